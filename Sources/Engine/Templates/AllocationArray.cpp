@@ -1,0 +1,3 @@
+#include <Engine/Templates/AllocationArray.h>
+
+BOOL _bAllocationArrayParanoiaCheck = FALSE;
