@@ -1,0 +1,117 @@
+// Layer III of the MPEG audio decoder: side information record, tables and the
+// per-granule stages (scale factors, Huffman, requantisation, stereo, hybrid filter bank)
+// as functions over plain arrays. The decoder class drives them from its member functions.
+#ifndef QUORIX_MPGDEC3_H
+#define QUORIX_MPGDEC3_H
+
+// Side information of one granule of one channel.
+struct grsistruct
+{
+  int secondgr;        // 1 for the second granule of an MPEG-1 frame
+  int chan;            // channel 0 or 1
+  int blocktype;       // 0 normal, 1 start, 2 short, 3 stop
+  int mixed;           // mixed-block flag
+  int part2start;      // bit offset in the reservoir where the scale factors begin
+  int tables[3];       // Huffman tables of regions 0, 1, 2
+  int quadtable;       // 32 (table A) or 33 (table B)
+  int regionlimit[4];  // end lines of region 0, region 1, big values; then 576
+  int part3end;        // bit offset where this granule's main data ends
+  int subgain[3];      // subblock gains x 4
+  int preflag;         // pre-emphasis of the upper long bands
+  int sfscale;         // scalefac_scale
+  int globalgain;      // global gain 0..255
+  int sfcomp;          // scale-factor compression
+  int sfsel[4];        // keep the previous granule's scale factors of a group
+  int isrow;           // row of ktab for intensity stereo
+};
+
+namespace l3 {
+
+// Bit reader over a buffer that keeps at least 4 readable bytes beyond its data.
+struct bitreader
+{
+  const unsigned char* base;
+  int idx;  // next bit, most significant first
+};
+
+static inline unsigned load32(const unsigned char* p)
+{
+  return (unsigned)p[0] << 24 | (unsigned)p[1] << 16 | (unsigned)p[2] << 8 | p[3];
+}
+
+// n = 1..25 bits.
+static inline int getbits(bitreader& r, int n)
+{
+  unsigned v = load32(r.base + (r.idx >> 3)) << (r.idx & 7) >> (32 - n);
+  r.idx += n;
+  return (int)v;
+}
+
+static inline int getbit(bitreader& r)
+{
+  int v = (r.base[r.idx >> 3] >> (7 - (r.idx & 7))) & 1;
+  r.idx++;
+  return v;
+}
+
+// Band tables of one stream (version and sampling-frequency index).
+struct bands
+{
+  const int* sfbandl;  // 23 long band boundaries in lines
+  const int* sfbands;  // 14 short band boundaries x 3 (interleaved lines)
+  int version;         // 0 MPEG-1, 1 MPEG-2, 2 MPEG-2.5
+  int mixedlong;       // long scale-factor bands of a mixed block: 8 or 6
+};
+
+bands bandsfor(int version, int freqidx);
+
+// Static tables, built once by init().
+extern const int htablinbits[34];
+extern const short* const htabs[34];
+extern const int sfbandl[9][23];
+extern const int sfbands[9][14];
+extern const int sfbtab[7][3][5];
+extern const int slentab[2][16];
+extern const int pretab[22];
+extern const float citab[8];
+extern float pow43tab[8207];
+extern float pow2tab[65];
+extern float ggaintab[256];
+extern float ktab[3][32][2];
+extern float csatab[8][2];
+
+void init();
+
+// Position maps for long, short and mixed blocks.
+void buildlinemap(int (*map)[576], const bands& b);
+
+// Side information of one granule and channel from the frame's bit reader;
+// `offset` is the running bit offset in the reservoir.
+void readgrsi(bitreader& r, grsistruct& gr, int& offset, const bands& b, int isright);
+
+// Scale factors into sf[39]; the reader is left after them.
+void readscalefac(bitreader& r, const grsistruct& gr, int* sf, const bands& b);
+
+// Huffman-decoded magnitudes with signs into xr[576] through the position maps.
+// `limit` is the highest bit index the reader may reach. Returns the count of decoded
+// positions before which every nonzero value lies.
+int readhuffman(bitreader& r, const grsistruct& gr, float* xr, int (*map)[576], int limit);
+
+void doscale(const grsistruct& gr, float* xr, const int* sf, const bands& b);
+
+// Mid/side and intensity stereo of one granule; `ispos` is 576 ints of scratch.
+void jointstereo(const grsistruct& right, float (*xr)[576], const int* sfr, int modeext,
+                 int* ispos, int lines, const bands& b);
+
+// Alias reduction, line equaliser, IMDCT with overlap and frequency inversion of one
+// granule and channel into 18 slots of out; `nsb` subbands are transformed.
+// linegain/linegain3 are null when the line equaliser is off.
+void hybrid(const grsistruct& gr, float (*out)[32], float (*prev)[18], float* xr, int nsb,
+            const bands& b, const float* linegain, const float* linegain3);
+
+// 18 lines to 18 samples with overlap; type 0..3.
+void imdct(float* out, const float* in, float* prev, int type);
+
+}  // namespace l3
+
+#endif
