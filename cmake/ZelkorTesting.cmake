@@ -25,6 +25,9 @@ function(ze_add_test name)
     add_dependencies(sanitize_tests ${name})
   endif()
   if(labels)
+    # gtest_discover_tests flattens a list of labels into separate properties: join them into
+    # one label, which "ctest -L <regex>" still finds by any of its parts
+    list(JOIN labels "+" labels)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${ZE_TEST_DIR}
                          PROPERTIES LABELS "${labels}")
   else()
