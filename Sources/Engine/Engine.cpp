@@ -1,0 +1,3 @@
+#include <Engine/Engine.h>
+
+BOOL _bDedicatedServer = FALSE;

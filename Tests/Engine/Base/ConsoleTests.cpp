@@ -1,0 +1,222 @@
+#include <Engine/Base/Console.h>
+#include <Engine/Engine.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadFile(const std::string &strPath)
+{
+  std::ifstream f(strPath, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::string Padded(const std::string &str, size_t ctWidth = 90)
+{
+  return str + std::string(ctWidth - str.size(), ' ');
+}
+
+// A console of the engine's size over a log in a fresh temporary directory.
+class ConsoleTest : public ::testing::Test {
+protected:
+  std::string strDir, strLog;
+  void SetUp(void) override
+  {
+    char achDir[] = "/tmp/zeconsoleXXXXXX";
+    ASSERT_NE(mkdtemp(achDir), nullptr);
+    strDir = achDir;
+    strLog = strDir + "/Test.log";
+    con_bCapture = 0;
+    con_strCapture = "";
+    con_iLastLines = 5;
+    _pConsole = new CConsole;
+    _pConsole->Initialize(strLog.c_str(), 90, 512);
+  }
+  void TearDown(void) override
+  {
+    delete _pConsole;
+    _pConsole = NULL;
+    con_bCapture = 0;
+    _bDedicatedServer = FALSE;
+    unlink(strLog.c_str());
+    rmdir(strDir.c_str());
+  }
+};
+
+}  // namespace
+
+TEST_F(ConsoleTest, FreshConsoleShowsOnlyTheLineInProgress)
+{
+  EXPECT_EQ(CON_GetBufferSize(), 91 * 512 + 1);
+  EXPECT_EQ(std::string(CON_GetBuffer()), Padded("") + "\n");
+  EXPECT_STREQ(CON_GetLastLine(0), Padded("").c_str());
+  EXPECT_STREQ(CON_GetLastLine(1), "");
+
+  CPrintF("one\n");
+  EXPECT_EQ(std::string(CON_GetBuffer()), Padded("one") + "\n" + Padded("") + "\n");
+}
+
+TEST_F(ConsoleTest, LinesJoinWrapAndSplit)
+{
+  CPrintF("abc");
+  CPrintF("def\n");
+  EXPECT_STREQ(CON_GetLastLine(1), Padded("abcdef").c_str());
+  EXPECT_STREQ(CON_GetLastLine(0), Padded("").c_str());
+
+  // 100 characters: 90 on one line, 10 continue on the next
+  std::string str100;
+  for (int i = 0; i < 100; i++) {
+    str100 += (char)('0' + i % 10);
+  }
+  CPrintF("%s", str100.c_str());
+  EXPECT_STREQ(CON_GetLastLine(1), str100.substr(0, 90).c_str());
+  EXPECT_STREQ(CON_GetLastLine(0), Padded(str100.substr(90)).c_str());
+
+  // exactly the width and a line feed leave an empty line after it
+  CPrintF("\n%s\n", std::string(90, 'w').c_str());
+  EXPECT_STREQ(CON_GetLastLine(2), std::string(90, 'w').c_str());
+  EXPECT_STREQ(CON_GetLastLine(1), Padded("").c_str());
+  EXPECT_STREQ(CON_GetLastLine(0), Padded("").c_str());
+
+  CPrintF("x\r\ny");
+  EXPECT_STREQ(CON_GetLastLine(1), Padded("x").c_str());
+  EXPECT_STREQ(CON_GetLastLine(0), Padded("y").c_str());
+  EXPECT_STREQ(CON_GetLastLine(-1), "");
+}
+
+TEST_F(ConsoleTest, RingKeepsTheLastLines)
+{
+  for (int i = 0; i < 600; i++) {
+    CPrintF("line %d\n", i);
+  }
+  EXPECT_STREQ(CON_GetLastLine(1), Padded("line 599").c_str());
+  EXPECT_STREQ(CON_GetLastLine(511), Padded("line 89").c_str());
+  EXPECT_STREQ(CON_GetLastLine(512), "");
+  EXPECT_EQ(strlen(CON_GetBuffer()), 91u * 512);
+}
+
+TEST_F(ConsoleTest, ScrollAndClearAreClampedToTheRing)
+{
+  CPrintF("a\nb\n");
+  _pConsole->ScrollBufferUp(100000);
+  _pConsole->ScrollBufferUp(-5);
+  _pConsole->ClearLine(-1);
+  _pConsole->ClearLine(512);
+  EXPECT_EQ(_pConsole->con_ctLinesPrinted, 512);
+  EXPECT_EQ(strlen(CON_GetBuffer()), 91u * 512);
+  EXPECT_STREQ(CON_GetLastLine(0), Padded("").c_str());
+  EXPECT_STREQ(CON_GetLastLine(511), Padded("").c_str());
+}
+
+TEST_F(ConsoleTest, RecentLinesForTheOverlay)
+{
+  CPrintF("a\nb\nc\n");
+  // no timer: every line carries time 0
+  EXPECT_EQ(CON_NumberOfLinesAfter(0.0f), 5);
+  con_iLastLines = 40;
+  EXPECT_EQ(CON_NumberOfLinesAfter(0.0f), 15);
+  EXPECT_EQ(con_iLastLines, 15);
+  con_iLastLines = -3;
+  EXPECT_EQ(CON_NumberOfLinesAfter(0.0f), 0);
+  EXPECT_EQ(con_iLastLines, 0);
+
+  con_iLastLines = 5;
+  CON_DiscardLastLineTimes();
+  EXPECT_EQ(CON_NumberOfLinesAfter(0.0f), 0);
+  CPrintF("d\ne\n");
+  EXPECT_EQ(CON_NumberOfLinesAfter(0.0f), 2);
+}
+
+TEST_F(ConsoleTest, CaptureGetsExactlyTheTextsPut)
+{
+  CPrintF("before\n");
+  con_bCapture = 1;
+  CPrintF("x\r\n");
+  CPutString("y");
+  con_bCapture = 0;
+  CPrintF("after\n");
+  EXPECT_STREQ(con_strCapture, "x\r\ny");
+}
+
+TEST_F(ConsoleTest, LogHoldsEveryTextAtOnceAndIsPrivate)
+{
+  CPrintF("first %d\n", 1);
+  // flushed at once: readable while the console is still open
+  EXPECT_EQ(ReadFile(strLog), "\nfirst 1\n");
+  CPrintF("no line feed");
+  EXPECT_EQ(ReadFile(strLog), "\nfirst 1\nno line feed");
+
+  struct stat st;
+  ASSERT_EQ(stat(strLog.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  _pConsole->CloseLog();
+  CPrintF("not logged\n");
+  EXPECT_EQ(ReadFile(strLog), "\nfirst 1\nno line feed");
+  EXPECT_STREQ(CON_GetLastLine(0), Padded("").c_str());
+  EXPECT_STREQ(CON_GetLastLine(1), Padded("no line feednot logged").c_str());
+}
+
+TEST_F(ConsoleTest, ExistingLogIsEmptiedAndMadePrivate)
+{
+  delete _pConsole;
+  {
+    std::ofstream f(strLog);
+    f << "old content\n";
+  }
+  chmod(strLog.c_str(), 0644);
+  _pConsole = new CConsole;
+  _pConsole->Initialize(strLog.c_str(), 90, 512);
+  EXPECT_EQ(ReadFile(strLog), "\n");
+  struct stat st;
+  ASSERT_EQ(stat(strLog.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(ConsoleTest, DedicatedServerEchoesToStandardOutput)
+{
+  _bDedicatedServer = TRUE;
+  testing::internal::CaptureStdout();
+  CPrintF("served %s\n", "text");
+  std::string strOut = testing::internal::GetCapturedStdout();
+  _bDedicatedServer = FALSE;
+  EXPECT_EQ(strOut, "served text\n");
+
+  testing::internal::CaptureStdout();
+  CPrintF("quiet\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(ConsoleAbsent, EverythingIsHarmlessWithoutAConsole)
+{
+  ASSERT_EQ(_pConsole, nullptr);
+  CPrintF("dropped %d\n", 1);
+  CPutString("dropped");
+  EXPECT_STREQ(CON_GetBuffer(), "");
+  EXPECT_EQ(CON_GetBufferSize(), 1);
+  EXPECT_STREQ(CON_GetLastLine(0), "");
+  EXPECT_EQ(CON_NumberOfLinesAfter(0.0f), 0);
+  CON_DiscardLastLineTimes();
+}
+
+TEST(ConsoleDeath, UnwritableLogIsFatal)
+{
+  EXPECT_EXIT(
+    {
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      CConsole con;
+      con.Initialize("/nonexistent-dir/x/Test.log", 90, 512);
+    },
+    ::testing::ExitedWithCode(1), "FatalError:\nNo such file or directory");
+}
