@@ -1,0 +1,273 @@
+// Morphel: translates one entity source into a C++ implementation, a class header and a
+// tables header beside it. The outputs are written to temporaries first and replace the final
+// files only after the whole source has translated without error.
+
+#include "Translator.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+FILE *_fInput;
+FILE *_fImplementation;
+FILE *_fDeclaration;
+FILE *_fTables;
+const char *_strFileNameBase = "";
+const char *_strFileNameBaseIdentifier = "";
+const char *_strInputFileName = "";
+BOOL _bRemoveLineDirective = FALSE;
+INDEX ctErrors = 0;
+
+// Temporaries that still have to go when the run ends without putting them in place; any
+// failing exit (a reported error, a file that can't be opened, a fatal scanner error) leaves
+// none of them behind.
+static std::string _astrTemporaries[3];
+
+static void RemoveTemporaries(void)
+{
+  for (std::string &str : _astrTemporaries) {
+    if (!str.empty()) {
+      remove(str.c_str());
+      str.clear();
+    }
+  }
+}
+
+static void Forget(const std::string &strTemporary)
+{
+  for (std::string &str : _astrTemporaries) {
+    if (str == strTemporary) {
+      str.clear();
+    }
+  }
+}
+
+static void Fail(const char *strFile)
+{
+  fprintf(stderr, "Can't open file '%s': %s\n", strFile, strerror(errno));
+  exit(1);
+}
+
+static FILE *FOpen(const char *strFile, const char *strMode)
+{
+  FILE *f = fopen(strFile, strMode);
+  if (f == NULL) {
+    Fail(strFile);
+  }
+  return f;
+}
+
+// Opens an output for writing without following a symbolic link put in its place.
+static FILE *FCreate(const char *strFile, int iExtraFlags)
+{
+  int fd = open(strFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | iExtraFlags, 0666);
+  FILE *f = (fd < 0) ? NULL : fdopen(fd, "wb");
+  if (f == NULL) {
+    Fail(strFile);
+  }
+  return f;
+}
+
+static std::string ChangeFileNameExtension(const std::string &strPath, const char *strExt)
+{
+  size_t iDot = strPath.rfind('.');
+  return (iDot == std::string::npos ? strPath : strPath.substr(0, iDot)) + strExt;
+}
+
+static void TranslateBackSlashes(char *str)
+{
+  for (; *str != 0; str++) {
+    if (*str == '\\') {
+      *str = '/';
+    }
+  }
+}
+
+static void Replace(const std::string &strFinal, const std::string &strTemporary)
+{
+  remove(strFinal.c_str());
+  if (rename(strTemporary.c_str(), strFinal.c_str()) != 0) {
+    Fail(strFinal.c_str());
+  }
+  Forget(strTemporary);
+}
+
+static bool ReadLine(FILE *f, std::string &strLine)
+{
+  strLine.clear();
+  int ch;
+  while ((ch = fgetc(f)) != EOF) {
+    strLine += (char)ch;
+    if (ch == '\n') {
+      break;
+    }
+  }
+  return !strLine.empty();
+}
+
+// The lines that count when comparing outputs: "#line" directives shift whenever the source
+// gains or loses a line, and must not make everything that includes a header rebuild.
+static bool ReadLinesWithoutDirectives(FILE *f, std::string &strAll)
+{
+  std::string strLine;
+  while (ReadLine(f, strLine)) {
+    if (strLine.compare(0, 2, "#l") != 0) {
+      strAll += strLine;
+      strAll += '\0';
+    }
+  }
+  return !ferror(f);
+}
+
+static void ReplaceIfChanged(const std::string &strFinal, const std::string &strTemporary)
+{
+  FILE *fOld = fopen(strFinal.c_str(), "rb");
+  if (fOld == NULL) {
+    Replace(strFinal, strTemporary);
+    return;
+  }
+  FILE *fNew = FOpen(strTemporary.c_str(), "rb");
+  std::string strOld, strNew;
+  bool bSame = ReadLinesWithoutDirectives(fOld, strOld) && ReadLinesWithoutDirectives(fNew, strNew)
+            && strOld == strNew;
+  fclose(fOld);
+  fclose(fNew);
+  if (bSame) {
+    remove(strTemporary.c_str());
+    Forget(strTemporary);
+  } else {
+    Replace(strFinal, strTemporary);
+  }
+}
+
+// Writes the implementation without line directives and with one statement a line.
+static void ReplaceFileRL(const std::string &strFinal, const std::string &strTemporary)
+{
+  FILE *fIn = FOpen(strTemporary.c_str(), "rb");
+  remove(strFinal.c_str());
+  FILE *fOut = FCreate(strFinal.c_str(), O_EXCL);
+  std::string strLine, strOut;
+  while (ReadLine(fIn, strLine)) {
+    if (strLine.compare(0, 5, "#line") == 0) {
+      continue;
+    }
+    strOut.clear();
+    char chQuote = 0;       // the quote of the literal we are in, or 0
+    bool bComment = false;
+    for (size_t i = 0; i < strLine.size(); i++) {
+      char ch = strLine[i];
+      char chNext = (i + 1 < strLine.size()) ? strLine[i + 1] : 0;
+      strOut += ch;
+      if (bComment) {
+        continue;
+      }
+      if (chQuote != 0) {
+        if (ch == '\\' && chNext != 0) {
+          strOut += chNext;   // an escaped character never ends the literal
+          i++;
+        } else if (ch == chQuote) {
+          chQuote = 0;
+        }
+      } else if (ch == '"' || ch == '\'') {
+        chQuote = ch;
+      } else if (ch == '/' && chNext == '/') {
+        bComment = true;
+      } else if ((ch == ';' || ch == '{' || ch == '}') && chNext != '\r' && chNext != '\n') {
+        strOut += "\r\n";
+      }
+    }
+    fwrite(strOut.data(), 1, strOut.size(), fOut);
+  }
+  bool bFailed = ferror(fIn) || fclose(fOut) != 0;
+  fclose(fIn);
+  if (bFailed) {
+    Fail(strFinal.c_str());
+  }
+  remove(strTemporary.c_str());
+  Forget(strTemporary);
+}
+
+// No ';', '{' or '}' in the banner: "-line" would break its comment line apart.
+static void WriteBanner(FILE *f)
+{
+  fprintf(f, "/*\n * Generated by Morphel from an entity source - edit the source, not this file.\n"
+             " */\n\n");
+}
+
+int main(int argc, char *argv[])
+{
+  if (argc < 2) {
+    printf("Usage: Morphel <es_file_name>\n       -line\n");
+    return 1;
+  }
+  if (argc > 2 && strcmp(argv[2], "-line") == 0) {
+    _bRemoveLineDirective = TRUE;
+  }
+  const char *strInput = argv[1];
+  _fInput = FOpen(strInput, "r");
+
+  const std::string strBase = ChangeFileNameExtension(strInput, "");
+  const std::string strImplementation = strBase + ".cpp";
+  const std::string strDeclaration = strBase + ".h";
+  const std::string strTables = strBase + "_tables.h";
+  const std::string strImplementationTmp = strImplementation + "_tmp";
+  const std::string strDeclarationTmp = strDeclaration + "_tmp";
+  const std::string strTablesTmp = strTables + "_tmp";
+
+  atexit(RemoveTemporaries);
+  _astrTemporaries[0] = strImplementationTmp;
+  _fImplementation = FCreate(strImplementationTmp.c_str(), 0);
+  _astrTemporaries[1] = strDeclarationTmp;
+  _fDeclaration = FCreate(strDeclarationTmp.c_str(), 0);
+  _astrTemporaries[2] = strTablesTmp;
+  _fTables = FCreate(strTablesTmp.c_str(), 0);
+
+  _strFileNameBase = NewString(strBase.c_str());
+  std::string strIdentifier = strBase;
+  for (char &ch : strIdentifier) {
+    if (ch == '/' || ch == '\\') {
+      ch = '_';
+    }
+  }
+  _strFileNameBaseIdentifier = NewString(strIdentifier.c_str());
+
+  WriteBanner(_fImplementation);
+  WriteBanner(_fDeclaration);
+  WriteBanner(_fTables);
+
+  char *strReal = realpath(strInput, NULL);
+  char *strInputFileName = strdup(strReal != NULL ? strReal : strInput);
+  free(strReal);
+  KeepText(strInputFileName);
+  TranslateBackSlashes(strInputFileName);
+  _strInputFileName = strInputFileName;
+
+  yyin = _fInput;
+  yyparse();
+
+  bool bWriteFailed = false;
+  for (FILE *f : {_fImplementation, _fDeclaration, _fTables}) {
+    bWriteFailed |= (ferror(f) != 0) | (fclose(f) != 0);
+  }
+  fclose(_fInput);
+  if (bWriteFailed) {
+    fprintf(stderr, "Can't write the outputs of '%s': %s\n", strInput, strerror(errno));
+    return 1;
+  }
+  if (ctErrors != 0) {
+    return 1;
+  }
+
+  if (_bRemoveLineDirective) {
+    ReplaceFileRL(strImplementation, strImplementationTmp);
+  } else {
+    Replace(strImplementation, strImplementationTmp);
+  }
+  ReplaceIfChanged(strDeclaration, strDeclarationTmp);
+  ReplaceIfChanged(strTables, strTablesTmp);
+  return 0;
+}

@@ -1,0 +1,81 @@
+// Texts and error reporting shared by the scanner and the rule actions.
+
+#include "Translator.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+// Every text stays reachable until the process ends; nothing frees them, by design.
+static std::vector<char *> *_pastrTexts = new std::vector<char *>;
+
+const char *KeepText(char *str)
+{
+  if (str == NULL) {
+    fprintf(stderr, "out of memory\n");
+    exit(2);
+  }
+  _pastrTexts->push_back(str);
+  return str;
+}
+
+const char *NewString(const char *str)
+{
+  return KeepText(strdup(str));
+}
+
+const char *NewFormat(const char *fmt, ...)
+{
+  va_list args;
+  va_start(args, fmt);
+  char *str = NULL;
+  if (vasprintf(&str, fmt, args) < 0) {
+    fprintf(stderr, "out of memory\n");
+    exit(2);
+  }
+  va_end(args);
+  return KeepText(str);
+}
+
+SType operator+(const SType &a, const SType &b)
+{
+  SType result(NewFormat("%s%s", a.strString, b.strString));
+  result.bCrossesStates = a.bCrossesStates || b.bCrossesStates;
+  return result;
+}
+
+BOOL EndsWith(const char *str, const char *suffix)
+{
+  size_t len = strlen(str), lenSuffix = strlen(suffix);
+  return len >= lenSuffix && strcmp(str + len - lenSuffix, suffix) == 0;
+}
+
+SType GetLineDirective(const SType &val)
+{
+  const char *str = val.strString;
+  if (str[0] == '\n' && str[1] == '#' && str[2] == 'l') {
+    const char *end = strchr(str + 3, '\n');
+    if (end != NULL) {
+      return SType(KeepText(strndup(str, end - str + 1)));
+    }
+  }
+  return SType("");
+}
+
+const char *RemoveLineDirective(const char *str)
+{
+  if (str[0] == '\n' && str[1] == '#') {
+    const char *end = strchr(str + 2, '\n');
+    if (end != NULL) {
+      return end + 1;
+    }
+  }
+  return str;
+}
+
+void yyerror(const char *strMessage)
+{
+  fprintf(stderr, "%s(%d): Error: %s\n", _strInputFileName, _iLinesCt, strMessage);
+  ctErrors++;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// State and helpers shared by Morphel's three rooms: the scanner (Scanner.l), the grammar with
+// its actions (Parser.y) and the code those actions call (Translator.cpp, Main.cpp).
+//
+// One run translates one entity source and ends, so texts are allocated and never freed: a
+// parser value is a plain pointer that can be copied around the parser's stacks freely.
+
+#include <cstdint>
+#include <cstdio>
+
+typedef int32_t INDEX;
+typedef int32_t BOOL;
+#ifndef TRUE
+#define TRUE  1
+#define FALSE 0
+#endif
+
+// The value of every token and grammar symbol.
+struct SType {
+  const char *strString;   // never NULL; "" when empty
+  BOOL bCrossesStates;     // the text leaves the current state handler
+  INDEX iLine;             // -1 when not known
+
+  SType() : strString(""), bCrossesStates(FALSE), iLine(-1) {}
+  SType(const char *str) : strString(str), bCrossesStates(FALSE), iLine(-1) {}
+};
+SType operator+(const SType &a, const SType &b);       // joined text, crossing flags ORed
+
+const char *NewString(const char *str);                // heap copy that lives until exit
+const char *KeepText(char *str);                       // keeps an allocated text until exit
+const char *NewFormat(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+BOOL EndsWith(const char *str, const char *suffix);
+
+SType GetLineDirective(const SType &val);               // leading "\n#line ...\n" or ""
+const char *RemoveLineDirective(const char *str);       // the text after a leading directive
+
+// Driver state (Main.cpp).
+extern FILE *_fInput;
+extern FILE *_fImplementation;
+extern FILE *_fDeclaration;
+extern FILE *_fTables;
+extern const char *_strFileNameBase;
+extern const char *_strFileNameBaseIdentifier;
+extern const char *_strInputFileName;
+extern BOOL _bRemoveLineDirective;
+extern INDEX ctErrors;
+
+// Scanner state (Scanner.l).
+extern INDEX _iLinesCt;
+extern BOOL _bTrackLineInformation;
+
+void yyerror(const char *strMessage);
+int yylex(void);
+int yyparse(void);
+extern FILE *yyin;
