@@ -1,6 +1,7 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Memory.h>
+#include <Engine/Base/Timer.h>
 #include <Engine/Engine.h>
 
 #include <cerrno>
@@ -14,10 +15,10 @@ INDEX con_bCapture = 0;
 CTString con_strCapture;
 INDEX con_iLastLines = 5;
 
-// The real-time tick that stamps new lines; 0 while no timer runs.
+// The real-time tick that stamps new lines; 0 while no timer runs (the console starts first).
 static FLOAT CurrentTime(void)
 {
-  return 0.0f;
+  return _pTimer != NULL ? _pTimer->GetRealTimeTick() : 0.0f;
 }
 
 CConsole::CConsole(void)

@@ -1,4 +1,5 @@
 #include <Engine/Base/Console.h>
+#include <Engine/Base/Timer.h>
 #include <Engine/Engine.h>
 
 #include <gtest/gtest.h>
@@ -134,6 +135,32 @@ TEST_F(ConsoleTest, RecentLinesForTheOverlay)
   EXPECT_EQ(CON_NumberOfLinesAfter(0.0f), 0);
   CPrintF("d\ne\n");
   EXPECT_EQ(CON_NumberOfLinesAfter(0.0f), 2);
+}
+
+static SQUAD FrozenCounter(void)
+{
+  return 0;
+}
+
+TEST_F(ConsoleTest, LinesCarryTheRealTimeTickTheyStartedAt)
+{
+  CTimerCounter tc = {FrozenCounter, 1000};
+  CTimer tm(tc);
+  ASSERT_EQ(_pTimer, &tm);
+  tm.SetRealTimeTick(1.0f);
+  CPrintF("old\n");      // the new last line starts at 1.0
+  tm.SetRealTimeTick(2.0f);
+  CPrintF("new\nnewer\n");
+  EXPECT_EQ(CON_NumberOfLinesAfter(2.0f), 2);  // the lines after "new" and after "newer"
+  EXPECT_EQ(CON_NumberOfLinesAfter(1.0f), 3);
+  EXPECT_EQ(CON_NumberOfLinesAfter(2.5f), 0);
+
+  // after discarding, only lines started later count
+  CON_DiscardLastLineTimes();
+  EXPECT_EQ(CON_NumberOfLinesAfter(-100.0f), 0);
+  tm.SetRealTimeTick(3.0f);
+  CPrintF("fresh\n");
+  EXPECT_EQ(CON_NumberOfLinesAfter(0.0f), 1);
 }
 
 TEST_F(ConsoleTest, CaptureGetsExactlyTheTextsPut)
