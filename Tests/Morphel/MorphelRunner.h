@@ -100,6 +100,24 @@ public:
     ASSERT_EQ(res.iExitCode, 0) << res.strErr;
   }
 
+  // Copies a source kept with the tests (Tests/Morphel/Sources) into the working directory.
+  void CopySource(const std::string &strName) const
+  {
+    Write(strName, ReadAbs(std::string(MORPHEL_TEST_DIR) + "/Sources/" + strName));
+  }
+
+  // Compiles a generated implementation against the stub entity header; returns the
+  // compiler's messages, empty when it compiled.
+  std::string CompileCheck(const std::string &strRel, const std::string &strFlags = "") const
+  {
+    std::string strCmd = "cd '" + m_strWork + "' && g++ -std=c++17 -fsyntax-only "
+                         "-Wno-invalid-offsetof -I. -I'" MORPHEL_TEST_DIR "' " + strFlags + " " +
+                         strRel + " >'" + m_strRoot + "/cc' 2>&1";
+    int iStatus = system(strCmd.c_str());
+    std::string strOut = ReadAbs(m_strRoot + "/cc");
+    return iStatus == 0 ? "" : "compile failed:\n" + strOut;
+  }
+
   std::string m_strRoot;
   std::string m_strWork;
 
