@@ -1,0 +1,269 @@
+// Polyphase synthesis at full, half and quarter rate, with the stereo matrix, mono mix,
+// volume and subband equaliser applied to the subband samples first.
+//
+// The filter keeps, per channel, the DCT-II results of the last 16 slots; the 2N values of the
+// standard's V vector are those results with their period and sign symmetries, so the window
+// table folds the sign and the index of each term in (see initsynth).
+
+#include "ampegdecoder.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+float ampegdecoder::dwin[1024];
+float ampegdecoder::dwin2[512];
+float ampegdecoder::dwin4[256];
+float ampegdecoder::sectab[32];
+
+namespace {
+// For output sample j of a slot and the parity of the history slot q: which DCT result feeds
+// the term (index into the N results of slot q).
+int16_t termidx[3][2][32];
+
+// The synthesis window D[0..256] of the MPEG audio standard in units of 2^-16; the other half
+// follows by symmetry (see stdwindow). A closed-form cosine series comes within about 40 units
+// only, which shows as aliasing of several LSB in the output, so the table is given as is.
+const int stdwin[257] = {
+  0, -1, -1, -1, -1, -1, -1, -2, -2, -2, -2, -3, -3, -4, -4, -5,
+  -5, -6, -7, -7, -8, -9, -10, -11, -13, -14, -16, -17, -19, -21, -24, -26,
+  -29, -31, -35, -38, -41, -45, -49, -53, -58, -63, -68, -73, -79, -85, -91, -97,
+  -104, -111, -117, -125, -132, -139, -147, -154, -161, -169, -176, -183, -190, -196, -202, -208,
+  213, 218, 222, 225, 227, 228, 228, 227, 224, 221, 215, 208, 200, 189, 177, 163,
+  146, 127, 106, 83, 57, 29, -2, -36, -72, -111, -153, -197, -244, -294, -347, -401,
+  -459, -519, -581, -645, -711, -779, -848, -919, -991, -1064, -1137, -1210, -1283, -1356, -1428, -1498,
+  -1567, -1634, -1698, -1759, -1817, -1870, -1919, -1962, -2001, -2032, -2057, -2075, -2085, -2087, -2080, -2063,
+  2037, 2000, 1952, 1893, 1822, 1739, 1644, 1535, 1414, 1280, 1131, 970, 794, 605, 402, 185,
+  -45, -288, -545, -814, -1095, -1388, -1692, -2006, -2330, -2663, -3004, -3351, -3705, -4063, -4425, -4788,
+  -5153, -5517, -5879, -6237, -6589, -6935, -7271, -7597, -7910, -8209, -8491, -8755, -8998, -9219, -9416, -9585,
+  -9727, -9838, -9916, -9959, -9966, -9935, -9863, -9750, -9592, -9389, -9139, -8840, -8492, -8092, -7640, -7134,
+  6574, 5959, 5288, 4561, 3776, 2935, 2037, 1082, 70, -998, -2122, -3300, -4533, -5818, -7154, -8540,
+  -9975, -11455, -12980, -14548, -16155, -17799, -19478, -21189, -22929, -24694, -26482, -28289, -30112, -31947, -33791, -35640,
+  -37489, -39336, -41176, -43006, -44821, -46617, -48390, -50137, -51853, -53534, -55178, -56778, -58333, -59838, -61289, -62684,
+  -64019, -65290, -66494, -67629, -68692, -69679, -70590, -71420, -72169, -72835, -73415, -73908, -74313, -74630, -74856, -74992,
+  75038,
+};
+
+double stdwindow(int n)
+{
+  if (n <= 256) return stdwin[n] / 65536.0;
+  return (n % 64 ? -1 : 1) * stdwin[512 - n] / 65536.0;
+}
+
+// Float to 16 bits: truncated toward zero and clipped; what cannot be converted (not finite,
+// beyond the int range) is the most negative sample.
+inline int16_t tosample(float v)
+{
+  if (!(v > -2147483648.0f && v < 2147483648.0f)) return -32768;
+  int i = (int)v;
+  return (int16_t)(i > 32767 ? 32767 : i < -32768 ? -32768 : i);
+}
+} // namespace
+
+// Window table of size N: entry [q][j] = 32768 * D[(32/N)(j + Nq)] times the sign of the
+// V term. termidx says which DCT result the term takes.
+static void buildwindow(float *w, int n, int16_t (*idx)[32])
+{
+  for (int par = 0; par < 2; par++) {
+    for (int j = 0; j < n; j++) {
+      // V[m] for the even slots is V[j], for the odd ones V[N + j]; V[m] = C[N/2 + m] folded
+      int m = n / 2 + j + (par ? n : 0);
+      int k, sign;
+      if (m < n) { k = m; sign = 1; }
+      else if (m == n) { k = 0; sign = 0; }
+      else if (m < 2 * n) { k = 2 * n - m; sign = -1; }
+      else { k = m - 2 * n; sign = -1; }
+      idx[par][j] = (int16_t)k;
+      for (int q = par; q < 16; q += 2) {
+        int t = (32 / n) * (j + n * q);
+        w[q * n + j] = (float)(32768.0 * stdwindow(t) * sign);
+      }
+    }
+  }
+}
+
+void ampegdecoder::initsynth()
+{
+  memset(dwin, 0, sizeof(dwin));
+  memset(dwin2, 0, sizeof(dwin2));
+  memset(dwin4, 0, sizeof(dwin4));
+  buildwindow(dwin, 32, termidx[0]);
+  buildwindow(dwin2, 16, termidx[1]);
+  buildwindow(dwin4, 8, termidx[2]);
+  sectab[0] = 0;
+  for (int s = 0; s <= 4; s++)
+    for (int k = 0; k < (1 << s); k++)
+      sectab[(1 << s) + k] = (float)(1.0 / (2.0 * cos((2 * k + 1) * M_PI / (1 << (s + 2)))));
+}
+
+// Unscaled DCT-II of size n, X[k] = sum x[i] cos((2i + 1) k pi / 2n), by the recursive
+// even/odd split: the sums give the even outputs, the differences times sectab the odd ones.
+static void dct2(float *x, float *out, int n)
+{
+  if (n == 1) { out[0] = x[0]; return; }
+  int h = n / 2;
+  float g[16], d[16], G[16], D[17];
+  for (int i = 0; i < h; i++) {
+    g[i] = x[i] + x[n - 1 - i];
+    d[i] = (x[i] - x[n - 1 - i]) * ampegdecoder::sectab[h + i];
+  }
+  dct2(g, G, h);
+  dct2(d, D, h);
+  D[h] = 0;
+  for (int k = 0; k < h; k++) {
+    out[2 * k] = G[k];
+    out[2 * k + 1] = D[k] + D[k + 1];
+  }
+}
+
+void ampegdecoder::fdctb32(float *a, float *, float *in) { dct2(in, a, 32); }
+void ampegdecoder::fdctb16(float *a, float *, float *in) { dct2(in, a, 16); }
+void ampegdecoder::fdctb8(float *a, float *, float *in) { dct2(in, a, 8); }
+
+int ampegdecoder::opensynth()
+{
+  resetsynth();
+  int chn = outchans;
+  mixdown = dupmono = 0;
+  if (chn == 0) outchans = chn = srcchans;
+  if (chn == -2) {
+    outchans = 2;
+    dupmono = 1;
+    mixdown = srcchans == 2;
+    synchans = 1;
+  } else if (srcchans == 1) {
+    dupmono = outchans == 2;
+    synchans = 1;
+  } else if (outchans == 1) {
+    mixdown = 1;
+    synchans = 1;
+  } else {
+    synchans = 2;
+  }
+  matrixon = 0;
+  gain = 1.0f;
+  bandgainon = 0;
+  return 1;
+}
+
+void ampegdecoder::resetsynth()
+{
+  ringpos = 0;
+  memset(ring, 0, sizeof(ring));
+}
+
+void ampegdecoder::setvol(float v) { gain = v; }
+
+void ampegdecoder::setstereo(const float *m)
+{
+  static const float neutral[9] = {1, 0, 1, 0, 1, 1, 0.5f, 0.5f, 1};
+  bool same = true;
+  if (m) for (int i = 0; i < 9; i++) same = same && m[i] == neutral[i];
+  if (!m || same) {
+    matrixon = 0;
+    return;
+  }
+  memcpy(matrix, m, sizeof(matrix));
+  matrixon = 1;
+}
+
+void ampegdecoder::setequal(const float *g)
+{
+  bool neutral = true;
+  if (g) for (int i = 0; i < 32; i++) neutral = neutral && g[i] == 1.0f;
+  if (!g || neutral) { bandgainon = 0; return; }
+  int n = 32 >> downshift;
+  for (int i = 0; i < n; i++) {
+    if (downshift == 0) bandgain[i] = g[i];
+    else if (downshift == 1) bandgain[i] = (g[2 * i] + g[2 * i + 1]) * 0.5f;
+    else bandgain[i] = (g[4 * i] + g[4 * i + 1] + g[4 * i + 2] + g[4 * i + 3]) * 0.25f;
+  }
+  bandgainon = 1;
+}
+
+void ampegdecoder::setl3equal(const float *g)
+{
+  bool neutral = true;
+  if (g) for (int i = 0; i < 576; i++) neutral = neutral && g[i] == 1.0f;
+  if (!g || neutral) { linegainon = 0; return; }
+  int n = 576 >> downshift;
+  for (int i = 0; i < n; i++) {
+    if (downshift == 0) linegain[i] = g[i];
+    else if (downshift == 1) linegain[i] = (g[2 * i] + g[2 * i + 1]) * 0.5f;
+    else linegain[i] = (g[4 * i] + g[4 * i + 1] + g[4 * i + 2] + g[4 * i + 3]) * 0.25f;
+  }
+  for (int i = 0; i < (192 >> downshift); i++)
+    linegain3[i] = (linegain[3 * i] + linegain[3 * i + 1] + linegain[3 * i + 2]) / 3;
+  linegainon = 1;
+}
+
+void ampegdecoder::synth(void *out, float (*ch0)[32], float (*ch1)[32])
+{
+  const int n = 32 >> downshift;
+  const float *w = downshift == 0 ? dwin : downshift == 1 ? dwin2 : dwin4;
+  const int16_t (*idx)[32] = termidx[downshift];
+  unsigned char *o = (unsigned char *)out;
+  const bool stereosrc = srcchans == 2;
+  for (int s = 0; s < 36; s++) {
+    float *L = ch0[s], *R = ch1[s];
+    if (matrixon) {
+      if (mixdown) {
+        for (int b = 0; b < n; b++) L[b] = matrix[6] * L[b] + matrix[7] * R[b];
+      } else if (stereosrc) {
+        for (int b = 0; b < n; b++) {
+          float l = L[b], r = R[b];
+          L[b] = matrix[0] * l + matrix[1] * r;
+          R[b] = matrix[3] * l + matrix[4] * r;
+        }
+      } else {
+        for (int b = 0; b < n; b++) L[b] = matrix[8] * L[b];
+      }
+    } else if (mixdown) {
+      for (int b = 0; b < n; b++) L[b] = (L[b] + R[b]) * 0.5f;
+    }
+    const bool both = !mixdown && stereosrc;
+    if (gain != 1.0f) {
+      for (int b = 0; b < n; b++) L[b] *= gain;
+      if (both) for (int b = 0; b < n; b++) R[b] *= gain;
+    }
+    if (bandgainon) {
+      for (int b = 0; b < n; b++) L[b] *= bandgain[b];
+      if (both) for (int b = 0; b < n; b++) R[b] *= bandgain[b];
+    }
+
+    float pcm[2][32];
+    for (int c = 0; c < synchans; c++) {
+      // history: 16 slots of n results each, newest at ringpos
+      float *hist = (float *)ring[c];
+      float *cur = hist + ringpos * 32;
+      dct2(c ? R : L, cur, n);
+      for (int j = 0; j < n; j++) {
+        float sum = 0;
+        for (int q = 0; q < 16; q++) {
+          const float *h = hist + ((ringpos + q) & 15) * 32;
+          sum += w[q * n + j] * h[idx[q & 1][j]];
+        }
+        pcm[c][j] = sum;
+      }
+    }
+    ringpos = (ringpos + 15) & 15;
+    if (!o) continue;
+
+    for (int j = 0; j < n; j++) {
+      float l = pcm[0][j], r;
+      if (synchans == 2) r = pcm[1][j];
+      else if (dupmono && matrixon) { r = matrix[5] * l; l = matrix[2] * l; }
+      else r = l;
+      if (outsamplebytes == 2) {
+        int16_t *d = (int16_t *)o;
+        d[0] = tosample(l);
+        if (outchans == 2) d[1] = tosample(r);
+      } else {
+        float *d = (float *)o;
+        d[0] = l;
+        if (outchans == 2) d[1] = r;
+      }
+      o += outchans * outsamplebytes;
+    }
+  }
+}
