@@ -7,6 +7,13 @@
 #include <cstring>
 #include <new>
 
+// Under AddressSanitizer an impossible request must come back empty, as from the C heap, so
+// that the engine's own out-of-memory path is what gets tested.
+extern "C" const char *__asan_default_options(void)
+{
+  return "allocator_may_return_null=1";
+}
+
 namespace {
 
 void NoDisplay(void)
@@ -94,6 +101,9 @@ TEST(MemoryDeath, ImpossibleAllocationsEndTheProcess)
 
 TEST(MemoryDeath, FailedNewEndsTheProcess)
 {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's operator new reports a failure itself, before any new-handler";
+#endif
   NoDisplay();
   EXPECT_EXIT(
     {
