@@ -16,6 +16,8 @@ public:
   CListNode *ln_Pred;  // predecessor, NULL only for the head sentinel (and unlinked nodes)
 
   CListNode(void) : ln_Succ(NULL), ln_Pred(NULL) {}         // unlinked
+  CListNode(const CListNode &) : ln_Succ(NULL), ln_Pred(NULL) {} // a copy is in no list
+  CListNode &operator=(const CListNode &) { return *this; } // keeps its own links
   ~CListNode(void);                                         // unlinks when linked
   BOOL IsLinked(void) const { return ln_Pred != NULL; }     // in some list
   BOOL IsValid(void) const;                                 // links consistent with neighbours

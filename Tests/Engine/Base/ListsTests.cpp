@@ -200,3 +200,24 @@ TEST(Lists, DestroyingANodeUnlinksIt)
   }
   EXPECT_EQ(lh.Count(), 2);
 }
+
+// Copying an element must not copy its place in a list: the copy starts unlinked and the
+// original stays where it was.
+TEST(Lists, CopiedElementsAreNotLinked)
+{
+  CListHead lh;
+  CItem a('a'), b('b');
+  lh.AddTail(a.it_lnFirst);
+  lh.AddTail(b.it_lnFirst);
+  {
+    CItem aCopy(a);
+    EXPECT_FALSE(aCopy.it_lnFirst.IsLinked());
+    CItem c('c');
+    lh.AddTail(c.it_lnFirst);
+    c = b;  // assignment keeps c's own links
+    EXPECT_TRUE(c.it_lnFirst.IsLinked());
+    EXPECT_EQ(Names(lh), "abb");
+  }
+  EXPECT_EQ(Names(lh), "ab");
+  EXPECT_EQ(NamesBackwards(lh), "ba");
+}
