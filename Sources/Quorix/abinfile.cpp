@@ -33,7 +33,7 @@ int abinfile::rawclose()
   int r = closemode();
   source = nullptr;
   start = winpos = winlen = 0;
-  return r;
+  return r < 0 ? r : 0;
 }
 
 int abinfile::rawread(void *p, int n)
