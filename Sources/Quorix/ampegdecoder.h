@@ -127,6 +127,7 @@ public:
   void setequal(const float *g);                            // 32 subband gains
   void setl3equal(const float *g);                          // 576 line gains (layer III)
 
+  static short pcm16(float v);                              // truncated, clipped 16-bit sample
   static void inittables();                                 // every static table, once per process
 
   // ---- shared tables

@@ -50,15 +50,16 @@ double stdwindow(int n)
   return (n % 64 ? -1 : 1) * stdwin[512 - n] / 65536.0;
 }
 
+} // namespace
+
 // Float to 16 bits: truncated toward zero and clipped; what cannot be converted (not finite,
 // beyond the int range) is the most negative sample.
-inline int16_t tosample(float v)
+short ampegdecoder::pcm16(float v)
 {
   if (!(v > -2147483648.0f && v < 2147483648.0f)) return -32768;
   int i = (int)v;
-  return (int16_t)(i > 32767 ? 32767 : i < -32768 ? -32768 : i);
+  return (short)(i > 32767 ? 32767 : i < -32768 ? -32768 : i);
 }
-} // namespace
 
 // Window table of size N: entry [q][j] = 32768 * D[(32/N)(j + Nq)] times the sign of the
 // V term. termidx says which DCT result the term takes.
@@ -256,8 +257,8 @@ void ampegdecoder::synth(void *out, float (*ch0)[32], float (*ch1)[32])
       else r = l;
       if (outsamplebytes == 2) {
         int16_t *d = (int16_t *)o;
-        d[0] = tosample(l);
-        if (outchans == 2) d[1] = tosample(r);
+        d[0] = pcm16(l);
+        if (outchans == 2) d[1] = pcm16(r);
       } else {
         float *d = (float *)o;
         d[0] = l;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -74,6 +75,82 @@ std::vector<int16_t> ToSamples(const std::vector<uint8_t> &bytes)
   return s;
 }
 
+// A layer II file encoded by twolame from a sox signal: a different tone in each channel.
+struct Encoded
+{
+  int rate, chans;
+  const char *mode;
+  int kbps;
+  bool crc;
+};
+
+std::string Encode(const ScratchDir &dir, const Encoded &e, double seconds = 0.6)
+{
+  std::string base = dir.File(std::to_string(e.rate) + e.mode + std::to_string(e.kbps) +
+                              (e.crc ? "c" : ""));
+  std::string wav = base + ".wav", mp2 = base + ".mp2";
+  std::string synth = e.chans == 2 ? "synth " + std::to_string(seconds) + " sine 440 sine 1250"
+                                   : "synth " + std::to_string(seconds) + " sine 700";
+  EXPECT_EQ(RunCommand("sox -n -r " + std::to_string(e.rate) + " -c " + std::to_string(e.chans) +
+                       " -b 16 '" + wav + "' " + synth + " gain -3"), 0);
+  EXPECT_EQ(RunCommand(std::string("twolame --quiet -m ") + e.mode + " -b " +
+                       std::to_string(e.kbps) + (e.crc ? " -p" : "") + " '" + wav + "' '" + mp2 + "'"),
+            0);
+  return mp2;
+}
+
+// The other decoder's output at the stream's own rate and channel count.
+std::vector<int16_t> Mpg123Decode(const std::string &path, int *chans)
+{
+  std::vector<int16_t> out;
+  static bool init = (mpg123_init(), true);
+  (void)init;
+  int err = 0;
+  mpg123_handle *h = mpg123_new(nullptr, &err);
+  if (!h) return out;
+  mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+  if (mpg123_open(h, path.c_str()) == MPG123_OK) {
+    long rate;
+    int enc;
+    mpg123_getformat(h, &rate, chans, &enc);
+    mpg123_format_none(h);
+    mpg123_format(h, rate, *chans, MPG123_ENC_SIGNED_16);
+    std::vector<unsigned char> buf(16384);
+    for (;;) {
+      size_t done = 0;
+      int r = mpg123_read(h, buf.data(), buf.size(), &done);
+      const int16_t *p = reinterpret_cast<const int16_t *>(buf.data());
+      out.insert(out.end(), p, p + done / 2);
+      if (r != MPG123_OK && r != MPG123_NEW_FORMAT) break;
+    }
+    mpg123_close(h);
+  }
+  mpg123_delete(h);
+  return out;
+}
+
+// A decoder opened directly on a file, for what the C interface does not reach.
+struct DirectDecoder
+{
+  sbinfile file;
+  ampegdecoder dec;
+  int freq = 0, stereo = 0;
+  int Open(const std::string &path, int bits16 = 1, int down = 0, int chn = 2, int mode = 2)
+  {
+    if (file.open(path.c_str(), mode) < 0) return -1;
+    return dec.open(file, freq, stereo, bits16, down, chn);
+  }
+  std::vector<uint8_t> ReadAll(int chunk = 10000)
+  {
+    std::vector<uint8_t> out, buf(chunk);
+    for (;;) {
+      int got = dec.read(buf.data(), chunk);
+      out.insert(out.end(), buf.begin(), buf.begin() + got);
+      if (got < chunk) return out;
+    }
+  }
+};
+
 } // namespace
 
 TEST(QuorixConformance, LayerIAndIIComplianceStreams)
@@ -100,5 +177,434 @@ TEST(QuorixConformance, LayerIAndIIComplianceStreams)
     Diff d = Compare(out, ref, refchans);
     EXPECT_LE(d.rms, 0.8) << "max " << d.maxabs;
     EXPECT_LE(d.maxabs, 3);
+  }
+}
+
+TEST(QuorixConformance, EncodedLayerIIAgreesWithAnotherDecoder)
+{
+  if (!HaveTool("sox") || !HaveTool("twolame")) GTEST_SKIP() << "sox and twolame are needed";
+  ScratchDir dir;
+  QuorixLib q;
+  ASSERT_TRUE(q.Load());
+  q.alInitLibrary();
+  // every MPEG-1 and MPEG-2 rate, every mode, CRC on and off, allocation tables 0 to 4
+  const Encoded cases[] = {
+    {48000, 2, "s", 192, true},  {48000, 2, "j", 112, false}, {48000, 1, "m", 48, false},
+    {44100, 2, "s", 192, false}, {44100, 2, "j", 128, true},  {44100, 2, "d", 96, true},
+    {32000, 2, "s", 96, false},  {32000, 1, "m", 64, true},   {24000, 2, "j", 96, true},
+    {22050, 2, "s", 64, false},  {16000, 1, "m", 32, true},   {16000, 2, "d", 64, false},
+  };
+  for (const Encoded &e : cases) {
+    SCOPED_TRACE(testing::Message() << e.rate << " " << e.mode << " " << e.kbps << (e.crc ? " crc" : ""));
+    std::string mp2 = Encode(dir, e);
+    int chans = 0, freq = 0, stereo = -1;
+    std::vector<int16_t> ref = Mpg123Decode(mp2, &chans);
+    ASSERT_FALSE(ref.empty());
+    std::vector<int16_t> out = DecodeAll(q, mp2, &stereo, &freq);
+    EXPECT_EQ(freq, e.rate);
+    EXPECT_EQ(stereo, e.chans == 2);
+    EXPECT_EQ(chans, e.chans);
+    EXPECT_GE(out.size() / 2, ref.size() / chans);
+    Diff d = Compare(out, ref, chans);
+    EXPECT_GT(d.compared, size_t(e.rate / 2));
+    EXPECT_LE(d.rms, 0.8) << "max " << d.maxabs;
+    EXPECT_LE(d.maxabs, 3);
+    if (e.chans == 1) {
+      for (size_t i = 0; i + 1 < out.size(); i += 2) ASSERT_EQ(out[i], out[i + 1]) << "mono on both sides";
+    }
+  }
+}
+
+namespace {
+
+struct DecoderFiles : ::testing::Test
+{
+  static ScratchDir *dir;
+  static std::string stereo48;   // 48 kHz stereo, 576-byte frames, no padding
+  static std::string mono32;
+  static void SetUpTestSuite()
+  {
+    dir = new ScratchDir;
+    if (!HaveTool("sox") || !HaveTool("twolame")) return;
+    stereo48 = Encode(*dir, {48000, 2, "s", 192, false}, 1.0);
+    mono32 = Encode(*dir, {32000, 1, "m", 64, true}, 0.5);
+  }
+  static void TearDownTestSuite() { delete dir; }
+  void SetUp() override
+  {
+    if (stereo48.empty()) GTEST_SKIP() << "sox and twolame are needed";
+  }
+  static std::vector<uint8_t> Decode(const std::string &path, int bits16 = 1, int down = 0,
+                                     int chn = 2, int mode = 2)
+  {
+    DirectDecoder d;
+    EXPECT_EQ(d.Open(path, bits16, down, chn, mode), 0) << path;
+    return d.ReadAll();
+  }
+  static std::string Save(const std::string &name, const std::vector<uint8_t> &data)
+  {
+    std::string p = dir->File(name);
+    WriteFile(p, data);
+    return p;
+  }
+};
+ScratchDir *DecoderFiles::dir;
+std::string DecoderFiles::stereo48;
+std::string DecoderFiles::mono32;
+
+std::vector<uint8_t> Id3Tag(int version, int bodysize)
+{
+  std::vector<uint8_t> t = {'I', 'D', '3', (uint8_t)version, 0, 0, 0,
+                            (uint8_t)(bodysize >> 21 & 0x7F), (uint8_t)(bodysize >> 14 & 0x7F),
+                            (uint8_t)(bodysize >> 7 & 0x7F), (uint8_t)(bodysize & 0x7F)};
+  t.erase(t.begin() + 4);  // header is 10 bytes: "ID3", version, revision, flags, size
+  t.resize(10 + bodysize, 0xFF);  // a body full of would-be syncs
+  return t;
+}
+
+} // namespace
+
+TEST_F(DecoderFiles, TagsAndGarbageAroundFramesChangeNothing)
+{
+  std::vector<uint8_t> clean = ReadFile(stereo48);
+  ASSERT_EQ(clean.size() % 576, 0u);
+  std::vector<uint8_t> ref = Decode(stereo48);
+  ASSERT_EQ(ref.size(), (clean.size() / 576 + 1) * 4608) << "every frame and one tail unit";
+
+  std::vector<uint8_t> messy = Id3Tag(3, 300);
+  for (size_t i = 0; i < clean.size(); i += 576) {
+    messy.insert(messy.end(), clean.begin() + i, clean.begin() + i + 576);
+    if (i == 576 * 3) {
+      // a run of 0xFF, a sync of another version, a sync of another layer
+      const uint8_t junk[] = {0x00, 0xFF, 0xFF, 0xFF, 0x12, 0xFF, 0xF4, 0x00, 0x00, 0xFF, 0xFF};
+      messy.insert(messy.end(), junk, junk + sizeof(junk));
+    }
+  }
+  std::vector<uint8_t> tag(128, 0xFF);  // a trailing ID3v1 tag
+  tag[0] = 'T'; tag[1] = 'A'; tag[2] = 'G';
+  messy.insert(messy.end(), tag.begin(), tag.end());
+  std::string path = Save("messy.mp2", messy);
+
+  QuorixLib q;
+  ASSERT_TRUE(q.Load());
+  q.alInitLibrary();
+  int f = q.alOpenInputFile(path.c_str());
+  int layer = -1, version = -1, freq = 0, stereo = 0, rate = 0;
+  EXPECT_EQ(q.alGetMPXHeader(f, &layer, &version, &freq, &stereo, &rate), 1);
+  EXPECT_EQ(layer, 1);
+  EXPECT_EQ(version, 0);
+  EXPECT_EQ(freq, 48000);
+  EXPECT_EQ(stereo, 1);
+  EXPECT_EQ(rate, 192000);
+  q.alClose(f);
+  std::vector<uint8_t> out = Decode(path);
+  EXPECT_EQ(out, ref);
+
+  // an ID3v2.4 tag is not recognised
+  std::vector<uint8_t> v4 = Id3Tag(4, 300);
+  v4.insert(v4.end(), clean.begin(), clean.end());
+  f = q.alOpenInputFile(Save("v4.mp2", v4).c_str());
+  EXPECT_EQ(q.alGetMPXHeader(f, &layer, &version, &freq, &stereo, &rate), 0);
+  EXPECT_EQ(q.alOpenDecoder(f), 0);
+}
+
+TEST_F(DecoderFiles, ReadsEndAfterTheTailUnit)
+{
+  DirectDecoder d;
+  ASSERT_EQ(d.Open(stereo48), 0);
+  EXPECT_EQ(d.freq, 48000);
+  int units = (int)(ReadFile(stereo48).size() / 576) + 1;
+  std::vector<uint8_t> buf(10000);
+  EXPECT_EQ(d.dec.rawpeek(buf.data(), 10000), 4608) << "a raw peek never spans two units";
+  EXPECT_EQ(d.dec.read(buf.data(), 1000), 1000);
+  EXPECT_EQ(d.dec.read(nullptr, (units - 1) * 4608 - 1000 + 8), (units - 1) * 4608 - 1000 + 8);
+  EXPECT_EQ(d.dec.ioctl(2), 0);
+  EXPECT_EQ(d.dec.read(buf.data(), 4608), 4600) << "a read spanning the end stops there";
+  EXPECT_EQ(d.dec.ioctl(2), 1);
+  EXPECT_EQ(d.dec.read(buf.data(), 4608), 0);
+}
+
+TEST_F(DecoderFiles, SeeksLandOnTheSameSamplesAsReading)
+{
+  std::vector<uint8_t> ref = Decode(stereo48);
+  std::vector<uint8_t> tagged = Id3Tag(3, 1000);
+  std::vector<uint8_t> clean = ReadFile(stereo48);
+  tagged.insert(tagged.end(), clean.begin(), clean.end());
+  std::string tpath = Save("tagged.mp2", tagged);
+  for (const std::string &path : {stereo48, tpath}) {
+    SCOPED_TRACE(path);
+    DirectDecoder d;
+    ASSERT_EQ(d.Open(path), 0);
+    struct Case { int pos; };
+    // inside the buffered unit, unit starts, unit middles, back to 0, beyond the end
+    for (int pos : {100, 4608 * 5, 4608 * 7 + 1000, 4608 * 2 + 4, 0, 4608 * 30 + 12, 4608 * 30 + 100}) {
+      SCOPED_TRACE(pos);
+      EXPECT_EQ(d.dec.seek(pos), pos);
+      std::vector<uint8_t> got(3000);
+      ASSERT_EQ(d.dec.read(got.data(), 3000), 3000);
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), ref.begin() + pos));
+    }
+    EXPECT_EQ(d.dec.seek(1 << 30), d.dec.ioctl(4)) << "seeks stop at the estimated length";
+    EXPECT_EQ(d.dec.ioctl(4100, nullptr, 1), 0);
+    EXPECT_EQ(d.dec.ioctl(4101), 1);
+    EXPECT_EQ(d.dec.seek(4608 * 3), 4608 * 3);
+    std::vector<uint8_t> got(4608);
+    EXPECT_EQ(d.dec.read(got.data(), 4608), 4608) << "a quick seek still reads";
+  }
+}
+
+TEST_F(DecoderFiles, SeekInSecondsKeepsWholeSampleFrames)
+{
+  std::vector<uint8_t> ref = Decode(stereo48);
+  QuorixLib q;
+  ASSERT_TRUE(q.Load());
+  q.alInitLibrary();
+  int f = q.alOpenInputFile(stereo48.c_str());
+  int d = q.alOpenDecoder(f);
+  ASSERT_NE(d, 0);
+  int units = (int)(ReadFile(stereo48).size() / 576);
+  EXPECT_NEAR(q.alDecGetLen(d), units * 1152 / 48000.0, 1152 / 48000.0);
+  // 0.1 s is 19200 bytes; 0.10001 s is 19201.92, a position inside a sample frame
+  for (float t : {0.1f, 0.10001f, 0.2500026f, 0.0f}) {
+    SCOPED_TRACE(t);
+    q.alDecSeekAbs(d, t);
+    int pos = (int)(t * 192000.0f);
+    pos -= pos % 4;
+    int16_t got[64];
+    ASSERT_EQ(q.alRead(d, got, sizeof(got)), (int)sizeof(got));
+    EXPECT_EQ(memcmp(got, ref.data() + pos, sizeof(got)), 0);
+  }
+  q.alClose(f);  // the decoder keeps its file
+  int16_t more[4];
+  EXPECT_EQ(q.alRead(d, more, sizeof(more)), (int)sizeof(more));
+  q.alClose(d);
+}
+
+TEST_F(DecoderFiles, OutputFormatsAndUnitSizes)
+{
+  DirectDecoder base;
+  ASSERT_EQ(base.Open(stereo48), 0);
+  int units = base.dec.ioctl(4) / 4608;
+  ASSERT_GT(units, 10);
+  struct Case { int bits16, down, chn, freq, stereo, unitbytes; };
+  const Case cases[] = {
+    {1, 0, 2, 48000, 1, 4608}, {1, 0, 0, 48000, 1, 4608}, {1, 0, 1, 48000, 0, 2304},
+    {1, 1, 2, 24000, 1, 2304}, {0, 2, 1, 12000, 0, 1152}, {0, 0, -2, 48000, 1, 9216},
+    {1, -3, 2, 48000, 1, 4608}, {1, 9, 2, 12000, 1, 1152},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits16 << " " << c.down << " " << c.chn);
+    DirectDecoder d;
+    ASSERT_EQ(d.Open(stereo48, c.bits16, c.down, c.chn), 0);
+    EXPECT_EQ(d.freq, c.freq);
+    EXPECT_EQ(d.stereo, c.stereo);
+    EXPECT_EQ(d.dec.ioctl(4), units * c.unitbytes);
+    EXPECT_EQ(d.ReadAll().size(), size_t((units + 1) * c.unitbytes));
+  }
+  for (int chn : {3, -1, 5}) {
+    DirectDecoder d;
+    EXPECT_EQ(d.Open(stereo48, 1, 0, chn), -1) << chn;
+  }
+  // a mono stream: both channels carry it, or one
+  DirectDecoder m2, m1;
+  ASSERT_EQ(m2.Open(mono32, 1, 0, 2), 0);
+  ASSERT_EQ(m1.Open(mono32, 1, 0, 0), 0);
+  EXPECT_EQ(m1.stereo, 0);
+  std::vector<uint8_t> a = m2.ReadAll(), b = m1.ReadAll();
+  ASSERT_EQ(a.size(), 2 * b.size());
+  for (size_t i = 0; i < b.size() / 2; i++) {
+    int16_t s1, l, r;
+    memcpy(&s1, &b[2 * i], 2);
+    memcpy(&l, &a[4 * i], 2);
+    memcpy(&r, &a[4 * i + 2], 2);
+    ASSERT_EQ(l, s1);
+    ASSERT_EQ(r, s1);
+  }
+}
+
+TEST_F(DecoderFiles, OutputControls)
+{
+  auto samples = [](const std::vector<uint8_t> &b) { return ToSamples(b); };
+  DirectDecoder plain;
+  ASSERT_EQ(plain.Open(stereo48), 0);
+  std::vector<int16_t> ref = samples(plain.ReadAll());
+
+  auto run = [&](int cmd, const void *p, int chn = 2) {
+    DirectDecoder d;
+    EXPECT_EQ(d.Open(stereo48, 1, 0, chn), 0);
+    std::vector<uint8_t> first(4608);
+    EXPECT_EQ(d.dec.read(first.data(), 4608), 4608);
+    EXPECT_EQ(d.dec.ioctl(cmd, const_cast<void *>(p)), 0);
+    std::vector<uint8_t> rest = d.ReadAll();
+    // the unit already decoded keeps its samples
+    if (chn == 2) {
+      EXPECT_EQ(memcmp(first.data(), ref.data(), 4608), 0);
+    }
+    first.insert(first.end(), rest.begin(), rest.end());
+    return samples(first);
+  };
+  const size_t from = 2304 * 2;  // samples of later units
+  float half = 0.5f;
+  std::vector<int16_t> v = run(4096, &half);
+  for (size_t i = from; i < ref.size(); i++) ASSERT_NEAR(v[i], ref[i] / 2.0, 1.5) << i;
+  EXPECT_EQ(run(4096, nullptr), ref) << "no volume is full volume";
+
+  const float swap[9] = {0, 1, 1, 1, 0, 1, 0.5f, 0.5f, 1};
+  v = run(4097, swap);
+  for (size_t i = from; i < ref.size(); i += 2) {
+    ASSERT_EQ(v[i], ref[i + 1]);
+    ASSERT_EQ(v[i + 1], ref[i]);
+  }
+  const float neutral[9] = {1, 0, 1, 0, 1, 1, 0.5f, 0.5f, 1};
+  EXPECT_EQ(run(4097, neutral), ref);
+
+  // the mono mix on both channels
+  DirectDecoder mix;
+  ASSERT_EQ(mix.Open(stereo48, 1, 0, -2), 0);
+  EXPECT_EQ(mix.stereo, 1);
+  std::vector<int16_t> m = samples(mix.ReadAll());
+  ASSERT_EQ(m.size(), ref.size());
+  for (size_t i = from; i < ref.size(); i += 2) {
+    ASSERT_EQ(m[i], m[i + 1]);
+    ASSERT_NEAR(m[i], (ref[i] + ref[i + 1]) / 2.0, 2.0);
+  }
+
+  // the line equaliser of layers I and II is the subband equaliser with the means of 18 lines
+  float bands[32], lines[576];
+  for (int b = 0; b < 32; b++) {
+    bands[b] = b < 3 ? 1.0f : 0.25f;
+    for (int k = 0; k < 18; k++) lines[18 * b + k] = bands[b] + (k % 2 ? 0.125f : -0.125f);
+  }
+  std::vector<int16_t> eq = run(4098, bands);
+  EXPECT_EQ(run(4099, lines), eq);
+  EXPECT_NE(eq, ref);
+  EXPECT_EQ(run(4099, nullptr), ref) << "no line gains: equaliser off";
+  float ones[32];
+  std::fill(ones, ones + 32, 1.0f);
+  EXPECT_EQ(run(4098, ones), ref);
+}
+
+TEST(QuorixSynthesis, SamplesAreTruncatedAndClipped)
+{
+  struct Case { float in; int out; };
+  const Case cases[] = {
+    {32767.9f, 32767}, {-32768.5f, -32768}, {-0.7f, 0}, {0.7f, 0}, {-1.5f, -1},
+    {40000.0f, 32767}, {-40000.0f, -32768}, {2147483648.0f, -32768}, {-2147483648.0f, -32768},
+    {2147483520.0f, 32767}, {INFINITY, -32768}, {-INFINITY, -32768}, {NAN, -32768},
+  };
+  for (const Case &c : cases) EXPECT_EQ(ampegdecoder::pcm16(c.in), c.out) << c.in;
+}
+
+TEST_F(DecoderFiles, SourcesThatCannotSeek)
+{
+  std::vector<uint8_t> ref = Decode(stereo48);
+  DirectDecoder d;
+  ASSERT_EQ(d.Open(stereo48, 1, 0, 2, 0), 0);
+  EXPECT_EQ(d.dec.ioctl(4), 0) << "no length without seeking";
+  EXPECT_EQ(d.dec.seek(9216), 0);
+  EXPECT_EQ(d.ReadAll(), ref);
+}
+
+TEST_F(DecoderFiles, ClosingADecoderLeavesItsSourceAlone)
+{
+  DirectDecoder d;
+  ASSERT_EQ(d.Open(stereo48), 0);
+  std::vector<uint8_t> buf(5000);
+  d.dec.read(buf.data(), 5000);
+  int at = d.file.ioctl(0);
+  EXPECT_EQ(d.dec.close(), 0);
+  EXPECT_EQ(d.file.ioctl(0), at);
+  EXPECT_EQ(d.dec.read(buf.data(), 10), 0);
+}
+
+TEST_F(DecoderFiles, EndLibraryFreesDecodersBeforeTheirSources)
+{
+  std::vector<uint8_t> clean = ReadFile(stereo48);
+  std::vector<uint8_t> archive(1000, 0x55);
+  archive.insert(archive.end(), clean.begin(), clean.end());
+  std::string path = Save("archive.bin", archive);
+  QuorixLib q;
+  ASSERT_TRUE(q.Load());
+  q.alInitLibrary();
+  // the file gets a handle above the decoder's and counts that outlast the caller's
+  int spare1 = q.alOpenInputFile(path.c_str());
+  int spare2 = q.alOpenInputFile(path.c_str());
+  int f = q.alOpenInputFile(path.c_str());
+  q.alClose(spare1);
+  q.alClose(spare2);
+  int w = q.alOpenSubFile(f, 1000, (int)clean.size());
+  ASSERT_EQ(w, spare1);
+  int d = q.alOpenDecoder(w);
+  ASSERT_EQ(d, spare2);
+  EXPECT_EQ(q.SetSlaveStream(d, f, 0), 1);
+  EXPECT_EQ(q.SetSlaveStream(w, f, 0), 1);
+  int16_t buf[100];
+  EXPECT_EQ(q.alRead(d, buf, sizeof(buf)), (int)sizeof(buf));
+  // and a file that only its decoder still holds, at a lower handle than the decoder
+  int f2 = q.alOpenInputFile(stereo48.c_str());
+  int d2 = q.alOpenDecoder(f2);
+  ASSERT_GT(d2, f2);
+  q.alClose(f2);
+  EXPECT_EQ(q.alRead(d2, buf, sizeof(buf)), (int)sizeof(buf));
+  q.alEndLibrary();
+  q.alInitLibrary();
+  for (int i = 1; i <= 63; i++) ASSERT_EQ(q.alOpenInputFile(path.c_str()), i) << "nothing leaked";
+}
+
+TEST(QuorixDecoding, LayerIUnitWithMissingFrames)
+{
+  std::string dir = TestDataDir();
+  if (dir.empty()) GTEST_SKIP() << "MPEG compliance streams not found (ZE_TESTDATA_DIR)";
+  ScratchDir tmp;
+  std::vector<uint8_t> full = ReadFile(dir + "/l1-fl1.bit");  // 32 kHz, 576-byte frames
+  ASSERT_GT(full.size(), 576u * 8);
+  std::vector<uint8_t> cut(full.begin(), full.begin() + 576 * 4);
+  std::string path = tmp.File("cut.bit");
+  WriteFile(path, cut);
+  DirectDecoder a, b;
+  ASSERT_EQ(a.Open(dir + "/l1-fl1.bit"), 0);
+  ASSERT_EQ(b.Open(path), 0);
+  std::vector<uint8_t> ref = a.ReadAll(), out = b.ReadAll();
+  ASSERT_EQ(out.size(), 3u * 4608) << "frames 0-2, frame 3 with two silent frames, the tail";
+  EXPECT_EQ(memcmp(out.data(), ref.data(), 4 * 384 * 4), 0);
+}
+
+TEST(QuorixDecoding, DamagedStreamsAreSurvived)
+{
+  std::string dir = TestDataDir();
+  if (dir.empty()) GTEST_SKIP() << "MPEG compliance streams not found (ZE_TESTDATA_DIR)";
+  const char *names[] = {"ILL2_center2", "ILL2_dual", "ILL2_dynx22", "ILL2_layer1", "ILL2_layer3",
+                         "ILL2_mono", "ILL2_overalloc1", "ILL2_overalloc2", "ILL2_scf63",
+                         "ILL2_wrongcrc", "ILL4_sync", "ILL4_ext_id1", "l2-nonstandard-fl1_fl2_ff",
+                         "l2-nonstandard-test32-size"};
+  for (const char *name : names) {
+    SCOPED_TRACE(name);
+    DirectDecoder d;
+    if (d.Open(dir + "/" + name + ".bit") == 0) d.ReadAll();
+  }
+  // free format is refused
+  QuorixLib q;
+  ASSERT_TRUE(q.Load());
+  q.alInitLibrary();
+  int f = q.alOpenInputFile((dir + "/l2-nonstandard-free_format.bit").c_str());
+  ASSERT_NE(f, 0);
+  EXPECT_EQ(q.alOpenDecoder(f), 0);
+
+  // random damage to a valid stream: bits flipped, bytes cut away
+  ScratchDir tmp;
+  std::vector<uint8_t> good = ReadFile(dir + "/l2-test32.bit");
+  std::mt19937 rng(11);
+  for (int round = 0; round < 12; round++) {
+    std::vector<uint8_t> bad = good;
+    for (int i = 0; i < 200; i++) bad[rng() % bad.size()] ^= (uint8_t)(1u << (rng() % 8));
+    if (round % 3 == 0) bad.resize(rng() % bad.size());
+    std::string p = tmp.File("bad" + std::to_string(round));
+    WriteFile(p, bad);
+    DirectDecoder d;
+    if (d.Open(p) == 0) {
+      d.ReadAll();
+      d.dec.seek(9216 * 3 + 4);
+      d.ReadAll();
+    }
   }
 }

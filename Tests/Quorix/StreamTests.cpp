@@ -220,8 +220,11 @@ TEST_F(StreamFiles, ReadlineStoresWhatFitsAndSkipsTheRest)
     if (c.size > 0) EXPECT_STREQ(line, c.line);
     uint8_t next = 0;
     int got = f.read(&next, 1);
-    if (c.next < 0) EXPECT_EQ(got, 0);
-    else EXPECT_EQ(next, c.next);
+    if (c.next < 0) {
+      EXPECT_EQ(got, 0);
+    } else {
+      EXPECT_EQ(next, c.next);
+    }
   }
 }
 
