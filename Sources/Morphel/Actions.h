@@ -5,6 +5,7 @@
 #include "Translator.h"
 
 // Class context.
+INDEX TakeNextFreeID(void);
 extern INDEX _iCurrentClassID;
 extern INDEX _iNextFreeID;
 extern const char *_strCurrentClass;
@@ -61,6 +62,7 @@ void OnFunction(const SType &exp, const SType &virt, const SType &ret, const STy
 // Procedures and statements.
 void OnProcedureBegin(const SType &name, const SType &event, const SType &base);
 void OnProcedureEnd(const SType &statements);
+SType StatementInList(const SType &statement);
 SType JumpTarget(const SType *base, const SType &name);
 SType StatementBlock(const SType &open, const SType &body, const SType &close);
 SType StatementExpressionBlock(const SType &expr, const SType &open, const SType &body,

@@ -48,6 +48,21 @@ extern BOOL _bInHandler;
 
 /*----------------------------------------------------------------- file structure */
 
+// Event codes, state ids and internal handler ids of a class share the 65536 values below its
+// class id; one more would collide with the ids of the next class.
+INDEX TakeNextFreeID(void)
+{
+  static BOOL bReported = FALSE;
+  uint32_t ulFirst = (uint32_t)_iCurrentClassID << 16;
+  if ((uint32_t)_iNextFreeID - ulFirst >= 0x10000 && !bReported) {
+    yyerror("Too many events, states and handlers: a class has only 65536 ids");
+    bReported = TRUE;
+  }
+  INDEX iID = _iNextFreeID;
+  _iNextFreeID = (INDEX)((uint32_t)_iNextFreeID + 1);
+  return iID;
+}
+
 void OnClassID(const SType &id)
 {
   // Only the leading decimal digits count, so a hexadecimal id reads as 0.
@@ -56,7 +71,7 @@ void OnClassID(const SType &id)
     yyerror("Maximum allowed id for entity source file is 32767");
   }
   _iCurrentClassID = (INDEX)iID;
-  _iNextFreeID = (INDEX)((unsigned)iID << 16);
+  _iNextFreeID = (INDEX)((uint32_t)iID << 16);
   fprintf(_fDeclaration, "#ifndef _%s_INCLUDED\n", _strFileNameBaseIdentifier);
   fprintf(_fDeclaration, "#define _%s_INCLUDED 1\n", _strFileNameBaseIdentifier);
 }
@@ -119,7 +134,7 @@ void OnEventBegin(const SType &name)
 {
   const char *strEvent = name.strString;
   _strCurrentEvent = strEvent;
-  INDEX iID = _iNextFreeID++;
+  INDEX iID = TakeNextFreeID();
   fprintf(_fDeclaration, "#define EVENTCODE_%s 0x%08x\n", strEvent, iID);
   fprintf(_fDeclaration, "class DECL_DLL %s : public CEntityEvent {\npublic:\n", strEvent);
   fprintf(_fDeclaration, "%s();\n", strEvent);

@@ -453,7 +453,7 @@ case_constant_expression
 
 statements
   : %empty { $$ = SType(""); }
-  | statements statement { $$ = $1 + $2; }
+  | statements statement { $$ = $1 + StatementInList($2); }
   ;
 
 statement

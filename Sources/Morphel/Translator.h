@@ -20,10 +20,16 @@ struct SType {
   const char *strString;   // never NULL; "" when empty
   BOOL bCrossesStates;     // the text leaves the current state handler
   INDEX iLine;             // -1 when not known
+  // A block statement ('{ }', an expression block or a switch) keeps what it is and, for a
+  // plain block, its statements without the braces: a waiting statement may not be split
+  // inside a block, except in the block of an 'else' branch, whose braces can be dropped.
+  INDEX iBlockKind;        // one of the BLOCK_ values
+  const char *strInner;    // the statements of a plain block
 
-  SType() : strString(""), bCrossesStates(FALSE), iLine(-1) {}
-  SType(const char *str) : strString(str), bCrossesStates(FALSE), iLine(-1) {}
+  SType(const char *str = "")
+    : strString(str), bCrossesStates(FALSE), iLine(-1), iBlockKind(0), strInner("") {}
 };
+enum { BLOCK_NONE = 0, BLOCK_PLAIN = 1, BLOCK_OTHER = 2 };
 SType operator+(const SType &a, const SType &b);       // joined text, crossing flags ORed
 
 const char *NewString(const char *str);                // heap copy that lives until exit

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #define DECL_DLL
 #define ARRAYCOUNT(array) (sizeof(array) / sizeof((array)[0]))
@@ -157,7 +158,7 @@ public:
   virtual void SetPredictionPair(CEntity *) {}
 };
 
-// The state machine's calls; the run-time test gives them bodies.
+// The state machine's calls; the run-time test gives them bodies (StateMachineRuntime.cpp).
 class CRationalEntity : public CEntity {
 public:
   BOOL Jump(SLONG slThisState, SLONG slTargetState, BOOL bOverride, const CEntityEvent &ee);
@@ -166,6 +167,14 @@ public:
   void SetTimerAt(FLOAT tmAbsolute);
   void SetTimerAfter(FLOAT tmDelay);
   void UnsetTimer(void);
+
+  void Initialize(CDLLEntityClass *pdecClass, const CEntityEvent &ee);  // enters Main
+  BOOL HandleEvent(const CEntityEvent &ee);   // offers the event to the stack, top first
+  void UnwindStack(SLONG slThisState);
+
+  CDLLEntityClass *en_pdecClass = NULL;
+  std::vector<SLONG> en_stslStateStack;       // bottom first
+  FLOAT en_timeTimer = THINKTIME_NEVER;
 };
 
 struct CEventHandlerEntry {

@@ -1,0 +1,43 @@
+# Entity sources in the build: ze_entity_sources() runs Morphel over ".es" files at build time
+# and compiles what it writes into a target.
+#
+# ze_entity_sources(<target> [BASE_DIR <dir>] [OPTIONS <morphel options...>] SOURCES <files...>)
+#   Each source's outputs (<base>.cpp, <base>.h, <base>_tables.h) go to the build tree under
+#   <binary dir>/<target>.es/, named by the source's path relative to BASE_DIR (default: the
+#   current source directory), so "Entities/Player.es" gives "Entities/Player.h" as the
+#   generated code includes it. That directory is added to the target's include path. Morphel
+#   rewrites a header only when its content changed, so a source edit rebuilds only what it
+#   touches. Entity sources are LF-only: a carriage return is a scanner error.
+
+function(ze_entity_sources target)
+  cmake_parse_arguments(ES "" "BASE_DIR" "OPTIONS;SOURCES" ${ARGN})
+  if(NOT ES_BASE_DIR)
+    set(ES_BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  get_filename_component(base_dir ${ES_BASE_DIR} ABSOLUTE)
+  set(gen_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.es)
+
+  set(generated)
+  foreach(source ${ES_SOURCES})
+    get_filename_component(source_abs ${source} ABSOLUTE)
+    file(RELATIVE_PATH rel ${base_dir} ${source_abs})
+    string(REGEX REPLACE "\\.es$" "" rel_base ${rel})
+    get_filename_component(rel_dir ${rel} DIRECTORY)
+    set(outputs ${gen_dir}/${rel_base}.cpp ${gen_dir}/${rel_base}.h ${gen_dir}/${rel_base}_tables.h)
+    # Morphel writes beside its input: a link in the build tree keeps the outputs there, while
+    # the line directives name the real source (Morphel resolves the link).
+    add_custom_command(
+      OUTPUT ${outputs}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${gen_dir}/${rel_dir}
+      COMMAND ${CMAKE_COMMAND} -E create_symlink ${source_abs} ${gen_dir}/${rel}
+      COMMAND $<TARGET_FILE:Morphel> ${rel} ${ES_OPTIONS}
+      WORKING_DIRECTORY ${gen_dir}
+      DEPENDS ${source_abs} Morphel
+      COMMENT "Translating entity source ${rel}"
+      VERBATIM)
+    list(APPEND generated ${outputs})
+  endforeach()
+
+  target_sources(${target} PRIVATE ${generated})
+  target_include_directories(${target} PUBLIC ${gen_dir})
+endfunction()
