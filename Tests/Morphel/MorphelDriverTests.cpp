@@ -193,6 +193,15 @@ TEST(MorphelDriver, LineOptionSplitsStatementsAndDropsDirectives)
             "#include <Thing_tables.h>\n");
 }
 
+TEST(MorphelDriver, LineOptionCountsBackslashRuns)
+{
+  MorphelDir dir;
+  dir.Translate("Thing.es", "7\n%{\nf(\"\\\\\");g('\\\\');h(\"\\\\\\\";\");\n%}\n", "-line");
+  EXPECT_NE(dir.Read("Thing.cpp").find("\nf(\"\\\\\");\r\ng('\\\\');\r\nh(\"\\\\\\\";\");\n"),
+            std::string::npos)
+      << dir.Read("Thing.cpp");
+}
+
 TEST(MorphelDriver, LongLinesSurviveTheLineOption)
 {
   MorphelDir dir;
@@ -207,6 +216,35 @@ TEST(MorphelDriver, LongLinesSurviveTheLineOption)
   }
   strExpected += "x;\n";
   EXPECT_NE(dir.Read("Thing.cpp").find(strExpected), std::string::npos);
+}
+
+TEST(MorphelDriver, LongInputPathsAreKeptWhole)
+{
+  MorphelDir dir;
+  std::string strRel;
+  for (int i = 0; i < 8; i++) {
+    strRel += std::string(200, 'a' + i) + "/";
+  }
+  strRel += "Thing.es";
+  dir.Write(strRel, "7\n%{\n%}\n@");
+  MorphelResult res = dir.Run(strRel);
+  EXPECT_EQ(res.iExitCode, 1);
+  EXPECT_EQ(res.strErr, ErrorLine(dir, strRel, 4, "Unrecognized character '@' (ASCII 0x40)\n"));
+
+  dir.Translate(strRel, "7\n%{\n%}\n");
+  const std::string strBase = strRel.substr(0, strRel.size() - 3);
+  EXPECT_EQ(dir.Read(strBase + ".cpp"), std::string(BANNER) + "#line 2 \"" + dir.Path(strRel) +
+            "\"\n\n\n#include <" + strBase + ".h>\n#include <" + strBase + "_tables.h>\n");
+}
+
+TEST(MorphelDriver, ReadErrorIsFatalAndLeavesNothingBehind)
+{
+  MorphelDir dir;
+  ASSERT_EQ(mkdir(dir.Path("Dir.es").c_str(), 0755), 0);
+  MorphelResult res = dir.Run("Dir.es");
+  EXPECT_EQ(res.iExitCode, 2);
+  EXPECT_EQ(res.strErr, "input in flex scanner failed\n");
+  EXPECT_EQ(dir.List(), "./Dir.es\n");
 }
 
 TEST(MorphelScanner, UnrecognizedCharacters)
