@@ -5,7 +5,8 @@
 // MPEG-2/2.5 layer III frames. The decoder owns no heap memory; the source is borrowed.
 //
 // Files: mpgdec.cpp (stream, probe, framing, reading and seeking), mpgdec12.cpp (layers I and
-// II), mpgdecsynth.cpp (synthesis and output controls), mpgdec3*.cpp (layer III).
+// II), mpgdecsynth.cpp (synthesis and output controls), mpgdec3*.cpp (layer III; until those
+// exist, layer3fallback.cpp makes layer III streams fail to open).
 
 #include "binfile.h"
 
@@ -68,6 +69,7 @@ public:
   // beyond the filled bytes give 0 bits; the buffers keep zeroed slack bytes for the 32-bit load.
   int mpgetbits(int n)
   {
+    if (n <= 0) return 0;
     int i = *rdbitidx;
     *rdbitidx = i + n;
     if (i < 0 || (i >> 3) >= *rdfill) return 0;

@@ -608,3 +608,31 @@ TEST(QuorixDecoding, DamagedStreamsAreSurvived)
     }
   }
 }
+
+TEST_F(DecoderFiles, ReducedRatesKeepTheTones)
+{
+  // left 440 Hz, right 1250 Hz: at half and quarter rate both tones stay below the band edge
+  std::vector<int16_t> full = ToSamples(Decode(stereo48, 1, 0, 2));
+  auto measure = [](const std::vector<int16_t> &s, int ch, size_t from, size_t frames) {
+    double energy = 0;
+    int crossings = 0;
+    for (size_t i = from; i < from + frames; i++) {
+      int a = s[2 * i + ch], b = s[2 * (i + 1) + ch];
+      energy += double(a) * a;
+      crossings += (a < 0) != (b < 0);
+    }
+    return std::make_pair(std::sqrt(energy / frames), crossings);
+  };
+  for (int down : {1, 2}) {
+    SCOPED_TRACE(down);
+    std::vector<int16_t> low = ToSamples(Decode(stereo48, 1, down, 2));
+    ASSERT_EQ(low.size() * (1 << down), full.size());
+    const size_t frames = 48000 / 2 >> down;  // half a second
+    for (int ch = 0; ch < 2; ch++) {
+      auto f = measure(full, ch, 4800, frames << down);
+      auto l = measure(low, ch, 4800 >> down, frames);
+      EXPECT_NEAR(l.first, f.first, f.first * 0.01) << "level of channel " << ch;
+      EXPECT_NEAR(l.second, f.second, 2) << "tone of channel " << ch;
+    }
+  }
+}
