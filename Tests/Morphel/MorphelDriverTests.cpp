@@ -330,11 +330,12 @@ TEST(MorphelScanner, KeywordsBlocksAndCommentEdges)
     EXPECT_EQ(res.strErr, ErrorLine(dir, "Thing.es", 6, "Unrecognized character '\"' (ASCII 0x22)\n"));
   }
 
-  // "%}" closes a block only alone on its line; the block starts with its own line directive.
+  // "%}" closes a block only alone on its line; the block starts with its own line directive
+  // and keeps carriage returns.
   MorphelDir dir;
-  dir.Translate("Thing.es", "7\n%{int a;\n%} \nint b;\n%}\n");
+  dir.Translate("Thing.es", "7\n%{int a;\r\n%} \nint b;\n%}\n");
   EXPECT_EQ(dir.Read("Thing.cpp"), std::string(BANNER) + "#line 2 \"" + dir.Path("Thing.es") +
-            "\"\nint a;\n%} \nint b;\n\n#include <Thing.h>\n#include <Thing_tables.h>\n");
+            "\"\nint a;\r\n%} \nint b;\n\n#include <Thing.h>\n#include <Thing_tables.h>\n");
 }
 
 TEST(MorphelScanner, LineDirectivesOnceTheFunctionsBegin)

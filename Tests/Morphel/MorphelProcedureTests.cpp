@@ -340,6 +340,15 @@ TEST(MorphelProcedures, StatementEdges)
     const std::string strImpl = dir.Read("Thing.cpp");
     EXPECT_NE(strImpl.find(Replace(c.strText, "@", dir.Path("Thing.es"))), std::string::npos) << strImpl;
   }
+  // Without a thumbnail Main may take an event; its state id is still 1.
+  MorphelDir dir;
+  dir.Translate("Thing.es", Thing("", "  Main(ETimer et) : CRationalEntity::Main { return; }\n"));
+  EXPECT_NE(dir.Read("Thing.h").find("#define  STATE_CThing_Main 1\n"), std::string::npos);
+  EXPECT_NE(dir.Read("Thing_tables.h").find(" {1, STATE_CRationalEntity_Main, CEntity::pEventHandler("),
+            std::string::npos);
+  EXPECT_NE(dir.Read("Thing.cpp").find("ASSERTMSG(__eeInput.ee_slEvent==EVENTCODE_ETimer, "
+                                       "\"CThing::Main expects 'ETimer' as input!\");"),
+            std::string::npos);
 }
 
 TEST(MorphelProcedures, ErrorsFailTheRunAndLeaveNoOutput)
