@@ -636,3 +636,45 @@ TEST_F(DecoderFiles, ReducedRatesKeepTheTones)
     }
   }
 }
+
+TEST_F(DecoderFiles, StoredZipEntryDecodesLikeTheFile)
+{
+  if (!HaveTool("zip") || !HaveTool("python3")) GTEST_SKIP() << "zip and python3 are needed";
+  std::vector<uint8_t> ref = Decode(stereo48);
+  std::string zip = dir->File("sounds.zip");
+  Save("readme.txt", std::vector<uint8_t>(3000, 'x'));
+  ASSERT_EQ(RunCommand("cd '" + dir->path + "' && zip -q -0 sounds.zip readme.txt '" +
+                       stereo48.substr(dir->path.size() + 1) + "'"), 0);
+  // where the entry's data starts, as the engine's archive reader finds it
+  std::string offsets = dir->File("offset.txt");
+  ASSERT_EQ(RunCommand("python3 -c \"import zipfile,struct,sys\n"
+                       "z=zipfile.ZipFile(sys.argv[1]); i=z.infolist()[1]; f=open(sys.argv[1],'rb')\n"
+                       "f.seek(i.header_offset); h=f.read(30); n,e=struct.unpack('<HH',h[26:30])\n"
+                       "open(sys.argv[2],'w').write('%d %d' % (i.header_offset+30+n+e, i.file_size))\" '" +
+                       zip + "' '" + offsets + "'"), 0);
+  std::vector<uint8_t> text = ReadFile(offsets);
+  int offset = 0, size = 0;
+  ASSERT_EQ(sscanf(std::string(text.begin(), text.end()).c_str(), "%d %d", &offset, &size), 2);
+
+  QuorixLib q;
+  ASSERT_TRUE(q.Load());
+  q.alInitLibrary();
+  int archive = q.alOpenInputFile(zip.c_str());
+  int stream = q.alOpenSubFile(archive, offset, size);
+  ASSERT_NE(stream, 0);
+  int layer, version, freq, stereo, rate;
+  ASSERT_EQ(q.alGetMPXHeader(stream, &layer, &version, &freq, &stereo, &rate), 1);
+  int d = q.alOpenDecoder(stream);
+  ASSERT_NE(d, 0);
+  std::vector<uint8_t> out(ref.size() + 4608);
+  EXPECT_EQ(q.alRead(d, out.data(), (int)out.size()), (int)ref.size());
+  out.resize(ref.size());
+  EXPECT_EQ(out, ref);
+  q.alDecSeekAbs(d, 0);
+  std::vector<uint8_t> again(4608 * 3);
+  EXPECT_EQ(q.alRead(d, again.data(), (int)again.size()), (int)again.size());
+  EXPECT_TRUE(std::equal(again.begin(), again.end(), ref.begin())) << "looping starts over";
+  q.alClose(d);
+  q.alClose(stream);
+  q.alClose(archive);
+}
