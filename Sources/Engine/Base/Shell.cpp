@@ -1,0 +1,266 @@
+// The shell object: its symbol table, the entry points that run shell text, typed access
+// by name and the error report that every part of the language goes through.
+
+#include <Engine/Base/Shell_internal.h>
+#include <Engine/Base/ShellCode.h>
+#include <Engine/Base/Console.h>
+
+#include <cstdarg>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+CShell *_pShell = NULL;
+
+CDynamicStackArray<CTString> _shell_astrTempStrings;
+CDynamicStackArray<CTString> _shell_astrExtStrings;
+CDynamicStackArray<FLOAT> _shell_afExtFloats;
+void *_pvNextToDeclare = NULL;
+INDEX _iParsing = 0;
+INDEX _bExecNextBlock = 1;
+INDEX _bExecNextElse = 0;
+
+CShellSymbol::CShellSymbol(void)
+{
+  ss_istType = -1;
+  ss_pvValue = NULL;
+  ss_pPreFunc = NULL;
+  ss_pPostFunc = NULL;
+  ss_ulFlags = 0;
+}
+
+void CShellSymbol::Clear(void)
+{
+  ss_istType = -1;
+  ss_strName = "";
+  ss_ulFlags = 0;
+}
+
+BOOL CShellSymbol::IsDeclared(void) const
+{
+  return ss_istType >= 0 && ss_istType != _shell_istUndeclared;
+}
+
+CTString CShellSymbol::GetCompletionString(void) const
+{
+  if (IsDeclared()) {
+    if (_shell_ast[ss_istType].st_sttType == STT_FUNCTION) return ss_strName + CTString("()");
+    if (_shell_ast[ss_istType].st_sttType == STT_ARRAY) return ss_strName + CTString("[]");
+  }
+  return ss_strName;
+}
+
+CShell::CShell(void)
+{
+  // a record of its own, left as the table holds it, marks symbols known only by name
+  _shell_istUndeclared = _shell_ast.AllocateIndex();
+}
+
+CShell::~CShell(void)
+{
+  _shell_astrExtStrings.Clear();
+  _shell_afExtFloats.Clear();
+  sh_assSymbols.Clear();
+}
+
+// Runs one text as a parse of its own. Nested runs (a function called by the parser that
+// runs shell text) share the scanner; only the outermost one starts it afresh, so that a
+// stray "/*" or "{" of an earlier text cannot swallow later ones.
+static void RunText(const char *strName, const CTString &strText)
+{
+  _iParsing++;
+  if (_iParsing == 1) ShellResetScanner();
+  const INDEX bOldExecNextBlock = _bExecNextBlock;
+  _bExecNextBlock = 1;
+  const INDEX iOldDepth = ShellGetBufferStackDepth();
+  const INDEX iOldStack = _iStack;
+
+  if (ShellPushBuffer(strName, strText.str_String, TRUE)) {
+    if (yyparse_engine_base_parser() != 0) {
+      // a stopped parse leaves its buffers and unfinished calls behind
+      ShellPopBuffersAbove(iOldDepth);
+      _iStack = iOldStack;
+    }
+  }
+
+  _bExecNextBlock = bOldExecNextBlock;
+  _iParsing--;
+  if (_iParsing == 0) _shell_astrTempStrings.PopAll();
+}
+
+void CShell::DeclareSymbol(const char *strDeclaration, void *pvValue)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+  void *pvOldNextToDeclare = _pvNextToDeclare;
+  _pvNextToDeclare = pvValue;
+  RunText("<declaration>", CTString(strDeclaration));
+  _pvNextToDeclare = (_iParsing > 0) ? pvOldNextToDeclare : NULL;
+}
+
+void CShell::DeclareSymbol(const CTString &strDeclaration, void *pvValue)
+{
+  DeclareSymbol(strDeclaration.str_String, pvValue);
+}
+
+void CShell::Execute(const CTString &strCommands)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+  RunText("<command>", strCommands);
+}
+
+CShellSymbol *CShell::GetSymbol(const CTString &strName, BOOL bDeclaredOnly)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+  for (INDEX iSymbol = 0; iSymbol < sh_assSymbols.Count(); iSymbol++) {
+    CShellSymbol &ss = sh_assSymbols[iSymbol];
+    if (ss.ss_strName == strName) return &ss;
+  }
+  if (bDeclaredOnly) return NULL;
+  CShellSymbol &ssNew = *sh_assSymbols.New(1);
+  ssNew.ss_strName = strName;
+  ssNew.ss_istType = _shell_istUndeclared;
+  ssNew.ss_pvValue = NULL;
+  ssNew.ss_pPreFunc = NULL;
+  ssNew.ss_pPostFunc = NULL;
+  ssNew.ss_ulFlags = 0;
+  return &ssNew;
+}
+
+// The symbol's storage when it is declared with the given kind, else NULL.
+static void *ValueOfKind(CShell &sh, const CTString &strName, INDEX stt)
+{
+  CShellSymbol *pss = sh.GetSymbol(strName, TRUE);
+  if (pss == NULL || !pss->IsDeclared() || pss->ss_pvValue == NULL) return NULL;
+  if (_shell_ast[pss->ss_istType].st_sttType != stt) return NULL;
+  return pss->ss_pvValue;
+}
+
+INDEX CShell::GetINDEX(const CTString &strName)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+  INDEX *pi = (INDEX *)ValueOfKind(*this, strName, STT_INDEX);
+  return pi != NULL ? *pi : -666;
+}
+
+FLOAT CShell::GetFLOAT(const CTString &strName)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+  FLOAT *pf = (FLOAT *)ValueOfKind(*this, strName, STT_FLOAT);
+  return pf != NULL ? *pf : -666.0f;
+}
+
+CTString CShell::GetString(const CTString &strName)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+  CTString *pstr = (CTString *)ValueOfKind(*this, strName, STT_STRING);
+  return pstr != NULL ? *pstr : CTString("<invalid>");
+}
+
+CTString CShell::GetValue(const CTString &strName)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+  CShellSymbol *pss = GetSymbol(strName, TRUE);
+  if (pss == NULL) return CTString("<invalid>");
+  CTString strValue;
+  if (!pss->IsDeclared() || pss->ss_pvValue == NULL) return strValue;
+  switch (_shell_ast[pss->ss_istType].st_sttType) {
+  case STT_INDEX:  strValue.PrintF("%d", *(INDEX *)pss->ss_pvValue); break;
+  case STT_FLOAT:  strValue.PrintF("%g", (double)*(FLOAT *)pss->ss_pvValue); break;
+  case STT_STRING: strValue = *(CTString *)pss->ss_pvValue; break;
+  default: break;
+  }
+  return strValue;
+}
+
+void CShell::SetINDEX(const CTString &strName, INDEX iValue)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+  INDEX *pi = (INDEX *)ValueOfKind(*this, strName, STT_INDEX);
+  if (pi != NULL) *pi = iValue;
+}
+
+void CShell::SetFLOAT(const CTString &strName, FLOAT fValue)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+  FLOAT *pf = (FLOAT *)ValueOfKind(*this, strName, STT_FLOAT);
+  if (pf != NULL) *pf = fValue;
+}
+
+void CShell::SetString(const CTString &strName, const CTString &strValue)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+  CTString *pstr = (CTString *)ValueOfKind(*this, strName, STT_STRING);
+  if (pstr != NULL) *pstr = strValue;
+}
+
+void CShell::SetValue(const CTString &strName, const CTString &strValue)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+  CShellSymbol *pss = GetSymbol(strName, TRUE);
+  if (pss == NULL || !pss->IsDeclared() || pss->ss_pvValue == NULL) return;
+  CTString strText = strValue;
+  switch (_shell_ast[pss->ss_istType].st_sttType) {
+  case STT_INDEX:  strText.ScanF("%d", (INDEX *)pss->ss_pvValue); break;
+  case STT_FLOAT:  strText.ScanF("%g", (FLOAT *)pss->ss_pvValue); break;
+  case STT_STRING: *(CTString *)pss->ss_pvValue = strValue; break;
+  default: break;
+  }
+}
+
+void CShell::ErrorF(const char *strFormat, ...)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+  if (ShellGetBufferStackDepth() >= 0) {
+    const char *strName = ShellGetBufferName();
+    if (strName[0] == '<') {
+      CPrintF("%s\n%s(%d): ", ShellGetBufferContents(), strName, ShellGetBufferLineNumber());
+    } else {
+      CPrintF("%s(%d): ", strName, ShellGetBufferLineNumber());
+    }
+  }
+  va_list arg;
+  va_start(arg, strFormat);
+  CTString strMessage;
+  strMessage.VPrintF(strFormat, arg);
+  va_end(arg);
+  CPrintF("%s", strMessage.str_String);
+  CPrintF("\n");
+}
+
+// Loading of included script files; the one place that touches the file system.
+BOOL ShellLoadScriptText_t(const CTString &strFileName, CTString &strText)
+{
+  static char strError[300];
+  CTString strPath = strFileName;
+  for (char *pch = strPath.str_String; *pch != 0; pch++) {
+    if (*pch == '\\') *pch = '/';
+  }
+  FILE *f = fopen(strPath.str_String, "rb");
+  if (f == NULL) {
+    snprintf(strError, sizeof(strError), "Cannot open file '%s' (%s)", strPath.str_String, strerror(errno));
+    throw (const char *)strError;
+  }
+  CTString strResult;
+  char achChunk[4096];
+  size_t ctRead;
+  char *strAll = NULL;
+  size_t ctAll = 0;
+  while ((ctRead = fread(achChunk, 1, sizeof(achChunk), f)) > 0) {
+    char *strNew = (char *)realloc(strAll, ctAll + ctRead + 1);
+    if (strNew == NULL) break;
+    strAll = strNew;
+    for (size_t i = 0; i < ctRead; i++) {
+      if (achChunk[i] == 0) { ctRead = i; break; }
+      if (achChunk[i] != '\r') strAll[ctAll++] = achChunk[i];
+    }
+  }
+  fclose(f);
+  if (strAll != NULL) {
+    strAll[ctAll] = 0;
+    strResult = strAll;
+    free(strAll);
+  }
+  strText = strResult;
+  return TRUE;
+}
