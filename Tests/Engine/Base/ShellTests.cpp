@@ -529,6 +529,18 @@ TEST_F(ShellTest, CommandExpansion)
   EXPECT_EQ(ShellGetBufferStackDepth(), -1);
   EXPECT_EQ(Run("4;"), Idx(4));
 
+  // the line end that ends a parameter list is not counted
+  str = Run("Twice 1\n\n2 + 1.0;");
+  EXPECT_EQ(str, Idx(2) + "Twice 1\n\n2 + 1.0;\n<command>(2): Type mismatch\n-666\n");
+
+  // nested runs of shell text are limited by the same stack
+  Declare("void Nested(CTString);", (void *)&Nested);
+  Run("extern CTString Deep = \"!command Nested(\\\"Deep;\\\");\";");
+  str = Run("Deep;");
+  EXPECT_NE(str.find("Script files nested too deeply"), std::string::npos) << str;
+  EXPECT_EQ(ShellGetBufferStackDepth(), -1);
+  EXPECT_EQ(Run("6;"), Idx(6));
+
   // an expansion cannot grow without bound
   Run("extern CTString Big = \"!command %1%1%1%1%1%1%1%1%1%1%1%1%1%1%1%1 0;\";");
   str = Run("Big " + std::string(5000, '1') + ";");
