@@ -504,6 +504,37 @@ TEST_F(ShellTest, AStoppedParseLeavesNothingBehind)
   EXPECT_EQ(Run("{ 3; }"), Idx(3));
 }
 
+// Random texts made of the language's pieces: whatever they hold, each run leaves no buffer
+// and no argument behind, and the next text runs normally.
+TEST_F(ShellTest, RandomTextsLeaveTheShellUsable)
+{
+  INDEX ai[4] = {0};
+  Declare("INDEX arr[4];", ai);
+  Declare("void Nested(CTString);", (void *)&Nested);
+  Run("extern CTString Cmd = \"!command %1 + %2;\"; extern INDEX x = 1; extern CTString s = \"t\";");
+  const char *astrPieces[] = {
+    "{", "}", "if", "else", "else if", "(", ")", "[", "]", "1", "0", "2.5", "0x10", "\"s\"", "\"",
+    "'", "\\", "include", "\"Missing.ini\"", "/*", "*/", "//", "\n", " ", "\t", "x", "s", "arr",
+    "Cmd", "$Cmd", "%1", ";", "=", "+", "-", "*", "/", "%", "<<", ">>", "&&", "||", "==", "!", "?",
+    "extern", "INDEX", "FLOAT", "CTString", "const", "pre", "post", ":", ",", "help", "TRUE",
+    "Nested(\"1;\")", "(INDEX)", "\xC8",
+  };
+  unsigned uSeed = 12345;
+  for (int iText = 0; iText < 20000; iText++) {
+    std::string strText;
+    int ctPieces = 1 + iText % 24;
+    for (int i = 0; i < ctPieces; i++) {
+      uSeed = uSeed * 1103515245u + 12345u;
+      strText += astrPieces[(uSeed >> 16) % ARRAYCOUNT(astrPieces)];
+      strText += (uSeed & 0x100) ? " " : "";
+    }
+    Run(strText);
+    ASSERT_EQ(ShellGetBufferStackDepth(), -1) << strText;
+    ASSERT_EQ(_iStack, 0) << strText;
+    ASSERT_EQ(Run("7;"), Idx(7)) << strText;
+  }
+}
+
 TEST_F(ShellTest, CommandExpansion)
 {
   EXPECT_EQ(Run("extern CTString Twice = \"!command %1 * 2;\";"), "");
