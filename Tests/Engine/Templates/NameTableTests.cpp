@@ -1,4 +1,5 @@
 #include <Engine/Templates/NameTable.h>
+#include <Engine/Base/Translation_internal.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -13,10 +14,6 @@ struct CResource {  // a stocked resource: its file name through GetName()
 struct CFileNameItem : public CTString {  // a file name is its own key
   explicit CFileNameItem(const char *str) : CTString(str) {}
 };
-struct CPairItem {  // a translation pair: its source text
-  CTString tp_strSrc;
-  explicit CPairItem(const char *str) : tp_strSrc(str) {}
-};
 struct CCRCItem {  // a CRC entry: its file's name
   CTString crce_fnmFile;
   explicit CCRCItem(const char *str) : crce_fnmFile(str) {}
@@ -24,7 +21,6 @@ struct CCRCItem {  // a CRC entry: its file's name
 
 typedef CNameTable<CResource> CResourceTable;
 typedef CNameTable<CFileNameItem, CNameTableKey<CTFileName> > CFileNameTable;
-typedef CNameTable<CPairItem, CNameTableKey<CTranslationPair> > CPairTable;
 typedef CNameTable<CCRCItem, CNameTableKey<CCRCEntry> > CCRCTable;
 
 static INDEX CompartmentOf(const char *strName, INDEX ctCompartments)
@@ -109,11 +105,12 @@ TEST(NameTable, EveryTableButTheTranslationTableIgnoresCase)
   CResource res("Textures\\Wall.tex");
   CFileNameItem fnm("Textures\\Wall.tex");
   CCRCItem crce("Textures\\Wall.tex");
-  CPairItem tp("Textures\\Wall.tex");
+  CTranslationPair tp;
+  tp.tp_strSrc = "Textures\\Wall.tex";
   CResourceTable ntRes;
   CFileNameTable ntFnm;
   CCRCTable ntCRC;
-  CPairTable ntPair;
+  CNameTable_CTranslationPair ntPair;
   ntRes.SetAllocationParameters(50, 2, 2);
   ntFnm.SetAllocationParameters(100, 5, 5);
   ntCRC.SetAllocationParameters(50, 10, 10);
@@ -131,7 +128,8 @@ TEST(NameTable, EveryTableButTheTranslationTableIgnoresCase)
   EXPECT_EQ(ntPair.Find("Textures\\Wall.tex"), &tp);
 
   // a pair that differs only in case shares the compartment but stays a different text
-  CPairItem tpUpper("TEXTURES\\WALL.TEX");
+  CTranslationPair tpUpper;
+  tpUpper.tp_strSrc = "TEXTURES\\WALL.TEX";
   ntPair.Add(&tpUpper);
   EXPECT_EQ(ntPair.Find("TEXTURES\\WALL.TEX"), &tpUpper);
   EXPECT_EQ(ntPair.Find("Textures\\Wall.tex"), &tp);
