@@ -16,6 +16,12 @@ class CTFileName;
 #define SSF_PERSISTENT (1UL << 2)  // saved by StorePersistentSymbols
 #define SSF_EXTERN     (1UL << 3)  // the shell gives it storage when it has none
 
+// Functions declared to the shell ("user void Echo(CTString);") are called with their
+// declared arguments in order: INDEX and FLOAT by value, CTString as `const CTString &` to a
+// copy the shell owns; a CTString result is returned by value. Up to five arguments; the
+// signatures the shell can call are listed in ShellCalls.cpp, and a declaration of any other
+// is refused.
+//
 // Change hooks receive the address of the variable (or array element) being assigned. The
 // shell declares them as "INDEX f(INDEX)" and "void f(INDEX)"; on this platform an address
 // does not fit an INDEX, so the C++ functions take it as a pointer.
