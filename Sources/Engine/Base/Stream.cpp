@@ -129,7 +129,10 @@ void CTStream::Throw_t(const char *strFormat, ...)
 
   delete[] _strThrowBuffer;
   _strThrowBuffer = new char[slSize];
-  snprintf(_strThrowBuffer, slSize, "%s (%s)", strMessage, (const char *)strm_strName.str_String);
+  // longer texts are cut at 255 characters
+  CTString strFull = CTString(strMessage) + " (" + strm_strName + ")";
+  strncpy(_strThrowBuffer, strFull.str_String, slSize - 1);
+  _strThrowBuffer[slSize - 1] = 0;
   throw _strThrowBuffer;
 }
 
@@ -433,7 +436,9 @@ void CTFileStream::Open_t(const CTFileName &fnFileName, enum CTStream::OpenMode 
     if (iError == 0) {
       iError = ENOENT;
     }
-    Throw_t(TRANS("Cannot open file `%s' (%s)"), (const char *)fnmFullFileName.str_String, strerror(iError));
+    // a name refused for its length expands to nothing: show the one the caller gave
+    const CTString &strShown = fnmFullFileName == "" ? (const CTString &)fnFileName : fnmFullFileName;
+    Throw_t(TRANS("Cannot open file `%s' (%s)"), (const char *)strShown.str_String, strerror(iError));
   }
   strm_strName = fnmFullFileName;
   if (_plhOpenedStreams != NULL) {
@@ -457,12 +462,7 @@ void CTFileStream::Create_t(const CTFileName &fnFileName, enum CTStream::CreateM
   int iError = errno;
 
   // ExpandFilePath has made the directories already; this platform has no separate check
-  static BOOL bStubbedNoted = FALSE;
-  if (!bStubbedNoted) {
-    bStubbedNoted = TRUE;
-    fprintf(stderr, "STUBBED: %s in %s, line %d.\n", "no directory path check (MakeSureDirectoryPathExists)",
-      "Sources/Engine/Base/Stream", 995);
-  }
+  STUBBED_AT("no separate directory path check here", "Sources/Engine/Base/Stream", 995);
 
   if (iFile != EXPANDED_NONE) {
     fs_pFile = fopen(fnmFullFileName.str_String, "wb+");
@@ -472,7 +472,8 @@ void CTFileStream::Create_t(const CTFileName &fnFileName, enum CTStream::CreateM
     if (iError == 0) {
       iError = ENOENT;
     }
-    Throw_t(TRANS("Cannot create file `%s' (%s)"), (const char *)fnmFullFileName.str_String, strerror(iError));
+    const CTString &strShown = fnmFullFileName == "" ? (const CTString &)fnFileName : fnmFullFileName;
+    Throw_t(TRANS("Cannot create file `%s' (%s)"), (const char *)strShown.str_String, strerror(iError));
   }
   strm_strName = fnFileName;
   fs_bReadOnly = FALSE;

@@ -65,7 +65,7 @@ public:
 
   CZipHandle(void) : zhnd_bOpen(FALSE), zhnd_pzstream(NULL), zhnd_pFile(NULL), zhnd_pubInput(NULL) {}
   void Clear(void);
-  [[noreturn]] void ThrowZLIBError_t(int ierr, const CTString &strDescription);
+  void ThrowZLIBError_t(int ierr, const CTString &strDescription);
   BOOL FillInput(void);           // more compressed bytes into the input buffer
 };
 
@@ -402,7 +402,11 @@ void UNZIPReadDirectoriesReverse_t(void)
   }
   _ctMountedArchives = ctArchives;
   if (strErrors != "") {
-    ThrowF_t("%s", (const char *)strErrors.str_String);
+    // the list can be longer than ThrowF_t's 255 characters, and every failed archive
+    // must be named: the text stays here until the next mount
+    static CTString strThrown;
+    strThrown = strErrors;
+    throw strThrown.str_String;
   }
 }
 

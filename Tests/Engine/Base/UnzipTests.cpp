@@ -1,0 +1,324 @@
+// Group archives made by Python's zipfile and the zip program, mounted once for the whole
+// program and read through the archive functions and through file streams.
+
+#include "StreamTestSupport.h"
+
+#include <Engine/Base/Unzip.h>
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <vector>
+
+using namespace streamtest;
+
+namespace {
+
+// Every archive of the tests. Names hold the cases: Base1/Base2 override each other,
+// Mods/ holds a mod archive, the Bad* archives each fail in their own way.
+const char *_strMakeArchives = R"PY(
+import os, struct, subprocess, zipfile, zlib
+
+def data(n, seed):
+    out = bytearray()
+    x = seed
+    while len(out) < n:
+        x = (x * 1103515245 + 12345) & 0x7fffffff
+        out += b'%d ' % (x % 1000)
+    return bytes(out[:n])
+
+def patch(path, old, new):
+    b = open(path, 'rb').read()
+    assert old in b and len(old) == len(new)
+    open(path, 'wb').write(b.replace(old, new))
+
+os.makedirs('Mods/M1', exist_ok=True)
+os.makedirs('src/Dir/Sub', exist_ok=True)
+open('big.bin', 'wb').write(data(10000, 1))
+
+with zipfile.ZipFile('Base1.gro', 'w') as z:
+    z.writestr('Shared.txt', 'from base1')
+    z.writestr(zipfile.ZipInfo('Dir/'), '')
+    z.writestr('Stored.txt', '0123456789', compress_type=zipfile.ZIP_STORED)
+    z.writestr('Deflated/Big.bin', data(10000, 1), compress_type=zipfile.ZIP_DEFLATED)
+    z.writestr('MiXeD/CaSe.TXT', 'case', compress_type=zipfile.ZIP_DEFLATED)
+    z.writestr('Lines.txt', 'one\r\ntwo\nlast', compress_type=zipfile.ZIP_DEFLATED)
+    z.writestr('Ends.txt', 'x\n', compress_type=zipfile.ZIP_STORED)
+    z.writestr('Empty.txt', '')
+    z.comment = b'c' * 1000
+
+with zipfile.ZipFile('Base2.gro', 'w') as z:
+    z.writestr('Shared.txt', 'from base2')
+    z.writestr('ModShared.txt', 'base')
+
+with zipfile.ZipFile('Mods/M1/Mod.gro', 'w') as z:
+    z.writestr('ModShared.txt', 'mod')
+
+# the zip program: directory entries from a tree; deflated and stored files
+open('src/Dir/Sub/Tool.txt', 'w').write('tool\n' * 300)
+open('src/Dir/Tiny.txt', 'w').write('t')
+subprocess.check_call('cd src && zip -q -r ../ZipTool.gro Dir', shell=True)
+
+# entries with data descriptors, as written to an unseekable stream
+class Unseekable:
+    def __init__(s, f): s.f = f
+    def write(s, b): return s.f.write(b)
+    def flush(s): s.f.flush()
+    def tell(s): raise OSError()
+    def seek(s, *a): raise OSError()
+with open('Streamed.gro', 'wb') as f:
+    with zipfile.ZipFile(Unseekable(f), 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('Descriptor.txt', 'd' * 5000)
+
+# unsafe names are skipped, the rest of the archive mounts
+with zipfile.ZipFile('Unsafe.gro', 'w') as z:
+    for name in ['ab/escape.txt', 'Xabsolute.txt', 'a_/b.txt', 'nul_x.txt', 'Safe.txt']:
+        z.writestr(name, name)
+patch('Unsafe.gro', b'ab/escape.txt', b'../escape.txt')
+patch('Unsafe.gro', b'Xabsolute.txt', b'/absolute.txt')
+patch('Unsafe.gro', b'a_/b.txt', b'a//b.txt')
+patch('Unsafe.gro', b'nul_x.txt', b'nul\0x.txt')
+
+# archives that fail as a whole
+with zipfile.ZipFile('BadMethod.gro', 'w') as z:
+    z.writestr('Fine.txt', 'fine')
+    z.writestr('Bzip.txt', 'b' * 100, compress_type=zipfile.ZIP_BZIP2)
+open('secret.txt', 'w').write('secret')
+subprocess.check_call('zip -q -P pw BadEncrypted.gro secret.txt', shell=True)
+with zipfile.ZipFile('BadSize.gro', 'w') as z:
+    z.writestr('Sized.txt', 'abc', compress_type=zipfile.ZIP_STORED)
+b = bytearray(open('BadSize.gro', 'rb').read())
+cd = b.rfind(b'PK\x01\x02')
+b[cd + 24:cd + 28] = struct.pack('<I', 0xFFFFFFFF)
+open('BadSize.gro', 'wb').write(b)
+with zipfile.ZipFile('BadOffset.gro', 'w') as z:
+    z.writestr('Offset.txt', 'abc', compress_type=zipfile.ZIP_STORED)
+b = bytearray(open('BadOffset.gro', 'rb').read())
+cd = b.rfind(b'PK\x01\x02')
+b[cd + 42:cd + 46] = struct.pack('<I', 0x80000000)
+open('BadOffset.gro', 'wb').write(b)
+open('BadNotZip.gro', 'wb').write(b'no archive here' * 100)
+with zipfile.ZipFile('BadFarEnd.gro', 'w') as z:
+    z.writestr('Far.txt', 'far')
+open('BadFarEnd.gro', 'ab').write(b'\0' * 131100)
+
+# archives that mount but whose data is damaged
+with zipfile.ZipFile('Damaged.gro', 'w') as z:
+    z.writestr('Corrupt.bin', data(20000, 2), compress_type=zipfile.ZIP_DEFLATED)
+    z.writestr('Short.txt', 'short', compress_type=zipfile.ZIP_STORED)
+    z.writestr('Long.bin', data(5000, 3), compress_type=zipfile.ZIP_DEFLATED)
+b = bytearray(open('Damaged.gro', 'rb').read())
+lh = b.find(b'PK\x03\x04')
+start = lh + 30 + len('Corrupt.bin')
+for i in range(start + 10, start + 400):
+    b[i] = 0xFF
+# Short.txt claims more bytes than it has; Long.bin more than its deflate stream gives
+for name, size in [(b'Short.txt', 50000), (b'Long.bin', 9000)]:
+    pos = b.rfind(name)
+    hdr = pos - 46
+    assert b[hdr:hdr + 4] == b'PK\x01\x02'
+    b[hdr + 24:hdr + 28] = struct.pack('<I', size)
+    if name == b'Short.txt':
+        b[hdr + 20:hdr + 24] = struct.pack('<I', size)
+open('Damaged.gro', 'wb').write(b)
+)PY";
+
+std::string _strMountError;
+std::string _strMountOutput;
+
+class UnzipTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite(void) {
+    const std::string &strDir = InstallDir();
+    RunPython(_strMakeArchives);
+    for (const char *strArchive : {"Base1.gro", "Base2.gro", "Mods/M1/Mod.gro", "ZipTool.gro", "Streamed.gro",
+         "Unsafe.gro", "BadMethod.gro", "BadEncrypted.gro", "BadSize.gro", "BadOffset.gro", "BadNotZip.gro",
+         "BadFarEnd.gro", "Damaged.gro"}) {
+      UNZIPAddArchive(CTString((strDir + strArchive).c_str()));
+    }
+    con_strCapture = "";
+    _strMountError = Thrown([] { UNZIPReadDirectoriesReverse_t(); });
+    _strMountOutput = con_strCapture.str_String;
+  }
+
+  static std::string ReadEntry(const char *strName) {
+    CTFileStream strm;
+    strm.Open_t(Fnm(strName));
+    std::string str(strm.GetStreamSize(), '\0');
+    strm.Read_t(&str[0], (SLONG)str.size());
+    return str;
+  }
+};
+
+}  // namespace
+
+TEST_F(UnzipTest, FailedArchivesAreListedAndTheOthersMount)
+{
+  const std::string &strDir = InstallDir();
+  std::string strExpected =
+    strDir + "BadSize.gro/Sized.txt: Invalid size or offset in zip\n" +
+    strDir + "BadOffset.gro/Offset.txt: Invalid size or offset in zip\n" +
+    strDir + "BadNotZip.gro: Cannot find 'end of central directory'\n" +
+    strDir + "BadMethod.gro/Bzip.txt: Only 'deflate' compression is supported\n" +
+    strDir + "BadFarEnd.gro: Cannot find 'end of central directory'\n" +
+    strDir + "BadEncrypted.gro/secret.txt: Encrypted files are not supported\n";
+  EXPECT_EQ(_strMountError, strExpected);
+  // an entry read before the failure went again with its archive
+  EXPECT_FALSE(UNZIPFileExists(Fnm("Fine.txt")));
+
+  // directory entries are not counted; a 1000-byte archive comment does not hide the end record
+  EXPECT_NE(_strMountOutput.find("  " + strDir + "Base1.gro: 7 files\n"), std::string::npos) << _strMountOutput;
+  EXPECT_NE(_strMountOutput.find("  " + strDir + "ZipTool.gro: 2 files\n"), std::string::npos);
+  EXPECT_NE(_strMountOutput.find("  " + strDir + "Unsafe.gro: 1 files\n"), std::string::npos);
+  for (const char *strName : {"../escape.txt", "/absolute.txt", "a//b.txt", "nul"}) {
+    EXPECT_NE(_strMountOutput.find(strDir + "Unsafe.gro/" + strName + ": Skipped, the name is not a relative path\n"),
+      std::string::npos) << strName;
+  }
+  EXPECT_TRUE(UNZIPFileExists(Fnm("Safe.txt")));
+  EXPECT_FALSE(UNZIPFileExists(Fnm("../escape.txt")));
+  EXPECT_FALSE(UNZIPFileExists(Fnm("Dir")));
+}
+
+TEST_F(UnzipTest, MountOrderDecidesWhichEntryIsFound)
+{
+  // the archive whose path sorts later wins among base archives; a mod archive beats both
+  EXPECT_EQ(ReadEntry("Shared.txt"), "from base2");
+  EXPECT_EQ(ReadEntry("ModShared.txt"), "mod");
+  INDEX iMod = UNZIPGetFileIndex(Fnm("modshared.TXT"));
+  ASSERT_NE(iMod, -1);
+  EXPECT_TRUE(UNZIPIsFileAtIndexMod(iMod));
+  EXPECT_STREQ(UNZIPGetFileAtIndex(iMod).str_String, "ModShared.txt");
+  EXPECT_FALSE(UNZIPIsFileAtIndexMod(UNZIPGetFileIndex(Fnm("Shared.txt"))));
+  // names in other letter case; separators in the platform's form
+  EXPECT_EQ(ReadEntry("mixed/case.txt"), "case");
+  EXPECT_EQ(ReadEntry("Dir/Sub/Tool.txt").size(), 1500u);
+  EXPECT_EQ(ReadEntry("Dir/Tiny.txt"), "t");
+  EXPECT_EQ(ReadEntry("Descriptor.txt"), std::string(5000, 'd'));
+  EXPECT_EQ(ReadEntry("Empty.txt"), "");
+  EXPECT_EQ(UNZIPGetFileIndex(Fnm("NotThere.txt")), -1);
+  EXPECT_EQ(Thrown([] { UNZIPOpen_t(Fnm("NotThere.txt")); }), "File not found: NotThere.txt");
+}
+
+TEST_F(UnzipTest, ArchiveEntryThroughAFileStream)
+{
+  CTFileStream strm;
+  strm.Open_t(Fnm("stored.TXT"));
+  EXPECT_STREQ(strm.strm_strName.str_String, "stored.TXT");
+  EXPECT_FALSE(strm.IsWriteable());
+  EXPECT_EQ(strm.GetStreamSize(), 10);
+  EXPECT_EQ(strm.GetStreamCRC32_t(), crc32(0, (const Bytef *)"0123456789", 10));
+  EXPECT_EQ(Thrown([&] { strm.Write_t("a", 1); }), "Stream is read-only!");
+  strm.Seek_t(-4, CTStream::SEEKDIR_END);
+  EXPECT_EQ(strm.GetPos_t(), 6);
+  char ach[4];
+  strm.Read_t(ach, 4);
+  EXPECT_EQ(std::string(ach, 4), "6789");
+  EXPECT_TRUE(strm.AtEOF());
+  EXPECT_EQ(Thrown([&] { strm.Read_t(ach, 1); }), "Cannot read 1 bytes at position 10 of 10 (stored.TXT)");
+  strm.Close();
+
+  // text lines of an entry: the last line keeps its characters, the end is known at once
+  CTString strLine;
+  strm.Open_t(Fnm("Lines.txt"));
+  for (const char *strExpected : {"one", "two", "last"}) {
+    strm.GetLine_t(strLine);
+    EXPECT_STREQ(strLine.str_String, strExpected);
+  }
+  strm.Close();
+  strm.Open_t(Fnm("Ends.txt"));
+  strm.GetLine_t(strLine);
+  EXPECT_EQ(Thrown([&] { strm.GetLine_t(strLine); }), "EOF reached, file Ends.txt");
+}
+
+TEST_F(UnzipTest, DeflatedReadsContinueOrRestart)
+{
+  std::string strExpected = ReadFile(InstallDir() + "big.bin");
+  ASSERT_EQ(strExpected.size(), 10000u);
+  INDEX iHandle = UNZIPOpen_t(Fnm("Deflated/Big.bin"));
+  EXPECT_EQ(UNZIPGetSize(iHandle), 10000);
+  EXPECT_EQ(UNZIPGetCRC(iHandle), crc32(0, (const Bytef *)strExpected.data(), 10000));
+  CTFileName fnmZip;
+  SLONG slOffset = 0, slCompressed = 0, slUncompressed = 0;
+  BOOL bCompressed = FALSE;
+  UNZIPGetFileInfo(iHandle, fnmZip, slOffset, slCompressed, slUncompressed, bCompressed);
+  EXPECT_EQ(std::string(fnmZip.str_String), InstallDir() + "Base1.gro");
+  EXPECT_TRUE(bCompressed);
+  EXPECT_EQ(slUncompressed, 10000);
+  EXPECT_LT(slCompressed, 10000);
+
+  // rising offsets in steps of 1000; then offset 0 again after 5000
+  std::string strRead(10000, '\0');
+  for (SLONG sl = 0; sl < 10000; sl += 1000) {
+    UNZIPReadBlock_t(iHandle, (UBYTE *)&strRead[sl], sl, 1000);
+  }
+  EXPECT_EQ(strRead, strExpected);
+  std::string strBlock(1000, '\0');
+  UNZIPReadBlock_t(iHandle, (UBYTE *)&strBlock[0], 5000, 1000);
+  EXPECT_EQ(strBlock, strExpected.substr(5000, 1000));
+  UNZIPReadBlock_t(iHandle, (UBYTE *)&strBlock[0], 0, 1000);
+  EXPECT_EQ(strBlock, strExpected.substr(0, 1000));
+  // a skip forward, a count cut at the end, and an offset at the end that reads nothing
+  UNZIPReadBlock_t(iHandle, (UBYTE *)&strBlock[0], 9500, 1000);
+  EXPECT_EQ(strBlock.substr(0, 500), strExpected.substr(9500));
+  std::string strUntouched(10, '#');
+  UNZIPReadBlock_t(iHandle, (UBYTE *)&strUntouched[0], 10000, 10);
+  EXPECT_EQ(strUntouched, std::string(10, '#'));
+
+  // the inflate state survives the handle table growing under it
+  UNZIPReadBlock_t(iHandle, (UBYTE *)&strBlock[0], 0, 1000);
+  std::vector<INDEX> aiOthers;
+  for (int i = 0; i < 300; i++) {
+    aiOthers.push_back(UNZIPOpen_t(Fnm("Stored.txt")));
+  }
+  UNZIPReadBlock_t(iHandle, (UBYTE *)&strBlock[0], 1000, 1000);
+  EXPECT_EQ(strBlock, strExpected.substr(1000, 1000));
+  for (INDEX i : aiOthers) {
+    UNZIPClose(i);
+  }
+  UNZIPClose(iHandle);
+
+  // bad and closed handles answer 0 and do nothing
+  for (INDEX iBad : {iHandle, (INDEX)-1, (INDEX)100000}) {
+    EXPECT_EQ(UNZIPGetSize(iBad), 0);
+    EXPECT_EQ(UNZIPGetCRC(iBad), 0u);
+    SLONG slKept = 77;
+    UNZIPGetFileInfo(iBad, fnmZip, slKept, slKept, slKept, bCompressed);
+    EXPECT_EQ(slKept, 77);
+    UNZIPReadBlock_t(iBad, (UBYTE *)&strUntouched[0], 0, 10);
+    UNZIPClose(iBad);
+  }
+  EXPECT_EQ(strUntouched, std::string(10, '#'));
+}
+
+TEST_F(UnzipTest, DamagedDataThrowsAndLeavesTheStreamClosed)
+{
+  const std::string strArchive = InstallDir() + "Damaged.gro";
+  struct Case { const char *strName; std::string strMessage; } acases[] = {
+    {"Corrupt.bin", "(" + strArchive + "/Corrupt.bin) Error reading from zip - ZLIB error: Z_DATA_ERROR        - "},
+    {"Short.txt", "(" + strArchive + "/Short.txt) Error reading from zip - ZLIB error: Z_BUF_ERROR         - "},
+    {"Long.bin", "(" + strArchive + "/Long.bin) Error reading from zip - ZLIB error: Z_DATA_ERROR        - "},
+  };
+  for (const Case &c : acases) {
+    CTFileStream strm;
+    std::string strError = Thrown([&] { strm.Open_t(Fnm(c.strName)); });
+    EXPECT_EQ(strError.substr(0, c.strMessage.size()), c.strMessage) << c.strName;
+    EXPECT_EQ(strm.fs_iArchiveHandle, -1);
+    EXPECT_EQ(strm.fs_pubArchiveData, nullptr);
+    EXPECT_FALSE(strm.strm_lnOpened.IsLinked());
+  }
+}
+
+TEST(ZlibErrorTest, StatusNames)
+{
+  struct Case { int iStatus; const char *strName; } acases[] = {
+    {Z_OK, "Z_OK               "}, {Z_STREAM_END, "Z_STREAM_END       "}, {Z_NEED_DICT, "Z_NEED_DICT        "},
+    {Z_STREAM_ERROR, "Z_STREAM_ERROR     "}, {Z_DATA_ERROR, "Z_DATA_ERROR       "},
+    {Z_MEM_ERROR, "Z_MEM_ERROR        "}, {Z_BUF_ERROR, "Z_BUF_ERROR        "},
+    {Z_VERSION_ERROR, "Z_VERSION_ERROR    "}, {-42, "Unknown ZLIB error: -42"},
+  };
+  for (const Case &c : acases) {
+    EXPECT_STREQ(GetZlibError(c.iStatus).str_String, c.strName);
+  }
+  errno = ENOENT;
+  EXPECT_STREQ(GetZlibError(Z_ERRNO).str_String, "Z_ERRNO: No such file or directory");
+}
