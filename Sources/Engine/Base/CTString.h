@@ -6,6 +6,9 @@
 
 #include <cstdarg>
 
+class CTStream;
+class CTFileName;
+
 class ENGINE_API CTString {
 public:
   char *str_String;  // NUL-terminated text in a block of Memory.h; the only member
@@ -57,12 +60,27 @@ public:
   BOOL Matches(const char *strOther) const;           // wildcard match ('*', '?', '\' escapes)
   BOOL Matches(const CTString &strOther) const;       // same with a string pattern
 
-  // Stream and file operations (operator<<, operator>>, ReadFromText_t, ReadUntilEOF_t, Load_t,
-  // LoadKeepCRLF_t, Save_t, SaveKeepCRLF_t, LoadVar, SaveVar) belong with the streams and are
-  // declared here by them.
+  // stream and file operations
+  void ReadFromText_t(CTStream &strmStream, const CTString &strKeyword); // "<keyword><rest of line>"
+  void ReadUntilEOF_t(CTStream &strmStream);          // rest of the stream, CRs dropped
+  void Load_t(const CTFileName &fnmFile);             // whole file, CRs dropped
+  void LoadKeepCRLF_t(const CTFileName &fnmFile);     // whole file as it is
+  void Save_t(const CTFileName &fnmFile);             // the text with each LF as CR LF
+  void SaveKeepCRLF_t(const CTFileName &fnmFile);     // the text bytes as they are
+  void LoadVar(const CTFileName &fnmFile);            // Load_t, failure printed, old value kept
+  void SaveVar(const CTFileName &fnmFile);            // Save_t, failure printed
 };
 
 ENGINE_API BOOL IsSpace(char c);                                    // space, tab, LF or CR
 ENGINE_API CTString RemoveSpecialCodes(const CTString &str);         // drop caret codes, stray carets too
 ENGINE_API CTString strWindow1251ToUtf8(const CTString &from);      // code page 1251 to UTF-8
 ENGINE_API void cp2utf1(char *dst, const char *src, INDEX iLimit);  // the converter behind it
+
+// A string in a stream: its INDEX length, then its characters without terminator.
+ENGINE_API CTStream &operator<<(CTStream &strmStream, const CTString &str);
+ENGINE_API CTStream &operator>>(CTStream &strmStream, CTString &str);
+// Files that hold one value; failures are printed, never thrown.
+ENGINE_API void LoadStringVar(const CTFileName &fnmVar, CTString &strVar);
+ENGINE_API void SaveStringVar(const CTFileName &fnmVar, CTString &strVar);
+ENGINE_API void LoadIntVar(const CTFileName &fnmVar, INDEX &iVar);
+ENGINE_API void SaveIntVar(const CTFileName &fnmVar, INDEX &iVar);

@@ -24,7 +24,9 @@
 #define SIZE_FH   46   // central file header, without name, extra field and comment
 #define SIZE_LFH  30   // local file header, without name and extra field
 
-#define INPUT_BUFFER_SIZE 1024
+// Compressed data is fed to inflate in blocks this large: with small blocks the calls around
+// each block cost more than the decompression itself.
+#define INPUT_BUFFER_SIZE 65536
 
 CTCriticalSection zip_csLock;
 

@@ -102,6 +102,13 @@ with zipfile.ZipFile('BadFarEnd.gro', 'w') as z:
     z.writestr('Far.txt', 'far')
 open('BadFarEnd.gro', 'ab').write(b'\0' * 131100)
 
+# the seed of the damaged-archive run: NNN is replaced by the run's number
+with zipfile.ZipFile('Seed.zip', 'w') as z:
+    z.writestr('FuzzNNN/a.txt', data(3000, 4), compress_type=zipfile.ZIP_DEFLATED)
+    z.writestr('FuzzNNN/b.txt', 'stored NNN', compress_type=zipfile.ZIP_STORED)
+    z.writestr(zipfile.ZipInfo('FuzzNNN/dir/'), '')
+    z.writestr('FuzzNNN/c.txt', data(700, 5), compress_type=zipfile.ZIP_DEFLATED)
+
 # archives that mount but whose data is damaged
 with zipfile.ZipFile('Damaged.gro', 'w') as z:
     z.writestr('Corrupt.bin', data(20000, 2), compress_type=zipfile.ZIP_DEFLATED)
@@ -321,4 +328,48 @@ TEST(ZlibErrorTest, StatusNames)
   }
   errno = ENOENT;
   EXPECT_STREQ(GetZlibError(Z_ERRNO).str_String, "Z_ERRNO: No such file or directory");
+}
+
+// Archives with random bytes changed must fail cleanly: a message, never a crash or a read
+// outside the data (this runs under the sanitizers too).
+TEST_F(UnzipTest, RandomlyDamagedArchivesFailCleanly)
+{
+  const std::string strSeed = ReadFile(InstallDir() + "Seed.zip");
+  ASSERT_FALSE(strSeed.empty());
+  unsigned int uiRandom = 12345;
+  auto Random = [&](unsigned int uiRange) {
+    uiRandom = uiRandom * 1103515245u + 12345u;
+    return (uiRandom >> 8) % uiRange;
+  };
+  int ctMounted = 0, ctRead = 0;
+  for (int iRun = 0; iRun < 300; iRun++) {
+    std::string strData = strSeed;
+    char strRun[4];
+    snprintf(strRun, sizeof(strRun), "%03d", iRun);
+    for (size_t i = strData.find("NNN"); i != std::string::npos; i = strData.find("NNN", i)) {
+      strData.replace(i, 3, strRun);
+    }
+    for (unsigned int ctChanges = 1 + Random(4); ctChanges > 0; ctChanges--) {
+      strData[Random((unsigned int)strData.size())] = (char)Random(256);
+    }
+    std::string strArchive = InstallDir() + "Fuzz" + strRun + ".gro";
+    WriteFile(strArchive, strData);
+    INDEX ctBefore = UNZIPGetFileCount();
+    UNZIPAddArchive(CTString(strArchive.c_str()));
+    if (Thrown([] { UNZIPReadDirectoriesReverse_t(); }).empty()) {
+      ctMounted++;
+    }
+    for (INDEX i = ctBefore; i < UNZIPGetFileCount(); i++) {
+      CTFileStream strm;
+      std::string strError = Thrown([&] {
+        strm.Open_t(UNZIPGetFileAtIndex(i));
+        std::string str(strm.GetStreamSize(), '\0');
+        strm.Read_t(&str[0], (SLONG)str.size());
+      });
+      ctRead += strError.empty();
+    }
+  }
+  // most damage hits the compressed data, so most archives still mount
+  EXPECT_GT(ctMounted, 100);
+  EXPECT_GT(ctRead, 100);
 }
