@@ -373,3 +373,27 @@ TEST_F(UnzipTest, RandomlyDamagedArchivesFailCleanly)
   EXPECT_GT(ctMounted, 100);
   EXPECT_GT(ctRead, 100);
 }
+
+TEST_F(UnzipTest, LooseFilesAndArchiveEntries)
+{
+  const std::string &strDir = InstallDir();
+  WriteFile(strDir + "Stored.txt", "loose");
+  CTFileName fnmExpanded;
+  struct Case { const char *strName; ULONG ulFlags; INDEX iPreferZips; INDEX iResult; std::string strExpanded; } acases[] = {
+    {"Stored.txt", EXPAND_READ, 0, EXPANDED_FILE, strDir + "Stored.txt"},
+    {"Stored.txt", EXPAND_READ, 1, EXPANDED_ARCHIVE, "Stored.txt"},
+    {"Stored.txt", EXPAND_READ | EXPAND_NOARCHIVES, 1, EXPANDED_FILE, strDir + "Stored.txt"},
+    {"Lines.txt", EXPAND_READ, 0, EXPANDED_ARCHIVE, "Lines.txt"},
+    {"Lines.txt", EXPAND_READ | EXPAND_NOARCHIVES, 0, EXPANDED_NONE, strDir + "Lines.txt"},
+    {"Lines.txt", EXPAND_WRITE, 0, EXPANDED_FILE, strDir + "Lines.txt"},
+    {"Lines.txt", 0, 0, EXPANDED_FILE, strDir + "Lines.txt"},
+  };
+  for (const Case &c : acases) {
+    fil_bPreferZips = c.iPreferZips;
+    EXPECT_EQ(ExpandFilePath(c.ulFlags, Fnm(c.strName), fnmExpanded), c.iResult) << c.strName << c.ulFlags;
+    EXPECT_EQ(std::string(fnmExpanded.str_String), c.strExpanded) << c.strName << c.ulFlags;
+  }
+  fil_bPreferZips = 0;
+  EXPECT_EQ(ReadEntry("Stored.txt"), "loose");
+  remove((strDir + "Stored.txt").c_str());
+}
