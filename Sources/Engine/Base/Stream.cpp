@@ -236,9 +236,9 @@ void CTStream::ExpectKeyword_t(const CTString &strKeyword)
 {
   const char *strKey = strKeyword.str_String;
   for (const char *pch = strKey; *pch != 0; pch++) {
-    char ch = 0;
-    Read_t(&ch, 1);
-    if (ch != *pch) {
+    // the end of the data is a missing keyword on every stream kind
+    UBYTE ub = 0;
+    if (!GetLineByte_t(ub) || (char)ub != *pch) {
       ThrowF_t(TRANS("Expected keyword %s not found"), strKey);
     }
   }

@@ -139,6 +139,8 @@ TEST_P(StreamKindTest, ChunkErrorsGiveTheirMessages)
     EXPECT_EQ(Thrown([&] { pstrm->ExpectKeyword_t(CTString("")); }), "");
     EXPECT_EQ(pstrm->GetPos_t(), 0);
     EXPECT_EQ(Thrown([&] { pstrm->ExpectKeyword_t(CTString("XYQ")); }), "Expected keyword XYQ not found");
+    pstrm->SetPos_t(4);
+    EXPECT_EQ(Thrown([&] { pstrm->ExpectKeyword_t(CTString("restX")); }), "Expected keyword restX not found");
   }
 }
 
