@@ -217,7 +217,9 @@ TEST_F(StreamFiles, ReadlineStoresWhatFitsAndSkipsTheRest)
     ASSERT_EQ(f.open(Make(name, std::vector<uint8_t>(c.text, c.text + strlen(c.text))).c_str(), 2), 0);
     char line[8] = "zzzzzzz";
     EXPECT_EQ(readline(f, line, c.size, '\n'), c.result);
-    if (c.size > 0) EXPECT_STREQ(line, c.line);
+    if (c.size > 0) {
+      EXPECT_STREQ(line, c.line);
+    }
     uint8_t next = 0;
     int got = f.read(&next, 1);
     if (c.next < 0) {
@@ -311,4 +313,68 @@ TEST_F(StreamFiles, OpenRefusesWhatIsNotARegularFile)
   EXPECT_EQ(f.open("/dev/zero", 2), -1);
   EXPECT_EQ(f.open(dir.path.c_str(), 2), -1);
   EXPECT_EQ(f.open(Make("x", {1}).c_str(), 2 | (3 << 2)), -1) << "exclusive creation of an existing file";
+}
+
+TEST_F(StreamFiles, BufferedStreamThatCannotSeek)
+{
+  std::vector<uint8_t> data(3000);
+  std::mt19937 rng(3);
+  for (auto &b : data) b = (uint8_t)rng();
+  std::string p = Make("n", data);
+  for (int size : {1, 8, 100}) {
+    SCOPED_TRACE(size);
+    sbinfile f;
+    ASSERT_EQ(f.open(p.c_str(), 0), 0);
+    ASSERT_EQ(f.setbuffer(size), 1);
+    size_t pos = 0;
+    std::mt19937 ops(size);
+    while (pos < data.size()) {
+      int n = 1 + (int)(ops() % 150);
+      std::vector<uint8_t> got(n);
+      int expect = (int)std::min<size_t>(n, data.size() - pos);
+      if (ops() % 3 == 0) {
+        // a peek sees no further than the buffer reaches
+        int seen = std::min(expect, size);
+        ASSERT_EQ(f.peek(got.data(), n), seen) << pos;
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + seen, data.begin() + pos));
+      }
+      ASSERT_EQ(f.read(got.data(), n), expect) << pos;
+      EXPECT_TRUE(std::equal(got.begin(), got.begin() + expect, data.begin() + pos));
+      pos += expect;
+    }
+    uint8_t b;
+    EXPECT_EQ(f.read(&b, 1), 0);
+    EXPECT_EQ(f.ioctl(9), 1);
+  }
+}
+
+TEST_F(StreamFiles, PipesForwardAndLogFilesCopy)
+{
+  sbinfile target;
+  ASSERT_EQ(target.open(Make("t", Bytes(50)).c_str(), 2), 0);
+  binfile front;
+  target.seek(10);
+  EXPECT_EQ(front.openpipe(&target, 0, 0, -1, -1, -1), 1);
+  EXPECT_EQ(front.ioctl(0), 10);
+  EXPECT_EQ(getu1(front), 10u);
+  EXPECT_EQ(front.seek(20), 20);
+  EXPECT_EQ(target.ioctl(0), 20);
+  EXPECT_EQ(front.getmode(), target.getmode());
+  EXPECT_EQ(front.close(), 0);
+  EXPECT_EQ(target.getmode(), 0) << "closing the pipe closed its end";
+
+  sbinfile src, log;
+  ASSERT_EQ(src.open(Make("s", Bytes(30, 100)).c_str(), 2), 0);
+  ASSERT_EQ(log.open(dir.File("log").c_str(), 3 | (1 << 2)), 0);
+  EXPECT_EQ(src.ioctl(51, &log), 0);
+  uint8_t buf[8];
+  EXPECT_EQ(src.read(buf, 8), 8);
+  src.seek(20);
+  EXPECT_EQ(src.read(buf, 4), 4);
+  log.close();
+  std::vector<uint8_t> logged = ReadFile(dir.File("log"));
+  ASSERT_EQ(logged.size(), 24u) << "the log follows the stream's position";
+  EXPECT_EQ(logged[0], 100);
+  EXPECT_EQ(logged[7], 107);
+  EXPECT_EQ(logged[20], 120);
 }
