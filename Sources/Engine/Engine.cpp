@@ -1,3 +1,4 @@
 #include <Engine/Engine.h>
 
 BOOL _bDedicatedServer = FALSE;
+CTString _strLogFile;
