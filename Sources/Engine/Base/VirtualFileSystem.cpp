@@ -1,23 +1,56 @@
 #include <Engine/Base/VirtualFileSystem.h>
 
 #include <Engine/Base/Console.h>
+#include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/FileSystem.h>
+#include <Engine/Base/SDL/GameDirectory.h>
+#include <Engine/Base/Stream.h>
+#include <Engine/Base/Translation.h>
 #include <Engine/Base/Unzip.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 CTFileName _fnmApplicationPath;
 CTFileName _fnmApplicationPathTMP;
+BOOL _bPortableVersion = FALSE;
 CTFileName _fnmMod;
 CTFileName _fnmCDPath;
+CTString _strModName;
+CTString _strModURL;
+CTString _strModExt;
+CDynamicStackArray<CTFileName> _afnmBaseWriteInc;
+CDynamicStackArray<CTFileName> _afnmBaseWriteExc;
+CDynamicStackArray<CTFileName> _afnmBaseBrowseInc;
+CDynamicStackArray<CTFileName> _afnmBaseBrowseExc;
+CDynamicStackArray<CTFileName> _afnmNoCRC;
 INDEX fil_bPreferZips = 0;
+ULONG _ulPageSize = 0;
+
+static CTFileName _fnmApp;
+
+// Names that always belong to the user, not to the installation.
+static const char *_astrUserPrefixes[] = {
+  "SaveGame", "Scripts/PersistentSymbols.ini", "Data/ZelkorVrem.gms", "Temp/ConsoleHistory.txt",
+  "Demos/Demo", "Players", "ScreenShots",
+};
+
+// Every name and joined path must fit the 1024-byte conversion buffers whole.
+static BOOL FitsBuffer(const CTString &str)
+{
+  return strlen(str.str_String) <= FILENAME_BUFFER_SIZE - 1;
+}
 
 // A path is on disk when it opens for reading.
 static BOOL ExistsOnDisk(const CTString &strPath)
 {
+  if (!FitsBuffer(strPath)) {
+    return FALSE;
+  }
   FILE *f = fopen(strPath.str_String, "rb");
   if (f == NULL) {
     return FALSE;
@@ -26,41 +59,128 @@ static BOOL ExistsOnDisk(const CTString &strPath)
   return TRUE;
 }
 
-// Every name and joined path must fit the 1024-byte buffers whole.
-static BOOL FitsBuffer(const CTString &str)
+// Data files, class files and names sent by a server are engine names: while the installation
+// path is in force none of them may reach above the installation or the user directory.
+static BOOL EscapesBaseDirectory(const CTString &strConverted)
 {
-  return strlen(str.str_String) <= FILENAME_BUFFER_SIZE - 1;
+  if (_fnmApplicationPath == "") {
+    return FALSE;
+  }
+  const char *strSep = CFileSystem::GetDirSeparator();
+  const size_t ctSep = strlen(strSep);
+  const char *pch = strConverted.str_String;
+  if (strncmp(pch, strSep, ctSep) == 0) {
+    return TRUE;
+  }
+  while (TRUE) {
+    const char *pchEnd = strstr(pch, strSep);
+    size_t ctComponent = pchEnd != NULL ? (size_t)(pchEnd - pch) : strlen(pch);
+    if (ctComponent == 2 && pch[0] == '.' && pch[1] == '.') {
+      return TRUE;
+    }
+    if (pchEnd == NULL) {
+      return FALSE;
+    }
+    pch = pchEnd + ctSep;
+  }
 }
 
-static INDEX ExpandFilePath_read(ULONG ulType, const CTFileName &fnmFile, const CTString &strBase,
-  const CTString &strConverted, CTFileName &fnmExpanded)
+CTFileName convertWindow1251ToUtf8(const CTFileName &fnm)
 {
-  INDEX iEntry = UNZIPGetFileIndex(fnmFile);
-  BOOL bArchive = iEntry != -1 && !(ulType & EXPAND_NOARCHIVES);
+  CTString strUtf8 = strWindow1251ToUtf8(fnm);
+  return CTString(CTFileName::convertFromWin32(strUtf8.str_String));
+}
 
-  // a name that already is a full path inside the installation is taken as it is
-  CTString strDisk = CTString(strConverted).HasPrefix(strBase) ? CTString(strConverted) : strBase + strConverted;
-  BOOL bDiskFits = FitsBuffer(strDisk);
+static BOOL IsUserFile(const CTFileName &fnmFile)
+{
+  if (_bPortableVersion) {
+    return FALSE;
+  }
+  for (size_t i = 0; i < ARRAYCOUNT(_astrUserPrefixes); i++) {
+    if (strncmp(fnmFile.str_String, _astrUserPrefixes[i], strlen(_astrUserPrefixes[i])) == 0) {
+      return TRUE;
+    }
+  }
+  if (strncmp(fnmFile.str_String, "Levels", 6) == 0 && fnmFile.FileExt() == ".vis") {
+    return TRUE;
+  }
+  return strncmp(fnmFile.FileName().str_String, "Controls", 8) == 0;
+}
 
-  if (!fil_bPreferZips && bDiskFits && ExistsOnDisk(strDisk)) {
-    fnmExpanded = strDisk;
+// The base directory of a name, and the name as it is joined to it.
+static CTFileName ChooseBaseDirectory(const CTFileName &fnmFile, CTFileName &fnmName)
+{
+  fnmName = fnmFile;
+  if (sys_iSysPath == 1 && fnmFile.FileExt() == ".so") {
+    fnmName = CTString(fnmFile.FileName() + fnmFile.FileExt());
+    return _fnmModLibPath;
+  }
+  return IsUserFile(fnmFile) ? _fnmUserDir : _fnmApplicationPath;
+}
+
+static INDEX ExpandFilePath_read(ULONG ulType, const CTFileName &fnmFile, const CTString &strConverted,
+  CTFileName &fnmExpanded)
+{
+  const CTString strBase = _fnmApplicationPathTMP;
+  const BOOL bMod = _fnmMod != "";
+  const INDEX iEntry = UNZIPGetFileIndex(fnmFile);
+  const BOOL bArchive = iEntry != -1 && !(ulType & EXPAND_NOARCHIVES);
+  const BOOL bModArchive = bArchive && UNZIPIsFileAtIndexMod(iEntry);
+
+  const CTString strModFile = strBase + _fnmMod + strConverted;
+  // a name that already is a full path inside the base directory is taken as it is
+  const CTString strBaseFile = strConverted.HasPrefix(strBase) ? strConverted : strBase + strConverted;
+
+  if (bMod && !fil_bPreferZips && ExistsOnDisk(strModFile)) {
+    fnmExpanded = strModFile;
+    return EXPANDED_FILE;
+  }
+  if (bMod && bModArchive) {
+    fnmExpanded = fnmFile;
+    return EXPANDED_MODARCHIVE;
+  }
+  if (bMod && fil_bPreferZips && ExistsOnDisk(strModFile)) {
+    fnmExpanded = strModFile;
+    return EXPANDED_FILE;
+  }
+  if (!fil_bPreferZips && ExistsOnDisk(strBaseFile)) {
+    fnmExpanded = strBaseFile;
     return EXPANDED_FILE;
   }
   if (bArchive) {
     fnmExpanded = fnmFile;
     return EXPANDED_ARCHIVE;
   }
-  if (fil_bPreferZips && bDiskFits && ExistsOnDisk(strBase + strConverted)) {
+  if (fil_bPreferZips && ExistsOnDisk(strBase + strConverted)) {
     fnmExpanded = strBase + strConverted;
     return EXPANDED_FILE;
+  }
+  if (_fnmCDPath != "") {
+    const CTString strCDModFile = _fnmCDPath + _fnmMod + strConverted;
+    if (bMod && ExistsOnDisk(strCDModFile)) {
+      fnmExpanded = strCDModFile;
+      return EXPANDED_FILE;
+    }
+    const CTString strCDFile = _fnmCDPath + strConverted;
+    if (ExistsOnDisk(strCDFile)) {
+      fnmExpanded = strCDFile;
+      return EXPANDED_FILE;
+    }
   }
   return EXPANDED_NONE;
 }
 
-INDEX ExpandFilePath(ULONG ulType, const CTFileName &fnmFile, CTFileName &fnmExpanded)
+INDEX ExpandFilePath_read(ULONG ulType, const CTFileName &fnmFile, CTFileName &fnmExpanded)
 {
-  _fnmApplicationPathTMP = _fnmApplicationPath;
-  const CTString strBase = _fnmApplicationPath;
+  const CTString strConverted = convertWindow1251ToUtf8(fnmFile);
+  return ExpandFilePath_read(ulType, fnmFile, strConverted, fnmExpanded);
+}
+
+INDEX ExpandFilePath(ULONG ulType, const CTFileName &fnmGiven, CTFileName &fnmExpanded)
+{
+  CTFileName fnmFile;
+  _fnmApplicationPathTMP = ChooseBaseDirectory(fnmGiven, fnmFile);
+  const CTString strBase = _fnmApplicationPathTMP;
   fnmExpanded = CTString("");
 
   // a name longer than the buffers is refused, never cut to some other name
@@ -68,20 +188,48 @@ INDEX ExpandFilePath(ULONG ulType, const CTFileName &fnmFile, CTFileName &fnmExp
     errno = ENAMETOOLONG;
     return EXPANDED_NONE;
   }
-  const CTString strConverted = CTString(CTFileName::convertFromWin32(fnmFile.str_String));
+  const CTString strConverted = convertWindow1251ToUtf8(fnmFile);
+  if (EscapesBaseDirectory(strConverted)) {
+    if (ulType & EXPAND_WRITE) {
+      ThrowF_t(TRANS("Cannot use file name '%s': it leads outside the game's directories"), fnmGiven.str_String);
+    }
+    errno = EACCES;
+    return EXPANDED_NONE;
+  }
   const CTString strPath = strBase + strConverted;
+
+  if (ulType & EXPAND_WRITE) {
+    CTString strWrite = strPath;
+    if (_fnmMod != "" && !(FileMatchesList(_afnmBaseWriteInc, fnmFile) && !FileMatchesList(_afnmBaseWriteExc, fnmFile))) {
+      strWrite = strBase + _fnmMod + strConverted;
+    }
+    if (!FitsBuffer(strWrite)) {
+      errno = ENAMETOOLONG;
+      return EXPANDED_NONE;
+    }
+    VerifyDirsExist(CTFileName(strWrite).FileDir());
+    fnmExpanded = strWrite;
+    return EXPANDED_FILE;
+  }
   if (!FitsBuffer(strPath)) {
     errno = ENAMETOOLONG;
     return EXPANDED_NONE;
   }
 
-  if (ulType & EXPAND_WRITE) {
-    VerifyDirsExist(CTFileName(strPath).FileDir());
-    fnmExpanded = strPath;
-    return EXPANDED_FILE;
-  }
   if (ulType & EXPAND_READ) {
-    INDEX iResult = ExpandFilePath_read(ulType, fnmFile, strBase, strConverted, fnmExpanded);
+    INDEX iResult = ExpandFilePath_read(ulType, fnmFile, strConverted, fnmExpanded);
+    if (iResult != EXPANDED_NONE) {
+      return iResult;
+    }
+    // music comes in either format: the other one stands in for a missing file
+    CTFileName fnmSubstitute = fnmFile;
+    const CTFileName fnmExt = fnmFile.FileExt();
+    if (fnmExt == ".mp3") {
+      fnmSubstitute = CTString(fnmFile.NoExt() + ".ogg");
+    } else if (fnmExt == ".ogg") {
+      fnmSubstitute = CTString(fnmFile.NoExt() + ".mp3");
+    }
+    iResult = ExpandFilePath_read(ulType, fnmSubstitute, convertWindow1251ToUtf8(fnmSubstitute), fnmExpanded);
     if (iResult != EXPANDED_NONE) {
       return iResult;
     }
@@ -121,4 +269,229 @@ void VerifyDirsExist(const CTFileName &fnmPath)
       return;
     }
   }
+}
+
+BOOL LoadFileList(CDynamicStackArray<CTFileName> &afnm, const CTFileName &fnmList)
+{
+  afnm.PopAll();
+  try {
+    CTFileStream strm;
+    strm.Open_t(fnmList);
+    while (!strm.AtEOF()) {
+      CTString strLine;
+      strm.GetLine_t(strLine);
+      strLine.TrimSpacesLeft();
+      strLine.TrimSpacesRight();
+      if (strLine != "") {
+        afnm.Push() = CTString(CTFileName::convertFromWin32(strLine.str_String));
+      }
+    }
+    strm.Close();
+  } catch (char *strError) {
+    CPrintF("%s\n", strError);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL FileMatchesList(CDynamicStackArray<CTFileName> &afnm, const CTFileName &fnm)
+{
+  for (INDEX i = 0; i < afnm.Count(); i++) {
+    if (fnm.Matches(afnm[i]) || fnm.HasPrefix(afnm[i])) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// A mod is chosen by its directory under Mods/, one level deep; any other text could point
+// the engine's reads and writes anywhere.
+static BOOL IsModDirectory(const CTString &strMod)
+{
+  const CTString strPrefix = "Mods/";
+  if (strncmp(strMod.str_String, strPrefix.str_String, 5) != 0) {
+    return FALSE;
+  }
+  const char *strName = strMod.str_String + 5;
+  const char *pchSep = strchr(strName, '/');
+  if (pchSep == NULL || pchSep == strName || pchSep[1] != 0) {
+    return FALSE;
+  }
+  const size_t ctName = pchSep - strName;
+  return !((ctName == 1 && strName[0] == '.') || (ctName == 2 && strName[0] == '.' && strName[1] == '.'));
+}
+
+static void AddArchivesOf(const CTString &strDir)
+{
+  CDynamicArray<CTString> *pafnm = _pFileSystem->FindFiles(strDir.str_String, "*.gro");
+  for (INDEX i = 0; i < pafnm->Count(); i++) {
+    UNZIPAddArchive(CTString(strDir + (*pafnm)[i]));
+  }
+  delete pafnm;
+}
+
+void InitStreams(void)
+{
+  _ulPageSize = 4096;
+  _fnmApp = _fnmApplicationPath;
+
+  if (_fnmMod == "") {
+    CTString strDefaultMod;
+    LoadStringVar(CTString(CTFileName::convertFromWin32("DefaultMod.txt")), strDefaultMod);
+    strDefaultMod.TrimSpacesLeft();
+    strDefaultMod.TrimSpacesRight();
+    if (strDefaultMod != "") {
+      strDefaultMod = CTString(CTFileName::convertFromWin32(strDefaultMod.str_String));
+      if (IsModDirectory(strDefaultMod)) {
+        _fnmMod = strDefaultMod;
+      } else {
+        CPrintF("%s", TRANS("Error: MOD not found!\n"));
+      }
+    }
+  }
+  CPrintF(TRANS("Current mod: %s\n"), _fnmMod == "" ? TRANS("<none>") : _fnmMod.str_String);
+
+  if (_fnmMod != "") {
+    CPrintF("%s", TRANS("Loading mod include/exclude lists...\n"));
+    BOOL bOK = FALSE;
+    bOK |= LoadFileList(_afnmBaseWriteInc, CTString("BaseWriteInclude.lst"));
+    bOK |= LoadFileList(_afnmBaseWriteExc, CTString("BaseWriteExclude.lst"));
+    bOK |= LoadFileList(_afnmBaseBrowseInc, CTString("BaseBrowseInclude.lst"));
+    bOK |= LoadFileList(_afnmBaseBrowseExc, CTString("BaseBrowseExclude.lst"));
+    if (bOK) {
+      CTFileName fnmDir = _fnmMod;
+      fnmDir.TrimRight(strlen(fnmDir.str_String) - strlen(CFileSystem::GetDirSeparator()));
+      _strModName = CTString(fnmDir.FileName());
+    } else {
+      _fnmMod = CTString("");
+      CPrintF("%s", TRANS("Error: MOD not found!\n"));
+    }
+  }
+
+  _strModExt = CTString("");
+  CTFileName fnmExpanded;
+  if (ExpandFilePath(EXPAND_READ, CTString("ModEXT.txt"), fnmExpanded) != EXPANDED_NONE) {
+    LoadStringVar(CTString("ModEXT.txt"), _strModExt);
+  } else {
+    LoadStringVar(CTString("ModExt.txt"), _strModExt);
+  }
+
+  CPrintF("%s", TRANS("Loading group files...\n"));
+  AddArchivesOf(_fnmApplicationPath);
+  if (_fnmMod != "") {
+    AddArchivesOf(_fnmApplicationPath + _fnmMod);
+  }
+  if (_fnmCDPath != "") {
+    AddArchivesOf(_fnmCDPath);
+    if (_fnmMod != "") {
+      AddArchivesOf(_fnmCDPath + _fnmMod);
+    }
+  }
+  try {
+    UNZIPReadDirectoriesReverse_t();
+  } catch (char *strError) {
+    CPrintF(TRANS("There were group file errors:\n%s"), strError);
+  }
+  CPrintF("\n");
+
+  LoadFileList(_afnmNoCRC, CTString(CTFileName::convertFromWin32("Data\\NoCRC.lst")));
+}
+
+void EndStreams(void)
+{
+}
+
+void UseApplicationPath(void)
+{
+  _fnmApplicationPath = _fnmApp;
+}
+
+void IgnoreApplicationPath(void)
+{
+  _fnmApplicationPath = CTString("");
+}
+
+BOOL FileExists(const CTFileName &fnmFile)
+{
+  if (fnmFile == "") {
+    return FALSE;
+  }
+  try {
+    CTFileStream strm;
+    strm.Open_t(fnmFile);
+    strm.Close();
+  } catch (char *) {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL FileExistsForWriting(const CTFileName &fnmFile)
+{
+  if (fnmFile == "") {
+    return FALSE;
+  }
+  CTFileName fnmExpanded;
+  try {
+    if (ExpandFilePath(EXPAND_WRITE, fnmFile, fnmExpanded) == EXPANDED_NONE) {
+      return FALSE;
+    }
+  } catch (char *) {
+    return FALSE;
+  }
+  return ExistsOnDisk(fnmExpanded);
+}
+
+INDEX GetFileTimeStamp_t(const CTFileName &fnmFile)
+{
+  CTFileName fnmExpanded;
+  if (ExpandFilePath(EXPAND_READ, fnmFile, fnmExpanded) != EXPANDED_FILE) {
+    return 0;
+  }
+  int fd = open(fnmExpanded.str_String, O_RDONLY);
+  if (fd < 0) {
+    ThrowF_t(TRANS("Cannot open file '%s' for reading"), fnmFile.str_String);
+  }
+  struct stat st;
+  INDEX iTime = fstat(fd, &st) == 0 ? (INDEX)st.st_mtime : 0;
+  close(fd);
+  return iTime;
+}
+
+ULONG GetFileCRC32_t(const CTFileName &fnmFile)
+{
+  CTFileStream strm;
+  strm.Open_t(fnmFile);
+  ULONG ulCRC = strm.GetStreamCRC32_t();
+  strm.Close();
+  return ulCRC;
+}
+
+BOOL IsFileReadOnly(const CTFileName &fnmFile)
+{
+  CTFileName fnmExpanded;
+  if (ExpandFilePath(EXPAND_READ, fnmFile, fnmExpanded) != EXPANDED_FILE) {
+    return FALSE;
+  }
+  int fd = open(fnmExpanded.str_String, O_RDONLY);
+  if (fd < 0) {
+    return FALSE;
+  }
+  struct stat st;
+  BOOL bReadOnly = fstat(fd, &st) == 0 && !(st.st_mode & S_IWUSR);
+  close(fd);
+  return bReadOnly;
+}
+
+BOOL RemoveFile(const CTFileName &fnmFile)
+{
+  CTFileName fnmExpanded;
+  try {
+    if (ExpandFilePath(EXPAND_WRITE, fnmFile, fnmExpanded) == EXPANDED_NONE) {
+      return FALSE;
+    }
+  } catch (char *) {
+    return FALSE;
+  }
+  return unlink(fnmExpanded.str_String) == 0;
 }
