@@ -1,0 +1,19 @@
+#pragma once
+// The dynamic loader over dlopen, dlsym, dlclose and dlerror.
+
+#include <Engine/Base/DynamicLoader.h>
+#include <Engine/Base/CTString.h>
+
+class CUnixDynamicLoader : public CDynamicLoader {
+public:
+  void *udl_hLibrary;        // what dlopen returned; NULL when the library could not be opened
+  CTString *udl_pstrError;   // the last error text, owned; NULL when the last operation raised none
+
+  CUnixDynamicLoader(const char *strLibName);          // converts the name and opens the library
+  ~CUnixDynamicLoader(void) override;                  // frees the error, closes an open library
+  void *FindSymbol(const char *strSymbol) override;    // NULL when nothing is open
+  const char *GetError(void) override;                 // udl_pstrError's text, or NULL
+
+  void DoOpen(const char *strPath);                    // one dlopen attempt, lazy and global
+  void SetError(void);                                 // from dlerror; printed when there is one
+};
