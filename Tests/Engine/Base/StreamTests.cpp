@@ -447,3 +447,20 @@ TEST(StringStreamTest, FilesAndVariables)
   EXPECT_EQ(std::string(con_strCapture.str_String), "Cannot load variable from 'NoSuchVar.txt':\nCannot open file `"
     + strDir + "NoSuchVar.txt' (No such file or directory) ()\n");
 }
+
+TEST(StreamDeathTest, MisuseEndsTheProcess)
+{
+  // without a display the fatal-error box cannot appear, so the message goes to stderr
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  InstallDir();
+  EXPECT_EXIT({
+      CTFileStream strm;
+      strm.Open_t(Fnm("x"), (CTStream::OpenMode)3);
+    }, ::testing::ExitedWithCode(1), "File stream opening requested with unknown open mode: 3");
+  EXPECT_EXIT({
+      CTStream::DisableStreamHandling();
+      CTMemoryStream strm;
+    }, ::testing::ExitedWithCode(1), "Can create memory stream, stream handling is not enabled for this thread");
+}
