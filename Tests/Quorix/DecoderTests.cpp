@@ -678,3 +678,56 @@ TEST_F(DecoderFiles, StoredZipEntryDecodesLikeTheFile)
   q.alClose(stream);
   q.alClose(archive);
 }
+
+TEST(QuorixProbe, LayerIIIReportsTheMeanRateOfItsFirstEightFrames)
+{
+  if (!HaveTool("sox") || !HaveTool("lame")) GTEST_SKIP() << "sox and lame are needed";
+  ScratchDir dir;
+  std::string wav = dir.File("s.wav"), mp3 = dir.File("s.mp3");
+  ASSERT_EQ(RunCommand("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 1 noise gain -12 : "
+                       "synth 1 sine 300 gain -6"), 0);
+  ASSERT_EQ(RunCommand("lame --quiet -V 4 '" + wav + "' '" + mp3 + "'"), 0);
+  std::vector<uint8_t> data = ReadFile(mp3);
+  // the frames as the standard lays them out: MPEG-1 layer III at 44.1 kHz
+  static const int kbps[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+  std::vector<size_t> starts;
+  long sum = 0;
+  for (size_t at = 0; starts.size() < 8 && at + 4 <= data.size();) {
+    ASSERT_EQ(data[at], 0xFF);
+    ASSERT_EQ(data[at + 1] & 0xFE, 0xFA);
+    int rate = kbps[data[at + 2] >> 4];
+    starts.push_back(at);
+    sum += rate * 1000;
+    at += 144 * rate * 1000 / 44100 + ((data[at + 2] >> 1) & 1);
+  }
+  ASSERT_EQ(starts.size(), 8u);
+
+  QuorixLib q;
+  ASSERT_TRUE(q.Load());
+  q.alInitLibrary();
+  auto probe = [&](const std::vector<uint8_t> &bytes, int *rate) {
+    std::string p = dir.File("probe.mp3");
+    WriteFile(p, bytes);
+    int f = q.alOpenInputFile(p.c_str());
+    int layer = -1, version = -1, freq = 0, stereo = 0;
+    int ok = q.alGetMPXHeader(f, &layer, &version, &freq, &stereo, rate);
+    if (ok) {
+      EXPECT_EQ(layer, 2);
+      EXPECT_EQ(version, 0);
+      EXPECT_EQ(freq, 44100);
+      EXPECT_EQ(stereo, 1);
+    }
+    q.alClose(f);
+    return ok;
+  };
+  int rate = 0;
+  EXPECT_EQ(probe(data, &rate), 1);
+  EXPECT_EQ(rate, sum / 8);
+
+  std::vector<uint8_t> bad = data;
+  bad[starts[5]] = 0x00;  // the sixth frame is not where the fifth says it is
+  EXPECT_EQ(probe(bad, &rate), 0);
+
+  std::vector<uint8_t> shortfile(data.begin(), data.begin() + starts[3]);
+  EXPECT_EQ(probe(shortfile, &rate), 1) << "fewer than eight frames pass";
+}
