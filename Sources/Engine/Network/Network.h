@@ -1,0 +1,18 @@
+#pragma once
+// The network library: the game session of this machine. Until the session layer exists it
+// holds only what the rest of the engine reads of it.
+
+#include <Engine/Base/Types.h>
+
+class ENGINE_API CNetworkLibrary {
+public:
+  INDEX nl_bServing;              // this machine runs the game server
+
+  CNetworkLibrary(void);          // no session: no file, socket or shell access
+  ~CNetworkLibrary(void);
+};
+
+ENGINE_API extern CNetworkLibrary *_pNetwork;  // the one network library of the engine
+
+ENGINE_API extern INDEX net_bReportCRC;        // print every file that joins a CRC gathering
+ENGINE_API extern FLOAT net_fSendRetryWait;    // seconds between retries of a reliable packet
