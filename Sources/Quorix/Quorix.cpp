@@ -210,8 +210,8 @@ float alDecGetLen(int hDecoder)
 
 int alRead(int h, void *buf, int bytes)
 {
-  if (!InUse(h) || !buf) return 0;
-  return _astStreams[h].stream->read(buf, bytes);
+  if (!InUse(h)) return 0;
+  return _astStreams[h].stream->read(buf, bytes);  // a null buffer skips
 }
 
 void alDecSeekAbs(int hDecoder, float seconds)

@@ -173,6 +173,9 @@ TEST_F(Interface, DecoderCallsOnFilesAndFilesThatAreNotAudio)
   char b[1];
   EXPECT_EQ(q.alRead(f, b, 1), 1);
   EXPECT_EQ(b[0], 0) << "a seek meant for decoders leaves the file where it was";
+  EXPECT_EQ(q.alRead(f, nullptr, 5), 5) << "a null buffer skips";
+  EXPECT_EQ(q.alRead(f, b, 1), 1);
+  EXPECT_EQ(b[0], 6);
   int l = 9, v = 9, fr = 9, st = 9, r = 9;
   EXPECT_EQ(q.alGetMPXHeader(f, &l, &v, &fr, &st, &r), 0);
   EXPECT_EQ(q.alOpenDecoder(f), 0);
