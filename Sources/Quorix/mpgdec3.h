@@ -4,28 +4,11 @@
 #ifndef QUORIX_MPGDEC3_H
 #define QUORIX_MPGDEC3_H
 
-// Side information of one granule of one channel.
-struct grsistruct
-{
-  int secondgr;        // 1 for the second granule of an MPEG-1 frame
-  int chan;            // channel 0 or 1
-  int blocktype;       // 0 normal, 1 start, 2 short, 3 stop
-  int mixed;           // mixed-block flag
-  int part2start;      // bit offset in the reservoir where the scale factors begin
-  int tables[3];       // Huffman tables of regions 0, 1, 2
-  int quadtable;       // 32 (table A) or 33 (table B)
-  int regionlimit[4];  // end lines of region 0, region 1, big values; then 576
-  int part3end;        // bit offset where this granule's main data ends
-  int subgain[3];      // subblock gains x 4
-  int preflag;         // pre-emphasis of the upper long bands
-  int sfscale;         // scalefac_scale
-  int globalgain;      // global gain 0..255
-  int sfcomp;          // scale-factor compression
-  int sfsel[4];        // keep the previous granule's scale factors of a group
-  int isrow;           // row of ktab for intensity stereo
-};
+#include "ampegdecoder.h"
 
 namespace l3 {
+
+typedef ampegdecoder::grsistruct grsistruct;
 
 // Bit reader over a buffer that keeps at least 4 readable bytes beyond its data.
 struct bitreader
@@ -85,9 +68,41 @@ void init();
 // Position maps for long, short and mixed blocks.
 void buildlinemap(int (*map)[576], const bands& b);
 
+// Header fields of the frame whose side information is read.
+struct frame
+{
+  int version;   // 0 MPEG-1, 1 MPEG-2, 2 MPEG-2.5
+  int mono;      // single channel
+  int joint;     // joint stereo mode
+  int modeext;   // mode extension
+  int crc;       // a CRC follows the header
+  int pad;       // padding byte
+  int kbps;      // bit rate
+  int freq;      // sampling frequency in Hz
+};
+
+// Bytes of side information after the header (and CRC).
+int sideinfobytes(const frame& f);
+
+// Main data bytes of the frame after its side information; 0 when the frame is too short.
+int maindatabytes(const frame& f);
+
+// Side information of a frame from the reader left behind the header and CRC: returns
+// main_data_begin and leaves the reader behind the side information. With gr null the
+// granule fields are skipped; otherwise gr[granule][channel] is filled.
+int readsideinfo(bitreader& r, const frame& f, grsistruct (*gr)[2], const bands& b);
+
+// Appends n bytes of main data behind the last `begin` bytes of the reservoir.
+void fillreservoir(unsigned char* resbuf, int& resfill, int begin, const unsigned char* src, int n);
+
 // Side information of one granule and channel from the frame's bit reader;
 // `offset` is the running bit offset in the reservoir.
 void readgrsi(bitreader& r, grsistruct& gr, int& offset, const bands& b, int isright);
+
+// Scale-factor selection of a granule: 4 bits per channel in the second MPEG-1 granule.
+void readsfsi(bitreader& r, grsistruct& gr);
+
+enum { RESSIZE = 4096 };
 
 // Scale factors into sf[39]; the reader is left after them.
 void readscalefac(bitreader& r, const grsistruct& gr, int* sf, const bands& b);
@@ -99,7 +114,9 @@ int readhuffman(bitreader& r, const grsistruct& gr, float* xr, int (*map)[576], 
 
 void doscale(const grsistruct& gr, float* xr, const int* sf, const bands& b);
 
-// Mid/side and intensity stereo of one granule; `ispos` is 576 ints of scratch.
+// Mid/side and intensity stereo of one granule; `ispos` receives the intensity position
+// of every line (NOIS for none).
+enum { NOIS = -1 };
 void jointstereo(const grsistruct& right, float (*xr)[576], const int* sfr, int modeext,
                  int* ispos, int lines, const bands& b);
 

@@ -162,6 +162,71 @@ void buildlinemap(int (*map)[576], const bands& b)
   }
 }
 
+int sideinfobytes(const frame& f)
+{
+  if (f.version == 0)
+    return f.mono ? 17 : 32;
+  return f.mono ? 9 : 17;
+}
+
+int maindatabytes(const frame& f)
+{
+  if (f.freq <= 0)
+    return 0;
+  int n = (f.version == 0 ? 144000 : 72000) * f.kbps / f.freq + f.pad - 4 - sideinfobytes(f) -
+          (f.crc ? 2 : 0);
+  return n > 0 ? n : 0;
+}
+
+void readsfsi(bitreader& r, grsistruct& gr)
+{
+  for (int i = 0; i < 4; i++)
+    gr.sfsel[i] = gr.secondgr ? getbit(r) : 0;
+}
+
+int readsideinfo(bitreader& r, const frame& f, grsistruct (*gr)[2], const bands& b)
+{
+  int start = r.idx;
+  int begin = getbits(r, f.version == 0 ? 9 : 8);
+  if (!gr)
+  {
+    r.idx = start + 8 * sideinfobytes(f);
+    return begin;
+  }
+  r.idx += f.version == 0 ? (f.mono ? 5 : 3) : (f.mono ? 1 : 2);
+  int ngr = f.version == 0 ? 2 : 1;
+  int nch = f.mono ? 1 : 2;
+  for (int g = 0; g < ngr; g++)
+    for (int c = 0; c < nch; c++)
+    {
+      gr[g][c].secondgr = f.version == 0 && g == 1;
+      gr[g][c].chan = c;
+      readsfsi(r, gr[g][c]);
+    }
+  int offset = 0;
+  for (int g = 0; g < ngr; g++)
+    for (int c = 0; c < nch; c++)
+      readgrsi(r, gr[g][c], offset, b, f.version != 0 && c == 1 && f.joint && (f.modeext & 1));
+  r.idx = start + 8 * sideinfobytes(f);
+  return begin;
+}
+
+void fillreservoir(unsigned char* resbuf, int& resfill, int begin, const unsigned char* src, int n)
+{
+  // A main_data_begin reaching back past what the reservoir holds reads what it holds.
+  if (resfill < begin)
+    resfill = begin;
+  if (n > RESSIZE - 8 - begin)
+    n = RESSIZE - 8 - begin;
+  if (n < 0)
+    n = 0;
+  memmove(resbuf, resbuf + resfill - begin, begin);
+  memcpy(resbuf + begin, src, n);
+  resfill = begin + n;
+  // The bit reader loads 32 bits at a time beyond the data.
+  memset(resbuf + resfill, 0, 8);
+}
+
 void readgrsi(bitreader& r, grsistruct& gr, int& offset, const bands& b, int isright)
 {
   int len = getbits(r, 12);
@@ -229,62 +294,54 @@ void readgrsi(bitreader& r, grsistruct& gr, int& offset, const bands& b, int isr
     gr.sfsel[0] = gr.sfsel[1] = gr.sfsel[2] = gr.sfsel[3] = 0;
 }
 
-void readscalefac(bitreader& r, const grsistruct& gr, int* sf, const bands& b)
+// Bit lengths of the four scale-factor groups and the partition row of a granule.
+static int sflengths(const grsistruct& gr, const bands& b, int* len)
 {
-  int len[4];
-  int row;
   int c = gr.sfcomp;
   if (b.version == 0)
   {
     int s1 = slentab[0][c & 15], s2 = slentab[1][c & 15];
     len[0] = len[1] = s1;
     len[2] = len[3] = s2;
-    row = 6;
+    return 6;
   }
-  else if (gr.isrow != 2)
+  if (gr.isrow != 2)
   {
     if (c < 180)
     {
       len[0] = c / 36; len[1] = (c / 6) % 6; len[2] = c % 6; len[3] = 0;
-      row = 3;
+      return 3;
     }
-    else if (c < 244)
+    if (c < 244)
     {
       c -= 180;
       len[0] = c / 16; len[1] = (c / 4) % 4; len[2] = c % 4; len[3] = 0;
-      row = 4;
+      return 4;
     }
-    else
-    {
-      c -= 244;
-      len[0] = c / 3; len[1] = c % 3; len[2] = 0; len[3] = 0;
-      row = 5;
-    }
+    c -= 244;
+    len[0] = c / 3; len[1] = c % 3; len[2] = 0; len[3] = 0;
+    return 5;
   }
-  else
+  if (c < 400)
   {
-    if (c < 400)
-    {
-      len[0] = (c / 16) / 5; len[1] = (c / 16) % 5; len[2] = (c % 16) / 4; len[3] = c % 4;
-      row = 0;
-    }
-    else if (c < 500)
-    {
-      c -= 400;
-      len[0] = (c / 4) / 5; len[1] = (c / 4) % 5; len[2] = c % 4; len[3] = 0;
-      row = 1;
-    }
-    else
-    {
-      c -= 500;
-      len[0] = c / 3; len[1] = c % 3; len[2] = 0; len[3] = 0;
-      row = 2;
-    }
+    len[0] = (c / 16) / 5; len[1] = (c / 16) % 5; len[2] = (c % 16) / 4; len[3] = c % 4;
+    return 0;
   }
-  // A damaged compression value can ask for more than the 4 bits a scale factor has.
-  for (int i = 0; i < 4; i++)
-    if (len[i] > 4)
-      len[i] = 4;
+  if (c < 500)
+  {
+    c -= 400;
+    len[0] = (c / 4) / 5; len[1] = (c / 4) % 5; len[2] = c % 4; len[3] = 0;
+    return 1;
+  }
+  c -= 500;
+  len[0] = c / 3; len[1] = c % 3; len[2] = 0; len[3] = 0;
+  return 2;
+}
+
+void readscalefac(bitreader& r, const grsistruct& gr, int* sf, const bands& b)
+{
+  int len[4];
+  int row = sflengths(gr, b, len);
   int col = gr.blocktype == 2 ? (gr.mixed ? 2 : 1) : 0;
   const int* part = sfbtab[row][col];
   for (int i = 0; i < 4; i++)
@@ -402,8 +459,8 @@ void doscale(const grsistruct& gr, float* xr, const int* sf, const bands& b)
     int nl = gr.blocktype == 2 ? b.mixedlong : 22;
     for (int band = 0; band < nl; band++)
     {
-      int s = sf[band] + (gr.preflag ? pretab[band] : 0);
-      float f = g * pow2tab[s << sh];
+      int s = (sf[band] + (gr.preflag ? pretab[band] : 0)) << sh;
+      float f = g * pow2tab[s < 64 ? s : 64];
       int end = b.sfbandl[band + 1];
       for (; line < end; line++)
         xr[line] *= f;
@@ -421,7 +478,8 @@ void doscale(const grsistruct& gr, float* xr, const int* sf, const bands& b)
       int s = b.sfbands[band], end = b.sfbands[band + 1];
       for (int w = 0; w < 3; w++)
       {
-        float f = gw[w] * pow2tab[sf[sfi + w] << sh];
+        int s = sf[sfi + w] << sh;
+        float f = gw[w] * pow2tab[s < 64 ? s : 64];
         for (int k = s + w; k < end; k += 3)
           xr[k] *= f;
       }
@@ -453,20 +511,40 @@ void jointstereo(const grsistruct& right, float (*xr)[576], const int* sfr, int 
     midside(L, R, 0, lines);
     return;
   }
+  int row = right.isrow;
+  // The intensity position of a scale-factor index, NOIS for none. MPEG-1 positions from 7
+  // up are illegal (they would divide by almost zero); in MPEG-2 and 2.5 the illegal
+  // position is the largest value the index's scale-factor length can hold.
+  int pos[39];
+  if (row == 2)
+    for (int k = 0; k < 39; k++)
+      pos[k] = sfr[k] < 7 ? sfr[k] : NOIS;
+  else
+  {
+    int len[4];
+    int prow = sflengths(right, b, len);
+    int col = right.blocktype == 2 ? (right.mixed ? 2 : 1) : 0;
+    const int* part = sfbtab[prow][col];
+    for (int k = 0; k < 39; k++)
+      pos[k] = sfr[k] & 31;
+    for (int i = 0; i < 4; i++)
+      for (int k = part[i]; k < part[i + 1]; k++)
+        if (sfr[k] == (1 << len[i]) - 1)
+          pos[k] = NOIS;
+  }
+
   for (int i = 0; i < 576; i++)
-    ispos[i] = 7;
-  int longend;  // lines of the long part
+    ispos[i] = NOIS;
   int longbands;
   int longallowed = 1;
   if (right.blocktype == 2)
   {
     int lowband = right.mixed ? 3 : 0;
-    int sfbase = right.mixed ? b.mixedlong - 9 : 0;  // sf index of short band k, window 0 is sfbase + 3k
+    int sfbase = right.mixed ? b.mixedlong - 9 : 0;  // index of short band k, window j: sfbase + 3k + j
     for (int j = 0; j < 3; j++)
     {
-      int low = b.sfbands[lowband];
       int found = -1;
-      for (int k = 573 + j; k >= low; k -= 3)
+      for (int k = 573 + j; k >= b.sfbands[lowband]; k -= 3)
         if (R[k] != 0.0f)
         {
           found = k;
@@ -482,13 +560,12 @@ void jointstereo(const grsistruct& right, float (*xr)[576], const int* sfr, int 
       }
       if (first > 3)
         longallowed = 0;
-      int prevpos = 7;
+      // Band 12 has no scale factor of its own: it repeats band 11.
+      int p = NOIS;
       for (int k = first; k <= 12; k++)
       {
-        int p = k < 12 ? sfr[sfbase + 3 * k + j] : prevpos;
-        if (k == 12 && k == first)
-          p = 7;
-        prevpos = p;
+        if (k < 12)
+          p = pos[sfbase + 3 * k + j];
         for (int x = b.sfbands[k] + j; x < b.sfbands[k + 1]; x += 3)
           ispos[x] = p;
       }
@@ -497,41 +574,38 @@ void jointstereo(const grsistruct& right, float (*xr)[576], const int* sfr, int 
   }
   else
     longbands = 22;
-  longend = b.sfbandl[longbands];
   if (longbands && longallowed)
   {
     int last = -1;
-    for (int k = longend - 1; k >= 0; k--)
+    for (int k = b.sfbandl[longbands] - 1; k >= 0; k--)
       if (R[k] != 0.0f)
       {
         last = k;
         break;
       }
     int band = 0;
-    while (band < longbands && b.sfbandl[band] < last + 1)
+    while (band < longbands && b.sfbandl[band] <= last)
       band++;
-    int prevpos = 7;
+    // Band 21 has no scale factor of its own: it repeats band 20.
+    int p = NOIS;
     for (int k = band; k < longbands; k++)
     {
-      int p = k < 21 ? sfr[k] : prevpos;
-      if (k == 21 && k == band)
-        p = 7;
-      prevpos = p;
+      if (k < 21)
+        p = pos[k];
       for (int x = b.sfbandl[k]; x < b.sfbandl[k + 1]; x++)
         ispos[x] = p;
     }
   }
-  int row = right.isrow;
   int ms = modeext & 2;
+  const float(*k)[2] = ktab[row >= 0 && row <= 2 ? row : 2];
   for (int i = 0; i < lines; i++)
   {
     int p = ispos[i];
-    // Positions from 7 up are illegal in MPEG-1 (they would divide by almost zero).
-    if (p != 7 && !(row == 2 && p > 7) && p < 32)
+    if (p != NOIS)
     {
       float l = L[i];
-      R[i] = l * ktab[row][p][1];
-      L[i] = l * ktab[row][p][0];
+      R[i] = l * k[p][1];
+      L[i] = l * k[p][0];
     }
     else if (ms)
     {

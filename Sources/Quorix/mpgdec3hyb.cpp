@@ -114,13 +114,14 @@ void imdct(float* out, const float* in, float* prev, int type)
 void hybrid(const grsistruct& gr, float (*out)[32], float (*prev)[18], float* xr, int nsb,
             const bands& b, const float* linegain, const float* linegain3)
 {
+  // The low subbands of a block with the mixed flag use the normal window, also when the
+  // flag comes with a start or stop block (as the standard's reference decoding does).
+  int mixedsb = gr.mixed ? b.sfbands[3] / 18 : 0;
   int longsb;
   if (gr.blocktype != 2)
     longsb = 32;
-  else if (gr.mixed)
-    longsb = b.sfbands[3] / 18;
   else
-    longsb = 0;
+    longsb = mixedsb;
 
   // Lines above the last nonzero one stay zero through alias reduction, except for the
   // eight that a butterfly across the next boundary reaches.
@@ -169,7 +170,7 @@ void hybrid(const grsistruct& gr, float (*out)[32], float (*prev)[18], float* xr
       }
     }
     else
-      imdct(t, xr + 18 * sb, p, sb < longsb && gr.blocktype == 2 ? 0 : gr.blocktype);
+      imdct(t, xr + 18 * sb, p, sb < mixedsb ? 0 : gr.blocktype);
     if (sb & 1)
       for (int i = 0; i < 18; i++)
         out[i][sb] = (i & 1) ? -t[i] : t[i];

@@ -428,7 +428,7 @@ TEST_F(Layer3, ShortBlockIntensityStartsAboveTheLastNonzeroBandOfEachWindow)
     for (int k = 0; k < 13; k++)
     {
       int line = b.sfbands[k] + j;
-      int want = k < 5 ? 7 : k < 12 ? sfr[3 * k + j] : sfr[3 * 11 + j];
+      int want = k < 5 ? l3::NOIS : k < 12 ? sfr[3 * k + j] : sfr[3 * 11 + j];
       EXPECT_EQ(ispos[line], want) << "band " << k << " window " << j;
       if (k >= 5)
       {
