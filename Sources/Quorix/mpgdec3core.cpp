@@ -290,7 +290,9 @@ void readgrsi(bitreader& r, grsistruct& gr, int& offset, const bands& b, int isr
     gr.preflag = gr.sfcomp >= 500;
   gr.sfscale = getbit(r);
   gr.quadtable = 32 + getbit(r);
-  if (gr.blocktype != 0)
+  // Scale factors are shared between granules only by long blocks; start and stop blocks
+  // are long blocks and do share them (an encoder leaves them out of the stream).
+  if (gr.blocktype == 2)
     gr.sfsel[0] = gr.sfsel[1] = gr.sfsel[2] = gr.sfsel[3] = 0;
 }
 
@@ -478,8 +480,8 @@ void doscale(const grsistruct& gr, float* xr, const int* sf, const bands& b)
       int s = b.sfbands[band], end = b.sfbands[band + 1];
       for (int w = 0; w < 3; w++)
       {
-        int s = sf[sfi + w] << sh;
-        float f = gw[w] * pow2tab[s < 64 ? s : 64];
+        int e = sf[sfi + w] << sh;
+        float f = gw[w] * pow2tab[e < 64 ? e : 64];
         for (int k = s + w; k < end; k += 3)
           xr[k] *= f;
       }
@@ -535,6 +537,8 @@ void jointstereo(const grsistruct& right, float (*xr)[576], const int* sfr, int 
 
   for (int i = 0; i < 576; i++)
     ispos[i] = NOIS;
+  // The default position of a band that has no scale factor of its own: equal levels.
+  int defpos = row == 2 ? 3 : 0;
   int longbands;
   int longallowed = 1;
   if (right.blocktype == 2)
@@ -560,8 +564,9 @@ void jointstereo(const grsistruct& right, float (*xr)[576], const int* sfr, int 
       }
       if (first > 3)
         longallowed = 0;
-      // Band 12 has no scale factor of its own: it repeats band 11.
-      int p = NOIS;
+      // Band 12 has no scale factor of its own: it repeats band 11, or takes the default
+      // position when band 11 is not intensity coded.
+      int p = defpos;
       for (int k = first; k <= 12; k++)
       {
         if (k < 12)
@@ -586,8 +591,9 @@ void jointstereo(const grsistruct& right, float (*xr)[576], const int* sfr, int 
     int band = 0;
     while (band < longbands && b.sfbandl[band] <= last)
       band++;
-    // Band 21 has no scale factor of its own: it repeats band 20.
-    int p = NOIS;
+    // Band 21 has no scale factor of its own: it repeats band 20, or takes the default
+    // position when band 20 is not intensity coded.
+    int p = defpos;
     for (int k = band; k < longbands; k++)
     {
       if (k < 21)

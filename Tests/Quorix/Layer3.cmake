@@ -6,3 +6,7 @@ ze_add_test(Layer3UnitTests
           ${ze_l3_dir}/mpgdec3core.cpp ${ze_l3_dir}/mpgdec3hyb.cpp ${ze_l3_dir}/mpgdec3tab.cpp
   LABELS quorix SANITIZE)
 target_include_directories(Layer3UnitTests PRIVATE ${CMAKE_SOURCE_DIR}/Sources)
+
+ze_add_test(Layer3StreamTests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/Layer3StreamTests.cpp
+  LIBS QuorixObjects QuorixTestSupport mpg123 LABELS quorix SANITIZE)

@@ -36,9 +36,9 @@ int bits(const unsigned char* buf, int& idx, int n)
   return v;
 }
 
-grsistruct longgranule(int table, int bigend, int part3end, int quad)
+l3::grsistruct longgranule(int table, int bigend, int part3end, int quad)
 {
-  grsistruct gr;
+  l3::grsistruct gr;
   memset(&gr, 0, sizeof gr);
   gr.tables[0] = gr.tables[1] = gr.tables[2] = table;
   gr.regionlimit[0] = gr.regionlimit[1] = gr.regionlimit[2] = bigend;
@@ -105,7 +105,7 @@ TEST_F(Layer3, FastHuffmanMatchesTheTreeWalkForEveryTable)
       if (trial == 1)
         for (auto& c : buf)
           c = 0;
-      grsistruct gr = longgranule(t, 2 * (40 + 30 * trial), 0, 32);
+      l3::grsistruct gr = longgranule(t, 2 * (40 + 30 * trial), 0, 32);
       float xr[576];
       l3::bitreader r{buf.data(), 5};
       l3::readhuffman(r, gr, xr, identity, (int)buf.size() * 8);
@@ -161,7 +161,7 @@ TEST_F(Layer3, QuadruplesStopAtTheGranuleEndAndDropAnOverrun)
         want[i + k] = q[k];
       i += 4;
     }
-    grsistruct gr = longgranule(0, 0, part3end, quad);
+    l3::grsistruct gr = longgranule(0, 0, part3end, quad);
     float xr[576];
     l3::bitreader r{buf.data(), 0};
     l3::readhuffman(r, gr, xr, identity, (int)buf.size() * 8);
@@ -187,7 +187,7 @@ TEST_F(Layer3, OutOfRangeSideInformationStaysInsideTheArrays)
   put(24, 5); put(24, 5); put(24, 5); put(15, 4); put(7, 3);
   put(0, 1); put(0, 1); put(1, 1);
   l3::bitreader r{si, 0};
-  grsistruct gr;
+  l3::grsistruct gr;
   memset(&gr, 0, sizeof gr);
   int offset = 0;
   l3::readgrsi(r, gr, offset, b, 0);
@@ -252,7 +252,7 @@ TEST_F(Layer3, RequantisationUsesGlobalGainScaleFactorsAndSubblockGains)
 {
   l3::bands b = l3::bandsfor(0, 0);
   int sf[39] = {};
-  grsistruct gr;
+  l3::grsistruct gr;
   memset(&gr, 0, sizeof gr);
   gr.globalgain = 214;  // 2^1
   sf[1] = 2;            // band 1: 2^-1
@@ -355,7 +355,7 @@ TEST_F(Layer3, ImdctOfEveryBlockTypeMatchesTheDefinitionAcrossOverlap)
 TEST_F(Layer3, HybridInvertsOddSlotsOfOddSubbandsAndFlushesOverlapOnSilence)
 {
   l3::bands b = l3::bandsfor(0, 0);
-  grsistruct gr;
+  l3::grsistruct gr;
   memset(&gr, 0, sizeof gr);
   float xr[576] = {};
   static float prev[32][18];
@@ -381,7 +381,7 @@ TEST_F(Layer3, MixedBlockAliasReductionCoversItsLongSubbandsOnly)
   for (auto c : cases)
   {
     l3::bands b = l3::bandsfor(c.version, c.freqidx);
-    grsistruct gr;
+    l3::grsistruct gr;
     memset(&gr, 0, sizeof gr);
     gr.blocktype = 2;
     gr.mixed = 1;
@@ -405,7 +405,7 @@ TEST_F(Layer3, MixedBlockAliasReductionCoversItsLongSubbandsOnly)
 TEST_F(Layer3, ShortBlockIntensityStartsAboveTheLastNonzeroBandOfEachWindow)
 {
   l3::bands b = l3::bandsfor(0, 0);
-  grsistruct right;
+  l3::grsistruct right;
   memset(&right, 0, sizeof right);
   right.blocktype = 2;
   right.isrow = 2;
@@ -456,7 +456,7 @@ TEST_F(Layer3, IntensityRatiosAndIllegalPositions)
 
   // MPEG-1 long block, right channel all zero: positions 7 and above leave the lines alone.
   l3::bands b = l3::bandsfor(0, 0);
-  grsistruct right;
+  l3::grsistruct right;
   memset(&right, 0, sizeof right);
   right.isrow = 2;
   int sfr[39] = {};

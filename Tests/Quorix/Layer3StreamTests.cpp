@@ -1,0 +1,571 @@
+// Layer III streams through the plug-in: compliance streams against their reference
+// decodings, files encoded here with lame against libmpg123, seeking with the pre-roll,
+// and damaged streams.
+
+#include "QuorixTestSupport.h"
+
+#include "ampegdecoder.h"
+#include "sbinfile.h"
+
+#include <gtest/gtest.h>
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace {
+
+struct Diff
+{
+  double rms = 0;
+  int maxabs = 0;
+  size_t compared = 0;
+};
+
+// Stereo decoder output against a reference of `refchans` channels (mono: the left channel).
+Diff Compare(const std::vector<int16_t>& stereo, const std::vector<int16_t>& ref, int refchans)
+{
+  Diff d;
+  size_t frames = std::min(stereo.size() / 2, ref.size() / refchans);
+  double sum = 0;
+  for (size_t f = 0; f < frames; f++)
+    for (int c = 0; c < refchans; c++)
+    {
+      int e = stereo[2 * f + c] - ref[refchans * f + c];
+      sum += double(e) * e;
+      d.maxabs = std::max(d.maxabs, std::abs(e));
+      d.compared++;
+    }
+  d.rms = d.compared ? std::sqrt(sum / d.compared) : 0;
+  return d;
+}
+
+std::vector<int16_t> DecodeAll(QuorixLib& q, const std::string& path, int* stereo = nullptr)
+{
+  std::vector<int16_t> out;
+  int f = q.alOpenInputFile(path.c_str());
+  EXPECT_NE(f, 0) << path;
+  if (!f)
+    return out;
+  int layer = 0, version = 0, freq = 0, st = 0, rate = 0;
+  EXPECT_EQ(q.alGetMPXHeader(f, &layer, &version, &freq, &st, &rate), 1) << path;
+  EXPECT_EQ(layer, 2) << path;
+  if (stereo)
+    *stereo = st;
+  int d = q.alOpenDecoder(f);
+  EXPECT_NE(d, 0) << path;
+  if (d)
+  {
+    std::vector<int16_t> buf(4608);
+    for (;;)
+    {
+      int got = q.alRead(d, buf.data(), (int)buf.size() * 2);
+      out.insert(out.end(), buf.begin(), buf.begin() + got / 2);
+      if (got < (int)buf.size() * 2)
+        break;
+    }
+    q.alClose(d);
+  }
+  q.alClose(f);
+  return out;
+}
+
+std::vector<int16_t> ToSamples(const std::vector<uint8_t>& bytes)
+{
+  std::vector<int16_t> s(bytes.size() / 2);
+  memcpy(s.data(), bytes.data(), s.size() * 2);
+  return s;
+}
+
+// libmpg123's decoding of a whole file as 16-bit stereo, every frame from the first.
+std::vector<int16_t> Mpg123Decode(const std::string& path)
+{
+  std::vector<int16_t> out;
+  mpg123_init();
+  int err = 0;
+  mpg123_handle* h = mpg123_new(nullptr, &err);
+  if (!h)
+    return out;
+  mpg123_param(h, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
+  mpg123_param(h, MPG123_ADD_FLAGS, MPG123_FORCE_STEREO, 0);
+  if (mpg123_open(h, path.c_str()) == MPG123_OK)
+  {
+    std::vector<unsigned char> buf(65536);
+    for (;;)
+    {
+      size_t done = 0;
+      int r = mpg123_read(h, buf.data(), buf.size(), &done);
+      out.insert(out.end(), (int16_t*)buf.data(), (int16_t*)(buf.data() + done));
+      if (r != MPG123_OK && r != MPG123_NEW_FORMAT)
+        break;
+    }
+    mpg123_close(h);
+  }
+  mpg123_delete(h);
+  return out;
+}
+
+bool HaveEncoders()
+{
+  return HaveTool("sox") && HaveTool("lame");
+}
+
+// A test signal with tones, a sweep, noise and attacks (which make short blocks), different
+// in the two channels.
+std::string MakeSignal(const ScratchDir& dir, int rate, double seconds = 1.2)
+{
+  std::string wav = dir.File("sig" + std::to_string(rate) + ".wav");
+  std::string len = std::to_string(seconds);
+  // A sweep in the left channel, noise in the right, and a plucked note over both that
+  // starts and stops suddenly.
+  std::string cmd = "sox -n -r " + std::to_string(rate) + " -c 2 -b 16 '" + wav + "' synth " +
+                    len + " sine 200-6000 pinknoise synth " + len +
+                    " pluck 220 pluck 440 gain -6";
+  EXPECT_EQ(RunCommand(cmd), 0) << cmd;
+  return wav;
+}
+
+std::string Encode(const ScratchDir& dir, const std::string& wav, const std::string& opts,
+                   const std::string& name)
+{
+  std::string mp3 = dir.File(name + ".mp3");
+  std::string cmd = "lame --quiet -t " + opts + " '" + wav + "' '" + mp3 + "'";
+  EXPECT_EQ(RunCommand(cmd), 0) << cmd;
+  return mp3;
+}
+
+} // namespace
+
+TEST(Layer3Conformance, ComplianceStreamsMatchTheirReferences)
+{
+  std::string dir = TestDataDir();
+  if (dir.empty())
+    GTEST_SKIP() << "MPEG compliance streams not found (ZE_TESTDATA_DIR)";
+  QuorixLib q;
+  ASSERT_TRUE(q.Load());
+  q.alInitLibrary();
+  // `sub`: the stream does not start with a frame, so the probe refuses the file; it is
+  // read through a window that starts at its first frame (the way a zip entry is read).
+  // `skip`: units the reference leaves out at the start (its decoding of l3-sin1k0db starts
+  // two frames in, so the first unit it has lacks the overlap; it is not compared).
+  // `units`: units compared (0: all);
+  // l3-he_mode changes its channel mode, and a change of channel class counts as a false
+  // sync, so only its first part (single channel) is decoded.
+  struct Case
+  {
+    const char* name;
+    bool sub;
+    int skip;
+    int units;
+  } cases[] = {
+    {"l3-compl", false, 0, 0},     {"l3-he_32khz", false, 0, 0}, {"l3-he_44khz", false, 0, 0},
+    {"l3-he_48khz", false, 0, 0},  {"l3-he_mode", false, 0, 10},  {"l3-hecommon", false, 0, 0},
+    {"l3-si", false, 0, 0},        {"l3-si_block", false, 0, 0},  {"l3-si_huff", false, 0, 0},
+    {"l3-sin1k0db", true, 3, 0},   {"l3-test45", false, 0, 0},    {"l3-test46", false, 0, 0},
+    {"M2L3_bitrate_16_all", false, 0, 0}, {"M2L3_bitrate_22_all", false, 0, 0},
+    {"M2L3_bitrate_24_all", false, 0, 0}, {"M2L3_compl24", false, 0, 0},
+    {"M2L3_noise", false, 0, 0},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::string path = dir + "/" + c.name + ".bit";
+    int stereo = 0;
+    std::vector<int16_t> out;
+    if (c.sub)
+    {
+      std::vector<uint8_t> bytes = ReadFile(path);
+      size_t start = 0;
+      while (start + 1 < bytes.size() && !(bytes[start] == 0xFF && bytes[start + 1] >= 0xE0))
+        start++;
+      int f = q.alOpenInputFile(path.c_str());
+      int w = q.alOpenSubFile(f, (int)start, (int)(bytes.size() - start));
+      ASSERT_NE(w, 0);
+      int layer, version, freq, rate;
+      ASSERT_EQ(q.alGetMPXHeader(w, &layer, &version, &freq, &stereo, &rate), 1);
+      int d = q.alOpenDecoder(w);
+      ASSERT_NE(d, 0);
+      std::vector<int16_t> buf(4608);
+      for (int got; (got = q.alRead(d, buf.data(), 9216)) > 0;)
+        out.insert(out.end(), buf.begin(), buf.begin() + got / 2);
+      q.alClose(d);
+      q.alClose(w);
+      q.alClose(f);
+    }
+    else
+      out = DecodeAll(q, path, &stereo);
+    std::vector<int16_t> ref = ToSamples(ReadFile(dir + "/" + c.name + ".pcm"));
+    ASSERT_FALSE(ref.empty());
+    int refchans = stereo ? 2 : 1;
+    out.erase(out.begin(), out.begin() + std::min(out.size(), (size_t)c.skip * 2304));
+    if (c.skip)
+      ref.erase(ref.begin(), ref.begin() + std::min(ref.size(), (size_t)1152 * refchans));
+    if (c.units)
+    {
+      ASSERT_GE(out.size(), (size_t)c.units * 2304);
+      out.resize(c.units * 2304);
+      ref.resize(c.units * 1152 * refchans);
+    }
+    size_t last = ref.size();
+    while (last > 0 && ref[last - 1] == 0)
+      last--;
+    EXPECT_GE(out.size() / 2, last / refchans);
+    Diff d = Compare(out, ref, refchans);
+    EXPECT_LE(d.rms, 0.8) << "max " << d.maxabs;
+    EXPECT_LE(d.maxabs, 3);
+  }
+  q.alEndLibrary();
+}
+
+TEST(Layer3Conformance, FreeFormatIsRefused)
+{
+  std::string dir = TestDataDir();
+  if (dir.empty())
+    GTEST_SKIP() << "MPEG compliance streams not found (ZE_TESTDATA_DIR)";
+  QuorixLib q;
+  ASSERT_TRUE(q.Load());
+  q.alInitLibrary();
+  int f = q.alOpenInputFile((dir + "/l3-he_free.bit").c_str());
+  ASSERT_NE(f, 0);
+  EXPECT_EQ(q.alOpenDecoder(f), 0);
+  q.alClose(f);
+  q.alEndLibrary();
+}
+
+// Files made here with lame, decoded by the plug-in and by libmpg123.
+TEST(Layer3Conformance, LameEncodedFilesMatchLibmpg123)
+{
+  if (!HaveEncoders())
+    GTEST_SKIP() << "sox and lame are needed";
+  ScratchDir dir;
+  QuorixLib q;
+  ASSERT_TRUE(q.Load());
+  q.alInitLibrary();
+  struct Case
+  {
+    int rate;
+    const char* opts;
+    const char* name;
+  } cases[] = {
+    {44100, "-b 32", "cbr32"},
+    {44100, "-b 128", "cbr128-joint"},
+    {44100, "-b 320", "cbr320"},
+    {44100, "-V 2", "vbr"},
+    {44100, "-b 160 -m f", "forced-ms"},
+    {44100, "-b 192 -m s", "stereo"},
+    {44100, "-b 64 -m m", "mono"},
+    {44100, "-b 128 -p", "crc"},
+    {48000, "-b 192", "48k"},
+    {32000, "-b 96", "32k"},
+    {24000, "-b 64", "mpeg2-24k"},
+    {22050, "-b 48 -p", "mpeg2-22k-crc"},
+    {16000, "-V 4", "mpeg2-16k-vbr"},
+    {12000, "-b 32", "mpeg25-12k"},
+    {11025, "-b 24 -m m", "mpeg25-11k-mono"},
+    {8000, "-b 16", "mpeg25-8k"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::string wav = MakeSignal(dir, c.rate);
+    std::string mp3 = Encode(dir, wav, std::string(c.opts) + " --resample " +
+                                           std::to_string(c.rate / 1000.0), c.name);
+    std::vector<int16_t> ours = DecodeAll(q, mp3);
+    std::vector<int16_t> theirs = Mpg123Decode(mp3);
+    ASSERT_GT(theirs.size(), 10000u);
+    EXPECT_GE(ours.size(), theirs.size());
+    Diff d = Compare(ours, theirs, 2);
+    EXPECT_LE(d.rms, 0.8) << "max " << d.maxabs;
+    EXPECT_LE(d.maxabs, 3);
+  }
+  q.alEndLibrary();
+}
+
+namespace {
+
+// A decoder over a file, used directly for the byte-exact seek checks.
+struct Decoder
+{
+  sbinfile file;
+  ampegdecoder dec;
+  int freq = 0, stereo = 0;
+  bool Open(const std::string& path)
+  {
+    if (file.open(path.c_str(), 2) < 0)
+      return false;
+    return dec.open(file, freq, stereo, 1, 0, 2) == 0;
+  }
+  std::vector<uint8_t> Read(int n)
+  {
+    std::vector<uint8_t> b(n);
+    b.resize(dec.read(b.data(), n));
+    return b;
+  }
+};
+
+const int unitbytes = 4608;  // 1152 stereo 16-bit frames
+
+// Byte offsets of the layer III frames of a file that starts with a frame.
+std::vector<size_t> FrameStarts(const std::vector<uint8_t>& b)
+{
+  static const int rates[2][16] = {
+      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};
+  static const int freqs[4] = {44100, 48000, 32000, 0};
+  std::vector<size_t> starts;
+  size_t i = 0;
+  while (i + 4 <= b.size() && b[i] == 0xFF && (b[i + 1] & 0xE0) == 0xE0)
+  {
+    int v = (b[i + 1] >> 3) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+    int lsf = v != 3;
+    int freq = freqs[(b[i + 2] >> 2) & 3] >> (v == 3 ? 0 : v == 2 ? 1 : 2);
+    int kbps = rates[lsf][b[i + 2] >> 4];
+    if (!kbps || !freq)
+      break;
+    starts.push_back(i);
+    i += (lsf ? 72000 : 144000) * kbps / freq + ((b[i + 2] >> 1) & 1);
+  }
+  return starts;
+}
+
+} // namespace
+
+TEST(Layer3Seek, ASeekMatchesTheContinuousDecodingOnceThePrerollHasRefilledTheReservoir)
+{
+  if (!HaveEncoders())
+    GTEST_SKIP() << "sox and lame are needed";
+  ScratchDir dir;
+  struct Case
+  {
+    int rate;
+    const char* opts;
+    const char* name;
+  } cases[] = {{44100, "-b 128", "mpeg1"}, {22050, "-b 64", "mpeg2"}, {8000, "-b 8", "mpeg25"}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    std::string wav = MakeSignal(dir, c.rate, 3.0);
+    std::string mp3 =
+        Encode(dir, wav, std::string(c.opts) + " --resample " + std::to_string(c.rate / 1000.0),
+               c.name);
+    Decoder whole;
+    ASSERT_TRUE(whole.Open(mp3));
+    std::vector<uint8_t> all = whole.Read(1 << 24);
+    int units = (int)(all.size() / unitbytes);
+    ASSERT_GT(units, 12);
+    // Later units, the first unit, and a position inside a unit.
+    for (int t : {units / 2, 9, units - 3, 0, 1})
+      for (int r : {0, 1000})
+      {
+        SCOPED_TRACE("unit " + std::to_string(t) + " + " + std::to_string(r));
+        Decoder d;
+        ASSERT_TRUE(d.Open(mp3));
+        int pos = t * unitbytes + r;
+        EXPECT_EQ(d.dec.seek(pos), pos);
+        std::vector<uint8_t> got = d.Read(2 * unitbytes);
+        ASSERT_EQ(got.size(), (size_t)2 * unitbytes);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin() + pos));
+      }
+  }
+}
+
+TEST(Layer3Seek, OutputDependsOnlyOnTheInputAcrossReopenAndSeek)
+{
+  if (!HaveEncoders())
+    GTEST_SKIP() << "sox and lame are needed";
+  ScratchDir dir;
+  std::string wav = MakeSignal(dir, 44100);
+  std::string a = Encode(dir, wav, "-b 96", "a");
+  std::string b = Encode(dir, wav, "-b 160 -m s", "b");
+  // b without its first frames: its first frame reaches back into a reservoir that never
+  // came, and so reads whatever the decoder's reservoir holds.
+  std::vector<uint8_t> bytes = ReadFile(b);
+  std::vector<size_t> starts = FrameStarts(bytes);
+  ASSERT_GT(starts.size(), 20u);
+  // The first frame kept must reach back (main_data_begin, 9 bits behind the header).
+  size_t first = 5;
+  while (first < starts.size() - 10)
+  {
+    size_t h = starts[first];
+    if (((bytes[h + 4] << 1) | (bytes[h + 5] >> 7)) != 0)
+      break;
+    first++;
+  }
+  ASSERT_LT(first, starts.size() - 10);
+  std::vector<uint8_t> tail(bytes.begin() + starts[first], bytes.end());
+  std::string cutfile = dir.File("cut.mp3");
+  WriteFile(cutfile, tail);
+
+  Decoder fresh;
+  ASSERT_TRUE(fresh.Open(cutfile));
+  std::vector<uint8_t> want = fresh.Read(1 << 24);
+
+  // The same object first decodes another file, then is opened again.
+  Decoder used;
+  ASSERT_TRUE(used.Open(a));
+  used.Read(20 * unitbytes);
+  used.dec.close();
+  used.file.close();
+  ASSERT_TRUE(used.Open(cutfile));
+  EXPECT_EQ(used.Read(1 << 24), want);
+
+  // A seek to the start after reading elsewhere gives the same output again.
+  Decoder seeker;
+  ASSERT_TRUE(seeker.Open(cutfile));
+  seeker.Read(15 * unitbytes);
+  seeker.dec.seek(10 * unitbytes);
+  seeker.Read(unitbytes);
+  EXPECT_EQ(seeker.dec.seek(0), 0);
+  EXPECT_EQ(seeker.Read(1 << 24), want);
+}
+
+TEST(Layer3Stream, AFileEndingInsideAUnitDeliversTheOverlapTailThenSilence)
+{
+  if (!HaveEncoders())
+    GTEST_SKIP() << "sox and lame are needed";
+  ScratchDir dir;
+  std::string wav = MakeSignal(dir, 22050);
+  std::string mp3 = Encode(dir, wav, "-b 64 --resample 22.05", "m2");
+  // Keep an odd number of frames: the last unit has its first frame only.
+  std::vector<uint8_t> bytes = ReadFile(mp3);
+  std::vector<size_t> starts = FrameStarts(bytes);
+  ASSERT_GT(starts.size(), 20u);
+  size_t frames = starts.size() & ~(size_t)1;
+  frames -= 1;  // odd
+  std::vector<uint8_t> part(bytes.begin(), bytes.begin() + starts[frames]);
+  std::string cutfile = dir.File("odd.mp3");
+  WriteFile(cutfile, part);
+
+  Decoder d;
+  ASSERT_TRUE(d.Open(cutfile));
+  std::vector<uint8_t> all = d.Read(1 << 24);
+  std::vector<int16_t> s = ToSamples(all);
+  // (frames + 1) / 2 units hold frames, one more unit carries the filter tail.
+  EXPECT_EQ(all.size(), ((frames + 1) / 2 + 1) * (size_t)unitbytes);
+  // The granule after the last frame is the overlap of that frame: not silent.
+  size_t lastunit = (frames / 2) * 1152 * 2;
+  double energy = 0;
+  for (size_t i = lastunit + 576 * 2; i < lastunit + 1152 * 2; i++)
+    energy += std::abs(s[i]);
+  EXPECT_GT(energy, 0);
+  // The final unit is silence after the synthesis filter's tail.
+  for (size_t i = s.size() - 1152; i < s.size(); i++)
+    ASSERT_EQ(s[i], 0) << i;
+}
+
+namespace {
+
+struct OpenDecoder : ampegdecoder
+{
+  int Preroll(int version, int freqidx, int rate)
+  {
+    stversion = version;
+    stfreqidx = freqidx;
+    openlayer3(rate);
+    return prerollunits;
+  }
+};
+
+} // namespace
+
+TEST(Layer3Stream, PrerollUnitsFollowTheNominalUnitSizeAndSurviveTinyRates)
+{
+  ampegdecoder::inittables();
+  struct Case { int version, freqidx, rate, want; } cases[] = {
+    {0, 0, 128000, 510 / (417 - 38) + 3},  // 144 x 128000 / 44100 = 417
+    {1, 0, 64000, 254 / (417 - 38) + 3},   // MPEG-2 at 22.05 kHz
+    {0, 1, 12667, 510 / 1 + 3},            // a nominal unit of 38 bytes: divisor guarded
+    {0, 1, 8000, 510 / 1 + 3},             // below it
+  };
+  for (auto c : cases)
+  {
+    auto* d = new OpenDecoder;
+    EXPECT_EQ(d->Preroll(c.version, c.freqidx, c.rate), c.want) << c.rate;
+    delete d;
+  }
+}
+
+// Damaged and unusual streams: every one is survived and reading ends.
+TEST(Layer3Robustness, DamagedAndUnusualStreamsAreSurvived)
+{
+  std::string dir = TestDataDir();
+  if (dir.empty())
+    GTEST_SKIP() << "MPEG compliance streams not found (ZE_TESTDATA_DIR)";
+  QuorixLib q;
+  ASSERT_TRUE(q.Load());
+  q.alInitLibrary();
+  std::vector<std::string> files;
+  for (const char* n :
+       {"ILL2_center2", "ILL2_dual", "ILL2_dynx22", "ILL2_dynx31", "ILL2_dynx32",
+        "ILL2_ext_switching", "ILL2_layer1", "ILL2_layer3", "ILL2_mono", "ILL2_multilingual",
+        "ILL2_overalloc1", "ILL2_overalloc2", "ILL2_prediction", "ILL2_samples", "ILL2_scf63",
+        "ILL2_tca21", "ILL2_tca30", "ILL2_tca30_PC", "ILL2_tca31_PC", "ILL2_tca31_mtx0",
+        "ILL2_tca31_mtx2", "ILL2_tca32_PC", "ILL2_wrongcrc", "ILL4_ext_id1", "ILL4_sync",
+        "ILL4_wrong_length1", "ILL4_wrong_length2", "ILL4_wrongcrc", "l3-he_free",
+        "l2-nonstandard-fl1_fl2_ff", "l2-nonstandard-free_format", "l2-nonstandard-test32-size",
+        "l3-nonstandard-apetag", "l3-nonstandard-big-iscf",
+        "l3-nonstandard-compl-sideinfo-bigvalues", "l3-nonstandard-compl-sideinfo-blocktype",
+        "l3-nonstandard-compl-sideinfo-size", "l3-nonstandard-he_44_48khz",
+        "l3-nonstandard-id3v1-apetag", "l3-nonstandard-id3v1", "l3-nonstandard-id3v2-only",
+        "l3-nonstandard-id3v2", "l3-nonstandard-sideinfo-size",
+        "l3-nonstandard-sin1k0db_lame_vbrtag", "l3-nonstandard-small",
+        "l3-nonstandard-vbrtag-corrupted", "l3-nonstandard-vbrtag-empty",
+        "l3-nonstandard-vbrtag-noframes", "l3-nonstandard-vbrtag-only",
+        "l3-nonstandard-vbrtag-oob-read"})
+    files.push_back(dir + "/" + n + ".bit");
+  files.push_back(dir + "/fuzz/l3-compl-cut.mp3");
+  std::vector<int16_t> buf(4096);
+  for (const std::string& path : files)
+  {
+    SCOPED_TRACE(path);
+    int f = q.alOpenInputFile(path.c_str());
+    ASSERT_NE(f, 0);
+    int layer, version, freq, stereo, rate;
+    q.alGetMPXHeader(f, &layer, &version, &freq, &stereo, &rate);
+    int d = q.alOpenDecoder(f);
+    if (d)
+    {
+      float len = q.alDecGetLen(d);
+      q.alDecSeekAbs(d, len / 2);
+      int total = 0;
+      for (int got; (got = q.alRead(d, buf.data(), 8192)) > 0;)
+        ASSERT_LT(total += got, 1 << 28);
+      q.alDecSeekAbs(d, 0);
+      while (q.alRead(d, buf.data(), 8192) > 0)
+        ;
+      q.alClose(d);
+    }
+    q.alClose(f);
+  }
+  q.alEndLibrary();
+}
+
+// Random damage to a real stream: headers, side information and main data alike.
+TEST(Layer3Robustness, RandomlyDamagedFramesAreSurvived)
+{
+  std::string dir = TestDataDir();
+  if (dir.empty())
+    GTEST_SKIP() << "MPEG compliance streams not found (ZE_TESTDATA_DIR)";
+  std::vector<uint8_t> orig = ReadFile(dir + "/l3-compl.bit");
+  ASSERT_FALSE(orig.empty());
+  orig.resize(std::min<size_t>(orig.size(), 12000));
+  ScratchDir scratch;
+  std::mt19937 rng(1234);
+  for (int trial = 0; trial < 40; trial++)
+  {
+    std::vector<uint8_t> b = orig;
+    int flips = 1 + trial * 4;
+    for (int i = 0; i < flips; i++)
+      b[rng() % b.size()] ^= (uint8_t)(1 + rng() % 255);
+    std::string path = scratch.File("damaged.bit");
+    WriteFile(path, b);
+    Decoder d;
+    if (!d.Open(path))
+      continue;
+    d.dec.seek(d.dec.rawioctl(4, nullptr, 0) / 2);
+    std::vector<uint8_t> rest = d.Read(1 << 24);
+    EXPECT_LT(rest.size(), (size_t)1 << 24);
+  }
+}
