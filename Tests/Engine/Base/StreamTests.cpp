@@ -396,7 +396,12 @@ TEST(MemoryStreamTest, DataSizeLocksAndBounds)
   ULONG ulOld = _ulMaxLenghtOfSavingFile;
   _ulMaxLenghtOfSavingFile = 16;
   CTMemoryStream strmSmall;
+  // data larger than the capacity gets a buffer of its own size, never cut
+  CTMemoryStream strmOver((void *)"0123456789abcdefXYZW", 20, CTStream::OPENMODE_READ);
   _ulMaxLenghtOfSavingFile = ulOld;
+  EXPECT_EQ(strmOver.GetStreamSize(), 20);
+  strmOver.SetPos_t(16);
+  EXPECT_STREQ(strmOver.GetID_t().cid_ID, "XYZW");
   strmSmall.Write_t("0123456789", 10);
   EXPECT_EQ(Thrown([&] { strmSmall.Write_t("0123456789", 10); }),
     "Cannot write 10 bytes at position 10 of 16 (dynamic memory stream)");
