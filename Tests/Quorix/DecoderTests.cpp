@@ -7,7 +7,9 @@
 #include "sbinfile.h"
 
 #include <gtest/gtest.h>
+#ifdef QUORIX_HAVE_MPG123
 #include <mpg123.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -99,6 +101,7 @@ std::string Encode(const ScratchDir &dir, const Encoded &e, double seconds = 0.6
   return mp2;
 }
 
+#ifdef QUORIX_HAVE_MPG123
 // The other decoder's output at the stream's own rate and channel count.
 std::vector<int16_t> Mpg123Decode(const std::string &path, int *chans)
 {
@@ -128,6 +131,7 @@ std::vector<int16_t> Mpg123Decode(const std::string &path, int *chans)
   mpg123_delete(h);
   return out;
 }
+#endif
 
 // A decoder opened directly on a file, for what the C interface does not reach.
 struct DirectDecoder
@@ -182,6 +186,9 @@ TEST(QuorixConformance, LayerIAndIIComplianceStreams)
 
 TEST(QuorixConformance, EncodedLayerIIAgreesWithAnotherDecoder)
 {
+#ifndef QUORIX_HAVE_MPG123
+  GTEST_SKIP() << "libmpg123 is needed";
+#else
   if (!HaveTool("sox") || !HaveTool("twolame")) GTEST_SKIP() << "sox and twolame are needed";
   ScratchDir dir;
   QuorixLib q;
@@ -213,6 +220,7 @@ TEST(QuorixConformance, EncodedLayerIIAgreesWithAnotherDecoder)
       for (size_t i = 0; i + 1 < out.size(); i += 2) ASSERT_EQ(out[i], out[i + 1]) << "mono on both sides";
     }
   }
+#endif
 }
 
 namespace {
