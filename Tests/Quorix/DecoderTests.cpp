@@ -739,3 +739,37 @@ TEST(QuorixProbe, LayerIIIReportsTheMeanRateOfItsFirstEightFrames)
   std::vector<uint8_t> shortfile(data.begin(), data.begin() + starts[3]);
   EXPECT_EQ(probe(shortfile, &rate), 1) << "fewer than eight frames pass";
 }
+
+TEST_F(DecoderFiles, FloatOutputIsTheSampleBeforeConversion)
+{
+  std::vector<int16_t> ints = ToSamples(Decode(stereo48, 1, 0, 2));
+  std::vector<uint8_t> raw = Decode(stereo48, 0, 0, 2);
+  ASSERT_EQ(raw.size(), ints.size() * 4);
+  std::vector<float> floats(ints.size());
+  memcpy(floats.data(), raw.data(), raw.size());
+  float peak = 0;
+  for (size_t i = 0; i < ints.size(); i++) {
+    ASSERT_EQ(ampegdecoder::pcm16(floats[i]), ints[i]) << i;
+    peak = std::max(peak, std::fabs(floats[i]));
+  }
+  EXPECT_GT(peak, 16000.0f) << "full scale is 32768";
+}
+
+TEST_F(DecoderFiles, MatrixOnAMonoStreamScalesEachSide)
+{
+  DirectDecoder plain;
+  ASSERT_EQ(plain.Open(mono32), 0);
+  std::vector<int16_t> ref = ToSamples(plain.ReadAll());
+  DirectDecoder d;
+  ASSERT_EQ(d.Open(mono32), 0);
+  std::vector<uint8_t> first(4608);
+  ASSERT_EQ(d.dec.read(first.data(), 4608), 4608);
+  const float m[9] = {1, 0, 0.5f, 0, 1, 0.25f, 0.5f, 0.5f, 1};
+  d.dec.ioctl(4097, const_cast<float *>(m));
+  std::vector<int16_t> out = ToSamples(d.ReadAll());
+  ASSERT_EQ(out.size() + 2304, ref.size());
+  for (size_t i = 0; i < out.size(); i += 2) {
+    ASSERT_NEAR(out[i], ref[i + 2304] * 0.5, 1.0) << i;
+    ASSERT_NEAR(out[i + 1], ref[i + 2304] * 0.25, 1.0) << i;
+  }
+}
