@@ -109,7 +109,7 @@ void readscalefac(bitreader& r, const grsistruct& gr, int* sf, const bands& b);
 
 // Huffman-decoded magnitudes with signs into xr[576] through the position maps.
 // `limit` is the highest bit index the reader may reach. Returns the count of decoded
-// positions before which every nonzero value lies.
+// positions; the rest are zero.
 int readhuffman(bitreader& r, const grsistruct& gr, float* xr, int (*map)[576], int limit);
 
 void doscale(const grsistruct& gr, float* xr, const int* sf, const bands& b);

@@ -357,33 +357,50 @@ void readscalefac(bitreader& r, const grsistruct& gr, int* sf, const bands& b)
   sf[part[4]] = sf[part[4] + 1] = sf[part[4] + 2] = 0;
 }
 
-// Decodes one Huffman value of table t at the reader.
-static inline int huffdecode(bitreader& r, int t)
+// 64 bits from the reader's position on, most significant first: at least 57 of them valid.
+static inline unsigned long long peek64(const unsigned char* base, int idx)
 {
-  unsigned w = load32(r.base + (r.idx >> 3)) << (r.idx & 7);
+  unsigned long long w;
+  memcpy(&w, base + (idx >> 3), 8);
+  return __builtin_bswap64(w) << (idx & 7);
+}
+
+static inline float withsign(float v, unsigned negative)
+{
+  unsigned u;
+  memcpy(&u, &v, 4);
+  u ^= negative << 31;
+  memcpy(&v, &u, 4);
+  return v;
+}
+
+// Decodes one Huffman value of table t from the top of w; returns it and sets `len` to the
+// code's length.
+static inline int huffdecode(unsigned long long w, int t, int& len)
+{
   int bits = hlutbits[t];
-  if (!bits)
-    return 0;
-  unsigned e = hlut[hlutroot[t] + (w >> (32 - bits))];
+  unsigned e = hlut[hlutroot[t] + (unsigned)(w >> (64 - bits))];
   int used = 0;
   while (e & HSUB)
   {
     w <<= bits;
     used += bits;
     bits = e & 31;
-    e = hlut[((e & ~HSUB) >> 5) + (w >> (32 - bits))];
+    e = hlut[((e & ~HSUB) >> 5) + (unsigned)(w >> (64 - bits))];
   }
-  r.idx += used + (int)(e >> 8);
+  len = used + (int)(e >> 8);
   return (int)(e & 255);
 }
 
 int readhuffman(bitreader& r, const grsistruct& gr, float* xr, int (*map)[576], int limit)
 {
   const int* m = map[gr.blocktype == 2 ? (gr.mixed ? 2 : 1) : 0];
+  const unsigned char* base = r.base;
+  int idx = r.idx;
   int i = 0;
-  int nz = 0;
-  // Big values never reach past what the reservoir can hold, even in a damaged stream.
-  int safe = limit - 64;
+  // Big values never reach past what the reservoir can hold, even in a damaged stream;
+  // a pair takes at most 47 bits and the reader loads 8 bytes.
+  int safe = limit - 128;
   for (int reg = 0; reg < 3; reg++)
   {
     int end = gr.regionlimit[reg];
@@ -397,56 +414,70 @@ int readhuffman(bitreader& r, const grsistruct& gr, float* xr, int (*map)[576], 
     }
     for (; i < end; i += 2)
     {
-      if (r.idx > safe)
-        r.idx = safe;
-      int v = huffdecode(r, t);
+      if (idx > safe)
+        idx = safe;
+      unsigned long long w = peek64(base, idx);
+      int len;
+      int v = huffdecode(w, t, len);
+      w <<= len;
       int x = v >> 4, y = v & 15;
-      float fx = 0.0f, fy = 0.0f;
-      if (x)
+      if (x == 15 && lin)
       {
-        if (x == 15 && lin)
-          x += getbits(r, lin);
-        fx = getbit(r) ? -pow43tab[x] : pow43tab[x];
-        nz = i + 2;
+        x += (int)(w >> (64 - lin));
+        w <<= lin;
+        len += lin;
       }
-      if (y)
+      // A nonzero value is followed by its sign bit; applied without a branch.
+      unsigned sx = x != 0;
+      float fx = withsign(pow43tab[x], (unsigned)(w >> 63) & sx);
+      w <<= sx;
+      len += sx;
+      if (y == 15 && lin)
       {
-        if (y == 15 && lin)
-          y += getbits(r, lin);
-        fy = getbit(r) ? -pow43tab[y] : pow43tab[y];
-        nz = i + 2;
+        y += (int)(w >> (64 - lin));
+        w <<= lin;
+        len += lin;
       }
+      unsigned sy = y != 0;
+      float fy = withsign(pow43tab[y], (unsigned)(w >> 63) & sy);
+      len += sy;
+      idx += len;
       xr[m[i]] = fx;
       xr[m[i + 1]] = fy;
     }
   }
   int t = gr.quadtable;
-  while (i <= 575 && r.idx < gr.part3end)
+  while (i <= 575 && idx < gr.part3end)
   {
-    int v = huffdecode(r, t);
+    unsigned long long w = peek64(base, idx);
+    int len;
+    int v = huffdecode(w, t, len);
+    w <<= len;
     float q[4];
     for (int k = 0; k < 4; k++)
     {
       q[k] = 0.0f;
       if (v & (8 >> k))
-        q[k] = getbit(r) ? -1.0f : 1.0f;
+      {
+        q[k] = (long long)w < 0 ? -1.0f : 1.0f;
+        w <<= 1;
+        len++;
+      }
     }
-    if (r.idx > gr.part3end)
+    idx += len;
+    if (idx > gr.part3end)
       break;  // the quadruple overran the granule: dropped
     // A quadruple starting at line 574 or 575 has values past the granule: dropped.
     for (int k = 0; k < 4 && i + k < 576; k++)
-    {
       xr[m[i + k]] = q[k];
-      if (q[k] != 0.0f)
-        nz = i + k + 1;
-    }
     i += 4;
   }
-  if (nz > i)
-    nz = i;
+  r.idx = idx;
+  if (i > 576)
+    i = 576;
   for (int k = i; k < 576; k++)
     xr[m[k]] = 0.0f;
-  return nz;
+  return i;
 }
 
 void doscale(const grsistruct& gr, float* xr, const int* sf, const bands& b)

@@ -11,15 +11,21 @@ namespace l3 {
 // The window is folded into the unfolding tables of each block type: for block type t,
 // output sample i (0..17) = prev[i] + sum over m of dct[m] * outwin[t][i] (one term), and
 // the new overlap likewise, so that a long block costs one 18x18 product and 36 scalings.
-static float dct18[18][18];  // [k][m] = cos(pi/72 (2m+1)(2k+1))
+static float cos9[9][9];     // [m][j] = cos(j (2m+1) pi/18)
+static float sec36[9];       // 1 / (2 cos((2m+1) pi/36))
+static float sec72[18];      // 1 / (2 cos((2m+1) pi/72))
 static float dct6[6][6];     // [k][m] = cos(pi/24 (2m+1)(2k+1))
 static float win[4][36];     // block windows by type (type 2: the short window in [0..11])
 
 void inithybrid()
 {
-  for (int k = 0; k < 18; k++)
-    for (int m = 0; m < 18; m++)
-      dct18[k][m] = (float)cos(M_PI / 72 * (2 * m + 1) * (2 * k + 1));
+  for (int m = 0; m < 9; m++)
+    for (int j = 0; j < 9; j++)
+      cos9[m][j] = (float)cos(M_PI / 18 * j * (2 * m + 1));
+  for (int m = 0; m < 9; m++)
+    sec36[m] = (float)(1.0 / (2.0 * cos(M_PI / 36 * (2 * m + 1))));
+  for (int m = 0; m < 18; m++)
+    sec72[m] = (float)(1.0 / (2.0 * cos(M_PI / 72 * (2 * m + 1))));
   for (int k = 0; k < 6; k++)
     for (int m = 0; m < 6; m++)
       dct6[k][m] = (float)cos(M_PI / 24 * (2 * m + 1) * (2 * k + 1));
@@ -67,17 +73,36 @@ void imdct(float* out, const float* in, float* prev, int type)
 {
   if (type != 2)
   {
-    float y[18];
-    for (int m = 0; m < 18; m++)
-      y[m] = 0.0f;
-    for (int k = 0; k < 18; k++)
+    // DCT-IV of 18 points. With x'[k] = x[k] + x[k-1], sum x[k] cos((2k+1)f) equals
+    // sum x'[k] cos(2kf) / (2 cos f) for these frequencies f; applied once to all lines and
+    // once more to the odd ones, it leaves two 9-point cosine sums whose outputs are
+    // symmetric (m and 17 - m share a value), so only 9 of each are computed.
+    float a[18];
+    a[0] = in[0];
+    for (int k = 1; k < 18; k++)
+      a[k] = in[k] + in[k - 1];
+    float e[9], o[9];
+    float odd[9];
+    odd[0] = a[1];
+    for (int j = 1; j < 9; j++)
+      odd[j] = a[2 * j + 1] + a[2 * j - 1];
+    for (int m = 0; m < 9; m++)
     {
-      float v = in[k];
-      if (v == 0.0f)
-        continue;
-      const float* c = dct18[k];
-      for (int m = 0; m < 18; m++)
-        y[m] += v * c[m];
+      const float* c = cos9[m];
+      float se = 0.0f, so = 0.0f;
+      for (int j = 0; j < 9; j++)
+      {
+        se += a[2 * j] * c[j];
+        so += odd[j] * c[j];
+      }
+      e[m] = se;
+      o[m] = so * sec36[m];
+    }
+    float y[18];
+    for (int m = 0; m < 9; m++)
+    {
+      y[m] = (e[m] + o[m]) * sec72[m];
+      y[17 - m] = (e[m] - o[m]) * sec72[17 - m];
     }
     const float* w = win[type];
     for (int i = 0; i < 18; i++)

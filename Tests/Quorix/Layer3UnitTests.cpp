@@ -95,7 +95,7 @@ TEST_F(Layer3, FastHuffmanMatchesTheTreeWalkForEveryTable)
 {
   identitymaps();
   std::mt19937 rng(7);
-  std::vector<unsigned char> buf(4096);
+  std::vector<unsigned char> buf(4096 + 16);
   for (int t = 0; t < 32; t++)
     for (int trial = 0; trial < 4; trial++)
     {
@@ -108,7 +108,7 @@ TEST_F(Layer3, FastHuffmanMatchesTheTreeWalkForEveryTable)
       l3::grsistruct gr = longgranule(t, 2 * (40 + 30 * trial), 0, 32);
       float xr[576];
       l3::bitreader r{buf.data(), 5};
-      l3::readhuffman(r, gr, xr, identity, (int)buf.size() * 8);
+      l3::readhuffman(r, gr, xr, identity, 4096 * 8);
 
       int idx = 5;
       int lin = l3::htablinbits[t];
@@ -140,7 +140,7 @@ TEST_F(Layer3, QuadruplesStopAtTheGranuleEndAndDropAnOverrun)
 {
   identitymaps();
   std::mt19937 rng(3);
-  std::vector<unsigned char> buf(4096);
+  std::vector<unsigned char> buf(4096 + 16);
   for (auto& c : buf)
     c = (unsigned char)rng();
   for (int quad = 32; quad <= 33; quad++)
@@ -164,7 +164,7 @@ TEST_F(Layer3, QuadruplesStopAtTheGranuleEndAndDropAnOverrun)
     l3::grsistruct gr = longgranule(0, 0, part3end, quad);
     float xr[576];
     l3::bitreader r{buf.data(), 0};
-    l3::readhuffman(r, gr, xr, identity, (int)buf.size() * 8);
+    l3::readhuffman(r, gr, xr, identity, 4096 * 8);
     for (int k = 0; k < 576; k++)
       ASSERT_EQ(xr[k], want[k]) << "table " << quad << " line " << k;
   }
@@ -199,7 +199,7 @@ TEST_F(Layer3, OutOfRangeSideInformationStaysInsideTheArrays)
 
   // A reservoir of all-ones bits decodes escapes everywhere; a quadruple table then starts
   // at line 574 (big values ending at 574) and may not write past 575.
-  std::vector<unsigned char> res(4096, 0xFF);
+  std::vector<unsigned char> res(4096 + 16, 0xFF);
   int map[3][576];
   for (int m = 0; m < 3; m++)
     for (int i = 0; i < 576; i++)
@@ -216,7 +216,7 @@ TEST_F(Layer3, OutOfRangeSideInformationStaysInsideTheArrays)
   gr.part2start = 0;
   gr.part3end = 4000;
   std::fill(xr.begin(), xr.end(), 12345.0f);
-  std::vector<unsigned char> zero(4096, 0);
+  std::vector<unsigned char> zero(4096 + 16, 0);
   l3::bitreader rz{zero.data(), 0};
   // Table 33 with all-zero bits: every quadruple is (1,1,1,1) with positive signs.
   gr.quadtable = 33;
