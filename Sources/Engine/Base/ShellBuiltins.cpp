@@ -1,21 +1,440 @@
-// The least of the shell's built-in vocabulary: the two constants and the help statement.
-// The full set of built-in symbols, the help file and persistent symbols replace this.
+// The shell's built-in vocabulary (constants, scratch variables, string and diagnostic
+// functions), the help file, command scripts and the script of persistent settings.
 
-#include <Engine/Base/Shell.h>
+#include <Engine/Base/Shell_internal.h>
+#include <Engine/Base/ShellBuiltins.h>
 #include <Engine/Base/Console.h>
+#include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Translation.h>
+#include <Engine/Base/Stream.h>
+#include <Engine/Base/FileName.h>
+#include <Engine/Base/RelativeNames.h>
+#include <Engine/Base/VirtualFileSystem.h>
+#include <Engine/Base/DirectoryList.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 static INDEX _bTRUE = 1;
 static INDEX _bFALSE = 0;
 
-void CShell::Initialize(void)
+FLOAT tmp_af[10] = {0};
+INDEX tmp_ai[10] = {0};
+INDEX tmp_i = 0;
+FLOAT tmp_fAdd = 0.0f;
+
+// ---- string functions ----
+
+CTString ScriptEsc(const CTString &str)
 {
-  CTSingleLock slShell(&sh_csShell, TRUE);
-  DeclareSymbol("const INDEX TRUE;", &_bTRUE);
-  DeclareSymbol("const INDEX FALSE;", &_bFALSE);
+  CTString strResult;
+  const char *pch = str.str_String;
+  // escapes at most double the text; built in pieces so no length is ever cut
+  char achChunk[256];
+  INDEX ct = 0;
+  for (; *pch != 0; pch++) {
+    if (ct > (INDEX)sizeof(achChunk) - 3) {
+      achChunk[ct] = 0;
+      strResult += achChunk;
+      ct = 0;
+    }
+    switch (*pch) {
+    case '\n': achChunk[ct++] = '\\'; achChunk[ct++] = 'n'; break;
+    case '\r': achChunk[ct++] = '\\'; achChunk[ct++] = 'r'; break;
+    case '"':  achChunk[ct++] = '\\'; achChunk[ct++] = '"'; break;
+    case '\\': achChunk[ct++] = '\\'; achChunk[ct++] = '\\'; break;
+    default:   achChunk[ct++] = *pch; break;
+    }
+  }
+  achChunk[ct] = 0;
+  strResult += achChunk;
+  return strResult;
+}
+
+static CTString ConvertedCopy(const CTString &str, int (*pfnConvert)(int))
+{
+  CTString strResult = str;
+  for (char *pch = strResult.str_String; *pch != 0; pch++) {
+    *pch = (char)pfnConvert((unsigned char)*pch);
+  }
+  return strResult;
+}
+
+CTString ToUpper(const CTString &str) { return ConvertedCopy(str, toupper); }
+CTString ToLower(const CTString &str) { return ConvertedCopy(str, tolower); }
+
+CTString RemoveSubstring(const CTString &strFull, const CTString &strSub)
+{
+  CTString strFullL = ToLower(strFull);
+  const CTString strSubL = ToLower(strSub);
+  const char *pchFound = strstr(strFullL.str_String, strSubL.str_String);
+  if (pchFound == NULL || strSubL.str_String[0] == 0) {
+    return strFullL;
+  }
+  const INDEX iPos = (INDEX)(pchFound - strFullL.str_String);
+  CTString strBefore = strFullL;
+  strBefore.TrimRight(iPos);
+  return strBefore + CTString(pchFound + strlen(strSubL.str_String));
+}
+
+static void Echo(const CTString &str)
+{
+  CPrintF("%s", str.str_String);
+}
+
+static CTString UndecorateString(const CTString &str)
+{
+  return str.Undecorated();
+}
+
+static INDEX MatchStrings(const CTString &strString, const CTString &strPattern)
+{
+  return strString.Matches(strPattern) ? 1 : 0;
+}
+
+// Scripts of any mod and remote administrators reach these two: they may name files inside
+// the game's directories only.
+static CTString MyLoadString(const CTString &strFileName)
+{
+  CTString strResult;
+  if (!IsSafeRelativeName(strFileName)) return strResult;
+  try {
+    strResult.Load_t(CTFileName(CTString(CTFileName::convertFromWin32(strFileName.str_String))));
+  } catch (const char *) {
+    return CTString("");
+  }
+  return strResult;
+}
+
+static void MySaveString(const CTString &strFileName, const CTString &strText)
+{
+  if (!IsSafeRelativeName(strFileName)) return;
+  try {
+    CTString strCopy = strText;
+    strCopy.Save_t(CTFileName(CTString(CTFileName::convertFromWin32(strFileName.str_String))));
+  } catch (const char *) {
+  }
+}
+
+static CTString RemoveSubstringCfunc(const CTString &strFull, const CTString &strSub)
+{
+  return RemoveSubstring(strFull, strSub);
+}
+
+static CTString ToUpperCfunc(const CTString &str) { return ToUpper(str); }
+static CTString ToLowerCfunc(const CTString &str) { return ToLower(str); }
+
+// ---- diagnostics ----
+
+static void MemoryInfo(void)
+{
+}
+
+void ReportGlobalMemoryStatus(void)
+{
+}
+
+// Provoking a crash on purpose would only bring down the engine here, with no report of use.
+static void MakeAccessViolation(INDEX bDont)
+{
+  if (bDont) return;
+  CPrintF("MakeAccessViolation: not supported on this platform\n");
+}
+
+static void MakeStackOverflow(INDEX bDont)
+{
+  if (bDont) return;
+  CPrintF("MakeStackOverflow: not supported on this platform\n");
+}
+
+static void MakeFatalError(INDEX bDont)
+{
+  if (bDont) return;
+  FatalError("MakeFatalError()");
+}
+
+// ---- help ----
+
+CTString GetShellSymbolHelp_t(const CTString &strSymbol)
+{
+  const CTString strPattern = strSymbol + CTString("*");
+  CTFileStream strm;
+  strm.Open_t(CTFileName(CTString(CTFileName::convertFromWin32("Help\\ShellSymbols.txt"))));
+  while (!strm.AtEOF()) {
+    CTString strName, strText;
+    strm.GetLine_t(strName, ':');
+    strName.TrimSpacesLeft();
+    strName.TrimSpacesRight();
+    // blanks after the last entry are no entry
+    if (strName == "" && strm.AtEOF()) break;
+    strm.GetLine_t(strText, '$');
+    strText.TrimSpacesLeft();
+    strText.TrimSpacesRight();
+    if (strName.Matches(strPattern)) return strText;
+  }
+  return CTString("");
+}
+
+BOOL CheckShellSymbolHelp(const CTString &strSymbol)
+{
+  try {
+    return GetShellSymbolHelp_t(strSymbol) != "";
+  } catch (const char *) {
+    return FALSE;
+  }
 }
 
 void PrintShellSymbolHelp(const CTString &strSymbol)
 {
-  CPrintF(TRANS("No help found for '%s'.\n"), strSymbol.str_String);
+  try {
+    const CTString strHelp = GetShellSymbolHelp_t(strSymbol);
+    if (strHelp != "") {
+      CPrintF("%s\n", strHelp.str_String);
+    } else {
+      CPrintF(TRANS("No help found for '%s'.\n"), strSymbol.str_String);
+    }
+  } catch (const char *strError) {
+    CPrintF(TRANS("Cannot print help for '%s': %s\n"), strSymbol.str_String, strError);
+  }
+}
+
+// ---- listing ----
+
+// Passwords of the server and of remote administration must not show on a screen or in the log.
+static BOOL IsSecretName(const CTString &strName)
+{
+  return ToLower(strName).FindSubstr("password") != -1;
+}
+
+void ListSymbolsByPattern(CTString strPattern)
+{
+  CTSingleLock slShell(&_pShell->sh_csShell, TRUE);
+  for (INDEX iSymbol = 0; iSymbol < _pShell->sh_assSymbols.Count(); iSymbol++) {
+    CShellSymbol &ss = _pShell->sh_assSymbols[iSymbol];
+    if (!(ss.ss_ulFlags & SSF_USER) || !ss.IsDeclared() || !ss.ss_strName.Matches(strPattern)) continue;
+    const char *strName = ss.ss_strName.str_String;
+
+    if (ss.ss_ulFlags & SSF_CONSTANT) CPrintF("const ");
+    if (ss.ss_ulFlags & SSF_PERSISTENT) CPrintF("persistent ");
+
+    const ShellType &st = _shell_ast[ss.ss_istType];
+    if (st.st_sttType == STT_FUNCTION) {
+      CPrintF("void %s(void)", strName);
+    } else if (st.st_sttType == STT_ARRAY) {
+      switch (_shell_ast[st.st_istBaseType].st_sttType) {
+      case STT_INDEX:  CPrintF("INDEX %s[%d]", strName, st.st_ctArraySize); break;
+      case STT_STRING: CPrintF("CTString %s[%d]", strName, st.st_ctArraySize); break;
+      case STT_FLOAT:  CPrintF("FLOAT %s[%d]", strName, st.st_ctArraySize); break;
+      default: break;
+      }
+    } else if (ss.ss_pvValue != NULL) {
+      switch (st.st_sttType) {
+      case STT_INDEX: {
+        const INDEX i = *(const INDEX *)ss.ss_pvValue;
+        CPrintF("INDEX %s = %d (0x%08x)", strName, i, (ULONG)i);
+        break; }
+      case STT_FLOAT:
+        CPrintF("FLOAT %s = %g", strName, (double)*(const FLOAT *)ss.ss_pvValue);
+        break;
+      case STT_STRING:
+        CPrintF("CTString %s = \"%s\"", strName,
+                IsSecretName(ss.ss_strName) ? "***" : ((const CTString *)ss.ss_pvValue)->str_String);
+        break;
+      default: break;
+      }
+    }
+    if (!CheckShellSymbolHelp(ss.ss_strName)) CPrintF("%s", TRANS(" help N/A"));
+    CPrintF("\n");
+  }
+}
+
+static void ListSymbols(void)
+{
+  CPrintF(TRANS("Useful symbols:\n"));
+  ListSymbolsByPattern("*");
+}
+
+// ---- command scripts ----
+
+static void LoadCommands(void)
+{
+  CDynamicStackArray<CTFileName> afnmCommands;
+  MakeDirList(afnmCommands, CTFileName(CTString(CTFileName::convertFromWin32("Scripts\\Commands\\"))),
+              CTString(CTFileName::convertFromWin32("*.ini")), DIRLIST_RECURSIVE);
+
+  for (INDEX i = 0; i < afnmCommands.Count(); i++) {
+    const CTFileName fnm = afnmCommands[i];
+    // a mod's archive may list any name; its commands stay inside the game's directories
+    if (!IsSafeRelativeName(fnm)) {
+      CPrintF("Cannot load command '%s': it leads outside the game's directories\n", fnm.str_String);
+      continue;
+    }
+    CTString strScript;
+    try {
+      strScript.Load_t(fnm);
+    } catch (const char *strError) {
+      CPrintF("%s\n", strError);
+      continue;
+    }
+
+    const CTString strName = fnm.FileName();
+    CShellSymbol &ss = *_pShell->GetSymbol(strName, FALSE);
+    // declared as a parsed "user extern CTString <name>;" would be
+    const INDEX istType = ShellTypeNewString();
+    void *pvOldNextToDeclare = _pvNextToDeclare;
+    _pvNextToDeclare = NULL;
+    const BOOL bDeclared = Declaration(SSF_USER | SSF_EXTERN, istType, ss, NULL, NULL);
+    _pvNextToDeclare = pvOldNextToDeclare;
+    ShellTypeDelete(istType);
+    (void)bDeclared;
+
+    if (!ss.IsDeclared() || _shell_ast[ss.ss_istType].st_sttType != STT_STRING
+     || (ss.ss_ulFlags & SSF_CONSTANT) || ss.ss_pvValue == NULL) {
+      _pShell->ErrorF("Symbol '%s' is not suitable to be a command", ss.ss_strName.str_String);
+      continue;
+    }
+    *(CTString *)ss.ss_pvValue = CTString("!command ") + strScript;
+  }
+}
+
+// ---- declarations ----
+
+void CShell::Initialize(void)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+
+  DeclareSymbol("const INDEX TRUE;", &_bTRUE);
+  DeclareSymbol("const INDEX FALSE;", &_bFALSE);
+  DeclareSymbol("const INDEX ON;", &_bTRUE);
+  DeclareSymbol("const INDEX OFF;", &_bFALSE);
+  DeclareSymbol("const INDEX YES;", &_bTRUE);
+  DeclareSymbol("const INDEX NO;", &_bFALSE);
+
+  DeclareSymbol("user void LoadCommands(void);", (void *)&LoadCommands);
+  DeclareSymbol("user void ListSymbols(void);", (void *)&ListSymbols);
+  DeclareSymbol("user void MemoryInfo(void);", (void *)&MemoryInfo);
+  DeclareSymbol("user void MakeAccessViolation(INDEX);", (void *)&MakeAccessViolation);
+  DeclareSymbol("user void MakeStackOverflow(INDEX);", (void *)&MakeStackOverflow);
+  DeclareSymbol("user void MakeFatalError(INDEX);", (void *)&MakeFatalError);
+
+  DeclareSymbol("persistent user INDEX con_iLastLines;", &con_iLastLines);
+  DeclareSymbol("persistent user FLOAT tmp_af[10];", &tmp_af);
+  DeclareSymbol("persistent user INDEX tmp_ai[10];", &tmp_ai);
+  DeclareSymbol("persistent user INDEX tmp_i;", &tmp_i);
+  DeclareSymbol("persistent user FLOAT tmp_fAdd;", &tmp_fAdd);
+
+  DeclareSymbol("user void Echo(CTString);", (void *)&Echo);
+  DeclareSymbol("user CTString UndecorateString(CTString);", (void *)&UndecorateString);
+  DeclareSymbol("user INDEX Matches(CTString, CTString);", (void *)&MatchStrings);
+  DeclareSymbol("user CTString LoadString(CTString);", (void *)&MyLoadString);
+  DeclareSymbol("user void SaveString(CTString, CTString);", (void *)&MySaveString);
+  DeclareSymbol("user CTString RemoveSubstring(CTString, CTString);", (void *)&RemoveSubstringCfunc);
+  DeclareSymbol("user CTString ToUpper(CTString);", (void *)&ToUpperCfunc);
+  DeclareSymbol("user CTString ToLower(CTString);", (void *)&ToLowerCfunc);
+}
+
+// ---- persistent symbols ----
+
+static CTString NumberText(const char *strFormat, double d)
+{
+  char ach[64];
+  snprintf(ach, sizeof(ach), strFormat, d);
+  return CTString(ach);
+}
+
+static CTString IndexText(INDEX i)
+{
+  char ach[16];
+  snprintf(ach, sizeof(ach), "%d", i);
+  return CTString(ach);
+}
+
+// A value that would not read back as a number is saved as 0.
+static CTString FloatText(FLOAT f)
+{
+  return NumberText("%g", std::isfinite(f) ? (double)f : 0.0);
+}
+
+// The script line(s) of one persistent symbol; throws for a kind that cannot be saved.
+static void WriteSymbolLines_t(CTStream &strm, const CShellSymbol &ss)
+{
+  const CTString &strName = ss.ss_strName;
+  const CTString strUser = (ss.ss_ulFlags & SSF_USER) ? CTString("user ") : CTString("");
+  const ShellType &st = _shell_ast[ss.ss_istType];
+  const CTString strDecl = CTString("persistent extern ") + strUser;
+  const INDEX stt = ss.IsDeclared() ? st.st_sttType : STT_ILLEGAL;
+
+  if (stt == STT_INDEX && ss.ss_pvValue != NULL) {
+    strm.PutString_t((strDecl + "INDEX " + strName + "=(INDEX)" + IndexText(*(INDEX *)ss.ss_pvValue) + ";\n").str_String);
+  } else if (stt == STT_FLOAT && ss.ss_pvValue != NULL) {
+    strm.PutString_t((strDecl + "FLOAT " + strName + "=(FLOAT)" + FloatText(*(FLOAT *)ss.ss_pvValue) + ";\n").str_String);
+  } else if (stt == STT_STRING && ss.ss_pvValue != NULL) {
+    strm.PutString_t((strDecl + "CTString " + strName + "=\"" + ScriptEsc(*(CTString *)ss.ss_pvValue) + "\";\n").str_String);
+  } else if (stt == STT_ARRAY && ss.ss_pvValue != NULL) {
+    const INDEX sttElement = _shell_ast[st.st_istBaseType].st_sttType;
+    if (sttElement != STT_INDEX && sttElement != STT_FLOAT && sttElement != STT_STRING) {
+      ThrowF_t("%s is an array of wrong type", strName.str_String);
+    }
+    for (INDEX i = 0; i < st.st_ctArraySize; i++) {
+      const CTString strElement = strName + "[" + IndexText(i) + "]=";
+      CTString strLine;
+      if (sttElement == STT_INDEX) {
+        strLine = strElement + "(INDEX)" + IndexText(((INDEX *)ss.ss_pvValue)[i]) + ";\n";
+      } else if (sttElement == STT_FLOAT) {
+        strLine = strElement + "(FLOAT)" + FloatText(((FLOAT *)ss.ss_pvValue)[i]) + ";\n";
+      } else {
+        strLine = strElement + "\"" + ScriptEsc(((CTString *)ss.ss_pvValue)[i]) + "\";\n";
+      }
+      strm.PutString_t(strLine.str_String);
+    }
+  } else {
+    ThrowF_t("%s of wrong type", strName.str_String);
+  }
+}
+
+// The settings are written beside the script and moved over it only when every line is out,
+// so that a failure never leaves the user with half of the settings. The script may hold
+// passwords: only the user may read it.
+void CShell::StorePersistentSymbols(const CTFileName &fnmScript)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+  const CTFileName fnmTemp = CTString(fnmScript + ".tmp");
+  CTFileStream strm;
+  try {
+    CTFileName fnmFullTemp, fnmFullScript;
+    if (ExpandFilePath(EXPAND_WRITE, fnmTemp, fnmFullTemp) == EXPANDED_NONE
+     || ExpandFilePath(EXPAND_WRITE, fnmScript, fnmFullScript) == EXPANDED_NONE) {
+      ThrowF_t(TRANS("Cannot create file `%s' (%s)"), fnmTemp.str_String, strerror(errno != 0 ? errno : ENOENT));
+    }
+    unlink(fnmFullTemp.str_String);
+    const int fd = open(fnmFullTemp.str_String, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+      ThrowF_t(TRANS("Cannot create file `%s' (%s)"), fnmFullTemp.str_String, strerror(errno));
+    }
+    close(fd);
+
+    strm.Create_t(fnmTemp);
+    strm.PutString_t("// automatically saved persistent symbols:\n");
+    for (INDEX iSymbol = 0; iSymbol < sh_assSymbols.Count(); iSymbol++) {
+      const CShellSymbol &ss = sh_assSymbols[iSymbol];
+      if (!(ss.ss_ulFlags & SSF_PERSISTENT)) continue;
+      WriteSymbolLines_t(strm, ss);
+    }
+    if (fflush(strm.fs_pFile) != 0 || fsync(fileno(strm.fs_pFile)) != 0) {
+      ThrowF_t(TRANS("Cannot write to file `%s' (%s)"), fnmTemp.str_String, strerror(errno));
+    }
+    strm.Close();
+    if (rename(fnmFullTemp.str_String, fnmFullScript.str_String) != 0) {
+      ThrowF_t(TRANS("Cannot rename `%s' to `%s' (%s)"), fnmFullTemp.str_String, fnmFullScript.str_String,
+               strerror(errno));
+    }
+  } catch (const char *strError) {
+    strm.Close();
+    WarningMessage(TRANS("Cannot save persistent symbols:\n%s"), strError);
+  }
 }

@@ -1,0 +1,269 @@
+// The shell's built-in vocabulary in an installation tree of its own: the persistent-settings
+// script written and executed again, command scripts on disk, the help file and the listing.
+
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/ShellBuiltins.h>
+#include <Engine/Base/ErrorReporting.h>
+
+#include "VfsTestSupport.h"
+
+#include <sys/stat.h>
+
+#include <limits>
+
+using namespace vfstest;
+
+namespace {
+
+std::string _strRoot;
+
+class ShellBuiltins : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    _strRoot = MakeTempDir();
+    UseTree(_strRoot + "Install/", _strRoot + "User/");
+    MakeDirs(_strRoot + "Install/Temp/");
+    MakeDirs(_strRoot + "User/Scripts/");
+    CaptureConsole();
+    con_bNoWarnings = 1;
+    _pShell = new CShell;
+    _pShell->Initialize();
+  }
+  void TearDown() override
+  {
+    delete _pShell;
+    _pShell = NULL;
+    con_bCapture = 0;
+  }
+  static std::string Run(const std::string &strText)
+  {
+    con_strCapture = "";
+    _pShell->Execute(CTString(strText.c_str()));
+    return Printed();
+  }
+  // Where the engine writes a file of the given name.
+  static std::string WritePath(const char *strName)
+  {
+    CTFileName fnmFull;
+    ExpandFilePath(EXPAND_WRITE, Fnm(strName), fnmFull);
+    return fnmFull.str_String;
+  }
+};
+
+// Program variables the tests declare as persistent settings.
+INDEX _iLevel;
+FLOAT _fGamma, _fBroken;
+CTString _strName, _strPlain;
+CTString _astrSlots[2];
+
+void DeclareSettings(void)
+{
+  _pShell->DeclareSymbol("persistent user INDEX tst_iLevel;", &_iLevel);
+  _pShell->DeclareSymbol("persistent FLOAT tst_fGamma;", &_fGamma);
+  _pShell->DeclareSymbol("persistent user CTString tst_strName;", &_strName);
+  _pShell->DeclareSymbol("persistent user FLOAT tst_fBroken;", &_fBroken);
+  _pShell->DeclareSymbol("user CTString tst_strPlain;", &_strPlain);
+}
+
+TEST_F(ShellBuiltins, PersistentSymbolsAreSavedAsAScriptAndRestoredInAFreshShell)
+{
+  DeclareSettings();
+  con_iLastLines = 5;
+  for (INDEX i = 0; i < 10; i++) { tmp_ai[i] = i * i; tmp_af[i] = 0.0f; }
+  tmp_af[3] = 0.5f;
+  tmp_i = -7;
+  tmp_fAdd = 1e-5f;
+  _iLevel = 3;
+  _fGamma = 0.5f;
+  // a quote, a line break, a backslash, a carriage return and a long text that no line buffer cuts
+  const std::string strLong(3000, 'x');
+  _strName = CTString(("say \"hi\"\nC:\\dir\r" + strLong).c_str());
+  _fBroken = std::numeric_limits<float>::infinity();
+  _strPlain = "not saved";
+
+  _pShell->StorePersistentSymbols(Fnm("Scripts/PersistentSymbols.ini"));
+  EXPECT_EQ(Printed(), "");
+  const std::string strPath = WritePath("Scripts/PersistentSymbols.ini");
+
+  std::string strExpected = "// automatically saved persistent symbols:\r\n"
+                            "persistent extern user INDEX con_iLastLines=(INDEX)5;\r\n";
+  for (int i = 0; i < 10; i++) {
+    strExpected += "tmp_af[" + std::to_string(i) + "]=(FLOAT)" + (i == 3 ? "0.5" : "0") + ";\r\n";
+  }
+  for (int i = 0; i < 10; i++) {
+    strExpected += "tmp_ai[" + std::to_string(i) + "]=(INDEX)" + std::to_string(i * i) + ";\r\n";
+  }
+  strExpected += "persistent extern user INDEX tmp_i=(INDEX)-7;\r\n"
+                 "persistent extern user FLOAT tmp_fAdd=(FLOAT)1e-05;\r\n"
+                 "persistent extern user INDEX tst_iLevel=(INDEX)3;\r\n"
+                 "persistent extern FLOAT tst_fGamma=(FLOAT)0.5;\r\n"
+                 "persistent extern user CTString tst_strName=\"say \\\"hi\\\"\\nC:\\\\dir\\r" + strLong + "\";\r\n"
+                 "persistent extern user FLOAT tst_fBroken=(FLOAT)0;\r\n";
+  EXPECT_EQ(ReadFile(strPath), strExpected);
+
+  // only the user may read the settings, and nothing is left beside them
+  struct stat st;
+  ASSERT_EQ(stat(strPath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(access((strPath + ".tmp").c_str(), F_OK), 0);
+
+  // a later run: fresh shell, program defaults, then the script
+  const CTString strSavedName = _strName;
+  delete _pShell;
+  _pShell = new CShell;
+  _pShell->Initialize();
+  con_iLastLines = 1; tmp_i = 0; tmp_fAdd = 0; _iLevel = 0; _fGamma = 0; _strName = "";
+  for (INDEX i = 0; i < 10; i++) { tmp_ai[i] = 0; tmp_af[i] = 0.0f; }
+  DeclareSettings();
+  CTString strScript;
+  strScript.Load_t(Fnm("Scripts/PersistentSymbols.ini"));
+  EXPECT_EQ(Run(strScript.str_String), "");
+  EXPECT_EQ(con_iLastLines, 5);
+  EXPECT_EQ(tmp_ai[9], 81);
+  EXPECT_EQ(tmp_af[3], 0.5f);
+  EXPECT_EQ(tmp_i, -7);
+  EXPECT_EQ(tmp_fAdd, 1e-5f);
+  EXPECT_EQ(_iLevel, 3);
+  EXPECT_EQ(_fGamma, 0.5f);
+  EXPECT_STREQ(_strName.str_String, strSavedName.str_String);
+  EXPECT_EQ(_fBroken, 0.0f);
+}
+
+// The shell cannot assign elements of CTString arrays, so these lines only document the values.
+TEST_F(ShellBuiltins, CTStringArrayElementsAreWrittenEscapedOneLineEach)
+{
+  _astrSlots[0] = "a\"b\\";
+  _astrSlots[1] = "";
+  _pShell->DeclareSymbol("persistent user CTString tst_astrSlots[2];", &_astrSlots);
+  _pShell->StorePersistentSymbols(Fnm("Scripts/PersistentSymbols.ini"));
+  const std::string strScript = ReadFile(WritePath("Scripts/PersistentSymbols.ini"));
+  EXPECT_NE(strScript.find("\r\ntst_astrSlots[0]=\"a\\\"b\\\\\";\r\ntst_astrSlots[1]=\"\";\r\n"), std::string::npos)
+    << strScript;
+}
+
+void Nothing(void) {}
+
+TEST_F(ShellBuiltins, AFailingSymbolLeavesTheSavedSettingsAndKeepsItsLinesInTheTemporary)
+{
+  const std::string strPath = WritePath("Scripts/PersistentSymbols.ini");
+  WriteFile(strPath, "// the user's settings\n");
+  tmp_i = 4;
+  tmp_fAdd = 0.0f;
+  _pShell->DeclareSymbol("persistent user void tst_Nothing(void);", (void *)&Nothing);
+  _pShell->DeclareSymbol("persistent user INDEX tst_iAfter;", &_iLevel);
+
+  _pShell->StorePersistentSymbols(Fnm("Scripts/PersistentSymbols.ini"));
+  EXPECT_EQ(Printed(), "Cannot save persistent symbols:\ntst_Nothing of wrong type\n");
+  EXPECT_EQ(ReadFile(strPath), "// the user's settings\n");
+  const std::string strTemp = ReadFile(strPath + ".tmp");
+  EXPECT_NE(strTemp.find("persistent extern user INDEX tmp_i=(INDEX)4;\r\n"), std::string::npos) << strTemp;
+  const std::string strLast = "persistent extern user FLOAT tmp_fAdd=(FLOAT)0;\r\n";
+  ASSERT_GE(strTemp.size(), strLast.size());
+  EXPECT_EQ(strTemp.substr(strTemp.size() - strLast.size()), strLast);
+  EXPECT_EQ(strTemp.find("tst_"), std::string::npos) << strTemp;
+}
+
+TEST_F(ShellBuiltins, StringFunctions)
+{
+  struct Case { const char *strCall; const char *strPrinted; };
+  const Case acases[] = {
+    {"Matches(\"abc\", \"A*\");", "1(0x00000001)\n"},
+    {"Matches(\"abc\", \"b*\");", "0(0x00000000)\n"},
+    {"RemoveSubstring(\"Hello World\", \"WORLD\");", "\"hello \"\n"},
+    {"RemoveSubstring(\"Hello World\", \"moon\");", "\"hello world\"\n"},
+    {"RemoveSubstring(\"Hello World\", \"\");", "\"hello world\"\n"},
+    {"RemoveSubstring(\"abab\", \"B\");", "\"aab\"\n"},
+    {"ToUpper(\"MixEd 1\");", "\"MIXED 1\"\n"},
+    {"ToLower(\"MixEd 1\");", "\"mixed 1\"\n"},
+    {"UndecorateString(\"^cff0000red^r plain\");", "\"red plain\"\n"},
+    {"Echo(\"no line end\");", "no line end"},
+    {"MakeAccessViolation(1); MakeStackOverflow(1); MakeFatalError(1); MemoryInfo();", ""},
+    {"MakeAccessViolation(0);", "MakeAccessViolation: not supported on this platform\n"},
+    {"MakeStackOverflow(0);", "MakeStackOverflow: not supported on this platform\n"},
+  };
+  for (const Case &c : acases) {
+    EXPECT_EQ(Run(c.strCall), c.strPrinted) << c.strCall;
+  }
+}
+
+TEST_F(ShellBuiltins, LoadAndSaveStringStayInsideTheGameDirectories)
+{
+  EXPECT_EQ(Run("SaveString(\"Temp\\\\Note.txt\", \"line one\\nline two\");"), "");
+  EXPECT_EQ(ReadFile(WritePath("Temp/Note.txt")), "line one\r\nline two");
+  EXPECT_EQ(Run("LoadString(\"Temp\\\\Note.txt\");"), "\"line one\nline two\"\n");
+  EXPECT_EQ(Run("LoadString(\"Temp\\\\Missing.txt\");"), "\"\"\n");
+
+  // outside names are refused without a word, whatever the directory handling would do
+  WriteFile(_strRoot + "Outside.txt", "secret");
+  const char *astrRefused[] = {
+    "..\\\\Outside.txt", "Temp/../../Outside.txt", "/etc/passwd", "\\\\etc\\\\passwd", "C:\\\\boot.ini",
+  };
+  for (const char *strName : astrRefused) {
+    EXPECT_EQ(Run(std::string("LoadString(\"") + strName + "\");"), "\"\"\n") << strName;
+    EXPECT_EQ(Run(std::string("SaveString(\"") + strName + "\", \"x\");"), "") << strName;
+  }
+  EXPECT_EQ(ReadFile(_strRoot + "Outside.txt"), "secret");
+}
+
+TEST_F(ShellBuiltins, CommandScriptsBecomeCommandsAndTheLastListedWins)
+{
+  const std::string strInstall = _strRoot + "Install/";
+  WriteFile(strInstall + "Scripts/Commands/Greet.ini", "Echo(\"first\");");
+  WriteFile(strInstall + "Scripts/Commands/Sub/Greet.ini", "Echo(\"hello %1 and %2\\n\");");
+  WriteFile(strInstall + "Scripts/Commands/con_iLastLines.ini", "Echo(\"never\");");
+  WriteFile(strInstall + "Scripts/Commands/Notes.txt", "not a command");
+
+  // the declaration a parsed text would make complains first, then the command is refused
+  EXPECT_EQ(Run("LoadCommands();"),
+            "LoadCommands();\n<command>(1): Symbol 'con_iLastLines' is already declared diferrently\n"
+            "LoadCommands();\n<command>(1): Symbol 'con_iLastLines' is not suitable to be a command\n");
+  EXPECT_EQ(Run("Greet Ann Bob;"), "hello Ann and Bob\n");
+  EXPECT_EQ(con_iLastLines, 5);
+  EXPECT_EQ(_pShell->GetSymbol("Notes", TRUE), (CShellSymbol *)NULL);
+
+  // loading again refreshes the texts
+  WriteFile(strInstall + "Scripts/Commands/Sub/Greet.ini", "Echo(\"bye %1\\n\");");
+  Run("LoadCommands();");
+  EXPECT_EQ(Run("Greet Ann;"), "bye Ann\n");
+}
+
+TEST_F(ShellBuiltins, ListingShowsUserSymbolsWithHelpAndHidesPasswords)
+{
+  WriteFile(_strRoot + "Install/Help/ShellSymbols.txt",
+            "Echo: prints a text\n  without a line end $\n"
+            "tmp_iLong: begins with the asked name $\n"
+            "ListSymbols : lists\nthe symbols$\n\n");
+  CTString strPassword = "hunter2", strPasswordless = "visible";
+  FLOAT fShown = 0.25f;
+  _pShell->DeclareSymbol("user CTString net_strAdminPASSWORD;", &strPassword);
+  _pShell->DeclareSymbol("user CTString tst_strShown;", &strPasswordless);
+  _pShell->DeclareSymbol("const user FLOAT tst_fShown;", &fShown);
+
+  const std::string strList = Run("ListSymbols();");
+  const char *astrLines[] = {
+    "Useful symbols:\n",
+    "\nvoid Echo(void)\n",
+    "\nvoid ListSymbols(void)\n",
+    "\nvoid MemoryInfo(void) help N/A\n",
+    "\npersistent INDEX con_iLastLines = 5 (0x00000005) help N/A\n",
+    "\npersistent FLOAT tmp_af[10] help N/A\n",
+    "\nCTString net_strAdminPASSWORD = \"***\" help N/A\n",
+    "\nCTString tst_strShown = \"visible\" help N/A\n",
+    "\nconst FLOAT tst_fShown = 0.25 help N/A\n",
+  };
+  for (const char *strLine : astrLines) {
+    EXPECT_NE(strList.find(strLine), std::string::npos) << strLine << "\nin:\n" << strList;
+  }
+  EXPECT_EQ(strList.find("TRUE"), std::string::npos);
+  EXPECT_EQ(strList.find("hunter2"), std::string::npos);
+
+  EXPECT_EQ(Run("help Echo;"), "prints a text\n  without a line end\n");
+  EXPECT_EQ(Run("help tmp_i;"), "begins with the asked name\n");
+  EXPECT_EQ(Run("help MemoryInfo;"), "No help found for 'MemoryInfo'.\n");
+  unlink((_strRoot + "Install/Help/ShellSymbols.txt").c_str());
+  const std::string strMissing = Run("help Echo;");
+  EXPECT_EQ(strMissing.rfind("Cannot print help for 'Echo': ", 0), 0u) << strMissing;
+}
+
+} // namespace
