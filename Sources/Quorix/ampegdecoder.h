@@ -5,8 +5,7 @@
 // MPEG-2/2.5 layer III frames. The decoder owns no heap memory; the source is borrowed.
 //
 // Files: mpgdec.cpp (stream, probe, framing, reading and seeking), mpgdec12.cpp (layers I and
-// II), mpgdecsynth.cpp (synthesis and output controls), mpgdec3*.cpp (layer III; until those
-// exist, layer3fallback.cpp makes layer III streams fail to open).
+// II), mpgdecsynth.cpp (synthesis and output controls), mpgdec3*.cpp (layer III).
 
 #include "binfile.h"
 

@@ -254,7 +254,7 @@ int ampegdecoder::decode(void *out)
     case 2: r = openlayer3(rate); break;
     default: return 0;
     }
-    if (r < 0) return 0;  // a layer this build cannot decode
+    if (r < 0) return 0;
     unitcount = 0;
     if (rate && unitslotbytes && unitslotsdiv) {
       double l = source->ioctl(4);
