@@ -4,6 +4,7 @@
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/FileSystem.h>
 #include <Engine/Base/SDL/GameDirectory.h>
+#include <Engine/Base/Shell.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Base/Unzip.h>
@@ -111,7 +112,8 @@ static BOOL IsUserFile(const CTFileName &fnmFile)
 static CTFileName ChooseBaseDirectory(const CTFileName &fnmFile, CTFileName &fnmName)
 {
   fnmName = fnmFile;
-  if (sys_iSysPath == 1 && fnmFile.FileExt() == ".so") {
+  // the setting is looked up only for libraries: most names never need it
+  if (fnmFile.FileExt() == ".so" && _pShell != NULL && _pShell->GetINDEX("sys_iSysPath") == 1) {
     fnmName = CTString(fnmFile.FileName() + fnmFile.FileExt());
     return _fnmModLibPath;
   }

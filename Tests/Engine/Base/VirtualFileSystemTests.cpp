@@ -3,6 +3,7 @@
 
 #include "VfsTestSupport.h"
 
+#include <Engine/Base/Shell.h>
 #include <Engine/Base/Unzip.h>
 
 #include <zlib.h>
@@ -252,13 +253,19 @@ TEST_F(VirtualFileSystemTest, WritingCreatesTheDirectoriesForTheOwnerOnly)
 TEST_F(VirtualFileSystemTest, LibrariesOfASystemInstallation)
 {
   CTFileName fnmExpanded;
+  // the setting is read through the shell: undeclared, it is no system installation
+  _pShell = new CShell;
   sys_iSysPath = 1;
+  EXPECT_EQ(ExpandFilePath(EXPAND_READ | EXPAND_NOARCHIVES, Fnm("Bin/Any/libGame.so"), fnmExpanded), EXPANDED_NONE);
+  _pShell->DeclareSymbol("user const INDEX sys_iSysPath    ;", &sys_iSysPath);
   EXPECT_EQ(ExpandFilePath(EXPAND_READ | EXPAND_NOARCHIVES, Fnm("Bin/Any/libGame.so"), fnmExpanded), EXPANDED_FILE);
   EXPECT_EQ(std::string(fnmExpanded.str_String), t.strLib + "libGame.so");
   EXPECT_STREQ(_fnmApplicationPathTMP.str_String, t.strLib.c_str());
   sys_iSysPath = 0;
   EXPECT_EQ(ExpandFilePath(EXPAND_READ | EXPAND_NOARCHIVES, Fnm("Bin/Any/libGame.so"), fnmExpanded), EXPANDED_NONE);
   EXPECT_STREQ(_fnmApplicationPathTMP.str_String, t.strInstall.c_str());
+  delete _pShell;
+  _pShell = NULL;
 }
 
 TEST_F(VirtualFileSystemTest, NamesLeadingOutOfTheDirectoriesAreRefused)
