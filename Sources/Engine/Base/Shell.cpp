@@ -4,11 +4,9 @@
 #include <Engine/Base/Shell_internal.h>
 #include <Engine/Base/ShellCode.h>
 #include <Engine/Base/Console.h>
+#include <Engine/Base/FileName.h>
 
 #include <cstdarg>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 CShell *_pShell = NULL;
@@ -228,39 +226,10 @@ void CShell::ErrorF(const char *strFormat, ...)
   CPrintF("\n");
 }
 
-// Loading of included script files; the one place that touches the file system.
+// Loading of included script files: names are written in the engine's backslash form and
+// found through the virtual file system, group archives included.
 BOOL ShellLoadScriptText_t(const CTString &strFileName, CTString &strText)
 {
-  static char strError[300];
-  CTString strPath = strFileName;
-  for (char *pch = strPath.str_String; *pch != 0; pch++) {
-    if (*pch == '\\') *pch = '/';
-  }
-  FILE *f = fopen(strPath.str_String, "rb");
-  if (f == NULL) {
-    snprintf(strError, sizeof(strError), "Cannot open file '%s' (%s)", strPath.str_String, strerror(errno));
-    throw (const char *)strError;
-  }
-  CTString strResult;
-  char achChunk[4096];
-  size_t ctRead;
-  char *strAll = NULL;
-  size_t ctAll = 0;
-  while ((ctRead = fread(achChunk, 1, sizeof(achChunk), f)) > 0) {
-    char *strNew = (char *)realloc(strAll, ctAll + ctRead + 1);
-    if (strNew == NULL) break;
-    strAll = strNew;
-    for (size_t i = 0; i < ctRead; i++) {
-      if (achChunk[i] == 0) { ctRead = i; break; }
-      if (achChunk[i] != '\r') strAll[ctAll++] = achChunk[i];
-    }
-  }
-  fclose(f);
-  if (strAll != NULL) {
-    strAll[ctAll] = 0;
-    strResult = strAll;
-    free(strAll);
-  }
-  strText = strResult;
+  strText.Load_t(CTFileName(CTString(CTFileName::convertFromWin32(strFileName.str_String))));
   return TRUE;
 }

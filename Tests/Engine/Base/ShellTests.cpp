@@ -7,6 +7,8 @@
 #include <Engine/Base/ShellTypes.h>
 #include <Engine/Base/Console.h>
 
+#include "VfsTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -582,36 +584,38 @@ TEST_F(ShellTest, CommandExpansion)
 
 TEST_F(ShellTest, Includes)
 {
-  char strCwd[4096];
-  ASSERT_NE(getcwd(strCwd, sizeof(strCwd)), (char *)NULL);
-  ASSERT_EQ(chdir(_strTempDir.c_str()), 0);
-  std::ofstream("Good.ini") << "extern INDEX inc = 7;\r\n\r\n1 + 2.0;\n";
-  std::ofstream("Self.ini") << "include \"Self.ini\"";
-  std::ofstream("Broken.ini") << "1 +";
+  // script files are found through the file system, in an installation tree of their own
+  const std::string strRoot = vfstest::MakeTempDir();
+  vfstest::UseTree(strRoot + "Install/", strRoot + "User/");
+  vfstest::WriteFile(strRoot + "Install/Scripts/Good.ini", "extern INDEX inc = 7;\r\n\r\n1 + 2.0;\n");
+  vfstest::WriteFile(strRoot + "Install/Scripts/Self.ini", "include \"Scripts\\Self.ini\"");
+  vfstest::WriteFile(strRoot + "Install/Scripts/Broken.ini", "1 +");
 
-  EXPECT_EQ(Run("include \"Good.ini\" inc;"), "Good.ini(3): Type mismatch\n-666\n" + Idx(7));
+  EXPECT_EQ(Run("include \"Scripts\\Good.ini\" inc;"), "Scripts\\Good.ini(3): Type mismatch\n-666\n" + Idx(7));
   std::string str = Run("include \"Missing.ini\" 5;");
-  EXPECT_EQ(str.rfind(Err("include \"Missing.ini\" 5;", "Cannot load script file 'Missing.ini': ").substr(0, 60), 0), 0u) << str;
+  std::string strPrefix = Err("include \"Missing.ini\" 5;", "Cannot load script file 'Missing.ini': ");
+  strPrefix.pop_back();
+  EXPECT_EQ(str.substr(0, strPrefix.size()), strPrefix) << str;
   EXPECT_EQ(str.substr(str.size() - Idx(5).size()), Idx(5));
 
-  str = Run("include \"Self.ini\"");
-  size_t iAt = str.find("Self.ini(1): Script files nested too deeply");
+  str = Run("include \"Scripts\\Self.ini\"");
+  size_t iAt = str.find("Scripts\\Self.ini(1): Script files nested too deeply");
   EXPECT_NE(iAt, std::string::npos) << str;
-  EXPECT_EQ(str.find("nested", iAt + 40), std::string::npos);
+  EXPECT_EQ(str.find("nested", iAt + 50), std::string::npos);
 
   EXPECT_EQ(Run("include;6;"), Err("include;6;", "Wrong syntax for include statement") + Idx(6));
 
-  const std::string astrRefused[] = {"../Good.ini", "/etc/hostname", "a\\..\\Good.ini", std::string(300, 'n')};
+  const std::string astrRefused[] = {"..\\Install\\Scripts\\Good.ini", "/etc/hostname", "Scripts/../Scripts/Good.ini",
+                                     "C:\\Good.ini", std::string(300, 'n')};
   for (const std::string &strName : astrRefused) {
     std::string strText = "include \"" + strName + "\"";
     EXPECT_EQ(Run(strText), Err(strText, "Cannot load script file '" + strName + "': Invalid file name"));
   }
 
   // a syntax error inside an included file pops it with the text that included it
-  Run("include \"Broken.ini\" 8;");
+  Run("include \"Scripts\\Broken.ini\" 8;");
   EXPECT_EQ(ShellGetBufferStackDepth(), -1);
   EXPECT_EQ(Run("9;"), Idx(9));
-  ASSERT_EQ(chdir(strCwd), 0);
 }
 
 TEST_F(ShellTest, TypedAccessByName)
