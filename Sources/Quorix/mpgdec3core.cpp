@@ -19,7 +19,7 @@ void inithybrid();  // mpgdec3hyb.cpp
 // a code longer than the table's bits continues in a sub-table. Entry: leaf
 // (length << 8 | value), or sub-table (HSUB | offset << 5 | bits).
 enum { HSUB = 0x40000000 };
-static unsigned hlut[8192];  // the trees need 4807 entries
+static unsigned hlut[16384];  // the trees need 11267 entries
 static int hlutroot[34];
 static int hlutbits[34];
 
@@ -77,7 +77,7 @@ static void buildhuffman()
       continue;
     }
     int depth = treedepth(htabs[i], 0);
-    int bits = depth < 8 ? depth : 8;
+    int bits = depth < 10 ? depth : 10;
     hlutbits[i] = bits;
     hlutroot[i] = buildlut(htabs[i], 0, bits);
   }

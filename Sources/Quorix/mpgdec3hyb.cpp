@@ -86,18 +86,21 @@ void imdct(float* out, const float* in, float* prev, int type)
     odd[0] = a[1];
     for (int j = 1; j < 9; j++)
       odd[j] = a[2 * j + 1] + a[2 * j - 1];
-    for (int m = 0; m < 9; m++)
+    // Output m and 8 - m share the terms, the odd ones with the opposite sign.
+    for (int m = 0; m < 5; m++)
     {
       const float* c = cos9[m];
-      float se = 0.0f, so = 0.0f;
-      for (int j = 0; j < 9; j++)
-      {
-        se += a[2 * j] * c[j];
-        so += odd[j] * c[j];
-      }
-      e[m] = se;
-      o[m] = so * sec36[m];
+      float ee = a[0] * c[0] + a[4] * c[2] + a[8] * c[4] + a[12] * c[6] + a[16] * c[8];
+      float eo = a[2] * c[1] + a[6] * c[3] + a[10] * c[5] + a[14] * c[7];
+      float oe = odd[0] * c[0] + odd[2] * c[2] + odd[4] * c[4] + odd[6] * c[6] + odd[8] * c[8];
+      float oo = odd[1] * c[1] + odd[3] * c[3] + odd[5] * c[5] + odd[7] * c[7];
+      e[m] = ee + eo;
+      o[m] = oe + oo;
+      e[8 - m] = ee - eo;
+      o[8 - m] = oe - oo;
     }
+    for (int m = 0; m < 9; m++)
+      o[m] *= sec36[m];
     float y[18];
     for (int m = 0; m < 9; m++)
     {

@@ -490,3 +490,144 @@ TEST_F(Layer3, IntensityRatiosAndIllegalPositions)
 }
 
 }  // namespace
+
+namespace {
+
+// Granule side information with window switching, written bit by bit.
+std::vector<unsigned char> switchedgranule(int blocktype, int mixed)
+{
+  std::vector<unsigned char> si(16, 0);
+  int pos = 0;
+  auto put = [&](unsigned v, int n) {
+    for (int k = n - 1; k >= 0; k--, pos++)
+      if ((v >> k) & 1)
+        si[pos >> 3] |= (unsigned char)(0x80 >> (pos & 7));
+  };
+  put(100, 12); put(10, 9); put(200, 8); put(5, 4); put(1, 1);
+  put(blocktype, 2); put(mixed, 1); put(1, 5); put(2, 5); put(0, 3); put(1, 3); put(2, 3);
+  put(0, 1); put(0, 1); put(0, 1);
+  return si;
+}
+
+} // namespace
+
+TEST_F(Layer3, StartAndStopBlocksShareScaleFactorsWithTheFirstGranule)
+{
+  // Only short blocks drop the scale-factor selection: an encoder leaves shared scale
+  // factors out of start and stop blocks, which are long blocks.
+  l3::bands b = l3::bandsfor(0, 0);
+  struct Case { int blocktype, kept; } cases[] = {{1, 1}, {2, 0}, {3, 1}};
+  for (auto c : cases)
+  {
+    std::vector<unsigned char> si = switchedgranule(c.blocktype, 0);
+    l3::bitreader r{si.data(), 0};
+    l3::grsistruct gr;
+    memset(&gr, 0, sizeof gr);
+    gr.secondgr = 1;
+    for (int& s : gr.sfsel)
+      s = 1;
+    int offset = 0;
+    l3::readgrsi(r, gr, offset, b, 0);
+    EXPECT_EQ(gr.blocktype, c.blocktype);
+    EXPECT_EQ(gr.subgain[2], 8);
+    for (int s : gr.sfsel)
+      EXPECT_EQ(s, c.kept) << "block type " << c.blocktype;
+  }
+
+  // With every group shared, no bit is read and the first granule's values stay.
+  l3::grsistruct gr;
+  memset(&gr, 0, sizeof gr);
+  gr.blocktype = 1;
+  gr.sfcomp = 15;  // 4 and 3 bits
+  for (int& s : gr.sfsel)
+    s = 1;
+  int sf[39];
+  for (int k = 0; k < 39; k++)
+    sf[k] = k % 16;
+  unsigned char ones[16];
+  memset(ones, 0xFF, sizeof ones);
+  l3::bitreader r{ones, 0};
+  l3::readscalefac(r, gr, sf, b);
+  EXPECT_EQ(r.idx, 0);
+  for (int k = 0; k < 21; k++)
+    EXPECT_EQ(sf[k], k % 16);
+  // A group that is not shared is read: slen1 = 4 bits of ones.
+  gr.sfsel[0] = 0;
+  l3::readscalefac(r, gr, sf, b);
+  EXPECT_EQ(r.idx, 6 * 4);
+  EXPECT_EQ(sf[0], 15);
+  EXPECT_EQ(sf[6], 6);
+}
+
+TEST_F(Layer3, Mpeg2IllegalIntensityPositionIsTheLargestValueOfItsLength)
+{
+  // 22.05 kHz, intensity right channel with compression 3*36 + 4*6 + 2 = 134: scale-factor
+  // lengths 3, 4, 2 for long bands 0..6, 7..13, 14..20.
+  l3::bands b = l3::bandsfor(1, 0);
+  l3::grsistruct right;
+  memset(&right, 0, sizeof right);
+  right.sfcomp = 134;
+  right.isrow = 1;  // steps of 2^-1/2
+  int sfr[39] = {};
+  sfr[0] = 7;   // 3 bits: illegal
+  sfr[7] = 7;   // 4 bits: position 7
+  sfr[14] = 3;  // 2 bits: illegal
+  sfr[15] = 1;  // position 1
+  static float xr[2][576];
+  for (int i = 0; i < 576; i++)
+  {
+    xr[0][i] = 2.0f;
+    xr[1][i] = 0.0f;  // intensity from band 0
+  }
+  int ispos[576];
+  l3::jointstereo(right, xr, sfr, 1, ispos, 576, b);
+  struct Row { int band, pos; } rows[] = {{0, l3::NOIS}, {7, 7}, {14, l3::NOIS}, {15, 1}};
+  for (auto row : rows)
+  {
+    int line = b.sfbandl[row.band];
+    EXPECT_EQ(ispos[line], row.pos) << "band " << row.band;
+    if (row.pos == l3::NOIS)
+    {
+      EXPECT_EQ(xr[0][line], 2.0f);
+      EXPECT_EQ(xr[1][line], 0.0f);
+    }
+    else
+    {
+      EXPECT_FLOAT_EQ(xr[0][line], 2.0f * l3::ktab[1][row.pos][0]);
+      EXPECT_FLOAT_EQ(xr[1][line], 2.0f * l3::ktab[1][row.pos][1]);
+    }
+  }
+  // Position 7 (odd): the left channel is scaled by 2^-(8/2)/2 = 1/4, the right keeps 1.
+  EXPECT_FLOAT_EQ(xr[0][b.sfbandl[7]], 0.5f);
+  EXPECT_FLOAT_EQ(xr[1][b.sfbandl[7]], 2.0f);
+}
+
+TEST_F(Layer3, TopBandTakesTheDefaultPositionWhenTheBandBelowIsNotIntensityCoded)
+{
+  // Right channel nonzero up to band 20: band 21 is the only intensity band and, having no
+  // scale factor, gets the default position, equal levels: 3 (0.5, 0.5) in MPEG-1,
+  // 0 (1, 1) in MPEG-2.
+  struct Case { int version, isrow; float kl, kr; } cases[] = {{0, 2, 0.5f, 0.5f},
+                                                                 {1, 0, 1.0f, 1.0f}};
+  for (auto c : cases)
+  {
+    l3::bands b = l3::bandsfor(c.version, 0);
+    l3::grsistruct right;
+    memset(&right, 0, sizeof right);
+    right.isrow = c.isrow;
+    int sfr[39] = {};
+    static float xr[2][576];
+    for (int i = 0; i < 576; i++)
+    {
+      xr[0][i] = 4.0f;
+      xr[1][i] = i < b.sfbandl[21] ? 1.0f : 0.0f;
+    }
+    int ispos[576];
+    l3::jointstereo(right, xr, sfr, 1, ispos, 576, b);
+    int line = b.sfbandl[21];
+    EXPECT_NEAR(xr[0][line], 4.0f * c.kl, 1e-6) << "version " << c.version;
+    EXPECT_NEAR(xr[1][line], 4.0f * c.kr, 1e-6);
+    EXPECT_EQ(xr[0][line - 1], 4.0f);
+    EXPECT_EQ(xr[1][line - 1], 1.0f);
+  }
+}
