@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <printf.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -168,6 +169,34 @@ TEST(ErrorReportingDeath, FatalErrorWithoutConsoleStillReportsAndExits)
   NoDisplay();
   EXPECT_EXIT(FatalError("early %s", "failure"), ::testing::ExitedWithCode(1),
               "FatalError:\nearly failure");
+}
+
+namespace {
+
+// A conversion "%W" whose formatting raises a second fatal error: the report of the first one
+// is in progress, so the second must return at once and the first must still end the process.
+int PrintNestedFatal(FILE *f, const struct printf_info *, const void *const *)
+{
+  FatalError("inner failure");
+  return fprintf(f, "nested call returned");
+}
+
+int NestedFatalArgs(const struct printf_info *, size_t, int *, int *)
+{
+  return 0;
+}
+
+}  // namespace
+
+TEST(ErrorReportingDeath, FatalErrorWhileReportingReturnsToItsCaller)
+{
+  NoDisplay();
+  EXPECT_EXIT(
+    {
+      register_printf_specifier('W', PrintNestedFatal, NestedFatalArgs);
+      FatalError("outer %W");
+    },
+    ::testing::ExitedWithCode(1), "FatalError:\nouter nested call returned");
 }
 
 TEST(ErrorReportingDeath, BreakpointRaisesTheTrapSignal)
