@@ -36,3 +36,8 @@ public:
   void RemoveApplicationPath_t(void);                 // absolute name to installation-relative
   void ReadFromText_t(CTStream &strm, const CTString &strKeyword); // "<keyword>TFNM <path>" line
 };
+
+// A file name in a stream: its index while the stream's dictionary is open, else "DFNM" and
+// the name with backslashes.
+ENGINE_API CTStream &operator<<(CTStream &strmStream, const CTFileName &fnmFileName);
+ENGINE_API CTStream &operator>>(CTStream &strmStream, CTFileName &fnmFileName);

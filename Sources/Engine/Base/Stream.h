@@ -93,6 +93,15 @@ public:
   virtual void WriteStream_t(CTStream &strmOther);             // nothing
   virtual BOOL PointerInStream(void *pPointer);                // address inside the stream's memory
 
+  // file-name dictionary: each name written once, referred to by index
+  void DictionaryWriteBegin_t(const CTFileName &fnmImportFrom, SLONG slImportOffset); // names as indices from here on
+  void DictionaryWriteEnd_t(void);                             // the names block; fills in its position
+  SLONG DictionaryReadBegin_t(void);                           // reads the names; 0 when there are none
+  void DictionaryPreload_t(void);                              // textures and models of the names into the stocks
+  void DictionaryReadEnd_t(void);                              // past the names block; preloads released
+  void ReadDictionary_intenal_t(SLONG slOffset);               // one names block at that position
+  void CopyDictionary(CTStream &strmOther);                    // the other stream's names
+
   // scalars: the raw little-endian bytes of their in-memory form
   CTStream &operator>>(SLONG &sl)  { Read_t(&sl, sizeof(sl)); return *this; }
   CTStream &operator>>(ULONG &ul)  { Read_t(&ul, sizeof(ul)); return *this; }
