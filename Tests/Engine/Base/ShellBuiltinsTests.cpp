@@ -187,6 +187,16 @@ TEST_F(ShellBuiltins, StringFunctions)
   }
 }
 
+TEST_F(ShellBuiltins, MakeFatalErrorWithZeroStopsTheEngine)
+{
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  con_bCapture = 0;
+  EXPECT_EXIT(_pShell->Execute("MakeFatalError(0);"), ::testing::ExitedWithCode(1),
+              "FatalError:\nMakeFatalError\\(\\)");
+}
+
 TEST_F(ShellBuiltins, LoadAndSaveStringStayInsideTheGameDirectories)
 {
   EXPECT_EQ(Run("SaveString(\"Temp\\\\Note.txt\", \"line one\\nline two\");"), "");
