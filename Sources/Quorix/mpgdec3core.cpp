@@ -412,39 +412,60 @@ int readhuffman(bitreader& r, const grsistruct& gr, float* xr, int (*map)[576], 
         xr[m[i]] = xr[m[i + 1]] = 0.0f;
       continue;
     }
+    // Bits are taken from a 64-bit buffer, most significant first, refilled without a
+    // branch to hold at least 56 bits before each pair (a pair takes at most 47).
+    const unsigned char* ptr = base + (idx >> 3);
+    unsigned long long buf = 0;
+    int cnt = 0;
+    int skip = idx & 7;
     for (; i < end; i += 2)
     {
-      if (idx > safe)
-        idx = safe;
-      unsigned long long w = peek64(base, idx);
+      int at = (int)(ptr - base) * 8 - cnt + skip;
+      if (at > safe)
+      {
+        ptr = base + (safe >> 3);
+        buf = 0;
+        cnt = 0;
+        skip = safe & 7;
+      }
+      unsigned long long more;
+      memcpy(&more, ptr, 8);
+      buf |= __builtin_bswap64(more) >> cnt;
+      ptr += (63 - cnt) >> 3;
+      cnt |= 56;
+      buf <<= skip;
+      cnt -= skip;
+      skip = 0;
       int len;
-      int v = huffdecode(w, t, len);
-      w <<= len;
+      int v = huffdecode(buf, t, len);
+      buf <<= len;
       int x = v >> 4, y = v & 15;
       if (x == 15 && lin)
       {
-        x += (int)(w >> (64 - lin));
-        w <<= lin;
+        x += (int)(buf >> (64 - lin));
+        buf <<= lin;
         len += lin;
       }
       // A nonzero value is followed by its sign bit; applied without a branch.
       unsigned sx = x != 0;
-      float fx = withsign(pow43tab[x], (unsigned)(w >> 63) & sx);
-      w <<= sx;
+      float fx = withsign(pow43tab[x], (unsigned)(buf >> 63) & sx);
+      buf <<= sx;
       len += sx;
       if (y == 15 && lin)
       {
-        y += (int)(w >> (64 - lin));
-        w <<= lin;
+        y += (int)(buf >> (64 - lin));
+        buf <<= lin;
         len += lin;
       }
       unsigned sy = y != 0;
-      float fy = withsign(pow43tab[y], (unsigned)(w >> 63) & sy);
+      float fy = withsign(pow43tab[y], (unsigned)(buf >> 63) & sy);
+      buf <<= sy;
       len += sy;
-      idx += len;
+      cnt -= len;
       xr[m[i]] = fx;
       xr[m[i + 1]] = fy;
     }
+    idx = (int)(ptr - base) * 8 - cnt + skip;
   }
   int t = gr.quadtable;
   while (i <= 575 && idx < gr.part3end)
