@@ -1,0 +1,69 @@
+#include <Engine/Base/Serial.h>
+#include <Engine/Base/Stream.h>
+#include <Engine/Base/CRCTable.h>
+
+CSerial::CSerial(void) : ser_ctUsed(0)
+{
+}
+
+CSerial::~CSerial(void)
+{
+}
+
+CTString CSerial::GetDescription(void)
+{
+  return CTString("<no description>");
+}
+
+void CSerial::Clear(void)
+{
+  MarkChanged();
+  ser_FileName = CTString("");
+}
+
+BOOL CSerial::IsAutoFreed(void)
+{
+  return TRUE;
+}
+
+INDEX CSerial::GetUsedMemory(void)
+{
+  return -1;
+}
+
+void CSerial::AddToCRCTable(void)
+{
+  CRCT_AddFile_t(ser_FileName, 0);
+}
+
+void CSerial::Load_t(const CTFileName &fnFileName)
+{
+  MarkChanged();
+  // the stream closes itself when an error leaves this function; the name is taken only on success
+  CTFileStream istrFile;
+  istrFile.Open_t(fnFileName);
+  Read_t(&istrFile);
+  ser_FileName = fnFileName;
+  istrFile.Close();
+}
+
+void CSerial::Reload(void)
+{
+  MarkChanged();
+  CTFileName fnmOld = ser_FileName;
+  Clear();
+  CTFileStream istrFile;
+  istrFile.Open_t(fnmOld);
+  Read_t(&istrFile);
+  ser_FileName = fnmOld;
+  istrFile.Close();
+}
+
+void CSerial::Save_t(const CTFileName &fnFileName)
+{
+  CTFileStream ostrFile;
+  ostrFile.Create_t(fnFileName);
+  Write_t(&ostrFile);
+  ser_FileName = fnFileName;
+  ostrFile.Close();
+}

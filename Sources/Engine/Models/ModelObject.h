@@ -1,0 +1,49 @@
+#pragma once
+// A model instance: an animation object bound to model data, with its four textures and the
+// models attached to it. Rendering state joins with the model subsystem.
+
+#include <Engine/Base/Types.h>
+#include <Engine/Base/Anim.h>
+#include <Engine/Base/Lists.h>
+#include <Engine/Graphics/Texture.h>
+#include <Engine/Math/Placement.h>
+#include <Engine/Models/ModelData.h>
+
+class CAttachmentModelObject;
+
+class ENGINE_API CModelObject : public CAnimObject {
+public:
+  CTextureObject mo_toTexture;       // main texture
+  CTextureObject mo_toReflection;    // reflection texture
+  CTextureObject mo_toSpecular;      // specular texture
+  CTextureObject mo_toBump;          // bump texture
+  CListHead mo_lhAttachments;        // attached models, in order
+  ULONG mo_colBlendColor;            // colour the model is tinted with
+  ULONG mo_PatchMask;                // visible patches
+  FLOAT mo_Stretch[3];               // stretch along x, y, z
+  ULONG mo_ColorMask;                // visible surfaces by colour
+
+  CModelObject(void);                                   // unbound, white, unstretched
+  ~CModelObject(void);                                  // deletes the attachments
+
+  CModelData *GetData(void) { return (CModelData *)ao_pData; } // the bound model, or NULL
+  void SetData(CModelData *pmd);                        // drops attachments, binds
+  void SetData_t(const CTFileName &fnmModel);           // from the model stock; "" unbinds
+  CAttachmentModelObject *AddAttachmentModel(INDEX iAttachedPosition); // NULL without positions
+  void RemoveAllAttachmentModels(void);                 // deletes every attachment
+  INDEX GetAttachmentsCount(void) const;                // attachments in the list
+
+  void Write_t(CTStream *pstr);                         // "ANOB", then "MODT" settings
+  void Read_t(CTStream *pstr);                          // also the older form without "MODT"
+};
+
+// A model attached to a position of its parent.
+class ENGINE_API CAttachmentModelObject {
+public:
+  CListNode amo_lnInMain;            // link in the parent's attachment list
+  INDEX amo_iAttachedPosition;       // position on the parent model
+  CPlacement3D amo_plRelative;       // placement relative to the parent
+  CModelObject amo_moModelObject;    // the attached model
+
+  CAttachmentModelObject(void) : amo_iAttachedPosition(0) {}
+};

@@ -1,0 +1,97 @@
+#pragma once
+// Shared set-up of the resource tests: the stream tests' installation directory, a timer on
+// a counter the test drives (game time is set with SetCurrentTick), and the stocks that
+// engine start-up would make.
+
+#include "StreamTestSupport.h"
+
+#include <Engine/Base/Timer.h>
+#include <Engine/Templates/Stock_CAnimData.h>
+#include <Engine/Templates/Stock_CTextureData.h>
+#include <Engine/Templates/Stock_CSoundData.h>
+#include <Engine/Templates/Stock_CModelData.h>
+#include <Engine/Templates/Stock_CEntityClass.h>
+#include <Engine/Templates/Stock_CMesh.h>
+#include <Engine/Templates/Stock_CSkeleton.h>
+#include <Engine/Templates/Stock_CAnimSet.h>
+#include <Engine/Templates/Stock_CShader.h>
+
+#include <string>
+#include <vector>
+
+namespace restest {
+
+inline SQUAD FrozenCounter(void) { return 0; }
+
+// Stream handling, the installation directory, a timer at game time 0 and the nine stocks.
+inline void StartEngineParts(void)
+{
+  streamtest::InstallDir();
+  if (_pTimer == NULL) {
+    new CTimer(CTimerCounter{&FrozenCounter, 1000000});
+  }
+  _pTimer->SetCurrentTick(0.0f);
+  _pTimer->SetLerp(0.0f);
+  if (_pAnimStock == NULL) {
+    _pAnimStock = new CStock_CAnimData;
+    _pTextureStock = new CStock_CTextureData;
+    _pSoundStock = new CStock_CSoundData;
+    _pModelStock = new CStock_CModelData;
+    _pEntityClassStock = new CStock_CEntityClass;
+    _pMeshStock = new CStock_CMesh;
+    _pSkeletonStock = new CStock_CSkeleton;
+    _pAnimSetStock = new CStock_CAnimSet;
+    _pShaderStock = new CStock_CShader;
+  }
+}
+
+// Writes a file below the installation directory, making its directories.
+inline void WriteInstallFile(const std::string &strRelative, const std::string &strData)
+{
+  const std::string strPath = streamtest::InstallDir() + strRelative;
+  const std::string strDir = strPath.substr(0, strPath.rfind('/'));
+  const std::string strCommand = "mkdir -p '" + strDir + "'";
+  if (system(strCommand.c_str()) != 0) {
+    abort();
+  }
+  streamtest::WriteFile(strPath, strData);
+}
+
+// Bytes of an "ADAT" chunk: per animation its name, frame time and frames.
+struct AnimSpec {
+  std::string strName;
+  float fFrameTime;
+  std::vector<int32_t> aiFrames;
+};
+inline std::string AdatBytes(const std::vector<AnimSpec> &aas)
+{
+  std::string str = "ADAT";
+  auto put = [&](const void *pv, size_t ct) { str.append((const char *)pv, ct); };
+  const int32_t ct = (int32_t)aas.size();
+  put(&ct, 4);
+  for (const AnimSpec &as : aas) {
+    char achName[32] = {0};
+    strncpy(achName, as.strName.c_str(), 31);
+    put(achName, 32);
+    put(&as.fFrameTime, 4);
+    const int32_t ctFrames = (int32_t)as.aiFrames.size();
+    put(&ctFrames, 4);
+    for (int32_t i : as.aiFrames) {
+      put(&i, 4);
+    }
+  }
+  return str;
+}
+
+// The data written into a memory stream so far.
+inline std::string MemoryStreamData(CTMemoryStream &strm)
+{
+  void *pv;
+  SLONG slSize;
+  strm.LockBuffer(&pv, &slSize);
+  std::string str((const char *)pv, (size_t)slSize);
+  strm.UnlockBuffer();
+  return str;
+}
+
+}  // namespace restest
