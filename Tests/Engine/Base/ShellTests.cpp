@@ -321,6 +321,16 @@ TEST_F(ShellTest, DeclarationsAndInitializers)
   EXPECT_EQ(pss->ss_pvValue, pvFirst);
   EXPECT_EQ(_pShell->GetINDEX("e"), 2);
 
+  // extern storage never moves while it grows: earlier symbols keep their values
+  Run("extern INDEX first = 11; extern CTString firstS = \"kept\";");
+  for (int i = 0; i < 600; i++) {
+    Run("extern INDEX n" + std::to_string(i) + " = " + std::to_string(i) + "; extern CTString s"
+        + std::to_string(i) + " = \"" + std::string(40, 'z') + "\";");
+  }
+  EXPECT_EQ(_pShell->GetINDEX("first"), 11);
+  EXPECT_STREQ(_pShell->GetString("firstS").str_String, "kept");
+  EXPECT_EQ(_pShell->GetINDEX("n599"), 599);
+
   // a script value comes before the program's declaration and is taken over
   EXPECT_EQ(Run("persistent extern user INDEX saved=(INDEX)5;"), "");
   EXPECT_EQ(Run("persistent extern user CTString savedS=\"x\\ny\";"), "");
