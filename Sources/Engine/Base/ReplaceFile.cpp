@@ -17,24 +17,6 @@ INDEX wed_bUseBaseForReplacement = 0;
 // Attachments nest deeper than any model does only in damaged data.
 #define MAX_ATTACHMENT_DEPTH 64
 
-// The file-name form of streams without a dictionary, until the dictionary's own operators
-// are part of the library; theirs replace these at link time.
-__attribute__((weak)) CTStream &operator<<(CTStream &strm, const CTFileName &fnm)
-{
-  strm.WriteID_t(CChunkID("DFNM"));
-  strm << CTString(CTFileName::convertToWin32(fnm));
-  return strm;
-}
-
-__attribute__((weak)) CTStream &operator>>(CTStream &strm, CTFileName &fnm)
-{
-  strm.ExpectID_t(CChunkID("DFNM"));
-  CTString strName;
-  strm >> strName;
-  fnm = CTString(CTFileName::convertFromWin32(strName));
-  return strm;
-}
-
 // The text between the next pair of double quotes from *ppch on; FALSE without one.
 static BOOL TakeQuotedName(const char *&pch, CTString &strName)
 {

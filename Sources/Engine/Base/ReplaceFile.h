@@ -16,10 +16,6 @@ class CSoundObject;
 
 ENGINE_API extern INDEX wed_bUseBaseForReplacement;  // consult the replacement list at all
 
-// A file name in a stream: the dictionary's index, or "DFNM" and the name in backslash form.
-ENGINE_API CTStream &operator<<(CTStream &strm, const CTFileName &fnm);
-ENGINE_API CTStream &operator>>(CTStream &strm, CTFileName &fnm);
-
 ENGINE_API BOOL GetReplacingFile(CTFileName fnSourceFile, CTFileName &fnReplacingFile,
                                  const char *pFilter);     // TRUE with the replacement's name
 ENGINE_API void SetTextureWithPossibleReplacing_t(CTextureObject &to, CTFileName &fnmTexture); // binds, maybe a replacement

@@ -1,7 +1,6 @@
 #include <Engine/Sound/SoundObject.h>
 #include <Engine/Sound/SoundData.h>
 #include <Engine/Base/Stream.h>
-#include <Engine/Base/ReplaceFile.h>
 #include <Engine/Templates/Stock_CSoundData.h>
 
 CSoundParameters::CSoundParameters(void)
