@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the host headless on the demonstration script.
+# Installs what is needed, builds, and runs the host headless on the demonstration script twice:
+# the second run starts with the setting the first one changed and saved.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/Scripts/install-deps.sh"
 bash "$top/Scripts/build.sh" "$top/build"
 cmake --build "$top/build" -j "$(nproc)"
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-exec "$top/build/Bin/ZelkorVrem" --dedicated
+"$top/build/Bin/ZelkorVrem" --dedicated --script Scripts/Demo.ini
+echo "=== second run: the persistent setting comes back ==="
+exec "$top/build/Bin/ZelkorVrem" --dedicated --exec 'Echo("con_iLastLines kept from the first run:\n"); con_iLastLines;'

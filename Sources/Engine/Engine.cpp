@@ -1,4 +1,273 @@
 #include <Engine/Engine.h>
+#include <Engine/Engine_internal.h>
+
+#include <Engine/Base/CRCTable.h>
+#include <Engine/Base/Console.h>
+#include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/FileName.h>
+#include <Engine/Base/FileSystem.h>
+#include <Engine/Base/IFeel.h>
+#include <Engine/Base/Input.h>
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/ShellBuiltins.h>
+#include <Engine/Base/Statistics_internal.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Base/Translation.h>
+#include <Engine/Base/Unzip.h>
+#include <Engine/Base/VirtualFileSystem.h>
+#include <Engine/Base/SDL/GameDirectory.h>
+#include <Engine/Base/SDL/SDLEvents.h>
+#include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Math/ObjectSector.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Sound/SoundLibrary.h>
+
+#include <cpuid.h>
+#include <cstring>
 
 BOOL _bDedicatedServer = FALSE;
 CTString _strLogFile;
+CTString _strEngineBuild;
+BOOL _bWorldEditorApp = FALSE;
+BOOL _bNeedPretouch = FALSE;
+CFontData *_pfdDisplayFont = NULL;
+CFontData *_pfdConsoleFont = NULL;
+
+// The system report, read through the shell only.
+static CTString sys_strOS;
+static INDEX sys_iOSMajor = 0;
+static INDEX sys_iOSMinor = 0;
+static INDEX sys_iOSBuild = 0;
+static CTString sys_strOSMisc;
+static CTString sys_strCPUVendor;
+static INDEX sys_iCPUType = 0;
+static INDEX sys_iCPUFamily = 0;
+static INDEX sys_iCPUModel = 0;
+static INDEX sys_iCPUStepping = 0;
+static INDEX sys_bCPUHasMMX = 0;
+static INDEX sys_bCPUHasCMOV = 0;
+static INDEX sys_iCPUMHz = 0;
+static INDEX sys_iRAMPhys = 0;
+static INDEX sys_iRAMSwap = 0;
+static INDEX sys_iHDDSize = 0;
+static INDEX sys_iHDDFree = 0;
+static CTString sys_strModName;
+static CTString sys_strModExt;
+
+static FLOAT _fTickQuantum = CTimer::TickQuantum;
+
+void FreeUnusedStock(void)
+{
+  // there are no resource stocks yet whose unused entries could be freed
+}
+
+static void PlatformIdentification(void)
+{
+  CPrintF(TranslateConst("Examining underlying OS...\n", 0));
+  STUBBED_AT("Use some Gestalt replacement, or whatever", "Sources/Engine/Engine", 481);
+  sys_iOSMajor = 10;
+  sys_iOSMinor = 6;
+  sys_iOSBuild = 0;
+  sys_strOS = "Mac OS X";
+  sys_strOSMisc = "Mac OS";
+  CPrintF(TranslateConst("  Type: %s\n", 0), sys_strOS.str_String);
+  CPrintF(TranslateConst("  Version: %d.%d.%d\n", 0), sys_iOSMajor, sys_iOSMinor, sys_iOSBuild);
+  CPrintF("\n");
+}
+
+void ZE_GetCPUID(char *strVendor, ULONG &ulSignature, ULONG &ulFeatures)
+{
+  unsigned int uiA = 0, uiB = 0, uiC = 0, uiD = 0;
+  memset(strVendor, 0, 13);
+  ulSignature = 0;
+  ulFeatures = 0;
+  if (!__get_cpuid(0, &uiA, &uiB, &uiC, &uiD)) {
+    return;
+  }
+  memcpy(strVendor + 0, &uiB, 4);
+  memcpy(strVendor + 4, &uiD, 4);
+  memcpy(strVendor + 8, &uiC, 4);
+  if (uiA >= 1 && __get_cpuid(1, &uiA, &uiB, &uiC, &uiD)) {
+    ulSignature = uiA;
+    ulFeatures = uiD;
+  }
+}
+
+void ZE_ReportCPU(const char *strVendor, ULONG ulSignature, ULONG ulFeatures)
+{
+  CPrintF(TranslateConst("Detecting CPU...\n", 0));
+  if (ulSignature == 0) {
+    CPrintF(TranslateConst("  (No CPU detection in this binary.)\n", 0));
+    CPrintF("\n");
+    return;
+  }
+  INDEX iType = (ulSignature >> 12) & 3;
+  INDEX iFamily = (ulSignature >> 8) & 15;
+  INDEX iModel = (ulSignature >> 4) & 15;
+  INDEX iStepping = ulSignature & 15;
+  BOOL bMMX = (ulFeatures & (1UL << 23)) != 0;
+  BOOL bCMOV = (ulFeatures & (1UL << 15)) != 0;
+  DOUBLE dMHz = _pTimer != NULL ? (DOUBLE)_pTimer->tm_llCounterFrequency / 1000000.0 : 0.0;
+
+  CPrintF(TranslateConst("  Vendor: %s\n", 0), strVendor);
+  CPrintF(TranslateConst("  Type: %d, Family: %d, Model: %d, Stepping: %d\n", 0), iType, iFamily, iModel, iStepping);
+  CPrintF(TranslateConst("  MMX : %s\n", 0), bMMX ? Translate("ETRSYes") : Translate("ETRSNo"));
+  CPrintF(TranslateConst("  CMOV: %s\n", 0), bCMOV ? Translate("ETRSYes") : Translate("ETRSNo"));
+  CPrintF(TranslateConst("  Clock: %.0fMHz\n", 0), dMHz);
+
+  sys_strCPUVendor = strVendor;
+  sys_iCPUType = iType;
+  sys_iCPUFamily = iFamily;
+  sys_iCPUModel = iModel;
+  sys_iCPUStepping = iStepping;
+  sys_bCPUHasMMX = bMMX ? 1 : 0;
+  sys_bCPUHasCMOV = bCMOV ? 1 : 0;
+  sys_iCPUMHz = (INDEX)dMHz;
+  if (!bMMX) {
+    FatalError(Translate("ETRSMMX support required but not present!"));
+  }
+  CPrintF("\n");
+}
+
+static void DeclareStartupSymbols(void)
+{
+  _pShell->DeclareSymbol("user INDEX con_bNoWarnings;", &con_bNoWarnings);
+  _pShell->DeclareSymbol("user INDEX wld_bFastObjectOptimization;", &wld_bFastObjectOptimization);
+  _pShell->DeclareSymbol("user FLOAT mth_fCSGEpsilon;", &mth_fCSGEpsilon);
+  _pShell->DeclareSymbol("persistent user INDEX fil_bPreferZips;", &fil_bPreferZips);
+  _pShell->DeclareSymbol("user const CTString sys_strOS    ;", &sys_strOS);
+  _pShell->DeclareSymbol("user const INDEX sys_iOSMajor    ;", &sys_iOSMajor);
+  _pShell->DeclareSymbol("user const INDEX sys_iOSMinor    ;", &sys_iOSMinor);
+  _pShell->DeclareSymbol("user const INDEX sys_iOSBuild    ;", &sys_iOSBuild);
+  _pShell->DeclareSymbol("user const CTString sys_strOSMisc;", &sys_strOSMisc);
+  _pShell->DeclareSymbol("user const CTString sys_strCPUVendor;", &sys_strCPUVendor);
+  _pShell->DeclareSymbol("user const INDEX sys_iCPUType       ;", &sys_iCPUType);
+  _pShell->DeclareSymbol("user const INDEX sys_iCPUFamily     ;", &sys_iCPUFamily);
+  _pShell->DeclareSymbol("user const INDEX sys_iCPUModel      ;", &sys_iCPUModel);
+  _pShell->DeclareSymbol("user const INDEX sys_iCPUStepping   ;", &sys_iCPUStepping);
+  _pShell->DeclareSymbol("user const INDEX sys_bCPUHasMMX     ;", &sys_bCPUHasMMX);
+  _pShell->DeclareSymbol("user const INDEX sys_bCPUHasCMOV    ;", &sys_bCPUHasCMOV);
+  _pShell->DeclareSymbol("user const INDEX sys_iCPUMHz        ;", &sys_iCPUMHz);
+  _pShell->DeclareSymbol("user const INDEX sys_iRAMPhys;", &sys_iRAMPhys);
+  _pShell->DeclareSymbol("user const INDEX sys_iRAMSwap;", &sys_iRAMSwap);
+  _pShell->DeclareSymbol("user const INDEX sys_iHDDSize;", &sys_iHDDSize);
+  _pShell->DeclareSymbol("user const INDEX sys_iHDDFree;", &sys_iHDDFree);
+  _pShell->DeclareSymbol("user const CTString sys_strModName;", &sys_strModName);
+  _pShell->DeclareSymbol("user const CTString sys_strModExt;", &sys_strModExt);
+  _pShell->DeclareSymbol("user const INDEX sys_iGameBits    ;", &sys_iGameBits);
+  _pShell->DeclareSymbol("user const INDEX sys_iSysPath    ;", &sys_iSysPath);
+  _pShell->DeclareSymbol("user void FreeUnusedStock(void);", (void *)&FreeUnusedStock);
+  // a copy: the typed setters ignore const, and the timer's constant lies in read-only memory
+  _pShell->DeclareSymbol("user const FLOAT fTickQuantum;", &_fTickQuantum);
+}
+
+void ZE_InitEngine(const char *strArgv0, CTString strGameID)
+{
+  ZE_RegisterMessageCodes();
+
+  _pFileSystem = CFileSystem::GetInstance(strArgv0, strGameID == "" ? "UnknownGame" : strGameID.str_String);
+  if (strGameID == "ZelkorEditor") {
+    _bWorldEditorApp = TRUE;
+  }
+  SetupApplicationDirectories();
+
+  _pConsole = new CConsole;
+  if (_strLogFile == "") {
+    _strLogFile = "ZelkorVrem";
+  }
+  CTString strLog = (_bPortableVersion ? CTString(_fnmApplicationPath) : CTString(_fnmUserDir)) + _strLogFile + ".log";
+  _pConsole->Initialize(CTFileName::convertFromWin32(strLog.str_String), 90, 512);
+
+  _pShell = new CShell;
+  _pShell->Initialize();
+  _pTimer = new CTimer;
+  _pGfx = new CGfxLibrary;
+  _pSound = new CSoundLibrary;
+  _pInput = new CInput;
+  _pNetwork = new CNetworkLibrary;
+  CRCT_Init();
+
+  _strEngineBuild.PrintF(Translate("ETRSZelkorEngine Build: %d.%d"), 10000, 10);
+  CPrintF(TranslateConst("--- Zelkor Engine Startup ---\n", 0));
+  CPrintF("  %s\n\n", _strEngineBuild.str_String);
+
+  SetupGameDirectories(strGameID);
+  CPrintF(TranslateConst("Executable: %s\n", 0), strExePath);
+  CPrintF(TranslateConst("Assumed engine data directory: %s\n", 0), _fnmApplicationPath.str_String);
+  CPrintF(TranslateConst("Assumed mods library directory: %s\n", 0), _fnmModLibPath.str_String);
+  CPrintF("\n");
+
+  PlatformIdentification();
+  char strVendor[13];
+  ULONG ulSignature, ulFeatures;
+  ZE_GetCPUID(strVendor, ulSignature, ulFeatures);
+  ZE_ReportCPU(strVendor, ulSignature, ulFeatures);
+
+  ReportGlobalMemoryStatus();
+  sys_iRAMPhys = 1;
+  sys_iRAMSwap = 1;
+  zip_csLock.cs_iIndex = -1;
+  sys_iHDDSize = 1;
+  sys_iHDDFree = 1;
+
+  DeclareStartupSymbols();
+
+  InitStreams();
+  sys_strModName = _strModName;
+  sys_strModExt = _strModExt;
+
+  _pInput->Initialize();
+  _pGfx->Init();
+  _pSound->Init();
+
+  if (strGameID != "") {
+    _pNetwork->Init(strGameID);
+  } else {
+    delete _pNetwork;
+    _pNetwork = NULL;
+  }
+
+  _pfdDisplayFont = NULL;
+  _pfdConsoleFont = NULL;
+  CPrintF(Translate("ETRS\nWARNING: Gamma, brightness and contrast are not adjustable!\n\n"));
+}
+
+template<class Type>
+static void DeleteSingleton(Type *&p)
+{
+  delete p;
+  p = NULL;
+}
+
+void ZE_EndEngine(void)
+{
+  CRCT_Clear();
+
+  // the network and sound libraries unregister their timer handlers as they go: before the timer
+  DeleteSingleton(_pNetwork);
+  DeleteSingleton(_pInput);
+  DeleteSingleton(_pSound);
+  DeleteSingleton(_pGfx);
+  DeleteSingleton(_pTimer);
+  DeleteSingleton(_pShell);
+  DeleteSingleton(_pConsole);
+  DeleteSingleton(_pFileSystem);
+
+  EndStreams();
+  _sfStats.Clear();
+  _pfGfxProfile.Clear();
+
+  _pfdDisplayFont = NULL;
+  _pfdConsoleFont = NULL;
+  IFeel_DeleteDevice();
+}
+
+void ZE_UpdateWindowHandle(void *hwndMain)
+{
+  (void)hwndMain;
+}
+
+void ZE_PretouchIfNeeded(void)
+{
+  _bNeedPretouch = FALSE;
+}

@@ -1,8 +1,26 @@
 #pragma once
-// Settings the host makes before the engine starts.
+// The engine's life: the host sets its flags, calls ZE_InitEngine once, runs its frame loop
+// and calls ZE_EndEngine at the end. Start-up builds every singleton in a fixed order, finds the
+// game's directories, reports the system to the log and declares the start-up settings;
+// shut-down takes everything down again in a fixed order.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
 
+class CFontData;
+
+// Set by the host before start-up.
 ENGINE_API extern BOOL _bDedicatedServer;  // a dedicated server: console also to standard output
-ENGINE_API extern CTString _strLogFile;   // base name of the log and of the data directory cache; "" = "ZelkorVrem"
+ENGINE_API extern CTString _strLogFile;    // base name of the log and of the data directory cache; "" = "ZelkorVrem"
+
+// Set by start-up.
+ENGINE_API extern CTString _strEngineBuild;     // the build text of the banner
+ENGINE_API extern BOOL _bWorldEditorApp;        // the game id is "ZelkorEditor"
+ENGINE_API extern BOOL _bNeedPretouch;          // cleared by ZE_PretouchIfNeeded; nothing sets it
+ENGINE_API extern CFontData *_pfdDisplayFont;   // made by ZE_LoadDefaultFonts
+ENGINE_API extern CFontData *_pfdConsoleFont;
+
+ENGINE_API void ZE_InitEngine(const char *strArgv0, CTString strGameID); // start-up; FatalError when the game cannot run
+ENGINE_API void ZE_EndEngine(void);                  // shut-down; a second call deletes nothing
+ENGINE_API void ZE_UpdateWindowHandle(void *hwndMain); // nothing on this platform
+ENGINE_API void ZE_PretouchIfNeeded(void);           // clears _bNeedPretouch

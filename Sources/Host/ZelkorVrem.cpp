@@ -1,55 +1,149 @@
-// The host program: starts the engine's console with its log, reports and exits.
+// The host program: starts the engine headless, runs shell text and scripts, pumps the timer
+// for a while, keeps the persistent settings between runs and shuts the engine down.
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/CTString.h>
+#include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/FileName.h>
+#include <Engine/Base/Input.h>
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/Stream.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Base/VirtualFileSystem.h>
+#include <Engine/Base/SDL/SDLEvents.h>
 #include <Engine/Engine.h>
 
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+// The persistent settings of the user, in the user directory.
+static const char *const _strPersistentSymbols = "Scripts/PersistentSymbols.ini";
 
 static void Usage(FILE *f)
 {
-  fprintf(f, "Usage: ZelkorVrem [--dedicated] [--help]\n");
+  fprintf(f, "Usage: ZelkorVrem --dedicated [--game-id ID] [--log NAME] [--portable] [--exec TEXT]...\n"
+             "                  [--script FILE]... [--seconds S] [--no-persist] [--help]\n");
 }
 
-// The log lies in the application directory, the parent of the executable's directory.
-static CTString LogFileName(void)
+struct ShellStep {
+  BOOL bScript;          // an included script file, else shell text
+  const char *strText;
+};
+
+static CTFileName EngineName(const char *strName)
 {
-  CTString strDir;
-  char *strBase = SDL_GetBasePath();
-  if (strBase != NULL) {
-    strDir = strBase;
-    SDL_free(strBase);
-    strDir += "../";
+  return CTString(CTFileName::convertFromWin32(strName));
+}
+
+// A shell string literal naming the file. Backslashes become separators first: the shell would
+// read them as escapes.
+static CTString QuotedFileName(const char *strFile)
+{
+  CTString strQuoted = "\"";
+  for (const char *pch = strFile; *pch != 0; pch++) {
+    char achChar[3] = {*pch, 0, 0};
+    if (*pch == '\\') {
+      achChar[0] = '/';
+    } else if (*pch == '"') {
+      achChar[0] = '\\';
+      achChar[1] = '"';
+    }
+    strQuoted += achChar;
   }
-  return strDir + "ZelkorVrem.log";
+  return strQuoted + "\"";
+}
+
+// Runs the timer handlers and drains the events for the given time.
+static void PumpFor(double dSeconds)
+{
+  Uint64 ullStart = SDL_GetTicks64();
+  Uint64 ullSpan = (Uint64)(dSeconds * 1000.0);
+  while (SDL_GetTicks64() - ullStart < ullSpan) {
+    _pTimer->HandleTimerHandlers();
+    SDL_Event event;
+    while (ZE_SDL_InputEventPoll(&event)) {
+      if (event.type == SDL_QUIT) {
+        return;
+      }
+    }
+    SDL_Delay(10);
+  }
 }
 
 int main(int argc, char *argv[])
 {
+  CTString strGameID;
+  BOOL bPersist = TRUE;
+  double dSeconds = 0.0;
+  ShellStep *asteps = new ShellStep[argc];
+  INDEX ctSteps = 0;
+
   for (int iArg = 1; iArg < argc; iArg++) {
-    if (strcmp(argv[iArg], "--dedicated") == 0) {
+    const char *strArg = argv[iArg];
+    BOOL bHasValue = iArg + 1 < argc;
+    if (strcmp(strArg, "--dedicated") == 0) {
       _bDedicatedServer = TRUE;
-    } else if (strcmp(argv[iArg], "--help") == 0) {
+    } else if (strcmp(strArg, "--portable") == 0) {
+      _bPortableVersion = TRUE;
+    } else if (strcmp(strArg, "--no-persist") == 0) {
+      bPersist = FALSE;
+    } else if (strcmp(strArg, "--help") == 0) {
       Usage(stdout);
       return 0;
+    } else if (bHasValue && strcmp(strArg, "--game-id") == 0) {
+      strGameID = argv[++iArg];
+    } else if (bHasValue && strcmp(strArg, "--log") == 0) {
+      _strLogFile = argv[++iArg];
+    } else if (bHasValue && strcmp(strArg, "--exec") == 0) {
+      asteps[ctSteps++] = {FALSE, argv[++iArg]};
+    } else if (bHasValue && strcmp(strArg, "--script") == 0) {
+      asteps[ctSteps++] = {TRUE, argv[++iArg]};
+    } else if (bHasValue && strcmp(strArg, "--seconds") == 0) {
+      char *pchEnd = NULL;
+      dSeconds = strtod(argv[++iArg], &pchEnd);
+      if (pchEnd == argv[iArg] || *pchEnd != 0 || !(dSeconds >= 0.0)) {
+        fprintf(stderr, "ZelkorVrem: '--seconds' needs a number of seconds, not '%s'\n", argv[iArg]);
+        return 2;
+      }
     } else {
-      fprintf(stderr, "ZelkorVrem: unknown option '%s'\n", argv[iArg]);
+      fprintf(stderr, "ZelkorVrem: unknown option '%s'\n", strArg);
       Usage(stderr);
       return 2;
     }
   }
 
-  CTString strLog = LogFileName();
-  _pConsole = new CConsole;
-  _pConsole->Initialize(strLog, 90, 512);
-  CPrintF("ZelkorVrem: console started, log in '%s'\n", strLog.str_String);
-  CPrintF("%s\n", _bDedicatedServer ? "Dedicated server mode." : "Client mode.");
-  CPrintF("Nothing else to run yet: shutting down.\n");
+  // headless: no window, so no message box has a parent
+  _hwndMain = NULL;
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+    fprintf(stderr, "ZelkorVrem: SDL cannot start: %s\n", SDL_GetError());
+    return 1;
+  }
+  CTStream::EnableStreamHandling();
+  ZE_InitEngine(argv[0], strGameID);
 
-  delete _pConsole;
-  _pConsole = NULL;
+  _pShell->Execute("LoadCommands();");
+  if (FileExists(EngineName(_strPersistentSymbols))) {
+    _pShell->Execute(CTString("include ") + QuotedFileName(_strPersistentSymbols) + ";");
+  }
+
+  for (INDEX iStep = 0; iStep < ctSteps; iStep++) {
+    if (asteps[iStep].bScript) {
+      _pShell->Execute(CTString("include ") + QuotedFileName(asteps[iStep].strText) + ";");
+    } else {
+      _pShell->Execute(asteps[iStep].strText);
+    }
+  }
+  delete[] asteps;
+
+  PumpFor(dSeconds);
+
+  if (bPersist) {
+    _pShell->StorePersistentSymbols(EngineName(_strPersistentSymbols));
+  }
+  ZE_EndEngine();
+  SDL_Quit();
   return 0;
 }

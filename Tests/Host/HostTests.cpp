@@ -1,58 +1,155 @@
+// The host as a user runs it: a copy of the laid-out installation in /tmp, the user directory
+// in /tmp (XDG_DATA_HOME), SDL's dummy drivers.
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
 struct HostRun {
   int iExit;
-  std::string strOut;
+  std::string strOut;   // standard output only: the console of a dedicated server
 };
 
-// Runs the host with the given arguments; standard error joins standard output.
-HostRun RunHost(const std::string &strArgs)
-{
-  std::string strCmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " ZE_HOST_EXE " " + strArgs + " 2>&1";
-  FILE *f = popen(strCmd.c_str(), "r");
-  HostRun run = {-1, ""};
-  if (f == NULL) {
+class HostTest : public ::testing::Test {
+protected:
+  std::string m_strTop;    // the installation: Bin/ with the host, the data beside it
+  std::string m_strHome;   // XDG_DATA_HOME
+  std::string m_strRoot;   // holds both
+
+  void SetUp() override
+  {
+    char strTemplate[] = "/tmp/ze_host_XXXXXX";
+    ASSERT_NE(mkdtemp(strTemplate), nullptr);
+    m_strRoot = strTemplate;
+    m_strTop = std::string(strTemplate) + "/game/";
+    m_strHome = std::string(strTemplate) + "/home";
+    std::string strCommand = "mkdir -p '" + m_strTop + "Bin' '" + m_strHome + "' && cp '" ZE_HOST_EXE "' '" +
+                             m_strTop + "Bin/' && cp -r '" ZE_HOST_DATA "/Scripts' '" + m_strTop + "'";
+    ASSERT_EQ(system(strCommand.c_str()), 0);
+  }
+  void TearDown() override
+  {
+    std::string strCommand = "rm -rf '" + m_strRoot + "'";
+    EXPECT_EQ(system(strCommand.c_str()), 0);
+  }
+
+  HostRun Run(const std::string &strArgs)
+  {
+    std::string strCmd = "cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+                         m_strTop + "Bin/ZelkorVrem' " + strArgs + " 2>/dev/null";
+    FILE *f = popen(strCmd.c_str(), "r");
+    HostRun run = {-1, ""};
+    if (f == NULL) {
+      return run;
+    }
+    char ach[4096];
+    size_t ct;
+    while ((ct = fread(ach, 1, sizeof(ach), f)) > 0) {
+      run.strOut.append(ach, ct);
+    }
+    int iStatus = pclose(f);
+    run.iExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
     return run;
   }
-  char ach[256];
-  size_t ct;
-  while ((ct = fread(ach, 1, sizeof(ach), f)) > 0) {
-    run.strOut.append(ach, ct);
+  static std::string ReadFile(const std::string &strPath)
+  {
+    std::ifstream f(strPath, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
   }
-  int iStatus = pclose(f);
-  run.iExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
-  return run;
-}
+  static bool Exists(const std::string &strPath)
+  {
+    struct stat st;
+    return stat(strPath.c_str(), &st) == 0;
+  }
+  std::string UserDir(const std::string &strGame = "UnknownGame") { return m_strHome + "/Zelkor-Engine/" + strGame + "/"; }
+};
 
-}  // namespace
-
-TEST(Host, DedicatedRunPrintsToStandardOutputAndLogs)
+TEST_F(HostTest, PersistentSettingSurvivesToTheNextRun)
 {
-  HostRun run = RunHost("--dedicated");
-  EXPECT_EQ(run.iExit, 0) << run.strOut;
-  EXPECT_NE(run.strOut.find("ZelkorVrem: console started"), std::string::npos) << run.strOut;
+  HostRun run1 = Run("--dedicated --exec 'con_iLastLines = 9;'");
+  ASSERT_EQ(run1.iExit, 0) << run1.strOut;
+  EXPECT_NE(ReadFile(UserDir() + "Scripts/PersistentSymbols.ini").find("con_iLastLines=(INDEX)9;"), std::string::npos);
 
-  std::ifstream f(ZE_HOST_LOG, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  EXPECT_EQ(ss.str(), run.strOut);
+  HostRun run2 = Run("--dedicated --exec 'con_iLastLines;'");
+  ASSERT_EQ(run2.iExit, 0) << run2.strOut;
+  EXPECT_NE(run2.strOut.find("\n9(0x00000009)\n"), std::string::npos) << run2.strOut;
+
+  // a dedicated server's console is its standard output, and the log holds the same
+  std::string strLog = ReadFile(UserDir() + "ZelkorVrem.log");
+  EXPECT_EQ(strLog, run2.strOut);
+  std::vector<std::string> astrLines = {
+    "--- Zelkor Engine Startup ---\n", "  ZelkorEngine Build: 10000.10\n\n", "Running 64-bit version\n",
+    "Executable: " + m_strTop + "Bin/\n", "Assumed engine data directory: " + m_strTop + "\n",
+    "Assumed mods library directory: " + m_strTop + "\n", "Examining underlying OS...\n", "Detecting CPU...\n",
+    "Current mod: <none>\n", "Loading group files...\n", "Detecting input devices...\n",
+    "Dedicated server; not initializing sound.\n", "WARNING: Gamma, brightness and contrast are not adjustable!\n",
+    "9(0x00000009)\n",
+  };
+  size_t iPos = 0;
+  for (const std::string &strLine : astrLines) {
+    size_t iFound = strLog.find(strLine, iPos);
+    ASSERT_NE(iFound, std::string::npos) << "'" << strLine << "' in\n" << strLog;
+    iPos = iFound + strLine.size();
+  }
   struct stat st;
-  ASSERT_EQ(stat(ZE_HOST_LOG, &st), 0);
+  ASSERT_EQ(stat((UserDir() + "ZelkorVrem.log").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(Host, UnknownOptionIsRefused)
+TEST_F(HostTest, ScriptsAndTextsRunInOrderWithTheCommandScripts)
 {
-  HostRun run = RunHost("--no-such-option");
-  EXPECT_EQ(run.iExit, 2);
-  EXPECT_NE(run.strOut.find("unknown option '--no-such-option'"), std::string::npos) << run.strOut;
+  HostRun run = Run("--dedicated --no-persist --exec 'Echo(\"first\\n\");' --script Scripts/Demo.ini "
+                    "--exec 'Echo(\"last\\n\");'");
+  ASSERT_EQ(run.iExit, 0) << run.strOut;
+  size_t iFirst = run.strOut.find("first\n");
+  size_t iGreet = run.strOut.find("Greetings from a command script, running on Mac OS X.\n");
+  size_t iSymbols = run.strOut.find("persistent INDEX con_iLastLines = 6 (0x00000006)");
+  size_t iLast = run.strOut.find("last\n");
+  ASSERT_NE(iFirst, std::string::npos) << run.strOut;
+  ASSERT_NE(iGreet, std::string::npos) << run.strOut;
+  ASSERT_NE(iSymbols, std::string::npos) << run.strOut;
+  ASSERT_NE(iLast, std::string::npos) << run.strOut;
+  EXPECT_LT(iFirst, iGreet);
+  EXPECT_LT(iGreet, iSymbols);
+  EXPECT_LT(iSymbols, iLast);
+  EXPECT_FALSE(Exists(UserDir() + "Scripts/PersistentSymbols.ini"));
 }
+
+TEST_F(HostTest, LogNamePortableAndGameID)
+{
+  HostRun run = Run("--dedicated --portable --log Server --no-persist --seconds 0.2");
+  ASSERT_EQ(run.iExit, 0) << run.strOut;
+  EXPECT_EQ(ReadFile(m_strTop + "Server.log"), run.strOut);
+  EXPECT_FALSE(Exists(UserDir() + "ZelkorVrem.log"));
+
+  run = Run("--dedicated --game-id ZelkorTest --exec 'inp_ctJoysticksAllowed;'");
+  ASSERT_EQ(run.iExit, 0) << run.strOut;
+  EXPECT_NE(run.strOut.find("\n8(0x00000008)\n"), std::string::npos) << run.strOut;
+  EXPECT_TRUE(Exists(UserDir("ZelkorTest") + "ZelkorVrem.log"));
+  EXPECT_NE(ReadFile(UserDir("ZelkorTest") + "Scripts/PersistentSymbols.ini").find("inp_ctJoysticksAllowed=(INDEX)8;"),
+            std::string::npos);
+}
+
+TEST_F(HostTest, BadOptionsAreRefused)
+{
+  struct { const char *strArgs; } aCases[] = {{"--no-such-option"}, {"--seconds soon"}, {"--seconds -1"}, {"--exec"}};
+  for (auto &c : aCases) {
+    HostRun run = Run(std::string("--dedicated ") + c.strArgs);
+    EXPECT_EQ(run.iExit, 2) << c.strArgs;
+    EXPECT_EQ(run.strOut, "") << c.strArgs;
+  }
+  EXPECT_FALSE(Exists(UserDir()));
+}
+
+}  // namespace

@@ -1,6 +1,32 @@
 #include <Engine/Graphics/GfxLibrary.h>
 
+#include <cstdlib>
+
+CGfxLibrary *_pGfx = NULL;
+CProfileForm _pfGfxProfile("Gfx", "frames", 0, 0);
+
 // The desktop mode is never changed on this platform, so there is nothing to restore.
 void CDS_ResetMode(void)
 {
+}
+
+CGfxLibrary::CGfxLibrary(void)
+{
+  gl_eCurrentAPI = GAT_NONE;
+  gl_bInitialized = FALSE;
+}
+
+CGfxLibrary::~CGfxLibrary(void)
+{
+  gl_eCurrentAPI = GAT_NONE;
+}
+
+void CGfxLibrary::Init(void)
+{
+  // an old 3dfx driver shows its logo on every context it makes unless told not to
+  setenv("FX_GLIDE_NO_SPLASH", "1", 1);
+  _pfGfxProfile.Reset();
+  // no graphics API is built yet, and a dedicated server never has one
+  gl_eCurrentAPI = GAT_NONE;
+  gl_bInitialized = TRUE;
 }

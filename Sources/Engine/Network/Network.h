@@ -3,6 +3,7 @@
 // holds only what the rest of the engine reads of it.
 
 #include <Engine/Base/Types.h>
+#include <Engine/Base/CTString.h>
 
 class ENGINE_API CNetworkLibrary {
 public:
@@ -10,9 +11,14 @@ public:
 
   CNetworkLibrary(void);          // no session: no file, socket or shell access
   ~CNetworkLibrary(void);
+  void Init(const CTString &strGameID);  // declares the network and input settings
 };
 
 ENGINE_API extern CNetworkLibrary *_pNetwork;  // the one network library of the engine
 
 ENGINE_API extern INDEX net_bReportCRC;        // print every file that joins a CRC gathering
 ENGINE_API extern FLOAT net_fSendRetryWait;    // seconds between retries of a reliable packet
+ENGINE_API extern CTString net_strGameID;      // the game id the message dispatcher answers to
+ENGINE_API extern INDEX wed_bUseGenericTextureReplacement; // editors replace missing textures generically
+
+ENGINE_API void FreeUnusedStock(void);         // frees what no one uses from the resource stocks

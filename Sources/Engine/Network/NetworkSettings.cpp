@@ -1,0 +1,64 @@
+// The settings the network library declares when a game starts, the input's among them: the
+// input reads them, the player changes them through the shell, and they persist.
+
+#include <Engine/Network/Network.h>
+
+#include <Engine/Base/Input.h>
+#include <Engine/Base/Shell.h>
+
+CTString net_strGameID;
+INDEX wed_bUseGenericTextureReplacement = 0;
+
+// Input settings this platform's input never reads; declared so that saved settings still load.
+static INDEX inp_iKeyboardReadingMethod = 2;
+static INDEX inp_i2ndMousePort = 0;
+static INDEX inp_bInvert2ndMouse = 0;
+static INDEX inp_bFilter2ndMouse = 0;
+static FLOAT inp_f2ndMouseSensitivity = 1.0f;
+static INDEX inp_b2ndMousePrecision = 0;
+static FLOAT inp_f2ndMousePrecisionFactor = 4.0f;
+static FLOAT inp_f2ndMousePrecisionThreshold = 10.0f;
+static FLOAT inp_f2ndMousePrecisionTimeout = 0.25f;
+static INDEX inp_bMsgDebugger = 0;
+static INDEX inp_iMButton4Up = 0;
+static INDEX inp_iMButton4Dn = 0;
+static INDEX inp_iMButton5Up = 0;
+static INDEX inp_iMButton5Dn = 0;
+static INDEX inp_bAutoDisableJoysticks = 0;
+
+void CNetworkLibrary::Init(const CTString &strGameID)
+{
+  net_strGameID = strGameID;
+
+  _pShell->DeclareSymbol("user INDEX net_bReportCRC;", &net_bReportCRC);
+  _pShell->DeclareSymbol("persistent user FLOAT net_fSendRetryWait;", &net_fSendRetryWait);
+  _pShell->DeclareSymbol("persistent user INDEX wed_bUseGenericTextureReplacement;", &wed_bUseGenericTextureReplacement);
+
+  _pShell->DeclareSymbol("persistent user INDEX inp_bAllowPrescan;", &inp_bAllowPrescan);
+  _pShell->DeclareSymbol("persistent user FLOAT inp_fMouseSensitivity;", &inp_fMouseSensitivity);
+  _pShell->DeclareSymbol("persistent user INDEX inp_bAllowMouseAcceleration;", &inp_bAllowMouseAcceleration);
+  _pShell->DeclareSymbol("persistent user INDEX inp_bMousePrecision;", &inp_bMousePrecision);
+  _pShell->DeclareSymbol("persistent user FLOAT inp_fMousePrecisionThreshold;", &inp_fMousePrecisionThreshold);
+  _pShell->DeclareSymbol("persistent user FLOAT inp_fMousePrecisionTimeout;", &inp_fMousePrecisionTimeout);
+  _pShell->DeclareSymbol("persistent user FLOAT inp_fMousePrecisionFactor;", &inp_fMousePrecisionFactor);
+  _pShell->DeclareSymbol("persistent user INDEX inp_bFilterMouse;", &inp_bFilterMouse);
+  _pShell->DeclareSymbol("persistent user INDEX inp_bInvertMouse;", &inp_bInvertMouse);
+  _pShell->DeclareSymbol("persistent user INDEX inp_bForceJoystickPolling;", &inp_bForceJoystickPolling);
+  _pShell->DeclareSymbol("persistent user INDEX inp_ctJoysticksAllowed;", &inp_ctJoysticksAllowed);
+
+  _pShell->DeclareSymbol("persistent user INDEX inp_iKeyboardReadingMethod;", &inp_iKeyboardReadingMethod);
+  _pShell->DeclareSymbol("persistent user INDEX inp_i2ndMousePort;", &inp_i2ndMousePort);
+  _pShell->DeclareSymbol("persistent user INDEX inp_bInvert2ndMouse;", &inp_bInvert2ndMouse);
+  _pShell->DeclareSymbol("persistent user INDEX inp_bFilter2ndMouse;", &inp_bFilter2ndMouse);
+  _pShell->DeclareSymbol("persistent user FLOAT inp_f2ndMouseSensitivity;", &inp_f2ndMouseSensitivity);
+  _pShell->DeclareSymbol("persistent user INDEX inp_b2ndMousePrecision;", &inp_b2ndMousePrecision);
+  _pShell->DeclareSymbol("persistent user FLOAT inp_f2ndMousePrecisionFactor;", &inp_f2ndMousePrecisionFactor);
+  _pShell->DeclareSymbol("persistent user FLOAT inp_f2ndMousePrecisionThreshold;", &inp_f2ndMousePrecisionThreshold);
+  _pShell->DeclareSymbol("persistent user FLOAT inp_f2ndMousePrecisionTimeout;", &inp_f2ndMousePrecisionTimeout);
+  _pShell->DeclareSymbol("persistent user INDEX inp_bMsgDebugger;", &inp_bMsgDebugger);
+  _pShell->DeclareSymbol("persistent user INDEX inp_iMButton4Up;", &inp_iMButton4Up);
+  _pShell->DeclareSymbol("persistent user INDEX inp_iMButton4Dn;", &inp_iMButton4Dn);
+  _pShell->DeclareSymbol("persistent user INDEX inp_iMButton5Up;", &inp_iMButton5Up);
+  _pShell->DeclareSymbol("persistent user INDEX inp_iMButton5Dn;", &inp_iMButton5Dn);
+  _pShell->DeclareSymbol("persistent user INDEX inp_bAutoDisableJoysticks;", &inp_bAutoDisableJoysticks);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The sound library. Until the sound subsystem is built it starts the decoder plug-ins and
+// reports the audio devices, and plays nothing.
+
+#include <Engine/Base/Types.h>
+
+class ENGINE_API CSoundLibrary {
+public:
+  BOOL sl_bInitialized;       // Init ran past the dedicated-server check
+
+  CSoundLibrary(void);        // no device
+  ~CSoundLibrary(void);       // closes the device, ends the decoder plug-ins
+  void Init(void);            // decoders and the device list; nothing on a dedicated server
+};
+
+ENGINE_API extern CSoundLibrary *_pSound;   // the sound library, made at start-up

@@ -1,0 +1,219 @@
+#include <Engine/Engine.h>
+#include <Engine/Engine_internal.h>
+
+#include <Engine/Base/Console.h>
+#include <Engine/Base/FileSystem.h>
+#include <Engine/Base/Input.h>
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/Stream.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Base/VirtualFileSystem.h>
+#include <Engine/Base/SDL/GameDirectory.h>
+#include <Engine/Base/SDL/SDLEvents.h>
+#include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Sound/SoundLibrary.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Each test starts the engine in its own process with the user directory in /tmp.
+class EngineTest : public ::testing::Test {
+protected:
+  std::string m_strHome;
+
+  void SetUp() override
+  {
+    char strTemplate[] = "/tmp/ze_engine_XXXXXX";
+    ASSERT_NE(mkdtemp(strTemplate), nullptr);
+    m_strHome = strTemplate;
+    setenv("XDG_DATA_HOME", m_strHome.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    _bDedicatedServer = TRUE;
+    CTStream::EnableStreamHandling();
+  }
+  void TearDown() override
+  {
+    ZE_EndEngine();
+    std::string strCommand = "rm -rf '" + m_strHome + "'";
+    EXPECT_EQ(system(strCommand.c_str()), 0);
+  }
+  static std::string ReadFile(const std::string &strPath)
+  {
+    std::ifstream f(strPath, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+};
+
+TEST_F(EngineTest, StartsWithoutGameIDAndStopsInOrder)
+{
+  testing::internal::CaptureStdout();
+  ZE_InitEngine("ZelkorVrem", "");
+  std::string strOut = testing::internal::GetCapturedStdout();
+
+  // the user directory is named after "UnknownGame", and the log lies in it
+  std::string strUserDir = m_strHome + "/Zelkor-Engine/UnknownGame/";
+  EXPECT_STREQ(_fnmUserDir.str_String, strUserDir.c_str());
+  EXPECT_STREQ(_strLogFile.str_String, "ZelkorVrem");
+  std::string strLog = ReadFile(strUserDir + "ZelkorVrem.log");
+  EXPECT_EQ(strLog, strOut);
+
+  std::vector<std::string> astrLines = {
+    "--- Zelkor Engine Startup ---\n", "  ZelkorEngine Build: 10000.10\n\n", "Running 64-bit version\n",
+    "Executable: ", "Assumed engine data directory: ", "Assumed mods library directory: ",
+    "Examining underlying OS...\n  Type: Mac OS X\n  Version: 10.6.0\n\n", "Detecting CPU...\n  Vendor: ",
+    "  MMX : Yes\n  CMOV: Yes\n  Clock: ", "Current mod: <none>\n", "Loading group files...\n",
+    "Detecting input devices...\n  joysticks found: ", "Dedicated server; not initializing sound.\n",
+    "\nWARNING: Gamma, brightness and contrast are not adjustable!\n\n",
+  };
+  size_t iPos = 0;
+  for (const std::string &strLine : astrLines) {
+    size_t iFound = strLog.find(strLine, iPos);
+    ASSERT_NE(iFound, std::string::npos) << "'" << strLine << "' after " << iPos << " in\n" << strLog;
+    iPos = iFound + strLine.size();
+  }
+
+  EXPECT_NE(_pFileSystem, nullptr);
+  EXPECT_NE(_pConsole, nullptr);
+  EXPECT_NE(_pShell, nullptr);
+  EXPECT_NE(_pTimer, nullptr);
+  EXPECT_NE(_pGfx, nullptr);
+  EXPECT_NE(_pSound, nullptr);
+  EXPECT_NE(_pInput, nullptr);
+  EXPECT_EQ(_pNetwork, nullptr);       // no game id: no network library
+  EXPECT_FALSE(_bWorldEditorApp);
+  EXPECT_EQ(_pShell->GetINDEX("sys_iGameBits"), 64);
+  EXPECT_EQ(_pShell->GetINDEX("sys_iSysPath"), 0);
+  EXPECT_EQ(_pShell->GetINDEX("sys_bCPUHasMMX"), 1);
+  EXPECT_FLOAT_EQ(_pShell->GetFLOAT("fTickQuantum"), 0.05f);
+  EXPECT_STREQ(_pShell->GetString("sys_strModName").str_String, "");
+
+  // six distinct message codes, registered in order
+  std::vector<ULONG> aulCodes = {WM_SYSKEYDOWN, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_PAINT};
+  for (size_t i = 1; i < aulCodes.size(); i++) {
+    EXPECT_GT(aulCodes[i], aulCodes[i - 1]);
+    EXPECT_GE(aulCodes[i - 1], (ULONG)SDL_USEREVENT);
+  }
+
+  ZE_UpdateWindowHandle(reinterpret_cast<void *>(0x1234));
+  _bNeedPretouch = TRUE;
+  ZE_PretouchIfNeeded();
+  EXPECT_FALSE(_bNeedPretouch);
+
+  ZE_EndEngine();
+  EXPECT_EQ(_pNetwork, nullptr);
+  EXPECT_EQ(_pInput, nullptr);
+  EXPECT_EQ(_pSound, nullptr);
+  EXPECT_EQ(_pGfx, nullptr);
+  EXPECT_EQ(_pTimer, nullptr);
+  EXPECT_EQ(_pShell, nullptr);
+  EXPECT_EQ(_pConsole, nullptr);
+  EXPECT_EQ(_pFileSystem, nullptr);
+  EXPECT_EQ(_pfdDisplayFont, nullptr);
+  EXPECT_EQ(_pfdConsoleFont, nullptr);
+  // console output after shut-down is dropped, and a second shut-down deletes nothing
+  CPrintF("after the end\n");
+  ZE_EndEngine();
+  EXPECT_EQ(ReadFile(strUserDir + "ZelkorVrem.log"), strLog);
+}
+
+TEST_F(EngineTest, StartupDeclarationsInOrder)
+{
+  ZE_InitEngine("ZelkorVrem", "");
+  const char *astrNames[] = {
+    "con_bNoWarnings", "wld_bFastObjectOptimization", "mth_fCSGEpsilon", "fil_bPreferZips", "sys_strOS",
+    "sys_iOSMajor", "sys_iOSMinor", "sys_iOSBuild", "sys_strOSMisc", "sys_strCPUVendor", "sys_iCPUType",
+    "sys_iCPUFamily", "sys_iCPUModel", "sys_iCPUStepping", "sys_bCPUHasMMX", "sys_bCPUHasCMOV", "sys_iCPUMHz",
+    "sys_iRAMPhys", "sys_iRAMSwap", "sys_iHDDSize", "sys_iHDDFree", "sys_strModName", "sys_strModExt",
+    "sys_iGameBits", "sys_iSysPath", "FreeUnusedStock", "fTickQuantum",
+  };
+  INDEX iLast = -1;
+  for (const char *strName : astrNames) {
+    CShellSymbol *pss = _pShell->GetSymbol(strName, TRUE);
+    ASSERT_NE(pss, nullptr) << strName;
+    EXPECT_TRUE(pss->IsDeclared()) << strName;
+    INDEX iSymbol = _pShell->sh_assSymbols.Index(pss);
+    EXPECT_GT(iSymbol, iLast) << strName;
+    iLast = iSymbol;
+  }
+  struct { const char *strName; ULONG ulFlags; } aFlags[] = {
+    {"con_bNoWarnings", SSF_USER}, {"fil_bPreferZips", SSF_USER | SSF_PERSISTENT},
+    {"sys_iCPUMHz", SSF_USER | SSF_CONSTANT}, {"fTickQuantum", SSF_USER | SSF_CONSTANT},
+  };
+  for (auto &c : aFlags) {
+    EXPECT_EQ(_pShell->GetSymbol(c.strName, TRUE)->ss_ulFlags, c.ulFlags) << c.strName;
+  }
+  // the processor constants cannot be changed from shell text
+  _pShell->Execute("sys_iCPUMHz = 1;");
+  EXPECT_NE(_pShell->GetINDEX("sys_iCPUMHz"), 1);
+}
+
+TEST_F(EngineTest, GameIDNamesTheUserDirectoryAndDeclaresTheNetworkSettings)
+{
+  _strLogFile = "Custom";
+  ZE_InitEngine("ZelkorVrem", "ZelkorEditor");
+  EXPECT_TRUE(_bWorldEditorApp);
+  std::string strUserDir = m_strHome + "/Zelkor-Engine/ZelkorEditor/";
+  EXPECT_STREQ(_fnmUserDir.str_String, strUserDir.c_str());
+  EXPECT_STREQ(_strLogFile.str_String, "Custom");
+  EXPECT_NE(ReadFile(strUserDir + "Custom.log").find("--- Zelkor Engine Startup ---"), std::string::npos);
+  ASSERT_NE(_pNetwork, nullptr);
+  EXPECT_EQ(_pShell->GetINDEX("inp_ctJoysticksAllowed"), 8);
+  EXPECT_FLOAT_EQ(_pShell->GetFLOAT("inp_fMouseSensitivity"), 1.0f);
+  EXPECT_EQ(_pShell->GetINDEX("net_bReportCRC"), 0);
+  ZE_EndEngine();
+  EXPECT_EQ(_pNetwork, nullptr);
+  _strLogFile = "";
+  _bWorldEditorApp = FALSE;
+}
+
+TEST(EngineCPUReport, SignaturesAndFeatures)
+{
+  if (_pConsole == NULL) {
+    _pConsole = new CConsole;
+  }
+  con_bCapture = 1;
+  struct { ULONG ulSignature, ulFeatures; const char *strReport; } aCases[] = {
+    // no identification: nothing more is said, and the processor is not refused
+    {0, 0, "Detecting CPU...\n  (No CPU detection in this binary.)\n\n"},
+    {0x000306C3, (1UL << 23) | (1UL << 15),
+     "Detecting CPU...\n  Vendor: GenuineTest\n  Type: 0, Family: 6, Model: 12, Stepping: 3\n"
+     "  MMX : Yes\n  CMOV: Yes\n  Clock: 0MHz\n\n"},
+    {0x00003FFF, 1UL << 23,
+     "Detecting CPU...\n  Vendor: GenuineTest\n  Type: 3, Family: 15, Model: 15, Stepping: 15\n"
+     "  MMX : Yes\n  CMOV: No\n  Clock: 0MHz\n\n"},
+  };
+  for (auto &c : aCases) {
+    con_strCapture = "";
+    ZE_ReportCPU("GenuineTest", c.ulSignature, c.ulFeatures);
+    EXPECT_STREQ(con_strCapture.str_String, c.strReport);
+  }
+
+  char strVendor[13];
+  ULONG ulSignature, ulFeatures;
+  ZE_GetCPUID(strVendor, ulSignature, ulFeatures);
+  EXPECT_EQ(strlen(strVendor), 12u);
+  EXPECT_NE(ulSignature, 0u);
+  EXPECT_NE(ulFeatures & (1UL << 23), 0u);
+}
+
+TEST(EngineCPUReportDeath, NoMMXIsFatal)
+{
+  EXPECT_EXIT({
+    _pConsole = new CConsole;
+    ZE_ReportCPU("GenuineTest", 0x00000633, 1UL << 15);
+  }, testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
