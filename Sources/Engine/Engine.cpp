@@ -21,6 +21,15 @@
 #include <Engine/Math/ObjectSector.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Sound/SoundLibrary.h>
+#include <Engine/Templates/Stock_CAnimData.h>
+#include <Engine/Templates/Stock_CAnimSet.h>
+#include <Engine/Templates/Stock_CEntityClass.h>
+#include <Engine/Templates/Stock_CMesh.h>
+#include <Engine/Templates/Stock_CModelData.h>
+#include <Engine/Templates/Stock_CShader.h>
+#include <Engine/Templates/Stock_CSkeleton.h>
+#include <Engine/Templates/Stock_CSoundData.h>
+#include <Engine/Templates/Stock_CTextureData.h>
 
 #include <cpuid.h>
 #include <cstring>
@@ -56,9 +65,14 @@ static CTString sys_strModExt;
 
 static FLOAT _fTickQuantum = CTimer::TickQuantum;
 
+// Entity classes first: they hold the models, sounds and textures of their components.
 void FreeUnusedStock(void)
 {
-  // there are no resource stocks yet whose unused entries could be freed
+  _pEntityClassStock->FreeUnused();
+  _pModelStock->FreeUnused();
+  _pSoundStock->FreeUnused();
+  _pTextureStock->FreeUnused();
+  _pAnimStock->FreeUnused();
 }
 
 static void PlatformIdentification(void)
@@ -178,6 +192,16 @@ void ZE_InitEngine(const char *strArgv0, CTString strGameID)
   CTString strLog = (_bPortableVersion ? CTString(_fnmApplicationPath) : CTString(_fnmUserDir)) + _strLogFile + ".log";
   _pConsole->Initialize(CTFileName::convertFromWin32(strLog.str_String), 90, 512);
 
+  _pAnimStock = new CStock_CAnimData;
+  _pTextureStock = new CStock_CTextureData;
+  _pSoundStock = new CStock_CSoundData;
+  _pModelStock = new CStock_CModelData;
+  _pEntityClassStock = new CStock_CEntityClass;
+  _pMeshStock = new CStock_CMesh;
+  _pSkeletonStock = new CStock_CSkeleton;
+  _pAnimSetStock = new CStock_CAnimSet;
+  _pShaderStock = new CStock_CShader;
+
   _pShell = new CShell;
   _pShell->Initialize();
   _pTimer = new CTimer;
@@ -222,6 +246,13 @@ void ZE_InitEngine(const char *strArgv0, CTString strGameID)
 
   if (strGameID != "") {
     _pNetwork->Init(strGameID);
+    // a game that cannot load its player class cannot run: better to stop here than later
+    try {
+      CEntityClass *pec = _pEntityClassStock->Obtain_t(CTString(CTFileName::convertFromWin32("Classes\\Player.ecl")));
+      _pEntityClassStock->Release(pec);
+    } catch (char *strError) {
+      FatalError(Translate("ETRSCannot initialize classes:\n%s"), strError);
+    }
   } else {
     delete _pNetwork;
     _pNetwork = NULL;
@@ -241,6 +272,16 @@ static void DeleteSingleton(Type *&p)
 
 void ZE_EndEngine(void)
 {
+  DeleteSingleton(_pEntityClassStock);
+  DeleteSingleton(_pModelStock);
+  DeleteSingleton(_pSoundStock);
+  DeleteSingleton(_pTextureStock);
+  DeleteSingleton(_pAnimStock);
+  DeleteSingleton(_pMeshStock);
+  DeleteSingleton(_pSkeletonStock);
+  DeleteSingleton(_pAnimSetStock);
+  DeleteSingleton(_pShaderStock);
+
   CRCT_Clear();
 
   // the network and sound libraries unregister their timer handlers as they go: before the timer

@@ -13,11 +13,16 @@
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Sound/SoundLibrary.h>
+#include <Engine/Templates/Stock_CAnimData.h>
+#include <Engine/Templates/Stock_CEntityClass.h>
+#include <Engine/Templates/Stock_CShader.h>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -85,6 +90,8 @@ TEST_F(EngineTest, StartsWithoutGameIDAndStopsInOrder)
   }
 
   EXPECT_NE(_pFileSystem, nullptr);
+  EXPECT_NE(_pEntityClassStock, nullptr);
+  EXPECT_NE(_pShaderStock, nullptr);
   EXPECT_NE(_pConsole, nullptr);
   EXPECT_NE(_pShell, nullptr);
   EXPECT_NE(_pTimer, nullptr);
@@ -111,7 +118,19 @@ TEST_F(EngineTest, StartsWithoutGameIDAndStopsInOrder)
   ZE_PretouchIfNeeded();
   EXPECT_FALSE(_bNeedPretouch);
 
+  // entity classes stay in their stock without users until the shell's function frees them
+  CEntityClass *pec = _pEntityClassStock->Obtain_t(CTString("Scripts/Commands/Greet.ini"));
+  _pShell->Execute("FreeUnusedStock();");
+  EXPECT_EQ(_pEntityClassStock->GetTotalCount(), 1);
+  _pEntityClassStock->Release(pec);
+  EXPECT_EQ(_pEntityClassStock->GetTotalCount(), 1);
+  _pShell->Execute("FreeUnusedStock();");
+  EXPECT_EQ(_pEntityClassStock->GetTotalCount(), 0);
+
   ZE_EndEngine();
+  EXPECT_EQ(_pEntityClassStock, nullptr);
+  EXPECT_EQ(_pAnimStock, nullptr);
+  EXPECT_EQ(_pShaderStock, nullptr);
   EXPECT_EQ(_pNetwork, nullptr);
   EXPECT_EQ(_pInput, nullptr);
   EXPECT_EQ(_pSound, nullptr);
@@ -161,8 +180,18 @@ TEST_F(EngineTest, StartupDeclarationsInOrder)
 
 TEST_F(EngineTest, GameIDNamesTheUserDirectoryAndDeclaresTheNetworkSettings)
 {
+  // the test programs' installation is the build directory: the player class must be there
+  std::string strClasses = ZE_TEST_BINARY_DIR "/Classes";
+  bool bMadeClasses = mkdir(strClasses.c_str(), 0700) == 0;
+  std::string strPlayer = strClasses + "/Player.ecl";
+  std::ofstream(strPlayer) << "Package: Bin\\Game.dll\nClass: CPlayer\n";
+
   _strLogFile = "Custom";
   ZE_InitEngine("ZelkorVrem", "ZelkorEditor");
+  remove(strPlayer.c_str());
+  if (bMadeClasses) {
+    rmdir(strClasses.c_str());
+  }
   EXPECT_TRUE(_bWorldEditorApp);
   std::string strUserDir = m_strHome + "/Zelkor-Engine/ZelkorEditor/";
   EXPECT_STREQ(_fnmUserDir.str_String, strUserDir.c_str());

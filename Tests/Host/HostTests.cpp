@@ -133,12 +133,25 @@ TEST_F(HostTest, LogNamePortableAndGameID)
   EXPECT_EQ(ReadFile(m_strTop + "Server.log"), run.strOut);
   EXPECT_FALSE(Exists(UserDir() + "ZelkorVrem.log"));
 
+  // a game id brings the network library and a test load of the player class
+  std::string strCommand = "mkdir -p '" + m_strTop + "Classes' && printf 'Package: Bin\\\\Game.dll\\nClass: CPlayer\\n' > '" +
+                           m_strTop + "Classes/Player.ecl'";
+  ASSERT_EQ(system(strCommand.c_str()), 0);
   run = Run("--dedicated --game-id ZelkorTest --exec 'inp_ctJoysticksAllowed;'");
   ASSERT_EQ(run.iExit, 0) << run.strOut;
   EXPECT_NE(run.strOut.find("\n8(0x00000008)\n"), std::string::npos) << run.strOut;
   EXPECT_TRUE(Exists(UserDir("ZelkorTest") + "ZelkorVrem.log"));
   EXPECT_NE(ReadFile(UserDir("ZelkorTest") + "Scripts/PersistentSymbols.ini").find("inp_ctJoysticksAllowed=(INDEX)8;"),
             std::string::npos);
+}
+
+TEST_F(HostTest, GameWithoutItsPlayerClassDoesNotStart)
+{
+  HostRun run = Run("--dedicated --game-id ZelkorTest --exec 'Echo(\"never\");'");
+  EXPECT_EQ(run.iExit, 1);
+  EXPECT_NE(run.strOut.find("FatalError:\nCannot initialize classes:\n"), std::string::npos) << run.strOut;
+  EXPECT_NE(run.strOut.find("Player.ecl"), std::string::npos) << run.strOut;
+  EXPECT_EQ(run.strOut.find("never"), std::string::npos) << run.strOut;
 }
 
 TEST_F(HostTest, BadOptionsAreRefused)

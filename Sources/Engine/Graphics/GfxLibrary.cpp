@@ -1,5 +1,8 @@
 #include <Engine/Graphics/GfxLibrary.h>
 
+#include <Engine/Base/ReplaceFile.h>
+#include <Engine/Base/Shell.h>
+
 #include <cstdlib>
 
 CGfxLibrary *_pGfx = NULL;
@@ -25,6 +28,7 @@ void CGfxLibrary::Init(void)
 {
   // an old 3dfx driver shows its logo on every context it makes unless told not to
   setenv("FX_GLIDE_NO_SPLASH", "1", 1);
+  _pShell->DeclareSymbol("persistent user INDEX wed_bUseBaseForReplacement;", &wed_bUseBaseForReplacement);
   _pfGfxProfile.Reset();
   // no graphics API is built yet, and a dedicated server never has one
   gl_eCurrentAPI = GAT_NONE;
