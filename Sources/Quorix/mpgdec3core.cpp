@@ -5,6 +5,12 @@
 #include <math.h>
 #include <string.h>
 
+// These loops vectorise at -O3 with the same results (no fast-math, no contraction), and they
+// are most of the time layer III decoding takes.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#endif
+
 namespace l3 {
 
 float pow43tab[8207];
