@@ -4,17 +4,15 @@
 // imports its world's), so that it lists only the names that file does not.
 
 #include <Engine/Base/Stream.h>
-#include <Engine/Base/StreamDictionary.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/ProgressHook.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Templates/NameTable.h>
+#include <Engine/Templates/Stock_CTextureData.h>
+#include <Engine/Templates/Stock_CModelData.h>
 
 #include <cstdint>
-
-CDictionaryPreloader _dpTexturePreloader = {NULL, NULL};
-CDictionaryPreloader _dpModelPreloader = {NULL, NULL};
 
 // Every dictionary begins with an empty table of this shape.
 static void SetUpNameTable(CNameTable_CTFileName &nt)
@@ -212,14 +210,9 @@ void CTStream::ReadDictionary_intenal_t(SLONG slOffset)
   SetPos_t(slOriginal);
 }
 
-// The stand-in stock of a name's kind, or NULL for names that are not preloaded.
-static CDictionaryPreloader *PreloaderOf(const CTFileName &fnm)
-{
-  const CTFileName fnmExt = fnm.FileExt();
-  if (fnmExt == ".tex") return &_dpTexturePreloader;
-  if (fnmExt == ".mdl") return &_dpModelPreloader;
-  return NULL;
-}
+// Only textures and models are preloaded: they are what a world names most.
+static BOOL IsTexture(const CTFileName &fnm) { return fnm.FileExt() == ".tex"; }
+static BOOL IsModel(const CTFileName &fnm) { return fnm.FileExt() == ".mdl"; }
 
 void CTStream::DictionaryPreload_t(void)
 {
@@ -227,10 +220,12 @@ void CTStream::DictionaryPreload_t(void)
   for (INDEX i = 0; i < ctNames; i++) {
     CallProgressHook_t((FLOAT)i / ctNames);
     CTFileName &fnm = strm_afnmDictNames[i];
-    CDictionaryPreloader *pdp = PreloaderOf(fnm);
-    if (pdp == NULL || pdp->dp_pObtain_t == NULL) continue;
     try {
-      fnm.fnm_pserPreloaded = pdp->dp_pObtain_t(fnm);
+      if (IsTexture(fnm) && _pTextureStock != NULL) {
+        fnm.fnm_pserPreloaded = _pTextureStock->Obtain_t(fnm);
+      } else if (IsModel(fnm) && _pModelStock != NULL) {
+        fnm.fnm_pserPreloaded = _pModelStock->Obtain_t(fnm);
+      }
     } catch (const char *strError) {
       CPrintF(TRANS("Cannot preload %s: %s\n"), fnm.str_String, strError);
     }
@@ -248,8 +243,12 @@ void CTStream::DictionaryReadEnd_t(void)
   for (INDEX i = 0; i < strm_afnmDictNames.Count(); i++) {
     CTFileName &fnm = strm_afnmDictNames[i];
     if (fnm.fnm_pserPreloaded == NULL) continue;
-    CDictionaryPreloader *pdp = PreloaderOf(fnm);
-    if (pdp != NULL && pdp->dp_pRelease != NULL) pdp->dp_pRelease(fnm.fnm_pserPreloaded);
+    // a stock already gone at shut-down has taken its objects with it
+    if (IsTexture(fnm) && _pTextureStock != NULL) {
+      _pTextureStock->Release((CTextureData *)fnm.fnm_pserPreloaded);
+    } else if (IsModel(fnm) && _pModelStock != NULL) {
+      _pModelStock->Release((CModelData *)fnm.fnm_pserPreloaded);
+    }
     fnm.fnm_pserPreloaded = NULL;
   }
   strm_afnmDictNames.Clear();

@@ -2,11 +2,13 @@
 // dictionary imported from a file on disk, damaged dictionaries and the preload.
 
 #include <Engine/Base/Stream.h>
-#include <Engine/Base/StreamDictionary.h>
+#include <Engine/Templates/Stock_CTextureData.h>
+#include <Engine/Templates/Stock_CModelData.h>
 #include <Engine/Base/ProgressHook.h>
 
 #include "VfsTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace vfstest;
@@ -182,43 +184,45 @@ TEST_F(StreamDictionary, DamagedDictionariesThrowInsteadOfReadingOutside)
   }
 }
 
-// Stand-in stocks that count what they hand out.
-int _ctModelsObtained = 0, _ctModelsReleased = 0;
-char _achModel[1];
-CSerial *ObtainTexture_t(const CTFileName &fnm) { throw (const char *)"Cannot open file"; (void)fnm; }
-CSerial *ObtainModel_t(const CTFileName &) { _ctModelsObtained++; return (CSerial *)_achModel; }
-void ReleaseModel(CSerial *pser) { EXPECT_EQ(pser, (CSerial *)_achModel); _ctModelsReleased++; }
 std::vector<float> _afProgress;
 void RecordProgress(CProgressHookInfo *pphi) { _afProgress.push_back(pphi->phk_fCompleted); }
 
 TEST_F(StreamDictionary, PreloadObtainsTexturesAndModelsAndGoesOnAfterAFailure)
 {
-  _dpTexturePreloader = {&ObtainTexture_t, NULL};
-  _dpModelPreloader = {&ObtainModel_t, &ReleaseModel};
+  if (_pTextureStock == NULL) _pTextureStock = new CStock_CTextureData;
+  if (_pModelStock == NULL) _pModelStock = new CStock_CModelData;
+  const std::string strEmptyAnims = "ADAT" + Long(0);
+  WriteFile(_strInstall + "Models/Ok.MDL", strEmptyAnims);   // the extension compares ignoring case
+  WriteFile(_strInstall + "Textures/Ok.tex", strEmptyAnims);
   SetProgressHook(&RecordProgress);
 
   CTMemoryStream strm;
   strm.DictionaryWriteBegin_t(CTFileName(), 0);
-  strm << Fnm("Textures/Missing.tex") << Fnm("Models/Ok.MDL") << Fnm("Sounds/Skipped.wav");
+  strm << Fnm("Textures/Missing.tex") << Fnm("Models/Ok.MDL") << Fnm("Sounds/Skipped.wav") << Fnm("Textures/Ok.tex");
   strm.DictionaryWriteEnd_t();
   strm.SetPos_t(0);
   strm.DictionaryReadBegin_t();
   strm.DictionaryPreload_t();
+  SetProgressHook(NULL);
 
-  EXPECT_EQ(Printed(), "Cannot preload Textures/Missing.tex: Cannot open file\n");
-  EXPECT_EQ(_ctModelsObtained, 1);
-  EXPECT_EQ(_afProgress, (std::vector<float>{0.0f, 1.0f / 3, 2.0f / 3}));
+  const std::string strPrinted = Printed();
+  EXPECT_EQ(strPrinted.rfind("Cannot preload Textures/Missing.tex: ", 0), 0u) << strPrinted;
+  EXPECT_EQ(std::count(strPrinted.begin(), strPrinted.end(), '\n'), 1) << strPrinted;
+  EXPECT_EQ(_afProgress, (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f}));
+  CModelData *pmd = _pModelStock->Obtain_t(Fnm("Models/Ok.MDL"));
+  EXPECT_EQ(pmd->GetUsedCount(), 2);
+  _pModelStock->Release(pmd);
+
   // a name read from the dictionary carries its preloaded resource
   CTFileName fnmTexture, fnmModel;
   strm >> fnmTexture >> fnmModel;
   EXPECT_EQ(fnmTexture.fnm_pserPreloaded, (CSerial *)NULL);
-  EXPECT_EQ(fnmModel.fnm_pserPreloaded, (CSerial *)_achModel);
+  EXPECT_EQ(fnmModel.fnm_pserPreloaded, (CSerial *)pmd);
   strm.DictionaryReadEnd_t();
-  EXPECT_EQ(_ctModelsReleased, 1);
-
-  SetProgressHook(NULL);
-  _dpTexturePreloader = {NULL, NULL};
-  _dpModelPreloader = {NULL, NULL};
+  EXPECT_EQ(pmd->GetUsedCount(), 0);
+  CTextureData *ptd = _pTextureStock->Obtain_t(Fnm("Textures/Ok.tex"));
+  EXPECT_EQ(ptd->GetUsedCount(), 1);
+  _pTextureStock->Release(ptd);
 }
 
 } // namespace
