@@ -231,7 +231,7 @@ TEST_F(StockTest, UsedMemoryAndDumpLines)
   EXPECT_EQ(_pFakeStock->CalculateUsedMemory(), 0);
   WriteFake("a.tex", 1536);
   WriteFake("b.tex", 100);
-  _pFakeStock->Obtain_t(Fnm("a.tex"));
+  CFakeRes *pfrA = _pFakeStock->Obtain_t(Fnm("a.tex"));
   CFakeRes *pfrB = _pFakeStock->Obtain_t(Fnm("b.tex"));
   _pFakeStock->Obtain_t(Fnm("b.tex"));
   EXPECT_EQ(_pFakeStock->CalculateUsedMemory(), 1636);
@@ -246,6 +246,9 @@ TEST_F(StockTest, UsedMemoryAndDumpLines)
   CTMemoryStream strm;
   _pFakeStock->DumpMemoryUsage_t(strm);
   EXPECT_EQ(MemoryStreamData(strm), "    1.5k a.tex(1) fake\r\nError!\r\n");
+  _pFakeStock->Release(pfrA);
+  _pFakeStock->Release(pfrB);
+  _pFakeStock->Release(pfrB);
 }
 
 TEST_F(StockTest, ReleasesAfterTheStockIsGoneDoNothing)
