@@ -455,6 +455,10 @@ TEST_F(ShellTest, CallsOfEngineFunctions)
   EXPECT_EQ(_iStack, 0);
   // a call's arguments survive a nested parse run by the function it calls
   EXPECT_EQ(Run("Nested(\"Add5(5, 4, 3, 2, 1);\");"), Idx(12345));
+  // a nested text that stops hands the scanner back to the text that ran it; one that ends
+  // too early is reported after its buffer is gone, so under the text that ran it
+  EXPECT_EQ(Run("Nested(\"1 + ; 3;\"); 2;"), "1 + ; 3;\n<command>(1): syntax error, unexpected ';'\n" + Idx(2));
+  EXPECT_EQ(Run("Nested(\"1 +\"); 2;"), Err("Nested(\"1 +\"); 2;", "syntax error, unexpected $end") + Idx(2));
   EXPECT_EQ(Run("r = Add5(Add5(1,0,0,0,0), Half(4.0) == 2.0, 0, 0, 1); r;"), Idx(10011));
 
   // a signature that no thunk serves is refused when declared
@@ -500,6 +504,10 @@ TEST_F(ShellTest, ParserStackLimit)
 {
   EXPECT_EQ(Run(std::string(9997, ';')), "");
   EXPECT_EQ(Run(std::string(9998, ';')), "memory exhausted\n");
+  // inside the text the limit is reported with the text, and the text's buffer goes
+  const std::string strDeep = std::string(10000, '(') + "1";
+  EXPECT_EQ(Run(strDeep), Err(strDeep, "memory exhausted"));
+  EXPECT_EQ(ShellGetBufferStackDepth(), -1);
   EXPECT_EQ(Run("1;"), Idx(1));
 }
 
