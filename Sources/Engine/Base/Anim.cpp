@@ -268,7 +268,14 @@ void CAnimData::SetFrame(INDEX iAnimation, INDEX iFramePosition, INDEX iNewFrame
 
 void CAnimData::GetAnimInfo(INDEX iAnimNo, CAnimInfo &aiInfo) const
 {
-  if (iAnimNo >= ad_ctAnims) {
+  if (ad_ctAnims <= 0) {
+    // nothing to describe: an empty description rather than a read through no array
+    memset(aiInfo.ai_AnimName, 0, NAME_SIZE);
+    aiInfo.ai_SecsPerFrame = 0.0f;
+    aiInfo.ai_NumberOfFrames = 0;
+    return;
+  }
+  if (iAnimNo >= ad_ctAnims || iAnimNo < 0) {
     iAnimNo = 0;
   }
   const COneAnim &oa = ad_aAnims[iAnimNo];

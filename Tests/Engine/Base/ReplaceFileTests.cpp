@@ -356,3 +356,36 @@ TEST_F(ReplaceFileTest, SoundObjectsPlayAgainWhenStoredPlaying)
   EXPECT_EQ(soStopped.so_psdData, nullptr);
   ReadAll_t(strStopped, [&](CTStream &strm) { SkipSoundObject_t(strm); });
 }
+
+TEST_F(ModelStreamTest, ModelInAFileWithADictionaryOfNames)
+{
+  // a world-like file: names as dictionary indices, the textures and models preloaded on reading
+  {
+    CModelObject mo;
+    mo.SetData_t(Fnm("Models/Parent.mdl"));
+    mo.mo_toTexture.SetData_t(Fnm("Textures/A.tex"));
+    mo.mo_toReflection.SetData_t(Fnm("Textures/A.tex"));
+    mo.AddAttachmentModel(0)->amo_moModelObject.SetData_t(Fnm("Models/Child.mdl"));
+    CTFileStream strm;
+    strm.Create_t(Fnm("Temp/World.wld"));
+    strm.DictionaryWriteBegin_t(Fnm(""), 0);
+    WriteModelObject_t(strm, mo);
+    strm << SENTINEL;
+    strm.DictionaryWriteEnd_t();
+  }
+  CModelObject mo;
+  CTFileStream strm;
+  strm.Open_t(Fnm("Temp/World.wld"));
+  EXPECT_NE(strm.DictionaryReadBegin_t(), 0);
+  strm.DictionaryPreload_t();
+  ReadModelObject_t(strm, mo);
+  INDEX iSentinel = 0;
+  strm >> iSentinel;
+  EXPECT_EQ(iSentinel, SENTINEL);
+  strm.DictionaryReadEnd_t();
+  EXPECT_STREQ(Name(mo.mo_toTexture), "Textures/A.tex");
+  EXPECT_EQ(mo.mo_toTexture.GetData(), mo.mo_toReflection.GetData());
+  EXPECT_EQ(mo.mo_toTexture.GetData()->GetUsedCount(), 2);
+  ASSERT_EQ(mo.GetAttachmentsCount(), 1);
+  EXPECT_STREQ(Name(Attachment(mo, 0).amo_moModelObject), "Models/Child.mdl");
+}
