@@ -5,6 +5,7 @@
 #include <Engine/Templates/Stock_CTextureData.h>
 #include <Engine/Templates/Stock_CModelData.h>
 #include <Engine/Base/ProgressHook.h>
+#include <Engine/Base/Timer.h>
 
 #include "VfsTestSupport.h"
 
@@ -184,11 +185,14 @@ TEST_F(StreamDictionary, DamagedDictionariesThrowInsteadOfReadingOutside)
   }
 }
 
+SQUAD FrozenCounter(void) { return 0; }
 std::vector<float> _afProgress;
 void RecordProgress(CProgressHookInfo *pphi) { _afProgress.push_back(pphi->phk_fCompleted); }
 
 TEST_F(StreamDictionary, PreloadObtainsTexturesAndModelsAndGoesOnAfterAFailure)
 {
+  // loaded resources take their change stamps from the timer
+  if (_pTimer == NULL) new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   if (_pTextureStock == NULL) _pTextureStock = new CStock_CTextureData;
   if (_pModelStock == NULL) _pModelStock = new CStock_CModelData;
   const std::string strEmptyAnims = "ADAT" + Long(0);
