@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -712,6 +713,30 @@ TEST_F(ShellTest, TypeRecords)
   EXPECT_FALSE(ShellTypeIsSame(istArray, ShellTypeNewArray(ShellTypeNewIndex(), 5)));
   ShellTypeDelete(istIF);
   ShellTypeDelete(istI);
+}
+
+// Index 0 is an ordinary record: a type whose parts sit there frees them too. The table hands
+// out its first block from the top, so index 0 comes last; it is reached when no earlier test
+// of this process holds it.
+TEST_F(ShellTest, TypeRecordsAtIndexZero)
+{
+  std::vector<INDEX> aistTaken;
+  INDEX ist;
+  while ((ist = ShellTypeNew()) != 0 && ist < 256) aistTaken.push_back(ist);
+  if (ist != 0) aistTaken.push_back(ist);
+  for (INDEX istTaken : aistTaken) _shell_ast.FreeIndex(istTaken);
+  if (ist != 0) GTEST_SKIP() << "type record 0 is held by an earlier test of this process";
+
+  _shell_ast[0].st_sttType = STT_INDEX;
+  INDEX istPointer = ShellTypeNewPointer(0);
+  INDEX istCopy = ShellTypeMakeDuplicate(istPointer);
+  EXPECT_NE(_shell_ast[istCopy].st_istBaseType, 0);
+  ShellTypeDelete(istCopy);
+  EXPECT_EQ(_shell_ast[_shell_ast[istPointer].st_istBaseType].st_sttType, STT_INDEX);
+  ShellTypeDelete(istPointer);
+  // freed last first: the pointer, then its base at index 0
+  EXPECT_EQ(ShellTypeNew(), istPointer);
+  EXPECT_EQ(ShellTypeNew(), 0);
 }
 
 TEST_F(ShellTest, ErrorReportShowsTextBufferAndLine)
