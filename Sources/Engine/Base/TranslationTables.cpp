@@ -6,6 +6,7 @@
 #include <Engine/Base/DirectoryList.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/FileName.h>
+#include <Engine/Base/Input.h>
 #include <Engine/Base/Memory.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Templates/StaticStackArray.h>
@@ -187,5 +188,8 @@ void FinishTranslationTable(void)
   for (INDEX i = 0; i < ctPairs; i++) {
     _nttpPairs.Add(&_atpPairs[i]);
   }
-  // the input layer's key names follow the table once input exists (CInput::SetKeyNames)
+  // the key names shown to the player follow the table
+  if (_pInput != NULL) {
+    _pInput->SetKeyNames();
+  }
 }

@@ -46,7 +46,8 @@ static BOOL FitsBuffer(const CTString &str)
   return strlen(str.str_String) <= FILENAME_BUFFER_SIZE - 1;
 }
 
-// A path is on disk when it opens for reading.
+// A path is on disk when it opens for reading. A directory opens too, but a stream on it
+// reads nothing and never reaches its end, so it is no file here.
 static BOOL ExistsOnDisk(const CTString &strPath)
 {
   if (!FitsBuffer(strPath)) {
@@ -56,8 +57,10 @@ static BOOL ExistsOnDisk(const CTString &strPath)
   if (f == NULL) {
     return FALSE;
   }
+  struct stat st;
+  BOOL bFile = fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
   fclose(f);
-  return TRUE;
+  return bFile;
 }
 
 // Data files, class files and names sent by a server are engine names: while the installation
@@ -191,6 +194,11 @@ INDEX ExpandFilePath(ULONG ulType, const CTFileName &fnmGiven, CTFileName &fnmEx
     return EXPANDED_NONE;
   }
   const CTString strConverted = convertWindow1251ToUtf8(fnmFile);
+  // the UTF-8 form can outgrow the buffers; its empty stand-in would name the base directory
+  if (strConverted == "" && fnmFile != "") {
+    errno = ENAMETOOLONG;
+    return EXPANDED_NONE;
+  }
   if (EscapesBaseDirectory(strConverted)) {
     if (ulType & EXPAND_WRITE) {
       ThrowF_t(TRANS("Cannot use file name '%s': it leads outside the game's directories"), fnmGiven.str_String);
@@ -249,12 +257,13 @@ void VerifyDirsExist(const CTFileName &fnmPath)
   size_t ctSeparator = strlen(strSeparator);
   CTString strPath = fnmPath;
   const char *strFull = strPath.str_String;
-  // the first separator is the root of an absolute path
-  const char *pch = strstr(strFull, strSeparator);
-  if (pch == NULL) {
-    return;
+  // a leading separator is the root of an absolute path; a relative path (the application
+  // path ignored or empty) has its first directory before its first separator
+  const char *pch = strFull;
+  if (strncmp(pch, strSeparator, ctSeparator) == 0) {
+    pch += ctSeparator;
   }
-  for (pch = strstr(pch + ctSeparator, strSeparator); pch != NULL; pch = strstr(pch + ctSeparator, strSeparator)) {
+  for (pch = strstr(pch, strSeparator); pch != NULL; pch = strstr(pch + ctSeparator, strSeparator)) {
     CTString strDir, strRest;
     strPath.Split((INDEX)(pch - strFull), strDir, strRest);
     if (CFileSystem::IsDirectory(strDir.str_String)) {

@@ -2,6 +2,7 @@
 
 #include "VfsTestSupport.h"
 
+#include <Engine/Base/Input.h>
 #include <Engine/Base/Translation.h>
 
 using namespace vfstest;
@@ -60,6 +61,21 @@ TEST_F(TranslationTablesTest, PairsBecomeVisibleWhenFinished)
   FinishTranslationTable();
   EXPECT_STREQ(TRANS("Bye"), "Tschuess");
   EXPECT_STREQ(TRANS("Hello"), "Hallo");
+}
+
+TEST_F(TranslationTablesTest, FinishingRenamesTheKeys)
+{
+  CaptureConsole();
+  _pInput = new CInput;
+  _pInput->SetKeyNames();
+  EXPECT_STREQ(_pInput->GetButtonTransName(0).str_String, "None");
+  EXPECT_EQ(Add(Table("Keys.txt", "1\\0\\<None\\0\\>Keine\\0\\$")), "");
+  FinishTranslationTable();
+  EXPECT_STREQ(_pInput->GetButtonTransName(0).str_String, "Keine");
+  EXPECT_STREQ(_pInput->GetButtonName(0).str_String, "None");
+  EXPECT_STREQ(_pInput->GetAxisTransName(0).str_String, "Keine");
+  delete _pInput;
+  _pInput = NULL;
 }
 
 TEST_F(TranslationTablesTest, TokensInsideTexts)

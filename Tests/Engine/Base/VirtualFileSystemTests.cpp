@@ -309,6 +309,63 @@ TEST_F(VirtualFileSystemTest, NamesLeadingOutOfTheDirectoriesAreRefused)
   EXPECT_STREQ(_fnmApplicationPath.str_String, t.strInstall.c_str());
 }
 
+TEST_F(VirtualFileSystemTest, DirectoriesAndNamesOutgrowingTheirPathAreNoFiles)
+{
+  _fnmMod = Fnm("");
+  MakeDirs(t.strInstall + "Levels/Dir.lst/");
+  CTFileName fnmExpanded;
+  for (const char *strName : {"Levels/Dir.lst", "Levels/", ""}) {
+    EXPECT_EQ(ExpandFilePath(EXPAND_READ, Fnm(strName), fnmExpanded), EXPANDED_NONE) << strName;
+  }
+  std::string strError;
+  try {
+    CTFileStream strm;
+    strm.Open_t(Fnm("Levels/Dir.lst"));
+  } catch (char *str) {
+    strError = str;
+  }
+  EXPECT_EQ(strError.substr(0, 16), "Cannot open file");
+  // a list that is a directory is reported, not read without end
+  CDynamicStackArray<CTFileName> afnm;
+  EXPECT_FALSE(LoadFileList(afnm, Fnm("Levels/Dir.lst")));
+
+  // 600 letters of code page 1251 fit a name but not its UTF-8 path: never the base directory
+  const std::string strLong = "Temp/" + std::string(600, '\xC0');
+  EXPECT_EQ(ExpandFilePath(EXPAND_READ, Fnm(strLong), fnmExpanded), EXPANDED_NONE);
+  EXPECT_EQ(ExpandFilePath(EXPAND_WRITE, Fnm(strLong), fnmExpanded), EXPANDED_NONE);
+  strError = "";
+  try {
+    CTFileStream strm;
+    strm.Create_t(Fnm(strLong));
+  } catch (char *str) {
+    strError = str;
+  }
+  EXPECT_EQ(strError.substr(0, 18), "Cannot create file");
+}
+
+TEST_F(VirtualFileSystemTest, WritingBesideTheWorkingDirectoryCreatesItsFirstDirectory)
+{
+  // with the application path ignored, names are relative to the working directory
+  _fnmMod = Fnm("");
+  char strOldDir[4096];
+  ASSERT_NE(getcwd(strOldDir, sizeof(strOldDir)), nullptr);
+  const std::string strWork = MakeTempDir();
+  ASSERT_EQ(chdir(strWork.c_str()), 0);
+  IgnoreApplicationPath();
+  std::string strError;
+  try {
+    CTFileStream strm;
+    strm.Create_t(Fnm("Fresh/Sub/x.txt"));
+  } catch (char *str) {
+    strError = str;
+  }
+  UseApplicationPath();
+  EXPECT_EQ(chdir(strOldDir), 0);
+  EXPECT_EQ(strError, "");
+  EXPECT_EQ(Printed(), "Creating directory Fresh ...\nCreating directory Fresh/Sub ...\n");
+  EXPECT_TRUE(CFileSystem::Exists((strWork + "Fresh/Sub/x.txt").c_str()));
+}
+
 TEST_F(VirtualFileSystemTest, FileQueries)
 {
   const std::string I = t.strInstall;
