@@ -134,7 +134,7 @@ int main(int argc, char** argv)
   std::string wav = std::string(dir) + "/music.wav", mp3 = std::string(dir) + "/music.mp3";
   // Tones, a sweep and noise in both channels, with sudden notes for short blocks.
   std::string cmd = "sox -n -r 44100 -c 2 -b 16 " + wav +
-                    " synth 120 sine 100-8000 pinknoise synth 120 pluck 220 pluck 440 "
+                    " synth 120 sine 100-8000 pinknoise synth 120 pluck mix 220 pluck mix 440 "
                     "tremolo 3 60 gain -6 2>/dev/null && lame --quiet -t -b 192 " + wav + " " +
                     mp3;
   if (system(cmd.c_str()) != 0)

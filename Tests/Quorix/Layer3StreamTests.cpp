@@ -122,7 +122,7 @@ std::string MakeSignal(const ScratchDir& dir, int rate, double seconds = 1.2)
   // starts and stops suddenly.
   std::string cmd = "sox -n -r " + std::to_string(rate) + " -c 2 -b 16 '" + wav + "' synth " +
                     len + " sine 200-6000 pinknoise synth " + len +
-                    " pluck 220 pluck 440 gain -6";
+                    " pluck mix 220 pluck mix 440 gain -6";
   EXPECT_EQ(RunCommand(cmd), 0) << cmd;
   return wav;
 }
@@ -568,4 +568,46 @@ TEST(Layer3Robustness, RandomlyDamagedFramesAreSurvived)
     std::vector<uint8_t> rest = d.Read(1 << 24);
     EXPECT_LT(rest.size(), (size_t)1 << 24);
   }
+}
+
+TEST(Layer3Stream, LineEqualiserScalesTheLinesOfLongAndShortBlocks)
+{
+  if (!HaveEncoders())
+    GTEST_SKIP() << "sox and lame are needed";
+  ScratchDir dir;
+  std::string wav = MakeSignal(dir, 44100);  // its notes start suddenly: short blocks too
+  std::string mp3 = Encode(dir, wav, "-b 128", "eq");
+  Decoder plain, half, cut;
+  ASSERT_TRUE(plain.Open(mp3));
+  ASSERT_TRUE(half.Open(mp3));
+  ASSERT_TRUE(cut.Open(mp3));
+  std::vector<float> g(576, 0.5f);
+  half.dec.ioctl(4099, g.data());
+  // Every line below 5.5 kHz (line 144 of 576) removed: most of this signal's energy.
+  std::fill(g.begin(), g.begin() + 144, 0.0f);
+  std::fill(g.begin() + 144, g.end(), 1.0f);
+  cut.dec.ioctl(4099, g.data());
+  std::vector<int16_t> a = ToSamples(plain.Read(1 << 24));
+  std::vector<int16_t> b = ToSamples(half.Read(1 << 24));
+  std::vector<int16_t> c = ToSamples(cut.Read(1 << 24));
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_EQ(a.size(), c.size());
+  // The unit already decoded at open and the overlap it leaves keep the full gain.
+  size_t from = 2 * 2304;
+  int worst = 0;
+  double energy = 0, rest = 0;
+  for (size_t i = from; i < a.size(); i++)
+  {
+    worst = std::max(worst, std::abs(a[i] - 2 * b[i]));
+    energy += double(a[i]) * a[i];
+    rest += double(c[i]) * c[i];
+  }
+  EXPECT_LE(worst, 2);  // linear up to the truncation of both outputs
+  EXPECT_GT(energy, 0);
+  // What is left is the upper part of the noise: a few per cent of the energy (a low-pass
+  // of the same file at 5.5 kHz keeps about 97 %), not silence.
+  EXPECT_LT(rest, 0.2 * energy);
+  EXPECT_GT(rest, 0.002 * energy);
+  // Null turns it off again.
+  EXPECT_EQ(cut.dec.ioctl(4099, nullptr), 0);
 }

@@ -12,9 +12,15 @@
 
 static char path[64];
 
+static void removeinput()
+{
+  unlink(path);
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   snprintf(path, sizeof path, "/tmp/quorix-fuzz-%d.bin", (int)getpid());
+  atexit(removeinput);
   alInitLibrary();
   return 0;
 }
