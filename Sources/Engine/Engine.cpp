@@ -17,6 +17,7 @@
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Base/SDL/GameDirectory.h>
 #include <Engine/Base/SDL/SDLEvents.h>
+#include <Engine/Graphics/Font.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Math/ObjectSector.h>
 #include <Engine/Network/Network.h>
@@ -298,9 +299,26 @@ void ZE_EndEngine(void)
   _sfStats.Clear();
   _pfGfxProfile.Clear();
 
-  _pfdDisplayFont = NULL;
-  _pfdConsoleFont = NULL;
+  DeleteSingleton(_pfdDisplayFont);
+  DeleteSingleton(_pfdConsoleFont);
   IFeel_DeleteDevice();
+}
+
+void ZE_LoadDefaultFonts(void)
+{
+  _pfdDisplayFont = new CFontData;
+  _pfdConsoleFont = new CFontData;
+  try {
+    _pfdDisplayFont->Load_t(CTString(CTFileName::convertFromWin32("Fonts\\Display3-narrow.fnt")));
+    _pfdConsoleFont->Load_t(CTString(CTFileName::convertFromWin32("Fonts\\Console1.fnt")));
+  } catch (char *strError) {
+    FatalError(Translate("ETRSError loading font: %s."), strError);
+  }
+  _pfdDisplayFont->fd_pixCharSpacing = 0;
+  _pfdDisplayFont->fd_pixLineSpacing = 1;
+  _pfdConsoleFont->fd_pixCharSpacing = -1;
+  _pfdConsoleFont->fd_pixLineSpacing = 1;
+  _pfdConsoleFont->fd_bFixedWidth = TRUE;
 }
 
 void ZE_UpdateWindowHandle(void *hwndMain)

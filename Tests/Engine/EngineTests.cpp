@@ -10,7 +10,9 @@
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Base/SDL/GameDirectory.h>
 #include <Engine/Base/SDL/SDLEvents.h>
+#include <Engine/Graphics/Font.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/Texture.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Sound/SoundLibrary.h>
 #include <Engine/Templates/Stock_CAnimData.h>
@@ -205,6 +207,59 @@ TEST_F(EngineTest, GameIDNamesTheUserDirectoryAndDeclaresTheNetworkSettings)
   EXPECT_EQ(_pNetwork, nullptr);
   _strLogFile = "";
   _bWorldEditorApp = FALSE;
+}
+
+TEST_F(EngineTest, DefaultFontsLoadWithTheirSpacing)
+{
+  ZE_InitEngine("ZelkorVrem", "");
+  // the test programs' installation is the build directory: the fonts go there for a moment
+  std::string strFonts = ZE_TEST_BINARY_DIR "/Fonts";
+  ASSERT_NE(mkdir(strFonts.c_str(), 0700), -1) << strFonts << " is in the way";
+  struct RemoveOnExit {
+    std::string strDir;
+    ~RemoveOnExit() { EXPECT_EQ(system(("rm -rf '" + strDir + "'").c_str()), 0); }
+  } removeFonts{strFonts};
+
+  // without the font files start-up cannot go on
+  EXPECT_EXIT(ZE_LoadDefaultFonts(), testing::ExitedWithCode(1), "");
+  EXPECT_NE(ReadFile(std::string(_fnmUserDir.str_String) + "ZelkorVrem.log")
+              .find("FatalError:\nError loading font: "), std::string::npos);
+
+  CTextureData td;
+  td.Save_t(CTString("Fonts/Font.tex"));
+  CFontData fdWritten;
+  fdWritten.fd_fnmTexture = CTString("Fonts/Font.tex");
+  fdWritten.fd_pixCharWidth = 9;
+  fdWritten.fd_pixCharHeight = 16;
+  for (INDEX i = 0; i < 256; i++) {
+    fdWritten.fd_afcdChars[i].fcd_pixX = i;
+    fdWritten.fd_afcdChars[i].fcd_pixStart = 1;
+    fdWritten.fd_afcdChars[i].fcd_pixEnd = 8;
+  }
+  fdWritten.Save_t(CTString("Fonts/Display3-narrow.fnt"));
+  fdWritten.Save_t(CTString("Fonts/Console1.fnt"));
+
+  ZE_LoadDefaultFonts();
+  ASSERT_NE(_pfdDisplayFont, nullptr);
+  ASSERT_NE(_pfdConsoleFont, nullptr);
+  EXPECT_EQ(_pfdDisplayFont->fd_pixCharSpacing, 0);
+  EXPECT_EQ(_pfdDisplayFont->fd_pixLineSpacing, 1);
+  EXPECT_FALSE(_pfdDisplayFont->fd_bFixedWidth);
+  EXPECT_EQ(_pfdConsoleFont->fd_pixCharSpacing, -1);
+  EXPECT_EQ(_pfdConsoleFont->fd_pixLineSpacing, 1);
+  EXPECT_TRUE(_pfdConsoleFont->fd_bFixedWidth);
+  EXPECT_EQ(_pfdConsoleFont->fd_pixCharHeight, 16);
+  EXPECT_EQ(_pfdConsoleFont->fd_afcdChars['A'].fcd_pixX, 'A');
+  // the space is half a cell wide, whatever the file says
+  EXPECT_EQ(_pfdConsoleFont->fd_afcdChars[' '].fcd_pixStart, 0);
+  EXPECT_EQ(_pfdConsoleFont->fd_afcdChars[' '].fcd_pixEnd, 4);
+  // both fonts share the one texture of the stock
+  EXPECT_EQ(_pfdDisplayFont->fd_ptdTexture, _pfdConsoleFont->fd_ptdTexture);
+  EXPECT_EQ(_pfdConsoleFont->fd_ptdTexture->GetUsedCount(), 2);
+
+  ZE_EndEngine();
+  EXPECT_EQ(_pfdDisplayFont, nullptr);
+  EXPECT_EQ(_pfdConsoleFont, nullptr);
 }
 
 TEST(EngineCPUReport, SignaturesAndFeatures)
