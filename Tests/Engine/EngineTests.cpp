@@ -32,6 +32,26 @@
 
 namespace {
 
+// The test programs' installation is the build directory: a player class is put there for a
+// test and taken away after it. The loader tests' library stands in for the game's.
+struct PlayerClassFile {
+  std::string strClasses = ZE_TEST_BINARY_DIR "/Classes";
+  std::string strPlayer;
+  bool bMadeClasses;
+  explicit PlayerClassFile(const char *strName) : strPlayer(strClasses + "/" + strName)
+  {
+    bMadeClasses = mkdir(strClasses.c_str(), 0700) == 0;
+    std::ofstream(strPlayer) << "Package: TFNM Tests\\LoaderProbe.dll\nClass: CPlayer\n";
+  }
+  ~PlayerClassFile()
+  {
+    remove(strPlayer.c_str());
+    if (bMadeClasses) {
+      rmdir(strClasses.c_str());
+    }
+  }
+};
+
 // Each test starts the engine in its own process with the user directory in /tmp.
 class EngineTest : public ::testing::Test {
 protected:
@@ -121,7 +141,8 @@ TEST_F(EngineTest, StartsWithoutGameIDAndStopsInOrder)
   EXPECT_FALSE(_bNeedPretouch);
 
   // entity classes stay in their stock without users until the shell's function frees them
-  CEntityClass *pec = _pEntityClassStock->Obtain_t(CTString("Scripts/Commands/Greet.ini"));
+  PlayerClassFile pcf("StockProbe.ecl");   // a name of its own: tests run side by side
+  CEntityClass *pec = _pEntityClassStock->Obtain_t(CTString("Classes/StockProbe.ecl"));
   _pShell->Execute("FreeUnusedStock();");
   EXPECT_EQ(_pEntityClassStock->GetTotalCount(), 1);
   _pEntityClassStock->Release(pec);
@@ -182,18 +203,9 @@ TEST_F(EngineTest, StartupDeclarationsInOrder)
 
 TEST_F(EngineTest, GameIDNamesTheUserDirectoryAndDeclaresTheNetworkSettings)
 {
-  // the test programs' installation is the build directory: the player class must be there
-  std::string strClasses = ZE_TEST_BINARY_DIR "/Classes";
-  bool bMadeClasses = mkdir(strClasses.c_str(), 0700) == 0;
-  std::string strPlayer = strClasses + "/Player.ecl";
-  std::ofstream(strPlayer) << "Package: Bin\\Game.dll\nClass: CPlayer\n";
-
+  PlayerClassFile pcf("Player.ecl");
   _strLogFile = "Custom";
   ZE_InitEngine("ZelkorVrem", "ZelkorEditor");
-  remove(strPlayer.c_str());
-  if (bMadeClasses) {
-    rmdir(strClasses.c_str());
-  }
   EXPECT_TRUE(_bWorldEditorApp);
   std::string strUserDir = m_strHome + "/Zelkor-Engine/ZelkorEditor/";
   EXPECT_STREQ(_fnmUserDir.str_String, strUserDir.c_str());

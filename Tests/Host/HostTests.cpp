@@ -134,8 +134,8 @@ TEST_F(HostTest, LogNamePortableAndGameID)
   EXPECT_FALSE(Exists(UserDir() + "ZelkorVrem.log"));
 
   // a game id brings the network library and a test load of the player class
-  std::string strCommand = "mkdir -p '" + m_strTop + "Classes' && printf 'Package: Bin\\\\Game.dll\\nClass: CPlayer\\n' > '" +
-                           m_strTop + "Classes/Player.ecl'";
+  std::string strCommand = "mkdir -p '" + m_strTop + "Classes' && printf 'Package: TFNM Bin\\\\Game.dll\\nClass: CPlayer\\n' > '" +
+                           m_strTop + "Classes/Player.ecl' && cp '" ZE_PROBE_LIB "' '" + m_strTop + "Bin/libGame.so'";
   ASSERT_EQ(system(strCommand.c_str()), 0);
   run = Run("--dedicated --game-id ZelkorTest --exec 'inp_ctJoysticksAllowed;'");
   ASSERT_EQ(run.iExit, 0) << run.strOut;
@@ -152,6 +152,15 @@ TEST_F(HostTest, GameWithoutItsPlayerClassDoesNotStart)
   EXPECT_NE(run.strOut.find("FatalError:\nCannot initialize classes:\n"), std::string::npos) << run.strOut;
   EXPECT_NE(run.strOut.find("Player.ecl"), std::string::npos) << run.strOut;
   EXPECT_EQ(run.strOut.find("never"), std::string::npos) << run.strOut;
+
+  // a class file naming a library outside the game is refused before anything is opened
+  std::string strCommand = "mkdir -p '" + m_strTop + "Classes' && printf 'Package: TFNM ..\\\\..\\\\Game.dll\\nClass: CPlayer\\n' > '" +
+                           m_strTop + "Classes/Player.ecl'";
+  ASSERT_EQ(system(strCommand.c_str()), 0);
+  run = Run("--dedicated --game-id ZelkorTest");
+  EXPECT_EQ(run.iExit, 1);
+  EXPECT_NE(run.strOut.find("FatalError:\nCannot initialize classes:\nCannot load DLL file '../../libGame.so':\n"
+                            "the library lies outside the game's library directories"), std::string::npos) << run.strOut;
 }
 
 TEST_F(HostTest, BadOptionsAreRefused)

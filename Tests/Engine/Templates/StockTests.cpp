@@ -144,7 +144,11 @@ TEST_F(StockTest, FirstFiveStocksKeepUnusedObjectsUntilFreeUnusedTheOthersDelete
   WriteInstallFile("Res/a.mdl", AdatBytes({{"A", 0.1f, {0}}}));
   WriteInstallFile("Res/a.ani", AdatBytes({{"A", 0.1f, {0}}}));
   WriteInstallFile("Res/a.wav", "RIFF");
-  WriteInstallFile("Res/a.ecl", "EntityClass");
+  // a class file names its library: the loader tests' library stands in for a game's
+  WriteInstallFile("Res/a.ecl", "Package: TFNM Bin\\Stock.dll\nClass: CPlayer\n");
+  const std::string strCopy = "mkdir -p '" + streamtest::InstallDir() + "Bin' && cp '" ZE_TEST_BINARY_DIR
+                              "/Tests/libLoaderProbe.so' '" + streamtest::InstallDir() + "Bin/libStock.so'";
+  ASSERT_EQ(system(strCopy.c_str()), 0);
   WriteInstallFile("Res/a.bm", "mesh");
   WriteInstallFile("Res/a.bs", "skeleton");
   WriteInstallFile("Res/a.ba", "animset");

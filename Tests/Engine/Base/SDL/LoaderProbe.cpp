@@ -8,6 +8,9 @@ extern "C" {
 
 int LoaderProbe_iAnswer = 42;
 
+// Stands in for an entity class record, which only has to be found by its name.
+char CPlayer_DLLClass[16] = "CPlayer";
+
 // What the wrapper functions saw, for the tests to read back through dlsym.
 int Probe_iCreateResult = 1;   // what Imm_CreateDevice answers
 int Probe_ctCreate = 0;
