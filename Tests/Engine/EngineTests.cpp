@@ -66,7 +66,11 @@ protected:
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     _bDedicatedServer = TRUE;
-    CTStream::EnableStreamHandling();
+    static bool bStreams = false;
+    if (!bStreams) {
+      CTStream::EnableStreamHandling();
+      bStreams = true;
+    }
   }
   void TearDown() override
   {
@@ -237,6 +241,8 @@ TEST_F(EngineTest, DefaultFontsLoadWithTheirSpacing)
   EXPECT_NE(ReadFile(std::string(_fnmUserDir.str_String) + "ZelkorVrem.log")
               .find("FatalError:\nError loading font: "), std::string::npos);
 
+  {
+  // written through the engine's own classes, which must be gone before the engine stops
   CTextureData td;
   td.Save_t(CTString("Fonts/Font.tex"));
   CFontData fdWritten;
@@ -250,6 +256,7 @@ TEST_F(EngineTest, DefaultFontsLoadWithTheirSpacing)
   }
   fdWritten.Save_t(CTString("Fonts/Display3-narrow.fnt"));
   fdWritten.Save_t(CTString("Fonts/Console1.fnt"));
+  }
 
   ZE_LoadDefaultFonts();
   ASSERT_NE(_pfdDisplayFont, nullptr);

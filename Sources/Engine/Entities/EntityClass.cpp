@@ -10,6 +10,14 @@
 
 #include <cstring>
 
+// Libraries opened for entity classes stay open until the process ends: entities and events
+// of their classes may outlive every class object. Their loaders are kept here, never freed.
+struct OpenedLibrary {
+  CDynamicLoader *ol_pdlLibrary;
+  OpenedLibrary *ol_polNext;
+};
+static OpenedLibrary *_polOpenedLibraries = NULL;
+
 CEntityClass::CEntityClass(void)
 {
   ecl_pdlLibrary = NULL;
@@ -85,6 +93,7 @@ void CEntityClass::Read_t(CTStream *istr)
     ThrowF_t(Translate("ETRSClass '%s' not found in entity class package file '%s'"), strClassName.str_String,
              fnmExpanded.str_String);
   }
+  _polOpenedLibraries = new OpenedLibrary{pdl, _polOpenedLibraries};
   ecl_pdlLibrary = pdl;
   ecl_fnmLibrary = fnmLibrary;
   ecl_pdecDLLClass = pdec;
