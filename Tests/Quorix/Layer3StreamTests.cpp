@@ -611,3 +611,46 @@ TEST(Layer3Stream, LineEqualiserScalesTheLinesOfLongAndShortBlocks)
   // Null turns it off again.
   EXPECT_EQ(cut.dec.ioctl(4099, nullptr), 0);
 }
+
+TEST(Layer3Stream, HalfAndQuarterRateKeepTheLowBand)
+{
+  // Only the subbands and lines the reduced rate keeps are transformed; a 440 Hz tone is far
+  // below every cut-off, so it keeps its level and its frequency at every rate.
+  if (!HaveEncoders())
+    GTEST_SKIP() << "sox and lame are needed";
+  ScratchDir dir;
+  std::string wav = dir.File("tone.wav");
+  ASSERT_EQ(RunCommand("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 1.5 sine 440 gain -6"), 0);
+  std::string mp3 = Encode(dir, wav, "-b 128 -m j", "tone");
+  double level[3];
+  int crossings[3];
+  for (int down = 0; down < 3; down++)
+  {
+    sbinfile file;
+    ASSERT_GE(file.open(mp3.c_str(), 2), 0);
+    ampegdecoder dec;
+    int freq = 0, stereo = 0;
+    ASSERT_EQ(dec.open(file, freq, stereo, 1, down, 2), 0);
+    EXPECT_EQ(freq, 44100 >> down);
+    std::vector<int16_t> s(1 << 20);
+    s.resize(dec.read(s.data(), (int)s.size() * 2) / 2);
+    size_t unit = (size_t)(1152 >> down) * 2;
+    ASSERT_GT(s.size(), 20 * unit);
+    double sum = 0;
+    int zc = 0;
+    size_t from = 4 * unit, to = 20 * unit;  // 0.1 s to 0.52 s of the tone
+    for (size_t i = from; i < to; i += 2)
+    {
+      sum += double(s[i]) * s[i];
+      if (i >= from + 2 && (s[i] >= 0) != (s[i - 2] >= 0))
+        zc++;
+    }
+    level[down] = std::sqrt(sum / ((to - from) / 2));
+    crossings[down] = zc;
+  }
+  for (int down = 1; down < 3; down++)
+  {
+    EXPECT_NEAR(level[down], level[0], 0.03 * level[0]) << "down " << down;
+    EXPECT_NEAR(crossings[down], crossings[0], 2) << "down " << down;
+  }
+}
