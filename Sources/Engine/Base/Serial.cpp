@@ -64,6 +64,7 @@ void CSerial::Save_t(const CTFileName &fnFileName)
   CTFileStream ostrFile;
   ostrFile.Create_t(fnFileName);
   Write_t(&ostrFile);
-  ser_FileName = fnFileName;
+  // the data reaches the disk only when the file closes: the name is taken once that worked
   ostrFile.Close();
+  ser_FileName = fnFileName;
 }

@@ -434,7 +434,13 @@ void CShell::StorePersistentSymbols(const CTFileName &fnmScript)
                strerror(errno));
     }
   } catch (const char *strError) {
-    strm.Close();
-    WarningMessage(TRANS("Cannot save persistent symbols:\n%s"), strError);
+    // closing flushes what the failure left in the buffer and may fail as well, which would
+    // free this message and leave the caller with an exception it never expects
+    const CTString strMessage = strError;
+    try {
+      strm.Close();
+    } catch (const char *) {
+    }
+    WarningMessage(TRANS("Cannot save persistent symbols:\n%s"), strMessage.str_String);
   }
 }

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 using namespace restest;
 using streamtest::Fnm;
 using streamtest::Thrown;
@@ -80,4 +84,27 @@ TEST_F(SerialTest, ReloadOfAVanishedFileThrowsAndLeavesTheObjectCleared)
   remove((streamtest::InstallDir() + "Text/Gone.txt").c_str());
   EXPECT_NE(Thrown([&] { tr.Reload(); }), "");
   EXPECT_STREQ(tr.GetName(), "");
+}
+
+// The written text waits in the file's buffer until the file closes; a disk that cannot take it
+// (here: the process's file size limit) fails the save only then.
+TEST_F(SerialTest, SaveThatFailsOnCloseThrowsAndKeepsTheName)
+{
+  WriteInstallFile("Text/Src.txt", "original\n");
+  CTextRes tr;
+  tr.Load_t(Fnm("Text/Src.txt"));
+  tr.tr_strText = std::string(200, 'x').c_str();
+
+  struct rlimit rlOld;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &rlOld), 0);
+  struct rlimit rlSmall = rlOld;
+  rlSmall.rlim_cur = 64;
+  void (*pfnOld)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &rlSmall), 0);
+  const std::string strError = Thrown([&] { tr.Save_t(Fnm("Text/Big.txt")); });
+  setrlimit(RLIMIT_FSIZE, &rlOld);
+  signal(SIGXFSZ, pfnOld);
+
+  EXPECT_EQ(strError.rfind("Cannot write to file", 0), 0u) << strError;
+  EXPECT_STREQ(tr.GetName(), "Text/Src.txt");
 }

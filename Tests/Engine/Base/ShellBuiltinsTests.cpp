@@ -7,7 +7,10 @@
 
 #include "VfsTestSupport.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <limits>
 
@@ -162,6 +165,37 @@ TEST_F(ShellBuiltins, AFailingSymbolLeavesTheSavedSettingsAndKeepsItsLinesInTheT
   ASSERT_GE(strTemp.size(), strLast.size());
   EXPECT_EQ(strTemp.substr(strTemp.size() - strLast.size()), strLast);
   EXPECT_EQ(strTemp.find("tst_"), std::string::npos) << strTemp;
+}
+
+// A symbol of a wrong type stops the save while its lines still wait in the file's buffer; the
+// disk cannot take them (here: the process's file size limit), so closing the temporary fails
+// too. The save still ends in the first failure's warning and never throws.
+TEST_F(ShellBuiltins, AFailedCloseAfterAFailingSymbolEndsInTheWarning)
+{
+  const std::string strPath = WritePath("Scripts/PersistentSymbols.ini");
+  WriteFile(strPath, "// the user's settings\n");
+  DeclareSettings();
+  _pShell->DeclareSymbol("persistent user void tst_Nothing(void);", (void *)&Nothing);
+
+  struct rlimit rlOld;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &rlOld), 0);
+  struct rlimit rlSmall = rlOld;
+  rlSmall.rlim_cur = 64;
+  void (*pfnOld)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &rlSmall), 0);
+  bool bThrown = false;
+  try {
+    _pShell->StorePersistentSymbols(Fnm("Scripts/PersistentSymbols.ini"));
+  } catch (...) {
+    bThrown = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &rlOld);
+  signal(SIGXFSZ, pfnOld);
+
+  EXPECT_FALSE(bThrown);
+  const std::string strPrinted = Printed();
+  EXPECT_EQ(strPrinted, "Cannot save persistent symbols:\ntst_Nothing of wrong type\n");
+  EXPECT_EQ(ReadFile(strPath), "// the user's settings\n");
 }
 
 TEST_F(ShellBuiltins, StringFunctions)
