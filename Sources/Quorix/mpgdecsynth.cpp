@@ -11,6 +11,12 @@
 #include <cstdint>
 #include <cstring>
 
+// The window and DCT loops vectorise at -O3 with the same results (no fast-math, no
+// contraction); the synthesis is most of the decoding time.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#endif
+
 float ampegdecoder::dwin[1024];
 float ampegdecoder::dwin2[512];
 float ampegdecoder::dwin4[256];
@@ -99,22 +105,60 @@ void ampegdecoder::initsynth()
 
 // Unscaled DCT-II of size n, X[k] = sum x[i] cos((2i + 1) k pi / 2n), by the recursive
 // even/odd split: the sums give the even outputs, the differences times sectab the odd ones.
+// A template on the size, so that the compiler unrolls the whole recursion.
+template <int n> struct dct2n
+{
+  static inline void run(const float *x, float *out)
+  {
+    constexpr int h = n / 2;
+    float g[h], d[h], G[h], D[h + 1];
+    for (int i = 0; i < h; i++) {
+      g[i] = x[i] + x[n - 1 - i];
+      d[i] = (x[i] - x[n - 1 - i]) * ampegdecoder::sectab[h + i];
+    }
+    dct2n<h>::run(g, G);
+    dct2n<h>::run(d, D);
+    D[h] = 0;
+    for (int k = 0; k < h; k++) {
+      out[2 * k] = G[k];
+      out[2 * k + 1] = D[k] + D[k + 1];
+    }
+  }
+};
+template <> struct dct2n<1>
+{
+  static inline void run(const float *x, float *out) { out[0] = x[0]; }
+};
+
 static void dct2(float *x, float *out, int n)
 {
-  if (n == 1) { out[0] = x[0]; return; }
-  int h = n / 2;
-  float g[16], d[16], G[16], D[17];
-  for (int i = 0; i < h; i++) {
-    g[i] = x[i] + x[n - 1 - i];
-    d[i] = (x[i] - x[n - 1 - i]) * ampegdecoder::sectab[h + i];
+  if (n == 32) dct2n<32>::run(x, out);
+  else if (n == 16) dct2n<16>::run(x, out);
+  else dct2n<8>::run(x, out);
+}
+
+// The window of one slot: sample j is the sum over the 16 history slots q (in this order)
+// of w[q][j] times the DCT result termidx[q & 1][j] of slot q. That index runs up or down
+// over two halves of j, so each half is a plain loop over contiguous values.
+template <int n>
+static inline void windowslot(const float *w, const float *hist, int ringpos, float *pcm)
+{
+  constexpr int h = n / 2;
+  float acc[n];
+  for (int j = 0; j < n; j++) acc[j] = 0;
+  for (int q = 0; q < 16; q++) {
+    const float *v = hist + ((ringpos + q) & 15) * 32;
+    const float *wq = w + q * n;
+    if (!(q & 1)) {
+      for (int j = 0; j < h; j++) acc[j] += wq[j] * v[h + j];
+      acc[h] += wq[h] * v[0];
+      for (int j = h + 1; j < n; j++) acc[j] += wq[j] * v[3 * h - j];
+    } else {
+      for (int j = 0; j < h; j++) acc[j] += wq[j] * v[h - j];
+      for (int j = h; j < n; j++) acc[j] += wq[j] * v[j - h];
+    }
   }
-  dct2(g, G, h);
-  dct2(d, D, h);
-  D[h] = 0;
-  for (int k = 0; k < h; k++) {
-    out[2 * k] = G[k];
-    out[2 * k + 1] = D[k] + D[k + 1];
-  }
+  for (int j = 0; j < n; j++) pcm[j] = acc[j];
 }
 
 void ampegdecoder::fdctb32(float *a, float *, float *in) { dct2(in, a, 32); }
@@ -238,14 +282,9 @@ void ampegdecoder::synth(void *out, float (*ch0)[32], float (*ch1)[32])
       float *hist = (float *)ring[c];
       float *cur = hist + ringpos * 32;
       dct2(c ? R : L, cur, n);
-      for (int j = 0; j < n; j++) {
-        float sum = 0;
-        for (int q = 0; q < 16; q++) {
-          const float *h = hist + ((ringpos + q) & 15) * 32;
-          sum += w[q * n + j] * h[idx[q & 1][j]];
-        }
-        pcm[c][j] = sum;
-      }
+      if (n == 32) windowslot<32>(w, hist, ringpos, pcm[c]);
+      else if (n == 16) windowslot<16>(w, hist, ringpos, pcm[c]);
+      else windowslot<8>(w, hist, ringpos, pcm[c]);
     }
     ringpos = (ringpos + 15) & 15;
     if (!o) continue;
