@@ -109,6 +109,27 @@ TEST_F(InputTest, WheelNotchesArePressAndReleasePairs)
   }
 }
 
+TEST_F(InputTest, PrescanReadsTheAxesOnlyAndOnlyWhenAllowed)
+{
+  PushWheel(1);
+  Pump();
+  inp_bAllowPrescan = 0;
+  _pInput->GetInput(TRUE);
+  EXPECT_EQ(_pInput->GetAxisValue(AXIS_MOUSEZ), 0.0f);
+  EXPECT_FALSE(_pInput->in_bLastPrescan);
+
+  inp_bAllowPrescan = 1;
+  _pInput->GetInput(TRUE);
+  EXPECT_EQ(_pInput->GetAxisValue(AXIS_MOUSEZ), 120.0f);
+  EXPECT_TRUE(_pInput->in_bLastPrescan);
+  // the wheel's notch is left for the next full frame
+  EXPECT_EQ(Button(KID_MOUSEWHEELUP), 0);
+  EXPECT_EQ(_iMouseZ, 120);
+  _pInput->GetInput(FALSE);
+  EXPECT_EQ(Button(KID_MOUSEWHEELUP), 0xFF);
+  EXPECT_FALSE(_pInput->in_bLastPrescan);
+}
+
 TEST_F(InputTest, ClearInputZeroesButtonsAndReadings)
 {
   PushKey(SDL_KEYDOWN, SDLK_a);
