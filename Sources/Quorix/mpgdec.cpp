@@ -358,7 +358,10 @@ int ampegdecoder::rawseek(int target)
   if (pp > total) pp = total;
   int t = (int)(pp / unitbytes);
   int r = (int)(pp % unitbytes);
-  if (unitno == t + 1) {
+  // pcmbuf holds unit unitno - 1 only while some of it is unread: a read that decodes whole
+  // units straight into the caller's memory counts them without refreshing pcmbuf, which
+  // then still holds an older unit
+  if (unitno == t + 1 && pcmpos < unitbytes) {
     pcmpos = r;
     return (int)pp;
   }

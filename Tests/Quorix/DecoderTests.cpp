@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -181,6 +182,22 @@ TEST(QuorixConformance, LayerIAndIIComplianceStreams)
     Diff d = Compare(out, ref, refchans);
     EXPECT_LE(d.rms, 0.8) << "max " << d.maxabs;
     EXPECT_LE(d.maxabs, 3);
+
+    // The samples before truncation lie within rounding of the references everywhere; that
+    // holds only with the exact synthesis window (one tap off by 2^-16 already breaks it).
+    DirectDecoder fd;
+    ASSERT_EQ(fd.Open(dir + "/" + name + ".bit", 0, 0, 0), 0);
+    std::vector<uint8_t> raw = fd.ReadAll();
+    size_t n = std::min(raw.size() / 4, ref.size());
+    ASSERT_GE(n, last);
+    double worst = 0;
+    for (size_t i = 0; i < n; i++) {
+      float v;
+      memcpy(&v, &raw[4 * i], 4);
+      double clipped = std::min(32767.0, std::max(-32768.0, (double)v));
+      worst = std::max(worst, std::fabs(clipped - ref[i]));
+    }
+    EXPECT_LE(worst, 0.6);
   }
 }
 
@@ -352,6 +369,20 @@ TEST_F(DecoderFiles, SeeksLandOnTheSameSamplesAsReading)
       ASSERT_EQ(d.dec.read(got.data(), 3000), 3000);
       EXPECT_TRUE(std::equal(got.begin(), got.end(), ref.begin() + pos));
     }
+    // whole units read straight into the caller's memory leave an older unit in the decoder's
+    // own buffer: a seek back into the last of them must not serve that one
+    d.dec.seek(0);
+    std::vector<uint8_t> units(4608 * 3);
+    ASSERT_EQ(d.dec.read(units.data(), (int)units.size()), (int)units.size());
+    for (int pos : {4608 * 2 + 100, 4608 * 2}) {
+      SCOPED_TRACE(pos);
+      EXPECT_EQ(d.dec.seek(pos), pos);
+      std::vector<uint8_t> got(3000);
+      ASSERT_EQ(d.dec.read(got.data(), 3000), 3000);
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), ref.begin() + pos));
+      d.dec.seek(4608 * 3);
+      d.dec.read(nullptr, 4608 * 2);
+    }
     EXPECT_EQ(d.dec.seek(1 << 30), d.dec.ioctl(4)) << "seeks stop at the estimated length";
     EXPECT_EQ(d.dec.ioctl(4100, nullptr, 1), 0);
     EXPECT_EQ(d.dec.ioctl(4101), 1);
@@ -382,6 +413,10 @@ TEST_F(DecoderFiles, SeekInSecondsKeepsWholeSampleFrames)
     ASSERT_EQ(q.alRead(d, got, sizeof(got)), (int)sizeof(got));
     EXPECT_EQ(memcmp(got, ref.data() + pos, sizeof(got)), 0);
   }
+  int l, v, fr, st, r;
+  EXPECT_EQ(q.alGetMPXHeader(d, &l, &v, &fr, &st, &r), 0) << "a decoder is no source";
+  EXPECT_EQ(q.alOpenDecoder(d), 0);
+  EXPECT_EQ(q.alOpenSubFile(d, 0, 100), 0);
   q.alClose(f);  // the decoder keeps its file
   int16_t more[4];
   EXPECT_EQ(q.alRead(d, more, sizeof(more)), (int)sizeof(more));
@@ -492,6 +527,28 @@ TEST_F(DecoderFiles, OutputControls)
   EXPECT_EQ(run(4098, ones), ref);
 }
 
+TEST_F(DecoderFiles, EqualiserGainsFoldOntoTheReducedRate)
+{
+  // at half rate pairs, at quarter rate fours of the 32 gains are averaged: gains 0, 1 (or
+  // 0, 0, 1, 1) act exactly as a volume of 0.5
+  float half = 0.5f;
+  for (int down : {1, 2}) {
+    SCOPED_TRACE(down);
+    const int span = 1 << down;
+    float g[32];
+    for (int i = 0; i < 32; i++) g[i] = i % span < span / 2 ? 0.0f : 1.0f;
+    auto run = [&](int cmd, void *p) {
+      DirectDecoder d;
+      EXPECT_EQ(d.Open(stereo48, 1, down, 2), 0);
+      d.dec.ioctl(cmd, p);
+      return d.ReadAll();
+    };
+    std::vector<uint8_t> eq = run(4098, g);
+    EXPECT_EQ(eq, run(4096, &half));
+    EXPECT_NE(eq, run(4096, nullptr));
+  }
+}
+
 TEST(QuorixSynthesis, SamplesAreTruncatedAndClipped)
 {
   struct Case { float in; int out; };
@@ -511,6 +568,23 @@ TEST_F(DecoderFiles, SourcesThatCannotSeek)
   EXPECT_EQ(d.dec.ioctl(4), 0) << "no length without seeking";
   EXPECT_EQ(d.dec.seek(9216), 0);
   EXPECT_EQ(d.ReadAll(), ref);
+}
+
+TEST_F(DecoderFiles, AFileThatShrinksWhileDecodedEnds)
+{
+  // the source still reports its old length, so only the empty reads tell that the data ended
+  std::vector<uint8_t> clean = ReadFile(stereo48);
+  std::string path = Save("shrinking.mp2", clean);
+  std::vector<uint8_t> ref = Decode(stereo48);
+  DirectDecoder d;
+  ASSERT_EQ(d.Open(path), 0);
+  std::vector<uint8_t> first(4608);
+  ASSERT_EQ(d.dec.read(first.data(), 4608), 4608);
+  ASSERT_EQ(truncate(path.c_str(), 576 * 20), 0);
+  std::vector<uint8_t> rest = d.ReadAll();
+  EXPECT_LT(rest.size(), ref.size() - 4608);
+  EXPECT_GE(rest.size(), 4608u * 5);
+  EXPECT_TRUE(std::equal(rest.begin(), rest.begin() + 4608 * 5, ref.begin() + 4608));
 }
 
 TEST_F(DecoderFiles, ClosingADecoderLeavesItsSourceAlone)

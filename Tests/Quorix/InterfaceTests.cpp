@@ -192,6 +192,16 @@ TEST_F(Interface, InputFilesMustBeRegularAndAreNeverCreated)
   EXPECT_EQ(q.alOpenInputFile("/dev/zero"), 0);
   EXPECT_EQ(q.alOpenInputFile(dir.path.c_str()), 0);
   EXPECT_EQ(q.alOpenInputFile(nullptr), 0);
+  // lengths must fit the streams' 32-bit positions (sparse files, nothing is written)
+  std::string big = dir.File("big");
+  WriteFile(big, {});
+  ASSERT_EQ(truncate(big.c_str(), 2147483648LL), 0);
+  EXPECT_EQ(q.alOpenInputFile(big.c_str()), 0);
+  ASSERT_EQ(truncate(big.c_str(), 2147483647LL), 0);
+  int h = q.alOpenInputFile(big.c_str());
+  EXPECT_EQ(h, 1) << "just below 2^31 bytes opens";
+  q.alClose(h);
+  unlink(big.c_str());
   std::string missing = dir.File("missing");
   EXPECT_EQ(q.alOpenInputFile(missing.c_str()), 0);
   EXPECT_NE(access(missing.c_str(), F_OK), 0);
