@@ -1,0 +1,221 @@
+// Mouse motion through a real X server: Xvfb with the XTest extension moves the pointer, SDL's
+// X11 driver turns that into relative motion, and the input reads it. Skipped where there is
+// no Xvfb or no XTest library.
+
+#include "SDL/SDLTestSupport.h"
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+typedef void *(*XOpenDisplay_t)(const char *);
+typedef int (*XFlush_t)(void *);
+typedef int (*XCloseDisplay_t)(void *);
+typedef int (*XTestFakeRelativeMotionEvent_t)(void *, int, int, unsigned long);
+
+// One X server for the whole test program, stopped when the program ends.
+class XvfbEnvironment : public ::testing::Environment {
+public:
+  static pid_t s_pidXvfb;
+  static std::string s_strDisplay;
+
+  // Starts Xvfb on a display number of its own choosing, once; "" when it cannot.
+  static const std::string &Display(void)
+  {
+    if (s_pidXvfb != -1) {
+      return s_strDisplay;
+    }
+    int aiPipe[2];
+    if (pipe(aiPipe) != 0) {
+      return s_strDisplay;
+    }
+    s_pidXvfb = fork();
+    if (s_pidXvfb == 0) {
+      close(aiPipe[0]);
+      std::string strFD = std::to_string(aiPipe[1]);
+      if (freopen("/dev/null", "w", stderr) == NULL) {
+        _exit(127);
+      }
+      execlp("Xvfb", "Xvfb", "-displayfd", strFD.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+             (char *)NULL);
+      _exit(127);
+    }
+    close(aiPipe[1]);
+    char ach[32] = {0};
+    ssize_t ct = s_pidXvfb > 0 ? read(aiPipe[0], ach, sizeof(ach) - 1) : -1;
+    close(aiPipe[0]);
+    if (ct > 0) {
+      s_strDisplay = std::string(":") + std::to_string(atoi(ach));
+    }
+    return s_strDisplay;
+  }
+  void TearDown() override
+  {
+    if (s_pidXvfb > 0) {
+      kill(s_pidXvfb, SIGTERM);
+      waitpid(s_pidXvfb, NULL, 0);
+    }
+  }
+};
+pid_t XvfbEnvironment::s_pidXvfb = -1;
+std::string XvfbEnvironment::s_strDisplay;
+const ::testing::Environment *const _penvXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+class InputMotionTest : public ::testing::Test {
+protected:
+  void *m_hX11 = nullptr;
+  void *m_hXtst = nullptr;
+  void *m_pDisplay = nullptr;
+  XFlush_t m_pfnFlush = nullptr;
+  XCloseDisplay_t m_pfnClose = nullptr;
+  XTestFakeRelativeMotionEvent_t m_pfnMove = nullptr;
+  SDL_Window *m_pWindow = nullptr;
+
+  void SetUp() override
+  {
+    m_hX11 = dlopen("libX11.so.6", RTLD_NOW);
+    m_hXtst = dlopen("libXtst.so.6", RTLD_NOW);
+    if (m_hX11 == nullptr || m_hXtst == nullptr) {
+      GTEST_SKIP() << "no libX11 or libXtst: pointer motion cannot be made";
+    }
+    auto pfnOpen = (XOpenDisplay_t)dlsym(m_hX11, "XOpenDisplay");
+    m_pfnFlush = (XFlush_t)dlsym(m_hX11, "XFlush");
+    m_pfnClose = (XCloseDisplay_t)dlsym(m_hX11, "XCloseDisplay");
+    m_pfnMove = (XTestFakeRelativeMotionEvent_t)dlsym(m_hXtst, "XTestFakeRelativeMotionEvent");
+    ASSERT_TRUE(pfnOpen && m_pfnFlush && m_pfnClose && m_pfnMove);
+
+    std::string strDisplay = XvfbEnvironment::Display();
+    if (strDisplay == "") {
+      GTEST_SKIP() << "Xvfb could not be started";
+    }
+    setenv("DISPLAY", strDisplay.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    int iInit = -1;
+    for (int iTry = 0; iTry < 20 && iInit != 0; iTry++) {
+      iInit = SDL_Init(SDL_INIT_VIDEO);
+      if (iInit != 0) {
+        SDL_Delay(50);
+      }
+    }
+    ASSERT_EQ(iInit, 0) << SDL_GetError();
+    m_pDisplay = pfnOpen(strDisplay.c_str());
+    ASSERT_NE(m_pDisplay, nullptr);
+
+    if (_pConsole == NULL) {
+      _pConsole = new CConsole;
+    }
+    _pShell = new CShell;
+    _pShell->Initialize();
+    _pInput = new CInput;
+    m_pWindow = SDL_CreateWindow("motion", 0, 0, 320, 240, SDL_WINDOW_SHOWN);
+    ASSERT_NE(m_pWindow, nullptr) << SDL_GetError();
+    SDL_RaiseWindow(m_pWindow);
+    for (int i = 0; i < 20; i++) {
+      SDL_PumpEvents();
+      SDL_Delay(5);
+    }
+    _pInput->EnableInput(m_pWindow);   // grabs the mouse: relative motion from here on
+    ASSERT_TRUE(SDL_GetRelativeMouseMode());
+    Settle();
+    _pInput->GetInput(FALSE);
+  }
+
+  void TearDown() override
+  {
+    if (_pInput != NULL) {
+      _pInput->DisableInput();
+      delete _pInput;
+      _pInput = NULL;
+    }
+    delete _pShell;
+    _pShell = NULL;
+    if (m_pWindow != nullptr) {
+      SDL_DestroyWindow(m_pWindow);
+    }
+    if (m_pDisplay != nullptr) {
+      m_pfnClose(m_pDisplay);
+    }
+    SDL_Quit();
+    inp_bInvertMouse = 0;
+    inp_bMousePrecision = 0;
+    inp_bFilterMouse = 0;
+  }
+
+  // Drains whatever the X server still sends, through the engine's pump.
+  void Settle(void)
+  {
+    SDL_Event event;
+    for (int i = 0; i < 10; i++) {
+      SDL_FlushEvent(SDL_POLLSENTINEL);
+      while (ZE_SDL_InputEventPoll(&event)) {
+      }
+      SDL_Delay(5);
+    }
+  }
+
+  // Moves the pointer by (dx, dy) and pumps until SDL has seen all of it; then one frame.
+  void MoveAndSample(int iDX, int iDY)
+  {
+    m_pfnMove(m_pDisplay, iDX, iDY, 0);
+    m_pfnFlush(m_pDisplay);
+    int iSeenX = 0, iSeenY = 0;
+    for (int i = 0; i < 400 && (iSeenX != iDX || iSeenY != iDY); i++) {
+      SDL_FlushEvent(SDL_POLLSENTINEL);
+      SDL_Event event;
+      while (ZE_SDL_InputEventPoll(&event)) {
+        if (event.type == SDL_MOUSEMOTION) {
+          iSeenX += event.motion.xrel;
+          iSeenY += event.motion.yrel;
+        }
+      }
+      SDL_Delay(2);
+    }
+    ASSERT_EQ(iSeenX, iDX);
+    ASSERT_EQ(iSeenY, iDY);
+    _pInput->GetInput(FALSE);
+  }
+  static FLOAT X(void) { return _pInput->GetAxisValue(AXIS_MOUSEX); }
+  static FLOAT Y(void) { return _pInput->GetAxisValue(AXIS_MOUSEY); }
+};
+
+TEST_F(InputMotionTest, MouseAxesFollowTheSettings)
+{
+  // default settings: acceleration allowed, so a quarter of the counts; downward reads negative
+  MoveAndSample(8, 20);
+  EXPECT_FLOAT_EQ(X(), 2.0f);
+  EXPECT_FLOAT_EQ(Y(), -5.0f);
+
+  inp_bInvertMouse = 1;
+  MoveAndSample(0, 20);
+  EXPECT_FLOAT_EQ(Y(), 5.0f);
+  EXPECT_FLOAT_EQ(X(), 0.0f);
+
+  // no motion in a frame reads 0
+  _pInput->GetInput(FALSE);
+  EXPECT_FLOAT_EQ(Y(), 0.0f);
+}
+
+TEST_F(InputMotionTest, PrecisionSlowsFromTheSixthSlowFrame)
+{
+  inp_bMousePrecision = 1;
+  for (int iCall = 1; iCall <= 5; iCall++) {
+    MoveAndSample(4, 0);
+    EXPECT_FLOAT_EQ(X(), 1.0f) << "slow frame " << iCall;
+  }
+  MoveAndSample(4, 0);
+  EXPECT_FLOAT_EQ(X(), 0.25f);
+  // one fast frame resets the slow-motion time
+  MoveAndSample(40, 0);
+  EXPECT_FLOAT_EQ(X(), 10.0f);
+  MoveAndSample(4, 0);
+  EXPECT_FLOAT_EQ(X(), 1.0f);
+}
+
+}  // namespace
