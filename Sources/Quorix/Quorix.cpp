@@ -99,6 +99,10 @@ int SetSlaveStream(int h, int hSlave, int slot)
 {
   if (!InUse(h) || slot < 0 || slot > 1) return 0;
   StreamEntry &e = _astStreams[h];
+  // a window or decoder reads the stream in its slot 1: releasing or replacing that one
+  // would leave it reading a deleted stream
+  if (slot == 1 && e.slaves[1] != 0 && (e.kind == KIND_DECODER || e.kind == KIND_SUBFILE))
+    return hSlave == e.slaves[1];
   if (hSlave != 0) {
     // a stream holding itself, directly or through its slaves, could never be freed
     if (!InUse(hSlave) || hSlave == h || Holds(hSlave, h)) return 0;

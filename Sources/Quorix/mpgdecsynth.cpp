@@ -246,7 +246,6 @@ void ampegdecoder::synth(void *out, float (*ch0)[32], float (*ch1)[32])
 {
   const int n = 32 >> downshift;
   const float *w = downshift == 0 ? dwin : downshift == 1 ? dwin2 : dwin4;
-  const int16_t (*idx)[32] = termidx[downshift];
   unsigned char *o = (unsigned char *)out;
   const bool stereosrc = srcchans == 2;
   for (int s = 0; s < 36; s++) {

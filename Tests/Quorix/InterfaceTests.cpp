@@ -155,11 +155,18 @@ TEST_F(Interface, SlavesCannotFormACycle)
   EXPECT_EQ(q.SetSlaveStream(w, w2, 0), 0);
   EXPECT_EQ(q.SetSlaveStream(w, 2, 0), 0) << "slot 2 does not exist";
   int g = q.alOpenInputFile(file.c_str());
+  // slot 1 of a window holds the stream it reads: it stays as it is while the window lives
+  q.alClose(f);
+  EXPECT_EQ(q.SetSlaveStream(w, 0, 1), 0);
+  EXPECT_EQ(q.SetSlaveStream(w, g, 1), 0);
+  EXPECT_EQ(q.SetSlaveStream(w, f, 1), 1) << "the same stream again changes nothing";
+  unsigned char b[3];
+  EXPECT_EQ(q.alRead(w, b, 3), 3);
+  EXPECT_EQ(b[2], 2);
   EXPECT_EQ(q.SetSlaveStream(w2, g, 0), 1);
   EXPECT_EQ(q.SetSlaveStream(w2, 0, 0), 1) << "clearing a slot releases its stream";
   q.alClose(g);
   EXPECT_EQ(q.alOpenInputFile(file.c_str()), g);
-  q.alClose(f);
   q.alClose(w);
   q.alClose(w2);
   EXPECT_EQ(q.alOpenInputFile(file.c_str()), 1);
