@@ -273,6 +273,16 @@ static void DeleteSingleton(Type *&p)
 
 void ZE_EndEngine(void)
 {
+  // The fonts outlive the stocks and the timer, and a stock leaves the objects still in use to
+  // their users; a texture freed after the timer is gone cannot be cleared. So the fonts hand
+  // their texture back now, and the texture stock frees it with the rest.
+  if (_pfdDisplayFont != NULL) {
+    _pfdDisplayFont->Clear();
+  }
+  if (_pfdConsoleFont != NULL) {
+    _pfdConsoleFont->Clear();
+  }
+
   DeleteSingleton(_pEntityClassStock);
   DeleteSingleton(_pModelStock);
   DeleteSingleton(_pSoundStock);

@@ -276,6 +276,8 @@ TEST_F(EngineTest, DefaultFontsLoadWithTheirSpacing)
   EXPECT_EQ(_pfdDisplayFont->fd_ptdTexture, _pfdConsoleFont->fd_ptdTexture);
   EXPECT_EQ(_pfdConsoleFont->fd_ptdTexture->GetUsedCount(), 2);
 
+  // the fonts go after the stocks and the timer: their texture must still be freed, and the
+  // sanitizer build's leak check sees whether it is
   ZE_EndEngine();
   EXPECT_EQ(_pfdDisplayFont, nullptr);
   EXPECT_EQ(_pfdConsoleFont, nullptr);
