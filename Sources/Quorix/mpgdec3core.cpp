@@ -595,8 +595,10 @@ void jointstereo(const grsistruct& right, float (*xr)[576], const int* sfr, int 
 
   for (int i = 0; i < 576; i++)
     ispos[i] = NOIS;
-  // The default position of a band that has no scale factor of its own: equal levels.
-  int defpos = row == 2 ? 3 : 0;
+  // A top band without a scale factor of its own whose band below is not intensity coded:
+  // no intensity in MPEG-1; in MPEG-2 and 2.5 position 0 (equal levels), as the reference
+  // decodings of intensity-coded low-rate streams show.
+  int defpos = row == 2 ? NOIS : 0;
   int longbands;
   int longallowed = 1;
   if (right.blocktype == 2)
@@ -623,7 +625,7 @@ void jointstereo(const grsistruct& right, float (*xr)[576], const int* sfr, int 
       if (first > 3)
         longallowed = 0;
       // Band 12 has no scale factor of its own: it repeats band 11, or takes the default
-      // position when band 11 is not intensity coded.
+      // when band 11 is not intensity coded.
       int p = defpos;
       for (int k = first; k <= 12; k++)
       {
@@ -650,7 +652,7 @@ void jointstereo(const grsistruct& right, float (*xr)[576], const int* sfr, int 
     while (band < longbands && b.sfbandl[band] <= last)
       band++;
     // Band 21 has no scale factor of its own: it repeats band 20, or takes the default
-    // position when band 20 is not intensity coded.
+    // when band 20 is not intensity coded.
     int p = defpos;
     for (int k = band; k < longbands; k++)
     {

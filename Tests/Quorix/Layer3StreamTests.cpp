@@ -219,6 +219,92 @@ TEST(Layer3Conformance, ComplianceStreamsMatchTheirReferences)
   q.alEndLibrary();
 }
 
+TEST(Layer3Conformance, StereoSectionsOfTheModeStreamMatchTheirReference)
+{
+  // l3-he_mode holds 10 single-channel frames, then 100 two-channel frames (stereo, dual
+  // channel, then joint stereo with mid/side, intensity and both), then single-channel
+  // frames again; its reference has one or two channels per frame accordingly. A change of
+  // channel class ends a decoding, so each run of one class (dual channel; stereo and joint
+  // stereo) is read through a window from its first frame. The first two units of a window
+  // reach back into frames it leaves out, and the third overlaps the second, so each
+  // comparison starts three units in.
+  std::string dir = TestDataDir();
+  if (dir.empty())
+    GTEST_SKIP() << "MPEG compliance streams not found (ZE_TESTDATA_DIR)";
+  std::string path = dir + "/l3-he_mode.bit";
+  std::vector<uint8_t> bytes = ReadFile(path);
+  std::vector<int16_t> ref = ToSamples(ReadFile(dir + "/l3-he_mode.pcm"));
+  // Frames from the headers (MPEG-1 layer III, no free format in this stream).
+  static const int kbps[15] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+  static const int hz[3] = {44100, 48000, 32000};
+  std::vector<size_t> offsets, refat;
+  std::vector<int> modes, exts;
+  size_t refpos = 0;
+  for (size_t at = 0; at + 4 <= bytes.size();)
+  {
+    uint32_t h = uint32_t(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+    ASSERT_EQ(h >> 21, 0x7FFu) << "frame " << offsets.size();
+    offsets.push_back(at);
+    modes.push_back(h >> 6 & 3);
+    exts.push_back(h >> 4 & 3);
+    refat.push_back(refpos);
+    refpos += modes.back() == 3 ? 1152 : 2304;
+    at += 144000 * kbps[h >> 12 & 15] / hz[h >> 10 & 3] + (h >> 9 & 1);
+  }
+  offsets.push_back(bytes.size());
+  ASSERT_EQ(ref.size(), refpos);
+  // Every joint-stereo mode extension is compared.
+  int extsseen = 0;
+  for (size_t i = 0; i < modes.size(); i++)
+    if (modes[i] == 1)
+      extsseen |= 1 << exts[i];
+  ASSERT_EQ(extsseen, 15);
+
+  QuorixLib q;
+  ASSERT_TRUE(q.Load());
+  q.alInitLibrary();
+  int f = q.alOpenInputFile(path.c_str());
+  ASSERT_NE(f, 0);
+  auto cls = [&](size_t i) { return modes[i] == 1 ? 0 : modes[i]; };
+  const size_t skip = 3;
+  int runs = 0;
+  for (size_t first = 0, end; first < modes.size(); first = end)
+  {
+    end = first + 1;
+    while (end < modes.size() && cls(end) == cls(first))
+      end++;
+    if (modes[first] == 3)
+      continue;
+    runs++;
+    SCOPED_TRACE("frames " + std::to_string(first) + " to " + std::to_string(end - 1));
+    int w = q.alOpenSubFile(f, (int)offsets[first], (int)(offsets[end] - offsets[first]));
+    ASSERT_NE(w, 0);
+    int d = q.alOpenDecoder(w);
+    ASSERT_NE(d, 0);
+    std::vector<int16_t> out, buf(4608);
+    for (int got; (got = q.alRead(d, buf.data(), 9216)) > 0;)
+      out.insert(out.end(), buf.begin(), buf.begin() + got / 2);
+    q.alClose(d);
+    q.alClose(w);
+    // (and one unit more: the overlap tail of the last frame)
+    ASSERT_GE(out.size(), (end - first) * 2304);
+    // Ten frames at a time (one mode extension each), so that a fault shows where it is.
+    for (size_t u = first + skip; u < end; u += 10)
+    {
+      size_t n = std::min(end - u, (size_t)10) * 2304;
+      std::vector<int16_t> a(out.begin() + (u - first) * 2304, out.begin() + (u - first) * 2304 + n);
+      std::vector<int16_t> b(ref.begin() + refat[u], ref.begin() + refat[u] + n);
+      Diff dd = Compare(a, b, 2);
+      EXPECT_LE(dd.rms, 0.8) << "from frame " << u << " (mode " << modes[u] << ", extension "
+                             << exts[u] << "), max " << dd.maxabs;
+      EXPECT_LE(dd.maxabs, 3) << "from frame " << u;
+    }
+  }
+  EXPECT_EQ(runs, 2);
+  q.alClose(f);
+  q.alEndLibrary();
+}
+
 TEST(Layer3Conformance, FreeFormatIsRefused)
 {
   std::string dir = TestDataDir();

@@ -605,9 +605,9 @@ TEST_F(Layer3, Mpeg2IllegalIntensityPositionIsTheLargestValueOfItsLength)
 TEST_F(Layer3, TopBandTakesTheDefaultPositionWhenTheBandBelowIsNotIntensityCoded)
 {
   // Right channel nonzero up to band 20: band 21 is the only intensity band and, having no
-  // scale factor, gets the default position, equal levels: 3 (0.5, 0.5) in MPEG-1,
-  // 0 (1, 1) in MPEG-2.
-  struct Case { int version, isrow; float kl, kr; } cases[] = {{0, 2, 0.5f, 0.5f},
+  // scale factor, gets the default: no intensity in MPEG-1 (the lines stay as they are),
+  // position 0 (1, 1) in MPEG-2.
+  struct Case { int version, isrow; float kl, kr; } cases[] = {{0, 2, 1.0f, 0.0f},
                                                                  {1, 0, 1.0f, 1.0f}};
   for (auto c : cases)
   {
@@ -625,6 +625,7 @@ TEST_F(Layer3, TopBandTakesTheDefaultPositionWhenTheBandBelowIsNotIntensityCoded
     int ispos[576];
     l3::jointstereo(right, xr, sfr, 1, ispos, 576, b);
     int line = b.sfbandl[21];
+    EXPECT_EQ(ispos[line], c.version ? 0 : (int)l3::NOIS) << "version " << c.version;
     EXPECT_NEAR(xr[0][line], 4.0f * c.kl, 1e-6) << "version " << c.version;
     EXPECT_NEAR(xr[1][line], 4.0f * c.kr, 1e-6);
     EXPECT_EQ(xr[0][line - 1], 4.0f);
