@@ -221,8 +221,8 @@ TEST(Layer3Conformance, ComplianceStreamsMatchTheirReferences)
 
 TEST(Layer3Conformance, StereoSectionsOfTheModeStreamMatchTheirReference)
 {
-  // l3-he_mode holds 10 single-channel frames, then 100 two-channel frames (stereo, dual
-  // channel, then joint stereo with mid/side, intensity and both), then single-channel
+  // l3-he_mode holds 10 single-channel frames, then 100 two-channel frames (dual channel,
+  // stereo, then joint stereo with mid/side, intensity and both), then single-channel
   // frames again; its reference has one or two channels per frame accordingly. A change of
   // channel class ends a decoding, so each run of one class (dual channel; stereo and joint
   // stereo) is read through a window from its first frame. The first two units of a window
