@@ -161,13 +161,14 @@ void ampegdecoder::decode3()
       decodehdr(0);
     if (!fhrateidx)
     {
-      // No frame: the pending overlap ends the sound, then silence.
+      // No frame: the pending overlap ends the sound in the next granule, then silence
+      // (the tail once; a second copy would be heard as an echo of it).
       for (int g = a; g < 2; g++)
         for (int c = 0; c < 2; c++)
           for (int t = 0; t < 18; t++)
             for (int sb = 0; sb < 32; sb++)
             {
-              float v = l3overlap[c][18 * sb + t];
+              float v = g == a ? l3overlap[c][18 * sb + t] : 0.0f;
               sbsamples[c][18 * g + t][sb] = (sb & t & 1) ? -v : v;
             }
       memset(l3overlap, 0, sizeof l3overlap);

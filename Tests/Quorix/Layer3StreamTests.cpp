@@ -552,9 +552,51 @@ struct OpenDecoder : ampegdecoder
     openlayer3(rate);
     return prerollunits;
   }
+
+  // Decodes a unit whose first frame is missing while a known overlap is pending.
+  void MissingFrame(int version)
+  {
+    stversion = version;
+    stfreqidx = 0;
+    stchanclass = 0;
+    openlayer3(0);
+    for (int c = 0; c < 2; c++)
+      for (int i = 0; i < 576; i++)
+        l3overlap[c][i] = 1.0f + c * 576 + i;
+    memset(sbsamples, 0x55, sizeof sbsamples);
+    fhrateidx = 0;
+    decode3();
+  }
+  float Slot(int c, int t, int sb) const { return sbsamples[c][t][sb]; }
+  float Overlap(int c, int i) const { return l3overlap[c][i]; }
 };
 
 } // namespace
+
+TEST(Layer3Stream, AMissingFrameDeliversThePendingOverlapOnceThenSilence)
+{
+  // The tail goes into the granule after the last frame (odd slots of odd subbands
+  // inverted); the unit's later granule is silent, not a second copy of the tail.
+  ampegdecoder::inittables();
+  for (int version : {0, 1})
+  {
+    SCOPED_TRACE(version ? "MPEG-2" : "MPEG-1");
+    auto* d = new OpenDecoder;
+    d->MissingFrame(version);
+    for (int c = 0; c < 2; c++)
+      for (int sb = 0; sb < 32; sb++)
+        for (int t = 0; t < 18; t++)
+        {
+          float v = 1.0f + c * 576 + 18 * sb + t;
+          ASSERT_EQ(d->Slot(c, t, sb), (sb & t & 1) ? -v : v) << c << " " << sb << " " << t;
+          ASSERT_EQ(d->Slot(c, 18 + t, sb), 0.0f) << c << " " << sb << " " << t;
+        }
+    for (int c = 0; c < 2; c++)
+      for (int i = 0; i < 576; i++)
+        ASSERT_EQ(d->Overlap(c, i), 0.0f);
+    delete d;
+  }
+}
 
 TEST(Layer3Stream, PrerollUnitsFollowTheNominalUnitSizeAndSurviveTinyRates)
 {
