@@ -1,3 +1,5 @@
+#include "Base/StreamTestSupport.h"
+
 #include <Engine/Engine.h>
 #include <Engine/Engine_internal.h>
 
@@ -26,9 +28,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+using streamtest::ReadFile;
 
 namespace {
 
@@ -77,13 +80,6 @@ protected:
     ZE_EndEngine();
     std::string strCommand = "rm -rf '" + m_strHome + "'";
     EXPECT_EQ(system(strCommand.c_str()), 0);
-  }
-  static std::string ReadFile(const std::string &strPath)
-  {
-    std::ifstream f(strPath, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
   }
 };
 

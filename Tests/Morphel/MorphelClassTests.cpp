@@ -425,9 +425,7 @@ TEST(MorphelClass, ErrorsFailTheRunAndLeaveNoOutput)
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strSource);
     MorphelDir dir;
-    dir.Write("Thing.es", c.strSource);
-    MorphelResult res = dir.Run("Thing.es");
-    EXPECT_EQ(res.iExitCode, 1);
+    MorphelResult res = dir.Reject("Thing.es", c.strSource);
     std::string strExpected;
     std::istringstream ss(c.strErrors);
     for (std::string strRow; std::getline(ss, strRow);) {

@@ -138,9 +138,7 @@ TEST(MorphelDriver, FailedRunLeavesOutputsAsTheyWere)
   dir.Translate("Thing.es", ClassSource("0"));
   const std::string aOld[] = {dir.Read("Thing.cpp"), dir.Read("Thing.h"), dir.Read("Thing_tables.h")};
 
-  dir.Write("Thing.es", ClassSource("0") + "@\n");
-  MorphelResult res = dir.Run("Thing.es");
-  EXPECT_EQ(res.iExitCode, 1);
+  MorphelResult res = dir.Reject("Thing.es", ClassSource("0") + "@\n");
   EXPECT_EQ(res.strErr, ErrorLine(dir, "Thing.es", 11, "Unrecognized character '@' (ASCII 0x40)\n"));
   EXPECT_EQ(dir.Read("Thing.cpp"), aOld[0]);
   EXPECT_EQ(dir.Read("Thing.h"), aOld[1]);
@@ -226,9 +224,7 @@ TEST(MorphelDriver, LongInputPathsAreKeptWhole)
     strRel += std::string(200, 'a' + i) + "/";
   }
   strRel += "Thing.es";
-  dir.Write(strRel, "7\n%{\n%}\n@");
-  MorphelResult res = dir.Run(strRel);
-  EXPECT_EQ(res.iExitCode, 1);
+  MorphelResult res = dir.Reject(strRel, "7\n%{\n%}\n@");
   EXPECT_EQ(res.strErr, ErrorLine(dir, strRel, 4, "Unrecognized character '@' (ASCII 0x40)\n"));
 
   dir.Translate(strRel, "7\n%{\n%}\n");
@@ -315,18 +311,14 @@ TEST(MorphelScanner, KeywordsBlocksAndCommentEdges)
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strSource);
     MorphelDir dir;
-    dir.Write("Thing.es", c.strSource);
-    MorphelResult res = dir.Run("Thing.es");
-    EXPECT_EQ(res.iExitCode, 1);
+    MorphelResult res = dir.Reject("Thing.es", c.strSource);
     EXPECT_NE(res.strErr.find(std::string("Error: ") + c.strError), std::string::npos) << res.strErr;
   }
 
   // A backslash does not protect a quote: the literal ends there and its last quote is alone.
   {
     MorphelDir dir;
-    dir.Write("Thing.es", ClassSource("(\"a\\\"b\")"));
-    MorphelResult res = dir.Run("Thing.es");
-    EXPECT_EQ(res.iExitCode, 1);
+    MorphelResult res = dir.Reject("Thing.es", ClassSource("(\"a\\\"b\")"));
     EXPECT_EQ(res.strErr, ErrorLine(dir, "Thing.es", 6, "Unrecognized character '\"' (ASCII 0x22)\n"));
   }
 
@@ -371,9 +363,7 @@ TEST(MorphelParser, SyntaxErrorsNameTheExpectedTokens)
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strSource);
     MorphelDir dir;
-    dir.Write("Thing.es", c.strSource);
-    MorphelResult res = dir.Run("Thing.es");
-    EXPECT_EQ(res.iExitCode, 1);
+    MorphelResult res = dir.Reject("Thing.es", c.strSource);
     EXPECT_EQ(res.strErr, ErrorLine(dir, "Thing.es", c.iLine, c.strMessage));
     EXPECT_EQ(dir.List(), "./Thing.es\n");
   }
@@ -382,9 +372,7 @@ TEST(MorphelParser, SyntaxErrorsNameTheExpectedTokens)
 TEST(MorphelParser, DeepNestingExhaustsTheStacks)
 {
   MorphelDir dir;
-  dir.Write("Thing.es", ClassSource(std::string(1200, '(') + "1" + std::string(1200, ')')));
-  MorphelResult res = dir.Run("Thing.es");
-  EXPECT_EQ(res.iExitCode, 1);
+  MorphelResult res = dir.Reject("Thing.es", ClassSource(std::string(1200, '(') + "1" + std::string(1200, ')')));
   EXPECT_EQ(res.strErr, ErrorLine(dir, "Thing.es", 6, "memory exhausted"));
   EXPECT_EQ(dir.List(), "./Thing.es\n");
 }

@@ -386,9 +386,7 @@ TEST(MorphelProcedures, ErrorsFailTheRunAndLeaveNoOutput)
   for (const Case &c : aCases) {
     SCOPED_TRACE(std::string(c.strFunctions) + c.strProcedures);
     MorphelDir dir;
-    dir.Write("Thing.es", Thing(c.strFunctions, c.strProcedures, c.strThumbnail));
-    MorphelResult res = dir.Run("Thing.es");
-    EXPECT_EQ(res.iExitCode, 1);
+    MorphelResult res = dir.Reject("Thing.es", Thing(c.strFunctions, c.strProcedures, c.strThumbnail));
     std::string strExpected;
     std::istringstream ss(c.strErrors);
     for (std::string strMessage; std::getline(ss, strMessage);) {

@@ -52,13 +52,7 @@ public:
     f << strContent;
   }
 
-  std::string Read(const std::string &strRel) const
-  {
-    std::ifstream f(Path(strRel), std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
+  std::string Read(const std::string &strRel) const { return ReadAbs(Path(strRel)); }
 
   bool Exists(const std::string &strRel) const
   {
@@ -71,10 +65,7 @@ public:
   {
     std::string strCmd = "cd '" + m_strWork + "' && find . -mindepth 1 | sort > ../list";
     EXPECT_EQ(system(strCmd.c_str()), 0);
-    std::ifstream f(m_strRoot + "/list");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
+    return ReadAbs(m_strRoot + "/list");
   }
 
   // Runs Morphel in the working directory with the arguments as they are (no quoting needed
@@ -98,6 +89,15 @@ public:
     Write(strRel, strSource);
     MorphelResult res = Run(strRel + " " + strOption);
     ASSERT_EQ(res.iExitCode, 0) << res.strErr;
+  }
+
+  // Translates one source that must fail; the messages are the caller's to check.
+  MorphelResult Reject(const std::string &strRel, const std::string &strSource) const
+  {
+    Write(strRel, strSource);
+    MorphelResult res = Run(strRel);
+    EXPECT_EQ(res.iExitCode, 1) << res.strErr;
+    return res;
   }
 
   // Copies a source kept with the tests (Tests/Morphel/Sources) into the working directory.

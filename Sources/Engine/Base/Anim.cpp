@@ -670,15 +670,7 @@ void CAnimObject::StartAnim(INDEX iNew)
   if (ao_pData == NULL) {
     return;
   }
-  if (iNew >= ao_pData->ad_ctAnims) {
-    iNew = 0;
-  }
-  if (iNew != ao_iAnim) {
-    ao_tmStart = CurrentTick();
-  }
-  ao_iAnim = iNew;
-  ao_iPreviousAnim = iNew;
-  MarkChanged();
+  SetAnim(iNew);
   ao_ulPlayFlags = APF_LOOPING;
 }
 

@@ -120,70 +120,74 @@ static void BindWithReplacing_t(Object &obj, CTFileName &fnm)
   }
 }
 
+// Texture, animation and model objects alike begin with the file name of their bound data
+// (empty when unbound) and go on with their own state.
+template<class Object>
+static void WriteBoundObject_t(CTStream &strm, Object &obj)
+{
+  CTFileName fnm;
+  if (obj.GetData() != NULL) {
+    fnm = obj.GetData()->GetName();
+  }
+  strm << fnm;
+  obj.Write_t(&strm);
+}
+
+template<class Object>
+static void ReadBoundObject_t(CTStream &strm, Object &obj)
+{
+  CTFileName fnm;
+  strm >> fnm;
+  BindWithReplacing_t(obj, fnm);
+  obj.Read_t(&strm);
+}
+
+template<class Object>
+static void SkipBoundObject_t(CTStream &strm)
+{
+  CTFileName fnmDummy;
+  strm >> fnmDummy;
+  Object objDummy;
+  objDummy.Read_t(&strm);
+}
+
 // ---------------------------------------------------------------- textures and animations
 
 void WriteTextureObject_t(CTStream &strm, CTextureObject &to)
 {
-  CTFileName fnm;
-  if (to.GetData() != NULL) {
-    fnm = to.GetData()->GetName();
-  }
-  strm << fnm;
-  to.Write_t(&strm);
+  WriteBoundObject_t(strm, to);
 }
 
 void ReadTextureObject_t(CTStream &strm, CTextureObject &to)
 {
-  CTFileName fnm;
-  strm >> fnm;
-  BindWithReplacing_t(to, fnm);
-  to.Read_t(&strm);
+  ReadBoundObject_t(strm, to);
 }
 
 void SkipTextureObject_t(CTStream &strm)
 {
-  CTFileName fnmDummy;
-  strm >> fnmDummy;
-  CTextureObject toDummy;
-  toDummy.Read_t(&strm);
+  SkipBoundObject_t<CTextureObject>(strm);
 }
 
 void WriteAnimObject_t(CTStream &strm, CAnimObject &ao)
 {
-  CTFileName fnm;
-  if (ao.GetData() != NULL) {
-    fnm = ao.GetData()->GetName();
-  }
-  strm << fnm;
-  ao.Write_t(&strm);
+  WriteBoundObject_t(strm, ao);
 }
 
 void ReadAnimObject_t(CTStream &strm, CAnimObject &ao)
 {
-  CTFileName fnm;
-  strm >> fnm;
-  BindWithReplacing_t(ao, fnm);
-  ao.Read_t(&strm);
+  ReadBoundObject_t(strm, ao);
 }
 
 void SkipAnimObject_t(CTStream &strm)
 {
-  CTFileName fnmDummy;
-  strm >> fnmDummy;
-  CAnimObject aoDummy;
-  aoDummy.Read_t(&strm);
+  SkipBoundObject_t<CAnimObject>(strm);
 }
 
 // ---------------------------------------------------------------- models
 
 static void WriteModelObjectAt_t(CTStream &strm, CModelObject &mo)
 {
-  CTFileName fnm;
-  if (mo.GetData() != NULL) {
-    fnm = mo.GetData()->GetName();
-  }
-  strm << fnm;
-  mo.Write_t(&strm);
+  WriteBoundObject_t(strm, mo);
   strm.WriteID_t(CChunkID("MTEX"));
   WriteTextureObject_t(strm, mo.mo_toTexture);
   WriteTextureObject_t(strm, mo.mo_toBump);
@@ -225,10 +229,7 @@ static void SkipModelObjectAt_t(CTStream &strm, INDEX iDepth);
 
 static void ReadModelObjectAt_t(CTStream &strm, CModelObject &mo, INDEX iDepth)
 {
-  CTFileName fnm;
-  strm >> fnm;
-  BindWithReplacing_t(mo, fnm);
-  mo.Read_t(&strm);
+  ReadBoundObject_t(strm, mo);
 
   if (strm.PeekID_t() == CChunkID("MTEX")) {
     strm.ExpectID_t(CChunkID("MTEX"));
@@ -268,12 +269,7 @@ void ReadModelObject_t(CTStream &strm, CModelObject &mo)
 
 static void SkipModelObjectAt_t(CTStream &strm, INDEX iDepth)
 {
-  CTFileName fnmDummy;
-  strm >> fnmDummy;
-  {
-    CModelObject moDummy;
-    moDummy.Read_t(&strm);
-  }
+  SkipBoundObject_t<CModelObject>(strm);
   if (strm.PeekID_t() == CChunkID("MTEX")) {
     strm.ExpectID_t(CChunkID("MTEX"));
     for (INDEX i = 0; i < 4; i++) {

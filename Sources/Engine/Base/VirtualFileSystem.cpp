@@ -437,20 +437,23 @@ BOOL FileExists(const CTFileName &fnmFile)
   return TRUE;
 }
 
+// The disk name a write of the file would go to; FALSE where writing it is refused.
+static BOOL ExpandForWriting(const CTFileName &fnmFile, CTFileName &fnmExpanded)
+{
+  try {
+    return ExpandFilePath(EXPAND_WRITE, fnmFile, fnmExpanded) != EXPANDED_NONE;
+  } catch (char *) {
+    return FALSE;
+  }
+}
+
 BOOL FileExistsForWriting(const CTFileName &fnmFile)
 {
   if (fnmFile == "") {
     return FALSE;
   }
   CTFileName fnmExpanded;
-  try {
-    if (ExpandFilePath(EXPAND_WRITE, fnmFile, fnmExpanded) == EXPANDED_NONE) {
-      return FALSE;
-    }
-  } catch (char *) {
-    return FALSE;
-  }
-  return ExistsOnDisk(fnmExpanded);
+  return ExpandForWriting(fnmFile, fnmExpanded) && ExistsOnDisk(fnmExpanded);
 }
 
 INDEX GetFileTimeStamp_t(const CTFileName &fnmFile)
@@ -497,12 +500,5 @@ BOOL IsFileReadOnly(const CTFileName &fnmFile)
 BOOL RemoveFile(const CTFileName &fnmFile)
 {
   CTFileName fnmExpanded;
-  try {
-    if (ExpandFilePath(EXPAND_WRITE, fnmFile, fnmExpanded) == EXPANDED_NONE) {
-      return FALSE;
-    }
-  } catch (char *) {
-    return FALSE;
-  }
-  return unlink(fnmExpanded.str_String) == 0;
+  return ExpandForWriting(fnmFile, fnmExpanded) && unlink(fnmExpanded.str_String) == 0;
 }

@@ -49,11 +49,7 @@ inline void StartEngineParts(void)
 inline void WriteInstallFile(const std::string &strRelative, const std::string &strData)
 {
   const std::string strPath = streamtest::InstallDir() + strRelative;
-  const std::string strDir = strPath.substr(0, strPath.rfind('/'));
-  const std::string strCommand = "mkdir -p '" + strDir + "'";
-  if (system(strCommand.c_str()) != 0) {
-    abort();
-  }
+  streamtest::MakeDirs(strPath.substr(0, strPath.rfind('/')));
   streamtest::WriteFile(strPath, strData);
 }
 

@@ -7,13 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
-
 using namespace restest;
 using streamtest::Fnm;
 using streamtest::Thrown;
+using streamtest::WithFileSizeLimit;
 
 namespace {
 
@@ -95,15 +92,10 @@ TEST_F(SerialTest, SaveThatFailsOnCloseThrowsAndKeepsTheName)
   tr.Load_t(Fnm("Text/Src.txt"));
   tr.tr_strText = std::string(200, 'x').c_str();
 
-  struct rlimit rlOld;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &rlOld), 0);
-  struct rlimit rlSmall = rlOld;
-  rlSmall.rlim_cur = 64;
-  void (*pfnOld)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &rlSmall), 0);
-  const std::string strError = Thrown([&] { tr.Save_t(Fnm("Text/Big.txt")); });
-  setrlimit(RLIMIT_FSIZE, &rlOld);
-  signal(SIGXFSZ, pfnOld);
+  std::string strError;
+  ASSERT_NO_FATAL_FAILURE(WithFileSizeLimit(64, [&] {
+    strError = Thrown([&] { tr.Save_t(Fnm("Text/Big.txt")); });
+  }));
 
   EXPECT_EQ(strError.rfind("Cannot write to file", 0), 0u) << strError;
   EXPECT_STREQ(tr.GetName(), "Text/Src.txt");

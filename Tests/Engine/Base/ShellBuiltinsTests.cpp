@@ -7,10 +7,7 @@
 
 #include "VfsTestSupport.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <csignal>
 
 #include <limits>
 
@@ -177,20 +174,14 @@ TEST_F(ShellBuiltins, AFailedCloseAfterAFailingSymbolEndsInTheWarning)
   DeclareSettings();
   _pShell->DeclareSymbol("persistent user void tst_Nothing(void);", (void *)&Nothing);
 
-  struct rlimit rlOld;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &rlOld), 0);
-  struct rlimit rlSmall = rlOld;
-  rlSmall.rlim_cur = 64;
-  void (*pfnOld)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &rlSmall), 0);
   bool bThrown = false;
-  try {
-    _pShell->StorePersistentSymbols(Fnm("Scripts/PersistentSymbols.ini"));
-  } catch (...) {
-    bThrown = true;
-  }
-  setrlimit(RLIMIT_FSIZE, &rlOld);
-  signal(SIGXFSZ, pfnOld);
+  ASSERT_NO_FATAL_FAILURE(streamtest::WithFileSizeLimit(64, [&] {
+    try {
+      _pShell->StorePersistentSymbols(Fnm("Scripts/PersistentSymbols.ini"));
+    } catch (...) {
+      bThrown = true;
+    }
+  }));
 
   EXPECT_FALSE(bThrown);
   const std::string strPrinted = Printed();

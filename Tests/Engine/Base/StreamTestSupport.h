@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,6 +40,15 @@ inline const std::string &InstallDir(void)
   return strDir;
 }
 
+// Makes a directory and the directories above it.
+inline void MakeDirs(const std::string &strDir)
+{
+  std::string strCommand = "mkdir -p '" + strDir + "'";
+  if (system(strCommand.c_str()) != 0) {
+    abort();
+  }
+}
+
 inline void WriteFile(const std::string &strPath, const std::string &strData)
 {
   std::ofstream f(strPath, std::ios::binary);
@@ -58,6 +70,23 @@ inline void RunPython(const std::string &strScript)
   WriteFile(strFile, strScript);
   std::string strCommand = "cd '" + InstallDir() + "' && python3 script.py";
   ASSERT_EQ(system(strCommand.c_str()), 0) << strScript;
+}
+
+// Runs f while the process may write no file beyond ctBytes bytes: a write past that fails
+// as on a full disk (the signal it would raise is ignored meanwhile). Callers wrap it in
+// ASSERT_NO_FATAL_FAILURE, so a limit that cannot be set stops the test.
+template<class F>
+void WithFileSizeLimit(rlim_t ctBytes, F f)
+{
+  struct rlimit rlOld;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &rlOld), 0);
+  struct rlimit rlSmall = rlOld;
+  rlSmall.rlim_cur = ctBytes;
+  void (*pfnOld)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &rlSmall), 0);
+  f();
+  setrlimit(RLIMIT_FSIZE, &rlOld);
+  signal(SIGXFSZ, pfnOld);
 }
 
 inline CTFileName Fnm(const char *strName)

@@ -3,6 +3,8 @@
 // a CD path in a fresh temporary directory, archives made by Python's zipfile, console output
 // captured, and scenarios that mount archives run in a child process of their own.
 
+#include "StreamTestSupport.h"
+
 #include <Engine/Base/Console.h>
 #include <Engine/Base/SDL/GameDirectory.h>
 #include <Engine/Base/Stream.h>
@@ -56,28 +58,14 @@ inline std::string MakeTempDir(void)
   return std::string(strMade) + "/";
 }
 
-inline void MakeDirs(const std::string &strDir)
-{
-  std::string strCommand = "mkdir -p '" + strDir + "'";
-  if (system(strCommand.c_str()) != 0) {
-    abort();
-  }
-}
+using streamtest::MakeDirs;
+using streamtest::ReadFile;
 
 // Writes a file, making its directories first.
 inline void WriteFile(const std::string &strPath, const std::string &strData)
 {
   MakeDirs(strPath.substr(0, strPath.rfind('/') + 1));
-  std::ofstream f(strPath, std::ios::binary);
-  f << strData;
-}
-
-inline std::string ReadFile(const std::string &strPath)
-{
-  std::ifstream f(strPath, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+  streamtest::WriteFile(strPath, strData);
 }
 
 // Zip archives with the given entries, written by one run of Python's zipfile (deflated).

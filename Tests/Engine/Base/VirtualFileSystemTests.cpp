@@ -66,14 +66,13 @@ protected:
   const Tree &t = TheTree();
   void SetUp(void) override
   {
-    _fnmMod = Fnm("Mods/MyMod/");
-    fil_bPreferZips = 0;
-    _bPortableVersion = FALSE;
-    sys_iSysPath = 0;
+    ResetSettings();
     _fnmModLibPath = Fnm(t.strLib);
     CaptureConsole();
   }
-  void TearDown(void) override
+  void TearDown(void) override { ResetSettings(); }
+  // The settings tests change, back to the tree's own.
+  static void ResetSettings(void)
   {
     _fnmMod = Fnm("Mods/MyMod/");
     fil_bPreferZips = 0;

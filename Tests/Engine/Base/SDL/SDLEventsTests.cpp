@@ -83,53 +83,29 @@ TEST_F(SDLEventsTest, MessageCodesOfEvents)
     ULONG ulMessage, ulWParam, ulLParam;
     UWORD uwUnicode;
   };
-  auto Key = [](Uint32 ulType, SDL_Keycode iKey, Uint16 uwMod) {
-    SDL_Event e = {};
-    e.type = ulType;
-    e.key.keysym.sym = iKey;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(iKey);
-    e.key.keysym.mod = uwMod;
-    return e;
-  };
-  auto Button = [](Uint32 ulType, Uint8 ubButton) {
-    SDL_Event e = {};
-    e.type = ulType;
-    e.button.button = ubButton;
-    e.button.state = ulType == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    return e;
-  };
-  auto Wheel = [](Sint32 slY) {
-    SDL_Event e = {};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = slY;
-    return e;
-  };
-  SDL_Event eMotion = {};
-  eMotion.type = SDL_MOUSEMOTION;
+  SDL_Event eMotion = Blank(SDL_MOUSEMOTION);
   eMotion.motion.x = 0x123;
   eMotion.motion.y = 0x45;
-  SDL_Event eText = {};
-  eText.type = SDL_TEXTINPUT;
+  SDL_Event eText = Blank(SDL_TEXTINPUT);
   strcpy(eText.text.text, "\xC3\xA9");
-  SDL_Event eQuit = {};
-  eQuit.type = SDL_QUIT;
+  SDL_Event eQuit = Blank(SDL_QUIT);
 
   std::vector<Case> aCases = {
-    {"key down", Key(SDL_KEYDOWN, SDLK_a, KMOD_NONE), SDL_KEYDOWN, SDLK_a, 0, 0},
-    {"alt key down", Key(SDL_KEYDOWN, SDLK_a, KMOD_LALT), WM_SYSKEYDOWN, SDLK_a, 0, 0},
-    {"alt key up", Key(SDL_KEYUP, SDLK_a, KMOD_RALT), SDL_KEYUP, SDLK_a, 0, 0},
-    {"back-quote down", Key(SDL_KEYDOWN, SDLK_BACKQUOTE, KMOD_NONE), SDL_KEYDOWN, 0x60, 0, 0x7E},
-    {"back-quote up", Key(SDL_KEYUP, SDLK_BACKQUOTE, KMOD_NONE), SDL_KEYUP, 0x60, 0, 0x7E},
+    {"key down", KeyEvent(SDL_KEYDOWN, SDLK_a, KMOD_NONE), SDL_KEYDOWN, SDLK_a, 0, 0},
+    {"alt key down", KeyEvent(SDL_KEYDOWN, SDLK_a, KMOD_LALT), WM_SYSKEYDOWN, SDLK_a, 0, 0},
+    {"alt key up", KeyEvent(SDL_KEYUP, SDLK_a, KMOD_RALT), SDL_KEYUP, SDLK_a, 0, 0},
+    {"back-quote down", KeyEvent(SDL_KEYDOWN, SDLK_BACKQUOTE, KMOD_NONE), SDL_KEYDOWN, 0x60, 0, 0x7E},
+    {"back-quote up", KeyEvent(SDL_KEYUP, SDLK_BACKQUOTE, KMOD_NONE), SDL_KEYUP, 0x60, 0, 0x7E},
     {"text", eText, SDL_TEXTINPUT, 0xFFFFFFC3, 0, 0},
     {"motion", eMotion, SDL_MOUSEMOTION, 0, 0x00450123, 0},
-    {"left down", Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT), WM_LBUTTONDOWN, 0, 0, 0},
-    {"left up", Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT), WM_LBUTTONUP, 0, 0, 0},
-    {"right down", Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT), WM_RBUTTONDOWN, 0, 0, 0},
-    {"right up", Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT), WM_RBUTTONUP, 0, 0, 0},
-    {"middle down", Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE), SDL_MOUSEBUTTONDOWN, 0, 0, 0},
-    {"wheel up", Wheel(2), SDL_MOUSEWHEEL, 0x00780000, 0, 0},
-    {"wheel down", Wheel(-1), SDL_MOUSEWHEEL, 0xFF880000, 0, 0},
-    {"wheel sideways", Wheel(0), SDL_MOUSEWHEEL, 0, 0, 0},
+    {"left down", ButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT), WM_LBUTTONDOWN, 0, 0, 0},
+    {"left up", ButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT), WM_LBUTTONUP, 0, 0, 0},
+    {"right down", ButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT), WM_RBUTTONDOWN, 0, 0, 0},
+    {"right up", ButtonEvent(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT), WM_RBUTTONUP, 0, 0, 0},
+    {"middle down", ButtonEvent(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE), SDL_MOUSEBUTTONDOWN, 0, 0, 0},
+    {"wheel up", WheelEvent(2), SDL_MOUSEWHEEL, 0x00780000, 0, 0},
+    {"wheel down", WheelEvent(-1), SDL_MOUSEWHEEL, 0xFF880000, 0, 0},
+    {"wheel sideways", WheelEvent(0), SDL_MOUSEWHEEL, 0, 0, 0},
     {"quit", eQuit, SDL_QUIT, 0, 0, 0},
   };
   for (Case &c : aCases) {

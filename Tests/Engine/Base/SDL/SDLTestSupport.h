@@ -79,42 +79,52 @@ protected:
     }
   }
 
-  static void PushKey(Uint32 ulType, SDL_Keycode iKey, Uint16 uwMod = KMOD_NONE)
+  // Events as SDL makes them: the type and its own fields, every other field zero.
+  static SDL_Event Blank(Uint32 ulType)
   {
     SDL_Event event;
     memset(&event, 0, sizeof(event));
     event.type = ulType;
+    return event;
+  }
+  static SDL_Event KeyEvent(Uint32 ulType, SDL_Keycode iKey, Uint16 uwMod = KMOD_NONE)
+  {
+    SDL_Event event = Blank(ulType);
     event.key.state = ulType == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.sym = iKey;
     event.key.keysym.scancode = SDL_GetScancodeFromKey(iKey);
     event.key.keysym.mod = uwMod;
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    return event;
   }
-  static void PushButton(Uint32 ulType, Uint8 ubButton)
+  static SDL_Event ButtonEvent(Uint32 ulType, Uint8 ubButton)
   {
-    SDL_Event event;
-    memset(&event, 0, sizeof(event));
-    event.type = ulType;
+    SDL_Event event = Blank(ulType);
     event.button.button = ubButton;
     event.button.state = ulType == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    return event;
   }
-  static void PushWheel(Sint32 slY)
+  static SDL_Event WheelEvent(Sint32 slY)
   {
-    SDL_Event event;
-    memset(&event, 0, sizeof(event));
-    event.type = SDL_MOUSEWHEEL;
+    SDL_Event event = Blank(SDL_MOUSEWHEEL);
     event.wheel.y = slY;
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    return event;
   }
-  static void PushWindow(Uint8 ubWindowEvent)
+  static SDL_Event WindowEvent(Uint8 ubWindowEvent)
   {
-    SDL_Event event;
-    memset(&event, 0, sizeof(event));
-    event.type = SDL_WINDOWEVENT;
+    SDL_Event event = Blank(SDL_WINDOWEVENT);
     event.window.event = ubWindowEvent;
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    return event;
   }
+
+  // Into SDL's real queue.
+  static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+  static void PushKey(Uint32 ulType, SDL_Keycode iKey, Uint16 uwMod = KMOD_NONE)
+  {
+    Push(KeyEvent(ulType, iKey, uwMod));
+  }
+  static void PushButton(Uint32 ulType, Uint8 ubButton) { Push(ButtonEvent(ulType, ubButton)); }
+  static void PushWheel(Sint32 slY) { Push(WheelEvent(slY)); }
+  static void PushWindow(Uint8 ubWindowEvent) { Push(WindowEvent(ubWindowEvent)); }
   static std::string Captured(void) { return con_strCapture.str_String; }
 };
 
