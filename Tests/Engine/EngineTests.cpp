@@ -69,11 +69,7 @@ protected:
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     _bDedicatedServer = TRUE;
-    static bool bStreams = false;
-    if (!bStreams) {
-      CTStream::EnableStreamHandling();
-      bStreams = true;
-    }
+    streamtest::EnableStreamsOnce();
   }
   void TearDown() override
   {

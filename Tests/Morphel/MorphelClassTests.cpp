@@ -5,14 +5,6 @@
 
 namespace {
 
-std::string Replace(std::string str, const std::string &strFrom, const std::string &strTo)
-{
-  for (size_t i = str.find(strFrom); i != std::string::npos; i = str.find(strFrom, i + strTo.size())) {
-    str.replace(i, strFrom.size(), strTo);
-  }
-  return str;
-}
-
 // The text of a file from the first occurrence of one marker up to (not including) another.
 std::string Section(const std::string &str, const std::string &strFrom, const std::string &strTo)
 {
@@ -117,7 +109,7 @@ TEST(MorphelClass, KitchenSinkTranslatesEveryKindOfDeclaration)
   dir.Translate("EngineEvents.es", dir.Read("EngineEvents.es"));
   dir.Translate("KitchenSink.es", dir.Read("KitchenSink.es"));
   const std::string strLine = "#line %d \"" + dir.Path("KitchenSink.es") + "\"\n";
-  auto Line = [&](int i) { return Replace(strLine, "%d", std::to_string(i)); };
+  auto Line = [&](int i) { return ReplaceAll(strLine, "%d", std::to_string(i)); };
 
   EXPECT_EQ(dir.Read("KitchenSink_tables.h"), std::string(BANNER) + R"(EP_ENUMBEG(Mood)
   EP_ENUMVALUE(MOOD_CALM, "Calm"),
@@ -318,7 +310,7 @@ TEST(MorphelClass, ClassIdsAndEventCodes)
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strID);
     MorphelDir dir;
-    dir.Translate("Thing.es", Replace(Thing("", ""), "100\n", std::string(c.strID) +
+    dir.Translate("Thing.es", ReplaceAll(Thing("", ""), "100\n", std::string(c.strID) +
                                       "\nevent EOne {};\nevent ETwo {};\n"));
     const std::string strHeader = dir.Read("Thing.h");
     EXPECT_NE(strHeader.find(std::string("#define EVENTCODE_EOne ") + c.strCode + "\n"), std::string::npos);
@@ -398,8 +390,8 @@ TEST(MorphelClass, FunctionsExportAndConstructors)
   EXPECT_NE(strHeader.find("  DECL_DLL virtual void SetDefaultProperties(void);\n"
                            "  DECL_DLL    CThing(void);\n"
                            "  DECL_DLL  virtual INDEX Get(void)const;\n"
-                           "   \n" + Replace(strLine, "%d", "13") + "void \n" +
-                           Replace(strLine, "%d", "14") + "CThing(INDEX i);\n};\n"),
+                           "   \n" + ReplaceAll(strLine, "%d", "13") + "void \n" +
+                           ReplaceAll(strLine, "%d", "14") + "CThing(INDEX i);\n};\n"),
             std::string::npos)
       << strHeader;
 }
@@ -410,7 +402,7 @@ TEST(MorphelClass, ErrorsFailTheRunAndLeaveNoOutput)
     std::string strSource;
     std::string strErrors;  // "line: message" rows
   } aCases[] = {
-    {Replace(Thing("", ""), "100\n", "32768\n"),
+    {ReplaceAll(Thing("", ""), "100\n", "32768\n"),
      "1: Maximum allowed id for entity source file is 32767\n"},
     {Thing("features \"HasName\", \"hasname\", \"Bogus\";\n", ""),
      "8: Unknown feature: \"hasname\"\n8: Unknown feature: \"Bogus\"\n"},

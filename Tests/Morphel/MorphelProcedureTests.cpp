@@ -5,14 +5,6 @@
 
 namespace {
 
-std::string Replace(std::string str, const std::string &strFrom, const std::string &strTo)
-{
-  for (size_t i = str.find(strFrom); i != std::string::npos; i = str.find(strFrom, i + strTo.size())) {
-    str.replace(i, strFrom.size(), strTo);
-  }
-  return str;
-}
-
 std::string From(const std::string &str, const std::string &strFrom)
 {
   size_t i = str.find(strFrom);
@@ -61,7 +53,7 @@ TEST(MorphelProcedures, MachineGetsItsStatesHandlersAndRows)
   MorphelDir dir;
   TranslateSources(dir, {"EngineEvents.es", "Machine.es"});
   const std::string strLine = "#line %d \"" + dir.Path("Machine.es") + "\"\n";
-  auto Line = [&](int i) { return Replace(strLine, "%d", std::to_string(i)); };
+  auto Line = [&](int i) { return ReplaceAll(strLine, "%d", std::to_string(i)); };
 
   std::string strRows;
   for (int i = 2; i <= 0x10; i++) {
@@ -158,7 +150,7 @@ TEST(MorphelProcedures, ControlFlowSplitsAcrossHandlers)
   MorphelDir dir;
   TranslateSources(dir, {"EngineEvents.es", "Machine.es", "Flow.es"});
   const std::string strLine = "#line %d \"" + dir.Path("Flow.es") + "\"\n";
-  auto Line = [&](int i) { return Replace(strLine, "%d", std::to_string(i)); };
+  auto Line = [&](int i) { return ReplaceAll(strLine, "%d", std::to_string(i)); };
   const std::string strTables = dir.Read("Flow_tables.h");
   EXPECT_NE(strTables.find(" {1, STATE_CMachine_Main, CEntity::pEventHandler(&CFlow::\n" + Line(29) +
                            "Main),DEBUGSTRING(\"CFlow::Main\")},\n"
@@ -291,7 +283,7 @@ ASSERT(__eeInput.ee_slEvent==EVENTCODE_EInternal);
 @52Return(STATE_CURRENT,EVoid());
 @52return TRUE; ASSERT(FALSE); return TRUE;};)";
   for (int i = 22; i <= 52; i++) {
-    strExpected = Replace(strExpected, "@" + std::to_string(i), Line(i));
+    strExpected = ReplaceAll(strExpected, "@" + std::to_string(i), Line(i));
   }
   EXPECT_EQ(From(dir.Read("Flow.cpp"), "INDEX CFlow::Twice"), strExpected);
 
@@ -338,7 +330,7 @@ TEST(MorphelProcedures, StatementEdges)
     MorphelDir dir;
     dir.Translate("Thing.es", Thing(c.strFunctions, c.strProcedures, "\"Thing.tbn\""));
     const std::string strImpl = dir.Read("Thing.cpp");
-    EXPECT_NE(strImpl.find(Replace(c.strText, "@", dir.Path("Thing.es"))), std::string::npos) << strImpl;
+    EXPECT_NE(strImpl.find(ReplaceAll(c.strText, "@", dir.Path("Thing.es"))), std::string::npos) << strImpl;
   }
   // Without a thumbnail Main may take an event; its state id is still 1.
   MorphelDir dir;

@@ -1,3 +1,5 @@
+#include "StreamTestSupport.h"
+
 #include <Engine/Base/Console.h>
 #include <Engine/Base/DynamicLoader.h>
 #include <Engine/Base/IFeel.h>
@@ -9,7 +11,6 @@
 
 #include <dlfcn.h>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -21,16 +22,8 @@ protected:
 
   void SetUp() override
   {
-    static bool bStreams = false;
-    if (!bStreams) {
-      CTStream::EnableStreamHandling();
-      bStreams = true;
-    }
-    if (_pConsole == NULL) {
-      _pConsole = new CConsole;
-    }
-    con_bCapture = 1;
-    con_strCapture = "";
+    streamtest::EnableStreamsOnce();
+    streamtest::CaptureConsole();
     _pShell = new CShell;
     _pShell->Initialize();
     char strTemplate[] = "/tmp/ze_ifeel_XXXXXX";
@@ -56,10 +49,8 @@ protected:
   }
   void WriteTable(const std::string &strText)
   {
-    std::string strCommand = "mkdir -p '" + m_strDir + "Data'";
-    ASSERT_EQ(system(strCommand.c_str()), 0);
-    std::ofstream f(m_strDir + "Data/IFeel.txt", std::ios::binary);
-    f << strText;
+    streamtest::MakeDirs(m_strDir + "Data");
+    streamtest::WriteFile(m_strDir + "Data/IFeel.txt", strText);
   }
   template<class T> static T &Probe(const char *strSymbol)
   {

@@ -19,6 +19,27 @@
 
 namespace streamtest {
 
+// Turns the engine's stream machinery on, once per process: each further call would make a
+// new list of open streams and lose the streams on the old one.
+inline void EnableStreamsOnce(void)
+{
+  static bool bEnabled = false;
+  if (!bEnabled) {
+    CTStream::EnableStreamHandling();
+    bEnabled = true;
+  }
+}
+
+// Console output is captured from here on.
+inline void CaptureConsole(void)
+{
+  if (_pConsole == NULL) {
+    _pConsole = new CConsole;
+  }
+  con_bCapture = 1;
+  con_strCapture = "";
+}
+
 // Makes the installation directory and turns the engine's stream machinery on, once per process.
 inline const std::string &InstallDir(void)
 {
@@ -31,7 +52,7 @@ inline const std::string &InstallDir(void)
     }
     strDir = std::string(strMade) + "/";
     _fnmApplicationPath = CTString(strDir.c_str());
-    CTStream::EnableStreamHandling();
+    EnableStreamsOnce();
     if (_pConsole == NULL) {
       _pConsole = new CConsole;
     }

@@ -98,15 +98,7 @@ inline CTFileName Fnm(const std::string &str)
   return CTFileName(CTString(str.c_str()));
 }
 
-// Console output is captured from here on.
-inline void CaptureConsole(void)
-{
-  if (_pConsole == NULL) {
-    _pConsole = new CConsole;
-  }
-  con_bCapture = 1;
-  con_strCapture = "";
-}
+using streamtest::CaptureConsole;
 
 inline std::string Printed(void)
 {
@@ -116,11 +108,7 @@ inline std::string Printed(void)
 // Points the engine at a tree: installation, user directory and (optionally) CD path.
 inline void UseTree(const std::string &strInstall, const std::string &strUser, const std::string &strCD = "")
 {
-  static BOOL bStreams = FALSE;
-  if (!bStreams) {
-    CTStream::EnableStreamHandling();
-    bStreams = TRUE;
-  }
+  streamtest::EnableStreamsOnce();
   _fnmApplicationPath = Fnm(strInstall);
   _fnmUserDir = Fnm(strUser);
   _fnmModLibPath = Fnm(strInstall);
