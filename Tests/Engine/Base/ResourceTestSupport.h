@@ -79,15 +79,6 @@ inline std::string AdatBytes(const std::vector<AnimSpec> &aas)
   return str;
 }
 
-// The data written into a memory stream so far.
-inline std::string MemoryStreamData(CTMemoryStream &strm)
-{
-  void *pv;
-  SLONG slSize;
-  strm.LockBuffer(&pv, &slSize);
-  std::string str((const char *)pv, (size_t)slSize);
-  strm.UnlockBuffer();
-  return str;
-}
+using streamtest::MemoryStreamData;
 
 }  // namespace restest

@@ -13,6 +13,7 @@
 #include <cstring>
 
 using namespace vfstest;
+using streamtest::MemoryStreamData;
 
 namespace {
 
@@ -30,17 +31,6 @@ protected:
   }
   void TearDown() override { con_bCapture = 0; }
 };
-
-// The bytes of a memory stream's data.
-std::string Bytes(CTMemoryStream &strm)
-{
-  void *pv = NULL;
-  SLONG slSize = 0;
-  strm.LockBuffer(&pv, &slSize);
-  std::string str((const char *)pv, (size_t)slSize);
-  strm.UnlockBuffer();
-  return str;
-}
 
 std::string Long(int i)
 {
@@ -79,7 +69,7 @@ TEST_F(StreamDictionary, NamesAreWrittenOnceAndReadBackByIndex)
 
   const std::string strExpected = "DPOS" + Long(24) + Long(0) + Long(1) + Long(0) + Long(2)
     + "DICT" + Long(3) + FullForm("a") + FullForm("b") + FullForm("c") + "DEND" + Long(0x7A7A7A7A);
-  EXPECT_EQ(Bytes(strm), strExpected);
+  EXPECT_EQ(MemoryStreamData(strm), strExpected);
   EXPECT_EQ(strm.strm_iDictMode, 0);
 
   strm.SetPos_t(0);
@@ -101,7 +91,7 @@ TEST_F(StreamDictionary, WithoutDictionaryNamesAreWrittenInFullWithBackslashes)
 {
   CTMemoryStream strm;
   strm << Fnm("Models/Plain.mdl");
-  EXPECT_EQ(Bytes(strm), FullForm("Models\\Plain.mdl"));
+  EXPECT_EQ(MemoryStreamData(strm), FullForm("Models\\Plain.mdl"));
 
   // a reader that finds no dictionary gets 0 and reads names in full
   for (const std::string &strData : {FullForm("Models\\Plain.mdl"), std::string()}) {
@@ -136,7 +126,7 @@ TEST_F(StreamDictionary, AStreamImportsTheDictionaryOfAFile)
   strm.DictionaryWriteEnd_t();
   const std::string strHeader = "DIMP" + FullForm("Levels\\World.wld") + Long(16);
   const SLONG slBlock = (SLONG)strHeader.size() + 8 + 8;
-  EXPECT_EQ(Bytes(strm), strHeader + "DPOS" + Long(slBlock) + Long(1) + Long(2)
+  EXPECT_EQ(MemoryStreamData(strm), strHeader + "DPOS" + Long(slBlock) + Long(1) + Long(2)
                          + "DICT" + Long(1) + FullForm("Textures\\z.tex") + "DEND");
 
   strm.SetPos_t(0);

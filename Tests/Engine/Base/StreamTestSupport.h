@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up of the stream tests: a fresh installation directory in /tmp, stream handling
-// on, and a console whose output is captured.
+// on, and a console whose output is captured. The file, console and memory stream helpers
+// serve the other engine tests' support too.
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Stream.h>
@@ -82,6 +83,17 @@ inline std::string ReadFile(const std::string &strPath)
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
+}
+
+// The data written into a memory stream so far.
+inline std::string MemoryStreamData(CTMemoryStream &strm)
+{
+  void *pv;
+  SLONG slSize;
+  strm.LockBuffer(&pv, &slSize);
+  std::string str((const char *)pv, (size_t)slSize);
+  strm.UnlockBuffer();
+  return str;
 }
 
 // Runs a Python script (given as text) in the installation directory.

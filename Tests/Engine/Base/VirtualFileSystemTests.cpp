@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 using namespace vfstest;
+using streamtest::Thrown;
 
 namespace {
 
@@ -280,12 +281,7 @@ TEST_F(VirtualFileSystemTest, NamesLeadingOutOfTheDirectoriesAreRefused)
     CTFileName fnmExpanded;
     EXPECT_EQ(ExpandFilePath(EXPAND_READ, fnmName, fnmExpanded), EXPANDED_NONE) << strName;
     EXPECT_FALSE(FileExists(fnmName)) << strName;
-    std::string strThrown;
-    try {
-      ExpandFilePath(EXPAND_WRITE, fnmName, fnmExpanded);
-    } catch (char *strError) {
-      strThrown = strError;
-    }
+    const std::string strThrown = Thrown([&] { ExpandFilePath(EXPAND_WRITE, fnmName, fnmExpanded); });
     EXPECT_EQ(strThrown, "Cannot use file name '" + std::string(fnmName.str_String) +
       "': it leads outside the game's directories") << strName;
     EXPECT_FALSE(RemoveFile(fnmName));
@@ -316,13 +312,7 @@ TEST_F(VirtualFileSystemTest, DirectoriesAndNamesOutgrowingTheirPathAreNoFiles)
   for (const char *strName : {"Levels/Dir.lst", "Levels/", ""}) {
     EXPECT_EQ(ExpandFilePath(EXPAND_READ, Fnm(strName), fnmExpanded), EXPANDED_NONE) << strName;
   }
-  std::string strError;
-  try {
-    CTFileStream strm;
-    strm.Open_t(Fnm("Levels/Dir.lst"));
-  } catch (char *str) {
-    strError = str;
-  }
+  std::string strError = Thrown([] { CTFileStream().Open_t(Fnm("Levels/Dir.lst")); });
   EXPECT_EQ(strError.substr(0, 16), "Cannot open file");
   // a list that is a directory is reported, not read without end
   CDynamicStackArray<CTFileName> afnm;
@@ -332,13 +322,7 @@ TEST_F(VirtualFileSystemTest, DirectoriesAndNamesOutgrowingTheirPathAreNoFiles)
   const std::string strLong = "Temp/" + std::string(600, '\xC0');
   EXPECT_EQ(ExpandFilePath(EXPAND_READ, Fnm(strLong), fnmExpanded), EXPANDED_NONE);
   EXPECT_EQ(ExpandFilePath(EXPAND_WRITE, Fnm(strLong), fnmExpanded), EXPANDED_NONE);
-  strError = "";
-  try {
-    CTFileStream strm;
-    strm.Create_t(Fnm(strLong));
-  } catch (char *str) {
-    strError = str;
-  }
+  strError = Thrown([&] { CTFileStream().Create_t(Fnm(strLong)); });
   EXPECT_EQ(strError.substr(0, 18), "Cannot create file");
 }
 
@@ -351,13 +335,7 @@ TEST_F(VirtualFileSystemTest, WritingBesideTheWorkingDirectoryCreatesItsFirstDir
   const std::string strWork = MakeTempDir();
   ASSERT_EQ(chdir(strWork.c_str()), 0);
   IgnoreApplicationPath();
-  std::string strError;
-  try {
-    CTFileStream strm;
-    strm.Create_t(Fnm("Fresh/Sub/x.txt"));
-  } catch (char *str) {
-    strError = str;
-  }
+  const std::string strError = Thrown([] { CTFileStream().Create_t(Fnm("Fresh/Sub/x.txt")); });
   UseApplicationPath();
   EXPECT_EQ(chdir(strOldDir), 0);
   EXPECT_EQ(strError, "");

@@ -1,3 +1,5 @@
+#include "../StreamTestSupport.h"
+
 #include <Engine/Base/Console.h>
 #include <Engine/Base/DynamicLoader.h>
 #include <Engine/Base/FileSystem.h>
@@ -18,14 +20,7 @@ const char *const _strProbe = "LoaderProbe";
 
 class DynamicLoaderTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    if (_pConsole == NULL) {
-      _pConsole = new CConsole;
-    }
-    con_bCapture = 1;
-    con_strCapture = "";
-  }
+  void SetUp() override { streamtest::CaptureConsole(); }
   void TearDown() override
   {
     delete _pFileSystem;

@@ -3,6 +3,8 @@
 // input object: what the input and event pump tests share. Events are pushed into SDL's real
 // queue and taken out by the engine's pump.
 
+#include "../StreamTestSupport.h"
+
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Input.h>
 #include <Engine/Base/Shell.h>
@@ -37,11 +39,7 @@ protected:
   void SetUp() override
   {
     StartSDL();
-    if (_pConsole == NULL) {
-      _pConsole = new CConsole;
-    }
-    con_bCapture = 1;
-    con_strCapture = "";
+    streamtest::CaptureConsole();
     _pShell = new CShell;
     _pShell->Initialize();
     _pInput = new CInput;
