@@ -111,8 +111,6 @@ public:
   void jointstereo(grsistruct &right, float (*xr)[576], int *sfright);  // M/S and intensity
   void hybrid(grsistruct &gr, float (*out)[32], float (*prev)[18], float *xr);
   static void imdct(float *out, float *in, float *prev, int type);
-  static void fdctd18(float *out, float *in);
-  static void fdctd6(float *out, float *in);
   void seekinit3(int skipped);                              // pre-roll after a seek
 
   // ---- synthesis and output controls (mpgdecsynth.cpp)
@@ -144,23 +142,7 @@ public:
   static const int alloctabbits[3][32];
   static const allocentry *const *const alloctabs[3][32];
 
-  // layer III (defined in mpgdec3*.cpp)
-  static const int sfbandl[3][3][23];                       // [version][freq] long band starts
-  static const int sfbands[3][3][14];                       // short band starts x 3
-  static const int sfbtab[7][3][5];
-  static const int slentab[2][16];
-  static const int pretab[22];
-  static const float citab[8];
-  static const int htablinbits[34];
-  static const int *const htabs[34];
-  static float pow43tab[8207];
-  static float pow2tab[65];
-  static float ggaintab[256];
-  static float ktab[3][32][2];
-  static float csatab[8][2];
-  static float sec36[9], cos18[9], sec72winl[18], winlql[9], winsql[12];
-  static float sec12[3], cos6[3], sec24wins[6], winsqs[3];
-  static float sqrt05;
+  // layer III: its tables live in namespace l3 (mpgdec3.h)
 
   // synthesis
   static float dwin[1024], dwin2[512], dwin4[256];
