@@ -18,66 +18,6 @@
 
 namespace {
 
-struct Diff
-{
-  double rms = 0;
-  int maxabs = 0;
-  size_t compared = 0;
-};
-
-// Compares decoded stereo 16-bit output with a reference of `refchans` channels; a mono
-// reference is compared with the left channel.
-Diff Compare(const std::vector<int16_t> &stereo, const std::vector<int16_t> &ref, int refchans,
-             size_t skipframes = 0)
-{
-  Diff d;
-  size_t frames = std::min(stereo.size() / 2, ref.size() / refchans);
-  double sum = 0;
-  for (size_t f = skipframes; f < frames; f++) {
-    for (int c = 0; c < refchans; c++) {
-      int e = stereo[2 * f + c] - ref[refchans * f + c];
-      sum += double(e) * e;
-      d.maxabs = std::max(d.maxabs, std::abs(e));
-      d.compared++;
-    }
-  }
-  d.rms = d.compared ? std::sqrt(sum / d.compared) : 0;
-  return d;
-}
-
-std::vector<int16_t> DecodeAll(QuorixLib &q, const std::string &path, int *stereo = nullptr,
-                               int *freq = nullptr)
-{
-  std::vector<int16_t> out;
-  int f = q.alOpenInputFile(path.c_str());
-  EXPECT_NE(f, 0) << path;
-  if (!f) return out;
-  int layer, version, fr = 0, st = 0, rate;
-  EXPECT_EQ(q.alGetMPXHeader(f, &layer, &version, &fr, &st, &rate), 1) << path;
-  if (stereo) *stereo = st;
-  if (freq) *freq = fr;
-  int d = q.alOpenDecoder(f);
-  EXPECT_NE(d, 0) << path;
-  if (d) {
-    std::vector<int16_t> buf(4096);
-    for (;;) {
-      int got = q.alRead(d, buf.data(), (int)buf.size() * 2);
-      out.insert(out.end(), buf.begin(), buf.begin() + got / 2);
-      if (got < (int)buf.size() * 2) break;
-    }
-    q.alClose(d);
-  }
-  q.alClose(f);
-  return out;
-}
-
-std::vector<int16_t> ToSamples(const std::vector<uint8_t> &bytes)
-{
-  std::vector<int16_t> s(bytes.size() / 2);
-  memcpy(s.data(), bytes.data(), s.size() * 2);
-  return s;
-}
-
 // A layer II file encoded by twolame from a sox signal: a different tone in each channel.
 struct Encoded
 {

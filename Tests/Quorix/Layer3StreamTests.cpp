@@ -17,66 +17,13 @@
 
 namespace {
 
-struct Diff
+// A whole layer III file through the plug-in, read two frames at a time.
+std::vector<int16_t> DecodeLayer3(QuorixLib& q, const std::string& path, int* stereo = nullptr)
 {
-  double rms = 0;
-  int maxabs = 0;
-  size_t compared = 0;
-};
-
-// Stereo decoder output against a reference of `refchans` channels (mono: the left channel).
-Diff Compare(const std::vector<int16_t>& stereo, const std::vector<int16_t>& ref, int refchans)
-{
-  Diff d;
-  size_t frames = std::min(stereo.size() / 2, ref.size() / refchans);
-  double sum = 0;
-  for (size_t f = 0; f < frames; f++)
-    for (int c = 0; c < refchans; c++)
-    {
-      int e = stereo[2 * f + c] - ref[refchans * f + c];
-      sum += double(e) * e;
-      d.maxabs = std::max(d.maxabs, std::abs(e));
-      d.compared++;
-    }
-  d.rms = d.compared ? std::sqrt(sum / d.compared) : 0;
-  return d;
-}
-
-std::vector<int16_t> DecodeAll(QuorixLib& q, const std::string& path, int* stereo = nullptr)
-{
-  std::vector<int16_t> out;
-  int f = q.alOpenInputFile(path.c_str());
-  EXPECT_NE(f, 0) << path;
-  if (!f)
-    return out;
-  int layer = 0, version = 0, freq = 0, st = 0, rate = 0;
-  EXPECT_EQ(q.alGetMPXHeader(f, &layer, &version, &freq, &st, &rate), 1) << path;
+  int layer = 0;
+  std::vector<int16_t> out = DecodeAll(q, path, stereo, nullptr, &layer, 4608);
   EXPECT_EQ(layer, 2) << path;
-  if (stereo)
-    *stereo = st;
-  int d = q.alOpenDecoder(f);
-  EXPECT_NE(d, 0) << path;
-  if (d)
-  {
-    std::vector<int16_t> buf(4608);
-    for (;;)
-    {
-      int got = q.alRead(d, buf.data(), (int)buf.size() * 2);
-      out.insert(out.end(), buf.begin(), buf.begin() + got / 2);
-      if (got < (int)buf.size() * 2)
-        break;
-    }
-    q.alClose(d);
-  }
-  q.alClose(f);
   return out;
-}
-
-std::vector<int16_t> ToSamples(const std::vector<uint8_t>& bytes)
-{
-  std::vector<int16_t> s(bytes.size() / 2);
-  memcpy(s.data(), bytes.data(), s.size() * 2);
-  return s;
 }
 
 // libmpg123's decoding of a whole file as 16-bit stereo, every frame from the first.
@@ -195,7 +142,7 @@ TEST(Layer3Conformance, ComplianceStreamsMatchTheirReferences)
       q.alClose(f);
     }
     else
-      out = DecodeAll(q, path, &stereo);
+      out = DecodeLayer3(q, path, &stereo);
     std::vector<int16_t> ref = ToSamples(ReadFile(dir + "/" + c.name + ".pcm"));
     ASSERT_FALSE(ref.empty());
     int refchans = stereo ? 2 : 1;
@@ -358,7 +305,7 @@ TEST(Layer3Conformance, LameEncodedFilesMatchLibmpg123)
     std::string wav = MakeSignal(dir, c.rate);
     std::string mp3 = Encode(dir, wav, std::string(c.opts) + " --resample " +
                                            std::to_string(c.rate / 1000.0), c.name);
-    std::vector<int16_t> ours = DecodeAll(q, mp3);
+    std::vector<int16_t> ours = DecodeLayer3(q, mp3);
     std::vector<int16_t> theirs = Mpg123Decode(mp3);
     ASSERT_GT(theirs.size(), 10000u);
     EXPECT_GE(ours.size(), theirs.size());

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fstream>
 #include <iterator>
@@ -87,4 +90,55 @@ int RunCommand(const std::string &cmd)
 bool HaveTool(const char *name)
 {
   return RunCommand(std::string("command -v ") + name) == 0;
+}
+
+std::vector<int16_t> ToSamples(const std::vector<uint8_t> &bytes)
+{
+  std::vector<int16_t> s(bytes.size() / 2);
+  memcpy(s.data(), bytes.data(), s.size() * 2);
+  return s;
+}
+
+Diff Compare(const std::vector<int16_t> &stereo, const std::vector<int16_t> &ref, int refchans)
+{
+  Diff d;
+  size_t frames = std::min(stereo.size() / 2, ref.size() / refchans);
+  double sum = 0;
+  for (size_t f = 0; f < frames; f++) {
+    for (int c = 0; c < refchans; c++) {
+      int e = stereo[2 * f + c] - ref[refchans * f + c];
+      sum += double(e) * e;
+      d.maxabs = std::max(d.maxabs, std::abs(e));
+      d.compared++;
+    }
+  }
+  d.rms = d.compared ? std::sqrt(sum / d.compared) : 0;
+  return d;
+}
+
+std::vector<int16_t> DecodeAll(QuorixLib &q, const std::string &path, int *stereo, int *freq,
+                               int *layer, size_t chunk)
+{
+  std::vector<int16_t> out;
+  int f = q.alOpenInputFile(path.c_str());
+  EXPECT_NE(f, 0) << path;
+  if (!f) return out;
+  int lay = 0, version = 0, fr = 0, st = 0, rate = 0;
+  EXPECT_EQ(q.alGetMPXHeader(f, &lay, &version, &fr, &st, &rate), 1) << path;
+  if (stereo) *stereo = st;
+  if (freq) *freq = fr;
+  if (layer) *layer = lay;
+  int d = q.alOpenDecoder(f);
+  EXPECT_NE(d, 0) << path;
+  if (d) {
+    std::vector<int16_t> buf(chunk);
+    for (;;) {
+      int got = q.alRead(d, buf.data(), (int)buf.size() * 2);
+      out.insert(out.end(), buf.begin(), buf.begin() + got / 2);
+      if (got < (int)buf.size() * 2) break;
+    }
+    q.alClose(d);
+  }
+  q.alClose(f);
+  return out;
 }
