@@ -2,6 +2,8 @@
 #include <Engine/Base/Timer.h>
 #include <Engine/Engine.h>
 
+#include "StreamTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,15 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+using streamtest::ReadFile;
 
-std::string ReadFile(const std::string &strPath)
-{
-  std::ifstream f(strPath, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+namespace {
 
 std::string Padded(const std::string &str, size_t ctWidth = 90)
 {

@@ -7,6 +7,8 @@
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Engine.h>
 
+#include "StreamTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -28,17 +30,9 @@ public:
   CDynamicArray<CTString> *FindFiles(const char *, const char *) override { return new CDynamicArray<CTString>; }
 };
 
-std::string ReadAll(const std::string &strPath)
-{
-  std::ifstream f(strPath, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
 void Touch(const std::string &strPath, const std::string &strData = "x")
 {
-  std::ofstream(strPath, std::ios::binary) << strData;
+  streamtest::WriteFile(strPath, strData);
 }
 
 class GameDirectoryTest : public ::testing::Test {
@@ -176,7 +170,7 @@ TEST_F(GameDirectoryTest, LocalDataDirectoryAfterAStaleCache)
     "Testing system path: /usr/share/zelkorvremse/ZE1_00_Levels.gro\n"
     "Testing local  path: " + strUser + "ZE1_00_Levels.gro\n"
     "Found local path: " + strUser + "\n");
-  EXPECT_EQ(ReadAll(CacheFile()), strCache);   // only a home search writes it
+  EXPECT_EQ(streamtest::ReadFile(CacheFile()), strCache);   // only a home search writes it
 }
 
 TEST_F(GameDirectoryTest, TestFileInTheWorkingDirectoryWithoutCache)
@@ -213,7 +207,7 @@ TEST_F(GameDirectoryTest, HomeSearchFindsTheDataAndCachesIt)
   EXPECT_NE(Printed().find("Found: " + strData + "/1_00_music.gro\n"), std::string::npos);
   EXPECT_NE(Printed().find("Found home path: " + strData + "/1_00_music.gro\n"), std::string::npos);
 
-  std::string strCache = ReadAll(CacheFile());
+  std::string strCache = streamtest::ReadFile(CacheFile());
   ASSERT_EQ(strCache.size(), 2048u);
   EXPECT_EQ(std::string(strCache.c_str()), strData);
   struct stat st;
