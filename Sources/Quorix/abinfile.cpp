@@ -36,11 +36,16 @@ int abinfile::rawclose()
   return r < 0 ? r : 0;
 }
 
-int abinfile::rawread(void *p, int n)
+int abinfile::fit(int n) const
 {
   if (!source) return 0;
   int avail = winlen - winpos;
-  if (n > avail) n = avail;
+  return n > avail ? avail : n;
+}
+
+int abinfile::rawread(void *p, int n)
+{
+  n = fit(n);
   if (n <= 0) return 0;
   if (mode & modeseek) source->seek(start + winpos);
   int got = source->read(p, n);
@@ -50,18 +55,14 @@ int abinfile::rawread(void *p, int n)
 
 int abinfile::rawpeek(void *p, int n)
 {
-  if (!source) return 0;
-  int avail = winlen - winpos;
-  if (n > avail) n = avail;
+  n = fit(n);
   if (n <= 0) return 0;
   return source->peek(p, n);
 }
 
 int abinfile::rawwrite(const void *p, int n)
 {
-  if (!source) return 0;
-  int avail = winlen - winpos;
-  if (n > avail) n = avail;
+  n = fit(n);
   if (n <= 0) return 0;
   if (mode & modeseek) source->seek(start + winpos);
   int put = source->write(p, n);

@@ -17,6 +17,8 @@ public:
   int rawseek(int pos) override;
 
 protected:
+  int fit(int n) const;  // n cut to what is left of the window (0 without a source)
+
   binfile *source;
   int start;        // window start in the source
   int winpos;       // position inside the window

@@ -95,6 +95,7 @@ public:
   static void init12();                                     // multiple, rangefac, alloc
   int  openlayer1(int rate);                                // nominal unit size, layer I
   int  openlayer2(int rate);                                // nominal unit size, layer II
+  void setunitslots(int rate, int slotbytes, int perunit);  // unit size from the bit rate
   void decode1();                                           // three layer I frames
   void decode2();                                           // one layer II frame
 

@@ -219,6 +219,16 @@ int ampegdecoder::framebytes() const
   return (fhlayer == 2 && fhversion ? 72 : 144) * rate / freq + fhpad;
 }
 
+// A unit holds `perunit` * rate / frequency slots of `slotbytes` bytes; the remainder is kept
+// so that unit offsets add up without drift.
+void ampegdecoder::setunitslots(int rate, int slotbytes, int perunit)
+{
+  unitslotbytes = slotbytes;
+  unitslotsdiv = freqtab[stfreqidx] >> stversion;
+  unitslots = (int)((long long)perunit * rate / unitslotsdiv);
+  unitslotsrem = (int)((long long)perunit * rate % unitslotsdiv);
+}
+
 long ampegdecoder::unitoffset(int k) const
 {
   if (unitslotsdiv <= 0) return 0;

@@ -68,20 +68,14 @@ void ampegdecoder::init12()
 int ampegdecoder::openlayer1(int rate)
 {
   if (!rate) return 0;
-  unitslotbytes = 4;
-  unitslotsdiv = freqtab[stfreqidx] >> stversion;
-  unitslots = (int)(36LL * rate / unitslotsdiv);
-  unitslotsrem = (int)(36LL * rate % unitslotsdiv);
+  setunitslots(rate, 4, 36);
   return unitslots;
 }
 
 int ampegdecoder::openlayer2(int rate)
 {
   if (!rate) return 0;
-  unitslotbytes = 1;
-  unitslotsdiv = freqtab[stfreqidx] >> stversion;
-  unitslots = (int)(144LL * rate / unitslotsdiv);
-  unitslotsrem = (int)(144LL * rate % unitslotsdiv);
+  setunitslots(rate, 1, 144);
   return unitslots;
 }
 

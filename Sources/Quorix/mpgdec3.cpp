@@ -24,10 +24,7 @@ int ampegdecoder::openlayer3(int rate)
 {
   if (rate)
   {
-    unitslotbytes = 1;
-    unitslotsdiv = freqtab[stfreqidx] >> stversion;
-    unitslots = (int)(144LL * rate / unitslotsdiv);
-    unitslotsrem = (int)(144LL * rate % unitslotsdiv);
+    setunitslots(rate, 1, 144);
     // A unit carries at least 38 bytes of headers and side information; a nominal unit
     // that small (a damaged first header) would divide by zero or less.
     int payload = unitslots - 38;

@@ -212,31 +212,31 @@ void ampegdecoder::setstereo(const float *m)
   matrixon = 1;
 }
 
-void ampegdecoder::setequal(const float *g)
+// The `count` gains reduced to those of the bands or lines left after down-sampling: each the
+// mean of the 1, 2 or 4 it stands for. False (and `out` untouched) when there are no gains or
+// all are neutral, so that no gain need be applied.
+static bool reducegains(float *out, const float *g, int count, int downshift)
 {
   bool neutral = true;
-  if (g) for (int i = 0; i < 32; i++) neutral = neutral && g[i] == 1.0f;
-  if (!g || neutral) { bandgainon = 0; return; }
-  int n = 32 >> downshift;
+  if (g) for (int i = 0; i < count; i++) neutral = neutral && g[i] == 1.0f;
+  if (!g || neutral) return false;
+  int n = count >> downshift;
   for (int i = 0; i < n; i++) {
-    if (downshift == 0) bandgain[i] = g[i];
-    else if (downshift == 1) bandgain[i] = (g[2 * i] + g[2 * i + 1]) * 0.5f;
-    else bandgain[i] = (g[4 * i] + g[4 * i + 1] + g[4 * i + 2] + g[4 * i + 3]) * 0.25f;
+    if (downshift == 0) out[i] = g[i];
+    else if (downshift == 1) out[i] = (g[2 * i] + g[2 * i + 1]) * 0.5f;
+    else out[i] = (g[4 * i] + g[4 * i + 1] + g[4 * i + 2] + g[4 * i + 3]) * 0.25f;
   }
-  bandgainon = 1;
+  return true;
+}
+
+void ampegdecoder::setequal(const float *g)
+{
+  bandgainon = reducegains(bandgain, g, 32, downshift) ? 1 : 0;
 }
 
 void ampegdecoder::setl3equal(const float *g)
 {
-  bool neutral = true;
-  if (g) for (int i = 0; i < 576; i++) neutral = neutral && g[i] == 1.0f;
-  if (!g || neutral) { linegainon = 0; return; }
-  int n = 576 >> downshift;
-  for (int i = 0; i < n; i++) {
-    if (downshift == 0) linegain[i] = g[i];
-    else if (downshift == 1) linegain[i] = (g[2 * i] + g[2 * i + 1]) * 0.5f;
-    else linegain[i] = (g[4 * i] + g[4 * i + 1] + g[4 * i + 2] + g[4 * i + 3]) * 0.25f;
-  }
+  if (!reducegains(linegain, g, 576, downshift)) { linegainon = 0; return; }
   for (int i = 0; i < (192 >> downshift); i++)
     linegain3[i] = (linegain[3 * i] + linegain[3 * i + 1] + linegain[3 * i + 2]) / 3;
   linegainon = 1;
