@@ -797,8 +797,3 @@ BOOL CTMemoryStream::PointerInStream(void *pPointer)
 {
   return (UBYTE *)pPointer >= ms_pubBuffer && (UBYTE *)pPointer < ms_pubBufferEnd;
 }
-
-BOOL CTMemoryStream::GetLineByte_t(UBYTE &ub)
-{
-  return CTStream::GetLineByte_t(ub);
-}

@@ -201,8 +201,6 @@ public:
   BOOL AtEOF(void) override;
   BOOL PointerInStream(void *pPointer) override;
 
-protected:
-  BOOL GetLineByte_t(UBYTE &ub) override;
 private:
   void Construct(void);                       // buffer of full capacity, linked, named
 };
