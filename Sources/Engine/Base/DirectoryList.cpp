@@ -81,20 +81,17 @@ void MakeDirList(CDynamicStackArray<CTFileName> &afnmDir, const CTFileName &fnmD
   const BOOL bRecursive = (ulFlags & DIRLIST_RECURSIVE) != 0;
   const BOOL bMod = _fnmMod != "";
 
+  // with a mod, the base directories show only what its browse lists let through
+  CDynamicStackArray<CTFileName> *pafnmInclude = bMod ? &_afnmBaseBrowseInc : NULL;
+  CDynamicStackArray<CTFileName> *pafnmExclude = bMod ? &_afnmBaseBrowseExc : NULL;
+  FillDirList_internal(_fnmUserDir, afnm, fnmDir, strPattern, bRecursive, pafnmInclude, pafnmExclude);
+  FillDirList_internal(_fnmApplicationPath, afnm, fnmDir, strPattern, bRecursive, pafnmInclude, pafnmExclude);
+  if ((ulFlags & DIRLIST_CDPATH) && _fnmCDPath != "") {
+    FillDirList_internal(_fnmCDPath, afnm, fnmDir, strPattern, bRecursive, pafnmInclude, pafnmExclude);
+  }
   if (bMod) {
-    FillDirList_internal(_fnmUserDir, afnm, fnmDir, strPattern, bRecursive, &_afnmBaseBrowseInc, &_afnmBaseBrowseExc);
-    FillDirList_internal(_fnmApplicationPath, afnm, fnmDir, strPattern, bRecursive, &_afnmBaseBrowseInc, &_afnmBaseBrowseExc);
-    if ((ulFlags & DIRLIST_CDPATH) && _fnmCDPath != "") {
-      FillDirList_internal(_fnmCDPath, afnm, fnmDir, strPattern, bRecursive, &_afnmBaseBrowseInc, &_afnmBaseBrowseExc);
-    }
     FillDirList_internal(_fnmUserDir + _fnmMod, afnm, fnmDir, strPattern, bRecursive, NULL, NULL);
     FillDirList_internal(_fnmApplicationPath + _fnmMod, afnm, fnmDir, strPattern, bRecursive, NULL, NULL);
-  } else {
-    FillDirList_internal(_fnmUserDir, afnm, fnmDir, strPattern, bRecursive, NULL, NULL);
-    FillDirList_internal(_fnmApplicationPath, afnm, fnmDir, strPattern, bRecursive, NULL, NULL);
-    if ((ulFlags & DIRLIST_CDPATH) && _fnmCDPath != "") {
-      FillDirList_internal(_fnmCDPath, afnm, fnmDir, strPattern, bRecursive, NULL, NULL);
-    }
   }
 
   const INDEX ctEntries = UNZIPGetFileCount();
