@@ -281,9 +281,8 @@ void ReadZIPDirectory_t(CTFileName *pfnmZip)
     ThrowF_t(TRANS("%s: Empty zip"), strZip);
   }
 
-  CTString strAppMods = _fnmApplicationPath + "Mods/";
-  CTString strCDMods = _fnmCDPath + "Mods/";
-  BOOL bMod = pfnmZip->HasPrefix(strAppMods) || pfnmZip->HasPrefix(strCDMods);
+  // the two mod ranks: archives under the installation's or the CD path's Mods/
+  const BOOL bMod = ArchiveRank(*pfnmZip) >= 2;
 
   if (ulDirOffset > 0x7FFFFFFFUL || fseek(f, (long)ulDirOffset, SEEK_SET) != 0) {
     ThrowF_t(TRANS("%s: Error reading central directory"), strZip);
