@@ -262,9 +262,10 @@ void _list_dir(const char *strPath, INDEX iDepth, const CTString &strGameID)
   if (pdir == NULL) {
     return;
   }
-  const BOOL bSE = strGameID == "zelkorvremse";
-  const char *strPrefix = bSE ? "ZE1_00_Levels" : "1_00_music";
-  const size_t ctPrefix = bSE ? 13 : 10;
+  // any file named like the test file, whatever its extension
+  const CTString strTestFile = GameDataTestFile(strGameID);
+  const char *strPrefix = strTestFile.str_String;
+  const size_t ctPrefix = strlen(strPrefix) - strlen(".gro");
 
   for (struct dirent *pent = readdir(pdir); pent != NULL && !_testfiledone; pent = readdir(pdir)) {
     const char *strName = pent->d_name;
