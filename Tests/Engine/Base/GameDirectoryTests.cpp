@@ -15,8 +15,6 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -53,11 +51,7 @@ protected:
     pfs->strUser = strUser;
     pfsOld = _pFileSystem;
     _pFileSystem = pfs;
-    if (_pConsole == NULL) {
-      _pConsole = new CConsole;
-    }
-    con_bCapture = 1;
-    con_strCapture = "";
+    streamtest::CaptureConsole();
     _fnmUserDir = CTString(strUser.c_str());
     _fnmMod = CTString("");
     _strLogFile = CTString("");
