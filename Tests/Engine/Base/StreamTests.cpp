@@ -38,8 +38,7 @@ struct WriteTarget {
   std::string strPath;
   std::string Bytes(void) {
     if (strPath.empty()) {
-      CTMemoryStream &strmMem = (CTMemoryStream &)*strm;
-      return std::string((char *)strmMem.ms_pubBuffer, strmMem.GetStreamSize());
+      return MemoryStreamData((CTMemoryStream &)*strm);
     }
     ((CTFileStream &)*strm).Close();
     return ReadFile(strPath);
