@@ -407,10 +407,9 @@ TEST_F(DecoderFiles, OutputFormatsAndUnitSizes)
 
 TEST_F(DecoderFiles, OutputControls)
 {
-  auto samples = [](const std::vector<uint8_t> &b) { return ToSamples(b); };
   DirectDecoder plain;
   ASSERT_EQ(plain.Open(stereo48), 0);
-  std::vector<int16_t> ref = samples(plain.ReadAll());
+  std::vector<int16_t> ref = ToSamples(plain.ReadAll());
 
   auto run = [&](int cmd, const void *p, int chn = 2) {
     DirectDecoder d;
@@ -424,7 +423,7 @@ TEST_F(DecoderFiles, OutputControls)
       EXPECT_EQ(memcmp(first.data(), ref.data(), 4608), 0);
     }
     first.insert(first.end(), rest.begin(), rest.end());
-    return samples(first);
+    return ToSamples(first);
   };
   const size_t from = 2304 * 2;  // samples of later units
   float half = 0.5f;
@@ -445,7 +444,7 @@ TEST_F(DecoderFiles, OutputControls)
   DirectDecoder mix;
   ASSERT_EQ(mix.Open(stereo48, 1, 0, -2), 0);
   EXPECT_EQ(mix.stereo, 1);
-  std::vector<int16_t> m = samples(mix.ReadAll());
+  std::vector<int16_t> m = ToSamples(mix.ReadAll());
   ASSERT_EQ(m.size(), ref.size());
   for (size_t i = from; i < ref.size(); i += 2) {
     ASSERT_EQ(m[i], m[i + 1]);
