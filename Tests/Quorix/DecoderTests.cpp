@@ -3,8 +3,7 @@
 
 #include "QuorixTestSupport.h"
 
-#include "ampegdecoder.h"
-#include "sbinfile.h"
+#include "QuorixDirectDecoder.h"
 
 #include <gtest/gtest.h>
 #ifdef QUORIX_HAVE_MPG123
@@ -73,28 +72,6 @@ std::vector<int16_t> Mpg123Decode(const std::string &path, int *chans)
   return out;
 }
 #endif
-
-// A decoder opened directly on a file, for what the C interface does not reach.
-struct DirectDecoder
-{
-  sbinfile file;
-  ampegdecoder dec;
-  int freq = 0, stereo = 0;
-  int Open(const std::string &path, int bits16 = 1, int down = 0, int chn = 2, int mode = 2)
-  {
-    if (file.open(path.c_str(), mode) < 0) return -1;
-    return dec.open(file, freq, stereo, bits16, down, chn);
-  }
-  std::vector<uint8_t> ReadAll(int chunk = 10000)
-  {
-    std::vector<uint8_t> out, buf(chunk);
-    for (;;) {
-      int got = dec.read(buf.data(), chunk);
-      out.insert(out.end(), buf.begin(), buf.begin() + got);
-      if (got < chunk) return out;
-    }
-  }
-};
 
 } // namespace
 

@@ -4,8 +4,7 @@
 
 #include "QuorixTestSupport.h"
 
-#include "ampegdecoder.h"
-#include "sbinfile.h"
+#include "QuorixDirectDecoder.h"
 
 #include <gtest/gtest.h>
 #include <mpg123.h>
@@ -318,26 +317,6 @@ TEST(Layer3Conformance, LameEncodedFilesMatchLibmpg123)
 
 namespace {
 
-// A decoder over a file, used directly for the byte-exact seek checks.
-struct Decoder
-{
-  sbinfile file;
-  ampegdecoder dec;
-  int freq = 0, stereo = 0;
-  bool Open(const std::string& path)
-  {
-    if (file.open(path.c_str(), 2) < 0)
-      return false;
-    return dec.open(file, freq, stereo, 1, 0, 2) == 0;
-  }
-  std::vector<uint8_t> Read(int n)
-  {
-    std::vector<uint8_t> b(n);
-    b.resize(dec.read(b.data(), n));
-    return b;
-  }
-};
-
 const int unitbytes = 4608;  // 1152 stereo 16-bit frames
 
 // Byte offsets of the layer III frames of a file that starts with a frame.
@@ -383,8 +362,8 @@ TEST(Layer3Seek, ASeekMatchesTheContinuousDecodingOnceThePrerollHasRefilledTheRe
     std::string mp3 =
         Encode(dir, wav, std::string(c.opts) + " --resample " + std::to_string(c.rate / 1000.0),
                c.name);
-    Decoder whole;
-    ASSERT_TRUE(whole.Open(mp3));
+    DirectDecoder whole;
+    ASSERT_EQ(whole.Open(mp3), 0);
     std::vector<uint8_t> all = whole.Read(1 << 24);
     int units = (int)(all.size() / unitbytes);
     ASSERT_GT(units, 12);
@@ -393,8 +372,8 @@ TEST(Layer3Seek, ASeekMatchesTheContinuousDecodingOnceThePrerollHasRefilledTheRe
       for (int r : {0, 1000})
       {
         SCOPED_TRACE("unit " + std::to_string(t) + " + " + std::to_string(r));
-        Decoder d;
-        ASSERT_TRUE(d.Open(mp3));
+        DirectDecoder d;
+        ASSERT_EQ(d.Open(mp3), 0);
         int pos = t * unitbytes + r;
         EXPECT_EQ(d.dec.seek(pos), pos);
         std::vector<uint8_t> got = d.Read(2 * unitbytes);
@@ -431,22 +410,22 @@ TEST(Layer3Seek, OutputDependsOnlyOnTheInputAcrossReopenAndSeek)
   std::string cutfile = dir.File("cut.mp3");
   WriteFile(cutfile, tail);
 
-  Decoder fresh;
-  ASSERT_TRUE(fresh.Open(cutfile));
+  DirectDecoder fresh;
+  ASSERT_EQ(fresh.Open(cutfile), 0);
   std::vector<uint8_t> want = fresh.Read(1 << 24);
 
   // The same object first decodes another file, then is opened again.
-  Decoder used;
-  ASSERT_TRUE(used.Open(a));
+  DirectDecoder used;
+  ASSERT_EQ(used.Open(a), 0);
   used.Read(20 * unitbytes);
   used.dec.close();
   used.file.close();
-  ASSERT_TRUE(used.Open(cutfile));
+  ASSERT_EQ(used.Open(cutfile), 0);
   EXPECT_EQ(used.Read(1 << 24), want);
 
   // A seek to the start after reading elsewhere gives the same output again.
-  Decoder seeker;
-  ASSERT_TRUE(seeker.Open(cutfile));
+  DirectDecoder seeker;
+  ASSERT_EQ(seeker.Open(cutfile), 0);
   seeker.Read(15 * unitbytes);
   seeker.dec.seek(10 * unitbytes);
   seeker.Read(unitbytes);
@@ -471,8 +450,8 @@ TEST(Layer3Stream, AFileEndingInsideAUnitDeliversTheOverlapTailThenSilence)
   std::string cutfile = dir.File("odd.mp3");
   WriteFile(cutfile, part);
 
-  Decoder d;
-  ASSERT_TRUE(d.Open(cutfile));
+  DirectDecoder d;
+  ASSERT_EQ(d.Open(cutfile), 0);
   std::vector<uint8_t> all = d.Read(1 << 24);
   std::vector<int16_t> s = ToSamples(all);
   // (frames + 1) / 2 units hold frames, one more unit carries the filter tail.
@@ -636,8 +615,8 @@ TEST(Layer3Robustness, RandomlyDamagedFramesAreSurvived)
       b[rng() % b.size()] ^= (uint8_t)(1 + rng() % 255);
     std::string path = scratch.File("damaged.bit");
     WriteFile(path, b);
-    Decoder d;
-    if (!d.Open(path))
+    DirectDecoder d;
+    if (d.Open(path) != 0)
       continue;
     d.dec.seek(d.dec.rawioctl(4, nullptr, 0) / 2);
     std::vector<uint8_t> rest = d.Read(1 << 24);
@@ -652,10 +631,10 @@ TEST(Layer3Stream, LineEqualiserScalesTheLinesOfLongAndShortBlocks)
   ScratchDir dir;
   std::string wav = MakeSignal(dir, 44100);  // its notes start suddenly: short blocks too
   std::string mp3 = Encode(dir, wav, "-b 128", "eq");
-  Decoder plain, half, cut;
-  ASSERT_TRUE(plain.Open(mp3));
-  ASSERT_TRUE(half.Open(mp3));
-  ASSERT_TRUE(cut.Open(mp3));
+  DirectDecoder plain, half, cut;
+  ASSERT_EQ(plain.Open(mp3), 0);
+  ASSERT_EQ(half.Open(mp3), 0);
+  ASSERT_EQ(cut.Open(mp3), 0);
   std::vector<float> g(576, 0.5f);
   half.dec.ioctl(4099, g.data());
   // Every line below 5.5 kHz (line 144 of 576) removed: most of this signal's energy.
