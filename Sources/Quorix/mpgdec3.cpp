@@ -6,15 +6,6 @@
 
 #include <string.h>
 
-namespace {
-
-l3::bands streambands(int version, int freqidx)
-{
-  return l3::bandsfor(version, freqidx);
-}
-
-}  // namespace
-
 void ampegdecoder::init3()
 {
   l3::init();
@@ -32,7 +23,7 @@ int ampegdecoder::openlayer3(int rate)
       payload = 1;
     prerollunits = (stversion == 0 ? 510 : 254) / payload + 3;
   }
-  l3::bands b = streambands(stversion, stfreqidx);
+  l3::bands b = l3::bandsfor(stversion, stfreqidx);
   l3::buildlinemap(l3linemap, b);
   // Zeroed so that what a granule reads before the reservoir has filled depends on the
   // input alone.
@@ -58,7 +49,7 @@ void ampegdecoder::readgrsi(grsistruct& gr, int& offset)
   *rdbitidx = start & ~7;
   getbytes(si, sizeof si);
   l3::bitreader r{si, start & 7};
-  l3::bands b = streambands(stversion, stfreqidx);
+  l3::bands b = l3::bandsfor(stversion, stfreqidx);
   int isright = stversion != 0 && gr.chan == 1 && fhmode == 1 && (fhmodeext & 1);
   l3::readgrsi(r, gr, offset, b, isright);
   *rdbitidx = (start & ~7) + r.idx;
@@ -114,7 +105,7 @@ void ampegdecoder::readmain(grsistruct* gr)
 void ampegdecoder::readscalefac(grsistruct& gr, int* sf)
 {
   l3::bitreader r{resbuf, gr.part2start};
-  l3::readscalefac(r, gr, sf, streambands(stversion, stfreqidx));
+  l3::readscalefac(r, gr, sf, l3::bandsfor(stversion, stfreqidx));
   resbitidx = r.idx;
 }
 
@@ -127,18 +118,18 @@ void ampegdecoder::readhuffman(grsistruct& gr, float* xr)
 
 void ampegdecoder::doscale(grsistruct& gr, float* xr, int* sf)
 {
-  l3::doscale(gr, xr, sf, streambands(stversion, stfreqidx));
+  l3::doscale(gr, xr, sf, l3::bandsfor(stversion, stfreqidx));
 }
 
 void ampegdecoder::jointstereo(grsistruct& right, float (*xr)[576], int* sfright)
 {
   l3::jointstereo(right, xr, sfright, fhmodeext, l3ispos, 576 >> downshift,
-                  streambands(stversion, stfreqidx));
+                  l3::bandsfor(stversion, stfreqidx));
 }
 
 void ampegdecoder::hybrid(grsistruct& gr, float (*out)[32], float (*prev)[18], float* xr)
 {
-  l3::hybrid(gr, out, prev, xr, 32 >> downshift, streambands(stversion, stfreqidx),
+  l3::hybrid(gr, out, prev, xr, 32 >> downshift, l3::bandsfor(stversion, stfreqidx),
              linegainon ? linegain : nullptr, linegainon ? linegain3 : nullptr);
 }
 
