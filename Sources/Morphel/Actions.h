@@ -12,6 +12,8 @@ extern const char *_strCurrentClass;
 extern const char *_strCurrentBase;
 extern const char *_strCurrentThumbnail;
 extern BOOL _bClassIsExported;
+extern BOOL _bInProcedure;             // in the procedures section
+extern BOOL _bInHandler;               // in the handlers of a 'wait'
 
 // Parts of the property or component being declared.
 extern const char *_strCurrentPropertyID;

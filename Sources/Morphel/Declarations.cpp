@@ -43,9 +43,6 @@ const char *_strCurrentComponentIdentifier = "";
 const char *_strCurrentComponentFileName = "";
 const char *_strCurrentComponentType = "";
 
-extern BOOL _bInProcedure;
-extern BOOL _bInHandler;
-
 /*----------------------------------------------------------------- file structure */
 
 // Event codes, state ids and internal handler ids of a class share the 65536 values below its

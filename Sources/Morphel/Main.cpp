@@ -12,14 +12,12 @@
 #include <string>
 #include <unistd.h>
 
-FILE *_fInput;
 FILE *_fImplementation;
 FILE *_fDeclaration;
 FILE *_fTables;
 const char *_strFileNameBase = "";
 const char *_strFileNameBaseIdentifier = "";
 const char *_strInputFileName = "";
-BOOL _bRemoveLineDirective = FALSE;
 INDEX ctErrors = 0;
 
 // Temporaries that still have to go when the run ends without putting them in place; any
@@ -204,11 +202,9 @@ int main(int argc, char *argv[])
     printf("Usage: Morphel <es_file_name>\n       -line\n");
     return 1;
   }
-  if (argc > 2 && strcmp(argv[2], "-line") == 0) {
-    _bRemoveLineDirective = TRUE;
-  }
+  const bool bRemoveLineDirective = argc > 2 && strcmp(argv[2], "-line") == 0;
   const char *strInput = argv[1];
-  _fInput = FOpen(strInput, "r");
+  FILE *fInput = FOpen(strInput, "r");
 
   const std::string strBase = ChangeFileNameExtension(strInput, "");
   const std::string strImplementation = strBase + ".cpp";
@@ -246,14 +242,14 @@ int main(int argc, char *argv[])
   TranslateBackSlashes(strInputFileName);
   _strInputFileName = strInputFileName;
 
-  yyin = _fInput;
+  yyin = fInput;
   yyparse();
 
   bool bWriteFailed = false;
   for (FILE *f : {_fImplementation, _fDeclaration, _fTables}) {
     bWriteFailed |= (ferror(f) != 0) | (fclose(f) != 0);
   }
-  fclose(_fInput);
+  fclose(fInput);
   if (bWriteFailed) {
     fprintf(stderr, "Can't write the outputs of '%s': %s\n", strInput, strerror(errno));
     return 1;
@@ -262,7 +258,7 @@ int main(int argc, char *argv[])
     return 1;
   }
 
-  if (_bRemoveLineDirective) {
+  if (bRemoveLineDirective) {
     ReplaceFileRL(strImplementation, strImplementationTmp);
   } else {
     Replace(strImplementation, strImplementationTmp);

@@ -19,7 +19,6 @@ typedef int32_t BOOL;
 struct SType {
   const char *strString;   // never NULL; "" when empty
   BOOL bCrossesStates;     // the text leaves the current state handler
-  INDEX iLine;             // -1 when not known
   // A block statement ('{ }', an expression block or a switch) keeps what it is and, for a
   // plain block, its statements without the braces: a waiting statement may not be split
   // inside a block, except in the block of an 'else' branch, whose braces can be dropped.
@@ -27,7 +26,7 @@ struct SType {
   const char *strInner;    // the statements of a plain block
 
   SType(const char *str = "")
-    : strString(str), bCrossesStates(FALSE), iLine(-1), iBlockKind(0), strInner("") {}
+    : strString(str), bCrossesStates(FALSE), iBlockKind(0), strInner("") {}
 };
 enum { BLOCK_NONE = 0, BLOCK_PLAIN = 1, BLOCK_OTHER = 2 };
 SType operator+(const SType &a, const SType &b);       // joined text, crossing flags ORed
@@ -41,14 +40,12 @@ SType GetLineDirective(const SType &val);               // leading "\n#line ...\
 const char *RemoveLineDirective(const char *str);       // the text after a leading directive
 
 // Driver state (Main.cpp).
-extern FILE *_fInput;
 extern FILE *_fImplementation;
 extern FILE *_fDeclaration;
 extern FILE *_fTables;
 extern const char *_strFileNameBase;
 extern const char *_strFileNameBaseIdentifier;
 extern const char *_strInputFileName;
-extern BOOL _bRemoveLineDirective;
 extern INDEX ctErrors;
 
 // Scanner state (Scanner.l).
