@@ -80,13 +80,6 @@ void OnGlobalCppBlock(const SType &block)
   }
 }
 
-// Drops the first and the last character of a literal (its quotes).
-static const char *Unquote(const char *str)
-{
-  size_t len = strlen(str);
-  return len < 2 ? "" : KeepText(strndup(str + 1, len - 2));
-}
-
 void OnUses(const SType &str)
 {
   fprintf(_fDeclaration, "#include <%s.h>\n", Unquote(str.strString));

@@ -5,8 +5,6 @@
 
 #include "Actions.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 // Deep nesting stops at this depth with "memory exhausted".
@@ -593,14 +591,7 @@ static const char *SymbolName(yysymbol_kind_t sym)
     return "$undefined";
   }
   const char *str = yysymbol_name(sym);
-  if (str[0] == '"') {
-    size_t len = strlen(str);
-    char *strBare = (char *)malloc(len);
-    memcpy(strBare, str + 1, len - 2);
-    strBare[len - 2] = 0;
-    return KeepText(strBare);
-  }
-  return str;
+  return str[0] == '"' ? Unquote(str) : str;
 }
 
 static int yyreport_syntax_error(const yypcontext_t *ctx)

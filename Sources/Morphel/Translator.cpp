@@ -45,6 +45,12 @@ SType operator+(const SType &a, const SType &b)
   return result;
 }
 
+const char *Unquote(const char *str)
+{
+  size_t len = strlen(str);
+  return len < 2 ? "" : KeepText(strndup(str + 1, len - 2));
+}
+
 BOOL EndsWith(const char *str, const char *suffix)
 {
   size_t len = strlen(str), lenSuffix = strlen(suffix);

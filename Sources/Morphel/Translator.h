@@ -34,6 +34,7 @@ SType operator+(const SType &a, const SType &b);       // joined text, crossing 
 const char *NewString(const char *str);                // heap copy that lives until exit
 const char *KeepText(char *str);                       // keeps an allocated text until exit
 const char *NewFormat(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+const char *Unquote(const char *str);                 // without its first and last character
 BOOL EndsWith(const char *str, const char *suffix);
 
 SType GetLineDirective(const SType &val);               // leading "\n#line ...\n" or ""
