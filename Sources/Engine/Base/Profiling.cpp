@@ -22,11 +22,6 @@ static inline CTimerValue ProfilingCounter(void)
   return _pTimer->GetHighPrecisionTimer();
 }
 
-static inline DOUBLE Seconds(CTimerValue tv)
-{
-  return (DOUBLE)tv.tv_llValue / (DOUBLE)_pTimer->tm_llCounterFrequency;
-}
-
 // A share of nothing is 0%: a form that measured nothing reports zeros.
 static inline DOUBLE Percentage(DOUBLE dPart, DOUBLE dWhole)
 {
@@ -57,9 +52,9 @@ void CProfileTimer::Report(char *&strBuffer, INDEX ctAveragingCount,
   if (ctAveragingCount == 0) {
     ctAveragingCount = 1;
   }
-  const DOUBLE dTime = Seconds(ptm_tvElapsed);
-  const DOUBLE dApp = Seconds(tvAppElapsed);
-  const DOUBLE dMod = Seconds(tvModElapsed);
+  const DOUBLE dTime = ptm_tvElapsed.GetSeconds();
+  const DOUBLE dApp = tvAppElapsed.GetSeconds();
+  const DOUBLE dMod = tvModElapsed.GetSeconds();
   if (ptm_strUnitName == "") {
     Append(strBuffer, "%-45s: %6.2f%% %6.2f%% %6.2f ms\n", ptm_strName.str_String,
            Percentage(dTime, dApp), Percentage(dTime, dMod), 1000.0 * dTime / ctAveragingCount);
@@ -147,17 +142,18 @@ void CProfileForm::StopTimer_internal(INDEX iTimer)
 
 DOUBLE CProfileForm::GetTimerAverageTime(INDEX iTimer)
 {
-  return Seconds(pfm_aTimers[iTimer].ptm_tvElapsed) / GetAveragingCounter();
+  return pfm_aTimers[iTimer].ptm_tvElapsed.GetSeconds() / GetAveragingCounter();
 }
 
 DOUBLE CProfileForm::GetTimerPercentageOfModule(INDEX iTimer)
 {
-  return 100.0 * Seconds(pfm_aTimers[iTimer].ptm_tvElapsed) / Seconds(pfm_tvModuleElapsed);
+  return 100.0 * pfm_aTimers[iTimer].ptm_tvElapsed.GetSeconds() / pfm_tvModuleElapsed.GetSeconds();
 }
 
 DOUBLE CProfileForm::GetModulePercentage(void)
 {
-  return 100.0 * Seconds(pfm_tvModuleElapsed) / Seconds(_pTimer->GetHighPrecisionTimer() - pfm_tvLastReset);
+  const CTimerValue tvSinceReset = _pTimer->GetHighPrecisionTimer() - pfm_tvLastReset;
+  return 100.0 * pfm_tvModuleElapsed.GetSeconds() / tvSinceReset.GetSeconds();
 }
 
 void CProfileForm::Report(CTString &strReport)
@@ -171,8 +167,8 @@ void CProfileForm::Report(CTString &strReport)
   }
   const CTimerValue tvApp = _pTimer->GetHighPrecisionTimer() - pfm_tvLastReset;
   const CTimerValue tvMod = pfm_tvModuleElapsed;
-  const DOUBLE dApp = Seconds(tvApp);
-  const DOUBLE dMod = Seconds(tvMod);
+  const DOUBLE dApp = tvApp.GetSeconds();
+  const DOUBLE dMod = tvMod.GetSeconds();
   const INDEX ctAveraging = GetAveragingCounter();
   Append(pch, "%s profile for last %d %s:\n", pfm_strTitle.str_String, ctAveraging,
          pfm_strAveragingUnit.str_String);
