@@ -52,17 +52,15 @@ static SQUAD ReadMonotonicNanoseconds(void)
 // Counter ticks per second over a span of the monotonic clock; 0 when either clock fails.
 static SQUAD MeasureAgainstMonotonicClock(SQUAD (*pfnReadCounter)(void), INDEX iMilliseconds)
 {
-  struct timespec ts0, ts1;
-  if (clock_gettime(CLOCK_MONOTONIC, &ts0) != 0) {
+  const SQUAD llNanoseconds0 = ReadMonotonicNanoseconds();
+  if (llNanoseconds0 == 0) {
     return 0;
   }
   const SQUAD llCounter0 = pfnReadCounter();
   SDL_Delay(iMilliseconds);
   const SQUAD llCounter1 = pfnReadCounter();
-  if (clock_gettime(CLOCK_MONOTONIC, &ts1) != 0) {
-    return 0;
-  }
-  const SQUAD llNanoseconds = (SQUAD)(ts1.tv_sec - ts0.tv_sec) * 1000000000 + (ts1.tv_nsec - ts0.tv_nsec);
+  // a failed second reading (0) comes out as a span that is not positive
+  const SQUAD llNanoseconds = ReadMonotonicNanoseconds() - llNanoseconds0;
   const SQUAD llCounts = llCounter1 - llCounter0;
   if (llNanoseconds <= 0 || llCounts <= 0) {
     return 0;
