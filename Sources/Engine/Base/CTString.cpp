@@ -116,10 +116,7 @@ BOOL CTString::RemovePrefix(const CTString &strPrefix)
   if (!HasPrefix(strPrefix)) {
     return FALSE;
   }
-  INDEX ctPrefix = (INDEX)strlen(strPrefix.str_String);
-  INDEX ctLength = (INDEX)strlen(str_String);
-  memmove(str_String, str_String + ctPrefix, ctLength - ctPrefix + 1);
-  SetLength(str_String, ctLength - ctPrefix, ctLength);
+  TrimLeft((INDEX)strlen(str_String) - (INDEX)strlen(strPrefix.str_String));
   return TRUE;
 }
 
