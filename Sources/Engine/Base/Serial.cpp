@@ -50,13 +50,10 @@ void CSerial::Load_t(const CTFileName &fnFileName)
 void CSerial::Reload(void)
 {
   MarkChanged();
-  CTFileName fnmOld = ser_FileName;
+  // a copy: Clear empties the name that Load_t is given
+  const CTFileName fnmOld = ser_FileName;
   Clear();
-  CTFileStream istrFile;
-  istrFile.Open_t(fnmOld);
-  Read_t(&istrFile);
-  ser_FileName = fnmOld;
-  istrFile.Close();
+  Load_t(fnmOld);
 }
 
 void CSerial::Save_t(const CTFileName &fnFileName)
