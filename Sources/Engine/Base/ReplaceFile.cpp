@@ -72,34 +72,6 @@ BOOL GetReplacingFile(CTFileName fnSourceFile, CTFileName &fnReplacingFile, cons
   return FALSE;
 }
 
-void SetTextureWithPossibleReplacing_t(CTextureObject &to, CTFileName &fnmTexture)
-{
-  for (INDEX ctReplaced = 0;; ctReplaced++) {
-    try {
-      to.SetData_t(fnmTexture);
-      return;
-    } catch (char *strError) {
-      (void)strError;
-    }
-    CTFileName fnmReplacement;
-    if (ctReplaced < MAX_REPLACEMENTS && GetReplacingFile(fnmTexture, fnmReplacement, "")) {
-      fnmTexture = fnmReplacement;
-      continue;
-    }
-    INDEX iGeneric = 0;
-    if (_pShell != NULL) {
-      iGeneric = _pShell->GetINDEX("wed_bUseGenericTextureReplacement");
-    }
-    if (iGeneric == 0) {
-      ThrowF_t(TRANS("Unable to load world because texture \"%s\" can't be found."),
-               (const char *)fnmTexture);
-    }
-    fnmTexture = CTString(CTFileName::convertFromWin32("Textures\\Editor\\Default.tex"));
-    to.SetData_t(fnmTexture);
-    return;
-  }
-}
-
 // Binds an object by file name, following replacements of a missing file. SetData_t is the
 // object's own: texture, model or animation.
 template<class Object>
@@ -118,6 +90,27 @@ static void BindWithReplacing_t(Object &obj, CTFileName &fnm)
     }
     fnm = fnmReplacement;
   }
+}
+
+void SetTextureWithPossibleReplacing_t(CTextureObject &to, CTFileName &fnmTexture)
+{
+  try {
+    BindWithReplacing_t(to, fnmTexture);
+    return;
+  } catch (char *strError) {
+    // no replacement either: fnmTexture names the last file tried
+    (void)strError;
+  }
+  INDEX iGeneric = 0;
+  if (_pShell != NULL) {
+    iGeneric = _pShell->GetINDEX("wed_bUseGenericTextureReplacement");
+  }
+  if (iGeneric == 0) {
+    ThrowF_t(TRANS("Unable to load world because texture \"%s\" can't be found."),
+             (const char *)fnmTexture);
+  }
+  fnmTexture = CTString(CTFileName::convertFromWin32("Textures\\Editor\\Default.tex"));
+  to.SetData_t(fnmTexture);
 }
 
 // Texture, animation and model objects alike begin with the file name of their bound data
@@ -185,7 +178,7 @@ void SkipAnimObject_t(CTStream &strm)
 
 // ---------------------------------------------------------------- models
 
-static void WriteModelObjectAt_t(CTStream &strm, CModelObject &mo)
+void WriteModelObject_t(CTStream &strm, CModelObject &mo)
 {
   WriteBoundObject_t(strm, mo);
   strm.WriteID_t(CChunkID("MTEX"));
@@ -203,13 +196,8 @@ static void WriteModelObjectAt_t(CTStream &strm, CModelObject &mo)
   FOREACHINLIST(CAttachmentModelObject, amo_lnInMain, mo.mo_lhAttachments, itamo) {
     strm << itamo->amo_iAttachedPosition;
     strm << itamo->amo_plRelative;
-    WriteModelObjectAt_t(strm, itamo->amo_moModelObject);
+    WriteModelObject_t(strm, itamo->amo_moModelObject);
   }
-}
-
-void WriteModelObject_t(CTStream &strm, CModelObject &mo)
-{
-  WriteModelObjectAt_t(strm, mo);
 }
 
 static INDEX ReadAttachmentCount_t(CTStream &strm, INDEX iDepth)
