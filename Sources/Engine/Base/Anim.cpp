@@ -22,6 +22,16 @@ static void CopyAnimName(char *strDest, const char *strSource)
   memcpy(strDest, strSource, strnlen(strSource, NAME_SIZE - 1));
 }
 
+// One animation of a single frame.
+static void SetSingleFrame(COneAnim &oa, const char *strName, FLOAT tmFrame, INDEX iFrame)
+{
+  CopyAnimName(oa.oa_achName, strName);
+  oa.oa_tmFrame = tmFrame;
+  oa.oa_ctFrames = 1;
+  oa.oa_aiFrames = (INDEX *)AllocMemory(sizeof(INDEX));
+  oa.oa_aiFrames[0] = iFrame;
+}
+
 COneAnim::COneAnim(void) : oa_tmFrame(0.0f), oa_ctFrames(0), oa_aiFrames(NULL)
 {
   memset(oa_achName, 0, sizeof(oa_achName));
@@ -177,12 +187,7 @@ void CAnimData::CreateAnimations(INDEX ctAnimations, const CTString &strName, IN
   ad_aAnims = new COneAnim[ctAnimations];
   ad_ctAnims = ctAnimations;
   for (INDEX i = 0; i < ctAnimations; i++) {
-    COneAnim &oa = ad_aAnims[i];
-    CopyAnimName(oa.oa_achName, strName);
-    oa.oa_tmFrame = fSpeed;
-    oa.oa_ctFrames = 1;
-    oa.oa_aiFrames = (INDEX *)AllocMemory(sizeof(INDEX));
-    oa.oa_aiFrames[0] = iDefaultFrame;
+    SetSingleFrame(ad_aAnims[i], strName, fSpeed, iDefaultFrame);
   }
 }
 
@@ -204,12 +209,7 @@ void CAnimData::DefaultAnimation(void)
   FreeAnimations();
   ad_aAnims = new COneAnim[1];
   ad_ctAnims = 1;
-  COneAnim &oa = ad_aAnims[0];
-  CopyAnimName(oa.oa_achName, "OnlyAnim");
-  oa.oa_tmFrame = 0.02f;
-  oa.oa_ctFrames = 1;
-  oa.oa_aiFrames = (INDEX *)AllocMemory(sizeof(INDEX));
-  oa.oa_aiFrames[0] = 0;
+  SetSingleFrame(ad_aAnims[0], "OnlyAnim", 0.02f, 0);
 }
 
 void CAnimData::AddAnimation(void)
@@ -218,12 +218,7 @@ void CAnimData::AddAnimation(void)
   for (INDEX i = 0; i < ad_ctAnims; i++) {
     aNew[i] = ad_aAnims[i];
   }
-  COneAnim &oa = aNew[ad_ctAnims];
-  CopyAnimName(oa.oa_achName, "New animation");
-  oa.oa_tmFrame = 0.02f;
-  oa.oa_ctFrames = 1;
-  oa.oa_aiFrames = (INDEX *)AllocMemory(sizeof(INDEX));
-  oa.oa_aiFrames[0] = 0;
+  SetSingleFrame(aNew[ad_ctAnims], "New animation", 0.02f, 0);
   delete[] ad_aAnims;
   ad_aAnims = aNew;
   ad_ctAnims++;
