@@ -416,10 +416,8 @@ void CAnimData::LoadFromScript_t(CTStream *File, CListHead *FrameFileList)
     if (strncasecmp(achLine, "ANIM_END", 8) == 0) {
       break;
     }
-    char achError[256];
-    snprintf(achError, sizeof(achError), "%s%s", "Incorrect word readed from script file.\n",
+    ThrowF_t("Incorrect word readed from script file.\n"
              "Probable cause: missing \"ANIM_END\" key-word at end of animation list.");
-    ThrowF_t("%s", achError);
   }
 
   if (ctAnims > 0) {
@@ -968,12 +966,7 @@ void CAnimObject::Read_t(CTStream *pstr)
     ao_iPreviousAnim = ao_iAnim;
     ao_ulPlayFlags = 0;
   }
-  // stored indices may name animations the data no longer has, or none at all
-  if (ao_pData == NULL) {
-    ao_iAnim = 0;
-    ao_iPreviousAnim = 0;
-  } else {
-    ao_iAnim = ClampToAnims(ao_iAnim);
-    ao_iPreviousAnim = ClampToAnims(ao_iPreviousAnim);
-  }
+  // stored indices may name animations the data no longer has, or none at all (0 unbound)
+  ao_iAnim = ClampToAnims(ao_iAnim);
+  ao_iPreviousAnim = ClampToAnims(ao_iPreviousAnim);
 }
