@@ -121,14 +121,6 @@ static void MySaveString(const CTString &strFileName, const CTString &strText)
   }
 }
 
-static CTString RemoveSubstringCfunc(const CTString &strFull, const CTString &strSub)
-{
-  return RemoveSubstring(strFull, strSub);
-}
-
-static CTString ToUpperCfunc(const CTString &str) { return ToUpper(str); }
-static CTString ToLowerCfunc(const CTString &str) { return ToLower(str); }
-
 // ---- diagnostics ----
 
 static void MemoryInfo(void)
@@ -333,9 +325,9 @@ void CShell::Initialize(void)
   DeclareSymbol("user INDEX Matches(CTString, CTString);", (void *)&MatchStrings);
   DeclareSymbol("user CTString LoadString(CTString);", (void *)&MyLoadString);
   DeclareSymbol("user void SaveString(CTString, CTString);", (void *)&MySaveString);
-  DeclareSymbol("user CTString RemoveSubstring(CTString, CTString);", (void *)&RemoveSubstringCfunc);
-  DeclareSymbol("user CTString ToUpper(CTString);", (void *)&ToUpperCfunc);
-  DeclareSymbol("user CTString ToLower(CTString);", (void *)&ToLowerCfunc);
+  DeclareSymbol("user CTString RemoveSubstring(CTString, CTString);", (void *)&RemoveSubstring);
+  DeclareSymbol("user CTString ToUpper(CTString);", (void *)&ToUpper);
+  DeclareSymbol("user CTString ToLower(CTString);", (void *)&ToLower);
 }
 
 // ---- persistent symbols ----
