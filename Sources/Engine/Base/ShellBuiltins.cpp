@@ -332,24 +332,15 @@ void CShell::Initialize(void)
 
 // ---- persistent symbols ----
 
-static CTString NumberText(const char *strFormat, double d)
-{
-  char ach[64];
-  snprintf(ach, sizeof(ach), strFormat, d);
-  return CTString(ach);
-}
-
 static CTString IndexText(INDEX i)
 {
-  char ach[16];
-  snprintf(ach, sizeof(ach), "%d", i);
-  return CTString(ach);
+  return CTString(0, "%d", i);
 }
 
 // A value that would not read back as a number is saved as 0.
 static CTString FloatText(FLOAT f)
 {
-  return NumberText("%g", std::isfinite(f) ? (double)f : 0.0);
+  return CTString(0, "%g", std::isfinite(f) ? (double)f : 0.0);
 }
 
 // The script line(s) of one persistent symbol; throws for a kind that cannot be saved.
