@@ -280,10 +280,9 @@ static void LoadCommands(void)
     const INDEX istType = ShellTypeNewString();
     void *pvOldNextToDeclare = _pvNextToDeclare;
     _pvNextToDeclare = NULL;
-    const BOOL bDeclared = Declaration(SSF_USER | SSF_EXTERN, istType, ss, NULL, NULL);
+    Declaration(SSF_USER | SSF_EXTERN, istType, ss, NULL, NULL);
     _pvNextToDeclare = pvOldNextToDeclare;
     ShellTypeDelete(istType);
-    (void)bDeclared;
 
     if (!ss.IsDeclared() || _shell_ast[ss.ss_istType].st_sttType != STT_STRING
      || (ss.ss_ulFlags & SSF_CONSTANT) || ss.ss_pvValue == NULL) {
