@@ -118,10 +118,6 @@ CShellSymbol *CShell::GetSymbol(const CTString &strName, BOOL bDeclaredOnly)
   CShellSymbol &ssNew = *sh_assSymbols.New(1);
   ssNew.ss_strName = strName;
   ssNew.ss_istType = _shell_istUndeclared;
-  ssNew.ss_pvValue = NULL;
-  ssNew.ss_pPreFunc = NULL;
-  ssNew.ss_pPostFunc = NULL;
-  ssNew.ss_ulFlags = 0;
   return &ssNew;
 }
 
