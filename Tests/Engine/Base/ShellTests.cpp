@@ -13,24 +13,19 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::string _strTempDir;
-
 class ShellTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite()
   {
     if (_pConsole != NULL) return;
-    char strTemplate[] = "/tmp/ShellTestsXXXXXX";
-    _strTempDir = mkdtemp(strTemplate);
     _pConsole = new CConsole;
-    _pConsole->Initialize((_strTempDir + "/ShellTests.log").c_str(), 90, 512);
+    _pConsole->Initialize((vfstest::MakeTempDir() + "ShellTests.log").c_str(), 90, 512);
   }
 
   void SetUp() override
