@@ -147,12 +147,8 @@ void CTStream::DictionaryWriteEnd_t(void)
   SetPos_t(slPlaceholder);
   *this << slBlock;
 
-  strm_iDictMode = 0;
-  strm_pntDictNames->Clear();
-  strm_afnmDictNames.Clear();
-  strm_ctDictImported = 0;
+  DropDictionary();
   SetPos_t(slAfter);
-  strm_slDictPos = 0;
 }
 
 // At least one more chunk ID before the end of the data.
@@ -236,9 +232,6 @@ void CTStream::DictionaryReadEnd_t(void)
 {
   if (strm_iDictMode != 1) return;
   SetPos_t(strm_slDictPos);
-  strm_slDictPos = 0;
-  strm_iDictMode = 0;
-  strm_pntDictNames->Clear();
 
   for (INDEX i = 0; i < strm_afnmDictNames.Count(); i++) {
     CTFileName &fnm = strm_afnmDictNames[i];
@@ -251,6 +244,5 @@ void CTStream::DictionaryReadEnd_t(void)
     }
     fnm.fnm_pserPreloaded = NULL;
   }
-  strm_afnmDictNames.Clear();
-  strm_ctDictImported = 0;
+  DropDictionary();
 }
