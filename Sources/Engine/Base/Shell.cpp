@@ -224,8 +224,7 @@ void CShell::ErrorF(const char *strFormat, ...)
 
 // Loading of included script files: names are written in the engine's backslash form and
 // found through the virtual file system, group archives included.
-BOOL ShellLoadScriptText_t(const CTString &strFileName, CTString &strText)
+void ShellLoadScriptText_t(const CTString &strFileName, CTString &strText)
 {
   strText.Load_t(CTFileName(CTString(CTFileName::convertFromWin32(strFileName.str_String))));
-  return TRUE;
 }

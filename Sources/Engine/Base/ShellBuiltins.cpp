@@ -104,7 +104,7 @@ static CTString MyLoadString(const CTString &strFileName)
   CTString strResult;
   if (!IsSafeRelativeName(strFileName)) return strResult;
   try {
-    strResult.Load_t(CTFileName(CTString(CTFileName::convertFromWin32(strFileName.str_String))));
+    ShellLoadScriptText_t(strFileName, strResult);
   } catch (const char *) {
     return CTString("");
   }

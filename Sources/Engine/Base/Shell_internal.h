@@ -62,6 +62,9 @@ void  ShellResetScanner(void);               // initial state, no open blocks, n
 void  ShellPopBuffersAbove(INDEX iDepth);    // drop buffers a stopped parse left behind
 void  TranscriptEsc(CTString &strText);      // unquote and unescape in place
 
+// A script file's whole text, carriage returns dropped; the name in the engine's backslash form (Shell.cpp).
+void ShellLoadScriptText_t(const CTString &strFileName, CTString &strText);
+
 // The parser (Parser.y).
 int yyparse_engine_base_parser(void);
 void yyerror_engine_base_parser(const char *strMessage);
