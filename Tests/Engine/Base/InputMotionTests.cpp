@@ -56,13 +56,17 @@ public:
     }
     return s_strDisplay;
   }
-  void TearDown() override
+  // Stops the server; the next Display() starts a new one.
+  static void Stop(void)
   {
     if (s_pidXvfb > 0) {
       kill(s_pidXvfb, SIGTERM);
       waitpid(s_pidXvfb, NULL, 0);
     }
+    s_pidXvfb = -1;
+    s_strDisplay = "";
   }
+  void TearDown() override { Stop(); }
 };
 pid_t XvfbEnvironment::s_pidXvfb = -1;
 std::string XvfbEnvironment::s_strDisplay;
@@ -91,10 +95,25 @@ protected:
     m_pfnMove = (XTestFakeRelativeMotionEvent_t)dlsym(m_hXtst, "XTestFakeRelativeMotionEvent");
     ASSERT_TRUE(pfnOpen && m_pfnFlush && m_pfnClose && m_pfnMove);
 
-    std::string strDisplay = XvfbEnvironment::Display();
-    if (strDisplay == "") {
-      GTEST_SKIP() << "Xvfb could not be started";
+    // When servers start and stop side by side (parallel test processes), one can come up on a
+    // display whose socket it could not take; it then never accepts a client. Start another.
+    std::string strDisplay;
+    for (int iServer = 0; iServer < 3 && m_pDisplay == nullptr; iServer++) {
+      if (iServer > 0) {
+        XvfbEnvironment::Stop();
+      }
+      strDisplay = XvfbEnvironment::Display();
+      if (strDisplay == "") {
+        GTEST_SKIP() << "Xvfb could not be started";
+      }
+      for (int iTry = 0; iTry < 40 && m_pDisplay == nullptr; iTry++) {
+        m_pDisplay = pfnOpen(strDisplay.c_str());
+        if (m_pDisplay == nullptr) {
+          SDL_Delay(50);
+        }
+      }
     }
+    ASSERT_NE(m_pDisplay, nullptr) << "no X server accepts clients";
     setenv("DISPLAY", strDisplay.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     int iInit = -1;
@@ -105,8 +124,6 @@ protected:
       }
     }
     ASSERT_EQ(iInit, 0) << SDL_GetError();
-    m_pDisplay = pfnOpen(strDisplay.c_str());
-    ASSERT_NE(m_pDisplay, nullptr);
 
     if (_pConsole == NULL) {
       _pConsole = new CConsole;
