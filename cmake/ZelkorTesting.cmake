@@ -34,3 +34,38 @@ function(ze_add_test name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${ZE_TEST_DIR})
   endif()
 endfunction()
+
+# Fuzz targets: every Tests/**/Fuzz/<Name>Fuzz.cpp of the engine is a libFuzzer target, built
+# only with ZE_FUZZ=ON (clang; Scripts/fuzz-engine.sh builds and runs them). A <Name>Seeds.cpp
+# beside it is a plain program "<Name>Seeds <dir>" that writes the seed corpus with the engine's
+# own writers. The build lists the targets, one a line, in Fuzz/targets.txt.
+option(ZE_FUZZ "Build the engine's libFuzzer targets (clang only)" OFF)
+if(ZE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  # The runtime is linked into each executable; the engine library takes its symbols from there.
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(NOT TARGET fuzz_targets)
+  add_custom_target(fuzz_targets)
+endif()
+set(ZE_FUZZ_DIR ${CMAKE_BINARY_DIR}/Fuzz)
+
+function(ze_add_fuzz_target name)
+  cmake_parse_arguments(F "" "" "SOURCES;SEEDER;LIBS" ${ARGN})
+  if(NOT ZE_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZE_FUZZ_DIR})
+  add_dependencies(fuzz_targets ${name})
+  if(F_SEEDER)
+    add_executable(${name}Seeds ${F_SEEDER})
+    target_link_libraries(${name}Seeds PRIVATE ${F_LIBS})
+    set_target_properties(${name}Seeds PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZE_FUZZ_DIR})
+    add_dependencies(fuzz_targets ${name}Seeds)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ZE_FUZZ_TARGETS ${name})
+endfunction()
