@@ -175,6 +175,20 @@ void CClientInterface::KeepUnreliable(CPacket *ppkt, BOOL bDropOld)
   }
 }
 
+BOOL CClientInterface::FileAcknowledgeOrUnreliable(CPacket *ppkt, const char *strReport, BOOL bDropOld)
+{
+  if (ppkt->pkt_ubFlags & PKT_ACKNOWLEDGE) {
+    ReceiveAcknowledge(*ppkt, strReport);
+    delete ppkt;
+    return TRUE;
+  }
+  if (!(ppkt->pkt_ubFlags & PKT_RELIABLE)) {
+    KeepUnreliable(ppkt, bDropOld);
+    return TRUE;
+  }
+  return FALSE;
+}
+
 // Takes every packet out of a buffer into a list, the buffer's last sequence out unchanged.
 static void TakeAll(CPacketBuffer &pb, CListHead &lh)
 {
@@ -198,13 +212,7 @@ BOOL CClientInterface::UpdateInputBuffers(void)
     CPacket *ppkt = &PacketOfNode(lhArrived.RemHead());
     const ULONG ulSequence = ppkt->pkt_ulSequence;
 
-    if (ppkt->pkt_ubFlags & PKT_ACKNOWLEDGE) {
-      ReceiveAcknowledge(*ppkt, "%lu: Received acknowledge for packet sequence %d\n");
-      delete ppkt;
-      continue;
-    }
-    if (!(ppkt->pkt_ubFlags & PKT_RELIABLE)) {
-      KeepUnreliable(ppkt, TRUE);
+    if (FileAcknowledgeOrUnreliable(ppkt, "%lu: Received acknowledge for packet sequence %d\n", TRUE)) {
       continue;
     }
 
@@ -272,15 +280,9 @@ BOOL CClientInterface::UpdateInputBuffersBroadcast(void)
     CPacket *ppkt = &PacketOfNode(lhArrived.RemHead());
     const ULONG ulSequence = ppkt->pkt_ulSequence;
 
-    if (ppkt->pkt_ubFlags & PKT_ACKNOWLEDGE) {
-      ReceiveAcknowledge(*ppkt, "%lu: Received acknowledge for broadcast packet sequence %d\n");
-      delete ppkt;
-      continue;
-    }
-    if (!(ppkt->pkt_ubFlags & PKT_RELIABLE)) {
-      // many senders share this interface: a sequence handed out says nothing about another
-      // sender's, so none is dropped as old
-      KeepUnreliable(ppkt, FALSE);
+    // many senders share this interface: a sequence handed out says nothing about another
+    // sender's, so no unreliable packet is dropped as old
+    if (FileAcknowledgeOrUnreliable(ppkt, "%lu: Received acknowledge for broadcast packet sequence %d\n", FALSE)) {
       continue;
     }
     if (IsInputFull()) {

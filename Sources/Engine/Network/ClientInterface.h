@@ -62,6 +62,7 @@ private:
   void ReceiveAcknowledge(CPacket &pkt, const char *strReport); // cancel what it acknowledges
   void KeepUnreliable(CPacket *ppkt, BOOL bDropOld);          // into the input in order, or deleted
   void DropUnusableUnreliableHeads(SLONG slCapacity);         // delete heads no caller can take
+  BOOL FileAcknowledgeOrUnreliable(CPacket *ppkt, const char *strReport, BOOL bDropOld); // FALSE: reliable, not filed
 
   CClientInterface(const CClientInterface &);      // owns its packets: never copied
   CClientInterface &operator=(const CClientInterface &);

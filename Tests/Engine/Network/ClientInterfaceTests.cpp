@@ -15,7 +15,15 @@ using namespace nettest;
 
 namespace {
 
-using ClientInterface = TransportTest;
+// Most tests talk between a server's slot and its client, connected with client id 3.
+class ClientInterface : public TransportTest {
+protected:
+  CClientInterface ciA, ciB;
+  void SetUp() override {
+    TransportTest::SetUp();
+    Connect(ciA, ciB, 3);
+  }
+};
 
 typedef std::vector<UBYTE> Bytes;
 
@@ -55,7 +63,6 @@ TEST_F(ClientInterface, MessagesAreSplitIntoPacketsOf1400Bytes)
     {3000, FALSE, {{0x00, 1400}, {0x00, 1400}, {0x00, 200}}},
   };
   for (const auto &c : acases) {
-    CClientInterface ciA, ciB;
     Connect(ciA, ciB, 0x0102);
     ciA.ci_ulSequence = 40;
     ciA.Send(Message(1, c.slSize).data(), c.slSize, c.bReliable);
@@ -83,8 +90,6 @@ TEST_F(ClientInterface, MessagesAreSplitIntoPacketsOf1400Bytes)
 
 TEST_F(ClientInterface, DuplicatesAreAcknowledgedEveryTimeAndHandedOutOnce)
 {
-  CClientInterface ciA, ciB;
-  Connect(ciA, ciB, 3);
   ciA.Send("hello", 5, TRUE);
   Advance(0.01);
   std::vector<CPacket *> appkt = TakeOutput(ciA);
@@ -113,8 +118,6 @@ TEST_F(ClientInterface, DuplicatesAreAcknowledgedEveryTimeAndHandedOutOnce)
 
 TEST_F(ClientInterface, AMessageMissingItsMiddleWaitsForTheResend)
 {
-  CClientInterface ciA, ciB;
-  Connect(ciA, ciB, 3);
   const Bytes msg = Message(9, 3000);
   ciA.Send(msg.data(), 3000, TRUE);
   Advance(0.01);
@@ -142,8 +145,6 @@ TEST_F(ClientInterface, AMessageMissingItsMiddleWaitsForTheResend)
 
 TEST_F(ClientInterface, ASilentPeerIsGivenUpAfterTheTenthResend)
 {
-  CClientInterface ciA, ciB;
-  Connect(ciA, ciB, 3);
   ciA.Send("x", 1, TRUE);
   std::vector<DOUBLE> adSent;
   DOUBLE dGivenUp = -1;
@@ -171,8 +172,6 @@ TEST_F(ClientInterface, ASilentPeerIsGivenUpAfterTheTenthResend)
 
 TEST_F(ClientInterface, AMessageThatDoesNotFitStaysQueued)
 {
-  CClientInterface ciA, ciB;
-  Connect(ciA, ciB, 3);
   const Bytes msg = Message(4, 2000);
   ciA.Send(msg.data(), 2000, TRUE);
   Pass(ciA, ciB);
@@ -190,8 +189,6 @@ TEST_F(ClientInterface, AMessageThatDoesNotFitStaysQueued)
 
 TEST_F(ClientInterface, AcknowledgementsGoInBatchesOf350)
 {
-  CClientInterface ciA, ciB;
-  Connect(ciA, ciB, 3);
   for (ULONG ul = 1; ul <= 351; ul++) {
     Deliver(ciB, MakePacket(0x07, ul, 3, {UBYTE(ul)}));
   }
@@ -253,8 +250,6 @@ TEST_F(ClientInterface, AConnectionResponseWaitsAsSequenceZeroInAnUnusedInterfac
 // next leaves only once the first is acknowledged, with the bytes it had when it was sent.
 TEST_F(ClientInterface, AReliableMessageLostOnceIsNotOvertakenByTheNext)
 {
-  CClientInterface ciA, ciB;
-  Connect(ciA, ciB, 3);
   ciA.Send("1", 1, TRUE);
   ciA.Send("22", 2, TRUE);
   ciA.Send("u", 1, FALSE);
@@ -295,8 +290,6 @@ TEST_F(ClientInterface, AReliableMessageLostOnceIsNotOvertakenByTheNext)
 
 TEST_F(ClientInterface, TheStreamFormHandsOutAWholeReliableMessage)
 {
-  CClientInterface ciA, ciB;
-  Connect(ciA, ciB, 3);
   const Bytes msg = Message(5, 2900);
   ciA.Send(msg.data(), 2900, TRUE);
   ciA.Send("late", 4, FALSE);
@@ -354,8 +347,6 @@ TEST_F(ClientInterface, TheBroadcastInterfaceServesEverySender)
 
 TEST_F(ClientInterface, HostileInputNeitherCrashesNorBlocks)
 {
-  CClientInterface ciA, ciB;
-  Connect(ciA, ciB, 3);
 
   // an acknowledgement with a 2-byte tail: whole entries only
   ciA.Send("a", 1, TRUE);
@@ -387,8 +378,6 @@ TEST_F(ClientInterface, HostileInputNeitherCrashesNorBlocks)
 
 TEST_F(ClientInterface, AFloodIsCutAt4096PacketsAndTheRestIsResent)
 {
-  CClientInterface ciA, ciB;
-  Connect(ciA, ciB, 3);
   for (ULONG ul = 1; ul <= 5000; ul++) {
     Deliver(ciB, MakePacket(0x07, ul, 3, {UBYTE(ul)}));
   }
