@@ -5,7 +5,6 @@
 #include <Engine/Base/Stream.h>
 #include <Engine/Network/Network.h>
 
-#include <cstring>
 
 // Milliseconds of the high-precision clock, for packet reports.
 static unsigned long ReportTime(void)
@@ -332,8 +331,9 @@ BOOL CClientInterface::ReceiveFrom(void *pv, SLONG &slSize, CAddress *padrAddres
     UBYTE *pub = (UBYTE *)pv;
     for (BOOL bTail = FALSE; !bTail;) {
       CPacket *ppkt = ci_pbReliableInputBuffer.GetFirstPacket();
-      memcpy(pub, ppkt->GetPayload(), ppkt->GetPayloadSize());
-      pub += ppkt->GetPayloadSize();
+      SLONG slPiece = ppkt->GetPayloadSize();
+      ppkt->ReadFromPacket(pub, slPiece);
+      pub += slPiece;
       bTail = ppkt->IsReliableTail();
       delete ppkt;
     }

@@ -68,7 +68,9 @@ BOOL CPacket::WriteToPacket(const void *pv, SLONG slSize, UBYTE ubFlags, ULONG u
   WriteLE32(pkt_aubData + 1, ulSequence);
   WriteLE16(pkt_aubData + 5, uwClientID);
   WriteLE32(pkt_aubData + 7, ULONG(slTransferSize));
-  memcpy(pkt_aubData + MAX_HEADER_SIZE, pv, slSize);
+  if (slSize > 0) {
+    memcpy(pkt_aubData + MAX_HEADER_SIZE, pv, slSize);  // an empty message may come without memory
+  }
   return TRUE;
 }
 
@@ -92,7 +94,9 @@ BOOL CPacket::ReadFromPacket(void *pv, SLONG &slExpectedSize)
   if (slExpectedSize < GetPayloadSize()) {
     return FALSE;
   }
-  memcpy(pv, GetPayload(), GetPayloadSize());
+  if (GetPayloadSize() > 0) {
+    memcpy(pv, GetPayload(), GetPayloadSize());
+  }
   slExpectedSize = GetPayloadSize();
   return TRUE;
 }
