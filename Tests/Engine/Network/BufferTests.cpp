@@ -109,6 +109,17 @@ TEST_F(BlockBuffer, ABlockIsReadWholeOrNotAtAll)
   CTMemoryStream strm;
   ASSERT_TRUE(bbPart.ReadBlockToStream(strm));
   EXPECT_EQ(Bytes(strm.ms_pubBuffer, strm.ms_pubBuffer + strm.GetStreamSize()), aubBlock);
+
+  // a stream that fails keeps the block, header and all, in the buffer
+  bb.WriteBlock(aubBlock.data(), 100);
+  const ULONG ulCapacity = _ulMaxLenghtOfSavingFile;
+  _ulMaxLenghtOfSavingFile = 50;
+  CTMemoryStream strmSmall;
+  _ulMaxLenghtOfSavingFile = ulCapacity;
+  streamtest::CaptureConsole();
+  EXPECT_FALSE(bb.ReadBlockToStream(strmSmall));
+  EXPECT_NE(std::string(con_strCapture.str_String).find("Buffer error reading to stream: Cannot write 100 bytes"), std::string::npos);
+  EXPECT_EQ(bb.QueryReadBytes(), 112);
 }
 
 TEST_F(BlockBuffer, BlocksArriveWhenTheLinkWouldDeliverThem)
