@@ -18,6 +18,9 @@ ENGINE_API extern CNetworkLibrary *_pNetwork;  // the one network library of the
 
 ENGINE_API extern INDEX net_bReportCRC;        // print every file that joins a CRC gathering
 ENGINE_API extern FLOAT net_fSendRetryWait;    // seconds between retries of a reliable packet
+ENGINE_API extern INDEX net_iMaxSendRetries;   // resends of a reliable packet before the peer is given up
+ENGINE_API extern INDEX net_bReportPackets;    // print every packet sent, received, resent and acknowledged
+ENGINE_API extern INDEX net_iPort;             // the game's UDP port
 ENGINE_API extern CTString net_strGameID;      // the game id the message dispatcher answers to
 ENGINE_API extern INDEX wed_bUseGenericTextureReplacement; // editors replace missing textures generically
 

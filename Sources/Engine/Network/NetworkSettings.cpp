@@ -5,9 +5,13 @@
 
 #include <Engine/Base/Input.h>
 #include <Engine/Base/Shell.h>
+#include <Engine/Network/PacketBuffer.h>
 
 CTString net_strGameID;
 INDEX wed_bUseGenericTextureReplacement = 0;
+INDEX net_iPort = 25600;
+INDEX net_bReportPackets = 0;
+INDEX net_iMaxSendRetries = 10;
 
 // Input settings this platform's input never reads; declared so that saved settings still load.
 static INDEX inp_iKeyboardReadingMethod = 2;
@@ -31,7 +35,17 @@ void CNetworkLibrary::Init(const CTString &strGameID)
   net_strGameID = strGameID;
 
   _pShell->DeclareSymbol("user INDEX net_bReportCRC;", &net_bReportCRC);
+  _pShell->DeclareSymbol("user INDEX net_iPort;", &net_iPort);
+  _pShell->DeclareSymbol("persistent user INDEX net_bReportPackets;", &net_bReportPackets);
+  _pShell->DeclareSymbol("persistent user INDEX net_iMaxSendRetries;", &net_iMaxSendRetries);
   _pShell->DeclareSymbol("persistent user FLOAT net_fSendRetryWait;", &net_fSendRetryWait);
+  // the simulated links of the transport: the settings are the links' own fields
+  _pShell->DeclareSymbol("user FLOAT net_fLimitLatencySend;", &_pbsSend.pbs_fLatencyLimit);
+  _pShell->DeclareSymbol("user FLOAT net_fLimitLatencyRecv;", &_pbsRecv.pbs_fLatencyLimit);
+  _pShell->DeclareSymbol("user FLOAT net_fLatencyVariationSend;", &_pbsSend.pbs_fLatencyVariation);
+  _pShell->DeclareSymbol("user FLOAT net_fLatencyVariationRecv;", &_pbsRecv.pbs_fLatencyVariation);
+  _pShell->DeclareSymbol("user FLOAT net_fLimitBandwidthSend;", &_pbsSend.pbs_fBandwidthLimit);
+  _pShell->DeclareSymbol("user FLOAT net_fLimitBandwidthRecv;", &_pbsRecv.pbs_fBandwidthLimit);
   _pShell->DeclareSymbol("persistent user INDEX wed_bUseGenericTextureReplacement;", &wed_bUseGenericTextureReplacement);
 
   _pShell->DeclareSymbol("persistent user INDEX inp_bAllowPrescan;", &inp_bAllowPrescan);
