@@ -2,12 +2,19 @@
 // input reads them, the player changes them through the shell, and they persist.
 
 #include <Engine/Network/Network.h>
+#include <Engine/Network/NetworkMessage.h>
 
 #include <Engine/Base/Input.h>
 #include <Engine/Base/Shell.h>
 
 CTString net_strGameID;
 INDEX wed_bUseGenericTextureReplacement = 0;
+
+// Message packing and the client's connection limits.
+INDEX net_iCompression = 1;
+INDEX cli_iBufferActions = 1;
+INDEX cli_iMaxBPS = 4000;
+INDEX cli_iMinBPS = 0;
 
 // Input settings this platform's input never reads; declared so that saved settings still load.
 static INDEX inp_iKeyboardReadingMethod = 2;
@@ -33,6 +40,11 @@ void CNetworkLibrary::Init(const CTString &strGameID)
   _pShell->DeclareSymbol("user INDEX net_bReportCRC;", &net_bReportCRC);
   _pShell->DeclareSymbol("persistent user FLOAT net_fSendRetryWait;", &net_fSendRetryWait);
   _pShell->DeclareSymbol("persistent user INDEX wed_bUseGenericTextureReplacement;", &wed_bUseGenericTextureReplacement);
+
+  _pShell->DeclareSymbol("persistent user INDEX net_iCompression ;", &net_iCompression);
+  _pShell->DeclareSymbol("persistent user INDEX cli_iBufferActions;", &cli_iBufferActions);
+  _pShell->DeclareSymbol("persistent user INDEX cli_iMaxBPS;", &cli_iMaxBPS);
+  _pShell->DeclareSymbol("persistent user INDEX cli_iMinBPS;", &cli_iMinBPS);
 
   _pShell->DeclareSymbol("persistent user INDEX inp_bAllowPrescan;", &inp_bAllowPrescan);
   _pShell->DeclareSymbol("persistent user FLOAT inp_fMouseSensitivity;", &inp_fMouseSensitivity);
