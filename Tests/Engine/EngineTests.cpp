@@ -211,6 +211,9 @@ TEST_F(EngineTest, GameIDNamesTheUserDirectoryAndDeclaresTheNetworkSettings)
   EXPECT_EQ(_pShell->GetINDEX("inp_ctJoysticksAllowed"), 8);
   EXPECT_FLOAT_EQ(_pShell->GetFLOAT("inp_fMouseSensitivity"), 1.0f);
   EXPECT_EQ(_pShell->GetINDEX("net_bReportCRC"), 0);
+  EXPECT_EQ(_pShell->GetINDEX("net_iCompression"), 1);
+  EXPECT_EQ(_pShell->GetSymbol("net_iCompression", TRUE)->ss_ulFlags, SSF_USER | SSF_PERSISTENT);
+  EXPECT_EQ(_pShell->GetINDEX("cli_iMaxBPS"), 4000);
   ZE_EndEngine();
   EXPECT_EQ(_pNetwork, nullptr);
   _strLogFile = "";

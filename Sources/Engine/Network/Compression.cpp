@@ -217,7 +217,9 @@ void lzrw1_compress(const UBYTE *pubSrc, ULONG ulSrcLen, UBYTE *pubDst, ULONG *p
 
   if (ulSrcLen < 3 || pubOut > pubDst + ulSrcLen) {
     pubDst[0] = LZ_FLAG_COPY;
-    memcpy(pubDst + 1, pubSrc, ulSrcLen);
+    if (ulSrcLen > 0) {
+      memcpy(pubDst + 1, pubSrc, ulSrcLen);
+    }
     *pulDstLen = ulSrcLen + 1;
     return;
   }
