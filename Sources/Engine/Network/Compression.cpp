@@ -333,7 +333,10 @@ SLONG CzlibCompressor::NeededDestinationSize(SLONG slSourceSize)
   return SLONG(FLOAT(slSourceSize) * 1.1f) + 32;
 }
 
-BOOL CzlibCompressor::Pack(const void *pvSrc, SLONG slSrcSize, void *pvDst, SLONG &slDstSize)
+// compress and uncompress share their form: destination, room in and size out, source, size.
+typedef int ZlibCall(Bytef *pubDst, uLongf *pulDst, const Bytef *pubSrc, uLong ulSrc);
+
+static BOOL CallZlib(ZlibCall *pfn, const void *pvSrc, SLONG slSrcSize, void *pvDst, SLONG &slDstSize)
 {
   if (slSrcSize < 0 || slDstSize < 0) {
     slDstSize = 0;
@@ -341,20 +344,17 @@ BOOL CzlibCompressor::Pack(const void *pvSrc, SLONG slSrcSize, void *pvDst, SLON
   }
   CTSingleLock slZip(&zip_csLock, TRUE);
   uLongf ulDst = uLongf(slDstSize);
-  const int iResult = compress((Bytef *)pvDst, &ulDst, (const Bytef *)pvSrc, uLong(slSrcSize));
+  const int iResult = pfn((Bytef *)pvDst, &ulDst, (const Bytef *)pvSrc, uLong(slSrcSize));
   slDstSize = SLONG(ulDst);
   return iResult == Z_OK;
 }
 
+BOOL CzlibCompressor::Pack(const void *pvSrc, SLONG slSrcSize, void *pvDst, SLONG &slDstSize)
+{
+  return CallZlib(compress, pvSrc, slSrcSize, pvDst, slDstSize);
+}
+
 BOOL CzlibCompressor::Unpack(const void *pvSrc, SLONG slSrcSize, void *pvDst, SLONG &slDstSize)
 {
-  if (slSrcSize < 0 || slDstSize < 0) {
-    slDstSize = 0;
-    return FALSE;
-  }
-  CTSingleLock slZip(&zip_csLock, TRUE);
-  uLongf ulDst = uLongf(slDstSize);
-  const int iResult = uncompress((Bytef *)pvDst, &ulDst, (const Bytef *)pvSrc, uLong(slSrcSize));
-  slDstSize = SLONG(ulDst);
-  return iResult == Z_OK;
+  return CallZlib(uncompress, pvSrc, slSrcSize, pvDst, slDstSize);
 }

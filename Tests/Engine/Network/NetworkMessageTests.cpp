@@ -318,23 +318,35 @@ TEST(NetworkMessage, DumpPrintsSixteenBytesALine)
                                "120102030405060708090a0b0c0d0e0f\n10\n--\n");
 }
 
+static std::vector<INDEX> Fields(const CSessionSocketParams &ssp)
+{
+  return {ssp.ssp_ctActions, ssp.ssp_iMaxRate, ssp.ssp_iMinRate};
+}
+
+static std::vector<INDEX> Settings(void)
+{
+  return {cli_iBufferActions, cli_iMaxBPS, cli_iMinBPS};
+}
+
+static void SetSettings(INDEX ctActions, INDEX iMaxBPS, INDEX iMinBPS)
+{
+  cli_iBufferActions = ctActions;
+  cli_iMaxBPS = iMaxBPS;
+  cli_iMinBPS = iMinBPS;
+}
+
 TEST(SessionSocketParams, ClampsTheSettingsAndTravelsAsThreeValues)
 {
   CSessionSocketParams ssp;
-  EXPECT_EQ(ssp.ssp_ctActions, 2);
-  EXPECT_EQ(ssp.ssp_iMaxRate, 4000);
-  EXPECT_EQ(ssp.ssp_iMinRate, 1000);
+  EXPECT_EQ(Fields(ssp), (std::vector<INDEX>{2, 4000, 1000}));
 
-  cli_iBufferActions = 50;
-  cli_iMaxBPS = 4000;
-  cli_iMinBPS = 0;
+  SetSettings(50, 4000, 0);
   EXPECT_FALSE(ssp.IsUpToDate());
-  EXPECT_EQ(cli_iBufferActions, 20);
-  EXPECT_EQ(cli_iMinBPS, 100);
+  EXPECT_EQ(Settings(), (std::vector<INDEX>{20, 4000, 100}));
+  SetSettings(0, 2000000, 5000);
   ssp.Update();
   EXPECT_TRUE(ssp.IsUpToDate());
-  EXPECT_EQ(ssp.ssp_ctActions, 20);
-  EXPECT_EQ(ssp.ssp_iMinRate, 100);
+  EXPECT_EQ(Fields(ssp), (std::vector<INDEX>{1, 1000000, 5000}));
 
   CNetworkMessage nm(MSG_INF_CLIENTLIMITS);
   nm << ssp;
@@ -342,10 +354,8 @@ TEST(SessionSocketParams, ClampsTheSettingsAndTravelsAsThreeValues)
   CSessionSocketParams sspIn;
   nm.Rewind();
   nm >> sspIn;
-  EXPECT_EQ(sspIn.ssp_ctActions, 20);
-  EXPECT_EQ(sspIn.ssp_iMaxRate, 4000);
-  EXPECT_EQ(sspIn.ssp_iMinRate, 100);
-  cli_iBufferActions = 1;
-  cli_iMaxBPS = 4000;
-  cli_iMinBPS = 0;
+  EXPECT_EQ(Fields(sspIn), Fields(ssp));
+  ssp.Clear();
+  EXPECT_EQ(Fields(ssp), (std::vector<INDEX>{2, 4000, 1000}));
+  SetSettings(1, 4000, 0);
 }
