@@ -310,9 +310,18 @@ BOOL CNetworkMessage::EndOfMessage(void) const
   return nm_pCursor == NULL || GetOffset() >= nm_slUsed;
 }
 
+// A message without content has no bit position yet: its first bit starts a byte.
+static void NoBitFieldYet(CNetworkMessage &nm)
+{
+  if (nm.nm_iBitPos < 0) {
+    nm.nm_iBitPos = 0;
+  }
+}
+
 void CNetworkMessage::WriteBits(const void *pvSrc, INDEX ctBits)
 {
   const UBYTE *pubSrc = (const UBYTE *)pvSrc;
+  NoBitFieldYet(*this);
   for (INDEX iBit = 0; iBit < ctBits; iBit++) {
     if (nm_iBitPos == 0) {
       if (RoomLeft(*this) < 1) {
@@ -336,8 +345,8 @@ void CNetworkMessage::WriteBits(const void *pvSrc, INDEX ctBits)
 void CNetworkMessage::ReadBits(void *pvDst, INDEX ctBits)
 {
   UBYTE *pubDst = (UBYTE *)pvDst;
+  NoBitFieldYet(*this);
   for (INDEX iBit = 0; iBit < ctBits; iBit++) {
-    BOOL bSet = FALSE;
     if (nm_iBitPos == 0 && GetBytesLeft() < 1) {
       // past the content every bit reads as zero and the cursor stays
       WarnOverReading();
@@ -349,9 +358,8 @@ void CNetworkMessage::ReadBits(void *pvDst, INDEX ctBits)
     if (nm_iBitPos == 0) {
       nm_pCursor++;
     }
-    bSet = (nm_pCursor[-1] >> nm_iBitPos) & 1;
     const UBYTE ubMask = UBYTE(1 << (iBit & 7));
-    if (bSet) {
+    if ((nm_pCursor[-1] >> nm_iBitPos) & 1) {
       pubDst[iBit >> 3] |= ubMask;
     } else {
       pubDst[iBit >> 3] &= UBYTE(~ubMask);

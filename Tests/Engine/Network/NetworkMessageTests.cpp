@@ -114,12 +114,14 @@ TEST(NetworkMessage, ReadingPastTheEndGivesZerosAndKeepsTheCursor)
   EXPECT_EQ(aub[2], 0xF0);  // the 4 bits past the content are zeros, the rest untouched
   EXPECT_EQ(nm.GetOffset(), 3);
 
-  // a message that never received content reads zeros too
+  // a message that never received content reads zeros and takes no bits
   CNetworkMessage nmNone;
-  nmNone >> i;
   nmNone.ReadBits(aub, 8);
   EXPECT_EQ(aub[0], 0);
+  nmNone >> i;
+  nmNone.WriteBits(aub + 1, 8);
   EXPECT_TRUE(nmNone.EndOfMessage());
+  EXPECT_EQ(nmNone.nm_slUsed, -1);
 }
 
 TEST(NetworkMessage, SubMessagesRoundTripAndRefuseStatedSizesThatDoNotFit)
