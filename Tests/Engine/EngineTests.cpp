@@ -218,6 +218,9 @@ TEST_F(EngineTest, GameIDNamesTheUserDirectoryAndDeclaresTheNetworkSettings)
   _pShell->SetFLOAT("net_fLimitBandwidthSend", 8000.0f);
   EXPECT_EQ(_pbsSend.pbs_fBandwidthLimit, 8000.0f);
   _pShell->SetFLOAT("net_fLimitBandwidthSend", 0.0f);
+  EXPECT_EQ(_pShell->GetINDEX("net_iCompression"), 1);
+  EXPECT_EQ(_pShell->GetSymbol("net_iCompression", TRUE)->ss_ulFlags, SSF_USER | SSF_PERSISTENT);
+  EXPECT_EQ(_pShell->GetINDEX("cli_iMaxBPS"), 4000);
   ZE_EndEngine();
   EXPECT_EQ(_pNetwork, nullptr);
   _strLogFile = "";

@@ -2,6 +2,7 @@
 // input reads them, the player changes them through the shell, and they persist.
 
 #include <Engine/Network/Network.h>
+#include <Engine/Network/NetworkMessage.h>
 
 #include <Engine/Base/Input.h>
 #include <Engine/Base/Shell.h>
@@ -12,6 +13,12 @@ INDEX wed_bUseGenericTextureReplacement = 0;
 INDEX net_iPort = 25600;
 INDEX net_bReportPackets = 0;
 INDEX net_iMaxSendRetries = 10;
+
+// Message packing and the client's connection limits.
+INDEX net_iCompression = 1;
+INDEX cli_iBufferActions = 1;
+INDEX cli_iMaxBPS = 4000;
+INDEX cli_iMinBPS = 0;
 
 // Input settings this platform's input never reads; declared so that saved settings still load.
 static INDEX inp_iKeyboardReadingMethod = 2;
@@ -47,6 +54,11 @@ void CNetworkLibrary::Init(const CTString &strGameID)
   _pShell->DeclareSymbol("user FLOAT net_fLimitBandwidthSend;", &_pbsSend.pbs_fBandwidthLimit);
   _pShell->DeclareSymbol("user FLOAT net_fLimitBandwidthRecv;", &_pbsRecv.pbs_fBandwidthLimit);
   _pShell->DeclareSymbol("persistent user INDEX wed_bUseGenericTextureReplacement;", &wed_bUseGenericTextureReplacement);
+
+  _pShell->DeclareSymbol("persistent user INDEX net_iCompression ;", &net_iCompression);
+  _pShell->DeclareSymbol("persistent user INDEX cli_iBufferActions;", &cli_iBufferActions);
+  _pShell->DeclareSymbol("persistent user INDEX cli_iMaxBPS;", &cli_iMaxBPS);
+  _pShell->DeclareSymbol("persistent user INDEX cli_iMinBPS;", &cli_iMinBPS);
 
   _pShell->DeclareSymbol("persistent user INDEX inp_bAllowPrescan;", &inp_bAllowPrescan);
   _pShell->DeclareSymbol("persistent user FLOAT inp_fMouseSensitivity;", &inp_fMouseSensitivity);

@@ -194,7 +194,7 @@ protected:
     WriteInstallFile("Models/Child.mdl", AdatBytes({{"WAVE", 0.1f, {0, 1}}, {"BOW", 0.2f, {2}}}));
     mst_pmdParent = _pModelStock->Obtain_t(Fnm("Models/Parent.mdl"));
     mst_pmdParent->md_aampAttachedPosition.New(2);
-    mst_pmdParent->md_aampAttachedPosition[1].amp_plRelativePlacement.pl_PositionVector[1] = 5.0f;
+    mst_pmdParent->md_aampAttachedPosition[1].amp_plRelativePlacement.pl_vPosition(2) = 5.0f;
     CModelData *pmdChild = _pModelStock->Obtain_t(Fnm("Models/Child.mdl"));
     pmdChild->md_aampAttachedPosition.New(1);
   }
@@ -211,7 +211,7 @@ protected:
     mo.mo_toBump.SetData_t(Fnm("Textures/B.tex"));
     mo.mo_toSpecular.SetData_t(Fnm("Textures/C.tex"));
     CAttachmentModelObject *pamo1 = mo.AddAttachmentModel(1);
-    pamo1->amo_plRelative.pl_OrientationAngle[0] = 90.0f;
+    pamo1->amo_plRelative.pl_aOrientation(1) = 90.0f;
     pamo1->amo_moModelObject.SetData_t(Fnm("Models/Child.mdl"));
     pamo1->amo_moModelObject.PlayAnim(1, 0);
     CAttachmentModelObject *pamoNested = pamo1->amo_moModelObject.AddAttachmentModel(0);
@@ -247,8 +247,8 @@ TEST_F(ModelStreamTest, ModelWithTexturesAndNestedAttachmentsRoundTrips)
   ASSERT_EQ(mo.GetAttachmentsCount(), 2);
   CAttachmentModelObject &amo1 = Attachment(mo, 0);
   EXPECT_EQ(amo1.amo_iAttachedPosition, 1);
-  EXPECT_EQ(amo1.amo_plRelative.pl_PositionVector[1], 5.0f);
-  EXPECT_EQ(amo1.amo_plRelative.pl_OrientationAngle[0], 90.0f);
+  EXPECT_EQ(amo1.amo_plRelative.pl_vPosition(2), 5.0f);
+  EXPECT_EQ(amo1.amo_plRelative.pl_aOrientation(1), 90.0f);
   EXPECT_STREQ(Name(amo1.amo_moModelObject), "Models/Child.mdl");
   EXPECT_EQ(amo1.amo_moModelObject.GetAnim(), 1);
   ASSERT_EQ(amo1.amo_moModelObject.GetAttachmentsCount(), 1);
