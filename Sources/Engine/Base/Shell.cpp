@@ -15,6 +15,7 @@ CDynamicStackArray<CTString> _shell_astrTempStrings;
 CDynamicStackArray<CTString> _shell_astrExtStrings;
 CDynamicStackArray<FLOAT> _shell_afExtFloats;
 void *_pvNextToDeclare = NULL;
+ULONG _ulNextExtraFlags = 0;
 INDEX _iParsing = 0;
 INDEX _bExecNextBlock = 1;
 INDEX _bExecNextElse = 0;
@@ -81,6 +82,7 @@ static void RunText(const char *strName, const CTString &strText)
       _iStack = iOldStack;
     }
   }
+  ShellForgetEndedBuffer();
 
   _bExecNextBlock = bOldExecNextBlock;
   _iParsing--;
@@ -99,6 +101,27 @@ void CShell::DeclareSymbol(const char *strDeclaration, void *pvValue)
 void CShell::DeclareSymbol(const CTString &strDeclaration, void *pvValue)
 {
   DeclareSymbol(strDeclaration.str_String, pvValue);
+}
+
+// The declared function becomes a hook only when the text declared it (a function of a
+// hook's shell signature is checked when a pre: or post: clause names it).
+static void DeclareHook(CShell &sh, const char *strDeclaration, void *pvHook)
+{
+  CTSingleLock slShell(&sh.sh_csShell, TRUE);
+  const ULONG ulOldExtraFlags = _ulNextExtraFlags;
+  _ulNextExtraFlags = SSF_HOOK;
+  sh.DeclareSymbol(strDeclaration, pvHook);
+  _ulNextExtraFlags = ulOldExtraFlags;
+}
+
+void CShell::DeclareSymbol(const char *strDeclaration, ShellPreFunction pPreFunc)
+{
+  DeclareHook(*this, strDeclaration, (void *)pPreFunc);
+}
+
+void CShell::DeclareSymbol(const char *strDeclaration, ShellPostFunction pPostFunc)
+{
+  DeclareHook(*this, strDeclaration, (void *)pPostFunc);
 }
 
 void CShell::Execute(const CTString &strCommands)
@@ -205,12 +228,14 @@ void CShell::SetValue(const CTString &strName, const CTString &strValue)
 void CShell::ErrorF(const char *strFormat, ...)
 {
   CTSingleLock slShell(&sh_csShell, TRUE);
-  if (ShellGetBufferStackDepth() >= 0) {
-    const char *strName = ShellGetBufferName();
+  const char *strName, *strContents;
+  INDEX iLine;
+  if (ShellGetErrorPlace(strName, strContents, iLine)) {
     if (strName[0] == '<') {
-      CPrintF("%s\n%s(%d): ", ShellGetBufferContents(), strName, ShellGetBufferLineNumber());
+      CPutString(strContents);
+      CPrintF("\n%s(%d): ", strName, iLine);
     } else {
-      CPrintF("%s(%d): ", strName, ShellGetBufferLineNumber());
+      CPrintF("%s(%d): ", strName, iLine);
     }
   }
   va_list arg;

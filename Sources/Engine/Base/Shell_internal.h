@@ -45,6 +45,7 @@ ENGINE_API extern CDynamicStackArray<CTString> _shell_astrTempStrings; // expres
 ENGINE_API extern CDynamicStackArray<CTString> _shell_astrExtStrings;  // CTString symbols declared extern
 ENGINE_API extern CDynamicStackArray<FLOAT> _shell_afExtFloats;        // INDEX and FLOAT symbols declared extern
 extern void *_pvNextToDeclare;   // the address the next parsed declaration binds to
+extern ULONG _ulNextExtraFlags;  // SSF_HOOK while a hook is declared, else 0
 extern INDEX _iParsing;          // nesting depth of Execute and DeclareSymbol
 extern INDEX _bExecNextBlock;    // statements of the next block are run
 extern INDEX _bExecNextElse;     // a following else branch may still run
@@ -57,6 +58,8 @@ const char *ShellGetBufferName(void);        // name of the top buffer
 const char *ShellGetBufferContents(void);    // text of the top buffer
 INDEX ShellGetBufferLineNumber(void);        // line number in the top buffer
 INDEX ShellGetBufferStackDepth(void);        // index of the top entry, -1 when empty
+BOOL  ShellGetErrorPlace(const char *&strName, const char *&strContents, INDEX &iLine); // buffer an error is in
+void  ShellForgetEndedBuffer(void);          // the parse that ended with its buffer is over
 void  ShellCountOneLine(void);               // next line of the top buffer
 void  ShellResetScanner(void);               // initial state, no open blocks, no command
 void  ShellPopBuffersAbove(INDEX iDepth);    // drop buffers a stopped parse left behind
