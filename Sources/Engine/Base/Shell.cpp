@@ -243,8 +243,8 @@ void CShell::ErrorF(const char *strFormat, ...)
   CTString strMessage;
   strMessage.VPrintF(strFormat, arg);
   va_end(arg);
-  CPrintF("%s", strMessage.str_String);
-  CPrintF("\n");
+  CPutString(strMessage.str_String);
+  CPutString("\n");
 }
 
 // Loading of included script files: names are written in the engine's backslash form and

@@ -84,7 +84,7 @@ CTString RemoveSubstring(const CTString &strFull, const CTString &strSub)
 
 static void Echo(const CTString &str)
 {
-  CPrintF("%s", str.str_String);
+  CPutString(str.str_String);
 }
 
 static CTString UndecorateString(const CTString &str)
