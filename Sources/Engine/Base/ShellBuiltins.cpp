@@ -8,6 +8,7 @@
 #include <Engine/Base/Translation.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/FileName.h>
+#include <Engine/Base/FileReplacement.h>
 #include <Engine/Base/RelativeNames.h>
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Base/DirectoryList.h>
@@ -117,7 +118,8 @@ static void MySaveString(const CTString &strFileName, const CTString &strText)
   try {
     CTString strCopy = strText;
     strCopy.Save_t(CTFileName(CTString(CTFileName::convertFromWin32(strFileName.str_String))));
-  } catch (const char *) {
+  } catch (char *strError) {
+    CPrintF(TRANS("Cannot save '%s': %s\n"), strFileName.str_String, strError);
   }
 }
 
@@ -379,50 +381,24 @@ static void WriteSymbolLines_t(CTStream &strm, const CShellSymbol &ss)
   }
 }
 
-// The settings are written beside the script and moved over it only when every line is out,
-// so that a failure never leaves the user with half of the settings. The script may hold
-// passwords: only the user may read it.
+// The settings are replaced whole or not at all, so that a failure never leaves the user with
+// half of them. The script may hold passwords: only the user may read it.
 void CShell::StorePersistentSymbols(const CTFileName &fnmScript)
 {
   CTSingleLock slShell(&sh_csShell, TRUE);
-  const CTFileName fnmTemp = CTString(fnmScript + ".tmp");
-  CTFileStream strm;
+  CTFileReplacement strm;
   try {
-    CTFileName fnmFullTemp, fnmFullScript;
-    if (ExpandFilePath(EXPAND_WRITE, fnmTemp, fnmFullTemp) == EXPANDED_NONE
-     || ExpandFilePath(EXPAND_WRITE, fnmScript, fnmFullScript) == EXPANDED_NONE) {
-      ThrowF_t(TRANS("Cannot create file `%s' (%s)"), fnmTemp.str_String, strerror(errno != 0 ? errno : ENOENT));
-    }
-    unlink(fnmFullTemp.str_String);
-    const int fd = open(fnmFullTemp.str_String, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0) {
-      ThrowF_t(TRANS("Cannot create file `%s' (%s)"), fnmFullTemp.str_String, strerror(errno));
-    }
-    close(fd);
-
-    strm.Create_t(fnmTemp);
+    strm.CreateTemp_t(fnmScript, 0600);
     strm.PutString_t("// automatically saved persistent symbols:\n");
     for (INDEX iSymbol = 0; iSymbol < sh_assSymbols.Count(); iSymbol++) {
       const CShellSymbol &ss = sh_assSymbols[iSymbol];
       if (!(ss.ss_ulFlags & SSF_PERSISTENT)) continue;
       WriteSymbolLines_t(strm, ss);
     }
-    if (fflush(strm.fs_pFile) != 0 || fsync(fileno(strm.fs_pFile)) != 0) {
-      ThrowF_t(TRANS("Cannot write to file `%s' (%s)"), fnmTemp.str_String, strerror(errno));
-    }
-    strm.Close();
-    if (rename(fnmFullTemp.str_String, fnmFullScript.str_String) != 0) {
-      ThrowF_t(TRANS("Cannot rename `%s' to `%s' (%s)"), fnmFullTemp.str_String, fnmFullScript.str_String,
-               strerror(errno));
-    }
-  } catch (const char *strError) {
-    // closing flushes what the failure left in the buffer and may fail as well, which would
-    // free this message and leave the caller with an exception it never expects
-    const CTString strMessage = strError;
-    try {
-      strm.Close();
-    } catch (const char *) {
-    }
-    WarningMessage(TRANS("Cannot save persistent symbols:\n%s"), strMessage.str_String);
+    strm.Commit_t();
+  } catch (char *strError) {
+    // abandoning the temporary never throws, so the message stays valid
+    strm.Abandon();
+    WarningMessage(TRANS("Cannot save persistent symbols:\n%s"), strError);
   }
 }

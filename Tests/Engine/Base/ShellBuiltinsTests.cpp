@@ -7,8 +7,13 @@
 
 #include "VfsTestSupport.h"
 
-#include <sys/stat.h>
+#include <Engine/Base/Serial.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 #include <limits>
 
 using namespace vfstest;
@@ -144,7 +149,7 @@ TEST_F(ShellBuiltins, CTStringArrayElementsAreWrittenEscapedOneLineEach)
 
 void Nothing(void) {}
 
-TEST_F(ShellBuiltins, AFailingSymbolLeavesTheSavedSettingsAndKeepsItsLinesInTheTemporary)
+TEST_F(ShellBuiltins, AFailingSymbolLeavesTheSavedSettingsAndNoTemporary)
 {
   const std::string strPath = WritePath("Scripts/PersistentSymbols.ini");
   WriteFile(strPath, "// the user's settings\n");
@@ -156,12 +161,7 @@ TEST_F(ShellBuiltins, AFailingSymbolLeavesTheSavedSettingsAndKeepsItsLinesInTheT
   _pShell->StorePersistentSymbols(Fnm("Scripts/PersistentSymbols.ini"));
   EXPECT_EQ(Printed(), "Cannot save persistent symbols:\ntst_Nothing of wrong type\n");
   EXPECT_EQ(ReadFile(strPath), "// the user's settings\n");
-  const std::string strTemp = ReadFile(strPath + ".tmp");
-  EXPECT_NE(strTemp.find("persistent extern user INDEX tmp_i=(INDEX)4;\r\n"), std::string::npos) << strTemp;
-  const std::string strLast = "persistent extern user FLOAT tmp_fAdd=(FLOAT)0;\r\n";
-  ASSERT_GE(strTemp.size(), strLast.size());
-  EXPECT_EQ(strTemp.substr(strTemp.size() - strLast.size()), strLast);
-  EXPECT_EQ(strTemp.find("tst_"), std::string::npos) << strTemp;
+  EXPECT_NE(access((strPath + ".tmp").c_str(), F_OK), 0);
 }
 
 // A symbol of a wrong type stops the save while its lines still wait in the file's buffer; the
@@ -187,6 +187,72 @@ TEST_F(ShellBuiltins, AFailedCloseAfterAFailingSymbolEndsInTheWarning)
   const std::string strPrinted = Printed();
   EXPECT_EQ(strPrinted, "Cannot save persistent symbols:\ntst_Nothing of wrong type\n");
   EXPECT_EQ(ReadFile(strPath), "// the user's settings\n");
+}
+
+// A resource whose file is its text.
+class CTextSerial : public CSerial {
+public:
+  CTString ts_strText;
+  void Read_t(CTStream *pstrm) override { pstrm->GetLine_t(ts_strText); }
+  void Write_t(CTStream *pstrm) override { pstrm->PutString_t(ts_strText); }
+};
+
+// Every way of saving a file replaces it whole or not at all: on a full disk (the process's
+// file size limit) and in a process killed while writing, the old contents stay and a full
+// disk leaves no temporary behind. A failure is thrown, printed or warned about.
+TEST_F(ShellBuiltins, SavesOnAFullDiskOrKilledKeepTheOldFile)
+{
+  DeclareSettings();
+  static const std::string strLong(300, 'x');
+  struct Case { const char *strName; std::function<std::string(void)> fnSave; const char *strReport; } acases[] = {
+    {"Temp/Text.txt", [] { return streamtest::Thrown([] { CTString(strLong.c_str()).Save_t(Fnm("Temp/Text.txt")); }); },
+     "Cannot write to file `Temp/Text.txt.tmp' (File too large)"},
+    {"Temp/Raw.txt", [] { return streamtest::Thrown([] { CTString(strLong.c_str()).SaveKeepCRLF_t(Fnm("Temp/Raw.txt")); }); },
+     "Cannot write to file `Temp/Raw.txt.tmp' (File too large)"},
+    {"Temp/Serial.txt", [] {
+       CTextSerial ts;
+       ts.ts_strText = strLong.c_str();
+       return streamtest::Thrown([&] { ts.Save_t(Fnm("Temp/Serial.txt")); }); },
+     "Cannot write to file `Temp/Serial.txt.tmp' (File too large)"},
+    {"Temp/Note.txt", [] { return Run("SaveString(\"Temp\\\\Note.txt\", \"" + strLong + "\");"); },
+     "Cannot save 'Temp\\Note.txt': Cannot write to file `Temp/Note.txt.tmp' (File too large)\n"},
+    {"Scripts/PersistentSymbols.ini", [] {
+       tmp_i = 4;
+       _strName = strLong.c_str();
+       _pShell->StorePersistentSymbols(Fnm("Scripts/PersistentSymbols.ini"));
+       return Printed(); },
+     "Cannot save persistent symbols:\nCannot write to file `Scripts/PersistentSymbols.ini.tmp' (File too large)\n"},
+  };
+  for (const Case &c : acases) {
+    const std::string strPath = WritePath(c.strName);
+    WriteFile(strPath, "old contents");
+    con_strCapture = "";
+    std::string strReport;
+    ASSERT_NO_FATAL_FAILURE(streamtest::WithFileSizeLimit(64, [&] { strReport = c.fnSave(); }));
+    EXPECT_EQ(strReport, c.strReport) << c.strName;
+    EXPECT_EQ(ReadFile(strPath), "old contents") << c.strName;
+    EXPECT_NE(access((strPath + ".tmp").c_str(), F_OK), 0) << c.strName;
+
+    // killed by the limit's signal while writing
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      struct rlimit rl = {64, 64};
+      setrlimit(RLIMIT_FSIZE, &rl);
+      signal(SIGXFSZ, SIG_DFL);
+      c.fnSave();
+      _exit(0);
+    }
+    int iStatus = 0;
+    ASSERT_EQ(waitpid(pid, &iStatus, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(iStatus) && WTERMSIG(iStatus) == SIGXFSZ) << c.strName;
+    EXPECT_EQ(ReadFile(strPath), "old contents") << c.strName;
+
+    // without a limit the new text arrives
+    c.fnSave();
+    EXPECT_NE(ReadFile(strPath).find(strLong), std::string::npos) << c.strName;
+    EXPECT_NE(access((strPath + ".tmp").c_str(), F_OK), 0) << c.strName;
+  }
 }
 
 TEST_F(ShellBuiltins, StringFunctions)
