@@ -126,7 +126,7 @@ int main(int argc, char *argv[])
 
   _pShell->Execute("LoadCommands();");
   if (FileExists(EngineName(_strPersistentSymbols))) {
-    _pShell->Execute(CTString("include ") + QuotedFileName(_strPersistentSymbols) + ";");
+    _pShell->RestorePersistentSymbols(EngineName(_strPersistentSymbols));
   }
 
   for (INDEX iStep = 0; iStep < ctSteps; iStep++) {

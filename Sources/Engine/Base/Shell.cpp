@@ -66,7 +66,7 @@ CShell::~CShell(void)
 // Runs one text as a parse of its own. Nested runs (a function called by the parser that
 // runs shell text) share the scanner; only the outermost one starts it afresh, so that a
 // stray "/*" or "{" of an earlier text cannot swallow later ones.
-static void RunText(const char *strName, const CTString &strText)
+void ShellRunText(const char *strName, const CTString &strText, INDEX iFirstLine)
 {
   _iParsing++;
   if (_iParsing == 1) ShellResetScanner();
@@ -76,6 +76,7 @@ static void RunText(const char *strName, const CTString &strText)
   const INDEX iOldStack = _iStack;
 
   if (ShellPushBuffer(strName, strText.str_String, TRUE)) {
+    ShellSetBufferLineNumber(iFirstLine);
     if (yyparse_engine_base_parser() != 0) {
       // a stopped parse leaves its buffers and unfinished calls behind
       ShellPopBuffersAbove(iOldDepth);
@@ -94,7 +95,7 @@ void CShell::DeclareSymbol(const char *strDeclaration, void *pvValue)
   CTSingleLock slShell(&sh_csShell, TRUE);
   void *pvOldNextToDeclare = _pvNextToDeclare;
   _pvNextToDeclare = pvValue;
-  RunText("<declaration>", CTString(strDeclaration));
+  ShellRunText("<declaration>", CTString(strDeclaration), 1);
   _pvNextToDeclare = (_iParsing > 0) ? pvOldNextToDeclare : NULL;
 }
 
@@ -127,7 +128,7 @@ void CShell::DeclareSymbol(const char *strDeclaration, ShellPostFunction pPostFu
 void CShell::Execute(const CTString &strCommands)
 {
   CTSingleLock slShell(&sh_csShell, TRUE);
-  RunText("<command>", strCommands);
+  ShellRunText("<command>", strCommands, 1);
 }
 
 CShellSymbol *CShell::GetSymbol(const CTString &strName, BOOL bDeclaredOnly)

@@ -74,6 +74,7 @@ public:
 
   void ErrorF(const char *strFormat, ...);       // report with the current buffer's name and line
   void StorePersistentSymbols(const CTFileName &fnmScript); // write every persistent symbol as a script
+  void RestorePersistentSymbols(const CTFileName &fnmScript); // run that script, each line on its own
 };
 
 ENGINE_API extern CShell *_pShell;

@@ -381,6 +381,35 @@ static void WriteSymbolLines_t(CTStream &strm, const CShellSymbol &ss)
   }
 }
 
+// The saved script has one statement a line. Each line runs as a text of its own, so that a
+// damaged line costs only its own setting (and is reported with the file's name and its line)
+// and a file of any length restores whole, never meeting the parser's stack limit.
+void CShell::RestorePersistentSymbols(const CTFileName &fnmScript)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+  CTString strText;
+  try {
+    strText.Load_t(fnmScript);
+  } catch (char *strError) {
+    CPrintF(TRANS("Cannot restore persistent symbols:\n%s\n"), strError);
+    return;
+  }
+  // each line keeps its line end, which ends a // comment
+  INDEX iLine = 1;
+  for (char *pchLine = strText.str_String; *pchLine != 0; iLine++) {
+    const char *pchEnd = strchr(pchLine, '\n');
+    const size_t ctLine = pchEnd != NULL ? (size_t)(pchEnd - pchLine) + 1 : strlen(pchLine);
+    if (strspn(pchLine, " \t\n") < ctLine) {
+      const char chNext = pchLine[ctLine];
+      pchLine[ctLine] = 0;
+      const CTString strLine(pchLine);
+      pchLine[ctLine] = chNext;
+      ShellRunText(fnmScript.str_String, strLine, iLine);
+    }
+    pchLine += ctLine;
+  }
+}
+
 // The settings are replaced whole or not at all, so that a failure never leaves the user with
 // half of them. The script may hold passwords: only the user may read it.
 void CShell::StorePersistentSymbols(const CTFileName &fnmScript)

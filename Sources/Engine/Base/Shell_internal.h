@@ -61,9 +61,13 @@ INDEX ShellGetBufferStackDepth(void);        // index of the top entry, -1 when 
 BOOL  ShellGetErrorPlace(const char *&strName, const char *&strContents, INDEX &iLine); // buffer an error is in
 void  ShellForgetEndedBuffer(void);          // the parse that ended with its buffer is over
 void  ShellCountOneLine(void);               // next line of the top buffer
+void  ShellSetBufferLineNumber(INDEX iLine); // the top buffer's text starts at this line
 void  ShellResetScanner(void);               // initial state, no open blocks, no command
 void  ShellPopBuffersAbove(INDEX iDepth);    // drop buffers a stopped parse left behind
 void  TranscriptEsc(CTString &strText);      // unquote and unescape in place
+
+// Runs one text as a parse of its own, its errors reported under the name from the given line on (Shell.cpp).
+void ShellRunText(const char *strName, const CTString &strText, INDEX iFirstLine);
 
 // A script file's whole text, carriage returns dropped; the name in the engine's backslash form (Shell.cpp).
 void ShellLoadScriptText_t(const CTString &strFileName, CTString &strText);

@@ -189,6 +189,37 @@ TEST_F(ShellBuiltins, AFailedCloseAfterAFailingSymbolEndsInTheWarning)
   EXPECT_EQ(ReadFile(strPath), "// the user's settings\n");
 }
 
+// A damaged line costs only its own setting, and a file longer than the parser's stack limit
+// restores whole.
+TEST_F(ShellBuiltins, RestoringSkipsADamagedLineAndReadsALongFileWhole)
+{
+  DeclareSettings();
+  std::string strScript = "// automatically saved persistent symbols:\r\n"
+    "persistent extern user INDEX tst_iLevel=(INDEX)3;\r\n"
+    "persistent extern user FLOAT tmp_fAdd=(FLOAT)0.5 damaged;\r\n"
+    "\r\n"
+    "persistent extern user CTString tst_strName=\"kept\";\r\n";
+  for (int i = 0; i < 12000; i++) {
+    strScript += "persistent extern user INDEX tmp_i=(INDEX)" + std::to_string(i) + ";\r\n";
+  }
+  strScript += "persistent extern FLOAT tst_fGamma=(FLOAT)0.25;";
+  WriteFile(WritePath("Scripts/PersistentSymbols.ini"), strScript);
+  tmp_fAdd = 7.0f;
+
+  con_strCapture = "";
+  _pShell->RestorePersistentSymbols(Fnm("Scripts/PersistentSymbols.ini"));
+  EXPECT_EQ(Printed(), "Scripts/PersistentSymbols.ini(3): syntax error, unexpected identifier\n");
+  EXPECT_EQ(_iLevel, 3);
+  EXPECT_EQ(tmp_fAdd, 7.0f);
+  EXPECT_STREQ(_strName.str_String, "kept");
+  EXPECT_EQ(tmp_i, 11999);
+  EXPECT_EQ(_fGamma, 0.25f);
+
+  con_strCapture = "";
+  _pShell->RestorePersistentSymbols(Fnm("Scripts/Missing.ini"));
+  EXPECT_EQ(Printed().rfind("Cannot restore persistent symbols:\n", 0), 0u);
+}
+
 // A resource whose file is its text.
 class CTextSerial : public CSerial {
 public:
