@@ -4,6 +4,7 @@
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/FileSystem.h>
 #include <Engine/Base/Memory.h>
+#include <Engine/Base/RelativeNames.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Templates/DynamicStackArray.h>
@@ -203,26 +204,7 @@ static BOOL ArchiveComesBefore(const CTFileName &fnm1, const CTFileName &fnm2)
 // handed to anything that joins it to a path.
 static BOOL IsUnsafeEntryName(const char *strName, INDEX ctLength)
 {
-  if ((INDEX)strnlen(strName, ctLength) != ctLength) {
-    return TRUE;
-  }
-  if (strName[0] == '/' || strName[0] == '\\' || (ctLength >= 2 && strName[1] == ':')) {
-    return TRUE;
-  }
-  INDEX iStart = 0;
-  for (INDEX i = 0; i <= ctLength; i++) {
-    if (i == ctLength || strName[i] == '/' || strName[i] == '\\') {
-      INDEX ctComponent = i - iStart;
-      if (ctComponent == 0) {
-        return TRUE;
-      }
-      if (ctComponent == 2 && strName[iStart] == '.' && strName[iStart + 1] == '.') {
-        return TRUE;
-      }
-      iStart = i + 1;
-    }
-  }
-  return FALSE;
+  return (INDEX)strnlen(strName, ctLength) != ctLength || !IsSafeRelativeName(CTString(strName));
 }
 
 void ReadZIPDirectory_t(CTFileName *pfnmZip)
