@@ -112,12 +112,35 @@ static CTString MyLoadString(const CTString &strFileName)
   return strResult;
 }
 
+// Files that decide what code runs: the binaries, libraries and the class files that choose
+// them, and the settings script run at the next start. A script may write any other file.
+static BOOL IsCodeFile(const CTFileName &fnmGiven)
+{
+  // "." components name the same file
+  CTString strName = CTString("/") + fnmGiven;
+  while (strName.ReplaceSubstr("/./", "/")) {
+  }
+  const CTFileName fnm = CTString(strName.str_String + 1);
+  const CTString strExt = fnm.FileExt();
+  // extensions and names compare without regard to case, as the file system's lookups do
+  if (strExt == ".so" || strExt == ".dll" || strExt == ".ecl" || fnm == "Scripts/PersistentSymbols.ini") {
+    return TRUE;
+  }
+  // a directory "Bin" anywhere: the installation's binaries and those of every mod
+  return ToLower(CTString("/") + fnm.FileDir()).FindSubstr("/bin/") != -1;
+}
+
 static void MySaveString(const CTString &strFileName, const CTString &strText)
 {
   if (!IsSafeRelativeName(strFileName)) return;
+  const CTFileName fnm = CTString(CTFileName::convertFromWin32(strFileName.str_String));
+  if (IsCodeFile(fnm)) {
+    CPrintF(TRANS("SaveString: '%s' belongs to the engine and cannot be written\n"), strFileName.str_String);
+    return;
+  }
   try {
     CTString strCopy = strText;
-    strCopy.Save_t(CTFileName(CTString(CTFileName::convertFromWin32(strFileName.str_String))));
+    strCopy.Save_t(fnm);
   } catch (char *strError) {
     CPrintF(TRANS("Cannot save '%s': %s\n"), strFileName.str_String, strError);
   }

@@ -338,6 +338,40 @@ TEST_F(ShellBuiltins, LoadAndSaveStringStayInsideTheGameDirectories)
   EXPECT_EQ(ReadFile(_strRoot + "Outside.txt"), "secret");
 }
 
+// Files that decide what code runs are never written by a script; other game files are.
+TEST_F(ShellBuiltins, SaveStringRefusesTheEnginesOwnFiles)
+{
+  struct Case { const char *strName; const char *strPath; BOOL bWritten; } acases[] = {
+    {"Bin\\\\libEntities.so", "Bin/libEntities.so", FALSE},
+    {"Bin\\\\ZelkorVrem", "Bin/ZelkorVrem", FALSE},
+    {"Mods\\\\M\\\\bin\\\\Tool", "Mods/M/bin/Tool", FALSE},
+    {"Other\\\\Game.DLL", "Other/Game.DLL", FALSE},
+    {"Classes\\\\Player.ecl", "Classes/Player.ecl", FALSE},
+    {"Scripts\\\\PersistentSymbols.ini", "Scripts/PersistentSymbols.ini", FALSE},
+    {"Scripts\\\\.\\\\persistentsymbols.INI", "Scripts/PersistentSymbols.ini", FALSE},
+    {"Scripts\\\\Autoexec.ini", "Scripts/Autoexec.ini", TRUE},
+    {"Binary\\\\Notes.txt", "Binary/Notes.txt", TRUE},
+    {"Temp\\\\Lib.so.txt", "Temp/Lib.so.txt", TRUE},
+  };
+  for (const Case &c : acases) {
+    const std::string strPath = WritePath(c.strPath);
+    MakeDirs(strPath.substr(0, strPath.rfind('/') + 1));
+    WriteFile(strPath, "own");
+    const std::string strPrinted = Run(std::string("SaveString(\"") + c.strName + "\", \"new\");");
+    if (c.bWritten) {
+      EXPECT_EQ(strPrinted, "") << c.strName;
+      EXPECT_EQ(ReadFile(strPath), "new") << c.strName;
+    } else {
+      std::string strShown = c.strName;
+      for (size_t i = strShown.find("\\\\"); i != std::string::npos; i = strShown.find("\\\\", i + 1)) {
+        strShown.erase(i, 1);
+      }
+      EXPECT_EQ(strPrinted, "SaveString: '" + strShown + "' belongs to the engine and cannot be written\n");
+      EXPECT_EQ(ReadFile(strPath), "own") << c.strName;
+    }
+  }
+}
+
 TEST_F(ShellBuiltins, CommandScriptsBecomeCommandsAndTheLastListedWins)
 {
   const std::string strInstall = _strRoot + "Install/";
