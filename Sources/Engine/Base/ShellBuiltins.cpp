@@ -106,7 +106,7 @@ static CTString MyLoadString(const CTString &strFileName)
   if (!IsSafeRelativeName(strFileName)) return strResult;
   try {
     ShellLoadScriptText_t(strFileName, strResult);
-  } catch (const char *) {
+  } catch (char *) {
     return CTString("");
   }
   return strResult;
@@ -201,7 +201,7 @@ BOOL CheckShellSymbolHelp(const CTString &strSymbol)
 {
   try {
     return GetShellSymbolHelp_t(strSymbol) != "";
-  } catch (const char *) {
+  } catch (char *) {
     return FALSE;
   }
 }
@@ -215,7 +215,7 @@ void PrintShellSymbolHelp(const CTString &strSymbol)
     } else {
       CPrintF(TRANS("No help found for '%s'.\n"), strSymbol.str_String);
     }
-  } catch (const char *strError) {
+  } catch (char *strError) {
     CPrintF(TRANS("Cannot print help for '%s': %s\n"), strSymbol.str_String, strError);
   }
 }
@@ -294,7 +294,7 @@ static void LoadCommands(void)
     CTString strScript;
     try {
       strScript.Load_t(fnm);
-    } catch (const char *strError) {
+    } catch (char *strError) {
       CPrintF("%s\n", strError);
       continue;
     }

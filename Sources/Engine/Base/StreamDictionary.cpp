@@ -234,7 +234,7 @@ void CTStream::DictionaryPreload_t(void)
       } else if (IsModel(fnm) && _pModelStock != NULL) {
         fnm.fnm_pserPreloaded = _pModelStock->Obtain_t(fnm);
       }
-    } catch (const char *strError) {
+    } catch (char *strError) {
       CPrintF(TRANS("Cannot preload %s: %s\n"), fnm.str_String, strError);
     }
   }
