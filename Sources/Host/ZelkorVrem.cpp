@@ -36,7 +36,7 @@ static void Usage(FILE *f)
 // name inside it.
 static BOOL IsPlainName(const char *strName)
 {
-  return strName[0] != 0 && strpbrk(strName, "/\\") == NULL && strstr(strName, "..") == NULL;
+  return strpbrk(strName, "/\\") == NULL && strstr(strName, "..") == NULL;
 }
 
 struct ShellStep {

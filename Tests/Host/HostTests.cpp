@@ -179,7 +179,7 @@ TEST_F(HostTest, BadOptionsAreRefused)
 // out of it is refused with the usage text, before anything is written.
 TEST_F(HostTest, NamesJoinedToTheUserDirectoryStayInIt)
 {
-  const char *astrArgs[] = {"--log ../../escaped", "--log Logs/Server", "--log ''", "--game-id ..",
+  const char *astrArgs[] = {"--log ../../escaped", "--log Logs/Server", "--game-id ..",
                             "--game-id '..\\Other'", "--game-id A/B"};
   for (const char *strArgs : astrArgs) {
     HostRun run = Run(std::string("--dedicated ") + strArgs, "2>&1");

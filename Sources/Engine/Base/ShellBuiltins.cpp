@@ -14,12 +14,9 @@
 #include <Engine/Base/DirectoryList.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 static INDEX _bTRUE = 1;
 static INDEX _bFALSE = 0;
