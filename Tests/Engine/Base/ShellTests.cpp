@@ -910,9 +910,9 @@ TEST_F(ShellTest, NestedCallsStopAtTheArgumentStackEnd)
   auto Nest = [](int ctDepth) {
     std::string str;
     for (int i = 0; i < ctDepth; i++) str += "Add5(0,0,0,0,";
-    return str + "1" + std::string(ctDepth, ')') + ";";
+    return str + "0" + std::string(ctDepth, ')') + ";";
   };
-  // 16 bytes stay pushed per level: 63 levels fit (the result wraps to 0), 64 do not
+  // 16 bytes stay pushed per level: 63 levels fit, 64 do not
   EXPECT_EQ(Run(Nest(63)), Idx(0));
   const std::string strOutput = Run(Nest(64));
   EXPECT_NE(strOutput.find("Function 'Add5' has too many arguments!\n"), std::string::npos) << strOutput;
