@@ -397,7 +397,7 @@ value ShellCall(CShellSymbol &ss, arguments arg)
   value valResult = ValueVoid();
   if (!ss.IsDeclared()) {
     _pShell->ErrorF("Identifier '%s' is not declared", SymbolName(ss));
-  } else if (TypeKind(ss.ss_istType) != STT_FUNCTION) {
+  } else if (TypeKind(ss.ss_istType) != STT_FUNCTION || (ss.ss_ulFlags & SSF_HOOK)) {
     _pShell->ErrorF("Can't call '%s'", SymbolName(ss));
   } else {
     INDEX sttReturn = TypeKind(_shell_ast[ss.ss_istType].st_istBaseType);
@@ -521,8 +521,12 @@ BOOL Declaration(ULONG ulQualifiers, INDEX istType, CShellSymbol &ssNew,
 {
   INDEX stt = TypeKind(istType);
   void *pvValue = _pvNextToDeclare;
+  if (stt == STT_FUNCTION) {
+    ulQualifiers |= _ulNextExtraFlags;
+  }
+  // a script run again (a server's, say) declares its externs again: they keep their storage
   if (ulQualifiers & SSF_EXTERN) {
-    void *pvExtern = NewExternStorage(stt);
+    void *pvExtern = ssNew.ss_pvValue != NULL ? ssNew.ss_pvValue : NewExternStorage(stt);
     if (pvExtern != NULL) pvValue = pvExtern;
   }
   if (pvValue == NULL) {
@@ -531,8 +535,10 @@ BOOL Declaration(ULONG ulQualifiers, INDEX istType, CShellSymbol &ssNew,
   }
 
   if (ssNew.IsDeclared()) {
+    // a hook and a function a script calls have different C++ types
     if (!ShellTypeIsSame(ssNew.ss_istType, istType)
-     || ((ssNew.ss_ulFlags ^ ulQualifiers) & SSF_CONSTANT)) {
+     || ((ssNew.ss_ulFlags ^ ulQualifiers) & SSF_CONSTANT)
+     || (stt == STT_FUNCTION && ((ssNew.ss_ulFlags ^ ulQualifiers) & SSF_HOOK))) {
       _pShell->ErrorF("Symbol '%s' is already declared diferrently", SymbolName(ssNew));
       return FALSE;
     }
@@ -641,7 +647,12 @@ void *ShellHookFunction(CShellSymbol &ss, INDEX sttReturn)
     if (TypeKind(st.st_istBaseType) == sttReturn && st.st_istFirstArgument != -1
      && st.st_istFirstArgument == st.st_istLastArgument
      && TypeKind(st.st_istFirstArgument) == STT_INDEX) {
-      return ss.ss_pvValue;
+      // only a function declared as a hook has the C++ type a hook is called through
+      if (ss.ss_ulFlags & SSF_HOOK) {
+        return ss.ss_pvValue;
+      }
+      _pShell->ErrorF("'%s' is not declared as a change hook", SymbolName(ss));
+      return NULL;
     }
   }
   if (sttReturn == STT_INDEX) {

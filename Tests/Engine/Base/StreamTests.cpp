@@ -351,6 +351,23 @@ TEST(FileStreamTest, FailedWritesAreReported)
   _fnmApplicationPath = fnmOldPath;
 }
 
+// Engine errors are char* texts in the shared throw buffer, never literals: a catcher may
+// change the text it receives.
+TEST(FileStreamTest, AWriteToAReadOnlyStreamThrowsAnEngineError)
+{
+  WriteFile(InstallDir() + "ReadOnly.txt", "data");
+  CTFileStream strm;
+  strm.Open_t(Fnm("ReadOnly.txt"));
+  std::string strMessage;
+  try {
+    strm.Write_t("x", 1);
+  } catch (char *strError) {
+    strError[0] = 's';
+    strMessage = strError;
+  }
+  EXPECT_EQ(strMessage, "stream is read-only!");
+}
+
 TEST(MemoryStreamTest, DataSizeLocksAndBounds)
 {
   InstallDir();
