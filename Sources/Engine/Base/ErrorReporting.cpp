@@ -1,7 +1,7 @@
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Translation.h>
-#include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/Adapter.h>
 
 #include <SDL.h>
 
