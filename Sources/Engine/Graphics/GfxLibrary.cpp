@@ -182,7 +182,7 @@ static INDEX sys_bUsingOpenGL = 0;
 INDEX sys_bUsingDirect3D = 0;
 
 // The reports and reloads join with the graphics commands; until then they do nothing.
-static void MdlPostFunc(INDEX) {}
+static void MdlPostFunc(void * /*pvValue*/) {}
 static void GAPInfo(void) {}
 static void TexturesInfo(void) {}
 static void RecacheShadows(void) {}
