@@ -265,6 +265,10 @@ TEST_F(GfxLibraryTest, ADedicatedServerListsNoModesAndPrintsNothing)
   EXPECT_FALSE(CDS_SetMode(640, 480, DD_32BIT));
 }
 
+// The drawing table's pointers, each read as a pointer to a pointer.
+template<class... Pointers>
+std::vector<void **> PointerList(Pointers... pp) { return {reinterpret_cast<void **>(pp)...}; }
+
 // A stand-in for the drawing table's texture deletion that records the names it is given.
 std::vector<ULONG> _aulDeleted;
 void RecordDeletion(ULONG &ulName)
@@ -286,10 +290,30 @@ TEST_F(GfxLibraryTest, WithoutAnAPIModesStartAndStopWithTheEmptyTable)
   EXPECT_EQ(_pGfx->gl_ulFlags, GLF_ADJUSTABLEGAMMA | GLF_INITONNEXTVIEWPORT);
   EXPECT_EQ(Printed(), "");   // no multimonitor message without OpenGL
 
-  // the table's empty functions leave even their output arguments alone
-  gfxDeleteTexture = RecordDeletion;
+  // the stop points every one of the 46 pointers back at its empty function
+  const std::vector<void **> appv = PointerList(
+      &gfxEnableDepthWrite, &gfxEnableDepthBias, &gfxEnableDepthTest, &gfxEnableAlphaTest, &gfxEnableBlend,
+      &gfxEnableDither, &gfxEnableTexture, &gfxEnableClipping, &gfxEnableClipPlane,
+      &gfxDisableDepthWrite, &gfxDisableDepthBias, &gfxDisableDepthTest, &gfxDisableAlphaTest,
+      &gfxDisableBlend, &gfxDisableDither, &gfxDisableTexture, &gfxDisableClipping, &gfxDisableClipPlane,
+      &gfxBlendFunc, &gfxDepthFunc, &gfxDepthRange, &gfxCullFace, &gfxFrontFace, &gfxClipPlane, &gfxSetOrtho,
+      &gfxSetFrustum, &gfxSetTextureMatrix, &gfxSetViewMatrix, &gfxPolygonMode, &gfxSetTextureWrapping,
+      &gfxSetTextureModulation, &gfxGenerateTexture, &gfxDeleteTexture, &gfxSetVertexArray,
+      &gfxSetNormalArray, &gfxSetTexCoordArray, &gfxSetColorArray, &gfxDrawElements, &gfxSetConstantColor,
+      &gfxEnableColorArray, &gfxDisableColorArray, &gfxFinish, &gfxLockArrays, &gfxEnableTruform,
+      &gfxDisableTruform, &gfxSetColorMask);
+  ASSERT_EQ(appv.size(), 46u);
+  std::vector<void *> apvEmpty;
+  for (void **ppv : appv) {
+    apvEmpty.push_back(*ppv);
+    *ppv = reinterpret_cast<void *>(&RecordDeletion);
+  }
   _pGfx->StopDisplayMode();
+  for (size_t i = 0; i < appv.size(); i++) {
+    EXPECT_EQ(*appv[i], apvEmpty[i]) << i;
+  }
   EXPECT_EQ(_pGfx->gl_ulFlags, GLF_ADJUSTABLEGAMMA);
+  // the empty functions leave even their output arguments alone
   ULONG ulName = 5;
   gfxGenerateTexture(ulName);
   gfxDeleteTexture(ulName);

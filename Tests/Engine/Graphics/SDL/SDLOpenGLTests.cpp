@@ -235,6 +235,7 @@ TEST_F(SDLOpenGLTest, ModesLoadTheLibraryAndResetTheDeviceState)
   EXPECT_EQ(_pGfx->gl_iSwapInterval, 1234);
   EXPECT_EQ(_pGfx->gl_dmCurrentDisplayMode.dm_pixHeight, 480);
   EXPECT_EQ(TS.ts_ulRGBA8, (ULONG)GL_RGBA8);
+  EXPECT_EQ(DetermineDesktopWidth(), 640);   // the X server's screen
 
   CViewPort vp(Window());
   ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(&vp));
@@ -342,6 +343,12 @@ TEST_F(SDLOpenGLTest, TheFirstViewPortAfterAStartMakesTheOneContext)
   EXPECT_EQ(vpFirst.vp_hWndCanvas, Window());
   EXPECT_EQ(vpFirst.vp_iModeStamp, _pGfx->gl_iModeStamp);
   EXPECT_EQ(_ctContextsMade, 2);
+
+  // a view port that goes leaves the library without a current one
+  CViewPort *pvp = new CViewPort(Window());
+  ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(pvp));
+  delete pvp;
+  EXPECT_EQ(_pGfx->gl_pvpActive, nullptr);
 }
 
 TEST_F(SDLOpenGLTest, TheTableBindsEveryNameInItsOrder)
