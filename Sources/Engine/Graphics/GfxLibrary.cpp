@@ -380,6 +380,9 @@ void UncacheShadows(void)
 
 void AddQuadElements(INDEX ctQuads)
 {
+  if (ctQuads <= 0) {
+    return;
+  }
   const INDEX ctDone = _aiCommonQuads.Count() / 6;
   INDEX *piElements = &_aiCommonQuads.Push(ctQuads * 6);
   for (INDEX iQuad = 0; iQuad < ctQuads; iQuad++) {
