@@ -22,15 +22,29 @@ public:
   static inline pid_t s_pidXvfb = -1;
   static inline std::string s_strDisplay;
 
-  // Starts Xvfb, once; "" when it cannot.
+  // Starts Xvfb, once; "" when it cannot. Test programs run side by side, here and on the
+  // same machine elsewhere, and servers that pick the first free display number race for it:
+  // one can end up serving another's clients and take them down when it stops. So each
+  // program asks for display numbers of its own, derived from its process id, and takes the
+  // next when one is busy.
   static const std::string &Display(void)
   {
     if (s_pidXvfb != -1) {
       return s_strDisplay;
     }
+    for (int iTry = 0; iTry < 8 && s_strDisplay == ""; iTry++) {
+      const std::string strNumber = std::to_string(1000 + (getpid() * 8 + iTry) % 40000);
+      StartServer(strNumber);
+    }
+    return s_strDisplay;
+  }
+  // Starts Xvfb on one display number; it reports the number once it serves, or exits when
+  // the display is taken.
+  static void StartServer(const std::string &strNumber)
+  {
     int aiPipe[2];
     if (pipe(aiPipe) != 0) {
-      return s_strDisplay;
+      return;
     }
     s_pidXvfb = fork();
     if (s_pidXvfb == 0) {
@@ -39,8 +53,8 @@ public:
       if (freopen("/dev/null", "w", stderr) == NULL) {
         _exit(127);
       }
-      execlp("Xvfb", "Xvfb", "-displayfd", strFD.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-             (char *)NULL);
+      execlp("Xvfb", "Xvfb", (":" + strNumber).c_str(), "-displayfd", strFD.c_str(), "-screen", "0",
+             "640x480x24", "-nolisten", "tcp", (char *)NULL);
       _exit(127);
     }
     close(aiPipe[1]);
@@ -49,8 +63,9 @@ public:
     close(aiPipe[0]);
     if (ct > 0) {
       s_strDisplay = std::string(":") + std::to_string(atoi(ach));
+    } else {
+      Stop();
     }
-    return s_strDisplay;
   }
   // Stops the server; the next Display() starts a new one.
   static void Stop(void)
@@ -72,9 +87,8 @@ enum Connection {
   XVFB_CONNECTED,   // DISPLAY names the server that took it
 };
 
-// Connects a client (fnConnect, given the display name) to a running server. When servers start
-// and stop side by side (parallel test processes), one can come up on a display whose socket
-// it could not take; it then never accepts a client, so another is started.
+// Connects a client (fnConnect, given the display name) to a running server; a server that
+// never accepts one is replaced by another.
 inline Connection Connect(const std::function<bool(const std::string &)> &fnConnect)
 {
   for (int iServer = 0; iServer < 3; iServer++) {
