@@ -320,10 +320,12 @@ TEST_F(SDLOpenGLTest, TheFirstViewPortAfterAStartMakesTheOneContext)
   EXPECT_EQ(_ctContextsMade, 1);
 
   // the device through the table
-  const std::string strRenderer = (const char *)pglGetString(GL_RENDERER);
-  EXPECT_NE(strRenderer.find("llvmpipe"), std::string::npos) << strRenderer;
+  const char *strRenderer = (const char *)pglGetString(GL_RENDERER);
+  const char *strVersion = (const char *)pglGetString(GL_VERSION);
+  ASSERT_TRUE(strRenderer != nullptr && strVersion != nullptr);
+  EXPECT_NE(std::string(strRenderer).find("llvmpipe"), std::string::npos) << strRenderer;
   int iMajor = 0, iMinor = 0;
-  ASSERT_EQ(sscanf((const char *)pglGetString(GL_VERSION), "%d.%d", &iMajor, &iMinor), 2);
+  ASSERT_EQ(sscanf(strVersion, "%d.%d", &iMajor, &iMinor), 2) << strVersion;
   EXPECT_GE(iMajor * 100 + iMinor, 101);
   EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
   int iDepth = -1;
