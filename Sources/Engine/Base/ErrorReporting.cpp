@@ -3,6 +3,7 @@
 #include <Engine/Base/Translation.h>
 #include <Engine/Engine.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/Adapter.h>
 
 #include <SDL.h>
 

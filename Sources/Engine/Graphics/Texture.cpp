@@ -2,10 +2,29 @@
 #include <Engine/Base/Stream.h>
 #include <Engine/Templates/Stock_CTextureData.h>
 
+#include <SDL_opengl.h>
+
+CTextureData *_ptdFlat = NULL;
+TextureSettings TS;
+
+void DetermineSupportedTextureFormats(GfxAPIType eAPI)
+{
+  if (eAPI != GAT_OGL) {
+    return;
+  }
+  TS.ts_ulRGB8 = GL_RGB8;
+  TS.ts_ulRGBA8 = GL_RGBA8;
+  TS.ts_ulRGB5 = GL_RGB5;
+  TS.ts_ulRGBA4 = GL_RGBA4;
+}
+
 // Until the texture formats are built, a texture file is its animations' chunk.
 
 CTextureData::CTextureData(void)
 {
+  td_ulFlags = 0;
+  td_ulProbeName = 0;
+  td_ulName = 0;
   DefaultAnimation();
 }
 
@@ -50,6 +69,13 @@ void CTextureData::RemReference_internal(void)
   if (_pTextureStock != NULL) {
     _pTextureStock->Release(this);
   }
+}
+
+void CTextureData::Unbind(void)
+{
+  td_tvLastBound = CTimerValue(0);
+  gfxDeleteTexture(td_ulName);
+  gfxDeleteTexture(td_ulProbeName);
 }
 
 void CTextureObject::SetData_t(const CTFileName &fnmTexture)

@@ -51,3 +51,8 @@ void CModelData::RemReference_internal(void)
     _pModelStock->Release(this);
   }
 }
+
+INDEX GouraudNormal(const FLOAT /*avVector*/[3])
+{
+  return 0;
+}

@@ -29,3 +29,7 @@ public:
   INDEX GetUsedMemory(void) override;            // bytes held, never negative
   void RemReference_internal(void) override;     // released to the model stock
 };
+
+// The index (0..255) of the precomputed vertex normal nearest to a vector. The table of normals
+// joins with the model format; until then every vector maps to normal 0.
+ENGINE_API INDEX GouraudNormal(const FLOAT avVector[3]);
