@@ -483,7 +483,12 @@ void CGfxLibrary::Init(void)
   gfx_bMultiMonDisabled = 0;
   _pfGfxProfile->Reset();
   for (const auto &gd : _agdGfxSymbols) {
-    _pShell->DeclareSymbol(gd.strDeclaration, gd.pvValue);
+    if (gd.pvValue == (void *)&MdlPostFunc) {
+      // the shell binds change hooks only to functions declared as hooks
+      _pShell->DeclareSymbol(gd.strDeclaration, &MdlPostFunc);
+    } else {
+      _pShell->DeclareSymbol(gd.strDeclaration, gd.pvValue);
+    }
   }
   InitAPIs();
 }
