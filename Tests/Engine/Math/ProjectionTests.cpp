@@ -1,4 +1,5 @@
 #include <Engine/Math/Projection.h>
+#include <Engine/Math/Projection_DOUBLE.h>
 #include <gtest/gtest.h>
 
 static void ExpectNear(const FLOAT3D &v, const FLOAT3D &vExpected, FLOAT fTolerance = 1e-4f)
@@ -94,4 +95,36 @@ TEST(SimpleProjection, FacingHandleStretchAndBoxes)
   EXPECT_EQ(pl, FLOATplane3D(FLOAT3D(0, 2, 0), 7.0f));
   EXPECT_TRUE(prStretched.IsViewerPlaneVisible(FLOATplane3D(FLOAT3D(0, 0, 1), 0)));
   EXPECT_FALSE(prStretched.IsViewerPlaneVisible(FLOATplane3D(FLOAT3D(0, 0, -1), 0)));
+}
+
+TEST(SimpleProjectionDouble, AgreesWithTheFloatProjectionAndKeepsPlanesUnit)
+{
+  const CPlacement3D plObject(FLOAT3D(1, 2, 3), ANGLE3D(30, -20, 10));
+  const CPlacement3D plViewer(FLOAT3D(-4, 0, 2), ANGLE3D(-60, 15, 0));
+  CSimpleProjection3D_DOUBLE prd;
+  EXPECT_FALSE(prd.prd_bPrepared);
+  prd.prd_plObject = plObject;
+  prd.prd_plViewer = plViewer;
+  prd.Prepare();
+  const CSimpleProjection3D pr = PreparedSimple(plObject, plViewer);
+
+  const CPlacement3D plIn(FLOAT3D(0.5f, -1, 2), ANGLE3D(12, 34, 56));
+  CPlacement3D plFloat, plDouble;
+  pr.ProjectPlacement(plIn, plFloat);
+  prd.ProjectPlacement(plIn, plDouble);
+  ExpectNear(plDouble.pl_vPosition, plFloat.pl_vPosition);
+  EXPECT_EQ(plDouble.pl_aOrientation, plFloat.pl_aOrientation);
+
+  // a uniformly stretched object: the normal stays unit, the distance doubles, then moves
+  CSimpleProjection3D_DOUBLE prdStretched;
+  prdStretched.prd_vObjectStretch = FLOAT3D(2, 2, 2);
+  prdStretched.prd_plObject.pl_vPosition = FLOAT3D(0, 3, 0);
+  prdStretched.Prepare();
+  DOUBLEplane3D pl;
+  prdStretched.Project(DOUBLEplane3D(DOUBLE3D(0, 1, 0), 1.5), pl);
+  EXPECT_EQ(pl, DOUBLEplane3D(DOUBLE3D(0, 1, 0), 6.0));
+  DOUBLEaabbox3D box;
+  prdStretched.ProjectAABBox(DOUBLEaabbox3D(DOUBLE3D(0, 0, 0), DOUBLE3D(1, 2, 3)), box);
+  EXPECT_EQ(box.Size(), DOUBLE3D(12, 12, 12));
+  EXPECT_EQ(box.Center(), DOUBLE3D(1, 5, 3));
 }
