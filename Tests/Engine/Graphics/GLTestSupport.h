@@ -248,9 +248,11 @@ protected:
     _pGfx = NULL;
     _pSDL_GL_GetProcAddress = SDL_GL_GetProcAddress;
   }
-  // A new context on the fake device, with the log emptied after it.
+  // A new context on the fake device, with the log emptied after it; a mode start clears the
+  // flags of the context before.
   void StartContext(void)
   {
+    _pGfx->gl_ulFlags &= GLF_ADJUSTABLEGAMMA;
     _pGfx->InitContext_OGL();
     _fgl.calls.clear();
   }
