@@ -184,7 +184,7 @@ static INDEX sys_bUsingOpenGL = 0;
 INDEX sys_bUsingDirect3D = 0;
 
 // The reports and reloads join with the graphics commands; until then they do nothing.
-static void MdlPostFunc(INDEX) {}
+static void MdlPostFunc(void * /*pvValue*/) {}
 static void GAPInfo(void) {}
 static void TexturesInfo(void) {}
 static void RecacheShadows(void) {}
@@ -442,6 +442,9 @@ void UpdateGfxSysCVars(void)
 
 void AddQuadElements(INDEX ctQuads)
 {
+  if (ctQuads <= 0) {
+    return;
+  }
   const INDEX ctDone = _aiCommonQuads.Count() / 6;
   INDEX *piElements = &_aiCommonQuads.Push(ctQuads * 6);
   for (INDEX iQuad = 0; iQuad < ctQuads; iQuad++) {
