@@ -69,6 +69,9 @@ void CGfxLibrary::AddExtension_OGL(ULONG ulFlag, const char *strName)
 static BOOL HasExtension(const char *strExtensions, const char *strName)
 {
   const size_t ctName = strlen(strName);
+  if (ctName == 0) {
+    return FALSE;   // found everywhere, a word nowhere
+  }
   for (const char *pch = strstr(strExtensions, strName); pch != NULL; pch = strstr(pch + ctName, strName)) {
     if (pch[ctName] == ' ' || pch[ctName] == 0) {
       return TRUE;

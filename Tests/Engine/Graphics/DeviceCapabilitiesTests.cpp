@@ -113,6 +113,9 @@ TEST_F(DeviceCapabilities, ExtensionsArePublishedAsWholeWordsInTestOrder)
     EXPECT_STREQ(_pGfx->gl_strSupportedExtensions, c.strSupported);
     EXPECT_EQ(_pGfx->gl_ulFlags & ulOwnFlags, c.ulFlagsSet);
   }
+  // an empty name is in every string but is no word of it
+  _pGfx->TestExtension_OGL(GLF_EXT_EDGECLAMP, "");
+  EXPECT_FALSE(_pGfx->gl_ulFlags & GLF_EXT_EDGECLAMP);
 }
 
 TEST_F(DeviceCapabilities, ADriverWithoutExtensionsOrStringsGetsTheNeutralValues)
