@@ -13,7 +13,9 @@ static bool IsWord(const std::string &strExtensions, const std::string &strName)
   if (strName.empty()) {
     return false;
   }
-  for (size_t i = strExtensions.find(strName); i != std::string::npos; i = strExtensions.find(strName, i + 1)) {
+  // a search goes on behind an occurrence that is not a word, never inside it
+  for (size_t i = strExtensions.find(strName); i != std::string::npos;
+       i = strExtensions.find(strName, i + strName.size())) {
     const size_t iEnd = i + strName.size();
     if (iEnd == strExtensions.size() || strExtensions[iEnd] == ' ') {
       return true;
