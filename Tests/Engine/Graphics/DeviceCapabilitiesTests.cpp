@@ -200,7 +200,9 @@ TEST_F(DeviceCapabilities, ANewContextMakesItsOwnTexturesAndUploadsTheFlatTextur
   gap_iTextureFiltering = 333;
   gap_iTextureAnisotropy = 16;
   _bNeedPretouch = FALSE;
+  _fog_pixSizeH = _fog_pixSizeL = _haze_pixSize = 16;
   _pGfx->InitContext_OGL();
+  EXPECT_EQ(_fog_pixSizeH + _fog_pixSizeL + _haze_pixSize, 0);
   EXPECT_NE(_fog_ulTexture, 0u);
   EXPECT_NE(_haze_ulTexture, 0u);
   EXPECT_NE(_ulPatternTexture, 0u);

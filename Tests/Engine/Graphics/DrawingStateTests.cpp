@@ -3,6 +3,8 @@
 
 #include "GLTestSupport.h"
 
+#include <Engine/Base/Statistics_internal.h>
+
 #include <functional>
 
 using gltest::_fgl;
@@ -121,6 +123,32 @@ TEST_F(DrawingState, ElementsCountTrianglesAndNamesAreGivenAndTaken)
   gfxDeleteTexture(ulName);
   EXPECT_EQ(ulName, 0u);
   EXPECT_EQ(_fgl.Count("glDeleteTextures", {1}), 1);
+}
+
+SQUAD _llTicks = 0;
+SQUAD TickingCounter(void) { return ++_llTicks; }
+
+TEST_F(DrawingState, CallsToTheDeviceAreTimedAndSkippedOnesAreNot)
+{
+  CTimer *ptmFrozen = _pTimer;
+  {
+    CTimer tmTicking(CTimerCounter{&TickingCounter, 1000});
+    STAT_Enable(TRUE);
+    const CStatTimer &sttAPI = _sfStats.sfm_aTimers[CStatForm::STI_GFXAPI];
+    const CStatTimer &sttBind = _sfStats.sfm_aTimers[CStatForm::STI_BINDTEXTURE];
+    gfxEnableDepthTest();
+    const SQUAD llAPI = sttAPI.stt_tvElapsed.tv_llValue;
+    EXPECT_GT(llAPI, 0);
+    gfxEnableDepthTest();
+    EXPECT_EQ(sttAPI.stt_tvElapsed.tv_llValue, llAPI);
+    EXPECT_EQ(sttBind.stt_tvElapsed.tv_llValue, 0);
+    ULONG ulName = 0;
+    gfxGenerateTexture(ulName);
+    EXPECT_GT(sttAPI.stt_tvElapsed.tv_llValue, llAPI);
+    EXPECT_GT(sttBind.stt_tvElapsed.tv_llValue, 0);
+    STAT_Enable(FALSE);
+  }
+  _pTimer = ptmFrozen;
 }
 
 TEST_F(DrawingState, ClippingIsLeftToTheDeviceUnlessTheEngineClipsFully)

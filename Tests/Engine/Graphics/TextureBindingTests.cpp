@@ -105,6 +105,13 @@ TEST_F(TextureBinding, ABindAppliesOnlyWhatDiffersFromTheWantedParameters)
   EXPECT_EQ(_fgl.Count("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST}), 1);
   EXPECT_EQ(_fgl.Count("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR}), 1);
   EXPECT_EQ(_fgl.Count("glTexParameteri"), 2);
+
+  // a wanted code written directly is brought into range at the next bind
+  _fgl.calls.clear();
+  _tpGlobal[0].tp_iFilter = 5;
+  gfxSetTexture(ulName, tp);
+  EXPECT_EQ(_tpGlobal[0].tp_iFilter, 12);
+  EXPECT_EQ(_fgl.Count("glTexParameteri", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR}), 1);
 }
 
 TEST_F(TextureBinding, ClampingIsToTheEdgeOnlyWithTheEdgeClampExtension)
