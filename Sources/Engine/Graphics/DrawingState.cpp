@@ -68,13 +68,22 @@ static inline BOOL Unchanged(BOOL bSame)
   return bSame && gap_bOptimizeStateChanges;
 }
 
+// A flag of the cache takes the wanted state; FALSE when the device already has it.
+static BOOL CacheChanges(BOOL &bCached, BOOL bOn)
+{
+  if (Unchanged((bCached != 0) == (bOn != 0))) {
+    return FALSE;
+  }
+  bCached = bOn;
+  return TRUE;
+}
+
 // A capability the cache keeps as one flag.
 static void SetCapability(BOOL &bCached, BOOL bOn, GLenum eCapability)
 {
-  if (Unchanged((bCached != 0) == (bOn != 0))) {
+  if (!CacheChanges(bCached, bOn)) {
     return;
   }
-  bCached = bOn;
   GfxAPITime gat;
   if (bOn) {
     pglEnable(eCapability);
@@ -83,25 +92,17 @@ static void SetCapability(BOOL &bCached, BOOL bOn, GLenum eCapability)
   }
 }
 
-static void ogl_EnableDepthWrite(void)
+static void SetDepthWrite(BOOL bOn)
 {
-  if (Unchanged(GFX_bDepthWrite)) {
+  if (!CacheChanges(GFX_bDepthWrite, bOn)) {
     return;
   }
-  GFX_bDepthWrite = TRUE;
   GfxAPITime gat;
-  pglDepthMask(GL_TRUE);
+  pglDepthMask(bOn ? GL_TRUE : GL_FALSE);
 }
 
-static void ogl_DisableDepthWrite(void)
-{
-  if (Unchanged(!GFX_bDepthWrite)) {
-    return;
-  }
-  GFX_bDepthWrite = FALSE;
-  GfxAPITime gat;
-  pglDepthMask(GL_FALSE);
-}
+static void ogl_EnableDepthWrite(void) { SetDepthWrite(TRUE); }
+static void ogl_DisableDepthWrite(void) { SetDepthWrite(FALSE); }
 
 static void SetDepthBias(BOOL bOn)
 {
@@ -143,28 +144,23 @@ static void SetBlending(BOOL bOn)
 static void ogl_EnableBlend(void) { SetBlending(TRUE); }
 static void ogl_DisableBlend(void) { SetBlending(FALSE); }
 
-static void ogl_EnableTexture(void)
+// Texturing of the active unit; a unit without texturing takes no coordinates either.
+static void SetTexturing(BOOL bOn)
 {
-  BOOL &bTexture = GFX_abTexture[GFX_iActiveTexUnit];
-  if (Unchanged(bTexture)) {
+  if (!CacheChanges(GFX_abTexture[GFX_iActiveTexUnit], bOn)) {
     return;
   }
-  bTexture = TRUE;
   GfxAPITime gat;
-  pglEnable(GL_TEXTURE_2D);
+  if (bOn) {
+    pglEnable(GL_TEXTURE_2D);
+  } else {
+    pglDisable(GL_TEXTURE_2D);
+    pglDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
 }
 
-static void ogl_DisableTexture(void)
-{
-  BOOL &bTexture = GFX_abTexture[GFX_iActiveTexUnit];
-  if (Unchanged(!bTexture)) {
-    return;
-  }
-  bTexture = FALSE;
-  GfxAPITime gat;
-  pglDisable(GL_TEXTURE_2D);
-  pglDisableClientState(GL_TEXTURE_COORD_ARRAY);
-}
+static void ogl_EnableTexture(void) { SetTexturing(TRUE); }
+static void ogl_DisableTexture(void) { SetTexturing(FALSE); }
 
 static void ogl_EnableClipping(void)
 {
@@ -419,10 +415,9 @@ static void ogl_SetTexCoordArray(GFXTexCoord *ptex, BOOL b4)
 
 static void SetColorArray(BOOL bOn)
 {
-  if (Unchanged((GFX_bColorArray != 0) == bOn)) {
+  if (!CacheChanges(GFX_bColorArray, bOn)) {
     return;
   }
-  GFX_bColorArray = bOn;
   GfxAPITime gat;
   if (bOn) {
     pglEnableClientState(GL_COLOR_ARRAY);

@@ -87,6 +87,17 @@ void CGfxLibrary::TestExtension_OGL(ULONG ulFlag, const char *strName)
   }
 }
 
+// Whatever the cache said: the device is put into the state and the cache told.
+static void SwitchCapability(BOOL &bCached, BOOL bOn, GLenum eCapability)
+{
+  if (bOn) {
+    pglEnable(eCapability);
+  } else {
+    pglDisable(eCapability);
+  }
+  bCached = bOn;
+}
+
 // Device state and the drawing-state cache start out equal.
 static void SetKnownState(void)
 {
@@ -101,18 +112,12 @@ static void SetKnownState(void)
   GFX_bTruform = FALSE;
   GFX_bClipping = TRUE;
 
-  pglEnable(GL_TEXTURE_2D);
-  GFX_abTexture[0] = TRUE;
-  pglEnable(GL_DITHER);
-  GFX_bDithering = TRUE;
-  pglDisable(GL_BLEND);
-  GFX_bBlending = FALSE;
-  pglDisable(GL_DEPTH_TEST);
-  GFX_bDepthTest = FALSE;
-  pglDisable(GL_ALPHA_TEST);
-  GFX_bAlphaTest = FALSE;
-  pglDisable(GL_CLIP_PLANE0);
-  GFX_bClipPlane = FALSE;
+  SwitchCapability(GFX_abTexture[0], TRUE, GL_TEXTURE_2D);
+  SwitchCapability(GFX_bDithering, TRUE, GL_DITHER);
+  SwitchCapability(GFX_bBlending, FALSE, GL_BLEND);
+  SwitchCapability(GFX_bDepthTest, FALSE, GL_DEPTH_TEST);
+  SwitchCapability(GFX_bAlphaTest, FALSE, GL_ALPHA_TEST);
+  SwitchCapability(GFX_bClipPlane, FALSE, GL_CLIP_PLANE0);
   pglDisable(GL_CULL_FACE);
   GFX_eCullFace = GFX_FACE_NONE;
   pglFrontFace(GL_CCW);
