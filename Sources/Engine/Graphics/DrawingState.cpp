@@ -352,7 +352,7 @@ static void ogl_SetTextureWrapping(GfxWrap eWrapU, GfxWrap eWrapV)
   _tpGlobal[GFX_iActiveTexUnit].tp_eWrapV = eWrapV;
 }
 
-// The combine mode is costly to set again, so the cache is trusted whatever the option says.
+// The one state the cache skips whatever gap_bOptimizeStateChanges says.
 static void ogl_SetTextureModulation(INDEX iScale)
 {
   INDEX &iModulation = GFX_iTexModulation[GFX_iActiveTexUnit];
