@@ -1,24 +1,21 @@
 #pragma once
-// What the graphics tests share: a captured console, a shell, a timer that stands still and a
-// fresh graphics library, made as the engine makes them, before the library is made.
+// What the graphics tests share: a fresh graphics library, with what it needs around it: a
+// captured console, a shell and a timer that stands still.
 
-#include "../Base/StreamTestSupport.h"
+#include "../Base/ResourceTestSupport.h"
 
 #include <Engine/Base/Shell.h>
-#include <Engine/Base/Timer.h>
 #include <Engine/Graphics/GfxLibrary.h>
 
 #include <string>
 
 namespace gfxtest {
 
-inline SQUAD FrozenCounter(void) { return 0; }
-
 inline void StartLibrary(void)
 {
   streamtest::CaptureConsole();
   if (_pTimer == NULL) {
-    new CTimer(CTimerCounter{&FrozenCounter, 1000000});
+    new CTimer(CTimerCounter{&restest::FrozenCounter, 1000000});
   }
   _pShell = new CShell;
   _pShell->Initialize();

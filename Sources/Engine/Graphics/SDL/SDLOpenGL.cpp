@@ -15,6 +15,14 @@
 #undef OGL_FUNCTION
 #undef OGL_EXTENSION_FUNCTION
 
+#define OGL_FUNCTION(result, name, parameters) +1
+#define OGL_EXTENSION_FUNCTION(result, name, parameters)
+static_assert(0
+#include <Engine/Graphics/SDL/OpenGLFunctions.h>
+              == OGL_TABLE_FUNCTIONS, "the table lists every entry point it binds");
+#undef OGL_FUNCTION
+#undef OGL_EXTENSION_FUNCTION
+
 void *(*_pSDL_GL_GetProcAddress)(const char *strFunction) = SDL_GL_GetProcAddress;
 
 // A missing entry point stays null; only a missing glGetError stops the binding, leaving the

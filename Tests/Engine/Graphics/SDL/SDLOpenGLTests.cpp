@@ -1,8 +1,8 @@
 // The OpenGL driver on a real X server: Xvfb with Mesa's software renderer (llvmpipe). Modes
 // load the library through SDL, the first view port made current creates the context on the
 // host's window, and the function table binds by name. SDL's entry-point lookup is replaced
-// where a test drops names; SDL's attribute and context calls are watched by defining them
-// here, in front of SDL's own.
+// where a test drops names; SDL's attribute and context calls are watched, or made to fail,
+// by defining them here, in front of SDL's own.
 
 #include "../GfxTestSupport.h"
 #include "../../Base/SDL/XvfbTestSupport.h"
@@ -40,6 +40,18 @@ extern "C" SDL_GLContext SDL_GL_CreateContext(SDL_Window *pWindow)
   static auto pfnSDL = (SDL_GLContext(*)(SDL_Window *))dlsym(RTLD_NEXT, "SDL_GL_CreateContext");
   _ctContextsMade++;
   return pfnSDL(pWindow);
+}
+
+// Set to make SDL's depth-size query fail.
+static bool _bFailDepthQuery = false;
+
+extern "C" int SDL_GL_GetAttribute(SDL_GLattr attr, int *piValue)
+{
+  static auto pfnSDL = (int (*)(SDL_GLattr, int *))dlsym(RTLD_NEXT, "SDL_GL_GetAttribute");
+  if (_bFailDepthQuery && attr == SDL_GL_DEPTH_SIZE) {
+    return -1;
+  }
+  return pfnSDL(attr, piValue);
 }
 
 namespace {
@@ -320,10 +332,12 @@ TEST_F(SDLOpenGLTest, TheFirstViewPortAfterAStartMakesTheOneContext)
   EXPECT_EQ(_ctContextsMade, 1);
 
   // the device through the table
-  const std::string strRenderer = (const char *)pglGetString(GL_RENDERER);
-  EXPECT_NE(strRenderer.find("llvmpipe"), std::string::npos) << strRenderer;
+  const char *strRenderer = (const char *)pglGetString(GL_RENDERER);
+  const char *strVersion = (const char *)pglGetString(GL_VERSION);
+  ASSERT_TRUE(strRenderer != nullptr && strVersion != nullptr);
+  EXPECT_NE(std::string(strRenderer).find("llvmpipe"), std::string::npos) << strRenderer;
   int iMajor = 0, iMinor = 0;
-  ASSERT_EQ(sscanf((const char *)pglGetString(GL_VERSION), "%d.%d", &iMajor, &iMinor), 2);
+  ASSERT_EQ(sscanf(strVersion, "%d.%d", &iMajor, &iMinor), 2) << strVersion;
   EXPECT_GE(iMajor * 100 + iMinor, 101);
   EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
   int iDepth = -1;
@@ -349,6 +363,18 @@ TEST_F(SDLOpenGLTest, TheFirstViewPortAfterAStartMakesTheOneContext)
   ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(pvp));
   delete pvp;
   EXPECT_EQ(_pGfx->gl_pvpActive, nullptr);
+}
+
+TEST_F(SDLOpenGLTest, AContextWhoseDepthCannotBeToldHas16Bits)
+{
+  gap_iDepthBits = 24;   // the context has at least that many, so 16 can only come from the failure
+  StartWindowMode();
+  CViewPort vp(Window());
+  _bFailDepthQuery = true;
+  const BOOL bMade = _pGfx->SetCurrentViewport_OGL(&vp);
+  _bFailDepthQuery = false;
+  ASSERT_TRUE(bMade);
+  EXPECT_EQ(_pGfx->gl_iCurrentDepth, 16);
 }
 
 TEST_F(SDLOpenGLTest, TheTableBindsEveryNameInItsOrder)
