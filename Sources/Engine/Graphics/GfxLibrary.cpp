@@ -6,12 +6,14 @@
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Graphics/Adapter.h>
+#include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/GfxProfile.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Models/ModelData.h>
 #include <Engine/Models/RenderModel.h>
 #include <Engine/Sound/SoundLibrary.h>
+#include <Engine/Templates/Stock_CTextureData.h>
 
 #include <SDL.h>
 
@@ -376,6 +378,66 @@ void UncacheShadows(void)
   _slShdHueShift = std::min((INDEX)((ULONG)(gfx_iHueShift + shd_iHueShift) * 255 / 359), 255);
   // the cached shadow maps themselves are uncached here once shadow maps exist
   _bNeedPretouch = TRUE;
+}
+
+// Until the texture reload is complete, a new context only makes every texture apply its
+// parameters and upload anew, and gets the flat texture onto the device.
+void ReloadTextures(void)
+{
+  if (_pSound != NULL) {
+    _pSound->Mute();
+  }
+  if (_pTextureStock != NULL) {
+    for (INDEX iTexture = 0; iTexture < _pTextureStock->st_ctObjects.Count(); iTexture++) {
+      _pTextureStock->st_ctObjects[iTexture].td_tpParams.Clear();
+    }
+  }
+  _fog_pixSizeH = 0;
+  _fog_pixSizeL = 0;
+  _haze_pixSize = 0;
+
+  static ULONG ulWhite = 0xFFFFFFFF;
+  CTextureData &td = *_ptdFlat;
+  td.td_tpParams.Clear();
+  td.Unbind();
+  td.td_ulFlags = TEX_ALPHACHANNEL | TEX_32BIT | TEX_STATIC;
+  td.td_mexWidth = 1;
+  td.td_mexHeight = 1;
+  td.td_iFirstMip = 0;
+  td.td_ctFineMips = 1;
+  td.td_ctFrames = 1;
+  td.td_iFrameBytes = 4;
+  td.td_ulFormat = TS.ts_ulRGBA8;
+  td.td_pulFrames = &ulWhite;
+  td.SetAsCurrent(0, FALSE);
+
+  _bNeedPretouch = TRUE;
+  CPrintF(TRANS("All textures reloaded.\n"));
+}
+
+// Scripts read the abilities of the device in force; each is set anew with every context.
+void UpdateGfxSysCVars(void)
+{
+  sys_bUsingOpenGL = 0;
+  sys_bUsingDirect3D = 0;
+  sys_bHasHardwareTnL = 1;
+  sys_bHasCVAs = 1;
+
+  sys_bHasTextureAnisotropy = _pGfx->gl_iMaxTextureAnisotropy >= 2;
+  sys_bHasTextureLODBias = _pGfx->gl_fMaxTextureLODBias > 0;
+  sys_bHasMultitexturing = _pGfx->gl_ctTextureUnits >= 2;
+  sys_bHasTruform = _pGfx->gl_iMaxTessellationLevel > 0;
+
+  const ULONG ulFlags = _pGfx->gl_ulFlags;
+  sys_bHasTextureCompression = (ulFlags & GLF_TEXTURECOMPRESSION) != 0;
+  sys_bHasAdjustableGamma = (ulFlags & GLF_ADJUSTABLEGAMMA) != 0;
+  sys_bHas32bitTextures = (ulFlags & GLF_32BITTEXTURES) != 0;
+  sys_bHasSwapInterval = (ulFlags & GLF_VSYNC) != 0;
+
+  if (_pGfx->gl_eCurrentAPI == GAT_OGL) {
+    sys_bHasCVAs = (ulFlags & GLF_EXT_COMPILEDVERTEXARRAYS) != 0;
+    sys_bUsingOpenGL = 1;
+  }
 }
 
 void AddQuadElements(INDEX ctQuads)

@@ -79,7 +79,9 @@ public:
 #define GLF_VSYNC                    (1UL << 5)
 #define GLF_FULLSCREEN               (1UL << 9)
 #define GLF_EXT_TBUFFER              (1UL << 19)
+#define GLF_EXT_EDGECLAMP            (1UL << 20)
 #define GLF_EXT_COMPILEDVERTEXARRAYS (1UL << 21)
+#define GLF_EXT_CLIPVOLUMEHINT       (1UL << 22)
 #define GLF_EXTC_ARB                 (1UL << 27)
 #define GLF_EXTC_S3TC                (1UL << 28)
 #define GLF_EXTC_FXT1                (1UL << 29)
@@ -138,6 +140,8 @@ public:
   BOOL SetupPixelFormat_OGL(void *hdc, BOOL bReport = FALSE);           // SDL's attributes for the next context
   BOOL CreateContext_OGL(SDL_Window *hWnd);                             // context, made current, table bound; may throw
   void InitContext_OGL(void);                                           // the device's known state and capabilities
+  void TestExtension_OGL(ULONG ulFlag, const char *strName);            // publishes a whole word of gl_strExtensions
+  void AddExtension_OGL(ULONG ulFlag, const char *strName);             // sets the flag (if any), lists the name
   BOOL SetCurrentViewport_OGL(CViewPort *pvp);                          // makes the context on the first view port
   void PlatformEndDriver_OGL(void);                                     // releases the context
   void *OGL_GetProcAddress(const char *strFunction);                    // an entry point by name, or NULL
@@ -172,6 +176,8 @@ ENGINE_API extern ULONG GFX_ulLastDrawPortID;    // draw port last loaded into t
 ENGINE_API void MonitorsOn(void);          // says multimonitor is not supported
 ENGINE_API void MonitorsOff(void);         // the same, except on a dedicated server
 ENGINE_API void UncacheShadows(void);      // frees every cached shadow map
+ENGINE_API void ReloadTextures(void);      // every texture applies its parameters and uploads anew
+ENGINE_API void UpdateGfxSysCVars(void);   // publishes the device's abilities in the sys_ settings
 
 ENGINE_API extern INDEX _slShdSaturation;  // shadow-map saturation, 256 for unchanged
 ENGINE_API extern INDEX _slShdHueShift;    // shadow-map hue shift, 0..255

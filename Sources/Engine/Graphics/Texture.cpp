@@ -23,6 +23,14 @@ void DetermineSupportedTextureFormats(GfxAPIType eAPI)
 CTextureData::CTextureData(void)
 {
   td_ulFlags = 0;
+  td_mexWidth = 0;
+  td_mexHeight = 0;
+  td_iFirstMip = 0;
+  td_ctFineMips = 0;
+  td_iFrameBytes = 0;
+  td_ctFrames = 0;
+  td_ulFormat = 0;
+  td_pulFrames = NULL;
   td_ulProbeName = 0;
   td_ulName = 0;
   DefaultAnimation();
@@ -76,6 +84,28 @@ void CTextureData::Unbind(void)
   td_tvLastBound = CTimerValue(0);
   gfxDeleteTexture(td_ulName);
   gfxDeleteTexture(td_ulProbeName);
+}
+
+// Until the texture subsystem draws its textures, one frame is bound, uploaded when it has no
+// name yet or when asked.
+void CTextureData::SetAsCurrent(INDEX /*iFrame*/, BOOL bForceUpload)
+{
+  td_tpParams.tp_bSingleMipmap = gap_bAllowSingleMipmap && td_ctFineMips < 2;
+  BOOL bUpload = bForceUpload;
+  if (td_ulName == 0) {
+    gfxGenerateTexture(td_ulName);
+    bUpload = TRUE;
+  }
+  gfxSetTexture(td_ulName, td_tpParams);
+  if (bUpload && td_pulFrames != NULL) {
+    gfxUploadTexture(td_pulFrames, td_mexWidth >> td_iFirstMip, td_mexHeight >> td_iFirstMip, td_ulFormat, FALSE);
+    // the next bind applies every parameter to the freshly uploaded name
+    td_tpParams.Clear();
+    return;
+  }
+  if (_pTimer != NULL) {
+    td_tvLastBound = _pTimer->GetHighPrecisionTimer();
+  }
 }
 
 void CTextureObject::SetData_t(const CTFileName &fnmTexture)

@@ -18,6 +18,14 @@
 class ENGINE_API CTextureData : public CAnimData {
 public:
   ULONG td_ulFlags;                              // TEX_ bits
+  INDEX td_mexWidth;                             // size in mexels
+  INDEX td_mexHeight;
+  INDEX td_iFirstMip;                            // pixel sizes are the mexel sizes shifted right by it
+  INDEX td_ctFineMips;                           // leading mip levels made by averaging
+  INDEX td_iFrameBytes;                          // bytes of one frame with its mip chain
+  INDEX td_ctFrames;
+  ULONG td_ulFormat;                             // internal format of uploads
+  ULONG *td_pulFrames;                           // the frames, NULL when not held
   CTexParams td_tpParams;                        // sampling parameters last applied to its names
   CTimerValue td_tvLastBound;                    // when it was last bound, 0 for never
   ULONG td_ulProbeName;                          // texture name of its probe copy, 0 for none
@@ -34,6 +42,7 @@ public:
   INDEX GetUsedMemory(void) override;            // bytes held, never negative
   void RemReference_internal(void) override;     // released to the texture stock
   void Unbind(void);                             // deletes its texture names: uploads again when next used
+  void SetAsCurrent(INDEX iFrame = 0, BOOL bForceUpload = FALSE); // binds on the device, uploading first when needed
 };
 
 ENGINE_API extern CTextureData *_ptdFlat;        // one white pixel, outside the stock; made by the graphics library

@@ -1,5 +1,7 @@
 #include <Engine/Network/Network.h>
 
+#include <Engine/Engine.h>
+
 CNetworkLibrary *_pNetwork = NULL;
 
 INDEX net_bReportCRC = 0;
@@ -12,4 +14,10 @@ CNetworkLibrary::CNetworkLibrary(void)
 
 CNetworkLibrary::~CNetworkLibrary(void)
 {
+}
+
+// Until worlds carry shadow maps there is nothing to cache; memory is touched anew all the same.
+void CacheShadows(void)
+{
+  _bNeedPretouch = TRUE;
 }

@@ -25,3 +25,4 @@ ENGINE_API extern CTString net_strGameID;      // the game id the message dispat
 ENGINE_API extern INDEX wed_bUseGenericTextureReplacement; // editors replace missing textures generically
 
 ENGINE_API void FreeUnusedStock(void);         // frees what no one uses from the resource stocks
+ENGINE_API void CacheShadows(void);            // caches the shadow maps of the shell's world

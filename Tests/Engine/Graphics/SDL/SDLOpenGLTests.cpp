@@ -387,6 +387,9 @@ TEST_F(SDLOpenGLTest, TheTableBindsEveryNameInItsOrder)
   StartWindowMode();
   CViewPort vp(Window());
   ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(&vp));
+  // the context's initialisation looks up its extensions' entry points after the table
+  ASSERT_GE(_astrLookedUp.size(), (size_t)OGL_TABLE_FUNCTIONS);
+  _astrLookedUp.resize(OGL_TABLE_FUNCTIONS);
   EXPECT_EQ(_astrLookedUp, std::vector<std::string>(_astrBindingOrder, _astrBindingOrder + OGL_TABLE_FUNCTIONS));
   for (const TableEntry &te : _ateTable) {
     EXPECT_EQ(*te.ppvFunction, SDL_GL_GetProcAddress(te.strName)) << te.strName;
