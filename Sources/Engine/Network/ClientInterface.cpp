@@ -293,7 +293,9 @@ BOOL CClientInterface::UpdateInputBuffersBroadcast(void)
     if (net_bReportPackets == 1) {
       CPrintF("%lu: Acknowledging broadcast packet sequence %d\n", ReportTime(), ulSequence);
     }
-    if (!ci_pbReliableInputBuffer.InsertPacket(*ppkt, FALSE)) {
+    // connection requests are all that is ever taken from here; anything else kept would hold
+    // up every unreliable datagram behind it for good
+    if (!(ppkt->pkt_ubFlags & PKT_CONNECT_REQUEST) || !ci_pbReliableInputBuffer.InsertPacket(*ppkt, FALSE)) {
       delete ppkt;
     }
   }

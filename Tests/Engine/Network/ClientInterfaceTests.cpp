@@ -367,6 +367,20 @@ TEST_F(ClientInterface, TheBroadcastInterfaceServesEverySender)
   CPacket *ppktKept = ciBroadcast.ci_pbReliableInputBuffer.GetConnectRequestPacket();
   ASSERT_NE(ppktKept, nullptr);
   delete ppktKept;
+
+  // any other reliable packet is acknowledged but not kept: nothing would ever take it, and
+  // unreliable traffic waits while a reliable packet does
+  CPacket *ppktStray = MakePacket(0x01, 2, 0x2F2F, {'s'});
+  ppktStray->pkt_adrAddress = CAddress{0x0A000004, 4000, 0x2F2F};
+  Deliver(ciBroadcast, ppktStray);
+  Deliver(ciBroadcast, MakePacket(0x00, 3, 0, {'u'}));
+  ciBroadcast.UpdateInputBuffersBroadcast();
+  EXPECT_TRUE(ciBroadcast.ci_pbReliableInputBuffer.IsEmpty());
+  EXPECT_EQ(ReceiveAll(ciBroadcast, FALSE), std::vector<Bytes>{Bytes{'u'}});
+  Advance(0.01);
+  appkt = TakeOutput(ciBroadcast, FALSE);
+  EXPECT_EQ(Acknowledged(appkt), std::vector<ULONG>{2});
+  DeleteAll(appkt);
 }
 
 TEST_F(ClientInterface, HostileInputNeitherCrashesNorBlocks)
