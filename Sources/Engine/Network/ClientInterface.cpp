@@ -293,7 +293,9 @@ BOOL CClientInterface::UpdateInputBuffersBroadcast(void)
     if (net_bReportPackets == 1) {
       CPrintF("%lu: Acknowledging broadcast packet sequence %d\n", ReportTime(), ulSequence);
     }
-    if (!ci_pbReliableInputBuffer.InsertPacket(*ppkt, FALSE)) {
+    // connection requests are all that is ever taken from here; anything else kept would hold
+    // up every unreliable datagram behind it for good
+    if (!(ppkt->pkt_ubFlags & PKT_CONNECT_REQUEST) || !ci_pbReliableInputBuffer.InsertPacket(*ppkt, FALSE)) {
       delete ppkt;
     }
   }
@@ -400,12 +402,13 @@ SLONG CClientInterface::GetExpectedReliableSize(void)
   return ci_pbReliableInputBuffer.PeekFirstPacket()->pkt_slTransferSize;
 }
 
-// Moves the due head packets of one output buffer into another interface's input.
-static void PassDuePackets(CPacketBuffer &pbFrom, CPacketBuffer &pbTo, const CTimerValue &tvNow)
+void CClientInterface::TakeDuePackets(CPacketBuffer &pbFrom, const CTimerValue &tvNow)
 {
-  while (!pbFrom.IsEmpty() && pbFrom.PeekFirstPacket()->pkt_tvSendTime < tvNow) {
+  // nothing between paired interfaces is ever resent: what this side has no room for yet
+  // waits in the sender's output instead of being dropped
+  while (!pbFrom.IsEmpty() && pbFrom.PeekFirstPacket()->pkt_tvSendTime < tvNow && !IsInputFull()) {
     CPacket *ppkt = pbFrom.GetFirstPacket();
-    if (!pbTo.InsertPacket(*ppkt, FALSE)) {
+    if (!ci_pbInputBuffer.InsertPacket(*ppkt, FALSE)) {
       delete ppkt;
     }
   }
@@ -417,8 +420,8 @@ void CClientInterface::ExchangeBuffers(void)
     return;
   }
   const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-  PassDuePackets(ci_pbOutputBuffer, ci_pciOther->ci_pbInputBuffer, tvNow);
-  PassDuePackets(ci_pciOther->ci_pbOutputBuffer, ci_pbInputBuffer, tvNow);
+  ci_pciOther->TakeDuePackets(ci_pbOutputBuffer, tvNow);
+  TakeDuePackets(ci_pciOther->ci_pbOutputBuffer, tvNow);
 }
 
 CPacket *CClientInterface::GetPendingPacket(void)

@@ -31,7 +31,7 @@ public:
   CClientInterface *ci_pciOther;           // the paired interface in this process, not owned
   CPacketBuffer ci_pbHeldOutputBuffer;     // reliable messages waiting for the one before
 
-  static const ULONG MAX_QUEUED_PACKETS = 4096; // received packets kept; later ones wait for a resend
+  static const ULONG MAX_QUEUED_PACKETS = 4096; // received packets kept; later ones are resent, or wait in the pair
   static const INDEX MAX_ACKNOWLEDGES = MAX_PACKET_SIZE / 4; // sequences one acknowledgement carries
 
   CClientInterface(void);                  // free, not local
@@ -58,6 +58,7 @@ private:
   BOOL IsReliableInFlight(void);                   // a reliable packet not yet acknowledged
   void ReleaseHeldMessage(void);                   // the next held message into the output
   BOOL IsInputFull(void);                          // no room for another received packet
+  void TakeDuePackets(CPacketBuffer &pbFrom, const CTimerValue &tvNow); // the pair's due output, while there is room
   void SendAcknowledge(const ULONG *aulSequences, INDEX ctSequences, const CAddress &adrTo, ULONG ulSequence);
   void ReceiveAcknowledge(CPacket &pkt, const char *strReport); // cancel what it acknowledges
   void KeepUnreliable(CPacket *ppkt, BOOL bDropOld);          // into the input in order, or deleted

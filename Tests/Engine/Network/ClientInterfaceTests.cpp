@@ -231,6 +231,30 @@ TEST_F(ClientInterface, PairedInterfacesKeepSeveralReliableMessagesInOrder)
   EXPECT_FALSE(ciClient.IsOutputPending());
 }
 
+// Paired interfaces never resend: what the receiver has no room for waits in the sender.
+TEST_F(ClientInterface, PairedInterfacesLoseNothingBeyondTheReceiversRoom)
+{
+  CClientInterface ciServer, ciClient;
+  ciServer.SetLocal(NULL);
+  ciClient.SetLocal(&ciServer);
+  for (ULONG ul = 0; ul < 5000; ul++) {
+    const Bytes msg = Message(ul, 4);
+    ciClient.Send(msg.data(), 4, TRUE);
+  }
+  std::vector<Bytes> amsg;
+  for (INDEX i = 0; i < 3; i++) {
+    Advance(0.01);
+    ciClient.ExchangeBuffers();
+    EXPECT_LE(ciServer.ci_pbInputBuffer.pb_ulNumOfPackets, ULONG(CClientInterface::MAX_QUEUED_PACKETS));
+    ciServer.UpdateInputBuffers();
+    for (const Bytes &msg : ReceiveAll(ciServer, TRUE)) amsg.push_back(msg);
+  }
+  ASSERT_EQ(amsg.size(), 5000u);
+  for (ULONG ul = 0; ul < 5000; ul++) {
+    EXPECT_EQ(amsg[ul], Message(ul, 4));
+  }
+}
+
 TEST_F(ClientInterface, AConnectionResponseWaitsAsSequenceZeroInAnUnusedInterface)
 {
   CClientInterface ciClient;
@@ -343,6 +367,20 @@ TEST_F(ClientInterface, TheBroadcastInterfaceServesEverySender)
   CPacket *ppktKept = ciBroadcast.ci_pbReliableInputBuffer.GetConnectRequestPacket();
   ASSERT_NE(ppktKept, nullptr);
   delete ppktKept;
+
+  // any other reliable packet is acknowledged but not kept: nothing would ever take it, and
+  // unreliable traffic waits while a reliable packet does
+  CPacket *ppktStray = MakePacket(0x01, 2, 0x2F2F, {'s'});
+  ppktStray->pkt_adrAddress = CAddress{0x0A000004, 4000, 0x2F2F};
+  Deliver(ciBroadcast, ppktStray);
+  Deliver(ciBroadcast, MakePacket(0x00, 3, 0, {'u'}));
+  ciBroadcast.UpdateInputBuffersBroadcast();
+  EXPECT_TRUE(ciBroadcast.ci_pbReliableInputBuffer.IsEmpty());
+  EXPECT_EQ(ReceiveAll(ciBroadcast, FALSE), std::vector<Bytes>{Bytes{'u'}});
+  Advance(0.01);
+  appkt = TakeOutput(ciBroadcast, FALSE);
+  EXPECT_EQ(Acknowledged(appkt), std::vector<ULONG>{2});
+  DeleteAll(appkt);
 }
 
 TEST_F(ClientInterface, HostileInputNeitherCrashesNorBlocks)
