@@ -23,6 +23,16 @@ event EZBack {};
 #define ZA_CALLAGAIN   6   // in Sub: calls Sub2
 #define ZA_RETURN      7   // in Sub: returns EZBack to its caller
 #define ZA_JUMP        8   // in Main: jumps to Idle
+
+// Tests make their notes here: they do not link this library, they find it through a class.
+extern "C" DECL_DLL CEntityEvent *ZTest_NewNote(INDEX iAction, INDEX iLabel, INDEX iOther)
+{
+  EZNote *pen = new EZNote;
+  pen->iAction = iAction;
+  pen->iLabel = iLabel;
+  pen->iOther = iOther;
+  return pen;
+}
 %}
 
 // A state machine that writes down every event it gets ("n<label>" for notes, else the code).
