@@ -114,7 +114,8 @@ TEST_F(WorldTest, SpawnFlagsKeepEntitiesSharingAGameModeAndADifficulty)
     {(1UL << 16) | (1UL << 17), TRUE, TRUE},
     {0, TRUE, TRUE},
   };
-  std::vector<CEntityPointer> apen;
+  // held by nothing but the world: the removed ones are freed by the filter
+  std::vector<ULONG> aulIDs;
   for (const auto &c : aCases) {
     CEntity *pen = Machine();
     pen->en_ulSpawnFlags = c.ulSpawnFlags;
@@ -122,15 +123,19 @@ TEST_F(WorldTest, SpawnFlagsKeepEntitiesSharingAGameModeAndADifficulty)
       pen->en_RenderType = CEntity::RT_BRUSH;
       pen->en_pbrBrush = NULL;
     }
-    apen.push_back(pen);
+    aulIDs.push_back(pen->en_ulID);
   }
   CSessionState &ses = *_pNetwork->nl_psesState;
   ses.sst_bInTick = FALSE;
   m_wo.FilterEntitiesBySpawnFlags((1UL << 0) | (1UL << 16));
   EXPECT_FALSE(ses.sst_bInTick);
-  for (size_t i = 0; i < apen.size(); i++) {
-    EXPECT_EQ(IsLive(apen[i]), aCases[i].bKept) << i;
-    EXPECT_EQ((apen[i]->en_ulFlags & ENF_SELECTED), 0u) << i;
+  for (size_t i = 0; i < aulIDs.size(); i++) {
+    CEntity *pen = m_wo.EntityFromID(aulIDs[i]);
+    EXPECT_EQ(pen != NULL, aCases[i].bKept) << i;
+    if (pen != NULL) {
+      EXPECT_TRUE(IsLive(pen));
+      EXPECT_EQ((pen->en_ulFlags & ENF_SELECTED), 0u) << i;
+    }
   }
   ses.sst_bInTick = TRUE;
 }
