@@ -1,5 +1,6 @@
 #include "EntityTestSupport.h"
 
+#include <Engine/Base/CRCTable.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Terrain/TerrainArchive.h>
 
@@ -48,6 +49,18 @@ TEST_F(WorldTest, EntitiesAreNumberedFromOneAfterEveryClear)
   m_wo.Clear();
   EXPECT_EQ(m_wo.wo_cenAllEntities.Count(), 0);
   EXPECT_EQ(Machine()->en_ulID, 1u);
+}
+
+TEST_F(WorldTest, CreatingAnEntityGathersItsClassFileAndLibrary)
+{
+  CRCT_Init();
+  CRCT_bGatherCRCs = TRUE;
+  Create(m_wo, "Holder");
+  EXPECT_TRUE(CRCT_IsFileAdded(enttest::ClassFile("Holder")));
+  EXPECT_TRUE(CRCT_IsFileAdded(streamtest::Fnm("Bin/libZTest.so")));
+  EXPECT_FALSE(CRCT_IsFileAdded(enttest::ClassFile("Machine")));
+  CRCT_Clear();
+  CRCT_bGatherCRCs = FALSE;
 }
 
 TEST_F(WorldTest, OnlyTheFirstWorldBaseBindsTheWorldHooks)
