@@ -60,6 +60,22 @@ TEST_F(EventQueueTest, NothingIsDeliveredBeforeTheDeliveryPoint)
   EXPECT_EQ(Log(pen), "n1 n2 ");
 }
 
+TEST_F(EventQueueTest, WhilePredictingOnlyPredictorsGetEvents)
+{
+  CRationalEntity *pen = Machine();
+  CRationalEntity *penPredictor = Machine();
+  penPredictor->en_ulFlags |= ENF_PREDICTOR;
+  Note(pen, ZA_NONE, 1);
+  Note(penPredictor, ZA_NONE, 2);
+  _pNetwork->nl_psesState->sst_bPredicting = TRUE;
+  CEntity::HandleSentEvents();
+  _pNetwork->nl_psesState->sst_bPredicting = FALSE;
+  EXPECT_EQ(Log(penPredictor), "n2 ");
+  // skipped events are dropped, not kept for later
+  CEntity::HandleSentEvents();
+  EXPECT_EQ(Log(pen), "");
+}
+
 TEST_F(EventQueueTest, EventsSentDuringDeliveryComeInTheSameCallAfterTheEarlierOnes)
 {
   CRationalEntity *penA = Machine();
