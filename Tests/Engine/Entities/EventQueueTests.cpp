@@ -221,6 +221,49 @@ TEST_F(EventQueueTest, StreamOfTimerAndStates)
   EXPECT_EQ(penRead->en_stslStateStack[1], pen->en_stslStateStack[1]);
 }
 
+TEST_F(EventQueueTest, CopiesChecksumsAndDumps)
+{
+  CRationalEntity *pen = Machine();
+  pen->en_fHealth = 3.0f;
+  Note(pen, ZA_CALL, 1);
+  CEntity::HandleSentEvents();
+  // after the call: a wait without time unsets the timer
+  pen->SetTimerAt(4.0f);
+
+  // a full copy takes the timer, linked in its own world, and the stack
+  CRationalEntity *penCopy = Machine();
+  penCopy->Copy(*pen, 0);
+  EXPECT_EQ(penCopy->en_fHealth, 3.0f);
+  EXPECT_EQ(penCopy->en_timeTimer, 4.0f);
+  EXPECT_TRUE(penCopy->en_lnInTimers.IsLinked());
+  ASSERT_EQ(Depth(penCopy), 2);
+  EXPECT_EQ(penCopy->en_stslStateStack[1], pen->en_stslStateStack[1]);
+  // copy mode 2 leaves the state behind
+  CRationalEntity *penBare = Machine();
+  penBare->Copy(*pen, 2);
+  EXPECT_EQ(penBare->en_fHealth, 3.0f);
+  EXPECT_EQ(penBare->en_timeTimer, THINKTIME_NEVER);
+  EXPECT_EQ(Depth(penBare), 1);
+
+  // timer bits and stack depth count only in the extensive check, most significant byte first
+  ULONG ulPlain = 0, ulExtensive = 0;
+  pen->ChecksumForSync(ulPlain, 0);
+  pen->ChecksumForSync(ulExtensive, 1);
+  EXPECT_EQ(ulPlain, 0u);
+  ULONG ulExpected = 0;
+  for (ULONG ul : {0x40800000UL, 2UL}) {
+    for (INDEX iShift = 24; iShift >= 0; iShift -= 8) {
+      ulExpected = (ulExpected >> 8) ^ crc_aulCRCTable[(ulExpected ^ (ul >> iShift)) & 0xFF];
+    }
+  }
+  EXPECT_EQ(ulExtensive, ulExpected);
+
+  CTMemoryStream strm;
+  pen->DumpSync_t(strm, 1);
+  EXPECT_EQ(streamtest::MemoryStreamData(strm), "en_timeTimer:  4(40800000)\r\nen_stslStateStack.Count(): 2\r\n"
+                                                "en_fHealth:    3(40400000)\r\n");
+}
+
 TEST_F(EventQueueTest, ImpossibleStateCountsAreRefused)
 {
   CRationalEntity *pen = Machine();
