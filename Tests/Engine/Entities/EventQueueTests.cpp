@@ -1,5 +1,6 @@
 #include "EntityTestSupport.h"
 
+#include <Engine/Base/ByteOrder.h>
 #include <Engine/Base/DynamicLoader.h>
 #include <Engine/Base/Timer.h>
 
@@ -198,19 +199,17 @@ TEST_F(EventQueueTest, StreamOfTimerAndStates)
   EXPECT_EQ(pen->en_timeTimer, THINKTIME_NEVER);
   const std::string strData = streamtest::MemoryStreamData(strm);
   ASSERT_EQ(strData.size(), 4u * 5);
-  const INDEX *ai = (const INDEX *)strData.data();
-  const FLOAT *af = (const FLOAT *)strData.data();
-  EXPECT_EQ(af[0], 7.0f);
-  EXPECT_EQ(af[1], -1.0f);
-  EXPECT_EQ(ai[2], 2);
-  EXPECT_EQ(ai[3], pen->en_stslStateStack[0]);
-  EXPECT_EQ(ai[4], pen->en_stslStateStack[1]);
+  const UBYTE *pub = (const UBYTE *)strData.data();
+  EXPECT_EQ(ReadLE32(pub + 0), 0x40E00000u);   // 7.0
+  EXPECT_EQ(ReadLE32(pub + 4), 0xBF800000u);   // -1.0
+  EXPECT_EQ(ReadLE32(pub + 8), 2u);
+  EXPECT_EQ((SLONG)ReadLE32(pub + 12), pen->en_stslStateStack[0]);
+  EXPECT_EQ((SLONG)ReadLE32(pub + 16), pen->en_stslStateStack[1]);
 
   CRationalEntity *penRead = Machine();
   penRead->en_stslStateStack.SetAllocationStep(100);
   std::string strTimed = strData;
-  const FLOAT fTime = 9.0f;
-  memcpy(&strTimed[4], &fTime, 4);
+  WriteLE32((UBYTE *)&strTimed[4], 0x41100000);   // 9.0
   CTMemoryStream strmRead((void *)strTimed.data(), (SLONG)strTimed.size(), CTStream::OPENMODE_READ);
   penRead->Read_t(&strmRead);
   EXPECT_EQ(penRead->en_fHealth, 7.0f);
@@ -268,9 +267,12 @@ TEST_F(EventQueueTest, ImpossibleStateCountsAreRefused)
 {
   CRationalEntity *pen = Machine();
   for (INDEX ctStates : {-1, 3, 0x40000000}) {
-    INDEX ai[4] = {0, 0, ctStates, 1};
-    ((FLOAT *)ai)[1] = -1.0f;
-    CTMemoryStream strm(ai, sizeof(ai), CTStream::OPENMODE_READ);
+    UBYTE aub[16];
+    WriteLE32(aub + 0, 0);
+    WriteLE32(aub + 4, 0xBF800000);   // no timer
+    WriteLE32(aub + 8, (ULONG)ctStates);
+    WriteLE32(aub + 12, 1);
+    CTMemoryStream strm(aub, sizeof(aub), CTStream::OPENMODE_READ);
     const std::string strError = streamtest::Thrown([&] { pen->Read_t(&strm); });
     EXPECT_EQ(strError, "Invalid number of entity states: " + std::to_string(ctStates));
   }
