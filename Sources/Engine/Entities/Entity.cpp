@@ -168,9 +168,11 @@ void CEntity::Destroy(void)
   }
   en_ulFlags = (en_ulFlags & ~ENF_ALIVE) | ENF_DELETED;
   en_rdSectors.Clear();
-  RemoveFrom(en_pwoWorld->wo_cenEntities, this);
   // the live list's reference: the entity goes now unless someone still refers to it
-  RemReference();
+  if (en_pwoWorld != NULL && en_pwoWorld->wo_cenEntities.IsMember(this)) {
+    en_pwoWorld->wo_cenEntities.Remove(this);
+    RemReference();
+  }
 }
 
 CEntity *CEntity::CreateEntity(const CPlacement3D &plPlacement, SLONG slClassID)
