@@ -240,6 +240,19 @@ TEST_F(WorldTest, BrushesAndTerrainsGoWithTheirEntity)
   EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 0);
 }
 
+TEST_F(WorldTest, ReinitializingStartsEveryLiveEntityAgain)
+{
+  CEntity *apen[2] = {Create(m_wo, "Holder"), Create(m_wo, "Holder")};
+  for (CEntity *pen : apen) {
+    pen->Initialize(EVoid());
+  }
+  apen[1]->Destroy();
+  m_wo.ReinitializeEntities();
+  EXPECT_EQ(Property<INDEX>(apen[0], "Starts"), 2);
+  EXPECT_FALSE(_precache_bNowPrecaching);
+  EXPECT_NO_THROW(m_wo.PrecacheEntities_t());
+}
+
 TEST_F(WorldTest, ADestroyedBackgroundViewerIsLetGo)
 {
   CEntity *penViewer = Machine();
