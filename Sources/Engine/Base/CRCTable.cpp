@@ -2,6 +2,7 @@
 // the process, so a file is read for its CRC at most once.
 
 #include <Engine/Base/CRCTable.h>
+#include <Engine/Base/CRC.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/RelativeNames.h>
@@ -98,11 +99,6 @@ void CRCT_MakeFileList_t(CTStream &strmFiles)
   }
 }
 
-static ULONG AddCRCByte(ULONG ulCRC, UBYTE ub)
-{
-  return (ulCRC >> 8) ^ crc_aulCRCTable[(ulCRC ^ ub) & 0xFF];
-}
-
 static ULONG CombinedCRC_t(CTStream &strmFiles, INDEX ctFiles)
 {
   ULONG ulCRC = 0xFFFFFFFFUL;
@@ -120,10 +116,7 @@ static ULONG CombinedCRC_t(CTStream &strmFiles, INDEX ctFiles)
       pce = FindEntry(fnm);
     }
     const ULONG ulFile = pce->crce_ulCRC;
-    ulCRC = AddCRCByte(ulCRC, (UBYTE)(ulFile >> 24));
-    ulCRC = AddCRCByte(ulCRC, (UBYTE)(ulFile >> 16));
-    ulCRC = AddCRCByte(ulCRC, (UBYTE)(ulFile >> 8));
-    ulCRC = AddCRCByte(ulCRC, (UBYTE)(ulFile));
+    CRC_AddLONG(ulCRC, ulFile);
   }
   return ~ulCRC;
 }

@@ -8,6 +8,9 @@
 #include <Engine/Base/Translation.h>
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Base/SDL/GameDirectory.h>
+#include <Engine/Base/CRCTable.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Templates/Stock_CEntityClass.h>
 
 #include <cstring>
 
@@ -25,6 +28,12 @@ CEntityClass::CEntityClass(void)
   ecl_pdecDLLClass = NULL;
 }
 
+CEntityClass::CEntityClass(CDLLEntityClass *pdecDLLClass)
+{
+  ecl_pdlLibrary = NULL;
+  ecl_pdecDLLClass = pdecDLLClass;
+}
+
 CEntityClass::~CEntityClass(void)
 {
   Clear();
@@ -32,6 +41,12 @@ CEntityClass::~CEntityClass(void)
 
 void CEntityClass::Clear(void)
 {
+  if (ecl_pdlLibrary != NULL) {
+    if (ecl_pdecDLLClass->dec_OnEndClass != NULL) {
+      ecl_pdecDLLClass->dec_OnEndClass();
+    }
+    ReleaseComponents();
+  }
   // the library is never closed: entities and events of its classes may still be about
   ecl_pdecDLLClass = NULL;
   ecl_pdlLibrary = NULL;
@@ -84,6 +99,98 @@ void CEntityClass::Read_t(CTStream *istr)
   ecl_pdlLibrary = pdl;
   ecl_fnmLibrary = fnmLibrary;
   ecl_pdecDLLClass = pdec;
+
+  // a failure leaves the class half loaded: whoever discards it ends it through Clear
+  {
+    CPrecachingScope ps;
+    ObtainComponents_t();
+  }
+  if (pdec->dec_OnInitClass != NULL) {
+    pdec->dec_OnInitClass();
+  }
+}
+
+void CEntityClass::ObtainComponents_t(void)
+{
+  CDLLEntityClass *pdec = ecl_pdecDLLClass;
+  for (INDEX i = 0; i < pdec->dec_ctComponents; i++) {
+    CEntityComponent &ec = pdec->dec_aecComponents[i];
+    // classes always come along, so that a class's classes are there when it makes entities;
+    // other resources wait for their first use unless the policy wants everything now
+    if (gam_iPrecachePolicy <= 1 && ec.ec_ectType != ECT_CLASS) {
+      continue;
+    }
+    try {
+      ec.Obtain_t();
+    } catch (char *) {
+      if (gam_iPrecachePolicy == 3) {
+        throw;
+      }
+    }
+  }
+}
+
+void CEntityClass::ReleaseComponents(void)
+{
+  CDLLEntityClass *pdec = ecl_pdecDLLClass;
+  for (INDEX i = 0; i < pdec->dec_ctComponents; i++) {
+    pdec->dec_aecComponents[i].Release();
+  }
+}
+
+CEntity *CEntityClass::New(void)
+{
+  CEntity *pen = ecl_pdecDLLClass->dec_New();
+  MarkUsed();
+  pen->en_pecClass = this;
+  pen->SetDefaultProperties();
+  return pen;
+}
+
+void CEntityClass::AddReference(void)
+{
+  MarkUsed();
+}
+
+void CEntityClass::RemReference(void)
+{
+  // the game world is emptied after the stocks at shut-down
+  if (_pEntityClassStock != NULL) {
+    _pEntityClassStock->Release(this);
+  }
+}
+
+void CEntityClass::AddToCRCTable(void)
+{
+  if (CRCT_IsFileAdded(GetName())) {
+    return;
+  }
+  CRCT_AddFile_t(GetName(), 0);
+  CRCT_AddFile_t(ecl_fnmLibrary, 0);
+}
+
+void CEntityClass::CheckClassProperties(void)
+{
+}
+
+CEntityProperty *CEntityClass::PropertyForName(const CTString &strPropertyName)
+{
+  return ecl_pdecDLLClass->PropertyForName(strPropertyName);
+}
+
+CEntityProperty *CEntityClass::PropertyForTypeAndID(ULONG ulType, ULONG ulID)
+{
+  return ecl_pdecDLLClass->PropertyForTypeAndID(ulType, ulID);
+}
+
+CEntity::pEventHandler CEntityClass::HandlerForStateAndEvent(SLONG slState, SLONG slEvent)
+{
+  return ecl_pdecDLLClass->HandlerForStateAndEvent(slState, slEvent);
+}
+
+CEntityComponent *CEntityClass::ComponentForTypeAndID(EntityComponentType ectType, SLONG slID)
+{
+  return ecl_pdecDLLClass->ComponentForTypeAndID(ectType, slID);
 }
 
 void CEntityClass::Write_t(CTStream *ostr)

@@ -1,4 +1,5 @@
 #include <Engine/Network/Network.h>
+#include <Engine/Network/SessionState.h>
 
 #include <Engine/Engine.h>
 
@@ -10,10 +11,25 @@ FLOAT net_fSendRetryWait = 0.5f;
 CNetworkLibrary::CNetworkLibrary(void)
 {
   nl_bServing = FALSE;
+  nl_psesState = new CSessionState;
+  nl_iGameVersion = 10;
 }
 
 CNetworkLibrary::~CNetworkLibrary(void)
 {
+  delete nl_psesState;
+}
+
+BOOL CNetworkLibrary::IsPredicting(void)
+{
+  return nl_psesState->sst_bPredicting;
+}
+
+// Until players join through sessions, no entity is controlled from this machine.
+BOOL CNetworkLibrary::IsPlayerLocal(CEntity *pen)
+{
+  (void)pen;
+  return FALSE;
 }
 
 // Until worlds carry shadow maps there is nothing to cache; memory is touched anew all the same.

@@ -4,14 +4,23 @@
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
+#include <Engine/World/World.h>
+
+class CSessionState;
 
 class ENGINE_API CNetworkLibrary {
 public:
   INDEX nl_bServing;              // this machine runs the game server
+  CSessionState *nl_psesState;    // this machine's session state
+  CWorld nl_wldGame;              // the world of the game session
+  INDEX nl_iGameVersion;          // movement version: 10 in a live game
 
   CNetworkLibrary(void);          // no session: no file, socket or shell access
   ~CNetworkLibrary(void);
   void Init(const CTString &strGameID);  // declares the network and input settings
+
+  BOOL IsPredicting(void);                // predicted ticks are running
+  BOOL IsPlayerLocal(CEntity *pen);       // a player of this machine controls the entity
 };
 
 ENGINE_API extern CNetworkLibrary *_pNetwork;  // the one network library of the engine
@@ -23,6 +32,7 @@ ENGINE_API extern INDEX net_bReportPackets;    // print every packet sent, recei
 ENGINE_API extern INDEX net_iPort;             // the game's UDP port
 ENGINE_API extern CTString net_strGameID;      // the game id the message dispatcher answers to
 ENGINE_API extern INDEX wed_bUseGenericTextureReplacement; // editors replace missing textures generically
+ENGINE_API extern INDEX gam_iPrecachePolicy;   // 0, 1: classes only; 2: all components; 3: their errors stop a load
 
 ENGINE_API void FreeUnusedStock(void);         // frees what no one uses from the resource stocks
 ENGINE_API void CacheShadows(void);            // caches the shadow maps of the shell's world

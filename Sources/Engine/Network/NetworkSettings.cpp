@@ -19,6 +19,7 @@ INDEX net_iCompression = 1;
 INDEX cli_iBufferActions = 1;
 INDEX cli_iMaxBPS = 4000;
 INDEX cli_iMinBPS = 0;
+INDEX gam_iPrecachePolicy = 0;
 
 // Input settings this platform's input never reads; declared so that saved settings still load.
 static INDEX inp_iKeyboardReadingMethod = 2;
@@ -54,6 +55,7 @@ void CNetworkLibrary::Init(const CTString &strGameID)
   _pShell->DeclareSymbol("user FLOAT net_fLimitBandwidthSend;", &_pbsSend.pbs_fBandwidthLimit);
   _pShell->DeclareSymbol("user FLOAT net_fLimitBandwidthRecv;", &_pbsRecv.pbs_fBandwidthLimit);
   _pShell->DeclareSymbol("persistent user INDEX wed_bUseGenericTextureReplacement;", &wed_bUseGenericTextureReplacement);
+  _pShell->DeclareSymbol("persistent user INDEX gam_iPrecachePolicy;", &gam_iPrecachePolicy);
 
   _pShell->DeclareSymbol("persistent user INDEX net_iCompression ;", &net_iCompression);
   _pShell->DeclareSymbol("persistent user INDEX cli_iBufferActions;", &cli_iBufferActions);

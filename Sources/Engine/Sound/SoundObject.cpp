@@ -13,7 +13,7 @@ CSoundObject::CSoundObject(void)
   : so_psdData(NULL), so_slFlags(0), so_fElapsedTime(0.0f), so_fLastLeftVolume(1.0f),
     so_fLastRightVolume(1.0f), so_swLastLeftSample(0), so_swLastRightSample(0), so_fLeftOffset(0.0f),
     so_fRightOffset(0.0f), so_fOffsetDelta(0.0f), so_fPitch(1.0f), so_fFalloff(0.0f),
-    so_fHotSpot(0.0f), so_fMaxVolume(0.0f)
+    so_fHotSpot(0.0f), so_fMaxVolume(0.0f), so_penEntity(NULL)
 {
 }
 
@@ -36,6 +36,13 @@ void CSoundObject::Play_t(const CTFileName &fnmSound, ULONG slFlags)
 }
 
 void CSoundObject::Stop(void)
+{
+  Stop_internal();
+}
+
+// Entities reset their sound properties through here; the lock and the prediction check join
+// with the sound library's mixing and the session's prediction.
+void CSoundObject::Stop_internal(void)
 {
   so_slFlags &= ~SPF_PLAYING;
   if (so_psdData != NULL) {

@@ -7,6 +7,7 @@
 
 class CTStream;
 class CSoundData;
+class CEntity;
 
 #define SPF_LOOP       (1UL << 0)     // loop the data
 #define SPF_RESTORING  (0x20000000UL) // resume a saved object where it was
@@ -44,12 +45,15 @@ public:
   FLOAT so_fFalloff;                   // distance beyond which it is not heard
   FLOAT so_fHotSpot;                   // distance within which it is heard at full volume
   FLOAT so_fMaxVolume;                 // volume at and inside the hot spot
+  CEntity *so_penEntity;               // the entity owning the object, or NULL
 
   CSoundObject(void);                                  // no data, idle
   ~CSoundObject(void);                                 // stops, releasing the data
 
   void Play_t(const CTFileName &fnmSound, ULONG slFlags); // from the sound stock, then playing
   void Stop(void);                                     // idle, data released
+  void Stop_internal(void);                            // the same without lock or prediction check
+  void SetOwner(CEntity *pen) { so_penEntity = pen; }  // the entity owning the object
   BOOL IsPlaying(void) const { return (so_slFlags & SPF_PLAYING) != 0; }
 
   void Write_t(CTStream *pstr);                        // name of the data, then the saved state

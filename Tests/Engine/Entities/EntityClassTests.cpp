@@ -1,7 +1,9 @@
-#include "../Base/ResourceTestSupport.h"
+#include "EntityTestSupport.h"
 
+#include <Engine/Base/DynamicLoader.h>
 #include <Engine/Base/Unzip.h>
 #include <Engine/Entities/EntityClass.h>
+#include <Engine/Entities/EntityClassRecord.h>
 
 #include <gtest/gtest.h>
 
@@ -13,24 +15,19 @@ using restest::WriteInstallFile;
 using streamtest::Fnm;
 using streamtest::Thrown;
 
-// The probe library stands in for a game library: it exports CPlayer_DLLClass.
+// The test library stands in for the game's library.
 class EntityClassTest : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    restest::StartEngineParts();
-    static bool bInstalled = false;
-    if (!bInstalled) {
-      std::string strCommand = "mkdir -p '" + streamtest::InstallDir() + "Bin' && cp '" ZE_TEST_BINARY_DIR
-                               "/Tests/libLoaderProbe.so' '" + streamtest::InstallDir() + "Bin/libGame.so' && cp '"
-                               ZE_TEST_BINARY_DIR "/Tests/libLoaderProbe.so' '" + streamtest::InstallDir() +
-                               "Bin/libGameMod.so'";
-      ASSERT_EQ(system(strCommand.c_str()), 0);
-      bInstalled = true;
-    }
+    enttest::StartEntityParts();
     con_strCapture = "";
   }
-  void TearDown() override { _strModExt = CTString(""); }
+  void TearDown() override
+  {
+    _strModExt = CTString("");
+    gam_iPrecachePolicy = 0;
+  }
 
   static std::string Load(const std::string &strClassFile)
   {
@@ -50,22 +47,24 @@ protected:
 
 TEST_F(EntityClassTest, LibraryAndClassRecordFromTheClassFile)
 {
-  EXPECT_EQ(Load("Package: TFNM Bin\\Game.dll\nClass: CPlayer\n"), "loaded Bin/libGame.so");
+  EXPECT_EQ(Load("Package: TFNM Bin\\ZTest.dll\nClass: CZMachine\n"), "loaded Bin/libZTest.so");
 
   // a mod's extension goes before the file extension
   _strModExt = CTString("Mod");
-  EXPECT_EQ(Load("Package: TFNM Bin\\Game.dll\nClass: CPlayer\n"), "loaded Bin/libGameMod.so");
+  std::string strError = Load("Package: TFNM Bin\\ZTest.dll\nClass: CZMachine\n");
+  EXPECT_EQ(strError.rfind("Cannot load DLL file '" + streamtest::InstallDir() + "Bin/libZTestMod.so':\n", 0), 0u)
+      << strError;
   _strModExt = CTString("");
 
-  std::string strPath = streamtest::InstallDir() + "Bin/libGame.so";
-  EXPECT_EQ(Load("Package: TFNM Bin\\Game.dll\nClass: CNobody\n"),
+  std::string strPath = streamtest::InstallDir() + "Bin/libZTest.so";
+  EXPECT_EQ(Load("Package: TFNM Bin\\ZTest.dll\nClass: CNobody\n"),
             "Class 'CNobody' not found in entity class package file '" + strPath + "'");
 
-  std::string strError = Load("Package: TFNM Bin\\Missing.dll\nClass: CPlayer\n");
+  strError = Load("Package: TFNM Bin\\Missing.dll\nClass: CPlayer\n");
   EXPECT_EQ(strError.rfind("Cannot load DLL file '" + streamtest::InstallDir() + "Bin/libMissing.so':\n", 0), 0u)
       << strError;
 
-  strError = Load("Pakage: TFNM Bin\\Game.dll\nClass: CPlayer\n");
+  strError = Load("Pakage: TFNM Bin\\ZTest.dll\nClass: CZMachine\n");
   EXPECT_NE(strError, "");
   EXPECT_EQ(strError.find("loaded"), std::string::npos);
 }
@@ -103,14 +102,74 @@ TEST_F(EntityClassTest, LibrariesInsideArchivesAreRefused)
 
 TEST_F(EntityClassTest, StockLoadsAClassOnce)
 {
-  WriteInstallFile("Classes/Player.ecl", "Package: TFNM Bin\\Game.dll\nClass: CPlayer\n");
-  CEntityClass *pec1 = _pEntityClassStock->Obtain_t(Fnm("Classes/Player.ecl"));
-  CEntityClass *pec2 = _pEntityClassStock->Obtain_t(Fnm("Classes/Player.ecl"));
+  CEntityClass *pec1 = _pEntityClassStock->Obtain_t(enttest::ClassFile("Machine"));
+  CEntityClass *pec2 = _pEntityClassStock->Obtain_t(enttest::ClassFile("Machine"));
   EXPECT_EQ(pec1, pec2);
   EXPECT_EQ(pec1->GetUsedCount(), 2);
-  EXPECT_STREQ(static_cast<const char *>(static_cast<void *>(pec1->ecl_pdecDLLClass)), "CPlayer");
+  EXPECT_STREQ(pec1->ecl_pdecDLLClass->dec_strName, "ZMachine");
+
+  // a class of the same library opens nothing new
+  CEntityClass *pecOther = _pEntityClassStock->Obtain_t(enttest::ClassFile("Holder"));
+  EXPECT_EQ(pecOther->ecl_pdlLibrary->FindSymbol("CZMachine_DLLClass"), pec1->ecl_pdecDLLClass);
+
+  // entities hold a use of their class while they exist
+  CEntity *pen = pec1->New();
+  EXPECT_EQ(pec1->GetUsedCount(), 3);
+  EXPECT_EQ(pen->en_pecClass, pec1);
+  // outside a world, destroying only ends it
+  pen->Destroy();
+  EXPECT_EQ(pen->en_ulFlags & ENF_DELETED, ENF_DELETED);
+  delete pen;
+  EXPECT_EQ(pec1->GetUsedCount(), 2);
+
   _pEntityClassStock->Release(pec1);
   _pEntityClassStock->Release(pec2);
+  _pEntityClassStock->Release(pecOther);
+  _pEntityClassStock->FreeUnused();
+  EXPECT_EQ(_pEntityClassStock->GetTotalCount(), 0);
+}
+
+// Everything has a model, a texture, a sound and a class component.
+TEST_F(EntityClassTest, ComponentsObtainedAsThePrecachePolicyAsks)
+{
+  restest::WriteInstallFile("Models/ZTest/Box.mdl", restest::AdatBytes({{"Still", 0.1f, {0}}}));
+  restest::WriteInstallFile("Sounds/ZTest/Hum.wav", "RIFF");
+  // the texture is missing: policies below 3 go on without it
+
+  CEntityClass *pec = _pEntityClassStock->Obtain_t(enttest::ClassFile("Everything"));
+  CDLLEntityClass *pdec = pec->ecl_pdecDLLClass;
+  CEntityComponent *aec = pdec->dec_aecComponents;
+  // policy 0: only the class component comes along, and with it that class
+  EXPECT_EQ(aec[0].ec_pvData, nullptr);
+  EXPECT_EQ(aec[2].ec_pvData, nullptr);
+  ASSERT_NE(aec[3].ec_pvData, nullptr);
+  EXPECT_STREQ(((CEntityClass *)aec[3].ec_pvData)->ecl_pdecDLLClass->dec_strName, "ZHolder");
+  EXPECT_STREQ(aec[3].ec_fnmComponent.str_String, "Classes/ZTest/Holder.ecl");
+
+  // a first use outside precaching is reported once
+  con_strCapture = "";
+  CEntityComponent *pecSound = pdec->ComponentForTypeAndID(ECT_SOUND, (306 << 8) + 3);
+  ASSERT_EQ(pecSound, &aec[2]);
+  EXPECT_EQ(pdec->ComponentForPointer(aec[2].ec_pvData), &aec[2]);
+  EXPECT_EQ(pdec->ComponentForTypeAndID(ECT_MODEL, (306 << 8) + 3), nullptr);
+  EXPECT_EQ(std::string(con_strCapture.str_String), "Not precached: (0x00013203)'Sounds/ZTest/Hum.wav'\n");
+  pdec->PrecacheModel((306 << 8) + 1);
+  EXPECT_NE(aec[0].ec_pvData, nullptr);
+  EXPECT_EQ(std::string(con_strCapture.str_String), "Not precached: (0x00013203)'Sounds/ZTest/Hum.wav'\n");
+
+  _pEntityClassStock->Release(pec);
+  _pEntityClassStock->FreeUnused();
+  EXPECT_EQ(_pEntityClassStock->GetTotalCount(), 0);
+
+  // policy 2 obtains what it can; policy 3 stops at the missing texture
+  gam_iPrecachePolicy = 2;
+  pec = _pEntityClassStock->Obtain_t(enttest::ClassFile("Everything"));
+  EXPECT_NE(pec->ecl_pdecDLLClass->dec_aecComponents[2].ec_pvData, nullptr);
+  _pEntityClassStock->Release(pec);
+  _pEntityClassStock->FreeUnused();
+  gam_iPrecachePolicy = 3;
+  std::string strError = Thrown([&] { _pEntityClassStock->Obtain_t(enttest::ClassFile("Everything")); });
+  EXPECT_NE(strError.find("Box.tex"), std::string::npos) << strError;
   _pEntityClassStock->FreeUnused();
   EXPECT_EQ(_pEntityClassStock->GetTotalCount(), 0);
 }

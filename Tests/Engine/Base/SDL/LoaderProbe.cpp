@@ -8,8 +8,16 @@ extern "C" {
 
 int LoaderProbe_iAnswer = 42;
 
-// Stands in for an entity class record, which only has to be found by its name.
-char CPlayer_DLLClass[16] = "CPlayer";
+// Stands in for an entity class record: the record's eighteen fields, with empty tables, the
+// name "Player" and no functions, so that loading the class finds nothing to obtain or call.
+struct ProbeClassRecord {
+  void *pvProperties; int ctProperties;
+  void *pvHandlers; int ctHandlers;
+  void *pvComponents; int ctComponents;
+  const char *strName; const char *strThumbnail; int iID;
+  void *pvBase; void *apvFunctions[8];
+};
+ProbeClassRecord CPlayer_DLLClass = {NULL, 0, NULL, 0, NULL, 0, "Player", "", 0, NULL, {NULL}};
 
 // What the wrapper functions saw, for the tests to read back through dlsym.
 int Probe_iCreateResult = 1;   // what Imm_CreateDevice answers

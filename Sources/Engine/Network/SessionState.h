@@ -1,0 +1,30 @@
+#pragma once
+// This machine's copy of the game session, as far as the entities reach into it so far: the
+// synchronised random generator, the player slots, whether predicted ticks or a tick run,
+// and the firing of due entity timers. The rest of the tick comes with the game session.
+
+#include <Engine/Base/Types.h>
+#include <Engine/Templates/StaticArray.h>
+
+class CEntity;
+
+// A player slot on every machine.
+class ENGINE_API CPlayerTarget {
+public:
+  BOOL pt_bActive;                      // the slot holds a player
+  CEntity *pt_penPlayerEntity;          // its entity; no reference held
+
+  CPlayerTarget(void) : pt_bActive(FALSE), pt_penPlayerEntity(NULL) {}
+};
+
+class ENGINE_API CSessionState {
+public:
+  CStaticArray<CPlayerTarget> sst_aptTargets; // the 16 player slots
+  ULONG sst_ulRandomSeed;                     // seed of the synchronised generator
+  BOOL sst_bPredicting;                       // predicted ticks are running
+  BOOL sst_bInTick;                           // a tick runs, or no session does
+
+  CSessionState(void);                        // 16 empty slots, the start seed, in a tick
+  ULONG Rnd(void);                            // next synchronised random number
+  void HandleTimers(FLOAT tmCurrentTick);     // ETimer to every due timer of the game world, delivered
+};

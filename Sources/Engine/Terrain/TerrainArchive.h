@@ -1,0 +1,19 @@
+#pragma once
+// The terrains of a world, streamed as "TRAR", the count, every terrain, "EOTA".
+
+#include <Engine/Base/Types.h>
+#include <Engine/Base/Serial.h>
+#include <Engine/Templates/DynamicArray.h>
+#include <Engine/Terrain/Terrain.h>
+
+class CWorld;
+
+class ENGINE_API CTerrainArchive : public CSerial {
+public:
+  CDynamicArray<CTerrain> tar_atrTerrains; // every terrain of the world
+  CWorld *tar_pwoWorld;                    // the world holding the archive
+
+  CTerrainArchive(void) : tar_pwoWorld(NULL) {}
+  void Read_t(CTStream *istrFile) override;   // the archive; terrains themselves cannot be read yet
+  void Write_t(CTStream *ostrFile) override;  // the archive; terrains themselves cannot be written yet
+};

@@ -1,0 +1,299 @@
+#include <Engine/World/World.h>
+
+#include <Engine/Base/ProgressHook.h>
+#include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Entities/EntityClass.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Network/SessionState.h>
+#include <Engine/Templates/Stock_CEntityClass.h>
+#include <Engine/Terrain/TerrainArchive.h>
+
+#include <strings.h>
+
+BOOL _bEntitySectorLinksPreLoaded = FALSE;
+INDEX _ctPredictorEntities = 0;
+
+CWorld::CWorld(void)
+{
+  wo_attTextureTransformations.New(256);
+  wo_atbTextureBlendings.New(256);
+  wo_astSurfaceTypes.New(256);
+  wo_actContentTypes.New(256);
+  wo_aetEnvironmentTypes.New(256);
+  wo_aitIlluminationTypes.New(256);
+  wo_pecWorldBaseClass = NULL;
+  wo_baBrushes = new CBrushArchive;
+  wo_baBrushes->ba_pwoWorld = this;
+  wo_taTerrains = new CTerrainArchive;
+  wo_taTerrains->tar_pwoWorld = this;
+  wo_cenAllEntities.SetAllocationStep(256);
+  wo_pcgCollisionGrid = NULL;
+  wo_colBackground = 0xBFBFBF00UL;
+  for (INDEX iPicture = 0; iPicture < 3; iPicture++) {
+    FLOAT *pf = &wo_afEditorPictureParams[iPicture * 4];
+    pf[0] = 1.0f;
+    pf[1] = 1.0f;
+    pf[2] = 0.0f;
+    pf[3] = 0.0f;
+  }
+  const CPlacement3D plViewer(FLOAT3D(3.0f, 4.0f, 10.0f), ANGLE3D(20.0f, -20.0f, 0.0f));
+  wo_plEditorViewer = plViewer;
+  wo_fEditorViewDistance = 10.0f;
+  wo_plThumbnailViewer = plViewer;
+  wo_fThumbnailViewDistance = 10.0f;
+  wo_slStateDictionaryOffset = 0;
+  wo_ulSpawnFlags = 0;
+  wo_ulNextEntityID = 1;
+  wo_bPortalLinksUpToDate = FALSE;
+  wo_cenEntities.SetAllocationStep(256);
+}
+
+CWorld::~CWorld(void)
+{
+  Clear();
+  delete wo_baBrushes;
+  delete wo_taTerrains;
+}
+
+/*----------------------------------------------------------------- entities */
+
+CEntity *CWorld::CreateEntity(const CPlacement3D &plPlacement, CEntityClass *pecClass)
+{
+  CSetFPUPrecision FPUPrecision(FPT_24);
+  CDLLEntityClass *pdec = pecClass->ecl_pdecDLLClass;
+  if (wo_pecWorldBaseClass == NULL && strcasecmp(pdec->dec_strName, "WorldBase") == 0) {
+    wo_pecWorldBaseClass = pecClass;
+    if (pdec->dec_OnWorldInit != NULL) {
+      pdec->dec_OnWorldInit(this);
+    }
+  }
+  pecClass->AddToCRCTable();
+
+  CEntity *pen = pecClass->New();
+  pen->AddReference();
+  pen->en_pwoWorld = this;
+  wo_cenEntities.Add(pen);
+  wo_cenAllEntities.Add(pen);
+  pen->en_ulID = wo_ulNextEntityID++;
+  pen->en_plPlacement = plPlacement;
+  MakeRotationMatrixFast(pen->en_mRotation, plPlacement.pl_aOrientation);
+
+  if (_pNetwork->IsPredicting()) {
+    pen->en_ulFlags |= ENF_PREDICTOR | ENF_TEMPORARYPREDICTOR;
+    wo_cenPredictor.Add(pen);
+    _ctPredictorEntities++;
+  }
+  return pen;
+}
+
+CEntity *CWorld::CreateEntity_t(const CPlacement3D &plPlacement, const CTFileName &fnmClass)
+{
+  CEntityClass *pecClass = _pEntityClassStock->Obtain_t(fnmClass);
+  CEntity *pen = CreateEntity(plPlacement, pecClass);
+  // the entity keeps a use of its own
+  _pEntityClassStock->Release(pecClass);
+  return pen;
+}
+
+void CWorld::DestroyOneEntity(CEntity *penToDestroy)
+{
+  if (penToDestroy->IsTargetable()) {
+    UntargetEntity(penToDestroy);
+  }
+  penToDestroy->Destroy();
+}
+
+// Entities held for the length of a pass that destroys them, so that none is freed while it
+// is still to be visited (destroying one may let go of another).
+class CHeldEntities {
+public:
+  CDynamicContainer<CEntity> he_cenEntities;
+
+  CHeldEntities(CDynamicContainer<CEntity> &cen) : he_cenEntities(cen)
+  {
+    for (INDEX i = 0; i < he_cenEntities.Count(); i++) {
+      he_cenEntities[i].AddReference();
+    }
+  }
+  ~CHeldEntities(void)
+  {
+    for (INDEX i = 0; i < he_cenEntities.Count(); i++) {
+      he_cenEntities[i].RemReference();
+    }
+  }
+};
+
+void CWorld::DestroyEntities(CSelection<CEntity, ENF_SELECTED> &senToDestroy)
+{
+  CSetFPUPrecision FPUPrecision(FPT_24);
+  CHeldEntities he(senToDestroy);
+  for (INDEX i = 0; i < he.he_cenEntities.Count(); i++) {
+    DestroyOneEntity(&he.he_cenEntities[i]);
+  }
+  // deselected while every member is still in memory
+  senToDestroy.Clear();
+}
+
+void CWorld::UntargetEntity(CEntity *penToUntarget)
+{
+  for (INDEX iEntity = 0; iEntity < wo_cenEntities.Count(); iEntity++) {
+    CEntity &enHolder = wo_cenEntities[iEntity];
+    for (CDLLEntityClass *pdec = enHolder.en_pecClass->ecl_pdecDLLClass; pdec != NULL;
+         pdec = pdec->dec_pdecBase) {
+      for (INDEX iProperty = 0; iProperty < pdec->dec_ctProperties; iProperty++) {
+        const CEntityProperty &ep = pdec->dec_aepProperties[iProperty];
+        if (ep.ep_eptType != CEntityProperty::EPT_ENTITYPTR) {
+          continue;
+        }
+        CEntityPointer &penTarget = *(CEntityPointer *)((UBYTE *)&enHolder + ep.ep_slOffset);
+        if (penTarget.ep_pen == penToUntarget) {
+          // the holder starts again without the target, as if it had never had it
+          enHolder.End();
+          penTarget = (CEntity *)NULL;
+          enHolder.Initialize(_eVoidEvent);
+        }
+      }
+    }
+  }
+  if (wo_penBackgroundViewer.ep_pen == penToUntarget) {
+    wo_penBackgroundViewer = (CEntity *)NULL;
+  }
+}
+
+CEntity *CWorld::EntityFromID(ULONG ulID)
+{
+  for (INDEX i = 0; i < wo_cenAllEntities.Count(); i++) {
+    if (wo_cenAllEntities[i].en_ulID == ulID) {
+      return &wo_cenAllEntities[i];
+    }
+  }
+  return NULL;
+}
+
+/*----------------------------------------------------------------- timers */
+
+void CWorld::AddTimer(CRationalEntity *penTimer)
+{
+  if (penTimer->en_lnInTimers.IsLinked()) {
+    penTimer->en_lnInTimers.Remove();
+  }
+  FOREACHINLIST(CRationalEntity, en_lnInTimers, wo_lhTimers, iten) {
+    if (iten->en_timeTimer >= penTimer->en_timeTimer) {
+      iten->en_lnInTimers.AddBefore(penTimer->en_lnInTimers);
+      return;
+    }
+  }
+  wo_lhTimers.AddTail(penTimer->en_lnInTimers);
+}
+
+void CWorld::AdjustLateTimers(FLOAT tmCurrentTick)
+{
+  CSetFPUPrecision FPUPrecision(FPT_24);
+  FOREACHINLIST(CRationalEntity, en_lnInTimers, wo_lhTimers, iten) {
+    if (iten->en_timeTimer < tmCurrentTick) {
+      iten->en_timeTimer = tmCurrentTick;
+    }
+  }
+}
+
+/*----------------------------------------------------------------- attributes */
+
+CEntity *CWorld::GetBackgroundViewer(void)
+{
+  CEntity *pen = wo_penBackgroundViewer.ep_pen;
+  if (pen != NULL && (pen->en_ulFlags & ENF_DELETED)) {
+    wo_penBackgroundViewer = (CEntity *)NULL;
+    return NULL;
+  }
+  return pen;
+}
+
+void CWorld::SetBackgroundViewer(CEntity *penEntity)
+{
+  wo_penBackgroundViewer = penEntity;
+}
+
+/*----------------------------------------------------------------- whole-world passes */
+
+void CWorld::Clear(void)
+{
+  if (wo_pecWorldBaseClass != NULL) {
+    CDLLEntityClass *pdec = wo_pecWorldBaseClass->ecl_pdecDLLClass;
+    if (pdec->dec_OnWorldEnd != NULL) {
+      pdec->dec_OnWorldEnd(this);
+    }
+    wo_pecWorldBaseClass = NULL;
+  }
+  {
+    CSetFPUPrecision FPUPrecision(FPT_24);
+    wo_penBackgroundViewer = (CEntity *)NULL;
+    // destroying an entity takes it out of the live container: walk a copy
+    {
+      CHeldEntities he(wo_cenEntities);
+      for (INDEX i = 0; i < he.he_cenEntities.Count(); i++) {
+        he.he_cenEntities[i].Destroy();
+      }
+    }
+    wo_cenEntities.Clear();
+    wo_cenAllEntities.Clear();
+    wo_ulNextEntityID = 1;
+  }
+  wo_baBrushes->ba_abrBrushes.Clear();
+  wo_taTerrains->tar_atrTerrains.Clear();
+}
+
+void CWorld::ReinitializeEntities(void)
+{
+  CSetFPUPrecision FPUPrecision(FPT_24);
+  CPrecachingScope ps;
+  for (INDEX i = 0; i < wo_cenEntities.Count(); i++) {
+    wo_cenEntities[i].Reinitialize();
+  }
+}
+
+void CWorld::PrecacheEntities_t(void)
+{
+  const INDEX ctEntities = wo_cenEntities.Count();
+  for (INDEX i = 0; i < ctEntities; i++) {
+    CallProgressHook_t(FLOAT(i) / ctEntities);
+    wo_cenEntities[i].Precache();
+  }
+}
+
+void CWorld::FilterEntitiesBySpawnFlags(ULONG ulFlags)
+{
+  CSetFPUPrecision FPUPrecision(FPT_24);
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  const BOOL bOldInTick = ses.sst_bInTick;
+  ses.sst_bInTick = TRUE;
+
+  CSelection<CEntity, ENF_SELECTED> senToRemove;
+  for (INDEX i = 0; i < wo_cenEntities.Count(); i++) {
+    CEntity &en = wo_cenEntities[i];
+    if (en.en_RenderType == CEntity::RT_BRUSH || en.en_RenderType == CEntity::RT_FIELDBRUSH) {
+      continue;
+    }
+    // a game's flags name both a difficulty (low half) and a game mode (high half)
+    const ULONG ulShared = en.en_ulSpawnFlags & ulFlags;
+    if (ulShared >= 0x10000UL && (ulShared & 0xFFFFUL) != 0) {
+      continue;
+    }
+    senToRemove.Select(en);
+  }
+  DestroyEntities(senToRemove);
+
+  ses.sst_bInTick = bOldInTick;
+}
+
+void CWorld::LinkEntitiesToSectors(void)
+{
+  CSetFPUPrecision FPUPrecision(FPT_24);
+  for (INDEX i = 0; i < wo_cenEntities.Count(); i++) {
+    CEntity &en = wo_cenEntities[i];
+    en.FindCollisionInfo();
+    en.UpdateSpatialRange();
+    if (!_bEntitySectorLinksPreLoaded) {
+      en.FindSectorsAroundEntity();
+    }
+  }
+}

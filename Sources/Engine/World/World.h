@@ -1,0 +1,105 @@
+#pragma once
+// One level: its brush and terrain archives, every entity in it, the timer list of its
+// rational entities, its movers, its type tables and the few values only the editor uses.
+//
+// Two containers hold entities with different contents: wo_cenAllEntities every entity that
+// exists (a destroyed one too while something references it; IDs are resolved there) and
+// wo_cenEntities the live ones in their stored order. The world holds one reference on every
+// entity it creates, which Destroy gives back.
+
+#include <Engine/Base/Types.h>
+#include <Engine/Base/CTString.h>
+#include <Engine/Base/FileName.h>
+#include <Engine/Base/Lists.h>
+#include <Engine/Math/Placement.h>
+#include <Engine/Templates/StaticArray.h>
+#include <Engine/Templates/DynamicContainer.h>
+#include <Engine/Templates/Selection.h>
+#include <Engine/Entities/Entity.h>
+#include <Engine/World/WorldTypes.h>
+
+class CEntityClass;
+class CBrushArchive;
+class CTerrainArchive;
+class CCollisionGrid;
+
+class ENGINE_API CWorld {
+public:
+  CStaticArray<CTextureTransformation> wo_attTextureTransformations; // 256
+  CStaticArray<CTextureBlending> wo_atbTextureBlendings;             // 256
+  CStaticArray<CSurfaceType> wo_astSurfaceTypes;                     // 256
+  CStaticArray<CContentType> wo_actContentTypes;                     // 256
+  CStaticArray<CEnvironmentType> wo_aetEnvironmentTypes;             // 256
+  CStaticArray<CIlluminationType> wo_aitIlluminationTypes;           // 256
+  CEntityClass *wo_pecWorldBaseClass;        // class of the first "WorldBase" entity; not owned
+  CBrushArchive *wo_baBrushes;               // the brushes
+  CTerrainArchive *wo_taTerrains;            // the terrains
+  CDynamicContainer<CEntity> wo_cenAllEntities; // every existing entity
+  CDynamicContainer<CEntity> wo_cenPredictable; // entities that may be predicted
+  CDynamicContainer<CEntity> wo_cenWillBePredicted; // marked for prediction this frame
+  CDynamicContainer<CEntity> wo_cenPredicted;   // entities that have a predictor
+  CDynamicContainer<CEntity> wo_cenPredictor;   // the predictors
+  CCollisionGrid *wo_pcgCollisionGrid;       // entity boxes for collision; none until movement is built
+  ULONG wo_colBackground;                    // background colour
+  CEntityPointer wo_penBackgroundViewer;     // whose view is the background
+  CTString wo_strEditorPicture1;             // editor-only values
+  CTString wo_strEditorPicture2;
+  CTString wo_strEditorPicture3;
+  CTString wo_strEditorObject;
+  FLOAT wo_afEditorPictureParams[12];
+  CPlacement3D wo_plEditorViewer;
+  FLOAT wo_fEditorViewDistance;
+  CPlacement3D wo_plThumbnailViewer;
+  FLOAT wo_fThumbnailViewDistance;
+  CTFileName wo_fnmFileName;                 // file last loaded from
+  SLONG wo_slStateDictionaryOffset;          // where the state's file-name dictionary lies in it
+  CTString wo_strName;                       // the level's name
+  ULONG wo_ulSpawnFlags;                     // games the level is prepared for
+  CTString wo_strDescription;
+  ULONG wo_ulNextEntityID;                   // ID of the next created entity
+  CListHead wo_lhTimers;                     // rational entities with a timer, by time
+  CListHead wo_lhMovers;                     // movers moved each tick
+  BOOL wo_bPortalLinksUpToDate;              // portal-sector links are valid
+  CDynamicContainer<CEntity> wo_cenEntities; // the live entities, in stored order
+
+  CWorld(void);                              // empty, with both archives and the tables
+  ~CWorld(void);                             // Clear, then the archives
+
+  // entities
+  CEntity *CreateEntity(const CPlacement3D &plPlacement, CEntityClass *pecClass); // new, not started
+  CEntity *CreateEntity_t(const CPlacement3D &plPlacement, const CTFileName &fnmClass); // of a class file
+  void DestroyOneEntity(CEntity *penToDestroy);                 // untargeted, then destroyed
+  void DestroyEntities(CSelection<CEntity, ENF_SELECTED> &senToDestroy); // each; the selection emptied
+  void UntargetEntity(CEntity *penToUntarget);                  // no property points at it any more
+  CEntity *EntityFromID(ULONG ulID);                            // deleted ones too; NULL when none
+
+  // timers
+  void AddTimer(CRationalEntity *penTimer);                     // by time, ahead of equal times
+  void AdjustLateTimers(FLOAT tmCurrentTick);                   // earlier timers to that time
+
+  // attributes
+  ULONG GetBackgroundColor(void) { return wo_colBackground; }
+  void SetBackgroundColor(ULONG colBackground) { wo_colBackground = colBackground; }
+  CEntity *GetBackgroundViewer(void);                           // NULL once it was destroyed
+  void SetBackgroundViewer(CEntity *penEntity);
+  const CTString &GetName(void) { return wo_strName; }
+  void SetName(const CTString &strName) { wo_strName = strName; }
+  const CTString &GetDescription(void) { return wo_strDescription; }
+  void SetDescription(const CTString &strDescription) { wo_strDescription = strDescription; }
+  ULONG GetSpawnFlags(void) { return wo_ulSpawnFlags; }
+  void SetSpawnFlags(ULONG ulFlags) { wo_ulSpawnFlags = ulFlags; }
+
+  // whole-world passes
+  void Clear(void);                                             // no entities, brushes or terrains
+  void ReinitializeEntities(void);                              // every live entity restarted
+  void PrecacheEntities_t(void);                                // every live entity precached
+  void FilterEntitiesBySpawnFlags(ULONG ulFlags);               // removes those not in such a game
+  void LinkEntitiesToSectors(void);                             // collision, range and sectors of all
+  void LockAll(void) {}                                         // one thread: nothing to lock
+  void UnlockAll(void) {}
+};
+
+// The sector links of all entities were read with the world, not searched.
+ENGINE_API extern BOOL _bEntitySectorLinksPreLoaded;
+// Predictor entities in existence.
+ENGINE_API extern INDEX _ctPredictorEntities;

@@ -1,0 +1,281 @@
+#include "EntityTestSupport.h"
+
+#include <Engine/Base/ByteOrder.h>
+#include <Engine/Base/DynamicLoader.h>
+#include <Engine/Base/Timer.h>
+
+#include <vector>
+
+namespace {
+
+using enttest::Log;
+using enttest::Property;
+
+// Actions of the test machine's notes (Machine.es).
+enum { ZA_NONE, ZA_SENDSELF, ZA_DESTROY, ZA_CHECKOTHER, ZA_TIMERNOW, ZA_CALL, ZA_CALLAGAIN, ZA_RETURN, ZA_JUMP };
+
+// Machines of the test library in the game world, driven as the game tick drives them.
+class EventQueueTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    enttest::StartEntityParts();
+    _pTimer->SetCurrentTick(0.0f);
+  }
+  void TearDown() override { World().Clear(); }
+
+  static CWorld &World(void) { return _pNetwork->nl_wldGame; }
+
+  // A started machine with an empty log.
+  static CRationalEntity *Machine(void)
+  {
+    CEntity *pen = enttest::Create(World(), "Machine");
+    pen->Initialize(EVoid());
+    Property<CTString>(pen, "Log") = CTString("");
+    return (CRationalEntity *)pen;
+  }
+
+  // Sends a note made by the test library, which the tests do not link.
+  static void Note(CEntity *pen, INDEX iAction, INDEX iLabel, INDEX iOther = 0)
+  {
+    typedef CEntityEvent *NewNote(INDEX, INDEX, INDEX);
+    NewNote *pNewNote = (NewNote *)pen->en_pecClass->ecl_pdlLibrary->FindSymbol("ZTest_NewNote");
+    ASSERT_NE(pNewNote, nullptr);
+    CEntityEvent *peeNote = pNewNote(iAction, iLabel, iOther);
+    pen->SendEvent(*peeNote);
+    delete peeNote;
+  }
+
+  static INDEX Depth(CRationalEntity *pen) { return pen->en_stslStateStack.Count(); }
+};
+
+TEST_F(EventQueueTest, NothingIsDeliveredBeforeTheDeliveryPoint)
+{
+  CRationalEntity *pen = Machine();
+  Note(pen, ZA_NONE, 1);
+  Note(pen, ZA_NONE, 2);
+  EXPECT_EQ(Log(pen), "");
+  CEntity::HandleSentEvents();
+  EXPECT_EQ(Log(pen), "n1 n2 ");
+  CEntity::HandleSentEvents();
+  EXPECT_EQ(Log(pen), "n1 n2 ");
+}
+
+TEST_F(EventQueueTest, WhilePredictingOnlyPredictorsGetEvents)
+{
+  CRationalEntity *pen = Machine();
+  CRationalEntity *penPredictor = Machine();
+  penPredictor->en_ulFlags |= ENF_PREDICTOR;
+  Note(pen, ZA_NONE, 1);
+  Note(penPredictor, ZA_NONE, 2);
+  _pNetwork->nl_psesState->sst_bPredicting = TRUE;
+  CEntity::HandleSentEvents();
+  _pNetwork->nl_psesState->sst_bPredicting = FALSE;
+  EXPECT_EQ(Log(penPredictor), "n2 ");
+  // skipped events are dropped, not kept for later
+  CEntity::HandleSentEvents();
+  EXPECT_EQ(Log(pen), "");
+}
+
+TEST_F(EventQueueTest, EventsSentDuringDeliveryComeInTheSameCallAfterTheEarlierOnes)
+{
+  CRationalEntity *penA = Machine();
+  CRationalEntity *penB = Machine();
+  Note(penA, ZA_SENDSELF, 1);
+  Note(penB, ZA_NONE, 10);
+  Note(penA, ZA_NONE, 20);
+  CEntity::HandleSentEvents();
+  EXPECT_EQ(Log(penA), "n1 n20 n2 ");
+  EXPECT_EQ(Log(penB), "n10 ");
+}
+
+TEST_F(EventQueueTest, AnEntityDestroyedDuringDeliveryGetsNoMoreAndIsFreedAfterIt)
+{
+  // held by the test: its log shows what it got after the destruction (which empties the log)
+  CRationalEntity *penHeld = Machine();
+  CEntityPointer penHold = penHeld;
+  Note(penHeld, ZA_DESTROY, 1);
+  Note(penHeld, ZA_NONE, 2);
+  CEntity::HandleSentEvents();
+  EXPECT_TRUE(penHeld->en_ulFlags & ENF_DELETED);
+  EXPECT_EQ(Log(penHeld), "");
+
+  // held by nothing but the queue: still there for the rest of the call, then freed
+  CRationalEntity *penFreed = Machine();
+  CRationalEntity *penWatcher = Machine();
+  const ULONG ulFreed = penFreed->en_ulID;
+  Note(penFreed, ZA_DESTROY, 1);
+  Note(penFreed, ZA_NONE, 2);
+  Note(penWatcher, ZA_CHECKOTHER, 3, ulFreed);
+  CEntity::HandleSentEvents();
+  EXPECT_EQ(Log(penWatcher), "n3 deleted ");
+  EXPECT_EQ(World().EntityFromID(ulFreed), nullptr);
+}
+
+TEST_F(EventQueueTest, CallAndReturnRestoreTheStack)
+{
+  CRationalEntity *pen = Machine();
+  std::vector<SLONG> aslBefore(&pen->en_stslStateStack[0], &pen->en_stslStateStack[0] + Depth(pen));
+  ASSERT_EQ(aslBefore.size(), 1u);
+  Note(pen, ZA_CALL, 1);
+  CEntity::HandleSentEvents();
+  EXPECT_EQ(Depth(pen), 2);
+
+  // the called state starts with EVoid (50001); the returned EZBack (12D0001) goes to the caller
+  Note(pen, ZA_RETURN, 2);
+  CEntity::HandleSentEvents();
+  EXPECT_EQ(Log(pen), "n1 50001 n2 12D0001 back ");
+  ASSERT_EQ(Depth(pen), 1);
+  EXPECT_EQ(pen->en_stslStateStack[0], aslBefore[0]);
+}
+
+TEST_F(EventQueueTest, AJumpDropsTheStatesItsStateCalled)
+{
+  CRationalEntity *pen = Machine();
+  Note(pen, ZA_CALL, 1);
+  Note(pen, ZA_CALLAGAIN, 2);
+  CEntity::HandleSentEvents();
+  EXPECT_EQ(Depth(pen), 3);
+  // the called states pass it down to Main's, which jumps
+  Note(pen, ZA_JUMP, 3);
+  CEntity::HandleSentEvents();
+  EXPECT_EQ(Depth(pen), 1);
+  EXPECT_EQ(Log(pen), "n1 50001 n2 50001 n3 50001 idle ");
+}
+
+TEST_F(EventQueueTest, StateMachineEdges)
+{
+  CRationalEntity *pen = Machine();
+  // an empty stack: Return has nothing to return from; Jump makes its target the state
+  pen->en_stslStateStack.PopAll();
+  EXPECT_FALSE(pen->Return(0x12345, EVoid()));
+  EXPECT_EQ(Depth(pen), 0);
+  pen->Jump(0x12345, 1, FALSE, EVoid());
+  EXPECT_EQ(Depth(pen), 1);
+  // a Return from a state not on the stack pops the top
+  pen->en_stslStateStack.Push() = 0x7FFF0001;
+  pen->Return(0x7FFF0002, EVoid());
+  EXPECT_EQ(Depth(pen), 1);
+  EXPECT_STREQ(pen->PrintStackDebug(), "ok");
+}
+
+TEST_F(EventQueueTest, TimerSetForThisTickFiresInThisTicksPass)
+{
+  CRationalEntity *pen = Machine();
+  _pTimer->SetCurrentTick(1.5f);
+  Note(pen, ZA_TIMERNOW, 1);
+  CEntity::HandleSentEvents();
+  EXPECT_EQ(pen->en_timeTimer, 1.5f);
+  EXPECT_TRUE(pen->en_lnInTimers.IsLinked());
+
+  // a pass a hair before the time is still in time
+  _pNetwork->nl_psesState->HandleTimers(1.5f - 0.00005f);
+  EXPECT_EQ(Log(pen), "n1 50004 timer ");
+  EXPECT_EQ(pen->en_timeTimer, THINKTIME_NEVER);
+  EXPECT_FALSE(pen->en_lnInTimers.IsLinked());
+  _pNetwork->nl_psesState->HandleTimers(2.0f);
+  EXPECT_EQ(Log(pen), "n1 50004 timer ");
+
+  // during prediction only predictors fire
+  pen->SetTimerAt(3.0f);
+  _pNetwork->nl_psesState->sst_bPredicting = TRUE;
+  _pNetwork->nl_psesState->HandleTimers(3.0f);
+  _pNetwork->nl_psesState->sst_bPredicting = FALSE;
+  EXPECT_TRUE(pen->en_lnInTimers.IsLinked());
+}
+
+/*----------------------------------------------------------------- the rational part of the stream */
+
+TEST_F(EventQueueTest, StreamOfTimerAndStates)
+{
+  CRationalEntity *pen = Machine();
+  pen->en_fHealth = 7.0f;
+  Note(pen, ZA_CALL, 1);
+  CEntity::HandleSentEvents();
+  // a time without the list counts as no timer, in the stream and in the entity
+  pen->en_timeTimer = 3.0f;
+  CTMemoryStream strm;
+  pen->Write_t(&strm);
+  EXPECT_EQ(pen->en_timeTimer, THINKTIME_NEVER);
+  const std::string strData = streamtest::MemoryStreamData(strm);
+  ASSERT_EQ(strData.size(), 4u * 5);
+  const UBYTE *pub = (const UBYTE *)strData.data();
+  EXPECT_EQ(ReadLE32(pub + 0), 0x40E00000u);   // 7.0
+  EXPECT_EQ(ReadLE32(pub + 4), 0xBF800000u);   // -1.0
+  EXPECT_EQ(ReadLE32(pub + 8), 2u);
+  EXPECT_EQ((SLONG)ReadLE32(pub + 12), pen->en_stslStateStack[0]);
+  EXPECT_EQ((SLONG)ReadLE32(pub + 16), pen->en_stslStateStack[1]);
+
+  CRationalEntity *penRead = Machine();
+  penRead->en_stslStateStack.SetAllocationStep(100);
+  std::string strTimed = strData;
+  WriteLE32((UBYTE *)&strTimed[4], 0x41100000);   // 9.0
+  CTMemoryStream strmRead((void *)strTimed.data(), (SLONG)strTimed.size(), CTStream::OPENMODE_READ);
+  penRead->Read_t(&strmRead);
+  EXPECT_EQ(penRead->en_fHealth, 7.0f);
+  EXPECT_EQ(penRead->en_timeTimer, 9.0f);
+  EXPECT_TRUE(penRead->en_lnInTimers.IsLinked());
+  EXPECT_EQ(penRead->en_stslStateStack.ssa_ctStep, 5);
+  ASSERT_EQ(Depth(penRead), 2);
+  EXPECT_EQ(penRead->en_stslStateStack[1], pen->en_stslStateStack[1]);
+}
+
+TEST_F(EventQueueTest, CopiesChecksumsAndDumps)
+{
+  CRationalEntity *pen = Machine();
+  pen->en_fHealth = 3.0f;
+  Note(pen, ZA_CALL, 1);
+  CEntity::HandleSentEvents();
+  // after the call: a wait without time unsets the timer
+  pen->SetTimerAt(4.0f);
+
+  // a full copy takes the timer, linked in its own world, and the stack
+  CRationalEntity *penCopy = Machine();
+  penCopy->Copy(*pen, 0);
+  EXPECT_EQ(penCopy->en_fHealth, 3.0f);
+  EXPECT_EQ(penCopy->en_timeTimer, 4.0f);
+  EXPECT_TRUE(penCopy->en_lnInTimers.IsLinked());
+  ASSERT_EQ(Depth(penCopy), 2);
+  EXPECT_EQ(penCopy->en_stslStateStack[1], pen->en_stslStateStack[1]);
+  // copy mode 2 leaves the state behind
+  CRationalEntity *penBare = Machine();
+  penBare->Copy(*pen, 2);
+  EXPECT_EQ(penBare->en_fHealth, 3.0f);
+  EXPECT_EQ(penBare->en_timeTimer, THINKTIME_NEVER);
+  EXPECT_EQ(Depth(penBare), 1);
+
+  // timer bits and stack depth count only in the extensive check, most significant byte first
+  ULONG ulPlain = 0, ulExtensive = 0;
+  pen->ChecksumForSync(ulPlain, 0);
+  pen->ChecksumForSync(ulExtensive, 1);
+  EXPECT_EQ(ulPlain, 0u);
+  ULONG ulExpected = 0;
+  for (ULONG ul : {0x40800000UL, 2UL}) {
+    for (INDEX iShift = 24; iShift >= 0; iShift -= 8) {
+      ulExpected = (ulExpected >> 8) ^ crc_aulCRCTable[(ulExpected ^ (ul >> iShift)) & 0xFF];
+    }
+  }
+  EXPECT_EQ(ulExtensive, ulExpected);
+
+  CTMemoryStream strm;
+  pen->DumpSync_t(strm, 1);
+  EXPECT_EQ(streamtest::MemoryStreamData(strm), "en_timeTimer:  4(40800000)\r\nen_stslStateStack.Count(): 2\r\n"
+                                                "en_fHealth:    3(40400000)\r\n");
+}
+
+TEST_F(EventQueueTest, ImpossibleStateCountsAreRefused)
+{
+  CRationalEntity *pen = Machine();
+  for (INDEX ctStates : {-1, 3, 0x40000000}) {
+    UBYTE aub[16];
+    WriteLE32(aub + 0, 0);
+    WriteLE32(aub + 4, 0xBF800000);   // no timer
+    WriteLE32(aub + 8, (ULONG)ctStates);
+    WriteLE32(aub + 12, 1);
+    CTMemoryStream strm(aub, sizeof(aub), CTStream::OPENMODE_READ);
+    const std::string strError = streamtest::Thrown([&] { pen->Read_t(&strm); });
+    EXPECT_EQ(strError, "Invalid number of entity states: " + std::to_string(ctStates));
+  }
+}
+
+}  // namespace
