@@ -17,6 +17,11 @@ CTFileReplacement::~CTFileReplacement(void)
 
 void CTFileReplacement::CreateTemp_t(const CTFileName &fnmTarget, ULONG ulMode)
 {
+  // the same rule as for every file stream the engine creates
+  if (!_bThreadCanHandleStreams) {
+    ThrowF_t(TRANS("Cannot create file `%s', stream handling is not enabled for this thread"),
+             fnmTarget.str_String);
+  }
   Abandon();
   // the temporary lies beside the file itself, wherever the write goes (a mod's directory)
   CTFileName fnmFull;
@@ -43,6 +48,9 @@ void CTFileReplacement::CreateTemp_t(const CTFileName &fnmTarget, ULONG ulMode)
   strm_strName = fnmTarget + ".tmp";
   fr_strTarget = fnmFull;
   fr_strTemp = strTemp;
+  if (_plhOpenedStreams != NULL) {
+    _plhOpenedStreams->AddTail(strm_lnOpened);
+  }
 }
 
 void CTFileReplacement::Commit_t(void)
@@ -85,6 +93,9 @@ void CTFileReplacement::Abandon(void)
   if (fs_pFile != NULL) {
     fclose(fs_pFile);
     fs_pFile = NULL;
+  }
+  if (strm_lnOpened.IsLinked()) {
+    strm_lnOpened.Remove();
   }
   if (fr_strTemp != "") {
     unlink(fr_strTemp.str_String);

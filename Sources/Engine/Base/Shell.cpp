@@ -15,7 +15,7 @@ CDynamicStackArray<CTString> _shell_astrTempStrings;
 CDynamicStackArray<CTString> _shell_astrExtStrings;
 CDynamicStackArray<FLOAT> _shell_afExtFloats;
 void *_pvNextToDeclare = NULL;
-ULONG _ulNextExtraFlags = 0;
+INDEX _sttNextHookReturn = STT_ILLEGAL;
 INDEX _iParsing = 0;
 INDEX _bExecNextBlock = 1;
 INDEX _bExecNextElse = 0;
@@ -104,25 +104,25 @@ void CShell::DeclareSymbol(const CTString &strDeclaration, void *pvValue)
   DeclareSymbol(strDeclaration.str_String, pvValue);
 }
 
-// The declared function becomes a hook only when the text declared it (a function of a
-// hook's shell signature is checked when a pre: or post: clause names it).
-static void DeclareHook(CShell &sh, const char *strDeclaration, void *pvHook)
+// The declared function becomes a hook only when the text declares it with the shell
+// signature of its C++ type: "INDEX f(INDEX)" before a change, "void f(INDEX)" after one.
+static void DeclareHook(CShell &sh, const char *strDeclaration, void *pvHook, INDEX sttReturn)
 {
   CTSingleLock slShell(&sh.sh_csShell, TRUE);
-  const ULONG ulOldExtraFlags = _ulNextExtraFlags;
-  _ulNextExtraFlags = SSF_HOOK;
+  const INDEX sttOldHookReturn = _sttNextHookReturn;
+  _sttNextHookReturn = sttReturn;
   sh.DeclareSymbol(strDeclaration, pvHook);
-  _ulNextExtraFlags = ulOldExtraFlags;
+  _sttNextHookReturn = sttOldHookReturn;
 }
 
 void CShell::DeclareSymbol(const char *strDeclaration, ShellPreFunction pPreFunc)
 {
-  DeclareHook(*this, strDeclaration, (void *)pPreFunc);
+  DeclareHook(*this, strDeclaration, (void *)pPreFunc, STT_INDEX);
 }
 
 void CShell::DeclareSymbol(const char *strDeclaration, ShellPostFunction pPostFunc)
 {
-  DeclareHook(*this, strDeclaration, (void *)pPostFunc);
+  DeclareHook(*this, strDeclaration, (void *)pPostFunc, STT_VOID);
 }
 
 void CShell::Execute(const CTString &strCommands)

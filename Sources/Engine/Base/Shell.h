@@ -26,8 +26,9 @@ class CTFileName;
 // Change hooks receive the address of the variable (or array element) being assigned. The
 // shell declares them as "INDEX f(INDEX)" and "void f(INDEX)"; on this platform an address
 // does not fit an INDEX, so the C++ functions take it as a pointer. They are declared through
-// the DeclareSymbol overloads of their own types, so that a pre: or post: clause binds only
-// functions of a hook's C++ type and a script never calls a hook with a number.
+// the DeclareSymbol overloads of their own types, whose text must give the matching shell
+// signature, so that a pre: or post: clause binds only functions of a hook's C++ type and a
+// script never calls a hook with a number.
 typedef BOOL (*ShellPreFunction)(void *pvValue);   // zero vetoes the assignment
 typedef void (*ShellPostFunction)(void *pvValue);  // called after the assignment
 

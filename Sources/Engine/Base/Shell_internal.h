@@ -45,7 +45,7 @@ ENGINE_API extern CDynamicStackArray<CTString> _shell_astrTempStrings; // expres
 ENGINE_API extern CDynamicStackArray<CTString> _shell_astrExtStrings;  // CTString symbols declared extern
 ENGINE_API extern CDynamicStackArray<FLOAT> _shell_afExtFloats;        // INDEX and FLOAT symbols declared extern
 extern void *_pvNextToDeclare;   // the address the next parsed declaration binds to
-extern ULONG _ulNextExtraFlags;  // SSF_HOOK while a hook is declared, else 0
+extern INDEX _sttNextHookReturn; // while a hook is declared, what it returns: STT_INDEX before a change, STT_VOID after; else STT_ILLEGAL
 extern INDEX _iParsing;          // nesting depth of Execute and DeclareSymbol
 extern INDEX _bExecNextBlock;    // statements of the next block are run
 extern INDEX _bExecNextElse;     // a following else branch may still run

@@ -600,8 +600,9 @@ CDisplayMode *CGfxLibrary::EnumDisplayModes(INDEX &ctModes, GfxAPIType eAPI, IND
   if (iAdapter == 0) {
     iAdapter = gl_iCurrentAdapter;
   }
-  // only an API's own record has modes: with none in force there is nothing to list
-  if (eAPI < 0 || eAPI >= GFX_APIS) {
+  // only an API's own record has modes: with none in force there is nothing to list, and an
+  // adapter the host names beyond the records (SetDisplayMode keeps any) has none either
+  if (eAPI < 0 || eAPI >= GFX_APIS || iAdapter < 0 || iAdapter >= GFX_ADAPTERS) {
     ctModes = 0;
     return NULL;
   }

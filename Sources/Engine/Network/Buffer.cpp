@@ -294,7 +294,7 @@ BOOL CBlockBuffer::ReadBlockToStream(CTStream &strm)
   SkipBytes(HEADER_SIZE);
   try {
     ReadBytesToStream(strm, slBlockSize);
-  } catch (const char *strError) {
+  } catch (char *strError) {
     UnreadBytes(HEADER_SIZE);
     CPrintF(TRANS("Buffer error reading to stream: %s\n"), strError);
     return FALSE;

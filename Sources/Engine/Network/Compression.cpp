@@ -27,7 +27,7 @@ void CCompressor::PackStream_t(CTMemoryStream &strmSrc, CTStream &strmDst)
     }
     strmDst << slSize << slPacked;
     strmDst.Write_t(pubPacked, slPacked);
-  } catch (const char *) {
+  } catch (char *) {
     FreeMemory(pubPacked);
     throw;
   }
@@ -51,7 +51,7 @@ void CCompressor::UnpackStream_t(CTMemoryStream &strmSrc, CTStream &strmDst)
     }
     strmDst.Write_t(pubUnpacked, slUnpacked);
     strmDst.SetPos_t(0);
-  } catch (const char *) {
+  } catch (char *) {
     FreeMemory(pubUnpacked);
     throw;
   }

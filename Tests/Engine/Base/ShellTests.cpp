@@ -956,6 +956,25 @@ TEST_F(ShellTest, OnlyFunctionsDeclaredAsHooksBecomeHooks)
   _ctPostCalls = 0;
   Run("hy = 2;");
   EXPECT_EQ(_ctPostCalls, 1);
+
+  // a hook's text must declare the signature of its C++ type, or it is not declared at all
+  const char *const strPost = "must return 'void' and take 'INDEX' as input";
+  const char *const strPre = "must return 'INDEX' and take 'INDEX' as input";
+  struct HookCase { const char *strText; bool bPre; const char *strName; const char *strMessage; } ahc[] = {
+    {"void WrongArgument(CTString);", false, "WrongArgument", strPost},
+    {"INDEX PostAsPre(INDEX);", false, "PostAsPre", strPost},
+    {"void PreAsPost(INDEX);", true, "PreAsPost", strPre},
+    {"INDEX hz;", false, "hz", strPost},
+    {"INDEX PreHook(INDEX);", true, "PreHook", nullptr},
+  };
+  for (const HookCase &c : ahc) {
+    const std::string strPrinted = c.bPre ? DeclareHook(c.strText, &PreHook) : DeclareHook(c.strText, &PostHook);
+    const std::string strExpected = c.strMessage == nullptr ? "" :
+      std::string(c.strText) + "\n<declaration>(1): '" + c.strName + "' " + c.strMessage + "\n";
+    EXPECT_EQ(strPrinted, strExpected) << c.strText;
+    const CShellSymbol *pss = _pShell->GetSymbol(c.strName, TRUE);
+    EXPECT_EQ(pss != NULL && pss->IsDeclared(), c.strMessage == nullptr) << c.strText;
+  }
 }
 
 TEST_F(ShellTest, AnErrorAtTheEndOfTheTextNamesItsBuffer)

@@ -265,6 +265,57 @@ TEST_F(GfxLibraryTest, ADedicatedServerListsNoModesAndPrintsNothing)
   EXPECT_FALSE(CDS_SetMode(640, 480, DD_32BIT));
 }
 
+// Modes are listed only from records that exist: an API in force and one of its adapters.
+TEST_F(GfxLibraryTest, ModesAreListedOnlyFromRecordsThatExist)
+{
+  _admOffered = {Mode(640, SDL_PIXELFORMAT_ARGB8888), Mode(800, SDL_PIXELFORMAT_RGB565)};
+  _pSDL_GetNumDisplayModes = OfferedCount;
+  _pSDL_GetDisplayMode = OfferedMode;
+  _pGfx->InitAPIs();
+  // a start with another API keeps whatever adapter the host named
+  ASSERT_TRUE(_pGfx->SetDisplayMode((GfxAPIType)1, 7, 0, 0, DD_DEFAULT));
+  ASSERT_EQ(_pGfx->gl_iCurrentAdapter, 7);
+  struct { GfxAPIType eAPI; INDEX iAdapter; BOOL bListed; INDEX ctModes; } aCases[] = {
+    {GAT_OGL, 0, FALSE, 0},       // adapter 0 stands for the current one, 7
+    {GAT_OGL, 4, FALSE, 0}, {GAT_OGL, -1, FALSE, 0},
+    {GAT_OGL, 1, TRUE, 0},        // a record, never filled
+    {GAT_CURRENT, 1, FALSE, 0},   // no API in force
+  };
+  for (auto &c : aCases) {
+    INDEX ctModes = -1;
+    const CDisplayMode *pdm = _pGfx->EnumDisplayModes(ctModes, c.eAPI, c.iAdapter);
+    EXPECT_EQ(pdm != nullptr, c.bListed) << c.eAPI << "/" << c.iAdapter;
+    EXPECT_EQ(ctModes, c.ctModes) << c.eAPI << "/" << c.iAdapter;
+  }
+  ASSERT_TRUE(_pGfx->ResetDisplayMode(GAT_NONE));
+  INDEX ctModes = -1;
+  const CDisplayMode *pdm = _pGfx->EnumDisplayModes(ctModes, GAT_OGL);
+  ASSERT_EQ(ctModes, 2);
+  EXPECT_EQ(pdm[1].dm_pixWidth, 800);
+}
+
+// A start that cannot be made returns FALSE and leaves the library with no API: full screen on
+// a dedicated server, and OpenGL without a display to load it for.
+TEST_F(GfxLibraryTest, AFailedStartLeavesNoAPI)
+{
+  con_bNoWarnings = 1;
+  struct { BOOL bDedicated; INDEX pixWidth, pixHeight; const char *strPrinted; } aCases[] = {
+    {TRUE, 640, 480, ""},
+    {FALSE, 0, 0, "Multimonitor is not supported on this platform.\nFailed to load OpenGL API: "},
+  };
+  for (auto &c : aCases) {
+    _bDedicatedServer = c.bDedicated;
+    _pGfx->gl_ulFlags = GLF_ADJUSTABLEGAMMA | GLF_FULLSCREEN;
+    con_strCapture = "";
+    EXPECT_FALSE(_pGfx->SetDisplayMode(GAT_OGL, 0, c.pixWidth, c.pixHeight, DD_32BIT)) << c.pixWidth;
+    EXPECT_EQ(Printed().rfind(c.strPrinted, 0), 0u) << Printed();
+    EXPECT_EQ(_pGfx->gl_eCurrentAPI, GAT_NONE) << c.pixWidth;
+    EXPECT_EQ(_pGfx->gl_ulFlags, GLF_ADJUSTABLEGAMMA) << c.pixWidth;
+    EXPECT_EQ(_pGfx->gl_dmCurrentDisplayMode.dm_pixWidth, 0) << c.pixWidth;
+  }
+  con_bNoWarnings = 0;
+}
+
 // The drawing table's pointers, each read as a pointer to a pointer.
 template<class... Pointers>
 std::vector<void **> PointerList(Pointers... pp) { return {reinterpret_cast<void **>(pp)...}; }
