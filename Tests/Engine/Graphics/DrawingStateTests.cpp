@@ -153,6 +153,15 @@ TEST_F(DrawingState, CallsToTheDeviceAreTimedAndSkippedOnesAreNot)
 
 TEST_F(DrawingState, ClippingIsLeftToTheDeviceUnlessTheEngineClipsFully)
 {
+  // without the hint only the cache follows
+  _pGfx->gl_ulFlags &= ~GLF_EXT_CLIPVOLUMEHINT;
+  gap_iOptimizeClipping = 2;
+  gfxDisableClipping();
+  EXPECT_FALSE(GFX_bClipping);
+  gfxEnableClipping();
+  EXPECT_TRUE(GFX_bClipping);
+  EXPECT_TRUE(_fgl.calls.empty());
+
   _pGfx->gl_ulFlags |= GLF_EXT_CLIPVOLUMEHINT;
   gap_iOptimizeClipping = 1;
   gfxDisableClipping();

@@ -150,6 +150,36 @@ TEST_F(TextureBinding, ANonSquareUploadCompletesItsChainWithPairMeansAndCountsIt
   EXPECT_EQ(_sfStats.sfm_aCounters[CStatForm::SCI_TEXTUREUPLOADBYTES].stc_fCount, fStatBytes + 28);
 }
 
+// The made tail starts from the last level the caller gave, whichever side ran out first.
+TEST_F(TextureBinding, ATailIsMadeFromTheLastGivenLevelAlongItsLongerSide)
+{
+  const std::vector<uint32_t> aulLast = {0x02020202, 0x04040404, 0x10101010, 0x20202020};
+  const struct {
+    INDEX pixWidth, pixHeight;
+    INDEX ctLevel0;   // texels before the last given level, all white
+    std::vector<std::vector<double>> aadLevels;
+  } aCases[] = {
+    {1, 4, 0, {{0, 1, 4}, {1, 1, 2}, {2, 1, 1}}},
+    {8, 2, 16, {{0, 8, 2}, {1, 4, 1}, {2, 2, 1}, {3, 1, 1}}},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.pixWidth);
+    _fgl.calls.clear();
+    std::vector<ULONG> aulTexels(c.ctLevel0, 0xFFFFFFFF);
+    aulTexels.insert(aulTexels.end(), aulLast.begin(), aulLast.end());
+    CTexParams tp;
+    BindNew(tp, FALSE);
+    const INDEX ctBytes = _pfGfxProfile->GetCounterCount(1);
+    gfxUploadTexture(aulTexels.data(), c.pixWidth, c.pixHeight, GL_RGBA8, FALSE);
+    EXPECT_EQ(UploadedLevels(), c.aadLevels);
+    const auto apUploads = _fgl.Calls("glTexImage2D");
+    ASSERT_EQ(apUploads.size(), c.aadLevels.size());
+    EXPECT_EQ(apUploads[apUploads.size() - 2]->aulTexels, (std::vector<uint32_t>{0x03030303, 0x18181818}));
+    EXPECT_EQ(apUploads.back()->aulTexels, std::vector<uint32_t>{0x0D0D0D0D});
+    EXPECT_EQ(_pfGfxProfile->GetCounterCount(1), ctBytes + 4 * (c.ctLevel0 + 4 + 2 + 1));
+  }
+}
+
 TEST_F(TextureBinding, ASquareUploadTakesEveryLevelFromTheBufferAndASingleMipmapOnlyTheFirst)
 {
   std::vector<ULONG> aulTexels(64 + 16 + 4 + 1);

@@ -58,6 +58,8 @@ TEST_F(VertexArrays, QuadsAreDrawnThroughTheSharedElementsWhichGrowForLargerBatc
   EXPECT_GE(_aiCommonQuads.Count(), 1025 * 6);
   EXPECT_EQ(_aiCommonQuads[1024 * 6], 4096);
   EXPECT_EQ(_fgl.Count("glDrawElements", {GL_TRIANGLES, 6150}), 1);
+  // a new vertex array switches the device's colours off, so each flush switches them on
+  EXPECT_EQ(_fgl.Count("glEnableClientState", {GL_COLOR_ARRAY}), 2);
 
   ogl_bAllowQuadArrays = 1;
   gfxFlushQuads();
