@@ -48,6 +48,8 @@ public:
   inline AABBox &operator&=(const AABBox &box);          // cut to the common part (may become empty)
   inline AABBox &operator+=(const VectorType &vShift);   // moved by a vector
   inline AABBox &operator-=(const VectorType &vShift);
+  inline AABBox operator+(const VectorType &vShift) const; // moved copy
+  inline AABBox operator-(const VectorType &vShift) const;
   inline AABBox &Expand(Type tAmount);                   // every side moved outwards by tAmount
   inline AABBox &StretchByFactor(Type tFactor);          // scaled about its centre
   inline BOOL operator==(const AABBox &box) const;       // exact equality of both corners
@@ -215,6 +217,18 @@ inline AABBox<Type, iDimensions> &AABBox<Type, iDimensions>::operator-=(const Ve
   minvect -= vShift;
   maxvect -= vShift;
   return *this;
+}
+
+template<class Type, int iDimensions>
+inline AABBox<Type, iDimensions> AABBox<Type, iDimensions>::operator+(const VectorType &vShift) const
+{
+  return AABBox(*this) += vShift;
+}
+
+template<class Type, int iDimensions>
+inline AABBox<Type, iDimensions> AABBox<Type, iDimensions>::operator-(const VectorType &vShift) const
+{
+  return AABBox(*this) -= vShift;
 }
 
 template<class Type, int iDimensions>

@@ -8,8 +8,7 @@
 // field the projection is prepared again. Projections are plain values and may be copied.
 
 #include <Engine/Math/Placement.h>
-
-class CPlanarGradients;
+#include <Engine/Rendering/PlanarGradients.h>
 
 class ENGINE_API CProjection3D {
 public:
@@ -71,6 +70,16 @@ public:
   virtual FLOAT MipFactor(FLOAT fDistance) const = 0;                               // mip factor at a distance
   virtual FLOAT MipFactor(void) const = 0;                                          // mip factor of the object
   virtual void MakeOoKGradient(const FLOATplane3D &plView, CPlanarGradients &pgOoK) const = 0; // 1/z gradient of a plane
+
+protected:
+  // Steps the screen projections share.
+  void PrepareViewer(FLOATmatrix3D &mObject);            // O, W, viewer position, winding, mirror reflection
+  FLOATmatrix3D FacingUpAxisRotation(const FLOATmatrix3D &mObject) const; // W × frame turned about the object's up axis
+  void PrepareTranslation(void);                         // pr_vObjectToView from the matrices
+  void PrepareDepthBuffer(void);                         // the depth-buffer factors
+  INDEX TestSphereToPlanes(const FLOAT3D &vViewCenter, FLOAT fRadius) const; // near, far and side planes
+  INDEX TestBoxToPlanes(const FLOATobbox3D &boxView) const;                  // same, strict at the planes
+  ULONG ClipLineAtViewPlane(FLOAT3D &vPoint0, FLOAT3D &vPoint1) const;       // clipped at z = 0
 };
 
 // Object space to view space only; also the engine of the placement conversions.
@@ -97,4 +106,121 @@ public:
 
   void ProjectPlacement(const CPlacement3D &plSrc, CPlacement3D &plDst) const;       // angles snapped to 0.25°
   void ProjectPlacementSmooth(const CPlacement3D &plSrc, CPlacement3D &plDst) const; // angles not snapped
+};
+
+// The view of a camera: a field of view, perspective ratios, an optional fixed scale and an
+// optional clip rectangle. Screen y grows downwards after PostClip; ProjectCoordinate keeps
+// y growing upwards from the centre.
+class ENGINE_API CPerspectiveProjection3D : public CProjection3D {
+public:
+  FLOAT ppr_fFOVWidth;                                   // horizontal field of view in degrees
+  FLOAT ppr_fMipRatio;                                   // derived: screen width / (ratio x × 640)
+  FLOAT ppr_fRatioX;                                     // derived: horizontal focal length in pixels (negative)
+  FLOAT ppr_fRatioY;                                     // derived: vertical focal length in pixels (negative)
+  FLOAT ppr_fUnitsPerPixel;                              // > 0: fixed scale, world units per pixel ...
+  FLOAT ppr_fReferenceDistance;                          // ... at this distance
+  FLOATaabbox2D ppr_boxClip;                             // optional narrower view rectangle, in screen coordinates
+
+  CPerspectiveProjection3D(void);
+
+  void Prepare(void) override;
+  BOOL IsPerspective(void) const override;               // TRUE
+  void ProjectCoordinate(const FLOAT3D &vObject, FLOAT3D &vScreen) const override;
+  FLOAT GetDistance(const FLOAT3D &vObject) const override;
+  void ProjectDirection(const FLOAT3D &vObject, FLOAT3D &vView) const override;   // without stretch
+  void ProjectAABBox(const FLOATaabbox3D &boxObject, FLOATaabbox3D &boxView) const override; // nothing
+  void PreClip(const FLOAT3D &vObject, FLOAT3D &vView) const override;
+  ULONG ClipLine(FLOAT3D &vPoint0, FLOAT3D &vPoint1) const override;             // at the near and far planes
+  void PostClip(const FLOAT3D &vView, FLOAT3D &vScreen) const override;
+  void PostClip(const FLOAT3D &vView, FLOAT fSize, FLOAT3D &vScreen, FLOAT &fScreenSize) const override;
+  INDEX TestSphereToFrustum(const FLOAT3D &vViewCenter, FLOAT fRadius) const override;
+  INDEX TestBoxToFrustum(const FLOATobbox3D &boxView) const override;
+  void RayThroughPoint(const FLOAT3D &vScreen, CPlacement3D &plRay) const override;
+  void Project(const FLOATplane3D &plObject, FLOATplane3D &plView) const override;
+  BOOL IsObjectPlaneVisible(const FLOATplane3D &plObject) const override;        // the viewer strictly in front
+  BOOL IsViewerPlaneVisible(const FLOATplane3D &plView) const override;          // distance < −0.01
+  FLOAT MipFactor(FLOAT fDistance) const override;
+  FLOAT MipFactor(void) const override;
+  void MakeOoKGradient(const FLOATplane3D &plView, CPlanarGradients &pgOoK) const override;
+};
+
+// An orthographic view scaled by one zoom factor.
+class ENGINE_API CIsometricProjection3D : public CProjection3D {
+public:
+  FLOAT ipr_fZoomFactor = 0.0f;                          // pixels per world unit; set before Prepare
+
+  void Prepare(void) override;
+  void ProjectCoordinate(const FLOAT3D &vObject, FLOAT3D &vScreen) const override;
+  FLOAT GetDistance(const FLOAT3D &vObject) const override;
+  void ProjectDirection(const FLOAT3D &vObject, FLOAT3D &vView) const override;   // without stretch
+  void ProjectAABBox(const FLOATaabbox3D &boxObject, FLOATaabbox3D &boxView) const override; // nothing
+  void PreClip(const FLOAT3D &vObject, FLOAT3D &vView) const override;
+  ULONG ClipLine(FLOAT3D &vPoint0, FLOAT3D &vPoint1) const override;             // at z = 0
+  void PostClip(const FLOAT3D &vView, FLOAT3D &vScreen) const override;
+  void PostClip(const FLOAT3D &vView, FLOAT fSize, FLOAT3D &vScreen, FLOAT &fScreenSize) const override;
+  INDEX TestSphereToFrustum(const FLOAT3D &vViewCenter, FLOAT fRadius) const override;
+  INDEX TestBoxToFrustum(const FLOATobbox3D &boxView) const override;
+  void RayThroughPoint(const FLOAT3D &vScreen, CPlacement3D &plRay) const override; // from the view plane
+  void Project(const FLOATplane3D &plObject, FLOATplane3D &plView) const override;
+  BOOL IsObjectPlaneVisible(const FLOATplane3D &plObject) const override;
+  BOOL IsViewerPlaneVisible(const FLOATplane3D &plView) const override;
+  FLOAT MipFactor(FLOAT fDistance) const override;
+  FLOAT MipFactor(void) const override;
+  void MakeOoKGradient(const FLOATplane3D &plView, CPlanarGradients &pgOoK) const override; // nothing
+};
+
+// An oblique parallel view: depth shifts the image by a fixed amount per unit, and each
+// screen axis has its own scale.
+class ENGINE_API CParallelProjection3D : public CProjection3D {
+public:
+  FLOAT pap_fZToScreenX = 0.0f;                          // pixels of horizontal shift per unit of z
+  FLOAT pap_fZToScreenY = 0.0f;                          // pixels of vertical shift per unit of z
+  FLOAT pap_fScaleX = 0.0f;                              // pixels per unit of x
+  FLOAT pap_fScaleY = 0.0f;                              // pixels per unit of y
+  FLOAT3D pap_vViewDirection;                            // derived: the direction that projects onto one pixel
+
+  void Prepare(void) override;
+  void ProjectCoordinate(const FLOAT3D &vObject, FLOAT3D &vScreen) const override;
+  FLOAT GetDistance(const FLOAT3D &vObject) const override;
+  void ProjectDirection(const FLOAT3D &vObject, FLOAT3D &vView) const override;
+  void ProjectAABBox(const FLOATaabbox3D &boxObject, FLOATaabbox3D &boxView) const override; // nothing
+  void PreClip(const FLOAT3D &vObject, FLOAT3D &vView) const override;
+  ULONG ClipLine(FLOAT3D &vPoint0, FLOAT3D &vPoint1) const override;             // at z = 0
+  void PostClip(const FLOAT3D &vView, FLOAT3D &vScreen) const override;
+  void PostClip(const FLOAT3D &vView, FLOAT fSize, FLOAT3D &vScreen, FLOAT &fScreenSize) const override;
+  INDEX TestSphereToFrustum(const FLOAT3D &vViewCenter, FLOAT fRadius) const override;
+  INDEX TestBoxToFrustum(const FLOATobbox3D &boxView) const override;
+  void RayThroughPoint(const FLOAT3D &vScreen, CPlacement3D &plRay) const override; // nothing
+  void Project(const FLOATplane3D &plObject, FLOATplane3D &plView) const override;
+  BOOL IsObjectPlaneVisible(const FLOATplane3D &plObject) const override;
+  BOOL IsViewerPlaneVisible(const FLOATplane3D &plView) const override;
+  FLOAT MipFactor(FLOAT fDistance) const override;
+  FLOAT MipFactor(void) const override;
+  void MakeOoKGradient(const FLOATplane3D &plView, CPlanarGradients &pgOoK) const override;
+};
+
+// One projection of each kind and the one in use. Renderers take it by reference and call
+// through the pointer; whoever sets it up fills a member and points at it (assigning a
+// projection does both). Copies point at their own members.
+class ENGINE_API CAnyProjection3D {
+public:
+  CSimpleProjection3D ap_Simple;
+  CIsometricProjection3D ap_Isometric;
+  CPerspectiveProjection3D ap_Perspective;
+  CParallelProjection3D ap_Parallel;
+  CProjection3D *ap_CurrentProjection;                   // one of the four, or NULL before set-up
+
+  CAnyProjection3D(void);                                // none in use
+  CAnyProjection3D(const CAnyProjection3D &apr);
+  CAnyProjection3D &operator=(const CAnyProjection3D &apr);
+  CAnyProjection3D &operator=(const CSimpleProjection3D &pr);      // fills that member and uses it
+  CAnyProjection3D &operator=(const CIsometricProjection3D &pr);
+  CAnyProjection3D &operator=(const CPerspectiveProjection3D &pr);
+  CAnyProjection3D &operator=(const CParallelProjection3D &pr);
+  CProjection3D *operator->(void) const;                 // the projection in use
+  CProjection3D &operator*(void) const;
+  BOOL IsSimple(void) const;                             // which member is in use
+  BOOL IsIsometric(void) const;
+  BOOL IsPerspective(void) const;
+  BOOL IsParallel(void) const;
 };
