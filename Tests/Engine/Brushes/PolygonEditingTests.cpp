@@ -117,6 +117,38 @@ TEST_F(PolygonEditingTest, SimilarSelectionFloodsConnectedFloorsOfOneColour)
   selbpo.Clear();
 }
 
+// Texture selections compare the texture data of one layer; copied textures share it.
+TEST_F(PolygonEditingTest, TexturesAreComparedAndSharedByTheirData)
+{
+  for (const char *strTex : {"Textures/ZBrush/Wall.tex", "Textures/ZBrush/Floor.tex"}) {
+    restest::WriteInstallFile(strTex, restest::AdatBytes({{"T", 0.1f, {0}}}));
+  }
+  CBrush3D *pbr = Brush();
+  std::vector<CBrushSector *> apbsc = {&AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1)),
+                                       &AddBox(pbr, FLOAT3D(1, 0, 0), FLOAT3D(2, 1, 1))};
+  for (CBrushSector *pbsc : apbsc) {
+    for (INDEX i = 0; i < 6; i++) {
+      const char *strTex = i == iFloor || i == 3 ? "Textures/ZBrush/Floor.tex" : "Textures/ZBrush/Wall.tex";
+      pbsc->bsc_abpoPolygons[i].bpo_abptTextures[1].bpt_toTexture.SetData_t(streamtest::Fnm(strTex));
+    }
+  }
+  CSelection<CBrushPolygon, BPOF_SELECTED> selbpo;
+  apbsc[0]->bsc_abpoPolygons[0].SelectByTextureInSector(selbpo, 1);
+  EXPECT_EQ(selbpo.Count(), 4);
+  selbpo.Clear();
+  // the floors of both rooms, not their ceilings, which touch the floors nowhere
+  apbsc[0]->bsc_abpoPolygons[iFloor].SelectSimilarByTexture(selbpo, 1);
+  EXPECT_EQ(selbpo.Count(), 2);
+  EXPECT_TRUE(selbpo.IsMember(&apbsc[1]->bsc_abpoPolygons[iFloor]));
+  selbpo.Clear();
+
+  CBrushPolygon bpo;
+  bpo.CopyTextures(apbsc[1]->bsc_abpoPolygons[iFloor]);
+  EXPECT_EQ(bpo.bpo_abptTextures[1].bpt_toTexture.GetData(), apbsc[0]->bsc_abpoPolygons[3].bpo_abptTextures[1].bpt_toTexture.GetData());
+  EXPECT_STREQ(bpo.bpo_abptTextures[1].bpt_toTexture.GetName().str_String, "Textures/ZBrush/Floor.tex");
+  EXPECT_EQ(bpo.bpo_abptTextures[0].bpt_toTexture.GetData(), nullptr);
+}
+
 TEST_F(PolygonEditingTest, DistanceFromEdges)
 {
   CBrushPolygon &bpo = AddBox(Brush(), FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1)).bsc_abpoPolygons[iFloor];
