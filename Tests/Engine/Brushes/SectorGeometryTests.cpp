@@ -36,6 +36,23 @@ TEST_F(SectorGeometryTest, ClosedRoomsHaveNegativeVolume)
   }
 }
 
+// The brush's pass restores the precision it found; the sector's own passes leave 53 bits for
+// the editing operations that follow them.
+TEST_F(SectorGeometryTest, OnlyTheBrushRestoresThePrecision)
+{
+  CBrush3D *pbr = AttachBrush(NewEntity(m_wo), FALSE, TRUE);
+  CBrushSector &bsc = AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  SetFPUPrecision(FPT_24);
+  pbr->CalculateBoundingBoxes();
+  bsc.FindEntitiesInSector();
+  EXPECT_EQ(GetFPUPrecision(), FPT_24);
+  bsc.CalculateVolume();
+  EXPECT_EQ(GetFPUPrecision(), FPT_53);
+  SetFPUPrecision(FPT_64);
+  bsc.UpdateSector();
+  EXPECT_EQ(GetFPUPrecision(), FPT_53);
+}
+
 TEST_F(SectorGeometryTest, OnlyAFieldBrushWarnsOfAnOpenSector)
 {
   streamtest::CaptureConsole();
