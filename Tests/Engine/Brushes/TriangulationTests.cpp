@@ -1,10 +1,14 @@
 // Triangulation of planar polygons in the z = 0 plane, facing +z: convex, concave, with a
 // hole, with collinear runs, and with a boundary that does not close.
 
+#include "../Base/StreamTestSupport.h"
+
 #include <Engine/Brushes/Triangulation.h>
+#include <Engine/Base/VirtualFileSystem.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -130,6 +134,27 @@ TEST(Triangulation, ATriangulatedPolygonIsLeftAlone)
   EXPECT_EQ(pf.bpo.bpo_ulFlags, BPOF_INVALIDTRIANGLES);
   EXPECT_EQ(pf.bpo.bpo_apbvxTriangleVertices[0], pbvxFirst);
   EXPECT_EQ(pf.bpo.bpo_aiTriangleElements.Count(), 6);
+}
+
+// The debug file is made only by a dump, and the next triangulation closes it.
+TEST(Triangulation, TheDebugFileIsMadeOnlyWhenWrittenTo)
+{
+  streamtest::InstallDir();
+  CTFileName fnmFull;
+  ExpandFilePath(EXPAND_WRITE, CTFileName(CTString("Temp/Triangularization.out")), fnmFull);
+  remove(fnmFull.str_String);
+  PolygonFixture pfOpen({{{0, 0}, {1, 0}, {1, 1}, {0, 1}}}, true);
+  pfOpen.bpo.Triangulate();
+  EXPECT_FALSE(std::ifstream(fnmFull.str_String).good());
+
+  PolygonFixture pfDumped({{{0, 0}, {2, 0}, {2, 1}}}, true);
+  CTriangularizer tr(pfDumped.bpo);
+  tr.DumpEdges();
+  PolygonFixture pfNext({{{0, 0}, {1, 0}, {1, 1}}});
+  pfNext.bpo.Triangulate();
+  // the triangle over the open chain leaves its closing side behind
+  EXPECT_EQ(streamtest::ReadFile(fnmFull.str_String),
+            "1\r\n(0.000000, 0.000000) -> (2.000000, 1.000000) [(0.894427, 0.447214), (0.000000, 0.000000)]\r\n");
 }
 
 }  // namespace
