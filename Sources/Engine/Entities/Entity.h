@@ -246,7 +246,7 @@ public:
   CBrushSector *GetSectorFromPoint(const FLOAT3D &vPointAbs);         // a linked sector holding the point
   void Teleport(const CPlacement3D &plNew, BOOL bTelefrag = TRUE);    // placed at once, movers told
   void FallDownToFloor(void);                                         // to the floor below
-  void UncacheShadowsForGradient(class CGradientParameters &gp);      // shadows lit by a gradient
+  void UncacheShadowsForGradient(CGradientParameters &gp);            // shadows lit by a gradient
 
   // queries
   void GetSize(FLOATaabbox3D &box);                                   // the appearance's box, relative
