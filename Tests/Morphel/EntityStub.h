@@ -60,7 +60,7 @@ struct FLOATmatrix3D {
   float m[9];
 };
 struct FLOATquat3D {
-  FLOATquat3D(float w = 1) : q{w, 0, 0, 0} {}
+  FLOATquat3D(float w = 1, float x = 0, float y = 0, float z = 0) : q{w, x, y, z} {}
   float q[4];
 };
 struct CPlacement3D {

@@ -273,7 +273,7 @@ m_soSound.Stop_internal();
   m_plPlacement = CPlacement3D(FLOAT3D (0 , 0 , 0) , ANGLE3D (0 , 0 , 0));
   m_boxBounds = FLOATaabbox3D(FLOAT3D (0 , 0 , 0));
   m_mRotation = FLOATmatrix3D(0);
-  m_qRotation = FLOATquat3D(1);
+  m_qRotation = FLOATquat3D(1 , 0 , 0 , 0);
   m_aAngle = 0.0f;
   m_aAngles = ANGLE3D(0 , 0 , 0);
   m_vDirection = FLOAT3D(0 , 1 , 0);

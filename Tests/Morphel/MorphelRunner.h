@@ -106,22 +106,34 @@ public:
     Write(strName, ReadAbs(std::string(MORPHEL_TEST_DIR) + "/Sources/" + strName));
   }
 
-  // Compiles a generated implementation against the stub entity header; returns the
-  // compiler's messages, empty when it compiled.
+  // Compiles a generated implementation against the stub entity header and against the
+  // engine's own entity headers; returns the compiler's messages, empty when both compiled.
   std::string CompileCheck(const std::string &strRel, const std::string &strFlags = "") const
   {
-    std::string strCmd = "cd '" + m_strWork + "' && g++ -std=c++17 -fsyntax-only "
-                         "-Wno-invalid-offsetof -I. -I'" MORPHEL_TEST_DIR "' " + strFlags + " " +
-                         strRel + " >'" + m_strRoot + "/cc' 2>&1";
-    int iStatus = system(strCmd.c_str());
-    std::string strOut = ReadAbs(m_strRoot + "/cc");
-    return iStatus == 0 ? "" : "compile failed:\n" + strOut;
+    std::string strStub = Compile(strRel, "-I. -I'" MORPHEL_TEST_DIR "' " + strFlags);
+    // for the engine, the stub and the test copy of the engine events lead to the engine's
+    Write("../engine/EntityStub.h", "#include <Engine/Entities/Entity.h>\n#include <Engine/World/World.h>\n"
+                                    "#ifndef C_RED\n#define C_RED 0xFF000000UL\n#endif\n");
+    Write("../engine/EngineEvents.h", "#include <Engine/Entities/Entity.h>\n");
+    std::string strEngine = Compile(strRel, "-I'" + m_strRoot + "/engine' -I. -I'" MORPHEL_TEST_DIR "' "
+                                    "-I'" MORPHEL_ENGINE_SOURCES "' -I'" MORPHEL_ENGINE_GENERATED "' " + strFlags);
+    return strStub + (strEngine.empty() ? "" : "against the engine: " + strEngine);
   }
 
   std::string m_strRoot;
   std::string m_strWork;
 
 private:
+  std::string Compile(const std::string &strRel, const std::string &strIncludes) const
+  {
+    std::string strCmd = "cd '" + m_strWork + "' && g++ -std=c++17 -fsyntax-only "
+                         "-Wno-invalid-offsetof " + strIncludes + " " +
+                         strRel + " >'" + m_strRoot + "/cc' 2>&1";
+    int iStatus = system(strCmd.c_str());
+    std::string strOut = ReadAbs(m_strRoot + "/cc");
+    return iStatus == 0 ? "" : "compile failed:\n" + strOut;
+  }
+
   static std::string ReadAbs(const std::string &strPath)
   {
     std::ifstream f(strPath, std::ios::binary);

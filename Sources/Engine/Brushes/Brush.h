@@ -1,39 +1,361 @@
 #pragma once
-// Brushes, sectors and polygons, as far as the engine reaches into them so far: the brush
-// with its entity, and the flags words of sectors and polygons, whose selection bits mark
-// membership of a sector or polygon selection. The rest of the brush classes joins when the
-// brush geometry is built.
+// Brushes: the static and moving architecture of a world.
+//
+// A brush belongs to one brush or field-brush entity and keeps its geometry per level of
+// detail (a mip, most detailed first). A mip is a set of sectors; a sector owns its vertices,
+// edges, planes and polygons, and a BSP tree of its volume. Polygons, edges and planes point
+// at vertices, edges and planes of their own sector. Geometry is stored relative to the
+// entity in double precision; the absolute and float forms are derived from it whenever the
+// entity moves or the geometry changes (CalculateBoundingBoxes).
+//
+// A closed sector has its polygons facing inwards; seen from the side its plane normal points
+// to, a polygon's outer boundary runs counter-clockwise.
 
 #include <Engine/Base/Types.h>
+#include <Engine/Base/CTString.h>
+#include <cstring>
+#include <Engine/Base/Lists.h>
+#include <Engine/Base/Relations.h>
+#include <Engine/Math/Geometry.h>
+#include <Engine/Math/BSP.h>
+#include <Engine/Math/Projection.h>
+#include <Engine/Math/Projection_DOUBLE.h>
+#include <Engine/Math/TextureMapping.h>
+#include <Engine/Templates/StaticArray.h>
+#include <Engine/Templates/DynamicArray.h>
+#include <Engine/Templates/Selection.h>
+#include <Engine/Graphics/Texture.h>
+#include <Engine/Brushes/BrushShadowMap.h>
+
+// The graphics' 0xRRGGBBAA colour word, as the entity headers also declare it.
+typedef ULONG COLOR;
 
 class CEntity;
+class CFieldSettings;
+class CBrush3D;
+class CBrushMip;
+class CBrushSector;
+class CBrushPolygon;
 
-// The geometry of a brush entity, kept in its world's brush archive.
-class ENGINE_API CBrush3D {
+// Sector flags (bsc_ulFlags).
+#define BSCF_SELECTED          0x00000001UL   // member of a CSelection<CBrushSector, BSCF_SELECTED>
+#define BSCF_HIDDEN            0x00000002UL   // hidden by world editing; not rendered
+#define BSCF_SELECTEDFORCSG    0x00000004UL   // member of a CSelection<CBrushSector, BSCF_SELECTEDFORCSG>
+#define BSCF_OPENSECTOR        0x00000008UL   // signed volume not negative
+#define BSCF_NEARTESTED        0x00000010UL   // visited by the nearest-polygon search
+#define BSCF_RAYTESTED         0x00000040UL   // visited by a ray cast
+#define BSCB_HAZE              8              // (flags >> 8) & 0xF: haze index
+#define BSCB_FOG               12             // (flags >> 12) & 0xF: fog index
+#define BSCB_FORCE             16             // byte 2: force index
+#define BSCB_CONTENTTYPE       24             // byte 3: content type index
+
+// Run-time sector flags (bsc_ulTempFlags), never streamed.
+#define BSCTF_PRELOADEDBSP     0x00000001UL   // the BSP tree is valid: keep it
+#define BSCTF_PRELOADEDLINKS   0x00000002UL   // portal links were read: keep them
+
+// Vertex flags (bvx_ulFlags).
+#define BVXF_SELECTED          0x00000002UL   // member of a CSelection<CBrushVertex, BVXF_SELECTED>
+
+// Polygon flags (bpo_ulFlags).
+#define BPOF_PORTAL                 0x00000001UL   // leads into other sectors
+#define BPOF_TRANSLUCENT            0x00000020UL   // with BPOF_PASSABLE: a portal that is drawn
+#define BPOF_STAIRS                 0x00000080UL   // walked as stairs
+#define BPOF_SELECTED               0x00000100UL   // member of a CSelection<CBrushPolygon, BPOF_SELECTED>
+#define BPOF_MARKED                 0x00000200UL   // run-time mark, cleared on reading
+#define BPOF_WASPORTAL              0x00000400UL   // was a portal at the last CSG conversion
+#define BPOF_PORTALFORMOVEMENT      0x00000800UL   // movement and collision pass into the sectors behind
+#define BPOF_HASREALVALUES          0x00002000UL   // texture and shadow parameters hold real values
+#define BPOF_NOSHADOWMAP            0x00004000UL   // carries no shadow map
+#define BPOF_TRANSPARENT            0x00008000UL   // with BPOF_PASSABLE: a portal that is drawn
+#define BPOF_HASDIRECTIONALLIGHT    0x00010000UL   // directional light colour joins the shadow map
+#define BPOF_SHADOWRECEIVER         0x00020000UL   // receives the occluders rendered into a mask
+#define BPOF_DARKCORNERS            0x00040000UL   // dark corners
+#define BPOF_NODIFFUSION            0x00100000UL   // no light diffusion, no angle falloff
+#define BPOF_DETAILPOLYGON          0x00200000UL   // detail polygon
+#define BPOF_PASSABLE               0x00400000UL   // rays and movers may pass
+#define BPOF_ACCURATESHADOWS        0x00800000UL   // accurate shadows
+#define BPOF_HASDIRECTIONALAMBIENT  0x01000000UL   // directional ambient joins the shadow map
+#define BPOF_MARKEDLAYER            0x02000000UL   // mark of a light's layer search
+#define BPOF_FULLBRIGHT             0x04000000UL   // full bright
+#define BPOF_DOESNOTRECEIVESHADOWS  0x08000000UL   // receives no shadows
+#define BPOF_INVALIDTRIANGLES       0x20000000UL   // the last triangulation did not finish cleanly
+#define BPOF_MARKED_FOR_USE         0x80000000UL   // mark of triangulation editing
+
+// A portal that is not drawn: skipped by the shadow layers and the similarity selections.
+#define BPOF_MASK_NONDRAWNPORTAL    (BPOF_PASSABLE | BPOF_TRANSPARENT | BPOF_TRANSLUCENT)
+inline BOOL IsNonDrawnPortal(ULONG ulFlags) { return (ulFlags & BPOF_MASK_NONDRAWNPORTAL) == BPOF_PASSABLE; }
+
+// Property bits travel with CopyProperties; the polygon's own bits stay.
+#define BPOF_MASK_FOR_COPY          0x5DF7D820UL
+#define BPOF_MASK_OWN               0xA20827DFUL
+static_assert((BPOF_MASK_FOR_COPY ^ BPOF_MASK_OWN) == 0xFFFFFFFFUL, "the two masks are complements");
+
+// Set while an entity's placement recalculates its brush: its portal links stay.
+ENGINE_API extern BOOL _bDontDiscardLinks;
+// Set while the world reader has linked portals and sectors itself.
+ENGINE_API extern BOOL _bPortalSectorLinksPreLoaded;
+
+// Common base of brushes and terrains.
+class ENGINE_API CBrushBase {
 public:
-  CEntity *br_penEntity;   // the entity whose brush this is
-
-  CBrush3D(void) : br_penEntity(NULL) {}
-  void Clear(void) {}      // no geometry to free yet
+  virtual ~CBrushBase(void) {}
+  virtual INDEX GetBrushType(void) = 0;                  // 1 brush
 };
 
-#define BSCF_SELECTED (1UL << 0)   // member of a CSelection<CBrushSector, BSCF_SELECTED>
-#define BPOF_SELECTED (1UL << 8)   // member of a CSelection<CBrushPolygon, BPOF_SELECTED>
-
-class ENGINE_API CBrushSector {
+class ENGINE_API CBrush3D : public CBrushBase {
 public:
-  ULONG bsc_ulFlags;   // sector flags
+  CListNode br_lnInRenderedBrushes;                      // in the renderer's brushes of the frame
+  CAnyProjection3D br_prProjection;                      // the renderer's projection of the frame
+  CEntity *br_penEntity;                                 // owning entity; NULL for an unused brush
+  CFieldSettings *br_pfsFieldSettings;                   // a field brush's settings, else NULL
+  ULONG br_ulFlags;                                      // renderer marks
+  CListHead br_lhBrushMips;                              // the mips, most detailed first
 
-  CBrushSector(void) : bsc_ulFlags(0) {}
+  CBrush3D(void);                                        // no mips, no entity
+  ~CBrush3D(void) override;                              // unlinks from the renderer; Clear first
+  INDEX GetBrushType(void) override { return 1; }
+
+  void Clear(void);                                      // deletes every mip
+  CBrushMip *GetFirstMip(void);                          // the most detailed; there must be one
+  CBrushMip *GetLastMip(void);                           // the least detailed; there must be one
+  CBrushMip *GetBrushMipByIndex(INDEX iMip);             // counting from 1; NULL outside
+  CBrushMip *GetBrushMipByDistance(FLOAT fDistance);     // the mip for a viewing distance; NULL beyond
+
+  void PrepareRelativeToAbsoluteProjection(CSimpleProjection3D_DOUBLE &prRelativeToAbsolute); // entity placement
+  void CalculateBoundingBoxes(void);                     // of every mip
+  void CalculateBoundingBoxesForOneMip(CBrushMip *pbmOnly); // of one mip, or every mip for NULL
+  void SwitchToZoning(void);                             // boxes, then each sector finds its entities
+  void SwitchToNonZoning(void);                          // boxes, then no entities in sectors
 };
+
+class ENGINE_API CBrushMip {
+public:
+  CDynamicArray<CBrushSector> bm_abscSectors;            // the sectors
+  CBrush3D *bm_pbrBrush;                                 // owner, set by the creator
+  CListNode bm_lnInBrush;                                // in br_lhBrushMips
+  FLOAT bm_fMaxDistance;                                 // largest viewing distance it is used at
+  FLOATaabbox3D bm_boxBoundingBox;                       // union of the sectors' absolute boxes
+  FLOATaabbox3D bm_boxRelative;                          // union of the sectors' relative boxes
+
+  CBrushMip(void);                                       // no sectors, distance 1e6
+  ~CBrushMip(void);                                      // unlinks from the brush
+  void Clear(void);                                      // destroys the sectors
+  CBrushMip *GetNext(void);                              // the next less detailed, or NULL
+  CBrushMip *GetPrev(void);                              // the next more detailed, or NULL
+  INDEX GetMipIndex(void);                               // counting from 1; 1 when not in a brush
+  FLOAT GetMipDistance(void) { return bm_fMaxDistance; }
+
+  void CalculateBoundingBoxes(CSimpleProjection3D_DOUBLE &prRelativeToAbsolute); // of every sector, then the unions
+  void UpdateBoundingBox(void);                          // unions only; portal links dropped
+};
+
+class ENGINE_API CBrushVertex {
+public:
+  FLOAT3D *bvx_pvRender;                                 // entry in the sector's render vertices
+  FLOAT3D bvx_vAbsolute;                                 // absolute position
+  FLOAT3D bvx_vRelative;                                 // relative position in float
+  DOUBLE3D bvx_vdRelative;                               // relative position, the stored one
+  DOUBLE3D *bvx_pvdPreciseAbsolute;                      // absolute in double, only while boxes are made
+  ULONG bvx_ulFlags;                                     // BVXF_ flags
+  CBrushSector *bvx_pbscSector;                          // owner
+
+  CBrushVertex(void);
+  void SetAbsolutePosition(const DOUBLE3D &vAbsolute);   // relative positions from an absolute one
+};
+
+// The renderer's form of an edge: its vertex indices.
+class ENGINE_API CRenderEdge {
+public:
+  INDEX red_iVx0, red_iVx1;
+};
+
+class ENGINE_API CBrushEdge {
+public:
+  CBrushVertex *bed_pbvxVertex0;                         // start
+  CBrushVertex *bed_pbvxVertex1;                         // end
+  CRenderEdge *bed_predRender;                           // the renderer's form, or NULL
+
+  CBrushEdge(void);
+  CBrushEdge(CBrushVertex *pbvx0, CBrushVertex *pbvx1);
+  BOOL TouchesInSameSector(CBrushEdge &bedOther);        // shares a vertex or meets it in a T
+  BOOL TouchesInAnySector(CBrushEdge &bedOther);         // the same by positions
+};
+
+// The renderer's form of a plane; it fills the rest of the record per frame.
+class ENGINE_API CRenderPlane {
+public:
+  FLOATplane3D rpl_plRelative;                           // the relative plane
+  CMappingVectors rpl_mvRelative;                        // its default texture frame
+};
+
+class ENGINE_API CBrushPlane {
+public:
+  CRenderPlane *bpl_prplRender;                          // the renderer's form, or NULL
+  FLOATplane3D bpl_plAbsolute;                           // absolute plane
+  FLOATplane3D bpl_plRelative;                           // relative plane in float
+  DOUBLEplane3D *bpl_ppldPreciseAbsolute;                // absolute in double, only while boxes are made
+  DOUBLEplane3D bpl_pldRelative;                         // relative plane, the stored one
+  INDEX bpl_iPlaneMajorAxis1;                            // axes of 2D point tests: 1 x, 2 y, 3 z
+  INDEX bpl_iPlaneMajorAxis2;
+
+  CBrushPlane(void);
+};
+
+// One edge of a polygon's boundary, in the polygon's direction.
+class ENGINE_API CBrushPolygonEdge {
+public:
+  CBrushEdge *bpe_pbedEdge;                              // the sector's edge
+  BOOL bpe_bReverse;                                     // runs from vertex 1 to vertex 0
+
+  CBrushPolygonEdge(void) : bpe_pbedEdge(NULL), bpe_bReverse(FALSE) {}
+  void GetVertices(CBrushVertex *&pbvxStart, CBrushVertex *&pbvxEnd) const; // in the polygon's direction
+};
+
+class ENGINE_API CBrushPolygonTexture {
+public:
+  CTextureObject bpt_toTexture;                          // the texture
+  CMappingDefinition bpt_mdMapping;                      // how it lies on the plane
+  UBYTE bpt_ubScroll;                                    // world's mapping transformation; 0 none
+  UBYTE bpt_ubBlend;                                     // world's blending
+  UBYTE bpt_ubFlags;                                     // combined with the blending's flags
+  UBYTE bpt_ubReserved;
+  COLOR bpt_colColor;                                    // multiplied with the blending's colour
+
+  CBrushPolygonTexture(void);                            // identity mapping, 0 0 4 0, white
+  void CopyParameters(const CBrushPolygonTexture &bptOther); // the four bytes and the colour
+};
+
+// Streamed raw as 8 bytes.
+class ENGINE_API CBrushPolygonProperties {
+public:
+  UBYTE bpp_ubSurfaceType;                               // world's surface type
+  UBYTE bpp_ubIlluminationType;                          // world's illumination type
+  UBYTE bpp_ubShadowBlend;                               // world's blending of the shadow map
+  UBYTE bpp_ubMirrorType;                                // the entity's mirror; 0 none
+  UBYTE bpp_ubGradientType;                              // the entity's gradient; 0 none
+  SBYTE bpp_sbShadowClusterSize;                         // signed shift of the shadow cluster size
+  UWORD bpp_uwReserved;
+
+  CBrushPolygonProperties(void) { memset(this, 0, sizeof(*this)); }
+};
+static_assert(sizeof(CBrushPolygonProperties) == 8, "polygon properties are streamed raw as 8 bytes");
 
 class ENGINE_API CBrushPolygon {
 public:
-  ULONG bpo_ulFlags;   // polygon flags
+  FLOATaabbox3D bpo_boxBoundingBox;                      // absolute box of its vertices
+  ULONG bpo_ulFlags;                                     // BPOF_ flags
+  CBrushPlane *bpo_pbplPlane;                            // its plane, in the same sector
+  CStaticArray<CBrushPolygonEdge> bpo_abpePolygonEdges;  // the boundary
+  CStaticArray<CBrushVertex *> bpo_apbvxTriangleVertices; // vertices of the triangles
+  CStaticArray<INDEX> bpo_aiTriangleElements;            // three indices into them per triangle
+  CBrushPolygonTexture bpo_abptTextures[3];              // three texture layers
+  COLOR bpo_colColor;                                    // editor colour
+  COLOR bpo_colShadow;                                   // shadow colour
+  CBrushShadowMap bpo_smShadowMap;                       // the light map
+  CMappingDefinition bpo_mdShadow;                       // mapping of the light map
+  CBrushPolygonProperties bpo_bppProperties;             // surface, illumination, ...
+  void *bpo_pspoScreenPolygon;                           // the renderer's polygon of the frame
+  CBrushSector *bpo_pbscSector;                          // owner
+  CRelationSrc bpo_rsOtherSideSectors;                   // sectors a portal leads into
+  CListHead bpo_lhShadingInfos;                          // CShadingInfo of models lit from here
+  INDEX bpo_iInWorld;                                    // index in the archive's polygon table
 
-  CBrushPolygon(void) : bpo_ulFlags(0) {}
+  CBrushPolygon(void);
+  ~CBrushPolygon(void);
+  CBrushPolygon(const CBrushPolygon &) = delete;
+  CBrushPolygon &operator=(const CBrushPolygon &bpoOther); // all but textures, links and shading
+  void Clear(void);                                      // no edges, shadow map or textures; shading detached
+  void DiscardShadingInfos(void);                        // models lit from here look again
+  SLONG GetUsedMemory(void);                             // the record and its arrays
+
+  // upkeep
+  void CalculateBoundingBox(void);                       // of the absolute vertices
+  void CreateBSPPolygon(BSPPolygon<DOUBLE, 3> &bspo);    // absolute, precise; while boxes are made
+  void CreateBSPPolygon(BSPPolygon<FLOAT, 3> &bspo);
+  void CreateBSPPolygonNonPrecise(BSPPolygon<DOUBLE, 3> &bspo); // from the float forms, 0.01 behind
+  void CreateBSPPolygonNonPrecise(BSPPolygon<FLOAT, 3> &bspo);
+  DOUBLE CalculateArea(void);                            // signed, relative
+  void Triangulate(void);                                // triangles, unless it has them
+
+  // editing
+  FLOAT GetDistanceFromEdges(const FLOAT3D &v);          // to the nearest edge; 1e10 without edges
+  BOOL TouchesInSameSector(CBrushPolygon &bpoOther);     // some edges touch, by vertex
+  BOOL TouchesInAnySector(CBrushPolygon &bpoOther);      // some edges touch, by position
+  void SelectSimilarByColor(CSelection<CBrushPolygon, BPOF_SELECTED> &selbpoSimilar); // connected, same colour
+  void SelectSimilarByTexture(CSelection<CBrushPolygon, BPOF_SELECTED> &selbpoSimilar, INDEX iTexture);
+  void SelectByColorInSector(CSelection<CBrushPolygon, BPOF_SELECTED> &selbpoSimilar); // same colour in the sector
+  void SelectByTextureInSector(CSelection<CBrushPolygon, BPOF_SELECTED> &selbpoSimilar, INDEX iTexture);
+  void CopyProperties(CBrushPolygon &bpoOther, BOOL bCopyMapping = TRUE); // property bits, textures, ...
+  void CopyPropertiesWithoutTexture(CBrushPolygon &bpoOther); // property bits, properties, shadow colour
+  void CopyTextures(CBrushPolygon &bpoOther);            // every layer whole
+  void CopyFromSameSector(CBrushPolygon &bpoOther);      // looks and a copy of the boundary
+  void CopyPolygon(CBrushPolygon &bpoOther);             // takes the other's boundary and triangles
+  void MovePolygonEdges(CBrushPolygon &bpoOther);        // appends a copy of the other's boundary
 };
 
-// Where sector and polygon selections keep their bits.
+// The sector's render vertices: aligned on 32 bytes for the renderer's vector loads.
+class ENGINE_API CRenderVertices {
+public:
+  INDEX rv_ctVertices;                                   // number of vertices
+  FLOAT3D *rv_avVertices;                                // from AllocMemoryAligned, or NULL
+
+  CRenderVertices(void) : rv_ctVertices(0), rv_avVertices(NULL) {}
+  ~CRenderVertices(void) { Clear(); }
+  CRenderVertices(const CRenderVertices &) = delete;
+  CRenderVertices &operator=(const CRenderVertices &) = delete;
+  void New(INDEX ctVertices);                            // sizes an empty array
+  void Clear(void);                                      // frees it
+  INDEX Count(void) const { return rv_ctVertices; }
+  FLOAT3D &operator[](INDEX i) { return rv_avVertices[i]; }
+};
+
+class ENGINE_API CBrushSector {
+public:
+  CStaticArray<CBrushVertex> bsc_abvxVertices;           // vertices
+  CStaticArray<CBrushEdge> bsc_abedEdges;                // edges
+  CStaticArray<CBrushPlane> bsc_abplPlanes;              // planes
+  CStaticArray<CBrushPolygon> bsc_abpoPolygons;          // polygons
+  CRenderVertices bsc_avRenderVertices;                  // relative float positions, by vertex
+  CStaticArray<CRenderPlane> bsc_arplRenderPlanes;       // by plane
+  CStaticArray<CRenderEdge> bsc_aredRenderEdges;         // by edge
+  CBrushMip *bsc_pbmBrushMip;                            // owner
+  ULONG bsc_ulEditorValue;                               // only streamed and copied
+  COLOR bsc_colAmbient;                                  // ambient colour
+  ULONG bsc_ulFlags;                                     // BSCF_ flags and indices
+  ULONG bsc_ulFlags2;                                    // bit 8 read by the renderer
+  ULONG bsc_ulTempFlags;                                 // BSCTF_ flags
+  ULONG bsc_ulFlags3;                                    // only streamed and copied
+  FLOATaabbox3D bsc_boxBoundingBox;                      // absolute box of the polygons
+  FLOATaabbox3D bsc_boxRelative;                         // box of the relative vertices
+  CListNode bsc_lnInActiveSectors;                       // in one search's temporary list
+  BSPTree<DOUBLE, 3> *bsc_pbspBSPTree;                   // the volume; never NULL
+  CRelationDst bsc_rdOtherSidePortals;                   // portals leading in here
+  CRelationSrc bsc_rsEntities;                           // entities in the sector
+  CTString bsc_strName;                                  // "" by default
+  INDEX bsc_iInWorld;                                    // index in the archive's sector table
+
+  CBrushSector(void);                                    // empty, empty tree
+  CBrushSector(const CBrushSector &bscOther);            // empty: sectors are copied field by field
+  CBrushSector &operator=(const CBrushSector &bscOther); // copies nothing
+  ~CBrushSector(void);
+  void Clear(void);                                      // no elements, links or name; tree, flags, boxes stay
+  void LockAll(void) {}                                  // one thread: nothing to lock
+  void UnlockAll(void) {}
+  void UncacheLightMaps(void);                           // of every polygon
+  SLONG GetUsedMemory(void);                             // the record, its name and its links
+
+  // upkeep
+  void CalculateBoundingBoxes(CSimpleProjection3D_DOUBLE &prRelativeToAbsolute); // absolute forms, boxes, tree
+  DOUBLE CalculateVolume(void);                          // signed; sets the open bit, triangulates
+  void UpdateSector(void);                               // after its geometry changed
+  void MakePlanesFromVertices(void);                     // one new plane per polygon
+  void UpdateVertexChanges(void);                        // planes again, tree kept
+  void FindEntitiesInSector(void);                       // relinks the entities in a zoning sector
+  void Triangulate(void);                                // every polygon without triangles
+  CEntity *GetEntity(void);                              // the brush's entity, or NULL
+};
+
+// Where sector, polygon and vertex selections keep their bits.
 inline ULONG &SelectionFlags(CBrushSector &bsc) { return bsc.bsc_ulFlags; }
 inline ULONG &SelectionFlags(CBrushPolygon &bpo) { return bpo.bpo_ulFlags; }
+inline ULONG &SelectionFlags(CBrushVertex &bvx) { return bvx.bvx_ulFlags; }

@@ -167,7 +167,10 @@ void CEntityClass::AddReference(void)
 
 void CEntityClass::RemReference(void)
 {
-  _pEntityClassStock->Release(this);
+  // the game world is emptied after the stocks at shut-down
+  if (_pEntityClassStock != NULL) {
+    _pEntityClassStock->Release(this);
+  }
 }
 
 void CEntityClass::AddToCRCTable(void)

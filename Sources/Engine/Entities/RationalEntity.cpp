@@ -6,6 +6,7 @@
 #include <Engine/Entities/Entity.h>
 
 #include <Engine/Base/CRC.h>
+#include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
@@ -157,7 +158,13 @@ void CRationalEntity::OnEnd(void)
 
 const char *CRationalEntity::PrintStackDebug(void)
 {
-  // the debug report hook shows nothing in this engine: there is no one to tell
+  _RPT_do("Stack", "-- stack of '%s'@%gs\n", GetName().str_String, _pTimer->CurrentTick());
+  for (INDEX iState = en_stslStateStack.Count() - 1; iState >= 0; iState--) {
+    const SLONG slState = en_stslStateStack[iState];
+    _RPT_do("Stack", "0x%08x %s\n", (unsigned)slState,
+            en_pecClass->ecl_pdecDLLClass->HandlerNameForState(slState));
+  }
+  _RPT_do("Stack", "----\n");
   return "ok";
 }
 

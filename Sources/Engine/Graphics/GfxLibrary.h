@@ -19,5 +19,6 @@ public:
 
 ENGINE_API extern CGfxLibrary *_pGfx;          // the graphics library, made at start-up
 ENGINE_API extern CProfileForm _pfGfxProfile;  // the graphics module's profile: "Gfx" per "frames"
+ENGINE_API extern INDEX wed_bIgnoreTJunctions; // brush edges touch only at shared ends
 
 ENGINE_API void CDS_ResetMode(void);  // back to the desktop display mode; nothing to do here

@@ -62,3 +62,11 @@ void CTextureObject::SetData_t(const CTFileName &fnmTexture)
   SetData(ptd);
   _pTextureStock->Release(ptd);
 }
+
+CTFileName CTextureObject::GetName(void)
+{
+  if (ao_pData == NULL) {
+    return CTFileName();
+  }
+  return ao_pData->GetName();
+}

@@ -27,4 +27,5 @@ public:
   CTextureObject(void) {}
   void SetData_t(const CTFileName &fnmTexture);  // from the texture stock; "" unbinds
   CTextureData *GetData(void) { return (CTextureData *)ao_pData; } // the bound texture, or NULL
+  CTFileName GetName(void);                      // file of the bound texture; "" when none
 };

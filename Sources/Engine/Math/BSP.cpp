@@ -42,6 +42,8 @@ BSPEdge<Type, iDimensions>::BSPEdge(const Vector<Type, iDimensions> &v0, const V
                                     size_t ulTag)
   : bspe_vVertex0(v0), bspe_vVertex1(v1), bspe_ulEdgeTag(ulTag)
 {
+  // 0 marks an edge for removal: a live edge carries the address or number of its source
+  ASSERT(ulTag != 0);
 }
 
 // Passes until nothing changes: a degenerate edge dies; of two edges with one tag, one the

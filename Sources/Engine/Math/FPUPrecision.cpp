@@ -13,6 +13,13 @@ void SetFPUPrecision(FPUPrecisionType fpt)
   _fptCurrent = (fpt == FPT_53 || fpt == FPT_64) ? fpt : FPT_24;
 }
 
+void AssureFPT_53(void)
+{
+  if (GetFPUPrecision() != FPT_53) {
+    SetFPUPrecision(FPT_53);
+  }
+}
+
 CSetFPUPrecision::CSetFPUPrecision(FPUPrecisionType fpt)
   : sfp_fptOldPrecision(GetFPUPrecision()), sfp_fptNewPrecision(fpt)
 {

@@ -17,6 +17,9 @@ enum FPUPrecisionType : INDEX {
 
 ENGINE_API FPUPrecisionType GetFPUPrecision(void);       // the current precision
 ENGINE_API void SetFPUPrecision(FPUPrecisionType fpt);   // sets it; unknown values give FPT_24
+// World editing and brush geometry switch to 53 bits this way and leave it so for the
+// operations that follow, where a scope would switch back and forth for each of them.
+ENGINE_API void AssureFPT_53(void);                      // 53 bits from now on, nothing restored
 
 // Switches the precision for the lifetime of a block and restores it when the block ends,
 // also when an exception leaves it. A scope that finds the precision already set touches

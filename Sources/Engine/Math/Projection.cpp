@@ -27,7 +27,25 @@ BOOL CProjection3D::IsPerspective(void) const
   return FALSE;
 }
 
-// ---------------------------------------------------------------- steps of the screen projections
+// ---------------------------------------------------------------- shared steps
+
+FLOAT3D CProjection3D::ObjectToView(const FLOAT3D &vObject) const
+{
+  return pr_mObjectToView * vObject + pr_vObjectToView;
+}
+
+FLOAT CProjection3D::ViewDistance(const FLOAT3D &vObject) const
+{
+  return pr_mObjectToView.GetRow(3) % vObject + pr_vObjectToView(3);
+}
+
+// Planes are not renormalised: a stretch leaves its scale in the normal and the distance.
+void CProjection3D::ProjectPlaneBy(const FLOATmatrix3D &mRotation, const FLOATplane3D &plObject,
+                                   FLOATplane3D &plView) const
+{
+  const FLOAT3D vNormal = mRotation * plObject.Normal();
+  plView = FLOATplane3D(vNormal, vNormal % pr_vObjectToView + plObject.pl_distance);
+}
 
 // O and W, the viewer position in use and the winding; a mirror reflects the viewer's
 // position and axes in the mirror plane, which reverses the winding once more.
@@ -180,32 +198,32 @@ CAnyProjection3D &CAnyProjection3D::operator=(const CAnyProjection3D &apr)
   return *this;
 }
 
+template<class ProjectionType>
+CAnyProjection3D &CAnyProjection3D::Use(ProjectionType &prMember, const ProjectionType &pr)
+{
+  prMember = pr;
+  ap_CurrentProjection = &prMember;
+  return *this;
+}
+
 CAnyProjection3D &CAnyProjection3D::operator=(const CSimpleProjection3D &pr)
 {
-  ap_Simple = pr;
-  ap_CurrentProjection = &ap_Simple;
-  return *this;
+  return Use(ap_Simple, pr);
 }
 
 CAnyProjection3D &CAnyProjection3D::operator=(const CIsometricProjection3D &pr)
 {
-  ap_Isometric = pr;
-  ap_CurrentProjection = &ap_Isometric;
-  return *this;
+  return Use(ap_Isometric, pr);
 }
 
 CAnyProjection3D &CAnyProjection3D::operator=(const CPerspectiveProjection3D &pr)
 {
-  ap_Perspective = pr;
-  ap_CurrentProjection = &ap_Perspective;
-  return *this;
+  return Use(ap_Perspective, pr);
 }
 
 CAnyProjection3D &CAnyProjection3D::operator=(const CParallelProjection3D &pr)
 {
-  ap_Parallel = pr;
-  ap_CurrentProjection = &ap_Parallel;
-  return *this;
+  return Use(ap_Parallel, pr);
 }
 
 CProjection3D *CAnyProjection3D::operator->(void) const

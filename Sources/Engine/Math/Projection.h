@@ -72,7 +72,11 @@ public:
   virtual void MakeOoKGradient(const FLOATplane3D &plView, CPlanarGradients &pgOoK) const = 0; // 1/z gradient of a plane
 
 protected:
-  // Steps the screen projections share.
+  // Steps the projections share.
+  FLOAT3D ObjectToView(const FLOAT3D &vObject) const;   // M × p + T
+  FLOAT ViewDistance(const FLOAT3D &vObject) const;      // z of that
+  void ProjectPlaneBy(const FLOATmatrix3D &mRotation, const FLOATplane3D &plObject,
+                      FLOATplane3D &plView) const;       // normal turned by the matrix, moved by T
   void PrepareViewer(FLOATmatrix3D &mObject);            // O, W, viewer position, winding, mirror reflection
   FLOATmatrix3D FacingUpAxisRotation(const FLOATmatrix3D &mObject) const; // W × frame turned about the object's up axis
   void PrepareTranslation(void);                         // pr_vObjectToView from the matrices
@@ -223,4 +227,8 @@ public:
   BOOL IsIsometric(void) const;
   BOOL IsPerspective(void) const;
   BOOL IsParallel(void) const;
+
+private:
+  template<class ProjectionType>
+  CAnyProjection3D &Use(ProjectionType &prMember, const ProjectionType &pr); // fills a member, points at it
 };

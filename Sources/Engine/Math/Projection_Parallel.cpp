@@ -35,12 +35,12 @@ void CIsometricProjection3D::Prepare(void)
 
 void CIsometricProjection3D::PreClip(const FLOAT3D &vObject, FLOAT3D &vView) const
 {
-  vView = pr_mObjectToView * vObject + pr_vObjectToView;
+  vView = ObjectToView(vObject);
 }
 
 FLOAT CIsometricProjection3D::GetDistance(const FLOAT3D &vObject) const
 {
-  return pr_mObjectToView.GetRow(3) % vObject + pr_vObjectToView(3);
+  return ViewDistance(vObject);
 }
 
 void CIsometricProjection3D::ProjectCoordinate(const FLOAT3D &vObject, FLOAT3D &vScreen) const
@@ -100,8 +100,7 @@ void CIsometricProjection3D::RayThroughPoint(const FLOAT3D &vScreen, CPlacement3
 
 void CIsometricProjection3D::Project(const FLOATplane3D &plObject, FLOATplane3D &plView) const
 {
-  const FLOAT3D vNormal = pr_mObjectToViewRotation * plObject.Normal();
-  plView = FLOATplane3D(vNormal, vNormal % pr_vObjectToView + plObject.pl_distance);
+  ProjectPlaneBy(pr_mObjectToViewRotation, plObject, plView);
 }
 
 BOOL CIsometricProjection3D::IsObjectPlaneVisible(const FLOATplane3D &plObject) const
@@ -160,12 +159,12 @@ void CParallelProjection3D::Prepare(void)
 
 void CParallelProjection3D::PreClip(const FLOAT3D &vObject, FLOAT3D &vView) const
 {
-  vView = pr_mObjectToView * vObject + pr_vObjectToView;
+  vView = ObjectToView(vObject);
 }
 
 FLOAT CParallelProjection3D::GetDistance(const FLOAT3D &vObject) const
 {
-  return pr_mObjectToView.GetRow(3) % vObject + pr_vObjectToView(3);
+  return ViewDistance(vObject);
 }
 
 void CParallelProjection3D::ProjectCoordinate(const FLOAT3D &vObject, FLOAT3D &vScreen) const
@@ -218,8 +217,7 @@ void CParallelProjection3D::RayThroughPoint(const FLOAT3D &, CPlacement3D &) con
 
 void CParallelProjection3D::Project(const FLOATplane3D &plObject, FLOATplane3D &plView) const
 {
-  const FLOAT3D vNormal = pr_mObjectToView * plObject.Normal();
-  plView = FLOATplane3D(vNormal, vNormal % pr_vObjectToView + plObject.pl_distance);
+  ProjectPlaneBy(pr_mObjectToView, plObject, plView);
 }
 
 BOOL CParallelProjection3D::IsObjectPlaneVisible(const FLOATplane3D &plObject) const

@@ -88,12 +88,12 @@ BOOL CPerspectiveProjection3D::IsPerspective(void) const
 
 void CPerspectiveProjection3D::PreClip(const FLOAT3D &vObject, FLOAT3D &vView) const
 {
-  vView = pr_mObjectToView * vObject + pr_vObjectToView;
+  vView = ObjectToView(vObject);
 }
 
 FLOAT CPerspectiveProjection3D::GetDistance(const FLOAT3D &vObject) const
 {
-  return pr_mObjectToView.GetRow(3) % vObject + pr_vObjectToView(3);
+  return ViewDistance(vObject);
 }
 
 void CPerspectiveProjection3D::ProjectCoordinate(const FLOAT3D &vObject, FLOAT3D &vScreen) const
@@ -122,10 +122,9 @@ void CPerspectiveProjection3D::PostClip(const FLOAT3D &vView, FLOAT3D &vScreen) 
 
 void CPerspectiveProjection3D::PostClip(const FLOAT3D &vView, FLOAT fSize, FLOAT3D &vScreen, FLOAT &fScreenSize) const
 {
-  const FLOAT fOoZ = 1.0f / vView(3);
-  vScreen = FLOAT3D(vView(1) * ppr_fRatioX * fOoZ + pr_vScreenCenter(1),
-                    pr_vScreenCenter(2) - vView(2) * ppr_fRatioY * fOoZ, fOoZ);
-  fScreenSize = ppr_fRatioX * fSize * fOoZ;
+  PostClip(vView, vScreen);
+  vScreen(3) = 1.0f / vView(3);
+  fScreenSize = ppr_fRatioX * fSize * vScreen(3);
 }
 
 // Points beyond a plane slide along the line onto it; the far plane clips only when set.
@@ -189,8 +188,7 @@ void CPerspectiveProjection3D::RayThroughPoint(const FLOAT3D &vScreen, CPlacemen
 
 void CPerspectiveProjection3D::Project(const FLOATplane3D &plObject, FLOATplane3D &plView) const
 {
-  const FLOAT3D vNormal = pr_mObjectToViewRotation * plObject.Normal();
-  plView = FLOATplane3D(vNormal, vNormal % pr_vObjectToView + plObject.pl_distance);
+  ProjectPlaneBy(pr_mObjectToViewRotation, plObject, plView);
 }
 
 BOOL CPerspectiveProjection3D::IsObjectPlaneVisible(const FLOATplane3D &plObject) const

@@ -19,12 +19,12 @@ void CSimpleProjection3D::Prepare(void)
 
 void CSimpleProjection3D::ProjectCoordinate(const FLOAT3D &vObject, FLOAT3D &vView) const
 {
-  vView = pr_mObjectToView * vObject + pr_vObjectToView;
+  vView = ObjectToView(vObject);
 }
 
 FLOAT CSimpleProjection3D::GetDistance(const FLOAT3D &vObject) const
 {
-  return pr_mObjectToView.GetRow(3) % vObject + pr_vObjectToView(3);
+  return ViewDistance(vObject);
 }
 
 void CSimpleProjection3D::ProjectDirection(const FLOAT3D &vObject, FLOAT3D &vView) const
@@ -79,8 +79,7 @@ void CSimpleProjection3D::RayThroughPoint(const FLOAT3D &, CPlacement3D &) const
 
 void CSimpleProjection3D::Project(const FLOATplane3D &plObject, FLOATplane3D &plView) const
 {
-  const FLOAT3D vNormal = pr_mObjectToView * plObject.Normal();
-  plView = FLOATplane3D(vNormal, vNormal % pr_vObjectToView + plObject.pl_distance);
+  ProjectPlaneBy(pr_mObjectToView, plObject, plView);
 }
 
 BOOL CSimpleProjection3D::IsObjectPlaneVisible(const FLOATplane3D &) const

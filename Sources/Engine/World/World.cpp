@@ -106,12 +106,34 @@ void CWorld::DestroyOneEntity(CEntity *penToDestroy)
   penToDestroy->Destroy();
 }
 
+// Entities held for the length of a pass that destroys them, so that none is freed while it
+// is still to be visited (destroying one may let go of another).
+class CHeldEntities {
+public:
+  CDynamicContainer<CEntity> he_cenEntities;
+
+  CHeldEntities(CDynamicContainer<CEntity> &cen) : he_cenEntities(cen)
+  {
+    for (INDEX i = 0; i < he_cenEntities.Count(); i++) {
+      he_cenEntities[i].AddReference();
+    }
+  }
+  ~CHeldEntities(void)
+  {
+    for (INDEX i = 0; i < he_cenEntities.Count(); i++) {
+      he_cenEntities[i].RemReference();
+    }
+  }
+};
+
 void CWorld::DestroyEntities(CSelection<CEntity, ENF_SELECTED> &senToDestroy)
 {
   CSetFPUPrecision FPUPrecision(FPT_24);
-  for (INDEX i = 0; i < senToDestroy.Count(); i++) {
-    DestroyOneEntity(&senToDestroy[i]);
+  CHeldEntities he(senToDestroy);
+  for (INDEX i = 0; i < he.he_cenEntities.Count(); i++) {
+    DestroyOneEntity(&he.he_cenEntities[i]);
   }
+  // deselected while every member is still in memory
   senToDestroy.Clear();
 }
 
@@ -209,9 +231,11 @@ void CWorld::Clear(void)
     CSetFPUPrecision FPUPrecision(FPT_24);
     wo_penBackgroundViewer = (CEntity *)NULL;
     // destroying an entity takes it out of the live container: walk a copy
-    CDynamicContainer<CEntity> cenToDestroy = wo_cenEntities;
-    for (INDEX i = 0; i < cenToDestroy.Count(); i++) {
-      cenToDestroy[i].Destroy();
+    {
+      CHeldEntities he(wo_cenEntities);
+      for (INDEX i = 0; i < he.he_cenEntities.Count(); i++) {
+        he.he_cenEntities[i].Destroy();
+      }
     }
     wo_cenEntities.Clear();
     wo_cenAllEntities.Clear();

@@ -5,10 +5,12 @@
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
+#include <Engine/Math/TextureMapping.h>
 
 class ENGINE_API CTextureTransformation {
 public:
   CTString tt_strName;                   // display name
+  CMappingDefinition tt_mdTransformation; // identity
 
   CTextureTransformation(void) {}
 };

@@ -1,5 +1,6 @@
 #include "EntityTestSupport.h"
 
+#include <Engine/Base/CRCTable.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Terrain/TerrainArchive.h>
 
@@ -48,6 +49,18 @@ TEST_F(WorldTest, EntitiesAreNumberedFromOneAfterEveryClear)
   m_wo.Clear();
   EXPECT_EQ(m_wo.wo_cenAllEntities.Count(), 0);
   EXPECT_EQ(Machine()->en_ulID, 1u);
+}
+
+TEST_F(WorldTest, CreatingAnEntityGathersItsClassFileAndLibrary)
+{
+  CRCT_Init();
+  CRCT_bGatherCRCs = TRUE;
+  Create(m_wo, "Holder");
+  EXPECT_TRUE(CRCT_IsFileAdded(enttest::ClassFile("Holder")));
+  EXPECT_TRUE(CRCT_IsFileAdded(streamtest::Fnm("Bin/libZTest.so")));
+  EXPECT_FALSE(CRCT_IsFileAdded(enttest::ClassFile("Machine")));
+  CRCT_Clear();
+  CRCT_bGatherCRCs = FALSE;
 }
 
 TEST_F(WorldTest, OnlyTheFirstWorldBaseBindsTheWorldHooks)
@@ -114,7 +127,8 @@ TEST_F(WorldTest, SpawnFlagsKeepEntitiesSharingAGameModeAndADifficulty)
     {(1UL << 16) | (1UL << 17), TRUE, TRUE},
     {0, TRUE, TRUE},
   };
-  std::vector<CEntityPointer> apen;
+  // held by nothing but the world: the removed ones are freed by the filter
+  std::vector<ULONG> aulIDs;
   for (const auto &c : aCases) {
     CEntity *pen = Machine();
     pen->en_ulSpawnFlags = c.ulSpawnFlags;
@@ -122,15 +136,19 @@ TEST_F(WorldTest, SpawnFlagsKeepEntitiesSharingAGameModeAndADifficulty)
       pen->en_RenderType = CEntity::RT_BRUSH;
       pen->en_pbrBrush = NULL;
     }
-    apen.push_back(pen);
+    aulIDs.push_back(pen->en_ulID);
   }
   CSessionState &ses = *_pNetwork->nl_psesState;
   ses.sst_bInTick = FALSE;
   m_wo.FilterEntitiesBySpawnFlags((1UL << 0) | (1UL << 16));
   EXPECT_FALSE(ses.sst_bInTick);
-  for (size_t i = 0; i < apen.size(); i++) {
-    EXPECT_EQ(IsLive(apen[i]), aCases[i].bKept) << i;
-    EXPECT_EQ((apen[i]->en_ulFlags & ENF_SELECTED), 0u) << i;
+  for (size_t i = 0; i < aulIDs.size(); i++) {
+    CEntity *pen = m_wo.EntityFromID(aulIDs[i]);
+    EXPECT_EQ(pen != NULL, aCases[i].bKept) << i;
+    if (pen != NULL) {
+      EXPECT_TRUE(IsLive(pen));
+      EXPECT_EQ((pen->en_ulFlags & ENF_SELECTED), 0u) << i;
+    }
   }
   ses.sst_bInTick = TRUE;
 }

@@ -165,6 +165,21 @@ TEST_F(BSP, CubeTreeAnswersQueriesAndSurvivesItsStoredForm)
   EXPECT_EQ(Written(btRead), aub);
 }
 
+TEST_F(BSP, CopiedSubtreesCompactLikeBuiltOnes)
+{
+  CDynamicArray<DPolygon> abpo;
+  AddCube(abpo);
+  DTree bt(abpo);
+  // a linked copy of the compacted tree, compacted again, is the same tree in the same order
+  DTree btCopy;
+  btCopy.bt_pbnRoot = new BSPNode<double, 3>(*bt.bt_pbnRoot);
+  EXPECT_EQ(DTree::CountNodes(btCopy.bt_pbnRoot), 13);
+  EXPECT_EQ(btCopy.TestSphere(DOUBLE3D(0, 0, 0), 0.5), +1.0f);
+  btCopy.MoveNodesToArray();
+  EXPECT_EQ(btCopy.bt_pbnRoot, &btCopy.bt_abnNodes[0]);
+  EXPECT_EQ(Written(btCopy), Written(bt));
+}
+
 TEST_F(BSP, EmptyTreesAreEmptyEverywhere)
 {
   CDynamicArray<DPolygon> abpo;

@@ -264,3 +264,46 @@ TEST(Precision, ScopesRestoreOnlyWhatTheyChangedAlsoOnExceptions)
   EXPECT_EQ(GetFPUPrecision(), FPT_24);
   SetFPUPrecision(FPT_64);
 }
+
+TEST(MathTemplates, QuaternionsAgreeWithRotationMatrices)
+{
+  FLOATquat3D q;
+  q.FromEuler(ANGLE3D(0, 0, 0));
+  EXPECT_EQ(q.q_w, 1.0f);
+  q.FromEuler(ANGLE3D(90, 0, 0));
+  EXPECT_NEAR(q.q_w, 0.70710678f, 1e-6f);
+  EXPECT_NEAR(q.q_y, 0.70710678f, 1e-6f);
+  EXPECT_EQ(q.q_x, 0.0f);
+  EXPECT_EQ(q.q_z, 0.0f);
+
+  // entries within 0.00001 of the identity's snap to it exactly
+  FLOATmatrix3D m, mIdentity;
+  mIdentity.Identity();
+  FLOATquat3D(1, 0, 0, 0.000001f).ToMatrix(m);
+  EXPECT_EQ(m, mIdentity);
+
+  // the half turns have a negative trace: the quaternion comes from the largest diagonal element
+  const ANGLE3D aAngles[] = {
+    ANGLE3D(30, 45, 10), ANGLE3D(-120, -30, 170), ANGLE3D(180, 0, 0), ANGLE3D(0, 180, 0), ANGLE3D(0, 0, 180),
+  };
+  for (const ANGLE3D &a : aAngles) {
+    FLOATmatrix3D mRotation;
+    MakeRotationMatrix(mRotation, a);
+    q.FromEuler(a);
+    q.ToMatrix(m);
+    FLOATquat3D qBack;
+    qBack.FromMatrix(mRotation);
+    if (qBack % q < 0) {
+      qBack = -qBack;   // one rotation, two quaternions
+    }
+    for (int i = 1; i <= 3; i++) {
+      for (int j = 1; j <= 3; j++) {
+        EXPECT_NEAR(m(i, j), mRotation(i, j), 1e-5f) << i << j;
+      }
+    }
+    EXPECT_NEAR(qBack.q_w, q.q_w, 1e-5f);
+    EXPECT_NEAR(qBack.q_x, q.q_x, 1e-5f);
+    EXPECT_NEAR(qBack.q_y, q.q_y, 1e-5f);
+    EXPECT_NEAR(qBack.q_z, q.q_z, 1e-5f);
+  }
+}

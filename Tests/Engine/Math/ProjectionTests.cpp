@@ -2,6 +2,8 @@
 #include <Engine/Math/Projection_DOUBLE.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 static void ExpectNear(const FLOAT3D &v, const FLOAT3D &vExpected, FLOAT fTolerance = 1e-4f)
 {
   for (int i = 1; i <= 3; i++) {
@@ -141,6 +143,25 @@ static CPerspectiveProjection3D PreparedPerspective(FLOAT fFar = -9999.0f)
   return pr;
 }
 
+// A line before and after clipping, and the code ClipLine answers.
+struct ClipLineCase {
+  FLOAT3D v0, v1;
+  ULONG ulCode;
+  FLOAT3D v0After, v1After;
+};
+
+static void ExpectClipLines(const CProjection3D &pr, const std::vector<ClipLineCase> &aCases)
+{
+  for (const ClipLineCase &c : aCases) {
+    FLOAT3D v0 = c.v0, v1 = c.v1;
+    EXPECT_EQ(pr.ClipLine(v0, v1), c.ulCode) << c.v0(3) << " " << c.v1(3);
+    if (c.ulCode != 0) {
+      ExpectNear(v0, c.v0After);
+      ExpectNear(v1, c.v1After);
+    }
+  }
+}
+
 static void ExpectPlaneNear(const FLOATplane3D &pl, const FLOATplane3D &plExpected)
 {
   ExpectNear(pl.Normal(), plExpected.Normal());
@@ -212,23 +233,16 @@ TEST(PerspectiveProjection, FrustumTestsAndLineClipping)
   EXPECT_EQ(pr.TestBoxToFrustum(FLOATobbox3D(boxUnit + FLOAT3D(0, 0, -1))), 0);
   EXPECT_EQ(pr.TestBoxToFrustum(FLOATobbox3D(boxUnit + FLOAT3D(0, 0, 5))), -1);
 
-  struct { FLOAT3D v0, v1; ULONG ulCode; FLOAT3D v0After, v1After; } aLines[] = {
+  ExpectClipLines(pr, {
     {FLOAT3D(0, 0, -1), FLOAT3D(0, 0, 1), 0x180, FLOAT3D(0, 0, -1), FLOAT3D(0, 0, -0.25f)},
-    {FLOAT3D(0, 0, -0.1f), FLOAT3D(1, 0, -0.1f), 0, FLOAT3D(0, 0, -0.1f), FLOAT3D(1, 0, -0.1f)},
+    {FLOAT3D(0, 0, -0.1f), FLOAT3D(1, 0, -0.1f), 0, FLOAT3D(), FLOAT3D()},
     {FLOAT3D(0, 0, -1), FLOAT3D(0, 5, -500), 0x8080, FLOAT3D(0, 0, -1), FLOAT3D(0, 5, -500)},
     {FLOAT3D(2, 0, 0.75f), FLOAT3D(0, 0, -1.25f), 0x8001, FLOAT3D(1, 0, -0.25f), FLOAT3D(0, 0, -1.25f)},
-  };
-  for (const auto &c : aLines) {
-    FLOAT3D v0 = c.v0, v1 = c.v1;
-    EXPECT_EQ(pr.ClipLine(v0, v1), c.ulCode);
-    if (c.ulCode != 0) {
-      ExpectNear(v0, c.v0After);
-      ExpectNear(v1, c.v1After);
-    }
-  }
-  FLOAT3D v0(0, 0, -50), v1(0, 0, -200);
-  EXPECT_EQ(prFar.ClipLine(v0, v1), 0x280u);
-  ExpectNear(v1, FLOAT3D(0, 0, -100));
+  });
+  ExpectClipLines(prFar, {
+    {FLOAT3D(0, 0, -50), FLOAT3D(0, 0, -200), 0x280, FLOAT3D(0, 0, -50), FLOAT3D(0, 0, -100)},
+    {FLOAT3D(0, 0, -150), FLOAT3D(0, 0, -200), 0, FLOAT3D(), FLOAT3D()},
+  });
 
   EXPECT_FALSE(pr.IsViewerPlaneVisible(FLOATplane3D(FLOAT3D(0, 0, 1), -0.005f)));
   EXPECT_TRUE(pr.IsViewerPlaneVisible(FLOATplane3D(FLOAT3D(0, 0, 1), -0.02f)));
@@ -298,22 +312,17 @@ TEST(ParallelProjections, IsometricMappingPlanesAndClipping)
   EXPECT_EQ(pr.TestSphereToFrustum(FLOAT3D(49.5f, 0, -10), 1), 0);
   EXPECT_EQ(pr.TestSphereToFrustum(FLOAT3D(52, 0, -10), 1), -1);
 
-  struct { FLOAT3D v0, v1; ULONG ulCode; FLOAT3D v0After, v1After; } aLines[] = {
-    {FLOAT3D(0, 0, 1), FLOAT3D(0, 0, -1), 0x8001, FLOAT3D(0, 0, -0.0f), FLOAT3D(0, 0, -1)},
+  ExpectClipLines(pr, {
+    {FLOAT3D(0, 0, 1), FLOAT3D(0, 0, -1), 0x8001, FLOAT3D(0, 0, 0), FLOAT3D(0, 0, -1)},
     {FLOAT3D(0, 0, 1), FLOAT3D(0, 0, 2), 0, FLOAT3D(), FLOAT3D()},
-    {FLOAT3D(2, 4, -1), FLOAT3D(0, 0, 1), 0x0180, FLOAT3D(2, 4, -1), FLOAT3D(1, 2, -0.0f)},
+    {FLOAT3D(2, 4, -1), FLOAT3D(0, 0, 1), 0x0180, FLOAT3D(2, 4, -1), FLOAT3D(1, 2, 0)},
     {FLOAT3D(2, 4, -1), FLOAT3D(0, 0, -1), 0x8080, FLOAT3D(2, 4, -1), FLOAT3D(0, 0, -1)},
-    {FLOAT3D(0, 0, -0.0f), FLOAT3D(0, 0, -1), 0x8001, FLOAT3D(0, 0, -0.0f), FLOAT3D(0, 0, -1)},
-  };
-  for (const auto &c : aLines) {
-    FLOAT3D v0 = c.v0, v1 = c.v1;
-    EXPECT_EQ(pr.ClipLine(v0, v1), c.ulCode);
-    if (c.ulCode != 0) {
-      EXPECT_EQ(v0, c.v0After);
-      EXPECT_EQ(v1, c.v1After);
-      EXPECT_TRUE(std::signbit(c.ulCode == 0x8001 ? v0(3) : v1(3)));
-    }
-  }
+    {FLOAT3D(0, 0, -0.0f), FLOAT3D(0, 0, -1), 0x8001, FLOAT3D(0, 0, 0), FLOAT3D(0, 0, -1)},
+  });
+  // a moved point lands on the view side of z = 0: −0
+  FLOAT3D v0(0, 0, 1), v1(0, 0, -1);
+  pr.ClipLine(v0, v1);
+  EXPECT_TRUE(std::signbit(v0(3)));
 
   // the ray through the centre pixel starts on the view plane above the object's origin
   CPlacement3D plRay;

@@ -44,7 +44,7 @@ properties:
  17 CPlacement3D m_plPlacement = CPlacement3D(FLOAT3D(0,0,0),ANGLE3D(0,0,0)),
  18 FLOATaabbox3D m_boxBounds = FLOATaabbox3D(FLOAT3D(0,0,0)),
  19 FLOATmatrix3D m_mRotation = FLOATmatrix3D(0),
- 20 FLOATquat3D m_qRotation = FLOATquat3D(1),
+ 20 FLOATquat3D m_qRotation = FLOATquat3D(1,0,0,0),
  21 ANGLE m_aAngle = 0.0f,
  22 ANGLE3D m_aAngles = ANGLE3D(0,0,0),
  23 FLOAT3D m_vDirection = FLOAT3D(0,1,0),
