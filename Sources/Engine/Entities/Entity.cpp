@@ -3,6 +3,7 @@
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/LastPositions.h>
+#include <Engine/Entities/ShadingInfo.h>
 #include <Engine/Physics/CollisionInfo.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
@@ -145,6 +146,7 @@ void CEntity::End_internal(void)
   }
   DiscardCollisionInfo();
   en_pmoModelObject = NULL;
+  delete en_psiShadingInfo;
   en_psiShadingInfo = NULL;
   en_RenderType = RT_NONE;
 }

@@ -8,7 +8,10 @@
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Entities/EntityClass.h>
+#include <Engine/Brushes/Brush.h>
+#include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Entities/LastPositions.h>
+#include <Engine/Entities/ShadingInfo.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Ska/RenderModel.h>
 #include <Engine/Sound/SoundData.h>
@@ -62,6 +65,7 @@ void CEntity::InitAsModel(void)
   ASSERT(en_pmoModelObject == NULL);
   en_RenderType = RT_MODEL;
   en_pmoModelObject = new CModelObject;
+  en_psiShadingInfo = new CShadingInfo;
   en_ulFlags &= ~ENF_SHADINGVALID;
 }
 
@@ -74,8 +78,31 @@ void CEntity::InitAsEditorModel(void)
 void CEntity::InitAsSkaModel(void)
 {
   en_RenderType = RT_SKAMODEL;
+  en_psiShadingInfo = new CShadingInfo;
   en_ulFlags &= ~ENF_SHADINGVALID;
 }
+
+// A brush entity keeps its brush when it ends: starting again reuses it.
+static void InitBrush(CEntity *pen, CEntity::RenderType rt)
+{
+  const BOOL bHasBrush = (pen->en_RenderType == CEntity::RT_NONE || pen->en_RenderType == CEntity::RT_BRUSH ||
+                          pen->en_RenderType == CEntity::RT_FIELDBRUSH) && pen->en_pbrBrush != NULL;
+  pen->en_RenderType = rt;
+  if (!bHasBrush) {
+    CBrush3D *pbr = pen->en_pwoWorld->wo_baBrushes->ba_abrBrushes.New();
+    pbr->br_penEntity = pen;
+    CBrushMip *pbm = new CBrushMip;
+    pbm->bm_pbrBrush = pbr;
+    pbr->br_lhBrushMips.AddTail(pbm->bm_lnInBrush);
+    pen->en_pbrBrush = pbr;
+    pbr->CalculateBoundingBoxes();
+  }
+  pen->UpdateSpatialRange();
+}
+
+void CEntity::InitAsBrush(void) { InitBrush(this, RT_BRUSH); }
+
+void CEntity::InitAsFieldBrush(void) { InitBrush(this, RT_FIELDBRUSH); }
 
 void CEntity::InitAsSkaEditorModel(void)
 {
@@ -374,6 +401,13 @@ void CEntity::GetEntityPointRatio(const FLOAT3D &vRatio, FLOAT3D &vPoint, BOOL b
       vPoint = m * vOffset + pl.pl_vPosition;
     } else {
       vPoint = en_mRotation * vOffset + en_plPlacement.pl_vPosition;
+    }
+    return;
+  }
+  if (en_RenderType == RT_BRUSH) {
+    const FLOATaabbox3D &box = en_pbrBrush->GetFirstMip()->bm_boxBoundingBox;
+    for (INDEX i = 1; i <= 3; i++) {
+      vPoint(i) = box.Min()(i) + (box.Max()(i) - box.Min()(i)) * vRatio(i);
     }
     return;
   }

@@ -1,5 +1,6 @@
 #include <Engine/Physics/CollisionInfo.h>
 
+#include <Engine/Brushes/Brush.h>
 #include <Engine/Entities/Entity.h>
 
 #include <cmath>
@@ -82,6 +83,27 @@ void CCollisionInfo::FromModel(CEntity *penModel, INDEX iBox)
   if (iEquality == 1 && vFirst(1) == 0.0f && vFirst(3) == 0.0f) {
     ci_ulFlags |= CIF_ONVERTICALAXIS;
   }
+}
+
+void CCollisionInfo::FromBrush(CBrush3D *pbrBrush)
+{
+  FLOATaabbox3D box;
+  CBrushMip *pbm = pbrBrush->GetFirstMip();
+  for (INDEX iSector = 0; iSector < pbm->bm_abscSectors.Count(); iSector++) {
+    CBrushSector &bsc = pbm->bm_abscSectors[iSector];
+    for (INDEX iVertex = 0; iVertex < bsc.bsc_abvxVertices.Count(); iVertex++) {
+      box |= FLOAT3D(bsc.bsc_abvxVertices[iVertex].bvx_vdRelative);
+    }
+  }
+  ci_amsSpheres.Clear();
+  ci_amsSpheres.New(1);
+  ci_amsSpheres[0].ms_vCenter = box.Center();
+  ci_amsSpheres[0].ms_fRadius = box.Size().Length() / 2.0f;
+  ci_fMinHeight = 3e38f;
+  ci_fMaxHeight = -3e38f;
+  ci_fHandleY = 0.0f;
+  ci_fHandleR = 1.0f;
+  ci_ulFlags = CIF_BRUSH;
 }
 
 void CCollisionInfo::MakeBoxAtPlacement(const FLOAT3D &vPosition, const FLOATmatrix3D &mRotation, FLOATaabbox3D &box)

@@ -44,6 +44,7 @@ public:
 
   void FromModel(CEntity *penModel, INDEX iBox); // the row of the entity's collision box
   void FromSkaModel(CEntity *penModel, INDEX iBox) {} // nothing: FromModel serves both
+  void FromBrush(CBrush3D *pbrBrush);      // one sphere around the first mip's vertices
   void MakeBoxAtPlacement(const FLOAT3D &vPosition, const FLOATmatrix3D &mRotation, FLOATaabbox3D &box); // overwrites box
   FLOAT GetMaxFloorRadius(void);           // horizontal reach of the first and last sphere
 };

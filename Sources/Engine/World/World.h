@@ -82,6 +82,9 @@ public:
   void MoveEntityInCollisionGrid(CEntity *pen, const FLOATaabbox3D &boxOld, const FLOATaabbox3D &boxNew); // only cells that change
   void FindEntitiesNearBox(const FLOATaabbox3D &box, CStaticStackArray<CEntity *> &apenNearEntities); // each once
 
+  // shadows
+  void FindShadowLayers(const FLOATaabbox3D &boxNear, BOOL bSelectedOnly, BOOL bDirectional); // lights near the box search again
+
   // timers
   void AddTimer(CRationalEntity *penTimer);                     // by time, ahead of equal times
   void AdjustLateTimers(FLOAT tmCurrentTick);                   // earlier timers to that time

@@ -128,7 +128,10 @@ TEST_F(CollisionGrid, NearEntitiesComeOnceInCellOrderAndUnmarked)
   m_wo.AddEntityToCollisionGrid(&enWide, FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(4, 1, 4)));
   m_wo.AddEntityToCollisionGrid(&enSmall, FLOATaabbox3D(FLOAT3D(3, 0, 3)));
   m_wo.AddEntityToCollisionGrid(&enFar, FLOATaabbox3D(FLOAT3D(100, 0, 100)));
-  ppPhysicsProfile.Reset();
+  INDEX actBefore[26];
+  for (INDEX i = 22; i <= 25; i++) {
+    actBefore[i] = ppPhysicsProfile.GetCounterCount(i);
+  }
 
   CStaticStackArray<CEntity *> apen;
   apen.Push() = &enFar;   // a stale result goes
@@ -140,10 +143,10 @@ TEST_F(CollisionGrid, NearEntitiesComeOnceInCellOrderAndUnmarked)
   EXPECT_EQ(enSmall.en_ulFlags & ENF_TEMPMARK, 0u);
 
   // cells 0..2 by 0..2: nine tested, all filed under enWide
-  EXPECT_EQ(ppPhysicsProfile.GetCounterCount(22), 1);
-  EXPECT_EQ(ppPhysicsProfile.GetCounterCount(23), 9);
-  EXPECT_EQ(ppPhysicsProfile.GetCounterCount(24), 9);
-  EXPECT_EQ(ppPhysicsProfile.GetCounterCount(25), 2);
+  EXPECT_EQ(ppPhysicsProfile.GetCounterCount(22) - actBefore[22], 1);
+  EXPECT_EQ(ppPhysicsProfile.GetCounterCount(23) - actBefore[23], 9);
+  EXPECT_EQ(ppPhysicsProfile.GetCounterCount(24) - actBefore[24], 9);
+  EXPECT_EQ(ppPhysicsProfile.GetCounterCount(25) - actBefore[25], 2);
 }
 
 TEST_F(CollisionGrid, CellsComeAndGoWithTheirEntries)
