@@ -15,7 +15,6 @@
 
 INDEX _ctEntities = 0;
 const EVoid _eVoidEvent;
-extern INDEX _ctPredictorEntities;
 
 CEntity::CEntity(void)
 {

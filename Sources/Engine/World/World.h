@@ -113,3 +113,5 @@ public:
 
 // The sector links of all entities were read with the world, not searched.
 ENGINE_API extern BOOL _bEntitySectorLinksPreLoaded;
+// Predictor entities in existence.
+ENGINE_API extern INDEX _ctPredictorEntities;

@@ -1,5 +1,6 @@
 #include "EntityTestSupport.h"
 
+#include <Engine/Base/ByteOrder.h>
 #include <Engine/Base/DynamicLoader.h>
 #include <Engine/Base/Timer.h>
 
@@ -58,6 +59,22 @@ TEST_F(EventQueueTest, NothingIsDeliveredBeforeTheDeliveryPoint)
   EXPECT_EQ(Log(pen), "n1 n2 ");
   CEntity::HandleSentEvents();
   EXPECT_EQ(Log(pen), "n1 n2 ");
+}
+
+TEST_F(EventQueueTest, WhilePredictingOnlyPredictorsGetEvents)
+{
+  CRationalEntity *pen = Machine();
+  CRationalEntity *penPredictor = Machine();
+  penPredictor->en_ulFlags |= ENF_PREDICTOR;
+  Note(pen, ZA_NONE, 1);
+  Note(penPredictor, ZA_NONE, 2);
+  _pNetwork->nl_psesState->sst_bPredicting = TRUE;
+  CEntity::HandleSentEvents();
+  _pNetwork->nl_psesState->sst_bPredicting = FALSE;
+  EXPECT_EQ(Log(penPredictor), "n2 ");
+  // skipped events are dropped, not kept for later
+  CEntity::HandleSentEvents();
+  EXPECT_EQ(Log(pen), "");
 }
 
 TEST_F(EventQueueTest, EventsSentDuringDeliveryComeInTheSameCallAfterTheEarlierOnes)
@@ -182,19 +199,17 @@ TEST_F(EventQueueTest, StreamOfTimerAndStates)
   EXPECT_EQ(pen->en_timeTimer, THINKTIME_NEVER);
   const std::string strData = streamtest::MemoryStreamData(strm);
   ASSERT_EQ(strData.size(), 4u * 5);
-  const INDEX *ai = (const INDEX *)strData.data();
-  const FLOAT *af = (const FLOAT *)strData.data();
-  EXPECT_EQ(af[0], 7.0f);
-  EXPECT_EQ(af[1], -1.0f);
-  EXPECT_EQ(ai[2], 2);
-  EXPECT_EQ(ai[3], pen->en_stslStateStack[0]);
-  EXPECT_EQ(ai[4], pen->en_stslStateStack[1]);
+  const UBYTE *pub = (const UBYTE *)strData.data();
+  EXPECT_EQ(ReadLE32(pub + 0), 0x40E00000u);   // 7.0
+  EXPECT_EQ(ReadLE32(pub + 4), 0xBF800000u);   // -1.0
+  EXPECT_EQ(ReadLE32(pub + 8), 2u);
+  EXPECT_EQ((SLONG)ReadLE32(pub + 12), pen->en_stslStateStack[0]);
+  EXPECT_EQ((SLONG)ReadLE32(pub + 16), pen->en_stslStateStack[1]);
 
   CRationalEntity *penRead = Machine();
   penRead->en_stslStateStack.SetAllocationStep(100);
   std::string strTimed = strData;
-  const FLOAT fTime = 9.0f;
-  memcpy(&strTimed[4], &fTime, 4);
+  WriteLE32((UBYTE *)&strTimed[4], 0x41100000);   // 9.0
   CTMemoryStream strmRead((void *)strTimed.data(), (SLONG)strTimed.size(), CTStream::OPENMODE_READ);
   penRead->Read_t(&strmRead);
   EXPECT_EQ(penRead->en_fHealth, 7.0f);
@@ -205,13 +220,59 @@ TEST_F(EventQueueTest, StreamOfTimerAndStates)
   EXPECT_EQ(penRead->en_stslStateStack[1], pen->en_stslStateStack[1]);
 }
 
+TEST_F(EventQueueTest, CopiesChecksumsAndDumps)
+{
+  CRationalEntity *pen = Machine();
+  pen->en_fHealth = 3.0f;
+  Note(pen, ZA_CALL, 1);
+  CEntity::HandleSentEvents();
+  // after the call: a wait without time unsets the timer
+  pen->SetTimerAt(4.0f);
+
+  // a full copy takes the timer, linked in its own world, and the stack
+  CRationalEntity *penCopy = Machine();
+  penCopy->Copy(*pen, 0);
+  EXPECT_EQ(penCopy->en_fHealth, 3.0f);
+  EXPECT_EQ(penCopy->en_timeTimer, 4.0f);
+  EXPECT_TRUE(penCopy->en_lnInTimers.IsLinked());
+  ASSERT_EQ(Depth(penCopy), 2);
+  EXPECT_EQ(penCopy->en_stslStateStack[1], pen->en_stslStateStack[1]);
+  // copy mode 2 leaves the state behind
+  CRationalEntity *penBare = Machine();
+  penBare->Copy(*pen, 2);
+  EXPECT_EQ(penBare->en_fHealth, 3.0f);
+  EXPECT_EQ(penBare->en_timeTimer, THINKTIME_NEVER);
+  EXPECT_EQ(Depth(penBare), 1);
+
+  // timer bits and stack depth count only in the extensive check, most significant byte first
+  ULONG ulPlain = 0, ulExtensive = 0;
+  pen->ChecksumForSync(ulPlain, 0);
+  pen->ChecksumForSync(ulExtensive, 1);
+  EXPECT_EQ(ulPlain, 0u);
+  ULONG ulExpected = 0;
+  for (ULONG ul : {0x40800000UL, 2UL}) {
+    for (INDEX iShift = 24; iShift >= 0; iShift -= 8) {
+      ulExpected = (ulExpected >> 8) ^ crc_aulCRCTable[(ulExpected ^ (ul >> iShift)) & 0xFF];
+    }
+  }
+  EXPECT_EQ(ulExtensive, ulExpected);
+
+  CTMemoryStream strm;
+  pen->DumpSync_t(strm, 1);
+  EXPECT_EQ(streamtest::MemoryStreamData(strm), "en_timeTimer:  4(40800000)\r\nen_stslStateStack.Count(): 2\r\n"
+                                                "en_fHealth:    3(40400000)\r\n");
+}
+
 TEST_F(EventQueueTest, ImpossibleStateCountsAreRefused)
 {
   CRationalEntity *pen = Machine();
   for (INDEX ctStates : {-1, 3, 0x40000000}) {
-    INDEX ai[4] = {0, 0, ctStates, 1};
-    ((FLOAT *)ai)[1] = -1.0f;
-    CTMemoryStream strm(ai, sizeof(ai), CTStream::OPENMODE_READ);
+    UBYTE aub[16];
+    WriteLE32(aub + 0, 0);
+    WriteLE32(aub + 4, 0xBF800000);   // no timer
+    WriteLE32(aub + 8, (ULONG)ctStates);
+    WriteLE32(aub + 12, 1);
+    CTMemoryStream strm(aub, sizeof(aub), CTStream::OPENMODE_READ);
     const std::string strError = streamtest::Thrown([&] { pen->Read_t(&strm); });
     EXPECT_EQ(strError, "Invalid number of entity states: " + std::to_string(ctStates));
   }

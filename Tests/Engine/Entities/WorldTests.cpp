@@ -51,6 +51,54 @@ TEST_F(WorldTest, EntitiesAreNumberedFromOneAfterEveryClear)
   EXPECT_EQ(Machine()->en_ulID, 1u);
 }
 
+TEST_F(WorldTest, AnEntityCreatesEntitiesOfItsClassComponents)
+{
+  CEntity *pen = Create(m_wo, "Everything");
+  CEntity *penMade = pen->CreateEntity(CPlacement3D(FLOAT3D(1, 2, 3), ANGLE3D(90, 0, 0)), (306 << 8) + 4);
+  ASSERT_NE(penMade, nullptr);
+  EXPECT_TRUE(IsOfClass(penMade, "ZHolder"));
+  EXPECT_EQ(penMade->en_pwoWorld, &m_wo);
+  EXPECT_EQ(penMade->GetPlacement().pl_vPosition, FLOAT3D(1, 2, 3));
+  FLOATmatrix3D mRotation;
+  MakeRotationMatrixFast(mRotation, ANGLE3D(90, 0, 0));
+  EXPECT_EQ(penMade->GetRotationMatrix(), mRotation);
+}
+
+TEST_F(WorldTest, EntitiesCreatedWhilePredictingArePredictors)
+{
+  const INDEX ctPredictors = _ctPredictorEntities;
+  _pNetwork->nl_psesState->sst_bPredicting = TRUE;
+  CEntity *pen = Machine();
+  _pNetwork->nl_psesState->sst_bPredicting = FALSE;
+  EXPECT_EQ(pen->en_ulFlags & (ENF_PREDICTOR | ENF_TEMPORARYPREDICTOR), ENF_PREDICTOR | ENF_TEMPORARYPREDICTOR);
+  EXPECT_TRUE(m_wo.wo_cenPredictor.IsMember(pen));
+  EXPECT_EQ(_ctPredictorEntities, ctPredictors + 1);
+  pen->Destroy();
+  EXPECT_EQ(m_wo.wo_cenPredictor.Count(), 0);
+  EXPECT_EQ(_ctPredictorEntities, ctPredictors);
+}
+
+TEST_F(WorldTest, TerrainArchiveStream)
+{
+  CTMemoryStream strm;
+  m_wo.wo_taTerrains->Write_t(&strm);
+  const std::string strData = streamtest::MemoryStreamData(strm);
+  EXPECT_EQ(strData, std::string("TRAR\0\0\0\0EOTA", 12));
+  strm.SetPos_t(0);
+  EXPECT_EQ(streamtest::Thrown([&] { m_wo.wo_taTerrains->Read_t(&strm); }), "");
+
+  // terrains themselves are not streamed yet: refused rather than half done
+  std::string strOne = strData;
+  strOne[4] = 1;
+  CTMemoryStream strmOne((void *)strOne.data(), (SLONG)strOne.size(), CTStream::OPENMODE_READ);
+  EXPECT_EQ(streamtest::Thrown([&] { m_wo.wo_taTerrains->Read_t(&strmOne); }),
+            "Terrains cannot be streamed by this engine");
+  m_wo.wo_taTerrains->tar_atrTerrains.New(1);
+  CTMemoryStream strmOut;
+  EXPECT_EQ(streamtest::Thrown([&] { m_wo.wo_taTerrains->Write_t(&strmOut); }),
+            "Terrains cannot be streamed by this engine");
+}
+
 TEST_F(WorldTest, CreatingAnEntityGathersItsClassFileAndLibrary)
 {
   CRCT_Init();
