@@ -44,8 +44,12 @@ void CBrushPolygon::Clear(void)
 {
   bpo_abpePolygonEdges.Clear();
   bpo_smShadowMap.Clear();
+  // a texture object without data has nothing to release, and is left unmarked
   for (INDEX i = 0; i < 3; i++) {
-    bpo_abptTextures[i].bpt_toTexture.SetData(NULL);
+    CTextureObject &to = bpo_abptTextures[i].bpt_toTexture;
+    if (to.GetData() != NULL) {
+      to.SetData(NULL);
+    }
   }
   DiscardShadingInfos();
 }

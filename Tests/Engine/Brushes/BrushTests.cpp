@@ -74,6 +74,7 @@ TEST_F(BrushTest, Defaults)
     EXPECT_EQ(bpt.bpt_mdMapping.md_fUFromS, 1.0f);
     EXPECT_EQ(bpt.bpt_mdMapping.md_fVFromT, 1.0f);
     EXPECT_EQ(bpt.bpt_toTexture.GetData(), nullptr);
+    EXPECT_STREQ(bpt.bpt_toTexture.GetName().str_String, "");
   }
   EXPECT_EQ(CBrush3D().GetBrushType(), 1);
 }

@@ -36,6 +36,23 @@ TEST_F(SectorGeometryTest, ClosedRoomsHaveNegativeVolume)
   }
 }
 
+// The brush's pass restores the precision it found; the sector's own passes leave 53 bits for
+// the editing operations that follow them.
+TEST_F(SectorGeometryTest, OnlyTheBrushRestoresThePrecision)
+{
+  CBrush3D *pbr = AttachBrush(NewEntity(m_wo), FALSE, TRUE);
+  CBrushSector &bsc = AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  SetFPUPrecision(FPT_24);
+  pbr->CalculateBoundingBoxes();
+  bsc.FindEntitiesInSector();
+  EXPECT_EQ(GetFPUPrecision(), FPT_24);
+  bsc.CalculateVolume();
+  EXPECT_EQ(GetFPUPrecision(), FPT_53);
+  SetFPUPrecision(FPT_64);
+  bsc.UpdateSector();
+  EXPECT_EQ(GetFPUPrecision(), FPT_53);
+}
+
 TEST_F(SectorGeometryTest, OnlyAFieldBrushWarnsOfAnOpenSector)
 {
   streamtest::CaptureConsole();
@@ -137,6 +154,44 @@ TEST_F(SectorGeometryTest, VertexChangesKeepTheTree)
   bsc.UpdateSector();
   EXPECT_EQ(bsc.bsc_pbspBSPTree->TestSphere(DOUBLE3D(0.5, 0.5, 0.5), 0.1), -1.0f);
   EXPECT_EQ(bsc.bsc_pbspBSPTree->TestSphere(DOUBLE3D(1.5, 0.5, 0.5), 0.1), 1.0f);
+}
+
+// Portal links survive a recalculation only while they are marked to stay, and their
+// validity is the world's to know.
+TEST_F(SectorGeometryTest, PortalLinksStayOnlyWhileKept)
+{
+  CBrush3D *pbr = AttachBrush(NewEntity(m_wo), FALSE, TRUE);
+  CBrushSector &bscA = AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  CBrushSector &bscB = AddBox(pbr, FLOAT3D(1, 0, 0), FLOAT3D(2, 1, 1));
+  CBrushPolygon &bpoPortal = bscA.bsc_abpoPolygons[1];
+  auto linked = [&] {
+    return !bpoPortal.bpo_rsOtherSideSectors.IsEmpty() && !bscB.bsc_rdOtherSidePortals.IsEmpty();
+  };
+  AddRelationPair(bpoPortal.bpo_rsOtherSideSectors, bscB.bsc_rdOtherSidePortals);
+
+  _bDontDiscardLinks = TRUE;
+  pbr->CalculateBoundingBoxes();
+  _bDontDiscardLinks = FALSE;
+  EXPECT_TRUE(linked());
+  EXPECT_TRUE(m_wo.wo_bPortalLinksUpToDate);
+
+  bscA.bsc_ulTempFlags |= BSCTF_PRELOADEDLINKS;
+  bscB.bsc_ulTempFlags |= BSCTF_PRELOADEDLINKS;
+  pbr->CalculateBoundingBoxes();
+  EXPECT_TRUE(linked());
+  EXPECT_FALSE(m_wo.wo_bPortalLinksUpToDate);
+  EXPECT_EQ(bscA.bsc_ulTempFlags | bscB.bsc_ulTempFlags, 0u);
+  pbr->CalculateBoundingBoxes();
+  EXPECT_TRUE(bpoPortal.bpo_rsOtherSideSectors.IsEmpty());
+  EXPECT_TRUE(bscB.bsc_rdOtherSidePortals.IsEmpty());
+
+  // the mip's union alone drops every link
+  AddRelationPair(bpoPortal.bpo_rsOtherSideSectors, bscB.bsc_rdOtherSidePortals);
+  m_wo.wo_bPortalLinksUpToDate = TRUE;
+  pbr->GetFirstMip()->UpdateBoundingBox();
+  EXPECT_TRUE(bpoPortal.bpo_rsOtherSideSectors.IsEmpty());
+  EXPECT_FALSE(m_wo.wo_bPortalLinksUpToDate);
+  ExpectBox(pbr->GetFirstMip()->bm_boxBoundingBox, FLOAT3D(0, 0, 0), FLOAT3D(2, 1, 1));
 }
 
 // An entity with a spatial range: a cube of half size fRadius around its position.
