@@ -264,11 +264,14 @@ void CEntity::GetSize(FLOATaabbox3D &box)
     en_pmiModelInstance->GetCurrentColisionBox(box);
     box = StretchedBox(box.Min(), box.Max(), en_pmiModelInstance->mi_vStretch);
     return;
+  case RT_BRUSH:
+  case RT_FIELDBRUSH:
+    box = en_pbrBrush->GetFirstMip()->bm_boxBoundingBox - en_plPlacement.pl_vPosition;
+    return;
   case RT_TERRAIN:
     en_ptrTerrain->GetAllTerrainBBox(box);
     return;
   default:
-    // brushes measure themselves with the brush geometry
     box = FLOATaabbox3D(FLOAT3D(0.0f, 0.0f, 0.0f));
     return;
   }
@@ -286,12 +289,11 @@ void CEntity::GetBoundingBox(FLOATaabbox3D &box)
 
 BOOL CEntity::IsEmptyBrush(void) const
 {
-  return FALSE;
+  if (en_RenderType != RT_BRUSH && en_RenderType != RT_FIELDBRUSH) {
+    return FALSE;
+  }
+  return en_pbrBrush->GetFirstMip()->bm_abscSectors.Count() == 0;
 }
-
-CBrushSector *CEntity::GetFirstSector(void) { return NULL; }
-
-CBrushSector *CEntity::GetFirstSectorWithName(void) { return NULL; }
 
 INDEX CEntity::GetMaxPlayers(void) { return 16; }
 

@@ -443,6 +443,25 @@ void CEntity::FindShadingInfo(void)
   }
 }
 
+CBrushSector *CEntity::GetFirstSector(void)
+{
+  FOREACHINLIST(CRelationLnk, rl_lnDst, en_rdSectors, itlnk) {
+    return &SectorOfLink(*itlnk);
+  }
+  return NULL;
+}
+
+CBrushSector *CEntity::GetFirstSectorWithName(void)
+{
+  FOREACHINLIST(CRelationLnk, rl_lnDst, en_rdSectors, itlnk) {
+    CBrushSector &bsc = SectorOfLink(*itlnk);
+    if (bsc.bsc_strName != "") {
+      return &bsc;
+    }
+  }
+  return NULL;
+}
+
 CBrushSector *CEntity::GetSectorFromPoint(const FLOAT3D &vPointAbs)
 {
   FOREACHINLIST(CRelationLnk, rl_lnDst, en_rdSectors, itlnk) {

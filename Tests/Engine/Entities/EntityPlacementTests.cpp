@@ -1,5 +1,6 @@
 #include "EntityTestSupport.h"
 #include "../Brushes/RoomTestSupport.h"
+#include "../Physics/PhysicsTestSupport.h"
 
 #include <Engine/Entities/ShadingInfo.h>
 #include <Engine/Physics/CollisionInfo.h>
@@ -9,19 +10,8 @@
 namespace {
 
 using enttest::Create;
+using physicstest::Near;
 using streamtest::Fnm;
-
-// The entities filed in the grid near a box.
-std::vector<CEntity *> Near(CWorld &wo, const FLOATaabbox3D &box)
-{
-  CStaticStackArray<CEntity *> apen;
-  wo.FindEntitiesNearBox(box, apen);
-  std::vector<CEntity *> v;
-  for (INDEX i = 0; i < apen.Count(); i++) {
-    v.push_back(apen[i]);
-  }
-  return v;
-}
 
 // The sectors an entity is linked to, in link order.
 std::vector<CBrushSector *> Sectors(CEntity *pen)
@@ -244,6 +234,10 @@ TEST_F(EntityPlacement, SectorLinksFollowBoxesAndTrees)
   pen->InitAsModel();
   pen->SetPlacement(CPlacement3D(FLOAT3D(50, 1, 5), ANGLE3D(0, 0, 0)));
   EXPECT_EQ(Sectors(pen), std::vector<CBrushSector *>{pbsc0});
+  EXPECT_EQ(pen->GetFirstSector(), pbsc0);
+  EXPECT_EQ(pen->GetFirstSectorWithName(), nullptr);
+  pbsc0->bsc_strName = "Hall";
+  EXPECT_EQ(pen->GetFirstSectorWithName(), pbsc0);
 
   // brushes come first in a sector's entities
   CEntity *penModel = Model(FLOAT3D(2, 1, 2), boxBody, FALSE);

@@ -1,4 +1,5 @@
 #include "../Base/StreamTestSupport.h"
+#include "PhysicsTestSupport.h"
 
 #include <Engine/Base/Console.h>
 #include <Engine/Entities/Entity.h>
@@ -36,16 +37,7 @@ protected:
     return cells;
   }
 
-  std::vector<CEntity *> Near(const FLOATaabbox3D &box)
-  {
-    CStaticStackArray<CEntity *> apen;
-    m_wo.FindEntitiesNearBox(box, apen);
-    std::vector<CEntity *> v;
-    for (INDEX i = 0; i < apen.Count(); i++) {
-      v.push_back(apen[i]);
-    }
-    return v;
-  }
+  std::vector<CEntity *> Near(const FLOATaabbox3D &box) { return physicstest::Near(m_wo, box); }
 };
 
 Cells Range(INDEX iMinX, INDEX iMaxX, INDEX iMinZ, INDEX iMaxZ)
@@ -142,7 +134,12 @@ TEST_F(CollisionGrid, NearEntitiesComeOnceInCellOrderAndUnmarked)
   EXPECT_EQ(enWide.en_ulFlags & ENF_TEMPMARK, 0u);
   EXPECT_EQ(enSmall.en_ulFlags & ENF_TEMPMARK, 0u);
 
-  // cells 0..2 by 0..2: nine tested, all filed under enWide
+  // cells 0..2 by 0..2: nine tested, all filed under enWide, counted in the physics profile
+  EXPECT_EQ(_pfPhysicsProfile, &ppPhysicsProfile);
+  EXPECT_STREQ(ppPhysicsProfile.pfm_strTitle.str_String, "Physics");
+  EXPECT_STREQ(ppPhysicsProfile.pfm_strAveragingUnit.str_String, "frames");
+  EXPECT_EQ(ppPhysicsProfile.pfm_aCounters.Count(), 26);
+  EXPECT_EQ(ppPhysicsProfile.pfm_aTimers.Count(), 50);
   EXPECT_EQ(ppPhysicsProfile.GetCounterCount(22) - actBefore[22], 1);
   EXPECT_EQ(ppPhysicsProfile.GetCounterCount(23) - actBefore[23], 9);
   EXPECT_EQ(ppPhysicsProfile.GetCounterCount(24) - actBefore[24], 9);

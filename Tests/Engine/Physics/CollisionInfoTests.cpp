@@ -87,13 +87,19 @@ TEST(CollisionInfo, TheMiddleSpheresOfTheUprightBoxAreEvenlySpaced)
   EXPECT_EQ(ci.ci_fHandleY, 1.5f);
 }
 
-TEST(CollisionInfo, BoxAtPlacementIgnoresTheOldBoxAndFollowsTheRotation)
+// Five spheres of radius 0.5 in a row along z, centres at x = y = 0.5.
+void RowAlongZ(CCollisionInfo &ci)
 {
   CBoxEntity en;
   en.be_box = FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 3));
   en.be_iEquality = 0;
-  CCollisionInfo ci;
   ci.FromModel(&en, 0);
+}
+
+TEST(CollisionInfo, BoxAtPlacementIgnoresTheOldBoxAndFollowsTheRotation)
+{
+  CCollisionInfo ci;
+  RowAlongZ(ci);
 
   FLOATmatrix3D mIdentity;
   MakeRotationMatrix(mIdentity, ANGLE3D(0, 0, 0));
@@ -112,11 +118,8 @@ TEST(CollisionInfo, BoxAtPlacementIgnoresTheOldBoxAndFollowsTheRotation)
 
 TEST(CollisionInfo, MaxFloorRadiusTakesTheFartherEndSphere)
 {
-  CBoxEntity en;
-  en.be_box = FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 3));
-  en.be_iEquality = 0;
   CCollisionInfo ci;
-  ci.FromModel(&en, 0);
+  RowAlongZ(ci);
   EXPECT_FLOAT_EQ(ci.GetMaxFloorRadius(), std::sqrt(0.25f + 6.25f) + 0.5f);
 
   // copies are deep
