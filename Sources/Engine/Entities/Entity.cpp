@@ -129,8 +129,11 @@ void CEntity::End_internal(void)
     break;
   case RT_SKAMODEL:
   case RT_SKAEDITORMODEL:
-    en_pmiModelInstance->Clear();
-    delete en_pmiModelInstance;
+    // the instance comes with SetSkaModel, which may not have run
+    if (en_pmiModelInstance != NULL) {
+      en_pmiModelInstance->Clear();
+      delete en_pmiModelInstance;
+    }
     break;
   case RT_BRUSH:
   case RT_FIELDBRUSH:

@@ -53,6 +53,7 @@ class CEntityClass;
 class CDLLEntityClass;
 class CBrush3D;
 class CBrushSector;
+class CBrushPolygon;
 class CTerrain;
 class CShadingInfo;
 class CCollisionInfo;
@@ -307,6 +308,8 @@ public:
   void GetEntityPointRatio(const FLOAT3D &vRatio, FLOAT3D &vPoint, BOOL bLerped = FALSE); // within the collision box
   void GetEntityPointFixed(const FLOAT3D &vOffset, FLOAT3D &vPoint);  // an offset in the entity's space
   CLastPositions *GetLastPositions(INDEX ctPositions);                // the ring, made on first use
+  CBrushPolygon *GetWorldPolygonPointer(INDEX ibpo);                  // the world's polygon by index; NULL for -1
+  INDEX GetWorldPolygonIndex(CBrushPolygon *pbpo);                    // its index in the world; -1 for NULL
 
   // queries
   void GetSize(FLOATaabbox3D &box);                                   // the appearance's box, relative

@@ -372,7 +372,7 @@ FLOAT CEntity::GetSoundLength(SLONG idSoundComponent)
   return (FLOAT)((CSoundData *)pec->ec_pvData)->GetSecondsLength();
 }
 
-/*----------------------------------------------------------------- points */
+/*----------------------------------------------------------------- points and polygons */
 
 void CEntity::GetEntityPointRatio(const FLOAT3D &vRatio, FLOAT3D &vPoint, BOOL bLerped)
 {
@@ -417,6 +417,16 @@ void CEntity::GetEntityPointRatio(const FLOAT3D &vRatio, FLOAT3D &vPoint, BOOL b
 void CEntity::GetEntityPointFixed(const FLOAT3D &vOffset, FLOAT3D &vPoint)
 {
   vPoint = en_mRotation * vOffset + en_plPlacement.pl_vPosition;
+}
+
+CBrushPolygon *CEntity::GetWorldPolygonPointer(INDEX ibpo)
+{
+  return ibpo == -1 ? NULL : en_pwoWorld->wo_baBrushes->ba_apbpoPolygons[ibpo];
+}
+
+INDEX CEntity::GetWorldPolygonIndex(CBrushPolygon *pbpo)
+{
+  return pbpo == NULL ? -1 : pbpo->bpo_iInWorld;
 }
 
 CLastPositions *CEntity::GetLastPositions(INDEX ctPositions)
