@@ -7,9 +7,9 @@
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/Translation.h>
-#include <Engine/Entities/EntityClass.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/LastPositions.h>
 #include <Engine/Entities/ShadingInfo.h>
 #include <Engine/Network/Network.h>
@@ -25,19 +25,26 @@
 #define DEFAULT_TEXTURE "Textures\\Editor\\Default.tex"
 #define DEFAULT_SOUND "Sounds\\Default.wav"
 
-// Loads a resource by file name; when that fails, the editor's default in its place, and when
-// even the default is missing the installation is broken beyond play.
+// Loads the editor's default resource; when even that is missing the installation is broken
+// beyond play.
+template<class Load>
+static void LoadDefault(const char *strDefault, const char *strFatal, Load load)
+{
+  try {
+    load(CTFileName(strDefault));
+  } catch (char *strError) {
+    FatalError(Translate(strFatal), strDefault, strError);
+  }
+}
+
+// Loads a resource by file name, or the default in its place.
 template<class Load>
 static void LoadOrDefault(const CTFileName &fnm, const char *strDefault, const char *strFatal, Load load)
 {
   try {
     load(fnm);
   } catch (char *) {
-    try {
-      load(CTFileName(strDefault));
-    } catch (char *strError) {
-      FatalError(Translate(strFatal), strDefault, strError);
-    }
+    LoadDefault(strDefault, strFatal, load);
   }
 }
 
@@ -180,8 +187,7 @@ BOOL CEntity::SetSkaModel(const CTString &fnmModel)
   } catch (char *strError) {
     WarningMessage("%s\n\rLoading default model.\n", strError);
   }
-  LoadOrDefault(CTFileName(DEFAULT_SKAMODEL), DEFAULT_SKAMODEL, "ETRSCannot load default model '%s':\n%s",
-                [this](const CTFileName &fnm) { SetSkaModel_t(fnm); });
+  LoadDefault(DEFAULT_SKAMODEL, "ETRSCannot load default model '%s':\n%s", [this](const CTFileName &fnm) { SetSkaModel_t(fnm); });
   return FALSE;
 }
 
