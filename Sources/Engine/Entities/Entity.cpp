@@ -45,6 +45,20 @@ static void RemoveFrom(CDynamicContainer<CEntity> &cen, CEntity *pen)
   }
 }
 
+// Clears and frees an element of a world's brush or terrain archive; FALSE when it is not one.
+template<class Type>
+static BOOL FreeFromArchive(CDynamicArray<Type> &aArchive, Type *pt)
+{
+  for (INDEX i = 0; i < aArchive.Count(); i++) {
+    if (aArchive.Pointer(i) == pt) {
+      pt->Clear();
+      aArchive.Delete(pt);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 CEntity::~CEntity(void)
 {
   // a cleared world no longer lists what it let go of
@@ -52,14 +66,12 @@ CEntity::~CEntity(void)
     RemoveFrom(en_pwoWorld->wo_cenAllEntities, this);
   }
   en_rdSectors.Clear();
-  if (en_pwoWorld != NULL && (en_RenderType == RT_BRUSH || en_RenderType == RT_FIELDBRUSH) && en_pbrBrush != NULL) {
-    en_pbrBrush->Clear();
-    en_pwoWorld->wo_baBrushes->ba_abrBrushes.Delete(en_pbrBrush);
-    en_pbrBrush = NULL;
-  } else if (en_pwoWorld != NULL && en_RenderType == RT_TERRAIN && en_ptrTerrain != NULL) {
-    en_ptrTerrain->Clear();
-    en_pwoWorld->wo_taTerrains->tar_atrTerrains.Delete(en_ptrTerrain);
-    en_ptrTerrain = NULL;
+  // End frees models but leaves a brush or terrain, which goes with its archive's element
+  if (en_pwoWorld != NULL && en_pbrBrush != NULL) {
+    if (FreeFromArchive(en_pwoWorld->wo_baBrushes->ba_abrBrushes, en_pbrBrush) ||
+        FreeFromArchive(en_pwoWorld->wo_taTerrains->tar_atrTerrains, en_ptrTerrain)) {
+      en_pbrBrush = NULL;
+    }
   }
   en_RenderType = RT_NONE;
   delete en_plpLastPositions;
@@ -178,9 +190,11 @@ void CEntity::Destroy(void)
   }
   en_ulFlags = (en_ulFlags & ~ENF_ALIVE) | ENF_DELETED;
   en_rdSectors.Clear();
-  RemoveFrom(en_pwoWorld->wo_cenEntities, this);
   // the live list's reference: the entity goes now unless someone still refers to it
-  RemReference();
+  if (en_pwoWorld != NULL && en_pwoWorld->wo_cenEntities.IsMember(this)) {
+    en_pwoWorld->wo_cenEntities.Remove(this);
+    RemReference();
+  }
 }
 
 CEntity *CEntity::CreateEntity(const CPlacement3D &plPlacement, SLONG slClassID)
