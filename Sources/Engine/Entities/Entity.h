@@ -307,6 +307,7 @@ public:
   // points on the entity
   void GetEntityPointRatio(const FLOAT3D &vRatio, FLOAT3D &vPoint, BOOL bLerped = FALSE); // within the collision box
   void GetEntityPointFixed(const FLOAT3D &vOffset, FLOAT3D &vPoint);  // an offset in the entity's space
+  void GetModelVerticesAbsolute(CStaticStackArray<FLOAT3D> &avVertices, FLOAT fNormalOffset, FLOAT fMipFactor); // at the lerped placement
   CLastPositions *GetLastPositions(INDEX ctPositions);                // the ring, made on first use
   CBrushPolygon *GetWorldPolygonPointer(INDEX ibpo);                  // the world's polygon by index; NULL for -1
   INDEX GetWorldPolygonIndex(CBrushPolygon *pbpo);                    // its index in the world; -1 for NULL

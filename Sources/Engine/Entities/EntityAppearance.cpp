@@ -425,6 +425,18 @@ void CEntity::GetEntityPointFixed(const FLOAT3D &vOffset, FLOAT3D &vPoint)
   vPoint = en_mRotation * vOffset + en_plPlacement.pl_vPosition;
 }
 
+void CEntity::GetModelVerticesAbsolute(CStaticStackArray<FLOAT3D> &avVertices, FLOAT fNormalOffset, FLOAT fMipFactor)
+{
+  CPlacement3D pl = GetLerpedPlacement();
+  FLOATmatrix3D mRotation;
+  MakeRotationMatrixFast(mRotation, pl.pl_aOrientation);
+  if (IsModel(en_RenderType)) {
+    en_pmoModelObject->GetModelVertices(avVertices, mRotation, pl.pl_vPosition, fNormalOffset, fMipFactor);
+  } else {
+    en_pmiModelInstance->GetModelVertices(avVertices, mRotation, pl.pl_vPosition, fNormalOffset, fMipFactor);
+  }
+}
+
 CBrushPolygon *CEntity::GetWorldPolygonPointer(INDEX ibpo)
 {
   return ibpo == -1 ? NULL : en_pwoWorld->wo_baBrushes->ba_apbpoPolygons[ibpo];
