@@ -306,7 +306,7 @@ void CEntity::GetBoundingBox(FLOATaabbox3D &box)
 
 BOOL CEntity::IsEmptyBrush(void) const
 {
-  if (en_RenderType != RT_BRUSH && en_RenderType != RT_FIELDBRUSH) {
+  if (!IsBrushRenderType(en_RenderType)) {
     return FALSE;
   }
   return en_pbrBrush->GetFirstMip()->bm_abscSectors.Count() == 0;
@@ -470,11 +470,11 @@ void CEntity::RenderParticles(void) {}
 INDEX CEntity::GetCollisionBoxIndex(void) { return 0; }
 void CEntity::GetCollisionBoxParameters(INDEX iBox, FLOATaabbox3D &box, INDEX &iEquality)
 {
-  if (en_RenderType == RT_SKAMODEL || en_RenderType == RT_SKAEDITORMODEL) {
+  if (IsSkaModelRenderType(en_RenderType)) {
     box = StretchedBox(en_pmiModelInstance->GetCollisionBoxMin(iBox), en_pmiModelInstance->GetCollisionBoxMax(iBox),
                        en_pmiModelInstance->mi_vStretch);
     iEquality = en_pmiModelInstance->GetCollisionBoxDimensionEquality(iBox);
-  } else if ((en_RenderType == RT_MODEL || en_RenderType == RT_EDITORMODEL) && en_pmoModelObject->GetData() != NULL) {
+  } else if (IsModelRenderType(en_RenderType) && en_pmoModelObject->GetData() != NULL) {
     box = StretchedBox(en_pmoModelObject->GetCollisionBoxMin(iBox), en_pmoModelObject->GetCollisionBoxMax(iBox),
                        en_pmoModelObject->mo_Stretch);
     iEquality = en_pmoModelObject->GetCollisionBoxDimensionEquality(iBox);

@@ -437,6 +437,11 @@ inline const CEntityPointer &CEntityPointer::operator=(const CEntityPointer &pen
   return operator=(penOther.ep_pen);
 }
 
+// Appearance kinds that share their handling.
+inline BOOL IsModelRenderType(CEntity::RenderType rt) { return rt == CEntity::RT_MODEL || rt == CEntity::RT_EDITORMODEL; }
+inline BOOL IsSkaModelRenderType(CEntity::RenderType rt) { return rt == CEntity::RT_SKAMODEL || rt == CEntity::RT_SKAEDITORMODEL; }
+inline BOOL IsBrushRenderType(CEntity::RenderType rt) { return rt == CEntity::RT_BRUSH || rt == CEntity::RT_FIELDBRUSH; }
+
 // Where an entity selection keeps its bit.
 inline ULONG &SelectionFlags(CEntity &en) { return en.en_ulFlags; }
 

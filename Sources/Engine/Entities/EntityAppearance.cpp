@@ -48,16 +48,6 @@ static void LoadOrDefault(const CTFileName &fnm, const char *strDefault, const c
   }
 }
 
-static inline BOOL IsModel(CEntity::RenderType rt)
-{
-  return rt == CEntity::RT_MODEL || rt == CEntity::RT_EDITORMODEL;
-}
-
-static inline BOOL IsSkaModel(CEntity::RenderType rt)
-{
-  return rt == CEntity::RT_SKAMODEL || rt == CEntity::RT_SKAEDITORMODEL;
-}
-
 /*----------------------------------------------------------------- appearance kinds */
 
 void CEntity::InitAsVoid(void)
@@ -295,7 +285,7 @@ void CEntity::SetModelAttachmentSpecularTexture(INDEX iAttachment, SLONG idTextu
 
 void CEntity::ModelChangeNotify(void)
 {
-  const BOOL bHasModel = IsModel(en_RenderType) ? en_pmoModelObject->GetData() != NULL : en_pmiModelInstance != NULL;
+  const BOOL bHasModel = IsModelRenderType(en_RenderType) ? en_pmoModelObject->GetData() != NULL : en_pmiModelInstance != NULL;
   if (bHasModel) {
     UpdateSpatialRange();
     FindCollisionInfo();
@@ -382,7 +372,7 @@ FLOAT CEntity::GetSoundLength(SLONG idSoundComponent)
 
 void CEntity::GetEntityPointRatio(const FLOAT3D &vRatio, FLOAT3D &vPoint, BOOL bLerped)
 {
-  if (IsModel(en_RenderType) || IsSkaModel(en_RenderType)) {
+  if (IsModelRenderType(en_RenderType) || IsSkaModelRenderType(en_RenderType)) {
     const INDEX iBox = GetCollisionBoxIndex();
     FLOAT3D vMin, vMax;
     if (_pNetwork->nl_iGameVersion <= 2) {
@@ -430,7 +420,7 @@ void CEntity::GetModelVerticesAbsolute(CStaticStackArray<FLOAT3D> &avVertices, F
   CPlacement3D pl = GetLerpedPlacement();
   FLOATmatrix3D mRotation;
   MakeRotationMatrixFast(mRotation, pl.pl_aOrientation);
-  if (IsModel(en_RenderType)) {
+  if (IsModelRenderType(en_RenderType)) {
     en_pmoModelObject->GetModelVertices(avVertices, mRotation, pl.pl_vPosition, fNormalOffset, fMipFactor);
   } else {
     en_pmiModelInstance->GetModelVertices(avVertices, mRotation, pl.pl_vPosition, fNormalOffset, fMipFactor);
