@@ -266,6 +266,7 @@ public:
   CBrushPolygon &operator=(const CBrushPolygon &bpoOther); // all but textures, links and shading
   void Clear(void);                                      // no edges, shadow map or textures; shading detached
   void DiscardShadingInfos(void);                        // models lit from here look again
+  void DiscardShadows(void);                              // no layers; the light map uncached and sized again
   SLONG GetUsedMemory(void);                             // the record and its arrays
 
   // upkeep

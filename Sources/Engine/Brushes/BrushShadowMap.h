@@ -7,10 +7,12 @@
 
 class ENGINE_API CBrushShadowMap {
 public:
+  INDEX sm_iFirstMipLevel;                               // mip level of the finest level: its texel is 2^level mapping units
+  SLONG sm_slOffsetU, sm_slOffsetV;                      // texel (0, 0)'s corner is at (-offset u, -offset v)
   SLONG sm_slWidth;                                      // texels of the first level; 0 before initialisation
   SLONG sm_slPolygonSizeU;                               // polygon extent in texels; -1 before initialisation
 
-  CBrushShadowMap(void) : sm_slWidth(0), sm_slPolygonSizeU(-1) {}
+  CBrushShadowMap(void) : sm_iFirstMipLevel(0), sm_slOffsetU(0), sm_slOffsetV(0), sm_slWidth(0), sm_slPolygonSizeU(-1) {}
   // Copies the parameters only; a map's links and layers are its own.
   CBrushShadowMap &operator=(const CBrushShadowMap &bsmOther);
   void Clear(void);                                      // back to the constructed state

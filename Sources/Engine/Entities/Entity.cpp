@@ -2,11 +2,15 @@
 
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Entities/EntityClass.h>
+#include <Engine/Entities/LastPositions.h>
+#include <Engine/Entities/ShadingInfo.h>
+#include <Engine/Physics/CollisionInfo.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/Terrain/TerrainArchive.h>
 #include <Engine/World/World.h>
 
+#include <cmath>
 #include <cstring>
 
 INDEX _ctEntities = 0;
@@ -70,6 +74,8 @@ CEntity::~CEntity(void)
     }
   }
   en_RenderType = RT_NONE;
+  delete en_plpLastPositions;
+  en_plpLastPositions = NULL;
   if (en_pecClass != NULL) {
     en_pecClass->RemReference();
   }
@@ -135,8 +141,11 @@ void CEntity::End_internal(void)
     break;
   case RT_SKAMODEL:
   case RT_SKAEDITORMODEL:
-    en_pmiModelInstance->Clear();
-    delete en_pmiModelInstance;
+    // the instance comes with SetSkaModel, which may not have run
+    if (en_pmiModelInstance != NULL) {
+      en_pmiModelInstance->Clear();
+      delete en_pmiModelInstance;
+    }
     break;
   case RT_BRUSH:
   case RT_FIELDBRUSH:
@@ -151,6 +160,7 @@ void CEntity::End_internal(void)
   }
   DiscardCollisionInfo();
   en_pmoModelObject = NULL;
+  delete en_psiShadingInfo;
   en_psiShadingInfo = NULL;
   en_RenderType = RT_NONE;
 }
@@ -247,26 +257,60 @@ CEntity *CEntity::GetChildOfClass(const char *strClass)
 
 /*----------------------------------------------------------------- queries */
 
+// A box scaled by the absolute stretch, so that a mirrored model keeps its minimum below its maximum.
+static FLOATaabbox3D StretchedBox(const FLOAT3D &vMin, const FLOAT3D &vMax, const FLOAT3D &vStretch)
+{
+  FLOAT3D vMinS, vMaxS;
+  for (INDEX i = 1; i <= 3; i++) {
+    vMinS(i) = vMin(i) * std::fabs(vStretch(i));
+    vMaxS(i) = vMax(i) * std::fabs(vStretch(i));
+  }
+  return FLOATaabbox3D(vMinS, vMaxS);
+}
+
 void CEntity::GetSize(FLOATaabbox3D &box)
 {
-  // the appearances come with models, skeletal models, brushes and terrains
-  box = FLOATaabbox3D(FLOAT3D(0.0f, 0.0f, 0.0f));
+  switch (en_RenderType) {
+  case RT_MODEL:
+  case RT_EDITORMODEL:
+    en_pmoModelObject->GetCurrentFrameBBox(box);
+    box = StretchedBox(box.Min(), box.Max(), en_pmoModelObject->mo_Stretch);
+    return;
+  case RT_SKAMODEL:
+  case RT_SKAEDITORMODEL:
+    en_pmiModelInstance->GetCurrentColisionBox(box);
+    box = StretchedBox(box.Min(), box.Max(), en_pmiModelInstance->mi_vStretch);
+    return;
+  case RT_BRUSH:
+  case RT_FIELDBRUSH:
+    box = en_pbrBrush->GetFirstMip()->bm_boxBoundingBox - en_plPlacement.pl_vPosition;
+    return;
+  case RT_TERRAIN:
+    en_ptrTerrain->GetAllTerrainBBox(box);
+    return;
+  default:
+    box = FLOATaabbox3D(FLOAT3D(0.0f, 0.0f, 0.0f));
+    return;
+  }
 }
 
 void CEntity::GetBoundingBox(FLOATaabbox3D &box)
 {
+  if (en_pciCollisionInfo != NULL) {
+    box = en_pciCollisionInfo->ci_boxCurrent;
+    return;
+  }
   GetSize(box);
   box += en_plPlacement.pl_vPosition;
 }
 
 BOOL CEntity::IsEmptyBrush(void) const
 {
-  return FALSE;
+  if (!IsBrushRenderType(en_RenderType)) {
+    return FALSE;
+  }
+  return en_pbrBrush->GetFirstMip()->bm_abscSectors.Count() == 0;
 }
-
-CBrushSector *CEntity::GetFirstSector(void) { return NULL; }
-
-CBrushSector *CEntity::GetFirstSectorWithName(void) { return NULL; }
 
 INDEX CEntity::GetMaxPlayers(void) { return 16; }
 
@@ -426,9 +470,18 @@ void CEntity::RenderParticles(void) {}
 INDEX CEntity::GetCollisionBoxIndex(void) { return 0; }
 void CEntity::GetCollisionBoxParameters(INDEX iBox, FLOATaabbox3D &box, INDEX &iEquality)
 {
-  // the collision boxes come with models and skeletal models
-  box = FLOATaabbox3D(FLOAT3D(0.0f, 0.0f, 0.0f));
-  iEquality = 0;
+  if (IsSkaModelRenderType(en_RenderType)) {
+    box = StretchedBox(en_pmiModelInstance->GetCollisionBoxMin(iBox), en_pmiModelInstance->GetCollisionBoxMax(iBox),
+                       en_pmiModelInstance->mi_vStretch);
+    iEquality = en_pmiModelInstance->GetCollisionBoxDimensionEquality(iBox);
+  } else if (IsModelRenderType(en_RenderType) && en_pmoModelObject->GetData() != NULL) {
+    box = StretchedBox(en_pmoModelObject->GetCollisionBoxMin(iBox), en_pmoModelObject->GetCollisionBoxMax(iBox),
+                       en_pmoModelObject->mo_Stretch);
+    iEquality = en_pmoModelObject->GetCollisionBoxDimensionEquality(iBox);
+  } else {
+    box = FLOATaabbox3D(FLOAT3D(0.0f, 0.0f, 0.0f));
+    iEquality = 0;
+  }
 }
 void CEntity::RenderGameView(CDrawPort *pdp, void *pvUserData) {}
 void CEntity::MirrorAndStretch(FLOAT fStretch, BOOL bMirrorX) {}

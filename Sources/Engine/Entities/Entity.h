@@ -53,10 +53,13 @@ class CEntityClass;
 class CDLLEntityClass;
 class CBrush3D;
 class CBrushSector;
+class CBrushPolygon;
 class CTerrain;
 class CShadingInfo;
 class CCollisionInfo;
 class CLastPositions;
+class CTextureData;
+class CModelData;
 class CLightSource;
 class CAnimData;
 class CDrawPort;
@@ -246,7 +249,68 @@ public:
   CBrushSector *GetSectorFromPoint(const FLOAT3D &vPointAbs);         // a linked sector holding the point
   void Teleport(const CPlacement3D &plNew, BOOL bTelefrag = TRUE);    // placed at once, movers told
   void FallDownToFloor(void);                                         // to the floor below
-  void UncacheShadowsForGradient(CGradientParameters &gp);            // shadows lit by a gradient
+  void UncacheShadowsForGradient(INDEX iGradient);                    // shadows lit by a gradient
+
+  // appearance; each sets the render type
+  void InitAsVoid(void);                                              // nothing to show
+  void InitAsModel(void);                                             // an empty model
+  void InitAsEditorModel(void);                                       // an empty model seen only in the editor
+  void InitAsSkaModel(void);                                          // a skeletal model, set by SetSkaModel
+  void InitAsSkaEditorModel(void);                                    // the same, seen only in the editor
+  void InitAsBrush(void);                                             // a brush, the kept one when there is one
+  void InitAsFieldBrush(void);                                        // a field brush, the same
+  void InitAsTerrain(void);                                           // a terrain, the kept one when there is one
+  void SwitchToModel(void);                                           // an editor model becomes a model
+  void SwitchToEditorModel(void);                                     // a model becomes an editor model
+
+  // models, skeletal models, textures and attachments
+  void SetModel(const CTFileName &fnmModel);                          // from a file; the axis model when missing
+  void SetModel(SLONG idModelComponent);                              // from a model component
+  void SetSkaModel_t(const CTString &fnmModel);                       // from a ".smc" file; throws
+  BOOL SetSkaModel(const CTString &fnmModel);                         // the same, or the axis model and FALSE
+  void SetSkaColisionInfo(void);                                      // a default box when there is none
+  void SetModelColor(const COLOR colBlend);                           // the model's colour
+  COLOR GetModelColor(void) const;
+  CTFileName GetModel(void);                                          // file of the model's data
+  void StartModelAnim(INDEX iNewModelAnim, ULONG ulFlags);            // plays a model animation
+  void SetModelMainTexture(const CTFileName &fnmTexture);             // from a file; the default texture when missing
+  void SetModelMainTexture(SLONG idTextureComponent);                 // from texture components
+  void SetModelReflectionTexture(SLONG idTextureComponent);
+  void SetModelSpecularTexture(SLONG idTextureComponent);
+  CTFileName GetModelMainTexture(void);                               // file of the main texture's data
+  void StartModelMainTextureAnim(INDEX iNewTextureAnim);              // plays a texture animation
+  void AddAttachment(INDEX iAttachment, ULONG ulIDModel, ULONG ulIDTexture); // from components
+  void AddAttachment(INDEX iAttachment, CTFileName fnmModel, CTFileName fnmTexture); // from files, quietly
+  void RemoveAttachment(INDEX iAttachment);
+  void SetModelAttachmentReflectionTexture(INDEX iAttachment, SLONG idTextureComponent);
+  void SetModelAttachmentSpecularTexture(INDEX iAttachment, SLONG idTextureComponent);
+  void ModelChangeNotify(void);                                       // range and collision of a changed model
+  void TerrainChangeNotify(void);                                     // rebuilt terrain, then its range
+  BOOL GetBoneRelPosition(INDEX iBoneID, FLOAT3D &vStartPoint, FLOAT3D &vEndPoint); // in the model's space
+  BOOL GetBoneAbsPosition(INDEX iBoneID, FLOAT3D &vStartPoint, FLOAT3D &vEndPoint); // in the world
+
+  // components of the class, obtained when asked for
+  CEntityComponent *ComponentForTypeAndID(EntityComponentType ectType, SLONG slID);
+  CTFileName FileNameForComponent(EntityComponentType ectType, SLONG slID);
+  CTextureData *GetTextureDataForComponent(SLONG slID);               // NULL without such a texture
+  CModelData *GetModelDataForComponent(SLONG slID);                   // NULL without such a model
+  void PrecacheModel(SLONG slID);
+  void PrecacheTexture(SLONG slID);
+  void PrecacheSound(SLONG slID);
+  void PrecacheClass(SLONG slID, INDEX iUser = -1);
+
+  // sounds
+  void PlaySound(CSoundObject &so, SLONG idSoundComponent, ULONG ulFlags); // a sound component
+  void PlaySound(CSoundObject &so, const CTFileName &fnmSound, ULONG ulFlags); // a file; the default sound when missing
+  FLOAT GetSoundLength(SLONG idSoundComponent);                       // seconds
+
+  // points on the entity
+  void GetEntityPointRatio(const FLOAT3D &vRatio, FLOAT3D &vPoint, BOOL bLerped = FALSE); // within the collision box
+  void GetEntityPointFixed(const FLOAT3D &vOffset, FLOAT3D &vPoint);  // an offset in the entity's space
+  void GetModelVerticesAbsolute(CStaticStackArray<FLOAT3D> &avVertices, FLOAT fNormalOffset, FLOAT fMipFactor); // at the lerped placement
+  CLastPositions *GetLastPositions(INDEX ctPositions);                // the ring, made on first use
+  CBrushPolygon *GetWorldPolygonPointer(INDEX ibpo);                  // the world's polygon by index; NULL for -1
+  INDEX GetWorldPolygonIndex(CBrushPolygon *pbpo);                    // its index in the world; -1 for NULL
 
   // queries
   void GetSize(FLOATaabbox3D &box);                                   // the appearance's box, relative
@@ -372,6 +436,11 @@ inline const CEntityPointer &CEntityPointer::operator=(const CEntityPointer &pen
 {
   return operator=(penOther.ep_pen);
 }
+
+// Appearance kinds that share their handling.
+inline BOOL IsModelRenderType(CEntity::RenderType rt) { return rt == CEntity::RT_MODEL || rt == CEntity::RT_EDITORMODEL; }
+inline BOOL IsSkaModelRenderType(CEntity::RenderType rt) { return rt == CEntity::RT_SKAMODEL || rt == CEntity::RT_SKAEDITORMODEL; }
+inline BOOL IsBrushRenderType(CEntity::RenderType rt) { return rt == CEntity::RT_BRUSH || rt == CEntity::RT_FIELDBRUSH; }
 
 // Where an entity selection keeps its bit.
 inline ULONG &SelectionFlags(CEntity &en) { return en.en_ulFlags; }

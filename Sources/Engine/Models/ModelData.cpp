@@ -1,8 +1,31 @@
 #include <Engine/Models/ModelData.h>
 #include <Engine/Base/Stream.h>
+#include <Engine/Math/Functions.h>
 #include <Engine/Templates/Stock_CModelData.h>
 
 // Until the model format is built, a model file is its animations' chunk.
+
+CModelCollisionBox::CModelCollisionBox(void)
+  : mcb_vCollisionBoxMin(-0.5f, 0.0f, -0.5f), mcb_vCollisionBoxMax(0.5f, 2.0f, 0.5f),
+    mcb_iCollisionBoxDimensionEquality(1), mcb_strName("PART_NAME")
+{
+}
+
+void CModelCollisionBox::SetBox(const FLOAT3D &vMin, const FLOAT3D &vMax)
+{
+  mcb_vCollisionBoxMin = vMin;
+  mcb_vCollisionBoxMax = vMax;
+  const FLOAT3D vSize = vMax - vMin;
+  if (vSize(2) == vSize(1)) {
+    mcb_iCollisionBoxDimensionEquality = 0;
+  } else if (vSize(3) == vSize(1)) {
+    mcb_iCollisionBoxDimensionEquality = 1;
+  } else if (vSize(3) == vSize(2)) {
+    mcb_iCollisionBoxDimensionEquality = 2;
+  } else {
+    mcb_iCollisionBoxDimensionEquality = 1;
+  }
+}
 
 CModelData::CModelData(void)
 {
@@ -21,12 +44,16 @@ void CModelData::Clear(void)
 {
   CAnimData::Clear();
   md_aampAttachedPosition.Clear();
+  md_FrameInfos.Clear();
+  md_acbCollisionBox.Clear();
 }
 
 void CModelData::Read_t(CTStream *istrFile)
 {
   Clear();
   CAnimData::Read_t(istrFile);
+  // the oldest model files had no boxes either, and got the default one
+  md_acbCollisionBox.New(1);
 }
 
 void CModelData::Write_t(CTStream *ostrFile)
@@ -42,7 +69,9 @@ BOOL CModelData::IsAutoFreed(void)
 INDEX CModelData::GetUsedMemory(void)
 {
   return CAnimData::GetUsedMemory() + (INDEX)(sizeof(CModelData) - sizeof(CAnimData))
-       + md_aampAttachedPosition.Count() * (INDEX)sizeof(CAttachedModelPosition);
+       + md_aampAttachedPosition.Count() * (INDEX)sizeof(CAttachedModelPosition)
+       + md_FrameInfos.Count() * (INDEX)sizeof(ModelFrameInfo)
+       + md_acbCollisionBox.Count() * (INDEX)sizeof(CModelCollisionBox);
 }
 
 void CModelData::RemReference_internal(void)
@@ -56,3 +85,19 @@ INDEX GouraudNormal(const FLOAT /*avVector*/[3])
 {
   return 0;
 }
+void CModelData::GetAllFramesBBox(FLOATaabbox3D &box)
+{
+  for (INDEX iFrame = 0; iFrame < md_FrameInfos.Count(); iFrame++) {
+    box |= md_FrameInfos[iFrame].mfi_Box;
+  }
+}
+
+CModelCollisionBox &CModelData::CollisionBox(INDEX iBox)
+{
+  ASSERT(md_acbCollisionBox.Count() > 0);
+  return md_acbCollisionBox[Clamp(iBox, (INDEX)0, md_acbCollisionBox.Count() - 1)];
+}
+
+FLOAT3D CModelData::GetCollisionBoxMin(INDEX iBox) { return CollisionBox(iBox).mcb_vCollisionBoxMin; }
+FLOAT3D CModelData::GetCollisionBoxMax(INDEX iBox) { return CollisionBox(iBox).mcb_vCollisionBoxMax; }
+INDEX CModelData::GetCollisionBoxDimensionEquality(INDEX iBox) { return CollisionBox(iBox).mcb_iCollisionBoxDimensionEquality; }

@@ -3,11 +3,8 @@
 #include <Engine/Templates/Stock_CModelData.h>
 
 CModelObject::CModelObject(void)
-  : mo_colBlendColor(0xFFFFFFFFUL), mo_PatchMask(0), mo_ColorMask(0xFFFFFFFFUL)
+  : mo_colBlendColor(0xFFFFFFFFUL), mo_PatchMask(0), mo_Stretch(1.0f, 1.0f, 1.0f), mo_ColorMask(0xFFFFFFFFUL)
 {
-  for (INDEX i = 0; i < 3; i++) {
-    mo_Stretch[i] = 1.0f;
-  }
 }
 
 CModelObject::~CModelObject(void)
@@ -53,6 +50,54 @@ CAttachmentModelObject *CModelObject::AddAttachmentModel(INDEX iAttachedPosition
   return pamo;
 }
 
+CAttachmentModelObject *CModelObject::GetAttachmentModel(INDEX iAttachedPosition)
+{
+  FOREACHINLIST(CAttachmentModelObject, amo_lnInMain, mo_lhAttachments, itamo) {
+    if (itamo->amo_iAttachedPosition == iAttachedPosition) {
+      return itamo;
+    }
+  }
+  return NULL;
+}
+
+void CModelObject::RemoveAttachmentModel(INDEX iAttachedPosition)
+{
+  CAttachmentModelObject *pamo = GetAttachmentModel(iAttachedPosition);
+  if (pamo != NULL) {
+    pamo->amo_lnInMain.Remove();
+    delete pamo;
+  }
+}
+
+void CModelObject::GetCurrentFrameBBox(FLOATaabbox3D &box)
+{
+  CModelData *pmd = GetData();
+  const INDEX iFrame = GetFrame();
+  if (pmd == NULL || iFrame < 0 || iFrame >= pmd->md_FrameInfos.Count()) {
+    box = FLOATaabbox3D(FLOAT3D(0.0f, 0.0f, 0.0f));
+    return;
+  }
+  box = pmd->md_FrameInfos[iFrame].mfi_Box;
+}
+
+void CModelObject::GetAllFramesBBox(FLOATaabbox3D &box)
+{
+  if (GetData() != NULL) {
+    GetData()->GetAllFramesBBox(box);
+  }
+}
+
+void CModelObject::GetModelVertices(CStaticStackArray<FLOAT3D> &avVertices, FLOATmatrix3D &mRotation,
+                                    FLOAT3D &vPosition, FLOAT fNormalOffset, FLOAT fMipFactor)
+{
+  // the frames' vertices join with the model format
+  avVertices.PopAll();
+}
+
+FLOAT3D CModelObject::GetCollisionBoxMin(INDEX iBox) { return GetData()->GetCollisionBoxMin(iBox); }
+FLOAT3D CModelObject::GetCollisionBoxMax(INDEX iBox) { return GetData()->GetCollisionBoxMax(iBox); }
+INDEX CModelObject::GetCollisionBoxDimensionEquality(INDEX iBox) { return GetData()->GetCollisionBoxDimensionEquality(iBox); }
+
 void CModelObject::RemoveAllAttachmentModels(void)
 {
   while (!mo_lhAttachments.IsEmpty()) {
@@ -73,7 +118,7 @@ void CModelObject::Write_t(CTStream *pstr)
   *pstr << mo_colBlendColor;
   *pstr << mo_PatchMask;
   for (INDEX i = 0; i < 3; i++) {
-    *pstr << mo_Stretch[i];
+    *pstr << mo_Stretch(i + 1);
   }
   *pstr << mo_ColorMask;
 }
@@ -89,7 +134,7 @@ void CModelObject::Read_t(CTStream *pstr)
   }
   *pstr >> mo_PatchMask;
   for (INDEX i = 0; i < 3; i++) {
-    *pstr >> mo_Stretch[i];
+    *pstr >> mo_Stretch(i + 1);
   }
   *pstr >> mo_ColorMask;
 }

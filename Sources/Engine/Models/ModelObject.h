@@ -1,12 +1,15 @@
 #pragma once
-// A model instance: an animation object bound to model data, with its four textures and the
-// models attached to it. Rendering state joins with the model subsystem.
+// A model instance: an animation object bound to model data, with its four textures, its
+// stretch and colour, and the models attached to it. Rendering state joins with the model
+// subsystem.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Anim.h>
 #include <Engine/Base/Lists.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Math/Placement.h>
+#include <Engine/Math/Geometry.h>
+#include <Engine/Templates/StaticStackArray.h>
 #include <Engine/Models/ModelData.h>
 
 class CAttachmentModelObject;
@@ -20,7 +23,7 @@ public:
   CListHead mo_lhAttachments;        // attached models, in order
   ULONG mo_colBlendColor;            // colour the model is tinted with
   ULONG mo_PatchMask;                // visible patches
-  FLOAT mo_Stretch[3];               // stretch along x, y, z
+  FLOAT3D mo_Stretch;                // stretch along x, y, z
   ULONG mo_ColorMask;                // visible surfaces by colour
 
   CModelObject(void);                                   // unbound, white, unstretched
@@ -30,8 +33,20 @@ public:
   void SetData(CModelData *pmd);                        // drops attachments, binds
   void SetData_t(const CTFileName &fnmModel);           // from the model stock; "" unbinds
   CAttachmentModelObject *AddAttachmentModel(INDEX iAttachedPosition); // NULL without positions
+  CAttachmentModelObject *GetAttachmentModel(INDEX iAttachedPosition); // the first at the position, or NULL
+  void RemoveAttachmentModel(INDEX iAttachedPosition);  // deletes the first at the position
   void RemoveAllAttachmentModels(void);                 // deletes every attachment
   INDEX GetAttachmentsCount(void) const;                // attachments in the list
+
+  ULONG GetModelColor(void) const { return mo_colBlendColor; }
+  void SetModelColor(ULONG colBlend) { mo_colBlendColor = colBlend; }
+  void GetCurrentFrameBBox(FLOATaabbox3D &box);         // of the frame shown now, unstretched
+  void GetAllFramesBBox(FLOATaabbox3D &box);            // grown by every frame's box, unstretched
+  void GetModelVertices(CStaticStackArray<FLOAT3D> &avVertices, FLOATmatrix3D &mRotation, FLOAT3D &vPosition,
+                        FLOAT fNormalOffset, FLOAT fMipFactor); // placed vertices; none until models have them
+  FLOAT3D GetCollisionBoxMin(INDEX iBox);               // the data's box, unstretched
+  FLOAT3D GetCollisionBoxMax(INDEX iBox);
+  INDEX GetCollisionBoxDimensionEquality(INDEX iBox);
 
   void Write_t(CTStream *pstr);                         // "ANOB", then "MODT" settings
   void Read_t(CTStream *pstr);                          // also the older form without "MODT"

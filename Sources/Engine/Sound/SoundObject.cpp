@@ -26,13 +26,19 @@ void CSoundObject::Play_t(const CTFileName &fnmSound, ULONG slFlags)
 {
   // the stock's error leaves the object untouched
   CSoundData *psd = _pSoundStock->Obtain_t(fnmSound);
-  psd->AddReference();
+  Play(psd, slFlags);
+  _pSoundStock->Release(psd);
+}
+
+void CSoundObject::Play(CSoundData *psdSoundData, ULONG slFlags)
+{
+  // the new data first: it may be the data already played
+  psdSoundData->AddReference();
   if (so_psdData != NULL) {
     so_psdData->RemReference();
   }
-  so_psdData = psd;
+  so_psdData = psdSoundData;
   so_slFlags = slFlags | SPF_PLAYING;
-  _pSoundStock->Release(psd);
 }
 
 void CSoundObject::Stop(void)

@@ -51,6 +51,7 @@ public:
   ~CSoundObject(void);                                 // stops, releasing the data
 
   void Play_t(const CTFileName &fnmSound, ULONG slFlags); // from the sound stock, then playing
+  void Play(CSoundData *psdSoundData, ULONG slFlags);  // plays that data, holding a reference
   void Stop(void);                                     // idle, data released
   void Stop_internal(void);                            // the same without lock or prediction check
   void SetOwner(CEntity *pen) { so_penEntity = pen; }  // the entity owning the object

@@ -5,6 +5,7 @@
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
+#include <Engine/Physics/CollisionGrid.h>
 #include <Engine/Templates/Stock_CEntityClass.h>
 #include <Engine/Terrain/TerrainArchive.h>
 
@@ -28,6 +29,7 @@ CWorld::CWorld(void)
   wo_taTerrains->tar_pwoWorld = this;
   wo_cenAllEntities.SetAllocationStep(256);
   wo_pcgCollisionGrid = NULL;
+  InitCollisionGrid();
   wo_colBackground = 0xBFBFBF00UL;
   for (INDEX iPicture = 0; iPicture < 3; iPicture++) {
     FLOAT *pf = &wo_afEditorPictureParams[iPicture * 4];
@@ -51,6 +53,7 @@ CWorld::CWorld(void)
 CWorld::~CWorld(void)
 {
   Clear();
+  DestroyCollisionGrid();
   delete wo_baBrushes;
   delete wo_taTerrains;
 }
@@ -240,6 +243,7 @@ void CWorld::Clear(void)
   }
   wo_baBrushes->ba_abrBrushes.Clear();
   wo_taTerrains->tar_atrTerrains.Clear();
+  ClearCollisionGrid();
 }
 
 void CWorld::ReinitializeEntities(void)

@@ -39,7 +39,7 @@ public:
   CDynamicContainer<CEntity> wo_cenWillBePredicted; // marked for prediction this frame
   CDynamicContainer<CEntity> wo_cenPredicted;   // entities that have a predictor
   CDynamicContainer<CEntity> wo_cenPredictor;   // the predictors
-  CCollisionGrid *wo_pcgCollisionGrid;       // entity boxes for collision; none until movement is built
+  CCollisionGrid *wo_pcgCollisionGrid;       // entity boxes for collision
   ULONG wo_colBackground;                    // background colour
   CEntityPointer wo_penBackgroundViewer;     // whose view is the background
   CTString wo_strEditorPicture1;             // editor-only values
@@ -72,6 +72,18 @@ public:
   void DestroyEntities(CSelection<CEntity, ENF_SELECTED> &senToDestroy); // each; the selection emptied
   void UntargetEntity(CEntity *penToUntarget);                  // no property points at it any more
   CEntity *EntityFromID(ULONG ulID);                            // deleted ones too; NULL when none
+
+  // collision grid: the boxes of entities with collision information, brushes excepted
+  void InitCollisionGrid(void);                                 // a new empty grid
+  void DestroyCollisionGrid(void);                              // deleted, the pointer cleared
+  void ClearCollisionGrid(void);                                // emptied
+  void AddEntityToCollisionGrid(CEntity *pen, const FLOATaabbox3D &box); // under every cell of the box
+  void RemoveEntityFromCollisionGrid(CEntity *pen, const FLOATaabbox3D &box); // from every cell of the box
+  void MoveEntityInCollisionGrid(CEntity *pen, const FLOATaabbox3D &boxOld, const FLOATaabbox3D &boxNew); // only cells that change
+  void FindEntitiesNearBox(const FLOATaabbox3D &box, CStaticStackArray<CEntity *> &apenNearEntities); // each once
+
+  // shadows
+  void FindShadowLayers(const FLOATaabbox3D &boxNear, BOOL bSelectedOnly, BOOL bDirectional); // lights near the box search again
 
   // timers
   void AddTimer(CRationalEntity *penTimer);                     // by time, ahead of equal times

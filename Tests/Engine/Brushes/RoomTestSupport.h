@@ -78,20 +78,18 @@ inline void MakeBoxSector(CBrushSector &bsc, const FLOAT3D &vMin, const FLOAT3D 
   }
 }
 
-// A brush with one mip in the entity's world, attached as a brush entity's start attaches it.
+// A brush with one mip in the entity's world, from the entity's start.
 inline CBrush3D *AttachBrush(CEntity *pen, BOOL bField = FALSE, BOOL bZoning = FALSE)
 {
-  CBrush3D *pbr = pen->en_pwoWorld->wo_baBrushes->ba_abrBrushes.New();
-  pbr->br_penEntity = pen;
-  pen->en_RenderType = bField ? CEntity::RT_FIELDBRUSH : CEntity::RT_BRUSH;
-  pen->en_pbrBrush = pbr;
   if (bZoning) {
     pen->en_ulFlags |= ENF_ZONING;
   }
-  CBrushMip *pbm = new CBrushMip;
-  pbm->bm_pbrBrush = pbr;
-  pbr->br_lhBrushMips.AddTail(pbm->bm_lnInBrush);
-  return pbr;
+  if (bField) {
+    pen->InitAsFieldBrush();
+  } else {
+    pen->InitAsBrush();
+  }
+  return pen->en_pbrBrush;
 }
 
 // A box sector added to the brush's first mip, with its planes and upkeep done.

@@ -1,0 +1,278 @@
+#include <Engine/Physics/CollisionGrid.h>
+
+#include <Engine/Base/Console.h>
+#include <Engine/Entities/Entity.h>
+#include <Engine/Math/Functions.h>
+#include <Engine/Physics/PhysicsProfile.h>
+#include <Engine/World/World.h>
+
+#include <cmath>
+
+#define GRID_STEP 1024            // cells and entries added per growth
+#define GRID_FREESTEP 256         // free-stack slots added per growth
+#define GRID_LIMIT 32000          // farthest cell coordinate on either axis
+#define GRID_MAXSPAN 4096         // most cells a filed box may span on one axis
+#define FREED_CELLKEY 0x12345678UL
+
+/*----------------------------------------------------------------- keys and buckets */
+
+// Keys and buckets are built on unsigned numbers: shifting a negative coordinate is not
+// defined for signed ones, and the key keeps z's low 16 bits.
+static inline ULONG CellKey(INDEX iX, INDEX iZ)
+{
+  return ((ULONG)iX << 16) | ((ULONG)iZ & 0xFFFFUL);
+}
+
+static inline INDEX CellBucket(INDEX iX, INDEX iZ)
+{
+  const ULONG ulX = (ULONG)std::abs(iX);
+  const ULONG ulZ = (ULONG)std::abs(iZ);
+  return (INDEX)((ulX ^ ((ulZ >> 6) | (ulZ << 6))) & (CG_BUCKETS - 1));
+}
+
+// The cells a box covers, both ends included.
+struct CGridRange {
+  INDEX gr_iMinX, gr_iMaxX, gr_iMinZ, gr_iMaxZ;
+
+  BOOL Contains(INDEX iX, INDEX iZ) const
+  {
+    return iX >= gr_iMinX && iX <= gr_iMaxX && iZ >= gr_iMinZ && iZ <= gr_iMaxZ;
+  }
+};
+
+// Calls f(x, z) for every cell of a range, x outer and z inner.
+template<class F>
+static inline void ForEachCell(const CGridRange &gr, F f)
+{
+  for (INDEX iX = gr.gr_iMinX; iX <= gr.gr_iMaxX; iX++) {
+    for (INDEX iZ = gr.gr_iMinZ; iZ <= gr.gr_iMaxZ; iZ++) {
+      f(iX, iZ);
+    }
+  }
+}
+
+static inline INDEX GridCoordinate(DOUBLE dCell)
+{
+  return (INDEX)std::max(std::min(dCell, (DOUBLE)GRID_LIMIT), (DOUBLE)-GRID_LIMIT);
+}
+
+// A box with a broken corner, or one so wide that filing it would mean millions of cells,
+// covers no cells: the entity is not filed and the grid stays sound. Only the filing side
+// reports it; removing such a box again finds nothing to remove.
+static CGridRange GridRange(const FLOATaabbox3D &box, CEntity *penWarn)
+{
+  const CGridRange grNone = {0, -1, 0, -1};
+  const FLOAT3D &vMin = box.Min();
+  const FLOAT3D &vMax = box.Max();
+  if (!IsValidFloat(vMin(1)) || !IsValidFloat(vMin(3)) || !IsValidFloat(vMax(1)) || !IsValidFloat(vMax(3))) {
+    if (penWarn != NULL) {
+      CPrintF("Collision grid: entity %u has an invalid box; not filed\n", penWarn->en_ulID);
+    }
+    return grNone;
+  }
+  CGridRange gr;
+  gr.gr_iMinX = GridCoordinate(std::floor((DOUBLE)vMin(1) * 0.5));
+  gr.gr_iMaxX = GridCoordinate(std::ceil((DOUBLE)vMax(1) * 0.5));
+  gr.gr_iMinZ = GridCoordinate(std::floor((DOUBLE)vMin(3) * 0.5));
+  gr.gr_iMaxZ = GridCoordinate(std::ceil((DOUBLE)vMax(3) * 0.5));
+  if (gr.gr_iMaxX - gr.gr_iMinX >= GRID_MAXSPAN || gr.gr_iMaxZ - gr.gr_iMinZ >= GRID_MAXSPAN) {
+    if (penWarn != NULL) {
+      CPrintF("Collision grid: the box of entity %u spans more than %d cells; not filed\n", penWarn->en_ulID, GRID_MAXSPAN);
+    }
+    return grNone;
+  }
+  return gr;
+}
+
+/*----------------------------------------------------------------- the grid */
+
+CCollisionGrid::CCollisionGrid(void)
+{
+  Clear();
+}
+
+CCollisionGrid::~CCollisionGrid(void)
+{
+  Clear();
+  cg_aiFirstCells.Clear();
+}
+
+void CCollisionGrid::Clear(void)
+{
+  cg_agcCells.Clear();
+  cg_ageEntries.Clear();
+  cg_agcCells.aa_ctStep = GRID_STEP;
+  cg_ageEntries.aa_ctStep = GRID_STEP;
+  cg_agcCells.aa_aiFree.SetAllocationStep(GRID_FREESTEP);
+  cg_ageEntries.aa_aiFree.SetAllocationStep(GRID_FREESTEP);
+  cg_aiFirstCells.Clear();
+  cg_aiFirstCells.New(CG_BUCKETS);
+  for (INDEX iBucket = 0; iBucket < CG_BUCKETS; iBucket++) {
+    cg_aiFirstCells[iBucket] = -1;
+  }
+}
+
+INDEX CCollisionGrid::FindCell(INDEX iX, INDEX iZ, BOOL bCreate)
+{
+  const ULONG ulKey = CellKey(iX, iZ);
+  const INDEX iBucket = CellBucket(iX, iZ);
+  for (INDEX iCell = cg_aiFirstCells[iBucket]; iCell != -1; iCell = cg_agcCells[iCell].gc_iNextCell) {
+    if (cg_agcCells[iCell].gc_ulKey == ulKey) {
+      return iCell;
+    }
+  }
+  return bCreate ? CreateCell(iBucket, ulKey) : -1;
+}
+
+INDEX CCollisionGrid::CreateCell(INDEX iBucket, ULONG ulKey)
+{
+  const INDEX iCell = cg_agcCells.AllocateIndex();
+  CGridCell &gc = cg_agcCells[iCell];
+  gc.gc_ulKey = ulKey;
+  gc.gc_iFirstEntry = -1;
+  gc.gc_iNextCell = cg_aiFirstCells[iBucket];
+  cg_aiFirstCells[iBucket] = iCell;
+  return iCell;
+}
+
+void CCollisionGrid::RemoveCell(INDEX iCell)
+{
+  CGridCell &gc = cg_agcCells[iCell];
+  // x comes back with its sign through an arithmetic shift, z through its 16 bits
+  const INDEX iX = (INDEX)gc.gc_ulKey >> 16;
+  const INDEX iZ = (int16_t)(gc.gc_ulKey & 0xFFFFUL);
+  INDEX *piLink = &cg_aiFirstCells[CellBucket(iX, iZ)];
+  while (*piLink != iCell) {
+    ASSERT(*piLink != -1);
+    piLink = &cg_agcCells[*piLink].gc_iNextCell;
+  }
+  *piLink = gc.gc_iNextCell;
+  gc.gc_ulKey = FREED_CELLKEY;
+  gc.gc_iNextCell = -2;
+  gc.gc_iFirstEntry = -1;
+  cg_agcCells.FreeIndex(iCell);
+}
+
+void CCollisionGrid::AddEntry(INDEX iCell, CEntity *pen)
+{
+  const INDEX iEntry = cg_ageEntries.AllocateIndex();
+  CGridEntry &ge = cg_ageEntries[iEntry];
+  CGridCell &gc = cg_agcCells[iCell];
+  ge.ge_penEntity = pen;
+  ge.ge_iNextEntry = gc.gc_iFirstEntry;
+  gc.gc_iFirstEntry = iEntry;
+}
+
+void CCollisionGrid::RemoveEntry(INDEX iCell, CEntity *pen)
+{
+  INDEX *piLink = &cg_agcCells[iCell].gc_iFirstEntry;
+  while (*piLink != -1 && cg_ageEntries[*piLink].ge_penEntity != pen) {
+    piLink = &cg_ageEntries[*piLink].ge_iNextEntry;
+  }
+  if (*piLink == -1) {
+    return;
+  }
+  const INDEX iEntry = *piLink;
+  CGridEntry &ge = cg_ageEntries[iEntry];
+  *piLink = ge.ge_iNextEntry;
+  ge.ge_penEntity = NULL;
+  ge.ge_iNextEntry = -2;
+  cg_ageEntries.FreeIndex(iEntry);
+  if (cg_agcCells[iCell].gc_iFirstEntry == -1) {
+    RemoveCell(iCell);
+  }
+}
+
+INDEX GetCollisionGridMemory(CCollisionGrid *pcg)
+{
+  if (pcg == NULL) {
+    return 0;
+  }
+  const INDEX ctCells = pcg->cg_agcCells.Count() - pcg->cg_agcCells.aa_aiFree.Count();
+  const INDEX ctEntries = pcg->cg_ageEntries.Count() - pcg->cg_ageEntries.aa_aiFree.Count();
+  const INDEX ctSlots = pcg->cg_aiFirstCells.Count() + pcg->cg_agcCells.aa_aiFree.CStaticArray<INDEX>::Count() +
+                        pcg->cg_ageEntries.aa_aiFree.CStaticArray<INDEX>::Count();
+  return ctCells * (INDEX)sizeof(CGridCell) + ctEntries * (INDEX)sizeof(CGridEntry) + ctSlots * (INDEX)sizeof(INDEX);
+}
+
+/*----------------------------------------------------------------- the world's side */
+
+void CWorld::InitCollisionGrid(void)
+{
+  wo_pcgCollisionGrid = new CCollisionGrid;
+}
+
+void CWorld::DestroyCollisionGrid(void)
+{
+  delete wo_pcgCollisionGrid;
+  wo_pcgCollisionGrid = NULL;
+}
+
+void CWorld::ClearCollisionGrid(void)
+{
+  wo_pcgCollisionGrid->Clear();
+}
+
+// Removes the entity from the cell at (x, z), when the cell exists.
+static void RemoveFromCell(CCollisionGrid &cg, INDEX iX, INDEX iZ, CEntity *pen)
+{
+  const INDEX iCell = cg.FindCell(iX, iZ, FALSE);
+  if (iCell != -1) {
+    cg.RemoveEntry(iCell, pen);
+  }
+}
+
+void CWorld::AddEntityToCollisionGrid(CEntity *pen, const FLOATaabbox3D &box)
+{
+  CCollisionGrid &cg = *wo_pcgCollisionGrid;
+  ForEachCell(GridRange(box, pen), [&](INDEX iX, INDEX iZ) { cg.AddEntry(cg.FindCell(iX, iZ, TRUE), pen); });
+}
+
+void CWorld::RemoveEntityFromCollisionGrid(CEntity *pen, const FLOATaabbox3D &box)
+{
+  CCollisionGrid &cg = *wo_pcgCollisionGrid;
+  ForEachCell(GridRange(box, NULL), [&](INDEX iX, INDEX iZ) { RemoveFromCell(cg, iX, iZ, pen); });
+}
+
+void CWorld::MoveEntityInCollisionGrid(CEntity *pen, const FLOATaabbox3D &boxOld, const FLOATaabbox3D &boxNew)
+{
+  CCollisionGrid &cg = *wo_pcgCollisionGrid;
+  const CGridRange grOld = GridRange(boxOld, NULL);
+  const CGridRange grNew = GridRange(boxNew, pen);
+  ForEachCell(grOld, [&](INDEX iX, INDEX iZ) {
+    if (!grNew.Contains(iX, iZ)) {
+      RemoveFromCell(cg, iX, iZ, pen);
+    }
+  });
+  ForEachCell(grNew, [&](INDEX iX, INDEX iZ) {
+    if (!grOld.Contains(iX, iZ)) {
+      cg.AddEntry(cg.FindCell(iX, iZ, TRUE), pen);
+    }
+  });
+}
+
+void CWorld::FindEntitiesNearBox(const FLOATaabbox3D &box, CStaticStackArray<CEntity *> &apenNearEntities)
+{
+  ppPhysicsProfile.IncrementCounter(CPhysicsProfile::PCI_FINDINGNEARENTITIES);
+  apenNearEntities.PopAll();
+  CCollisionGrid &cg = *wo_pcgCollisionGrid;
+  ForEachCell(GridRange(box, NULL), [&](INDEX iX, INDEX iZ) {
+    ppPhysicsProfile.IncrementCounter(CPhysicsProfile::PCI_NEARCELLSTESTED);
+    const INDEX iCell = cg.FindCell(iX, iZ, FALSE);
+    if (iCell == -1) {
+      return;
+    }
+    ppPhysicsProfile.IncrementCounter(CPhysicsProfile::PCI_NEARCELLSFOUND);
+    for (INDEX iEntry = cg.cg_agcCells[iCell].gc_iFirstEntry; iEntry != -1; iEntry = cg.cg_ageEntries[iEntry].ge_iNextEntry) {
+      CEntity *pen = cg.cg_ageEntries[iEntry].ge_penEntity;
+      if (!(pen->en_ulFlags & ENF_TEMPMARK)) {
+        pen->en_ulFlags |= ENF_TEMPMARK;
+        apenNearEntities.Push() = pen;
+      }
+    }
+  });
+  ppPhysicsProfile.IncrementCounter(CPhysicsProfile::PCI_NEARENTITIESFOUND, apenNearEntities.Count());
+  for (INDEX iEntity = 0; iEntity < apenNearEntities.Count(); iEntity++) {
+    apenNearEntities[iEntity]->en_ulFlags &= ~ENF_TEMPMARK;
+  }
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The profile the movement code counts its work into, by counter index; it uses no timers.
+
+#include <Engine/Base/Profiling.h>
+
+class ENGINE_API CPhysicsProfile : public CProfileForm {
+public:
+  // counters the collision grid bumps in FindEntitiesNearBox
+  enum {
+    PCI_FINDINGNEARENTITIES = 22,   // searches
+    PCI_NEARCELLSTESTED = 23,       // cells of the searched boxes
+    PCI_NEARCELLSFOUND = 24,        // of those, cells that exist
+    PCI_NEARENTITIESFOUND = 25,     // entities returned
+  };
+  CPhysicsProfile(void);            // "Physics" per "frames", 26 counters, 50 timers, no names
+};
+
+ENGINE_API extern CPhysicsProfile ppPhysicsProfile;
+ENGINE_API extern CProfileForm *_pfPhysicsProfile;   // the same, for the profile reports

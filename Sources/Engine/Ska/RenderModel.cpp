@@ -1,0 +1,29 @@
+#include <Engine/Ska/RenderModel.h>
+
+static FLOATmatrix3D _mObjectRotation;
+static FLOAT3D _vObjectPosition;
+static void (*_pAdjustBonesCallback)(void *pData) = NULL;
+static void *_pAdjustBonesData = NULL;
+
+void RM_SetObjectPlacement(const CPlacement3D &pl)
+{
+  MakeRotationMatrixFast(_mObjectRotation, pl.pl_aOrientation);
+  _vObjectPosition = pl.pl_vPosition;
+}
+
+void RM_SetObjectPlacement(const FLOATmatrix3D &m, const FLOAT3D &v)
+{
+  _mObjectRotation = m;
+  _vObjectPosition = v;
+}
+
+void RM_SetBoneAdjustCallback(void (*pAdjustBones)(void *pData), void *pData)
+{
+  _pAdjustBonesCallback = pAdjustBones;
+  _pAdjustBonesData = pData;
+}
+
+BOOL RM_GetBoneAbsPosition(CModelInstance &mi, INDEX iBoneID, FLOAT3D &vStartPoint, FLOAT3D &vEndPoint)
+{
+  return FALSE;
+}

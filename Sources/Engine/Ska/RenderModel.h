@@ -1,0 +1,14 @@
+#pragma once
+// The skeletal renderer's calls that entities make to place bones. Until skeletal models exist
+// the renderer knows no bones: placements and callbacks are kept and every bone query fails.
+
+#include <Engine/Base/Types.h>
+#include <Engine/Math/Geometry.h>
+#include <Engine/Math/Placement.h>
+
+class CModelInstance;
+
+ENGINE_API void RM_SetObjectPlacement(const CPlacement3D &pl);                 // the next instance's placement
+ENGINE_API void RM_SetObjectPlacement(const FLOATmatrix3D &m, const FLOAT3D &v); // the same as rotation and position
+ENGINE_API void RM_SetBoneAdjustCallback(void (*pAdjustBones)(void *pData), void *pData); // called while bones are posed
+ENGINE_API BOOL RM_GetBoneAbsPosition(CModelInstance &mi, INDEX iBoneID, FLOAT3D &vStartPoint, FLOAT3D &vEndPoint); // FALSE: no such bone

@@ -1,0 +1,58 @@
+#include <Engine/Terrain/Terrain.h>
+
+CTerrain::CTerrain(void)
+  : tr_penEntity(NULL), tr_pixHeightMapWidth(0), tr_pixHeightMapHeight(0), tr_vTerrainSize(0.0f, 0.0f, 0.0f),
+    tr_iShadowMapSizeAspect(0), tr_iShadingMapSizeAspect(0), tr_ctShadowMapUpdates(0), tr_ctRebuilds(0)
+{
+}
+
+void CTerrain::Clear(void)
+{
+  // the shading infos belong to their entities, which look for light again
+  while (!tr_lhShadingInfos.IsEmpty()) {
+    tr_lhShadingInfos.RemHead();
+  }
+  tr_pixHeightMapWidth = 0;
+  tr_pixHeightMapHeight = 0;
+}
+
+void CTerrain::CreateEmptyTerrain_t(INDEX pixWidth, INDEX pixHeight)
+{
+  tr_pixHeightMapWidth = pixWidth;
+  tr_pixHeightMapHeight = pixHeight;
+}
+
+void CTerrain::SetTerrainSize(FLOAT3D vSize) { tr_vTerrainSize = vSize; }
+
+void CTerrain::SetShadowMapsSize(INDEX iShadowMapAspect, INDEX iShadingMapAspect)
+{
+  tr_iShadowMapSizeAspect = iShadowMapAspect;
+  tr_iShadingMapSizeAspect = iShadingMapAspect;
+}
+
+void CTerrain::GetAllTerrainBBox(FLOATaabbox3D &box)
+{
+  box = FLOATaabbox3D(FLOAT3D(0.0f, 0.0f, 0.0f), tr_vTerrainSize);
+}
+
+void CTerrain::ReBuildTerrain(BOOL bDelayTileRegen) { tr_ctRebuilds++; }
+
+void CTerrain::UpdateShadowMap(FLOATaabbox3D *pboxUpdate, BOOL bAbsoluteSpace) { tr_ctShadowMapUpdates++; }
+
+FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
+                     const FLOAT3D &vOrigin, const FLOAT3D &vTarget, const FLOAT fOldDistance, const BOOL bHitInvisibleTris)
+{
+  return fOldDistance;
+}
+
+FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
+                     const FLOAT3D &vOrigin, const FLOAT3D &vTarget, const FLOAT fOldDistance,
+                     const BOOL bHitInvisibleTris, FLOATplane3D &plHitPlane, FLOAT3D &vHitPoint)
+{
+  return TestRayCastHit(ptrTerrain, mRotation, vPosition, vOrigin, vTarget, fOldDistance, bHitInvisibleTris);
+}
+
+FLOAT2D CalculateShadingTexCoords(CTerrain *ptrTerrain, const FLOAT3D &vPoint)
+{
+  return FLOAT2D(vPoint(1), vPoint(3));
+}

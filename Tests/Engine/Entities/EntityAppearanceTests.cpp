@@ -1,0 +1,308 @@
+#include "EntityTestSupport.h"
+#include "../Brushes/RoomTestSupport.h"
+
+#include <Engine/Entities/AutoPrecache.h>
+#include <Engine/Entities/LastPositions.h>
+#include <Engine/Physics/CollisionInfo.h>
+#include <Engine/Sound/SoundData.h>
+#include <Engine/Terrain/TerrainArchive.h>
+
+namespace {
+
+using enttest::Create;
+using streamtest::Fnm;
+
+// An empty model file: the model stock reads its animations and gives it the default box.
+void InstallModel(const std::string &strName)
+{
+  restest::WriteInstallFile(strName, restest::AdatBytes({}));
+}
+
+class EntityAppearance : public ::testing::Test {
+protected:
+  void SetUp() override { enttest::StartEntityParts(); }
+  CWorld m_wo;
+
+  // A started model entity at a placement, its model's only collision box given.
+  CEntity *Model(const CPlacement3D &pl, const FLOAT3D &vBoxMin, const FLOAT3D &vBoxMax)
+  {
+    InstallModel("Models/Box.mdl");
+    CEntity *pen = Create(m_wo, "Machine");
+    pen->SetPlacement(pl);
+    pen->InitAsModel();
+    pen->SetModel(Fnm("Models/Box.mdl"));
+    pen->en_pmoModelObject->GetData()->md_acbCollisionBox[0].SetBox(vBoxMin, vBoxMax);
+    pen->ModelChangeNotify();
+    return pen;
+  }
+};
+
+// First in the file: the default model is not installed yet.
+TEST_F(EntityAppearance, AMissingDefaultModelEndsTheProcess)
+{
+  CEntity *pen = Create(m_wo, "Machine");
+  pen->InitAsModel();
+  EXPECT_EXIT(pen->SetModel(Fnm("Models/Missing.mdl")), ::testing::ExitedWithCode(1),
+              "Cannot load default model 'Models.Editor.Axis.mdl'");
+}
+
+TEST_F(EntityAppearance, MissingResourcesFallBackToTheEditorDefaults)
+{
+  InstallModel("Models/Editor/Axis.mdl");
+  restest::WriteInstallFile("Textures/Editor/Default.tex", restest::AdatBytes({}));
+  restest::WriteInstallFile("Sounds/Default.wav", "RIFF");
+  CEntity *pen = Create(m_wo, "Machine");
+  pen->InitAsModel();
+  pen->SetModel(Fnm("Models/Missing.mdl"));
+  EXPECT_STREQ(pen->GetModel().str_String, "Models\\Editor\\Axis.mdl");
+  pen->SetModelMainTexture(Fnm("Textures/Missing.tex"));
+  EXPECT_STREQ(pen->GetModelMainTexture().str_String, "Textures\\Editor\\Default.tex");
+  CSoundObject so;
+  pen->PlaySound(so, Fnm("Sounds/Missing.wav"), SPF_LOOP);
+  ASSERT_NE(so.so_psdData, nullptr);
+  EXPECT_STREQ(so.so_psdData->GetName().str_String, "Sounds\\Default.wav");
+  EXPECT_EQ(so.so_slFlags, SPF_LOOP | SPF_PLAYING);
+  // a model file that loads is taken as it is
+  InstallModel("Models/Box.mdl");
+  pen->SetModel(Fnm("Models/Box.mdl"));
+  EXPECT_STREQ(pen->GetModel().str_String, "Models/Box.mdl");
+}
+
+TEST_F(EntityAppearance, SwitchingBetweenModelAndEditorModelLeavesOtherKinds)
+{
+  struct {
+    CEntity::RenderType rtFrom, rtToModel, rtToEditor;
+  } aCases[] = {
+    {CEntity::RT_MODEL, CEntity::RT_MODEL, CEntity::RT_EDITORMODEL},
+    {CEntity::RT_EDITORMODEL, CEntity::RT_MODEL, CEntity::RT_EDITORMODEL},
+    {CEntity::RT_SKAMODEL, CEntity::RT_SKAMODEL, CEntity::RT_SKAEDITORMODEL},
+    {CEntity::RT_SKAEDITORMODEL, CEntity::RT_SKAMODEL, CEntity::RT_SKAEDITORMODEL},
+    {CEntity::RT_BRUSH, CEntity::RT_BRUSH, CEntity::RT_BRUSH},
+    {CEntity::RT_VOID, CEntity::RT_VOID, CEntity::RT_VOID},
+  };
+  for (const auto &c : aCases) {
+    CEntity en;
+    en.en_RenderType = c.rtFrom;
+    en.SwitchToModel();
+    EXPECT_EQ(en.en_RenderType, c.rtToModel) << c.rtFrom;
+    en.en_RenderType = c.rtFrom;
+    en.SwitchToEditorModel();
+    EXPECT_EQ(en.en_RenderType, c.rtToEditor) << c.rtFrom;
+  }
+}
+
+TEST_F(EntityAppearance, ABrushStartedAgainKeepsItsBrush)
+{
+  CEntity *pen = Create(m_wo, "Room");
+  pen->Initialize(EVoid());
+  ASSERT_EQ(pen->en_RenderType, CEntity::RT_BRUSH);
+  CBrush3D *pbr = pen->en_pbrBrush;
+  EXPECT_EQ(pbr->br_penEntity, pen);
+  EXPECT_EQ(pbr->GetFirstMip()->bm_pbrBrush, pbr);
+  EXPECT_EQ(pen->en_ulFlags & ENF_ZONING, ENF_ZONING);
+  pen->Reinitialize();
+  EXPECT_EQ(pen->en_pbrBrush, pbr);
+  EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 1);
+
+  CEntity *penField = Create(m_wo, "Field");
+  penField->Initialize(EVoid());
+  EXPECT_EQ(penField->en_RenderType, CEntity::RT_FIELDBRUSH);
+  EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 2);
+}
+
+TEST_F(EntityAppearance, RoomsPullDownwardsAndOneOfThemIsTheWorldBase)
+{
+  for (const char *strClass : {"Room", "RoomBase"}) {
+    CEntity *pen = Create(m_wo, strClass);
+    pen->Initialize(EVoid());
+    CForceStrength fsGravity, fsField;
+    pen->GetForce(0, FLOAT3D(0, 0, 0), fsGravity, fsField);
+    EXPECT_EQ(fsGravity.fs_vDirection, FLOAT3D(0, -1, 0)) << strClass;
+    EXPECT_EQ(fsGravity.fs_fAcceleration, 30.0f) << strClass;
+    EXPECT_EQ(fsGravity.fs_fVelocity, 100.0f) << strClass;
+    EXPECT_EQ(pen->en_RenderType, CEntity::RT_BRUSH) << strClass;
+  }
+  EXPECT_TRUE(IsOfClass(&m_wo.wo_cenEntities[1], "WorldBase"));
+}
+
+TEST_F(EntityAppearance, TerrainsAreMadeOnceWithTheirDefaultSize)
+{
+  CEntity *pen = Create(m_wo, "Machine");
+  pen->InitAsTerrain();
+  CTerrain *ptr = pen->en_ptrTerrain;
+  EXPECT_EQ(ptr->tr_penEntity, pen);
+  EXPECT_EQ(ptr->tr_pixHeightMapWidth, 257);
+  EXPECT_EQ(ptr->tr_vTerrainSize, FLOAT3D(256, 50, 256));
+  EXPECT_EQ(ptr->tr_ctShadowMapUpdates, 1);
+  EXPECT_FLOAT_EQ(pen->en_fSpatialClassificationRadius, FLOAT3D(256, 50, 256).Length());
+  pen->TerrainChangeNotify();
+  EXPECT_EQ(ptr->tr_ctRebuilds, 1);
+  pen->InitAsTerrain();
+  EXPECT_EQ(pen->en_ptrTerrain, ptr);
+  EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 1);
+}
+
+TEST_F(EntityAppearance, PointRatioIsTakenInTheCollisionBox)
+{
+  const CPlacement3D pl(FLOAT3D(10, 0, 0), ANGLE3D(180, 0, 0));
+  CEntity *pen = Model(pl, FLOAT3D(0, 1, 0), FLOAT3D(2, 3, 2));
+  pen->en_pmoModelObject->mo_Stretch = FLOAT3D(2, 2, 2);
+  FLOAT3D vPoint;
+  // the bottom centre of the stretched box (0, 2, 0)..(4, 6, 4), turned half round
+  pen->GetEntityPointRatio(FLOAT3D(0.5f, 0, 0.5f), vPoint);
+  EXPECT_NEAR(vPoint(1), 8.0f, 1e-5f);
+  EXPECT_NEAR(vPoint(2), 2.0f, 1e-5f);
+  EXPECT_NEAR(vPoint(3), -2.0f, 1e-5f);
+  pen->GetEntityPointRatio(FLOAT3D(0.5f, 0, 0.5f), vPoint, TRUE);
+  EXPECT_NEAR(vPoint(1), 8.0f, 1e-5f);
+  // old games measured the unstretched box
+  const INDEX iOldVersion = _pNetwork->nl_iGameVersion;
+  _pNetwork->nl_iGameVersion = 2;
+  pen->GetEntityPointRatio(FLOAT3D(0.5f, 0, 0.5f), vPoint);
+  _pNetwork->nl_iGameVersion = iOldVersion;
+  EXPECT_NEAR(vPoint(1), 9.0f, 1e-5f);
+  EXPECT_NEAR(vPoint(2), 1.0f, 1e-5f);
+  EXPECT_NEAR(vPoint(3), -1.0f, 1e-5f);
+
+  // a brush measures its absolute box, anything else is its position
+  CEntity *penRoom = roomtest::NewEntity(m_wo, FLOAT3D(100, 0, 0));
+  roomtest::AddBox(roomtest::AttachBrush(penRoom), FLOAT3D(0, 0, 0), FLOAT3D(10, 4, 2));
+  penRoom->en_pbrBrush->CalculateBoundingBoxes();
+  penRoom->GetEntityPointRatio(FLOAT3D(0.5f, 0, 1), vPoint);
+  EXPECT_EQ(vPoint, FLOAT3D(105, 0, 2));
+  CEntity *penVoid = Create(m_wo, "Machine");
+  penVoid->SetPlacement(CPlacement3D(FLOAT3D(1, 2, 3), ANGLE3D(0, 0, 0)));
+  penVoid->InitAsVoid();
+  penVoid->GetEntityPointRatio(FLOAT3D(1, 1, 1), vPoint);
+  EXPECT_EQ(vPoint, FLOAT3D(1, 2, 3));
+}
+
+TEST_F(EntityAppearance, LastPositionsRingTheNewestFirst)
+{
+  CEntity *pen = Create(m_wo, "Machine");
+  pen->SetPlacement(CPlacement3D(FLOAT3D(1, 2, 3), ANGLE3D(0, 0, 0)));
+  CLastPositions *plp = pen->GetLastPositions(8);
+  ASSERT_EQ(plp->lp_ctPositions, 8);
+  for (INDEX i = 0; i < 8; i++) {
+    EXPECT_EQ(plp->GetPosition(i), FLOAT3D(1, 2, 3));
+  }
+  EXPECT_EQ(plp->lp_ctUsed, 0);
+  plp->AddPosition(FLOAT3D(4, 0, 0));
+  plp->AddPosition(FLOAT3D(5, 0, 0));
+  EXPECT_EQ(plp->GetPosition(0), FLOAT3D(5, 0, 0));
+  EXPECT_EQ(plp->GetPosition(1), FLOAT3D(4, 0, 0));
+  EXPECT_EQ(plp->GetPosition(2), FLOAT3D(1, 2, 3));
+  EXPECT_EQ(plp->lp_ctUsed, 2);
+
+  // a later tick without a new position repeats the newest; the size stays
+  _pTimer->SetCurrentTick(1.0f);
+  EXPECT_EQ(pen->GetLastPositions(3), plp);
+  _pTimer->SetCurrentTick(0.0f);
+  EXPECT_EQ(plp->lp_ctPositions, 8);
+  EXPECT_EQ(plp->GetPosition(0), FLOAT3D(5, 0, 0));
+  EXPECT_EQ(plp->GetPosition(1), FLOAT3D(5, 0, 0));
+  EXPECT_EQ(plp->lp_ctUsed, 3);
+
+  // copies keep every position
+  CLastPositions lpCopy(*plp);
+  EXPECT_EQ(lpCopy.GetPosition(2), FLOAT3D(4, 0, 0));
+
+  // a ring of no positions could not be indexed: it holds one
+  CEntity *penOther = Create(m_wo, "Machine");
+  CLastPositions *plpOne = penOther->GetLastPositions(0);
+  EXPECT_EQ(plpOne->lp_ctPositions, 1);
+  plpOne->AddPosition(FLOAT3D(7, 7, 7));
+  EXPECT_EQ(plpOne->GetPosition(0), FLOAT3D(7, 7, 7));
+  EXPECT_EQ(plpOne->GetPosition(3), FLOAT3D(7, 7, 7));
+}
+
+TEST_F(EntityAppearance, PrecacheHoldersHoldOneUseOrNothing)
+{
+  restest::WriteInstallFile("Textures/Held.tex", restest::AdatBytes({}));
+  CTextureData *ptd = NULL;
+  {
+    CAutoPrecacheTexture apt;
+    apt.Precache(Fnm("Textures/Held.tex"));
+    ptd = apt.ap_ptData;
+    ASSERT_NE(ptd, nullptr);
+    EXPECT_EQ(ptd->GetUsedCount(), 1);
+    apt.Precache(Fnm(""));
+    EXPECT_EQ(apt.ap_ptData, nullptr);
+    EXPECT_EQ(ptd->GetUsedCount(), 0);
+    // a missing file is printed, not thrown
+    streamtest::CaptureConsole();
+    apt.Precache(Fnm("Textures/Missing.tex"));
+    EXPECT_EQ(apt.ap_ptData, nullptr);
+    EXPECT_NE(std::string(con_strCapture).find("Textures/Missing.tex"), std::string::npos) << con_strCapture;
+    apt.Precache(Fnm("Textures/Held.tex"));
+    EXPECT_EQ(ptd->GetUsedCount(), 1);
+  }
+  EXPECT_EQ(ptd->GetUsedCount(), 0);
+}
+
+// Everything's components: model 1, texture 2, sound 3, class 4 of class 306.
+TEST_F(EntityAppearance, ComponentsDressTheModelAndPlayTheSound)
+{
+  const SLONG idModel = (306 << 8) + 1, idTexture = (306 << 8) + 2, idSound = (306 << 8) + 3;
+  InstallModel("Models/ZTest/Box.mdl");
+  restest::WriteInstallFile("Models/ZTest/Box.tex", restest::AdatBytes({}));
+  restest::WriteInstallFile("Sounds/ZTest/Hum.wav", "RIFF");
+  CEntity *pen = Create(m_wo, "Everything");
+  pen->InitAsModel();
+  pen->SetModel(idModel);
+  CModelData *pmd = pen->en_pmoModelObject->GetData();
+  ASSERT_NE(pmd, nullptr);
+  EXPECT_EQ(pmd, pen->GetModelDataForComponent(idModel));
+  EXPECT_STREQ(pen->GetModel().str_String, "Models/ZTest/Box.mdl");
+  EXPECT_EQ(pen->GetModelDataForComponent(idTexture), nullptr);
+  EXPECT_STREQ(pen->FileNameForComponent(ECT_SOUND, idSound).str_String, "Sounds/ZTest/Hum.wav");
+
+  pen->SetModelMainTexture(idTexture);
+  pen->SetModelReflectionTexture(idTexture);
+  EXPECT_STREQ(pen->GetModelMainTexture().str_String, "Models/ZTest/Box.tex");
+  EXPECT_EQ(pen->en_pmoModelObject->mo_toReflection.GetData(), pen->GetTextureDataForComponent(idTexture));
+
+  // attachments sit at the model's positions
+  pmd->md_aampAttachedPosition.New(2);
+  pen->AddAttachment(1, idModel, idTexture);
+  CAttachmentModelObject *pamo = pen->en_pmoModelObject->GetAttachmentModel(1);
+  ASSERT_NE(pamo, nullptr);
+  EXPECT_EQ(pamo->amo_moModelObject.GetData(), pmd);
+  pen->AddAttachment(0, Fnm("Models/Missing.mdl"), Fnm("Models/ZTest/Box.tex"));
+  EXPECT_EQ(pen->en_pmoModelObject->GetAttachmentModel(0), nullptr);
+  pen->RemoveAttachment(1);
+  EXPECT_EQ(pen->en_pmoModelObject->GetAttachmentsCount(), 0);
+
+  CSoundObject so;
+  pen->PlaySound(so, idSound, SPF_LOOP);
+  EXPECT_STREQ(so.so_psdData->GetName().str_String, "Sounds/ZTest/Hum.wav");
+  EXPECT_EQ(pen->GetSoundLength(idSound), 0.0f);
+}
+
+TEST_F(EntityAppearance, SkeletalModelsFallBackToTheDefaultBox)
+{
+  CEntity *pen = Create(m_wo, "Machine");
+  pen->InitAsSkaModel();
+  // no skeletal model can be read yet: the default one cannot either
+  EXPECT_EXIT(pen->SetSkaModel("Models/Any.smc"), ::testing::ExitedWithCode(1),
+              "Cannot load default model 'Models.Editor.Ska.Axis.smc'");
+
+  pen->en_pmiModelInstance = CreateModelInstance("Test");
+  pen->en_ulCollisionFlags = 0x400;
+  pen->SetSkaColisionInfo();
+  ASSERT_EQ(pen->en_pmiModelInstance->mi_aColisionBoxes.Count(), 1);
+  EXPECT_STREQ(pen->en_pmiModelInstance->mi_aColisionBoxes[0].cb_strName.str_String, "Default");
+  ASSERT_NE(pen->en_pciCollisionInfo, nullptr);
+  EXPECT_EQ(pen->en_pciCollisionInfo->ci_amsSpheres.Count(), 3);
+  FLOAT3D vStart, vEnd;
+  EXPECT_FALSE(pen->GetBoneAbsPosition(1, vStart, vEnd));
+
+  // ending a skeletal model that never got its instance is harmless
+  CEntity *penBare = Create(m_wo, "Machine");
+  penBare->InitAsSkaModel();
+  penBare->End();
+  EXPECT_EQ(penBare->en_RenderType, CEntity::RT_NONE);
+  EXPECT_EQ(penBare->en_psiShadingInfo, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+#include "EntityTestSupport.h"
+#include "../Brushes/RoomTestSupport.h"
+#include "../Physics/PhysicsTestSupport.h"
+
+#include <Engine/Entities/ShadingInfo.h>
+#include <Engine/Physics/CollisionInfo.h>
+
+#include <vector>
+
+namespace {
+
+using enttest::Create;
+using physicstest::Near;
+using streamtest::Fnm;
+
+// The sectors an entity is linked to, in link order.
+std::vector<CBrushSector *> Sectors(CEntity *pen)
+{
+  std::vector<CBrushSector *> v;
+  FOREACHINLIST(CRelationLnk, rl_lnDst, pen->en_rdSectors, itlnk) {
+    v.push_back((CBrushSector *)((UBYTE *)itlnk->rl_prsSrc - offsetof(CBrushSector, bsc_rsEntities)));
+  }
+  return v;
+}
+
+// The entities linked to a sector, in link order.
+std::vector<CEntity *> Entities(CBrushSector &bsc)
+{
+  std::vector<CEntity *> v;
+  FOREACHINLIST(CRelationLnk, rl_lnSrc, bsc.bsc_rsEntities, itlnk) {
+    v.push_back((CEntity *)((UBYTE *)itlnk->rl_prdDst - offsetof(CEntity, en_rdSectors)));
+  }
+  return v;
+}
+
+class EntityPlacement : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    enttest::StartEntityParts();
+    restest::WriteInstallFile("Models/Body.mdl", restest::AdatBytes({}));
+  }
+  CWorld m_wo;
+
+  // A model entity with one frame box and one collision box, colliding when asked.
+  CEntity *Model(const FLOAT3D &vPosition, const FLOATaabbox3D &box, BOOL bCollides = TRUE)
+  {
+    CEntity *pen = Create(m_wo, "Machine");
+    pen->SetPlacement(CPlacement3D(vPosition, ANGLE3D(0, 0, 0)));
+    pen->InitAsModel();
+    pen->en_ulCollisionFlags = bCollides ? 0x400 : 0;
+    pen->SetModel(Fnm("Models/Body.mdl"));
+    CModelData *pmd = pen->en_pmoModelObject->GetData();
+    pmd->md_FrameInfos.Clear();
+    pmd->md_FrameInfos.New(1);
+    pmd->md_FrameInfos[0].mfi_Box = box;
+    pmd->md_acbCollisionBox[0].SetBox(box.Min(), box.Max());
+    pen->ModelChangeNotify();
+    pen->FindSectorsAroundEntity();
+    return pen;
+  }
+
+  // A started room entity holding box sectors.
+  CEntity *Rooms(const std::vector<FLOATaabbox3D> &aboxRooms)
+  {
+    CEntity *pen = Create(m_wo, "Room");
+    pen->Initialize(EVoid());
+    for (const FLOATaabbox3D &box : aboxRooms) {
+      roomtest::AddBox(pen->en_pbrBrush, box.Min(), box.Max());
+    }
+    pen->en_pbrBrush->CalculateBoundingBoxes();
+    return pen;
+  }
+  CBrushSector &Sector(CEntity *penRooms, INDEX i) { return penRooms->en_pbrBrush->GetFirstMip()->bm_abscSectors[i]; }
+};
+
+TEST_F(EntityPlacement, UnchangedAnglesKeepTheMatrixBitForBit)
+{
+  CEntity *pen = Create(m_wo, "Machine");
+  pen->SetPlacement(CPlacement3D(FLOAT3D(1, 2, 3), ANGLE3D(30, 10, 5)));
+  FLOATmatrix3D mMade;
+  MakeRotationMatrixFast(mMade, ANGLE3D(30, 10, 5));
+  EXPECT_EQ(pen->en_mRotation, mMade);
+
+  // a mark in the matrix survives a move that keeps the angles
+  pen->en_mRotation(1, 1) = 0.125f;
+  pen->SetPlacement(CPlacement3D(FLOAT3D(9, 9, 9), ANGLE3D(30, 10, 5)));
+  EXPECT_EQ(pen->en_mRotation(1, 1), 0.125f);
+  EXPECT_EQ(pen->en_plPlacement.pl_vPosition, FLOAT3D(9, 9, 9));
+  pen->SetPlacement(CPlacement3D(FLOAT3D(9, 9, 9), ANGLE3D(30, 10, 6)));
+  MakeRotationMatrixFast(mMade, ANGLE3D(30, 10, 6));
+  EXPECT_EQ(pen->en_mRotation, mMade);
+}
+
+TEST_F(EntityPlacement, ChildrenFollowTheirParentAtTheirRelativePlacements)
+{
+  CEntity *penParent = Create(m_wo, "Machine");
+  CEntity *penChild = Create(m_wo, "Machine");
+  CEntity *penGrandChild = Create(m_wo, "Machine");
+  penChild->SetPlacement(CPlacement3D(FLOAT3D(1, 0, 0), ANGLE3D(0, 0, 0)));
+  penGrandChild->SetPlacement(CPlacement3D(FLOAT3D(1, 0, -2), ANGLE3D(10, 0, 0)));
+  penChild->SetParent(penParent);
+  penGrandChild->SetParent(penChild);
+  const CPlacement3D plChildRelative = penChild->en_plRelativeToParent;
+  const CPlacement3D plGrandChildRelative = penGrandChild->en_plRelativeToParent;
+
+  const CPlacement3D plParent(FLOAT3D(10, 5, 0), ANGLE3D(90, 0, 0));
+  penParent->SetPlacement(plParent);
+  CPlacement3D plChild = plChildRelative;
+  plChild.RelativeToAbsoluteSmooth(plParent);
+  CPlacement3D plGrandChild = plGrandChildRelative;
+  plGrandChild.RelativeToAbsoluteSmooth(plChild);
+  EXPECT_EQ(penChild->en_plPlacement, plChild);
+  EXPECT_EQ(penGrandChild->en_plPlacement, plGrandChild);
+  for (INDEX i = 1; i <= 3; i++) {
+    EXPECT_NEAR(penChild->en_plRelativeToParent.pl_vPosition(i), plChildRelative.pl_vPosition(i), 1e-5f);
+    EXPECT_NEAR(penGrandChild->en_plRelativeToParent.pl_vPosition(i), plGrandChildRelative.pl_vPosition(i), 1e-5f);
+  }
+  // the child's own move is kept relative to the parent
+  penChild->SetPlacement(CPlacement3D(FLOAT3D(10, 5, -3), ANGLE3D(90, 0, 0)));
+  EXPECT_NEAR(penChild->en_plRelativeToParent.pl_vPosition(1), 3.0f, 1e-5f);
+}
+
+TEST_F(EntityPlacement, SpatialRangeIsTheLongerCornerOfTheAppearance)
+{
+  CEntity *pen = Model(FLOAT3D(0, 0, 0), FLOATaabbox3D(FLOAT3D(-1, 0, -2), FLOAT3D(3, 1, 1)), FALSE);
+  EXPECT_EQ(pen->en_boxSpatialClassification, FLOATaabbox3D(FLOAT3D(-1, 0, -2), FLOAT3D(3, 1, 1)));
+  EXPECT_FLOAT_EQ(pen->en_fSpatialClassificationRadius, FLOAT3D(3, 1, 1).Length());
+  // mirrored and stretched, the box keeps its order
+  pen->en_pmoModelObject->mo_Stretch = FLOAT3D(-2, 1, 1);
+  pen->UpdateSpatialRange();
+  EXPECT_EQ(pen->en_boxSpatialClassification, FLOATaabbox3D(FLOAT3D(-2, 0, -2), FLOAT3D(6, 1, 1)));
+
+  // a model without frames has no range
+  CEntity *penEmpty = Create(m_wo, "Machine");
+  penEmpty->InitAsModel();
+  penEmpty->UpdateSpatialRange();
+  EXPECT_EQ(penEmpty->en_fSpatialClassificationRadius, -1.0f);
+
+  // zoning brushes are not classified; other brushes by their relative box
+  CEntity *penRooms = Rooms({FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(10, 10, 10))});
+  EXPECT_EQ(penRooms->en_fSpatialClassificationRadius, -1.0f);
+  CEntity *penBlock = roomtest::NewEntity(m_wo, FLOAT3D(50, 0, 0));
+  roomtest::AddBox(roomtest::AttachBrush(penBlock), FLOAT3D(1, 0, 0), FLOAT3D(2, 2, 2), FALSE);
+  penBlock->en_pbrBrush->CalculateBoundingBoxes();
+  EXPECT_FLOAT_EQ(penBlock->en_fSpatialClassificationRadius, FLOAT3D(2, 2, 2).Length());
+}
+
+TEST_F(EntityPlacement, TheCollisionGridFollowsTheModel)
+{
+  const FLOATaabbox3D box(FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 2, 0.5f));
+  CEntity *pen = Model(FLOAT3D(0, 0, 0), box);
+  ASSERT_NE(pen->en_pciCollisionInfo, nullptr);
+  EXPECT_EQ(pen->en_pciCollisionInfo->ci_boxCurrent, box);
+  EXPECT_EQ(Near(m_wo, box), std::vector<CEntity *>{pen});
+
+  pen->SetPlacement(CPlacement3D(FLOAT3D(20, 0, 0), ANGLE3D(0, 0, 0)));
+  EXPECT_EQ(Near(m_wo, box), std::vector<CEntity *>());
+  EXPECT_EQ(Near(m_wo, box + FLOAT3D(20, 0, 0)), std::vector<CEntity *>{pen});
+  EXPECT_EQ(pen->en_pciCollisionInfo->ci_boxCurrent, box + FLOAT3D(20, 0, 0));
+
+  // without collision bits there is no body, and a copy files itself where it stands
+  CEntity *penCopy = Model(FLOAT3D(40, 0, 0), box, FALSE);
+  EXPECT_EQ(penCopy->en_pciCollisionInfo, nullptr);
+  penCopy->CopyCollisionInfo(*pen);
+  ASSERT_NE(penCopy->en_pciCollisionInfo, nullptr);
+  EXPECT_EQ(Near(m_wo, box + FLOAT3D(40, 0, 0)), std::vector<CEntity *>{penCopy});
+
+  pen->End();
+  EXPECT_EQ(pen->en_pciCollisionInfo, nullptr);
+  EXPECT_EQ(Near(m_wo, box + FLOAT3D(20, 0, 0)), std::vector<CEntity *>());
+}
+
+TEST_F(EntityPlacement, BrushesGetOneSphereAndStayOutOfTheGrid)
+{
+  CEntity *penRooms = Rooms({FLOATaabbox3D(FLOAT3D(-10, 0, -10), FLOAT3D(10, 10, 10))});
+  CCollisionInfo ci;
+  ci.FromBrush(penRooms->en_pbrBrush);
+  ASSERT_EQ(ci.ci_amsSpheres.Count(), 1);
+  EXPECT_EQ(ci.ci_amsSpheres[0].ms_vCenter, FLOAT3D(0, 5, 0));
+  EXPECT_EQ(ci.ci_amsSpheres[0].ms_fRadius, 15.0f);
+  EXPECT_EQ(ci.ci_ulFlags, CIF_BRUSH);
+  EXPECT_EQ(ci.ci_fMinHeight, 3e38f);
+  EXPECT_EQ(ci.ci_fMaxHeight, -3e38f);
+  EXPECT_EQ(ci.ci_fHandleR, 1.0f);
+
+  // a static zoning brush has no body; a plain brush has one, placed but not filed
+  penRooms->SetCollisionFlags(0x400);
+  EXPECT_EQ(penRooms->en_pciCollisionInfo, nullptr);
+  CEntity *penBlock = roomtest::NewEntity(m_wo, FLOAT3D(50, 0, 0));
+  roomtest::AddBox(roomtest::AttachBrush(penBlock), FLOAT3D(0, 0, 0), FLOAT3D(2, 2, 2), FALSE);
+  penBlock->SetCollisionFlags(0x400);
+  ASSERT_NE(penBlock->en_pciCollisionInfo, nullptr);
+  EXPECT_FALSE(penBlock->en_pciCollisionInfo->ci_boxCurrent.IsEmpty());
+  EXPECT_EQ(Near(m_wo, penBlock->en_pciCollisionInfo->ci_boxCurrent), std::vector<CEntity *>());
+  penBlock->SetPlacement(CPlacement3D(FLOAT3D(60, 0, 0), ANGLE3D(0, 0, 0)));
+  EXPECT_EQ(Near(m_wo, penBlock->en_pciCollisionInfo->ci_boxCurrent), std::vector<CEntity *>());
+  // a field brush's box waits for its next placement
+  CEntity *penField = roomtest::NewEntity(m_wo);
+  roomtest::AddBox(roomtest::AttachBrush(penField, TRUE), FLOAT3D(0, 0, 0), FLOAT3D(2, 2, 2));
+  penField->SetCollisionFlags(0x400);
+  ASSERT_NE(penField->en_pciCollisionInfo, nullptr);
+  EXPECT_TRUE(penField->en_pciCollisionInfo->ci_boxCurrent.IsEmpty());
+}
+
+TEST_F(EntityPlacement, SectorLinksFollowBoxesAndTrees)
+{
+  CEntity *penRooms = Rooms({FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(10, 10, 10)),
+                             FLOATaabbox3D(FLOAT3D(10, 0, 0), FLOAT3D(20, 10, 10))});
+  ASSERT_EQ(roomtest::JoinBoxes(Sector(penRooms, 0), Sector(penRooms, 1)), 1);
+  CBrushSector *pbsc0 = &Sector(penRooms, 0), *pbsc1 = &Sector(penRooms, 1);
+  const FLOATaabbox3D boxBody(FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 2, 0.5f));
+
+  struct {
+    const char *strWhat;
+    FLOAT3D vPosition;
+    std::vector<CBrushSector *> apbsc;
+  } aCases[] = {
+    {"inside the first", FLOAT3D(5, 1, 5), {pbsc0}},
+    {"inside the second", FLOAT3D(15, 1, 5), {pbsc1}},
+    {"across the portal", FLOAT3D(10, 1, 5), {pbsc0, pbsc1}},
+    {"outside both", FLOAT3D(50, 1, 5), {}},
+    {"under the floor, within the cube", FLOAT3D(5, -2.5f, 5), {}},
+  };
+  CEntity *pen = Model(FLOAT3D(0, 0, 0), boxBody, FALSE);
+  for (const auto &c : aCases) {
+    pen->SetPlacement(CPlacement3D(c.vPosition, ANGLE3D(0, 0, 0)));
+    EXPECT_EQ(Sectors(pen), c.apbsc) << c.strWhat;
+  }
+
+  // a body without range keeps its links where it goes
+  pen->SetPlacement(CPlacement3D(FLOAT3D(5, 1, 5), ANGLE3D(0, 0, 0)));
+  pen->End();
+  pen->InitAsModel();
+  pen->SetPlacement(CPlacement3D(FLOAT3D(50, 1, 5), ANGLE3D(0, 0, 0)));
+  EXPECT_EQ(Sectors(pen), std::vector<CBrushSector *>{pbsc0});
+  EXPECT_EQ(pen->GetFirstSector(), pbsc0);
+  EXPECT_EQ(pen->GetFirstSectorWithName(), nullptr);
+  pbsc0->bsc_strName = "Hall";
+  EXPECT_EQ(pen->GetFirstSectorWithName(), pbsc0);
+
+  // brushes come first in a sector's entities
+  CEntity *penModel = Model(FLOAT3D(2, 1, 2), boxBody, FALSE);
+  CEntity *penBlock = roomtest::NewEntity(m_wo, FLOAT3D(4, 0, 4));
+  roomtest::AddBox(roomtest::AttachBrush(penBlock), FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1), FALSE);
+  penBlock->SetPlacement(penBlock->en_plPlacement);
+  EXPECT_EQ(Entities(*pbsc0), (std::vector<CEntity *>{penBlock, pen, penModel}));
+}
+
+TEST_F(EntityPlacement, PointsOnASectorBoundaryAreInside)
+{
+  CEntity *penRooms = Rooms({FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(10, 10, 10)),
+                             FLOATaabbox3D(FLOAT3D(20, 0, 0), FLOAT3D(30, 10, 10))});
+  CEntity *pen = Model(FLOAT3D(5, 1, 5), FLOATaabbox3D(FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 2, 0.5f)), FALSE);
+  EXPECT_EQ(pen->GetSectorFromPoint(FLOAT3D(5, 5, 5)), &Sector(penRooms, 0));
+  EXPECT_EQ(pen->GetSectorFromPoint(FLOAT3D(10, 5, 5)), &Sector(penRooms, 0));
+  EXPECT_EQ(pen->GetSectorFromPoint(FLOAT3D(10.1f, 5, 5)), nullptr);
+  // only the linked sectors are asked
+  EXPECT_EQ(pen->GetSectorFromPoint(FLOAT3D(25, 5, 5)), nullptr);
+}
+
+TEST_F(EntityPlacement, ShadingComesFromTheFloorBelow)
+{
+  CEntity *penRooms = Rooms({FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(10, 10, 10))});
+  CEntity *pen = Model(FLOAT3D(4, 1, 6), FLOATaabbox3D(FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 2, 0.5f)), FALSE);
+  pen->FindShadingInfo();
+  ASSERT_NE(pen->en_psiShadingInfo, nullptr);
+  CShadingInfo &si = *pen->en_psiShadingInfo;
+  ASSERT_NE(si.shi_pbpoPolygon, nullptr);
+  EXPECT_EQ(si.shi_pbpoPolygon->bpo_pbplPlane->bpl_plAbsolute.Normal(), FLOAT3D(0, 1, 0));
+  EXPECT_EQ(si.shi_pbpoPolygon->bpo_pbscSector, &Sector(penRooms, 0));
+  EXPECT_EQ(si.shi_vNearPoint, FLOAT3D(4, 0, 6));
+  EXPECT_EQ(si.shi_penEntity, pen);
+  EXPECT_EQ(pen->en_ulFlags & ENF_SHADINGVALID, ENF_SHADINGVALID);
+  EXPECT_EQ(&si.shi_lnInShadingList.GetHead(), &si.shi_pbpoPolygon->bpo_lhShadingInfos);
+
+  // a move makes it stale; the search finds the nearest polygon again and relinks
+  pen->SetPlacement(CPlacement3D(FLOAT3D(7, 1.5f, 3), ANGLE3D(0, 0, 0)));
+  EXPECT_EQ(pen->en_ulFlags & ENF_SHADINGVALID, 0u);
+  pen->FindShadingInfo();
+  EXPECT_EQ(si.shi_vNearPoint, FLOAT3D(7, 0, 3));
+  EXPECT_EQ(si.shi_pbpoPolygon->bpo_lhShadingInfos.Count(), 1);
+
+  // a passable floor gives no light: the nearest wall does; a hidden room gives none
+  CBrushPolygon *pbpoFloor = si.shi_pbpoPolygon;
+  pbpoFloor->bpo_ulFlags |= BPOF_PASSABLE;
+  pen->en_ulFlags &= ~ENF_SHADINGVALID;
+  pen->FindShadingInfo();
+  ASSERT_NE(si.shi_pbpoPolygon, nullptr);
+  EXPECT_EQ(si.shi_pbpoPolygon->bpo_pbplPlane->bpl_plAbsolute.Normal(), FLOAT3D(0, 0, 1));
+  EXPECT_EQ(pbpoFloor->bpo_lhShadingInfos.Count(), 0);
+  pbpoFloor->bpo_ulFlags &= ~BPOF_PASSABLE;
+  penRooms->en_ulFlags |= ENF_HIDDEN;
+  pen->en_ulFlags &= ~ENF_SHADINGVALID;
+  pen->FindShadingInfo();
+  EXPECT_EQ(si.shi_pbpoPolygon, nullptr);
+  penRooms->en_ulFlags &= ~ENF_HIDDEN;
+
+  // a moved room relinks what stands in it
+  penRooms->SetPlacement(CPlacement3D(FLOAT3D(100, 0, 0), ANGLE3D(0, 0, 0)));
+  EXPECT_EQ(Entities(Sector(penRooms, 0)), std::vector<CEntity *>());
+  EXPECT_EQ(Sector(penRooms, 0).bsc_boxBoundingBox.Min(), FLOAT3D(100, 0, 0));
+}
+
+}  // namespace
