@@ -555,9 +555,9 @@ static void PrintOpenGLInfo(const CGfxLibrary &gl)
             OnOff(ogl_bTruformLinearNormals, "linear", "quadratic"));
   }
 
-  STUBBED("Swap interval shouldn't just be for fullscreen");
+  STUBBED_AT("Swap interval shouldn't just be for fullscreen", "Sources/Engine/Graphics/GfxLibrary", __LINE__);
   if (gl.gl_ulFlags & GLF_FULLSCREEN) {
-    STUBBED("I don't think the non-D3D path sets GLF_VSYNC anywhere. Mismerge?");
+    STUBBED_AT("I don't think the non-D3D path sets GLF_VSYNC anywhere. Mismerge?", "Sources/Engine/Graphics/GfxLibrary", __LINE__);
     CPrintF("- Swap interval: ");
     if (!(gl.gl_ulFlags & GLF_VSYNC)) {
       CPrintF("not adjustable\n");
