@@ -28,10 +28,9 @@ void UpdateTextureSettings(void)
   TS.ts_iNormalTranslucent = tex_iNormalQuality % 10;
   TS.ts_iAnimOpaque = tex_iAnimationQuality / 10;
   TS.ts_iAnimTranslucent = tex_iAnimationQuality % 10;
-  tex_iNormalSize = std::clamp(tex_iNormalSize, 5, 11);
-  tex_iAnimationSize = std::clamp(tex_iAnimationSize, 5, 9);
-  TS.ts_ctMaxNormalPixels = 1 << (2 * tex_iNormalSize);
-  TS.ts_ctMaxAnimPixels = 1 << (2 * tex_iAnimationSize);
+  // an area of 2^30 pixels is the most an INDEX holds
+  TS.ts_ctMaxNormalPixels = 1 << (2 * std::clamp(tex_iNormalSize, 0, 15));
+  TS.ts_ctMaxAnimPixels = 1 << (2 * std::clamp(tex_iAnimationSize, 0, 15));
 }
 
 // Channel by channel, rounded down.
@@ -115,7 +114,8 @@ BOOL CTextureData::IsAutoFreed(void)
 
 INDEX CTextureData::GetUsedMemory(void)
 {
-  return CAnimData::GetUsedMemory() + (INDEX)(sizeof(CTextureData) - sizeof(CAnimData));
+  const INDEX slFrames = td_pulFrames != NULL ? td_iFrameBytes * td_ctFrames : 0;
+  return CAnimData::GetUsedMemory() + (INDEX)(sizeof(CTextureData) - sizeof(CAnimData)) + slFrames;
 }
 
 void CTextureData::RemReference_internal(void)

@@ -119,9 +119,16 @@ TEST_F(GfxCommandsTest, TheTextureReportSortsTexturesBySize)
     td.td_ctFineMips = 4;
     td.td_ctFrames = i == 4 ? 2 : 1;
     td.td_ulFlags = aTextures[i].ulFlags;
+    if (i == 1 || i == 2) {
+      // held frames count as the memory the texture uses
+      static ULONG ulFrames;
+      td.td_pulFrames = &ulFrames;
+      td.td_iFrameBytes = aTextures[i].pixW * aTextures[i].pixH * 4 * 4 / 3;
+    }
     _pTextureStock->st_ctObjects.Add(&td);
     slMediumBytes += (i == 1 || i == 2) ? td.GetUsedMemory() : 0;
   }
+  EXPECT_GE(slMediumBytes / 1024, (21845 + 349525) / 1024);
   tex_iNormalQuality = 23;
   _pShell->Execute("TexturesInfo();");
   for (CTextureData &td : atd) {

@@ -6,6 +6,8 @@
 #include <Engine/Graphics/Stereo.h>
 #include <Engine/Math/Projection.h>
 
+#include <cmath>
+
 namespace {
 
 class StereoTest : public gltest::FakeGLTest {
