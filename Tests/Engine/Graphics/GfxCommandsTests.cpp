@@ -97,6 +97,54 @@ TEST_F(GfxCommandsTest, TheDeviceReportBeforeAnyModeSaysOnlyThatThereIsNone)
   EXPECT_EQ(Printed(), "\nDisplay driver hasn't been initialized.\n\n");
 }
 
+TEST_F(GfxCommandsTest, TheDeviceReportNamesWhatTheContextHasAndUses)
+{
+  CGfxLibrary &gl = *_pGfx;
+  gl.gl_eCurrentAPI = GAT_OGL;
+  gl.gl_pvContext = &gl;   // any context: the report only asks whether there is one
+  gl.gl_gaAPI[GAT_OGL].ga_ctAdapters = 1;
+  gl.gl_iCurrentDepth = 0;
+  gl.gl_ctRealTextureUnits = 4;
+  gl.gl_ctTextureUnits = 2;
+  gap_iUseTextureUnits = 2;
+  gl.gl_iMaxTessellationLevel = 7;
+  gl.gl_iTessellationLevel = 3;
+  gl.gl_ulFlags = GLF_EXT_TBUFFER | GLF_EXT_COMPILEDVERTEXARRAYS | GLF_TEXTURECOMPRESSION | GLF_EXTC_S3TC |
+                  GLF_EXTC_LEGACY;
+  gl.gl_ctTBufferBuffers = 2;
+  ogl_iTBufferEffect = 7;
+  CVA_bWorld = FALSE;
+  CVA_bModels = TRUE;
+  CVA_b2D = TRUE;
+  ogl_iTextureCompressionType = 9;
+  gl.gl_strExtensions = "GL_A GL_B ";
+  gl.gl_strSupportedExtensions = "none";
+  GAPInfo();
+  const std::string strPrinted = Printed();
+  EXPECT_EQ(ogl_iTBufferEffect, 2);
+  gl.gl_eCurrentAPI = GAT_NONE;
+  gl.gl_pvContext = NULL;
+  gl.gl_ulFlags = 0;
+  gap_iUseTextureUnits = 4;
+  ogl_iTBufferEffect = 0;
+  ogl_iTextureCompressionType = 1;
+
+  const char *const astrLines[] = {
+    "- Graphics API: OpenGL\n- Adapters found: 1\n\n- Vendor:   ",
+    "- Z-buffer precision: default\n",
+    "- Multi-texturing: enabled (using 2 texture units)\n- Texture units: 4 (2 can be used)\n",
+    "- Truform tessellation: enabled (only for Truform-ready models)\n- Tesselation level: 3 of 7 (linear normals)\n",
+    "- T-Buffer effect: Motion blur (2 buffers used)\n",
+    "- Compiled Vertex Arrays: enabled (for models/particles)\n",
+    "- Supported texture compression system(s): S3TC, old S3TC\n- Current texture compression system: old S3TC\n",
+    "\n- Published extensions: \n    GL_A\n    GL_B\n\n- Supported extensions: none\n\n",
+  };
+  for (const char *strLine : astrLines) {
+    EXPECT_NE(strPrinted.find(strLine), std::string::npos) << strLine << "\nin\n" << strPrinted;
+  }
+  EXPECT_EQ(strPrinted.find("Swap interval"), std::string::npos) << "a window has none";
+}
+
 TEST_F(GfxCommandsTest, TheTextureReportSortsTexturesBySize)
 {
   const struct {
