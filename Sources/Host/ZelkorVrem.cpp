@@ -1,5 +1,6 @@
-// The host program: starts the engine headless, runs shell text and scripts, pumps the timer
-// for a while, keeps the persistent settings between runs and shuts the engine down.
+// The host program: starts the engine headless or with a window, runs shell text and scripts,
+// pumps the timer (drawing empty frames into the window) for a while or measures the graphics
+// device, keeps the persistent settings between runs and shuts the engine down.
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/CTString.h>
@@ -12,6 +13,9 @@
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Base/SDL/SDLEvents.h>
 #include <Engine/Engine.h>
+#include <Engine/Graphics/DrawPort.h>
+#include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/ViewPort.h>
 #include <Engine/Templates/StaticStackArray.h>
 
 #include <SDL.h>
@@ -25,8 +29,11 @@ static const char *const _strPersistentSymbols = "Scripts/PersistentSymbols.ini"
 
 static void Usage(FILE *f)
 {
-  fprintf(f, "Usage: ZelkorVrem --dedicated [--game-id ID] [--log NAME] [--portable] [--exec TEXT]...\n"
-             "                  [--script FILE]... [--seconds S] [--no-persist] [--help]\n"
+  fprintf(f, "Usage: ZelkorVrem [--dedicated | --window WxH [--benchmark]] [--game-id ID] [--log NAME]\n"
+             "                  [--portable] [--exec TEXT]... [--script FILE]... [--seconds S] [--no-persist]\n"
+             "                  [--help]\n"
+             "  --window WxH   an OpenGL window of that size, an empty frame drawn into it each pass\n"
+             "  --benchmark    with --window: after the first frame, the device report and its benchmark\n"
              "  --script FILE  a script file, named relative to the installation\n"
              "  --log NAME     the log's base name, a plain name in the user directory\n"
              "  --game-id ID   the game's name, a plain name for its user directory\n");
@@ -67,21 +74,95 @@ static CTString QuotedFileName(const char *strFile)
   return strQuoted + "\"";
 }
 
-// Runs the timer handlers and drains the events for the given time.
-static void PumpFor(double dSeconds)
+// "WxH" with both sides positive.
+static BOOL ParseSize(const char *strSize, int &pixWidth, int &pixHeight)
+{
+  char chEnd = 0;
+  return sscanf(strSize, "%dx%d%c", &pixWidth, &pixHeight, &chEnd) == 2 && pixWidth > 0 && pixHeight > 0;
+}
+
+// The window, its canvas and the main draw port of it; no window when headless.
+struct Window {
+  SDL_Window *pWindow = NULL;
+  CViewPort *pvp = NULL;
+  CDrawPort *pdp = NULL;
+};
+
+// Drains the events; FALSE when the user quits. A resized window gets a canvas of its new size.
+static BOOL HandleEvents(Window &win)
+{
+  SDL_Event event;
+  while (ZE_SDL_InputEventPoll(&event)) {
+    if (event.type == SDL_QUIT) {
+      return FALSE;
+    }
+    if (win.pvp != NULL && event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      _pGfx->DestroyWindowCanvas(win.pvp);
+      _pGfx->CreateWindowCanvas(win.pWindow, win.pvp, win.pdp);
+    }
+  }
+  return TRUE;
+}
+
+// A window's console goes to standard output, as a dedicated server's does.
+static void FlushConsole(const Window &win)
+{
+  if (win.pWindow != NULL && con_strCapture != "") {
+    fputs(con_strCapture, stdout);
+    fflush(stdout);
+    con_strCapture = "";
+  }
+}
+
+// One pass: events, timer, and in a window an empty frame. FALSE when the user quits.
+static BOOL RunFrame(Window &win)
+{
+  if (!HandleEvents(win)) {
+    return FALSE;
+  }
+  _pTimer->HandleTimerHandlers();
+  if (win.pvp != NULL) {
+    if (win.pdp->Lock()) {
+      win.pdp->Fill(0x000000FF);
+      win.pdp->FillZBuffer(1.0f);
+      win.pdp->Unlock();
+    }
+    win.pvp->SwapBuffers();
+  }
+  FlushConsole(win);
+  return TRUE;
+}
+
+// Passes for the given time (at least one in a window); headless passes wait a little.
+static void RunFor(Window &win, double dSeconds)
 {
   Uint64 ullStart = SDL_GetTicks64();
   Uint64 ullSpan = (Uint64)(dSeconds * 1000.0);
-  while (SDL_GetTicks64() - ullStart < ullSpan) {
-    _pTimer->HandleTimerHandlers();
-    SDL_Event event;
-    while (ZE_SDL_InputEventPoll(&event)) {
-      if (event.type == SDL_QUIT) {
-        return;
-      }
+  BOOL bFirst = win.pvp != NULL;
+  while (bFirst || SDL_GetTicks64() - ullStart < ullSpan) {
+    bFirst = FALSE;
+    if (!RunFrame(win)) {
+      return;
     }
-    SDL_Delay(10);
+    if (win.pvp == NULL) {
+      SDL_Delay(10);
+    }
   }
+}
+
+// The window is made with the attributes the engine's contexts ask for, so that its visual fits them.
+static SDL_Window *OpenWindow(int pixWidth, int pixHeight)
+{
+  _pShell->Execute("gap_iDepthBits=24; gap_iStencilBits=0;");
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  return SDL_CreateWindow("ZelkorVrem", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, pixWidth, pixHeight,
+                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
 }
 
 int main(int argc, char *argv[])
@@ -89,6 +170,8 @@ int main(int argc, char *argv[])
   CTString strGameID;
   BOOL bPersist = TRUE;
   double dSeconds = 0.0;
+  int pixWidth = 0, pixHeight = 0;   // of the window, 0 when headless
+  BOOL bBenchmark = FALSE;
   // freed on every way out of main
   CStaticStackArray<ShellStep> asteps;
 
@@ -101,6 +184,13 @@ int main(int argc, char *argv[])
       _bPortableVersion = TRUE;
     } else if (strcmp(strArg, "--no-persist") == 0) {
       bPersist = FALSE;
+    } else if (strcmp(strArg, "--benchmark") == 0) {
+      bBenchmark = TRUE;
+    } else if (bHasValue && strcmp(strArg, "--window") == 0) {
+      if (!ParseSize(argv[++iArg], pixWidth, pixHeight)) {
+        fprintf(stderr, "ZelkorVrem: '--window' needs a size WxH, not '%s'\n", argv[iArg]);
+        return 2;
+      }
     } else if (strcmp(strArg, "--help") == 0) {
       Usage(stdout);
       return 0;
@@ -130,12 +220,20 @@ int main(int argc, char *argv[])
     }
   }
 
+  const BOOL bWindow = pixWidth > 0;
+  if ((bBenchmark && !bWindow) || (bWindow && _bDedicatedServer)) {
+    fprintf(stderr, "ZelkorVrem: '--benchmark' needs '--window', and a dedicated server has none\n");
+    Usage(stderr);
+    return 2;
+  }
+
   // headless: no window, so no message box has a parent; a server has nobody to close one
   _hwndMain = NULL;
   if (_bDedicatedServer) {
     con_bNoWarnings = 1;
   }
-  if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+  con_bCapture = bWindow;
+  if (SDL_Init(SDL_INIT_EVENTS | (bWindow ? SDL_INIT_VIDEO : 0)) != 0) {
     fprintf(stderr, "ZelkorVrem: SDL cannot start: %s\n", SDL_GetError());
     return 1;
   }
@@ -147,20 +245,55 @@ int main(int argc, char *argv[])
     _pShell->RestorePersistentSymbols(EngineName(_strPersistentSymbols));
   }
 
+  Window win;
+  if (bWindow) {
+    win.pWindow = OpenWindow(pixWidth, pixHeight);
+    if (win.pWindow == NULL) {
+      fprintf(stderr, "ZelkorVrem: no window: %s\n", SDL_GetError());
+      FlushConsole(win);
+      ZE_EndEngine();
+      SDL_Quit();
+      return 1;
+    }
+    _hwndMain = win.pWindow;
+  }
+
   for (INDEX iStep = 0; iStep < asteps.Count(); iStep++) {
     if (asteps[iStep].bScript) {
       _pShell->Execute(CTString("include ") + QuotedFileName(asteps[iStep].strText) + ";");
     } else {
       _pShell->Execute(asteps[iStep].strText);
     }
+    FlushConsole(win);
   }
 
-  PumpFor(dSeconds);
+  int iExit = 0;
+  if (bWindow && !_pGfx->ResetDisplayMode(GAT_OGL)) {
+    fprintf(stderr, "ZelkorVrem: the OpenGL display mode cannot be started\n");
+    iExit = 1;
+  } else {
+    if (bWindow) {
+      _pGfx->CreateWindowCanvas(win.pWindow, win.pvp, win.pdp);
+    }
+    if (bBenchmark) {
+      RunFor(win, 0.0);
+      GAPInfo();
+      _pGfx->Benchmark(win.pvp, win.pdp);
+    } else {
+      RunFor(win, dSeconds);
+    }
+  }
 
   if (bPersist) {
     _pShell->StorePersistentSymbols(EngineName(_strPersistentSymbols));
   }
+  _pGfx->DestroyWindowCanvas(win.pvp);
   ZE_EndEngine();
+  FlushConsole(win);
+  if (win.pWindow != NULL) {
+    _hwndMain = NULL;
+    SDL_DestroyWindow(win.pWindow);
+  }
   SDL_Quit();
-  return 0;
+  return iExit;
 }

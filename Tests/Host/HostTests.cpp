@@ -1,11 +1,16 @@
 // The host as a user runs it: a copy of the laid-out installation in /tmp, the user directory
-// in /tmp (XDG_DATA_HOME), SDL's dummy drivers.
+// in /tmp (XDG_DATA_HOME), SDL's dummy drivers; a window on Xvfb with Mesa's software OpenGL.
 
+#include "../Engine/Base/SDL/XvfbTestSupport.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -42,11 +47,11 @@ protected:
     EXPECT_EQ(system(strCommand.c_str()), 0);
   }
 
-  // strErrors: where standard error goes, by default nowhere
-  HostRun Run(const std::string &strArgs, const char *strErrors = "2>/dev/null")
+  // strErrors: where standard error goes, by default nowhere; strVideo: SDL's video driver
+  HostRun Run(const std::string &strArgs, const char *strErrors = "2>/dev/null", const char *strVideo = "dummy")
   {
-    std::string strCmd = "cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
-                         m_strTop + "Bin/ZelkorVrem' " + strArgs + " " + strErrors;
+    std::string strCmd = "cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=" + strVideo +
+                         " SDL_AUDIODRIVER=dummy '" + m_strTop + "Bin/ZelkorVrem' " + strArgs + " " + strErrors;
     FILE *f = popen(strCmd.c_str(), "r");
     HostRun run = {-1, ""};
     if (f == NULL) {
@@ -166,7 +171,9 @@ TEST_F(HostTest, GameWithoutItsPlayerClassDoesNotStart)
 
 TEST_F(HostTest, BadOptionsAreRefused)
 {
-  struct { const char *strArgs; } aCases[] = {{"--no-such-option"}, {"--seconds soon"}, {"--seconds -1"}, {"--exec"}};
+  struct { const char *strArgs; } aCases[] = {{"--no-such-option"}, {"--seconds soon"}, {"--seconds -1"}, {"--exec"},
+                                              {"--window 0x240"}, {"--window 320x"}, {"--window 320x240x"},
+                                              {"--benchmark"}, {"--window 320x240"}};
   for (auto &c : aCases) {
     HostRun run = Run(std::string("--dedicated ") + c.strArgs);
     EXPECT_EQ(run.iExit, 2) << c.strArgs;
@@ -219,6 +226,100 @@ TEST_F(HostTest, ADedicatedServerReportsOnceAndShowsNoWarningBoxes)
 
   run = Run("--dedicated --no-persist --exec 'con_bNoWarnings;'");
   EXPECT_NE(run.strOut.find("\n1(0x00000001)\n"), std::string::npos) << run.strOut;
+}
+
+// What the driver on the test's display publishes, asked through a context of the test's own.
+struct DriverAnswers {
+  GLint iMaxTextureSize = 0;
+  std::string strExtensions;
+};
+
+bool AskDriver(DriverAnswers &da)
+{
+  if (!xvfbtest::InitSDLVideo(1)) {
+    return false;
+  }
+  SDL_Window *pWindow = SDL_CreateWindow("ask", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_GLContext pContext = pWindow != NULL ? SDL_GL_CreateContext(pWindow) : NULL;
+  if (pContext != NULL) {
+    auto pGetIntegerv = (void (APIENTRY *)(GLenum, GLint *))SDL_GL_GetProcAddress("glGetIntegerv");
+    auto pGetString = (const GLubyte *(APIENTRY *)(GLenum))SDL_GL_GetProcAddress("glGetString");
+    pGetIntegerv(GL_MAX_TEXTURE_SIZE, &da.iMaxTextureSize);
+    da.strExtensions = (const char *)pGetString(GL_EXTENSIONS);
+    SDL_GL_DeleteContext(pContext);
+  }
+  if (pWindow != NULL) {
+    SDL_DestroyWindow(pWindow);
+  }
+  SDL_Quit();
+  return pContext != NULL;
+}
+
+bool HasWord(const std::string &strWords, const std::string &strWord)
+{
+  std::istringstream iss(strWords);
+  for (std::string str; iss >> str;) {
+    if (str == strWord) {
+      return true;
+    }
+  }
+  return false;
+}
+
+class HostWindowTest : public HostTest {
+protected:
+  DriverAnswers m_da;
+  void SetUp() override
+  {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    XVFB_REQUIRE(xvfbtest::Connect([this](const std::string &) { return AskDriver(m_da); }));
+    HostTest::SetUp();
+  }
+};
+
+TEST_F(HostWindowTest, TheBenchmarkReportsTheDeviceAndPositiveFigures)
+{
+  HostRun run = Run("--window 320x240 --benchmark --no-persist --exec 'con_bNoWarnings=1;'", "2>/dev/null", "x11");
+  ASSERT_EQ(run.iExit, 0) << run.strOut;
+  const std::string &strOut = run.strOut;
+  std::string strCompression;
+  const struct {
+    const char *strExtension, *strName;
+  } aSystems[] = {{"GL_ARB_texture_compression", "ARB"}, {"GL_EXT_texture_compression_s3tc", "S3TC"},
+                  {"GL_3DFX_texture_compression_FXT1", "FTX1"}, {"GL_S3_s3tc", "old S3TC"}};
+  for (const auto &sys : aSystems) {
+    if (HasWord(m_da.strExtensions, sys.strExtension)) {
+      strCompression += (strCompression == "" ? "" : ", ") + std::string(sys.strName);
+    }
+  }
+  const std::string astrLines[] = {
+    "- Graphics API: OpenGL\n",
+    "- Adapters found: 1\n",
+    "- Max texture dimension: " + std::to_string(m_da.iMaxTextureSize) + " pixels\n",
+    "- Multi-texturing: not supported\n",
+    "- Supported texture compression system(s): " + (strCompression == "" ? "none" : strCompression) + "\n",
+    "=====================================\nOpenGL performance testing ...\n",
+  };
+  for (const std::string &strLine : astrLines) {
+    EXPECT_NE(strOut.find(strLine), std::string::npos) << strLine;
+  }
+  const size_t iRenderer = strOut.find("- Renderer: ");
+  ASSERT_NE(iRenderer, std::string::npos);
+  EXPECT_NE(strOut.substr(iRenderer, strOut.find('\n', iRenderer) - iRenderer).find("llvmpipe"), std::string::npos);
+
+  // four upload lines of two figures, five fill lines and three geometry lines, each mean above 0
+  std::map<std::string, int> mapFigures;
+  std::istringstream iss(strOut);
+  for (std::string strLine; std::getline(iss, strLine);) {
+    for (size_t iPlusMinus = strLine.find(" +- "); iPlusMinus != std::string::npos;
+         iPlusMinus = strLine.find(" +- ", iPlusMinus + 1)) {
+      const size_t iMean = strLine.find_first_not_of(' ', strLine.find_last_of(":;", iPlusMinus) + 1);
+      EXPECT_GT(atof(strLine.c_str() + iMean), 0.0) << strLine;
+      mapFigures[strLine.substr(strLine.size() - 6)]++;
+    }
+  }
+  EXPECT_EQ(mapFigures, (std::map<std::string, int>{{"Mtex/s", 8}, {"Mpix/s", 5}, {"Mtri/s", 3}}));
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ static ULONG _ulCurrentColorMask = 0xFFFFFFFF;
 
 FLOAT _fCurrentLODBias = 0.0f;
 BOOL CVA_b2D = FALSE;
+BOOL CVA_bWorld = FALSE;
+BOOL CVA_bModels = FALSE;
 ULONG _ulPatternTexture = 0;
 ULONG _ulLastUploadedPattern = 0;
 CTexParams _tpPattern;

@@ -142,6 +142,8 @@ ENGINE_API void gfxFlushQuads(void);           // four consecutive vertices a qu
 ENGINE_API void gfxFlushElements(void);        // triangles of _aiCommonElements
 ENGINE_API void gfxUnlockArrays(void);         // unlocks what gfxLockArrays locked, if anything
 ENGINE_API extern BOOL CVA_b2D;                // the flushes lock their arrays
+ENGINE_API extern BOOL CVA_bWorld;             // the world renderer locks its arrays
+ENGINE_API extern BOOL CVA_bModels;            // the model renderer locks its arrays
 
 // The 32 x 1 line pattern, one texel a bit, the highest bit first.
 ENGINE_API void gfxSetPattern(ULONG ulPattern); // binds the pattern texture showing it

@@ -5,14 +5,22 @@
 #include <Engine/Base/ReplaceFile.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Translation.h>
+#include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/Statistics_internal.h>
 #include <Engine/Graphics/Adapter.h>
+#include <Engine/Graphics/DrawPort.h>
+#include <Engine/Graphics/Raster.h>
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/GfxProfile.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Graphics/ViewPort.h>
+#include <Engine/Graphics/SDL/SDLOpenGL.h>
+#include <Engine/Light/ShadowMap.h>
 #include <Engine/Models/ModelData.h>
 #include <Engine/Models/RenderModel.h>
 #include <Engine/Sound/SoundLibrary.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Templates/Stock_CModelData.h>
 #include <Engine/Templates/Stock_CTextureData.h>
 
 #include <SDL.h>
@@ -43,7 +51,9 @@ CStaticStackArray<INDEX> _aiCommonQuads;
 CTexParams _tpGlobal[4];
 ULONG GFX_ulLastDrawPortID = 0;
 
-// Colour adjustments of shadow maps (256 is 1.0), read by the shadow-map pixel code.
+// Colour adjustments of textures and shadow maps (256 is 1.0), read by their pixel code.
+INDEX _slTexSaturation = 256;
+INDEX _slTexHueShift = 0;
 INDEX _slShdSaturation = 256;
 INDEX _slShdHueShift = 0;
 
@@ -183,13 +193,7 @@ static INDEX sys_bHasCVAs = 0;
 static INDEX sys_bUsingOpenGL = 0;
 INDEX sys_bUsingDirect3D = 0;
 
-// The reports and reloads join with the graphics commands; until then they do nothing.
-static void MdlPostFunc(void * /*pvValue*/) {}
-static void GAPInfo(void) {}
-static void TexturesInfo(void) {}
-static void RecacheShadows(void) {}
-static void RefreshTextures(void) {}
-static void ReloadModels(void) {}
+static void MdlPostFunc(void *pvValue);
 
 // The graphics commands and settings, in their declaration order.
 static const struct {
@@ -364,32 +368,60 @@ void MonitorsOff(void)
   }
 }
 
+static void MuteSound(void)
+{
+  if (_pSound != NULL) {
+    _pSound->Mute();
+  }
+}
+
+// The saturation and hue shift that texels of one kind get: the global ones combined with the
+// kind's own, each clamped in place first.
+static void AdjustColors(FLOAT &fSaturation, INDEX &iHueShift, INDEX &slSaturation, INDEX &slHueShift)
+{
+  gfx_fSaturation = std::max(gfx_fSaturation, 0.0f);
+  fSaturation = std::max(fSaturation, 0.0f);
+  gfx_iHueShift = std::clamp(gfx_iHueShift, 0, 359);
+  iHueShift = std::clamp(iHueShift, 0, 359);
+  slSaturation = (INDEX)(fSaturation * gfx_fSaturation * 256);
+  slHueShift = std::min((INDEX)((ULONG)(gfx_iHueShift + iHueShift) * 255 / 359), 255);
+}
+
+// A resource that cannot be read again is reported, and the others go on.
+static void ReloadResource(CSerial &ser)
+{
+  try {
+    ser.Reload();
+  } catch (char *strError) {
+    CPrintF("%s\n", strError);
+  }
+}
+
 // Shadow maps are dropped with every mode stop; their colour adjustments are taken anew.
 void UncacheShadows(void)
 {
-  if (_pSound != NULL) {
-    _pSound->Mute();
+  MuteSound();
+  AdjustColors(shd_fSaturation, shd_iHueShift, _slShdSaturation, _slShdHueShift);
+  CListHead &lhCached = _pGfx->gl_lhCachedShadows;
+  while (!lhCached.IsEmpty()) {
+    LISTITER(CShadowMap, sm_lnInGfx) itsm(lhCached);
+    itsm->Uncache();
   }
-  gfx_fSaturation = std::max(gfx_fSaturation, 0.0f);
-  shd_fSaturation = std::max(shd_fSaturation, 0.0f);
-  gfx_iHueShift = std::clamp(gfx_iHueShift, 0, 359);
-  shd_iHueShift = std::clamp(shd_iHueShift, 0, 359);
-  _slShdSaturation = (INDEX)(shd_fSaturation * gfx_fSaturation * 256);
-  _slShdHueShift = std::min((INDEX)((ULONG)(gfx_iHueShift + shd_iHueShift) * 255 / 359), 255);
-  // the cached shadow maps themselves are uncached here once shadow maps exist
   _bNeedPretouch = TRUE;
 }
 
-// Until the texture reload is complete, a new context only makes every texture apply its
-// parameters and upload anew, and gets the flat texture onto the device.
+// Every texture is read again and applies its parameters anew; the flat texture is made again
+// as one white pixel and bound once, so that a new context has it on the device.
 void ReloadTextures(void)
 {
-  if (_pSound != NULL) {
-    _pSound->Mute();
-  }
+  MuteSound();
+  AdjustColors(tex_fSaturation, tex_iHueShift, _slTexSaturation, _slTexHueShift);
+  UpdateTextureSettings();
   if (_pTextureStock != NULL) {
     for (INDEX iTexture = 0; iTexture < _pTextureStock->st_ctObjects.Count(); iTexture++) {
-      _pTextureStock->st_ctObjects[iTexture].td_tpParams.Clear();
+      CTextureData &td = _pTextureStock->st_ctObjects[iTexture];
+      ReloadResource(td);
+      td.td_tpParams.Clear();
     }
   }
   _fog_pixSizeH = 0;
@@ -413,6 +445,293 @@ void ReloadTextures(void)
 
   _bNeedPretouch = TRUE;
   CPrintF(TRANS("All textures reloaded.\n"));
+}
+
+void RecacheShadows(void)
+{
+  MuteSound();
+  UncacheShadows();
+  if (shd_bCacheAll) {
+    CacheShadows();
+  } else {
+    CPrintF(TRANS("All shadows uncached.\n"));
+  }
+}
+
+void RefreshTextures(void)
+{
+  ReloadTextures();
+  RecacheShadows();
+}
+
+void ReloadModels(void)
+{
+  MuteSound();
+  if (_pModelStock != NULL) {
+    for (INDEX iModel = 0; iModel < _pModelStock->st_ctObjects.Count(); iModel++) {
+      ReloadResource(_pModelStock->st_ctObjects[iModel]);
+    }
+  }
+  _bNeedPretouch = TRUE;
+  CPrintF(TRANS("All models reloaded.\n"));
+}
+
+// Fine model quality cannot be turned off; models are read again the first time it is set.
+static void MdlPostFunc(void * /*pvValue*/)
+{
+  static BOOL bReloaded = FALSE;
+  mdl_bFineQuality = 1;
+  if (!bReloaded) {
+    bReloaded = TRUE;
+    ReloadModels();
+  }
+}
+
+// Extension strings end with a blank, so text after the last blank is no whole word.
+CTString ReformatExtensionsString(CTString strUnformatted)
+{
+  CTString strFormatted = "\n";
+  const char *pchWord = strUnformatted;
+  for (const char *pch = pchWord; *pch != 0; pch++) {
+    if (*pch == ' ') {
+      strFormatted += CTString(0, "    %.*s\n", (int)(pch - pchWord), pchWord);
+      pchWord = pch + 1;
+    }
+  }
+  if (strFormatted == "\n") {
+    strFormatted = "none\n";
+  }
+  return strFormatted;
+}
+
+static const char *OnOff(BOOL bOn, const char *strOn, const char *strOff)
+{
+  return bOn ? strOn : strOff;
+}
+
+// The multitexturing, anisotropy and LOD-bias lines.
+static void PrintTextureUnitsInfo(const CGfxLibrary &gl)
+{
+  CPrintF("- Multi-texturing: ");
+  if (gl.gl_ctRealTextureUnits <= 1) {
+    CPrintF("not supported\n");
+  } else {
+    if (gap_iUseTextureUnits >= 2) {
+      CPrintF("enabled (using %d texture units)\n", gap_iUseTextureUnits);
+    } else {
+      CPrintF("disabled\n");
+    }
+    CPrintF("- Texture units: %d", gl.gl_ctRealTextureUnits);
+    if (gl.gl_ctTextureUnits < gl.gl_ctRealTextureUnits) {
+      CPrintF(" (%d can be used)\n", gl.gl_ctTextureUnits);
+    } else {
+      CPrintF("\n");
+    }
+  }
+  if (gl.gl_iMaxTextureAnisotropy >= 2) {
+    CPrintF("- Texture anisotropy: %d of %d\n", _tpGlobal[0].tp_iAnisotropy, gl.gl_iMaxTextureAnisotropy);
+  } else {
+    CPrintF("- Anisotropic texture filtering: not supported\n");
+  }
+  if (gl.gl_fMaxTextureLODBias > 0) {
+    CPrintF("- Texture LOD bias: %.1f of +/-%.1f\n", gl.gl_fTextureLODBias, gl.gl_fMaxTextureLODBias);
+  } else {
+    CPrintF("- Texture LOD biasing: not supported\n");
+  }
+}
+
+// The OpenGL-only lines from tessellation to compression.
+static void PrintOpenGLInfo(const CGfxLibrary &gl)
+{
+  CPrintF("- Truform tessellation: ");
+  if (gl.gl_iMaxTessellationLevel <= 0) {
+    CPrintF("not supported\n");
+  } else if (gl.gl_iTessellationLevel <= 0) {
+    CPrintF("disabled\n");
+  } else {
+    CPrintF("enabled ");
+    CPrintF(OnOff(gap_bForceTruform, "(for all models)\n", "(only for Truform-ready models)\n"));
+    CPrintF("- Tesselation level: %d of %d (%s normals)\n", gl.gl_iTessellationLevel, gl.gl_iMaxTessellationLevel,
+            OnOff(ogl_bTruformLinearNormals, "linear", "quadratic"));
+  }
+
+  STUBBED_AT("Swap interval shouldn't just be for fullscreen", "Sources/Engine/Graphics/GfxLibrary", __LINE__);
+  if (gl.gl_ulFlags & GLF_FULLSCREEN) {
+    STUBBED_AT("I don't think the non-D3D path sets GLF_VSYNC anywhere. Mismerge?", "Sources/Engine/Graphics/GfxLibrary", __LINE__);
+    CPrintF("- Swap interval: ");
+    if (!(gl.gl_ulFlags & GLF_VSYNC)) {
+      CPrintF("not adjustable\n");
+    } else {
+      const int iInterval = SDL_GL_GetSwapInterval();
+      if (iInterval >= 0) {
+        CPrintF("%d frame(s)\n", iInterval);
+      } else {
+        CPrintF("adaptive vsync\n");
+      }
+    }
+  }
+
+  if (gl.gl_ulFlags & GLF_EXT_TBUFFER) {
+    CPrintF("- T-Buffer effect: ");
+    if (gl.gl_ctTBufferBuffers == 0) {
+      CPrintF("disabled\n");
+    } else {
+      ogl_iTBufferEffect = std::clamp(ogl_iTBufferEffect, 0, 2);
+      static const char *const astrEffects[] = {"none", "Partial anti-aliasing", "Motion blur"};
+      CPrintF("%s (%d buffers used)\n", astrEffects[ogl_iTBufferEffect], gl.gl_ctTBufferBuffers);
+    }
+  }
+
+  CPrintF("- Compiled Vertex Arrays: ");
+  if (!(gl.gl_ulFlags & GLF_EXT_COMPILEDVERTEXARRAYS)) {
+    CPrintF("not supported\n");
+  } else if (!ogl_bUseCompiledVertexArrays) {
+    CPrintF("disabled\n");
+  } else {
+    const char *strSeparator = "";
+    CPrintF("enabled (for ");
+    if (CVA_bWorld) {
+      CPrintF("world");
+      strSeparator = "/";
+    }
+    if (CVA_bModels) {
+      CPrintF("%smodels", strSeparator);
+      strSeparator = "/";
+    }
+    if (CVA_b2D) {
+      CPrintF("%sparticles", strSeparator);
+    }
+    CPrintF(")\n");
+  }
+
+  CPrintF("- Supported texture compression system(s): ");
+  if (!(gl.gl_ulFlags & GLF_TEXTURECOMPRESSION)) {
+    CPrintF("none\n");
+  } else {
+    const char *strSeparator = "";
+    if (gl.gl_ulFlags & GLF_EXTC_ARB) {
+      CPrintF("ARB");
+      strSeparator = ", ";
+    }
+    if (gl.gl_ulFlags & GLF_EXTC_S3TC) {
+      CPrintF("%sS3TC", strSeparator);
+      strSeparator = ", ";
+    }
+    if (gl.gl_ulFlags & GLF_EXTC_FXT1) {
+      CPrintF("%sFTX1", strSeparator);
+      strSeparator = ", ";
+    }
+    if (gl.gl_ulFlags & GLF_EXTC_LEGACY) {
+      CPrintF("%sold S3TC", strSeparator);
+    }
+    static const char *const astrSystems[] = {"none\n", "ARB wrapper\n", "S3TC\n", "FXT1\n"};
+    const INDEX iType = ogl_iTextureCompressionType;
+    CPrintF("\n- Current texture compression system: ");
+    CPrintF(iType >= 0 && iType <= 3 ? astrSystems[iType] : "old S3TC\n");
+  }
+}
+
+void GAPInfo(void)
+{
+  const CGfxLibrary &gl = *_pGfx;
+  CPrintF("\n");
+  if (gl.gl_eCurrentAPI == GAT_NONE || gl.gl_pvContext == NULL) {
+    CPrintF(TRANS("Display driver hasn't been initialized.\n\n"));
+    return;
+  }
+  const BOOL bOpenGL = gl.gl_eCurrentAPI == GAT_OGL;
+  const CGfxAPI &ga = gl.gl_gaAPI[gl.gl_eCurrentAPI];
+  const CDisplayAdapter &da = ga.ga_adaAdapters[gl.gl_iCurrentAdapter];
+  CPrintF("- Graphics API: ");
+  CPrintF(bOpenGL ? "OpenGL\n" : "Direct3D\n");
+  CPrintF("- Adapters found: %d\n", ga.ga_ctAdapters);
+  CPrintF("\n");
+  if (bOpenGL) {
+    CPrintF("- Vendor:   %s\n", (const char *)da.da_strVendor);
+  }
+  CPrintF("- Renderer: %s\n", (const char *)da.da_strRenderer);
+  CPrintF("- Version:  %s\n", (const char *)da.da_strVersion);
+  CPrintF("\n");
+  CPrintF("- Z-buffer precision: ");
+  if (gl.gl_iCurrentDepth != 0) {
+    CPrintF("%d bits\n", gl.gl_iCurrentDepth);
+  } else {
+    CPrintF("default\n");
+  }
+  CPrintF("- 32-bit textures: ");
+  CPrintF(OnOff(gl.gl_ulFlags & GLF_32BITTEXTURES, "supported\n", "not supported\n"));
+  CPrintF("- Grayscale textures: ");
+  CPrintF(OnOff(gap_bAllowGrayTextures, "allowed\n", "not allowed\n"));
+  CPrintF("- Max texture dimension: %d pixels\n", gl.gl_pixMaxTextureDimension);
+  PrintTextureUnitsInfo(gl);
+  if (!bOpenGL) {
+    return;
+  }
+  PrintOpenGLInfo(gl);
+  CPrintF("\n");
+  CPrintF("- Published extensions: %s", (const char *)ReformatExtensionsString(gl.gl_strExtensions));
+  if (gl.gl_strPlatformExtensions != "") {
+    CPrintF("%s", (const char *)ReformatExtensionsString(gl.gl_strPlatformExtensions));
+  }
+  CPrintF("\n- Supported extensions: %s\n", (const char *)ReformatExtensionsString(gl.gl_strSupportedExtensions));
+}
+
+// Frames, pixels and bytes of the textures of one class.
+struct TextureClass {
+  INDEX ctFrames = 0;
+  INDEX ctPixels = 0;
+  INDEX slBytes = 0;
+};
+
+static const char *QualityName(INDEX iQuality)
+{
+  static const char *const astrNames[] = {"optimal", "16-bit", "32-bit", "compressed"};
+  return iQuality >= 0 && iQuality <= 3 ? astrNames[iQuality] : "?";
+}
+
+static void PrintTextureClasses(const TextureClass atc[3])
+{
+  static const char *const astrSizes[] = {"     <64 pix", "  64-256 pix", "    >256 pix"};
+  for (INDEX iSize = 0; iSize < 3; iSize++) {
+    CPrintF("%s: %3d frames use %6.1f Kpix in %5d KB\n", astrSizes[iSize], atc[iSize].ctFrames,
+            atc[iSize].ctPixels / 1024.0f, atc[iSize].slBytes / 1024);
+  }
+}
+
+void TexturesInfo(void)
+{
+  UpdateTextureSettings();
+  TextureClass atcOpaque[3], atcTranslucent[3];
+  if (_pTextureStock != NULL) {
+    for (INDEX iTexture = 0; iTexture < _pTextureStock->st_ctObjects.Count(); iTexture++) {
+      CTextureData &td = _pTextureStock->st_ctObjects[iTexture];
+      const INDEX ctPixels = (td.td_mexWidth >> td.td_iFirstMip) * (td.td_mexHeight >> td.td_iFirstMip);
+      const INDEX iSize = ctPixels <= 4095 ? 0 : ctPixels <= 65536 ? 1 : 2;
+      TextureClass &tc = (td.td_ulFlags & TEX_ALPHACHANNEL) ? atcTranslucent[iSize] : atcOpaque[iSize];
+      tc.ctFrames += td.td_ctFrames;
+      tc.ctPixels += (gap_bAllowSingleMipmap && td.td_ctFineMips < 2) ? ctPixels : ctPixels * 4 / 3;
+      tc.slBytes += td.GetUsedMemory();
+    }
+  }
+  CPrintF("\n");
+  CPrintF("Normal-opaque textures quality:         %s\n", QualityName(TS.ts_iNormalOpaque));
+  CPrintF("Normal-translucent textures quality:    %s\n", QualityName(TS.ts_iNormalTranslucent));
+  CPrintF("Animation-opaque textures quality:      %s\n", QualityName(TS.ts_iAnimOpaque));
+  CPrintF("Animation-translucent textures quality: %s\n", QualityName(TS.ts_iAnimTranslucent));
+  CPrintF("Effect textures quality:                %s\n", OnOff(tex_bFineEffect, "32-bit", "16-bit"));
+  CPrintF("\n");
+  const INDEX pixNormal = (INDEX)sqrt((DOUBLE)TS.ts_ctMaxNormalPixels);
+  const INDEX pixAnim = (INDEX)sqrt((DOUBLE)TS.ts_ctMaxAnimPixels);
+  const INDEX pixEffect = 1 << tex_iEffectSize;
+  CPrintF("Max allowed normal texture area size:    %3dx%d\n", pixNormal, pixNormal);
+  CPrintF("Max allowed animation texture area size: %3dx%d\n", pixAnim, pixAnim);
+  CPrintF("Max allowed effect texture area size:    %3dx%d\n", pixEffect, pixEffect);
+  CPrintF("\n");
+  CPrintF("Opaque textures memory usage:\n");
+  PrintTextureClasses(atcOpaque);
+  CPrintF("Translucent textures memory usage:\n");
+  PrintTextureClasses(atcTranslucent);
+  CPrintF("\n- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -\n\n");
 }
 
 // Scripts read the abilities of the device in force; each is set anew with every context.
@@ -705,4 +1024,227 @@ BOOL CGfxLibrary::SetDisplayMode(GfxAPIType eAPI, INDEX iAdapter, INDEX pixSizeI
 BOOL CGfxLibrary::ResetDisplayMode(GfxAPIType eAPI)
 {
   return RestartDisplayMode(eAPI, 0, 0, 0, DD_DEFAULT);
+}
+
+void CGfxLibrary::CreateWindowCanvas(void *hWnd, CViewPort *&pvpNew, CDrawPort *&pdpNew)
+{
+  int pixWidth = 0, pixHeight = 0;
+  SDL_GL_GetDrawableSize((SDL_Window *)hWnd, &pixWidth, &pixHeight);
+  pvpNew = NULL;
+  pdpNew = NULL;
+  pvpNew = new CViewPort(pixWidth, pixHeight, (SDL_Window *)hWnd);
+  pdpNew = &pvpNew->vp_Raster.ra_dpMain;
+}
+
+void CGfxLibrary::DestroyWindowCanvas(CViewPort *pvpOld)
+{
+  delete pvpOld;
+}
+
+BOOL CGfxLibrary::SetCurrentViewport(CViewPort *pvp)
+{
+  if (gl_eCurrentAPI == GAT_NONE) {
+    return TRUE;
+  }
+  if (gl_eCurrentAPI != GAT_OGL) {
+    return FALSE;
+  }
+  return SetCurrentViewport_OGL(pvp);
+}
+
+BOOL CGfxLibrary::LockRaster(CRaster *praToLock)
+{
+  return SetCurrentViewport(praToLock->ra_pvpViewPort);
+}
+
+void CGfxLibrary::UnlockRaster(CRaster * /*praToUnlock*/)
+{
+}
+
+// Rows of the clip rectangle run top-down, the device's bottom-up.
+BOOL CGfxLibrary::LockDrawPort(CDrawPort *pdpToLock)
+{
+  if (pdpToLock->dp_Width <= 0 || pdpToLock->dp_Height <= 0) {
+    return FALSE;
+  }
+  const ULONG ulID = pdpToLock->GetID();
+  if (ulID != GFX_ulLastDrawPortID || !gap_bOptimizeStateChanges) {
+    if (gl_eCurrentAPI == GAT_OGL) {
+      const CDrawPort &dp = *pdpToLock;
+      const INDEX pixRasterH = dp.dp_Raster->ra_pixHeight;
+      const GLint x = dp.dp_MinI, y = pixRasterH - 1 - dp.dp_MaxJ;
+      const GLsizei w = dp.dp_MaxI - dp.dp_MinI + 1, h = dp.dp_MaxJ - dp.dp_MinJ + 1;
+      pglViewport(x, y, w, h);
+      pglScissor(x, y, w, h);
+    }
+    GFX_ulLastDrawPortID = ulID;
+  }
+  pdpToLock->SetOrtho();
+  return TRUE;
+}
+
+void CGfxLibrary::UnlockDrawPort(CDrawPort * /*pdpToUnlock*/)
+{
+}
+
+// Seconds from a time to the timer's last handler pass.
+static DOUBLE SecondsSince(CTimerValue tv)
+{
+  return (DOUBLE)(_pTimer->tm_tvLastHandlerPass - tv).tv_llValue / (DOUBLE)_pTimer->tm_llCounterFrequency;
+}
+
+// The counts of the last recount of cached shadow maps.
+static INDEX _slCachedShadowMemory = 0;
+static INDEX _slDynamicShadowMemory = 0;
+static INDEX _ctCachedShadows = 0;
+static INDEX _ctFlatShadows = 0;
+static INDEX _ctDynamicShadows = 0;
+
+// Graphics-profile counters of the shadow-map recount.
+enum { GPC_CACHEDSHADOWS = 4, GPC_FLATSHADOWS, GPC_CACHEDSHADOWBYTES, GPC_DYNAMICSHADOWS, GPC_DYNAMICSHADOWBYTES };
+
+// Maps not drawn for a long time go whenever anything changed; the rest are counted.
+static void RecountShadows(void)
+{
+  _slCachedShadowMemory = _slDynamicShadowMemory = 0;
+  _ctCachedShadows = _ctFlatShadows = _ctDynamicShadows = 0;
+  const FLOAT tmLongLimit = std::clamp(3 * shd_tmFlushDelay, 60.0f, 300.0f);
+  for (LISTITER(CShadowMap, sm_lnInGfx) itsm(_pGfx->gl_lhCachedShadows); !itsm.IsPastEnd();) {
+    CShadowMap &sm = *itsm;
+    itsm.MoveToNext();
+    if ((FLOAT)SecondsSince(sm.sm_tvLastDrawn) > tmLongLimit && !(sm.sm_ulFlags & SMF_PROBEUPLOADED) && !shd_bCacheAll) {
+      sm.Uncache();
+      continue;
+    }
+    if (sm.sm_pulDynamicShadowMap != NULL) {
+      _slDynamicShadowMemory += sm.sm_slMemoryUsed;
+      _ctDynamicShadows++;
+    }
+    if (sm.IsFlat()) {
+      _slCachedShadowMemory += 4;
+      _ctFlatShadows++;
+    } else {
+      _slCachedShadowMemory += sm.sm_slMemoryUsed;
+      _ctCachedShadows++;
+    }
+  }
+}
+
+void CGfxLibrary::ReduceShadows(void)
+{
+  _sfStats.StartTimer(CStatForm::STI_SHADOWUPDATE);
+  shd_fCacheSize = std::clamp(shd_fCacheSize, 0.1f, 128.0f);
+  shd_tmFlushDelay = std::clamp(shd_tmFlushDelay, 0.1f, 120.0f);
+
+  if (_bShadowsUpdated) {
+    _bShadowsUpdated = FALSE;
+    RecountShadows();
+  }
+  const INDEX aiCounted[] = {_ctCachedShadows, _ctFlatShadows, _slCachedShadowMemory, _ctDynamicShadows,
+                             _slDynamicShadowMemory};
+  for (INDEX i = 0; i < 5; i++) {
+    _pfGfxProfile->IncrementCounter(GPC_CACHEDSHADOWS + i, aiCounted[i]);
+    _sfStats.IncrementCounter(CStatForm::SCI_CACHEDSHADOWS + i, (FLOAT)aiCounted[i]);
+  }
+
+  if (!shd_bCacheAll) {
+    const INDEX slBudget = (INDEX)(shd_fCacheSize * 1024 * 1024);
+    ULONG ulUsed = (ULONG)_slCachedShadowMemory + (ULONG)_slDynamicShadowMemory;
+    if (ulUsed > (ULONG)slBudget) {
+      // the further over budget, the younger the maps that may go
+      FLOAT tmDelay = shd_tmFlushDelay;
+      if (tmDelay > 2) {
+        const FLOAT fFactor = std::min((FLOAT)ulUsed / slBudget * 0.5f, 1.0f);
+        tmDelay = tmDelay + fFactor * (2 - tmDelay);
+      }
+      CListHead &lhCached = gl_lhCachedShadows;
+      while (!lhCached.IsEmpty() && ulUsed >= (ULONG)slBudget) {
+        LISTITER(CShadowMap, sm_lnInGfx) itsm(lhCached);
+        if ((FLOAT)SecondsSince(itsm->sm_tvLastDrawn) < tmDelay) {
+          break;
+        }
+        ulUsed -= itsm->Uncache();
+      }
+    }
+  }
+  _sfStats.StopTimer(CStatForm::STI_SHADOWUPDATE);
+}
+
+void CGfxLibrary::SwapBuffers(CViewPort *pvpToSwap)
+{
+  if (pvpToSwap != gl_pvpActive) {
+    return;
+  }
+  ReduceShadows();
+  gfxSetTextureFiltering(gap_iTextureFiltering, gap_iTextureAnisotropy);
+  gfxSetTextureBiasing(gap_fTextureLODBias);
+
+  gap_iDithering = std::clamp(gap_iDithering, 0, 2);
+  gap_iSwapInterval = std::clamp(gap_iSwapInterval, 0, 4);
+  gap_iOptimizeClipping = std::clamp(gap_iOptimizeClipping, 0, 2);
+  gap_iTruformLevel = std::clamp(gap_iTruformLevel, 0, std::max(gl_iMaxTessellationLevel, 0));
+  ogl_iFinish = std::clamp(ogl_iFinish, 0, 3);
+  d3d_iFinish = std::clamp(d3d_iFinish, 0, 3);
+
+  if (gl_eCurrentAPI == GAT_OGL) {
+    if (ogl_iFinish == 2) {
+      gfxFinish();
+    }
+    if ((gl_ulFlags & GLF_VSYNC) && gap_iSwapInterval != gl_iSwapInterval) {
+      gl_iSwapInterval = gap_iSwapInterval;
+      SDL_GL_SetSwapInterval(gl_iSwapInterval);
+    }
+    SDL_GL_SwapWindow(pvpToSwap->vp_hWndCanvas);
+    if (ogl_iFinish == 3) {
+      gfxFinish();
+    }
+    if (!(gl_ulFlags & GLF_EXT_COMPILEDVERTEXARRAYS)) {
+      ogl_bUseCompiledVertexArrays = 0;
+    }
+  }
+  gl_iTessellationLevel = gap_iTruformLevel;
+
+  GFX_fLastL = GFX_fLastR = GFX_fLastT = GFX_fLastB = GFX_fLastN = GFX_fLastF = 0;
+  GFX_bViewMatrix = TRUE;
+
+  gfx_iProbeSize = std::clamp(gfx_iProbeSize, 1, 16384);
+  GFX_ulLastDrawPortID = 0;
+  gl_slProbeBudget = gfx_iProbeSize * 1024;
+
+  gl_tvLastSwap = _pTimer->GetHighPrecisionTimer();
+  gl_iFrameNumber++;
+  gl_ctWorldTriangles = gl_ctModelTriangles = gl_ctParticleTriangles = gl_ctTotalTriangles = 0;
+
+  gap_iUseTextureUnits = std::clamp(gap_iUseTextureUnits, 1, std::max(gl_ctTextureUnits, 1));
+
+  // one decimal digit a part: 2D and particles, the world, models
+  CVA_b2D = ogl_bUseCompiledVertexArrays / 100;
+  CVA_bWorld = (ogl_bUseCompiledVertexArrays / 10) % 10;
+  CVA_bModels = ogl_bUseCompiledVertexArrays % 10;
+  ogl_bUseCompiledVertexArrays = 100 * (CVA_b2D != 0) + 10 * (CVA_bWorld != 0) + (CVA_bModels != 0);
+
+  if ((gl_ulFlags & GLF_EXT_TBUFFER) && gl_ctTBufferBuffers >= 2) {
+    gl_iTBufferIndex = (gl_iTBufferIndex > 0 ? gl_iTBufferIndex : gl_ctTBufferBuffers) - 1;
+    pglDisable(GL_MULTISAMPLE_3DFX);
+  }
+  if (gfx_bClearScreen) {
+    pvpToSwap->vp_Raster.ra_dpMain.Fill(0x000000FF);
+  }
+  // gamma is not adjustable here: the adjustments never outlive their frame
+  gfx_fBrightness = 0;
+  gfx_fContrast = gfx_fGamma = gfx_fBiasR = gfx_fBiasG = gfx_fBiasB = 1.0f;
+  gfx_iLevels = 256;
+}
+
+BOOL ProbeMode(CTimerValue tvLast)
+{
+  if (!_pGfx->gl_bProbing) {
+    return FALSE;
+  }
+  if (gfx_tmProbeDecay < 1) {
+    gfx_tmProbeDecay = 0;
+    return FALSE;
+  }
+  gfx_tmProbeDecay = std::min(gfx_tmProbeDecay, 999.0f);
+  return SecondsSince(tvLast) > gfx_tmProbeDecay;
 }

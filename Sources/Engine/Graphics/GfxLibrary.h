@@ -13,6 +13,8 @@
 #include <Engine/Templates/StaticStackArray.h>
 
 class CViewPort;
+class CRaster;
+class CDrawPort;
 struct SDL_Window;
 
 // Graphics APIs; records are indexed by them.
@@ -134,6 +136,20 @@ public:
   BOOL StartDisplayMode(GfxAPIType eAPI, INDEX iAdapter, INDEX pixSizeI, INDEX pixSizeJ, DisplayDepth eColorDepth);
   void StopDisplayMode(void);                                           // back to no API
 
+  // Window canvases and locking for drawing.
+  void CreateWindowCanvas(void *hWnd, CViewPort *&pvpNew, CDrawPort *&pdpNew); // a view port of the window's drawable size and its main draw port
+  void DestroyWindowCanvas(CViewPort *pvpOld);                          // deletes it, NULL allowed
+  BOOL SetCurrentViewport(CViewPort *pvp);                              // TRUE with no API; makes the context when needed
+  BOOL LockRaster(CRaster *praToLock);                                  // its view port made current
+  void UnlockRaster(CRaster *praToUnlock);                              // nothing to do
+  BOOL LockDrawPort(CDrawPort *pdpToLock);                              // viewport, scissor and projection over the port
+  void UnlockDrawPort(CDrawPort *pdpToUnlock);                          // nothing to do
+
+  // Frame end.
+  void SwapBuffers(CViewPort *pvpToSwap);                               // shadow budget, settings clamped, swap, per-frame reset
+  void ReduceShadows(void);                                             // recounts and frees cached shadow maps over the budget
+  void Benchmark(CViewPort *pvp, CDrawPort *pdp);                       // measures the device and prints the report
+
   // The OpenGL back end.
   BOOL InitDriver_OGL(BOOL bReport = FALSE);                            // loads the library through SDL
   void EndDriver_OGL(void);                                             // forgets textures, ends the context, clears the table
@@ -178,6 +194,16 @@ ENGINE_API void MonitorsOff(void);         // the same, except on a dedicated se
 ENGINE_API void UncacheShadows(void);      // frees every cached shadow map
 ENGINE_API void ReloadTextures(void);      // every texture applies its parameters and uploads anew
 ENGINE_API void UpdateGfxSysCVars(void);   // publishes the device's abilities in the sys_ settings
+ENGINE_API void RecacheShadows(void);      // uncaches, then caches every shadow map again when all are to be cached
+ENGINE_API void RefreshTextures(void);     // ReloadTextures, then RecacheShadows
+ENGINE_API void ReloadModels(void);        // every model in the stock read again
+ENGINE_API void GAPInfo(void);             // the device report
+ENGINE_API void TexturesInfo(void);        // the texture report
+ENGINE_API CTString ReformatExtensionsString(CTString strUnformatted); // one indented line per blank-ended word, "none\n" for none
+ENGINE_API BOOL ProbeMode(CTimerValue tvLast); // whether an object last used then uploads a preview
+
+ENGINE_API extern INDEX _slTexSaturation;  // texture saturation, 256 for unchanged
+ENGINE_API extern INDEX _slTexHueShift;    // texture hue shift, 0..255
 
 ENGINE_API extern INDEX _slShdSaturation;  // shadow-map saturation, 256 for unchanged
 ENGINE_API extern INDEX _slShdHueShift;    // shadow-map hue shift, 0..255

@@ -4,6 +4,8 @@
 
 #include <SDL_opengl.h>
 
+#include <algorithm>
+
 CTextureData *_ptdFlat = NULL;
 TextureSettings TS;
 
@@ -16,6 +18,50 @@ void DetermineSupportedTextureFormats(GfxAPIType eAPI)
   TS.ts_ulRGBA8 = GL_RGBA8;
   TS.ts_ulRGB5 = GL_RGB5;
   TS.ts_ulRGBA4 = GL_RGBA4;
+}
+
+// Quality settings hold two digits, opaque and translucent; sizes are powers of two per side.
+void UpdateTextureSettings(void)
+{
+  DetermineSupportedTextureFormats(_pGfx != NULL ? _pGfx->gl_eCurrentAPI : GAT_NONE);
+  TS.ts_iNormalOpaque = tex_iNormalQuality / 10;
+  TS.ts_iNormalTranslucent = tex_iNormalQuality % 10;
+  TS.ts_iAnimOpaque = tex_iAnimationQuality / 10;
+  TS.ts_iAnimTranslucent = tex_iAnimationQuality % 10;
+  // an area of 2^30 pixels is the most an INDEX holds
+  TS.ts_ctMaxNormalPixels = 1 << (2 * std::clamp(tex_iNormalSize, 0, 15));
+  TS.ts_ctMaxAnimPixels = 1 << (2 * std::clamp(tex_iAnimationSize, 0, 15));
+}
+
+// Channel by channel, rounded down.
+static ULONG AverageOf4(ULONG ul0, ULONG ul1, ULONG ul2, ULONG ul3)
+{
+  ULONG ulMean = 0;
+  for (INDEX iShift = 0; iShift < 32; iShift += 8) {
+    const ULONG ulSum = ((ul0 >> iShift) & 0xFF) + ((ul1 >> iShift) & 0xFF) + ((ul2 >> iShift) & 0xFF) +
+                        ((ul3 >> iShift) & 0xFF);
+    ulMean |= (ulSum / 4) << iShift;
+  }
+  return ulMean;
+}
+
+void MakeMipmaps(INDEX ctFineMips, ULONG *pulMipmaps, INDEX pixWidth, INDEX pixHeight, INDEX /*iFilter*/)
+{
+  const ULONG *pulSource = pulMipmaps;
+  for (INDEX iLevel = 1; pixWidth > 1 && pixHeight > 1; iLevel++) {
+    const INDEX pixHalfW = pixWidth / 2, pixHalfH = pixHeight / 2;
+    ULONG *pulLevel = (ULONG *)pulSource + pixWidth * pixHeight;
+    for (INDEX j = 0; j < pixHalfH; j++) {
+      for (INDEX i = 0; i < pixHalfW; i++) {
+        const ULONG *pul = pulSource + 2 * j * pixWidth + 2 * i;
+        pulLevel[j * pixHalfW + i] = iLevel < ctFineMips ? AverageOf4(pul[0], pul[1], pul[pixWidth], pul[pixWidth + 1])
+                                                         : pul[0];
+      }
+    }
+    pulSource = pulLevel;
+    pixWidth = pixHalfW;
+    pixHeight = pixHalfH;
+  }
 }
 
 // Until the texture formats are built, a texture file is its animations' chunk.
@@ -68,7 +114,8 @@ BOOL CTextureData::IsAutoFreed(void)
 
 INDEX CTextureData::GetUsedMemory(void)
 {
-  return CAnimData::GetUsedMemory() + (INDEX)(sizeof(CTextureData) - sizeof(CAnimData));
+  const INDEX slFrames = td_pulFrames != NULL ? td_iFrameBytes * td_ctFrames : 0;
+  return CAnimData::GetUsedMemory() + (INDEX)(sizeof(CTextureData) - sizeof(CAnimData)) + slFrames;
 }
 
 void CTextureData::RemReference_internal(void)

@@ -1,11 +1,13 @@
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/GfxProfile.h>
 
-CViewPort::CViewPort(SDL_Window *hWnd)
+CViewPort::CViewPort(INDEX pixWidth, INDEX pixHeight, SDL_Window *hWnd) : vp_Raster(pixWidth, pixHeight, 0)
 {
   vp_hWndParent = hWnd;
   vp_hWndCanvas = NULL;
   vp_iModeStamp = 0;
+  vp_Raster.ra_pvpViewPort = this;
   OpenCanvas();
 }
 
@@ -25,4 +27,13 @@ void CViewPort::OpenCanvas(void)
 void CViewPort::CloseCanvas(BOOL /*bRelease*/)
 {
   vp_hWndCanvas = NULL;
+}
+
+void CViewPort::SwapBuffers(void)
+{
+  if (vp_hWndCanvas == NULL) {
+    return;
+  }
+  _pfGfxProfile->IncrementAveragingCounter();
+  _pGfx->SwapBuffers(this);
 }

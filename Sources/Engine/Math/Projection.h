@@ -19,6 +19,7 @@ public:
   FLOAT pr_fNearClipDistance;                            // near clipping plane
   FLOAT pr_fFarClipDistance;                             // far clipping plane; negative: none
   FLOATaabbox2D pr_boxScreen;                            // screen rectangle in pixels
+  FLOATaabbox2D pr_boxCentering;                         // when not empty, gives a perspective projection its centre and size instead
   FLOAT pr_fAspectRatio;                                 // aspect used by the perspective field of view
   FLOAT3D pr_vObjectStretch;                             // scale along the object's own axes
   BOOL pr_bFaceViewer;                                   // the object always turns to the viewer

@@ -37,8 +37,10 @@ void CPerspectiveProjection3D::Prepare(void)
   pr_mObjectToView = pr_mObjectToViewRotation * mStretch;
   PrepareTranslation();
 
-  const FLOAT fX0 = pr_boxScreen.Min()(1), fY0 = pr_boxScreen.Min()(2);
-  const FLOAT fX1 = pr_boxScreen.Max()(1), fY1 = pr_boxScreen.Max()(2);
+  // a stereo view shifts its centre without moving the screen
+  const FLOATaabbox2D &boxCentre = pr_boxCentering.IsEmpty() ? pr_boxScreen : pr_boxCentering;
+  const FLOAT fX0 = boxCentre.Min()(1), fY0 = boxCentre.Min()(2);
+  const FLOAT fX1 = boxCentre.Max()(1), fY1 = boxCentre.Max()(2);
   const FLOAT fWidth = fX1 - fX0, fHeight = fY1 - fY0;
   FLOAT fLeft, fRight, fTop, fBottom;
   if (ppr_fUnitsPerPixel > 0) {

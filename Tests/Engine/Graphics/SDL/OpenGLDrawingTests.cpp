@@ -42,7 +42,7 @@ protected:
     _pGfx->SetupPixelFormat_OGL(NULL);
     m_pWindow = SDL_CreateWindow("gl", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     ASSERT_NE(m_pWindow, nullptr) << SDL_GetError();
-    m_pvp = new CViewPort(m_pWindow);
+    m_pvp = new CViewPort(64, 64, m_pWindow);
     ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(m_pvp));
   }
   void TearDown() override

@@ -249,7 +249,7 @@ TEST_F(SDLOpenGLTest, ModesLoadTheLibraryAndResetTheDeviceState)
   EXPECT_EQ(TS.ts_ulRGBA8, (ULONG)GL_RGBA8);
   EXPECT_EQ(DetermineDesktopWidth(), 640);   // the X server's screen
 
-  CViewPort vp(Window());
+  CViewPort vp(64, 64, Window());
   ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(&vp));
   _pGfx->gl_iFrameNumber = 5;
   ASSERT_TRUE(_pGfx->SetDisplayMode(GAT_OGL, 1, 640, 480, DD_32BIT));
@@ -302,7 +302,7 @@ TEST_F(SDLOpenGLTest, PixelFormatRoundsTheSettingsAndAsksForThem)
   for (auto &c : aColours) {
     ASSERT_TRUE(_pGfx->SetDisplayMode(GAT_OGL, 0, 640, 480, c.dd));
     _aiAsked.clear();
-    CViewPort vp(Window());
+    CViewPort vp(64, 64, Window());
     ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(&vp));
     EXPECT_EQ(_aiAsked[SDL_GL_RED_SIZE], c.iRed) << c.dd;
     EXPECT_EQ(_aiAsked[SDL_GL_GREEN_SIZE], c.iGreen) << c.dd;
@@ -320,8 +320,8 @@ TEST_F(SDLOpenGLTest, PixelFormatRoundsTheSettingsAndAsksForThem)
 TEST_F(SDLOpenGLTest, TheFirstViewPortAfterAStartMakesTheOneContext)
 {
   StartWindowMode();
-  CViewPort vpFirst(Window());
-  CViewPort vpSecond(Window());
+  CViewPort vpFirst(64, 64, Window());
+  CViewPort vpSecond(64, 64, Window());
   _ctContextsMade = 0;
   ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(&vpFirst));
   EXPECT_EQ(_pGfx->gl_pvpActive, &vpFirst);
@@ -359,7 +359,7 @@ TEST_F(SDLOpenGLTest, TheFirstViewPortAfterAStartMakesTheOneContext)
   EXPECT_EQ(_ctContextsMade, 2);
 
   // a view port that goes leaves the library without a current one
-  CViewPort *pvp = new CViewPort(Window());
+  CViewPort *pvp = new CViewPort(64, 64, Window());
   ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(pvp));
   delete pvp;
   EXPECT_EQ(_pGfx->gl_pvpActive, nullptr);
@@ -369,7 +369,7 @@ TEST_F(SDLOpenGLTest, AContextWhoseDepthCannotBeToldHas16Bits)
 {
   gap_iDepthBits = 24;   // the context has at least that many, so 16 can only come from the failure
   StartWindowMode();
-  CViewPort vp(Window());
+  CViewPort vp(64, 64, Window());
   _bFailDepthQuery = true;
   const BOOL bMade = _pGfx->SetCurrentViewport_OGL(&vp);
   _bFailDepthQuery = false;
@@ -385,7 +385,7 @@ TEST_F(SDLOpenGLTest, TheTableBindsEveryNameInItsOrder)
     EXPECT_STREQ(_ateTable[i].strName, _astrBindingOrder[i]) << i;
   }
   StartWindowMode();
-  CViewPort vp(Window());
+  CViewPort vp(64, 64, Window());
   ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(&vp));
   // the context's initialisation looks up its extensions' entry points after the table
   ASSERT_GE(_astrLookedUp.size(), (size_t)OGL_TABLE_FUNCTIONS);
@@ -406,7 +406,7 @@ TEST_F(SDLOpenGLTest, AMissingEntryPointStaysNullAndTheRestBinds)
 {
   _setDropped = {"glPolygonStipple"};
   StartWindowMode();
-  CViewPort vp(Window());
+  CViewPort vp(64, 64, Window());
   ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(&vp));
   EXPECT_EQ(pglPolygonStipple, nullptr);
   EXPECT_EQ(BoundCount(), OGL_TABLE_FUNCTIONS - 1);
@@ -416,7 +416,7 @@ TEST_F(SDLOpenGLTest, WithoutGetErrorTheContextFailsUntilTheNextStart)
 {
   _setDropped = {"glGetError"};
   StartWindowMode();
-  CViewPort vp(Window());
+  CViewPort vp(64, 64, Window());
   EXPECT_FALSE(_pGfx->SetCurrentViewport_OGL(&vp));
   EXPECT_NE(gfxtest::Printed().find("Required function glGetError not found.\n"), std::string::npos)
     << gfxtest::Printed();
