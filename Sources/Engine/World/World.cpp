@@ -136,8 +136,14 @@ void CWorld::DestroyEntities(CSelection<CEntity, ENF_SELECTED> &senToDestroy)
 
 void CWorld::UntargetEntity(CEntity *penToUntarget)
 {
-  for (INDEX iEntity = 0; iEntity < wo_cenEntities.Count(); iEntity++) {
-    CEntity &enHolder = wo_cenEntities[iEntity];
+  // a restarted holder may destroy itself or others, which reorders the live list
+  CHeldEntities he(wo_cenEntities);
+  for (INDEX iEntity = 0; iEntity < he.he_cenEntities.Count(); iEntity++) {
+    CEntity &enHolder = he.he_cenEntities[iEntity];
+    // a destroyed entity's properties went with it
+    if (enHolder.en_ulFlags & ENF_DELETED) {
+      continue;
+    }
     for (CDLLEntityClass *pdec = enHolder.en_pecClass->ecl_pdecDLLClass; pdec != NULL;
          pdec = pdec->dec_pdecBase) {
       for (INDEX iProperty = 0; iProperty < pdec->dec_ctProperties; iProperty++) {
@@ -246,8 +252,13 @@ void CWorld::ReinitializeEntities(void)
 {
   CSetFPUPrecision FPUPrecision(FPT_24);
   CPrecachingScope ps;
-  for (INDEX i = 0; i < wo_cenEntities.Count(); i++) {
-    wo_cenEntities[i].Reinitialize();
+  // a restart may destroy entities, which reorders the live list
+  CHeldEntities he(wo_cenEntities);
+  for (INDEX i = 0; i < he.he_cenEntities.Count(); i++) {
+    CEntity &en = he.he_cenEntities[i];
+    if (!(en.en_ulFlags & ENF_DELETED)) {
+      en.Reinitialize();
+    }
   }
 }
 

@@ -218,6 +218,37 @@ TEST_F(WorldTest, UntargetingEmptiesTheHoldersAndStartsThemAgain)
   EXPECT_EQ(m_wo.wo_cenAllEntities.Count(), 1);
 }
 
+// A holder that leaves the world when it restarts without a target: the last live entity then
+// takes its place in the live list, and the pass must still reach it.
+TEST_F(WorldTest, RestartsThatDestroyAnEntityLeaveNoOtherOut)
+{
+  CEntity *penQuitter = Create(m_wo, "Holder");
+  CEntity *penTarget = Create(m_wo, "Holder");
+  CEntity *penHolder = Create(m_wo, "Holder");
+  for (CEntity *pen : {penQuitter, penHolder}) {
+    Property<CEntityPointer>(pen, "Target") = penTarget;
+    pen->Initialize(EVoid());
+  }
+  Property<BOOL>(penQuitter, "Destroy without target") = TRUE;
+  const ULONG ulQuitter = penQuitter->en_ulID;
+  m_wo.DestroyOneEntity(penTarget);
+  EXPECT_EQ(m_wo.EntityFromID(ulQuitter), nullptr);
+  EXPECT_EQ(Property<CEntityPointer>(penHolder, "Target").ep_pen, nullptr);
+  EXPECT_EQ(Property<INDEX>(penHolder, "Starts"), 2);
+  EXPECT_EQ(m_wo.wo_cenAllEntities.Count(), 1);
+
+  CEntity *apen[2] = {Create(m_wo, "Holder"), Create(m_wo, "Holder")};
+  for (CEntity *pen : apen) {
+    pen->Initialize(EVoid());
+  }
+  Property<BOOL>(penHolder, "Destroy without target") = TRUE;
+  m_wo.ReinitializeEntities();
+  EXPECT_FALSE(IsLive(penHolder));
+  for (CEntity *pen : apen) {
+    EXPECT_EQ(Property<INDEX>(pen, "Starts"), 2);
+  }
+}
+
 TEST_F(WorldTest, BrushesAndTerrainsGoWithTheirEntity)
 {
   CEntity *penBrush = Machine();
