@@ -221,6 +221,18 @@ void CWorld::SetBackgroundViewer(CEntity *penEntity)
 
 /*----------------------------------------------------------------- whole-world passes */
 
+// Whether a brush or terrain is an element of its world's archive.
+template<class Type>
+static BOOL IsInArchive(CDynamicArray<Type> &aArchive, const Type *pt)
+{
+  for (INDEX i = 0; i < aArchive.Count(); i++) {
+    if (aArchive.Pointer(i) == pt) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 void CWorld::Clear(void)
 {
   if (wo_pecWorldBaseClass != NULL) {
@@ -238,6 +250,14 @@ void CWorld::Clear(void)
       CHeldEntities he(wo_cenEntities);
       for (INDEX i = 0; i < he.he_cenEntities.Count(); i++) {
         he.he_cenEntities[i].Destroy();
+      }
+    }
+    // entities still referenced outlive the clear: the geometry freed below is no longer theirs
+    for (INDEX i = 0; i < wo_cenAllEntities.Count(); i++) {
+      CEntity &en = wo_cenAllEntities[i];
+      if (IsInArchive(wo_baBrushes->ba_abrBrushes, en.en_pbrBrush) ||
+          IsInArchive(wo_taTerrains->tar_atrTerrains, en.en_ptrTerrain)) {
+        en.en_pbrBrush = NULL;
       }
     }
     wo_cenEntities.Clear();

@@ -271,6 +271,25 @@ TEST_F(WorldTest, BrushesAndTerrainsGoWithTheirEntity)
   EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 0);
 }
 
+TEST_F(WorldTest, AnEntityOutlivingAClearLeavesTheNextGeometryAlone)
+{
+  CEntityPointer apenHeld[2] = {Machine(), Machine()};
+  apenHeld[0]->en_RenderType = CEntity::RT_BRUSH;
+  apenHeld[0]->en_pbrBrush = m_wo.wo_baBrushes->ba_abrBrushes.New(1);
+  apenHeld[1]->en_RenderType = CEntity::RT_TERRAIN;
+  apenHeld[1]->en_ptrTerrain = m_wo.wo_taTerrains->tar_atrTerrains.New(1);
+  m_wo.Clear();
+  EXPECT_EQ(apenHeld[0]->en_pbrBrush, nullptr);
+  EXPECT_EQ(apenHeld[1]->en_ptrTerrain, nullptr);
+  // the next level's geometry may take the freed memory: letting go of the old entities keeps it
+  Machine()->en_pbrBrush = m_wo.wo_baBrushes->ba_abrBrushes.New(1);
+  Machine()->en_ptrTerrain = m_wo.wo_taTerrains->tar_atrTerrains.New(1);
+  apenHeld[0] = (CEntity *)NULL;
+  apenHeld[1] = (CEntity *)NULL;
+  EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 1);
+  EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 1);
+}
+
 TEST_F(WorldTest, ReinitializingStartsEveryLiveEntityAgain)
 {
   CEntity *apen[2] = {Create(m_wo, "Holder"), Create(m_wo, "Holder")};
