@@ -233,6 +233,28 @@ static BOOL IsInArchive(CDynamicArray<Type> &aArchive, const Type *pt)
   return FALSE;
 }
 
+// An entity still referenced when its world is cleared outlives the clear, and maybe the world:
+// it leaves the world's lists now, and the geometry the clear frees is no longer its own, so
+// that its deletion later touches nothing of the world.
+static void LetGoOfLeftover(CWorld &wo, CEntity &en)
+{
+  if (IsInArchive(wo.wo_baBrushes->ba_abrBrushes, en.en_pbrBrush) ||
+      IsInArchive(wo.wo_taTerrains->tar_atrTerrains, en.en_ptrTerrain)) {
+    en.en_pbrBrush = NULL;
+  }
+  CDynamicContainer<CEntity> *apcen[] = {&wo.wo_cenPredictable, &wo.wo_cenWillBePredicted, &wo.wo_cenPredicted,
+                                         &wo.wo_cenPredictor};
+  for (CDynamicContainer<CEntity> *pcen : apcen) {
+    if (pcen->IsMember(&en)) {
+      pcen->Remove(&en);
+    }
+  }
+  if (en.en_ulFlags & ENF_PREDICTOR) {
+    _ctPredictorEntities--;
+  }
+  en.en_pwoWorld = NULL;
+}
+
 void CWorld::Clear(void)
 {
   if (wo_pecWorldBaseClass != NULL) {
@@ -252,13 +274,8 @@ void CWorld::Clear(void)
         he.he_cenEntities[i].Destroy();
       }
     }
-    // entities still referenced outlive the clear: the geometry freed below is no longer theirs
     for (INDEX i = 0; i < wo_cenAllEntities.Count(); i++) {
-      CEntity &en = wo_cenAllEntities[i];
-      if (IsInArchive(wo_baBrushes->ba_abrBrushes, en.en_pbrBrush) ||
-          IsInArchive(wo_taTerrains->tar_atrTerrains, en.en_ptrTerrain)) {
-        en.en_pbrBrush = NULL;
-      }
+      LetGoOfLeftover(*this, wo_cenAllEntities[i]);
     }
     wo_cenEntities.Clear();
     wo_cenAllEntities.Clear();

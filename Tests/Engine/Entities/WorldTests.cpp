@@ -271,7 +271,7 @@ TEST_F(WorldTest, BrushesAndTerrainsGoWithTheirEntity)
   EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 0);
 }
 
-TEST_F(WorldTest, AnEntityOutlivingAClearLeavesTheNextGeometryAlone)
+TEST_F(WorldTest, EntitiesOutlivingAClearLeaveTheWorld)
 {
   CEntityPointer apenHeld[2] = {Machine(), Machine()};
   apenHeld[0]->en_RenderType = CEntity::RT_BRUSH;
@@ -281,6 +281,7 @@ TEST_F(WorldTest, AnEntityOutlivingAClearLeavesTheNextGeometryAlone)
   m_wo.Clear();
   EXPECT_EQ(apenHeld[0]->en_pbrBrush, nullptr);
   EXPECT_EQ(apenHeld[1]->en_ptrTerrain, nullptr);
+  EXPECT_EQ(apenHeld[0]->en_pwoWorld, nullptr);
   // the next level's geometry may take the freed memory: letting go of the old entities keeps it
   Machine()->en_pbrBrush = m_wo.wo_baBrushes->ba_abrBrushes.New(1);
   Machine()->en_ptrTerrain = m_wo.wo_taTerrains->tar_atrTerrains.New(1);
@@ -288,6 +289,21 @@ TEST_F(WorldTest, AnEntityOutlivingAClearLeavesTheNextGeometryAlone)
   apenHeld[1] = (CEntity *)NULL;
   EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 1);
   EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 1);
+
+  // a world may go before the last reference to one of its predictors
+  const INDEX ctPredictors = _ctPredictorEntities;
+  CEntityPointer penPredictor;
+  {
+    CWorld wo;
+    _pNetwork->nl_psesState->sst_bPredicting = TRUE;
+    penPredictor = Create(wo, "Machine");
+    _pNetwork->nl_psesState->sst_bPredicting = FALSE;
+  }
+  EXPECT_EQ(penPredictor->en_pwoWorld, nullptr);
+  EXPECT_EQ(_ctPredictorEntities, ctPredictors);
+  // its deletion touches nothing of the freed world
+  penPredictor = (CEntity *)NULL;
+  EXPECT_EQ(_ctPredictorEntities, ctPredictors);
 }
 
 TEST_F(WorldTest, ReinitializingStartsEveryLiveEntityAgain)
