@@ -3,7 +3,8 @@
 #include <Engine/Entities/Entity.h>
 %}
 
-// A targetable entity that holds another and counts its starts.
+// A targetable entity that holds another and counts its starts; asked to, it leaves the world
+// when it starts without a target.
 class CZHolder : CRationalEntity {
 name "ZHolder";
 thumbnail "";
@@ -12,6 +13,7 @@ features "IsTargetable";
 properties:
   1 CEntityPointer m_penTarget "Target" 'T',
   2 INDEX m_ctStarts "Starts" = 0,
+  3 BOOL m_bDestroyWithoutTarget "Destroy without target" = FALSE,
 
 components:
 
@@ -20,6 +22,9 @@ functions:
 procedures:
   Main() {
     m_ctStarts++;
+    if (m_bDestroyWithoutTarget && m_penTarget == NULL) {
+      Destroy();
+    }
     wait() {
       on (EBegin) : { resume; }
     }

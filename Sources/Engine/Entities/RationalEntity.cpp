@@ -75,18 +75,21 @@ void CRationalEntity::Copy(CEntity &enOther, ULONG ulFlags)
   CRationalEntity &enRational = (CRationalEntity &)enOther;
   en_timeTimer = enRational.en_timeTimer;
   en_stslStateStack = enRational.en_stslStateStack;
+  // linked exactly while the timer is set, like the source
   if (enRational.en_lnInTimers.IsLinked()) {
     en_pwoWorld->AddTimer(this);
+  } else if (en_lnInTimers.IsLinked()) {
+    en_lnInTimers.Remove();
   }
 }
 
 void CRationalEntity::Read_t(CTStream *istr)
 {
   CLiveEntity::Read_t(istr);
-  *istr >> en_timeTimer;
-  if (en_timeTimer != THINKTIME_NEVER) {
-    en_pwoWorld->AddTimer(this);
-  }
+  FLOAT timeTimer;
+  *istr >> timeTimer;
+  // into the timer list or out of it, whatever the entity had before
+  SetTimerAt(timeTimer);
   INDEX ctStates;
   *istr >> ctStates;
   // every state is four bytes of the stream: a count the stream cannot hold is damaged data

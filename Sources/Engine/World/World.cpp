@@ -139,8 +139,14 @@ void CWorld::DestroyEntities(CSelection<CEntity, ENF_SELECTED> &senToDestroy)
 
 void CWorld::UntargetEntity(CEntity *penToUntarget)
 {
-  for (INDEX iEntity = 0; iEntity < wo_cenEntities.Count(); iEntity++) {
-    CEntity &enHolder = wo_cenEntities[iEntity];
+  // a restarted holder may destroy itself or others, which reorders the live list
+  CHeldEntities he(wo_cenEntities);
+  for (INDEX iEntity = 0; iEntity < he.he_cenEntities.Count(); iEntity++) {
+    CEntity &enHolder = he.he_cenEntities[iEntity];
+    // a destroyed entity's properties went with it
+    if (enHolder.en_ulFlags & ENF_DELETED) {
+      continue;
+    }
     for (CDLLEntityClass *pdec = enHolder.en_pecClass->ecl_pdecDLLClass; pdec != NULL;
          pdec = pdec->dec_pdecBase) {
       for (INDEX iProperty = 0; iProperty < pdec->dec_ctProperties; iProperty++) {
@@ -218,6 +224,40 @@ void CWorld::SetBackgroundViewer(CEntity *penEntity)
 
 /*----------------------------------------------------------------- whole-world passes */
 
+// Whether a brush or terrain is an element of its world's archive.
+template<class Type>
+static BOOL IsInArchive(CDynamicArray<Type> &aArchive, const Type *pt)
+{
+  for (INDEX i = 0; i < aArchive.Count(); i++) {
+    if (aArchive.Pointer(i) == pt) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// An entity still referenced when its world is cleared outlives the clear, and maybe the world:
+// it leaves the world's lists now, and the geometry the clear frees is no longer its own, so
+// that its deletion later touches nothing of the world.
+static void LetGoOfLeftover(CWorld &wo, CEntity &en)
+{
+  if (IsInArchive(wo.wo_baBrushes->ba_abrBrushes, en.en_pbrBrush) ||
+      IsInArchive(wo.wo_taTerrains->tar_atrTerrains, en.en_ptrTerrain)) {
+    en.en_pbrBrush = NULL;
+  }
+  CDynamicContainer<CEntity> *apcen[] = {&wo.wo_cenPredictable, &wo.wo_cenWillBePredicted, &wo.wo_cenPredicted,
+                                         &wo.wo_cenPredictor};
+  for (CDynamicContainer<CEntity> *pcen : apcen) {
+    if (pcen->IsMember(&en)) {
+      pcen->Remove(&en);
+    }
+  }
+  if (en.en_ulFlags & ENF_PREDICTOR) {
+    _ctPredictorEntities--;
+  }
+  en.en_pwoWorld = NULL;
+}
+
 void CWorld::Clear(void)
 {
   if (wo_pecWorldBaseClass != NULL) {
@@ -237,6 +277,9 @@ void CWorld::Clear(void)
         he.he_cenEntities[i].Destroy();
       }
     }
+    for (INDEX i = 0; i < wo_cenAllEntities.Count(); i++) {
+      LetGoOfLeftover(*this, wo_cenAllEntities[i]);
+    }
     wo_cenEntities.Clear();
     wo_cenAllEntities.Clear();
     wo_ulNextEntityID = 1;
@@ -250,8 +293,13 @@ void CWorld::ReinitializeEntities(void)
 {
   CSetFPUPrecision FPUPrecision(FPT_24);
   CPrecachingScope ps;
-  for (INDEX i = 0; i < wo_cenEntities.Count(); i++) {
-    wo_cenEntities[i].Reinitialize();
+  // a restart may destroy entities, which reorders the live list
+  CHeldEntities he(wo_cenEntities);
+  for (INDEX i = 0; i < he.he_cenEntities.Count(); i++) {
+    CEntity &en = he.he_cenEntities[i];
+    if (!(en.en_ulFlags & ENF_DELETED)) {
+      en.Reinitialize();
+    }
   }
 }
 

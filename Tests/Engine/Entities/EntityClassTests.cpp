@@ -129,6 +129,16 @@ TEST_F(EntityClassTest, StockLoadsAClassOnce)
   EXPECT_EQ(_pEntityClassStock->GetTotalCount(), 0);
 }
 
+TEST_F(EntityClassTest, ComponentsOfAnUnknownTypeAreRefused)
+{
+  CEntityComponent ec((EntityComponentType)7, 0x1234, "EFNMModels\\Odd.bin");
+  EXPECT_STREQ(ec.ec_fnmComponent.str_String, "Models/Odd.bin");
+  const std::string strExpected = "Component 'Models/Odd.bin'(4660) is of unknown type!";
+  EXPECT_EQ(Thrown([&] { ec.Obtain_t(); }), strExpected);
+  EXPECT_EQ(Thrown([&] { ec.Release(); }), strExpected);
+  EXPECT_EQ(ec.ec_pvData, nullptr);
+}
+
 // Everything has a model, a texture, a sound and a class component.
 TEST_F(EntityClassTest, ComponentsObtainedAsThePrecachePolicyAsks)
 {

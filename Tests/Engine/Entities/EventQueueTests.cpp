@@ -218,6 +218,12 @@ TEST_F(EventQueueTest, StreamOfTimerAndStates)
   EXPECT_EQ(penRead->en_stslStateStack.ssa_ctStep, 5);
   ASSERT_EQ(Depth(penRead), 2);
   EXPECT_EQ(penRead->en_stslStateStack[1], pen->en_stslStateStack[1]);
+
+  // a stored state without a timer takes the entity out of the timer list
+  CTMemoryStream strmUntimed((void *)strData.data(), (SLONG)strData.size(), CTStream::OPENMODE_READ);
+  penRead->Read_t(&strmUntimed);
+  EXPECT_EQ(penRead->en_timeTimer, THINKTIME_NEVER);
+  EXPECT_FALSE(penRead->en_lnInTimers.IsLinked());
 }
 
 TEST_F(EventQueueTest, CopiesChecksumsAndDumps)
@@ -243,6 +249,10 @@ TEST_F(EventQueueTest, CopiesChecksumsAndDumps)
   EXPECT_EQ(penBare->en_fHealth, 3.0f);
   EXPECT_EQ(penBare->en_timeTimer, THINKTIME_NEVER);
   EXPECT_EQ(Depth(penBare), 1);
+  // a copy of an entity without a timer has none either, whatever it had before
+  penCopy->Copy(*penBare, 0);
+  EXPECT_EQ(penCopy->en_timeTimer, THINKTIME_NEVER);
+  EXPECT_FALSE(penCopy->en_lnInTimers.IsLinked());
 
   // timer bits and stack depth count only in the extensive check, most significant byte first
   ULONG ulPlain = 0, ulExtensive = 0;

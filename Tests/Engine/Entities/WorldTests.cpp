@@ -218,6 +218,37 @@ TEST_F(WorldTest, UntargetingEmptiesTheHoldersAndStartsThemAgain)
   EXPECT_EQ(m_wo.wo_cenAllEntities.Count(), 1);
 }
 
+// A holder that leaves the world when it restarts without a target: the last live entity then
+// takes its place in the live list, and the pass must still reach it.
+TEST_F(WorldTest, RestartsThatDestroyAnEntityLeaveNoOtherOut)
+{
+  CEntity *penQuitter = Create(m_wo, "Holder");
+  CEntity *penTarget = Create(m_wo, "Holder");
+  CEntity *penHolder = Create(m_wo, "Holder");
+  for (CEntity *pen : {penQuitter, penHolder}) {
+    Property<CEntityPointer>(pen, "Target") = penTarget;
+    pen->Initialize(EVoid());
+  }
+  Property<BOOL>(penQuitter, "Destroy without target") = TRUE;
+  const ULONG ulQuitter = penQuitter->en_ulID;
+  m_wo.DestroyOneEntity(penTarget);
+  EXPECT_EQ(m_wo.EntityFromID(ulQuitter), nullptr);
+  EXPECT_EQ(Property<CEntityPointer>(penHolder, "Target").ep_pen, nullptr);
+  EXPECT_EQ(Property<INDEX>(penHolder, "Starts"), 2);
+  EXPECT_EQ(m_wo.wo_cenAllEntities.Count(), 1);
+
+  CEntity *apen[2] = {Create(m_wo, "Holder"), Create(m_wo, "Holder")};
+  for (CEntity *pen : apen) {
+    pen->Initialize(EVoid());
+  }
+  Property<BOOL>(penHolder, "Destroy without target") = TRUE;
+  m_wo.ReinitializeEntities();
+  EXPECT_FALSE(IsLive(penHolder));
+  for (CEntity *pen : apen) {
+    EXPECT_EQ(Property<INDEX>(pen, "Starts"), 2);
+  }
+}
+
 TEST_F(WorldTest, BrushesAndTerrainsGoWithTheirEntity)
 {
   CEntity *penBrush = Machine();
@@ -238,6 +269,41 @@ TEST_F(WorldTest, BrushesAndTerrainsGoWithTheirEntity)
   }
   EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 0);
   EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 0);
+}
+
+TEST_F(WorldTest, EntitiesOutlivingAClearLeaveTheWorld)
+{
+  CEntityPointer apenHeld[2] = {Machine(), Machine()};
+  apenHeld[0]->en_RenderType = CEntity::RT_BRUSH;
+  apenHeld[0]->en_pbrBrush = m_wo.wo_baBrushes->ba_abrBrushes.New(1);
+  apenHeld[1]->en_RenderType = CEntity::RT_TERRAIN;
+  apenHeld[1]->en_ptrTerrain = m_wo.wo_taTerrains->tar_atrTerrains.New(1);
+  m_wo.Clear();
+  EXPECT_EQ(apenHeld[0]->en_pbrBrush, nullptr);
+  EXPECT_EQ(apenHeld[1]->en_ptrTerrain, nullptr);
+  EXPECT_EQ(apenHeld[0]->en_pwoWorld, nullptr);
+  // the next level's geometry may take the freed memory: letting go of the old entities keeps it
+  Machine()->en_pbrBrush = m_wo.wo_baBrushes->ba_abrBrushes.New(1);
+  Machine()->en_ptrTerrain = m_wo.wo_taTerrains->tar_atrTerrains.New(1);
+  apenHeld[0] = (CEntity *)NULL;
+  apenHeld[1] = (CEntity *)NULL;
+  EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 1);
+  EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 1);
+
+  // a world may go before the last reference to one of its predictors
+  const INDEX ctPredictors = _ctPredictorEntities;
+  CEntityPointer penPredictor;
+  {
+    CWorld wo;
+    _pNetwork->nl_psesState->sst_bPredicting = TRUE;
+    penPredictor = Create(wo, "Machine");
+    _pNetwork->nl_psesState->sst_bPredicting = FALSE;
+  }
+  EXPECT_EQ(penPredictor->en_pwoWorld, nullptr);
+  EXPECT_EQ(_ctPredictorEntities, ctPredictors);
+  // its deletion touches nothing of the freed world
+  penPredictor = (CEntity *)NULL;
+  EXPECT_EQ(_ctPredictorEntities, ctPredictors);
 }
 
 TEST_F(WorldTest, ReinitializingStartsEveryLiveEntityAgain)
