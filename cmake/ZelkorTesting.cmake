@@ -1,8 +1,9 @@
 # Test helpers shared by every test directory.
 #
 # ze_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [SANITIZE])
-#   A GoogleTest executable registered with CTest. SANITIZE also puts it in the
-#   sanitizer build that CI runs (target sanitize_tests, label "sanitize").
+#   A GoogleTest executable registered with CTest. The sanitizer build (ZE_SANITIZE) runs every
+#   test; SANITIZE marks a reader of outside data (label "sanitize", target sanitize_tests),
+#   the quick set to run there by hand.
 
 enable_testing()
 find_package(GTest REQUIRED)
@@ -14,6 +15,10 @@ endif()
 
 set(ZE_TEST_DIR ${CMAKE_BINARY_DIR}/Tests)
 
+# The tests of the sanitizer build leave out the leaks of third-party libraries they reach.
+set(ZE_SANITIZER_ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Tests/LeakSuppressions.txt:print_suppressions=0")
+
 function(ze_add_test name)
   cmake_parse_arguments(T "SANITIZE" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -24,15 +29,18 @@ function(ze_add_test name)
     list(APPEND labels sanitize)
     add_dependencies(sanitize_tests ${name})
   endif()
+  set(properties)
   if(labels)
     # gtest_discover_tests flattens a list of labels into separate properties: join them into
     # one label, which "ctest -L <regex>" still finds by any of its parts
     list(JOIN labels "+" labels)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${ZE_TEST_DIR}
-                         PROPERTIES LABELS "${labels}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${ZE_TEST_DIR})
+    list(APPEND properties LABELS "${labels}")
   endif()
+  if(ZE_SANITIZE)
+    list(APPEND properties ENVIRONMENT "${ZE_SANITIZER_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${ZE_TEST_DIR}
+                       PROPERTIES ${properties})
 endfunction()
 
 # Fuzz targets: every Tests/**/Fuzz/<Name>Fuzz.cpp of the engine is a libFuzzer target, built

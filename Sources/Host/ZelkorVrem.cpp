@@ -12,6 +12,7 @@
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Base/SDL/SDLEvents.h>
 #include <Engine/Engine.h>
+#include <Engine/Templates/StaticStackArray.h>
 
 #include <SDL.h>
 
@@ -78,8 +79,7 @@ int main(int argc, char *argv[])
   CTString strGameID;
   BOOL bPersist = TRUE;
   double dSeconds = 0.0;
-  ShellStep *asteps = new ShellStep[argc];
-  INDEX ctSteps = 0;
+  CStaticStackArray<ShellStep> asteps;   // freed on every way out, a refused option too
 
   for (int iArg = 1; iArg < argc; iArg++) {
     const char *strArg = argv[iArg];
@@ -98,9 +98,9 @@ int main(int argc, char *argv[])
     } else if (bHasValue && strcmp(strArg, "--log") == 0) {
       _strLogFile = argv[++iArg];
     } else if (bHasValue && strcmp(strArg, "--exec") == 0) {
-      asteps[ctSteps++] = {FALSE, argv[++iArg]};
+      asteps.Push() = {FALSE, argv[++iArg]};
     } else if (bHasValue && strcmp(strArg, "--script") == 0) {
-      asteps[ctSteps++] = {TRUE, argv[++iArg]};
+      asteps.Push() = {TRUE, argv[++iArg]};
     } else if (bHasValue && strcmp(strArg, "--seconds") == 0) {
       char *pchEnd = NULL;
       dSeconds = strtod(argv[++iArg], &pchEnd);
@@ -129,14 +129,13 @@ int main(int argc, char *argv[])
     _pShell->Execute(CTString("include ") + QuotedFileName(_strPersistentSymbols) + ";");
   }
 
-  for (INDEX iStep = 0; iStep < ctSteps; iStep++) {
+  for (INDEX iStep = 0; iStep < asteps.Count(); iStep++) {
     if (asteps[iStep].bScript) {
       _pShell->Execute(CTString("include ") + QuotedFileName(asteps[iStep].strText) + ";");
     } else {
       _pShell->Execute(asteps[iStep].strText);
     }
   }
-  delete[] asteps;
 
   PumpFor(dSeconds);
 
