@@ -46,7 +46,8 @@ endfunction()
 # Fuzz targets: every Tests/**/Fuzz/<Name>Fuzz.cpp of the engine is a libFuzzer target, built
 # only with ZE_FUZZ=ON (clang; Scripts/fuzz-engine.sh builds and runs them). A <Name>Seeds.cpp
 # beside it is a plain program "<Name>Seeds <dir>" that writes the seed corpus with the engine's
-# own writers. The build lists the targets, one a line, in Fuzz/targets.txt.
+# own writers; it links the target's libraries unless NO_SEEDER_LIBS is given. The build lists
+# the targets, one a line, in Fuzz/targets.txt.
 option(ZE_FUZZ "Build the engine's libFuzzer targets (clang only)" OFF)
 if(ZE_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
@@ -60,7 +61,7 @@ endif()
 set(ZE_FUZZ_DIR ${CMAKE_BINARY_DIR}/Fuzz)
 
 function(ze_add_fuzz_target name)
-  cmake_parse_arguments(F "" "" "SOURCES;SEEDER;LIBS" ${ARGN})
+  cmake_parse_arguments(F "NO_SEEDER_LIBS" "" "SOURCES;SEEDER;LIBS" ${ARGN})
   if(NOT ZE_FUZZ)
     return()
   endif()
@@ -71,7 +72,9 @@ function(ze_add_fuzz_target name)
   add_dependencies(fuzz_targets ${name})
   if(F_SEEDER)
     add_executable(${name}Seeds ${F_SEEDER})
-    target_link_libraries(${name}Seeds PRIVATE ${F_LIBS})
+    if(NOT F_NO_SEEDER_LIBS)
+      target_link_libraries(${name}Seeds PRIVATE ${F_LIBS})
+    endif()
     set_target_properties(${name}Seeds PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZE_FUZZ_DIR})
     add_dependencies(fuzz_targets ${name}Seeds)
   endif()

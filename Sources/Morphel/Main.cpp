@@ -242,7 +242,7 @@ int main(int argc, char *argv[])
   TranslateBackSlashes(strInputFileName);
   _strInputFileName = strInputFileName;
 
-  yyin = fInput;
+  StartSource(fInput);
   yyparse();
 
   bool bWriteFailed = false;

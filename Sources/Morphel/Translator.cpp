@@ -1,6 +1,6 @@
 // Texts and error reporting shared by the scanner and the rule actions.
 
-#include "Translator.h"
+#include "Actions.h"
 
 #include <cstdarg>
 #include <cstdlib>
@@ -18,6 +18,14 @@ const char *KeepText(char *str)
   }
   _pastrTexts->push_back(str);
   return str;
+}
+
+void FreeTexts(void)
+{
+  for (char *str : *_pastrTexts) {
+    free(str);
+  }
+  _pastrTexts->clear();
 }
 
 const char *NewString(const char *str)
@@ -78,6 +86,14 @@ const char *RemoveLineDirective(const char *str)
     }
   }
   return str;
+}
+
+void StartSource(FILE *fInput)
+{
+  ctErrors = 0;
+  ResetDeclarations();
+  ResetStatements();
+  RestartScanner(fInput);
 }
 
 void yyerror(const char *strMessage)

@@ -32,6 +32,7 @@ enum { BLOCK_NONE = 0, BLOCK_PLAIN = 1, BLOCK_OTHER = 2 };
 SType operator+(const SType &a, const SType &b);       // joined text, crossing flags ORed
 
 const char *NewString(const char *str);                // heap copy that lives until exit
+void FreeTexts(void);                                  // frees every text, before another source
 const char *KeepText(char *str);                       // keeps an allocated text until exit
 const char *NewFormat(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 const char *Unquote(const char *str);                 // without its first and last character
@@ -52,7 +53,9 @@ extern INDEX ctErrors;
 // Scanner state (Scanner.l).
 extern INDEX _iLinesCt;
 extern BOOL _bTrackLineInformation;
+void RestartScanner(FILE *fInput);                      // line 1 of a new source, state as at start
 
+void StartSource(FILE *fInput);                         // the translator at the start of a new source
 void yyerror(const char *strMessage);
 int yylex(void);
 int yyparse(void);

@@ -1,0 +1,131 @@
+// Chunk-ID streams from outside: each input is read, from a fresh memory stream each time, as
+// animation data with an animation object after it, as an animation script, through the
+// file-name dictionary, line by line, and as a run of chunks.
+
+#include <Engine/Base/Anim.h>
+#include <Engine/Base/FileName.h>
+#include <Engine/Base/Memory.h>
+#include <Engine/Base/Stream.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Base/VirtualFileSystem.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+SQUAD FrozenCounter(void) { return 0; }
+
+std::string _strDir;
+
+void RemoveDir(void)
+{
+  std::string strCommand = "rm -rf '" + _strDir + "'";
+  if (system(strCommand.c_str()) != 0) {
+    fprintf(stderr, "could not remove %s\n", _strDir.c_str());
+  }
+}
+
+// Streams on, a frozen game clock, and an empty installation directory of its own, so that a
+// dictionary importing from a file finds nothing outside it.
+void StartOnce(void)
+{
+  static bool bStarted = false;
+  if (bStarted) {
+    return;
+  }
+  bStarted = true;
+  char strTemplate[] = "/tmp/ze_fuzz_chunks_XXXXXX";
+  if (mkdtemp(strTemplate) == NULL) {
+    abort();
+  }
+  _strDir = strTemplate;
+  atexit(RemoveDir);
+  _fnmApplicationPath = CTString((_strDir + "/").c_str());
+  CTStream::EnableStreamHandling();
+  // a memory stream reserves this much unless its data is larger: the input's size is enough
+  _ulMaxLenghtOfSavingFile = 1;
+  new CTimer(CTimerCounter{&FrozenCounter, 1000000});
+}
+
+template<class F>
+void Try(const uint8_t *pData, size_t ctSize, F f)
+{
+  CTMemoryStream strm((void *)pData, (SLONG)ctSize, CTStream::OPENMODE_READ);
+  try {
+    f(strm);
+  } catch (char *) {
+  }
+}
+
+void ReadAnimations(CTStream &strm)
+{
+  CAnimData ad;
+  ad.Read_t(&strm);
+  CAnimObject ao;
+  ao.SetData(&ad);
+  ao.Read_t(&strm);
+  CAnimInfo ai;
+  ao.GetAnimInfo(ao.GetAnim(), ai);
+  ao.GetFrame();
+  ao.GetAnimLength(ao.GetAnim());
+  ao.IsAnimFinished();
+  ao.SetData(NULL);
+}
+
+void ReadScript(CTStream &strm)
+{
+  CAnimData ad;
+  CListHead lhFrames;
+  try {
+    ad.LoadFromScript_t(&strm, &lhFrames);
+  } catch (char *) {
+  }
+  while (!lhFrames.IsEmpty()) {
+    CListNode &ln = lhFrames.RemHead();
+    delete (CFileNameNode *)((UBYTE *)&ln - offsetof(CFileNameNode, cfnn_Node));
+  }
+}
+
+void ReadNames(CTStream &strm)
+{
+  strm.DictionaryReadBegin_t();
+  CTFileName fnm;
+  for (INDEX i = 0; i < 64 && !strm.AtEOF(); i++) {
+    strm >> fnm;
+  }
+  strm.DictionaryReadEnd_t();
+}
+
+void ReadLines(CTStream &strm)
+{
+  CTString strLine;
+  while (!strm.AtEOF()) {
+    strm.GetLine_t(strLine);
+  }
+}
+
+void ReadChunks(CTStream &strm)
+{
+  while (!strm.AtEOF()) {
+    CChunkID cid = strm.PeekID_t();
+    strm.ExpectID_t(cid);
+    void *pv = strm.ReadChunkAlloc_t();
+    FreeMemory(pv);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t ctSize)
+{
+  StartOnce();
+  Try(pData, ctSize, ReadAnimations);
+  Try(pData, ctSize, ReadScript);
+  Try(pData, ctSize, ReadNames);
+  Try(pData, ctSize, ReadLines);
+  Try(pData, ctSize, ReadChunks);
+  return 0;
+}

@@ -1,0 +1,92 @@
+// Group archives from outside: each input is mounted as an archive; every entry is opened,
+// read forwards in pieces, read again from its start (a deflated entry restarts) and at its tail.
+
+// The archive reader is compiled into this target, so that each input can start from empty
+// tables: the engine itself never unmounts an archive.
+#include <Engine/Base/Unzip.cpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+// The engine library holds its own copy of the reader's one global: not a fault here.
+extern "C" const char *__asan_default_options(void)
+{
+  return "detect_odr_violation=0";
+}
+
+namespace {
+
+std::string _strDir;
+
+void RemoveDir(void)
+{
+  std::string strCommand = "rm -rf '" + _strDir + "'";
+  if (system(strCommand.c_str()) != 0) {
+    fprintf(stderr, "could not remove %s\n", _strDir.c_str());
+  }
+}
+
+const std::string &ArchivePath(void)
+{
+  static std::string strPath;
+  if (strPath.empty()) {
+    char strTemplate[] = "/tmp/ze_fuzz_unzip_XXXXXX";
+    if (mkdtemp(strTemplate) == NULL) {
+      abort();
+    }
+    _strDir = strTemplate;
+    atexit(RemoveDir);
+    strPath = _strDir + "/Fuzz.gro";
+  }
+  return strPath;
+}
+
+void ReadEntry(const CTFileName &fnm)
+{
+  INDEX iHandle = UNZIPOpen_t(fnm);
+  SLONG slSize = UNZIPGetSize(iHandle);
+  // the size comes from the archive: the forward reads stop after 64 KiB
+  const SLONG slPiece = 700;
+  UBYTE aub[slPiece];
+  try {
+    for (SLONG sl = 0; sl < slSize && sl < 64 * 1024; sl += slPiece) {
+      UNZIPReadBlock_t(iHandle, aub, sl, slPiece);
+    }
+    UNZIPReadBlock_t(iHandle, aub, 0, slPiece);
+    UNZIPReadBlock_t(iHandle, aub, slSize - slPiece, slPiece);
+  } catch (char *) {
+  }
+  UNZIPClose(iHandle);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t ctSize)
+{
+  const std::string &strPath = ArchivePath();
+  FILE *f = fopen(strPath.c_str(), "wb");
+  if (f == NULL || fwrite(pData, 1, ctSize, f) != ctSize || fclose(f) != 0) {
+    abort();
+  }
+
+  static CTFileName fnmArchive;
+  fnmArchive = CTString(strPath.c_str());
+  try {
+    ReadOneArchiveDir_t(fnmArchive);
+  } catch (char *) {
+  }
+  for (INDEX i = 0; i < UNZIPGetFileCount(); i++) {
+    // only the first entry with a name can be opened
+    if (UNZIPGetFileIndex(_azeFiles[i].zent_fnmName) != i) {
+      continue;
+    }
+    try {
+      ReadEntry(_azeFiles[i].zent_fnmName);
+    } catch (char *) {
+    }
+  }
+  _azeFiles.PopAll();
+  return 0;
+}

@@ -1,0 +1,58 @@
+// Seeds of the group-archive target, made by Python's zipfile: stored and deflated entries,
+// entries with data descriptors, a directory entry, two entries of one name and comments.
+//   UnzipSeeds <dir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+static const char *_strScript = R"PY(
+import sys, zipfile
+out = sys.argv[1]
+
+class Unseekable:
+    def __init__(s, f): s.f = f
+    def write(s, b): return s.f.write(b)
+    def flush(s): s.f.flush()
+    def tell(s): raise OSError()
+    def seek(s, *a): raise OSError()
+
+text = b''.join(b'%d ' % (i * 7919 % 1000) for i in range(800))
+
+with zipfile.ZipFile(out + '/stored.gro', 'w') as z:
+    z.writestr('Stored.txt', 'stored text', compress_type=zipfile.ZIP_STORED)
+    z.writestr(zipfile.ZipInfo('Dir/'), '')
+    z.writestr('Dir/Empty.txt', '')
+with zipfile.ZipFile(out + '/deflated.gro', 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('Deflated.bin', text)
+    z.writestr('Sub/Small.txt', 'small')
+with open(out + '/descriptors.gro', 'wb') as f:
+    with zipfile.ZipFile(Unseekable(f), 'w', zipfile.ZIP_DEFLATED) as z:
+        z.writestr('Descriptor.txt', text[:1500])
+        z.writestr('Second.txt', 'second')
+with zipfile.ZipFile(out + '/duplicates.gro', 'w') as z:
+    z.writestr('Twice.txt', 'first')
+    z.writestr('Twice.txt', 'second', compress_type=zipfile.ZIP_DEFLATED)
+with zipfile.ZipFile(out + '/comments.gro', 'w', zipfile.ZIP_DEFLATED) as z:
+    info = zipfile.ZipInfo('Commented.txt')
+    info.comment = b'entry comment'
+    z.writestr(info, text[:300])
+    z.comment = b'archive comment ' * 8
+)PY";
+
+int main(int argc, char *argv[])
+{
+  if (argc != 2) {
+    fprintf(stderr, "usage: UnzipSeeds <dir>\n");
+    return 2;
+  }
+  std::string strCommand = std::string("python3 - '") + argv[1] + "'";
+  FILE *fPython = popen(strCommand.c_str(), "w");
+  if (fPython == NULL) {
+    perror("python3");
+    return 1;
+  }
+  fputs(_strScript, fPython);
+  int iStatus = pclose(fPython);
+  return iStatus == 0 ? 0 : 1;
+}
