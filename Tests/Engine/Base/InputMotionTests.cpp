@@ -165,13 +165,19 @@ protected:
     inp_bFilterMouse = 0;
   }
 
-  // Drains whatever the X server still sends, through the engine's pump.
+  // Drains whatever the X server still sends, through the engine's pump, until it has been
+  // quiet for 150 ms: on a loaded machine the warp that relative mode makes arrives late.
   void Settle(void)
   {
     SDL_Event event;
-    for (int i = 0; i < 10; i++) {
+    Uint64 ullQuietSince = SDL_GetTicks64();
+    const Uint64 ullGiveUp = ullQuietSince + 3000;
+    while (SDL_GetTicks64() - ullQuietSince < 150 && SDL_GetTicks64() < ullGiveUp) {
       SDL_FlushEvent(SDL_POLLSENTINEL);
       while (ZE_SDL_InputEventPoll(&event)) {
+        if (event.type != SDL_POLLSENTINEL) {
+          ullQuietSince = SDL_GetTicks64();
+        }
       }
       SDL_Delay(5);
     }
