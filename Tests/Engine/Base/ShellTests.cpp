@@ -884,3 +884,15 @@ TEST_F(ShellTest, EveryEngineDeclarationTextIsAccepted)
 }
 
 } // namespace
+
+// '>>' binds tighter than '<<': only mixed shifts whose grouping changes the value show it.
+TEST_F(ShellTest, RightShiftBindsTighterThanLeftShift)
+{
+  struct { const char *strText; int iValue; } acases[] = {
+    {"1<<3>>1;", 2},     // 1<<(3>>1); left to right on one level would give 4
+    {"16>>2<<1;", 8},    // (16>>2)<<1; '<<' binding tighter would give 1
+  };
+  for (const auto &c : acases) {
+    EXPECT_EQ(Run(c.strText), Idx(c.iValue)) << c.strText;
+  }
+}
