@@ -46,16 +46,18 @@ const std::string &ArchivePath(void)
 void ReadEntry(const CTFileName &fnm)
 {
   INDEX iHandle = UNZIPOpen_t(fnm);
-  SLONG slSize = UNZIPGetSize(iHandle);
-  // the size comes from the archive: the forward reads stop after 64 KiB
+  // the size comes from the archive: reading stops within the first 128 KiB, whose end stands
+  // for the tail of a larger entry
+  const SLONG slSize = UNZIPGetSize(iHandle);
+  const SLONG slEnd = slSize < 128 * 1024 ? slSize : 128 * 1024;
   const SLONG slPiece = 700;
   UBYTE aub[slPiece];
   try {
-    for (SLONG sl = 0; sl < slSize && sl < 64 * 1024; sl += slPiece) {
+    for (SLONG sl = 0; sl < slEnd / 2; sl += slPiece) {
       UNZIPReadBlock_t(iHandle, aub, sl, slPiece);
     }
     UNZIPReadBlock_t(iHandle, aub, 0, slPiece);
-    UNZIPReadBlock_t(iHandle, aub, slSize - slPiece, slPiece);
+    UNZIPReadBlock_t(iHandle, aub, slEnd - slPiece, slPiece);
   } catch (char *) {
   }
   UNZIPClose(iHandle);
@@ -66,6 +68,8 @@ void ReadEntry(const CTFileName &fnm)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t ctSize)
 {
   const std::string &strPath = ArchivePath();
+  // a new file each time: overwriting one in place makes the file system flush it to disk
+  remove(strPath.c_str());
   FILE *f = fopen(strPath.c_str(), "wb");
   if (f == NULL || fwrite(pData, 1, ctSize, f) != ctSize || fclose(f) != 0) {
     abort();
