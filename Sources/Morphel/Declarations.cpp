@@ -57,15 +57,7 @@ void ResetDeclarations(void)
   _strCurrentEnum = "";
   _strCurrentEvent = "";
   _strCurrentDescription = "";
-  _bFeature_AbstractBaseClass = FALSE;
-  _bFeature_CanBePredictable = FALSE;
-  _bFeature_ImplementsOnInitClass = FALSE;
-  _bFeature_ImplementsOnEndClass = FALSE;
-  _bFeature_ImplementsOnPrecache = FALSE;
-  _bFeature_ImplementsOnWorldInit = FALSE;
-  _bFeature_ImplementsOnWorldEnd = FALSE;
-  _bFeature_ImplementsOnWorldTick = FALSE;
-  _bFeature_ImplementsOnWorldRender = FALSE;
+  OnFeaturesBegin();
   _strCurrentPropertyID = "";
   _strCurrentPropertyIdentifier = "";
   _strCurrentPropertyFlags = "0";

@@ -7,6 +7,14 @@
 #include <cstring>
 #include <vector>
 
+FILE *_fImplementation;
+FILE *_fDeclaration;
+FILE *_fTables;
+const char *_strFileNameBase = "";
+const char *_strFileNameBaseIdentifier = "";
+const char *_strInputFileName = "";
+INDEX ctErrors = 0;
+
 // Every text stays reachable until the process ends; nothing frees them, by design.
 static std::vector<char *> *_pastrTexts = new std::vector<char *>;
 

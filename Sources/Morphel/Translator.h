@@ -41,7 +41,7 @@ BOOL EndsWith(const char *str, const char *suffix);
 SType GetLineDirective(const SType &val);               // leading "\n#line ...\n" or ""
 const char *RemoveLineDirective(const char *str);       // the text after a leading directive
 
-// Driver state (Main.cpp).
+// Driver state: set by the driver (Main.cpp) before a source is translated.
 extern FILE *_fImplementation;
 extern FILE *_fDeclaration;
 extern FILE *_fTables;

@@ -8,14 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-FILE *_fImplementation;
-FILE *_fDeclaration;
-FILE *_fTables;
-const char *_strFileNameBase = "Fuzz";
-const char *_strFileNameBaseIdentifier = "Fuzz";
-const char *_strInputFileName = "Fuzz.es";
-INDEX ctErrors = 0;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t ctSize)
 {
   // joined texts grow with the square of a statement's length: a source stays short here
@@ -23,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t ctSize)
     return 0;
   }
   if (_fImplementation == NULL) {
+    _strFileNameBase = _strFileNameBaseIdentifier = "Fuzz";
+    _strInputFileName = "Fuzz.es";
     _fImplementation = _fDeclaration = _fTables = fopen("/dev/null", "w");
     if (_fImplementation == NULL) {
       abort();

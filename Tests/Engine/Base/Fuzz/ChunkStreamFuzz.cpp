@@ -5,50 +5,27 @@
 #include <Engine/Base/Anim.h>
 #include <Engine/Base/FileName.h>
 #include <Engine/Base/Memory.h>
-#include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
-#include <Engine/Base/VirtualFileSystem.h>
+
+#include "FuzzSandbox.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 
-namespace {
-
-SQUAD FrozenCounter(void) { return 0; }
-
-std::string _strDir;
-
-void RemoveDir(void)
-{
-  std::string strCommand = "rm -rf '" + _strDir + "'";
-  if (system(strCommand.c_str()) != 0) {
-    fprintf(stderr, "could not remove %s\n", _strDir.c_str());
-  }
-}
+static SQUAD FrozenCounter(void) { return 0; }
 
 // Streams on, a frozen game clock, and an empty installation directory of its own, so that a
 // dictionary importing from a file finds nothing outside it.
-void StartOnce(void)
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-  static bool bStarted = false;
-  if (bStarted) {
-    return;
-  }
-  bStarted = true;
-  char strTemplate[] = "/tmp/ze_fuzz_chunks_XXXXXX";
-  if (mkdtemp(strTemplate) == NULL) {
-    abort();
-  }
-  _strDir = strTemplate;
-  atexit(RemoveDir);
-  _fnmApplicationPath = CTString((_strDir + "/").c_str());
-  CTStream::EnableStreamHandling();
+  fuzz::EnableStreamsInSandbox();
   // a memory stream reserves this much unless its data is larger: the input's size is enough
   _ulMaxLenghtOfSavingFile = 1;
   new CTimer(CTimerCounter{&FrozenCounter, 1000000});
+  return 0;
 }
+
+namespace {
 
 template<class F>
 void Try(const uint8_t *pData, size_t ctSize, F f)
@@ -121,7 +98,6 @@ void ReadChunks(CTStream &strm)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t ctSize)
 {
-  StartOnce();
   Try(pData, ctSize, ReadAnimations);
   Try(pData, ctSize, ReadScript);
   Try(pData, ctSize, ReadNames);

@@ -5,10 +5,10 @@
 // tables: the engine itself never unmounts an archive.
 #include <Engine/Base/Unzip.cpp>
 
+#include "FuzzSandbox.h"
+
 #include <cstdint>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 // The engine library holds its own copy of the reader's one global: not a fault here.
 extern "C" const char *__asan_default_options(void)
@@ -18,28 +18,9 @@ extern "C" const char *__asan_default_options(void)
 
 namespace {
 
-std::string _strDir;
-
-void RemoveDir(void)
-{
-  std::string strCommand = "rm -rf '" + _strDir + "'";
-  if (system(strCommand.c_str()) != 0) {
-    fprintf(stderr, "could not remove %s\n", _strDir.c_str());
-  }
-}
-
 const std::string &ArchivePath(void)
 {
-  static std::string strPath;
-  if (strPath.empty()) {
-    char strTemplate[] = "/tmp/ze_fuzz_unzip_XXXXXX";
-    if (mkdtemp(strTemplate) == NULL) {
-      abort();
-    }
-    _strDir = strTemplate;
-    atexit(RemoveDir);
-    strPath = _strDir + "/Fuzz.gro";
-  }
+  static const std::string strPath = fuzz::SandboxDir() + "Fuzz.gro";
   return strPath;
 }
 

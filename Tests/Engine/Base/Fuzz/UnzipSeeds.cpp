@@ -1,5 +1,6 @@
-// Seeds of the group-archive target, made by Python's zipfile: stored and deflated entries,
-// entries with data descriptors, a directory entry, two entries of one name and comments.
+// Seeds of the group-archive target, made by Python's zipfile and the zip program: stored and
+// deflated entries, an entry with a data descriptor, a directory entry, two entries of one name
+// and comments.
 //   UnzipSeeds <dir>
 
 #include <cstdio>
@@ -7,15 +8,9 @@
 #include <string>
 
 static const char *_strScript = R"PY(
-import sys, zipfile
+import subprocess, sys, warnings, zipfile
+warnings.simplefilter('ignore')   # two entries of one name are meant
 out = sys.argv[1]
-
-class Unseekable:
-    def __init__(s, f): s.f = f
-    def write(s, b): return s.f.write(b)
-    def flush(s): s.f.flush()
-    def tell(s): raise OSError()
-    def seek(s, *a): raise OSError()
 
 text = b''.join(b'%d ' % (i * 7919 % 1000) for i in range(800))
 
@@ -26,10 +21,9 @@ with zipfile.ZipFile(out + '/stored.gro', 'w') as z:
 with zipfile.ZipFile(out + '/deflated.gro', 'w', zipfile.ZIP_DEFLATED) as z:
     z.writestr('Deflated.bin', text)
     z.writestr('Sub/Small.txt', 'small')
-with open(out + '/descriptors.gro', 'wb') as f:
-    with zipfile.ZipFile(Unseekable(f), 'w', zipfile.ZIP_DEFLATED) as z:
-        z.writestr('Descriptor.txt', text[:1500])
-        z.writestr('Second.txt', 'second')
+# the zip program writing into a pipe follows each entry's data with a descriptor
+piped = subprocess.run(['zip', '-q', '-', '-'], input=text[:1500], stdout=subprocess.PIPE, check=True)
+open(out + '/descriptors.gro', 'wb').write(piped.stdout)
 with zipfile.ZipFile(out + '/duplicates.gro', 'w') as z:
     z.writestr('Twice.txt', 'first')
     z.writestr('Twice.txt', 'second', compress_type=zipfile.ZIP_DEFLATED)
