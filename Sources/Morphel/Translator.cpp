@@ -1,4 +1,5 @@
-// Texts and error reporting shared by the scanner and the rule actions.
+// Texts, the driver's state, the start of a source and error reporting, shared by the
+// scanner, the rule actions and the drivers.
 
 #include "Actions.h"
 
@@ -15,7 +16,8 @@ const char *_strFileNameBaseIdentifier = "";
 const char *_strInputFileName = "";
 INDEX ctErrors = 0;
 
-// Every text stays reachable until the process ends; nothing frees them, by design.
+// Every text stays reachable until the process ends, or until a driver that translates another
+// source frees them all (FreeTexts); nothing else frees them, by design.
 static std::vector<char *> *_pastrTexts = new std::vector<char *>;
 
 const char *KeepText(char *str)

@@ -2,8 +2,9 @@
 // State and helpers shared by Morphel's three rooms: the scanner (Scanner.l), the grammar with
 // its actions (Parser.y) and the code those actions call (Translator.cpp, Main.cpp).
 //
-// One run translates one entity source and ends, so texts are allocated and never freed: a
-// parser value is a plain pointer that can be copied around the parser's stacks freely.
+// A source's texts are allocated and kept until the translation of the source is over (the
+// process ends, or a driver that translates another source frees them): a parser value is a
+// plain pointer that can be copied around the parser's stacks freely.
 
 #include <cstdint>
 #include <cstdio>
