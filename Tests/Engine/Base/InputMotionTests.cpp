@@ -86,9 +86,7 @@ protected:
   {
     m_hX11 = dlopen("libX11.so.6", RTLD_NOW);
     m_hXtst = dlopen("libXtst.so.6", RTLD_NOW);
-    if (m_hX11 == nullptr || m_hXtst == nullptr) {
-      GTEST_SKIP() << "no libX11 or libXtst: pointer motion cannot be made";
-    }
+    ASSERT_TRUE(m_hX11 != nullptr && m_hXtst != nullptr) << "no libX11 or libXtst: pointer motion cannot be made";
     auto pfnOpen = (XOpenDisplay_t)dlsym(m_hX11, "XOpenDisplay");
     m_pfnFlush = (XFlush_t)dlsym(m_hX11, "XFlush");
     m_pfnClose = (XCloseDisplay_t)dlsym(m_hX11, "XCloseDisplay");
@@ -103,9 +101,7 @@ protected:
         XvfbEnvironment::Stop();
       }
       strDisplay = XvfbEnvironment::Display();
-      if (strDisplay == "") {
-        GTEST_SKIP() << "Xvfb could not be started";
-      }
+      ASSERT_NE(strDisplay, "") << "Xvfb could not be started";
       for (int iTry = 0; iTry < 40 && m_pDisplay == nullptr; iTry++) {
         m_pDisplay = pfnOpen(strDisplay.c_str());
         if (m_pDisplay == nullptr) {
