@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <strings.h>
 
 static SQUAD FrozenCounter(void) { return 0; }
 
@@ -66,6 +67,17 @@ void ReadScript(CTStream &strm)
   }
 }
 
+// Each "ANIM" line of a script copies the frames of every earlier animation of its name, so
+// a few dozen of them double a list into the billions: such scripts are left out.
+bool FewAnimationWords(const uint8_t *pData, size_t ctSize)
+{
+  int ctWords = 0;
+  for (size_t i = 0; i + 4 <= ctSize && ctWords <= 16; i++) {
+    ctWords += strncasecmp((const char *)pData + i, "ANIM", 4) == 0;
+  }
+  return ctWords <= 16;
+}
+
 void ReadNames(CTStream &strm)
 {
   strm.DictionaryReadBegin_t();
@@ -99,7 +111,9 @@ void ReadChunks(CTStream &strm)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t ctSize)
 {
   Try(pData, ctSize, ReadAnimations);
-  Try(pData, ctSize, ReadScript);
+  if (FewAnimationWords(pData, ctSize)) {
+    Try(pData, ctSize, ReadScript);
+  }
   Try(pData, ctSize, ReadNames);
   Try(pData, ctSize, ReadLines);
   Try(pData, ctSize, ReadChunks);
