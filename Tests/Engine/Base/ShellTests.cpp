@@ -715,7 +715,8 @@ TEST_F(ShellTest, TypeRecords)
 // hold it, so the checks run in a fresh process that runs this test alone.
 TEST_F(ShellTest, TypeRecordsAtIndexZero)
 {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string strStyle = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");   // the child starts the program afresh
   EXPECT_EXIT({
     std::vector<INDEX> aistTaken;
     INDEX ist;
@@ -736,6 +737,7 @@ TEST_F(ShellTest, TypeRecordsAtIndexZero)
     EXPECT_EQ(ShellTypeNew(), 0);
     exit(::testing::Test::HasFailure() ? 1 : 0);
   }, ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, strStyle);
 }
 
 TEST_F(ShellTest, ErrorReportShowsTextBufferAndLine)
