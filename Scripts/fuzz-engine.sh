@@ -31,6 +31,7 @@ for t in "${targets[@]}"; do
     "$work/Fuzz/${t}Seeds" "$dir/seeds"
   fi
   echo "=== $t: $share s, $(ls "$dir/seeds" | wc -l) seeds"
+  # the targets' own output (a translator's error messages) is dropped; findings still show
   (cd "$dir" && "$work/Fuzz/$t" -max_total_time="$share" -max_len=65536 -timeout=20 \
-     -rss_limit_mb=2048 -print_final_stats=1 corpus seeds)
+     -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 corpus seeds)
 done

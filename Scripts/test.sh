@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the release build's whole suite, then the
-# sanitizer build of the parsers and decoders.
+# Builds everything and runs every test: the release build's whole suite, then the whole suite
+# again in the sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -13,5 +13,5 @@ cmake --build "$top/build" -j "$jobs"
 ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
 
 bash "$top/Scripts/build.sh" "$top/build-sanitize" -DZE_SANITIZE=ON
-cmake --build "$top/build-sanitize" -j "$jobs" --target sanitize_tests
-ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs" -L sanitize
+cmake --build "$top/build-sanitize" -j "$jobs"
+ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"

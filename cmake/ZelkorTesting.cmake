@@ -1,8 +1,9 @@
 # Test helpers shared by every test directory.
 #
 # ze_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [SANITIZE])
-#   A GoogleTest executable registered with CTest. SANITIZE also puts it in the
-#   sanitizer build that CI runs (target sanitize_tests, label "sanitize").
+#   A GoogleTest executable registered with CTest. The sanitizer build (ZE_SANITIZE) runs every
+#   test; SANITIZE marks a reader of outside data (label "sanitize", target sanitize_tests),
+#   the quick set to run there by hand.
 
 enable_testing()
 find_package(GTest REQUIRED)
@@ -14,6 +15,10 @@ endif()
 
 set(ZE_TEST_DIR ${CMAKE_BINARY_DIR}/Tests)
 
+# The tests of the sanitizer build leave out the leaks of third-party libraries they reach.
+set(ZE_SANITIZER_ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Tests/LeakSuppressions.txt:print_suppressions=0")
+
 function(ze_add_test name)
   cmake_parse_arguments(T "SANITIZE" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -24,21 +29,25 @@ function(ze_add_test name)
     list(APPEND labels sanitize)
     add_dependencies(sanitize_tests ${name})
   endif()
+  set(properties)
   if(labels)
     # gtest_discover_tests flattens a list of labels into separate properties: join them into
     # one label, which "ctest -L <regex>" still finds by any of its parts
     list(JOIN labels "+" labels)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${ZE_TEST_DIR}
-                         PROPERTIES LABELS "${labels}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${ZE_TEST_DIR})
+    list(APPEND properties LABELS "${labels}")
   endif()
+  if(ZE_SANITIZE)
+    list(APPEND properties ENVIRONMENT "${ZE_SANITIZER_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${ZE_TEST_DIR}
+                       PROPERTIES ${properties})
 endfunction()
 
 # Fuzz targets: every Tests/**/Fuzz/<Name>Fuzz.cpp of the engine is a libFuzzer target, built
 # only with ZE_FUZZ=ON (clang; Scripts/fuzz-engine.sh builds and runs them). A <Name>Seeds.cpp
 # beside it is a plain program "<Name>Seeds <dir>" that writes the seed corpus with the engine's
-# own writers. The build lists the targets, one a line, in Fuzz/targets.txt.
+# own writers; it links the target's libraries unless NO_SEEDER_LIBS is given. The build lists
+# the targets, one a line, in Fuzz/targets.txt.
 option(ZE_FUZZ "Build the engine's libFuzzer targets (clang only)" OFF)
 if(ZE_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
@@ -52,7 +61,7 @@ endif()
 set(ZE_FUZZ_DIR ${CMAKE_BINARY_DIR}/Fuzz)
 
 function(ze_add_fuzz_target name)
-  cmake_parse_arguments(F "" "" "SOURCES;SEEDER;LIBS" ${ARGN})
+  cmake_parse_arguments(F "NO_SEEDER_LIBS" "" "SOURCES;SEEDER;LIBS" ${ARGN})
   if(NOT ZE_FUZZ)
     return()
   endif()
@@ -63,7 +72,9 @@ function(ze_add_fuzz_target name)
   add_dependencies(fuzz_targets ${name})
   if(F_SEEDER)
     add_executable(${name}Seeds ${F_SEEDER})
-    target_link_libraries(${name}Seeds PRIVATE ${F_LIBS})
+    if(NOT F_NO_SEEDER_LIBS)
+      target_link_libraries(${name}Seeds PRIVATE ${F_LIBS})
+    endif()
     set_target_properties(${name}Seeds PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZE_FUZZ_DIR})
     add_dependencies(fuzz_targets ${name}Seeds)
   endif()

@@ -1,6 +1,8 @@
 // Times name-table lookups and array growth against the same work on std::unordered_map and
 // std::vector. Usage: ContainersBenchmark [repeats]  (best of the repeats is reported)
 
+#include "BenchmarkCommandLine.h"
+
 #include <Engine/Templates/NameTable.h>
 #include <Engine/Templates/DynamicArray.h>
 #include <Engine/Templates/DynamicStackArray.h>
@@ -196,8 +198,10 @@ static void BenchGrowth(void)
 
 int main(int argc, char **argv)
 {
+  const char *strUsage = "Usage: ContainersBenchmark [repeats]   (default 5; the best is reported)\n";
+  CheckCommandLine(argc, argv, 1, strUsage);
   if (argc > 1) {
-    _ctRepeats = atoi(argv[1]) > 0 ? atoi(argv[1]) : 1;
+    _ctRepeats = CountArgument(argv[1], strUsage);
   }
   printf("%-58s %13s %13s %8s\n", "work (best of runs)", "engine", "std", "ratio");
   BenchNameTable(100, 50, 2, 2);      // a stock's parameters, typical fill

@@ -3,6 +3,8 @@
 // without any, a 60-second layer II file (stereo, 48 kHz, 192 kbit/s) is made with sox and
 // twolame.
 
+#include "BenchmarkCommandLine.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,8 @@ template <class F> void Bind(void *h, F &f, const char *name)
 
 int main(int argc, char **argv)
 {
+  CheckCommandLine(argc, argv, -1, "Usage: QuorixBenchmark [MPEG audio file]...\n"
+                                   "  without files, a 60-second layer II file is made with sox and twolame\n");
   void *lib = dlopen(QUORIX_LIBRARY, RTLD_NOW);
   if (!lib) {
     fprintf(stderr, "%s\n", dlerror());

@@ -3,6 +3,8 @@
 // and its default decoder. Prints the best of several runs of each.
 //   QuorixLayer3Bench [runs] [path of libQuorix.so]
 
+#include "BenchmarkCommandLine.h"
+
 #include <dlfcn.h>
 #include <mpg123.h>
 #include <stdio.h>
@@ -107,7 +109,9 @@ std::string SelfDir()
 
 int main(int argc, char** argv)
 {
-  int runs = argc > 1 ? atoi(argv[1]) : 5;
+  const char* usage = "Usage: QuorixLayer3Bench [runs] [path of libQuorix.so]   (default 5 runs)\n";
+  CheckCommandLine(argc, argv, 2, usage);
+  int runs = argc > 1 ? CountArgument(argv[1], usage) : 5;
   std::string lib = argc > 2 ? argv[2] : SelfDir() + "/libQuorix.so";
   void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h)

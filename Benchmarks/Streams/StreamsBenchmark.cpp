@@ -5,6 +5,8 @@
 // Usage: StreamsBenchmark [work directory]   (default /tmp/ze_streams_bench; the archive is
 // made there on first use with Python's zipfile and kept for later runs)
 
+#include "BenchmarkCommandLine.h"
+
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Unzip.h>
@@ -41,6 +43,7 @@ static double Seconds(std::chrono::steady_clock::time_point t0)
 
 int main(int argc, char **argv)
 {
+  CheckCommandLine(argc, argv, 1, "Usage: StreamsBenchmark [work directory]   (default /tmp/ze_streams_bench)\n");
   std::string strDir = argc > 1 ? argv[1] : "/tmp/ze_streams_bench";
   std::string strArchive = strDir + "/Bench.gro";
   if (system(("mkdir -p '" + strDir + "'").c_str()) != 0) {

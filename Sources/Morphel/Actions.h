@@ -4,6 +4,10 @@
 
 #include "Translator.h"
 
+// Every piece of translation state back to what it is before a source's first line.
+void ResetDeclarations(void);
+void ResetStatements(void);
+
 // Class context.
 INDEX TakeNextFreeID(void);
 extern INDEX _iCurrentClassID;

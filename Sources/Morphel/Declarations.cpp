@@ -7,41 +7,72 @@
 #include <cstdlib>
 #include <cstring>
 
-INDEX _iCurrentClassID = 0;
-INDEX _iNextFreeID = 0;
-const char *_strCurrentClass = "";
-const char *_strCurrentBase = "";
-const char *_strCurrentThumbnail = "";
-BOOL _bClassIsExported = FALSE;
+// The state of the source being translated, as it is before its first line (ResetDeclarations).
+INDEX _iCurrentClassID;
+INDEX _iNextFreeID;
+static BOOL _bIDsExhausted;            // reported once
+const char *_strCurrentClass;
+const char *_strCurrentBase;
+const char *_strCurrentThumbnail;
+BOOL _bClassIsExported;
 
-static const char *_strCurrentEnum = "";
-static const char *_strCurrentEvent = "";
-static const char *_strCurrentDescription = "";
+static const char *_strCurrentEnum;
+static const char *_strCurrentEvent;
+static const char *_strCurrentDescription;
 
-static BOOL _bFeature_AbstractBaseClass = FALSE;
-static BOOL _bFeature_CanBePredictable = FALSE;
-static BOOL _bFeature_ImplementsOnInitClass = FALSE;
-static BOOL _bFeature_ImplementsOnEndClass = FALSE;
-static BOOL _bFeature_ImplementsOnPrecache = FALSE;
-static BOOL _bFeature_ImplementsOnWorldInit = FALSE;
-static BOOL _bFeature_ImplementsOnWorldEnd = FALSE;
-static BOOL _bFeature_ImplementsOnWorldTick = FALSE;
-static BOOL _bFeature_ImplementsOnWorldRender = FALSE;
+static BOOL _bFeature_AbstractBaseClass;
+static BOOL _bFeature_CanBePredictable;
+static BOOL _bFeature_ImplementsOnInitClass;
+static BOOL _bFeature_ImplementsOnEndClass;
+static BOOL _bFeature_ImplementsOnPrecache;
+static BOOL _bFeature_ImplementsOnWorldInit;
+static BOOL _bFeature_ImplementsOnWorldEnd;
+static BOOL _bFeature_ImplementsOnWorldTick;
+static BOOL _bFeature_ImplementsOnWorldRender;
 
-const char *_strCurrentPropertyID = "";
-const char *_strCurrentPropertyIdentifier = "";
-const char *_strCurrentPropertyFlags = "0";
-static const char *_strCurrentPropertyPropertyType = "";
-static const char *_strCurrentPropertyEnumType = "";
-static const char *_strCurrentPropertyDataType = "";
-static const char *_strCurrentPropertyName = "";
-static const char *_strCurrentPropertyShortcut = "";
-static const char *_strCurrentPropertyColor = "";
-static const char *_strCurrentPropertyDefaultCode = NULL;
-const char *_strCurrentComponentID = "";
-const char *_strCurrentComponentIdentifier = "";
-const char *_strCurrentComponentFileName = "";
-const char *_strCurrentComponentType = "";
+const char *_strCurrentPropertyID;
+const char *_strCurrentPropertyIdentifier;
+const char *_strCurrentPropertyFlags;
+static const char *_strCurrentPropertyPropertyType;
+static const char *_strCurrentPropertyEnumType;
+static const char *_strCurrentPropertyDataType;
+static const char *_strCurrentPropertyName;
+static const char *_strCurrentPropertyShortcut;
+static const char *_strCurrentPropertyColor;
+static const char *_strCurrentPropertyDefaultCode;
+const char *_strCurrentComponentID;
+const char *_strCurrentComponentIdentifier;
+const char *_strCurrentComponentFileName;
+const char *_strCurrentComponentType;
+
+void ResetDeclarations(void)
+{
+  _iCurrentClassID = 0;
+  _iNextFreeID = 0;
+  _bIDsExhausted = FALSE;
+  _strCurrentClass = "";
+  _strCurrentBase = "";
+  _strCurrentThumbnail = "";
+  _bClassIsExported = FALSE;
+  _strCurrentEnum = "";
+  _strCurrentEvent = "";
+  _strCurrentDescription = "";
+  OnFeaturesBegin();
+  _strCurrentPropertyID = "";
+  _strCurrentPropertyIdentifier = "";
+  _strCurrentPropertyFlags = "0";
+  _strCurrentPropertyPropertyType = "";
+  _strCurrentPropertyEnumType = "";
+  _strCurrentPropertyDataType = "";
+  _strCurrentPropertyName = "";
+  _strCurrentPropertyShortcut = "";
+  _strCurrentPropertyColor = "";
+  _strCurrentPropertyDefaultCode = NULL;
+  _strCurrentComponentID = "";
+  _strCurrentComponentIdentifier = "";
+  _strCurrentComponentFileName = "";
+  _strCurrentComponentType = "";
+}
 
 /*----------------------------------------------------------------- file structure */
 
@@ -49,11 +80,10 @@ const char *_strCurrentComponentType = "";
 // class id; one more would collide with the ids of the next class.
 INDEX TakeNextFreeID(void)
 {
-  static BOOL bReported = FALSE;
   uint32_t ulFirst = (uint32_t)_iCurrentClassID << 16;
-  if ((uint32_t)_iNextFreeID - ulFirst >= 0x10000 && !bReported) {
+  if ((uint32_t)_iNextFreeID - ulFirst >= 0x10000 && !_bIDsExhausted) {
     yyerror("Too many events, states and handlers: a class has only 65536 ids");
-    bReported = TRUE;
+    _bIDsExhausted = TRUE;
   }
   INDEX iID = _iNextFreeID;
   _iNextFreeID = (INDEX)((uint32_t)_iNextFreeID + 1);

@@ -12,14 +12,6 @@
 #include <string>
 #include <unistd.h>
 
-FILE *_fImplementation;
-FILE *_fDeclaration;
-FILE *_fTables;
-const char *_strFileNameBase = "";
-const char *_strFileNameBaseIdentifier = "";
-const char *_strInputFileName = "";
-INDEX ctErrors = 0;
-
 // Temporaries that still have to go when the run ends without putting them in place; any
 // failing exit (a reported error, a file that can't be opened, a fatal scanner error) leaves
 // none of them behind.
@@ -242,7 +234,7 @@ int main(int argc, char *argv[])
   TranslateBackSlashes(strInputFileName);
   _strInputFileName = strInputFileName;
 
-  yyin = fInput;
+  StartSource(fInput);
   yyparse();
 
   bool bWriteFailed = false;

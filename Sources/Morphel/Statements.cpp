@@ -8,18 +8,33 @@
 #include <cstring>
 #include <string>
 
-BOOL _bInProcedure = FALSE;
-BOOL _bInHandler = FALSE;
+// The state of the source being translated, as it is before its first line (ResetStatements).
+BOOL _bInProcedure;
+BOOL _bInHandler;
 
-static const char *_strCurrentStateID = "";
-static const char *_strLastProcedureName = "";
-static INDEX _ctInProcedureHandler = 0;
+static const char *_strCurrentStateID;
+static const char *_strLastProcedureName;
+static INDEX _ctInProcedureHandler;
 // The two handlers of the most recent waiting statement; 'stop' jumps to its continuation.
-static const char *_strInWaitName = "";
-static const char *_strInWaitID = "";
-static const char *_strAfterWaitName = "";
-static const char *_strAfterWaitID = "";
-static BOOL _bHasOtherwise = FALSE;
+static const char *_strInWaitName;
+static const char *_strInWaitID;
+static const char *_strAfterWaitName;
+static const char *_strAfterWaitID;
+static BOOL _bHasOtherwise;
+
+void ResetStatements(void)
+{
+  _bInProcedure = FALSE;
+  _bInHandler = FALSE;
+  _strCurrentStateID = "";
+  _strLastProcedureName = "";
+  _ctInProcedureHandler = 0;
+  _strInWaitName = "";
+  _strInWaitID = "";
+  _strAfterWaitName = "";
+  _strAfterWaitID = "";
+  _bHasOtherwise = FALSE;
+}
 
 /*----------------------------------------------------------------- texts */
 

@@ -1,13 +1,23 @@
-// Texts and error reporting shared by the scanner and the rule actions.
+// Texts, the driver's state, the start of a source and error reporting, shared by the
+// scanner, the rule actions and the drivers.
 
-#include "Translator.h"
+#include "Actions.h"
 
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-// Every text stays reachable until the process ends; nothing frees them, by design.
+FILE *_fImplementation;
+FILE *_fDeclaration;
+FILE *_fTables;
+const char *_strFileNameBase = "";
+const char *_strFileNameBaseIdentifier = "";
+const char *_strInputFileName = "";
+INDEX ctErrors = 0;
+
+// Every text stays reachable until the process ends, or until a driver that translates another
+// source frees them all (FreeTexts); nothing else frees them, by design.
 static std::vector<char *> *_pastrTexts = new std::vector<char *>;
 
 const char *KeepText(char *str)
@@ -18,6 +28,14 @@ const char *KeepText(char *str)
   }
   _pastrTexts->push_back(str);
   return str;
+}
+
+void FreeTexts(void)
+{
+  for (char *str : *_pastrTexts) {
+    free(str);
+  }
+  _pastrTexts->clear();
 }
 
 const char *NewString(const char *str)
@@ -78,6 +96,14 @@ const char *RemoveLineDirective(const char *str)
     }
   }
   return str;
+}
+
+void StartSource(FILE *fInput)
+{
+  ctErrors = 0;
+  ResetDeclarations();
+  ResetStatements();
+  RestartScanner(fInput);
 }
 
 void yyerror(const char *strMessage)

@@ -2,8 +2,9 @@
 // State and helpers shared by Morphel's three rooms: the scanner (Scanner.l), the grammar with
 // its actions (Parser.y) and the code those actions call (Translator.cpp, Main.cpp).
 //
-// One run translates one entity source and ends, so texts are allocated and never freed: a
-// parser value is a plain pointer that can be copied around the parser's stacks freely.
+// A source's texts are allocated and kept until the translation of the source is over (the
+// process ends, or a driver that translates another source frees them): a parser value is a
+// plain pointer that can be copied around the parser's stacks freely.
 
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +33,7 @@ enum { BLOCK_NONE = 0, BLOCK_PLAIN = 1, BLOCK_OTHER = 2 };
 SType operator+(const SType &a, const SType &b);       // joined text, crossing flags ORed
 
 const char *NewString(const char *str);                // heap copy that lives until exit
+void FreeTexts(void);                                  // frees every text, before another source
 const char *KeepText(char *str);                       // keeps an allocated text until exit
 const char *NewFormat(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 const char *Unquote(const char *str);                 // without its first and last character
@@ -40,7 +42,7 @@ BOOL EndsWith(const char *str, const char *suffix);
 SType GetLineDirective(const SType &val);               // leading "\n#line ...\n" or ""
 const char *RemoveLineDirective(const char *str);       // the text after a leading directive
 
-// Driver state (Main.cpp).
+// Driver state: set by the driver (Main.cpp) before a source is translated.
 extern FILE *_fImplementation;
 extern FILE *_fDeclaration;
 extern FILE *_fTables;
@@ -52,7 +54,9 @@ extern INDEX ctErrors;
 // Scanner state (Scanner.l).
 extern INDEX _iLinesCt;
 extern BOOL _bTrackLineInformation;
+void RestartScanner(FILE *fInput);                      // line 1 of a new source, state as at start
 
+void StartSource(FILE *fInput);                         // the translator at the start of a new source
 void yyerror(const char *strMessage);
 int yylex(void);
 int yyparse(void);

@@ -6,9 +6,7 @@
 #include "QuorixDirectDecoder.h"
 
 #include <gtest/gtest.h>
-#ifdef QUORIX_HAVE_MPG123
 #include <mpg123.h>
-#endif
 
 #include <cmath>
 #include <cstring>
@@ -41,7 +39,6 @@ std::string Encode(const ScratchDir &dir, const Encoded &e, double seconds = 0.6
   return mp2;
 }
 
-#ifdef QUORIX_HAVE_MPG123
 // The other decoder's output at the stream's own rate and channel count.
 std::vector<int16_t> Mpg123Decode(const std::string &path, int *chans)
 {
@@ -71,14 +68,13 @@ std::vector<int16_t> Mpg123Decode(const std::string &path, int *chans)
   mpg123_delete(h);
   return out;
 }
-#endif
 
 } // namespace
 
 TEST(QuorixConformance, LayerIAndIIComplianceStreams)
 {
   std::string dir = TestDataDir();
-  if (dir.empty()) GTEST_SKIP() << "MPEG compliance streams not found (ZE_TESTDATA_DIR)";
+  ASSERT_FALSE(dir.empty());
   QuorixLib q;
   ASSERT_TRUE(q.Load());
   q.alInitLibrary();
@@ -120,10 +116,7 @@ TEST(QuorixConformance, LayerIAndIIComplianceStreams)
 
 TEST(QuorixConformance, EncodedLayerIIAgreesWithAnotherDecoder)
 {
-#ifndef QUORIX_HAVE_MPG123
-  GTEST_SKIP() << "libmpg123 is needed";
-#else
-  if (!HaveTool("sox") || !HaveTool("twolame")) GTEST_SKIP() << "sox and twolame are needed";
+  ASSERT_TRUE(HaveTool("sox") && HaveTool("twolame")) << "sox and twolame are needed";
   ScratchDir dir;
   QuorixLib q;
   ASSERT_TRUE(q.Load());
@@ -154,7 +147,6 @@ TEST(QuorixConformance, EncodedLayerIIAgreesWithAnotherDecoder)
       for (size_t i = 0; i + 1 < out.size(); i += 2) ASSERT_EQ(out[i], out[i + 1]) << "mono on both sides";
     }
   }
-#endif
 }
 
 namespace {
@@ -174,7 +166,7 @@ struct DecoderFiles : ::testing::Test
   static void TearDownTestSuite() { delete dir; }
   void SetUp() override
   {
-    if (stereo48.empty()) GTEST_SKIP() << "sox and twolame are needed";
+    ASSERT_FALSE(stereo48.empty()) << "sox and twolame are needed";
   }
   static std::vector<uint8_t> Decode(const std::string &path, int bits16 = 1, int down = 0,
                                      int chn = 2, int mode = 2)
@@ -552,7 +544,7 @@ TEST_F(DecoderFiles, EndLibraryFreesDecodersBeforeTheirSources)
 TEST(QuorixDecoding, LayerIUnitWithMissingFrames)
 {
   std::string dir = TestDataDir();
-  if (dir.empty()) GTEST_SKIP() << "MPEG compliance streams not found (ZE_TESTDATA_DIR)";
+  ASSERT_FALSE(dir.empty());
   ScratchDir tmp;
   std::vector<uint8_t> full = ReadFile(dir + "/l1-fl1.bit");  // 32 kHz, 576-byte frames
   ASSERT_GT(full.size(), 576u * 8);
@@ -570,7 +562,7 @@ TEST(QuorixDecoding, LayerIUnitWithMissingFrames)
 TEST(QuorixDecoding, DamagedStreamsAreSurvived)
 {
   std::string dir = TestDataDir();
-  if (dir.empty()) GTEST_SKIP() << "MPEG compliance streams not found (ZE_TESTDATA_DIR)";
+  ASSERT_FALSE(dir.empty());
   const char *names[] = {"ILL2_center2", "ILL2_dual", "ILL2_dynx22", "ILL2_layer1", "ILL2_layer3",
                          "ILL2_mono", "ILL2_overalloc1", "ILL2_overalloc2", "ILL2_scf63",
                          "ILL2_wrongcrc", "ILL4_sync", "ILL4_ext_id1", "l2-nonstandard-fl1_fl2_ff",
@@ -637,7 +629,7 @@ TEST_F(DecoderFiles, ReducedRatesKeepTheTones)
 
 TEST_F(DecoderFiles, StoredZipEntryDecodesLikeTheFile)
 {
-  if (!HaveTool("zip") || !HaveTool("python3")) GTEST_SKIP() << "zip and python3 are needed";
+  ASSERT_TRUE(HaveTool("zip") && HaveTool("python3")) << "zip and python3 are needed";
   std::vector<uint8_t> ref = Decode(stereo48);
   std::string zip = dir->File("sounds.zip");
   Save("readme.txt", std::vector<uint8_t>(3000, 'x'));
@@ -679,7 +671,7 @@ TEST_F(DecoderFiles, StoredZipEntryDecodesLikeTheFile)
 
 TEST(QuorixProbe, LayerIIIReportsTheMeanRateOfItsFirstEightFrames)
 {
-  if (!HaveTool("sox") || !HaveTool("lame")) GTEST_SKIP() << "sox and lame are needed";
+  ASSERT_TRUE(HaveTool("sox") && HaveTool("lame")) << "sox and lame are needed";
   ScratchDir dir;
   std::string wav = dir.File("s.wav"), mp3 = dir.File("s.mp3");
   ASSERT_EQ(RunCommand("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 1 noise gain -12 : "

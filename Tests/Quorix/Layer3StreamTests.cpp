@@ -87,8 +87,7 @@ std::string Encode(const ScratchDir& dir, const std::string& wav, const std::str
 TEST(Layer3Conformance, ComplianceStreamsMatchTheirReferences)
 {
   std::string dir = TestDataDir();
-  if (dir.empty())
-    GTEST_SKIP() << "MPEG compliance streams not found (ZE_TESTDATA_DIR)";
+  ASSERT_FALSE(dir.empty());
   QuorixLib q;
   ASSERT_TRUE(q.Load());
   q.alInitLibrary();
@@ -175,8 +174,7 @@ TEST(Layer3Conformance, StereoSectionsOfTheModeStreamMatchTheirReference)
   // reach back into frames it leaves out, and the third overlaps the second, so each
   // comparison starts three units in.
   std::string dir = TestDataDir();
-  if (dir.empty())
-    GTEST_SKIP() << "MPEG compliance streams not found (ZE_TESTDATA_DIR)";
+  ASSERT_FALSE(dir.empty());
   std::string path = dir + "/l3-he_mode.bit";
   std::vector<uint8_t> bytes = ReadFile(path);
   std::vector<int16_t> ref = ToSamples(ReadFile(dir + "/l3-he_mode.pcm"));
@@ -254,8 +252,7 @@ TEST(Layer3Conformance, StereoSectionsOfTheModeStreamMatchTheirReference)
 TEST(Layer3Conformance, FreeFormatIsRefused)
 {
   std::string dir = TestDataDir();
-  if (dir.empty())
-    GTEST_SKIP() << "MPEG compliance streams not found (ZE_TESTDATA_DIR)";
+  ASSERT_FALSE(dir.empty());
   QuorixLib q;
   ASSERT_TRUE(q.Load());
   q.alInitLibrary();
@@ -269,8 +266,7 @@ TEST(Layer3Conformance, FreeFormatIsRefused)
 // Files made here with lame, decoded by the plug-in and by libmpg123.
 TEST(Layer3Conformance, LameEncodedFilesMatchLibmpg123)
 {
-  if (!HaveEncoders())
-    GTEST_SKIP() << "sox and lame are needed";
+  ASSERT_TRUE(HaveEncoders()) << "sox and lame are needed";
   ScratchDir dir;
   QuorixLib q;
   ASSERT_TRUE(q.Load());
@@ -346,8 +342,7 @@ std::vector<size_t> FrameStarts(const std::vector<uint8_t>& b)
 
 TEST(Layer3Seek, ASeekMatchesTheContinuousDecodingOnceThePrerollHasRefilledTheReservoir)
 {
-  if (!HaveEncoders())
-    GTEST_SKIP() << "sox and lame are needed";
+  ASSERT_TRUE(HaveEncoders()) << "sox and lame are needed";
   ScratchDir dir;
   struct Case
   {
@@ -385,8 +380,7 @@ TEST(Layer3Seek, ASeekMatchesTheContinuousDecodingOnceThePrerollHasRefilledTheRe
 
 TEST(Layer3Seek, OutputDependsOnlyOnTheInputAcrossReopenAndSeek)
 {
-  if (!HaveEncoders())
-    GTEST_SKIP() << "sox and lame are needed";
+  ASSERT_TRUE(HaveEncoders()) << "sox and lame are needed";
   ScratchDir dir;
   std::string wav = MakeSignal(dir, 44100);
   std::string a = Encode(dir, wav, "-b 96", "a");
@@ -435,8 +429,7 @@ TEST(Layer3Seek, OutputDependsOnlyOnTheInputAcrossReopenAndSeek)
 
 TEST(Layer3Stream, AFileEndingInsideAUnitDeliversTheOverlapTailThenSilence)
 {
-  if (!HaveEncoders())
-    GTEST_SKIP() << "sox and lame are needed";
+  ASSERT_TRUE(HaveEncoders()) << "sox and lame are needed";
   ScratchDir dir;
   std::string wav = MakeSignal(dir, 22050);
   std::string mp3 = Encode(dir, wav, "-b 64 --resample 22.05", "m2");
@@ -545,8 +538,7 @@ TEST(Layer3Stream, PrerollUnitsFollowTheNominalUnitSizeAndSurviveTinyRates)
 TEST(Layer3Robustness, DamagedAndUnusualStreamsAreSurvived)
 {
   std::string dir = TestDataDir();
-  if (dir.empty())
-    GTEST_SKIP() << "MPEG compliance streams not found (ZE_TESTDATA_DIR)";
+  ASSERT_FALSE(dir.empty());
   QuorixLib q;
   ASSERT_TRUE(q.Load());
   q.alInitLibrary();
@@ -600,8 +592,7 @@ TEST(Layer3Robustness, DamagedAndUnusualStreamsAreSurvived)
 TEST(Layer3Robustness, RandomlyDamagedFramesAreSurvived)
 {
   std::string dir = TestDataDir();
-  if (dir.empty())
-    GTEST_SKIP() << "MPEG compliance streams not found (ZE_TESTDATA_DIR)";
+  ASSERT_FALSE(dir.empty());
   std::vector<uint8_t> orig = ReadFile(dir + "/l3-compl.bit");
   ASSERT_FALSE(orig.empty());
   orig.resize(std::min<size_t>(orig.size(), 12000));
@@ -626,8 +617,7 @@ TEST(Layer3Robustness, RandomlyDamagedFramesAreSurvived)
 
 TEST(Layer3Stream, LineEqualiserScalesTheLinesOfLongAndShortBlocks)
 {
-  if (!HaveEncoders())
-    GTEST_SKIP() << "sox and lame are needed";
+  ASSERT_TRUE(HaveEncoders()) << "sox and lame are needed";
   ScratchDir dir;
   std::string wav = MakeSignal(dir, 44100);  // its notes start suddenly: short blocks too
   std::string mp3 = Encode(dir, wav, "-b 128", "eq");
@@ -670,8 +660,7 @@ TEST(Layer3Stream, HalfAndQuarterRateKeepTheLowBand)
 {
   // Only the subbands and lines the reduced rate keeps are transformed; a 440 Hz tone is far
   // below every cut-off, so it keeps its level and its frequency at every rate.
-  if (!HaveEncoders())
-    GTEST_SKIP() << "sox and lame are needed";
+  ASSERT_TRUE(HaveEncoders()) << "sox and lame are needed";
   ScratchDir dir;
   std::string wav = dir.File("tone.wav");
   ASSERT_EQ(RunCommand("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 1.5 sine 440 gain -6"), 0);

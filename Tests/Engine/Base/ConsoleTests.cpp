@@ -243,3 +243,14 @@ TEST(ConsoleDeath, UnwritableLogIsFatal)
     },
     ::testing::ExitedWithCode(1), "FatalError:\nNo such file or directory");
 }
+
+// Lines outside those written read as empty, however far outside: unguarded, the ones near the
+// ends would show other lines or padding, and the far ones would read outside the buffer.
+TEST_F(ConsoleTest, LinesOutsideThoseWrittenReadEmpty)
+{
+  CPrintF("a\nb\n");   // lines 2 and 1, and the empty line 0 being written
+  EXPECT_STREQ(CON_GetLastLine(2), Padded("a").c_str());
+  for (INDEX iLine : {3, 4, 511, 512, 20000000, -1, -2, -20000000}) {
+    EXPECT_STREQ(CON_GetLastLine(iLine), "") << iLine;
+  }
+}

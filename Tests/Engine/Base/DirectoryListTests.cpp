@@ -5,6 +5,9 @@
 
 #include <Engine/Base/DirectoryList.h>
 
+#include <csignal>
+#include <unistd.h>
+
 using namespace vfstest;
 
 namespace {
@@ -39,11 +42,28 @@ void BuildTree(void)
   InitStreams();
 }
 
+// A listing that never ends (a directory reached again and again through links) fails the
+// program within a bound instead of hanging it.
+const unsigned int _ctListSeconds = 20;
+
+void ListDidNotEnd(int)
+{
+  const char strMessage[] = "MakeDirList did not end within its bound\n";
+  if (write(STDERR_FILENO, strMessage, sizeof(strMessage) - 1) < 0) {
+    _exit(2);
+  }
+  _exit(1);
+}
+
 std::vector<std::string> List(const char *strDir, const char *strPattern, ULONG ulFlags)
 {
   CDynamicStackArray<CTFileName> afnm;
   afnm.Push() = Fnm("left over");
+  void (*pfnOld)(int) = signal(SIGALRM, ListDidNotEnd);
+  alarm(_ctListSeconds);
   MakeDirList(afnm, Fnm(strDir), CTString(strPattern), ulFlags);
+  alarm(0);
+  signal(SIGALRM, pfnOld);
   std::vector<std::string> astr;
   for (INDEX i = 0; i < afnm.Count(); i++) {
     astr.push_back(afnm[i].str_String);

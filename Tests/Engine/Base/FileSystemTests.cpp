@@ -2,6 +2,8 @@
 
 #include <Engine/Base/FileSystem.h>
 
+#include "StreamTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,8 +29,8 @@ std::vector<std::string> Names(CDynamicArray<CTString> *pda)
 
 TEST(FileSystemTest, ListingsAndPathTests)
 {
-  char strTemplate[] = "/tmp/ze_fs_XXXXXX";
-  std::string strDir = mkdtemp(strTemplate);
+  std::string strDir = streamtest::MakeTempDir("ze_fs_");
+  strDir.pop_back();
   std::ofstream(strDir + "/A.gro") << "a";
   std::ofstream(strDir + "/b.GRO") << "b";
   std::ofstream(strDir + "/c.txt") << "c";

@@ -30,9 +30,7 @@ protected:
   {
     m_hX11 = dlopen("libX11.so.6", RTLD_NOW);
     m_hXtst = dlopen("libXtst.so.6", RTLD_NOW);
-    if (m_hX11 == nullptr || m_hXtst == nullptr) {
-      GTEST_SKIP() << "no libX11 or libXtst: pointer motion cannot be made";
-    }
+    ASSERT_TRUE(m_hX11 != nullptr && m_hXtst != nullptr) << "no libX11 or libXtst: pointer motion cannot be made";
     auto pfnOpen = (XOpenDisplay_t)dlsym(m_hX11, "XOpenDisplay");
     m_pfnFlush = (XFlush_t)dlsym(m_hX11, "XFlush");
     m_pfnClose = (XCloseDisplay_t)dlsym(m_hX11, "XCloseDisplay");
@@ -85,13 +83,19 @@ protected:
     inp_bFilterMouse = 0;
   }
 
-  // Drains whatever the X server still sends, through the engine's pump.
+  // Drains whatever the X server still sends, through the engine's pump, until it has been
+  // quiet for 150 ms: on a loaded machine the warp that relative mode makes arrives late.
   void Settle(void)
   {
     SDL_Event event;
-    for (int i = 0; i < 10; i++) {
+    Uint64 ullQuietSince = SDL_GetTicks64();
+    const Uint64 ullGiveUp = ullQuietSince + 3000;
+    while (SDL_GetTicks64() - ullQuietSince < 150 && SDL_GetTicks64() < ullGiveUp) {
       SDL_FlushEvent(SDL_POLLSENTINEL);
       while (ZE_SDL_InputEventPoll(&event)) {
+        if (event.type != SDL_POLLSENTINEL) {
+          ullQuietSince = SDL_GetTicks64();
+        }
       }
       SDL_Delay(5);
     }

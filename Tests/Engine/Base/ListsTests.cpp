@@ -106,8 +106,8 @@ TEST(Lists, AddRemoveAtBothEnds)
 
 TEST(Lists, NodeKnowsItsHeadAndValidity)
 {
+  CListHead lh1, lh2;            // before the items: an item leaves its lists when it goes
   CItem a('a'), b('b'), c('c');
-  CListHead lh1, lh2;
   lh1.AddTail(a.it_lnFirst);
   lh1.AddTail(b.it_lnFirst);
   lh2.AddTail(c.it_lnFirst);
@@ -135,8 +135,8 @@ TEST(Lists, NodeKnowsItsHeadAndValidity)
 
 TEST(Lists, MoveListAppendsInOrder)
 {
+  CListHead lh, lhSource, lhEmpty;
   CItem a('A'), x('X'), y('Y');
-  CListHead lh, lhSource;
   lh.AddTail(a.it_lnFirst);
   lhSource.AddTail(x.it_lnFirst);
   lhSource.AddTail(y.it_lnFirst);
@@ -147,7 +147,6 @@ TEST(Lists, MoveListAppendsInOrder)
   EXPECT_EQ(&y.it_lnFirst.GetHead(), &lh);
 
   // into an empty list
-  CListHead lhEmpty;
   lhEmpty.MoveList(lh);
   EXPECT_EQ(Names(lhEmpty), "AXY");
   EXPECT_TRUE(lh.IsEmpty());

@@ -7,6 +7,15 @@
 #include <cstring>
 #include <new>
 
+// g++ names AddressSanitizer with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // Under AddressSanitizer an impossible request must come back empty, as from the C heap, so
 // that the engine's own out-of-memory path is what gets tested.
 extern "C" const char *__asan_default_options(void)
@@ -101,7 +110,7 @@ TEST(MemoryDeath, ImpossibleAllocationsEndTheProcess)
 
 TEST(MemoryDeath, FailedNewEndsTheProcess)
 {
-#ifdef __SANITIZE_ADDRESS__
+#if ZE_ADDRESS_SANITIZER
   GTEST_SKIP() << "AddressSanitizer's operator new reports a failure itself, before any new-handler";
 #endif
   NoDisplay();

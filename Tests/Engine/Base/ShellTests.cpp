@@ -718,27 +718,33 @@ TEST_F(ShellTest, TypeRecords)
 }
 
 // Index 0 is an ordinary record: a type whose parts sit there frees them too. The table hands
-// out its first block from the top, so index 0 comes last; it is reached when no earlier test
-// of this process holds it.
+// out its first block from the top, so index 0 comes last; earlier tests of this process may
+// hold it, so the checks run in a fresh process that runs this test alone.
 TEST_F(ShellTest, TypeRecordsAtIndexZero)
 {
-  std::vector<INDEX> aistTaken;
-  INDEX ist;
-  while ((ist = ShellTypeNew()) != 0 && ist < 256) aistTaken.push_back(ist);
-  if (ist != 0) aistTaken.push_back(ist);
-  for (INDEX istTaken : aistTaken) _shell_ast.FreeIndex(istTaken);
-  if (ist != 0) GTEST_SKIP() << "type record 0 is held by an earlier test of this process";
+  const std::string strStyle = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");   // the child starts the program afresh
+  EXPECT_EXIT({
+    std::vector<INDEX> aistTaken;
+    INDEX ist;
+    while ((ist = ShellTypeNew()) != 0 && ist < 256) aistTaken.push_back(ist);
+    if (ist != 0) aistTaken.push_back(ist);
+    for (INDEX istTaken : aistTaken) _shell_ast.FreeIndex(istTaken);
+    EXPECT_EQ(ist, 0) << "type record 0 is held in a fresh process";
 
-  _shell_ast[0].st_sttType = STT_INDEX;
-  INDEX istPointer = ShellTypeNewPointer(0);
-  INDEX istCopy = ShellTypeMakeDuplicate(istPointer);
-  EXPECT_NE(_shell_ast[istCopy].st_istBaseType, 0);
-  ShellTypeDelete(istCopy);
-  EXPECT_EQ(_shell_ast[_shell_ast[istPointer].st_istBaseType].st_sttType, STT_INDEX);
-  ShellTypeDelete(istPointer);
-  // freed last first: the pointer, then its base at index 0
-  EXPECT_EQ(ShellTypeNew(), istPointer);
-  EXPECT_EQ(ShellTypeNew(), 0);
+    _shell_ast[0].st_sttType = STT_INDEX;
+    INDEX istPointer = ShellTypeNewPointer(0);
+    INDEX istCopy = ShellTypeMakeDuplicate(istPointer);
+    EXPECT_NE(_shell_ast[istCopy].st_istBaseType, 0);
+    ShellTypeDelete(istCopy);
+    EXPECT_EQ(_shell_ast[_shell_ast[istPointer].st_istBaseType].st_sttType, STT_INDEX);
+    ShellTypeDelete(istPointer);
+    // freed last first: the pointer, then its base at index 0
+    EXPECT_EQ(ShellTypeNew(), istPointer);
+    EXPECT_EQ(ShellTypeNew(), 0);
+    exit(::testing::Test::HasFailure() ? 1 : 0);
+  }, ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, strStyle);
 }
 
 TEST_F(ShellTest, ErrorReportShowsTextBufferAndLine)
@@ -984,3 +990,15 @@ TEST_F(ShellTest, AnErrorAtTheEndOfTheTextNamesItsBuffer)
 }
 
 } // namespace
+
+// '>>' binds tighter than '<<': only mixed shifts whose grouping changes the value show it.
+TEST_F(ShellTest, RightShiftBindsTighterThanLeftShift)
+{
+  struct { const char *strText; int iValue; } acases[] = {
+    {"1<<3>>1;", 2},     // 1<<(3>>1); left to right on one level would give 4
+    {"16>>2<<1;", 8},    // (16>>2)<<1; '<<' binding tighter would give 1
+  };
+  for (const auto &c : acases) {
+    EXPECT_EQ(Run(c.strText), Idx(c.iValue)) << c.strText;
+  }
+}

@@ -131,3 +131,24 @@ TEST(StatisticsForm, ClearedFormReportsNothingAndLabelsReportTheirText)
 }
 
 }  // namespace
+
+// Every byte counter of the form reports kilobytes of 1024 bytes.
+TEST_F(Statistics, ByteCountersReportKilobytes)
+{
+  struct { CStatForm::StatCounterIndex isc; int ctKB; const char *strShown; } acases[] = {
+    {CStatForm::SCI_CACHEDSHADOWBYTES, 7, "csh=  0+ 0/7K"},
+    {CStatForm::SCI_DYNAMICSHADOWBYTES, 2, "dyn=  0/2K"},
+    {CStatForm::SCI_SHADOWBINDBYTES, 3, "shd=  0/3K"},
+    {CStatForm::SCI_TEXTUREBINDBYTES, 4, "tex=  0/4K"},
+    {CStatForm::SCI_TEXTUREUPLOADBYTES, 5, "upl=  0/5K"},
+  };
+  for (const auto &c : acases) {
+    _sfStats.IncrementCounter(c.isc, c.ctKB * 1024.0f);
+  }
+  CTString strReport;
+  STAT_Report(strReport);
+  const std::string str = strReport.str_String;
+  for (const auto &c : acases) {
+    EXPECT_NE(str.find(std::string("\n") + c.strShown), std::string::npos) << c.strShown << "\n" << str;
+  }
+}

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace streamtest {
 
@@ -41,17 +42,49 @@ inline void CaptureConsole(void)
   con_strCapture = "";
 }
 
+// Removes a directory with everything in it.
+inline void RemoveDir(const std::string &strDir)
+{
+  std::string strCommand = "rm -rf '" + strDir + "'";
+  if (system(strCommand.c_str()) != 0) {
+    fprintf(stderr, "could not remove %s\n", strDir.c_str());
+  }
+}
+
+// The temporary directories of this process, removed when it ends (children leave with _exit).
+inline std::vector<std::string> &TempDirs(void)
+{
+  static std::vector<std::string> astrDirs;
+  return astrDirs;
+}
+
+inline void RemoveTempDirs(void)
+{
+  for (const std::string &strDir : TempDirs()) {
+    RemoveDir(strDir);
+  }
+}
+
+// A fresh directory "/tmp/<prefix>XXXXXX/", removed when the process ends.
+inline std::string MakeTempDir(const char *strPrefix = "ze_vfs_")
+{
+  std::string strTemplate = std::string("/tmp/") + strPrefix + "XXXXXX";
+  if (mkdtemp(&strTemplate[0]) == NULL) {
+    abort();
+  }
+  if (TempDirs().empty()) {
+    atexit(RemoveTempDirs);
+  }
+  TempDirs().push_back(strTemplate);
+  return strTemplate + "/";
+}
+
 // Makes the installation directory and turns the engine's stream machinery on, once per process.
 inline const std::string &InstallDir(void)
 {
   static std::string strDir;
   if (strDir.empty()) {
-    char strTemplate[] = "/tmp/ze_streams_XXXXXX";
-    const char *strMade = mkdtemp(strTemplate);
-    if (strMade == NULL) {
-      abort();
-    }
-    strDir = std::string(strMade) + "/";
+    strDir = MakeTempDir("ze_streams_");
     _fnmApplicationPath = CTString(strDir.c_str());
     EnableStreamsOnce();
     if (_pConsole == NULL) {

@@ -6,6 +6,8 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Statistics_internal.h>
 
+#include "StreamTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -196,7 +198,8 @@ class ConsoleCapture {
 public:
   ConsoleCapture() {
     _pConsole = new CConsole;
-    _pConsole->Initialize((::testing::TempDir() + "TimerTests.log").c_str(), 90, 64);
+    static const std::string strLog = streamtest::MakeTempDir("ze_timer_") + "TimerTests.log";
+    _pConsole->Initialize(strLog.c_str(), 90, 64);
     con_bCapture = 1;
     con_strCapture = "";
   }

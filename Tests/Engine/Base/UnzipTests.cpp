@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <dlfcn.h>
 #include <vector>
 
 using namespace streamtest;
@@ -129,6 +130,23 @@ for name, size in [(b'Short.txt', 50000), (b'Long.bin', 9000)]:
         b[hdr + 20:hdr + 24] = struct.pack('<I', size)
 open('Damaged.gro', 'wb').write(b)
 )PY";
+
+// Every inflate call of the engine passes through here (the test program's definition comes
+// first), so that a test can count the bytes decompressed.
+unsigned long _ctInflated = 0;
+
+}  // namespace
+
+extern "C" int inflate(z_streamp pzs, int iFlush)
+{
+  static int (*pfnInflate)(z_streamp, int) = (int (*)(z_streamp, int))dlsym(RTLD_NEXT, "inflate");
+  const uInt ctRoom = pzs->avail_out;
+  const int iResult = pfnInflate(pzs, iFlush);
+  _ctInflated += ctRoom - pzs->avail_out;
+  return iResult;
+}
+
+namespace {
 
 std::string _strMountError;
 std::string _strMountOutput;
@@ -443,4 +461,44 @@ claim('Claims.gro', b'Deflated.bin', None, 0x7FFFFFFF)
   CTFileStream strm;
   strm.Open_t(Fnm("Zeros.bin"));
   EXPECT_EQ(strm.GetStreamSize(), 4 << 20);
+}
+
+// The end record lies within the last 128 KiB and 20 bytes: a full-length archive comment does
+// not hide it, and a record one byte further from the end is not found.
+TEST_F(UnzipTest, EndRecordIsSearchedForInTheLast128KiBAnd20Bytes)
+{
+  RunPython(R"PY(
+import zipfile
+for name, tail in [('EndComment', 0), ('EndInside', 65534), ('EndOutside', 65535)]:
+    with zipfile.ZipFile(name + '.gro', 'w') as z:
+        z.writestr(name + '.txt', name)
+        z.comment = b'c' * 65535
+    open(name + '.gro', 'ab').write(b'\0' * tail)
+)PY");
+  for (const char *strName : {"EndComment", "EndInside", "EndOutside"}) {
+    UNZIPAddArchive(CTString((InstallDir() + strName + ".gro").c_str()));
+  }
+  EXPECT_EQ(Thrown([] { UNZIPReadDirectoriesReverse_t(); }),
+            InstallDir() + "EndOutside.gro: Cannot find 'end of central directory'\n");
+  EXPECT_EQ(ReadEntry("EndComment.txt"), "EndComment");
+  EXPECT_EQ(ReadEntry("EndInside.txt"), "EndInside");
+  EXPECT_FALSE(UNZIPFileExists(Fnm("EndOutside.txt")));
+}
+
+// A deflated entry read in pieces is decompressed once: each piece continues where the last
+// one ended, and only an earlier offset starts over.
+TEST_F(UnzipTest, DeflatedPiecesAreDecompressedOnce)
+{
+  INDEX iHandle = UNZIPOpen_t(Fnm("Deflated/Big.bin"));
+  std::string strBlock(1000, '\0');
+  _ctInflated = 0;
+  for (SLONG sl = 0; sl < 10000; sl += 1000) {
+    UNZIPReadBlock_t(iHandle, (UBYTE *)&strBlock[0], sl, 1000);
+  }
+  EXPECT_EQ(_ctInflated, 10000u);
+  // an earlier offset: from the start again, skipping up to the offset
+  _ctInflated = 0;
+  UNZIPReadBlock_t(iHandle, (UBYTE *)&strBlock[0], 4000, 1000);
+  EXPECT_EQ(_ctInflated, 5000u);
+  UNZIPClose(iHandle);
 }

@@ -27,37 +27,7 @@
 
 namespace vfstest {
 
-// The temporary directories of this process, removed when it ends (children leave with _exit).
-inline std::vector<std::string> &TempDirs(void)
-{
-  static std::vector<std::string> astrDirs;
-  return astrDirs;
-}
-
-inline void RemoveTempDirs(void)
-{
-  for (const std::string &strDir : TempDirs()) {
-    std::string strCommand = "rm -rf '" + strDir + "'";
-    if (system(strCommand.c_str()) != 0) {
-      fprintf(stderr, "could not remove %s\n", strDir.c_str());
-    }
-  }
-}
-
-inline std::string MakeTempDir(void)
-{
-  char strTemplate[] = "/tmp/ze_vfs_XXXXXX";
-  const char *strMade = mkdtemp(strTemplate);
-  if (strMade == NULL) {
-    abort();
-  }
-  if (TempDirs().empty()) {
-    atexit(RemoveTempDirs);
-  }
-  TempDirs().push_back(strMade);
-  return std::string(strMade) + "/";
-}
-
+using streamtest::MakeTempDir;
 using streamtest::MakeDirs;
 using streamtest::ReadFile;
 

@@ -69,6 +69,9 @@ protected:
   {
     ResetSettings();
     _fnmModLibPath = Fnm(t.strLib);
+    // what an earlier test of this program wrote does not show in the next one
+    streamtest::RemoveDir(t.strUser);
+    MakeDirs(t.strUser);
     CaptureConsole();
   }
   void TearDown(void) override { ResetSettings(); }

@@ -21,8 +21,8 @@ TYPED_TEST(Selection, SelectAndDeselectKeepTheMembersOwnBitInStep)
 {
   typedef typename TypeParam::tType Type;
   const ULONG ulFlag = TypeParam::ulFlag;
+  Type at[3];                            // before the selection, which clears their bits when it goes
   CSelection<Type, TypeParam::ulFlag> sel;
-  Type at[3];
   SelectionFlags(at[2]) = 0x80000000UL;  // other bits are left alone
 
   EXPECT_EQ(sel.GetFirstInSelection(), nullptr);

@@ -28,7 +28,7 @@ struct QuorixLib
 };
 
 std::string LibraryPath();
-std::string TestDataDir();          // the MPEG compliance streams ("" when absent)
+std::string TestDataDir();          // the MPEG test vectors of the repository ("" when absent)
 
 // A fresh temporary directory removed at destruction.
 struct ScratchDir

@@ -1,0 +1,51 @@
+#pragma once
+// A directory of the fuzz target's own, made on first use and removed when the target ends:
+// whatever the inputs make the engine write or look for stays inside it. Targets start the
+// engine's parts they need in LLVMFuzzerInitialize.
+
+#include <Engine/Base/Stream.h>
+#include <Engine/Base/VirtualFileSystem.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace fuzz {
+
+inline std::string &SandboxPath(void)
+{
+  static std::string strDir;
+  return strDir;
+}
+
+inline void RemoveSandbox(void)
+{
+  std::string strCommand = "rm -rf '" + SandboxPath() + "'";
+  if (system(strCommand.c_str()) != 0) {
+    fprintf(stderr, "could not remove %s\n", SandboxPath().c_str());
+  }
+}
+
+// The directory, ending in a separator.
+inline const std::string &SandboxDir(void)
+{
+  std::string &strDir = SandboxPath();
+  if (strDir.empty()) {
+    char strTemplate[] = "/tmp/ze_fuzz_XXXXXX";
+    if (mkdtemp(strTemplate) == NULL) {
+      abort();
+    }
+    strDir = std::string(strTemplate) + "/";
+    atexit(RemoveSandbox);
+  }
+  return strDir;
+}
+
+// The engine's streams on, with the sandbox as the installation directory.
+inline void EnableStreamsInSandbox(void)
+{
+  _fnmApplicationPath = CTString(SandboxDir().c_str());
+  CTStream::EnableStreamHandling();
+}
+
+}  // namespace fuzz
