@@ -278,6 +278,11 @@ void CEntity::GetSize(FLOATaabbox3D &box)
     return;
   case RT_SKAMODEL:
   case RT_SKAEDITORMODEL:
+    // the instance comes with SetSkaModel; until then the entity is a point
+    if (en_pmiModelInstance == NULL) {
+      box = FLOATaabbox3D(FLOAT3D(0.0f, 0.0f, 0.0f));
+      return;
+    }
     en_pmiModelInstance->GetCurrentColisionBox(box);
     box = StretchedBox(box.Min(), box.Max(), en_pmiModelInstance->mi_vStretch);
     return;
@@ -470,7 +475,7 @@ void CEntity::RenderParticles(void) {}
 INDEX CEntity::GetCollisionBoxIndex(void) { return 0; }
 void CEntity::GetCollisionBoxParameters(INDEX iBox, FLOATaabbox3D &box, INDEX &iEquality)
 {
-  if (IsSkaModelRenderType(en_RenderType)) {
+  if (IsSkaModelRenderType(en_RenderType) && en_pmiModelInstance != NULL) {
     box = StretchedBox(en_pmiModelInstance->GetCollisionBoxMin(iBox), en_pmiModelInstance->GetCollisionBoxMax(iBox),
                        en_pmiModelInstance->mi_vStretch);
     iEquality = en_pmiModelInstance->GetCollisionBoxDimensionEquality(iBox);

@@ -375,10 +375,14 @@ void CEntity::GetEntityPointRatio(const FLOAT3D &vRatio, FLOAT3D &vPoint, BOOL b
   if (IsModelRenderType(en_RenderType) || IsSkaModelRenderType(en_RenderType)) {
     const INDEX iBox = GetCollisionBoxIndex();
     FLOAT3D vMin, vMax;
-    if (_pNetwork->nl_iGameVersion <= 2) {
+    if (_pNetwork->nl_iGameVersion <= 2 && IsModelRenderType(en_RenderType)) {
       // older games measured the model's box unstretched
       vMin = en_pmoModelObject->GetCollisionBoxMin(iBox);
       vMax = en_pmoModelObject->GetCollisionBoxMax(iBox);
+    } else if (_pNetwork->nl_iGameVersion <= 2 && en_pmiModelInstance != NULL) {
+      // a skeletal model has no model object: its instance's box, unstretched alike
+      vMin = en_pmiModelInstance->GetCollisionBoxMin(iBox);
+      vMax = en_pmiModelInstance->GetCollisionBoxMax(iBox);
     } else {
       FLOATaabbox3D box;
       INDEX iEquality;

@@ -296,10 +296,26 @@ TEST_F(EntityAppearance, SkeletalModelsFallBackToTheDefaultBox)
   EXPECT_EQ(pen->en_pciCollisionInfo->ci_amsSpheres.Count(), 3);
   FLOAT3D vStart, vEnd;
   EXPECT_FALSE(pen->GetBoneAbsPosition(1, vStart, vEnd));
+  // its point ratio is taken in the instance's box, unstretched in old games
+  pen->en_pmiModelInstance->mi_vStretch = FLOAT3D(2, 2, 2);
+  FLOAT3D vPoint;
+  pen->GetEntityPointRatio(FLOAT3D(1, 1, 1), vPoint);
+  EXPECT_EQ(vPoint, FLOAT3D(1, 4, 1));
+  const INDEX iOldVersion = _pNetwork->nl_iGameVersion;
+  _pNetwork->nl_iGameVersion = 2;
+  pen->GetEntityPointRatio(FLOAT3D(1, 1, 1), vPoint);
+  _pNetwork->nl_iGameVersion = iOldVersion;
+  EXPECT_EQ(vPoint, FLOAT3D(0.5f, 2, 0.5f));
 
   // ending a skeletal model that never got its instance is harmless
   CEntity *penBare = Create(m_wo, "Machine");
   penBare->InitAsSkaModel();
+  // until then it measures as a point at its position
+  FLOATaabbox3D boxBare;
+  penBare->GetSize(boxBare);
+  EXPECT_EQ(boxBare, FLOATaabbox3D(FLOAT3D(0, 0, 0)));
+  penBare->GetEntityPointRatio(FLOAT3D(1, 1, 1), vPoint);
+  EXPECT_EQ(vPoint, penBare->en_plPlacement.pl_vPosition);
   penBare->End();
   EXPECT_EQ(penBare->en_RenderType, CEntity::RT_NONE);
   EXPECT_EQ(penBare->en_psiShadingInfo, nullptr);

@@ -166,6 +166,14 @@ TEST_F(EntityPlacement, TheCollisionGridFollowsTheModel)
   ASSERT_NE(penCopy->en_pciCollisionInfo, nullptr);
   EXPECT_EQ(Near(m_wo, box + FLOAT3D(40, 0, 0)), std::vector<CEntity *>{penCopy});
 
+  // copying over a body replaces it, and copying no body takes it out of the grid
+  CEntity *penBare = Model(FLOAT3D(60, 0, 0), box, FALSE);
+  penCopy->CopyCollisionInfo(*pen);
+  EXPECT_EQ(Near(m_wo, box + FLOAT3D(40, 0, 0)), std::vector<CEntity *>{penCopy});
+  penCopy->CopyCollisionInfo(*penBare);
+  EXPECT_EQ(penCopy->en_pciCollisionInfo, nullptr);
+  EXPECT_EQ(Near(m_wo, box + FLOAT3D(40, 0, 0)), std::vector<CEntity *>());
+
   pen->End();
   EXPECT_EQ(pen->en_pciCollisionInfo, nullptr);
   EXPECT_EQ(Near(m_wo, box + FLOAT3D(20, 0, 0)), std::vector<CEntity *>());
