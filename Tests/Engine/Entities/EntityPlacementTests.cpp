@@ -228,7 +228,10 @@ TEST_F(EntityPlacement, SectorLinksFollowBoxesAndTrees)
     {"inside the second", FLOAT3D(15, 1, 5), {pbsc1}},
     {"across the portal", FLOAT3D(10, 1, 5), {pbsc0, pbsc1}},
     {"outside both", FLOAT3D(50, 1, 5), {}},
-    {"under the floor, within the cube", FLOAT3D(5, -2.5f, 5), {}},
+    {"under the floor, beyond the cube", FLOAT3D(5, -2.5f, 5), {}},
+    // the cube of the radius (2.12) reaches into the room, the body does not
+    {"under the floor, within the cube", FLOAT3D(5, -2.05f, 5), {}},
+    {"beside the wall, within the cube", FLOAT3D(-1.5f, 1, 5), {}},
   };
   CEntity *pen = Model(FLOAT3D(0, 0, 0), boxBody, FALSE);
   for (const auto &c : aCases) {
