@@ -3,6 +3,7 @@
 
 #include <Engine/Entities/AutoPrecache.h>
 #include <Engine/Entities/LastPositions.h>
+#include <Engine/Entities/ShadingInfo.h>
 #include <Engine/Physics/CollisionInfo.h>
 #include <Engine/Sound/SoundData.h>
 #include <Engine/Terrain/TerrainArchive.h>
@@ -140,6 +141,22 @@ TEST_F(EntityAppearance, TerrainsAreMadeOnceWithTheirDefaultSize)
   pen->InitAsTerrain();
   EXPECT_EQ(pen->en_ptrTerrain, ptr);
   EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 1);
+  // a moved terrain renews its whole shadow map
+  pen->SetPlacement(CPlacement3D(FLOAT3D(1, 0, 0), ANGLE3D(0, 0, 0)));
+  EXPECT_EQ(ptr->tr_ctShadowMapUpdates, 2);
+
+  // a cleared terrain lets the models it lit look for light again
+  CEntity *penLit = Create(m_wo, "Machine");
+  penLit->InitAsModel();
+  CShadingInfo &si = *penLit->en_psiShadingInfo;
+  si.shi_penEntity = penLit;
+  si.shi_ptrTerrain = ptr;
+  ptr->tr_lhShadingInfos.AddTail(si.shi_lnInShadingList);
+  penLit->en_ulFlags |= ENF_SHADINGVALID;
+  ptr->Clear();
+  EXPECT_EQ(si.shi_ptrTerrain, nullptr);
+  EXPECT_FALSE(si.shi_lnInShadingList.IsLinked());
+  EXPECT_EQ(penLit->en_ulFlags & ENF_SHADINGVALID, 0u);
 }
 
 TEST_F(EntityAppearance, PointRatioIsTakenInTheCollisionBox)
