@@ -59,6 +59,19 @@ static BOOL FreeFromArchive(CDynamicArray<Type> &aArchive, Type *pt)
   return FALSE;
 }
 
+// End frees models but leaves a brush or terrain, which goes with its archive's element. The
+// kept object is told apart by the archive that holds it: after End the render type is gone.
+void FreeKeptBrushOrTerrain(CEntity *pen)
+{
+  CWorld *pwo = pen->en_pwoWorld;
+  if (pwo != NULL && pen->en_pbrBrush != NULL) {
+    if (FreeFromArchive(pwo->wo_baBrushes->ba_abrBrushes, pen->en_pbrBrush) ||
+        FreeFromArchive(pwo->wo_taTerrains->tar_atrTerrains, pen->en_ptrTerrain)) {
+      pen->en_pbrBrush = NULL;
+    }
+  }
+}
+
 CEntity::~CEntity(void)
 {
   // a cleared world no longer lists what it let go of
@@ -66,13 +79,7 @@ CEntity::~CEntity(void)
     RemoveFrom(en_pwoWorld->wo_cenAllEntities, this);
   }
   en_rdSectors.Clear();
-  // End frees models but leaves a brush or terrain, which goes with its archive's element
-  if (en_pwoWorld != NULL && en_pbrBrush != NULL) {
-    if (FreeFromArchive(en_pwoWorld->wo_baBrushes->ba_abrBrushes, en_pbrBrush) ||
-        FreeFromArchive(en_pwoWorld->wo_taTerrains->tar_atrTerrains, en_ptrTerrain)) {
-      en_pbrBrush = NULL;
-    }
-  }
+  FreeKeptBrushOrTerrain(this);
   en_RenderType = RT_NONE;
   delete en_plpLastPositions;
   en_plpLastPositions = NULL;

@@ -79,9 +79,29 @@ void CEntity::InitAsSkaModel(void)
   en_ulFlags &= ~ENF_SHADINGVALID;
 }
 
+// Frees the brush or terrain an ended entity kept; defined beside the entity's destructor.
+void FreeKeptBrushOrTerrain(CEntity *pen);
+
+// The brush and the terrain share one pointer, and after End only the archive that holds the
+// kept object tells which it is: an entity starting as the other kind gives it up first.
+template<class Type>
+static void GiveUpKeptObjectIn(CEntity *pen, CDynamicArray<Type> &aArchive, Type *pt)
+{
+  if (pen->en_RenderType != CEntity::RT_NONE || pt == NULL) {
+    return;
+  }
+  for (INDEX i = 0; i < aArchive.Count(); i++) {
+    if (aArchive.Pointer(i) == pt) {
+      FreeKeptBrushOrTerrain(pen);
+      return;
+    }
+  }
+}
+
 // A brush entity keeps its brush when it ends: starting again reuses it.
 static void InitBrush(CEntity *pen, CEntity::RenderType rt)
 {
+  GiveUpKeptObjectIn(pen, pen->en_pwoWorld->wo_taTerrains->tar_atrTerrains, pen->en_ptrTerrain);
   const BOOL bHasBrush = (pen->en_RenderType == CEntity::RT_NONE || pen->en_RenderType == CEntity::RT_BRUSH ||
                           pen->en_RenderType == CEntity::RT_FIELDBRUSH) && pen->en_pbrBrush != NULL;
   pen->en_RenderType = rt;
@@ -109,6 +129,7 @@ void CEntity::InitAsSkaEditorModel(void)
 
 void CEntity::InitAsTerrain(void)
 {
+  GiveUpKeptObjectIn(this, en_pwoWorld->wo_baBrushes->ba_abrBrushes, en_pbrBrush);
   en_RenderType = RT_TERRAIN;
   if (en_ptrTerrain == NULL) {
     en_ptrTerrain = en_pwoWorld->wo_taTerrains->tar_atrTerrains.New(1);

@@ -109,6 +109,20 @@ TEST_F(EntityAppearance, ABrushStartedAgainKeepsItsBrush)
   penField->Initialize(EVoid());
   EXPECT_EQ(penField->en_RenderType, CEntity::RT_FIELDBRUSH);
   EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 2);
+
+  // a kept brush is no terrain, nor a kept terrain a brush: the other kind is given up
+  penField->End();
+  penField->InitAsTerrain();
+  EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 1);
+  ASSERT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 1);
+  EXPECT_EQ(penField->en_ptrTerrain, &m_wo.wo_taTerrains->tar_atrTerrains[0]);
+  EXPECT_EQ(penField->en_ptrTerrain->tr_penEntity, penField);
+  penField->End();
+  penField->InitAsFieldBrush();
+  EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 0);
+  ASSERT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 2);
+  EXPECT_EQ(penField->en_pbrBrush->br_penEntity, penField);
+  EXPECT_EQ(penField->en_pbrBrush->GetFirstMip()->bm_pbrBrush, penField->en_pbrBrush);
 }
 
 TEST_F(EntityAppearance, RoomsPullDownwardsAndOneOfThemIsTheWorldBase)
