@@ -50,8 +50,36 @@ static void LoadOrDefault(const CTFileName &fnm, const char *strDefault, const c
 
 /*----------------------------------------------------------------- appearance kinds */
 
+// Frees the brush or terrain an ended entity kept; defined beside the entity's destructor.
+void FreeKeptBrushOrTerrain(CEntity *pen);
+
+// The brush and the terrain share one pointer with the models, and after End only the archive
+// that holds the kept object tells which it is: an entity starting as another kind gives it up
+// first, or the archive would keep an object whose entity no longer knows of it.
+template<class Type>
+static void GiveUpKeptObjectIn(CEntity *pen, CDynamicArray<Type> &aArchive, Type *pt)
+{
+  if (pen->en_RenderType != CEntity::RT_NONE || pt == NULL) {
+    return;
+  }
+  for (INDEX i = 0; i < aArchive.Count(); i++) {
+    if (aArchive.Pointer(i) == pt) {
+      FreeKeptBrushOrTerrain(pen);
+      return;
+    }
+  }
+}
+
+static void GiveUpKeptObject(CEntity *pen)
+{
+  if (pen->en_RenderType == CEntity::RT_NONE) {
+    FreeKeptBrushOrTerrain(pen);
+  }
+}
+
 void CEntity::InitAsVoid(void)
 {
+  GiveUpKeptObject(this);
   en_RenderType = RT_VOID;
   en_pmoModelObject = NULL;
 }
@@ -59,6 +87,7 @@ void CEntity::InitAsVoid(void)
 // A model needs its shading found again wherever it stands.
 void CEntity::InitAsModel(void)
 {
+  GiveUpKeptObject(this);
   ASSERT(en_pmoModelObject == NULL);
   en_RenderType = RT_MODEL;
   en_pmoModelObject = new CModelObject;
@@ -74,28 +103,10 @@ void CEntity::InitAsEditorModel(void)
 
 void CEntity::InitAsSkaModel(void)
 {
+  GiveUpKeptObject(this);
   en_RenderType = RT_SKAMODEL;
   en_psiShadingInfo = new CShadingInfo;
   en_ulFlags &= ~ENF_SHADINGVALID;
-}
-
-// Frees the brush or terrain an ended entity kept; defined beside the entity's destructor.
-void FreeKeptBrushOrTerrain(CEntity *pen);
-
-// The brush and the terrain share one pointer, and after End only the archive that holds the
-// kept object tells which it is: an entity starting as the other kind gives it up first.
-template<class Type>
-static void GiveUpKeptObjectIn(CEntity *pen, CDynamicArray<Type> &aArchive, Type *pt)
-{
-  if (pen->en_RenderType != CEntity::RT_NONE || pt == NULL) {
-    return;
-  }
-  for (INDEX i = 0; i < aArchive.Count(); i++) {
-    if (aArchive.Pointer(i) == pt) {
-      FreeKeptBrushOrTerrain(pen);
-      return;
-    }
-  }
 }
 
 // A brush entity keeps its brush when it ends: starting again reuses it.

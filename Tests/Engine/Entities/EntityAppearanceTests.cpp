@@ -123,6 +123,14 @@ TEST_F(EntityAppearance, ABrushStartedAgainKeepsItsBrush)
   ASSERT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 2);
   EXPECT_EQ(penField->en_pbrBrush->br_penEntity, penField);
   EXPECT_EQ(penField->en_pbrBrush->GetFirstMip()->bm_pbrBrush, penField->en_pbrBrush);
+  // nor is a kept brush a model, and a void entity keeps nothing
+  penField->End();
+  penField->InitAsModel();
+  EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 1);
+  EXPECT_EQ(penField->en_pmoModelObject->GetData(), nullptr);
+  pen->End();
+  pen->InitAsVoid();
+  EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 0);
 }
 
 TEST_F(EntityAppearance, RoomsPullDownwardsAndOneOfThemIsTheWorldBase)
