@@ -123,10 +123,22 @@ void CEntity::Initialize_internal(const CEntityEvent &eeInput)
 {
   const ULONG ulOldFlags = en_ulFlags;
   OnInitialize(eeInput);
-  if ((en_RenderType == RT_BRUSH || en_RenderType == RT_FIELDBRUSH) &&
-      ((en_ulFlags ^ ulOldFlags) & ENF_ZONING)) {
+  if (!IsBrushRenderType(en_RenderType)) {
+    return;
+  }
+  if ((en_ulFlags ^ ulOldFlags) & ENF_ZONING) {
     // zoning brushes classify other entities; the brush switches with the flag
+    if (en_ulFlags & ENF_ZONING) {
+      en_pbrBrush->SwitchToZoning();
+    } else {
+      en_pbrBrush->SwitchToNonZoning();
+    }
     en_rdSectors.Clear();
+  }
+  // the renderer draws a field brush with its settings
+  CFieldSettings *pfs = GetFieldSettings();
+  if (pfs != NULL) {
+    en_pbrBrush->br_pfsFieldSettings = pfs;
   }
 }
 

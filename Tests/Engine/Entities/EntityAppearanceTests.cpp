@@ -109,6 +109,10 @@ TEST_F(EntityAppearance, ABrushStartedAgainKeepsItsBrush)
   penField->Initialize(EVoid());
   EXPECT_EQ(penField->en_RenderType, CEntity::RT_FIELDBRUSH);
   EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 2);
+  // a started field hands its settings to its brush; a room has none
+  EXPECT_NE(penField->GetFieldSettings(), nullptr);
+  EXPECT_EQ(penField->en_pbrBrush->br_pfsFieldSettings, penField->GetFieldSettings());
+  EXPECT_EQ(pbr->br_pfsFieldSettings, nullptr);
 
   // a kept brush is no terrain, nor a kept terrain a brush: the other kind is given up
   penField->End();

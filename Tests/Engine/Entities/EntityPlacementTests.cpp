@@ -259,6 +259,20 @@ TEST_F(EntityPlacement, SectorLinksFollowBoxesAndTrees)
   EXPECT_EQ(Entities(*pbsc0), (std::vector<CEntity *>{penBlock, pen, penModel}));
 }
 
+// A brush that starts zoning takes in what already stands in its rooms.
+TEST_F(EntityPlacement, ABrushStartingAsZoningLinksWhatStandsInside)
+{
+  CEntity *penRooms = Rooms({FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(10, 10, 10))});
+  penRooms->en_ulFlags &= ~ENF_ZONING;
+  penRooms->en_pbrBrush->SwitchToNonZoning();
+  CEntity *pen = Model(FLOAT3D(5, 1, 5), FLOATaabbox3D(FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 2, 0.5f)), FALSE);
+  EXPECT_EQ(Sectors(pen), std::vector<CBrushSector *>());
+  penRooms->Reinitialize();
+  ASSERT_EQ(penRooms->en_ulFlags & ENF_ZONING, ENF_ZONING);
+  EXPECT_EQ(Sectors(pen), std::vector<CBrushSector *>{&Sector(penRooms, 0)});
+  EXPECT_EQ(Entities(Sector(penRooms, 0)), std::vector<CEntity *>{pen});
+}
+
 TEST_F(EntityPlacement, PointsOnASectorBoundaryAreInside)
 {
   CEntity *penRooms = Rooms({FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(10, 10, 10)),
