@@ -13,6 +13,12 @@ properties:
 components:
 
 functions:
+  // The renderer's settings of the field; the engine only hands them to the brush.
+  CFieldSettings *GetFieldSettings(void)
+  {
+    static ULONG ulSettings = 0;
+    return (CFieldSettings *)&ulSettings;
+  }
 
 procedures:
   Main() {

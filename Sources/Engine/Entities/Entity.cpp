@@ -59,6 +59,19 @@ static BOOL FreeFromArchive(CDynamicArray<Type> &aArchive, Type *pt)
   return FALSE;
 }
 
+// End frees models but leaves a brush or terrain, which goes with its archive's element. The
+// kept object is told apart by the archive that holds it: after End the render type is gone.
+void FreeKeptBrushOrTerrain(CEntity *pen)
+{
+  CWorld *pwo = pen->en_pwoWorld;
+  if (pwo != NULL && pen->en_pbrBrush != NULL) {
+    if (FreeFromArchive(pwo->wo_baBrushes->ba_abrBrushes, pen->en_pbrBrush) ||
+        FreeFromArchive(pwo->wo_taTerrains->tar_atrTerrains, pen->en_ptrTerrain)) {
+      pen->en_pbrBrush = NULL;
+    }
+  }
+}
+
 CEntity::~CEntity(void)
 {
   // a cleared world no longer lists what it let go of
@@ -66,13 +79,7 @@ CEntity::~CEntity(void)
     RemoveFrom(en_pwoWorld->wo_cenAllEntities, this);
   }
   en_rdSectors.Clear();
-  // End frees models but leaves a brush or terrain, which goes with its archive's element
-  if (en_pwoWorld != NULL && en_pbrBrush != NULL) {
-    if (FreeFromArchive(en_pwoWorld->wo_baBrushes->ba_abrBrushes, en_pbrBrush) ||
-        FreeFromArchive(en_pwoWorld->wo_taTerrains->tar_atrTerrains, en_ptrTerrain)) {
-      en_pbrBrush = NULL;
-    }
-  }
+  FreeKeptBrushOrTerrain(this);
   en_RenderType = RT_NONE;
   delete en_plpLastPositions;
   en_plpLastPositions = NULL;
@@ -116,10 +123,22 @@ void CEntity::Initialize_internal(const CEntityEvent &eeInput)
 {
   const ULONG ulOldFlags = en_ulFlags;
   OnInitialize(eeInput);
-  if ((en_RenderType == RT_BRUSH || en_RenderType == RT_FIELDBRUSH) &&
-      ((en_ulFlags ^ ulOldFlags) & ENF_ZONING)) {
+  if (!IsBrushRenderType(en_RenderType)) {
+    return;
+  }
+  if ((en_ulFlags ^ ulOldFlags) & ENF_ZONING) {
     // zoning brushes classify other entities; the brush switches with the flag
+    if (en_ulFlags & ENF_ZONING) {
+      en_pbrBrush->SwitchToZoning();
+    } else {
+      en_pbrBrush->SwitchToNonZoning();
+    }
     en_rdSectors.Clear();
+  }
+  // the renderer draws a field brush with its settings
+  CFieldSettings *pfs = GetFieldSettings();
+  if (pfs != NULL) {
+    en_pbrBrush->br_pfsFieldSettings = pfs;
   }
 }
 
@@ -278,6 +297,11 @@ void CEntity::GetSize(FLOATaabbox3D &box)
     return;
   case RT_SKAMODEL:
   case RT_SKAEDITORMODEL:
+    // the instance comes with SetSkaModel; until then the entity is a point
+    if (en_pmiModelInstance == NULL) {
+      box = FLOATaabbox3D(FLOAT3D(0.0f, 0.0f, 0.0f));
+      return;
+    }
     en_pmiModelInstance->GetCurrentColisionBox(box);
     box = StretchedBox(box.Min(), box.Max(), en_pmiModelInstance->mi_vStretch);
     return;
@@ -470,7 +494,7 @@ void CEntity::RenderParticles(void) {}
 INDEX CEntity::GetCollisionBoxIndex(void) { return 0; }
 void CEntity::GetCollisionBoxParameters(INDEX iBox, FLOATaabbox3D &box, INDEX &iEquality)
 {
-  if (IsSkaModelRenderType(en_RenderType)) {
+  if (IsSkaModelRenderType(en_RenderType) && en_pmiModelInstance != NULL) {
     box = StretchedBox(en_pmiModelInstance->GetCollisionBoxMin(iBox), en_pmiModelInstance->GetCollisionBoxMax(iBox),
                        en_pmiModelInstance->mi_vStretch);
     iEquality = en_pmiModelInstance->GetCollisionBoxDimensionEquality(iBox);

@@ -50,8 +50,36 @@ static void LoadOrDefault(const CTFileName &fnm, const char *strDefault, const c
 
 /*----------------------------------------------------------------- appearance kinds */
 
+// Frees the brush or terrain an ended entity kept; defined beside the entity's destructor.
+void FreeKeptBrushOrTerrain(CEntity *pen);
+
+// The brush and the terrain share one pointer with the models, and after End only the archive
+// that holds the kept object tells which it is: an entity starting as another kind gives it up
+// first, or the archive would keep an object whose entity no longer knows of it.
+template<class Type>
+static void GiveUpKeptObjectIn(CEntity *pen, CDynamicArray<Type> &aArchive, Type *pt)
+{
+  if (pen->en_RenderType != CEntity::RT_NONE || pt == NULL) {
+    return;
+  }
+  for (INDEX i = 0; i < aArchive.Count(); i++) {
+    if (aArchive.Pointer(i) == pt) {
+      FreeKeptBrushOrTerrain(pen);
+      return;
+    }
+  }
+}
+
+static void GiveUpKeptObject(CEntity *pen)
+{
+  if (pen->en_RenderType == CEntity::RT_NONE) {
+    FreeKeptBrushOrTerrain(pen);
+  }
+}
+
 void CEntity::InitAsVoid(void)
 {
+  GiveUpKeptObject(this);
   en_RenderType = RT_VOID;
   en_pmoModelObject = NULL;
 }
@@ -59,6 +87,7 @@ void CEntity::InitAsVoid(void)
 // A model needs its shading found again wherever it stands.
 void CEntity::InitAsModel(void)
 {
+  GiveUpKeptObject(this);
   ASSERT(en_pmoModelObject == NULL);
   en_RenderType = RT_MODEL;
   en_pmoModelObject = new CModelObject;
@@ -74,6 +103,7 @@ void CEntity::InitAsEditorModel(void)
 
 void CEntity::InitAsSkaModel(void)
 {
+  GiveUpKeptObject(this);
   en_RenderType = RT_SKAMODEL;
   en_psiShadingInfo = new CShadingInfo;
   en_ulFlags &= ~ENF_SHADINGVALID;
@@ -82,6 +112,7 @@ void CEntity::InitAsSkaModel(void)
 // A brush entity keeps its brush when it ends: starting again reuses it.
 static void InitBrush(CEntity *pen, CEntity::RenderType rt)
 {
+  GiveUpKeptObjectIn(pen, pen->en_pwoWorld->wo_taTerrains->tar_atrTerrains, pen->en_ptrTerrain);
   const BOOL bHasBrush = (pen->en_RenderType == CEntity::RT_NONE || pen->en_RenderType == CEntity::RT_BRUSH ||
                           pen->en_RenderType == CEntity::RT_FIELDBRUSH) && pen->en_pbrBrush != NULL;
   pen->en_RenderType = rt;
@@ -109,6 +140,7 @@ void CEntity::InitAsSkaEditorModel(void)
 
 void CEntity::InitAsTerrain(void)
 {
+  GiveUpKeptObjectIn(this, en_pwoWorld->wo_baBrushes->ba_abrBrushes, en_pbrBrush);
   en_RenderType = RT_TERRAIN;
   if (en_ptrTerrain == NULL) {
     en_ptrTerrain = en_pwoWorld->wo_taTerrains->tar_atrTerrains.New(1);
@@ -375,10 +407,14 @@ void CEntity::GetEntityPointRatio(const FLOAT3D &vRatio, FLOAT3D &vPoint, BOOL b
   if (IsModelRenderType(en_RenderType) || IsSkaModelRenderType(en_RenderType)) {
     const INDEX iBox = GetCollisionBoxIndex();
     FLOAT3D vMin, vMax;
-    if (_pNetwork->nl_iGameVersion <= 2) {
+    if (_pNetwork->nl_iGameVersion <= 2 && IsModelRenderType(en_RenderType)) {
       // older games measured the model's box unstretched
       vMin = en_pmoModelObject->GetCollisionBoxMin(iBox);
       vMax = en_pmoModelObject->GetCollisionBoxMax(iBox);
+    } else if (_pNetwork->nl_iGameVersion <= 2 && en_pmiModelInstance != NULL) {
+      // a skeletal model has no model object: its instance's box, unstretched alike
+      vMin = en_pmiModelInstance->GetCollisionBoxMin(iBox);
+      vMax = en_pmiModelInstance->GetCollisionBoxMax(iBox);
     } else {
       FLOATaabbox3D box;
       INDEX iEquality;

@@ -286,10 +286,12 @@ void CEntity::DiscardCollisionInfo(void)
   en_pciCollisionInfo = NULL;
 }
 
+// A body the entity already has leaves the grid first, or the grid would keep an entry for it
+// that nothing removes.
 void CEntity::CopyCollisionInfo(CEntity &enOrg)
 {
+  DiscardCollisionInfo();
   if (enOrg.en_pciCollisionInfo == NULL) {
-    en_pciCollisionInfo = NULL;
     return;
   }
   en_pciCollisionInfo = new CCollisionInfo(*enOrg.en_pciCollisionInfo);

@@ -1,5 +1,8 @@
 #include <Engine/Terrain/Terrain.h>
 
+#include <Engine/Entities/Entity.h>
+#include <Engine/Entities/ShadingInfo.h>
+
 CTerrain::CTerrain(void)
   : tr_penEntity(NULL), tr_pixHeightMapWidth(0), tr_pixHeightMapHeight(0), tr_vTerrainSize(0.0f, 0.0f, 0.0f),
     tr_iShadowMapSizeAspect(0), tr_iShadingMapSizeAspect(0), tr_ctShadowMapUpdates(0), tr_ctRebuilds(0)
@@ -8,9 +11,15 @@ CTerrain::CTerrain(void)
 
 void CTerrain::Clear(void)
 {
-  // the shading infos belong to their entities, which look for light again
+  // the shading infos belong to their entities, which look for light again and must not
+  // reach the terrain that lit them
   while (!tr_lhShadingInfos.IsEmpty()) {
-    tr_lhShadingInfos.RemHead();
+    CShadingInfo &si = *LISTITER(CShadingInfo, shi_lnInShadingList)(tr_lhShadingInfos);
+    if (si.shi_penEntity != NULL) {
+      si.shi_penEntity->en_ulFlags &= ~ENF_SHADINGVALID;
+    }
+    si.shi_lnInShadingList.Remove();
+    si.shi_ptrTerrain = NULL;
   }
   tr_pixHeightMapWidth = 0;
   tr_pixHeightMapHeight = 0;

@@ -3,6 +3,7 @@
 
 #include <Engine/Entities/AutoPrecache.h>
 #include <Engine/Entities/LastPositions.h>
+#include <Engine/Entities/ShadingInfo.h>
 #include <Engine/Physics/CollisionInfo.h>
 #include <Engine/Sound/SoundData.h>
 #include <Engine/Terrain/TerrainArchive.h>
@@ -108,6 +109,32 @@ TEST_F(EntityAppearance, ABrushStartedAgainKeepsItsBrush)
   penField->Initialize(EVoid());
   EXPECT_EQ(penField->en_RenderType, CEntity::RT_FIELDBRUSH);
   EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 2);
+  // a started field hands its settings to its brush; a room has none
+  EXPECT_NE(penField->GetFieldSettings(), nullptr);
+  EXPECT_EQ(penField->en_pbrBrush->br_pfsFieldSettings, penField->GetFieldSettings());
+  EXPECT_EQ(pbr->br_pfsFieldSettings, nullptr);
+
+  // a kept brush is no terrain, nor a kept terrain a brush: the other kind is given up
+  penField->End();
+  penField->InitAsTerrain();
+  EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 1);
+  ASSERT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 1);
+  EXPECT_EQ(penField->en_ptrTerrain, &m_wo.wo_taTerrains->tar_atrTerrains[0]);
+  EXPECT_EQ(penField->en_ptrTerrain->tr_penEntity, penField);
+  penField->End();
+  penField->InitAsFieldBrush();
+  EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 0);
+  ASSERT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 2);
+  EXPECT_EQ(penField->en_pbrBrush->br_penEntity, penField);
+  EXPECT_EQ(penField->en_pbrBrush->GetFirstMip()->bm_pbrBrush, penField->en_pbrBrush);
+  // nor is a kept brush a model, and a void entity keeps nothing
+  penField->End();
+  penField->InitAsModel();
+  EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 1);
+  EXPECT_EQ(penField->en_pmoModelObject->GetData(), nullptr);
+  pen->End();
+  pen->InitAsVoid();
+  EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 0);
 }
 
 TEST_F(EntityAppearance, RoomsPullDownwardsAndOneOfThemIsTheWorldBase)
@@ -140,6 +167,22 @@ TEST_F(EntityAppearance, TerrainsAreMadeOnceWithTheirDefaultSize)
   pen->InitAsTerrain();
   EXPECT_EQ(pen->en_ptrTerrain, ptr);
   EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 1);
+  // a moved terrain renews its whole shadow map
+  pen->SetPlacement(CPlacement3D(FLOAT3D(1, 0, 0), ANGLE3D(0, 0, 0)));
+  EXPECT_EQ(ptr->tr_ctShadowMapUpdates, 2);
+
+  // a cleared terrain lets the models it lit look for light again
+  CEntity *penLit = Create(m_wo, "Machine");
+  penLit->InitAsModel();
+  CShadingInfo &si = *penLit->en_psiShadingInfo;
+  si.shi_penEntity = penLit;
+  si.shi_ptrTerrain = ptr;
+  ptr->tr_lhShadingInfos.AddTail(si.shi_lnInShadingList);
+  penLit->en_ulFlags |= ENF_SHADINGVALID;
+  ptr->Clear();
+  EXPECT_EQ(si.shi_ptrTerrain, nullptr);
+  EXPECT_FALSE(si.shi_lnInShadingList.IsLinked());
+  EXPECT_EQ(penLit->en_ulFlags & ENF_SHADINGVALID, 0u);
 }
 
 TEST_F(EntityAppearance, PointRatioIsTakenInTheCollisionBox)
@@ -296,10 +339,26 @@ TEST_F(EntityAppearance, SkeletalModelsFallBackToTheDefaultBox)
   EXPECT_EQ(pen->en_pciCollisionInfo->ci_amsSpheres.Count(), 3);
   FLOAT3D vStart, vEnd;
   EXPECT_FALSE(pen->GetBoneAbsPosition(1, vStart, vEnd));
+  // its point ratio is taken in the instance's box, unstretched in old games
+  pen->en_pmiModelInstance->mi_vStretch = FLOAT3D(2, 2, 2);
+  FLOAT3D vPoint;
+  pen->GetEntityPointRatio(FLOAT3D(1, 1, 1), vPoint);
+  EXPECT_EQ(vPoint, FLOAT3D(1, 4, 1));
+  const INDEX iOldVersion = _pNetwork->nl_iGameVersion;
+  _pNetwork->nl_iGameVersion = 2;
+  pen->GetEntityPointRatio(FLOAT3D(1, 1, 1), vPoint);
+  _pNetwork->nl_iGameVersion = iOldVersion;
+  EXPECT_EQ(vPoint, FLOAT3D(0.5f, 2, 0.5f));
 
   // ending a skeletal model that never got its instance is harmless
   CEntity *penBare = Create(m_wo, "Machine");
   penBare->InitAsSkaModel();
+  // until then it measures as a point at its position
+  FLOATaabbox3D boxBare;
+  penBare->GetSize(boxBare);
+  EXPECT_EQ(boxBare, FLOATaabbox3D(FLOAT3D(0, 0, 0)));
+  penBare->GetEntityPointRatio(FLOAT3D(1, 1, 1), vPoint);
+  EXPECT_EQ(vPoint, penBare->en_plPlacement.pl_vPosition);
   penBare->End();
   EXPECT_EQ(penBare->en_RenderType, CEntity::RT_NONE);
   EXPECT_EQ(penBare->en_psiShadingInfo, nullptr);

@@ -5,6 +5,7 @@
 #include <Engine/Entities/ShadingInfo.h>
 #include <Engine/Physics/CollisionInfo.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -166,6 +167,14 @@ TEST_F(EntityPlacement, TheCollisionGridFollowsTheModel)
   ASSERT_NE(penCopy->en_pciCollisionInfo, nullptr);
   EXPECT_EQ(Near(m_wo, box + FLOAT3D(40, 0, 0)), std::vector<CEntity *>{penCopy});
 
+  // copying over a body replaces it, and copying no body takes it out of the grid
+  CEntity *penBare = Model(FLOAT3D(60, 0, 0), box, FALSE);
+  penCopy->CopyCollisionInfo(*pen);
+  EXPECT_EQ(Near(m_wo, box + FLOAT3D(40, 0, 0)), std::vector<CEntity *>{penCopy});
+  penCopy->CopyCollisionInfo(*penBare);
+  EXPECT_EQ(penCopy->en_pciCollisionInfo, nullptr);
+  EXPECT_EQ(Near(m_wo, box + FLOAT3D(40, 0, 0)), std::vector<CEntity *>());
+
   pen->End();
   EXPECT_EQ(pen->en_pciCollisionInfo, nullptr);
   EXPECT_EQ(Near(m_wo, box + FLOAT3D(20, 0, 0)), std::vector<CEntity *>());
@@ -220,7 +229,10 @@ TEST_F(EntityPlacement, SectorLinksFollowBoxesAndTrees)
     {"inside the second", FLOAT3D(15, 1, 5), {pbsc1}},
     {"across the portal", FLOAT3D(10, 1, 5), {pbsc0, pbsc1}},
     {"outside both", FLOAT3D(50, 1, 5), {}},
-    {"under the floor, within the cube", FLOAT3D(5, -2.5f, 5), {}},
+    {"under the floor, beyond the cube", FLOAT3D(5, -2.5f, 5), {}},
+    // the cube of the radius (2.12) reaches into the room, the body does not
+    {"under the floor, within the cube", FLOAT3D(5, -2.05f, 5), {}},
+    {"beside the wall, within the cube", FLOAT3D(-1.5f, 1, 5), {}},
   };
   CEntity *pen = Model(FLOAT3D(0, 0, 0), boxBody, FALSE);
   for (const auto &c : aCases) {
@@ -245,6 +257,20 @@ TEST_F(EntityPlacement, SectorLinksFollowBoxesAndTrees)
   roomtest::AddBox(roomtest::AttachBrush(penBlock), FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1), FALSE);
   penBlock->SetPlacement(penBlock->en_plPlacement);
   EXPECT_EQ(Entities(*pbsc0), (std::vector<CEntity *>{penBlock, pen, penModel}));
+}
+
+// A brush that starts zoning takes in what already stands in its rooms.
+TEST_F(EntityPlacement, ABrushStartingAsZoningLinksWhatStandsInside)
+{
+  CEntity *penRooms = Rooms({FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(10, 10, 10))});
+  penRooms->en_ulFlags &= ~ENF_ZONING;
+  penRooms->en_pbrBrush->SwitchToNonZoning();
+  CEntity *pen = Model(FLOAT3D(5, 1, 5), FLOATaabbox3D(FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 2, 0.5f)), FALSE);
+  EXPECT_EQ(Sectors(pen), std::vector<CBrushSector *>());
+  penRooms->Reinitialize();
+  ASSERT_EQ(penRooms->en_ulFlags & ENF_ZONING, ENF_ZONING);
+  EXPECT_EQ(Sectors(pen), std::vector<CBrushSector *>{&Sector(penRooms, 0)});
+  EXPECT_EQ(Entities(Sector(penRooms, 0)), std::vector<CEntity *>{pen});
 }
 
 TEST_F(EntityPlacement, PointsOnASectorBoundaryAreInside)
@@ -273,6 +299,21 @@ TEST_F(EntityPlacement, ShadingComesFromTheFloorBelow)
   EXPECT_EQ(si.shi_penEntity, pen);
   EXPECT_EQ(pen->en_ulFlags & ENF_SHADINGVALID, ENF_SHADINGVALID);
   EXPECT_EQ(&si.shi_lnInShadingList.GetHead(), &si.shi_pbpoPolygon->bpo_lhShadingInfos);
+  // the texel is the point's place in the floor's mapping (in 1/1024 m: 4 and 6 m from the
+  // origin), moved by the map's offset and scaled down by its first mip level
+  const FLOAT fU0 = si.shi_iPixX + si.shi_fRatioA, fV0 = si.shi_iPixY + si.shi_fRatioB;
+  EXPECT_EQ(std::fabs(fU0) + std::fabs(fV0), 10.0f * 1024);
+  CBrushShadowMap &sm = si.shi_pbpoPolygon->bpo_smShadowMap;
+  sm.sm_slOffsetU = 3;
+  sm.sm_slOffsetV = 6;
+  sm.sm_iFirstMipLevel = 2;
+  pen->en_ulFlags &= ~ENF_SHADINGVALID;
+  pen->FindShadingInfo();
+  EXPECT_EQ(si.shi_iPixX, (INDEX)std::floor((fU0 + 3) / 4));
+  EXPECT_EQ(si.shi_iPixY, (INDEX)std::floor((fV0 + 6) / 4));
+  EXPECT_FLOAT_EQ(si.shi_fRatioA, (fU0 + 3) / 4 - si.shi_iPixX);
+  EXPECT_FLOAT_EQ(si.shi_fRatioB, (fV0 + 6) / 4 - si.shi_iPixY);
+  sm = CBrushShadowMap();
 
   // a move makes it stale; the search finds the nearest polygon again and relinks
   pen->SetPlacement(CPlacement3D(FLOAT3D(7, 1.5f, 3), ANGLE3D(0, 0, 0)));
