@@ -202,4 +202,24 @@ TEST_F(GfxCommandsTest, TheTextureReportSortsTexturesBySize)
   }
 }
 
+TEST_F(GfxCommandsTest, TheEffectTextureSizeIsReportedWithinTheSizesATextureCanHave)
+{
+  const struct {
+    INDEX iEffectSize;
+    const char *strLine;
+  } aCases[] = {
+    {7, "Max allowed effect texture area size:    128x128\n"},
+    {40, "Max allowed effect texture area size:    32768x32768\n"},
+    {-3, "Max allowed effect texture area size:      1x1\n"},
+  };
+  for (const auto &c : aCases) {
+    tex_iEffectSize = c.iEffectSize;
+    con_strCapture = "";
+    TexturesInfo();
+    EXPECT_NE(Printed().find(c.strLine), std::string::npos) << c.iEffectSize << "\n" << Printed();
+    EXPECT_EQ(tex_iEffectSize, c.iEffectSize) << "the setting itself stays";
+  }
+  tex_iEffectSize = 7;
+}
+
 } // namespace
