@@ -278,6 +278,21 @@ protected:
   }
 };
 
+// The window mode without the benchmark: the shell steps first, then the display mode, whose
+// context is made when the loop first locks the canvas; the console goes to standard output.
+TEST_F(HostWindowTest, TheWindowLoopRunsAfterTheShellStepsAndEndsCleanly)
+{
+  HostRun run = Run("--window 160x120 --seconds 0.3 --no-persist --exec 'con_bNoWarnings=1; Echo(\"first\\n\");'",
+                    "2>/dev/null", "x11");
+  ASSERT_EQ(run.iExit, 0) << run.strOut;
+  const size_t iFirst = run.strOut.find("first\n");
+  const size_t iContext = run.strOut.find("* OpenGL context created: *");
+  ASSERT_NE(iFirst, std::string::npos) << run.strOut;
+  ASSERT_NE(iContext, std::string::npos) << run.strOut;
+  EXPECT_LT(iFirst, iContext);
+  EXPECT_EQ(run.strOut.find("performance testing"), std::string::npos);
+}
+
 TEST_F(HostWindowTest, TheBenchmarkReportsTheDeviceAndPositiveFigures)
 {
   HostRun run = Run("--window 320x240 --benchmark --no-persist --exec 'con_bNoWarnings=1;'", "2>/dev/null", "x11");

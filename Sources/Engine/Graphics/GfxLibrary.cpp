@@ -722,7 +722,8 @@ void TexturesInfo(void)
   CPrintF("\n");
   const INDEX pixNormal = (INDEX)sqrt((DOUBLE)TS.ts_ctMaxNormalPixels);
   const INDEX pixAnim = (INDEX)sqrt((DOUBLE)TS.ts_ctMaxAnimPixels);
-  const INDEX pixEffect = 1 << tex_iEffectSize;
+  // the setting is typed by the user: a side of 2^15 is the most the other sizes allow, too
+  const INDEX pixEffect = 1 << std::clamp(tex_iEffectSize, 0, 15);
   CPrintF("Max allowed normal texture area size:    %3dx%d\n", pixNormal, pixNormal);
   CPrintF("Max allowed animation texture area size: %3dx%d\n", pixAnim, pixAnim);
   CPrintF("Max allowed effect texture area size:    %3dx%d\n", pixEffect, pixEffect);

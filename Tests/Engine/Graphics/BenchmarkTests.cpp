@@ -125,6 +125,34 @@ TEST_F(BenchmarkTest, TheTestTextureIsAPatternOfItsCoordinatesWithAveragedMipmap
   EXPECT_EQ(_fgl.Count("glTexSubImage2D"), 4 * 15 * 9);
 }
 
+// The last fill row and the last geometry row are multitexture, 300 passes each. With a second
+// unit each of their passes switches to it twice, to turn its texturing on and off again; with
+// one unit they draw on unit 0 alone, whose texturing stays on from the fourth fill row to the end.
+TEST_F(BenchmarkTest, MultitextureRowsUseTheSecondUnitOnlyWhereThereIsOne)
+{
+  const struct {
+    INDEX ctUnits;
+    int ctToUnit1;
+  } aCases[] = {{1, 0}, {2, 2 * 600}};
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.ctUnits);
+    _pGfx->gl_ctTextureUnits = c.ctUnits;
+    pglActiveTextureARB = (decltype(pglActiveTextureARB))gltest::FakeLookup("glActiveTextureARB");
+    pglClientActiveTextureARB = (decltype(pglClientActiveTextureARB))gltest::FakeLookup("glClientActiveTextureARB");
+    EXPECT_EQ(Run(1024, 768), _strReport1024);
+    EXPECT_EQ(_fgl.Count("glActiveTextureARB", {GL_TEXTURE1_ARB}), c.ctToUnit1);
+    if (c.ctUnits == 1) {
+      int ctPasses = 0, ctTextureOff = 0;
+      for (const gltest::GLCall &call : _fgl.calls) {
+        ctPasses += call.strName == "glFinish";
+        ctTextureOff += ctPasses >= 3 * 300 && call.strName == "glDisable" && call.adArgs[0] == GL_TEXTURE_2D;
+      }
+      EXPECT_EQ(ctTextureOff, 0);
+    }
+  }
+  _pGfx->gl_ctTextureUnits = 1;
+}
+
 TEST_F(BenchmarkTest, ARunLeavesNothingBehindAndASecondRunReportsTheSame)
 {
   const std::string strFirst = Run(1024, 768);

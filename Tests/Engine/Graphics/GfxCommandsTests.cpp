@@ -7,6 +7,8 @@
 #include <Engine/Base/Shell.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/Texture.h>
+#include <Engine/Base/Memory.h>
+#include <Engine/Light/ShadowMap.h>
 #include <Engine/Templates/Stock_CTextureData.h>
 
 #include <gtest/gtest.h>
@@ -62,6 +64,38 @@ TEST_F(GfxCommandsTest, HueShiftsAndSaturationsAreClampedAndCombined)
   }
   gfx_iHueShift = shd_iHueShift = tex_iHueShift = 0;
   shd_fSaturation = tex_fSaturation = 1.0f;
+}
+
+// Each reload drops what it names and says so; shadow maps cached for everything are cached
+// again instead, which prints nothing of its own here.
+TEST_F(GfxCommandsTest, ReloadCommandsDropTheirCachesAndSaySo)
+{
+  const struct {
+    const char *strCommand;
+    INDEX bCacheAll;
+    const char *strPrinted;
+    bool bShadowsGo;
+  } aCases[] = {
+    {"RecacheShadows();", 0, "All shadows uncached.\n", true},
+    {"RecacheShadows();", 1, "", true},
+    {"RefreshTextures();", 0, "All textures reloaded.\nAll shadows uncached.\n", true},
+    {"ReloadModels();", 0, "All models reloaded.\n", false},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strCommand);
+    CShadowMap sm;
+    sm.sm_pulCachedShadowMap = (ULONG *)AllocMemory(4);
+    sm.sm_slMemoryUsed = 4;
+    _pGfx->gl_lhCachedShadows.AddTail(sm.sm_lnInGfx);
+    shd_bCacheAll = c.bCacheAll;
+    _bNeedPretouch = FALSE;
+    con_strCapture = "";
+    _pShell->Execute(c.strCommand);
+    EXPECT_EQ(Printed(), c.strPrinted);
+    EXPECT_EQ(_pGfx->gl_lhCachedShadows.IsEmpty(), c.bShadowsGo);
+    EXPECT_TRUE(_bNeedPretouch);
+  }
+  shd_bCacheAll = 0;
 }
 
 TEST_F(GfxCommandsTest, ExtensionStringsListTheirBlankEndedWords)
@@ -200,6 +234,26 @@ TEST_F(GfxCommandsTest, TheTextureReportSortsTexturesBySize)
   for (const std::string &strLine : astrLines) {
     EXPECT_NE(strPrinted.find(strLine), std::string::npos) << strLine << "\nin\n" << strPrinted;
   }
+}
+
+TEST_F(GfxCommandsTest, TheEffectTextureSizeIsReportedWithinTheSizesATextureCanHave)
+{
+  const struct {
+    INDEX iEffectSize;
+    const char *strLine;
+  } aCases[] = {
+    {7, "Max allowed effect texture area size:    128x128\n"},
+    {40, "Max allowed effect texture area size:    32768x32768\n"},
+    {-3, "Max allowed effect texture area size:      1x1\n"},
+  };
+  for (const auto &c : aCases) {
+    tex_iEffectSize = c.iEffectSize;
+    con_strCapture = "";
+    TexturesInfo();
+    EXPECT_NE(Printed().find(c.strLine), std::string::npos) << c.iEffectSize << "\n" << Printed();
+    EXPECT_EQ(tex_iEffectSize, c.iEffectSize) << "the setting itself stays";
+  }
+  tex_iEffectSize = 7;
 }
 
 } // namespace

@@ -72,6 +72,13 @@ TEST_F(RasterTest, ADrawPortGetsTheDeviceViewportOnceUntilTheNextSwap)
   ASSERT_TRUE(pdpTop->Lock());
   pdpTop->Unlock();
   EXPECT_EQ(_fgl.Count("glScissor", adTop), 3);
+
+  // without the optimisation every lock sets them
+  gap_bOptimizeStateChanges = 0;
+  ASSERT_TRUE(pdpTop->Lock());
+  pdpTop->Unlock();
+  gap_bOptimizeStateChanges = 1;
+  EXPECT_EQ(_fgl.Count("glViewport", adTop), 4);
 }
 
 TEST_F(RasterTest, AnOpaqueFillClearsAndATranslucentOneBlendsARectangle)
