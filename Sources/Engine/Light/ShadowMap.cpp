@@ -7,6 +7,7 @@
 #include <Engine/Base/Translation.h>
 #include <Engine/Graphics/Mipmaps.h>
 #include <Engine/Graphics/Texture.h>
+#include <Engine/Network/Network.h>
 
 #include <algorithm>
 #include <cmath>
@@ -313,9 +314,8 @@ void CShadowMap::MarkDrawn(void)
 
 void CShadowMap::SetAsCurrent(void)
 {
-  if (_pGfx->gl_fTextureLODBias != 0.0f) {
-    UpdateLODBias(_pGfx->gl_fTextureLODBias);
-  }
+  // the device takes the bias only when it changed
+  UpdateLODBias(_pGfx->gl_fTextureLODBias);
   const BOOL bDynamicShown = sm_pulDynamicShadowMap != NULL && !(sm_ulFlags & SMF_DYNAMICBLACK);
   if (IsFlat() && !bDynamicShown) {
     _ptdFlat->SetAsCurrent(0);
