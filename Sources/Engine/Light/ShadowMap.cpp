@@ -92,12 +92,7 @@ void CShadowMap::Clear(void)
 
 void CShadowMap::Initialize(INDEX iFirstMipLevel, SLONG slOffsetU, SLONG slOffsetV, SLONG slWidth, SLONG slHeight)
 {
-  Uncache();
-  sm_tvLastDrawn = CTimerValue((SQUAD)0);
-  sm_ulFlags = 0;
-  sm_slMemoryUsed = 0;
-  sm_pulCachedShadowMap = NULL;
-  sm_pulDynamicShadowMap = NULL;
+  Clear();
   sm_iFirstMipLevel = iFirstMipLevel;
   sm_slOffsetU = slOffsetU;
   sm_slOffsetV = slOffsetV;
