@@ -184,8 +184,10 @@ void CShadowMap::Cache(INDEX iMipLevel)
     sm_iFirstCachedMipLevel = iMipLevel;
     sm_slMemoryUsed = slSize;
   } else {
-    const INDEX iOldFirst = sm_iFirstCachedMipLevel;
-    if (sm_pulCachedShadowMap == NULL || IsFlat()) {
+    // a new block holds no coarser levels, even where a flat colour stood for them
+    const BOOL bNewBlock = sm_pulCachedShadowMap == NULL || IsFlat();
+    const INDEX iOldFirst = bNewBlock ? SM_NOTHINGCACHED : sm_iFirstCachedMipLevel;
+    if (bNewBlock) {
       sm_pulCachedShadowMap = (ULONG *)AllocMemory(slSize);
       sm_slMemoryUsed = slSize;
     } else if (sm_iFirstCachedMipLevel > iMipLevel) {

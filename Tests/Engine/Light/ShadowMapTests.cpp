@@ -62,6 +62,19 @@ TEST_F(ShadowMapTest, RefiningMixesOnlyTheNewLevelsAndKeepsTheCoarseOnesAtTheEnd
   EXPECT_TRUE(sm.sm_lnInGfx.IsLinked());
 }
 
+// A map that stops being flat has no coarser texels to keep: every level is mixed.
+TEST_F(ShadowMapTest, FlatMapRefinedMixesEveryLevel)
+{
+  RecordingMap sm;
+  sm.m_bFlat = TRUE;
+  sm.Initialize(0, 0, 0, 16, 16);
+  sm.Cache(3);
+  sm.m_bFlat = FALSE;
+  sm.Cache(2);
+  ASSERT_EQ(sm.m_aMixes.size(), 1u);
+  EXPECT_EQ(sm.m_aMixes[0], std::make_pair(2, 4));
+}
+
 TEST_F(ShadowMapTest, InvalidatedMapIsMixedAgainInANewBlock)
 {
   RecordingMap sm;
