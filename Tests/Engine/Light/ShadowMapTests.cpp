@@ -115,6 +115,19 @@ TEST_F(ShadowMapTest, OnlyLargeMapsNotDrawnForLongAreProbed)
   }
 }
 
+// Without layers a map is white; a map held to a coarser level is filled only there.
+TEST_F(ShadowMapTest, PlainMapIsWhiteAtTheLevelItCaches)
+{
+  CShadowMap sm;
+  sm.Initialize(0, 0, 0, 64, 64);
+  shd_iStaticSize = 5;
+  sm.Prepare();
+  ASSERT_EQ(sm.sm_iFirstCachedMipLevel, 1);
+  const UBYTE *pub = (const UBYTE *)sm.sm_pulCachedShadowMap;
+  EXPECT_EQ(std::vector<UBYTE>(pub, pub + 4), (std::vector<UBYTE>{255, 255, 255, 0}));
+  EXPECT_EQ(std::vector<UBYTE>(pub + 32 * 32 * 4 - 4, pub + 32 * 32 * 4), (std::vector<UBYTE>{255, 255, 255, 0}));
+}
+
 TEST_F(ShadowMapTest, PrepareHoldsTheStaticSizeAndChargesTheUpload)
 {
   RecordingMap sm;
