@@ -4,6 +4,7 @@
 #include <Engine/Engine.h>
 
 CNetworkLibrary *_pNetwork = NULL;
+BOOL _bMultiPlayer = FALSE;
 
 INDEX net_bReportCRC = 0;
 FLOAT net_fSendRetryWait = 0.5f;
