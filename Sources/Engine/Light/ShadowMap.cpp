@@ -303,9 +303,11 @@ void CShadowMap::Prepare(void)
   }
 }
 
+// Ages are measured against the timer's last handler pass (the frame end and probing take it
+// as now), so a map is stamped with that pass and not with the counter itself.
 void CShadowMap::MarkDrawn(void)
 {
-  sm_tvLastDrawn = _pTimer->GetHighPrecisionTimer();
+  sm_tvLastDrawn = _pTimer->tm_tvLastHandlerPass;
   if (sm_lnInGfx.IsLinked()) {
     sm_lnInGfx.Remove();
   }

@@ -74,7 +74,7 @@ public:
   INDEX UpdateDynamicLayers(void);                                        // mixes the dynamic copy; level to upload or 31
   void Prepare(void);                                                     // the frame's levels: caches and charges uploads
   void SetAsCurrent(void);                                                // binds, uploading first when needed
-  void MarkDrawn(void);                                                   // to the tail of the cached list, stamped now
+  void MarkDrawn(void);                                                   // to the tail of the cached list, stamped with the last timer pass
   SLONG GetShadowSize(void);                                              // bytes of the first level; 0 flat or without layers
   BOOL GetUsedMemory(SLONG &slStaticSize, SLONG &slDynamicSize, SLONG &slUploadSize, FLOAT &fWastedFactor); // TRUE when flat
   BOOL IsFlat(void) const { return sm_pulCachedShadowMap == &sm_colFlat; }

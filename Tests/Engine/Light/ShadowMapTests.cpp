@@ -39,8 +39,17 @@ public:
 
 class ShadowMapTest : public ::testing::Test {
 protected:
-  void SetUp() override { shadowtest::StartShadowParts(); }
-  void TearDown() override { shadowtest::RemoveDevice(); }
+  CTimerValue m_tvLastPass;
+  void SetUp() override
+  {
+    shadowtest::StartShadowParts();
+    m_tvLastPass = _pTimer->tm_tvLastHandlerPass;
+  }
+  void TearDown() override
+  {
+    _pTimer->tm_tvLastHandlerPass = m_tvLastPass;
+    shadowtest::RemoveDevice();
+  }
 };
 
 TEST_F(ShadowMapTest, RefiningMixesOnlyTheNewLevelsAndKeepsTheCoarseOnesAtTheEnd)
@@ -161,12 +170,14 @@ TEST_F(ShadowMapTest, BindUploadsTheCachedLevelOnceThenBindsIt)
   EXPECT_EQ(DeviceCalls()[1].dc_iWidth, 16);
   EXPECT_EQ(DeviceCalls()[1].dc_iHeight, 8);
   sm.Prepare();
+  _pTimer->tm_tvLastHandlerPass = CTimerValue(m_tvLastPass.tv_llValue + 12345);
   sm.SetAsCurrent();
   ASSERT_EQ(DeviceCalls().size(), 3u);
   EXPECT_EQ(DeviceCalls()[2].dc_strCall, "bind");
   EXPECT_EQ(DeviceCalls()[2].dc_ulName, sm.sm_ulObject);
-  // the map drawn last is at the tail of the cache
+  // the map drawn last is at the tail of the cache, stamped with the timer's last pass
   EXPECT_TRUE(sm.sm_lnInGfx.IsTail());
+  EXPECT_EQ(sm.sm_tvLastDrawn.tv_llValue, _pTimer->tm_tvLastHandlerPass.tv_llValue);
 }
 
 TEST_F(ShadowMapTest, UncacheFreesAndUnlinks)
