@@ -2,6 +2,7 @@
 
 #include <Engine/Base/ReplaceFile.h>
 #include <Engine/Base/Shell.h>
+#include <Engine/Graphics/ShadowTables.h>
 
 #include <cstdlib>
 
@@ -18,6 +19,7 @@ CGfxLibrary::CGfxLibrary(void)
 {
   gl_eCurrentAPI = GAT_NONE;
   gl_bInitialized = FALSE;
+  InitShadowTables();
 }
 
 CGfxLibrary::~CGfxLibrary(void)
