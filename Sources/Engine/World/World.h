@@ -84,6 +84,9 @@ public:
 
   // shadows
   void FindShadowLayers(const FLOATaabbox3D &boxNear, BOOL bSelectedOnly, BOOL bDirectional); // lights near the box search again
+  void CalculateDirectionalShadows(void);    // masks of every queued map, directional lights too; a summary
+  void CalculateNonDirectionalShadows(void); // masks of the queued maps, directional lights left
+  void DiscardAllShadows(void);              // every layer goes and the lights search anew
 
   // timers
   void AddTimer(CRationalEntity *penTimer);                     // by time, ahead of equal times
