@@ -76,6 +76,8 @@ functions:
 
 procedures:
   Main() {
+    // the first set-up below searches; an ask while starting must not take its place
+    m_bLightSet = TRUE;
     InitAsVoid();
     SetupLightSource();
     return;

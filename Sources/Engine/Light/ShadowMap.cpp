@@ -484,4 +484,6 @@ void CShadowMap::Read_old_t(CTStream *pstrm)
     }
   }
   sm_iLastMipLevel = sm_slWidth > 0 && sm_slHeight > 0 ? FloorLog2(std::min(sm_slWidth, sm_slHeight)) : 0;
+  // the brush sizes such a map again from its polygon
+  sm_slPolygonSizeU = sm_slPolygonSizeV = -1;
 }
