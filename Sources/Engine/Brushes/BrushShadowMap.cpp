@@ -276,12 +276,6 @@ SLONG CBrushShadowMap::GetUsedMemory(void)
   return slUsed;
 }
 
-// Until layers are mixed from their masks, a map is lit white.
-void CBrushShadowMap::MixLayers(INDEX iFirstMip, INDEX iLastMip, BOOL bDynamic)
-{
-  CShadowMap::MixLayers(iFirstMip, iLastMip, bDynamic);
-}
-
 void CBrushShadowMap::CheckLayersUpToDate(void)
 {
   const BOOL bDynamicShown = sm_pulDynamicShadowMap != NULL && !(sm_ulFlags & SMF_DYNAMICBLACK);

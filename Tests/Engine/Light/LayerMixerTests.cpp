@@ -1,4 +1,9 @@
+#include "ShadowTestSupport.h"
+
+#include <Engine/Base/Memory.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Light/Gradient.h>
+#include <Engine/Light/LayerMixer.h>
 #include <Engine/Graphics/ShadowTables.h>
 #include <Engine/Light/MixerLoops.h>
 #include <gtest/gtest.h>
@@ -163,4 +168,181 @@ TEST_F(MixerLoops, DirectionalLightSaturatesEachByte)
   EXPECT_EQ(lv.aulTexels[0], __builtin_bswap32(0xFFFF3001));
   EXPECT_EQ(lv.aulTexels[1], __builtin_bswap32(0xF0102000));   // outside the aimed column
   EXPECT_EQ(lv.aulTexels[2], __builtin_bswap32(0xFFFF3001));
+}
+
+// ---------------------------------------------------------------- mixing a polygon's map
+
+namespace {
+
+const FLOAT3D vUp(0, 1, 0);
+
+// The floor of an 8 × 8 × 4 room, 16 × 16 texels of half a metre, in a black sector.
+class LayerMixerTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    shadowtest::StartShadowParts();
+    shd_bAllowFlats = 0;
+    shd_iFiltering = 0;
+    shd_iDithering = 0;
+    m_pbscRoom = &shadowtest::AddRoom(m_wo, FLOAT3D(0, 0, 0), FLOAT3D(8, 4, 8));
+    m_pbscRoom->bsc_colAmbient = 0;
+  }
+  CWorld m_wo;
+  CBrushSector *m_pbscRoom;
+
+  CBrushPolygon &Floor(void) { return shadowtest::FacePolygon(*m_pbscRoom, vUp); }
+  CBrushShadowMap &Map(void) { return Floor().bpo_smShadowMap; }
+  CBrushShadowLayer &FirstLayer(void) { return *LISTITER(CBrushShadowLayer, bsl_lnInShadowMap)(Map().bsm_lhLayers); }
+
+  // A light entity started with its properties; its layers are found as it starts.
+  CEntity *NewLight(const FLOAT3D &vAt, FLOAT fHotSpot, FLOAT fFallOff, ULONG ulFlags, COLOR col = 0xFFFFFF00UL,
+                    const ANGLE3D &aAngles = ANGLE3D(0, 0, 0))
+  {
+    CEntity *pen = enttest::Create(m_wo, "Light");
+    enttest::Property<FLOAT>(pen, "Hot-spot") = fHotSpot;
+    enttest::Property<FLOAT>(pen, "Fall-off") = fFallOff;
+    enttest::Property<ULONG>(pen, "Flags") = ulFlags;
+    enttest::Property<COLOR>(pen, "Color") = col;
+    pen->SetPlacement(CPlacement3D(vAt, aAngles));
+    pen->Initialize(EVoid());
+    return pen;
+  }
+  // Mixes the first level and gives its texels as colours (0xRRGGBBAA).
+  std::vector<COLOR> Mixed(void)
+  {
+    CBrushShadowMap &bsm = Map();
+    bsm.Invalidate(FALSE);
+    bsm.Cache(bsm.sm_iFirstMipLevel);
+    return Level(bsm.sm_pulCachedShadowMap);
+  }
+  std::vector<COLOR> Level(const ULONG *pulChain)
+  {
+    CBrushShadowMap &bsm = Map();
+    const INDEX ct = (bsm.sm_slWidth >> bsm.sm_iFirstMipLevel) * (bsm.sm_slHeight >> bsm.sm_iFirstMipLevel);
+    std::vector<COLOR> acol;
+    for (INDEX i = 0; i < ct; i++) {
+      acol.push_back(__builtin_bswap32(pulChain[i]));
+    }
+    return acol;
+  }
+  static std::vector<COLOR> All(COLOR col) { return std::vector<COLOR>(256, col); }
+};
+
+} // namespace
+
+TEST_F(LayerMixerTest, PointLightsOverTheAmbient)
+{
+  struct {
+    const char *strCase;
+    FLOAT fHotSpot;
+    ULONG ulFlags;
+    COLOR colAmbient;
+    ULONG ulPolyFlags;
+    COLOR colTexels;
+  } aCases[] = {
+    {"hot spot at the fall-off", 10, 0, 0, 0, 0xFEFEFE00},
+    {"dark light", 10, LSF_DARKLIGHT, 0x80808000, 0, 0x00000000},
+    {"full bright keeps mid grey", 10, 0, 0, BPOF_FULLBRIGHT, 0x80808000},
+    {"passing light on full bright", 10, LSF_NONPERSISTENT, 0, BPOF_FULLBRIGHT, 0xFFFFFF00},
+    {"subtracting the ambient", 10, LSF_SUBSTRACTSECTORAMBIENT, 0x40404000, 0, 0xFEFEFE00},   // 0x40 + the light less 0x40
+  };
+  for (const auto &c : aCases) {
+    m_pbscRoom->bsc_colAmbient = c.colAmbient;
+    Floor().bpo_ulFlags |= c.ulPolyFlags;
+    CEntity *pen = NewLight(FLOAT3D(4, 2, 4), c.fHotSpot, 10, c.ulFlags);
+    EXPECT_EQ(Mixed(), All(c.colTexels)) << c.strCase;
+    pen->Destroy();
+    Floor().bpo_ulFlags &= ~c.ulPolyFlags;
+  }
+}
+
+TEST_F(LayerMixerTest, DirectionalLightsFollowTheAngleAndRecordTheirColour)
+{
+  Floor().bpo_ulFlags |= BPOF_HASDIRECTIONALLIGHT;
+  // pitch down by asin(0.2) shines on the floor's back: n · d = +0.2; 30 down gives n · d = -0.5
+  struct { FLOAT fPitch; COLOR colTexels; } aCases[] = {
+    {asinf(0.2f) * 180 / 3.14159265f, 0x00000000},
+    {-30, 0x7F7F7F00},
+  };
+  for (const auto &c : aCases) {
+    CEntity *pen = NewLight(FLOAT3D(4, 100, 4), 1, 1, LSF_DIRECTIONAL, 0xFFFFFF00, ANGLE3D(0, c.fPitch, 0));
+    EXPECT_EQ(Mixed(), All(c.colTexels)) << c.fPitch;
+    EXPECT_EQ(FirstLayer().bsl_colLastAnim, 0xFFFFFF00u);
+    pen->Destroy();
+  }
+}
+
+TEST_F(LayerMixerTest, FilteringAndDitheringSettingsAreHeldInRange)
+{
+  CEntity *pen = NewLight(FLOAT3D(4, 2, 4), 10, 10, 0);
+  struct { INDEX iSet, iFiltering, iDithering; } aCases[] = {{9, 6, 5}, {-1, 0, 0}, {3, 3, 3}};
+  for (const auto &c : aCases) {
+    shd_iFiltering = c.iSet;
+    shd_iDithering = c.iSet;
+    EXPECT_EQ(Mixed(), All(0xFEFEFE00)) << c.iSet;
+    EXPECT_EQ(shd_iFiltering, c.iFiltering);
+    EXPECT_EQ(shd_iDithering, c.iDithering);
+  }
+  pen->Destroy();
+}
+
+TEST_F(LayerMixerTest, DynamicCopiesAddDynamicLightsUnlessAllAreBlack)
+{
+  CEntity *penStatic = NewLight(FLOAT3D(4, 2, 4), 10, 10, 0, 0x40404000);
+  CEntity *penDynamic = NewLight(FLOAT3D(4, 2, 4), 10, 10, LSF_DYNAMIC, 0x02020200);
+  CBrushShadowMap &bsm = Map();
+  EXPECT_EQ(Mixed(), All(0x3F3F3F00));   // the dynamic light stays out of the static chain
+  bsm.sm_pulDynamicShadowMap = (ULONG *)AllocMemory(bsm.sm_slMemoryUsed);
+  std::fill(bsm.sm_pulDynamicShadowMap, bsm.sm_pulDynamicShadowMap + bsm.sm_slMemoryUsed / 4, 0x12345678u);
+  bsm.MixLayers(bsm.sm_iFirstMipLevel, bsm.sm_iLastMipLevel, TRUE);
+  EXPECT_TRUE(bsm.sm_ulFlags & SMF_DYNAMICBLACK);
+  EXPECT_EQ(bsm.sm_pulDynamicShadowMap[0], 0x12345678u);
+
+  enttest::Property<COLOR>(penDynamic, "Color") = 0x80808000;
+  penDynamic->GetLightSource()->ls_colColor = 0x80808000;
+  bsm.MixLayers(bsm.sm_iFirstMipLevel, bsm.sm_iLastMipLevel, TRUE);
+  EXPECT_FALSE(bsm.sm_ulFlags & SMF_DYNAMICBLACK);
+  EXPECT_EQ(Level(bsm.sm_pulDynamicShadowMap), All(0x3F3F3F00 + 0x7F7F7F00));
+  penDynamic->Destroy();
+  penStatic->Destroy();
+}
+
+TEST_F(LayerMixerTest, GradientsRunFromTheFirstColourToTheSecond)
+{
+  CBrushShadowMap &bsm = Map();
+  bsm.Cache(bsm.sm_iFirstMipLevel);
+  std::fill(bsm.sm_pulCachedShadowMap, bsm.sm_pulCachedShadowMap + 256, 0u);
+  CLayerMixer lm(&bsm, 1, 0, FALSE);   // no level: only the set-up
+  lm.CalculateData(&bsm, bsm.sm_iFirstMipLevel);
+  CGradientParameters gp;
+  gp.gp_vGradientDir = FLOAT3D(1, 0, 0);
+  gp.gp_fH0 = 0;
+  gp.gp_fH1 = 8;
+  gp.gp_bDark = FALSE;
+  gp.gp_col0 = 0x00FF0000;
+  gp.gp_col1 = 0xFF000000;
+  lm.AddOneLayerGradient(gp);
+  const std::vector<COLOR> acol = Level(bsm.sm_pulCachedShadowMap);
+  // texel i of the 16 along x, from x = 0 on, whichever way the floor's mapping runs
+  const BOOL bAlongU = fabsf(lm.lm_vStepU(1)) > fabsf(lm.lm_vStepV(1));
+  const BOOL bBackwards = (bAlongU ? lm.lm_vStepU(1) : lm.lm_vStepV(1)) < 0;
+  auto at = [&](INDEX i) {
+    const INDEX iTexel = bBackwards ? 15 - i : i;
+    return acol[bAlongU ? iTexel : iTexel * 16];
+  };
+  EXPECT_LT(at(0) >> 24, 16u);
+  EXPECT_GT((at(0) >> 16) & 0xFF, 239u);
+  EXPECT_GT(at(15) >> 24, 239u);
+  EXPECT_LT((at(15) >> 16) & 0xFF, 16u);
+  for (INDEX i = 1; i < 16; i++) {
+    EXPECT_GE(at(i) >> 24, at(i - 1) >> 24) << i;
+  }
+  EXPECT_EQ(at(0) & 0xFF, 0u);   // the fourth byte is left alone
+
+  // a gradient of no length adds nothing
+  std::fill(bsm.sm_pulCachedShadowMap, bsm.sm_pulCachedShadowMap + 256, 0u);
+  gp.gp_fH1 = gp.gp_fH0;
+  lm.AddOneLayerGradient(gp);
+  EXPECT_EQ(Level(bsm.sm_pulCachedShadowMap), All(0));
 }
