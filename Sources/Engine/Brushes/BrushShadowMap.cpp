@@ -636,8 +636,3 @@ void CBrushPolygon::DiscardShadows(void)
   bpo_smShadowMap.DiscardAllLayers();
   InitializeShadowMap();
 }
-
-// Masks are made by the layer maker; until it exists the queued maps stay queued.
-void CBrushPolygon::MakeShadowMap(CWorld *pwoWorld, BOOL bDoDirectionalLights)
-{
-}
