@@ -84,10 +84,12 @@ FLOAT CBrushShadowLayer::GetLightStrength(INDEX iU, INDEX iV, FLOAT fU, FLOAT fV
   if ((bsl_ulFlags & BSLF_ALLLIGHT) || bsl_pubLayer == NULL) {
     return 1.0f;
   }
-  const INDEX iLU = iU - bsl_iMinU, iLV = iV - bsl_iMinV;
-  if (iLU < 0 || iLV < 0 || iLU >= bsl_iSizeU || iLV >= bsl_iSizeV) {
+  // the oldest layer form brings rectangles nothing checked
+  const SQUAD sqLU = (SQUAD)iU - bsl_iMinU, sqLV = (SQUAD)iV - bsl_iMinV;
+  if (sqLU < 0 || sqLV < 0 || sqLU >= bsl_iSizeU || sqLV >= bsl_iSizeV) {
     return 1.0f;
   }
+  const INDEX iLU = (INDEX)sqLU, iLV = (INDEX)sqLV;
   const INDEX iNextU = std::min(iLU + 1, bsl_iSizeU - 1), iNextV = std::min(iLV + 1, bsl_iSizeV - 1);
   const FLOAT fTop = LerpExact(MaskBit(bsl_pubLayer, iLV * bsl_iSizeU + iLU), MaskBit(bsl_pubLayer, iLV * bsl_iSizeU + iNextU), fU);
   const FLOAT fBottom = LerpExact(MaskBit(bsl_pubLayer, iNextV * bsl_iSizeU + iLU), MaskBit(bsl_pubLayer, iNextV * bsl_iSizeU + iNextU), fU);
@@ -541,7 +543,8 @@ void CBrushShadowMap::ReadLayers_t(CTStream *pstrm)
         continue;
       }
       CBrushShadowLayer &bsl = *NewReadLayer(*this, ulFlags);
-      UBYTE *pubMask = ReadMask_t(pstrm, slBytes);
+      // the layer owns the bytes at once, so that a stream ending early frees them with it
+      bsl.bsl_pubLayer = ReadMask_t(pstrm, slBytes);
       *pstrm >> bsl.bsl_iMinU >> bsl.bsl_iMinV >> bsl.bsl_iSizeU >> bsl.bsl_iSizeV;
       // the old form kept no bit count: the bytes count only when they cover the rectangle's chain
       const BOOL bSized = bsl.bsl_iSizeU > 0 && bsl.bsl_iSizeV > 0 && bsl.bsl_iSizeU <= 0x8000 && bsl.bsl_iSizeV <= 0x8000;
@@ -549,10 +552,9 @@ void CBrushShadowMap::ReadLayers_t(CTStream *pstrm)
       if (bSized) {
         MakeMipmapTable(bsl.bsl_iSizeU, bsl.bsl_iSizeV, mmt);
       }
-      if (slBytes > 0 && bSized && slBytes == (mmt.mmt_slTotalSize + 7) / 8) {
-        bsl.bsl_pubLayer = pubMask;
-      } else {
-        FreeMemory(pubMask);
+      if (slBytes <= 0 || !bSized || slBytes != (mmt.mmt_slTotalSize + 7) / 8) {
+        FreeMemory(bsl.bsl_pubLayer);
+        bsl.bsl_pubLayer = NULL;
         bsl.bsl_ulFlags &= ~BSLF_CALCULATED;
         bQueue = TRUE;
       }

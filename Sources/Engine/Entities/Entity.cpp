@@ -46,6 +46,20 @@ static void RemoveFrom(CDynamicContainer<CEntity> &cen, CEntity *pen)
   }
 }
 
+// Clears and frees an element of a world's brush or terrain archive; FALSE when it is not one.
+template<class Type>
+static BOOL FreeFromArchive(CDynamicArray<Type> &aArchive, Type *pt)
+{
+  for (INDEX i = 0; i < aArchive.Count(); i++) {
+    if (aArchive.Pointer(i) == pt) {
+      pt->Clear();
+      aArchive.Delete(pt);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 CEntity::~CEntity(void)
 {
   // a cleared world no longer lists what it let go of
@@ -53,14 +67,12 @@ CEntity::~CEntity(void)
     RemoveFrom(en_pwoWorld->wo_cenAllEntities, this);
   }
   en_rdSectors.Clear();
-  if (en_pwoWorld != NULL && (en_RenderType == RT_BRUSH || en_RenderType == RT_FIELDBRUSH) && en_pbrBrush != NULL) {
-    en_pbrBrush->Clear();
-    en_pwoWorld->wo_baBrushes->ba_abrBrushes.Delete(en_pbrBrush);
-    en_pbrBrush = NULL;
-  } else if (en_pwoWorld != NULL && en_RenderType == RT_TERRAIN && en_ptrTerrain != NULL) {
-    en_ptrTerrain->Clear();
-    en_pwoWorld->wo_taTerrains->tar_atrTerrains.Delete(en_ptrTerrain);
-    en_ptrTerrain = NULL;
+  // End frees models but leaves a brush or terrain, which goes with its archive's element
+  if (en_pwoWorld != NULL && en_pbrBrush != NULL) {
+    if (FreeFromArchive(en_pwoWorld->wo_baBrushes->ba_abrBrushes, en_pbrBrush) ||
+        FreeFromArchive(en_pwoWorld->wo_taTerrains->tar_atrTerrains, en_ptrTerrain)) {
+      en_pbrBrush = NULL;
+    }
   }
   en_RenderType = RT_NONE;
   delete en_plpLastPositions;
@@ -130,8 +142,11 @@ void CEntity::End_internal(void)
     break;
   case RT_SKAMODEL:
   case RT_SKAEDITORMODEL:
-    en_pmiModelInstance->Clear();
-    delete en_pmiModelInstance;
+    // the instance comes with SetSkaModel, which may not have run
+    if (en_pmiModelInstance != NULL) {
+      en_pmiModelInstance->Clear();
+      delete en_pmiModelInstance;
+    }
     break;
   case RT_BRUSH:
   case RT_FIELDBRUSH:
@@ -180,9 +195,11 @@ void CEntity::Destroy(void)
   }
   en_ulFlags = (en_ulFlags & ~ENF_ALIVE) | ENF_DELETED;
   en_rdSectors.Clear();
-  RemoveFrom(en_pwoWorld->wo_cenEntities, this);
   // the live list's reference: the entity goes now unless someone still refers to it
-  RemReference();
+  if (en_pwoWorld != NULL && en_pwoWorld->wo_cenEntities.IsMember(this)) {
+    en_pwoWorld->wo_cenEntities.Remove(this);
+    RemReference();
+  }
 }
 
 CEntity *CEntity::CreateEntity(const CPlacement3D &plPlacement, SLONG slClassID)
@@ -294,7 +311,7 @@ void CEntity::GetBoundingBox(FLOATaabbox3D &box)
 
 BOOL CEntity::IsEmptyBrush(void) const
 {
-  if (en_RenderType != RT_BRUSH && en_RenderType != RT_FIELDBRUSH) {
+  if (!IsBrushRenderType(en_RenderType)) {
     return FALSE;
   }
   return en_pbrBrush->GetFirstMip()->bm_abscSectors.Count() == 0;
@@ -458,11 +475,11 @@ void CEntity::RenderParticles(void) {}
 INDEX CEntity::GetCollisionBoxIndex(void) { return 0; }
 void CEntity::GetCollisionBoxParameters(INDEX iBox, FLOATaabbox3D &box, INDEX &iEquality)
 {
-  if (en_RenderType == RT_SKAMODEL || en_RenderType == RT_SKAEDITORMODEL) {
+  if (IsSkaModelRenderType(en_RenderType)) {
     box = StretchedBox(en_pmiModelInstance->GetCollisionBoxMin(iBox), en_pmiModelInstance->GetCollisionBoxMax(iBox),
                        en_pmiModelInstance->mi_vStretch);
     iEquality = en_pmiModelInstance->GetCollisionBoxDimensionEquality(iBox);
-  } else if ((en_RenderType == RT_MODEL || en_RenderType == RT_EDITORMODEL) && en_pmoModelObject->GetData() != NULL) {
+  } else if (IsModelRenderType(en_RenderType) && en_pmoModelObject->GetData() != NULL) {
     box = StretchedBox(en_pmoModelObject->GetCollisionBoxMin(iBox), en_pmoModelObject->GetCollisionBoxMax(iBox),
                        en_pmoModelObject->mo_Stretch);
     iEquality = en_pmoModelObject->GetCollisionBoxDimensionEquality(iBox);

@@ -53,6 +53,7 @@ class CEntityClass;
 class CDLLEntityClass;
 class CBrush3D;
 class CBrushSector;
+class CBrushPolygon;
 class CTerrain;
 class CShadingInfo;
 class CCollisionInfo;
@@ -306,7 +307,10 @@ public:
   // points on the entity
   void GetEntityPointRatio(const FLOAT3D &vRatio, FLOAT3D &vPoint, BOOL bLerped = FALSE); // within the collision box
   void GetEntityPointFixed(const FLOAT3D &vOffset, FLOAT3D &vPoint);  // an offset in the entity's space
+  void GetModelVerticesAbsolute(CStaticStackArray<FLOAT3D> &avVertices, FLOAT fNormalOffset, FLOAT fMipFactor); // at the lerped placement
   CLastPositions *GetLastPositions(INDEX ctPositions);                // the ring, made on first use
+  CBrushPolygon *GetWorldPolygonPointer(INDEX ibpo);                  // the world's polygon by index; NULL for -1
+  INDEX GetWorldPolygonIndex(CBrushPolygon *pbpo);                    // its index in the world; -1 for NULL
 
   // queries
   void GetSize(FLOATaabbox3D &box);                                   // the appearance's box, relative
@@ -432,6 +436,11 @@ inline const CEntityPointer &CEntityPointer::operator=(const CEntityPointer &pen
 {
   return operator=(penOther.ep_pen);
 }
+
+// Appearance kinds that share their handling.
+inline BOOL IsModelRenderType(CEntity::RenderType rt) { return rt == CEntity::RT_MODEL || rt == CEntity::RT_EDITORMODEL; }
+inline BOOL IsSkaModelRenderType(CEntity::RenderType rt) { return rt == CEntity::RT_SKAMODEL || rt == CEntity::RT_SKAEDITORMODEL; }
+inline BOOL IsBrushRenderType(CEntity::RenderType rt) { return rt == CEntity::RT_BRUSH || rt == CEntity::RT_FIELDBRUSH; }
 
 // Where an entity selection keeps its bit.
 inline ULONG &SelectionFlags(CEntity &en) { return en.en_ulFlags; }

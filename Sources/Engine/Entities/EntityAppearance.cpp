@@ -7,9 +7,9 @@
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/Translation.h>
-#include <Engine/Entities/EntityClass.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/LastPositions.h>
 #include <Engine/Entities/ShadingInfo.h>
 #include <Engine/Network/Network.h>
@@ -25,30 +25,27 @@
 #define DEFAULT_TEXTURE "Textures\\Editor\\Default.tex"
 #define DEFAULT_SOUND "Sounds\\Default.wav"
 
-// Loads a resource by file name; when that fails, the editor's default in its place, and when
-// even the default is missing the installation is broken beyond play.
+// Loads the editor's default resource; when even that is missing the installation is broken
+// beyond play.
+template<class Load>
+static void LoadDefault(const char *strDefault, const char *strFatal, Load load)
+{
+  try {
+    load(CTFileName(strDefault));
+  } catch (char *strError) {
+    FatalError(Translate(strFatal), strDefault, strError);
+  }
+}
+
+// Loads a resource by file name, or the default in its place.
 template<class Load>
 static void LoadOrDefault(const CTFileName &fnm, const char *strDefault, const char *strFatal, Load load)
 {
   try {
     load(fnm);
   } catch (char *) {
-    try {
-      load(CTFileName(strDefault));
-    } catch (char *strError) {
-      FatalError(Translate(strFatal), strDefault, strError);
-    }
+    LoadDefault(strDefault, strFatal, load);
   }
-}
-
-static inline BOOL IsModel(CEntity::RenderType rt)
-{
-  return rt == CEntity::RT_MODEL || rt == CEntity::RT_EDITORMODEL;
-}
-
-static inline BOOL IsSkaModel(CEntity::RenderType rt)
-{
-  return rt == CEntity::RT_SKAMODEL || rt == CEntity::RT_SKAEDITORMODEL;
 }
 
 /*----------------------------------------------------------------- appearance kinds */
@@ -180,8 +177,7 @@ BOOL CEntity::SetSkaModel(const CTString &fnmModel)
   } catch (char *strError) {
     WarningMessage("%s\n\rLoading default model.\n", strError);
   }
-  LoadOrDefault(CTFileName(DEFAULT_SKAMODEL), DEFAULT_SKAMODEL, "ETRSCannot load default model '%s':\n%s",
-                [this](const CTFileName &fnm) { SetSkaModel_t(fnm); });
+  LoadDefault(DEFAULT_SKAMODEL, "ETRSCannot load default model '%s':\n%s", [this](const CTFileName &fnm) { SetSkaModel_t(fnm); });
   return FALSE;
 }
 
@@ -289,7 +285,7 @@ void CEntity::SetModelAttachmentSpecularTexture(INDEX iAttachment, SLONG idTextu
 
 void CEntity::ModelChangeNotify(void)
 {
-  const BOOL bHasModel = IsModel(en_RenderType) ? en_pmoModelObject->GetData() != NULL : en_pmiModelInstance != NULL;
+  const BOOL bHasModel = IsModelRenderType(en_RenderType) ? en_pmoModelObject->GetData() != NULL : en_pmiModelInstance != NULL;
   if (bHasModel) {
     UpdateSpatialRange();
     FindCollisionInfo();
@@ -372,11 +368,11 @@ FLOAT CEntity::GetSoundLength(SLONG idSoundComponent)
   return (FLOAT)((CSoundData *)pec->ec_pvData)->GetSecondsLength();
 }
 
-/*----------------------------------------------------------------- points */
+/*----------------------------------------------------------------- points and polygons */
 
 void CEntity::GetEntityPointRatio(const FLOAT3D &vRatio, FLOAT3D &vPoint, BOOL bLerped)
 {
-  if (IsModel(en_RenderType) || IsSkaModel(en_RenderType)) {
+  if (IsModelRenderType(en_RenderType) || IsSkaModelRenderType(en_RenderType)) {
     const INDEX iBox = GetCollisionBoxIndex();
     FLOAT3D vMin, vMax;
     if (_pNetwork->nl_iGameVersion <= 2) {
@@ -417,6 +413,28 @@ void CEntity::GetEntityPointRatio(const FLOAT3D &vRatio, FLOAT3D &vPoint, BOOL b
 void CEntity::GetEntityPointFixed(const FLOAT3D &vOffset, FLOAT3D &vPoint)
 {
   vPoint = en_mRotation * vOffset + en_plPlacement.pl_vPosition;
+}
+
+void CEntity::GetModelVerticesAbsolute(CStaticStackArray<FLOAT3D> &avVertices, FLOAT fNormalOffset, FLOAT fMipFactor)
+{
+  CPlacement3D pl = GetLerpedPlacement();
+  FLOATmatrix3D mRotation;
+  MakeRotationMatrixFast(mRotation, pl.pl_aOrientation);
+  if (IsModelRenderType(en_RenderType)) {
+    en_pmoModelObject->GetModelVertices(avVertices, mRotation, pl.pl_vPosition, fNormalOffset, fMipFactor);
+  } else {
+    en_pmiModelInstance->GetModelVertices(avVertices, mRotation, pl.pl_vPosition, fNormalOffset, fMipFactor);
+  }
+}
+
+CBrushPolygon *CEntity::GetWorldPolygonPointer(INDEX ibpo)
+{
+  return ibpo == -1 ? NULL : en_pwoWorld->wo_baBrushes->ba_apbpoPolygons[ibpo];
+}
+
+INDEX CEntity::GetWorldPolygonIndex(CBrushPolygon *pbpo)
+{
+  return pbpo == NULL ? -1 : pbpo->bpo_iInWorld;
 }
 
 CLastPositions *CEntity::GetLastPositions(INDEX ctPositions)

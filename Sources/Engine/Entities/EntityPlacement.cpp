@@ -17,11 +17,6 @@
 #include <algorithm>
 #include <cmath>
 
-static inline BOOL IsBrushLike(CEntity::RenderType rt)
-{
-  return rt == CEntity::RT_BRUSH || rt == CEntity::RT_FIELDBRUSH;
-}
-
 // The sector at the source end of a link in an entity's en_rdSectors.
 static inline CBrushSector &SectorOfLink(CRelationLnk &lnk)
 {
@@ -42,7 +37,7 @@ static void ForEachSector(CBrush3D *pbr, Visit visit)
 // Brushes, field brushes and terrains head every sector's list of entities, the rest follow.
 static void LinkToSector(CEntity &en, CBrushSector &bsc)
 {
-  if (IsBrushLike(en.en_RenderType) || en.en_RenderType == CEntity::RT_TERRAIN) {
+  if (IsBrushRenderType(en.en_RenderType) || en.en_RenderType == CEntity::RT_TERRAIN) {
     AddRelationPairHeadHead(bsc.bsc_rsEntities, en.en_rdSectors);
   } else {
     AddRelationPairTailTail(bsc.bsc_rsEntities, en.en_rdSectors);
@@ -104,7 +99,7 @@ void CEntity::SetPlacement_internal(const CPlacement3D &plNew, const FLOATmatrix
   en_plPlacement = plNew;
   en_mRotation = mRotation;
 
-  if (IsBrushLike(en_RenderType)) {
+  if (IsBrushRenderType(en_RenderType)) {
     MoveBrush(this);
   } else if (en_RenderType == RT_TERRAIN) {
     en_ptrTerrain->UpdateShadowMap();
@@ -125,7 +120,7 @@ void CEntity::SetPlacement_internal(const CPlacement3D &plNew, const FLOATmatrix
   if (en_pciCollisionInfo != NULL) {
     FLOATaabbox3D boxNew;
     en_pciCollisionInfo->MakeBoxAtPlacement(en_plPlacement.pl_vPosition, en_mRotation, boxNew);
-    if (!IsBrushLike(en_RenderType)) {
+    if (!IsBrushRenderType(en_RenderType)) {
       en_pwoWorld->MoveEntityInCollisionGrid(this, en_pciCollisionInfo->ci_boxCurrent, boxNew);
     }
     en_pciCollisionInfo->ci_boxCurrent = boxNew;
@@ -182,7 +177,7 @@ void CEntity::UpdateSpatialRange(void)
     return;
   }
   FLOATaabbox3D box;
-  FLOAT3D vStretch;
+  FLOAT3D vStretch(1.0f, 1.0f, 1.0f);
   switch (en_RenderType) {
   case RT_MODEL:
   case RT_EDITORMODEL:
@@ -191,17 +186,19 @@ void CEntity::UpdateSpatialRange(void)
     break;
   case RT_SKAMODEL:
   case RT_SKAEDITORMODEL:
+    // the instance comes with SetSkaModel
+    if (en_pmiModelInstance == NULL) {
+      return;
+    }
     en_pmiModelInstance->GetAllFramesBBox(box);
     vStretch = en_pmiModelInstance->mi_vStretch;
     break;
   case RT_BRUSH:
   case RT_FIELDBRUSH:
     box = en_pbrBrush->GetFirstMip()->bm_boxRelative;
-    vStretch = FLOAT3D(1.0f, 1.0f, 1.0f);
     break;
   case RT_TERRAIN:
     en_ptrTerrain->GetAllTerrainBBox(box);
-    vStretch = FLOAT3D(1.0f, 1.0f, 1.0f);
     break;
   default:
     return;
@@ -210,7 +207,7 @@ void CEntity::UpdateSpatialRange(void)
   if (box.IsEmpty()) {
     return;
   }
-  if (en_RenderType != RT_TERRAIN && !IsBrushLike(en_RenderType)) {
+  if (IsModelRenderType(en_RenderType) || IsSkaModelRenderType(en_RenderType)) {
     const FLOAT3D vClassification = GetClassificationBoxStretch();
     FLOAT3D vMin = box.Min(), vMax = box.Max();
     for (INDEX i = 1; i <= 3; i++) {
@@ -230,7 +227,7 @@ static void PlaceCollisionInfo(CEntity *pen)
   CCollisionInfo *pci = pen->en_pciCollisionInfo;
   FLOATaabbox3D box;
   pci->MakeBoxAtPlacement(pen->en_plPlacement.pl_vPosition, pen->en_mRotation, box);
-  if (!IsBrushLike(pen->en_RenderType)) {
+  if (!IsBrushRenderType(pen->en_RenderType)) {
     pen->en_pwoWorld->AddEntityToCollisionGrid(pen, box);
   }
   pci->ci_boxCurrent = box;
@@ -282,7 +279,7 @@ void CEntity::DiscardCollisionInfo(void)
   if (en_pciCollisionInfo == NULL) {
     return;
   }
-  if (!IsBrushLike(en_RenderType)) {
+  if (!IsBrushRenderType(en_RenderType)) {
     en_pwoWorld->RemoveEntityFromCollisionGrid(this, en_pciCollisionInfo->ci_boxCurrent);
   }
   delete en_pciCollisionInfo;
@@ -382,7 +379,7 @@ void CEntity::FindShadingInfo(void)
     CBrushSector &bsc = SectorOfLink(*itlnk);
     FOREACHINLIST(CRelationLnk, rl_lnSrc, bsc.bsc_rsEntities, itlnkEntity) {
       CEntity &en = *(CEntity *)((UBYTE *)itlnkEntity->rl_prdDst - offsetof(CEntity, en_rdSectors));
-      if (IsBrushLike(en.en_RenderType)) {
+      if (IsBrushRenderType(en.en_RenderType)) {
         continue;
       }
       if (en.en_RenderType != RT_TERRAIN) {

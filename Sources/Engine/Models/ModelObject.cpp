@@ -87,6 +87,13 @@ void CModelObject::GetAllFramesBBox(FLOATaabbox3D &box)
   }
 }
 
+void CModelObject::GetModelVertices(CStaticStackArray<FLOAT3D> &avVertices, FLOATmatrix3D &mRotation,
+                                    FLOAT3D &vPosition, FLOAT fNormalOffset, FLOAT fMipFactor)
+{
+  // the frames' vertices join with the model format
+  avVertices.PopAll();
+}
+
 FLOAT3D CModelObject::GetCollisionBoxMin(INDEX iBox) { return GetData()->GetCollisionBoxMin(iBox); }
 FLOAT3D CModelObject::GetCollisionBoxMax(INDEX iBox) { return GetData()->GetCollisionBoxMax(iBox); }
 INDEX CModelObject::GetCollisionBoxDimensionEquality(INDEX iBox) { return GetData()->GetCollisionBoxDimensionEquality(iBox); }

@@ -9,6 +9,7 @@
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Math/Placement.h>
 #include <Engine/Math/Geometry.h>
+#include <Engine/Templates/StaticStackArray.h>
 #include <Engine/Models/ModelData.h>
 
 class CAttachmentModelObject;
@@ -41,6 +42,8 @@ public:
   void SetModelColor(ULONG colBlend) { mo_colBlendColor = colBlend; }
   void GetCurrentFrameBBox(FLOATaabbox3D &box);         // of the frame shown now, unstretched
   void GetAllFramesBBox(FLOATaabbox3D &box);            // grown by every frame's box, unstretched
+  void GetModelVertices(CStaticStackArray<FLOAT3D> &avVertices, FLOATmatrix3D &mRotation, FLOAT3D &vPosition,
+                        FLOAT fNormalOffset, FLOAT fMipFactor); // placed vertices; none until models have them
   FLOAT3D GetCollisionBoxMin(INDEX iBox);               // the data's box, unstretched
   FLOAT3D GetCollisionBoxMax(INDEX iBox);
   INDEX GetCollisionBoxDimensionEquality(INDEX iBox);

@@ -3,6 +3,7 @@
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/FileName.h>
 #include <Engine/Math/Functions.h>
+#include <Engine/Ska/RenderModel.h>
 
 CModelInstance::CModelInstance(void)
   : mi_iCurrentBox(-1), mi_colModelColor(0xFFFFFFFFUL), mi_vStretch(1.0f, 1.0f, 1.0f),
@@ -58,6 +59,13 @@ FLOATaabbox3D &CModelInstance::GetAllFramesBBox(FLOATaabbox3D &box)
 {
   box = FLOATaabbox3D(mi_boxAllFrames.Min(), mi_boxAllFrames.Max());
   return box;
+}
+
+void CModelInstance::GetModelVertices(CStaticStackArray<FLOAT3D> &avVertices, FLOATmatrix3D &mRotation,
+                                      FLOAT3D &vPosition, FLOAT fNormalOffset, FLOAT fMipFactor)
+{
+  RM_SetObjectPlacement(mRotation, vPosition);
+  avVertices.PopAll();
 }
 
 CModelInstance *CreateModelInstance(CTString strName)

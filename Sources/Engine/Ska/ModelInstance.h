@@ -7,6 +7,7 @@
 #include <Engine/Base/CTString.h>
 #include <Engine/Math/Geometry.h>
 #include <Engine/Templates/StaticArray.h>
+#include <Engine/Templates/StaticStackArray.h>
 
 class CTFileName;
 
@@ -42,6 +43,8 @@ public:
   INDEX GetCollisionBoxDimensionEquality(INDEX iBox); // 2 y = z, else 0 x = y, else 1
   FLOATaabbox3D &GetCurrentColisionBox(FLOATaabbox3D &box); // the current box, ordered per axis
   FLOATaabbox3D &GetAllFramesBBox(FLOATaabbox3D &box);      // the all-frames box, ordered per axis
+  void GetModelVertices(CStaticStackArray<FLOAT3D> &avVertices, FLOATmatrix3D &mRotation, FLOAT3D &vPosition,
+                        FLOAT fNormalOffset, FLOAT fMipFactor); // placed vertices; none until meshes exist
 };
 
 ENGINE_API CModelInstance *CreateModelInstance(CTString strName); // new and empty

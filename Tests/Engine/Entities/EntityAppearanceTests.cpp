@@ -240,6 +240,45 @@ TEST_F(EntityAppearance, PrecacheHoldersHoldOneUseOrNothing)
   EXPECT_EQ(ptd->GetUsedCount(), 0);
 }
 
+// Everything's components: model 1, texture 2, sound 3, class 4 of class 306.
+TEST_F(EntityAppearance, ComponentsDressTheModelAndPlayTheSound)
+{
+  const SLONG idModel = (306 << 8) + 1, idTexture = (306 << 8) + 2, idSound = (306 << 8) + 3;
+  InstallModel("Models/ZTest/Box.mdl");
+  restest::WriteInstallFile("Models/ZTest/Box.tex", restest::AdatBytes({}));
+  restest::WriteInstallFile("Sounds/ZTest/Hum.wav", "RIFF");
+  CEntity *pen = Create(m_wo, "Everything");
+  pen->InitAsModel();
+  pen->SetModel(idModel);
+  CModelData *pmd = pen->en_pmoModelObject->GetData();
+  ASSERT_NE(pmd, nullptr);
+  EXPECT_EQ(pmd, pen->GetModelDataForComponent(idModel));
+  EXPECT_STREQ(pen->GetModel().str_String, "Models/ZTest/Box.mdl");
+  EXPECT_EQ(pen->GetModelDataForComponent(idTexture), nullptr);
+  EXPECT_STREQ(pen->FileNameForComponent(ECT_SOUND, idSound).str_String, "Sounds/ZTest/Hum.wav");
+
+  pen->SetModelMainTexture(idTexture);
+  pen->SetModelReflectionTexture(idTexture);
+  EXPECT_STREQ(pen->GetModelMainTexture().str_String, "Models/ZTest/Box.tex");
+  EXPECT_EQ(pen->en_pmoModelObject->mo_toReflection.GetData(), pen->GetTextureDataForComponent(idTexture));
+
+  // attachments sit at the model's positions
+  pmd->md_aampAttachedPosition.New(2);
+  pen->AddAttachment(1, idModel, idTexture);
+  CAttachmentModelObject *pamo = pen->en_pmoModelObject->GetAttachmentModel(1);
+  ASSERT_NE(pamo, nullptr);
+  EXPECT_EQ(pamo->amo_moModelObject.GetData(), pmd);
+  pen->AddAttachment(0, Fnm("Models/Missing.mdl"), Fnm("Models/ZTest/Box.tex"));
+  EXPECT_EQ(pen->en_pmoModelObject->GetAttachmentModel(0), nullptr);
+  pen->RemoveAttachment(1);
+  EXPECT_EQ(pen->en_pmoModelObject->GetAttachmentsCount(), 0);
+
+  CSoundObject so;
+  pen->PlaySound(so, idSound, SPF_LOOP);
+  EXPECT_STREQ(so.so_psdData->GetName().str_String, "Sounds/ZTest/Hum.wav");
+  EXPECT_EQ(pen->GetSoundLength(idSound), 0.0f);
+}
+
 TEST_F(EntityAppearance, SkeletalModelsFallBackToTheDefaultBox)
 {
   CEntity *pen = Create(m_wo, "Machine");
@@ -257,6 +296,13 @@ TEST_F(EntityAppearance, SkeletalModelsFallBackToTheDefaultBox)
   EXPECT_EQ(pen->en_pciCollisionInfo->ci_amsSpheres.Count(), 3);
   FLOAT3D vStart, vEnd;
   EXPECT_FALSE(pen->GetBoneAbsPosition(1, vStart, vEnd));
+
+  // ending a skeletal model that never got its instance is harmless
+  CEntity *penBare = Create(m_wo, "Machine");
+  penBare->InitAsSkaModel();
+  penBare->End();
+  EXPECT_EQ(penBare->en_RenderType, CEntity::RT_NONE);
+  EXPECT_EQ(penBare->en_psiShadingInfo, nullptr);
 }
 
 }  // namespace

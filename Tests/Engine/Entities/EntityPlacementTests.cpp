@@ -281,6 +281,21 @@ TEST_F(EntityPlacement, ShadingComesFromTheFloorBelow)
   EXPECT_EQ(si.shi_vNearPoint, FLOAT3D(7, 0, 3));
   EXPECT_EQ(si.shi_pbpoPolygon->bpo_lhShadingInfos.Count(), 1);
 
+  // a passable floor gives no light: the nearest wall does; a hidden room gives none
+  CBrushPolygon *pbpoFloor = si.shi_pbpoPolygon;
+  pbpoFloor->bpo_ulFlags |= BPOF_PASSABLE;
+  pen->en_ulFlags &= ~ENF_SHADINGVALID;
+  pen->FindShadingInfo();
+  ASSERT_NE(si.shi_pbpoPolygon, nullptr);
+  EXPECT_EQ(si.shi_pbpoPolygon->bpo_pbplPlane->bpl_plAbsolute.Normal(), FLOAT3D(0, 0, 1));
+  EXPECT_EQ(pbpoFloor->bpo_lhShadingInfos.Count(), 0);
+  pbpoFloor->bpo_ulFlags &= ~BPOF_PASSABLE;
+  penRooms->en_ulFlags |= ENF_HIDDEN;
+  pen->en_ulFlags &= ~ENF_SHADINGVALID;
+  pen->FindShadingInfo();
+  EXPECT_EQ(si.shi_pbpoPolygon, nullptr);
+  penRooms->en_ulFlags &= ~ENF_HIDDEN;
+
   // a moved room relinks what stands in it
   penRooms->SetPlacement(CPlacement3D(FLOAT3D(100, 0, 0), ANGLE3D(0, 0, 0)));
   EXPECT_EQ(Entities(Sector(penRooms, 0)), std::vector<CEntity *>());

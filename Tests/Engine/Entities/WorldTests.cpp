@@ -218,6 +218,41 @@ TEST_F(WorldTest, UntargetingEmptiesTheHoldersAndStartsThemAgain)
   EXPECT_EQ(m_wo.wo_cenAllEntities.Count(), 1);
 }
 
+TEST_F(WorldTest, BrushesAndTerrainsGoWithTheirEntity)
+{
+  CEntity *penBrush = Machine();
+  penBrush->en_RenderType = CEntity::RT_BRUSH;
+  penBrush->en_pbrBrush = m_wo.wo_baBrushes->ba_abrBrushes.New(1);
+  CEntity *penTerrain = Machine();
+  penTerrain->en_RenderType = CEntity::RT_TERRAIN;
+  penTerrain->en_ptrTerrain = m_wo.wo_taTerrains->tar_atrTerrains.New(1);
+  {
+    // ended, the entities keep their geometry until they are freed
+    CEntityPointer penHoldBrush = penBrush;
+    CEntityPointer penHoldTerrain = penTerrain;
+    penBrush->Destroy();
+    penTerrain->Destroy();
+    EXPECT_EQ(penBrush->en_RenderType, CEntity::RT_NONE);
+    EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 1);
+    EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 1);
+  }
+  EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 0);
+  EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 0);
+}
+
+TEST_F(WorldTest, ReinitializingStartsEveryLiveEntityAgain)
+{
+  CEntity *apen[2] = {Create(m_wo, "Holder"), Create(m_wo, "Holder")};
+  for (CEntity *pen : apen) {
+    pen->Initialize(EVoid());
+  }
+  apen[1]->Destroy();
+  m_wo.ReinitializeEntities();
+  EXPECT_EQ(Property<INDEX>(apen[0], "Starts"), 2);
+  EXPECT_FALSE(_precache_bNowPrecaching);
+  EXPECT_NO_THROW(m_wo.PrecacheEntities_t());
+}
+
 TEST_F(WorldTest, ADestroyedBackgroundViewerIsLetGo)
 {
   CEntity *penViewer = Machine();
