@@ -8,6 +8,7 @@
 #include <Engine/Light/MixerLoops.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -345,4 +346,35 @@ TEST_F(LayerMixerTest, GradientsRunFromTheFirstColourToTheSecond)
   gp.gp_fH1 = gp.gp_fH0;
   lm.AddOneLayerGradient(gp);
   EXPECT_EQ(Level(bsm.sm_pulCachedShadowMap), All(0));
+}
+
+TEST_F(LayerMixerTest, LayersReadWithBadRectanglesNeverWriteOutsideTheLevel)
+{
+  // rectangles as a damaged file may give them, each with a mask of all lit texels: one
+  // starting before the level, one running past its right edge (its rows are cut there)
+  struct { INDEX iMinU, iMinV, iSizeU, iSizeV; INDEX ctLitInRow1; } aCases[] = {
+    {-2, 0, 4, 4, 0},
+    {0, -2, 4, 4, 0},
+    {10, 0, 20, 2, 6},
+  };
+  for (const auto &c : aCases) {
+    CEntity *pen = NewLight(FLOAT3D(4, 2, 4), 10, 10, 0);
+    CBrushShadowLayer &bsl = FirstLayer();
+    bsl.bsl_iMinU = c.iMinU;
+    bsl.bsl_iMinV = c.iMinV;
+    bsl.bsl_iSizeU = c.iSizeU;
+    bsl.bsl_iSizeV = c.iSizeV;
+    bsl.bsl_slSizeInBits = c.iSizeU * c.iSizeV * 2;
+    bsl.bsl_pubLayer = (UBYTE *)AllocMemory(bsl.bsl_slSizeInBits / 8 + 1);
+    memset(bsl.bsl_pubLayer, 0xFF, bsl.bsl_slSizeInBits / 8 + 1);
+    bsl.bsl_ulFlags |= BSLF_CALCULATED;
+    const std::vector<COLOR> acol = Mixed();
+    INDEX ctLit = 0;
+    for (INDEX u = 0; u < 16; u++) {
+      ctLit += acol[16 + u] != 0;
+    }
+    EXPECT_EQ(ctLit, c.ctLitInRow1) << c.iMinU << " " << c.iMinV;
+    EXPECT_EQ(acol[2 * 16], 0u) << c.iMinU << " " << c.iMinV;   // nothing spills into the next rows
+    pen->Destroy();
+  }
 }
