@@ -7,6 +7,7 @@
 #include <Engine/Math/Projection.h>
 #include <Engine/Rendering/RenderShadows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -236,4 +237,14 @@ TEST_F(LayerMakerTest, DirectionalLayersWaitForTheDirectionalPass)
   EXPECT_FALSE(bsm.bsm_lnInQueue.IsLinked());
   EXPECT_TRUE(FirstLayer(bpo).bsl_ulFlags & BSLF_CALCULATED);
   pen->Destroy();
+}
+
+TEST_F(LayerMakerTest, WithoutAWorldRendererEveryTexelIsLit)
+{
+  _pRenderShadowsOccluders = NULL;
+  CAnyProjection3D apr;
+  UBYTE aubMask[6] = {};
+  EXPECT_EQ(RenderShadows(m_wo, NULL, apr, FLOATaabbox3D(), aubMask, 3, 2, 0), RSF_NOTHINGDARK);
+  EXPECT_EQ(std::count(aubMask, aubMask + 6, 255), 6);
+  EXPECT_EQ(RenderShadows(m_wo, NULL, apr, FLOATaabbox3D(), aubMask, 0, 2, 0), RSF_NOTHINGLIT | RSF_NOTHINGDARK);
 }
