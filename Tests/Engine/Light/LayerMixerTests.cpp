@@ -16,7 +16,7 @@ namespace {
 // The graphics library fills the mixer's tables when it is made.
 class MixerLoops : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { static CGfxLibrary gfx; }
+  static void SetUpTestSuite() { shadowtest::StartShadowParts(); }
 };
 
 // A level of texels one unit apart on the plane z = 0, texel (0, 0) at the origin.
