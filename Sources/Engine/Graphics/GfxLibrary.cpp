@@ -15,7 +15,6 @@ INDEX wed_bIgnoreTJunctions = 0;
 
 INDEX _slShdSaturation = 256;
 INDEX _slShdHueShift = 0;
-BOOL _bMultiPlayer = FALSE;
 
 INDEX shd_iStaticSize = 8;
 INDEX shd_iDynamicSize = 8;

@@ -40,8 +40,6 @@ ENGINE_API BOOL ProbeMode(CTimerValue tvLast);  // whether an object last used t
 ENGINE_API void UpdateLODBias(FLOAT fLODBias);  // the bias on every texture unit
 ENGINE_API extern INDEX _slShdSaturation;       // shadow-map saturation, 256 for unchanged
 ENGINE_API extern INDEX _slShdHueShift;         // shadow-map hue shift, 0..255
-ENGINE_API extern BOOL _bShadowsUpdated;        // a shadow map was cached, updated or uncached since the last recount
-ENGINE_API extern BOOL _bMultiPlayer;           // a game of several players runs
 
 // The shadow-map settings.
 ENGINE_API extern INDEX shd_iStaticSize;

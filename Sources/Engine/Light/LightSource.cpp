@@ -152,6 +152,17 @@ static void AnimatedColor(COLOR col, CAnimObject *pao, UBYTE &ubR, UBYTE &ubG, U
   ubB = MulChannel(ubB, ubAB);
 }
 
+// The stored colour itself without an animation, else the animated channels in a colour word.
+static COLOR PackedColor(COLOR col, CAnimObject *pao)
+{
+  if (pao == NULL) {
+    return col;
+  }
+  UBYTE ubR, ubG, ubB;
+  AnimatedColor(col, pao, ubR, ubG, ubB);
+  return ((COLOR)ubR << 24) | ((COLOR)ubG << 16) | ((COLOR)ubB << 8);
+}
+
 void CLightSource::GetLightColor(UBYTE &ubR, UBYTE &ubG, UBYTE &ubB) const
 {
   AnimatedColor(ls_colColor, ls_paoAnimation, ubR, ubG, ubB);
@@ -159,12 +170,7 @@ void CLightSource::GetLightColor(UBYTE &ubR, UBYTE &ubG, UBYTE &ubB) const
 
 COLOR CLightSource::GetLightColor(void) const
 {
-  if (ls_paoAnimation == NULL) {
-    return ls_colColor;
-  }
-  UBYTE ubR, ubG, ubB;
-  GetLightColor(ubR, ubG, ubB);
-  return ((COLOR)ubR << 24) | ((COLOR)ubG << 16) | ((COLOR)ubB << 8);
+  return PackedColor(ls_colColor, ls_paoAnimation);
 }
 
 void CLightSource::GetLightAmbient(UBYTE &ubR, UBYTE &ubG, UBYTE &ubB) const
@@ -174,12 +180,7 @@ void CLightSource::GetLightAmbient(UBYTE &ubR, UBYTE &ubG, UBYTE &ubB) const
 
 COLOR CLightSource::GetLightAmbient(void) const
 {
-  if (ls_paoAmbientAnimation == NULL) {
-    return ls_colAmbient;
-  }
-  UBYTE ubR, ubG, ubB;
-  GetLightAmbient(ubR, ubG, ubB);
-  return ((COLOR)ubR << 24) | ((COLOR)ubG << 16) | ((COLOR)ubB << 8);
+  return PackedColor(ls_colAmbient, ls_paoAmbientAnimation);
 }
 
 /*----------------------------------------------------------------- layer searches */

@@ -7,6 +7,7 @@
 #include <Engine/Base/Translation.h>
 #include <Engine/Graphics/Mipmaps.h>
 #include <Engine/Graphics/Texture.h>
+#include <Engine/Network/Network.h>
 
 #include <algorithm>
 #include <cmath>
@@ -59,15 +60,18 @@ CShadowMap::~CShadowMap(void)
 
 void CShadowMap::MixLayers(INDEX iFirstMip, INDEX iLastMip, BOOL bDynamic)
 {
-  if (sm_pulCachedShadowMap == NULL || IsFlat()) {
+  // the level mixed first may be coarser than the map's first level: it is the one filled,
+  // where it lies in the chain, so that a chain cut short by the size limit is not overrun
+  if (sm_pulCachedShadowMap == NULL || IsFlat() || iFirstMip < sm_iFirstCachedMipLevel) {
     return;
   }
+  const INDEX pixWidth = sm_slWidth >> iFirstMip, pixHeight = sm_slHeight >> iFirstMip;
+  ULONG *pulLevel = sm_pulCachedShadowMap + sm_slMemoryUsed / 4 - ChainTexels(pixWidth, pixHeight);
   // texels are the bytes red, green, blue, fourth: white with a zero fourth byte
-  const SLONG slTexels = (sm_slWidth >> sm_iFirstMipLevel) * (sm_slHeight >> sm_iFirstMipLevel);
   ULONG ulWhite;
   const UBYTE aubWhite[4] = {255, 255, 255, 0};
   memcpy(&ulWhite, aubWhite, 4);
-  std::fill(sm_pulCachedShadowMap, sm_pulCachedShadowMap + slTexels, ulWhite);
+  std::fill(pulLevel, pulLevel + pixWidth * pixHeight, ulWhite);
 }
 
 void CShadowMap::CheckLayersUpToDate(void) {}
@@ -91,12 +95,7 @@ void CShadowMap::Clear(void)
 
 void CShadowMap::Initialize(INDEX iFirstMipLevel, SLONG slOffsetU, SLONG slOffsetV, SLONG slWidth, SLONG slHeight)
 {
-  Uncache();
-  sm_tvLastDrawn = CTimerValue((SQUAD)0);
-  sm_ulFlags = 0;
-  sm_slMemoryUsed = 0;
-  sm_pulCachedShadowMap = NULL;
-  sm_pulDynamicShadowMap = NULL;
+  Clear();
   sm_iFirstMipLevel = iFirstMipLevel;
   sm_slOffsetU = slOffsetU;
   sm_slOffsetV = slOffsetV;
@@ -188,8 +187,10 @@ void CShadowMap::Cache(INDEX iMipLevel)
     sm_iFirstCachedMipLevel = iMipLevel;
     sm_slMemoryUsed = slSize;
   } else {
-    const INDEX iOldFirst = sm_iFirstCachedMipLevel;
-    if (sm_pulCachedShadowMap == NULL || IsFlat()) {
+    // a new block holds no coarser levels, even where a flat colour stood for them
+    const BOOL bNewBlock = sm_pulCachedShadowMap == NULL || IsFlat();
+    const INDEX iOldFirst = bNewBlock ? SM_NOTHINGCACHED : sm_iFirstCachedMipLevel;
+    if (bNewBlock) {
       sm_pulCachedShadowMap = (ULONG *)AllocMemory(slSize);
       sm_slMemoryUsed = slSize;
     } else if (sm_iFirstCachedMipLevel > iMipLevel) {
@@ -313,9 +314,8 @@ void CShadowMap::MarkDrawn(void)
 
 void CShadowMap::SetAsCurrent(void)
 {
-  if (_pGfx->gl_fTextureLODBias != 0.0f) {
-    UpdateLODBias(_pGfx->gl_fTextureLODBias);
-  }
+  // the device takes the bias only when it changed
+  UpdateLODBias(_pGfx->gl_fTextureLODBias);
   const BOOL bDynamicShown = sm_pulDynamicShadowMap != NULL && !(sm_ulFlags & SMF_DYNAMICBLACK);
   if (IsFlat() && !bDynamicShown) {
     _ptdFlat->SetAsCurrent(0);

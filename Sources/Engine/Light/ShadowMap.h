@@ -26,6 +26,8 @@ class CTStream;
 
 #define SM_NOTHINGCACHED 31                 // sm_iFirstCachedMipLevel and upload level: none
 
+ENGINE_API extern BOOL _bShadowsUpdated;   // a shadow map was cached, updated or uncached since the last recount
+
 class ENGINE_API CShadowMap {
 public:
   CListNode sm_lnInGfx;                  // in _pGfx->gl_lhCachedShadows while anything is cached

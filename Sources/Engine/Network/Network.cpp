@@ -2,6 +2,7 @@
 #include <Engine/Network/SessionState.h>
 
 CNetworkLibrary *_pNetwork = NULL;
+BOOL _bMultiPlayer = FALSE;
 
 INDEX net_bReportCRC = 0;
 FLOAT net_fSendRetryWait = 0.5f;

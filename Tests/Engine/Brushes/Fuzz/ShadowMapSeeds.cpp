@@ -3,25 +3,14 @@
 //   ShadowMapSeeds <dir>
 
 #include <Engine/Base/Memory.h>
+#include "../../FuzzSeedSupport.h"
+
 #include <Engine/Base/Stream.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushShadowMap.h>
 
 #include <cstdio>
 #include <string>
-
-static void Save(const std::string &strDir, const char *strName, CTMemoryStream &strm)
-{
-  void *pv;
-  SLONG slSize;
-  strm.LockBuffer(&pv, &slSize);
-  FILE *f = fopen((strDir + "/" + strName).c_str(), "wb");
-  if (f != NULL) {
-    fwrite(pv, 1, (size_t)slSize, f);
-    fclose(f);
-  }
-  strm.UnlockBuffer();
-}
 
 static void Values(CTMemoryStream &strm, std::initializer_list<SLONG> aslValues)
 {
@@ -60,7 +49,7 @@ int main(int argc, char **argv)
     }
     CTMemoryStream strm;
     bsm.Write_t(&strm);
-    Save(argv[1], "layers", strm);
+    SaveSeed(argv[1], "layers", strm);
   }
   {
     CTMemoryStream strm;
@@ -68,7 +57,7 @@ int main(int argc, char **argv)
     Values(strm, {0, 9, 0, 0, 8192, 8192});
     strm.WriteID_t(CChunkID("SHLA"));
     Values(strm, {16, 16, 1, 3, 4, 0x15, 3, 4, 2, 2});
-    Save(argv[1], "older", strm);
+    SaveSeed(argv[1], "older", strm);
   }
   {
     CTMemoryStream strm;
@@ -78,7 +67,7 @@ int main(int argc, char **argv)
     Values(strm, {2, 3, 1});
     strm << (UBYTE)0x15;
     Values(strm, {3, 4, 2, 2, 1, 2, 0});
-    Save(argv[1], "oldest", strm);
+    SaveSeed(argv[1], "oldest", strm);
   }
   {
     CTMemoryStream strm;
@@ -88,7 +77,7 @@ int main(int argc, char **argv)
     Values(strm, {4, 7});
     strm.WriteID_t(CChunkID("SMAI"));
     Values(strm, {0});
-    Save(argv[1], "old", strm);
+    SaveSeed(argv[1], "old", strm);
   }
   return 0;
 }
