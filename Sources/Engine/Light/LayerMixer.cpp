@@ -88,7 +88,8 @@ void CLayerMixer::CalculateData(CBrushShadowMap *pbsm, INDEX iMipmap)
 
   // levels are counted from the end of the chain
   const SLONG slLevelOffset = pbsm->sm_slMemoryUsed / 4 - GetMipmapOffset(15, lm_pixSizeU, lm_pixSizeV);
-  lm_pulStaticShadowMap = pbsm->sm_pulCachedShadowMap + slLevelOffset;
+  // a flat map has no chain: only its colour
+  lm_pulStaticShadowMap = pbsm->IsFlat() ? NULL : pbsm->sm_pulCachedShadowMap + slLevelOffset;
   lm_pulShadowMap = lm_bDynamic ? pbsm->sm_pulDynamicShadowMap + slLevelOffset : lm_pulStaticShadowMap;
 
   // texel centres: half a texel in from the corner at (-offset u, -offset v)
@@ -199,7 +200,8 @@ void CLayerMixer::FindLayerMipmap(CBrushShadowLayer *pbsl, UBYTE *&pubMask, UBYT
 {
   MipmapTable mmt;
   MakeMipmapTable(pbsl->bsl_iSizeU, pbsl->bsl_iSizeV, mmt);
-  const SLONG slBit = mmt.mmt_aslOffsets[std::clamp(lm_iMipShift, 0, 15)];
+  // a level past the mask's chain has no texels: the end of the mask stands for it
+  const SLONG slBit = lm_iMipShift < mmt.mmt_ctMipmaps ? mmt.mmt_aslOffsets[lm_iMipShift] : mmt.mmt_slTotalSize;
   pubMask = pbsl->bsl_pubLayer + (slBit >> 3);
   ubMask = UBYTE(1 << (slBit & 7));
 }

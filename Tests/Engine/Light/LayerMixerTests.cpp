@@ -378,3 +378,17 @@ TEST_F(LayerMixerTest, LayersReadWithBadRectanglesNeverWriteOutsideTheLevel)
     pen->Destroy();
   }
 }
+
+TEST_F(LayerMixerTest, DynamicCopiesOfFlatMapsStartFromTheFlatColour)
+{
+  shd_bAllowFlats = 1;
+  Floor().bpo_bppProperties.bpp_ubShadowBlend = 1;
+  m_pbscRoom->bsc_colAmbient = 0x20202000;
+  CEntity *pen = NewLight(FLOAT3D(4, 2, 4), 10, 10, LSF_DYNAMIC, 0x80808000);
+  CBrushShadowMap &bsm = Map();
+  bsm.Cache(bsm.sm_iFirstMipLevel);
+  ASSERT_TRUE(bsm.IsFlat());
+  EXPECT_EQ(bsm.UpdateDynamicLayers(), bsm.sm_iFirstMipLevel);
+  EXPECT_EQ(Level(bsm.sm_pulDynamicShadowMap), All(0x20202000 + 0x7F7F7F00));
+  pen->Destroy();
+}
