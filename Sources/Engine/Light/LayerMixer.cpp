@@ -214,13 +214,19 @@ BOOL CLayerMixer::AimAtLayer(CBrushShadowLayer *pbsl, BOOL bClipToPolygon)
   const INDEX iShift = lm_iMipShift;
   const INDEX pixSizeU = pbsl->bsl_iSizeU >> iShift, pixSizeV = pbsl->bsl_iSizeV >> iShift;
   const INDEX pixStartU = pbsl->bsl_iMinU >> iShift, pixStartV = pbsl->bsl_iMinV >> iShift;
+  if (pixStartU < 0 || pixStartV < 0) {
+    return FALSE;
+  }
   const INDEX pixLimitU = bClipToPolygon ? lm_pixPolygonSizeU : lm_pixSizeU;
   _iPixCt = std::min(pixSizeU, pixLimitU - pixStartU);
   _iRowCt = std::min(pixSizeV, lm_pixPolygonSizeV - pixStartV);
+  if (pixSizeU <= 0 || pixSizeV <= 0 || _iPixCt <= 0 || _iRowCt <= 0) {
+    return FALSE;
+  }
   _iMaskRowSkip = pixSizeU - _iPixCt;
   _slModulo = (lm_pixSizeU - _iPixCt) * 4;
   _pulLayer = lm_pulShadowMap + pixStartV * lm_pixSizeU + pixStartU;
-  return pixSizeU > 0 && pixSizeV > 0 && _iPixCt > 0 && _iRowCt > 0 && pixStartU >= 0 && pixStartV >= 0;
+  return TRUE;
 }
 
 BOOL CLayerMixer::PrepareOneLayerPoint(CBrushShadowLayer *pbsl, BOOL bClipToPolygon)

@@ -355,6 +355,7 @@ TEST_F(LayerMixerTest, LayersReadWithBadRectanglesNeverWriteOutsideTheLevel)
   struct { INDEX iMinU, iMinV, iSizeU, iSizeV; INDEX ctLitInRow1; } aCases[] = {
     {-2, 0, 4, 4, 0},
     {0, -2, 4, 4, 0},
+    {INT32_MIN, 0, 4, 4, 0},
     {10, 0, 20, 2, 6},
   };
   for (const auto &c : aCases) {
