@@ -248,3 +248,38 @@ TEST_F(LayerMakerTest, WithoutAWorldRendererEveryTexelIsLit)
   EXPECT_EQ(std::count(aubMask, aubMask + 6, 255), 6);
   EXPECT_EQ(RenderShadows(m_wo, NULL, apr, FLOATaabbox3D(), aubMask, 0, 2, 0), RSF_NOTHINGLIT | RSF_NOTHINGDARK);
 }
+
+TEST_F(LayerMakerTest, SpreadingTakesTheNeighboursOfTheOtherKindWithinTwoTexels)
+{
+  // one row of six texels, the polygon covering the middle four
+  struct {
+    BOOL bInwards;
+    std::vector<UBYTE> aubBefore, aubAfter;
+  } aCases[] = {
+    // inside texels with an outside neighbour within reach go dark unless most of those are lit
+    {TRUE, {0, 255, 255, 255, 255, 255}, {0, 0, 0, 255, 255, 255}},
+    // outside texels are lit when more than half of their inside neighbours are
+    {FALSE, {255, 0, 0, 255, 255, 0}, {0, 0, 0, 255, 255, 255}},
+    {FALSE, {255, 0, 255, 255, 0, 255}, {0, 0, 255, 255, 0, 0}},   // half is not enough
+  };
+  std::vector<UBYTE> aubPolygon = {0, 255, 255, 255, 255, 0};
+  for (const auto &c : aCases) {
+    CLayerMaker lm;
+    lm.lm_lrRectangle.lr_iMinU = lm.lm_lrRectangle.lr_iMinV = 0;
+    lm.lm_lrRectangle.lr_iSizeU = 6;
+    lm.lm_lrRectangle.lr_iSizeV = 1;
+    lm.lm_pixSizeU = 6;
+    lm.lm_pixSizeV = 1;
+    MakeMipmapTable(6, 1, lm.lm_mmtLayer);
+    MakeMipmapTable(6, 1, lm.lm_mmtPolygon);
+    std::vector<UBYTE> aubLayer = c.aubBefore;
+    lm.lm_pubLayer = aubLayer.data();
+    lm.lm_pubPolygonMask = aubPolygon.data();
+    if (c.bInwards) {
+      lm.SpreadShadowMaskInwards();
+    } else {
+      lm.SpreadShadowMaskOutwards();
+    }
+    EXPECT_EQ(aubLayer, c.aubAfter) << c.bInwards;
+  }
+}
