@@ -305,7 +305,7 @@ void CLightSource::FindShadowLayersPoint(BOOL bSelectedOnly)
 
   // movable lights search the whole world too: their lists of near polygons come with movement
   CDynamicContainer<CEntity> &cen = ls_penEntity->en_pwoWorld->wo_cenEntities;
-  const DOUBLE3D vdOrigin(( *_pvOrigin)(1), (*_pvOrigin)(2), (*_pvOrigin)(3));
+  const DOUBLE3D vdOrigin((*_pvOrigin)(1), (*_pvOrigin)(2), (*_pvOrigin)(3));
   for (INDEX iEntity = 0; iEntity < cen.Count(); iEntity++) {
     CEntity &en = cen[iEntity];
     if (en.en_RenderType != CEntity::RT_BRUSH || (_penLightUpdating != NULL && &en != _penLightUpdating)) {

@@ -260,16 +260,25 @@ TEST_F(LightSourceTest, LightsClaimTheirLayersAfterReading)
 TEST_F(LightSourceTest, EntriesNamingNoPolygonAreSkipped)
 {
   CEntity *pen = NewLight(m_wo, FLOAT3D(4, 2, 4), 10.0f, 0);
+  CTMemoryStream strmMap;
+  Floor().bpo_smShadowMap.Write_t(&strmMap);
   Light(pen).DiscardShadowLayers();
+  strmMap.SetPos_t(0);
+  Floor().bpo_smShadowMap.Read_t(&strmMap);
+  ASSERT_EQ(LayersOn(Floor()), 1);
   CTMemoryStream strm;
   strm.WriteID_t(CChunkID("LIGH"));
   strm << (INDEX)3;
-  for (SLONG sl : {5, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0}) {
+  const INDEX iFloor = (INDEX)(&Floor() - &m_pbscRoom->bsc_abpoPolygons[0]);
+  // no brush 5, no mip 2, no polygon 99
+  for (SLONG sl : {5, 1, 0, iFloor, 0, 0, 2, 0, iFloor, 0, 0, 1, 0, 99, 0}) {
     strm << sl;
   }
   strm.SetPos_t(0);
   Light(pen).Read_t(&strm);
   EXPECT_EQ(Light(pen).ls_lhLayers.Count(), 0);
+  Floor().bpo_smShadowMap.RemoveDummyLayers();
+  EXPECT_EQ(LayersOn(Floor()), 0);
 }
 
 TEST_F(LightSourceTest, TerrainsAreRelitAroundTheLight)
