@@ -2,11 +2,11 @@
 
 #include <Engine/Base/ReplaceFile.h>
 #include <Engine/Base/Shell.h>
-#include <Engine/Graphics/ShadowTables.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Light/ShadowMap.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 CGfxLibrary *_pGfx = NULL;
@@ -62,6 +62,12 @@ void ResetTextureFunctions(void)
   gfxGetFormatPixRatio = NoPixRatio;
 }
 
+// Lookup tables of the shadow mixer.
+static UBYTE aubClipByte[1536];
+UBYTE *pubClipByte = &aubClipByte[512];
+UBYTE aubSqrt[8192];
+UWORD auw1oSqrt[8192];
+
 // The desktop mode is never changed on this platform, so there is nothing to restore.
 void CDS_ResetMode(void)
 {
@@ -77,7 +83,17 @@ CGfxLibrary::CGfxLibrary(void)
   gl_iFrameNumber = 0;
   gl_slProbeBudget = gfx_iProbeSize * 1024;
   _ptdFlat = new CTextureData;
-  InitShadowTables();
+  for (INDEX i = 0; i < 1536; i++) {
+    aubClipByte[i] = (UBYTE)std::clamp(i - 512, 0, 255);
+  }
+  for (INDEX i = 0; i < 8192; i++) {
+    aubSqrt[i] = (UBYTE)sqrt((DOUBLE)(8 * i));
+  }
+  auw1oSqrt[0] = 65535;
+  for (INDEX i = 1; i < 8192; i++) {
+    const FLOAT fQuotient = 8191.0f / i;
+    auw1oSqrt[i] = (UWORD)std::min(sqrt((DOUBLE)fQuotient) * 255.0, 65535.0);
+  }
 }
 
 CGfxLibrary::~CGfxLibrary(void)

@@ -35,6 +35,11 @@ ENGINE_API extern INDEX wed_bIgnoreTJunctions; // brush edges touch only at shar
 
 ENGINE_API void CDS_ResetMode(void);  // back to the desktop display mode; nothing to do here
 
+// Lookup tables, filled when the library is made.
+ENGINE_API extern UBYTE *pubClipByte;     // [-512..1023]: the index clamped to 0..255
+ENGINE_API extern UBYTE aubSqrt[8192];    // integer part of sqrt(8i)
+ENGINE_API extern UWORD auw1oSqrt[8192];  // integer part of sqrt(8191/i)*255, [0] 65535
+
 ENGINE_API void UncacheShadows(void);           // frees every cached shadow map
 ENGINE_API BOOL ProbeMode(CTimerValue tvLast);  // whether an object last used then uploads a preview
 ENGINE_API void UpdateLODBias(FLOAT fLODBias);  // the bias on every texture unit

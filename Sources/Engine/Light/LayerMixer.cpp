@@ -7,7 +7,6 @@
 #include <Engine/Graphics/BitmapFilters.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/Mipmaps.h>
-#include <Engine/Graphics/ShadowTables.h>
 #include <Engine/Light/Gradient.h>
 #include <Engine/Light/LightSource.h>
 #include <Engine/Light/MixerLoops.h>

@@ -1,6 +1,6 @@
 #include <Engine/Light/MixerLoops.h>
 
-#include <Engine/Graphics/ShadowTables.h>
+#include <Engine/Graphics/GfxLibrary.h>
 
 #include <cmath>
 

@@ -4,7 +4,6 @@
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Light/Gradient.h>
 #include <Engine/Light/LayerMixer.h>
-#include <Engine/Graphics/ShadowTables.h>
 #include <Engine/Light/MixerLoops.h>
 #include <gtest/gtest.h>
 
