@@ -9,6 +9,7 @@
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/BrushShadowMap.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Rendering/LensFlares.h>
 #include <Engine/Terrain/Terrain.h>
 #include <Engine/World/World.h>
 
@@ -17,8 +18,6 @@
 CEntity *_penLightUpdating = NULL;
 INDEX _ctShadowLayers = 0;
 INDEX _ctShadowClusters = 0;
-
-void DeleteLensFlare(CLightSource *pls) {}
 
 // The point search's state, set at its start and read by its polygon test.
 static FLOAT _rRange;
