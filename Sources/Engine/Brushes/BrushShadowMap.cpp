@@ -280,12 +280,6 @@ SLONG CBrushShadowMap::GetUsedMemory(void)
   return slUsed;
 }
 
-// Until layers are mixed from their masks, a map is lit white.
-void CBrushShadowMap::MixLayers(INDEX iFirstMip, INDEX iLastMip, BOOL bDynamic)
-{
-  CShadowMap::MixLayers(iFirstMip, iLastMip, bDynamic);
-}
-
 void CBrushShadowMap::CheckLayersUpToDate(void)
 {
   const BOOL bDynamicShown = sm_pulDynamicShadowMap != NULL && !(sm_ulFlags & SMF_DYNAMICBLACK);
@@ -649,9 +643,4 @@ void CBrushPolygon::DiscardShadows(void)
   // each layer leaves its light as it goes
   bpo_smShadowMap.DiscardAllLayers();
   InitializeShadowMap();
-}
-
-// Masks are made by the layer maker; until it exists the queued maps stay queued.
-void CBrushPolygon::MakeShadowMap(CWorld *pwoWorld, BOOL bDoDirectionalLights)
-{
 }

@@ -71,7 +71,7 @@ public:
   void FindLightRectangle(CLightSource &ls, CLightRectangle &lr); // the texels the light covers
   SLONG GetUsedMemory(void);             // bytes of the object, its mask and its layers
 
-  void MixLayers(INDEX iFirstMip, INDEX iLastMip, BOOL bDynamic) override; // white until layers are mixed
+  void MixLayers(INDEX iFirstMip, INDEX iLastMip, BOOL bDynamic) override; // the layer mixer makes the levels
   void CheckLayersUpToDate(void) override;                                 // re-mixes for changed animated lights
   BOOL HasDynamicLayers(void) override;                                    // some layer's light is dynamic
   BOOL IsShadowFlat(COLOR &colFlat) override;                              // one colour does, and which

@@ -168,11 +168,10 @@ TEST_F(LightSourceTest, DynamicLightsTouchOnlyTheDynamicCopy)
   ASSERT_NE(bsm.sm_pulDynamicShadowMap, nullptr);
   const INDEX iCached = bsm.sm_iFirstCachedMipLevel;
   EXPECT_EQ(bsm.sm_iFirstUploadMipLevel, iCached);
-  // a layer not mixed with the light's colour yet asks for the copy again
+  // the copy was mixed with the light's colour as it is: nothing to mix again
   EXPECT_EQ(bsm.sm_ulFlags & SMF_DYNAMICINVALID, 0u);
   bsm.CheckLayersUpToDate();
-  EXPECT_NE(bsm.sm_ulFlags & SMF_DYNAMICINVALID, 0u);
-  bsm.Prepare();
+  EXPECT_EQ(bsm.sm_ulFlags & SMF_DYNAMICINVALID, 0u);
 
   CLightSource lsNew;
   lsNew.SetLightSourceWithNoDiscarding(Light(pen));
