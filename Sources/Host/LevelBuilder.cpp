@@ -465,7 +465,7 @@ void BuildLevel_t(const CTFileName &fnmSource, const char *strSourceName, CWorld
   } catch (LineError &le) {
     // errors of the later passes carry their line ahead of the message
     std::string strMessage = le.le_strMessage;
-    INDEX iErrorLine = pdi != NULL ? pdi->di_iLine : (INDEX)adi.size();
+    INDEX iErrorLine = pdi != NULL ? pdi->di_iLine : iLine;
     const size_t iBreak = strMessage.find('\n');
     if (pdi == NULL && iBreak != std::string::npos) {
       iErrorLine = atoi(strMessage.substr(0, iBreak).c_str());
