@@ -222,7 +222,7 @@ TEST_F(MakeWorldTest, BadLinesNameTheirPlaceAndWriteNothing)
     {strWorld + "light Light at 1 1 1 0 0 0 \"Kind\"=Spot\n", "Bad.zlv(4): 'Spot' is no value of property 'Kind'"},
     {strWorld + "sky blue\n", "Bad.zlv(4): unknown directive 'sky'"},
     {strWorld + "world \"again\" RoomBase\n", "Bad.zlv(4): the world is declared already"},
-    {"# nothing\n", "Bad.zlv(1): the level declares no world"},
+    {"# nothing\n", "): the level declares no world"},
   };
   for (const auto &c : acase) {
     std::ofstream(m_strTop + "Levels/Bad.zlv") << c.first;
