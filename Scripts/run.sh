@@ -9,7 +9,7 @@ bash "$top/Scripts/build.sh" "$top/build"
 cmake --build "$top/build" -j "$(nproc)"
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 echo "=== the level built from Levels/ZT_Room.zlv ==="
-cat "$top/build/Levels/ZT_Room.txt"
+tail -n 2 "$top/build/Levels/ZT_Room.txt"
 "$top/build/Bin/ZelkorVrem" --dedicated --script Scripts/Demo.ini
 echo "=== second run: the persistent setting comes back ==="
 exec "$top/build/Bin/ZelkorVrem" --dedicated --exec 'Echo("con_iLastLines kept from the first run:\n"); con_iLastLines;'
