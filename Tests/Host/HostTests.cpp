@@ -219,7 +219,7 @@ TEST_F(MakeWorldTest, BadLinesNameTheirPlaceAndWriteNothing)
     {strWorld + "entity Holder at 1 1 1 0 0 0\n# note\nentity Holder at 1 x 1 0 0 0\n", "Bad.zlv(6): 'x' is not a number"},
     {strWorld + "entity Holder at 1 1 1 0 0 0 \"Target\"=@nobody\n", "Bad.zlv(4): '@nobody' names no labelled entity"},
     {strWorld + "entity Holder at 1 1 1 0 0 0 \"Weight\"=3\n", "Bad.zlv(4): class has no property 'Weight'"},
-    {strWorld + "light Light at 1 1 1 0 0 0 \"Kind\"=Spot\n", "Bad.zlv(4): 'Spot' is no value of property 'Kind'"},
+    {strWorld + "light Lamp at 1 1 1 0 0 0 \"Kind\"=Spot\n", "Bad.zlv(4): 'Spot' is no value of property 'Kind'"},
     {strWorld + "sky blue\n", "Bad.zlv(4): unknown directive 'sky'"},
     {strWorld + "world \"again\" RoomBase\n", "Bad.zlv(4): the world is declared already"},
     {"# nothing\n", "): the level declares no world"},

@@ -31,6 +31,7 @@
 typedef ULONG COLOR;
 
 class CEntity;
+class CWorld;
 class CFieldSettings;
 class CBrush3D;
 class CBrushMip;
@@ -79,6 +80,7 @@ class CTStream;
 #define BPOF_MARKEDLAYER            0x02000000UL   // mark of a light's layer search
 #define BPOF_FULLBRIGHT             0x04000000UL   // full bright
 #define BPOF_DOESNOTRECEIVESHADOWS  0x08000000UL   // receives no shadows
+#define BPOF_NOTNONPERSISTENT       0x10000000UL   // no layers of passing lights while they are limited
 #define BPOF_INVALIDTRIANGLES       0x20000000UL   // the last triangulation did not finish cleanly
 #define BPOF_MARKED_FOR_USE         0x80000000UL   // mark of triangulation editing
 
@@ -280,6 +282,8 @@ public:
   void Clear(void);                                      // no edges, shadow map or textures; shading detached
   void DiscardShadingInfos(void);                        // models lit from here look again
   void DiscardShadows(void);                              // no layers; the light map uncached and sized again
+  void InitializeShadowMap(void);                        // the light map's level, place and size from the polygon
+  void MakeShadowMap(CWorld *pwoWorld, BOOL bDoDirectionalLights); // the masks of its queued layers
   SLONG GetUsedMemory(void);                             // the record and its arrays
 
   // upkeep

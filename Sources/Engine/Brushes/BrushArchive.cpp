@@ -271,18 +271,43 @@ void CBrushArchive::CalculateBoundingBoxes(void)
   }
 }
 
-// Light maps hold no layers yet: none of them can be a dummy.
-void CBrushArchive::RemoveDummyLayers(void)
+// Every polygon of the brushes in play, with what a pass does to it.
+template<class Visitor>
+static void ForEachPolygonInPlay(CBrushArchive &ba, Visitor visit)
 {
+  FOREACHSECTOR(ba, pbsc) {
+    if (itbr->br_penEntity == NULL) {
+      continue;
+    }
+    for (INDEX i = 0; i < pbsc->bsc_abpoPolygons.Count(); i++) {
+      visit(pbsc->bsc_abpoPolygons[i]);
+    }
+  }
 }
 
-// Light maps hold no layers yet, so there is nothing to prepare; a failure of the progress
-// hook is only reported.
+void CBrushArchive::RemoveDummyLayers(void)
+{
+  ForEachPolygonInPlay(*this, [](CBrushPolygon &bpo) { bpo.bpo_smShadowMap.RemoveDummyLayers(); });
+}
+
+// A failure only stops the caching: it is reported, and the maps are made when first drawn.
 void CBrushArchive::CacheAllShadowmaps(void)
 {
+  INDEX ctMaps = 0, ctDone = 0;
+  ForEachPolygonInPlay(*this, [&](CBrushPolygon &bpo) { ctMaps += !bpo.bpo_smShadowMap.bsm_lhLayers.IsEmpty(); });
   try {
     SetProgressDescription(TRANS("caching shadowmaps"));
     CallProgressHook_t(0.0f);
+    ForEachPolygonInPlay(*this, [&](CBrushPolygon &bpo) {
+      CBrushShadowMap &bsm = bpo.bpo_smShadowMap;
+      if (bsm.bsm_lhLayers.IsEmpty()) {
+        return;
+      }
+      bsm.CheckLayersUpToDate();
+      bsm.Prepare();
+      bsm.SetAsCurrent();
+      CallProgressHook_t(FLOAT(++ctDone) / ctMaps);
+    });
     CallProgressHook_t(1.0f);
   } catch (char *strError) {
     CPrintF(TRANS("Cannot cache shadow maps: %s\n"), strError);

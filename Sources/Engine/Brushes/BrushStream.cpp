@@ -52,41 +52,6 @@ static INDEX ReadCount_t(CTStream &strm, SLONG slBytesEach)
   return ct;
 }
 
-// The light map of a polygon: its parameters and its layers. The map holds no layers yet, so
-// the layer chunk carries none; layers of other writers are read past.
-static void WriteShadowMap_t(CTStream &strm, CBrushShadowMap &bsm)
-{
-  strm.WriteID_t("LSHM");
-  strm << (ULONG)0 << bsm.sm_iFirstMipLevel << bsm.sm_slOffsetU << bsm.sm_slOffsetV << bsm.sm_slWidth << (SLONG)0;
-  strm.WriteID_t("SHAL");
-  strm << (INDEX)1 << bsm.sm_slPolygonSizeU << (SLONG)0 << (INDEX)0;
-}
-
-static void ReadShadowMap_t(CTStream &strm, CBrushShadowMap &bsm)
-{
-  bsm.Clear();
-  strm.ExpectID_t("LSHM");
-  ULONG ulFlags;
-  SLONG slHeight, slSizeV;
-  strm >> ulFlags >> bsm.sm_iFirstMipLevel >> bsm.sm_slOffsetU >> bsm.sm_slOffsetV >> bsm.sm_slWidth >> slHeight;
-  if (strm.PeekID_t() != CChunkID("SHAL")) {
-    return;
-  }
-  strm.ExpectID_t("SHAL");
-  INDEX iVersion;
-  strm >> iVersion >> bsm.sm_slPolygonSizeU >> slSizeV;
-  const INDEX ctLayers = ReadCount_t(strm, 24);
-  for (INDEX iLayer = 0; iLayer < ctLayers; iLayer++) {
-    ULONG ulLayerFlags;
-    SLONG slBits;
-    strm >> ulLayerFlags >> slBits;
-    if (slBits < 0) {
-      ThrowBadIndex();
-    }
-    strm.Seek_t((slBits + 7) / 8 + 16, CTStream::SEEKDIR_CURRENT);
-  }
-}
-
 void CBrushPolygonTexture::Write_t(CTStream &strm)
 {
   strm << bpt_toTexture.GetName();
@@ -171,7 +136,7 @@ void CBrushSector::Write_t(CTStream *postrm)
     if (bpo.bpo_aiTriangleElements.Count() > 0) {
       strm.Write_t(&bpo.bpo_aiTriangleElements[0], bpo.bpo_aiTriangleElements.Count() * (SLONG)sizeof(INDEX));
     }
-    WriteShadowMap_t(strm, bpo.bpo_smShadowMap);
+    bpo.bpo_smShadowMap.Write_t(&strm);
     strm << bpo.bpo_colShadow;
   }
   UnlockAll();
@@ -254,7 +219,7 @@ static void ReadPolygon_t(CTStream &strm, CBrushSector &bsc, CBrushPolygon &bpo,
       }
     }
   }
-  ReadShadowMap_t(strm, bpo.bpo_smShadowMap);
+  bpo.bpo_smShadowMap.Read_t(&strm);
   if (iPolygonVersion >= 2) {
     strm >> bpo.bpo_colShadow;
   } else {

@@ -1,4 +1,5 @@
 #include <Engine/Entities/Entity.h>
+#include <Engine/Light/LightSource.h>
 
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Entities/EntityClass.h>
@@ -175,6 +176,10 @@ void CEntity::Destroy(void)
 {
   if (en_ulFlags & ENF_DELETED) {
     return;
+  }
+  CLightSource *pls = GetLightSource();
+  if (pls != NULL) {
+    pls->DiscardShadowLayers();
   }
   {
     CSetFPUPrecision FPUPrecision(FPT_24);

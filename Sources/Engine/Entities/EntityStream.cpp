@@ -108,6 +108,10 @@ void CEntity::Write_t(CTStream *postr)
     strm << en_plRelativeToParent;
   }
   WriteProperties_t(strm);
+  CLightSource *pls = GetLightSource();
+  if (pls != NULL) {
+    pls->Write_t(&strm);
+  }
 }
 
 // The brush at a stored index, taken by this entity; a brush that another entity holds
@@ -221,6 +225,11 @@ void CEntity::Read_t(CTStream *pistr)
     }
   }
   ReadProperties_t(strm);
+  CLightSource *pls = GetLightSource();
+  if (pls != NULL) {
+    pls->ls_penEntity = this;
+    pls->Read_t(&strm);
+  }
 
   CFieldSettings *pfs = GetFieldSettings();
   if (pfs != NULL && (en_RenderType == RT_BRUSH || en_RenderType == RT_FIELDBRUSH) && en_pbrBrush != NULL) {

@@ -2,10 +2,14 @@
 #include <Engine/Base/Stream.h>
 #include <Engine/Templates/Stock_CTextureData.h>
 
+CTextureData *_ptdFlat = NULL;
+TextureSettings TS = {0, 0, 0};
+
 // Until the texture formats are built, a texture file is its animations' chunk.
 
 CTextureData::CTextureData(void)
 {
+  td_ulName = 0;
   DefaultAnimation();
 }
 
@@ -69,4 +73,13 @@ CTFileName CTextureObject::GetName(void)
     return CTFileName();
   }
   return ao_pData->GetName();
+}
+
+// Until texels are kept, binding makes the name once and applies the parameters.
+void CTextureData::SetAsCurrent(INDEX iFrame, BOOL bForceUpload)
+{
+  if (td_ulName == 0) {
+    gfxGenerateTexture(td_ulName);
+  }
+  gfxSetTexture(td_ulName, td_tpParams);
 }

@@ -6,9 +6,13 @@
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Anim.h>
+#include <Engine/Graphics/GfxLibrary.h>
 
 class ENGINE_API CTextureData : public CAnimData {
 public:
+  CTexParams td_tpParams;                        // sampling parameters last applied to its name
+  ULONG td_ulName;                               // its texture name, 0 for none
+
   CTextureData(void);                            // empty texture with the default animation
   ~CTextureData(void);
 
@@ -19,7 +23,18 @@ public:
   BOOL IsAutoFreed(void) override;               // FALSE: kept until the stock frees unused data
   INDEX GetUsedMemory(void) override;            // bytes held, never negative
   void RemReference_internal(void) override;     // released to the texture stock
+  void SetAsCurrent(INDEX iFrame = 0, BOOL bForceUpload = FALSE); // binds on the device, a name made first
 };
+
+ENGINE_API extern CTextureData *_ptdFlat;        // bound for flat shadow maps; made by the graphics library
+
+// The internal formats of uploads, 0 without an API.
+struct TextureSettings {
+  ULONG ts_ulRGB8;                 // 8 bits a channel
+  ULONG ts_ulRGB5;                 // 5 bits a channel
+  ULONG ts_ulL8;                   // 8-bit luminance
+};
+ENGINE_API extern TextureSettings TS;
 
 // A texture instance: its stream form is exactly its animation object's.
 class ENGINE_API CTextureObject : public CAnimObject {

@@ -8,6 +8,7 @@
 static const INDEX iBuildVersion = 10000;
 
 CNetworkLibrary *_pNetwork = NULL;
+BOOL _bMultiPlayer = FALSE;
 
 INDEX net_bReportCRC = 0;
 FLOAT net_fSendRetryWait = 0.5f;

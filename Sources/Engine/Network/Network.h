@@ -27,6 +27,7 @@ public:
 };
 
 ENGINE_API extern CNetworkLibrary *_pNetwork;  // the one network library of the engine
+ENGINE_API extern BOOL _bMultiPlayer;          // the session has more than one player
 
 ENGINE_API extern INDEX net_bReportCRC;        // print every file that joins a CRC gathering
 ENGINE_API extern FLOAT net_fSendRetryWait;    // seconds between retries of a reliable packet

@@ -85,6 +85,9 @@ public:
 
   // shadows
   void FindShadowLayers(const FLOATaabbox3D &boxNear, BOOL bSelectedOnly, BOOL bDirectional); // lights near the box search again
+  void CalculateDirectionalShadows(void);    // masks of every queued map, directional lights too; a summary
+  void CalculateNonDirectionalShadows(void); // masks of the queued maps, directional lights left
+  void DiscardAllShadows(void);              // every layer goes and the lights search anew
 
   // timers
   void AddTimer(CRationalEntity *penTimer);                     // by time, ahead of equal times
@@ -134,7 +137,5 @@ public:
 
 // The sector links of all entities were read with the world, not searched.
 ENGINE_API extern BOOL _bEntitySectorLinksPreLoaded;
-// The world whose geometry is being read, else NULL.
-ENGINE_API extern CWorld *_pwoCurrentLoading;
 // Predictor entities in existence.
 ENGINE_API extern INDEX _ctPredictorEntities;

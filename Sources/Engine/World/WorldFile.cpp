@@ -19,7 +19,6 @@
 
 #include <cstdio>
 
-CWorld *_pwoCurrentLoading = NULL;
 
 #define WORLDSTATEVERSION_CURRENT 9
 #define WORLDSTATEVERSION_OLD 8

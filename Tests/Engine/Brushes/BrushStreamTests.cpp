@@ -146,7 +146,7 @@ TEST_F(BrushStreamTest, OlderBrushesAndMips)
 
 // A brush of one mip and one sector written in the oldest forms: a sector without its
 // header and one triangle of polygon version 1, with no tree.
-std::string OldestBrush(ULONG ulPolygonFlags)
+std::string OldestBrush(ULONG ulPolygonFlags, const std::string &strShadowMap)
 {
   std::string str = "BR3D" + LE32(14) + LE32(1) + "BRMP" + FloatLE(50.0f) + LE32(1);
   str += LE32(5) + LE32(0x11223344) + LE32(1);   // editor value, ambient, flags
@@ -162,15 +162,20 @@ std::string OldestBrush(ULONG ulPolygonFlags)
   str += FloatLE(0) + FloatLE(0) + FloatLE(0.5f) + FloatLE(0.25f);   // old mapping
   str += std::string(8, '\0');                                         // properties
   str += LE32(3) + LE32(0) + LE32(1) + LE32(2);
-  str += "LSHM" + std::string(24, '\0') + "x";                           // no layers, the dropped byte
+  str += strShadowMap + "x";                                           // the dropped byte
   return str + "BREN";
 }
 
 TEST_F(BrushStreamTest, TheOldestSectorsAndPolygonsAreConverted)
 {
+  // a light map without layers, as the room's polygons have them
+  const std::string strRoom = Written(*m_pbr);
+  const std::string strShadowMap = strRoom.substr(strRoom.find("LSHM"), 48);
+  ASSERT_EQ(strShadowMap.substr(28, 4), "SHAL");
+  ASSERT_EQ(strShadowMap.substr(44, 4), LE32(0));
   for (ULONG ulFlags : {BPOF_PORTAL, BPOF_PASSABLE}) {
     CBrush3D br;
-    ASSERT_EQ(Read(br, OldestBrush(ulFlags)), "") << ulFlags;
+    ASSERT_EQ(Read(br, OldestBrush(ulFlags, strShadowMap)), "") << ulFlags;
     CBrushSector &bsc = br.GetFirstMip()->bm_abscSectors[0];
     EXPECT_EQ(bsc.bsc_strName, CTString(""));
     EXPECT_EQ(bsc.bsc_ulEditorValue, 5u);

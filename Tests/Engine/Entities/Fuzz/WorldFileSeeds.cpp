@@ -63,7 +63,7 @@ int main(int argc, char **argv)
     }
     woRooms.wo_baBrushes->CalculateBoundingBoxes();
     woRooms.wo_baBrushes->LinkPortalsAndSectors();
-    Create(woRooms, "Light", FLOAT3D(2, 2, 2))->Initialize(_eVoidEvent);
+    Create(woRooms, "Lamp", FLOAT3D(2, 2, 2))->Initialize(_eVoidEvent);
     Save(argv[1], "rooms", woRooms);
 
     // the repository's level

@@ -1,2 +1,2 @@
 Package: TFNM Bin\ZTest.dll
-Class: CZLight
+Class: CZLamp
