@@ -1,6 +1,7 @@
 #include "../Brushes/RoomTestSupport.h"
 
 #include <Engine/Base/ByteOrder.h>
+#include <Engine/Base/ReplaceFile.h>
 #include <Engine/Brushes/BrushArchive.h>
 
 #include <string>
@@ -116,6 +117,36 @@ TEST_F(EntityStreamTest, StringsIntoTranslatableStrings)
   // model instances cannot be streamed yet
   EXPECT_EQ(ReadInto(pen, Bytes().ID("PRPS").L(1).L(Key(ulEverything, 14, 26)).b_str, &CEntity::ReadProperties_t),
             "Unknown model instance format");
+}
+
+TEST_F(EntityStreamTest, MissingFilesAreReplacedUntilTheReplacementsRunOut)
+{
+  CEntity *pen = Create(m_wo, "Everything");
+  restest::WriteInstallFile("Data/ZTest/There.txt", "x");
+  restest::WriteInstallFile("Data/BaseForReplacingFiles.txt",
+                            "\"Data\\ZTest\\Gone.txt\" \"Data\\ZTest\\AlsoGone.txt\"\n"
+                            "\"Data\\ZTest\\AlsoGone.txt\" \"Data\\ZTest\\There.txt\"\n"
+                            "\"Data\\ZTest\\Cycle1.txt\" \"Data\\ZTest\\Cycle2.txt\"\n"
+                            "\"Data\\ZTest\\Cycle2.txt\" \"Data\\ZTest\\Cycle1.txt\"\n");
+  const INDEX bUseBaseOld = wed_bUseBaseForReplacement;
+  wed_bUseBaseForReplacement = 1;
+  const ULONG ulFile = Key(ulEverything, 5, 8);
+  auto block = [&](const char *strName) {
+    CTMemoryStream strm;
+    strm.WriteID_t("PRPS");
+    strm << (INDEX)1 << ulFile << streamtest::Fnm(strName);
+    return MemoryStreamData(strm);
+  };
+  _bFileReplacingApplied = FALSE;
+  EXPECT_EQ(ReadInto(pen, block("Data/ZTest/Gone.txt"), &CEntity::ReadProperties_t), "");
+  EXPECT_EQ(Property<CTFileName>(pen, "File"), streamtest::Fnm("Data/ZTest/There.txt"));
+  EXPECT_TRUE(_bFileReplacingApplied);
+  EXPECT_EQ(ReadInto(pen, block("Data/ZTest/Cycle1.txt"), &CEntity::ReadProperties_t),
+            "File 'Data/ZTest/Cycle1.txt' does not exist");
+  EXPECT_EQ(ReadInto(pen, block("Data/ZTest/Nowhere.txt"), &CEntity::ReadProperties_t),
+            "File 'Data/ZTest/Nowhere.txt' does not exist");
+  EXPECT_EQ(ReadInto(pen, block(""), &CEntity::ReadProperties_t), "");
+  wed_bUseBaseForReplacement = bUseBaseOld;
 }
 
 TEST_F(EntityStreamTest, OlderEntityChunks)
