@@ -2,6 +2,7 @@
 // entity-sector links, the geometric linking of portals, and its whole-world passes.
 
 #include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Brushes/BrushStream_internal.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/ProgressHook.h>
@@ -61,12 +62,8 @@ void CBrushArchive::Read_t(CTStream *pistrm)
 {
   CTStream &strm = *pistrm;
   strm.ExpectID_t("BRAR");
-  INDEX ctBrushes;
-  strm >> ctBrushes;
   // a brush takes at least its header, count and end
-  if (ctBrushes < 0 || (strm.IsSeekable() && (SQUAD)ctBrushes * 16 > strm.GetStreamSize() - strm.GetPos_t())) {
-    ThrowF_t(TRANS("Invalid index in brush sector"));
-  }
+  const INDEX ctBrushes = ReadBrushCount_t(strm, 16);
   if (ctBrushes > 0) {
     ba_abrBrushes.New(ctBrushes);
   }
@@ -140,10 +137,8 @@ static BOOL ReadLinks_t(CTStream &strm, CBrushArchive &ba, Linker linkOne)
     if (iSector == -1) {
       break;
     }
-    INDEX ctLinks;
-    strm >> ctLinks;
-    const BOOL bSector = iSector >= 0 && iSector < ba.ba_apbscSectors.Count();
-    if (!bSector || ctLinks < 0 || (strm.IsSeekable() && (SQUAD)ctLinks * 4 > strm.GetStreamSize() - strm.GetPos_t())) {
+    const INDEX ctLinks = ReadBrushCount_t(strm, 4);
+    if (iSector < 0 || iSector >= ba.ba_apbscSectors.Count()) {
       ThrowF_t(TRANS("Invalid index in brush sector"));
     }
     for (INDEX i = 0; i < ctLinks; i++) {

@@ -7,6 +7,7 @@
 
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Brushes/BrushStream_internal.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/ReplaceFile.h>
 #include <Engine/Base/Stream.h>
@@ -35,8 +36,7 @@ static INDEX ReadIndex_t(CTStream &strm, INDEX ctLimit)
   return i;
 }
 
-// A count of records that are at least slBytesEach long each: never more than the stream holds.
-static INDEX ReadCount_t(CTStream &strm, SLONG slBytesEach)
+INDEX ReadBrushCount_t(CTStream &strm, SLONG slBytesEach)
 {
   INDEX ct;
   strm >> ct;
@@ -186,7 +186,7 @@ static void ReadPolygon_t(CTStream &strm, CBrushSector &bsc, CBrushPolygon &bpo,
   bpo.bpo_pbscSector = &bsc;
   bpo.bpo_ulFlags &= ~(BPOF_SELECTED | BPOF_MARKED);
 
-  const INDEX ctEdges = ReadCount_t(strm, 4);
+  const INDEX ctEdges = ReadBrushCount_t(strm, 4);
   if (ctEdges > 0) {
     bpo.bpo_abpePolygonEdges.New(ctEdges);
     for (INDEX iEdge = 0; iEdge < ctEdges; iEdge++) {
@@ -201,14 +201,14 @@ static void ReadPolygon_t(CTStream &strm, CBrushSector &bsc, CBrushPolygon &bpo,
     }
   }
   if (iPolygonVersion >= 4) {
-    const INDEX ctVertices = ReadCount_t(strm, 4);
+    const INDEX ctVertices = ReadBrushCount_t(strm, 4);
     if (ctVertices > 0) {
       bpo.bpo_apbvxTriangleVertices.New(ctVertices);
       for (INDEX iVx = 0; iVx < ctVertices; iVx++) {
         bpo.bpo_apbvxTriangleVertices[iVx] = &bsc.bsc_abvxVertices[ReadIndex_t(strm, bsc.bsc_abvxVertices.Count())];
       }
     }
-    const INDEX ctElements = ReadCount_t(strm, 4);
+    const INDEX ctElements = ReadBrushCount_t(strm, 4);
     if (ctElements > 0) {
       bpo.bpo_aiTriangleElements.New(ctElements);
       strm.Read_t(&bpo.bpo_aiTriangleElements[0], ctElements * (SLONG)sizeof(INDEX));
@@ -255,7 +255,7 @@ void CBrushSector::Read_t(CTStream *pistrm)
   bsc_ulTempFlags = 0;
 
   strm.ExpectID_t("VTXs");
-  const INDEX ctVertices = ReadCount_t(strm, 24);
+  const INDEX ctVertices = ReadBrushCount_t(strm, 24);
   if (ctVertices > 0) {
     bsc_abvxVertices.New(ctVertices);
     bsc_avRenderVertices.New(ctVertices);
@@ -270,7 +270,7 @@ void CBrushSector::Read_t(CTStream *pistrm)
     }
   }
   strm.ExpectID_t("PLNs");
-  const INDEX ctPlanes = ReadCount_t(strm, 32);
+  const INDEX ctPlanes = ReadBrushCount_t(strm, 32);
   if (ctPlanes > 0) {
     bsc_abplPlanes.New(ctPlanes);
     bsc_arplRenderPlanes.New(ctPlanes);
@@ -284,7 +284,7 @@ void CBrushSector::Read_t(CTStream *pistrm)
     }
   }
   strm.ExpectID_t("EDGs");
-  const INDEX ctEdges = ReadCount_t(strm, 8);
+  const INDEX ctEdges = ReadBrushCount_t(strm, 8);
   if (ctEdges > 0) {
     bsc_abedEdges.New(ctEdges);
     bsc_aredRenderEdges.New(ctEdges);
@@ -305,7 +305,7 @@ void CBrushSector::Read_t(CTStream *pistrm)
   if (iPolygonVersion <= 0) {
     ThrowF_t(TRANS("Brush polygon version too old (%d)."), iPolygonVersion);
   }
-  const INDEX ctPolygons = ReadCount_t(strm, 40);
+  const INDEX ctPolygons = ReadBrushCount_t(strm, 40);
   if (ctPolygons > 0) {
     bsc_abpoPolygons.New(ctPolygons);
     for (INDEX i = 0; i < ctPolygons; i++) {
@@ -339,7 +339,7 @@ void CBrushMip::Write_t(CTStream *postrm)
 // Appends the stored number of sectors, each knowing its mip before it is read.
 static void ReadSectors_t(CTStream &strm, CBrushMip &bm)
 {
-  const INDEX ctSectors = ReadCount_t(strm, 40);
+  const INDEX ctSectors = ReadBrushCount_t(strm, 40);
   if (ctSectors == 0) {
     return;
   }
@@ -407,7 +407,7 @@ void CBrush3D::Read_t(CTStream *pistrm)
 template<void (CBrushMip::*pReadMip)(CTStream *)>
 static void ReadMips_t(CBrush3D &br, CTStream &strm)
 {
-  const INDEX ctMips = ReadCount_t(strm, 4);
+  const INDEX ctMips = ReadBrushCount_t(strm, 4);
   for (INDEX i = 0; i < ctMips; i++) {
     CBrushMip *pbm = new CBrushMip;
     br.br_lhBrushMips.AddTail(pbm->bm_lnInBrush);
