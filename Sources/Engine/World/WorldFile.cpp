@@ -193,7 +193,11 @@ void CWorld::Read_t(CTStream *pistrm)
     pistrm->ExpectID_t("WEND");
     UnlockAll();
   } catch (char *strError) {
-    // nothing of a world that failed to load is kept
+    // nothing of a world that failed to load is kept: an entity whose stored flags said it
+    // was deleted is still live until the read has finished, and must be destroyed as live
+    for (INDEX i = 0; i < wo_cenEntities.Count(); i++) {
+      wo_cenEntities[i].en_ulFlags &= ~ENF_DELETED;
+    }
     _pwoCurrentLoading = NULL;
     _bPortalSectorLinksPreLoaded = FALSE;
     _bEntitySectorLinksPreLoaded = FALSE;
@@ -344,6 +348,41 @@ static void ReadEntityChunks_t(CWorld &wo, CTStream &strm, INDEX ctEntities, ULO
   }
 }
 
+// The stored order of the live entities. It names each of them once and nothing else: an
+// entity left out would never be destroyed, one named twice destroyed twice.
+static void ReadEntityOrder_t(CWorld &wo, CTStream &strm)
+{
+  const INDEX ctLive = ReadStateCount_t(strm, 4);
+  if (ctLive != wo.wo_cenEntities.Count()) {
+    ThrowF_t(TRANS("The entity order holds %d entities, the world %d"), ctLive, wo.wo_cenEntities.Count());
+  }
+  for (INDEX i = 0; i < ctLive; i++) {
+    wo.wo_cenEntities[i].en_ulFlags |= ENF_TEMPMARK;
+  }
+  CDynamicContainer<CEntity> cenOrdered;
+  try {
+    for (INDEX i = 0; i < ctLive; i++) {
+      ULONG ulID;
+      strm >> ulID;
+      CEntity *pen = wo.EntityFromID(ulID);
+      if (pen == NULL || !(pen->en_ulFlags & ENF_TEMPMARK)) {
+        ThrowF_t(TRANS("Unknown entity ID %u in the entity order"), ulID);
+      }
+      pen->en_ulFlags &= ~ENF_TEMPMARK;
+      cenOrdered.Add(pen);
+    }
+  } catch (char *) {
+    for (INDEX i = 0; i < wo.wo_cenEntities.Count(); i++) {
+      wo.wo_cenEntities[i].en_ulFlags &= ~ENF_TEMPMARK;
+    }
+    throw;
+  }
+  wo.wo_cenEntities.Clear();
+  for (INDEX i = 0; i < ctLive; i++) {
+    wo.wo_cenEntities.Add(cenOrdered.Pointer(i));
+  }
+}
+
 void CWorld::ReadState_new_t(CTStream *pistrm)
 {
   CTStream &strm = *pistrm;
@@ -393,17 +432,7 @@ void CWorld::ReadState_new_t(CTStream *pistrm)
 
   if (strm.PeekID_t() == CChunkID("ENOR")) {
     strm.ExpectID_t("ENOR");
-    const INDEX ctLive = ReadStateCount_t(strm, 4);
-    wo_cenEntities.Clear();
-    for (INDEX i = 0; i < ctLive; i++) {
-      ULONG ulID;
-      strm >> ulID;
-      CEntity *pen = EntityFromID(ulID);
-      if (pen == NULL) {
-        ThrowF_t(TRANS("Unknown entity ID %u in the entity order"), ulID);
-      }
-      wo_cenEntities.Add(pen);
-    }
+    ReadEntityOrder_t(*this, strm);
   }
 
   wo_baBrushes->RemoveDummyLayers();

@@ -321,13 +321,19 @@ TEST_F(WorldFileTest, MalformedWorldsThrowAndLeaveTheWorldEmpty)
     WriteAnimations(strm);
     WriteOldEntities(strm, 2);
   });
+  // stored as deleted, then the read fails: it is destroyed with the rest
+  std::string strDeletedThenFailed = patched("ENOR", 8, 999);
+  PutLE32(strDeletedThenFailed, Find(strDeletedThenFailed, "ENT4") + 28, ENF_DELETED);
   const std::pair<std::string, std::string> acase[] = {
+    {strDeletedThenFailed, "Unknown entity ID 999 in the entity order"},
     {patched("WSTA", 4, 6), "World state version is 6 (unsupported).\nCurrent supported version is 9."},
     {patched("WSTA", 4, 10), "World state version is 10 (unsupported).\nCurrent supported version is 9."},
     {patched("EDGs", 8, 99), "Invalid index in brush sector"},
     {patched("BPOs", 12, 99), "Invalid index in brush sector"},
     {patched("BRAR", 4, 0x10000000), "Invalid index in brush sector"},
     {patched("ENOR", 8, 999), "Unknown entity ID 999 in the entity order"},
+    {patched("ENOR", 12, 1), "Unknown entity ID 1 in the entity order"},
+    {patched("ENOR", 4, 1), "The entity order holds 1 entities, the world 2"},
     {patched("ENT4", 68, 0xFFFF), "Invalid brush index 65535 in entity 1"},
     {strClassIndex, "Invalid class index 2"},
     {strData.substr(0, strData.size() / 2), ""},
