@@ -322,10 +322,10 @@ TEST_F(WorldFileTest, MalformedWorldsThrowAndLeaveTheWorldEmpty)
     WriteOldEntities(strm, 2);
   });
   // stored as deleted, then the read fails: it is destroyed with the rest
-  std::string strDeletedThenFailed = patched("ENOR", 8, 999);
+  std::string strDeletedThenFailed = patched("ENT4", 68, 0xFFFF);
   PutLE32(strDeletedThenFailed, Find(strDeletedThenFailed, "ENT4") + 28, ENF_DELETED);
   const std::pair<std::string, std::string> acase[] = {
-    {strDeletedThenFailed, "Unknown entity ID 999 in the entity order"},
+    {strDeletedThenFailed, "Invalid brush index 65535 in entity 1"},
     {patched("WSTA", 4, 6), "World state version is 6 (unsupported).\nCurrent supported version is 9."},
     {patched("WSTA", 4, 10), "World state version is 10 (unsupported).\nCurrent supported version is 9."},
     {patched("EDGs", 8, 99), "Invalid index in brush sector"},
