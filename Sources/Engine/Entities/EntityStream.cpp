@@ -55,6 +55,18 @@ static CEntity *EntityFromStored(CWorld *pwo, ULONG ulStored)
 
 /*----------------------------------------------------------------- entity chunk */
 
+// Where an archive holds the very object; -1 when it does not.
+template<class Type>
+static INDEX PositionIn(CDynamicArray<Type> &a, const Type *p)
+{
+  for (INDEX i = 0; i < a.Count(); i++) {
+    if (&a[i] == p) {
+      return i;
+    }
+  }
+  return -1;
+}
+
 void CEntity::Write_t(CTStream *postr)
 {
   CTStream &strm = *postr;
@@ -69,18 +81,11 @@ void CEntity::Write_t(CTStream *postr)
     break;
   case RT_BRUSH:
   case RT_FIELDBRUSH: {
-    CDynamicArray<CBrush3D> &abr = en_pwoWorld->wo_baBrushes->ba_abrBrushes;
-    INDEX iBrush = 0;
-    for (INDEX i = 0; i < abr.Count(); i++) {
-      if (&abr[i] == en_pbrBrush) {
-        iBrush = i;
-        break;
-      }
-    }
-    if (abr.Count() == 0 || &abr[iBrush] != en_pbrBrush) {
+    const INDEX iBrush = PositionIn(en_pwoWorld->wo_baBrushes->ba_abrBrushes, en_pbrBrush);
+    if (iBrush < 0) {
       CPrintF(TRANS("Warning: the brush of entity %u is not in the world's archive\n"), en_ulID);
     }
-    strm << iBrush;
+    strm << (iBrush < 0 ? 0 : iBrush);
     break;
   }
   case RT_SKAMODEL:
@@ -88,15 +93,8 @@ void CEntity::Write_t(CTStream *postr)
     ThrowUnknownModelInstance();
     break;
   case RT_TERRAIN: {
-    CDynamicArray<CTerrain> &atr = en_pwoWorld->wo_taTerrains->tar_atrTerrains;
-    INDEX iTerrain = 0;
-    for (INDEX i = 0; i < atr.Count(); i++) {
-      if (&atr[i] == en_ptrTerrain) {
-        iTerrain = i;
-        break;
-      }
-    }
-    strm << iTerrain;
+    const INDEX iTerrain = PositionIn(en_pwoWorld->wo_taTerrains->tar_atrTerrains, en_ptrTerrain);
+    strm << (iTerrain < 0 ? 0 : iTerrain);
     break;
   }
   default:

@@ -132,7 +132,6 @@ public:
 private:
   void ReadEditorValues_t(CTStream &strm, BOOL bRequired);      // "BRDP", "BDRO", "VWPS", "TBPS"
   void ReadState_oldform_t(CTStream &strm, INDEX iVersion);     // what versions 8 and 7 share
-public:
 };
 
 // The sector links of all entities were read with the world, not searched.

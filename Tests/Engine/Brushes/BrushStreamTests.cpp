@@ -11,6 +11,12 @@ namespace {
 using streamtest::MemoryStreamData;
 using streamtest::Thrown;
 
+// A brush read outside an archive: its mips go with it.
+class ReadBrush : public CBrush3D {
+public:
+  ~ReadBrush(void) override { Clear(); }
+};
+
 std::string Written(CBrush3D &br)
 {
   CTMemoryStream strm;
@@ -78,7 +84,7 @@ protected:
 TEST_F(BrushStreamTest, BrushesComeBackWithoutTheirMarks)
 {
   const std::string strData = Written(*m_pbr);
-  CBrush3D br;
+  ReadBrush br;
   ASSERT_EQ(Read(br, strData), "");
   CBrushMip &bm = *br.GetFirstMip();
   EXPECT_EQ(bm.bm_pbrBrush, &br);
@@ -134,7 +140,7 @@ TEST_F(BrushStreamTest, OlderBrushesAndMips)
   };
   for (const Case &c : acase) {
     con_strCapture = "";
-    CBrush3D br;
+    ReadBrush br;
     EXPECT_EQ(Read(br, c.strData), c.strMessage) << c.strCase;
     EXPECT_EQ(std::string(con_strCapture), c.strWarning) << c.strCase;
     if (c.strMessage == "") {
@@ -174,7 +180,7 @@ TEST_F(BrushStreamTest, TheOldestSectorsAndPolygonsAreConverted)
   ASSERT_EQ(strShadowMap.substr(28, 4), "SHAL");
   ASSERT_EQ(strShadowMap.substr(44, 4), LE32(0));
   for (ULONG ulFlags : {BPOF_PORTAL, BPOF_PASSABLE}) {
-    CBrush3D br;
+    ReadBrush br;
     ASSERT_EQ(Read(br, OldestBrush(ulFlags, strShadowMap)), "") << ulFlags;
     CBrushSector &bsc = br.GetFirstMip()->bm_abscSectors[0];
     EXPECT_EQ(bsc.bsc_strName, CTString(""));
@@ -221,10 +227,10 @@ TEST_F(BrushStreamTest, IndicesOutsideTheSectorAreRefused)
     {"element count", patched(iElements, 0x7FFFFFFF)},
   };
   for (const auto &c : acase) {
-    CBrush3D br;
+    ReadBrush br;
     EXPECT_EQ(Read(br, c.second), "Invalid index in brush sector") << c.first;
   }
-  CBrush3D br;
+  ReadBrush br;
   EXPECT_EQ(Read(br, patched(iPolygonEdges + 4, 0x80000003)), "");
 }
 
