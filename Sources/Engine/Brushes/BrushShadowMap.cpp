@@ -6,6 +6,7 @@
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Memory.h>
 #include <Engine/Base/Stream.h>
+#include <Engine/Base/Translation.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Entities/Entity.h>
@@ -202,8 +203,9 @@ void CBrushShadowMap::FindLightRectangle(CLightSource &ls, CLightRectangle &lr)
 {
   CBrushPolygon &bpo = *GetBrushPolygon();
   const INDEX iLevel = sm_iFirstMipLevel;
-  const SLONG slLimitU = std::min(sm_slWidth >> iLevel, sm_slPolygonSizeU + 16);
-  const SLONG slLimitV = std::min(sm_slHeight >> iLevel, sm_slPolygonSizeV + 16);
+  // extents come from files: held where the sums and clamps below stay sound
+  const SLONG slLimitU = (SLONG)std::clamp(std::min((SQUAD)(sm_slWidth >> iLevel), (SQUAD)sm_slPolygonSizeU + 16), (SQUAD)0, (SQUAD)0x40000000);
+  const SLONG slLimitV = (SLONG)std::clamp(std::min((SQUAD)(sm_slHeight >> iLevel), (SQUAD)sm_slPolygonSizeV + 16), (SQUAD)0, (SQUAD)0x40000000);
   if (ls.ls_ulFlags & LSF_DIRECTIONAL) {
     lr.lr_iMinU = lr.lr_iMinV = 0;
     lr.lr_iSizeU = slLimitU;
@@ -454,7 +456,7 @@ static CBrushShadowLayer *NewReadLayer(CBrushShadowMap &bsm, ULONG ulFlags)
 static void CheckCount_t(CTStream *pstrm, SLONG slCount, SLONG slUnit)
 {
   if (slCount < 0 || (SQUAD)slCount * slUnit > (SQUAD)pstrm->GetStreamSize() - pstrm->GetPos_t()) {
-    ThrowF_t("Invalid shadow layers.");
+    ThrowF_t(TRANS("Invalid shadow layers."));
   }
 }
 
@@ -465,6 +467,10 @@ static BOOL MaskFits(CBrushShadowMap &bsm, CBrushShadowLayer &bsl)
   const SLONG slW = bsm.sm_slWidth >> bsm.sm_iFirstMipLevel, slH = bsm.sm_slHeight >> bsm.sm_iFirstMipLevel;
   if (bsl.bsl_iMinU < 0 || bsl.bsl_iMinV < 0 || bsl.bsl_iSizeU <= 0 || bsl.bsl_iSizeV <= 0 ||
       (SQUAD)bsl.bsl_iMinU + bsl.bsl_iSizeU > slW || (SQUAD)bsl.bsl_iMinV + bsl.bsl_iSizeV > slH) {
+    return FALSE;
+  }
+  // the first level alone already needs that many bits
+  if ((SQUAD)bsl.bsl_iSizeU * bsl.bsl_iSizeV > bsl.bsl_slSizeInBits) {
     return FALSE;
   }
   MipmapTable mmt;

@@ -9,6 +9,7 @@
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/BrushShadowMap.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Rendering/LensFlares.h>
 #include <Engine/Terrain/Terrain.h>
 #include <Engine/World/World.h>
 
@@ -17,8 +18,6 @@
 CEntity *_penLightUpdating = NULL;
 INDEX _ctShadowLayers = 0;
 INDEX _ctShadowClusters = 0;
-
-void DeleteLensFlare(CLightSource *pls) {}
 
 // The point search's state, set at its start and read by its polygon test.
 static FLOAT _rRange;
@@ -305,7 +304,7 @@ void CLightSource::FindShadowLayersPoint(BOOL bSelectedOnly)
 
   // movable lights search the whole world too: their lists of near polygons come with movement
   CDynamicContainer<CEntity> &cen = ls_penEntity->en_pwoWorld->wo_cenEntities;
-  const DOUBLE3D vdOrigin(( *_pvOrigin)(1), (*_pvOrigin)(2), (*_pvOrigin)(3));
+  const DOUBLE3D vdOrigin((*_pvOrigin)(1), (*_pvOrigin)(2), (*_pvOrigin)(3));
   for (INDEX iEntity = 0; iEntity < cen.Count(); iEntity++) {
     CEntity &en = cen[iEntity];
     if (en.en_RenderType != CEntity::RT_BRUSH || (_penLightUpdating != NULL && &en != _penLightUpdating)) {

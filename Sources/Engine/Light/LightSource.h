@@ -81,6 +81,3 @@ ENGINE_API extern CEntity *_penLightUpdating;
 // Counters of the last shadow pass.
 ENGINE_API extern INDEX _ctShadowLayers;
 ENGINE_API extern INDEX _ctShadowClusters;
-
-// The lens-flare records of the renderers: none are kept yet.
-ENGINE_API void DeleteLensFlare(CLightSource *pls);

@@ -60,15 +60,18 @@ CShadowMap::~CShadowMap(void)
 
 void CShadowMap::MixLayers(INDEX iFirstMip, INDEX iLastMip, BOOL bDynamic)
 {
-  if (sm_pulCachedShadowMap == NULL || IsFlat()) {
+  // the level mixed first may be coarser than the map's first level: it is the one filled,
+  // where it lies in the chain, so that a chain cut short by the size limit is not overrun
+  if (sm_pulCachedShadowMap == NULL || IsFlat() || iFirstMip < sm_iFirstCachedMipLevel) {
     return;
   }
+  const INDEX pixWidth = sm_slWidth >> iFirstMip, pixHeight = sm_slHeight >> iFirstMip;
+  ULONG *pulLevel = sm_pulCachedShadowMap + sm_slMemoryUsed / 4 - ChainTexels(pixWidth, pixHeight);
   // texels are the bytes red, green, blue, fourth: white with a zero fourth byte
-  const SLONG slTexels = (sm_slWidth >> sm_iFirstMipLevel) * (sm_slHeight >> sm_iFirstMipLevel);
   ULONG ulWhite;
   const UBYTE aubWhite[4] = {255, 255, 255, 0};
   memcpy(&ulWhite, aubWhite, 4);
-  std::fill(sm_pulCachedShadowMap, sm_pulCachedShadowMap + slTexels, ulWhite);
+  std::fill(pulLevel, pulLevel + pixWidth * pixHeight, ulWhite);
 }
 
 void CShadowMap::CheckLayersUpToDate(void) {}
@@ -184,8 +187,10 @@ void CShadowMap::Cache(INDEX iMipLevel)
     sm_iFirstCachedMipLevel = iMipLevel;
     sm_slMemoryUsed = slSize;
   } else {
-    const INDEX iOldFirst = sm_iFirstCachedMipLevel;
-    if (sm_pulCachedShadowMap == NULL || IsFlat()) {
+    // a new block holds no coarser levels, even where a flat colour stood for them
+    const BOOL bNewBlock = sm_pulCachedShadowMap == NULL || IsFlat();
+    const INDEX iOldFirst = bNewBlock ? SM_NOTHINGCACHED : sm_iFirstCachedMipLevel;
+    if (bNewBlock) {
       sm_pulCachedShadowMap = (ULONG *)AllocMemory(slSize);
       sm_slMemoryUsed = slSize;
     } else if (sm_iFirstCachedMipLevel > iMipLevel) {

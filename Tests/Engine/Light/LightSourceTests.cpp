@@ -159,6 +159,33 @@ TEST_F(LightSourceTest, PassingLightsFollowTheAllowance)
   }
 }
 
+// Dynamic lights change only the maps' dynamic copies; gone, they leave the static chain to show.
+TEST_F(LightSourceTest, DynamicLightsTouchOnlyTheDynamicCopy)
+{
+  CEntity *pen = NewLight(m_wo, FLOAT3D(4, 2, 4), 10.0f, LSF_DYNAMIC);
+  CBrushShadowMap &bsm = Floor().bpo_smShadowMap;
+  bsm.Prepare();
+  ASSERT_NE(bsm.sm_pulDynamicShadowMap, nullptr);
+  const INDEX iCached = bsm.sm_iFirstCachedMipLevel;
+  EXPECT_EQ(bsm.sm_iFirstUploadMipLevel, iCached);
+  // a layer not mixed with the light's colour yet asks for the copy again
+  EXPECT_EQ(bsm.sm_ulFlags & SMF_DYNAMICINVALID, 0u);
+  bsm.CheckLayersUpToDate();
+  EXPECT_NE(bsm.sm_ulFlags & SMF_DYNAMICINVALID, 0u);
+  bsm.Prepare();
+
+  CLightSource lsNew;
+  lsNew.SetLightSourceWithNoDiscarding(Light(pen));
+  lsNew.ls_colColor = 0x80808000UL;
+  Light(pen).SetLightSource(lsNew);
+  EXPECT_EQ(bsm.sm_iFirstCachedMipLevel, iCached);
+  EXPECT_NE(bsm.sm_ulFlags & SMF_DYNAMICINVALID, 0u);
+  pen->Destroy();
+  bsm.Prepare();
+  EXPECT_EQ(bsm.sm_pulDynamicShadowMap, nullptr);
+  EXPECT_EQ(bsm.sm_iFirstUploadMipLevel, iCached);
+}
+
 // Moving a light renews its rectangles; moving it out of reach takes its layers away.
 TEST_F(LightSourceTest, MovedLightsRenewTheirLayers)
 {
@@ -260,16 +287,25 @@ TEST_F(LightSourceTest, LightsClaimTheirLayersAfterReading)
 TEST_F(LightSourceTest, EntriesNamingNoPolygonAreSkipped)
 {
   CEntity *pen = NewLight(m_wo, FLOAT3D(4, 2, 4), 10.0f, 0);
+  CTMemoryStream strmMap;
+  Floor().bpo_smShadowMap.Write_t(&strmMap);
   Light(pen).DiscardShadowLayers();
+  strmMap.SetPos_t(0);
+  Floor().bpo_smShadowMap.Read_t(&strmMap);
+  ASSERT_EQ(LayersOn(Floor()), 1);
   CTMemoryStream strm;
   strm.WriteID_t(CChunkID("LIGH"));
   strm << (INDEX)3;
-  for (SLONG sl : {5, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0}) {
+  const INDEX iFloor = (INDEX)(&Floor() - &m_pbscRoom->bsc_abpoPolygons[0]);
+  // no brush 5, no mip 2, no polygon 99
+  for (SLONG sl : {5, 1, 0, iFloor, 0, 0, 2, 0, iFloor, 0, 0, 1, 0, 99, 0}) {
     strm << sl;
   }
   strm.SetPos_t(0);
   Light(pen).Read_t(&strm);
   EXPECT_EQ(Light(pen).ls_lhLayers.Count(), 0);
+  Floor().bpo_smShadowMap.RemoveDummyLayers();
+  EXPECT_EQ(LayersOn(Floor()), 0);
 }
 
 TEST_F(LightSourceTest, TerrainsAreRelitAroundTheLight)

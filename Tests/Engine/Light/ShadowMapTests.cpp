@@ -62,6 +62,19 @@ TEST_F(ShadowMapTest, RefiningMixesOnlyTheNewLevelsAndKeepsTheCoarseOnesAtTheEnd
   EXPECT_TRUE(sm.sm_lnInGfx.IsLinked());
 }
 
+// A map that stops being flat has no coarser texels to keep: every level is mixed.
+TEST_F(ShadowMapTest, FlatMapRefinedMixesEveryLevel)
+{
+  RecordingMap sm;
+  sm.m_bFlat = TRUE;
+  sm.Initialize(0, 0, 0, 16, 16);
+  sm.Cache(3);
+  sm.m_bFlat = FALSE;
+  sm.Cache(2);
+  ASSERT_EQ(sm.m_aMixes.size(), 1u);
+  EXPECT_EQ(sm.m_aMixes[0], std::make_pair(2, 4));
+}
+
 TEST_F(ShadowMapTest, InvalidatedMapIsMixedAgainInANewBlock)
 {
   RecordingMap sm;
@@ -100,6 +113,19 @@ TEST_F(ShadowMapTest, OnlyLargeMapsNotDrawnForLongAreProbed)
     EXPECT_EQ((sm.sm_ulFlags & SMF_PROBED) != 0, c.bProbed != 0) << c.iSide;
     EXPECT_EQ(sm.sm_iFirstCachedMipLevel, c.iCached) << c.iSide;
   }
+}
+
+// Without layers a map is white; a map held to a coarser level is filled only there.
+TEST_F(ShadowMapTest, PlainMapIsWhiteAtTheLevelItCaches)
+{
+  CShadowMap sm;
+  sm.Initialize(0, 0, 0, 64, 64);
+  shd_iStaticSize = 5;
+  sm.Prepare();
+  ASSERT_EQ(sm.sm_iFirstCachedMipLevel, 1);
+  const UBYTE *pub = (const UBYTE *)sm.sm_pulCachedShadowMap;
+  EXPECT_EQ(std::vector<UBYTE>(pub, pub + 4), (std::vector<UBYTE>{255, 255, 255, 0}));
+  EXPECT_EQ(std::vector<UBYTE>(pub + 32 * 32 * 4 - 4, pub + 32 * 32 * 4), (std::vector<UBYTE>{255, 255, 255, 0}));
 }
 
 TEST_F(ShadowMapTest, PrepareHoldsTheStaticSizeAndChargesTheUpload)
