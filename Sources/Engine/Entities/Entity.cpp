@@ -374,14 +374,6 @@ void CEntity::Copy(CEntity &enOther, ULONG ulFlags) {}
 
 CEntity &CEntity::operator=(CEntity &enOther) { return *this; }
 
-void CEntity::Read_t(CTStream *istr) {}
-
-void CEntity::Write_t(CTStream *ostr) {}
-
-void CEntity::ChecksumForSync(ULONG &ulCRC, INDEX iExtensiveSyncCheck) {}
-
-void CEntity::DumpSync_t(CTStream &strm, INDEX iExtensiveSyncCheck) {}
-
 void CEntity::Precache(void) {}
 void CEntity::SetDefaultProperties(void) {}
 void CEntity::AdjustBones(void) {}

@@ -7,6 +7,7 @@
 #include <Engine/World/World.h>
 
 class CSessionState;
+class CTStream;
 
 class ENGINE_API CNetworkLibrary {
 public:
@@ -21,6 +22,8 @@ public:
 
   BOOL IsPredicting(void);                // predicted ticks are running
   BOOL IsPlayerLocal(CEntity *pen);       // a player of this machine controls the entity
+  static void WriteVersion_t(CTStream &strm);  // "BUIV" and this build's version
+  static void CheckVersion_t(CTStream &strm, BOOL bAllowOlder, BOOL &bNeedsReSave); // newer throws; older maybe
 };
 
 ENGINE_API extern CNetworkLibrary *_pNetwork;  // the one network library of the engine
