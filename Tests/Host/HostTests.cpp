@@ -50,7 +50,9 @@ protected:
   // strErrors: where standard error goes, by default nowhere; strVideo: SDL's video driver
   HostRun Run(const std::string &strArgs, const char *strErrors = "2>/dev/null", const char *strVideo = "dummy")
   {
-    std::string strCmd = "cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=" + strVideo +
+    // a window's run loads Mesa's driver, which keeps memory the leak checker cannot place
+    const std::string strLeaks = std::string(strVideo) == "dummy" ? "" : " ASAN_OPTIONS=detect_leaks=0";
+    std::string strCmd = "cd / && XDG_DATA_HOME='" + m_strHome + "'" + strLeaks + " SDL_VIDEODRIVER=" + strVideo +
                          " SDL_AUDIODRIVER=dummy '" + m_strTop + "Bin/ZelkorVrem' " + strArgs + " " + strErrors;
     FILE *f = popen(strCmd.c_str(), "r");
     HostRun run = {-1, ""};
