@@ -125,14 +125,3 @@ CBrushArchive::~CBrushArchive(void)
   ba_apbscSectors.Clear();
   ba_abrBrushes.Clear();
 }
-
-// The archive's stream comes with the brush stream; until then nothing is half written or read.
-void CBrushArchive::Read_t(CTStream *istrFile)
-{
-  ThrowF_t("Brush archives cannot be streamed by this engine");
-}
-
-void CBrushArchive::Write_t(CTStream *ostrFile)
-{
-  ThrowF_t("Brush archives cannot be streamed by this engine");
-}

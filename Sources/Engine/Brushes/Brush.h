@@ -31,11 +31,13 @@
 typedef ULONG COLOR;
 
 class CEntity;
+class CWorld;
 class CFieldSettings;
 class CBrush3D;
 class CBrushMip;
 class CBrushSector;
 class CBrushPolygon;
+class CTStream;
 
 // Sector flags (bsc_ulFlags).
 #define BSCF_SELECTED          0x00000001UL   // member of a CSelection<CBrushSector, BSCF_SELECTED>
@@ -78,6 +80,7 @@ class CBrushPolygon;
 #define BPOF_MARKEDLAYER            0x02000000UL   // mark of a light's layer search
 #define BPOF_FULLBRIGHT             0x04000000UL   // full bright
 #define BPOF_DOESNOTRECEIVESHADOWS  0x08000000UL   // receives no shadows
+#define BPOF_NOTNONPERSISTENT       0x10000000UL   // no layers of passing lights while they are limited
 #define BPOF_INVALIDTRIANGLES       0x20000000UL   // the last triangulation did not finish cleanly
 #define BPOF_MARKED_FOR_USE         0x80000000UL   // mark of triangulation editing
 
@@ -126,6 +129,12 @@ public:
   void CalculateBoundingBoxesForOneMip(CBrushMip *pbmOnly); // of one mip, or every mip for NULL
   void SwitchToZoning(void);                             // boxes, then each sector finds its entities
   void SwitchToNonZoning(void);                          // boxes, then no entities in sectors
+
+  // stream: "BR3D", version, mips, "BREN"; read into an empty brush
+  void Write_t(CTStream *ostrm);                         // the current version
+  void Read_t(CTStream *istrm);                          // version 14, or 13 with a warning
+  void Read_new_t(CTStream *istrm);                      // the mips of version 14
+  void Read_old_t(CTStream *istrm);                      // the mips of version 13
 };
 
 class ENGINE_API CBrushMip {
@@ -147,6 +156,10 @@ public:
 
   void CalculateBoundingBoxes(CSimpleProjection3D_DOUBLE &prRelativeToAbsolute); // of every sector, then the unions
   void UpdateBoundingBox(void);                          // unions only; portal links dropped
+
+  void Write_t(CTStream *ostrm);                         // "BRMP", distance, sectors
+  void Read_new_t(CTStream *istrm);                      // with "BRMP", or an old factor
+  void Read_old_t(CTStream *istrm);                      // sectors only
 };
 
 class ENGINE_API CBrushVertex {
@@ -223,6 +236,8 @@ public:
 
   CBrushPolygonTexture(void);                            // identity mapping, 0 0 4 0, white
   void CopyParameters(const CBrushPolygonTexture &bptOther); // the four bytes and the colour
+  void Write_t(CTStream &strm);                          // file name, mapping, four bytes, colour
+  void Read_t(CTStream &strm);                           // the same; a missing texture replaced
 };
 
 // Streamed raw as 8 bytes.
@@ -267,6 +282,8 @@ public:
   void Clear(void);                                      // no edges, shadow map or textures; shading detached
   void DiscardShadingInfos(void);                        // models lit from here look again
   void DiscardShadows(void);                              // no layers; the light map uncached and sized again
+  void InitializeShadowMap(void);                        // the light map's level, place and size from the polygon
+  void MakeShadowMap(CWorld *pwoWorld, BOOL bDoDirectionalLights); // the masks of its queued layers
   SLONG GetUsedMemory(void);                             // the record and its arrays
 
   // upkeep
@@ -354,6 +371,9 @@ public:
   void FindEntitiesInSector(void);                       // relinks the entities in a zoning sector
   void Triangulate(void);                                // every polygon without triangles
   CEntity *GetEntity(void);                              // the brush's entity, or NULL
+
+  void Write_t(CTStream *ostrm);                         // "BSC " 3, arrays, polygons 4, "BSP0"
+  void Read_t(CTStream *istrm);                          // any stored version; indices checked
 };
 
 // Where sector, polygon and vertex selections keep their bits.

@@ -1,6 +1,7 @@
 #pragma once
-// The brushes of a world, with the tables of all their sectors and polygons by index. The
-// archive's stream and its portal and entity links join with the brush archive.
+// The brushes of a world, with the tables of all their sectors and polygons by index, streamed
+// with the links that are costly to rebuild: which portal leads into which sector, and which
+// entity lies in which sector.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Serial.h>
@@ -20,6 +21,16 @@ public:
 
   CBrushArchive(void) : ba_pwoWorld(NULL) {}
   ~CBrushArchive(void) override;                         // the tables, then every brush
-  void Read_t(CTStream *istrFile) override;              // not streamed yet: throws
-  void Write_t(CTStream *ostrFile) override;             // not streamed yet: throws
+  void Read_t(CTStream *istrFile) override;              // "BRAR", brushes, portal links, "EOAR"
+  void Write_t(CTStream *ostrFile) override;             // the same
+
+  void MakeIndices(void);                                // numbers sectors and polygons, fills the tables
+  void WritePortalSectorLinks_t(CTStream &strm);         // "PSLS" ... "PSLE"
+  void ReadPortalSectorLinks_t(CTStream &strm);          // when stored; a damaged record is dropped
+  void WriteEntitySectorLinks_t(CTStream &strm);         // "ESL2" ... "ESLE"
+  void ReadEntitySectorLinks_t(CTStream &strm);          // when stored; unknown IDs skipped
+  void LinkPortalsAndSectors(void);                      // portal links of zoning brushes from geometry
+  void CalculateBoundingBoxes(void);                     // of every brush with an entity
+  void RemoveDummyLayers(void);                          // shadow layers no light claimed
+  void CacheAllShadowmaps(void);                         // prepares every map with layers; never throws
 };

@@ -1,4 +1,5 @@
 #include <Engine/Entities/Entity.h>
+#include <Engine/Light/LightSource.h>
 
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Entities/EntityClass.h>
@@ -194,6 +195,10 @@ void CEntity::Destroy(void)
 {
   if (en_ulFlags & ENF_DELETED) {
     return;
+  }
+  CLightSource *pls = GetLightSource();
+  if (pls != NULL) {
+    pls->DiscardShadowLayers();
   }
   {
     CSetFPUPrecision FPUPrecision(FPT_24);
@@ -392,14 +397,6 @@ BOOL IsOfSameClass(CEntity *pen1, CEntity *pen2)
 void CEntity::Copy(CEntity &enOther, ULONG ulFlags) {}
 
 CEntity &CEntity::operator=(CEntity &enOther) { return *this; }
-
-void CEntity::Read_t(CTStream *istr) {}
-
-void CEntity::Write_t(CTStream *ostr) {}
-
-void CEntity::ChecksumForSync(ULONG &ulCRC, INDEX iExtensiveSyncCheck) {}
-
-void CEntity::DumpSync_t(CTStream &strm, INDEX iExtensiveSyncCheck) {}
 
 void CEntity::Precache(void) {}
 void CEntity::SetDefaultProperties(void) {}

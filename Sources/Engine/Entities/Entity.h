@@ -87,6 +87,11 @@ inline void ClearToDefault(FLOATplane3D &pl) { pl = FLOATplane3D(FLOAT3D(0.0f, 1
 // The engine's events: generated from EngineEvents.es at build time.
 #include <Engine/Entities/EngineEvents.h>
 
+// How stored entity references are resolved: TRUE by ID, FALSE as indices into all entities.
+ENGINE_API extern BOOL _bReadEntitiesByID;
+// A file named by what was read was missing and replaced by another.
+ENGINE_API extern BOOL _bFileReplacingApplied;
+
 // The engine's one EVoid, for starts without an event of their own.
 ENGINE_API extern const EVoid _eVoidEvent;
 
@@ -326,6 +331,12 @@ public:
   // class lookups through the class record
   CEntityProperty *PropertyForName(const CTString &strPropertyName);  // derived classes first, any case
   CEntityProperty *PropertyForTypeAndID(ULONG ulType, ULONG ulID);    // NULL for a wrong type
+
+  // stream: the property block and lone references (an ID, -1 for NULL)
+  void WriteProperties_t(CTStream &strm);                             // "PRPS", count, keyed values
+  void ReadProperties_t(CTStream &strm);                              // unknown keys skipped by type
+  void WriteEntityPointer_t(CTStream *ostr, CEntityPointer pen);      // ID or -1
+  void ReadEntityPointer_t(CTStream *istr, CEntityPointer &pen);      // resolved in this world; NULL for none
 
   // events: queued by SendEvent, delivered by HandleSentEvents at the tick's delivery points
   void SendEvent(const CEntityEvent &ee);                             // queues a copy to this entity

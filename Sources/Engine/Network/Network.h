@@ -7,6 +7,7 @@
 #include <Engine/World/World.h>
 
 class CSessionState;
+class CTStream;
 
 class ENGINE_API CNetworkLibrary {
 public:
@@ -21,9 +22,12 @@ public:
 
   BOOL IsPredicting(void);                // predicted ticks are running
   BOOL IsPlayerLocal(CEntity *pen);       // a player of this machine controls the entity
+  static void WriteVersion_t(CTStream &strm);  // "BUIV" and this build's version
+  static void CheckVersion_t(CTStream &strm, BOOL bAllowOlder, BOOL &bNeedsReSave); // newer throws; older maybe
 };
 
 ENGINE_API extern CNetworkLibrary *_pNetwork;  // the one network library of the engine
+ENGINE_API extern BOOL _bMultiPlayer;          // the session has more than one player
 
 ENGINE_API extern INDEX net_bReportCRC;        // print every file that joins a CRC gathering
 ENGINE_API extern FLOAT net_fSendRetryWait;    // seconds between retries of a reliable packet

@@ -5,7 +5,7 @@
 
 CTerrain::CTerrain(void)
   : tr_penEntity(NULL), tr_pixHeightMapWidth(0), tr_pixHeightMapHeight(0), tr_vTerrainSize(0.0f, 0.0f, 0.0f),
-    tr_iShadowMapSizeAspect(0), tr_iShadingMapSizeAspect(0), tr_ctShadowMapUpdates(0), tr_ctRebuilds(0)
+    tr_iShadowMapSizeAspect(0), tr_iShadingMapSizeAspect(0), tr_ctShadowMapUpdates(0), tr_bLastShadowUpdateAbsolute(FALSE), tr_ctRebuilds(0)
 {
 }
 
@@ -46,7 +46,12 @@ void CTerrain::GetAllTerrainBBox(FLOATaabbox3D &box)
 
 void CTerrain::ReBuildTerrain(BOOL bDelayTileRegen) { tr_ctRebuilds++; }
 
-void CTerrain::UpdateShadowMap(FLOATaabbox3D *pboxUpdate, BOOL bAbsoluteSpace) { tr_ctShadowMapUpdates++; }
+void CTerrain::UpdateShadowMap(FLOATaabbox3D *pboxUpdate, BOOL bAbsoluteSpace)
+{
+  tr_ctShadowMapUpdates++;
+  tr_boxLastShadowUpdate = pboxUpdate != NULL ? *pboxUpdate : FLOATaabbox3D();
+  tr_bLastShadowUpdateAbsolute = bAbsoluteSpace;
+}
 
 FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
                      const FLOAT3D &vOrigin, const FLOAT3D &vTarget, const FLOAT fOldDistance, const BOOL bHitInvisibleTris)

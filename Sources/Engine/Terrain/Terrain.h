@@ -20,6 +20,8 @@ public:
   INDEX tr_iShadowMapSizeAspect;           // as SetShadowMapsSize set them
   INDEX tr_iShadingMapSizeAspect;
   INDEX tr_ctShadowMapUpdates;             // UpdateShadowMap calls so far
+  FLOATaabbox3D tr_boxLastShadowUpdate;    // the box of the last call; empty for the whole terrain
+  BOOL tr_bLastShadowUpdateAbsolute;       // its second argument
   INDEX tr_ctRebuilds;                     // ReBuildTerrain calls so far
 
   CTerrain(void);                          // no height map, zero size

@@ -22,6 +22,7 @@ class CEntityClass;
 class CBrushArchive;
 class CTerrainArchive;
 class CCollisionGrid;
+class CTStream;
 
 class ENGINE_API CWorld {
 public:
@@ -84,6 +85,9 @@ public:
 
   // shadows
   void FindShadowLayers(const FLOATaabbox3D &boxNear, BOOL bSelectedOnly, BOOL bDirectional); // lights near the box search again
+  void CalculateDirectionalShadows(void);    // masks of every queued map, directional lights too; a summary
+  void CalculateNonDirectionalShadows(void); // masks of the queued maps, directional lights left
+  void DiscardAllShadows(void);              // every layer goes and the lights search anew
 
   // timers
   void AddTimer(CRationalEntity *penTimer);                     // by time, ahead of equal times
@@ -109,6 +113,25 @@ public:
   void LinkEntitiesToSectors(void);                             // collision, range and sectors of all
   void LockAll(void) {}                                         // one thread: nothing to lock
   void UnlockAll(void) {}
+
+  // the world file: "BUIV", "WRLD", geometry, state, "WEND"
+  void Save_t(const CTFileName &fnmWorld);                      // a new file in the current format
+  void Load_t(const CTFileName &fnmWorld);                      // reads; an older build's file is converted and saved
+  void Write_t(CTStream *ostrm);                                // "WRLD" to "WEND", predictors dropped first
+  void Read_t(CTStream *istrm);                                 // the same; a failure leaves the world empty
+  void WriteBrushes_t(CTStream *ostrm);                         // info, then both archives in a dictionary span
+  void ReadBrushes_t(CTStream *istrm);
+  void LoadBrushes_t(const CTFileName &fnmWorld);               // only the geometry; an older build throws
+  void WriteState_t(CTStream *ostrm, BOOL bImportDictionary);   // attributes and every entity, version 9
+  void ReadState_t(CTStream *istrm);                            // versions 9, 8 and 7
+  void WriteInfo_t(CTStream *ostrm);                            // "WLIF": name, spawn flags, description
+  void ReadInfo_t(CTStream *istrm, BOOL bMaybeDescription);     // the same, or a bare description
+  void ReadState_new_t(CTStream *istrm);                        // version 9
+  void ReadState_old_t(CTStream *istrm);                        // version 8
+  void ReadState_veryold_t(CTStream *istrm);                    // version 7
+private:
+  void ReadEditorValues_t(CTStream &strm, BOOL bRequired);      // "BRDP", "BDRO", "VWPS", "TBPS"
+  void ReadState_oldform_t(CTStream &strm, INDEX iVersion);     // what versions 8 and 7 share
 };
 
 // The sector links of all entities were read with the world, not searched.

@@ -186,6 +186,14 @@ TEST_F(EventQueueTest, TimerSetForThisTickFiresInThisTicksPass)
 
 /*----------------------------------------------------------------- the rational part of the stream */
 
+// The entity's own chunk, ahead of what live and rational entities append.
+std::string EntityChunk(CEntity *pen)
+{
+  CTMemoryStream strm;
+  pen->CEntity::Write_t(&strm);
+  return streamtest::MemoryStreamData(strm);
+}
+
 TEST_F(EventQueueTest, StreamOfTimerAndStates)
 {
   CRationalEntity *pen = Machine();
@@ -197,9 +205,11 @@ TEST_F(EventQueueTest, StreamOfTimerAndStates)
   CTMemoryStream strm;
   pen->Write_t(&strm);
   EXPECT_EQ(pen->en_timeTimer, THINKTIME_NEVER);
+  // the rational part follows the entity's own chunk
   const std::string strData = streamtest::MemoryStreamData(strm);
-  ASSERT_EQ(strData.size(), 4u * 5);
-  const UBYTE *pub = (const UBYTE *)strData.data();
+  const size_t iOwn = EntityChunk(pen).size();
+  ASSERT_EQ(strData.size(), iOwn + 4u * 5);
+  const UBYTE *pub = (const UBYTE *)strData.data() + iOwn;
   EXPECT_EQ(ReadLE32(pub + 0), 0x40E00000u);   // 7.0
   EXPECT_EQ(ReadLE32(pub + 4), 0xBF800000u);   // -1.0
   EXPECT_EQ(ReadLE32(pub + 8), 2u);
@@ -209,7 +219,7 @@ TEST_F(EventQueueTest, StreamOfTimerAndStates)
   CRationalEntity *penRead = Machine();
   penRead->en_stslStateStack.SetAllocationStep(100);
   std::string strTimed = strData;
-  WriteLE32((UBYTE *)&strTimed[4], 0x41100000);   // 9.0
+  WriteLE32((UBYTE *)&strTimed[iOwn + 4], 0x41100000);   // 9.0
   CTMemoryStream strmRead((void *)strTimed.data(), (SLONG)strTimed.size(), CTStream::OPENMODE_READ);
   penRead->Read_t(&strmRead);
   EXPECT_EQ(penRead->en_fHealth, 7.0f);
@@ -255,11 +265,12 @@ TEST_F(EventQueueTest, CopiesChecksumsAndDumps)
   EXPECT_FALSE(penCopy->en_lnInTimers.IsLinked());
 
   // timer bits and stack depth count only in the extensive check, most significant byte first
-  ULONG ulPlain = 0, ulExtensive = 0;
+  ULONG ulPlain = 0, ulExtensive = 0, ulOwnPlain = 0, ulExpected = 0;
   pen->ChecksumForSync(ulPlain, 0);
   pen->ChecksumForSync(ulExtensive, 1);
-  EXPECT_EQ(ulPlain, 0u);
-  ULONG ulExpected = 0;
+  pen->CEntity::ChecksumForSync(ulOwnPlain, 0);
+  pen->CEntity::ChecksumForSync(ulExpected, 1);
+  EXPECT_EQ(ulPlain, ulOwnPlain);
   for (ULONG ul : {0x40800000UL, 2UL}) {
     for (INDEX iShift = 24; iShift >= 0; iShift -= 8) {
       ulExpected = (ulExpected >> 8) ^ crc_aulCRCTable[(ulExpected ^ (ul >> iShift)) & 0xFF];
@@ -267,9 +278,11 @@ TEST_F(EventQueueTest, CopiesChecksumsAndDumps)
   }
   EXPECT_EQ(ulExtensive, ulExpected);
 
-  CTMemoryStream strm;
+  CTMemoryStream strm, strmOwn;
   pen->DumpSync_t(strm, 1);
-  EXPECT_EQ(streamtest::MemoryStreamData(strm), "en_timeTimer:  4(40800000)\r\nen_stslStateStack.Count(): 2\r\n"
+  pen->CEntity::DumpSync_t(strmOwn, 1);
+  EXPECT_EQ(streamtest::MemoryStreamData(strm), streamtest::MemoryStreamData(strmOwn) +
+                                                "en_timeTimer:  4(40800000)\r\nen_stslStateStack.Count(): 2\r\n"
                                                 "en_fHealth:    3(40400000)\r\n");
 }
 
@@ -277,12 +290,14 @@ TEST_F(EventQueueTest, ImpossibleStateCountsAreRefused)
 {
   CRationalEntity *pen = Machine();
   for (INDEX ctStates : {-1, 3, 0x40000000}) {
+    std::string strData = EntityChunk(pen);
     UBYTE aub[16];
     WriteLE32(aub + 0, 0);
     WriteLE32(aub + 4, 0xBF800000);   // no timer
     WriteLE32(aub + 8, (ULONG)ctStates);
     WriteLE32(aub + 12, 1);
-    CTMemoryStream strm(aub, sizeof(aub), CTStream::OPENMODE_READ);
+    strData.append((const char *)aub, sizeof(aub));
+    CTMemoryStream strm((void *)strData.data(), (SLONG)strData.size(), CTStream::OPENMODE_READ);
     const std::string strError = streamtest::Thrown([&] { pen->Read_t(&strm); });
     EXPECT_EQ(strError, "Invalid number of entity states: " + std::to_string(ctStates));
   }

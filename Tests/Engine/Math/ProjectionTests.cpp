@@ -342,6 +342,13 @@ TEST(ParallelProjections, ObliqueViewShiftsWithDepth)
   EXPECT_EQ(pr.pr_plClipLeft, FLOATplane3D(FLOAT3D(1, 0, 0), -50));
   EXPECT_EQ(pr.TestSphereToFrustum(FLOAT3D(0, 0, -0.1f), 0.1f), -1);   // behind the near plane
   EXPECT_EQ(pr.TestSphereToFrustum(FLOAT3D(0, 0, -10), 1), +1);
+  ExpectClipLines(pr, {
+    {FLOAT3D(0, 0, 1), FLOAT3D(0, 0, -1), 0x8001, FLOAT3D(0, 0, 0), FLOAT3D(0, 0, -1)},
+    {FLOAT3D(0, 0, 1), FLOAT3D(0, 0, 2), 0, FLOAT3D(), FLOAT3D()},
+  });
+  FLOAT3D v0(0, 0, 1), v1(0, 0, -1);
+  pr.ClipLine(v0, v1);
+  EXPECT_TRUE(std::signbit(v0(3)));
 
   pr.pap_fZToScreenX = 0.5f;
   pr.pap_fZToScreenY = -0.25f;

@@ -81,12 +81,20 @@ void *CGfxLibrary::OGL_GetProcAddress(const char *strFunction)
   return _pSDL_GL_GetProcAddress(strFunction);
 }
 
+// SDL counts the loads of the OpenGL library; each one the driver makes is given back when the
+// driver ends, so that the library and what it keeps go with the last window that uses it.
+static BOOL _bLibraryLoaded = FALSE;
+
 BOOL CGfxLibrary::InitDriver_OGL(BOOL /*bReport*/)
 {
+  if (_bLibraryLoaded) {
+    return TRUE;
+  }
   if (SDL_GL_LoadLibrary(NULL) == -1) {
     WarnSDLError("Failed to load OpenGL API");
     return FALSE;
   }
+  _bLibraryLoaded = TRUE;
   return TRUE;
 }
 
@@ -174,5 +182,9 @@ void CGfxLibrary::PlatformEndDriver_OGL(void)
   if (gl_pvContext != NULL) {
     SDL_GL_DeleteContext((SDL_GLContext)gl_pvContext);
     gl_pvContext = NULL;
+  }
+  if (_bLibraryLoaded) {
+    SDL_GL_UnloadLibrary();
+    _bLibraryLoaded = FALSE;
   }
 }

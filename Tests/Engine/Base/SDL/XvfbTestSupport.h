@@ -15,6 +15,14 @@
 #include <functional>
 #include <string>
 
+// The programs that talk to a real X server load its client library and Mesa's driver, and those
+// are unloaded before the process ends: what they keep for the process's life is then out of the
+// leak checker's reach and is reported with no owner it can name. These programs check no leaks.
+extern "C" __attribute__((weak, used)) const char *__lsan_default_options(void)
+{
+  return "detect_leaks=0";
+}
+
 namespace xvfbtest {
 
 class XvfbEnvironment : public ::testing::Environment {

@@ -2,6 +2,8 @@
 // archive, stored by the engine's own writers.
 //   EntityStateSeeds <dir>
 
+#include "../../FuzzSeedSupport.h"
+
 #include <Engine/Base/Stream.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Terrain/TerrainArchive.h>
@@ -9,19 +11,6 @@
 
 #include <cstdio>
 #include <string>
-
-static void Save(const std::string &strDir, const char *strName, CTMemoryStream &strm)
-{
-  void *pv;
-  SLONG slSize;
-  strm.LockBuffer(&pv, &slSize);
-  FILE *f = fopen((strDir + "/" + strName).c_str(), "wb");
-  if (f != NULL) {
-    fwrite(pv, 1, (size_t)slSize, f);
-    fclose(f);
-  }
-  strm.UnlockBuffer();
-}
 
 int main(int argc, char **argv)
 {
@@ -46,11 +35,11 @@ int main(int argc, char **argv)
     }
     CTMemoryStream strm;
     en.Write_t(&strm);
-    Save(argv[1], s.strName, strm);
+    SaveSeed(argv[1], s.strName, strm);
   }
   CTerrainArchive ta;
   CTMemoryStream strm;
   ta.Write_t(&strm);
-  Save(argv[1], "terrains", strm);
+  SaveSeed(argv[1], "terrains", strm);
   return 0;
 }

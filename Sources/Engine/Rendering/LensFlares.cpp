@@ -1,0 +1,5 @@
+#include <Engine/Rendering/LensFlares.h>
+
+void DeleteLensFlare(CLightSource *pls)
+{
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The world renderer's shadow mode: the world as a light sees it, drawn into a byte mask of a
+// polygon's texels. Until the world renderer is built nothing occludes: every texel is lit. The
+// layer maker is its one caller; tests install their own occluders through the hook below.
+
+#include <Engine/Base/Types.h>
+#include <Engine/Math/Geometry.h>
+
+class CWorld;
+class CEntity;
+class CAnyProjection3D;
+
+// Result bits of a shadow rendering, the values of the layer flags they become.
+#define RSF_NOTHINGLIT  0x4UL   // no texel was lit
+#define RSF_NOTHINGDARK 0x8UL   // no texel was dark
+
+// Renders the world inside the box through the projection into the width × height mask: 255
+// where the receiving polygon (the one carrying polygon bit 17) is seen, 0 where something
+// covers it. The illumination byte is the light's polygon illumination (0 for none). Returns
+// the result bits above (both when the mask is empty).
+ENGINE_API ULONG RenderShadows(CWorld &woWorld, CEntity *penViewer, CAnyProjection3D &apr,
+                               const FLOATaabbox3D &boxViewer, UBYTE *pubShadowMask,
+                               SLONG slShadowWidth, SLONG slShadowHeight, UBYTE ubIllumination);
+
+typedef ULONG RenderShadowsFunction(CWorld &woWorld, CEntity *penViewer, CAnyProjection3D &apr,
+                                    const FLOATaabbox3D &boxViewer, UBYTE *pubShadowMask,
+                                    SLONG slShadowWidth, SLONG slShadowHeight, UBYTE ubIllumination);
+// When set, RenderShadows hands every call to it: the seam through which tests supply occluders.
+ENGINE_API extern RenderShadowsFunction *_pRenderShadowsOccluders;

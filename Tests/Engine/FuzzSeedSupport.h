@@ -1,0 +1,21 @@
+#pragma once
+// The seed programs of the engine's fuzz targets write what the engine's writers made.
+
+#include <Engine/Base/Stream.h>
+
+#include <cstdio>
+#include <string>
+
+// Stores the data of a memory stream as one seed file of the directory.
+inline void SaveSeed(const std::string &strDir, const char *strName, CTMemoryStream &strm)
+{
+  void *pv;
+  SLONG slSize;
+  strm.LockBuffer(&pv, &slSize);
+  FILE *f = fopen((strDir + "/" + strName).c_str(), "wb");
+  if (f != NULL) {
+    fwrite(pv, 1, (size_t)slSize, f);
+    fclose(f);
+  }
+  strm.UnlockBuffer();
+}
