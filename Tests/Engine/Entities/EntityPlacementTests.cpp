@@ -301,9 +301,16 @@ TEST_F(EntityPlacement, ShadingComesFromTheFloorBelow)
   EXPECT_EQ(&si.shi_lnInShadingList.GetHead(), &si.shi_pbpoPolygon->bpo_lhShadingInfos);
   // the texel is the point's place in the floor's mapping (in 1/1024 m: 4 and 6 m from the
   // origin), moved by the map's offset and scaled down by its first mip level
+  CBrushShadowMap &sm = si.shi_pbpoPolygon->bpo_smShadowMap;
+  const SLONG slSizedU = sm.sm_slOffsetU, slSizedV = sm.sm_slOffsetV;
+  const INDEX iSizedMip = sm.sm_iFirstMipLevel;
+  sm.sm_slOffsetU = 0;
+  sm.sm_slOffsetV = 0;
+  sm.sm_iFirstMipLevel = 0;
+  pen->en_ulFlags &= ~ENF_SHADINGVALID;
+  pen->FindShadingInfo();
   const FLOAT fU0 = si.shi_iPixX + si.shi_fRatioA, fV0 = si.shi_iPixY + si.shi_fRatioB;
   EXPECT_EQ(std::fabs(fU0) + std::fabs(fV0), 10.0f * 1024);
-  CBrushShadowMap &sm = si.shi_pbpoPolygon->bpo_smShadowMap;
   sm.sm_slOffsetU = 3;
   sm.sm_slOffsetV = 6;
   sm.sm_iFirstMipLevel = 2;
@@ -313,7 +320,9 @@ TEST_F(EntityPlacement, ShadingComesFromTheFloorBelow)
   EXPECT_EQ(si.shi_iPixY, (INDEX)std::floor((fV0 + 6) / 4));
   EXPECT_FLOAT_EQ(si.shi_fRatioA, (fU0 + 3) / 4 - si.shi_iPixX);
   EXPECT_FLOAT_EQ(si.shi_fRatioB, (fV0 + 6) / 4 - si.shi_iPixY);
-  sm = CBrushShadowMap();
+  sm.sm_slOffsetU = slSizedU;
+  sm.sm_slOffsetV = slSizedV;
+  sm.sm_iFirstMipLevel = iSizedMip;
 
   // a move makes it stale; the search finds the nearest polygon again and relinks
   pen->SetPlacement(CPlacement3D(FLOAT3D(7, 1.5f, 3), ANGLE3D(0, 0, 0)));
