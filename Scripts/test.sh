@@ -5,6 +5,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+# the tests that need an X server skip without Xvfb; the full run fails instead
+export ZE_REQUIRE_XVFB=1
 
 bash "$top/Scripts/build.sh" "$top/build"
 cmake --build "$top/build" -j "$jobs"

@@ -19,6 +19,7 @@
 #include <Engine/Base/SDL/SDLEvents.h>
 #include <Engine/Graphics/Font.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/GfxProfile.h>
 #include <Engine/Math/ObjectSector.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Sound/SoundLibrary.h>
@@ -307,7 +308,7 @@ void ZE_EndEngine(void)
 
   EndStreams();
   _sfStats.Clear();
-  _pfGfxProfile.Clear();
+  _pfGfxProfile->Clear();
 
   DeleteSingleton(_pfdDisplayFont);
   DeleteSingleton(_pfdConsoleFont);

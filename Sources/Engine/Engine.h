@@ -16,7 +16,7 @@ ENGINE_API extern CTString _strLogFile;    // base name of the log and of the da
 // Set by start-up.
 ENGINE_API extern CTString _strEngineBuild;     // the build text of the banner
 ENGINE_API extern BOOL _bWorldEditorApp;        // the game id is "ZelkorEditor"
-ENGINE_API extern BOOL _bNeedPretouch;          // cleared by ZE_PretouchIfNeeded; nothing sets it
+ENGINE_API extern BOOL _bNeedPretouch;          // set when device caches were dropped; cleared by ZE_PretouchIfNeeded
 ENGINE_API extern CFontData *_pfdDisplayFont;   // made by ZE_LoadDefaultFonts
 ENGINE_API extern CFontData *_pfdConsoleFont;
 

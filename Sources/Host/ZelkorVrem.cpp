@@ -12,6 +12,7 @@
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Base/SDL/SDLEvents.h>
 #include <Engine/Engine.h>
+#include <Engine/Templates/StaticStackArray.h>
 
 #include <SDL.h>
 
@@ -25,7 +26,17 @@ static const char *const _strPersistentSymbols = "Scripts/PersistentSymbols.ini"
 static void Usage(FILE *f)
 {
   fprintf(f, "Usage: ZelkorVrem --dedicated [--game-id ID] [--log NAME] [--portable] [--exec TEXT]...\n"
-             "                  [--script FILE]... [--seconds S] [--no-persist] [--help]\n");
+             "                  [--script FILE]... [--seconds S] [--no-persist] [--help]\n"
+             "  --script FILE  a script file, named relative to the installation\n"
+             "  --log NAME     the log's base name, a plain name in the user directory\n"
+             "  --game-id ID   the game's name, a plain name for its user directory\n");
+}
+
+// The log's name and the game id are joined to the user directory: each must stay one plain
+// name inside it.
+static BOOL IsPlainName(const char *strName)
+{
+  return strpbrk(strName, "/\\") == NULL && strstr(strName, "..") == NULL;
 }
 
 struct ShellStep {
@@ -78,8 +89,8 @@ int main(int argc, char *argv[])
   CTString strGameID;
   BOOL bPersist = TRUE;
   double dSeconds = 0.0;
-  ShellStep *asteps = new ShellStep[argc];
-  INDEX ctSteps = 0;
+  // freed on every way out of main
+  CStaticStackArray<ShellStep> asteps;
 
   for (int iArg = 1; iArg < argc; iArg++) {
     const char *strArg = argv[iArg];
@@ -93,14 +104,18 @@ int main(int argc, char *argv[])
     } else if (strcmp(strArg, "--help") == 0) {
       Usage(stdout);
       return 0;
-    } else if (bHasValue && strcmp(strArg, "--game-id") == 0) {
-      strGameID = argv[++iArg];
-    } else if (bHasValue && strcmp(strArg, "--log") == 0) {
-      _strLogFile = argv[++iArg];
+    } else if (bHasValue && (strcmp(strArg, "--game-id") == 0 || strcmp(strArg, "--log") == 0)) {
+      const char *strName = argv[++iArg];
+      if (!IsPlainName(strName)) {
+        fprintf(stderr, "ZelkorVrem: '%s' needs a plain name, not '%s'\n", strArg, strName);
+        Usage(stderr);
+        return 2;
+      }
+      (strcmp(strArg, "--log") == 0 ? _strLogFile : strGameID) = strName;
     } else if (bHasValue && strcmp(strArg, "--exec") == 0) {
-      asteps[ctSteps++] = {FALSE, argv[++iArg]};
+      asteps.Push() = {FALSE, argv[++iArg]};
     } else if (bHasValue && strcmp(strArg, "--script") == 0) {
-      asteps[ctSteps++] = {TRUE, argv[++iArg]};
+      asteps.Push() = {TRUE, argv[++iArg]};
     } else if (bHasValue && strcmp(strArg, "--seconds") == 0) {
       char *pchEnd = NULL;
       dSeconds = strtod(argv[++iArg], &pchEnd);
@@ -115,8 +130,11 @@ int main(int argc, char *argv[])
     }
   }
 
-  // headless: no window, so no message box has a parent
+  // headless: no window, so no message box has a parent; a server has nobody to close one
   _hwndMain = NULL;
+  if (_bDedicatedServer) {
+    con_bNoWarnings = 1;
+  }
   if (SDL_Init(SDL_INIT_EVENTS) != 0) {
     fprintf(stderr, "ZelkorVrem: SDL cannot start: %s\n", SDL_GetError());
     return 1;
@@ -126,17 +144,16 @@ int main(int argc, char *argv[])
 
   _pShell->Execute("LoadCommands();");
   if (FileExists(EngineName(_strPersistentSymbols))) {
-    _pShell->Execute(CTString("include ") + QuotedFileName(_strPersistentSymbols) + ";");
+    _pShell->RestorePersistentSymbols(EngineName(_strPersistentSymbols));
   }
 
-  for (INDEX iStep = 0; iStep < ctSteps; iStep++) {
+  for (INDEX iStep = 0; iStep < asteps.Count(); iStep++) {
     if (asteps[iStep].bScript) {
       _pShell->Execute(CTString("include ") + QuotedFileName(asteps[iStep].strText) + ";");
     } else {
       _pShell->Execute(asteps[iStep].strText);
     }
   }
-  delete[] asteps;
 
   PumpFor(dSeconds);
 

@@ -115,6 +115,8 @@ static void CreateInternalHandlerFunction(const char *&strName, const char *&str
 
 void OnProcedureBegin(const SType &name, const SType &event, const SType &base)
 {
+  // a 'stop' continues after a waiting statement of its own procedure, never of the one before
+  _strInWaitName = _strInWaitID = _strAfterWaitName = _strAfterWaitID = "";
   const char *strType, *strVar;
   SplitEventSpecification(event, strType, strVar);
   const char *strBare = RemoveLineDirective(name.strString);

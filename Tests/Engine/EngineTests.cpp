@@ -16,6 +16,7 @@
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Network/Network.h>
+#include <Engine/Network/PacketBuffer.h>
 #include <Engine/Sound/SoundLibrary.h>
 #include <Engine/Templates/Stock_CAnimData.h>
 #include <Engine/Templates/Stock_CEntityClass.h>
@@ -211,6 +212,15 @@ TEST_F(EngineTest, GameIDNamesTheUserDirectoryAndDeclaresTheNetworkSettings)
   EXPECT_EQ(_pShell->GetINDEX("inp_ctJoysticksAllowed"), 8);
   EXPECT_FLOAT_EQ(_pShell->GetFLOAT("inp_fMouseSensitivity"), 1.0f);
   EXPECT_EQ(_pShell->GetINDEX("net_bReportCRC"), 0);
+  EXPECT_EQ(_pShell->GetINDEX("net_iPort"), 25600);
+  EXPECT_EQ(_pShell->GetINDEX("net_iMaxSendRetries"), 10);
+  // the link settings are the fields of the transport's shared links
+  _pShell->SetFLOAT("net_fLimitBandwidthSend", 8000.0f);
+  EXPECT_EQ(_pbsSend.pbs_fBandwidthLimit, 8000.0f);
+  _pShell->SetFLOAT("net_fLimitBandwidthSend", 0.0f);
+  EXPECT_EQ(_pShell->GetINDEX("net_iCompression"), 1);
+  EXPECT_EQ(_pShell->GetSymbol("net_iCompression", TRUE)->ss_ulFlags, SSF_USER | SSF_PERSISTENT);
+  EXPECT_EQ(_pShell->GetINDEX("cli_iMaxBPS"), 4000);
   ZE_EndEngine();
   EXPECT_EQ(_pNetwork, nullptr);
   _strLogFile = "";

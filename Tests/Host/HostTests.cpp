@@ -42,10 +42,11 @@ protected:
     EXPECT_EQ(system(strCommand.c_str()), 0);
   }
 
-  HostRun Run(const std::string &strArgs)
+  // strErrors: where standard error goes, by default nowhere
+  HostRun Run(const std::string &strArgs, const char *strErrors = "2>/dev/null")
   {
     std::string strCmd = "cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
-                         m_strTop + "Bin/ZelkorVrem' " + strArgs + " 2>/dev/null";
+                         m_strTop + "Bin/ZelkorVrem' " + strArgs + " " + strErrors;
     FILE *f = popen(strCmd.c_str(), "r");
     HostRun run = {-1, ""};
     if (f == NULL) {
@@ -172,6 +173,52 @@ TEST_F(HostTest, BadOptionsAreRefused)
     EXPECT_EQ(run.strOut, "") << c.strArgs;
   }
   EXPECT_FALSE(Exists(UserDir()));
+}
+
+// The log's name and the game id are joined to the user directory: a name that would reach
+// out of it is refused with the usage text, before anything is written.
+TEST_F(HostTest, NamesJoinedToTheUserDirectoryStayInIt)
+{
+  const char *astrArgs[] = {"--log ../../escaped", "--log Logs/Server", "--game-id ..",
+                            "--game-id '..\\Other'", "--game-id A/B"};
+  for (const char *strArgs : astrArgs) {
+    HostRun run = Run(std::string("--dedicated ") + strArgs, "2>&1");
+    EXPECT_EQ(run.iExit, 2) << strArgs;
+    EXPECT_NE(run.strOut.find("needs a plain name"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("Usage: ZelkorVrem"), std::string::npos) << run.strOut;
+  }
+  EXPECT_FALSE(Exists(m_strHome + "/escaped.log"));
+  EXPECT_FALSE(Exists(m_strHome + "/Zelkor-Engine"));
+
+  HostRun run = Run("--help");
+  EXPECT_NE(run.strOut.find("--script FILE  a script file, named relative to the installation\n"), std::string::npos)
+    << run.strOut;
+}
+
+// A link planted under the log's name is not followed: the engine stops instead of writing
+// through it.
+TEST_F(HostTest, TheLogIsNeverWrittenThroughALink)
+{
+  ASSERT_EQ(system(("mkdir -p '" + UserDir() + "' && printf keep > '" + m_strRoot + "/victim' && ln -s '" + m_strRoot +
+                    "/victim' '" + UserDir() + "ZelkorVrem.log'").c_str()), 0);
+  HostRun run = Run("--dedicated --no-persist", "2>&1");
+  EXPECT_EQ(run.iExit, 1) << run.strOut;
+  EXPECT_EQ(ReadFile(m_strRoot + "/victim"), "keep");
+}
+
+// On a dedicated server a fatal error reaches the terminal once, on a line of its own, and a
+// warning never waits for a box nobody can close.
+TEST_F(HostTest, ADedicatedServerReportsOnceAndShowsNoWarningBoxes)
+{
+  HostRun run = Run("--dedicated --game-id ZelkorTest", "2>&1");
+  EXPECT_EQ(run.iExit, 1);
+  const size_t iFatal = run.strOut.find("FatalError:\n");
+  ASSERT_NE(iFatal, std::string::npos) << run.strOut;
+  EXPECT_EQ(run.strOut.find("FatalError:", iFatal + 1), std::string::npos) << run.strOut;
+  EXPECT_EQ(run.strOut.back(), '\n') << run.strOut;
+
+  run = Run("--dedicated --no-persist --exec 'con_bNoWarnings;'");
+  EXPECT_NE(run.strOut.find("\n1(0x00000001)\n"), std::string::npos) << run.strOut;
 }
 
 }  // namespace

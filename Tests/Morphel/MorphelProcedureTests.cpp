@@ -374,6 +374,7 @@ TEST(MorphelProcedures, ErrorsFailTheRunAndLeaveNoOutput)
     {"", "  P() { if (a) {} else switch (b) { case 1: autowait(1); } }\n", "\"\"",
      "waiting statements must not be inside a block, an expression block or a switch\n"},
     {"", "  P() { stop; }\n", "\"\"", "'stop' must come after a waiting statement\n"},
+    {"", "  P() { autowait(1); } Q() { stop; }\n", "\"\"", "'stop' must come after a waiting statement\n"},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(std::string(c.strFunctions) + c.strProcedures);

@@ -326,7 +326,8 @@ void CTString::Throw_t(void)
   throw (char *)str_String;
 }
 
-// One buffer for all formatting, grown in 256-byte steps and kept for the life of the process.
+// One buffer for all formatting, kept for the life of the process; when a text does not fit,
+// the formatter has said how long it is, so it grows once to that and formats again.
 static char *_pchFormatBuffer = NULL;
 static INDEX _ctFormatBufferSize = 0;
 
@@ -350,7 +351,7 @@ INDEX CTString::VPrintF(const char *strFormat, va_list arg)
     if (iLen < _ctFormatBufferSize) {
       break;
     }
-    _ctFormatBufferSize += 256;
+    _ctFormatBufferSize = iLen + 1;
     GrowMemory((void **)&_pchFormatBuffer, _ctFormatBufferSize);
   }
   *this = _pchFormatBuffer;

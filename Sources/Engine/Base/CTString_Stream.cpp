@@ -5,6 +5,7 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/FileName.h>
+#include <Engine/Base/FileReplacement.h>
 #include <Engine/Base/Memory.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
@@ -106,21 +107,21 @@ void CTString::LoadKeepCRLF_t(const CTFileName &fnmFile)
 
 void CTString::Save_t(const CTFileName &fnmFile)
 {
-  CTFileStream strmFile;
-  strmFile.Create_t(fnmFile);
+  CTFileReplacement strmFile;
+  strmFile.CreateTemp_t(fnmFile);
   strmFile.PutString_t(str_String);
-  strmFile.Close();
+  strmFile.Commit_t();
 }
 
 void CTString::SaveKeepCRLF_t(const CTFileName &fnmFile)
 {
-  CTFileStream strmFile;
-  strmFile.Create_t(fnmFile);
+  CTFileReplacement strmFile;
+  strmFile.CreateTemp_t(fnmFile);
   INDEX ctLength = (INDEX)strlen(str_String);
   if (ctLength > 0) {
     strmFile.Write_t(str_String, ctLength);
   }
-  strmFile.Close();
+  strmFile.Commit_t();
 }
 
 void CTString::LoadVar(const CTFileName &fnmFile)

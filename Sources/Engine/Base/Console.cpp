@@ -45,7 +45,8 @@ CConsole::~CConsole(void)
 // The log can carry settings typed at the console, passwords among them: owner only.
 static FILE *CreateLogFile(const char *strLogFile)
 {
-  int fd = open(strLogFile, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // a link planted under the log's name would send the engine's writes anywhere
+  int fd = open(strLogFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     return NULL;
   }

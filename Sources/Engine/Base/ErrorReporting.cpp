@@ -1,7 +1,9 @@
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Translation.h>
+#include <Engine/Engine.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/Adapter.h>
 
 #include <SDL.h>
 
@@ -53,12 +55,15 @@ void FatalError(const char *strFormat, ...)
   if (_pConsole != NULL) {
     CPutString(TRANS("FatalError:\n"));
     CPutString(strMessage.str_String);
+    CPutString("\n");
     _pConsole->CloseLog();
   }
 
-  // without a display (a server, a test) the box cannot appear: the message must still be seen
+  // without a display (a server, a test) the box cannot appear: the message must still be
+  // seen, once; a dedicated server's console has put it on the terminal already
+  const BOOL bOnTerminal = _pConsole != NULL && _bDedicatedServer;
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, TranslateConst("Fatal Error", 0),
-                               strMessage.str_String, NULL) != 0) {
+                               strMessage.str_String, NULL) != 0 && !bOnTerminal) {
     fprintf(stderr, "%s%s\n", TRANS("FatalError:\n"), strMessage.str_String);
     fflush(stderr);
   }

@@ -51,7 +51,7 @@ static CTFileName ExpandedWrapperName(void)
 BOOL IFeel_InitDevice(void *&hInstance, void *&hWnd)
 {
   if (_pShell != NULL) {
-    _pShell->DeclareSymbol("void inp_IFeelGainChange(INDEX);", (void *)&ifeel_GainChange);
+    _pShell->DeclareSymbol("void inp_IFeelGainChange(INDEX);", &ifeel_GainChange);
     _pShell->DeclareSymbol("persistent user FLOAT inp_fIFeelGain post:inp_IFeelGainChange;", &ifeel_fGain);
     _pShell->DeclareSymbol("const user INDEX sys_bIFeelEnabled;", &ifeel_bEnabled);
   }

@@ -1,5 +1,6 @@
 #include <Engine/Base/Serial.h>
 #include <Engine/Base/Stream.h>
+#include <Engine/Base/FileReplacement.h>
 #include <Engine/Base/CRCTable.h>
 
 CSerial::CSerial(void) : ser_ctUsed(0)
@@ -58,10 +59,10 @@ void CSerial::Reload(void)
 
 void CSerial::Save_t(const CTFileName &fnFileName)
 {
-  CTFileStream ostrFile;
-  ostrFile.Create_t(fnFileName);
+  CTFileReplacement ostrFile;
+  ostrFile.CreateTemp_t(fnFileName);
   Write_t(&ostrFile);
-  // the data reaches the disk only when the file closes: the name is taken once that worked
-  ostrFile.Close();
+  // the name is taken once the file is on the disk
+  ostrFile.Commit_t();
   ser_FileName = fnFileName;
 }

@@ -15,6 +15,7 @@ CDynamicStackArray<CTString> _shell_astrTempStrings;
 CDynamicStackArray<CTString> _shell_astrExtStrings;
 CDynamicStackArray<FLOAT> _shell_afExtFloats;
 void *_pvNextToDeclare = NULL;
+INDEX _sttNextHookReturn = STT_ILLEGAL;
 INDEX _iParsing = 0;
 INDEX _bExecNextBlock = 1;
 INDEX _bExecNextElse = 0;
@@ -65,7 +66,7 @@ CShell::~CShell(void)
 // Runs one text as a parse of its own. Nested runs (a function called by the parser that
 // runs shell text) share the scanner; only the outermost one starts it afresh, so that a
 // stray "/*" or "{" of an earlier text cannot swallow later ones.
-static void RunText(const char *strName, const CTString &strText)
+void ShellRunText(const char *strName, const CTString &strText, INDEX iFirstLine)
 {
   _iParsing++;
   if (_iParsing == 1) ShellResetScanner();
@@ -75,12 +76,14 @@ static void RunText(const char *strName, const CTString &strText)
   const INDEX iOldStack = _iStack;
 
   if (ShellPushBuffer(strName, strText.str_String, TRUE)) {
+    ShellSetBufferLineNumber(iFirstLine);
     if (yyparse_engine_base_parser() != 0) {
       // a stopped parse leaves its buffers and unfinished calls behind
       ShellPopBuffersAbove(iOldDepth);
       _iStack = iOldStack;
     }
   }
+  ShellForgetEndedBuffer();
 
   _bExecNextBlock = bOldExecNextBlock;
   _iParsing--;
@@ -92,7 +95,7 @@ void CShell::DeclareSymbol(const char *strDeclaration, void *pvValue)
   CTSingleLock slShell(&sh_csShell, TRUE);
   void *pvOldNextToDeclare = _pvNextToDeclare;
   _pvNextToDeclare = pvValue;
-  RunText("<declaration>", CTString(strDeclaration));
+  ShellRunText("<declaration>", CTString(strDeclaration), 1);
   _pvNextToDeclare = (_iParsing > 0) ? pvOldNextToDeclare : NULL;
 }
 
@@ -101,10 +104,31 @@ void CShell::DeclareSymbol(const CTString &strDeclaration, void *pvValue)
   DeclareSymbol(strDeclaration.str_String, pvValue);
 }
 
+// The declared function becomes a hook only when the text declares it with the shell
+// signature of its C++ type: "INDEX f(INDEX)" before a change, "void f(INDEX)" after one.
+static void DeclareHook(CShell &sh, const char *strDeclaration, void *pvHook, INDEX sttReturn)
+{
+  CTSingleLock slShell(&sh.sh_csShell, TRUE);
+  const INDEX sttOldHookReturn = _sttNextHookReturn;
+  _sttNextHookReturn = sttReturn;
+  sh.DeclareSymbol(strDeclaration, pvHook);
+  _sttNextHookReturn = sttOldHookReturn;
+}
+
+void CShell::DeclareSymbol(const char *strDeclaration, ShellPreFunction pPreFunc)
+{
+  DeclareHook(*this, strDeclaration, (void *)pPreFunc, STT_INDEX);
+}
+
+void CShell::DeclareSymbol(const char *strDeclaration, ShellPostFunction pPostFunc)
+{
+  DeclareHook(*this, strDeclaration, (void *)pPostFunc, STT_VOID);
+}
+
 void CShell::Execute(const CTString &strCommands)
 {
   CTSingleLock slShell(&sh_csShell, TRUE);
-  RunText("<command>", strCommands);
+  ShellRunText("<command>", strCommands, 1);
 }
 
 CShellSymbol *CShell::GetSymbol(const CTString &strName, BOOL bDeclaredOnly)
@@ -205,12 +229,14 @@ void CShell::SetValue(const CTString &strName, const CTString &strValue)
 void CShell::ErrorF(const char *strFormat, ...)
 {
   CTSingleLock slShell(&sh_csShell, TRUE);
-  if (ShellGetBufferStackDepth() >= 0) {
-    const char *strName = ShellGetBufferName();
+  const char *strName, *strContents;
+  INDEX iLine;
+  if (ShellGetErrorPlace(strName, strContents, iLine)) {
     if (strName[0] == '<') {
-      CPrintF("%s\n%s(%d): ", ShellGetBufferContents(), strName, ShellGetBufferLineNumber());
+      CPutString(strContents);
+      CPrintF("\n%s(%d): ", strName, iLine);
     } else {
-      CPrintF("%s(%d): ", strName, ShellGetBufferLineNumber());
+      CPrintF("%s(%d): ", strName, iLine);
     }
   }
   va_list arg;
@@ -218,8 +244,8 @@ void CShell::ErrorF(const char *strFormat, ...)
   CTString strMessage;
   strMessage.VPrintF(strFormat, arg);
   va_end(arg);
-  CPrintF("%s", strMessage.str_String);
-  CPrintF("\n");
+  CPutString(strMessage.str_String);
+  CPutString("\n");
 }
 
 // Loading of included script files: names are written in the engine's backslash form and

@@ -15,6 +15,7 @@ class CTFileName;
 #define SSF_USER       (1UL << 1)  // listed to users, stored with "user "
 #define SSF_PERSISTENT (1UL << 2)  // saved by StorePersistentSymbols
 #define SSF_EXTERN     (1UL << 3)  // the shell gives it storage when it has none
+#define SSF_HOOK       (1UL << 4)  // a change hook: bound by pre:/post:, never called by a script
 
 // Functions declared to the shell ("user void Echo(CTString);") are called with their
 // declared arguments in order: INDEX and FLOAT by value, CTString as `const CTString &` to a
@@ -24,7 +25,10 @@ class CTFileName;
 //
 // Change hooks receive the address of the variable (or array element) being assigned. The
 // shell declares them as "INDEX f(INDEX)" and "void f(INDEX)"; on this platform an address
-// does not fit an INDEX, so the C++ functions take it as a pointer.
+// does not fit an INDEX, so the C++ functions take it as a pointer. They are declared through
+// the DeclareSymbol overloads of their own types, whose text must give the matching shell
+// signature, so that a pre: or post: clause binds only functions of a hook's C++ type and a
+// script never calls a hook with a number.
 typedef BOOL (*ShellPreFunction)(void *pvValue);   // zero vetoes the assignment
 typedef void (*ShellPostFunction)(void *pvValue);  // called after the assignment
 
@@ -54,6 +58,8 @@ public:
 
   void DeclareSymbol(const char *strDeclaration, void *pvValue);     // declare one symbol from a text
   void DeclareSymbol(const CTString &strDeclaration, void *pvValue); // same
+  void DeclareSymbol(const char *strDeclaration, ShellPreFunction pPreFunc);   // declare a pre-change hook
+  void DeclareSymbol(const char *strDeclaration, ShellPostFunction pPostFunc); // declare a post-change hook
   void Execute(const CTString &strCommands);                         // run shell text
 
   CShellSymbol *GetSymbol(const CTString &strName, BOOL bDeclaredOnly); // find, or add undeclared
@@ -69,6 +75,7 @@ public:
 
   void ErrorF(const char *strFormat, ...);       // report with the current buffer's name and line
   void StorePersistentSymbols(const CTFileName &fnmScript); // write every persistent symbol as a script
+  void RestorePersistentSymbols(const CTFileName &fnmScript); // run that script, each line on its own
 };
 
 ENGINE_API extern CShell *_pShell;

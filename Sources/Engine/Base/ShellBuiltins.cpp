@@ -8,17 +8,15 @@
 #include <Engine/Base/Translation.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/FileName.h>
+#include <Engine/Base/FileReplacement.h>
 #include <Engine/Base/RelativeNames.h>
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Base/DirectoryList.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 static INDEX _bTRUE = 1;
 static INDEX _bFALSE = 0;
@@ -84,7 +82,7 @@ CTString RemoveSubstring(const CTString &strFull, const CTString &strSub)
 
 static void Echo(const CTString &str)
 {
-  CPrintF("%s", str.str_String);
+  CPutString(str.str_String);
 }
 
 static CTString UndecorateString(const CTString &str)
@@ -105,19 +103,43 @@ static CTString MyLoadString(const CTString &strFileName)
   if (!IsSafeRelativeName(strFileName)) return strResult;
   try {
     ShellLoadScriptText_t(strFileName, strResult);
-  } catch (const char *) {
+  } catch (char *) {
     return CTString("");
   }
   return strResult;
 }
 
+// Files that decide what code runs: the binaries, libraries and the class files that choose
+// them, and the settings script run at the next start. A script may write any other file.
+static BOOL IsCodeFile(const CTFileName &fnmGiven)
+{
+  // "." components name the same file
+  CTString strName = CTString("/") + fnmGiven;
+  while (strName.ReplaceSubstr("/./", "/")) {
+  }
+  const CTFileName fnm = CTString(strName.str_String + 1);
+  const CTString strExt = fnm.FileExt();
+  // extensions and names compare without regard to case, as the file system's lookups do
+  if (strExt == ".so" || strExt == ".dll" || strExt == ".ecl" || fnm == "Scripts/PersistentSymbols.ini") {
+    return TRUE;
+  }
+  // a directory "Bin" anywhere: the installation's binaries and those of every mod
+  return ToLower(CTString("/") + fnm.FileDir()).FindSubstr("/bin/") != -1;
+}
+
 static void MySaveString(const CTString &strFileName, const CTString &strText)
 {
   if (!IsSafeRelativeName(strFileName)) return;
+  const CTFileName fnm = CTString(CTFileName::convertFromWin32(strFileName.str_String));
+  if (IsCodeFile(fnm)) {
+    CPrintF(TRANS("SaveString: '%s' belongs to the engine and cannot be written\n"), strFileName.str_String);
+    return;
+  }
   try {
     CTString strCopy = strText;
-    strCopy.Save_t(CTFileName(CTString(CTFileName::convertFromWin32(strFileName.str_String))));
-  } catch (const char *) {
+    strCopy.Save_t(fnm);
+  } catch (char *strError) {
+    CPrintF(TRANS("Cannot save '%s': %s\n"), strFileName.str_String, strError);
   }
 }
 
@@ -176,7 +198,7 @@ BOOL CheckShellSymbolHelp(const CTString &strSymbol)
 {
   try {
     return GetShellSymbolHelp_t(strSymbol) != "";
-  } catch (const char *) {
+  } catch (char *) {
     return FALSE;
   }
 }
@@ -190,7 +212,7 @@ void PrintShellSymbolHelp(const CTString &strSymbol)
     } else {
       CPrintF(TRANS("No help found for '%s'.\n"), strSymbol.str_String);
     }
-  } catch (const char *strError) {
+  } catch (char *strError) {
     CPrintF(TRANS("Cannot print help for '%s': %s\n"), strSymbol.str_String, strError);
   }
 }
@@ -269,7 +291,7 @@ static void LoadCommands(void)
     CTString strScript;
     try {
       strScript.Load_t(fnm);
-    } catch (const char *strError) {
+    } catch (char *strError) {
       CPrintF("%s\n", strError);
       continue;
     }
@@ -379,50 +401,53 @@ static void WriteSymbolLines_t(CTStream &strm, const CShellSymbol &ss)
   }
 }
 
-// The settings are written beside the script and moved over it only when every line is out,
-// so that a failure never leaves the user with half of the settings. The script may hold
-// passwords: only the user may read it.
+// The saved script has one statement a line. Each line runs as a text of its own, so that a
+// damaged line costs only its own setting (and is reported with the file's name and its line)
+// and a file of any length restores whole, never meeting the parser's stack limit.
+void CShell::RestorePersistentSymbols(const CTFileName &fnmScript)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+  CTString strText;
+  try {
+    strText.Load_t(fnmScript);
+  } catch (char *strError) {
+    CPrintF(TRANS("Cannot restore persistent symbols:\n%s\n"), strError);
+    return;
+  }
+  // each line keeps its line end, which ends a // comment
+  INDEX iLine = 1;
+  for (char *pchLine = strText.str_String; *pchLine != 0; iLine++) {
+    const char *pchEnd = strchr(pchLine, '\n');
+    const size_t ctLine = pchEnd != NULL ? (size_t)(pchEnd - pchLine) + 1 : strlen(pchLine);
+    if (strspn(pchLine, " \t\n") < ctLine) {
+      const char chNext = pchLine[ctLine];
+      pchLine[ctLine] = 0;
+      const CTString strLine(pchLine);
+      pchLine[ctLine] = chNext;
+      ShellRunText(fnmScript.str_String, strLine, iLine);
+    }
+    pchLine += ctLine;
+  }
+}
+
+// The settings are replaced whole or not at all, so that a failure never leaves the user with
+// half of them. The script may hold passwords: only the user may read it.
 void CShell::StorePersistentSymbols(const CTFileName &fnmScript)
 {
   CTSingleLock slShell(&sh_csShell, TRUE);
-  const CTFileName fnmTemp = CTString(fnmScript + ".tmp");
-  CTFileStream strm;
+  CTFileReplacement strm;
   try {
-    CTFileName fnmFullTemp, fnmFullScript;
-    if (ExpandFilePath(EXPAND_WRITE, fnmTemp, fnmFullTemp) == EXPANDED_NONE
-     || ExpandFilePath(EXPAND_WRITE, fnmScript, fnmFullScript) == EXPANDED_NONE) {
-      ThrowF_t(TRANS("Cannot create file `%s' (%s)"), fnmTemp.str_String, strerror(errno != 0 ? errno : ENOENT));
-    }
-    unlink(fnmFullTemp.str_String);
-    const int fd = open(fnmFullTemp.str_String, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0) {
-      ThrowF_t(TRANS("Cannot create file `%s' (%s)"), fnmFullTemp.str_String, strerror(errno));
-    }
-    close(fd);
-
-    strm.Create_t(fnmTemp);
+    strm.CreateTemp_t(fnmScript, 0600);
     strm.PutString_t("// automatically saved persistent symbols:\n");
     for (INDEX iSymbol = 0; iSymbol < sh_assSymbols.Count(); iSymbol++) {
       const CShellSymbol &ss = sh_assSymbols[iSymbol];
       if (!(ss.ss_ulFlags & SSF_PERSISTENT)) continue;
       WriteSymbolLines_t(strm, ss);
     }
-    if (fflush(strm.fs_pFile) != 0 || fsync(fileno(strm.fs_pFile)) != 0) {
-      ThrowF_t(TRANS("Cannot write to file `%s' (%s)"), fnmTemp.str_String, strerror(errno));
-    }
-    strm.Close();
-    if (rename(fnmFullTemp.str_String, fnmFullScript.str_String) != 0) {
-      ThrowF_t(TRANS("Cannot rename `%s' to `%s' (%s)"), fnmFullTemp.str_String, fnmFullScript.str_String,
-               strerror(errno));
-    }
-  } catch (const char *strError) {
-    // closing flushes what the failure left in the buffer and may fail as well, which would
-    // free this message and leave the caller with an exception it never expects
-    const CTString strMessage = strError;
-    try {
-      strm.Close();
-    } catch (const char *) {
-    }
-    WarningMessage(TRANS("Cannot save persistent symbols:\n%s"), strMessage.str_String);
+    strm.Commit_t();
+  } catch (char *strError) {
+    // abandoning the temporary never throws, so the message stays valid
+    strm.Abandon();
+    WarningMessage(TRANS("Cannot save persistent symbols:\n%s"), strError);
   }
 }

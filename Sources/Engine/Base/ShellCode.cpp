@@ -397,7 +397,7 @@ value ShellCall(CShellSymbol &ss, arguments arg)
   value valResult = ValueVoid();
   if (!ss.IsDeclared()) {
     _pShell->ErrorF("Identifier '%s' is not declared", SymbolName(ss));
-  } else if (TypeKind(ss.ss_istType) != STT_FUNCTION) {
+  } else if (TypeKind(ss.ss_istType) != STT_FUNCTION || (ss.ss_ulFlags & SSF_HOOK)) {
     _pShell->ErrorF("Can't call '%s'", SymbolName(ss));
   } else {
     INDEX sttReturn = TypeKind(_shell_ast[ss.ss_istType].st_istBaseType);
@@ -516,13 +516,40 @@ static void *NewExternStorage(INDEX stt)
   return NULL;
 }
 
+// A hook takes the address of the value that changes, which the shell declares as one INDEX.
+static BOOL HasHookSignature(INDEX istType, INDEX sttReturn)
+{
+  if (TypeKind(istType) != STT_FUNCTION) return FALSE;
+  const ShellType st = _shell_ast[istType];
+  return TypeKind(st.st_istBaseType) == sttReturn && st.st_istFirstArgument != -1
+      && st.st_istFirstArgument == st.st_istLastArgument && TypeKind(st.st_istFirstArgument) == STT_INDEX;
+}
+
+static void ReportHookSignature(CShellSymbol &ss, INDEX sttReturn)
+{
+  if (sttReturn == STT_INDEX) {
+    _pShell->ErrorF("'%s' must return 'INDEX' and take 'INDEX' as input", SymbolName(ss));
+  } else {
+    _pShell->ErrorF("'%s' must return 'void' and take 'INDEX' as input", SymbolName(ss));
+  }
+}
+
 BOOL Declaration(ULONG ulQualifiers, INDEX istType, CShellSymbol &ssNew,
                  ShellPreFunction pPreFunc, ShellPostFunction pPostFunc)
 {
   INDEX stt = TypeKind(istType);
   void *pvValue = _pvNextToDeclare;
+  // a hook is called through the C++ type it was declared with: its text must say the same
+  if (_sttNextHookReturn != STT_ILLEGAL) {
+    if (!HasHookSignature(istType, _sttNextHookReturn)) {
+      ReportHookSignature(ssNew, _sttNextHookReturn);
+      return FALSE;
+    }
+    ulQualifiers |= SSF_HOOK;
+  }
+  // a script run again (a server's, say) declares its externs again: they keep their storage
   if (ulQualifiers & SSF_EXTERN) {
-    void *pvExtern = NewExternStorage(stt);
+    void *pvExtern = ssNew.ss_pvValue != NULL ? ssNew.ss_pvValue : NewExternStorage(stt);
     if (pvExtern != NULL) pvValue = pvExtern;
   }
   if (pvValue == NULL) {
@@ -531,8 +558,10 @@ BOOL Declaration(ULONG ulQualifiers, INDEX istType, CShellSymbol &ssNew,
   }
 
   if (ssNew.IsDeclared()) {
+    // a hook and a function a script calls have different C++ types
     if (!ShellTypeIsSame(ssNew.ss_istType, istType)
-     || ((ssNew.ss_ulFlags ^ ulQualifiers) & SSF_CONSTANT)) {
+     || ((ssNew.ss_ulFlags ^ ulQualifiers) & SSF_CONSTANT)
+     || (stt == STT_FUNCTION && ((ssNew.ss_ulFlags ^ ulQualifiers) & SSF_HOOK))) {
       _pShell->ErrorF("Symbol '%s' is already declared diferrently", SymbolName(ssNew));
       return FALSE;
     }
@@ -636,18 +665,14 @@ void ShellDeclareWithInitializer(ULONG ulFlags, INDEX istType, CShellSymbol &ss,
 
 void *ShellHookFunction(CShellSymbol &ss, INDEX sttReturn)
 {
-  if (ss.IsDeclared() && TypeKind(ss.ss_istType) == STT_FUNCTION) {
-    const ShellType st = _shell_ast[ss.ss_istType];
-    if (TypeKind(st.st_istBaseType) == sttReturn && st.st_istFirstArgument != -1
-     && st.st_istFirstArgument == st.st_istLastArgument
-     && TypeKind(st.st_istFirstArgument) == STT_INDEX) {
+  if (ss.IsDeclared() && HasHookSignature(ss.ss_istType, sttReturn)) {
+    // only a function declared as a hook has the C++ type a hook is called through
+    if (ss.ss_ulFlags & SSF_HOOK) {
       return ss.ss_pvValue;
     }
+    _pShell->ErrorF("'%s' is not declared as a change hook", SymbolName(ss));
+    return NULL;
   }
-  if (sttReturn == STT_INDEX) {
-    _pShell->ErrorF("'%s' must return 'INDEX' and take 'INDEX' as input", SymbolName(ss));
-  } else {
-    _pShell->ErrorF("'%s' must return 'void' and take 'INDEX' as input", SymbolName(ss));
-  }
+  ReportHookSignature(ss, sttReturn);
   return NULL;
 }

@@ -105,26 +105,36 @@ INDEX ShellTypeMakeDuplicate(INDEX istOriginal)
   return istNew;
 }
 
+// An argument is compared with the arguments before it, and a call may have any number of
+// them: the walk along that chain is a loop, so only nested types (a pointer's base, a
+// function's return type) take a level of recursion.
 BOOL ShellTypeIsSame(INDEX ist1, INDEX ist2)
 {
-  if (ist1 == -1 && ist2 == -1) return TRUE;
-  if (ist1 == -1 || ist2 == -1) return FALSE;
-  const ShellType st1 = _shell_ast[ist1];
-  const ShellType st2 = _shell_ast[ist2];
-  return st1.st_sttType == st2.st_sttType
-      && ShellTypeIsSame(st1.st_istBaseType, st2.st_istBaseType)
-      && st1.st_ctArraySize == st2.st_ctArraySize
-      && ShellTypeIsSame(st1.st_istLastArgument, st2.st_istLastArgument)
-      && ShellTypeIsSame(st1.st_istPrevArgument, st2.st_istPrevArgument);
+  for (;;) {
+    if (ist1 == -1 && ist2 == -1) return TRUE;
+    if (ist1 == -1 || ist2 == -1) return FALSE;
+    const ShellType st1 = _shell_ast[ist1];
+    const ShellType st2 = _shell_ast[ist2];
+    if (st1.st_sttType != st2.st_sttType || st1.st_ctArraySize != st2.st_ctArraySize
+     || !ShellTypeIsSame(st1.st_istBaseType, st2.st_istBaseType)
+     || !ShellTypeIsSame(st1.st_istLastArgument, st2.st_istLastArgument)) {
+      return FALSE;
+    }
+    ist1 = st1.st_istPrevArgument;
+    ist2 = st2.st_istPrevArgument;
+  }
 }
 
+// Deleting an argument deletes the arguments before it, in a loop for the same reason.
 void ShellTypeDelete(INDEX istToDelete)
 {
-  const ShellType st = _shell_ast[istToDelete];
-  if (st.st_istBaseType != -1)     ShellTypeDelete(st.st_istBaseType);
-  if (st.st_istLastArgument != -1) ShellTypeDelete(st.st_istLastArgument);
-  if (st.st_istPrevArgument != -1) ShellTypeDelete(st.st_istPrevArgument);
-  _shell_ast.FreeIndex(istToDelete);
+  while (istToDelete != -1) {
+    const ShellType st = _shell_ast[istToDelete];
+    if (st.st_istBaseType != -1)     ShellTypeDelete(st.st_istBaseType);
+    if (st.st_istLastArgument != -1) ShellTypeDelete(st.st_istLastArgument);
+    _shell_ast.FreeIndex(istToDelete);
+    istToDelete = st.st_istPrevArgument;
+  }
 }
 
 BOOL ShellTypeIsPointer(INDEX ist)  { return _shell_ast[ist].st_sttType == STT_POINTER; }

@@ -45,6 +45,7 @@ ENGINE_API extern CDynamicStackArray<CTString> _shell_astrTempStrings; // expres
 ENGINE_API extern CDynamicStackArray<CTString> _shell_astrExtStrings;  // CTString symbols declared extern
 ENGINE_API extern CDynamicStackArray<FLOAT> _shell_afExtFloats;        // INDEX and FLOAT symbols declared extern
 extern void *_pvNextToDeclare;   // the address the next parsed declaration binds to
+extern INDEX _sttNextHookReturn; // while a hook is declared, what it returns: STT_INDEX before a change, STT_VOID after; else STT_ILLEGAL
 extern INDEX _iParsing;          // nesting depth of Execute and DeclareSymbol
 extern INDEX _bExecNextBlock;    // statements of the next block are run
 extern INDEX _bExecNextElse;     // a following else branch may still run
@@ -54,13 +55,17 @@ extern INDEX _bExecNextElse;     // a following else branch may still run
 BOOL  ShellPushBuffer(const char *strName, const char *strBuffer, INDEX bParserEnd); // FALSE when the stack is full
 INDEX ShellPopBuffer(void);                  // the released entry's end-of-parse flag
 const char *ShellGetBufferName(void);        // name of the top buffer
-const char *ShellGetBufferContents(void);    // text of the top buffer
-INDEX ShellGetBufferLineNumber(void);        // line number in the top buffer
 INDEX ShellGetBufferStackDepth(void);        // index of the top entry, -1 when empty
+BOOL  ShellGetErrorPlace(const char *&strName, const char *&strContents, INDEX &iLine); // buffer an error is in
+void  ShellForgetEndedBuffer(void);          // the parse that ended with its buffer is over
 void  ShellCountOneLine(void);               // next line of the top buffer
+void  ShellSetBufferLineNumber(INDEX iLine); // the top buffer's text starts at this line
 void  ShellResetScanner(void);               // initial state, no open blocks, no command
 void  ShellPopBuffersAbove(INDEX iDepth);    // drop buffers a stopped parse left behind
 void  TranscriptEsc(CTString &strText);      // unquote and unescape in place
+
+// Runs one text as a parse of its own, its errors reported under the name from the given line on (Shell.cpp).
+void ShellRunText(const char *strName, const CTString &strText, INDEX iFirstLine);
 
 // A script file's whole text, carriage returns dropped; the name in the engine's backslash form (Shell.cpp).
 void ShellLoadScriptText_t(const CTString &strFileName, CTString &strText);

@@ -558,7 +558,8 @@ BOOL CTFileStream::GetLineByte_t(UBYTE &ub)
 void CTFileStream::Write_t(const void *pvBuffer, SLONG slSize)
 {
   if (fs_bReadOnly || fs_iArchiveHandle != -1) {
-    throw (char *)"Stream is read-only!";
+    // thrown like every engine error: a catcher may keep or change the text it receives
+    ThrowF_t(TRANS("Stream is read-only!"));
   }
   if (fs_pFile == NULL || slSize <= 0) {
     return;

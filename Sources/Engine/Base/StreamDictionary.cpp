@@ -51,6 +51,18 @@ static void CheckPosition_t(CTStream &strm, SLONG slPosition)
   }
 }
 
+// A name longer than the conversion buffers converts to "": it is refused, never stored or
+// read back as the empty name.
+static CTString ConvertedName_t(const char *(*pConvert)(const char *), const CTString &strName)
+{
+  const char *strConverted = pConvert(strName.str_String);
+  if (strConverted[0] == 0 && strName.str_String[0] != 0) {
+    ThrowF_t(TRANS("File name too long (%d characters): %.64s..."), (int)strlen(strName.str_String),
+             strName.str_String);
+  }
+  return CTString(strConverted);
+}
+
 CTStream &operator<<(CTStream &strm, const CTFileName &fnm)
 {
   if (strm.strm_iDictMode == 1) {
@@ -64,7 +76,7 @@ CTStream &operator<<(CTStream &strm, const CTFileName &fnm)
     strm << iIndex;
   } else {
     strm.WriteID_t(CChunkID("DFNM"));
-    strm << CTString(CTFileName::convertToWin32(fnm.str_String));
+    strm << ConvertedName_t(CTFileName::convertToWin32, fnm);
   }
   return strm;
 }
@@ -83,7 +95,7 @@ CTStream &operator>>(CTStream &strm, CTFileName &fnm)
     strm.ExpectID_t(CChunkID("DFNM"));
     CTString strName;
     strm >> strName;
-    fnm = CTString(CTFileName::convertFromWin32(strName.str_String));
+    fnm = ConvertedName_t(CTFileName::convertFromWin32, strName);
   }
   return strm;
 }
@@ -222,7 +234,7 @@ void CTStream::DictionaryPreload_t(void)
       } else if (IsModel(fnm) && _pModelStock != NULL) {
         fnm.fnm_pserPreloaded = _pModelStock->Obtain_t(fnm);
       }
-    } catch (const char *strError) {
+    } catch (char *strError) {
       CPrintF(TRANS("Cannot preload %s: %s\n"), fnm.str_String, strError);
     }
   }

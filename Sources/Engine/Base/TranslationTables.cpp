@@ -184,7 +184,9 @@ void AddTranslationTablesDir_t(const CTFileName &fnmDir, const CTString &strPatt
 
 void FinishTranslationTable(void)
 {
-  const INDEX ctPairs = _atpPairs.Count();
+  // without InitTranslation the pair table has no compartments to grow: it stays empty, and
+  // texts come back untranslated
+  const INDEX ctPairs = _nttpPairs.nt_ctCompartments > 0 ? _atpPairs.Count() : 0;
   for (INDEX i = 0; i < ctPairs; i++) {
     _nttpPairs.Add(&_atpPairs[i]);
   }

@@ -4,6 +4,7 @@
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/FileSystem.h>
 #include <Engine/Base/Memory.h>
+#include <Engine/Base/RelativeNames.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Templates/DynamicStackArray.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 
 // zip record signatures
 #define SIGNATURE_EOD  0x06054B50UL   // end of central directory
@@ -202,26 +204,7 @@ static BOOL ArchiveComesBefore(const CTFileName &fnm1, const CTFileName &fnm2)
 // handed to anything that joins it to a path.
 static BOOL IsUnsafeEntryName(const char *strName, INDEX ctLength)
 {
-  if ((INDEX)strnlen(strName, ctLength) != ctLength) {
-    return TRUE;
-  }
-  if (strName[0] == '/' || strName[0] == '\\' || (ctLength >= 2 && strName[1] == ':')) {
-    return TRUE;
-  }
-  INDEX iStart = 0;
-  for (INDEX i = 0; i <= ctLength; i++) {
-    if (i == ctLength || strName[i] == '/' || strName[i] == '\\') {
-      INDEX ctComponent = i - iStart;
-      if (ctComponent == 0) {
-        return TRUE;
-      }
-      if (ctComponent == 2 && strName[iStart] == '.' && strName[iStart + 1] == '.') {
-        return TRUE;
-      }
-      iStart = i + 1;
-    }
-  }
-  return FALSE;
+  return (INDEX)strnlen(strName, ctLength) != ctLength || !IsSafeRelativeName(CTString(strName));
 }
 
 void ReadZIPDirectory_t(CTFileName *pfnmZip)
@@ -456,6 +439,27 @@ static CZipHandle *GetOpenHandle(INDEX iHandle)
   return zh.zhnd_bOpen ? &zh : NULL;
 }
 
+// Deflate gives at most 1032 bytes for each compressed byte (a 258-byte match in two bits);
+// the constant covers the smallest streams.
+#define DEFLATE_MAX_RATIO 1032
+#define DEFLATE_MAX_EXTRA 1032
+
+// NULL when the entry's sizes are possible for its method and its archive, else why not.
+static const char *CheckSizeClaims(const CZipEntry &ze, FILE *pFile)
+{
+  const SQUAD sqCompressed = ze.zent_slCompressedSize;
+  const SQUAD sqUncompressed = ze.zent_slUncompressedSize;
+  if (ze.zent_bStored ? sqUncompressed != sqCompressed
+                      : sqUncompressed > sqCompressed * DEFLATE_MAX_RATIO + DEFLATE_MAX_EXTRA) {
+    return TRANS("Uncompressed size is more than the compressed data can give");
+  }
+  struct stat st;
+  if (fstat(fileno(pFile), &st) != 0 || (SQUAD)ze.zent_slDataOffset + SIZE_LFH + sqCompressed > (SQUAD)st.st_size) {
+    return TRANS("Compressed size reaches past the end of the archive");
+  }
+  return NULL;
+}
+
 INDEX UNZIPOpen_t(const CTFileName &fnm)
 {
   INDEX iEntry = UNZIPGetFileIndex(fnm);
@@ -485,6 +489,15 @@ INDEX UNZIPOpen_t(const CTFileName &fnm)
     int iError = errno;
     zh.Clear();
     ThrowF_t(TRANS("Cannot open '%s': %s"), strZip, strerror(iError));
+  }
+
+  // the stream sizes its buffer from the claimed size before reading a byte: a claim the
+  // data cannot back must fail here, not as an allocation of up to 2 GiB
+  const char *strClaim = CheckSizeClaims(ze, zh.zhnd_pFile);
+  if (strClaim != NULL) {
+    CTString strName = ze.zent_fnmName;
+    zh.Clear();
+    ThrowF_t("%s/%s: %s", strZip, (const char *)strName.str_String, strClaim);
   }
 
   UBYTE aubLFH[SIZE_LFH];

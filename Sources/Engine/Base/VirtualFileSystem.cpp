@@ -1,4 +1,5 @@
 #include <Engine/Base/VirtualFileSystem.h>
+#include <Engine/Base/RelativeNames.h>
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
@@ -67,26 +68,7 @@ static BOOL ExistsOnDisk(const CTString &strPath)
 // path is in force none of them may reach above the installation or the user directory.
 static BOOL EscapesBaseDirectory(const CTString &strConverted)
 {
-  if (_fnmApplicationPath == "") {
-    return FALSE;
-  }
-  const char *strSep = CFileSystem::GetDirSeparator();
-  const size_t ctSep = strlen(strSep);
-  const char *pch = strConverted.str_String;
-  if (strncmp(pch, strSep, ctSep) == 0) {
-    return TRUE;
-  }
-  while (TRUE) {
-    const char *pchEnd = strstr(pch, strSep);
-    size_t ctComponent = pchEnd != NULL ? (size_t)(pchEnd - pch) : strlen(pch);
-    if (ctComponent == 2 && pch[0] == '.' && pch[1] == '.') {
-      return TRUE;
-    }
-    if (pchEnd == NULL) {
-      return FALSE;
-    }
-    pch = pchEnd + ctSep;
-  }
+  return _fnmApplicationPath != "" && !IsSafeRelativeName(strConverted);
 }
 
 CTFileName convertWindow1251ToUtf8(const CTFileName &fnm)

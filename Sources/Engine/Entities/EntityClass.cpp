@@ -2,6 +2,7 @@
 
 #include <Engine/Base/DynamicLoader.h>
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/RelativeNames.h>
 #include <Engine/Base/FileSystem.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
@@ -57,21 +58,7 @@ void CEntityClass::Clear(void)
 // absolute or climbs out with ".." is refused before anything is opened.
 static BOOL IsInsideGame(const CTFileName &fnmPackage)
 {
-  const char *strSeparator = CFileSystem::GetDirSeparator();
-  const char *strName = fnmPackage.str_String;
-  if (strName[0] == '/' || strName[0] == '\\' || strName[0] == 0) {
-    return FALSE;
-  }
-  size_t ctSeparator = strlen(strSeparator);
-  for (const char *pchPart = strName; pchPart != NULL;) {
-    const char *pchNext = strstr(pchPart, strSeparator);
-    size_t ctPart = pchNext != NULL ? (size_t)(pchNext - pchPart) : strlen(pchPart);
-    if (ctPart == 2 && strncmp(pchPart, "..", 2) == 0) {
-      return FALSE;
-    }
-    pchPart = pchNext != NULL ? pchNext + ctSeparator : NULL;
-  }
-  return TRUE;
+  return fnmPackage != "" && IsSafeRelativeName(fnmPackage);
 }
 
 void CEntityClass::Read_t(CTStream *istr)

@@ -2,10 +2,37 @@
 #include <Engine/Base/Stream.h>
 #include <Engine/Templates/Stock_CTextureData.h>
 
+#include <SDL_opengl.h>
+
+CTextureData *_ptdFlat = NULL;
+TextureSettings TS;
+
+void DetermineSupportedTextureFormats(GfxAPIType eAPI)
+{
+  if (eAPI != GAT_OGL) {
+    return;
+  }
+  TS.ts_ulRGB8 = GL_RGB8;
+  TS.ts_ulRGBA8 = GL_RGBA8;
+  TS.ts_ulRGB5 = GL_RGB5;
+  TS.ts_ulRGBA4 = GL_RGBA4;
+}
+
 // Until the texture formats are built, a texture file is its animations' chunk.
 
 CTextureData::CTextureData(void)
 {
+  td_ulFlags = 0;
+  td_mexWidth = 0;
+  td_mexHeight = 0;
+  td_iFirstMip = 0;
+  td_ctFineMips = 0;
+  td_iFrameBytes = 0;
+  td_ctFrames = 0;
+  td_ulFormat = 0;
+  td_pulFrames = NULL;
+  td_ulProbeName = 0;
+  td_ulName = 0;
   DefaultAnimation();
 }
 
@@ -49,6 +76,35 @@ void CTextureData::RemReference_internal(void)
   // fonts release their textures after the stocks are gone at shut-down
   if (_pTextureStock != NULL) {
     _pTextureStock->Release(this);
+  }
+}
+
+void CTextureData::Unbind(void)
+{
+  td_tvLastBound = CTimerValue(0);
+  gfxDeleteTexture(td_ulName);
+  gfxDeleteTexture(td_ulProbeName);
+}
+
+// Until the texture subsystem draws its textures, one frame is bound, uploaded when it has no
+// name yet or when asked.
+void CTextureData::SetAsCurrent(INDEX /*iFrame*/, BOOL bForceUpload)
+{
+  td_tpParams.tp_bSingleMipmap = gap_bAllowSingleMipmap && td_ctFineMips < 2;
+  BOOL bUpload = bForceUpload;
+  if (td_ulName == 0) {
+    gfxGenerateTexture(td_ulName);
+    bUpload = TRUE;
+  }
+  gfxSetTexture(td_ulName, td_tpParams);
+  if (bUpload && td_pulFrames != NULL) {
+    gfxUploadTexture(td_pulFrames, td_mexWidth >> td_iFirstMip, td_mexHeight >> td_iFirstMip, td_ulFormat, FALSE);
+    // the next bind applies every parameter to the freshly uploaded name
+    td_tpParams.Clear();
+    return;
+  }
+  if (_pTimer != NULL) {
+    td_tvLastBound = _pTimer->GetHighPrecisionTimer();
   }
 }
 

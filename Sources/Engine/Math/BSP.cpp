@@ -594,7 +594,9 @@ void BSPTree<Type, iDimensions>::Read_t(CTStream &strm)
       bn.bn_bnlLocation = BSPNodeLocation(iLocation);
       bn.bn_pbnFront = iFront == -1 ? NULL : &bt_abnNodes[iFront];
       bn.bn_pbnBack = iBack == -1 ? NULL : &bt_abnNodes[iBack];
-      bn.bn_ulPlaneTag = ulTag;
+      // a stored 0 may be the low half of a live tag; 2^32 stores as 0 again, and edges cut
+      // along the plane stay live (a tag of 0 marks an edge for removal)
+      bn.bn_ulPlaneTag = (ulTag == 0 && iLocation == BSPLOC_SPLIT) ? size_t(1) << 32 : size_t(ulTag);
     }
     strm.ExpectID_t("BSPE");
   } catch (...) {

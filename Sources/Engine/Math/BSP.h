@@ -10,7 +10,8 @@
 //
 // Tags say which source polygon a plane or an edge came from. Callers use addresses of their
 // own polygons as tags, so tags are size_t in memory; a stored tree keeps only their low 32
-// bits, which nothing reads back as an address.
+// bits, which nothing reads back as an address (a split plane stored with 0 reads back as
+// 2^32, since edges cut along it take its tag and 0 marks an edge for removal).
 
 #include <Engine/Math/Geometry.h>
 #include <Engine/Templates/StaticArray.h>

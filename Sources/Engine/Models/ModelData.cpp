@@ -81,6 +81,10 @@ void CModelData::RemReference_internal(void)
   }
 }
 
+INDEX GouraudNormal(const FLOAT /*avVector*/[3])
+{
+  return 0;
+}
 void CModelData::GetAllFramesBBox(FLOATaabbox3D &box)
 {
   for (INDEX iFrame = 0; iFrame < md_FrameInfos.Count(); iFrame++) {

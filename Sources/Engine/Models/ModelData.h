@@ -60,3 +60,7 @@ public:
   INDEX GetCollisionBoxDimensionEquality(INDEX iBox);
   CModelCollisionBox &CollisionBox(INDEX iBox);  // box iBox, index clamped
 };
+
+// The index (0..255) of the precomputed vertex normal nearest to a vector. The table of normals
+// joins with the model format; until then every vector maps to normal 0.
+ENGINE_API INDEX GouraudNormal(const FLOAT avVector[3]);

@@ -7,6 +7,8 @@
 // The build version files are stamped with; a file of another build is converted or refused.
 static const INDEX iBuildVersion = 10000;
 
+#include <Engine/Engine.h>
+
 CNetworkLibrary *_pNetwork = NULL;
 
 INDEX net_bReportCRC = 0;
@@ -62,4 +64,10 @@ void CNetworkLibrary::CheckVersion_t(CTStream &strm, BOOL bAllowOlder, BOOL &bNe
                (const char *)strm.strm_strName);
     }
   }
+}
+
+// Until worlds carry shadow maps there is nothing to cache; memory is touched anew all the same.
+void CacheShadows(void)
+{
+  _bNeedPretouch = TRUE;
 }

@@ -30,8 +30,12 @@ ENGINE_API extern CNetworkLibrary *_pNetwork;  // the one network library of the
 
 ENGINE_API extern INDEX net_bReportCRC;        // print every file that joins a CRC gathering
 ENGINE_API extern FLOAT net_fSendRetryWait;    // seconds between retries of a reliable packet
+ENGINE_API extern INDEX net_iMaxSendRetries;   // resends of a reliable packet before the peer is given up
+ENGINE_API extern INDEX net_bReportPackets;    // print every packet sent, received, resent and acknowledged
+ENGINE_API extern INDEX net_iPort;             // the game's UDP port
 ENGINE_API extern CTString net_strGameID;      // the game id the message dispatcher answers to
 ENGINE_API extern INDEX wed_bUseGenericTextureReplacement; // editors replace missing textures generically
 ENGINE_API extern INDEX gam_iPrecachePolicy;   // 0, 1: classes only; 2: all components; 3: their errors stop a load
 
 ENGINE_API void FreeUnusedStock(void);         // frees what no one uses from the resource stocks
+ENGINE_API void CacheShadows(void);            // caches the shadow maps of the shell's world

@@ -2,12 +2,23 @@
 // input reads them, the player changes them through the shell, and they persist.
 
 #include <Engine/Network/Network.h>
+#include <Engine/Network/NetworkMessage.h>
 
 #include <Engine/Base/Input.h>
 #include <Engine/Base/Shell.h>
+#include <Engine/Network/PacketBuffer.h>
 
 CTString net_strGameID;
 INDEX wed_bUseGenericTextureReplacement = 0;
+INDEX net_iPort = 25600;
+INDEX net_bReportPackets = 0;
+INDEX net_iMaxSendRetries = 10;
+
+// Message packing and the client's connection limits.
+INDEX net_iCompression = 1;
+INDEX cli_iBufferActions = 1;
+INDEX cli_iMaxBPS = 4000;
+INDEX cli_iMinBPS = 0;
 INDEX gam_iPrecachePolicy = 0;
 
 // Input settings this platform's input never reads; declared so that saved settings still load.
@@ -32,9 +43,24 @@ void CNetworkLibrary::Init(const CTString &strGameID)
   net_strGameID = strGameID;
 
   _pShell->DeclareSymbol("user INDEX net_bReportCRC;", &net_bReportCRC);
+  _pShell->DeclareSymbol("user INDEX net_iPort;", &net_iPort);
+  _pShell->DeclareSymbol("persistent user INDEX net_bReportPackets;", &net_bReportPackets);
+  _pShell->DeclareSymbol("persistent user INDEX net_iMaxSendRetries;", &net_iMaxSendRetries);
   _pShell->DeclareSymbol("persistent user FLOAT net_fSendRetryWait;", &net_fSendRetryWait);
+  // the simulated links of the transport: the settings are the links' own fields
+  _pShell->DeclareSymbol("user FLOAT net_fLimitLatencySend;", &_pbsSend.pbs_fLatencyLimit);
+  _pShell->DeclareSymbol("user FLOAT net_fLimitLatencyRecv;", &_pbsRecv.pbs_fLatencyLimit);
+  _pShell->DeclareSymbol("user FLOAT net_fLatencyVariationSend;", &_pbsSend.pbs_fLatencyVariation);
+  _pShell->DeclareSymbol("user FLOAT net_fLatencyVariationRecv;", &_pbsRecv.pbs_fLatencyVariation);
+  _pShell->DeclareSymbol("user FLOAT net_fLimitBandwidthSend;", &_pbsSend.pbs_fBandwidthLimit);
+  _pShell->DeclareSymbol("user FLOAT net_fLimitBandwidthRecv;", &_pbsRecv.pbs_fBandwidthLimit);
   _pShell->DeclareSymbol("persistent user INDEX wed_bUseGenericTextureReplacement;", &wed_bUseGenericTextureReplacement);
   _pShell->DeclareSymbol("persistent user INDEX gam_iPrecachePolicy;", &gam_iPrecachePolicy);
+
+  _pShell->DeclareSymbol("persistent user INDEX net_iCompression ;", &net_iCompression);
+  _pShell->DeclareSymbol("persistent user INDEX cli_iBufferActions;", &cli_iBufferActions);
+  _pShell->DeclareSymbol("persistent user INDEX cli_iMaxBPS;", &cli_iMaxBPS);
+  _pShell->DeclareSymbol("persistent user INDEX cli_iMinBPS;", &cli_iMinBPS);
 
   _pShell->DeclareSymbol("persistent user INDEX inp_bAllowPrescan;", &inp_bAllowPrescan);
   _pShell->DeclareSymbol("persistent user FLOAT inp_fMouseSensitivity;", &inp_fMouseSensitivity);

@@ -40,6 +40,17 @@ struct CGridRange {
   }
 };
 
+// Calls f(x, z) for every cell of a range, x outer and z inner.
+template<class F>
+static inline void ForEachCell(const CGridRange &gr, F f)
+{
+  for (INDEX iX = gr.gr_iMinX; iX <= gr.gr_iMaxX; iX++) {
+    for (INDEX iZ = gr.gr_iMinZ; iZ <= gr.gr_iMaxZ; iZ++) {
+      f(iX, iZ);
+    }
+  }
+}
+
 static inline INDEX GridCoordinate(DOUBLE dCell)
 {
   return (INDEX)std::max(std::min(dCell, (DOUBLE)GRID_LIMIT), (DOUBLE)-GRID_LIMIT);
@@ -202,76 +213,64 @@ void CWorld::ClearCollisionGrid(void)
   wo_pcgCollisionGrid->Clear();
 }
 
+// Removes the entity from the cell at (x, z), when the cell exists.
+static void RemoveFromCell(CCollisionGrid &cg, INDEX iX, INDEX iZ, CEntity *pen)
+{
+  const INDEX iCell = cg.FindCell(iX, iZ, FALSE);
+  if (iCell != -1) {
+    cg.RemoveEntry(iCell, pen);
+  }
+}
+
 void CWorld::AddEntityToCollisionGrid(CEntity *pen, const FLOATaabbox3D &box)
 {
-  const CGridRange gr = GridRange(box, pen);
-  for (INDEX iX = gr.gr_iMinX; iX <= gr.gr_iMaxX; iX++) {
-    for (INDEX iZ = gr.gr_iMinZ; iZ <= gr.gr_iMaxZ; iZ++) {
-      wo_pcgCollisionGrid->AddEntry(wo_pcgCollisionGrid->FindCell(iX, iZ, TRUE), pen);
-    }
-  }
+  CCollisionGrid &cg = *wo_pcgCollisionGrid;
+  ForEachCell(GridRange(box, pen), [&](INDEX iX, INDEX iZ) { cg.AddEntry(cg.FindCell(iX, iZ, TRUE), pen); });
 }
 
 void CWorld::RemoveEntityFromCollisionGrid(CEntity *pen, const FLOATaabbox3D &box)
 {
-  const CGridRange gr = GridRange(box, NULL);
-  for (INDEX iX = gr.gr_iMinX; iX <= gr.gr_iMaxX; iX++) {
-    for (INDEX iZ = gr.gr_iMinZ; iZ <= gr.gr_iMaxZ; iZ++) {
-      const INDEX iCell = wo_pcgCollisionGrid->FindCell(iX, iZ, FALSE);
-      if (iCell != -1) {
-        wo_pcgCollisionGrid->RemoveEntry(iCell, pen);
-      }
-    }
-  }
+  CCollisionGrid &cg = *wo_pcgCollisionGrid;
+  ForEachCell(GridRange(box, NULL), [&](INDEX iX, INDEX iZ) { RemoveFromCell(cg, iX, iZ, pen); });
 }
 
 void CWorld::MoveEntityInCollisionGrid(CEntity *pen, const FLOATaabbox3D &boxOld, const FLOATaabbox3D &boxNew)
 {
+  CCollisionGrid &cg = *wo_pcgCollisionGrid;
   const CGridRange grOld = GridRange(boxOld, NULL);
   const CGridRange grNew = GridRange(boxNew, pen);
-  for (INDEX iX = grOld.gr_iMinX; iX <= grOld.gr_iMaxX; iX++) {
-    for (INDEX iZ = grOld.gr_iMinZ; iZ <= grOld.gr_iMaxZ; iZ++) {
-      if (grNew.Contains(iX, iZ)) {
-        continue;
-      }
-      const INDEX iCell = wo_pcgCollisionGrid->FindCell(iX, iZ, FALSE);
-      if (iCell != -1) {
-        wo_pcgCollisionGrid->RemoveEntry(iCell, pen);
-      }
+  ForEachCell(grOld, [&](INDEX iX, INDEX iZ) {
+    if (!grNew.Contains(iX, iZ)) {
+      RemoveFromCell(cg, iX, iZ, pen);
     }
-  }
-  for (INDEX iX = grNew.gr_iMinX; iX <= grNew.gr_iMaxX; iX++) {
-    for (INDEX iZ = grNew.gr_iMinZ; iZ <= grNew.gr_iMaxZ; iZ++) {
-      if (!grOld.Contains(iX, iZ)) {
-        wo_pcgCollisionGrid->AddEntry(wo_pcgCollisionGrid->FindCell(iX, iZ, TRUE), pen);
-      }
+  });
+  ForEachCell(grNew, [&](INDEX iX, INDEX iZ) {
+    if (!grOld.Contains(iX, iZ)) {
+      cg.AddEntry(cg.FindCell(iX, iZ, TRUE), pen);
     }
-  }
+  });
 }
 
 void CWorld::FindEntitiesNearBox(const FLOATaabbox3D &box, CStaticStackArray<CEntity *> &apenNearEntities)
 {
   ppPhysicsProfile.IncrementCounter(CPhysicsProfile::PCI_FINDINGNEARENTITIES);
   apenNearEntities.PopAll();
-  const CGridRange gr = GridRange(box, NULL);
-  for (INDEX iX = gr.gr_iMinX; iX <= gr.gr_iMaxX; iX++) {
-    for (INDEX iZ = gr.gr_iMinZ; iZ <= gr.gr_iMaxZ; iZ++) {
-      ppPhysicsProfile.IncrementCounter(CPhysicsProfile::PCI_NEARCELLSTESTED);
-      const INDEX iCell = wo_pcgCollisionGrid->FindCell(iX, iZ, FALSE);
-      if (iCell == -1) {
-        continue;
-      }
-      ppPhysicsProfile.IncrementCounter(CPhysicsProfile::PCI_NEARCELLSFOUND);
-      for (INDEX iEntry = wo_pcgCollisionGrid->cg_agcCells[iCell].gc_iFirstEntry; iEntry != -1;
-           iEntry = wo_pcgCollisionGrid->cg_ageEntries[iEntry].ge_iNextEntry) {
-        CEntity *pen = wo_pcgCollisionGrid->cg_ageEntries[iEntry].ge_penEntity;
-        if (!(pen->en_ulFlags & ENF_TEMPMARK)) {
-          pen->en_ulFlags |= ENF_TEMPMARK;
-          apenNearEntities.Push() = pen;
-        }
+  CCollisionGrid &cg = *wo_pcgCollisionGrid;
+  ForEachCell(GridRange(box, NULL), [&](INDEX iX, INDEX iZ) {
+    ppPhysicsProfile.IncrementCounter(CPhysicsProfile::PCI_NEARCELLSTESTED);
+    const INDEX iCell = cg.FindCell(iX, iZ, FALSE);
+    if (iCell == -1) {
+      return;
+    }
+    ppPhysicsProfile.IncrementCounter(CPhysicsProfile::PCI_NEARCELLSFOUND);
+    for (INDEX iEntry = cg.cg_agcCells[iCell].gc_iFirstEntry; iEntry != -1; iEntry = cg.cg_ageEntries[iEntry].ge_iNextEntry) {
+      CEntity *pen = cg.cg_ageEntries[iEntry].ge_penEntity;
+      if (!(pen->en_ulFlags & ENF_TEMPMARK)) {
+        pen->en_ulFlags |= ENF_TEMPMARK;
+        apenNearEntities.Push() = pen;
       }
     }
-  }
+  });
   ppPhysicsProfile.IncrementCounter(CPhysicsProfile::PCI_NEARENTITIESFOUND, apenNearEntities.Count());
   for (INDEX iEntity = 0; iEntity < apenNearEntities.Count(); iEntity++) {
     apenNearEntities[iEntity]->en_ulFlags &= ~ENF_TEMPMARK;

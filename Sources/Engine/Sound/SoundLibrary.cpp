@@ -42,3 +42,8 @@ void CSoundLibrary::Init(void)
   }
   CPrintF("\n");
 }
+
+// Nothing is mixed yet, so there is nothing to silence.
+void CSoundLibrary::Mute(void)
+{
+}

@@ -11,6 +11,7 @@ public:
   CSoundLibrary(void);        // no device
   ~CSoundLibrary(void);       // closes the device, ends the decoder plug-ins
   void Init(void);            // decoders and the device list; nothing on a dedicated server
+  void Mute(void);            // silence at once, for long reloads; nothing plays yet
 };
 
 ENGINE_API extern CSoundLibrary *_pSound;   // the sound library, made at start-up

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <iconv.h>
+#include <printf.h>
 
 #include <cstring>
 #include <string>
@@ -241,6 +242,35 @@ TEST(CTString, PrintFGrowsTheSharedBuffer)
 
   CTString strCtor(0, "%03d|%s", 7, "seven");
   EXPECT_STREQ(strCtor, "007|seven");
+}
+
+// A conversion of the C library's own that counts how often the text is formatted.
+static int _ctFormatPasses = 0;
+static int PrintCounted(FILE *pFile, const struct printf_info *, const void *const *apvArgs)
+{
+  _ctFormatPasses++;
+  return fputs(*(const char *const *)apvArgs[0], pFile) < 0 ? -1 : (int)strlen(*(const char *const *)apvArgs[0]);
+}
+static int CountedArguments(const struct printf_info *, size_t ctArgs, int *aiTypes, int *)
+{
+  if (ctArgs > 0) aiTypes[0] = PA_STRING;
+  return 1;
+}
+
+// A long text is formatted at most twice: once to learn its length, once into a buffer that
+// size (growing in small steps formatted a 4 MB text thousands of times).
+TEST(CTString, ALongTextIsFormattedAtMostTwice)
+{
+  register_printf_specifier('W', PrintCounted, CountedArguments);
+  const char *strCounted = "%W";
+  for (size_t ctLength : {100u, 1u << 20, 4u << 20}) {
+    std::string strLong(ctLength, 'q');
+    CTString str;
+    _ctFormatPasses = 0;
+    EXPECT_EQ(str.PrintF(strCounted, strLong.c_str()), (INDEX)ctLength);
+    EXPECT_LE(_ctFormatPasses, 2) << ctLength;
+    EXPECT_EQ(std::string(str.str_String), strLong);
+  }
 }
 
 // A formatter error ends with "" and -1 instead of growing the buffer without end.

@@ -159,7 +159,7 @@ TEST(ErrorReportingDeath, FatalErrorWritesConsoleAndLogThenExitsWithOne)
   std::ifstream f(strLog, std::ios::binary);
   std::stringstream ss;
   ss << f.rdbuf();
-  EXPECT_EQ(ss.str(), "\nbefore\nFatalError:\nBroken thing 7");
+  EXPECT_EQ(ss.str(), "\nbefore\nFatalError:\nBroken thing 7\n");
   unlink(strLog.c_str());
   rmdir(achDir);
 }

@@ -3,14 +3,10 @@
 // no Xvfb or no XTest library.
 
 #include "SDL/SDLTestSupport.h"
+#include "SDL/XvfbTestSupport.h"
 
 #include <dlfcn.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -19,58 +15,6 @@ typedef void *(*XOpenDisplay_t)(const char *);
 typedef int (*XFlush_t)(void *);
 typedef int (*XCloseDisplay_t)(void *);
 typedef int (*XTestFakeRelativeMotionEvent_t)(void *, int, int, unsigned long);
-
-// One X server for the whole test program, stopped when the program ends.
-class XvfbEnvironment : public ::testing::Environment {
-public:
-  static pid_t s_pidXvfb;
-  static std::string s_strDisplay;
-
-  // Starts Xvfb on a display number of its own choosing, once; "" when it cannot.
-  static const std::string &Display(void)
-  {
-    if (s_pidXvfb != -1) {
-      return s_strDisplay;
-    }
-    int aiPipe[2];
-    if (pipe(aiPipe) != 0) {
-      return s_strDisplay;
-    }
-    s_pidXvfb = fork();
-    if (s_pidXvfb == 0) {
-      close(aiPipe[0]);
-      std::string strFD = std::to_string(aiPipe[1]);
-      if (freopen("/dev/null", "w", stderr) == NULL) {
-        _exit(127);
-      }
-      execlp("Xvfb", "Xvfb", "-displayfd", strFD.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-             (char *)NULL);
-      _exit(127);
-    }
-    close(aiPipe[1]);
-    char ach[32] = {0};
-    ssize_t ct = s_pidXvfb > 0 ? read(aiPipe[0], ach, sizeof(ach) - 1) : -1;
-    close(aiPipe[0]);
-    if (ct > 0) {
-      s_strDisplay = std::string(":") + std::to_string(atoi(ach));
-    }
-    return s_strDisplay;
-  }
-  // Stops the server; the next Display() starts a new one.
-  static void Stop(void)
-  {
-    if (s_pidXvfb > 0) {
-      kill(s_pidXvfb, SIGTERM);
-      waitpid(s_pidXvfb, NULL, 0);
-    }
-    s_pidXvfb = -1;
-    s_strDisplay = "";
-  }
-  void TearDown() override { Stop(); }
-};
-pid_t XvfbEnvironment::s_pidXvfb = -1;
-std::string XvfbEnvironment::s_strDisplay;
-const ::testing::Environment *const _penvXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 class InputMotionTest : public ::testing::Test {
 protected:
@@ -95,35 +39,11 @@ protected:
     m_pfnMove = (XTestFakeRelativeMotionEvent_t)dlsym(m_hXtst, "XTestFakeRelativeMotionEvent");
     ASSERT_TRUE(pfnOpen && m_pfnFlush && m_pfnClose && m_pfnMove);
 
-    // When servers start and stop side by side (parallel test processes), one can come up on a
-    // display whose socket it could not take; it then never accepts a client. Start another.
-    std::string strDisplay;
-    for (int iServer = 0; iServer < 3 && m_pDisplay == nullptr; iServer++) {
-      if (iServer > 0) {
-        XvfbEnvironment::Stop();
-      }
-      strDisplay = XvfbEnvironment::Display();
-      if (strDisplay == "") {
-        GTEST_SKIP() << "Xvfb could not be started";
-      }
-      for (int iTry = 0; iTry < 40 && m_pDisplay == nullptr; iTry++) {
-        m_pDisplay = pfnOpen(strDisplay.c_str());
-        if (m_pDisplay == nullptr) {
-          SDL_Delay(50);
-        }
-      }
-    }
-    ASSERT_NE(m_pDisplay, nullptr) << "no X server accepts clients";
-    setenv("DISPLAY", strDisplay.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    int iInit = -1;
-    for (int iTry = 0; iTry < 20 && iInit != 0; iTry++) {
-      iInit = SDL_Init(SDL_INIT_VIDEO);
-      if (iInit != 0) {
-        SDL_Delay(50);
-      }
-    }
-    ASSERT_EQ(iInit, 0) << SDL_GetError();
+    XVFB_REQUIRE(xvfbtest::Connect([&](const std::string &strDisplay) {
+      m_pDisplay = pfnOpen(strDisplay.c_str());
+      return m_pDisplay != nullptr;
+    }));
+    ASSERT_TRUE(xvfbtest::InitSDLVideo(20)) << SDL_GetError();
 
     if (_pConsole == NULL) {
       _pConsole = new CConsole;

@@ -22,6 +22,9 @@ TEST(RelativeNames, AbsoluteNamesAndParentComponentsAreRefused)
     {"\\etc\\passwd", FALSE},
     {"C:\\boot.ini", FALSE},
     {"c:relative", FALSE},
+    {"a//b", FALSE},                       // an empty component between separators
+    {"a\\/b", FALSE},
+    {"Scripts/Commands/", TRUE},           // a directory
   };
   for (const Case &c : acases) {
     EXPECT_EQ(IsSafeRelativeName(CTString(c.strName)), c.bSafe) << c.strName;

@@ -7,8 +7,13 @@
 
 #include "VfsTestSupport.h"
 
-#include <sys/stat.h>
+#include <Engine/Base/Serial.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 #include <limits>
 
 using namespace vfstest;
@@ -144,7 +149,7 @@ TEST_F(ShellBuiltins, CTStringArrayElementsAreWrittenEscapedOneLineEach)
 
 void Nothing(void) {}
 
-TEST_F(ShellBuiltins, AFailingSymbolLeavesTheSavedSettingsAndKeepsItsLinesInTheTemporary)
+TEST_F(ShellBuiltins, AFailingSymbolLeavesTheSavedSettingsAndNoTemporary)
 {
   const std::string strPath = WritePath("Scripts/PersistentSymbols.ini");
   WriteFile(strPath, "// the user's settings\n");
@@ -156,12 +161,7 @@ TEST_F(ShellBuiltins, AFailingSymbolLeavesTheSavedSettingsAndKeepsItsLinesInTheT
   _pShell->StorePersistentSymbols(Fnm("Scripts/PersistentSymbols.ini"));
   EXPECT_EQ(Printed(), "Cannot save persistent symbols:\ntst_Nothing of wrong type\n");
   EXPECT_EQ(ReadFile(strPath), "// the user's settings\n");
-  const std::string strTemp = ReadFile(strPath + ".tmp");
-  EXPECT_NE(strTemp.find("persistent extern user INDEX tmp_i=(INDEX)4;\r\n"), std::string::npos) << strTemp;
-  const std::string strLast = "persistent extern user FLOAT tmp_fAdd=(FLOAT)0;\r\n";
-  ASSERT_GE(strTemp.size(), strLast.size());
-  EXPECT_EQ(strTemp.substr(strTemp.size() - strLast.size()), strLast);
-  EXPECT_EQ(strTemp.find("tst_"), std::string::npos) << strTemp;
+  EXPECT_NE(access((strPath + ".tmp").c_str(), F_OK), 0);
 }
 
 // A symbol of a wrong type stops the save while its lines still wait in the file's buffer; the
@@ -187,6 +187,103 @@ TEST_F(ShellBuiltins, AFailedCloseAfterAFailingSymbolEndsInTheWarning)
   const std::string strPrinted = Printed();
   EXPECT_EQ(strPrinted, "Cannot save persistent symbols:\ntst_Nothing of wrong type\n");
   EXPECT_EQ(ReadFile(strPath), "// the user's settings\n");
+}
+
+// A damaged line costs only its own setting, and a file longer than the parser's stack limit
+// restores whole.
+TEST_F(ShellBuiltins, RestoringSkipsADamagedLineAndReadsALongFileWhole)
+{
+  DeclareSettings();
+  std::string strScript = "// automatically saved persistent symbols:\r\n"
+    "persistent extern user INDEX tst_iLevel=(INDEX)3;\r\n"
+    "persistent extern user FLOAT tmp_fAdd=(FLOAT)0.5 damaged;\r\n"
+    "\r\n"
+    "persistent extern user CTString tst_strName=\"kept\";\r\n";
+  for (int i = 0; i < 12000; i++) {
+    strScript += "persistent extern user INDEX tmp_i=(INDEX)" + std::to_string(i) + ";\r\n";
+  }
+  strScript += "persistent extern FLOAT tst_fGamma=(FLOAT)0.25;";
+  WriteFile(WritePath("Scripts/PersistentSymbols.ini"), strScript);
+  tmp_fAdd = 7.0f;
+
+  con_strCapture = "";
+  _pShell->RestorePersistentSymbols(Fnm("Scripts/PersistentSymbols.ini"));
+  EXPECT_EQ(Printed(), "Scripts/PersistentSymbols.ini(3): syntax error, unexpected identifier\n");
+  EXPECT_EQ(_iLevel, 3);
+  EXPECT_EQ(tmp_fAdd, 7.0f);
+  EXPECT_STREQ(_strName.str_String, "kept");
+  EXPECT_EQ(tmp_i, 11999);
+  EXPECT_EQ(_fGamma, 0.25f);
+
+  con_strCapture = "";
+  _pShell->RestorePersistentSymbols(Fnm("Scripts/Missing.ini"));
+  EXPECT_EQ(Printed().rfind("Cannot restore persistent symbols:\n", 0), 0u);
+}
+
+// A resource whose file is its text.
+class CTextSerial : public CSerial {
+public:
+  CTString ts_strText;
+  void Read_t(CTStream *pstrm) override { pstrm->GetLine_t(ts_strText); }
+  void Write_t(CTStream *pstrm) override { pstrm->PutString_t(ts_strText); }
+};
+
+// Every way of saving a file replaces it whole or not at all: on a full disk (the process's
+// file size limit) and in a process killed while writing, the old contents stay and a full
+// disk leaves no temporary behind. A failure is thrown, printed or warned about.
+TEST_F(ShellBuiltins, SavesOnAFullDiskOrKilledKeepTheOldFile)
+{
+  DeclareSettings();
+  static const std::string strLong(300, 'x');
+  struct Case { const char *strName; std::function<std::string(void)> fnSave; const char *strReport; } acases[] = {
+    {"Temp/Text.txt", [] { return streamtest::Thrown([] { CTString(strLong.c_str()).Save_t(Fnm("Temp/Text.txt")); }); },
+     "Cannot write to file `Temp/Text.txt.tmp' (File too large)"},
+    {"Temp/Raw.txt", [] { return streamtest::Thrown([] { CTString(strLong.c_str()).SaveKeepCRLF_t(Fnm("Temp/Raw.txt")); }); },
+     "Cannot write to file `Temp/Raw.txt.tmp' (File too large)"},
+    {"Temp/Serial.txt", [] {
+       CTextSerial ts;
+       ts.ts_strText = strLong.c_str();
+       return streamtest::Thrown([&] { ts.Save_t(Fnm("Temp/Serial.txt")); }); },
+     "Cannot write to file `Temp/Serial.txt.tmp' (File too large)"},
+    {"Temp/Note.txt", [] { return Run("SaveString(\"Temp\\\\Note.txt\", \"" + strLong + "\");"); },
+     "Cannot save 'Temp\\Note.txt': Cannot write to file `Temp/Note.txt.tmp' (File too large)\n"},
+    {"Scripts/PersistentSymbols.ini", [] {
+       tmp_i = 4;
+       _strName = strLong.c_str();
+       _pShell->StorePersistentSymbols(Fnm("Scripts/PersistentSymbols.ini"));
+       return Printed(); },
+     "Cannot save persistent symbols:\nCannot write to file `Scripts/PersistentSymbols.ini.tmp' (File too large)\n"},
+  };
+  for (const Case &c : acases) {
+    const std::string strPath = WritePath(c.strName);
+    WriteFile(strPath, "old contents");
+    con_strCapture = "";
+    std::string strReport;
+    ASSERT_NO_FATAL_FAILURE(streamtest::WithFileSizeLimit(64, [&] { strReport = c.fnSave(); }));
+    EXPECT_EQ(strReport, c.strReport) << c.strName;
+    EXPECT_EQ(ReadFile(strPath), "old contents") << c.strName;
+    EXPECT_NE(access((strPath + ".tmp").c_str(), F_OK), 0) << c.strName;
+
+    // killed by the limit's signal while writing
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      struct rlimit rl = {64, 64};
+      setrlimit(RLIMIT_FSIZE, &rl);
+      signal(SIGXFSZ, SIG_DFL);
+      c.fnSave();
+      _exit(0);
+    }
+    int iStatus = 0;
+    ASSERT_EQ(waitpid(pid, &iStatus, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(iStatus) && WTERMSIG(iStatus) == SIGXFSZ) << c.strName;
+    EXPECT_EQ(ReadFile(strPath), "old contents") << c.strName;
+
+    // without a limit the new text arrives
+    c.fnSave();
+    EXPECT_NE(ReadFile(strPath).find(strLong), std::string::npos) << c.strName;
+    EXPECT_NE(access((strPath + ".tmp").c_str(), F_OK), 0) << c.strName;
+  }
 }
 
 TEST_F(ShellBuiltins, StringFunctions)
@@ -239,6 +336,40 @@ TEST_F(ShellBuiltins, LoadAndSaveStringStayInsideTheGameDirectories)
     EXPECT_EQ(Run(std::string("SaveString(\"") + strName + "\", \"x\");"), "") << strName;
   }
   EXPECT_EQ(ReadFile(_strRoot + "Outside.txt"), "secret");
+}
+
+// Files that decide what code runs are never written by a script; other game files are.
+TEST_F(ShellBuiltins, SaveStringRefusesTheEnginesOwnFiles)
+{
+  struct Case { const char *strName; const char *strPath; BOOL bWritten; } acases[] = {
+    {"Bin\\\\libEntities.so", "Bin/libEntities.so", FALSE},
+    {"Bin\\\\ZelkorVrem", "Bin/ZelkorVrem", FALSE},
+    {"Mods\\\\M\\\\bin\\\\Tool", "Mods/M/bin/Tool", FALSE},
+    {"Other\\\\Game.DLL", "Other/Game.DLL", FALSE},
+    {"Classes\\\\Player.ecl", "Classes/Player.ecl", FALSE},
+    {"Scripts\\\\PersistentSymbols.ini", "Scripts/PersistentSymbols.ini", FALSE},
+    {"Scripts\\\\.\\\\persistentsymbols.INI", "Scripts/PersistentSymbols.ini", FALSE},
+    {"Scripts\\\\Autoexec.ini", "Scripts/Autoexec.ini", TRUE},
+    {"Binary\\\\Notes.txt", "Binary/Notes.txt", TRUE},
+    {"Temp\\\\Lib.so.txt", "Temp/Lib.so.txt", TRUE},
+  };
+  for (const Case &c : acases) {
+    const std::string strPath = WritePath(c.strPath);
+    MakeDirs(strPath.substr(0, strPath.rfind('/') + 1));
+    WriteFile(strPath, "own");
+    const std::string strPrinted = Run(std::string("SaveString(\"") + c.strName + "\", \"new\");");
+    if (c.bWritten) {
+      EXPECT_EQ(strPrinted, "") << c.strName;
+      EXPECT_EQ(ReadFile(strPath), "new") << c.strName;
+    } else {
+      std::string strShown = c.strName;
+      for (size_t i = strShown.find("\\\\"); i != std::string::npos; i = strShown.find("\\\\", i + 1)) {
+        strShown.erase(i, 1);
+      }
+      EXPECT_EQ(strPrinted, "SaveString: '" + strShown + "' belongs to the engine and cannot be written\n");
+      EXPECT_EQ(ReadFile(strPath), "own") << c.strName;
+    }
+  }
 }
 
 TEST_F(ShellBuiltins, CommandScriptsBecomeCommandsAndTheLastListedWins)

@@ -91,6 +91,15 @@ INDEX _ctPostCalls = 0;
 BOOL PreHook(void *pv) { _pvPreAddress = pv; return _bAllowChange; }
 void PostHook(void *pv) { _pvPostAddress = pv; _ctPostCalls++; }
 
+// Declares a change hook and returns what the declaration printed.
+template<class Hook>
+std::string DeclareHook(const std::string &strText, Hook pHook)
+{
+  con_strCapture = "";
+  _pShell->DeclareSymbol(strText.c_str(), pHook);
+  return con_strCapture.str_String;
+}
+
 // ---------------------------------------------------------------------------------------
 
 struct ExpressionCase {
@@ -175,9 +184,9 @@ TEST_F(ShellTest, ScannerTokens)
   std::string str = Run("'ab';");
   EXPECT_NE(str.find("Unrecognized character ''' (ASCII 0x27)"), std::string::npos) << str;
   // an unclosed string: its quote is reported and scanning goes on; errors found after
-  // the end of the text was read come without a buffer
+  // the end of the text was read name the text too
   EXPECT_EQ(Run("4; \"abc"), Idx(4) + Err("4; \"abc", "Unrecognized character '\"' (ASCII 0x22)")
-            + "Identifier 'abc' is not declared\nsyntax error, unexpected $end\n");
+            + Err("4; \"abc", "Identifier 'abc' is not declared") + Err("4; \"abc", "syntax error, unexpected $end"));
   // comments; a // comment without a line end is two divisions
   EXPECT_EQ(Run("/* 1; */ 2; // 3;\n 4;"), Idx(2) + Idx(4));
   EXPECT_EQ(Run("6 //2"), Err("6 //2", "syntax error, unexpected '/'"));
@@ -381,8 +390,8 @@ TEST_F(ShellTest, ArraysAndElements)
 TEST_F(ShellTest, PreHooksVetoAndPostHooksFollow)
 {
   INDEX iv = 1;
-  Declare("INDEX PreHook(INDEX);", (void *)&PreHook);
-  Declare("void PostHook(INDEX);", (void *)&PostHook);
+  DeclareHook("INDEX PreHook(INDEX);", &PreHook);
+  DeclareHook("void PostHook(INDEX);", &PostHook);
   EXPECT_EQ(Declare("INDEX hv pre:PreHook post:PostHook;", &iv), "");
 
   _bAllowChange = 0;
@@ -452,9 +461,9 @@ TEST_F(ShellTest, CallsOfEngineFunctions)
   // a call's arguments survive a nested parse run by the function it calls
   EXPECT_EQ(Run("Nested(\"Add5(5, 4, 3, 2, 1);\");"), Idx(12345));
   // a nested text that stops hands the scanner back to the text that ran it; one that ends
-  // too early is reported after its buffer is gone, so under the text that ran it
+  // too early is reported under its own text, though its buffer is gone
   EXPECT_EQ(Run("Nested(\"1 + ; 3;\"); 2;"), "1 + ; 3;\n<command>(1): syntax error, unexpected ';'\n" + Idx(2));
-  EXPECT_EQ(Run("Nested(\"1 +\"); 2;"), Err("Nested(\"1 +\"); 2;", "syntax error, unexpected $end") + Idx(2));
+  EXPECT_EQ(Run("Nested(\"1 +\"); 2;"), Err("1 +", "syntax error, unexpected $end") + Idx(2));
   EXPECT_EQ(Run("r = Add5(Add5(1,0,0,0,0), Half(4.0) == 2.0, 0, 0, 1); r;"), Idx(10011));
 
   // a signature that no thunk serves is refused when declared
@@ -475,23 +484,21 @@ TEST_F(ShellTest, HelpFormsPrintTheSame)
 
 TEST_F(ShellTest, SyntaxErrorsNameTheExpectedTokens)
 {
-  // Errors found at the end of the text come after its buffer has been released, so they
-  // print without the text, buffer name and line.
-  const struct { const char *strText; const char *strMessage; BOOL bAtEnd; } acases[] = {
-    {"TRUE = 1", "syntax error, unexpected $end", TRUE},
-    {"help", "syntax error, unexpected $end, expecting identifier", TRUE},
-    {"extern INDEX q pre", "syntax error, unexpected $end, expecting ':'", TRUE},
-    {"extern void f(INDEX", "syntax error, unexpected $end, expecting ')'", TRUE},
-    {"extern INDEX q pre 1;", "syntax error, unexpected c_int, expecting ':'", FALSE},
-    {"extern INDEX q[1] post: 2;", "syntax error, unexpected c_int, expecting identifier", FALSE},
-    {"if 1", "syntax error, unexpected c_int, expecting '('", FALSE},
-    {"(INDEX;", "syntax error, unexpected ';', expecting ')'", FALSE},
-    {"extern INDEX q INDEX", "syntax error, unexpected k_INDEX, expecting ';'", FALSE},
-    {"3 x", "syntax error, unexpected identifier", FALSE},
+  // Errors found at the end of the text name it like any other, though its buffer is gone.
+  const struct { const char *strText; const char *strMessage; } acases[] = {
+    {"TRUE = 1", "syntax error, unexpected $end"},
+    {"help", "syntax error, unexpected $end, expecting identifier"},
+    {"extern INDEX q pre", "syntax error, unexpected $end, expecting ':'"},
+    {"extern void f(INDEX", "syntax error, unexpected $end, expecting ')'"},
+    {"extern INDEX q pre 1;", "syntax error, unexpected c_int, expecting ':'"},
+    {"extern INDEX q[1] post: 2;", "syntax error, unexpected c_int, expecting identifier"},
+    {"if 1", "syntax error, unexpected c_int, expecting '('"},
+    {"(INDEX;", "syntax error, unexpected ';', expecting ')'"},
+    {"extern INDEX q INDEX", "syntax error, unexpected k_INDEX, expecting ';'"},
+    {"3 x", "syntax error, unexpected identifier"},
   };
   for (const auto &c : acases) {
-    std::string strExpected = c.bAtEnd ? std::string(c.strMessage) + "\n" : Err(c.strText, c.strMessage);
-    EXPECT_EQ(Run(c.strText), strExpected) << c.strText;
+    EXPECT_EQ(Run(c.strText), Err(c.strText, c.strMessage)) << c.strText;
   }
   EXPECT_EQ(Run("}"), Err("}", "Mismatched '}'") + Err("}", "syntax error, unexpected block_end"));
 }
@@ -499,7 +506,7 @@ TEST_F(ShellTest, SyntaxErrorsNameTheExpectedTokens)
 TEST_F(ShellTest, ParserStackLimit)
 {
   EXPECT_EQ(Run(std::string(9997, ';')), "");
-  EXPECT_EQ(Run(std::string(9998, ';')), "memory exhausted\n");
+  EXPECT_EQ(Run(std::string(9998, ';')), Err(std::string(9998, ';'), "memory exhausted"));
   // inside the text the limit is reported with the text, and the text's buffer goes
   const std::string strDeep = std::string(10000, '(') + "1";
   EXPECT_EQ(Run(strDeep), Err(strDeep, "memory exhausted"));
@@ -838,7 +845,8 @@ TEST_F(ShellTest, EveryEngineDeclarationTextIsAccepted)
     const std::string strDecl = astrDeclarations[i];
     const BOOL bString = strDecl.find("CTString") != std::string::npos && strDecl.find('(') == std::string::npos;
     const BOOL bFunction = strDecl.find('(') != std::string::npos;
-    void *pvValue = bString ? (void *)&astrStorage[i] : bFunction ? (void *)&Nothing : (void *)aiStorage[i];
+    const BOOL bHook = strDecl.find("inp_IFeelGainChange(") != std::string::npos;
+    void *pvValue = bHook ? (void *)&PostHook : bString ? (void *)&astrStorage[i] : bFunction ? (void *)&Nothing : (void *)aiStorage[i];
     if (bString) astrStorage[i] = CTString(0, "value %d", (int)i);
     else if (!bFunction) {
       if (strDecl.find("FLOAT") != std::string::npos) {
@@ -848,7 +856,7 @@ TEST_F(ShellTest, EveryEngineDeclarationTextIsAccepted)
         aiStorage[i][0] = (INDEX)i;
       }
     }
-    EXPECT_EQ(Declare(strDecl, pvValue), "") << strDecl;
+    EXPECT_EQ(bHook ? DeclareHook(strDecl, &PostHook) : Declare(strDecl, pvValue), "") << strDecl;
 
     // the name is the last word before '(', '[', a post clause or ';'
     std::string strName;
@@ -877,6 +885,102 @@ TEST_F(ShellTest, EveryEngineDeclarationTextIsAccepted)
   EXPECT_EQ(_pShell->GetSymbol("inp_fIFeelGain", TRUE)->ss_pPostFunc,
             (ShellPostFunction)_pShell->GetSymbol("inp_IFeelGainChange", TRUE)->ss_pvValue);
   EXPECT_EQ(Run("tmp_ai[9] = 3; tmp_ai[9];"), Idx(3));
+}
+
+// A call's arguments form a chain of type records as long as the call: comparing and freeing
+// it must not take a stack frame per argument (this runs under the sanitizers too).
+TEST_F(ShellTest, CallsWithHugeArgumentListsAreRefused)
+{
+  Declare("void Nothing(void);", (void *)&Nothing);
+  std::string strCall = "Nothing(0";
+  for (int i = 1; i < 200000; i++) strCall += ",0";
+  strCall += ");";
+  _ctProbeCalls = 0;
+  const std::string strOutput = Run(strCall);
+  EXPECT_NE(strOutput.find("<command>(1): Wrong parameters for 'Nothing'\n"), std::string::npos);
+  EXPECT_EQ(_ctProbeCalls, 0);
+  EXPECT_EQ(_iStack, 0);
+}
+
+// Calls nested inside the last argument of calls keep their earlier arguments on the 1024-byte
+// argument stack: past its end a call reports too many arguments and nothing is written.
+TEST_F(ShellTest, NestedCallsStopAtTheArgumentStackEnd)
+{
+  Declare("INDEX Add5(INDEX, INDEX, INDEX, INDEX, INDEX);", (void *)&Add5);
+  auto Nest = [](int ctDepth) {
+    std::string str;
+    for (int i = 0; i < ctDepth; i++) str += "Add5(0,0,0,0,";
+    return str + "0" + std::string(ctDepth, ')') + ";";
+  };
+  // 16 bytes stay pushed per level: 63 levels fit, 64 do not
+  EXPECT_EQ(Run(Nest(63)), Idx(0));
+  const std::string strOutput = Run(Nest(64));
+  EXPECT_NE(strOutput.find("Function 'Add5' has too many arguments!\n"), std::string::npos) << strOutput;
+  EXPECT_EQ(_iStack, 0);
+  EXPECT_EQ(Run("Add5(1,2,3,4,5);"), Idx(54321));
+}
+
+TEST_F(ShellTest, ExternDeclarationsRunAgainKeepTheirStorage)
+{
+  Run("extern INDEX ext_i = 5; extern CTString ext_str = \"kept\";");
+  const INDEX ctFloats = _shell_afExtFloats.Count();
+  const INDEX ctStrings = _shell_astrExtStrings.Count();
+  for (int i = 0; i < 100; i++) {
+    Run("extern INDEX ext_i; extern CTString ext_str;");
+  }
+  EXPECT_EQ(_shell_afExtFloats.Count(), ctFloats);
+  EXPECT_EQ(_shell_astrExtStrings.Count(), ctStrings);
+  EXPECT_EQ(Run("ext_i; ext_str;"), Idx(5) + "\"kept\"\n");
+}
+
+// Hooks are called through their own C++ types: a function declared for scripts is never bound
+// as a hook, and a hook is never called by a script with a number for an address.
+TEST_F(ShellTest, OnlyFunctionsDeclaredAsHooksBecomeHooks)
+{
+  INDEX iv = 0;
+  Declare("user void MakeFatalError(INDEX);", (void *)&PostHook);
+  DeclareHook("void PostHook(INDEX);", &PostHook);
+  struct Case { const char *strText; std::string strExpected; } acases[] = {
+    {"extern INDEX hx post:MakeFatalError;",
+     Err("extern INDEX hx post:MakeFatalError;", "'MakeFatalError' is not declared as a change hook")},
+    {"PostHook(5);", Err("PostHook(5);", "Can't call 'PostHook'")},
+  };
+  for (const Case &c : acases) {
+    EXPECT_EQ(Run(c.strText), c.strExpected) << c.strText;
+  }
+  EXPECT_EQ(_pShell->GetSymbol("hx", TRUE)->ss_pPostFunc, (ShellPostFunction)NULL);
+  // a hook declared again as a plain function would be called through the wrong type
+  EXPECT_EQ(Declare("void PostHook(INDEX);", (void *)&Nothing),
+            "void PostHook(INDEX);\n<declaration>(1): Symbol 'PostHook' is already declared diferrently\n");
+  EXPECT_EQ(Declare("INDEX hy post:PostHook;", &iv), "");
+  _ctPostCalls = 0;
+  Run("hy = 2;");
+  EXPECT_EQ(_ctPostCalls, 1);
+
+  // a hook's text must declare the signature of its C++ type, or it is not declared at all
+  const char *const strPost = "must return 'void' and take 'INDEX' as input";
+  const char *const strPre = "must return 'INDEX' and take 'INDEX' as input";
+  struct HookCase { const char *strText; bool bPre; const char *strName; const char *strMessage; } ahc[] = {
+    {"void WrongArgument(CTString);", false, "WrongArgument", strPost},
+    {"INDEX PostAsPre(INDEX);", false, "PostAsPre", strPost},
+    {"void PreAsPost(INDEX);", true, "PreAsPost", strPre},
+    {"INDEX hz;", false, "hz", strPost},
+    {"INDEX PreHook(INDEX);", true, "PreHook", nullptr},
+  };
+  for (const HookCase &c : ahc) {
+    const std::string strPrinted = c.bPre ? DeclareHook(c.strText, &PreHook) : DeclareHook(c.strText, &PostHook);
+    const std::string strExpected = c.strMessage == nullptr ? "" :
+      std::string(c.strText) + "\n<declaration>(1): '" + c.strName + "' " + c.strMessage + "\n";
+    EXPECT_EQ(strPrinted, strExpected) << c.strText;
+    const CShellSymbol *pss = _pShell->GetSymbol(c.strName, TRUE);
+    EXPECT_EQ(pss != NULL && pss->IsDeclared(), c.strMessage == nullptr) << c.strText;
+  }
+}
+
+TEST_F(ShellTest, AnErrorAtTheEndOfTheTextNamesItsBuffer)
+{
+  EXPECT_EQ(Run("tmp_i = 7"), Err("tmp_i = 7", "syntax error, unexpected $end"));
+  EXPECT_EQ(Run("1;\n2"), Idx(1) + Err("1;\n2", "syntax error, unexpected $end", 2));
 }
 
 } // namespace

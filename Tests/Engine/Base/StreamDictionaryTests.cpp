@@ -105,6 +105,29 @@ TEST_F(StreamDictionary, WithoutDictionaryNamesAreWrittenInFullWithBackslashes)
   EXPECT_EQ(ReadName(bs.bs_strm), "Models/Plain.mdl");
 }
 
+// Names longer than the 1023 characters the conversion holds are refused on both ends, in
+// full form and in a dictionary, instead of turning into the empty name.
+TEST_F(StreamDictionary, NamesTooLongToConvertAreRefusedOnBothEnds)
+{
+  const std::string strFits(1023, 'f');
+  const std::string strLong = std::string(1024, 'l');
+  const std::string strRefused = "File name too long (1024 characters): " + std::string(64, 'l') + "...";
+
+  CTMemoryStream strm;
+  strm << Fnm(strFits.c_str());
+  EXPECT_EQ(MemoryStreamData(strm), FullForm(strFits));
+  EXPECT_EQ(streamtest::Thrown([&] { strm << Fnm(strLong.c_str()); }), strRefused);
+  CTMemoryStream strmDict;
+  strmDict.DictionaryWriteBegin_t(CTFileName(), 0);
+  strmDict << Fnm(strLong.c_str());
+  EXPECT_EQ(streamtest::Thrown([&] { strmDict.DictionaryWriteEnd_t(); }), strRefused);
+
+  BytesStream bsFits(FullForm(strFits));
+  EXPECT_EQ(ReadName(bsFits.bs_strm), strFits);
+  BytesStream bsLong(FullForm(strLong));
+  EXPECT_EQ(streamtest::Thrown([&] { ReadName(bsLong.bs_strm); }), strRefused);
+}
+
 TEST_F(StreamDictionary, AStreamImportsTheDictionaryOfAFile)
 {
   // the world file: names x and y, then its block

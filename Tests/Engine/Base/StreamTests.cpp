@@ -5,6 +5,7 @@
 
 #include <Engine/Base/CTString.h>
 #include <Engine/Base/FileName.h>
+#include <Engine/Base/FileReplacement.h>
 
 #include <zlib.h>
 
@@ -320,10 +321,21 @@ TEST(FileStreamTest, OpenFailures)
   EXPECT_EQ(ExpandFilePath(EXPAND_WRITE, Fnm(strJustFits.c_str()), fnmExpanded), EXPANDED_FILE);
   EXPECT_EQ(ExpandFilePath(EXPAND_WRITE, Fnm((strJustFits + "m").c_str()), fnmExpanded), EXPANDED_NONE);
 
+  // a file replaced whole is an opened stream like any other while it is written
+  const INDEX ctOpened = _plhOpenedStreams->Count();
+  {
+    CTFileReplacement strmReplaced;
+    strmReplaced.CreateTemp_t(Fnm("Replaced.txt"));
+    EXPECT_EQ(_plhOpenedStreams->Count(), ctOpened + 1);
+  }
+  EXPECT_EQ(_plhOpenedStreams->Count(), ctOpened);
+
   CTStream::DisableStreamHandling();
   EXPECT_EQ(Thrown([&] { strm.Open_t(Fnm("x")); }),
     "Cannot open file `x', stream handling is not enabled for this thread");
   EXPECT_EQ(Thrown([&] { strm.Create_t(Fnm("x")); }),
+    "Cannot create file `x', stream handling is not enabled for this thread");
+  EXPECT_EQ(Thrown([&] { CTString("text").Save_t(Fnm("x")); }),
     "Cannot create file `x', stream handling is not enabled for this thread");
   CTStream::EnableStreamHandling();
 }
@@ -349,6 +361,23 @@ TEST(FileStreamTest, FailedWritesAreReported)
       "Cannot write to file `full' (No space left on device)");
   }
   _fnmApplicationPath = fnmOldPath;
+}
+
+// Engine errors are char* texts in the shared throw buffer, never literals: a catcher may
+// change the text it receives.
+TEST(FileStreamTest, AWriteToAReadOnlyStreamThrowsAnEngineError)
+{
+  WriteFile(InstallDir() + "ReadOnly.txt", "data");
+  CTFileStream strm;
+  strm.Open_t(Fnm("ReadOnly.txt"));
+  std::string strMessage;
+  try {
+    strm.Write_t("x", 1);
+  } catch (char *strError) {
+    strError[0] = 's';
+    strMessage = strError;
+  }
+  EXPECT_EQ(strMessage, "stream is read-only!");
 }
 
 TEST(MemoryStreamTest, DataSizeLocksAndBounds)

@@ -4,6 +4,7 @@
 
 #include <Engine/Base/Input.h>
 #include <Engine/Base/Translation.h>
+#include <Engine/Base/Translation_internal.h>
 
 using namespace vfstest;
 
@@ -61,6 +62,15 @@ TEST_F(TranslationTablesTest, PairsBecomeVisibleWhenFinished)
   FinishTranslationTable();
   EXPECT_STREQ(TRANS("Bye"), "Tschuess");
   EXPECT_STREQ(TRANS("Hello"), "Hallo");
+}
+
+// A table never set up by InitTranslation, as at start-up, stays empty when finished.
+TEST_F(TranslationTablesTest, AnUninitialisedTableStaysEmpty)
+{
+  _nttpPairs.Clear();
+  EXPECT_EQ(Add(Table("De.txt", "1\\0\\<Hello\\0\\>Hallo\\0\\$")), "");
+  FinishTranslationTable();
+  EXPECT_STREQ(TRANS("Hello"), "Hello");
 }
 
 TEST_F(TranslationTablesTest, FinishingRenamesTheKeys)

@@ -302,7 +302,7 @@ TEST_F(UnzipTest, DamagedDataThrowsAndLeavesTheStreamClosed)
   const std::string strArchive = InstallDir() + "Damaged.gro";
   struct Case { const char *strName; std::string strMessage; } acases[] = {
     {"Corrupt.bin", "(" + strArchive + "/Corrupt.bin) Error reading from zip - ZLIB error: Z_DATA_ERROR        - "},
-    {"Short.txt", "(" + strArchive + "/Short.txt) Error reading from zip - ZLIB error: Z_BUF_ERROR         - "},
+    {"Short.txt", strArchive + "/Short.txt: Compressed size reaches past the end of the archive"},
     {"Long.bin", "(" + strArchive + "/Long.bin) Error reading from zip - ZLIB error: Z_DATA_ERROR        - "},
   };
   for (const Case &c : acases) {
@@ -396,4 +396,51 @@ TEST_F(UnzipTest, LooseFilesAndArchiveEntries)
   fil_bPreferZips = 0;
   EXPECT_EQ(ReadEntry("Stored.txt"), "loose");
   remove((strDir + "Stored.txt").c_str());
+}
+
+// Hostile size claims are refused when the entry is opened, before the stream allocates the
+// claimed size; honest entries at deflate's highest ratio still open.
+TEST_F(UnzipTest, SizeClaimsTheDataCannotBackAreRefused)
+{
+  RunPython(R"PY(
+import struct, zipfile
+def claim(path, name, compressed, uncompressed):
+    b = bytearray(open(path, 'rb').read())
+    hdr = b.rfind(name) - 46
+    assert b[hdr:hdr + 4] == b'PK\x01\x02'
+    if compressed is not None:
+        b[hdr + 20:hdr + 24] = struct.pack('<I', compressed)
+    b[hdr + 24:hdr + 28] = struct.pack('<I', uncompressed)
+    open(path, 'wb').write(b)
+with zipfile.ZipFile('Hostile.gro', 'w') as z:
+    z.writestr('Claim.bin', 'abcd', compress_type=zipfile.ZIP_STORED)
+claim('Hostile.gro', b'Claim.bin', 0x7FFFFFFF, 0x7FFFFFFF)
+with zipfile.ZipFile('Claims.gro', 'w') as z:
+    z.writestr('Stored.bin', 'abcd', compress_type=zipfile.ZIP_STORED)
+    z.writestr('Deflated.bin', 'a' * 100, compress_type=zipfile.ZIP_DEFLATED)
+    z.writestr('Zeros.bin', bytes(4 << 20), compress_type=zipfile.ZIP_DEFLATED, compresslevel=9)
+claim('Claims.gro', b'Stored.bin', None, 5)
+claim('Claims.gro', b'Deflated.bin', None, 0x7FFFFFFF)
+)PY");
+  const std::string strHostile = InstallDir() + "Hostile.gro";
+  const std::string strClaims = InstallDir() + "Claims.gro";
+  ASSERT_LE(ReadFile(strHostile).size(), 121u);
+  UNZIPAddArchive(CTString(strHostile.c_str()));
+  UNZIPAddArchive(CTString(strClaims.c_str()));
+  ASSERT_EQ(Thrown([] { UNZIPReadDirectoriesReverse_t(); }), "");
+
+  struct Case { const char *strName; std::string strMessage; } acases[] = {
+    {"Claim.bin", strHostile + "/Claim.bin: Compressed size reaches past the end of the archive"},
+    {"Stored.bin", strClaims + "/Stored.bin: Uncompressed size is more than the compressed data can give"},
+    {"Deflated.bin", strClaims + "/Deflated.bin: Uncompressed size is more than the compressed data can give"},
+    {"Zeros.bin", ""},
+  };
+  for (const Case &c : acases) {
+    CTFileStream strm;
+    EXPECT_EQ(Thrown([&] { strm.Open_t(Fnm(c.strName)); }), c.strMessage) << c.strName;
+    EXPECT_EQ(strm.fs_iArchiveHandle == -1, !c.strMessage.empty()) << c.strName;
+  }
+  CTFileStream strm;
+  strm.Open_t(Fnm("Zeros.bin"));
+  EXPECT_EQ(strm.GetStreamSize(), 4 << 20);
 }

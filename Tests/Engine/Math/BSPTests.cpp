@@ -352,6 +352,23 @@ TEST_F(BSP, TagsAboveThirtyTwoBitsStayAlive)
   DEdge::OptimizeBSPEdges(bpoFront.bspp_aedEdges);
   ASSERT_EQ(bpoFront.bspp_aedEdges.Count(), 4);   // three pieces of the square and the closing edge
   EXPECT_EQ(bpoFront.bspp_aedEdges[3].bspe_ulEdgeTag, ulTag);
+
+  // stored, such a tag keeps its low bits, 0; a polygon cut by the tree read back still gets
+  // a live closing edge, and the tree writes back as it was read
+  CDynamicArray<DPolygon> abpoFloor;
+  AddFloor(abpoFloor, 0.0, TRUE, ulTag);
+  DTree bt(abpoFloor);
+  const std::vector<UBYTE> aub = Written(bt);
+  CTMemoryStream strm(const_cast<UBYTE *>(aub.data()), (SLONG)aub.size());
+  DTree btRead;
+  btRead.Read_t(strm);
+  EXPECT_EQ(Written(btRead), aub);
+  CDynamicArray<DPolygon> abpoWall;
+  AddPolygon<double>(abpoWall, DOUBLE3D(0, 0, 1), 0.0,
+                     {DOUBLE3D(-1, -1, 0), DOUBLE3D(1, -1, 0), DOUBLE3D(1, 1, 0), DOUBLE3D(-1, 1, 0)}, 4);
+  DCutter bc(abpoWall[0], *btRead.bt_pbnRoot);
+  DEdge::OptimizeBSPEdges(bc.bc_aedInside);
+  EXPECT_EQ(bc.bc_aedInside.Count(), 4);   // the upper half, closed along the floor
 }
 
 TEST_F(BSP, OptimizingJoinsChainsAndDropsCancellingEdges)

@@ -340,6 +340,8 @@ TEST(ParallelProjections, ObliqueViewShiftsWithDepth)
   EXPECT_TRUE(pr.IsViewerPlaneVisible(FLOATplane3D(FLOAT3D(0, 0, 1), 0)));
   EXPECT_FALSE(pr.IsViewerPlaneVisible(FLOATplane3D(FLOAT3D(0, 0, -1), 0)));
   EXPECT_EQ(pr.pr_plClipLeft, FLOATplane3D(FLOAT3D(1, 0, 0), -50));
+  EXPECT_EQ(pr.TestSphereToFrustum(FLOAT3D(0, 0, -0.1f), 0.1f), -1);   // behind the near plane
+  EXPECT_EQ(pr.TestSphereToFrustum(FLOAT3D(0, 0, -10), 1), +1);
 
   pr.pap_fZToScreenX = 0.5f;
   pr.pap_fZToScreenY = -0.25f;
@@ -356,6 +358,14 @@ TEST(ParallelProjections, ObliqueViewShiftsWithDepth)
   pr.ProjectCoordinate(FLOAT3D(1, 1, -4) + pr.pap_vViewDirection * 3, vFar);
   EXPECT_EQ(FLOAT2D(vFar(1), vFar(2)), FLOAT2D(v(1), 55));
   EXPECT_EQ(pr.MipFactor(7), 9.0f);
+  // the side planes pass through the screen's edges as PostClip draws them
+  const FLOAT3D vLeftTop(-24, 12.25f, -4);
+  pr.PostClip(vLeftTop, v);
+  EXPECT_EQ(FLOAT2D(v(1), v(2)), FLOAT2D(0, 0));
+  EXPECT_NEAR(pr.pr_plClipLeft.PointDistance(vLeftTop), 0.0f, 1e-5f);
+  EXPECT_NEAR(pr.pr_plClipTop.PointDistance(vLeftTop), 0.0f, 1e-5f);
+  EXPECT_GT(pr.pr_plClipRight.PointDistance(vLeftTop), 0.0f);
+  EXPECT_GT(pr.pr_plClipBottom.PointDistance(vLeftTop), 0.0f);
 }
 
 TEST(AnyProjection, PointsAtTheProjectionItWasGivenAlsoInCopies)

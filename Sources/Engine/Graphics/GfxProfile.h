@@ -1,0 +1,12 @@
+#pragma once
+// The graphics device's profiling form: texture uploads and shadow maps are counted into it,
+// and every swap of a view port is one of its frames.
+
+#include <Engine/Base/Profiling.h>
+
+class ENGINE_API CGfxProfile : public CProfileForm {
+public:
+  CGfxProfile(void);   // "Gfx" per "frames": 13 unnamed counters, 31 unnamed timers
+};
+
+ENGINE_API extern CProfileForm *const _pfGfxProfile;   // the one graphics profile

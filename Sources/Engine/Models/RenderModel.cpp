@@ -1,0 +1,6 @@
+#include <Engine/Models/RenderModel.h>
+
+// No scratch arrays exist before the renderer does.
+void Models_ClearVertexArrays(void)
+{
+}

@@ -1,0 +1,138 @@
+#pragma once
+// A real X server for the tests that need one: Xvfb, started once per test program on a display
+// number of its own choosing and stopped when the program ends. Tests skip where Xvfb cannot
+// be started; the full test run sets ZE_REQUIRE_XVFB, which turns that skip into a failure.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace xvfbtest {
+
+class XvfbEnvironment : public ::testing::Environment {
+public:
+  static inline pid_t s_pidXvfb = -1;
+  static inline std::string s_strDisplay;
+
+  // Starts Xvfb, once; "" when it cannot. Test programs run side by side, here and on the
+  // same machine elsewhere, and servers that pick the first free display number race for it:
+  // one can end up serving another's clients and take them down when it stops. So each
+  // program asks for display numbers of its own, derived from its process id, and takes the
+  // next when one is busy.
+  static const std::string &Display(void)
+  {
+    if (s_pidXvfb != -1) {
+      return s_strDisplay;
+    }
+    for (int iTry = 0; iTry < 8 && s_strDisplay == ""; iTry++) {
+      const std::string strNumber = std::to_string(1000 + (getpid() * 8 + iTry) % 40000);
+      StartServer(strNumber);
+    }
+    return s_strDisplay;
+  }
+  // Starts Xvfb on one display number; it reports the number once it serves, or exits when
+  // the display is taken.
+  static void StartServer(const std::string &strNumber)
+  {
+    int aiPipe[2];
+    if (pipe(aiPipe) != 0) {
+      return;
+    }
+    s_pidXvfb = fork();
+    if (s_pidXvfb == 0) {
+      close(aiPipe[0]);
+      std::string strFD = std::to_string(aiPipe[1]);
+      if (freopen("/dev/null", "w", stderr) == NULL) {
+        _exit(127);
+      }
+      execlp("Xvfb", "Xvfb", (":" + strNumber).c_str(), "-displayfd", strFD.c_str(), "-screen", "0",
+             "640x480x24", "-nolisten", "tcp", (char *)NULL);
+      _exit(127);
+    }
+    close(aiPipe[1]);
+    char ach[32] = {0};
+    ssize_t ct = s_pidXvfb > 0 ? read(aiPipe[0], ach, sizeof(ach) - 1) : -1;
+    close(aiPipe[0]);
+    if (ct > 0) {
+      s_strDisplay = std::string(":") + std::to_string(atoi(ach));
+    } else {
+      Stop();
+    }
+  }
+  // Stops the server; the next Display() starts a new one.
+  static void Stop(void)
+  {
+    if (s_pidXvfb > 0) {
+      kill(s_pidXvfb, SIGTERM);
+      waitpid(s_pidXvfb, NULL, 0);
+    }
+    s_pidXvfb = -1;
+    s_strDisplay = "";
+  }
+  void TearDown() override { Stop(); }
+};
+inline const ::testing::Environment *const _penvXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+enum Connection {
+  XVFB_MISSING,     // Xvfb could not be started
+  XVFB_REFUSED,     // servers started but none took the client
+  XVFB_CONNECTED,   // DISPLAY names the server that took it
+};
+
+// Connects a client (fnConnect, given the display name) to a running server; a server that
+// never accepts one is replaced by another.
+inline Connection Connect(const std::function<bool(const std::string &)> &fnConnect)
+{
+  for (int iServer = 0; iServer < 3; iServer++) {
+    if (iServer > 0) {
+      XvfbEnvironment::Stop();
+    }
+    const std::string strDisplay = XvfbEnvironment::Display();
+    if (strDisplay == "") {
+      return XVFB_MISSING;
+    }
+    setenv("DISPLAY", strDisplay.c_str(), 1);
+    for (int iTry = 0; iTry < 40; iTry++) {
+      if (fnConnect(strDisplay)) {
+        return XVFB_CONNECTED;
+      }
+      SDL_Delay(50);
+    }
+  }
+  return XVFB_REFUSED;
+}
+
+// SDL's X11 video on the server DISPLAY names, in that many tries.
+inline bool InitSDLVideo(int ctTries)
+{
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  for (int iTry = 0; iTry < ctTries; iTry++) {
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+      return true;
+    }
+    SDL_Delay(50);
+  }
+  return false;
+}
+
+}  // namespace xvfbtest
+
+// In a test's set-up: skips, or fails in the full run, unless the connection was made.
+#define XVFB_REQUIRE(connection) \
+  do { \
+    if ((connection) == xvfbtest::XVFB_MISSING) { \
+      if (getenv("ZE_REQUIRE_XVFB") != NULL) { \
+        FAIL() << "Xvfb could not be started"; \
+      } \
+      GTEST_SKIP() << "Xvfb could not be started"; \
+    } \
+    ASSERT_EQ((connection), xvfbtest::XVFB_CONNECTED) << "no X server accepts clients"; \
+  } while (0)

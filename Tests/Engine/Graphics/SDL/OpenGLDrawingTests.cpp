@@ -1,0 +1,231 @@
+// Drawing through the real driver: Xvfb with Mesa's software renderer (llvmpipe). The context
+// publishes what the driver has, uploads read back as the engine made them, and frames of
+// the engine's drawing leave the driver without errors.
+
+#include "../GfxTestSupport.h"
+#include "../../Base/SDL/XvfbTestSupport.h"
+
+#include <Engine/Engine.h>
+#include <Engine/Base/ErrorReporting.h>
+#include <Engine/Graphics/DrawingState.h>
+#include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/Texture.h>
+#include <Engine/Graphics/ViewPort.h>
+#include <Engine/Graphics/SDL/SDLOpenGL.h>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class OpenGLDrawing : public ::testing::Test {
+protected:
+  SDL_Window *m_pWindow = nullptr;
+  CViewPort *m_pvp = nullptr;
+
+  void SetUp() override
+  {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    XVFB_REQUIRE(xvfbtest::Connect([](const std::string &) { return xvfbtest::InitSDLVideo(1); }));
+    _bDedicatedServer = FALSE;
+    gfxtest::StartLibrary();
+    con_bNoWarnings = 1;   // a message box would wait for a click
+    ASSERT_TRUE(_pGfx->SetDisplayMode(GAT_OGL, 0, 0, 0, DD_DEFAULT));
+    // the host's window, made after the engine's attributes so that its visual fits them
+    _pGfx->SetupPixelFormat_OGL(NULL);
+    m_pWindow = SDL_CreateWindow("gl", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(m_pWindow, nullptr) << SDL_GetError();
+    m_pvp = new CViewPort(m_pWindow);
+    ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(m_pvp));
+  }
+  void TearDown() override
+  {
+    if (_pGfx == NULL) {
+      return;   // skipped before anything started
+    }
+    delete m_pvp;
+    gfxtest::EndLibrary();
+    if (m_pWindow != nullptr) {
+      SDL_DestroyWindow(m_pWindow);
+    }
+    SDL_Quit();
+  }
+};
+
+// The names the context tests for, in its order of testing.
+const char *const _astrTested[] = {
+  "GL_ARB_texture_compression", "GL_EXT_texture_compression_s3tc", "GL_3DFX_texture_compression_FXT1", "GL_S3_s3tc",
+  "GL_EXT_texture_lod_bias", "GL_EXT_texture_filter_anisotropic", "GL_EXT_compiled_vertex_array",
+  "GL_ATI_pn_triangles", "GL_EXT_texture_edge_clamp", "GL_EXT_clip_volume_hint",
+};
+
+std::vector<std::string> Words(const char *strText)
+{
+  std::istringstream iss(strText);
+  std::vector<std::string> astrWords;
+  for (std::string strWord; iss >> strWord;) {
+    astrWords.push_back(strWord);
+  }
+  return astrWords;
+}
+
+TEST_F(OpenGLDrawing, TheContextPublishesWhatTheDriverHas)
+{
+  const std::vector<std::string> astrDriver = Words((const char *)pglGetString(GL_EXTENSIONS));
+  std::vector<std::string> astrExpected;
+  for (const char *strName : _astrTested) {
+    if (std::find(astrDriver.begin(), astrDriver.end(), strName) != astrDriver.end()) {
+      astrExpected.push_back(strName);
+    }
+  }
+  const std::string strSupported = (const char *)_pGfx->gl_strSupportedExtensions;
+  if (astrExpected.empty()) {
+    EXPECT_EQ(strSupported, "none");
+  } else {
+    EXPECT_EQ(Words(strSupported.c_str()), astrExpected);
+    EXPECT_EQ(strSupported.back(), ' ');
+  }
+
+  GLint iMaxSize = 0;
+  pglGetIntegerv(GL_MAX_TEXTURE_SIZE, &iMaxSize);
+  EXPECT_EQ(_pGfx->gl_pixMaxTextureDimension, iMaxSize);
+  EXPECT_EQ(_pGfx->gl_ctTextureUnits, 1);
+  EXPECT_EQ(pglActiveTextureARB, nullptr);
+  EXPECT_TRUE(_pGfx->gl_ulFlags & GLF_32BITTEXTURES);
+  EXPECT_FALSE(_pGfx->gl_ulFlags & GLF_EXT_TBUFFER);
+  EXPECT_EQ(_pGfx->gl_iMaxTessellationLevel, 0);
+  if (_pGfx->gl_fMaxTextureLODBias != 0) {
+    EXPECT_GE(_pGfx->gl_fMaxTextureLODBias, 0.1f);
+    EXPECT_LE(_pGfx->gl_fMaxTextureLODBias, 4.0f);
+  }
+  EXPECT_NE(_ptdFlat->td_ulName, 0u);
+  EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(OpenGLDrawing, AMadeMipLevelReadsBackAsPairMeans)
+{
+  ULONG ulName = 0;
+  CTexParams tp;
+  gfxGenerateTexture(ulName);
+  gfxSetTexture(ulName, tp);
+  ULONG aulTexels[4] = {0x10203040, 0x30405060, 0xFF00FF01, 0x01FF0003};
+  gfxUploadTexture(aulTexels, 4, 1, GL_RGBA8, FALSE);
+  ULONG aulLevel1[2] = {0, 0};
+  pglGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, aulLevel1);
+  EXPECT_EQ(aulLevel1[0], 0x20304050u);
+  EXPECT_EQ(aulLevel1[1], 0x807F7F02u);
+  EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
+  gfxDeleteTexture(ulName);
+}
+
+// Fills the common arrays with a grid of quads over the window.
+void PushQuads(INDEX ctSide)
+{
+  const FLOAT fSize = 64.0f / ctSide;
+  for (INDEX i = 0; i < ctSide * ctSide; i++) {
+    const FLOAT fX = (i % ctSide) * fSize, fY = (i / ctSide) * fSize;
+    const FLOAT afCorners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (const auto &afCorner : afCorners) {
+      GFXVertex4 &vtx = _avtxCommon.Push();
+      vtx.x = fX + afCorner[0] * fSize;
+      vtx.y = fY + afCorner[1] * fSize;
+      vtx.z = 0.5f;
+      GFXTexCoord &tex = _atexCommon.Push();
+      tex.u = afCorner[0];
+      tex.v = afCorner[1];
+      GFXColor &col = _acolCommon.Push();
+      col.r = col.g = col.b = 255;
+      col.a = (UBYTE)(i * 16);
+    }
+  }
+}
+
+TEST_F(OpenGLDrawing, FramesOfTheEnginesDrawingLeaveNoErrors)
+{
+  std::vector<ULONG> aulTexels(16 * 4 + 8 * 2 + 4);   // 16 x 4 down to 4 x 1; the rest is made
+  for (size_t i = 0; i < aulTexels.size(); i++) {
+    aulTexels[i] = 0xFF000000 | (ULONG)(i * 0x010203);
+  }
+  ULONG ulTexture = 0;
+  CTexParams tp;
+  gfxGenerateTexture(ulTexture);
+  gfxSetTexture(ulTexture, tp);
+  gfxUploadTexture(aulTexels.data(), 16, 4, TS.ts_ulRGBA8, FALSE);
+  ASSERT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
+  static const FLOAT afView[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  CVA_b2D = TRUE;
+
+  for (INDEX iFrame = 0; iFrame < 100; iFrame++) {
+    gfxSetOrtho(0, 64, 0, 64, 0, -1, FALSE);
+    gfxSetViewMatrix(iFrame % 3 == 0 ? afView : NULL);
+    gfxSetTextureMatrix(NULL);
+    gfxDepthRange(0, iFrame % 2 ? 1.0f : 0.5f);
+    if (iFrame % 2) {
+      gfxEnableDepthTest();
+      gfxEnableDepthWrite();
+      gfxDepthFunc(GFX_LESS);
+    } else {
+      gfxDisableDepthTest();
+      gfxDisableDepthWrite();
+    }
+    const GfxFace aeCull[] = {GFX_FACE_BACK, GFX_FACE_FRONT, GFX_FACE_NONE};
+    gfxCullFace(aeCull[iFrame % 3]);
+    gfxFrontFace(iFrame % 4 < 2 ? GFX_FACE_CCW : GFX_FACE_CW);
+    pglClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // textured, blended quads; filtering, wrapping and modulation changing on the way
+    INDEX iFilter = (iFrame % 2) ? 222 : 110, iAnisotropy = iFrame % 5;
+    gfxSetTextureFiltering(iFilter, iAnisotropy);
+    FLOAT fBias = (FLOAT)(iFrame % 3) - 1.0f;
+    gfxSetTextureBiasing(fBias);
+    gfxSetTextureWrapping(GFX_WRAP_REPEAT, iFrame % 2 ? GFX_WRAP_CLAMP : GFX_WRAP_REPEAT);
+    gfxSetTextureModulation(1 + iFrame % 2);
+    gfxSetTexture(ulTexture, tp);
+    if (iFrame % 4 == 0) {
+      gfxDisableBlend();
+    } else {
+      gfxEnableBlend();
+      gfxBlendFunc(GFX_SRC_ALPHA, GFX_ONE_MINUS_SRC_ALPHA);
+    }
+    ogl_bAllowQuadArrays = iFrame % 10 < 5;
+    PushQuads(1 + iFrame % 4);
+    gfxFlushQuads();
+
+    // stippled triangles through their own elements, with a constant colour
+    gfxSetPattern(0xF0F0F0F0u >> (iFrame % 8));
+    for (INDEX i = 0; i < _avtxCommon.Count() / 4; i++) {
+      for (INDEX iCorner : {0, 1, 2}) {
+        _aiCommonElements.Push() = i * 4 + iCorner;
+      }
+    }
+    gfxFlushElements();
+    gfxSetConstantColor(0x80FF80FF);
+    gfxDisableTexture();
+    gfxPolygonMode(GFX_POLY_LINE);
+    gfxDrawElements(_aiCommonElements.Count(), &_aiCommonElements[0]);
+    gfxPolygonMode(GFX_POLY_FILL);
+    gfxEnableTexture();
+    _avtxCommon.PopAll();
+    _atexCommon.PopAll();
+    _acolCommon.PopAll();
+    _aiCommonElements.PopAll();
+
+    SDL_GL_SwapWindow(m_pWindow);
+    // the frame end forgets the projection
+    GFX_fLastL = GFX_fLastR = GFX_fLastT = GFX_fLastB = GFX_fLastN = GFX_fLastF = 0;
+    GFX_bViewMatrix = TRUE;
+    ASSERT_EQ(pglGetError(), (GLenum)GL_NO_ERROR) << "frame " << iFrame;
+  }
+  CVA_b2D = FALSE;
+  ogl_bAllowQuadArrays = 0;
+  gfxDeleteTexture(ulTexture);
+}
+
+}  // namespace
