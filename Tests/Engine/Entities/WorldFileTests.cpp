@@ -6,6 +6,7 @@
 #include <Engine/World/WorldEditingProfile.h>
 
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +53,18 @@ long FirstDifference(const std::string &str1, const std::string &str2)
     }
   }
   return str1.size() == str2.size() ? -1 : (long)ct;
+}
+
+// Cuts bytes out of a stored world; the dictionary positions behind the cut move with it.
+void Erase(std::string &strData, size_t iAt, size_t ctBytes)
+{
+  strData.erase(iAt, ctBytes);
+  for (size_t i = strData.find("DPOS"); i != std::string::npos; i = strData.find("DPOS", i + 4)) {
+    const ULONG ulPos = ReadLE32((const UBYTE *)&strData[i + 4]);
+    if (ulPos > iAt) {
+      WriteLE32((UBYTE *)&strData[i + 4], ulPos - (ULONG)ctBytes);
+    }
+  }
 }
 
 void PutLE32(std::string &strData, size_t iAt, ULONG ul)
@@ -168,6 +181,264 @@ TEST_F(WorldFileTest, BrushesAndLinksComeBack)
   // one portal on each side of the doorway, linked into the room behind it
   EXPECT_EQ(bsc.bsc_rdOtherSidePortals.Count(), 1);
   EXPECT_EQ(br.GetFirstMip()->bm_abscSectors[0].bsc_rdOtherSidePortals.Count(), 1);
+}
+
+
+// A world whose state block is written by the caller, in the older versions' layouts: the
+// geometry of an empty world, the state inside its own dictionary span, "WEND".
+template<class WriteState>
+std::string OldWorld(WriteState writeState)
+{
+  CWorld woEmpty;
+  CTMemoryStream strm;
+  CNetworkLibrary::WriteVersion_t(strm);
+  strm.WriteID_t("WRLD");
+  woEmpty.WriteBrushes_t(&strm);
+  strm.DictionaryWriteBegin_t(CTString(""), 0);
+  writeState(strm);
+  strm.DictionaryWriteEnd_t();
+  strm.WriteID_t("WEND");
+  return MemoryStreamData(strm);
+}
+
+// Entities 1 to 3 of the holder class; the first holds the entity stored as the value 2.
+void WriteOldEntities(CTStream &strm, INDEX iClassIndex)
+{
+  CWorld woScratch;
+  CEntity *apen[3];
+  for (INDEX i = 0; i < 3; i++) {
+    apen[i] = Create(woScratch, "Holder");
+  }
+  Property<CEntityPointer>(apen[0], "Target") = apen[1];
+  strm.WriteID_t("ECLs");
+  strm << (INDEX)2 << enttest::ClassFile("Machine") << enttest::ClassFile("Holder");
+  strm.WriteID_t("ENTs");
+  strm << (INDEX)3;
+  for (INDEX i = 0; i < 3; i++) {
+    strm << iClassIndex << CPlacement3D(FLOAT3D(FLOAT(i), 0, 0), ANGLE3D(0, 0, 0));
+  }
+  for (INDEX i = 0; i < 3; i++) {
+    apen[i]->Write_t(&strm);
+  }
+}
+
+void WriteEditorValues(CTStream &strm, BOOL bThumbnail)
+{
+  strm.WriteID_t("BRDP");
+  strm << CTString("p1") << CTString("p2") << CTString("p3");
+  for (INDEX i = 0; i < 12; i++) {
+    strm << FLOAT(i);
+  }
+  strm.WriteID_t("BDRO");
+  strm << CTString("object");
+  strm.WriteID_t("VWPS");
+  strm << CPlacement3D(FLOAT3D(1, 1, 1), ANGLE3D(0, 0, 0)) << 5.0f;
+  if (bThumbnail) {
+    strm.WriteID_t("TBPS");
+    strm << CPlacement3D(FLOAT3D(2, 2, 2), ANGLE3D(0, 0, 0)) << 6.0f;
+  }
+}
+
+void WriteAnimations(CTStream &strm)
+{
+  strm.WriteID_t("SHAN");
+  for (INDEX i = 0; i < 256; i++) {
+    CAnimObject ao;
+    ao.Write_t(&strm);
+  }
+}
+
+TEST_F(WorldFileTest, OlderStateVersions)
+{
+  streamtest::CaptureConsole();
+  con_bNoWarnings = 1;
+  const std::string strVersion8 = OldWorld([](CTStream &strm) {
+    strm.WriteID_t("WSTA");
+    strm << (INDEX)8 << CTString("eight") << (ULONG)0x11223344;
+    strm.WriteID_t("BGVW");
+    strm << (INDEX)2;
+    WriteEditorValues(strm, TRUE);
+    WriteAnimations(strm);
+    WriteOldEntities(strm, 1);
+  });
+  const std::string strVersion7 = OldWorld([](CTStream &strm) {
+    strm.WriteID_t("WSTA");
+    strm << (INDEX)7 << CTString("seven") << (ULONG)0x11223344;
+    // the old background: a colour, a name and six pictures
+    strm << (ULONG)0 << CTString("sky");
+    for (INDEX i = 0; i < 6; i++) {
+      strm << CTFileName(CTString("Data/Sky.txt"));
+    }
+    WriteEditorValues(strm, FALSE);
+    WriteAnimations(strm);
+    WriteOldEntities(strm, 1);
+  });
+  struct Case {
+    const char *strCase;
+    std::string strData;
+    std::string strDescription;
+    std::string strWarning;
+    CEntity *(*pViewer)(CWorld &);
+  } acase[] = {
+    {"version 8", strVersion8, "eight", "", [](CWorld &wo) { return wo.EntityFromID(3); }},
+    {"version 7", strVersion7, "seven",
+     "World state version was 7 (very old).\nAuto-converting to version 9.\n", [](CWorld &) { return (CEntity *)NULL; }},
+  };
+  for (const Case &c : acase) {
+    con_strCapture = "";
+    CWorld wo;
+    ASSERT_EQ(Load(wo, c.strData), "") << c.strCase;
+    EXPECT_EQ(std::string(con_strCapture), c.strWarning) << c.strCase;
+    EXPECT_EQ(wo.GetDescription(), CTString(c.strDescription.c_str())) << c.strCase;
+    EXPECT_EQ(wo.GetBackgroundColor(), 0x11223344u) << c.strCase;
+    EXPECT_EQ(wo.wo_strEditorObject, CTString("object")) << c.strCase;
+    ASSERT_EQ(wo.wo_cenEntities.Count(), 3) << c.strCase;
+    // references are indices: the value 2 is the third entity
+    EXPECT_EQ((CEntity *)Property<CEntityPointer>(wo.EntityFromID(1), "Target"), wo.EntityFromID(3)) << c.strCase;
+    EXPECT_EQ(wo.EntityFromID(2)->en_plPlacement.pl_vPosition(1), 1.0f) << c.strCase;
+    EXPECT_EQ(wo.GetBackgroundViewer(), c.pViewer(wo)) << c.strCase;
+  }
+  con_bCapture = 0;
+}
+
+TEST_F(WorldFileTest, MalformedWorldsThrowAndLeaveTheWorldEmpty)
+{
+  BuildRooms(m_wo);
+  CEntity *penHolder = Create(m_wo, "Holder");
+  Property<CEntityPointer>(penHolder, "Target") = m_wo.EntityFromID(1);
+  const std::string strData = Saved(m_wo);
+  auto patched = [&](const char *strID, size_t iOffset, ULONG ul) {
+    std::string str = strData;
+    PutLE32(str, Find(str, strID) + iOffset, ul);
+    return str;
+  };
+  const std::string strClassIndex = OldWorld([](CTStream &strm) {
+    strm.WriteID_t("WSTA");
+    strm << (INDEX)8 << CTString("") << (ULONG)0;
+    strm.WriteID_t("BGVW");
+    strm << (INDEX)-1;
+    WriteEditorValues(strm, FALSE);
+    WriteAnimations(strm);
+    WriteOldEntities(strm, 2);
+  });
+  const std::pair<std::string, std::string> acase[] = {
+    {patched("WSTA", 4, 6), "World state version is 6 (unsupported).\nCurrent supported version is 9."},
+    {patched("WSTA", 4, 10), "World state version is 10 (unsupported).\nCurrent supported version is 9."},
+    {patched("EDGs", 8, 99), "Invalid index in brush sector"},
+    {patched("BPOs", 12, 99), "Invalid index in brush sector"},
+    {patched("BRAR", 4, 0x10000000), "Invalid index in brush sector"},
+    {patched("ENOR", 8, 999), "Unknown entity ID 999 in the entity order"},
+    {patched("ENT4", 68, 0xFFFF), "Invalid brush index 65535 in entity 1"},
+    {strClassIndex, "Invalid class index 2"},
+    {strData.substr(0, strData.size() / 2), ""},
+  };
+  for (const auto &c : acase) {
+    CWorld wo;
+    Create(wo, "Holder");
+    const std::string strError = Load(wo, c.first);
+    if (c.second != "") {
+      EXPECT_EQ(strError, c.second);
+    } else {
+      EXPECT_NE(strError, "");
+    }
+    EXPECT_EQ(wo.wo_cenAllEntities.Count(), 0) << c.second;
+    EXPECT_EQ(wo.wo_baBrushes->ba_abrBrushes.Count(), 0) << c.second;
+    EXPECT_EQ(_pwoCurrentLoading, nullptr);
+  }
+}
+
+TEST_F(WorldFileTest, StoredLinksAreKeptOrRebuilt)
+{
+  BuildRooms(m_wo);
+  const std::string strData = Saved(m_wo);
+  // the archive alone: each sector with stored links keeps them through the next boxes
+  CTMemoryStream strmArchive;
+  m_wo.wo_baBrushes->Write_t(&strmArchive);
+  strmArchive.SetPos_t(0);
+  CWorld woArchive;
+  ASSERT_EQ(Thrown([&] { woArchive.wo_baBrushes->Read_t(&strmArchive); }), "");
+  EXPECT_TRUE(_bPortalSectorLinksPreLoaded);
+  CBrushMip &bm = *woArchive.wo_baBrushes->ba_abrBrushes[0].GetFirstMip();
+  for (INDEX i = 0; i < 2; i++) {
+    EXPECT_TRUE(bm.bm_abscSectors[i].bsc_ulTempFlags & BSCTF_PRELOADEDLINKS);
+    EXPECT_EQ(bm.bm_abscSectors[i].bsc_rdOtherSidePortals.Count(), 1);
+  }
+  _bPortalSectorLinksPreLoaded = FALSE;
+
+  // without the record, or with an entry naming no polygon, the links are made again
+  const size_t iLinks = Find(strData, "PSLS");
+  std::string strBadEntry = strData;
+  PutLE32(strBadEntry, iLinks + 20, 5000);
+  std::string strNoLinks = strData;
+  Erase(strNoLinks, iLinks, Find(strData, "PSLE") + 4 - iLinks);
+  for (const std::string &strCase : {strData, strBadEntry, strNoLinks}) {
+    CWorld woCase;
+    ASSERT_EQ(Load(woCase, strCase), "");
+    CBrushMip &bmCase = *woCase.wo_baBrushes->ba_abrBrushes[0].GetFirstMip();
+    for (INDEX i = 0; i < 2; i++) {
+      EXPECT_EQ(bmCase.bm_abscSectors[i].bsc_rdOtherSidePortals.Count(), 1);
+    }
+  }
+}
+
+TEST_F(WorldFileTest, TablesWithoutIDsNumberTheEntities)
+{
+  for (INDEX i = 0; i < 3; i++) {
+    Create(m_wo, "Holder");
+  }
+  Property<CEntityPointer>(m_wo.EntityFromID(1), "Target") = m_wo.EntityFromID(2);
+  std::string strData = Saved(m_wo);
+  // no next ID, and "ENTs" headers without IDs
+  const size_t iNextID = Find(strData, "NFID");
+  Erase(strData, iNextID, 8);
+  const size_t iTable = Find(strData, "ENs2");
+  strData.replace(iTable, 4, "ENTs");
+  for (INDEX i = 2; i >= 0; i--) {
+    Erase(strData, iTable + 8 + i * 32, 4);
+  }
+  CWorld wo;
+  ASSERT_EQ(Load(wo, strData), "");
+  EXPECT_EQ(wo.wo_ulNextEntityID, 4u);
+  EXPECT_EQ((CEntity *)Property<CEntityPointer>(wo.EntityFromID(1), "Target"), wo.EntityFromID(3));
+}
+
+TEST_F(WorldFileTest, BuildVersions)
+{
+  Create(m_wo, "Holder");
+  const std::string strFile = streamtest::InstallDir() + "Levels/Old.wld";
+  streamtest::MakeDirs(streamtest::InstallDir() + "Levels");
+  const CTFileName fnm = streamtest::Fnm("Levels/Old.wld");
+  ASSERT_EQ(Thrown([&] { m_wo.Save_t(fnm); }), "");
+  const std::string strCurrent = streamtest::ReadFile(strFile);
+
+  std::string strNewer = strCurrent;
+  PutLE32(strNewer, 4, 10001);
+  streamtest::WriteFile(strFile, strNewer);
+  CWorld woNewer;
+  EXPECT_NE(Thrown([&] { woNewer.Load_t(fnm); }).find("was saved by a newer version of engine"), std::string::npos);
+  EXPECT_NE(Thrown([&] { woNewer.LoadBrushes_t(fnm); }), "");
+
+  // an older build's file is converted and replaces the original
+  std::string strOlder = strCurrent;
+  PutLE32(strOlder, 4, 9999);
+  streamtest::WriteFile(strFile, strOlder);
+  CWorld woOlder;
+  EXPECT_NE(Thrown([&] { woOlder.LoadBrushes_t(fnm); }), "");
+  ASSERT_EQ(Thrown([&] { woOlder.Load_t(fnm); }), "");
+  // restarted on conversion, then saved in the current build's form
+  const std::string strConverted = streamtest::ReadFile(strFile);
+  EXPECT_EQ(ReadLE32((const UBYTE *)&strConverted[4]), 10000u);
+  EXPECT_EQ(FirstDifference(strConverted, Saved(woOlder)), -1);
+  EXPECT_FALSE(FileExists(streamtest::Fnm("Levels/Old.wld.tmp")));
+
+  // when the converted file cannot be written, the original and the loaded world stay
+  streamtest::WriteFile(strFile, strOlder);
+  streamtest::MakeDirs(strFile + ".tmp");
+  CWorld woKept;
+  EXPECT_EQ(Thrown([&] { woKept.Load_t(fnm); }), "");
+  EXPECT_EQ(woKept.wo_cenEntities.Count(), 1);
+  EXPECT_EQ(FirstDifference(streamtest::ReadFile(strFile), strOlder), -1);
+  rmdir((strFile + ".tmp").c_str());
 }
 
 }  // namespace

@@ -1,0 +1,226 @@
+#include "RoomTestSupport.h"
+
+#include <Engine/Base/ByteOrder.h>
+#include <Engine/Base/Console.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using streamtest::MemoryStreamData;
+using streamtest::Thrown;
+
+std::string Written(CBrush3D &br)
+{
+  CTMemoryStream strm;
+  br.Write_t(&strm);
+  return MemoryStreamData(strm);
+}
+
+// Reads a brush; the message thrown, or "".
+std::string Read(CBrush3D &br, const std::string &strData)
+{
+  CTMemoryStream strm((void *)strData.data(), (SLONG)strData.size(), CTStream::OPENMODE_READ);
+  return Thrown([&] { br.Read_t(&strm); });
+}
+
+std::string LE32(ULONG ul)
+{
+  UBYTE aub[4];
+  WriteLE32(aub, ul);
+  return std::string((const char *)aub, 4);
+}
+
+std::string FloatLE(FLOAT f)
+{
+  ULONG ul;
+  memcpy(&ul, &f, 4);
+  return LE32(ul);
+}
+
+// Replaces the first occurrence of a piece of a stored brush.
+std::string Replaced(std::string strData, const std::string &strOld, const std::string &strNew)
+{
+  const size_t i = strData.find(strOld);
+  EXPECT_NE(i, std::string::npos);
+  return strData.replace(i, strOld.size(), strNew);
+}
+
+class BrushStreamTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    enttest::StartEntityParts();
+    streamtest::CaptureConsole();
+    con_bNoWarnings = 1;
+    m_pen = enttest::Create(m_wo, "Room");
+    m_pbr = roomtest::AttachBrush(m_pen, FALSE, TRUE);
+    CBrushSector &bsc = roomtest::AddBox(m_pbr, FLOAT3D(0, 0, 0), FLOAT3D(4, 3, 5));
+    bsc.bsc_strName = "room";
+    bsc.bsc_ulFlags |= BSCF_SELECTED | BSCF_SELECTEDFORCSG | BSCF_HIDDEN | (3 << BSCB_FOG);
+    bsc.bsc_ulFlags2 = 0x100;
+    bsc.bsc_ulFlags3 = 7;
+    CBrushPolygon &bpo = bsc.bsc_abpoPolygons[2];
+    bpo.bpo_ulFlags |= BPOF_SELECTED | BPOF_MARKED | BPOF_STAIRS;
+    bpo.bpo_colShadow = 0x80808080;
+    bpo.bpo_bppProperties.bpp_ubSurfaceType = 9;
+    bpo.bpo_abptTextures[1].bpt_ubBlend = 5;
+    bpo.bpo_abptTextures[2].bpt_mdMapping.md_fUShift = 0.25f;
+    m_pbr->GetFirstMip()->bm_fMaxDistance = 77.0f;
+  }
+  void TearDown() override { con_bCapture = 0; }
+  CWorld m_wo;
+  CEntity *m_pen;
+  CBrush3D *m_pbr;
+};
+
+TEST_F(BrushStreamTest, BrushesComeBackWithoutTheirMarks)
+{
+  const std::string strData = Written(*m_pbr);
+  CBrush3D br;
+  ASSERT_EQ(Read(br, strData), "");
+  CBrushMip &bm = *br.GetFirstMip();
+  EXPECT_EQ(bm.bm_pbrBrush, &br);
+  EXPECT_EQ(bm.bm_fMaxDistance, 77.0f);
+  ASSERT_EQ(bm.bm_abscSectors.Count(), 1);
+  CBrushSector &bsc = bm.bm_abscSectors[0], &bscOrg = m_pbr->GetFirstMip()->bm_abscSectors[0];
+  EXPECT_EQ(bsc.bsc_pbmBrushMip, &bm);
+  EXPECT_EQ(bsc.bsc_strName, CTString("room"));
+  EXPECT_EQ(bsc.bsc_ulFlags, BSCF_HIDDEN | (3 << BSCB_FOG));
+  EXPECT_EQ(bsc.bsc_ulFlags2, 0x100u);
+  EXPECT_EQ(bsc.bsc_ulFlags3, 7u);
+  EXPECT_TRUE(bsc.bsc_ulTempFlags & BSCTF_PRELOADEDBSP);
+  EXPECT_EQ(bsc.bsc_pbspBSPTree->bt_abnNodes.Count(), bscOrg.bsc_pbspBSPTree->bt_abnNodes.Count());
+  for (INDEX i = 0; i < 8; i++) {
+    EXPECT_EQ(bsc.bsc_abvxVertices[i].bvx_vdRelative, bscOrg.bsc_abvxVertices[i].bvx_vdRelative);
+  }
+  for (INDEX i = 0; i < bsc.bsc_abpoPolygons.Count(); i++) {
+    CBrushPolygon &bpo = bsc.bsc_abpoPolygons[i], &bpoOrg = bscOrg.bsc_abpoPolygons[i];
+    EXPECT_EQ(bsc.bsc_abplPlanes.Index(bpo.bpo_pbplPlane), bscOrg.bsc_abplPlanes.Index(bpoOrg.bpo_pbplPlane));
+    EXPECT_EQ(bpo.bpo_ulFlags, bpoOrg.bpo_ulFlags & ~(BPOF_SELECTED | BPOF_MARKED));
+    EXPECT_EQ(bpo.bpo_aiTriangleElements.Count(), bpoOrg.bpo_aiTriangleElements.Count());
+    EXPECT_EQ(bpo.bpo_abpePolygonEdges.Count(), 4);
+    EXPECT_EQ(bpo.bpo_abpePolygonEdges[1].bpe_bReverse, bpoOrg.bpo_abpePolygonEdges[1].bpe_bReverse);
+  }
+  CBrushPolygon &bpo = bsc.bsc_abpoPolygons[2];
+  EXPECT_EQ(bpo.bpo_colShadow, 0x80808080u);
+  EXPECT_EQ(bpo.bpo_bppProperties.bpp_ubSurfaceType, 9);
+  EXPECT_EQ(bpo.bpo_abptTextures[1].bpt_ubBlend, 5);
+  EXPECT_EQ(bpo.bpo_abptTextures[2].bpt_mdMapping.md_fUShift, 0.25f);
+  // written again, the same bytes but for the dropped marks
+  m_pbr->GetFirstMip()->bm_abscSectors[0].bsc_ulFlags &= ~(BSCF_SELECTED | BSCF_SELECTEDFORCSG);
+  m_pbr->GetFirstMip()->bm_abscSectors[0].bsc_abpoPolygons[2].bpo_ulFlags &= ~(BPOF_SELECTED | BPOF_MARKED);
+  EXPECT_EQ(Written(br), Written(*m_pbr));
+}
+
+TEST_F(BrushStreamTest, OlderBrushesAndMips)
+{
+  const std::string strData = Written(*m_pbr);
+  const std::string strMip = "BRMP" + FloatLE(77.0f);
+  struct Case {
+    const char *strCase;
+    std::string strData;
+    std::string strMessage;   // thrown
+    std::string strWarning;   // on the console
+    FLOAT fDistance;
+  } acase[] = {
+    {"version 13", Replaced(Replaced(strData, strMip, ""), LE32(14), LE32(13)), "",
+     "The brush version was 13.\nAuto-converting to version 14.\n", 1e6f},
+    {"version 15", Replaced(strData, LE32(14), LE32(15)),
+     "The brush version on disk is 15.\nCurrent supported version is 14.", "", 0},
+    {"factor 100", Replaced(strData, strMip, FloatLE(100.0f)), "", "", 1e6f},
+    {"factor 3", Replaced(strData, strMip, FloatLE(3.0f)), "", "", 2.5f},
+  };
+  for (const Case &c : acase) {
+    con_strCapture = "";
+    CBrush3D br;
+    EXPECT_EQ(Read(br, c.strData), c.strMessage) << c.strCase;
+    EXPECT_EQ(std::string(con_strCapture), c.strWarning) << c.strCase;
+    if (c.strMessage == "") {
+      EXPECT_EQ(br.GetFirstMip()->bm_fMaxDistance, c.fDistance) << c.strCase;
+      EXPECT_EQ(br.GetFirstMip()->bm_abscSectors[0].bsc_abpoPolygons.Count(), 6) << c.strCase;
+    }
+  }
+}
+
+// A brush of one mip and one sector written in the oldest forms: a sector without its
+// header and one triangle of polygon version 1, with no tree.
+std::string OldestBrush(ULONG ulPolygonFlags)
+{
+  std::string str = "BR3D" + LE32(14) + LE32(1) + "BRMP" + FloatLE(50.0f) + LE32(1);
+  str += LE32(5) + LE32(0x11223344) + LE32(1);   // editor value, ambient, flags
+  str += "VTXs" + LE32(3);
+  const DOUBLE adVertices[3][3] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}};
+  str.append((const char *)adVertices, sizeof(adVertices));
+  str += "PLNs" + LE32(1);
+  const DOUBLE adPlane[4] = {0, 1, 0, 0};
+  str.append((const char *)adPlane, sizeof(adPlane));
+  str += "EDGs" + LE32(3) + LE32(0) + LE32(1) + LE32(1) + LE32(2) + LE32(2) + LE32(0);
+  str += "BPOs" + LE32(1) + LE32(1);
+  str += LE32(0) + "DFNM" + LE32(0) + "DFNM" + LE32(0) + LE32(0xAABBCCDD) + LE32(ulPolygonFlags);
+  str += FloatLE(0) + FloatLE(0) + FloatLE(0.5f) + FloatLE(0.25f);   // old mapping
+  str += std::string(8, '\0');                                         // properties
+  str += LE32(3) + LE32(0) + LE32(1) + LE32(2);
+  str += "LSHM" + std::string(24, '\0') + "x";                           // no layers, the dropped byte
+  return str + "BREN";
+}
+
+TEST_F(BrushStreamTest, TheOldestSectorsAndPolygonsAreConverted)
+{
+  for (ULONG ulFlags : {BPOF_PORTAL, BPOF_PASSABLE}) {
+    CBrush3D br;
+    ASSERT_EQ(Read(br, OldestBrush(ulFlags)), "") << ulFlags;
+    CBrushSector &bsc = br.GetFirstMip()->bm_abscSectors[0];
+    EXPECT_EQ(bsc.bsc_strName, CTString(""));
+    EXPECT_EQ(bsc.bsc_ulEditorValue, 5u);
+    EXPECT_EQ(bsc.bsc_ulFlags2 | bsc.bsc_ulFlags3, 0u);
+    EXPECT_FALSE(bsc.bsc_ulTempFlags & BSCTF_PRELOADEDBSP);
+    CBrushPolygon &bpo = bsc.bsc_abpoPolygons[0];
+    // passable exactly when a portal; blends by what was stored
+    EXPECT_EQ((bpo.bpo_ulFlags & BPOF_PASSABLE) != 0, ulFlags == BPOF_PORTAL) << ulFlags;
+    const BOOL bStoredPassable = ulFlags == BPOF_PASSABLE;
+    EXPECT_EQ(bpo.bpo_abptTextures[0].bpt_ubBlend, bStoredPassable ? 2 : 0);
+    EXPECT_EQ(bpo.bpo_abptTextures[1].bpt_ubBlend, bStoredPassable ? 3 : 1);
+    EXPECT_EQ(bpo.bpo_bppProperties.bpp_ubShadowBlend, bStoredPassable ? 3 : 1);
+    EXPECT_EQ(bpo.bpo_abptTextures[2].bpt_toTexture.GetData(), nullptr);
+    EXPECT_EQ(bpo.bpo_abptTextures[2].bpt_colColor, 0xFFFFFFFFu);
+    EXPECT_EQ(bpo.bpo_abptTextures[2].bpt_mdMapping.md_fUShift, -0.5f);
+    EXPECT_EQ(bpo.bpo_colShadow, 0xFFFFFFFFu);
+    EXPECT_EQ(bpo.bpo_colColor, 0xAABBCCDDu);
+    EXPECT_EQ(bpo.bpo_aiTriangleElements.Count(), 3);
+  }
+}
+
+TEST_F(BrushStreamTest, IndicesOutsideTheSectorAreRefused)
+{
+  const std::string strData = Written(*m_pbr);
+  const size_t iEdges = strData.find("EDGs"), iPolygons = strData.find("BPOs");
+  auto patched = [&](size_t iAt, ULONG ul) {
+    std::string str = strData;
+    WriteLE32((UBYTE *)&str[iAt], ul);
+    return str;
+  };
+  // the first polygon: plane, colour, flags, three textures of 4 + 4 + 24 + 8 bytes, properties
+  const size_t iPolygon = iPolygons + 12, iPolygonEdges = iPolygon + 12 + 3 * 40 + 8;
+  const size_t iTriangleVertices = iPolygonEdges + 4 + 4 * 4;
+  const size_t iElements = iTriangleVertices + 4 + 4 * 4;
+  const std::pair<const char *, std::string> acase[] = {
+    {"vertex count", patched(strData.find("VTXs") + 4, 0xFFFFFFFF)},
+    {"edge vertex", patched(iEdges + 8, 8)},
+    {"plane", patched(iPolygon, 6)},
+    {"polygon edge", patched(iPolygonEdges + 4, 12)},
+    {"reversed polygon edge", patched(iPolygonEdges + 4, 0x8000000C)},
+    {"triangle vertex", patched(iTriangleVertices + 4, 8)},
+    {"triangle element", patched(iElements + 4, 4)},
+    {"element count", patched(iElements, 0x7FFFFFFF)},
+  };
+  for (const auto &c : acase) {
+    CBrush3D br;
+    EXPECT_EQ(Read(br, c.second), "Invalid index in brush sector") << c.first;
+  }
+  CBrush3D br;
+  EXPECT_EQ(Read(br, patched(iPolygonEdges + 4, 0x80000003)), "");
+}
+
+}  // namespace
