@@ -13,12 +13,18 @@
 #include <Engine/Base/SDL/SDLEvents.h>
 #include <Engine/Engine.h>
 #include <Engine/Templates/StaticStackArray.h>
+#include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Network/Network.h>
+#include <Engine/World/World.h>
+
+#include "LevelBuilder.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // The persistent settings of the user, in the user directory.
 static const char *const _strPersistentSymbols = "Scripts/PersistentSymbols.ini";
@@ -27,6 +33,7 @@ static void Usage(FILE *f)
 {
   fprintf(f, "Usage: ZelkorVrem --dedicated [--game-id ID] [--log NAME] [--portable] [--exec TEXT]...\n"
              "                  [--script FILE]... [--seconds S] [--no-persist] [--help]\n"
+             "       ZelkorVrem --dedicated --game-id ID [--portable] --mkworld SOURCE.zlv WORLD.wld\n"
              "  --script FILE  a script file, named relative to the installation\n"
              "  --log NAME     the log's base name, a plain name in the user directory\n"
              "  --game-id ID   the game's name, a plain name for its user directory\n");
@@ -67,6 +74,67 @@ static CTString QuotedFileName(const char *strFile)
   return strQuoted + "\"";
 }
 
+// The bytes of a world as its file holds them.
+static std::string WorldBytes(CWorld &wo)
+{
+  CTMemoryStream strm;
+  CNetworkLibrary::WriteVersion_t(strm);
+  wo.Write_t(&strm);
+  void *pv;
+  SLONG slSize;
+  strm.LockBuffer(&pv, &slSize);
+  std::string str((const char *)pv, (size_t)slSize);
+  strm.UnlockBuffer();
+  return str;
+}
+
+// Builds the level, saves it, loads it into a second world and saves that again: the level
+// is good only when the two files are the same byte for byte. Nothing is written for a level
+// that does not build.
+static int MakeWorld(const char *strSource, const char *strWorld)
+{
+  CWorld wo;
+  try {
+    BuildLevel_t(EngineName(strSource), strSource, wo);
+  } catch (char *strError) {
+    fprintf(stderr, "%s\n", strError);
+    return 1;
+  }
+  CWorld woLoaded;
+  std::string strSaved, strResaved;
+  try {
+    wo.Save_t(EngineName(strWorld));
+    woLoaded.Load_t(EngineName(strWorld));
+    strSaved = WorldBytes(wo);
+    strResaved = WorldBytes(woLoaded);
+  } catch (char *strError) {
+    fprintf(stderr, "%s: %s\n", strWorld, strError);
+    return 1;
+  }
+  INDEX ctSectors = 0, ctPortalLinks = 0, ctLights = 0;
+  CBrushArchive &ba = *woLoaded.wo_baBrushes;
+  ba.MakeIndices();
+  for (INDEX i = 0; i < ba.ba_apbscSectors.Count(); i++) {
+    ctSectors++;
+    ctPortalLinks += ba.ba_apbscSectors[i]->bsc_rdOtherSidePortals.Count();
+  }
+  for (INDEX i = 0; i < woLoaded.wo_cenEntities.Count(); i++) {
+    ctLights += woLoaded.wo_cenEntities[i].GetLightSource() != NULL;
+  }
+  printf("%s: %d sectors, %d portal links, %d entities, %d lights, %zu bytes\n", strWorld, ctSectors, ctPortalLinks,
+         woLoaded.wo_cenEntities.Count(), ctLights, strSaved.size());
+  size_t iDiffer = 0;
+  while (iDiffer < strSaved.size() && iDiffer < strResaved.size() && strSaved[iDiffer] == strResaved[iDiffer]) {
+    iDiffer++;
+  }
+  if (iDiffer == strSaved.size() && iDiffer == strResaved.size()) {
+    printf("resave identical\n");
+    return 0;
+  }
+  printf("resave differs at byte %zu\n", iDiffer);
+  return 1;
+}
+
 // Runs the timer handlers and drains the events for the given time.
 static void PumpFor(double dSeconds)
 {
@@ -91,6 +159,7 @@ int main(int argc, char *argv[])
   double dSeconds = 0.0;
   // freed on every way out of main
   CStaticStackArray<ShellStep> asteps;
+  const char *strMakeSource = NULL, *strMakeWorld = NULL;
 
   for (int iArg = 1; iArg < argc; iArg++) {
     const char *strArg = argv[iArg];
@@ -116,6 +185,9 @@ int main(int argc, char *argv[])
       asteps.Push() = {FALSE, argv[++iArg]};
     } else if (bHasValue && strcmp(strArg, "--script") == 0) {
       asteps.Push() = {TRUE, argv[++iArg]};
+    } else if (iArg + 2 < argc && strcmp(strArg, "--mkworld") == 0) {
+      strMakeSource = argv[++iArg];
+      strMakeWorld = argv[++iArg];
     } else if (bHasValue && strcmp(strArg, "--seconds") == 0) {
       char *pchEnd = NULL;
       dSeconds = strtod(argv[++iArg], &pchEnd);
@@ -141,6 +213,13 @@ int main(int argc, char *argv[])
   }
   CTStream::EnableStreamHandling();
   ZE_InitEngine(argv[0], strGameID);
+
+  if (strMakeSource != NULL) {
+    const int iResult = MakeWorld(strMakeSource, strMakeWorld);
+    ZE_EndEngine();
+    SDL_Quit();
+    return iResult;
+  }
 
   _pShell->Execute("LoadCommands();");
   if (FileExists(EngineName(_strPersistentSymbols))) {

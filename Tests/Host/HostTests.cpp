@@ -221,4 +221,63 @@ TEST_F(HostTest, ADedicatedServerReportsOnceAndShowsNoWarningBoxes)
   EXPECT_NE(run.strOut.find("\n1(0x00000001)\n"), std::string::npos) << run.strOut;
 }
 
+/*----------------------------------------------------------------- building worlds */
+
+// The installation with the test library, its class files and the level sources.
+class MakeWorldTest : public HostTest {
+protected:
+  void SetUp() override
+  {
+    HostTest::SetUp();
+    std::string strCommand = "cp '" ZE_ZTEST_LIB "' '" + m_strTop + "Bin/' && cp -r '" ZE_HOST_DATA "/Classes' '" ZE_HOST_DATA
+                             "/Levels' '" + m_strTop + "'";
+    ASSERT_EQ(system(strCommand.c_str()), 0);
+  }
+  HostRun MakeWorld(const std::string &strSource, const std::string &strWorld)
+  {
+    return Run("--dedicated --game-id ZelkorEditor --portable --mkworld " + strSource + " " + strWorld, "2>&1");
+  }
+};
+
+TEST_F(MakeWorldTest, TheRepositoryLevelSurvivesASaveAndALoad)
+{
+  HostRun run = MakeWorld("Levels/ZT_Room.zlv", "Levels/Out.wld");
+  EXPECT_EQ(run.iExit, 0) << run.strOut;
+  EXPECT_NE(run.strOut.find("Levels/Out.wld: 2 sectors, 2 portal links, 6 entities, 2 lights, "), std::string::npos)
+      << run.strOut;
+  EXPECT_NE(run.strOut.find("resave identical\n"), std::string::npos) << run.strOut;
+  EXPECT_EQ(ReadFile(m_strTop + "Levels/Out.wld").substr(0, 4), "BUIV");
+}
+
+TEST_F(MakeWorldTest, BadLinesNameTheirPlaceAndWriteNothing)
+{
+  const std::string strWorld = "world \"W\" RoomBase\nroom a 0 0 0 4 4 4\nroom b 4 0 0 8 4 4\n";
+  const std::pair<std::string, std::string> acase[] = {
+    {"room a 0 0 0 1 1 1\n", "Bad.zlv(1): rooms come after the world"},
+    {"world \"W\" Holder\n", "Bad.zlv(1): class 'Holder' is not a world base"},
+    {"world \"W\" Missing\n", "Bad.zlv(1): "},
+    {strWorld + "room c 1 1 1 0 2 2\n", "Bad.zlv(4): a room needs its lower corner first and some size on every axis"},
+    {strWorld + "portal a b 4 1 1 4 2 2\nportal b a 4 2 2 4 3 3\n", "Bad.zlv(5): room 'b' has a doorway on that face already"},
+    {strWorld + "portal a c 4 1 1 4 2 2\n", "Bad.zlv(4): unknown room 'c'"},
+    {strWorld + "portal a b 3 1 1 3 2 2\n", "Bad.zlv(4): rooms 'a' and 'b' do not meet at the doorway"},
+    {strWorld + "portal a b 4 1 1 4 2 9\n", "Bad.zlv(4): the doorway reaches beyond the rooms' faces"},
+    {strWorld + "entity Holder at 1 1 1 0 0\n", "Bad.zlv(4): usage: entity CLASS [as LABEL] at x y z h p b"},
+    {strWorld + "light Holder at 1 1 1 0 0 0\n", "Bad.zlv(4): class 'Holder' gives no light source"},
+    {strWorld + "entity Holder at 1 1 1 0 0 0\n# note\nentity Holder at 1 x 1 0 0 0\n", "Bad.zlv(6): 'x' is not a number"},
+    {strWorld + "entity Holder at 1 1 1 0 0 0 \"Target\"=@nobody\n", "Bad.zlv(4): '@nobody' names no labelled entity"},
+    {strWorld + "entity Holder at 1 1 1 0 0 0 \"Weight\"=3\n", "Bad.zlv(4): class has no property 'Weight'"},
+    {strWorld + "light Light at 1 1 1 0 0 0 \"Kind\"=Spot\n", "Bad.zlv(4): 'Spot' is no value of property 'Kind'"},
+    {strWorld + "sky blue\n", "Bad.zlv(4): unknown directive 'sky'"},
+    {strWorld + "world \"again\" RoomBase\n", "Bad.zlv(4): the world is declared already"},
+    {"# nothing\n", "): the level declares no world"},
+  };
+  for (const auto &c : acase) {
+    std::ofstream(m_strTop + "Levels/Bad.zlv") << c.first;
+    HostRun run = MakeWorld("Levels/Bad.zlv", "Levels/Bad.wld");
+    EXPECT_EQ(run.iExit, 1) << c.first;
+    EXPECT_NE(run.strOut.find(c.second), std::string::npos) << c.first << run.strOut;
+    EXPECT_FALSE(Exists(m_strTop + "Levels/Bad.wld")) << c.first;
+  }
+}
+
 }  // namespace

@@ -155,6 +155,10 @@ void CEntity::Read_t(CTStream *pistr)
   } else {
     strm >> iRenderType >> en_ulPhysicsFlags >> en_ulCollisionFlags >> en_ulFlags;
   }
+  // the render type is held in an enum, which holds no value beyond its four bits
+  if (iRenderType < 0 || iRenderType > 15) {
+    ThrowF_t(TRANS("Invalid render type %d in entity %u"), iRenderType, en_ulID);
+  }
   en_RenderType = (RenderType)iRenderType;
   en_ulFlags &= ~(ENF_SELECTED | ENF_ATREST | ENF_SHADINGVALID);
   en_psiShadingInfo = NULL;
@@ -233,10 +237,14 @@ void CEntity::Read_t(CTStream *pistr)
 
 /*----------------------------------------------------------------- properties */
 
-// Every property of the class record chain, from the entity's own record down to the root.
+// Every property of the class record chain, from the entity's own record down to the root; an
+// entity made without a class has none.
 template<class Visitor>
 static void ForEachProperty(CEntity &en, Visitor visit)
 {
+  if (en.en_pecClass == NULL) {
+    return;
+  }
   for (CDLLEntityClass *pdec = en.en_pecClass->ecl_pdecDLLClass; pdec != NULL; pdec = pdec->dec_pdecBase) {
     for (INDEX i = 0; i < pdec->dec_ctProperties; i++) {
       visit(pdec->dec_aepProperties[i]);
@@ -389,9 +397,9 @@ void CEntity::ReadProperties_t(CTStream &strm)
     strm >> ulKey;
     const ULONG ulType = ulKey & 0xFF;
     const ULONG ulID = ulKey >> 8;
-    CEntityProperty *pep = PropertyForTypeAndID(ulType, ulID);
+    CEntityProperty *pep = en_pecClass != NULL ? PropertyForTypeAndID(ulType, ulID) : NULL;
     BOOL bPlainIntoTrans = FALSE;
-    if (pep == NULL && ulType == CEntityProperty::EPT_STRING) {
+    if (pep == NULL && en_pecClass != NULL && ulType == CEntityProperty::EPT_STRING) {
       pep = PropertyForTypeAndID(CEntityProperty::EPT_STRINGTRANS, ulID);
       bPlainIntoTrans = pep != NULL;
     }
@@ -509,7 +517,7 @@ void CEntity::DumpSync_t(CTStream &strm, INDEX iExtensiveSyncCheck)
   if (en_ulFlags & ENF_DELETED) {
     strm.FPrintF_t("*** DELETED ***\n");
   }
-  strm.FPrintF_t("class: '%s'\n", en_pecClass->ecl_pdecDLLClass->dec_strName);
+  strm.FPrintF_t("class: '%s'\n", en_pecClass != NULL ? en_pecClass->ecl_pdecDLLClass->dec_strName : "");
   strm.FPrintF_t("name: '%s'\n", (const char *)GetName());
   if (iExtensiveSyncCheck > 0) {
     strm.FPrintF_t("en_ulFlags:          0x%08X\n", en_ulFlags & ~ulUnsyncedFlags);

@@ -1,6 +1,7 @@
-// libFuzzer target: the input is the stored state of a rational entity (health, timer, state
-// stack) and, read again from its start, a terrain archive; a state that reads is written
-// back. Built by Scripts/fuzz-engine.sh with clang, AddressSanitizer and UndefinedBehaviorSanitizer.
+// libFuzzer target: the input is the stored state of a rational entity (its entity chunk, then
+// health, timer, state stack) and, read again from its start, a terrain archive; a state that
+// reads is written back. Built by Scripts/fuzz-engine.sh with clang, AddressSanitizer and
+// UndefinedBehaviorSanitizer.
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Entities/Entity.h>
@@ -29,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       en.Write_t(&strmOut);
     } catch (char *) {
     }
+    // the appearance the entity chunk made goes with the entity's end
+    en.End();
   }
   {
     CTMemoryStream strm(const_cast<uint8_t *>(data), (SLONG)size, CTStream::OPENMODE_READ);

@@ -1,0 +1,120 @@
+// Times loading a world of N x N rooms joined by doorways (about 20k polygons for N = 34) from
+// memory, with the stored portal links and sector trees and without them, and the geometric
+// linking of portals and sectors alone. No textures.
+// Usage: WorldBenchmark [rooms per side] [repeats]  (best of the repeats is reported)
+
+#include "Brushes/RoomTestSupport.h"
+
+#include <Engine/Base/ByteOrder.h>
+#include <Engine/Brushes/RoomBuilder.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+static INDEX _ctRepeats = 5;
+
+static double Time(const std::function<void()> &fn)
+{
+  double dBest = 1e30;
+  for (INDEX i = 0; i < _ctRepeats; i++) {
+    auto t0 = std::chrono::steady_clock::now();
+    fn();
+    auto t1 = std::chrono::steady_clock::now();
+    dBest = std::min(dBest, std::chrono::duration<double>(t1 - t0).count());
+  }
+  return dBest;
+}
+
+// Rooms of 4 x 3 x 4 in a square, each with a doorway of 1 x 2 to its neighbour on x and z.
+static void BuildGrid(CWorld &wo, INDEX ctSide)
+{
+  CEntity *penBase = enttest::Create(wo, "RoomBase");
+  penBase->Initialize(_eVoidEvent);
+  CBrushMip *pbm = penBase->en_pbrBrush->GetFirstMip();
+  for (INDEX iX = 0; iX < ctSide; iX++) {
+    for (INDEX iZ = 0; iZ < ctSide; iZ++) {
+      const FLOAT fX = iX * 4.0f, fZ = iZ * 4.0f;
+      CStaticStackArray<FLOATaabbox3D> aboxDoors;
+      if (iX > 0) aboxDoors.Push() = FLOATaabbox3D(FLOAT3D(fX, 0, fZ + 1.5f), FLOAT3D(fX, 2, fZ + 2.5f));
+      if (iX < ctSide - 1) aboxDoors.Push() = FLOATaabbox3D(FLOAT3D(fX + 4, 0, fZ + 1.5f), FLOAT3D(fX + 4, 2, fZ + 2.5f));
+      if (iZ > 0) aboxDoors.Push() = FLOATaabbox3D(FLOAT3D(fX + 1.5f, 0, fZ), FLOAT3D(fX + 2.5f, 2, fZ));
+      if (iZ < ctSide - 1) aboxDoors.Push() = FLOATaabbox3D(FLOAT3D(fX + 1.5f, 0, fZ + 4), FLOAT3D(fX + 2.5f, 2, fZ + 4));
+      CBrushSector &bsc = *pbm->bm_abscSectors.New();
+      bsc.bsc_pbmBrushMip = pbm;
+      MakeRoomSector(bsc, FLOATaabbox3D(FLOAT3D(fX, 0, fZ), FLOAT3D(fX + 4, 3, fZ + 4)), aboxDoors);
+    }
+  }
+  for (INDEX i = 0; i < pbm->bm_abscSectors.Count(); i++) {
+    pbm->bm_abscSectors[i].UpdateSector();
+  }
+  wo.wo_baBrushes->CalculateBoundingBoxes();
+  wo.wo_baBrushes->LinkPortalsAndSectors();
+}
+
+static std::string Saved(CWorld &wo)
+{
+  CTMemoryStream strm;
+  CNetworkLibrary::WriteVersion_t(strm);
+  wo.Write_t(&strm);
+  return streamtest::MemoryStreamData(strm);
+}
+
+static void Load(CWorld &wo, const std::string &strData)
+{
+  CTMemoryStream strm((void *)strData.data(), (SLONG)strData.size(), CTStream::OPENMODE_READ);
+  BOOL bNeedsReSave;
+  CNetworkLibrary::CheckVersion_t(strm, TRUE, bNeedsReSave);
+  wo.Read_t(&strm);
+}
+
+// Cuts every record from one chunk ID to the end of the next closing ID; dictionary positions
+// behind a cut move with it.
+static std::string WithoutRecords(std::string strData, const char *strBegin, const char *strEnd)
+{
+  for (size_t i = strData.find(strBegin); i != std::string::npos; i = strData.find(strBegin, i)) {
+    const size_t iEnd = strData.find(strEnd, i) + 4;
+    const size_t ctCut = iEnd - i;
+    strData.erase(i, ctCut);
+    for (size_t j = strData.find("DPOS"); j != std::string::npos; j = strData.find("DPOS", j + 4)) {
+      const ULONG ulPos = ReadLE32((const UBYTE *)&strData[j + 4]);
+      if (ulPos > i) {
+        WriteLE32((UBYTE *)&strData[j + 4], ulPos - (ULONG)ctCut);
+      }
+    }
+  }
+  return strData;
+}
+
+int main(int argc, char **argv)
+{
+  const INDEX ctSide = argc > 1 ? atoi(argv[1]) : 34;
+  if (argc > 2) {
+    _ctRepeats = atoi(argv[2]);
+  }
+  enttest::StartEntityParts();
+  CWorld wo;
+  BuildGrid(wo, ctSide);
+  wo.wo_baBrushes->MakeIndices();
+  const std::string strStored = Saved(wo);
+  const std::string strBare = WithoutRecords(WithoutRecords(strStored, "PSLS", "PSLE"), "BSP0", "BSPE");
+  printf("%d rooms, %d polygons, %zu bytes (%zu without stored links and trees)\n", wo.wo_baBrushes->ba_apbscSectors.Count(),
+         wo.wo_baBrushes->ba_apbpoPolygons.Count(), strStored.size(), strBare.size());
+
+  CWorld woLoaded;
+  const double dStored = Time([&] { Load(woLoaded, strStored); });
+  printf("load with stored links and trees:    %8.3f s\n", dStored);
+  const double dBare = Time([&] { Load(woLoaded, strBare); });
+  printf("load without stored links and trees: %8.3f s\n", dBare);
+  CBrushMip *pbm = woLoaded.wo_baBrushes->ba_abrBrushes[0].GetFirstMip();
+  const double dLink = Time([&] {
+    for (INDEX i = 0; i < pbm->bm_abscSectors.Count(); i++) {
+      pbm->bm_abscSectors[i].bsc_rdOtherSidePortals.Clear();
+    }
+    woLoaded.wo_baBrushes->LinkPortalsAndSectors();
+  });
+  printf("LinkPortalsAndSectors:               %8.3f s\n", dLink);
+  return 0;
+}

@@ -1,0 +1,478 @@
+#include "LevelBuilder.h"
+
+#include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/Stream.h>
+#include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Brushes/RoomBuilder.h>
+#include <Engine/Entities/EntityClass.h>
+#include <Engine/Light/LightSource.h>
+#include <Engine/World/World.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A line's error: the message alone, placed by the caller.
+struct LineError {
+  std::string le_strMessage;
+};
+
+[[noreturn]] void Fail(const std::string &strMessage)
+{
+  throw LineError{strMessage};
+}
+
+/*----------------------------------------------------------------- reading the text */
+
+// One directive: its words, quotes kept out of them; a "Property"=value word keeps its '='.
+struct Directive {
+  INDEX di_iLine;
+  std::vector<std::string> di_astrWords;
+  std::vector<bool> di_abQuoted;   // the word began with a quote
+};
+
+std::vector<std::string> SplitWords(const std::string &strLine, std::vector<bool> &abQuoted)
+{
+  std::vector<std::string> astr;
+  size_t i = 0;
+  while (i < strLine.size()) {
+    if (isspace((unsigned char)strLine[i])) {
+      i++;
+      continue;
+    }
+    if (strLine[i] == '#') {
+      break;
+    }
+    std::string strWord;
+    const bool bQuoted = strLine[i] == '"';
+    while (i < strLine.size() && !isspace((unsigned char)strLine[i])) {
+      if (strLine[i] != '"') {
+        strWord += strLine[i++];
+        continue;
+      }
+      const size_t iClose = strLine.find('"', i + 1);
+      if (iClose == std::string::npos) {
+        Fail("unterminated string");
+      }
+      strWord += strLine.substr(i + 1, iClose - i - 1);
+      i = iClose + 1;
+    }
+    astr.push_back(strWord);
+    abQuoted.push_back(bQuoted);
+  }
+  return astr;
+}
+
+FLOAT Number(const std::string &str)
+{
+  char *pchEnd = NULL;
+  errno = 0;
+  const double d = strtod(str.c_str(), &pchEnd);
+  if (str.empty() || *pchEnd != 0 || errno != 0) {
+    Fail("'" + str + "' is not a number");
+  }
+  return (FLOAT)d;
+}
+
+ULONG Word32(const std::string &str)
+{
+  char *pchEnd = NULL;
+  errno = 0;
+  const long long ll = strtoll(str.c_str(), &pchEnd, 0);
+  if (str.empty() || *pchEnd != 0 || errno != 0 || ll < -2147483648LL || ll > 0xFFFFFFFFLL) {
+    Fail("'" + str + "' is not a 32-bit number");
+  }
+  return (ULONG)ll;
+}
+
+FLOAT3D Vector3(const std::vector<std::string> &astr, size_t i)
+{
+  if (i + 3 > astr.size()) {
+    Fail("three numbers expected");
+  }
+  return FLOAT3D(Number(astr[i]), Number(astr[i + 1]), Number(astr[i + 2]));
+}
+
+/*----------------------------------------------------------------- the level */
+
+struct Room {
+  std::string ro_strName;
+  FLOATaabbox3D ro_box;
+  COLOR ro_colAmbient;
+  CStaticStackArray<FLOATaabbox3D> ro_aboxDoorways;
+};
+
+struct Placed {
+  const Directive *pl_pdi;
+  CEntity *pl_pen;
+  BOOL pl_bLight;
+  size_t pl_iFirstProperty;   // word index of the first property
+};
+
+class CLevel {
+public:
+  CWorld &lv_wo;
+  CEntity *lv_penBase;
+  std::vector<Room *> lv_aproRooms;
+  std::vector<Placed> lv_aplEntities;
+  std::vector<std::pair<std::string, CEntity *>> lv_aLabels;
+
+  CLevel(CWorld &wo) : lv_wo(wo), lv_penBase(NULL) {}
+  ~CLevel(void)
+  {
+    for (Room *pro : lv_aproRooms) {
+      delete pro;
+    }
+  }
+  Room *FindRoom(const std::string &strName);
+  void World(const Directive &di);
+  void AddRoom(const Directive &di);
+  void Portal(const Directive &di);
+  void Entity(const Directive &di, BOOL bLight);
+  void BuildRooms(void);
+  void SetProperty(CEntity *pen, const std::string &strAssignment);
+  void StartEntities(void);
+};
+
+CTFileName ClassFile(const std::string &strClass)
+{
+  return CTString(("Classes/" + strClass + ".ecl").c_str());
+}
+
+CEntity *CreateOfClass(CWorld &wo, const std::string &strClass, const CPlacement3D &pl)
+{
+  CEntity *pen = NULL;
+  try {
+    pen = wo.CreateEntity_t(pl, ClassFile(strClass));
+  } catch (char *strError) {
+    Fail(strError);
+  }
+  return pen;
+}
+
+Room *CLevel::FindRoom(const std::string &strName)
+{
+  for (Room *pro : lv_aproRooms) {
+    if (pro->ro_strName == strName) {
+      return pro;
+    }
+  }
+  Fail("unknown room '" + strName + "'");
+}
+
+void CLevel::World(const Directive &di)
+{
+  const std::vector<std::string> &astr = di.di_astrWords;
+  if (lv_penBase != NULL) {
+    Fail("the world is declared already");
+  }
+  if (astr.size() < 3 || !di.di_abQuoted[1]) {
+    Fail("usage: world \"NAME\" CLASS [spawn FLAGS] [background 0xRRGGBBAA]");
+  }
+  lv_wo.SetName(CTString(astr[1].c_str()));
+  for (size_t i = 3; i < astr.size(); i += 2) {
+    if (i + 1 >= astr.size()) {
+      Fail("'" + astr[i] + "' needs a value");
+    }
+    if (astr[i] == "spawn") {
+      lv_wo.SetSpawnFlags(Word32(astr[i + 1]));
+    } else if (astr[i] == "background") {
+      lv_wo.SetBackgroundColor(Word32(astr[i + 1]));
+    } else {
+      Fail("unknown world attribute '" + astr[i] + "'");
+    }
+  }
+  lv_penBase = CreateOfClass(lv_wo, astr[2], CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
+  if (strcmp(lv_penBase->en_pecClass->ecl_pdecDLLClass->dec_strName, "WorldBase") != 0) {
+    Fail("class '" + astr[2] + "' is not a world base");
+  }
+  lv_penBase->Initialize(_eVoidEvent);
+  if (lv_penBase->en_RenderType != CEntity::RT_BRUSH || !(lv_penBase->en_ulFlags & ENF_ZONING)) {
+    Fail("class '" + astr[2] + "' is not a zoning brush");
+  }
+}
+
+void CLevel::AddRoom(const Directive &di)
+{
+  const std::vector<std::string> &astr = di.di_astrWords;
+  if (lv_penBase == NULL) {
+    Fail("rooms come after the world");
+  }
+  if (astr.size() != 8 && !(astr.size() == 10 && astr[8] == "ambient")) {
+    Fail("usage: room NAME x0 y0 z0 x1 y1 z1 [ambient 0xRRGGBBAA]");
+  }
+  for (Room *pro : lv_aproRooms) {
+    if (pro->ro_strName == astr[1]) {
+      Fail("room '" + astr[1] + "' is declared already");
+    }
+  }
+  const FLOAT3D v0 = Vector3(astr, 2), v1 = Vector3(astr, 5);
+  if (!(v0(1) < v1(1) && v0(2) < v1(2) && v0(3) < v1(3))) {
+    Fail("a room needs its lower corner first and some size on every axis");
+  }
+  Room *pro = new Room;
+  pro->ro_strName = astr[1];
+  pro->ro_box = FLOATaabbox3D(v0, v1);
+  pro->ro_colAmbient = astr.size() == 10 ? Word32(astr[9]) : 0;
+  lv_aproRooms.push_back(pro);
+}
+
+// A doorway lies flat where a face of each room meets the other's, inside both faces.
+void CLevel::Portal(const Directive &di)
+{
+  const std::vector<std::string> &astr = di.di_astrWords;
+  if (astr.size() != 9) {
+    Fail("usage: portal ROOM1 ROOM2 x0 y0 z0 x1 y1 z1");
+  }
+  Room *pro1 = FindRoom(astr[1]), *pro2 = FindRoom(astr[2]);
+  const FLOAT3D v0 = Vector3(astr, 3), v1 = Vector3(astr, 6);
+  INDEX iAxis = 0;
+  for (INDEX i = 1; i <= 3; i++) {
+    if (v0(i) == v1(i)) {
+      iAxis = i;
+    } else if (v0(i) > v1(i)) {
+      Fail("a doorway needs its lower corner first");
+    }
+  }
+  if (iAxis == 0) {
+    Fail("a doorway lies flat on one axis");
+  }
+  const FLOAT fPlane = v0(iAxis);
+  const FLOATaabbox3D &box1 = pro1->ro_box, &box2 = pro2->ro_box;
+  const BOOL bTouch = (box1.Max()(iAxis) == fPlane && box2.Min()(iAxis) == fPlane) ||
+                      (box1.Min()(iAxis) == fPlane && box2.Max()(iAxis) == fPlane);
+  const FLOATaabbox3D boxDoor(v0, v1);
+  for (INDEX i = 1; i <= 3; i++) {
+    if (i != iAxis && (v0(i) < std::max(box1.Min()(i), box2.Min()(i)) || v1(i) > std::min(box1.Max()(i), box2.Max()(i)))) {
+      Fail("the doorway reaches beyond the rooms' faces");
+    }
+  }
+  if (!bTouch) {
+    Fail("rooms '" + astr[1] + "' and '" + astr[2] + "' do not meet at the doorway");
+  }
+  for (Room *pro : {pro1, pro2}) {
+    for (INDEX i = 0; i < pro->ro_aboxDoorways.Count(); i++) {
+      const FLOATaabbox3D &box = pro->ro_aboxDoorways[i];
+      if (box.Min()(iAxis) == fPlane && box.Max()(iAxis) == fPlane) {
+        Fail("room '" + pro->ro_strName + "' has a doorway on that face already");
+      }
+    }
+    pro->ro_aboxDoorways.Push() = boxDoor;
+  }
+}
+
+void CLevel::Entity(const Directive &di, BOOL bLight)
+{
+  const std::vector<std::string> &astr = di.di_astrWords;
+  const char *strUsage = bLight ? "usage: light CLASS [as LABEL] at x y z h p b [\"Property\"=value]..."
+                                : "usage: entity CLASS [as LABEL] at x y z h p b [\"Property\"=value]...";
+  if (lv_penBase == NULL) {
+    Fail("entities come after the world");
+  }
+  size_t i = 2;
+  std::string strLabel;
+  if (astr.size() > 3 && astr[2] == "as") {
+    strLabel = astr[3];
+    i = 4;
+  }
+  if (astr.size() < 2 || astr.size() < i + 7 || astr[i] != "at") {
+    Fail(strUsage);
+  }
+  const CPlacement3D pl(Vector3(astr, i + 1), Vector3(astr, i + 4));
+  for (const auto &label : lv_aLabels) {
+    if (label.first == strLabel) {
+      Fail("label '" + strLabel + "' is used already");
+    }
+  }
+  CEntity *pen = CreateOfClass(lv_wo, astr[1], pl);
+  if (bLight && pen->GetLightSource() == NULL) {
+    Fail("class '" + astr[1] + "' gives no light source");
+  }
+  if (!strLabel.empty()) {
+    lv_aLabels.push_back({strLabel, pen});
+  }
+  lv_aplEntities.push_back({&di, pen, bLight, i + 7});
+}
+
+void CLevel::BuildRooms(void)
+{
+  CBrush3D *pbr = lv_penBase->en_pbrBrush;
+  CBrushMip *pbm = pbr->GetFirstMip();
+  for (Room *pro : lv_aproRooms) {
+    CBrushSector &bsc = *pbm->bm_abscSectors.New();
+    bsc.bsc_pbmBrushMip = pbm;
+    MakeRoomSector(bsc, pro->ro_box, pro->ro_aboxDoorways);
+    bsc.bsc_strName = pro->ro_strName.c_str();
+    bsc.bsc_colAmbient = pro->ro_colAmbient;
+  }
+  for (INDEX i = 0; i < pbm->bm_abscSectors.Count(); i++) {
+    pbm->bm_abscSectors[i].UpdateSector();
+  }
+}
+
+void CLevel::SetProperty(CEntity *pen, const std::string &strAssignment)
+{
+  const size_t iEquals = strAssignment.find('=');
+  if (iEquals == std::string::npos) {
+    Fail("'" + strAssignment + "' is not \"Property\"=value");
+  }
+  const std::string strName = strAssignment.substr(0, iEquals), strValue = strAssignment.substr(iEquals + 1);
+  CEntityProperty *pep = pen->PropertyForName(CTString(strName.c_str()));
+  if (pep == NULL || strName.empty()) {
+    Fail("class has no property '" + strName + "'");
+  }
+  void *pvValue = (UBYTE *)pen + pep->ep_slOffset;
+  switch (pep->ep_eptType) {
+  case CEntityProperty::EPT_ENUM: {
+    CEntityPropertyEnumType *pepet = pep->ep_pepetEnumType;
+    for (INDEX i = 0; pepet != NULL && i < pepet->epet_ctValues; i++) {
+      if (strValue == pepet->epet_aepevValues[i].epev_strName) {
+        *(INDEX *)pvValue = pepet->epet_aepevValues[i].epev_iValue;
+        return;
+      }
+    }
+    Fail("'" + strValue + "' is no value of property '" + strName + "'");
+  }
+  case CEntityProperty::EPT_BOOL:
+    if (strValue != "0" && strValue != "1") {
+      Fail("'" + strValue + "' is not 0 or 1");
+    }
+    *(INDEX *)pvValue = strValue == "1";
+    return;
+  case CEntityProperty::EPT_FLOAT:
+  case CEntityProperty::EPT_RANGE:
+  case CEntityProperty::EPT_ANGLE:
+    *(FLOAT *)pvValue = Number(strValue);
+    return;
+  case CEntityProperty::EPT_COLOR:
+  case CEntityProperty::EPT_INDEX:
+  case CEntityProperty::EPT_FLAGS:
+  case CEntityProperty::EPT_ANIMATION:
+  case CEntityProperty::EPT_ILLUMINATIONTYPE:
+    *(ULONG *)pvValue = Word32(strValue);
+    return;
+  case CEntityProperty::EPT_STRING:
+  case CEntityProperty::EPT_STRINGTRANS:
+  case CEntityProperty::EPT_FILENAMENODEP:
+    *(CTString *)pvValue = strValue.c_str();
+    return;
+  case CEntityProperty::EPT_FILENAME:
+    *(CTFileName *)pvValue = CTString(CTFileName::convertFromWin32(strValue.c_str()));
+    return;
+  case CEntityProperty::EPT_ENTITYPTR:
+    for (const auto &label : lv_aLabels) {
+      if (strValue.size() > 1 && strValue[0] == '@' && label.first == strValue.substr(1)) {
+        *(CEntityPointer *)pvValue = label.second;
+        return;
+      }
+    }
+    Fail("'" + strValue + "' names no labelled entity");
+  case CEntityProperty::EPT_FLOAT3D:
+  case CEntityProperty::EPT_ANGLE3D: {
+    std::string strNumbers = strValue;
+    for (char &ch : strNumbers) {
+      ch = ch == ',' ? ' ' : ch;
+    }
+    std::vector<bool> abQuoted;
+    *(FLOAT3D *)pvValue = Vector3(SplitWords(strNumbers, abQuoted), 0);
+    return;
+  }
+  default:
+    Fail("property '" + strName + "' cannot be set from text");
+  }
+}
+
+// Properties are set once every entity exists, so that any may point at any other; then
+// the entities start in the order of the text, and the lights search what they light.
+void CLevel::StartEntities(void)
+{
+  for (Placed &pl : lv_aplEntities) {
+    try {
+      const std::vector<std::string> &astr = pl.pl_pdi->di_astrWords;
+      for (size_t i = pl.pl_iFirstProperty; i < astr.size(); i++) {
+        SetProperty(pl.pl_pen, astr[i]);
+      }
+    } catch (LineError &le) {
+      le.le_strMessage = std::to_string(pl.pl_pdi->di_iLine) + "\n" + le.le_strMessage;
+      throw;
+    }
+  }
+  for (Placed &pl : lv_aplEntities) {
+    pl.pl_pen->Initialize(_eVoidEvent);
+  }
+  for (Placed &pl : lv_aplEntities) {
+    if (pl.pl_bLight) {
+      pl.pl_pen->GetLightSource()->FindShadowLayers(FALSE);
+    }
+  }
+}
+
+}  // namespace
+
+void BuildLevel_t(const CTFileName &fnmSource, const char *strSourceName, CWorld &wo)
+{
+  // all lines first: entities and rooms are built once the text is known to be whole
+  std::vector<Directive> adi;
+  INDEX iLine = 0;
+  try {
+    CTFileStream strm;
+    strm.Open_t(fnmSource);
+    while (!strm.AtEOF()) {
+      CTString strLine;
+      strm.GetLine_t(strLine);
+      iLine++;
+      Directive di;
+      di.di_iLine = iLine;
+      di.di_astrWords = SplitWords(strLine.str_String, di.di_abQuoted);
+      if (!di.di_astrWords.empty()) {
+        adi.push_back(di);
+      }
+    }
+  } catch (char *strError) {
+    ThrowF_t("%s: %s", strSourceName, strError);
+  } catch (LineError &le) {
+    ThrowF_t("%s(%d): %s", strSourceName, iLine, le.le_strMessage.c_str());
+  }
+  CLevel lv(wo);
+  const Directive *pdi = NULL;
+  try {
+    for (const Directive &di : adi) {
+      pdi = &di;
+      const std::string &strVerb = di.di_astrWords[0];
+      if (strVerb == "world") {
+        lv.World(di);
+      } else if (strVerb == "room") {
+        lv.AddRoom(di);
+      } else if (strVerb == "portal") {
+        lv.Portal(di);
+      } else if (strVerb == "entity" || strVerb == "light") {
+        lv.Entity(di, strVerb == "light");
+      } else {
+        Fail("unknown directive '" + strVerb + "'");
+      }
+    }
+    pdi = NULL;
+    if (lv.lv_penBase == NULL) {
+      Fail("the level declares no world");
+    }
+    lv.BuildRooms();
+    lv.StartEntities();
+  } catch (LineError &le) {
+    // errors of the later passes carry their line ahead of the message
+    std::string strMessage = le.le_strMessage;
+    INDEX iErrorLine = pdi != NULL ? pdi->di_iLine : iLine;
+    const size_t iBreak = strMessage.find('\n');
+    if (pdi == NULL && iBreak != std::string::npos) {
+      iErrorLine = atoi(strMessage.substr(0, iBreak).c_str());
+      strMessage = strMessage.substr(iBreak + 1);
+    }
+    ThrowF_t("%s(%d): %s", strSourceName, iErrorLine, strMessage.c_str());
+  }
+  wo.wo_baBrushes->CalculateBoundingBoxes();
+  wo.wo_baBrushes->LinkPortalsAndSectors();
+}

@@ -1,0 +1,83 @@
+// Writes the seed corpus of WorldFileFuzz: worlds saved by the engine, among them the
+// repository's level built by the host's level builder.
+//   WorldFileSeeds <dir>
+
+#include "WorldFuzzSupport.h"
+#include "LevelBuilder.h"
+
+#include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Brushes/RoomBuilder.h>
+#include <Engine/World/World.h>
+
+static void Save(const std::string &strDir, const char *strName, CWorld &wo)
+{
+  CTMemoryStream strm;
+  CNetworkLibrary::WriteVersion_t(strm);
+  wo.Write_t(&strm);
+  void *pv;
+  SLONG slSize;
+  strm.LockBuffer(&pv, &slSize);
+  worldfuzz::WriteText(strDir + "/" + strName, std::string((const char *)pv, (size_t)slSize));
+  strm.UnlockBuffer();
+}
+
+static CEntity *Create(CWorld &wo, const char *strClass, const FLOAT3D &v)
+{
+  return wo.CreateEntity_t(CPlacement3D(v, ANGLE3D(0, 0, 0)), CTString((std::string("Classes/") + strClass + ".ecl").c_str()));
+}
+
+int main(int argc, char **argv)
+{
+  if (argc != 2) {
+    fprintf(stderr, "Usage: WorldFileSeeds <dir>\n");
+    return 1;
+  }
+  const std::string &strApp = worldfuzz::StartEngine();
+  try {
+    CWorld woEmpty;
+    Save(argv[1], "empty", woEmpty);
+
+    // holders that point at each other, a deleted one still held, a parent and a child
+    CWorld woEntities;
+    CEntity *penA = Create(woEntities, "Holder", FLOAT3D(1, 0, 0));
+    CEntity *penB = Create(woEntities, "Machine", FLOAT3D(2, 0, 0));
+    CEntity *penC = Create(woEntities, "Holder", FLOAT3D(3, 0, 0));
+    penC->SetParent(penA);
+    penB->Initialize(_eVoidEvent);
+    *(CEntityPointer *)((UBYTE *)penA + penA->PropertyForName("Target")->ep_slOffset) = penB;
+    penB->Destroy();
+    Save(argv[1], "entities", woEntities);
+
+    // two rooms with a doorway, stored links and trees
+    CWorld woRooms;
+    CEntity *penBase = Create(woRooms, "RoomBase", FLOAT3D(0, 0, 0));
+    penBase->Initialize(_eVoidEvent);
+    CBrushMip *pbm = penBase->en_pbrBrush->GetFirstMip();
+    CStaticStackArray<FLOATaabbox3D> aboxDoor;
+    aboxDoor.Push() = FLOATaabbox3D(FLOAT3D(4, 0, 1), FLOAT3D(4, 2, 2));
+    for (const FLOATaabbox3D &box : {FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(4, 3, 4)), FLOATaabbox3D(FLOAT3D(4, 0, 0), FLOAT3D(9, 3, 3))}) {
+      CBrushSector &bsc = *pbm->bm_abscSectors.New();
+      bsc.bsc_pbmBrushMip = pbm;
+      MakeRoomSector(bsc, box, aboxDoor);
+      bsc.UpdateSector();
+    }
+    woRooms.wo_baBrushes->CalculateBoundingBoxes();
+    woRooms.wo_baBrushes->LinkPortalsAndSectors();
+    Create(woRooms, "Light", FLOAT3D(2, 2, 2))->Initialize(_eVoidEvent);
+    Save(argv[1], "rooms", woRooms);
+
+    // the repository's level
+    const std::string strLevel = strApp + "ZT_Room.zlv";
+    const std::string strCommand = "cp '" ZE_LEVEL_SOURCE "' '" + strLevel + "'";
+    if (system(strCommand.c_str()) != 0) {
+      return 1;
+    }
+    CWorld woLevel;
+    BuildLevel_t(CTString("ZT_Room.zlv"), "ZT_Room.zlv", woLevel);
+    Save(argv[1], "level", woLevel);
+  } catch (char *strError) {
+    fprintf(stderr, "WorldFileSeeds: %s\n", strError);
+    return 1;
+  }
+  return 0;
+}

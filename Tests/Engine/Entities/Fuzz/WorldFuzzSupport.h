@@ -1,0 +1,67 @@
+#pragma once
+// The engine as the world reader's fuzz target and its seed program start it: an application
+// directory in /tmp with libZTest.so in its Bin/ and a class file for each class a world of the
+// test library names, stream handling, a frozen timer, the stocks and a network library.
+
+#include <Engine/Base/Stream.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Base/VirtualFileSystem.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Templates/Stock_CAnimData.h>
+#include <Engine/Templates/Stock_CEntityClass.h>
+#include <Engine/Templates/Stock_CModelData.h>
+#include <Engine/Templates/Stock_CSoundData.h>
+#include <Engine/Templates/Stock_CTextureData.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace worldfuzz {
+
+inline SQUAD FrozenCounter(void) { return 0; }
+
+inline void WriteText(const std::string &strPath, const std::string &strText)
+{
+  FILE *f = fopen(strPath.c_str(), "wb");
+  if (f == NULL) {
+    abort();
+  }
+  fwrite(strText.data(), 1, strText.size(), f);
+  fclose(f);
+}
+
+// Starts once; returns the application directory, ending in '/'.
+inline const std::string &StartEngine(void)
+{
+  static std::string strDir;
+  if (!strDir.empty()) {
+    return strDir;
+  }
+  char strTemplate[] = "/tmp/ze_worldfuzz_XXXXXX";
+  if (mkdtemp(strTemplate) == NULL) {
+    abort();
+  }
+  strDir = std::string(strTemplate) + "/";
+  const std::string strCommand = "mkdir -p '" + strDir + "Bin' '" + strDir + "Classes' && cp '" ZE_ZTEST_LIB "' '" +
+                                 strDir + "Bin/'";
+  if (system(strCommand.c_str()) != 0) {
+    abort();
+  }
+  for (const char *strClass : {"RoomBase", "Room", "Holder", "Machine", "Light", "Base", "Field"}) {
+    WriteText(strDir + "Classes/" + strClass + ".ecl",
+              std::string("Package: TFNM Bin\\ZTest.dll\nClass: CZ") + strClass + "\n");
+  }
+  _fnmApplicationPath = CTString(strDir.c_str());
+  CTStream::EnableStreamHandling();
+  new CTimer(CTimerCounter{&FrozenCounter, 1000000});
+  _pAnimStock = new CStock_CAnimData;
+  _pTextureStock = new CStock_CTextureData;
+  _pSoundStock = new CStock_CSoundData;
+  _pModelStock = new CStock_CModelData;
+  _pEntityClassStock = new CStock_CEntityClass;
+  _pNetwork = new CNetworkLibrary;
+  return strDir;
+}
+
+}  // namespace worldfuzz
