@@ -165,6 +165,42 @@ TEST_F(MoverTest, AnEntityThatCannotCollideRestsAfterOneTick)
   EXPECT_TRUE(pen->en_lnInMovers.IsLinked());
 }
 
+// Health goes down by every hit; each hit at or below zero dies again. Nothing hurts for 0,
+// and predicted play hurts only predictors.
+TEST_F(MoverTest, DirectDamage)
+{
+  CMovableEntity *pen = Mover(1), *penOther = Mover(2);
+  pen->en_fHealth = 10.0f;
+  const FLOAT3D v(0, 0, 0);
+  const struct {
+    BOOL bPredicting;
+    BOOL bPredictors;
+    FLOAT fAmount;
+    const char *strLog;
+    FLOAT fHealth;
+  } aCases[] = {
+    {FALSE, FALSE, 0.0f, "", 10.0f},
+    {FALSE, FALSE, 10.0f, "D6:10 X ", 0.0f},
+    {FALSE, FALSE, 5.0f, "D6:5 X ", -5.0f},
+    {TRUE, FALSE, 5.0f, "", -5.0f},
+    {TRUE, TRUE, 5.0f, "D6:5 X ", -10.0f},
+  };
+  for (const auto &c : aCases) {
+    Property<CTString>(pen, "Log") = "";
+    _pNetwork->nl_psesState->sst_bPredicting = c.bPredicting;
+    for (CEntity *penSet : {(CEntity *)pen, (CEntity *)penOther}) {
+      penSet->en_ulFlags = c.bPredictors ? (penSet->en_ulFlags | ENF_PREDICTOR) : (penSet->en_ulFlags & ~ENF_PREDICTOR);
+    }
+    penOther->InflictDirectDamage(pen, penOther, DMT_IMPACT, c.fAmount, v, v);
+    _pNetwork->nl_psesState->sst_bPredicting = FALSE;
+    CEntity::HandleSentEvents();
+    EXPECT_EQ(std::string(Property<CTString>(pen, "Log").str_String), c.strLog) << c.fAmount;
+    EXPECT_EQ(pen->en_fHealth, c.fHealth) << c.fAmount;
+  }
+  pen->en_ulFlags &= ~ENF_PREDICTOR;
+  penOther->en_ulFlags &= ~ENF_PREDICTOR;
+}
+
 /*----------------------------------------------------------------- streams */
 
 std::string Written(CEntity *pen)
