@@ -303,6 +303,29 @@ TEST_F(MoverStream, UnresolvedPolygons)
   EXPECT_EQ(ReadEntity(pen, patch(1, 13)), "Invalid near polygon count 13");
 }
 
+// A copy for prediction goes on with the original's move; any other copy starts afresh. Both
+// join the movers when the original is listed.
+TEST_F(MoverStream, CopiesForPredictionKeepTheMovingState)
+{
+  CMovableEntity *penOrg = Mover(1);
+  penOrg->en_pbpoStandOn = m_apbpo[3];
+  SetNear(penOrg, {m_apbpo[1], m_apbpo[2]});
+  penOrg->en_plLastPlacement = CPlacement3D(FLOAT3D(7, 7, 7), ANGLE3D(0, 0, 0));
+  penOrg->en_boxNearCached = FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  penOrg->AddToMovers();
+  for (ULONG ulFlags : {4UL, 0UL}) {
+    CMovableEntity *pen = Mover(2, FLOAT3D(1, 1, 1));
+    pen->Copy(*penOrg, ulFlags);
+    const BOOL bPrediction = ulFlags == 4;
+    EXPECT_EQ(pen->en_pbpoStandOn, bPrediction ? m_apbpo[3] : nullptr);
+    EXPECT_EQ(Near(pen).size(), bPrediction ? 2u : 0u);
+    EXPECT_EQ(pen->en_boxNearCached.IsEmpty(), !bPrediction);
+    EXPECT_EQ(pen->en_plLastPlacement, penOrg->en_plLastPlacement);
+    EXPECT_EQ(pen->en_tmLastPredictionHead, -2.0f);
+    EXPECT_TRUE(pen->en_lnInMovers.IsLinked());
+  }
+}
+
 TEST_F(MoverStream, SyncChecksumsLeaveOutWhatTheirLevelDoesNotCover)
 {
   CMovableEntity *pen = Mover(1);
