@@ -345,6 +345,18 @@ TEST_F(MoverStream, SyncChecksumsLeaveOutWhatTheirLevelDoesNotCover)
   pen->en_vDesiredTranslation = FLOAT3D(1, 0, 0);
   EXPECT_EQ(crc(0), aulBefore[0]);
   EXPECT_NE(crc(1), aulBefore[1]);
+
+  // the dump names the polygons the same way, in text lines
+  auto dump = [&](INDEX iLevel) {
+    CTMemoryStream strm;
+    pen->DumpSync_t(strm, iLevel);
+    return MemoryStreamData(strm);
+  };
+  EXPECT_NE(dump(1).find("standon polygon: 3\r\nnear polygons: 2 - \r\n"
+                         "desired translation: 1, 0, 0 (3F800000 00000000 00000000)\r\n"), std::string::npos) << dump(1);
+  EXPECT_NE(dump(3).find("near polygons: 2 - 5, 6, \r\n"), std::string::npos) << dump(3);
+  EXPECT_NE(dump(1).find("reference surface: 0\r\nreference entity: none\r\n"), std::string::npos) << dump(1);
+  EXPECT_EQ(dump(0).find("standon"), std::string::npos);
 }
 
 /*----------------------------------------------------------------- the game's calls */
