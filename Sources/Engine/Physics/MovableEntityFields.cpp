@@ -66,6 +66,20 @@ static void MixImmersion(INDEX &iUp, INDEX &iDn, FLOAT fUp, FLOAT fDn, FLOAT &fI
   }
 }
 
+// A pull from its summed acceleration and velocity; a weak pull is none, and leaves the
+// direction and velocity it had.
+static void SetPull(const FLOAT3D &vAcceleration, const FLOAT3D &vVelocity, FLOAT &fAcceleration,
+                    FLOAT &fVelocity, FLOAT3D &vDirection)
+{
+  fAcceleration = vAcceleration.Length();
+  if (fAcceleration < 0.01f) {
+    fAcceleration = 0.0f;
+  } else {
+    fVelocity = vVelocity.Length();
+    vDirection = vAcceleration / fAcceleration;
+  }
+}
+
 void CMovableEntity::TestFields(INDEX &iUpContent, INDEX &iDnContent, FLOAT &fImmersionFactor)
 {
   iUpContent = 0;
@@ -133,21 +147,8 @@ void CMovableEntity::TestFields(INDEX &iUpContent, INDEX &iDnContent, FLOAT &fIm
   }
   _aefForces.PopAll();
 
-  // a weak pull is none, and leaves the direction it had
-  en_fGravityAcceleration = vGA.Length();
-  if (en_fGravityAcceleration < 0.01f) {
-    en_fGravityAcceleration = 0.0f;
-  } else {
-    en_fGravityVelocity = vGV.Length();
-    en_vGravityDir = vGA / en_fGravityAcceleration;
-  }
-  en_fForceAcceleration = vFA.Length();
-  if (en_fForceAcceleration < 0.01f) {
-    en_fForceAcceleration = 0.0f;
-  } else {
-    en_fForceVelocity = vFV.Length();
-    en_vForceDir = vFA / en_fForceAcceleration;
-  }
+  SetPull(vGA, vGV, en_fGravityAcceleration, en_fGravityVelocity, en_vGravityDir);
+  SetPull(vFA, vFV, en_fForceAcceleration, en_fForceVelocity, en_vForceDir);
 }
 
 // Environment damage comes from the reference or the place, hits the entity where it stands

@@ -4,10 +4,10 @@
 // test library writes.
 
 #include "../Brushes/RoomTestSupport.h"
+#include "PhysicsTestSupport.h"
 
 #include <Engine/Base/DynamicLoader.h>
 #include <Engine/Base/Timer.h>
-#include <Engine/Models/ModelData.h>
 #include <Engine/Physics/CollisionInfo.h>
 #include <Engine/Physics/Movable.h>
 
@@ -59,13 +59,7 @@ protected:
     pen->SetPlacement(CPlacement3D(vPosition, ANGLE3D(0, 0, 0)));
     pen->Initialize(EVoid());
     if (bCollides) {
-      pen->SetModel(streamtest::Fnm("Models/Body.mdl"));
-      CModelData *pmd = pen->en_pmoModelObject->GetData();
-      pmd->md_FrameInfos.Clear();
-      pmd->md_FrameInfos.New(1);
-      pmd->md_FrameInfos[0].mfi_Box = box;
-      pmd->md_acbCollisionBox[0].SetBox(box.Min(), box.Max());
-      pen->ModelChangeNotify();
+      physicstest::SetModelBox(pen, streamtest::Fnm("Models/Body.mdl"), box);
     } else {
       pen->SetCollisionFlags(0);
     }
