@@ -237,6 +237,13 @@ protected:
       pen->en_apbpoNearPolygons.Push() = pbpo;
     }
   }
+  // A mover read from the data into a new entity, as the world's reader makes them.
+  CMovableEntity *ReadMover(const std::string &strData, std::string &strError)
+  {
+    CEntity *pen = enttest::Create(m_wo, "Mover");
+    strError = ReadEntity(pen, strData);
+    return (CMovableEntity *)pen;
+  }
   std::vector<CBrushPolygon *> Near(CMovableEntity *pen)
   {
     std::vector<CBrushPolygon *> v;
@@ -256,8 +263,9 @@ TEST_F(MoverStream, TheChunkCarriesPolygonsAndTheMoversWord)
   const std::string strData = Written(penOrg);
   penOrg->en_lnInMovers.Remove();
 
-  CMovableEntity *pen = Mover(2);
-  EXPECT_EQ(ReadEntity(pen, strData), "");
+  std::string strError;
+  CMovableEntity *pen = ReadMover(strData, strError);
+  EXPECT_EQ(strError, "");
   EXPECT_EQ(pen->en_pbpoStandOn, m_apbpo[3]);
   EXPECT_EQ(Near(pen), (std::vector<CBrushPolygon *>{m_apbpo[1], m_apbpo[11]}));
   EXPECT_TRUE(pen->en_lnInMovers.IsLinked());
@@ -265,8 +273,8 @@ TEST_F(MoverStream, TheChunkCarriesPolygonsAndTheMoversWord)
   // without the chunk: no polygons, but the word still counts
   const size_t iChunk = strData.rfind("MENT");
   ASSERT_NE(iChunk, std::string::npos);
-  CMovableEntity *penOld = Mover(3);
-  EXPECT_EQ(ReadEntity(penOld, strData.substr(0, iChunk) + strData.substr(strData.size() - 4)), "");
+  CMovableEntity *penOld = ReadMover(strData.substr(0, iChunk) + strData.substr(strData.size() - 4), strError);
+  EXPECT_EQ(strError, "");
   EXPECT_EQ(penOld->en_pbpoStandOn, nullptr);
   EXPECT_TRUE(Near(penOld).empty());
   EXPECT_TRUE(penOld->en_lnInMovers.IsLinked());
@@ -286,21 +294,25 @@ TEST_F(MoverStream, UnresolvedPolygons)
   };
 
   // a stand-on polygon outside the table is none; so is a near one, which empties the list once
-  CMovableEntity *pen = Mover(2);
   streamtest::CaptureConsole();
-  EXPECT_EQ(ReadEntity(pen, patch(0, 500)), "");
+  std::string strError;
+  CMovableEntity *pen = ReadMover(patch(0, 500), strError);
+  EXPECT_EQ(strError, "");
   EXPECT_EQ(pen->en_pbpoStandOn, nullptr);
   EXPECT_EQ(Near(pen), (std::vector<CBrushPolygon *>{m_apbpo[1], m_apbpo[2]}));
-  EXPECT_EQ(ReadEntity(pen, patch(3, -1)), "");
+  pen = ReadMover(patch(3, -1), strError);
+  EXPECT_EQ(strError, "");
   EXPECT_EQ(pen->en_pbpoStandOn, m_apbpo[3]);
   EXPECT_TRUE(Near(pen).empty());
-  EXPECT_EQ(ReadEntity(pen, patch(2, 12)), "");
+  pen = ReadMover(patch(2, 12), strError);
+  EXPECT_EQ(strError, "");
   EXPECT_TRUE(Near(pen).empty());
   EXPECT_EQ(std::string(con_strCapture.str_String), "NULL saved for near polygon!\nNULL saved for near polygon!\n");
   con_bCapture = 0;
 
   // a count no world could hold is refused
-  EXPECT_EQ(ReadEntity(pen, patch(1, 13)), "Invalid near polygon count 13");
+  ReadMover(patch(1, 13), strError);
+  EXPECT_EQ(strError, "Invalid near polygon count 13");
 }
 
 // A copy for prediction goes on with the original's move; any other copy starts afresh. Both
