@@ -431,10 +431,12 @@ void OnComponentListEnd(BOOL bNonEmpty)
 
 /*----------------------------------------------------------------- functions */
 
-void OnFunction(const SType &exp, const SType &virt, const SType &ret, const SType &tilde,
-                const SType &name, const SType &open, const SType &params, const SType &close,
-                const SType &konst, const SType &bodyOpen, const SType &body,
-                const SType &bodyClose)
+// Writes a member function's declaration into the class; returns the return type to use and
+// the head (name, parameters, const) for a definition.
+static const char *DeclareFunction(const SType &exp, const SType &virt, const SType &ret,
+                                   const SType &tilde, const SType &name, const SType &open,
+                                   const SType &params, const SType &close, const SType &konst,
+                                   SType &head)
 {
   const char *strReturn = ret.strString;
   if (strcmp(name.strString, _strCurrentClass) == 0) {
@@ -445,10 +447,29 @@ void OnFunction(const SType &exp, const SType &virt, const SType &ret, const STy
       yyerror("use 'void' as return type for constructors");
     }
   }
-  SType head = tilde + name + open + params + close + konst;
-  SType code = bodyOpen + body + bodyClose;
+  head = tilde + name + open + params + close + konst;
   fprintf(_fDeclaration, " %s %s %s %s;\n", exp.strString, virt.strString, strReturn,
           head.strString);
+  return strReturn;
+}
+
+void OnFunctionDeclaration(const SType &exp, const SType &virt, const SType &ret,
+                           const SType &tilde, const SType &name, const SType &open,
+                           const SType &params, const SType &close, const SType &konst)
+{
+  SType head;
+  DeclareFunction(exp, virt, ret, tilde, name, open, params, close, konst, head);
+}
+
+void OnFunction(const SType &exp, const SType &virt, const SType &ret, const SType &tilde,
+                const SType &name, const SType &open, const SType &params, const SType &close,
+                const SType &konst, const SType &bodyOpen, const SType &body,
+                const SType &bodyClose)
+{
+  SType head;
+  const char *strReturn = DeclareFunction(exp, virt, ret, tilde, name, open, params, close,
+                                          konst, head);
+  SType code = bodyOpen + body + bodyClose;
 
   // A static member function keeps the keyword only in its declaration: C++ does not allow
   // it on the out-of-class definition.

@@ -303,6 +303,8 @@ function_implementation
   : opt_export opt_virtual return_type opt_tilde identifier '(' parameters_list ')' opt_const
     '{' statements '}' opt_semicolon
       { OnFunction($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12); }
+  | opt_export opt_virtual return_type opt_tilde identifier '(' parameters_list ')' opt_const ';'
+      { OnFunctionDeclaration($1, $2, $3, $4, $5, $6, $7, $8, $9); }
   ;
 
 opt_tilde

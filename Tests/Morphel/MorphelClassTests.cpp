@@ -396,6 +396,23 @@ TEST(MorphelClass, FunctionsExportAndConstructors)
       << strHeader;
 }
 
+// A function declared without a body is left for the class's own C++ to define.
+TEST(MorphelClass, FunctionsDeclaredWithoutBody)
+{
+  MorphelDir dir;
+  dir.Translate("Thing.es", Thing("", "", "",
+                                  "  export virtual BOOL Allow(CEntity *pen);\n"
+                                  "  void Step(void) const;\n"
+                                  "  INDEX Count(void) { return 2; }\n"));
+  const std::string strHeader = dir.Read("Thing.h");
+  EXPECT_NE(strHeader.find("  DECL_DLL  virtual BOOL Allow(CEntity * pen);\n"), std::string::npos) << strHeader;
+  EXPECT_NE(strHeader.find("\"\nvoid Step(void)const;\n"), std::string::npos) << strHeader;
+  const std::string strCode = dir.Read("Thing.cpp");
+  EXPECT_EQ(strCode.find("CThing::Allow"), std::string::npos) << strCode;
+  EXPECT_EQ(strCode.find("CThing::Step"), std::string::npos) << strCode;
+  EXPECT_NE(strCode.find("CThing::Count"), std::string::npos) << strCode;
+}
+
 TEST(MorphelClass, ErrorsFailTheRunAndLeaveNoOutput)
 {
   struct Case {

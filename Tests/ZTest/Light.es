@@ -1,4 +1,4 @@
-308
+312
 %{
 #include <Engine/Entities/Entity.h>
 #include <Engine/Light/LightSource.h>

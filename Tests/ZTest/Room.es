@@ -1,10 +1,17 @@
 307
 %{
 #include <Engine/Entities/Entity.h>
+
+// How often rooms were asked for their forces, so that a test sees how many it needs.
+static INDEX _ctForceQueries = 0;
+extern "C" DECL_DLL INDEX *ZTest_ForceQueries(void)
+{
+  return &_ctForceQueries;
+}
 %}
 
-// A zoning brush whose sectors are rooms with a strong pull downwards; the room builder fills
-// its brush with box sectors.
+// A zoning brush whose sectors are rooms with a strong pull downwards, and force 1 also a
+// push along +x; the room builder fills its brush with box sectors.
 class CZRoom : CEntity {
 name "ZRoom";
 thumbnail "";
@@ -19,8 +26,10 @@ functions:
     fsGravity.fs_vDirection = FLOAT3D(0.0f, -1.0f, 0.0f);
     fsGravity.fs_fAcceleration = 30.0f;
     fsGravity.fs_fVelocity = 100.0f;
-    fsField.fs_fAcceleration = 0.0f;
-    fsField.fs_fVelocity = 0.0f;
+    fsField.fs_vDirection = FLOAT3D(1.0f, 0.0f, 0.0f);
+    fsField.fs_fAcceleration = (iForce == 1) ? 10.0f : 0.0f;
+    fsField.fs_fVelocity = (iForce == 1) ? 5.0f : 0.0f;
+    _ctForceQueries++;
   }
 
 procedures:

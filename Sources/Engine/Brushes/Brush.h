@@ -376,6 +376,12 @@ public:
   void Read_t(CTStream *istrm);                          // any stored version; indices checked
 };
 
+// The sector at the source end of a link in an entity's en_rdSectors.
+inline CBrushSector &SectorOfLink(CRelationLnk &lnk)
+{
+  return *(CBrushSector *)((UBYTE *)lnk.rl_prsSrc - offsetof(CBrushSector, bsc_rsEntities));
+}
+
 // Where sector, polygon and vertex selections keep their bits.
 inline ULONG &SelectionFlags(CBrushSector &bsc) { return bsc.bsc_ulFlags; }
 inline ULONG &SelectionFlags(CBrushPolygon &bpo) { return bpo.bpo_ulFlags; }

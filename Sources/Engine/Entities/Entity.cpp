@@ -516,8 +516,13 @@ FLOAT CEntity::GetPredictionTime(void) { return 0.0f; }
 FLOAT CEntity::GetPredictionRange(void) { return 0.0f; }
 void CEntity::AddDependentsToPrediction(void) {}
 void CEntity::CopyForPrediction(CEntity &enOther) { }
-void CEntity::ReceiveDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount,
-                            const FLOAT3D &vHitPoint, const FLOAT3D &vDirection) {}
 BOOL CEntity::ReceiveItem(const CEntityEvent &ee) { return FALSE; }
+
+// The search among the polygons around the entity comes with ray casting; until then none is
+// found and the outputs stay as they were.
+CBrushPolygon *CEntity::GetNearestPolygon(FLOAT3D &vPoint, FLOATplane3D &plPlane, FLOAT &fDistanceToEdge)
+{
+  return NULL;
+}
 void *CEntity::GetEntityInfo(void) { return NULL; }
 BOOL CEntity::FillEntityStatistics(EntityStats *pes) { return FALSE; }

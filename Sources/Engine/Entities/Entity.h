@@ -207,7 +207,7 @@ public:
   virtual void AddDependentsToPrediction(void);                       // nothing
   virtual void CopyForPrediction(CEntity &enOther);                   // nothing
   virtual void ReceiveDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount,
-                             const FLOAT3D &vHitPoint, const FLOAT3D &vDirection); // nothing
+                             const FLOAT3D &vHitPoint, const FLOAT3D &vDirection); // EDamage to itself
   virtual BOOL ReceiveItem(const CEntityEvent &ee);                   // FALSE
   virtual void *GetEntityInfo(void);                                  // NULL
   virtual BOOL FillEntityStatistics(EntityStats *pes);                // FALSE
@@ -316,6 +316,7 @@ public:
   CLastPositions *GetLastPositions(INDEX ctPositions);                // the ring, made on first use
   CBrushPolygon *GetWorldPolygonPointer(INDEX ibpo);                  // the world's polygon by index; NULL for -1
   INDEX GetWorldPolygonIndex(CBrushPolygon *pbpo);                    // its index in the world; -1 for NULL
+  CBrushPolygon *GetNearestPolygon(FLOAT3D &vPoint, FLOATplane3D &plPlane, FLOAT &fDistanceToEdge); // NULL: none found
 
   // queries
   void GetSize(FLOATaabbox3D &box);                                   // the appearance's box, relative
@@ -327,6 +328,10 @@ public:
   static CEntity *GetPlayerEntity(INDEX iPlayer);                     // entity of an active slot, else NULL
   ULONG IRnd(void);                                                   // synchronised 16-bit random
   FLOAT FRnd(void);                                                   // synchronised random in 0..1
+
+  // damage
+  void InflictDirectDamage(CEntity *penToDamage, CEntity *penInflictor, enum DamageType dmtType,
+                           FLOAT fDamageAmmount, const FLOAT3D &vHitPoint, const FLOAT3D &vDirection); // the victim's ReceiveDamage
 
   // class lookups through the class record
   CEntityProperty *PropertyForName(const CTString &strPropertyName);  // derived classes first, any case
@@ -363,6 +368,8 @@ public:
   void Read_t(CTStream *istr) override;                               // the entity, then the health
   void Write_t(CTStream *ostr) override;
   SLONG GetUsedMemory(void) override;                                 // plus the health
+  void ReceiveDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount,
+                     const FLOAT3D &vHitPoint, const FLOAT3D &vDirection) override; // health lowered; EDamage, EDeath at 0
 };
 
 class ENGINE_API CRationalEntity : public CLiveEntity {

@@ -17,12 +17,6 @@
 #include <algorithm>
 #include <cmath>
 
-// The sector at the source end of a link in an entity's en_rdSectors.
-static inline CBrushSector &SectorOfLink(CRelationLnk &lnk)
-{
-  return *(CBrushSector *)((UBYTE *)lnk.rl_prsSrc - offsetof(CBrushSector, bsc_rsEntities));
-}
-
 // Every sector of every mip of a brush, in order.
 template<class Visit>
 static void ForEachSector(CBrush3D *pbr, Visit visit)

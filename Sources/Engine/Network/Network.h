@@ -37,6 +37,11 @@ ENGINE_API extern INDEX net_iPort;             // the game's UDP port
 ENGINE_API extern CTString net_strGameID;      // the game id the message dispatcher answers to
 ENGINE_API extern INDEX wed_bUseGenericTextureReplacement; // editors replace missing textures generically
 ENGINE_API extern INDEX gam_iPrecachePolicy;   // 0, 1: classes only; 2: all components; 3: their errors stop a load
+ENGINE_API extern FLOAT phy_fCollisionCacheAround; // a mover's estimate box grows by this times its size
+ENGINE_API extern FLOAT phy_fCollisionCacheAhead;  // and stretches this many ticks along its speed
+ENGINE_API extern FLOAT cli_fPredictionFilter;  // per-tick decay of a predicted position's error
+ENGINE_API extern INDEX dbg_bBreak;            // the next pre-move breaks into the debugger
+ENGINE_API extern BOOL _bPredictionActive;     // predictions run in this frame
 
 ENGINE_API void FreeUnusedStock(void);         // frees what no one uses from the resource stocks
 ENGINE_API void CacheShadows(void);            // caches the shadow maps of the shell's world

@@ -21,6 +21,14 @@ INDEX cli_iMaxBPS = 4000;
 INDEX cli_iMinBPS = 0;
 INDEX gam_iPrecachePolicy = 0;
 
+// Movement: the box a mover's move may sweep, the fading of predicted positions' errors, and a
+// break into the debugger at the next pre-move.
+FLOAT phy_fCollisionCacheAround = 1.5f;
+FLOAT phy_fCollisionCacheAhead = 5.0f;
+FLOAT cli_fPredictionFilter = 0.5f;
+INDEX dbg_bBreak = 0;
+BOOL _bPredictionActive = FALSE;
+
 // Input settings this platform's input never reads; declared so that saved settings still load.
 static INDEX inp_iKeyboardReadingMethod = 2;
 static INDEX inp_i2ndMousePort = 0;
@@ -56,6 +64,10 @@ void CNetworkLibrary::Init(const CTString &strGameID)
   _pShell->DeclareSymbol("user FLOAT net_fLimitBandwidthRecv;", &_pbsRecv.pbs_fBandwidthLimit);
   _pShell->DeclareSymbol("persistent user INDEX wed_bUseGenericTextureReplacement;", &wed_bUseGenericTextureReplacement);
   _pShell->DeclareSymbol("persistent user INDEX gam_iPrecachePolicy;", &gam_iPrecachePolicy);
+  _pShell->DeclareSymbol("user FLOAT phy_fCollisionCacheAround;", &phy_fCollisionCacheAround);
+  _pShell->DeclareSymbol("user FLOAT phy_fCollisionCacheAhead;", &phy_fCollisionCacheAhead);
+  _pShell->DeclareSymbol("persistent user FLOAT cli_fPredictionFilter;", &cli_fPredictionFilter);
+  _pShell->DeclareSymbol("user INDEX dbg_bBreak;", &dbg_bBreak);
 
   _pShell->DeclareSymbol("persistent user INDEX net_iCompression ;", &net_iCompression);
   _pShell->DeclareSymbol("persistent user INDEX cli_iBufferActions;", &cli_iBufferActions);

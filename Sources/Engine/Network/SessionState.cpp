@@ -2,6 +2,7 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/World/World.h>
+#include <Engine/Physics/Movable.h>
 
 CSessionState::CSessionState(void)
 {
@@ -42,5 +43,75 @@ void CSessionState::HandleTimers(FLOAT tmCurrentTick)
       break;
     }
   }
+  CEntity::HandleSentEvents();
+}
+
+// The mover whose node is the first of a list.
+static CMovableEntity &FirstMover(CListHead &lh)
+{
+  return *(CMovableEntity *)((UBYTE *)&lh.IterationHead() - offsetof(CMovableEntity, en_lnInMovers));
+}
+
+void CSessionState::HandleMovers(void)
+{
+  CSetFPUPrecision FPUPrecision(FPT_24);
+  CListHead &lhMovers = _pNetwork->nl_wldGame.wo_lhMovers;
+
+  // the tick's movers: pushers first, so that what they push moves after them; predicted
+  // ticks move only predictors
+  CListHead lhSetAside, lhTick, lhMoved;
+  while (!lhMovers.IsEmpty()) {
+    CMovableEntity &en = FirstMover(lhMovers);
+    en.en_lnInMovers.Remove();
+    if (en.en_ulFlags & ENF_DELETED) {
+      continue;
+    }
+    if (sst_bPredicting && !en.IsPredictor()) {
+      lhSetAside.AddTail(en.en_lnInMovers);
+    } else if ((en.en_ulPhysicsFlags & EPF_BLOCKREACT_MASK) == EPF_BLOCKREACT_PUSH) {
+      lhTick.AddHead(en.en_lnInMovers);
+    } else {
+      lhTick.AddTail(en.en_lnInMovers);
+    }
+  }
+
+  // every mover knows where it goes before any moves
+  FOREACHINLIST(CMovableEntity, en_lnInMovers, lhTick, iten) {
+    iten->ClearMovingTemp();
+  }
+  FOREACHINLIST(CMovableEntity, en_lnInMovers, lhTick, iten) {
+    iten->PreMoving();
+  }
+
+  // one at a time; what a move meets joins the tick, to be moved from the next one on
+  while (!lhTick.IsEmpty()) {
+    CMovableEntity &en = FirstMover(lhTick);
+    CEntityPointer penHolder = &en;
+    en.en_lnInMovers.Remove();
+    lhMoved.AddTail(en.en_lnInMovers);
+    en.DoMoving();
+    lhTick.MoveList(lhMovers);
+  }
+
+  FOREACHINLIST(CMovableEntity, en_lnInMovers, lhMoved, iten) {
+    if (!sst_bPredicting || iten->IsPredictor()) {
+      iten->PostMoving();
+    }
+  }
+  // movers at rest leave the list
+  CListHead lhStillMoving;
+  while (!lhMoved.IsEmpty()) {
+    CMovableEntity &en = FirstMover(lhMoved);
+    en.en_lnInMovers.Remove();
+    if (en.en_ulFlags & ENF_ATREST) {
+      en.en_ulFlags &= ~ENF_ATREST;
+    } else {
+      lhStillMoving.AddTail(en.en_lnInMovers);
+    }
+    en.ClearMovingTemp();
+  }
+
+  lhMovers.MoveList(lhSetAside);
+  lhMovers.MoveList(lhStillMoving);
   CEntity::HandleSentEvents();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // This machine's copy of the game session, as far as the entities reach into it so far: the
 // synchronised random generator, the player slots, whether predicted ticks or a tick run,
-// and the firing of due entity timers. The rest of the tick comes with the game session.
+// the firing of due entity timers and the moving of the movers. The rest of the tick comes with the game session.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Templates/StaticArray.h>
@@ -27,4 +27,5 @@ public:
   CSessionState(void);                        // 16 empty slots, the start seed, in a tick
   ULONG Rnd(void);                            // next synchronised random number
   void HandleTimers(FLOAT tmCurrentTick);     // ETimer to every due timer of the game world, delivered
+  void HandleMovers(void);                    // every mover of the game world moved one tick
 };

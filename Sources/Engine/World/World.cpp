@@ -1,4 +1,5 @@
 #include <Engine/World/World.h>
+#include <Engine/Physics/Movable.h>
 
 #include <Engine/Base/ProgressHook.h>
 #include <Engine/Brushes/BrushArchive.h>
@@ -287,6 +288,7 @@ void CWorld::Clear(void)
   wo_baBrushes->ba_abrBrushes.Clear();
   wo_taTerrains->tar_atrTerrains.Clear();
   ClearCollisionGrid();
+  ClearMovableEntityCaches();
 }
 
 void CWorld::ReinitializeEntities(void)

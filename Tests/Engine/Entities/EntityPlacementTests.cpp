@@ -50,13 +50,7 @@ protected:
     pen->SetPlacement(CPlacement3D(vPosition, ANGLE3D(0, 0, 0)));
     pen->InitAsModel();
     pen->en_ulCollisionFlags = bCollides ? 0x400 : 0;
-    pen->SetModel(Fnm("Models/Body.mdl"));
-    CModelData *pmd = pen->en_pmoModelObject->GetData();
-    pmd->md_FrameInfos.Clear();
-    pmd->md_FrameInfos.New(1);
-    pmd->md_FrameInfos[0].mfi_Box = box;
-    pmd->md_acbCollisionBox[0].SetBox(box.Min(), box.Max());
-    pen->ModelChangeNotify();
+    physicstest::SetModelBox(pen, Fnm("Models/Body.mdl"), box);
     pen->FindSectorsAroundEntity();
     return pen;
   }

@@ -7,6 +7,7 @@
 
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/RoomBuilder.h>
+#include <Engine/Physics/Movable.h>
 #include <Engine/World/World.h>
 
 static void Save(const std::string &strDir, const char *strName, CWorld &wo)
@@ -65,6 +66,18 @@ int main(int argc, char **argv)
     woRooms.wo_baBrushes->LinkPortalsAndSectors();
     Create(woRooms, "Lamp", FLOAT3D(2, 2, 2))->Initialize(_eVoidEvent);
     Save(argv[1], "rooms", woRooms);
+
+    // movers in those rooms: one listed, standing on a floor with walls near, one resting
+    CMovableEntity *penMover = (CMovableEntity *)Create(woRooms, "Mover", FLOAT3D(2, 1, 2));
+    penMover->Initialize(_eVoidEvent);
+    CBrushSector &bscFirst = pbm->bm_abscSectors[0];
+    penMover->en_pbpoStandOn = &bscFirst.bsc_abpoPolygons[0];
+    for (INDEX i = 1; i < 3; i++) {
+      penMover->en_apbpoNearPolygons.Push() = &bscFirst.bsc_abpoPolygons[i];
+    }
+    penMover->SetDesiredTranslation(FLOAT3D(1, 0, 0));
+    Create(woRooms, "Mover", FLOAT3D(6, 1, 1))->Initialize(_eVoidEvent);
+    Save(argv[1], "movers", woRooms);
 
     // the repository's level
     const std::string strLevel = strApp + "ZT_Room.zlv";

@@ -1,0 +1,70 @@
+310
+%{
+#include <Engine/Physics/Movable.h>
+#include <Engine/World/World.h>
+
+// Every mover writes the tick's steps it takes here ("<step><label> "), so that a test sees
+// their order across entities: c clear, p pre-move, d move, s move skipped, P post-move.
+static CTString _strMoverLog;
+extern "C" DECL_DLL CTString *ZTest_MoverLog(void)
+{
+  return &_strMoverLog;
+}
+%}
+
+// A movable box: a model whose collision box the test gives, moved by the engine. Its own log
+// holds what befalls it: D<type>:<amount> for damage, X for death, B<ratio> for a breath.
+class CZMover : CMovableEntity {
+name "ZMover";
+thumbnail "";
+
+properties:
+  1 INDEX m_iLabel "Label" = 0,
+  2 CTString m_strLog "Log" = "",
+  3 CEntityPointer m_penMeets "Meets",    // its move meets this mover
+
+components:
+
+functions:
+  void Step(const char *strStep) {
+    _strMoverLog += CTString(0, "%s%d ", strStep, m_iLabel);
+  }
+  void ClearMovingTemp(void) {
+    Step("c");
+    CMovableEntity::ClearMovingTemp();
+  }
+  void PreMoving(void) {
+    Step("p");
+    CMovableEntity::PreMoving();
+  }
+  void DoMoving(void) {
+    Step((en_ulPhysicsFlags & EPF_ADDEDDURINGMOVING) ? "s" : "d");
+    if (m_penMeets != NULL) {
+      ((CMovableEntity &)*m_penMeets).AddToMoversDuringMoving();
+    }
+    CMovableEntity::DoMoving();
+  }
+  void PostMoving(void) {
+    Step("P");
+    CMovableEntity::PostMoving();
+  }
+  BOOL HandleEvent(const CEntityEvent &ee) {
+    if (ee.ee_slEvent == EVENTCODE_EDamage) {
+      const EDamage &eDamage = (const EDamage &)ee;
+      m_strLog += CTString(0, "D%d:%g ", (INDEX)eDamage.dmtType, eDamage.fAmount);
+    } else if (ee.ee_slEvent == EVENTCODE_EDeath) {
+      m_strLog += "X ";
+    } else if (ee.ee_slEvent == EVENTCODE_ETakingBreath) {
+      m_strLog += CTString(0, "B%g ", ((const ETakingBreath &)ee).fBreathRatio);
+    }
+    return CMovableEntity::HandleEvent(ee);
+  }
+
+procedures:
+  Main() {
+    InitAsModel();
+    SetPhysicsFlags(EPF_ISMOVABLE | EPF_FOLLOWSGRAVITY);
+    SetCollisionFlags(0x400);
+    return;
+  }
+};
