@@ -1,5 +1,6 @@
 310
 %{
+#include <Engine/Light/LightSource.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/World/World.h>
 
@@ -22,10 +23,24 @@ properties:
   1 INDEX m_iLabel "Label" = 0,
   2 CTString m_strLog "Log" = "",
   3 CEntityPointer m_penMeets "Meets",    // its move meets this mover
+  4 RANGE m_rLightRange "Light range" = 0.0f,   // above 0 it carries a light of that range
+  5 INDEX m_iLightFlags "Light flags" = 0,
+  {
+    CLightSource m_lsLight;
+  }
 
 components:
 
 functions:
+  CLightSource *GetLightSource(void) {
+    if (m_rLightRange <= 0.0f) {
+      return NULL;
+    }
+    m_lsLight.ls_penEntity = this;
+    m_lsLight.ls_rFallOff = m_rLightRange;
+    m_lsLight.ls_ulFlags = (ULONG)m_iLightFlags;
+    return &m_lsLight;
+  }
   void Step(const char *strStep) {
     _strMoverLog += CTString(0, "%s%d ", strStep, m_iLabel);
   }

@@ -3,6 +3,7 @@
 // makes in this tick and the box its move may sweep. Old recordings replay with the form they
 // were recorded with, chosen by the network library's movement version.
 
+#include <Engine/Light/LightSource.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/Physics/CollisionInfo.h>
 #include <Engine/Physics/PhysicsProfile.h>
@@ -416,6 +417,12 @@ void CMovableEntity::PreMovingAs(BOOL bCurrentForm)
   // the box the move may sweep: the body where it stands, with room around and ahead
   FLOATaabbox3D box;
   en_pciCollisionInfo->MakeBoxAtPlacement(FLOAT3D(0.0f, 0.0f, 0.0f), en_mRotation, box);
+  // a light it carries reaches as far as its range, and the polygons there are its to light
+  const CLightSource *pls = GetLightSource();
+  if (pls != NULL && !(pls->ls_ulFlags & LSF_LENSFLAREONLY)) {
+    const FLOAT rRange = pls->ls_rFallOff;
+    box |= FLOATaabbox3D(FLOAT3D(-rRange, -rRange, -rRange), FLOAT3D(rRange, rRange, rRange));
+  }
   const FLOAT3D vSize = box.maxvect - box.minvect;
   box.minvect -= vSize * (phy_fCollisionCacheAround - 1.0f);
   box.maxvect += vSize * (phy_fCollisionCacheAround - 1.0f);

@@ -326,4 +326,28 @@ TEST_F(PreMove, TheMovingEstimateBoxGrowsAroundAndAhead)
   EXPECT_NEAR((pen->en_boxMovingEstimate.maxvect - boxExpected.maxvect).Length(), 0.0f, 1e-5f);
 }
 
+// A light it carries widens the box to the cube of the light's range first; a lens flare
+// alone does not.
+TEST_F(PreMove, ACarriedLightWidensTheMovingEstimateBox)
+{
+  const struct {
+    INDEX iFlags;
+    FLOAT fHalf;   // half the box's side around the mover's position before the margin
+  } aCases[] = {{0, 3.0f}, {0x40, 0.0f}};
+  for (const auto &c : aCases) {
+    CMovableEntity *pen = Bare();
+    Property<FLOAT>(pen, "Light range") = 3.0f;
+    Property<INDEX>(pen, "Light flags") = c.iFlags;
+    pen->en_ulPhysicsFlags = EPF_ISMOVABLE;
+    PreMoveAt(pen, 10);
+    FLOATaabbox3D box;
+    pen->en_pciCollisionInfo->MakeBoxAtPlacement(FLOAT3D(0, 0, 0), pen->en_mRotation, box);
+    box |= FLOATaabbox3D(FLOAT3D(-c.fHalf, -c.fHalf, -c.fHalf), FLOAT3D(c.fHalf, c.fHalf, c.fHalf));
+    const FLOAT3D vSize = box.maxvect - box.minvect;
+    const FLOATaabbox3D boxExpected(box.minvect - vSize * 0.5f + FLOAT3D(2, 1, 2), box.maxvect + vSize * 0.5f + FLOAT3D(2, 1, 2));
+    EXPECT_NEAR((pen->en_boxMovingEstimate.minvect - boxExpected.minvect).Length(), 0.0f, 1e-5f) << c.iFlags;
+    EXPECT_NEAR((pen->en_boxMovingEstimate.maxvect - boxExpected.maxvect).Length(), 0.0f, 1e-5f) << c.iFlags;
+  }
+}
+
 }  // namespace
