@@ -11,6 +11,7 @@
 #include <Engine/Math/FPUPrecision.h>
 #include <Engine/Physics/CollisionGrid.h>
 #include <Engine/Physics/CollisionInfo.h>
+#include <Engine/Physics/Movable.h>
 #include <Engine/Terrain/Terrain.h>
 #include <Engine/World/World.h>
 
@@ -278,6 +279,10 @@ void CEntity::DiscardCollisionInfo(void)
   }
   delete en_pciCollisionInfo;
   en_pciCollisionInfo = NULL;
+  // a mover without a body starts its movement anew from where it stands
+  if (en_ulPhysicsFlags & EPF_ISMOVABLE) {
+    ((CMovableEntity *)this)->ClearTemporaryData();
+  }
 }
 
 // A body the entity already has leaves the grid first, or the grid would keep an entry for it

@@ -111,6 +111,17 @@ TEST_F(MoverTest, SettersListTheEntityOnce)
   EXPECT_EQ(m_wo.wo_lhMovers.Count(), 1);
 }
 
+// A mover whose body is discarded starts its movement anew from where it stands.
+TEST_F(MoverTest, DiscardingTheBodyClearsTheMovementState)
+{
+  CMovableEntity *pen = Mover(1);
+  pen->en_vAppliedTranslation = FLOAT3D(1, 2, 3);
+  pen->en_vNextPosition = FLOAT3D(9, 9, 9);
+  pen->DiscardCollisionInfo();
+  EXPECT_EQ(pen->en_vAppliedTranslation, FLOAT3D(0, 0, 0));
+  EXPECT_EQ(pen->en_vNextPosition, pen->GetPlacement().pl_vPosition);
+}
+
 // Pushers move first, in reverse; every mover clears and pre-moves before any moves; one met
 // while moving is carried along with the flag and moved only in the next tick; a deleted one
 // is dropped.
