@@ -353,6 +353,31 @@ TEST_F(WorldFileTest, MalformedWorldsThrowAndLeaveTheWorldEmpty)
   }
 }
 
+// A deleted entity is ended before it is saved; a file that stores one with its model still
+// held (damaged or hostile) gets it ended on loading, so that the model is freed.
+TEST_F(WorldFileTest, ADeletedEntityStoredWithItsModelIsEndedOnLoading)
+{
+  CEntity *penMover = Create(m_wo, "Mover");
+  penMover->Initialize(EVoid());
+  ASSERT_EQ(penMover->en_RenderType, CEntity::RT_MODEL);
+  CEntity *penHolder = Create(m_wo, "Holder");
+  Property<CEntityPointer>(penHolder, "Target") = penMover;
+  // deleted as the world sees it (out of the live list), its model not let go of
+  penMover->en_ulFlags |= ENF_DELETED;
+  m_wo.wo_cenEntities.Remove(penMover);
+  const std::string strData = Saved(m_wo);
+  m_wo.wo_cenEntities.Add(penMover);
+  penMover->en_ulFlags &= ~ENF_DELETED;
+
+  CWorld wo;
+  ASSERT_EQ(Load(wo, strData), "");
+  CEntity *penLoaded = wo.EntityFromID(penMover->en_ulID);
+  ASSERT_NE(penLoaded, nullptr);
+  EXPECT_NE(penLoaded->en_ulFlags & ENF_DELETED, 0u);
+  EXPECT_EQ(penLoaded->en_RenderType, CEntity::RT_NONE);
+  EXPECT_EQ(penLoaded->en_psiShadingInfo, nullptr);
+}
+
 TEST_F(WorldFileTest, StoredLinksAreKeptOrRebuilt)
 {
   BuildRooms(m_wo);
