@@ -2,11 +2,12 @@
 // entity with the full sector search in an N x N level of joined rooms.
 // Usage: PhysicsBenchmark [repeats]  (best of the repeats is reported)
 
+#include "BenchmarkCommandLine.h"
+#include "BenchmarkTiming.h"
 #include "Brushes/RoomTestSupport.h"
 
 #include <Engine/Physics/CollisionGrid.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -17,17 +18,10 @@
 static INDEX _ctRepeats = 5;
 static volatile INDEX _ctSink;  // keeps results alive against the optimiser
 
-// Best wall time in seconds of a number of runs.
+// Best wall time in seconds of the repeats.
 static double Time(const std::function<void()> &fn)
 {
-  double dBest = 1e30;
-  for (INDEX i = 0; i < _ctRepeats; i++) {
-    auto t0 = std::chrono::steady_clock::now();
-    fn();
-    auto t1 = std::chrono::steady_clock::now();
-    dBest = std::min(dBest, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return dBest;
+  return BestTime(_ctRepeats, fn);
 }
 
 // N bodies of 1 x 2 x 1 scattered over a square of 4 units per body, asked about 2 x 2 boxes.
@@ -120,8 +114,10 @@ static void BenchSetPlacement(INDEX ctSide)
 
 int main(int argc, char **argv)
 {
+  const char *strUsage = "Usage: PhysicsBenchmark [repeats]   (default 5; the best is reported)\n";
+  CheckCommandLine(argc, argv, 1, strUsage);
   if (argc > 1) {
-    _ctRepeats = std::max(1, atoi(argv[1]));
+    _ctRepeats = CountArgument(argv[1], strUsage);
   }
   for (INDEX ct : {100, 1000, 10000}) {
     BenchNearEntities(ct);

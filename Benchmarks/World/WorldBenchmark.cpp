@@ -3,12 +3,13 @@
 // linking of portals and sectors alone. No textures.
 // Usage: WorldBenchmark [rooms per side] [repeats]  (best of the repeats is reported)
 
+#include "BenchmarkCommandLine.h"
+#include "BenchmarkTiming.h"
 #include "Brushes/RoomTestSupport.h"
 
 #include <Engine/Base/ByteOrder.h>
 #include <Engine/Brushes/RoomBuilder.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -16,16 +17,10 @@
 
 static INDEX _ctRepeats = 5;
 
+// Best wall time in seconds of the repeats.
 static double Time(const std::function<void()> &fn)
 {
-  double dBest = 1e30;
-  for (INDEX i = 0; i < _ctRepeats; i++) {
-    auto t0 = std::chrono::steady_clock::now();
-    fn();
-    auto t1 = std::chrono::steady_clock::now();
-    dBest = std::min(dBest, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return dBest;
+  return BestTime(_ctRepeats, fn);
 }
 
 // Rooms of 4 x 3 x 4 in a square, each with a doorway of 1 x 2 to its neighbour on x and z.
@@ -90,9 +85,12 @@ static std::string WithoutRecords(std::string strData, const char *strBegin, con
 
 int main(int argc, char **argv)
 {
-  const INDEX ctSide = argc > 1 ? atoi(argv[1]) : 34;
+  const char *strUsage =
+    "Usage: WorldBenchmark [rooms per side] [repeats]   (default 34 and 5; the best is reported)\n";
+  CheckCommandLine(argc, argv, 2, strUsage);
+  const INDEX ctSide = argc > 1 ? CountArgument(argv[1], strUsage) : 34;
   if (argc > 2) {
-    _ctRepeats = atoi(argv[2]);
+    _ctRepeats = CountArgument(argv[2], strUsage);
   }
   enttest::StartEntityParts();
   CWorld wo;
