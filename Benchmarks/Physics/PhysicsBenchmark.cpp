@@ -10,19 +10,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
 
 static INDEX _ctRepeats = 5;
 static volatile INDEX _ctSink;  // keeps results alive against the optimiser
-
-// Best wall time in seconds of the repeats.
-static double Time(const std::function<void()> &fn)
-{
-  return BestTime(_ctRepeats, fn);
-}
 
 // N bodies of 1 x 2 x 1 scattered over a square of 4 units per body, asked about 2 x 2 boxes.
 static void BenchNearEntities(INDEX ctEntities)
@@ -43,7 +36,7 @@ static void BenchNearEntities(INDEX ctEntities)
     avQueries.push_back(FLOAT3D(dist(rng), 0.0f, dist(rng)));
   }
   CStaticStackArray<CEntity *> apenNear;
-  const double dSeconds = Time([&] {
+  const double dSeconds = BestTime(_ctRepeats, [&] {
     INDEX ctFound = 0;
     for (const FLOAT3D &v : avQueries) {
       wo.FindEntitiesNearBox(FLOATaabbox3D(v - FLOAT3D(1, 0, 1), v + FLOAT3D(1, 2, 1)), apenNear);
@@ -97,7 +90,7 @@ static void BenchSetPlacement(INDEX ctSide)
   for (INDEX i = 0; i < ctPlacements; i++) {
     apl.push_back(CPlacement3D(FLOAT3D(dist(rng), 1.0f, dist(rng)), ANGLE3D((FLOAT)(i % 360), 0, 0)));
   }
-  const double dSeconds = Time([&] {
+  const double dSeconds = BestTime(_ctRepeats, [&] {
     for (const CPlacement3D &pl : apl) {
       penBody->SetPlacement(pl);
     }

@@ -12,16 +12,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 
 static INDEX _ctRepeats = 5;
-
-// Best wall time in seconds of the repeats.
-static double Time(const std::function<void()> &fn)
-{
-  return BestTime(_ctRepeats, fn);
-}
 
 // Rooms of 4 x 3 x 4 in a square, each with a doorway of 1 x 2 to its neighbour on x and z.
 static void BuildGrid(CWorld &wo, INDEX ctSide)
@@ -102,12 +95,12 @@ int main(int argc, char **argv)
          wo.wo_baBrushes->ba_apbpoPolygons.Count(), strStored.size(), strBare.size());
 
   CWorld woLoaded;
-  const double dStored = Time([&] { Load(woLoaded, strStored); });
+  const double dStored = BestTime(_ctRepeats, [&] { Load(woLoaded, strStored); });
   printf("load with stored links and trees:    %8.3f s\n", dStored);
-  const double dBare = Time([&] { Load(woLoaded, strBare); });
+  const double dBare = BestTime(_ctRepeats, [&] { Load(woLoaded, strBare); });
   printf("load without stored links and trees: %8.3f s\n", dBare);
   CBrushMip *pbm = woLoaded.wo_baBrushes->ba_abrBrushes[0].GetFirstMip();
-  const double dLink = Time([&] {
+  const double dLink = BestTime(_ctRepeats, [&] {
     for (INDEX i = 0; i < pbm->bm_abscSectors.Count(); i++) {
       pbm->bm_abscSectors[i].bsc_rdOtherSidePortals.Clear();
     }
