@@ -2,9 +2,11 @@
 // at the first good triangle, and comb-shaped concave ones, where it must look further.
 // Usage: BrushBenchmark [repeats]  (best of the repeats is reported, per polygon)
 
+#include "BenchmarkCommandLine.h"
+#include "BenchmarkTiming.h"
+
 #include <Engine/Brushes/Triangulation.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,19 +19,11 @@ static INDEX _ctRepeats = 5;
 // Best wall time in microseconds per call over the repeats.
 static double TimePerCall(INDEX ctCalls, const std::function<void(void)> &fn)
 {
-  double dBest = 1e30;
-  for (INDEX iRepeat = 0; iRepeat < _ctRepeats; iRepeat++) {
-    auto t0 = std::chrono::steady_clock::now();
+  return BestTime(_ctRepeats, [&] {
     for (INDEX i = 0; i < ctCalls; i++) {
       fn();
     }
-    auto t1 = std::chrono::steady_clock::now();
-    const double d = std::chrono::duration<double, std::micro>(t1 - t0).count() / ctCalls;
-    if (d < dBest) {
-      dBest = d;
-    }
-  }
-  return dBest;
+  }) * 1e6 / ctCalls;
 }
 
 // One polygon facing +z over a closed loop of points, counter-clockwise.
@@ -99,8 +93,10 @@ static void Report(const char *strName, const std::vector<DOUBLE3D> &av, INDEX c
 
 int main(int argc, char **argv)
 {
+  const char *strUsage = "Usage: BrushBenchmark [repeats]   (default 5; the best is reported, per polygon)\n";
+  CheckCommandLine(argc, argv, 1, strUsage);
   if (argc > 1) {
-    _ctRepeats = atoi(argv[1]) > 0 ? atoi(argv[1]) : _ctRepeats;
+    _ctRepeats = CountArgument(argv[1], strUsage);
   }
   for (INDEX ct : {4, 16, 64}) {
     Report("CTriangularizer, regular polygon", RegularPolygon(ct), 40000 / (ct * ct));

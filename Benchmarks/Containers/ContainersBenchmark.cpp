@@ -2,13 +2,13 @@
 // std::vector. Usage: ContainersBenchmark [repeats]  (best of the repeats is reported)
 
 #include "BenchmarkCommandLine.h"
+#include "BenchmarkTiming.h"
 
 #include <Engine/Templates/NameTable.h>
 #include <Engine/Templates/DynamicArray.h>
 #include <Engine/Templates/DynamicStackArray.h>
 #include <Engine/Templates/StaticStackArray.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -32,20 +32,10 @@ struct Record {  // a small element, like a vertex or a list entry
 static volatile size_t _ulSink;  // keeps results alive against the optimiser
 static INDEX _ctRepeats = 5;
 
-// Best wall time in milliseconds of a number of runs.
+// Best wall time in milliseconds of the repeats.
 static double Time(const std::function<void()> &fn)
 {
-  double dBest = 1e30;
-  for (INDEX i = 0; i < _ctRepeats; i++) {
-    auto t0 = std::chrono::steady_clock::now();
-    fn();
-    auto t1 = std::chrono::steady_clock::now();
-    double d = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    if (d < dBest) {
-      dBest = d;
-    }
-  }
-  return dBest;
+  return BestTime(_ctRepeats, fn) * 1e3;
 }
 
 static void Report(const char *strWhat, double dEngine, double dStd)

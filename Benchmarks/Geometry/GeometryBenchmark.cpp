@@ -2,10 +2,12 @@
 // conversions and BSP queries against a sector-sized tree.
 // Usage: GeometryBenchmark [repeats]  (best of the repeats is reported, per call)
 
+#include "BenchmarkCommandLine.h"
+#include "BenchmarkTiming.h"
+
 #include <Engine/Math/BSP.h>
 #include <Engine/Math/Placement.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -16,19 +18,11 @@ static INDEX _ctRepeats = 5;
 // Best wall time in nanoseconds per call over the repeats.
 static double TimePerCall(INDEX ctCalls, const std::function<void(INDEX)> &fn)
 {
-  double dBest = 1e30;
-  for (INDEX iRepeat = 0; iRepeat < _ctRepeats; iRepeat++) {
-    auto t0 = std::chrono::steady_clock::now();
+  return BestTime(_ctRepeats, [&] {
     for (INDEX i = 0; i < ctCalls; i++) {
       fn(i);
     }
-    auto t1 = std::chrono::steady_clock::now();
-    const double d = std::chrono::duration<double, std::nano>(t1 - t0).count() / ctCalls;
-    if (d < dBest) {
-      dBest = d;
-    }
-  }
-  return dBest;
+  }) * 1e9 / ctCalls;
 }
 
 // A convex sector of many faces: the planes of a 16-sided prism, each face a quad.
@@ -56,8 +50,10 @@ static void AddPrism(CDynamicArray<BSPPolygon<double, 3>> &abpo, INDEX ctSides)
 
 int main(int argc, char **argv)
 {
+  const char *strUsage = "Usage: GeometryBenchmark [repeats]   (default 5; the best is reported, per call)\n";
+  CheckCommandLine(argc, argv, 1, strUsage);
   if (argc > 1) {
-    _ctRepeats = atoi(argv[1]) > 0 ? atoi(argv[1]) : _ctRepeats;
+    _ctRepeats = CountArgument(argv[1], strUsage);
   }
   const INDEX ctCalls = 1000000;
 

@@ -4,6 +4,8 @@
 //
 // Usage: WindowLoopBenchmark [WxH] [seconds]     (default 800x600, 5 seconds)
 
+#include "BenchmarkCommandLine.h"
+
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Graphics/DrawPort.h>
@@ -17,11 +19,22 @@
 
 int main(int argc, char *argv[])
 {
+  const char *strUsage = "Usage: WindowLoopBenchmark [WxH] [seconds]   (default 800x600, 5 seconds)\n";
+  CheckCommandLine(argc, argv, 2, strUsage);
   int pixWidth = 800, pixHeight = 600;
-  double dSeconds = argc > 2 ? atof(argv[2]) : 5.0;
-  if (argc > 1 && sscanf(argv[1], "%dx%d", &pixWidth, &pixHeight) != 2) {
-    fprintf(stderr, "Usage: WindowLoopBenchmark [WxH] [seconds]\n");
+  char chAfter = 0;
+  if (argc > 1 && (sscanf(argv[1], "%dx%d%c", &pixWidth, &pixHeight, &chAfter) != 2 || pixWidth < 1 || pixHeight < 1)) {
+    fprintf(stderr, "'%s' is not a size\n%s", argv[1], strUsage);
     return 2;
+  }
+  double dSeconds = 5.0;
+  if (argc > 2) {
+    char *pchEnd = NULL;
+    dSeconds = strtod(argv[2], &pchEnd);
+    if (pchEnd == argv[2] || *pchEnd != 0 || !(dSeconds > 0 && dSeconds <= 3600)) {
+      fprintf(stderr, "'%s' is not a number of seconds\n%s", argv[2], strUsage);
+      return 2;
+    }
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     fprintf(stderr, "WindowLoopBenchmark: no video: %s\n", SDL_GetError());

@@ -3,6 +3,7 @@
 // warm-up; the whole result is one line with the commit and the machine.
 // Usage: MixerBenchmark
 
+#include "BenchmarkCommandLine.h"
 #include "Light/ShadowTestSupport.h"
 
 #include <Engine/Light/LayerMixer.h>
@@ -58,6 +59,7 @@ static double TimeMix(CBrushShadowMap &bsm)
 
 int main(int argc, char **argv)
 {
+  CheckCommandLine(argc, argv, 0, "Usage: MixerBenchmark   (no arguments; medians of 5 runs at 256 x 256 texels)\n");
   shadowtest::StartShadowParts();
   shd_iFiltering = 0;
   shd_iDithering = 0;

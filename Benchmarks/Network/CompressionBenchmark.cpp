@@ -5,6 +5,8 @@
 //
 // Usage: CompressionBenchmark
 
+#include "BenchmarkCommandLine.h"
+
 #include <Engine/Network/Compression.h>
 #include <Engine/Network/NetworkMessage.h>
 #include <Engine/Network/NetworkStream.h>
@@ -169,8 +171,9 @@ static void Report(const char *strData, const Bytes &aub)
          aRows[3].r.dPackMBs / aRows[2].r.dPackMBs, aRows[3].r.dUnpackMBs / aRows[2].r.dUnpackMBs);
 }
 
-int main(void)
+int main(int argc, char **argv)
 {
+  CheckCommandLine(argc, argv, 0, "Usage: CompressionBenchmark   (no arguments; MB/s of each compressor beside zlib)\n");
   Report("16 players idle", AllActionsMessage(0, 10));
   Report("16 players, 8 moving", AllActionsMessage(8, 10));
   Report("mixed data", MixedData(1 << 20));

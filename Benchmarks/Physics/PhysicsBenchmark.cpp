@@ -2,33 +2,20 @@
 // entity with the full sector search in an N x N level of joined rooms.
 // Usage: PhysicsBenchmark [repeats]  (best of the repeats is reported)
 
+#include "BenchmarkCommandLine.h"
+#include "BenchmarkTiming.h"
 #include "Brushes/RoomTestSupport.h"
 
 #include <Engine/Physics/CollisionGrid.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
 
 static INDEX _ctRepeats = 5;
 static volatile INDEX _ctSink;  // keeps results alive against the optimiser
-
-// Best wall time in seconds of a number of runs.
-static double Time(const std::function<void()> &fn)
-{
-  double dBest = 1e30;
-  for (INDEX i = 0; i < _ctRepeats; i++) {
-    auto t0 = std::chrono::steady_clock::now();
-    fn();
-    auto t1 = std::chrono::steady_clock::now();
-    dBest = std::min(dBest, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return dBest;
-}
 
 // N bodies of 1 x 2 x 1 scattered over a square of 4 units per body, asked about 2 x 2 boxes.
 static void BenchNearEntities(INDEX ctEntities)
@@ -49,7 +36,7 @@ static void BenchNearEntities(INDEX ctEntities)
     avQueries.push_back(FLOAT3D(dist(rng), 0.0f, dist(rng)));
   }
   CStaticStackArray<CEntity *> apenNear;
-  const double dSeconds = Time([&] {
+  const double dSeconds = BestTime(_ctRepeats, [&] {
     INDEX ctFound = 0;
     for (const FLOAT3D &v : avQueries) {
       wo.FindEntitiesNearBox(FLOATaabbox3D(v - FLOAT3D(1, 0, 1), v + FLOAT3D(1, 2, 1)), apenNear);
@@ -103,7 +90,7 @@ static void BenchSetPlacement(INDEX ctSide)
   for (INDEX i = 0; i < ctPlacements; i++) {
     apl.push_back(CPlacement3D(FLOAT3D(dist(rng), 1.0f, dist(rng)), ANGLE3D((FLOAT)(i % 360), 0, 0)));
   }
-  const double dSeconds = Time([&] {
+  const double dSeconds = BestTime(_ctRepeats, [&] {
     for (const CPlacement3D &pl : apl) {
       penBody->SetPlacement(pl);
     }
@@ -120,8 +107,10 @@ static void BenchSetPlacement(INDEX ctSide)
 
 int main(int argc, char **argv)
 {
+  const char *strUsage = "Usage: PhysicsBenchmark [repeats]   (default 5; the best is reported)\n";
+  CheckCommandLine(argc, argv, 1, strUsage);
   if (argc > 1) {
-    _ctRepeats = std::max(1, atoi(argv[1]));
+    _ctRepeats = CountArgument(argv[1], strUsage);
   }
   for (INDEX ct : {100, 1000, 10000}) {
     BenchNearEntities(ct);

@@ -3,30 +3,18 @@
 // linking of portals and sectors alone. No textures.
 // Usage: WorldBenchmark [rooms per side] [repeats]  (best of the repeats is reported)
 
+#include "BenchmarkCommandLine.h"
+#include "BenchmarkTiming.h"
 #include "Brushes/RoomTestSupport.h"
 
 #include <Engine/Base/ByteOrder.h>
 #include <Engine/Brushes/RoomBuilder.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 
 static INDEX _ctRepeats = 5;
-
-static double Time(const std::function<void()> &fn)
-{
-  double dBest = 1e30;
-  for (INDEX i = 0; i < _ctRepeats; i++) {
-    auto t0 = std::chrono::steady_clock::now();
-    fn();
-    auto t1 = std::chrono::steady_clock::now();
-    dBest = std::min(dBest, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return dBest;
-}
 
 // Rooms of 4 x 3 x 4 in a square, each with a doorway of 1 x 2 to its neighbour on x and z.
 static void BuildGrid(CWorld &wo, INDEX ctSide)
@@ -90,9 +78,12 @@ static std::string WithoutRecords(std::string strData, const char *strBegin, con
 
 int main(int argc, char **argv)
 {
-  const INDEX ctSide = argc > 1 ? atoi(argv[1]) : 34;
+  const char *strUsage =
+    "Usage: WorldBenchmark [rooms per side] [repeats]   (default 34 and 5; the best is reported)\n";
+  CheckCommandLine(argc, argv, 2, strUsage);
+  const INDEX ctSide = argc > 1 ? CountArgument(argv[1], strUsage) : 34;
   if (argc > 2) {
-    _ctRepeats = atoi(argv[2]);
+    _ctRepeats = CountArgument(argv[2], strUsage);
   }
   enttest::StartEntityParts();
   CWorld wo;
@@ -104,12 +95,12 @@ int main(int argc, char **argv)
          wo.wo_baBrushes->ba_apbpoPolygons.Count(), strStored.size(), strBare.size());
 
   CWorld woLoaded;
-  const double dStored = Time([&] { Load(woLoaded, strStored); });
+  const double dStored = BestTime(_ctRepeats, [&] { Load(woLoaded, strStored); });
   printf("load with stored links and trees:    %8.3f s\n", dStored);
-  const double dBare = Time([&] { Load(woLoaded, strBare); });
+  const double dBare = BestTime(_ctRepeats, [&] { Load(woLoaded, strBare); });
   printf("load without stored links and trees: %8.3f s\n", dBare);
   CBrushMip *pbm = woLoaded.wo_baBrushes->ba_abrBrushes[0].GetFirstMip();
-  const double dLink = Time([&] {
+  const double dLink = BestTime(_ctRepeats, [&] {
     for (INDEX i = 0; i < pbm->bm_abscSectors.Count(); i++) {
       pbm->bm_abscSectors[i].bsc_rdOtherSidePortals.Clear();
     }
