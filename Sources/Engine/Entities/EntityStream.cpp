@@ -416,6 +416,21 @@ void CEntity::ReadProperties_t(CTStream &strm)
     }
     UBYTE *pubValue = (UBYTE *)this + pep->ep_slOffset;
     const SLONG slFixed = FixedSize(pep->ep_eptType);
+    if (pep->ep_eptType == CEntityProperty::EPT_ENUM && pep->ep_pepetEnumType != NULL) {
+      // the class reads the value as its C++ enum, which holds none but the type's values
+      INDEX iValue;
+      strm >> iValue;
+      const CEntityPropertyEnumType &epet = *pep->ep_pepetEnumType;
+      BOOL bKnown = FALSE;
+      for (INDEX i = 0; i < epet.epet_ctValues && !bKnown; i++) {
+        bKnown = epet.epet_aepevValues[i].epev_iValue == iValue;
+      }
+      if (!bKnown) {
+        ThrowF_t(TRANS("Invalid value %d of property '%s'"), iValue, pep->ep_strName);
+      }
+      memcpy(pubValue, &iValue, sizeof(iValue));
+      continue;
+    }
     if (slFixed > 0) {
       strm.Read_t(pubValue, slFixed);
       continue;

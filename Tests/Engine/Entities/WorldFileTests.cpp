@@ -353,6 +353,27 @@ TEST_F(WorldFileTest, MalformedWorldsThrowAndLeaveTheWorldEmpty)
   }
 }
 
+// An enum property holds only its type's values: a stored value the type does not name refuses
+// the world, since the class reads it as its C++ enum.
+TEST_F(WorldFileTest, AnEnumPropertyOutsideItsTypeIsRefused)
+{
+  CEntity *pen = Create(m_wo, "Lamp");
+  const CEntityProperty *pep = pen->PropertyForName("Kind");
+  ASSERT_NE(pep, nullptr);
+  const std::string strData = Saved(m_wo);
+  std::string strKey(4, '\0');
+  WriteLE32((UBYTE *)&strKey[0], (pep->ep_ulID << 8) | CEntityProperty::EPT_ENUM);
+  const size_t iKey = strData.find(strKey);
+  ASSERT_NE(iKey, std::string::npos);
+  std::string strBad = strData;
+  PutLE32(strBad, iKey + 4, 99);
+  CWorld wo;
+  EXPECT_EQ(Load(wo, strBad), "Invalid value 99 of property 'Kind'");
+  EXPECT_EQ(wo.wo_cenAllEntities.Count(), 0);
+  CWorld woGood;
+  EXPECT_EQ(Load(woGood, strData), "");
+}
+
 // A deleted entity is ended before it is saved; a file that stores one with its model still
 // held (damaged or hostile) gets it ended on loading, so that the model is freed.
 TEST_F(WorldFileTest, ADeletedEntityStoredWithItsModelIsEndedOnLoading)
