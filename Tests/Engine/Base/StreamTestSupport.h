@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 namespace streamtest {
@@ -58,8 +60,19 @@ inline std::vector<std::string> &TempDirs(void)
   return astrDirs;
 }
 
+// The process that made them; a forked child (a death test) that ends through exit() runs the
+// same exit handlers and must leave its parent's directories alone.
+inline pid_t &TempDirsOwner(void)
+{
+  static pid_t pidOwner = 0;
+  return pidOwner;
+}
+
 inline void RemoveTempDirs(void)
 {
+  if (getpid() != TempDirsOwner()) {
+    return;
+  }
   for (const std::string &strDir : TempDirs()) {
     RemoveDir(strDir);
   }
@@ -73,6 +86,7 @@ inline std::string MakeTempDir(const char *strPrefix = "ze_vfs_")
     abort();
   }
   if (TempDirs().empty()) {
+    TempDirsOwner() = getpid();
     atexit(RemoveTempDirs);
   }
   TempDirs().push_back(strTemplate);

@@ -18,6 +18,13 @@ protected:
     gltest::FakeGLTest::SetUp();
     StartContext();
   }
+  // the colour mask is kept by the drawing code across contexts: put it back for the next test
+  void TearDown() override
+  {
+    GFX_SetFunctionPointers(GAT_OGL);
+    gfxSetColorMask(0xFFFFFFFF);
+    gltest::FakeGLTest::TearDown();
+  }
 };
 
 struct ExpectedCount {

@@ -138,6 +138,10 @@ TEST_F(FrameEndTest, MapsNotDrawnForLongGoWhenAnythingChanged)
     FLOAT tmDelay;
     double dLimit;
   } aCases[] = {{30.0f, 90}, {20.0f, 60}, {5.0f, 60}, {100.0f, 300}, {120.0f, 300}};
+  // the frame end keeps its last count of the used memory while nothing changes: count an empty
+  // cache first, whatever an earlier test left
+  Cache({});
+  _pGfx->ReduceShadows();
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.tmDelay);
     shd_tmFlushDelay = c.tmDelay;
