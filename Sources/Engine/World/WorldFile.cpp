@@ -342,13 +342,10 @@ static void ReadEntityChunks_t(CWorld &wo, CTStream &strm, INDEX ctEntities, ULO
   for (INDEX i = 0; i < ctEntities; i++) {
     CEntity *pen = apen[i];
     if (pen->en_ulFlags & ENF_DELETED) {
-      // a deleted entity was ended before it was saved; one that comes with an appearance
-      // (a damaged or hostile file) is ended here, or nothing would ever free it
-      if (pen->en_RenderType != CEntity::RT_NONE) {
-        pen->End_internal();
-      }
-      wo.wo_cenEntities.Remove(pen);
-      pen->RemReference();
+      // destroyed as the world it was saved from destroyed it: a damaged or hostile file may
+      // store it with an appearance, a parent or children, which would otherwise outlive it
+      pen->en_ulFlags &= ~ENF_DELETED;
+      pen->Destroy();
     }
   }
 }

@@ -374,8 +374,8 @@ TEST_F(WorldFileTest, AnEnumPropertyOutsideItsTypeIsRefused)
   EXPECT_EQ(Load(woGood, strData), "");
 }
 
-// A deleted entity is ended before it is saved; a file that stores one with its model still
-// held (damaged or hostile) gets it ended on loading, so that the model is freed.
+// A deleted entity is ended and unlinked before it is saved; a file that stores one with its
+// model still held or as a child (damaged or hostile) gets it destroyed on loading.
 TEST_F(WorldFileTest, ADeletedEntityStoredWithItsModelIsEndedOnLoading)
 {
   CEntity *penMover = Create(m_wo, "Mover");
@@ -383,6 +383,7 @@ TEST_F(WorldFileTest, ADeletedEntityStoredWithItsModelIsEndedOnLoading)
   ASSERT_EQ(penMover->en_RenderType, CEntity::RT_MODEL);
   CEntity *penHolder = Create(m_wo, "Holder");
   Property<CEntityPointer>(penHolder, "Target") = penMover;
+  penMover->SetParent(penHolder);
   // deleted as the world sees it (out of the live list), its model not let go of
   penMover->en_ulFlags |= ENF_DELETED;
   m_wo.wo_cenEntities.Remove(penMover);
@@ -397,6 +398,10 @@ TEST_F(WorldFileTest, ADeletedEntityStoredWithItsModelIsEndedOnLoading)
   EXPECT_NE(penLoaded->en_ulFlags & ENF_DELETED, 0u);
   EXPECT_EQ(penLoaded->en_RenderType, CEntity::RT_NONE);
   EXPECT_EQ(penLoaded->en_psiShadingInfo, nullptr);
+  // nor does it stay the child of a live entity, which would reach it after it is freed
+  EXPECT_EQ(penLoaded->en_penParent, nullptr);
+  EXPECT_TRUE(wo.EntityFromID(penHolder->en_ulID)->en_lhChildren.IsEmpty());
+  penMover->SetParent(NULL);
 }
 
 TEST_F(WorldFileTest, StoredLinksAreKeptOrRebuilt)
