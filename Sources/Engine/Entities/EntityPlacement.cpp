@@ -12,6 +12,9 @@
 #include <Engine/Physics/CollisionGrid.h>
 #include <Engine/Physics/CollisionInfo.h>
 #include <Engine/Physics/ActiveSectors.h>
+#include <Engine/Physics/ClipTest.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Base/Console.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/Terrain/Terrain.h>
 #include <Engine/World/World.h>
@@ -524,9 +527,36 @@ CBrushSector *CEntity::GetSectorFromPoint(const FLOAT3D &vPointAbs)
   return NULL;
 }
 
+INDEX ent_bReportSpawnInWall = 0;
+
+// A jump, not a move: a mover starts afresh at the new place, with its speed turned as the
+// entity turned, and is not drawn sliding across the jump. Killing what stands at the
+// destination (bTelefrag) comes with area damage.
 void CEntity::Teleport(const CPlacement3D &plNew, BOOL bTelefrag)
 {
+  FLOATmatrix3D mOldInverse = en_mRotation;
+  mOldInverse.Transpose();
   SetPlacement(plNew);
+  if (!(en_ulPhysicsFlags & EPF_ISMOVABLE)) {
+    return;
+  }
+  CMovableEntity *penMovable = (CMovableEntity *)this;
+  penMovable->ClearTemporaryData();
+  penMovable->en_plLastPlacement = en_plPlacement;
+  penMovable->en_vCurrentTranslation = en_mRotation * (mOldInverse * penMovable->en_vCurrentTranslation);
+  if (_pNetwork->nl_iGameVersion > 6) {
+    penMovable->en_penReference = NULL;
+    penMovable->en_pbpoStandOn = NULL;
+  }
+  SendEvent(ETeleport());
+  penMovable->AddToMovers();
+  if (ent_bReportSpawnInWall && (IsModelRenderType(en_RenderType) || IsSkaModelRenderType(en_RenderType))) {
+    CEntity *penObstacle;
+    if (!CanEntityChangeCollisionBox(this, GetCollisionBoxIndex(), &penObstacle)) {
+      const FLOAT3D &v = en_plPlacement.pl_vPosition;
+      CPrintF("Entity '%s' was teleported inside a wall at (%g,%g,%g)!\n", GetName().str_String, v(1), v(2), v(3));
+    }
+  }
 }
 
 void CEntity::FallDownToFloor(void) {}
