@@ -4,7 +4,8 @@
 #include <Engine/Base/CRC.h>
 
 // Every player writes the network's calls here, so that a test sees their order across
-// players: A<label>:<latency> for an applied action, Q<label> for a disconnection.
+// players: A<label>:<latency> for an applied action, Q<label> for a disconnection,
+// L<label>:<flags> and l<label>:<flags> for the level-change events before and after.
 static CTString _strPlayerLog;
 extern "C" DECL_DLL CTString *ZTest_PlayerLog(void)
 {
@@ -40,6 +41,14 @@ functions:
   }
   CTString GetPlayerName(void) {
     return en_pcCharacter.GetNameForPrinting();
+  }
+  BOOL HandleEvent(const CEntityEvent &ee) {
+    if (ee.ee_slEvent == EVENTCODE_EPreLevelChange) {
+      _strPlayerLog += CTString(0, "L%d:%d ", m_iLabel, ((const EPreLevelChange &)ee).iUserData);
+    } else if (ee.ee_slEvent == EVENTCODE_EPostLevelChange) {
+      _strPlayerLog += CTString(0, "l%d:%d ", m_iLabel, ((const EPostLevelChange &)ee).iUserData);
+    }
+    return CPlayerEntity::HandleEvent(ee);
   }
   // health is no part of the engine's checksums: a spoiled one shows only here
   void ChecksumForSync(ULONG &ulCRC, INDEX iExtensiveSyncCheck) {
