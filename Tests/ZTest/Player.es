@@ -15,7 +15,8 @@ extern "C" DECL_DLL CTString *ZTest_PlayerLog(void)
 uses "Engine/Physics/PlayerEntity";
 
 // A player the test drives through its actions: the action's translation is the speed it
-// wants, and its health counts in its synchronisation checksum.
+// wants, each action draws a synchronised random number, and its health counts in its
+// synchronisation checksum.
 class CZPlayer : CPlayerEntity {
 name "ZPlayer";
 thumbnail "";
@@ -23,12 +24,14 @@ thumbnail "";
 properties:
   1 INDEX m_iLabel "Label" = 0,
   2 INDEX m_ctActions "Actions" = 0,
+  3 INDEX m_iRandom "Random" = 0,      // drawn at every action, as the game's players do
 
 components:
 
 functions:
   void ApplyAction(const CPlayerAction &pa, FLOAT tmLatency) {
     m_ctActions++;
+    m_iRandom = IRnd();
     _strPlayerLog += CTString(0, "A%d:%g ", m_iLabel, tmLatency);
     SetDesiredTranslation(pa.pa_vTranslation);
   }

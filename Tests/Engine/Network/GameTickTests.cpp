@@ -72,15 +72,18 @@ protected:
     _pShell = NULL;
   }
 
-  // A started test player in a slot, labelled with the slot.
+  // A started test player in a slot of the current network library, labelled with the slot.
   CPlayerEntity *Player(INDEX iSlot)
   {
     CEntity *pen = NULL;
-    EXPECT_EQ(streamtest::Thrown([&] { pen = m_wo.CreateEntity_t(CPlacement3D(), Fnm("Classes/Player.ecl")); }), "");
+    EXPECT_EQ(streamtest::Thrown([&] {
+      pen = _pNetwork->nl_wldGame.CreateEntity_t(CPlacement3D(), Fnm("Classes/Player.ecl"));
+    }), "");
     Property<INDEX>(pen, "Label") = iSlot;
     pen->Initialize(EVoid());
-    m_ses.sst_aptTargets[iSlot].Activate();
-    m_ses.sst_aptTargets[iSlot].AttachEntity((CPlayerEntity *)pen);
+    CPlayerTarget &pt = _pNetwork->nl_psesState->sst_aptTargets[iSlot];
+    pt.Activate();
+    pt.AttachEntity((CPlayerEntity *)pen);
     return (CPlayerEntity *)pen;
   }
   std::string TakePlayerLog(CEntity *pen)
@@ -101,16 +104,17 @@ protected:
     nm.Rewind();
     return nm;
   }
+  // One tick of the current network library's session.
   void Tick(FLOAT tmTick, const std::vector<CPlayerAction> &apaDeltas = {})
   {
     CNetworkMessage nm = Actions(apaDeltas);
-    m_ses.sst_tmLastProcessedTick = tmTick;
-    m_ses.ProcessGameTick(nm, tmTick);
+    _pNetwork->nl_psesState->sst_tmLastProcessedTick = tmTick;
+    _pNetwork->nl_psesState->ProcessGameTick(nm, tmTick);
   }
   ULONG SyncCRC(INDEX iDepth)
   {
     ULONG ulCRC = 0xFFFFFFFFUL;
-    m_ses.ChecksumForSync(ulCRC, iDepth);
+    _pNetwork->nl_psesState->ChecksumForSync(ulCRC, iDepth);
     return ~ulCRC;
   }
 };
@@ -426,6 +430,49 @@ TEST_F(GameTickTest, EmulatedDesyncSpoilsThePlayersForOneTick)
   for (CPlayerEntity *pen : apen) {
     EXPECT_EQ(pen->en_fHealth, 5.0f);
   }
+}
+
+// Two machines: the fixture's session and a twin network library, swapped in and out.
+TEST_F(GameTickTest, TwinWorldsFedTheSameBlocksStayInStepUntilOneDesyncs)
+{
+  CNetworkLibrary *pnlShared = _pNetwork;
+  CNetworkLibrary *pnlTwin = new CNetworkLibrary;
+  CNetworkLibrary *apnl[2] = {pnlShared, pnlTwin};
+  for (CNetworkLibrary *pnl : apnl) {
+    _pNetwork = pnl;
+    Player(0);
+    Player(3);
+  }
+  std::vector<ULONG> aulSeeds[2], aulCRCs[2];
+  FLOAT tmTick = 0.0f;
+  for (INDEX iTick = 0; iTick < 30; iTick++) {
+    tmTick += CTimer::TickQuantum;
+    // the players turn and change speed now and then; both machines get the same differences
+    CPlayerAction paDelta0, paDelta3;
+    paDelta0.pa_vTranslation = FLOAT3D(iTick % 7 == 0 ? 1.0f : 0.0f, 0, 0);
+    paDelta3.pa_aRotation = ANGLE3D(iTick % 5 == 0 ? 2.0f : 0.0f, 0, 0);
+    paDelta3.pa_ulButtons = iTick % 3 == 0 ? 1 : 0;
+    for (INDEX iMachine = 0; iMachine < 2; iMachine++) {
+      _pNetwork = apnl[iMachine];
+      _pNetwork->nl_psesState->sst_iLastProcessedSequence = iTick;
+      cli_bEmulateDesync = (iMachine == 1 && iTick == 20);
+      Tick(tmTick, {paDelta0, paDelta3});
+      aulSeeds[iMachine].push_back(_pNetwork->nl_psesState->sst_ulRandomSeed);
+      aulCRCs[iMachine].push_back(SyncCRC(2));
+    }
+  }
+  for (INDEX iTick = 0; iTick < 30; iTick++) {
+    EXPECT_EQ(aulSeeds[0][iTick], aulSeeds[1][iTick]) << iTick;
+    EXPECT_EQ(aulCRCs[0][iTick] == aulCRCs[1][iTick], iTick < 20) << iTick;
+  }
+  // the players moved and drew random numbers all along
+  EXPECT_NE(aulSeeds[0][29], aulSeeds[0][0]);
+  _pNetwork = pnlTwin;
+  for (INDEX i = 0; i < 16; i++) {
+    pnlTwin->nl_psesState->sst_aptTargets[i].Deactivate();
+  }
+  _pNetwork = pnlShared;
+  delete pnlTwin;
 }
 
 TEST_F(GameTickTest, WarmingUpRunsTwentyTicksWithoutPlayers)
