@@ -432,12 +432,11 @@ TEST_F(GameTickTest, EmulatedDesyncSpoilsThePlayersForOneTick)
   }
 }
 
-// Two machines: the fixture's session and a twin network library, swapped in and out.
+// Two machines: two fresh network libraries, each swapped in for its part of every tick.
 TEST_F(GameTickTest, TwinWorldsFedTheSameBlocksStayInStepUntilOneDesyncs)
 {
   CNetworkLibrary *pnlShared = _pNetwork;
-  CNetworkLibrary *pnlTwin = new CNetworkLibrary;
-  CNetworkLibrary *apnl[2] = {pnlShared, pnlTwin};
+  CNetworkLibrary *apnl[2] = {new CNetworkLibrary, new CNetworkLibrary};
   for (CNetworkLibrary *pnl : apnl) {
     _pNetwork = pnl;
     Player(0);
@@ -467,12 +466,11 @@ TEST_F(GameTickTest, TwinWorldsFedTheSameBlocksStayInStepUntilOneDesyncs)
   }
   // the players moved and drew random numbers all along
   EXPECT_NE(aulSeeds[0][29], aulSeeds[0][0]);
-  _pNetwork = pnlTwin;
-  for (INDEX i = 0; i < 16; i++) {
-    pnlTwin->nl_psesState->sst_aptTargets[i].Deactivate();
+  for (CNetworkLibrary *pnl : apnl) {
+    _pNetwork = pnl;
+    delete pnl;
   }
   _pNetwork = pnlShared;
-  delete pnlTwin;
 }
 
 TEST_F(GameTickTest, WarmingUpRunsTwentyTicksWithoutPlayers)
