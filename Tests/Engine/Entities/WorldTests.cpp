@@ -2,6 +2,7 @@
 
 #include <Engine/Base/CRCTable.h>
 #include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Physics/Movable.h>
 #include <Engine/Terrain/TerrainArchive.h>
 
 #include <vector>
@@ -416,7 +417,7 @@ TEST_F(WorldTest, EntitiesOutsideAWorld)
 
 TEST_F(WorldTest, PlayerSlotsAndSynchronisedRandomNumbers)
 {
-  CEntity *pen = Machine();
+  CPlayerEntity *pen = (CPlayerEntity *)Create(m_wo, "Player");
   CSessionState &ses = *_pNetwork->nl_psesState;
   ses.sst_aptTargets[3].pt_penPlayerEntity = pen;
   EXPECT_EQ(CEntity::GetPlayerEntity(3), nullptr);
