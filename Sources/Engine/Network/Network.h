@@ -34,6 +34,12 @@ ENGINE_API extern FLOAT net_fSendRetryWait;    // seconds between retries of a r
 ENGINE_API extern INDEX net_iMaxSendRetries;   // resends of a reliable packet before the peer is given up
 ENGINE_API extern INDEX net_bReportPackets;    // print every packet sent, received, resent and acknowledged
 ENGINE_API extern INDEX net_iPort;             // the game's UDP port
+ENGINE_API extern CTString net_strLocalHost;   // the local address to bind to, or "" for any
+ENGINE_API extern INDEX net_bLookupHostNames;  // peers are named by their host names
+ENGINE_API extern INDEX net_bReportTraffic;    // print every message sent and received
+ENGINE_API extern INDEX net_bReportICMPErrors; // a closed peer port is a socket error
+ENGINE_API extern INDEX net_bReportMiscErrors; // print bad and unexpected datagrams
+ENGINE_API extern FLOAT net_fDropPackets;      // fraction of received datagrams dropped
 ENGINE_API extern CTString net_strGameID;      // the game id the message dispatcher answers to
 ENGINE_API extern INDEX wed_bUseGenericTextureReplacement; // editors replace missing textures generically
 ENGINE_API extern INDEX gam_iPrecachePolicy;   // 0, 1: classes only; 2: all components; 3: their errors stop a load

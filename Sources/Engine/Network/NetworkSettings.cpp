@@ -13,6 +13,12 @@ INDEX wed_bUseGenericTextureReplacement = 0;
 INDEX net_iPort = 25600;
 INDEX net_bReportPackets = 0;
 INDEX net_iMaxSendRetries = 10;
+CTString net_strLocalHost;
+INDEX net_bLookupHostNames = 0;
+INDEX net_bReportTraffic = 0;
+INDEX net_bReportICMPErrors = 0;
+INDEX net_bReportMiscErrors = 0;
+FLOAT net_fDropPackets = 0.0f;
 
 // Message packing and the client's connection limits.
 INDEX net_iCompression = 1;
