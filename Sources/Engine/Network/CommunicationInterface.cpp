@@ -7,6 +7,7 @@
 #include <Engine/Base/Translation.h>
 #include <Engine/Network/GameAgent.h>
 #include <Engine/Network/Network.h>
+#include <Engine/Network/Server.h>
 
 #include <arpa/inet.h>
 #include <errno.h>
@@ -662,7 +663,9 @@ void CCommunicationInterface::UpdateClientSlots(void)
       CPrintF(TRANS("Unable to deliver data to client '%s', disconnecting.\n"),
               (const char *)(strName != "" ? strName : AddressToString(ulHost)));
       Server_ClearClient(iClient);
-      TellServerClientLost(iClient);
+      if (_pNetwork != NULL) {
+        _pNetwork->nl_psrvServer->HandleClientDisconected(iClient);
+      }
       continue;
     }
     TakeOutput(ci, TRUE, tvNow);

@@ -115,7 +115,6 @@ private:
   BOOL IsAdmissionAllowed(ULONG ulHost);                   // this address has not joined too often lately
   void CountAdmission(ULONG ulHost);                       // it joined now
   void ForgetAdmissions(void);                             // no address has joined yet
-  void TellServerClientLost(INDEX iClient);                // the session's server forgets the client
 };
 
 ENGINE_API extern ULONG cm_ulLocalHost;                    // local address to bind to, host order; 0 any

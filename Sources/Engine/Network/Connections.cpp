@@ -168,12 +168,6 @@ void CCommunicationInterface::Broadcast_Update_t(void)
   }
 }
 
-// Until the session's server forgets its clients, the lost slot is only noted.
-void CCommunicationInterface::TellServerClientLost(INDEX iClient)
-{
-  (void)iClient;
-}
-
 // ---------------------------------------------------------------- the client's side
 
 void CCommunicationInterface::Client_Init_t(const CTString &strServerName)

@@ -1,5 +1,6 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
+#include <Engine/Network/Server.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
@@ -11,20 +12,26 @@ static const INDEX iBuildVersion = 10000;
 
 CNetworkLibrary *_pNetwork = NULL;
 BOOL _bMultiPlayer = FALSE;
-
-INDEX net_bReportCRC = 0;
-FLOAT net_fSendRetryWait = 0.5f;
+BOOL _bPredictionActive = FALSE;
+INDEX _lphCurrent = 0;
 
 CNetworkLibrary::CNetworkLibrary(void)
 {
   nl_bServing = FALSE;
+  nl_psrvServer = new CServer;
   nl_psesState = new CSessionState;
   nl_iGameVersion = 10;
+  nl_iPendingLevelFlags = 0;
+  nl_tmDemoClock = 0.0f;
+  nl_fDemoSpeed = 1.0f;
+  nl_fGameSpeed = 1.0f;
+  nl_fDemoSyncRate = 0.0f;
 }
 
 CNetworkLibrary::~CNetworkLibrary(void)
 {
   delete nl_psesState;
+  delete nl_psrvServer;
 }
 
 BOOL CNetworkLibrary::IsPredicting(void)
@@ -37,12 +44,6 @@ BOOL CNetworkLibrary::IsPlayerLocal(CEntity *pen)
 {
   (void)pen;
   return FALSE;
-}
-
-// Until worlds carry shadow maps there is nothing to cache; memory is touched anew all the same.
-void CacheShadows(void)
-{
-  _bNeedPretouch = TRUE;
 }
 
 void CNetworkLibrary::WriteVersion_t(CTStream &strm)

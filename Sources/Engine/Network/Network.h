@@ -5,20 +5,34 @@
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
 #include <Engine/World/World.h>
+#include <Engine/Network/MessageDispatcher.h>
+#include <Engine/Network/NetworkCommands.h>
+#include <Engine/Network/NetworkProfile.h>
+#include <Engine/Network/NetworkSettings.h>
+#include <Engine/Templates/StaticArray.h>
 
+class CServer;
 class CSessionState;
 class CTStream;
 
-class ENGINE_API CNetworkLibrary {
+class ENGINE_API CNetworkLibrary : public CMessageDispatcher {
 public:
   INDEX nl_bServing;              // this machine runs the game server
+  CServer *nl_psrvServer;         // the server, used while this machine serves
   CSessionState *nl_psesState;    // this machine's session state
-  CWorld nl_wldGame;              // the world of the game session
   INDEX nl_iGameVersion;          // movement version: 10 in a live game
+  INDEX nl_iPendingLevelFlags;    // user flags of a requested level change, for its events
+  CWorld nl_wldGame;              // the world of the game session
+  FLOAT nl_tmDemoClock;           // demo clock in seconds; set when a demo starts
+  FLOAT nl_fDemoSpeed;            // demo playback speed
+  FLOAT nl_fGameSpeed;            // factor on the session's game speed
+  FLOAT nl_fDemoSyncRate;         // demo clock mode
+  CStaticArray<NetGraphEntry> nl_angeGraph; // the net graph, newest first
 
   CNetworkLibrary(void);          // no session: no file, socket or shell access
   ~CNetworkLibrary(void);
-  void Init(const CTString &strGameID);  // declares the network and input settings
+  void Init(const CTString &strGameID);  // the dispatcher's game id, then every network setting
+  void AddNetGraphValue(NetGraphEntryType nget, FLOAT fLatency); // pushes one net graph entry
 
   BOOL IsPredicting(void);                // predicted ticks are running
   BOOL IsPlayerLocal(CEntity *pen);       // a player of this machine controls the entity
@@ -28,26 +42,9 @@ public:
 
 ENGINE_API extern CNetworkLibrary *_pNetwork;  // the one network library of the engine
 ENGINE_API extern BOOL _bMultiPlayer;          // the session has more than one player
-
-ENGINE_API extern INDEX net_bReportCRC;        // print every file that joins a CRC gathering
-ENGINE_API extern FLOAT net_fSendRetryWait;    // seconds between retries of a reliable packet
-ENGINE_API extern INDEX net_iMaxSendRetries;   // resends of a reliable packet before the peer is given up
-ENGINE_API extern INDEX net_bReportPackets;    // print every packet sent, received, resent and acknowledged
-ENGINE_API extern INDEX net_iPort;             // the game's UDP port
-ENGINE_API extern CTString net_strLocalHost;   // the local address to bind to, or "" for any
-ENGINE_API extern INDEX net_bLookupHostNames;  // peers are named by their host names
-ENGINE_API extern INDEX net_bReportTraffic;    // print every message sent and received
-ENGINE_API extern INDEX net_bReportICMPErrors; // a closed peer port is a socket error
-ENGINE_API extern INDEX net_bReportMiscErrors; // print bad and unexpected datagrams
-ENGINE_API extern FLOAT net_fDropPackets;      // fraction of received datagrams dropped
-ENGINE_API extern CTString net_strGameID;      // the game id the message dispatcher answers to
-ENGINE_API extern INDEX wed_bUseGenericTextureReplacement; // editors replace missing textures generically
-ENGINE_API extern INDEX gam_iPrecachePolicy;   // 0, 1: classes only; 2: all components; 3: their errors stop a load
-ENGINE_API extern FLOAT phy_fCollisionCacheAround; // a mover's estimate box grows by this times its size
-ENGINE_API extern FLOAT phy_fCollisionCacheAhead;  // and stretches this many ticks along its speed
-ENGINE_API extern FLOAT cli_fPredictionFilter;  // per-tick decay of a predicted position's error
-ENGINE_API extern INDEX dbg_bBreak;            // the next pre-move breaks into the debugger
 ENGINE_API extern BOOL _bPredictionActive;     // predictions run in this frame
+ENGINE_API extern INDEX _lphCurrent;           // level-change phase: 0 none, 1 asked, 2 pre-events sent, 3 changed
+ENGINE_API extern BOOL _bStartDemoRecordingNextTime; // the next main loop starts recording a demo
+ENGINE_API extern BOOL _bStopDemoRecordingNextTime;  // the next main loop stops recording
 
 ENGINE_API void FreeUnusedStock(void);         // frees what no one uses from the resource stocks
-ENGINE_API void CacheShadows(void);            // caches the shadow maps of the shell's world
