@@ -5,6 +5,7 @@
 #include "NetworkTestSupport.h"
 
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Network/Server.h>
 
 #include <cerrno>
 
@@ -185,6 +186,7 @@ TEST_F(CommunicationInterface, TheServersOwnPlayerIsServedInMemory)
 
 TEST_F(CommunicationInterface, AClientThatStopsAcknowledgingIsDisconnected)
 {
+  _pNetwork = new CNetworkLibrary;
   StartServer();
   ScriptedPeer peer;
   ASSERT_NE(AdmitPeer(peer), 0);
@@ -199,6 +201,9 @@ TEST_F(CommunicationInterface, AClientThatStopsAcknowledgingIsDisconnected)
   EXPECT_EQ(CountPrinted("Unable to deliver data to client '127.0.0.1', disconnecting.\n"), 1);
   // ten resends and the first sending
   EXPECT_EQ(WithFlags(peer.sp_aaubReceived, 0x07).size(), 11u);
+  EXPECT_EQ(_pNetwork->nl_psrvServer->srv_iLastDisconnected, 1);
+  delete _pNetwork;
+  _pNetwork = NULL;
 }
 
 }  // namespace
