@@ -125,32 +125,32 @@ void CMessageDispatcher::StopProvider(void)
 
 // ---------------------------------------------------------------- sending
 
-void CMessageDispatcher::CountSent(const CNetworkMessage &nmMessage)
+// Counts a whole message into the profile, sent or received, and reports its size.
+static void CountMessage(const CNetworkMessage &nmMessage, SLONG slSize, BOOL bSent)
 {
-  const SLONG slSize = nmMessage.nm_slUsed;
-  _pfNetworkProfile->IncrementCounter(PCI_MESSAGES_SENT);
-  _pfNetworkProfile->IncrementCounter(PCI_BYTES_SENT, slSize);
-  const INDEX iType = nmMessage.nm_pBuffer[0] & 0x3F;
+  _pfNetworkProfile->IncrementCounter(bSent ? PCI_MESSAGES_SENT : PCI_MESSAGES_RECEIVED);
+  _pfNetworkProfile->IncrementCounter(bSent ? PCI_BYTES_SENT : PCI_BYTES_RECEIVED, slSize);
+  const INDEX iType = slSize > 0 ? nmMessage.nm_pBuffer[0] & 0x3F : -1;
   if (iType == MSG_GAMESTREAMBLOCKS) {
-    _pfNetworkProfile->IncrementCounter(PCI_GAMESTREAMBYTES_SENT, slSize);
+    _pfNetworkProfile->IncrementCounter(bSent ? PCI_GAMESTREAMBYTES_SENT : PCI_GAMESTREAMBYTES_RECEIVED, slSize);
   } else if (iType == MSG_ACTION) {
-    _pfNetworkProfile->IncrementCounter(PCI_ACTIONBYTES_SENT, slSize);
+    _pfNetworkProfile->IncrementCounter(bSent ? PCI_ACTIONBYTES_SENT : PCI_ACTIONBYTES_RECEIVED, slSize);
   }
   if (net_bReportTraffic) {
-    CPrintF("Sent: %d\n", slSize);
+    CPrintF(bSent ? "Sent: %d\n" : "Rcvd: %d\n", slSize);
   }
 }
 
 void CMessageDispatcher::SendToClient(INDEX iClient, const CNetworkMessage &nmMessage)
 {
   _cmiComm.Server_Send_Unreliable(iClient, nmMessage.nm_pBuffer, nmMessage.nm_slUsed);
-  CountSent(nmMessage);
+  CountMessage(nmMessage, nmMessage.nm_slUsed, TRUE);
 }
 
 void CMessageDispatcher::SendToClientReliable(INDEX iClient, const CNetworkMessage &nmMessage)
 {
   _cmiComm.Server_Send_Reliable(iClient, nmMessage.nm_pBuffer, nmMessage.nm_slUsed);
-  CountSent(nmMessage);
+  CountMessage(nmMessage, nmMessage.nm_slUsed, TRUE);
 }
 
 void CMessageDispatcher::SendToClientReliable(INDEX iClient, CTMemoryStream &strmMessage)
@@ -168,13 +168,13 @@ void CMessageDispatcher::SendToClientReliable(INDEX iClient, CTMemoryStream &str
 void CMessageDispatcher::SendToServer(const CNetworkMessage &nmMessage)
 {
   _cmiComm.Client_Send_Unreliable(nmMessage.nm_pBuffer, nmMessage.nm_slUsed);
-  CountSent(nmMessage);
+  CountMessage(nmMessage, nmMessage.nm_slUsed, TRUE);
 }
 
 void CMessageDispatcher::SendToServerReliable(const CNetworkMessage &nmMessage)
 {
   _cmiComm.Client_Send_Reliable(nmMessage.nm_pBuffer, nmMessage.nm_slUsed);
-  CountSent(nmMessage);
+  CountMessage(nmMessage, nmMessage.nm_slUsed, TRUE);
 }
 
 void CMessageDispatcher::SendBroadcast(const CNetworkMessage &nmMessage, ULONG ulAddr, UWORD uwPort)
@@ -184,7 +184,7 @@ void CMessageDispatcher::SendBroadcast(const CNetworkMessage &nmMessage, ULONG u
   adrDestination.adr_uwPort = uwPort;
   adrDestination.adr_uwID = BROADCAST_CLIENT_ID;
   _cmiComm.Broadcast_Send(nmMessage.nm_pBuffer, nmMessage.nm_slUsed, adrDestination);
-  CountSent(nmMessage);
+  CountMessage(nmMessage, nmMessage.nm_slUsed, TRUE);
 }
 
 // ---------------------------------------------------------------- receiving
@@ -195,19 +195,8 @@ BOOL CMessageDispatcher::TakeReceived(CNetworkMessage &nmMessage, BOOL bReceived
     return FALSE;
   }
   nmMessage.SetContent(slSize);
-  if (!bCount) {
-    return TRUE;
-  }
-  _pfNetworkProfile->IncrementCounter(PCI_MESSAGES_RECEIVED);
-  _pfNetworkProfile->IncrementCounter(PCI_BYTES_RECEIVED, slSize);
-  const INDEX iType = slSize > 0 ? nmMessage.nm_pBuffer[0] & 0x3F : -1;
-  if (iType == MSG_GAMESTREAMBLOCKS) {
-    _pfNetworkProfile->IncrementCounter(PCI_GAMESTREAMBYTES_RECEIVED, slSize);
-  } else if (iType == MSG_ACTION) {
-    _pfNetworkProfile->IncrementCounter(PCI_ACTIONBYTES_RECEIVED, slSize);
-  }
-  if (net_bReportTraffic) {
-    CPrintF("Rcvd: %d\n", slSize);
+  if (bCount) {
+    CountMessage(nmMessage, slSize, FALSE);
   }
   return TRUE;
 }

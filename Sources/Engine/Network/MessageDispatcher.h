@@ -82,8 +82,7 @@ public:
   BOOL ReceiveBroadcast(CNetworkMessage &nmMessage, ULONG &ulAddr, UWORD &uwPort); // from anyone, and who
 
 private:
-  void CountSent(const CNetworkMessage &nmMessage);         // profile and traffic report of a sent message
-  BOOL TakeReceived(CNetworkMessage &nmMessage, BOOL bReceived, SLONG slSize, BOOL bCount); // the message's content set
+  BOOL TakeReceived(CNetworkMessage &nmMessage, BOOL bReceived, SLONG slSize, BOOL bCount); // content set, counted
   CMessageDispatcher(const CMessageDispatcher &);           // owns its providers: never copied
   CMessageDispatcher &operator=(const CMessageDispatcher &);
 };

@@ -5,13 +5,13 @@
 //   DatagramSeeds <directory>
 
 #include "DatagramFuzzInput.h"
+#include "../../FuzzSeedSupport.h"
 
 #include <Engine/Base/ByteOrder.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Network/ClientInterface.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,17 +35,6 @@ static void AppendMade(std::vector<UBYTE> &aubInput, const std::vector<UBYTE> &a
   AppendPacket(aubInput, pkt, src, bPass);
 }
 
-static void WriteSeed(const std::string &strDir, const char *strName, const std::vector<UBYTE> &aubInput)
-{
-  FILE *f = fopen((strDir + "/" + strName).c_str(), "wb");
-  if (f == NULL) {
-    perror(strName);
-    exit(1);
-  }
-  fwrite(aubInput.data(), 1, aubInput.size(), f);
-  fclose(f);
-}
-
 int main(int argc, char **argv)
 {
   if (argc != 2) {
@@ -65,7 +54,7 @@ int main(int argc, char **argv)
   AppendMade(aubHandshake, {aubID[0], aubID[1]}, PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL | PKT_CONNECT_RESPONSE,
              1, BROADCAST_CLIENT_ID);
   AppendMade(aubHandshake, {1, 0, 0, 0}, PKT_ACKNOWLEDGE, 1, BROADCAST_CLIENT_ID);
-  WriteSeed(strDir, "handshake", aubHandshake);
+  SaveSeed(strDir, "handshake", aubHandshake);
 
   // the exchange: what the peer's client interface sends
   CClientInterface ciPeer;
@@ -98,6 +87,6 @@ int main(int argc, char **argv)
   }
   // and one from a stranger with the client's id
   AppendMade(aubExchange, {'x'}, PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL, 99, uwClientID, FROM_OTHER_PORT);
-  WriteSeed(strDir, "exchange", aubExchange);
+  SaveSeed(strDir, "exchange", aubExchange);
   return 0;
 }
