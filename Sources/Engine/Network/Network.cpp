@@ -21,6 +21,7 @@ CNetworkLibrary::CNetworkLibrary(void)
   nl_bServing = FALSE;
   nl_psrvServer = new CServer;
   nl_psesState = new CSessionState;
+  nl_aplsLocal.New(4);
   nl_iGameVersion = 10;
   nl_iPendingLevelFlags = 0;
   nl_tmDemoClock = 0.0f;
@@ -40,10 +41,14 @@ BOOL CNetworkLibrary::IsPredicting(void)
   return nl_psesState->sst_bPredicting;
 }
 
-// Until players join through sessions, no entity is controlled from this machine.
 BOOL CNetworkLibrary::IsPlayerLocal(CEntity *pen)
 {
-  (void)pen;
+  for (INDEX iSource = 0; iSource < nl_aplsLocal.Count(); iSource++) {
+    const INDEX iPlayer = nl_aplsLocal[iSource].ps_iPlayer;
+    if (iPlayer >= 0 && (CEntity *)nl_psesState->sst_aptTargets[iPlayer].pt_penPlayerEntity == pen) {
+      return TRUE;
+    }
+  }
   return FALSE;
 }
 

@@ -9,6 +9,7 @@
 #include <Engine/Network/NetworkCommands.h>
 #include <Engine/Network/NetworkProfile.h>
 #include <Engine/Network/NetworkSettings.h>
+#include <Engine/Network/PlayerSource.h>
 #include <Engine/Templates/StaticArray.h>
 
 class CServer;
@@ -20,6 +21,7 @@ public:
   INDEX nl_bServing;              // this machine runs the game server
   CServer *nl_psrvServer;         // the server, used while this machine serves
   CSessionState *nl_psesState;    // this machine's session state
+  CStaticArray<CPlayerSource> nl_aplsLocal; // the players of this machine, always 4
   INDEX nl_iGameVersion;          // movement version: 10 in a live game
   INDEX nl_iPendingLevelFlags;    // user flags of a requested level change, for its events
   CWorld nl_wldGame;              // the world of the game session
