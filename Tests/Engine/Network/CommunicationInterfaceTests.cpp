@@ -43,6 +43,24 @@ TEST_F(CommunicationInterface, PreparingAsServerBindsTheGamePortAndAsClientLeave
   EXPECT_EQ(_cmiComm.cci_hSocket, -1);
 }
 
+TEST_F(CommunicationInterface, AForcedLocalAddressIsBoundWhenItIsOne)
+{
+  struct Case { const char *strLocalHost; ULONG ulBound; int ctInvalid; };
+  const Case acases[] = {{"127.0.0.1", LOOPBACK, 0}, {"255.255.255.255", 0, 1}, {"0.0.0.0", 0, 1}};
+  for (const Case &c : acases) {
+    con_strCapture = "";
+    net_strLocalHost = c.strLocalHost;
+    net_iPort = FreePort();
+    _cmiComm.PrepareForUse_t(TRUE, FALSE);
+    EXPECT_EQ(CountPrinted(std::string("  user forced local address: ") + c.strLocalHost + "\n"), 1);
+    EXPECT_EQ(CountPrinted("  requested local address is invalid\n"), c.ctInvalid) << c.strLocalHost;
+    ULONG ulHost, ulPort;
+    _cmiComm.GetLocalAddress_t(ulHost, ulPort);
+    EXPECT_EQ(ulHost, c.ulBound) << c.strLocalHost;
+    EXPECT_EQ(cm_ulLocalHost, c.ulBound);
+  }
+}
+
 TEST_F(CommunicationInterface, APortHeldByAnotherSocketFailsTheServerWithTheReason)
 {
   ScriptedPeer peer;
