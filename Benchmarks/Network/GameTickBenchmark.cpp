@@ -87,11 +87,14 @@ static void BenchTicks(INDEX ctBoxes, INDEX ctTicks)
     anmBlocks.push_back(nm);
   }
 
-  // the test library's boxes log every step they take: the log is emptied between ticks
+  // the test library's boxes and players log every step they take: the logs are emptied
+  // between ticks
   CTString *pstrMoverLog = movertest::ZTestSymbol<CTString *(void)>(penFirstBox, "ZTest_MoverLog")();
+  CTString *pstrPlayerLog = movertest::ZTestSymbol<CTString *(void)>(penFirstBox, "ZTest_PlayerLog")();
   std::vector<double> adTicks, adChecks;
   for (INDEX iTick = 0; iTick < ctTicks; iTick++) {
     *pstrMoverLog = "";
+    *pstrPlayerLog = "";
     CNetworkMessage &nm = anmBlocks[iTick];
     nm.Rewind();
     ses.sst_iLastProcessedSequence = iTick;

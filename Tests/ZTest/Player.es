@@ -1,4 +1,4 @@
-313
+311
 %{
 #include <Engine/Physics/Movable.h>
 #include <Engine/Base/CRC.h>
@@ -14,16 +14,16 @@ extern "C" DECL_DLL CTString *ZTest_PlayerLog(void)
 %}
 uses "Engine/Physics/PlayerEntity";
 
-// A player the test drives through its actions: the action's translation is the speed it
-// wants, each action draws a synchronised random number, and its health counts in its
-// synchronisation checksum.
+// The game's player as the tests need it: a movable box with a character, driven through its
+// actions. The action's translation is the speed it wants, each action draws a synchronised
+// random number, and its health counts in its synchronisation checksum.
 class CZPlayer : CPlayerEntity {
 name "ZPlayer";
 thumbnail "";
 
 properties:
-  1 INDEX m_iLabel "Label" = 0,
-  2 INDEX m_ctActions "Actions" = 0,
+  1 INDEX m_ctActions "Actions" = 0,
+  2 INDEX m_iLabel "Label" = 0,
   3 INDEX m_iRandom "Random" = 0,      // drawn at every action, as the game's players do
 
 components:
@@ -62,8 +62,8 @@ functions:
 procedures:
   Main() {
     InitAsModel();
-    SetPhysicsFlags(EPF_ISMOVABLE | EPF_INSTANTSPEED);
-    SetCollisionFlags(0);
+    SetPhysicsFlags(EPF_ISMOVABLE | EPF_FOLLOWSGRAVITY);
+    SetCollisionFlags(0xC02);
     return;
   }
 };

@@ -63,7 +63,8 @@ void CPlayerTarget::ApplyActionPacket(const CPlayerAction &paDelta)
   // only this machine's own players have stamps of this machine's clock
   FLOAT tmLatency = 0.0f;
   if (_pNetwork->IsPlayerLocal(pt_penPlayerEntity)) {
-    tmLatency = FLOAT(TimerMilliseconds() - llStamp) / 1000.0f;
+    // the stamp came back through the server: however far off, the difference wraps
+    tmLatency = FLOAT(SQUAD(UQUAD(TimerMilliseconds()) - UQUAD(llStamp))) / 1000.0f;
     if (llStamp == pt_paPreLastAction.pa_llTimeStamp) {
       // no newer action had reached the server: it repeated the previous one
       _pNetwork->AddNetGraphValue(NGET_REPLICATEDACTION, tmLatency);

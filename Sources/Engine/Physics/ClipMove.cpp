@@ -16,6 +16,7 @@
 #include <cmath>
 
 INDEX _ctClipMovesRunning = 0;
+INDEX _ctNearPolygonCacheRebuilds = 0;
 
 // Entities the model step finds; kept from move to move so that no move allocates.
 static CStaticStackArray<CEntity *> _apenNearEntities;
@@ -119,6 +120,7 @@ void CClipMove::CacheNearPolygons(void)
   if (cm_boxMovementPath.IsInside(pen->en_boxNearCached)) {
     return;
   }
+  _ctNearPolygonCacheRebuilds++;
   pen->en_apbpoNearPolygons.PopAll();
   pen->en_boxNearCached = cm_boxMovementPath;
   pen->en_boxNearCached |= pen->en_boxMovingEstimate;

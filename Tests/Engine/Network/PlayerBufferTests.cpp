@@ -136,6 +136,26 @@ TEST_F(PlayerBufferTest, TheOwnerRebuildsItsStampsAndOthersSeeZero)
   EXPECT_EQ(ptOwner.pt_paPreLastAction.pa_llTimeStamp, 1100);
 }
 
+// A client may stamp its actions as it likes: steps between stamps at the ends of the range
+// wrap around and still rebuild the stamps (found by fuzzing).
+TEST_F(PlayerBufferTest, StampsAtTheEndsOfTheRangeStillRebuild)
+{
+  CPlayerTarget ptOwner;
+  ptOwner.Activate();
+  for (SQUAD ll : {SQUAD(-0x7FFFFFFFFFFFFFFFLL - 1), SQUAD(0x7FFFFFFFFFFFFFFFLL), SQUAD(-5)}) {
+    m_pbf.pbf_abActions.Clear();
+    m_pbf.pbf_abActions.AddAction(Stamped(ll));
+    CNetworkMessage nm(MSG_SEQ_ALLACTIONS);
+    m_pbf.CreateActionPacket(nm, 1);
+    m_pbf.AdvanceActionBuffer();
+    nm.Rewind();
+    CPlayerAction paDelta;
+    nm >> paDelta;
+    ptOwner.ApplyActionPacket(paDelta);
+    EXPECT_EQ(ptOwner.pt_paLastAction.pa_llTimeStamp, ll);
+  }
+}
+
 TEST_F(PlayerBufferTest, ActivationClearsAndDeactivationKeepsTheQueue)
 {
   CNetworkMessage nm = ActionMessage(5, {});
