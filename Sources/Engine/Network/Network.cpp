@@ -11,6 +11,7 @@ static const INDEX iBuildVersion = 10000;
 #include <Engine/Engine.h>
 
 CNetworkLibrary *_pNetwork = NULL;
+BOOL _bTempNetwork = FALSE;
 BOOL _bMultiPlayer = FALSE;
 BOOL _bPredictionActive = FALSE;
 INDEX _lphCurrent = 0;

@@ -43,6 +43,7 @@ public:
 };
 
 ENGINE_API extern CNetworkLibrary *_pNetwork;  // the one network library of the engine
+ENGINE_API extern BOOL _bTempNetwork;          // a temporary library builds a default state
 ENGINE_API extern BOOL _bMultiPlayer;          // the session has more than one player
 ENGINE_API extern BOOL _bPredictionActive;     // predictions run in this frame
 ENGINE_API extern INDEX _lphCurrent;           // level-change phase: 0 none, 1 asked, 2 pre-events sent, 3 changed

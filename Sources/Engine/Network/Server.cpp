@@ -5,6 +5,12 @@ CServer::CServer(void)
 {
   srv_tmTickTime = 0.0f;
   srv_iSequence = -1;
+  srv_iLastDisconnected = -1;
+}
+
+void CServer::HandleClientDisconected(INDEX iClient)
+{
+  srv_iLastDisconnected = iClient;
 }
 
 void CServer::AddSyncCheck(const CSyncCheck &sc)

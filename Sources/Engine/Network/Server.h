@@ -12,7 +12,9 @@ public:
   CStaticArray<CSyncCheck> srv_aSyncChecks;  // the newest own checks; empty until the first
   FLOAT srv_tmTickTime;                      // game time of the last tick made
   INDEX srv_iSequence;                       // sequence of the last game-stream block made
+  INDEX srv_iLastDisconnected;               // slot the transport last dropped, -1 none yet
 
   CServer(void);                             // no checks, tick 0, sequence -1
   void AddSyncCheck(const CSyncCheck &sc);   // replaces the oldest of ser_iSyncCheckBuffer checks
+  void HandleClientDisconected(INDEX iClient); // a client is gone; until clients join, only noted
 };

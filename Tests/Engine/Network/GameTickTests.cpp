@@ -15,6 +15,17 @@
 
 namespace {
 
+// The last message this machine's client queued for the server, or nothing.
+std::vector<UBYTE> LastSent(void)
+{
+  CPacketBuffer &pb = cm_ciLocalClient.ci_pbOutputBuffer;
+  if (pb.IsEmpty()) {
+    return {};
+  }
+  const CPacket &pkt = PacketOfNode(pb.pb_lhPacketStorage.IterationTail());
+  return std::vector<UBYTE>(pkt.GetPayload(), pkt.GetPayload() + pkt.GetPayloadSize());
+}
+
 using enttest::Create;
 using enttest::Property;
 using movertest::ZTestSymbol;
@@ -61,7 +72,7 @@ protected:
     _pNetwork->nl_angeGraph.Clear();
     _pNetwork->nl_iPendingLevelFlags = 0;
     _cmiComm.cci_bClientInitialized = FALSE;
-    _cmiComm.cm_aubLastSent.PopAll();
+    cm_ciLocalClient.Clear();
     _lphCurrent = 0;
     cli_bEmulateDesync = FALSE;
     cli_iPredictionFlushing = 1;
@@ -345,20 +356,21 @@ TEST_F(GameTickTest, TheSynchronisationCheckComesAtItsInterval)
     _cmiComm.cci_bClientInitialized = (i == 18) ? FALSE : TRUE;
     Tick(tmTick);
   }
-  EXPECT_EQ(_cmiComm.cm_aubLastSent.Count(), 0);
+  EXPECT_TRUE(LastSent().empty());
 
   // twenty steps of 0.05 overshoot 1.0 by one unit of the last place
   tmTick += CTimer::TickQuantum;
   _cmiComm.cci_bClientInitialized = FALSE;
   Tick(tmTick);
-  EXPECT_EQ(_cmiComm.cm_aubLastSent.Count(), 0);
+  EXPECT_TRUE(LastSent().empty());
   _cmiComm.cci_bClientInitialized = TRUE;
   _pNetwork->nl_bServing = TRUE;
   m_ses.sst_iLastProcessedSequence = 41;
   const ULONG ulExpected = SyncCRC(0);
   Tick(tmTick);
-  ASSERT_EQ(_cmiComm.cm_aubLastSent.Count(), 17);
-  const UBYTE *pub = &_cmiComm.cm_aubLastSent[0];
+  const std::vector<UBYTE> aubSent = LastSent();
+  ASSERT_EQ(aubSent.size(), 17u);
+  const UBYTE *pub = aubSent.data();
   EXPECT_EQ(pub[0], MSG_INF_SYNCSTATE);
   CSyncCheck sc;
   memcpy(&sc, pub + 1, sizeof(sc));
@@ -371,9 +383,9 @@ TEST_F(GameTickTest, TheSynchronisationCheckComesAtItsInterval)
   EXPECT_EQ(memcmp(&_pNetwork->nl_psrvServer->srv_aSyncChecks[0], &sc, sizeof(sc)), 0);
 
   // the next one is a whole interval later
-  _cmiComm.cm_aubLastSent.PopAll();
+  cm_ciLocalClient.Clear();
   Tick(tmTick + 0.95f);
-  EXPECT_EQ(_cmiComm.cm_aubLastSent.Count(), 0);
+  EXPECT_TRUE(LastSent().empty());
 }
 
 // What each depth of the check covers: a change shows in the CRC only from its depth on.
