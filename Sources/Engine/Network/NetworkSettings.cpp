@@ -29,6 +29,33 @@ FLOAT cli_fPredictionFilter = 0.5f;
 INDEX dbg_bBreak = 0;
 BOOL _bPredictionActive = FALSE;
 
+// The session's loops: the timer pass, prediction, chat, demos, time-outs and administration.
+INDEX net_iExactTimer = 2;
+INDEX net_bReportMiscErrors = 0;
+FLOAT net_tmDisconnectTimeout = 300.0f;
+FLOAT net_tmProblemsTimeout = 5.0f;
+CTString net_strAdminPassword;
+INDEX net_ctChatMessages = 0;
+CTString cmd_strChatSender;
+CTString cmd_strChatMessage;
+CTString cmd_cmdOnChat;
+INDEX cli_bDumpSync = 0;
+INDEX cli_bPrediction = 0;
+INDEX cli_bPredictIfServer = 0;
+INDEX dem_iRecordedNumber = 0;
+BOOL dem_bStartDemoRecording = FALSE;
+BOOL dem_bStopDemoRecording = FALSE;
+
+static void StartDemoRecording(void)
+{
+  dem_bStartDemoRecording = TRUE;
+}
+
+static void StopDemoRecording(void)
+{
+  dem_bStopDemoRecording = TRUE;
+}
+
 // Input settings this platform's input never reads; declared so that saved settings still load.
 static INDEX inp_iKeyboardReadingMethod = 2;
 static INDEX inp_i2ndMousePort = 0;
@@ -50,6 +77,25 @@ void CNetworkLibrary::Init(const CTString &strGameID)
 {
   net_strGameID = strGameID;
 
+  _pShell->DeclareSymbol("user INDEX dem_iRecordedNumber;", &dem_iRecordedNumber);
+  _pShell->DeclareSymbol("user void StartDemoRecording(void);", (void *)&StartDemoRecording);
+  _pShell->DeclareSymbol("user void StopDemoRecording(void);", (void *)&StopDemoRecording);
+  _pShell->DeclareSymbol("user FLOAT dem_tmTimer;", &_pNetwork->nl_tmDemoClock);
+  _pShell->DeclareSymbol("user FLOAT dem_fSyncRate;", &_pNetwork->nl_fDemoSyncRate);
+  _pShell->DeclareSymbol("user FLOAT dem_fRealTimeFactor;", &_pNetwork->nl_fDemoSpeed);
+  _pShell->DeclareSymbol("user FLOAT gam_fRealTimeFactor;", &_pNetwork->nl_fGameSpeed);
+  _pShell->DeclareSymbol("user CTString cmd_strChatSender ;", &cmd_strChatSender);
+  _pShell->DeclareSymbol("user CTString cmd_strChatMessage;", &cmd_strChatMessage);
+  _pShell->DeclareSymbol("persistent user CTString cmd_cmdOnChat;", &cmd_cmdOnChat);
+  _pShell->DeclareSymbol("user INDEX net_ctChatMessages;", &net_ctChatMessages);
+  _pShell->DeclareSymbol("persistent user INDEX net_iExactTimer;", &net_iExactTimer);
+  _pShell->DeclareSymbol("user CTString net_strAdminPassword;", &net_strAdminPassword);
+  _pShell->DeclareSymbol("user FLOAT net_tmProblemsTimeout;", &net_tmProblemsTimeout);
+  _pShell->DeclareSymbol("user FLOAT net_tmDisconnectTimeout;", &net_tmDisconnectTimeout);
+  _pShell->DeclareSymbol("user INDEX cli_bDumpSync;", &cli_bDumpSync);
+  _pShell->DeclareSymbol("persistent user INDEX net_bReportMiscErrors;", &net_bReportMiscErrors);
+  _pShell->DeclareSymbol("persistent user INDEX cli_bPrediction;", &cli_bPrediction);
+  _pShell->DeclareSymbol("persistent user INDEX cli_bPredictIfServer;", &cli_bPredictIfServer);
   _pShell->DeclareSymbol("user INDEX net_bReportCRC;", &net_bReportCRC);
   _pShell->DeclareSymbol("user INDEX net_iPort;", &net_iPort);
   _pShell->DeclareSymbol("persistent user INDEX net_bReportPackets;", &net_bReportPackets);
