@@ -21,12 +21,14 @@ BOOL CCommunicationInterface::IsNetworkEnabled(void)
 BOOL CCommunicationInterface::Server_Update(void)
 {
   cm_ctServerUpdates++;
+  cm_ciBroadcast.UpdateInputBuffersBroadcast();
   return TRUE;
 }
 
 BOOL CCommunicationInterface::Client_Update(void)
 {
   cm_ctClientUpdates++;
+  cm_ciBroadcast.UpdateInputBuffersBroadcast();
   if (!cm_ciLocalClient.ci_bUsed) {
     return TRUE;
   }
