@@ -1,4 +1,7 @@
 #include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Templates/StaticStackArray.cpp>
+
+#include <cstring>
 
 CTString cm_strName;
 CTString cm_strAddress;
@@ -57,6 +60,10 @@ void CCommunicationInterface::Client_Send_Reliable(const void *pvSend, SLONG slS
 
 void CCommunicationInterface::Client_Send_Unreliable(const void *pvSend, SLONG slSendSize)
 {
+  cm_aubLastSent.PopAll();
+  if (slSendSize > 0) {
+    memcpy(&cm_aubLastSent.Push(slSendSize), pvSend, slSendSize);
+  }
   cm_ciLocalClient.Send(pvSend, slSendSize, FALSE);
 }
 

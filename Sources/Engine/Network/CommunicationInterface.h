@@ -2,11 +2,13 @@
 // The UDP transport of the game protocol: one socket, the server's client slots and the local
 // client. Until the socket exists the client side is an interface the caller may pair in
 // memory with a peer, and the updates move packets between the pair; the updates count their
-// passes, which the engine's loading code relies on.
+// passes, which the engine's loading code relies on, and the client keeps the last message it
+// was given to send.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
 #include <Engine/Network/ClientInterface.h>
+#include <Engine/Templates/StaticStackArray.h>
 
 class ENGINE_API CCommunicationInterface {
 public:
@@ -17,6 +19,7 @@ public:
   BOOL cci_bClientInitialized;    // the client side is open
   CClientInterface cm_ciBroadcast;   // datagrams not bound to a connection
   CClientInterface cm_ciLocalClient; // this machine's connection to a server
+  CStaticStackArray<UBYTE> cm_aubLastSent; // the last message the client sent unreliably
 
   CCommunicationInterface(void);
   static BOOL IsNetworkEnabled(void);   // a network provider is prepared

@@ -1,6 +1,5 @@
 #pragma once
-// The master-server agent: announcing this server and listing others. Until it talks to a
-// master server its steps have nothing to do.
+// The master-server agent: announcing this server and listing others.
 
 #include <Engine/Base/Types.h>
 

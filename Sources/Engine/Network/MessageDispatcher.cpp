@@ -2,53 +2,58 @@
 #include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/NetworkMessage.h>
 
-void CMessageDispatcher::SendToServer(const CNetworkMessage &nmMessage)
+void CMessageDispatcher::Init(const CTString &strGameID)
 {
-  _cmiComm.Client_Send_Unreliable(nmMessage.nm_pBuffer, nmMessage.nm_slUsed);
+  md_strGameID = strGameID;
 }
 
-void CMessageDispatcher::SendToServerReliable(const CNetworkMessage &nmMessage)
+void CMessageDispatcher::SendToServer(const CNetworkMessage &nm)
 {
-  _cmiComm.Client_Send_Reliable(nmMessage.nm_pBuffer, nmMessage.nm_slUsed);
+  _cmiComm.Client_Send_Unreliable(nm.nm_pBuffer, nm.nm_slUsed);
 }
 
-BOOL CMessageDispatcher::ReceiveFromServer(CNetworkMessage &nmMessage)
+void CMessageDispatcher::SendToServerReliable(const CNetworkMessage &nm)
 {
-  SLONG slSize = nmMessage.nm_slCapacity;
-  if (!_cmiComm.Client_Receive_Unreliable(nmMessage.nm_pBuffer, slSize)) {
+  _cmiComm.Client_Send_Reliable(nm.nm_pBuffer, nm.nm_slUsed);
+}
+
+BOOL CMessageDispatcher::ReceiveFromServer(CNetworkMessage &nm)
+{
+  SLONG slSize = nm.nm_slCapacity;
+  if (!_cmiComm.Client_Receive_Unreliable(nm.nm_pBuffer, slSize)) {
     return FALSE;
   }
-  nmMessage.SetContent(slSize);
+  nm.SetContent(slSize);
   return TRUE;
 }
 
-BOOL CMessageDispatcher::ReceiveFromServerReliable(CNetworkMessage &nmMessage)
+BOOL CMessageDispatcher::ReceiveFromServerReliable(CNetworkMessage &nm)
 {
-  SLONG slSize = nmMessage.nm_slCapacity;
-  if (!_cmiComm.Client_Receive_Reliable(nmMessage.nm_pBuffer, slSize)) {
+  SLONG slSize = nm.nm_slCapacity;
+  if (!_cmiComm.Client_Receive_Reliable(nm.nm_pBuffer, slSize)) {
     return FALSE;
   }
-  nmMessage.SetContent(slSize);
+  nm.SetContent(slSize);
   return TRUE;
 }
 
-void CMessageDispatcher::SendBroadcast(const CNetworkMessage &nmMessage, ULONG ulAddr, UWORD uwPort)
+void CMessageDispatcher::SendBroadcast(const CNetworkMessage &nm, ULONG ulAddr, UWORD uwPort)
 {
   CAddress adrDestination;
   adrDestination.adr_ulAddress = ulAddr;
   adrDestination.adr_uwPort = uwPort;
   adrDestination.adr_uwID = BROADCAST_CLIENT_ID;
-  _cmiComm.Broadcast_Send(nmMessage.nm_pBuffer, nmMessage.nm_slUsed, adrDestination);
+  _cmiComm.Broadcast_Send(nm.nm_pBuffer, nm.nm_slUsed, adrDestination);
 }
 
-BOOL CMessageDispatcher::ReceiveBroadcast(CNetworkMessage &nmMessage, ULONG &ulAddr, UWORD &uwPort)
+BOOL CMessageDispatcher::ReceiveBroadcast(CNetworkMessage &nm, ULONG &ulAddr, UWORD &uwPort)
 {
-  SLONG slSize = nmMessage.nm_slCapacity;
+  SLONG slSize = nm.nm_slCapacity;
   CAddress adrFrom;
-  if (!_cmiComm.Broadcast_Receive(nmMessage.nm_pBuffer, slSize, adrFrom)) {
+  if (!_cmiComm.Broadcast_Receive(nm.nm_pBuffer, slSize, adrFrom)) {
     return FALSE;
   }
-  nmMessage.SetContent(slSize);
+  nm.SetContent(slSize);
   ulAddr = adrFrom.adr_ulAddress;
   uwPort = adrFrom.adr_uwPort;
   return TRUE;

@@ -22,9 +22,8 @@ BOOL _bTempNetwork = FALSE;
 BOOL _bMultiPlayer = FALSE;
 INDEX _lphCurrent = 0;
 BOOL _bPlayDemoActive = FALSE;
+BOOL _bPredictionActive = FALSE;
 
-INDEX net_bReportCRC = 0;
-FLOAT net_fSendRetryWait = 0.5f;
 
 CNetworkLibrary::CNetworkLibrary(void)
 {
@@ -138,8 +137,8 @@ void CNetworkLibrary::MainLoop(void)
     _lphCurrent = 3;
   }
 
-  if (dem_bStartDemoRecording) {
-    dem_bStartDemoRecording = FALSE;
+  if (_bStartDemoRecordingNextTime) {
+    _bStartDemoRecordingNextTime = FALSE;
     if (!nl_bRecording) {
       try {
         CTString strName(0, "Temp\\Recorded%02d.dem", dem_iRecordedNumber);
@@ -150,8 +149,8 @@ void CNetworkLibrary::MainLoop(void)
       }
     }
   }
-  if (dem_bStopDemoRecording) {
-    dem_bStopDemoRecording = FALSE;
+  if (_bStopDemoRecordingNextTime) {
+    _bStopDemoRecordingNextTime = FALSE;
     if (nl_bRecording) {
       StopDemoRec();
     }
@@ -440,12 +439,6 @@ CEntity *CNetworkLibrary::GetEntityWithName(const CTString &strName, INDEX iEnti
 void CNetworkLibrary::ChangeLevel_internal(void)
 {
   nl_fnmLevel = nl_fnmPendingLevel;
-}
-
-// Until worlds carry shadow maps there is nothing to cache; memory is touched anew all the same.
-void CacheShadows(void)
-{
-  _bNeedPretouch = TRUE;
 }
 
 void CNetworkLibrary::WriteVersion_t(CTStream &strm)

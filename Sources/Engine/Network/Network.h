@@ -12,6 +12,9 @@
 #include <Engine/Base/Timer.h>
 #include <Engine/Templates/StaticArray.h>
 #include <Engine/Network/MessageDispatcher.h>
+#include <Engine/Network/NetworkCommands.h>
+#include <Engine/Network/NetworkProfile.h>
+#include <Engine/Network/NetworkSettings.h>
 #include <Engine/Network/PlayerSource.h>
 #include <Engine/World/World.h>
 
@@ -64,10 +67,12 @@ public:
   FLOAT nl_fDemoSpeed;                    // demo playback speed
   FLOAT nl_fGameSpeed;                    // game speed factor
   FLOAT nl_fDemoSyncRate;                 // 0 real time, -1 still, else passes per demo second
+  CStaticArray<NetGraphEntry> nl_angeGraph; // the net graph, newest first
 
   CNetworkLibrary(void);                  // no session: no file, socket or shell access
   ~CNetworkLibrary(void);
-  void Init(const CTString &strGameID);   // declares the network and input settings
+  void Init(const CTString &strGameID);   // the dispatcher's game id, then every network setting
+  void AddNetGraphValue(NetGraphEntryType nget, FLOAT fLatency); // pushes one net graph entry
 
   // the host's frame and the engine's timer
   void MainLoop(void);                    // one frame of a running game
@@ -128,36 +133,8 @@ ENGINE_API extern INDEX _lphCurrent;           // level change: 0 none, 1 asked,
 ENGINE_API extern BOOL _bPredictionActive;     // predictions run in this frame
 ENGINE_API extern BOOL _bPlayDemoActive;       // a demo plays as the running game
 
-ENGINE_API extern INDEX net_bReportCRC;        // print every file that joins a CRC gathering
-ENGINE_API extern FLOAT net_fSendRetryWait;    // seconds between retries of a reliable packet
-ENGINE_API extern INDEX net_iMaxSendRetries;   // resends of a reliable packet before the peer is given up
-ENGINE_API extern INDEX net_bReportPackets;    // print every packet sent, received, resent and acknowledged
-ENGINE_API extern INDEX net_iPort;             // the game's UDP port
-ENGINE_API extern CTString net_strGameID;      // the game id the message dispatcher answers to
-ENGINE_API extern INDEX wed_bUseGenericTextureReplacement; // editors replace missing textures generically
-ENGINE_API extern INDEX gam_iPrecachePolicy;   // 0, 1: classes only; 2: all components; 3: their errors stop a load
-ENGINE_API extern FLOAT phy_fCollisionCacheAround; // a mover's estimate box grows by this times its size
-ENGINE_API extern FLOAT phy_fCollisionCacheAhead;  // and stretches this many ticks along its speed
-ENGINE_API extern FLOAT cli_fPredictionFilter;  // per-tick decay of a predicted position's error
-ENGINE_API extern INDEX dbg_bBreak;            // the next pre-move breaks into the debugger
-
-// Settings of the session's loops.
-ENGINE_API extern INDEX net_iExactTimer;       // timer pass: 0 when the lock is free, 1 owed passes, 2 always
-ENGINE_API extern INDEX net_bReportMiscErrors; // print transport and stream troubles
-ENGINE_API extern FLOAT net_tmDisconnectTimeout; // seconds of silence after which the server is given up
-ENGINE_API extern FLOAT net_tmProblemsTimeout;   // seconds of silence after which the link is unstable
-ENGINE_API extern CTString net_strAdminPassword; // remote administration; empty refuses it
-ENGINE_API extern INDEX net_ctChatMessages;    // chat lines received
-ENGINE_API extern CTString cmd_strChatSender;  // sender of the chat line being handled
-ENGINE_API extern CTString cmd_strChatMessage; // its text
-ENGINE_API extern CTString cmd_cmdOnChat;      // shell command run for each chat line
-ENGINE_API extern INDEX cli_bDumpSync;         // dump the synchronised state once
-ENGINE_API extern INDEX cli_bPrediction;       // predict the local players
-ENGINE_API extern INDEX cli_bPredictIfServer;  // predict on the serving machine too
-ENGINE_API extern INDEX dem_iRecordedNumber;   // number of the next automatic demo
-ENGINE_API extern BOOL dem_bStartDemoRecording; // the next main loop starts an automatic demo
-ENGINE_API extern BOOL dem_bStopDemoRecording;  // the next main loop stops recording
+ENGINE_API extern BOOL _bStartDemoRecordingNextTime; // the next main loop starts recording a demo
+ENGINE_API extern BOOL _bStopDemoRecordingNextTime;  // the next main loop stops recording
 
 ENGINE_API void ForgetWrongAdminAttempts(void); // no address is refused remote administration any more
 ENGINE_API void FreeUnusedStock(void);         // frees what no one uses from the resource stocks
-ENGINE_API void CacheShadows(void);            // caches the shadow maps of the shell's world

@@ -1,15 +1,22 @@
 #pragma once
-// The session's authority on the serving machine. Until it serves clients it only knows
-// whether it runs.
+// The authority of a game session: it makes the game stream that every machine runs. Until
+// the server runs games it keeps the last tick and sequence it made and the serving
+// machine's own synchronisation checks, which the clients' checks are compared with.
 
 #include <Engine/Base/Types.h>
+#include <Engine/Network/SessionState.h>
+#include <Engine/Templates/StaticArray.h>
 
 class ENGINE_API CServer {
 public:
-  BOOL srv_bActive;               // the server runs
-  BOOL srv_bFinished;             // the game is finished
+  CStaticArray<CSyncCheck> srv_aSyncChecks;  // the newest own checks; empty until the first
+  FLOAT srv_tmTickTime;                      // game time of the last tick made
+  INDEX srv_iSequence;                       // sequence of the last game-stream block made
+  BOOL srv_bActive;                          // the server runs
+  BOOL srv_bFinished;                        // the game is finished
 
-  CServer(void);                  // not running
-  void ServerLoop(void);          // one pass of serving; nothing while not running
-  INDEX GetPlayersCount(void);    // players in the session; none until clients are served
+  CServer(void);                             // no checks, tick 0, sequence -1, not running
+  void AddSyncCheck(const CSyncCheck &sc);   // replaces the oldest of ser_iSyncCheckBuffer checks
+  void ServerLoop(void);                     // one pass of serving; nothing while not running
+  INDEX GetPlayersCount(void);               // players in the session; none until clients are served
 };

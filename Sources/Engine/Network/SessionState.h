@@ -15,6 +15,17 @@
 class CEntity;
 class CTStream;
 
+// One synchronisation check: the CRC of the synchronised state at one tick. Sent to the
+// server as these 16 raw bytes.
+class CSyncCheck {
+public:
+  FLOAT sc_tmTick;        // game time of the check
+  INDEX sc_iSequence;     // sequence of the last processed block
+  ULONG sc_ulCRC;         // CRC of the synchronised state
+  INDEX sc_iLevel;        // level count of the session
+};
+static_assert(sizeof(CSyncCheck) == 16, "the check travels as 16 bytes");
+
 // A player slot on every machine.
 class ENGINE_API CPlayerTarget {
 public:

@@ -68,8 +68,8 @@ protected:
     cli_bPrediction = 0;
     cli_bPredictIfServer = 0;
     dem_iRecordedNumber = 0;
-    dem_bStartDemoRecording = FALSE;
-    dem_bStopDemoRecording = FALSE;
+    _bStartDemoRecordingNextTime = FALSE;
+    _bStopDemoRecordingNextTime = FALSE;
     _lphCurrent = 0;
     _bPlayDemoActive = FALSE;
     _bPredictionActive = FALSE;
@@ -404,7 +404,7 @@ TEST_F(GameStream, DemosRecordTheProcessedBlocksAndPlayThemBackWithTheDemoClock)
   _pShell->Execute("StartDemoRecording();");
   Frame();
   EXPECT_EQ(dem_iRecordedNumber, 8);
-  EXPECT_FALSE(dem_bStartDemoRecording);
+  EXPECT_FALSE(_bStartDemoRecordingNextTime);
   EXPECT_EQ(streamtest::Thrown([&] { _pNetwork->StartDemoRec_t(streamtest::Fnm("Temp/Other.dem")); }),
             "Already recording a demo!");
 
