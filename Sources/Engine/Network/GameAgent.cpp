@@ -9,6 +9,10 @@ CTString ga_strMSLegacy = "127.0.0.1";
 INDEX ga_bMSLegacy = 1;
 
 // Until the agent talks to a master server its steps have nothing to do.
+void GameAgent_EnumCancel(void)
+{
+}
+
 void GameAgent_ServerUpdate(void)
 {
 }

@@ -251,7 +251,7 @@ void CNetworkLibrary::SendChat(ULONG ulFrom, ULONG ulTo, const CTString &strMess
 
 BOOL CNetworkLibrary::IsNetworkEnabled(void)
 {
-  return CCommunicationInterface::IsNetworkEnabled();
+  return _cmiComm.IsNetworkEnabled();
 }
 
 BOOL CNetworkLibrary::IsPlayingDemo(void)

@@ -5,8 +5,14 @@ CServer::CServer(void)
 {
   srv_tmTickTime = 0.0f;
   srv_iSequence = -1;
+  srv_iLastDisconnected = -1;
   srv_bActive = FALSE;
   srv_bFinished = FALSE;
+}
+
+void CServer::HandleClientDisconected(INDEX iClient)
+{
+  srv_iLastDisconnected = iClient;
 }
 
 void CServer::AddSyncCheck(const CSyncCheck &sc)

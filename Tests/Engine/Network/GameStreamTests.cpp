@@ -44,13 +44,22 @@ CNetworkStreamBlock *PauseBlock(INDEX iSeq, BOOL bPause, const char *strWho)
   return pnsb;
 }
 
-class GameStream : public TransportTest {
+// Waits pass at once on the test's clock, and what the pair sent meanwhile arrives.
+void SleepExchanging(ULONG ulMilliseconds)
+{
+  Advance(ulMilliseconds / 1000.0);
+  cm_ciLocalClient.ExchangeBuffers();
+}
+
+class GameStream : public ::testing::Test {
 protected:
+  CTimer *gs_ptm = NULL;
   CClientInterface gs_ciServer;           // the server's end, paired with the local client
   CSessionState *gs_pses = NULL;
 
   void SetUp() override {
-    TransportTest::SetUp();
+    Counter() = 0;
+    gs_ptm = new CTimer(CTimerCounter{&ReadCounter, FREQUENCY, &SleepExchanging});
     streamtest::InstallDir();
     _pShell = new CShell;
     _pShell->Initialize();
@@ -74,26 +83,28 @@ protected:
     _bPlayDemoActive = FALSE;
     _bPredictionActive = FALSE;
     ForgetWrongAdminAttempts();
-    _cmiComm.cm_bNetworkInitialized = FALSE;
-    _cmiComm.cci_bServer = FALSE;
+    cm_bNetworkInitialized = FALSE;
+    // the client side stays in memory, as it does beside a server in the same process
+    _cmiComm.cci_bServer = TRUE;
     _cmiComm.cci_bClientInitialized = TRUE;
     gs_ciServer.SetLocal(NULL);
-    _cmiComm.cm_ciLocalClient.SetLocal(&gs_ciServer);
-    _cmiComm.cm_ciBroadcast.Clear();
+    cm_ciLocalClient.SetLocal(&gs_ciServer);
+    cm_ciBroadcast.Clear();
     CaptureConsole();
   }
   void TearDown() override {
-    _cmiComm.cm_ciLocalClient.Clear();
-    _cmiComm.cm_ciLocalClient.ci_pciOther = NULL;
-    _cmiComm.cm_ciLocalClient.ci_bClientLocal = FALSE;
-    _cmiComm.cm_ciBroadcast.Clear();
+    cm_ciLocalClient.Clear();
+    cm_ciLocalClient.ci_pciOther = NULL;
+    cm_ciLocalClient.ci_bClientLocal = FALSE;
+    cm_ciBroadcast.Clear();
     _cmiComm.cci_bClientInitialized = FALSE;
-    _cmiComm.cm_bNetworkInitialized = FALSE;
+    _cmiComm.cci_bServer = FALSE;
+    cm_bNetworkInitialized = FALSE;
     delete _pNetwork;
     _pNetwork = NULL;
     delete _pShell;
     _pShell = NULL;
-    TransportTest::TearDown();
+    delete gs_ptm;
   }
 
   // The server sends blocks as one packed game-stream message (the blocks are freed).
@@ -113,6 +124,7 @@ protected:
   // One frame of the host, a little later than the last.
   void Frame(DOUBLE tmStep = 0.01) {
     Advance(tmStep);
+    cm_ciLocalClient.ExchangeBuffers();
     _pNetwork->MainLoop();
   }
   // What reached the server since the last call.
@@ -292,18 +304,20 @@ TEST_F(GameStream, TheServersOrderDisconnectsAndIsAnswered)
   EXPECT_TRUE(_pNetwork->IsDisconnected());
   EXPECT_EQ(std::string(_pNetwork->WhyDisconnected()), "Kicked by admin");
   EXPECT_FALSE(_cmiComm.Client_IsConnected());
+  // the answer left before the client closed
+  EXPECT_EQ(OfType(ServerReceives(), MSG_INF_CLIENTLEAVES).size(), 1u);
 }
 
 TEST_F(GameStream, ALostLinkIsADisconnection)
 {
-  _cmiComm.cm_ciLocalClient.Clear();
+  cm_ciLocalClient.Clear();
   Frame();
   EXPECT_EQ(std::string(_pNetwork->WhyDisconnected()), "Link or server is down");
 }
 
 TEST_F(GameStream, SilenceBeyondTheTimeoutDisconnectsOnlyAClientThatExpectsTheServer)
 {
-  _cmiComm.cm_bNetworkInitialized = TRUE;
+  cm_bNetworkInitialized = TRUE;
   net_tmDisconnectTimeout = 10.0f;
   struct {
     BOOL bServing;
@@ -528,10 +542,10 @@ class RemoteConsole : public GameStream {
 protected:
   void SetUp() override {
     GameStream::SetUp();
-    _cmiComm.cm_bNetworkInitialized = TRUE;
+    cm_bNetworkInitialized = TRUE;
     _pNetwork->nl_bServing = TRUE;
     net_strAdminPassword = "Secret";
-    _cmiComm.cm_ciBroadcast.SetLocal(NULL);
+    cm_ciBroadcast.SetLocal(NULL);
   }
   ULONG rc_ulSequence = 1;
   void Request(const std::string &strText, UBYTE ubType = MSG_INF_CONSOLELOG, ULONG ulFrom = 0x7F000001) {
@@ -540,13 +554,13 @@ protected:
     aub.push_back(0);
     CPacket *ppkt = MakePacket(0, rc_ulSequence++, BROADCAST_CLIENT_ID, aub);
     ppkt->pkt_adrAddress = CAddress{ulFrom, 4000, BROADCAST_CLIENT_ID};
-    Deliver(_cmiComm.cm_ciBroadcast, ppkt);
+    Deliver(cm_ciBroadcast, ppkt);
   }
   // The replies sent back to an address, as their strings; those to others wait for their call.
   std::vector<std::pair<ULONG, std::string>> rc_aReplies;
   std::vector<std::string> Replies(ULONG ulTo = 0x7F000001) {
     Advance(0.01);
-    for (CPacket *ppkt : TakeOutput(_cmiComm.cm_ciBroadcast, FALSE)) {
+    for (CPacket *ppkt : TakeOutput(cm_ciBroadcast, FALSE)) {
       if (ppkt->pkt_ubFlags == 0) {
         EXPECT_EQ(ppkt->pkt_adrAddress.adr_uwPort, 4000);
         EXPECT_EQ(ppkt->GetPayload()[0], MSG_INF_CONSOLELOG);
