@@ -113,6 +113,9 @@ protected:
     cm_ciBroadcast.Clear();
     _cmiComm.cci_bClientInitialized = FALSE;
     _cmiComm.cci_bServer = FALSE;
+    _cmiComm.cci_bBound = FALSE;
+    _cmiComm.cci_pbMasterOutput.Clear();
+    _cmiComm.cci_pbMasterInput.Clear();
     cm_bNetworkInitialized = FALSE;
     _pNetwork->nl_wldGame.Clear();
     delete _pNetwork;
@@ -436,6 +439,24 @@ TEST_F(GameStream, ALostLinkIsADisconnection)
   cm_ciLocalClient.Clear();
   Frame();
   EXPECT_EQ(std::string(_pNetwork->WhyDisconnected()), "Link or server is down");
+}
+
+TEST_F(GameStream, AServerThatStopsAcknowledgingStopsTheSessionWithTheReason)
+{
+  // a remote server, as far as the transport goes, that never answers
+  cm_ciLocalClient.ci_pciOther = NULL;
+  cm_ciLocalClient.ci_bClientLocal = FALSE;
+  _cmiComm.cci_bServer = FALSE;
+  gs_pses->sst_bPause = TRUE;
+  _pNetwork->SendToServerReliable(CNetworkMessage(MSG_INF_HEARTBEAT));
+  for (INDEX i = 0; i < 100 && !_pNetwork->IsDisconnected(); i++) {
+    Frame(1.0);
+  }
+  EXPECT_TRUE(_pNetwork->IsDisconnected());
+  EXPECT_EQ(std::string(_pNetwork->WhyDisconnected()), "Link or server is down");
+  // stopped: the session's flags are back to their start
+  EXPECT_FALSE(gs_pses->sst_bPause);
+  EXPECT_FALSE(_cmiComm.cci_bClientInitialized);
 }
 
 TEST_F(GameStream, SilenceBeyondTheTimeoutDisconnectsOnlyAClientThatExpectsTheServer)
