@@ -17,24 +17,26 @@ void CMessageDispatcher::SendToServerReliable(const CNetworkMessage &nm)
   _cmiComm.Client_Send_Reliable(nm.nm_pBuffer, nm.nm_slUsed);
 }
 
-BOOL CMessageDispatcher::ReceiveFromServer(CNetworkMessage &nm)
+// One message from the server into a message: as many bytes as came, read from the start.
+typedef BOOL (CCommunicationInterface::*ClientReceive)(void *pvReceive, SLONG &slReceiveSize);
+static BOOL ReceiveMessage(CNetworkMessage &nm, ClientReceive pfnReceive)
 {
   SLONG slSize = nm.nm_slCapacity;
-  if (!_cmiComm.Client_Receive_Unreliable(nm.nm_pBuffer, slSize)) {
+  if (!(_cmiComm.*pfnReceive)(nm.nm_pBuffer, slSize)) {
     return FALSE;
   }
   nm.SetContent(slSize);
   return TRUE;
 }
 
+BOOL CMessageDispatcher::ReceiveFromServer(CNetworkMessage &nm)
+{
+  return ReceiveMessage(nm, &CCommunicationInterface::Client_Receive_Unreliable);
+}
+
 BOOL CMessageDispatcher::ReceiveFromServerReliable(CNetworkMessage &nm)
 {
-  SLONG slSize = nm.nm_slCapacity;
-  if (!_cmiComm.Client_Receive_Reliable(nm.nm_pBuffer, slSize)) {
-    return FALSE;
-  }
-  nm.SetContent(slSize);
-  return TRUE;
+  return ReceiveMessage(nm, &CCommunicationInterface::Client_Receive_Reliable);
 }
 
 void CMessageDispatcher::SendBroadcast(const CNetworkMessage &nm, ULONG ulAddr, UWORD uwPort)
