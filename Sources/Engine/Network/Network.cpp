@@ -25,7 +25,6 @@ INDEX _lphCurrent = 0;
 BOOL _bPlayDemoActive = FALSE;
 BOOL _bPredictionActive = FALSE;
 
-
 CNetworkLibrary::CNetworkLibrary(void)
 {
   nl_bServing = FALSE;

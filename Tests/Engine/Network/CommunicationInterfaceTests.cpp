@@ -5,6 +5,7 @@
 #include "NetworkTestSupport.h"
 
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Network/Server.h>
 
 #include <cerrno>
 
@@ -40,6 +41,24 @@ TEST_F(CommunicationInterface, PreparingAsServerBindsTheGamePortAndAsClientLeave
   _cmiComm.PrepareForUse_t(FALSE, FALSE);
   EXPECT_FALSE(_cmiComm.IsNetworkEnabled());
   EXPECT_EQ(_cmiComm.cci_hSocket, -1);
+}
+
+TEST_F(CommunicationInterface, AForcedLocalAddressIsBoundWhenItIsOne)
+{
+  struct Case { const char *strLocalHost; ULONG ulBound; int ctInvalid; };
+  const Case acases[] = {{"127.0.0.1", LOOPBACK, 0}, {"255.255.255.255", 0, 1}, {"0.0.0.0", 0, 1}};
+  for (const Case &c : acases) {
+    con_strCapture = "";
+    net_strLocalHost = c.strLocalHost;
+    net_iPort = FreePort();
+    _cmiComm.PrepareForUse_t(TRUE, FALSE);
+    EXPECT_EQ(CountPrinted(std::string("  user forced local address: ") + c.strLocalHost + "\n"), 1);
+    EXPECT_EQ(CountPrinted("  requested local address is invalid\n"), c.ctInvalid) << c.strLocalHost;
+    ULONG ulHost, ulPort;
+    _cmiComm.GetLocalAddress_t(ulHost, ulPort);
+    EXPECT_EQ(ulHost, c.ulBound) << c.strLocalHost;
+    EXPECT_EQ(cm_ulLocalHost, c.ulBound);
+  }
 }
 
 TEST_F(CommunicationInterface, APortHeldByAnotherSocketFailsTheServerWithTheReason)
@@ -185,6 +204,7 @@ TEST_F(CommunicationInterface, TheServersOwnPlayerIsServedInMemory)
 
 TEST_F(CommunicationInterface, AClientThatStopsAcknowledgingIsDisconnected)
 {
+  _pNetwork = new CNetworkLibrary;
   StartServer();
   ScriptedPeer peer;
   ASSERT_NE(AdmitPeer(peer), 0);
@@ -199,6 +219,9 @@ TEST_F(CommunicationInterface, AClientThatStopsAcknowledgingIsDisconnected)
   EXPECT_EQ(CountPrinted("Unable to deliver data to client '127.0.0.1', disconnecting.\n"), 1);
   // ten resends and the first sending
   EXPECT_EQ(WithFlags(peer.sp_aaubReceived, 0x07).size(), 11u);
+  EXPECT_EQ(_pNetwork->nl_psrvServer->srv_iLastDisconnected, 1);
+  delete _pNetwork;
+  _pNetwork = NULL;
 }
 
 }  // namespace
