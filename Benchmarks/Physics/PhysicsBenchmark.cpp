@@ -6,11 +6,11 @@
 
 #include "BenchmarkCommandLine.h"
 #include "BenchmarkTiming.h"
+#include "RoomGrid.h"
 #include "Brushes/RoomTestSupport.h"
 #include "Physics/PhysicsTestSupport.h"
 
 #include <Engine/Base/DynamicLoader.h>
-#include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/Physics/ClipMove.h>
 #include <Engine/Physics/CollisionGrid.h>
@@ -126,25 +126,7 @@ static void BuildMoverLevel(CWorld &wo, INDEX ctSide)
   CEntity *penRooms = enttest::Create(wo, "Room");
   penRooms->Initialize(_eVoidEvent);
   penRooms->SetCollisionFlags(0x801);
-  CBrushMip *pbm = penRooms->en_pbrBrush->GetFirstMip();
-  for (INDEX iX = 0; iX < ctSide; iX++) {
-    for (INDEX iZ = 0; iZ < ctSide; iZ++) {
-      const FLOAT fX = iX * 10.0f, fZ = iZ * 10.0f;
-      CStaticStackArray<FLOATaabbox3D> aboxDoors;
-      if (iX > 0) aboxDoors.Push() = FLOATaabbox3D(FLOAT3D(fX, 0, fZ + 3.5f), FLOAT3D(fX, 3, fZ + 6.5f));
-      if (iX < ctSide - 1) aboxDoors.Push() = FLOATaabbox3D(FLOAT3D(fX + 10, 0, fZ + 3.5f), FLOAT3D(fX + 10, 3, fZ + 6.5f));
-      if (iZ > 0) aboxDoors.Push() = FLOATaabbox3D(FLOAT3D(fX + 3.5f, 0, fZ), FLOAT3D(fX + 6.5f, 3, fZ));
-      if (iZ < ctSide - 1) aboxDoors.Push() = FLOATaabbox3D(FLOAT3D(fX + 3.5f, 0, fZ + 10), FLOAT3D(fX + 6.5f, 3, fZ + 10));
-      CBrushSector &bsc = *pbm->bm_abscSectors.New();
-      bsc.bsc_pbmBrushMip = pbm;
-      MakeRoomSector(bsc, FLOATaabbox3D(FLOAT3D(fX, 0, fZ), FLOAT3D(fX + 10, 5, fZ + 10)), aboxDoors);
-    }
-  }
-  for (INDEX i = 0; i < pbm->bm_abscSectors.Count(); i++) {
-    pbm->bm_abscSectors[i].UpdateSector();
-  }
-  wo.wo_baBrushes->CalculateBoundingBoxes();
-  wo.wo_baBrushes->LinkPortalsAndSectors();
+  BuildRoomGrid(wo, penRooms->en_pbrBrush->GetFirstMip(), ctSide, 10.0f, 5.0f, 3.0f, 3.0f);
   for (INDEX iRoom = 0; iRoom < ctSide * ctSide; iRoom++) {
     const BOOL bStep = iRoom % 3 == 1, bLedge = iRoom % 5 == 2;
     if (!bStep && !bLedge) {

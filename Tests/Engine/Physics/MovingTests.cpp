@@ -156,7 +156,7 @@ TEST_F(MovingTest, LedgesRefuseOrLetWalkOff)
 }
 
 // A moving brush 2 units a tick along x carries a pushable box out of its way; once the box
-// is stuck against the wall the brush is blocked and stays.
+// is stuck against the wall the brush is blocked and stays, while walls never stop it.
 TEST_F(MovingTest, PushingBrushCarriesAndIsBlocked)
 {
   CEntity *penPusher = enttest::Create(m_wo, "Pusher");
@@ -184,6 +184,10 @@ TEST_F(MovingTest, PushingBrushCarriesAndIsBlocked)
   Ticks(1);
   EXPECT_FLOAT_EQ(Position(penPusher)(1), fStuck);
   EXPECT_LT(fStuck, 6.0f);
+  // a moving brush clips only against models: without the box it goes through the wall
+  penBox->Destroy();
+  Ticks(5);
+  EXPECT_FLOAT_EQ(Position(penPusher)(1), fStuck + 10.0f);
 }
 
 // One box flying 6 units a tick at another 6 ahead of it, with nothing else near: the air try
