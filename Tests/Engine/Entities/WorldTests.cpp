@@ -417,9 +417,9 @@ TEST_F(WorldTest, EntitiesOutsideAWorld)
 
 TEST_F(WorldTest, PlayerSlotsAndSynchronisedRandomNumbers)
 {
-  CEntity *pen = Machine();
+  CPlayerEntity *pen = (CPlayerEntity *)Create(m_wo, "Player");
   CSessionState &ses = *_pNetwork->nl_psesState;
-  ses.sst_aptTargets[3].pt_penPlayerEntity = (CPlayerEntity *)pen;  // a stand-in: only its address is read
+  ses.sst_aptTargets[3].pt_penPlayerEntity = pen;
   EXPECT_EQ(CEntity::GetPlayerEntity(3), nullptr);
   ses.sst_aptTargets[3].pt_bActive = TRUE;
   EXPECT_EQ(CEntity::GetPlayerEntity(3), pen);
