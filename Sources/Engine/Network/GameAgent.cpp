@@ -8,7 +8,15 @@ CTString ga_strServer = "127.0.0.1";
 CTString ga_strMSLegacy = "127.0.0.1";
 INDEX ga_bMSLegacy = 1;
 
-// Until the agent looks for servers there is no query to drop.
+// Until the agent talks to a master server its steps have nothing to do.
 void GameAgent_EnumCancel(void)
+{
+}
+
+void GameAgent_ServerUpdate(void)
+{
+}
+
+void GameAgent_EnumUpdate(void)
 {
 }

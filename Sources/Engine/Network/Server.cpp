@@ -6,6 +6,8 @@ CServer::CServer(void)
   srv_tmTickTime = 0.0f;
   srv_iSequence = -1;
   srv_iLastDisconnected = -1;
+  srv_bActive = FALSE;
+  srv_bFinished = FALSE;
 }
 
 void CServer::HandleClientDisconected(INDEX iClient)
@@ -37,4 +39,14 @@ void CServer::AddSyncCheck(const CSyncCheck &sc)
     }
   }
   srv_aSyncChecks[iOldest] = sc;
+}
+
+// A server that does not run has nothing to serve.
+void CServer::ServerLoop(void)
+{
+}
+
+INDEX CServer::GetPlayersCount(void)
+{
+  return 0;
 }

@@ -74,37 +74,6 @@ INDEX CSessionState::GetPlayersCount(void)
   return ctPlayers;
 }
 
-// Until the game stream is served and received, only all-actions blocks are processed, in
-// sequence order, as far as the stream holds them without a gap.
-void CSessionState::ProcessGameStream(void)
-{
-  CSetFPUPrecision FPUPrecision(FPT_24);
-  for (;;) {
-    const INDEX iSequence = sst_iLastProcessedSequence + 1;
-    CNetworkStreamBlock *pnsbBlock = NULL;
-    if (sst_nsGameStream.GetBlockBySequence(iSequence, pnsbBlock) != 1) {
-      return;
-    }
-    sst_iLastProcessedSequence = iSequence;
-    ProcessGameStreamBlock(*pnsbBlock);
-    pnsbBlock->RemoveFromStream();
-    delete pnsbBlock;
-    sst_nsGameStream.RemoveOlderBlocksBySequence(sst_iLastProcessedSequence - 2);
-  }
-}
-
-void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
-{
-  _pTimer->SetCurrentTick(sst_tmLastProcessedTick);
-  if ((nmMessage.nm_iType & 0x3F) == MSG_SEQ_ALLACTIONS) {
-    FLOAT tmTick;
-    nmMessage >> tmTick;
-    sst_tmLastProcessedTick = tmTick;
-    sst_bWaitAllPlayers = FALSE;
-    ProcessGameTick(nmMessage, tmTick);
-  }
-}
-
 // The entities that take level changes get the event, in the world's order.
 static void SendToLevelChangeEntities(CEntityEvent &ee)
 {

@@ -16,6 +16,7 @@
 
 class CEntity;
 class CEntityEvent;
+class CTStream;
 
 // One synchronisation check: the CRC of the synchronised state at one tick. Sent to the
 // server as these 16 raw bytes.
@@ -83,8 +84,14 @@ public:
   void ResetRND(void);                        // back to the start seed
   INDEX GetPlayersCount(void);                // active player slots
 
-  void ProcessGameStream(void);               // every block next in sequence, in order
+  // the game stream and the server's other messages
+  void SessionStateLoop(void);                // this frame's messages from the server
+  void ProcessGameStream(void);               // every block that is ready, in sequence
   void ProcessGameStreamBlock(CNetworkMessage &nmMessage); // one block
+  void PrintChatMessage(ULONG ulSenderMask, const CTString &strSender, const CTString &strMessage); // one chat line
+  BOOL IsDisconnected(void);                  // a disconnection reason is set
+
+  // the game tick
   void ProcessGameTick(CNetworkMessage &nmMessage, FLOAT tmCurrentTick); // one tick from an all-actions block
   void HandleTimers(FLOAT tmCurrentTick);     // ETimer to every due timer of the game world, delivered
   void HandleMovers(void);                    // every mover of the game world moved one tick
@@ -92,4 +99,15 @@ public:
   void ChecksumForSync(ULONG &ulCRC, INDEX iExtensiveSyncCheck); // the synchronised state into a CRC
   void SendLevelChangeNotification(CEntityEvent &ee); // to every entity that takes level changes
   void WarmUpWorld(void);                     // the first 20 ticks of a fresh world, without players
+
+  // starting, stopping, saving
+  void Stop(void);                            // leaves the session: tells the server, fresh slots
+  void ForgetOldLevels(void);                 // frees the remembered levels
+  void Write_t(CTStream *pstr);               // the session's state, for saves and demos
+  void DumpSync_t(CTStream &strm, INDEX iExtensiveSyncCheck); // the synchronised state as text
+
+  // prediction and render interpolation
+  void ProcessPrediction(void);               // predicted ticks ahead of the last processed one
+  void FlushProcessedPredictions(void);       // actions the processed ticks have used
+  void SetLerpFactor(CTimerValue tvNow);      // the timer's lerp factors for rendering
 };
