@@ -1,0 +1,93 @@
+#pragma once
+// Session states for the difference tests, fuzzing and seeds: entity blocks ("ENT4", ID,
+// length, data) between a head and a tail of other bytes, and the two operations run over byte
+// vectors through memory streams.
+
+#include <Engine/Base/ByteOrder.h>
+#include <Engine/Base/Stream.h>
+#include <Engine/Network/Diff.h>
+
+#include <string>
+#include <vector>
+
+namespace difftest {
+
+typedef std::vector<UBYTE> Bytes;
+
+inline void Append(Bytes &aub, const std::string &str)
+{
+  aub.insert(aub.end(), str.begin(), str.end());
+}
+
+inline void AppendLE32(Bytes &aub, ULONG ul)
+{
+  UBYTE aubValue[4];
+  WriteLE32(aubValue, ul);
+  aub.insert(aub.end(), aubValue, aubValue + 4);
+}
+
+// One entity block with the given ID and data.
+inline void AppendEntity(Bytes &aub, ULONG ulID, const Bytes &aubData)
+{
+  Append(aub, "ENT4");
+  AppendLE32(aub, ulID);
+  AppendLE32(aub, ULONG(aubData.size()));
+  aub.insert(aub.end(), aubData.begin(), aubData.end());
+}
+
+struct Entity {
+  ULONG ulID;
+  Bytes aubData;
+};
+
+// A state: the head, the entity blocks in order, the tail.
+inline Bytes State(const std::string &strHead, const std::vector<Entity> &aen, const std::string &strTail)
+{
+  Bytes aub;
+  Append(aub, strHead);
+  for (const Entity &en : aen) {
+    AppendEntity(aub, en.ulID, en.aubData);
+  }
+  Append(aub, strTail);
+  return aub;
+}
+
+inline Bytes StreamBytes(CTMemoryStream &strm)
+{
+  return Bytes(strm.ms_pubBuffer, strm.ms_pubBuffer + strm.GetStreamSize());
+}
+
+// The operation's output; its thrown message, or "" when none, into strError.
+inline Bytes Diff(const Bytes &aubOld, const Bytes &aubNew, std::string &strError)
+{
+  CTMemoryStream strmOld, strmNew, strmDiff;
+  strmOld.Write_t(aubOld.data(), SLONG(aubOld.size()));
+  strmNew.Write_t(aubNew.data(), SLONG(aubNew.size()));
+  strmOld.SetPos_t(0);
+  strmNew.SetPos_t(0);
+  strError = "";
+  try {
+    DIFF_Diff_t(&strmOld, &strmNew, &strmDiff);
+  } catch (char *strMessage) {
+    strError = strMessage;
+  }
+  return StreamBytes(strmDiff);
+}
+
+inline Bytes Undiff(const Bytes &aubOld, const Bytes &aubDiff, std::string &strError)
+{
+  CTMemoryStream strmOld, strmDiff, strmNew;
+  strmOld.Write_t(aubOld.data(), SLONG(aubOld.size()));
+  strmDiff.Write_t(aubDiff.data(), SLONG(aubDiff.size()));
+  strmOld.SetPos_t(0);
+  strmDiff.SetPos_t(0);
+  strError = "";
+  try {
+    DIFF_Undiff_t(&strmOld, &strmDiff, &strmNew);
+  } catch (char *strMessage) {
+    strError = strMessage;
+  }
+  return StreamBytes(strmNew);
+}
+
+}  // namespace difftest
