@@ -52,6 +52,15 @@ inline Bytes State(const std::string &strHead, const std::vector<Entity> &aen, c
   return aub;
 }
 
+// A memory stream holding the bytes, at its start.
+inline void Load(CTMemoryStream &strm, const Bytes &aub)
+{
+  if (!aub.empty()) {
+    strm.Write_t(aub.data(), SLONG(aub.size()));
+  }
+  strm.SetPos_t(0);
+}
+
 inline Bytes StreamBytes(CTMemoryStream &strm)
 {
   return Bytes(strm.ms_pubBuffer, strm.ms_pubBuffer + strm.GetStreamSize());
@@ -61,10 +70,8 @@ inline Bytes StreamBytes(CTMemoryStream &strm)
 inline Bytes Diff(const Bytes &aubOld, const Bytes &aubNew, std::string &strError)
 {
   CTMemoryStream strmOld, strmNew, strmDiff;
-  strmOld.Write_t(aubOld.data(), SLONG(aubOld.size()));
-  strmNew.Write_t(aubNew.data(), SLONG(aubNew.size()));
-  strmOld.SetPos_t(0);
-  strmNew.SetPos_t(0);
+  Load(strmOld, aubOld);
+  Load(strmNew, aubNew);
   strError = "";
   try {
     DIFF_Diff_t(&strmOld, &strmNew, &strmDiff);
@@ -77,10 +84,8 @@ inline Bytes Diff(const Bytes &aubOld, const Bytes &aubNew, std::string &strErro
 inline Bytes Undiff(const Bytes &aubOld, const Bytes &aubDiff, std::string &strError)
 {
   CTMemoryStream strmOld, strmDiff, strmNew;
-  strmOld.Write_t(aubOld.data(), SLONG(aubOld.size()));
-  strmDiff.Write_t(aubDiff.data(), SLONG(aubDiff.size()));
-  strmOld.SetPos_t(0);
-  strmDiff.SetPos_t(0);
+  Load(strmOld, aubOld);
+  Load(strmDiff, aubDiff);
   strError = "";
   try {
     DIFF_Undiff_t(&strmOld, &strmDiff, &strmNew);
