@@ -12,10 +12,11 @@ extern "C" DECL_DLL CTString *ZTest_MoverLog(void)
   return &_strMoverLog;
 }
 %}
+uses "Engine/Physics/MovableModelEntity";
 
 // A movable box: a model whose collision box the test gives, moved by the engine. Its own log
 // holds what befalls it: D<type>:<amount> for damage, X for death, B<ratio> for a breath.
-class CZMover : CMovableEntity {
+class CZMover : CMovableModelEntity {
 name "ZMover";
 thumbnail "";
 
@@ -46,22 +47,22 @@ functions:
   }
   void ClearMovingTemp(void) {
     Step("c");
-    CMovableEntity::ClearMovingTemp();
+    CMovableModelEntity::ClearMovingTemp();
   }
   void PreMoving(void) {
     Step("p");
-    CMovableEntity::PreMoving();
+    CMovableModelEntity::PreMoving();
   }
   void DoMoving(void) {
     Step((en_ulPhysicsFlags & EPF_ADDEDDURINGMOVING) ? "s" : "d");
     if (m_penMeets != NULL) {
       ((CMovableEntity &)*m_penMeets).AddToMoversDuringMoving();
     }
-    CMovableEntity::DoMoving();
+    CMovableModelEntity::DoMoving();
   }
   void PostMoving(void) {
     Step("P");
-    CMovableEntity::PostMoving();
+    CMovableModelEntity::PostMoving();
   }
   BOOL HandleEvent(const CEntityEvent &ee) {
     if (ee.ee_slEvent == EVENTCODE_EDamage) {
@@ -72,7 +73,7 @@ functions:
     } else if (ee.ee_slEvent == EVENTCODE_ETakingBreath) {
       m_strLog += CTString(0, "B%g ", ((const ETakingBreath &)ee).fBreathRatio);
     }
-    return CMovableEntity::HandleEvent(ee);
+    return CMovableModelEntity::HandleEvent(ee);
   }
 
 procedures:

@@ -106,6 +106,7 @@ void CTimer::Start(const CTimerCounter &tcCounter)
   _pTimer = this;
   tm_csHandlers.cs_iIndex = 1000;
   tm_pfnReadCounter = tcCounter.tc_pfnRead;
+  tm_pfnSleep = tcCounter.tc_pfnSleep;
   tm_llCounterFrequency = tcCounter.tc_llFrequency;
   tm_llCounterTicksPerTick = 0;
   tm_fRealTimeTick = 0.0f;
@@ -184,6 +185,10 @@ FLOAT CTimer::GetLerpedCurrentTick(void) const
 
 void CTimer::Sleep(ULONG ulMilliseconds)
 {
+  if (tm_pfnSleep != NULL) {
+    tm_pfnSleep(ulMilliseconds);
+    return;
+  }
   SDL_Delay(ulMilliseconds);
 }
 

@@ -39,10 +39,12 @@ public:
 };
 
 // Where a timer reads its counter and how fast that counter runs. The engine's timer measures
-// the time-stamp counter; tests hand a timer a counter they drive themselves.
+// the time-stamp counter; tests hand a timer a counter they drive themselves, and may give it a
+// sleep that moves their counter on, so that waits of many seconds pass at once.
 struct CTimerCounter {
   SQUAD (*tc_pfnRead)(void);                                 // counter now
   SQUAD tc_llFrequency;                                      // counts per second, positive
+  void (*tc_pfnSleep)(ULONG ulMilliseconds) = NULL;          // how Sleep waits; NULL: it blocks
 };
 
 class ENGINE_API CTimer {
@@ -75,10 +77,11 @@ public:
   inline void SetLerp2(FLOAT fLerp) { tm_fLerp2 = fLerp; }
   inline void DisableLerp(void) { tm_fLerp = 1.0f; tm_fLerp2 = 1.0f; }
   inline CTimerValue GetHighPrecisionTimer(void) const { return tm_pfnReadCounter(); } // the counter now
-  void Sleep(ULONG ulMilliseconds);                          // blocks the calling thread
+  void Sleep(ULONG ulMilliseconds);                          // blocks the calling thread (or the counter's sleep)
 
 private:
   SQUAD (*tm_pfnReadCounter)(void);                          // the counter this timer runs on
+  void (*tm_pfnSleep)(ULONG ulMilliseconds);                 // the counter's own sleep, or NULL
   SQUAD tm_llCounterTicksPerTick;                            // counter ticks in one game tick, 0 until the first pump
   void Start(const CTimerCounter &tcCounter);
 };

@@ -1,47 +1,140 @@
 #pragma once
-// The network library: the game session of this machine. Until the session layer exists it
-// holds only what the rest of the engine reads of it.
+// The network library: the owner of every game session of this machine, through which the
+// host drives it. Once a frame the host calls MainLoop while a game runs (GameInactive while
+// none does); the engine's timer runs TimerLoop through the library's timer handler.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
+#include <Engine/Base/FileName.h>
+#include <Engine/Base/Lists.h>
+#include <Engine/Base/Stream.h>
+#include <Engine/Base/Synchronization.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Templates/StaticArray.h>
+#include <Engine/Network/MessageDispatcher.h>
+#include <Engine/Network/NetworkCommands.h>
+#include <Engine/Network/NetworkProfile.h>
+#include <Engine/Network/NetworkSettings.h>
+#include <Engine/Network/PlayerSource.h>
 #include <Engine/World/World.h>
 
+class CServer;
 class CSessionState;
-class CTStream;
+class CNetworkMessage;
 
-class ENGINE_API CNetworkLibrary {
+// Runs the network's timer pass at every pass of the engine's timer.
+class ENGINE_API CNetworkTimerHandler : public CTimerHandler {
 public:
-  INDEX nl_bServing;              // this machine runs the game server
-  CSessionState *nl_psesState;    // this machine's session state
-  CWorld nl_wldGame;              // the world of the game session
-  INDEX nl_iGameVersion;          // movement version: 10 in a live game
+  void HandleTimer(void) override;        // TimerLoop of _pNetwork, unless a temporary library exists
+};
 
-  CNetworkLibrary(void);          // no session: no file, socket or shell access
+class ENGINE_API CNetworkLibrary : public CMessageDispatcher {
+public:
+  BOOL nl_bServing;                       // this machine runs the game server
+  CServer *nl_psrvServer;                 // the server, used while serving
+  CTCriticalSection nl_csLock;            // the network lock
+  CSessionState *nl_psesState;            // this machine's session state
+  CStaticArray<CPlayerSource> nl_aplsLocal; // the 4 local player sources
+  CTString nl_strSessionTitle;            // session name; "Demo: " and the file while one plays
+  CTString nl_strJoinAddress;             // the server this machine joins
+  INDEX nl_iGameVersion;                  // movement version: 10 in a live game
+  CTFileName nl_fnmLevel;                 // world file of the current level
+  UBYTE *nl_pubStateImage;                // the default state, or NULL
+  SLONG nl_slStateImageSize;              //   its size
+  UBYTE nl_aubStateImageProperties[2048]; // the session properties it was made with
+  UBYTE *nl_pubFileList;                  // the gathered file list, or NULL
+  SLONG nl_slFileListSize;                //   its size
+  ULONG nl_ulFilesCRC;                    // CRC over the gathered files
+  BOOL nl_bPausedLocally;                 // paused on this machine only
+  BOOL nl_bRecording;                     // a demo is being recorded
+  CTFileStream nl_strmRecording;          //   into this file
+  BOOL nl_bPlaying;                       // a demo is being played
+  BOOL nl_bPlaybackDone;                  //   and has reached its end
+  CTFileStream nl_strmPlayback;           //   from this file
+  CTimerValue nl_tvLastLoop;              // when the last main loop ran; -1 before the first
+  CNetworkTimerHandler nl_nthHandler;     // the library's timer handler
+  INDEX nl_ctPendingPasses;               // timer passes owed; -1: no session runs
+  CTFileName nl_fnmPendingLevel;          // world file of a requested level change
+  BOOL nl_bRememberLevel;                 // the change keeps the current level for a return
+  INDEX nl_iPendingLevelFlags;            // user flags of the requested change
+  CListHead nl_lhFoundSessions;           // sessions found by enumeration
+  CTString nl_strSearchStatus;            // status text of the enumeration
+  BOOL nl_bSearchUpdated;                 // the found sessions changed
+  CTString nl_strServerMod;               // mod of a server that refused to be joined
+  UBYTE nl_aubSessionProperties[2048];    // the session properties, defined by the game
+  CWorld nl_wldGame;                      // the world of the game session
+  FLOAT nl_tmDemoClock;                   // demo clock in seconds
+  FLOAT nl_fDemoSpeed;                    // demo playback speed
+  FLOAT nl_fGameSpeed;                    // game speed factor
+  FLOAT nl_fDemoSyncRate;                 // 0 real time, -1 still, else passes per demo second
+  CStaticArray<NetGraphEntry> nl_angeGraph; // the net graph, newest first
+
+  CNetworkLibrary(void);                  // no session: no file, socket or shell access
   ~CNetworkLibrary(void);
-  void Init(const CTString &strGameID);  // declares the network and input settings
+  void Init(const CTString &strGameID);   // the dispatcher's game id, then every network setting
+  void AddNetGraphValue(NetGraphEntryType nget, FLOAT fLatency); // pushes one net graph entry
 
+  // the host's frame and the engine's timer
+  void MainLoop(void);                    // one frame of a running game
+  void GameInactive(void);                // one frame while no game runs
+  void TimerLoop(void);                   // sends the local actions and serves
+  void AddTimerHandler(void);             // TimerLoop runs from the engine's timer
+  void RemoveTimerHandler(void);          // and no longer does
+  void SendActionsToServer(void);         // one action message of the 4 local sources
+  void SendChat(ULONG ulFrom, ULONG ulTo, const CTString &strMessage); // a chat line to the server
+
+  // demos and level changes
+  void StartDemoRec_t(const CTFileName &fnDemo); // records the processed game stream
+  void StopDemoRec(void);                 // ends the recording; nothing when none runs
+  void ChangeLevel_internal(void);        // carries out the requested level change
+
+  // queries
+  static BOOL IsNetworkEnabled(void);     // a network provider is prepared
+  BOOL IsPlayingDemo(void);
+  BOOL IsRecordingDemo(void);
+  BOOL IsDemoPlayFinished(void);          // playing, and the end was reached
+  void TogglePause(void);                 // ask for the other pause state
+  BOOL IsPaused(void);                    // paused by the game stream
+  void SetLocalPause(BOOL bPauseLocally);
+  BOOL GetLocalPause(void);
+  BOOL IsConnectionStable(void);          // the server was heard lately
+  BOOL IsDisconnected(void);              // the session was left
+  const CTString &WhyDisconnected(void);  // and why
+  void GetHostName(CTString &strName, CTString &strAddress);
+  void SetGameFinished(void);
+  BOOL IsGameFinished(void);
+  void SetRealTimeFactor(FLOAT fSpeed);
+  FLOAT GetRealTimeFactor(void);
+  BOOL IsWaitingForPlayers(void);         // fewer players than the session waits for
+  BOOL IsWaitingForServer(void);          // a client waits after a level change
   BOOL IsPredicting(void);                // predicted ticks are running
-  BOOL IsPlayerLocal(CEntity *pen);       // a player of this machine controls the entity
+  FLOAT GetGameTime(void);                // time of the last processed tick
+  void *GetSessionProperties(void);       // the 2048-byte session properties
+
+  // entities and players
+  CEntity *GetLocalPlayerEntity(CPlayerSource *ppls); // the entity a source plays, or NULL
+  CPlayerSource *GetPlayerSource(CEntity *pen);       // the source that plays an entity, or NULL
+  BOOL IsPlayerLocal(CEntity *pen);                   // a player of this machine controls the entity
+  CEntity *GetPlayerEntityByName(const CTString &strName); // an active player by character name
+  INDEX GetNumberOfEntitiesWithName(const CTString &strName); // live entities of that name
+  CEntity *GetEntityWithName(const CTString &strName, INDEX iEntityWithThatName); // the n-th, else the last
+
   static void WriteVersion_t(CTStream &strm);  // "BUIV" and this build's version
   static void CheckVersion_t(CTStream &strm, BOOL bAllowOlder, BOOL &bNeedsReSave); // newer throws; older maybe
+
+private:
+  void HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFrom, UWORD uwPort); // a type-47 datagram
 };
 
 ENGINE_API extern CNetworkLibrary *_pNetwork;  // the one network library of the engine
+ENGINE_API extern BOOL _bTempNetwork;          // a temporary library makes a default state
 ENGINE_API extern BOOL _bMultiPlayer;          // the session has more than one player
-
-ENGINE_API extern INDEX net_bReportCRC;        // print every file that joins a CRC gathering
-ENGINE_API extern FLOAT net_fSendRetryWait;    // seconds between retries of a reliable packet
-ENGINE_API extern INDEX net_iMaxSendRetries;   // resends of a reliable packet before the peer is given up
-ENGINE_API extern INDEX net_bReportPackets;    // print every packet sent, received, resent and acknowledged
-ENGINE_API extern INDEX net_iPort;             // the game's UDP port
-ENGINE_API extern CTString net_strGameID;      // the game id the message dispatcher answers to
-ENGINE_API extern INDEX wed_bUseGenericTextureReplacement; // editors replace missing textures generically
-ENGINE_API extern INDEX gam_iPrecachePolicy;   // 0, 1: classes only; 2: all components; 3: their errors stop a load
-ENGINE_API extern FLOAT phy_fCollisionCacheAround; // a mover's estimate box grows by this times its size
-ENGINE_API extern FLOAT phy_fCollisionCacheAhead;  // and stretches this many ticks along its speed
-ENGINE_API extern FLOAT cli_fPredictionFilter;  // per-tick decay of a predicted position's error
-ENGINE_API extern INDEX dbg_bBreak;            // the next pre-move breaks into the debugger
+ENGINE_API extern INDEX _lphCurrent;           // level change: 0 none, 1 asked, 2 events sent, 3 changed
 ENGINE_API extern BOOL _bPredictionActive;     // predictions run in this frame
+ENGINE_API extern BOOL _bPlayDemoActive;       // a demo plays as the running game
 
+ENGINE_API extern BOOL _bStartDemoRecordingNextTime; // the next main loop starts recording a demo
+ENGINE_API extern BOOL _bStopDemoRecordingNextTime;  // the next main loop stops recording
+
+ENGINE_API void ForgetWrongAdminAttempts(void); // no address is refused remote administration any more
 ENGINE_API void FreeUnusedStock(void);         // frees what no one uses from the resource stocks
-ENGINE_API void CacheShadows(void);            // caches the shadow maps of the shell's world

@@ -3,14 +3,88 @@
 #include <Engine/Entities/Entity.h>
 #include <Engine/World/World.h>
 #include <Engine/Physics/Movable.h>
+#include <Engine/Base/CRC.h>
 
 CSessionState::CSessionState(void)
 {
   sst_aptTargets.New(16);
+  sst_iLevel = 0;
+  sst_iLastProcessedSequence = -1;
+  sst_tvLerpBase = CTimerValue(-1);
+  sst_tmLerpBase = -1.0f;
+  sst_tvLerpBase2 = CTimerValue(-1);
+  sst_tmLerpBase2 = -1.0f;
+  sst_tmLastProcessedTick = 0.0f;
+  sst_tmLastSimulatedTick = -2.0f;
+  sst_tmLastSyncCheck = 0.0f;
+  sst_tmPredictedUntil = -200.0f;
+  sst_iMissingSequence = -1;
+  sst_tvResendTime = CTimerValue(-1);
+  sst_tmResendTimeout = 0.1f;
+  sst_tvMessageReceived = CTimerValue(-1);
+  sst_tmDemoTicks = -1.0f;
   sst_ulRandomSeed = 0x05A6D1A1UL;
+  sst_ulSpawnFlags = 0;
+  sst_tmSyncCheckFrequency = 1.0f;
+  sst_iExtensiveSyncCheck = 0;
+  sst_bKeepingUp = TRUE;
+  sst_tmLastRealTick = -100.0f;
   sst_bPredicting = FALSE;
+  sst_bPause = FALSE;
+  sst_bWantPause = FALSE;
+  sst_bGameFinished = FALSE;
+  sst_bWaitingForServer = FALSE;
+  sst_ctMaxPlayers = 1;
+  sst_bWaitAllPlayers = FALSE;
+  sst_fRealTimeFactor = 1.0f;
   // no session runs yet, which counts as inside a tick
   sst_bInTick = TRUE;
+}
+
+// Until the game tick reads the players' actions, a tick moves the world's time, its timers and
+// its movers.
+void CSessionState::ProcessGameTick(CNetworkMessage &nmMessage, FLOAT tmCurrentTick)
+{
+  (void)nmMessage;
+  sst_bInTick = TRUE;
+  _pTimer->SetCurrentTick(tmCurrentTick);
+  HandleTimers(tmCurrentTick);
+  HandleMovers();
+  sst_bInTick = FALSE;
+}
+
+// Until the world's entities add their own state, the CRC holds where the session is.
+void CSessionState::ChecksumForSync(ULONG &ulCRC, INDEX iExtensiveSyncCheck)
+{
+  CRC_AddLONG(ulCRC, sst_iLastProcessedSequence);
+  CRC_AddLONG(ulCRC, sst_iLevel);
+  CRC_AddLONG(ulCRC, sst_bPause);
+  if (iExtensiveSyncCheck > 0) {
+    CRC_AddLONG(ulCRC, sst_ulRandomSeed);
+  }
+}
+
+CTString GetPlayerName(CEntity *penPlayer)
+{
+  return penPlayer->GetName();
+}
+
+// Entities keep no ping until player entities exist.
+void SetPlayerPing(CEntity *penPlayer, FLOAT tmPing)
+{
+  (void)penPlayer;
+  (void)tmPing;
+}
+
+INDEX CSessionState::GetPlayersCount(void)
+{
+  INDEX ctPlayers = 0;
+  for (INDEX iPlayer = 0; iPlayer < sst_aptTargets.Count(); iPlayer++) {
+    if (sst_aptTargets[iPlayer].pt_bActive) {
+      ctPlayers++;
+    }
+  }
+  return ctPlayers;
 }
 
 ULONG CSessionState::Rnd(void)

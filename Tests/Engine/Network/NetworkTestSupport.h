@@ -61,3 +61,230 @@ inline void Receive(CNetworkMessage &nm, const std::vector<UBYTE> &aub)
 }
 
 }  // namespace nettest
+
+// ---------------------------------------------------------------- sockets and the transport
+
+#include <Engine/Base/ByteOrder.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Network/ClientInterface.h>
+#include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/Network.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace nettest {
+
+const ULONG LOOPBACK = 0x7F000001;   // 127.0.0.1, host order
+
+// A UDP socket on a loopback address, non-blocking; port 0 lets the system choose a free one.
+inline int OpenLoopbackSocket(UWORD uwPort, UWORD &uwBound, ULONG ulHost = LOOPBACK)
+{
+  int hSocket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  sockaddr_in sin = {};
+  sin.sin_family = AF_INET;
+  sin.sin_addr.s_addr = htonl(ulHost);
+  sin.sin_port = htons(uwPort);
+  if (hSocket < 0 || bind(hSocket, (sockaddr *)&sin, sizeof(sin)) != 0) {
+    if (hSocket >= 0) close(hSocket);
+    return -1;
+  }
+  socklen_t slSize = sizeof(sin);
+  getsockname(hSocket, (sockaddr *)&sin, &slSize);
+  uwBound = ntohs(sin.sin_port);
+  fcntl(hSocket, F_SETFL, fcntl(hSocket, F_GETFL) | O_NONBLOCK);
+  return hSocket;
+}
+
+// A port no socket holds at the moment: ctest runs test programs side by side.
+inline UWORD FreePort(void)
+{
+  UWORD uwPort = 0;
+  const int hSocket = OpenLoopbackSocket(0, uwPort);
+  close(hSocket);
+  return uwPort;
+}
+
+// The hand-shake's first datagram, as a client sends it.
+inline std::vector<UBYTE> ConnectRequest(ULONG ulSequence = 0)
+{
+  std::vector<UBYTE> aub = {0x17, 0, 0, 0, 0, 0x2F, 0x2F, 1, 0, 0, 0, 0x41};
+  WriteLE32(aub.data() + 1, ulSequence);
+  return aub;
+}
+
+// A datagram as bytes: header and payload.
+inline std::vector<UBYTE> Datagram(UBYTE ubFlags, ULONG ulSequence, UWORD uwID, const std::vector<UBYTE> &aubPayload,
+                                   SLONG slTransferSize = -1)
+{
+  std::vector<UBYTE> aub(MAX_HEADER_SIZE + aubPayload.size());
+  aub[0] = ubFlags;
+  WriteLE32(aub.data() + 1, ulSequence);
+  WriteLE16(aub.data() + 5, uwID);
+  WriteLE32(aub.data() + 7, ULONG(slTransferSize < 0 ? SLONG(aubPayload.size()) : slTransferSize));
+  std::copy(aubPayload.begin(), aubPayload.end(), aub.begin() + MAX_HEADER_SIZE);
+  return aub;
+}
+
+// A clock the test moves by hand, whose sleeps pass at once and let a test's peer answer.
+inline SQUAD &FakeCounter(void) { static SQUAD llCounter = 0; return llCounter; }
+inline std::function<void(void)> &OnSleep(void) { static std::function<void(void)> fn; return fn; }
+inline SQUAD ReadFakeCounter(void) { return FakeCounter(); }
+inline void FakeSleep(ULONG ulMilliseconds)
+{
+  FakeCounter() += SQUAD(ulMilliseconds) * 1000;
+  if (OnSleep()) OnSleep()();
+}
+
+// The other end of socket tests: its own UDP socket on 127.0.0.1 (or another loopback address)
+// and its own client interface.
+// It sends raw datagrams or messages through the interface, and receives datagrams raw or,
+// once connected, into the interface.
+class ScriptedPeer {
+public:
+  int sp_hSocket = -1;
+  UWORD sp_uwPort = 0;                 // where the peer receives
+  UWORD sp_uwTo = 0;                   // where it sends: the port of _cmiComm
+  CClientInterface sp_ci;              // its end of a connection, once it has an id
+  std::vector<std::vector<UBYTE>> sp_aaubReceived; // raw datagrams taken by Receive, kept in order
+
+  explicit ScriptedPeer(ULONG ulHost = LOOPBACK, UWORD uwPort = 0) { sp_hSocket = OpenLoopbackSocket(uwPort, sp_uwPort, ulHost); }
+  ~ScriptedPeer() { if (sp_hSocket >= 0) close(sp_hSocket); }
+
+  void SendRaw(const std::vector<UBYTE> &aub) {
+    sockaddr_in sin = {};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(LOOPBACK);
+    sin.sin_port = htons(sp_uwTo);
+    sendto(sp_hSocket, aub.data(), aub.size(), 0, (sockaddr *)&sin, sizeof(sin));
+  }
+
+  // Every datagram waiting at the socket, appended to sp_aaubReceived; the new ones returned.
+  std::vector<std::vector<UBYTE>> Receive(void) {
+    std::vector<std::vector<UBYTE>> aaubNew;
+    UBYTE aub[65536];
+    ssize_t sl;
+    while ((sl = recv(sp_hSocket, aub, sizeof(aub), 0)) >= 0) {
+      aaubNew.emplace_back(aub, aub + sl);
+      sp_aaubReceived.emplace_back(aub, aub + sl);
+    }
+    return aaubNew;
+  }
+
+  // The peer's interface speaks to _cmiComm under a client id.
+  void Connect(UWORD uwID) {
+    sp_ci.Clear();
+    sp_ci.ci_bUsed = TRUE;
+    sp_ci.ci_adrAddress = CAddress{LOOPBACK, sp_uwTo, uwID};
+  }
+
+  // One pass of the peer's transport: what arrived into its interface, its due output out.
+  // With bAcknowledge false it takes nothing in, so it acknowledges nothing either.
+  void Pump(BOOL bAcknowledge = TRUE) {
+    for (const std::vector<UBYTE> &aub : Receive()) {
+      if (!bAcknowledge || aub.size() <= MAX_HEADER_SIZE) continue;
+      CPacket *ppkt = new CPacket;
+      ppkt->WriteToPacketRaw(aub.data(), SLONG(aub.size()));
+      ppkt->pkt_adrAddress.adr_ulAddress = LOOPBACK;
+      ppkt->pkt_adrAddress.adr_uwPort = sp_uwTo;
+      sp_ci.ci_pbInputBuffer.AppendPacket(*ppkt, FALSE);
+    }
+    sp_ci.UpdateInputBuffers();
+    sp_ci.UpdateOutputBuffers();
+    const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+    while (!sp_ci.ci_pbOutputBuffer.IsEmpty() && sp_ci.ci_pbOutputBuffer.PeekFirstPacket()->pkt_tvSendTime < tvNow) {
+      CPacket *ppkt = sp_ci.ci_pbOutputBuffer.GetFirstPacket();
+      if (ppkt->pkt_ubFlags & PKT_RELIABLE) {
+        sp_ci.ci_pbWaitAckBuffer.AppendPacket(*new CPacket(*ppkt), FALSE);
+      }
+      SendRaw(std::vector<UBYTE>(ppkt->pkt_aubData, ppkt->pkt_aubData + ppkt->pkt_slSize));
+      delete ppkt;
+    }
+  }
+};
+
+// Datagrams of some flags among raw ones.
+inline std::vector<std::vector<UBYTE>> WithFlags(const std::vector<std::vector<UBYTE>> &aaub, UBYTE ubFlags)
+{
+  std::vector<std::vector<UBYTE>> aaubFound;
+  for (const std::vector<UBYTE> &aub : aaub) {
+    if (!aub.empty() && aub[0] == ubFlags) aaubFound.push_back(aub);
+  }
+  return aaubFound;
+}
+
+// A remote client admitted by the hand-shake, the peer then speaking as it: its id, or 0 when
+// the server did not answer.
+inline UWORD AdmitPeer(ScriptedPeer &peer)
+{
+  peer.sp_uwTo = UWORD(net_iPort);
+  peer.SendRaw(ConnectRequest());
+  _cmiComm.Server_Update();       // filed and admitted
+  FakeCounter() += 1000;
+  _cmiComm.Server_Update();       // answered
+  const auto aaubResponse = WithFlags(peer.Receive(), 0x27);
+  if (aaubResponse.size() != 1) {
+    return 0;
+  }
+  const UWORD uwID = ReadLE16(aaubResponse[0].data() + MAX_HEADER_SIZE);
+  peer.Connect(uwID);
+  return uwID;
+}
+
+// The transport back to where a fresh process has it: no socket, no server, no client.
+inline void ResetTransport(void)
+{
+  _cmiComm.Server_Close();
+  _cmiComm.Unprepare();
+  cm_ciLocalClient.Clear();
+  cm_ciLocalClient.ci_bClientLocal = FALSE;
+  cm_ciBroadcast.Clear();
+  cm_ciBroadcast.ci_bClientLocal = FALSE;
+  _cmiComm.cci_bClientInitialized = FALSE;
+  _cmiComm.cci_bBound = FALSE;
+  net_bReportMiscErrors = 0;
+  net_bReportPackets = 0;
+  net_bReportICMPErrors = 0;
+  net_bLookupHostNames = 0;
+  net_fDropPackets = 0.0f;
+  net_strLocalHost = "";
+  net_iPort = 25600;
+}
+
+// Socket tests: a fresh fake clock of 1 MHz, the transport reset before and after, the console
+// captured.
+class SocketTest : public ::testing::Test {
+protected:
+  CTimer *st_ptm = NULL;
+  void SetUp() override {
+    FakeCounter() = 1000000;     // the clock only moves on: links stamp no packet in the past
+    OnSleep() = nullptr;
+    st_ptm = new CTimer(CTimerCounter{&ReadFakeCounter, 1000000, &FakeSleep});
+    net_iMaxSendRetries = 10;
+    net_fSendRetryWait = 0.5f;
+    ResetTransport();
+    _cmiComm.Init();
+    CaptureConsole();
+  }
+  void TearDown() override {
+    ResetTransport();
+    OnSleep() = nullptr;
+    con_bCapture = 0;
+    delete st_ptm;
+  }
+  void Advance(DOUBLE dSeconds) { FakeCounter() += SQUAD(dSeconds * 1000000); }
+
+  // _cmiComm prepared as a server on a free port, with the server side running.
+  void StartServer(void) {
+    net_iPort = FreePort();
+    _cmiComm.PrepareForUse_t(TRUE, FALSE);
+    _cmiComm.Server_Init_t();
+  }
+};
+
+}  // namespace nettest

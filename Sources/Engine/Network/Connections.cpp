@@ -1,0 +1,280 @@
+// Opening and closing connections of the communication interface: the server admits connection
+// requests into free slots, a client asks for a connection and waits for its client id, a client
+// in the server's own process is paired with slot 0 in memory, and a closing client lets its
+// traffic drain first.
+//
+// The hand-shake on the wire:
+//   client -> server  flags 0x17, id 0x2F2F, sequence 0, payload 0x41       (resent until acknowledged)
+//   server -> client  flags 0x08, id 0x2F2F, payload the request's sequence (the acknowledgement)
+//   server -> client  flags 0x27, id 0x2F2F, payload the new client id      (sent once)
+//   client -> server  flags 0x08, id 0x2F2F, payload the response's sequence
+// From then on the client's packets carry its id, and the server files them under its slot.
+
+#include <Engine/Network/CommunicationInterface.h>
+
+#include <Engine/Base/ByteOrder.h>
+#include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/ProgressHook.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Base/Translation.h>
+#include <Engine/Network/Network.h>
+
+#include <cstring>
+
+static const UBYTE ubConnectRequest = 0x41;   // the payload of a connection request
+
+// The server a client last connected to: a second attempt at it waits much longer, since a
+// server that is loading a level answers late.
+static ULONG _ulLastServerAddress = 0xFFFFFFFF;
+
+// ---------------------------------------------------------------- admission
+
+// The recent admissions of one source address: the times of its last admissions, a ring.
+struct AdmissionRecord {
+  ULONG ar_ulHost;
+  INDEX ar_ctAdmissions;                             // 0 .. MAX_ADMISSIONS_PER_SECOND
+  INDEX ar_iOldest;                                  // ring index of the oldest time
+  SQUAD ar_allTimes[MAX_ADMISSIONS_PER_SECOND];
+};
+static const INDEX ctAdmissionRecords = 32;          // addresses followed at once; the stalest makes room
+static AdmissionRecord _aarAdmissions[ctAdmissionRecords];
+
+void CCommunicationInterface::ForgetAdmissions(void)
+{
+  memset(_aarAdmissions, 0, sizeof(_aarAdmissions));
+}
+
+// The newest admission time of a record.
+static SQUAD NewestAdmission(const AdmissionRecord &ar)
+{
+  if (ar.ar_ctAdmissions == 0) {
+    return 0;
+  }
+  return ar.ar_allTimes[(ar.ar_iOldest + ar.ar_ctAdmissions - 1) % MAX_ADMISSIONS_PER_SECOND];
+}
+
+// The record of an address; a new one, in place of the stalest, when it has none.
+static AdmissionRecord &FindAdmissionRecord(ULONG ulHost)
+{
+  for (INDEX i = 0; i < ctAdmissionRecords; i++) {
+    if (_aarAdmissions[i].ar_ctAdmissions > 0 && _aarAdmissions[i].ar_ulHost == ulHost) {
+      return _aarAdmissions[i];
+    }
+  }
+  AdmissionRecord *par = &_aarAdmissions[0];
+  for (INDEX i = 1; i < ctAdmissionRecords && par->ar_ctAdmissions > 0; i++) {
+    if (_aarAdmissions[i].ar_ctAdmissions == 0 || NewestAdmission(_aarAdmissions[i]) < NewestAdmission(*par)) {
+      par = &_aarAdmissions[i];
+    }
+  }
+  memset(par, 0, sizeof(*par));
+  par->ar_ulHost = ulHost;
+  return *par;
+}
+
+BOOL CCommunicationInterface::IsAdmissionAllowed(ULONG ulHost)
+{
+  const AdmissionRecord &ar = FindAdmissionRecord(ulHost);
+  return ar.ar_ctAdmissions < MAX_ADMISSIONS_PER_SECOND
+      || _pTimer->GetHighPrecisionTimer().tv_llValue - ar.ar_allTimes[ar.ar_iOldest] >= _pTimer->tm_llCounterFrequency;
+}
+
+void CCommunicationInterface::CountAdmission(ULONG ulHost)
+{
+  AdmissionRecord &ar = FindAdmissionRecord(ulHost);
+  if (ar.ar_ctAdmissions == MAX_ADMISSIONS_PER_SECOND) {
+    ar.ar_iOldest = (ar.ar_iOldest + 1) % MAX_ADMISSIONS_PER_SECOND;
+    ar.ar_ctAdmissions--;
+  }
+  ar.ar_allTimes[(ar.ar_iOldest + ar.ar_ctAdmissions) % MAX_ADMISSIONS_PER_SECOND] = _pTimer->GetHighPrecisionTimer().tv_llValue;
+  ar.ar_ctAdmissions++;
+}
+
+// Low 12 bits of the high-precision time, never 0.
+static UWORD TimeBits(void)
+{
+  const UWORD uwBits = UWORD(_pTimer->GetHighPrecisionTimer().tv_llValue & 0xFFF);
+  return uwBits == 0 ? 1 : uwBits;
+}
+
+UWORD CCommunicationInterface::MakeClientID(INDEX iClient)
+{
+  // slot 15 with the time bits 0x2F2 would be the broadcast id, and the client's packets would
+  // be taken for anyone's; a clock that has not moved since gives the next bits instead
+  UWORD uwID = UWORD(iClient | TimeBits() << 4);
+  if (uwID == BROADCAST_CLIENT_ID) {
+    uwID = UWORD(iClient | TimeBits() << 4);
+  }
+  if (uwID == BROADCAST_CLIENT_ID) {
+    uwID += 0x10;
+  }
+  return uwID;
+}
+
+void CCommunicationInterface::Broadcast_Update_t(void)
+{
+  CTSingleLock slComm(&cm_csComm, TRUE);
+  for (;;) {
+    CPacket *ppkt = cm_ciBroadcast.ci_pbReliableInputBuffer.GetConnectRequestPacket();
+    if (ppkt == NULL) {
+      return;
+    }
+    const CAddress adrFrom = ppkt->pkt_adrAddress;
+
+    BOOL bHasSlot = FALSE;
+    for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
+      const CAddress &adr = cm_aciClients[iClient].ci_adrAddress;
+      bHasSlot |= cm_aciClients[iClient].ci_bUsed && adr.adr_ulAddress == adrFrom.adr_ulAddress
+               && adr.adr_uwPort == adrFrom.adr_uwPort;
+    }
+    if (bHasSlot) {
+      delete ppkt;
+      continue;
+    }
+    // unanswered: the requester's hand-shake times out, and it may try again later
+    if (!IsAdmissionAllowed(adrFrom.adr_ulAddress)) {
+      delete ppkt;
+      continue;
+    }
+
+    INDEX iFree = -1;
+    for (INDEX iClient = 1; iClient < SERVER_CLIENTS && iFree < 0; iClient++) {
+      if (!cm_aciClients[iClient].ci_bUsed) {
+        iFree = iClient;
+      }
+    }
+    if (iFree < 0) {
+      delete ppkt;
+      ThrowF_t(TRANS("Server: Cannot accept new clients, all slots used!\n"));
+    }
+
+    CClientInterface &ci = cm_aciClients[iFree];
+    ci.ci_adrAddress.adr_ulAddress = adrFrom.adr_ulAddress;
+    ci.ci_adrAddress.adr_uwPort = adrFrom.adr_uwPort;
+    ci.ci_adrAddress.adr_uwID = MakeClientID(iFree);
+    ci.ci_strAddress = "";
+
+    UBYTE aubID[2];
+    WriteLE16(aubID, ci.ci_adrAddress.adr_uwID);
+    ppkt->WriteToPacket(aubID, sizeof(aubID), PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL | PKT_CONNECT_RESPONSE,
+                        cm_ciBroadcast.ci_ulSequence++, BROADCAST_CLIENT_ID, sizeof(aubID));
+    ppkt->pkt_adrAddress.adr_ulAddress = adrFrom.adr_ulAddress;
+    ppkt->pkt_adrAddress.adr_uwPort = adrFrom.adr_uwPort;
+    cm_ciBroadcast.ci_pbOutputBuffer.AppendPacket(*ppkt, TRUE);
+
+    ci.ci_bUsed = TRUE;
+    CountAdmission(adrFrom.adr_ulAddress);
+    return;
+  }
+}
+
+// ---------------------------------------------------------------- the client's side
+
+void CCommunicationInterface::Client_Init_t(const CTString &strServerName)
+{
+  CTSingleLock slComm(&cm_csComm, TRUE);
+  const ULONG ulServer = StringToAddress(strServerName);
+  if (ulServer == 0xFFFFFFFF) {
+    ThrowF_t(TRANS("Host '%s' not found!\n"), (const char *)strServerName);
+  }
+  Client_Init_t(ulServer);
+}
+
+// The local client and slot 0 as one connection in memory.
+static void PairWithSlotZero(void)
+{
+  cm_ciLocalClient.SetLocal(&cm_aciClients[0]);
+  cm_aciClients[0].SetLocal(&cm_ciLocalClient);
+}
+
+void CCommunicationInterface::Client_Init_t(ULONG ulServerAddress)
+{
+  CTSingleLock slComm(&cm_csComm, TRUE);
+  cm_ciLocalClient.Clear();
+  cm_ciLocalClient.ci_pbOutputBuffer.pb_ppbsStats = &_pbsSend;
+  cm_ciLocalClient.ci_pbInputBuffer.pb_ppbsStats = &_pbsRecv;
+  if (cci_bServer) {
+    PairWithSlotZero();
+  } else {
+    cm_ciLocalClient.ci_bClientLocal = FALSE;
+    Client_OpenNet_t(ulServerAddress);
+  }
+  cci_bClientInitialized = TRUE;
+}
+
+void CCommunicationInterface::Client_OpenLocal(void)
+{
+  CTSingleLock slComm(&cm_csComm, TRUE);
+  PairWithSlotZero();
+}
+
+// The client id of a connection response, or 0 for a packet that is none.
+static UWORD ConnectResponseID(const CPacket &pkt)
+{
+  if (!(pkt.pkt_ubFlags & PKT_CONNECT_RESPONSE) || pkt.GetPayloadSize() < 2) {
+    return 0;
+  }
+  return ReadLE16(pkt.GetPayload());
+}
+
+void CCommunicationInterface::Client_OpenNet_t(ULONG ulServerAddress)
+{
+  CTSingleLock slComm(&cm_csComm, TRUE);
+  const INDEX ctAttempts = ulServerAddress == _ulLastServerAddress ? 1800 : 3;
+  _ulLastServerAddress = ulServerAddress;
+
+  SetProgressDescription(TRANS("waiting for server"));
+  CallProgressHook_t(0.0f);
+
+  CClientInterface &ci = cm_ciLocalClient;
+  CPacket *ppktRequest = new CPacket;
+  ppktRequest->WriteToPacket(&ubConnectRequest, 1, PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL | PKT_CONNECT_REQUEST,
+                             ci.ci_ulSequence++, BROADCAST_CLIENT_ID, 1);
+  ppktRequest->pkt_ubRetries = 0;
+  ppktRequest->pkt_adrAddress.adr_ulAddress = ulServerAddress;
+  ppktRequest->pkt_adrAddress.adr_uwPort = UWORD(net_iPort);
+  ci.ci_pbOutputBuffer.AppendPacket(*ppktRequest, TRUE);
+  ci.ci_adrAddress.adr_ulAddress = ulServerAddress;
+  ci.ci_adrAddress.adr_uwPort = UWORD(net_iPort);
+
+  for (INDEX iAttempt = 0; iAttempt < ctAttempts; iAttempt++) {
+    if (!Client_Update()) {
+      break;
+    }
+    if (!ci.ci_pbReliableInputBuffer.IsEmpty()) {
+      CPacket *ppktResponse = ci.ci_pbReliableInputBuffer.GetFirstPacket();
+      // a response too short to hold an id is no answer
+      const UWORD uwID = ConnectResponseID(*ppktResponse);
+      delete ppktResponse;
+      if (uwID != 0) {
+        ci.ci_adrAddress.adr_ulAddress = ulServerAddress;
+        ci.ci_adrAddress.adr_uwPort = UWORD(net_iPort);
+        ci.ci_adrAddress.adr_uwID = uwID;
+        ci.ci_bUsed = TRUE;
+        ci.ci_bClientLocal = FALSE;
+        ci.ci_pciOther = NULL;
+        ci.ci_pbReliableInputBuffer.RemoveConnectResponsePackets();
+        CallProgressHook_t(1.0f);
+        return;
+      }
+    }
+    _pTimer->Sleep(100);
+    CallProgressHook_t(FLOAT(iAttempt % 10) / 10.0f);
+  }
+  cci_bBound = FALSE;
+  ThrowF_t(TRANS("Client: Timeout receiving UDP port"));
+}
+
+void CCommunicationInterface::Client_Close(void)
+{
+  CTSingleLock slComm(&cm_csComm, TRUE);
+  for (INDEX i = 0; i < 10; i++) {
+    if (!cm_ciLocalClient.IsOutputPending() || !Client_Update()) {
+      break;
+    }
+    _pTimer->Sleep(50);
+  }
+  cm_ciLocalClient.Clear();
+  cm_ciLocalClient.ci_bClientLocal = FALSE;
+  cci_bClientInitialized = FALSE;
+}

@@ -1,0 +1,121 @@
+// Remote administration of a serving machine: a type-47 datagram "rcmd <number> "<password>"
+// <command>" runs the command in the shell when the password matches net_strAdminPassword,
+// and the console output goes back to the sender line by line. The password travels in clear:
+// remote administration belongs on trusted networks only.
+
+#include <Engine/Network/Network.h>
+#include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/NetworkMessage.h>
+#include <Engine/Base/Console.h>
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/Translation.h>
+#include <Engine/Templates/StaticStackArray.cpp>
+
+#include <cstring>
+
+// Wrong passwords from one address: after five within a minute the address is ignored for the
+// rest of that minute, so that a password cannot be guessed at the speed of the link.
+struct WrongAdminAttempts {
+  ULONG waa_ulAddress;          // the sender, host order
+  CTimerValue waa_tvFirst;      // the first wrong attempt of its minute
+  INDEX waa_ctWrong;            // wrong attempts in that minute
+  BOOL waa_bReported;           // the ignoring was printed
+};
+static CStaticStackArray<WrongAdminAttempts> _awaaWrongAdmin;
+static const INDEX MAX_WRONG_ADMIN_ATTEMPTS = 5;
+static const DOUBLE WRONG_ADMIN_WINDOW = 60.0;
+
+// The sender's record of this minute, or NULL; records of past minutes are dropped first.
+static WrongAdminAttempts *FindWrongAttempts(ULONG ulAddress, const CTimerValue &tvNow)
+{
+  for (INDEX i = _awaaWrongAdmin.Count() - 1; i >= 0; i--) {
+    if ((tvNow - _awaaWrongAdmin[i].waa_tvFirst).GetSeconds() >= WRONG_ADMIN_WINDOW) {
+      _awaaWrongAdmin[i] = _awaaWrongAdmin[_awaaWrongAdmin.Count() - 1];
+      _awaaWrongAdmin.Pop();
+    }
+  }
+  for (INDEX i = 0; i < _awaaWrongAdmin.Count(); i++) {
+    if (_awaaWrongAdmin[i].waa_ulAddress == ulAddress) {
+      return &_awaaWrongAdmin[i];
+    }
+  }
+  return NULL;
+}
+
+// Forgets every wrong attempt (for a new server, and for tests).
+void ForgetWrongAdminAttempts(void)
+{
+  _awaaWrongAdmin.PopAll();
+}
+
+// Sends the reply text to the sender, one "log" datagram per non-empty line.
+static void SendAdminReply(CNetworkLibrary &nl, ULONG ulRequest, const CTString &strReply, ULONG ulFrom, UWORD uwPort)
+{
+  INDEX iLine = 0;
+  const char *strRest = strReply;
+  while (*strRest != 0) {
+    const char *strEnd = strchr(strRest, '\n');
+    const size_t ctChars = strEnd != NULL ? size_t(strEnd - strRest) : strlen(strRest);
+    if (ctChars > 0) {
+      CTString strLine(strRest);
+      strLine.TrimRight(INDEX(ctChars));
+      CNetworkMessage nmLine(MSG_INF_CONSOLELOG);
+      nmLine << CTString(0, "log %u %d %s\n", ulRequest, iLine, (const char *)strLine);
+      nl.SendBroadcast(nmLine, ulFrom, uwPort);
+      iLine++;
+    }
+    strRest += ctChars;
+    if (*strRest == '\n') {
+      strRest++;
+    }
+  }
+}
+
+void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFrom, UWORD uwPort)
+{
+  CTString strRequest;
+  nmRequest >> strRequest;
+  if (!nl_bServing || !strRequest.RemovePrefix("rcmd ")) {
+    return;
+  }
+
+  const CTString strAddress = _cmiComm.AddressToString(ulFrom);
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  WrongAdminAttempts *pwaa = FindWrongAttempts(ulFrom, tvNow);
+  if (pwaa != NULL && pwaa->waa_ctWrong >= MAX_WRONG_ADMIN_ATTEMPTS) {
+    if (!pwaa->waa_bReported) {
+      pwaa->waa_bReported = TRUE;
+      CPrintF(TRANS("Server: Client '%s', too many wrong passwords, ignored for a minute.\n"), (const char *)strAddress);
+    }
+    return;
+  }
+
+  ULONG ulRequest = 0;
+  char strPassword[81];
+  char strCommand[257];
+  memset(strPassword, 0, sizeof(strPassword));
+  memset(strCommand, 0, sizeof(strCommand));
+  const INDEX ctFields = strRequest.ScanF("%u \"%80[^\"]\"%256[^\n]", &ulRequest, strPassword, strCommand);
+
+  if (ctFields != 3 || net_strAdminPassword == "" || net_strAdminPassword != strPassword) {
+    CPrintF(TRANS("Server: Client '%s', Wrong password for remote administration.\n"), (const char *)strAddress);
+    if (pwaa == NULL) {
+      pwaa = &_awaaWrongAdmin.Push();
+      pwaa->waa_ulAddress = ulFrom;
+      pwaa->waa_tvFirst = tvNow;
+      pwaa->waa_ctWrong = 0;
+      pwaa->waa_bReported = FALSE;
+    }
+    pwaa->waa_ctWrong++;
+    return;
+  }
+
+  CPrintF(TRANS("Server: Client '%s', Admin cmd: %s\n"), (const char *)strAddress, strCommand);
+  con_bCapture = 1;
+  con_strCapture = "";
+  _pShell->Execute(CTString(strCommand) + ";");
+  const CTString strReply = CTString(">") + strCommand + "\n" + con_strCapture;
+  SendAdminReply(*this, ulRequest, strReply, ulFrom, uwPort);
+  con_bCapture = 0;
+  con_strCapture = "";
+}

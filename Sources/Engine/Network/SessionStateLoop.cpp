@@ -1,0 +1,337 @@
+// Game stream processing: what the server sends during a game. Blocks of the game stream are
+// processed strictly in sequence order on every machine; a gap freezes the game here until the
+// missing block comes, asked for again with a doubling time-out. Processed blocks go into a
+// demo being recorded, and a played demo feeds its blocks in step with the demo clock.
+
+#include <Engine/Network/SessionState.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Base/Console.h>
+#include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/FileName.h>
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/Translation.h>
+#include <Engine/Math/FPUPrecision.h>
+
+#include <cmath>
+
+// The server's unreliable messages of the game.
+static void HandleUnreliable(CSessionState &ses, CNetworkMessage &nm)
+{
+  switch (nm.nm_pBuffer[0] & 0x3F) {
+  case MSG_INF_HEARTBEAT:
+    ses.sst_tvMessageReceived = _pTimer->GetHighPrecisionTimer();
+    break;
+  case MSG_INF_LATENCIES:
+    for (INDEX iPlayer = 0; iPlayer < 16; iPlayer++) {
+      UBYTE ubPresent = 0;
+      nm.ReadBits(&ubPresent, 1);
+      if (!ubPresent) {
+        continue;
+      }
+      // the ping is read whether this machine knows the player or not, so that the later
+      // players' values stay in place
+      UWORD uwPing = 0;
+      nm.ReadBits(&uwPing, 10);
+      CPlayerTarget &pt = ses.sst_aptTargets[iPlayer];
+      if (pt.pt_bActive && pt.pt_penPlayerEntity != NULL) {
+        SetPlayerPing(pt.pt_penPlayerEntity, uwPing / 1000.0f);
+      }
+    }
+    break;
+  case MSG_GAMESTREAMBLOCKS: {
+    ses.sst_tvMessageReceived = _pTimer->GetHighPrecisionTimer();
+    ses.sst_bWaitingForServer = FALSE;
+    CNetworkMessage nmBlocks(MSG_GAMESTREAMBLOCKS);
+    nm.UnpackDefault(nmBlocks);
+    while (!nmBlocks.EndOfMessage()) {
+      ses.sst_nsGameStream.ReadBlock(nmBlocks);
+    }
+    break;
+  }
+  case MSG_INF_CHATLINE: {
+    ULONG ulFrom = 0;
+    CTString strFrom, strMessage;
+    nm >> ulFrom;
+    if (ulFrom == 0) {
+      nm >> strFrom;
+    }
+    nm >> strMessage;
+    ses.PrintChatMessage(ulFrom, strFrom, strMessage);
+    break;
+  }
+  default:
+    CPrintF(TRANS("Session state: Unexpected message during game: %s(%d)\n"),
+            ErrorDescription(&MessageTypes, nm.nm_pBuffer[0] & 0x3F), nm.nm_pBuffer[0] & 0x3F);
+    break;
+  }
+}
+
+// The server's reliable messages of the game.
+static void HandleReliable(CSessionState &ses, CNetworkMessage &nm)
+{
+  switch (nm.nm_pBuffer[0] & 0x3F) {
+  case MSG_REP_REMOTEADMIN: {
+    CTString strLine;
+    nm >> strLine;
+    CPrintF("%s", (const char *)("|" + strLine + "\n"));
+    break;
+  }
+  case MSG_INF_DISCONNECTED: {
+    CNetworkMessage nmLeaving(MSG_INF_CLIENTLEAVES);
+    _pNetwork->SendToServerReliable(nmLeaving);
+    CTString strReason;
+    nm >> strReason;
+    ses.sst_strDisconnected = strReason;
+    CPrintF(TRANS("Disconnected: %s\n"), (const char *)strReason);
+    _cmiComm.Client_Close();
+    break;
+  }
+  default:
+    CPrintF(TRANS("Session state: Unexpected reliable message during game: %s(%d)\n"),
+            ErrorDescription(&MessageTypes, nm.nm_pBuffer[0] & 0x3F), nm.nm_pBuffer[0] & 0x3F);
+    break;
+  }
+}
+
+// The synchronised state into "temp\syncdump.txt", for comparing machines by hand.
+static void DumpSync(CSessionState &ses)
+{
+  try {
+    CTFileName fnmDump = CTString(CTFileName::convertFromWin32("temp\\syncdump.txt"));
+    CTFileStream strm;
+    strm.Create_t(fnmDump);
+    ULONG ulCRC = 0xFFFFFFFFUL;
+    ses.ChecksumForSync(ulCRC, ses.sst_iExtensiveSyncCheck);
+    ulCRC = ~ulCRC;
+    strm.FPrintF_t("__________________________________________________________________________________\n");
+    strm.FPrintF_t("CRC: 0x%08X\n", ulCRC);
+    ses.DumpSync_t(strm, ses.sst_iExtensiveSyncCheck);
+    CPrintF(TRANS("Sync data dumped to '%s'\n"), (const char *)fnmDump);
+  } catch (char *strError) {
+    CPrintF(TRANS("Cannot dump sync data: %s\n"), strError);
+  }
+}
+
+void CSessionState::SessionStateLoop(void)
+{
+  while (sst_strDisconnected == "") {
+    if (!_cmiComm.Client_IsConnected()) {
+      sst_strDisconnected = TRANS("Link or server is down");
+    }
+    BOOL bSomethingHandled = FALSE;
+    CNetworkMessage nmUnreliable;
+    if (_pNetwork->ReceiveFromServer(nmUnreliable)) {
+      HandleUnreliable(*this, nmUnreliable);
+      bSomethingHandled = TRUE;
+    }
+    CNetworkMessage nmReliable;
+    if (_pNetwork->ReceiveFromServerReliable(nmReliable)) {
+      HandleReliable(*this, nmReliable);
+      bSomethingHandled = TRUE;
+    }
+    if (!bSomethingHandled) {
+      break;
+    }
+  }
+
+  // the server's silence; a server waits for nobody, and a client waiting for the server
+  // after a level change expects it
+  if (_pNetwork->IsNetworkEnabled() && !_pNetwork->nl_bServing && !sst_bWaitingForServer
+   && sst_tvMessageReceived.tv_llValue > 0) {
+    const CTimerValue tvSilence = _pTimer->GetHighPrecisionTimer() - sst_tvMessageReceived;
+    if (tvSilence.GetSeconds() > net_tmDisconnectTimeout && sst_strDisconnected == "") {
+      sst_strDisconnected = TRANS("Connection timeout");
+      CPrintF(TRANS("Disconnected: %s\n"), (const char *)sst_strDisconnected);
+    }
+  }
+
+  // the wish is sent every frame until a pause block grants it
+  if (sst_bPause != sst_bWantPause) {
+    CNetworkMessage nmPause(MSG_REQ_SETPAUSE);
+    nmPause << SLONG(sst_bWantPause);
+    _pNetwork->SendToServer(nmPause);
+  }
+
+  if (cli_bDumpSync) {
+    cli_bDumpSync = 0;
+    DumpSync(*this);
+  }
+
+  if (!sst_sspParams.IsUpToDate()) {
+    sst_sspParams.Update();
+    CNetworkMessage nmParams(MSG_INF_CLIENTLIMITS);
+    nmParams << sst_sspParams;
+    _pNetwork->SendToServerReliable(nmParams);
+  }
+}
+
+void CSessionState::PrintChatMessage(ULONG ulSenderMask, const CTString &strSender, const CTString &strMessage)
+{
+  CTString strFrom;
+  if (ulSenderMask == 0) {
+    strFrom = strSender;
+  } else {
+    for (INDEX iPlayer = 0; iPlayer < sst_aptTargets.Count(); iPlayer++) {
+      CPlayerTarget &pt = sst_aptTargets[iPlayer];
+      if (pt.pt_bActive && pt.pt_penPlayerEntity != NULL && (ulSenderMask & (1UL << iPlayer))) {
+        if (strFrom != "") {
+          strFrom += ", ";
+        }
+        strFrom += GetPlayerName(pt.pt_penPlayerEntity);
+      }
+    }
+  }
+  cmd_strChatSender = strFrom;
+  cmd_strChatMessage = strMessage;
+  if (cmd_cmdOnChat != "") {
+    _pShell->Execute(cmd_cmdOnChat);
+  }
+  if (cmd_strChatSender != "" && cmd_strChatMessage != "") {
+    CPrintF("%s: ^o^cFFFFFF%s^r\n", (const char *)cmd_strChatSender, (const char *)cmd_strChatMessage);
+  }
+  net_ctChatMessages++;
+}
+
+BOOL CSessionState::IsDisconnected(void)
+{
+  return sst_strDisconnected != "";
+}
+
+// The next block of a played demo into the game stream. FALSE: nothing more this frame.
+static BOOL ReadDemoBlock(CSessionState &ses, CNetworkLibrary &nl)
+{
+  try {
+    if (nl.nl_strmPlayback.PeekID_t() == CChunkID("DTCK")) {
+      nl.nl_strmPlayback.ExpectID_t("DTCK");
+      CNetworkStreamBlock nsb;
+      nsb.Read_t(nl.nl_strmPlayback);
+      ses.sst_nsGameStream.AddBlock(nsb);
+      nl.nl_bPlaybackDone = FALSE;
+      return TRUE;
+    }
+    nl.nl_strmPlayback.ExpectID_t("DEND");
+    nl.nl_bPlaybackDone = TRUE;
+  } catch (char *strError) {
+    CPrintF(TRANS("Error while playing demo: %s"), strError);
+  }
+  return FALSE;
+}
+
+// Asks the server again for a gap in the stream, as long as the gap stays, each time after
+// twice the wait before.
+static void RequestResend(CSessionState &ses, INDEX iWanted)
+{
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  if (ses.sst_iLastProcessedSequence >= ses.sst_iMissingSequence) {
+    ses.sst_iMissingSequence = iWanted;
+    ses.sst_tvResendTime = tvNow;
+    ses.sst_tmResendTimeout = 0.1f;
+  }
+  const SQUAD llTimeout = SQUAD(ses.sst_tmResendTimeout * _pTimer->tm_llCounterFrequency);
+  if (!(ses.sst_tvResendTime + CTimerValue(llTimeout) < tvNow)) {
+    return;
+  }
+  INDEX ctMissing = ses.sst_nsGameStream.GetOldestSequenceAfter(iWanted) - iWanted;
+  if (ctMissing < 1) {
+    ctMissing = 1;
+  }
+  CNetworkMessage nmResend(MSG_REQUESTGAMESTREAMRESEND);
+  nmResend << SLONG(iWanted) << SLONG(ctMissing);
+  _pNetwork->SendToServer(nmResend);
+  if (net_bReportMiscErrors) {
+    CPrintF(TRANS("Session State: Missing sequences %d-%d(%d) timeout %g\n"),
+            iWanted, iWanted + ctMissing - 1, ctMissing, ses.sst_tmResendTimeout);
+  }
+  ses.sst_tvResendTime = tvNow;
+  ses.sst_tmResendTimeout *= 2.0f;
+}
+
+void CSessionState::ProcessGameStream(void)
+{
+  CSetFPUPrecision FPUPrecision(FPT_24);
+  CNetworkLibrary &nl = *_pNetwork;
+  if (nl.nl_bPlaying) {
+    if (sst_tmDemoTicks < 0.0f) {
+      sst_tmDemoTicks = nl.nl_tmDemoClock;
+    }
+    if (nl.nl_bPlaybackDone) {
+      return;
+    }
+  }
+
+  for (;;) {
+    if (nl.nl_bPlaying) {
+      if (sst_tmDemoTicks >= nl.nl_tmDemoClock || !ReadDemoBlock(*this, nl)) {
+        return;
+      }
+    }
+
+    const INDEX iWanted = sst_iLastProcessedSequence + 1;
+    CNetworkStreamBlock *pnsb = NULL;
+    const INDEX iResult = sst_nsGameStream.GetBlockBySequence(iWanted, pnsb);
+    if (iResult == 2) {
+      RequestResend(*this, iWanted);
+      return;
+    }
+    if (iResult != 1) {
+      return;
+    }
+
+    if (nl.nl_bRecording) {
+      try {
+        nl.nl_strmRecording.WriteID_t("DTCK");
+        pnsb->Write_t(nl.nl_strmRecording);
+      } catch (char *strError) {
+        CPrintF(TRANS("Error while recording demo: %s"), strError);
+        nl.StopDemoRec();
+      }
+    }
+    sst_iLastProcessedSequence = iWanted;
+    const BOOL bAllActions = (pnsb->nm_pBuffer[0] & 0x3F) == MSG_SEQ_ALLACTIONS;
+    ProcessGameStreamBlock(*pnsb);
+    pnsb->RemoveFromStream();
+    delete pnsb;
+    sst_nsGameStream.RemoveOlderBlocksBySequence(sst_iLastProcessedSequence - 2);
+    if (bAllActions && nl.nl_bPlaying) {
+      sst_tmDemoTicks += CTimer::TickQuantum;
+    }
+  }
+}
+
+void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
+{
+  _pTimer->SetCurrentTick(sst_tmLastProcessedTick);
+  switch (nmMessage.nm_pBuffer[0] & 0x3F) {
+  case MSG_SEQ_ALLACTIONS: {
+    FLOAT tmPacket = 0.0f;
+    nmMessage >> tmPacket;
+    if (fabsf(tmPacket - sst_tmLastProcessedTick - CTimer::TickQuantum) >= CTimer::TickQuantum / 10.0f) {
+      CPrintF(TRANS("Session state: Mistimed MSG_ALLACTIONS: Last received tick %g, this tick %g\n"),
+              sst_tmLastProcessedTick, tmPacket);
+    }
+    sst_tmLastProcessedTick = tmPacket;
+    sst_bWaitAllPlayers = FALSE;
+    ProcessGameTick(nmMessage, tmPacket);
+    break;
+  }
+  case MSG_SEQ_SETPAUSE: {
+    const BOOL bPauseBefore = sst_bPause;
+    SLONG slPause = 0;
+    CTString strPauser;
+    nmMessage >> slPause >> strPauser;
+    sst_bPause = slPause;
+    if (strPauser != TRANS("Local machine") && (sst_bPause != 0) != (bPauseBefore != 0)) {
+      if (sst_bPause) {
+        CPrintF(TRANS("Paused by '%s'\n"), (const char *)strPauser);
+      } else {
+        CPrintF(TRANS("Unpaused by '%s'\n"), (const char *)strPauser);
+      }
+    }
+    sst_bWantPause = sst_bPause;
+    break;
+  }
+  default:
+    break;
+  }
+}

@@ -1,0 +1,4 @@
+#include <Engine/Rendering/Renderer.h>
+
+void RendererInfo(void) {}
+void ClearRenderer(void) {}

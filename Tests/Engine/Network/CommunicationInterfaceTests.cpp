@@ -1,0 +1,204 @@
+// The communication interface on real UDP sockets on 127.0.0.1: preparing providers, the socket
+// errors, the datagrams a pass takes from the socket, where they are filed, and the server's
+// own player served in memory.
+
+#include "NetworkTestSupport.h"
+
+#include <Engine/Base/ErrorReporting.h>
+
+#include <cerrno>
+
+using namespace nettest;
+
+namespace {
+
+class CommunicationInterface : public SocketTest {};
+
+TEST_F(CommunicationInterface, PreparingAsServerBindsTheGamePortAndAsClientLeavesItToTheSystem)
+{
+  StartServer();
+  EXPECT_EQ(CountPrinted("Initializing TCP/IP...\n"), 1);
+  EXPECT_EQ(CountPrinted("  opening as server\n"), 1);
+  EXPECT_EQ(CountPrinted("  getting local addresses\n"), 1);
+  EXPECT_EQ(CountPrinted("  local addresses: "), 1);
+  EXPECT_EQ(CountPrinted(CTString(0, "  port: %d\n", net_iPort).str_String), 1);
+  EXPECT_EQ(CountPrinted("  opened socket: \n"), 1);
+  EXPECT_TRUE(_cmiComm.IsNetworkEnabled());
+  EXPECT_TRUE(_cmiComm.cci_bBound);
+  ULONG ulHost, ulPort;
+  _cmiComm.GetLocalAddress_t(ulHost, ulPort);
+  EXPECT_EQ(ulPort, ULONG(net_iPort));
+
+  // preparing again tears the server's socket down first
+  _cmiComm.PrepareForUse_t(TRUE, TRUE);
+  EXPECT_EQ(CountPrinted("  opening as client\n"), 1);
+  EXPECT_FALSE(_cmiComm.cci_bBound);
+  _cmiComm.GetLocalAddress_t(ulHost, ulPort);
+  EXPECT_EQ(ulPort, 0u);
+
+  // without the network nothing is opened
+  _cmiComm.PrepareForUse_t(FALSE, FALSE);
+  EXPECT_FALSE(_cmiComm.IsNetworkEnabled());
+  EXPECT_EQ(_cmiComm.cci_hSocket, -1);
+}
+
+TEST_F(CommunicationInterface, APortHeldByAnotherSocketFailsTheServerWithTheReason)
+{
+  ScriptedPeer peer;
+  net_iPort = peer.sp_uwPort;
+  bool bThrown = false;
+  try {
+    _cmiComm.PrepareForUse_t(TRUE, FALSE);
+  } catch (char *strError) {
+    bThrown = true;
+    EXPECT_NE(std::string(strError).find("Cannot bind socket. "), std::string::npos) << strError;
+    EXPECT_NE(std::string(strError).find("(EADDRINUSE)"), std::string::npos) << strError;
+  }
+  EXPECT_TRUE(bThrown);
+  EXPECT_EQ(CountPrinted("  cannot open UDP socket: Cannot bind socket. "), 1);
+  EXPECT_EQ(CountPrinted("  opened socket: \n"), 0);
+
+  // the other providers report it and go on
+  _cmiComm.PrepareForUse(TRUE, FALSE);
+  EXPECT_EQ(CountPrinted("  cannot open UDP socket: "), 2);
+  EXPECT_TRUE(_cmiComm.IsNetworkEnabled());
+}
+
+TEST_F(CommunicationInterface, SocketErrorsAreNamedByTheTable)
+{
+  EXPECT_EQ(SocketErrors.et_Count, 36);
+  INDEX ctAgain = 0;
+  for (INDEX i = 0; i < SocketErrors.et_Count; i++) {
+    const ErrorCode &ec = SocketErrors.et_Errors[i];
+    EXPECT_STREQ(ec.ec_Name, ec.ec_Description);
+    ctAgain += ec.ec_Code == EAGAIN;
+  }
+  EXPECT_EQ(ctAgain, 2);
+  EXPECT_STREQ(SocketErrors.et_Errors[35].ec_Name, "ENOSR");
+  EXPECT_EQ(std::string(_cmiComm.GetSocketError(ECONNRESET).str_String),
+            CTString(0, "Socket %d, Error %d (ECONNRESET)", _cmiComm.cci_hSocket, ECONNRESET).str_String);
+  EXPECT_NE(std::string(_cmiComm.GetSocketError(99999).str_String).find("(Unknown error)"), std::string::npos);
+}
+
+TEST_F(CommunicationInterface, DatagramsOfTwelveToFourteenElevenBytesAreFiledOthersDropped)
+{
+  StartServer();
+  net_bReportMiscErrors = 1;
+  ScriptedPeer peer;
+  peer.sp_uwTo = UWORD(net_iPort);
+  struct Case { size_t ctBytes; ULONG ctFiled; int ctWarned; };
+  const Case acases[] = {{11, 0, 1}, {12, 1, 0}, {1411, 1, 0}, {1412, 0, 1}, {3000, 0, 1}};
+  for (const Case &c : acases) {
+    con_strCapture = "";
+    std::vector<UBYTE> aub(c.ctBytes, 0x00);
+    aub[5] = aub[6] = 0x2F;
+    peer.SendRaw(aub);
+    _cmiComm.UpdateMasterBuffers();
+    EXPECT_EQ(_cmiComm.cci_pbMasterInput.pb_ulNumOfPackets, c.ctFiled) << c.ctBytes;
+    EXPECT_EQ(CountPrinted("WARNING: Bad UDP packet from '127.0.0.1'\n"), c.ctWarned) << c.ctBytes;
+    if (c.ctFiled > 0) {
+      EXPECT_EQ(_cmiComm.cci_pbMasterInput.PeekFirstPacket()->pkt_slSize, SLONG(c.ctBytes));
+      EXPECT_EQ(_cmiComm.cci_pbMasterInput.PeekFirstPacket()->pkt_adrAddress.adr_uwPort, peer.sp_uwPort);
+    }
+    _cmiComm.cci_pbMasterInput.Clear();
+  }
+}
+
+TEST_F(CommunicationInterface, DroppingEverythingTakesOneDatagramAPass)
+{
+  StartServer();
+  ScriptedPeer peer;
+  peer.sp_uwTo = UWORD(net_iPort);
+  for (int i = 0; i < 3; i++) {
+    peer.SendRaw(Datagram(0, i + 1, BROADCAST_CLIENT_ID, {1, 2, 3}));
+  }
+  net_fDropPackets = 1.0f;
+  for (int i = 0; i < 2; i++) {
+    _cmiComm.UpdateMasterBuffers();
+    EXPECT_TRUE(_cmiComm.cci_pbMasterInput.IsEmpty());
+  }
+  // the third is still waiting at the socket
+  net_fDropPackets = 0.0f;
+  _cmiComm.UpdateMasterBuffers();
+  ASSERT_EQ(_cmiComm.cci_pbMasterInput.pb_ulNumOfPackets, 1u);
+  EXPECT_EQ(_cmiComm.cci_pbMasterInput.PeekFirstPacket()->pkt_ulSequence, 3u);
+}
+
+TEST_F(CommunicationInterface, AClientsIdFromAnotherPortIsDroppedWhileTheClientGoesOn)
+{
+  StartServer();
+  net_bReportMiscErrors = 1;
+  ScriptedPeer peer, stranger;
+  const UWORD uwID = AdmitPeer(peer);
+  ASSERT_EQ(uwID & 0xF, 1) << uwID;
+  stranger.sp_uwTo = UWORD(net_iPort);
+
+  stranger.SendRaw(Datagram(PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL, 1, uwID, {'x'}));
+  const std::vector<UBYTE> aubMessage = {'h', 'i'};
+  peer.sp_ci.Send(aubMessage.data(), 2, TRUE);
+  Advance(0.001);
+  peer.Pump();
+  _cmiComm.Server_Update();
+
+  EXPECT_EQ(CountPrinted("WARNING: Invalid message from: 127.0.0.1\n"), 1);
+  UBYTE aub[16];
+  SLONG slSize = sizeof(aub);
+  ASSERT_TRUE(_cmiComm.Server_Receive_Reliable(1, aub, slSize));
+  EXPECT_EQ(std::vector<UBYTE>(aub, aub + slSize), aubMessage);
+  slSize = sizeof(aub);
+  EXPECT_FALSE(_cmiComm.Server_Receive_Reliable(1, aub, slSize));
+  EXPECT_TRUE(stranger.Receive().empty());     // not even acknowledged
+}
+
+TEST_F(CommunicationInterface, TheServersOwnPlayerIsServedInMemory)
+{
+  StartServer();
+  _cmiComm.Client_Init_t(LOOPBACK);
+  EXPECT_TRUE(_cmiComm.cci_bClientInitialized);
+  EXPECT_TRUE(_cmiComm.Client_IsConnected());
+  EXPECT_TRUE(_cmiComm.Server_IsClientLocal(0));
+  EXPECT_EQ(std::string(_cmiComm.Server_GetClientName(0).str_String), "Local machine");
+  net_bReportPackets = 1;
+
+  const std::vector<UBYTE> aubUp = {1, 2, 3}, aubDown(2000, 7), aubNews = {9};
+  _cmiComm.Client_Send_Reliable(aubUp.data(), SLONG(aubUp.size()));
+  _cmiComm.Server_Send_Reliable(0, aubDown.data(), SLONG(aubDown.size()));
+  _cmiComm.Server_Send_Unreliable(0, aubNews.data(), SLONG(aubNews.size()));
+  for (int i = 0; i < 3; i++) {
+    Advance(0.01);
+    _cmiComm.Server_Update();
+    _cmiComm.Client_Update();
+  }
+  std::vector<UBYTE> aub(4000);
+  SLONG slSize = SLONG(aub.size());
+  ASSERT_TRUE(_cmiComm.Server_Receive_Reliable(0, aub.data(), slSize));
+  EXPECT_EQ(std::vector<UBYTE>(aub.begin(), aub.begin() + slSize), aubUp);
+  slSize = SLONG(aub.size());
+  ASSERT_TRUE(_cmiComm.Client_Receive_Reliable(aub.data(), slSize));
+  EXPECT_EQ(std::vector<UBYTE>(aub.begin(), aub.begin() + slSize), aubDown);
+  slSize = SLONG(aub.size());
+  ASSERT_TRUE(_cmiComm.Client_Receive_Unreliable(aub.data(), slSize));
+  EXPECT_EQ(std::vector<UBYTE>(aub.begin(), aub.begin() + slSize), aubNews);
+  EXPECT_EQ(CountPrinted(": Sent sequence: "), 0);
+  EXPECT_EQ(CountPrinted(": Received sequence: "), 0);
+}
+
+TEST_F(CommunicationInterface, AClientThatStopsAcknowledgingIsDisconnected)
+{
+  StartServer();
+  ScriptedPeer peer;
+  ASSERT_NE(AdmitPeer(peer), 0);
+  const std::vector<UBYTE> aub = {1, 2, 3};
+  _cmiComm.Server_Send_Reliable(1, aub.data(), 3);
+  for (int i = 0; i < 200 && _cmiComm.Server_IsClientUsed(1); i++) {
+    Advance(0.5);
+    _cmiComm.Server_Update();
+    peer.Pump(FALSE);
+  }
+  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(1));
+  EXPECT_EQ(CountPrinted("Unable to deliver data to client '127.0.0.1', disconnecting.\n"), 1);
+  // ten resends and the first sending
+  EXPECT_EQ(WithFlags(peer.sp_aaubReceived, 0x07).size(), 11u);
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// Connections over real UDP sockets on 127.0.0.1: the hand-shake byte for byte from both sides,
+// the admission of requests into slots, client ids, a silent server, and closing.
+
+#include "NetworkTestSupport.h"
+
+using namespace nettest;
+
+namespace {
+
+class Connection : public SocketTest {
+protected:
+  ScriptedPeer cn_peer;
+  // admissions by the peer's address are limited: each test's requests come a second apart
+  void NextSecond(void) { Advance(1.0); }
+};
+
+TEST_F(Connection, TheServerAcknowledgesARequestAndAnswersWithTheSlotsId)
+{
+  StartServer();
+  cn_peer.sp_uwTo = UWORD(net_iPort);
+  FakeCounter() = 0x1000000 | 0x123;       // time bits 0x123
+  cn_peer.SendRaw(ConnectRequest());
+  _cmiComm.Server_Update();
+  FakeCounter() += 0x1000;                 // the same time bits
+  _cmiComm.Server_Update();
+
+  const auto aaub = cn_peer.Receive();
+  ASSERT_EQ(aaub.size(), 2u);
+  EXPECT_EQ(aaub[0], Datagram(PKT_ACKNOWLEDGE, 0, BROADCAST_CLIENT_ID, {0, 0, 0, 0}));
+  EXPECT_EQ(aaub[1], Datagram(0x27, 1, BROADCAST_CLIENT_ID, {0x31, 0x12}));  // slot 1, bits 0x123
+  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(1));
+  EXPECT_EQ(cm_aciClients[1].ci_adrAddress.adr_uwPort, cn_peer.sp_uwPort);
+}
+
+TEST_F(Connection, ClientIdsAreTheSlotAndTimeBitsButNeverTheBroadcastId)
+{
+  StartServer();
+  cn_peer.sp_uwTo = UWORD(net_iPort);
+  struct Case { INDEX iSlot; SQUAD llTimeBits; UWORD uwID; };
+  const Case acases[] = {{3, 0x000, 0x0013}, {15, 0x2F2, 0x2F3F}, {15, 0x2F1, 0x2F1F}};
+  SQUAD llSecond = 0x1000000;
+  for (const Case &c : acases) {
+    _cmiComm.Server_Init_t();
+    llSecond += 0x1000000;
+    for (INDEX i = 1; i < c.iSlot; i++) {
+      cm_aciClients[i].ci_bUsed = TRUE;
+      cm_aciClients[i].ci_adrAddress = CAddress{0x0A000001, UWORD(i), UWORD(i)};
+    }
+    FakeCounter() = llSecond | c.llTimeBits;
+    cn_peer.SendRaw(ConnectRequest());
+    _cmiComm.Server_Update();
+    FakeCounter() += 0x1000;
+    _cmiComm.Server_Update();
+    const auto aaub = WithFlags(cn_peer.Receive(), 0x27);
+    ASSERT_EQ(aaub.size(), 1u) << c.iSlot;
+    EXPECT_EQ(ReadLE16(aaub[0].data() + MAX_HEADER_SIZE), c.uwID) << c.iSlot << " " << c.llTimeBits;
+    EXPECT_EQ(cm_aciClients[c.iSlot].ci_adrAddress.adr_uwID, c.uwID);
+  }
+}
+
+TEST_F(Connection, RequestsAreAdmittedOneACallAndOnceForEachAddressAndPort)
+{
+  StartServer();
+  ScriptedPeer peer2;
+  cn_peer.sp_uwTo = peer2.sp_uwTo = UWORD(net_iPort);
+  cn_peer.SendRaw(ConnectRequest());
+  cn_peer.SendRaw(ConnectRequest(1));      // the same client asking again
+  peer2.SendRaw(ConnectRequest(5));        // the broadcast interface keeps one request per sequence
+  _cmiComm.UpdateMasterBuffers();
+  while (!_cmiComm.cci_pbMasterInput.IsEmpty()) {
+    cm_ciBroadcast.ci_pbInputBuffer.AppendPacket(*_cmiComm.cci_pbMasterInput.GetFirstPacket(), FALSE);
+  }
+  cm_ciBroadcast.UpdateInputBuffersBroadcast();
+  ASSERT_EQ(cm_ciBroadcast.ci_pbReliableInputBuffer.pb_ulNumOfPackets, 3u);
+
+  _cmiComm.Broadcast_Update_t();
+  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(1));
+  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(2));
+  _cmiComm.Broadcast_Update_t();           // the repeated request is dropped, the other admitted
+  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(2));
+  EXPECT_EQ(cm_aciClients[2].ci_adrAddress.adr_uwPort, peer2.sp_uwPort);
+  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(3));
+  EXPECT_TRUE(cm_ciBroadcast.ci_pbReliableInputBuffer.IsEmpty());
+}
+
+TEST_F(Connection, AFullServerSaysSoOnceASecondAndGoesOn)
+{
+  StartServer();
+  std::vector<ScriptedPeer *> apeers;
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    apeers.push_back(new ScriptedPeer);
+    EXPECT_NE(AdmitPeer(*apeers.back()), 0);
+    NextSecond();
+  }
+  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(15));
+  cn_peer.sp_uwTo = UWORD(net_iPort);
+  cn_peer.SendRaw(ConnectRequest());
+  EXPECT_TRUE(_cmiComm.Server_Update());
+  cn_peer.SendRaw(ConnectRequest(1));
+  Advance(0.1);
+  EXPECT_TRUE(_cmiComm.Server_Update());
+  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 1);
+  NextSecond();
+  cn_peer.SendRaw(ConnectRequest(2));
+  _cmiComm.Server_Update();
+  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 2);
+  Advance(0.1);
+  _cmiComm.Server_Update();
+  EXPECT_TRUE(WithFlags(cn_peer.Receive(), 0x27).empty());
+  for (ScriptedPeer *ppeer : apeers) delete ppeer;
+}
+
+TEST_F(Connection, OneAddressIsAdmittedSixteenTimesASecondAtMost)
+{
+  StartServer();
+  std::vector<ScriptedPeer *> apeers;
+  INDEX ctAnswered = 0;
+  for (INDEX i = 0; i < MAX_ADMISSIONS_PER_SECOND + 1; i++) {
+    apeers.push_back(new ScriptedPeer);
+    ctAnswered += AdmitPeer(*apeers.back()) != 0;
+    _cmiComm.Server_ClearClient(1);          // room for the next, as time-outs would make it
+    Advance(0.01);
+  }
+  EXPECT_EQ(ctAnswered, MAX_ADMISSIONS_PER_SECOND);
+  // a second later the address is welcome again
+  NextSecond();
+  apeers.push_back(new ScriptedPeer);
+  EXPECT_NE(AdmitPeer(*apeers.back()), 0);
+  for (ScriptedPeer *ppeer : apeers) delete ppeer;
+}
+
+// _cmiComm as a client of the scripted peer: the peer answers as a server would, from its sleeps.
+class ClientConnection : public Connection {
+protected:
+  void SetUp() override {
+    Connection::SetUp();
+    net_iPort = cn_peer.sp_uwPort;
+    _cmiComm.PrepareForUse_t(TRUE, TRUE);
+  }
+  // On every sleep the peer acknowledges a request and answers it with a payload, if any.
+  void Answer(ScriptedPeer &peer, std::vector<UBYTE> aubResponse) {
+    OnSleep() = [this, &peer, aubResponse]() {
+      for (const std::vector<UBYTE> &aub : peer.Receive()) {
+        if (aub[0] != 0x17) continue;
+        peer.sp_uwTo = ClientPort();
+        peer.SendRaw(Datagram(PKT_ACKNOWLEDGE, 0, BROADCAST_CLIENT_ID, {aub[1], aub[2], aub[3], aub[4]}));
+        if (!aubResponse.empty()) peer.SendRaw(Datagram(0x27, 0, BROADCAST_CLIENT_ID, aubResponse));
+      }
+    };
+  }
+  UWORD ClientPort(void) {
+    ULONG ulHost, ulPort;
+    _cmiComm.GetLocalAddress_t(ulHost, ulPort);
+    return UWORD(ulPort);
+  }
+  // Seconds the hand-shake took on the fake clock, and its error ("" when connected).
+  std::string Open(ULONG ulServer, DOUBLE &dSeconds) {
+    const SQUAD llStart = FakeCounter();
+    std::string strError;
+    try {
+      _cmiComm.Client_Init_t(ulServer);
+    } catch (char *str) {
+      strError = str;
+    }
+    dSeconds = DOUBLE(FakeCounter() - llStart) / 1000000.0;
+    return strError;
+  }
+};
+
+TEST_F(ClientConnection, TheClientAsksWithTwelveBytesAndTakesTheIdFromTheAnswer)
+{
+  Answer(cn_peer, {0x37, 0x12});
+  DOUBLE dSeconds;
+  ASSERT_EQ(Open(LOOPBACK, dSeconds), "");
+  ASSERT_FALSE(cn_peer.sp_aaubReceived.empty());
+  EXPECT_EQ(cn_peer.sp_aaubReceived[0], std::vector<UBYTE>({0x17, 0, 0, 0, 0, 0x2F, 0x2F, 1, 0, 0, 0, 0x41}));
+  EXPECT_TRUE(_cmiComm.Client_IsConnected());
+  EXPECT_TRUE(_cmiComm.cci_bClientInitialized);
+  EXPECT_EQ(cm_ciLocalClient.ci_adrAddress.adr_uwID, 0x1237);
+  EXPECT_EQ(cm_ciLocalClient.ci_adrAddress.adr_uwPort, cn_peer.sp_uwPort);
+
+  // the client acknowledged the answer, and now speaks with its id
+  _cmiComm.Client_Update();
+  const std::vector<UBYTE> aubHello = {'h'};
+  _cmiComm.Client_Send_Unreliable(aubHello.data(), 1);
+  Advance(0.01);
+  _cmiComm.Client_Update();
+  cn_peer.Receive();
+  EXPECT_EQ(WithFlags(cn_peer.sp_aaubReceived, PKT_ACKNOWLEDGE).size(), 1u);
+  const auto aaubData = WithFlags(cn_peer.sp_aaubReceived, 0x00);
+  ASSERT_EQ(aaubData.size(), 1u);
+  EXPECT_EQ(ReadLE16(aaubData[0].data() + 5), 0x1237);
+}
+
+TEST_F(ClientConnection, AnAnswerTooShortForAnIdIsIgnored)
+{
+  ScriptedPeer peer(0x7F000002, cn_peer.sp_uwPort);
+  Answer(peer, {0x37});
+  DOUBLE dSeconds;
+  EXPECT_EQ(Open(0x7F000002, dSeconds), "Client: Timeout receiving UDP port");
+  EXPECT_FALSE(_cmiComm.Client_IsConnected());
+}
+
+TEST_F(ClientConnection, ASilentServerTimesOutAfterThreeAttemptsAndAfter1800WhenTriedAgain)
+{
+  // nothing answers at 127.0.0.3
+  DOUBLE dSeconds;
+  EXPECT_EQ(Open(0x7F000003, dSeconds), "Client: Timeout receiving UDP port");
+  EXPECT_NEAR(dSeconds, 0.3, 0.001);
+  EXPECT_FALSE(_cmiComm.cci_bBound);
+  EXPECT_FALSE(_cmiComm.cci_bClientInitialized);
+
+  // a server that acknowledges but never admits, asked twice
+  ScriptedPeer peer(0x7F000004, cn_peer.sp_uwPort);
+  Answer(peer, {});
+  EXPECT_EQ(Open(0x7F000004, dSeconds), "Client: Timeout receiving UDP port");
+  EXPECT_NEAR(dSeconds, 0.3, 0.001);
+  EXPECT_EQ(Open(0x7F000004, dSeconds), "Client: Timeout receiving UDP port");
+  EXPECT_NEAR(dSeconds, 180.0, 0.001);
+}
+
+TEST_F(ClientConnection, AnUnknownHostIsReported)
+{
+  bool bThrown = false;
+  try {
+    _cmiComm.Client_Init_t(CTString(""));
+  } catch (char *strError) {
+    bThrown = true;
+    EXPECT_STREQ(strError, "Host '' not found!\n");
+  }
+  EXPECT_TRUE(bThrown);
+}
+
+TEST_F(ClientConnection, ClosingWaitsForTheServersAcknowledgementHalfASecondAtMost)
+{
+  Answer(cn_peer, {0x31, 0x00});
+  DOUBLE dSeconds;
+  ASSERT_EQ(Open(0x7F000001, dSeconds), "");
+  OnSleep() = nullptr;
+  const std::vector<UBYTE> aubBye = {'b'};
+  _cmiComm.Client_Send_Reliable(aubBye.data(), 1);
+  const SQUAD llStart = FakeCounter();
+  _cmiComm.Client_Close();                 // nobody acknowledges
+  EXPECT_EQ(FakeCounter() - llStart, 500000);
+  EXPECT_FALSE(_cmiComm.Client_IsConnected());
+  EXPECT_FALSE(_cmiComm.cci_bClientInitialized);
+  EXPECT_EQ(WithFlags(cn_peer.Receive(), 0x07).size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,667 @@
+// The network library's main loop driving a session: the game stream processed in sequence
+// with resend requests, the server's other messages, chat, pause, disconnection, sync dumps,
+// demos, the timer pass, the queries and remote administration. The server is played by a
+// client interface paired in memory with this machine's local client, on a hand-moved clock.
+
+#include "NetworkTestSupport.h"
+#include "TransportTestSupport.h"
+#include "../Base/StreamTestSupport.h"
+
+#include <Engine/Base/Shell.h>
+#include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Network/NetworkStream.h>
+#include <Engine/Network/SessionState.h>
+
+#include <string>
+#include <vector>
+
+using namespace nettest;
+
+namespace {
+
+typedef std::vector<UBYTE> Bytes;
+
+// One received message with the time it reached the server.
+struct Sent {
+  Bytes aub;
+  DOUBLE tm;
+  UBYTE Type(void) const { return aub.empty() ? 0xFF : aub[0] & 0x3F; }
+};
+
+// An all-actions block of a tick (no player is active, so the time is all it holds).
+CNetworkStreamBlock *AllActions(INDEX iSeq, FLOAT tmTick)
+{
+  CNetworkStreamBlock *pnsb = new CNetworkStreamBlock(MSG_SEQ_ALLACTIONS, iSeq);
+  *pnsb << tmTick;
+  return pnsb;
+}
+
+CNetworkStreamBlock *PauseBlock(INDEX iSeq, BOOL bPause, const char *strWho)
+{
+  CNetworkStreamBlock *pnsb = new CNetworkStreamBlock(MSG_SEQ_SETPAUSE, iSeq);
+  *pnsb << SLONG(bPause) << CTString(strWho);
+  return pnsb;
+}
+
+// Waits pass at once on the test's clock, and what the pair sent meanwhile arrives.
+void SleepExchanging(ULONG ulMilliseconds)
+{
+  Advance(ulMilliseconds / 1000.0);
+  cm_ciLocalClient.ExchangeBuffers();
+}
+
+class GameStream : public ::testing::Test {
+protected:
+  CTimer *gs_ptm = NULL;
+  CClientInterface gs_ciServer;           // the server's end, paired with the local client
+  CSessionState *gs_pses = NULL;
+
+  void SetUp() override {
+    Counter() = 0;
+    gs_ptm = new CTimer(CTimerCounter{&ReadCounter, FREQUENCY, &SleepExchanging});
+    streamtest::InstallDir();
+    _pShell = new CShell;
+    _pShell->Initialize();
+    _pNetwork = new CNetworkLibrary;
+    _pNetwork->Init("Test");
+    gs_pses = _pNetwork->nl_psesState;
+    gs_pses->sst_sspParams.Update();
+    net_bReportMiscErrors = 0;
+    net_tmDisconnectTimeout = 300.0f;
+    net_strAdminPassword = "";
+    net_iExactTimer = 2;
+    net_ctChatMessages = 0;
+    cmd_cmdOnChat = "";
+    cli_bDumpSync = 0;
+    cli_bPrediction = 0;
+    cli_bPredictIfServer = 0;
+    dem_iRecordedNumber = 0;
+    _bStartDemoRecordingNextTime = FALSE;
+    _bStopDemoRecordingNextTime = FALSE;
+    _lphCurrent = 0;
+    _bPlayDemoActive = FALSE;
+    _bPredictionActive = FALSE;
+    ForgetWrongAdminAttempts();
+    cm_bNetworkInitialized = FALSE;
+    // the client side stays in memory, as it does beside a server in the same process
+    _cmiComm.cci_bServer = TRUE;
+    _cmiComm.cci_bClientInitialized = TRUE;
+    gs_ciServer.SetLocal(NULL);
+    cm_ciLocalClient.SetLocal(&gs_ciServer);
+    cm_ciBroadcast.Clear();
+    CaptureConsole();
+  }
+  void TearDown() override {
+    cm_ciLocalClient.Clear();
+    cm_ciLocalClient.ci_pciOther = NULL;
+    cm_ciLocalClient.ci_bClientLocal = FALSE;
+    cm_ciBroadcast.Clear();
+    _cmiComm.cci_bClientInitialized = FALSE;
+    _cmiComm.cci_bServer = FALSE;
+    cm_bNetworkInitialized = FALSE;
+    delete _pNetwork;
+    _pNetwork = NULL;
+    delete _pShell;
+    _pShell = NULL;
+    delete gs_ptm;
+  }
+
+  // The server sends blocks as one packed game-stream message (the blocks are freed).
+  void ServerSendsBlocks(const std::vector<CNetworkStreamBlock *> &apnsb) {
+    CNetworkMessage nmBlocks(MSG_GAMESTREAMBLOCKS);
+    for (CNetworkStreamBlock *pnsb : apnsb) {
+      pnsb->WriteToMessage(nmBlocks);
+      delete pnsb;
+    }
+    CNetworkMessage nmPacked(MSG_GAMESTREAMBLOCKS);
+    nmBlocks.PackDefault(nmPacked);
+    ServerSends(nmPacked, FALSE);
+  }
+  void ServerSends(const CNetworkMessage &nm, BOOL bReliable) {
+    gs_ciServer.Send(nm.nm_pBuffer, nm.nm_slUsed, bReliable);
+  }
+  // One frame of the host, a little later than the last.
+  void Frame(DOUBLE tmStep = 0.01) {
+    Advance(tmStep);
+    cm_ciLocalClient.ExchangeBuffers();
+    _pNetwork->MainLoop();
+  }
+  // What reached the server since the last call.
+  std::vector<Sent> ServerReceives(void) {
+    Advance(0.001);
+    gs_ciServer.ExchangeBuffers();
+    gs_ciServer.UpdateInputBuffers();
+    std::vector<Sent> amsg;
+    for (BOOL bReliable : {FALSE, TRUE}) {
+      UBYTE aub[2048];
+      SLONG slSize = sizeof(aub);
+      while (gs_ciServer.Receive(aub, slSize, bReliable)) {
+        amsg.push_back(Sent{Bytes(aub, aub + slSize), Seconds()});
+        slSize = sizeof(aub);
+      }
+    }
+    return amsg;
+  }
+  std::vector<Sent> OfType(const std::vector<Sent> &amsg, UBYTE ubType) {
+    std::vector<Sent> amsgOfType;
+    for (const Sent &msg : amsg) {
+      if (msg.Type() == ubType) amsgOfType.push_back(msg);
+    }
+    return amsgOfType;
+  }
+};
+
+TEST_F(GameStream, BlocksRunInSequenceOrderAndLateCopiesChangeNothing)
+{
+  gs_pses->sst_iLastProcessedSequence = 4;
+  gs_pses->sst_tmLastProcessedTick = 0.20f;
+  ServerSendsBlocks({AllActions(5, 0.25f), AllActions(7, 0.35f)});
+  Frame();
+  EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, 5);
+  EXPECT_FLOAT_EQ(gs_pses->sst_tmLastProcessedTick, 0.25f);
+  EXPECT_EQ(gs_pses->sst_nsGameStream.GetUsedBlocks(), 1);   // 7 waits
+
+  ServerSendsBlocks({AllActions(6, 0.30f)});
+  Frame();
+  EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, 7);
+  EXPECT_FLOAT_EQ(gs_pses->sst_tmLastProcessedTick, 0.35f);
+
+  ServerSendsBlocks({AllActions(5, 0.25f), AllActions(6, 0.30f)});
+  Frame();
+  EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, 7);
+  EXPECT_FLOAT_EQ(gs_pses->sst_tmLastProcessedTick, 0.35f);
+  EXPECT_EQ(CountPrinted("Mistimed"), 0);
+  EXPECT_EQ(CountPrinted("Unexpected"), 0);
+}
+
+TEST_F(GameStream, AGapIsAskedForAgainWithDoublingTimeouts)
+{
+  net_bReportMiscErrors = 1;
+  struct {
+    INDEX iHeld;            // the block held after the missing 5
+    INDEX ctAsked;
+    const char *strReport;
+  } aCases[] = {
+    {8, 3, "Session State: Missing sequences 5-7(3) timeout 0.1\n"},
+    {6, 1, "Session State: Missing sequences 5-5(1) timeout 0.1\n"},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.iHeld);
+    CaptureConsole();
+    gs_pses->sst_nsGameStream.Clear();
+    gs_pses->sst_iLastProcessedSequence = 4;
+    gs_pses->sst_iMissingSequence = -1;
+    ServerSendsBlocks({AllActions(c.iHeld, 1.0f)});
+    const DOUBLE tmGapFound = Seconds() + 0.02;
+    std::vector<Sent> amsgResends;
+    while (Seconds() < tmGapFound + 0.35) {
+      Frame(0.02);
+      for (const Sent &msg : OfType(ServerReceives(), MSG_REQUESTGAMESTREAMRESEND)) amsgResends.push_back(msg);
+    }
+    ASSERT_EQ(amsgResends.size(), 2u);
+    EXPECT_NEAR(amsgResends[0].tm - tmGapFound, 0.1, 0.03);
+    EXPECT_NEAR(amsgResends[1].tm - tmGapFound, 0.3, 0.03);
+    const Bytes aubExpected = {MSG_REQUESTGAMESTREAMRESEND, 5, 0, 0, 0, UBYTE(c.ctAsked), 0, 0, 0};
+    EXPECT_EQ(amsgResends[0].aub, aubExpected);
+    EXPECT_EQ(amsgResends[1].aub, aubExpected);
+    EXPECT_EQ(CountPrinted(c.strReport), 1);
+    EXPECT_EQ(CountPrinted("timeout 0.2\n"), 1);
+    EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, 4);
+  }
+}
+
+TEST_F(GameStream, AMistimedTickIsReportedAndRunAtItsTime)
+{
+  gs_pses->sst_iLastProcessedSequence = 0;
+  gs_pses->sst_tmLastProcessedTick = 1.0f;
+  ServerSendsBlocks({AllActions(1, 1.05f), AllActions(2, 1.15f)});
+  Frame();
+  EXPECT_EQ(CountPrinted("Session state: Mistimed MSG_ALLACTIONS: Last received tick 1.05, this tick 1.15\n"), 1);
+  EXPECT_EQ(CountPrinted("Mistimed"), 1);
+  EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, 2);
+  EXPECT_FLOAT_EQ(gs_pses->sst_tmLastProcessedTick, 1.15f);
+  EXPECT_FLOAT_EQ(_pTimer->CurrentTick(), 1.15f);
+}
+
+TEST_F(GameStream, PauseBlocksPrintChangesByOthersAndAWishIsSentUntilGranted)
+{
+  struct {
+    BOOL bPause;
+    const char *strWho;
+    const char *strPrinted;   // "" for nothing
+  } aBlocks[] = {
+    {TRUE, "Local machine", ""},
+    {FALSE, "Alice", "Unpaused by 'Alice'\n"},
+    {FALSE, "Alice", ""},
+    {TRUE, "Bob", "Paused by 'Bob'\n"},
+    {TRUE, "Bob", ""},
+  };
+  INDEX iSeq = 0;
+  for (const auto &b : aBlocks) {
+    SCOPED_TRACE(iSeq);
+    CaptureConsole();
+    ServerSendsBlocks({PauseBlock(iSeq++, b.bPause, b.strWho)});
+    Frame();
+    EXPECT_EQ(std::string(con_strCapture), b.strPrinted);
+    EXPECT_EQ(gs_pses->sst_bPause, b.bPause);
+    EXPECT_EQ(gs_pses->sst_bWantPause, b.bPause);
+  }
+  ServerReceives();
+
+  _pNetwork->TogglePause();
+  Frame();
+  Frame();
+  const std::vector<Sent> amsgWishes = OfType(ServerReceives(), MSG_REQ_SETPAUSE);
+  ASSERT_EQ(amsgWishes.size(), 2u);
+  EXPECT_EQ(amsgWishes[0].aub, (Bytes{MSG_REQ_SETPAUSE, 0, 0, 0, 0}));
+  ServerSendsBlocks({PauseBlock(iSeq, FALSE, "Carol")});
+  Frame();
+  ServerReceives();
+  Frame();
+  EXPECT_TRUE(OfType(ServerReceives(), MSG_REQ_SETPAUSE).empty());
+}
+
+TEST_F(GameStream, ChatLinesPrintUnlessTheHookEmptiesThemAndAreCounted)
+{
+  CNetworkMessage nmChat(MSG_INF_CHATLINE);
+  nmChat << ULONG(0) << CTString("Server") << CTString("hello");
+  ServerSends(nmChat, FALSE);
+  Frame();
+  EXPECT_EQ(CountPrinted("Server: ^o^cFFFFFFhello^r\n"), 1);
+  EXPECT_EQ(net_ctChatMessages, 1);
+
+  _pShell->Execute("cmd_cmdOnChat = \"cmd_strChatMessage = \\\"\\\";\";");
+  ServerSends(nmChat, FALSE);
+  Frame();
+  EXPECT_EQ(CountPrinted("hello"), 1);
+  EXPECT_EQ(net_ctChatMessages, 2);
+}
+
+TEST_F(GameStream, TheServersOtherMessages)
+{
+  CNetworkMessage nmAdmin(MSG_REP_REMOTEADMIN);
+  nmAdmin << CTString("output line");
+  ServerSends(nmAdmin, TRUE);
+  CNetworkMessage nmOdd(MSG_REQ_FILELIST);
+  ServerSends(nmOdd, FALSE);
+  CNetworkMessage nmHeartbeat(MSG_INF_HEARTBEAT);
+  ServerSends(nmHeartbeat, FALSE);
+  Frame();
+  EXPECT_EQ(CountPrinted("|output line\n"), 1);
+  EXPECT_EQ(CountPrinted("Session state: Unexpected message during game: "), 1);
+  EXPECT_EQ(CountPrinted("(11)\n"), 1);
+  EXPECT_EQ(gs_pses->sst_tvMessageReceived.tv_llValue, Counter());
+}
+
+TEST_F(GameStream, TheServersOrderDisconnectsAndIsAnswered)
+{
+  CNetworkMessage nmOrder(MSG_INF_DISCONNECTED);
+  nmOrder << CTString("Kicked by admin");
+  ServerSends(nmOrder, TRUE);
+  Frame();
+  EXPECT_EQ(CountPrinted("Disconnected: Kicked by admin\n"), 1);
+  EXPECT_TRUE(_pNetwork->IsDisconnected());
+  EXPECT_EQ(std::string(_pNetwork->WhyDisconnected()), "Kicked by admin");
+  EXPECT_FALSE(_cmiComm.Client_IsConnected());
+  // the answer left before the client closed
+  EXPECT_EQ(OfType(ServerReceives(), MSG_INF_CLIENTLEAVES).size(), 1u);
+}
+
+TEST_F(GameStream, ALostLinkIsADisconnection)
+{
+  cm_ciLocalClient.Clear();
+  Frame();
+  EXPECT_EQ(std::string(_pNetwork->WhyDisconnected()), "Link or server is down");
+}
+
+TEST_F(GameStream, SilenceBeyondTheTimeoutDisconnectsOnlyAClientThatExpectsTheServer)
+{
+  cm_bNetworkInitialized = TRUE;
+  net_tmDisconnectTimeout = 10.0f;
+  struct {
+    BOOL bServing;
+    BOOL bWaiting;
+    BOOL bTimesOut;
+  } aCases[] = {{FALSE, FALSE, TRUE}, {TRUE, FALSE, FALSE}, {FALSE, TRUE, FALSE}};
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.bServing * 2 + c.bWaiting);
+    CaptureConsole();
+    gs_pses->sst_strDisconnected = "";
+    _pNetwork->nl_bServing = c.bServing;
+    gs_pses->sst_bWaitingForServer = c.bWaiting;
+    CNetworkMessage nmHeartbeat(MSG_INF_HEARTBEAT);
+    ServerSends(nmHeartbeat, FALSE);
+    Frame();
+    Frame(9.9);
+    EXPECT_FALSE(_pNetwork->IsDisconnected());
+    Frame(0.2);
+    EXPECT_EQ(CountPrinted("Disconnected: Connection timeout\n"), c.bTimesOut ? 1 : 0);
+    EXPECT_EQ(std::string(_pNetwork->WhyDisconnected()), c.bTimesOut ? "Connection timeout" : "");
+  }
+}
+
+TEST_F(GameStream, ChangedSocketParametersAreSentOnce)
+{
+  cli_iMaxBPS = 5000;
+  Frame();
+  Frame();
+  const std::vector<Sent> amsg = OfType(ServerReceives(), MSG_INF_CLIENTLIMITS);
+  ASSERT_EQ(amsg.size(), 1u);
+  EXPECT_EQ(amsg[0].aub[5], UBYTE(5000 & 0xFF));
+  cli_iMaxBPS = 4000;
+}
+
+TEST_F(GameStream, ASyncDumpStartsWithItsCRCLineAndClearsTheSetting)
+{
+  // a file where the directory should be
+  const std::string strDir = streamtest::InstallDir() + "temp";
+  streamtest::RemoveDir(strDir);
+  streamtest::WriteFile(strDir, "");
+  cli_bDumpSync = 1;
+  Frame();
+  EXPECT_EQ(cli_bDumpSync, 0);
+  EXPECT_EQ(CountPrinted("Cannot dump sync data: "), 1);
+
+  streamtest::RemoveDir(strDir);
+  streamtest::MakeDirs(strDir);
+  cli_bDumpSync = 1;
+  Frame();
+  EXPECT_EQ(cli_bDumpSync, 0);
+  const std::string strDump = streamtest::ReadFile(strDir + "/syncdump.txt");
+  ULONG ulCRC = 0xFFFFFFFF;
+  gs_pses->ChecksumForSync(ulCRC, gs_pses->sst_iExtensiveSyncCheck);
+  char strCRC[32];
+  snprintf(strCRC, sizeof(strCRC), "CRC: 0x%08X", ~ulCRC);
+  EXPECT_EQ(strDump.substr(0, 82), std::string(82, '_'));
+  EXPECT_EQ(strDump.substr(82).find_first_not_of("\r"), 1u) << strDump;  // the newline
+  EXPECT_NE(strDump.find(strCRC), std::string::npos) << strDump;
+  EXPECT_EQ(CountPrinted("Sync data dumped to '"), 1);
+  streamtest::RemoveDir(strDir);
+}
+
+// The chunk IDs of a recorded demo and the sequences of its blocks, after its state record.
+struct DemoFile {
+  std::string strHead;       // "DEMO" "MVER"
+  INDEX iVersion;
+  std::vector<INDEX> aiBlocks;
+  bool bEnd;
+};
+
+DemoFile ReadDemo(const std::string &strPath)
+{
+  const std::string str = streamtest::ReadFile(strPath);
+  DemoFile df{str.substr(0, 8), 0, {}, false};
+  memcpy(&df.iVersion, str.data() + 8, 4);
+  // the state of an empty world: no entities
+  size_t i = 16;
+  while (i + 4 <= str.size() && str.compare(i, 4, "DTCK") == 0) {
+    INDEX iSeq, slSize;
+    memcpy(&iSeq, str.data() + i + 4, 4);
+    memcpy(&slSize, str.data() + i + 8, 4);
+    df.aiBlocks.push_back(iSeq);
+    i += 12 + slSize;
+  }
+  df.bEnd = str.compare(i, 4, "DEND") == 0 && i + 4 == str.size();
+  return df;
+}
+
+TEST_F(GameStream, DemosRecordTheProcessedBlocksAndPlayThemBackWithTheDemoClock)
+{
+  streamtest::MakeDirs(streamtest::InstallDir() + "Temp");
+  const std::string strDemo = streamtest::InstallDir() + "Temp/Recorded07.dem";
+  dem_iRecordedNumber = 7;
+  _pShell->Execute("StartDemoRecording();");
+  Frame();
+  EXPECT_TRUE(_pNetwork->IsRecordingDemo());
+  EXPECT_EQ(dem_iRecordedNumber, 8);
+  _pShell->Execute("StartDemoRecording();");
+  Frame();
+  EXPECT_EQ(dem_iRecordedNumber, 8);
+  EXPECT_FALSE(_bStartDemoRecordingNextTime);
+  EXPECT_EQ(streamtest::Thrown([&] { _pNetwork->StartDemoRec_t(streamtest::Fnm("Temp/Other.dem")); }),
+            "Already recording a demo!");
+
+  gs_pses->sst_iLastProcessedSequence = -1;
+  ServerSendsBlocks({AllActions(0, 0.05f), PauseBlock(1, FALSE, "Local machine"), AllActions(2, 0.10f),
+                     AllActions(3, 0.15f)});
+  Frame();
+  _pShell->Execute("StopDemoRecording();");
+  Frame();
+  EXPECT_FALSE(_pNetwork->IsRecordingDemo());
+  const DemoFile df = ReadDemo(strDemo);
+  EXPECT_EQ(df.strHead, "DEMOMVER");
+  EXPECT_EQ(df.iVersion, 10);
+  EXPECT_EQ(df.aiBlocks, (std::vector<INDEX>{0, 1, 2, 3}));
+  EXPECT_TRUE(df.bEnd);
+
+  // played back at two passes per demo second: each pass runs the ticks of half a second
+  // (here the demo holds three)
+  CNetworkLibrary &nl = *_pNetwork;
+  nl.nl_strmPlayback.Open_t(streamtest::Fnm("Temp/Recorded07.dem"));
+  nl.nl_strmPlayback.ExpectID_t("DEMO");
+  nl.nl_strmPlayback.ExpectID_t("MVER");
+  INDEX iVersion, ctEntities;
+  nl.nl_strmPlayback >> iVersion >> ctEntities;
+  nl.nl_bPlaying = TRUE;
+  _bPlayDemoActive = TRUE;
+  nl.nl_tmDemoClock = 0.0f;
+  nl.nl_fDemoSyncRate = -1.0f;
+  gs_pses->sst_iLastProcessedSequence = -1;
+  gs_pses->sst_tmLastProcessedTick = 0.0f;
+  gs_pses->sst_tmDemoTicks = -1.0f;
+  Frame();
+  EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, -1);
+  EXPECT_FLOAT_EQ(nl.nl_tmDemoClock, 0.0f);
+
+  nl.nl_fDemoSyncRate = 2.0f;
+  nl.nl_tmDemoClock = 0.05f;
+  Frame();
+  EXPECT_FLOAT_EQ(nl.nl_tmDemoClock, 0.55f);
+  // the first tick brings the demo to its clock
+  EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, 0);
+  EXPECT_FALSE(nl.IsDemoPlayFinished());
+  Frame();
+  EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, 3);
+  EXPECT_FLOAT_EQ(gs_pses->sst_tmLastProcessedTick, 0.15f);
+  EXPECT_TRUE(nl.IsDemoPlayFinished());
+  EXPECT_EQ(CountPrinted("Error while playing demo"), 0);
+  nl.nl_strmPlayback.Close();
+}
+
+TEST_F(GameStream, TheLoopChangesLevelsAndChoosesPrediction)
+{
+  _pNetwork->nl_fnmPendingLevel = streamtest::Fnm("Levels/Next.wld");
+  _lphCurrent = 2;
+  Frame();
+  EXPECT_EQ(_lphCurrent, 3);
+  EXPECT_EQ(std::string(_pNetwork->nl_fnmLevel), "Levels/Next.wld");
+
+  struct {
+    INDEX bPrediction, bPredictIfServer;
+    BOOL bServing, bDemo;
+    BOOL bPredicts;
+  } aCases[] = {
+    {0, 1, FALSE, FALSE, FALSE},
+    {1, 0, FALSE, FALSE, TRUE},
+    {1, 0, TRUE, FALSE, FALSE},
+    {1, 1, TRUE, FALSE, TRUE},
+    {1, 1, FALSE, TRUE, FALSE},
+  };
+  for (const auto &c : aCases) {
+    cli_bPrediction = c.bPrediction;
+    cli_bPredictIfServer = c.bPredictIfServer;
+    _pNetwork->nl_bServing = c.bServing;
+    _bPlayDemoActive = c.bDemo;
+    Frame();
+    EXPECT_EQ(_bPredictionActive, c.bPredicts) << c.bPrediction << c.bPredictIfServer << c.bServing << c.bDemo;
+  }
+}
+
+TEST_F(GameStream, TheTimerPassRunsAsTheExactTimerSettingSays)
+{
+  struct {
+    INDEX iExactTimer;
+    INDEX ctPending;
+    INDEX ctPasses;
+  } aCases[] = {
+    {1, -1, 0}, {1, 0, 1}, {1, 2, 3}, {0, -1, 1}, {2, -1, 1}, {2, 5, 1}, {3, 0, 0},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.iExactTimer * 10 + c.ctPending);
+    net_iExactTimer = c.iExactTimer;
+    _pNetwork->nl_ctPendingPasses = c.ctPending;
+    ServerReceives();
+    _pNetwork->TimerLoop();
+    EXPECT_EQ(OfType(ServerReceives(), MSG_ACTION).size(), size_t(c.ctPasses));
+  }
+  // an action message of four idle sources: four zero bits
+  net_iExactTimer = 2;
+  _pNetwork->TimerLoop();
+  const std::vector<Sent> amsg = OfType(ServerReceives(), MSG_ACTION);
+  ASSERT_EQ(amsg.size(), 1u);
+  EXPECT_EQ(amsg[0].aub, (Bytes{MSG_ACTION, 0}));
+}
+
+TEST_F(GameStream, LongChatLinesAreSentOnlyByTheServer)
+{
+  const CTString strLong(std::string(257, 'x').c_str());
+  for (BOOL bServing : {FALSE, TRUE}) {
+    _pNetwork->nl_bServing = bServing;
+    _pNetwork->SendChat(1, 0xFFFFFFFF, strLong);
+    _pNetwork->SendChat(1, 0xFFFFFFFF, "short");
+    const std::vector<Sent> amsg = OfType(ServerReceives(), MSG_REQ_CHATLINE);
+    ASSERT_EQ(amsg.size(), bServing ? 2u : 1u);
+    EXPECT_EQ(amsg.back().aub, (Bytes{MSG_REQ_CHATLINE, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 's', 'h', 'o', 'r', 't', 0}));
+  }
+}
+
+// Remote administration: the peer's datagrams arrive at the broadcast interface from
+// 127.0.0.1:4000, and the replies leave through it.
+class RemoteConsole : public GameStream {
+protected:
+  void SetUp() override {
+    GameStream::SetUp();
+    cm_bNetworkInitialized = TRUE;
+    _pNetwork->nl_bServing = TRUE;
+    net_strAdminPassword = "Secret";
+    cm_ciBroadcast.SetLocal(NULL);
+  }
+  ULONG rc_ulSequence = 1;
+  void Request(const std::string &strText, UBYTE ubType = MSG_INF_CONSOLELOG, ULONG ulFrom = 0x7F000001) {
+    Bytes aub = {ubType};
+    aub.insert(aub.end(), strText.begin(), strText.end());
+    aub.push_back(0);
+    CPacket *ppkt = MakePacket(0, rc_ulSequence++, BROADCAST_CLIENT_ID, aub);
+    ppkt->pkt_adrAddress = CAddress{ulFrom, 4000, BROADCAST_CLIENT_ID};
+    Deliver(cm_ciBroadcast, ppkt);
+  }
+  // The replies sent back to an address, as their strings; those to others wait for their call.
+  std::vector<std::pair<ULONG, std::string>> rc_aReplies;
+  std::vector<std::string> Replies(ULONG ulTo = 0x7F000001) {
+    Advance(0.01);
+    for (CPacket *ppkt : TakeOutput(cm_ciBroadcast, FALSE)) {
+      if (ppkt->pkt_ubFlags == 0) {
+        EXPECT_EQ(ppkt->pkt_adrAddress.adr_uwPort, 4000);
+        EXPECT_EQ(ppkt->GetPayload()[0], MSG_INF_CONSOLELOG);
+        rc_aReplies.push_back({ppkt->pkt_adrAddress.adr_ulAddress, (const char *)ppkt->GetPayload() + 1});
+      }
+      delete ppkt;
+    }
+    std::vector<std::string> astr;
+    for (auto it = rc_aReplies.begin(); it != rc_aReplies.end();) {
+      if (it->first == ulTo) {
+        astr.push_back(it->second);
+        it = rc_aReplies.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return astr;
+  }
+};
+
+TEST_F(RemoteConsole, ACommandWithThePasswordRunsAndItsOutputGoesBackLineByLine)
+{
+  Request("rcmd 7 \"sEcReT\"Echo(\"RCMD-OK\")");
+  Frame();
+  EXPECT_EQ(Replies(), (std::vector<std::string>{"log 7 0 >Echo(\"RCMD-OK\")\n", "log 7 1 RCMD-OK\n"}));
+
+  Request("RCMD 8 \"Secret\"net_iPort = 25601");
+  Frame();
+  EXPECT_EQ(Replies(), (std::vector<std::string>{"log 8 0 >net_iPort = 25601\n"}));
+  EXPECT_EQ(net_iPort, 25601);
+  net_iPort = 25600;
+}
+
+TEST_F(RemoteConsole, OtherDatagramsAndMachinesThatDoNotServeAreIgnoredSilently)
+{
+  Request("rcmd 7 \"Secret\"Echo(\"A\")", MSG_INF_HEARTBEAT);
+  Request("status");
+  Frame();
+  _pNetwork->nl_bServing = FALSE;
+  Request("rcmd 7 \"Secret\"Echo(\"B\")");
+  Frame();
+  EXPECT_TRUE(Replies().empty());
+  EXPECT_EQ(std::string(con_strCapture), "");
+}
+
+TEST_F(RemoteConsole, AWrongPasswordRunsAndAnswersNothingAndIsNeverShown)
+{
+  struct {
+    const char *strPassword;   // the setting
+    const char *strRequest;
+  } aCases[] = {
+    {"Secret", "rcmd 7 \"Guess1\"Echo(\"X\")"},
+    {"", "rcmd 7 \"\"Echo(\"X\")"},
+    {"", "rcmd 7 \"Guess2\"Echo(\"X\")"},
+    {"Secret", "rcmd 7 \"Secret\""},          // no command: not all three fields
+    {"Secret", "rcmd seven \"Secret\"Echo(\"X\")"},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strRequest);
+    ForgetWrongAdminAttempts();
+    CaptureConsole();
+    net_strAdminPassword = c.strPassword;
+    Request(c.strRequest);
+    Frame();
+    EXPECT_TRUE(Replies().empty());
+    EXPECT_EQ(std::string(con_strCapture), "Server: Client '127.0.0.1', Wrong password for remote administration.\n");
+  }
+}
+
+TEST_F(RemoteConsole, AnAddressIsIgnoredForAMinuteAfterFiveWrongPasswords)
+{
+  for (INDEX i = 0; i < 8; i++) {
+    Request("rcmd 7 \"Guess\"Echo(\"X\")");
+  }
+  Request("rcmd 7 \"Secret\"Echo(\"X\")");
+  Frame();
+  EXPECT_EQ(CountPrinted("Wrong password"), 5);
+  EXPECT_EQ(CountPrinted("Server: Client '127.0.0.1', too many wrong passwords, ignored for a minute.\n"), 1);
+  EXPECT_EQ(CountPrinted("Admin cmd"), 0);
+  Request("rcmd 7 \"Secret\"Echo(\"X\")");
+  Frame();
+  EXPECT_EQ(CountPrinted("too many"), 1);
+  EXPECT_EQ(CountPrinted("Admin cmd"), 0);
+  Request("rcmd 7 \"Secret\"Echo(\"Other\")", MSG_INF_CONSOLELOG, 0x7F000002);
+  Frame();
+  EXPECT_TRUE(Replies().empty());
+  EXPECT_EQ(Replies(0x7F000002), (std::vector<std::string>{"log 7 0 >Echo(\"Other\")\n", "log 7 1 Other\n"}));
+
+  Frame(60.0);
+  Request("rcmd 9 \"Secret\"Echo(\"Y\")");
+  Frame();
+  EXPECT_EQ(Replies(), (std::vector<std::string>{"log 9 0 >Echo(\"Y\")\n", "log 9 1 Y\n"}));
+}
+
+TEST_F(RemoteConsole, GameInactiveEmptiesTheBroadcastQueue)
+{
+  Request("rcmd 7 \"Secret\"Echo(\"X\")");
+  _cmiComm.Client_Update();
+  _pNetwork->GameInactive();
+  Frame();
+  EXPECT_TRUE(Replies().empty());
+}
+
+}  // namespace
