@@ -221,6 +221,35 @@ protected:
       Pass();
     }
   }
+  // A client through the file check, so that it gets the game stream.
+  ScriptedClient &Streaming(INDEX ctPlayers = 1) {
+    ConnectOffer o;
+    o.ctPlayers = ctPlayers;
+    ScriptedClient &sc = Connected(o);
+    CNetworkMessage nm(MSG_INF_FILECRC);
+    nm << _pNetwork->nl_ulFilesCRC << st_psrv->srv_iSequence;
+    sc.Send(nm);
+    Passes(2);
+    return sc;
+  }
+  // Registers a player of the client; the slot the server gave it, or -1.
+  INDEX Register(ScriptedClient &sc, const CPlayerCharacter &pc) {
+    CNetworkMessage nm(MSG_REQ_CONNECTPLAYER);
+    nm << pc;
+    sc.Send(nm);
+    UntilReliable(sc);
+    const std::vector<UBYTE> &aub = sc.sc_aaubReliable.back();
+    if (aub.size() == 5 && aub[0] == MSG_REP_CONNECTPLAYER) {
+      return INDEX(ReadLE32(aub.data() + 1));
+    }
+    return -1;
+  }
+  // The newest block of socket 0's stream: the last one the server made.
+  CNetworkStreamBlock *NewestBlock(void) {
+    CNetworkStreamBlock *pnsb = NULL;
+    st_psrv->srv_aSockets[0].sso_nsPending.GetBlockBySequence(st_psrv->srv_iSequence, pnsb);
+    return pnsb;
+  }
   // A client that asked to connect with the offer, once answered.
   ScriptedClient &Connected(const ConnectOffer &o = ConnectOffer()) {
     ScriptedClient &sc = NewClient();

@@ -130,3 +130,227 @@ TEST_F(ServerAdmission, AcceptedClientGetsTheSessionDescription)
   EXPECT_EQ(sso.sso_sspLimits.ssp_iMaxRate, 5000);
   EXPECT_EQ(sso.sso_sspLimits.ssp_iMinRate, 100);
 }
+
+class ServerMessages : public ServerTest {};
+
+TEST_F(ServerMessages, HeartbeatOnlyRefreshesLastHeard)
+{
+  ScriptedClient &sc = Streaming();
+  const CSessionSocket &sso = st_psrv->srv_aSockets[sc.sc_iSlot];
+  const SQUAD llBefore = sso.sso_tvLastHeard.tv_llValue;
+  const size_t ctReliable = sc.sc_aaubReliable.size();
+  const INDEX iSequence = st_psrv->srv_iSequence;
+  sc.Send(CNetworkMessage(MSG_INF_HEARTBEAT), FALSE);
+  Pass();
+  EXPECT_GT(sso.sso_tvLastHeard.tv_llValue, llBefore);
+  EXPECT_EQ(sc.sc_aaubReliable.size(), ctReliable);
+  EXPECT_EQ(st_psrv->srv_iSequence, iSequence);
+}
+
+TEST_F(ServerMessages, PlayerRegistration)
+{
+  ser_bWaitFirstPlayer = 1;
+  ScriptedClient &scA = Streaming(2);
+  EXPECT_EQ(Register(scA, Character("Alpha", 1)), 0);
+  EXPECT_EQ(ser_bWaitFirstPlayer, 0);
+  EXPECT_EQ(ga_ctServerStateChanges, 1);
+  CNetworkStreamBlock *pnsb = NewestBlock();
+  ASSERT_NE(pnsb, nullptr);
+  EXPECT_EQ(pnsb->nm_iType, MSG_SEQ_ADDPLAYER);
+  EXPECT_EQ(st_psrv->srv_aPlayerBuffers[0].pbf_iClient, scA.sc_iSlot);
+
+  // the same GUID again, under another name
+  EXPECT_EQ(Register(scA, Character("Beta", 1)), -1);
+  EXPECT_EQ(scA.Disconnection(), "Player character 'Beta' already exists in this session.");
+  EXPECT_FALSE(st_psrv->srv_aPlayerBuffers[1].pbf_bActive);
+
+  // an observer asks for a player
+  ConnectOffer o;
+  o.ctPlayers = 0;
+  ScriptedClient &scObserver = Connected(o);
+  EXPECT_EQ(Register(scObserver, Character("Gamma", 3)), -1);
+  EXPECT_EQ(scObserver.Disconnection(), "Protocol violation");
+  EXPECT_EQ(st_psrv->GetPlayersCount(), 1);
+}
+
+TEST_F(ServerMessages, PauseFromTheLocalMachineOrWhenClientsMay)
+{
+  ser_bClientsMayPause = 0;
+  ScriptedClient &sc = Streaming();
+  CNetworkMessage nmPause(MSG_REQ_SETPAUSE);
+  nmPause << SLONG(TRUE);
+  const INDEX iSequence = st_psrv->srv_iSequence;
+  sc.Send(nmPause);
+  Passes(2);
+  EXPECT_FALSE(st_psrv->srv_bPaused);
+  EXPECT_EQ(st_psrv->srv_iSequence, iSequence);
+
+  nmPause.Rewind();
+  st_psrv->Handle(0, nmPause);
+  EXPECT_TRUE(st_psrv->srv_bPaused);
+  CNetworkStreamBlock *pnsb = NewestBlock();
+  ASSERT_NE(pnsb, nullptr);
+  EXPECT_EQ(pnsb->nm_iType, MSG_SEQ_SETPAUSE);
+  pnsb->Rewind();
+  SLONG slPaused;
+  CTString strWho;
+  *pnsb >> slPaused >> strWho;
+  EXPECT_EQ(slPaused, 1);
+  EXPECT_STREQ(strWho, "Local machine");
+}
+
+TEST_F(ServerMessages, ActionsForAnotherClientsPlayerEndTheMessage)
+{
+  ScriptedClient &scA = Streaming();
+  ScriptedClient &scB = Streaming();
+  ASSERT_EQ(Register(scA, Character("A", 1)), 0);
+  ASSERT_EQ(Register(scB, Character("B", 2)), 1);
+  CNetworkMessage nm(MSG_ACTION);
+  INDEX iPresent = 1, iSlot = 1, iPing = 300;
+  nm.WriteBits(&iPresent, 1);     // its own player first: handled
+  nm.WriteBits(&iSlot, 4);
+  nm.WriteBits(&iPing, 10);
+  CPlayerAction pa;
+  pa.pa_llTimeStamp = 1000;
+  nm << pa;
+  INDEX iResends = 0;
+  nm.WriteBits(&iResends, 2);
+  iSlot = 0;                      // then the other client's
+  nm.WriteBits(&iPresent, 1);
+  nm.WriteBits(&iSlot, 4);
+  nm.WriteBits(&iPing, 10);
+  scB.Send(nm, FALSE);
+  Pass();
+  EXPECT_EQ(CountPrinted("Wrong Client!\n"), 1);
+  EXPECT_EQ(st_psrv->srv_aPlayerBuffers[1].pbf_iPing, 300);
+  EXPECT_EQ(st_psrv->srv_aPlayerBuffers[1].pbf_abActions.GetCount(), 1);
+  EXPECT_EQ(st_psrv->srv_aPlayerBuffers[0].pbf_iPing, 0);
+}
+
+TEST_F(ServerMessages, ChatFromNobodyInParticularReachesAll)
+{
+  ScriptedClient &scA = Streaming();
+  ScriptedClient &scB = Streaming();
+  ASSERT_EQ(Register(scA, Character("A", 1)), 0);
+  const struct {
+    INDEX iFrom;
+    ULONG ulFrom;
+    const char *strSender;
+  } aCases[] = {
+    {scB.sc_iSlot, 0, "Client 2"},
+    {0, 0, "Server"},
+    {scB.sc_iSlot, 1, "Client 2"},   // a player not its own
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strSender);
+    scA.sc_aaubUnreliable.clear();
+    scB.sc_aaubUnreliable.clear();
+    CNetworkMessage nm(MSG_REQ_CHATLINE);
+    nm << c.ulFrom << ULONG(1) << CTString("hello");
+    nm.Rewind();
+    st_psrv->Handle(c.iFrom, nm);
+    Pass();
+    for (ScriptedClient *psc : {&scA, &scB}) {
+      const auto aaub = psc->Unreliable(MSG_INF_CHATLINE);
+      ASSERT_EQ(aaub.size(), 1u);
+      CNetworkMessage nmChat;
+      nettest::Receive(nmChat, aaub[0]);
+      ULONG ulSender;
+      CTString strSender, strText;
+      nmChat >> ulSender >> strSender >> strText;
+      EXPECT_EQ(ulSender, 0u);
+      EXPECT_STREQ(strSender, c.strSender);
+      EXPECT_STREQ(strText, "hello");
+    }
+  }
+}
+
+TEST_F(ServerMessages, SynchronisationChecks)
+{
+  ser_bReportSyncEarly = 1;
+  ser_bReportSyncLate = 1;
+  ser_iSyncCheckBuffer = 2;
+  ScriptedClient &sc = Streaming();
+  CSessionSocket &sso = st_psrv->srv_aSockets[sc.sc_iSlot];
+  auto Check = [&](FLOAT tmTick, ULONG ulCRC) {
+    CSyncCheck scClient = {tmTick, 5, ulCRC, 0};
+    CNetworkMessage nm(MSG_INF_SYNCSTATE);
+    nm.Write(&scClient, sizeof(scClient));
+    sc.Send(nm, FALSE);
+    Pass();
+  };
+  // one check stored, one record unfilled: every unmatched tick counts as early
+  st_psrv->AddSyncCheck({1.0f, 5, 0xAA, 0});
+  Check(0.5f, 0xAA);
+  EXPECT_EQ(CountPrinted("SYNCEARLY: Client '127.0.0.1', Tick 0.50\n"), 1);
+  EXPECT_FLOAT_EQ(sso.sso_tmNewestSync, 0.5f);
+  st_psrv->AddSyncCheck({2.0f, 5, 0xAA, 0});
+  Check(0.5f, 0xAA);
+  EXPECT_EQ(CountPrinted("SYNCLATE: Client '127.0.0.1', Tick 0.50\n"), 1);
+
+  for (INDEX i = 0; i < 9; i++) {
+    Check(2.0f, 0xBB);
+  }
+  EXPECT_EQ(sso.sso_ctSyncFailures, 9);
+  Check(1.0f, 0xAA);
+  EXPECT_EQ(sso.sso_ctSyncFailures, 0);
+  for (INDEX i = 0; i < 10; i++) {
+    Check(2.0f, 0xBB);
+  }
+  EXPECT_EQ(CountPrinted("SYNCBAD: Client '127.0.0.1', Sequence 5 Tick 2.00 - bad 10\n"), 1);
+  UntilReliable(sc);
+  EXPECT_EQ(sc.Disconnection(), "Too many bad syncs");
+}
+
+TEST_F(ServerMessages, RemoteAdministration)
+{
+  ScriptedClient &sc = Streaming();
+  auto Admin = [&](const char *strPassword, const char *strCommand) {
+    CNetworkMessage nm(MSG_REQ_REMOTEADMIN);
+    nm << CTString(strPassword) << CTString(strCommand);
+    sc.sc_aaubReliable.clear();
+    sc.Send(nm);
+    Passes(6);
+    std::vector<std::string> astrLines;
+    for (const auto &aub : sc.sc_aaubReliable) {
+      if (aub[0] == MSG_REP_REMOTEADMIN) astrLines.emplace_back((const char *)aub.data() + 1);
+    }
+    return astrLines;
+  };
+  EXPECT_EQ(Admin("", "Echo(\"x\")"),
+            std::vector<std::string>{"Remote administration not allowed on this server.\n"});
+  net_strAdminPassword = "Secret";
+  EXPECT_EQ(Admin("sEcReT", "Echo(\"one\\n\\ntwo\")"),
+            (std::vector<std::string>{">Echo(\"one\\n\\ntwo\")", "one", "two"}));
+  EXPECT_TRUE(Admin("wrong", "Echo(\"x\")").empty());
+  EXPECT_EQ(sc.Disconnection(), "Wrong admin password. The attempt was logged.");
+  EXPECT_EQ(CountPrinted("wrong"), 0);
+}
+
+TEST_F(ServerMessages, ResendRequests)
+{
+  ScriptedClient &sc = Streaming();
+  for (INDEX i = 0; i < 5; i++) {
+    st_psrv->MakeAllActions();
+  }
+  const struct {
+    INDEX iFirst;
+    INDEX ct;
+    const char *strReason;
+  } aCases[] = {
+    {0, 0, "Protocol violation"},
+    {0, 1001, "Protocol violation"},
+    {0x7FFFFFF0, 100, "Protocol violation"},
+    {-5, 2, "Gamestream synchronization lost"},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strReason);
+    st_psrv->srv_aSockets[sc.sc_iSlot].sso_iLeaveState = 0;
+    CNetworkMessage nm(MSG_REQUESTGAMESTREAMRESEND);
+    nm << c.iFirst << c.ct;
+    sc.Send(nm, FALSE);
+    Pass();
+    UntilReliable(sc);
+    EXPECT_EQ(sc.Disconnection(), c.strReason);
+  }
+}
