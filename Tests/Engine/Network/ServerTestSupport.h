@@ -143,6 +143,9 @@ protected:
     ResetSettings();
     net_iPort = nettest::FreePort();
     _cmiComm.PrepareForUse_t(TRUE, FALSE);
+    ga_ctServerInits = 0;
+    ga_ctServerEnds = 0;
+    ga_ctServerStateChanges = 0;
     st_psrv->Start_t();
   }
   void TearDown() override {

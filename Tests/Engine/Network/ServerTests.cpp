@@ -354,3 +354,89 @@ TEST_F(ServerMessages, ResendRequests)
     EXPECT_EQ(sc.Disconnection(), c.strReason);
   }
 }
+
+class ServerDepartures : public ServerTest {};
+
+TEST_F(ServerDepartures, SecondOrderDropsAtTheNextCheck)
+{
+  ScriptedClient &sc = Streaming();
+  st_psrv->SendDisconnectMessage(sc.sc_iSlot, "first");
+  EXPECT_EQ(CountPrinted("Client '127.0.0.1' ordered to disconnect: first\n"), 1);
+  EXPECT_EQ(st_psrv->srv_aSockets[sc.sc_iSlot].sso_iLeaveState, 1);
+  Pass();
+  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
+  st_psrv->SendDisconnectMessage(sc.sc_iSlot, "second");
+  EXPECT_EQ(CountPrinted("Forcing client '127.0.0.1' to disconnect\n"), 1);
+  Pass();
+  EXPECT_EQ(CountPrinted("Server: Client '127.0.0.1' disconnected.\n"), 1);
+  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
+  EXPECT_FALSE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bInUse);
+}
+
+TEST_F(ServerDepartures, PlayersLeaveInSlotOrderWithConsecutiveSequences)
+{
+  ScriptedClient &scOther = Streaming(4);
+  ScriptedClient &sc = Streaming(2);
+  ASSERT_EQ(Register(scOther, Character("O0", 10)), 0);
+  ASSERT_EQ(Register(scOther, Character("O1", 11)), 1);
+  ASSERT_EQ(Register(sc, Character("Two", 2)), 2);
+  ASSERT_EQ(Register(scOther, Character("O3", 13)), 3);
+  ASSERT_EQ(Register(scOther, Character("O4", 14)), 4);
+  ASSERT_EQ(Register(sc, Character("Five", 5)), 5);
+  const INDEX iSequence = st_psrv->srv_iSequence;
+
+  sc.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+  Passes(2);
+  ASSERT_EQ(st_psrv->srv_iSequence, iSequence + 2);
+  for (INDEX i = 0; i < 2; i++) {
+    CNetworkStreamBlock *pnsb = NULL;
+    ASSERT_EQ(st_psrv->srv_aSockets[0].sso_nsPending.GetBlockBySequence(iSequence + 1 + i, pnsb), 1);
+    EXPECT_EQ(pnsb->nm_iType, MSG_SEQ_REMPLAYER);
+    INDEX iPlayer;
+    pnsb->Rewind();
+    *pnsb >> iPlayer;
+    EXPECT_EQ(iPlayer, i == 0 ? 2 : 5);
+  }
+  EXPECT_FALSE(st_psrv->srv_aPlayerBuffers[2].pbf_bActive);
+  EXPECT_FALSE(st_psrv->srv_aPlayerBuffers[5].pbf_bActive);
+  EXPECT_EQ(st_psrv->GetPlayersCount(), 4);
+}
+
+TEST_F(ServerDepartures, SlotThatNeverAsksForASessionIsFreed)
+{
+  ScriptedClient &sc = NewClient();
+  Passes(2);
+  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
+  Advance(net_tmConnectionTimeout);
+  Passes(2);
+  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
+}
+
+TEST_F(ServerDepartures, OversizedReliableMessageIsAProtocolViolation)
+{
+  ScriptedClient &sc = Streaming();
+  std::vector<UBYTE> aub(3000, 0);
+  aub[0] = MSG_REQ_CHATLINE;
+  sc.sc_peer.sp_ci.Send(aub.data(), SLONG(aub.size()), TRUE);
+  for (INDEX i = 0; i < 40 && sc.Disconnection() == ""; i++) {
+    Pass();
+  }
+  EXPECT_EQ(sc.Disconnection(), "Protocol violation");
+}
+
+TEST_F(ServerDepartures, StopOrdersEveryClientOutAndWaitsAtMostASecond)
+{
+  ScriptedClient &sc1 = Streaming();
+  ScriptedClient &sc2 = Streaming();
+  const SQUAD llBefore = nettest::FakeCounter();
+  st_psrv->Stop();
+  EXPECT_LE(nettest::FakeCounter() - llBefore, 1000000);
+  EXPECT_EQ(CountPrinted("ordered to disconnect: Server stopped.\n"), 2);
+  EXPECT_FALSE(st_psrv->srv_bRunning);
+  EXPECT_EQ(ga_ctServerInits, 1);
+  EXPECT_EQ(ga_ctServerEnds, 1);
+  for (ScriptedClient *psc : {&sc1, &sc2}) {
+    psc->Pump();
+    EXPECT_EQ(psc->Disconnection(), "Server stopped.");
+  }
+}
