@@ -7,6 +7,9 @@
 #include <Engine/Network/Compression.h>
 #include <Engine/Network/PlayerBuffer.h>
 
+#include <functional>
+#include <random>
+
 using namespace servertest;
 using nettest::CountPrinted;
 
@@ -439,4 +442,155 @@ TEST_F(ServerDepartures, StopOrdersEveryClientOutAndWaitsAtMostASecond)
     psc->Pump();
     EXPECT_EQ(psc->Disconnection(), "Server stopped.");
   }
+}
+
+class ServerStream : public ServerTest {
+protected:
+  // Blocks 0 to ct - 1 in the client's stream, of noise that does not pack, or of zeros.
+  void FillStream(INDEX iClient, INDEX ct, size_t ctBytes, BOOL bNoise) {
+    CSessionSocket &sso = st_psrv->srv_aSockets[iClient];
+    sso.sso_nsPending.Clear();
+    std::mt19937 rng(7);
+    for (INDEX iSeq = 0; iSeq < ct; iSeq++) {
+      Bytes aub(ctBytes, 0);
+      for (size_t i = 0; i < aub.size() && bNoise; i++) aub[i] = UBYTE(rng());
+      CNetworkStreamBlock nsb(MSG_SEQ_ALLACTIONS, iSeq);
+      nsb.Write(aub.data(), SLONG(aub.size()));
+      sso.sso_nsPending.AddBlock(nsb);
+    }
+    st_psrv->srv_iSequence = ct - 1;
+  }
+  // The sequences of the game-stream message the server sends now, and its packed size.
+  std::vector<INDEX> SentNow(ScriptedClient &sc, SLONG &slPacked) {
+    sc.sc_aaubUnreliable.clear();
+    st_psrv->SendGameStreamBlocks(sc.sc_iSlot);
+    // the transport spaces the client's packets to its rate
+    for (INDEX i = 0; i < 3; i++) {
+      _cmiComm.Server_Update();
+      Advance(0.2);
+    }
+    sc.Pump();
+    std::vector<INDEX> aiSeq;
+    slPacked = 0;
+    for (const auto &aub : sc.Unreliable(MSG_GAMESTREAMBLOCKS)) {
+      CNetworkMessage nm, nmUnpacked(MSG_GAMESTREAMBLOCKS);
+      nettest::Receive(nm, aub);
+      slPacked = nm.nm_slUsed;
+      nm.UnpackDefault(nmUnpacked);
+      CNetworkStreamBlock nsb;
+      while (nsb.ReadFromMessage(nmUnpacked)) {
+        aiSeq.push_back(nsb.nsb_iSeq);
+      }
+    }
+    return aiSeq;
+  }
+};
+
+TEST_F(ServerStream, NewBlocksWithinTheRateThenOldOnesBelowTheMinimum)
+{
+  ScriptedClient &sc = Streaming();
+  CSessionSocket &sso = st_psrv->srv_aSockets[sc.sc_iSlot];
+  const struct {
+    const char *strCase;
+    INDEX iMaxRate, iMinRate, iServerCap;
+    INDEX iSentUpTo;
+    size_t ctBytes;
+    BOOL bNoise;
+    std::vector<INDEX> aiExpected;
+  } aCases[] = {
+    // 29 bytes an entry (sequence, size, type, 20 bytes) and 2 of type and packing flag: 6
+    // entries stay below 200, a 7th would make 205
+    {"new ones up to the maximum", 4000, 100, 8000, -1, 20, TRUE, {0, 1, 2, 3, 4, 5}},
+    {"the next pass goes on", 4000, 100, 8000, 5, 20, TRUE, {6, 7, 8, 9}},
+    {"the first block always", 4000, 100, 8000, -1, 500, TRUE, {0}},
+    {"old ones below the minimum", 4000, 4000, 8000, 7, 20, TRUE, {8, 9, 7, 6, 5, 4}},
+    {"a server cap of 220", 4000, 4000, 220, 7, 20, TRUE, {8}},
+    {"collections stay within 2016 bytes", 1000000, 100, 1000000, -1, 700, FALSE, {0, 1}},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strCase);
+    ser_iMaxAllowedBPS = c.iServerCap;
+    FillStream(sc.sc_iSlot, 10, c.ctBytes, c.bNoise);
+    sso.sso_sspLimits.ssp_iMaxRate = c.iMaxRate;
+    sso.sso_sspLimits.ssp_iMinRate = c.iMinRate;
+    sso.sso_iSentUpTo = c.iSentUpTo;
+    SLONG slPacked = 0;
+    EXPECT_EQ(SentNow(sc, slPacked), c.aiExpected);
+    if (c.aiExpected.size() > 1 && c.iMinRate == 100) {
+      EXPECT_LE(slPacked, c.iMaxRate / 20);
+    }
+  }
+  // the transport spaces the client's packets to 8 times its rate in bits
+  sso.sso_sspLimits.ssp_iMaxRate = 4000;
+  Pass();
+  EXPECT_FLOAT_EQ(cm_aciClients[sc.sc_iSlot].ci_pbOutputBuffer.pb_pbsLimits.pbs_fBandwidthLimit, 8.0f * 4000);
+}
+
+TEST_F(ServerStream, KeepAliveAfterAPauseOfMoreThanATenth)
+{
+  ScriptedClient &sc = Streaming();
+  st_psrv->srv_aSockets[sc.sc_iSlot].sso_nsPending.Clear();
+  st_psrv->srv_aSockets[sc.sc_iSlot].sso_tvLastStreamSent = _pTimer->GetHighPrecisionTimer();
+  SLONG slPacked;
+  Advance(0.09);
+  SentNow(sc, slPacked);
+  EXPECT_TRUE(sc.Unreliable(MSG_INF_HEARTBEAT).empty());
+  Advance(0.02);
+  SentNow(sc, slPacked);
+  EXPECT_EQ(sc.Unreliable(MSG_INF_HEARTBEAT).size(), 1u);
+}
+
+class ServerTicks : public ServerTest {
+protected:
+  // Ticks made by one server pass.
+  INDEX TicksOfAPass(void) {
+    CSessionState &ses = *_pNetwork->nl_psesState;
+    ses.sst_tmLastRealTick = _pTimer->GetRealTimeTick();
+    const INDEX iBefore = st_psrv->srv_iSequence;
+    st_psrv->ServerLoop();
+    return st_psrv->srv_iSequence - iBefore;
+  }
+};
+
+TEST_F(ServerTicks, NoTickWhileHaltedTwoAtDoubleSpeed)
+{
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  const struct {
+    const char *strCase;
+    std::function<void(void)> fnSetUp;
+    INDEX ctTicks;
+  } aCases[] = {
+    {"running", [] {}, 1},
+    {"paused by a client", [this] { st_psrv->srv_bPaused = TRUE; }, 0},
+    {"paused locally", [] { _pNetwork->nl_bPausedLocally = TRUE; }, 0},
+    {"waiting for players", [&ses] { ses.sst_bWaitAllPlayers = TRUE; }, 0},
+    {"finished", [this] { st_psrv->srv_bFinished = TRUE; }, 0},
+    {"waiting for the first player", [] { ser_bWaitFirstPlayer = 1; }, 0},
+    {"lagging", [&ses] { ses.sst_bKeepingUp = FALSE; }, 0},
+    {"double speed", [] { _pNetwork->nl_fGameSpeed = 2.0f; }, 2},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strCase);
+    st_psrv->srv_bPaused = FALSE;
+    st_psrv->srv_bFinished = FALSE;
+    st_psrv->srv_fTickCredit = 0.0f;
+    _pNetwork->nl_bPausedLocally = FALSE;
+    _pNetwork->nl_fGameSpeed = 1.0f;
+    ses.sst_bWaitAllPlayers = FALSE;
+    ses.sst_bKeepingUp = TRUE;
+    ses.sst_fRealTimeFactor = 1.0f;
+    ser_bWaitFirstPlayer = 0;
+    c.fnSetUp();
+    EXPECT_EQ(TicksOfAPass(), c.ctTicks);
+  }
+}
+
+TEST_F(ServerTicks, SyncCheckBufferOfZeroBecomesOne)
+{
+  ser_iSyncCheckBuffer = 0;
+  st_psrv->AddSyncCheck({1.0f, 1, 0x11, 0});
+  st_psrv->AddSyncCheck({2.0f, 2, 0x22, 0});
+  EXPECT_EQ(ser_iSyncCheckBuffer, 1);
+  ASSERT_EQ(st_psrv->srv_aSyncChecks.Count(), 1);
+  EXPECT_EQ(st_psrv->srv_aSyncChecks[0].sc_ulCRC, 0x22u);
 }
