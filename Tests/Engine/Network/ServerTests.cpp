@@ -2,7 +2,9 @@
 // admission through every check, the state sent to joining clients, departures, each client
 // message, the game stream within each client's rate, ticks and stopping.
 
+#include "DiffTestSupport.h"
 #include "ServerTestSupport.h"
+#include "../Entities/EntityTestSupport.h"
 
 #include <Engine/Network/Compression.h>
 #include <Engine/Network/PlayerBuffer.h>
@@ -593,4 +595,98 @@ TEST_F(ServerTicks, SyncCheckBufferOfZeroBecomesOne)
   EXPECT_EQ(ser_iSyncCheckBuffer, 1);
   ASSERT_EQ(st_psrv->srv_aSyncChecks.Count(), 1);
   EXPECT_EQ(st_psrv->srv_aSyncChecks[0].sc_ulCRC, 0x22u);
+}
+
+class ServerJoin : public ServerTest {
+protected:
+  Bytes sj_aubDefault;
+  Bytes sj_aubFileList;
+
+  void SetUp() override {
+    ServerTest::SetUp();
+    enttest::StartEntityParts();
+    CWorld &wo = _pNetwork->nl_wldGame;
+    for (INDEX i = 0; i < 3; i++) {
+      enttest::Create(wo, "Base");
+    }
+    // the default state: the level as it was loaded
+    CTMemoryStream strm;
+    _pNetwork->nl_psesState->Write_t(&strm);
+    sj_aubDefault.assign(strm.ms_pubBuffer, strm.ms_pubBuffer + strm.GetStreamSize());
+    _pNetwork->nl_pubStateImage = sj_aubDefault.data();
+    _pNetwork->nl_slStateImageSize = SLONG(sj_aubDefault.size());
+    sj_aubFileList = {'F', 'I', 'L', 'E', 'S'};
+    _pNetwork->nl_pubFileList = sj_aubFileList.data();
+    _pNetwork->nl_slFileListSize = SLONG(sj_aubFileList.size());
+    _pNetwork->nl_ulFilesCRC = 0xC0FFEE;
+    // and the game since then: one entity more
+    enttest::Create(wo, "Base");
+  }
+  void TearDown() override {
+    _pNetwork->nl_pubStateImage = NULL;
+    _pNetwork->nl_slStateImageSize = 0;
+    _pNetwork->nl_pubFileList = NULL;
+    _pNetwork->nl_slFileListSize = 0;
+    ServerTest::TearDown();
+  }
+};
+
+TEST_F(ServerJoin, FourExchangesBringTheClientIntoTheGame)
+{
+  ScriptedClient &sc = Connected();
+  ASSERT_EQ(sc.Disconnection(), "");
+
+  sc.Send(CNetworkMessage(MSG_REQ_STATEDELTA));
+  UntilReliable(sc);
+  CTMemoryStream strmPacked;
+  ASSERT_TRUE(sc.LastStream(MSG_REP_STATEDELTA, strmPacked));
+  CTMemoryStream strmDelta;
+  CzlibCompressor zlib;
+  zlib.UnpackStream_t(strmPacked, strmDelta);
+  std::string strError;
+  const Bytes aubRebuilt = difftest::Undiff(sj_aubDefault, difftest::StreamBytes(strmDelta), strError);
+  EXPECT_EQ(strError, "");
+  CTMemoryStream strmState;
+  _pNetwork->nl_psesState->Write_t(&strmState);
+  EXPECT_EQ(aubRebuilt, difftest::StreamBytes(strmState));
+
+  sc.Send(CNetworkMessage(MSG_REQ_FILELIST));
+  UntilReliable(sc);
+  CTMemoryStream strmFiles;
+  ASSERT_TRUE(sc.LastStream(MSG_REP_FILELIST, strmFiles));
+  EXPECT_EQ(difftest::StreamBytes(strmFiles), sj_aubFileList);
+
+  CNetworkMessage nmCRC(MSG_INF_FILECRC);
+  nmCRC << ULONG(0xC0FFEE) << st_psrv->srv_iSequence;
+  sc.Send(nmCRC);
+  Passes(2);
+  EXPECT_TRUE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bStreamOn);
+  EXPECT_EQ(Register(sc, Character("Joiner", 9)), 0);
+
+  const std::string strConsole = con_strCapture.str_String;
+  const char *astrInOrder[] = {
+    "Server: Sent initialization info to '127.0.0.1' (2k)\n",
+    "Sending statedelta response\n",
+    "Server: Sent connection data to '127.0.0.1' (",
+    "Sending CRC response\n",
+    "Server: Sent CRC challenge to '127.0.0.1' (0k)\n",
+    "Server: Client '127.0.0.1', CRC check OK\n",
+  };
+  size_t iAt = 0;
+  for (const char *str : astrInOrder) {
+    const size_t iFound = strConsole.find(str, iAt);
+    EXPECT_NE(iFound, std::string::npos) << str;
+    iAt = iFound == std::string::npos ? iAt : iFound;
+  }
+}
+
+TEST_F(ServerJoin, WrongFileCRCIsOrderedOut)
+{
+  ScriptedClient &sc = Connected();
+  CNetworkMessage nmCRC(MSG_INF_FILECRC);
+  nmCRC << ULONG(0xBAD) << st_psrv->srv_iSequence;
+  sc.Send(nmCRC);
+  UntilReliable(sc);
+  EXPECT_EQ(sc.Disconnection(), "Wrong CRC check.");
+  EXPECT_FALSE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bStreamOn);
 }
