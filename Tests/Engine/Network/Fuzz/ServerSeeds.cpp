@@ -1,5 +1,6 @@
 // Writes the seed corpus of the server's fuzz target with the engine's own writers: the
-// differences DIFF_Diff_t makes of the seed state and its changes, and pairs of states.
+// differences DIFF_Diff_t makes of the seed state and its changes, pairs of states, and the
+// messages of a scripted client from its connect request to leaving.
 // Usage: ServerSeeds <dir>
 
 #include "ServerFuzzInput.h"
@@ -44,5 +45,6 @@ int main(int argc, char **argv)
   aubPair.insert(aubPair.end(), aubSeed.begin(), aubSeed.end());
   aubPair.insert(aubPair.end(), aubChanged.begin(), aubChanged.end());
   WriteSeed("diff-pair", SFM_DIFF, aubPair);
+  WriteSeed("messages", SFM_MESSAGES, ServerFuzzSeedMessages());
   return 0;
 }
