@@ -690,3 +690,118 @@ TEST_F(ServerJoin, WrongFileCRCIsOrderedOut)
   EXPECT_EQ(sc.Disconnection(), "Wrong CRC check.");
   EXPECT_FALSE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bStreamOn);
 }
+
+class ServerLoad : public ServerTest {};
+
+// Fifteen clients join within a second, each player acts for 200 ticks; every client receives
+// every block once and in order and passes every synchronisation check.
+TEST_F(ServerLoad, FifteenClientsPlayTwoHundredTicks)
+{
+  ser_bReportSyncOK = 1;
+  ser_iSyncCheckBuffer = 10;
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  ses.sst_bKeepingUp = TRUE;
+  std::vector<ScriptedClient *> apsc;
+  std::vector<INDEX> aiPlayer;
+  for (INDEX i = 0; i < 15; i++) {
+    ScriptedClient &sc = NewClient();
+    sc.Send(ConnectRequest(ConnectOffer()));
+    apsc.push_back(&sc);
+  }
+  Passes(20);
+  for (ScriptedClient *psc : apsc) {
+    ASSERT_EQ(psc->Disconnection(), "");
+    CNetworkMessage nmCRC(MSG_INF_FILECRC);
+    nmCRC << _pNetwork->nl_ulFilesCRC << st_psrv->srv_iSequence;
+    psc->Send(nmCRC);
+  }
+  Passes(2);
+  for (INDEX i = 0; i < 15; i++) {
+    aiPlayer.push_back(Register(*apsc[i], Character("P", UBYTE(i + 1))));
+    ASSERT_EQ(aiPlayer.back(), i);
+  }
+  const INDEX iFirst = st_psrv->srv_iSequence + 1;
+
+  std::vector<std::vector<INDEX>> aaiArrived(15);
+  std::vector<size_t> actMessagesSeen(15, 0);
+  auto Collect = [&] {
+    for (INDEX i = 0; i < 15; i++) {
+      const auto aaub = apsc[i]->Unreliable(MSG_GAMESTREAMBLOCKS);
+      for (size_t iMsg = actMessagesSeen[i]; iMsg < aaub.size(); iMsg++) {
+        CNetworkMessage nm, nmUnpacked(MSG_GAMESTREAMBLOCKS);
+        nettest::Receive(nm, aaub[iMsg]);
+        nm.UnpackDefault(nmUnpacked);
+        CNetworkStreamBlock nsb;
+        while (nsb.ReadFromMessage(nmUnpacked)) {
+          if (nsb.nsb_iSeq >= iFirst) aaiArrived[i].push_back(nsb.nsb_iSeq);
+        }
+      }
+      actMessagesSeen[i] = aaub.size();
+    }
+  };
+  INDEX ctChecks = 0;
+  for (INDEX iTick = 0; iTick < 200; iTick++) {
+    for (INDEX i = 0; i < 15; i++) {
+      CNetworkMessage nm(MSG_ACTION);
+      INDEX iPresent = 1, iSlot = aiPlayer[i], iPing = 20, iZero = 0;
+      nm.WriteBits(&iPresent, 1);
+      nm.WriteBits(&iSlot, 4);
+      nm.WriteBits(&iPing, 10);
+      CPlayerAction pa;
+      pa.pa_llTimeStamp = 1000 + iTick * 50;
+      pa.pa_ulButtons = ULONG(iTick & 3);
+      nm << pa;
+      nm.WriteBits(&iZero, 2);
+      for (INDEX iEntry = 1; iEntry < 4; iEntry++) nm.WriteBits(&iZero, 1);
+      apsc[i]->Send(nm, FALSE);
+    }
+    ses.sst_tmLastRealTick = _pTimer->GetRealTimeTick();
+    Pass(TRUE);
+    // the server's own check each tenth tick, which every client makes alike
+    if (iTick % 10 == 9) {
+      const CSyncCheck sc = {st_psrv->srv_tmTickTime, st_psrv->srv_iSequence, ULONG(iTick * 7919), 0};
+      st_psrv->AddSyncCheck(sc);
+      for (ScriptedClient *psc : apsc) {
+        CNetworkMessage nm(MSG_INF_SYNCSTATE);
+        nm.Write(&sc, sizeof(sc));
+        psc->Send(nm, FALSE);
+      }
+      ctChecks++;
+    }
+    Collect();
+  }
+  // what is still on its way arrives while the game is paused
+  st_psrv->srv_bPaused = TRUE;
+  Passes(10, TRUE);
+  Collect();
+  st_psrv->srv_bPaused = FALSE;
+  ASSERT_GE(st_psrv->srv_iSequence - iFirst + 1, 200);
+  for (INDEX i = 0; i < 15; i++) {
+    SCOPED_TRACE(i);
+    // new blocks arrive in rising order; what comes again is an old one, dropped by the client
+    std::vector<INDEX> aiNew;
+    for (INDEX iSeq : aaiArrived[i]) {
+      if (aiNew.empty() || iSeq > aiNew.back()) aiNew.push_back(iSeq);
+    }
+    ASSERT_FALSE(aiNew.empty());
+    EXPECT_EQ(aiNew.front(), iFirst);
+    EXPECT_EQ(aiNew.back(), st_psrv->srv_iSequence);
+    EXPECT_EQ(INDEX(aiNew.size()), st_psrv->srv_iSequence - iFirst + 1);
+    EXPECT_EQ(apsc[i]->Disconnection(), "");
+  }
+  EXPECT_EQ(SocketsInUse(*st_psrv), 15);
+  EXPECT_EQ(CountPrinted("SYNCOK"), 15 * ctChecks);
+  EXPECT_EQ(CountPrinted("SYNCBAD"), 0);
+
+  // one more request finds every slot used, and the server goes on
+  nettest::ScriptedPeer peerLate;
+  peerLate.sp_uwTo = UWORD(net_iPort);
+  peerLate.SendRaw(nettest::ConnectRequest());
+  Advance(0.05);
+  _cmiComm.Server_Update();
+  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 1);
+  const INDEX iSequence = st_psrv->srv_iSequence;
+  ses.sst_tmLastRealTick = _pTimer->GetRealTimeTick();
+  Pass(TRUE);
+  EXPECT_EQ(st_psrv->srv_iSequence, iSequence + 1);
+}
