@@ -14,6 +14,7 @@ static const INDEX iBuildVersion = 10000;
 #include <Engine/Network/GameAgent.h>
 #include <Engine/Network/NetworkMessage.h>
 #include <Engine/Network/Server.h>
+#include <Engine/Physics/Movable.h>
 
 #include <cstring>
 
@@ -399,7 +400,7 @@ CEntity *CNetworkLibrary::GetPlayerEntityByName(const CTString &strName)
   CStaticArray<CPlayerTarget> &apt = nl_psesState->sst_aptTargets;
   for (INDEX iPlayer = 0; iPlayer < apt.Count(); iPlayer++) {
     CPlayerTarget &pt = apt[iPlayer];
-    if (pt.pt_bActive && pt.pt_penPlayerEntity != NULL && GetPlayerName(pt.pt_penPlayerEntity) == strName) {
+    if (pt.pt_bActive && pt.pt_penPlayerEntity != NULL && ((CPlayerEntity *)pt.pt_penPlayerEntity)->en_pcCharacter.GetName() == strName) {
       return pt.pt_penPlayerEntity;
     }
   }

@@ -123,6 +123,7 @@ public:
   static void CheckVersion_t(CTStream &strm, BOOL bAllowOlder, BOOL &bNeedsReSave); // newer throws; older maybe
 
 private:
+  // Remote administration: the password travels in clear, so it belongs on trusted networks.
   void HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFrom, UWORD uwPort); // a type-47 datagram
 };
 

@@ -64,18 +64,6 @@ void CSessionState::ChecksumForSync(ULONG &ulCRC, INDEX iExtensiveSyncCheck)
   }
 }
 
-CTString GetPlayerName(CEntity *penPlayer)
-{
-  return penPlayer->GetName();
-}
-
-// Entities keep no ping until player entities exist.
-void SetPlayerPing(CEntity *penPlayer, FLOAT tmPing)
-{
-  (void)penPlayer;
-  (void)tmPing;
-}
-
 INDEX CSessionState::GetPlayersCount(void)
 {
   INDEX ctPlayers = 0;

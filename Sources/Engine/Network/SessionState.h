@@ -35,11 +35,6 @@ public:
   CPlayerTarget(void) : pt_bActive(FALSE), pt_penPlayerEntity(NULL) {}
 };
 
-// The name a player shows in messages; a player entity is named after its character.
-ENGINE_API CTString GetPlayerName(CEntity *penPlayer);
-// Tells a player entity its ping, in seconds.
-ENGINE_API void SetPlayerPing(CEntity *penPlayer, FLOAT tmPing);
-
 class ENGINE_API CSessionState {
 public:
   CStaticArray<CPlayerTarget> sst_aptTargets; // the 16 player slots

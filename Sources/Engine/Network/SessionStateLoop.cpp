@@ -12,6 +12,7 @@
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Math/FPUPrecision.h>
+#include <Engine/Physics/Movable.h>
 
 #include <cmath>
 
@@ -21,6 +22,7 @@ static void HandleUnreliable(CSessionState &ses, CNetworkMessage &nm)
   switch (nm.nm_pBuffer[0] & 0x3F) {
   case MSG_INF_HEARTBEAT:
     ses.sst_tvMessageReceived = _pTimer->GetHighPrecisionTimer();
+    _pNetwork->AddNetGraphValue(NGET_NONACTION, 0.5f);
     break;
   case MSG_INF_LATENCIES:
     for (INDEX iPlayer = 0; iPlayer < 16; iPlayer++) {
@@ -35,7 +37,7 @@ static void HandleUnreliable(CSessionState &ses, CNetworkMessage &nm)
       nm.ReadBits(&uwPing, 10);
       CPlayerTarget &pt = ses.sst_aptTargets[iPlayer];
       if (pt.pt_bActive && pt.pt_penPlayerEntity != NULL) {
-        SetPlayerPing(pt.pt_penPlayerEntity, uwPing / 1000.0f);
+        ((CPlayerEntity *)pt.pt_penPlayerEntity)->en_tmPing = uwPing / 1000.0f;
       }
     }
     break;
@@ -178,7 +180,7 @@ void CSessionState::PrintChatMessage(ULONG ulSenderMask, const CTString &strSend
         if (strFrom != "") {
           strFrom += ", ";
         }
-        strFrom += GetPlayerName(pt.pt_penPlayerEntity);
+        strFrom += ((CPlayerEntity *)pt.pt_penPlayerEntity)->GetPlayerName();
       }
     }
   }
@@ -232,6 +234,7 @@ static void RequestResend(CSessionState &ses, INDEX iWanted)
   if (!(ses.sst_tvResendTime + CTimerValue(llTimeout) < tvNow)) {
     return;
   }
+  _pNetwork->AddNetGraphValue(NGET_MISSING, 1.0f);
   INDEX ctMissing = ses.sst_nsGameStream.GetOldestSequenceAfter(iWanted) - iWanted;
   if (ctMissing < 1) {
     ctMissing = 1;
@@ -299,6 +302,64 @@ void CSessionState::ProcessGameStream(void)
   }
 }
 
+// The live player entity of a character (the same GUID), or NULL.
+static CPlayerEntity *FindEntityWithCharacter(CWorld &wo, const CPlayerCharacter &pc)
+{
+  for (INDEX iEntity = 0; iEntity < wo.wo_cenEntities.Count(); iEntity++) {
+    CEntity *pen = wo.wo_cenEntities.Pointer(iEntity);
+    if (IsDerivedFromClass(pen, "PlayerEntity") && ((CPlayerEntity *)pen)->en_pcCharacter == pc) {
+      return (CPlayerEntity *)pen;
+    }
+  }
+  return NULL;
+}
+
+// The player slot a block names, or NULL (and a line) for a number outside the 16 slots.
+static CPlayerTarget *TargetOfBlock(CSessionState &ses, CNetworkMessage &nm)
+{
+  INDEX iPlayer = -1;
+  nm >> iPlayer;
+  if (iPlayer < 0 || iPlayer >= ses.sst_aptTargets.Count()) {
+    CPrintF(TRANS("Session state: Invalid player index %d in the game stream\n"), iPlayer);
+    return NULL;
+  }
+  return &ses.sst_aptTargets[iPlayer];
+}
+
+// A player joins: its entity from an earlier visit, or a new one of the game's player class.
+static void AddPlayer(CPlayerTarget &pt, const CPlayerCharacter &pc)
+{
+  pt.pt_bActive = TRUE;
+  CWorld &wo = _pNetwork->nl_wldGame;
+  CPlayerEntity *penPlayer = FindEntityWithCharacter(wo, pc);
+  if (penPlayer != NULL) {
+    pt.pt_penPlayerEntity = penPlayer;
+    penPlayer->CharacterChanged(pc);
+    if (!_pNetwork->IsPlayerLocal(penPlayer)) {
+      CPrintF(TRANS("%s rejoined\n"), (const char *)penPlayer->GetPlayerName());
+    }
+    return;
+  }
+  try {
+    const CTFileName fnmPlayer = CTString(CTFileName::convertFromWin32("Classes\\Player.ecl"));
+    penPlayer = (CPlayerEntity *)wo.CreateEntity_t(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)), fnmPlayer);
+  } catch (char *strError) {
+    FatalError(TRANS("Cannot load Player class:\n%s"), strError);
+  }
+  pt.pt_penPlayerEntity = penPlayer;
+  penPlayer->en_pcCharacter = pc;
+  penPlayer->Initialize(_eVoidEvent);
+  if (!_pNetwork->IsPlayerLocal(penPlayer)) {
+    CPrintF(TRANS("%s joined\n"), (const char *)penPlayer->GetPlayerName());
+  }
+}
+
+// The player of a block's slot, or NULL when the slot holds none.
+static CPlayerEntity *PlayerOfTarget(CPlayerTarget *ppt)
+{
+  return ppt != NULL && ppt->pt_bActive ? (CPlayerEntity *)ppt->pt_penPlayerEntity : NULL;
+}
+
 void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
 {
   _pTimer->SetCurrentTick(sst_tmLastProcessedTick);
@@ -315,7 +376,45 @@ void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
     ProcessGameTick(nmMessage, tmPacket);
     break;
   }
+  case MSG_SEQ_ADDPLAYER: {
+    _pNetwork->AddNetGraphValue(NGET_NONACTION, 1.0f);
+    CPlayerTarget *ppt = TargetOfBlock(*this, nmMessage);
+    CPlayerCharacter pc;
+    nmMessage >> pc;
+    if (ppt != NULL) {
+      AddPlayer(*ppt, pc);
+    }
+    break;
+  }
+  case MSG_SEQ_REMPLAYER: {
+    _pNetwork->AddNetGraphValue(NGET_NONACTION, 1.0f);
+    CPlayerTarget *ppt = TargetOfBlock(*this, nmMessage);
+    CPlayerEntity *penPlayer = PlayerOfTarget(ppt);
+    if (penPlayer != NULL) {
+      CPrintF(TRANS("%s left\n"), (const char *)penPlayer->GetPlayerName());
+      penPlayer->Disconnect();
+    }
+    if (ppt != NULL) {
+      ppt->pt_bActive = FALSE;
+      ppt->pt_penPlayerEntity = NULL;
+    }
+    CEntity::HandleSentEvents();
+    break;
+  }
+  case MSG_SEQ_NEWCHARACTER: {
+    _pNetwork->AddNetGraphValue(NGET_NONACTION, 1.0f);
+    CPlayerTarget *ppt = TargetOfBlock(*this, nmMessage);
+    CPlayerCharacter pc;
+    nmMessage >> pc;
+    CPlayerEntity *penPlayer = PlayerOfTarget(ppt);
+    if (penPlayer != NULL) {
+      penPlayer->CharacterChanged(pc);
+    }
+    CEntity::HandleSentEvents();
+    break;
+  }
   case MSG_SEQ_SETPAUSE: {
+    _pNetwork->AddNetGraphValue(NGET_NONACTION, 1.0f);
     const BOOL bPauseBefore = sst_bPause;
     SLONG slPause = 0;
     CTString strPauser;

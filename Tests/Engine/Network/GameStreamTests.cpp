@@ -6,12 +6,14 @@
 #include "NetworkTestSupport.h"
 #include "TransportTestSupport.h"
 #include "../Base/StreamTestSupport.h"
+#include "../Entities/EntityTestSupport.h"
 
 #include <Engine/Base/Shell.h>
 #include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkStream.h>
 #include <Engine/Network/SessionState.h>
+#include <Engine/Physics/Movable.h>
 
 #include <string>
 #include <vector>
@@ -51,6 +53,16 @@ void SleepExchanging(ULONG ulMilliseconds)
   cm_ciLocalClient.ExchangeBuffers();
 }
 
+CNetworkStreamBlock *PlayerBlock(NetworkMessageType type, INDEX iSeq, INDEX iPlayer, const CPlayerCharacter *ppc)
+{
+  CNetworkStreamBlock *pnsb = new CNetworkStreamBlock(type, iSeq);
+  *pnsb << SLONG(iPlayer);
+  if (ppc != NULL) {
+    *pnsb << *ppc;
+  }
+  return pnsb;
+}
+
 class GameStream : public ::testing::Test {
 protected:
   CTimer *gs_ptm = NULL;
@@ -66,6 +78,8 @@ protected:
     _pNetwork = new CNetworkLibrary;
     _pNetwork->Init("Test");
     gs_pses = _pNetwork->nl_psesState;
+    enttest::StartEntityParts();
+    restest::WriteInstallFile("Classes/Player.ecl", "Package: TFNM Bin\\ZTest.dll\nClass: CZPlayer\n");
     gs_pses->sst_sspParams.Update();
     net_bReportMiscErrors = 0;
     net_tmDisconnectTimeout = 300.0f;
@@ -99,7 +113,11 @@ protected:
     cm_ciBroadcast.Clear();
     _cmiComm.cci_bClientInitialized = FALSE;
     _cmiComm.cci_bServer = FALSE;
+    _cmiComm.cci_bBound = FALSE;
+    _cmiComm.cci_pbMasterOutput.Clear();
+    _cmiComm.cci_pbMasterInput.Clear();
     cm_bNetworkInitialized = FALSE;
+    _pNetwork->nl_wldGame.Clear();
     delete _pNetwork;
     _pNetwork = NULL;
     delete _pShell;
@@ -142,6 +160,19 @@ protected:
       }
     }
     return amsg;
+  }
+  // The player entity of a slot.
+  CPlayerEntity *Player(INDEX iPlayer) {
+    return (CPlayerEntity *)gs_pses->sst_aptTargets[iPlayer].pt_penPlayerEntity;
+  }
+  // Players join in the given slots, by one block each, from the next sequence on.
+  void Join(const std::vector<std::pair<INDEX, const CPlayerCharacter *>> &aPlayers) {
+    std::vector<CNetworkStreamBlock *> apnsb;
+    for (const auto &p : aPlayers) {
+      apnsb.push_back(PlayerBlock(MSG_SEQ_ADDPLAYER, gs_pses->sst_iLastProcessedSequence + 1 + INDEX(apnsb.size()), p.first, p.second));
+    }
+    ServerSendsBlocks(apnsb);
+    Frame();
   }
   std::vector<Sent> OfType(const std::vector<Sent> &amsg, UBYTE ubType) {
     std::vector<Sent> amsgOfType;
@@ -262,6 +293,101 @@ TEST_F(GameStream, PauseBlocksPrintChangesByOthersAndAWishIsSentUntilGranted)
   EXPECT_TRUE(OfType(ServerReceives(), MSG_REQ_SETPAUSE).empty());
 }
 
+TEST_F(GameStream, PlayersJoinLeaveRejoinAndChangeCharacters)
+{
+  const CPlayerCharacter pcAlice("Alice"), pcBob("Bob");
+  Join({{0, &pcAlice}, {2, &pcBob}});
+  EXPECT_EQ(std::string(con_strCapture), "^oAlice^r joined\n^oBob^r joined\n");
+  ASSERT_NE(Player(0), nullptr);
+  ASSERT_NE(Player(2), nullptr);
+  EXPECT_TRUE(IsOfClass(Player(0), "ZPlayer"));
+  EXPECT_TRUE(gs_pses->sst_aptTargets[2].pt_bActive);
+  EXPECT_EQ(gs_pses->GetPlayersCount(), 2);
+  CPlayerEntity *penAlice = Player(0);
+
+  CaptureConsole();
+  ServerSendsBlocks({PlayerBlock(MSG_SEQ_REMPLAYER, 2, 0, NULL)});
+  Frame();
+  EXPECT_EQ(std::string(con_strCapture), "^oAlice^r left\n");
+  EXPECT_EQ(enttest::Log(penAlice), "disconnect ");
+  EXPECT_FALSE(gs_pses->sst_aptTargets[0].pt_bActive);
+
+  // the same character comes back in another slot to its old entity
+  CaptureConsole();
+  Join({{5, &pcAlice}});
+  EXPECT_EQ(std::string(con_strCapture), "^oAlice^r rejoined\n");
+  EXPECT_EQ(Player(5), penAlice);
+
+  CPlayerCharacter pcRobert = pcBob;
+  pcRobert.SetName("Robert");
+  CaptureConsole();
+  ServerSendsBlocks({PlayerBlock(MSG_SEQ_NEWCHARACTER, 4, 2, &pcRobert), PlayerBlock(MSG_SEQ_REMPLAYER, 5, 16, NULL)});
+  Frame();
+  EXPECT_EQ(enttest::Log(Player(2)), "character Robert ");
+  EXPECT_EQ(std::string(Player(2)->en_pcCharacter.GetName()), "Robert");
+  EXPECT_EQ(std::string(con_strCapture), "Session state: Invalid player index 16 in the game stream\n");
+  EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, 5);
+}
+
+TEST_F(GameStream, LatenciesSetThePingsOfKnownPlayersAndSkipTheOthers)
+{
+  const CPlayerCharacter pcAlice("Alice"), pcBob("Bob");
+  Join({{0, &pcAlice}, {2, &pcBob}});
+  // slots 0, 1 (no player here) and 2 present, the rest absent
+  CNetworkMessage nmLatencies(MSG_INF_LATENCIES);
+  const UWORD auwPing[3] = {100, 1023, 50};
+  for (INDEX iPlayer = 0; iPlayer < 16; iPlayer++) {
+    UBYTE ubPresent = iPlayer < 3;
+    nmLatencies.WriteBits(&ubPresent, 1);
+    if (ubPresent) nmLatencies.WriteBits(&auwPing[iPlayer], 10);
+  }
+  ServerSends(nmLatencies, FALSE);
+  Frame();
+  EXPECT_FLOAT_EQ(Player(0)->en_tmPing, 0.1f);
+  EXPECT_FLOAT_EQ(Player(2)->en_tmPing, 0.05f);
+  EXPECT_EQ(CountPrinted("Unexpected"), 0);
+}
+
+TEST_F(GameStream, ChatFromPlayersNamesThemInSlotOrder)
+{
+  const CPlayerCharacter pcA("A"), pcB("B"), pcC("C");
+  Join({{0, &pcA}, {1, &pcC}, {2, &pcB}});
+  CaptureConsole();
+  gs_pses->PrintChatMessage(0x5, "ignored", "hi");
+  gs_pses->PrintChatMessage(0, "Server", "hello");
+  EXPECT_EQ(std::string(con_strCapture), "^oA^r, ^oB^r: ^o^cFFFFFFhi^r\nServer: ^o^cFFFFFFhello^r\n");
+}
+
+TEST_F(GameStream, EntityAndPlayerQueries)
+{
+  const CPlayerCharacter pcTwin1("Twin"), pcTwin2("Twin"), pcSolo("Solo");
+  Join({{3, &pcTwin1}, {1, &pcSolo}, {7, &pcTwin2}});
+  CNetworkLibrary &nl = *_pNetwork;
+  EXPECT_EQ(nl.GetNumberOfEntitiesWithName("Twin"), 2);
+  EXPECT_EQ(nl.GetEntityWithName("Twin", 0), Player(3));
+  EXPECT_EQ(nl.GetEntityWithName("Twin", 1), Player(7));
+  EXPECT_EQ(nl.GetEntityWithName("Twin", 5), Player(7));
+  EXPECT_EQ(nl.GetEntityWithName("Nobody", 0), nullptr);
+  EXPECT_EQ(nl.GetPlayerEntityByName("twin"), Player(3));
+  EXPECT_EQ(nl.GetPlayerEntityByName("Nobody"), nullptr);
+
+  // local sources are scanned in order; an idle one matches nothing
+  nl.nl_aplsLocal[2].ps_iPlayer = 7;
+  nl.nl_aplsLocal[3].ps_iPlayer = 7;
+  EXPECT_TRUE(nl.IsPlayerLocal(Player(7)));
+  EXPECT_FALSE(nl.IsPlayerLocal(Player(3)));
+  EXPECT_EQ(nl.GetPlayerSource(Player(7)), &nl.nl_aplsLocal[2]);
+  EXPECT_EQ(nl.GetLocalPlayerEntity(&nl.nl_aplsLocal[3]), Player(7));
+  EXPECT_EQ(nl.GetLocalPlayerEntity(&nl.nl_aplsLocal[0]), nullptr);
+
+  // a local player's return is not announced
+  CaptureConsole();
+  ServerSendsBlocks({PlayerBlock(MSG_SEQ_ADDPLAYER, 3, 7, &pcTwin2)});
+  Frame();
+  EXPECT_EQ(std::string(con_strCapture), "");
+  EXPECT_TRUE(_bMultiPlayer);
+}
+
 TEST_F(GameStream, ChatLinesPrintUnlessTheHookEmptiesThemAndAreCounted)
 {
   CNetworkMessage nmChat(MSG_INF_CHATLINE);
@@ -313,6 +439,24 @@ TEST_F(GameStream, ALostLinkIsADisconnection)
   cm_ciLocalClient.Clear();
   Frame();
   EXPECT_EQ(std::string(_pNetwork->WhyDisconnected()), "Link or server is down");
+}
+
+TEST_F(GameStream, AServerThatStopsAcknowledgingStopsTheSessionWithTheReason)
+{
+  // a remote server, as far as the transport goes, that never answers
+  cm_ciLocalClient.ci_pciOther = NULL;
+  cm_ciLocalClient.ci_bClientLocal = FALSE;
+  _cmiComm.cci_bServer = FALSE;
+  gs_pses->sst_bPause = TRUE;
+  _pNetwork->SendToServerReliable(CNetworkMessage(MSG_INF_HEARTBEAT));
+  for (INDEX i = 0; i < 100 && !_pNetwork->IsDisconnected(); i++) {
+    Frame(1.0);
+  }
+  EXPECT_TRUE(_pNetwork->IsDisconnected());
+  EXPECT_EQ(std::string(_pNetwork->WhyDisconnected()), "Link or server is down");
+  // stopped: the session's flags are back to their start
+  EXPECT_FALSE(gs_pses->sst_bPause);
+  EXPECT_FALSE(_cmiComm.cci_bClientInitialized);
 }
 
 TEST_F(GameStream, SilenceBeyondTheTimeoutDisconnectsOnlyAClientThatExpectsTheServer)
