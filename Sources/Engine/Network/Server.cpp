@@ -3,6 +3,7 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/Translation.h>
+#include <Engine/Math/Functions.h>
 #include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/GameAgent.h>
 #include <Engine/Network/Network.h>
@@ -84,6 +85,15 @@ void CSessionSocket::Deactivate(void)
 BOOL CSessionSocket::IsActive(void)
 {
   return sso_bInUse;
+}
+
+// The limits come from outside: kept in the range the clients' own settings are kept in.
+void CSessionSocket::ReadLimits(CNetworkMessage &nm)
+{
+  nm >> sso_sspLimits;
+  sso_sspLimits.ssp_ctActions = Clamp(sso_sspLimits.ssp_ctActions, INDEX(1), INDEX(20));
+  sso_sspLimits.ssp_iMaxRate = Clamp(sso_sspLimits.ssp_iMaxRate, INDEX(100), INDEX(1000000));
+  sso_sspLimits.ssp_iMinRate = Clamp(sso_sspLimits.ssp_iMinRate, INDEX(100), INDEX(1000000));
 }
 
 // The server's life.
@@ -197,68 +207,60 @@ void CServer::ServerLoop(void)
 
 // Counting.
 
-INDEX CServer::GetPlayersCount(void)
+// Socket 0 and the sockets in use that the predicate accepts.
+template<class Predicate>
+static INDEX CountClients(CServer &srv, Predicate bAccepted)
 {
   INDEX ct = 0;
   for (INDEX i = 0; i < SERVER_CLIENTS; i++) {
-    ct += srv_aPlayerBuffers[i].pbf_bActive ? 1 : 0;
+    const CSessionSocket &sso = srv.srv_aSockets[i];
+    ct += ((i == 0 || sso.sso_bInUse) && bAccepted(sso)) ? 1 : 0;
   }
   return ct;
+}
+
+// The active player slots that the predicate accepts.
+template<class Predicate>
+static INDEX CountPlayers(CServer &srv, Predicate bAccepted)
+{
+  INDEX ct = 0;
+  for (INDEX i = 0; i < SERVER_CLIENTS; i++) {
+    const CPlayerBuffer &plb = srv.srv_aPlayerBuffers[i];
+    ct += (plb.pbf_bActive && bAccepted(plb)) ? 1 : 0;
+  }
+  return ct;
+}
+
+INDEX CServer::GetPlayersCount(void)
+{
+  return CountPlayers(*this, [](const CPlayerBuffer &) { return TRUE; });
 }
 
 INDEX CServer::GetVIPPlayersCount(void)
 {
-  INDEX ct = 0;
-  for (INDEX i = 0; i < SERVER_CLIENTS; i++) {
-    const CPlayerBuffer &plb = srv_aPlayerBuffers[i];
-    if (plb.pbf_bActive && plb.pbf_iClient >= 0 && srv_aSockets[plb.pbf_iClient].sso_bVIPClient) {
-      ct++;
-    }
-  }
-  return ct;
+  return CountPlayers(*this, [this](const CPlayerBuffer &plb) {
+    return plb.pbf_iClient >= 0 && srv_aSockets[plb.pbf_iClient].sso_bVIPClient;
+  });
 }
 
 INDEX CServer::GetClientsCount(void)
 {
-  INDEX ct = 1;
-  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-    ct += srv_aSockets[i].sso_bInUse ? 1 : 0;
-  }
-  return ct;
+  return CountClients(*this, [](const CSessionSocket &) { return TRUE; });
 }
 
 INDEX CServer::GetVIPClientsCount(void)
 {
-  INDEX ct = 0;
-  for (INDEX i = 0; i < SERVER_CLIENTS; i++) {
-    const CSessionSocket &sso = srv_aSockets[i];
-    if ((i == 0 || sso.sso_bInUse) && sso.sso_bVIPClient) {
-      ct++;
-    }
-  }
-  return ct;
+  return CountClients(*this, [](const CSessionSocket &sso) { return sso.sso_bVIPClient; });
 }
 
 INDEX CServer::GetObserversCount(void)
 {
-  INDEX ct = 0;
-  for (INDEX i = 0; i < SERVER_CLIENTS; i++) {
-    const CSessionSocket &sso = srv_aSockets[i];
-    if ((i == 0 || sso.sso_bInUse) && sso.sso_ctWantedPlayers == 0) {
-      ct++;
-    }
-  }
-  return ct;
+  return CountClients(*this, [](const CSessionSocket &sso) { return sso.sso_ctWantedPlayers == 0; });
 }
 
 INDEX CServer::GetPlayersCountForClient(INDEX iClient)
 {
-  INDEX ct = 0;
-  for (INDEX i = 0; i < SERVER_CLIENTS; i++) {
-    const CPlayerBuffer &plb = srv_aPlayerBuffers[i];
-    ct += (plb.pbf_bActive && plb.pbf_iClient == iClient) ? 1 : 0;
-  }
-  return ct;
+  return CountPlayers(*this, [iClient](const CPlayerBuffer &plb) { return plb.pbf_iClient == iClient; });
 }
 
 CPlayerBuffer *CServer::FirstInactivePlayer(void)

@@ -47,6 +47,7 @@ public:
   void Activate(void);               // in use, fresh limits; stream and wanted players stay
   void Deactivate(void);             // free, stream emptied, fresh limits
   BOOL IsActive(void);               // in use
+  void ReadLimits(CNetworkMessage &nm); // the client's limits from a message, clamped
 };
 
 class ENGINE_API CServer {

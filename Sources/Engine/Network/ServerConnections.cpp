@@ -7,7 +7,6 @@
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Base/VirtualFileSystem.h>
-#include <Engine/Math/Functions.h>
 #include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/Compression.h>
 #include <Engine/Network/Diff.h>
@@ -26,13 +25,6 @@ static const ULONG CONNECT_MAGIC = 0x56544147;  // "GATV"
 static const INDEX BUILD_VERSION = 10000;
 static const INDEX GAME_VERSION = 10;
 
-// A client's limits, from outside: kept in the range the clients' own settings are kept in.
-void ClampClientLimits(CSessionSocketParams &ssp)
-{
-  ssp.ssp_ctActions = Clamp(ssp.ssp_ctActions, INDEX(1), INDEX(20));
-  ssp.ssp_iMaxRate = Clamp(ssp.ssp_iMaxRate, INDEX(100), INDEX(1000000));
-  ssp.ssp_iMinRate = Clamp(ssp.ssp_iMinRate, INDEX(100), INDEX(1000000));
-}
 
 // The client's dotted address: bans never depend on what a name lookup answers.
 static CTString DottedAddress(INDEX iClient)
@@ -49,8 +41,7 @@ void CServer::ConnectLocalSessionState(INDEX iClient, CNetworkMessage &nm)
   nmReply << srv_tmTickTime << srv_iSequence;
   // the local session is never an observer, and registers as many players as it has
   sso.sso_ctWantedPlayers = -1;
-  nm >> sso.sso_sspLimits;
-  ClampClientLimits(sso.sso_sspLimits);
+  sso.ReadLimits(nm);
   _pNetwork->SendToClientReliable(iClient, nmReply);
 }
 
@@ -147,8 +138,7 @@ void CServer::ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm)
   sso.Activate();
   sso.sso_ctWantedPlayers = ctWanted;
   sso.sso_bVIPClient = bVIP;
-  nm >> sso.sso_sspLimits;
-  ClampClientLimits(sso.sso_sspLimits);
+  sso.ReadLimits(nm);
 
   CTMemoryStream strmReply;
   strmReply << INDEX(MSG_REP_CONNECTREMOTESESSIONSTATE);

@@ -20,8 +20,6 @@ static const INDEX MAX_CHAT_LINE = 256;
 // Resend requests beyond this many blocks are no client's honest need.
 static const SQUAD MAX_RESEND_REQUEST = 1000;
 
-void ClampClientLimits(CSessionSocketParams &ssp);
-
 void CServer::HandleAll(void)
 {
   for (INDEX iClient = 0; iClient < SERVER_CLIENTS; iClient++) {
@@ -104,8 +102,7 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
   }
   case MSG_REQ_CHATLINE: HandleChat(iClient, nm); break;
   case MSG_INF_CLIENTLIMITS:
-    nm >> sso.sso_sspLimits;
-    ClampClientLimits(sso.sso_sspLimits);
+    sso.ReadLimits(nm);
     break;
   case MSG_REQ_REMOTEADMIN: HandleRemoteAdmin(iClient, nm); break;
   case MSG_INF_CLIENTLEAVES: sso.sso_iLeaveState = 2; break;

@@ -66,33 +66,30 @@ inline Bytes StreamBytes(CTMemoryStream &strm)
   return Bytes(strm.ms_pubBuffer, strm.ms_pubBuffer + strm.GetStreamSize());
 }
 
-// The operation's output; its thrown message, or "" when none, into strError.
-inline Bytes Diff(const Bytes &aubOld, const Bytes &aubNew, std::string &strError)
+// An operation on two byte strings: its output, and its thrown message ("" when none).
+inline Bytes Run(void (*pfnOperation)(CTStream *, CTStream *, CTStream *), const Bytes &aubFirst,
+                 const Bytes &aubSecond, std::string &strError)
 {
-  CTMemoryStream strmOld, strmNew, strmDiff;
-  Load(strmOld, aubOld);
-  Load(strmNew, aubNew);
+  CTMemoryStream strmFirst, strmSecond, strmOut;
+  Load(strmFirst, aubFirst);
+  Load(strmSecond, aubSecond);
   strError = "";
   try {
-    DIFF_Diff_t(&strmOld, &strmNew, &strmDiff);
+    pfnOperation(&strmFirst, &strmSecond, &strmOut);
   } catch (char *strMessage) {
     strError = strMessage;
   }
-  return StreamBytes(strmDiff);
+  return StreamBytes(strmOut);
+}
+
+inline Bytes Diff(const Bytes &aubOld, const Bytes &aubNew, std::string &strError)
+{
+  return Run(&DIFF_Diff_t, aubOld, aubNew, strError);
 }
 
 inline Bytes Undiff(const Bytes &aubOld, const Bytes &aubDiff, std::string &strError)
 {
-  CTMemoryStream strmOld, strmDiff, strmNew;
-  Load(strmOld, aubOld);
-  Load(strmDiff, aubDiff);
-  strError = "";
-  try {
-    DIFF_Undiff_t(&strmOld, &strmDiff, &strmNew);
-  } catch (char *strMessage) {
-    strError = strMessage;
-  }
-  return StreamBytes(strmNew);
+  return Run(&DIFF_Undiff_t, aubOld, aubDiff, strError);
 }
 
 }  // namespace difftest
