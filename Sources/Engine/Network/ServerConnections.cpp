@@ -25,7 +25,6 @@ static const ULONG CONNECT_MAGIC = 0x56544147;  // "GATV"
 static const INDEX BUILD_VERSION = 10000;
 static const INDEX GAME_VERSION = 10;
 
-
 // The client's dotted address: bans never depend on what a name lookup answers.
 static CTString DottedAddress(INDEX iClient)
 {
@@ -53,15 +52,13 @@ static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm
     return TRANS("You are banned from this server");
   }
 
+  // a client of another protocol counts as version 109.1, and nothing more is read from it
   ULONG ulMagic = 0;
   INDEX iBuild = 109;
   INDEX iGame = 1;
   nm >> ulMagic;
   if (ulMagic == CONNECT_MAGIC) {
     nm >> iBuild >> iGame;
-  } else {
-    iBuild = 109;
-    iGame = 1;
   }
   if (iBuild != BUILD_VERSION || iGame != GAME_VERSION) {
     CTString strRefusal(0, TranslateConst("This server runs version %d.%d, your version is %d.%d.\n"
