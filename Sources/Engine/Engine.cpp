@@ -17,6 +17,7 @@
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Base/SDL/GameDirectory.h>
 #include <Engine/Base/SDL/SDLEvents.h>
+#include <Engine/Entities/Entity.h>
 #include <Engine/Graphics/Font.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/GfxProfile.h>

@@ -4,7 +4,9 @@
 #include <Engine/Base/Stream.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 // Stores the data of a memory stream as one seed file of the directory.
 inline void SaveSeed(const std::string &strDir, const char *strName, CTMemoryStream &strm)
@@ -18,4 +20,16 @@ inline void SaveSeed(const std::string &strDir, const char *strName, CTMemoryStr
     fclose(f);
   }
   strm.UnlockBuffer();
+}
+
+// Stores bytes as one seed file of the directory; a seed that cannot be written ends the program.
+inline void SaveSeed(const std::string &strDir, const char *strName, const std::vector<UBYTE> &aubSeed)
+{
+  FILE *f = fopen((strDir + "/" + strName).c_str(), "wb");
+  if (f == NULL) {
+    perror(strName);
+    exit(1);
+  }
+  fwrite(aubSeed.data(), 1, aubSeed.size(), f);
+  fclose(f);
 }

@@ -11,11 +11,19 @@ extern "C" DECL_DLL CTString *ZTest_MoverLog(void)
 {
   return &_strMoverLog;
 }
+// A benchmark's movers take their steps unlogged.
+static BOOL _bLogSteps = TRUE;
+extern "C" DECL_DLL BOOL *ZTest_MoverLogSteps(void)
+{
+  return &_bLogSteps;
+}
 %}
 uses "Engine/Physics/MovableModelEntity";
 
 // A movable box: a model whose collision box the test gives, moved by the engine. Its own log
-// holds what befalls it: D<type>:<amount> for damage, X for death, B<ratio> for a breath.
+// holds what befalls it: D<type>:<amount> for damage, X for death, B<ratio> for a breath,
+// T<other's label> for a touch, K<label> for a block, P<label><1 when it moved> for a pass,
+// F when it would fall, J for a teleport (label -1 for an entity that is no mover, 0 for none).
 class CZMover : CMovableModelEntity {
 name "ZMover";
 thumbnail "";
@@ -42,7 +50,16 @@ functions:
     m_lsLight.ls_ulFlags = (ULONG)m_iLightFlags;
     return &m_lsLight;
   }
+  INDEX Label(CEntity *pen) {
+    if (pen == NULL) {
+      return 0;
+    }
+    return IsOfClass(pen, "ZMover") ? ((CZMover *)pen)->m_iLabel : -1;
+  }
   void Step(const char *strStep) {
+    if (!_bLogSteps) {
+      return;
+    }
     _strMoverLog += CTString(0, "%s%d ", strStep, m_iLabel);
   }
   void ClearMovingTemp(void) {
@@ -72,6 +89,17 @@ functions:
       m_strLog += "X ";
     } else if (ee.ee_slEvent == EVENTCODE_ETakingBreath) {
       m_strLog += CTString(0, "B%g ", ((const ETakingBreath &)ee).fBreathRatio);
+    } else if (ee.ee_slEvent == EVENTCODE_ETouch) {
+      m_strLog += CTString(0, "T%d ", Label(((const ETouch &)ee).penOther));
+    } else if (ee.ee_slEvent == EVENTCODE_EBlock) {
+      m_strLog += CTString(0, "K%d ", Label(((const EBlock &)ee).penOther));
+    } else if (ee.ee_slEvent == EVENTCODE_EPass) {
+      const EPass &ePass = (const EPass &)ee;
+      m_strLog += CTString(0, "P%d%d ", Label(ePass.penOther), (INDEX)ePass.bSelfMoving);
+    } else if (ee.ee_slEvent == EVENTCODE_EWouldFall) {
+      m_strLog += "F ";
+    } else if (ee.ee_slEvent == EVENTCODE_ETeleport) {
+      m_strLog += "J ";
     }
     return CMovableModelEntity::HandleEvent(ee);
   }

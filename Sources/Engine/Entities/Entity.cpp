@@ -8,6 +8,7 @@
 #include <Engine/Physics/CollisionInfo.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
+#include <Engine/Physics/Movable.h>
 #include <Engine/Terrain/TerrainArchive.h>
 #include <Engine/World/World.h>
 

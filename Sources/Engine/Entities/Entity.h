@@ -92,6 +92,9 @@ ENGINE_API extern BOOL _bReadEntitiesByID;
 // A file named by what was read was missing and replaced by another.
 ENGINE_API extern BOOL _bFileReplacingApplied;
 
+// Teleports that land an entity inside a wall are reported on the console.
+ENGINE_API extern INDEX ent_bReportSpawnInWall;
+
 // The engine's one EVoid, for starts without an event of their own.
 ENGINE_API extern const EVoid _eVoidEvent;
 

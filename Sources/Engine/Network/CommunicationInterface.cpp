@@ -142,11 +142,12 @@ void CCommunicationInterface::EndWinsock(void)
 
 void CCommunicationInterface::CloseSocket(void)
 {
-  if (cci_bSocketsOpen) {
-    if (cci_hSocket >= 0) {
-      close(cci_hSocket);
-    }
+  // the descriptor goes back even when the flags were reset under it
+  if (cci_hSocket >= 0) {
+    close(cci_hSocket);
     cci_hSocket = -1;
+  }
+  if (cci_bSocketsOpen) {
     cm_ciBroadcast.Clear();
     cci_bSocketsOpen = FALSE;
     cci_bBound = FALSE;
@@ -243,7 +244,7 @@ void CCommunicationInterface::PrepareForUse_t(BOOL bUseNetwork, BOOL bClient)
   _pbsSend.Clear();
   _pbsRecv.Clear();
 
-  if (cm_bNetworkInitialized) {
+  if (cm_bNetworkInitialized || cci_hSocket >= 0) {
     CloseSocket();
   }
   GameAgent_EnumCancel();
@@ -344,36 +345,32 @@ void CCommunicationInterface::SetNonBlocking_t(void)
   }
 }
 
-void CCommunicationInterface::GetLocalAddress_t(ULONG &ulHost, ULONG &ulPort)
+// The address of one end of the socket, host order; 0 and 0 without a socket.
+static void GetSocketAddress_t(CCommunicationInterface &cci, int (*pfnGet)(int, sockaddr *, socklen_t *),
+                               const char *strError, ULONG &ulHost, ULONG &ulPort)
 {
   ulHost = 0;
   ulPort = 0;
-  if (cci_hSocket < 0) {
+  if (cci.cci_hSocket < 0) {
     return;
   }
   sockaddr_in sin;
   socklen_t slSize = sizeof(sin);
-  if (getsockname(cci_hSocket, (sockaddr *)&sin, &slSize) != 0) {
-    ThrowF_t(TRANS("Cannot get local address on socket. %s"), (const char *)GetSocketError(errno));
+  if (pfnGet(cci.cci_hSocket, (sockaddr *)&sin, &slSize) != 0) {
+    ThrowF_t(strError, (const char *)cci.GetSocketError(errno));
   }
   ulHost = ntohl(sin.sin_addr.s_addr);
   ulPort = ntohs(sin.sin_port);
 }
 
+void CCommunicationInterface::GetLocalAddress_t(ULONG &ulHost, ULONG &ulPort)
+{
+  GetSocketAddress_t(*this, &getsockname, TRANS("Cannot get local address on socket. %s"), ulHost, ulPort);
+}
+
 void CCommunicationInterface::GetRemoteAddress_t(ULONG &ulHost, ULONG &ulPort)
 {
-  ulHost = 0;
-  ulPort = 0;
-  if (cci_hSocket < 0) {
-    return;
-  }
-  sockaddr_in sin;
-  socklen_t slSize = sizeof(sin);
-  if (getpeername(cci_hSocket, (sockaddr *)&sin, &slSize) != 0) {
-    ThrowF_t(TRANS("Cannot get remote address on socket. %s"), (const char *)GetSocketError(errno));
-  }
-  ulHost = ntohl(sin.sin_addr.s_addr);
-  ulPort = ntohs(sin.sin_port);
+  GetSocketAddress_t(*this, &getpeername, TRANS("Cannot get remote address on socket. %s"), ulHost, ulPort);
 }
 
 void CCommunicationInterface::OpenSocket_t(ULONG ulLocalHost, ULONG ulLocalPort)

@@ -25,7 +25,6 @@ INDEX _lphCurrent = 0;
 BOOL _bPlayDemoActive = FALSE;
 BOOL _bPredictionActive = FALSE;
 
-
 CNetworkLibrary::CNetworkLibrary(void)
 {
   nl_bServing = FALSE;
@@ -400,7 +399,7 @@ CEntity *CNetworkLibrary::GetPlayerEntityByName(const CTString &strName)
   CStaticArray<CPlayerTarget> &apt = nl_psesState->sst_aptTargets;
   for (INDEX iPlayer = 0; iPlayer < apt.Count(); iPlayer++) {
     CPlayerTarget &pt = apt[iPlayer];
-    if (pt.pt_bActive && pt.pt_penPlayerEntity != NULL && ((CPlayerEntity *)pt.pt_penPlayerEntity)->en_pcCharacter.GetName() == strName) {
+    if (pt.pt_bActive && pt.pt_penPlayerEntity != NULL && pt.pt_penPlayerEntity->en_pcCharacter.GetName() == strName) {
       return pt.pt_penPlayerEntity;
     }
   }

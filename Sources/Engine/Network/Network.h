@@ -128,7 +128,7 @@ private:
 };
 
 ENGINE_API extern CNetworkLibrary *_pNetwork;  // the one network library of the engine
-ENGINE_API extern BOOL _bTempNetwork;          // a temporary library makes a default state
+ENGINE_API extern BOOL _bTempNetwork;          // a temporary library builds a default state
 ENGINE_API extern BOOL _bMultiPlayer;          // the session has more than one player
 ENGINE_API extern INDEX _lphCurrent;           // level change: 0 none, 1 asked, 2 events sent, 3 changed
 ENGINE_API extern BOOL _bPredictionActive;     // predictions run in this frame

@@ -21,7 +21,6 @@ CTString cmd_strChatSender = "";
 CTString cmd_strChatMessage = "";
 CTString cmd_cmdOnChat = "";
 INDEX net_ctChatMessages = 0;
-INDEX ent_bReportSpawnInWall = 0;
 
 INDEX ser_bReportSyncOK = 0;
 INDEX ser_bReportSyncBad = 1;

@@ -25,7 +25,6 @@ ENGINE_API extern CTString cmd_strChatSender;     // sender of the chat line bei
 ENGINE_API extern CTString cmd_strChatMessage;    // text of the chat line being handled
 ENGINE_API extern CTString cmd_cmdOnChat;         // shell text run for each chat line
 ENGINE_API extern INDEX net_ctChatMessages;       // chat lines received
-ENGINE_API extern INDEX ent_bReportSpawnInWall;   // report entities teleported into walls
 
 // Synchronisation checks.
 ENGINE_API extern INDEX ser_bReportSyncOK;

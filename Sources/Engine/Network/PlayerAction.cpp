@@ -120,13 +120,14 @@ void CPlayerAction::MakeDifference(const CPlayerAction &paOld, const CPlayerActi
     aulNew[i] ^= aulOld[i];
   }
   FromWords(*this, aulNew);
-  // only the client that made the actions gets its own stamps back
-  pa_llTimeStamp = bForOwner ? paNew.pa_llTimeStamp - paOld.pa_llTimeStamp : 0;
+  // only the client that made the actions gets its own stamps back; a client may send any
+  // stamp, so the step wraps around as the adding side unwraps it
+  pa_llTimeStamp = bForOwner ? SQUAD(UQUAD(paNew.pa_llTimeStamp) - UQUAD(paOld.pa_llTimeStamp)) : 0;
 }
 
 void CPlayerAction::AddDifference(const CPlayerAction &paDifference)
 {
-  const SQUAD llNewStamp = pa_llTimeStamp + paDifference.pa_llTimeStamp;
+  const SQUAD llNewStamp = SQUAD(UQUAD(pa_llTimeStamp) + UQUAD(paDifference.pa_llTimeStamp));
   ActionWords aulThis, aulDifference;
   ToWords(*this, aulThis);
   ToWords(paDifference, aulDifference);

@@ -1,31 +1,42 @@
 #include <Engine/Network/SessionState.h>
+#include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/Network.h>
+#include <Engine/Network/NetworkProfile.h>
+#include <Engine/Network/NetworkSettings.h>
+#include <Engine/Network/Server.h>
+#include <Engine/Base/CRC.h>
+#include <Engine/Base/Shell.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Entities/EntityClass.h>
 #include <Engine/World/World.h>
 #include <Engine/Physics/Movable.h>
-#include <Engine/Base/CRC.h>
+#include <Engine/Physics/PhysicsProfile.h>
+
+// Where the synchronised generator starts in every session.
+static const ULONG ulStartSeed = 0x05A6D1A1UL;
 
 CSessionState::CSessionState(void)
 {
   sst_aptTargets.New(16);
+  sst_apeEvents.SetAllocationStep(256);
   sst_iLevel = 0;
-  sst_iLastProcessedSequence = -1;
+  sst_iLastProcessedSequence = -1;   // the first block a session processes is 0
   sst_tvLerpBase = CTimerValue(-1);
-  sst_tmLerpBase = -1.0f;
+  sst_tmLerpBase = 0.0f;
   sst_tvLerpBase2 = CTimerValue(-1);
-  sst_tmLerpBase2 = -1.0f;
+  sst_tmLerpBase2 = 0.0f;
   sst_tmLastProcessedTick = 0.0f;
   sst_tmLastSimulatedTick = -2.0f;
   sst_tmLastSyncCheck = 0.0f;
   sst_tmPredictedUntil = -200.0f;
-  sst_iMissingSequence = -1;
+  sst_iMissingSequence = 0;
   sst_tvResendTime = CTimerValue(-1);
-  sst_tmResendTimeout = 0.1f;
+  sst_tmResendTimeout = 0.0f;
   sst_tvMessageReceived = CTimerValue(-1);
-  sst_tmDemoTicks = -1.0f;
-  sst_ulRandomSeed = 0x05A6D1A1UL;
+  sst_tmDemoTicks = 0.0f;
+  sst_ulRandomSeed = ulStartSeed;
   sst_ulSpawnFlags = 0;
-  sst_tmSyncCheckFrequency = 1.0f;
+  sst_tmSyncCheckFrequency = 0.0f;
   sst_iExtensiveSyncCheck = 0;
   sst_bKeepingUp = TRUE;
   sst_tmLastRealTick = -100.0f;
@@ -41,44 +52,188 @@ CSessionState::CSessionState(void)
   sst_bInTick = TRUE;
 }
 
-// Until the game tick reads the players' actions, a tick moves the world's time, its timers and
-// its movers.
-void CSessionState::ProcessGameTick(CNetworkMessage &nmMessage, FLOAT tmCurrentTick)
+ULONG CSessionState::Rnd(void)
 {
-  (void)nmMessage;
-  sst_bInTick = TRUE;
-  _pTimer->SetCurrentTick(tmCurrentTick);
-  HandleTimers(tmCurrentTick);
-  HandleMovers();
-  sst_bInTick = FALSE;
+  sst_ulRandomSeed = sst_ulRandomSeed * 0x40003UL;
+  return sst_ulRandomSeed;
 }
 
-// Until the world's entities add their own state, the CRC holds where the session is.
-void CSessionState::ChecksumForSync(ULONG &ulCRC, INDEX iExtensiveSyncCheck)
+void CSessionState::ResetRND(void)
 {
-  CRC_AddLONG(ulCRC, sst_iLastProcessedSequence);
-  CRC_AddLONG(ulCRC, sst_iLevel);
-  CRC_AddLONG(ulCRC, sst_bPause);
-  if (iExtensiveSyncCheck > 0) {
-    CRC_AddLONG(ulCRC, sst_ulRandomSeed);
-  }
+  sst_ulRandomSeed = ulStartSeed;
 }
 
 INDEX CSessionState::GetPlayersCount(void)
 {
   INDEX ctPlayers = 0;
-  for (INDEX iPlayer = 0; iPlayer < sst_aptTargets.Count(); iPlayer++) {
-    if (sst_aptTargets[iPlayer].pt_bActive) {
+  for (INDEX i = 0; i < sst_aptTargets.Count(); i++) {
+    if (sst_aptTargets[i].pt_bActive) {
       ctPlayers++;
     }
   }
   return ctPlayers;
 }
 
-ULONG CSessionState::Rnd(void)
+// The entities that take level changes get the event, in the world's order.
+static void SendToLevelChangeEntities(CEntityEvent &ee)
 {
-  sst_ulRandomSeed = sst_ulRandomSeed * 0x40003UL;
-  return sst_ulRandomSeed;
+  CDynamicContainer<CEntity> &cenEntities = _pNetwork->nl_wldGame.wo_cenEntities;
+  for (INDEX i = 0; i < cenEntities.Count(); i++) {
+    if (cenEntities[i].en_ulFlags & ENF_NOTIFYLEVELCHANGE) {
+      cenEntities[i].SendEvent(ee);
+    }
+  }
+}
+
+void CSessionState::ProcessGameTick(CNetworkMessage &nmMessage, FLOAT tmCurrentTick)
+{
+  sst_tmPredictedUntil = -1.0f;
+  CSetFPUPrecision FPUPrecision(FPT_24);
+  _pTimer->SetCurrentTick(tmCurrentTick);
+  _pfNetworkProfile->IncrementAveragingCounter();
+  _pfPhysicsProfile->IncrementAveragingCounter();
+
+  // the block holds one action for each active slot, in slot order
+  for (INDEX iPlayer = 0; iPlayer < sst_aptTargets.Count(); iPlayer++) {
+    CPlayerTarget &pt = sst_aptTargets[iPlayer];
+    if (!pt.pt_bActive) {
+      continue;
+    }
+    CPlayerAction paDelta;
+    nmMessage >> paDelta;
+    pt.ApplyActionPacket(paDelta);
+    if (cli_bEmulateDesync && pt.pt_penPlayerEntity != NULL) {
+      pt.pt_penPlayerEntity->en_fHealth = 1.0f;
+    }
+  }
+  cli_bEmulateDesync = FALSE;
+
+  CEntity::HandleSentEvents();
+  HandleTimers(tmCurrentTick);
+  HandleMovers();
+
+  if (_lphCurrent == 1) {
+    EPreLevelChange ePre;
+    ePre.iUserData = _pNetwork->nl_iPendingLevelFlags;
+    SendToLevelChangeEntities(ePre);
+    CEntity::HandleSentEvents();
+    _lphCurrent = 2;
+  } else if (_lphCurrent == 3) {
+    EPostLevelChange ePost;
+    ePost.iUserData = _pNetwork->nl_iPendingLevelFlags;
+    SendToLevelChangeEntities(ePost);
+    CEntity::HandleSentEvents();
+    _lphCurrent = 0;
+  }
+
+  CWorld &wo = _pNetwork->nl_wldGame;
+  if (wo.wo_pecWorldBaseClass != NULL && wo.wo_pecWorldBaseClass->ecl_pdecDLLClass != NULL &&
+      wo.wo_pecWorldBaseClass->ecl_pdecDLLClass->dec_OnWorldTick != NULL) {
+    wo.wo_pecWorldBaseClass->ecl_pdecDLLClass->dec_OnWorldTick(&wo);
+  }
+  CEntity::HandleSentEvents();
+
+  MakeSynchronisationCheck();
+  if (tmCurrentTick > sst_tmLastSimulatedTick) {
+    sst_tmLastSimulatedTick = tmCurrentTick;
+  }
+
+  if (cmd_cmdOnTick != "") {
+    cmd_tmTick = tmCurrentTick;
+    _pShell->Execute(cmd_cmdOnTick);
+  }
+}
+
+void CSessionState::MakeSynchronisationCheck(void)
+{
+  if (!_cmiComm.cci_bClientInitialized) {
+    return;
+  }
+  if (sst_tmLastSyncCheck + sst_tmSyncCheckFrequency > sst_tmLastProcessedTick) {
+    return;
+  }
+  ULONG ulCRC = 0xFFFFFFFFUL;
+  ChecksumForSync(ulCRC, sst_iExtensiveSyncCheck);
+  ulCRC = ~ulCRC;
+  sst_tmLastSyncCheck = sst_tmLastProcessedTick;
+
+  CSyncCheck sc;
+  sc.sc_tmTick = sst_tmLastProcessedTick;
+  sc.sc_iSequence = sst_iLastProcessedSequence;
+  sc.sc_ulCRC = ulCRC;
+  sc.sc_iLevel = sst_iLevel;
+  if (_pNetwork->nl_bServing) {
+    _pNetwork->nl_psrvServer->AddSyncCheck(sc);
+  }
+  CNetworkMessage nmSync(MSG_INF_SYNCSTATE);
+  nmSync << sc.sc_tmTick << SLONG(sc.sc_iSequence) << sc.sc_ulCRC << SLONG(sc.sc_iLevel);
+  _pNetwork->SendToServer(nmSync);
+}
+
+// Every entity of a container that is no predictor, in the container's order.
+static void ChecksumEntities(CDynamicContainer<CEntity> &cen, ULONG &ulCRC, INDEX iExtensiveSyncCheck)
+{
+  for (INDEX i = 0; i < cen.Count(); i++) {
+    if (!cen[i].IsPredictor()) {
+      cen[i].ChecksumForSync(ulCRC, iExtensiveSyncCheck);
+    }
+  }
+}
+
+void CSessionState::ChecksumForSync(ULONG &ulCRC, INDEX iExtensiveSyncCheck)
+{
+  CRC_AddLONG(ulCRC, ULONG(sst_iLastProcessedSequence));
+  CRC_AddLONG(ulCRC, ULONG(sst_iLevel));
+  CRC_AddLONG(ulCRC, ULONG(sst_bPause));
+  if (iExtensiveSyncCheck > 0) {
+    CRC_AddLONG(ulCRC, ULONG(sst_bGameFinished));
+    CRC_AddLONG(ulCRC, sst_ulRandomSeed);
+    CWorld &wo = _pNetwork->nl_wldGame;
+    // the full walk adds a live entity twice: once as live, once as existing
+    if (iExtensiveSyncCheck >= 2) {
+      ChecksumEntities(wo.wo_cenEntities, ulCRC, iExtensiveSyncCheck);
+      ChecksumEntities(wo.wo_cenAllEntities, ulCRC, iExtensiveSyncCheck);
+    }
+    FOREACHINLIST(CMovableEntity, en_lnInMovers, wo.wo_lhMovers, iten) {
+      if (!iten->IsPredictor()) {
+        iten->ChecksumForSync(ulCRC, iExtensiveSyncCheck);
+      }
+    }
+  }
+  for (INDEX iPlayer = 0; iPlayer < sst_aptTargets.Count(); iPlayer++) {
+    CPlayerTarget &pt = sst_aptTargets[iPlayer];
+    if (!pt.pt_bActive) {
+      continue;
+    }
+    pt.pt_paPreLastAction.ChecksumForSync(ulCRC);
+    pt.pt_paLastAction.ChecksumForSync(ulCRC);
+    if (pt.pt_penPlayerEntity != NULL) {
+      pt.pt_penPlayerEntity->ChecksumForSync(ulCRC, iExtensiveSyncCheck);
+    }
+  }
+}
+
+void CSessionState::SendLevelChangeNotification(CEntityEvent &ee)
+{
+  SendToLevelChangeEntities(ee);
+}
+
+void CSessionState::WarmUpWorld(void)
+{
+  CServer &srv = *_pNetwork->nl_psrvServer;
+  srv.srv_tmTickTime = 0.0f;
+  srv.srv_iSequence = -1;
+  sst_tmLastProcessedTick = 0.0f;
+  sst_iLastProcessedSequence = -1;
+  for (INDEX iTick = 0; iTick < 20; iTick++) {
+    srv.srv_tmTickTime += CTimer::TickQuantum;
+    srv.srv_iSequence++;
+    CNetworkStreamBlock nsbTick(MSG_SEQ_ALLACTIONS, srv.srv_iSequence);
+    nsbTick << srv.srv_tmTickTime;
+    nsbTick.Rewind();
+    sst_nsGameStream.AddBlock(nsbTick);
+  }
+  ProcessGameStream();
 }
 
 void CSessionState::HandleTimers(FLOAT tmCurrentTick)
@@ -125,11 +280,10 @@ void CSessionState::HandleMovers(void)
   while (!lhMovers.IsEmpty()) {
     CMovableEntity &en = FirstMover(lhMovers);
     en.en_lnInMovers.Remove();
-    if (en.en_ulFlags & ENF_DELETED) {
-      continue;
-    }
     if (sst_bPredicting && !en.IsPredictor()) {
       lhSetAside.AddTail(en.en_lnInMovers);
+    } else if (en.en_ulFlags & ENF_DELETED) {
+      continue;
     } else if ((en.en_ulPhysicsFlags & EPF_BLOCKREACT_MASK) == EPF_BLOCKREACT_PUSH) {
       lhTick.AddHead(en.en_lnInMovers);
     } else {
@@ -160,11 +314,15 @@ void CSessionState::HandleMovers(void)
       iten->PostMoving();
     }
   }
-  // movers at rest leave the list
+  // movers at rest leave the list; predicted ticks leave the others' marks alone
   CListHead lhStillMoving;
   while (!lhMoved.IsEmpty()) {
     CMovableEntity &en = FirstMover(lhMoved);
     en.en_lnInMovers.Remove();
+    if (sst_bPredicting && !en.IsPredictor()) {
+      lhStillMoving.AddTail(en.en_lnInMovers);
+      continue;
+    }
     if (en.en_ulFlags & ENF_ATREST) {
       en.en_ulFlags &= ~ENF_ATREST;
     } else {

@@ -1,18 +1,21 @@
 #pragma once
-// This machine's copy of the game session: the player slots, the game stream waiting to be
-// processed, the synchronised random generator, the pause and finish flags, the prediction
-// state and the bookkeeping of the connection to the server. Every machine, the server's own
-// included, processes the same blocks of the game stream in sequence order on its copy.
+// This machine's copy of the game session: the 16 player slots, the game stream waiting to
+// be processed, the synchronised random seed, the pause and finish flags, the prediction
+// state and the bookkeeping of the connection to the server. Every machine runs the same
+// ticks on it, each from one all-actions block, in the same order.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
 #include <Engine/Base/Lists.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Templates/StaticArray.h>
+#include <Engine/Templates/StaticStackArray.h>
 #include <Engine/Network/NetworkMessage.h>
 #include <Engine/Network/NetworkStream.h>
+#include <Engine/Network/PlayerTarget.h>
 
 class CEntity;
+class CEntityEvent;
 class CTStream;
 
 // One synchronisation check: the CRC of the synchronised state at one tick. Sent to the
@@ -26,63 +29,60 @@ public:
 };
 static_assert(sizeof(CSyncCheck) == 16, "the check travels as 16 bytes");
 
-// A player slot on every machine.
-class ENGINE_API CPlayerTarget {
+// An event that predicted ticks already caused, so that the real tick does not repeat it.
+class CPredictedEvent {
 public:
-  BOOL pt_bActive;                      // the slot holds a player
-  CEntity *pt_penPlayerEntity;          // its entity; no reference held
-
-  CPlayerTarget(void) : pt_bActive(FALSE), pt_penPlayerEntity(NULL) {}
+  FLOAT pe_tmTick;        // tick when it was registered
+  ULONG pe_ulEntityID;    // the entity, or the one a predictor stands for
+  ULONG pe_ulTypeID;      // the caller's first key
+  ULONG pe_ulEventID;     // the caller's second key
 };
+static_assert(sizeof(CPredictedEvent) == 16, "four 32-bit fields");
 
 class ENGINE_API CSessionState {
 public:
   CStaticArray<CPlayerTarget> sst_aptTargets; // the 16 player slots
+  CStaticStackArray<CPredictedEvent> sst_apeEvents; // events predicted ticks caused
   CTString sst_strServerMOTD;                 // the server's message of the day
   INDEX sst_iLevel;                           // raised at each session start and level change
-  INDEX sst_iLastProcessedSequence;           // the last processed game-stream block
+  INDEX sst_iLastProcessedSequence;           // sequence of the last processed block
   CNetworkStream sst_nsGameStream;            // received blocks not yet processed
   CTimerValue sst_tvLerpBase;                 // reference point of the first lerp factor
-  FLOAT sst_tmLerpBase;                       //   its tick; negative: none
+  FLOAT sst_tmLerpBase;                       //   and its tick; negative when none
   CTimerValue sst_tvLerpBase2;                // reference point of the second lerp factor
-  FLOAT sst_tmLerpBase2;                      //   its tick
-  FLOAT sst_tmLastProcessedTick;              // game time of the last all-actions block
-  FLOAT sst_tmLastSimulatedTick;              // highest time run to, predictions included
+  FLOAT sst_tmLerpBase2;
+  FLOAT sst_tmLastProcessedTick;              // game time of the last processed all-actions block
+  FLOAT sst_tmLastSimulatedTick;              // highest game time run to, predictions included
   FLOAT sst_tmLastSyncCheck;                  // game time of the last synchronisation check
-  FLOAT sst_tmPredictedUntil;                 // time predicted ticks have run to
+  FLOAT sst_tmPredictedUntil;                 // predicted ticks run up to here; -1 after a real tick
   INDEX sst_iMissingSequence;                 // first sequence found missing
-  CTimerValue sst_tvResendTime;               // when the last resend request went out
-  FLOAT sst_tmResendTimeout;                  // seconds until the next one
+  CTimerValue sst_tvResendTime;               // when resending was last asked for
+  FLOAT sst_tmResendTimeout;                  // seconds until it is asked for again
   CTimerValue sst_tvMessageReceived;          // when the server was last heard; 0: never
-  FLOAT sst_tmDemoTicks;                      // demo clock reached by a played demo; < 0: not synced
+  FLOAT sst_tmDemoTicks;                      // demo clock reached by a played demo's ticks
   ULONG sst_ulRandomSeed;                     // seed of the synchronised generator
-  ULONG sst_ulSpawnFlags;                     // spawn flags of the session
+  ULONG sst_ulSpawnFlags;                     // the world's entities are filtered with these
   FLOAT sst_tmSyncCheckFrequency;             // game seconds between synchronisation checks
-  INDEX sst_iExtensiveSyncCheck;              // depth of the synchronisation CRC and dumps
+  INDEX sst_iExtensiveSyncCheck;              // depth of the synchronisation CRC
   BOOL sst_bKeepingUp;                        // the last main loop kept up with real time
   FLOAT sst_tmLastRealTick;                   // real-time tick at the end of the last main loop
-  CListHead sst_lhRememberedLevels;           // levels kept for a later return
+  CListHead sst_lhRememberedLevels;           // levels kept for a return
   BOOL sst_bPredicting;                       // predicted ticks are running
   BOOL sst_bPause;                            // paused, as the game stream last said
   BOOL sst_bWantPause;                        // the pause state this machine asks for
   BOOL sst_bGameFinished;                     // the game is finished
-  BOOL sst_bWaitingForServer;                 // a client waits after a level change
-  CTString sst_strDisconnected;               // why the session was left; empty while connected
+  BOOL sst_bWaitingForServer;                 // waiting for the server after a level change
+  CTString sst_strDisconnected;               // why the server dropped us; empty while connected
   INDEX sst_ctMaxPlayers;                     // players the session waits for
-  BOOL sst_bWaitAllPlayers;                   // waits for them until the first all-actions block
-  FLOAT sst_fRealTimeFactor;                  // game speed factor
-  CSessionSocketParams sst_sspParams;         // this client's socket parameters
+  BOOL sst_bWaitAllPlayers;                   // it waits until they are in
+  FLOAT sst_fRealTimeFactor;                  // game speed of the session
+  CSessionSocketParams sst_sspParams;         // this client's connection limits
   BOOL sst_bInTick;                           // a tick runs, or no session does
 
-  CSessionState(void);                        // 16 empty slots, the start seed, in a tick
+  CSessionState(void);                        // 16 empty slots, the start seed, nothing processed
   ULONG Rnd(void);                            // next synchronised random number
+  void ResetRND(void);                        // back to the start seed
   INDEX GetPlayersCount(void);                // active player slots
-
-  // the game tick
-  void ProcessGameTick(CNetworkMessage &nmMessage, FLOAT tmCurrentTick); // one tick of the world
-  void HandleTimers(FLOAT tmCurrentTick);     // ETimer to every due timer of the game world, delivered
-  void HandleMovers(void);                    // every mover of the game world moved one tick
-  void ChecksumForSync(ULONG &ulCRC, INDEX iExtensiveSyncCheck); // the synchronised state into a CRC
 
   // the game stream and the server's other messages
   void SessionStateLoop(void);                // this frame's messages from the server
@@ -90,6 +90,15 @@ public:
   void ProcessGameStreamBlock(CNetworkMessage &nmMessage); // one block
   void PrintChatMessage(ULONG ulSenderMask, const CTString &strSender, const CTString &strMessage); // one chat line
   BOOL IsDisconnected(void);                  // a disconnection reason is set
+
+  // the game tick
+  void ProcessGameTick(CNetworkMessage &nmMessage, FLOAT tmCurrentTick); // one tick from an all-actions block
+  void HandleTimers(FLOAT tmCurrentTick);     // ETimer to every due timer of the game world, delivered
+  void HandleMovers(void);                    // every mover of the game world moved one tick
+  void MakeSynchronisationCheck(void);        // the CRC of this tick to the server, when one is due
+  void ChecksumForSync(ULONG &ulCRC, INDEX iExtensiveSyncCheck); // the synchronised state into a CRC
+  void SendLevelChangeNotification(CEntityEvent &ee); // to every entity that takes level changes
+  void WarmUpWorld(void);                     // the first 20 ticks of a fresh world, without players
 
   // starting, stopping, saving
   void Stop(void);                            // leaves the session: tells the server, fresh slots

@@ -37,7 +37,7 @@ static void HandleUnreliable(CSessionState &ses, CNetworkMessage &nm)
       nm.ReadBits(&uwPing, 10);
       CPlayerTarget &pt = ses.sst_aptTargets[iPlayer];
       if (pt.pt_bActive && pt.pt_penPlayerEntity != NULL) {
-        ((CPlayerEntity *)pt.pt_penPlayerEntity)->en_tmPing = uwPing / 1000.0f;
+        pt.pt_penPlayerEntity->en_tmPing = uwPing / 1000.0f;
       }
     }
     break;
@@ -180,7 +180,7 @@ void CSessionState::PrintChatMessage(ULONG ulSenderMask, const CTString &strSend
         if (strFrom != "") {
           strFrom += ", ";
         }
-        strFrom += ((CPlayerEntity *)pt.pt_penPlayerEntity)->GetPlayerName();
+        strFrom += pt.pt_penPlayerEntity->GetPlayerName();
       }
     }
   }
@@ -329,11 +329,11 @@ static CPlayerTarget *TargetOfBlock(CSessionState &ses, CNetworkMessage &nm)
 // A player joins: its entity from an earlier visit, or a new one of the game's player class.
 static void AddPlayer(CPlayerTarget &pt, const CPlayerCharacter &pc)
 {
-  pt.pt_bActive = TRUE;
+  pt.Activate();
   CWorld &wo = _pNetwork->nl_wldGame;
   CPlayerEntity *penPlayer = FindEntityWithCharacter(wo, pc);
   if (penPlayer != NULL) {
-    pt.pt_penPlayerEntity = penPlayer;
+    pt.AttachEntity(penPlayer);
     penPlayer->CharacterChanged(pc);
     if (!_pNetwork->IsPlayerLocal(penPlayer)) {
       CPrintF(TRANS("%s rejoined\n"), (const char *)penPlayer->GetPlayerName());
@@ -346,7 +346,7 @@ static void AddPlayer(CPlayerTarget &pt, const CPlayerCharacter &pc)
   } catch (char *strError) {
     FatalError(TRANS("Cannot load Player class:\n%s"), strError);
   }
-  pt.pt_penPlayerEntity = penPlayer;
+  pt.AttachEntity(penPlayer);
   penPlayer->en_pcCharacter = pc;
   penPlayer->Initialize(_eVoidEvent);
   if (!_pNetwork->IsPlayerLocal(penPlayer)) {
@@ -357,7 +357,7 @@ static void AddPlayer(CPlayerTarget &pt, const CPlayerCharacter &pc)
 // The player of a block's slot, or NULL when the slot holds none.
 static CPlayerEntity *PlayerOfTarget(CPlayerTarget *ppt)
 {
-  return ppt != NULL && ppt->pt_bActive ? (CPlayerEntity *)ppt->pt_penPlayerEntity : NULL;
+  return ppt != NULL && ppt->pt_bActive ? ppt->pt_penPlayerEntity : NULL;
 }
 
 void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
@@ -395,8 +395,7 @@ void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
       penPlayer->Disconnect();
     }
     if (ppt != NULL) {
-      ppt->pt_bActive = FALSE;
-      ppt->pt_penPlayerEntity = NULL;
+      ppt->Deactivate();
     }
     CEntity::HandleSentEvents();
     break;

@@ -67,20 +67,15 @@ BOOL CClipTest::SphereTouchesBrushPolygon(const CMovingSphere &ms, CBrushPolygon
   if (fHeight > fRadius || fHeight < -fRadius) {
     return FALSE;
   }
-  CStaticArray<CBrushPolygonEdge> &abpe = pbpo->bpo_abpePolygonEdges;
   const FLOAT3D vOnPlane = vCenter - pl.Normal() * fHeight;
-  auto edge = [&abpe](INDEX iEdge, FLOAT3D &v0, FLOAT3D &v1) {
-    CBrushVertex *pbvx0, *pbvx1;
-    abpe[iEdge].GetVertices(pbvx0, pbvx1);
-    v0 = pbvx0->bvx_vAbsolute;
-    v1 = pbvx1->bvx_vAbsolute;
-  };
-  if (IsInsideByCrossings(abpe.Count(), edge, vOnPlane, pl.Normal())) {
+  if (IsInsideBrushPolygon(*pbpo, vOnPlane, pl.Normal(), TRUE)) {
     return TRUE;
   }
+  CStaticArray<CBrushPolygonEdge> &abpe = pbpo->bpo_abpePolygonEdges;
   for (INDEX iEdge = 0; iEdge < abpe.Count(); iEdge++) {
-    FLOAT3D v0, v1;
-    edge(iEdge, v0, v1);
+    CBrushVertex *pbvx0, *pbvx1;
+    abpe[iEdge].GetVertices(pbvx0, pbvx1);
+    const FLOAT3D &v0 = pbvx0->bvx_vAbsolute, &v1 = pbvx1->bvx_vAbsolute;
     if (PointTouchesCylinder(vCenter, v0, v1, fRadius) || PointTouchesSphere(vCenter, v0, fRadius)) {
       return TRUE;
     }

@@ -12,6 +12,7 @@
 
 class CBrushPolygon;
 class CBrushSector;
+class CClipMove;
 
 // Physics flags (en_ulPhysicsFlags) of movers; EPF_ISMOVABLE comes with the entity.
 #define EPF_ALIGNTOGRAVITY             0x00000001UL   // up axis turns toward -gravity

@@ -53,3 +53,18 @@ inline BOOL IsInsideByCrossings(INDEX ctEdges, Edge edge, const FLOAT3D &vPoint,
   }
   return (ctCrossings & 1) != 0;
 }
+
+#include <Engine/Brushes/Brush.h>
+
+// Inside test of a brush polygon against its absolute vertices, or against the relative ones
+// in its brush entity's own space.
+inline BOOL IsInsideBrushPolygon(CBrushPolygon &bpo, const FLOAT3D &vPoint, const FLOAT3D &vNormal, BOOL bAbsolute)
+{
+  CStaticArray<CBrushPolygonEdge> &abpe = bpo.bpo_abpePolygonEdges;
+  return IsInsideByCrossings(abpe.Count(), [&abpe, bAbsolute](INDEX iEdge, FLOAT3D &v0, FLOAT3D &v1) {
+    CBrushVertex *pbvx0, *pbvx1;
+    abpe[iEdge].GetVertices(pbvx0, pbvx1);
+    v0 = bAbsolute ? pbvx0->bvx_vAbsolute : pbvx0->bvx_vRelative;
+    v1 = bAbsolute ? pbvx1->bvx_vAbsolute : pbvx1->bvx_vRelative;
+  }, vPoint, vNormal);
+}

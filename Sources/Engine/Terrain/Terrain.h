@@ -7,6 +7,7 @@
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Lists.h>
 #include <Engine/Math/Geometry.h>
+#include <Engine/Templates/StaticStackArray.h>
 
 class CEntity;
 
@@ -23,6 +24,8 @@ public:
   FLOATaabbox3D tr_boxLastShadowUpdate;    // the box of the last call; empty for the whole terrain
   BOOL tr_bLastShadowUpdateAbsolute;       // its second argument
   INDEX tr_ctRebuilds;                     // ReBuildTerrain calls so far
+  CStaticStackArray<FLOAT3D> tr_avCollisionVertices; // what ExtractPolygonsInBox hands out, in
+  CStaticStackArray<INDEX> tr_aiCollisionIndices;    // the terrain's space; three indices a triangle
 
   CTerrain(void);                          // no height map, zero size
   void Clear(void);                        // no height map; shading infos let go
@@ -41,4 +44,10 @@ ENGINE_API FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRota
 ENGINE_API FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
                                 const FLOAT3D &vOrigin, const FLOAT3D &vTarget, const FLOAT fOldDistance,
                                 const BOOL bHitInvisibleTris, FLOATplane3D &plHitPlane, FLOAT3D &vHitPoint);
+// The triangles near a box in the terrain's own space: until height maps are built, every
+// triangle of tr_avCollisionVertices and tr_aiCollisionIndices, valid until the next call.
+ENGINE_API void ExtractPolygonsInBox(CTerrain *ptrTerrain, const FLOATaabbox3D &boxExtract, FLOAT3D **pavVertices,
+                                     INDEX **paiIndices, INDEX &ctVertices, INDEX &ctIndices, BOOL bFixSize);
+// Whether the terrain lies below a point within a distance; TRUE whatever is asked.
+ENGINE_API BOOL IsTerrainBelowPoint(CTerrain *ptrTerrain, const FLOAT3D &vPoint, FLOAT fMaxDistance, const FLOAT3D &vGravityDir);
 ENGINE_API FLOAT2D CalculateShadingTexCoords(CTerrain *ptrTerrain, const FLOAT3D &vPoint); // one texel per metre

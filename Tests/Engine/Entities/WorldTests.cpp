@@ -2,6 +2,7 @@
 
 #include <Engine/Base/CRCTable.h>
 #include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Physics/Movable.h>
 #include <Engine/Terrain/TerrainArchive.h>
 
 #include <vector>
@@ -418,7 +419,7 @@ TEST_F(WorldTest, PlayerSlotsAndSynchronisedRandomNumbers)
 {
   CEntity *pen = Machine();
   CSessionState &ses = *_pNetwork->nl_psesState;
-  ses.sst_aptTargets[3].pt_penPlayerEntity = pen;
+  ses.sst_aptTargets[3].pt_penPlayerEntity = (CPlayerEntity *)pen;  // a stand-in: only its address is read
   EXPECT_EQ(CEntity::GetPlayerEntity(3), nullptr);
   ses.sst_aptTargets[3].pt_bActive = TRUE;
   EXPECT_EQ(CEntity::GetPlayerEntity(3), pen);

@@ -5,6 +5,7 @@
 #include "NetworkTestSupport.h"
 
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Network/Server.h>
 
 #include <cerrno>
 
@@ -40,6 +41,24 @@ TEST_F(CommunicationInterface, PreparingAsServerBindsTheGamePortAndAsClientLeave
   _cmiComm.PrepareForUse_t(FALSE, FALSE);
   EXPECT_FALSE(_cmiComm.IsNetworkEnabled());
   EXPECT_EQ(_cmiComm.cci_hSocket, -1);
+}
+
+TEST_F(CommunicationInterface, AForcedLocalAddressIsBoundWhenItIsOne)
+{
+  struct Case { const char *strLocalHost; ULONG ulBound; int ctInvalid; };
+  const Case acases[] = {{"127.0.0.1", LOOPBACK, 0}, {"255.255.255.255", 0, 1}, {"0.0.0.0", 0, 1}};
+  for (const Case &c : acases) {
+    con_strCapture = "";
+    net_strLocalHost = c.strLocalHost;
+    net_iPort = FreePort();
+    _cmiComm.PrepareForUse_t(TRUE, FALSE);
+    EXPECT_EQ(CountPrinted(std::string("  user forced local address: ") + c.strLocalHost + "\n"), 1);
+    EXPECT_EQ(CountPrinted("  requested local address is invalid\n"), c.ctInvalid) << c.strLocalHost;
+    ULONG ulHost, ulPort;
+    _cmiComm.GetLocalAddress_t(ulHost, ulPort);
+    EXPECT_EQ(ulHost, c.ulBound) << c.strLocalHost;
+    EXPECT_EQ(cm_ulLocalHost, c.ulBound);
+  }
 }
 
 TEST_F(CommunicationInterface, APortHeldByAnotherSocketFailsTheServerWithTheReason)
@@ -185,9 +204,14 @@ TEST_F(CommunicationInterface, TheServersOwnPlayerIsServedInMemory)
 
 TEST_F(CommunicationInterface, AClientThatStopsAcknowledgingIsDisconnected)
 {
+  _pNetwork = new CNetworkLibrary;
   StartServer();
   ScriptedPeer peer;
   ASSERT_NE(AdmitPeer(peer), 0);
+  // the session's server knows the client and one player of it
+  CServer &srv = *_pNetwork->nl_psrvServer;
+  srv.srv_aSockets[1].Activate();
+  srv.srv_aPlayerBuffers[3].Activate(1);
   const std::vector<UBYTE> aub = {1, 2, 3};
   _cmiComm.Server_Send_Reliable(1, aub.data(), 3);
   for (int i = 0; i < 200 && _cmiComm.Server_IsClientUsed(1); i++) {
@@ -199,6 +223,11 @@ TEST_F(CommunicationInterface, AClientThatStopsAcknowledgingIsDisconnected)
   EXPECT_EQ(CountPrinted("Unable to deliver data to client '127.0.0.1', disconnecting.\n"), 1);
   // ten resends and the first sending
   EXPECT_EQ(WithFlags(peer.sp_aaubReceived, 0x07).size(), 11u);
+  // the server forgot it, and its player left
+  EXPECT_FALSE(srv.srv_aSockets[1].sso_bInUse);
+  EXPECT_FALSE(srv.srv_aPlayerBuffers[3].pbf_bActive);
+  delete _pNetwork;
+  _pNetwork = NULL;
 }
 
 }  // namespace

@@ -129,6 +129,24 @@ TEST_F(Connection, OneAddressIsAdmittedSixteenTimesASecondAtMost)
   for (ScriptedPeer *ppeer : apeers) delete ppeer;
 }
 
+TEST_F(Connection, AClientIsNamedOncePerAdmission)
+{
+  StartServer();
+  ASSERT_NE(AdmitPeer(cn_peer), 0);
+  EXPECT_EQ(std::string(_cmiComm.Server_GetClientName(1).str_String), "127.0.0.1");
+  // the name it was given stays for as long as it holds the slot
+  net_bLookupHostNames = 1;
+  EXPECT_EQ(std::string(_cmiComm.Server_GetClientName(1).str_String), "127.0.0.1");
+  _cmiComm.Server_ClearClient(1);
+  NextSecond();
+  ScriptedPeer peer2;
+  ASSERT_NE(AdmitPeer(peer2), 0);
+  EXPECT_EQ(std::string(cm_aciClients[1].ci_strAddress.str_String), "");
+  const CTString strName = _cmiComm.Server_GetClientName(1);
+  EXPECT_NE(std::string(strName.str_String), "");
+  EXPECT_EQ(std::string(cm_aciClients[1].ci_strAddress.str_String), strName.str_String);
+}
+
 // _cmiComm as a client of the scripted peer: the peer answers as a server would, from its sleeps.
 class ClientConnection : public Connection {
 protected:
@@ -190,6 +208,22 @@ TEST_F(ClientConnection, TheClientAsksWithTwelveBytesAndTakesTheIdFromTheAnswer)
   const auto aaubData = WithFlags(cn_peer.sp_aaubReceived, 0x00);
   ASSERT_EQ(aaubData.size(), 1u);
   EXPECT_EQ(ReadLE16(aaubData[0].data() + 5), 0x1237);
+
+  // the client's id from anywhere but the server is nobody's
+  net_bReportMiscErrors = 1;
+  ScriptedPeer stranger;
+  stranger.sp_uwTo = ClientPort();
+  stranger.SendRaw(Datagram(0, 9, 0x1237, {'x'}));
+  stranger.SendRaw(Datagram(PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL, 10, 0x1237, {'y'}));
+  Advance(0.01);
+  _cmiComm.Client_Update();
+  EXPECT_EQ(CountPrinted("WARNING: Invalid message from: 127.0.0.1\n"), 2);
+  UBYTE aub[8];
+  SLONG slSize = sizeof(aub);
+  EXPECT_FALSE(_cmiComm.Client_Receive_Unreliable(aub, slSize));
+  slSize = sizeof(aub);
+  EXPECT_FALSE(_cmiComm.Client_Receive_Reliable(aub, slSize));
+  EXPECT_TRUE(stranger.Receive().empty());
 }
 
 TEST_F(ClientConnection, AnAnswerTooShortForAnIdIsIgnored)

@@ -293,7 +293,7 @@ TEST_F(GameStream, PauseBlocksPrintChangesByOthersAndAWishIsSentUntilGranted)
   EXPECT_TRUE(OfType(ServerReceives(), MSG_REQ_SETPAUSE).empty());
 }
 
-TEST_F(GameStream, PlayersJoinLeaveRejoinAndChangeCharacters)
+TEST_F(GameStream, PlayersJoinRejoinLeaveAndChangeCharacters)
 {
   const CPlayerCharacter pcAlice("Alice"), pcBob("Bob");
   Join({{0, &pcAlice}, {2, &pcBob}});
@@ -301,29 +301,30 @@ TEST_F(GameStream, PlayersJoinLeaveRejoinAndChangeCharacters)
   ASSERT_NE(Player(0), nullptr);
   ASSERT_NE(Player(2), nullptr);
   EXPECT_TRUE(IsOfClass(Player(0), "ZPlayer"));
-  EXPECT_TRUE(gs_pses->sst_aptTargets[2].pt_bActive);
+  EXPECT_EQ(std::string(Player(2)->en_pcCharacter.GetName()), "Bob");
   EXPECT_EQ(gs_pses->GetPlayersCount(), 2);
-  CPlayerEntity *penAlice = Player(0);
+  CEntityPointer penAlice = Player(0);
 
-  CaptureConsole();
-  ServerSendsBlocks({PlayerBlock(MSG_SEQ_REMPLAYER, 2, 0, NULL)});
-  Frame();
-  EXPECT_EQ(std::string(con_strCapture), "^oAlice^r left\n");
-  EXPECT_EQ(enttest::Log(penAlice), "disconnect ");
-  EXPECT_FALSE(gs_pses->sst_aptTargets[0].pt_bActive);
-
-  // the same character comes back in another slot to its old entity
+  // the same character again, in another slot: its entity, not a new one
   CaptureConsole();
   Join({{5, &pcAlice}});
   EXPECT_EQ(std::string(con_strCapture), "^oAlice^r rejoined\n");
-  EXPECT_EQ(Player(5), penAlice);
+  EXPECT_EQ(Player(5), (CEntity *)penAlice);
+
+  // the test library's player destroys itself when it is disconnected
+  CaptureConsole();
+  ServerSendsBlocks({PlayerBlock(MSG_SEQ_REMPLAYER, 3, 5, NULL)});
+  Frame();
+  EXPECT_EQ(std::string(con_strCapture), "^oAlice^r left\n");
+  EXPECT_TRUE(penAlice->en_ulFlags & ENF_DELETED);
+  EXPECT_FALSE(gs_pses->sst_aptTargets[5].pt_bActive);
+  EXPECT_EQ(Player(5), nullptr);
 
   CPlayerCharacter pcRobert = pcBob;
   pcRobert.SetName("Robert");
   CaptureConsole();
   ServerSendsBlocks({PlayerBlock(MSG_SEQ_NEWCHARACTER, 4, 2, &pcRobert), PlayerBlock(MSG_SEQ_REMPLAYER, 5, 16, NULL)});
   Frame();
-  EXPECT_EQ(enttest::Log(Player(2)), "character Robert ");
   EXPECT_EQ(std::string(Player(2)->en_pcCharacter.GetName()), "Robert");
   EXPECT_EQ(std::string(con_strCapture), "Session state: Invalid player index 16 in the game stream\n");
   EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, 5);

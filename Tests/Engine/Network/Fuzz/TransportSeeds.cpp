@@ -4,6 +4,7 @@
 //   TransportSeeds <directory>
 
 #include "TransportFuzzInput.h"
+#include "../../FuzzSeedSupport.h"
 
 #include <Engine/Base/Timer.h>
 #include <Engine/Network/ClientInterface.h>
@@ -32,13 +33,7 @@ static void WriteSeed(const std::string &strDir, const char *strName, const std:
   for (size_t i = 0; i < appkt.size(); i++) {
     transportfuzz::AppendDatagram(aubInput, appkt[i]->pkt_aubData, appkt[i]->pkt_slSize, i + 1 == appkt.size());
   }
-  FILE *f = fopen((strDir + "/" + strName).c_str(), "wb");
-  if (f == NULL) {
-    perror(strName);
-    exit(1);
-  }
-  fwrite(aubInput.data(), 1, aubInput.size(), f);
-  fclose(f);
+  SaveSeed(strDir, strName, aubInput);
 }
 
 int main(int argc, char **argv)
