@@ -5,6 +5,7 @@
 // protocol themselves (never the engine's client code), from the connect request to leaving.
 
 #include "NetworkTestSupport.h"
+#include "../Base/StreamTestSupport.h"
 
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/VirtualFileSystem.h>
@@ -133,7 +134,8 @@ protected:
 
   void SetUp() override {
     nettest::SocketTest::SetUp();
-    nettest::EnableStreamsOnce();
+    // the entity tests' helpers turn streams on through this one: a second would leak the first
+    streamtest::EnableStreamsOnce();
     _pShell = new CShell;
     _pShell->Initialize();
     _pNetwork = new CNetworkLibrary;
