@@ -20,3 +20,22 @@ void GameAgent_ServerUpdate(void)
 void GameAgent_EnumUpdate(void)
 {
 }
+
+INDEX ga_ctServerInits = 0;
+INDEX ga_ctServerEnds = 0;
+INDEX ga_ctServerStateChanges = 0;
+
+void GameAgent_ServerInit(void)
+{
+  ga_ctServerInits++;
+}
+
+void GameAgent_ServerEnd(void)
+{
+  ga_ctServerEnds++;
+}
+
+void GameAgent_ServerStateChanged(void)
+{
+  ga_ctServerStateChanges++;
+}

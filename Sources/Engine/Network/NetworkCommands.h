@@ -1,6 +1,7 @@
 #pragma once
 // The network library's console commands. Until the server keeps players and bans, the
-// reports and the administration have nothing to act on and do nothing.
+// reports and the administration have nothing to act on and do nothing. A ban list is a
+// CTString of wildcard masks, one per line, every line ended by "\n".
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
@@ -17,3 +18,4 @@ ENGINE_API void AddIPMask(const CTString &strIP);                    // bans an 
 ENGINE_API void RemIPMask(const CTString &strIP);                    // lifts an address mask
 ENGINE_API void AddNameMask(const CTString &strName);                // bans a player name mask
 ENGINE_API void RemNameMask(const CTString &strName);                // lifts a player name mask
+ENGINE_API BOOL MatchesBanMask(const CTString &strString, const CTString &strMask); // some line of the list matches

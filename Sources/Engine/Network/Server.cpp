@@ -1,19 +1,463 @@
 #include <Engine/Network/Server.h>
+
+#include <Engine/Base/Console.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Base/Translation.h>
+#include <Engine/Math/Functions.h>
+#include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/GameAgent.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Network/NetworkProfile.h>
 #include <Engine/Network/NetworkSettings.h>
+#include <Engine/Network/SessionState.h>
+
+// The server's pass runs every 0.05 s: rates in bytes per second become bytes per pass.
+static const INDEX SERVER_PASSES_PER_SECOND = 20;
+// Unpacked collections stay below this, so that the packed message fits its 2048 bytes.
+static const SLONG MAX_COLLECTION_SIZE = 2016;
+// The network profile's counter of resent game-stream messages.
+static const INDEX NETWORK_PROFILE_RESENDS = 0;
+// A resend answer stops growing beyond this packed size.
+static const SLONG MAX_RESEND_SIZE = 512;
+
+static DOUBLE SecondsSince(const CTimerValue &tv)
+{
+  return (_pTimer->GetHighPrecisionTimer() - tv).GetSeconds();
+}
+
+// Session sockets.
+
+static void FreshSocket(CSessionSocket &sso)
+{
+  sso.sso_iLeaveState = 0;
+  sso.sso_iSentUpTo = -1;
+  sso.sso_ctSyncFailures = 0;
+  sso.sso_tvLastStreamSent = CTimerValue(SQUAD(0));
+  sso.sso_tvLastLatencies = CTimerValue(SQUAD(0));
+  sso.sso_sspLimits.Clear();
+  sso.sso_tvUnusedSince = CTimerValue(SQUAD(0));
+}
+
+CSessionSocket::CSessionSocket(void)
+{
+  sso_bInUse = FALSE;
+  sso_bVIPClient = FALSE;
+  sso_bStreamOn = FALSE;
+  sso_tvLastHeard = CTimerValue(SQUAD(-1));
+  sso_tmNewestSync = -1.0f;
+  sso_ctWantedPlayers = 0;
+  FreshSocket(*this);
+}
+
+CSessionSocket::~CSessionSocket(void)
+{
+}
+
+void CSessionSocket::Clear(void)
+{
+  sso_bInUse = FALSE;
+  sso_bVIPClient = FALSE;
+  sso_bStreamOn = FALSE;
+  sso_tvLastHeard = CTimerValue(SQUAD(0));
+  sso_tmNewestSync = -1.0f;
+  sso_ctWantedPlayers = 0;
+  sso_nsPending.Clear();
+  FreshSocket(*this);
+}
+
+void CSessionSocket::Activate(void)
+{
+  sso_bInUse = TRUE;
+  sso_bVIPClient = FALSE;
+  sso_bStreamOn = FALSE;
+  sso_tvLastHeard = CTimerValue(SQUAD(0));
+  sso_tmNewestSync = -1.0f;
+  FreshSocket(*this);
+}
+
+void CSessionSocket::Deactivate(void)
+{
+  sso_bInUse = FALSE;
+  sso_nsPending.Clear();
+  FreshSocket(*this);
+}
+
+BOOL CSessionSocket::IsActive(void)
+{
+  return sso_bInUse;
+}
+
+// The limits come from outside: kept in the range the clients' own settings are kept in.
+void CSessionSocket::ReadLimits(CNetworkMessage &nm)
+{
+  nm >> sso_sspLimits;
+  sso_sspLimits.ssp_ctActions = Clamp(sso_sspLimits.ssp_ctActions, INDEX(1), INDEX(20));
+  sso_sspLimits.ssp_iMaxRate = Clamp(sso_sspLimits.ssp_iMaxRate, INDEX(100), INDEX(1000000));
+  sso_sspLimits.ssp_iMinRate = Clamp(sso_sspLimits.ssp_iMinRate, INDEX(100), INDEX(1000000));
+}
+
+// The server's life.
+
+static void NewSlots(CServer &srv)
+{
+  srv.srv_aSockets.Clear();
+  srv.srv_aSockets.New(SERVER_CLIENTS);
+  srv.srv_aPlayerBuffers.Clear();
+  srv.srv_aPlayerBuffers.New(SERVER_CLIENTS);
+  for (INDEX i = 0; i < SERVER_CLIENTS; i++) {
+    srv.srv_aPlayerBuffers[i].pbf_iPlayer = i;
+  }
+}
 
 CServer::CServer(void)
 {
+  srv_bRunning = FALSE;
   srv_tmTickTime = 0.0f;
   srv_iSequence = -1;
-  srv_iLastDisconnected = -1;
-  srv_bActive = FALSE;
+  srv_bPaused = FALSE;
   srv_bFinished = FALSE;
+  srv_fTickCredit = 0.0f;
+  NewSlots(*this);
 }
 
-void CServer::HandleClientDisconected(INDEX iClient)
+CServer::~CServer(void)
 {
-  srv_iLastDisconnected = iClient;
 }
+
+void CServer::Start_t(void)
+{
+  srv_aSyncChecks.Clear();
+  srv_tmTickTime = 0.0f;
+  srv_iSequence = -1;
+  srv_bRunning = TRUE;
+  srv_bPaused = FALSE;
+  srv_bFinished = FALSE;
+  srv_fTickCredit = 0.0f;
+  try {
+    _cmiComm.Server_Init_t();
+  } catch (char *) {
+    // a server whose transport did not open does not run, so the next start begins afresh
+    srv_bRunning = FALSE;
+    throw;
+  }
+  if (_cmiComm.IsNetworkEnabled()) {
+    GameAgent_ServerInit();
+  }
+}
+
+void CServer::Stop(void)
+{
+  GameAgent_ServerEnd();
+  for (INDEX iSocket = 0; iSocket < SERVER_CLIENTS; iSocket++) {
+    if (srv_aSockets[iSocket].sso_bInUse) {
+      SendDisconnectMessage(iSocket, TranslateConst("Server stopped.", 0));
+    }
+  }
+  // give the orders a second at most to leave; a client the transport drops frees its socket
+  for (INDEX iRound = 0; iRound < 10; iRound++) {
+    BOOL bAnyInUse = FALSE;
+    for (INDEX iSocket = 0; iSocket < SERVER_CLIENTS; iSocket++) {
+      bAnyInUse |= srv_aSockets[iSocket].sso_bInUse;
+    }
+    if (!bAnyInUse) {
+      break;
+    }
+    _cmiComm.Server_Update();
+    _pTimer->Sleep(100);
+  }
+  _cmiComm.Server_Close();
+  NewSlots(*this);
+  srv_aSyncChecks.Clear();
+  srv_bRunning = FALSE;
+}
+
+void CServer::ServerLoop(void)
+{
+  if (!srv_bRunning) {
+    return;
+  }
+  HandleAll();
+
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  const BOOL bHalted = srv_bPaused || _pNetwork->nl_bPausedLocally || _pNetwork->IsWaitingForPlayers()
+                    || srv_bFinished || ser_bWaitFirstPlayer;
+  // ticks only while this machine's own session keeps up with real time
+  const FLOAT tmBehind = _pTimer->GetRealTimeTick() - ses.sst_tmLastRealTick;
+  if (ses.sst_bKeepingUp && !bHalted && tmBehind <= 2.01f * CTimer::TickQuantum) {
+    srv_fTickCredit += _pNetwork->nl_fGameSpeed * ses.sst_fRealTimeFactor;
+    if (srv_fTickCredit >= 1.0f) {
+      INDEX ctTicks = INDEX(srv_fTickCredit);
+      if (ctTicks < 1) {
+        ctTicks = 1;
+      }
+      srv_fTickCredit -= ctTicks;
+      for (INDEX iTick = 0; iTick < ctTicks; iTick++) {
+        MakeAllActions();
+      }
+    }
+  }
+
+  for (INDEX iSocket = 0; iSocket < SERVER_CLIENTS; iSocket++) {
+    CSessionSocket &sso = srv_aSockets[iSocket];
+    if (iSocket == 0 || (sso.sso_bInUse && sso.sso_bStreamOn)) {
+      SendGameStreamBlocks(iSocket);
+    }
+  }
+}
+
+// Counting.
+
+// Socket 0 and the sockets in use that the predicate accepts.
+template<class Predicate>
+static INDEX CountClients(CServer &srv, Predicate bAccepted)
+{
+  INDEX ct = 0;
+  for (INDEX i = 0; i < SERVER_CLIENTS; i++) {
+    const CSessionSocket &sso = srv.srv_aSockets[i];
+    ct += ((i == 0 || sso.sso_bInUse) && bAccepted(sso)) ? 1 : 0;
+  }
+  return ct;
+}
+
+// The active player slots that the predicate accepts.
+template<class Predicate>
+static INDEX CountPlayers(CServer &srv, Predicate bAccepted)
+{
+  INDEX ct = 0;
+  for (INDEX i = 0; i < SERVER_CLIENTS; i++) {
+    const CPlayerBuffer &plb = srv.srv_aPlayerBuffers[i];
+    ct += (plb.pbf_bActive && bAccepted(plb)) ? 1 : 0;
+  }
+  return ct;
+}
+
+INDEX CServer::GetPlayersCount(void)
+{
+  return CountPlayers(*this, [](const CPlayerBuffer &) { return TRUE; });
+}
+
+INDEX CServer::GetVIPPlayersCount(void)
+{
+  return CountPlayers(*this, [this](const CPlayerBuffer &plb) {
+    return plb.pbf_iClient >= 0 && srv_aSockets[plb.pbf_iClient].sso_bVIPClient;
+  });
+}
+
+INDEX CServer::GetClientsCount(void)
+{
+  return CountClients(*this, [](const CSessionSocket &) { return TRUE; });
+}
+
+INDEX CServer::GetVIPClientsCount(void)
+{
+  return CountClients(*this, [](const CSessionSocket &sso) { return sso.sso_bVIPClient; });
+}
+
+INDEX CServer::GetObserversCount(void)
+{
+  return CountClients(*this, [](const CSessionSocket &sso) { return sso.sso_ctWantedPlayers == 0; });
+}
+
+INDEX CServer::GetPlayersCountForClient(INDEX iClient)
+{
+  return CountPlayers(*this, [iClient](const CPlayerBuffer &plb) { return plb.pbf_iClient == iClient; });
+}
+
+CPlayerBuffer *CServer::FirstInactivePlayer(void)
+{
+  for (INDEX i = 0; i < SERVER_CLIENTS; i++) {
+    if (!srv_aPlayerBuffers[i].pbf_bActive) {
+      return &srv_aPlayerBuffers[i];
+    }
+  }
+  return NULL;
+}
+
+BOOL CServer::CharacterNameIsUsed(CPlayerCharacter &pcCharacter)
+{
+  for (INDEX i = 0; i < SERVER_CLIENTS; i++) {
+    const CPlayerBuffer &plb = srv_aPlayerBuffers[i];
+    if (plb.pbf_bActive && plb.pbf_pcCharacter == pcCharacter) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+ULONG CServer::MaskOfPlayersOnClient(INDEX iClient)
+{
+  ULONG ulMask = 0;
+  for (INDEX i = 0; i < SERVER_CLIENTS; i++) {
+    const CPlayerBuffer &plb = srv_aPlayerBuffers[i];
+    if (plb.pbf_bActive && plb.pbf_iClient == iClient) {
+      ulMask |= 1UL << i;
+    }
+  }
+  return ulMask;
+}
+
+// The game stream.
+
+void CServer::MakeAllActions(void)
+{
+  srv_tmTickTime += CTimer::TickQuantum;
+  srv_iSequence++;
+  for (INDEX iSocket = 0; iSocket < SERVER_CLIENTS; iSocket++) {
+    CSessionSocket &sso = srv_aSockets[iSocket];
+    if (iSocket != 0 && !sso.sso_bInUse) {
+      continue;
+    }
+    // each client gets its own block: only the owner of a player learns its time stamps
+    CNetworkStreamBlock nsb(MSG_SEQ_ALLACTIONS, srv_iSequence);
+    nsb << srv_tmTickTime;
+    for (INDEX iPlayer = 0; iPlayer < SERVER_CLIENTS; iPlayer++) {
+      CPlayerBuffer &plb = srv_aPlayerBuffers[iPlayer];
+      if (plb.pbf_bActive) {
+        plb.CreateActionPacket(nsb, iSocket);
+      }
+    }
+    sso.sso_nsPending.AddBlock(nsb);
+  }
+  for (INDEX iPlayer = 0; iPlayer < SERVER_CLIENTS; iPlayer++) {
+    CPlayerBuffer &plb = srv_aPlayerBuffers[iPlayer];
+    if (plb.pbf_bActive) {
+      plb.AdvanceActionBuffer();
+    }
+  }
+}
+
+void CServer::AddBlockToAllSessions(CNetworkStreamBlock &nsb)
+{
+  for (INDEX iSocket = 0; iSocket < SERVER_CLIENTS; iSocket++) {
+    CSessionSocket &sso = srv_aSockets[iSocket];
+    if (iSocket == 0 || sso.sso_bInUse) {
+      sso.sso_nsPending.AddBlock(nsb);
+    }
+  }
+}
+
+// A rate in bytes per second as bytes of one pass, under the server's own cap.
+static SLONG BytesPerPass(INDEX iRate)
+{
+  SLONG sl = iRate / SERVER_PASSES_PER_SECOND;
+  sl = sl < 0 ? 0 : (sl > 1000 ? 1000 : sl);
+  const SLONG slCap = ser_iMaxAllowedBPS / SERVER_PASSES_PER_SECOND - 11;
+  return sl < slCap ? sl : slCap;
+}
+
+static void SendLatencies(CServer &srv, INDEX iClient)
+{
+  CNetworkMessage nm(MSG_INF_LATENCIES);
+  for (INDEX iPlayer = 0; iPlayer < SERVER_CLIENTS; iPlayer++) {
+    CPlayerBuffer &plb = srv.srv_aPlayerBuffers[iPlayer];
+    INDEX iActive = plb.pbf_bActive ? 1 : 0;
+    nm.WriteBits(&iActive, 1);
+    if (iActive) {
+      nm.WriteBits(&plb.pbf_iPing, 10);
+    }
+  }
+  _pNetwork->SendToClient(iClient, nm);
+}
+
+void CServer::SendGameStreamBlocks(INDEX iClient)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  SLONG slMax = BytesPerPass(sso.sso_sspLimits.ssp_iMaxRate);
+  SLONG slMin = BytesPerPass(sso.sso_sspLimits.ssp_iMinRate);
+  if (iClient == 0 && !cli_bPredictIfServer) {
+    slMax = 1000000;
+    slMin = 0;
+  }
+
+  // new blocks in rising order up to the maximum; then, while the message is below the
+  // minimum, blocks already sent in falling order, so lost ones arrive without a request
+  CNetworkMessage nmCollection(MSG_GAMESTREAMBLOCKS);
+  CNetworkMessage nmCandidate(MSG_GAMESTREAMBLOCKS);
+  CNetworkMessage nmToSend(MSG_GAMESTREAMBLOCKS);
+  INDEX iSequence = sso.sso_iSentUpTo + 1;
+  INDEX iStep = +1;
+  INDEX ctAccepted = 0;
+  INDEX iMaxAccepted = -1;
+  for (INDEX iPass = 0; iPass < 100; iPass++) {
+    CNetworkStreamBlock *pnsb = NULL;
+    if (sso.sso_nsPending.GetBlockBySequence(iSequence, pnsb) != 1) {
+      if (iStep == -1 || ctAccepted == 0) {
+        break;
+      }
+      iSequence = sso.sso_iSentUpTo;
+      iStep = -1;
+      continue;
+    }
+    if (pnsb->nm_slUsed + nmCollection.nm_slUsed > MAX_COLLECTION_SIZE) {
+      break;
+    }
+    pnsb->WriteToMessage(nmCollection);
+    nmCandidate.Reinit();
+    nmCollection.PackDefault(nmCandidate);
+    if (ctAccepted > 0) {
+      if ((iStep == +1 && nmCandidate.nm_slUsed >= slMax) || (iStep == -1 && nmCandidate.nm_slUsed >= slMin)) {
+        break;
+      }
+    }
+    nmToSend = nmCandidate;
+    ctAccepted++;
+    iMaxAccepted = iMaxAccepted > pnsb->nsb_iSeq ? iMaxAccepted : pnsb->nsb_iSeq;
+    iSequence += iStep;
+  }
+
+  if (ctAccepted > 0) {
+    _pNetwork->SendToClient(iClient, nmToSend);
+    sso.sso_iSentUpTo = sso.sso_iSentUpTo > iMaxAccepted ? sso.sso_iSentUpTo : iMaxAccepted;
+    sso.sso_tvLastStreamSent = _pTimer->GetHighPrecisionTimer();
+    sso.sso_nsPending.RemoveOlderBlocksBySequence(srv_iSequence - ser_iRememberBehind);
+    const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+    if ((tvNow - sso.sso_tvLastLatencies).GetSeconds() > ser_tmPingUpdate) {
+      SendLatencies(*this, iClient);
+      sso.sso_tvLastLatencies = tvNow;
+    }
+  } else if (SecondsSince(sso.sso_tvLastStreamSent) > ser_tmKeepAlive) {
+    CNetworkMessage nmKeepAlive(MSG_INF_HEARTBEAT);
+    _pNetwork->SendToClient(iClient, nmKeepAlive);
+    sso.sso_tvLastStreamSent = _pTimer->GetHighPrecisionTimer();
+  }
+}
+
+void CServer::ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSequences)
+{
+  const CTString strClient = _cmiComm.Server_GetClientName(iClient);
+  if (net_bReportMiscErrors) {
+    CPrintF(TranslateConst("Server: Resending sequences %d-%d(%d) to '%s'...", 0),
+            iSequence0, iSequence0 + ctSequences - 1, ctSequences, (const char *)strClient);
+  }
+  CSessionSocket &sso = srv_aSockets[iClient];
+  CNetworkMessage nmCollection(MSG_GAMESTREAMBLOCKS);
+  CNetworkMessage nmCandidate(MSG_GAMESTREAMBLOCKS);
+  CNetworkMessage nmToSend(MSG_GAMESTREAMBLOCKS);
+  INDEX ctSent = 0;
+  for (INDEX iSequence = iSequence0; iSequence < iSequence0 + ctSequences; iSequence++) {
+    CNetworkStreamBlock *pnsb = NULL;
+    if (sso.sso_nsPending.GetBlockBySequence(iSequence, pnsb) != 1) {
+      SendDisconnectMessage(iClient, TRANS("Gamestream synchronization lost"));
+      return;
+    }
+    pnsb->WriteToMessage(nmCollection);
+    nmCandidate.Reinit();
+    nmCollection.PackDefault(nmCandidate);
+    if (nmCandidate.nm_slUsed > MAX_RESEND_SIZE) {
+      break;
+    }
+    nmToSend = nmCandidate;
+    ctSent++;
+  }
+  _pfNetworkProfile->IncrementCounter(NETWORK_PROFILE_RESENDS);
+  _pNetwork->SendToClient(iClient, nmToSend);
+  if (net_bReportMiscErrors) {
+    CPrintF(TranslateConst(" sent %d-%d(%d - %db)\n", 0), iSequence0, iSequence0 + ctSent - 1, ctSent,
+            nmToSend.nm_slUsed);
+  }
+}
+
+// Synchronisation checks.
 
 void CServer::AddSyncCheck(const CSyncCheck &sc)
 {
@@ -41,12 +485,16 @@ void CServer::AddSyncCheck(const CSyncCheck &sc)
   srv_aSyncChecks[iOldest] = sc;
 }
 
-// A server that does not run has nothing to serve.
-void CServer::ServerLoop(void)
+INDEX CServer::FindSyncCheck(FLOAT tmTick, CSyncCheck &sc)
 {
-}
-
-INDEX CServer::GetPlayersCount(void)
-{
-  return 0;
+  BOOL bLaterThanSome = FALSE;
+  for (INDEX i = 0; i < srv_aSyncChecks.Count(); i++) {
+    const CSyncCheck &scStored = srv_aSyncChecks[i];
+    if (scStored.sc_tmTick == tmTick) {
+      sc = scStored;
+      return 0;
+    }
+    bLaterThanSome |= tmTick > scStored.sc_tmTick;
+  }
+  return bLaterThanSome ? 1 : -1;
 }

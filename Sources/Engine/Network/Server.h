@@ -1,24 +1,117 @@
 #pragma once
-// The authority of a game session: it makes the game stream that every machine runs. Until
-// the server runs games it keeps the last tick and sequence it made and the serving
-// machine's own synchronisation checks, which the clients' checks are compared with.
+// The authority of a game session. It exists on every machine but runs only on the one that
+// started the session: each tick it collects the actions the clients sent, makes one
+// all-actions block of the game stream and sends every client the blocks it has not
+// acknowledged, within that client's rate. The serving machine's own session is its client in
+// slot 0 and gets the same stream. The session's state is never changed here: every change
+// becomes a game-stream block that each machine processes in sequence order.
+//
+// Server.cpp: the server's life, the game stream and the synchronisation checks.
+// ServerConnections.cpp: clients arriving (admission, the session's state) and leaving.
+// ServerMessages.cpp: what a client's messages ask for.
+//
+// Remote administration sends its password in clear and carries out any shell command: it
+// belongs on trusted networks only, and is off while net_strAdminPassword is empty.
 
 #include <Engine/Base/Types.h>
+#include <Engine/Base/CTString.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/NetworkMessage.h>
+#include <Engine/Network/NetworkStream.h>
+#include <Engine/Network/PlayerBuffer.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/Templates/StaticArray.h>
 
+// The server's record of one client slot.
+class ENGINE_API CSessionSocket {
+public:
+  BOOL sso_bInUse;                   // a client is connected in this slot
+  BOOL sso_bStreamOn;                // the client passed the file check and gets the game stream
+  CTimerValue sso_tvLastHeard;       // when the client's last message was handled
+  FLOAT sso_tmNewestSync;            // highest tick of the client's checks placed; -1 none
+  INDEX sso_iLeaveState;             // 0 connected, 1 ordered to disconnect, 2 dropped now
+  INDEX sso_iSentUpTo;               // highest sequence sent; -1 none
+  INDEX sso_ctSyncFailures;          // bad synchronisation checks in a row
+  CTimerValue sso_tvLastStreamSent;  // when the last stream or keep-alive message went out
+  CTimerValue sso_tvLastLatencies;   // when the last ping list went out
+  CNetworkStream sso_nsPending;      // blocks made for the client and not acknowledged
+  CSessionSocketParams sso_sspLimits; // the client's limits
+  INDEX sso_ctWantedPlayers;         // players announced when connecting; 0 observer, -1 slot 0
+  BOOL sso_bVIPClient;               // connected with the VIP password
+  CTimerValue sso_tvUnusedSince;     // when the transport's slot was first seen without a session; 0 none
+
+  CSessionSocket(void);              // free, last heard -1, limits 2, 4000, 1000
+  ~CSessionSocket(void);             // the stream goes with it
+  void Clear(void);                  // as new, last heard 0, newest sync -1
+  void Activate(void);               // in use, fresh limits; stream and wanted players stay
+  void Deactivate(void);             // free, stream emptied, fresh limits
+  BOOL IsActive(void);               // in use
+  void ReadLimits(CNetworkMessage &nm); // the client's limits from a message, clamped
+};
+
 class ENGINE_API CServer {
 public:
-  CStaticArray<CSyncCheck> srv_aSyncChecks;  // the newest own checks; empty until the first
-  FLOAT srv_tmTickTime;                      // game time of the last tick made
-  INDEX srv_iSequence;                       // sequence of the last game-stream block made
-  INDEX srv_iLastDisconnected;               // slot the transport last dropped, -1 none yet
-  BOOL srv_bActive;                          // the server runs
-  BOOL srv_bFinished;                        // the game is finished
+  BOOL srv_bRunning;                              // between Start_t and Stop
+  CStaticArray<CSessionSocket> srv_aSockets;      // one per client slot; 0 is this machine's
+  CStaticArray<CPlayerBuffer> srv_aPlayerBuffers; // the 16 player slots
+  CStaticArray<CSyncCheck> srv_aSyncChecks;       // the newest own checks; empty until the first
+  FLOAT srv_tmTickTime;                           // game time of the last tick made
+  INDEX srv_iSequence;                            // sequence of the last block made
+  BOOL srv_bPaused;                               // paused at a client's request
+  BOOL srv_bFinished;                             // the game is finished
+  FLOAT srv_fTickCredit;                          // part of a tick carried to the next pass
 
-  CServer(void);                             // no checks, tick 0, sequence -1, not running
-  void AddSyncCheck(const CSyncCheck &sc);   // replaces the oldest of ser_iSyncCheckBuffer checks
-  void HandleClientDisconected(INDEX iClient); // a client is gone; until clients join, only noted
-  void ServerLoop(void);                     // one pass of serving; nothing while not running
-  INDEX GetPlayersCount(void);               // players in the session; none until clients are served
+  CServer(void);                                  // 16 fresh sockets and slots, not running
+  ~CServer(void);
+
+  // life
+  void Start_t(void);                             // opens the server side of the transport
+  void Stop(void);                                // orders every client out, closes, forgets all
+  void ServerLoop(void);                          // one pass: messages, ticks, sending
+
+  // counting
+  INDEX GetPlayersCount(void);                    // active player slots
+  INDEX GetVIPPlayersCount(void);                 // of them, those of VIP clients
+  INDEX GetClientsCount(void);                    // socket 0 and every socket in use
+  INDEX GetVIPClientsCount(void);                 // of them, the VIP clients
+  INDEX GetObserversCount(void);                  // of them, those that announced no players
+  INDEX GetPlayersCountForClient(INDEX iClient);  // active player slots of one client
+  CPlayerBuffer *FirstInactivePlayer(void);       // the first free player slot, or NULL
+  BOOL CharacterNameIsUsed(CPlayerCharacter &pcCharacter); // an active slot has this character
+  ULONG MaskOfPlayersOnClient(INDEX iClient);     // bit i for each active slot i of the client
+
+  // the game stream
+  void MakeAllActions(void);                      // one tick: an all-actions block for every client
+  void AddBlockToAllSessions(CNetworkStreamBlock &nsb); // to socket 0 and every socket in use
+  void SendGameStreamBlocks(INDEX iClient);       // new blocks within the rate, then old ones
+  void ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSequences); // a resend request
+
+  // synchronisation checks
+  void AddSyncCheck(const CSyncCheck &sc);        // keeps the ser_iSyncCheckBuffer newest
+  INDEX FindSyncCheck(FLOAT tmTick, CSyncCheck &sc); // 0 found; 1 later than some; -1 not
+
+  // clients arriving and leaving
+  void ConnectLocalSessionState(INDEX iClient, CNetworkMessage &nm);  // this machine's session
+  void ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm); // every check, then accepted
+  void SendSessionStateData(INDEX iClient);       // the state as a packed difference
+  void SendDisconnectMessage(INDEX iClient, const char *strExplanation, BOOL bStream = FALSE); // orders out
+  void HandleClientDisconected(INDEX iClient);    // forgets the client, its players leave
+
+  // client messages
+  void HandleAll(void);                           // every client in slot order
+  void HandleAllForAClient(INDEX iClient);        // checks, then reliable, then unreliable messages
+  void Handle(INDEX iClient, CNetworkMessage &nm); // one message
+
+private:
+  void CheckClient(INDEX iClient);                // bandwidth, late syncs, time-outs
+  void DropClientIfGone(INDEX iClient);           // a lost or twice ordered client is forgotten
+  void HandleFileCRC(INDEX iClient, CNetworkMessage &nm);
+  void HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm);
+  void HandlePause(INDEX iClient, CNetworkMessage &nm);
+  void HandleNewCharacter(INDEX iClient, CNetworkMessage &nm);
+  void HandleActions(INDEX iClient, CNetworkMessage &nm);
+  void HandleSyncCheck(INDEX iClient, CNetworkMessage &nm);
+  void HandleChat(INDEX iClient, CNetworkMessage &nm);
+  void HandleRemoteAdmin(INDEX iClient, CNetworkMessage &nm);
 };

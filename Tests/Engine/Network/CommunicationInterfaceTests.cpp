@@ -208,6 +208,10 @@ TEST_F(CommunicationInterface, AClientThatStopsAcknowledgingIsDisconnected)
   StartServer();
   ScriptedPeer peer;
   ASSERT_NE(AdmitPeer(peer), 0);
+  // the session's server knows the client and one player of it
+  CServer &srv = *_pNetwork->nl_psrvServer;
+  srv.srv_aSockets[1].Activate();
+  srv.srv_aPlayerBuffers[3].Activate(1);
   const std::vector<UBYTE> aub = {1, 2, 3};
   _cmiComm.Server_Send_Reliable(1, aub.data(), 3);
   for (int i = 0; i < 200 && _cmiComm.Server_IsClientUsed(1); i++) {
@@ -219,7 +223,9 @@ TEST_F(CommunicationInterface, AClientThatStopsAcknowledgingIsDisconnected)
   EXPECT_EQ(CountPrinted("Unable to deliver data to client '127.0.0.1', disconnecting.\n"), 1);
   // ten resends and the first sending
   EXPECT_EQ(WithFlags(peer.sp_aaubReceived, 0x07).size(), 11u);
-  EXPECT_EQ(_pNetwork->nl_psrvServer->srv_iLastDisconnected, 1);
+  // the server forgot it, and its player left
+  EXPECT_FALSE(srv.srv_aSockets[1].sso_bInUse);
+  EXPECT_FALSE(srv.srv_aPlayerBuffers[3].pbf_bActive);
   delete _pNetwork;
   _pNetwork = NULL;
 }

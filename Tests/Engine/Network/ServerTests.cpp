@@ -1,57 +1,807 @@
-// The server's own synchronisation checks: the newest ones kept, as many as the setting says.
+// The server on a real UDP socket of 127.0.0.1 with scripted clients under the fake clock:
+// admission through every check, the state sent to joining clients, departures, each client
+// message, the game stream within each client's rate, ticks and stopping.
 
-#include <Engine/Network/NetworkSettings.h>
-#include <Engine/Network/Server.h>
+#include "DiffTestSupport.h"
+#include "ServerTestSupport.h"
+#include "../Entities/EntityTestSupport.h"
 
-#include <gtest/gtest.h>
+#include <Engine/Network/Compression.h>
+#include <Engine/Network/PlayerBuffer.h>
 
-#include <vector>
+#include <functional>
+#include <random>
+
+using namespace servertest;
+using nettest::CountPrinted;
 
 namespace {
 
-CSyncCheck Check(FLOAT tmTick)
-{
-  CSyncCheck sc;
-  sc.sc_tmTick = tmTick;
-  sc.sc_iSequence = INDEX(tmTick * 20);
-  sc.sc_ulCRC = 0xC0FFEE00u + ULONG(tmTick);
-  sc.sc_iLevel = 1;
-  return sc;
-}
+typedef std::vector<UBYTE> Bytes;
 
-std::vector<FLOAT> Ticks(CServer &srv)
+INDEX SocketsInUse(CServer &srv)
 {
-  std::vector<FLOAT> atm;
-  for (INDEX i = 0; i < srv.srv_aSyncChecks.Count(); i++) {
-    atm.push_back(srv.srv_aSyncChecks[i].sc_tmTick);
+  INDEX ct = 0;
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    ct += srv.srv_aSockets[i].sso_bInUse ? 1 : 0;
   }
-  return atm;
-}
-
-TEST(ServerTest, TheNewestChecksReplaceTheOldest)
-{
-  CServer srv;
-  EXPECT_EQ(srv.srv_aSyncChecks.Count(), 0);
-  EXPECT_EQ(srv.srv_iSequence, -1);
-  ser_iSyncCheckBuffer = 3;
-  for (FLOAT tm : {5.0f, 1.0f, 7.0f}) {
-    srv.AddSyncCheck(Check(tm));
-  }
-  EXPECT_EQ(Ticks(srv), std::vector<FLOAT>({5.0f, 1.0f, 7.0f}));
-  srv.AddSyncCheck(Check(8.0f));
-  EXPECT_EQ(Ticks(srv), std::vector<FLOAT>({5.0f, 8.0f, 7.0f}));
-  EXPECT_EQ(srv.srv_aSyncChecks[1].sc_ulCRC, 0xC0FFEE08u);
-
-  // a new size starts afresh; below one the setting is raised to one
-  ser_iSyncCheckBuffer = 0;
-  srv.AddSyncCheck(Check(9.0f));
-  EXPECT_EQ(ser_iSyncCheckBuffer, 1);
-  EXPECT_EQ(Ticks(srv), std::vector<FLOAT>({9.0f}));
-  ser_iSyncCheckBuffer = 2;
-  srv.AddSyncCheck(Check(10.0f));
-  EXPECT_EQ(Ticks(srv), std::vector<FLOAT>({10.0f, -1.0f}));
-  EXPECT_EQ(srv.srv_aSyncChecks[1].sc_iSequence, -1);
-  ser_iSyncCheckBuffer = 60;
+  return ct;
 }
 
 }  // namespace
+
+class ServerAdmission : public ServerTest {};
+
+TEST_F(ServerAdmission, EveryCheckRefusesInStreamForm)
+{
+  struct Case {
+    const char *strCase;
+    std::function<void(ConnectOffer &)> fnSetUp;
+    const char *strRefusal;    // "" when accepted
+  };
+  const std::string strVersion = "This server runs version 10000.10, your version is 109.1.\n"
+                                 "Please update your game to the version this server runs.";
+  const Case aCases[] = {
+    {"plain", [](ConnectOffer &) {}, ""},
+    {"another protocol", [](ConnectOffer &o) { o.ulMagic = 0x12345678; }, strVersion.c_str()},
+    {"another build", [](ConnectOffer &o) { o.iBuild = 9999; },
+     "This server runs version 10000.10, your version is 9999.10.\n"
+     "Please update your game to the version this server runs."},
+    {"banned address", [](ConnectOffer &) { ser_strIPMask = "10.0.0.*\n127.0.0.*\n"; }, "You are banned from this server"},
+    {"inverted ban, matching", [](ConnectOffer &) { ser_strIPMask = "127.0.0.*\n"; ser_bInverseBanning = 1; }, ""},
+    {"inverted ban, not matching", [](ConnectOffer &) { ser_strIPMask = "10.*\n"; ser_bInverseBanning = 1; },
+     "You are banned from this server"},
+    {"another mod", [](ConnectOffer &o) { _strModName = "Mod"; _strModURL = "http://mod.example"; o.strMod = "Other"; },
+     "MOD:Mod\\http://mod.example"},
+    {"wrong password", [](ConnectOffer &o) { net_strConnectPassword = "pass"; o.strPassword = "nope"; }, "Wrong password!"},
+    {"no password", [](ConnectOffer &) { net_strConnectPassword = "pass"; }, "This server requires password to connect!"},
+    {"password in another case", [](ConnectOffer &o) { net_strConnectPassword = "pass"; o.strPassword = "PASS"; }, ""},
+    {"observer without password", [](ConnectOffer &o) { net_strConnectPassword = "pass"; o.ctPlayers = 0; }, ""},
+    {"observer with the connect password", [](ConnectOffer &o) {
+       net_strConnectPassword = "pass"; o.ctPlayers = 0; o.strPassword = "pass"; }, ""},
+    {"observer with another password", [](ConnectOffer &o) {
+       net_strConnectPassword = "pass"; o.ctPlayers = 0; o.strPassword = "x"; }, "Wrong observer password!"},
+    {"observer, observer password needed", [](ConnectOffer &o) { net_strObserverPassword = "obs"; o.ctPlayers = 0; },
+     "This server requires password for observers!"},
+    {"too many observers", [](ConnectOffer &o) { net_iMaxObservers = 0; o.ctPlayers = 0; }, "Too many observers!"},
+    {"too many players", [](ConnectOffer &o) { o.ctPlayers = 17; }, "Server full!"},
+    {"client limit reached", [](ConnectOffer &) { net_iMaxClients = 1; }, "Server full!"},
+    {"one slot short of the VIP reserve", [](ConnectOffer &) {
+       net_iMaxClients = 2; net_iVIPReserve = 1; net_strVIPPassword = "vip"; }, "Server full!"},
+    {"VIP in another case", [](ConnectOffer &o) {
+       net_iMaxClients = 2; net_iVIPReserve = 1; net_strVIPPassword = "vip"; o.strPassword = "VIP"; }, ""},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strCase);
+    TearDown();
+    SetUp();
+    ConnectOffer o;
+    c.fnSetUp(o);
+    ScriptedClient &sc = Connected(o);
+    if (std::string(c.strRefusal) == "") {
+      CTMemoryStream strm;
+      EXPECT_TRUE(sc.LastStream(MSG_REP_CONNECTREMOTESESSIONSTATE, strm));
+      EXPECT_EQ(sc.Disconnection(), "");
+      EXPECT_EQ(SocketsInUse(*st_psrv), 1);
+      EXPECT_EQ(CountPrinted("Server: Sent initialization info to '127.0.0.1' (2k)\n"), 1);
+    } else {
+      EXPECT_EQ(sc.Disconnection(), c.strRefusal);
+      EXPECT_EQ(SocketsInUse(*st_psrv), 0);
+      EXPECT_EQ(st_psrv->srv_aSockets[sc.sc_iSlot].sso_iLeaveState, 1);
+    }
+  }
+}
+
+TEST_F(ServerAdmission, SecondRemoteClientBeyondTheLimitIsRefused)
+{
+  net_iMaxClients = 2;
+  ScriptedClient &sc1 = Connected();
+  ScriptedClient &sc2 = Connected();
+  EXPECT_EQ(sc1.Disconnection(), "");
+  EXPECT_EQ(sc2.Disconnection(), "Server full!");
+  EXPECT_EQ(SocketsInUse(*st_psrv), 1);
+}
+
+TEST_F(ServerAdmission, AcceptedClientGetsTheSessionDescription)
+{
+  ser_strMOTD = "Welcome";
+  _pNetwork->nl_psesState->sst_ulSpawnFlags = 0x1234;
+  _pNetwork->nl_aubStateImageProperties[0] = 0xAB;
+  _pNetwork->nl_aubStateImageProperties[2047] = 0xCD;
+  ConnectOffer o;
+  o.ctActions = 50;     // clamped on receipt
+  o.iMaxRate = 5000;
+  o.iMinRate = 10;
+  ScriptedClient &sc = Connected(o);
+  CTMemoryStream strm;
+  ASSERT_TRUE(sc.LastStream(MSG_REP_CONNECTREMOTESESSIONSTATE, strm));
+  CTString strMOTD;
+  CTFileName fnmWorld;
+  ULONG ulSpawnFlags;
+  UBYTE aubProperties[2048];
+  strm >> strMOTD >> fnmWorld >> ulSpawnFlags;
+  strm.Read_t(aubProperties, sizeof(aubProperties));
+  EXPECT_STREQ(strMOTD, "Welcome");
+  EXPECT_EQ(ulSpawnFlags, 0x1234u);
+  EXPECT_EQ(aubProperties[0], 0xAB);
+  EXPECT_EQ(aubProperties[2047], 0xCD);
+  EXPECT_TRUE(strm.AtEOF());
+
+  const CSessionSocket &sso = st_psrv->srv_aSockets[sc.sc_iSlot];
+  EXPECT_TRUE(sso.sso_bInUse);
+  EXPECT_FALSE(sso.sso_bStreamOn);
+  EXPECT_EQ(sso.sso_ctWantedPlayers, 1);
+  EXPECT_EQ(sso.sso_sspLimits.ssp_ctActions, 20);
+  EXPECT_EQ(sso.sso_sspLimits.ssp_iMaxRate, 5000);
+  EXPECT_EQ(sso.sso_sspLimits.ssp_iMinRate, 100);
+}
+
+class ServerMessages : public ServerTest {};
+
+TEST_F(ServerMessages, HeartbeatOnlyRefreshesLastHeard)
+{
+  ScriptedClient &sc = Streaming();
+  const CSessionSocket &sso = st_psrv->srv_aSockets[sc.sc_iSlot];
+  const SQUAD llBefore = sso.sso_tvLastHeard.tv_llValue;
+  const size_t ctReliable = sc.sc_aaubReliable.size();
+  const INDEX iSequence = st_psrv->srv_iSequence;
+  sc.Send(CNetworkMessage(MSG_INF_HEARTBEAT), FALSE);
+  Pass();
+  EXPECT_GT(sso.sso_tvLastHeard.tv_llValue, llBefore);
+  EXPECT_EQ(sc.sc_aaubReliable.size(), ctReliable);
+  EXPECT_EQ(st_psrv->srv_iSequence, iSequence);
+}
+
+TEST_F(ServerMessages, PlayerRegistration)
+{
+  ser_bWaitFirstPlayer = 1;
+  ScriptedClient &scA = Streaming(2);
+  EXPECT_EQ(Register(scA, Character("Alpha", 1)), 0);
+  EXPECT_EQ(ser_bWaitFirstPlayer, 0);
+  EXPECT_EQ(ga_ctServerStateChanges, 1);
+  CNetworkStreamBlock *pnsb = NewestBlock();
+  ASSERT_NE(pnsb, nullptr);
+  EXPECT_EQ(pnsb->nm_iType, MSG_SEQ_ADDPLAYER);
+  EXPECT_EQ(st_psrv->srv_aPlayerBuffers[0].pbf_iClient, scA.sc_iSlot);
+
+  // the same GUID again, under another name
+  EXPECT_EQ(Register(scA, Character("Beta", 1)), -1);
+  EXPECT_EQ(scA.Disconnection(), "Player character 'Beta' already exists in this session.");
+  EXPECT_FALSE(st_psrv->srv_aPlayerBuffers[1].pbf_bActive);
+
+  // an observer asks for a player
+  ConnectOffer o;
+  o.ctPlayers = 0;
+  ScriptedClient &scObserver = Connected(o);
+  EXPECT_EQ(Register(scObserver, Character("Gamma", 3)), -1);
+  EXPECT_EQ(scObserver.Disconnection(), "Protocol violation");
+  EXPECT_EQ(st_psrv->GetPlayersCount(), 1);
+}
+
+TEST_F(ServerMessages, PauseFromTheLocalMachineOrWhenClientsMay)
+{
+  ser_bClientsMayPause = 0;
+  ScriptedClient &sc = Streaming();
+  CNetworkMessage nmPause(MSG_REQ_SETPAUSE);
+  nmPause << SLONG(TRUE);
+  const INDEX iSequence = st_psrv->srv_iSequence;
+  sc.Send(nmPause);
+  Passes(2);
+  EXPECT_FALSE(st_psrv->srv_bPaused);
+  EXPECT_EQ(st_psrv->srv_iSequence, iSequence);
+
+  nmPause.Rewind();
+  st_psrv->Handle(0, nmPause);
+  EXPECT_TRUE(st_psrv->srv_bPaused);
+  CNetworkStreamBlock *pnsb = NewestBlock();
+  ASSERT_NE(pnsb, nullptr);
+  EXPECT_EQ(pnsb->nm_iType, MSG_SEQ_SETPAUSE);
+  pnsb->Rewind();
+  SLONG slPaused;
+  CTString strWho;
+  *pnsb >> slPaused >> strWho;
+  EXPECT_EQ(slPaused, 1);
+  EXPECT_STREQ(strWho, "Local machine");
+}
+
+TEST_F(ServerMessages, ActionsForAnotherClientsPlayerEndTheMessage)
+{
+  ScriptedClient &scA = Streaming();
+  ScriptedClient &scB = Streaming();
+  ASSERT_EQ(Register(scA, Character("A", 1)), 0);
+  ASSERT_EQ(Register(scB, Character("B", 2)), 1);
+  CNetworkMessage nm(MSG_ACTION);
+  INDEX iPresent = 1, iSlot = 1, iPing = 300;
+  nm.WriteBits(&iPresent, 1);     // its own player first: handled
+  nm.WriteBits(&iSlot, 4);
+  nm.WriteBits(&iPing, 10);
+  CPlayerAction pa;
+  pa.pa_llTimeStamp = 1000;
+  nm << pa;
+  INDEX iResends = 0;
+  nm.WriteBits(&iResends, 2);
+  iSlot = 0;                      // then the other client's
+  nm.WriteBits(&iPresent, 1);
+  nm.WriteBits(&iSlot, 4);
+  nm.WriteBits(&iPing, 10);
+  scB.Send(nm, FALSE);
+  Pass();
+  EXPECT_EQ(CountPrinted("Wrong Client!\n"), 1);
+  EXPECT_EQ(st_psrv->srv_aPlayerBuffers[1].pbf_iPing, 300);
+  EXPECT_EQ(st_psrv->srv_aPlayerBuffers[1].pbf_abActions.GetCount(), 1);
+  EXPECT_EQ(st_psrv->srv_aPlayerBuffers[0].pbf_iPing, 0);
+}
+
+TEST_F(ServerMessages, ChatFromNobodyInParticularReachesAll)
+{
+  ScriptedClient &scA = Streaming();
+  ScriptedClient &scB = Streaming();
+  ASSERT_EQ(Register(scA, Character("A", 1)), 0);
+  const struct {
+    INDEX iFrom;
+    ULONG ulFrom;
+    const char *strSender;
+  } aCases[] = {
+    {scB.sc_iSlot, 0, "Client 2"},
+    {0, 0, "Server"},
+    {scB.sc_iSlot, 1, "Client 2"},   // a player not its own
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strSender);
+    scA.sc_aaubUnreliable.clear();
+    scB.sc_aaubUnreliable.clear();
+    CNetworkMessage nm(MSG_REQ_CHATLINE);
+    nm << c.ulFrom << ULONG(1) << CTString("hello");
+    nm.Rewind();
+    st_psrv->Handle(c.iFrom, nm);
+    Pass();
+    for (ScriptedClient *psc : {&scA, &scB}) {
+      const auto aaub = psc->Unreliable(MSG_INF_CHATLINE);
+      ASSERT_EQ(aaub.size(), 1u);
+      CNetworkMessage nmChat;
+      nettest::Receive(nmChat, aaub[0]);
+      ULONG ulSender;
+      CTString strSender, strText;
+      nmChat >> ulSender >> strSender >> strText;
+      EXPECT_EQ(ulSender, 0u);
+      EXPECT_STREQ(strSender, c.strSender);
+      EXPECT_STREQ(strText, "hello");
+    }
+  }
+}
+
+TEST_F(ServerMessages, SynchronisationChecks)
+{
+  ser_bReportSyncEarly = 1;
+  ser_bReportSyncLate = 1;
+  ser_iSyncCheckBuffer = 2;
+  ScriptedClient &sc = Streaming();
+  CSessionSocket &sso = st_psrv->srv_aSockets[sc.sc_iSlot];
+  auto Check = [&](FLOAT tmTick, ULONG ulCRC) {
+    CSyncCheck scClient = {tmTick, 5, ulCRC, 0};
+    CNetworkMessage nm(MSG_INF_SYNCSTATE);
+    nm.Write(&scClient, sizeof(scClient));
+    sc.Send(nm, FALSE);
+    Pass();
+  };
+  // one check stored, one record unfilled: every unmatched tick counts as early
+  st_psrv->AddSyncCheck({1.0f, 5, 0xAA, 0});
+  Check(0.5f, 0xAA);
+  EXPECT_EQ(CountPrinted("SYNCEARLY: Client '127.0.0.1', Tick 0.50\n"), 1);
+  EXPECT_FLOAT_EQ(sso.sso_tmNewestSync, 0.5f);
+  st_psrv->AddSyncCheck({2.0f, 5, 0xAA, 0});
+  Check(0.5f, 0xAA);
+  EXPECT_EQ(CountPrinted("SYNCLATE: Client '127.0.0.1', Tick 0.50\n"), 1);
+
+  for (INDEX i = 0; i < 9; i++) {
+    Check(2.0f, 0xBB);
+  }
+  EXPECT_EQ(sso.sso_ctSyncFailures, 9);
+  Check(1.0f, 0xAA);
+  EXPECT_EQ(sso.sso_ctSyncFailures, 0);
+  for (INDEX i = 0; i < 10; i++) {
+    Check(2.0f, 0xBB);
+  }
+  EXPECT_EQ(CountPrinted("SYNCBAD: Client '127.0.0.1', Sequence 5 Tick 2.00 - bad 10\n"), 1);
+  UntilReliable(sc);
+  EXPECT_EQ(sc.Disconnection(), "Too many bad syncs");
+}
+
+TEST_F(ServerMessages, RemoteAdministration)
+{
+  ScriptedClient &sc = Streaming();
+  auto Admin = [&](const char *strPassword, const char *strCommand) {
+    CNetworkMessage nm(MSG_REQ_REMOTEADMIN);
+    nm << CTString(strPassword) << CTString(strCommand);
+    sc.sc_aaubReliable.clear();
+    sc.Send(nm);
+    Passes(6);
+    std::vector<std::string> astrLines;
+    for (const auto &aub : sc.sc_aaubReliable) {
+      if (aub[0] == MSG_REP_REMOTEADMIN) astrLines.emplace_back((const char *)aub.data() + 1);
+    }
+    return astrLines;
+  };
+  EXPECT_EQ(Admin("", "Echo(\"x\")"),
+            std::vector<std::string>{"Remote administration not allowed on this server.\n"});
+  net_strAdminPassword = "Secret";
+  EXPECT_EQ(Admin("sEcReT", "Echo(\"one\\n\\ntwo\")"),
+            (std::vector<std::string>{">Echo(\"one\\n\\ntwo\")", "one", "two"}));
+  EXPECT_TRUE(Admin("wrong", "Echo(\"x\")").empty());
+  EXPECT_EQ(sc.Disconnection(), "Wrong admin password. The attempt was logged.");
+  EXPECT_EQ(CountPrinted("wrong"), 0);
+}
+
+TEST_F(ServerMessages, ResendRequests)
+{
+  ScriptedClient &sc = Streaming();
+  for (INDEX i = 0; i < 5; i++) {
+    st_psrv->MakeAllActions();
+  }
+  const struct {
+    INDEX iFirst;
+    INDEX ct;
+    const char *strReason;
+  } aCases[] = {
+    {0, 0, "Protocol violation"},
+    {0, 1001, "Protocol violation"},
+    {0x7FFFFFF0, 100, "Protocol violation"},
+    {-5, 2, "Gamestream synchronization lost"},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strReason);
+    st_psrv->srv_aSockets[sc.sc_iSlot].sso_iLeaveState = 0;
+    CNetworkMessage nm(MSG_REQUESTGAMESTREAMRESEND);
+    nm << c.iFirst << c.ct;
+    sc.Send(nm, FALSE);
+    Pass();
+    UntilReliable(sc);
+    EXPECT_EQ(sc.Disconnection(), c.strReason);
+  }
+}
+
+class ServerDepartures : public ServerTest {};
+
+TEST_F(ServerDepartures, SecondOrderDropsAtTheNextCheck)
+{
+  ScriptedClient &sc = Streaming();
+  st_psrv->SendDisconnectMessage(sc.sc_iSlot, "first");
+  EXPECT_EQ(CountPrinted("Client '127.0.0.1' ordered to disconnect: first\n"), 1);
+  EXPECT_EQ(st_psrv->srv_aSockets[sc.sc_iSlot].sso_iLeaveState, 1);
+  Pass();
+  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
+  st_psrv->SendDisconnectMessage(sc.sc_iSlot, "second");
+  EXPECT_EQ(CountPrinted("Forcing client '127.0.0.1' to disconnect\n"), 1);
+  Pass();
+  EXPECT_EQ(CountPrinted("Server: Client '127.0.0.1' disconnected.\n"), 1);
+  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
+  EXPECT_FALSE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bInUse);
+}
+
+TEST_F(ServerDepartures, PlayersLeaveInSlotOrderWithConsecutiveSequences)
+{
+  ScriptedClient &scOther = Streaming(4);
+  ScriptedClient &sc = Streaming(2);
+  ASSERT_EQ(Register(scOther, Character("O0", 10)), 0);
+  ASSERT_EQ(Register(scOther, Character("O1", 11)), 1);
+  ASSERT_EQ(Register(sc, Character("Two", 2)), 2);
+  ASSERT_EQ(Register(scOther, Character("O3", 13)), 3);
+  ASSERT_EQ(Register(scOther, Character("O4", 14)), 4);
+  ASSERT_EQ(Register(sc, Character("Five", 5)), 5);
+  const INDEX iSequence = st_psrv->srv_iSequence;
+
+  sc.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+  Passes(2);
+  ASSERT_EQ(st_psrv->srv_iSequence, iSequence + 2);
+  for (INDEX i = 0; i < 2; i++) {
+    CNetworkStreamBlock *pnsb = NULL;
+    ASSERT_EQ(st_psrv->srv_aSockets[0].sso_nsPending.GetBlockBySequence(iSequence + 1 + i, pnsb), 1);
+    EXPECT_EQ(pnsb->nm_iType, MSG_SEQ_REMPLAYER);
+    INDEX iPlayer;
+    pnsb->Rewind();
+    *pnsb >> iPlayer;
+    EXPECT_EQ(iPlayer, i == 0 ? 2 : 5);
+  }
+  EXPECT_FALSE(st_psrv->srv_aPlayerBuffers[2].pbf_bActive);
+  EXPECT_FALSE(st_psrv->srv_aPlayerBuffers[5].pbf_bActive);
+  EXPECT_EQ(st_psrv->GetPlayersCount(), 4);
+}
+
+TEST_F(ServerDepartures, SlotThatNeverAsksForASessionIsFreed)
+{
+  ScriptedClient &sc = NewClient();
+  Passes(2);
+  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
+  Advance(net_tmConnectionTimeout);
+  Passes(2);
+  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
+}
+
+TEST_F(ServerDepartures, OversizedReliableMessageIsAProtocolViolation)
+{
+  ScriptedClient &sc = Streaming();
+  std::vector<UBYTE> aub(3000, 0);
+  aub[0] = MSG_REQ_CHATLINE;
+  sc.sc_peer.sp_ci.Send(aub.data(), SLONG(aub.size()), TRUE);
+  for (INDEX i = 0; i < 40 && sc.Disconnection() == ""; i++) {
+    Pass();
+  }
+  EXPECT_EQ(sc.Disconnection(), "Protocol violation");
+}
+
+TEST_F(ServerDepartures, StopOrdersEveryClientOutAndWaitsAtMostASecond)
+{
+  ScriptedClient &sc1 = Streaming();
+  ScriptedClient &sc2 = Streaming();
+  const SQUAD llBefore = nettest::FakeCounter();
+  st_psrv->Stop();
+  EXPECT_LE(nettest::FakeCounter() - llBefore, 1000000);
+  EXPECT_EQ(CountPrinted("ordered to disconnect: Server stopped.\n"), 2);
+  EXPECT_FALSE(st_psrv->srv_bRunning);
+  EXPECT_EQ(ga_ctServerInits, 1);
+  EXPECT_EQ(ga_ctServerEnds, 1);
+  for (ScriptedClient *psc : {&sc1, &sc2}) {
+    psc->Pump();
+    EXPECT_EQ(psc->Disconnection(), "Server stopped.");
+  }
+}
+
+class ServerStream : public ServerTest {
+protected:
+  // Blocks 0 to ct - 1 in the client's stream, of noise that does not pack, or of zeros.
+  void FillStream(INDEX iClient, INDEX ct, size_t ctBytes, BOOL bNoise) {
+    CSessionSocket &sso = st_psrv->srv_aSockets[iClient];
+    sso.sso_nsPending.Clear();
+    std::mt19937 rng(7);
+    for (INDEX iSeq = 0; iSeq < ct; iSeq++) {
+      Bytes aub(ctBytes, 0);
+      for (size_t i = 0; i < aub.size() && bNoise; i++) aub[i] = UBYTE(rng());
+      CNetworkStreamBlock nsb(MSG_SEQ_ALLACTIONS, iSeq);
+      nsb.Write(aub.data(), SLONG(aub.size()));
+      sso.sso_nsPending.AddBlock(nsb);
+    }
+    st_psrv->srv_iSequence = ct - 1;
+  }
+  // The sequences of the game-stream message the server sends now, and its packed size.
+  std::vector<INDEX> SentNow(ScriptedClient &sc, SLONG &slPacked) {
+    sc.sc_aaubUnreliable.clear();
+    st_psrv->SendGameStreamBlocks(sc.sc_iSlot);
+    // the transport spaces the client's packets to its rate
+    for (INDEX i = 0; i < 3; i++) {
+      _cmiComm.Server_Update();
+      Advance(0.2);
+    }
+    sc.Pump();
+    std::vector<INDEX> aiSeq;
+    slPacked = 0;
+    for (const auto &aub : sc.Unreliable(MSG_GAMESTREAMBLOCKS)) {
+      CNetworkMessage nm, nmUnpacked(MSG_GAMESTREAMBLOCKS);
+      nettest::Receive(nm, aub);
+      slPacked = nm.nm_slUsed;
+      nm.UnpackDefault(nmUnpacked);
+      CNetworkStreamBlock nsb;
+      while (nsb.ReadFromMessage(nmUnpacked)) {
+        aiSeq.push_back(nsb.nsb_iSeq);
+      }
+    }
+    return aiSeq;
+  }
+};
+
+TEST_F(ServerStream, NewBlocksWithinTheRateThenOldOnesBelowTheMinimum)
+{
+  ScriptedClient &sc = Streaming();
+  CSessionSocket &sso = st_psrv->srv_aSockets[sc.sc_iSlot];
+  const struct {
+    const char *strCase;
+    INDEX iMaxRate, iMinRate, iServerCap;
+    INDEX iSentUpTo;
+    size_t ctBytes;
+    BOOL bNoise;
+    std::vector<INDEX> aiExpected;
+  } aCases[] = {
+    // 29 bytes an entry (sequence, size, type, 20 bytes) and 2 of type and packing flag: 6
+    // entries stay below 200, a 7th would make 205
+    {"new ones up to the maximum", 4000, 100, 8000, -1, 20, TRUE, {0, 1, 2, 3, 4, 5}},
+    {"the next pass goes on", 4000, 100, 8000, 5, 20, TRUE, {6, 7, 8, 9}},
+    {"the first block always", 4000, 100, 8000, -1, 500, TRUE, {0}},
+    {"old ones below the minimum", 4000, 4000, 8000, 7, 20, TRUE, {8, 9, 7, 6, 5, 4}},
+    {"a server cap of 220", 4000, 4000, 220, 7, 20, TRUE, {8}},
+    {"collections stay within 2016 bytes", 1000000, 100, 1000000, -1, 700, FALSE, {0, 1}},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strCase);
+    ser_iMaxAllowedBPS = c.iServerCap;
+    FillStream(sc.sc_iSlot, 10, c.ctBytes, c.bNoise);
+    sso.sso_sspLimits.ssp_iMaxRate = c.iMaxRate;
+    sso.sso_sspLimits.ssp_iMinRate = c.iMinRate;
+    sso.sso_iSentUpTo = c.iSentUpTo;
+    SLONG slPacked = 0;
+    EXPECT_EQ(SentNow(sc, slPacked), c.aiExpected);
+    if (c.aiExpected.size() > 1 && c.iMinRate == 100) {
+      EXPECT_LE(slPacked, c.iMaxRate / 20);
+    }
+  }
+  // the transport spaces the client's packets to 8 times its rate in bits
+  sso.sso_sspLimits.ssp_iMaxRate = 4000;
+  Pass();
+  EXPECT_FLOAT_EQ(cm_aciClients[sc.sc_iSlot].ci_pbOutputBuffer.pb_pbsLimits.pbs_fBandwidthLimit, 8.0f * 4000);
+}
+
+TEST_F(ServerStream, KeepAliveAfterAPauseOfMoreThanATenth)
+{
+  ScriptedClient &sc = Streaming();
+  st_psrv->srv_aSockets[sc.sc_iSlot].sso_nsPending.Clear();
+  st_psrv->srv_aSockets[sc.sc_iSlot].sso_tvLastStreamSent = _pTimer->GetHighPrecisionTimer();
+  SLONG slPacked;
+  Advance(0.09);
+  SentNow(sc, slPacked);
+  EXPECT_TRUE(sc.Unreliable(MSG_INF_HEARTBEAT).empty());
+  Advance(0.02);
+  SentNow(sc, slPacked);
+  EXPECT_EQ(sc.Unreliable(MSG_INF_HEARTBEAT).size(), 1u);
+}
+
+class ServerTicks : public ServerTest {
+protected:
+  // Ticks made by one server pass.
+  INDEX TicksOfAPass(void) {
+    CSessionState &ses = *_pNetwork->nl_psesState;
+    ses.sst_tmLastRealTick = _pTimer->GetRealTimeTick();
+    const INDEX iBefore = st_psrv->srv_iSequence;
+    st_psrv->ServerLoop();
+    return st_psrv->srv_iSequence - iBefore;
+  }
+};
+
+TEST_F(ServerTicks, NoTickWhileHaltedTwoAtDoubleSpeed)
+{
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  const struct {
+    const char *strCase;
+    std::function<void(void)> fnSetUp;
+    INDEX ctTicks;
+  } aCases[] = {
+    {"running", [] {}, 1},
+    {"paused by a client", [this] { st_psrv->srv_bPaused = TRUE; }, 0},
+    {"paused locally", [] { _pNetwork->nl_bPausedLocally = TRUE; }, 0},
+    {"waiting for players", [&ses] { ses.sst_bWaitAllPlayers = TRUE; }, 0},
+    {"finished", [this] { st_psrv->srv_bFinished = TRUE; }, 0},
+    {"waiting for the first player", [] { ser_bWaitFirstPlayer = 1; }, 0},
+    {"lagging", [&ses] { ses.sst_bKeepingUp = FALSE; }, 0},
+    {"double speed", [] { _pNetwork->nl_fGameSpeed = 2.0f; }, 2},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strCase);
+    st_psrv->srv_bPaused = FALSE;
+    st_psrv->srv_bFinished = FALSE;
+    st_psrv->srv_fTickCredit = 0.0f;
+    _pNetwork->nl_bPausedLocally = FALSE;
+    _pNetwork->nl_fGameSpeed = 1.0f;
+    ses.sst_bWaitAllPlayers = FALSE;
+    ses.sst_bKeepingUp = TRUE;
+    ses.sst_fRealTimeFactor = 1.0f;
+    ser_bWaitFirstPlayer = 0;
+    c.fnSetUp();
+    EXPECT_EQ(TicksOfAPass(), c.ctTicks);
+  }
+}
+
+TEST_F(ServerTicks, SyncCheckBufferOfZeroBecomesOne)
+{
+  ser_iSyncCheckBuffer = 0;
+  st_psrv->AddSyncCheck({1.0f, 1, 0x11, 0});
+  st_psrv->AddSyncCheck({2.0f, 2, 0x22, 0});
+  EXPECT_EQ(ser_iSyncCheckBuffer, 1);
+  ASSERT_EQ(st_psrv->srv_aSyncChecks.Count(), 1);
+  EXPECT_EQ(st_psrv->srv_aSyncChecks[0].sc_ulCRC, 0x22u);
+}
+
+class ServerJoin : public ServerTest {
+protected:
+  Bytes sj_aubDefault;
+  Bytes sj_aubFileList;
+
+  void SetUp() override {
+    ServerTest::SetUp();
+    enttest::StartEntityParts();
+    CWorld &wo = _pNetwork->nl_wldGame;
+    for (INDEX i = 0; i < 3; i++) {
+      enttest::Create(wo, "Base");
+    }
+    // the default state: the level as it was loaded
+    CTMemoryStream strm;
+    _pNetwork->nl_psesState->Write_t(&strm);
+    sj_aubDefault.assign(strm.ms_pubBuffer, strm.ms_pubBuffer + strm.GetStreamSize());
+    _pNetwork->nl_pubStateImage = sj_aubDefault.data();
+    _pNetwork->nl_slStateImageSize = SLONG(sj_aubDefault.size());
+    sj_aubFileList = {'F', 'I', 'L', 'E', 'S'};
+    _pNetwork->nl_pubFileList = sj_aubFileList.data();
+    _pNetwork->nl_slFileListSize = SLONG(sj_aubFileList.size());
+    _pNetwork->nl_ulFilesCRC = 0xC0FFEE;
+    // and the game since then: one entity more
+    enttest::Create(wo, "Base");
+  }
+  void TearDown() override {
+    _pNetwork->nl_pubStateImage = NULL;
+    _pNetwork->nl_slStateImageSize = 0;
+    _pNetwork->nl_pubFileList = NULL;
+    _pNetwork->nl_slFileListSize = 0;
+    ServerTest::TearDown();
+  }
+};
+
+TEST_F(ServerJoin, FourExchangesBringTheClientIntoTheGame)
+{
+  ScriptedClient &sc = Connected();
+  ASSERT_EQ(sc.Disconnection(), "");
+
+  sc.Send(CNetworkMessage(MSG_REQ_STATEDELTA));
+  UntilReliable(sc);
+  CTMemoryStream strmPacked;
+  ASSERT_TRUE(sc.LastStream(MSG_REP_STATEDELTA, strmPacked));
+  CTMemoryStream strmDelta;
+  CzlibCompressor zlib;
+  zlib.UnpackStream_t(strmPacked, strmDelta);
+  std::string strError;
+  const Bytes aubRebuilt = difftest::Undiff(sj_aubDefault, difftest::StreamBytes(strmDelta), strError);
+  EXPECT_EQ(strError, "");
+  CTMemoryStream strmState;
+  _pNetwork->nl_psesState->Write_t(&strmState);
+  EXPECT_EQ(aubRebuilt, difftest::StreamBytes(strmState));
+
+  sc.Send(CNetworkMessage(MSG_REQ_FILELIST));
+  UntilReliable(sc);
+  CTMemoryStream strmFiles;
+  ASSERT_TRUE(sc.LastStream(MSG_REP_FILELIST, strmFiles));
+  EXPECT_EQ(difftest::StreamBytes(strmFiles), sj_aubFileList);
+
+  CNetworkMessage nmCRC(MSG_INF_FILECRC);
+  nmCRC << ULONG(0xC0FFEE) << st_psrv->srv_iSequence;
+  sc.Send(nmCRC);
+  Passes(2);
+  EXPECT_TRUE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bStreamOn);
+  EXPECT_EQ(Register(sc, Character("Joiner", 9)), 0);
+
+  const std::string strConsole = con_strCapture.str_String;
+  const char *astrInOrder[] = {
+    "Server: Sent initialization info to '127.0.0.1' (2k)\n",
+    "Sending statedelta response\n",
+    "Server: Sent connection data to '127.0.0.1' (",
+    "Sending CRC response\n",
+    "Server: Sent CRC challenge to '127.0.0.1' (0k)\n",
+    "Server: Client '127.0.0.1', CRC check OK\n",
+  };
+  size_t iAt = 0;
+  for (const char *str : astrInOrder) {
+    const size_t iFound = strConsole.find(str, iAt);
+    EXPECT_NE(iFound, std::string::npos) << str;
+    iAt = iFound == std::string::npos ? iAt : iFound;
+  }
+}
+
+TEST_F(ServerJoin, WrongFileCRCIsOrderedOut)
+{
+  ScriptedClient &sc = Connected();
+  CNetworkMessage nmCRC(MSG_INF_FILECRC);
+  nmCRC << ULONG(0xBAD) << st_psrv->srv_iSequence;
+  sc.Send(nmCRC);
+  UntilReliable(sc);
+  EXPECT_EQ(sc.Disconnection(), "Wrong CRC check.");
+  EXPECT_FALSE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bStreamOn);
+}
+
+class ServerLoad : public ServerTest {};
+
+// Fifteen clients join within a second, each player acts for 200 ticks; every client receives
+// every block once and in order and passes every synchronisation check.
+TEST_F(ServerLoad, FifteenClientsPlayTwoHundredTicks)
+{
+  ser_bReportSyncOK = 1;
+  ser_iSyncCheckBuffer = 10;
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  ses.sst_bKeepingUp = TRUE;
+  std::vector<ScriptedClient *> apsc;
+  std::vector<INDEX> aiPlayer;
+  for (INDEX i = 0; i < 15; i++) {
+    ScriptedClient &sc = NewClient();
+    sc.Send(ConnectRequest(ConnectOffer()));
+    apsc.push_back(&sc);
+  }
+  Passes(20);
+  for (ScriptedClient *psc : apsc) {
+    ASSERT_EQ(psc->Disconnection(), "");
+    CNetworkMessage nmCRC(MSG_INF_FILECRC);
+    nmCRC << _pNetwork->nl_ulFilesCRC << st_psrv->srv_iSequence;
+    psc->Send(nmCRC);
+  }
+  Passes(2);
+  for (INDEX i = 0; i < 15; i++) {
+    aiPlayer.push_back(Register(*apsc[i], Character("P", UBYTE(i + 1))));
+    ASSERT_EQ(aiPlayer.back(), i);
+  }
+  const INDEX iFirst = st_psrv->srv_iSequence + 1;
+
+  std::vector<std::vector<INDEX>> aaiArrived(15);
+  std::vector<size_t> actMessagesSeen(15, 0);
+  auto Collect = [&] {
+    for (INDEX i = 0; i < 15; i++) {
+      const auto aaub = apsc[i]->Unreliable(MSG_GAMESTREAMBLOCKS);
+      for (size_t iMsg = actMessagesSeen[i]; iMsg < aaub.size(); iMsg++) {
+        CNetworkMessage nm, nmUnpacked(MSG_GAMESTREAMBLOCKS);
+        nettest::Receive(nm, aaub[iMsg]);
+        nm.UnpackDefault(nmUnpacked);
+        CNetworkStreamBlock nsb;
+        while (nsb.ReadFromMessage(nmUnpacked)) {
+          if (nsb.nsb_iSeq >= iFirst) aaiArrived[i].push_back(nsb.nsb_iSeq);
+        }
+      }
+      actMessagesSeen[i] = aaub.size();
+    }
+  };
+  INDEX ctChecks = 0;
+  for (INDEX iTick = 0; iTick < 200; iTick++) {
+    for (INDEX i = 0; i < 15; i++) {
+      CNetworkMessage nm(MSG_ACTION);
+      INDEX iPresent = 1, iSlot = aiPlayer[i], iPing = 20, iZero = 0;
+      nm.WriteBits(&iPresent, 1);
+      nm.WriteBits(&iSlot, 4);
+      nm.WriteBits(&iPing, 10);
+      CPlayerAction pa;
+      pa.pa_llTimeStamp = 1000 + iTick * 50;
+      pa.pa_ulButtons = ULONG(iTick & 3);
+      nm << pa;
+      nm.WriteBits(&iZero, 2);
+      for (INDEX iEntry = 1; iEntry < 4; iEntry++) nm.WriteBits(&iZero, 1);
+      apsc[i]->Send(nm, FALSE);
+    }
+    ses.sst_tmLastRealTick = _pTimer->GetRealTimeTick();
+    Pass(TRUE);
+    // the server's own check each tenth tick, which every client makes alike
+    if (iTick % 10 == 9) {
+      const CSyncCheck sc = {st_psrv->srv_tmTickTime, st_psrv->srv_iSequence, ULONG(iTick * 7919), 0};
+      st_psrv->AddSyncCheck(sc);
+      for (ScriptedClient *psc : apsc) {
+        CNetworkMessage nm(MSG_INF_SYNCSTATE);
+        nm.Write(&sc, sizeof(sc));
+        psc->Send(nm, FALSE);
+      }
+      ctChecks++;
+    }
+    Collect();
+  }
+  // what is still on its way arrives while the game is paused
+  st_psrv->srv_bPaused = TRUE;
+  Passes(10, TRUE);
+  Collect();
+  st_psrv->srv_bPaused = FALSE;
+  ASSERT_GE(st_psrv->srv_iSequence - iFirst + 1, 200);
+  for (INDEX i = 0; i < 15; i++) {
+    SCOPED_TRACE(i);
+    // new blocks arrive in rising order; what comes again is an old one, dropped by the client
+    std::vector<INDEX> aiNew;
+    for (INDEX iSeq : aaiArrived[i]) {
+      if (aiNew.empty() || iSeq > aiNew.back()) aiNew.push_back(iSeq);
+    }
+    ASSERT_FALSE(aiNew.empty());
+    EXPECT_EQ(aiNew.front(), iFirst);
+    EXPECT_EQ(aiNew.back(), st_psrv->srv_iSequence);
+    EXPECT_EQ(INDEX(aiNew.size()), st_psrv->srv_iSequence - iFirst + 1);
+    EXPECT_EQ(apsc[i]->Disconnection(), "");
+  }
+  EXPECT_EQ(SocketsInUse(*st_psrv), 15);
+  EXPECT_EQ(CountPrinted("SYNCOK"), 15 * ctChecks);
+  EXPECT_EQ(CountPrinted("SYNCBAD"), 0);
+
+  // one more request finds every slot used, and the server goes on
+  nettest::ScriptedPeer peerLate;
+  peerLate.sp_uwTo = UWORD(net_iPort);
+  peerLate.SendRaw(nettest::ConnectRequest());
+  Advance(0.05);
+  _cmiComm.Server_Update();
+  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 1);
+  const INDEX iSequence = st_psrv->srv_iSequence;
+  ses.sst_tmLastRealTick = _pTimer->GetRealTimeTick();
+  Pass(TRUE);
+  EXPECT_EQ(st_psrv->srv_iSequence, iSequence + 1);
+}

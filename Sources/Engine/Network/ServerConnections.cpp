@@ -1,0 +1,272 @@
+// Clients arriving and leaving: the connection request with its checks, the session's state
+// for a joining client, orders to disconnect, and forgetting a client with its players.
+
+#include <Engine/Network/Server.h>
+
+#include <Engine/Base/Console.h>
+#include <Engine/Base/Stream.h>
+#include <Engine/Base/Translation.h>
+#include <Engine/Base/VirtualFileSystem.h>
+#include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/Compression.h>
+#include <Engine/Network/Diff.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Network/NetworkCommands.h>
+#include <Engine/Network/NetworkSettings.h>
+#include <Engine/Network/SessionState.h>
+
+static INDEX AtLeastZero(INDEX i)
+{
+  return i > 0 ? i : 0;
+}
+
+// What a joining client must speak.
+static const ULONG CONNECT_MAGIC = 0x56544147;  // "GATV"
+static const INDEX BUILD_VERSION = 10000;
+static const INDEX GAME_VERSION = 10;
+
+// The client's dotted address: bans never depend on what a name lookup answers.
+static CTString DottedAddress(INDEX iClient)
+{
+  const ULONG ul = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
+  return CTString(0, "%u.%u.%u.%u", (ul >> 24) & 0xFF, (ul >> 16) & 0xFF, (ul >> 8) & 0xFF, ul & 0xFF);
+}
+
+void CServer::ConnectLocalSessionState(INDEX iClient, CNetworkMessage &nm)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  sso.Activate();
+  CNetworkMessage nmReply(MSG_REP_CONNECTLOCALSESSIONSTATE);
+  nmReply << srv_tmTickTime << srv_iSequence;
+  // the local session is never an observer, and registers as many players as it has
+  sso.sso_ctWantedPlayers = -1;
+  sso.ReadLimits(nm);
+  _pNetwork->SendToClientReliable(iClient, nmReply);
+}
+
+// The refusal text of a connection request, or "" when the client may connect.
+static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm, BOOL &bVIP, INDEX &ctWanted)
+{
+  const BOOL bMatches = MatchesBanMask(DottedAddress(iClient), ser_strIPMask);
+  if (bMatches != (ser_bInverseBanning != 0)) {
+    return TRANS("You are banned from this server");
+  }
+
+  // a client of another protocol counts as version 109.1, and nothing more is read from it
+  ULONG ulMagic = 0;
+  INDEX iBuild = 109;
+  INDEX iGame = 1;
+  nm >> ulMagic;
+  if (ulMagic == CONNECT_MAGIC) {
+    nm >> iBuild >> iGame;
+  }
+  if (iBuild != BUILD_VERSION || iGame != GAME_VERSION) {
+    CTString strRefusal(0, TranslateConst("This server runs version %d.%d, your version is %d.%d.\n"
+                                          "Please update your game to the version this server runs.", 0),
+                        BUILD_VERSION, GAME_VERSION, iBuild, iGame);
+    return strRefusal;
+  }
+
+  CTString strMod, strPassword;
+  nm >> strMod >> strPassword >> ctWanted;
+  if (strMod != _strModName) {
+    return CTString(0, "MOD:%s\\%s", (const char *)_strModName, (const char *)_strModURL);
+  }
+
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  const INDEX ctPlayers = srv.GetPlayersCount();
+  const INDEX ctClients = srv.GetClientsCount();
+  const INDEX ctObservers = srv.GetObserversCount();
+  const INDEX ctMaxPlayers = ses.sst_ctMaxPlayers;
+  const INDEX ctClientLimit = net_iMaxClients > 0 ? (net_iMaxClients < SERVER_CLIENTS ? net_iMaxClients : INDEX(SERVER_CLIENTS)) : ctMaxPlayers;
+  INDEX ctReservedPlayers = 0;
+  INDEX ctReservedClients = 0;
+  if (net_iVIPReserve > 0 && net_strVIPPassword != "") {
+    ctReservedPlayers = AtLeastZero(net_iVIPReserve - srv.GetVIPPlayersCount());
+    ctReservedClients = AtLeastZero(net_iVIPReserve - srv.GetVIPClientsCount());
+  }
+
+  bVIP = net_strVIPPassword != "" && net_strVIPPassword == strPassword;
+  const BOOL bPasswordOK = net_strConnectPassword == "" || net_strConnectPassword == strPassword || bVIP;
+  const BOOL bObserverOK = (bPasswordOK && net_strObserverPassword == "")
+                        || net_strObserverPassword == strPassword || bVIP;
+
+  INDEX ctAllowedPlayers;
+  if (bVIP) {
+    if (ctClients >= ctClientLimit) {
+      return TRANS("Server full!");
+    }
+    ctAllowedPlayers = ctMaxPlayers;
+  } else {
+    if (ctClients >= AtLeastZero(ctClientLimit - ctReservedClients)) {
+      return TRANS("Server full!");
+    }
+    ctAllowedPlayers = AtLeastZero(ctMaxPlayers - ctReservedPlayers);
+  }
+  if (SQUAD(ctPlayers) + ctWanted > ctAllowedPlayers) {
+    return TRANS("Server full!");
+  }
+
+  if (ctWanted == 0) {
+    if (ctObservers >= net_iMaxObservers && !bVIP) {
+      return TRANS("Too many observers!");
+    }
+    if (!bObserverOK) {
+      return strPassword == "" ? TRANS("This server requires password for observers!")
+                               : TRANS("Wrong observer password!");
+    }
+  } else if (!bPasswordOK) {
+    return strPassword == "" ? TRANS("This server requires password to connect!") : TRANS("Wrong password!");
+  }
+  return "";
+}
+
+void CServer::ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm)
+{
+  BOOL bVIP = FALSE;
+  INDEX ctWanted = 0;
+  const CTString strRefusal = CheckConnection(*this, iClient, nm, bVIP, ctWanted);
+  if (strRefusal != "") {
+    SendDisconnectMessage(iClient, strRefusal, TRUE);
+    return;
+  }
+
+  CSessionSocket &sso = srv_aSockets[iClient];
+  sso.Activate();
+  sso.sso_ctWantedPlayers = ctWanted;
+  sso.sso_bVIPClient = bVIP;
+  sso.ReadLimits(nm);
+
+  CTMemoryStream strmReply;
+  strmReply << INDEX(MSG_REP_CONNECTREMOTESESSIONSTATE);
+  strmReply << ser_strMOTD;
+  strmReply << _pNetwork->nl_wldGame.wo_fnmFileName;
+  strmReply << _pNetwork->nl_psesState->sst_ulSpawnFlags;
+  strmReply.Write_t(_pNetwork->nl_aubStateImageProperties, sizeof(_pNetwork->nl_aubStateImageProperties));
+  const SLONG slSize = strmReply.GetStreamSize();
+  _pNetwork->SendToClientReliable(iClient, strmReply);
+  CPrintF(TranslateConst("Server: Sent initialization info to '%s' (%dk)\n", 0),
+          (const char *)_cmiComm.Server_GetClientName(iClient), slSize / 1024);
+}
+
+void CServer::SendSessionStateData(INDEX iClient)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  sso.sso_nsPending.Copy(srv_aSockets[0].sso_nsPending);
+  try {
+    CTMemoryStream strmState;
+    _pNetwork->nl_psesState->Write_t(&strmState);
+    const SLONG slState = strmState.GetStreamSize();
+
+    CTMemoryStream strmReply;
+    strmReply << INDEX(MSG_REP_STATEDELTA);
+    CTMemoryStream strmDefault;
+    if (_pNetwork->nl_slStateImageSize > 0) {
+      strmDefault.Write_t(_pNetwork->nl_pubStateImage, _pNetwork->nl_slStateImageSize);
+    }
+    strmDefault.SetPos_t(0);
+    strmState.SetPos_t(0);
+    CTMemoryStream strmDelta;
+    DIFF_Diff_t(&strmDefault, &strmState, &strmDelta);
+    strmDelta.SetPos_t(0);
+    const SLONG slDelta = strmDelta.GetStreamSize();
+    CzlibCompressor comp;
+    comp.PackStream_t(strmDelta, strmReply);
+
+    const SLONG slReply = strmReply.GetStreamSize();
+    _pNetwork->SendToClientReliable(iClient, strmReply);
+    CPrintF(TranslateConst("Server: Sent connection data to '%s' (%dk->%dk->%dk)\n", 0),
+            (const char *)_cmiComm.Server_GetClientName(iClient), slState / 1024, slDelta / 1024, slReply / 1024);
+    if (net_bDumpConnectionInfo) {
+      CPrintF(TranslateConst("Server: Connection data dumped.\n", 0));
+    }
+  } catch (char *strError) {
+    sso.Deactivate();
+    CPrintF(TranslateConst("Server: Cannot prepare connection data: %s\n", 0), strError);
+  }
+}
+
+void CServer::SendDisconnectMessage(INDEX iClient, const char *strExplanation, BOOL bStream)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  if (bStream) {
+    CTMemoryStream strm;
+    strm << INDEX(MSG_INF_DISCONNECTED);
+    strm << CTString(strExplanation);
+    _pNetwork->SendToClientReliable(iClient, strm);
+  } else {
+    CNetworkMessage nm(MSG_INF_DISCONNECTED);
+    nm << CTString(strExplanation);
+    _pNetwork->SendToClientReliable(iClient, nm);
+  }
+  const CTString strClient = _cmiComm.Server_GetClientName(iClient);
+  CPrintF(TranslateConst("Client '%s' ordered to disconnect: %s\n", 0), (const char *)strClient, strExplanation);
+  // a client ordered once may leave by itself; ordered again, it goes at the next check
+  if (sso.sso_iLeaveState != 0) {
+    CPrintF(TranslateConst("Forcing client '%s' to disconnect\n", 0), (const char *)strClient);
+    sso.sso_iLeaveState = 2;
+  } else {
+    sso.sso_iLeaveState = 1;
+  }
+}
+
+void CServer::HandleClientDisconected(INDEX iClient)
+{
+  srv_aSockets[iClient].Deactivate();
+  for (INDEX iPlayer = 0; iPlayer < SERVER_CLIENTS; iPlayer++) {
+    CPlayerBuffer &plb = srv_aPlayerBuffers[iPlayer];
+    if (!plb.pbf_bActive || plb.pbf_iClient != iClient) {
+      continue;
+    }
+    srv_iSequence++;
+    CNetworkStreamBlock nsb(MSG_SEQ_REMPLAYER, srv_iSequence);
+    nsb << iPlayer;
+    AddBlockToAllSessions(nsb);
+    plb.Deactivate();
+  }
+}
+
+// The checks made for every client before and around its messages.
+void CServer::CheckClient(INDEX iClient)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  // the transport spaces this client's packets to its own rate
+  cm_aciClients[iClient].ci_pbOutputBuffer.pb_pbsLimits.pbs_fBandwidthLimit = FLOAT(sso.sso_sspLimits.ssp_iMaxRate) * 8.0f;
+
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  if (ser_bKickOnSyncLate && sso.sso_bInUse && sso.sso_tmNewestSync > 0.0f
+   && sso.sso_tmNewestSync < ses.sst_tmLastSyncCheck - 2 * ser_iSyncCheckBuffer * ses.sst_tmSyncCheckFrequency) {
+    SendDisconnectMessage(iClient, TRANS("No valid SYNCCHECK received for too long!"));
+  }
+
+  if (iClient != 0 && sso.sso_bInUse && sso.sso_bStreamOn && sso.sso_tvLastHeard.tv_llValue > 0
+   && (_pTimer->GetHighPrecisionTimer() - sso.sso_tvLastHeard).GetSeconds() > net_tmDisconnectTimeout) {
+    SendDisconnectMessage(iClient, TRANS("Connection timeout"));
+  }
+
+  // a slot the transport admitted but that never asked for a session is not kept for ever
+  if (iClient != 0 && !sso.sso_bInUse && _cmiComm.Server_IsClientUsed(iClient)) {
+    const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+    if (sso.sso_tvUnusedSince.tv_llValue == 0) {
+      sso.sso_tvUnusedSince = tvNow;
+    } else if ((tvNow - sso.sso_tvUnusedSince).GetSeconds() > net_tmConnectionTimeout) {
+      CPrintF(TranslateConst("Server: Client '%s' never connected, slot freed.\n", 0),
+              (const char *)_cmiComm.Server_GetClientName(iClient));
+      _cmiComm.Server_ClearClient(iClient);
+      sso.Clear();
+    }
+  } else {
+    sso.sso_tvUnusedSince = CTimerValue(SQUAD(0));
+  }
+}
+
+void CServer::DropClientIfGone(INDEX iClient)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  if (_cmiComm.Server_IsClientUsed(iClient) && sso.sso_iLeaveState < 2) {
+    return;
+  }
+  CPrintF(TranslateConst("Server: Client '%s' disconnected.\n", 0), (const char *)_cmiComm.Server_GetClientName(iClient));
+  _cmiComm.Server_ClearClient(iClient);
+  HandleClientDisconected(iClient);
+}

@@ -1,0 +1,355 @@
+// What the clients' messages ask of the server. Nothing here changes the session: registrations,
+// pauses and new characters become game-stream blocks that every machine processes in order.
+// Client texts are outside input: they reach the console only as "%s" arguments.
+
+#include <Engine/Network/Server.h>
+
+#include <Engine/Base/Console.h>
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/Stream.h>
+#include <Engine/Base/Translation.h>
+#include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/GameAgent.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Network/NetworkCommands.h>
+#include <Engine/Network/NetworkSettings.h>
+
+// Longest player name and chat line the server passes on.
+static const INDEX MAX_PLAYER_NAME = 32;
+static const INDEX MAX_CHAT_LINE = 256;
+// Resend requests beyond this many blocks are no client's honest need.
+static const SQUAD MAX_RESEND_REQUEST = 1000;
+
+void CServer::HandleAll(void)
+{
+  for (INDEX iClient = 0; iClient < SERVER_CLIENTS; iClient++) {
+    HandleAllForAClient(iClient);
+  }
+}
+
+void CServer::HandleAllForAClient(INDEX iClient)
+{
+  if (!_cmiComm.Server_IsClientUsed(iClient)) {
+    return;
+  }
+  CheckClient(iClient);
+  DropClientIfGone(iClient);
+  if (!_cmiComm.Server_IsClientUsed(iClient)) {
+    return;
+  }
+
+  CNetworkMessage nmReceived;
+  while (_pNetwork->ReceiveFromClientReliable(iClient, nmReceived)) {
+    Handle(iClient, nmReceived);
+  }
+  // a reliable message that cannot fit a message would block every later one
+  if (cm_aciClients[iClient].GetExpectedReliableSize() > CNetworkMessage::MAX_NETWORKMESSAGE_SIZE
+   && srv_aSockets[iClient].sso_iLeaveState == 0) {
+    SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
+  }
+  DropClientIfGone(iClient);
+  if (!_cmiComm.Server_IsClientUsed(iClient)) {
+    return;
+  }
+  while (_pNetwork->ReceiveFromClient(iClient, nmReceived)) {
+    Handle(iClient, nmReceived);
+  }
+}
+
+void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  sso.sso_tvLastHeard = _pTimer->GetHighPrecisionTimer();
+
+  switch (nm.nm_iType & 0x3F) {
+  case MSG_REQ_CONNECTLOCALSESSIONSTATE: ConnectLocalSessionState(iClient, nm); break;
+  case MSG_REQ_CONNECTREMOTESESSIONSTATE: ConnectRemoteSessionState(iClient, nm); break;
+  case MSG_REQ_STATEDELTA:
+    CPrintF(TranslateConst("Sending statedelta response\n", 0));
+    SendSessionStateData(iClient);
+    break;
+  case MSG_REQ_FILELIST: {
+    CPrintF(TranslateConst("Sending CRC response\n", 0));
+    CTMemoryStream strm;
+    strm << INDEX(MSG_REP_FILELIST);
+    if (_pNetwork->nl_slFileListSize > 0) {
+      strm.Write_t(_pNetwork->nl_pubFileList, _pNetwork->nl_slFileListSize);
+    }
+    const SLONG slSize = strm.GetStreamSize();
+    _pNetwork->SendToClientReliable(iClient, strm);
+    CPrintF(TranslateConst("Server: Sent CRC challenge to '%s' (%dk)\n", 0),
+            (const char *)_cmiComm.Server_GetClientName(iClient), slSize / 1024);
+    break;
+  }
+  case MSG_INF_FILECRC: HandleFileCRC(iClient, nm); break;
+  case MSG_REQ_CONNECTPLAYER: HandleConnectPlayer(iClient, nm); break;
+  case MSG_REQ_SETPAUSE: HandlePause(iClient, nm); break;
+  case MSG_REQ_NEWCHARACTER: HandleNewCharacter(iClient, nm); break;
+  case MSG_ACTION: HandleActions(iClient, nm); break;
+  case MSG_INF_SYNCSTATE: HandleSyncCheck(iClient, nm); break;
+  case MSG_REQUESTGAMESTREAMRESEND: {
+    INDEX iSequence0 = 0;
+    INDEX ctSequences = 0;
+    nm >> iSequence0 >> ctSequences;
+    // counted in 64 bits: a wrapped range would ask for blocks that never were
+    const SQUAD sqLast = SQUAD(iSequence0) + ctSequences - 1;
+    if (ctSequences < 1 || ctSequences > MAX_RESEND_REQUEST || sqLast > 0x7FFFFFFF) {
+      SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
+      break;
+    }
+    ResendGameStreamBlocks(iClient, iSequence0, ctSequences);
+    break;
+  }
+  case MSG_REQ_CHATLINE: HandleChat(iClient, nm); break;
+  case MSG_INF_CLIENTLIMITS:
+    sso.ReadLimits(nm);
+    break;
+  case MSG_REQ_REMOTEADMIN: HandleRemoteAdmin(iClient, nm); break;
+  case MSG_INF_CLIENTLEAVES: sso.sso_iLeaveState = 2; break;
+  default: break;
+  }
+}
+
+void CServer::HandleFileCRC(INDEX iClient, CNetworkMessage &nm)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  ULONG ulCRC = 0;
+  INDEX iSequence = 0;
+  nm >> ulCRC >> iSequence;
+  if (ulCRC != _pNetwork->nl_ulFilesCRC) {
+    SendDisconnectMessage(iClient, TRANS("Wrong CRC check."));
+    return;
+  }
+  CPrintF(TranslateConst("Server: Client '%s', CRC check OK\n", 0), (const char *)_cmiComm.Server_GetClientName(iClient));
+  // the client holds the state up to that sequence; from the next pass on it gets what follows
+  sso.sso_bStreamOn = TRUE;
+  sso.sso_nsPending.RemoveOlderBlocksBySequence(iSequence);
+  sso.sso_iSentUpTo = iSequence;
+}
+
+void CServer::HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  if (iClient != 0 && GetPlayersCountForClient(iClient) >= sso.sso_ctWantedPlayers) {
+    SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
+    return;
+  }
+  CPlayerCharacter pcCharacter;
+  nm >> pcCharacter;
+  pcCharacter.pc_strName.TrimRight(MAX_PLAYER_NAME);
+
+  const BOOL bMatches = MatchesBanMask(pcCharacter.GetName(), ser_strNameMask);
+  if (bMatches != (ser_bInverseBanning != 0)) {
+    SendDisconnectMessage(iClient, TRANS("You are banned from this server"), TRUE);
+    return;
+  }
+  CPlayerBuffer *pplbNew = FirstInactivePlayer();
+  if (CharacterNameIsUsed(pcCharacter)) {
+    const CTString strRefusal(0, TranslateConst("Player character '%s' already exists in this session.", 0),
+                              (const char *)pcCharacter.GetName());
+    SendDisconnectMessage(iClient, strRefusal);
+    return;
+  }
+  if (pplbNew == NULL) {
+    SendDisconnectMessage(iClient, TRANS("Too many players in session."));
+    return;
+  }
+
+  pplbNew->Activate(iClient);
+  pplbNew->pbf_pcCharacter = pcCharacter;
+  const INDEX iPlayer = pplbNew->pbf_iPlayer;
+  CNetworkStreamBlock nsb(MSG_SEQ_ADDPLAYER, ++srv_iSequence);
+  nsb << iPlayer;
+  nsb << pcCharacter;
+  ser_bWaitFirstPlayer = FALSE;
+  AddBlockToAllSessions(nsb);
+
+  CNetworkMessage nmReply(MSG_REP_CONNECTPLAYER);
+  nmReply << iPlayer;
+  _pNetwork->SendToClientReliable(iClient, nmReply);
+  GameAgent_ServerStateChanged();
+}
+
+void CServer::HandlePause(INDEX iClient, CNetworkMessage &nm)
+{
+  BOOL bWanted = FALSE;
+  nm >> bWanted;
+  if ((bWanted != 0) == (srv_bPaused != 0)) {
+    return;
+  }
+  if (!_cmiComm.Server_IsClientLocal(iClient) && !ser_bClientsMayPause) {
+    return;
+  }
+  srv_bPaused = bWanted;
+  CNetworkStreamBlock nsb(MSG_SEQ_SETPAUSE, ++srv_iSequence);
+  nsb << srv_bPaused;
+  nsb << _cmiComm.Server_GetClientName(iClient);
+  AddBlockToAllSessions(nsb);
+}
+
+void CServer::HandleNewCharacter(INDEX iClient, CNetworkMessage &nm)
+{
+  INDEX iPlayer = -1;
+  CPlayerCharacter pcCharacter;
+  nm >> iPlayer;
+  nm >> pcCharacter;
+  pcCharacter.pc_strName.TrimRight(MAX_PLAYER_NAME);
+  // a client changes only its own players, and each keeps its GUID
+  if (iPlayer < 0 || iPlayer >= SERVER_CLIENTS) {
+    return;
+  }
+  CPlayerBuffer &plb = srv_aPlayerBuffers[iPlayer];
+  if (!plb.pbf_bActive || plb.pbf_iClient != iClient || !(plb.pbf_pcCharacter == pcCharacter)) {
+    return;
+  }
+  CNetworkStreamBlock nsb(MSG_SEQ_NEWCHARACTER, ++srv_iSequence);
+  nsb << iPlayer;
+  nsb << pcCharacter;
+  plb.pbf_pcCharacter = pcCharacter;
+  AddBlockToAllSessions(nsb);
+}
+
+void CServer::HandleActions(INDEX iClient, CNetworkMessage &nm)
+{
+  const INDEX ctLimit = (iClient != 0 || cli_bPredictIfServer) ? srv_aSockets[iClient].sso_sspLimits.ssp_ctActions : 1;
+  for (INDEX iEntry = 0; iEntry < 4; iEntry++) {
+    INDEX iPresent = 0;
+    nm.ReadBits(&iPresent, 1);
+    if (!iPresent) {
+      continue;
+    }
+    INDEX iPlayer = 0;
+    nm.ReadBits(&iPlayer, 4);
+    CPlayerBuffer &plb = srv_aPlayerBuffers[iPlayer];
+    if (plb.pbf_iClient != iClient) {
+      CPrintF(TranslateConst("Wrong Client!\n", 0));
+      return;
+    }
+    plb.pbf_iPing = 0;
+    nm.ReadBits(&plb.pbf_iPing, 10);
+    plb.ReceiveActionPacket(nm, ctLimit);
+  }
+}
+
+static void RaiseNewestSync(CSessionSocket &sso, FLOAT tmTick)
+{
+  if (tmTick > sso.sso_tmNewestSync) {
+    sso.sso_tmNewestSync = tmTick;
+  }
+}
+
+void CServer::HandleSyncCheck(INDEX iClient, CNetworkMessage &nm)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  CSyncCheck scClient;
+  nm.Read(&scClient, sizeof(scClient));
+  const CTString strClient = _cmiComm.Server_GetClientName(iClient);
+
+  CSyncCheck scServer;
+  const INDEX iFound = FindSyncCheck(scClient.sc_tmTick, scServer);
+  if (iFound == 0) {
+    // the client has processed the blocks before its check
+    sso.sso_nsPending.RemoveOlderBlocksBySequence(scClient.sc_iSequence);
+    if (scServer.sc_iLevel != scClient.sc_iLevel) {
+      SendDisconnectMessage(iClient, TRANS("Level change in progress. Please retry."));
+    } else if (scServer.sc_ulCRC == scClient.sc_ulCRC) {
+      sso.sso_ctSyncFailures = 0;
+      if (ser_bReportSyncOK) {
+        CPrintF(TRANS("SYNCOK: Client '%s', Tick %.2f\n"), (const char *)strClient, scClient.sc_tmTick);
+      }
+    } else {
+      sso.sso_ctSyncFailures++;
+      if (ser_bReportSyncBad) {
+        CPrintF(TRANS("SYNCBAD: Client '%s', Sequence %d Tick %.2f - bad %d\n"), (const char *)strClient,
+                scClient.sc_iSequence, scClient.sc_tmTick, sso.sso_ctSyncFailures);
+      }
+      if (ser_iKickOnSyncBad > 0) {
+        if (sso.sso_ctSyncFailures >= ser_iKickOnSyncBad) {
+          SendDisconnectMessage(iClient, TRANS("Too many bad syncs"));
+        }
+      } else if (ser_bPauseOnSyncBad) {
+        _pNetwork->nl_psesState->sst_bWantPause = TRUE;
+      }
+    }
+    RaiseNewestSync(sso, scClient.sc_tmTick);
+  } else if (iFound == 1) {
+    if (ser_bReportSyncEarly) {
+      CPrintF(TRANS("SYNCEARLY: Client '%s', Tick %.2f\n"), (const char *)strClient, scClient.sc_tmTick);
+    }
+    RaiseNewestSync(sso, scClient.sc_tmTick);
+  } else if (ser_bReportSyncLate && sso.sso_tmNewestSync > 0.0f) {
+    CPrintF(TRANS("SYNCLATE: Client '%s', Tick %.2f\n"), (const char *)strClient, scClient.sc_tmTick);
+  }
+}
+
+void CServer::HandleChat(INDEX iClient, CNetworkMessage &nm)
+{
+  ULONG ulFrom = 0;
+  ULONG ulTo = 0;
+  CTString strText;
+  nm >> ulFrom >> ulTo >> strText;
+  strText.TrimRight(MAX_CHAT_LINE);
+  // a client speaks only for its own players; a line from nobody in particular goes to all
+  ulFrom &= MaskOfPlayersOnClient(iClient);
+  if (ulFrom == 0) {
+    ulTo = 0xFFFFFFFF;
+  }
+  CNetworkMessage nmChat(MSG_INF_CHATLINE);
+  nmChat << ulFrom;
+  if (ulFrom == 0) {
+    if (iClient == 0) {
+      nmChat << CTString(TRANS("Server"));
+    } else {
+      nmChat << CTString(0, TranslateConst("Client %d", 0), iClient);
+    }
+  }
+  nmChat << strText;
+  for (INDEX iSocket = 0; iSocket < SERVER_CLIENTS; iSocket++) {
+    if (iSocket != 0 && !srv_aSockets[iSocket].sso_bInUse) {
+      continue;
+    }
+    if (ulTo == 0xFFFFFFFF || (MaskOfPlayersOnClient(iSocket) & ulTo) != 0) {
+      _pNetwork->SendToClient(iSocket, nmChat);
+    }
+  }
+}
+
+void CServer::HandleRemoteAdmin(INDEX iClient, CNetworkMessage &nm)
+{
+  // the offered password is never printed
+  CTString strPassword, strCommand;
+  nm >> strPassword >> strCommand;
+  const CTString strClient = _cmiComm.Server_GetClientName(iClient);
+
+  if (net_strAdminPassword == "") {
+    CNetworkMessage nmReply(MSG_REP_REMOTEADMIN);
+    nmReply << CTString(TRANS("Remote administration not allowed on this server.\n"));
+    _pNetwork->SendToClientReliable(iClient, nmReply);
+    CPrintF(TranslateConst("Server: Client '%s', Tried to use remote administration.\n", 0), (const char *)strClient);
+    return;
+  }
+  if (net_strAdminPassword != strPassword) {
+    CPrintF(TranslateConst("Server: Client '%s', Wrong password for remote administration.\n", 0), (const char *)strClient);
+    SendDisconnectMessage(iClient, TRANS("Wrong admin password. The attempt was logged."));
+    return;
+  }
+
+  CPrintF(TranslateConst("Server: Client '%s', Admin cmd: %s\n", 0), (const char *)strClient, (const char *)strCommand);
+  con_bCapture = TRUE;
+  con_strCapture = "";
+  _pShell->Execute(strCommand + ";");
+  CTString strOutput = ">" + strCommand + "\n" + con_strCapture;
+  con_bCapture = FALSE;
+  con_strCapture = "";
+  // one reply per non-empty line
+  while (strOutput != "") {
+    CTString strLine = strOutput;
+    strLine.OnlyFirstLine();
+    strOutput.TrimLeft(INDEX(strlen(strOutput)) - INDEX(strlen(strLine)) - 1);
+    if (strLine != "") {
+      CNetworkMessage nmReply(MSG_REP_REMOTEADMIN);
+      nmReply << strLine;
+      _pNetwork->SendToClientReliable(iClient, nmReply);
+    }
+  }
+}

@@ -1,0 +1,267 @@
+#pragma once
+// The server's tests: the server running on a free port of 127.0.0.1 under the fake clock,
+// inside a network library whose session is set up by hand, and scripted clients: scripted
+// peers admitted by the transport's hand-shake that speak the byte forms of the server's
+// protocol themselves (never the engine's client code), from the connect request to leaving.
+
+#include "NetworkTestSupport.h"
+#include "../Base/StreamTestSupport.h"
+
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/VirtualFileSystem.h>
+#include <Engine/Entities/PlayerCharacter.h>
+#include <Engine/Network/GameAgent.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Network/NetworkSettings.h>
+#include <Engine/Network/Server.h>
+#include <Engine/Network/SessionState.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace servertest {
+
+const ULONG GATV = 0x56544147;
+
+// What a client offers when it connects.
+struct ConnectOffer {
+  ULONG ulMagic = GATV;
+  INDEX iBuild = 10000;
+  INDEX iGame = 10;
+  std::string strMod = "";
+  std::string strPassword = "";
+  INDEX ctPlayers = 1;
+  INDEX ctActions = 2;
+  INDEX iMaxRate = 4000;
+  INDEX iMinRate = 1000;
+};
+
+inline CNetworkMessage ConnectRequest(const ConnectOffer &o)
+{
+  CNetworkMessage nm(MSG_REQ_CONNECTREMOTESESSIONSTATE);
+  nm << o.ulMagic;
+  if (o.ulMagic == GATV) {
+    nm << o.iBuild << o.iGame;
+  }
+  nm << CTString(o.strMod.c_str()) << CTString(o.strPassword.c_str()) << o.ctPlayers;
+  nm << o.ctActions << o.iMaxRate << o.iMinRate;
+  return nm;
+}
+
+// A character with a GUID of its own: the first byte is the seed.
+inline CPlayerCharacter Character(const char *strName, UBYTE ubGUID)
+{
+  CPlayerCharacter pc;
+  pc.pc_strName = strName;
+  memset(pc.pc_aubGUID, 0, sizeof(pc.pc_aubGUID));
+  pc.pc_aubGUID[0] = ubGUID;
+  return pc;
+}
+
+class ScriptedClient {
+public:
+  nettest::ScriptedPeer sc_peer;
+  INDEX sc_iSlot = -1;                           // the server's slot for it
+  std::vector<std::vector<UBYTE>> sc_aaubReliable;   // reliable messages received, in order
+  std::vector<std::vector<UBYTE>> sc_aaubUnreliable; // unreliable ones
+
+  // Admitted by the hand-shake of the transport; the low nibble of its id is its slot.
+  void Admit(void) {
+    const UWORD uwID = nettest::AdmitPeer(sc_peer);
+    sc_iSlot = uwID & 0x0F;
+  }
+  void Send(const CNetworkMessage &nm, BOOL bReliable = TRUE) {
+    sc_peer.sp_ci.Send(nm.nm_pBuffer, nm.nm_slUsed, bReliable);
+    sc_peer.Pump();
+  }
+  // One pass of its transport: what arrived is kept, in order.
+  void Pump(void) {
+    sc_peer.Pump();
+    std::vector<UBYTE> aub(200000);
+    SLONG slSize = SLONG(aub.size());
+    while (sc_peer.sp_ci.Receive(aub.data(), slSize, TRUE)) {
+      sc_aaubReliable.emplace_back(aub.begin(), aub.begin() + slSize);
+      slSize = SLONG(aub.size());
+    }
+    slSize = SLONG(aub.size());
+    while (sc_peer.sp_ci.Receive(aub.data(), slSize, FALSE)) {
+      sc_aaubUnreliable.emplace_back(aub.begin(), aub.begin() + slSize);
+      slSize = SLONG(aub.size());
+    }
+  }
+  // Unreliable messages of a type received so far.
+  std::vector<std::vector<UBYTE>> Unreliable(UBYTE ubType) const {
+    std::vector<std::vector<UBYTE>> aaub;
+    for (const auto &aub : sc_aaubUnreliable) {
+      if (!aub.empty() && (aub[0] & 0x3F) == ubType) aaub.push_back(aub);
+    }
+    return aaub;
+  }
+  // The reason of the last order to disconnect, in either form; "" when none came.
+  std::string Disconnection(void) const {
+    for (auto it = sc_aaubReliable.rbegin(); it != sc_aaubReliable.rend(); ++it) {
+      const std::vector<UBYTE> &aub = *it;
+      // the stream form: INDEX 3, the length, the characters
+      if (aub.size() >= 8 && ReadLE32(aub.data()) == MSG_INF_DISCONNECTED && ReadLE32(aub.data() + 4) == aub.size() - 8) {
+        return std::string((const char *)aub.data() + 8, aub.size() - 8);
+      }
+      if (aub.size() >= 1 && aub[0] == MSG_INF_DISCONNECTED) {
+        return std::string((const char *)aub.data() + 1, strnlen((const char *)aub.data() + 1, aub.size() - 1));
+      }
+    }
+    return "";
+  }
+  // The last reliable stream whose leading INDEX is the type, as a memory stream after it.
+  BOOL LastStream(INDEX iType, CTMemoryStream &strm) const {
+    for (auto it = sc_aaubReliable.rbegin(); it != sc_aaubReliable.rend(); ++it) {
+      if (it->size() >= 4 && INDEX(ReadLE32(it->data())) == iType) {
+        strm.Write_t(it->data() + 4, SLONG(it->size() - 4));
+        strm.SetPos_t(0);
+        return TRUE;
+      }
+    }
+    return FALSE;
+  }
+};
+
+// The server of _pNetwork running on a free port, its own session not connected; passes of the
+// server and of every scripted client on the fake clock.
+class ServerTest : public nettest::SocketTest {
+protected:
+  CServer *st_psrv = NULL;
+  std::vector<std::unique_ptr<ScriptedClient>> st_apsc;
+
+  void SetUp() override {
+    nettest::SocketTest::SetUp();
+    // the entity tests' helpers turn streams on through this one: a second would leak the first
+    streamtest::EnableStreamsOnce();
+    _pShell = new CShell;
+    _pShell->Initialize();
+    _pNetwork = new CNetworkLibrary;
+    _pNetwork->nl_psesState->sst_ctMaxPlayers = 16;
+    _pNetwork->nl_bServing = TRUE;
+    st_psrv = _pNetwork->nl_psrvServer;
+    ResetSettings();
+    net_iPort = nettest::FreePort();
+    _cmiComm.PrepareForUse_t(TRUE, FALSE);
+    ga_ctServerInits = 0;
+    ga_ctServerEnds = 0;
+    ga_ctServerStateChanges = 0;
+    st_psrv->Start_t();
+  }
+  void TearDown() override {
+    st_apsc.clear();
+    if (st_psrv->srv_bRunning) {
+      st_psrv->Stop();
+    }
+    delete _pNetwork;
+    _pNetwork = NULL;
+    delete _pShell;
+    _pShell = NULL;
+    ResetSettings();
+    nettest::SocketTest::TearDown();
+  }
+  static void ResetSettings(void) {
+    ser_strIPMask = "";
+    ser_strNameMask = "";
+    ser_bInverseBanning = 0;
+    ser_strMOTD = "";
+    ser_iMaxAllowedBPS = 8000;
+    ser_tmKeepAlive = 0.1f;
+    ser_tmPingUpdate = 1.0f;
+    ser_iRememberBehind = 3000;
+    ser_iSyncCheckBuffer = 60;
+    ser_bClientsMayPause = 1;
+    ser_bWaitFirstPlayer = 0;
+    ser_bReportSyncOK = 0;
+    ser_bReportSyncBad = 1;
+    ser_bReportSyncLate = 0;
+    ser_bReportSyncEarly = 0;
+    ser_iKickOnSyncBad = 10;
+    ser_bKickOnSyncLate = 0;
+    ser_bPauseOnSyncBad = 0;
+    net_iMaxClients = 0;
+    net_iVIPReserve = 0;
+    net_iMaxObservers = 16;
+    net_strVIPPassword = "";
+    net_strConnectPassword = "";
+    net_strObserverPassword = "";
+    net_strAdminPassword = "";
+    net_tmDisconnectTimeout = 300.0f;
+    net_tmConnectionTimeout = 30.0f;
+    cli_bPredictIfServer = 0;
+    _strModName = "";
+    _strModURL = "";
+  }
+
+  ScriptedClient &NewClient(void) {
+    st_apsc.emplace_back(new ScriptedClient);
+    ScriptedClient &sc = *st_apsc.back();
+    sc.Admit();
+    return sc;
+  }
+  // One exchange: the clients' output reaches the server, which handles it (or makes a whole
+  // pass), and its answers reach the clients.
+  void Pass(BOOL bWholePass = FALSE) {
+    Advance(0.05);
+    for (auto &psc : st_apsc) psc->sc_peer.Pump();
+    _cmiComm.Server_Update();
+    if (bWholePass) {
+      st_psrv->ServerLoop();
+    } else {
+      st_psrv->HandleAll();
+    }
+    _cmiComm.Server_Update();
+    for (auto &psc : st_apsc) psc->Pump();
+  }
+  void Passes(INDEX ct, BOOL bWholePass = FALSE) {
+    for (INDEX i = 0; i < ct; i++) Pass(bWholePass);
+  }
+  // Exchanges until the client has a new reliable message (at most 2 s: the transport spaces
+  // a client's packets to its rate).
+  void UntilReliable(ScriptedClient &sc) {
+    const size_t ctBefore = sc.sc_aaubReliable.size();
+    for (INDEX i = 0; i < 40 && sc.sc_aaubReliable.size() == ctBefore; i++) {
+      Pass();
+    }
+  }
+  // A client through the file check, so that it gets the game stream.
+  ScriptedClient &Streaming(INDEX ctPlayers = 1) {
+    ConnectOffer o;
+    o.ctPlayers = ctPlayers;
+    ScriptedClient &sc = Connected(o);
+    CNetworkMessage nm(MSG_INF_FILECRC);
+    nm << _pNetwork->nl_ulFilesCRC << st_psrv->srv_iSequence;
+    sc.Send(nm);
+    Passes(2);
+    return sc;
+  }
+  // Registers a player of the client; the slot the server gave it, or -1.
+  INDEX Register(ScriptedClient &sc, const CPlayerCharacter &pc) {
+    CNetworkMessage nm(MSG_REQ_CONNECTPLAYER);
+    nm << pc;
+    sc.Send(nm);
+    UntilReliable(sc);
+    const std::vector<UBYTE> &aub = sc.sc_aaubReliable.back();
+    if (aub.size() == 5 && aub[0] == MSG_REP_CONNECTPLAYER) {
+      return INDEX(ReadLE32(aub.data() + 1));
+    }
+    return -1;
+  }
+  // The newest block of socket 0's stream: the last one the server made.
+  CNetworkStreamBlock *NewestBlock(void) {
+    CNetworkStreamBlock *pnsb = NULL;
+    st_psrv->srv_aSockets[0].sso_nsPending.GetBlockBySequence(st_psrv->srv_iSequence, pnsb);
+    return pnsb;
+  }
+  // A client that asked to connect with the offer, once answered.
+  ScriptedClient &Connected(const ConnectOffer &o = ConnectOffer()) {
+    ScriptedClient &sc = NewClient();
+    sc.Send(ConnectRequest(o));
+    UntilReliable(sc);
+    return sc;
+  }
+};
+
+}  // namespace servertest
