@@ -42,6 +42,22 @@ protected:
     }
   }
   static FLOAT3D Position(CEntity *pen) { return pen->en_plPlacement.pl_vPosition; }
+  // Two walkers settle on the floor and walk along x into the steps at x = 7: the one at
+  // z = 7 onto the step 0.5 high, the one at z = 2 against the other step.
+  void WalkIntoStepsAndClimbOnlyTheFirst(void)
+  {
+    CMovableEntity *penClimbs = Walker(1, FLOAT3D(5, 0.05f, 7), EPF_BLOCKREACT_CLIMBORSLIDE, FLOAT3D(0, 0, 0), TRUE);
+    CMovableEntity *penStays = Walker(2, FLOAT3D(5, 0.05f, 2), EPF_BLOCKREACT_CLIMBORSLIDE, FLOAT3D(0, 0, 0), TRUE);
+    Ticks(5);
+    ASSERT_EQ(penClimbs->en_penReference, m_penRoom);
+    penClimbs->SetDesiredTranslation(FLOAT3D(20, 0, 0));
+    penStays->SetDesiredTranslation(FLOAT3D(20, 0, 0));
+    Ticks(10);
+    EXPECT_GT(Position(penClimbs)(1), 7.0f);
+    EXPECT_NEAR(Position(penClimbs)(2), 0.5f, 0.05f);
+    EXPECT_LE(Position(penStays)(1), 6.5f);
+    EXPECT_NEAR(Position(penStays)(2), 0.0f, 0.05f);
+  }
   static std::string Log(CEntity *pen) { return Property<CTString>(pen, "Log").str_String; }
 };
 
@@ -129,17 +145,7 @@ TEST_F(MovingTest, ClimbsStepsUpToItsStepHeight)
 {
   Block(FLOATaabbox3D(FLOAT3D(7, 0, 5), FLOAT3D(10, 0.5f, 10)));
   Block(FLOATaabbox3D(FLOAT3D(7, 0, 0), FLOAT3D(10, 1.5f, 4)));
-  CMovableEntity *penLow = Walker(1, FLOAT3D(5, 0.05f, 7), EPF_BLOCKREACT_CLIMBORSLIDE, FLOAT3D(0, 0, 0), TRUE);
-  CMovableEntity *penHigh = Walker(2, FLOAT3D(5, 0.05f, 2), EPF_BLOCKREACT_CLIMBORSLIDE, FLOAT3D(0, 0, 0), TRUE);
-  Ticks(5);
-  ASSERT_EQ(penLow->en_penReference, m_penRoom);
-  penLow->SetDesiredTranslation(FLOAT3D(20, 0, 0));
-  penHigh->SetDesiredTranslation(FLOAT3D(20, 0, 0));
-  Ticks(10);
-  EXPECT_GT(Position(penLow)(1), 7.0f);
-  EXPECT_NEAR(Position(penLow)(2), 0.5f, 0.05f);
-  EXPECT_LE(Position(penHigh)(1), 6.5f);
-  EXPECT_NEAR(Position(penHigh)(2), 0.0f, 0.05f);
+  WalkIntoStepsAndClimbOnlyTheFirst();
 }
 
 TEST_F(MovingTest, ClimbsStairsPolygonsItWouldNotClimbAsWalls)
@@ -156,16 +162,7 @@ TEST_F(MovingTest, ClimbsStairsPolygonsItWouldNotClimbAsWalls)
       bsc.bsc_abpoPolygons[i].bpo_ulFlags |= iStep == 0 ? BPOF_STAIRS : 0;
     }
   }
-  CMovableEntity *penStairs = Walker(1, FLOAT3D(5, 0.05f, 7), EPF_BLOCKREACT_CLIMBORSLIDE, FLOAT3D(0, 0, 0), TRUE);
-  CMovableEntity *penWall = Walker(2, FLOAT3D(5, 0.05f, 2), EPF_BLOCKREACT_CLIMBORSLIDE, FLOAT3D(0, 0, 0), TRUE);
-  Ticks(5);
-  penStairs->SetDesiredTranslation(FLOAT3D(20, 0, 0));
-  penWall->SetDesiredTranslation(FLOAT3D(20, 0, 0));
-  Ticks(10);
-  EXPECT_GT(Position(penStairs)(1), 7.0f);
-  EXPECT_NEAR(Position(penStairs)(2), 0.5f, 0.05f);
-  EXPECT_LE(Position(penWall)(1), 6.5f);
-  EXPECT_NEAR(Position(penWall)(2), 0.0f, 0.05f);
+  WalkIntoStepsAndClimbOnlyTheFirst();
 }
 
 TEST_F(MovingTest, LedgesRefuseOrLetWalkOff)
