@@ -102,12 +102,17 @@ TEST(PlayerCharacter, FileStreamAndNetworkForms)
   ExpectSame(pcSent, pcSaved);
 }
 
-TEST(PlayerCharacter, AFileOfAnotherChunkLeavesTheCharacterUnchanged)
+TEST(PlayerCharacter, AMissingWrongOrCutFileLeavesTheCharacterUnchanged)
 {
   InstallDir();
   WriteFile(InstallDir() + "Wrong.plr", std::string("PLC3") + std::string(80, 'x'));
   const CPlayerCharacter pcBefore = Sample();
-  for (const char *strFile : {"Wrong.plr", "Missing.plr"}) {
+  // a whole file cut short: its strings are there, its appearance bytes are not
+  CPlayerCharacter pcOther("Other");
+  pcOther.Save_t(Fnm("Whole.plr"));
+  const std::string strWhole = streamtest::ReadFile(InstallDir() + "Whole.plr");
+  WriteFile(InstallDir() + "Short.plr", strWhole.substr(0, strWhole.size() - 1));
+  for (const char *strFile : {"Wrong.plr", "Missing.plr", "Short.plr"}) {
     CPlayerCharacter pc = pcBefore;
     EXPECT_NE(Thrown([&] { pc.Load_t(Fnm(strFile)); }), "") << strFile;
     ExpectSame(pc, pcBefore);

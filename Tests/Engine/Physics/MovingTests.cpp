@@ -42,6 +42,22 @@ protected:
     }
   }
   static FLOAT3D Position(CEntity *pen) { return pen->en_plPlacement.pl_vPosition; }
+  // Two walkers settle on the floor and walk along x into the steps at x = 7: the one at
+  // z = 7 onto the step 0.5 high, the one at z = 2 against the other step.
+  void WalkIntoStepsAndClimbOnlyTheFirst(void)
+  {
+    CMovableEntity *penClimbs = Walker(1, FLOAT3D(5, 0.05f, 7), EPF_BLOCKREACT_CLIMBORSLIDE, FLOAT3D(0, 0, 0), TRUE);
+    CMovableEntity *penStays = Walker(2, FLOAT3D(5, 0.05f, 2), EPF_BLOCKREACT_CLIMBORSLIDE, FLOAT3D(0, 0, 0), TRUE);
+    Ticks(5);
+    ASSERT_EQ(penClimbs->en_penReference, m_penRoom);
+    penClimbs->SetDesiredTranslation(FLOAT3D(20, 0, 0));
+    penStays->SetDesiredTranslation(FLOAT3D(20, 0, 0));
+    Ticks(10);
+    EXPECT_GT(Position(penClimbs)(1), 7.0f);
+    EXPECT_NEAR(Position(penClimbs)(2), 0.5f, 0.05f);
+    EXPECT_LE(Position(penStays)(1), 6.5f);
+    EXPECT_NEAR(Position(penStays)(2), 0.0f, 0.05f);
+  }
   static std::string Log(CEntity *pen) { return Property<CTString>(pen, "Log").str_String; }
 };
 
@@ -102,37 +118,51 @@ TEST_F(MovingTest, ImpactDamageAboveTheSpeedLimit)
 
 TEST_F(MovingTest, AFallingBoxLandsAndRests)
 {
-  CMovableEntity *pen = Walker(1, FLOAT3D(5, 2, 5), EPF_BLOCKREACT_SLIDE, FLOAT3D(0, 0, 0), TRUE);
+  // Six ticks of falling take it 1.575 down, so the seventh tick's 0.525 meets the floor after
+  // 0.1: the slide after the hit stops 0.98 of that short, pushed off 0.005, which leaves the
+  // box within the 0.01 its standing test allows. Landing from higher leaves more than 0.01,
+  // the next pre-move loses the stand-on polygon and the box lands (and touches) once more.
+  CMovableEntity *pen = Walker(1, FLOAT3D(5, 1.675f, 5), EPF_BLOCKREACT_SLIDE, FLOAT3D(0, 0, 0), TRUE);
   pen->en_ulPhysicsFlags &= ~(EPF_ABSOLUTEDESIREDTRANSLATION | EPF_INSTANTSPEED);
-  INDEX ctTicks = 0;
+  Ticks(6);
+  EXPECT_EQ(pen->en_penReference, (CEntity *)NULL);
+  Ticks(1);
+  EXPECT_EQ(pen->en_penReference, m_penRoom);
+  INDEX ctTicks = 1;
   while (pen->en_lnInMovers.IsLinked() && ctTicks < 100) {
     Ticks(1);
     ctTicks++;
   }
   EXPECT_LT(ctTicks, 100);
-  EXPECT_NEAR(Position(pen)(2), 0.0f, 0.02f);
+  EXPECT_NEAR(Position(pen)(2), 0.0f, 0.01f);
   EXPECT_EQ(pen->en_penReference, m_penRoom);
   EXPECT_EQ(pen->en_pbpoStandOn, Polygon(m_penRoom, 0, FLOAT3D(0, 1, 0)));
-  // the floor is touched, never hard enough to hurt
-  EXPECT_EQ(Log(pen).substr(0, 4), "T-1 ");
-  EXPECT_EQ(Log(pen).find("D"), std::string::npos) << Log(pen);
+  // one touch of the floor, never hard enough to hurt
+  EXPECT_EQ(Log(pen), "T-1 ");
 }
 
 TEST_F(MovingTest, ClimbsStepsUpToItsStepHeight)
 {
   Block(FLOATaabbox3D(FLOAT3D(7, 0, 5), FLOAT3D(10, 0.5f, 10)));
   Block(FLOATaabbox3D(FLOAT3D(7, 0, 0), FLOAT3D(10, 1.5f, 4)));
-  CMovableEntity *penLow = Walker(1, FLOAT3D(5, 0.05f, 7), EPF_BLOCKREACT_CLIMBORSLIDE, FLOAT3D(0, 0, 0), TRUE);
-  CMovableEntity *penHigh = Walker(2, FLOAT3D(5, 0.05f, 2), EPF_BLOCKREACT_CLIMBORSLIDE, FLOAT3D(0, 0, 0), TRUE);
-  Ticks(5);
-  ASSERT_EQ(penLow->en_penReference, m_penRoom);
-  penLow->SetDesiredTranslation(FLOAT3D(20, 0, 0));
-  penHigh->SetDesiredTranslation(FLOAT3D(20, 0, 0));
-  Ticks(10);
-  EXPECT_GT(Position(penLow)(1), 7.0f);
-  EXPECT_NEAR(Position(penLow)(2), 0.5f, 0.05f);
-  EXPECT_LE(Position(penHigh)(1), 6.5f);
-  EXPECT_NEAR(Position(penHigh)(2), 0.0f, 0.05f);
+  WalkIntoStepsAndClimbOnlyTheFirst();
+}
+
+TEST_F(MovingTest, ClimbsStairsPolygonsItWouldNotClimbAsWalls)
+{
+  // A climb slope of 90 degrees makes an upright face no steeper than ground, so only the
+  // stairs flag of the near step's polygons gets a walker up.
+  m_wo.wo_astSurfaceTypes[1].st_fClimbSlopeCos = 0.0f;
+  CEntity *apenSteps[2] = {Block(FLOATaabbox3D(FLOAT3D(7, 0, 5), FLOAT3D(10, 0.5f, 10))),
+                           Block(FLOATaabbox3D(FLOAT3D(7, 0, 0), FLOAT3D(10, 0.5f, 4)))};
+  for (INDEX iStep = 0; iStep < 2; iStep++) {
+    CBrushSector &bsc = apenSteps[iStep]->en_pbrBrush->GetFirstMip()->bm_abscSectors[0];
+    for (INDEX i = 0; i < bsc.bsc_abpoPolygons.Count(); i++) {
+      bsc.bsc_abpoPolygons[i].bpo_bppProperties.bpp_ubSurfaceType = 1;
+      bsc.bsc_abpoPolygons[i].bpo_ulFlags |= iStep == 0 ? BPOF_STAIRS : 0;
+    }
+  }
+  WalkIntoStepsAndClimbOnlyTheFirst();
 }
 
 TEST_F(MovingTest, LedgesRefuseOrLetWalkOff)
