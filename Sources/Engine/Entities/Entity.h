@@ -17,6 +17,7 @@
 #include <Engine/Math/Placement.h>
 #include <Engine/Math/FPUPrecision.h>
 #include <Engine/Templates/StaticStackArray.h>
+#include <Engine/Templates/DynamicContainer.h>
 #include <Engine/Entities/EntityEvent.h>
 #include <Engine/Entities/EntityPointer.h>
 #include <Engine/Entities/EntityProperties.h>
@@ -332,6 +333,16 @@ public:
   // damage
   void InflictDirectDamage(CEntity *penToDamage, CEntity *penInflictor, enum DamageType dmtType,
                            FLOAT fDamageAmmount, const FLOAT3D &vHitPoint, const FLOAT3D &vDirection); // the victim's ReceiveDamage
+  void InflictRangeDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount,
+                          const FLOAT3D &vCenter, FLOAT fHotSpotRange, FLOAT fFallOffRange); // around a point, walls block
+  void InflictBoxDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount,
+                        const FLOATaabbox3D &box);                    // everything colliding in the box
+
+  // range queries over the sectors of zoning brushes
+  void FindEntitiesInRange(const FLOATaabbox3D &boxRange, CDynamicContainer<CEntity> &cen, BOOL bCollidingOnly); // touching the box, each once
+  void SendEventInRange(const CEntityEvent &ee, const FLOATaabbox3D &boxRange); // a copy to each found
+  void NotifyGravityChanged(void);                                    // wakes the movers this controller pulls
+  void NotifyCollisionChanged(void);                                  // wakes the movers near this entity
 
   // class lookups through the class record
   CEntityProperty *PropertyForName(const CTString &strPropertyName);  // derived classes first, any case
