@@ -343,6 +343,7 @@ public:
   void SendEventInRange(const CEntityEvent &ee, const FLOATaabbox3D &boxRange); // a copy to each found
   void NotifyGravityChanged(void);                                    // wakes the movers this controller pulls
   void NotifyCollisionChanged(void);                                  // wakes the movers near this entity
+  CEntity *TouchingEntity(BOOL (*pFilter)(CEntity *), CEntity *penHintMaybeInside); // a mover inside this field, or NULL
 
   // class lookups through the class record
   CEntityProperty *PropertyForName(const CTString &strPropertyName);  // derived classes first, any case
