@@ -1,4 +1,4 @@
-311
+312
 %{
 #include <Engine/Entities/Entity.h>
 %}

@@ -6,6 +6,7 @@
 #include <Engine/Entities/Entity.h>
 
 #include <Engine/Brushes/Brush.h>
+#include <Engine/Physics/ActiveSectors.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Physics/CastRay.h>
 #include <Engine/Physics/CollisionInfo.h>

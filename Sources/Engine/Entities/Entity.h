@@ -93,6 +93,9 @@ ENGINE_API extern BOOL _bReadEntitiesByID;
 // A file named by what was read was missing and replaced by another.
 ENGINE_API extern BOOL _bFileReplacingApplied;
 
+// Teleports that land an entity inside a wall are reported on the console.
+ENGINE_API extern INDEX ent_bReportSpawnInWall;
+
 // The engine's one EVoid, for starts without an event of their own.
 ENGINE_API extern const EVoid _eVoidEvent;
 
@@ -471,12 +474,6 @@ inline const CEntityPointer &CEntityPointer::operator=(const CEntityPointer &pen
 inline BOOL IsModelRenderType(CEntity::RenderType rt) { return rt == CEntity::RT_MODEL || rt == CEntity::RT_EDITORMODEL; }
 inline BOOL IsSkaModelRenderType(CEntity::RenderType rt) { return rt == CEntity::RT_SKAMODEL || rt == CEntity::RT_SKAEDITORMODEL; }
 inline BOOL IsBrushRenderType(CEntity::RenderType rt) { return rt == CEntity::RT_BRUSH || rt == CEntity::RT_FIELDBRUSH; }
-
-// The entity at the destination end of a link in a sector's bsc_rsEntities.
-inline CEntity &EntityOfLink(CRelationLnk &lnk)
-{
-  return *(CEntity *)((UBYTE *)lnk.rl_prdDst - offsetof(CEntity, en_rdSectors));
-}
 
 // Where an entity selection keeps its bit.
 inline ULONG &SelectionFlags(CEntity &en) { return en.en_ulFlags; }

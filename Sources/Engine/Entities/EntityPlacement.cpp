@@ -12,6 +12,10 @@
 #include <Engine/Physics/CollisionGrid.h>
 #include <Engine/Physics/CastRay.h>
 #include <Engine/Physics/CollisionInfo.h>
+#include <Engine/Physics/ActiveSectors.h>
+#include <Engine/Physics/ClipTest.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Base/Console.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/Terrain/Terrain.h>
 #include <Engine/World/World.h>
@@ -162,8 +166,59 @@ void CEntity::FindSectorsAroundEntity(void)
   }
 }
 
-// The near search walks the movable entity's cache of near polygons; it comes with movers.
-void CEntity::FindSectorsAroundEntityNear(void) {}
+// A mover is looked for only in the sectors it is in and those of its near polygons; the
+// whole world is searched only when it ends up in none of them.
+void CEntity::FindSectorsAroundEntityNear(void)
+{
+  const FLOAT fRadius = en_fSpatialClassificationRadius;
+  if (fRadius < 0.0f) {
+    return;
+  }
+  const FLOAT3D &vPosition = en_plPlacement.pl_vPosition;
+  const DOUBLEobbox3D boxdEntity{DOUBLEaabbox3D(en_boxSpatialClassification), DOUBLE3D(vPosition),
+                                 DOUBLEmatrix3D(en_mRotation)};
+  const FLOATobbox3D boxEntity(en_boxSpatialClassification, vPosition, en_mRotation);
+  const FLOATaabbox3D boxCube(vPosition, fRadius);
+
+  // the linked sectors come first in the list, so the rest are the unlinked candidates
+  CListHead lhCandidates;
+  AddActiveEntitySectors(lhCandidates, this);
+  INDEX ctLinked = 0;
+  FOREACHINLIST(CRelationLnk, rl_lnDst, en_rdSectors, itlnk) {
+    ctLinked++;
+  }
+  CStaticStackArray<CBrushPolygon *> &apbpoNear = ((CMovableEntity *)this)->en_apbpoNearPolygons;
+  for (INDEX i = 0; i < apbpoNear.Count(); i++) {
+    CBrushSector &bsc = *apbpoNear[i]->bpo_pbscSector;
+    if (bsc.bsc_pbspBSPTree->bt_pbnRoot != NULL) {
+      AddActiveSector(lhCandidates, bsc);
+    }
+  }
+  INDEX iCandidate = 0;
+  WalkActiveSectors(lhCandidates, [&](CBrushSector &bsc) {
+    const BOOL bLinked = iCandidate++ < ctLinked;
+    BOOL bInside = bsc.bsc_boxBoundingBox.HasContactWith(boxCube) &&
+                   bsc.bsc_pbspBSPTree->TestSphere(DOUBLE3D(vPosition), fRadius) >= 0.0f;
+    if (bInside && en_RenderType == RT_BRUSH) {
+      bInside = FLOATobbox3D(bsc.bsc_boxBoundingBox).HasContactWith(boxEntity) &&
+                bsc.bsc_pbspBSPTree->TestBox(boxdEntity) >= 0.0f;
+    }
+    if (bInside && !bLinked) {
+      LinkToSector(*this, bsc);
+    } else if (!bInside && bLinked) {
+      FOREACHINLIST(CRelationLnk, rl_lnDst, en_rdSectors, itlnk) {
+        if (itlnk->rl_prsSrc == &bsc.bsc_rsEntities) {
+          delete &*itlnk;
+          break;
+        }
+      }
+    }
+  });
+  ClearActiveSectors(lhCandidates);
+  if (en_rdSectors.IsEmpty()) {
+    FindSectorsAroundEntity();
+  }
+}
 
 void CEntity::UpdateSpatialRange(void)
 {
@@ -486,12 +541,38 @@ static void Telefrag(CEntity *pen, const CPlacement3D &plNew)
   pen->InflictBoxDamage(pen, DMT_TELEPORT, 100000.0f, box);
 }
 
+INDEX ent_bReportSpawnInWall = 0;
+
+// A jump, not a move: a mover starts afresh at the new place, with its speed turned as the
+// entity turned, and is not drawn sliding across the jump.
 void CEntity::Teleport(const CPlacement3D &plNew, BOOL bTelefrag)
 {
   if (bTelefrag && en_pciCollisionInfo != NULL && en_pciCollisionInfo->ci_amsSpheres.Count() > 0) {
     Telefrag(this, plNew);
   }
+  FLOATmatrix3D mOldInverse = en_mRotation;
+  mOldInverse.Transpose();
   SetPlacement(plNew);
+  if (!(en_ulPhysicsFlags & EPF_ISMOVABLE)) {
+    return;
+  }
+  CMovableEntity *penMovable = (CMovableEntity *)this;
+  penMovable->ClearTemporaryData();
+  penMovable->en_plLastPlacement = en_plPlacement;
+  penMovable->en_vCurrentTranslation = en_mRotation * (mOldInverse * penMovable->en_vCurrentTranslation);
+  if (_pNetwork->nl_iGameVersion > 6) {
+    penMovable->en_penReference = NULL;
+    penMovable->en_pbpoStandOn = NULL;
+  }
+  SendEvent(ETeleport());
+  penMovable->AddToMovers();
+  if (ent_bReportSpawnInWall && (IsModelRenderType(en_RenderType) || IsSkaModelRenderType(en_RenderType))) {
+    CEntity *penObstacle;
+    if (!CanEntityChangeCollisionBox(this, GetCollisionBoxIndex(), &penObstacle)) {
+      const FLOAT3D &v = en_plPlacement.pl_vPosition;
+      CPrintF("Entity '%s' was teleported inside a wall at (%g,%g,%g)!\n", GetName().str_String, v(1), v(2), v(3));
+    }
+  }
 }
 
 void CEntity::FallDownToFloor(void)

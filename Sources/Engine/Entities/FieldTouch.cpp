@@ -8,13 +8,16 @@
 
 #include <Engine/Base/Console.h>
 #include <Engine/Brushes/Brush.h>
+#include <Engine/Physics/ActiveSectors.h>
 #include <Engine/Math/OBBox.h>
 #include <Engine/Physics/CollisionInfo.h>
+#include <Engine/Physics/NestingGuard.h>
 
 // The state of the one test that runs.
 static CEntity *penField = NULL;
 static CBrushSector *_pbsc = NULL;
 static CStaticStackArray<CEntity *> _apenActive;
+static INDEX _ctTesting = 0;
 
 // Whether the entity lies, or one of its spheres reaches, inside the field's sector.
 static BOOL EntityIsInside(CEntity *pen)
@@ -63,7 +66,7 @@ CEntity *CEntity::TouchingEntity(BOOL (*pFilter)(CEntity *), CEntity *penHintMay
     return NULL;
   }
   // the marks and the list belong to one test
-  ASSERT(penField == NULL);
+  CNestingGuard ngTest(_ctTesting);
   penField = this;
   _pbsc = &pbm->bm_abscSectors[0];
   CEntity *penResult = NULL;
@@ -92,6 +95,5 @@ CEntity *CEntity::TouchingEntity(BOOL (*pFilter)(CEntity *), CEntity *penHintMay
     }
     _apenActive.PopAll();
   }
-  penField = NULL;
   return penResult;
 }

@@ -23,6 +23,7 @@ class CBrushArchive;
 class CTerrainArchive;
 class CCollisionGrid;
 class CCastRay;
+class CClipMove;
 class CTStream;
 
 class ENGINE_API CWorld {
@@ -83,6 +84,7 @@ public:
   void RemoveEntityFromCollisionGrid(CEntity *pen, const FLOATaabbox3D &box); // from every cell of the box
   void MoveEntityInCollisionGrid(CEntity *pen, const FLOATaabbox3D &boxOld, const FLOATaabbox3D &boxNew); // only cells that change
   void FindEntitiesNearBox(const FLOATaabbox3D &box, CStaticStackArray<CEntity *> &apenNearEntities); // each once
+  void ClipMove(CClipMove &cm);                                 // the prepared move clipped; results in cm
 
   // ray casts
   void CastRay(CCastRay &cr);                                   // the nearest hit along the ray
