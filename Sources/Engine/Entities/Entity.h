@@ -48,6 +48,11 @@
 
 #define EPF_ISMOVABLE           0x00000200UL   // en_ulPhysicsFlags of a movable entity
 
+// How an entity is copied (Copy, CopyOneProperty).
+#define COPY_REMAP              0x00000001UL   // references go through the remap table
+#define COPY_REINIT             0x00000002UL   // the copy is started afterwards: no model copied
+#define COPY_PREDICTOR          0x00000004UL   // the copy is the other's predictor
+
 // Types of the subsystems that reach into entities; each has its own header.
 class CWorld;
 class CEntityClass;
@@ -203,11 +208,11 @@ public:
   virtual FLOAT GetDepthSortOffset(void);                             // 0
   virtual ULONG GetVisTweaks(void);                                   // 0
   virtual INDEX GetMaxTessellationLevel(void);                        // 0
-  virtual CEntity *GetPredictionPair(void);                           // NULL
+  virtual CEntity *GetPredictionPair(void);                           // the entity itself
   virtual void SetPredictionPair(CEntity *penPair);                   // nothing
   virtual void SetPredictionTime(FLOAT tmAdvance);                    // nothing
-  virtual FLOAT GetPredictionTime(void);                              // 0
-  virtual FLOAT GetPredictionRange(void);                             // 0
+  virtual FLOAT GetPredictionTime(void);                              // -1: never by time
+  virtual FLOAT GetPredictionRange(void);                             // 3e38: at any distance
   virtual void AddDependentsToPrediction(void);                       // nothing
   virtual void CopyForPrediction(CEntity &enOther);                   // nothing
   virtual void ReceiveDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount,
@@ -347,6 +352,22 @@ public:
   void NotifyGravityChanged(void);                                    // wakes the movers this controller pulls
   void NotifyCollisionChanged(void);                                  // wakes the movers near this entity
   CEntity *TouchingEntity(BOOL (*pFilter)(CEntity *), CEntity *penHintMaybeInside); // a mover inside this field, or NULL
+
+  // prediction
+  void SetPredictable(BOOL bNow);                                     // in or out of the predictable ones
+  void AddToPrediction(void);                                         // marked, with its dependents; NULL ignored
+  CEntity *GetPredictor(void) { return GetPredictionPair(); }         // of a predicted entity
+  CEntity *GetPredicted(void) { return GetPredictionPair(); }         // of a predictor
+  CEntity *GetPredictionTail(void);                                   // the real entity of the chain
+  BOOL IsPredictionHead(void);                                        // plays sounds and effects once
+  BOOL IsAllowedForPrediction(void) const;                            // acts in the ticks that run now
+  BOOL CheckEventPrediction(ULONG ulTypeID, ULONG ulEventID);         // TRUE: done at this tick already
+
+  // copying
+  void CopyEntityProperties(CEntity &enOther, ULONG ulFlags);       // every property of the class chain
+  void CopyOneProperty(CEntityProperty &epPropertySrc, CEntityProperty &epPropertyDest, CEntity &enOther,
+                       ULONG ulFlags);                                // one value, by the source's type
+  CEntity *FindRemappedEntityPointer(CEntity *pen);                   // the copy of a copied entity
 
   // class lookups through the class record
   CEntityProperty *PropertyForName(const CTString &strPropertyName);  // derived classes first, any case
