@@ -49,7 +49,7 @@ inline std::string FirstLine(const char *strCommand)
     char ach[256];
     if (fgets(ach, sizeof(ach), pf) != NULL) {
       str = ach;
-      str.erase(str.find_last_not_of("\n") + 1);
+      str.erase(str.find_last_not_of("\n ") + 1);
     }
     pclose(pf);
   }

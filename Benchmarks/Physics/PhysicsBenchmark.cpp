@@ -1,12 +1,26 @@
-// Times the collision grid's near-entity search over N filed entities and the placement of an
-// entity with the full sector search in an N x N level of joined rooms.
-// Usage: PhysicsBenchmark [repeats]  (best of the repeats is reported)
+// Times the collision grid's near-entity search over N filed entities, the placement of an
+// entity with the full sector search in an N x N level of joined rooms, and the session's tick
+// moving M box movers through an N x N level with doorways, steps and ledges under gravity.
+// Usage: PhysicsBenchmark [repeats]  (best of the repeats is reported; the movers' figures
+// are the median of the repeats, after a warm-up)
 
 #include "BenchmarkCommandLine.h"
 #include "BenchmarkTiming.h"
+#include "RoomGrid.h"
 #include "Brushes/RoomTestSupport.h"
+#include "Physics/PhysicsTestSupport.h"
 
+#include <Engine/Base/DynamicLoader.h>
+#include <Engine/Network/SessionState.h>
+#include <Engine/Physics/ClipMove.h>
 #include <Engine/Physics/CollisionGrid.h>
+#include <Engine/Physics/Movable.h>
+#include <Engine/Physics/PhysicsProfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
 
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +119,137 @@ static void BenchSetPlacement(INDEX ctSide)
   penLevel->RemReference();
 }
 
+// Rooms of 10 x 5 x 10 joined by doorways of 3 x 3; every third room has a step of 0.5 with
+// stairs faces, every fifth a platform of 2 that only sliding movers walk off.
+static void BuildMoverLevel(CWorld &wo, INDEX ctSide)
+{
+  CEntity *penRooms = enttest::Create(wo, "Room");
+  penRooms->Initialize(_eVoidEvent);
+  penRooms->SetCollisionFlags(0x801);
+  BuildRoomGrid(wo, penRooms->en_pbrBrush->GetFirstMip(), ctSide, 10.0f, 5.0f, 3.0f, 3.0f);
+  for (INDEX iRoom = 0; iRoom < ctSide * ctSide; iRoom++) {
+    const BOOL bStep = iRoom % 3 == 1, bLedge = iRoom % 5 == 2;
+    if (!bStep && !bLedge) {
+      continue;
+    }
+    const FLOAT fX = (iRoom / ctSide) * 10.0f, fZ = (iRoom % ctSide) * 10.0f;
+    CEntity *penBlock = roomtest::NewEntity(wo);
+    CBrush3D *pbr = roomtest::AttachBrush(penBlock);
+    const FLOAT fHeight = bStep ? 0.5f : 2.0f;
+    CBrushSector &bsc = roomtest::AddBox(pbr, FLOAT3D(fX + 1, 0, fZ + 1), FLOAT3D(fX + 4, fHeight, fZ + 4), FALSE);
+    for (INDEX i = 0; bStep && i < bsc.bsc_abpoPolygons.Count(); i++) {
+      bsc.bsc_abpoPolygons[i].bpo_ulFlags |= BPOF_STAIRS;
+    }
+    pbr->CalculateBoundingBoxes();
+    penBlock->UpdateSpatialRange();
+    penBlock->SetCollisionFlags(0x801);
+    penBlock->SetPlacement(penBlock->en_plPlacement);
+  }
+}
+
+struct MoverRun {
+  std::vector<double> adTickSeconds;
+  INDEX actCounters[26];
+  INDEX ctRebuilds;
+  ULONG ulChecksum;
+};
+
+// One run: a fresh level and movers from the fixed seed, a warm-up, then the timed ticks.
+static MoverRun RunMovers(INDEX ctSide, INDEX ctMovers, INDEX ctWarmUp, INDEX ctTicks)
+{
+  CWorld &wo = _pNetwork->nl_wldGame;
+  wo.Clear();
+  BuildMoverLevel(wo, ctSide);
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  ses.sst_ulRandomSeed = 0x12345678;
+  _pTimer->SetCurrentTick(0.0f);
+  std::vector<CMovableEntity *> apen;
+  for (INDEX i = 0; i < ctMovers; i++) {
+    CMovableEntity *pen = (CMovableEntity *)enttest::Create(wo, "Mover");
+    const FLOAT fX = pen->FRnd() * (ctSide * 10.0f - 2.0f) + 1.0f;
+    const FLOAT fZ = pen->FRnd() * (ctSide * 10.0f - 2.0f) + 1.0f;
+    pen->SetPlacement(CPlacement3D(FLOAT3D(fX, 2.5f + pen->FRnd(), fZ), ANGLE3D(pen->FRnd() * 360.0f, 0, 0)));
+    pen->Initialize(_eVoidEvent);
+    physicstest::SetModelBox(pen, streamtest::Fnm("Models/Body.mdl"), FLOATaabbox3D(FLOAT3D(-0.4f, 0, -0.4f), FLOAT3D(0.4f, 1.6f, 0.4f)));
+    pen->SetCollisionFlags(0xC02);
+    pen->en_ulPhysicsFlags = EPF_ISMOVABLE | EPF_FOLLOWSGRAVITY | EPF_ABSOLUTEDESIREDTRANSLATION |
+                             ((i & 1) ? EPF_BLOCKREACT_SLIDE : EPF_BLOCKREACT_CLIMBORSLIDE);
+    pen->en_fHealth = 1e9f;
+    pen->FindSectorsAroundEntity();
+    pen->SetDesiredTranslation(FLOAT3D(pen->FRnd() * 10.0f - 5.0f, 0.0f, pen->FRnd() * 10.0f - 5.0f));
+    apen.push_back(pen);
+  }
+  *((BOOL *(*)(void))apen[0]->en_pecClass->ecl_pdlLibrary->FindSymbol("ZTest_MoverLogSteps"))() = FALSE;
+  MoverRun run;
+  for (INDEX iTick = 0; iTick < ctWarmUp + ctTicks; iTick++) {
+    if (iTick == ctWarmUp) {
+      ppPhysicsProfile.Reset();
+      _ctNearPolygonCacheRebuilds = 0;
+    }
+    _pTimer->SetCurrentTick(iTick * CTimer::TickQuantum);
+    const auto t0 = std::chrono::steady_clock::now();
+    ses.HandleMovers();
+    CEntity::HandleSentEvents();
+    const auto t1 = std::chrono::steady_clock::now();
+    if (iTick >= ctWarmUp) {
+      run.adTickSeconds.push_back(std::chrono::duration<double>(t1 - t0).count());
+    }
+    // the test library's movers log their contacts: empty the logs between ticks
+    for (CMovableEntity *pen : apen) {
+      enttest::Property<CTString>(pen, "Log") = "";
+    }
+  }
+  for (INDEX i = 0; i < 26; i++) {
+    run.actCounters[i] = ppPhysicsProfile.GetCounterCount(i);
+  }
+  run.ctRebuilds = _ctNearPolygonCacheRebuilds;
+  run.ulChecksum = 0;
+  for (CMovableEntity *pen : apen) {
+    pen->ChecksumForSync(run.ulChecksum, 1);
+  }
+  wo.Clear();
+  return run;
+}
+
+static void BenchMovers(INDEX ctSide, INDEX ctMovers, INDEX ctTicks)
+{
+  enttest::StartEntityParts();
+  restest::WriteInstallFile("Models/Body.mdl", restest::AdatBytes({}));
+  const INDEX ctWarmUp = 20;
+  std::vector<double> adMedianMs, adP99Ms, adTicksPerSecond;
+  MoverRun runFirst;
+  for (INDEX iRun = 0; iRun < _ctRepeats; iRun++) {
+    MoverRun run = RunMovers(ctSide, ctMovers, ctWarmUp, ctTicks);
+    if (iRun == 0) {
+      runFirst = run;
+    } else if (run.ulChecksum != runFirst.ulChecksum || !std::equal(run.actCounters, run.actCounters + 26, runFirst.actCounters)) {
+      fprintf(stderr, "PhysicsBenchmark: run %d differs from the first: the movers are not deterministic\n", iRun);
+      exit(1);
+    }
+    std::vector<double> ad = run.adTickSeconds;
+    std::sort(ad.begin(), ad.end());
+    double dTotal = 0;
+    for (double d : ad) {
+      dTotal += d;
+    }
+    adMedianMs.push_back(ad[ad.size() / 2] * 1000.0);
+    adP99Ms.push_back(ad[std::min(ad.size() - 1, (size_t)(ad.size() * 0.99))] * 1000.0);
+    adTicksPerSecond.push_back(ad.size() / dTotal);
+  }
+  auto Median = [](std::vector<double> ad) { std::sort(ad.begin(), ad.end()); return ad[ad.size() / 2]; };
+  const double dTicksPerSecond = Median(adTicksPerSecond);
+  const INDEX *act = runFirst.actCounters;
+  const double dClipMoves = act[2];
+  const std::string strCommit = FirstLine("git -C '" ZE_SOURCE_DIR "' rev-parse --short HEAD 2>/dev/null");
+  const std::string strMachine = FirstLine("grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'");
+  printf("movers %s | %s | %dx%d rooms, %d movers, %d ticks | %.0f ticks/s, median %.3f ms/tick, p99 %.3f ms/tick, "
+         "%.0f clip moves/s, %.2f sphere-polygon and %.2f sphere-sphere tests per clip move, near-cache rebuilds %.2f%% "
+         "of clip moves | checksum %08X\n",
+         strCommit.c_str(), strMachine.c_str(), ctSide, ctSide, ctMovers, ctTicks, dTicksPerSecond, Median(adMedianMs),
+         Median(adP99Ms), dClipMoves / ctTicks * dTicksPerSecond, act[8] / dClipMoves, act[9] / dClipMoves,
+         100.0 * runFirst.ctRebuilds / dClipMoves, runFirst.ulChecksum);
+}
+
 int main(int argc, char **argv)
 {
   const char *strUsage = "Usage: PhysicsBenchmark [repeats]   (default 5; the best is reported)\n";
@@ -118,5 +263,6 @@ int main(int argc, char **argv)
   for (INDEX ct : {4, 16, 32}) {
     BenchSetPlacement(ct);
   }
+  BenchMovers(8, 300, 200);
   return 0;
 }

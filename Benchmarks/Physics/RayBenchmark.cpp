@@ -1,4 +1,4 @@
-// Times ray casts in an N x N level of 10 m rooms joined through doorway-wide portals, two
+// Times ray casts in an N x N level of 10 m rooms joined through doorways, two
 // movable boxes standing in each room: rays from an origin entity through the sectors and
 // portals, as sight checks (CRT_NONE) and as hit-scan (CRT_COLLISIONBOX), with the mean number
 // of sectors a ray visits; and whole-world rays among 100, 1000 and 10000 boxes. Segments are
@@ -8,6 +8,7 @@
 
 #include "BenchmarkCommandLine.h"
 #include "BenchmarkTiming.h"
+#include "RoomGrid.h"
 #include "Physics/MoverTestSupport.h"
 
 #include <Engine/Physics/CastRay.h>
@@ -33,30 +34,12 @@ static CEntity *Box(CWorld &wo, const FLOAT3D &v)
   return pen;
 }
 
-// The level's zoning brush: N x N rooms, each joined to its neighbours.
+// The level's zoning brush: N x N rooms of the room-grid builder, doorways 8 m wide and high, so that rays reach a few rooms.
 static void Level(CWorld &wo, INDEX ctSide)
 {
   CEntity *penRooms = enttest::Create(wo, "Room");
   penRooms->Initialize(EVoid());
-  std::vector<CBrushSector *> apbsc;
-  for (INDEX iX = 0; iX < ctSide; iX++) {
-    for (INDEX iZ = 0; iZ < ctSide; iZ++) {
-      apbsc.push_back(&roomtest::AddBox(penRooms->en_pbrBrush, FLOAT3D(iX * fRoom, 0, iZ * fRoom),
-                                        FLOAT3D((iX + 1) * fRoom, fRoom, (iZ + 1) * fRoom)));
-    }
-  }
-  for (INDEX iX = 0; iX < ctSide; iX++) {
-    for (INDEX iZ = 0; iZ < ctSide; iZ++) {
-      if (iX + 1 < ctSide) {
-        roomtest::JoinBoxes(*apbsc[iX * ctSide + iZ], *apbsc[(iX + 1) * ctSide + iZ]);
-      }
-      if (iZ + 1 < ctSide) {
-        roomtest::JoinBoxes(*apbsc[iX * ctSide + iZ], *apbsc[iX * ctSide + iZ + 1]);
-      }
-    }
-  }
-  penRooms->en_pbrBrush->CalculateBoundingBoxes();
-  wo.wo_baBrushes->LinkPortalsAndSectors();
+  BuildRoomGrid(wo, penRooms->en_pbrBrush->GetFirstMip(), ctSide, fRoom, fRoom, 8.0f, 8.0f);
 }
 
 struct Segment {

@@ -5,10 +5,10 @@
 
 #include "BenchmarkCommandLine.h"
 #include "BenchmarkTiming.h"
+#include "RoomGrid.h"
 #include "Brushes/RoomTestSupport.h"
 
 #include <Engine/Base/ByteOrder.h>
-#include <Engine/Brushes/RoomBuilder.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,25 +21,7 @@ static void BuildGrid(CWorld &wo, INDEX ctSide)
 {
   CEntity *penBase = enttest::Create(wo, "RoomBase");
   penBase->Initialize(_eVoidEvent);
-  CBrushMip *pbm = penBase->en_pbrBrush->GetFirstMip();
-  for (INDEX iX = 0; iX < ctSide; iX++) {
-    for (INDEX iZ = 0; iZ < ctSide; iZ++) {
-      const FLOAT fX = iX * 4.0f, fZ = iZ * 4.0f;
-      CStaticStackArray<FLOATaabbox3D> aboxDoors;
-      if (iX > 0) aboxDoors.Push() = FLOATaabbox3D(FLOAT3D(fX, 0, fZ + 1.5f), FLOAT3D(fX, 2, fZ + 2.5f));
-      if (iX < ctSide - 1) aboxDoors.Push() = FLOATaabbox3D(FLOAT3D(fX + 4, 0, fZ + 1.5f), FLOAT3D(fX + 4, 2, fZ + 2.5f));
-      if (iZ > 0) aboxDoors.Push() = FLOATaabbox3D(FLOAT3D(fX + 1.5f, 0, fZ), FLOAT3D(fX + 2.5f, 2, fZ));
-      if (iZ < ctSide - 1) aboxDoors.Push() = FLOATaabbox3D(FLOAT3D(fX + 1.5f, 0, fZ + 4), FLOAT3D(fX + 2.5f, 2, fZ + 4));
-      CBrushSector &bsc = *pbm->bm_abscSectors.New();
-      bsc.bsc_pbmBrushMip = pbm;
-      MakeRoomSector(bsc, FLOATaabbox3D(FLOAT3D(fX, 0, fZ), FLOAT3D(fX + 4, 3, fZ + 4)), aboxDoors);
-    }
-  }
-  for (INDEX i = 0; i < pbm->bm_abscSectors.Count(); i++) {
-    pbm->bm_abscSectors[i].UpdateSector();
-  }
-  wo.wo_baBrushes->CalculateBoundingBoxes();
-  wo.wo_baBrushes->LinkPortalsAndSectors();
+  BuildRoomGrid(wo, penBase->en_pbrBrush->GetFirstMip(), ctSide, 4.0f, 3.0f, 1.0f, 2.0f);
 }
 
 static std::string Saved(CWorld &wo)

@@ -1,4 +1,4 @@
-312
+314
 %{
 #include <Engine/Entities/Entity.h>
 %}

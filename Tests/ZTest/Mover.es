@@ -11,6 +11,12 @@ extern "C" DECL_DLL CTString *ZTest_MoverLog(void)
 {
   return &_strMoverLog;
 }
+// A benchmark's movers take their steps unlogged.
+static BOOL _bLogSteps = TRUE;
+extern "C" DECL_DLL BOOL *ZTest_MoverLogSteps(void)
+{
+  return &_bLogSteps;
+}
 %}
 uses "Engine/Physics/MovableModelEntity";
 
@@ -51,6 +57,9 @@ functions:
     return IsOfClass(pen, "ZMover") ? ((CZMover *)pen)->m_iLabel : -1;
   }
   void Step(const char *strStep) {
+    if (!_bLogSteps) {
+      return;
+    }
     _strMoverLog += CTString(0, "%s%d ", strStep, m_iLabel);
   }
   void ClearMovingTemp(void) {

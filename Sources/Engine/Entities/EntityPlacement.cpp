@@ -133,18 +133,37 @@ void CEntity::SetPlacement_internal(const CPlacement3D &plNew, const FLOATmatrix
   }
 }
 
+// What the sector searches hold a sector against: the cube of the entity's radius, its sphere
+// and its oriented box at the placement, made once per search.
+struct CSectorSearch {
+  const FLOAT3D ss_vPosition;
+  const FLOAT ss_fRadius;
+  const DOUBLEobbox3D ss_boxdEntity;
+  const FLOATobbox3D ss_boxEntity;
+  const FLOATaabbox3D ss_boxCube;
+
+  CSectorSearch(CEntity &en)
+    : ss_vPosition(en.en_plPlacement.pl_vPosition), ss_fRadius(en.en_fSpatialClassificationRadius),
+      ss_boxdEntity{DOUBLEaabbox3D(en.en_boxSpatialClassification), DOUBLE3D(ss_vPosition), DOUBLEmatrix3D(en.en_mRotation)},
+      ss_boxEntity(en.en_boxSpatialClassification, ss_vPosition, en.en_mRotation), ss_boxCube(ss_vPosition, ss_fRadius) {}
+
+  // Cheap boxes first, the trees last; the oriented box only when asked.
+  BOOL Reaches(CBrushSector &bsc, BOOL bOrientedBox) const
+  {
+    return bsc.bsc_boxBoundingBox.HasContactWith(ss_boxCube) &&
+           (!bOrientedBox || FLOATobbox3D(bsc.bsc_boxBoundingBox).HasContactWith(ss_boxEntity)) &&
+           bsc.bsc_pbspBSPTree->TestSphere(DOUBLE3D(ss_vPosition), ss_fRadius) >= 0.0f &&
+           (!bOrientedBox || bsc.bsc_pbspBSPTree->TestBox(ss_boxdEntity) >= 0.0f);
+  }
+};
+
 void CEntity::FindSectorsAroundEntity(void)
 {
   CSetFPUPrecision FPUPrecision(FPT_53);
-  const FLOAT fRadius = en_fSpatialClassificationRadius;
-  if (fRadius < 0.0f) {
+  if (en_fSpatialClassificationRadius < 0.0f) {
     return;
   }
-  const FLOAT3D &vPosition = en_plPlacement.pl_vPosition;
-  const DOUBLEobbox3D boxdEntity{DOUBLEaabbox3D(en_boxSpatialClassification), DOUBLE3D(vPosition),
-                                 DOUBLEmatrix3D(en_mRotation)};
-  const FLOATobbox3D boxEntity(en_boxSpatialClassification, vPosition, en_mRotation);
-  const FLOATaabbox3D boxCube(vPosition, fRadius);
+  const CSectorSearch ss(*this);
   en_rdSectors.Clear();
 
   CDynamicArray<CBrush3D> &abr = en_pwoWorld->wo_baBrushes->ba_abrBrushes;
@@ -153,15 +172,10 @@ void CEntity::FindSectorsAroundEntity(void)
     if (penBrush == NULL || !(penBrush->en_ulFlags & ENF_ZONING)) {
       continue;
     }
-    // cheap boxes first, the trees last
     ForEachSector(&abr[iBrush], [&](CBrushSector &bsc) {
-      if (!bsc.bsc_boxBoundingBox.HasContactWith(boxCube) ||
-          !FLOATobbox3D(bsc.bsc_boxBoundingBox).HasContactWith(boxEntity) ||
-          bsc.bsc_pbspBSPTree->TestSphere(DOUBLE3D(vPosition), fRadius) < 0.0f ||
-          bsc.bsc_pbspBSPTree->TestBox(boxdEntity) < 0.0f) {
-        return;
+      if (ss.Reaches(bsc, TRUE)) {
+        LinkToSector(*this, bsc);
       }
-      LinkToSector(*this, bsc);
     });
   }
 }
@@ -170,15 +184,10 @@ void CEntity::FindSectorsAroundEntity(void)
 // whole world is searched only when it ends up in none of them.
 void CEntity::FindSectorsAroundEntityNear(void)
 {
-  const FLOAT fRadius = en_fSpatialClassificationRadius;
-  if (fRadius < 0.0f) {
+  if (en_fSpatialClassificationRadius < 0.0f) {
     return;
   }
-  const FLOAT3D &vPosition = en_plPlacement.pl_vPosition;
-  const DOUBLEobbox3D boxdEntity{DOUBLEaabbox3D(en_boxSpatialClassification), DOUBLE3D(vPosition),
-                                 DOUBLEmatrix3D(en_mRotation)};
-  const FLOATobbox3D boxEntity(en_boxSpatialClassification, vPosition, en_mRotation);
-  const FLOATaabbox3D boxCube(vPosition, fRadius);
+  const CSectorSearch ss(*this);
 
   // the linked sectors come first in the list, so the rest are the unlinked candidates
   CListHead lhCandidates;
@@ -197,12 +206,8 @@ void CEntity::FindSectorsAroundEntityNear(void)
   INDEX iCandidate = 0;
   WalkActiveSectors(lhCandidates, [&](CBrushSector &bsc) {
     const BOOL bLinked = iCandidate++ < ctLinked;
-    BOOL bInside = bsc.bsc_boxBoundingBox.HasContactWith(boxCube) &&
-                   bsc.bsc_pbspBSPTree->TestSphere(DOUBLE3D(vPosition), fRadius) >= 0.0f;
-    if (bInside && en_RenderType == RT_BRUSH) {
-      bInside = FLOATobbox3D(bsc.bsc_boxBoundingBox).HasContactWith(boxEntity) &&
-                bsc.bsc_pbspBSPTree->TestBox(boxdEntity) >= 0.0f;
-    }
+    // only a brush is held to its oriented box here
+    const BOOL bInside = ss.Reaches(bsc, en_RenderType == RT_BRUSH);
     if (bInside && !bLinked) {
       LinkToSector(*this, bsc);
     } else if (!bInside && bLinked) {

@@ -16,6 +16,7 @@
 #include <cmath>
 
 INDEX _ctClipMovesRunning = 0;
+INDEX _ctNearPolygonCacheRebuilds = 0;
 
 // Entities the model step finds; kept from move to move so that no move allocates.
 static CStaticStackArray<CEntity *> _apenNearEntities;
@@ -119,6 +120,7 @@ void CClipMove::CacheNearPolygons(void)
   if (cm_boxMovementPath.IsInside(pen->en_boxNearCached)) {
     return;
   }
+  _ctNearPolygonCacheRebuilds++;
   pen->en_apbpoNearPolygons.PopAll();
   pen->en_boxNearCached = cm_boxMovementPath;
   pen->en_boxNearCached |= pen->en_boxMovingEstimate;
@@ -394,23 +396,31 @@ void CClipMove::RecordHit(FLOAT fT, const FLOAT3D &vNormal, FLOAT fDistance, con
   cm_vCutOffLine = cm_mB * vCutOff;
 }
 
-void CClipMove::ClipMovingPointToSphere(const FLOAT3D &vStart, const FLOAT3D &vEnd, const FLOAT3D &vCenter, FLOAT fRadius)
+// The first time a point moving by vMove from vOffset (relative to a centre, both taken across
+// an axis for a cylinder) comes within fRadius of it: FALSE without a root, or when that
+// time is not within 0 <= t < fMaxT. A point that does not move never touches.
+static BOOL FirstContact(const FLOAT3D &vOffset, const FLOAT3D &vMove, FLOAT fRadius, FLOAT fMaxT, FLOAT &fT)
 {
-  const FLOAT3D vD = vStart - vCenter;
-  const FLOAT3D vE = vEnd - vStart;
-  const FLOAT fEE = vE % vE;
-  if (fEE == 0.0f) {
-    return;
+  const FLOAT fMM = vMove % vMove;
+  if (fMM == 0.0f) {
+    return FALSE;
   }
-  const FLOAT fB = (vD % vE) / fEE;
-  const FLOAT fC = (vD % vD - fRadius * fRadius) / fEE;
+  const FLOAT fB = (vOffset % vMove) / fMM;
+  const FLOAT fC = (vOffset % vOffset - fRadius * fRadius) / fMM;
   const FLOAT fDisc = fB * fB - fC;
   if (fDisc < 0.0f) {
-    return;
+    return FALSE;
   }
   const FLOAT fRoot = sqrtf(fDisc);
-  const FLOAT fT = std::min(-fB - fRoot, fRoot - fB);
-  if (!(fT >= 0.0f && fT < cm_fMovementFraction)) {
+  fT = std::min(-fB - fRoot, fRoot - fB);
+  return fT >= 0.0f && fT < fMaxT;
+}
+
+void CClipMove::ClipMovingPointToSphere(const FLOAT3D &vStart, const FLOAT3D &vEnd, const FLOAT3D &vCenter, FLOAT fRadius)
+{
+  const FLOAT3D vE = vEnd - vStart;
+  FLOAT fT;
+  if (!FirstContact(vStart - vCenter, vE, fRadius, cm_fMovementFraction, fT)) {
     return;
   }
   ppPhysicsProfile.IncrementCounter(10);
@@ -431,21 +441,8 @@ void CClipMove::ClipMovingPointToCylinder(const FLOAT3D &vStart, const FLOAT3D &
   vU /= fLength;
   const FLOAT3D vM = vEnd - vStart;
   const FLOAT3D vQ = vStart - vAxis0;
-  const FLOAT3D vMAcross = vM - vU * (vM % vU);
-  const FLOAT3D vQAcross = vQ - vU * (vQ % vU);
-  const FLOAT fMM = vMAcross % vMAcross;
-  if (fMM == 0.0f) {
-    return;
-  }
-  const FLOAT fB = (vMAcross % vQAcross) / fMM;
-  const FLOAT fC = (vQAcross % vQAcross - fRadius * fRadius) / fMM;
-  const FLOAT fDisc = fB * fB - fC;
-  if (fDisc < 0.0f) {
-    return;
-  }
-  const FLOAT fRoot = sqrtf(fDisc);
-  const FLOAT fT = std::min(-fB - fRoot, fRoot - fB);
-  if (!(fT >= 0.0f && fT < cm_fMovementFraction)) {
+  FLOAT fT;
+  if (!FirstContact(vQ - vU * (vQ % vU), vM - vU * (vM % vU), fRadius, cm_fMovementFraction, fT)) {
     return;
   }
   const FLOAT3D vHit = vStart + vM * fT;
@@ -481,18 +478,26 @@ void CClipMove::ClipMovingSphereToFace(const CMovingSphere &ms, const FLOATplane
       }
     }
   }
+  // an edge or vertex outside the box of the sphere's path cannot be met: skipping it
+  // changes no result
+  FLOATaabbox3D boxPath(vC0, vC1);
+  boxPath.Expand(fR);
   for (INDEX iEdge = 0; iEdge < ctEdges; iEdge++) {
     FLOAT3D v0, v1;
     edge(iEdge, v0, v1);
-    ClipMovingPointToCylinder(vC0, vC1, v0, v1, fR);
-    if (!bEdgesBeforeVertices) {
+    if (boxPath.HasContactWith(FLOATaabbox3D(v0, v1))) {
+      ClipMovingPointToCylinder(vC0, vC1, v0, v1, fR);
+    }
+    if (!bEdgesBeforeVertices && boxPath.HasContactWith(v0)) {
       ClipMovingPointToSphere(vC0, vC1, v0, fR);
     }
   }
   for (INDEX iEdge = 0; bEdgesBeforeVertices && iEdge < ctEdges; iEdge++) {
     FLOAT3D v0, v1;
     edge(iEdge, v0, v1);
-    ClipMovingPointToSphere(vC0, vC1, v0, fR);
+    if (boxPath.HasContactWith(v0)) {
+      ClipMovingPointToSphere(vC0, vC1, v0, fR);
+    }
   }
 }
 

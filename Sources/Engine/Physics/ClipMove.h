@@ -100,5 +100,7 @@ private:
                               BOOL bEdgesBeforeVertices);
 };
 
+// Near-polygon caches rebuilt since the start, for measuring how well the cache boxes hold.
+ENGINE_API extern INDEX _ctNearPolygonCacheRebuilds;
 // Clip moves and near-polygon gatherings running now: at most one (debug builds check it).
 ENGINE_API extern INDEX _ctClipMovesRunning;

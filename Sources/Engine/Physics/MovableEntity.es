@@ -6,7 +6,8 @@
 // Everything that moves under physics: players, creatures, projectiles, items, moving brushes.
 // The source declares the class's state and its operations; their bodies are C++ beside it
 // (MovableEntity.cpp for the tick protocol and the game's calls, MovableEntityFields.cpp for
-// forces and environment, MovableEntityPreMoving.cpp for the tick's movement).
+// forces and environment, MovableEntityPreMoving.cpp for the tick's movement,
+// MovableEntityMoving.cpp for the clipped move and what follows it).
 class export CMovableEntity : CRationalEntity {
 name      "MovableEntity";
 thumbnail "";

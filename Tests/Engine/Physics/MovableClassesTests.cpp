@@ -196,6 +196,29 @@ TEST_F(MovableClassesTest, TeleportStartsAMoverAfresh)
   ent_bReportSpawnInWall = 0;
 }
 
+// The procedure called from a state that takes what comes back: an animation that started
+// returns at once without a timer, a later one after a timer that fires a tick past its start.
+TEST_F(MovableClassesTest, WaitUntilScheduledAnimStarts)
+{
+  CMovableEntity *pen = Box(1, FLOAT3D(5, 0.01f, 5));
+  const SLONG slCaller = 0x10000;
+  const SLONG slWait = STATE_CMovableModelEntity_WaitUntilScheduledAnimStarts;
+  pen->en_stslStateStack.PopAll();
+  pen->en_stslStateStack.Push() = slCaller;
+  pen->en_pmoModelObject->ao_tmStart = _pTimer->CurrentTick();
+  pen->Call(slCaller, slWait, FALSE, EVoid());
+  EXPECT_EQ(pen->en_stslStateStack.Count(), 1);
+  EXPECT_EQ(pen->en_timeTimer, THINKTIME_NEVER);
+
+  pen->en_pmoModelObject->ao_tmStart = _pTimer->CurrentTick() + 1.0f;
+  pen->Call(slCaller, slWait, FALSE, EVoid());
+  ASSERT_EQ(pen->en_stslStateStack.Count(), 2);
+  EXPECT_EQ(pen->en_stslStateStack[1], slWait + 1);
+  EXPECT_FLOAT_EQ(pen->en_timeTimer, _pTimer->CurrentTick() + 1.0f + CTimer::TickQuantum);
+  pen->HandleEvent(ETimer());
+  EXPECT_EQ(pen->en_stslStateStack.Count(), 1);
+}
+
 TEST(PlayerEntity, PlayerIndexAndSyncDump)
 {
   movertest::GameWorld();

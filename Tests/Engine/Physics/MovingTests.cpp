@@ -4,6 +4,7 @@
 #include "ClipTestSupport.h"
 
 #include <Engine/Network/SessionState.h>
+#include <Engine/Physics/PhysicsProfile.h>
 
 #include <cstring>
 
@@ -152,6 +153,68 @@ TEST_F(MovingTest, LedgesRefuseOrLetWalkOff)
   EXPECT_GT(Position(penBold)(1), 10.5f);
   EXPECT_LT(Position(penBold)(2), 0.0f);
   EXPECT_EQ(Log(penBold).find("F "), std::string::npos) << Log(penBold);
+}
+
+// A moving brush 2 units a tick along x carries a pushable box out of its way; once the box
+// is stuck against the wall the brush is blocked and stays, while walls never stop it.
+TEST_F(MovingTest, PushingBrushCarriesAndIsBlocked)
+{
+  CEntity *penPusher = enttest::Create(m_wo, "Pusher");
+  penPusher->Initialize(_eVoidEvent);
+  CBrush3D *pbr = penPusher->en_pbrBrush;
+  roomtest::AddBox(pbr, FLOAT3D(2, 0.5f, 3), FLOAT3D(3, 3, 7), FALSE);
+  pbr->CalculateBoundingBoxes();
+  penPusher->UpdateSpatialRange();
+  penPusher->SetCollisionFlags(cliptest::ulRoomFlags);
+  penPusher->SetPlacement(penPusher->en_plPlacement);
+  CMovableEntity *penMover = (CMovableEntity *)penPusher;
+  penMover->en_ulPhysicsFlags |= EPF_ABSOLUTEDESIREDTRANSLATION | EPF_INSTANTSPEED;
+  penMover->SetDesiredTranslation(FLOAT3D(40, 0, 0));
+  CMovableEntity *penBox = Walker(1, FLOAT3D(4, 1, 5), EPF_BLOCKREACT_SLIDE, FLOAT3D(0, 0, 0));
+  penBox->en_ulPhysicsFlags |= EPF_CANBEPUSHED;
+
+  Ticks(1);
+  EXPECT_FLOAT_EQ(Position(penPusher)(1), 2.0f);
+  EXPECT_GT(Position(penBox)(1), 5.4f);
+  EXPECT_EQ(Property<CTString>(penPusher, "Log"), CTString(""));
+  Ticks(6);
+  EXPECT_LE(Position(penBox)(1), 9.5f);
+  EXPECT_NE(std::string(Property<CTString>(penPusher, "Log").str_String).find("K1 "), std::string::npos);
+  const FLOAT fStuck = Position(penPusher)(1);
+  Ticks(1);
+  EXPECT_FLOAT_EQ(Position(penPusher)(1), fStuck);
+  EXPECT_LT(fStuck, 6.0f);
+  // a moving brush clips only against models: without the box it goes through the wall
+  penBox->Destroy();
+  Ticks(5);
+  EXPECT_FLOAT_EQ(Position(penPusher)(1), fStuck + 10.0f);
+}
+
+// One box flying 6 units a tick at another 6 ahead of it, with nothing else near: the air try
+// is blocked and ends its small budget, the translation try is blocked again and slides
+// (nothing is left but the free part) into a third, free try.
+TEST_F(MovingTest, ProfileCountersOfOneTick)
+{
+  CMovableEntity *pen = Walker(1, FLOAT3D(2, 1, 5), EPF_BLOCKREACT_SLIDE, FLOAT3D(120, 0, 0));
+  Box(2, FLOAT3D(8, 1, 5));
+  ppPhysicsProfile.Reset();
+  Ticks(1);
+  const struct { INDEX iCounter, ctExpected; } aCounts[] = {
+    {2, 3},     // three clip moves
+    {3, 6},     // each finds the two boxes near its path
+    {4, 3},     // and clips against the other one
+    {6, 2},     // whose box the first two paths reach
+    {7, 0},
+    {8, 0},     // no wall near
+    {9, 18},    // three by three spheres, twice
+    {10, 2},    // the nearest pair, once each time
+    {11, 1}, {12, 0}, {13, 1}, {14, 1}, {15, 0}, {16, 1}, {17, 0},
+    {18, 3}, {19, 0}, {20, 1}, {21, 2},
+  };
+  for (const auto &c : aCounts) {
+    EXPECT_EQ(ppPhysicsProfile.GetCounterCount(c.iCounter), c.ctExpected) << c.iCounter;
+  }
+  EXPECT_NEAR(Position(pen)(1), 2.0f + 6.0f * (5.0f / 6.0f) * 0.98f - 0.005f, 1e-4f);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   CTStream::EnableStreamHandling();
-  _ulMaxLenghtOfSavingFile = 1;
+  // memory streams allocate their whole capacity: enough for what an input can hold
+  _ulMaxLenghtOfSavingFile = 1024 * 1024;
   return 0;
 }
 
