@@ -191,6 +191,7 @@ TEST_F(MovableClassesTest, TeleportStartsAMoverAfresh)
   EXPECT_EQ(std::string(con_strCapture.str_String).find("teleported"), std::string::npos);
 
   pen->Teleport(CPlacement3D(FLOAT3D(9.8f, 0.01f, 5), ANGLE3D(0, 0, 0)), FALSE);
+  CEntity::HandleSentEvents();
   EXPECT_NE(std::string(con_strCapture.str_String).find("Entity '' was teleported inside a wall at (9.8,0.01,5)!\n"),
             std::string::npos) << con_strCapture.str_String;
   ent_bReportSpawnInWall = 0;
@@ -223,6 +224,7 @@ TEST(PlayerEntity, PlayerIndexAndSyncDump)
 {
   movertest::GameWorld();
   CPlayerEntity *pen = new CPlayerEntity;
+  pen->SetDefaultProperties();
   EXPECT_EQ(pen->GetMyPlayerIndex(), 15);
   CPlayerTarget &pt = _pNetwork->nl_psesState->sst_aptTargets[3];
   pt.pt_bActive = TRUE;
