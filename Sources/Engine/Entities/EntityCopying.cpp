@@ -129,6 +129,18 @@ void CEntity::CopyEntityProperties(CEntity &enOther, ULONG ulFlags)
 
 void CEntity::Copy(CEntity &enOther, ULONG ulFlags)
 {
+  // copied over an entity that shows a model already, the copy's model replaces it
+  if (IsModelRenderType(en_RenderType) || IsSkaModelRenderType(en_RenderType)) {
+    if (IsModelRenderType(en_RenderType)) {
+      delete en_pmoModelObject;
+    } else if (en_pmiModelInstance != NULL) {
+      en_pmiModelInstance->Clear();
+      delete en_pmiModelInstance;
+    }
+    en_pmoModelObject = NULL;
+    delete en_psiShadingInfo;
+    en_psiShadingInfo = NULL;
+  }
   en_RenderType = enOther.en_RenderType;
   en_ulPhysicsFlags = enOther.en_ulPhysicsFlags;
   en_ulCollisionFlags = enOther.en_ulCollisionFlags;

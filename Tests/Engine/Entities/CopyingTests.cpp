@@ -261,7 +261,7 @@ TEST_F(Prediction, PredictorsComeAndGo)
   CEntity *penDependent = Predictable(FLOAT3D(0, 0, 0), -1.0f, 0.0f);
   CEntity *pen = Predictable(FLOAT3D(1, 0, 0), -1.0f, 0.0f);
   Property<CEntityPointer>(pen, "Dependent") = penDependent;
-  CEntity *penDoomed = Predictable(FLOAT3D(2, 0, 0), -1.0f, 0.0f);
+  CEntityPointer penDoomed = Predictable(FLOAT3D(2, 0, 0), -1.0f, 0.0f);
   pen->AddToPrediction();
   pen->AddToPrediction();
   EXPECT_EQ(Property<INDEX>(pen, "Dependents asked"), 1);
