@@ -211,23 +211,6 @@ static MoverRun RunMovers(INDEX ctSide, INDEX ctMovers, INDEX ctWarmUp, INDEX ct
   return run;
 }
 
-static std::string FirstLine(const char *strCommand)
-{
-  std::string str;
-  FILE *f = popen(strCommand, "r");
-  if (f != NULL) {
-    char ach[256];
-    if (fgets(ach, sizeof(ach), f) != NULL) {
-      str = ach;
-    }
-    pclose(f);
-  }
-  while (!str.empty() && (str.back() == '\n' || str.back() == ' ')) {
-    str.pop_back();
-  }
-  return str;
-}
-
 static void BenchMovers(INDEX ctSide, INDEX ctMovers, INDEX ctTicks)
 {
   enttest::StartEntityParts();

@@ -129,6 +129,7 @@ public:
   void CalculateBoundingBoxesForOneMip(CBrushMip *pbmOnly); // of one mip, or every mip for NULL
   void SwitchToZoning(void);                             // boxes, then each sector finds its entities
   void SwitchToNonZoning(void);                          // boxes, then no entities in sectors
+  void Copy(CBrush3D &brOther, FLOAT fStretch, BOOL bMirrorX); // the other's mips and their distances
 
   // stream: "BR3D", version, mips, "BREN"; read into an empty brush
   void Write_t(CTStream *ostrm);                         // the current version

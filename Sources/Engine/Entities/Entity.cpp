@@ -395,7 +395,6 @@ BOOL IsOfSameClass(CEntity *pen1, CEntity *pen2)
 
 /*----------------------------------------------------------------- virtual defaults */
 
-void CEntity::Copy(CEntity &enOther, ULONG ulFlags) {}
 
 CEntity &CEntity::operator=(CEntity &enOther) { return *this; }
 
@@ -510,20 +509,14 @@ void CEntity::MirrorAndStretch(FLOAT fStretch, BOOL bMirrorX) {}
 FLOAT CEntity::GetDepthSortOffset(void) { return 0.0f; }
 ULONG CEntity::GetVisTweaks(void) { return 0; }
 INDEX CEntity::GetMaxTessellationLevel(void) { return 0; }
-CEntity *CEntity::GetPredictionPair(void) { return NULL; }
+CEntity *CEntity::GetPredictionPair(void) { return this; }
 void CEntity::SetPredictionPair(CEntity *penPair) { }
 void CEntity::SetPredictionTime(FLOAT tmAdvance) { }
-FLOAT CEntity::GetPredictionTime(void) { return 0.0f; }
-FLOAT CEntity::GetPredictionRange(void) { return 0.0f; }
+FLOAT CEntity::GetPredictionTime(void) { return -1.0f; }
+FLOAT CEntity::GetPredictionRange(void) { return 3e38f; }
 void CEntity::AddDependentsToPrediction(void) {}
 void CEntity::CopyForPrediction(CEntity &enOther) { }
 BOOL CEntity::ReceiveItem(const CEntityEvent &ee) { return FALSE; }
 
-// The search among the polygons around the entity comes with ray casting; until then none is
-// found and the outputs stay as they were.
-CBrushPolygon *CEntity::GetNearestPolygon(FLOAT3D &vPoint, FLOATplane3D &plPlane, FLOAT &fDistanceToEdge)
-{
-  return NULL;
-}
 void *CEntity::GetEntityInfo(void) { return NULL; }
 BOOL CEntity::FillEntityStatistics(EntityStats *pes) { return FALSE; }

@@ -10,6 +10,7 @@
 #include <Engine/Light/LightSource.h>
 #include <Engine/Math/FPUPrecision.h>
 #include <Engine/Physics/CollisionGrid.h>
+#include <Engine/Physics/CastRay.h>
 #include <Engine/Physics/CollisionInfo.h>
 #include <Engine/Physics/ActiveSectors.h>
 #include <Engine/Physics/ClipTest.h>
@@ -439,7 +440,7 @@ void CEntity::FindShadingInfo(void)
   FOREACHINLIST(CRelationLnk, rl_lnDst, en_rdSectors, itlnk) {
     CBrushSector &bsc = SectorOfLink(*itlnk);
     FOREACHINLIST(CRelationLnk, rl_lnSrc, bsc.bsc_rsEntities, itlnkEntity) {
-      CEntity &en = *(CEntity *)((UBYTE *)itlnkEntity->rl_prdDst - offsetof(CEntity, en_rdSectors));
+      CEntity &en = EntityOfLink(*itlnkEntity);
       if (IsBrushRenderType(en.en_RenderType)) {
         continue;
       }
@@ -532,13 +533,28 @@ CBrushSector *CEntity::GetSectorFromPoint(const FLOAT3D &vPointAbs)
   return NULL;
 }
 
+// Whatever stands where the entity's spheres will be dies: the box around its first and last
+// sphere at the new placement.
+static void Telefrag(CEntity *pen, const CPlacement3D &plNew)
+{
+  CStaticArray<CMovingSphere> &ams = pen->en_pciCollisionInfo->ci_amsSpheres;
+  FLOATmatrix3D mNew;
+  MakeRotationMatrixFast(mNew, plNew.pl_aOrientation);
+  CMovingSphere &msFirst = ams[0], &msLast = ams[ams.Count() - 1];
+  FLOATaabbox3D box(mNew * msFirst.ms_vCenter + plNew.pl_vPosition, msFirst.ms_fRadius);
+  box |= FLOATaabbox3D(mNew * msLast.ms_vCenter + plNew.pl_vPosition, msLast.ms_fRadius);
+  pen->InflictBoxDamage(pen, DMT_TELEPORT, 100000.0f, box);
+}
+
 INDEX ent_bReportSpawnInWall = 0;
 
 // A jump, not a move: a mover starts afresh at the new place, with its speed turned as the
-// entity turned, and is not drawn sliding across the jump. Killing what stands at the
-// destination (bTelefrag) comes with area damage.
+// entity turned, and is not drawn sliding across the jump.
 void CEntity::Teleport(const CPlacement3D &plNew, BOOL bTelefrag)
 {
+  if (bTelefrag && en_pciCollisionInfo != NULL && en_pciCollisionInfo->ci_amsSpheres.Count() > 0) {
+    Telefrag(this, plNew);
+  }
   FLOATmatrix3D mOldInverse = en_mRotation;
   mOldInverse.Transpose();
   SetPlacement(plNew);
@@ -564,7 +580,55 @@ void CEntity::Teleport(const CPlacement3D &plNew, BOOL bTelefrag)
   }
 }
 
-void CEntity::FallDownToFloor(void) {}
+void CEntity::FallDownToFloor(void)
+{
+  if (!IsModelRenderType(en_RenderType) && !IsSkaModelRenderType(en_RenderType)) {
+    return;
+  }
+  // where the rays start, relative to the entity: the top corners of its collision box, or
+  // the top centre of its model
+  FLOAT3D avStart[4];
+  FLOATaabbox3D box;
+  if (en_ulPhysicsFlags & EPF_ISMOVABLE) {
+    INDEX iEquality;
+    GetCollisionBoxParameters(GetCollisionBoxIndex(), box, iEquality);
+    for (INDEX i = 0; i < 4; i++) {
+      avStart[i] = FLOAT3D((i & 1) ? box.Max()(1) : box.Min()(1), box.Max()(2), (i & 2) ? box.Max()(3) : box.Min()(3));
+    }
+  } else {
+    if (IsSkaModelRenderType(en_RenderType)) {
+      if (en_pmiModelInstance == NULL) {
+        return;
+      }
+      en_pmiModelInstance->GetCurrentColisionBox(box);
+    } else {
+      en_pmoModelObject->GetCurrentFrameBBox(box);
+    }
+    const FLOAT3D vCenter = box.Center();
+    for (INDEX i = 0; i < 4; i++) {
+      avStart[i] = FLOAT3D(vCenter(1), box.Max()(2), vCenter(3));
+    }
+  }
+  FLOAT fHighest = -9999999.0f;
+  BOOL bHit = FALSE;
+  for (const FLOAT3D &vRelative : avStart) {
+    const FLOAT3D vStart = en_plPlacement.pl_vPosition + vRelative;
+    CCastRay cr(this, vStart, vStart - FLOAT3D(0.0f, 1000.0f, 0.0f));
+    cr.cr_ttModelTest = CRT_NONE;
+    cr.cr_bStopAtTranslucentPassable = TRUE;
+    cr.cr_bPhysical = TRUE;
+    en_pwoWorld->CastRay(cr);
+    if (cr.cr_penHit != NULL) {
+      bHit = TRUE;
+      fHighest = std::max(fHighest, cr.cr_vHit(2));
+    }
+  }
+  if (bHit) {
+    CPlacement3D pl = en_plPlacement;
+    pl.pl_vPosition(2) = fHighest + 0.01f;
+    SetPlacement(pl);
+  }
+}
 void CEntity::UncacheShadowsForGradient(INDEX iGradient)
 {
   if (en_RenderType != RT_BRUSH) {

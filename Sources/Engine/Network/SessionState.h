@@ -13,6 +13,7 @@
 #include <Engine/Network/NetworkMessage.h>
 #include <Engine/Network/NetworkStream.h>
 #include <Engine/Network/PlayerTarget.h>
+#include <Engine/Math/Geometry.h>
 
 class CEntity;
 class CEntityEvent;
@@ -110,4 +111,9 @@ public:
   void ProcessPrediction(void);               // predicted ticks ahead of the last processed one
   void FlushProcessedPredictions(void);       // actions the processed ticks have used
   void SetLerpFactor(CTimerValue tvNow);      // the timer's lerp factors for rendering
+
+  // prediction
+  void RememberPlayerPredictorPositions(void); // where each active player's predictor, or entity, is
+  FLOAT3D *GetPlayerPredictorPosition(INDEX iPlayer); // the remembered position of a player slot
+  BOOL CheckEventPrediction(CEntity *pen, ULONG ulTypeID, ULONG ulEventID); // TRUE: done at this tick already
 };

@@ -138,16 +138,6 @@ void CMovableEntity::ClearMovingTemp(void)
   en_mAppliedRotation = FLOATmatrix3D(0.0f);
 }
 
-// FALSE for an entity that has a predictor or is about to get one; a predictor heads its
-// chain in the first predicted run of a tick.
-static BOOL IsPredictionHeadNow(CEntity *pen)
-{
-  if (pen->en_ulFlags & (ENF_PREDICTED | ENF_MARKEDFORPREDICTION | ENF_TEMPORARYPREDICTOR)) {
-    return FALSE;
-  }
-  return TRUE;
-}
-
 void CMovableEntity::SmoothPrediction(void)
 {
   if (!_bPredictionActive || !(en_ulFlags & (ENF_PREDICTABLE | ENF_PREDICTOR))) {
@@ -156,7 +146,7 @@ void CMovableEntity::SmoothPrediction(void)
   CMovableEntity *penOwner = (CMovableEntity *)GetPredictedSafe(this);
   const FLOAT tmNow = _pTimer->CurrentTick();
   const FLOAT3D vNow = en_plPlacement.pl_vPosition;
-  const BOOL bHead = IsPredictionHeadNow(this);
+  const BOOL bHead = IsPredictionHead();
   if (penOwner->en_tmLastPredictionHead < -1.0f) {
     penOwner->en_vLastHead = vNow;
     penOwner->en_vPredError = FLOAT3D(0.0f, 0.0f, 0.0f);

@@ -2,7 +2,8 @@
 // A height-map terrain, as far as the entities reach into it so far: the entity it belongs to,
 // its size and box, the shading infos it lights, and the calls entities make when they place
 // or rebuild it. Its maps, layers, rendering and ray tests join with the terrain subsystem;
-// until then a terrain is flat nothing that no ray hits, and shadow-map updates are counted.
+// until then a terrain is flat nothing that a ray hits only where a test puts the hit, and
+// shadow-map updates are counted.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Lists.h>
@@ -26,6 +27,7 @@ public:
   INDEX tr_ctRebuilds;                     // ReBuildTerrain calls so far
   CStaticStackArray<FLOAT3D> tr_avCollisionVertices; // what ExtractPolygonsInBox hands out, in
   CStaticStackArray<INDEX> tr_aiCollisionIndices;    // the terrain's space; three indices a triangle
+  FLOAT tr_fRayHitDistance;                // every ray hits this far from its start; 0 none
 
   CTerrain(void);                          // no height map, zero size
   void Clear(void);                        // no height map; shading infos let go

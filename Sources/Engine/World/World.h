@@ -22,6 +22,7 @@ class CEntityClass;
 class CBrushArchive;
 class CTerrainArchive;
 class CCollisionGrid;
+class CCastRay;
 class CClipMove;
 class CTStream;
 
@@ -85,6 +86,25 @@ public:
   void FindEntitiesNearBox(const FLOATaabbox3D &box, CStaticStackArray<CEntity *> &apenNearEntities); // each once
   void ClipMove(CClipMove &cm);                                 // the prepared move clipped; results in cm
 
+  // copying entities, within a world and from another
+  void CopyEntities(CWorld &woOther, CDynamicContainer<CEntity> &cenToCopy, CSelection<CEntity, ENF_SELECTED> &senCopied,
+                    const CPlacement3D &plOtherSystem);         // references among them go to the copies
+  CEntity *CopyOneEntity(CEntity &enToCopy, const CPlacement3D &plOtherSystem); // the copy, not selected
+  void CopyAllEntitiesExceptOne(CWorld &woOther, CEntity &enExcepted, const CPlacement3D &plOtherSystem);
+  CEntity *CopyEntityInWorld(CEntity &enOriginal, const CPlacement3D &plOtherEntity, BOOL bWithDescendants = TRUE); // references kept
+  void MirrorAndStretch(CWorld &woOriginal, FLOAT fStretch, WorldMirrorType wmt); // this world made a copy of that one
+  void CopyEntitiesToPredictors(CDynamicContainer<CEntity> &cenToCopy); // a predictor of each
+
+  // prediction
+  void MarkForPrediction(void);                                 // what gets predictors this frame
+  void UnmarkForPrediction(void);                               // none does
+  void CreatePredictors(void);                                  // predictors of the marked ones
+  void DeletePredictors(void);                                  // every predictor destroyed
+
+  // ray casts
+  void CastRay(CCastRay &cr);                                   // the nearest hit along the ray
+  void ContinueCast(CCastRay &cr);                              // past its last hit
+
   // shadows
   void FindShadowLayers(const FLOATaabbox3D &boxNear, BOOL bSelectedOnly, BOOL bDirectional); // lights near the box search again
   void CalculateDirectionalShadows(void);    // masks of every queued map, directional lights too; a summary
@@ -140,3 +160,5 @@ private:
 ENGINE_API extern BOOL _bEntitySectorLinksPreLoaded;
 // Predictor entities in existence.
 ENGINE_API extern INDEX _ctPredictorEntities;
+// CopyEntities starts the copies (TRUE) or only places them (FALSE).
+ENGINE_API extern BOOL _bReinitEntitiesWhileCopying;
