@@ -79,7 +79,7 @@ void CBrushSector::ToObjectSector(CObjectSector &osc)
     opo.opo_mdShadow = bpo.bpo_mdShadow;
     opo.opo_colShadow = bpo.bpo_colShadow;
     memcpy(opo.opo_bppProperties, &bpo.bpo_bppProperties, sizeof(opo.opo_bppProperties));
-    ULONG ulFlags = bpo.bpo_ulFlags & ~(BPOF_WASPORTAL | BPOF_CSGKEEPWHOLE);
+    ULONG ulFlags = bpo.bpo_ulFlags & ~BPOF_WASPORTAL;
     if (ulFlags & BPOF_PORTAL) {
       ulFlags |= BPOF_WASPORTAL;
     }
