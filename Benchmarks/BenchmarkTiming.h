@@ -2,7 +2,11 @@
 // The wall time of a piece of work, best of a number of runs: the best run is the one least
 // disturbed by the other programs on the machine, so it is the figure that repeats.
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 // ctRuns: how often fn is run (at least once). Returns the best run's time in seconds.
 template <class Fn>
@@ -19,4 +23,35 @@ inline double BestTime(int ctRuns, Fn &&fn)
     }
   }
   return dBest;
+}
+
+// ctRuns: how often fn is timed after one untimed warm-up run. Returns the median time in seconds.
+template <class Fn>
+inline double MedianTime(int ctRuns, Fn &&fn)
+{
+  fn();
+  std::vector<double> adSeconds;
+  for (int iRun = 0; iRun < ctRuns || iRun == 0; iRun++) {
+    const auto t0 = std::chrono::steady_clock::now();
+    fn();
+    const auto t1 = std::chrono::steady_clock::now();
+    adSeconds.push_back(std::chrono::duration<double>(t1 - t0).count());
+  }
+  std::sort(adSeconds.begin(), adSeconds.end());
+  return adSeconds[adSeconds.size() / 2];
+}
+
+// The first line a shell command prints, or "?": the commit and the machine a result line names.
+inline std::string FirstLine(const char *strCommand)
+{
+  std::string str = "?";
+  if (FILE *pf = popen(strCommand, "r")) {
+    char ach[256];
+    if (fgets(ach, sizeof(ach), pf) != NULL) {
+      str = ach;
+      str.erase(str.find_last_not_of("\n") + 1);
+    }
+    pclose(pf);
+  }
+  return str;
 }

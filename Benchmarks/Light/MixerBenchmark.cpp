@@ -4,6 +4,7 @@
 // Usage: MixerBenchmark
 
 #include "BenchmarkCommandLine.h"
+#include "BenchmarkTiming.h"
 #include "Light/ShadowTestSupport.h"
 
 #include <Engine/Light/LayerMixer.h>
@@ -15,21 +16,6 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
-
-// The first line a shell command prints, or "?".
-static std::string FirstLine(const char *strCommand)
-{
-  std::string str = "?";
-  if (FILE *pf = popen(strCommand, "r")) {
-    char ach[256];
-    if (fgets(ach, sizeof(ach), pf) != NULL) {
-      str = ach;
-      str.erase(str.find_last_not_of("\n") + 1);
-    }
-    pclose(pf);
-  }
-  return str;
-}
 
 // Occluders that darken every third texel, so that masks stay.
 static ULONG StripedOccluders(CWorld &, CEntity *, CAnyProjection3D &, const FLOATaabbox3D &, UBYTE *pubMask,

@@ -401,10 +401,6 @@ public:
   void Read_t(CTStream *istrm);                          // any stored version; indices checked
 };
 
-// Whether a point lies inside a polygon's absolute outline, seen along the plane's major axis:
-// standing, ray hits and the nearest-polygon search count edge crossings the same way.
-ENGINE_API BOOL IsPointInPolygon(const FLOAT3D &vPoint, CBrushPolygon &bpo);
-
 // The sector at the source end of a link in an entity's en_rdSectors.
 inline CBrushSector &SectorOfLink(CRelationLnk &lnk)
 {

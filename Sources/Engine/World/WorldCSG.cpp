@@ -165,10 +165,12 @@ void CWorld::DoCSGOperation(CEntity &enThis, CWorld &woOther, CEntity &enOther, 
   }
 }
 
+// Adding a template brings its other entities along, placed with it.
 void CWorld::CSGAdd(CEntity &enThis, CWorld &woOther, CEntity &enOther, const CPlacement3D &plOther)
 {
   CountCommand();
   DoCSGOperation(enThis, woOther, enOther, plOther, &CObject3D::CSGAddMaterial, &CObject3D::CSGAddRooms);
+  CopyAllEntitiesExceptOne(woOther, enOther, plOther);
   RelinkPortals();
 }
 
@@ -176,6 +178,7 @@ void CWorld::CSGAddReverse(CEntity &enThis, CWorld &woOther, CEntity &enOther, c
 {
   CountCommand();
   DoCSGOperation(enThis, woOther, enOther, plOther, &CObject3D::CSGAddMaterialReverse, &CObject3D::CSGAddRooms);
+  CopyAllEntitiesExceptOne(woOther, enOther, plOther);
   RelinkPortals();
 }
 
