@@ -84,6 +84,30 @@ TEST_F(WorldCSGTest, AddedRoomsJoinThroughLinkedPortals)
   }
 }
 
+// The template's other entities come along, placed with it; its brush entity does not. A world
+// mirrored and stretched from one built by CSG has the same rooms, linked the same way.
+TEST_F(WorldCSGTest, AddingBringsTheTemplatesEntitiesAndMirrorsKeepTheLinks)
+{
+  AddRoom(FLOAT3D(0, 0, 0), FLOAT3D(4, 3, 4), "first");
+  CWorld woTemplate;
+  CEntity *penTemplate = MakeBoxTemplate(woTemplate, FLOAT3D(3, 0, 0), FLOAT3D(8, 3, 4), TRUE, "second");
+  roomtest::NewEntity(woTemplate, FLOAT3D(6, 1, 2));
+  const INDEX ctEntities = m_wo.wo_cenEntities.Count();
+  m_wo.CSGAdd(*m_penBase, woTemplate, *penTemplate, CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
+  ASSERT_EQ(m_wo.wo_cenEntities.Count(), ctEntities + 1);
+  EXPECT_EQ(m_wo.wo_cenEntities[ctEntities].en_plPlacement.pl_vPosition, FLOAT3D(6, 1, 2));
+
+  CWorld woMirrored;
+  woMirrored.MirrorAndStretch(m_wo, 2.0f, WMT_X);
+  CBrushMip &bmMirrored = *woMirrored.wo_baBrushes->ba_abrBrushes[0].GetFirstMip();
+  ASSERT_EQ(bmMirrored.bm_abscSectors.Count(), 2);
+  for (INDEX i = 0; i < 2; i++) {
+    CBrushSector &bsc = bmMirrored.bm_abscSectors[i];
+    EXPECT_NEAR(bsc.CalculateVolume(), -48.0 * 8, 1e-3) << i;
+    EXPECT_EQ(bsc.bsc_rdOtherSidePortals.Count(), 1) << i;
+  }
+}
+
 TEST_F(WorldCSGTest, TemplatesWithAndWithoutTheirOpenSector)
 {
   // a template with only rooms runs only the closed part: into an empty base, as it is
