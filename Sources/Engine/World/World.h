@@ -16,6 +16,7 @@
 #include <Engine/Templates/DynamicContainer.h>
 #include <Engine/Templates/Selection.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Brushes/Brush.h>
 #include <Engine/World/WorldTypes.h>
 
 class CEntityClass;
@@ -88,6 +89,23 @@ public:
   void CalculateDirectionalShadows(void);    // masks of every queued map, directional lights too; a summary
   void CalculateNonDirectionalShadows(void); // masks of the queued maps, directional lights left
   void DiscardAllShadows(void);              // every layer goes and the lights search anew
+
+  // world editing: hiding, selecting by texture, vertex changes, triangulation
+  void HideSelectedEntities(CSelection<CEntity, ENF_SELECTED> &selenToHide); // hidden, zoning brushes excepted
+  void HideUnselectedEntities(void);                            // the same for every unselected one
+  void ShowAllEntities(void);                                   // none hidden
+  void HideSelectedSectors(CSelection<CBrushSector, BSCF_SELECTED> &selbscToHide); // hidden bit set
+  void HideUnselectedSectors(void);                             // in every brush, field brushes excepted
+  void ShowAllSectors(void);                                    // the same, none hidden
+  void SelectByTextureInSelectedSectors(CTFileName fnTexture, CSelection<CBrushPolygon, BPOF_SELECTED> &selbpoSimilar,
+                                        INDEX iTexture);        // polygons of selected sectors showing the file
+  void SelectByTextureInWorld(CTFileName fnTexture, CSelection<CBrushPolygon, BPOF_SELECTED> &selbpoSimilar,
+                              INDEX iTexture);                  // the same in every sector
+  void UpdateSectorsDuringVertexChange(CSelection<CBrushVertex, BVXF_SELECTED> &selVertex); // planes of their sectors
+  void UpdateSectorsAfterVertexChange(CSelection<CBrushVertex, BVXF_SELECTED> &selVertex);  // their sectors updated
+  void TriangularizeForVertices(CSelection<CBrushVertex, BVXF_SELECTED> &selVertex); // polygons at them triangulated
+  void ClearMarkedForUseFlag(void);                             // bit 31 of every polygon cleared
+  void TriangularizePolygons(CDynamicContainer<CBrushPolygon> &dcPolygons); // those polygons become triangles
 
   // timers
   void AddTimer(CRationalEntity *penTimer);                     // by time, ahead of equal times
