@@ -351,3 +351,10 @@ void CWorld::LinkEntitiesToSectors(void)
     }
   }
 }
+
+void CWorld::RebuildLinks(void)
+{
+  wo_baBrushes->LinkPortalsAndSectors();
+  _bEntitySectorLinksPreLoaded = FALSE;
+  LinkEntitiesToSectors();
+}

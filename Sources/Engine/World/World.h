@@ -90,6 +90,13 @@ public:
   void CalculateNonDirectionalShadows(void); // masks of the queued maps, directional lights left
   void DiscardAllShadows(void);              // every layer goes and the lights search anew
 
+  // world editing: sectors and polygons copied, deleted, created and flipped
+  BOOL CanCopySectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc); // some, all of one mip
+  void DeleteSectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc, BOOL bClearPortalFlags); // emptied and removed; relinked
+  void CopyPolygonInWorld(CBrushPolygon &bpoSrc, CBrushSector &bscDst, INDEX iPolygon, INDEX &iEdge, INDEX &iVertex); // into slots of a new sector
+  void CreatePolygon(CSelection<CBrushVertex, BVXF_SELECTED> &selbvx); // a triangle over three vertices of one sector
+  void FlipPolygon(CBrushPolygon &bpo);                         // faces the other way on a plane of its own
+
   // world editing: hiding, selecting by texture, vertex changes, triangulation
   void HideSelectedEntities(CSelection<CEntity, ENF_SELECTED> &selenToHide); // hidden, zoning brushes excepted
   void HideUnselectedEntities(void);                            // the same for every unselected one
@@ -129,6 +136,7 @@ public:
   void PrecacheEntities_t(void);                                // every live entity precached
   void FilterEntitiesBySpawnFlags(ULONG ulFlags);               // removes those not in such a game
   void LinkEntitiesToSectors(void);                             // collision, range and sectors of all
+  void RebuildLinks(void);                                      // portal links, then the entities' links searched
   void LockAll(void) {}                                         // one thread: nothing to lock
   void UnlockAll(void) {}
 
@@ -151,6 +159,9 @@ private:
   void ReadEditorValues_t(CTStream &strm, BOOL bRequired);      // "BRDP", "BDRO", "VWPS", "TBPS"
   void ReadState_oldform_t(CTStream &strm, INDEX iVersion);     // what versions 8 and 7 share
 };
+
+// A check of one polygon that editing once made; it does nothing.
+ENGINE_API void CheckOnePolygon(CBrushSector &bsc, CBrushPolygon &bpo);
 
 // The sector links of all entities were read with the world, not searched.
 ENGINE_API extern BOOL _bEntitySectorLinksPreLoaded;

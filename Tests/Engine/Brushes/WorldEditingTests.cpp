@@ -1,0 +1,363 @@
+// The world editor's commands and helpers: hiding and showing entities and sectors, selecting
+// polygons by texture, vertex changes, and sectors and polygons deleted, created, flipped and
+// copied between brushes.
+
+#include "RoomTestSupport.h"
+
+#include <Engine/Graphics/Texture.h>
+#include <Engine/World/WorldEditingProfile.h>
+
+namespace {
+
+using roomtest::AddBox;
+using roomtest::AttachBrush;
+using roomtest::NewEntity;
+
+const INDEX iFloor = 2;                                  // the box's face at minimum y
+
+class WorldEditingTest : public ::testing::Test {
+protected:
+  void SetUp() override { enttest::StartEntityParts(); }
+  CWorld m_wo;
+
+  CBrush3D *Brush(BOOL bField = FALSE, BOOL bZoning = FALSE, const FLOAT3D &vPosition = FLOAT3D(0, 0, 0))
+  {
+    return AttachBrush(NewEntity(m_wo, vPosition), bField, bZoning);
+  }
+};
+
+TEST_F(WorldEditingTest, HidingEntitiesNeverHidesAZoningBrush)
+{
+  CEntity *penZoningSelected = Brush(FALSE, TRUE)->br_penEntity;
+  CEntity *penZoning = Brush(FALSE, TRUE)->br_penEntity;
+  CEntity *penField = Brush(TRUE)->br_penEntity;
+  CEntity *penBrush = Brush()->br_penEntity;
+  CEntity *penModel = NewEntity(m_wo);
+  penModel->InitAsModel();
+  CEntity *penModelSelected = NewEntity(m_wo);
+  penModelSelected->InitAsModel();
+  CSelection<CEntity, ENF_SELECTED> selen;
+  selen.Select(*penZoningSelected);
+  selen.Select(*penModelSelected);
+
+  m_wo.HideUnselectedEntities();
+  const struct {
+    const char *strName;
+    CEntity *pen;
+    BOOL bHidden;
+  } acases[] = {
+    {"selected zoning brush", penZoningSelected, FALSE}, {"zoning brush", penZoning, FALSE},
+    {"field brush", penField, TRUE},                      {"non-zoning brush", penBrush, TRUE},
+    {"model", penModel, TRUE},                            {"selected model", penModelSelected, FALSE},
+  };
+  for (const auto &c : acases) {
+    EXPECT_EQ((c.pen->en_ulFlags & ENF_HIDDEN) != 0, c.bHidden) << c.strName;
+  }
+  m_wo.ShowAllEntities();
+  for (const auto &c : acases) {
+    EXPECT_EQ(c.pen->en_ulFlags & ENF_HIDDEN, 0u) << c.strName;
+  }
+  m_wo.HideSelectedEntities(selen);
+  EXPECT_EQ(penZoningSelected->en_ulFlags & ENF_HIDDEN, 0u);
+  EXPECT_EQ(penModelSelected->en_ulFlags & ENF_HIDDEN, ENF_HIDDEN);
+  EXPECT_EQ(penModel->en_ulFlags & ENF_HIDDEN, 0u);
+}
+
+TEST_F(WorldEditingTest, SectorHidingLeavesFieldBrushesAlone)
+{
+  CBrush3D *pbr = Brush();
+  CBrushSector &bscSelected = AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  CBrushSector &bsc = AddBox(pbr, FLOAT3D(1, 0, 0), FLOAT3D(2, 1, 1));
+  CBrushSector &bscField = AddBox(Brush(TRUE), FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  CSelection<CBrushSector, BSCF_SELECTED> selbsc;
+  selbsc.Select(bscSelected);
+
+  m_wo.HideUnselectedSectors();
+  EXPECT_EQ(bsc.bsc_ulFlags & BSCF_HIDDEN, BSCF_HIDDEN);
+  EXPECT_EQ(bscSelected.bsc_ulFlags & BSCF_HIDDEN, 0u);
+  EXPECT_EQ(bscField.bsc_ulFlags & BSCF_HIDDEN, 0u);
+
+  // a selection hides what it holds, a field brush's sector too; showing all passes it by
+  selbsc.Select(bscField);
+  m_wo.HideSelectedSectors(selbsc);
+  EXPECT_EQ(bscSelected.bsc_ulFlags & BSCF_HIDDEN, BSCF_HIDDEN);
+  EXPECT_EQ(bscField.bsc_ulFlags & BSCF_HIDDEN, BSCF_HIDDEN);
+  m_wo.ShowAllSectors();
+  EXPECT_EQ((bsc.bsc_ulFlags | bscSelected.bsc_ulFlags) & BSCF_HIDDEN, 0u);
+  EXPECT_EQ(bscField.bsc_ulFlags & BSCF_HIDDEN, BSCF_HIDDEN);
+}
+
+TEST_F(WorldEditingTest, SelectingByTextureComparesNamesWithoutCaseAndSkipsHiddenPortals)
+{
+  restest::WriteInstallFile("Textures/Wall.tex", restest::AdatBytes({}));
+  restest::WriteInstallFile("Textures/Floor.tex", restest::AdatBytes({}));
+  CBrush3D *pbr = Brush();
+  CBrushSector &bscSelected = AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  CBrushSector &bsc = AddBox(pbr, FLOAT3D(1, 0, 0), FLOAT3D(2, 1, 1));
+  bscSelected.bsc_ulFlags |= BSCF_SELECTED;
+  // per face of both rooms: its layer-1 texture ("" none) and its flags
+  const struct {
+    const char *strTexture;
+    ULONG ulFlags;
+  } afaces[6] = {
+    {"Textures/Wall.tex", 0},
+    {"Textures/Floor.tex", 0},
+    {"", 0},
+    {"Textures/Wall.tex", BPOF_PORTAL | BPOF_PASSABLE},                    // not drawn
+    {"Textures/Wall.tex", BPOF_PORTAL | BPOF_PASSABLE | BPOF_TRANSLUCENT}, // drawn
+    {"Textures/Wall.tex", 0},
+  };
+  for (CBrushSector *pbsc : {&bscSelected, &bsc}) {
+    for (INDEX i = 0; i < 6; i++) {
+      CBrushPolygon &bpo = pbsc->bsc_abpoPolygons[i];
+      bpo.bpo_ulFlags |= afaces[i].ulFlags;
+      if (afaces[i].strTexture[0] != 0) {
+        bpo.bpo_abptTextures[1].bpt_toTexture.SetData_t(streamtest::Fnm(afaces[i].strTexture));
+      }
+      // layer 0 shows the wall everywhere: only the asked layer counts
+      bpo.bpo_abptTextures[0].bpt_toTexture.SetData_t(streamtest::Fnm("Textures/Wall.tex"));
+    }
+  }
+  CSelection<CBrushPolygon, BPOF_SELECTED> selbpo;
+  const CTFileName fnWall = CTString("TEXTURES/wall.TEX");
+  m_wo.SelectByTextureInSelectedSectors(fnWall, selbpo, 1);
+  ASSERT_EQ(selbpo.Count(), 3);
+  EXPECT_EQ(&selbpo[0], &bscSelected.bsc_abpoPolygons[0]);
+  EXPECT_EQ(&selbpo[1], &bscSelected.bsc_abpoPolygons[4]);
+  EXPECT_EQ(&selbpo[2], &bscSelected.bsc_abpoPolygons[5]);
+  m_wo.SelectByTextureInSelectedSectors(fnWall, selbpo, 1);
+  EXPECT_EQ(selbpo.Count(), 3);
+  m_wo.SelectByTextureInWorld(fnWall, selbpo, 1);
+  EXPECT_EQ(selbpo.Count(), 6);
+  EXPECT_EQ(&selbpo[3], &bsc.bsc_abpoPolygons[0]);
+  m_wo.SelectByTextureInWorld(fnWall, selbpo, 0);
+  EXPECT_EQ(selbpo.Count(), 10);
+}
+
+TEST_F(WorldEditingTest, MovedVerticesUpdateTheirSectorsOnly)
+{
+  CBrush3D *pbr = Brush();
+  CBrushSector &bscA = AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  CBrushSector &bscB = AddBox(pbr, FLOAT3D(2, 0, 0), FLOAT3D(3, 1, 1));
+  CBrushSector &bscC = AddBox(pbr, FLOAT3D(4, 0, 0), FLOAT3D(5, 1, 1));
+  CBrushPlane *pbplC = bscC.bsc_abpoPolygons[0].bpo_pbplPlane;
+  CSelection<CBrushVertex, BVXF_SELECTED> selbvx;
+  // the floor corners of A and of B, lowered by one
+  for (CBrushSector *pbsc : {&bscA, &bscB}) {
+    for (INDEX i = 0; i < pbsc->bsc_abvxVertices.Count(); i++) {
+      CBrushVertex &bvx = pbsc->bsc_abvxVertices[i];
+      if (bvx.bvx_vdRelative(2) == 0.0) {
+        bvx.SetAbsolutePosition(DOUBLE3D(bvx.bvx_vAbsolute) - DOUBLE3D(0, 1, 0));
+        selbvx.Select(bvx);
+      }
+    }
+  }
+  m_wo.UpdateSectorsDuringVertexChange(selbvx);
+  for (CBrushSector *pbsc : {&bscA, &bscB}) {
+    EXPECT_DOUBLE_EQ(pbsc->bsc_abpoPolygons[iFloor].bpo_pbplPlane->bpl_pldRelative.pl_distance, -1.0);
+  }
+  m_wo.UpdateSectorsAfterVertexChange(selbvx);
+  for (CBrushSector *pbsc : {&bscA, &bscB}) {
+    EXPECT_DOUBLE_EQ(pbsc->CalculateVolume(), -2.0);
+    EXPECT_FLOAT_EQ(pbsc->bsc_boxBoundingBox.Min()(2), -1.0f);
+  }
+  EXPECT_EQ(bscC.bsc_abpoPolygons[0].bpo_pbplPlane, pbplC);
+}
+
+TEST_F(WorldEditingTest, APolygonIsCreatedOnlyFromThreeVerticesOfOneSector)
+{
+  CBrush3D *pbr = Brush(FALSE, FALSE, FLOAT3D(10, 0, 0));
+  CBrushSector &bsc = AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(2, 1, 2));
+  CBrushSector &bscOther = AddBox(pbr, FLOAT3D(4, 0, 0), FLOAT3D(5, 1, 1));
+  const struct {
+    const char *strName;
+    std::vector<CBrushVertex *> apbvx;
+  } acases[] = {
+    {"two", {&bsc.bsc_abvxVertices[0], &bsc.bsc_abvxVertices[1]}},
+    {"four", {&bsc.bsc_abvxVertices[0], &bsc.bsc_abvxVertices[1], &bsc.bsc_abvxVertices[2], &bsc.bsc_abvxVertices[3]}},
+    {"two sectors", {&bsc.bsc_abvxVertices[0], &bsc.bsc_abvxVertices[1], &bscOther.bsc_abvxVertices[2]}},
+  };
+  CBrushEdge *pbedFirst = &bsc.bsc_abedEdges[0];
+  for (const auto &c : acases) {
+    CSelection<CBrushVertex, BVXF_SELECTED> selbvx;
+    for (CBrushVertex *pbvx : c.apbvx) {
+      selbvx.Select(*pbvx);
+    }
+    m_wo.CreatePolygon(selbvx);
+    EXPECT_EQ(bsc.bsc_abpoPolygons.Count(), 6) << c.strName;
+    EXPECT_EQ(&bsc.bsc_abedEdges[0], pbedFirst) << c.strName;
+  }
+
+  // a triangle over the floor's corners (0, 0, 0), (2, 0, 0), (0, 0, 2), seen from above
+  std::vector<DOUBLEplane3D> apldOld;
+  for (INDEX i = 0; i < 6; i++) {
+    apldOld.push_back(bsc.bsc_abpoPolygons[i].bpo_pbplPlane->bpl_pldRelative);
+  }
+  auto Vertex = [&](const DOUBLE3D &v) {
+    for (INDEX i = 0; i < bsc.bsc_abvxVertices.Count(); i++) {
+      if (bsc.bsc_abvxVertices[i].bvx_vdRelative == v) {
+        return &bsc.bsc_abvxVertices[i];
+      }
+    }
+    return (CBrushVertex *)NULL;
+  };
+  CBrushVertex *apbvx[3] = {Vertex(DOUBLE3D(0, 0, 0)), Vertex(DOUBLE3D(2, 0, 0)), Vertex(DOUBLE3D(0, 0, 2))};
+  ASSERT_TRUE(apbvx[0] != NULL && apbvx[1] != NULL && apbvx[2] != NULL);
+  CSelection<CBrushVertex, BVXF_SELECTED> selbvx;
+  for (CBrushVertex *pbvx : apbvx) {
+    selbvx.Select(*pbvx);
+  }
+  m_wo.CreatePolygon(selbvx);
+  ASSERT_EQ(bsc.bsc_abpoPolygons.Count(), 7);
+  EXPECT_EQ(bsc.bsc_abedEdges.Count(), 15);
+  EXPECT_EQ(bsc.bsc_abplPlanes.Count(), 7);
+  for (INDEX i = 0; i < 6; i++) {
+    CBrushPolygon &bpo = bsc.bsc_abpoPolygons[i];
+    EXPECT_EQ(bpo.bpo_pbplPlane->bpl_pldRelative, apldOld[i]) << i;
+    EXPECT_EQ(bpo.bpo_abpePolygonEdges.Count(), 4);
+    EXPECT_EQ(bpo.bpo_abpePolygonEdges[0].bpe_pbedEdge->bed_predRender,
+              &bsc.bsc_aredRenderEdges[bsc.bsc_abedEdges.Index(bpo.bpo_abpePolygonEdges[0].bpe_pbedEdge)]);
+  }
+  CBrushPolygon &bpo = bsc.bsc_abpoPolygons[6];
+  EXPECT_EQ(bpo.bpo_colColor, 0x7F7F7FFFu);
+  EXPECT_EQ(bpo.bpo_colShadow, 0xFFFFFFFFu);
+  EXPECT_EQ(bpo.bpo_apbvxTriangleVertices[0], apbvx[0]);
+  const CBrushPlane &bpl = *bpo.bpo_pbplPlane;
+  EXPECT_EQ(bpl.bpl_pldRelative, DOUBLEplane3D(DOUBLE3D(0, -1, 0), 0.0));
+  EXPECT_EQ(bpl.bpl_plAbsolute, FLOATplane3D(FLOAT3D(0, -1, 0), 0.0f));
+  EXPECT_EQ(bpl.bpl_iPlaneMajorAxis1, 3);
+  EXPECT_EQ(bpl.bpl_iPlaneMajorAxis2, 1);
+  EXPECT_EQ(bpl.bpl_prplRender, &bsc.bsc_arplRenderPlanes[6]);
+  EXPECT_FLOAT_EQ(bpo.bpo_boxBoundingBox.Max()(1), 12.0f);
+}
+
+TEST_F(WorldEditingTest, FlippingTwiceRestoresEdgesAndTrianglesAndLeavesTwoPlanes)
+{
+  CBrushSector &bsc = AddBox(Brush(FALSE, FALSE, FLOAT3D(0, 5, 0)), FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  CBrushPolygon &bpo = bsc.bsc_abpoPolygons[iFloor];
+  std::vector<BOOL> abReverse;
+  for (INDEX i = 0; i < 4; i++) {
+    abReverse.push_back(bpo.bpo_abpePolygonEdges[i].bpe_bReverse);
+  }
+  std::vector<INDEX> aiElements(&bpo.bpo_aiTriangleElements[0], &bpo.bpo_aiTriangleElements[0] + 6);
+  const DOUBLEplane3D pldFloor = bpo.bpo_pbplPlane->bpl_pldRelative;
+
+  m_wo.FlipPolygon(bpo);
+  EXPECT_EQ(bpo.bpo_pbplPlane->bpl_pldRelative, -pldFloor);
+  EXPECT_EQ(bpo.bpo_pbplPlane->bpl_plAbsolute, FLOATplane3D(FLOAT3D(0, -1, 0), -5.0f));
+  EXPECT_EQ(bpo.bpo_aiTriangleElements[0], aiElements[2]);
+  EXPECT_EQ(bpo.bpo_aiTriangleElements[2], aiElements[0]);
+  EXPECT_NE(bpo.bpo_abpePolygonEdges[0].bpe_bReverse, abReverse[0]);
+  m_wo.FlipPolygon(bpo);
+
+  EXPECT_EQ(bsc.bsc_abplPlanes.Count(), 8);
+  EXPECT_EQ(bsc.bsc_arplRenderPlanes.Count(), 8);
+  EXPECT_EQ(bpo.bpo_pbplPlane, &bsc.bsc_abplPlanes[7]);
+  EXPECT_EQ(bpo.bpo_pbplPlane->bpl_pldRelative, pldFloor);
+  for (INDEX i = 0; i < 4; i++) {
+    EXPECT_EQ(bpo.bpo_abpePolygonEdges[i].bpe_bReverse, abReverse[i]);
+  }
+  EXPECT_EQ(std::vector<INDEX>(&bpo.bpo_aiTriangleElements[0], &bpo.bpo_aiTriangleElements[0] + 6), aiElements);
+  // the other polygons kept their planes through both reallocations
+  EXPECT_EQ(bsc.bsc_abpoPolygons[0].bpo_pbplPlane, &bsc.bsc_abplPlanes[0]);
+}
+
+TEST_F(WorldEditingTest, DeletingSectorsTurnsPortalsIntoThemIntoWalls)
+{
+  CBrush3D *pbr = Brush(FALSE, TRUE);
+  CBrushSector &bscA = AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  CBrushSector &bscB = AddBox(pbr, FLOAT3D(1, 0, 0), FLOAT3D(2, 1, 1));
+  ASSERT_EQ(roomtest::JoinBoxes(bscA, bscB), 1);
+  m_wo.wo_baBrushes->LinkPortalsAndSectors();
+
+  // nothing selected: no relink either
+  CSelection<CBrushSector, BSCF_SELECTED> selbsc;
+  m_wo.wo_bPortalLinksUpToDate = FALSE;
+  m_wo.DeleteSectors(selbsc, TRUE);
+  EXPECT_FALSE(m_wo.wo_bPortalLinksUpToDate);
+  EXPECT_EQ(pbr->GetFirstMip()->bm_abscSectors.Count(), 2);
+
+  selbsc.Select(bscB);
+  m_wo.DeleteSectors(selbsc, TRUE);
+  EXPECT_EQ(selbsc.Count(), 0);
+  CBrushMip *pbm = pbr->GetFirstMip();
+  ASSERT_EQ(pbm->bm_abscSectors.Count(), 1);
+  EXPECT_EQ(&pbm->bm_abscSectors[0], &bscA);
+  EXPECT_TRUE(m_wo.wo_bPortalLinksUpToDate);
+  for (INDEX i = 0; i < 6; i++) {
+    EXPECT_EQ(bscA.bsc_abpoPolygons[i].bpo_ulFlags & roomtest::ulPortalFlags, 0u) << i;
+  }
+}
+
+TEST_F(WorldEditingTest, SectorsCanBeCopiedOnlyFromOneMip)
+{
+  CBrush3D *pbr = Brush();
+  CBrushSector &bscA = AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  CBrushSector &bscB = AddBox(pbr, FLOAT3D(1, 0, 0), FLOAT3D(2, 1, 1));
+  CBrushMip *pbm2 = pbr->NewBrushMipAfter(pbr->GetFirstMip(), FALSE);
+  CBrushSector &bscOtherMip = *pbm2->bm_abscSectors.New();
+  bscOtherMip.bsc_pbmBrushMip = pbm2;
+  CSelection<CBrushSector, BSCF_SELECTED> selbsc;
+  EXPECT_FALSE(m_wo.CanCopySectors(selbsc));
+  selbsc.Select(bscA);
+  selbsc.Select(bscB);
+  EXPECT_TRUE(m_wo.CanCopySectors(selbsc));
+  selbsc.Select(bscOtherMip);
+  EXPECT_FALSE(m_wo.CanCopySectors(selbsc));
+}
+
+// A polygon copied between brushes of different placements keeps its absolute place.
+TEST_F(WorldEditingTest, APolygonCopiedIntoAnotherBrushKeepsItsAbsolutePlace)
+{
+  restest::WriteInstallFile("Textures/Wall.tex", restest::AdatBytes({}));
+  CBrush3D *pbrSrc = Brush(FALSE, FALSE, FLOAT3D(1, 2, 3));
+  CEntity *penSrc = pbrSrc->br_penEntity;
+  penSrc->en_plPlacement.pl_aOrientation = ANGLE3D(90, 0, 0);
+  MakeRotationMatrixFast(penSrc->en_mRotation, penSrc->en_plPlacement.pl_aOrientation);
+  CBrushSector &bscSrc = AddBox(pbrSrc, FLOAT3D(0, 0, 0), FLOAT3D(2, 1, 1));
+  CBrushPolygon &bpoSrc = bscSrc.bsc_abpoPolygons[0];
+  bpoSrc.bpo_abptTextures[0].bpt_toTexture.SetData_t(streamtest::Fnm("Textures/Wall.tex"));
+  bpoSrc.bpo_ulFlags |= BPOF_FULLBRIGHT;
+
+  CBrush3D *pbrDst = Brush(FALSE, FALSE, FLOAT3D(-4, 0, 0));
+  CBrushMip *pbmDst = pbrDst->GetFirstMip();
+  CBrushSector &bscDst = *pbmDst->bm_abscSectors.New();
+  bscDst.bsc_pbmBrushMip = pbmDst;
+  bscDst.bsc_abpoPolygons.New(1);
+  bscDst.bsc_abplPlanes.New(1);
+  bscDst.bsc_abedEdges.New(4);
+  bscDst.bsc_abvxVertices.New(8);
+  for (INDEX i = 0; i < 8; i++) {
+    bscDst.bsc_abvxVertices[i].bvx_pbscSector = &bscDst;
+  }
+  bscDst.bsc_abpoPolygons[0].bpo_pbscSector = &bscDst;
+  INDEX iEdge = 0, iVertex = 0;
+  m_wo.CopyPolygonInWorld(bpoSrc, bscDst, 0, iEdge, iVertex);
+
+  EXPECT_EQ(iEdge, 4);
+  EXPECT_EQ(iVertex, 8);
+  CBrushPolygon &bpo = bscDst.bsc_abpoPolygons[0];
+  ASSERT_EQ(bpo.bpo_abpePolygonEdges.Count(), 4);
+  for (INDEX i = 0; i < 4; i++) {
+    CBrushVertex *pbvxS, *pbvxE, *pbvxSrcS, *pbvxSrcE;
+    bpo.bpo_abpePolygonEdges[i].GetVertices(pbvxS, pbvxE);
+    bpoSrc.bpo_abpePolygonEdges[i].GetVertices(pbvxSrcS, pbvxSrcE);
+    EXPECT_EQ(pbvxS, &bscDst.bsc_abvxVertices[2 * i]);
+    EXPECT_EQ(pbvxS->bvx_vAbsolute, pbvxSrcS->bvx_vAbsolute);
+    EXPECT_EQ(pbvxE->bvx_vAbsolute, pbvxSrcE->bvx_vAbsolute);
+    EXPECT_EQ(pbvxE->bvx_vdRelative, DOUBLE3D(pbvxSrcE->bvx_vAbsolute) + DOUBLE3D(4, 0, 0));
+  }
+  const CBrushPlane &bpl = bscDst.bsc_abplPlanes[0];
+  const FLOATplane3D &plSrc = bpoSrc.bpo_pbplPlane->bpl_plAbsolute;
+  for (INDEX i = 1; i <= 3; i++) {
+    EXPECT_NEAR(bpl.bpl_plAbsolute.Normal()(i), plSrc.Normal()(i), 1e-6);
+    EXPECT_NEAR(bpl.bpl_pldRelative.Normal()(i), plSrc.Normal()(i), 1e-6);
+  }
+  EXPECT_NEAR(bpl.bpl_plAbsolute.pl_distance, plSrc.pl_distance, 1e-5);
+  EXPECT_NEAR(bpl.bpl_pldRelative.pl_distance, plSrc.pl_distance + 4.0 * plSrc.Normal()(1), 1e-5);
+  EXPECT_EQ(bpo.bpo_pbplPlane, &bpl);
+  EXPECT_EQ(bpo.bpo_abptTextures[0].bpt_toTexture.GetData(), bpoSrc.bpo_abptTextures[0].bpt_toTexture.GetData());
+  EXPECT_EQ(bpo.bpo_ulFlags & BPOF_FULLBRIGHT, BPOF_FULLBRIGHT);
+}
+
+}  // namespace
