@@ -38,6 +38,8 @@ class CBrushMip;
 class CBrushSector;
 class CBrushPolygon;
 class CTStream;
+class CObject3D;
+class CObjectSector;
 
 // Sector flags (bsc_ulFlags).
 #define BSCF_SELECTED          0x00000001UL   // member of a CSelection<CBrushSector, BSCF_SELECTED>
@@ -130,6 +132,12 @@ public:
   void SwitchToZoning(void);                             // boxes, then each sector finds its entities
   void SwitchToNonZoning(void);                          // boxes, then no entities in sectors
 
+  // editing through CSG objects
+  void Copy(CBrush3D &brOther, FLOAT fStretch, BOOL bMirrorX); // every mip of the other, scaled and mirrored
+  static void OptimizeObject3D(CObject3D &ob);           // counted in the world-editing profile
+  CBrushSector *FromObject3D_t(CObject3D &ob);           // the brush becomes one mip of the object
+  CBrushSector *AddMipBrushFromObject3D_t(CObject3D &ob, FLOAT fMaxDistance); // a least detailed mip more
+
   // mip editing: distances keep growing along the list
   CBrushMip *NewBrushMipAfter(CBrushMip *pbm, BOOL bCopy); // twice pbm's distance; later mips doubled
   CBrushMip *NewBrushMipBefore(CBrushMip *pbm, BOOL bCopy); // halfway between the previous mip and pbm
@@ -161,6 +169,19 @@ public:
 
   void CalculateBoundingBoxes(CSimpleProjection3D_DOUBLE &prRelativeToAbsolute); // of every sector, then the unions
   void UpdateBoundingBox(void);                          // unions only; portal links dropped
+
+  // editing through CSG objects
+  void Copy(CBrushMip &bmOther, FLOAT fStretch, BOOL bMirrorX); // the other's sectors, scaled and mirrored
+  void ToObject3D(CObject3D &ob, CSelection<CBrushSector, BSCF_SELECTEDFORCSG> &selbscToCopy); // at 53 bits
+  void ToObject3D(CObject3D &ob, CSelection<CBrushSector, BSCF_SELECTED> &selbscToCopy);
+  CBrushSector *AddFromObject3D_t(CObject3D &ob);        // optimised, appended; the first new sector or NULL
+  void SelectSectorsInRange(CSelection<CBrushSector, BSCF_SELECTEDFORCSG> &selbscInRange, FLOATaabbox3D boxRange);
+  void SelectSectorsInRange(CSelection<CBrushSector, BSCF_SELECTED> &selbscInRange, FLOATaabbox3D boxRange);
+  void SelectOpenSector(CSelection<CBrushSector, BSCF_SELECTEDFORCSG> &selbscOpen); // open sectors
+  void SelectClosedSectors(CSelection<CBrushSector, BSCF_SELECTEDFORCSG> &selbscClosed); // neither open nor selected
+  void SelectAllSectors(CSelection<CBrushSector, BSCF_SELECTEDFORCSG> &selbscAll);
+  void SelectAllSectors(CSelection<CBrushSector, BSCF_SELECTED> &selbscAll);
+  void DeleteSelectedSectors(CSelection<CBrushSector, BSCF_SELECTEDFORCSG> &selbscToDelete); // cleared, the last moved in
 
   // mip editing
   void SetMipDistance(FLOAT fMaxDistance);               // this one's; later mips doubled from it
@@ -382,6 +403,10 @@ public:
   void Triangulate(void);                                // every polygon without triangles
   CEntity *GetEntity(void);                              // the brush's entity, or NULL
 
+  // CSG conversion
+  void ToObjectSector(CObjectSector &osc);               // appended to an empty CSG sector
+  void FromObjectSector_t(CObjectSector &osc);           // into this new sector; throws when a texture fails
+
   // triangle editing: new arrays swapped in at the end; unused edges stay
   void TriangularizeMarkedPolygons(void);                // marked polygons (bit 31) become triangle polygons
   void TriangularizePolygon(CBrushPolygon *pbpo);        // that one alone, then the sector updated
@@ -394,6 +419,10 @@ public:
   void Write_t(CTStream *ostrm);                         // "BSC " 3, arrays, polygons 4, "BSP0"
   void Read_t(CTStream *istrm);                          // any stored version; indices checked
 };
+
+// Whether a point lies inside a polygon's absolute outline, seen along the plane's major axis:
+// standing, ray hits and the nearest-polygon search count edge crossings the same way.
+ENGINE_API BOOL IsPointInPolygon(const FLOAT3D &vPoint, CBrushPolygon &bpo);
 
 // Of two triangle polygons, the first edge of the first that the second also has, or NULL.
 ENGINE_API void GetSharedEdge(CBrushPolygon *pbpo0, CBrushPolygon *pbpo1, CBrushEdge *&pbedShared);

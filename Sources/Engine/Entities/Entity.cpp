@@ -518,11 +518,5 @@ void CEntity::AddDependentsToPrediction(void) {}
 void CEntity::CopyForPrediction(CEntity &enOther) { }
 BOOL CEntity::ReceiveItem(const CEntityEvent &ee) { return FALSE; }
 
-// The search among the polygons around the entity comes with ray casting; until then none is
-// found and the outputs stay as they were.
-CBrushPolygon *CEntity::GetNearestPolygon(FLOAT3D &vPoint, FLOATplane3D &plPlane, FLOAT &fDistanceToEdge)
-{
-  return NULL;
-}
 void *CEntity::GetEntityInfo(void) { return NULL; }
 BOOL CEntity::FillEntityStatistics(EntityStats *pes) { return FALSE; }

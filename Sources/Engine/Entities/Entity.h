@@ -460,6 +460,12 @@ inline BOOL IsModelRenderType(CEntity::RenderType rt) { return rt == CEntity::RT
 inline BOOL IsSkaModelRenderType(CEntity::RenderType rt) { return rt == CEntity::RT_SKAMODEL || rt == CEntity::RT_SKAEDITORMODEL; }
 inline BOOL IsBrushRenderType(CEntity::RenderType rt) { return rt == CEntity::RT_BRUSH || rt == CEntity::RT_FIELDBRUSH; }
 
+// The entity at the destination end of a link in a sector's bsc_rsEntities.
+inline CEntity &EntityOfLink(CRelationLnk &lnk)
+{
+  return *(CEntity *)((UBYTE *)lnk.rl_prdDst - offsetof(CEntity, en_rdSectors));
+}
+
 // Where an entity selection keeps its bit.
 inline ULONG &SelectionFlags(CEntity &en) { return en.en_ulFlags; }
 

@@ -379,7 +379,7 @@ void CEntity::FindShadingInfo(void)
   FOREACHINLIST(CRelationLnk, rl_lnDst, en_rdSectors, itlnk) {
     CBrushSector &bsc = SectorOfLink(*itlnk);
     FOREACHINLIST(CRelationLnk, rl_lnSrc, bsc.bsc_rsEntities, itlnkEntity) {
-      CEntity &en = *(CEntity *)((UBYTE *)itlnkEntity->rl_prdDst - offsetof(CEntity, en_rdSectors));
+      CEntity &en = EntityOfLink(*itlnkEntity);
       if (IsBrushRenderType(en.en_RenderType)) {
         continue;
       }

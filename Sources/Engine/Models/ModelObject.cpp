@@ -138,3 +138,46 @@ void CModelObject::Read_t(CTStream *pstr)
   }
   *pstr >> mo_ColorMask;
 }
+
+// The ray enters the stretched frame box through the face it meets last of the three it
+// crosses; a ray starting inside the box meets no face, as a closed mesh faces outwards.
+CModelPolygon *CModelObject::PolygonHit(const CPlacement3D &plRay, const CPlacement3D &plObject, INDEX iCurrentMip,
+                                        FLOAT &fHitDistance)
+{
+  static CModelPolygon ampFaces[6] = {{0}, {1}, {2}, {3}, {4}, {5}};
+  fHitDistance = 100000.0f;
+  FLOATaabbox3D box;
+  GetCurrentFrameBBox(box);
+  FLOATmatrix3D mInverse;
+  MakeRotationMatrixFast(mInverse, plObject.pl_aOrientation);
+  mInverse.Transpose();
+  FLOAT3D vDirection;
+  AnglesToDirectionVector(plRay.pl_aOrientation, vDirection);
+  const FLOAT3D vStart = mInverse * (plRay.pl_vPosition - plObject.pl_vPosition);
+  const FLOAT3D vDir = mInverse * vDirection;
+  FLOAT tEnter = -1e30f, tExit = 1e30f;
+  INDEX iFace = -1;
+  for (INDEX i = 1; i <= 3; i++) {
+    const FLOAT fMin = box.Min()(i) * fabsf(mo_Stretch(i)), fMax = box.Max()(i) * fabsf(mo_Stretch(i));
+    if (vDir(i) == 0.0f) {
+      if (vStart(i) < fMin || vStart(i) > fMax) {
+        return NULL;
+      }
+      continue;
+    }
+    const FLOAT t0 = (fMin - vStart(i)) / vDir(i), t1 = (fMax - vStart(i)) / vDir(i);
+    const FLOAT tNear = t0 < t1 ? t0 : t1, tFar = t0 < t1 ? t1 : t0;
+    if (tNear > tEnter) {
+      tEnter = tNear;
+      iFace = (i - 1) * 2 + (t0 < t1 ? 0 : 1);
+    }
+    if (tFar < tExit) {
+      tExit = tFar;
+    }
+  }
+  if (iFace < 0 || tEnter < 0.0f || tEnter > tExit) {
+    return NULL;
+  }
+  fHitDistance = tEnter;
+  return &ampFaces[iFace];
+}

@@ -14,6 +14,13 @@
 
 class CAttachmentModelObject;
 
+// A polygon of a model that a ray hit. Until models have meshes a model is the box of its
+// current frame, and the polygon names the box face.
+class ENGINE_API CModelPolygon {
+public:
+  INDEX mp_iBoxFace;                 // 0..5: -x, +x, -y, +y, -z, +z
+};
+
 class ENGINE_API CModelObject : public CAnimObject {
 public:
   CTextureObject mo_toTexture;       // main texture
@@ -44,6 +51,8 @@ public:
   void GetAllFramesBBox(FLOATaabbox3D &box);            // grown by every frame's box, unstretched
   void GetModelVertices(CStaticStackArray<FLOAT3D> &avVertices, FLOATmatrix3D &mRotation, FLOAT3D &vPosition,
                         FLOAT fNormalOffset, FLOAT fMipFactor); // placed vertices; none until models have them
+  CModelPolygon *PolygonHit(const CPlacement3D &plRay, const CPlacement3D &plObject, INDEX iCurrentMip,
+                            FLOAT &fHitDistance);  // nearest face along the ray; NULL and 100000 for none
   FLOAT3D GetCollisionBoxMin(INDEX iBox);               // the data's box, unstretched
   FLOAT3D GetCollisionBoxMax(INDEX iBox);
   INDEX GetCollisionBoxDimensionEquality(INDEX iBox);

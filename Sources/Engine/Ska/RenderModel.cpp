@@ -27,3 +27,10 @@ BOOL RM_GetBoneAbsPosition(CModelInstance &mi, INDEX iBoneID, FLOAT3D &vStartPoi
 {
   return FALSE;
 }
+
+// Without skinned meshes a ray meets no triangle.
+FLOAT RM_TestRayCastHit(CModelInstance &mi, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
+                        const FLOAT3D &vOrigin, const FLOAT3D &vTarget, FLOAT fOldDistance, INDEX *piBoneID)
+{
+  return 1000000.0f;
+}

@@ -12,3 +12,6 @@ ENGINE_API void RM_SetObjectPlacement(const CPlacement3D &pl);                 /
 ENGINE_API void RM_SetObjectPlacement(const FLOATmatrix3D &m, const FLOAT3D &v); // the same as rotation and position
 ENGINE_API void RM_SetBoneAdjustCallback(void (*pAdjustBones)(void *pData), void *pData); // called while bones are posed
 ENGINE_API BOOL RM_GetBoneAbsPosition(CModelInstance &mi, INDEX iBoneID, FLOAT3D &vStartPoint, FLOAT3D &vEndPoint); // FALSE: no such bone
+ENGINE_API FLOAT RM_TestRayCastHit(CModelInstance &mi, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
+                                   const FLOAT3D &vOrigin, const FLOAT3D &vTarget, FLOAT fOldDistance,
+                                   INDEX *piBoneID); // distance to the nearest skinned triangle; 1000000 for none

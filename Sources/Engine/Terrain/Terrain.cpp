@@ -5,7 +5,8 @@
 
 CTerrain::CTerrain(void)
   : tr_penEntity(NULL), tr_pixHeightMapWidth(0), tr_pixHeightMapHeight(0), tr_vTerrainSize(0.0f, 0.0f, 0.0f),
-    tr_iShadowMapSizeAspect(0), tr_iShadingMapSizeAspect(0), tr_ctShadowMapUpdates(0), tr_bLastShadowUpdateAbsolute(FALSE), tr_ctRebuilds(0)
+    tr_iShadowMapSizeAspect(0), tr_iShadingMapSizeAspect(0), tr_ctShadowMapUpdates(0), tr_bLastShadowUpdateAbsolute(FALSE), tr_ctRebuilds(0),
+    tr_fRayHitDistance(0.0f)
 {
 }
 
@@ -56,14 +57,19 @@ void CTerrain::UpdateShadowMap(FLOATaabbox3D *pboxUpdate, BOOL bAbsoluteSpace)
 FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
                      const FLOAT3D &vOrigin, const FLOAT3D &vTarget, const FLOAT fOldDistance, const BOOL bHitInvisibleTris)
 {
-  return fOldDistance;
+  return ptrTerrain->tr_fRayHitDistance > 0.0f ? ptrTerrain->tr_fRayHitDistance : fOldDistance;
 }
 
 FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
                      const FLOAT3D &vOrigin, const FLOAT3D &vTarget, const FLOAT fOldDistance,
                      const BOOL bHitInvisibleTris, FLOATplane3D &plHitPlane, FLOAT3D &vHitPoint)
 {
-  return TestRayCastHit(ptrTerrain, mRotation, vPosition, vOrigin, vTarget, fOldDistance, bHitInvisibleTris);
+  const FLOAT fHit = TestRayCastHit(ptrTerrain, mRotation, vPosition, vOrigin, vTarget, fOldDistance, bHitInvisibleTris);
+  FLOAT3D vDirection = vTarget - vOrigin;
+  vDirection.SafeNormalize();
+  vHitPoint = vOrigin + vDirection * fHit;
+  plHitPlane = FLOATplane3D(FLOAT3D(0.0f, 1.0f, 0.0f), vHitPoint);
+  return fHit;
 }
 
 FLOAT2D CalculateShadingTexCoords(CTerrain *ptrTerrain, const FLOAT3D &vPoint)

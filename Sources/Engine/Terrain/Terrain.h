@@ -2,7 +2,8 @@
 // A height-map terrain, as far as the entities reach into it so far: the entity it belongs to,
 // its size and box, the shading infos it lights, and the calls entities make when they place
 // or rebuild it. Its maps, layers, rendering and ray tests join with the terrain subsystem;
-// until then a terrain is flat nothing that no ray hits, and shadow-map updates are counted.
+// until then a terrain is flat nothing that a ray hits only where a test puts the hit, and
+// shadow-map updates are counted.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Lists.h>
@@ -23,6 +24,7 @@ public:
   FLOATaabbox3D tr_boxLastShadowUpdate;    // the box of the last call; empty for the whole terrain
   BOOL tr_bLastShadowUpdateAbsolute;       // its second argument
   INDEX tr_ctRebuilds;                     // ReBuildTerrain calls so far
+  FLOAT tr_fRayHitDistance;                // every ray hits this far from its start; 0 none
 
   CTerrain(void);                          // no height map, zero size
   void Clear(void);                        // no height map; shading infos let go

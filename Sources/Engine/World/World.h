@@ -23,6 +23,7 @@ class CEntityClass;
 class CBrushArchive;
 class CTerrainArchive;
 class CCollisionGrid;
+class CCastRay;
 class CTStream;
 
 class ENGINE_API CWorld {
@@ -83,6 +84,10 @@ public:
   void RemoveEntityFromCollisionGrid(CEntity *pen, const FLOATaabbox3D &box); // from every cell of the box
   void MoveEntityInCollisionGrid(CEntity *pen, const FLOATaabbox3D &boxOld, const FLOATaabbox3D &boxNew); // only cells that change
   void FindEntitiesNearBox(const FLOATaabbox3D &box, CStaticStackArray<CEntity *> &apenNearEntities); // each once
+
+  // ray casts
+  void CastRay(CCastRay &cr);                                   // the nearest hit along the ray
+  void ContinueCast(CCastRay &cr);                              // past its last hit
 
   // shadows
   void FindShadowLayers(const FLOATaabbox3D &boxNear, BOOL bSelectedOnly, BOOL bDirectional); // lights near the box search again
