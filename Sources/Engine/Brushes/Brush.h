@@ -186,6 +186,7 @@ public:
   // mip editing
   void SetMipDistance(FLOAT fMaxDistance);               // this one's; later mips doubled from it
   void SpreadFurtherMips(void);                          // each later mip twice the one before
+  void Reoptimize(void);                                 // through a CSG object and back; boxes left
   void RemoveDummyPortals(BOOL bClearPortalFlags);       // portals leading out of the mip become walls
 
   void Write_t(CTStream *ostrm);                         // "BRMP", distance, sectors

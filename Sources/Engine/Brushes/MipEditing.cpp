@@ -1,11 +1,14 @@
-// Brush mip editing: mips added before or after another, deleted and spaced, and portals that
-// lead out of their mip turned back into walls.
+// Brush mip editing: mips added before or after another, deleted and spaced, a mip cleaned up
+// through a CSG object, and portals that lead out of their mip turned back into walls.
 //
 // Mip distances grow along the brush's list, which the choice of a mip by distance relies on:
 // a mip added or moved doubles the distances of the mips after it.
 
 #include <Engine/Brushes/Brush.h>
+#include <Engine/Base/Console.h>
+#include <Engine/Base/ErrorReporting.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Math/Object3D.h>
 #include <Engine/World/World.h>
 
 #include <cstddef>
@@ -22,7 +25,9 @@ static CBrushMip *NewMipBeside(CBrush3D &br, CBrushMip *pbm, void (CListNode::*p
 CBrushMip *CBrush3D::NewBrushMipAfter(CBrushMip *pbm, BOOL bCopy)
 {
   CBrushMip *pbmNew = NewMipBeside(*this, pbm, &CListNode::AddAfter);
-  (void)bCopy;  // PENDING-CSG
+  if (bCopy) {
+    pbmNew->Copy(*pbm, 1.0f, FALSE);
+  }
   pbm->SpreadFurtherMips();
   return pbmNew;
 }
@@ -30,7 +35,9 @@ CBrushMip *CBrush3D::NewBrushMipAfter(CBrushMip *pbm, BOOL bCopy)
 CBrushMip *CBrush3D::NewBrushMipBefore(CBrushMip *pbm, BOOL bCopy)
 {
   CBrushMip *pbmNew = NewMipBeside(*this, pbm, &CListNode::AddBefore);
-  (void)bCopy;  // PENDING-CSG
+  if (bCopy) {
+    pbmNew->Copy(*pbm, 1.0f, FALSE);
+  }
   CBrushMip *pbmPrev = pbmNew->GetPrev();
   const FLOAT fPrevDistance = pbmPrev != NULL ? pbmPrev->bm_fMaxDistance : 0.0f;
   pbmNew->bm_fMaxDistance = (fPrevDistance + pbm->bm_fMaxDistance) / 2.0f;
@@ -59,6 +66,25 @@ void CBrushMip::SpreadFurtherMips(void)
   for (CBrushMip *pbm = GetNext(); pbm != NULL; pbm = pbm->GetNext()) {
     fDistance *= 2.0f;
     pbm->bm_fMaxDistance = fDistance;
+  }
+}
+
+// The sectors go through one CSG object and come back optimised: split edges joined, empty
+// polygons and unused elements dropped. The caller recalculates the boxes.
+void CBrushMip::Reoptimize(void)
+{
+  CSelection<CBrushSector, BSCF_SELECTEDFORCSG> selbscAll;
+  SelectAllSectors(selbscAll);
+  CObject3D ob;
+  ToObject3D(ob, selbscAll);
+  selbscAll.Clear();
+  Clear();
+  try {
+    AddFromObject3D_t(ob);
+  } catch (char *strError) {
+    // the mip keeps the sectors added before the failure
+    CPrintF("Cannot reoptimize brush mip: %s\n", strError);
+    WarningMessage("Cannot reoptimize brush mip: %s", strError);
   }
 }
 

@@ -98,6 +98,8 @@ public:
   // world editing: sectors and polygons copied, deleted, created and flipped
   BOOL CanCopySectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc); // some, all of one mip
   void DeleteSectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc, BOOL bClearPortalFlags); // emptied and removed; relinked
+  void CopyPolygonsToBrush(CSelection<CBrushPolygon, BPOF_SELECTED> &selbpo, CEntity *penTarget); // into a new sector, re-optimised
+  void DeletePolygons(CDynamicContainer<CBrushPolygon> &dcPolygons); // their mips re-optimised without them
   void CopyPolygonInWorld(CBrushPolygon &bpoSrc, CBrushSector &bscDst, INDEX iPolygon, INDEX &iEdge, INDEX &iVertex); // into slots of a new sector
   void CreatePolygon(CSelection<CBrushVertex, BVXF_SELECTED> &selbvx); // a triangle over three vertices of one sector
   void FlipPolygon(CBrushPolygon &bpo);                         // faces the other way on a plane of its own

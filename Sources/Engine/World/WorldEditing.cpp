@@ -143,6 +143,81 @@ void CWorld::CopyPolygonInWorld(CBrushPolygon &bpoSrc, CBrushSector &bscDst, IND
   bpo.CopyProperties(bpoSrc, TRUE);
 }
 
+// The first mip of an entity's brush, or NULL when it has no brush or the brush no mip.
+static CBrushMip *FirstMipOf(CEntity *pen)
+{
+  if (pen == NULL || !IsBrushRenderType(pen->en_RenderType) || pen->en_pbrBrush == NULL ||
+      pen->en_pbrBrush->br_lhBrushMips.IsEmpty()) {
+    return NULL;
+  }
+  return pen->en_pbrBrush->GetFirstMip();
+}
+
+// Each polygon is copied whole with edges and vertices of its own; the re-optimisation then
+// merges what the copies share.
+void CWorld::CopyPolygonsToBrush(CSelection<CBrushPolygon, BPOF_SELECTED> &selbpo, CEntity *penTarget)
+{
+  CBrushMip *pbm = FirstMipOf(penTarget);
+  if (pbm == NULL) {
+    return;
+  }
+  CBrushSector &bsc = *pbm->bm_abscSectors.New();
+  bsc.bsc_pbmBrushMip = pbm;
+  bsc.bsc_colAmbient = 0x000000FFUL;
+  const INDEX ctPolygons = selbpo.Count();
+  INDEX ctEdges = 0;
+  for (INDEX i = 0; i < ctPolygons; i++) {
+    ctEdges += selbpo[i].bpo_abpePolygonEdges.Count();
+  }
+  bsc.bsc_abpoPolygons.New(ctPolygons);
+  bsc.bsc_abplPlanes.New(ctPolygons);
+  bsc.bsc_abedEdges.New(ctEdges);
+  bsc.bsc_abvxVertices.New(2 * ctEdges);
+  for (INDEX i = 0; i < 2 * ctEdges; i++) {
+    bsc.bsc_abvxVertices[i].bvx_pbscSector = &bsc;
+  }
+  INDEX iEdge = 0, iVertex = 0;
+  for (INDEX i = 0; i < ctPolygons; i++) {
+    bsc.bsc_abpoPolygons[i].bpo_pbscSector = &bsc;
+    CopyPolygonInWorld(selbpo[i], bsc, i, iEdge, iVertex);
+  }
+  pbm->Reoptimize();
+  pbm->UpdateBoundingBox();
+  RebuildLinks();
+  FindShadowLayers(pbm->bm_boxBoundingBox, FALSE, TRUE);
+}
+
+// The polygons lose their boundaries; re-optimising their mips drops them, and sectors left
+// without polygons with them.
+void CWorld::DeletePolygons(CDynamicContainer<CBrushPolygon> &dcPolygons)
+{
+  CDynamicContainer<CBrushSector> cbsc;
+  for (INDEX i = 0; i < dcPolygons.Count(); i++) {
+    CBrushPolygon &bpo = dcPolygons[i];
+    bpo.bpo_ulFlags |= BPOF_MARKED_FOR_USE;
+    if (!cbsc.IsMember(bpo.bpo_pbscSector)) {
+      cbsc.Add(bpo.bpo_pbscSector);
+    }
+    bpo.bpo_abpePolygonEdges.Clear();
+    bpo.bpo_apbvxTriangleVertices.Clear();
+    // the triangles' indices would name vertices that are gone
+    bpo.bpo_aiTriangleElements.Clear();
+  }
+  CDynamicContainer<CBrushMip> cbm;
+  for (INDEX i = 0; i < cbsc.Count(); i++) {
+    if (!cbm.IsMember(cbsc[i].bsc_pbmBrushMip)) {
+      cbm.Add(cbsc[i].bsc_pbmBrushMip);
+    }
+  }
+  for (INDEX i = 0; i < cbm.Count(); i++) {
+    CBrushMip &bm = cbm[i];
+    bm.Reoptimize();
+    bm.UpdateBoundingBox();
+    FindShadowLayers(bm.bm_boxBoundingBox, FALSE, TRUE);
+  }
+  RebuildLinks();
+}
+
 void CWorld::CreatePolygon(CSelection<CBrushVertex, BVXF_SELECTED> &selbvx)
 {
   if (selbvx.Count() != 3) {

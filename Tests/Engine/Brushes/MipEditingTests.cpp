@@ -3,6 +3,12 @@
 
 #include "RoomTestSupport.h"
 
+#include <Engine/Base/Console.h>
+#include <Engine/Base/ErrorReporting.h>
+#include <Engine/Graphics/Texture.h>
+
+#include <string>
+
 #include <vector>
 
 namespace {
@@ -76,6 +82,64 @@ TEST_F(MipEditingTest, ANewMipIsEmptyAndADeletedOneTakesItsSectors)
   pbr->DeleteBrushMip(pbr->GetBrushMipByIndex(2));
   EXPECT_EQ(pbr->br_lhBrushMips.Count(), 2);
   EXPECT_EQ(pbr->GetFirstMip(), pbmNew);
+}
+
+TEST_F(MipEditingTest, ANewMipMayStartAsACopy)
+{
+  CBrush3D *pbr = Brush({10});
+  AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  AddBox(pbr, FLOAT3D(1, 0, 0), FLOAT3D(2, 1, 1));
+  CBrushMip *pbmAfter = pbr->NewBrushMipAfter(pbr->GetFirstMip(), TRUE);
+  CBrushMip *pbmBefore = pbr->NewBrushMipBefore(pbr->GetFirstMip(), TRUE);
+  EXPECT_EQ(Distances(pbr), std::vector<FLOAT>({5, 10, 20}));
+  for (CBrushMip *pbm : {pbmAfter, pbmBefore}) {
+    ASSERT_EQ(pbm->bm_abscSectors.Count(), 2);
+    EXPECT_EQ(pbm->bm_abscSectors[1].bsc_abpoPolygons.Count(), 6);
+    EXPECT_EQ(pbm->bm_abscSectors[1].bsc_pbmBrushMip, pbm);
+  }
+}
+
+// The old edges of a triangulated face are left over; a round through CSG drops them and
+// lets the triangles share their edges with the walls again.
+TEST_F(MipEditingTest, ReoptimizingDropsUnusedEdges)
+{
+  CBrush3D *pbr = Brush({10});
+  CBrushSector &bsc = AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  bsc.bsc_strName = "Hall";
+  bsc.TriangularizePolygon(&bsc.bsc_abpoPolygons[2]);
+  ASSERT_EQ(bsc.bsc_abedEdges.Count(), 18);
+  CBrushMip *pbm = pbr->GetFirstMip();
+  pbm->Reoptimize();
+  ASSERT_EQ(pbm->bm_abscSectors.Count(), 1);
+  CBrushSector &bscNew = pbm->bm_abscSectors[0];
+  EXPECT_EQ(bscNew.bsc_abpoPolygons.Count(), 7);
+  EXPECT_EQ(bscNew.bsc_abedEdges.Count(), 13);
+  EXPECT_EQ(bscNew.bsc_abvxVertices.Count(), 8);
+  EXPECT_STREQ(bscNew.bsc_strName.str_String, "Hall");
+  EXPECT_DOUBLE_EQ(bscNew.CalculateVolume(), -1.0);
+}
+
+// A texture that cannot be bound again is reported; the mip keeps the sectors added before it.
+TEST_F(MipEditingTest, AReoptimizationThatFailsIsReported)
+{
+  CBrush3D *pbr = Brush({10});
+  AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  CBrushSector &bscBad = AddBox(pbr, FLOAT3D(1, 0, 0), FLOAT3D(2, 1, 1));
+  // a texture of no file: its name cannot be bound again
+  CTextureData tdGone;
+  tdGone.ser_FileName = CTString("Textures/Gone.tex");
+  bscBad.bsc_abpoPolygons[0].bpo_abptTextures[0].bpt_toTexture.SetData(&tdGone);
+  streamtest::CaptureConsole();
+  con_bNoWarnings = 1;
+  pbr->GetFirstMip()->Reoptimize();
+  const std::string strConsole = con_strCapture.str_String;
+  con_bCapture = 0;
+  con_bNoWarnings = 0;
+  EXPECT_NE(strConsole.find("Cannot reoptimize brush mip: "), std::string::npos) << strConsole;
+  EXPECT_NE(strConsole.find("Gone.tex"), std::string::npos) << strConsole;
+  CBrushMip *pbm = pbr->GetFirstMip();
+  ASSERT_GE(pbm->bm_abscSectors.Count(), 1);
+  EXPECT_EQ(pbm->bm_abscSectors[0].bsc_abpoPolygons.Count(), 6);
 }
 
 // A portal polygon linked into the given sectors.

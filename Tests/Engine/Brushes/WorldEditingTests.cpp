@@ -360,4 +360,64 @@ TEST_F(WorldEditingTest, APolygonCopiedIntoAnotherBrushKeepsItsAbsolutePlace)
   EXPECT_EQ(bpo.bpo_ulFlags & BPOF_FULLBRIGHT, BPOF_FULLBRIGHT);
 }
 
+TEST_F(WorldEditingTest, DeletedPolygonsGoAndASectorWithoutPolygonsWithThem)
+{
+  CBrush3D *pbr = Brush();
+  CBrushSector &bscA = AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  AddBox(pbr, FLOAT3D(3, 0, 0), FLOAT3D(4, 1, 1));
+  bscA.bsc_strName = "Gone";
+  CDynamicContainer<CBrushPolygon> cbpo;
+  for (INDEX i = 0; i < 6; i++) {
+    cbpo.Add(&bscA.bsc_abpoPolygons[i]);
+  }
+  m_wo.DeletePolygons(cbpo);
+  CBrushMip *pbm = pbr->GetFirstMip();
+  ASSERT_EQ(pbm->bm_abscSectors.Count(), 1);
+  CBrushSector &bscB = pbm->bm_abscSectors[0];
+  EXPECT_EQ(bscB.bsc_abpoPolygons.Count(), 6);
+  EXPECT_FLOAT_EQ(pbm->bm_boxBoundingBox.Min()(1), 3.0f);
+
+  // one polygon of the other: the sector stays with the rest
+  cbpo.Clear();
+  cbpo.Add(&bscB.bsc_abpoPolygons[iFloor]);
+  m_wo.DeletePolygons(cbpo);
+  ASSERT_EQ(pbm->bm_abscSectors.Count(), 1);
+  EXPECT_EQ(pbm->bm_abscSectors[0].bsc_abpoPolygons.Count(), 5);
+  EXPECT_EQ(pbm->bm_abscSectors[0].bsc_abedEdges.Count(), 12);
+}
+
+TEST_F(WorldEditingTest, PolygonsCopiedToABrushShareTheirEdgesInANewSector)
+{
+  CBrush3D *pbrSrc = Brush(FALSE, FALSE, FLOAT3D(0, 2, 0));
+  CBrushSector &bsc = AddBox(pbrSrc, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  CSelection<CBrushPolygon, BPOF_SELECTED> selbpo;
+  selbpo.Select(bsc.bsc_abpoPolygons[0]);
+  selbpo.Select(bsc.bsc_abpoPolygons[iFloor]);
+  bsc.bsc_abpoPolygons[iFloor].bpo_bppProperties.bpp_ubSurfaceType = 9;
+
+  // an entity without a brush, or a brush without a mip, takes nothing
+  CEntity *penNoBrush = NewEntity(m_wo);
+  m_wo.CopyPolygonsToBrush(selbpo, penNoBrush);
+  CBrush3D *pbrNoMip = Brush();
+  pbrNoMip->Clear();
+  m_wo.CopyPolygonsToBrush(selbpo, pbrNoMip->br_penEntity);
+  EXPECT_TRUE(pbrNoMip->br_lhBrushMips.IsEmpty());
+
+  CBrush3D *pbrDst = Brush(FALSE, FALSE, FLOAT3D(5, 0, 0));
+  m_wo.CopyPolygonsToBrush(selbpo, pbrDst->br_penEntity);
+  EXPECT_EQ(selbpo.Count(), 2);
+  CBrushMip *pbm = pbrDst->GetFirstMip();
+  ASSERT_EQ(pbm->bm_abscSectors.Count(), 1);
+  CBrushSector &bscNew = pbm->bm_abscSectors[0];
+  EXPECT_EQ(bscNew.bsc_colAmbient, 0x000000FFu);
+  ASSERT_EQ(bscNew.bsc_abpoPolygons.Count(), 2);
+  EXPECT_EQ(bscNew.bsc_abvxVertices.Count(), 6);
+  EXPECT_EQ(bscNew.bsc_abedEdges.Count(), 7);
+  // in place in absolute space: the floor stays at y = 2, now 5 to the left of its brush
+  EXPECT_FLOAT_EQ(pbm->bm_boxBoundingBox.Min()(2), 2.0f);
+  EXPECT_FLOAT_EQ(pbm->bm_boxRelative.Min()(1), -5.0f);
+  EXPECT_EQ(bscNew.bsc_abpoPolygons[0].bpo_bppProperties.bpp_ubSurfaceType +
+            bscNew.bsc_abpoPolygons[1].bpo_bppProperties.bpp_ubSurfaceType, 9);
+}
+
 }  // namespace
