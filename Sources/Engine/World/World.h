@@ -23,6 +23,10 @@ class CEntityClass;
 class CBrushArchive;
 class CTerrainArchive;
 class CCollisionGrid;
+class CObject3D;
+class CBrushMip;
+class CBrushSector;
+class CBrushPolygon;
 class CCastRay;
 class CTStream;
 
@@ -95,8 +99,40 @@ public:
   void CalculateNonDirectionalShadows(void); // masks of the queued maps, directional lights left
   void DiscardAllShadows(void);              // every layer goes and the lights search anew
 
+  // CSG commands of a world editor: the target brush (enThis) is changed by the brush of a
+  // template world's entity (enOther) put into this world at plOther; each works on the mip of
+  // the manual mip-brushing factor and replaces the sectors it touches
+  typedef void (CObject3D::*CSGOperation)(CObject3D &obA, CObject3D &obB);
+  void CSGAdd(CEntity &enThis, CWorld &woOther, CEntity &enOther, const CPlacement3D &plOther); // rooms and solid added
+  void CSGAddReverse(CEntity &enThis, CWorld &woOther, CEntity &enOther, const CPlacement3D &plOther); // the target's walls win
+  void CSGRemove(CEntity &enThis, CWorld &woOther, CEntity &enOther, const CPlacement3D &plOther); // carved out as a room
+  void SplitSectors(CEntity &enThis, CSelection<CBrushSector, 0x1> &selbscSectorsToSplit, CWorld &woOther,
+                    CEntity &enOther, const CPlacement3D &plOther); // each split by the template's volume
+  void JoinSectors(CSelection<CBrushSector, 0x1> &selbscSectorsToJoin);  // into one sector of the first's
+  BOOL CanJoinSectors(CSelection<CBrushSector, 0x1> &selbscSectorsToJoin); // two or more of one mip
+  void SplitPolygons(CEntity &enThis, CSelection<CBrushPolygon, 0x100> &selbpoPolygonsToSplit, CWorld &woOther,
+                     CEntity &enOther, const CPlacement3D &plOther); // cut where the template's volume meets them
+  void JoinPolygons(CSelection<CBrushPolygon, 0x100> &selbpoPolygonsToJoin); // those on one plane object
+  BOOL CanJoinPolygons(CSelection<CBrushPolygon, 0x100> &selbpoPolygonsToJoin); // two or more of one plane and sector
+  void JoinAllPossiblePolygons(CSelection<CBrushPolygon, 0x100> &selbpoPolygonsToJoin, BOOL bPreserveTextures,
+                               INDEX iTexture);  // those that also look alike and touch
+  BOOL CanJoinAllPossiblePolygons(CSelection<CBrushPolygon, 0x100> &selbpoPolygonsToJoin); // two or more
+  // their steps
+  void DoCSGOperation(CEntity &enThis, CWorld &woOther, CEntity &enOther, const CPlacement3D &plOther,
+                      CSGOperation pmOpen, CSGOperation pmClosed); // the open part, then the closed part
+  CBrushMip *GetBrushMip(CEntity &en);                          // the edited mip; NULL without one
+  void CopySourceBrushSectorsToObject(CEntity &enOther, CSelection<CBrushSector, 0x4> &selbscOther,
+                                      const CPlacement3D &plOther, CObject3D &obObject, const CPlacement3D &plTarget,
+                                      DOUBLEaabbox3D &boxSourceAbsolute); // in the target's space; the absolute box
+  void MoveTargetBrushPartToObject(CEntity &enThis, DOUBLEaabbox3D &boxOtherAbsolute, CObject3D &obThis); // sectors near the box
+  void AddObjectToBrush(CObject3D &ob, CEntity &enThis);        // new sectors, boxes and shadows
+  void SplitOneSector(CBrushSector &bscToSplit, CObject3D &obToSplitBy);
+  CBrushSector *JoinTwoSectors(CBrushSector &bsc1, CBrushSector &bsc2); // the joined sector, or NULL
+  void RelinkPortals(void);                                     // portal links rebuilt when out of date
+
   // world editing: sectors and polygons copied, deleted, created and flipped
   BOOL CanCopySectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc); // some, all of one mip
+  void CopySectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc, CEntity *penTarget, BOOL bWithEntities); // into another brush, around a whole-unit point
   void DeleteSectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc, BOOL bClearPortalFlags); // emptied and removed; relinked
   void CopyPolygonsToBrush(CSelection<CBrushPolygon, BPOF_SELECTED> &selbpo, CEntity *penTarget); // into a new sector, re-optimised
   void DeletePolygons(CDynamicContainer<CBrushPolygon> &dcPolygons); // their mips re-optimised without them

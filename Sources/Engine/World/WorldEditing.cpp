@@ -12,15 +12,9 @@
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/SectorEditing_internal.h>
 #include <Engine/Math/FPUPrecision.h>
-
-// The portal links of the world's zoning brushes, rebuilt when an edit left them invalid.
-static void Relink(CWorld &wo)
-{
-  if (!wo.wo_bPortalLinksUpToDate) {
-    wo.wo_baBrushes->LinkPortalsAndSectors();
-    wo.wo_bPortalLinksUpToDate = TRUE;
-  }
-}
+#include <Engine/Math/Functions.h>
+#include <Engine/Math/Object3D.h>
+#include <Engine/Math/Projection_DOUBLE.h>
 
 // A plane relative to one entity seen in absolute space: turned by its rotation and moved to
 // its position. Without an entity the two spaces are one.
@@ -67,6 +61,16 @@ static CBrushPlane &AppendPlane(CBrushSector &bsc)
   return bsc.bsc_abplPlanes[ctOld];
 }
 
+// The first mip of an entity's brush, or NULL when it has no brush or the brush no mip.
+static CBrushMip *FirstMipOf(CEntity *pen)
+{
+  if (pen == NULL || !IsBrushRenderType(pen->en_RenderType) || pen->en_pbrBrush == NULL ||
+      pen->en_pbrBrush->br_lhBrushMips.IsEmpty()) {
+    return NULL;
+  }
+  return pen->en_pbrBrush->GetFirstMip();
+}
+
 void CheckOnePolygon(CBrushSector &bsc, CBrushPolygon &bpo)
 {
 }
@@ -85,6 +89,44 @@ BOOL CWorld::CanCopySectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc)
   return TRUE;
 }
 
+// The sectors go into the target brush as they lie in absolute space, moved so that a point
+// under their middle, on whole units, is the target's origin: the editor then places the
+// target where the copy should stand.
+void CWorld::CopySectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc, CEntity *penTarget, BOOL bWithEntities)
+{
+  _pfWorldEditingProfile->IncrementAveragingCounter();
+  if (!CanCopySectors(selbsc)) {
+    return;
+  }
+  AssureFPT_53();
+  CWorld *pwoTarget = penTarget != NULL ? penTarget->en_pwoWorld : NULL;
+  if (FirstMipOf(penTarget) == NULL || pwoTarget == NULL || pwoTarget->GetBrushMip(*penTarget) == NULL) {
+    return;
+  }
+  CBrushMip &bmSource = *selbsc[0].bsc_pbmBrushMip;
+  CEntity *penSource = bmSource.bm_pbrBrush->br_penEntity;
+
+  CObject3D ob;
+  bmSource.ToObject3D(ob, selbsc);
+  DOUBLEaabbox3D box;
+  ob.GetBoundingBox(box);
+  FLOAT3D vReference(FLOAT((box.minvect(1) + box.maxvect(1)) / 2.0), FLOAT(box.minvect(2)),
+                     FLOAT((box.minvect(3) + box.maxvect(3)) / 2.0));
+  for (INDEX i = 1; i <= 3; i++) {
+    Snap(vReference(i), 1.0f);
+  }
+  CSimpleProjection3D_DOUBLE pr;
+  pr.prd_plObject = penSource->en_plPlacement;
+  pr.prd_plViewer = CPlacement3D(vReference, ANGLE3D(0, 0, 0));
+  pr.Prepare();
+  ob.Project(pr);
+  pwoTarget->AddObjectToBrush(ob, *penTarget);
+
+  pwoTarget->RelinkPortals();
+  pwoTarget->GetBrushMip(*penTarget)->RemoveDummyPortals(TRUE);
+  pwoTarget->RelinkPortals();
+}
+
 void CWorld::DeleteSectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc, BOOL bClearPortalFlags)
 {
   CBrushMip *pbmLast = NULL;
@@ -101,7 +143,7 @@ void CWorld::DeleteSectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc, BOOL
   pbmLast->RemoveDummyPortals(bClearPortalFlags);
   CEntity *pen = pbmLast->bm_pbrBrush->br_penEntity;
   if (pen != NULL && pen->en_pwoWorld != NULL) {
-    Relink(*pen->en_pwoWorld);
+    pen->en_pwoWorld->RelinkPortals();
   }
 }
 
@@ -141,16 +183,6 @@ void CWorld::CopyPolygonInWorld(CBrushPolygon &bpoSrc, CBrushSector &bscDst, IND
   }
   bpo.bpo_pbplPlane = &bpl;
   bpo.CopyProperties(bpoSrc, TRUE);
-}
-
-// The first mip of an entity's brush, or NULL when it has no brush or the brush no mip.
-static CBrushMip *FirstMipOf(CEntity *pen)
-{
-  if (pen == NULL || !IsBrushRenderType(pen->en_RenderType) || pen->en_pbrBrush == NULL ||
-      pen->en_pbrBrush->br_lhBrushMips.IsEmpty()) {
-    return NULL;
-  }
-  return pen->en_pbrBrush->GetFirstMip();
 }
 
 // Each polygon is copied whole with edges and vertices of its own; the re-optimisation then

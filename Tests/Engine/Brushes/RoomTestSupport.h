@@ -4,6 +4,7 @@
 // attaches them, and joined to their neighbours through portals.
 
 #include "../Entities/EntityTestSupport.h"
+#include "../Math/CSGTestSupport.h"
 
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
@@ -68,6 +69,20 @@ inline CEntity *NewEntity(CWorld &wo, const FLOAT3D &vPosition = FLOAT3D(0.0f, 0
   CEntity *pen = enttest::Create(wo, "Base");
   pen->en_plPlacement = CPlacement3D(vPosition, ANGLE3D(0.0f, 0.0f, 0.0f));
   MakeRotationMatrixFast(pen->en_mRotation, pen->en_plPlacement.pl_aOrientation);
+  return pen;
+}
+
+// A template world's brush entity whose brush is one box made through CSG, as an editor makes
+// its primitives: a room (a closed sector) or a block (the brush's open sector, solid to add).
+inline CEntity *MakeBoxTemplate(CWorld &wo, const FLOAT3D &vMin, const FLOAT3D &vMax, BOOL bRoom,
+                                const char *strName = "")
+{
+  CEntity *pen = NewEntity(wo);
+  CBrush3D *pbr = AttachBrush(pen);
+  CObject3D ob;
+  csgtest::AddBox(ob, DOUBLE3D(vMin), DOUBLE3D(vMax), bRoom).osc_strName = strName;
+  pbr->FromObject3D_t(ob);
+  pbr->CalculateBoundingBoxes();
   return pen;
 }
 

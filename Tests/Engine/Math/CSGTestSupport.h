@@ -33,6 +33,7 @@ inline CObjectSector &AddBox(CObject3D &ob, const DOUBLE3D &vMin, const DOUBLE3D
         av[i](iV) = adV[iCorner];
       }
       CObjectMaterial &omt = *osc.osc_aomtMaterials.New();
+      omt.omt_astrTextures[0] = "";  // no texture to bind when it becomes a brush
       omt.omt_colColor = colColor;
       osc.CreatePolygon(4, av, omt, ulFlags, FALSE);
     }
