@@ -179,7 +179,7 @@ public:
   void PrecacheEntities_t(void);                                // every live entity precached
   void FilterEntitiesBySpawnFlags(ULONG ulFlags);               // removes those not in such a game
   void LinkEntitiesToSectors(void);                             // collision, range and sectors of all
-  void RebuildLinks(void);                                      // portal links, then the entities' links searched
+  void RebuildLinks(void);                                      // portal links anew, then the entities' links searched
   void LockAll(void) {}                                         // one thread: nothing to lock
   void UnlockAll(void) {}
 

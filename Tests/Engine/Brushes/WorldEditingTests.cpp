@@ -4,7 +4,9 @@
 
 #include "RoomTestSupport.h"
 
+#include <Engine/Base/Stream.h>
 #include <Engine/Graphics/Texture.h>
+#include <Engine/Network/Network.h>
 #include <Engine/World/WorldEditingProfile.h>
 
 namespace {
@@ -418,6 +420,148 @@ TEST_F(WorldEditingTest, PolygonsCopiedToABrushShareTheirEdgesInANewSector)
   EXPECT_FLOAT_EQ(pbm->bm_boxRelative.Min()(1), -5.0f);
   EXPECT_EQ(bscNew.bsc_abpoPolygons[0].bpo_bppProperties.bpp_ubSurfaceType +
             bscNew.bsc_abpoPolygons[1].bpo_bppProperties.bpp_ubSurfaceType, 9);
+}
+
+void ExpectBox(const FLOATaabbox3D &box, const FLOAT3D &vMin, const FLOAT3D &vMax)
+{
+  for (INDEX i = 1; i <= 3; i++) {
+    EXPECT_NEAR(box.Min()(i), vMin(i), 1e-5) << "min " << i;
+    EXPECT_NEAR(box.Max()(i), vMax(i), 1e-5) << "max " << i;
+  }
+}
+
+// The copy lands in the target around a point under the sectors' middle, on whole units.
+TEST_F(WorldEditingTest, CopiedSectorsAreCentredOnAWholeUnitPoint)
+{
+  CBrush3D *pbrSrc = Brush(FALSE, TRUE);
+  CBrushSector &bscA = AddBox(pbrSrc, FLOAT3D(0.4f, -3.3f, 1), FLOAT3D(1.4f, 1, 2));
+  CBrushSector &bscB = AddBox(pbrSrc, FLOAT3D(1.4f, -3.3f, 1), FLOAT3D(2.4f, 0, 2));
+  bscA.bsc_strName = "A";
+  CBrush3D *pbrDst = Brush(FALSE, TRUE, FLOAT3D(20, 0, 0));
+  CSelection<CBrushSector, BSCF_SELECTED> selbsc;
+  selbsc.Select(bscA);
+  selbsc.Select(bscB);
+  const INDEX ctCommands = _pfWorldEditingProfile->GetAveragingCounter();
+
+  m_wo.CopySectors(selbsc, pbrDst->br_penEntity, FALSE);
+
+  EXPECT_EQ(_pfWorldEditingProfile->GetAveragingCounter(), ctCommands + 1);
+  // the source keeps its sectors and its selection
+  EXPECT_EQ(pbrSrc->GetFirstMip()->bm_abscSectors.Count(), 2);
+  EXPECT_EQ(selbsc.Count(), 2);
+  CBrushMip &bm = *pbrDst->GetFirstMip();
+  ASSERT_EQ(bm.bm_abscSectors.Count(), 2);
+  // reference point (1, -3, 2): 1.4 and 1.5 round to 1 and 2
+  ExpectBox(bm.bm_boxRelative, FLOAT3D(-0.6f, -0.3f, -1), FLOAT3D(1.4f, 4, 0));
+  ExpectBox(bm.bm_boxBoundingBox, FLOAT3D(19.4f, -0.3f, -1), FLOAT3D(21.4f, 4, 0));
+  EXPECT_TRUE(m_wo.wo_bPortalLinksUpToDate);
+}
+
+TEST_F(WorldEditingTest, SectorsOfTwoMipsOrATargetWithoutABrushCopyNothingButCount)
+{
+  CBrush3D *pbrSrc = Brush();
+  CBrushSector &bsc = AddBox(pbrSrc, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  CBrushMip *pbm2 = pbrSrc->NewBrushMipAfter(pbrSrc->GetFirstMip(), TRUE);
+  CBrush3D *pbrDst = Brush();
+  const INDEX ctCommands = _pfWorldEditingProfile->GetAveragingCounter();
+  CSelection<CBrushSector, BSCF_SELECTED> selbsc;
+  selbsc.Select(bsc);
+  selbsc.Select(pbm2->bm_abscSectors[0]);
+  m_wo.CopySectors(selbsc, pbrDst->br_penEntity, FALSE);
+  EXPECT_EQ(pbrDst->GetFirstMip()->bm_abscSectors.Count(), 0);
+
+  selbsc.Clear();
+  selbsc.Select(bsc);
+  m_wo.CopySectors(selbsc, NewEntity(m_wo), FALSE);
+  CBrush3D *pbrNoMip = Brush();
+  pbrNoMip->Clear();
+  m_wo.CopySectors(selbsc, pbrNoMip->br_penEntity, FALSE);
+  EXPECT_TRUE(pbrNoMip->br_lhBrushMips.IsEmpty());
+  EXPECT_EQ(_pfWorldEditingProfile->GetAveragingCounter(), ctCommands + 3);
+}
+
+// Per sector of every brush, mip and sector in order: how many portals lead into it.
+std::vector<INDEX> LinkCounts(CWorld &wo)
+{
+  std::vector<INDEX> act;
+  for (INDEX i = 0; i < wo.wo_baBrushes->ba_abrBrushes.Count(); i++) {
+    FOREACHINLIST(CBrushMip, bm_lnInBrush, wo.wo_baBrushes->ba_abrBrushes[i].br_lhBrushMips, itbm) {
+      for (INDEX j = 0; j < itbm->bm_abscSectors.Count(); j++) {
+        act.push_back(itbm->bm_abscSectors[j].bsc_rdOtherSidePortals.Count());
+      }
+    }
+  }
+  return act;
+}
+
+// Per sector the same way: its polygon, edge and vertex counts.
+std::vector<INDEX> SectorShapes(CWorld &wo)
+{
+  std::vector<INDEX> act;
+  for (INDEX i = 0; i < wo.wo_baBrushes->ba_abrBrushes.Count(); i++) {
+    FOREACHINLIST(CBrushMip, bm_lnInBrush, wo.wo_baBrushes->ba_abrBrushes[i].br_lhBrushMips, itbm) {
+      for (INDEX j = 0; j < itbm->bm_abscSectors.Count(); j++) {
+        CBrushSector &bsc = itbm->bm_abscSectors[j];
+        act.insert(act.end(), {bsc.bsc_abpoPolygons.Count(), bsc.bsc_abedEdges.Count(), bsc.bsc_abvxVertices.Count()});
+      }
+    }
+  }
+  return act;
+}
+
+// An editor's session: rooms added through CSG, one copied into another brush, polygons
+// flipped and deleted, a mip added; the world still saves, loads and links its portals.
+TEST_F(WorldEditingTest, AnEditingSessionLeavesAWorldThatSavesLoadsAndRelinks)
+{
+  CEntity *penBase = Brush(FALSE, TRUE)->br_penEntity;
+  for (const auto &room : {std::make_pair(FLOAT3D(0, 0, 0), FLOAT3D(4, 3, 4)), std::make_pair(FLOAT3D(4, 0, 0), FLOAT3D(8, 3, 4))}) {
+    CWorld woTemplate;
+    CEntity *penTemplate = roomtest::MakeBoxTemplate(woTemplate, room.first, room.second, TRUE);
+    m_wo.CSGAdd(*penBase, woTemplate, *penTemplate, CPlacement3D());
+  }
+  CBrushMip *pbmBase = penBase->en_pbrBrush->GetFirstMip();
+  ASSERT_EQ(pbmBase->bm_abscSectors.Count(), 2);
+
+  // the first room copied into a brush of its own
+  CEntity *penCopy = Brush(FALSE, TRUE, FLOAT3D(0, 10, 0))->br_penEntity;
+  CSelection<CBrushSector, BSCF_SELECTED> selbsc;
+  selbsc.Select(pbmBase->bm_abscSectors[0]);
+  m_wo.CopySectors(selbsc, penCopy, FALSE);
+  selbsc.Clear();
+  CBrushMip *pbmCopy = penCopy->en_pbrBrush->GetFirstMip();
+  ASSERT_EQ(pbmCopy->bm_abscSectors.Count(), 1);
+  // the portal into the room left behind became a wall
+  for (INDEX i = 0; i < pbmCopy->bm_abscSectors[0].bsc_abpoPolygons.Count(); i++) {
+    EXPECT_EQ(pbmCopy->bm_abscSectors[0].bsc_abpoPolygons[i].bpo_ulFlags & BPOF_PORTAL, 0u);
+  }
+
+  // the copy's floor flipped twice and its ceiling deleted; the base gets a second mip
+  CBrushSector &bscCopy = pbmCopy->bm_abscSectors[0];
+  m_wo.FlipPolygon(bscCopy.bsc_abpoPolygons[0]);
+  m_wo.FlipPolygon(bscCopy.bsc_abpoPolygons[0]);
+  CDynamicContainer<CBrushPolygon> cbpo;
+  cbpo.Add(&bscCopy.bsc_abpoPolygons[1]);
+  m_wo.DeletePolygons(cbpo);
+  ASSERT_EQ(pbmCopy->bm_abscSectors.Count(), 1);
+  const INDEX ctCopyPolygons = pbmCopy->bm_abscSectors[0].bsc_abpoPolygons.Count();
+  EXPECT_GE(ctCopyPolygons, 5);
+  penBase->en_pbrBrush->NewBrushMipAfter(pbmBase, TRUE);
+  m_wo.RebuildLinks();
+  const std::vector<INDEX> actLinks = LinkCounts(m_wo);
+  EXPECT_EQ(actLinks.size(), 2u + 2u + 1u);
+
+  CTMemoryStream strm;
+  CNetworkLibrary::WriteVersion_t(strm);
+  m_wo.Write_t(&strm);
+  strm.SetPos_t(0);
+  CWorld wo;
+  BOOL bNeedsReSave;
+  CNetworkLibrary::CheckVersion_t(strm, TRUE, bNeedsReSave);
+  wo.Read_t(&strm);
+  EXPECT_EQ(LinkCounts(wo), actLinks);
+  EXPECT_EQ(SectorShapes(wo), SectorShapes(m_wo));
+  wo.RebuildLinks();
+  EXPECT_EQ(LinkCounts(wo), actLinks);
 }
 
 }  // namespace
