@@ -422,6 +422,15 @@ TEST_F(WorldEditingTest, PolygonsCopiedToABrushShareTheirEdgesInANewSector)
             bscNew.bsc_abpoPolygons[1].bpo_bppProperties.bpp_ubSurfaceType, 9);
 }
 
+TEST(WorldEditingProfile, CountsOperationsWithFourCountersAndTwentySixTimers)
+{
+  EXPECT_EQ(_pfWorldEditingProfile, &wepWorldEditingProfile);
+  EXPECT_STREQ(wepWorldEditingProfile.pfm_strTitle.str_String, "World editing");
+  EXPECT_STREQ(wepWorldEditingProfile.pfm_strAveragingUnit.str_String, "operations");
+  EXPECT_EQ(wepWorldEditingProfile.pfm_aCounters.Count(), 4);
+  EXPECT_EQ(wepWorldEditingProfile.pfm_aTimers.Count(), 26);
+}
+
 void ExpectBox(const FLOATaabbox3D &box, const FLOAT3D &vMin, const FLOAT3D &vMax)
 {
   for (INDEX i = 1; i <= 3; i++) {
