@@ -8,6 +8,7 @@
 
 #include <Engine/World/World.h>
 #include <Engine/World/WorldEditingProfile.h>
+#include <Engine/World/WorldEditing_internal.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/SectorEditing_internal.h>
@@ -224,12 +225,9 @@ void CWorld::CopyPolygonsToBrush(CSelection<CBrushPolygon, BPOF_SELECTED> &selbp
 void CWorld::DeletePolygons(CDynamicContainer<CBrushPolygon> &dcPolygons)
 {
   CDynamicContainer<CBrushSector> cbsc;
+  MarkPolygonsAndGatherSectors(dcPolygons, cbsc);
   for (INDEX i = 0; i < dcPolygons.Count(); i++) {
     CBrushPolygon &bpo = dcPolygons[i];
-    bpo.bpo_ulFlags |= BPOF_MARKED_FOR_USE;
-    if (!cbsc.IsMember(bpo.bpo_pbscSector)) {
-      cbsc.Add(bpo.bpo_pbscSector);
-    }
     bpo.bpo_abpePolygonEdges.Clear();
     bpo.bpo_apbvxTriangleVertices.Clear();
     // the triangles' indices would name vertices that are gone

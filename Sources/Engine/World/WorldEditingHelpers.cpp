@@ -5,6 +5,7 @@
 // architecture, and keep their sectors out of these passes.
 
 #include <Engine/World/World.h>
+#include <Engine/World/WorldEditing_internal.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Graphics/Texture.h>
 
@@ -159,10 +160,8 @@ void CWorld::ClearMarkedForUseFlag(void)
   });
 }
 
-void CWorld::TriangularizePolygons(CDynamicContainer<CBrushPolygon> &dcPolygons)
+void MarkPolygonsAndGatherSectors(CDynamicContainer<CBrushPolygon> &dcPolygons, CDynamicContainer<CBrushSector> &cbsc)
 {
-  ClearMarkedForUseFlag();
-  CDynamicContainer<CBrushSector> cbsc;
   for (INDEX i = 0; i < dcPolygons.Count(); i++) {
     CBrushPolygon &bpo = dcPolygons[i];
     bpo.bpo_ulFlags |= BPOF_MARKED_FOR_USE;
@@ -170,6 +169,13 @@ void CWorld::TriangularizePolygons(CDynamicContainer<CBrushPolygon> &dcPolygons)
       cbsc.Add(bpo.bpo_pbscSector);
     }
   }
+}
+
+void CWorld::TriangularizePolygons(CDynamicContainer<CBrushPolygon> &dcPolygons)
+{
+  ClearMarkedForUseFlag();
+  CDynamicContainer<CBrushSector> cbsc;
+  MarkPolygonsAndGatherSectors(dcPolygons, cbsc);
   for (INDEX i = 0; i < cbsc.Count(); i++) {
     cbsc[i].TriangularizeMarkedPolygons();
     cbsc[i].UpdateVertexChanges();
