@@ -2,6 +2,7 @@
 
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Stream.h>
+#include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Entities/EntityClass.h>
@@ -101,10 +102,17 @@ FLOAT3D Vector3(const std::vector<std::string> &astr, size_t i)
 /*----------------------------------------------------------------- the level */
 
 struct Room {
+  INDEX ro_iLine;
   std::string ro_strName;
   FLOATaabbox3D ro_box;
   COLOR ro_colAmbient;
   CStaticStackArray<FLOATaabbox3D> ro_aboxDoorways;
+};
+
+struct Doorway {
+  INDEX dw_iLine;
+  Room *dw_apro[2];
+  FLOATaabbox3D dw_box;
 };
 
 struct Placed {
@@ -118,7 +126,9 @@ class CLevel {
 public:
   CWorld &lv_wo;
   CEntity *lv_penBase;
+  std::string lv_strWorldClass;
   std::vector<Room *> lv_aproRooms;
+  std::vector<Doorway> lv_adwDoorways;
   std::vector<Placed> lv_aplEntities;
   std::vector<std::pair<std::string, CEntity *>> lv_aLabels;
 
@@ -135,6 +145,8 @@ public:
   void Portal(const Directive &di);
   void Entity(const Directive &di, BOOL bLight);
   void BuildRooms(void);
+  void CheckSharedFaces(void);
+  void BuildRoomsByCSG(void);
   void SetProperty(CEntity *pen, const std::string &strAssignment);
   void StartEntities(void);
 };
@@ -187,6 +199,7 @@ void CLevel::World(const Directive &di)
       Fail("unknown world attribute '" + astr[i] + "'");
     }
   }
+  lv_strWorldClass = astr[2];
   lv_penBase = CreateOfClass(lv_wo, astr[2], CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
   if (strcmp(lv_penBase->en_pecClass->ecl_pdecDLLClass->dec_strName, "WorldBase") != 0) {
     Fail("class '" + astr[2] + "' is not a world base");
@@ -216,6 +229,7 @@ void CLevel::AddRoom(const Directive &di)
     Fail("a room needs its lower corner first and some size on every axis");
   }
   Room *pro = new Room;
+  pro->ro_iLine = di.di_iLine;
   pro->ro_strName = astr[1];
   pro->ro_box = FLOATaabbox3D(v0, v1);
   pro->ro_colAmbient = astr.size() == 10 ? Word32(astr[9]) : 0;
@@ -264,6 +278,7 @@ void CLevel::Portal(const Directive &di)
     }
     pro->ro_aboxDoorways.Push() = boxDoor;
   }
+  lv_adwDoorways.push_back({di.di_iLine, {pro1, pro2}, boxDoor});
 }
 
 void CLevel::Entity(const Directive &di, BOOL bLight)
@@ -312,6 +327,84 @@ void CLevel::BuildRooms(void)
   }
   for (INDEX i = 0; i < pbm->bm_abscSectors.Count(); i++) {
     pbm->bm_abscSectors[i].UpdateSector();
+  }
+}
+
+// The face area two rooms share: flat on one axis, with some size on the other two.
+static BOOL SharedFace(const FLOATaabbox3D &box1, const FLOATaabbox3D &box2, FLOATaabbox3D &boxShared)
+{
+  for (INDEX iAxis = 1; iAxis <= 3; iAxis++) {
+    FLOAT fPlane;
+    if (box1.Max()(iAxis) == box2.Min()(iAxis)) {
+      fPlane = box1.Max()(iAxis);
+    } else if (box1.Min()(iAxis) == box2.Max()(iAxis)) {
+      fPlane = box1.Min()(iAxis);
+    } else {
+      continue;
+    }
+    FLOAT3D vMin, vMax;
+    vMin(iAxis) = vMax(iAxis) = fPlane;
+    BOOL bArea = TRUE;
+    for (INDEX i = 1; i <= 3; i++) {
+      if (i != iAxis) {
+        vMin(i) = std::max(box1.Min()(i), box2.Min()(i));
+        vMax(i) = std::min(box1.Max()(i), box2.Max()(i));
+        bArea = bArea && vMin(i) < vMax(i);
+      }
+    }
+    if (bArea) {
+      boxShared = FLOATaabbox3D(vMin, vMax);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// CSG opens all the face area two rooms share: the level must say so with a portal that
+// covers it. Errors carry their line ahead of the message.
+void CLevel::CheckSharedFaces(void)
+{
+  for (size_t j = 0; j < lv_aproRooms.size(); j++) {
+    for (size_t i = 0; i < j; i++) {
+      Room *pro1 = lv_aproRooms[i], *pro2 = lv_aproRooms[j];
+      FLOATaabbox3D boxShared;
+      if (!SharedFace(pro1->ro_box, pro2->ro_box, boxShared)) {
+        continue;
+      }
+      const Doorway *pdw = NULL;
+      for (const Doorway &dw : lv_adwDoorways) {
+        if ((dw.dw_apro[0] == pro1 && dw.dw_apro[1] == pro2) || (dw.dw_apro[0] == pro2 && dw.dw_apro[1] == pro1)) {
+          pdw = &dw;
+        }
+      }
+      const std::string strRooms = "rooms '" + pro1->ro_strName + "' and '" + pro2->ro_strName + "'";
+      if (pdw == NULL) {
+        Fail(std::to_string(pro2->ro_iLine) + "\n" + strRooms + " share face area without a portal, which CSG would open");
+      }
+      if (pdw->dw_box != boxShared) {
+        Fail(std::to_string(pdw->dw_iLine) + "\n" + "the doorway is smaller than the face " + strRooms +
+             " share, which CSG opens whole");
+      }
+    }
+  }
+}
+
+// Each room a box template of the world class in a world of its own, added to the base.
+void CLevel::BuildRoomsByCSG(void)
+{
+  CheckSharedFaces();
+  const CPlacement3D plOrigin(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0));
+  for (Room *pro : lv_aproRooms) {
+    CWorld woTemplate;
+    CEntity *penTemplate = CreateOfClass(woTemplate, lv_strWorldClass, plOrigin);
+    penTemplate->Initialize(_eVoidEvent);
+    try {
+      MakeBoxTemplate(*penTemplate->en_pbrBrush, DOUBLE3D(pro->ro_box.Min()), DOUBLE3D(pro->ro_box.Max()), TRUE,
+                      pro->ro_strName.c_str(), pro->ro_colAmbient);
+    } catch (char *strError) {
+      Fail(std::to_string(pro->ro_iLine) + "\n" + strError);
+    }
+    lv_wo.CSGAdd(*lv_penBase, woTemplate, *penTemplate, plOrigin);
   }
 }
 
@@ -414,7 +507,7 @@ void CLevel::StartEntities(void)
 
 }  // namespace
 
-void BuildLevel_t(const CTFileName &fnmSource, const char *strSourceName, CWorld &wo)
+void BuildLevel_t(const CTFileName &fnmSource, const char *strSourceName, CWorld &wo, bool bCSG)
 {
   // all lines first: entities and rooms are built once the text is known to be whole
   std::vector<Directive> adi;
@@ -460,7 +553,11 @@ void BuildLevel_t(const CTFileName &fnmSource, const char *strSourceName, CWorld
     if (lv.lv_penBase == NULL) {
       Fail("the level declares no world");
     }
-    lv.BuildRooms();
+    if (bCSG) {
+      lv.BuildRoomsByCSG();
+    } else {
+      lv.BuildRooms();
+    }
     lv.StartEntities();
   } catch (LineError &le) {
     // errors of the later passes carry their line ahead of the message

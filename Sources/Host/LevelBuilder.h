@@ -9,9 +9,14 @@
 //   portal ROOM1 ROOM2 x0 y0 z0 x1 y1 z1
 //   entity CLASS [as LABEL] at x y z h p b ["Property"=value]...
 //   light CLASS [as LABEL] at x y z h p b ["Property"=value]...
+//
+// Built by CSG, as an editor builds a level, each room becomes a box template (a brush of the
+// world class in a world of its own) added to the world base's brush. CSG joins two rooms
+// over all the face area they share, so there a portal must cover that area exactly.
 
 #include <Engine/Base/FileName.h>
 
 class CWorld;
 
-void BuildLevel_t(const CTFileName &fnmSource, const char *strSourceName, CWorld &wo); // into an empty world
+void BuildLevel_t(const CTFileName &fnmSource, const char *strSourceName, CWorld &wo,
+                  bool bCSG = false); // into an empty world; rooms by CSG or as sectors

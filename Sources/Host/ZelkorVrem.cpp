@@ -17,6 +17,7 @@
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Templates/StaticStackArray.h>
+#include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Network/Network.h>
 #include <Engine/World/World.h>
@@ -26,8 +27,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // The persistent settings of the user, in the user directory.
 static const char *const _strPersistentSymbols = "Scripts/PersistentSymbols.ini";
@@ -42,8 +46,9 @@ static void Usage(FILE *f)
              "  --script FILE  a script file, named relative to the installation\n"
              "  --log NAME     the log's base name, a plain name in the user directory\n"
              "  --game-id ID   the game's name, a plain name for its user directory\n"
-             "       ZelkorVrem --dedicated --game-id ID [--portable] --mkworld SOURCE.zlv WORLD.wld\n"
-             "  --mkworld      builds the level text SOURCE.zlv into WORLD.wld and checks that it loads back\n");
+             "       ZelkorVrem --dedicated --game-id ID [--portable] --mkworld SOURCE.zlv WORLD.wld [--csg]\n"
+             "  --mkworld      builds the level text SOURCE.zlv into WORLD.wld and checks that it loads back\n"
+             "  --csg          with --mkworld: the rooms are added by CSG, as an editor adds them\n");
 }
 
 // The log's name and the game id are joined to the user directory: each must stay one plain
@@ -98,11 +103,11 @@ static std::string WorldBytes(CWorld &wo)
 // Builds the level, saves it, loads it into a second world and saves that again: the level
 // is good only when the two files are the same byte for byte. Nothing is written for a level
 // that does not build.
-static int MakeWorld(const char *strSource, const char *strWorld)
+static int MakeWorld(const char *strSource, const char *strWorld, BOOL bCSG)
 {
   CWorld wo;
   try {
-    BuildLevel_t(EngineName(strSource), strSource, wo);
+    BuildLevel_t(EngineName(strSource), strSource, wo, bCSG);
   } catch (char *strError) {
     fprintf(stderr, "%s\n", strError);
     return 1;
@@ -130,6 +135,20 @@ static int MakeWorld(const char *strSource, const char *strWorld)
   }
   printf("%s: %d sectors, %d portal links, %d entities, %d lights, %zu bytes\n", strWorld, ctSectors, ctPortalLinks,
          woLoaded.wo_cenEntities.Count(), ctLights, strSaved.size());
+  // which rooms each portal joins, sorted: the same for a level however its rooms were built
+  std::vector<std::string> astrLinks;
+  for (INDEX i = 0; i < ba.ba_apbscSectors.Count(); i++) {
+    CBrushSector &bsc = *ba.ba_apbscSectors[i];
+    FOREACHINLIST(CRelationLnk, rl_lnDst, bsc.bsc_rdOtherSidePortals, itlnk) {
+      CBrushPolygon *pbpo = (CBrushPolygon *)((UBYTE *)itlnk->rl_prsSrc - offsetof(CBrushPolygon, bpo_rsOtherSideSectors));
+      astrLinks.push_back(std::string("portal ") + pbpo->bpo_pbscSector->bsc_strName.str_String + " -> " +
+                          bsc.bsc_strName.str_String);
+    }
+  }
+  std::sort(astrLinks.begin(), astrLinks.end());
+  for (const std::string &strLink : astrLinks) {
+    printf("%s\n", strLink.c_str());
+  }
   size_t iDiffer = 0;
   while (iDiffer < strSaved.size() && iDiffer < strResaved.size() && strSaved[iDiffer] == strResaved[iDiffer]) {
     iDiffer++;
@@ -243,6 +262,7 @@ int main(int argc, char *argv[])
   // freed on every way out of main
   CStaticStackArray<ShellStep> asteps;
   const char *strMakeSource = NULL, *strMakeWorld = NULL;
+  BOOL bMakeByCSG = FALSE;
 
   for (int iArg = 1; iArg < argc; iArg++) {
     const char *strArg = argv[iArg];
@@ -255,6 +275,8 @@ int main(int argc, char *argv[])
       bPersist = FALSE;
     } else if (strcmp(strArg, "--benchmark") == 0) {
       bBenchmark = TRUE;
+    } else if (strcmp(strArg, "--csg") == 0) {
+      bMakeByCSG = TRUE;
     } else if (bHasValue && strcmp(strArg, "--window") == 0) {
       if (!ParseSize(argv[++iArg], pixWidth, pixHeight)) {
         fprintf(stderr, "ZelkorVrem: '--window' needs a size WxH, not '%s'\n", argv[iArg]);
@@ -293,6 +315,11 @@ int main(int argc, char *argv[])
   }
 
   const BOOL bWindow = pixWidth > 0;
+  if (bMakeByCSG && strMakeSource == NULL) {
+    fprintf(stderr, "ZelkorVrem: '--csg' needs '--mkworld'\n");
+    Usage(stderr);
+    return 2;
+  }
   if ((bBenchmark && !bWindow) || (bWindow && _bDedicatedServer)) {
     fprintf(stderr, "ZelkorVrem: '--benchmark' needs '--window', and a dedicated server has none\n");
     Usage(stderr);
@@ -313,7 +340,7 @@ int main(int argc, char *argv[])
   ZE_InitEngine(argv[0], strGameID);
 
   if (strMakeSource != NULL) {
-    const int iResult = MakeWorld(strMakeSource, strMakeWorld);
+    const int iResult = MakeWorld(strMakeSource, strMakeWorld, bMakeByCSG);
     ZE_EndEngine();
     SDL_Quit();
     return iResult;

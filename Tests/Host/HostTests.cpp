@@ -175,7 +175,7 @@ TEST_F(HostTest, BadOptionsAreRefused)
 {
   struct { const char *strArgs; } aCases[] = {{"--no-such-option"}, {"--seconds soon"}, {"--seconds -1"}, {"--exec"},
                                               {"--window 0x240"}, {"--window 320x"}, {"--window 320x240x"},
-                                              {"--benchmark"}, {"--window 320x240"}};
+                                              {"--benchmark"}, {"--window 320x240"}, {"--csg"}};
   for (auto &c : aCases) {
     HostRun run = Run(std::string("--dedicated ") + c.strArgs);
     EXPECT_EQ(run.iExit, 2) << c.strArgs;
@@ -351,20 +351,55 @@ protected:
                              "/Levels' '" + m_strTop + "'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
   }
-  HostRun MakeWorld(const std::string &strSource, const std::string &strWorld)
+  HostRun MakeWorld(const std::string &strSource, const std::string &strWorld, const std::string &strOptions = "")
   {
-    return Run("--dedicated --game-id ZelkorEditor --portable --mkworld " + strSource + " " + strWorld, "2>&1");
+    return Run("--dedicated --game-id ZelkorEditor --portable --mkworld " + strSource + " " + strWorld + strOptions,
+               "2>&1");
   }
 };
 
+// Built from sectors and built by CSG, as an editor would, the level has the same rooms joined
+// by the same portals.
 TEST_F(MakeWorldTest, TheRepositoryLevelSurvivesASaveAndALoad)
 {
-  HostRun run = MakeWorld("Levels/ZT_Room.zlv", "Levels/Out.wld");
+  for (const std::string &strOptions : {"", " --csg"}) {
+    HostRun run = MakeWorld("Levels/ZT_Room.zlv", "Levels/Out.wld", strOptions);
+    EXPECT_EQ(run.iExit, 0) << run.strOut;
+    EXPECT_NE(run.strOut.find("Levels/Out.wld: 2 sectors, 2 portal links, 6 entities, 2 lights, "), std::string::npos)
+        << strOptions << run.strOut;
+    EXPECT_NE(run.strOut.find("portal corridor -> hall\nportal hall -> corridor\n"), std::string::npos)
+        << strOptions << run.strOut;
+    EXPECT_NE(run.strOut.find("resave identical\n"), std::string::npos) << strOptions << run.strOut;
+    EXPECT_EQ(ReadFile(m_strTop + "Levels/Out.wld").substr(0, 4), "BUIV");
+  }
+}
+
+// CSG opens all the face area two rooms share: there a doorway must be that whole area.
+TEST_F(MakeWorldTest, CSGRefusesDoorwaysSmallerThanTheSharedFace)
+{
+  const std::string strWorld = "world \"W\" RoomBase\nroom a 0 0 0 4 4 4\nroom b 4 0 0 8 4 4\n";
+  struct Case {
+    std::string strLevel, strError;
+  } acases[] = {
+    {strWorld + "portal a b 4 1 1 4 2 2\n",
+     "Bad.zlv(4): the doorway is smaller than the face rooms 'a' and 'b' share, which CSG opens whole"},
+    {strWorld, "Bad.zlv(3): rooms 'a' and 'b' share face area without a portal, which CSG would open"},
+  };
+  for (const Case &c : acases) {
+    std::ofstream(m_strTop + "Levels/Bad.zlv") << c.strLevel;
+    remove((m_strTop + "Levels/Bad.wld").c_str());
+    HostRun run = MakeWorld("Levels/Bad.zlv", "Levels/Bad.wld", " --csg");
+    EXPECT_EQ(run.iExit, 1) << c.strLevel << run.strOut;
+    EXPECT_NE(run.strOut.find(c.strError), std::string::npos) << c.strLevel << run.strOut;
+    EXPECT_FALSE(Exists(m_strTop + "Levels/Bad.wld")) << c.strLevel;
+    // built from sectors, the same level is good
+    run = MakeWorld("Levels/Bad.zlv", "Levels/Bad.wld");
+    EXPECT_EQ(run.iExit, 0) << c.strLevel << run.strOut;
+  }
+  std::ofstream(m_strTop + "Levels/Whole.zlv") << strWorld + "portal b a 4 0 0 4 4 4\n";
+  HostRun run = MakeWorld("Levels/Whole.zlv", "Levels/Whole.wld", " --csg");
   EXPECT_EQ(run.iExit, 0) << run.strOut;
-  EXPECT_NE(run.strOut.find("Levels/Out.wld: 2 sectors, 2 portal links, 6 entities, 2 lights, "), std::string::npos)
-      << run.strOut;
-  EXPECT_NE(run.strOut.find("resave identical\n"), std::string::npos) << run.strOut;
-  EXPECT_EQ(ReadFile(m_strTop + "Levels/Out.wld").substr(0, 4), "BUIV");
+  EXPECT_NE(run.strOut.find("2 sectors, 2 portal links"), std::string::npos) << run.strOut;
 }
 
 TEST_F(MakeWorldTest, BadLinesNameTheirPlaceAndWriteNothing)

@@ -1,6 +1,7 @@
 #include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Math/Object3D.h>
 
 // The faces of a box by corner index (corner i has the maximum on x, y, z where bit 0, 1, 2 of
 // i is set), counter-clockwise seen from outside: x min, x max, y min, y max, z min, z max.
@@ -8,7 +9,8 @@ static const INDEX _aaiFaces[6][4] = {
   {0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6},
 };
 
-static DOUBLE3D Corner(const FLOAT3D &vMin, const FLOAT3D &vMax, INDEX i)
+template<class Type>
+static DOUBLE3D Corner(const Vector<Type, 3> &vMin, const Vector<Type, 3> &vMax, INDEX i)
 {
   return DOUBLE3D(i & 1 ? vMax(1) : vMin(1), i & 2 ? vMax(2) : vMin(2), i & 4 ? vMax(3) : vMin(3));
 }
@@ -183,4 +185,32 @@ void MakeRoomSector(CBrushSector &bsc, const FLOATaabbox3D &boxRoom, const CStat
   }
   ss.Fill(bsc);
   bsc.MakePlanesFromVertices();
+}
+
+// A face's new vertices run counter-clockwise about its normal, which CreatePolygon follows.
+CObjectSector &AddBoxToObject(CObject3D &ob, const DOUBLE3D &vMin, const DOUBLE3D &vMax, BOOL bFacingIn)
+{
+  CObjectSector &osc = *ob.ob_aoscSectors.New();
+  CObjectMaterial *aomt = osc.osc_aomtMaterials.New(6);
+  for (INDEX iFace = 0; iFace < 6; iFace++) {
+    aomt[iFace].omt_astrTextures[0] = "";
+    DOUBLE3D av[4];
+    for (INDEX i = 0; i < 4; i++) {
+      av[i] = Corner(vMin, vMax, _aaiFaces[iFace][bFacingIn ? 3 - i : i]);
+    }
+    osc.CreatePolygon(4, av, aomt[iFace], 0, FALSE);
+  }
+  return osc;
+}
+
+CBrushSector *MakeBoxTemplate(CBrush3D &br, const DOUBLE3D &vMin, const DOUBLE3D &vMax, BOOL bFacingIn,
+                              const char *strName, ULONG colAmbient)
+{
+  CObject3D ob;
+  CObjectSector &osc = AddBoxToObject(ob, vMin, vMax, bFacingIn);
+  osc.osc_strName = strName;
+  osc.osc_colAmbient = colAmbient;
+  CBrushSector *pbsc = br.FromObject3D_t(ob);
+  br.CalculateBoundingBoxes();
+  return pbsc;
 }

@@ -72,17 +72,13 @@ inline CEntity *NewEntity(CWorld &wo, const FLOAT3D &vPosition = FLOAT3D(0.0f, 0
   return pen;
 }
 
-// A template world's brush entity whose brush is one box made through CSG, as an editor makes
-// its primitives: a room (a closed sector) or a block (the brush's open sector, solid to add).
+// A template world's brush entity whose brush is one box made through CSG: a room (a closed
+// sector) or a block (the brush's open sector, solid to add).
 inline CEntity *MakeBoxTemplate(CWorld &wo, const FLOAT3D &vMin, const FLOAT3D &vMax, BOOL bRoom,
                                 const char *strName = "")
 {
   CEntity *pen = NewEntity(wo);
-  CBrush3D *pbr = AttachBrush(pen);
-  CObject3D ob;
-  csgtest::AddBox(ob, DOUBLE3D(vMin), DOUBLE3D(vMax), bRoom).osc_strName = strName;
-  pbr->FromObject3D_t(ob);
-  pbr->CalculateBoundingBoxes();
+  ::MakeBoxTemplate(*AttachBrush(pen), DOUBLE3D(vMin), DOUBLE3D(vMax), bRoom, strName, 0);
   return pen;
 }
 

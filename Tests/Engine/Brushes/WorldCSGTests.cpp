@@ -282,6 +282,37 @@ TEST_F(WorldCSGTest, JoiningPolygonsOfDifferentPlanesKeepsTheGeometry)
   EXPECT_EQ(bscAfter.bsc_abedEdges.Count(), 12);
 }
 
+// Only the selected polygon is cut where the template's volume crosses it; the others, though
+// the volume crosses them too, stay whole.
+TEST_F(WorldCSGTest, SplitPolygonsCutsOnlyTheSelected)
+{
+  AddRoom(FLOAT3D(0, 0, 0), FLOAT3D(4, 2, 2), "room");
+  CBrushSector &bsc = *SectorNamed("room");
+  CSelection<CBrushPolygon, BPOF_SELECTED> selbpo;
+  for (INDEX i = 0; i < bsc.bsc_abpoPolygons.Count(); i++) {
+    // the floor
+    if (bsc.bsc_abpoPolygons[i].bpo_pbplPlane->bpl_pldRelative.Normal() == DOUBLE3D(0, 1, 0)) {
+      selbpo.Select(bsc.bsc_abpoPolygons[i]);
+    }
+  }
+  ASSERT_EQ(selbpo.Count(), 1);
+  CWorld woTemplate;
+  CEntity *penSplitter = MakeBoxTemplate(woTemplate, FLOAT3D(1, -1, -1), FLOAT3D(2, 3, 3), TRUE);
+  m_wo.SplitPolygons(*m_penBase, selbpo, woTemplate, *penSplitter, CPlacement3D());
+  ASSERT_EQ(BaseMip().bm_abscSectors.Count(), 1);
+  CBrushSector &bscSplit = BaseMip().bm_abscSectors[0];
+  INDEX ctFloor = 0;
+  for (INDEX i = 0; i < bscSplit.bsc_abpoPolygons.Count(); i++) {
+    CBrushPolygon &bpo = bscSplit.bsc_abpoPolygons[i];
+    ctFloor += bpo.bpo_pbplPlane->bpl_pldRelative.Normal() == DOUBLE3D(0, 1, 0);
+    EXPECT_EQ(bpo.bpo_ulFlags & (BPOF_SELECTED | 0x2), 0UL);
+  }
+  // the floor in two polygons: the part inside the volume, and the two parts outside it as one
+  EXPECT_EQ(ctFloor, 2);
+  EXPECT_EQ(bscSplit.bsc_abpoPolygons.Count(), 7);
+  EXPECT_NEAR(bscSplit.CalculateVolume(), -16.0, 1e-6);
+}
+
 // A texture that cannot be bound when the result goes back ends the program with the
 // command's message: the sectors it replaces are already gone.
 TEST_F(WorldCSGTest, UnbindableTextureIsFatal)

@@ -1,42 +1,24 @@
 #pragma once
-// CSG objects of the tests: boxes made polygon by polygon, as an editor's primitives are, and
-// the measures the tests compare (volume, counts of polygons and portals).
+// CSG objects of the tests: boxes as an editor's primitives are made, and the measures the
+// tests compare (volume, counts of polygons and portals, closed boundaries).
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include <Engine/Math/Object3D.h>
+#include <Engine/Brushes/RoomBuilder.h>
 
 namespace csgtest {
 
-// A box of six faces, each walked counter-clockwise about its normal: into the box for a room,
-// out of it for a block. The faces come with their own vertices; Optimize shares them.
+// A box of the room builder's, its polygons coloured and flagged.
 inline CObjectSector &AddBox(CObject3D &ob, const DOUBLE3D &vMin, const DOUBLE3D &vMax, BOOL bRoom,
                              COLOR colColor = 0, ULONG ulFlags = 0)
 {
-  CObjectSector &osc = *ob.ob_aoscSectors.New();
-  for (INDEX iAxis = 1; iAxis <= 3; iAxis++) {
-    const INDEX iU = iAxis % 3 + 1, iV = (iAxis + 1) % 3 + 1;
-    for (INDEX iSide = 0; iSide < 2; iSide++) {
-      // the face at the minimum has its outward normal along −axis
-      const BOOL bOutwardPositive = iSide == 1;
-      const BOOL bNormalPositive = bRoom ? !bOutwardPositive : bOutwardPositive;
-      DOUBLE3D av[4];
-      const DOUBLE adU[4] = {vMin(iU), vMax(iU), vMax(iU), vMin(iU)};
-      const DOUBLE adV[4] = {vMin(iV), vMin(iV), vMax(iV), vMax(iV)};
-      for (INDEX i = 0; i < 4; i++) {
-        // u, v, axis is right-handed: this order runs counter-clockwise about +axis
-        const INDEX iCorner = bNormalPositive ? i : 3 - i;
-        av[i](iAxis) = iSide == 0 ? vMin(iAxis) : vMax(iAxis);
-        av[i](iU) = adU[iCorner];
-        av[i](iV) = adV[iCorner];
-      }
-      CObjectMaterial &omt = *osc.osc_aomtMaterials.New();
-      omt.omt_astrTextures[0] = "";  // no texture to bind when it becomes a brush
-      omt.omt_colColor = colColor;
-      osc.CreatePolygon(4, av, omt, ulFlags, FALSE);
-    }
+  CObjectSector &osc = AddBoxToObject(ob, vMin, vMax, bRoom);
+  for (INDEX i = 0; i < osc.osc_aopoPolygons.Count(); i++) {
+    osc.osc_aopoPolygons[i].opo_colColor = colColor;
+    osc.osc_aopoPolygons[i].opo_ulFlags = ulFlags;
   }
   return osc;
 }

@@ -1,6 +1,7 @@
 #include "CSGTestSupport.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -169,8 +170,8 @@ TEST_F(ObjectOptimizeTest, DegenerateElementsVanish)
   EXPECT_EQ(oscLeft.osc_aovxVertices.Count(), 3);
 }
 
-// Near-equal vertices along a line may sort out of order; an edge whose walk cannot reach its
-// high end keeps its whole length instead of losing it.
+// Near-equal vertices along a line may sort in either order; a short edge whose walk cannot
+// reach its high end keeps its whole length instead of losing it.
 TEST_F(ObjectOptimizeTest, CollinearSplittingNeverLosesAnEdge)
 {
   CObjectSector osc;
@@ -179,18 +180,23 @@ TEST_F(ObjectOptimizeTest, CollinearSplittingNeverLosesAnEdge)
   aovx[1].ovx_vPosition = DOUBLE3D(1, 0, 0);
   aovx[2].ovx_vPosition = DOUBLE3D(1 + 5e-7, 0, 0);  // equal to vertex 1 along x, but its own vertex
   CObjectEdge *aoed = osc.osc_aoedEdges.New(2);
-  aoed[0] = CObjectEdge(&aovx[0], &aovx[1]);
-  aoed[1] = CObjectEdge(&aovx[2], &aovx[0]);
+  // the short edge first: its vertices are collected, and sorted, ahead of the long one's
+  aoed[0] = CObjectEdge(&aovx[2], &aovx[1]);
+  aoed[1] = CObjectEdge(&aovx[0], &aovx[1]);
   CObjectPolygon &opo = *osc.osc_aopoPolygons.New();
   opo.opo_aopePolygonEdges.New(2);
   opo.opo_aopePolygonEdges[0] = CObjectPolygonEdge(&aoed[0]);
   opo.opo_aopePolygonEdges[1] = CObjectPolygonEdge(&aoed[1]);
+  // what leaves and enters each vertex: the pieces of every edge still run from its start to its end
+  auto Flow = [&]() {
+    std::map<CObjectVertex *, INDEX> mapFlow;
+    for (INDEX i = 0; i < opo.opo_aopePolygonEdges.Count(); i++) {
+      mapFlow[opo.opo_aopePolygonEdges[i].Start()]++;
+      mapFlow[opo.opo_aopePolygonEdges[i].End()]--;
+    }
+    return mapFlow;
+  };
+  const std::map<CObjectVertex *, INDEX> mapBefore = Flow();
   osc.SplitCollinearEdges();
-  // whatever the sorted order, each edge still spans from vertex 0 to its other end
-  DOUBLE dLength = 0.0;
-  for (INDEX i = 0; i < opo.opo_aopePolygonEdges.Count(); i++) {
-    const CObjectPolygonEdge &ope = opo.opo_aopePolygonEdges[i];
-    dLength += (ope.End()->ovx_vPosition - ope.Start()->ovx_vPosition).Length();
-  }
-  EXPECT_NEAR(dLength, 2.0, 1e-5);
+  EXPECT_EQ(Flow(), mapBefore);
 }

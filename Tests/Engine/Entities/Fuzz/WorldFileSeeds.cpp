@@ -1,5 +1,5 @@
 // Writes the seed corpus of WorldFileFuzz: worlds saved by the engine, among them the
-// repository's level built by the host's level builder.
+// repository's level built by the host's level builder, from sectors and by CSG.
 //   WorldFileSeeds <dir>
 
 #include "WorldFuzzSupport.h"
@@ -88,6 +88,9 @@ int main(int argc, char **argv)
     CWorld woLevel;
     BuildLevel_t(CTString("ZT_Room.zlv"), "ZT_Room.zlv", woLevel);
     Save(argv[1], "level", woLevel);
+    CWorld woLevelByCSG;
+    BuildLevel_t(CTString("ZT_Room.zlv"), "ZT_Room.zlv", woLevelByCSG, true);
+    Save(argv[1], "level-csg", woLevelByCSG);
   } catch (char *strError) {
     fprintf(stderr, "WorldFileSeeds: %s\n", strError);
     return 1;
