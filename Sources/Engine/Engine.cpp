@@ -17,6 +17,7 @@
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Base/SDL/GameDirectory.h>
 #include <Engine/Base/SDL/SDLEvents.h>
+#include <Engine/Entities/Entity.h>
 #include <Engine/Graphics/Font.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/GfxProfile.h>
@@ -150,6 +151,7 @@ static void DeclareStartupSymbols(void)
   _pShell->DeclareSymbol("user INDEX con_bNoWarnings;", &con_bNoWarnings);
   _pShell->DeclareSymbol("user INDEX wld_bFastObjectOptimization;", &wld_bFastObjectOptimization);
   _pShell->DeclareSymbol("user FLOAT mth_fCSGEpsilon;", &mth_fCSGEpsilon);
+  _pShell->DeclareSymbol("persistent user INDEX ent_bReportSpawnInWall;", &ent_bReportSpawnInWall);
   _pShell->DeclareSymbol("persistent user INDEX fil_bPreferZips;", &fil_bPreferZips);
   _pShell->DeclareSymbol("user const CTString sys_strOS    ;", &sys_strOS);
   _pShell->DeclareSymbol("user const INDEX sys_iOSMajor    ;", &sys_iOSMajor);

@@ -64,6 +64,8 @@ void OnFunction(const SType &exp, const SType &virt, const SType &ret, const STy
                 const SType &name, const SType &open, const SType &params, const SType &close,
                 const SType &konst, const SType &bodyOpen, const SType &body,
                 const SType &bodyClose);
+// The name of an assignment operator, written "operator" "=": any other word before '=' is an error.
+SType OperatorName(const SType &word, const SType &equals);
 // A member function declared without a body: the class defines it in C++ of its own.
 void OnFunctionDeclaration(const SType &exp, const SType &virt, const SType &ret,
                            const SType &tilde, const SType &name, const SType &open,

@@ -453,6 +453,14 @@ static const char *DeclareFunction(const SType &exp, const SType &virt, const ST
   return strReturn;
 }
 
+SType OperatorName(const SType &word, const SType &equals)
+{
+  if (strcmp(RemoveLineDirective(word.strString), "operator") != 0) {
+    yyerror("only 'operator' may stand before '=' in a function name");
+  }
+  return word + equals;
+}
+
 void OnFunctionDeclaration(const SType &exp, const SType &virt, const SType &ret,
                            const SType &tilde, const SType &name, const SType &open,
                            const SType &params, const SType &close, const SType &konst)

@@ -300,11 +300,17 @@ function_list
   ;
 
 function_implementation
-  : opt_export opt_virtual return_type opt_tilde identifier '(' parameters_list ')' opt_const
+  : opt_export opt_virtual return_type opt_tilde function_name '(' parameters_list ')' opt_const
     '{' statements '}' opt_semicolon
       { OnFunction($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12); }
-  | opt_export opt_virtual return_type opt_tilde identifier '(' parameters_list ')' opt_const ';'
+  | opt_export opt_virtual return_type opt_tilde function_name '(' parameters_list ')' opt_const ';'
       { OnFunctionDeclaration($1, $2, $3, $4, $5, $6, $7, $8, $9); }
+  ;
+
+/* "operator" is no keyword of the language: an assignment operator is the word and '=' */
+function_name
+  : identifier
+  | identifier '=' { $$ = OperatorName($1, $2); }
   ;
 
 opt_tilde

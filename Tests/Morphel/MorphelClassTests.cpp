@@ -413,6 +413,18 @@ TEST(MorphelClass, FunctionsDeclaredWithoutBody)
   EXPECT_NE(strCode.find("CThing::Count"), std::string::npos) << strCode;
 }
 
+// The assignment operator is a member function like any other; the word "operator" is no
+// keyword, so only it may stand before the '='.
+TEST(MorphelClass, AssignmentOperatorIsAFunction)
+{
+  MorphelDir dir;
+  dir.Translate("Thing.es", Thing("", "", "", "  CEntity &operator=(CEntity &enOther) { return *this; }\n"));
+  const std::string strHeader = dir.Read("Thing.h");
+  EXPECT_NE(strHeader.find("CEntity & operator=(CEntity & enOther);\n"), std::string::npos) << strHeader;
+  const std::string strCode = dir.Read("Thing.cpp");
+  EXPECT_NE(strCode.find("CThing::operator=(CEntity & enOther)"), std::string::npos) << strCode;
+}
+
 TEST(MorphelClass, ErrorsFailTheRunAndLeaveNoOutput)
 {
   struct Case {
@@ -430,6 +442,8 @@ TEST(MorphelClass, ErrorsFailTheRunAndLeaveNoOutput)
      "9: CEntityPointer type properties always default to NULL\n"},
     {Thing("", "", "", "  INDEX CThing(void) {}\n"),
      "12: use 'void' as return type for constructors\n"},
+    {Thing("", "", "", "  CEntity &assign=(CEntity &enOther) { return *this; }\n"),
+     "11: only 'operator' may stand before '=' in a function name\n"},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strSource);

@@ -12,10 +12,13 @@ extern "C" DECL_DLL CTString *ZTest_MoverLog(void)
   return &_strMoverLog;
 }
 %}
+uses "Engine/Physics/MovableModelEntity";
 
 // A movable box: a model whose collision box the test gives, moved by the engine. Its own log
-// holds what befalls it: D<type>:<amount> for damage, X for death, B<ratio> for a breath.
-class CZMover : CMovableEntity {
+// holds what befalls it: D<type>:<amount> for damage, X for death, B<ratio> for a breath,
+// T<other's label> for a touch, K<label> for a block, P<label><1 when it moved> for a pass,
+// F when it would fall, J for a teleport (label -1 for an entity that is no mover, 0 for none).
+class CZMover : CMovableModelEntity {
 name "ZMover";
 thumbnail "";
 
@@ -41,27 +44,33 @@ functions:
     m_lsLight.ls_ulFlags = (ULONG)m_iLightFlags;
     return &m_lsLight;
   }
+  INDEX Label(CEntity *pen) {
+    if (pen == NULL) {
+      return 0;
+    }
+    return IsOfClass(pen, "ZMover") ? ((CZMover *)pen)->m_iLabel : -1;
+  }
   void Step(const char *strStep) {
     _strMoverLog += CTString(0, "%s%d ", strStep, m_iLabel);
   }
   void ClearMovingTemp(void) {
     Step("c");
-    CMovableEntity::ClearMovingTemp();
+    CMovableModelEntity::ClearMovingTemp();
   }
   void PreMoving(void) {
     Step("p");
-    CMovableEntity::PreMoving();
+    CMovableModelEntity::PreMoving();
   }
   void DoMoving(void) {
     Step((en_ulPhysicsFlags & EPF_ADDEDDURINGMOVING) ? "s" : "d");
     if (m_penMeets != NULL) {
       ((CMovableEntity &)*m_penMeets).AddToMoversDuringMoving();
     }
-    CMovableEntity::DoMoving();
+    CMovableModelEntity::DoMoving();
   }
   void PostMoving(void) {
     Step("P");
-    CMovableEntity::PostMoving();
+    CMovableModelEntity::PostMoving();
   }
   BOOL HandleEvent(const CEntityEvent &ee) {
     if (ee.ee_slEvent == EVENTCODE_EDamage) {
@@ -71,8 +80,19 @@ functions:
       m_strLog += "X ";
     } else if (ee.ee_slEvent == EVENTCODE_ETakingBreath) {
       m_strLog += CTString(0, "B%g ", ((const ETakingBreath &)ee).fBreathRatio);
+    } else if (ee.ee_slEvent == EVENTCODE_ETouch) {
+      m_strLog += CTString(0, "T%d ", Label(((const ETouch &)ee).penOther));
+    } else if (ee.ee_slEvent == EVENTCODE_EBlock) {
+      m_strLog += CTString(0, "K%d ", Label(((const EBlock &)ee).penOther));
+    } else if (ee.ee_slEvent == EVENTCODE_EPass) {
+      const EPass &ePass = (const EPass &)ee;
+      m_strLog += CTString(0, "P%d%d ", Label(ePass.penOther), (INDEX)ePass.bSelfMoving);
+    } else if (ee.ee_slEvent == EVENTCODE_EWouldFall) {
+      m_strLog += "F ";
+    } else if (ee.ee_slEvent == EVENTCODE_ETeleport) {
+      m_strLog += "J ";
     }
-    return CMovableEntity::HandleEvent(ee);
+    return CMovableModelEntity::HandleEvent(ee);
   }
 
 procedures:

@@ -11,12 +11,14 @@ extern "C" DECL_DLL INDEX *ZTest_ForceQueries(void)
 %}
 
 // A zoning brush whose sectors are rooms with a strong pull downwards, and force 1 also a
-// push along +x; the room builder fills its brush with box sectors.
+// push along +x, which its controller, when it has one, controls; the room builder fills its
+// brush with box sectors.
 class CZRoom : CEntity {
 name "ZRoom";
 thumbnail "";
 
 properties:
+  1 CEntityPointer m_penController "Controller",
 
 components:
 
@@ -30,6 +32,10 @@ functions:
     fsField.fs_fAcceleration = (iForce == 1) ? 10.0f : 0.0f;
     fsField.fs_fVelocity = (iForce == 1) ? 5.0f : 0.0f;
     _ctForceQueries++;
+  }
+  CEntity *GetForceController(INDEX iForce)
+  {
+    return (iForce == 1) ? (CEntity *)m_penController : NULL;
   }
 
 procedures:

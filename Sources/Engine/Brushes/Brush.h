@@ -131,6 +131,7 @@ public:
   void CalculateBoundingBoxesForOneMip(CBrushMip *pbmOnly); // of one mip, or every mip for NULL
   void SwitchToZoning(void);                             // boxes, then each sector finds its entities
   void SwitchToNonZoning(void);                          // boxes, then no entities in sectors
+  void Copy(CBrush3D &brOther, FLOAT fStretch, BOOL bMirrorX); // the other's mips and their distances
 
   // editing through CSG objects
   void Copy(CBrush3D &brOther, FLOAT fStretch, BOOL bMirrorX); // every mip of the other, scaled and mirrored
@@ -420,10 +421,6 @@ public:
   void Write_t(CTStream *ostrm);                         // "BSC " 3, arrays, polygons 4, "BSP0"
   void Read_t(CTStream *istrm);                          // any stored version; indices checked
 };
-
-// Whether a point lies inside a polygon's absolute outline, seen along the plane's major axis:
-// standing, ray hits and the nearest-polygon search count edge crossings the same way.
-ENGINE_API BOOL IsPointInPolygon(const FLOAT3D &vPoint, CBrushPolygon &bpo);
 
 // Of two triangle polygons, the first edge of the first that the second also has, or NULL.
 ENGINE_API void GetSharedEdge(CBrushPolygon *pbpo0, CBrushPolygon *pbpo1, CBrushEdge *&pbedShared);

@@ -118,7 +118,7 @@ void CBrushArchive::WriteEntitySectorLinks_t(CTStream &strm)
     }
     strm << bsc.bsc_iInWorld << bsc.bsc_rsEntities.Count();
     FOREACHINLIST(CRelationLnk, rl_lnSrc, bsc.bsc_rsEntities, itlnk) {
-      CEntity *pen = &EntityOfLink(*itlnk);
+      CEntity *pen = (CEntity *)((UBYTE *)itlnk->rl_prdDst - offsetof(CEntity, en_rdSectors));
       strm << pen->en_ulID;
     }
   });

@@ -4,9 +4,6 @@
 #include <Engine/Entities/Entity.h>
 #include <Engine/Entities/ShadingInfo.h>
 
-#include <algorithm>
-#include <cmath>
-
 CBrushPolygonTexture::CBrushPolygonTexture(void)
   : bpt_ubScroll(0), bpt_ubBlend(0), bpt_ubFlags(4), bpt_ubReserved(0), bpt_colColor(0xFFFFFFFFUL)
 {
@@ -103,40 +100,4 @@ SLONG CBrushPolygon::GetUsedMemory(void)
                  bpo_abpePolygonEdges.Count() * sizeof(CBrushPolygonEdge) +
                  bpo_apbvxTriangleVertices.Count() * sizeof(CBrushVertex *) +
                  bpo_aiTriangleElements.Count() * sizeof(INDEX));
-}
-
-// Whether a point lies inside a polygon, seen along the plane's major axis: a ray from the
-// point along the first projected axis crosses an odd number of edges.
-BOOL IsPointInPolygon(const FLOAT3D &vPoint, CBrushPolygon &bpo)
-{
-  const FLOAT3D &n = bpo.bpo_pbplPlane->bpl_plAbsolute;
-  INDEX iU, iV;
-  if (fabsf(n(3)) > std::max(fabsf(n(1)), fabsf(n(2)))) {
-    iU = 1; iV = 2;
-  } else if (fabsf(n(2)) > fabsf(n(1))) {
-    iU = 3; iV = 1;
-  } else {
-    iU = 2; iV = 3;
-  }
-  INDEX ctCrossings = 0;
-  for (INDEX i = 0; i < bpo.bpo_abpePolygonEdges.Count(); i++) {
-    CBrushVertex *pbvx0, *pbvx1;
-    bpo.bpo_abpePolygonEdges[i].GetVertices(pbvx0, pbvx1);
-    const FLOAT u0 = pbvx0->bvx_vAbsolute(iU) - vPoint(iU);
-    const FLOAT v0 = pbvx0->bvx_vAbsolute(iV) - vPoint(iV);
-    const FLOAT u1 = pbvx1->bvx_vAbsolute(iU) - vPoint(iU);
-    const FLOAT v1 = pbvx1->bvx_vAbsolute(iV) - vPoint(iV);
-    if ((v0 <= 0.0f) == (v1 <= 0.0f)) {
-      continue;
-    }
-    if (u0 > 0.0f && u1 > 0.0f) {
-      ctCrossings++;
-    } else if ((u0 > 0.0f) != (u1 > 0.0f)) {
-      const FLOAT uCross = u0 + (u1 - u0) * (-v0) / (v1 - v0);
-      if (uCross >= 0.0f) {
-        ctCrossings++;
-      }
-    }
-  }
-  return ctCrossings & 1;
 }

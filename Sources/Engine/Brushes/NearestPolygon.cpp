@@ -4,7 +4,10 @@
 // brush standing in them; a listed sector carries BSCF_NEARTESTED until the search ends.
 
 #include <Engine/Brushes/Brush.h>
+#include <Engine/Physics/ActiveSectors.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Physics/NestingGuard.h>
+#include <Engine/Physics/PolygonCrossing.h>
 
 // The state of the one search that runs.
 static CEntity *_pen = NULL;
@@ -13,6 +16,7 @@ static CBrushPolygon *_pbpoNear = NULL;
 static FLOAT _fNearDistance = 3e38f;
 static FLOAT3D _vNearPoint;
 static CStaticStackArray<CBrushSector *> _aas;
+static INDEX _ctSearching = 0;
 
 // Lists a sector of a brush's first mip, once.
 static void AddSector(CBrushSector &bsc)
@@ -42,7 +46,7 @@ static void SearchThroughSectors(void)
       FLOATaabbox3D boxPolygon = bpo.bpo_boxBoundingBox;
       // the handle itself is tested along the dominant axis; its foot on the plane only has
       // to lie near the polygon
-      if (!boxPolygon.Expand(0.01f).HasContactWith(vOnPlane) || !IsPointInPolygon(_vHandle, bpo)) {
+      if (!boxPolygon.Expand(0.01f).HasContactWith(vOnPlane) || !IsInsideBrushPolygon(bpo, _vHandle, pl, TRUE)) {
         continue;
       }
       _pbpoNear = &bpo;
@@ -65,7 +69,7 @@ static void SearchThroughSectors(void)
 CBrushPolygon *CEntity::GetNearestPolygon(FLOAT3D &vPoint, FLOATplane3D &plPlane, FLOAT &fDistanceToEdge)
 {
   // the list and the sector marks belong to one search
-  ASSERT(_pen == NULL);
+  CNestingGuard ngSearch(_ctSearching);
   _pen = this;
   _vHandle = en_plPlacement.pl_vPosition;
   _pbpoNear = NULL;
@@ -78,7 +82,6 @@ CBrushPolygon *CEntity::GetNearestPolygon(FLOAT3D &vPoint, FLOATplane3D &plPlane
     _aas[i]->bsc_ulFlags &= ~BSCF_NEARTESTED;
   }
   _aas.PopAll();
-  _pen = NULL;
 
   if (_pbpoNear == NULL) {
     return NULL;

@@ -394,7 +394,6 @@ BOOL IsOfSameClass(CEntity *pen1, CEntity *pen2)
 
 /*----------------------------------------------------------------- virtual defaults */
 
-void CEntity::Copy(CEntity &enOther, ULONG ulFlags) {}
 
 CEntity &CEntity::operator=(CEntity &enOther) { return *this; }
 
@@ -509,11 +508,11 @@ void CEntity::MirrorAndStretch(FLOAT fStretch, BOOL bMirrorX) {}
 FLOAT CEntity::GetDepthSortOffset(void) { return 0.0f; }
 ULONG CEntity::GetVisTweaks(void) { return 0; }
 INDEX CEntity::GetMaxTessellationLevel(void) { return 0; }
-CEntity *CEntity::GetPredictionPair(void) { return NULL; }
+CEntity *CEntity::GetPredictionPair(void) { return this; }
 void CEntity::SetPredictionPair(CEntity *penPair) { }
 void CEntity::SetPredictionTime(FLOAT tmAdvance) { }
-FLOAT CEntity::GetPredictionTime(void) { return 0.0f; }
-FLOAT CEntity::GetPredictionRange(void) { return 0.0f; }
+FLOAT CEntity::GetPredictionTime(void) { return -1.0f; }
+FLOAT CEntity::GetPredictionRange(void) { return 3e38f; }
 void CEntity::AddDependentsToPrediction(void) {}
 void CEntity::CopyForPrediction(CEntity &enOther) { }
 BOOL CEntity::ReceiveItem(const CEntityEvent &ee) { return FALSE; }

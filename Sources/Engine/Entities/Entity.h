@@ -17,6 +17,7 @@
 #include <Engine/Math/Placement.h>
 #include <Engine/Math/FPUPrecision.h>
 #include <Engine/Templates/StaticStackArray.h>
+#include <Engine/Templates/DynamicContainer.h>
 #include <Engine/Entities/EntityEvent.h>
 #include <Engine/Entities/EntityPointer.h>
 #include <Engine/Entities/EntityProperties.h>
@@ -46,6 +47,11 @@
 #define ENF_HIDDEN              0x00200000UL   // hidden by world editing
 
 #define EPF_ISMOVABLE           0x00000200UL   // en_ulPhysicsFlags of a movable entity
+
+// How an entity is copied (Copy, CopyOneProperty).
+#define COPY_REMAP              0x00000001UL   // references go through the remap table
+#define COPY_REINIT             0x00000002UL   // the copy is started afterwards: no model copied
+#define COPY_PREDICTOR          0x00000004UL   // the copy is the other's predictor
 
 // Types of the subsystems that reach into entities; each has its own header.
 class CWorld;
@@ -91,6 +97,9 @@ inline void ClearToDefault(FLOATplane3D &pl) { pl = FLOATplane3D(FLOAT3D(0.0f, 1
 ENGINE_API extern BOOL _bReadEntitiesByID;
 // A file named by what was read was missing and replaced by another.
 ENGINE_API extern BOOL _bFileReplacingApplied;
+
+// Teleports that land an entity inside a wall are reported on the console.
+ENGINE_API extern INDEX ent_bReportSpawnInWall;
 
 // The engine's one EVoid, for starts without an event of their own.
 ENGINE_API extern const EVoid _eVoidEvent;
@@ -199,11 +208,11 @@ public:
   virtual FLOAT GetDepthSortOffset(void);                             // 0
   virtual ULONG GetVisTweaks(void);                                   // 0
   virtual INDEX GetMaxTessellationLevel(void);                        // 0
-  virtual CEntity *GetPredictionPair(void);                           // NULL
+  virtual CEntity *GetPredictionPair(void);                           // the entity itself
   virtual void SetPredictionPair(CEntity *penPair);                   // nothing
   virtual void SetPredictionTime(FLOAT tmAdvance);                    // nothing
-  virtual FLOAT GetPredictionTime(void);                              // 0
-  virtual FLOAT GetPredictionRange(void);                             // 0
+  virtual FLOAT GetPredictionTime(void);                              // -1: never by time
+  virtual FLOAT GetPredictionRange(void);                             // 3e38: at any distance
   virtual void AddDependentsToPrediction(void);                       // nothing
   virtual void CopyForPrediction(CEntity &enOther);                   // nothing
   virtual void ReceiveDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount,
@@ -332,6 +341,33 @@ public:
   // damage
   void InflictDirectDamage(CEntity *penToDamage, CEntity *penInflictor, enum DamageType dmtType,
                            FLOAT fDamageAmmount, const FLOAT3D &vHitPoint, const FLOAT3D &vDirection); // the victim's ReceiveDamage
+  void InflictRangeDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount,
+                          const FLOAT3D &vCenter, FLOAT fHotSpotRange, FLOAT fFallOffRange); // around a point, walls block
+  void InflictBoxDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount,
+                        const FLOATaabbox3D &box);                    // everything colliding in the box
+
+  // range queries over the sectors of zoning brushes
+  void FindEntitiesInRange(const FLOATaabbox3D &boxRange, CDynamicContainer<CEntity> &cen, BOOL bCollidingOnly); // touching the box, each once
+  void SendEventInRange(const CEntityEvent &ee, const FLOATaabbox3D &boxRange); // a copy to each found
+  void NotifyGravityChanged(void);                                    // wakes the movers this controller pulls
+  void NotifyCollisionChanged(void);                                  // wakes the movers near this entity
+  CEntity *TouchingEntity(BOOL (*pFilter)(CEntity *), CEntity *penHintMaybeInside); // a mover inside this field, or NULL
+
+  // prediction
+  void SetPredictable(BOOL bNow);                                     // in or out of the predictable ones
+  void AddToPrediction(void);                                         // marked, with its dependents; NULL ignored
+  CEntity *GetPredictor(void) { return GetPredictionPair(); }         // of a predicted entity
+  CEntity *GetPredicted(void) { return GetPredictionPair(); }         // of a predictor
+  CEntity *GetPredictionTail(void);                                   // the real entity of the chain
+  BOOL IsPredictionHead(void);                                        // plays sounds and effects once
+  BOOL IsAllowedForPrediction(void) const;                            // acts in the ticks that run now
+  BOOL CheckEventPrediction(ULONG ulTypeID, ULONG ulEventID);         // TRUE: done at this tick already
+
+  // copying
+  void CopyEntityProperties(CEntity &enOther, ULONG ulFlags);       // every property of the class chain
+  void CopyOneProperty(CEntityProperty &epPropertySrc, CEntityProperty &epPropertyDest, CEntity &enOther,
+                       ULONG ulFlags);                                // one value, by the source's type
+  CEntity *FindRemappedEntityPointer(CEntity *pen);                   // the copy of a copied entity
 
   // class lookups through the class record
   CEntityProperty *PropertyForName(const CTString &strPropertyName);  // derived classes first, any case
@@ -459,12 +495,6 @@ inline const CEntityPointer &CEntityPointer::operator=(const CEntityPointer &pen
 inline BOOL IsModelRenderType(CEntity::RenderType rt) { return rt == CEntity::RT_MODEL || rt == CEntity::RT_EDITORMODEL; }
 inline BOOL IsSkaModelRenderType(CEntity::RenderType rt) { return rt == CEntity::RT_SKAMODEL || rt == CEntity::RT_SKAEDITORMODEL; }
 inline BOOL IsBrushRenderType(CEntity::RenderType rt) { return rt == CEntity::RT_BRUSH || rt == CEntity::RT_FIELDBRUSH; }
-
-// The entity at the destination end of a link in a sector's bsc_rsEntities.
-inline CEntity &EntityOfLink(CRelationLnk &lnk)
-{
-  return *(CEntity *)((UBYTE *)lnk.rl_prdDst - offsetof(CEntity, en_rdSectors));
-}
 
 // Where an entity selection keeps its bit.
 inline ULONG &SelectionFlags(CEntity &en) { return en.en_ulFlags; }

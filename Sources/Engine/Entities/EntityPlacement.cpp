@@ -10,7 +10,12 @@
 #include <Engine/Light/LightSource.h>
 #include <Engine/Math/FPUPrecision.h>
 #include <Engine/Physics/CollisionGrid.h>
+#include <Engine/Physics/CastRay.h>
 #include <Engine/Physics/CollisionInfo.h>
+#include <Engine/Physics/ActiveSectors.h>
+#include <Engine/Physics/ClipTest.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Base/Console.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/Terrain/Terrain.h>
 #include <Engine/World/World.h>
@@ -161,8 +166,59 @@ void CEntity::FindSectorsAroundEntity(void)
   }
 }
 
-// The near search walks the movable entity's cache of near polygons; it comes with movers.
-void CEntity::FindSectorsAroundEntityNear(void) {}
+// A mover is looked for only in the sectors it is in and those of its near polygons; the
+// whole world is searched only when it ends up in none of them.
+void CEntity::FindSectorsAroundEntityNear(void)
+{
+  const FLOAT fRadius = en_fSpatialClassificationRadius;
+  if (fRadius < 0.0f) {
+    return;
+  }
+  const FLOAT3D &vPosition = en_plPlacement.pl_vPosition;
+  const DOUBLEobbox3D boxdEntity{DOUBLEaabbox3D(en_boxSpatialClassification), DOUBLE3D(vPosition),
+                                 DOUBLEmatrix3D(en_mRotation)};
+  const FLOATobbox3D boxEntity(en_boxSpatialClassification, vPosition, en_mRotation);
+  const FLOATaabbox3D boxCube(vPosition, fRadius);
+
+  // the linked sectors come first in the list, so the rest are the unlinked candidates
+  CListHead lhCandidates;
+  AddActiveEntitySectors(lhCandidates, this);
+  INDEX ctLinked = 0;
+  FOREACHINLIST(CRelationLnk, rl_lnDst, en_rdSectors, itlnk) {
+    ctLinked++;
+  }
+  CStaticStackArray<CBrushPolygon *> &apbpoNear = ((CMovableEntity *)this)->en_apbpoNearPolygons;
+  for (INDEX i = 0; i < apbpoNear.Count(); i++) {
+    CBrushSector &bsc = *apbpoNear[i]->bpo_pbscSector;
+    if (bsc.bsc_pbspBSPTree->bt_pbnRoot != NULL) {
+      AddActiveSector(lhCandidates, bsc);
+    }
+  }
+  INDEX iCandidate = 0;
+  WalkActiveSectors(lhCandidates, [&](CBrushSector &bsc) {
+    const BOOL bLinked = iCandidate++ < ctLinked;
+    BOOL bInside = bsc.bsc_boxBoundingBox.HasContactWith(boxCube) &&
+                   bsc.bsc_pbspBSPTree->TestSphere(DOUBLE3D(vPosition), fRadius) >= 0.0f;
+    if (bInside && en_RenderType == RT_BRUSH) {
+      bInside = FLOATobbox3D(bsc.bsc_boxBoundingBox).HasContactWith(boxEntity) &&
+                bsc.bsc_pbspBSPTree->TestBox(boxdEntity) >= 0.0f;
+    }
+    if (bInside && !bLinked) {
+      LinkToSector(*this, bsc);
+    } else if (!bInside && bLinked) {
+      FOREACHINLIST(CRelationLnk, rl_lnDst, en_rdSectors, itlnk) {
+        if (itlnk->rl_prsSrc == &bsc.bsc_rsEntities) {
+          delete &*itlnk;
+          break;
+        }
+      }
+    }
+  });
+  ClearActiveSectors(lhCandidates);
+  if (en_rdSectors.IsEmpty()) {
+    FindSectorsAroundEntity();
+  }
+}
 
 void CEntity::UpdateSpatialRange(void)
 {
@@ -472,12 +528,102 @@ CBrushSector *CEntity::GetSectorFromPoint(const FLOAT3D &vPointAbs)
   return NULL;
 }
 
-void CEntity::Teleport(const CPlacement3D &plNew, BOOL bTelefrag)
+// Whatever stands where the entity's spheres will be dies: the box around its first and last
+// sphere at the new placement.
+static void Telefrag(CEntity *pen, const CPlacement3D &plNew)
 {
-  SetPlacement(plNew);
+  CStaticArray<CMovingSphere> &ams = pen->en_pciCollisionInfo->ci_amsSpheres;
+  FLOATmatrix3D mNew;
+  MakeRotationMatrixFast(mNew, plNew.pl_aOrientation);
+  CMovingSphere &msFirst = ams[0], &msLast = ams[ams.Count() - 1];
+  FLOATaabbox3D box(mNew * msFirst.ms_vCenter + plNew.pl_vPosition, msFirst.ms_fRadius);
+  box |= FLOATaabbox3D(mNew * msLast.ms_vCenter + plNew.pl_vPosition, msLast.ms_fRadius);
+  pen->InflictBoxDamage(pen, DMT_TELEPORT, 100000.0f, box);
 }
 
-void CEntity::FallDownToFloor(void) {}
+INDEX ent_bReportSpawnInWall = 0;
+
+// A jump, not a move: a mover starts afresh at the new place, with its speed turned as the
+// entity turned, and is not drawn sliding across the jump.
+void CEntity::Teleport(const CPlacement3D &plNew, BOOL bTelefrag)
+{
+  if (bTelefrag && en_pciCollisionInfo != NULL && en_pciCollisionInfo->ci_amsSpheres.Count() > 0) {
+    Telefrag(this, plNew);
+  }
+  FLOATmatrix3D mOldInverse = en_mRotation;
+  mOldInverse.Transpose();
+  SetPlacement(plNew);
+  if (!(en_ulPhysicsFlags & EPF_ISMOVABLE)) {
+    return;
+  }
+  CMovableEntity *penMovable = (CMovableEntity *)this;
+  penMovable->ClearTemporaryData();
+  penMovable->en_plLastPlacement = en_plPlacement;
+  penMovable->en_vCurrentTranslation = en_mRotation * (mOldInverse * penMovable->en_vCurrentTranslation);
+  if (_pNetwork->nl_iGameVersion > 6) {
+    penMovable->en_penReference = NULL;
+    penMovable->en_pbpoStandOn = NULL;
+  }
+  SendEvent(ETeleport());
+  penMovable->AddToMovers();
+  if (ent_bReportSpawnInWall && (IsModelRenderType(en_RenderType) || IsSkaModelRenderType(en_RenderType))) {
+    CEntity *penObstacle;
+    if (!CanEntityChangeCollisionBox(this, GetCollisionBoxIndex(), &penObstacle)) {
+      const FLOAT3D &v = en_plPlacement.pl_vPosition;
+      CPrintF("Entity '%s' was teleported inside a wall at (%g,%g,%g)!\n", GetName().str_String, v(1), v(2), v(3));
+    }
+  }
+}
+
+void CEntity::FallDownToFloor(void)
+{
+  if (!IsModelRenderType(en_RenderType) && !IsSkaModelRenderType(en_RenderType)) {
+    return;
+  }
+  // where the rays start, relative to the entity: the top corners of its collision box, or
+  // the top centre of its model
+  FLOAT3D avStart[4];
+  FLOATaabbox3D box;
+  if (en_ulPhysicsFlags & EPF_ISMOVABLE) {
+    INDEX iEquality;
+    GetCollisionBoxParameters(GetCollisionBoxIndex(), box, iEquality);
+    for (INDEX i = 0; i < 4; i++) {
+      avStart[i] = FLOAT3D((i & 1) ? box.Max()(1) : box.Min()(1), box.Max()(2), (i & 2) ? box.Max()(3) : box.Min()(3));
+    }
+  } else {
+    if (IsSkaModelRenderType(en_RenderType)) {
+      if (en_pmiModelInstance == NULL) {
+        return;
+      }
+      en_pmiModelInstance->GetCurrentColisionBox(box);
+    } else {
+      en_pmoModelObject->GetCurrentFrameBBox(box);
+    }
+    const FLOAT3D vCenter = box.Center();
+    for (INDEX i = 0; i < 4; i++) {
+      avStart[i] = FLOAT3D(vCenter(1), box.Max()(2), vCenter(3));
+    }
+  }
+  FLOAT fHighest = -9999999.0f;
+  BOOL bHit = FALSE;
+  for (const FLOAT3D &vRelative : avStart) {
+    const FLOAT3D vStart = en_plPlacement.pl_vPosition + vRelative;
+    CCastRay cr(this, vStart, vStart - FLOAT3D(0.0f, 1000.0f, 0.0f));
+    cr.cr_ttModelTest = CRT_NONE;
+    cr.cr_bStopAtTranslucentPassable = TRUE;
+    cr.cr_bPhysical = TRUE;
+    en_pwoWorld->CastRay(cr);
+    if (cr.cr_penHit != NULL) {
+      bHit = TRUE;
+      fHighest = std::max(fHighest, cr.cr_vHit(2));
+    }
+  }
+  if (bHit) {
+    CPlacement3D pl = en_plPlacement;
+    pl.pl_vPosition(2) = fHighest + 0.01f;
+    SetPlacement(pl);
+  }
+}
 void CEntity::UncacheShadowsForGradient(INDEX iGradient)
 {
   if (en_RenderType != RT_BRUSH) {

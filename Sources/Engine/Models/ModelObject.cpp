@@ -181,3 +181,24 @@ CModelPolygon *CModelObject::PolygonHit(const CPlacement3D &plRay, const CPlacem
   fHitDistance = tEnter;
   return &ampFaces[iFace];
 }
+
+void CModelObject::Copy(CModelObject &moOther)
+{
+  RemoveAllAttachmentModels();
+  CAnimObject::Copy(moOther);
+  mo_toTexture.Copy(moOther.mo_toTexture);
+  mo_toReflection.Copy(moOther.mo_toReflection);
+  mo_toSpecular.Copy(moOther.mo_toSpecular);
+  mo_toBump.Copy(moOther.mo_toBump);
+  mo_colBlendColor = moOther.mo_colBlendColor;
+  mo_PatchMask = moOther.mo_PatchMask;
+  mo_Stretch = moOther.mo_Stretch;
+  mo_ColorMask = moOther.mo_ColorMask;
+  FOREACHINLIST(CAttachmentModelObject, amo_lnInMain, moOther.mo_lhAttachments, itamo) {
+    CAttachmentModelObject *pamo = new CAttachmentModelObject;
+    mo_lhAttachments.AddTail(pamo->amo_lnInMain);
+    pamo->amo_iAttachedPosition = itamo->amo_iAttachedPosition;
+    pamo->amo_plRelative = itamo->amo_plRelative;
+    pamo->amo_moModelObject.Copy(itamo->amo_moModelObject);
+  }
+}

@@ -39,6 +39,7 @@ public:
   CModelData *GetData(void) { return (CModelData *)ao_pData; } // the bound model, or NULL
   void SetData(CModelData *pmd);                        // drops attachments, binds
   void SetData_t(const CTFileName &fnmModel);           // from the model stock; "" unbinds
+  void Copy(CModelObject &moOther);                     // data, play state, textures, looks and attachments
   CAttachmentModelObject *AddAttachmentModel(INDEX iAttachedPosition); // NULL without positions
   CAttachmentModelObject *GetAttachmentModel(INDEX iAttachedPosition); // the first at the position, or NULL
   void RemoveAttachmentModel(INDEX iAttachedPosition);  // deletes the first at the position

@@ -32,10 +32,15 @@ BOOL CNetworkLibrary::IsPredicting(void)
   return nl_psesState->sst_bPredicting;
 }
 
-// Until players join through sessions, no entity is controlled from this machine.
+// Until players join through sessions, the slots say themselves whether they are local.
 BOOL CNetworkLibrary::IsPlayerLocal(CEntity *pen)
 {
-  (void)pen;
+  CStaticArray<CPlayerTarget> &apt = nl_psesState->sst_aptTargets;
+  for (INDEX i = 0; i < apt.Count(); i++) {
+    if (apt[i].pt_bActive && apt[i].pt_bLocal && apt[i].pt_penPlayerEntity == pen) {
+      return TRUE;
+    }
+  }
   return FALSE;
 }
 

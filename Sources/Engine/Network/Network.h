@@ -40,6 +40,10 @@ ENGINE_API extern INDEX gam_iPrecachePolicy;   // 0, 1: classes only; 2: all com
 ENGINE_API extern FLOAT phy_fCollisionCacheAround; // a mover's estimate box grows by this times its size
 ENGINE_API extern FLOAT phy_fCollisionCacheAhead;  // and stretches this many ticks along its speed
 ENGINE_API extern FLOAT cli_fPredictionFilter;  // per-tick decay of a predicted position's error
+ENGINE_API extern INDEX cli_bPredictLocalPlayers;  // this machine's players get predictors
+ENGINE_API extern INDEX cli_bPredictRemotePlayers; // the other players too
+ENGINE_API extern FLOAT cli_fPredictEntitiesRange; // predictable entities this near a local player
+ENGINE_API extern INDEX cli_bReportPredicted;      // print what gets predictors
 ENGINE_API extern INDEX dbg_bBreak;            // the next pre-move breaks into the debugger
 ENGINE_API extern BOOL _bPredictionActive;     // predictions run in this frame
 

@@ -26,6 +26,10 @@ INDEX gam_iPrecachePolicy = 0;
 FLOAT phy_fCollisionCacheAround = 1.5f;
 FLOAT phy_fCollisionCacheAhead = 5.0f;
 FLOAT cli_fPredictionFilter = 0.5f;
+INDEX cli_bPredictLocalPlayers = 1;
+INDEX cli_bPredictRemotePlayers = 0;
+FLOAT cli_fPredictEntitiesRange = 20.0f;
+INDEX cli_bReportPredicted = 0;
 INDEX dbg_bBreak = 0;
 BOOL _bPredictionActive = FALSE;
 
@@ -67,6 +71,10 @@ void CNetworkLibrary::Init(const CTString &strGameID)
   _pShell->DeclareSymbol("user FLOAT phy_fCollisionCacheAround;", &phy_fCollisionCacheAround);
   _pShell->DeclareSymbol("user FLOAT phy_fCollisionCacheAhead;", &phy_fCollisionCacheAhead);
   _pShell->DeclareSymbol("persistent user FLOAT cli_fPredictionFilter;", &cli_fPredictionFilter);
+  _pShell->DeclareSymbol("persistent user INDEX cli_bPredictLocalPlayers;", &cli_bPredictLocalPlayers);
+  _pShell->DeclareSymbol("persistent user INDEX cli_bPredictRemotePlayers;", &cli_bPredictRemotePlayers);
+  _pShell->DeclareSymbol("persistent user FLOAT cli_fPredictEntitiesRange;", &cli_fPredictEntitiesRange);
+  _pShell->DeclareSymbol("user INDEX cli_bReportPredicted;", &cli_bReportPredicted);
   _pShell->DeclareSymbol("user INDEX dbg_bBreak;", &dbg_bBreak);
 
   _pShell->DeclareSymbol("persistent user INDEX net_iCompression ;", &net_iCompression);

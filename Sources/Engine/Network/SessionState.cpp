@@ -3,6 +3,7 @@
 #include <Engine/Entities/Entity.h>
 #include <Engine/World/World.h>
 #include <Engine/Physics/Movable.h>
+#include <Engine/Base/Timer.h>
 
 CSessionState::CSessionState(void)
 {
@@ -11,6 +12,7 @@ CSessionState::CSessionState(void)
   sst_bPredicting = FALSE;
   // no session runs yet, which counts as inside a tick
   sst_bInTick = TRUE;
+  sst_tmLastProcessedTick = -2.0f;
 }
 
 ULONG CSessionState::Rnd(void)
@@ -114,4 +116,60 @@ void CSessionState::HandleMovers(void)
   lhMovers.MoveList(lhSetAside);
   lhMovers.MoveList(lhStillMoving);
   CEntity::HandleSentEvents();
+}
+
+/*----------------------------------------------------------------- prediction */
+
+void CSessionState::RememberPlayerPredictorPositions(void)
+{
+  for (INDEX i = 0; i < sst_aptTargets.Count(); i++) {
+    CPlayerTarget &pt = sst_aptTargets[i];
+    if (!pt.pt_bActive || pt.pt_penPlayerEntity == NULL) {
+      continue;
+    }
+    CEntity *pen = pt.pt_penPlayerEntity;
+    if (pen->en_ulFlags & ENF_PREDICTED) {
+      pen = pen->GetPredictor();
+    }
+    pt.pt_vPredictorPosition = pen->en_plPlacement.pl_vPosition;
+  }
+}
+
+FLOAT3D *CSessionState::GetPlayerPredictorPosition(INDEX iPlayer)
+{
+  return &sst_aptTargets[iPlayer].pt_vPredictorPosition;
+}
+
+// Keys older than this many seconds of game time are forgotten.
+static const FLOAT tmPredictedEventsKept = 5.0f;
+
+BOOL CSessionState::CheckEventPrediction(CEntity *pen, ULONG ulTypeID, ULONG ulEventID)
+{
+  if (!(pen->en_ulFlags & (ENF_PREDICTOR | ENF_PREDICTED | ENF_MARKEDFORPREDICTION))) {
+    return FALSE;
+  }
+  const FLOAT tmNow = _pTimer->CurrentTick();
+  const ULONG ulEntityID = pen->GetPredictionTail()->en_ulID;
+  // forget the old keys, the last one moving into each freed slot
+  for (INDEX i = 0; i < sst_apePredictedEvents.Count();) {
+    if (sst_apePredictedEvents[i].pe_tmTick < tmNow - tmPredictedEventsKept) {
+      sst_apePredictedEvents[i] = sst_apePredictedEvents[sst_apePredictedEvents.Count() - 1];
+      sst_apePredictedEvents.Pop();
+    } else {
+      i++;
+    }
+  }
+  for (INDEX i = 0; i < sst_apePredictedEvents.Count(); i++) {
+    const CPredictedEvent &pe = sst_apePredictedEvents[i];
+    if (pe.pe_tmTick == tmNow && pe.pe_ulEntityID == ulEntityID && pe.pe_ulTypeID == ulTypeID &&
+        pe.pe_ulEventID == ulEventID) {
+      return TRUE;
+    }
+  }
+  CPredictedEvent &pe = sst_apePredictedEvents.Push();
+  pe.pe_tmTick = tmNow;
+  pe.pe_ulEntityID = ulEntityID;
+  pe.pe_ulTypeID = ulTypeID;
+  pe.pe_ulEventID = ulEventID;
+  return FALSE;
 }

@@ -4,9 +4,12 @@
 
 #include <Engine/Base/Statistics_internal.h>
 #include <Engine/Brushes/Brush.h>
+#include <Engine/Physics/ActiveSectors.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Physics/CollisionInfo.h>
+#include <Engine/Physics/NestingGuard.h>
+#include <Engine/Physics/PolygonCrossing.h>
 #include <Engine/Rendering/WorldRenderPrefs.h>
 #include <Engine/Ska/RenderModel.h>
 #include <Engine/Terrain/Terrain.h>
@@ -18,8 +21,8 @@
 // tested (a terrain stands in many sectors and is tested once).
 static CStaticStackArray<CBrushSector *> _aas;
 static CStaticStackArray<CEntity *> _apenTestedTerrains;
-// Set while a cast runs: the shared list and marks allow one at a time.
-static BOOL _bCasting = FALSE;
+// Casts that run: the shared list and marks allow one at a time.
+static INDEX _ctCasting = 0;
 
 void CCastRay::ClearSectorList(void)
 {
@@ -267,7 +270,7 @@ void CCastRay::TestBrushSector(CBrushSector *pbsc)
     const FLOAT fT = fV0 / (fV0 - fV1 + 1e-7f);
     const FLOAT3D vHit = cr_vOrigin + (cr_vTarget - cr_vOrigin) * fT;
     const FLOAT fDistance = (vHit - cr_vOrigin).Length();
-    if (fDistance > cr_fHitDistance || !IsPointInPolygon(vHit, bpo)) {
+    if (fDistance > cr_fHitDistance || !IsInsideBrushPolygon(bpo, vHit, pl, TRUE)) {
       continue;
     }
     if (cr_penOrigin != NULL && (ulFlags & cr_ulPassablePolygons)) {
@@ -470,8 +473,7 @@ void CCastRay::TestTerrain(CEntity *pen)
 
 void CCastRay::Cast(CWorld *pwoWorld)
 {
-  ASSERT(!_bCasting);
-  _bCasting = TRUE;
+  CNestingGuard ngCast(_ctCasting);
   // a cast inside a timed cast (a ray of a game callback) is timed once, by the outer one
   CStatTimer &stt = _sfStats.sfm_aTimers[CStatForm::STI_RAYCAST];
   const BOOL bOuterRunning = stt.stt_tvStarted.tv_llValue != -1;
@@ -500,7 +502,6 @@ void CCastRay::Cast(CWorld *pwoWorld)
   if (bOuterRunning) {
     _sfStats.StartTimer(CStatForm::STI_RAYCAST);
   }
-  _bCasting = FALSE;
 }
 
 void CCastRay::ContinueCast(CWorld *pwoWorld)

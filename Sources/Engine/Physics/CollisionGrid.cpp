@@ -3,6 +3,7 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Math/Functions.h>
+#include <Engine/Physics/NestingGuard.h>
 #include <Engine/Physics/PhysicsProfile.h>
 #include <Engine/World/World.h>
 
@@ -251,8 +252,12 @@ void CWorld::MoveEntityInCollisionGrid(CEntity *pen, const FLOATaabbox3D &boxOld
   });
 }
 
+// The entities' temporary mark belongs to one search at a time.
+static INDEX _ctGridSearchesRunning = 0;
+
 void CWorld::FindEntitiesNearBox(const FLOATaabbox3D &box, CStaticStackArray<CEntity *> &apenNearEntities)
 {
+  CNestingGuard ng(_ctGridSearchesRunning);
   ppPhysicsProfile.IncrementCounter(CPhysicsProfile::PCI_FINDINGNEARENTITIES);
   apenNearEntities.PopAll();
   CCollisionGrid &cg = *wo_pcgCollisionGrid;

@@ -1,14 +1,18 @@
 #pragma once
 // The movable entity, the engine class of everything that moves under physics, with what goes
-// with it. The class itself is translated at build time from MovableEntity.es; include this
-// header, not the generated one, so that the types its declaration names are known.
+// with it, and the engine classes built on it: the movable model and brush entities and the
+// player's base. The classes are translated at build time from their entity sources; include
+// this header, not the generated ones, so that the types their declarations name are known.
 
 #include <Engine/Entities/Entity.h>
 #include <Engine/World/WorldTypes.h>
 #include <Engine/Templates/StaticStackArray.h>
+#include <Engine/Entities/PlayerCharacter.h>
+#include <Engine/Network/PlayerAction.h>
 
 class CBrushPolygon;
 class CBrushSector;
+class CClipMove;
 
 // Physics flags (en_ulPhysicsFlags) of movers; EPF_ISMOVABLE comes with the entity.
 #define EPF_ALIGNTOGRAVITY             0x00000001UL   // up axis turns toward -gravity
@@ -44,6 +48,9 @@ public:
 };
 
 #include <Engine/Physics/MovableEntity.h>
+#include <Engine/Physics/MovableModelEntity.h>
+#include <Engine/Physics/MovableBrushEntity.h>
+#include <Engine/Physics/PlayerEntity.h>
 
 ENGINE_API void ClearMovableEntityCaches(void);       // the shared force cache released and freed
 ENGINE_API CEntity *GetPredictedSafe(CEntity *pen);   // a predictor's predicted entity, else pen

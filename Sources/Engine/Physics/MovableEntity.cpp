@@ -138,39 +138,6 @@ void CMovableEntity::ClearMovingTemp(void)
   en_mAppliedRotation = FLOATmatrix3D(0.0f);
 }
 
-// The move and its aftermath come with the clip move; until then only their first step runs:
-// an entity that cannot collide, or that joined during this tick's moves, is not moved, and
-// one that cannot collide comes to rest.
-void CMovableEntity::DoMoving(void)
-{
-  if (en_pciCollisionInfo == NULL || (en_ulPhysicsFlags & EPF_ADDEDDURINGMOVING)) {
-    return;
-  }
-}
-
-void CMovableEntity::PostMoving(void)
-{
-  if (en_pciCollisionInfo == NULL) {
-    en_ulFlags |= ENF_ATREST;
-    return;
-  }
-  if (en_ulPhysicsFlags & EPF_ADDEDDURINGMOVING) {
-    en_ulPhysicsFlags &= ~EPF_ADDEDDURINGMOVING;
-    return;
-  }
-  SmoothPrediction();
-}
-
-// FALSE for an entity that has a predictor or is about to get one; a predictor heads its
-// chain in the first predicted run of a tick.
-static BOOL IsPredictionHeadNow(CEntity *pen)
-{
-  if (pen->en_ulFlags & (ENF_PREDICTED | ENF_MARKEDFORPREDICTION | ENF_TEMPORARYPREDICTOR)) {
-    return FALSE;
-  }
-  return TRUE;
-}
-
 void CMovableEntity::SmoothPrediction(void)
 {
   if (!_bPredictionActive || !(en_ulFlags & (ENF_PREDICTABLE | ENF_PREDICTOR))) {
@@ -179,7 +146,7 @@ void CMovableEntity::SmoothPrediction(void)
   CMovableEntity *penOwner = (CMovableEntity *)GetPredictedSafe(this);
   const FLOAT tmNow = _pTimer->CurrentTick();
   const FLOAT3D vNow = en_plPlacement.pl_vPosition;
-  const BOOL bHead = IsPredictionHeadNow(this);
+  const BOOL bHead = IsPredictionHead();
   if (penOwner->en_tmLastPredictionHead < -1.0f) {
     penOwner->en_vLastHead = vNow;
     penOwner->en_vPredError = FLOAT3D(0.0f, 0.0f, 0.0f);

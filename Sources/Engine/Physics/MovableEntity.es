@@ -89,6 +89,17 @@ functions:
   void PreMovingAs(BOOL bCurrentForm);                             // either form
   void DoMoving(void);                                             // the move itself
   void PostMoving(void);                                           // after every mover moved
+  BOOL TryToMove(CMovableEntity *penPusher, BOOL bTranslate, BOOL bRotate); // one clipped try; TRUE when all done
+  BOOL TryToGoUpstairs(const FLOAT3D &vTranslation, const CSurfaceType &stHit, BOOL bHitStairs); // up, forward, down
+  BOOL WouldFallInNextPosition(void);                              // no ground within the step down
+  BOOL IsPolygonBelowPoint(CBrushPolygon *pbpo, const FLOAT3D &vPoint, FLOAT fMaxDist); // ground it accepts, near below
+  BOOL IsSomeSectorPolygonBelowPoint(CBrushSector *pbsc, const FLOAT3D &vPoint, FLOAT fMaxDist);
+  BOOL IsSomeNearPolygonBelowPoint(const FLOAT3D &vPoint, FLOAT fMaxDist); // FALSE
+  void ClearNextPosition(void);                                    // next placement := current
+  void SetPlacementFromNextPosition(void);                         // placed there, sectors searched near
+  void SendTouchEvent(const CClipMove &cm);                        // ETouch to both
+  void SendBlockEvent(CClipMove &cm);                              // EBlock to itself
+  void CacheNearPolygons(void);                                    // near polygons around it now
   void SmoothPrediction(void);                                     // fades the predicted position's error
   BOOL IsStandingOnPolygon(CBrushPolygon *pbpo);                   // still standing on it
   export virtual BOOL AllowForGroundPolygon(CBrushPolygon *pbpo);  // TRUE: every polygon may be ground

@@ -7,6 +7,7 @@
 #include <Engine/Physics/Movable.h>
 #include <Engine/Physics/CollisionInfo.h>
 #include <Engine/Physics/PhysicsProfile.h>
+#include <Engine/Physics/PolygonCrossing.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/World/World.h>
 #include <Engine/Network/Network.h>
@@ -110,6 +111,11 @@ static Type &TableEntry(CStaticArray<Type> &aTable, INDEX i)
 }
 
 /*----------------------------------------------------------------- standing */
+
+static BOOL IsPointInPolygon(const FLOAT3D &vPoint, CBrushPolygon &bpo)
+{
+  return IsInsideBrushPolygon(bpo, vPoint, bpo.bpo_pbplPlane->bpl_plAbsolute, TRUE);
+}
 
 BOOL CMovableEntity::IsStandingOnPolygon(CBrushPolygon *pbpo)
 {

@@ -80,3 +80,13 @@ CModelInstance *ParseSmcFile_t(const CTFileName &fnmSmcFile)
   ThrowF_t("Cannot load '%s': skeletal models are not supported by this engine", (const char *)fnmSmcFile);
   return NULL;
 }
+
+void CModelInstance::Copy(CModelInstance &miOther)
+{
+  mi_aColisionBoxes.CopyArray(miOther.mi_aColisionBoxes);
+  mi_iCurrentBox = miOther.mi_iCurrentBox;
+  mi_colModelColor = miOther.mi_colModelColor;
+  mi_vStretch = miOther.mi_vStretch;
+  mi_boxAllFrames = miOther.mi_boxAllFrames;
+  mi_strName = miOther.mi_strName;
+}

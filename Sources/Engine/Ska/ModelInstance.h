@@ -33,6 +33,7 @@ public:
 
   CModelInstance(void);                    // no boxes, white, unstretched, the default all-frames box
   void Clear(void);                        // no boxes
+  void Copy(CModelInstance &miOther);      // every field of the other, deep
   void StretchModel(const FLOAT3D &vStretch) { mi_vStretch = vStretch; }
   ULONG &GetModelColor(void) { return mi_colModelColor; }
   void SetModelColor(ULONG colModel) { mi_colModelColor = colModel; }

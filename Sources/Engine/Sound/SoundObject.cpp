@@ -104,3 +104,17 @@ void CSoundObject::Read_t(CTStream *pstr)
     Play_t(fnmData, slFlags | SPF_RESTORING);
   }
 }
+
+// The owner stays: the copying entity sets it to itself.
+void CSoundObject::Copy(CSoundObject &soOther)
+{
+  so_spNew = soOther.so_spNew;
+  so_sp = soOther.so_sp;
+  so_fPitch = soOther.so_fPitch;
+  so_fFalloff = soOther.so_fFalloff;
+  so_fHotSpot = soOther.so_fHotSpot;
+  so_fMaxVolume = soOther.so_fMaxVolume;
+  if (soOther.IsPlaying() && soOther.so_psdData != NULL) {
+    Play(soOther.so_psdData, soOther.so_slFlags);
+  }
+}

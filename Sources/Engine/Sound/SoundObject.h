@@ -54,6 +54,7 @@ public:
   void Play(CSoundData *psdSoundData, ULONG slFlags);  // plays that data, holding a reference
   void Stop(void);                                     // idle, data released
   void Stop_internal(void);                            // the same without lock or prediction check
+  void Copy(CSoundObject &soOther);                    // parameters; plays the same data when the other plays
   void SetOwner(CEntity *pen) { so_penEntity = pen; }  // the entity owning the object
   BOOL IsPlaying(void) const { return (so_slFlags & SPF_PLAYING) != 0; }
 

@@ -76,3 +76,17 @@ FLOAT2D CalculateShadingTexCoords(CTerrain *ptrTerrain, const FLOAT3D &vPoint)
 {
   return FLOAT2D(vPoint(1), vPoint(3));
 }
+
+void ExtractPolygonsInBox(CTerrain *ptrTerrain, const FLOATaabbox3D &boxExtract, FLOAT3D **pavVertices,
+                          INDEX **paiIndices, INDEX &ctVertices, INDEX &ctIndices, BOOL bFixSize)
+{
+  ctVertices = ptrTerrain->tr_avCollisionVertices.Count();
+  ctIndices = ptrTerrain->tr_aiCollisionIndices.Count();
+  *pavVertices = ctVertices > 0 ? &ptrTerrain->tr_avCollisionVertices[0] : NULL;
+  *paiIndices = ctIndices > 0 ? &ptrTerrain->tr_aiCollisionIndices[0] : NULL;
+}
+
+BOOL IsTerrainBelowPoint(CTerrain *ptrTerrain, const FLOAT3D &vPoint, FLOAT fMaxDistance, const FLOAT3D &vGravityDir)
+{
+  return TRUE;
+}

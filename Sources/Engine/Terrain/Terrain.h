@@ -8,6 +8,7 @@
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Lists.h>
 #include <Engine/Math/Geometry.h>
+#include <Engine/Templates/StaticStackArray.h>
 
 class CEntity;
 
@@ -24,6 +25,8 @@ public:
   FLOATaabbox3D tr_boxLastShadowUpdate;    // the box of the last call; empty for the whole terrain
   BOOL tr_bLastShadowUpdateAbsolute;       // its second argument
   INDEX tr_ctRebuilds;                     // ReBuildTerrain calls so far
+  CStaticStackArray<FLOAT3D> tr_avCollisionVertices; // what ExtractPolygonsInBox hands out, in
+  CStaticStackArray<INDEX> tr_aiCollisionIndices;    // the terrain's space; three indices a triangle
   FLOAT tr_fRayHitDistance;                // every ray hits this far from its start; 0 none
 
   CTerrain(void);                          // no height map, zero size
@@ -43,4 +46,10 @@ ENGINE_API FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRota
 ENGINE_API FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
                                 const FLOAT3D &vOrigin, const FLOAT3D &vTarget, const FLOAT fOldDistance,
                                 const BOOL bHitInvisibleTris, FLOATplane3D &plHitPlane, FLOAT3D &vHitPoint);
+// The triangles near a box in the terrain's own space: until height maps are built, every
+// triangle of tr_avCollisionVertices and tr_aiCollisionIndices, valid until the next call.
+ENGINE_API void ExtractPolygonsInBox(CTerrain *ptrTerrain, const FLOATaabbox3D &boxExtract, FLOAT3D **pavVertices,
+                                     INDEX **paiIndices, INDEX &ctVertices, INDEX &ctIndices, BOOL bFixSize);
+// Whether the terrain lies below a point within a distance; TRUE whatever is asked.
+ENGINE_API BOOL IsTerrainBelowPoint(CTerrain *ptrTerrain, const FLOAT3D &vPoint, FLOAT fMaxDistance, const FLOAT3D &vGravityDir);
 ENGINE_API FLOAT2D CalculateShadingTexCoords(CTerrain *ptrTerrain, const FLOAT3D &vPoint); // one texel per metre

@@ -28,6 +28,7 @@ class CBrushMip;
 class CBrushSector;
 class CBrushPolygon;
 class CCastRay;
+class CClipMove;
 class CTStream;
 
 class ENGINE_API CWorld {
@@ -88,6 +89,22 @@ public:
   void RemoveEntityFromCollisionGrid(CEntity *pen, const FLOATaabbox3D &box); // from every cell of the box
   void MoveEntityInCollisionGrid(CEntity *pen, const FLOATaabbox3D &boxOld, const FLOATaabbox3D &boxNew); // only cells that change
   void FindEntitiesNearBox(const FLOATaabbox3D &box, CStaticStackArray<CEntity *> &apenNearEntities); // each once
+  void ClipMove(CClipMove &cm);                                 // the prepared move clipped; results in cm
+
+  // copying entities, within a world and from another
+  void CopyEntities(CWorld &woOther, CDynamicContainer<CEntity> &cenToCopy, CSelection<CEntity, ENF_SELECTED> &senCopied,
+                    const CPlacement3D &plOtherSystem);         // references among them go to the copies
+  CEntity *CopyOneEntity(CEntity &enToCopy, const CPlacement3D &plOtherSystem); // the copy, not selected
+  void CopyAllEntitiesExceptOne(CWorld &woOther, CEntity &enExcepted, const CPlacement3D &plOtherSystem);
+  CEntity *CopyEntityInWorld(CEntity &enOriginal, const CPlacement3D &plOtherEntity, BOOL bWithDescendants = TRUE); // references kept
+  void MirrorAndStretch(CWorld &woOriginal, FLOAT fStretch, WorldMirrorType wmt); // this world made a copy of that one
+  void CopyEntitiesToPredictors(CDynamicContainer<CEntity> &cenToCopy); // a predictor of each
+
+  // prediction
+  void MarkForPrediction(void);                                 // what gets predictors this frame
+  void UnmarkForPrediction(void);                               // none does
+  void CreatePredictors(void);                                  // predictors of the marked ones
+  void DeletePredictors(void);                                  // every predictor destroyed
 
   // ray casts
   void CastRay(CCastRay &cr);                                   // the nearest hit along the ray
@@ -210,3 +227,5 @@ ENGINE_API void CheckOnePolygon(CBrushSector &bsc, CBrushPolygon &bpo);
 ENGINE_API extern BOOL _bEntitySectorLinksPreLoaded;
 // Predictor entities in existence.
 ENGINE_API extern INDEX _ctPredictorEntities;
+// CopyEntities starts the copies (TRUE) or only places them (FALSE).
+ENGINE_API extern BOOL _bReinitEntitiesWhileCopying;

@@ -34,27 +34,12 @@ void CWorld::Save_t(const CTFileName &fnmWorld)
   Write_t(&strmFile);
 }
 
-// Predictors exist only between predicted ticks and are never stored.
-static void DropPredictors(CWorld &wo)
-{
-  for (INDEX i = wo.wo_cenPredictor.Count() - 1; i >= 0; i--) {
-    CEntity *pen = wo.wo_cenPredictor.Pointer(i);
-    if (!(pen->en_ulFlags & ENF_DELETED)) {
-      pen->Destroy();
-    }
-  }
-  wo.wo_cenPredictor.Clear();
-  wo.wo_cenPredicted.Clear();
-  wo.wo_cenWillBePredicted.Clear();
-  for (INDEX i = 0; i < wo.wo_cenAllEntities.Count(); i++) {
-    wo.wo_cenAllEntities[i].en_ulFlags &= ~(ENF_MARKEDFORPREDICTION | ENF_PREDICTED);
-  }
-}
-
 void CWorld::Write_t(CTStream *postrm)
 {
   CSetFPUPrecision FPUPrecision(FPT_53);
-  DropPredictors(*this);
+  // predictors exist only between predicted ticks and are never stored
+  DeletePredictors();
+  UnmarkForPrediction();
   LockAll();
   postrm->WriteID_t("WRLD");
   WriteBrushes_t(postrm);

@@ -7,6 +7,11 @@
 #include <Engine/Base/CTString.h>
 #include <Engine/Math/TextureMapping.h>
 
+// How a copied world is mirrored (CWorld::MirrorAndStretch); 32 bits.
+enum WorldMirrorType {
+  WMT_NONE = 0, WMT_X = 1, WMT_Y = 2, WMT_Z = 3,
+};
+
 class ENGINE_API CTextureTransformation {
 public:
   CTString tt_strName;                   // display name

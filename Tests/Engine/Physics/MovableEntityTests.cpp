@@ -131,6 +131,10 @@ TEST_F(MoverTest, TheTickMovesPushersFirstAndLateComersNextTick)
   pen2->en_ulPhysicsFlags |= EPF_BLOCKREACT_PUSH;
   pen3->en_ulPhysicsFlags |= EPF_BLOCKREACT_PUSH;
   Property<CEntityPointer>(pen1, "Meets") = pen4;
+  // movers that keep turning never come to rest
+  for (CMovableEntity *pen : {pen1, pen2, pen3, pen4}) {
+    pen->en_aDesiredRotation = ANGLE3D(90.0f, 0.0f, 0.0f);
+  }
   for (CMovableEntity *pen : {pen1, pen2, pen5, pen3}) {
     pen->AddToMovers();
   }
@@ -153,6 +157,7 @@ TEST_F(MoverTest, TheTickMovesPushersFirstAndLateComersNextTick)
 TEST_F(MoverTest, PredictedTicksMoveOnlyPredictors)
 {
   CMovableEntity *pen1 = Mover(1), *pen2 = Mover(2);
+  pen2->en_aDesiredRotation = ANGLE3D(90.0f, 0.0f, 0.0f);
   pen2->en_ulFlags |= ENF_PREDICTOR;
   pen2->AddToMovers();
   pen1->AddToMovers();

@@ -79,6 +79,14 @@ int main(int argc, char **argv)
     Create(woRooms, "Mover", FLOAT3D(6, 1, 1))->Initialize(_eVoidEvent);
     Save(argv[1], "movers", woRooms);
 
+    // a player with its character and view
+    CPlayerEntity *penPlayer = (CPlayerEntity *)Create(woRooms, "Player", FLOAT3D(3, 0.5f, 1));
+    penPlayer->Initialize(_eVoidEvent);
+    penPlayer->en_pcCharacter = CPlayerCharacter("Player\nOne");
+    penPlayer->en_pcCharacter.SetTeam("Blue");
+    penPlayer->en_plViewpoint = CPlacement3D(FLOAT3D(0, 1.7f, 0), ANGLE3D(10, -5, 0));
+    Save(argv[1], "player", woRooms);
+
     // the repository's level
     const std::string strLevel = strApp + "ZT_Room.zlv";
     const std::string strCommand = "cp '" ZE_LEVEL_SOURCE "' '" + strLevel + "'";

@@ -48,7 +48,7 @@ inline const std::string &StartEngine(void)
   if (system(strCommand.c_str()) != 0) {
     abort();
   }
-  for (const char *strClass : {"RoomBase", "Room", "Holder", "Machine", "Lamp", "Light", "Base", "Field", "Mover"}) {
+  for (const char *strClass : {"RoomBase", "Room", "Holder", "Machine", "Lamp", "Light", "Base", "Field", "Mover", "Player"}) {
     WriteText(strDir + "Classes/" + strClass + ".ecl",
               std::string("Package: TFNM Bin\\ZTest.dll\nClass: CZ") + strClass + "\n");
   }
