@@ -131,7 +131,6 @@ public:
   void CalculateBoundingBoxesForOneMip(CBrushMip *pbmOnly); // of one mip, or every mip for NULL
   void SwitchToZoning(void);                             // boxes, then each sector finds its entities
   void SwitchToNonZoning(void);                          // boxes, then no entities in sectors
-  void Copy(CBrush3D &brOther, FLOAT fStretch, BOOL bMirrorX); // the other's mips and their distances
 
   // editing through CSG objects
   void Copy(CBrush3D &brOther, FLOAT fStretch, BOOL bMirrorX); // every mip of the other, scaled and mirrored
