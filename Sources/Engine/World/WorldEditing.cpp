@@ -16,6 +16,7 @@
 #include <Engine/Math/Functions.h>
 #include <Engine/Math/Object3D.h>
 #include <Engine/Math/Projection_DOUBLE.h>
+#include <Engine/Physics/ActiveSectors.h>
 
 // A plane relative to one entity seen in absolute space: turned by its rotation and moved to
 // its position. Without an entity the two spaces are one.
@@ -122,6 +123,21 @@ void CWorld::CopySectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc, CEntit
   pr.Prepare();
   ob.Project(pr);
   pwoTarget->AddObjectToBrush(ob, *penTarget);
+
+  // the entities in the sectors follow them, shifted by the same point
+  if (bWithEntities) {
+    CDynamicContainer<CEntity> cenToCopy;
+    for (INDEX i = 0; i < selbsc.Count(); i++) {
+      FOREACHINLIST(CRelationLnk, rl_lnSrc, selbsc[i].bsc_rsEntities, itlnk) {
+        CEntity *pen = &EntityOfLink(*itlnk);
+        if (!cenToCopy.IsMember(pen)) {
+          cenToCopy.Add(pen);
+        }
+      }
+    }
+    CSelection<CEntity, ENF_SELECTED> senCopied;
+    pwoTarget->CopyEntities(*this, cenToCopy, senCopied, CPlacement3D(-vReference, ANGLE3D(0, 0, 0)));
+  }
 
   pwoTarget->RelinkPortals();
   pwoTarget->GetBrushMip(*penTarget)->RemoveDummyPortals(TRUE);

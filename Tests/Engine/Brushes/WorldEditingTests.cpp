@@ -464,6 +464,24 @@ TEST_F(WorldEditingTest, CopiedSectorsAreCentredOnAWholeUnitPoint)
   ExpectBox(bm.bm_boxRelative, FLOAT3D(-0.6f, -0.3f, -1), FLOAT3D(1.4f, 4, 0));
   ExpectBox(bm.bm_boxBoundingBox, FLOAT3D(19.4f, -0.3f, -1), FLOAT3D(21.4f, 4, 0));
   EXPECT_TRUE(m_wo.wo_bPortalLinksUpToDate);
+
+  // with the entities in the sectors: each once, shifted by the same point, none left selected
+  CEntity *penInBoth = NewEntity(m_wo, FLOAT3D(1.4f, 0, 1.5f));
+  AddRelationPair(bscA.bsc_rsEntities, penInBoth->en_rdSectors);
+  AddRelationPair(bscB.bsc_rsEntities, penInBoth->en_rdSectors);
+  CWorld woTarget;
+  CBrush3D *pbrOther = AttachBrush(NewEntity(woTarget), FALSE, TRUE);
+  const INDEX ctEntities = woTarget.wo_cenEntities.Count();
+  m_wo.CopySectors(selbsc, pbrOther->br_penEntity, TRUE);
+  ASSERT_EQ(woTarget.wo_cenEntities.Count(), ctEntities + 1);
+  CEntity &enCopy = woTarget.wo_cenEntities[ctEntities];
+  EXPECT_EQ(enCopy.en_pecClass, penInBoth->en_pecClass);
+  EXPECT_EQ(enCopy.en_ulFlags & ENF_SELECTED, 0u);
+  const FLOAT3D vCopy = enCopy.GetPlacement().pl_vPosition;
+  EXPECT_NEAR(vCopy(1), 0.4f, 1e-5);
+  EXPECT_NEAR(vCopy(2), 3.0f, 1e-5);
+  EXPECT_NEAR(vCopy(3), -0.5f, 1e-5);
+  EXPECT_EQ(pbrOther->GetFirstMip()->bm_abscSectors.Count(), 2);
 }
 
 TEST_F(WorldEditingTest, SectorsOfTwoMipsOrATargetWithoutABrushCopyNothingButCount)
