@@ -138,6 +138,11 @@ public:
   CBrushSector *FromObject3D_t(CObject3D &ob);           // the brush becomes one mip of the object
   CBrushSector *AddMipBrushFromObject3D_t(CObject3D &ob, FLOAT fMaxDistance); // a least detailed mip more
 
+  // mip editing: distances keep growing along the list
+  CBrushMip *NewBrushMipAfter(CBrushMip *pbm, BOOL bCopy); // twice pbm's distance; later mips doubled
+  CBrushMip *NewBrushMipBefore(CBrushMip *pbm, BOOL bCopy); // halfway between the previous mip and pbm
+  void DeleteBrushMip(CBrushMip *pbm);                   // with its sectors; never the last mip
+
   // stream: "BR3D", version, mips, "BREN"; read into an empty brush
   void Write_t(CTStream *ostrm);                         // the current version
   void Read_t(CTStream *istrm);                          // version 14, or 13 with a warning
@@ -177,6 +182,12 @@ public:
   void SelectAllSectors(CSelection<CBrushSector, BSCF_SELECTEDFORCSG> &selbscAll);
   void SelectAllSectors(CSelection<CBrushSector, BSCF_SELECTED> &selbscAll);
   void DeleteSelectedSectors(CSelection<CBrushSector, BSCF_SELECTEDFORCSG> &selbscToDelete); // cleared, the last moved in
+
+  // mip editing
+  void SetMipDistance(FLOAT fMaxDistance);               // this one's; later mips doubled from it
+  void SpreadFurtherMips(void);                          // each later mip twice the one before
+  void Reoptimize(void);                                 // through a CSG object and back; boxes left
+  void RemoveDummyPortals(BOOL bClearPortalFlags);       // portals leading out of the mip become walls
 
   void Write_t(CTStream *ostrm);                         // "BRMP", distance, sectors
   void Read_new_t(CTStream *istrm);                      // with "BRMP", or an old factor
@@ -397,9 +408,24 @@ public:
   void ToObjectSector(CObjectSector &osc);               // appended to an empty CSG sector
   void FromObjectSector_t(CObjectSector &osc);           // into this new sector; throws when a texture fails
 
+  // triangle editing: new arrays swapped in at the end; unused edges stay
+  void TriangularizeMarkedPolygons(void);                // marked polygons (bit 31) become triangle polygons
+  void TriangularizePolygon(CBrushPolygon *pbpo);        // that one alone, then the sector updated
+  void TriangularizeForVertices(CSelection<CBrushVertex, BVXF_SELECTED> &selVertex); // polygons at selected vertices
+  void SubdivideTriangles(CSelection<CBrushPolygon, BPOF_SELECTED> &selPolygon); // each into three at its centroid
+  void InsertVertexIntoTriangle(CSelection<CBrushPolygon, BPOF_SELECTED> &selPolygon, FLOAT3D vVertex); // one, at the point
+  BOOL IsReTripleAvailable(CSelection<CBrushPolygon, BPOF_SELECTED> &selPolygon); // two triangles sharing an edge
+  void ReTriple(CSelection<CBrushPolygon, BPOF_SELECTED> &selPolygon); // flips their shared diagonal
+
   void Write_t(CTStream *ostrm);                         // "BSC " 3, arrays, polygons 4, "BSP0"
   void Read_t(CTStream *istrm);                          // any stored version; indices checked
 };
+
+// Of two triangle polygons, the first edge of the first that the second also has, or NULL.
+ENGINE_API void GetSharedEdge(CBrushPolygon *pbpo0, CBrushPolygon *pbpo1, CBrushEdge *&pbedShared);
+// Of each triangle, its last polygon edge besides the shared one with the vertex as an end, or NULL.
+ENGINE_API void GetNonSharedEdgesContainingVtx(CBrushPolygon *pbpo0, CBrushPolygon *pbpo1, CBrushEdge *pbedShared,
+                                               CBrushVertex *pbvx, CBrushPolygonEdge *&pbpe0, CBrushPolygonEdge *&pbpe1);
 
 // The sector at the source end of a link in an entity's en_rdSectors.
 inline CBrushSector &SectorOfLink(CRelationLnk &lnk)

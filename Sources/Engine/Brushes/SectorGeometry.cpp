@@ -5,6 +5,7 @@
 // precise BSP polygons are built from them, and only the float forms stay in memory.
 
 #include <Engine/Brushes/Brush.h>
+#include <Engine/Brushes/SectorEditing_internal.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/World/World.h>
@@ -113,7 +114,7 @@ void CBrushMip::UpdateBoundingBox(void)
 
 // The two axes onto which a plane is projected for 2D point tests: those of the normal's two
 // smaller components. Ties go to x over y and to x or y over z.
-static void MajorAxes(const FLOAT3D &vNormal, INDEX &iAxis1, INDEX &iAxis2)
+void PlaneMajorAxes(const FLOAT3D &vNormal, INDEX &iAxis1, INDEX &iAxis2)
 {
   const FLOAT fX = fabsf(vNormal(1)), fY = fabsf(vNormal(2)), fZ = fabsf(vNormal(3));
   if (fZ > fX && fZ > fY) {
@@ -176,7 +177,7 @@ void CBrushSector::CalculateBoundingBoxes(CSimpleProjection3D_DOUBLE &prRelative
     bpl.bpl_plRelative = FLOATplane3D(bpl.bpl_pldRelative);
     bpl.bpl_prplRender->rpl_plRelative = bpl.bpl_plRelative;
     bpl.bpl_prplRender->rpl_mvRelative.FromPlane(bpl.bpl_plRelative);
-    MajorAxes(bpl.bpl_plAbsolute.Normal(), bpl.bpl_iPlaneMajorAxis1, bpl.bpl_iPlaneMajorAxis2);
+    PlaneMajorAxes(bpl.bpl_plAbsolute.Normal(), bpl.bpl_iPlaneMajorAxis1, bpl.bpl_iPlaneMajorAxis2);
   }
 
   bsc_boxBoundingBox = FLOATaabbox3D();

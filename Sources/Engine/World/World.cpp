@@ -351,3 +351,20 @@ void CWorld::LinkEntitiesToSectors(void)
     }
   }
 }
+
+// Linking adds to the links there are: the old ones go first, or every portal that was linked
+// already would lead into its sectors twice.
+void CWorld::RebuildLinks(void)
+{
+  CDynamicArray<CBrush3D> &abr = wo_baBrushes->ba_abrBrushes;
+  for (INDEX i = 0; i < abr.Count(); i++) {
+    FOREACHINLIST(CBrushMip, bm_lnInBrush, abr[i].br_lhBrushMips, itbm) {
+      for (INDEX j = 0; j < itbm->bm_abscSectors.Count(); j++) {
+        itbm->bm_abscSectors[j].bsc_rdOtherSidePortals.Clear();
+      }
+    }
+  }
+  wo_baBrushes->LinkPortalsAndSectors();
+  _bEntitySectorLinksPreLoaded = FALSE;
+  LinkEntitiesToSectors();
+}

@@ -16,6 +16,7 @@
 #include <Engine/Templates/DynamicContainer.h>
 #include <Engine/Templates/Selection.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Brushes/Brush.h>
 #include <Engine/World/WorldTypes.h>
 
 class CEntityClass;
@@ -146,6 +147,33 @@ public:
   CBrushSector *JoinTwoSectors(CBrushSector &bsc1, CBrushSector &bsc2); // the joined sector, or NULL
   void RelinkPortals(void);                                     // portal links rebuilt when out of date
 
+  // world editing: sectors and polygons copied, deleted, created and flipped
+  BOOL CanCopySectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc); // some, all of one mip
+  void CopySectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc, CEntity *penTarget, BOOL bWithEntities); // into another brush, around a whole-unit point
+  void DeleteSectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc, BOOL bClearPortalFlags); // emptied and removed; relinked
+  void CopyPolygonsToBrush(CSelection<CBrushPolygon, BPOF_SELECTED> &selbpo, CEntity *penTarget); // into a new sector, re-optimised
+  void DeletePolygons(CDynamicContainer<CBrushPolygon> &dcPolygons); // their mips re-optimised without them
+  void CopyPolygonInWorld(CBrushPolygon &bpoSrc, CBrushSector &bscDst, INDEX iPolygon, INDEX &iEdge, INDEX &iVertex); // into slots of a new sector
+  void CreatePolygon(CSelection<CBrushVertex, BVXF_SELECTED> &selbvx); // a triangle over three vertices of one sector
+  void FlipPolygon(CBrushPolygon &bpo);                         // faces the other way on a plane of its own
+
+  // world editing: hiding, selecting by texture, vertex changes, triangulation
+  void HideSelectedEntities(CSelection<CEntity, ENF_SELECTED> &selenToHide); // hidden, zoning brushes excepted
+  void HideUnselectedEntities(void);                            // the same for every unselected one
+  void ShowAllEntities(void);                                   // none hidden
+  void HideSelectedSectors(CSelection<CBrushSector, BSCF_SELECTED> &selbscToHide); // hidden bit set
+  void HideUnselectedSectors(void);                             // in every brush, field brushes excepted
+  void ShowAllSectors(void);                                    // the same, none hidden
+  void SelectByTextureInSelectedSectors(CTFileName fnTexture, CSelection<CBrushPolygon, BPOF_SELECTED> &selbpoSimilar,
+                                        INDEX iTexture);        // polygons of selected sectors showing the file
+  void SelectByTextureInWorld(CTFileName fnTexture, CSelection<CBrushPolygon, BPOF_SELECTED> &selbpoSimilar,
+                              INDEX iTexture);                  // the same in every sector
+  void UpdateSectorsDuringVertexChange(CSelection<CBrushVertex, BVXF_SELECTED> &selVertex); // planes of their sectors
+  void UpdateSectorsAfterVertexChange(CSelection<CBrushVertex, BVXF_SELECTED> &selVertex);  // their sectors updated
+  void TriangularizeForVertices(CSelection<CBrushVertex, BVXF_SELECTED> &selVertex); // polygons at them triangulated
+  void ClearMarkedForUseFlag(void);                             // bit 31 of every polygon cleared
+  void TriangularizePolygons(CDynamicContainer<CBrushPolygon> &dcPolygons); // those polygons become triangles
+
   // timers
   void AddTimer(CRationalEntity *penTimer);                     // by time, ahead of equal times
   void AdjustLateTimers(FLOAT tmCurrentTick);                   // earlier timers to that time
@@ -168,6 +196,7 @@ public:
   void PrecacheEntities_t(void);                                // every live entity precached
   void FilterEntitiesBySpawnFlags(ULONG ulFlags);               // removes those not in such a game
   void LinkEntitiesToSectors(void);                             // collision, range and sectors of all
+  void RebuildLinks(void);                                      // portal links anew, then the entities' links searched
   void LockAll(void) {}                                         // one thread: nothing to lock
   void UnlockAll(void) {}
 
@@ -190,6 +219,9 @@ private:
   void ReadEditorValues_t(CTStream &strm, BOOL bRequired);      // "BRDP", "BDRO", "VWPS", "TBPS"
   void ReadState_oldform_t(CTStream &strm, INDEX iVersion);     // what versions 8 and 7 share
 };
+
+// A check of one polygon that editing once made; it does nothing.
+ENGINE_API void CheckOnePolygon(CBrushSector &bsc, CBrushPolygon &bpo);
 
 // The sector links of all entities were read with the world, not searched.
 ENGINE_API extern BOOL _bEntitySectorLinksPreLoaded;
