@@ -9,6 +9,8 @@
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/RoomBuilder.h>
+#include <Engine/Base/Stream.h>
+#include <Engine/Network/Network.h>
 
 #include <vector>
 
@@ -80,6 +82,18 @@ inline CEntity *MakeBoxTemplate(CWorld &wo, const FLOAT3D &vMin, const FLOAT3D &
   CEntity *pen = NewEntity(wo);
   ::MakeBoxTemplate(*AttachBrush(pen), DOUBLE3D(vMin), DOUBLE3D(vMax), bRoom, strName, 0);
   return pen;
+}
+
+// A world saved as a world file in memory and loaded into another.
+inline void SaveAndLoad(CWorld &woFrom, CWorld &woTo)
+{
+  CTMemoryStream strm;
+  CNetworkLibrary::WriteVersion_t(strm);
+  woFrom.Write_t(&strm);
+  strm.SetPos_t(0);
+  BOOL bNeedsReSave;
+  CNetworkLibrary::CheckVersion_t(strm, TRUE, bNeedsReSave);
+  woTo.Read_t(&strm);
 }
 
 }  // namespace roomtest

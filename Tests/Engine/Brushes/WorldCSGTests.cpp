@@ -69,14 +69,8 @@ TEST_F(WorldCSGTest, AddedRoomsJoinThroughLinkedPortals)
   }
 
   // the links come back with the world
-  CTMemoryStream strm;
-  CNetworkLibrary::WriteVersion_t(strm);
-  m_wo.Write_t(&strm);
-  strm.SetPos_t(0);
   CWorld wo;
-  BOOL bNeedsReSave;
-  CNetworkLibrary::CheckVersion_t(strm, TRUE, bNeedsReSave);
-  wo.Read_t(&strm);
+  roomtest::SaveAndLoad(m_wo, wo);
   CBrushMip &bmLoaded = *wo.wo_baBrushes->ba_abrBrushes[0].GetFirstMip();
   ASSERT_EQ(bmLoaded.bm_abscSectors.Count(), 2);
   for (INDEX i = 0; i < 2; i++) {

@@ -577,14 +577,8 @@ TEST_F(WorldEditingTest, AnEditingSessionLeavesAWorldThatSavesLoadsAndRelinks)
   const std::vector<INDEX> actLinks = LinkCounts(m_wo);
   EXPECT_EQ(actLinks.size(), 2u + 2u + 1u);
 
-  CTMemoryStream strm;
-  CNetworkLibrary::WriteVersion_t(strm);
-  m_wo.Write_t(&strm);
-  strm.SetPos_t(0);
   CWorld wo;
-  BOOL bNeedsReSave;
-  CNetworkLibrary::CheckVersion_t(strm, TRUE, bNeedsReSave);
-  wo.Read_t(&strm);
+  roomtest::SaveAndLoad(m_wo, wo);
   EXPECT_EQ(LinkCounts(wo), actLinks);
   EXPECT_EQ(SectorShapes(wo), SectorShapes(m_wo));
   wo.RebuildLinks();
