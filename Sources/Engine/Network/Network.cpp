@@ -176,6 +176,9 @@ void CNetworkLibrary::MainLoop(void)
   if (!_bPlayDemoActive && cli_bPrediction) {
     _bPredictionActive = cli_bPredictIfServer || !nl_bServing;
   }
+  if (_bPredictionActive) {
+    nl_wldGame.MarkForPrediction();
+  }
 
   ses.ProcessGameStream();
   ses.FlushProcessedPredictions();

@@ -373,6 +373,7 @@ void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
     }
     sst_tmLastProcessedTick = tmPacket;
     sst_bWaitAllPlayers = FALSE;
+    _pNetwork->nl_wldGame.DeletePredictors();
     ProcessGameTick(nmMessage, tmPacket);
     break;
   }

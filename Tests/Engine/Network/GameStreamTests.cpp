@@ -633,6 +633,12 @@ TEST_F(GameStream, TheLoopChangesLevelsAndChoosesPrediction)
     {1, 1, TRUE, FALSE, TRUE},
     {1, 1, FALSE, TRUE, FALSE},
   };
+  // an entity that asks for prediction until far ahead is marked whenever prediction is on
+  CWorld &wo = _pNetwork->nl_wldGame;
+  CEntity *pen = enttest::Create(wo, "Predictable");
+  enttest::Property<FLOAT>(pen, "Prediction time") = 1e6f;
+  pen->Initialize(EVoid());
+  pen->SetPredictable(TRUE);
   for (const auto &c : aCases) {
     cli_bPrediction = c.bPrediction;
     cli_bPredictIfServer = c.bPredictIfServer;
@@ -640,7 +646,24 @@ TEST_F(GameStream, TheLoopChangesLevelsAndChoosesPrediction)
     _bPlayDemoActive = c.bDemo;
     Frame();
     EXPECT_EQ(_bPredictionActive, c.bPredicts) << c.bPrediction << c.bPredictIfServer << c.bServing << c.bDemo;
+    EXPECT_EQ((pen->en_ulFlags & ENF_MARKEDFORPREDICTION) != 0, c.bPredicts);
+    wo.UnmarkForPrediction();
   }
+  cli_bPrediction = 0;
+  _pNetwork->nl_bServing = FALSE;
+  _bPlayDemoActive = FALSE;
+
+  // every processed all-actions block deletes the predictors before its tick
+  pen->AddToPrediction();
+  wo.CreatePredictors();
+  EXPECT_EQ(wo.wo_cenPredictor.Count(), 1);
+  ServerSendsBlocks({AllActions(gs_pses->sst_iLastProcessedSequence + 1, gs_pses->sst_tmLastProcessedTick + 0.05f)});
+  Frame();
+  EXPECT_EQ(wo.wo_cenPredictor.Count(), 0);
+  EXPECT_FALSE(pen->en_ulFlags & ENF_PREDICTED);
+  pen->SetPredictable(FALSE);
+  wo.UnmarkForPrediction();
+  pen->Destroy();
 }
 
 TEST_F(GameStream, TheTimerPassRunsAsTheExactTimerSettingSays)
