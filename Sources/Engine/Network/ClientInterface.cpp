@@ -270,6 +270,25 @@ BOOL CClientInterface::UpdateInputBuffers(void)
   return TRUE;
 }
 
+// Every new client numbers its first request alike, and the held requests are kept by
+// sequence: a request from another sender with the sequence of one still held must wait
+// unacknowledged, or it would be acknowledged and then lost.
+static BOOL HoldsRequestOfAnotherSender(CPacketBuffer &pb, const CPacket &pkt)
+{
+  if (!(pkt.pkt_ubFlags & PKT_CONNECT_REQUEST)) {
+    return FALSE;
+  }
+  for (CListNode *pln = &pb.pb_lhPacketStorage.IterationHead(); !pln->IsTailMarker(); pln = &pln->Succ()) {
+    const CPacket &pktHeld = PacketOfNode(*pln);
+    if (pktHeld.pkt_ulSequence == pkt.pkt_ulSequence &&
+        (pktHeld.pkt_adrAddress.adr_ulAddress != pkt.pkt_adrAddress.adr_ulAddress ||
+         pktHeld.pkt_adrAddress.adr_uwPort != pkt.pkt_adrAddress.adr_uwPort)) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 BOOL CClientInterface::UpdateInputBuffersBroadcast(void)
 {
   CListHead lhArrived;
@@ -284,8 +303,8 @@ BOOL CClientInterface::UpdateInputBuffersBroadcast(void)
     if (FileAcknowledgeOrUnreliable(ppkt, "%lu: Received acknowledge for broadcast packet sequence %d\n", FALSE)) {
       continue;
     }
-    if (IsInputFull()) {
-      delete ppkt;  // unacknowledged: it comes again
+    if (IsInputFull() || HoldsRequestOfAnotherSender(ci_pbReliableInputBuffer, *ppkt)) {
+      delete ppkt;  // unacknowledged: it comes again, once the held request is taken
       continue;
     }
     // the requester has no client id yet: each is answered on its own, with the id it used

@@ -364,8 +364,30 @@ TEST_F(ClientInterface, TheBroadcastInterfaceServesEverySender)
   EXPECT_EQ(appkt[0]->pkt_adrAddress.adr_ulAddress, 0x0A000003u);
   EXPECT_EQ(appkt[0]->pkt_adrAddress.adr_uwPort, 4000);
   DeleteAll(appkt);
+  // another new client's request with the same sequence waits unacknowledged while the first
+  // is held, and is taken once it comes again after that
+  CPacket *ppktSecond = MakePacket(0x17, 1, 0x2F2F, {0x42});
+  ppktSecond->pkt_adrAddress = CAddress{0x0A000005, 4000, 0x2F2F};
+  Deliver(ciBroadcast, ppktSecond);
+  ciBroadcast.UpdateInputBuffersBroadcast();
+  Advance(0.01);
+  EXPECT_TRUE(TakeOutput(ciBroadcast, FALSE).empty());
   CPacket *ppktKept = ciBroadcast.ci_pbReliableInputBuffer.GetConnectRequestPacket();
   ASSERT_NE(ppktKept, nullptr);
+  EXPECT_EQ(ppktKept->pkt_adrAddress.adr_ulAddress, 0x0A000003u);
+  delete ppktKept;
+  ppktSecond = MakePacket(0x17, 1, 0x2F2F, {0x42});
+  ppktSecond->pkt_adrAddress = CAddress{0x0A000005, 4000, 0x2F2F};
+  Deliver(ciBroadcast, ppktSecond);
+  ciBroadcast.UpdateInputBuffersBroadcast();
+  Advance(0.01);
+  appkt = TakeOutput(ciBroadcast, FALSE);
+  ASSERT_EQ(appkt.size(), 1u);
+  EXPECT_EQ(appkt[0]->pkt_adrAddress.adr_ulAddress, 0x0A000005u);
+  DeleteAll(appkt);
+  ppktKept = ciBroadcast.ci_pbReliableInputBuffer.GetConnectRequestPacket();
+  ASSERT_NE(ppktKept, nullptr);
+  EXPECT_EQ(ppktKept->pkt_adrAddress.adr_ulAddress, 0x0A000005u);
   delete ppktKept;
 
   // any other reliable packet is acknowledged but not kept: nothing would ever take it, and
