@@ -2,6 +2,7 @@
 // handed out, which the clients' player targets turn back into the actions.
 
 #include "NetworkTestSupport.h"
+#include "PlayerBufferTestSupport.h"
 
 #include <Engine/Network/Network.h>
 #include <Engine/Network/PlayerBuffer.h>
@@ -114,17 +115,7 @@ TEST_F(PlayerBufferTest, TheOwnerRebuildsItsStampsAndOthersSeeZero)
   }
   std::vector<SQUAD> allOwner, allOther;
   for (INDEX iTick = 0; iTick < 4; iTick++) {
-    CNetworkMessage nmForOwner(MSG_SEQ_ALLACTIONS), nmForOther(MSG_SEQ_ALLACTIONS);
-    m_pbf.CreateActionPacket(nmForOwner, 1);
-    m_pbf.CreateActionPacket(nmForOther, 2);
-    m_pbf.AdvanceActionBuffer();
-    nmForOwner.Rewind();
-    nmForOther.Rewind();
-    CPlayerAction paDelta;
-    nmForOwner >> paDelta;
-    ptOwner.ApplyActionPacket(paDelta);
-    nmForOther >> paDelta;
-    ptOther.ApplyActionPacket(paDelta);
+    playerbuffertest::ShipOneTick(m_pbf, ptOwner, ptOther);
     allOwner.push_back(ptOwner.pt_paLastAction.pa_llTimeStamp);
     allOther.push_back(ptOther.pt_paLastAction.pa_llTimeStamp);
     EXPECT_EQ(ptOther.pt_paLastAction.pa_vTranslation, m_pbf.pbf_paLastAction.pa_vTranslation) << iTick;

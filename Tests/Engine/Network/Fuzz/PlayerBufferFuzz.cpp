@@ -4,6 +4,8 @@
 // whose queue must keep to the limit, and the differences it hands out must rebuild, on the
 // owning client and on another, exactly the actions it handed out.
 
+#include "../PlayerBufferTestSupport.h"
+
 #include <Engine/Base/Stream.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkMessage.h>
@@ -43,17 +45,7 @@ static void FuzzActions(INDEX ctLimit, const uint8_t *data, size_t size)
     if (pbf.pbf_abActions.GetCount() > ctLimit) {
       abort();
     }
-    CNetworkMessage nmForOwner(MSG_SEQ_ALLACTIONS), nmForOther(MSG_SEQ_ALLACTIONS);
-    pbf.CreateActionPacket(nmForOwner, 1);
-    pbf.CreateActionPacket(nmForOther, 2);
-    pbf.AdvanceActionBuffer();
-    nmForOwner.Rewind();
-    nmForOther.Rewind();
-    CPlayerAction paDelta;
-    nmForOwner >> paDelta;
-    ptOwner.ApplyActionPacket(paDelta);
-    nmForOther >> paDelta;
-    ptOther.ApplyActionPacket(paDelta);
+    playerbuffertest::ShipOneTick(pbf, ptOwner, ptOther);
     if (!SameRecord(ptOwner.pt_paLastAction, pbf.pbf_paLastAction, TRUE) ||
         !SameRecord(ptOther.pt_paLastAction, pbf.pbf_paLastAction, FALSE) ||
         ptOther.pt_paLastAction.pa_llTimeStamp != 0) {
