@@ -127,7 +127,9 @@ public:
 
   // prediction and render interpolation
   void ProcessPrediction(void);               // predicted ticks ahead of the last processed one
+  void ProcessPredictedGameTick(INDEX iStep, FLOAT fFactor, FLOAT tmCurrentTick); // one of them, predictors only
   void FlushProcessedPredictions(void);       // actions the processed ticks have used
+  INDEX GetPredictionStepsCount(void);        // most actions buffered for prediction in any slot
   void SetLerpFactor(CTimerValue tvNow);      // the timer's lerp factors for rendering
 
   // prediction
