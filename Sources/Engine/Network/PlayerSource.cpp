@@ -6,6 +6,7 @@
 #include <Engine/Network/SessionState.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Entities/Entity.h>
@@ -16,6 +17,27 @@
 
 // Each pass of the registration wait sleeps this long.
 static const INDEX ctWaitStepMilliseconds = 50;
+
+// The reason of an order to disconnect. The server sends it as a message (a string after the
+// type byte) or, from its checks, as a stream (INDEX 3, then the reason as a CTString); read as
+// a message, the stream form would give an empty reason.
+static CTString DisconnectReason(CNetworkMessage &nm)
+{
+  const UBYTE *pub = nm.nm_pBuffer;
+  const SLONG slUsed = nm.nm_slUsed;
+  CTString strReason;
+  if (slUsed >= 8 && pub[1] == 0 && pub[2] == 0 && pub[3] == 0) {
+    try {
+      CTMemoryStream strm((void *)(pub + 4), slUsed - 4, CTStream::OPENMODE_READ);
+      strm >> strReason;
+      return strReason;
+    } catch (char *) {
+      strReason = "";
+    }
+  }
+  nm >> strReason;
+  return strReason;
+}
 
 CPlayerSource::CPlayerSource(void)
 {
@@ -65,8 +87,7 @@ void CPlayerSource::Start_t(const CPlayerCharacter &pcCharacter)
       } else if (iType == MSG_INF_DISCONNECTED) {
         CNetworkMessage nmLeaving(MSG_INF_CLIENTLEAVES);
         _pNetwork->SendToServerReliable(nmLeaving);
-        CTString strReason;
-        nmReply >> strReason;
+        const CTString strReason = DisconnectReason(nmReply);
         _pNetwork->nl_psesState->sst_strDisconnected = strReason;
         ThrowF_t(TRANS("Cannot add player because: %s\n"), (const char *)strReason);
       } else {
