@@ -487,7 +487,7 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
   const std::string strServerOut = m_strRoot + "/server.out";
   const std::string strServer = "(cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
                                 m_strTop + "Bin/ZelkorVrem' --dedicated --no-persist --game-id ZelkorServer --exec 'net_iPort=" +
-                                strPort + "; ser_bReportSyncOK=1; " + strOnTick + "' --world Levels/ZT_Room.wld --seconds 36 > '" +
+                                strPort + "; ser_bReportSyncOK=1; net_bDumpConnectionInfo=1; " + strOnTick + "' --world Levels/ZT_Room.wld --seconds 36 > '" +
                                 strServerOut + "' 2>&1; echo $? > '" + m_strRoot + "/server.rc') &";
   ASSERT_EQ(system(strServer.c_str()), 0);
   usleep(1500000);
@@ -497,8 +497,17 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
                           ";' --world Levels/ZT_Room.wld --seconds 1");
   EXPECT_EQ(runSecond.iExit, 1) << runSecond.strOut;
 
-  HostRun runClient = Run("--no-persist --game-id ZelkorClient --player Walker --exec 'net_iPort=" + strPort +
-                          "; zv_fMoveX=1; " + strOnTick + "' --client 127.0.0.1 --seconds 31");
+  // the client from an installation of its own: each machine keeps its default state there
+  const std::string strClientTop = m_strRoot + "/client/";
+  ASSERT_EQ(system(("cp -r '" + m_strTop + "' '" + strClientTop + "'").c_str()), 0);
+  const std::string strClient = "cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+                                strClientTop + "Bin/ZelkorVrem' --no-persist --game-id ZelkorClient --player Walker --exec 'net_iPort=" +
+                                strPort + "; zv_fMoveX=1; net_bDumpConnectionInfo=1; " + strOnTick +
+                                "' --client 127.0.0.1 --seconds 31 > '" + m_strRoot + "/client.out' 2>/dev/null";
+  HostRun runClient;
+  const int iStatus = system(strClient.c_str());
+  runClient.iExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+  runClient.strOut = ReadFile(m_strRoot + "/client.out");
   EXPECT_EQ(runClient.iExit, 0) << runClient.strOut;
   for (int i = 0; i < 100 && !Exists(m_strRoot + "/server.rc"); i++) usleep(100000);
   const std::string strServerRun = ReadFile(strServerOut);
@@ -524,6 +533,13 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
     EXPECT_EQ(itServer->second, itReport.second);
   }
   EXPECT_GE(ctCommon, 25) << runClient.strOut;
+
+  // both machines built the level's default state themselves, to the byte: "SESV", version 2,
+  // the tick after the 20 warm-up ticks, sequence 19, level 0
+  const std::string strServerState = ReadFile(m_strTop + "Temp/DefaultState.bin");
+  const std::string strClientState = ReadFile(strClientTop + "Temp/DefaultState.bin");
+  EXPECT_EQ(strServerState.substr(0, 20), std::string("SESV\x02\0\0\0\x01\0\x80\x3F\x13\0\0\0\0\0\0\0", 20));
+  EXPECT_TRUE(strServerState == strClientState) << strServerState.size() << " " << strClientState.size();
 }
 
 }  // namespace
