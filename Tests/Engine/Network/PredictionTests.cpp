@@ -222,7 +222,7 @@ TEST_F(PredictionTest, APassLeavesTheSynchronisedStateAsItWas)
   // the predictors go where the player's went; the rest is as it was
   const FLOAT3D vPredictor = penLocal->GetPredictor()->en_plPlacement.pl_vPosition;
   m_wo.DeletePredictors();
-  EXPECT_EQ(*m_ses.GetPlayerPredictorPosition(0), vPredictor);
+  EXPECT_EQ(m_ses.GetPlayerPredictorPosition(0), vPredictor);
   EXPECT_EQ(m_wo.wo_cenEntities.Count(), ctEntities);
   EXPECT_EQ(penLocal->en_plPlacement.pl_vPosition, vLocal);
   ULONG ulCRCAfter = 0xFFFFFFFFUL;
