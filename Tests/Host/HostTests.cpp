@@ -378,6 +378,41 @@ TEST_F(MakeWorldTest, TheRepositoryLevelSurvivesASaveAndALoad)
   }
 }
 
+// A client that predicts its walking player, its predictors drawing synchronised random numbers
+// at every predicted action, still agrees with the server at every synchronisation check, whose
+// depth takes in the seed and every entity. The player class is the test library's walker,
+// whose predictors get the actions.
+TEST_F(MakeWorldTest, APredictingClientStaysInSyncWithTheServerFor30Seconds)
+{
+  ASSERT_EQ(MakeWorld("Levels/ZT_Room.zlv", "Levels/ZT_Room.wld").iExit, 0);
+  std::ofstream(m_strTop + "Classes/Player.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZWalker\n";
+  // a port of this run's own, so that other runs on the machine do not answer
+  const std::string strPort = std::to_string(20000 + getpid() % 20000);
+  const std::string strRun = "cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+                             m_strTop + "Bin/ZelkorVrem' --game-id ZelkorTest --portable --no-persist ";
+  const std::string strServer = strRun + "--dedicated --exec 'net_iPort=" + strPort +
+                                "; ser_bReportSyncOK=1; ser_iExtensiveSyncCheck=2;' --world Levels/ZT_Room.wld --seconds 33 >'" + m_strRoot +
+                                "/server.txt' 2>&1";
+  const std::string strClient = strRun + "--exec 'net_iPort=" + strPort +
+                                "; cli_bPrediction=1; cli_bReportPredicted=1; zv_fMoveX=2; zv_fMoveZ=1;' "
+                                "--client 127.0.0.1 --seconds 30 >'" + m_strRoot + "/client.txt' 2>&1";
+  ASSERT_EQ(system(("(" + strServer + ") & sleep 1; " + strClient + "; wait").c_str()), 0);
+
+  const std::string strServerOut = ReadFile(m_strRoot + "/server.txt");
+  const std::string strClientOut = ReadFile(m_strRoot + "/client.txt");
+  auto Count = [](const std::string &str, const std::string &strWhat) {
+    int ct = 0;
+    for (size_t i = str.find(strWhat); i != std::string::npos; i = str.find(strWhat, i + 1)) {
+      ct++;
+    }
+    return ct;
+  };
+  EXPECT_EQ(Count(strServerOut, "SYNCBAD"), 0) << strServerOut;
+  EXPECT_GE(Count(strServerOut, "SYNCOK: Client '127.0.0.1'"), 20) << strServerOut;
+  EXPECT_GE(Count(strClientOut, "Predicting 1 entities:\n  ZWalker:Player\n"), 20) << strClientOut;
+  EXPECT_EQ(Count(strClientOut, "Disconnected"), 0) << strClientOut;
+}
+
 // CSG opens all the face area two rooms share: there a doorway must be that whole area.
 TEST_F(MakeWorldTest, CSGRefusesDoorwaysSmallerThanTheSharedFace)
 {

@@ -1,5 +1,6 @@
 315
 %{
+#include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/World/World.h>
@@ -21,7 +22,7 @@ uses "ZTest/Player";
 
 // A player whose actions make sounds and things: button 1 sounds a step, once a tick whether
 // a predictor or the entity itself gets there first, as the game's sound objects do; button 2
-// drops another walker where it stands.
+// drops another walker where it stands; button 3 makes it fail with an error.
 class CZWalker : CZPlayer {
 name "ZWalker";
 thumbnail "";
@@ -49,6 +50,9 @@ functions:
     if (pa.pa_ulButtons & 2) {
       CEntity *pen = GetWorld()->CreateEntity(en_plPlacement, en_pecClass);
       pen->Initialize(EVoid());
+    }
+    if (pa.pa_ulButtons & 4) {
+      ThrowF_t("Walker %d tripped", m_iLabel);
     }
   }
 

@@ -85,7 +85,7 @@ void CWorld::MarkForPrediction(void)
     }
     if (bLocal) {
       avPositions.Push() = penPlayer->en_plPlacement.pl_vPosition;
-      avPositions.Push() = *_pNetwork->nl_psesState->GetPlayerPredictorPosition(iPlayer);
+      avPositions.Push() = _pNetwork->nl_psesState->GetPlayerPredictorPosition(iPlayer);
     }
   }
   const FLOAT tmLastProcessed = _pNetwork->nl_psesState->sst_tmLastProcessedTick;

@@ -105,10 +105,18 @@ void CSessionState::ProcessPrediction(void)
   wo.DeletePredictors();
   wo.CreatePredictors();
 
-  FLOAT tmTick = sst_tmLastProcessedTick;
-  for (INDEX iStep = 0; iStep < ctSteps; iStep++) {
-    tmTick += CTimer::TickQuantum;
-    ProcessPredictedGameTick(iStep, FLOAT(iStep) / FLOAT(ctSteps), tmTick);
+  // an entity's error ends the pass, but the real ticks still find their seed and IDs
+  try {
+    FLOAT tmTick = sst_tmLastProcessedTick;
+    for (INDEX iStep = 0; iStep < ctSteps; iStep++) {
+      tmTick += CTimer::TickQuantum;
+      ProcessPredictedGameTick(iStep, FLOAT(iStep) / FLOAT(ctSteps), tmTick);
+    }
+  } catch (...) {
+    sst_bPredicting = FALSE;
+    sst_ulRandomSeed = ulSeedBefore;
+    wo.wo_ulNextEntityID = ulNextIDBefore;
+    throw;
   }
 
   sst_ulRandomSeed = ulSeedBefore;

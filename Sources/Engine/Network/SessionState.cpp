@@ -354,9 +354,9 @@ void CSessionState::RememberPlayerPredictorPositions(void)
   }
 }
 
-FLOAT3D *CSessionState::GetPlayerPredictorPosition(INDEX iPlayer)
+FLOAT3D &CSessionState::GetPlayerPredictorPosition(INDEX iPlayer)
 {
-  return &sst_aptTargets[iPlayer].pt_vPredictorPosition;
+  return sst_aptTargets[iPlayer].pt_vPredictorPosition;
 }
 
 // Keys older than this many seconds of game time are forgotten.

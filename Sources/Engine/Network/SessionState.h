@@ -139,7 +139,7 @@ public:
 
   // prediction
   void RememberPlayerPredictorPositions(void); // where each active player's predictor, or entity, is
-  FLOAT3D *GetPlayerPredictorPosition(INDEX iPlayer); // the remembered position of a player slot
+  FLOAT3D &GetPlayerPredictorPosition(INDEX iPlayer); // the remembered position of a player slot
   BOOL CheckEventPrediction(CEntity *pen, ULONG ulTypeID, ULONG ulEventID); // TRUE: done at this tick already
 };
 

@@ -222,12 +222,27 @@ TEST_F(PredictionTest, APassLeavesTheSynchronisedStateAsItWas)
   // the predictors go where the player's went; the rest is as it was
   const FLOAT3D vPredictor = penLocal->GetPredictor()->en_plPlacement.pl_vPosition;
   m_wo.DeletePredictors();
-  EXPECT_EQ(*m_ses.GetPlayerPredictorPosition(0), vPredictor);
+  EXPECT_EQ(m_ses.GetPlayerPredictorPosition(0), vPredictor);
   EXPECT_EQ(m_wo.wo_cenEntities.Count(), ctEntities);
   EXPECT_EQ(penLocal->en_plPlacement.pl_vPosition, vLocal);
   ULONG ulCRCAfter = 0xFFFFFFFFUL;
   m_ses.ChecksumForSync(ulCRCAfter, 3);
   EXPECT_EQ(ulCRCAfter, ulCRC);
+}
+
+// An entity's error leaves the pass, and the real ticks find the session as they left it.
+TEST_F(PredictionTest, AnErrorInAPredictedTickLeavesTheSynchronisedStateAsItWas)
+{
+  Walker(0, TRUE);
+  CPlayerTarget &pt = m_ses.sst_aptTargets[0];
+  pt.PrebufferActionPacket(Action(1, 100, 2));
+  pt.PrebufferActionPacket(Action(1, 200, 4));
+  const ULONG ulSeed = m_ses.sst_ulRandomSeed;
+  const ULONG ulNextID = m_wo.wo_ulNextEntityID;
+  EXPECT_EQ(streamtest::Thrown([&] { Frame(); }), "Walker 0 tripped");
+  EXPECT_FALSE(m_ses.sst_bPredicting);
+  EXPECT_EQ(m_ses.sst_ulRandomSeed, ulSeed);
+  EXPECT_EQ(m_wo.wo_ulNextEntityID, ulNextID);
 }
 
 // A local player short of actions gets cleared ones; a player that is not predicted gets none.
