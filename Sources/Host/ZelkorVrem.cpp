@@ -21,6 +21,7 @@
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Network/Network.h>
 #include <Engine/World/World.h>
+#include "AgentSettings.h"
 #include "LevelBuilder.h"
 
 #include <SDL.h>
@@ -346,6 +347,7 @@ int main(int argc, char *argv[])
     return iResult;
   }
 
+  DeclareAgentSettings();
   _pShell->Execute("LoadCommands();");
   if (FileExists(EngineName(_strPersistentSymbols))) {
     _pShell->RestorePersistentSymbols(EngineName(_strPersistentSymbols));
