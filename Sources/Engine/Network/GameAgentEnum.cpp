@@ -441,8 +441,7 @@ static BOOL RequestList(int hSocket)
     CPrintF("[%s] Not valid master server response!\n", GameAgent_Stamp());
     return FALSE;
   }
-  const UBYTE aubKey[6] = {'Z', 'v', '7', 'q', 'L', 'm'};
-  const char *strValidate = gsseckey((const UBYTE *)strGreeting + 15, aubKey, 0);
+  const char *strValidate = gsseckey((const UBYTE *)strGreeting + 15, GA_GAMEKEY, 0);
   CTString strRequest(0, "\\gamename\\%s\\enctype\\%d\\validate\\%s\\final\\\\queryid\\1.1\\list\\cmp\\gamename\\%s"
                          "\\gamever\\1.05%s%s\\final\\",
                       GAME_NAME, 0, strValidate, GAME_NAME, "", "");
