@@ -79,11 +79,13 @@ const char *GameAgent_Stamp(void)
 CTString GameAgent_LogSafe(const char *strText)
 {
   CTString str = strText;
-  for (char *pch = str.str_String; *pch != 0; pch++) {
-    if (*pch == '^') {
-      *pch = ' ';
+  char *pchOut = str.str_String;
+  for (const char *pch = str.str_String; *pch != 0; pch++) {
+    if (*pch != '^') {
+      *pchOut++ = *pch;
     }
   }
+  *pchOut = 0;
   return str;
 }
 
@@ -371,9 +373,16 @@ void GameAgent_ServerInit(void)
   }
 }
 
+// The flag a probe thread may clear.
+static BOOL Initialized(void)
+{
+  std::lock_guard<std::mutex> lg(GameAgent_Lock());
+  return _bInitialized;
+}
+
 void GameAgent_ServerStateChanged(void)
 {
-  if (!_bInitialized) {
+  if (!Initialized()) {
     return;
   }
   SendStateChanged();
@@ -381,7 +390,7 @@ void GameAgent_ServerStateChanged(void)
 
 void GameAgent_ServerEnd(void)
 {
-  if (!_bInitialized) {
+  if (!Initialized()) {
     return;
   }
   if (ga_bMSLegacy) {
@@ -617,7 +626,7 @@ BOOL GameAgent_HandleQuery(const UBYTE *pubData, INDEX ctBytes)
 
 void GameAgent_ServerUpdate(void)
 {
-  if (_socket < 0 || !_bInitialized) {
+  if (_socket < 0 || !Initialized()) {
     return;
   }
   const INDEX ctReceived = _recvPacket();

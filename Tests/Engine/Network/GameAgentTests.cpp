@@ -162,6 +162,7 @@ TEST_F(AgentServer, LegacyQueriesGetTheirReplies)
     {"\\basic\\\\info\\", strInfo + "\\final\\\\queryid\\334.1"},
     {"\\secure\\abcdef", ""},
     {"\\hello\\", ""},
+    {"\\^cff0000%s%n\\", ""},
   };
   for (const Case &c : aCases) {
     const Datagrams astr = Ask(c.strQuery);
@@ -172,8 +173,10 @@ TEST_F(AgentServer, LegacyQueriesGetTheirReplies)
     }
   }
   EXPECT_EQ(CountPrinted("GameAgent: \\secure\\ query\n"), 1);
-  EXPECT_EQ(CountPrinted("GameAgent_ServerUpdate: Unknown query server response!\n"), 1);
+  EXPECT_EQ(CountPrinted("GameAgent_ServerUpdate: Unknown query server response!\n"), 2);
   EXPECT_EQ(CountPrinted("] GameAgent query: \\basic\\\\info\\\n"), 1);
+  // a query's text is logged as it came, without console markup
+  EXPECT_EQ(CountPrinted("] GameAgent query: \\cff0000%s%n\\\n"), 1);
 }
 
 TEST_F(AgentServer, ReplyValuesFollowTheSettings)
