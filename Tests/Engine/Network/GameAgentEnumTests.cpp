@@ -284,6 +284,26 @@ TEST_F(AgentEnumGameAgent, PendingQueriesStopAt1000)
 
 // ---------------------------------------------------------------- legacy lists
 
+TEST(AgentChallenge, AnswerIsEightBase64CharactersOfTheChallenge)
+{
+  const struct { UBYTE ubValue; UBYTE ubChar; } aCases[] = {
+    {0, 'A'}, {25, 'Z'}, {26, 'a'}, {51, 'z'}, {52, '0'}, {61, '9'}, {62, '+'}, {63, '/'}, {64, 0}, {255, 0},
+  };
+  for (const auto &c : aCases) {
+    EXPECT_EQ(gsvalfunc(c.ubValue), c.ubChar) << INDEX(c.ubValue);
+  }
+  const std::string strA = gsseckey((const UBYTE *)"QWERTY", GA_GAMEKEY, 0);
+  const std::string strB = gsseckey((const UBYTE *)"QWERTZ", GA_GAMEKEY, 0);
+  const std::string strC = gsseckey((const UBYTE *)"QWERTY", (const UBYTE *)"other!", 0);
+  for (const std::string &str : {strA, strB, strC}) {
+    EXPECT_EQ(str.size(), 8u);
+    EXPECT_EQ(str.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"), std::string::npos);
+  }
+  EXPECT_EQ(gsseckey((const UBYTE *)"QWERTY", GA_GAMEKEY, 0), strA);
+  EXPECT_NE(strA, strB);
+  EXPECT_NE(strA, strC);
+}
+
 // The legacy master on TCP 28900 of 127.0.0.1: greets, takes one request and sends its list.
 class TestListMaster {
 public:
