@@ -76,6 +76,31 @@ void CServerRequest::Clear(void)
   sr_llRequestTime = 0;
 }
 
+// The probe threads' log lines wait here for the host's thread, which owns the console.
+static CTString _strThreadLog;
+static const INDEX MAX_THREADLOG = 8192;
+
+static void ThreadLog(const char *strLine)
+{
+  std::lock_guard<std::mutex> lg(GameAgent_Lock());
+  if (INDEX(strlen(_strThreadLog)) < MAX_THREADLOG) {
+    _strThreadLog += CTString(0, "[%s] %s", GameAgent_Stamp(), strLine);
+  }
+}
+
+static void PrintThreadLog(void)
+{
+  CTString strLog;
+  {
+    std::lock_guard<std::mutex> lg(GameAgent_Lock());
+    strLog = _strThreadLog;
+    _strThreadLog = "";
+  }
+  if (strLog != "") {
+    CPrintF("%s", (const char *)strLog);
+  }
+}
+
 // ---------------------------------------------------------------- pending queries (under the lock)
 
 // FALSE when the pending queries are full: the server is not queried then.
@@ -206,8 +231,7 @@ BOOL GameAgent_HandleProbeAnswer(const UBYTE *pubData, INDEX ctBytes, const sock
   strAnswer = pchCopy;
   FreeMemory(pchCopy);
   if (strAnswer.FindSubstr("\\gamename\\zelkorvremse\\") < 0) {
-    CPrintF(bLocal ? "[%s] LocalNet_Thread: Unknown query server response!\n" : "[%s] MS_Thread: Unknown query server response!\n",
-            GameAgent_Stamp());
+    ThreadLog(bLocal ? "LocalNet_Thread: Unknown query server response!\n" : "MS_Thread: Unknown query server response!\n");
     return FALSE;
   }
   ServerAnswer sa;
@@ -692,6 +716,7 @@ void GameAgent_EnumTrigger(BOOL bInternet)
 
 void GameAgent_EnumUpdate(void)
 {
+  PrintThreadLog();
   GameAgent_CloseFinished();
   BOOL bStartMS = FALSE, bStartLocal = FALSE;
   {
