@@ -62,8 +62,8 @@ ENGINE_API void *_getSP(void);                       // the session properties b
 ENGINE_API ULONG resolv(char *strHost);              // dotted address or first looked-up address; 0
 ENGINE_API void DateTime(char *strBuffer);           // local time "%Y-%m-%d %H:%M:%S" and a zero
 ENGINE_API INDEX timeout(INDEX hSocket, INDEX iSeconds); // 0 when readable in time, else -1
-ENGINE_API void *_MS_Thread(void *pvUnused);         // probes the downloaded list
-ENGINE_API void *_LocalNet_Thread(void *pvUnused);   // probes the local probe list
+ENGINE_API void *_MS_Thread(void *pvEnumeration);    // probes the downloaded list
+ENGINE_API void *_LocalNet_Thread(void *pvEnumeration); // probes the local probe list
 ENGINE_API char *gsseckey(const UBYTE *pubChallenge, const UBYTE *pubKey, INDEX iEncType); // 8 Base64 characters
 ENGINE_API UBYTE gsvalfunc(UBYTE ubValue);           // a 6-bit value's Base64 character; 0 above 63
 

@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -100,6 +101,10 @@ static void PrintThreadLog(void)
     CPrintF("%s", (const char *)strLog);
   }
 }
+
+// Each trigger starts a new enumeration: a probe thread of an older one adds nothing more, so
+// that the found sessions the host emptied for the new one hold only its results.
+static INDEX _iEnumeration = 0;
 
 // ---------------------------------------------------------------- pending queries (under the lock)
 
@@ -216,8 +221,23 @@ static void ParseGameAgentAnswer(const char *strAnswer, ServerAnswer &sa)
   }
 }
 
+static BOOL HandleProbeAnswer(const UBYTE *pubData, INDEX ctBytes, const sockaddr_in &sinFrom, SQUAD llNow,
+                              BOOL bLocal, INDEX iEnumeration);
+
 BOOL GameAgent_HandleProbeAnswer(const UBYTE *pubData, INDEX ctBytes, const sockaddr_in &sinFrom, SQUAD llNow,
                                  BOOL bLocal)
+{
+  INDEX iEnumeration;
+  {
+    std::lock_guard<std::mutex> lg(GameAgent_Lock());
+    iEnumeration = _iEnumeration;
+  }
+  return HandleProbeAnswer(pubData, ctBytes, sinFrom, llNow, bLocal, iEnumeration);
+}
+
+// One answer of a probe thread's walk for an enumeration; FALSE ends the walk.
+static BOOL HandleProbeAnswer(const UBYTE *pubData, INDEX ctBytes, const sockaddr_in &sinFrom, SQUAD llNow,
+                              BOOL bLocal, INDEX iEnumeration)
 {
   if (ctBytes < 101) {
     std::lock_guard<std::mutex> lg(GameAgent_Lock());
@@ -242,7 +262,7 @@ BOOL GameAgent_HandleProbeAnswer(const UBYTE *pubData, INDEX ctBytes, const sock
     return TRUE;
   }
   const SQUAD llPing = llNow - llSent;
-  if (llPing < 1 || llPing > 2499999) {
+  if (llPing < 1 || llPing > 2499999 || iEnumeration != _iEnumeration) {
     return TRUE;
   }
   if (bLocal) {
@@ -555,7 +575,7 @@ static void DownloadList(void)
 // ---------------------------------------------------------------- the probe threads
 
 // One walk over a list: a legacy status query to each entry, up to 50 ms for each answer.
-static void ProbeList(UBYTE *&pubList, INDEX &ctLength, BOOL bLocal)
+static void ProbeList(UBYTE *&pubList, INDEX &ctLength, BOOL bLocal, INDEX iEnumeration)
 {
   const int hSocket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   UBYTE *pubReceive = (UBYTE *)AllocMemory(2049);
@@ -588,7 +608,7 @@ static void ProbeList(UBYTE *&pubList, INDEX &ctLength, BOOL bLocal)
       sockaddr_in sinFrom;
       socklen_t slFrom = sizeof(sinFrom);
       const ssize_t sl = recvfrom(hSocket, pubReceive, 2048, 0, (sockaddr *)&sinFrom, &slFrom);
-      if (sl >= 0 && !GameAgent_HandleProbeAnswer(pubReceive, INDEX(sl), sinFrom, GameAgent_Milliseconds(), bLocal)) {
+      if (sl >= 0 && !HandleProbeAnswer(pubReceive, INDEX(sl), sinFrom, GameAgent_Milliseconds(), bLocal, iEnumeration)) {
         break;
       }
     }
@@ -616,27 +636,28 @@ static void ProbeList(UBYTE *&pubList, INDEX &ctLength, BOOL bLocal)
   }
 }
 
-void *_MS_Thread(void *pvUnused)
+// The threads' argument is the enumeration that started them.
+void *_MS_Thread(void *pvEnumeration)
 {
   {
     std::lock_guard<std::mutex> lg(GameAgent_Lock());
     _pNetwork->nl_strSearchStatus = "";
     _pNetwork->nl_bSearchUpdated = TRUE;
   }
-  ProbeList(_szIPPortBuffer, _iIPPortBufferLen, FALSE);
+  ProbeList(_szIPPortBuffer, _iIPPortBufferLen, FALSE, INDEX(intptr_t(pvEnumeration)));
   return NULL;
 }
 
-void *_LocalNet_Thread(void *pvUnused)
+void *_LocalNet_Thread(void *pvEnumeration)
 {
-  ProbeList(_szIPPortBufferLocal, _iIPPortBufferLocalLen, TRUE);
+  ProbeList(_szIPPortBufferLocal, _iIPPortBufferLocalLen, TRUE, INDEX(intptr_t(pvEnumeration)));
   return NULL;
 }
 
-static void StartThread(void *(*pfnThread)(void *))
+static void StartThread(void *(*pfnThread)(void *), INDEX iEnumeration)
 {
   try {
-    std::thread(pfnThread, (void *)NULL).detach();
+    std::thread(pfnThread, (void *)intptr_t(iEnumeration)).detach();
   } catch (...) {
     // no thread: the list waits for the next trigger of its kind
   }
@@ -677,11 +698,13 @@ static void MakeLocalList(void)
 void GameAgent_EnumTrigger(BOOL bInternet)
 {
   {
+    // queries of an earlier enumeration are answered to no avail, even when this one is refused
     std::lock_guard<std::mutex> lg(GameAgent_Lock());
+    _iEnumeration++;
+    DropRequests();
     if (_pNetwork->nl_bSearchUpdated) {
       return;
     }
-    DropRequests();
     _bServer = FALSE;
     if (ga_bMSLegacy) {
       _pNetwork->nl_strSearchStatus = ".";
@@ -719,11 +742,13 @@ void GameAgent_EnumUpdate(void)
   PrintThreadLog();
   GameAgent_CloseFinished();
   BOOL bStartMS = FALSE, bStartLocal = FALSE;
+  INDEX iEnumeration;
   {
     std::lock_guard<std::mutex> lg(GameAgent_Lock());
     if (_socket < 0 || !_bInitialized) {
       return;
     }
+    iEnumeration = _iEnumeration;
     if (ga_bMSLegacy) {
       bStartMS = _bActivated;
       bStartLocal = _bActivatedLocal;
@@ -733,10 +758,10 @@ void GameAgent_EnumUpdate(void)
   }
   if (ga_bMSLegacy) {
     if (bStartMS) {
-      StartThread(&_MS_Thread);
+      StartThread(&_MS_Thread, iEnumeration);
     }
     if (bStartLocal) {
-      StartThread(&_LocalNet_Thread);
+      StartThread(&_LocalNet_Thread, iEnumeration);
     }
     return;
   }

@@ -551,3 +551,58 @@ TEST_F(AgentEnum, LocalServerIsFoundAtItsGamePort)
 }
 
 }  // namespace
+
+namespace {
+
+// What the host's start of an enumeration does: the found sessions emptied, then the trigger.
+void NewEnumeration(BOOL bInternet)
+{
+  {
+    std::lock_guard<std::mutex> lg(GameAgent_Lock());
+    DeleteFound();
+  }
+  GameAgent_EnumTrigger(bInternet);
+}
+
+TEST_F(AgentEnumGameAgent, SecondEnumerationKeepsNoAnswerOfTheFirst)
+{
+  NewEnumeration(FALSE);
+  TestSocket ts;
+  ag_tsMaster.SendTo("s" + Entry(ts.ts_uwPort - 1), Agent());
+  GameAgent_EnumUpdate();
+  ASSERT_EQ(ts.Receive().size(), 1u);
+  NewEnumeration(FALSE);
+  AdvanceMs(5);
+  ts.SendTo("0;players;1;sessionname;Late", Agent());
+  GameAgent_EnumUpdate();
+  EXPECT_TRUE(FoundSessions().empty());
+}
+
+TEST_F(AgentEnum, SecondLocalEnumerationKeepsOnlyItsOwnResults)
+{
+  // the last port of the list: its query comes about a second after the thread starts
+  ListedServers als;
+  als.emplace_back(25621);
+  ASSERT_GE(als[0].ts.ts_h, 0) << "port 25621 is taken";
+  als[0].strAnswer = LegacyAnswer("Local", "");
+  als[0].ctDelayMs = 3;
+  _ctLocal = 1;
+  _aulLocal[0] = LOOPBACK;
+  ga_pfnLocalAddresses = &LocalAddresses;
+  std::vector<bool> abProbed(1, false);
+
+  NewEnumeration(FALSE);
+  GameAgent_EnumUpdate();
+  NewEnumeration(FALSE);
+  WaitForProbes([&] { AnswerQueries(als, abProbed); });
+  EXPECT_TRUE(abProbed[0]);
+  EXPECT_TRUE(FoundSessions().empty());
+
+  NewEnumeration(FALSE);
+  WaitForProbes([&] { AnswerQueries(als, abProbed); });
+  const std::vector<Found> af = FoundSessions();
+  ASSERT_EQ(af.size(), 1u);
+  EXPECT_EQ(af[0].strAddress, "127.0.0.1:25620");
+}
+
+}  // namespace
