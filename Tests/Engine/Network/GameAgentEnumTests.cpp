@@ -133,12 +133,15 @@ protected:
     _pShell = new CShell;
     _pShell->Initialize();
     _pNetwork = new CNetworkLibrary;
+    nettest::ResetTransport();
+    _cmiComm.Init();
     nettest::CaptureConsole();
     ResetAgent();
   }
   void TearDown() override {
     WaitForProbes();
     GameAgent_EnumCancel();
+    nettest::ResetTransport();
     ResetAgent();
     DeleteFound();
     delete _pNetwork;
@@ -554,14 +557,14 @@ TEST_F(AgentEnum, LocalServerIsFoundAtItsGamePort)
 
 namespace {
 
-// What the host's start of an enumeration does: the found sessions emptied, then the trigger.
+// The host's start of an enumeration: the found sessions emptied, the network prepared on a
+// free port, the trigger.
 void NewEnumeration(BOOL bInternet)
 {
-  {
-    std::lock_guard<std::mutex> lg(GameAgent_Lock());
-    DeleteFound();
+  if (!CNetworkLibrary::IsNetworkEnabled()) {
+    net_iPort = nettest::FreePort();
   }
-  GameAgent_EnumTrigger(bInternet);
+  _pNetwork->EnumSessions(bInternet);
 }
 
 TEST_F(AgentEnumGameAgent, SecondEnumerationKeepsNoAnswerOfTheFirst)
