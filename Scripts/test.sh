@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build's whole suite, then the whole suite
-# again in the sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer).
+# again in the sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer), then the tests of
+# the engine's own threads (the server lists' probe threads) in a ThreadSanitizer build.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -15,3 +16,8 @@ ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
 bash "$top/Scripts/build.sh" "$top/build-sanitize" -DZE_SANITIZE=ON
 cmake --build "$top/build-sanitize" -j "$jobs"
 ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
+
+bash "$top/Scripts/build.sh" "$top/build-tsan" -DZE_TSAN=ON
+cmake --build "$top/build-tsan" -j "$jobs" --target GameAgentEnumTests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs" -R '^AgentEnum'

@@ -21,6 +21,7 @@
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Network/Network.h>
 #include <Engine/World/World.h>
+#include "AgentSettings.h"
 #include "LevelBuilder.h"
 #include "HostSession.h"
 
@@ -376,6 +377,7 @@ int main(int argc, char *argv[])
     return iResult;
   }
 
+  DeclareAgentSettings();
   _pShell->Execute("LoadCommands();");
   HostSession_Declare();
   if (FileExists(EngineName(_strPersistentSymbols))) {

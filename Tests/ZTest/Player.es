@@ -2,6 +2,8 @@
 %{
 #include <Engine/Physics/Movable.h>
 #include <Engine/Base/CRC.h>
+#include <Engine/Network/Network.h>
+#include <math.h>
 
 // Every player writes the network's calls here, so that a test sees their order across
 // players: A<label>:<latency> for an applied action, Q<label> for a disconnection,
@@ -25,6 +27,8 @@ properties:
   1 INDEX m_ctActions "Actions" = 0,
   2 INDEX m_iLabel "Label" = 0,
   3 INDEX m_iRandom "Random" = 0,      // drawn at every action, as the game's players do
+  4 INDEX m_iKills "Kills" = 0,
+  5 INDEX m_iScore "Score" = 0,
 
 components:
 
@@ -44,6 +48,49 @@ functions:
   }
   CTString GetPlayerName(void) {
     return en_pcCharacter.GetNameForPrinting();
+  }
+  // the server's status replies: kills count as frags when word 5 of the session properties
+  // is set, else the score; the ping in whole milliseconds, rounded up
+  INDEX GetFrags(void) {
+    const UBYTE *pub = (const UBYTE *)_pNetwork->GetSessionProperties() + 20;
+    const BOOL bKills = (pub[0] | pub[1] | pub[2] | pub[3]) != 0;
+    return bKills ? m_iKills : m_iScore;
+  }
+  INDEX GetPingMs(void) {
+    return INDEX(ceil(en_tmPing * 1000.0f));
+  }
+  void GetMSLegacyPlayerInf(INDEX iPlayer, CTString &strOut) {
+    // a backslash in the name would end its pair early
+    CTString strName = en_pcCharacter.GetName();
+    for (char *pch = strName.str_String; *pch != 0; pch++) {
+      if (*pch == '\\') {
+        *pch = '/';
+      }
+    }
+    strOut += CTString(0, "\\player_%d\\%s", iPlayer, (const char *)strName);
+    strOut += CTString(0, "\\frags_%d\\%d", iPlayer, GetFrags());
+    strOut += CTString(0, "\\ping_%d\\%d", iPlayer, GetPingMs());
+  }
+  void GetGameAgentPlayerInfo(INDEX iPlayer, CTString &strOut) {
+    // a name the browsers cannot show goes as one marker byte
+    CTString strName = en_pcCharacter.GetName();
+    BOOL bLineBreak = FALSE, bOdd = FALSE;
+    for (const char *pch = strName.str_String; *pch != 0; pch++) {
+      const UBYTE ub = UBYTE(*pch);
+      if (ub == '\r' || ub == '\n') {
+        bLineBreak = TRUE;
+      } else if (ub < 0x20 || ub > 0x7F) {
+        bOdd = TRUE;
+      }
+    }
+    if (bLineBreak) {
+      strName = "\x11";
+    } else if (bOdd) {
+      strName = "\x12";
+    }
+    strOut += CTString(0, "player_%d\x02%s\x03", iPlayer, (const char *)strName);
+    strOut += CTString(0, "frags_%d\x02%d\x03", iPlayer, GetFrags());
+    strOut += CTString(0, "ping_%d\x02%d\x03", iPlayer, GetPingMs());
   }
   BOOL HandleEvent(const CEntityEvent &ee) {
     if (ee.ee_slEvent == EVENTCODE_EPreLevelChange) {

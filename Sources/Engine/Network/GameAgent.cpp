@@ -1,47 +1,642 @@
-// The master-server agent's settings. Both master servers default to this machine: the game
+// The master-server agent's server side, and the socket and utilities it shares with the
+// server lists (GameAgentEnum.cpp). Both master servers default to this machine: the game
 // announces itself to no outside host unless the player names one.
 
 #include <Engine/Network/GameAgent.h>
+#include <Engine/Network/GameAgentInternal.h>
+#include <Engine/Base/Console.h>
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Base/Memory.h>
+#include <Engine/Base/VirtualFileSystem.h>
+#include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkSettings.h>
+#include <Engine/Network/PlayerBuffer.h>
+#include <Engine/Network/PlayerTarget.h>
+#include <Engine/Network/Server.h>
+#include <Engine/Network/SessionState.h>
+#include <Engine/Physics/PlayerEntity.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
 
 CTString ga_strServer = "127.0.0.1";
 CTString ga_strMSLegacy = "127.0.0.1";
 INDEX ga_bMSLegacy = 1;
 
-// Until the agent talks to a master server its steps have nothing to do.
-void GameAgent_EnumCancel(void)
+INDEX _socket = -1;
+sockaddr_in *_sin = NULL;
+sockaddr_in *_sinLocal = NULL;
+sockaddr_in _sinFrom;
+char *_szBuffer = NULL;
+BOOL _bServer = FALSE;
+BOOL _bInitialized = FALSE;
+FLOAT _tmLastHeartbeat = 0.0f;
+char _datetime[128] = "";
+
+static INDEX SendDatagram(INDEX hSocket, const void *pvData, INDEX ctBytes, const sockaddr_in *psin)
 {
+  return INDEX(sendto(hSocket, pvData, size_t(ctBytes), 0, (const sockaddr *)psin, sizeof(sockaddr_in)));
+}
+GameAgentSendFunction ga_pfnSend = &SendDatagram;
+
+static sockaddr_in _sinMaster;         // the storage behind _sin
+static sockaddr_in _sinBound;          // the storage behind _sinLocal
+
+static const char *GAME_VERSION = "1.10";
+static const FLOAT HEARTBEAT_PERIOD = 150.0f;   // seconds between heartbeats
+static const INDEX LEGACY_SPLIT = 4096;         // characters of player entries in one legacy datagram
+static const INDEX GAMEAGENT_SPLIT = 2048;      // the same for a GameAgent players reply
+
+// ---------------------------------------------------------------- shared helpers
+
+std::mutex &GameAgent_Lock(void)
+{
+  static std::mutex mxAgent;
+  return mxAgent;
 }
 
-void GameAgent_ServerUpdate(void)
+// The time stamp of a log line; log lines come from the probe threads too.
+const char *GameAgent_Stamp(void)
 {
+  static std::mutex mxStamp;
+  static thread_local char strStamp[128];
+  std::lock_guard<std::mutex> lg(mxStamp);
+  DateTime(_datetime);
+  memcpy(strStamp, _datetime, sizeof(strStamp));
+  return strStamp;
 }
 
-void GameAgent_EnumUpdate(void)
+// Text from the network as it may appear in a log line: no console markup.
+CTString GameAgent_LogSafe(const char *strText)
 {
+  CTString str = strText;
+  char *pchOut = str.str_String;
+  for (const char *pch = str.str_String; *pch != 0; pch++) {
+    if (*pch != '^') {
+      *pchOut++ = *pch;
+    }
+  }
+  *pchOut = 0;
+  return str;
 }
 
-INDEX ga_ctServerInits = 0;
-INDEX ga_ctServerEnds = 0;
-INDEX ga_ctServerStateChanges = 0;
+SQUAD GameAgent_Milliseconds(void)
+{
+  const SQUAD llFrequency = _pTimer->tm_llCounterFrequency / 1000;
+  return _pTimer->GetHighPrecisionTimer().tv_llValue / (llFrequency > 0 ? llFrequency : 1);
+}
+
+// A value the agent formats into a reply: a backslash in it would end the pair early.
+static CTString ReplyValue(const CTString &strValue)
+{
+  CTString str = strValue;
+  for (char *pch = str.str_String; *pch != 0; pch++) {
+    if (*pch == '\\') {
+      *pch = '/';
+    }
+  }
+  return str;
+}
+
+ULONG resolv(char *strHost)
+{
+  in_addr ia;
+  if (inet_pton(AF_INET, strHost, &ia) == 1) {
+    return ia.s_addr;
+  }
+  addrinfo aiHints;
+  memset(&aiHints, 0, sizeof(aiHints));
+  aiHints.ai_family = AF_INET;
+  addrinfo *paiFound = NULL;
+  if (getaddrinfo(strHost, NULL, &aiHints, &paiFound) != 0 || paiFound == NULL) {
+    return 0;
+  }
+  const ULONG ulAddress = ((sockaddr_in *)paiFound->ai_addr)->sin_addr.s_addr;
+  freeaddrinfo(paiFound);
+  return ulAddress;
+}
+
+void DateTime(char *strBuffer)
+{
+  time_t tNow = time(NULL);
+  tm tmNow;
+  localtime_r(&tNow, &tmNow);
+  memset(strBuffer, 0, 21);
+  strftime(strBuffer, 21, "%Y-%m-%d %H:%M:%S", &tmNow);
+}
+
+INDEX timeout(INDEX hSocket, INDEX iSeconds)
+{
+  pollfd pfd = {hSocket, POLLIN, 0};
+  const int iResult = poll(&pfd, 1, iSeconds * 1000);
+  return (iResult > 0 && (pfd.revents & POLLIN)) ? 0 : -1;
+}
+
+void _uninitWinsock(void)
+{
+  if (_socket >= 0) {
+    close(_socket);
+  }
+  _socket = -1;
+}
+
+// A finished probe thread leaves the socket for the host's thread to close.
+void GameAgent_CloseFinished(void)
+{
+  BOOL bFinished;
+  {
+    std::lock_guard<std::mutex> lg(GameAgent_Lock());
+    bFinished = _bProbeFinished;
+    _bProbeFinished = FALSE;
+  }
+  if (bFinished) {
+    _uninitWinsock();
+  }
+}
+
+void _initializeWinsock(void)
+{
+  GameAgent_CloseFinished();
+  if (_socket >= 0) {
+    CPrintF("[%s] GameAgent: socket already created and binding\n", GameAgent_Stamp());
+    return;
+  }
+  if (_szBuffer != NULL) {
+    FreeMemory(_szBuffer);
+  }
+  _szBuffer = (char *)AllocMemory(2050);
+  memset(_szBuffer, 0, 2050);
+
+  // the master's address
+  const CTString strMaster = ga_bMSLegacy ? ga_strMSLegacy : ga_strServer;
+  addrinfo aiHints;
+  memset(&aiHints, 0, sizeof(aiHints));
+  aiHints.ai_family = AF_INET;
+  aiHints.ai_socktype = SOCK_DGRAM;
+  addrinfo *paiFound = NULL;
+  if (getaddrinfo(strMaster, NULL, &aiHints, &paiFound) != 0 || paiFound == NULL) {
+    CPrintF("[%s] Couldn't resolve GameAgent server %s.\n", GameAgent_Stamp(), (const char *)strMaster);
+    return;
+  }
+  memset(&_sinMaster, 0, sizeof(_sinMaster));
+  _sinMaster.sin_family = AF_INET;
+  _sinMaster.sin_addr = ((sockaddr_in *)paiFound->ai_addr)->sin_addr;
+  _sinMaster.sin_port = htons(ga_bMSLegacy ? 27900 : 9005);
+  freeaddrinfo(paiFound);
+  _sin = &_sinMaster;
+
+  _socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (_socket < 0) {
+    _socket = -1;
+    CPrintF("[%s] Error creating GameAgent socket!\n", GameAgent_Stamp());
+    return;
+  }
+  CPrintF("[%s] Creating GameAgent socket.\n", GameAgent_Stamp());
+
+  if (_bServer) {
+    memset(&_sinBound, 0, sizeof(_sinBound));
+    _sinBound.sin_family = AF_INET;
+    _sinBound.sin_addr.s_addr = htonl(INADDR_ANY);
+    _sinBound.sin_port = htons(UWORD(_pShell->GetINDEX("net_iPort") + 1));
+    _sinLocal = &_sinBound;
+    // a taken query port leaves the server running without answers
+    (void)bind(_socket, (sockaddr *)_sinLocal, sizeof(sockaddr_in));
+    CPrintF("[%s] Server: Bind GameAgent socket.\n", GameAgent_Stamp());
+  }
+
+  const int iFlags = fcntl(_socket, F_GETFL);
+  if (iFlags == -1 || fcntl(_socket, F_SETFL, iFlags | O_NONBLOCK) == -1) {
+    CPrintF("[%s] Error setting socket to nonblocking!\n", GameAgent_Stamp());
+    _uninitWinsock();
+  }
+}
+
+INDEX _sendPacketTo(const char *strData, sockaddr_in *psin)
+{
+  return ga_pfnSend(_socket, strData, INDEX(strlen(strData)), psin);
+}
+
+INDEX _sendPacket(const char *strData)
+{
+  return _sendPacketTo(strData, _sin);
+}
+
+INDEX _sendPacketB(const char *strData)
+{
+  _initializeWinsock();
+  return _sendPacketTo(strData, _sin);
+}
+
+INDEX _recvPacket(void)
+{
+  socklen_t slFrom = sizeof(_sinFrom);
+  return INDEX(recvfrom(_socket, _szBuffer, 2048, 0, (sockaddr *)&_sinFrom, &slFrom));
+}
+
+void *_getSP(void)
+{
+  return _pNetwork->GetSessionProperties();
+}
+
+// One datagram of raw bytes; nothing goes out while the socket is closed or no master is known.
+static void SendBytes(const char *pchData, INDEX ctBytes, const sockaddr_in *psin)
+{
+  if (_socket < 0 || psin == NULL) {
+    return;
+  }
+  ga_pfnSend(_socket, pchData, ctBytes, psin);
+}
+
+static void SendText(const CTString &str, const sockaddr_in *psin)
+{
+  SendBytes(str.str_String, INDEX(strlen(str.str_String)), psin);
+}
+
+// ---------------------------------------------------------------- the game's values
+
+static INDEX PlayersCount(void)
+{
+  return _pNetwork->nl_psrvServer->GetPlayersCount();
+}
+
+static INDEX MaxPlayers(void)
+{
+  return _pNetwork->nl_psesState->sst_ctMaxPlayers;
+}
+
+static CTString MapName(void)
+{
+  return ReplyValue(_pNetwork->nl_wldGame.GetName());
+}
+
+static INDEX GameModeIndex(void)
+{
+  const UBYTE *pub = (const UBYTE *)_getSP() + 24;
+  return INDEX(ULONG(pub[0]) | (ULONG(pub[1]) << 8) | (ULONG(pub[2]) << 16) | (ULONG(pub[3]) << 24));
+}
+
+static CTString GameModeName(void)
+{
+  return ReplyValue(_getGameModeName(GameModeIndex()));
+}
+
+CTString _getGameModeName(INDEX iGameMode)
+{
+  CShellSymbol *pss = _pShell->GetSymbol("GetGameTypeNameZV", TRUE);
+  if (pss == NULL || pss->ss_pvValue == NULL) {
+    return "";
+  }
+  CTString (*pfnName)(INDEX) = (CTString (*)(INDEX))pss->ss_pvValue;
+  return pfnName(iGameMode);
+}
+
+static const char *DifficultyName(INDEX iDifficulty)
+{
+  switch (iDifficulty) {
+  case -1: return "Tourist";
+  case 0:  return "Easy";
+  case 1:  return "Normal";
+  case 2:  return "Hard";
+  case 3:  return "Zelkor";
+  case 4:  return "Mental";
+  default: return "Normal";
+  }
+}
+
+static UWORD QueryPort(void)
+{
+  return UWORD(_pShell->GetINDEX("net_iPort") + 1);
+}
+
+static CTString ShellText(const char *strName)
+{
+  return ReplyValue(_pShell->GetString(strName));
+}
+
+static INDEX ShellNumber(const char *strName)
+{
+  return _pShell->GetINDEX(strName);
+}
+
+// ---------------------------------------------------------------- heartbeats
+
+void _sendHeartbeat(INDEX iChallenge)
+{
+  CTString strPacket;
+  if (ga_bMSLegacy) {
+    strPacket.PrintF("\\heartbeat\\%hu\\gamename\\zelkorvremse", QueryPort());
+    CPrintF("[%s] Send heartbeat - zelkorvremse\n", GameAgent_Stamp());
+  } else {
+    strPacket.PrintF("0;challenge;%d;players;%d;maxplayers;%d;level;%s;gametype;%s;version;%s;product;%s",
+                     iChallenge, PlayersCount(), MaxPlayers(), (const char *)MapName(),
+                     (const char *)GameModeName(), GAME_VERSION, (const char *)ShellText("vrem_strGameName"));
+  }
+  SendText(strPacket, _sin);
+  _tmLastHeartbeat = _pTimer->GetRealTimeTick();
+}
+
+static void SendStateChanged(void)
+{
+  if (ga_bMSLegacy) {
+    CTString strPacket(0, "\\heartbeat\\%hu\\gamename\\zelkorvremse\\statechanged", QueryPort());
+    CPrintF("[%s] Send heartbeat - zelkorvremse\\statechanged\n", GameAgent_Stamp());
+    SendText(strPacket, _sin);
+  } else {
+    SendText("u", _sin);
+  }
+}
 
 void GameAgent_ServerInit(void)
 {
-  ga_ctServerInits++;
+  {
+    std::lock_guard<std::mutex> lg(GameAgent_Lock());
+    _bServer = TRUE;
+    _bInitialized = TRUE;
+  }
+  if (ga_bMSLegacy) {
+    CTString strPacket(0, "\\heartbeat\\%hu\\gamename\\zelkorvremse", QueryPort());
+    CPrintF("[%s] Send heartbeat - zelkorvremse\n", GameAgent_Stamp());
+    _initializeWinsock();
+    SendText(strPacket, _sin);
+  } else {
+    _initializeWinsock();
+    SendText("q", _sin);
+  }
 }
 
-void GameAgent_ServerEnd(void)
+// The flag a probe thread may clear.
+static BOOL Initialized(void)
 {
-  ga_ctServerEnds++;
+  std::lock_guard<std::mutex> lg(GameAgent_Lock());
+  return _bInitialized;
 }
 
 void GameAgent_ServerStateChanged(void)
 {
-  ga_ctServerStateChanges++;
+  if (!Initialized()) {
+    return;
+  }
+  SendStateChanged();
 }
 
-// The server lists come with the agent's master-server protocols.
-void GameAgent_EnumTrigger(BOOL bInternet)
+void GameAgent_ServerEnd(void)
 {
-  (void)bInternet;
+  if (!Initialized()) {
+    return;
+  }
+  if (ga_bMSLegacy) {
+    SendStateChanged();
+  }
+  _uninitWinsock();
+  std::lock_guard<std::mutex> lg(GameAgent_Lock());
+  _bInitialized = FALSE;
+}
+
+// ---------------------------------------------------------------- answers
+
+// Whoever sends the agent a query gets at most one answer each 100 ms, so that the agent
+// cannot be used to flood a third party with replies larger than the queries.
+static const SQUAD ANSWER_INTERVAL = 100;   // milliseconds
+static const INDEX ANSWERED_SLOTS = 64;
+static struct { ULONG ulAddress; SQUAD llWhen; BOOL bUsed; } _aAnswered[ANSWERED_SLOTS];
+
+static BOOL MayAnswer(ULONG ulAddress)
+{
+  const SQUAD llNow = GameAgent_Milliseconds();
+  INDEX iSlot = -1;
+  for (INDEX i = 0; i < ANSWERED_SLOTS && iSlot < 0; i++) {
+    if (_aAnswered[i].bUsed && _aAnswered[i].ulAddress == ulAddress) {
+      iSlot = i;
+    }
+  }
+  if (iSlot >= 0) {
+    if (llNow >= _aAnswered[iSlot].llWhen && llNow - _aAnswered[iSlot].llWhen < ANSWER_INTERVAL) {
+      return FALSE;
+    }
+  } else {
+    // a free slot, else the one answered longest ago
+    iSlot = 0;
+    for (INDEX i = 0; i < ANSWERED_SLOTS; i++) {
+      if (!_aAnswered[i].bUsed) {
+        iSlot = i;
+        break;
+      }
+      if (_aAnswered[i].llWhen < _aAnswered[iSlot].llWhen) {
+        iSlot = i;
+      }
+    }
+  }
+  _aAnswered[iSlot].bUsed = TRUE;
+  _aAnswered[iSlot].ulAddress = ulAddress;
+  _aAnswered[iSlot].llWhen = llNow;
+  return TRUE;
+}
+
+void GameAgent_ForgetAnswered(void)
+{
+  memset(_aAnswered, 0, sizeof(_aAnswered));
+}
+
+// The player entries of a reply: a datagram of its own whenever the next entry would take the
+// reply past the limit. One entry is never longer than the limit.
+static void AppendPlayerEntries(CTString &strReply, INDEX ctLimit, BOOL bGameAgent)
+{
+  CServer &srv = *_pNetwork->nl_psrvServer;
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  const INDEX ctPlayers = PlayersCount();
+  for (INDEX i = 0; i < ctPlayers && i < ses.sst_aptTargets.Count(); i++) {
+    CPlayerTarget &pt = ses.sst_aptTargets[i];
+    if (!pt.pt_bActive || pt.pt_penPlayerEntity == NULL) {
+      continue;
+    }
+    CTString strEntry;
+    const INDEX iClient = srv.srv_aPlayerBuffers[i].pbf_iClient;
+    if (bGameAgent) {
+      pt.pt_penPlayerEntity->GetGameAgentPlayerInfo(iClient, strEntry);
+    } else {
+      pt.pt_penPlayerEntity->GetMSLegacyPlayerInf(iClient, strEntry);
+    }
+    if (INDEX(strlen(strEntry)) > ctLimit) {
+      strEntry.TrimRight(ctLimit);
+    }
+    if (INDEX(strlen(strReply) + strlen(strEntry)) > ctLimit) {
+      SendText(strReply, &_sinFrom);
+      strReply = "";
+    }
+    strReply += strEntry;
+  }
+}
+
+static CTString Extras(void)
+{
+  // the host's own pairs: its backslashes are separators
+  return _pShell->GetString("gam_strGameAgentExtras");
+}
+
+static CTString RulesPairs(void)
+{
+  return CTString(0, "\\difficulty\\%s\\friendlyfire\\%d\\weaponsstay\\%d\\ammosstay\\%d\\healthandarmorstays\\%d"
+                     "\\allowhealth\\%d\\allowarmor\\%d\\infinitearmor\\%d\\respawninplace\\%d\\password\\0\\vipplayers\\0",
+                  DifficultyName(ShellNumber("gam_iStartDifficulty")), ShellNumber("gam_bFriendlyFire"),
+                  ShellNumber("gam_bWeaponsStay"), ShellNumber("gam_bAmmoStays"), ShellNumber("gam_bHealthArmorStays"),
+                  ShellNumber("gam_bAllowHealth"), ShellNumber("gam_bAllowArmor"), ShellNumber("gam_bInfiniteAmmo"),
+                  ShellNumber("gam_bRespawnInPlace"));
+}
+
+static CTString Location(void)
+{
+  CTString strLocation = ShellText("net_strLocalHost");
+  return strLocation == "" ? CTString("Heartland") : strLocation;
+}
+
+static void AnswerStatus(void)
+{
+  CTString strReply(0, "\\gamename\\%s\\gamever\\%s\\location\\%s\\hostname\\%s\\hostport\\%hu\\mapname\\%s"
+                       "\\gametype\\%s\\activemod\\%s\\numplayers\\%d\\maxplayers\\%d\\gamemode\\openplaying",
+                    (const char *)ShellText("vrem_strGameName"), GAME_VERSION, (const char *)Location(),
+                    (const char *)ShellText("gam_strSessionName"), UWORD(ShellNumber("net_iPort")),
+                    (const char *)MapName(), (const char *)GameModeName(), (const char *)ReplyValue(_strModName),
+                    PlayersCount(), MaxPlayers());
+  strReply += RulesPairs();
+  AppendPlayerEntries(strReply, LEGACY_SPLIT, FALSE);
+  strReply += Extras();
+  strReply += "\\final\\\\queryid\\333.1";
+  SendText(strReply, &_sinFrom);
+}
+
+static void AnswerInfo(void)
+{
+  CTString strReply(0, "\\hostname\\%s\\hostport\\%hu\\mapname\\%s\\gametype\\%s\\activemod\\%s\\numplayers\\%d"
+                       "\\maxplayers\\%d\\gamemode\\openplaying\\final\\\\queryid\\334.1",
+                    (const char *)ShellText("gam_strSessionName"), UWORD(ShellNumber("net_iPort")),
+                    (const char *)MapName(), (const char *)GameModeName(), (const char *)ReplyValue(_strModName),
+                    PlayersCount(), MaxPlayers());
+  SendText(strReply, &_sinFrom);
+}
+
+static void AnswerBasic(void)
+{
+  CTString strReply(0, "\\gamename\\%s\\gamever\\%s\\location\\%s\\final\\\\queryid\\331.1",
+                    (const char *)ShellText("vrem_strGameName"), GAME_VERSION, (const char *)Location());
+  SendText(strReply, &_sinFrom);
+}
+
+static void AnswerPlayers(void)
+{
+  CTString strReply;
+  AppendPlayerEntries(strReply, LEGACY_SPLIT, FALSE);
+  strReply += "\\final\\\\queryid\\332.1";
+  SendText(strReply, &_sinFrom);
+}
+
+static void AnswerRules(void)
+{
+  CTString strReply = RulesPairs();
+  strReply += Extras();
+  strReply += "\\final\\\\queryid\\330.1";
+  SendText(strReply, &_sinFrom);
+}
+
+// A legacy query: TRUE when it was one the agent knows.
+static BOOL HandleLegacyQuery(const char *strQuery)
+{
+  CPrintF("[%s] GameAgent query: %s\n", GameAgent_Stamp(), (const char *)GameAgent_LogSafe(strQuery));
+  static const struct { const char *strKeyword; void (*pfnAnswer)(void); } aQueries[] = {
+    {"\\status\\", &AnswerStatus}, {"\\info\\", &AnswerInfo}, {"\\basic\\", &AnswerBasic},
+    {"\\players\\", &AnswerPlayers}, {"\\rules\\", &AnswerRules},
+  };
+  for (const auto &q : aQueries) {
+    if (strstr(strQuery, q.strKeyword) != NULL) {
+      if (MayAnswer(_sinFrom.sin_addr.s_addr)) {
+        q.pfnAnswer();
+      }
+      return TRUE;
+    }
+  }
+  if (strstr(strQuery, "\\secure\\") != NULL) {
+    CPrintF("[%s] GameAgent: \\secure\\ query\n", GameAgent_Stamp());
+    return TRUE;
+  }
+  CPrintF("[%s] GameAgent_ServerUpdate: Unknown query server response!\n", GameAgent_Stamp());
+  return FALSE;
+}
+
+static void HandleGameAgentCommand(const UBYTE *pubData, INDEX ctBytes)
+{
+  const UBYTE ubCommand = pubData[0];
+  if (ubCommand < 1 || ubCommand > 4 || !MayAnswer(_sinFrom.sin_addr.s_addr)) {
+    return;
+  }
+  switch (ubCommand) {
+  case 1: {
+    // the challenge's bytes that did not come read as zero
+    UBYTE aub[4] = {0, 0, 0, 0};
+    memcpy(aub, pubData + 1, size_t(ctBytes - 1 < 4 ? ctBytes - 1 : 4));
+    _sendHeartbeat(INDEX(ULONG(aub[0]) | (ULONG(aub[1]) << 8) | (ULONG(aub[2]) << 16) | (ULONG(aub[3]) << 24)));
+    break;
+  }
+  case 2: {
+    CTString strReply(0, "0;players;%d;maxplayers;%d;level;%s;gametype;%s;version;%s;gamename;%s;sessionname;%s",
+                      PlayersCount(), MaxPlayers(), (const char *)MapName(), (const char *)GameModeName(),
+                      GAME_VERSION, (const char *)ShellText("vrem_strGameName"),
+                      (const char *)ShellText("gam_strSessionName"));
+    SendText(strReply, &_sinFrom);
+    break;
+  }
+  case 3: {
+    CTString strReply(0, "\x01players\x02%d\x03", PlayersCount());
+    AppendPlayerEntries(strReply, GAMEAGENT_SPLIT, TRUE);
+    strReply += "\x04";
+    SendText(strReply, &_sinFrom);
+    break;
+  }
+  case 4: {
+    CTString strReply(0, "\x04%d", PlayersCount());
+    SendText(strReply, &_sinFrom);
+    break;
+  }
+  }
+}
+
+BOOL GameAgent_HandleQuery(const UBYTE *pubData, INDEX ctBytes)
+{
+  if (ctBytes <= 0) {
+    return TRUE;
+  }
+  if (!ga_bMSLegacy) {
+    HandleGameAgentCommand(pubData, ctBytes);
+    return TRUE;
+  }
+  char *pchCopy = (char *)AllocMemory(ctBytes + 1);
+  memcpy(pchCopy, pubData, size_t(ctBytes));
+  pchCopy[ctBytes] = 0;
+  const BOOL bKnown = HandleLegacyQuery(pchCopy);
+  FreeMemory(pchCopy);
+  return bKnown;
+}
+
+void GameAgent_ServerUpdate(void)
+{
+  if (_socket < 0 || !Initialized()) {
+    return;
+  }
+  const INDEX ctReceived = _recvPacket();
+  if (ctReceived > 0) {
+    _szBuffer[ctReceived] = 0;
+    if (!GameAgent_HandleQuery((const UBYTE *)_szBuffer, ctReceived)) {
+      return;
+    }
+  }
+  if (_pTimer->GetRealTimeTick() - _tmLastHeartbeat >= HEARTBEAT_PERIOD) {
+    _sendHeartbeat(0);
+  }
 }

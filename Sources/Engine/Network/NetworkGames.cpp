@@ -251,7 +251,11 @@ static void ForgetFoundSessions(CListHead &lhSessions)
 
 void CNetworkLibrary::EnumSessions(INDEX bInternet)
 {
-  ForgetFoundSessions(nl_lhFoundSessions);
+  {
+    // the agent's probe threads may be appending
+    std::lock_guard<std::mutex> lg(GameAgent_Lock());
+    ForgetFoundSessions(nl_lhFoundSessions);
+  }
   if (!IsNetworkEnabled()) {
     _cmiComm.PrepareForUse(TRUE, FALSE);
   }

@@ -145,11 +145,11 @@ protected:
     ResetSettings();
     net_iPort = nettest::FreePort();
     _cmiComm.PrepareForUse_t(TRUE, FALSE);
-    ga_ctServerInits = 0;
-    ga_ctServerEnds = 0;
-    ga_ctServerStateChanges = 0;
+    BeforeStart();
     st_psrv->Start_t();
   }
+  // What a test sets up before the server starts.
+  virtual void BeforeStart(void) {}
   void TearDown() override {
     st_apsc.clear();
     if (st_psrv->srv_bRunning) {

@@ -158,7 +158,8 @@ TEST_F(ServerMessages, PlayerRegistration)
   ScriptedClient &scA = Streaming(2);
   EXPECT_EQ(Register(scA, Character("Alpha", 1)), 0);
   EXPECT_EQ(ser_bWaitFirstPlayer, 0);
-  EXPECT_EQ(ga_ctServerStateChanges, 1);
+  // the master-server agent announces the new player
+  EXPECT_EQ(CountPrinted("Send heartbeat - zelkorvremse\\statechanged\n"), 1);
   CNetworkStreamBlock *pnsb = NewestBlock();
   ASSERT_NE(pnsb, nullptr);
   EXPECT_EQ(pnsb->nm_iType, MSG_SEQ_ADDPLAYER);
@@ -438,8 +439,11 @@ TEST_F(ServerDepartures, StopOrdersEveryClientOutAndWaitsAtMostASecond)
   EXPECT_LE(nettest::FakeCounter() - llBefore, 1000000);
   EXPECT_EQ(CountPrinted("ordered to disconnect: Server stopped.\n"), 2);
   EXPECT_FALSE(st_psrv->srv_bRunning);
-  EXPECT_EQ(ga_ctServerInits, 1);
-  EXPECT_EQ(ga_ctServerEnds, 1);
+  // the master-server agent announced the server and said goodbye
+  EXPECT_EQ(CountPrinted("Send heartbeat - zelkorvremse\n"), 1);
+  EXPECT_EQ(CountPrinted("Send heartbeat - zelkorvremse\\statechanged\n"), 1);
+  EXPECT_FALSE(_bInitialized);
+  EXPECT_EQ(_socket, -1);
   for (ScriptedClient *psc : {&sc1, &sc2}) {
     psc->Pump();
     EXPECT_EQ(psc->Disconnection(), "Server stopped.");

@@ -1,0 +1,11 @@
+#pragma once
+// What the agent's two halves share besides the module state of GameAgent.h.
+
+#include <Engine/Base/Types.h>
+#include <Engine/Base/CTString.h>
+
+const char *GameAgent_Stamp(void);                   // refreshes _datetime; the stamp of one log line
+CTString GameAgent_LogSafe(const char *strText);     // network text for a log line: no console markup
+SQUAD GameAgent_Milliseconds(void);                  // the high-precision timer in milliseconds
+void GameAgent_CloseFinished(void);                  // closes _socket once a probe thread has ended
+ENGINE_API void GameAgent_ForgetAnswered(void);      // nobody was answered lately

@@ -1,0 +1,401 @@
+// The master-server agent of a running server: its heartbeats at a test master on the fixed
+// master ports of 127.0.0.1, and its answers to legacy and GameAgent queries sent to the query
+// port from a test socket, with the test library's players in the session.
+
+#include "ServerTestSupport.h"
+#include "../Entities/EntityTestSupport.h"
+
+#include <Engine/Network/GameAgent.h>
+#include <Engine/Network/GameAgentInternal.h>
+#include <Engine/Network/PlayerBuffer.h>
+#include <Engine/Network/PlayerTarget.h>
+#include <Engine/Physics/PlayerEntity.h>
+
+#include <algorithm>
+#include <iostream>
+
+using namespace servertest;
+using nettest::CountPrinted;
+
+namespace {
+
+typedef std::vector<std::string> Datagrams;
+
+// The host's settings as the agent reads them.
+CTString _strSessionName;
+INDEX _iDifficulty;
+INDEX _aiRules[8];
+CTString _strExtras;
+CTString _strGameName;
+CTString GameTypeName(INDEX iMode) { return CTString(0, "Mode%d", iMode); }
+
+std::string Text(const std::vector<UBYTE> &aub) { return std::string(aub.begin(), aub.end()); }
+
+bool EndsWith(const std::string &str, const std::string &strTail)
+{
+  return str.size() >= strTail.size() && str.compare(str.size() - strTail.size(), strTail.size(), strTail) == 0;
+}
+
+// A served session with the agent on, and a test master on the fixed port of its protocol.
+class AgentServer : public ServerTest {
+protected:
+  BOOL as_bLegacy = TRUE;
+  int as_hMaster = -1;
+  nettest::ScriptedPeer as_peerQuerier;
+
+  void BeforeStart(void) override {
+    _pShell->DeclareSymbol("INDEX net_iPort;", &net_iPort);
+    _pShell->DeclareSymbol("CTString net_strLocalHost;", &net_strLocalHost);
+    _strSessionName = "Test\\Server";
+    _iDifficulty = 3;
+    const INDEX aiRules[8] = {0, 1, 1, 0, 1, 1, 0, 1};
+    std::copy(aiRules, aiRules + 8, _aiRules);
+    _strExtras = "";
+    _strGameName = "zelkorvremse";
+    _pShell->DeclareSymbol("CTString gam_strSessionName;", &_strSessionName);
+    _pShell->DeclareSymbol("INDEX gam_iStartDifficulty;", &_iDifficulty);
+    const char *astrRules[8] = {"gam_bFriendlyFire", "gam_bWeaponsStay", "gam_bAmmoStays", "gam_bHealthArmorStays",
+                                "gam_bAllowHealth", "gam_bAllowArmor", "gam_bInfiniteAmmo", "gam_bRespawnInPlace"};
+    for (INDEX i = 0; i < 8; i++) {
+      _pShell->DeclareSymbol(CTString(0, "INDEX %s;", astrRules[i]), &_aiRules[i]);
+    }
+    _pShell->DeclareSymbol("CTString gam_strGameAgentExtras;", &_strExtras);
+    _pShell->DeclareSymbol("CTString vrem_strGameName;", &_strGameName);
+    _pShell->DeclareSymbol("CTString GetGameTypeNameZV(INDEX);", (void *)&GameTypeName);
+    _pNetwork->nl_wldGame.SetName("Arena");
+    _pNetwork->nl_aubSessionProperties[24] = 2;   // the game mode
+
+    ga_bMSLegacy = as_bLegacy;
+    _tmLastHeartbeat = 0.0f;
+    _pTimer->SetRealTimeTick(0.0f);
+    GameAgent_ForgetAnswered();
+    UWORD uwBound = 0;
+    as_hMaster = nettest::OpenLoopbackSocket(as_bLegacy ? 27900 : 9005, uwBound);
+    ASSERT_GE(as_hMaster, 0) << "the master's port is taken";
+    as_peerQuerier.sp_uwTo = UWORD(net_iPort + 1);
+  }
+  void TearDown() override {
+    ServerTest::TearDown();
+    if (as_hMaster >= 0) close(as_hMaster);
+    ga_bMSLegacy = 1;
+    _pNetwork = NULL;
+  }
+
+  // What the master received from this server since the last look: the legacy heartbeats of
+  // other test programs' servers name other ports and are left out.
+  Datagrams MasterGot(void) {
+    Datagrams astr;
+    UBYTE aub[65536];
+    ssize_t sl;
+    while ((sl = recv(as_hMaster, aub, sizeof(aub), 0)) >= 0) {
+      const std::string str((const char *)aub, sl);
+      if (!as_bLegacy || str.find(CTString(0, "\\heartbeat\\%d\\", net_iPort + 1).str_String) == 0) {
+        astr.push_back(str);
+      }
+    }
+    return astr;
+  }
+  // The datagrams answering a query, after one update of the agent; a later query would come
+  // more than 100 ms after it.
+  Datagrams Ask(const std::string &strQuery) {
+    as_peerQuerier.SendRaw(std::vector<UBYTE>(strQuery.begin(), strQuery.end()));
+    GameAgent_ServerUpdate();
+    Datagrams astr;
+    for (const auto &aub : as_peerQuerier.Receive()) astr.push_back(Text(aub));
+    Advance(0.1);
+    return astr;
+  }
+  // A player of the test library in a slot, its client the slot's number plus 1.
+  void AddPlayer(INDEX iSlot, const std::string &strName) {
+    enttest::StartEntityParts();
+    CPlayerEntity *pen = (CPlayerEntity *)enttest::Create(_pNetwork->nl_wldGame, "Player");
+    ASSERT_NE(pen, nullptr);
+    pen->en_pcCharacter.pc_strName = strName.c_str();
+    pen->en_tmPing = 0.0421f;
+    CPlayerTarget &pt = _pNetwork->nl_psesState->sst_aptTargets[iSlot];
+    pt.Activate();
+    pt.AttachEntity(pen);
+    st_psrv->srv_aPlayerBuffers[iSlot].Activate(iSlot + 1);
+  }
+  void RemovePlayers(void) {
+    for (INDEX i = 0; i < 16; i++) {
+      _pNetwork->nl_psesState->sst_aptTargets[i].Deactivate();
+      st_psrv->srv_aPlayerBuffers[i].Deactivate();
+    }
+    _pNetwork->nl_wldGame.Clear();
+  }
+  std::string RulesText(const char *strDifficulty) {
+    return std::string("\\difficulty\\") + strDifficulty +
+           "\\friendlyfire\\0\\weaponsstay\\1\\ammosstay\\1\\healthandarmorstays\\0\\allowhealth\\1\\allowarmor\\1"
+           "\\infinitearmor\\0\\respawninplace\\1\\password\\0\\vipplayers\\0";
+  }
+};
+
+class AgentServerGameAgent : public AgentServer {
+protected:
+  void BeforeStart(void) override {
+    as_bLegacy = FALSE;
+    AgentServer::BeforeStart();
+  }
+};
+
+}  // namespace
+
+TEST_F(AgentServer, LegacyQueriesGetTheirReplies)
+{
+  const std::string strPort = std::to_string(net_iPort);
+  const std::string strInfo = "\\hostname\\Test/Server\\hostport\\" + strPort +
+                              "\\mapname\\Arena\\gametype\\Mode2\\activemod\\\\numplayers\\0\\maxplayers\\16"
+                              "\\gamemode\\openplaying";
+  const std::string strBasic = "\\gamename\\zelkorvremse\\gamever\\1.10\\location\\Heartland";
+  const std::string strStatus = strBasic + strInfo + RulesText("Zelkor") + "\\final\\\\queryid\\333.1";
+  struct Case {
+    const char *strQuery;
+    std::string strReply;   // "" when none comes
+  } aCases[] = {
+    {"\\status\\", strStatus},
+    {"\\info\\", strInfo + "\\final\\\\queryid\\334.1"},
+    {"\\basic\\", strBasic + "\\final\\\\queryid\\331.1"},
+    {"\\players\\", "\\final\\\\queryid\\332.1"},
+    {"\\rules\\", RulesText("Zelkor") + "\\final\\\\queryid\\330.1"},
+    {"\\info\\\\status\\", strStatus},
+    {"\\basic\\\\info\\", strInfo + "\\final\\\\queryid\\334.1"},
+    {"\\secure\\abcdef", ""},
+    {"\\hello\\", ""},
+    {"\\^cff0000%s%n\\", ""},
+  };
+  for (const Case &c : aCases) {
+    const Datagrams astr = Ask(c.strQuery);
+    if (c.strReply.empty()) {
+      EXPECT_TRUE(astr.empty()) << c.strQuery;
+    } else {
+      EXPECT_EQ(astr, Datagrams{c.strReply}) << c.strQuery;
+    }
+  }
+  EXPECT_EQ(CountPrinted("GameAgent: \\secure\\ query\n"), 1);
+  EXPECT_EQ(CountPrinted("GameAgent_ServerUpdate: Unknown query server response!\n"), 2);
+  EXPECT_EQ(CountPrinted("] GameAgent query: \\basic\\\\info\\\n"), 1);
+  // a query's text is logged as it came, without console markup
+  EXPECT_EQ(CountPrinted("] GameAgent query: \\cff0000%s%n\\\n"), 1);
+}
+
+TEST_F(AgentServer, ReplyValuesFollowTheSettings)
+{
+  struct Case {
+    const char *strLocalHost;
+    INDEX iDifficulty;
+    const char *strExtras;
+    const char *strQuery;
+    std::vector<std::string> astrHeld;
+    const char *strTail;
+  } aCases[] = {
+    {"", 3, "", "\\basic\\", {"\\location\\Heartland\\"}, "\\location\\Heartland\\final\\\\queryid\\331.1"},
+    {"arena.example", 3, "", "\\basic\\", {"\\location\\arena.example\\"}, "\\final\\\\queryid\\331.1"},
+    {"", 7, "", "\\rules\\", {"\\difficulty\\Normal\\"}, "\\vipplayers\\0\\final\\\\queryid\\330.1"},
+    {"", -666, "", "\\rules\\", {"\\difficulty\\Normal\\"}, "\\vipplayers\\0\\final\\\\queryid\\330.1"},
+    {"", -1, "", "\\rules\\", {"\\difficulty\\Tourist\\"}, "\\vipplayers\\0\\final\\\\queryid\\330.1"},
+    // the host's extras are its own pairs: their backslashes stay
+    {"", 3, "\\mode\\a\\b", "\\status\\", {}, "\\vipplayers\\0\\mode\\a\\b\\final\\\\queryid\\333.1"},
+    {"", 3, "\\mode\\x", "\\rules\\", {}, "\\vipplayers\\0\\mode\\x\\final\\\\queryid\\330.1"},
+  };
+  for (const Case &c : aCases) {
+    net_strLocalHost = c.strLocalHost;
+    _iDifficulty = c.iDifficulty;
+    _strExtras = c.strExtras;
+    const Datagrams astr = Ask(c.strQuery);
+    ASSERT_EQ(astr.size(), 1u) << c.strQuery;
+    for (const std::string &strHeld : c.astrHeld) {
+      EXPECT_NE(astr[0].find(strHeld), std::string::npos) << astr[0];
+    }
+    EXPECT_TRUE(EndsWith(astr[0], c.strTail)) << astr[0];
+  }
+}
+
+TEST_F(AgentServer, HeartbeatsAtStartOnJoinEvery150SecondsAndAtTheEnd)
+{
+  const std::string strBeat = "\\heartbeat\\" + std::to_string(net_iPort + 1) + "\\gamename\\zelkorvremse";
+  EXPECT_EQ(MasterGot(), Datagrams{strBeat});
+
+  Register(Streaming(), Character("Alpha", 1));
+  EXPECT_EQ(MasterGot(), Datagrams{strBeat + "\\statechanged"});
+
+  // the first heartbeat counts from 0: none before 150 s of real time
+  _pTimer->SetRealTimeTick(149.95f);
+  GameAgent_ServerUpdate();
+  EXPECT_TRUE(MasterGot().empty());
+  _pTimer->SetRealTimeTick(150.0f);
+  GameAgent_ServerUpdate();
+  EXPECT_EQ(MasterGot(), Datagrams{strBeat});
+  _pTimer->SetRealTimeTick(299.0f);
+  GameAgent_ServerUpdate();
+  EXPECT_TRUE(MasterGot().empty());
+
+  // an unknown query skips that pass's heartbeat
+  _pTimer->SetRealTimeTick(300.0f);
+  EXPECT_TRUE(Ask("\\nothing\\").empty());
+  EXPECT_TRUE(MasterGot().empty());
+  GameAgent_ServerUpdate();
+  EXPECT_EQ(MasterGot(), Datagrams{strBeat});
+
+  st_psrv->Stop();
+  EXPECT_EQ(MasterGot(), Datagrams{strBeat + "\\statechanged"});
+  EXPECT_EQ(_socket, -1);
+  EXPECT_TRUE(_bServer);
+}
+
+TEST_F(AgentServerGameAgent, CommandsAndHeartbeats)
+{
+  EXPECT_EQ(MasterGot(), Datagrams{"q"});
+  struct Case {
+    std::string strQuery;
+    Datagrams astrReply;
+    Datagrams astrMaster;
+  } aCases[] = {
+    {std::string("\x01\x10\x27\x00\x00", 5), {},
+     {"0;challenge;10000;players;0;maxplayers;16;level;Arena;gametype;Mode2;version;1.10;product;zelkorvremse"}},
+    {"\x02", {"0;players;0;maxplayers;16;level;Arena;gametype;Mode2;version;1.10;gamename;zelkorvremse;"
+              "sessionname;Test/Server"}, {}},
+    {"\x03", {"\x01players\x02" "0\x03\x04"}, {}},
+    {"\x04", {"\x04" "0"}, {}},
+    {"\x05", {}, {}},
+    {"s", {}, {}},
+  };
+  for (const Case &c : aCases) {
+    EXPECT_EQ(Ask(c.strQuery), c.astrReply) << INDEX(c.strQuery[0]);
+    EXPECT_EQ(MasterGot(), c.astrMaster) << INDEX(c.strQuery[0]);
+  }
+  // a joining player is announced by "u"
+  Register(Streaming(), Character("Alpha", 1));
+  EXPECT_EQ(MasterGot(), Datagrams{"u"});
+
+  GameAgent_ServerEnd();
+  EXPECT_EQ(_socket, -1);
+  EXPECT_FALSE(_bInitialized);
+  GameAgent_ServerEnd();
+  GameAgent_ServerStateChanged();
+  EXPECT_TRUE(MasterGot().empty());
+}
+
+TEST_F(AgentServerGameAgent, IdleAgentAnnouncesNothing)
+{
+  MasterGot();
+  GameAgent_ServerEnd();
+  GameAgent_ServerStateChanged();
+  _pTimer->SetRealTimeTick(1000.0f);
+  GameAgent_ServerUpdate();
+  EXPECT_TRUE(MasterGot().empty());
+}
+
+TEST_F(AgentServer, PlayerEntriesSplitAndOnlyTheLastDatagramHasTheTail)
+{
+  // 16 players whose entries take about 300 characters each
+  for (INDEX i = 0; i < 16; i++) {
+    AddPlayer(i, std::string(250, char('a' + i)));
+  }
+  struct Case {
+    BOOL bLegacy;
+    std::string strQuery;
+    size_t ctLimit;          // characters of entries in one datagram
+    std::string strTail;
+  } aCases[] = {
+    {TRUE, "\\players\\", 4096, "\\final\\\\queryid\\332.1"},
+    {TRUE, "\\status\\", 4096, "\\final\\\\queryid\\333.1"},
+    {FALSE, "\x03", 2048, "\x04"},
+  };
+  for (const Case &c : aCases) {
+    ga_bMSLegacy = c.bLegacy;
+    const Datagrams astr = Ask(c.strQuery);
+    ASSERT_GT(astr.size(), 1u) << c.strQuery;
+    std::string strAll;
+    for (size_t i = 0; i < astr.size(); i++) {
+      EXPECT_LE(astr[i].size(), c.ctLimit + (i + 1 == astr.size() ? c.strTail.size() : 0)) << c.strQuery << " " << i;
+      EXPECT_EQ(EndsWith(astr[i], c.strTail), i + 1 == astr.size()) << c.strQuery << " " << i;
+      strAll += astr[i];
+    }
+    for (INDEX i = 0; i < 16; i++) {
+      const std::string strName(250, char('a' + i));
+      const std::string strEntry = c.bLegacy
+        ? CTString(0, "\\player_%d\\%s\\frags_%d\\0\\ping_%d\\43", i + 1, strName.c_str(), i + 1, i + 1).str_String
+        : CTString(0, "player_%d\x02%s\x03" "frags_%d\x02" "0\x03ping_%d\x02" "43\x03", i + 1, strName.c_str(), i + 1, i + 1).str_String;
+      EXPECT_NE(strAll.find(strEntry), std::string::npos) << c.strQuery << " " << i;
+    }
+  }
+}
+
+TEST_F(AgentServer, PlayerNamesAreSafeInEveryForm)
+{
+  struct Case {
+    const char *strName;
+    const char *strLegacy;      // the name in a legacy entry
+    const char *strGameAgent;   // and in a GameAgent one
+  } aCases[] = {
+    {"Plain", "Plain", "Plain"},
+    {"Back\\slash", "Back/slash", "Back\\slash"},
+    {"Two\nlines", "Two\nlines", "\x11"},
+    {"Tab\there\r", "Tab\there\r", "\x11"},
+    {"Tab\there", "Tab\there", "\x12"},
+    {"Caf\xc3\xa9", "Caf\xc3\xa9", "\x12"},
+  };
+  for (const Case &c : aCases) {
+    AddPlayer(0, c.strName);
+    ga_bMSLegacy = 1;
+    EXPECT_EQ(Ask("\\players\\"), Datagrams{std::string("\\player_1\\") + c.strLegacy +
+                                            "\\frags_1\\0\\ping_1\\43\\final\\\\queryid\\332.1"}) << c.strName;
+    ga_bMSLegacy = 0;
+    EXPECT_EQ(Ask("\x03"), Datagrams{std::string("\x01players\x02" "1\x03player_1\x02") + c.strGameAgent +
+                                     "\x03" "frags_1\x02" "0\x03ping_1\x02" "43\x03\x04"}) << c.strName;
+    RemovePlayers();
+  }
+  // an entry longer than a datagram's share is cut to it
+  AddPlayer(0, std::string(5000, 'x'));
+  ga_bMSLegacy = 1;
+  EXPECT_EQ(Ask("\\players\\"), Datagrams{"\\player_1\\" + std::string(4096 - 10, 'x') + "\\final\\\\queryid\\332.1"});
+}
+
+TEST_F(AgentServer, EachAddressGetsOneAnswerPer100Milliseconds)
+{
+  std::vector<UBYTE> aubStatus = {'\\', 's', 't', 'a', 't', 'u', 's', '\\'};
+  INDEX ctReplies = 0;
+  for (INDEX i = 0; i < 100; i++) {
+    as_peerQuerier.SendRaw(aubStatus);
+    GameAgent_ServerUpdate();
+    ctReplies += INDEX(as_peerQuerier.Receive().size());
+    Advance(0.0009);
+  }
+  EXPECT_EQ(ctReplies, 1);
+  Advance(0.02);
+  EXPECT_EQ(Ask("\\basic\\").size(), 1u);
+
+  // a challenge's heartbeat counts for its sender
+  ga_bMSLegacy = 0;
+  as_bLegacy = FALSE;
+  MasterGot();
+  as_peerQuerier.SendRaw({1, 1, 0, 0, 0});
+  GameAgent_ServerUpdate();
+  EXPECT_EQ(MasterGot().size(), 1u);
+  EXPECT_TRUE(Ask("\x02").empty());
+  EXPECT_EQ(Ask("\x02").size(), 1u);
+}
+
+// The figures of the largest replies: 16 players with names of 32 characters, as bytes out for
+// each byte of the query.
+TEST_F(AgentServer, LargestRepliesWith16Players)
+{
+  _strSessionName = std::string(64, 's').c_str();
+  for (INDEX i = 0; i < 16; i++) {
+    AddPlayer(i, std::string(32, char('a' + i)));
+  }
+  const struct { BOOL bLegacy; std::string strQuery; } aQueries[] = {
+    {TRUE, "\\status\\"}, {TRUE, "\\info\\"}, {TRUE, "\\basic\\"}, {TRUE, "\\players\\"}, {TRUE, "\\rules\\"},
+    {FALSE, "\x02"}, {FALSE, "\x03"}, {FALSE, "\x04"},
+  };
+  for (const auto &q : aQueries) {
+    ga_bMSLegacy = q.bLegacy;
+    size_t ctOut = 0;
+    for (const std::string &str : Ask(q.strQuery)) ctOut += str.size();
+    EXPECT_GT(ctOut, 0u);
+    EXPECT_LE(ctOut, 4096u + 64);
+    std::cout << "reply to " << (q.bLegacy ? q.strQuery : "0x0" + std::to_string(INDEX(q.strQuery[0]))) << ": "
+              << ctOut << " bytes, " << double(ctOut) / q.strQuery.size() << " per byte in\n";
+  }
+}
