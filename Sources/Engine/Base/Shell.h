@@ -9,6 +9,7 @@
 #include <Engine/Templates/DynamicArray.h>
 
 class CTFileName;
+class CWorld;
 
 // Symbol flags, one per declaration qualifier.
 #define SSF_CONSTANT   (1UL << 0)  // cannot be assigned from shell text
@@ -51,6 +52,7 @@ class ENGINE_API CShell {
 public:
   CTCriticalSection sh_csShell;                  // taken by every public operation
   CDynamicArray<CShellSymbol> sh_assSymbols;     // all symbols, in creation order
+  CWorld *sh_pwoCurrentWorld;                    // the running game's world, for console reports; NULL none
 
   CShell(void);                                  // reserves the undeclared type record
   ~CShell(void);                                 // frees extern storage and the symbols
