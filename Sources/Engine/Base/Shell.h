@@ -9,7 +9,6 @@
 #include <Engine/Templates/DynamicArray.h>
 
 class CTFileName;
-class CWorld;
 
 // Symbol flags, one per declaration qualifier.
 #define SSF_CONSTANT   (1UL << 0)  // cannot be assigned from shell text
@@ -33,6 +32,8 @@ class CWorld;
 typedef BOOL (*ShellPreFunction)(void *pvValue);   // zero vetoes the assignment
 typedef void (*ShellPostFunction)(void *pvValue);  // called after the assignment
 
+class CWorld;
+
 class ENGINE_API CShellSymbol {
 public:
   INDEX ss_istType;                    // index into _shell_ast; _shell_istUndeclared if only named
@@ -52,7 +53,7 @@ class ENGINE_API CShell {
 public:
   CTCriticalSection sh_csShell;                  // taken by every public operation
   CDynamicArray<CShellSymbol> sh_assSymbols;     // all symbols, in creation order
-  CWorld *sh_pwoCurrentWorld;                    // the running game's world, for console reports; NULL none
+  CWorld *sh_pwoCurrentWorld;                    // the world console functions report on, or NULL
 
   CShell(void);                                  // reserves the undeclared type record
   ~CShell(void);                                 // frees extern storage and the symbols

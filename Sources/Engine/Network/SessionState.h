@@ -7,6 +7,7 @@
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
 #include <Engine/Base/Lists.h>
+#include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Templates/StaticArray.h>
 #include <Engine/Templates/StaticStackArray.h>
@@ -18,6 +19,7 @@
 class CEntity;
 class CEntityEvent;
 class CTStream;
+class CTMemoryStream;
 
 // One synchronisation check: the CRC of the synchronised state at one tick. Sent to the
 // server as these 16 raw bytes.
@@ -39,6 +41,15 @@ public:
   ULONG pe_ulEventID;     // the caller's second key
 };
 static_assert(sizeof(CPredictedEvent) == 16, "four 32-bit fields");
+
+// A level kept in memory for a return to it: its world and state record, under the world
+// file name it was remembered under.
+class RememberedLevel {
+public:
+  CListNode rl_lnInSessionState;    // in the session state's remembered levels
+  CTString rl_strFileName;          // name it was remembered under
+  CTMemoryStream rl_strmState;      // its world and state record
+};
 
 class ENGINE_API CSessionState {
 public:
@@ -81,6 +92,7 @@ public:
   BOOL sst_bInTick;                           // a tick runs, or no session does
 
   CSessionState(void);                        // 16 empty slots, the start seed, nothing processed
+  ~CSessionState(void);                       // the remembered levels freed
   ULONG Rnd(void);                            // next synchronised random number
   void ResetRND(void);                        // back to the start seed
   INDEX GetPlayersCount(void);                // active player slots
@@ -102,14 +114,27 @@ public:
   void WarmUpWorld(void);                     // the first 20 ticks of a fresh world, without players
 
   // starting, stopping, saving
+  void Start_t(INDEX ctLocalPlayers);         // registers with the server; -1 when serving or loading
+  void Start_AtServer_t(void);                // registers with this machine's own server
+  void Start_AtClient_t(INDEX ctLocalPlayers); // joins a remote server in its four exchanges
+  void WaitStream_t(CTMemoryStream &strmMessage, const CTString &strName, INDEX iMsgType); // one reliable stream of that type
   void Stop(void);                            // leaves the session: tells the server, fresh slots
   void ForgetOldLevels(void);                 // frees the remembered levels
-  void Write_t(CTStream *pstr);               // the session's state, for saves and demos
+  void Write_t(CTStream *pstr);               // "SESV": the session's values, world and state
+  void Read_t(CTStream *pstr);                // the same, or a record without "SESV" (version 1)
+  void WriteWorldAndState_t(CTStream *pstr);  // world file, world state, timers, movers, 16 targets
+  void ReadWorldAndState_t(CTStream *pstr);   // the same: the world loaded and its order restored
+  void RememberCurrentLevel(const CTString &strFileName); // keeps the level in memory under the name
+  RememberedLevel *FindRememberedLevel(const CTString &strFileName); // first of that name, any case
+  void RestoreOldLevel(const CTString &strFileName); // back to a remembered level, which is forgotten
   void DumpSync_t(CTStream &strm, INDEX iExtensiveSyncCheck); // the synchronised state as text
+  void DumpSyncToFile_t(CTStream &strm, INDEX iExtensiveSyncCheck); // the CRC lines, then the dump
 
   // prediction and render interpolation
   void ProcessPrediction(void);               // predicted ticks ahead of the last processed one
+  void ProcessPredictedGameTick(INDEX iStep, FLOAT fFactor, FLOAT tmCurrentTick); // one of them, predictors only
   void FlushProcessedPredictions(void);       // actions the processed ticks have used
+  INDEX GetPredictionStepsCount(void);        // most actions buffered for prediction in any slot
   void SetLerpFactor(CTimerValue tvNow);      // the timer's lerp factors for rendering
 
   // prediction
@@ -117,3 +142,6 @@ public:
   FLOAT3D *GetPlayerPredictorPosition(INDEX iPlayer); // the remembered position of a player slot
   BOOL CheckEventPrediction(CEntity *pen, ULONG ulTypeID, ULONG ulEventID); // TRUE: done at this tick already
 };
+
+// TRUE while the session state waits for a stream from the server, for the host to show.
+ENGINE_API extern BOOL _bRunNetUpdates;
