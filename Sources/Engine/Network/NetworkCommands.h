@@ -1,7 +1,8 @@
 #pragma once
-// The network library's console commands. Until the server keeps players and bans, the
-// reports and the administration have nothing to act on and do nothing. A ban list is a
-// CTString of wildcard masks, one per line, every line ended by "\n".
+// The network library's console commands: reports on the network and on resource memory, the
+// server's hand on its clients, remote administration and the ban lists. A ban list is a
+// CTString of wildcard masks, one per line, every line ended by "\n". The commands run on the
+// host's thread, from the shell or from the remote console.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>

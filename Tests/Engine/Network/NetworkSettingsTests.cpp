@@ -187,7 +187,8 @@ TEST_F(NetworkSettingsTest, SymbolsReachTheVariablesTheySteer)
   EXPECT_FALSE(_bStopDemoRecordingNextTime);
   _pShell->Execute("StopDemoRecording(); KickClient(3, \"x\"); KickByName(\"a\", \"b\"); RendererInfo();");
   EXPECT_TRUE(_bStopDemoRecordingNextTime);
-  EXPECT_EQ(Printed(), "");
+  // this machine serves no game
+  EXPECT_EQ(Printed(), "Only server can kick people!\nOnly server can kick people!\n");
   _bStartDemoRecordingNextTime = FALSE;
   _bStopDemoRecordingNextTime = FALSE;
 }
