@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,18 +38,30 @@ using streamtest::ReadFile;
 namespace {
 
 // The test programs' installation is the build directory: a player class is put there for a
-// test and taken away after it. The loader tests' library stands in for the game's.
+// test and taken away after it, giving back the host's own class file that the build lays out
+// there. The loader tests' library stands in for the game's.
 struct PlayerClassFile {
   std::string strClasses = ZE_TEST_BINARY_DIR "/Classes";
   std::string strPlayer;
+  std::string strSaved;
+  bool bHadFile;
   bool bMadeClasses;
   explicit PlayerClassFile(const char *strName) : strPlayer(strClasses + "/" + strName)
   {
     bMadeClasses = mkdir(strClasses.c_str(), 0700) == 0;
+    std::ifstream fOld(strPlayer, std::ios::binary);
+    bHadFile = fOld.good();
+    if (bHadFile) {
+      strSaved.assign(std::istreambuf_iterator<char>(fOld), std::istreambuf_iterator<char>());
+    }
     std::ofstream(strPlayer) << "Package: TFNM Tests\\LoaderProbe.dll\nClass: CPlayer\n";
   }
   ~PlayerClassFile()
   {
+    if (bHadFile) {
+      std::ofstream(strPlayer, std::ios::binary) << strSaved;
+      return;
+    }
     remove(strPlayer.c_str());
     if (bMadeClasses) {
       rmdir(strClasses.c_str());
