@@ -438,12 +438,6 @@ CEntity *CNetworkLibrary::GetEntityWithName(const CTString &strName, INDEX iEnti
   return penLast;
 }
 
-// Until level changes load worlds, the requested level only becomes the current one.
-void CNetworkLibrary::ChangeLevel_internal(void)
-{
-  nl_fnmLevel = nl_fnmPendingLevel;
-}
-
 void CNetworkLibrary::WriteVersion_t(CTStream &strm)
 {
   strm.WriteID_t("BUIV");
