@@ -114,7 +114,13 @@ void CPlayerTarget::Read_t(CTStream &strm)
       pt_penPlayerEntity = NULL;
       ThrowF_t(TRANS("Player entity index %d out of range"), iEntity);
     }
-    pt_penPlayerEntity = (CPlayerEntity *)cenAll.Pointer(iEntity);
+    // and one that is no player would be driven as one
+    CEntity *pen = cenAll.Pointer(iEntity);
+    if (!IsDerivedFromClass(pen, "PlayerEntity")) {
+      pt_penPlayerEntity = NULL;
+      ThrowF_t(TRANS("Entity %d is no player"), iEntity);
+    }
+    pt_penPlayerEntity = (CPlayerEntity *)pen;
   }
   pt_abPrediction.Clear();
 }

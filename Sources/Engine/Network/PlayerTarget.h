@@ -28,4 +28,10 @@ public:
   void ApplyActionPacket(const CPlayerAction &paDelta); // one tick's difference applied to the entity
   void Write_t(CTStream &strm);                  // flag; entity index and both actions when active
   void Read_t(CTStream &strm);                   // the same; a stored 0 leaves the slot as it was
+
+  // prediction
+  void PrebufferActionPacket(const CPlayerAction &paPredict); // a local action kept until the server answers it
+  INDEX GetNumberOfPredictions(void);            // actions kept for prediction
+  void FlushProcessedPredictions(void);          // those the server has answered, as the flushing mode says
+  void ApplyPredictedAction(INDEX iStep, FLOAT fFactor); // one predicted tick's action to the player's predictor
 };

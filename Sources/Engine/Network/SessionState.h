@@ -7,6 +7,7 @@
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
 #include <Engine/Base/Lists.h>
+#include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Templates/StaticArray.h>
 #include <Engine/Templates/StaticStackArray.h>
@@ -39,6 +40,15 @@ public:
   ULONG pe_ulEventID;     // the caller's second key
 };
 static_assert(sizeof(CPredictedEvent) == 16, "four 32-bit fields");
+
+// A level kept in memory for a return to it: its world and state record, under the world
+// file name it was remembered under.
+class RememberedLevel {
+public:
+  CListNode rl_lnInSessionState;    // in the session state's remembered levels
+  CTString rl_strFileName;          // name it was remembered under
+  CTMemoryStream rl_strmState;      // its world and state record
+};
 
 class ENGINE_API CSessionState {
 public:
@@ -81,6 +91,7 @@ public:
   BOOL sst_bInTick;                           // a tick runs, or no session does
 
   CSessionState(void);                        // 16 empty slots, the start seed, nothing processed
+  ~CSessionState(void);                       // the remembered levels freed
   ULONG Rnd(void);                            // next synchronised random number
   void ResetRND(void);                        // back to the start seed
   INDEX GetPlayersCount(void);                // active player slots
@@ -104,12 +115,21 @@ public:
   // starting, stopping, saving
   void Stop(void);                            // leaves the session: tells the server, fresh slots
   void ForgetOldLevels(void);                 // frees the remembered levels
-  void Write_t(CTStream *pstr);               // the session's state, for saves and demos
+  void Write_t(CTStream *pstr);               // "SESV": the session's values, world and state
+  void Read_t(CTStream *pstr);                // the same, or a record without "SESV" (version 1)
+  void WriteWorldAndState_t(CTStream *pstr);  // world file, world state, timers, movers, 16 targets
+  void ReadWorldAndState_t(CTStream *pstr);   // the same: the world loaded and its order restored
+  void RememberCurrentLevel(const CTString &strFileName); // keeps the level in memory under the name
+  RememberedLevel *FindRememberedLevel(const CTString &strFileName); // first of that name, any case
+  void RestoreOldLevel(const CTString &strFileName); // back to a remembered level, which is forgotten
   void DumpSync_t(CTStream &strm, INDEX iExtensiveSyncCheck); // the synchronised state as text
+  void DumpSyncToFile_t(CTStream &strm, INDEX iExtensiveSyncCheck); // the CRC lines, then the dump
 
   // prediction and render interpolation
   void ProcessPrediction(void);               // predicted ticks ahead of the last processed one
+  void ProcessPredictedGameTick(INDEX iStep, FLOAT fFactor, FLOAT tmCurrentTick); // one of them, predictors only
   void FlushProcessedPredictions(void);       // actions the processed ticks have used
+  INDEX GetPredictionStepsCount(void);        // most actions buffered for prediction in any slot
   void SetLerpFactor(CTimerValue tvNow);      // the timer's lerp factors for rendering
 
   // prediction

@@ -31,8 +31,3 @@ void CSessionState::Stop(void)
   sst_aptTargets.Clear();
   sst_aptTargets.New(16);
 }
-
-// Levels are remembered once level changes keep them.
-void CSessionState::ForgetOldLevels(void)
-{
-}

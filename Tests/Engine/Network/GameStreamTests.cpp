@@ -533,13 +533,21 @@ struct DemoFile {
   bool bEnd;
 };
 
+// Where the blocks of a demo begin: after the head and the session state the recording began
+// with, which is as long as the session's state written now.
+size_t DemoBlocksStart(void)
+{
+  CTMemoryStream strmState;
+  _pNetwork->nl_psesState->Write_t(&strmState);
+  return 12 + size_t(strmState.GetStreamSize());
+}
+
 DemoFile ReadDemo(const std::string &strPath)
 {
   const std::string str = streamtest::ReadFile(strPath);
   DemoFile df{str.substr(0, 8), 0, {}, false};
   memcpy(&df.iVersion, str.data() + 8, 4);
-  // the state of an empty world: no entities
-  size_t i = 16;
+  size_t i = DemoBlocksStart();
   while (i + 4 <= str.size() && str.compare(i, 4, "DTCK") == 0) {
     INDEX iSeq, slSize;
     memcpy(&iSeq, str.data() + i + 4, 4);
@@ -586,8 +594,7 @@ TEST_F(GameStream, DemosRecordTheProcessedBlocksAndPlayThemBackWithTheDemoClock)
   nl.nl_strmPlayback.Open_t(streamtest::Fnm("Temp/Recorded07.dem"));
   nl.nl_strmPlayback.ExpectID_t("DEMO");
   nl.nl_strmPlayback.ExpectID_t("MVER");
-  INDEX iVersion, ctEntities;
-  nl.nl_strmPlayback >> iVersion >> ctEntities;
+  nl.nl_strmPlayback.SetPos_t(SLONG(DemoBlocksStart()));
   nl.nl_bPlaying = TRUE;
   _bPlayDemoActive = TRUE;
   nl.nl_tmDemoClock = 0.0f;
