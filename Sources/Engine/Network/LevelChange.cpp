@@ -110,9 +110,15 @@ void CNetworkLibrary::ChangeLevel_internal(void)
 
   wo.DestroyEntities(senToCross);
 
+  if (nl_bRememberLevel) {
+    ses.RememberCurrentLevel(nl_fnmLevel);
+  }
+
   const BOOL bGatheringCRC = CRCT_bGatherCRCs;
 
-  {
+  if (ses.FindRememberedLevel(nl_fnmPendingLevel) != NULL) {
+    ses.RestoreOldLevel(nl_fnmPendingLevel);
+  } else {
     const CTFileName fnmOldLevel = nl_fnmLevel;
     _pTimer->SetCurrentTick(0.0f);
     try {

@@ -252,6 +252,33 @@ TEST_F(LevelChangeTest, AMissingLevelFallsBackToTheOldOne)
   EXPECT_NE(m_ses.sst_aptTargets[0].pt_penPlayerEntity, nullptr);
 }
 
+// A remembered level comes back as it was left; a change without the flag forgets them all.
+TEST_F(LevelChangeTest, ARememberedLevelReturnsAsItWasLeft)
+{
+  Player(1, Character("A", 1));
+  Property<BOOL>(OfClass(m_wo, "ZLevelChanger")[0], "Remember") = TRUE;
+  Property<CTString>(OfClass(m_wo, "ZMachine")[0], "Log") = "left like this";
+  RunChange();
+  EXPECT_EQ(MachineLog(), "level2");
+  EXPECT_EQ(m_ses.sst_lhRememberedLevels.Count(), 1);
+  EXPECT_NE(m_ses.FindRememberedLevel(Fnm("Levels/One.wld")), nullptr);
+
+  _pNetwork->ChangeLevel(Fnm("Levels/One.wld"), FALSE, 0);
+  Tick(0.20f);
+  ASSERT_EQ(_lphCurrent, 2);
+  _pNetwork->ChangeLevel_internal();
+  _lphCurrent = 3;
+  Tick(0.25f);
+
+  EXPECT_EQ(std::string(_pNetwork->nl_fnmLevel), "Levels/One.wld");
+  EXPECT_EQ(MachineLog(), "left like this");
+  // the traveller left the remembered level before it was kept, and came back once
+  EXPECT_EQ(OfClass(m_wo, "ZTraveller").size(), 1u);
+  EXPECT_EQ(OfClass(m_wo, "ZPlayer").size(), 1u);
+  EXPECT_TRUE(m_ses.sst_aptTargets[1].pt_bActive);
+  EXPECT_EQ(m_ses.sst_lhRememberedLevels.Count(), 0);
+}
+
 // The server drops the checks of the old level, hears from no client yet, and gives each active
 // player a still action that keeps where it looks.
 TEST_F(LevelChangeTest, AServerStartsItsClientsAnew)
