@@ -6,6 +6,11 @@
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Translation.h>
+#include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Engine.h>
+#include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Sound/SoundLibrary.h>
+#include <Engine/Templates/Stock_CEntityClass.h>
 
 void CNetworkLibrary::StartDemoRec_t(const CTFileName &fnDemo)
 {
@@ -39,4 +44,63 @@ void CNetworkLibrary::StopDemoRec(void)
   }
   nl_strmRecording.Close();
   nl_bRecording = FALSE;
+}
+
+void CNetworkLibrary::StartDemoPlay_t(const CTFileName &fnDemo)
+{
+  _bPlayDemoActive = TRUE;
+  if (_pSound != NULL) {
+    _pSound->Mute();
+  }
+  CTSingleLock slTimer(&_pTimer->tm_csHandlers, TRUE);
+  CTSingleLock slNetwork(&nl_csLock, TRUE);
+  nl_ctPendingPasses = -1;
+  nl_bPausedLocally = FALSE;
+
+  try {
+    nl_strmPlayback.Open_t(fnDemo);
+  } catch (char *) {
+    _bPlayDemoActive = FALSE;
+    throw;
+  }
+  nl_bPlaying = TRUE;
+  nl_bPlaybackDone = FALSE;
+  nl_strSessionTitle = CTString("Demo: ") + fnDemo;
+  nl_bServing = FALSE;
+  AddTimerHandler();
+
+  try {
+    nl_strmPlayback.ExpectID_t("DEMO");
+    if (nl_strmPlayback.PeekID_t() == CChunkID("MVER")) {
+      nl_strmPlayback.ExpectID_t("MVER");
+      nl_strmPlayback >> nl_iGameVersion;
+    } else {
+      // recordings before the version chunk
+      nl_iGameVersion = 2;
+    }
+    nl_psesState->Read_t(&nl_strmPlayback);
+    // the recorded session's name came with its state; while playing, the session is the demo
+    nl_strSessionTitle = CTString("Demo: ") + fnDemo;
+  } catch (char *) {
+    RemoveTimerHandler();
+    nl_strmPlayback.Close();
+    nl_bPlaying = FALSE;
+    nl_iGameVersion = 10;
+    _bPlayDemoActive = FALSE;
+    throw;
+  }
+
+  if (shd_bCacheAll) {
+    nl_wldGame.wo_baBrushes->CacheAllShadowmaps();
+  }
+  if (_pEntityClassStock != NULL) {
+    FreeUnusedStock();
+  }
+  _bNeedPretouch = TRUE;
+
+  nl_tmDemoClock = 0.0f;
+  nl_tvLastLoop = _pTimer->GetHighPrecisionTimer();
+  nl_psesState->sst_tmDemoTicks = -1.0f;
+  MainLoop();
+  nl_ctPendingPasses = 0;
 }
