@@ -26,6 +26,7 @@
 class CSavedPlayer {
 public:
   BOOL sp_bActive;
+  BOOL sp_bHadEntity;                   // the slot's player had an entity to find again
   CPlayerCharacter sp_pcCharacter;
   CPlayerAction sp_paLastAction;
   CPlayerAction sp_paPreLastAction;
@@ -96,10 +97,11 @@ void CNetworkLibrary::ChangeLevel_internal(void)
     CPlayerTarget &pt = ses.sst_aptTargets[iPlayer];
     CSavedPlayer &sp = aspPlayers[iPlayer];
     sp.sp_bActive = pt.pt_bActive;
+    sp.sp_bHadEntity = pt.pt_penPlayerEntity != NULL;
     if (!pt.pt_bActive) {
       continue;
     }
-    if (pt.pt_penPlayerEntity != NULL) {
+    if (sp.sp_bHadEntity) {
       sp.sp_pcCharacter = pt.pt_penPlayerEntity->en_pcCharacter;
     }
     sp.sp_paLastAction = pt.pt_paLastAction;
@@ -154,7 +156,8 @@ void CNetworkLibrary::ChangeLevel_internal(void)
     pt.Activate();
     pt.pt_paLastAction = sp.sp_paLastAction;
     pt.pt_paPreLastAction = sp.sp_paPreLastAction;
-    CPlayerEntity *penPlayer = FindEntityWithCharacter(wo, sp.sp_pcCharacter);
+    // a slot without an entity must not take over another player's by an empty character
+    CPlayerEntity *penPlayer = sp.sp_bHadEntity ? FindEntityWithCharacter(wo, sp.sp_pcCharacter) : NULL;
     if (penPlayer != NULL) {
       pt.AttachEntity(penPlayer);
     }
