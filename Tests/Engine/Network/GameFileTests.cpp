@@ -186,6 +186,8 @@ TEST_F(GameFileTest, ASaveIsTheSessionStateBetweenItsChunks)
   EXPECT_EQ(streamtest::Thrown([&] { strm.ExpectID_t("GEND"); }), "");
   EXPECT_EQ(m_ses.sst_iLastProcessedSequence, 0);
   EXPECT_FALSE(Exists("Save/Game.sav.tmp"));
+  _pNetwork->DebugSave();
+  EXPECT_EQ(streamtest::ReadFile(Path("Save/Debug.sav")).substr(0, 8), "GAMESESV");
 }
 
 // A save that cannot be written to its end (here: the process may write no more than a few
