@@ -178,6 +178,20 @@ TEST_P(StreamKindTest, SizesAndLengthsFromDataAreChecked)
   FreeMemory(pv);
 }
 
+// A memory stream carries what peers send: its strings stop at 1 MB, a file's do not.
+TEST_P(StreamKindTest, StringsOfMemoryStreamsAreAtMostOneMegabyte)
+{
+  for (INDEX ctLength : {1024 * 1024, 1024 * 1024 + 1}) {
+    std::string strData(4 + ctLength, 'x');
+    memcpy(&strData[0], &ctLength, 4);
+    std::unique_ptr<CTStream> pstrm = ReadStream(GetParam(), strData);
+    CTString str;
+    const bool bRefused = GetParam() == MEMORY && ctLength > 1024 * 1024;
+    EXPECT_EQ(Thrown([&] { *pstrm >> str; }), bRefused ? "Invalid string length 1048577" : "") << ctLength;
+    EXPECT_EQ(strlen(str.str_String), bRefused ? 0u : size_t(ctLength)) << ctLength;
+  }
+}
+
 TEST_P(StreamKindTest, TextLinesAreWrittenWithCRLFAndReadWithout)
 {
   WriteTarget wt = WriteStream(GetParam());
