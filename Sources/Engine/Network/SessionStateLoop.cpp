@@ -103,12 +103,7 @@ static void DumpSync(CSessionState &ses)
     CTFileName fnmDump = CTString(CTFileName::convertFromWin32("temp\\syncdump.txt"));
     CTFileStream strm;
     strm.Create_t(fnmDump);
-    ULONG ulCRC = 0xFFFFFFFFUL;
-    ses.ChecksumForSync(ulCRC, ses.sst_iExtensiveSyncCheck);
-    ulCRC = ~ulCRC;
-    strm.FPrintF_t("__________________________________________________________________________________\n");
-    strm.FPrintF_t("CRC: 0x%08X\n", ulCRC);
-    ses.DumpSync_t(strm, ses.sst_iExtensiveSyncCheck);
+    ses.DumpSyncToFile_t(strm, ses.sst_iExtensiveSyncCheck);
     CPrintF(TRANS("Sync data dumped to '%s'\n"), (const char *)fnmDump);
   } catch (char *strError) {
     CPrintF(TRANS("Cannot dump sync data: %s\n"), strError);

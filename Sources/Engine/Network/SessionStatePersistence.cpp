@@ -250,7 +250,7 @@ void CSessionState::RestoreOldLevel(const CTString &strFileName)
     ReadWorldAndState_t(&prl->rl_strmState);
     _pTimer->SetCurrentTick(sst_tmLastProcessedTick);
   } catch (char *strError) {
-    FatalError(TRANS("Cannot restore old level '%s':\n%s"), (const char *)prl->rl_strFileName, strError);
+    FatalError(TRANS("Cannot restore old level '%s':\n%s"), (const char *)strFileName, strError);
   }
   ForgetLevel(prl);
 }

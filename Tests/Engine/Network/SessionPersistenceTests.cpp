@@ -308,16 +308,21 @@ TEST_F(SessionPersistence, AFailedReadLeavesNoEntitiesAndNoPlayers)
   struct Case {
     const char *strName;
     std::string strRecord;
-    const char *strError;  // its start
+    std::string strError;  // its start
   };
+  const INDEX iMover = m_wo.wo_cenAllEntities.Index(m_apenMovers[0]);
   const Case acases[] = {
     {"cut short", strRecord.substr(0, strRecord.size() - 60), "Cannot read"},
     {"unknown mover", std::string(strRecord).replace(iMovers + 8, 4, LE32(0x7777)),
      "Unknown entity ID 30583 in the session state"},
     {"mover that cannot move",
      std::string(strWithMachine).replace(Chunk(strWithMachine, "MVRS") + 8, 4, LE32(ulMachine)),
-     "Entity"},
+     "Entity " + std::to_string(ulMachine) + " of the session state's movers cannot move"},
     {"newer build", std::string(strRecord).replace(iBuild + 4, 4, LE32(10001)), "File"},
+    // slot 3's entity index, after the 16 and three inactive slots
+    {"player that is no player",
+     std::string(strRecord).replace(iMovers + 36, 4, LE32(ULONG(iMover))),
+     "Entity " + std::to_string(iMover) + " is no player"},
   };
   for (const Case &c : acases) {
     // the game as it ran: entities and a player
