@@ -12,6 +12,7 @@
 #include <Engine/Entities/PlayerCharacter.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkStream.h>
+#include <Engine/Network/Server.h>
 #include <Engine/Network/SessionState.h>
 
 #include <cstdio>
@@ -61,6 +62,12 @@ int main(int argc, char **argv)
     stat((strDir + "Save/ZT_Room.sav").c_str(), &st);
     printf("ZT_Room save: %lld bytes, %d entities\n", (long long)st.st_size, nl.nl_wldGame.wo_cenEntities.Count());
     printf("Save_t: %.3f ms (median of %d)\n", dSave * 1000.0, ctRepeats);
+    const double dLoad = MedianTime(ctRepeats, [&] {
+      nl.Load_t(fnmSave);
+      nl.nl_psrvServer->Stop();
+      nl.RemoveTimerHandler();
+    });
+    printf("Load_t: %.3f ms (median of %d, with the server's start and stop)\n", dLoad * 1000.0, ctRepeats);
   } catch (char *strError) {
     fprintf(stderr, "GameFileBenchmark: %s\n", strError);
     return 1;

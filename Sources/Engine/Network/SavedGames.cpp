@@ -5,7 +5,16 @@
 #include <Engine/Network/SessionState.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/FileReplacement.h>
+#include <Engine/Base/CRCTable.h>
 #include <Engine/Base/Translation.h>
+#include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Engine.h>
+#include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Network/Server.h>
+#include <Engine/Sound/SoundLibrary.h>
+#include <Engine/Templates/Stock_CEntityClass.h>
+
+#include <cstring>
 
 void CNetworkLibrary::Save_t(const CTFileName &fnmGame)
 {
@@ -20,6 +29,71 @@ void CNetworkLibrary::Save_t(const CTFileName &fnmGame)
   nl_psesState->Write_t(&strmFile);
   strmFile.WriteID_t("GEND");
   strmFile.Commit_t();
+}
+
+void CNetworkLibrary::Load_t(const CTFileName &fnmGame)
+{
+  if (_pSound != NULL) {
+    _pSound->Mute();
+  }
+  CTSingleLock slTimer(&_pTimer->tm_csHandlers, TRUE);
+  CTSingleLock slNetwork(&nl_csLock, TRUE);
+  nl_ctPendingPasses = -1;
+  // the files this load reads are gathered only while it runs
+  const BOOL bGatheringCRC = CRCT_bGatherCRCs;
+  nl_bPausedLocally = FALSE;
+  CSessionState &ses = *nl_psesState;
+  CServer &srv = *nl_psrvServer;
+
+  try {
+    CTFileStream strmFile;
+    strmFile.Open_t(fnmGame);
+
+    srv.Start_t();
+    nl_bServing = TRUE;
+    nl_iGameVersion = 10;
+    nl_fnmPendingLevel = CTString("");
+    // the saved properties come back with the session state
+    memset(nl_aubSessionProperties, 0, sizeof(nl_aubSessionProperties));
+    AddTimerHandler();
+
+    try {
+      strmFile.ExpectID_t("GAME");
+      ses.Read_t(&strmFile);
+      // the saved players' entities stay in the world: a player added again with the same
+      // character takes its entity over
+      ses.sst_aptTargets.Clear();
+      ses.sst_aptTargets.New(16);
+      strmFile.ExpectID_t("GEND");
+
+      ses.sst_iLevel++;
+      srv.srv_tmTickTime = ses.sst_tmLastProcessedTick;
+      srv.srv_iSequence = ses.sst_iLastProcessedSequence;
+      srv.srv_bPaused = ses.sst_bPause;
+      srv.srv_bFinished = ses.sst_bGameFinished;
+      ses.sst_tmLastSimulatedTick = ses.sst_tmLastProcessedTick;
+      srv.srv_aSockets[0].sso_bStreamOn = TRUE;
+      srv.srv_aSockets[0].sso_iSentUpTo = srv.srv_iSequence;
+    } catch (char *) {
+      RemoveTimerHandler();
+      srv.Stop();
+      nl_bServing = FALSE;
+      throw;
+    }
+  } catch (char *) {
+    CRCT_bGatherCRCs = bGatheringCRC;
+    throw;
+  }
+
+  if (shd_bCacheAll) {
+    nl_wldGame.wo_baBrushes->CacheAllShadowmaps();
+  }
+  if (_pEntityClassStock != NULL) {
+    FreeUnusedStock();
+  }
+  _bNeedPretouch = TRUE;
+  nl_ctPendingPasses = 0;
+  CRCT_bGatherCRCs = bGatheringCRC;
 }
 
 void CNetworkLibrary::DebugSave(void)

@@ -153,6 +153,14 @@ protected:
     nsb.Rewind();
     Process(nsb);
   }
+  INDEX OfClassCount(const char *strClass)
+  {
+    INDEX ct = 0;
+    for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
+      ct += std::string(m_wo.wo_cenEntities[i].en_pecClass->ecl_pdecDLLClass->dec_strName) == strClass;
+    }
+    return ct;
+  }
   ULONG SyncCRC(void)
   {
     ULONG ulCRC = 0xFFFFFFFFUL;
@@ -188,6 +196,66 @@ TEST_F(GameFileTest, ASaveIsTheSessionStateBetweenItsChunks)
   EXPECT_FALSE(Exists("Save/Game.sav.tmp"));
   _pNetwork->DebugSave();
   EXPECT_EQ(streamtest::ReadFile(Path("Save/Debug.sav")).substr(0, 8), "GAMESESV");
+}
+
+// A loaded game is served from the saved tick and sequence; its players come back only when they
+// are added again, their entities waiting in the world.
+TEST_F(GameFileTest, ALoadedGameGoesOnFromTheSavedTick)
+{
+  CNetworkLibrary &nl = *_pNetwork;
+  CServer &srv = *nl.nl_psrvServer;
+  CEntity *penPlayer = Create(m_wo, "Player");
+  penPlayer->Initialize(EVoid());
+  m_ses.sst_aptTargets[3].Activate();
+  m_ses.sst_aptTargets[3].AttachEntity((CPlayerEntity *)penPlayer);
+  for (INDEX iSeq = 0; iSeq < 4; iSeq++) {
+    AllActions(iSeq, (iSeq + 1) * 0.05f, {CPlayerAction()});
+  }
+  nl.nl_bServing = TRUE;
+  ASSERT_EQ(streamtest::Thrown([&] { nl.Save_t(Fnm("Save/Game.sav")); }), "");
+  const INDEX iLevel = m_ses.sst_iLevel;
+  nl.nl_bServing = FALSE;
+  m_ses.sst_aptTargets[3].Deactivate();
+  m_wo.Clear();
+
+  ASSERT_EQ(streamtest::Thrown([&] { nl.Load_t(Fnm("Save/Game.sav")); }), "");
+  EXPECT_TRUE(nl.nl_bServing);
+  EXPECT_TRUE(srv.srv_bRunning);
+  EXPECT_FLOAT_EQ(srv.srv_tmTickTime, 0.20f);
+  EXPECT_EQ(srv.srv_iSequence, 3);
+  EXPECT_FLOAT_EQ(m_ses.sst_tmLastSimulatedTick, 0.20f);
+  EXPECT_TRUE(srv.srv_aSockets[0].sso_bStreamOn);
+  EXPECT_EQ(srv.srv_aSockets[0].sso_iSentUpTo, 3);
+  EXPECT_EQ(m_ses.sst_iLevel, iLevel + 1);
+  EXPECT_EQ(m_ses.GetPlayersCount(), 0);
+  ASSERT_EQ(OfClassCount("ZPlayer"), 1);
+  for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
+    if (IsDerivedFromClass(&m_wo.wo_cenEntities[i], "PlayerEntity")) {
+      EXPECT_EQ(Property<INDEX>(&m_wo.wo_cenEntities[i], "Actions"), 4);
+    }
+  }
+  EXPECT_EQ(nl.nl_ctPendingPasses, 0);
+  EXPECT_TRUE(nl.nl_nthHandler.th_Node.IsLinked());
+  srv.Stop();
+}
+
+// A file that is no saved game, or one cut short, is refused and leaves no server running.
+TEST_F(GameFileTest, AFailedLoadLeavesNoServer)
+{
+  CNetworkLibrary &nl = *_pNetwork;
+  nl.nl_bServing = TRUE;
+  ASSERT_EQ(streamtest::Thrown([&] { nl.Save_t(Fnm("Save/Game.sav")); }), "");
+  nl.nl_bServing = FALSE;
+  const std::string strSave = streamtest::ReadFile(Path("Save/Game.sav"));
+  streamtest::WriteFile(Path("Save/World.sav"), "WRLD" + strSave.substr(4));
+  streamtest::WriteFile(Path("Save/Short.sav"), strSave.substr(0, strSave.size() - 2));
+  for (const char *strFile : {"Save/Missing.sav", "Save/World.sav", "Save/Short.sav"}) {
+    SCOPED_TRACE(strFile);
+    EXPECT_NE(streamtest::Thrown([&] { nl.Load_t(Fnm(strFile)); }), "");
+    EXPECT_FALSE(nl.nl_bServing);
+    EXPECT_FALSE(nl.nl_psrvServer->srv_bRunning);
+    EXPECT_FALSE(nl.nl_nthHandler.th_Node.IsLinked());
+  }
 }
 
 // A save that cannot be written to its end (here: the process may write no more than a few

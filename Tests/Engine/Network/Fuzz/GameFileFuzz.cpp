@@ -5,6 +5,7 @@
 #include "GameFileFuzzInput.h"
 
 #include <Engine/Base/Stream.h>
+#include <Engine/Network/Server.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,10 @@ static const INDEX ctMaxPasses = 1000;
 static void StopPlayback(void)
 {
   CNetworkLibrary &nl = *_pNetwork;
+  if (nl.nl_bServing) {
+    nl.nl_psrvServer->Stop();
+    nl.nl_bServing = FALSE;
+  }
   if (nl.nl_nthHandler.th_Node.IsLinked()) {
     nl.RemoveTimerHandler();
   }
@@ -55,6 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pubInput, size_t ctInput)
       for (INDEX iPass = 0; iPass < ctMaxPasses && !nl.IsDemoPlayFinished(); iPass++) {
         nl.MainLoop();
       }
+    } catch (char *) {
+    }
+  } else {
+    try {
+      nl.Load_t(gamefilefuzz::Fnm("Temp/Input.bin"));
     } catch (char *) {
     }
   }
