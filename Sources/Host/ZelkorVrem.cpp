@@ -48,7 +48,10 @@ static void Usage(FILE *f)
              "  --game-id ID   the game's name, a plain name for its user directory\n"
              "       ZelkorVrem --dedicated --game-id ID [--portable] --mkworld SOURCE.zlv WORLD.wld [--csg]\n"
              "  --mkworld      builds the level text SOURCE.zlv into WORLD.wld and checks that it loads back\n"
-             "  --csg          with --mkworld: the rooms are added by CSG, as an editor adds them\n");
+             "  --csg          with --mkworld: the rooms are added by CSG, as an editor adds them\n"
+             "       ZelkorVrem --demo FILE [--game-id ID] [--portable] [--exec TEXT]... [--script FILE]...\n"
+             "  --demo FILE    plays the demo FILE (named relative to the installation) headless to its\n"
+             "                 end, the demo clock as dem_fSyncRate says, then exits\n");
 }
 
 // The log's name and the game id are joined to the user directory: each must stay one plain
@@ -237,6 +240,37 @@ static void RunFor(Window &win, double dSeconds)
   }
 }
 
+// Plays a demo as the running game, pass by pass, until its end. 0 when it played to the end.
+static int PlayDemo(Window &win, const char *strDemo)
+{
+  CNetworkLibrary &nl = *_pNetwork;
+  try {
+    nl.StartDemoPlay_t(CTFileName(CTString(strDemo)));
+  } catch (char *strError) {
+    CPrintF("Cannot play demo: %s\n", strError);
+    FlushConsole(win);
+    return 1;
+  }
+  while (!nl.IsDemoPlayFinished()) {
+    _pTimer->HandleTimerHandlers();
+    nl.MainLoop();
+    FlushConsole(win);
+    // a demo on the real-time clock waits for it
+    if (nl.nl_fDemoSyncRate == 0.0f) {
+      SDL_Delay(1);
+    }
+  }
+  // the game ends with the demo
+  if (nl.nl_nthHandler.th_Node.IsLinked()) {
+    nl.RemoveTimerHandler();
+  }
+  nl.nl_strmPlayback.Close();
+  nl.nl_bPlaying = FALSE;
+  _bPlayDemoActive = FALSE;
+  FlushConsole(win);
+  return 0;
+}
+
 // The window is made with the attributes the engine's contexts ask for, so that its visual fits them.
 static SDL_Window *OpenWindow(int pixWidth, int pixHeight)
 {
@@ -262,6 +296,7 @@ int main(int argc, char *argv[])
   // freed on every way out of main
   CStaticStackArray<ShellStep> asteps;
   const char *strMakeSource = NULL, *strMakeWorld = NULL;
+  const char *strDemo = NULL;
   BOOL bMakeByCSG = FALSE;
 
   for (int iArg = 1; iArg < argc; iArg++) {
@@ -300,6 +335,8 @@ int main(int argc, char *argv[])
     } else if (iArg + 2 < argc && strcmp(strArg, "--mkworld") == 0) {
       strMakeSource = argv[++iArg];
       strMakeWorld = argv[++iArg];
+    } else if (bHasValue && strcmp(strArg, "--demo") == 0) {
+      strDemo = argv[++iArg];
     } else if (bHasValue && strcmp(strArg, "--seconds") == 0) {
       char *pchEnd = NULL;
       dSeconds = strtod(argv[++iArg], &pchEnd);
@@ -322,6 +359,12 @@ int main(int argc, char *argv[])
   }
   if ((bBenchmark && !bWindow) || (bWindow && _bDedicatedServer)) {
     fprintf(stderr, "ZelkorVrem: '--benchmark' needs '--window', and a dedicated server has none\n");
+    Usage(stderr);
+    return 2;
+  }
+
+  if (strDemo != NULL && bWindow) {
+    fprintf(stderr, "ZelkorVrem: '--demo' plays headless, without '--window'\n");
     Usage(stderr);
     return 2;
   }
@@ -374,7 +417,9 @@ int main(int argc, char *argv[])
   }
 
   int iExit = 0;
-  if (bWindow && !_pGfx->ResetDisplayMode(GAT_OGL)) {
+  if (strDemo != NULL) {
+    iExit = PlayDemo(win, strDemo);
+  } else if (bWindow && !_pGfx->ResetDisplayMode(GAT_OGL)) {
     fprintf(stderr, "ZelkorVrem: the OpenGL display mode cannot be started\n");
     iExit = 1;
   } else {

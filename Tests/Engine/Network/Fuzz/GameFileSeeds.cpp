@@ -78,7 +78,7 @@ static void Ticks(INDEX &iSeq, INDEX ctTicks, BOOL bPlayer)
 {
   for (INDEX iTick = 0; iTick < ctTicks; iTick++) {
     CNetworkStreamBlock nsb(MSG_SEQ_ALLACTIONS, iSeq);
-    nsb << FLOAT((iSeq + 1) * 0.05f);
+    nsb << FLOAT(_pNetwork->nl_psesState->sst_tmLastProcessedTick + CTimer::TickQuantum);
     if (bPlayer) {
       CPlayerAction pa;
       pa.pa_vTranslation = FLOAT3D(iTick == 0 ? 3.0f : 0.0f, 0, iTick == 5 ? 1.0f : 0.0f);
