@@ -175,7 +175,7 @@ TEST_F(HostTest, BadOptionsAreRefused)
 {
   struct { const char *strArgs; } aCases[] = {{"--no-such-option"}, {"--seconds soon"}, {"--seconds -1"}, {"--exec"},
                                               {"--window 0x240"}, {"--window 320x"}, {"--window 320x240x"},
-                                              {"--benchmark"}, {"--window 320x240"}, {"--csg"}};
+                                              {"--benchmark"}, {"--window 320x240"}, {"--csg"}, {"--demo"}};
   for (auto &c : aCases) {
     HostRun run = Run(std::string("--dedicated ") + c.strArgs);
     EXPECT_EQ(run.iExit, 2) << c.strArgs;
@@ -372,6 +372,15 @@ TEST_F(MakeWorldTest, TheRepositoryLevelSurvivesASaveAndALoad)
     EXPECT_NE(run.strOut.find("resave identical\n"), std::string::npos) << strOptions << run.strOut;
     EXPECT_EQ(ReadFile(m_strTop + "Levels/Out.wld").substr(0, 4), "BUIV");
   }
+}
+
+// A demo that cannot be played ends the run with an error and the reason.
+TEST_F(MakeWorldTest, ADemoThatCannotBePlayedEndsTheRun)
+{
+  HostRun run = Run("--dedicated --game-id ZelkorTest --portable --no-persist --demo Temp/Missing.dem", "2>&1");
+  EXPECT_EQ(run.iExit, 1) << run.strOut;
+  EXPECT_NE(run.strOut.find("Cannot play demo: "), std::string::npos) << run.strOut;
+  EXPECT_NE(run.strOut.find("Missing.dem"), std::string::npos) << run.strOut;
 }
 
 // CSG opens all the face area two rooms share: there a doorway must be that whole area.
