@@ -52,6 +52,7 @@ CTString CShellSymbol::GetCompletionString(void) const
 
 CShell::CShell(void)
 {
+  sh_pwoCurrentWorld = NULL;
   // a record of its own, left as the table holds it, marks symbols known only by name
   _shell_istUndeclared = _shell_ast.AllocateIndex();
 }

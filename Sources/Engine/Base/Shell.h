@@ -32,6 +32,8 @@ class CTFileName;
 typedef BOOL (*ShellPreFunction)(void *pvValue);   // zero vetoes the assignment
 typedef void (*ShellPostFunction)(void *pvValue);  // called after the assignment
 
+class CWorld;
+
 class ENGINE_API CShellSymbol {
 public:
   INDEX ss_istType;                    // index into _shell_ast; _shell_istUndeclared if only named
@@ -51,6 +53,7 @@ class ENGINE_API CShell {
 public:
   CTCriticalSection sh_csShell;                  // taken by every public operation
   CDynamicArray<CShellSymbol> sh_assSymbols;     // all symbols, in creation order
+  CWorld *sh_pwoCurrentWorld;                    // the world console functions report on, or NULL
 
   CShell(void);                                  // reserves the undeclared type record
   ~CShell(void);                                 // frees extern storage and the symbols

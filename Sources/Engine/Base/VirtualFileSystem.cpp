@@ -47,21 +47,24 @@ static BOOL FitsBuffer(const CTString &str)
   return strlen(str.str_String) <= FILENAME_BUFFER_SIZE - 1;
 }
 
-// A path is on disk when it opens for reading. A directory opens too, but a stream on it
-// reads nothing and never reaches its end, so it is no file here.
+// A path is on disk when it is a regular file that opens for reading. A directory opens too,
+// but a stream on it reads nothing and never reaches its end, so it is no file here.
 static BOOL ExistsOnDisk(const CTString &strPath)
 {
   if (!FitsBuffer(strPath)) {
+    return FALSE;
+  }
+  // a pipe or a device would block the opening, or never end: only regular files count
+  struct stat st;
+  if (stat(strPath.str_String, &st) != 0 || !S_ISREG(st.st_mode)) {
     return FALSE;
   }
   FILE *f = fopen(strPath.str_String, "rb");
   if (f == NULL) {
     return FALSE;
   }
-  struct stat st;
-  BOOL bFile = fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
   fclose(f);
-  return bFile;
+  return TRUE;
 }
 
 // Data files, class files and names sent by a server are engine names: while the installation

@@ -39,3 +39,9 @@ void GameAgent_ServerStateChanged(void)
 {
   ga_ctServerStateChanges++;
 }
+
+// The server lists come with the agent's master-server protocols.
+void GameAgent_EnumTrigger(BOOL bInternet)
+{
+  (void)bInternet;
+}

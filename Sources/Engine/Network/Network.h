@@ -21,6 +21,8 @@
 class CServer;
 class CSessionState;
 class CNetworkMessage;
+class CNetworkSession;
+class CPlayerCharacter;
 
 // Runs the network's timer pass at every pass of the engine's timer.
 class ENGINE_API CNetworkTimerHandler : public CTimerHandler {
@@ -73,6 +75,17 @@ public:
   ~CNetworkLibrary(void);
   void Init(const CTString &strGameID);   // the dispatcher's game id, then every network setting
   void AddNetGraphValue(NetGraphEntryType nget, FLOAT fLatency); // pushes one net graph entry
+
+  // starting, joining and stopping games
+  void StartPeerToPeer_t(const CTString &strSessionName, const CTFileName &fnmWorld, ULONG ulSpawnFlags,
+                         INDEX ctMaxPlayers, BOOL bWaitAllPlayers, void *pvSessionProperties); // a session served here
+  void EnumSessions(INDEX bInternet);     // forgets the found sessions and looks for new ones
+  void JoinSession_t(const CNetworkSession &nsSession, INDEX ctLocalPlayers); // joins a found session
+  CPlayerSource *AddPlayer_t(CPlayerCharacter &pcCharacter); // the first free local source, started
+  void StopGame(void);                    // ends whatever runs
+  void MakeDefaultState(const CTFileName &fnmWorld, ULONG ulSpawnFlags, void *pvSessionProperties); // the default state image
+  static void InitCRCGather(void);        // files loaded from now on are listed for the CRC check
+  void FinishCRCGather(void);             // the file list image and its CRC
 
   // the host's frame and the engine's timer
   void MainLoop(void);                    // one frame of a running game
@@ -143,4 +156,6 @@ ENGINE_API extern BOOL _bStartDemoRecordingNextTime; // the next main loop start
 ENGINE_API extern BOOL _bStopDemoRecordingNextTime;  // the next main loop stops recording
 
 ENGINE_API void ForgetWrongAdminAttempts(void); // no address is refused remote administration any more
+ENGINE_API void NET_MakeDefaultState_t(const CTFileName &fnmWorld, ULONG ulSpawnFlags, void *pvSessionProperties,
+                                       CTStream &strmState); // the state of a freshly loaded world, by a temporary library
 ENGINE_API void FreeUnusedStock(void);         // frees what no one uses from the resource stocks

@@ -19,6 +19,7 @@
 class CEntity;
 class CEntityEvent;
 class CTStream;
+class CTMemoryStream;
 
 // One synchronisation check: the CRC of the synchronised state at one tick. Sent to the
 // server as these 16 raw bytes.
@@ -113,6 +114,10 @@ public:
   void WarmUpWorld(void);                     // the first 20 ticks of a fresh world, without players
 
   // starting, stopping, saving
+  void Start_t(INDEX ctLocalPlayers);         // registers with the server; -1 when serving or loading
+  void Start_AtServer_t(void);                // registers with this machine's own server
+  void Start_AtClient_t(INDEX ctLocalPlayers); // joins a remote server in its four exchanges
+  void WaitStream_t(CTMemoryStream &strmMessage, const CTString &strName, INDEX iMsgType); // one reliable stream of that type
   void Stop(void);                            // leaves the session: tells the server, fresh slots
   void ForgetOldLevels(void);                 // frees the remembered levels
   void Write_t(CTStream *pstr);               // "SESV": the session's values, world and state
@@ -137,3 +142,6 @@ public:
   FLOAT3D *GetPlayerPredictorPosition(INDEX iPlayer); // the remembered position of a player slot
   BOOL CheckEventPrediction(CEntity *pen, ULONG ulTypeID, ULONG ulEventID); // TRUE: done at this tick already
 };
+
+// TRUE while the session state waits for a stream from the server, for the host to show.
+ENGINE_API extern BOOL _bRunNetUpdates;

@@ -1,25 +1,254 @@
-// Leaving a session: the session state forgets the session's players and tells the server
-// that this client leaves. Joining comes with the connection to a server.
+// Starting and leaving a session: the session state registers with the local server, or
+// joins a remote one in four exchanges (connect, reply with the level, the packed state
+// delta, the file CRC check), and tells the server when it leaves.
 
 #include <Engine/Network/SessionState.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/Compression.h>
+#include <Engine/Network/Diff.h>
+#include <Engine/Network/NetworkSettings.h>
+#include <Engine/Base/Console.h>
+#include <Engine/Base/CRCTable.h>
+#include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/ProgressHook.h>
+#include <Engine/Base/Stream.h>
+#include <Engine/Base/Translation.h>
+#include <Engine/Base/VirtualFileSystem.h>
+
+#include <cstring>
+
+BOOL _bRunNetUpdates = FALSE;
+
+// What a joining client announces; the server refuses other builds.
+static const ULONG CONNECT_MAGIC = 0x56544147;  // "GATV"
+static const INDEX BUILD_VERSION = 10000;
+static const INDEX GAME_VERSION = 10;
+// A wait sleeps this long between passes and counts it, so a fake clock runs it as well.
+static const INDEX WAIT_STEP_MS = 50;
+
+// The bookkeeping both a start and a stop put back to its beginning.
+static void ResetRunningState(CSessionState &ses)
+{
+  ses.sst_bKeepingUp = TRUE;
+  ses.sst_tmLastRealTick = -100.0f;
+  ses.sst_bPredicting = FALSE;
+  ses.sst_tmLastSimulatedTick = -2.0f;
+  ses.sst_tmLastSyncCheck = 0.0f;
+  ses.sst_bWantPause = FALSE;
+  ses.sst_bPause = FALSE;
+  ses.sst_bWaitingForServer = FALSE;
+  ses.sst_bGameFinished = FALSE;
+  ses.sst_strDisconnected = "";
+  ses.sst_ctMaxPlayers = 1;
+  ses.sst_fRealTimeFactor = 1.0f;
+  ses.sst_bWaitAllPlayers = FALSE;
+  ses.sst_apeEvents.PopAll();
+}
+
+// The time-out setting in milliseconds; read at every pass, so it may change during a wait.
+static INDEX ConnectionTimeoutMs(void)
+{
+  return INDEX(net_tmConnectionTimeout * 1000.0f);
+}
+
+void CSessionState::Start_t(INDEX ctLocalPlayers)
+{
+  ResetRunningState(*this);
+  sst_nsGameStream.Clear();
+  sst_iMissingSequence = -1;
+  sst_tvMessageReceived = CTimerValue(SQUAD(0));
+  _pNetwork->nl_strServerMod = "";
+  sst_ulRandomSeed = 0x05A6D1A1;
+  ForgetOldLevels();
+
+  if (_pNetwork->nl_bServing) {
+    try {
+      _cmiComm.Client_Init_t(0UL);
+      Start_AtServer_t();
+    } catch (char *) {
+      _cmiComm.Client_Close();
+      throw;
+    }
+    return;
+  }
+
+  try {
+    _cmiComm.Client_Init_t(_pNetwork->nl_strJoinAddress);
+    Start_AtClient_t(ctLocalPlayers);
+  } catch (char *) {
+    // a server of another mod says which one in its refusal
+    if (strncmp(sst_strDisconnected.str_String, "MOD:", 4) == 0) {
+      const char *strMod = sst_strDisconnected.str_String + 4;
+      _pNetwork->nl_strServerMod = strMod[0] == 0 ? " " : strMod;
+    }
+    _cmiComm.Client_Close();
+    throw;
+  }
+}
+
+void CSessionState::Start_AtServer_t(void)
+{
+  sst_sspParams.Update();
+  CNetworkMessage nmConnect(MSG_REQ_CONNECTLOCALSESSIONSTATE);
+  nmConnect << sst_sspParams;
+  _pNetwork->SendToServerReliable(nmConnect);
+
+  for (INDEX iElapsed = 0; iElapsed < ConnectionTimeoutMs(); iElapsed += WAIT_STEP_MS) {
+    // the local server answers in the network's timer pass
+    _pNetwork->TimerLoop();
+    if (!_cmiComm.Client_Update()) {
+      break;
+    }
+    CNetworkMessage nmReply;
+    if (_pNetwork->ReceiveFromServerReliable(nmReply)) {
+      if ((nmReply.nm_pBuffer[0] & 0x3F) != MSG_REP_CONNECTLOCALSESSIONSTATE) {
+        ThrowF_t(TRANS("Invalid message while waiting for server session registration"));
+      }
+      nmReply >> sst_tmLastProcessedTick >> sst_iLastProcessedSequence;
+      sst_tmLerpBase = -1.0f;
+      sst_tmLerpBase2 = -1.0f;
+      return;
+    }
+    _pTimer->Sleep(WAIT_STEP_MS);
+  }
+  ThrowF_t(TRANS("Timeout while waiting for server session registration"));
+}
+
+// Reads the file list a server sent and combines the CRCs of those files on this machine.
+static ULONG CRCOfServerFileList_t(CTStream &strmList)
+{
+  return CRCT_MakeCRCForFiles_t(strmList);
+}
+
+void CSessionState::Start_AtClient_t(INDEX ctLocalPlayers)
+{
+  CNetworkMessage nmHeartbeat(MSG_INF_HEARTBEAT);
+  _pNetwork->SendToServer(nmHeartbeat);
+
+  sst_sspParams.Update();
+  CNetworkMessage nmConnect(MSG_REQ_CONNECTREMOTESESSIONSTATE);
+  nmConnect << CONNECT_MAGIC << BUILD_VERSION << GAME_VERSION;
+  nmConnect << _strModName;
+  nmConnect << (net_strConnectPassword != "" ? net_strConnectPassword : net_strVIPPassword);
+  nmConnect << ctLocalPlayers;
+  nmConnect << sst_sspParams;
+  _pNetwork->SendToServerReliable(nmConnect);
+
+  // the default state is built here from the level the server names; kept as a file on
+  // request, to compare it with the server's
+  CTMemoryStream strmDefaultMemory;
+  CTFileStream strmDefaultFile;
+  CTStream *pstrmDefault = &strmDefaultMemory;
+  if (net_bDumpConnectionInfo) {
+    strmDefaultFile.Create_t(CTString(CTFileName::convertFromWin32("Temp\\DefaultState.bin")));
+    pstrmDefault = &strmDefaultFile;
+  }
+
+  CTMemoryStream strmReply;
+  WaitStream_t(strmReply, "reply", MSG_REP_CONNECTREMOTESESSIONSTATE);
+  CTFileName fnmWorld;
+  ULONG ulSpawnFlags = 0;
+  UBYTE aubProperties[2048];
+  strmReply >> sst_strServerMOTD;
+  strmReply >> fnmWorld;
+  strmReply >> ulSpawnFlags;
+  strmReply.Read_t(aubProperties, sizeof(aubProperties));
+
+  NET_MakeDefaultState_t(fnmWorld, ulSpawnFlags, aubProperties, *pstrmDefault);
+  pstrmDefault->SetPos_t(0);
+
+  _pNetwork->SendToServer(nmHeartbeat);
+  CPrintF(TranslateConst("Sending statedelta request\n", 0));
+  CNetworkMessage nmRequestDelta(MSG_REQ_STATEDELTA);
+  _pNetwork->SendToServerReliable(nmRequestDelta);
+
+  CTMemoryStream strmDelta;
+  WaitStream_t(strmDelta, "data", MSG_REP_STATEDELTA);
+  CTMemoryStream strmUnpacked;
+  CzlibCompressor comp;
+  comp.UnpackStream_t(strmDelta, strmUnpacked);
+  CTMemoryStream strmState;
+  DIFF_Undiff_t(pstrmDefault, &strmUnpacked, &strmState);
+  strmState.SetPos_t(0);
+  Read_t(&strmState);
+  sst_tmLerpBase = -1.0f;
+  sst_tmLerpBase2 = -1.0f;
+
+  _pNetwork->SendToServer(nmHeartbeat);
+  CPrintF(TranslateConst("Sending CRC request\n", 0));
+  CNetworkMessage nmRequestList(MSG_REQ_FILELIST);
+  _pNetwork->SendToServerReliable(nmRequestList);
+
+  CTMemoryStream strmList;
+  WaitStream_t(strmList, "CRC", MSG_REP_FILELIST);
+  const ULONG ulCRC = CRCOfServerFileList_t(strmList);
+  CNetworkMessage nmCRC(MSG_INF_FILECRC);
+  nmCRC << ulCRC << sst_iLastProcessedSequence;
+  _pNetwork->SendToServerReliable(nmCRC);
+
+  _pNetwork->SendToServer(nmHeartbeat);
+}
+
+void CSessionState::WaitStream_t(CTMemoryStream &strmMessage, const CTString &strName, INDEX iMsgType)
+{
+  SetProgressDescription(CTString(TRANS("waiting for ")) + strName);
+  CallProgressHook_t(0.0f);
+  _bRunNetUpdates = TRUE;
+
+  SLONG slLastReceived = 0;
+  for (INDEX iElapsed = 0; iElapsed < ConnectionTimeoutMs();) {
+    if (!_cmiComm.Client_Update()) {
+      break;
+    }
+
+    // only time without new bytes counts toward the time-out
+    SLONG slExpected = 0;
+    SLONG slReceived = 0;
+    _cmiComm.Client_PeekSize_Reliable(slExpected, slReceived);
+    if (slExpected != 0) {
+      if (slReceived != slLastReceived) {
+        slLastReceived = slReceived;
+        iElapsed = 0;
+      }
+      SetProgressDescription(CTString(TRANS("receiving ")) + strName + "  ");
+      CallProgressHook_t(FLOAT(slReceived) / FLOAT(slExpected));
+    } else {
+      CallProgressHook_t(FLOAT(iElapsed) / FLOAT(ConnectionTimeoutMs()));
+    }
+
+    if (_pNetwork->ReceiveFromServerReliable(strmMessage)) {
+      strmMessage.SetPos_t(0);
+      INDEX iType = -1;
+      strmMessage >> iType;
+      if (iType == iMsgType) {
+        CallProgressHook_t(1.0f);
+        _bRunNetUpdates = TRUE;
+        return;
+      }
+      if (iType == MSG_INF_DISCONNECTED) {
+        CNetworkMessage nmLeaving(MSG_INF_CLIENTLEAVES);
+        _pNetwork->SendToServerReliable(nmLeaving);
+        CTString strReason;
+        strmMessage >> strReason;
+        sst_strDisconnected = strReason;
+        _bRunNetUpdates = FALSE;
+        ThrowF_t(TRANS("Disconnected: %s\n"), strReason.str_String);
+      }
+      _bRunNetUpdates = FALSE;
+      ThrowF_t(TRANS("Invalid stream while waiting for %s"), strName.str_String);
+    }
+
+    _pTimer->Sleep(WAIT_STEP_MS);
+    iElapsed += WAIT_STEP_MS;
+  }
+  _bRunNetUpdates = FALSE;
+  ThrowF_t(TRANS("Timeout while waiting for %s"), strName.str_String);
+}
 
 void CSessionState::Stop(void)
 {
-  sst_bKeepingUp = TRUE;
-  sst_tmLastRealTick = -100.0f;
-  sst_bPredicting = FALSE;
-  sst_tmLastSimulatedTick = -2.0f;
-  sst_tmLastSyncCheck = 0.0f;
-  sst_bWantPause = FALSE;
-  sst_bPause = FALSE;
-  sst_bWaitingForServer = FALSE;
-  sst_bGameFinished = FALSE;
-  sst_strDisconnected = "";
-  sst_ctMaxPlayers = 1;
-  sst_fRealTimeFactor = 1.0f;
-  sst_bWaitAllPlayers = FALSE;
+  ResetRunningState(*this);
 
   _pTimer->DisableLerp();
   if (_cmiComm.cci_bClientInitialized) {

@@ -12,6 +12,7 @@ CSoundLibrary *_pSound = NULL;
 CSoundLibrary::CSoundLibrary(void)
 {
   sl_bInitialized = FALSE;
+  sl_ctMuted = 0;
 }
 
 CSoundLibrary::~CSoundLibrary(void)
@@ -46,4 +47,5 @@ void CSoundLibrary::Init(void)
 // Nothing is mixed yet, so there is nothing to silence.
 void CSoundLibrary::Mute(void)
 {
+  sl_ctMuted++;
 }

@@ -7,6 +7,7 @@
 class ENGINE_API CSoundLibrary {
 public:
   BOOL sl_bInitialized;       // Init ran past the dedicated-server check
+  INDEX sl_ctMuted;           // calls of Mute, for those who check that a reload muted first
 
   CSoundLibrary(void);        // no device
   ~CSoundLibrary(void);       // closes the device, ends the decoder plug-ins

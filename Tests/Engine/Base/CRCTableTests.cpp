@@ -6,6 +6,8 @@
 
 #include "VfsTestSupport.h"
 
+#include <sys/stat.h>
+
 using namespace vfstest;
 
 namespace {
@@ -119,9 +121,7 @@ TEST_F(CRCTable, BadListsThrowAndLeaveTheGatheringSwitchAsItWas)
   struct Case { std::vector<std::string> astrNames; const char *strMessagePart; };
   const Case acases[] = {
     {{"Models\\Check.mdl", "Models\\Missing.mdl"}, "Missing.mdl"},
-    {{"..\\..\\etc\\passwd"}, "Invalid file name in file list: '..\\..\\etc\\passwd'"},
-    {{"Models\\..\\..\\Outside.mdl"}, "Invalid file name"},
-    {{"/etc/passwd"}, "Invalid file name in file list: '/etc/passwd'"},
+    {std::vector<std::string>(10001, "Models\\Check.mdl"), "Too many files in file list: 10001"},
   };
   for (BOOL bGather : {FALSE, TRUE}) {
     for (const Case &c : acases) {
@@ -137,6 +137,7 @@ TEST_F(CRCTable, BadListsThrowAndLeaveTheGatheringSwitchAsItWas)
     }
   }
   EXPECT_FALSE(CRCT_IsFileAdded(Fnm("Models/Missing.mdl")));
+  EXPECT_NO_THROW(CRCOfList(std::vector<std::string>(10000, "Models\\Check.mdl")));
 
   // a list that ends early
   CTMemoryStream strm;
@@ -144,6 +145,25 @@ TEST_F(CRCTable, BadListsThrowAndLeaveTheGatheringSwitchAsItWas)
   strm.SetPos_t(0);
   EXPECT_THROW(CRCT_MakeCRCForFiles_t(strm), const char *);
   EXPECT_TRUE(CRCT_bGatherCRCs);
+}
+
+// A server names the files; names leaving the installation and files that are no regular
+// files (a pipe would block the join for ever) are never opened and count as CRC 0.
+TEST_F(CRCTable, NamesOutsideTheInstallationAndSpecialFilesCountAsZeroUnopened)
+{
+  const std::string strFifo = _strInstall + "Data/Pipe";
+  ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
+  WriteFile(_strInstall + "../Outside.mdl", "outside");
+  const ULONG ulZero = CRCOfList({"..\\Outside.mdl"});
+  EXPECT_NE(ulZero, 0u);
+  for (const char *strName : {"Models\\..\\..\\Outside.mdl", "/etc/passwd", "Data\\Pipe"}) {
+    EXPECT_EQ(CRCOfList({strName}), ulZero) << strName;
+  }
+  EXPECT_NE(CRCOfList({"Models\\Check.mdl"}), ulZero);
+  // in place in a list: the zero stands where the name stood
+  EXPECT_NE(CRCOfList({"Data\\Pipe", "Models\\Check.mdl"}), CRCOfList({"Models\\Check.mdl", "Data\\Pipe"}));
+  EXPECT_FALSE(CRCT_IsFileAdded(Fnm("Data/Pipe")));
+  EXPECT_FALSE(CRCT_IsFileAdded(Fnm("../Outside.mdl")));
 }
 
 } // namespace
