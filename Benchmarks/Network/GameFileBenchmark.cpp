@@ -10,6 +10,7 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Entities/PlayerCharacter.h>
+#include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkStream.h>
 #include <Engine/Network/Server.h>
@@ -20,6 +21,10 @@
 #include <string>
 #include <sys/stat.h>
 
+static SQUAD _llClock = 0;
+static SQUAD ReadMovingClock(void) { return _llClock; }
+static void SleepOnMovingClock(ULONG ulMilliseconds) { _llClock += SQUAD(ulMilliseconds) * 1000; }
+
 int main(int argc, char **argv)
 {
   const char *strUsage = "Usage: GameFileBenchmark [repeats]   (default 5; the median is reported)\n";
@@ -27,6 +32,9 @@ int main(int argc, char **argv)
   const INDEX ctRepeats = argc > 1 ? CountArgument(argv[1], strUsage) : 5;
 
   const std::string strDir = worldfuzz::StartEngine();
+  // the session's registration with its own server waits on the timer: waits pass at once here
+  delete _pTimer;
+  new CTimer(CTimerCounter{&ReadMovingClock, 1000000, &SleepOnMovingClock});
   if (system(("mkdir -p '" + strDir + "Levels' '" + strDir + "Save' && cp '" ZE_LEVEL_SOURCE "' '" + strDir +
               "Levels/ZT_Room.zlv'").c_str()) != 0) {
     return 1;
@@ -36,6 +44,7 @@ int main(int argc, char **argv)
   _pShell->Initialize();
   CNetworkLibrary &nl = *_pNetwork;
   nl.Init("Benchmark");
+  _cmiComm.PrepareForUse(FALSE, FALSE);
   const CTFileName fnmLevel = CTString("Levels/ZT_Room.wld");
   const CTFileName fnmSave = CTString("Save/ZT_Room.sav");
   try {
@@ -64,10 +73,10 @@ int main(int argc, char **argv)
     printf("Save_t: %.3f ms (median of %d)\n", dSave * 1000.0, ctRepeats);
     const double dLoad = MedianTime(ctRepeats, [&] {
       nl.Load_t(fnmSave);
-      nl.nl_psrvServer->Stop();
-      nl.RemoveTimerHandler();
+      nl.StopGame();
     });
-    printf("Load_t: %.3f ms (median of %d, with the server's start and stop)\n", dLoad * 1000.0, ctRepeats);
+    printf("Load_t: %.3f ms (median of %d, with the session's registration and StopGame)\n", dLoad * 1000.0,
+           ctRepeats);
   } catch (char *strError) {
     fprintf(stderr, "GameFileBenchmark: %s\n", strError);
     return 1;

@@ -261,12 +261,7 @@ static int PlayDemo(Window &win, const char *strDemo)
     }
   }
   // the game ends with the demo
-  if (nl.nl_nthHandler.th_Node.IsLinked()) {
-    nl.RemoveTimerHandler();
-  }
-  nl.nl_strmPlayback.Close();
-  nl.nl_bPlaying = FALSE;
-  _bPlayDemoActive = FALSE;
+  nl.StopGame();
   FlushConsole(win);
   return 0;
 }

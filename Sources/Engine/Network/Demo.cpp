@@ -5,6 +5,7 @@
 #include <Engine/Network/SessionState.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Console.h>
+#include <Engine/Base/Shell.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Engine.h>
@@ -97,6 +98,7 @@ void CNetworkLibrary::StartDemoPlay_t(const CTFileName &fnDemo)
     FreeUnusedStock();
   }
   _bNeedPretouch = TRUE;
+  _pShell->sh_pwoCurrentWorld = &nl_wldGame;
 
   nl_tmDemoClock = 0.0f;
   nl_tvLastLoop = _pTimer->GetHighPrecisionTimer();

@@ -8,6 +8,7 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Base/CRCTable.h>
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/Shell.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Engine.h>
 #include <Engine/Entities/Entity.h>
@@ -117,6 +118,15 @@ void CNetworkLibrary::ChangeLevel_internal(void)
   }
 
   const BOOL bGatheringCRC = CRCT_bGatherCRCs;
+  if (IsNetworkEnabled()) {
+    InitCRCGather();
+    // a level that cannot be loaded is reported by the loading below, which then goes back to
+    // the old level: the old level's default state stays for the clients that join
+    try {
+      MakeDefaultState(nl_fnmPendingLevel, ses.sst_ulSpawnFlags, nl_aubSessionProperties);
+    } catch (char *) {
+    }
+  }
 
   if (ses.FindRememberedLevel(nl_fnmPendingLevel) != NULL) {
     ses.RestoreOldLevel(nl_fnmPendingLevel);
@@ -138,6 +148,7 @@ void CNetworkLibrary::ChangeLevel_internal(void)
       }
     }
     nl_fnmLevel = nl_fnmPendingLevel;
+    _pShell->sh_pwoCurrentWorld = &wo;
   }
 
   wo.AdjustLateTimers(ses.sst_tmLastProcessedTick);
@@ -201,6 +212,7 @@ void CNetworkLibrary::ChangeLevel_internal(void)
   }
   _bNeedPretouch = TRUE;
   nl_ctPendingPasses = 0;
+  FinishCRCGather();
 
   CRCT_bGatherCRCs = bGatheringCRC;
   senCrossed.Clear();

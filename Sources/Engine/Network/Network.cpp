@@ -79,7 +79,8 @@ void CNetworkLibrary::AddTimerHandler(void)
 
 void CNetworkLibrary::RemoveTimerHandler(void)
 {
-  if (!_bTempNetwork) {
+  // stopping a game whose start failed finds no handler registered
+  if (!_bTempNetwork && nl_nthHandler.th_Node.IsLinked()) {
     _pTimer->RemHandler(&nl_nthHandler);
   }
 }

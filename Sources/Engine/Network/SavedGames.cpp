@@ -6,6 +6,7 @@
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/FileReplacement.h>
 #include <Engine/Base/CRCTable.h>
+#include <Engine/Base/Shell.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Engine.h>
@@ -48,6 +49,9 @@ void CNetworkLibrary::Load_t(const CTFileName &fnmGame)
   try {
     CTFileStream strmFile;
     strmFile.Open_t(fnmGame);
+    if (IsNetworkEnabled()) {
+      InitCRCGather();
+    }
 
     srv.Start_t();
     nl_bServing = TRUE;
@@ -57,9 +61,15 @@ void CNetworkLibrary::Load_t(const CTFileName &fnmGame)
     memset(nl_aubSessionProperties, 0, sizeof(nl_aubSessionProperties));
     AddTimerHandler();
 
+    BOOL bSessionStarted = FALSE;
     try {
       strmFile.ExpectID_t("GAME");
+      ses.Start_t(-1);
+      bSessionStarted = TRUE;
       ses.Read_t(&strmFile);
+      if (IsNetworkEnabled()) {
+        MakeDefaultState(nl_fnmLevel, ses.sst_ulSpawnFlags, nl_aubSessionProperties);
+      }
       // the saved players' entities stay in the world: a player added again with the same
       // character takes its entity over
       ses.sst_aptTargets.Clear();
@@ -76,6 +86,10 @@ void CNetworkLibrary::Load_t(const CTFileName &fnmGame)
       srv.srv_aSockets[0].sso_iSentUpTo = srv.srv_iSequence;
     } catch (char *) {
       RemoveTimerHandler();
+      // the session's client side was opened toward this server
+      if (bSessionStarted) {
+        ses.Stop();
+      }
       srv.Stop();
       nl_bServing = FALSE;
       throw;
@@ -85,6 +99,7 @@ void CNetworkLibrary::Load_t(const CTFileName &fnmGame)
     throw;
   }
 
+  _pShell->sh_pwoCurrentWorld = &nl_wldGame;
   if (shd_bCacheAll) {
     nl_wldGame.wo_baBrushes->CacheAllShadowmaps();
   }
@@ -93,6 +108,7 @@ void CNetworkLibrary::Load_t(const CTFileName &fnmGame)
   }
   _bNeedPretouch = TRUE;
   nl_ctPendingPasses = 0;
+  FinishCRCGather();
   CRCT_bGatherCRCs = bGatheringCRC;
 }
 

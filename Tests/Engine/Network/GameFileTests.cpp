@@ -8,6 +8,7 @@
 #include <Engine/Base/CRC.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Entities/PlayerCharacter.h>
+#include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/NetworkStream.h>
 #include <Engine/Network/Server.h>
 #include <Engine/Network/SessionState.h>
@@ -38,6 +39,19 @@ std::string LE32(ULONG ul)
 {
   return std::string((const char *)&ul, 4);
 }
+
+// A clock for the session's registration with its own server: waits pass at once and move it.
+SQUAD _llMovingClock = 0;
+SQUAD ReadMovingClock(void) { return _llMovingClock; }
+void SleepOnMovingClock(ULONG ulMilliseconds) { _llMovingClock += SQUAD(ulMilliseconds) * 1000; }
+
+// While it lives the engine runs on the moving clock.
+class MovingClock {
+public:
+  CTimer *mc_ptmShared = _pTimer;
+  CTimer mc_tm{CTimerCounter{&ReadMovingClock, 1000000, &SleepOnMovingClock}};
+  ~MovingClock() { _pTimer = mc_ptmShared; }
+};
 
 TEST(BuildVersion, IsCheckedAgainstThisBuild)
 {
@@ -218,7 +232,11 @@ TEST_F(GameFileTest, ALoadedGameGoesOnFromTheSavedTick)
   m_ses.sst_aptTargets[3].Deactivate();
   m_wo.Clear();
 
+  // this machine's own session registers with the loaded server through the local provider
+  MovingClock mc;
+  _cmiComm.PrepareForUse(FALSE, FALSE);
   ASSERT_EQ(streamtest::Thrown([&] { nl.Load_t(Fnm("Save/Game.sav")); }), "");
+  EXPECT_EQ(_pShell->sh_pwoCurrentWorld, &m_wo);
   EXPECT_TRUE(nl.nl_bServing);
   EXPECT_TRUE(srv.srv_bRunning);
   EXPECT_FLOAT_EQ(srv.srv_tmTickTime, 0.20f);
@@ -236,7 +254,9 @@ TEST_F(GameFileTest, ALoadedGameGoesOnFromTheSavedTick)
   }
   EXPECT_EQ(nl.nl_ctPendingPasses, 0);
   EXPECT_TRUE(nl.nl_nthHandler.th_Node.IsLinked());
-  srv.Stop();
+  nl.StopGame();
+  EXPECT_FALSE(nl.nl_bServing);
+  _cmiComm.Unprepare();
 }
 
 // A file that is no saved game, or one cut short, is refused and leaves no server running.
@@ -249,13 +269,17 @@ TEST_F(GameFileTest, AFailedLoadLeavesNoServer)
   const std::string strSave = streamtest::ReadFile(Path("Save/Game.sav"));
   streamtest::WriteFile(Path("Save/World.sav"), "WRLD" + strSave.substr(4));
   streamtest::WriteFile(Path("Save/Short.sav"), strSave.substr(0, strSave.size() - 2));
+  MovingClock mc;
+  _cmiComm.PrepareForUse(FALSE, FALSE);
   for (const char *strFile : {"Save/Missing.sav", "Save/World.sav", "Save/Short.sav"}) {
     SCOPED_TRACE(strFile);
     EXPECT_NE(streamtest::Thrown([&] { nl.Load_t(Fnm(strFile)); }), "");
     EXPECT_FALSE(nl.nl_bServing);
     EXPECT_FALSE(nl.nl_psrvServer->srv_bRunning);
     EXPECT_FALSE(nl.nl_nthHandler.th_Node.IsLinked());
+    EXPECT_FALSE(_cmiComm.cci_bClientInitialized);
   }
+  _cmiComm.Unprepare();
 }
 
 // A save that cannot be written to its end (here: the process may write no more than a few
@@ -311,6 +335,13 @@ TEST_F(GameFileTest, ADemoHoldsTheStateAndEveryProcessedBlock)
   EXPECT_EQ(streamtest::Thrown([&] { m_ses.Read_t(&strm); }), "");
   EXPECT_EQ(strm.GetPos_t(), SLONG(strFile.size() - strTail.size()));
   EXPECT_EQ(m_ses.sst_iLastProcessedSequence, -1);
+
+  // stopping the game ends a recording too
+  EXPECT_EQ(streamtest::Thrown([&] { nl.StartDemoRec_t(Fnm("Temp/Stopped.dem")); }), "");
+  nl.StopGame();
+  EXPECT_FALSE(nl.IsRecordingDemo());
+  const std::string strStopped = streamtest::ReadFile(Path("Temp/Stopped.dem"));
+  EXPECT_EQ(strStopped.substr(strStopped.size() - 4), "DEND");
 }
 
 // A start that fails leaves no playback, no timer handler and no open file behind.

@@ -5,36 +5,12 @@
 #include "GameFileFuzzInput.h"
 
 #include <Engine/Base/Stream.h>
-#include <Engine/Network/Server.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 static const INDEX ctMaxPasses = 1000;
-
-// Back to no game: what stopping a game leaves.
-static void StopPlayback(void)
-{
-  CNetworkLibrary &nl = *_pNetwork;
-  if (nl.nl_bServing) {
-    nl.nl_psrvServer->Stop();
-    nl.nl_bServing = FALSE;
-  }
-  if (nl.nl_nthHandler.th_Node.IsLinked()) {
-    nl.RemoveTimerHandler();
-  }
-  nl.StopDemoRec();
-  nl.nl_strmPlayback.Close();
-  nl.nl_bPlaying = FALSE;
-  nl.nl_bPlaybackDone = FALSE;
-  nl.nl_iGameVersion = 10;
-  _bPlayDemoActive = FALSE;
-  _lphCurrent = 0;
-  nl.nl_wldGame.Clear();
-  delete nl.nl_psesState;
-  nl.nl_psesState = new CSessionState;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pubInput, size_t ctInput)
 {
@@ -68,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pubInput, size_t ctInput)
     } catch (char *) {
     }
   }
-  StopPlayback();
+  nl.StopGame();
+  _lphCurrent = 0;
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
 
@@ -21,6 +22,16 @@ namespace gamefilefuzz {
 // The lowest bit of the first byte.
 const UBYTE GF_SAVE = 0;
 const UBYTE GF_DEMO = 1;
+
+// The clock: waits pass at once and move it, so that the session's registration with its own
+// server and the server's stop take no real time.
+inline SQUAD &MovingClock(void)
+{
+  static SQUAD llClock = 0;
+  return llClock;
+}
+inline SQUAD ReadMovingClock(void) { return MovingClock(); }
+inline void SleepOnMovingClock(ULONG ulMilliseconds) { MovingClock() += SQUAD(ulMilliseconds) * 1000; }
 
 inline CTFileName Fnm(const char *strName)
 {
@@ -62,6 +73,8 @@ inline const std::string &StartEngine(void)
     return strDir;
   }
   strDir = worldfuzz::StartEngine();
+  delete _pTimer;
+  new CTimer(CTimerCounter{&ReadMovingClock, 1000000, &SleepOnMovingClock});
   for (const char *strClass : {"LevelChanger", "Traveller"}) {
     worldfuzz::WriteText(strDir + "Classes/" + strClass + ".ecl",
                          std::string("Package: TFNM Bin\\ZTest.dll\nClass: CZ") + strClass + "\n");
@@ -73,6 +86,8 @@ inline const std::string &StartEngine(void)
   _pShell = new CShell;
   _pShell->Initialize();
   _pNetwork->Init("Fuzz");
+  // games on this machine only
+  _cmiComm.PrepareForUse(FALSE, FALSE);
   try {
     MakeLevel("Levels/Room.wld", FALSE);
     MakeLevel("Levels/Change.wld", TRUE);
