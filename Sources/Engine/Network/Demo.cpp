@@ -71,15 +71,19 @@ void CNetworkLibrary::StartDemoPlay_t(const CTFileName &fnDemo)
   AddTimerHandler();
 
   try {
-    nl_strmPlayback.ExpectID_t("DEMO");
-    if (nl_strmPlayback.PeekID_t() == CChunkID("MVER")) {
-      nl_strmPlayback.ExpectID_t("MVER");
-      nl_strmPlayback >> nl_iGameVersion;
+    // the recorded state is read from memory, the blocks after it from the file
+    CTMemoryStream strmStart;
+    ReadWholeFile_t(nl_strmPlayback, strmStart);
+    strmStart.ExpectID_t("DEMO");
+    if (strmStart.PeekID_t() == CChunkID("MVER")) {
+      strmStart.ExpectID_t("MVER");
+      strmStart >> nl_iGameVersion;
     } else {
       // recordings before the version chunk
       nl_iGameVersion = 2;
     }
-    nl_psesState->Read_t(&nl_strmPlayback);
+    nl_psesState->Read_t(&strmStart);
+    nl_strmPlayback.SetPos_t(strmStart.GetPos_t());
     // the recorded session's name came with its state; while playing, the session is the demo
     nl_strSessionTitle = CTString("Demo: ") + fnDemo;
   } catch (char *) {

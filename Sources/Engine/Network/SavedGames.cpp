@@ -5,6 +5,7 @@
 #include <Engine/Network/SessionState.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/FileReplacement.h>
+#include <Engine/Base/Memory.h>
 #include <Engine/Base/CRCTable.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Translation.h>
@@ -32,6 +33,25 @@ void CNetworkLibrary::Save_t(const CTFileName &fnmGame)
   strmFile.Commit_t();
 }
 
+void CNetworkLibrary::ReadWholeFile_t(CTFileStream &strmFile, CTMemoryStream &strmMemory)
+{
+  const SLONG slPos = strmFile.GetPos_t();
+  const SLONG slSize = strmFile.GetStreamSize();
+  UBYTE *pubData = (UBYTE *)AllocMemory(slSize > 0 ? slSize : 1);
+  try {
+    strmFile.SetPos_t(0);
+    strmFile.Read_t(pubData, slSize);
+    strmFile.SetPos_t(slPos);
+    strmMemory.Write_t(pubData, slSize);
+  } catch (char *) {
+    FreeMemory(pubData);
+    throw;
+  }
+  FreeMemory(pubData);
+  strmMemory.SetPos_t(slPos);
+  strmMemory.strm_strName = strmFile.strm_strName;
+}
+
 void CNetworkLibrary::Load_t(const CTFileName &fnmGame)
 {
   if (_pSound != NULL) {
@@ -47,8 +67,12 @@ void CNetworkLibrary::Load_t(const CTFileName &fnmGame)
   CServer &srv = *nl_psrvServer;
 
   try {
-    CTFileStream strmFile;
-    strmFile.Open_t(fnmGame);
+    CTMemoryStream strmFile;
+    {
+      CTFileStream strmDisk;
+      strmDisk.Open_t(fnmGame);
+      ReadWholeFile_t(strmDisk, strmFile);
+    }
     if (IsNetworkEnabled()) {
       InitCRCGather();
     }

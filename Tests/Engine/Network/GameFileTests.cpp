@@ -269,9 +269,15 @@ TEST_F(GameFileTest, AFailedLoadLeavesNoServer)
   const std::string strSave = streamtest::ReadFile(Path("Save/Game.sav"));
   streamtest::WriteFile(Path("Save/World.sav"), "WRLD" + strSave.substr(4));
   streamtest::WriteFile(Path("Save/Short.sav"), strSave.substr(0, strSave.size() - 2));
+  // an entity whose property count is far beyond the file: the read ends at the file's end
+  std::string strCounted = strSave;
+  const size_t iProperties = strCounted.find("PRPS");
+  ASSERT_NE(iProperties, std::string::npos);
+  strCounted.replace(iProperties + 4, 4, LE32(0x7FFFFFFF));
+  streamtest::WriteFile(Path("Save/Counted.sav"), strCounted);
   MovingClock mc;
   _cmiComm.PrepareForUse(FALSE, FALSE);
-  for (const char *strFile : {"Save/Missing.sav", "Save/World.sav", "Save/Short.sav"}) {
+  for (const char *strFile : {"Save/Missing.sav", "Save/World.sav", "Save/Short.sav", "Save/Counted.sav"}) {
     SCOPED_TRACE(strFile);
     EXPECT_NE(streamtest::Thrown([&] { nl.Load_t(Fnm(strFile)); }), "");
     EXPECT_FALSE(nl.nl_bServing);
