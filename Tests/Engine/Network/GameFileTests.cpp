@@ -49,8 +49,11 @@ void SleepOnMovingClock(ULONG ulMilliseconds) { _llMovingClock += SQUAD(ulMillis
 class MovingClock {
 public:
   CTimer *mc_ptmShared = _pTimer;
-  CTimer mc_tm{CTimerCounter{&ReadMovingClock, 1000000, &SleepOnMovingClock}};
-  ~MovingClock() { _pTimer = mc_ptmShared; }
+  CTimer *mc_ptm = new CTimer(CTimerCounter{&ReadMovingClock, 1000000, &SleepOnMovingClock});
+  ~MovingClock() {
+    delete mc_ptm;
+    _pTimer = mc_ptmShared;
+  }
 };
 
 TEST(BuildVersion, IsCheckedAgainstThisBuild)
