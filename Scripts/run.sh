@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the host headless on the demonstration script twice:
 # the second run starts with the setting the first one changed and saved. The build has made
-# the level Levels/ZT_Room.wld from its text source; its report comes first.
+# the level Levels/ZT_Room.wld from its text source; its report comes first. Then a game across
+# two processes: a dedicated server on the level and a client that joins it and walks, each
+# with its own log, for about 15 s; it fails when the client did not join or the machines'
+# synchronisation checks disagreed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/Scripts/install-deps.sh"
@@ -12,4 +15,29 @@ echo "=== the level built from Levels/ZT_Room.zlv ==="
 tail -n 2 "$top/build/Levels/ZT_Room.txt"
 "$top/build/Bin/ZelkorVrem" --dedicated --script Scripts/Demo.ini
 echo "=== second run: the persistent setting comes back ==="
-exec "$top/build/Bin/ZelkorVrem" --dedicated --exec 'Echo("con_iLastLines kept from the first run:\n"); con_iLastLines;'
+"$top/build/Bin/ZelkorVrem" --dedicated --exec 'Echo("con_iLastLines kept from the first run:\n"); con_iLastLines;'
+
+echo "=== a dedicated server on Levels/ZT_Room.wld and a client walking on it ==="
+port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+logs=$(mktemp -d)
+"$top/build/Bin/ZelkorVrem" --dedicated --no-persist --game-id ZelkorServer --log Server \
+  --exec "net_iPort=$port; ser_bReportSyncOK=1; cmd_cmdOnTick=\"ZV_ReportEachSecond();\";" \
+  --world Levels/ZT_Room.wld --seconds 17 > "$logs/server.txt" 2>&1 &
+server=$!
+sleep 1
+"$top/build/Bin/ZelkorVrem" --no-persist --game-id ZelkorClient --log Client \
+  --exec "net_iPort=$port;" --script Scripts/Walk.ini --client 127.0.0.1 --seconds 14 > "$logs/client.txt" 2>&1 || true
+wait "$server" || true
+echo "--- server (console in $logs/server.txt):"
+grep -E "CRC check OK|joined|left|SYNCBAD|^ZV" "$logs/server.txt" || true
+echo "--- client (console in $logs/client.txt):"
+grep -E "Sending|joined|Disconnected|^ZV" "$logs/client.txt" || true
+if ! grep -q "CRC check OK" "$logs/server.txt" || ! grep -q "  joined" "$logs/client.txt"; then
+  echo "run.sh: the client did not join the server" >&2
+  exit 1
+fi
+if grep -q SYNCBAD "$logs/server.txt" "$logs/client.txt"; then
+  echo "run.sh: the machines' synchronisation checks disagreed" >&2
+  exit 1
+fi
+echo "=== the client joined and both machines agreed ==="

@@ -22,6 +22,7 @@
 #include <Engine/Network/Network.h>
 #include <Engine/World/World.h>
 #include "LevelBuilder.h"
+#include "HostSession.h"
 
 #include <SDL.h>
 
@@ -40,12 +41,15 @@ static void Usage(FILE *f)
 {
   fprintf(f, "Usage: ZelkorVrem [--dedicated | --window WxH [--benchmark]] [--game-id ID] [--log NAME]\n"
              "                  [--portable] [--exec TEXT]... [--script FILE]... [--seconds S] [--no-persist]\n"
-             "                  [--help]\n"
+             "                  [--world FILE | --client HOST [--player NAME]] [--help]\n"
              "  --window WxH   an OpenGL window of that size, an empty frame drawn into it each pass\n"
              "  --benchmark    with --window: after the first frame, the device report and its benchmark\n"
              "  --script FILE  a script file, named relative to the installation\n"
              "  --log NAME     the log's base name, a plain name in the user directory\n"
              "  --game-id ID   the game's name, a plain name for its user directory\n"
+             "  --world FILE   with --dedicated: serves a session on the world FILE\n"
+             "  --client HOST  joins the server at HOST (port net_iPort) and adds one player\n"
+             "  --player NAME  with --client: the player's name, \"Player\" when not given\n"
              "       ZelkorVrem --dedicated --game-id ID [--portable] --mkworld SOURCE.zlv WORLD.wld [--csg]\n"
              "  --mkworld      builds the level text SOURCE.zlv into WORLD.wld and checks that it loads back\n"
              "  --csg          with --mkworld: the rooms are added by CSG, as an editor adds them\n"
@@ -194,23 +198,29 @@ static BOOL HandleEvents(Window &win)
   return TRUE;
 }
 
-// A window's console goes to standard output, as a dedicated server's does.
+// A window's or a client's console goes to standard output, as a dedicated server's does.
 static void FlushConsole(const Window &win)
 {
-  if (win.pWindow != NULL && con_strCapture != "") {
+  (void)win;
+  if (con_bCapture && con_strCapture != "") {
     fputs(con_strCapture, stdout);
     fflush(stdout);
     con_strCapture = "";
   }
 }
 
-// One pass: events, timer, and in a window an empty frame. FALSE when the user quits.
-static BOOL RunFrame(Window &win)
+// One pass: events, timer, the game, and in a window an empty frame. FALSE when the user
+// quits or the game ends the run (with its exit code).
+static BOOL RunFrame(Window &win, int &iExit)
 {
   if (!HandleEvents(win)) {
     return FALSE;
   }
   _pTimer->HandleTimerHandlers();
+  if (!HostSession_Frame(iExit)) {
+    FlushConsole(win);
+    return FALSE;
+  }
   if (win.pvp != NULL) {
     if (win.pdp->Lock()) {
       win.pdp->Fill(0x000000FF);
@@ -224,46 +234,20 @@ static BOOL RunFrame(Window &win)
 }
 
 // Passes for the given time (at least one in a window); headless passes wait a little.
-static void RunFor(Window &win, double dSeconds)
+static void RunFor(Window &win, double dSeconds, int &iExit)
 {
   Uint64 ullStart = SDL_GetTicks64();
   Uint64 ullSpan = (Uint64)(dSeconds * 1000.0);
   BOOL bFirst = win.pvp != NULL;
   while (bFirst || SDL_GetTicks64() - ullStart < ullSpan) {
     bFirst = FALSE;
-    if (!RunFrame(win)) {
+    if (!RunFrame(win, iExit)) {
       return;
     }
     if (win.pvp == NULL) {
       SDL_Delay(10);
     }
   }
-}
-
-// Plays a demo as the running game, pass by pass, until its end. 0 when it played to the end.
-static int PlayDemo(Window &win, const char *strDemo)
-{
-  CNetworkLibrary &nl = *_pNetwork;
-  try {
-    nl.StartDemoPlay_t(CTFileName(CTString(strDemo)));
-  } catch (char *strError) {
-    CPrintF("Cannot play demo: %s\n", strError);
-    FlushConsole(win);
-    return 1;
-  }
-  while (!nl.IsDemoPlayFinished()) {
-    _pTimer->HandleTimerHandlers();
-    nl.MainLoop();
-    FlushConsole(win);
-    // a demo on the real-time clock waits for it
-    if (nl.nl_fDemoSyncRate == 0.0f) {
-      SDL_Delay(1);
-    }
-  }
-  // the game ends with the demo
-  nl.StopGame();
-  FlushConsole(win);
-  return 0;
 }
 
 // The window is made with the attributes the engine's contexts ask for, so that its visual fits them.
@@ -291,8 +275,9 @@ int main(int argc, char *argv[])
   // freed on every way out of main
   CStaticStackArray<ShellStep> asteps;
   const char *strMakeSource = NULL, *strMakeWorld = NULL;
-  const char *strDemo = NULL;
   BOOL bMakeByCSG = FALSE;
+  HostSessionOptions hso;
+  BOOL bSecondsGiven = FALSE;
 
   for (int iArg = 1; iArg < argc; iArg++) {
     const char *strArg = argv[iArg];
@@ -323,6 +308,12 @@ int main(int argc, char *argv[])
         return 2;
       }
       (strcmp(strArg, "--log") == 0 ? _strLogFile : strGameID) = strName;
+    } else if (bHasValue && strcmp(strArg, "--world") == 0) {
+      hso.strWorld = argv[++iArg];
+    } else if (bHasValue && strcmp(strArg, "--client") == 0) {
+      hso.strServer = argv[++iArg];
+    } else if (bHasValue && strcmp(strArg, "--player") == 0) {
+      hso.strPlayer = argv[++iArg];
     } else if (bHasValue && strcmp(strArg, "--exec") == 0) {
       asteps.Push() = {FALSE, argv[++iArg]};
     } else if (bHasValue && strcmp(strArg, "--script") == 0) {
@@ -331,10 +322,11 @@ int main(int argc, char *argv[])
       strMakeSource = argv[++iArg];
       strMakeWorld = argv[++iArg];
     } else if (bHasValue && strcmp(strArg, "--demo") == 0) {
-      strDemo = argv[++iArg];
+      hso.strDemo = argv[++iArg];
     } else if (bHasValue && strcmp(strArg, "--seconds") == 0) {
       char *pchEnd = NULL;
       dSeconds = strtod(argv[++iArg], &pchEnd);
+      bSecondsGiven = TRUE;
       if (pchEnd == argv[iArg] || *pchEnd != 0 || !(dSeconds >= 0.0)) {
         fprintf(stderr, "ZelkorVrem: '--seconds' needs a number of seconds, not '%s'\n", argv[iArg]);
         return 2;
@@ -358,8 +350,18 @@ int main(int argc, char *argv[])
     return 2;
   }
 
-  if (strDemo != NULL && bWindow) {
-    fprintf(stderr, "ZelkorVrem: '--demo' plays headless, without '--window'\n");
+  if ((hso.strWorld != NULL && (!_bDedicatedServer || hso.strServer != NULL))
+   || (hso.strServer != NULL && (_bDedicatedServer || bWindow))) {
+    fprintf(stderr, "ZelkorVrem: '--world' needs '--dedicated', '--client' runs headless without it\n");
+    Usage(stderr);
+    return 2;
+  }
+  const BOOL bSession = hso.strWorld != NULL || hso.strServer != NULL || hso.strDemo != NULL;
+  if (bSession && !bSecondsGiven) {
+    dSeconds = 1e30;   // until the game ends it
+  }
+  if (hso.strDemo != NULL && (bWindow || hso.strWorld != NULL || hso.strServer != NULL)) {
+    fprintf(stderr, "ZelkorVrem: '--demo' plays headless, without '--window', '--world' or '--client'\n");
     Usage(stderr);
     return 2;
   }
@@ -369,7 +371,7 @@ int main(int argc, char *argv[])
   if (_bDedicatedServer) {
     con_bNoWarnings = 1;
   }
-  con_bCapture = bWindow;
+  con_bCapture = bWindow || hso.strServer != NULL;
   if (SDL_Init(SDL_INIT_EVENTS | (bWindow ? SDL_INIT_VIDEO : 0)) != 0) {
     fprintf(stderr, "ZelkorVrem: SDL cannot start: %s\n", SDL_GetError());
     return 1;
@@ -385,6 +387,7 @@ int main(int argc, char *argv[])
   }
 
   _pShell->Execute("LoadCommands();");
+  HostSession_Declare();
   if (FileExists(EngineName(_strPersistentSymbols))) {
     _pShell->RestorePersistentSymbols(EngineName(_strPersistentSymbols));
   }
@@ -412,8 +415,8 @@ int main(int argc, char *argv[])
   }
 
   int iExit = 0;
-  if (strDemo != NULL) {
-    iExit = PlayDemo(win, strDemo);
+  if (!HostSession_Start(hso)) {
+    iExit = 1;
   } else if (bWindow && !_pGfx->ResetDisplayMode(GAT_OGL)) {
     fprintf(stderr, "ZelkorVrem: the OpenGL display mode cannot be started\n");
     iExit = 1;
@@ -422,13 +425,15 @@ int main(int argc, char *argv[])
       _pGfx->CreateWindowCanvas(win.pWindow, win.pvp, win.pdp);
     }
     if (bBenchmark) {
-      RunFor(win, 0.0);
+      RunFor(win, 0.0, iExit);
       GAPInfo();
       _pGfx->Benchmark(win.pvp, win.pdp);
     } else {
-      RunFor(win, dSeconds);
+      RunFor(win, dSeconds, iExit);
     }
   }
+  HostSession_Stop();
+  FlushConsole(win);
 
   if (bPersist) {
     _pShell->StorePersistentSymbols(EngineName(_strPersistentSymbols));

@@ -15,6 +15,10 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -440,6 +444,111 @@ TEST_F(MakeWorldTest, BadLinesNameTheirPlaceAndWriteNothing)
     EXPECT_NE(run.strOut.find(c.second), std::string::npos) << c.first << run.strOut;
     EXPECT_FALSE(Exists(m_strTop + "Levels/Bad.wld")) << c.first;
   }
+}
+
+// A game across two host processes on loopback: a dedicated server on the repository's level
+// and a headless client, each with its own user directory, on a port no one holds.
+class HostGameTest : public HostTest {
+protected:
+  void SetUp() override
+  {
+    HostTest::SetUp();
+    std::string strCommand = "mkdir -p '" + m_strTop + "Levels' && cp -r '" ZE_HOST_DATA "/Classes' '" + m_strTop +
+                             "' && cp '" ZE_HOST_LEVEL "' '" + m_strTop + "Levels/' && cp '" ZE_ZTEST_LIB "' '" +
+                             m_strTop + "Bin/libZTest.so'";
+    ASSERT_EQ(system(strCommand.c_str()), 0);
+  }
+  static int FreeUdpPort(void)
+  {
+    const int hSocket = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sin = {};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(hSocket, (sockaddr *)&sin, sizeof(sin));
+    socklen_t slSize = sizeof(sin);
+    getsockname(hSocket, (sockaddr *)&sin, &slSize);
+    close(hSocket);
+    return ntohs(sin.sin_port);
+  }
+  // The "ZV t=..." lines of a console by their tick.
+  static std::map<std::string, std::string> Reports(const std::string &strOut)
+  {
+    std::map<std::string, std::string> mapReports;
+    std::istringstream ss(strOut);
+    std::string strLine;
+    while (std::getline(ss, strLine)) {
+      if (strLine.compare(0, 5, "ZV t=") == 0) mapReports[strLine.substr(0, strLine.find(' ', 5))] = strLine;
+    }
+    return mapReports;
+  }
+  static int Count(const std::string &strOut, const std::string &strWhat)
+  {
+    int ct = 0;
+    for (size_t i = strOut.find(strWhat); i != std::string::npos; i = strOut.find(strWhat, i + 1)) ct++;
+    return ct;
+  }
+};
+
+TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
+{
+  const std::string strPort = std::to_string(FreeUdpPort());
+  const std::string strOnTick = "cmd_cmdOnTick=\"ZV_ReportEachSecond();\";";
+  const std::string strServerOut = m_strRoot + "/server.out";
+  const std::string strServer = "(cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+                                m_strTop + "Bin/ZelkorVrem' --dedicated --no-persist --game-id ZelkorServer --exec 'net_iPort=" +
+                                strPort + "; ser_bReportSyncOK=1; net_bDumpConnectionInfo=1; " + strOnTick + "' --world Levels/ZT_Room.wld --seconds 36 > '" +
+                                strServerOut + "' 2>&1; echo $? > '" + m_strRoot + "/server.rc') &";
+  ASSERT_EQ(system(strServer.c_str()), 0);
+  usleep(1500000);
+
+  // the port is taken: a second server cannot start its session
+  HostRun runSecond = Run("--dedicated --no-persist --game-id ZelkorSecond --exec 'net_iPort=" + strPort +
+                          ";' --world Levels/ZT_Room.wld --seconds 1");
+  EXPECT_EQ(runSecond.iExit, 1) << runSecond.strOut;
+
+  // the client from an installation of its own: each machine keeps its default state there
+  const std::string strClientTop = m_strRoot + "/client/";
+  ASSERT_EQ(system(("cp -r '" + m_strTop + "' '" + strClientTop + "'").c_str()), 0);
+  const std::string strClient = "cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+                                strClientTop + "Bin/ZelkorVrem' --no-persist --game-id ZelkorClient --player Walker --exec 'net_iPort=" +
+                                strPort + "; zv_fMoveX=1; net_bDumpConnectionInfo=1; " + strOnTick +
+                                "' --client 127.0.0.1 --seconds 31 > '" + m_strRoot + "/client.out' 2>/dev/null";
+  HostRun runClient;
+  const int iStatus = system(strClient.c_str());
+  runClient.iExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+  runClient.strOut = ReadFile(m_strRoot + "/client.out");
+  EXPECT_EQ(runClient.iExit, 0) << runClient.strOut;
+  for (int i = 0; i < 100 && !Exists(m_strRoot + "/server.rc"); i++) usleep(100000);
+  const std::string strServerRun = ReadFile(strServerOut);
+  EXPECT_EQ(ReadFile(m_strRoot + "/server.rc"), "0\n");
+
+  EXPECT_NE(runClient.strOut.find("Sending statedelta request\n"), std::string::npos) << runClient.strOut;
+  EXPECT_NE(runClient.strOut.find("Sending CRC request\n"), std::string::npos) << runClient.strOut;
+  EXPECT_NE(runClient.strOut.find("  joined\n"), std::string::npos) << runClient.strOut;
+  EXPECT_NE(strServerRun.find("Server: Client '127.0.0.1', CRC check OK\n"), std::string::npos) << strServerRun;
+  EXPECT_NE(strServerRun.find("Walker^r joined\n"), std::string::npos) << strServerRun;
+  // a check a second, from both machines, and all of them agree
+  EXPECT_GE(Count(strServerRun, "SYNCOK: Client '127.0.0.1'"), 25) << strServerRun;
+  EXPECT_EQ(Count(strServerRun + runClient.strOut, "SYNCBAD"), 0) << strServerRun;
+
+  // the reports of a tick are the same on both machines
+  const std::map<std::string, std::string> mapServer = Reports(strServerRun);
+  const std::map<std::string, std::string> mapClient = Reports(runClient.strOut);
+  int ctCommon = 0;
+  for (const auto &itReport : mapClient) {
+    const auto itServer = mapServer.find(itReport.first);
+    if (itServer == mapServer.end()) continue;
+    ctCommon++;
+    EXPECT_EQ(itServer->second, itReport.second);
+  }
+  EXPECT_GE(ctCommon, 25) << runClient.strOut;
+
+  // both machines built the level's default state themselves, to the byte: "SESV", version 2,
+  // the tick after the 20 warm-up ticks, sequence 19, level 0
+  const std::string strServerState = ReadFile(m_strTop + "Temp/DefaultState.bin");
+  const std::string strClientState = ReadFile(strClientTop + "Temp/DefaultState.bin");
+  EXPECT_EQ(strServerState.substr(0, 20), std::string("SESV\x02\0\0\0\x01\0\x80\x3F\x13\0\0\0\0\0\0\0", 20));
+  EXPECT_TRUE(strServerState == strClientState) << strServerState.size() << " " << strClientState.size();
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ void CNetworkLibrary::AddTimerHandler(void)
 
 void CNetworkLibrary::RemoveTimerHandler(void)
 {
-  // stopping a game whose start failed finds no handler registered
+  // stopping a game that never started finds the handler unregistered
   if (!_bTempNetwork && nl_nthHandler.th_Node.IsLinked()) {
     _pTimer->RemHandler(&nl_nthHandler);
   }

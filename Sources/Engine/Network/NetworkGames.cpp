@@ -292,7 +292,7 @@ void CNetworkLibrary::JoinSession_t(const CNetworkSession &nsSession, INDEX ctLo
   FinishLoading(nl_wldGame);
   MainLoop();
   nl_ctPendingPasses = 0;
-  CPrintF(Translate("  joined\n"));
+  CPrintF(TranslateConst("  joined\n", 0));
 }
 
 CPlayerSource *CNetworkLibrary::AddPlayer_t(CPlayerCharacter &pcCharacter)

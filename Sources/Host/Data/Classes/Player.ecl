@@ -1,2 +1,2 @@
 Package: TFNM Bin\ZTest.dll
-Class: CZHolder
+Class: CZPlayer

@@ -1,0 +1,293 @@
+// Starting the session state: joining a scripted server over a real UDP socket on the fake
+// clock (the connect request's bytes, slow and missing replies, refusals), and registering
+// with this machine's own server again after a stop.
+
+#include "ServerTestSupport.h"
+
+#include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/Stream.h>
+#include <Engine/Network/ClientInterface.h>
+#include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/NetworkMessage.h>
+#include <Engine/Network/Packet.h>
+
+#include <functional>
+
+using namespace nettest;
+
+namespace {
+
+// A server the test scripts: it admits the client's hand-shake, collects what the client
+// sends reliably and sends reliable streams from the sleeps of the client's waits.
+class ScriptedServer {
+public:
+  ScriptedPeer ss_peer;
+  BOOL ss_bConnected = FALSE;
+  std::vector<std::vector<UBYTE>> ss_aaubReliable;              // the client's messages
+  std::function<void(const std::vector<UBYTE> &)> ss_fnOnMessage; // the script's answer to each
+  BOOL ss_bHoldOutput = FALSE;                                  // send nothing of the output yet
+
+  void SendStream(CTMemoryStream &strm) {
+    strm.SetPos_t(0);
+    std::vector<UBYTE> aub(strm.GetStreamSize());
+    strm.Read_t(aub.data(), SLONG(aub.size()));
+    ss_peer.sp_ci.Send(aub.data(), SLONG(aub.size()), TRUE);
+  }
+  // Packets of the output sent at most this many, in order.
+  void SendOutput(INDEX ctMax) {
+    ss_peer.sp_ci.UpdateOutputBuffers();
+    for (INDEX i = 0; i < ctMax && !ss_peer.sp_ci.ci_pbOutputBuffer.IsEmpty(); i++) {
+      CPacket *ppkt = ss_peer.sp_ci.ci_pbOutputBuffer.GetFirstPacket();
+      ss_peer.SendRaw(std::vector<UBYTE>(ppkt->pkt_aubData, ppkt->pkt_aubData + ppkt->pkt_slSize));
+      delete ppkt;
+    }
+  }
+  void Pump(void) {
+    for (const std::vector<UBYTE> &aub : ss_peer.Receive()) {
+      if (aub[0] == 0x17) {
+        // the hand-shake: acknowledged and answered with the client id 0x1231
+        ss_peer.sp_uwTo = ClientPort();
+        ss_peer.SendRaw(Datagram(PKT_ACKNOWLEDGE, 0, BROADCAST_CLIENT_ID, {aub[1], aub[2], aub[3], aub[4]}));
+        ss_peer.SendRaw(Datagram(0x27, 0, BROADCAST_CLIENT_ID, {0x31, 0x12}));
+        if (!ss_bConnected) ss_peer.Connect(0x1231);
+        ss_bConnected = TRUE;
+        continue;
+      }
+      if (!ss_bConnected || aub.size() <= MAX_HEADER_SIZE) continue;
+      CPacket *ppkt = new CPacket;
+      ppkt->WriteToPacketRaw(aub.data(), SLONG(aub.size()));
+      ppkt->pkt_adrAddress.adr_ulAddress = LOOPBACK;
+      ppkt->pkt_adrAddress.adr_uwPort = ss_peer.sp_uwTo;
+      ss_peer.sp_ci.ci_pbInputBuffer.AppendPacket(*ppkt, FALSE);
+    }
+    if (!ss_bConnected) return;
+    ss_peer.sp_ci.UpdateInputBuffers();
+    std::vector<UBYTE> aub(4096);
+    SLONG slSize = SLONG(aub.size());
+    while (ss_peer.sp_ci.Receive(aub.data(), slSize, TRUE)) {
+      const std::vector<UBYTE> aubMessage(aub.begin(), aub.begin() + slSize);
+      ss_aaubReliable.push_back(aubMessage);
+      if (ss_fnOnMessage) ss_fnOnMessage(aubMessage);
+      slSize = SLONG(aub.size());
+    }
+    if (!ss_bHoldOutput) SendOutput(1000);
+  }
+  static UWORD ClientPort(void) {
+    ULONG ulHost, ulPort;
+    _cmiComm.GetLocalAddress_t(ulHost, ulPort);
+    return UWORD(ulPort);
+  }
+  BOOL Received(UBYTE ubType) const {
+    for (const auto &aub : ss_aaubReliable) if (!aub.empty() && (aub[0] & 0x3F) == ubType) return TRUE;
+    return FALSE;
+  }
+};
+
+class SessionStart : public servertest::ServerTest {
+protected:
+  ScriptedServer *ss_pss = NULL;
+
+  void SetUp() override {
+    servertest::ServerTest::SetUp();
+    _bRunNetUpdates = FALSE;
+  }
+  void TearDown() override {
+    OnSleep() = nullptr;
+    delete ss_pss;
+    ss_pss = NULL;
+    servertest::ServerTest::TearDown();
+  }
+  // This machine a client of a scripted server, whose pass runs at every sleep.
+  ScriptedServer &BecomeClientOfScript(void) {
+    st_psrv->Stop();
+    _cmiComm.Unprepare();
+    _pNetwork->nl_bServing = FALSE;
+    ss_pss = new ScriptedServer;
+    net_iPort = ss_pss->ss_peer.sp_uwPort;
+    _cmiComm.PrepareForUse_t(TRUE, TRUE);
+    _pNetwork->nl_strJoinAddress = "127.0.0.1";
+    OnSleep() = [this]() { ss_pss->Pump(); };
+    return *ss_pss;
+  }
+  // The error of a start, "" when it succeeded, and the fake seconds it took.
+  std::string Start(INDEX ctPlayers, DOUBLE *pdSeconds = NULL) {
+    const SQUAD llStart = FakeCounter();
+    std::string strError;
+    try {
+      _pNetwork->nl_psesState->Start_t(ctPlayers);
+    } catch (char *str) {
+      strError = str;
+    }
+    if (pdSeconds != NULL) *pdSeconds = DOUBLE(FakeCounter() - llStart) / 1000000.0;
+    return strError;
+  }
+};
+
+// A stream message of a type with a string, as the server writes its orders to disconnect.
+static void DisconnectStream(CTMemoryStream &strm, const char *strReason)
+{
+  strm << INDEX(MSG_INF_DISCONNECTED) << CTString(strReason);
+}
+
+TEST_F(SessionStart, TheConnectRequestCarriesVersionsEmptyModAndPasswordThePlayersAndTheLimits)
+{
+  ScriptedServer &ss = BecomeClientOfScript();
+  cli_iBufferActions = 1;
+  cli_iMaxBPS = 4000;
+  cli_iMinBPS = 100;
+  net_tmConnectionTimeout = 1.0f;
+  EXPECT_EQ(Start(1), "Timeout while waiting for reply");
+  ASSERT_TRUE(ss.Received(MSG_REQ_CONNECTREMOTESESSIONSTATE));
+  const std::vector<UBYTE> aubExpected = {
+    0x07, 0x47, 0x41, 0x54, 0x56, 0x10, 0x27, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xA0, 0x0F, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00};
+  EXPECT_EQ(ss.ss_aaubReliable[0], aubExpected);
+  // a failed start leaves the client side closed and the waits' flag down
+  EXPECT_FALSE(_cmiComm.cci_bClientInitialized);
+  EXPECT_FALSE(_bRunNetUpdates);
+}
+
+// A time-out of 0 fails every wait at once, without waiting a pass.
+TEST_F(SessionStart, NoTimeOutFailsEachWaitAtOnce)
+{
+  net_tmConnectionTimeout = 0.0f;
+  DOUBLE dSeconds = -1;
+  EXPECT_EQ(Start(-1, &dSeconds), "Timeout while waiting for server session registration");
+  EXPECT_LE(dSeconds, 0.5);   // the closing client side's drain only, not a wait of 50 ms passes
+
+  BecomeClientOfScript();
+  EXPECT_EQ(Start(1), "Timeout while waiting for reply");
+  EXPECT_TRUE(_cmiComm.cci_bClientInitialized == FALSE);
+  for (const char *strName : {"data", "CRC"}) {
+    CTMemoryStream strm;
+    std::string strError;
+    try {
+      _pNetwork->nl_psesState->WaitStream_t(strm, strName, MSG_REP_STATEDELTA);
+    } catch (char *str) {
+      strError = str;
+    }
+    EXPECT_EQ(strError, std::string("Timeout while waiting for ") + strName);
+  }
+}
+
+// Only time without new bytes counts: a reply trickling in over 40 s with a 30 s time-out
+// arrives; one with a gap of more than 30 s does not.
+TEST_F(SessionStart, ASlowReplyArrivesWhileItsBytesKeepComing)
+{
+  struct Case { DOUBLE dGap; const char *strError; };
+  const Case acases[] = {{10.0, ""}, {31.0, "Timeout while waiting for reply"}};
+  for (const Case &c : acases) {
+    ScriptedServer &ss = BecomeClientOfScript();
+    net_tmConnectionTimeout = 30.0f;
+    CTMemoryStream strmReply;
+    strmReply << INDEX(MSG_REP_CONNECTREMOTESESSIONSTATE);
+    std::vector<UBYTE> aubFill(4 * MAX_PACKET_SIZE, 0x5A);
+    strmReply.Write_t(aubFill.data(), SLONG(aubFill.size()));
+    SQUAD llLastPiece = 0;
+    ss.ss_bHoldOutput = TRUE;
+    ss.ss_fnOnMessage = [&](const std::vector<UBYTE> &aub) {
+      if ((aub[0] & 0x3F) == MSG_REQ_CONNECTREMOTESESSIONSTATE) {
+        ss.SendStream(strmReply);
+        llLastPiece = FakeCounter();
+      }
+    };
+    OnSleep() = [&]() {
+      ss.Pump();
+      if (llLastPiece != 0 && FakeCounter() - llLastPiece >= SQUAD(c.dGap * 1000000)) {
+        ss.SendOutput(1);
+        llLastPiece = FakeCounter();
+      }
+    };
+    const SQUAD llStart = FakeCounter();
+    CTMemoryStream strm;
+    std::string strError;
+    try {
+      _cmiComm.Client_Init_t(CTString("127.0.0.1"));
+      CNetworkMessage nmConnect(MSG_REQ_CONNECTREMOTESESSIONSTATE);
+      _pNetwork->SendToServerReliable(nmConnect);
+      _pNetwork->nl_psesState->WaitStream_t(strm, "reply", MSG_REP_CONNECTREMOTESESSIONSTATE);
+    } catch (char *str) {
+      strError = str;
+    }
+    EXPECT_EQ(strError, c.strError) << c.dGap;
+    if (strError == "") {
+      EXPECT_GE(FakeCounter() - llStart, SQUAD(40 * 1000000));
+      EXPECT_EQ(strm.GetStreamSize(), strmReply.GetStreamSize());
+      EXPECT_EQ(strm.GetPos_t(), 4);
+      EXPECT_TRUE(_bRunNetUpdates);
+    } else {
+      EXPECT_FALSE(_bRunNetUpdates);
+    }
+    OnSleep() = nullptr;
+    _cmiComm.Client_Close();
+    delete ss_pss;
+    ss_pss = NULL;
+    _cmiComm.Unprepare();
+  }
+}
+
+// A server of another mod names it in its refusal; the reason stays, the client leaves.
+TEST_F(SessionStart, RefusalsAreThrownAndAModRefusalNamesTheServersMod)
+{
+  struct Case { const char *strReason; const char *strMod; };
+  const Case acases[] = {{"MOD:Foo", "Foo"}, {"MOD:", " "}, {"Server full!", ""}};
+  for (const Case &c : acases) {
+    ScriptedServer &ss = BecomeClientOfScript();
+    ss.ss_fnOnMessage = [&](const std::vector<UBYTE> &aub) {
+      if ((aub[0] & 0x3F) == MSG_REQ_CONNECTREMOTESESSIONSTATE) {
+        CTMemoryStream strm;
+        DisconnectStream(strm, c.strReason);
+        ss.SendStream(strm);
+      }
+    };
+    EXPECT_EQ(Start(1), std::string("Disconnected: ") + c.strReason + "\n");
+    EXPECT_EQ(std::string(_pNetwork->nl_strServerMod.str_String), c.strMod);
+    EXPECT_EQ(std::string(_pNetwork->nl_psesState->sst_strDisconnected.str_String), c.strReason);
+    EXPECT_TRUE(ss.Received(MSG_INF_CLIENTLEAVES)) << c.strReason;
+    EXPECT_FALSE(_bRunNetUpdates);
+    OnSleep() = nullptr;
+    delete ss_pss;
+    ss_pss = NULL;
+    _cmiComm.Unprepare();
+  }
+}
+
+TEST_F(SessionStart, AnotherStreamThanTheAwaitedOneIsRefused)
+{
+  ScriptedServer &ss = BecomeClientOfScript();
+  ss.ss_fnOnMessage = [&](const std::vector<UBYTE> &aub) {
+    if ((aub[0] & 0x3F) == MSG_REQ_CONNECTREMOTESESSIONSTATE) {
+      CTMemoryStream strm;
+      strm << INDEX(MSG_REP_FILELIST) << INDEX(0);
+      ss.SendStream(strm);
+    }
+  };
+  EXPECT_EQ(Start(1), "Invalid stream while waiting for reply");
+}
+
+// The serving machine's session state registers with its own server, stops, and registers
+// again; the stop leaves fresh targets, no remembered levels and no reason.
+TEST_F(SessionStart, TheServingMachineRegistersAgainAfterAStop)
+{
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  st_psrv->srv_iSequence = 7;
+  for (INDEX iRound = 0; iRound < 2; iRound++) {
+    ASSERT_EQ(Start(-1), "") << iRound;
+    EXPECT_TRUE(_cmiComm.cci_bClientInitialized);
+    EXPECT_EQ(ses.sst_iLastProcessedSequence, 7);
+    EXPECT_EQ(ses.sst_tmLerpBase, -1.0f);
+    EXPECT_EQ(ses.sst_ulRandomSeed, 0x05A6D1A1u);
+    EXPECT_TRUE(st_psrv->srv_aSockets[0].sso_bInUse);
+
+    ses.sst_aptTargets[3].Activate();
+    ses.sst_strDisconnected = "gone";
+    ses.Stop();
+    EXPECT_FALSE(_cmiComm.cci_bClientInitialized);
+    EXPECT_EQ(ses.sst_aptTargets.Count(), 16);
+    for (INDEX i = 0; i < 16; i++) EXPECT_FALSE(ses.sst_aptTargets[i].pt_bActive);
+    EXPECT_EQ(ses.sst_strDisconnected, "");
+    EXPECT_TRUE(ses.sst_lhRememberedLevels.IsEmpty());
+  }
+}
+
+} // namespace
