@@ -358,7 +358,7 @@ int main(int argc, char *argv[])
   }
   const BOOL bSession = hso.strWorld != NULL || hso.strServer != NULL || hso.strDemo != NULL;
   if (bSession && !bSecondsGiven) {
-    dSeconds = 1e30;   // until the game ends it
+    dSeconds = 1e9;    // until the game ends it (a span the millisecond count can hold)
   }
   if (hso.strDemo != NULL && (bWindow || hso.strWorld != NULL || hso.strServer != NULL)) {
     fprintf(stderr, "ZelkorVrem: '--demo' plays headless, without '--window', '--world' or '--client'\n");
@@ -371,7 +371,7 @@ int main(int argc, char *argv[])
   if (_bDedicatedServer) {
     con_bNoWarnings = 1;
   }
-  con_bCapture = bWindow || hso.strServer != NULL;
+  con_bCapture = bWindow || hso.strServer != NULL || hso.strDemo != NULL;
   if (SDL_Init(SDL_INIT_EVENTS | (bWindow ? SDL_INIT_VIDEO : 0)) != 0) {
     fprintf(stderr, "ZelkorVrem: SDL cannot start: %s\n", SDL_GetError());
     return 1;
