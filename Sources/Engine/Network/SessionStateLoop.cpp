@@ -210,7 +210,9 @@ static BOOL ReadDemoBlock(CSessionState &ses, CNetworkLibrary &nl)
     nl.nl_strmPlayback.ExpectID_t("DEND");
     nl.nl_bPlaybackDone = TRUE;
   } catch (char *strError) {
+    // a demo cut short ends where it breaks, rather than failing again at every pass
     CPrintF(TRANS("Error while playing demo: %s"), strError);
+    nl.nl_bPlaybackDone = TRUE;
   }
   return FALSE;
 }

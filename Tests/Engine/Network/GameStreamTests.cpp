@@ -619,6 +619,23 @@ TEST_F(GameStream, DemosRecordTheProcessedBlocksAndPlayThemBackWithTheDemoClock)
   EXPECT_TRUE(nl.IsDemoPlayFinished());
   EXPECT_EQ(CountPrinted("Error while playing demo"), 0);
   nl.nl_strmPlayback.Close();
+
+  // a demo cut off before its end plays what it holds, reports the error once and is finished
+  const std::string strWhole = streamtest::ReadFile(strDemo);
+  streamtest::WriteFile(strDemo, strWhole.substr(0, strWhole.size() - 6));
+  nl.nl_strmPlayback.Open_t(streamtest::Fnm("Temp/Recorded07.dem"));
+  nl.nl_strmPlayback.SetPos_t(SLONG(DemoBlocksStart()));
+  nl.nl_bPlaybackDone = FALSE;
+  nl.nl_tmDemoClock = 0.05f;
+  gs_pses->sst_iLastProcessedSequence = -1;
+  gs_pses->sst_tmLastProcessedTick = 0.0f;
+  gs_pses->sst_tmDemoTicks = -1.0f;
+  for (INDEX i = 0; i < 4; i++) {
+    Frame();
+  }
+  EXPECT_TRUE(nl.IsDemoPlayFinished());
+  EXPECT_EQ(CountPrinted("Error while playing demo"), 1);
+  nl.nl_strmPlayback.Close();
 }
 
 TEST_F(GameStream, TheLoopChangesLevelsAndChoosesPrediction)
