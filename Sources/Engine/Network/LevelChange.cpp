@@ -46,18 +46,6 @@ void CNetworkLibrary::ChangeLevel(const CTFileName &fnmNextLevel, BOOL bRemember
   _lphCurrent = 1;
 }
 
-// The live player entity carrying a character (the same GUID), or NULL.
-static CPlayerEntity *FindEntityWithCharacter(CWorld &wo, const CPlayerCharacter &pc)
-{
-  for (INDEX iEntity = 0; iEntity < wo.wo_cenEntities.Count(); iEntity++) {
-    CEntity *pen = wo.wo_cenEntities.Pointer(iEntity);
-    if (IsDerivedFromClass(pen, "PlayerEntity") && ((CPlayerEntity *)pen)->en_pcCharacter == pc) {
-      return (CPlayerEntity *)pen;
-    }
-  }
-  return NULL;
-}
-
 // The game world from a level file, filtered for the session's game.
 static void LoadLevel_t(CNetworkLibrary &nl, const CTFileName &fnmLevel)
 {
@@ -168,7 +156,7 @@ void CNetworkLibrary::ChangeLevel_internal(void)
     pt.pt_paLastAction = sp.sp_paLastAction;
     pt.pt_paPreLastAction = sp.sp_paPreLastAction;
     // a slot without an entity must not take over another player's by an empty character
-    CPlayerEntity *penPlayer = sp.sp_bHadEntity ? FindEntityWithCharacter(wo, sp.sp_pcCharacter) : NULL;
+    CPlayerEntity *penPlayer = sp.sp_bHadEntity ? (CPlayerEntity *)wo.FindEntityWithCharacter(sp.sp_pcCharacter) : NULL;
     if (penPlayer != NULL) {
       pt.AttachEntity(penPlayer);
     }

@@ -299,18 +299,6 @@ void CSessionState::ProcessGameStream(void)
   }
 }
 
-// The live player entity of a character (the same GUID), or NULL.
-static CPlayerEntity *FindEntityWithCharacter(CWorld &wo, const CPlayerCharacter &pc)
-{
-  for (INDEX iEntity = 0; iEntity < wo.wo_cenEntities.Count(); iEntity++) {
-    CEntity *pen = wo.wo_cenEntities.Pointer(iEntity);
-    if (IsDerivedFromClass(pen, "PlayerEntity") && ((CPlayerEntity *)pen)->en_pcCharacter == pc) {
-      return (CPlayerEntity *)pen;
-    }
-  }
-  return NULL;
-}
-
 // The player slot a block names, or NULL (and a line) for a number outside the 16 slots.
 static CPlayerTarget *TargetOfBlock(CSessionState &ses, CNetworkMessage &nm)
 {
@@ -328,7 +316,7 @@ static void AddPlayer(CPlayerTarget &pt, const CPlayerCharacter &pc)
 {
   pt.Activate();
   CWorld &wo = _pNetwork->nl_wldGame;
-  CPlayerEntity *penPlayer = FindEntityWithCharacter(wo, pc);
+  CPlayerEntity *penPlayer = (CPlayerEntity *)wo.FindEntityWithCharacter(pc);
   if (penPlayer != NULL) {
     pt.AttachEntity(penPlayer);
     penPlayer->CharacterChanged(pc);

@@ -1,5 +1,6 @@
 #include <Engine/World/World.h>
 #include <Engine/Physics/Movable.h>
+#include <Engine/Physics/PlayerEntity.h>
 
 #include <Engine/Base/ProgressHook.h>
 #include <Engine/Brushes/BrushArchive.h>
@@ -175,6 +176,18 @@ CEntity *CWorld::EntityFromID(ULONG ulID)
   for (INDEX i = 0; i < wo_cenAllEntities.Count(); i++) {
     if (wo_cenAllEntities[i].en_ulID == ulID) {
       return &wo_cenAllEntities[i];
+    }
+  }
+  return NULL;
+}
+
+// A player entity is one whose class chain holds "PlayerEntity"; characters match by their GUID.
+CEntity *CWorld::FindEntityWithCharacter(const CPlayerCharacter &pc)
+{
+  for (INDEX iEntity = 0; iEntity < wo_cenEntities.Count(); iEntity++) {
+    CEntity *pen = wo_cenEntities.Pointer(iEntity);
+    if (IsDerivedFromClass(pen, "PlayerEntity") && ((CPlayerEntity *)pen)->en_pcCharacter == pc) {
+      return pen;
     }
   }
   return NULL;

@@ -80,6 +80,7 @@ public:
   void DestroyEntities(CSelection<CEntity, ENF_SELECTED> &senToDestroy); // each; the selection emptied
   void UntargetEntity(CEntity *penToUntarget);                  // no property points at it any more
   CEntity *EntityFromID(ULONG ulID);                            // deleted ones too; NULL when none
+  CEntity *FindEntityWithCharacter(const CPlayerCharacter &pc); // the live player entity of a character, or NULL
 
   // collision grid: the boxes of entities with collision information, brushes excepted
   void InitCollisionGrid(void);                                 // a new empty grid
