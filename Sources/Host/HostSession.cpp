@@ -30,6 +30,7 @@ static FLOAT zv_fMoveY = 0.0f;
 static FLOAT zv_fMoveZ = 0.0f;
 
 static BOOL _bGameRunning = FALSE;
+static BOOL _bPlayingDemo = FALSE;
 static CPlayerSource *_pplsPlayer = NULL;
 static BOOL _bQuit = FALSE;
 static INDEX _iQuitCode = 0;
@@ -135,8 +136,25 @@ static BOOL JoinServer(const HostSessionOptions &hso)
   return TRUE;
 }
 
+// The demo clock runs as dem_fSyncRate says; the run ends with the demo.
+static BOOL PlayDemo(const HostSessionOptions &hso)
+{
+  try {
+    _pNetwork->StartDemoPlay_t(CTString(hso.strDemo));
+  } catch (char *strError) {
+    CPrintF("Cannot play demo: %s\n", strError);
+    return FALSE;
+  }
+  _bPlayingDemo = TRUE;
+  return TRUE;
+}
+
 BOOL HostSession_Start(const HostSessionOptions &hso)
 {
+  if (hso.strDemo != NULL) {
+    _bGameRunning = PlayDemo(hso);
+    return _bGameRunning;
+  }
   if (hso.strWorld != NULL) {
     _bGameRunning = StartServer(hso);
     return _bGameRunning;
@@ -162,6 +180,10 @@ BOOL HostSession_Frame(int &iExit)
     _pplsPlayer->SetAction(pa);
   }
   _pNetwork->MainLoop();
+  if (_bPlayingDemo && _pNetwork->IsDemoPlayFinished()) {
+    iExit = 0;
+    return FALSE;
+  }
   if (_pNetwork->IsDisconnected()) {
     CPrintF("Disconnected: %s\n", _pNetwork->WhyDisconnected().str_String);
     iExit = 3;
@@ -179,6 +201,7 @@ void HostSession_Stop(void)
   if (_bGameRunning) {
     _pNetwork->StopGame();
     _bGameRunning = FALSE;
+    _bPlayingDemo = FALSE;
     _pplsPlayer = NULL;
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The host's game session: a dedicated server on a world, or a headless client that joins a
-// server, adds one player and walks it by the zv_fMove settings.
+// The host's game session: a dedicated server on a world, a headless client that joins a
+// server, adds one player and walks it by the zv_fMove settings, or a demo played to its end.
 
 #include <Engine/Base/Types.h>
 
@@ -8,6 +8,7 @@ struct HostSessionOptions {
   const char *strWorld = NULL;        // --world: serve this world
   const char *strServer = NULL;       // --client: join the server at this host
   const char *strPlayer = "Player";   // --player: the client's character name
+  const char *strDemo = NULL;         // --demo: play this demo
 };
 
 void HostSession_Declare(void);                            // the host's shell symbols: ZV_Report, ZV_Quit, zv_fMove*

@@ -56,7 +56,10 @@ static void Usage(FILE *f)
              "  --mkworld      builds the level text SOURCE.zlv into WORLD.wld and checks that it loads back\n"
              "  --csg          with --mkworld: the rooms are added by CSG, as an editor adds them\n"
              "       ZelkorVrem --dedicated --game-id ID [--portable] --mkmodel MODEL.mdl\n"
-             "  --mkmodel      writes the player's model MODEL.mdl and checks that it loads back\n");
+             "  --mkmodel      writes the player's model MODEL.mdl and checks that it loads back\n"
+             "       ZelkorVrem --demo FILE [--game-id ID] [--portable] [--exec TEXT]... [--script FILE]...\n"
+             "  --demo FILE    plays the demo FILE (named relative to the installation) headless to its\n"
+             "                 end, the demo clock as dem_fSyncRate says, then exits\n");
 }
 
 // The log's name and the game id are joined to the user directory: each must stay one plain
@@ -350,6 +353,8 @@ int main(int argc, char *argv[])
       strMakeWorld = argv[++iArg];
     } else if (bHasValue && strcmp(strArg, "--mkmodel") == 0) {
       strMakeModel = argv[++iArg];
+    } else if (bHasValue && strcmp(strArg, "--demo") == 0) {
+      hso.strDemo = argv[++iArg];
     } else if (bHasValue && strcmp(strArg, "--seconds") == 0) {
       char *pchEnd = NULL;
       dSeconds = strtod(argv[++iArg], &pchEnd);
@@ -383,9 +388,14 @@ int main(int argc, char *argv[])
     Usage(stderr);
     return 2;
   }
-  const BOOL bSession = hso.strWorld != NULL || hso.strServer != NULL;
+  const BOOL bSession = hso.strWorld != NULL || hso.strServer != NULL || hso.strDemo != NULL;
   if (bSession && !bSecondsGiven) {
-    dSeconds = 1e30;   // until the game ends it
+    dSeconds = 1e9;    // until the game ends it (a span the millisecond count can hold)
+  }
+  if (hso.strDemo != NULL && (bWindow || hso.strWorld != NULL || hso.strServer != NULL)) {
+    fprintf(stderr, "ZelkorVrem: '--demo' plays headless, without '--window', '--world' or '--client'\n");
+    Usage(stderr);
+    return 2;
   }
 
   // headless: no window, so no message box has a parent; a server has nobody to close one
@@ -393,7 +403,7 @@ int main(int argc, char *argv[])
   if (_bDedicatedServer) {
     con_bNoWarnings = 1;
   }
-  con_bCapture = bWindow || hso.strServer != NULL;
+  con_bCapture = bWindow || hso.strServer != NULL || hso.strDemo != NULL;
   if (SDL_Init(SDL_INIT_EVENTS | (bWindow ? SDL_INIT_VIDEO : 0)) != 0) {
     fprintf(stderr, "ZelkorVrem: SDL cannot start: %s\n", SDL_GetError());
     return 1;

@@ -180,7 +180,7 @@ TEST_F(HostTest, BadOptionsAreRefused)
 {
   struct { const char *strArgs; } aCases[] = {{"--no-such-option"}, {"--seconds soon"}, {"--seconds -1"}, {"--exec"},
                                               {"--window 0x240"}, {"--window 320x"}, {"--window 320x240x"},
-                                              {"--benchmark"}, {"--window 320x240"}, {"--csg"}};
+                                              {"--benchmark"}, {"--window 320x240"}, {"--csg"}, {"--demo"}};
   for (auto &c : aCases) {
     HostRun run = Run(std::string("--dedicated ") + c.strArgs);
     EXPECT_EQ(run.iExit, 2) << c.strArgs;
@@ -432,6 +432,15 @@ TEST_F(MakeWorldTest, ThePlayerModelIsWrittenAndLoadsBackWithItsCollisionBox)
   EXPECT_EQ(run.strOut.find("collision box"), std::string::npos) << run.strOut;
 }
 
+// A demo that cannot be played ends the run with an error and the reason.
+TEST_F(MakeWorldTest, ADemoThatCannotBePlayedEndsTheRun)
+{
+  HostRun run = Run("--dedicated --game-id ZelkorTest --portable --no-persist --demo Temp/Missing.dem", "2>&1");
+  EXPECT_EQ(run.iExit, 1) << run.strOut;
+  EXPECT_NE(run.strOut.find("Cannot play demo: "), std::string::npos) << run.strOut;
+  EXPECT_NE(run.strOut.find("Missing.dem"), std::string::npos) << run.strOut;
+}
+
 // CSG opens all the face area two rooms share: there a doorway must be that whole area.
 TEST_F(MakeWorldTest, CSGRefusesDoorwaysSmallerThanTheSharedFace)
 {
@@ -617,6 +626,53 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
   const std::string strClientState = ReadFile(strClientTop + "Temp/DefaultState.bin");
   EXPECT_EQ(strServerState.substr(0, 20), std::string("SESV\x02\0\0\0\x01\0\x80\x3F\x13\0\0\0\0\0\0\0", 20));
   EXPECT_TRUE(strServerState == strClientState) << strServerState.size() << " " << strClientState.size();
+}
+
+// A client records the game it joined; its demo, played back headless, reports the same ticks
+// with the same synchronised state and positions.
+TEST_F(HostGameTest, AClientsDemoPlaysBackTheSameReports)
+{
+  const std::string strPort = std::to_string(FreeUdpPort());
+  const std::string strOnTick = "cmd_cmdOnTick=\"ZV_ReportEachSecond();\";";
+  const std::string strServer = "(cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+                                m_strTop + "Bin/ZelkorVrem' --dedicated --no-persist --game-id ZelkorServer --exec 'net_iPort=" +
+                                strPort + ";' --world Levels/ZT_Room.wld --seconds 14 > /dev/null 2>&1; echo $? > '" +
+                                m_strRoot + "/server.rc') &";
+  ASSERT_EQ(system(strServer.c_str()), 0);
+  usleep(1500000);
+
+  const std::string strClientTop = m_strRoot + "/client/";
+  ASSERT_EQ(system(("cp -r '" + m_strTop + "' '" + strClientTop + "'").c_str()), 0);
+  const std::string strHost = "cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+                              strClientTop + "Bin/ZelkorVrem' --no-persist --game-id ZelkorClient ";
+  const std::string strClient = strHost + "--player Walker --exec 'net_iPort=" + strPort + "; zv_fMoveX=1; " + strOnTick +
+                                " StartDemoRecording();' --client 127.0.0.1 --seconds 8 > '" + m_strRoot +
+                                "/client.out' 2>/dev/null";
+  int iStatus = system(strClient.c_str());
+  EXPECT_EQ(WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1, 0);
+  const std::string strClientOut = ReadFile(m_strRoot + "/client.out");
+  for (int i = 0; i < 150 && !Exists(m_strRoot + "/server.rc"); i++) usleep(100000);
+  const std::string strDemo = ReadFile(strClientTop + "Temp/Recorded00.dem");
+  ASSERT_GT(strDemo.size(), 8u) << strClientOut;
+  EXPECT_EQ(strDemo.substr(0, 4), "DEMO");
+  EXPECT_EQ(strDemo.substr(strDemo.size() - 4), "DEND");
+
+  const std::string strPlay = strHost + "--exec 'dem_fSyncRate=20; " + strOnTick + "' --demo Temp/Recorded00.dem > '" +
+                              m_strRoot + "/demo.out' 2>/dev/null";
+  iStatus = system(strPlay.c_str());
+  EXPECT_EQ(WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1, 0);
+  const std::string strDemoOut = ReadFile(m_strRoot + "/demo.out");
+
+  // every tick the demo reports, the client reported the same way
+  const std::map<std::string, std::string> mapClient = Reports(strClientOut);
+  const std::map<std::string, std::string> mapDemo = Reports(strDemoOut);
+  EXPECT_GE(mapDemo.size(), 4u) << strDemoOut;
+  for (const auto &itReport : mapDemo) {
+    const auto itClient = mapClient.find(itReport.first);
+    ASSERT_NE(itClient, mapClient.end()) << itReport.second;
+    EXPECT_EQ(itReport.second, itClient->second);
+    EXPECT_NE(itReport.second.find(" p"), std::string::npos) << itReport.second;
+  }
 }
 
 }  // namespace

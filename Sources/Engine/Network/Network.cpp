@@ -1,6 +1,7 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/Memory.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
 
@@ -56,6 +57,13 @@ CNetworkLibrary::CNetworkLibrary(void)
 
 CNetworkLibrary::~CNetworkLibrary(void)
 {
+  // the images of the last game, when no stop freed them
+  if (nl_pubStateImage != NULL) {
+    FreeMemory(nl_pubStateImage);
+  }
+  if (nl_pubFileList != NULL) {
+    FreeMemory(nl_pubFileList);
+  }
   nl_wldGame.Clear();
   delete nl_psesState;
   delete nl_psrvServer;
@@ -437,12 +445,6 @@ CEntity *CNetworkLibrary::GetEntityWithName(const CTString &strName, INDEX iEnti
     }
   }
   return penLast;
-}
-
-// Until level changes load worlds, the requested level only becomes the current one.
-void CNetworkLibrary::ChangeLevel_internal(void)
-{
-  nl_fnmLevel = nl_fnmPendingLevel;
 }
 
 void CNetworkLibrary::WriteVersion_t(CTStream &strm)

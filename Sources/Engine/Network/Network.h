@@ -96,9 +96,14 @@ public:
   void SendActionsToServer(void);         // one action message of the 4 local sources
   void SendChat(ULONG ulFrom, ULONG ulTo, const CTString &strMessage); // a chat line to the server
 
-  // demos and level changes
+  // saved games, demos and level changes
+  void Save_t(const CTFileName &fnmGame); // the served game into a file, replaced whole or not at all
+  void Load_t(const CTFileName &fnmGame); // a server session from a saved game
+  void DebugSave(void);                   // "Save\\Debug.sav"; a failure is fatal
   void StartDemoRec_t(const CTFileName &fnDemo); // records the processed game stream
   void StopDemoRec(void);                 // ends the recording; nothing when none runs
+  void StartDemoPlay_t(const CTFileName &fnDemo); // plays a demo as the running game
+  void ChangeLevel(const CTFileName &fnmNextLevel, BOOL bRemember, INDEX iUserData); // asks for a level change
   void ChangeLevel_internal(void);        // carries out the requested level change
 
   // queries
@@ -136,6 +141,9 @@ public:
   static void CheckVersion_t(CTStream &strm, BOOL bAllowOlder, BOOL &bNeedsReSave); // newer throws; older maybe
 
 private:
+  // A game file whole in memory, at the file's position: reading it stops at the end of its
+  // data, where a disk file hands out its last values again for every count read from it.
+  static void ReadWholeFile_t(CTFileStream &strmFile, CTMemoryStream &strmMemory);
   // Remote administration: the password travels in clear, so it belongs on trusted networks.
   void HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFrom, UWORD uwPort); // a type-47 datagram
 };

@@ -623,11 +623,15 @@ TEST_F(GameStream, DemosRecordTheProcessedBlocksAndPlayThemBackWithTheDemoClock)
 
 TEST_F(GameStream, TheLoopChangesLevelsAndChoosesPrediction)
 {
+  // the loop carries the change out (an empty level for this session's empty world)
+  CWorld woEmpty;
+  woEmpty.Save_t(streamtest::Fnm("Levels/Next.wld"));
   _pNetwork->nl_fnmPendingLevel = streamtest::Fnm("Levels/Next.wld");
   _lphCurrent = 2;
   Frame();
   EXPECT_EQ(_lphCurrent, 3);
   EXPECT_EQ(std::string(_pNetwork->nl_fnmLevel), "Levels/Next.wld");
+  _lphCurrent = 0;
 
   struct {
     INDEX bPrediction, bPredictIfServer;
