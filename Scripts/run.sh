@@ -4,7 +4,7 @@
 # the level Levels/ZT_Room.wld from its text source; its report comes first. Then a game across
 # two processes: a dedicated server on the level and a client that joins it and walks, each
 # with its own log, for about 15 s; it fails when the client did not join or the machines'
-# synchronisation checks disagreed.
+# synchronisation checks disagreed, or the client's player did not walk.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/Scripts/install-deps.sh"
@@ -40,4 +40,11 @@ if grep -q SYNCBAD "$logs/server.txt" "$logs/client.txt"; then
   echo "run.sh: the machines' synchronisation checks disagreed" >&2
   exit 1
 fi
-echo "=== the client joined and both machines agreed ==="
+# the client's player walks: its first and last reported positions differ
+first=$(grep -oE "^ZV .* p0=\([^)]*\)" "$logs/client.txt" | head -n 1 | grep -oE "p0=\([^)]*\)" || true)
+last=$(grep -oE "^ZV .* p0=\([^)]*\)" "$logs/client.txt" | tail -n 1 | grep -oE "p0=\([^)]*\)" || true)
+if [ -z "$first" ] || [ "$first" = "$last" ]; then
+  echo "run.sh: the client's player did not walk (${first:-no position} to ${last:-no position})" >&2
+  exit 1
+fi
+echo "=== the client joined, its player walked from $first to $last, and both machines agreed ==="

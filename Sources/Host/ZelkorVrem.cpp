@@ -16,6 +16,7 @@
 #include <Engine/Graphics/DrawPort.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/ViewPort.h>
+#include <Engine/Models/ModelData.h>
 #include <Engine/Templates/StaticStackArray.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
@@ -54,6 +55,8 @@ static void Usage(FILE *f)
              "       ZelkorVrem --dedicated --game-id ID [--portable] --mkworld SOURCE.zlv WORLD.wld [--csg]\n"
              "  --mkworld      builds the level text SOURCE.zlv into WORLD.wld and checks that it loads back\n"
              "  --csg          with --mkworld: the rooms are added by CSG, as an editor adds them\n"
+             "       ZelkorVrem --dedicated --game-id ID [--portable] --mkmodel MODEL.mdl\n"
+             "  --mkmodel      writes the player's model MODEL.mdl and checks that it loads back\n"
              "       ZelkorVrem --demo FILE [--game-id ID] [--portable] [--exec TEXT]... [--script FILE]...\n"
              "  --demo FILE    plays the demo FILE (named relative to the installation) headless to its\n"
              "                 end, the demo clock as dem_fSyncRate says, then exits\n");
@@ -169,6 +172,31 @@ static int MakeWorld(const char *strSource, const char *strWorld, BOOL bCSG)
   return 1;
 }
 
+// Writes the player's model: a model file without animations, which every machine reads with
+// the standard collision box, a body 1 wide and 2 high standing on its origin. It is good only
+// when it loads back with that box.
+static int MakeModel(const char *strModel)
+{
+  CModelData md;
+  CModelData mdLoaded;
+  try {
+    md.Save_t(EngineName(strModel));
+    mdLoaded.Load_t(EngineName(strModel));
+  } catch (char *strError) {
+    fprintf(stderr, "%s: %s\n", strModel, strError);
+    return 1;
+  }
+  if (mdLoaded.md_acbCollisionBox.Count() != 1) {
+    fprintf(stderr, "%s: the model has no collision box\n", strModel);
+    return 1;
+  }
+  const FLOAT3D vMin = mdLoaded.GetCollisionBoxMin(0);
+  const FLOAT3D vMax = mdLoaded.GetCollisionBoxMax(0);
+  printf("%s: %s, collision box (%.2f,%.2f,%.2f)-(%.2f,%.2f,%.2f)\n", strModel,
+         (const char *)mdLoaded.GetDescription(), vMin(1), vMin(2), vMin(3), vMax(1), vMax(2), vMax(3));
+  return 0;
+}
+
 // "WxH" with both sides positive.
 static BOOL ParseSize(const char *strSize, int &pixWidth, int &pixHeight)
 {
@@ -276,6 +304,7 @@ int main(int argc, char *argv[])
   // freed on every way out of main
   CStaticStackArray<ShellStep> asteps;
   const char *strMakeSource = NULL, *strMakeWorld = NULL;
+  const char *strMakeModel = NULL;
   BOOL bMakeByCSG = FALSE;
   HostSessionOptions hso;
   BOOL bSecondsGiven = FALSE;
@@ -322,6 +351,8 @@ int main(int argc, char *argv[])
     } else if (iArg + 2 < argc && strcmp(strArg, "--mkworld") == 0) {
       strMakeSource = argv[++iArg];
       strMakeWorld = argv[++iArg];
+    } else if (bHasValue && strcmp(strArg, "--mkmodel") == 0) {
+      strMakeModel = argv[++iArg];
     } else if (bHasValue && strcmp(strArg, "--demo") == 0) {
       hso.strDemo = argv[++iArg];
     } else if (bHasValue && strcmp(strArg, "--seconds") == 0) {
@@ -382,6 +413,12 @@ int main(int argc, char *argv[])
 
   if (strMakeSource != NULL) {
     const int iResult = MakeWorld(strMakeSource, strMakeWorld, bMakeByCSG);
+    ZE_EndEngine();
+    SDL_Quit();
+    return iResult;
+  }
+  if (strMakeModel != NULL) {
+    const int iResult = MakeModel(strMakeModel);
     ZE_EndEngine();
     SDL_Quit();
     return iResult;

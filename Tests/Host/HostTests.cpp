@@ -7,6 +7,7 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -413,6 +414,24 @@ TEST_F(MakeWorldTest, APredictingClientStaysInSyncWithTheServerFor30Seconds)
   EXPECT_EQ(Count(strClientOut, "Disconnected"), 0) << strClientOut;
 }
 
+// The player's model is written with the engine's model writer and checked by loading it back;
+// a place it cannot be written to leaves an error and exit code 1.
+TEST_F(MakeWorldTest, ThePlayerModelIsWrittenAndLoadsBackWithItsCollisionBox)
+{
+  HostRun run = Run("--dedicated --game-id ZelkorEditor --portable --mkmodel Models/Player.mdl", "2>&1");
+  EXPECT_EQ(run.iExit, 0) << run.strOut;
+  EXPECT_NE(run.strOut.find("Models/Player.mdl: 0 mips, 0 anims, 0 frames, 0 vtx, 0 svx, 0 tri, "
+                            "collision box (-0.50,0.00,-0.50)-(0.50,2.00,0.50)\n"),
+            std::string::npos) << run.strOut;
+
+  // a file where its directory would be
+  std::ofstream(m_strTop + "Blocked") << "x";
+  run = Run("--dedicated --game-id ZelkorEditor --portable --mkmodel Blocked/Player.mdl", "2>&1");
+  EXPECT_EQ(run.iExit, 1) << run.strOut;
+  EXPECT_NE(run.strOut.find("Blocked/Player.mdl: "), std::string::npos) << run.strOut;
+  EXPECT_EQ(run.strOut.find("collision box"), std::string::npos) << run.strOut;
+}
+
 // A demo that cannot be played ends the run with an error and the reason.
 TEST_F(MakeWorldTest, ADemoThatCannotBePlayedEndsTheRun)
 {
@@ -488,9 +507,10 @@ protected:
   void SetUp() override
   {
     HostTest::SetUp();
-    std::string strCommand = "mkdir -p '" + m_strTop + "Levels' && cp -r '" ZE_HOST_DATA "/Classes' '" + m_strTop +
-                             "' && cp '" ZE_HOST_LEVEL "' '" + m_strTop + "Levels/' && cp '" ZE_ZTEST_LIB "' '" +
-                             m_strTop + "Bin/libZTest.so'";
+    std::string strCommand = "mkdir -p '" + m_strTop + "Levels' '" + m_strTop + "Models' && cp -r '" ZE_HOST_DATA
+                             "/Classes' '" + m_strTop + "' && cp '" ZE_HOST_LEVEL "' '" + m_strTop + "Levels/' && cp '"
+                             ZE_HOST_MODEL "' '" + m_strTop + "Models/' && cp '" ZE_ZTEST_LIB "' '" + m_strTop +
+                             "Bin/libZTest.so'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
   }
   static int FreeUdpPort(void)
@@ -546,7 +566,7 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
   ASSERT_EQ(system(("cp -r '" + m_strTop + "' '" + strClientTop + "'").c_str()), 0);
   const std::string strClient = "cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
                                 strClientTop + "Bin/ZelkorVrem' --no-persist --game-id ZelkorClient --player Walker --exec 'net_iPort=" +
-                                strPort + "; zv_fMoveX=1; net_bDumpConnectionInfo=1; " + strOnTick +
+                                strPort + "; zv_fMoveX=0.15; net_bDumpConnectionInfo=1; " + strOnTick +
                                 "' --client 127.0.0.1 --seconds 31 > '" + m_strRoot + "/client.out' 2>/dev/null";
   HostRun runClient;
   const int iStatus = system(strClient.c_str());
@@ -577,6 +597,28 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
     EXPECT_EQ(itServer->second, itReport.second);
   }
   EXPECT_GE(ctCommon, 25) << runClient.strOut;
+
+  // the player, started at the origin on the room's floor, walks along x on both machines
+  // and stays on the floor
+  for (const auto *pmapReports : {&mapServer, &mapClient}) {
+    std::vector<std::vector<float>> avPositions;
+    for (const auto &itReport : *pmapReports) {
+      const size_t iPlayer = itReport.second.find(" p0=(");
+      float fX, fY, fZ;
+      if (iPlayer != std::string::npos && sscanf(itReport.second.c_str() + iPlayer, " p0=(%f,%f,%f)", &fX, &fY, &fZ) == 3) {
+        // the key is "ZV t=<seconds>": sorted by time, not by text
+        avPositions.push_back({(float)atof(itReport.first.c_str() + 5), fX, fY, fZ});
+      }
+    }
+    ASSERT_GE(avPositions.size(), 20u) << runClient.strOut;
+    std::sort(avPositions.begin(), avPositions.end());
+    const std::vector<float> &vFirst = avPositions.front(), &vLast = avPositions.back();
+    EXPECT_GT(vLast[1] - vFirst[1], 2.0f) << strServerRun;
+    EXPECT_FLOAT_EQ(vLast[3], vFirst[3]);
+    for (const std::vector<float> &v : avPositions) {
+      EXPECT_NEAR(v[2], 0.0f, 0.01f) << strServerRun;
+    }
+  }
 
   // both machines built the level's default state themselves, to the byte: "SESV", version 2,
   // the tick after the 20 warm-up ticks, sequence 19, level 0

@@ -2,6 +2,7 @@
 %{
 #include <Engine/Physics/Movable.h>
 #include <Engine/Base/CRC.h>
+#include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Network/Network.h>
 #include <math.h>
 
@@ -109,6 +110,12 @@ functions:
 procedures:
   Main() {
     InitAsModel();
+    // the body it collides with comes from the installation's player model; an installation
+    // without one gets a player that stands where it is put, on every machine alike
+    const CTFileName fnmModel = CTString(CTFileName::convertFromWin32("Models\\Player.mdl"));
+    if (FileExists(fnmModel)) {
+      SetModel(fnmModel);
+    }
     SetPhysicsFlags(EPF_ISMOVABLE | EPF_FOLLOWSGRAVITY);
     SetCollisionFlags(0xC02);
     return;
