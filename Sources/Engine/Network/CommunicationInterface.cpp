@@ -175,7 +175,7 @@ void CCommunicationInterface::GetHostName(CTString &strName, CTString &strAddres
 
 // The IPv4 addresses a name stands for, host order, in the resolver's order; a dotted address
 // is its own only address.
-static INDEX LookUpHost(const char *strName, ULONG *aulHosts, INDEX ctMax)
+INDEX NET_LookUpHost(const char *strName, ULONG *aulHosts, INDEX ctMax)
 {
   in_addr ia;
   if (inet_pton(AF_INET, strName, &ia) == 1) {
@@ -264,7 +264,7 @@ void CCommunicationInterface::PrepareForUse_t(BOOL bUseNetwork, BOOL bClient)
     CPrintF(TRANS("  user forced local address: %s\n"), (const char *)net_strLocalHost);
     cm_strName = net_strLocalHost;
     ULONG ulHost = 0;
-    if (LookUpHost(net_strLocalHost, &ulHost, 1) == 1 && ulHost != 0 && ulHost != 0xFFFFFFFF) {
+    if (NET_LookUpHost(net_strLocalHost, &ulHost, 1) == 1 && ulHost != 0 && ulHost != 0xFFFFFFFF) {
       cm_ulLocalHost = ulHost;
     } else {
       cm_ulLocalHost = 0;
@@ -280,7 +280,7 @@ void CCommunicationInterface::PrepareForUse_t(BOOL bUseNetwork, BOOL bClient)
   strHostName[sizeof(strHostName) - 1] = 0;
   cm_strName = strHostName;
   ULONG aulHosts[16];
-  const INDEX ctHosts = LookUpHost(strHostName, aulHosts, 16);
+  const INDEX ctHosts = NET_LookUpHost(strHostName, aulHosts, 16);
   if (ctHosts > 0) {
     cm_strAddress = "";
     for (INDEX i = 0; i < ctHosts; i++) {
@@ -400,7 +400,7 @@ CTString CCommunicationInterface::AddressToString(ULONG ulHost)
 ULONG CCommunicationInterface::StringToAddress(const CTString &strAddress)
 {
   ULONG ulHost;
-  if (LookUpHost(strAddress, &ulHost, 1) == 1) {
+  if (NET_LookUpHost(strAddress, &ulHost, 1) == 1) {
     return ulHost;
   }
   return 0xFFFFFFFF;

@@ -6,6 +6,7 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Memory.h>
 #include <Engine/Base/Timer.h>
+#include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/MessageDispatcher.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkSettings.h>
@@ -44,19 +45,10 @@ static INDEX LocalAddresses(ULONG *aulAddresses, INDEX ctMax)
     return 0;
   }
   strHost[256] = 0;
-  addrinfo aiHints;
-  memset(&aiHints, 0, sizeof(aiHints));
-  aiHints.ai_family = AF_INET;
-  aiHints.ai_socktype = SOCK_DGRAM;
-  addrinfo *paiFound = NULL;
-  if (getaddrinfo(strHost, NULL, &aiHints, &paiFound) != 0) {
-    return 0;
+  const INDEX ct = NET_LookUpHost(strHost, aulAddresses, ctMax);
+  for (INDEX i = 0; i < ct; i++) {
+    aulAddresses[i] = htonl(aulAddresses[i]);
   }
-  INDEX ct = 0;
-  for (addrinfo *pai = paiFound; pai != NULL && ct < ctMax; pai = pai->ai_next) {
-    aulAddresses[ct++] = ((sockaddr_in *)pai->ai_addr)->sin_addr.s_addr;
-  }
-  freeaddrinfo(paiFound);
   return ct;
 }
 GameAgentLocalHostFunction ga_pfnLocalAddresses = &LocalAddresses;
@@ -161,28 +153,22 @@ struct ServerAnswer {
            sa_strVersion;
 };
 
-// A legacy answer: backslash-separated keys and values after the first character. "gamemode"
-// holds its value open, so that it and the pair after it run together and are dropped.
-static void ParseLegacyAnswer(const char *strAnswer, ServerAnswer &sa)
+// Walks the keys and values of an answer, each ended by the separator, handing each finished
+// pair to fnPair. The held key keeps its value open, so that it and the pair after it run
+// together; what is open at the end stays in strKey and strValue.
+template<class Function>
+static void WalkPairs(const char *pch, char chSeparator, const char *strHeldKey, CTString &strKey, CTString &strValue,
+                      Function fnPair)
 {
-  CTString strKey, strValue;
   BOOL bKey = TRUE;
-  for (const char *pch = strAnswer + (strAnswer[0] != 0 ? 1 : 0); *pch != 0; pch++) {
-    if (*pch != '\\') {
+  for (; *pch != 0; pch++) {
+    if (*pch != chSeparator) {
       char str[2] = {*pch, 0};
       (bKey ? strKey : strValue) += str;
       continue;
     }
-    if (!bKey && strKey != "gamemode") {
-      if (strKey == "gamename") sa.sa_strGameName = strValue;
-      else if (strKey == "gamever") sa.sa_strVersion = strValue;
-      else if (strKey == "hostname") sa.sa_strName = strValue;
-      else if (strKey == "mapname") sa.sa_strWorld = strValue;
-      else if (strKey == "gametype") sa.sa_strGameType = strValue;
-      else if (strKey == "activemod") sa.sa_strMod = strValue;
-      else if (strKey == "numplayers") sa.sa_strPlayers = strValue;
-      else if (strKey == "maxplayers") sa.sa_strMaxPlayers = strValue;
-      // "location" and "hostport" are read and not used, anything else is dropped
+    if (!bKey && strKey != strHeldKey) {
+      fnPair(strKey, strValue);
       strKey = "";
       strValue = "";
     }
@@ -190,32 +176,41 @@ static void ParseLegacyAnswer(const char *strAnswer, ServerAnswer &sa)
   }
 }
 
+// A legacy answer: backslash-separated keys and values after the first character. "gamemode"
+// holds its value open, so that it and the pair after it run together and are dropped.
+static void ParseLegacyAnswer(const char *strAnswer, ServerAnswer &sa)
+{
+  CTString strKey, strValue;
+  WalkPairs(strAnswer + (strAnswer[0] != 0 ? 1 : 0), '\\', "gamemode", strKey, strValue,
+            [&](const CTString &strK, const CTString &strV) {
+    if (strK == "gamename") sa.sa_strGameName = strV;
+    else if (strK == "gamever") sa.sa_strVersion = strV;
+    else if (strK == "hostname") sa.sa_strName = strV;
+    else if (strK == "mapname") sa.sa_strWorld = strV;
+    else if (strK == "gametype") sa.sa_strGameType = strV;
+    else if (strK == "activemod") sa.sa_strMod = strV;
+    else if (strK == "numplayers") sa.sa_strPlayers = strV;
+    else if (strK == "maxplayers") sa.sa_strMaxPlayers = strV;
+    // "location" and "hostport" are read and not used, anything else is dropped
+  });
+}
+
 // A GameAgent answer: ';'-separated keys and values from the third character. "sessionname"
 // comes last and takes the rest of the datagram.
 static void ParseGameAgentAnswer(const char *strAnswer, ServerAnswer &sa)
 {
   CTString strKey, strValue;
-  BOOL bKey = TRUE;
   const size_t ctLength = strlen(strAnswer);
-  for (const char *pch = strAnswer + (ctLength < 2 ? ctLength : 2); *pch != 0; pch++) {
-    if (*pch != ';') {
-      char str[2] = {*pch, 0};
-      (bKey ? strKey : strValue) += str;
-      continue;
-    }
-    if (!bKey && strKey != "sessionname") {
-      if (strKey == "players") sa.sa_strPlayers = strValue;
-      else if (strKey == "maxplayers") sa.sa_strMaxPlayers = strValue;
-      else if (strKey == "level") sa.sa_strWorld = strValue;
-      else if (strKey == "gametype") sa.sa_strGameType = strValue;
-      else if (strKey == "version") sa.sa_strVersion = strValue;
-      else if (strKey == "gamename") sa.sa_strGameName = strValue;
-      else CPrintF("[%s] Unknown GameAgent parameter key '%s'!", GameAgent_Stamp(), (const char *)GameAgent_LogSafe(strKey));
-      strKey = "";
-      strValue = "";
-    }
-    bKey = !bKey;
-  }
+  WalkPairs(strAnswer + (ctLength < 2 ? ctLength : 2), ';', "sessionname", strKey, strValue,
+            [&](const CTString &strK, const CTString &strV) {
+    if (strK == "players") sa.sa_strPlayers = strV;
+    else if (strK == "maxplayers") sa.sa_strMaxPlayers = strV;
+    else if (strK == "level") sa.sa_strWorld = strV;
+    else if (strK == "gametype") sa.sa_strGameType = strV;
+    else if (strK == "version") sa.sa_strVersion = strV;
+    else if (strK == "gamename") sa.sa_strGameName = strV;
+    else CPrintF("[%s] Unknown GameAgent parameter key '%s'!", GameAgent_Stamp(), (const char *)GameAgent_LogSafe(strK));
+  });
   if (strKey == "sessionname") {
     sa.sa_strName = strValue;
   }
