@@ -2,7 +2,7 @@
 // its replacement, the demo's chunks as the engine writes them, starting playback, and a demo of
 // a walking player played back tick for tick against the live run.
 
-#include "../Physics/MoverTestSupport.h"
+#include "SessionTestSupport.h"
 #include "NetworkTestSupport.h"
 
 #include <Engine/Base/CRC.h>
@@ -99,17 +99,11 @@ TEST(BuildVersion, IsCheckedAgainstThisBuild)
   EXPECT_EQ(streamtest::MemoryStreamData(strm), "BUIV" + LE32(10000));
 }
 
-class GameFileTest : public movertest::MoverTest {
+class GameFileTest : public sessiontest::SessionTest {
 protected:
-  CSessionState &m_ses = *_pNetwork->nl_psesState;
-
   void SetUp() override
   {
-    MoverTest::SetUp();
-    restest::WriteInstallFile("Classes/Player.ecl", "Package: TFNM Bin\\ZTest.dll\nClass: CZPlayer\n");
-    _pShell = new CShell;
-    _pShell->Initialize();
-    _pNetwork->Init("ZelkorVrem");
+    StartSession("Classes/Player.ecl", "CZPlayer");
     streamtest::CaptureConsole();
     streamtest::MakeDirs(Path("Save"));
     streamtest::MakeDirs(Path("Temp"));
@@ -140,9 +134,7 @@ protected:
     nl.nl_bPlaybackDone = FALSE;
     nl.nl_fDemoSyncRate = 0.0f;
     _bPlayDemoActive = FALSE;
-    for (INDEX i = 0; i < 16; i++) {
-      m_ses.sst_aptTargets[i].Deactivate();
-    }
+    DeactivateTargets();
     m_ses.sst_nsGameStream.Clear();
     MoverTest::TearDown();
     m_ses.sst_iLastProcessedSequence = -1;

@@ -1,7 +1,7 @@
 // The game tick on the session's own world: player actions through the targets, the steps of
 // the tick in their order, the synchronisation check, and worlds fed the same blocks.
 
-#include "../Physics/MoverTestSupport.h"
+#include "SessionTestSupport.h"
 
 #include <Engine/Base/CRC.h>
 #include <Engine/Base/Shell.h>
@@ -37,24 +37,16 @@ SQUAD TestCounter(void) { return _llNow; }
 
 FLOAT _tmSeenOnTick = -1.0f;
 
-class GameTickTest : public movertest::MoverTest {
+class GameTickTest : public sessiontest::SessionTest {
 protected:
-  CSessionState &m_ses = *_pNetwork->nl_psesState;
-
   void SetUp() override
   {
-    MoverTest::SetUp();
-    restest::WriteInstallFile("Classes/Player.ecl", "Package: TFNM Bin\\ZTest.dll\nClass: CZPlayer\n");
-    _pShell = new CShell;
-    _pShell->Initialize();
-    _pNetwork->Init("ZelkorVrem");
+    StartSession("Classes/Player.ecl", "CZPlayer");
     _pShell->DeclareSymbol("user FLOAT tst_tmSeenOnTick;", &_tmSeenOnTick);
   }
   void TearDown() override
   {
-    for (INDEX i = 0; i < 16; i++) {
-      m_ses.sst_aptTargets[i].Deactivate();
-    }
+    DeactivateTargets();
     for (INDEX i = 0; i < 4; i++) {
       _pNetwork->nl_aplsLocal[i].ps_iPlayer = -2;
     }

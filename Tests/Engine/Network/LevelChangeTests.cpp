@@ -2,7 +2,7 @@
 // a test entity that asks for the change at a tick, the carried entities and players, the
 // fallback to the old level, and what the server and a client reset.
 
-#include "../Physics/MoverTestSupport.h"
+#include "SessionTestSupport.h"
 
 #include <Engine/Base/Shell.h>
 #include <Engine/Entities/PlayerCharacter.h>
@@ -51,21 +51,15 @@ std::vector<CEntity *> OfClass(CWorld &wo, const char *strClass)
   return apen;
 }
 
-class LevelChangeTest : public movertest::MoverTest {
+class LevelChangeTest : public sessiontest::SessionTest {
 protected:
-  CSessionState &m_ses = *_pNetwork->nl_psesState;
-
   void SetUp() override
   {
-    MoverTest::SetUp();
+    StartSession("Classes/Player.ecl", "CZPlayer");
     for (const char *strClass : {"Traveller", "LevelChanger"}) {
       restest::WriteInstallFile("Classes/ZTest/" + std::string(strClass) + ".ecl",
                                 "Package: TFNM Bin\\ZTest.dll\nClass: CZ" + std::string(strClass) + "\n");
     }
-    restest::WriteInstallFile("Classes/Player.ecl", "Package: TFNM Bin\\ZTest.dll\nClass: CZPlayer\n");
-    _pShell = new CShell;
-    _pShell->Initialize();
-    _pNetwork->Init("ZelkorVrem");
     streamtest::CaptureConsole();
     _lphCurrent = 0;
     _pTimer->SetCurrentTick(0.0f);
@@ -95,9 +89,7 @@ protected:
   }
   void TearDown() override
   {
-    for (INDEX i = 0; i < 16; i++) {
-      m_ses.sst_aptTargets[i].Deactivate();
-    }
+    DeactivateTargets();
     m_ses.ForgetOldLevels();
     MoverTest::TearDown();
     m_ses.sst_iLastProcessedSequence = -1;

@@ -2,7 +2,7 @@
 // buffered actions and the remote players' last ones, the synchronised state left as it was,
 // the flushing modes, the register of events a tick already caused, and the lerp factors.
 
-#include "../Physics/MoverTestSupport.h"
+#include "SessionTestSupport.h"
 
 #include <Engine/Base/Shell.h>
 #include <Engine/Network/NetworkSettings.h>
@@ -17,18 +17,13 @@ using enttest::Property;
 using movertest::ZTestSymbol;
 using streamtest::Fnm;
 
-class PredictionTest : public movertest::MoverTest {
+class PredictionTest : public sessiontest::SessionTest {
 protected:
-  CSessionState &m_ses = *_pNetwork->nl_psesState;
   INDEX m_ctLocal = 0;
 
   void SetUp() override
   {
-    MoverTest::SetUp();
-    restest::WriteInstallFile("Classes/Walker.ecl", "Package: TFNM Bin\\ZTest.dll\nClass: CZWalker\n");
-    _pShell = new CShell;
-    _pShell->Initialize();
-    _pNetwork->Init("ZelkorVrem");
+    StartSession("Classes/Walker.ecl", "CZWalker");
     m_ses.sst_tmLastProcessedTick = 10.0f;
     m_ses.sst_tmPredictedUntil = -1.0f;
     cli_bPredictLocalPlayers = 1;
@@ -38,9 +33,7 @@ protected:
   }
   void TearDown() override
   {
-    for (INDEX i = 0; i < 16; i++) {
-      m_ses.sst_aptTargets[i].Deactivate();
-    }
+    DeactivateTargets();
     for (INDEX i = 0; i < 4; i++) {
       _pNetwork->nl_aplsLocal[i].ps_iPlayer = -2;
     }
