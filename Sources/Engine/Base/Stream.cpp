@@ -798,3 +798,22 @@ BOOL CTMemoryStream::PointerInStream(void *pPointer)
 {
   return (UBYTE *)pPointer >= ms_pubBuffer && (UBYTE *)pPointer < ms_pubBufferEnd;
 }
+
+void STREAM_ReadWholeFile_t(CTFileStream &strmFile, CTMemoryStream &strmMemory)
+{
+  const SLONG slPos = strmFile.GetPos_t();
+  const SLONG slSize = strmFile.GetStreamSize();
+  UBYTE *pubData = (UBYTE *)AllocMemory(slSize > 0 ? slSize : 1);
+  try {
+    strmFile.SetPos_t(0);
+    strmFile.Read_t(pubData, slSize);
+    strmFile.SetPos_t(slPos);
+    strmMemory.Write_t(pubData, slSize);
+  } catch (char *) {
+    FreeMemory(pubData);
+    throw;
+  }
+  FreeMemory(pubData);
+  strmMemory.SetPos_t(slPos);
+  strmMemory.strm_strName = strmFile.strm_strName;
+}

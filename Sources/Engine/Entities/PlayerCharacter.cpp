@@ -3,7 +3,6 @@
 #include <Engine/Entities/PlayerCharacter.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Network/NetworkMessage.h>
-#include <Engine/Templates/StaticArray.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -31,12 +30,9 @@ void CPlayerCharacter::Load_t(const CTFileName &fnFile)
   strmFile.Open_t(fnFile);
   // A disk file reads past its end without a word and leaves the rest of the buffer as it
   // was; read from a copy in memory, a cut-off chunk throws instead.
-  const SLONG slSize = strmFile.GetStreamSize();
-  CStaticArray<UBYTE> aubFile;
-  aubFile.New(slSize + 1);
-  strmFile.Read_t(&aubFile[0], slSize);
+  CTMemoryStream strm;
+  STREAM_ReadWholeFile_t(strmFile, strm);
   strmFile.Close();
-  CTMemoryStream strm(&aubFile[0], slSize, CTStream::OPENMODE_READ);
   // a broken file leaves the character as it was
   CPlayerCharacter pcRead;
   pcRead.Read_t(&strm);

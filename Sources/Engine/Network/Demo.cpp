@@ -73,7 +73,7 @@ void CNetworkLibrary::StartDemoPlay_t(const CTFileName &fnDemo)
   try {
     // the recorded state is read from memory, the blocks after it from the file
     CTMemoryStream strmStart;
-    ReadWholeFile_t(nl_strmPlayback, strmStart);
+    STREAM_ReadWholeFile_t(nl_strmPlayback, strmStart);
     strmStart.ExpectID_t("DEMO");
     if (strmStart.PeekID_t() == CChunkID("MVER")) {
       strmStart.ExpectID_t("MVER");

@@ -141,9 +141,6 @@ public:
   static void CheckVersion_t(CTStream &strm, BOOL bAllowOlder, BOOL &bNeedsReSave); // newer throws; older maybe
 
 private:
-  // A game file whole in memory, at the file's position: reading it stops at the end of its
-  // data, where a disk file hands out its last values again for every count read from it.
-  static void ReadWholeFile_t(CTFileStream &strmFile, CTMemoryStream &strmMemory);
   // Remote administration: the password travels in clear, so it belongs on trusted networks.
   void HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFrom, UWORD uwPort); // a type-47 datagram
 };

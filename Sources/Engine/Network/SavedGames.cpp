@@ -5,7 +5,6 @@
 #include <Engine/Network/SessionState.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/FileReplacement.h>
-#include <Engine/Base/Memory.h>
 #include <Engine/Base/CRCTable.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Translation.h>
@@ -33,25 +32,6 @@ void CNetworkLibrary::Save_t(const CTFileName &fnmGame)
   strmFile.Commit_t();
 }
 
-void CNetworkLibrary::ReadWholeFile_t(CTFileStream &strmFile, CTMemoryStream &strmMemory)
-{
-  const SLONG slPos = strmFile.GetPos_t();
-  const SLONG slSize = strmFile.GetStreamSize();
-  UBYTE *pubData = (UBYTE *)AllocMemory(slSize > 0 ? slSize : 1);
-  try {
-    strmFile.SetPos_t(0);
-    strmFile.Read_t(pubData, slSize);
-    strmFile.SetPos_t(slPos);
-    strmMemory.Write_t(pubData, slSize);
-  } catch (char *) {
-    FreeMemory(pubData);
-    throw;
-  }
-  FreeMemory(pubData);
-  strmMemory.SetPos_t(slPos);
-  strmMemory.strm_strName = strmFile.strm_strName;
-}
-
 void CNetworkLibrary::Load_t(const CTFileName &fnmGame)
 {
   if (_pSound != NULL) {
@@ -71,7 +51,7 @@ void CNetworkLibrary::Load_t(const CTFileName &fnmGame)
     {
       CTFileStream strmDisk;
       strmDisk.Open_t(fnmGame);
-      ReadWholeFile_t(strmDisk, strmFile);
+      STREAM_ReadWholeFile_t(strmDisk, strmFile);
     }
     if (IsNetworkEnabled()) {
       InitCRCGather();
