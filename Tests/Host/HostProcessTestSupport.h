@@ -20,11 +20,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -48,21 +50,46 @@ inline std::string ReadFile(const std::string &strPath)
   return ss.str();
 }
 
-// A UDP port of 127.0.0.1 free right now (0 when none could be had).
-inline int FreeUdpPort(void)
+// Whether a UDP port of any local address can be bound right now.
+inline bool UdpPortFree(int iPort)
 {
   const int hSocket = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in sin = {};
   sin.sin_family = AF_INET;
-  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t slSize = sizeof(sin);
-  int iPort = 0;
-  if (hSocket >= 0 && bind(hSocket, (sockaddr *)&sin, sizeof(sin)) == 0 &&
-      getsockname(hSocket, (sockaddr *)&sin, &slSize) == 0) {
-    iPort = ntohs(sin.sin_port);
-  }
+  sin.sin_addr.s_addr = htonl(INADDR_ANY);
+  sin.sin_port = htons(iPort);
+  const bool bFree = hSocket >= 0 && bind(hSocket, (sockaddr *)&sin, sizeof(sin)) == 0;
   close(hSocket);
-  return iPort;
+  return bFree;
+}
+
+// A port for a server the test starts, free now and claimed for this test program until it
+// ends. A server takes two ports, its own and the next one for the server lists' queries, so
+// two servers on neighbouring ports knock each other out: each claim is an even port and the
+// odd one after it. The ports lie below the range the system hands to sockets bound to port 0
+// (every client, and the engine's own tests), and a lock file claims them against the other
+// test programs, so nobody binds them between this choice and the server's start. 0 when
+// none could be had.
+inline int FreeUdpPort(void)
+{
+  int iSystemFirst = 32768;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> iSystemFirst;
+  const int iFirst = 10000, ctPairs = std::max(1000, (iSystemFirst - iFirst) / 2);
+  static int iNext = getpid();
+  for (int iTry = 0; iTry < ctPairs; iTry++) {
+    const int iPort = iFirst + 2 * (iNext++ % ctPairs);
+    const std::string strLock = "/tmp/ze_udp_port_" + std::to_string(iPort) + ".lock";
+    const int hLock = open(strLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (hLock < 0) {
+      continue;
+    }
+    // the lock lives as long as the descriptor, which stays open until the program ends
+    if (flock(hLock, LOCK_EX | LOCK_NB) == 0 && UdpPortFree(iPort) && UdpPortFree(iPort + 1)) {
+      return iPort;
+    }
+    close(hLock);
+  }
+  return 0;
 }
 
 inline double Now(void)

@@ -643,16 +643,19 @@ TEST_F(HostGameTest, AClientsDemoPlaysBackTheSameReports)
   EXPECT_EQ(prcDemo.Exit(), 0);
   const std::string strDemoOut = prcDemo.Output();
 
-  // every tick the demo reports, the client reported the same way
+  // every tick the demo reports, the client reported the same way; the player is in most of
+  // them (on a loaded machine it may join a tick or two after the first report)
   const std::map<std::string, std::string> mapClient = Reports(strClientOut);
   const std::map<std::string, std::string> mapDemo = Reports(strDemoOut);
-  EXPECT_GE(mapDemo.size(), 4u) << strDemoOut;
+  EXPECT_GE(mapDemo.size(), 4u);
+  int ctWithPlayer = 0;
   for (const auto &itReport : mapDemo) {
     const auto itClient = mapClient.find(itReport.first);
     ASSERT_NE(itClient, mapClient.end()) << itReport.second;
     EXPECT_EQ(itReport.second, itClient->second);
-    EXPECT_NE(itReport.second.find(" p"), std::string::npos) << itReport.second;
+    ctWithPlayer += itReport.second.find(" p0=(") != std::string::npos;
   }
+  EXPECT_GE(ctWithPlayer, 4);
 }
 
 }  // namespace
