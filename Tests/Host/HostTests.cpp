@@ -1,5 +1,7 @@
 // The host as a user runs it: a copy of the laid-out installation in /tmp, the user directory
 // in /tmp (XDG_DATA_HOME), SDL's dummy drivers; a window on Xvfb with Mesa's software OpenGL.
+// Each run is a process of the test's own (HostProcessTestSupport.h): a failing test's log shows
+// what it waited for and the last lines of every run.
 
 #include "../Engine/Base/SDL/XvfbTestSupport.h"
 #include "HostProcessTestSupport.h"
@@ -16,10 +18,6 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
