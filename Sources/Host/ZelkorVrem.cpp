@@ -33,7 +33,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <sys/random.h>
+#include <unistd.h>
 #include <vector>
 
 // The persistent settings of the user, in the user directory.
@@ -197,6 +200,17 @@ static int MakeModel(const char *strModel)
   return 0;
 }
 
+// New player characters take their GUIDs from the C library's generator: each process starts it
+// differently, so that two machines, or two runs on one, never make the same GUID.
+static void SeedRandomNumbers(void)
+{
+  unsigned int uiSeed = 0;
+  if (getrandom(&uiSeed, sizeof(uiSeed), 0) != (ssize_t)sizeof(uiSeed)) {
+    uiSeed = (unsigned int)time(NULL) ^ ((unsigned int)getpid() << 16) ^ (unsigned int)clock();
+  }
+  srand(uiSeed);
+}
+
 // "WxH" with both sides positive.
 static BOOL ParseSize(const char *strSize, int &pixWidth, int &pixHeight)
 {
@@ -227,12 +241,13 @@ static BOOL HandleEvents(Window &win)
   return TRUE;
 }
 
-// A window's or a client's console goes to standard output, as a dedicated server's does.
+// A window's or a client's console goes to standard output, as a dedicated server's does,
+// without the console's markup.
 static void FlushConsole(const Window &win)
 {
   (void)win;
   if (con_bCapture && con_strCapture != "") {
-    fputs(con_strCapture, stdout);
+    fputs(RemoveSpecialCodes(con_strCapture), stdout);
     fflush(stdout);
     con_strCapture = "";
   }
@@ -408,6 +423,7 @@ int main(int argc, char *argv[])
     fprintf(stderr, "ZelkorVrem: SDL cannot start: %s\n", SDL_GetError());
     return 1;
   }
+  SeedRandomNumbers();
   CTStream::EnableStreamHandling();
   ZE_InitEngine(argv[0], strGameID);
 
@@ -426,7 +442,7 @@ int main(int argc, char *argv[])
 
   DeclareAgentSettings();
   _pShell->Execute("LoadCommands();");
-  HostSession_Declare();
+  HostSession_Declare(hso);
   if (FileExists(EngineName(_strPersistentSymbols))) {
     _pShell->RestorePersistentSymbols(EngineName(_strPersistentSymbols));
   }

@@ -13,8 +13,9 @@
 
 #include <cstring>
 
-// Wrong passwords from one address: after five within a minute the address is ignored for the
-// rest of that minute, so that a password cannot be guessed at the speed of the link.
+// Wrong passwords from one address, in "rcmd" datagrams and in a joined client's Admin() alike:
+// after five within a minute the address is ignored for the rest of that minute, so that a
+// password cannot be guessed at the speed of the link.
 struct WrongAdminAttempts {
   ULONG waa_ulAddress;          // the sender, host order
   CTimerValue waa_tvFirst;      // the first wrong attempt of its minute
@@ -46,6 +47,34 @@ static WrongAdminAttempts *FindWrongAttempts(ULONG ulAddress, const CTimerValue 
 void ForgetWrongAdminAttempts(void)
 {
   _awaaWrongAdmin.PopAll();
+}
+
+BOOL AdminAttemptsUsedUp(ULONG ulAddress)
+{
+  WrongAdminAttempts *pwaa = FindWrongAttempts(ulAddress, _pTimer->GetHighPrecisionTimer());
+  if (pwaa == NULL || pwaa->waa_ctWrong < MAX_WRONG_ADMIN_ATTEMPTS) {
+    return FALSE;
+  }
+  if (!pwaa->waa_bReported) {
+    pwaa->waa_bReported = TRUE;
+    CPrintF(TRANS("Server: Client '%s', too many wrong passwords, ignored for a minute.\n"),
+            (const char *)_cmiComm.AddressToString(ulAddress));
+  }
+  return TRUE;
+}
+
+void CountWrongAdminPassword(ULONG ulAddress)
+{
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  WrongAdminAttempts *pwaa = FindWrongAttempts(ulAddress, tvNow);
+  if (pwaa == NULL) {
+    pwaa = &_awaaWrongAdmin.Push();
+    pwaa->waa_ulAddress = ulAddress;
+    pwaa->waa_tvFirst = tvNow;
+    pwaa->waa_ctWrong = 0;
+    pwaa->waa_bReported = FALSE;
+  }
+  pwaa->waa_ctWrong++;
 }
 
 // Sends the reply text to the sender, one "log" datagram per non-empty line.
@@ -80,13 +109,7 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
   }
 
   const CTString strAddress = _cmiComm.AddressToString(ulFrom);
-  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-  WrongAdminAttempts *pwaa = FindWrongAttempts(ulFrom, tvNow);
-  if (pwaa != NULL && pwaa->waa_ctWrong >= MAX_WRONG_ADMIN_ATTEMPTS) {
-    if (!pwaa->waa_bReported) {
-      pwaa->waa_bReported = TRUE;
-      CPrintF(TRANS("Server: Client '%s', too many wrong passwords, ignored for a minute.\n"), (const char *)strAddress);
-    }
+  if (AdminAttemptsUsedUp(ulFrom)) {
     return;
   }
 
@@ -99,18 +122,11 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
 
   if (ctFields != 3 || net_strAdminPassword == "" || net_strAdminPassword != strPassword) {
     CPrintF(TRANS("Server: Client '%s', Wrong password for remote administration.\n"), (const char *)strAddress);
-    if (pwaa == NULL) {
-      pwaa = &_awaaWrongAdmin.Push();
-      pwaa->waa_ulAddress = ulFrom;
-      pwaa->waa_tvFirst = tvNow;
-      pwaa->waa_ctWrong = 0;
-      pwaa->waa_bReported = FALSE;
-    }
-    pwaa->waa_ctWrong++;
+    CountWrongAdminPassword(ulFrom);
     return;
   }
 
-  CPrintF(TRANS("Server: Client '%s', Admin cmd: %s\n"), (const char *)strAddress, strCommand);
+  CPrintF(TRANS("Server: Client '%s', Admin cmd: %s\n"), (const char *)strAddress, (const char *)RemoteText(strCommand));
   con_bCapture = 1;
   con_strCapture = "";
   _pShell->Execute(CTString(strCommand) + ";");

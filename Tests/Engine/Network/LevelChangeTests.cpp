@@ -18,8 +18,6 @@ using enttest::Create;
 using enttest::Property;
 using streamtest::Fnm;
 
-const ULONG ENF_CROSSESLEVELS = 0x8000;
-
 CPlayerCharacter Character(const char *strName, UBYTE ubGUID)
 {
   CPlayerCharacter pc;
