@@ -141,7 +141,6 @@ public:
   static void WriteVersion_t(CTStream &strm);  // "BUIV" and this build's version
   static void CheckVersion_t(CTStream &strm, BOOL bAllowOlder, BOOL &bNeedsReSave); // newer throws; older maybe
 
-private:
   // Remote administration: the password travels in clear, so it belongs on trusted networks.
   void HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFrom, UWORD uwPort); // a type-47 datagram
 };

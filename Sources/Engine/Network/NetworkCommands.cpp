@@ -62,7 +62,7 @@ static void PrintServerInfo(CServer &srv)
     if (!plb.pbf_bActive) {
       continue;
     }
-    CPrintF("    %2d(%2d):'%s'@client%2d: (%dact)\n", iPlayer, plb.pbf_iPlayer,
+    CPrintF("    %2d(%2d):'^o%s^r'@client%2d: (%dact)\n", iPlayer, plb.pbf_iPlayer,
             (const char *)RemoteText(plb.pbf_pcCharacter.GetName()), plb.pbf_iClient, plb.pbf_abActions.GetCount());
   }
   CPrintF("  clients:\n");
