@@ -146,13 +146,15 @@ TEST_F(HostPlayers, FourClientsPlayTogetherAndAFifthIsRefused)
   const std::string strServer = prcServer.Output();
   EXPECT_EQ(Count(strServer, "CRC check OK\n"), 5) << strServer;
   EXPECT_EQ(Count(strServer, "Ann joined\n"), 2) << strServer;
+  // the game of four, up to the second run of the same name
+  const std::string strGame = strServer.substr(0, strServer.rfind("Ann joined\n"));
   std::map<std::string, std::string> mapServer;
-  for (const std::string &str : ReportLines(strServer)) mapServer[str.substr(0, str.find(' ', 5))] = str;
+  for (const std::string &str : ReportLines(strGame)) mapServer[str.substr(0, str.find(' ', 5))] = str;
   // every player walks more than 2 m on the server
   for (int iSlot = 0; iSlot < 4; iSlot++) {
     float fFirst = 0.0f, fLast = 0.0f, tm, fX;
     bool bSeen = false;
-    for (const std::string &str : ReportLines(strServer)) {
+    for (const std::string &str : ReportLines(strGame)) {
       if (!PlayerAt(str, iSlot, tm, fX)) continue;
       if (!bSeen) fFirst = fX;
       fLast = fX;

@@ -77,6 +77,28 @@ void CountWrongAdminPassword(ULONG ulAddress)
   pwaa->waa_ctWrong++;
 }
 
+CTString RunAdminCommand(const CTString &strCommand)
+{
+  // the host may be capturing the console itself: its capture goes on with the output added
+  const BOOL bCapturing = con_bCapture;
+  const CTString strCaptured = con_strCapture;
+  con_bCapture = TRUE;
+  con_strCapture = "";
+  // the shell quotes a command it cannot read in its messages: a control character in the
+  // command would reach the console there; to the shell it is only white space
+  CTString strClean = strCommand;
+  for (char *pch = strClean.str_String; *pch != 0; pch++) {
+    if (UBYTE(*pch) < 0x20 || UBYTE(*pch) == 0x7F) {
+      *pch = ' ';
+    }
+  }
+  _pShell->Execute(strClean + ";");
+  const CTString strOutput = con_strCapture;
+  con_bCapture = bCapturing;
+  con_strCapture = bCapturing ? strCaptured + strOutput : CTString("");
+  return strOutput;
+}
+
 // Sends the reply text to the sender, one "log" datagram per non-empty line.
 static void SendAdminReply(CNetworkLibrary &nl, ULONG ulRequest, const CTString &strReply, ULONG ulFrom, UWORD uwPort)
 {
@@ -127,11 +149,6 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
   }
 
   CPrintF(TRANS("Server: Client '%s', Admin cmd: %s\n"), (const char *)strAddress, (const char *)RemoteText(strCommand));
-  con_bCapture = 1;
-  con_strCapture = "";
-  _pShell->Execute(CTString(strCommand) + ";");
-  const CTString strReply = CTString(">") + strCommand + "\n" + con_strCapture;
+  const CTString strReply = CTString(">") + strCommand + "\n" + RunAdminCommand(strCommand);
   SendAdminReply(*this, ulRequest, strReply, ulFrom, uwPort);
-  con_bCapture = 0;
-  con_strCapture = "";
 }

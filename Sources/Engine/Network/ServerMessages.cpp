@@ -354,12 +354,7 @@ void CServer::HandleRemoteAdmin(INDEX iClient, CNetworkMessage &nm)
   }
 
   CPrintF(TranslateConst("Server: Client '%s', Admin cmd: %s\n", 0), (const char *)strClient, (const char *)RemoteText(strCommand));
-  con_bCapture = TRUE;
-  con_strCapture = "";
-  _pShell->Execute(strCommand + ";");
-  CTString strOutput = ">" + strCommand + "\n" + con_strCapture;
-  con_bCapture = FALSE;
-  con_strCapture = "";
+  CTString strOutput = ">" + strCommand + "\n" + RunAdminCommand(strCommand);
   // one reply per non-empty line
   while (strOutput != "") {
     CTString strLine = strOutput;

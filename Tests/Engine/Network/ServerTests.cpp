@@ -138,7 +138,22 @@ TEST_F(ServerAdmission, AcceptedClientGetsTheSessionDescription)
   EXPECT_EQ(sso.sso_sspLimits.ssp_iMinRate, 100);
 }
 
-class ServerMessages : public ServerTest {};
+class ServerMessages : public ServerTest {
+protected:
+  // The client's remote administration request and the server's reply lines.
+  std::vector<std::string> Admin(ScriptedClient &sc, const char *strPassword, const char *strCommand) {
+    CNetworkMessage nm(MSG_REQ_REMOTEADMIN);
+    nm << CTString(strPassword) << CTString(strCommand);
+    sc.sc_aaubReliable.clear();
+    sc.Send(nm);
+    Passes(6);
+    std::vector<std::string> astrLines;
+    for (const auto &aub : sc.sc_aaubReliable) {
+      if (aub[0] == MSG_REP_REMOTEADMIN) astrLines.emplace_back((const char *)aub.data() + 1);
+    }
+    return astrLines;
+  }
+};
 
 TEST_F(ServerMessages, HeartbeatOnlyRefreshesLastHeard)
 {
@@ -169,7 +184,7 @@ TEST_F(ServerMessages, PlayerRegistration)
 
   // the same GUID again, under another name
   EXPECT_EQ(Register(scA, Character("Beta", 1)), -1);
-  EXPECT_EQ(scA.Disconnection(), "Player character 'Beta' already exists in this session.");
+  EXPECT_EQ(scA.Disconnection(), "Player character 'Beta' has the same GUID as 'Alpha', who is in this session already.");
   EXPECT_FALSE(st_psrv->srv_aPlayerBuffers[1].pbf_bActive);
 
   // an observer asks for a player
@@ -313,24 +328,12 @@ TEST_F(ServerMessages, SynchronisationChecks)
 TEST_F(ServerMessages, RemoteAdministration)
 {
   ScriptedClient &sc = Streaming();
-  auto Admin = [&](const char *strPassword, const char *strCommand) {
-    CNetworkMessage nm(MSG_REQ_REMOTEADMIN);
-    nm << CTString(strPassword) << CTString(strCommand);
-    sc.sc_aaubReliable.clear();
-    sc.Send(nm);
-    Passes(6);
-    std::vector<std::string> astrLines;
-    for (const auto &aub : sc.sc_aaubReliable) {
-      if (aub[0] == MSG_REP_REMOTEADMIN) astrLines.emplace_back((const char *)aub.data() + 1);
-    }
-    return astrLines;
-  };
-  EXPECT_EQ(Admin("", "Echo(\"x\")"),
+  EXPECT_EQ(Admin(sc, "", "Echo(\"x\")"),
             std::vector<std::string>{"Remote administration not allowed on this server.\n"});
   net_strAdminPassword = "Secret";
-  EXPECT_EQ(Admin("sEcReT", "Echo(\"one\\n\\ntwo\")"),
+  EXPECT_EQ(Admin(sc, "sEcReT", "Echo(\"one\\n\\ntwo\")"),
             (std::vector<std::string>{">Echo(\"one\\n\\ntwo\")", "one", "two"}));
-  EXPECT_TRUE(Admin("wrong", "Echo(\"x\")").empty());
+  EXPECT_TRUE(Admin(sc, "wrong", "Echo(\"x\")").empty());
   EXPECT_EQ(sc.Disconnection(), "Wrong admin password. The attempt was logged.");
   EXPECT_EQ(CountPrinted("wrong"), 0);
 }
@@ -341,18 +344,6 @@ TEST_F(ServerMessages, RemoteAdministration)
 TEST_F(ServerMessages, AdminAndDatagramsShareOneGuessingLimit)
 {
   net_strAdminPassword = "Secret";
-  auto Admin = [&](ScriptedClient &sc, const char *strPassword) {
-    CNetworkMessage nm(MSG_REQ_REMOTEADMIN);
-    nm << CTString(strPassword) << CTString("Echo(\"in\")");
-    sc.sc_aaubReliable.clear();
-    sc.Send(nm);
-    Passes(6);
-    std::vector<std::string> astrLines;
-    for (const auto &aub : sc.sc_aaubReliable) {
-      if (aub[0] == MSG_REP_REMOTEADMIN) astrLines.emplace_back((const char *)aub.data() + 1);
-    }
-    return astrLines;
-  };
   auto Datagram = [](const char *strPassword) {
     CNetworkMessage nm(MSG_INF_CONSOLELOG);
     nm << CTString((std::string("rcmd 7 \"") + strPassword + "\"Echo(\"in\")").c_str());
@@ -365,10 +356,10 @@ TEST_F(ServerMessages, AdminAndDatagramsShareOneGuessingLimit)
   ForgetWrongAdminAttempts();
   for (INDEX i = 0; i < 4; i++) Datagram("Guess");
   ScriptedClient &scWrong = Streaming();
-  EXPECT_TRUE(Admin(scWrong, "Guess").empty());
+  EXPECT_TRUE(Admin(scWrong, "Guess", "Echo(\"in\")").empty());
   EXPECT_EQ(scWrong.Disconnection(), "Wrong admin password. The attempt was logged.");
   ScriptedClient &scRight = Streaming();
-  EXPECT_EQ(Admin(scRight, "Secret"), astrRefused);
+  EXPECT_EQ(Admin(scRight, "Secret", "Echo(\"in\")"), astrRefused);
   EXPECT_EQ(scRight.Disconnection(), "");
   EXPECT_EQ(CountPrinted("Admin cmd"), 0);
   EXPECT_EQ(CountPrinted("Server: Client '127.0.0.1', too many wrong passwords, ignored for a minute.\n"), 1);
@@ -377,7 +368,7 @@ TEST_F(ServerMessages, AdminAndDatagramsShareOneGuessingLimit)
   ForgetWrongAdminAttempts();
   con_strCapture = "";
   ScriptedClient &scFirst = Streaming();
-  EXPECT_TRUE(Admin(scFirst, "Guess").empty());
+  EXPECT_TRUE(Admin(scFirst, "Guess", "Echo(\"in\")").empty());
   for (INDEX i = 0; i < 4; i++) Datagram("Guess");
   Datagram("Secret");
   EXPECT_EQ(CountPrinted("Wrong password"), 5);
@@ -401,10 +392,7 @@ TEST_F(ServerMessages, RemoteTextNeverStartsALineOfItsOwn)
     ASSERT_GE(Register(sc, Character(("N" + strForged).c_str(), ubGUID++)), 0);
     ListPlayers();
     _pNetwork->nl_psesState->PrintChatMessage(0, ("S" + strForged).c_str(), ("M" + strForged).c_str());
-    CNetworkMessage nmAdmin(MSG_REQ_REMOTEADMIN);
-    nmAdmin << CTString("Secret") << CTString(("C" + strForged).c_str());
-    sc.Send(nmAdmin);
-    Passes(6);
+    Admin(sc, "Secret", ("C" + strForged).c_str());
     CNetworkMessage nmDatagram(MSG_INF_CONSOLELOG);
     nmDatagram << CTString(("rcmd 7 \"Secret\"D" + strForged).c_str());
     nmDatagram.Rewind();
@@ -421,7 +409,7 @@ TEST_F(ServerMessages, RemoteTextNeverStartsALineOfItsOwn)
       EXPECT_EQ(strLine.find_first_of(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\t\x0b\x0c\r\x0e\x0f\x10\x11"
                                                    "\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f")),
                 std::string::npos) << strLine;
-      EXPECT_EQ(strLine.find("^c"), std::string::npos) << strLine;
+      EXPECT_EQ(strLine.find("00FF00"), std::string::npos) << strLine;
     }
   }
 }
