@@ -565,7 +565,7 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
   EXPECT_NE(runClient.strOut.find("Sending CRC request\n"), std::string::npos) << runClient.strOut;
   EXPECT_NE(runClient.strOut.find("  joined\n"), std::string::npos) << runClient.strOut;
   EXPECT_NE(strServerRun.find("Server: Client '127.0.0.1', CRC check OK\n"), std::string::npos) << strServerRun;
-  EXPECT_NE(strServerRun.find("Walker^r joined\n"), std::string::npos) << strServerRun;
+  EXPECT_NE(strServerRun.find("\nWalker joined\n"), std::string::npos) << strServerRun;
   // a check a second, from both machines, and all of them agree
   EXPECT_GE(Count(strServerRun, "SYNCOK: Client '127.0.0.1'"), 25) << strServerRun;
   EXPECT_EQ(Count(strServerRun + runClient.strOut, "SYNCBAD"), 0) << strServerRun;
