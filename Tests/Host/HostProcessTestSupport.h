@@ -7,7 +7,9 @@
 // each process wrote.
 //
 //   hosttest::Processes procs;
-//   hosttest::Process &server = procs.Start("server", strExe, {"--dedicated", ...}, {"XDG_DATA_HOME=/tmp/..."});
+//   const std::string strPort = "net_iPort=" + std::to_string(hosttest::FreeUdpPort()) + ";";
+//   hosttest::Process &server = procs.Start("server", strExe, {"--dedicated", "--exec", strPort, ...},
+//                                           {"XDG_DATA_HOME=/tmp/..."});
 //   ASSERT_TRUE(server.WaitForText("  started.\n"));
 //   hosttest::Process &client = procs.Start("client", strExe, {...});
 //   EXPECT_EQ(client.Exit(), 0);
@@ -106,6 +108,16 @@ inline std::string Seconds(double d)
   return ach;
 }
 
+// A text as a C string literal shows it, so that a line end in it keeps the record's lines whole.
+inline std::string Quoted(const std::string &str)
+{
+  std::string strQuoted = "\"";
+  for (const char ch : str) {
+    strQuoted += ch == '\n' ? "\\n" : ch == '\t' ? "\\t" : ch == '"' ? "\\\"" : ch == '\\' ? "\\\\" : std::string(1, ch);
+  }
+  return strQuoted + "\"";
+}
+
 class Processes;
 
 // One started process.
@@ -127,6 +139,7 @@ private:
   pid_t p_pid = -1;
   int p_iExit = -1;
   bool p_bEnded = false;
+  bool p_bKilled = false;   // ended by the test at a bound
   void Reap(int iStatus);
   void Kill(void);
   std::string Tail(void) const;
@@ -179,6 +192,7 @@ inline void Process::Kill(void)
     int iStatus = 0;
     waitpid(p_pid, &iStatus, 0);
     p_bEnded = true;
+    p_bKilled = true;
     p_iExit = -1;
   }
 }
@@ -190,16 +204,16 @@ inline ::testing::AssertionResult Process::WaitForText(const std::string &strTex
     // the output is read after the check for the end, so that the last words count
     const bool bRunning = Running();
     if (Output().find(strText) != std::string::npos) {
-      p_pprocs->Note(p_strName + ": '" + strText + "' came after " + Seconds(Now() - dStart));
+      p_pprocs->Note(p_strName + ": " + Quoted(strText) + " came after " + Seconds(Now() - dStart));
       return ::testing::AssertionSuccess();
     }
     const double dWaited = Now() - dStart;
     if (!bRunning || dWaited >= dSeconds) {
       const std::string strWhy = !bRunning ? "it ended with " + std::to_string(p_iExit) + " after " + Seconds(dWaited)
                                            : "not within " + Seconds(dSeconds);
-      p_pprocs->Note(p_strName + ": waited for '" + strText + "': " + strWhy);
+      p_pprocs->Note(p_strName + ": waited for " + Quoted(strText) + ": " + strWhy);
       // the record and every process's last lines follow when the test ends
-      return ::testing::AssertionFailure() << "waited for '" << strText << "' from " << p_strName << ": " << strWhy;
+      return ::testing::AssertionFailure() << "waited for " << Quoted(strText) << " from " << p_strName << ": " << strWhy;
     }
     usleep(20000);
   }
@@ -250,7 +264,7 @@ inline std::string Process::Tail(void) const
       iStart = iNewline + 1;
     }
     strTail += "---- " + p_strName + (pstrFile == &p_strErrFile ? " (standard error)" : "") + ", " +
-               (p_bEnded ? "ended with " + std::to_string(p_iExit) : std::string("running")) + ", the last lines of " +
+               (p_bKilled ? std::string("killed") : p_bEnded ? "ended with " + std::to_string(p_iExit) : std::string("running")) + ", the last lines of " +
                std::to_string(strAll.size()) + " bytes:\n" + strAll.substr(iStart) +
                (strAll == "" || strAll.back() == '\n' ? "" : "\n");
   }
