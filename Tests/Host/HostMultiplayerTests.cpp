@@ -196,12 +196,13 @@ TEST_F(HostPlayers, FourClientsPlayTogetherAndAFifthIsRefused)
 // level, on the server and on both clients.
 TEST_F(HostPlayers, PlayersWalkOnAfterALevelChange)
 {
-  // a level that changes to the repository's level 10 s into the game
+  // a level that changes to the repository's level 10.5 s into the game: halfway between two
+  // synchronisation checks, which would order a client out when one falls into the change
   const std::string strTop = m_strRoot + "game/";
   std::ofstream(strTop + "Classes/LevelChanger.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZLevelChanger\n";
   std::ofstream(strTop + "Levels/Change.zlv") << ReadFile(strTop + "Levels/ZT_Room.zlv")
                                               << "entity LevelChanger at 1 1 1 0 0 0 \"Level\"=Levels/ZT_Room.wld "
-                                                 "\"Change time\"=10\n";
+                                                 "\"Change time\"=10.5\n";
   Process &prcBuild = Start("builder", {"--dedicated", "--game-id", "ZelkorEditor", "--portable", "--mkworld",
                                         "Levels/Change.zlv", "Levels/Change.wld"});
   ASSERT_EQ(prcBuild.Exit(), 0);

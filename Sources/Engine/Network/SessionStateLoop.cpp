@@ -303,6 +303,11 @@ void CSessionState::ProcessGameStream(void)
     if (bAllActions && nl.nl_bPlaying) {
       sst_tmDemoTicks += CTimer::TickQuantum;
     }
+    // the level changes at the start of the next pass: right after this tick on every
+    // machine, however many ticks each has waiting
+    if (_lphCurrent == 2) {
+      return;
+    }
   }
 }
 
