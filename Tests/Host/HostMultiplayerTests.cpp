@@ -196,45 +196,43 @@ TEST_F(HostPlayers, FourClientsPlayTogetherAndAFifthIsRefused)
 // level, on the server and on both clients.
 TEST_F(HostPlayers, PlayersWalkOnAfterALevelChange)
 {
-  // a level that changes to the repository's level 10.5 s into the game: halfway between two
-  // synchronisation checks, which would order a client out when one falls into the change
+  // a level that changes to the repository's level 10 s into the game, when a synchronisation
+  // check falls due too: every machine changes after the same tick, and their checks agree
   const std::string strTop = m_strRoot + "game/";
   std::ofstream(strTop + "Classes/LevelChanger.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZLevelChanger\n";
   std::ofstream(strTop + "Levels/Change.zlv") << ReadFile(strTop + "Levels/ZT_Room.zlv")
                                               << "entity LevelChanger at 1 1 1 0 0 0 \"Level\"=Levels/ZT_Room.wld "
-                                                 "\"Change time\"=10.5\n";
+                                                 "\"Change time\"=10\n";
   Process &prcBuild = Start("builder", {"--dedicated", "--game-id", "ZelkorEditor", "--portable", "--mkworld",
                                         "Levels/Change.zlv", "Levels/Change.wld"});
   ASSERT_EQ(prcBuild.Exit(), 0);
 
-  // the game waits for the first player, so that the change comes after both joined
-  Process &prcServer = StartServer("Levels/Change.wld", " ser_bWaitFirstPlayer=1;");
+  // the game waits for the first player, so that the change comes after both joined; late in
+  // the game every machine tells how many level changes it has seen
+  const std::string strOnTick = " extern INDEX zt_bTold=0; cmd_cmdOnTick=\"ZV_ReportEachSecond(); if (cmd_tmTick >= 20 "
+                                "&& zt_bTold == 0) { zt_bTold = 1; NetworkInfo(); }\";";
+  Process &prcServer = StartServer("Levels/Change.wld", " ser_bWaitFirstPlayer=1;" + strOnTick);
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
-  Process &prcA = StartClient("Ann", "Scripts/Walk.ini", 24);
-  Process &prcB = StartClient("Bob", "Scripts/Walk2.ini", 24);
+  Process &prcA = StartClient("Ann", "Scripts/Walk.ini", 24, strOnTick);
+  Process &prcB = StartClient("Bob", "Scripts/Walk2.ini", 24, strOnTick);
   EXPECT_EQ(prcA.Exit(), 0);
   EXPECT_EQ(prcB.Exit(), 0);
   EXPECT_EQ(prcServer.Stop(), 0);
 
   for (Process *pprc : {&prcServer, &prcA, &prcB}) {
-    const std::vector<std::string> astrReports = ReportLines(pprc->Output());
-    // the new level's clock starts again: the reports before and after the change
-    size_t iChange = 1;
-    float tmPrev = -1.0f, tm, fX;
-    for (; iChange < astrReports.size(); iChange++) {
-      sscanf(astrReports[iChange - 1].c_str(), "ZV t=%f", &tmPrev);
-      if (sscanf(astrReports[iChange].c_str(), "ZV t=%f", &tm) == 1 && tm < tmPrev) break;
-    }
-    ASSERT_LT(iChange, astrReports.size()) << pprc->Name() << ": no level change";
+    const std::string strOut = pprc->Output();
+    EXPECT_NE(strOut.find("  level change: 1\n"), std::string::npos) << pprc->Name();
+    EXPECT_EQ(Count(strOut, "SYNCBAD"), 0) << pprc->Name();
+    // each player walks in the old level, up to the change at 10 s, and in the new one
     for (int iSlot = 0; iSlot < 2; iSlot++) {
-      for (const auto &part : {std::make_pair(size_t(0), iChange), std::make_pair(iChange, astrReports.size())}) {
+      for (const bool bAfter : {false, true}) {
         std::vector<float> afX;
-        for (size_t i = part.first; i < part.second; i++) {
-          if (PlayerAt(astrReports[i], iSlot, tm, fX)) afX.push_back(fX);
+        float tm, fX;
+        for (const std::string &str : ReportLines(strOut)) {
+          if (PlayerAt(str, iSlot, tm, fX) && (bAfter ? tm >= 11.0f : tm <= 10.0f)) afX.push_back(fX);
         }
-        ASSERT_GE(afX.size(), 2u) << pprc->Name() << " p" << iSlot << (part.first == 0 ? " before" : " after");
-        EXPECT_GT(afX.back() - afX.front(), 0.5f) << pprc->Name() << " p" << iSlot
-                                                  << (part.first == 0 ? " before" : " after");
+        ASSERT_GE(afX.size(), 2u) << pprc->Name() << " p" << iSlot << (bAfter ? " after" : " before");
+        EXPECT_GT(afX.back() - afX.front(), 0.5f) << pprc->Name() << " p" << iSlot << (bAfter ? " after" : " before");
       }
     }
   }

@@ -304,8 +304,8 @@ void CSessionState::ProcessGameStream(void)
       sst_tmDemoTicks += CTimer::TickQuantum;
     }
     // the level changes at the start of the next pass: right after this tick on every
-    // machine, however many ticks each has waiting
-    if (_lphCurrent == 2) {
+    // machine, however many ticks each has waiting (the new level's own warm-up runs on)
+    if (_lphCurrent == 2 && !_bTempNetwork) {
       return;
     }
   }
