@@ -209,7 +209,7 @@ TEST_F(HostPlayers, PlayersWalkOnAfterALevelChange)
 
   // the game waits for the first player, so that the change comes after both joined; late in
   // the game every machine tells how many level changes it has seen
-  const std::string strOnTick = " extern INDEX zt_bTold=0; cmd_cmdOnTick=\"ZV_ReportEachSecond(); if (cmd_tmTick >= 20 "
+  const std::string strOnTick = " extern INDEX zt_bTold=0; cmd_cmdOnTick=\"ZV_ReportEachSecond(); if (cmd_tmTick >= 20.0 "
                                 "&& zt_bTold == 0) { zt_bTold = 1; NetworkInfo(); }\";";
   Process &prcServer = StartServer("Levels/Change.wld", " ser_bWaitFirstPlayer=1;" + strOnTick);
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
@@ -221,7 +221,8 @@ TEST_F(HostPlayers, PlayersWalkOnAfterALevelChange)
 
   for (Process *pprc : {&prcServer, &prcA, &prcB}) {
     const std::string strOut = pprc->Output();
-    EXPECT_NE(strOut.find("  level change: 1\n"), std::string::npos) << pprc->Name();
+    // the game's start counts as the first level
+    EXPECT_NE(strOut.find("  level change: 2\n"), std::string::npos) << pprc->Name();
     EXPECT_EQ(Count(strOut, "SYNCBAD"), 0) << pprc->Name();
     // each player walks in the old level, up to the change at 10 s, and in the new one
     for (int iSlot = 0; iSlot < 2; iSlot++) {
