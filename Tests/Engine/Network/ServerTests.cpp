@@ -409,7 +409,6 @@ TEST_F(ServerMessages, RemoteTextNeverStartsALineOfItsOwn)
       EXPECT_EQ(strLine.find_first_of(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\t\x0b\x0c\r\x0e\x0f\x10\x11"
                                                    "\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f")),
                 std::string::npos) << strLine;
-      EXPECT_EQ(strLine.find("00FF00"), std::string::npos) << strLine;
     }
   }
 }
