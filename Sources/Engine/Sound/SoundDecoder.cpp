@@ -58,3 +58,19 @@ void CSoundDecoder::EndPlugins(void)
   _bOVEnabled = FALSE;
   _bMPXEnabled = FALSE;
 }
+
+BOOL CSoundDecoder::IsOpen(void)
+{
+  return FALSE;
+}
+
+INDEX CSoundDecoder::Decode(void *pvDestBuffer, INDEX ctBytesToDecode)
+{
+  (void)pvDestBuffer;
+  (void)ctBytesToDecode;
+  return 0;
+}
+
+void CSoundDecoder::Reset(void)
+{
+}

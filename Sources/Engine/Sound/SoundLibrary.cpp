@@ -49,3 +49,6 @@ void CSoundLibrary::Mute(void)
 {
   sl_ctMuted++;
 }
+
+FLOAT snd_fSoundVolume = 1.0f;
+FLOAT snd_fMusicVolume = 1.0f;

@@ -16,3 +16,6 @@ public:
 };
 
 ENGINE_API extern CSoundLibrary *_pSound;   // the sound library, made at start-up
+
+ENGINE_API extern FLOAT snd_fSoundVolume;        // master volume of sounds
+ENGINE_API extern FLOAT snd_fMusicVolume;        // master volume of SPF_MUSIC sounds

@@ -1,5 +1,6 @@
 #include <Engine/Sound/SoundObject.h>
 #include <Engine/Sound/SoundData.h>
+#include <Engine/Sound/SoundLibrary.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Templates/Stock_CSoundData.h>
 
@@ -10,7 +11,7 @@ CSoundParameters::CSoundParameters(void)
 }
 
 CSoundObject::CSoundObject(void)
-  : so_psdData(NULL), so_slFlags(0), so_fElapsedTime(0.0f), so_fLastLeftVolume(1.0f),
+  : so_psdcDecoder(NULL), so_psdData(NULL), so_slFlags(0), so_fElapsedTime(0.0f), so_fLastLeftVolume(1.0f),
     so_fLastRightVolume(1.0f), so_swLastLeftSample(0), so_swLastRightSample(0), so_fLeftOffset(0.0f),
     so_fRightOffset(0.0f), so_fOffsetDelta(0.0f), so_fPitch(1.0f), so_fFalloff(0.0f),
     so_fHotSpot(0.0f), so_fMaxVolume(0.0f), so_penEntity(NULL)
@@ -117,4 +118,16 @@ void CSoundObject::Copy(CSoundObject &soOther)
   if (soOther.IsPlaying() && soOther.so_psdData != NULL) {
     Play(soOther.so_psdData, soOther.so_slFlags);
   }
+}
+
+void CSoundObject::PrepareSound(void)
+{
+  const FLOAT fMaster = (so_slFlags & SPF_MUSIC) ? snd_fMusicVolume : snd_fSoundVolume;
+  so_fLastLeftVolume = so_spNew.sp_fLeftVolume * fMaster;
+  so_fLastRightVolume = so_spNew.sp_fRightVolume * fMaster;
+}
+
+// The listeners' effects join with the sound subsystem; until then the new parameters stay as set.
+void CSoundObject::Update3DEffects(void)
+{
 }

@@ -1,17 +1,31 @@
 #pragma once
-// A sound channel as far as entity streams need it: the sound data it plays, its play flags
-// and the parameters of its saved state. Mixing and 3D effects join with the sound subsystem.
+// A sound channel as far as entity streams and the mixer need it: the sound data it plays, its
+// play flags, the parameters of its saved state and the mixing state the mixer carries from one
+// pass to the next. 3D effects join with the sound subsystem.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/FileName.h>
+#include <Engine/Base/Lists.h>
 
 class CTStream;
 class CSoundData;
+class CSoundDecoder;
 class CEntity;
 
-#define SPF_LOOP       (1UL << 0)     // loop the data
-#define SPF_RESTORING  (0x20000000UL) // resume a saved object where it was
-#define SPF_PLAYING    (0x80000000UL) // the object plays
+// Play flags.
+#define SPF_LOOP         (0x00000001UL) // loop the data; without it the sound ends at its end
+#define SPF_3D           (0x00000002UL) // volumes, filters, pitch, delay and phase from the listeners
+#define SPF_VOLUMETRIC   (0x00000004UL) // 3D without directional filtering, Doppler or ear delay
+#define SPF_SURROUND     (0x00000008UL) // the left channel is inverted when mixing
+#define SPF_LOCAL        (0x00000010UL) // only the owner's listeners hear it
+#define SPF_SMOOTHCHANGE (0x00000020UL) // replayed while playing: volumes and filter state kept
+#define SPF_MUSIC        (0x00000040UL) // scaled by snd_fMusicVolume, not snd_fSoundVolume
+#define SPF_NONGAME      (0x00000080UL) // keeps playing while the game is paused
+#define SPF_NOFILTER     (0x00000100UL) // the listener's own filter is ignored
+#define SPF_PAUSED       (0x10000000UL) // set while the library changes format; not mixed
+#define SPF_RESTORING    (0x20000000UL) // resume a saved object where it was
+#define SPF_PREPARED     (0x40000000UL) // volumes prepared by UpdateSounds; only these are mixed
+#define SPF_PLAYING      (0x80000000UL) // the object plays
 
 // The parameters the mixer applies.
 class ENGINE_API CSoundParameters {
@@ -29,6 +43,8 @@ public:
 
 class ENGINE_API CSoundObject {
 public:
+  CListNode so_Node;                   // link in the playing list of its data while linked
+  CSoundDecoder *so_psdcDecoder;       // streaming decoder of a streamed data, or NULL
   CSoundData *so_psdData;              // data played, holding one reference, or NULL
   ULONG so_slFlags;                    // play flags
   FLOAT so_fElapsedTime;               // seconds since play began
@@ -57,6 +73,8 @@ public:
   void Copy(CSoundObject &soOther);                    // parameters; plays the same data when the other plays
   void SetOwner(CEntity *pen) { so_penEntity = pen; }  // the entity owning the object
   BOOL IsPlaying(void) const { return (so_slFlags & SPF_PLAYING) != 0; }
+  void PrepareSound(void);                             // last volumes from the new ones: no ramp at the start
+  void Update3DEffects(void);                          // new parameters from the listeners
 
   void Write_t(CTStream *pstr);                        // name of the data, then the saved state
   void Read_t(CTStream *pstr);                         // the same; a playing sound plays again
