@@ -59,6 +59,20 @@ void CSoundDecoder::EndPlugins(void)
   _bMPXEnabled = FALSE;
 }
 
+CSoundDecoder::CSoundDecoder(const CTFileName &fnmStream)
+{
+  (void)fnmStream;
+}
+
+CSoundDecoder::~CSoundDecoder(void)
+{
+}
+
+void CSoundDecoder::GetFormat(WAVEFORMATEX &wfe)
+{
+  (void)wfe;
+}
+
 BOOL CSoundDecoder::IsOpen(void)
 {
   return FALSE;

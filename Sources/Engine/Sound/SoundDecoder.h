@@ -5,12 +5,17 @@
 // stays closed, so streamed sounds are not mixed.
 
 #include <Engine/Base/Types.h>
+#include <Engine/Base/FileName.h>
+#include <Engine/Sound/WaveFormat.h>
 
 class CDynamicLoader;
 
 class ENGINE_API CSoundDecoder {
 public:
+  CSoundDecoder(const CTFileName &fnmStream);    // opens the stream of that file
+  ~CSoundDecoder(void);                          // closes it
   BOOL IsOpen(void);                             // the stream is ready to decode
+  void GetFormat(WAVEFORMATEX &wfe);             // format of the decoded output
   INDEX Decode(void *pvDestBuffer, INDEX ctBytesToDecode); // 16-bit stereo bytes written, fewer at the end
   void Reset(void);                              // back to the start of the stream
 
