@@ -92,13 +92,20 @@ static const struct {
 template<class Type>
 static Type Clamped(Type x, Type tMin, Type tMax)
 {
-  return x < tMin ? tMin : (x > tMax ? tMax : x);
+  // a value that is no number goes to the minimum
+  return !(x >= tMin) ? tMin : (x > tMax ? tMax : x);
 }
 
 // The sound data of a node of the library's list.
 static CSoundData &DataOfNode(CListNode &ln)
 {
   return *(CSoundData *)((UBYTE *)&ln - offsetof(CSoundData, sd_Node));
+}
+
+// The sound object of a node of a data's playing list.
+static CSoundObject &ObjectOfNode(CListNode &ln)
+{
+  return *(CSoundObject *)((UBYTE *)&ln - offsetof(CSoundObject, so_Node));
 }
 
 void CSoundTimerHandler::HandleTimer(void)
@@ -363,7 +370,7 @@ void CSoundLibrary::Clear(void)
     // a stopped object leaves the playing list: step past it first
     CListNode *pln = &itsd->sd_ClhLinkList.IterationHead();
     while (!pln->IsTailMarker()) {
-      CSoundObject &so = *(CSoundObject *)((UBYTE *)pln - offsetof(CSoundObject, so_Node));
+      CSoundObject &so = ObjectOfNode(*pln);
       pln = &pln->Succ();
       so.Stop();
     }
@@ -412,7 +419,7 @@ void CSoundLibrary::UpdateSounds(void)
     // an ended object leaves the list: step past it first
     CListNode *pln = &itsd->sd_ClhLinkList.IterationHead();
     while (!pln->IsTailMarker()) {
-      CSoundObject &so = *(CSoundObject *)((UBYTE *)pln - offsetof(CSoundObject, so_Node));
+      CSoundObject &so = ObjectOfNode(*pln);
       pln = &pln->Succ();
       if (so.so_slFlags & SPF_PLAYING) {
         so.so_sp = so.so_spNew;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 void *pvMixerBuffer = NULL;
 SLONG slMixerBufferSize = 0;
@@ -39,7 +40,8 @@ static const FLOAT fVolumeScale = 2147418112.0f;       // 32767 × 65536: full v
 template<class Type>
 static inline Type Clamped(Type x, Type tMin, Type tMax)
 {
-  return x < tMin ? tMin : (x > tMax ? tMax : x);
+  // a value that is no number goes to the minimum
+  return !(x >= tMin) ? tMin : (x > tMax ? tMax : x);
 }
 
 static inline SLONG Saturated16(SLONG sl)
@@ -59,19 +61,24 @@ void ResetMixer(SLONG *pslBuffer, SLONG slBufferSize)
 
 // One channel of the lane arithmetic for one output frame: interpolation between a and b by
 // the 16-bit fraction, the low-pass on the previous output, the volume's 16-bit factor.
+template<bool bNegativeFilter>
 static inline SLONG MixLane(SLONG a, SLONG b, ULONG ulFraction, SLONG &slPrev, SWORD swFilter, SWORD swVolume)
 {
   const SLONG slWeight = (SLONG)(ulFraction >> 1);
-  const SLONG x = Saturated16((a * ((SLONG)mmInvFactor - slWeight) + b * slWeight) >> 15);
+  // weights summing to 32767 keep this within 16 bits: its saturation never acts
+  const SLONG x = (a * ((SLONG)mmInvFactor - slWeight) + b * slWeight) >> 15;
   const SLONG slDiff = Saturated16(x - slPrev);
-  const SLONG y = Saturated16(slPrev + 2 * ((slDiff * swFilter) >> 16));
+  // a filter of 0..32767 moves from the previous output at most as far as x (at most 32766
+  // when the difference saturated), so only the negative end of the saturation can act
+  SLONG y = slPrev + 2 * ((slDiff * swFilter) >> 16);
+  y = bNegativeFilter ? Saturated16(y) : (y < -32768 ? -32768 : y);
   slPrev = y;
   return (SWORD)(UWORD)(2 * ((y * swVolume) >> 16));
 }
 
 // The loop of both source layouts: ctChannels samples a frame, the right channel read from
 // the last of them.
-template<INDEX ctChannels>
+template<INDEX ctChannels, bool bNegativeFilter>
 static inline void MixLoop(void)
 {
   const SQUAD llSize = (SQUAD)slSoundBufferSize << 16;
@@ -91,27 +98,30 @@ static inline void MixLoop(void)
   const SLONG slSurround = (SLONG)(SWORD)(UWORD)mmSurroundFactor;  // 0 or -1: XOR complements
   const SQUAD llStepL = mmLeftStep;
   const SQUAD llStepR = mmRightStep >> 16;
+  // in locals: the sums' stores could otherwise change them, as far as the compiler knows
+  const BOOL bNotLooping = bNotLoop;
+  BOOL bEnd = bEndOfSound;
 
   for (; pslDst < pslEnd; pslDst += 2) {
     // a step longer than the whole source wraps more than once, never past the guard frame
     while (llLeft >= llSize) {
       llLeft -= llSize;
-      bEndOfSound = bNotLoop;
+      bEnd = bNotLooping;
     }
     while (llRight >= llSize) {
       llRight -= llSize;
-      bEndOfSound = bNotLoop;
+      bEnd = bNotLooping;
     }
-    if (bEndOfSound) {
+    if (bEnd) {
       break;
     }
     const SQUAD iL = llLeft >> 16;
     const SQUAD iR = llRight >> 16;
     const SWORD *pswL = psw + iL * ctChannels;
     const SWORD *pswR = psw + iR * ctChannels + (ctChannels - 1);
-    const SLONG oL = MixLane(pswL[0], pswL[ctChannels], (ULONG)llLeft & 0xFFFF, slPrevL, swFilterL,
+    const SLONG oL = MixLane<bNegativeFilter>(pswL[0], pswL[ctChannels], (ULONG)llLeft & 0xFFFF, slPrevL, swFilterL,
                              (SWORD)(ulVolL >> 16)) ^ slSurround;
-    const SLONG oR = MixLane(pswR[0], pswR[ctChannels], (ULONG)llRight & 0xFFFF, slPrevR, swFilterR,
+    const SLONG oR = MixLane<bNegativeFilter>(pswR[0], pswR[ctChannels], (ULONG)llRight & 0xFFFF, slPrevR, swFilterR,
                              (SWORD)(ulVolR >> 16));
     ulVolL += ulGainL;
     ulVolR += ulGainR;
@@ -120,6 +130,7 @@ static inline void MixLoop(void)
     llRight += llStepR;
     llLeft += llStepL;
   }
+  bEndOfSound = bEnd;
   fixLeftOfs = llLeft;
   fixRightOfs = llRight;
   slLastLeftSample = slPrevL;
@@ -136,16 +147,22 @@ static void SetUpLoop(void)
   mmRightStep = llrintf(fRightStep * f4G) & ~(SQUAD)0xFFFF;
 }
 
+// Filters outside 0..32767 wrap to negative 16-bit factors, which need the full saturation.
+static inline bool HasNegativeFilter(void)
+{
+  return (SWORD)slLeftFilter < 0 || (SWORD)slRightFilter < 0;
+}
+
 void MixMono_asm(CSoundObject * /*pso*/)
 {
   SetUpLoop();
-  MixLoop<1>();
+  HasNegativeFilter() ? MixLoop<1, true>() : MixLoop<1, false>();
 }
 
 void MixStereo_asm(CSoundObject * /*pso*/)
 {
   SetUpLoop();
-  MixLoop<2>();
+  HasNegativeFilter() ? MixLoop<2, true>() : MixLoop<2, false>();
 }
 
 // An ended object: silent filter state, not playing, and its delay spent.
@@ -378,7 +395,7 @@ void MixSound(CSoundObject *pso)
     fLeftOfs = WrappedOffset(fLeftOfs, (FLOAT)slSoundBufferSize);
     fRightOfs = WrappedOffset(fRightOfs, (FLOAT)slSoundBufferSize);
     if (snd_bMono) {
-      slLeftVolume = slRightVolume = (slLeftVolume + slRightVolume) / 2;
+      slLeftVolume = slRightVolume = (SLONG)(((SQUAD)slLeftVolume + slRightVolume) / 2);
       slLeftFilter = slRightFilter = (slLeftFilter + slRightFilter) / 2;
       fLeftOfs = fRightOfs = (fLeftOfs + fRightOfs) * 0.5f;
       fLeftStep = fRightStep = (fLeftStep + fRightStep) * 0.5f;
@@ -470,7 +487,8 @@ void NormalizeMixerBuffer(FLOAT fNormStrength, SLONG slBytes, FLOAT &fLastNormVa
   const FLOAT fDelta = (fTarget - fLastNormValue) / (FLOAT)(slBytes / 8);
   FLOAT fCurrent = fLastNormValue;
   for (SLONG i = 0; i < ctSums; i++) {
-    const SQUAD ll = llrintf((FLOAT)GetSum(pub, i) * fCurrent);
+    // the SSE conversion rounds as llrintf does in the default mode, without the library call
+    const SQUAD ll = _mm_cvtss_si64(_mm_set_ss((FLOAT)GetSum(pub, i) * fCurrent));
     PutSample(pub, i, (SLONG)Clamped(ll, (SQUAD)-32767, (SQUAD)32767));
     fCurrent += fDelta;
     if ((fDelta > 0.0f && fCurrent > fTarget) || (fDelta < 0.0f && fCurrent < fTarget)) {

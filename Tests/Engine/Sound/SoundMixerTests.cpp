@@ -315,6 +315,9 @@ TEST_F(SoundMixerTest, LoopsEqualTheReferenceBitForBit)
     s.slGainR = Uniform(-s.slVolR / ctFrames, (0x7FFF0000 - s.slVolR) / ctFrames);
     s.slFilterL = iCase % 4 == 0 ? 32767 : Uniform(0, 32766);
     s.slFilterR = iCase % 4 == 0 ? 32767 : Uniform(0, 32766);
+    if (iCase % 17 == 3) {
+      s.slFilterR = Uniform(32768, 65535);   // set out of range by a game: a negative 16-bit factor
+    }
     s.slPrevL = Uniform(-32768, 32767);
     s.slPrevR = Uniform(-32768, 32767);
     s.bSurround = iCase % 5 == 1;
