@@ -21,6 +21,7 @@
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Network/Network.h>
+#include <Engine/Sound/SoundLibrary.h>
 #include <Engine/World/World.h>
 #include "AgentSettings.h"
 #include "LevelBuilder.h"
@@ -246,6 +247,7 @@ static BOOL RunFrame(Window &win, int &iExit)
     return FALSE;
   }
   _pTimer->HandleTimerHandlers();
+  _pSound->UpdateSounds();
   if (!HostSession_Frame(iExit)) {
     FlushConsole(win);
     return FALSE;
@@ -407,6 +409,10 @@ int main(int argc, char *argv[])
   if (SDL_Init(SDL_INIT_EVENTS | (bWindow ? SDL_INIT_VIDEO : 0)) != 0) {
     fprintf(stderr, "ZelkorVrem: SDL cannot start: %s\n", SDL_GetError());
     return 1;
+  }
+  // without audio the engine runs silent: it reports the device it cannot open and goes on
+  if (!_bDedicatedServer) {
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
   }
   CTStream::EnableStreamHandling();
   ZE_InitEngine(argv[0], strGameID);

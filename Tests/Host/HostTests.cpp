@@ -52,13 +52,15 @@ protected:
     EXPECT_EQ(system(strCommand.c_str()), 0);
   }
 
-  // strErrors: where standard error goes, by default nowhere; strVideo: SDL's video driver
-  HostRun Run(const std::string &strArgs, const char *strErrors = "2>/dev/null", const char *strVideo = "dummy")
+  // strErrors: where standard error goes, by default nowhere; strVideo: SDL's video driver;
+  // strAudio: SDL's audio driver with any settings of its own
+  HostRun Run(const std::string &strArgs, const char *strErrors = "2>/dev/null", const char *strVideo = "dummy",
+              const std::string &strAudio = "dummy")
   {
     // a window's run loads Mesa's driver, which keeps memory the leak checker cannot place
     const std::string strLeaks = std::string(strVideo) == "dummy" ? "" : " ASAN_OPTIONS=detect_leaks=0";
     std::string strCmd = "cd / && XDG_DATA_HOME='" + m_strHome + "'" + strLeaks + " SDL_VIDEODRIVER=" + strVideo +
-                         " SDL_AUDIODRIVER=dummy '" + m_strTop + "Bin/ZelkorVrem' " + strArgs + " " + strErrors;
+                         " SDL_AUDIODRIVER=" + strAudio + " '" + m_strTop + "Bin/ZelkorVrem' " + strArgs + " " + strErrors;
     FILE *f = popen(strCmd.c_str(), "r");
     HostRun run = {-1, ""};
     if (f == NULL) {
@@ -174,6 +176,47 @@ TEST_F(HostTest, GameWithoutItsPlayerClassDoesNotStart)
   EXPECT_EQ(run.iExit, 1);
   EXPECT_NE(run.strOut.find("FatalError:\nCannot initialize classes:\nCannot load DLL file '../../libGame.so':\n"
                             "the library lies outside the game's library directories"), std::string::npos) << run.strOut;
+}
+
+// SDL's disk driver records what the device plays: a second of silence at 44100 Hz here, as
+// nothing plays; a dedicated server opens no device.
+TEST_F(HostTest, SoundFormatOpensTheDeviceThatRecordsTheOutput)
+{
+  const std::string strRaw = m_strRoot + "/out.raw";
+  const std::string strDisk = "disk SDL_DISKAUDIOFILE='" + strRaw + "'";
+  HostRun run = Run("--no-persist --exec 'snd_iFormat=3;' --seconds 1", "2>/dev/null", "dummy", strDisk);
+  ASSERT_EQ(run.iExit, 0) << run.strOut;
+  const std::string strLog = ReadFile(UserDir() + "ZelkorVrem.log");
+  size_t iPos = 0;
+  for (const char *strLine : {"Initializing sound...\n", "Setting sound format ...\n", "SDL audio initialization ...\n",
+                              "  opened device: SDL audio stream\n", "  44100Hz, 16bit, disk\n",
+                              "  parameters: 44100 Hz, 16 bit, stereo, mix-ahead: 0.2s\n",
+                              "  output buffers: 2 x 8192 bytes\n", "  mpx decode: 35840 bytes\n"}) {
+    const size_t iFound = strLog.find(strLine, iPos);
+    ASSERT_NE(iFound, std::string::npos) << "'" << strLine << "' in\n" << strLog;
+    iPos = iFound;
+  }
+  ASSERT_TRUE(Exists(strRaw));
+  const std::string strSamples = ReadFile(strRaw);
+  EXPECT_EQ(strSamples.size() % 4, 0u);
+  EXPECT_GT(strSamples.size(), 44100u * 4 / 2);   // about a second of frames, written in real time
+  const std::string strStat = "sox -t raw -r 44100 -e signed -b 16 -c 2 -L '" + strRaw + "' -n stat 2>&1";
+  FILE *pf = popen(strStat.c_str(), "r");
+  ASSERT_NE(pf, nullptr);
+  std::string strReport;
+  char ach[256];
+  while (fgets(ach, sizeof(ach), pf) != NULL) {
+    strReport += ach;
+  }
+  pclose(pf);
+  EXPECT_NE(strReport.find("Maximum amplitude:     0.000000"), std::string::npos) << strReport;
+
+  const std::string strRawServer = m_strRoot + "/server.raw";
+  run = Run("--dedicated --no-persist --exec 'snd_iFormat=3;' --seconds 0.3", "2>/dev/null", "dummy",
+            "disk SDL_DISKAUDIOFILE='" + strRawServer + "'");
+  ASSERT_EQ(run.iExit, 0) << run.strOut;
+  EXPECT_FALSE(Exists(strRawServer));
+  EXPECT_EQ(run.strOut.find("SDL audio initialization"), std::string::npos) << run.strOut;
 }
 
 TEST_F(HostTest, BadOptionsAreRefused)

@@ -1,7 +1,7 @@
 // Sound objects: their defaults, the 3D effects of the listeners, the prediction check with its
 // keys, replaying, copying, moving and the saved state. Owners are entities of the test library.
 
-#include "SoundTestSupport.h"
+#include "SoundDataTestSupport.h"
 #include "../Physics/MoverTestSupport.h"
 
 #include <Engine/Base/CRC.h>

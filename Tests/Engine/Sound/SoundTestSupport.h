@@ -1,85 +1,117 @@
 #pragma once
-// Shared set-up of the sound tests: the resource tests' installation directory and stocks, a
-// sound library, WAV files made by SoX below the installation directory, and byte patches for
-// the damaged ones.
+// Sound data and objects made by hand for the mixer and the library: samples with their guard
+// frame, an object playing them, and a library at a given rate, with or without a device.
 
-#include "../Base/ResourceTestSupport.h"
-#include "WaveBuilder.h"
+#include "../Base/StreamTestSupport.h"
 
+#include <Engine/Base/Console.h>
+#include <Engine/Base/Memory.h>
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/Timer.h>
 #include <Engine/Sound/SoundData.h>
 #include <Engine/Sound/SoundLibrary.h>
+#include <Engine/Sound/SoundMixer.h>
+#include <Engine/Sound/SoundObject.h>
 
-#include <gtest/gtest.h>
-
-#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace soundtest {
 
-inline void StartSoundParts(void)
+// A timer on a counter of its own, so that nothing waits to measure the processor's.
+inline SQUAD ReadTestCounter(void)
 {
-  restest::StartEngineParts();
-  if (_pSound == NULL) {
-    _pSound = new CSoundLibrary;
-  }
+  return 0;
 }
 
-// The library as the sound data sees it with a device open at that rate (0: none), without a
-// device: loading converts to this rate.
-inline void SetLibraryRate(ULONG ulRate)
-{
-  static const struct { ULONG ulRate; CSoundLibrary::SoundFormat sf; } aFormats[] = {
-    {0, CSoundLibrary::SF_NONE}, {11025, CSoundLibrary::SF_11025_16},
-    {22050, CSoundLibrary::SF_22050_16}, {44100, CSoundLibrary::SF_44100_16},
-  };
-  for (const auto &f : aFormats) {
-    if (f.ulRate == ulRate) {
-      _pSound->sl_EsfFormat = f.sf;
+// Samples of 16-bit PCM at a rate, the first frame repeated after the last as the mixer expects;
+// in engine memory, as the library frees a data's samples when it clears or reloads it.
+struct TestData {
+  CSoundData sd;
+
+  TestData(INDEX ctChannels, INDEX iRate, const std::vector<SWORD> &aswFrames)
+  {
+    std::vector<SWORD> asw = aswFrames;
+    for (INDEX i = 0; i < ctChannels && i < (INDEX)aswFrames.size(); i++) {
+      asw.push_back(aswFrames[i]);
+    }
+    sd.sd_wfeFormat.wFormatTag = WAVE_FORMAT_PCM;
+    sd.sd_wfeFormat.nChannels = (UWORD)ctChannels;
+    sd.sd_wfeFormat.nSamplesPerSec = iRate;
+    sd.sd_wfeFormat.wBitsPerSample = 16;
+    sd.sd_wfeFormat.nBlockAlign = (UWORD)(2 * ctChannels);
+    if (!asw.empty()) {
+      sd.sd_pswBuffer = (SWORD *)AllocMemory((INDEX)(asw.size() * 2));
+      memcpy(sd.sd_pswBuffer, asw.data(), asw.size() * 2);
+    }
+    sd.sd_slBufferSampleSize = (SLONG)aswFrames.size() / ctChannels;
+    sd.ser_FileName = CTString("Sounds/Test.wav");
+  }
+  ~TestData()
+  {
+    FreeMemory(sd.sd_pswBuffer);
+    sd.sd_pswBuffer = NULL;
+    if (sd.sd_Node.IsLinked()) {
+      sd.sd_Node.Remove();
     }
   }
-  _pSound->sl_SwfeFormat.wFormatTag = WAVE_FORMAT_PCM;
-  _pSound->sl_SwfeFormat.nChannels = 2;
-  _pSound->sl_SwfeFormat.nSamplesPerSec = ulRate;
-  _pSound->sl_SwfeFormat.wBitsPerSample = 16;
-  _pSound->sl_SwfeFormat.nBlockAlign = 4;
-  _pSound->sl_SwfeFormat.nAvgBytesPerSec = ulRate * 4;
-}
+};
 
-// Runs SoX to make a file below the installation directory and returns its bytes: the rate
-// goes before "-n" and the dither off ("-D"), so that the samples are exactly SoX's.
-//   Sox("Sounds/A.wav", 11025, "-b 8 -c 1", "synth 1000s sine 440")
-inline std::string Sox(const std::string &strRelative, unsigned uRate, const std::string &strFormat,
-                       const std::string &strEffects)
-{
-  const std::string strPath = streamtest::InstallDir() + strRelative;
-  streamtest::MakeDirs(strPath.substr(0, strPath.rfind('/')));
-  const std::string strCommand = "sox -D -r " + std::to_string(uRate) + " -n " + strFormat + " '" + strPath +
-                                 "' " + strEffects;
-  EXPECT_EQ(system(strCommand.c_str()), 0) << strCommand;
-  return streamtest::ReadFile(strPath);
-}
+// An object playing a data, prepared for mixing at full volume without filtering.
+struct TestObject {
+  CSoundObject so;
 
-inline void PutFile(const std::string &strRelative, const std::string &strBytes)
-{
-  restest::WriteInstallFile(strRelative, strBytes);
-}
-
-inline void Patch(std::string &str, size_t iOffset, uint32_t ul, int ctBytes)
-{
-  for (int i = 0; i < ctBytes; i++) {
-    str[iOffset + i] = (char)((ul >> (8 * i)) & 0xFF);
+  TestObject(TestData &td, ULONG ulFlags)
+  {
+    so.so_psdData = &td.sd;
+    so.so_slFlags = ulFlags | SPF_PLAYING | SPF_PREPARED;
+    td.sd.sd_ClhLinkList.AddTail(so.so_Node);
   }
-}
+  ~TestObject()
+  {
+    // the data is the test's, holding no reference of the object's
+    if (so.so_Node.IsLinked()) {
+      so.so_Node.Remove();
+    }
+    so.so_psdData = NULL;
+    so.so_slFlags = 0;
+  }
+};
 
-inline int16_t Sample16(const std::string &str, size_t iOffset)
-{
-  return (int16_t)((uint8_t)str[iOffset] | ((uint8_t)str[iOffset + 1] << 8));
-}
-
-// Offsets of a plain SoX WAV: a 16-byte "fmt " chunk straight before "data".
-enum WaveOffset { WO_TAG = 20, WO_CHANNELS = 22, WO_RATE = 24, WO_BLOCKALIGN = 32, WO_BITS = 34, WO_FMTSIZE = 16, WO_DATASIZE = 40, WO_DATA = 44 };
-
-using streamtest::Thrown;
+// The console captured, a shell and a timer, and a sound library without a device whose output
+// rate is iRate; the mixer runs on it directly.
+class SoundEnvironment {
+public:
+  explicit SoundEnvironment(INDEX iRate = 44100)
+  {
+    streamtest::EnableStreamsOnce();
+    streamtest::CaptureConsole();
+    _pShell = new CShell;
+    _pShell->Initialize();
+    CTimerCounter tc = {&ReadTestCounter, 1000000};
+    _pTimer = new CTimer(tc);
+    _pSound = new CSoundLibrary;
+    _pSound->sl_SwfeFormat.nSamplesPerSec = iRate;
+    snd_fSoundVolume = 1.0f;
+    snd_fMusicVolume = 1.0f;
+    snd_bMono = 0;
+    snd_tmMixAhead = 0.2f;
+    snd_iInterface = 2;
+    snd_iDevice = -1;
+    snd_iFormat = 3;
+    snd_fNormalizer = 0.9f;
+    snd_strDeviceName = "";
+  }
+  ~SoundEnvironment()
+  {
+    delete _pSound;
+    _pSound = NULL;
+    delete _pTimer;
+    _pTimer = NULL;
+    delete _pShell;
+    _pShell = NULL;
+  }
+};
 
 }  // namespace soundtest

@@ -2,7 +2,7 @@
 // headers patched into SoX's files; the wave reader's misuse; the data's description, memory and
 // streamed names.
 
-#include "SoundTestSupport.h"
+#include "SoundDataTestSupport.h"
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Sound/PCMWaveInput.h>
