@@ -26,6 +26,7 @@
 #include "AgentSettings.h"
 #include "LevelBuilder.h"
 #include "HostSession.h"
+#include "HostSound.h"
 
 #include <SDL.h>
 
@@ -247,6 +248,7 @@ static BOOL RunFrame(Window &win, int &iExit)
     return FALSE;
   }
   _pTimer->HandleTimerHandlers();
+  HostSound_Frame();
   _pSound->UpdateSounds();
   if (!HostSession_Frame(iExit)) {
     FlushConsole(win);
@@ -433,6 +435,7 @@ int main(int argc, char *argv[])
   DeclareAgentSettings();
   _pShell->Execute("LoadCommands();");
   HostSession_Declare();
+  HostSound_Declare();
   if (FileExists(EngineName(_strPersistentSymbols))) {
     _pShell->RestorePersistentSymbols(EngineName(_strPersistentSymbols));
   }
@@ -443,6 +446,7 @@ int main(int argc, char *argv[])
     if (win.pWindow == NULL) {
       fprintf(stderr, "ZelkorVrem: no window: %s\n", SDL_GetError());
       FlushConsole(win);
+      HostSound_End();
       ZE_EndEngine();
       SDL_Quit();
       return 1;
@@ -478,6 +482,7 @@ int main(int argc, char *argv[])
     }
   }
   HostSession_Stop();
+  HostSound_End();
   FlushConsole(win);
 
   if (bPersist) {

@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -716,6 +719,88 @@ TEST_F(HostGameTest, AClientsDemoPlaysBackTheSameReports)
     EXPECT_EQ(itReport.second, itClient->second);
     EXPECT_NE(itReport.second.find(" p"), std::string::npos) << itReport.second;
   }
+}
+
+// One value of a SoX "stat" report, such as "RMS     amplitude" or "Rough   frequency".
+double SoxStat(const std::string &strInput, int iChannel, const char *strField)
+{
+  const std::string strCommand = "sox " + strInput + " -n remix " + std::to_string(iChannel) + " stat 2>&1";
+  FILE *pf = popen(strCommand.c_str(), "r");
+  std::string strReport;
+  char ach[256];
+  while (pf != NULL && fgets(ach, sizeof(ach), pf) != NULL) {
+    strReport += ach;
+  }
+  if (pf != NULL) {
+    pclose(pf);
+  }
+  const size_t iField = strReport.find(strField);
+  EXPECT_NE(iField, std::string::npos) << strCommand << "\n" << strReport;
+  return iField == std::string::npos ? -1.0 : atof(strReport.c_str() + strReport.find(':', iField) + 1);
+}
+
+// The disk driver's recording of a run, from its first frame that is not silent to its last
+// (all of it when it is silent throughout): what the sound played, as a raw file for SoX.
+std::string PlayedPart(const std::string &strRaw)
+{
+  std::ifstream f(strRaw, std::ios::binary);
+  const std::string strAll((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const uint32_t *pul = (const uint32_t *)strAll.data();
+  size_t iFirst = 0, iEnd = strAll.size() / 4;
+  while (iFirst < iEnd && pul[iFirst] == 0) iFirst++;
+  while (iEnd > iFirst && pul[iEnd - 1] == 0) iEnd--;
+  const std::string strPart = iFirst < iEnd ? strAll.substr(iFirst * 4, (iEnd - iFirst) * 4) : strAll;
+  const std::string strPath = strRaw + ".played";
+  std::ofstream(strPath, std::ios::binary) << strPart;
+  return "-t raw -r 44100 -e signed -b 16 -c 2 -L '" + strPath + "'";
+}
+
+double Decibels(double fRatio)
+{
+  return 20.0 * log10(fRatio);
+}
+
+// The host's sound plays a SoX sine as it is, in 3D as the listener hears it, and not at all
+// beyond its falloff; each run records into its own file through SDL's disk driver.
+TEST_F(HostTest, ShellPlaysSoundsThroughTheListener)
+{
+  const std::string strSine = m_strTop + "Sounds/Sine.wav";
+  std::string strCommand = "mkdir -p '" + m_strTop + "Sounds' && sox -D -r 44100 -n -b 16 -c 2 '" + strSine +
+                           "' synth 1 sine 1000 vol 0.5";
+  ASSERT_EQ(system(strCommand.c_str()), 0);
+  auto Play = [&](const std::string &strName, const std::string &strExec) {
+    const std::string strRaw = m_strRoot + "/" + strName + ".raw";
+    HostRun run = Run("--no-persist --exec 'snd_iFormat=3; snd_fLRFilter=0;' --exec '" + strExec + "' --seconds 2",
+                      "2>/dev/null", "dummy", "disk SDL_DISKAUDIOFILE='" + strRaw + "'");
+    EXPECT_EQ(run.iExit, 0) << run.strOut;
+    return PlayedPart(strRaw);
+  };
+
+  const std::string strPlain = Play("plain", "ZV_PlaySound(\"Sounds/Sine.wav\", 0);");
+  double afPlain[3];
+  for (int iChannel : {1, 2}) {
+    SCOPED_TRACE(iChannel);
+    EXPECT_NEAR(SoxStat(strPlain, iChannel, "Rough   frequency"), 1000.0, 3.0);
+    afPlain[iChannel] = SoxStat(strPlain, iChannel, "RMS     amplitude");
+    EXPECT_NEAR(Decibels(afPlain[iChannel] / SoxStat("'" + strSine + "'", iChannel, "RMS     amplitude")), 0.0, 0.1);
+  }
+
+  // falloff 40, hot spot 10, the listener 20 to the right: fade 2/3, a quarter of it, and the
+  // far (right) ear 0.9 of that at the pan strength 0.1
+  const std::string str3D =
+    Play("3d", "zv_fListenerX=20.0; ZV_Set3DSound(40.0, 10.0, 1.0, 1.0); ZV_PlaySound(\"Sounds/Sine.wav\", 2);");
+  EXPECT_NEAR(Decibels(SoxStat(str3D, 1, "RMS     amplitude") / afPlain[1]), Decibels(1.0 / 6.0), 0.1);
+  EXPECT_NEAR(Decibels(SoxStat(str3D, 2, "RMS     amplitude") / afPlain[2]), Decibels(0.15), 0.1);
+
+  const std::string strFar =
+    Play("far", "zv_fListenerX=50.0; ZV_Set3DSound(40.0, 10.0, 1.0, 1.0); ZV_PlaySound(\"Sounds/Sine.wav\", 3);");
+  for (int iChannel : {1, 2}) {
+    EXPECT_EQ(SoxStat(strFar, iChannel, "Maximum amplitude"), 0.0);
+  }
+
+  // a file that cannot be played says why
+  Play("missing", "ZV_PlaySound(\"Sounds/Missing.wav\", 0); ZV_StopSound();");
+  EXPECT_NE(ReadFile(UserDir() + "ZelkorVrem.log").find("Cannot open file"), std::string::npos);
 }
 
 }  // namespace
