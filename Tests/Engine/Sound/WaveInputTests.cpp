@@ -7,6 +7,8 @@
 #include <Engine/Base/Stream.h>
 #include <Engine/Sound/PCMWaveInput.h>
 
+#include <SDL.h>
+
 #include <functional>
 #include <vector>
 
@@ -231,6 +233,25 @@ TEST_F(WaveInput, DescriptionMemoryAndStreamedNames)
     EXPECT_EQ(sd.sd_wfeFormat.nChannels, 0);
     EXPECT_NE(std::string(con_strCapture.str_String).find("Cannot open encoded sound"), std::string::npos);
   }
+}
+
+// Data loaded while no device is open gets its samples when the library opens one, at its rate.
+TEST_F(WaveInput, OpeningTheDeviceConvertsLoadedData)
+{
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+  soundtest::Sox("Sounds/Early.wav", 44100, "-b 16 -c 1", "synth 1001s sine 440");
+  CSoundData *psd = _pSoundStock->Obtain_t(Fnm("Sounds/Early.wav"));
+  EXPECT_EQ(psd->sd_pswBuffer, nullptr);
+  ASSERT_EQ(_pSound->SetFormat(CSoundLibrary::SF_22050_16, FALSE), CSoundLibrary::SF_22050_16);
+  EXPECT_EQ(psd->sd_wfeFormat.nSamplesPerSec, 22050u);
+  EXPECT_EQ(psd->sd_slBufferSampleSize, 501);
+  EXPECT_NE(psd->sd_pswBuffer, nullptr);
+  EXPECT_STREQ(psd->GetName().str_String, "Sounds/Early.wav");
+  _pSound->SetFormat(CSoundLibrary::SF_NONE, FALSE);
+  _pSoundStock->Release(psd);
+  _pSoundStock->FreeUnused();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace
