@@ -461,12 +461,14 @@ void NormalizeMixerBuffer(FLOAT fNormStrength, SLONG slBytes, FLOAT &fLastNormVa
     return;
   }
 
-  SQUAD llPeak = 0;
+  // magnitudes as unsigned 32-bit values, which hold that of -2^31 too
+  ULONG ulPeak = 0;
   const SLONG *psl = (const SLONG *)pvMixerBuffer;
   for (SLONG i = 0; i < ctSums; i++) {
-    const SQUAD llAbs = psl[i] < 0 ? -(SQUAD)psl[i] : (SQUAD)psl[i];
-    llPeak = llAbs > llPeak ? llAbs : llPeak;
+    const ULONG ulAbs = psl[i] < 0 ? 0u - (ULONG)psl[i] : (ULONG)psl[i];
+    ulPeak = ulAbs > ulPeak ? ulAbs : ulPeak;
   }
+  const SQUAD llPeak = ulPeak;
   // silence stays silence, whatever the gain was
   if (llPeak == 0) {
     memset(pub, 0, (size_t)ctSums * 2);

@@ -2,7 +2,7 @@
 // device, the formats' buffers, the ring that the callback drains (directly and on SDL's own
 // audio thread), muting, and a dedicated server that opens nothing.
 
-#include "SoundTestSupport.h"
+#include "MixerTestSupport.h"
 
 #include <Engine/Engine.h>
 #include <Engine/Base/Memory.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-using soundtest::TestData;
-using soundtest::TestObject;
+using mixertest::TestData;
+using mixertest::TestObject;
 
 namespace {
 
@@ -35,7 +35,7 @@ protected:
   {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
-    m_penv = new soundtest::SoundEnvironment;
+    m_penv = new mixertest::SoundEnvironment;
   }
   void TearDown() override
   {
@@ -53,7 +53,7 @@ protected:
     return str;
   }
 
-  soundtest::SoundEnvironment *m_penv = NULL;
+  mixertest::SoundEnvironment *m_penv = NULL;
   std::string m_strConsole;      // all of this test's
   static bool s_bOpenedBefore;   // a device was opened in this process before this test
 };

@@ -2,7 +2,7 @@
 // NormalizeMixerBuffer called directly, and the inner loops against a reference of the lane
 // arithmetic written here from its formulas.
 
-#include "SoundTestSupport.h"
+#include "MixerTestSupport.h"
 
 #include <Engine/Base/Memory.h>
 #include <Engine/Network/Network.h>
@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-using soundtest::TestData;
-using soundtest::TestObject;
+using mixertest::TestData;
+using mixertest::TestObject;
 
 namespace {
 
 class SoundMixerTest : public ::testing::Test {
 protected:
-  soundtest::SoundEnvironment m_env;
+  mixertest::SoundEnvironment m_env;
   std::vector<SLONG> m_aslBuffer;
 
   // a mixing pass of ctFrames output frames into the test's buffer

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace soundtest {
+namespace mixertest {
 
 // A timer on a counter of its own, so that nothing waits to measure the processor's.
 inline SQUAD ReadTestCounter(void)
@@ -114,4 +114,4 @@ public:
   }
 };
 
-}  // namespace soundtest
+}  // namespace mixertest
