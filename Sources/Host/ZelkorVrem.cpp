@@ -21,10 +21,12 @@
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Network/Network.h>
+#include <Engine/Sound/SoundLibrary.h>
 #include <Engine/World/World.h>
 #include "AgentSettings.h"
 #include "LevelBuilder.h"
 #include "HostSession.h"
+#include "HostSound.h"
 
 #include <SDL.h>
 
@@ -261,6 +263,8 @@ static BOOL RunFrame(Window &win, int &iExit)
     return FALSE;
   }
   _pTimer->HandleTimerHandlers();
+  HostSound_Frame();
+  _pSound->UpdateSounds();
   if (!HostSession_Frame(iExit)) {
     FlushConsole(win);
     return FALSE;
@@ -424,6 +428,10 @@ int main(int argc, char *argv[])
     return 1;
   }
   SeedRandomNumbers();
+  // without audio the engine runs silent: it reports the device it cannot open and goes on
+  if (!_bDedicatedServer) {
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
+  }
   CTStream::EnableStreamHandling();
   ZE_InitEngine(argv[0], strGameID);
 
@@ -443,6 +451,7 @@ int main(int argc, char *argv[])
   DeclareAgentSettings();
   _pShell->Execute("LoadCommands();");
   HostSession_Declare(hso);
+  HostSound_Declare();
   if (FileExists(EngineName(_strPersistentSymbols))) {
     _pShell->RestorePersistentSymbols(EngineName(_strPersistentSymbols));
   }
@@ -453,6 +462,7 @@ int main(int argc, char *argv[])
     if (win.pWindow == NULL) {
       fprintf(stderr, "ZelkorVrem: no window: %s\n", SDL_GetError());
       FlushConsole(win);
+      HostSound_End();
       ZE_EndEngine();
       SDL_Quit();
       return 1;
@@ -488,6 +498,7 @@ int main(int argc, char *argv[])
     }
   }
   HostSession_Stop();
+  HostSound_End();
   FlushConsole(win);
 
   if (bPersist) {
