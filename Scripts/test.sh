@@ -23,6 +23,10 @@ bash "$top/Scripts/build.sh" "$top/build-tsan" -DZE_TSAN=ON
 cmake --build "$top/build-tsan" -j "$jobs" --target GameAgentEnumTests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs" -R '^AgentEnum' || failed="$failed thread-sanitizer"
+# the sound device's callback thread against the mixing thread
+cmake --build "$top/build-tsan" -j "$jobs" --target SoundLibraryTests
+TSAN_OPTIONS="halt_on_error=1" \
+  ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs" -R '^SoundLibraryTest\.' || failed="$failed thread-sanitizer-sound"
 
 if [ -n "$failed" ]; then
   echo "test.sh: tests failed in:$failed" >&2

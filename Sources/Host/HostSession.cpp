@@ -1,4 +1,4 @@
-// The host's game session. A dedicated server serves a world to up to four players; a client
+// The host's game session. A dedicated server serves a world to up to four remote players; a client
 // joins a server by its address, registers one player and sets that player's action each frame
 // from the shell settings zv_fMoveX, zv_fMoveY and zv_fMoveZ. Scripts end the run with
 // ZV_Quit and compare machines with ZV_Report.
@@ -9,6 +9,8 @@
 #include <Engine/Base/CTString.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/FileName.h>
+#include <Engine/Base/ProgressHook.h>
+#include <Engine/Base/Translation.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Entities/Entity.h>
@@ -22,6 +24,7 @@
 
 #include <SDL.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -72,14 +75,31 @@ static void ZV_Quit(INDEX iCode)
   _iQuitCode = iCode;
 }
 
-void HostSession_Declare(void)
+// A dedicated server's own session takes one of the clients the limit counts: its four
+// players need five. Set before the shell steps, which may change it.
+static const INDEX _ctServerPlayers = 4;
+
+void HostSession_Declare(const HostSessionOptions &hso)
 {
+  if (hso.strWorld != NULL) {
+    net_iMaxClients = _ctServerPlayers + 1;
+  }
   _pShell->DeclareSymbol("user FLOAT zv_fMoveX;", &zv_fMoveX);
   _pShell->DeclareSymbol("user FLOAT zv_fMoveY;", &zv_fMoveY);
   _pShell->DeclareSymbol("user FLOAT zv_fMoveZ;", &zv_fMoveZ);
   _pShell->DeclareSymbol("user void ZV_Report(void);", (void *)&ZV_Report);
   _pShell->DeclareSymbol("user void ZV_ReportEachSecond(void);", (void *)&ZV_ReportEachSecond);
   _pShell->DeclareSymbol("user void ZV_Quit(INDEX);", (void *)&ZV_Quit);
+}
+
+// An error on a line of its own: thrown texts end with a line end or without one.
+static void PrintError(const char *strWhat, const char *strError)
+{
+  CTString strLine = strError;
+  while (strLine.str_String[0] != 0 && strLine.str_String[strlen(strLine.str_String) - 1] == '\n') {
+    strLine.TrimRight((INDEX)strlen(strLine.str_String) - 1);
+  }
+  CPrintF("%s%s\n", strWhat, (const char *)strLine);
 }
 
 static void StartProvider_t(const char *strProvider)
@@ -95,42 +115,100 @@ static BOOL StartServer(const HostSessionOptions &hso)
   memset(aubProperties, 0, sizeof(aubProperties));
   try {
     StartProvider_t("TCP/IP Server");
-    _pNetwork->StartPeerToPeer_t("ZelkorVrem", CTString(CTFileName::convertFromWin32(hso.strWorld)), 0xFFFFFFFF, 4,
-                                 FALSE, aubProperties);
+    _pNetwork->StartPeerToPeer_t("ZelkorVrem", CTString(CTFileName::convertFromWin32(hso.strWorld)), 0xFFFFFFFF,
+                                 _ctServerPlayers, FALSE, aubProperties);
   } catch (char *strError) {
-    CPrintF("Cannot start the session: %s\n", strError);
+    PrintError("Cannot start the session: ", strError);
     return FALSE;
   }
   return TRUE;
 }
 
-// An unreachable server is tried again for 10 seconds; a server that refuses is not.
+// The name's file in the user directory: letters, digits, '-' and '_' as they are, every other
+// byte as %XX, so that no name reaches outside "Players/" or clashes with another's file.
+static CTFileName CharacterFile(const char *strName)
+{
+  CTString strFile = "Players/";
+  for (const UBYTE *pub = (const UBYTE *)strName; *pub != 0; pub++) {
+    const BOOL bPlain = isalnum(*pub) || *pub == '-' || *pub == '_';
+    strFile += bPlain ? CTString(0, "%c", *pub) : CTString(0, "%%%02X", *pub);
+  }
+  return strFile + ".plr";
+}
+
+// One person keeps one identity across runs: the character of a name is made once, with a
+// fresh GUID, and read back from the user directory afterwards. A file that cannot be read
+// or written leaves a fresh character for this run.
+static CPlayerCharacter KeptCharacter(const char *strName)
+{
+  const CTFileName fnmCharacter = CharacterFile(strName);
+  CPlayerCharacter pc;
+  try {
+    pc.Load_t(fnmCharacter);
+    return pc;
+  } catch (char *strError) {
+    (void)strError;
+  }
+  pc = CPlayerCharacter(strName);
+  try {
+    pc.Save_t(fnmCharacter);
+  } catch (char *strError) {
+    PrintError("Cannot keep the player character: ", strError);
+  }
+  return pc;
+}
+
+// How long an unreachable server is tried.
+static const Uint64 _ullJoinMilliseconds = 10000;
+static Uint64 _ullJoinDeadline = 0;
+static CTString _strNoAnswer;
+
+// While joining, the engine waits for the server's answer and reports its progress here: past
+// the deadline the wait ends, however many tries the engine would still make.
+static void JoinProgress(CProgressHookInfo *pphi)
+{
+  if (SDL_GetTicks64() >= _ullJoinDeadline && pphi->phk_strDescription == TRANS("waiting for server")) {
+    ThrowF_t("%s", (const char *)_strNoAnswer);
+  }
+}
+
+// An unreachable server is tried again until the deadline; a server that refuses is not.
 static BOOL JoinServer(const HostSessionOptions &hso)
 {
-  const Uint64 ullStart = SDL_GetTicks64();
+  _ullJoinDeadline = SDL_GetTicks64() + _ullJoinMilliseconds;
+  _strNoAnswer.PrintF("No answer from %s:%d", hso.strServer, net_iPort);
+  SetProgressHook(JoinProgress);
+  BOOL bJoined = FALSE;
   for (;;) {
     try {
       StartProvider_t("TCP/IP Client");
       CNetworkSession ns(hso.strServer);
       _pNetwork->JoinSession_t(ns, 1);
+      bJoined = TRUE;
       break;
     } catch (char *strError) {
       const BOOL bRefused = _pNetwork->nl_psesState->sst_strDisconnected != "";
-      if (bRefused || SDL_GetTicks64() - ullStart >= 10000) {
-        CPrintF("Cannot join the session: %s\n", strError);
-        _pNetwork->StopGame();
-        return FALSE;
-      }
       _pNetwork->StopGame();
+      if (bRefused || SDL_GetTicks64() >= _ullJoinDeadline) {
+        // the engine's own time-out tells a player less than the address it tried
+        const CTString strWhy = bRefused || CTString(strError) != TRANS("Client: Timeout receiving UDP port")
+                                  ? CTString(strError) : _strNoAnswer;
+        PrintError("Cannot join the session: ", strWhy);
+        break;
+      }
       SDL_Delay(500);
     }
   }
+  SetProgressHook(NULL);
+  if (!bJoined) {
+    return FALSE;
+  }
   _bGameRunning = TRUE;
   try {
-    CPlayerCharacter pc(hso.strPlayer);
+    CPlayerCharacter pc = KeptCharacter(hso.strPlayer);
     _pplsPlayer = _pNetwork->AddPlayer_t(pc);
   } catch (char *strError) {
-    CPrintF("%s\n", strError);
+    PrintError("", strError);
     return FALSE;
   }
   return TRUE;
@@ -142,7 +220,7 @@ static BOOL PlayDemo(const HostSessionOptions &hso)
   try {
     _pNetwork->StartDemoPlay_t(CTString(hso.strDemo));
   } catch (char *strError) {
-    CPrintF("Cannot play demo: %s\n", strError);
+    PrintError("Cannot play demo: ", strError);
     return FALSE;
   }
   _bPlayingDemo = TRUE;
@@ -180,12 +258,13 @@ BOOL HostSession_Frame(int &iExit)
     _pplsPlayer->SetAction(pa);
   }
   _pNetwork->MainLoop();
+  // a script tells a demo broken on the way from one played to its end
   if (_bPlayingDemo && _pNetwork->IsDemoPlayFinished()) {
-    iExit = 0;
+    iExit = _pNetwork->nl_bPlaybackBroken ? 1 : 0;
     return FALSE;
   }
+  // the session has printed why
   if (_pNetwork->IsDisconnected()) {
-    CPrintF("Disconnected: %s\n", _pNetwork->WhyDisconnected().str_String);
     iExit = 3;
     return FALSE;
   }

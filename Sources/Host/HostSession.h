@@ -11,7 +11,8 @@ struct HostSessionOptions {
   const char *strDemo = NULL;         // --demo: play this demo
 };
 
-void HostSession_Declare(void);                            // the host's shell symbols: ZV_Report, ZV_Quit, zv_fMove*
+void HostSession_Declare(const HostSessionOptions &hso);   // the host's shell symbols: ZV_Report, ZV_Quit, zv_fMove*;
+                                                           // a server's client limit
 BOOL HostSession_Start(const HostSessionOptions &hso);     // serves or joins; FALSE: it could not start (printed)
 BOOL HostSession_Frame(int &iExit);                        // one frame of the game; FALSE: the run ends with iExit
 void HostSession_Stop(void);                               // stops the game when one runs

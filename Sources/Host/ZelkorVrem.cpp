@@ -21,10 +21,12 @@
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Network/Network.h>
+#include <Engine/Sound/SoundLibrary.h>
 #include <Engine/World/World.h>
 #include "AgentSettings.h"
 #include "LevelBuilder.h"
 #include "HostSession.h"
+#include "HostSound.h"
 
 #include <SDL.h>
 
@@ -33,7 +35,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <sys/random.h>
+#include <unistd.h>
 #include <vector>
 
 // The persistent settings of the user, in the user directory.
@@ -197,6 +202,17 @@ static int MakeModel(const char *strModel)
   return 0;
 }
 
+// New player characters take their GUIDs from the C library's generator: each process starts it
+// differently, so that two machines, or two runs on one, never make the same GUID.
+static void SeedRandomNumbers(void)
+{
+  unsigned int uiSeed = 0;
+  if (getrandom(&uiSeed, sizeof(uiSeed), 0) != (ssize_t)sizeof(uiSeed)) {
+    uiSeed = (unsigned int)time(NULL) ^ ((unsigned int)getpid() << 16) ^ (unsigned int)clock();
+  }
+  srand(uiSeed);
+}
+
 // "WxH" with both sides positive.
 static BOOL ParseSize(const char *strSize, int &pixWidth, int &pixHeight)
 {
@@ -227,12 +243,13 @@ static BOOL HandleEvents(Window &win)
   return TRUE;
 }
 
-// A window's or a client's console goes to standard output, as a dedicated server's does.
+// A window's or a client's console goes to standard output, as a dedicated server's does,
+// without the console's markup.
 static void FlushConsole(const Window &win)
 {
   (void)win;
   if (con_bCapture && con_strCapture != "") {
-    fputs(con_strCapture, stdout);
+    fputs(RemoveSpecialCodes(con_strCapture), stdout);
     fflush(stdout);
     con_strCapture = "";
   }
@@ -246,6 +263,8 @@ static BOOL RunFrame(Window &win, int &iExit)
     return FALSE;
   }
   _pTimer->HandleTimerHandlers();
+  HostSound_Frame();
+  _pSound->UpdateSounds();
   if (!HostSession_Frame(iExit)) {
     FlushConsole(win);
     return FALSE;
@@ -408,6 +427,11 @@ int main(int argc, char *argv[])
     fprintf(stderr, "ZelkorVrem: SDL cannot start: %s\n", SDL_GetError());
     return 1;
   }
+  SeedRandomNumbers();
+  // without audio the engine runs silent: it reports the device it cannot open and goes on
+  if (!_bDedicatedServer) {
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
+  }
   CTStream::EnableStreamHandling();
   ZE_InitEngine(argv[0], strGameID);
 
@@ -426,7 +450,8 @@ int main(int argc, char *argv[])
 
   DeclareAgentSettings();
   _pShell->Execute("LoadCommands();");
-  HostSession_Declare();
+  HostSession_Declare(hso);
+  HostSound_Declare();
   if (FileExists(EngineName(_strPersistentSymbols))) {
     _pShell->RestorePersistentSymbols(EngineName(_strPersistentSymbols));
   }
@@ -437,6 +462,7 @@ int main(int argc, char *argv[])
     if (win.pWindow == NULL) {
       fprintf(stderr, "ZelkorVrem: no window: %s\n", SDL_GetError());
       FlushConsole(win);
+      HostSound_End();
       ZE_EndEngine();
       SDL_Quit();
       return 1;
@@ -472,6 +498,7 @@ int main(int argc, char *argv[])
     }
   }
   HostSession_Stop();
+  HostSound_End();
   FlushConsole(win);
 
   if (bPersist) {

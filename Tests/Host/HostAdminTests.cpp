@@ -99,7 +99,7 @@ const Case acases[] = {
    "net_strAdminPassword = \"Secret\"; extern FLOAT zt_tmAsked = -1.0; cmd_cmdOnTick = \"if (zt_tmAsked < 0.0 && "
    "net_tmLatency > 0.0) { zt_tmAsked = cmd_tmTick; Admin(\\\"ListPlayers();\\\"); } if (zt_tmAsked >= 0.0 && "
    "cmd_tmTick >= zt_tmAsked + 1.0) { ZV_Quit(0); }\";",
-   "Player", 0, {"|>ListPlayers();\n|player list:\n|  client# name\n|  ----------------------\n|     1    ^oPlayer^r\n"},
+   "Player", 0, {"|>ListPlayers();\n|player list:\n|  client# name\n|  ----------------------\n|     1    Player\n"},
    "Server: Client '127.0.0.1', Admin cmd: ListPlayers();\n"},
 };
 

@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -54,12 +57,17 @@ protected:
   hosttest::Processes m_procs;   // every run of the host; a failing test shows their last lines
   int m_ctRuns = 0;
 
-  // strErrors: where standard error goes, by default nowhere; strVideo: SDL's video driver
-  HostRun Run(const std::string &strArgs, const char *strErrors = "2>/dev/null", const char *strVideo = "dummy")
+  // strErrors: where standard error goes, by default nowhere; strVideo: SDL's video driver;
+  // strAudio: SDL's audio driver, and strAudioFile the file its disk driver writes
+  HostRun Run(const std::string &strArgs, const char *strErrors = "2>/dev/null", const char *strVideo = "dummy",
+              const std::string &strAudio = "dummy", const std::string &strAudioFile = "")
   {
     // a window's run loads Mesa's driver, which keeps memory the leak checker cannot place
     std::vector<std::string> astrEnv = {"XDG_DATA_HOME=" + m_strHome, std::string("SDL_VIDEODRIVER=") + strVideo,
-                                        "SDL_AUDIODRIVER=dummy"};
+                                        "SDL_AUDIODRIVER=" + strAudio};
+    if (strAudioFile != "") {
+      astrEnv.push_back("SDL_DISKAUDIOFILE=" + strAudioFile);
+    }
     if (std::string(strVideo) != "dummy") {
       astrEnv.push_back("ASAN_OPTIONS=detect_leaks=0");
     }
@@ -183,6 +191,46 @@ TEST_F(HostTest, GameWithoutItsPlayerClassDoesNotStart)
   EXPECT_EQ(run.iExit, 1);
   EXPECT_NE(run.strOut.find("FatalError:\nCannot initialize classes:\nCannot load DLL file '../../libGame.so':\n"
                             "the library lies outside the game's library directories"), std::string::npos) << run.strOut;
+}
+
+// SDL's disk driver records what the device plays: a second of silence at 44100 Hz here, as
+// nothing plays; a dedicated server opens no device.
+TEST_F(HostTest, SoundFormatOpensTheDeviceThatRecordsTheOutput)
+{
+  const std::string strRaw = m_strRoot + "/out.raw";
+  HostRun run = Run("--no-persist --exec 'snd_iFormat=3;' --seconds 1", "2>/dev/null", "dummy", "disk", strRaw);
+  ASSERT_EQ(run.iExit, 0) << run.strOut;
+  const std::string strLog = ReadFile(UserDir() + "ZelkorVrem.log");
+  size_t iPos = 0;
+  for (const char *strLine : {"Initializing sound...\n", "Setting sound format ...\n", "SDL audio initialization ...\n",
+                              "  opened device: SDL audio stream\n", "  44100Hz, 16bit, disk\n",
+                              "  parameters: 44100 Hz, 16 bit, stereo, mix-ahead: 0.2s\n",
+                              "  output buffers: 2 x 8192 bytes\n", "  mpx decode: 35840 bytes\n"}) {
+    const size_t iFound = strLog.find(strLine, iPos);
+    ASSERT_NE(iFound, std::string::npos) << "'" << strLine << "' in\n" << strLog;
+    iPos = iFound;
+  }
+  ASSERT_TRUE(Exists(strRaw));
+  const std::string strSamples = ReadFile(strRaw);
+  EXPECT_EQ(strSamples.size() % 4, 0u);
+  EXPECT_GT(strSamples.size(), 44100u * 4 / 2);   // about a second of frames, written in real time
+  const std::string strStat = "sox -t raw -r 44100 -e signed -b 16 -c 2 -L '" + strRaw + "' -n stat 2>&1";
+  FILE *pf = popen(strStat.c_str(), "r");
+  ASSERT_NE(pf, nullptr);
+  std::string strReport;
+  char ach[256];
+  while (fgets(ach, sizeof(ach), pf) != NULL) {
+    strReport += ach;
+  }
+  pclose(pf);
+  EXPECT_NE(strReport.find("Maximum amplitude:     0.000000"), std::string::npos) << strReport;
+
+  const std::string strRawServer = m_strRoot + "/server.raw";
+  run = Run("--dedicated --no-persist --exec 'snd_iFormat=3;' --seconds 0.3", "2>/dev/null", "dummy", "disk",
+            strRawServer);
+  ASSERT_EQ(run.iExit, 0) << run.strOut;
+  EXPECT_FALSE(Exists(strRawServer));
+  EXPECT_EQ(run.strOut.find("SDL audio initialization"), std::string::npos) << run.strOut;
 }
 
 TEST_F(HostTest, BadOptionsAreRefused)
@@ -379,7 +427,7 @@ TEST_F(MakeWorldTest, TheRepositoryLevelSurvivesASaveAndALoad)
   for (const std::string &strOptions : {"", " --csg"}) {
     HostRun run = MakeWorld("Levels/ZT_Room.zlv", "Levels/Out.wld", strOptions);
     EXPECT_EQ(run.iExit, 0) << run.strOut;
-    EXPECT_NE(run.strOut.find("Levels/Out.wld: 2 sectors, 2 portal links, 6 entities, 2 lights, "), std::string::npos)
+    EXPECT_NE(run.strOut.find("Levels/Out.wld: 2 sectors, 2 portal links, 10 entities, 2 lights, "), std::string::npos)
         << strOptions << run.strOut;
     EXPECT_NE(run.strOut.find("portal corridor -> hall\nportal hall -> corridor\n"), std::string::npos)
         << strOptions << run.strOut;
@@ -563,7 +611,7 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
   EXPECT_NE(runClient.strOut.find("Sending CRC request\n"), std::string::npos) << runClient.strOut;
   EXPECT_NE(runClient.strOut.find("  joined\n"), std::string::npos) << runClient.strOut;
   EXPECT_NE(strServerRun.find("Server: Client '127.0.0.1', CRC check OK\n"), std::string::npos) << strServerRun;
-  EXPECT_NE(strServerRun.find("Walker^r joined\n"), std::string::npos) << strServerRun;
+  EXPECT_NE(strServerRun.find("\nWalker joined\n"), std::string::npos) << strServerRun;
   // a check a second, from both machines, and all of them agree
   EXPECT_GE(Count(strServerRun, "SYNCOK: Client '127.0.0.1'"), 25) << strServerRun;
   EXPECT_EQ(Count(strServerRun + runClient.strOut, "SYNCBAD"), 0) << strServerRun;
@@ -654,6 +702,88 @@ TEST_F(HostGameTest, AClientsDemoPlaysBackTheSameReports)
     ctWithPlayer += itReport.second.find(" p0=(") != std::string::npos;
   }
   EXPECT_GE(ctWithPlayer, 4);
+}
+
+// One value of a SoX "stat" report, such as "RMS     amplitude" or "Rough   frequency".
+double SoxStat(const std::string &strInput, int iChannel, const char *strField)
+{
+  const std::string strCommand = "sox " + strInput + " -n remix " + std::to_string(iChannel) + " stat 2>&1";
+  FILE *pf = popen(strCommand.c_str(), "r");
+  std::string strReport;
+  char ach[256];
+  while (pf != NULL && fgets(ach, sizeof(ach), pf) != NULL) {
+    strReport += ach;
+  }
+  if (pf != NULL) {
+    pclose(pf);
+  }
+  const size_t iField = strReport.find(strField);
+  EXPECT_NE(iField, std::string::npos) << strCommand << "\n" << strReport;
+  return iField == std::string::npos ? -1.0 : atof(strReport.c_str() + strReport.find(':', iField) + 1);
+}
+
+// The disk driver's recording of a run, from its first frame that is not silent to its last
+// (all of it when it is silent throughout): what the sound played, as a raw file for SoX.
+std::string PlayedPart(const std::string &strRaw)
+{
+  std::ifstream f(strRaw, std::ios::binary);
+  const std::string strAll((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const uint32_t *pul = (const uint32_t *)strAll.data();
+  size_t iFirst = 0, iEnd = strAll.size() / 4;
+  while (iFirst < iEnd && pul[iFirst] == 0) iFirst++;
+  while (iEnd > iFirst && pul[iEnd - 1] == 0) iEnd--;
+  const std::string strPart = iFirst < iEnd ? strAll.substr(iFirst * 4, (iEnd - iFirst) * 4) : strAll;
+  const std::string strPath = strRaw + ".played";
+  std::ofstream(strPath, std::ios::binary) << strPart;
+  return "-t raw -r 44100 -e signed -b 16 -c 2 -L '" + strPath + "'";
+}
+
+double Decibels(double fRatio)
+{
+  return 20.0 * log10(fRatio);
+}
+
+// The host's sound plays a SoX sine as it is, in 3D as the listener hears it, and not at all
+// beyond its falloff; each run records into its own file through SDL's disk driver.
+TEST_F(HostTest, ShellPlaysSoundsThroughTheListener)
+{
+  const std::string strSine = m_strTop + "Sounds/Sine.wav";
+  std::string strCommand = "mkdir -p '" + m_strTop + "Sounds' && sox -D -r 44100 -n -b 16 -c 2 '" + strSine +
+                           "' synth 1 sine 1000 vol 0.5";
+  ASSERT_EQ(system(strCommand.c_str()), 0);
+  auto Play = [&](const std::string &strName, const std::string &strExec) {
+    const std::string strRaw = m_strRoot + "/" + strName + ".raw";
+    HostRun run = Run("--no-persist --exec 'snd_iFormat=3; snd_fLRFilter=0;' --exec '" + strExec + "' --seconds 2",
+                      "2>/dev/null", "dummy", "disk", strRaw);
+    EXPECT_EQ(run.iExit, 0) << run.strOut;
+    return PlayedPart(strRaw);
+  };
+
+  const std::string strPlain = Play("plain", "ZV_PlaySound(\"Sounds/Sine.wav\", 0);");
+  double afPlain[3];
+  for (int iChannel : {1, 2}) {
+    SCOPED_TRACE(iChannel);
+    EXPECT_NEAR(SoxStat(strPlain, iChannel, "Rough   frequency"), 1000.0, 3.0);
+    afPlain[iChannel] = SoxStat(strPlain, iChannel, "RMS     amplitude");
+    EXPECT_NEAR(Decibels(afPlain[iChannel] / SoxStat("'" + strSine + "'", iChannel, "RMS     amplitude")), 0.0, 0.1);
+  }
+
+  // falloff 40, hot spot 10, the listener 20 to the right: fade 2/3, a quarter of it, and the
+  // far (right) ear 0.9 of that at the pan strength 0.1
+  const std::string str3D =
+    Play("3d", "zv_fListenerX=20.0; ZV_Set3DSound(40.0, 10.0, 1.0, 1.0); ZV_PlaySound(\"Sounds/Sine.wav\", 2);");
+  EXPECT_NEAR(Decibels(SoxStat(str3D, 1, "RMS     amplitude") / afPlain[1]), Decibels(1.0 / 6.0), 0.1);
+  EXPECT_NEAR(Decibels(SoxStat(str3D, 2, "RMS     amplitude") / afPlain[2]), Decibels(0.15), 0.1);
+
+  const std::string strFar =
+    Play("far", "zv_fListenerX=50.0; ZV_Set3DSound(40.0, 10.0, 1.0, 1.0); ZV_PlaySound(\"Sounds/Sine.wav\", 3);");
+  for (int iChannel : {1, 2}) {
+    EXPECT_EQ(SoxStat(strFar, iChannel, "Maximum amplitude"), 0.0);
+  }
+
+  // a file that cannot be played says why
+  Play("missing", "ZV_PlaySound(\"Sounds/Missing.wav\", 0); ZV_StopSound();");
+  EXPECT_NE(ReadFile(UserDir() + "ZelkorVrem.log").find("Cannot open file"), std::string::npos);
 }
 
 }  // namespace

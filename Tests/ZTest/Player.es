@@ -4,6 +4,7 @@
 #include <Engine/Base/CRC.h>
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Network/Network.h>
+#include <Engine/World/World.h>
 #include <math.h>
 
 // Every player writes the network's calls here, so that a test sees their order across
@@ -101,6 +102,40 @@ functions:
     }
     return CPlayerEntity::HandleEvent(ee);
   }
+  // Whether another player stands within a body's width of the place.
+  BOOL SomeoneStandsAt(const FLOAT3D &vPlace) {
+    CWorld &wo = *GetWorld();
+    for (INDEX i = 0; i < wo.wo_cenEntities.Count(); i++) {
+      CEntity *pen = &wo.wo_cenEntities[i];
+      if (pen == this || !IsOfClass(pen, "ZPlayer") || (pen->GetFlags() & (ENF_DELETED | ENF_PREDICTOR))) {
+        continue;
+      }
+      if ((pen->GetPlacement().pl_vPosition - vPlace).Length() < 1.0f) {
+        return TRUE;
+      }
+    }
+    return FALSE;
+  }
+  // The start of this player's slot, or of the next slot that nobody stands on; NULL in a
+  // level without starts.
+  CEntity *ChooseStart(void) {
+    CWorld &wo = *GetWorld();
+    const INDEX iMine = GetMyPlayerIndex();
+    for (INDEX iStep = 0; iStep < 16; iStep++) {
+      const INDEX iSlot = (iMine + iStep) % 16;
+      for (INDEX i = 0; i < wo.wo_cenEntities.Count(); i++) {
+        CEntity *pen = &wo.wo_cenEntities[i];
+        if (!IsOfClass(pen, "ZPlayerStart") || (pen->GetFlags() & ENF_DELETED)) {
+          continue;
+        }
+        const INDEX iStartSlot = *(INDEX *)((UBYTE *)pen + pen->PropertyForName("Slot")->ep_slOffset);
+        if (iStartSlot == iSlot && !SomeoneStandsAt(pen->GetPlacement().pl_vPosition)) {
+          return pen;
+        }
+      }
+    }
+    return NULL;
+  }
   // health is no part of the engine's checksums: a spoiled one shows only here
   void ChecksumForSync(ULONG &ulCRC, INDEX iExtensiveSyncCheck) {
     CPlayerEntity::ChecksumForSync(ulCRC, iExtensiveSyncCheck);
@@ -110,6 +145,12 @@ functions:
 procedures:
   Main() {
     InitAsModel();
+    // it goes along to the next level, where the change finds it again by its character
+    en_ulFlags |= ENF_CROSSESLEVELS;
+    CEntity *penStart = ChooseStart();
+    if (penStart != NULL) {
+      Teleport(penStart->GetPlacement(), FALSE);
+    }
     // the body it collides with comes from the installation's player model; an installation
     // without one gets a player that stands where it is put, on every machine alike
     const CTFileName fnmModel = CTString(CTFileName::convertFromWin32("Models\\Player.mdl"));

@@ -4,7 +4,8 @@
 %}
 
 // A model that can be predicted: it asks for prediction by time and range as its properties
-// say, and brings its dependent along, counting how often it was asked to.
+// say, and brings its dependent along, counting how often it was asked to. Its sound is played
+// once for it and its predictor.
 class CZPredictable : CRationalEntity {
 name "ZPredictable";
 thumbnail "";
@@ -16,6 +17,7 @@ properties:
   3 FLOAT m_fPredictionRange "Prediction range" = 0.0f,
   4 CEntityPointer m_penDependent "Dependent",
   5 INDEX m_ctDependentsAsked "Dependents asked" = 0,
+  6 CSoundObject m_soSound "Sound",
 
 components:
 

@@ -482,6 +482,32 @@ CTString RemoveSpecialCodes(const CTString &str)
   return strResult;
 }
 
+// Text from another machine (names, chat, queries, reasons) reaches the console and the log as
+// one piece of a line: a line end in it would start a line that looks like the machine's own,
+// and markup would dress it up as something else.
+CTString RemoteText(const CTString &str)
+{
+  const CTString strPlain = RemoveSpecialCodes(str);
+  // four characters at most for each byte; formatted by hand, as the probe threads use it too
+  char *pchOut = (char *)AllocMemory(4 * (INDEX)strlen(strPlain.str_String) + 1);
+  char *pch = pchOut;
+  static const char achHex[] = "0123456789ABCDEF";
+  for (const UBYTE *pub = (const UBYTE *)strPlain.str_String; *pub != 0; pub++) {
+    if (*pub >= 0x20 && *pub != 0x7F) {
+      *pch++ = char(*pub);
+      continue;
+    }
+    *pch++ = '\\';
+    *pch++ = 'x';
+    *pch++ = achHex[*pub >> 4];
+    *pch++ = achHex[*pub & 15];
+  }
+  *pch = 0;
+  const CTString strResult = pchOut;
+  FreeMemory(pchOut);
+  return strResult;
+}
+
 // Unicode code points of the bytes 0x80 to 0xFF in code page 1251; 0 marks the undefined 0x98.
 static const UWORD _auwCP1251[128] = {
   0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,

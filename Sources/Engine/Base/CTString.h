@@ -73,6 +73,7 @@ public:
 
 ENGINE_API BOOL IsSpace(char c);                                    // space, tab, LF or CR
 ENGINE_API CTString RemoveSpecialCodes(const CTString &str);         // drop caret codes, stray carets too
+ENGINE_API CTString RemoteText(const CTString &str);                 // for a console line: no codes, controls as \xNN
 ENGINE_API CTString strWindow1251ToUtf8(const CTString &from);      // code page 1251 to UTF-8
 ENGINE_API void cp2utf1(char *dst, const char *src, INDEX iLimit);  // the converter behind it
 

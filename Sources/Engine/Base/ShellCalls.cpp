@@ -99,6 +99,7 @@ const ThunkEntry _ateThunks[] = {
   Entry<INDEX, INDEX, INDEX, INDEX, INDEX, INDEX>(),
   Entry<void, INDEX, INDEX, INDEX, INDEX, INDEX>(),
   Entry<void, S, S, S, S, S>(),
+  Entry<void, FLOAT, FLOAT, FLOAT, FLOAT>(),
 };
 
 char KindCode(INDEX stt)

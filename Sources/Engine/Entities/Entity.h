@@ -39,6 +39,7 @@
 #define ENF_TEMPMARK            0x00000080UL   // gathered once in the search that runs
 #define ENF_CASTSSHADOWS        0x00002000UL   // a moving brush that recasts all shadows
 #define ENF_NOTIFYLEVELCHANGE   0x00004000UL   // receives the level-change events
+#define ENF_CROSSESLEVELS       0x00008000UL   // goes along to the next level
 #define ENF_PREDICTABLE         0x00010000UL   // may be predicted
 #define ENF_PREDICTOR           0x00020000UL   // a predictor copy
 #define ENF_PREDICTED           0x00040000UL   // has a predictor

@@ -66,6 +66,7 @@ void CNetworkLibrary::StartDemoPlay_t(const CTFileName &fnDemo)
   }
   nl_bPlaying = TRUE;
   nl_bPlaybackDone = FALSE;
+  nl_bPlaybackBroken = FALSE;
   nl_strSessionTitle = CTString("Demo: ") + fnDemo;
   nl_bServing = FALSE;
   AddTimerHandler();

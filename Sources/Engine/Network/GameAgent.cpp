@@ -75,20 +75,6 @@ const char *GameAgent_Stamp(void)
   return strStamp;
 }
 
-// Text from the network as it may appear in a log line: no console markup.
-CTString GameAgent_LogSafe(const char *strText)
-{
-  CTString str = strText;
-  char *pchOut = str.str_String;
-  for (const char *pch = str.str_String; *pch != 0; pch++) {
-    if (*pch != '^') {
-      *pchOut++ = *pch;
-    }
-  }
-  *pchOut = 0;
-  return str;
-}
-
 SQUAD GameAgent_Milliseconds(void)
 {
   const SQUAD llFrequency = _pTimer->tm_llCounterFrequency / 1000;
@@ -549,7 +535,7 @@ static void AnswerRules(void)
 // A legacy query: TRUE when it was one the agent knows.
 static BOOL HandleLegacyQuery(const char *strQuery)
 {
-  CPrintF("[%s] GameAgent query: %s\n", GameAgent_Stamp(), (const char *)GameAgent_LogSafe(strQuery));
+  CPrintF("[%s] GameAgent query: %s\n", GameAgent_Stamp(), (const char *)RemoteText(strQuery));
   static const struct { const char *strKeyword; void (*pfnAnswer)(void); } aQueries[] = {
     {"\\status\\", &AnswerStatus}, {"\\info\\", &AnswerInfo}, {"\\basic\\", &AnswerBasic},
     {"\\players\\", &AnswerPlayers}, {"\\rules\\", &AnswerRules},

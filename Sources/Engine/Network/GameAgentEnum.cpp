@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -97,6 +98,8 @@ static void PrintThreadLog(void)
 // Each trigger starts a new enumeration: a probe thread of an older one adds nothing more, so
 // that the found sessions the host emptied for the new one hold only its results.
 static INDEX _iEnumeration = 0;
+// Probe threads that have not finished yet; a cancelled walk ends after its current wait.
+static INDEX _ctProbeThreads = 0;
 
 // ---------------------------------------------------------------- pending queries (under the lock)
 
@@ -209,7 +212,7 @@ static void ParseGameAgentAnswer(const char *strAnswer, ServerAnswer &sa)
     else if (strK == "gametype") sa.sa_strGameType = strV;
     else if (strK == "version") sa.sa_strVersion = strV;
     else if (strK == "gamename") sa.sa_strGameName = strV;
-    else CPrintF("[%s] Unknown GameAgent parameter key '%s'!", GameAgent_Stamp(), (const char *)GameAgent_LogSafe(strK));
+    else CPrintF("[%s] Unknown GameAgent parameter key '%s'!\n", GameAgent_Stamp(), (const char *)RemoteText(strK));
   });
   if (strKey == "sessionname") {
     sa.sa_strName = strValue;
@@ -569,7 +572,9 @@ static void DownloadList(void)
 
 // ---------------------------------------------------------------- the probe threads
 
-// One walk over a list: a legacy status query to each entry, up to 50 ms for each answer.
+// One walk over a list: a legacy status query to each entry, up to 50 ms for each answer. An
+// entry that finds the pending queries full is not queried and not waited for; a cancel or a
+// newer enumeration ends the walk.
 static void ProbeList(UBYTE *&pubList, INDEX &ctLength, BOOL bLocal, INDEX iEnumeration)
 {
   const int hSocket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -593,13 +598,16 @@ static void ProbeList(UBYTE *&pubList, INDEX &ctLength, BOOL bLocal, INDEX iEnum
     BOOL bQueried;
     {
       std::lock_guard<std::mutex> lg(GameAgent_Lock());
+      if (iEnumeration != _iEnumeration) {
+        break;
+      }
       bQueried = AddRequest(sinServer.sin_addr.s_addr, sinServer.sin_port, GameAgent_Milliseconds());
     }
     if (bQueried) {
       ga_pfnSend(hSocket, "\\status\\", 8, &sinServer);
     }
     pollfd pfd = {hSocket, POLLIN, 0};
-    if (poll(&pfd, 1, 50) > 0 && (pfd.revents & POLLIN)) {
+    if (poll(&pfd, 1, bQueried ? 50 : 0) > 0 && (pfd.revents & POLLIN)) {
       sockaddr_in sinFrom;
       socklen_t slFrom = sizeof(sinFrom);
       const ssize_t sl = recvfrom(hSocket, pubReceive, 2048, 0, (sockaddr *)&sinFrom, &slFrom);
@@ -619,6 +627,7 @@ static void ProbeList(UBYTE *&pubList, INDEX &ctLength, BOOL bLocal, INDEX iEnum
   std::lock_guard<std::mutex> lg(GameAgent_Lock());
   FreeMemory(pubList);
   pubList = NULL;
+  _ctProbeThreads--;
   if (hSocket < 0 && bLocal) {
     _pNetwork->nl_strSearchStatus = "";
     return;
@@ -651,10 +660,31 @@ void *_LocalNet_Thread(void *pvEnumeration)
 
 static void StartThread(void *(*pfnThread)(void *), INDEX iEnumeration)
 {
+  {
+    std::lock_guard<std::mutex> lg(GameAgent_Lock());
+    _ctProbeThreads++;
+  }
   try {
     std::thread(pfnThread, (void *)intptr_t(iEnumeration)).detach();
   } catch (...) {
     // no thread: the list waits for the next trigger of its kind
+    std::lock_guard<std::mutex> lg(GameAgent_Lock());
+    _ctProbeThreads--;
+  }
+}
+
+// Waits until the probe threads of cancelled walks are gone: each ends after its current wait
+// of 50 ms; a thread that does not come back within a second is left to end by itself.
+static void WaitForEndedProbes(void)
+{
+  for (INDEX iWait = 0; iWait < 1000; iWait++) {
+    {
+      std::lock_guard<std::mutex> lg(GameAgent_Lock());
+      if (_ctProbeThreads <= 0) {
+        return;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
@@ -697,6 +727,11 @@ void GameAgent_EnumTrigger(BOOL bInternet)
     std::lock_guard<std::mutex> lg(GameAgent_Lock());
     _iEnumeration++;
     DropRequests();
+  }
+  // the walk of an earlier search ends here, so that this one can start
+  WaitForEndedProbes();
+  {
+    std::lock_guard<std::mutex> lg(GameAgent_Lock());
     if (_pNetwork->nl_bSearchUpdated) {
       return;
     }
@@ -770,7 +805,9 @@ void GameAgent_EnumUpdate(void)
 void GameAgent_EnumCancel(void)
 {
   {
+    // a probe thread's walk ends with the wait it is in
     std::lock_guard<std::mutex> lg(GameAgent_Lock());
+    _iEnumeration++;
     if (!_bInitialized) {
       return;
     }

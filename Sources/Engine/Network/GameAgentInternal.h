@@ -5,7 +5,6 @@
 #include <Engine/Base/CTString.h>
 
 const char *GameAgent_Stamp(void);                   // refreshes _datetime; the stamp of one log line
-CTString GameAgent_LogSafe(const char *strText);     // network text for a log line: no console markup
 SQUAD GameAgent_Milliseconds(void);                  // the high-precision timer in milliseconds
 void GameAgent_CloseFinished(void);                  // closes _socket once a probe thread has ended
 ENGINE_API void GameAgent_ForgetAnswered(void);      // nobody was answered lately

@@ -20,9 +20,6 @@
 #include <Engine/Templates/StaticArray.h>
 #include <Engine/Templates/Stock_CEntityClass.h>
 
-// The entity flag of entities that go along to the next level.
-#define ENF_CROSSESLEVELS 0x8000
-
 // What a player slot was before the change.
 class CSavedPlayer {
 public:
@@ -126,7 +123,7 @@ void CNetworkLibrary::ChangeLevel_internal(void)
     } catch (char *strNewError) {
       // the message lives in a buffer the next error reuses
       const CTString strNewLevelError = strNewError;
-      CPrintF(TRANS("Cannot change level:\n%s"), (const char *)strNewLevelError);
+      CPrintF(TRANS("Cannot change level:\n%s\n"), (const char *)strNewLevelError);
       nl_fnmPendingLevel = fnmOldLevel;
       try {
         LoadLevel_t(*this, nl_fnmPendingLevel);

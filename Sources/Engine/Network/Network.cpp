@@ -43,6 +43,7 @@ CNetworkLibrary::CNetworkLibrary(void)
   nl_bRecording = FALSE;
   nl_bPlaying = FALSE;
   nl_bPlaybackDone = FALSE;
+  nl_bPlaybackBroken = FALSE;
   nl_tvLastLoop = CTimerValue(-1);
   nl_ctPendingPasses = -1;
   nl_bRememberLevel = FALSE;
@@ -130,8 +131,14 @@ static BOOL UpdateClientOrStop(CSessionState &ses)
   if (_cmiComm.Client_Update()) {
     return TRUE;
   }
+  // a reason the session has told already stays the one it told
+  const CTString strTold = ses.sst_strDisconnected;
   ses.Stop();
-  ses.sst_strDisconnected = TRANS("Link or server is down");
+  ses.sst_strDisconnected = strTold;
+  if (strTold == "") {
+    ses.sst_strDisconnected = TRANS("Link or server is down");
+    CPrintF(TRANS("Disconnected: %s\n"), (const char *)ses.sst_strDisconnected);
+  }
   return FALSE;
 }
 

@@ -52,6 +52,7 @@ public:
   CTFileStream nl_strmRecording;          //   into this file
   BOOL nl_bPlaying;                       // a demo is being played
   BOOL nl_bPlaybackDone;                  //   and has reached its end
+  BOOL nl_bPlaybackBroken;                //   which was an error in the file, not its end
   CTFileStream nl_strmPlayback;           //   from this file
   CTimerValue nl_tvLastLoop;              // when the last main loop ran; -1 before the first
   CNetworkTimerHandler nl_nthHandler;     // the library's timer handler
@@ -140,7 +141,6 @@ public:
   static void WriteVersion_t(CTStream &strm);  // "BUIV" and this build's version
   static void CheckVersion_t(CTStream &strm, BOOL bAllowOlder, BOOL &bNeedsReSave); // newer throws; older maybe
 
-private:
   // Remote administration: the password travels in clear, so it belongs on trusted networks.
   void HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFrom, UWORD uwPort); // a type-47 datagram
 };
@@ -156,6 +156,9 @@ ENGINE_API extern BOOL _bStartDemoRecordingNextTime; // the next main loop start
 ENGINE_API extern BOOL _bStopDemoRecordingNextTime;  // the next main loop stops recording
 
 ENGINE_API void ForgetWrongAdminAttempts(void); // no address is refused remote administration any more
+BOOL AdminAttemptsUsedUp(ULONG ulAddress);       // five wrong passwords this minute: ignored (printed once)
+void CountWrongAdminPassword(ULONG ulAddress);   // one more wrong password from the address
+CTString RunAdminCommand(const CTString &strCommand); // runs it in the shell; its console output
 ENGINE_API void NET_MakeDefaultState_t(const CTFileName &fnmWorld, ULONG ulSpawnFlags, void *pvSessionProperties,
                                        CTStream &strmState); // the state of a freshly loaded world, by a temporary library
 ENGINE_API void FreeUnusedStock(void);         // frees what no one uses from the resource stocks

@@ -330,6 +330,7 @@ void CNetworkLibrary::StopGame(void)
     nl_strmPlayback.Close();
     nl_bPlaying = FALSE;
     nl_bPlaybackDone = FALSE;
+    nl_bPlaybackBroken = FALSE;
   }
   RemoveTimerHandler();
 

@@ -89,7 +89,7 @@ void CPlayerSource::Start_t(const CPlayerCharacter &pcCharacter)
         _pNetwork->SendToServerReliable(nmLeaving);
         const CTString strReason = DisconnectReason(nmReply);
         _pNetwork->nl_psesState->sst_strDisconnected = strReason;
-        ThrowF_t(TRANS("Cannot add player because: %s\n"), (const char *)strReason);
+        ThrowF_t(TRANS("Cannot add player because: %s\n"), (const char *)RemoteText(strReason));
       } else {
         ThrowF_t(TRANS("Invalid message while waiting for player registration"));
       }

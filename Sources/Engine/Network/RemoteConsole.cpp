@@ -13,8 +13,9 @@
 
 #include <cstring>
 
-// Wrong passwords from one address: after five within a minute the address is ignored for the
-// rest of that minute, so that a password cannot be guessed at the speed of the link.
+// Wrong passwords from one address, in "rcmd" datagrams and in a joined client's Admin() alike:
+// after five within a minute the address is ignored for the rest of that minute, so that a
+// password cannot be guessed at the speed of the link.
 struct WrongAdminAttempts {
   ULONG waa_ulAddress;          // the sender, host order
   CTimerValue waa_tvFirst;      // the first wrong attempt of its minute
@@ -46,6 +47,56 @@ static WrongAdminAttempts *FindWrongAttempts(ULONG ulAddress, const CTimerValue 
 void ForgetWrongAdminAttempts(void)
 {
   _awaaWrongAdmin.PopAll();
+}
+
+BOOL AdminAttemptsUsedUp(ULONG ulAddress)
+{
+  WrongAdminAttempts *pwaa = FindWrongAttempts(ulAddress, _pTimer->GetHighPrecisionTimer());
+  if (pwaa == NULL || pwaa->waa_ctWrong < MAX_WRONG_ADMIN_ATTEMPTS) {
+    return FALSE;
+  }
+  if (!pwaa->waa_bReported) {
+    pwaa->waa_bReported = TRUE;
+    CPrintF(TRANS("Server: Client '%s', too many wrong passwords, ignored for a minute.\n"),
+            (const char *)_cmiComm.AddressToString(ulAddress));
+  }
+  return TRUE;
+}
+
+void CountWrongAdminPassword(ULONG ulAddress)
+{
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  WrongAdminAttempts *pwaa = FindWrongAttempts(ulAddress, tvNow);
+  if (pwaa == NULL) {
+    pwaa = &_awaaWrongAdmin.Push();
+    pwaa->waa_ulAddress = ulAddress;
+    pwaa->waa_tvFirst = tvNow;
+    pwaa->waa_ctWrong = 0;
+    pwaa->waa_bReported = FALSE;
+  }
+  pwaa->waa_ctWrong++;
+}
+
+CTString RunAdminCommand(const CTString &strCommand)
+{
+  // the host may be capturing the console itself: its capture goes on with the output added
+  const BOOL bCapturing = con_bCapture;
+  const CTString strCaptured = con_strCapture;
+  con_bCapture = TRUE;
+  con_strCapture = "";
+  // the shell quotes a command it cannot read in its messages: a control character in the
+  // command would reach the console there; to the shell it is only white space
+  CTString strClean = strCommand;
+  for (char *pch = strClean.str_String; *pch != 0; pch++) {
+    if (UBYTE(*pch) < 0x20 || UBYTE(*pch) == 0x7F) {
+      *pch = ' ';
+    }
+  }
+  _pShell->Execute(strClean + ";");
+  const CTString strOutput = con_strCapture;
+  con_bCapture = bCapturing;
+  con_strCapture = bCapturing ? strCaptured + strOutput : CTString("");
+  return strOutput;
 }
 
 // Sends the reply text to the sender, one "log" datagram per non-empty line.
@@ -80,13 +131,7 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
   }
 
   const CTString strAddress = _cmiComm.AddressToString(ulFrom);
-  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-  WrongAdminAttempts *pwaa = FindWrongAttempts(ulFrom, tvNow);
-  if (pwaa != NULL && pwaa->waa_ctWrong >= MAX_WRONG_ADMIN_ATTEMPTS) {
-    if (!pwaa->waa_bReported) {
-      pwaa->waa_bReported = TRUE;
-      CPrintF(TRANS("Server: Client '%s', too many wrong passwords, ignored for a minute.\n"), (const char *)strAddress);
-    }
+  if (AdminAttemptsUsedUp(ulFrom)) {
     return;
   }
 
@@ -99,23 +144,11 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
 
   if (ctFields != 3 || net_strAdminPassword == "" || net_strAdminPassword != strPassword) {
     CPrintF(TRANS("Server: Client '%s', Wrong password for remote administration.\n"), (const char *)strAddress);
-    if (pwaa == NULL) {
-      pwaa = &_awaaWrongAdmin.Push();
-      pwaa->waa_ulAddress = ulFrom;
-      pwaa->waa_tvFirst = tvNow;
-      pwaa->waa_ctWrong = 0;
-      pwaa->waa_bReported = FALSE;
-    }
-    pwaa->waa_ctWrong++;
+    CountWrongAdminPassword(ulFrom);
     return;
   }
 
-  CPrintF(TRANS("Server: Client '%s', Admin cmd: %s\n"), (const char *)strAddress, strCommand);
-  con_bCapture = 1;
-  con_strCapture = "";
-  _pShell->Execute(CTString(strCommand) + ";");
-  const CTString strReply = CTString(">") + strCommand + "\n" + con_strCapture;
+  CPrintF(TRANS("Server: Client '%s', Admin cmd: %s\n"), (const char *)strAddress, (const char *)RemoteText(strCommand));
+  const CTString strReply = CTString(">") + strCommand + "\n" + RunAdminCommand(strCommand);
   SendAdminReply(*this, ulRequest, strReply, ulFrom, uwPort);
-  con_bCapture = 0;
-  con_strCapture = "";
 }

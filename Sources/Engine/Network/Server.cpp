@@ -275,13 +275,18 @@ CPlayerBuffer *CServer::FirstInactivePlayer(void)
 
 BOOL CServer::CharacterNameIsUsed(CPlayerCharacter &pcCharacter)
 {
+  return PlayerWithCharacter(pcCharacter) != NULL;
+}
+
+const CPlayerBuffer *CServer::PlayerWithCharacter(const CPlayerCharacter &pcCharacter) const
+{
   for (INDEX i = 0; i < SERVER_CLIENTS; i++) {
     const CPlayerBuffer &plb = srv_aPlayerBuffers[i];
     if (plb.pbf_bActive && plb.pbf_pcCharacter == pcCharacter) {
-      return TRUE;
+      return &plb;
     }
   }
-  return FALSE;
+  return NULL;
 }
 
 ULONG CServer::MaskOfPlayersOnClient(INDEX iClient)

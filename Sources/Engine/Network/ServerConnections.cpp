@@ -200,7 +200,8 @@ void CServer::SendDisconnectMessage(INDEX iClient, const char *strExplanation, B
     _pNetwork->SendToClientReliable(iClient, nm);
   }
   const CTString strClient = _cmiComm.Server_GetClientName(iClient);
-  CPrintF(TranslateConst("Client '%s' ordered to disconnect: %s\n", 0), (const char *)strClient, strExplanation);
+  CPrintF(TranslateConst("Client '%s' ordered to disconnect: %s\n", 0), (const char *)strClient,
+          (const char *)RemoteText(strExplanation));
   // a client ordered once may leave by itself; ordered again, it goes at the next check
   if (sso.sso_iLeaveState != 0) {
     CPrintF(TranslateConst("Forcing client '%s' to disconnect\n", 0), (const char *)strClient);

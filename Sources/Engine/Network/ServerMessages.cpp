@@ -144,9 +144,16 @@ void CServer::HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm)
     return;
   }
   CPlayerBuffer *pplbNew = FirstInactivePlayer();
-  if (CharacterNameIsUsed(pcCharacter)) {
-    const CTString strRefusal(0, TranslateConst("Player character '%s' already exists in this session.", 0),
-                              (const char *)pcCharacter.GetName());
+  const CPlayerBuffer *pplbSame = PlayerWithCharacter(pcCharacter);
+  if (pplbSame != NULL) {
+    // characters are told apart by their GUIDs alone: another name with the same GUID is
+    // the same character to the session, which the joining player must be told
+    const CTString &strInSession = pplbSame->pbf_pcCharacter.GetName();
+    const CTString strRefusal = strInSession == pcCharacter.GetName()
+      ? CTString(0, TranslateConst("Player character '%s' already exists in this session.", 0),
+                 (const char *)pcCharacter.GetName())
+      : CTString(0, TranslateConst("Player character '%s' has the same GUID as '%s', who is in this session already.", 0),
+                 (const char *)pcCharacter.GetName(), (const char *)strInSession);
     SendDisconnectMessage(iClient, strRefusal);
     return;
   }
@@ -320,6 +327,15 @@ void CServer::HandleRemoteAdmin(INDEX iClient, CNetworkMessage &nm)
   CTString strPassword, strCommand;
   nm >> strPassword >> strCommand;
   const CTString strClient = _cmiComm.Server_GetClientName(iClient);
+  // a joined client guesses under the same limit as the datagrams of its address
+  const ULONG ulAddress = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
+  const BOOL bRemote = iClient != 0;
+  if (bRemote && AdminAttemptsUsedUp(ulAddress)) {
+    CNetworkMessage nmReply(MSG_REP_REMOTEADMIN);
+    nmReply << CTString(TRANS("Too many wrong passwords, try again in a minute."));
+    _pNetwork->SendToClientReliable(iClient, nmReply);
+    return;
+  }
 
   if (net_strAdminPassword == "") {
     CNetworkMessage nmReply(MSG_REP_REMOTEADMIN);
@@ -330,17 +346,15 @@ void CServer::HandleRemoteAdmin(INDEX iClient, CNetworkMessage &nm)
   }
   if (net_strAdminPassword != strPassword) {
     CPrintF(TranslateConst("Server: Client '%s', Wrong password for remote administration.\n", 0), (const char *)strClient);
+    if (bRemote) {
+      CountWrongAdminPassword(ulAddress);
+    }
     SendDisconnectMessage(iClient, TRANS("Wrong admin password. The attempt was logged."));
     return;
   }
 
-  CPrintF(TranslateConst("Server: Client '%s', Admin cmd: %s\n", 0), (const char *)strClient, (const char *)strCommand);
-  con_bCapture = TRUE;
-  con_strCapture = "";
-  _pShell->Execute(strCommand + ";");
-  CTString strOutput = ">" + strCommand + "\n" + con_strCapture;
-  con_bCapture = FALSE;
-  con_strCapture = "";
+  CPrintF(TranslateConst("Server: Client '%s', Admin cmd: %s\n", 0), (const char *)strClient, (const char *)RemoteText(strCommand));
+  CTString strOutput = ">" + strCommand + "\n" + RunAdminCommand(strCommand);
   // one reply per non-empty line
   while (strOutput != "") {
     CTString strLine = strOutput;

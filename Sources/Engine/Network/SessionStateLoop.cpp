@@ -76,7 +76,12 @@ static void HandleReliable(CSessionState &ses, CNetworkMessage &nm)
   case MSG_REP_REMOTEADMIN: {
     CTString strLine;
     nm >> strLine;
-    CPrintF("%s", (const char *)("|" + strLine + "\n"));
+    // one line of the server's output: only a line end of its own ends it
+    const INDEX ctChars = (INDEX)strlen(strLine.str_String);
+    if (ctChars > 0 && strLine.str_String[ctChars - 1] == '\n') {
+      strLine.TrimRight(ctChars - 1);
+    }
+    CPrintF("|%s\n", (const char *)RemoteText(strLine));
     break;
   }
   case MSG_INF_DISCONNECTED: {
@@ -85,7 +90,7 @@ static void HandleReliable(CSessionState &ses, CNetworkMessage &nm)
     CTString strReason;
     nm >> strReason;
     ses.sst_strDisconnected = strReason;
-    CPrintF(TRANS("Disconnected: %s\n"), (const char *)strReason);
+    CPrintF(TRANS("Disconnected: %s\n"), (const char *)RemoteText(strReason));
     _cmiComm.Client_Close();
     break;
   }
@@ -115,6 +120,7 @@ void CSessionState::SessionStateLoop(void)
   while (sst_strDisconnected == "") {
     if (!_cmiComm.Client_IsConnected()) {
       sst_strDisconnected = TRANS("Link or server is down");
+      CPrintF(TRANS("Disconnected: %s\n"), (const char *)sst_strDisconnected);
     }
     BOOL bSomethingHandled = FALSE;
     CNetworkMessage nmUnreliable;
@@ -185,7 +191,7 @@ void CSessionState::PrintChatMessage(ULONG ulSenderMask, const CTString &strSend
     _pShell->Execute(cmd_cmdOnChat);
   }
   if (cmd_strChatSender != "" && cmd_strChatMessage != "") {
-    CPrintF("%s: ^o^cFFFFFF%s^r\n", (const char *)cmd_strChatSender, (const char *)cmd_strChatMessage);
+    CPrintF("%s: ^o^cFFFFFF%s^r\n", (const char *)RemoteText(cmd_strChatSender), (const char *)RemoteText(cmd_strChatMessage));
   }
   net_ctChatMessages++;
 }
@@ -211,8 +217,9 @@ static BOOL ReadDemoBlock(CSessionState &ses, CNetworkLibrary &nl)
     nl.nl_bPlaybackDone = TRUE;
   } catch (char *strError) {
     // a demo cut short ends where it breaks, rather than failing again at every pass
-    CPrintF(TRANS("Error while playing demo: %s"), strError);
+    CPrintF(TRANS("Error while playing demo: %s\n"), strError);
     nl.nl_bPlaybackDone = TRUE;
+    nl.nl_bPlaybackBroken = TRUE;
   }
   return FALSE;
 }
@@ -296,6 +303,11 @@ void CSessionState::ProcessGameStream(void)
     if (bAllActions && nl.nl_bPlaying) {
       sst_tmDemoTicks += CTimer::TickQuantum;
     }
+    // the level changes at the start of the next pass: right after this tick on every
+    // machine, however many ticks each has waiting (the new level's own warm-up runs on)
+    if (_lphCurrent == 2 && !_bTempNetwork) {
+      return;
+    }
   }
 }
 
@@ -321,7 +333,7 @@ static void AddPlayer(CPlayerTarget &pt, const CPlayerCharacter &pc)
     pt.AttachEntity(penPlayer);
     penPlayer->CharacterChanged(pc);
     if (!_pNetwork->IsPlayerLocal(penPlayer)) {
-      CPrintF(TRANS("%s rejoined\n"), (const char *)penPlayer->GetPlayerName());
+      CPrintF(TRANS("%s rejoined\n"), (const char *)RemoteText(penPlayer->GetPlayerName()));
     }
     return;
   }
@@ -335,7 +347,7 @@ static void AddPlayer(CPlayerTarget &pt, const CPlayerCharacter &pc)
   penPlayer->en_pcCharacter = pc;
   penPlayer->Initialize(_eVoidEvent);
   if (!_pNetwork->IsPlayerLocal(penPlayer)) {
-    CPrintF(TRANS("%s joined\n"), (const char *)penPlayer->GetPlayerName());
+    CPrintF(TRANS("%s joined\n"), (const char *)RemoteText(penPlayer->GetPlayerName()));
   }
 }
 
@@ -377,7 +389,7 @@ void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
     CPlayerTarget *ppt = TargetOfBlock(*this, nmMessage);
     CPlayerEntity *penPlayer = PlayerOfTarget(ppt);
     if (penPlayer != NULL) {
-      CPrintF(TRANS("%s left\n"), (const char *)penPlayer->GetPlayerName());
+      CPrintF(TRANS("%s left\n"), (const char *)RemoteText(penPlayer->GetPlayerName()));
       penPlayer->Disconnect();
     }
     if (ppt != NULL) {
@@ -407,9 +419,9 @@ void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
     sst_bPause = slPause;
     if (strPauser != TRANS("Local machine") && (sst_bPause != 0) != (bPauseBefore != 0)) {
       if (sst_bPause) {
-        CPrintF(TRANS("Paused by '%s'\n"), (const char *)strPauser);
+        CPrintF(TRANS("Paused by '%s'\n"), (const char *)RemoteText(strPauser));
       } else {
-        CPrintF(TRANS("Unpaused by '%s'\n"), (const char *)strPauser);
+        CPrintF(TRANS("Unpaused by '%s'\n"), (const char *)RemoteText(strPauser));
       }
     }
     sst_bWantPause = sst_bPause;

@@ -233,7 +233,7 @@ void CSessionState::WaitStream_t(CTMemoryStream &strmMessage, const CTString &st
         strmMessage >> strReason;
         sst_strDisconnected = strReason;
         _bRunNetUpdates = FALSE;
-        ThrowF_t(TRANS("Disconnected: %s\n"), strReason.str_String);
+        ThrowF_t(TRANS("Disconnected: %s\n"), (const char *)RemoteText(strReason));
       }
       _bRunNetUpdates = FALSE;
       ThrowF_t(TRANS("Invalid stream while waiting for %s"), strName.str_String);

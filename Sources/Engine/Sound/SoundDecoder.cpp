@@ -58,3 +58,33 @@ void CSoundDecoder::EndPlugins(void)
   _bOVEnabled = FALSE;
   _bMPXEnabled = FALSE;
 }
+
+CSoundDecoder::CSoundDecoder(const CTFileName &fnmStream)
+{
+  (void)fnmStream;
+}
+
+CSoundDecoder::~CSoundDecoder(void)
+{
+}
+
+void CSoundDecoder::GetFormat(WAVEFORMATEX &wfe)
+{
+  (void)wfe;
+}
+
+BOOL CSoundDecoder::IsOpen(void)
+{
+  return FALSE;
+}
+
+INDEX CSoundDecoder::Decode(void *pvDestBuffer, INDEX ctBytesToDecode)
+{
+  (void)pvDestBuffer;
+  (void)ctBytesToDecode;
+  return 0;
+}
+
+void CSoundDecoder::Reset(void)
+{
+}

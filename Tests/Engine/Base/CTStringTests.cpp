@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 TEST(CTString, EmptyOwnsATerminatorAndCopiesAreIndependent)
@@ -191,6 +192,23 @@ TEST(CTString, CaretCodes)
     EXPECT_STREQ(str.Undecorated(), c.strUndecorated) << c.strText;
     EXPECT_EQ(str.LengthNaked(), (INDEX)strlen(c.strUndecorated)) << c.strText;
     EXPECT_STREQ(RemoveSpecialCodes(str), c.strRemoved) << c.strText;
+  }
+}
+
+// Text from another machine on a console line: markup gone, control characters shown, so that
+// it can never end the line or start another.
+TEST(CTString, RemoteText)
+{
+  const std::pair<const char *, const char *> acases[] = {
+    {"a\nServer: Admin cmd: x", "a\\x0AServer: Admin cmd: x"},
+    {"\r\x1b[2K\x7f\t", "\\x0D\\x1B[2K\\x7F\\x09"},
+    {"^oName^r", "Name"},
+    {"^\nx", "\\x0Ax"},               // a stray caret goes, the line end stays escaped
+    {"caf\xe9 \\ok", "caf\xe9 \\ok"},
+    {"", ""},
+  };
+  for (const auto &c : acases) {
+    EXPECT_STREQ(RemoteText(c.first), c.second) << c.first;
   }
 }
 

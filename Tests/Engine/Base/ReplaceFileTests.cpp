@@ -3,6 +3,7 @@
 // model streams.
 
 #include "ResourceTestSupport.h"
+#include "../Sound/WaveBuilder.h"
 
 #include <Engine/Base/ReplaceFile.h>
 #include <Engine/Base/Shell.h>
@@ -333,7 +334,7 @@ TEST_F(ModelStreamTest, DamagedAttachmentListsAreRejected)
 
 TEST_F(ReplaceFileTest, SoundObjectsPlayAgainWhenStoredPlaying)
 {
-  WriteInstallFile("Sounds/Hum.wav", "RIFF....WAVE");
+  WriteInstallFile("Sounds/Hum.wav", wavetest::WaveBytes(wavetest::WaveShape()));
   CSoundObject so;
   so.Play_t(Fnm("Sounds/Hum.wav"), SPF_LOOP);
   so.so_spNew.sp_fPitchShift = 1.5f;

@@ -1,4 +1,5 @@
 #include "EntityTestSupport.h"
+#include "../Sound/WaveBuilder.h"
 #include "../Brushes/RoomTestSupport.h"
 
 #include <Engine/Entities/AutoPrecache.h>
@@ -51,7 +52,7 @@ TEST_F(EntityAppearance, MissingResourcesFallBackToTheEditorDefaults)
 {
   InstallModel("Models/Editor/Axis.mdl");
   restest::WriteInstallFile("Textures/Editor/Default.tex", restest::AdatBytes({}));
-  restest::WriteInstallFile("Sounds/Default.wav", "RIFF");
+  restest::WriteInstallFile("Sounds/Default.wav", wavetest::WaveBytes(wavetest::WaveShape()));
   CEntity *pen = Create(m_wo, "Machine");
   pen->InitAsModel();
   pen->SetModel(Fnm("Models/Missing.mdl"));
@@ -289,7 +290,7 @@ TEST_F(EntityAppearance, ComponentsDressTheModelAndPlayTheSound)
   const SLONG idModel = (306 << 8) + 1, idTexture = (306 << 8) + 2, idSound = (306 << 8) + 3;
   InstallModel("Models/ZTest/Box.mdl");
   restest::WriteInstallFile("Models/ZTest/Box.tex", restest::AdatBytes({}));
-  restest::WriteInstallFile("Sounds/ZTest/Hum.wav", "RIFF");
+  restest::WriteInstallFile("Sounds/ZTest/Hum.wav", wavetest::WaveBytes(wavetest::WaveShape()));
   CEntity *pen = Create(m_wo, "Everything");
   pen->InitAsModel();
   pen->SetModel(idModel);
@@ -319,7 +320,8 @@ TEST_F(EntityAppearance, ComponentsDressTheModelAndPlayTheSound)
   CSoundObject so;
   pen->PlaySound(so, idSound, SPF_LOOP);
   EXPECT_STREQ(so.so_psdData->GetName().str_String, "Sounds/ZTest/Hum.wav");
-  EXPECT_EQ(pen->GetSoundLength(idSound), 0.0f);
+  // the default shape: 16 frames at 11025 Hz
+  EXPECT_FLOAT_EQ(pen->GetSoundLength(idSound), 16.0f / 11025.0f);
 }
 
 TEST_F(EntityAppearance, SkeletalModelsFallBackToTheDefaultBox)

@@ -1,4 +1,5 @@
 #include "EntityTestSupport.h"
+#include "../Sound/WaveBuilder.h"
 
 #include <Engine/Base/DynamicLoader.h>
 #include <Engine/Base/Unzip.h>
@@ -143,7 +144,7 @@ TEST_F(EntityClassTest, ComponentsOfAnUnknownTypeAreRefused)
 TEST_F(EntityClassTest, ComponentsObtainedAsThePrecachePolicyAsks)
 {
   restest::WriteInstallFile("Models/ZTest/Box.mdl", restest::AdatBytes({{"Still", 0.1f, {0}}}));
-  restest::WriteInstallFile("Sounds/ZTest/Hum.wav", "RIFF");
+  restest::WriteInstallFile("Sounds/ZTest/Hum.wav", wavetest::WaveBytes(wavetest::WaveShape()));
   // the texture is missing: policies below 3 go on without it
 
   CEntityClass *pec = _pEntityClassStock->Obtain_t(enttest::ClassFile("Everything"));

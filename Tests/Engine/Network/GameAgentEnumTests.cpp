@@ -430,6 +430,41 @@ TEST_F(AgentEnum, LegacyListIsDownloadedAndEveryServerProbed)
   EXPECT_EQ(nettest::CountPrinted("MS_Thread: Unknown query server response!\n"), 1);
 }
 
+// A long list of a server that never answers: its walk, 50 ms an entry, would take hours; a
+// cancel ends it within the wait it is in.
+TEST_F(AgentEnum, ALongListIsCancelledAtOnce)
+{
+  TestSocket tsSilent;
+  std::string strList;
+  for (int i = 0; i < 200000; i++) strList += ListEntry(tsSilent);
+  strList += "\\final\\";
+  TestListMaster lm("\\basic\\\\secure\\QWERTY", strList);
+  ASSERT_TRUE(lm.Listening()) << "the master's port is taken";
+  GameAgent_EnumTrigger(TRUE);
+  ASSERT_GT(_iIPPortBufferLen, 100000 * 6);
+  GameAgent_EnumUpdate();
+  // the walk is under way once the first queries come
+  size_t ctQueries = 0;
+  for (INDEX i = 0; i < 10000 && ctQueries < 3; i++) {
+    ctQueries += tsSilent.Receive().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_GE(ctQueries, 3u);
+
+  const auto tmCancel = std::chrono::steady_clock::now();
+  GameAgent_EnumCancel();
+  bool bEnded = false;
+  while (!bEnded && std::chrono::steady_clock::now() - tmCancel < std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard<std::mutex> lg(GameAgent_Lock());
+    bEnded = _szIPPortBuffer == NULL;
+  }
+  EXPECT_TRUE(bEnded);
+  EXPECT_LT(std::chrono::steady_clock::now() - tmCancel, std::chrono::seconds(1));
+  EXPECT_LT(tsSilent.Receive().size(), 1000u);
+  EXPECT_FALSE(_pNetwork->nl_bSearchUpdated);
+}
+
 TEST_F(AgentEnum, LegacyAnswerFillsTheSessionFromTheQueryPort)
 {
   ListedServers als(1);
@@ -581,7 +616,7 @@ TEST_F(AgentEnumGameAgent, SecondEnumerationKeepsNoAnswerOfTheFirst)
   EXPECT_TRUE(FoundSessions().empty());
 }
 
-TEST_F(AgentEnum, SecondLocalEnumerationKeepsOnlyItsOwnResults)
+TEST_F(AgentEnum, ASecondLocalEnumerationEndsTheFirstAndKeepsOnlyItsOwnResults)
 {
   // the last port of the list: its query comes about a second after the thread starts
   ListedServers als;
@@ -594,15 +629,14 @@ TEST_F(AgentEnum, SecondLocalEnumerationKeepsOnlyItsOwnResults)
   ga_pfnLocalAddresses = &LocalAddresses;
   std::vector<bool> abProbed(1, false);
 
+  // the second search ends the first one's walk before it reaches the last port, and starts
+  // its own, which finds the server
   NewEnumeration(FALSE);
   GameAgent_EnumUpdate();
   NewEnumeration(FALSE);
+  EXPECT_FALSE(abProbed[0]);
   WaitForProbes([&] { AnswerQueries(als, abProbed); });
   EXPECT_TRUE(abProbed[0]);
-  EXPECT_TRUE(FoundSessions().empty());
-
-  NewEnumeration(FALSE);
-  WaitForProbes([&] { AnswerQueries(als, abProbed); });
   const std::vector<Found> af = FoundSessions();
   ASSERT_EQ(af.size(), 1u);
   EXPECT_EQ(af[0].strAddress, "127.0.0.1:25620");

@@ -176,7 +176,7 @@ TEST_F(AgentServer, LegacyQueriesGetTheirReplies)
   EXPECT_EQ(CountPrinted("GameAgent_ServerUpdate: Unknown query server response!\n"), 2);
   EXPECT_EQ(CountPrinted("] GameAgent query: \\basic\\\\info\\\n"), 1);
   // a query's text is logged as it came, without console markup
-  EXPECT_EQ(CountPrinted("] GameAgent query: \\cff0000%s%n\\\n"), 1);
+  EXPECT_EQ(CountPrinted("] GameAgent query: \\%s%n\\\n"), 1);
 }
 
 TEST_F(AgentServer, ReplyValuesFollowTheSettings)

@@ -297,7 +297,7 @@ TEST_F(GameStream, PlayersJoinRejoinLeaveAndChangeCharacters)
 {
   const CPlayerCharacter pcAlice("Alice"), pcBob("Bob");
   Join({{0, &pcAlice}, {2, &pcBob}});
-  EXPECT_EQ(std::string(con_strCapture), "^oAlice^r joined\n^oBob^r joined\n");
+  EXPECT_EQ(std::string(con_strCapture), "Alice joined\nBob joined\n");
   ASSERT_NE(Player(0), nullptr);
   ASSERT_NE(Player(2), nullptr);
   EXPECT_TRUE(IsOfClass(Player(0), "ZPlayer"));
@@ -308,14 +308,14 @@ TEST_F(GameStream, PlayersJoinRejoinLeaveAndChangeCharacters)
   // the same character again, in another slot: its entity, not a new one
   CaptureConsole();
   Join({{5, &pcAlice}});
-  EXPECT_EQ(std::string(con_strCapture), "^oAlice^r rejoined\n");
+  EXPECT_EQ(std::string(con_strCapture), "Alice rejoined\n");
   EXPECT_EQ(Player(5), (CEntity *)penAlice);
 
   // the test library's player destroys itself when it is disconnected
   CaptureConsole();
   ServerSendsBlocks({PlayerBlock(MSG_SEQ_REMPLAYER, 3, 5, NULL)});
   Frame();
-  EXPECT_EQ(std::string(con_strCapture), "^oAlice^r left\n");
+  EXPECT_EQ(std::string(con_strCapture), "Alice left\n");
   EXPECT_TRUE(penAlice->en_ulFlags & ENF_DELETED);
   EXPECT_FALSE(gs_pses->sst_aptTargets[5].pt_bActive);
   EXPECT_EQ(Player(5), nullptr);
@@ -356,7 +356,7 @@ TEST_F(GameStream, ChatFromPlayersNamesThemInSlotOrder)
   CaptureConsole();
   gs_pses->PrintChatMessage(0x5, "ignored", "hi");
   gs_pses->PrintChatMessage(0, "Server", "hello");
-  EXPECT_EQ(std::string(con_strCapture), "^oA^r, ^oB^r: ^o^cFFFFFFhi^r\nServer: ^o^cFFFFFFhello^r\n");
+  EXPECT_EQ(std::string(con_strCapture), "A, B: ^o^cFFFFFFhi^r\nServer: ^o^cFFFFFFhello^r\n");
 }
 
 TEST_F(GameStream, EntityAndPlayerQueries)
@@ -634,7 +634,11 @@ TEST_F(GameStream, DemosRecordTheProcessedBlocksAndPlayThemBackWithTheDemoClock)
     Frame();
   }
   EXPECT_TRUE(nl.IsDemoPlayFinished());
+  EXPECT_TRUE(nl.nl_bPlaybackBroken);
   EXPECT_EQ(CountPrinted("Error while playing demo"), 1);
+  // the error ends its line
+  const std::string strPrinted = con_strCapture.str_String;
+  EXPECT_EQ(strPrinted.back(), '\n') << strPrinted;
   nl.nl_strmPlayback.Close();
 }
 

@@ -18,8 +18,6 @@ using enttest::Create;
 using enttest::Property;
 using streamtest::Fnm;
 
-const ULONG ENF_CROSSESLEVELS = 0x8000;
-
 CPlayerCharacter Character(const char *strName, UBYTE ubGUID)
 {
   CPlayerCharacter pc;
@@ -235,6 +233,11 @@ TEST_F(LevelChangeTest, AMissingLevelFallsBackToTheOldOne)
 
   EXPECT_NE(std::string(con_strCapture).find("Cannot change level:\n"), std::string::npos);
   EXPECT_NE(std::string(con_strCapture).find("Missing.wld"), std::string::npos);
+  // the loading error ends its line: what follows starts a line of its own
+  const std::string strPrinted = con_strCapture.str_String;
+  const size_t iError = strPrinted.find("Cannot change level:\n");
+  ASSERT_NE(iError, std::string::npos);
+  EXPECT_NE(strPrinted.find('\n', iError + 21), std::string::npos) << strPrinted;
   EXPECT_EQ(std::string(_pNetwork->nl_fnmLevel), "Levels/One.wld");
   EXPECT_EQ(std::string(_pNetwork->nl_fnmPendingLevel), "Levels/One.wld");
   EXPECT_EQ(MachineLog(), "level1");

@@ -7,9 +7,11 @@
 #include "../Entities/EntityTestSupport.h"
 
 #include <Engine/Network/Compression.h>
+#include <Engine/Network/NetworkCommands.h>
 #include <Engine/Network/PlayerBuffer.h>
 
 #include <functional>
+#include <sstream>
 #include <random>
 
 using namespace servertest;
@@ -136,7 +138,22 @@ TEST_F(ServerAdmission, AcceptedClientGetsTheSessionDescription)
   EXPECT_EQ(sso.sso_sspLimits.ssp_iMinRate, 100);
 }
 
-class ServerMessages : public ServerTest {};
+class ServerMessages : public ServerTest {
+protected:
+  // The client's remote administration request and the server's reply lines.
+  std::vector<std::string> Admin(ScriptedClient &sc, const char *strPassword, const char *strCommand) {
+    CNetworkMessage nm(MSG_REQ_REMOTEADMIN);
+    nm << CTString(strPassword) << CTString(strCommand);
+    sc.sc_aaubReliable.clear();
+    sc.Send(nm);
+    Passes(6);
+    std::vector<std::string> astrLines;
+    for (const auto &aub : sc.sc_aaubReliable) {
+      if (aub[0] == MSG_REP_REMOTEADMIN) astrLines.emplace_back((const char *)aub.data() + 1);
+    }
+    return astrLines;
+  }
+};
 
 TEST_F(ServerMessages, HeartbeatOnlyRefreshesLastHeard)
 {
@@ -167,7 +184,7 @@ TEST_F(ServerMessages, PlayerRegistration)
 
   // the same GUID again, under another name
   EXPECT_EQ(Register(scA, Character("Beta", 1)), -1);
-  EXPECT_EQ(scA.Disconnection(), "Player character 'Beta' already exists in this session.");
+  EXPECT_EQ(scA.Disconnection(), "Player character 'Beta' has the same GUID as 'Alpha', who is in this session already.");
   EXPECT_FALSE(st_psrv->srv_aPlayerBuffers[1].pbf_bActive);
 
   // an observer asks for a player
@@ -311,26 +328,89 @@ TEST_F(ServerMessages, SynchronisationChecks)
 TEST_F(ServerMessages, RemoteAdministration)
 {
   ScriptedClient &sc = Streaming();
-  auto Admin = [&](const char *strPassword, const char *strCommand) {
-    CNetworkMessage nm(MSG_REQ_REMOTEADMIN);
-    nm << CTString(strPassword) << CTString(strCommand);
-    sc.sc_aaubReliable.clear();
-    sc.Send(nm);
-    Passes(6);
-    std::vector<std::string> astrLines;
-    for (const auto &aub : sc.sc_aaubReliable) {
-      if (aub[0] == MSG_REP_REMOTEADMIN) astrLines.emplace_back((const char *)aub.data() + 1);
-    }
-    return astrLines;
-  };
-  EXPECT_EQ(Admin("", "Echo(\"x\")"),
+  EXPECT_EQ(Admin(sc, "", "Echo(\"x\")"),
             std::vector<std::string>{"Remote administration not allowed on this server.\n"});
   net_strAdminPassword = "Secret";
-  EXPECT_EQ(Admin("sEcReT", "Echo(\"one\\n\\ntwo\")"),
+  EXPECT_EQ(Admin(sc, "sEcReT", "Echo(\"one\\n\\ntwo\")"),
             (std::vector<std::string>{">Echo(\"one\\n\\ntwo\")", "one", "two"}));
-  EXPECT_TRUE(Admin("wrong", "Echo(\"x\")").empty());
+  EXPECT_TRUE(Admin(sc, "wrong", "Echo(\"x\")").empty());
   EXPECT_EQ(sc.Disconnection(), "Wrong admin password. The attempt was logged.");
   EXPECT_EQ(CountPrinted("wrong"), 0);
+}
+
+// Wrong passwords count toward one limit for their address, whether a joined client's Admin()
+// or an "rcmd" datagram brings them: after five in any mix the address is ignored for the rest
+// of the minute, and the right password is refused too.
+TEST_F(ServerMessages, AdminAndDatagramsShareOneGuessingLimit)
+{
+  net_strAdminPassword = "Secret";
+  auto Datagram = [](const char *strPassword) {
+    CNetworkMessage nm(MSG_INF_CONSOLELOG);
+    nm << CTString((std::string("rcmd 7 \"") + strPassword + "\"Echo(\"in\")").c_str());
+    nm.Rewind();
+    _pNetwork->HandleRemoteConsole(nm, 0x7F000001, 4000);
+  };
+  const std::vector<std::string> astrRefused = {"Too many wrong passwords, try again in a minute."};
+
+  // four datagrams, then a client: the client's right password is refused
+  ForgetWrongAdminAttempts();
+  for (INDEX i = 0; i < 4; i++) Datagram("Guess");
+  ScriptedClient &scWrong = Streaming();
+  EXPECT_TRUE(Admin(scWrong, "Guess", "Echo(\"in\")").empty());
+  EXPECT_EQ(scWrong.Disconnection(), "Wrong admin password. The attempt was logged.");
+  ScriptedClient &scRight = Streaming();
+  EXPECT_EQ(Admin(scRight, "Secret", "Echo(\"in\")"), astrRefused);
+  EXPECT_EQ(scRight.Disconnection(), "");
+  EXPECT_EQ(CountPrinted("Admin cmd"), 0);
+  EXPECT_EQ(CountPrinted("Server: Client '127.0.0.1', too many wrong passwords, ignored for a minute.\n"), 1);
+
+  // a client, then four datagrams: the datagram's right password is refused
+  ForgetWrongAdminAttempts();
+  con_strCapture = "";
+  ScriptedClient &scFirst = Streaming();
+  EXPECT_TRUE(Admin(scFirst, "Guess", "Echo(\"in\")").empty());
+  for (INDEX i = 0; i < 4; i++) Datagram("Guess");
+  Datagram("Secret");
+  EXPECT_EQ(CountPrinted("Wrong password"), 5);
+  EXPECT_EQ(CountPrinted("too many wrong passwords"), 1);
+  EXPECT_EQ(CountPrinted("Admin cmd"), 0);
+  ForgetWrongAdminAttempts();
+}
+
+// Text from other machines (player names, chat lines, kick reasons, administrators' commands)
+// reaches the console with its control characters escaped and its markup removed: a line end
+// in it never starts a line that looks like the server's own.
+TEST_F(ServerMessages, RemoteTextNeverStartsALineOfItsOwn)
+{
+  net_strAdminPassword = "Secret";
+  const std::string astrForged[] = {"\nFORGED", "\rFORGED", "\x1b[2KFORGED", "\x7f\nFORGED", "^c00FF00\nFORGED"};
+  UBYTE ubGUID = 1;
+  for (const std::string &strForged : astrForged) {
+    SCOPED_TRACE(strForged.size());
+    con_strCapture = "";
+    ScriptedClient &sc = Streaming();
+    ASSERT_GE(Register(sc, Character(("N" + strForged).c_str(), ubGUID++)), 0);
+    ListPlayers();
+    _pNetwork->nl_psesState->PrintChatMessage(0, ("S" + strForged).c_str(), ("M" + strForged).c_str());
+    Admin(sc, "Secret", ("C" + strForged).c_str());
+    CNetworkMessage nmDatagram(MSG_INF_CONSOLELOG);
+    nmDatagram << CTString(("rcmd 7 \"Secret\"D" + strForged).c_str());
+    nmDatagram.Rewind();
+    _pNetwork->HandleRemoteConsole(nmDatagram, 0x7F000001, 4000);
+    KickClient(sc.sc_iSlot, ("R" + strForged).c_str());
+    Passes(2);
+
+    const std::string strPrinted = con_strCapture.str_String;
+    // the name in the list, the chat's sender and line, both commands, the kick and its reason
+    EXPECT_GE(CountPrinted("FORGED"), 7) << strPrinted;
+    std::istringstream iss(strPrinted);
+    for (std::string strLine; std::getline(iss, strLine);) {
+      EXPECT_NE(strLine.compare(0, 6, "FORGED"), 0) << strLine;
+      EXPECT_EQ(strLine.find_first_of(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\t\x0b\x0c\r\x0e\x0f\x10\x11"
+                                                   "\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f\x7f")),
+                std::string::npos) << strLine;
+    }
+  }
 }
 
 TEST_F(ServerMessages, ResendRequests)

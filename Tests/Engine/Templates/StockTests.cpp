@@ -2,6 +2,7 @@
 // undoing of a failed load, and the memory reports.
 
 #include "../Base/ResourceTestSupport.h"
+#include "../Sound/WaveBuilder.h"
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
@@ -143,7 +144,7 @@ TEST_F(StockTest, FirstFiveStocksKeepUnusedObjectsUntilFreeUnusedTheOthersDelete
   WriteInstallFile("Res/a.tex", AdatBytes({{"A", 0.1f, {0}}}));
   WriteInstallFile("Res/a.mdl", AdatBytes({{"A", 0.1f, {0}}}));
   WriteInstallFile("Res/a.ani", AdatBytes({{"A", 0.1f, {0}}}));
-  WriteInstallFile("Res/a.wav", "RIFF");
+  WriteInstallFile("Res/a.wav", wavetest::WaveBytes(wavetest::WaveShape()));
   // a class file names its library: the loader tests' library stands in for a game's
   WriteInstallFile("Res/a.ecl", "Package: TFNM Bin\\Stock.dll\nClass: CPlayer\n");
   const std::string strCopy = "mkdir -p '" + streamtest::InstallDir() + "Bin' && cp '" ZE_TEST_BINARY_DIR

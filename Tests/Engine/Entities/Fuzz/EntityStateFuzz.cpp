@@ -1,19 +1,44 @@
 // libFuzzer target: the input is the stored state of a rational entity (its entity chunk, then
 // health, timer, state stack) and, read again from its start, a terrain archive; a state that
-// reads is written back. Built by Scripts/fuzz-engine.sh with clang, AddressSanitizer and
-// UndefinedBehaviorSanitizer.
+// reads is written back. A stored sound object that plays plays again from the sound stock,
+// which holds the one sound of the target's directory. Built by Scripts/fuzz-engine.sh with
+// clang, AddressSanitizer and UndefinedBehaviorSanitizer.
 
 #include <Engine/Base/Stream.h>
+#include <Engine/Base/Timer.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Templates/Stock_CSoundData.h>
 #include <Engine/Terrain/TerrainArchive.h>
 #include <Engine/World/World.h>
 
+#include "../../Base/Fuzz/FuzzSandbox.h"
+#include "../../Sound/WaveBuilder.h"
+
 #include <stdint.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+static SQUAD FrozenCounter(void) { return 0; }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-  CTStream::EnableStreamHandling();
+  fuzz::EnableStreamsInSandbox();
   _ulMaxLenghtOfSavingFile = 1 << 20;
+  new CTimer(CTimerCounter{&FrozenCounter, 1000000});
+  _pSoundStock = new CStock_CSoundData;
+  const std::string strSounds = fuzz::SandboxDir() + "Sounds/ZTest";
+  const std::string strCommand = "mkdir -p '" + strSounds + "'";
+  if (system(strCommand.c_str()) != 0) {
+    abort();
+  }
+  FILE *f = fopen((strSounds + "/Hum.wav").c_str(), "wb");
+  if (f == NULL) {
+    abort();
+  }
+  const std::string strWave = wavetest::WaveBytes(wavetest::WaveShape());
+  fwrite(strWave.data(), 1, strWave.size(), f);
+  fclose(f);
   return 0;
 }
 

@@ -1,8 +1,11 @@
-// Writes the seed corpus of EntityStateFuzz: rational entity states and an empty terrain
-// archive, stored by the engine's own writers.
+// Writes the seed corpus of EntityStateFuzz: rational entity states, among them an entity of the
+// test library whose sound object plays, and an empty terrain archive, stored by the engine's
+// own writers.
 //   EntityStateSeeds <dir>
 
 #include "../../FuzzSeedSupport.h"
+#include "../../Sound/WaveBuilder.h"
+#include "WorldFuzzSupport.h"
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Entities/Entity.h>
@@ -18,7 +21,7 @@ int main(int argc, char **argv)
     fprintf(stderr, "Usage: EntityStateSeeds <dir>\n");
     return 1;
   }
-  CTStream::EnableStreamHandling();
+  const std::string &strApp = worldfuzz::StartEngine();
   CWorld wo;
   const struct { const char *strName; FLOAT fTimer; INDEX ctStates; } aSeeds[] = {
     {"idle", -1.0f, 1}, {"timed", 2.5f, 3}, {"empty", -1.0f, 0},
@@ -36,6 +39,25 @@ int main(int argc, char **argv)
     CTMemoryStream strm;
     en.Write_t(&strm);
     SaveSeed(argv[1], s.strName, strm);
+  }
+  // the sound the fuzz target finds in its own directory
+  worldfuzz::WriteText(strApp + "Classes/Predictable.ecl", "Package: TFNM Bin\\ZTest.dll\nClass: CZPredictable\n");
+  const std::string strSounds = "mkdir -p '" + strApp + "Sounds/ZTest'";
+  if (system(strSounds.c_str()) != 0) {
+    return 1;
+  }
+  worldfuzz::WriteText(strApp + "Sounds/ZTest/Hum.wav", wavetest::WaveBytes(wavetest::WaveShape()));
+  try {
+    CEntity *pen = wo.CreateEntity_t(CPlacement3D(), CTString("Classes/Predictable.ecl"));
+    CSoundObject &so = *(CSoundObject *)((UBYTE *)pen + pen->PropertyForName("Sound")->ep_slOffset);
+    so.Play_t(CTString("Sounds/ZTest/Hum.wav"), SPF_LOOP | SPF_3D);
+    so.so_fLeftOffset = 3.5f;
+    CTMemoryStream strm;
+    pen->Write_t(&strm);
+    SaveSeed(argv[1], "sounding", strm);
+  } catch (char *strError) {
+    fprintf(stderr, "EntityStateSeeds: %s\n", strError);
+    return 1;
   }
   CTerrainArchive ta;
   CTMemoryStream strm;

@@ -1,0 +1,79 @@
+// The host's one sound. A script plays a file with ZV_PlaySound(file, play flags), places the
+// listener with zv_fListenerX, zv_fListenerY and zv_fListenerZ and gives a 3D sound its falloff,
+// hot spot, volume and pitch with ZV_Set3DSound; the listener faces the default way (x right,
+// y up, z backward), stands still, hears at volume 1 and filters nothing of its own.
+
+#include "HostSound.h"
+
+#include <Engine/Base/Console.h>
+#include <Engine/Base/CTString.h>
+#include <Engine/Base/FileName.h>
+#include <Engine/Base/Shell.h>
+#include <Engine/Sound/SoundLibrary.h>
+#include <Engine/Sound/SoundObject.h>
+
+static FLOAT zv_fListenerX = 0.0f;
+static FLOAT zv_fListenerY = 0.0f;
+static FLOAT zv_fListenerZ = 0.0f;
+
+static CSoundObject *_psoHost = NULL;
+static CSoundListener _sliHost;
+
+static void ZV_PlaySound(const CTString &strFile, INDEX iFlags)
+{
+  if (_psoHost == NULL) {
+    return;
+  }
+  try {
+    _psoHost->Play_t(CTFileName(CTString(CTFileName::convertFromWin32(strFile))), (ULONG)iFlags);
+  } catch (char *strError) {
+    CPrintF("%s\n", strError);
+  }
+}
+
+static void ZV_StopSound(void)
+{
+  if (_psoHost != NULL) {
+    _psoHost->Stop();
+  }
+}
+
+static void ZV_Set3DSound(FLOAT fFalloff, FLOAT fHotSpot, FLOAT fVolume, FLOAT fPitch)
+{
+  if (_psoHost != NULL) {
+    _psoHost->Set3DParameters(fFalloff, fHotSpot, fVolume, fPitch);
+  }
+}
+
+void HostSound_Declare(void)
+{
+  _psoHost = new CSoundObject;
+  _pShell->DeclareSymbol("user FLOAT zv_fListenerX;", &zv_fListenerX);
+  _pShell->DeclareSymbol("user FLOAT zv_fListenerY;", &zv_fListenerY);
+  _pShell->DeclareSymbol("user FLOAT zv_fListenerZ;", &zv_fListenerZ);
+  _pShell->DeclareSymbol("user void ZV_PlaySound(CTString, INDEX);", (void *)&ZV_PlaySound);
+  _pShell->DeclareSymbol("user void ZV_StopSound(void);", (void *)&ZV_StopSound);
+  _pShell->DeclareSymbol("user void ZV_Set3DSound(FLOAT, FLOAT, FLOAT, FLOAT);", (void *)&ZV_Set3DSound);
+}
+
+void HostSound_Frame(void)
+{
+  _sliHost.sli_vPosition = FLOAT3D(zv_fListenerX, zv_fListenerY, zv_fListenerZ);
+  _sliHost.sli_mRotation.Identity();
+  _sliHost.sli_vSpeed = FLOAT3D(0.0f, 0.0f, 0.0f);
+  _sliHost.sli_fVolume = 1.0f;
+  _sliHost.sli_fFilter = 0.0f;
+  _sliHost.sli_penEntity = NULL;
+  _sliHost.sli_iEnvironmentType = 0;
+  _sliHost.sli_fEnvironmentSize = 0.0f;
+  _pSound->Listen(_sliHost);
+}
+
+void HostSound_End(void)
+{
+  delete _psoHost;
+  _psoHost = NULL;
+  if (_sliHost.sli_lnInActiveListeners.IsLinked()) {
+    _sliHost.sli_lnInActiveListeners.Remove();
+  }
+}
