@@ -3,7 +3,8 @@
 # ze_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [SANITIZE])
 #   A GoogleTest executable registered with CTest. The sanitizer build (ZE_SANITIZE) runs every
 #   test; SANITIZE marks a reader of outside data (label "sanitize", target sanitize_tests),
-#   the quick set to run there by hand.
+#   the quick set to run there by hand. A test linked with the engine (Drevna) compiles with
+#   the engine tests' shared precompiled header, Tests/TestPrecompiled.h (ZE_TEST_PCH).
 
 enable_testing()
 find_package(GTest REQUIRED)
@@ -19,11 +20,31 @@ set(ZE_TEST_DIR ${CMAKE_BINARY_DIR}/Tests)
 set(ZE_SANITIZER_ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Tests/LeakSuppressions.txt:print_suppressions=0")
 
+# One precompiled header for every test program linked with the engine: the test files spent a
+# third of their compile parsing the same headers. It is built by a program of its own, with the
+# flags every such test has, and reused by each of them.
+option(ZE_TEST_PCH "Compile the engine's test programs with one shared precompiled header" ON)
+function(ze_use_test_pch name)
+  if(NOT ZE_TEST_PCH)
+    return()
+  endif()
+  if(NOT TARGET ZeTestPrecompiled)
+    add_executable(ZeTestPrecompiled ${CMAKE_SOURCE_DIR}/Tests/TestPrecompiled.cpp)
+    target_link_libraries(ZeTestPrecompiled PRIVATE GTest::gtest Drevna)
+    target_precompile_headers(ZeTestPrecompiled PRIVATE ${CMAKE_SOURCE_DIR}/Tests/TestPrecompiled.h)
+    set_target_properties(ZeTestPrecompiled PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/TestPrecompiled)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ZeTestPrecompiled)
+endfunction()
+
 function(ze_add_test name)
   cmake_parse_arguments(T "SANITIZE" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZE_TEST_DIR})
+  if("Drevna" IN_LIST T_LIBS)
+    ze_use_test_pch(${name})
+  endif()
   set(labels ${T_LABELS})
   if(T_SANITIZE)
     list(APPEND labels sanitize)

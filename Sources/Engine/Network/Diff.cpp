@@ -30,6 +30,10 @@ static ULONG _ulCRC = 0;
 static CTStream *_pstrmOut = NULL;
 static CStaticStackArray<EntityBlockInfo> _aebiOld;
 static CStaticStackArray<EntityBlockInfo> _aebiNew;
+// The old blocks by ID, so that pairing takes time in proportion to the entities: open
+// addressing, a slot holds an index into _aebiOld or -1, at least twice the blocks' count.
+static CStaticStackArray<INDEX> _aiOldByID;
+static ULONG _ulSlotMask = 0;
 
 static void Cleanup(void)
 {
@@ -113,6 +117,47 @@ static SLONG MakeInfos(CStaticStackArray<EntityBlockInfo> &aebi, const UBYTE *pu
   return slPos;
 }
 
+// Consecutive IDs fall into consecutive slots: the multiplier is odd.
+static inline ULONG FirstSlot(ULONG ulID)
+{
+  return (ulID * 2654435761UL) & _ulSlotMask;
+}
+
+// A state may name an ID twice: the table keeps its first block, as a search from the front would.
+static void IndexOldBlocks(void)
+{
+  INDEX ctSlots = 16;
+  while (ctSlots < _aebiOld.Count() * 2) {
+    ctSlots *= 2;
+  }
+  _ulSlotMask = ULONG(ctSlots - 1);
+  _aiOldByID.PopAll();
+  INDEX *piSlots = &_aiOldByID.Push(ctSlots);
+  for (INDEX i = 0; i < ctSlots; i++) {
+    piSlots[i] = -1;
+  }
+  for (INDEX iOld = 0; iOld < _aebiOld.Count(); iOld++) {
+    const ULONG ulID = _aebiOld[iOld].ebi_ulID;
+    ULONG ulSlot = FirstSlot(ulID);
+    while (piSlots[ulSlot] != -1 && _aebiOld[piSlots[ulSlot]].ebi_ulID != ulID) {
+      ulSlot = (ulSlot + 1) & _ulSlotMask;
+    }
+    if (piSlots[ulSlot] == -1) {
+      piSlots[ulSlot] = iOld;
+    }
+  }
+}
+
+static const EntityBlockInfo *FindOldBlock(ULONG ulID)
+{
+  for (ULONG ulSlot = FirstSlot(ulID); _aiOldByID[ulSlot] != -1; ulSlot = (ulSlot + 1) & _ulSlotMask) {
+    if (_aebiOld[_aiOldByID[ulSlot]].ebi_ulID == ulID) {
+      return &_aebiOld[_aiOldByID[ulSlot]];
+    }
+  }
+  return NULL;
+}
+
 static void EmitOld_t(SLONG slOffsetOld, SLONG slSizeOld)
 {
   UBYTE aub[9];
@@ -175,15 +220,10 @@ static void MakeDiff_t(void)
   // what precedes the entities
   EmitXor_t(0, slFirstOld, 0, slFirstNew);
 
+  IndexOldBlocks();
   for (INDEX iNew = 0; iNew < _aebiNew.Count(); iNew++) {
     const EntityBlockInfo &ebiNew = _aebiNew[iNew];
-    const EntityBlockInfo *pebiOld = NULL;
-    for (INDEX iOld = 0; iOld < _aebiOld.Count(); iOld++) {
-      if (_aebiOld[iOld].ebi_ulID == ebiNew.ebi_ulID) {
-        pebiOld = &_aebiOld[iOld];
-        break;
-      }
-    }
+    const EntityBlockInfo *pebiOld = FindOldBlock(ebiNew.ebi_ulID);
     if (pebiOld == NULL) {
       EmitNew_t(ebiNew.ebi_slOffset, ebiNew.ebi_slSize);
     } else if (pebiOld->ebi_slSize == ebiNew.ebi_slSize &&

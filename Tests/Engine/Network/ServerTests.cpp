@@ -511,6 +511,9 @@ TEST_F(ServerStream, NewBlocksWithinTheRateThenOldOnesBelowTheMinimum)
     {"the first block always", 4000, 100, 8000, -1, 500, TRUE, {0}},
     {"old ones below the minimum", 4000, 4000, 8000, 7, 20, TRUE, {8, 9, 7, 6, 5, 4}},
     {"a server cap of 220", 4000, 4000, 220, 7, 20, TRUE, {8}},
+    // the cap is a twentieth of the server's rate less 11 bytes: two entries make 60
+    {"a server cap of 1420 sends 59 bytes", 4000, 100, 1420, -1, 20, TRUE, {0}},
+    {"a server cap of 1440 sends 61 bytes", 4000, 100, 1440, -1, 20, TRUE, {0, 1}},
     {"collections stay within 2016 bytes", 1000000, 100, 1000000, -1, 700, FALSE, {0, 1}},
   };
   for (const auto &c : aCases) {

@@ -1,7 +1,8 @@
 #pragma once
 // The engine as the world reader's fuzz target and its seed program start it: an application
 // directory in /tmp with libZTest.so in its Bin/ and a class file for each class a world of the
-// test library names, stream handling, a frozen timer, the stocks and a network library.
+// test library names, stream handling with memory streams of a few MiB, a frozen timer, the
+// stocks and a network library.
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
@@ -54,6 +55,9 @@ inline const std::string &StartEngine(void)
   }
   _fnmApplicationPath = CTString(strDir.c_str());
   CTStream::EnableStreamHandling();
+  // every memory stream takes its whole capacity at once: the inputs and what is written back
+  // from them fit in a few MiB, and the default 128 MiB would cost the sanitizers most of an input's time
+  _ulMaxLenghtOfSavingFile = 4 << 20;
   new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   _pAnimStock = new CStock_CAnimData;
   _pTextureStock = new CStock_CTextureData;
