@@ -20,6 +20,10 @@ set(ZE_TEST_DIR ${CMAKE_BINARY_DIR}/Tests)
 set(ZE_SANITIZER_ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Tests/LeakSuppressions.txt:print_suppressions=0")
 
+# Test programs carry line tables only: a failure's stack still names files and lines, and the
+# test files, heavy with the test framework's templates, compile a quarter faster.
+set(ZE_TEST_DEBUG_OPTIONS -g1)
+
 # One precompiled header for every test program linked with the engine: the test files spent a
 # third of their compile parsing the same headers. It is built by a program of its own, with the
 # flags every such test has, and reused by each of them.
@@ -31,6 +35,7 @@ function(ze_use_test_pch name)
   if(NOT TARGET ZeTestPrecompiled)
     add_executable(ZeTestPrecompiled ${CMAKE_SOURCE_DIR}/Tests/TestPrecompiled.cpp)
     target_link_libraries(ZeTestPrecompiled PRIVATE GTest::gtest Drevna)
+    target_compile_options(ZeTestPrecompiled PRIVATE ${ZE_TEST_DEBUG_OPTIONS})
     target_precompile_headers(ZeTestPrecompiled PRIVATE ${CMAKE_SOURCE_DIR}/Tests/TestPrecompiled.h)
     set_target_properties(ZeTestPrecompiled PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/TestPrecompiled)
   endif()
@@ -40,6 +45,7 @@ endfunction()
 function(ze_add_test name)
   cmake_parse_arguments(T "SANITIZE" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${ZE_TEST_DEBUG_OPTIONS})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZE_TEST_DIR})
   if("Drevna" IN_LIST T_LIBS)
@@ -74,8 +80,9 @@ endfunction()
 # the targets, one a line, in Fuzz/targets.txt.
 option(ZE_FUZZ "Build the engine's libFuzzer targets (clang only)" OFF)
 if(ZE_FUZZ)
+  # -O1 and line tables, as in the sanitizer build: findings keep their stacks, the build takes half the time
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
+                      -fno-sanitize-recover=undefined -O1 -g1)
   # The runtime is linked into each executable; the engine library takes its symbols from there.
   add_link_options(-fsanitize=address,undefined)
 endif()
