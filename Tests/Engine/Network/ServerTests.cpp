@@ -511,9 +511,6 @@ TEST_F(ServerStream, NewBlocksWithinTheRateThenOldOnesBelowTheMinimum)
     {"the first block always", 4000, 100, 8000, -1, 500, TRUE, {0}},
     {"old ones below the minimum", 4000, 4000, 8000, 7, 20, TRUE, {8, 9, 7, 6, 5, 4}},
     {"a server cap of 220", 4000, 4000, 220, 7, 20, TRUE, {8}},
-    // the cap is a twentieth of the server's rate less 11 bytes: two entries make 60
-    {"a server cap of 1420 sends 59 bytes", 4000, 100, 1420, -1, 20, TRUE, {0}},
-    {"a server cap of 1440 sends 61 bytes", 4000, 100, 1440, -1, 20, TRUE, {0, 1}},
     {"collections stay within 2016 bytes", 1000000, 100, 1000000, -1, 700, FALSE, {0, 1}},
   };
   for (const auto &c : aCases) {
@@ -529,6 +526,26 @@ TEST_F(ServerStream, NewBlocksWithinTheRateThenOldOnesBelowTheMinimum)
       EXPECT_LE(slPacked, c.iMaxRate / 20);
     }
   }
+
+  // The server's own cap is a twentieth of its rate less 11 bytes, and a message that reaches
+  // it stays unsent: blocks 0 and 1, measured under no cap, go out together under a cap one
+  // byte above their size, and block 0 alone under a cap of their size.
+  ser_iMaxAllowedBPS = 1000000;
+  FillStream(sc.sc_iSlot, 2, 20, TRUE);
+  sso.sso_sspLimits.ssp_iMaxRate = 4000;
+  sso.sso_sspLimits.ssp_iMinRate = 100;
+  sso.sso_iSentUpTo = -1;
+  SLONG slTwo = 0;
+  ASSERT_EQ(SentNow(sc, slTwo), (std::vector<INDEX>{0, 1}));
+  const std::pair<SLONG, std::vector<INDEX>> aCaps[] = {{slTwo, {0}}, {slTwo + 1, {0, 1}}};
+  for (const auto &cap : aCaps) {
+    ser_iMaxAllowedBPS = (cap.first + 11) * 20;
+    FillStream(sc.sc_iSlot, 10, 20, TRUE);
+    sso.sso_iSentUpTo = -1;
+    SLONG slPacked = 0;
+    EXPECT_EQ(SentNow(sc, slPacked), cap.second) << "a cap of " << cap.first << " bytes";
+  }
+
   // the transport spaces the client's packets to 8 times its rate in bits
   sso.sso_sspLimits.ssp_iMaxRate = 4000;
   Pass();
