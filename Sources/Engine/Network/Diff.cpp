@@ -2,9 +2,9 @@
 
 #include <Engine/Base/ByteOrder.h>
 #include <Engine/Base/ErrorReporting.h>
-#include <Engine/Base/Memory.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
+#include <Engine/Templates/StaticArray.h>
 #include <Engine/Templates/StaticStackArray.h>
 
 #include <cstring>
@@ -21,7 +21,10 @@ enum DiffBlockType { DIFF_OLD = 0, DIFF_NEW = 1, DIFF_XOR = 2 };
 static const SLONG DIFF_HEAD_SIZE = 16;     // "DIFF", old size, new size, CRC
 static const SLONG ENTITY_HEAD_SIZE = 12;   // "ENT4", ID, length
 
-// The state of one call; the lists keep their storage between calls.
+// The state of one call; the buffers, the lists and the table keep their storage between calls,
+// so that a diff a tick neither allocates nor touches fresh pages.
+static CStaticArray<UBYTE> _aubOldBuffer;
+static CStaticArray<UBYTE> _aubNewBuffer;
 static UBYTE *_pubOld = NULL;
 static SLONG _slSizeOld = 0;
 static UBYTE *_pubNew = NULL;
@@ -32,13 +35,11 @@ static CStaticStackArray<EntityBlockInfo> _aebiOld;
 static CStaticStackArray<EntityBlockInfo> _aebiNew;
 // The old blocks by ID, so that pairing takes time in proportion to the entities: open
 // addressing, a slot holds an index into _aebiOld or -1, at least twice the blocks' count.
-static CStaticStackArray<INDEX> _aiOldByID;
+static CStaticArray<INDEX> _aiOldByID;
 static ULONG _ulSlotMask = 0;
 
 static void Cleanup(void)
 {
-  FreeMemory(_pubOld);
-  FreeMemory(_pubNew);
   _pubOld = NULL;
   _pubNew = NULL;
   _slSizeOld = 0;
@@ -46,21 +47,20 @@ static void Cleanup(void)
   _pstrmOut = NULL;
 }
 
-// The bytes from the stream's position to its end, in new memory.
-static UBYTE *ReadRest_t(CTStream *pstrm, SLONG &slSize)
+// The bytes from the stream's position to its end, in the buffer, which grows to hold them.
+static UBYTE *ReadRest_t(CTStream *pstrm, CStaticArray<UBYTE> &aubBuffer, SLONG &slSize)
 {
   slSize = pstrm->GetStreamSize() - pstrm->GetPos_t();
   if (slSize < 0) {
     slSize = 0;
   }
-  UBYTE *pub = (UBYTE *)AllocMemory(slSize > 0 ? slSize : 1);
+  if (aubBuffer.Count() < slSize || aubBuffer.Count() == 0) {
+    aubBuffer.Clear();
+    aubBuffer.New(slSize > 0 ? slSize : 1);
+  }
+  UBYTE *pub = &aubBuffer[0];
   if (slSize > 0) {
-    try {
-      pstrm->Read_t(pub, slSize);
-    } catch (char *) {
-      FreeMemory(pub);
-      throw;
-    }
+    pstrm->Read_t(pub, slSize);
   }
   return pub;
 }
@@ -131,8 +131,11 @@ static void IndexOldBlocks(void)
     ctSlots *= 2;
   }
   _ulSlotMask = ULONG(ctSlots - 1);
-  _aiOldByID.PopAll();
-  INDEX *piSlots = &_aiOldByID.Push(ctSlots);
+  if (_aiOldByID.Count() != ctSlots) {
+    _aiOldByID.Clear();
+    _aiOldByID.New(ctSlots);
+  }
+  INDEX *piSlots = &_aiOldByID[0];
   for (INDEX i = 0; i < ctSlots; i++) {
     piSlots[i] = -1;
   }
@@ -308,8 +311,8 @@ static void UnDiff_t(BOOL bWrite)
 void DIFF_Diff_t(CTStream *pstrmOld, CTStream *pstrmNew, CTStream *pstrmDiff)
 {
   try {
-    _pubOld = ReadRest_t(pstrmOld, _slSizeOld);
-    _pubNew = ReadRest_t(pstrmNew, _slSizeNew);
+    _pubOld = ReadRest_t(pstrmOld, _aubOldBuffer, _slSizeOld);
+    _pubNew = ReadRest_t(pstrmNew, _aubNewBuffer, _slSizeNew);
     _pstrmOut = pstrmDiff;
     MakeDiff_t();
   } catch (char *) {
@@ -322,8 +325,8 @@ void DIFF_Diff_t(CTStream *pstrmOld, CTStream *pstrmNew, CTStream *pstrmDiff)
 void DIFF_Undiff_t(CTStream *pstrmOld, CTStream *pstrmDiff, CTStream *pstrmNew)
 {
   try {
-    _pubOld = ReadRest_t(pstrmOld, _slSizeOld);
-    _pubNew = ReadRest_t(pstrmDiff, _slSizeNew);
+    _pubOld = ReadRest_t(pstrmOld, _aubOldBuffer, _slSizeOld);
+    _pubNew = ReadRest_t(pstrmDiff, _aubNewBuffer, _slSizeNew);
     _pstrmOut = pstrmNew;
     if (_slSizeNew < 4 || memcmp(_pubNew, "DIFF", 4) != 0) {
       ThrowF_t("%s", TRANS("Not a DIFF stream!"));
