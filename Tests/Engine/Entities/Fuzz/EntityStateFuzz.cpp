@@ -13,7 +13,8 @@
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   CTStream::EnableStreamHandling();
-  _ulMaxLenghtOfSavingFile = 1 << 20;
+  // the input and its write-back fit; a larger capacity costs the sanitizers time on every stream
+  _ulMaxLenghtOfSavingFile = 256 << 10;
   return 0;
 }
 
