@@ -41,6 +41,7 @@ weight() {
 fuzz_turn() {
   local t=$1 dir=$2 share=$3 log
   log="$dir/turn.log"
+  echo "=== $t: $share s"
   # the targets' own output (a translator's error messages) is dropped; findings still show
   if ! (cd "$dir" && "$work/Fuzz/$t" -max_total_time="$share" -max_len=65536 -timeout=20 \
          -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 corpus seeds) >"$log" 2>&1; then
