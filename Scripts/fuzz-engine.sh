@@ -5,10 +5,10 @@
 # Each target keeps its corpus in <workdir>/Fuzz/<target>.run/corpus, so a later run starts
 # where the last one ended, and the figures of its last run in <target>.run/last ("seconds
 # executions new-entries"). The time is shared by need: a quarter of it in even first turns,
-# the rest by weight, where a slow reader (few executions a second in its first turn) weighs
-# more and a target whose corpus grew neither in its first turn nor in the last run weighs
-# less. The run ends with each target's seconds, executions, executions a second, new corpus
-# entries and corpus size.
+# the rest by weight, where a slow reader (few executions a second in the last run) weighs more
+# and a target whose corpus grew neither in its first turn nor in the last run weighs less.
+# The run ends with each target's seconds, executions, executions a second, new corpus entries
+# and corpus size.
 # Exits non-zero on a finding; the crashing input is left in the target's work directory.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,12 +29,15 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export ASAN_OPTIONS=detect_leaks=1
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-# The weight of a target for its second turn, from its first turn ($1/turns) and the last run.
+# The weight of a target for its second turn: 4, halved when its corpus grew neither in its
+# first turn nor in the last run, doubled below 100 executions a second and again below 20. The
+# rate is the last run's where there is one: a first turn of a second or two is mostly start-up.
 weight() {
-  local before=0
-  [ -s "$1/last" ] && before=$(awk '{ print $3 }' "$1/last")
-  awk -v before="$before" '{ w = 4; if ($3 == 0 && before == 0) w /= 2; rate = $1 > 0 ? $2 / $1 : 0;
-                             if (rate < 100) w *= 2; if (rate < 10) w *= 2; print w }' "$1/turns"
+  local last="0 0 0"
+  [ -s "$1/last" ] && last=$(cat "$1/last")
+  awk -v last="$last" '{ split(last, l, " "); w = 4; if ($3 == 0 && l[3] == 0) w /= 2;
+                         rate = l[1] > 0 ? l[2] / l[1] : ($1 > 0 ? $2 / $1 : 0);
+                         if (rate < 100) w *= 2; if (rate < 20) w *= 2; print w }' "$1/turns"
 }
 
 # One turn of a target: runs it, adds the turn's figures to the run's totals in <dir>/turns.
@@ -85,6 +88,6 @@ for t in "${targets[@]}"; do
   dir="$work/Fuzz/$t.run"
   awk '{ s += $1; e += $2; n += $3 } END { print s, e, n }' "$dir/turns" >"$dir/last"
   read -r s e n <"$dir/last"
-  printf '%-24s %8d %12d %10.0f %8d %8d\n' "$t" "$s" "$e" "$(awk -v e="$e" -v s="$s" 'BEGIN { print s > 0 ? e / s : 0 }')" \
+  printf '%-24s %8d %12d %10.0f %8d %8d\n' "$t" "$s" "$e" "$(awk -v e="$e" -v s="$s" 'BEGIN { print (s > 0 ? e / s : 0) }')" \
     "$n" "$(ls "$dir/corpus" | wc -l)"
 done
