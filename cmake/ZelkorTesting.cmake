@@ -3,7 +3,8 @@
 # ze_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [SANITIZE])
 #   A GoogleTest executable registered with CTest. The sanitizer build (ZE_SANITIZE) runs every
 #   test; SANITIZE marks a reader of outside data (label "sanitize", target sanitize_tests),
-#   the quick set to run there by hand.
+#   the quick set to run there by hand. A test linked with the engine (Drevna) compiles with
+#   the engine tests' shared precompiled header, Tests/TestPrecompiled.h (ZE_TEST_PCH).
 
 enable_testing()
 find_package(GTest REQUIRED)
@@ -19,11 +20,37 @@ set(ZE_TEST_DIR ${CMAKE_BINARY_DIR}/Tests)
 set(ZE_SANITIZER_ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Tests/LeakSuppressions.txt:print_suppressions=0")
 
+# Test programs carry line tables only: a failure's stack still names files and lines, and the
+# test files, heavy with the test framework's templates, compile a quarter faster.
+set(ZE_TEST_DEBUG_OPTIONS -g1)
+
+# One precompiled header for every test program linked with the engine: the test files spent a
+# third of their compile parsing the same headers. It is built by a program of its own, with the
+# flags every such test has, and reused by each of them.
+option(ZE_TEST_PCH "Compile the engine's test programs with one shared precompiled header" ON)
+function(ze_use_test_pch name)
+  if(NOT ZE_TEST_PCH)
+    return()
+  endif()
+  if(NOT TARGET ZeTestPrecompiled)
+    add_executable(ZeTestPrecompiled ${CMAKE_SOURCE_DIR}/Tests/TestPrecompiled.cpp)
+    target_link_libraries(ZeTestPrecompiled PRIVATE GTest::gtest Drevna)
+    target_compile_options(ZeTestPrecompiled PRIVATE ${ZE_TEST_DEBUG_OPTIONS})
+    target_precompile_headers(ZeTestPrecompiled PRIVATE ${CMAKE_SOURCE_DIR}/Tests/TestPrecompiled.h)
+    set_target_properties(ZeTestPrecompiled PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/TestPrecompiled)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ZeTestPrecompiled)
+endfunction()
+
 function(ze_add_test name)
   cmake_parse_arguments(T "SANITIZE" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${ZE_TEST_DEBUG_OPTIONS})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZE_TEST_DIR})
+  if("Drevna" IN_LIST T_LIBS)
+    ze_use_test_pch(${name})
+  endif()
   set(labels ${T_LABELS})
   if(T_SANITIZE)
     list(APPEND labels sanitize)
@@ -53,8 +80,9 @@ endfunction()
 # the targets, one a line, in Fuzz/targets.txt.
 option(ZE_FUZZ "Build the engine's libFuzzer targets (clang only)" OFF)
 if(ZE_FUZZ)
+  # -O1 and line tables, as in the sanitizer build: findings keep their stacks, the build takes half the time
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
+                      -fno-sanitize-recover=undefined -O1 -g1)
   # The runtime is linked into each executable; the engine library takes its symbols from there.
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -3,7 +3,7 @@
 // Usage: BrushBenchmark [repeats]  (best of the repeats is reported, per polygon)
 
 #include "BenchmarkCommandLine.h"
-#include "BenchmarkTiming.h"
+#include "BenchmarkReport.h"
 
 #include <Engine/Brushes/Triangulation.h>
 
@@ -95,6 +95,7 @@ int main(int argc, char **argv)
 {
   const char *strUsage = "Usage: BrushBenchmark [repeats]   (default 5; the best is reported, per polygon)\n";
   CheckCommandLine(argc, argv, 1, strUsage);
+  PrintReportHead("BrushBenchmark", 1);
   if (argc > 1) {
     _ctRepeats = CountArgument(argv[1], strUsage);
   }

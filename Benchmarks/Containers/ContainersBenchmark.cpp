@@ -2,7 +2,7 @@
 // std::vector. Usage: ContainersBenchmark [repeats]  (best of the repeats is reported)
 
 #include "BenchmarkCommandLine.h"
-#include "BenchmarkTiming.h"
+#include "BenchmarkReport.h"
 
 #include <Engine/Templates/NameTable.h>
 #include <Engine/Templates/DynamicArray.h>
@@ -190,6 +190,7 @@ int main(int argc, char **argv)
 {
   const char *strUsage = "Usage: ContainersBenchmark [repeats]   (default 5; the best is reported)\n";
   CheckCommandLine(argc, argv, 1, strUsage);
+  PrintReportHead("ContainersBenchmark", 1);
   if (argc > 1) {
     _ctRepeats = CountArgument(argv[1], strUsage);
   }

@@ -3,7 +3,7 @@
 // Usage: GeometryBenchmark [repeats]  (best of the repeats is reported, per call)
 
 #include "BenchmarkCommandLine.h"
-#include "BenchmarkTiming.h"
+#include "BenchmarkReport.h"
 
 #include <Engine/Math/BSP.h>
 #include <Engine/Math/Placement.h>
@@ -52,6 +52,7 @@ int main(int argc, char **argv)
 {
   const char *strUsage = "Usage: GeometryBenchmark [repeats]   (default 5; the best is reported, per call)\n";
   CheckCommandLine(argc, argv, 1, strUsage);
+  PrintReportHead("GeometryBenchmark", 1);
   if (argc > 1) {
     _ctRepeats = CountArgument(argv[1], strUsage);
   }

@@ -5,6 +5,7 @@
 // Usage: WindowLoopBenchmark [WxH] [seconds]     (default 800x600, 5 seconds)
 
 #include "BenchmarkCommandLine.h"
+#include "BenchmarkReport.h"
 
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Timer.h>
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
 {
   const char *strUsage = "Usage: WindowLoopBenchmark [WxH] [seconds]   (default 800x600, 5 seconds)\n";
   CheckCommandLine(argc, argv, 2, strUsage);
+  PrintReportHead("WindowLoopBenchmark", 1);
   int pixWidth = 800, pixHeight = 600;
   char chAfter = 0;
   if (argc > 1 && (sscanf(argv[1], "%dx%d%c", &pixWidth, &pixHeight, &chAfter) != 2 || pixWidth < 1 || pixHeight < 1)) {

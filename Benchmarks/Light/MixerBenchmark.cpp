@@ -4,7 +4,7 @@
 // Usage: MixerBenchmark
 
 #include "BenchmarkCommandLine.h"
-#include "BenchmarkTiming.h"
+#include "BenchmarkReport.h"
 #include "Light/ShadowTestSupport.h"
 
 #include <Engine/Light/LayerMixer.h>
@@ -46,13 +46,11 @@ static double TimeMix(CBrushShadowMap &bsm)
 int main(int argc, char **argv)
 {
   CheckCommandLine(argc, argv, 0, "Usage: MixerBenchmark   (no arguments; medians of 5 runs at 256 x 256 texels)\n");
+  PrintReportHead("MixerBenchmark", 1);
   shadowtest::StartShadowParts();
   shd_iFiltering = 0;
   shd_iDithering = 0;
-  std::string strLine = "MixerBenchmark commit " + FirstLine("git -C " ZE_SOURCE_DIR " rev-parse --short HEAD") +
-                        ", machine " + FirstLine("uname -n") + " (" +
-                        FirstLine("grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'") + ")" +
-                        "; 256 x 256 texels, Mtexels/s and Mlayer-texels/s:";
+  std::string strLine = "256 x 256 texels, Mtexels/s and Mlayer-texels/s:";
   for (BOOL bMasks : {FALSE, TRUE}) {
     for (BOOL bDiffusion : {FALSE, TRUE}) {
       for (INDEX ctLights : {1, 2, 4, 8}) {

@@ -6,6 +6,7 @@
 // Usage: CompressionBenchmark
 
 #include "BenchmarkCommandLine.h"
+#include "BenchmarkReport.h"
 
 #include <Engine/Network/Compression.h>
 #include <Engine/Network/NetworkMessage.h>
@@ -174,6 +175,7 @@ static void Report(const char *strData, const Bytes &aub)
 int main(int argc, char **argv)
 {
   CheckCommandLine(argc, argv, 0, "Usage: CompressionBenchmark   (no arguments; MB/s of each compressor beside zlib)\n");
+  PrintReportHead("CompressionBenchmark", 1);
   Report("16 players idle", AllActionsMessage(0, 10));
   Report("16 players, 8 moving", AllActionsMessage(8, 10));
   Report("mixed data", MixedData(1 << 20));

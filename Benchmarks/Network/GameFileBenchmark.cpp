@@ -3,7 +3,7 @@
 // Usage: GameFileBenchmark [repeats]
 
 #include "BenchmarkCommandLine.h"
-#include "BenchmarkTiming.h"
+#include "BenchmarkReport.h"
 #include "Entities/Fuzz/WorldFuzzSupport.h"
 #include "LevelBuilder.h"
 
@@ -29,6 +29,7 @@ int main(int argc, char **argv)
 {
   const char *strUsage = "Usage: GameFileBenchmark [repeats]   (default 5; the median is reported)\n";
   CheckCommandLine(argc, argv, 1, strUsage);
+  PrintReportHead("GameFileBenchmark", 1);
   const INDEX ctRepeats = argc > 1 ? CountArgument(argv[1], strUsage) : 5;
 
   const std::string strDir = worldfuzz::StartEngine();

@@ -5,6 +5,7 @@
 // Usage: GameTickBenchmark [ticks]   (default 10000)
 
 #include "BenchmarkCommandLine.h"
+#include "BenchmarkReport.h"
 #include "Physics/MoverTestSupport.h"
 
 #include <Engine/Network/CommunicationInterface.h>
@@ -136,6 +137,7 @@ int main(int argc, char **argv)
 {
   const char *strUsage = "Usage: GameTickBenchmark [ticks]   (default 10000)\n";
   CheckCommandLine(argc, argv, 1, strUsage);
+  PrintReportHead("GameTickBenchmark", 1);
   const INDEX ctTicks = argc > 1 ? CountArgument(argv[1], strUsage) : 10000;
   enttest::StartEntityParts();
   restest::WriteInstallFile("Models/Body.mdl", restest::AdatBytes({}));

@@ -1,12 +1,14 @@
 // Times a prediction pass as a client runs it when a new block has come: the entities marked,
 // the predictors made anew, and 10 predicted ticks fed with the local players' buffered
 // actions. The level is 10 x 10 joined rooms with 10, 100 and 1000 of the test library's
-// movable boxes walking in them (the predicted ticks pass over them), and 1 or 4 local walkers.
-// Reports the median milliseconds of a pass; the target is under 10 ms with 100 movers.
+// movable boxes walking in them, and 1 or 4 local walkers. The boxes are passed over by the
+// predicted ticks, or, in the last case, all 100 of them predicted as well, as predictable
+// entities near the players are. Reports the median milliseconds of a pass; the target is under
+// 10 ms with 100 predicted movers.
 // Usage: PredictionBenchmark [passes]   (timed passes per line, default 5)
 
 #include "BenchmarkCommandLine.h"
-#include "BenchmarkTiming.h"
+#include "BenchmarkReport.h"
 #include "RoomGrid.h"
 #include "Brushes/RoomTestSupport.h"
 #include "Physics/MoverTestSupport.h"
@@ -16,6 +18,7 @@
 #include <Engine/Physics/Movable.h>
 
 #include <cstdio>
+#include <vector>
 
 static const INDEX _ctSide = 10;          // rooms along each side of the level
 static const FLOAT _fRoom = 10.0f;        // their size
@@ -31,7 +34,7 @@ static CMovableEntity *Body(CWorld &wo, CEntity *pen, const FLOAT3D &vPosition)
   return (CMovableEntity *)pen;
 }
 
-static void BenchPasses(INDEX ctMovers, INDEX ctPlayers, INDEX ctPasses)
+static void BenchPasses(INDEX ctMovers, BOOL bPredictMovers, INDEX ctPlayers, INDEX ctPasses)
 {
   CWorld &wo = _pNetwork->nl_wldGame;
   CSessionState &ses = *_pNetwork->nl_psesState;
@@ -45,6 +48,7 @@ static void BenchPasses(INDEX ctMovers, INDEX ctPlayers, INDEX ctPasses)
   _pTimer->SetCurrentTick(10.0f);
   const FLOAT fLevel = _ctSide * _fRoom;
   CEntity *penFirstMover = NULL;
+  std::vector<CEntity *> apenMovers;
   for (INDEX i = 0; i < ctMovers; i++) {
     CEntity *pen = enttest::Create(wo, "Mover");
     const FLOAT fX = pen->FRnd() * (fLevel - 2.0f) + 1.0f, fZ = pen->FRnd() * (fLevel - 2.0f) + 1.0f;
@@ -56,6 +60,7 @@ static void BenchPasses(INDEX ctMovers, INDEX ctPlayers, INDEX ctPasses)
     if (penFirstMover == NULL) {
       penFirstMover = pen;
     }
+    apenMovers.push_back(pen);
   }
   if (penFirstMover != NULL) {
     *movertest::ZTestSymbol<BOOL *(void)>(penFirstMover, "ZTest_MoverLogSteps")() = FALSE;
@@ -92,6 +97,11 @@ static void BenchPasses(INDEX ctMovers, INDEX ctPlayers, INDEX ctPasses)
     // a new block has come: the predictors stand nowhere
     ses.sst_tmPredictedUntil = -1.0f;
     wo.MarkForPrediction();
+    if (bPredictMovers) {
+      for (CEntity *pen : apenMovers) {
+        pen->AddToPrediction();
+      }
+    }
     ses.ProcessPrediction();
     *pstrWalkerLog = "";
     *pstrPlayerLog = "";
@@ -99,9 +109,11 @@ static void BenchPasses(INDEX ctMovers, INDEX ctPlayers, INDEX ctPasses)
   // how far the first player's predictor walked ahead: the pass did the work it was timed for
   CEntity *penPlayer = ses.sst_aptTargets[0].pt_penPlayerEntity;
   const FLOAT fAhead = (penPlayer->GetPredictor()->en_plPlacement.pl_vPosition - penPlayer->en_plPlacement.pl_vPosition).Length();
-  printf("%5d movers, %d player%s: %8.3f ms per %d-step pass (median of %d); %d predictors, the first %.2f m ahead\n",
-         ctMovers, ctPlayers, ctPlayers == 1 ? " " : "s", dSeconds * 1000.0, _ctSteps, ctPasses,
-         wo.wo_cenPredictor.Count(), fAhead);
+  char ach[200];
+  snprintf(ach, sizeof(ach), "%d movers%s, %d player%s, %d predictors, the first player's %.2f m ahead, %d-step pass",
+           ctMovers, bPredictMovers ? " predicted" : "", ctPlayers, ctPlayers == 1 ? "" : "s", wo.wo_cenPredictor.Count(),
+           fAhead, _ctSteps);
+  PrintFigure(ach, dSeconds * 1000.0, "ms", 3);
 
   wo.DeletePredictors();
   for (INDEX iPlayer = 0; iPlayer < ctPlayers; iPlayer++) {
@@ -121,12 +133,13 @@ int main(int argc, char **argv)
   restest::WriteInstallFile("Classes/Walker.ecl", "Package: TFNM Bin\\ZTest.dll\nClass: CZWalker\n");
   cli_iMaxPredictionSteps = _ctSteps;
   cli_bPredictLocalPlayers = 1;
-  printf("commit %s on %s\n", FirstLine("git -C " ZE_SOURCE_DIR " rev-parse --short HEAD").c_str(),
-         FirstLine("uname -n").c_str());
+  PrintReportHead("PredictionBenchmark", 1);
+  printf("medians of %d passes\n", ctPasses);
   for (INDEX ctMovers : {10, 100, 1000}) {
     for (INDEX ctPlayers : {1, 4}) {
-      BenchPasses(ctMovers, ctPlayers, ctPasses);
+      BenchPasses(ctMovers, FALSE, ctPlayers, ctPasses);
     }
   }
+  BenchPasses(100, TRUE, 1, ctPasses);
   return 0;
 }

@@ -8,6 +8,7 @@
 // Usage: ServerLoadBenchmark
 
 #include "BenchmarkCommandLine.h"
+#include "BenchmarkReport.h"
 
 #include "Network/ServerTestSupport.h"
 
@@ -108,6 +109,7 @@ public:
 int main(int argc, char **argv)
 {
   CheckCommandLine(argc, argv, 0, "Usage: ServerLoadBenchmark   (no arguments; the server with 15 scripted clients)\n");
+  PrintReportHead("ServerLoadBenchmark", 1);
   Bench bench;
   bench.Start();
   bench.Run("idle", 0);

@@ -5,7 +5,7 @@
 // are the median of the repeats, after a warm-up)
 
 #include "BenchmarkCommandLine.h"
-#include "BenchmarkTiming.h"
+#include "BenchmarkReport.h"
 #include "RoomGrid.h"
 #include "Brushes/RoomTestSupport.h"
 #include "Physics/PhysicsTestSupport.h"
@@ -240,12 +240,10 @@ static void BenchMovers(INDEX ctSide, INDEX ctMovers, INDEX ctTicks)
   const double dTicksPerSecond = Median(adTicksPerSecond);
   const INDEX *act = runFirst.actCounters;
   const double dClipMoves = act[2];
-  const std::string strCommit = FirstLine("git -C '" ZE_SOURCE_DIR "' rev-parse --short HEAD 2>/dev/null");
-  const std::string strMachine = FirstLine("grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'");
-  printf("movers %s | %s | %dx%d rooms, %d movers, %d ticks | %.0f ticks/s, median %.3f ms/tick, p99 %.3f ms/tick, "
+  printf("movers | %dx%d rooms, %d movers, %d ticks | %.0f ticks/s, median %.3f ms/tick, p99 %.3f ms/tick, "
          "%.0f clip moves/s, %.2f sphere-polygon and %.2f sphere-sphere tests per clip move, near-cache rebuilds %.2f%% "
          "of clip moves | checksum %08X\n",
-         strCommit.c_str(), strMachine.c_str(), ctSide, ctSide, ctMovers, ctTicks, dTicksPerSecond, Median(adMedianMs),
+         ctSide, ctSide, ctMovers, ctTicks, dTicksPerSecond, Median(adMedianMs),
          Median(adP99Ms), dClipMoves / ctTicks * dTicksPerSecond, act[8] / dClipMoves, act[9] / dClipMoves,
          100.0 * runFirst.ctRebuilds / dClipMoves, runFirst.ulChecksum);
 }
@@ -254,6 +252,7 @@ int main(int argc, char **argv)
 {
   const char *strUsage = "Usage: PhysicsBenchmark [repeats]   (default 5; the best is reported)\n";
   CheckCommandLine(argc, argv, 1, strUsage);
+  PrintReportHead("PhysicsBenchmark", 1);
   if (argc > 1) {
     _ctRepeats = CountArgument(argv[1], strUsage);
   }

@@ -4,6 +4,7 @@
 // twolame.
 
 #include "BenchmarkCommandLine.h"
+#include "BenchmarkReport.h"
 
 #include <chrono>
 #include <cstdio>
@@ -40,6 +41,7 @@ int main(int argc, char **argv)
 {
   CheckCommandLine(argc, argv, -1, "Usage: QuorixBenchmark [MPEG audio file]...\n"
                                    "  without files, a 60-second layer II file is made with sox and twolame\n");
+  PrintReportHead("QuorixBenchmark", 1);
   void *lib = dlopen(QUORIX_LIBRARY, RTLD_NOW);
   if (!lib) {
     fprintf(stderr, "%s\n", dlerror());

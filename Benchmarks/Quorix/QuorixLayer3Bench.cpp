@@ -4,6 +4,7 @@
 //   QuorixLayer3Bench [runs] [path of libQuorix.so]
 
 #include "BenchmarkCommandLine.h"
+#include "BenchmarkReport.h"
 
 #include <dlfcn.h>
 #include <mpg123.h>
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
 {
   const char* usage = "Usage: QuorixLayer3Bench [runs] [path of libQuorix.so]   (default 5 runs)\n";
   CheckCommandLine(argc, argv, 2, usage);
+  PrintReportHead("QuorixLayer3Bench", 1);
   int runs = argc > 1 ? CountArgument(argv[1], usage) : 5;
   std::string lib = argc > 2 ? argv[2] : SelfDir() + "/libQuorix.so";
   void* h = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -6,6 +6,7 @@
 // made there on first use with Python's zipfile and kept for later runs)
 
 #include "BenchmarkCommandLine.h"
+#include "BenchmarkReport.h"
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Stream.h>
@@ -44,6 +45,7 @@ static double Seconds(std::chrono::steady_clock::time_point t0)
 int main(int argc, char **argv)
 {
   CheckCommandLine(argc, argv, 1, "Usage: StreamsBenchmark [work directory]   (default /tmp/ze_streams_bench)\n");
+  PrintReportHead("StreamsBenchmark", 1);
   std::string strDir = argc > 1 ? argv[1] : "/tmp/ze_streams_bench";
   std::string strArchive = strDir + "/Bench.gro";
   if (system(("mkdir -p '" + strDir + "'").c_str()) != 0) {

@@ -4,7 +4,7 @@
 // Usage: WorldBenchmark [rooms per side] [repeats]  (best of the repeats is reported)
 
 #include "BenchmarkCommandLine.h"
-#include "BenchmarkTiming.h"
+#include "BenchmarkReport.h"
 #include "RoomGrid.h"
 #include "Brushes/RoomTestSupport.h"
 
@@ -63,6 +63,7 @@ int main(int argc, char **argv)
   const char *strUsage =
     "Usage: WorldBenchmark [rooms per side] [repeats]   (default 34 and 5; the best is reported)\n";
   CheckCommandLine(argc, argv, 2, strUsage);
+  PrintReportHead("WorldBenchmark", 1);
   const INDEX ctSide = argc > 1 ? CountArgument(argv[1], strUsage) : 34;
   if (argc > 2) {
     _ctRepeats = CountArgument(argv[2], strUsage);

@@ -239,7 +239,10 @@ int main(int argc, char *argv[])
 
   bool bWriteFailed = false;
   for (FILE *f : {_fImplementation, _fDeclaration, _fTables}) {
-    bWriteFailed |= (ferror(f) != 0) | (fclose(f) != 0);
+    // every file is closed, whatever the others did
+    const bool bError = ferror(f) != 0;
+    const bool bCloseFailed = fclose(f) != 0;
+    bWriteFailed = bWriteFailed || bError || bCloseFailed;
   }
   fclose(fInput);
   if (bWriteFailed) {

@@ -424,7 +424,7 @@ protected:
 // by the same portals.
 TEST_F(MakeWorldTest, TheRepositoryLevelSurvivesASaveAndALoad)
 {
-  for (const std::string &strOptions : {"", " --csg"}) {
+  for (const char *strOptions : {"", " --csg"}) {
     HostRun run = MakeWorld("Levels/ZT_Room.zlv", "Levels/Out.wld", strOptions);
     EXPECT_EQ(run.iExit, 0) << run.strOut;
     EXPECT_NE(run.strOut.find("Levels/Out.wld: 2 sectors, 2 portal links, 10 entities, 2 lights, "), std::string::npos)

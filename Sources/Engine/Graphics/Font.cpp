@@ -54,8 +54,8 @@ void CFontData::Read_t(CTStream *istr)
   fd_pixCharSpacing = 1;
   fd_pixLineSpacing = 1;
   // the space is half a cell wide whatever the file says
-  fd_afcdChars[' '].fcd_pixStart = 0;
-  fd_afcdChars[' '].fcd_pixEnd = fd_pixCharWidth / 2;
+  fd_afcdChars[INDEX(' ')].fcd_pixStart = 0;
+  fd_afcdChars[INDEX(' ')].fcd_pixEnd = fd_pixCharWidth / 2;
 }
 
 void CFontData::Write_t(CTStream *ostr)

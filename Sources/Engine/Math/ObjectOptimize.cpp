@@ -205,10 +205,6 @@ void CObjectSector::Optimize(void)
 
 void CObjectSector::RemoveDummyPolygons(void)
 {
-  INDEX ctKept = 0;
-  for (INDEX i = 0; i < osc_aopoPolygons.Count(); i++) {
-    ctKept += osc_aopoPolygons[i].opo_aopePolygonEdges.Count() >= 3 ? 1 : 0;
-  }
   CDynamicArray<CObjectPolygon> aopoKept;
   CopyMarked(osc_aopoPolygons, aopoKept, [](CObjectPolygon &opo) { return opo.opo_aopePolygonEdges.Count() >= 3; },
              [](CObjectPolygon &, CObjectPolygon *) {});

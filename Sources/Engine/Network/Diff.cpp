@@ -2,9 +2,9 @@
 
 #include <Engine/Base/ByteOrder.h>
 #include <Engine/Base/ErrorReporting.h>
-#include <Engine/Base/Memory.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
+#include <Engine/Templates/StaticArray.h>
 #include <Engine/Templates/StaticStackArray.h>
 
 #include <cstring>
@@ -21,7 +21,10 @@ enum DiffBlockType { DIFF_OLD = 0, DIFF_NEW = 1, DIFF_XOR = 2 };
 static const SLONG DIFF_HEAD_SIZE = 16;     // "DIFF", old size, new size, CRC
 static const SLONG ENTITY_HEAD_SIZE = 12;   // "ENT4", ID, length
 
-// The state of one call; the lists keep their storage between calls.
+// The state of one call; the buffers, the lists and the table keep their storage between calls,
+// so that a diff a tick neither allocates nor touches fresh pages.
+static CStaticArray<UBYTE> _aubOldBuffer;
+static CStaticArray<UBYTE> _aubNewBuffer;
 static UBYTE *_pubOld = NULL;
 static SLONG _slSizeOld = 0;
 static UBYTE *_pubNew = NULL;
@@ -30,11 +33,13 @@ static ULONG _ulCRC = 0;
 static CTStream *_pstrmOut = NULL;
 static CStaticStackArray<EntityBlockInfo> _aebiOld;
 static CStaticStackArray<EntityBlockInfo> _aebiNew;
+// The old blocks by ID, so that pairing takes time in proportion to the entities: open
+// addressing, a slot holds an index into _aebiOld or -1, at least twice the blocks' count.
+static CStaticArray<INDEX> _aiOldByID;
+static ULONG _ulSlotMask = 0;
 
 static void Cleanup(void)
 {
-  FreeMemory(_pubOld);
-  FreeMemory(_pubNew);
   _pubOld = NULL;
   _pubNew = NULL;
   _slSizeOld = 0;
@@ -42,21 +47,20 @@ static void Cleanup(void)
   _pstrmOut = NULL;
 }
 
-// The bytes from the stream's position to its end, in new memory.
-static UBYTE *ReadRest_t(CTStream *pstrm, SLONG &slSize)
+// The bytes from the stream's position to its end, in the buffer, which grows to hold them.
+static UBYTE *ReadRest_t(CTStream *pstrm, CStaticArray<UBYTE> &aubBuffer, SLONG &slSize)
 {
   slSize = pstrm->GetStreamSize() - pstrm->GetPos_t();
   if (slSize < 0) {
     slSize = 0;
   }
-  UBYTE *pub = (UBYTE *)AllocMemory(slSize > 0 ? slSize : 1);
+  if (aubBuffer.Count() < slSize || aubBuffer.Count() == 0) {
+    aubBuffer.Clear();
+    aubBuffer.New(slSize > 0 ? slSize : 1);
+  }
+  UBYTE *pub = &aubBuffer[0];
   if (slSize > 0) {
-    try {
-      pstrm->Read_t(pub, slSize);
-    } catch (char *) {
-      FreeMemory(pub);
-      throw;
-    }
+    pstrm->Read_t(pub, slSize);
   }
   return pub;
 }
@@ -111,6 +115,50 @@ static SLONG MakeInfos(CStaticStackArray<EntityBlockInfo> &aebi, const UBYTE *pu
     slPos += ebi.ebi_slSize;
   }
   return slPos;
+}
+
+// Consecutive IDs fall into consecutive slots: the multiplier is odd.
+static inline ULONG FirstSlot(ULONG ulID)
+{
+  return (ulID * 2654435761UL) & _ulSlotMask;
+}
+
+// A state may name an ID twice: the table keeps its first block, as a search from the front would.
+static void IndexOldBlocks(void)
+{
+  INDEX ctSlots = 16;
+  while (ctSlots < _aebiOld.Count() * 2) {
+    ctSlots *= 2;
+  }
+  _ulSlotMask = ULONG(ctSlots - 1);
+  if (_aiOldByID.Count() != ctSlots) {
+    _aiOldByID.Clear();
+    _aiOldByID.New(ctSlots);
+  }
+  INDEX *piSlots = &_aiOldByID[0];
+  for (INDEX i = 0; i < ctSlots; i++) {
+    piSlots[i] = -1;
+  }
+  for (INDEX iOld = 0; iOld < _aebiOld.Count(); iOld++) {
+    const ULONG ulID = _aebiOld[iOld].ebi_ulID;
+    ULONG ulSlot = FirstSlot(ulID);
+    while (piSlots[ulSlot] != -1 && _aebiOld[piSlots[ulSlot]].ebi_ulID != ulID) {
+      ulSlot = (ulSlot + 1) & _ulSlotMask;
+    }
+    if (piSlots[ulSlot] == -1) {
+      piSlots[ulSlot] = iOld;
+    }
+  }
+}
+
+static const EntityBlockInfo *FindOldBlock(ULONG ulID)
+{
+  for (ULONG ulSlot = FirstSlot(ulID); _aiOldByID[ulSlot] != -1; ulSlot = (ulSlot + 1) & _ulSlotMask) {
+    if (_aebiOld[_aiOldByID[ulSlot]].ebi_ulID == ulID) {
+      return &_aebiOld[_aiOldByID[ulSlot]];
+    }
+  }
+  return NULL;
 }
 
 static void EmitOld_t(SLONG slOffsetOld, SLONG slSizeOld)
@@ -175,15 +223,10 @@ static void MakeDiff_t(void)
   // what precedes the entities
   EmitXor_t(0, slFirstOld, 0, slFirstNew);
 
+  IndexOldBlocks();
   for (INDEX iNew = 0; iNew < _aebiNew.Count(); iNew++) {
     const EntityBlockInfo &ebiNew = _aebiNew[iNew];
-    const EntityBlockInfo *pebiOld = NULL;
-    for (INDEX iOld = 0; iOld < _aebiOld.Count(); iOld++) {
-      if (_aebiOld[iOld].ebi_ulID == ebiNew.ebi_ulID) {
-        pebiOld = &_aebiOld[iOld];
-        break;
-      }
-    }
+    const EntityBlockInfo *pebiOld = FindOldBlock(ebiNew.ebi_ulID);
     if (pebiOld == NULL) {
       EmitNew_t(ebiNew.ebi_slOffset, ebiNew.ebi_slSize);
     } else if (pebiOld->ebi_slSize == ebiNew.ebi_slSize &&
@@ -268,8 +311,8 @@ static void UnDiff_t(BOOL bWrite)
 void DIFF_Diff_t(CTStream *pstrmOld, CTStream *pstrmNew, CTStream *pstrmDiff)
 {
   try {
-    _pubOld = ReadRest_t(pstrmOld, _slSizeOld);
-    _pubNew = ReadRest_t(pstrmNew, _slSizeNew);
+    _pubOld = ReadRest_t(pstrmOld, _aubOldBuffer, _slSizeOld);
+    _pubNew = ReadRest_t(pstrmNew, _aubNewBuffer, _slSizeNew);
     _pstrmOut = pstrmDiff;
     MakeDiff_t();
   } catch (char *) {
@@ -282,8 +325,8 @@ void DIFF_Diff_t(CTStream *pstrmOld, CTStream *pstrmNew, CTStream *pstrmDiff)
 void DIFF_Undiff_t(CTStream *pstrmOld, CTStream *pstrmDiff, CTStream *pstrmNew)
 {
   try {
-    _pubOld = ReadRest_t(pstrmOld, _slSizeOld);
-    _pubNew = ReadRest_t(pstrmDiff, _slSizeNew);
+    _pubOld = ReadRest_t(pstrmOld, _aubOldBuffer, _slSizeOld);
+    _pubNew = ReadRest_t(pstrmDiff, _aubNewBuffer, _slSizeNew);
     _pstrmOut = pstrmNew;
     if (_slSizeNew < 4 || memcmp(_pubNew, "DIFF", 4) != 0) {
       ThrowF_t("%s", TRANS("Not a DIFF stream!"));

@@ -78,6 +78,22 @@ TEST_F(WorldCSGTest, AddedRoomsJoinThroughLinkedPortals)
   }
 }
 
+// Rooms that only touch, back to back, share their touching face as one portal each.
+TEST_F(WorldCSGTest, RoomsTouchingBackToBackJoinThroughAPortal)
+{
+  AddRoom(FLOAT3D(0, 0, 0), FLOAT3D(4, 3, 4), "first");
+  AddRoom(FLOAT3D(4, 0, 0), FLOAT3D(8, 3, 4), "second");
+  ASSERT_EQ(BaseMip().bm_abscSectors.Count(), 2);
+  for (const char *strName : {"first", "second"}) {
+    SCOPED_TRACE(strName);
+    CBrushSector *pbsc = SectorNamed(strName);
+    ASSERT_TRUE(pbsc != NULL);
+    EXPECT_NEAR(pbsc->CalculateVolume(), -48.0, 1e-6);
+    EXPECT_EQ(CountPortals(*pbsc), 1);
+    EXPECT_EQ(pbsc->bsc_rdOtherSidePortals.Count(), 1);
+  }
+}
+
 // The template's other entities come along, placed with it; its brush entity does not. A world
 // mirrored and stretched from one built by CSG has the same rooms, linked the same way.
 TEST_F(WorldCSGTest, AddingBringsTheTemplatesEntitiesAndMirrorsKeepTheLinks)

@@ -39,6 +39,20 @@ const char *const _strReport1024 =
   "texture, blending, z-buffer:       19602.00 +-  0.00 Mtri/s\n"
   "multitexture, blending, z-buffer:  19602.00 +-  0.00 Mtri/s\n";
 
+// A counter that also advances by one tick at the end of every second upload sample: uploads
+// alternate between 9 and 10 ticks, so their figures have a spread; the other figures do not.
+size_t _iScanned = 0;
+SQUAD _ctUploadCalls = 0;
+SQUAD AlternatingUploadCounter(void)
+{
+  for (; _iScanned < _fgl.calls.size(); _iScanned++) {
+    const std::string &strName = _fgl.calls[_iScanned].strName;
+    _ctUploadCalls += strName == "glTexImage2D" || strName == "glTexSubImage2D";
+  }
+  const SQUAD ctSamples = _ctUploadCalls / 9;   // nine mip levels a sample
+  return (SQUAD)_fgl.calls.size() + ctSamples / 2;
+}
+
 // The canvas must look open for its swaps to end frames; the window itself is never reached,
 // as SDL has no video here.
 char _achFakeWindow[64];
@@ -75,6 +89,42 @@ TEST_F(BenchmarkTest, TheReportMeasuresOneDrawAndOneUploadPerFigure)
   // every drawing pass ends a frame
   EXPECT_EQ(_pGfx->gl_iFrameNumber, iFrame + 8 * 300);
   EXPECT_FALSE(_bStarted);
+}
+
+// Samples of 9 and 10 ticks: 38836.11 and 34952.50 Mtex/s, five of each among the ten kept. The
+// spread is the sample standard deviation, over 9.
+TEST_F(BenchmarkTest, TheSpreadIsTheSampleStandardDeviationOfTheTenKept)
+{
+  delete _pTimer;
+  _iScanned = 0;
+  _ctUploadCalls = 0;
+  new CTimer(CTimerCounter{&AlternatingUploadCounter, 1000000});
+  const std::string strReport = Run(1024, 768);
+  EXPECT_NE(strReport.find("RGBA8 full: 36894.31 +- 2046.84 Mtex/s;   sub: 36894.31 +- 2046.84 Mtex/s\n"),
+            std::string::npos) << strReport;
+  EXPECT_NE(strReport.find("no texture, no blending, no z-buffer:  786432.00 +-  0.00 Mpix/s\n"), std::string::npos);
+}
+
+// Textured fill rows blend by the source's alpha, untextured ones and geometry add.
+TEST_F(BenchmarkTest, FillPassesBlendByAlphaWhenTexturedAndAddOtherwise)
+{
+  Run(640, 480);
+  int ctPasses = 0, ctAlphaInFill = 0, ctAddInFill = 0, ctAddInGeometry = 0, ctAlphaInGeometry = 0;
+  for (const gltest::GLCall &call : _fgl.calls) {
+    ctPasses += call.strName == "glFinish";
+    if (call.strName != "glBlendFunc") {
+      continue;
+    }
+    const bool bAlpha = call.adArgs == std::vector<double>{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    const bool bAdd = call.adArgs == std::vector<double>{GL_ONE, GL_ONE};
+    const bool bFill = ctPasses < 5 * 300;
+    (bFill ? ctAlphaInFill : ctAlphaInGeometry) += bAlpha;
+    (bFill ? ctAddInFill : ctAddInGeometry) += bAdd;
+  }
+  EXPECT_GT(ctAlphaInFill, 0);
+  EXPECT_EQ(ctAddInFill, 0);
+  EXPECT_GT(ctAddInGeometry, 0);
+  EXPECT_EQ(ctAlphaInGeometry, 0);
 }
 
 TEST_F(BenchmarkTest, PassesAlternateThreeAndTwoDrawsThreeHundredTimesPerFigure)

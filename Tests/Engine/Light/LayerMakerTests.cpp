@@ -33,7 +33,7 @@ CBrushPolygon *_pbpoReceiver = NULL;
 ULONG RecordingOccluders(CWorld &wo, CEntity *penViewer, CAnyProjection3D &apr, const FLOATaabbox3D &box, UBYTE *pubMask,
                          SLONG slWidth, SLONG slHeight, UBYTE ubIllumination)
 {
-  _aRenderings.push_back({penViewer, apr, box, slWidth, slHeight, ubIllumination, _pbpoReceiver->bpo_ulFlags & BPOF_SHADOWRECEIVER});
+  _aRenderings.push_back({penViewer, apr, box, slWidth, slHeight, ubIllumination, ULONG(_pbpoReceiver->bpo_ulFlags & BPOF_SHADOWRECEIVER)});
   return _fnOccluders(pubMask, slWidth, slHeight);
 }
 

@@ -303,7 +303,7 @@ TEST_F(LayerMixerTest, DynamicCopiesAddDynamicLightsUnlessAllAreBlack)
   penDynamic->GetLightSource()->ls_colColor = 0x80808000;
   bsm.MixLayers(bsm.sm_iFirstMipLevel, bsm.sm_iLastMipLevel, TRUE);
   EXPECT_FALSE(bsm.sm_ulFlags & SMF_DYNAMICBLACK);
-  EXPECT_EQ(Level(bsm.sm_pulDynamicShadowMap), All(0x3F3F3F00 + 0x7F7F7F00));
+  EXPECT_EQ(Level(bsm.sm_pulDynamicShadowMap), All(0x3F3F3F00u + 0x7F7F7F00u));
   penDynamic->Destroy();
   penStatic->Destroy();
 }
@@ -389,6 +389,6 @@ TEST_F(LayerMixerTest, DynamicCopiesOfFlatMapsStartFromTheFlatColour)
   bsm.Cache(bsm.sm_iFirstMipLevel);
   ASSERT_TRUE(bsm.IsFlat());
   EXPECT_EQ(bsm.UpdateDynamicLayers(), bsm.sm_iFirstMipLevel);
-  EXPECT_EQ(Level(bsm.sm_pulDynamicShadowMap), All(0x20202000 + 0x7F7F7F00));
+  EXPECT_EQ(Level(bsm.sm_pulDynamicShadowMap), All(0x20202000u + 0x7F7F7F00u));
   pen->Destroy();
 }

@@ -147,6 +147,7 @@ TEST(Compression, DecodersRefuseWhatDoesNotFitOrPointsOutside)
     {"LZRW1 copy past the room", &lz, {0x00, 0x02, 0x00, 0xAA, 0x0F, 0x01}, 16, false},
     {"LZRW1 literal past the room", &lz, {0x00, 0x00, 0x00, 1, 2, 3}, 2, false},
     {"LZRW1 offset before the start", &lz, {0x00, 0x02, 0x00, 0xAA, 0xFF, 0xFF}, 2000, false},
+    {"LZRW1 offset one past the start", &lz, {0x00, 0x02, 0x00, 0xAA, 0x00, 0x02}, 2000, false},
     {"LZRW1 offset 0", &lz, {0x00, 0x02, 0x00, 0xAA, 0x03, 0x00}, 2000, false},
     {"LZRW1 control word cut", &lz, {0x00, 0x02}, 2000, false},
     {"LZRW1 stored form past the room", &lz, {0x01, 1, 2, 3}, 2, false},

@@ -122,6 +122,11 @@ TEST_F(Connection, OneAddressIsAdmittedSixteenTimesASecondAtMost)
     Advance(0.01);
   }
   EXPECT_EQ(ctAnswered, MAX_ADMISSIONS_PER_SECOND);
+  // the window is a whole second from the oldest admission: at 0.77 s the address still waits
+  Advance(0.6);
+  apeers.push_back(new ScriptedPeer);
+  EXPECT_EQ(AdmitPeer(*apeers.back()), 0);
+  _cmiComm.Server_ClearClient(1);
   // a second later the address is welcome again
   NextSecond();
   apeers.push_back(new ScriptedPeer);

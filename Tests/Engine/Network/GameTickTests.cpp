@@ -378,6 +378,10 @@ TEST_F(GameTickTest, TheSynchronisationCheckComesAtItsInterval)
   cm_ciLocalClient.Clear();
   Tick(tmTick + 0.95f);
   EXPECT_TRUE(LastSent().empty());
+  // exactly on the interval is not too early
+  Tick(tmTick + 1.0f);
+  EXPECT_EQ(LastSent().size(), 17u);
+  EXPECT_EQ(m_ses.sst_tmLastSyncCheck, tmTick + 1.0f);
 }
 
 // What each depth of the check covers: a change shows in the CRC only from its depth on.

@@ -27,16 +27,6 @@ CPlayerCharacter Character(const char *strName, UBYTE ubGUID)
   return pc;
 }
 
-// The names of the live entities of a world, in order.
-std::string Names(CWorld &wo)
-{
-  std::string str;
-  for (INDEX i = 0; i < wo.wo_cenEntities.Count(); i++) {
-    str += std::string(wo.wo_cenEntities[i].en_pecClass->ecl_pdecDLLClass->dec_strName) + " ";
-  }
-  return str;
-}
-
 // Entities of a test class in a world.
 std::vector<CEntity *> OfClass(CWorld &wo, const char *strClass)
 {

@@ -70,7 +70,9 @@ TEST_F(MessageDispatcher, ListsThreeProvidersAndStartsEachAsItsNameSays)
     EXPECT_EQ(_cmiComm.cci_hSocket >= 0, bool(c.bSocket)) << c.strName;
     EXPECT_EQ(_cmiComm.IsNetworkEnabled(), c.bSocket) << c.strName;
     EXPECT_EQ(_cmiComm.cci_bBound, c.bBound) << c.strName;
-    if (c.strOpening != nullptr) EXPECT_EQ(CountPrinted(c.strOpening), 1) << c.strName;
+    if (c.strOpening != nullptr) {
+      EXPECT_EQ(CountPrinted(c.strOpening), 1) << c.strName;
+    }
     md.StopProvider();
     EXPECT_EQ(_cmiComm.cci_hSocket, -1);
   }

@@ -105,6 +105,13 @@ TEST_F(ServerCommands, KickClientBySlot)
   }
   EXPECT_EQ(st_psrv->srv_aSockets[0].sso_iLeaveState, 0);
   EXPECT_EQ(sc.Disconnection(), "");
+  // the array keeps a spare element past its last slot: one that looks in use is still no client
+  CSessionSocket &ssoPastTheEnd = st_psrv->srv_aSockets.sa_pElements[SERVER_CLIENTS];
+  ssoPastTheEnd.Activate();
+  ClearPrinted();
+  KickClient(SERVER_CLIENTS, "bye");
+  ssoPastTheEnd.Deactivate();
+  EXPECT_EQ(Printed(), "Client not connected!\n");
 
   ClearPrinted();
   _pShell->Execute("KickClient(1, \"bye\");");

@@ -606,6 +606,26 @@ TEST_F(ServerStream, NewBlocksWithinTheRateThenOldOnesBelowTheMinimum)
       EXPECT_LE(slPacked, c.iMaxRate / 20);
     }
   }
+
+  // The server's own cap is a twentieth of its rate less 11 bytes, and a message that reaches
+  // it stays unsent: blocks 0 and 1, measured under no cap, go out together under a cap one
+  // byte above their size, and block 0 alone under a cap of their size.
+  ser_iMaxAllowedBPS = 1000000;
+  FillStream(sc.sc_iSlot, 2, 20, TRUE);
+  sso.sso_sspLimits.ssp_iMaxRate = 4000;
+  sso.sso_sspLimits.ssp_iMinRate = 100;
+  sso.sso_iSentUpTo = -1;
+  SLONG slTwo = 0;
+  ASSERT_EQ(SentNow(sc, slTwo), (std::vector<INDEX>{0, 1}));
+  const std::pair<SLONG, std::vector<INDEX>> aCaps[] = {{slTwo, {0}}, {slTwo + 1, {0, 1}}};
+  for (const auto &cap : aCaps) {
+    ser_iMaxAllowedBPS = (cap.first + 11) * 20;
+    FillStream(sc.sc_iSlot, 10, 20, TRUE);
+    sso.sso_iSentUpTo = -1;
+    SLONG slPacked = 0;
+    EXPECT_EQ(SentNow(sc, slPacked), cap.second) << "a cap of " << cap.first << " bytes";
+  }
+
   // the transport spaces the client's packets to 8 times its rate in bits
   sso.sso_sspLimits.ssp_iMaxRate = 4000;
   Pass();

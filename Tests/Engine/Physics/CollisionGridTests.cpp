@@ -180,6 +180,42 @@ TEST_F(CollisionGrid, CellsComeAndGoWithTheirEntries)
   EXPECT_EQ(CellsInUse(), Range(1, 2, 0, 1));
 }
 
+// After any move the entity is filed once in every cell its new box covers and nowhere else:
+// a shrinking move keeps the cells at the new box's edges, a growing one adds no second entry.
+TEST_F(CollisionGrid, MovesFileTheEntityOnceInExactlyTheNewCells)
+{
+  const struct {
+    const char *strWhat;
+    FLOAT3D vOldMin, vOldMax, vNewMin, vNewMax;
+    Cells cells;
+  } aCases[] = {
+    {"shrinks at both ends", FLOAT3D(0, 0, 0), FLOAT3D(8, 0, 8), FLOAT3D(2, 0, 2), FLOAT3D(4, 0, 4), Range(1, 2, 1, 2)},
+    {"shrinks at its far end", FLOAT3D(0, 0, 0), FLOAT3D(8, 0, 8), FLOAT3D(0, 0, 0), FLOAT3D(3, 0, 3), Range(0, 2, 0, 2)},
+    {"grows at both ends", FLOAT3D(2, 0, 2), FLOAT3D(4, 0, 4), FLOAT3D(0, 0, 0), FLOAT3D(8, 0, 8), Range(0, 4, 0, 4)},
+    {"grows at its far end", FLOAT3D(0, 0, 0), FLOAT3D(3, 0, 3), FLOAT3D(0, 0, 0), FLOAT3D(8, 0, 8), Range(0, 4, 0, 4)},
+    {"moves by a cell", FLOAT3D(0, 0, 0), FLOAT3D(2, 0, 2), FLOAT3D(2, 0, 0), FLOAT3D(4, 0, 2), Range(1, 2, 0, 1)},
+    {"moves back", FLOAT3D(2, 0, 2), FLOAT3D(4, 0, 4), FLOAT3D(0, 0, 2), FLOAT3D(2, 0, 4), Range(0, 1, 1, 2)},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CEntity en;
+    const FLOATaabbox3D boxOld(c.vOldMin, c.vOldMax), boxNew(c.vNewMin, c.vNewMax);
+    m_wo.AddEntityToCollisionGrid(&en, boxOld);
+    m_wo.MoveEntityInCollisionGrid(&en, boxOld, boxNew);
+    EXPECT_EQ(CellsInUse(), c.cells);
+    for (const auto &xz : CellsInUse()) {
+      INDEX ctEntries = 0;
+      for (INDEX iEntry = Grid().cg_agcCells[Grid().FindCell(xz.first, xz.second, FALSE)].gc_iFirstEntry;
+           iEntry != -1; iEntry = Grid().cg_ageEntries[iEntry].ge_iNextEntry) {
+        ctEntries += Grid().cg_ageEntries[iEntry].ge_penEntity == &en;
+      }
+      EXPECT_EQ(ctEntries, 1) << xz.first << "," << xz.second;
+    }
+    m_wo.RemoveEntityFromCollisionGrid(&en, boxNew);
+    EXPECT_EQ(CellsInUse(), Cells());
+  }
+}
+
 TEST_F(CollisionGrid, MemoryCountsWhatIsInUse)
 {
   EXPECT_EQ(GetCollisionGridMemory(NULL), 0);

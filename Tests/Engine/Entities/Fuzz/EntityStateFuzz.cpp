@@ -24,7 +24,8 @@ static SQUAD FrozenCounter(void) { return 0; }
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   fuzz::EnableStreamsInSandbox();
-  _ulMaxLenghtOfSavingFile = 1 << 20;
+  // the input and its write-back fit; a larger capacity costs the sanitizers time on every stream
+  _ulMaxLenghtOfSavingFile = 256 << 10;
   new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   _pSoundStock = new CStock_CSoundData;
   const std::string strSounds = fuzz::SandboxDir() + "Sounds/ZTest";

@@ -1,7 +1,8 @@
 #pragma once
 // The engine as the world reader's fuzz target and its seed program start it: an application
 // directory in /tmp with libZTest.so in its Bin/ and a class file for each class a world of the
-// test library names, stream handling, a frozen timer, the stocks and a network library.
+// test library names, stream handling with memory streams of 256 KiB, a frozen timer, the
+// stocks and a network library.
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
@@ -54,6 +55,10 @@ inline const std::string &StartEngine(void)
   }
   _fnmApplicationPath = CTString(strDir.c_str());
   CTStream::EnableStreamHandling();
+  // Every memory stream takes its whole capacity at once, and the sanitizers poison and clear
+  // it on every allocation and release: the default 128 MiB cost most of an input's time. The
+  // inputs (at most 64 KiB) and what is written back from them fit in 256 KiB.
+  _ulMaxLenghtOfSavingFile = 256 << 10;
   new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   _pAnimStock = new CStock_CAnimData;
   _pTextureStock = new CStock_CTextureData;

@@ -19,6 +19,9 @@
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   CTStream::EnableStreamHandling();
+  // a memory stream takes its whole capacity at once, which the sanitizers poison and clear:
+  // the inputs fit in far less than the default 128 MiB
+  _ulMaxLenghtOfSavingFile = 256 << 10;
   _pNetwork = new CNetworkLibrary;
   return 0;
 }

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   CTStream::EnableStreamHandling();
   // memory streams allocate their whole capacity: keep it small, outputs beyond it throw
-  _ulMaxLenghtOfSavingFile = 1024 * 1024;
+  _ulMaxLenghtOfSavingFile = 256 << 10;
   new CTimer(CTimerCounter{&ReadCounter, 1000000, &Sleep});
   _pShell = new CShell;
   _pShell->Initialize();
