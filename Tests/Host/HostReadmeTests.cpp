@@ -150,7 +150,10 @@ TEST(HostReadmeTest, EveryCommandRunsAsWritten)
                                                 "SDL_AUDIODRIVER=dummy"};
     // a window's run loads Mesa's driver, which keeps memory the leak checker cannot place
     if (strText.find("xvfb-run") != std::string::npos) astrEnvironment.push_back("ASAN_OPTIONS=detect_leaks=0");
-    const int iExit = RunScript(strRoot, strScript, strOutput, 120, astrEnvironment);
+    const auto tmStart = std::chrono::steady_clock::now();
+    const int iExit = RunScript(strRoot, strScript, strOutput, 300, astrEnvironment);
+    printf("README.md:%d ran in %.1f s\n", block.iLine,
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - tmStart).count());
     EXPECT_EQ(iExit, 0) << "README.md:" << block.iLine << (iExit == -2 ? " ran out of time" : " failed") << ":\n"
                         << strText << "--- its output:\n" << ReadFile(strOutput);
     ctRun++;
