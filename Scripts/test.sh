@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build's whole suite, then the whole suite
 # again in the sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer), then the tests of
-# the engine's own threads (the server lists' probe threads) in a ThreadSanitizer build.
+# the engine's own threads (the server lists' probe threads) in a ThreadSanitizer build. A failing
+# suite does not stop the others: the script fails at the end, once every suite has reported.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -11,13 +12,19 @@ export ZE_REQUIRE_XVFB=1
 
 bash "$top/Scripts/build.sh" "$top/build"
 cmake --build "$top/build" -j "$jobs"
-ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
+failed=""
+ctest --test-dir "$top/build" --output-on-failure -j "$jobs" || failed="$failed release"
 
 bash "$top/Scripts/build.sh" "$top/build-sanitize" -DZE_SANITIZE=ON
 cmake --build "$top/build-sanitize" -j "$jobs"
-ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
+ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs" || failed="$failed sanitizer"
 
 bash "$top/Scripts/build.sh" "$top/build-tsan" -DZE_TSAN=ON
 cmake --build "$top/build-tsan" -j "$jobs" --target GameAgentEnumTests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs" -R '^AgentEnum'
+  ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs" -R '^AgentEnum' || failed="$failed thread-sanitizer"
+
+if [ -n "$failed" ]; then
+  echo "test.sh: tests failed in:$failed" >&2
+  exit 1
+fi

@@ -3,46 +3,14 @@
 // laid-out installation in /tmp. The server kicks, bans by address and by name, and answers
 // remote administration; each case is one pair of processes on a free port.
 
+#include "HostProcessTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <csignal>
-#include <fcntl.h>
-#include <fstream>
-#include <netinet/in.h>
-#include <sstream>
 #include <string>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// A UDP port of 127.0.0.1 free right now.
-int FreePort(void)
-{
-  const int hSocket = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in sin = {};
-  sin.sin_family = AF_INET;
-  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t slSize = sizeof(sin);
-  int iPort = -1;
-  if (bind(hSocket, (sockaddr *)&sin, sizeof(sin)) == 0 && getsockname(hSocket, (sockaddr *)&sin, &slSize) == 0) {
-    iPort = ntohs(sin.sin_port);
-  }
-  close(hSocket);
-  return iPort;
-}
-
-std::string ReadFile(const std::string &strPath)
-{
-  std::ifstream f(strPath, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 struct Case {
   const char *strName;
@@ -81,54 +49,13 @@ protected:
     EXPECT_EQ(system(strCommand.c_str()), 0);
   }
 
-  // The host with the arguments, its user directory and its console (standard output and
-  // error) in the file named by strWho.
-  pid_t Start(const std::string &strWho, const std::vector<std::string> &astrArgs)
+  hosttest::Processes m_procs;
+
+  // The host with the arguments and its user directory, named by strWho.
+  hosttest::Process &Start(const std::string &strWho, const std::vector<std::string> &astrArgs)
   {
-    const pid_t pid = fork();
-    if (pid != 0) {
-      return pid;
-    }
-    const int hOut = open((m_strRoot + strWho + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(hOut, 1);
-    dup2(hOut, 2);
-    setenv("XDG_DATA_HOME", (m_strRoot + strWho).c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const std::string strExe = m_strRoot + "game/Bin/ZelkorVrem";
-    std::vector<char *> apch = {(char *)strExe.c_str()};
-    for (const std::string &str : astrArgs) {
-      apch.push_back((char *)str.c_str());
-    }
-    apch.push_back(NULL);
-    execv(strExe.c_str(), apch.data());
-    _exit(127);
-  }
-  // The exit code, or -1 when the process had to be killed after the time given.
-  static int Wait(pid_t pid, int ctSeconds)
-  {
-    int iStatus = 0;
-    for (int i = 0; i < ctSeconds * 20; i++) {
-      if (waitpid(pid, &iStatus, WNOHANG) == pid) {
-        return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
-      }
-      usleep(50000);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &iStatus, 0);
-    return -1;
-  }
-  std::string Console(const std::string &strWho) { return ReadFile(m_strRoot + strWho + ".out"); }
-  // Waits until the console holds the text; FALSE when it did not come within the time given.
-  bool WaitForConsole(const std::string &strWho, const std::string &strText, int ctSeconds)
-  {
-    for (int i = 0; i < ctSeconds * 20; i++) {
-      if (Console(strWho).find(strText) != std::string::npos) {
-        return true;
-      }
-      usleep(50000);
-    }
-    return false;
+    return m_procs.Start(strWho, m_strRoot + "game/Bin/ZelkorVrem", astrArgs,
+                         {"XDG_DATA_HOME=" + m_strRoot + strWho, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
   }
 };
 
@@ -137,23 +64,22 @@ protected:
 TEST_P(HostAdmin, ServerActsOnTheClient)
 {
   const Case &c = GetParam();
-  const std::string strPort = "net_iPort = " + std::to_string(FreePort()) + ";";
-  const pid_t pidServer = Start("server", {"--dedicated", "--game-id", "ZelkorTest", "--no-persist", "--world",
-                                           "Levels/ZT_Room.wld", "--seconds", "60", "--exec", strPort + c.strServerExec});
+  const std::string strPort = "net_iPort = " + std::to_string(hosttest::FreeUdpPort()) + ";";
+  hosttest::Process &prcServer = Start("server", {"--dedicated", "--game-id", "ZelkorTest", "--no-persist", "--world",
+                                                  "Levels/ZT_Room.wld", "--exec", strPort + c.strServerExec});
   // the client comes once the server serves: its first connection takes slot 1
-  EXPECT_TRUE(WaitForConsole("server", "  started.\n", 20)) << Console("server");
-  const pid_t pidClient = Start("client", {"--game-id", "ZelkorTest", "--no-persist", "--client", "127.0.0.1",
-                                           "--player", c.strPlayer, "--seconds", "20", "--exec", strPort + c.strClientExec});
-  const int iClientExit = Wait(pidClient, 30);
-  kill(pidServer, SIGTERM);
-  EXPECT_EQ(Wait(pidServer, 10), 0) << Console("server");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  hosttest::Process &prcClient = Start("client", {"--game-id", "ZelkorTest", "--no-persist", "--client", "127.0.0.1",
+                                                  "--player", c.strPlayer, "--seconds", "20", "--exec",
+                                                  strPort + c.strClientExec});
+  EXPECT_EQ(prcClient.Exit(20 + hosttest::WAIT_BOUND), c.iClientExit);
+  EXPECT_EQ(prcServer.Stop(), 0);
 
-  const std::string strClient = Console("client");
-  EXPECT_EQ(iClientExit, c.iClientExit) << strClient;
+  const std::string strClient = prcClient.Output();
   for (const char *strSays : c.astrClientSays) {
-    EXPECT_NE(strClient.find(strSays), std::string::npos) << strSays << " in\n" << strClient;
+    EXPECT_NE(strClient.find(strSays), std::string::npos) << strSays;
   }
-  EXPECT_NE(Console("server").find(c.strServerSays), std::string::npos) << c.strServerSays << " in\n" << Console("server");
+  EXPECT_NE(prcServer.Output().find(c.strServerSays), std::string::npos) << c.strServerSays;
 }
 
 // The server holds the game until the first player is in, so that its first tick after the

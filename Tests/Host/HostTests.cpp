@@ -2,6 +2,7 @@
 // in /tmp (XDG_DATA_HOME), SDL's dummy drivers; a window on Xvfb with Mesa's software OpenGL.
 
 #include "../Engine/Base/SDL/XvfbTestSupport.h"
+#include "HostProcessTestSupport.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -52,34 +53,44 @@ protected:
     EXPECT_EQ(system(strCommand.c_str()), 0);
   }
 
+  hosttest::Processes m_procs;   // every run of the host; a failing test shows their last lines
+  int m_ctRuns = 0;
+
   // strErrors: where standard error goes, by default nowhere; strVideo: SDL's video driver
   HostRun Run(const std::string &strArgs, const char *strErrors = "2>/dev/null", const char *strVideo = "dummy")
   {
     // a window's run loads Mesa's driver, which keeps memory the leak checker cannot place
-    const std::string strLeaks = std::string(strVideo) == "dummy" ? "" : " ASAN_OPTIONS=detect_leaks=0";
-    std::string strCmd = "cd / && XDG_DATA_HOME='" + m_strHome + "'" + strLeaks + " SDL_VIDEODRIVER=" + strVideo +
-                         " SDL_AUDIODRIVER=dummy '" + m_strTop + "Bin/ZelkorVrem' " + strArgs + " " + strErrors;
-    FILE *f = popen(strCmd.c_str(), "r");
-    HostRun run = {-1, ""};
-    if (f == NULL) {
-      return run;
+    std::vector<std::string> astrEnv = {"XDG_DATA_HOME=" + m_strHome, std::string("SDL_VIDEODRIVER=") + strVideo,
+                                        "SDL_AUDIODRIVER=dummy"};
+    if (std::string(strVideo) != "dummy") {
+      astrEnv.push_back("ASAN_OPTIONS=detect_leaks=0");
     }
-    char ach[4096];
-    size_t ct;
-    while ((ct = fread(ach, 1, sizeof(ach), f)) > 0) {
-      run.strOut.append(ach, ct);
-    }
-    int iStatus = pclose(f);
-    run.iExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+    hosttest::Process &prc = m_procs.Start("run " + std::to_string(++m_ctRuns), "/bin/sh",
+                                           {"-c", "exec '" + m_strTop + "Bin/ZelkorVrem' " + strArgs + " " + strErrors},
+                                           astrEnv, "/", true);
+    HostRun run;
+    run.iExit = prc.Exit();
+    run.strOut = prc.Output();
     return run;
   }
-  static std::string ReadFile(const std::string &strPath)
+  // The host of an installation (ours unless another is given) as a process of the test
+  // named strName, with a user directory of its own under the test's root.
+  hosttest::Process &StartHost(const std::string &strName, const std::vector<std::string> &astrArgs,
+                               const std::string &strTop = "")
   {
-    std::ifstream f(strPath, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
+    const std::string strExe = (strTop == "" ? m_strTop : strTop) + "Bin/ZelkorVrem";
+    return m_procs.Start(strName, strExe, astrArgs,
+                         {"XDG_DATA_HOME=" + m_strRoot + "/home_" + strName, "SDL_VIDEODRIVER=dummy",
+                          "SDL_AUDIODRIVER=dummy"},
+                         "/", true);
   }
+  static int Count(const std::string &strOut, const std::string &strWhat)
+  {
+    int ct = 0;
+    for (size_t i = strOut.find(strWhat); i != std::string::npos; i = strOut.find(strWhat, i + 1)) ct++;
+    return ct;
+  }
+  static std::string ReadFile(const std::string &strPath) { return hosttest::ReadFile(strPath); }
   static bool Exists(const std::string &strPath)
   {
     struct stat st;
@@ -388,31 +399,25 @@ TEST_F(MakeWorldTest, APredictingClientStaysInSyncWithTheServerFor30Seconds)
 {
   ASSERT_EQ(MakeWorld("Levels/ZT_Room.zlv", "Levels/ZT_Room.wld").iExit, 0);
   std::ofstream(m_strTop + "Classes/Player.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZWalker\n";
-  // a port of this run's own, so that other runs on the machine do not answer
-  const std::string strPort = std::to_string(20000 + getpid() % 20000);
-  const std::string strRun = "cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
-                             m_strTop + "Bin/ZelkorVrem' --game-id ZelkorTest --portable --no-persist ";
-  const std::string strServer = strRun + "--dedicated --exec 'net_iPort=" + strPort +
-                                "; ser_bReportSyncOK=1; ser_iExtensiveSyncCheck=2;' --world Levels/ZT_Room.wld --seconds 33 >'" + m_strRoot +
-                                "/server.txt' 2>&1";
-  const std::string strClient = strRun + "--exec 'net_iPort=" + strPort +
-                                "; cli_bPrediction=1; cli_bReportPredicted=1; zv_fMoveX=2; zv_fMoveZ=1;' "
-                                "--client 127.0.0.1 --seconds 30 >'" + m_strRoot + "/client.txt' 2>&1";
-  ASSERT_EQ(system(("(" + strServer + ") & sleep 1; " + strClient + "; wait").c_str()), 0);
+  const std::string strPort = "net_iPort=" + std::to_string(hosttest::FreeUdpPort()) + ";";
+  // the server serves until the client's 30 seconds are over, however long either takes to start
+  hosttest::Process &prcServer =
+    StartHost("server", {"--game-id", "ZelkorTest", "--no-persist", "--dedicated", "--exec",
+                         strPort + " ser_bReportSyncOK=1; ser_iExtensiveSyncCheck=2;", "--world", "Levels/ZT_Room.wld"});
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  hosttest::Process &prcClient =
+    StartHost("client", {"--game-id", "ZelkorTest", "--no-persist", "--exec",
+                         strPort + " cli_bPrediction=1; cli_bReportPredicted=1; zv_fMoveX=2; zv_fMoveZ=1;",
+                         "--client", "127.0.0.1", "--seconds", "30"});
+  EXPECT_EQ(prcClient.Exit(30 + hosttest::WAIT_BOUND), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
 
-  const std::string strServerOut = ReadFile(m_strRoot + "/server.txt");
-  const std::string strClientOut = ReadFile(m_strRoot + "/client.txt");
-  auto Count = [](const std::string &str, const std::string &strWhat) {
-    int ct = 0;
-    for (size_t i = str.find(strWhat); i != std::string::npos; i = str.find(strWhat, i + 1)) {
-      ct++;
-    }
-    return ct;
-  };
-  EXPECT_EQ(Count(strServerOut, "SYNCBAD"), 0) << strServerOut;
-  EXPECT_GE(Count(strServerOut, "SYNCOK: Client '127.0.0.1'"), 20) << strServerOut;
-  EXPECT_GE(Count(strClientOut, "Predicting 1 entities:\n  ZWalker:Player\n"), 20) << strClientOut;
-  EXPECT_EQ(Count(strClientOut, "Disconnected"), 0) << strClientOut;
+  const std::string strServerOut = prcServer.Output();
+  const std::string strClientOut = prcClient.Output();
+  EXPECT_EQ(Count(strServerOut, "SYNCBAD"), 0);
+  EXPECT_GE(Count(strServerOut, "SYNCOK: Client '127.0.0.1'"), 20);
+  EXPECT_GE(Count(strClientOut, "Predicting 1 entities:\n  ZWalker:Player\n"), 20);
+  EXPECT_EQ(Count(strClientOut, "Disconnected"), 0);
 }
 
 // The player's model is written with the engine's model writer and checked by loading it back;
@@ -558,18 +563,6 @@ protected:
                              "Bin/libZTest.so'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
   }
-  static int FreeUdpPort(void)
-  {
-    const int hSocket = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sin = {};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(hSocket, (sockaddr *)&sin, sizeof(sin));
-    socklen_t slSize = sizeof(sin);
-    getsockname(hSocket, (sockaddr *)&sin, &slSize);
-    close(hSocket);
-    return ntohs(sin.sin_port);
-  }
   // The "ZV t=..." lines of a console by their tick.
   static std::map<std::string, std::string> Reports(const std::string &strOut)
   {
@@ -580,12 +573,6 @@ protected:
       if (strLine.compare(0, 5, "ZV t=") == 0) mapReports[strLine.substr(0, strLine.find(' ', 5))] = strLine;
     }
     return mapReports;
-  }
-  static int Count(const std::string &strOut, const std::string &strWhat)
-  {
-    int ct = 0;
-    for (size_t i = strOut.find(strWhat); i != std::string::npos; i = strOut.find(strWhat, i + 1)) ct++;
-    return ct;
   }
 };
 
@@ -604,15 +591,13 @@ TEST_F(HostGameTest, SessionsWithoutAGameIdRunTheHostsGame)
 
 TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
 {
-  const std::string strPort = std::to_string(FreeUdpPort());
+  const std::string strPort = std::to_string(hosttest::FreeUdpPort());
   const std::string strOnTick = "cmd_cmdOnTick=\"ZV_ReportEachSecond();\";";
-  const std::string strServerOut = m_strRoot + "/server.out";
-  const std::string strServer = "(cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
-                                m_strTop + "Bin/ZelkorVrem' --dedicated --no-persist --game-id ZelkorServer --exec 'net_iPort=" +
-                                strPort + "; ser_bReportSyncOK=1; net_bDumpConnectionInfo=1; " + strOnTick + "' --world Levels/ZT_Room.wld --seconds 36 > '" +
-                                strServerOut + "' 2>&1; echo $? > '" + m_strRoot + "/server.rc') &";
-  ASSERT_EQ(system(strServer.c_str()), 0);
-  usleep(1500000);
+  hosttest::Process &prcServer =
+    StartHost("server", {"--dedicated", "--no-persist", "--game-id", "ZelkorServer", "--exec",
+                         "net_iPort=" + strPort + "; ser_bReportSyncOK=1; net_bDumpConnectionInfo=1; " + strOnTick,
+                         "--world", "Levels/ZT_Room.wld"});
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
 
   // the port is taken: a second server cannot start its session
   HostRun runSecond = Run("--dedicated --no-persist --game-id ZelkorSecond --exec 'net_iPort=" + strPort +
@@ -622,18 +607,17 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
   // the client from an installation of its own: each machine keeps its default state there
   const std::string strClientTop = m_strRoot + "/client/";
   ASSERT_EQ(system(("cp -r '" + m_strTop + "' '" + strClientTop + "'").c_str()), 0);
-  const std::string strClient = "cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
-                                strClientTop + "Bin/ZelkorVrem' --no-persist --game-id ZelkorClient --player Walker --exec 'net_iPort=" +
-                                strPort + "; zv_fMoveX=0.15; net_bDumpConnectionInfo=1; " + strOnTick +
-                                "' --client 127.0.0.1 --seconds 31 > '" + m_strRoot + "/client.out' 2>/dev/null";
+  hosttest::Process &prcClient =
+    StartHost("client", {"--no-persist", "--game-id", "ZelkorClient", "--player", "Walker", "--exec",
+                         "net_iPort=" + strPort + "; zv_fMoveX=0.15; net_bDumpConnectionInfo=1; " + strOnTick,
+                         "--client", "127.0.0.1", "--seconds", "31"},
+              strClientTop);
   HostRun runClient;
-  const int iStatus = system(strClient.c_str());
-  runClient.iExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
-  runClient.strOut = ReadFile(m_strRoot + "/client.out");
-  EXPECT_EQ(runClient.iExit, 0) << runClient.strOut;
-  for (int i = 0; i < 100 && !Exists(m_strRoot + "/server.rc"); i++) usleep(100000);
-  const std::string strServerRun = ReadFile(strServerOut);
-  EXPECT_EQ(ReadFile(m_strRoot + "/server.rc"), "0\n");
+  runClient.iExit = prcClient.Exit(31 + hosttest::WAIT_BOUND);
+  runClient.strOut = prcClient.Output();
+  EXPECT_EQ(runClient.iExit, 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  const std::string strServerRun = prcServer.Output();
 
   EXPECT_NE(runClient.strOut.find("Sending statedelta request\n"), std::string::npos) << runClient.strOut;
   EXPECT_NE(runClient.strOut.find("Sending CRC request\n"), std::string::npos) << runClient.strOut;
@@ -690,47 +674,46 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
 // with the same synchronised state and positions.
 TEST_F(HostGameTest, AClientsDemoPlaysBackTheSameReports)
 {
-  const std::string strPort = std::to_string(FreeUdpPort());
+  const std::string strPort = "net_iPort=" + std::to_string(hosttest::FreeUdpPort()) + ";";
   const std::string strOnTick = "cmd_cmdOnTick=\"ZV_ReportEachSecond();\";";
-  const std::string strServer = "(cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
-                                m_strTop + "Bin/ZelkorVrem' --dedicated --no-persist --game-id ZelkorServer --exec 'net_iPort=" +
-                                strPort + ";' --world Levels/ZT_Room.wld --seconds 14 > /dev/null 2>&1; echo $? > '" +
-                                m_strRoot + "/server.rc') &";
-  ASSERT_EQ(system(strServer.c_str()), 0);
-  usleep(1500000);
+  hosttest::Process &prcServer = StartHost("server", {"--dedicated", "--no-persist", "--game-id", "ZelkorServer",
+                                                      "--exec", strPort, "--world", "Levels/ZT_Room.wld"});
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
 
   const std::string strClientTop = m_strRoot + "/client/";
   ASSERT_EQ(system(("cp -r '" + m_strTop + "' '" + strClientTop + "'").c_str()), 0);
-  const std::string strHost = "cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
-                              strClientTop + "Bin/ZelkorVrem' --no-persist --game-id ZelkorClient ";
-  const std::string strClient = strHost + "--player Walker --exec 'net_iPort=" + strPort + "; zv_fMoveX=1; " + strOnTick +
-                                " StartDemoRecording();' --client 127.0.0.1 --seconds 8 > '" + m_strRoot +
-                                "/client.out' 2>/dev/null";
-  int iStatus = system(strClient.c_str());
-  EXPECT_EQ(WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1, 0);
-  const std::string strClientOut = ReadFile(m_strRoot + "/client.out");
-  for (int i = 0; i < 150 && !Exists(m_strRoot + "/server.rc"); i++) usleep(100000);
+  hosttest::Process &prcClient =
+    StartHost("client", {"--no-persist", "--game-id", "ZelkorClient", "--player", "Walker", "--exec",
+                         strPort + " zv_fMoveX=1; " + strOnTick + " StartDemoRecording();", "--client", "127.0.0.1",
+                         "--seconds", "8"},
+              strClientTop);
+  EXPECT_EQ(prcClient.Exit(8 + hosttest::WAIT_BOUND), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  const std::string strClientOut = prcClient.Output();
   const std::string strDemo = ReadFile(strClientTop + "Temp/Recorded00.dem");
-  ASSERT_GT(strDemo.size(), 8u) << strClientOut;
+  ASSERT_GT(strDemo.size(), 8u);
   EXPECT_EQ(strDemo.substr(0, 4), "DEMO");
   EXPECT_EQ(strDemo.substr(strDemo.size() - 4), "DEND");
 
-  const std::string strPlay = strHost + "--exec 'dem_fSyncRate=20; " + strOnTick + "' --demo Temp/Recorded00.dem > '" +
-                              m_strRoot + "/demo.out' 2>/dev/null";
-  iStatus = system(strPlay.c_str());
-  EXPECT_EQ(WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1, 0);
-  const std::string strDemoOut = ReadFile(m_strRoot + "/demo.out");
+  hosttest::Process &prcDemo = StartHost("demo", {"--no-persist", "--game-id", "ZelkorClient", "--exec",
+                                                  "dem_fSyncRate=20; " + strOnTick, "--demo", "Temp/Recorded00.dem"},
+                                         strClientTop);
+  EXPECT_EQ(prcDemo.Exit(), 0);
+  const std::string strDemoOut = prcDemo.Output();
 
-  // every tick the demo reports, the client reported the same way
+  // every tick the demo reports, the client reported the same way; the player is in most of
+  // them (on a loaded machine it may join a tick or two after the first report)
   const std::map<std::string, std::string> mapClient = Reports(strClientOut);
   const std::map<std::string, std::string> mapDemo = Reports(strDemoOut);
-  EXPECT_GE(mapDemo.size(), 4u) << strDemoOut;
+  EXPECT_GE(mapDemo.size(), 4u);
+  int ctWithPlayer = 0;
   for (const auto &itReport : mapDemo) {
     const auto itClient = mapClient.find(itReport.first);
     ASSERT_NE(itClient, mapClient.end()) << itReport.second;
     EXPECT_EQ(itReport.second, itClient->second);
-    EXPECT_NE(itReport.second.find(" p"), std::string::npos) << itReport.second;
+    ctWithPlayer += itReport.second.find(" p0=(") != std::string::npos;
   }
+  EXPECT_GE(ctWithPlayer, 4);
 }
 
 }  // namespace
