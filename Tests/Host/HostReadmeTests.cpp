@@ -6,12 +6,11 @@
 // a block may hold only the project's own scripts (Scripts/*.sh), which build and test the
 // whole project and so cannot run inside a test.
 
+#include "HostProcessTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,14 +30,6 @@ struct Block {
   std::string strText;
   std::string strSkipReason;   // why it is not run; empty when it runs
 };
-
-std::string ReadFile(const std::string &strPath)
-{
-  std::ifstream f(strPath, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 std::vector<Block> ShellBlocks(const std::string &strMarkdown)
 {
@@ -67,19 +58,6 @@ std::vector<Block> ShellBlocks(const std::string &strMarkdown)
     if (bShell) ablocks.push_back(block);
   }
   return ablocks;
-}
-
-int FreeUdpPort(void)
-{
-  const int hSocket = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in sin = {};
-  sin.sin_family = AF_INET;
-  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(hSocket, (sockaddr *)&sin, sizeof(sin));
-  socklen_t slSize = sizeof(sin);
-  getsockname(hSocket, (sockaddr *)&sin, &slSize);
-  close(hSocket);
-  return ntohs(sin.sin_port);
 }
 
 // Runs the script with bash -e in a process group of its own, which goes entirely once the
@@ -125,7 +103,7 @@ TEST(HostReadmeTest, EveryCommandRunsAsWritten)
                     "' '" + strRoot + "/build/Bin/' && cp -r '" + strBuild + "/Classes' '" + strBuild + "/Levels' '" +
                     strBuild + "/Models' '" + strBuild + "/Scripts' '" + strRoot + "/build/'").c_str()), 0);
 
-  const std::vector<Block> ablocks = ShellBlocks(ReadFile(ZE_README));
+  const std::vector<Block> ablocks = ShellBlocks(hosttest::ReadFile(ZE_README));
   int ctRun = 0;
   for (const Block &block : ablocks) {
     if (!block.strSkipReason.empty()) {
@@ -140,7 +118,7 @@ TEST(HostReadmeTest, EveryCommandRunsAsWritten)
       continue;
     }
     std::string strText = block.strText;
-    const std::string strPort = std::to_string(FreeUdpPort());
+    const std::string strPort = std::to_string(hosttest::FreeUdpPort());
     for (size_t i = strText.find("25600"); i != std::string::npos; i = strText.find("25600", i)) {
       strText.replace(i, 5, strPort);
     }
@@ -155,7 +133,7 @@ TEST(HostReadmeTest, EveryCommandRunsAsWritten)
     printf("README.md:%d ran in %.1f s\n", block.iLine,
            std::chrono::duration<double>(std::chrono::steady_clock::now() - tmStart).count());
     EXPECT_EQ(iExit, 0) << "README.md:" << block.iLine << (iExit == -2 ? " ran out of time" : " failed") << ":\n"
-                        << strText << "--- its output:\n" << ReadFile(strOutput);
+                        << strText << "--- its output:\n" << hosttest::ReadFile(strOutput);
     ctRun++;
   }
   EXPECT_GE(ctRun, 5);

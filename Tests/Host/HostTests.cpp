@@ -580,7 +580,7 @@ protected:
 // crash for want of the network library. (A client without one runs in the README's test.)
 TEST_F(HostGameTest, SessionsWithoutAGameIdRunTheHostsGame)
 {
-  HostRun run = Run("--dedicated --no-persist --exec 'net_iPort=" + std::to_string(FreeUdpPort()) +
+  HostRun run = Run("--dedicated --no-persist --exec 'net_iPort=" + std::to_string(hosttest::FreeUdpPort()) +
                     ";' --world Levels/ZT_Room.wld --seconds 0.5", "2>&1");
   EXPECT_EQ(run.iExit, 0) << run.strOut;
   EXPECT_TRUE(Exists(UserDir("zelkorvremse") + "ZelkorVrem.log"));
