@@ -503,7 +503,6 @@ void CWorld::ReadState_oldform_t(CTStream &strm, INDEX iVersion)
   }
   strm.ExpectID_t("ENTs");
   const INDEX ctEntities = ReadStateCount_t(strm, 28);
-  ULONG ulMaxID = 0;
   for (INDEX i = 0; i < ctEntities; i++) {
     INDEX iClass;
     CPlacement3D plPlacement;
