@@ -17,7 +17,7 @@ static INDEX gam_bAllowArmor = 1;
 static INDEX gam_bInfiniteAmmo = 0;
 static INDEX gam_bRespawnInPlace = 1;
 static CTString gam_strGameAgentExtras = "";
-static CTString vrem_strGameName = "zelkorvremse";
+static CTString vrem_strGameName = ZV_GAME_NAME;
 
 // The display name of a game mode index.
 static CTString GetGameTypeNameZV(INDEX iGameMode)

@@ -63,6 +63,9 @@ static void ZV_Report(void)
 // For the on-tick hook: the report at each whole second of game time.
 static void ZV_ReportEachSecond(void)
 {
+  if (!_bGameRunning) {
+    return;
+  }
   const FLOAT tmTick = _pNetwork->nl_psesState->sst_tmLastProcessedTick;
   if (fabsf(tmTick - floorf(tmTick + 0.5f)) < CTimer::TickQuantum / 2) {
     ZV_Report();

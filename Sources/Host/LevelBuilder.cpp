@@ -7,16 +7,21 @@
 #include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Light/LightSource.h>
+#include <Engine/Physics/CollisionGrid.h>
 #include <Engine/World/World.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
+
+#define MAX_LINE 1023   // characters of a line, as the engine's text readers take them
 
 // A line's error: the message alone, placed by the caller.
 struct LineError {
@@ -74,7 +79,8 @@ FLOAT Number(const std::string &str)
   char *pchEnd = NULL;
   errno = 0;
   const double d = strtod(str.c_str(), &pchEnd);
-  if (str.empty() || *pchEnd != 0 || errno != 0) {
+  // "inf", "nan" and numbers too big for a FLOAT would make geometry and properties undefined
+  if (str.empty() || *pchEnd != 0 || errno != 0 || !(fabs(d) <= FLT_MAX)) {
     Fail("'" + str + "' is not a number");
   }
   return (FLOAT)d;
@@ -97,6 +103,18 @@ FLOAT3D Vector3(const std::vector<std::string> &astr, size_t i)
     Fail("three numbers expected");
   }
   return FLOAT3D(Number(astr[i]), Number(astr[i + 1]), Number(astr[i + 2]));
+}
+
+// A place in the world: within the extent the engine tells places apart.
+FLOAT3D Position(const std::vector<std::string> &astr, size_t i)
+{
+  const FLOAT3D v = Vector3(astr, i);
+  for (INDEX iAxis = 1; iAxis <= 3; iAxis++) {
+    if (fabsf(v(iAxis)) > CG_WORLD_EXTENT) {
+      Fail("'" + astr[i + iAxis - 1] + "' lies beyond the world's extent of " + std::to_string((int)CG_WORLD_EXTENT));
+    }
+  }
+  return v;
 }
 
 /*----------------------------------------------------------------- the level */
@@ -145,7 +163,7 @@ public:
   void Portal(const Directive &di);
   void Entity(const Directive &di, BOOL bLight);
   void BuildRooms(void);
-  void CheckSharedFaces(void);
+  void CheckSharedFaces(BOOL bCSG);
   void BuildRoomsByCSG(void);
   void SetProperty(CEntity *pen, const std::string &strAssignment);
   void StartEntities(void);
@@ -224,9 +242,22 @@ void CLevel::AddRoom(const Directive &di)
       Fail("room '" + astr[1] + "' is declared already");
     }
   }
-  const FLOAT3D v0 = Vector3(astr, 2), v1 = Vector3(astr, 5);
+  const FLOAT3D v0 = Position(astr, 2), v1 = Position(astr, 5);
   if (!(v0(1) < v1(1) && v0(2) < v1(2) && v0(3) < v1(3))) {
     Fail("a room needs its lower corner first and some size on every axis");
+  }
+  // a room inside or across another would be one space with two sectors, or one, depending
+  // on how the level is built
+  const FLOATaabbox3D box(v0, v1);
+  for (Room *pro : lv_aproRooms) {
+    const FLOATaabbox3D &boxOther = pro->ro_box;
+    BOOL bOverlap = TRUE;
+    for (INDEX i = 1; i <= 3; i++) {
+      bOverlap = bOverlap && box.Min()(i) < boxOther.Max()(i) && boxOther.Min()(i) < box.Max()(i);
+    }
+    if (bOverlap) {
+      Fail("room '" + astr[1] + "' overlaps room '" + pro->ro_strName + "'");
+    }
   }
   Room *pro = new Room;
   pro->ro_iLine = di.di_iLine;
@@ -244,7 +275,7 @@ void CLevel::Portal(const Directive &di)
     Fail("usage: portal ROOM1 ROOM2 x0 y0 z0 x1 y1 z1");
   }
   Room *pro1 = FindRoom(astr[1]), *pro2 = FindRoom(astr[2]);
-  const FLOAT3D v0 = Vector3(astr, 3), v1 = Vector3(astr, 6);
+  const FLOAT3D v0 = Position(astr, 3), v1 = Position(astr, 6);
   INDEX iAxis = 0;
   for (INDEX i = 1; i <= 3; i++) {
     if (v0(i) == v1(i)) {
@@ -298,7 +329,7 @@ void CLevel::Entity(const Directive &di, BOOL bLight)
   if (astr.size() < 2 || astr.size() < i + 7 || astr[i] != "at") {
     Fail(strUsage);
   }
-  const CPlacement3D pl(Vector3(astr, i + 1), Vector3(astr, i + 4));
+  const CPlacement3D pl(Position(astr, i + 1), Vector3(astr, i + 4));
   for (const auto &label : lv_aLabels) {
     if (label.first == strLabel) {
       Fail("label '" + strLabel + "' is used already");
@@ -360,9 +391,11 @@ static BOOL SharedFace(const FLOATaabbox3D &box1, const FLOATaabbox3D &box2, FLO
   return FALSE;
 }
 
-// CSG opens all the face area two rooms share: the level must say so with a portal that
-// covers it. Errors carry their line ahead of the message.
-void CLevel::CheckSharedFaces(void)
+// Rooms that share face area are joined by a portal: without one, built from sectors they
+// would be two walls back to back, while CSG opens all the face area they share. So the level
+// must say so with a portal, and for CSG one that covers all of it. Errors carry their line
+// ahead of the message.
+void CLevel::CheckSharedFaces(BOOL bCSG)
 {
   for (size_t j = 0; j < lv_aproRooms.size(); j++) {
     for (size_t i = 0; i < j; i++) {
@@ -379,9 +412,9 @@ void CLevel::CheckSharedFaces(void)
       }
       const std::string strRooms = "rooms '" + pro1->ro_strName + "' and '" + pro2->ro_strName + "'";
       if (pdw == NULL) {
-        Fail(std::to_string(pro2->ro_iLine) + "\n" + strRooms + " share face area without a portal, which CSG would open");
+        Fail(std::to_string(pro2->ro_iLine) + "\n" + strRooms + " share face area without a portal");
       }
-      if (pdw->dw_box != boxShared) {
+      if (bCSG && pdw->dw_box != boxShared) {
         Fail(std::to_string(pdw->dw_iLine) + "\n" + "the doorway is smaller than the face " + strRooms +
              " share, which CSG opens whole");
       }
@@ -392,7 +425,6 @@ void CLevel::CheckSharedFaces(void)
 // Each room a box template of the world class in a world of its own, added to the base.
 void CLevel::BuildRoomsByCSG(void)
 {
-  CheckSharedFaces();
   const CPlacement3D plOrigin(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0));
   for (Room *pro : lv_aproRooms) {
     CWorld woTemplate;
@@ -516,12 +548,18 @@ void BuildLevel_t(const CTFileName &fnmSource, const char *strSourceName, CWorld
     CTFileStream strm;
     strm.Open_t(fnmSource);
     while (!strm.AtEOF()) {
-      CTString strLine;
-      strm.GetLine_t(strLine);
+      // one character more than a line may hold shows a line that is too long, which the
+      // stream would hand out in pieces
+      char strLine[MAX_LINE + 2];
+      strm.GetLine_t(strLine, MAX_LINE + 1);
+      strLine[MAX_LINE + 1] = 0;
       iLine++;
+      if (strlen(strLine) > MAX_LINE) {
+        Fail("the line is longer than " + std::to_string(MAX_LINE) + " characters");
+      }
       Directive di;
       di.di_iLine = iLine;
-      di.di_astrWords = SplitWords(strLine.str_String, di.di_abQuoted);
+      di.di_astrWords = SplitWords(strLine, di.di_abQuoted);
       if (!di.di_astrWords.empty()) {
         adi.push_back(di);
       }
@@ -553,6 +591,7 @@ void BuildLevel_t(const CTFileName &fnmSource, const char *strSourceName, CWorld
     if (lv.lv_penBase == NULL) {
       Fail("the level declares no world");
     }
+    lv.CheckSharedFaces(bCSG);
     if (bCSG) {
       lv.BuildRoomsByCSG();
     } else {

@@ -53,7 +53,8 @@ static void Usage(FILE *f)
              "  --benchmark    with --window: after the first frame, the device report and its benchmark\n"
              "  --script FILE  a script file, named relative to the installation\n"
              "  --log NAME     the log's base name, a plain name in the user directory\n"
-             "  --game-id ID   the game's name, a plain name for its user directory\n"
+             "  --game-id ID   the game's name, a plain name for its user directory; --world, --client\n"
+             "                 and --demo run the game " ZV_GAME_NAME " without it\n"
              "  --world FILE   with --dedicated: serves a session on the world FILE\n"
              "  --client HOST  joins the server at HOST (port net_iPort) and adds one player\n"
              "  --player NAME  with --client: the player's name, \"Player\" when not given\n"
@@ -68,10 +69,10 @@ static void Usage(FILE *f)
 }
 
 // The log's name and the game id are joined to the user directory: each must stay one plain
-// name inside it.
+// name inside it, and a name starting with a dot would be the directory itself (".") or hidden.
 static BOOL IsPlainName(const char *strName)
 {
-  return strpbrk(strName, "/\\") == NULL && strstr(strName, "..") == NULL;
+  return strName[0] != 0 && strName[0] != '.' && strpbrk(strName, "/\\") == NULL && strstr(strName, "..") == NULL;
 }
 
 struct ShellStep {
@@ -410,6 +411,10 @@ int main(int argc, char *argv[])
   const BOOL bSession = hso.strWorld != NULL || hso.strServer != NULL || hso.strDemo != NULL;
   if (bSession && !bSecondsGiven) {
     dSeconds = 1e9;    // until the game ends it (a span the millisecond count can hold)
+  }
+  // a session runs a game, and the network library exists only for one
+  if (bSession && strGameID == "") {
+    strGameID = ZV_GAME_NAME;
   }
   if (hso.strDemo != NULL && (bWindow || hso.strWorld != NULL || hso.strServer != NULL)) {
     fprintf(stderr, "ZelkorVrem: '--demo' plays headless, without '--window', '--world' or '--client'\n");

@@ -251,7 +251,8 @@ TEST_F(HostTest, BadOptionsAreRefused)
 TEST_F(HostTest, NamesJoinedToTheUserDirectoryStayInIt)
 {
   const char *astrArgs[] = {"--log ../../escaped", "--log Logs/Server", "--game-id ..",
-                            "--game-id '..\\Other'", "--game-id A/B"};
+                            "--game-id '..\\Other'", "--game-id A/B", "--game-id .", "--log .",
+                            "--game-id .hidden", "--log .hidden", "--game-id ''", "--log ''"};
   for (const char *strArgs : astrArgs) {
     HostRun run = Run(std::string("--dedicated ") + strArgs, "2>&1");
     EXPECT_EQ(run.iExit, 2) << strArgs;
@@ -496,33 +497,77 @@ TEST_F(MakeWorldTest, ADemoThatCannotBePlayedEndsTheRun)
 TEST_F(MakeWorldTest, CSGRefusesDoorwaysSmallerThanTheSharedFace)
 {
   const std::string strWorld = "world \"W\" RoomBase\nroom a 0 0 0 4 4 4\nroom b 4 0 0 8 4 4\n";
-  struct Case {
-    std::string strLevel, strError;
-  } acases[] = {
-    {strWorld + "portal a b 4 1 1 4 2 2\n",
-     "Bad.zlv(4): the doorway is smaller than the face rooms 'a' and 'b' share, which CSG opens whole"},
-    {strWorld, "Bad.zlv(3): rooms 'a' and 'b' share face area without a portal, which CSG would open"},
-  };
-  for (const Case &c : acases) {
-    std::ofstream(m_strTop + "Levels/Bad.zlv") << c.strLevel;
-    remove((m_strTop + "Levels/Bad.wld").c_str());
-    HostRun run = MakeWorld("Levels/Bad.zlv", "Levels/Bad.wld", " --csg");
-    EXPECT_EQ(run.iExit, 1) << c.strLevel << run.strOut;
-    EXPECT_NE(run.strOut.find(c.strError), std::string::npos) << c.strLevel << run.strOut;
-    EXPECT_FALSE(Exists(m_strTop + "Levels/Bad.wld")) << c.strLevel;
-    // built from sectors, the same level is good
-    run = MakeWorld("Levels/Bad.zlv", "Levels/Bad.wld");
-    EXPECT_EQ(run.iExit, 0) << c.strLevel << run.strOut;
-  }
+  std::ofstream(m_strTop + "Levels/Bad.zlv") << strWorld + "portal a b 4 1 1 4 2 2\n";
+  HostRun run = MakeWorld("Levels/Bad.zlv", "Levels/Bad.wld", " --csg");
+  EXPECT_EQ(run.iExit, 1) << run.strOut;
+  EXPECT_NE(run.strOut.find("Bad.zlv(4): the doorway is smaller than the face rooms 'a' and 'b' share, which CSG opens whole"),
+            std::string::npos) << run.strOut;
+  EXPECT_FALSE(Exists(m_strTop + "Levels/Bad.wld"));
+  // built from sectors, the same level is good
+  run = MakeWorld("Levels/Bad.zlv", "Levels/Bad.wld");
+  EXPECT_EQ(run.iExit, 0) << run.strOut;
+
   std::ofstream(m_strTop + "Levels/Whole.zlv") << strWorld + "portal b a 4 0 0 4 4 4\n";
-  HostRun run = MakeWorld("Levels/Whole.zlv", "Levels/Whole.wld", " --csg");
+  run = MakeWorld("Levels/Whole.zlv", "Levels/Whole.wld", " --csg");
   EXPECT_EQ(run.iExit, 0) << run.strOut;
   EXPECT_NE(run.strOut.find("2 sectors, 2 portal links"), std::string::npos) << run.strOut;
+}
+
+// The test library's light and traveller come back from their file as they went in: a second
+// save is the same file.
+TEST_F(MakeWorldTest, ALevelWithTheTestLightAndATravellerResavesIdentically)
+{
+  std::ofstream(m_strTop + "Classes/Light.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZLight\n";
+  std::ofstream(m_strTop + "Classes/Traveller.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZTraveller\n";
+  std::ofstream(m_strTop + "Levels/Both.zlv") << "world \"W\" RoomBase\nroom a 0 0 0 4 4 4\n"
+                                                 "light Light at 1 3 1 0 0 0 \"Flags\"=0x2\n"
+                                                 "entity Traveller at 2 1 2 0 0 0 \"Value\"=7\n";
+  for (const std::string strOptions : {"", " --csg"}) {
+    HostRun run = MakeWorld("Levels/Both.zlv", "Levels/Both.wld", strOptions);
+    EXPECT_EQ(run.iExit, 0) << strOptions << run.strOut;
+    EXPECT_NE(run.strOut.find("1 lights"), std::string::npos) << strOptions << run.strOut;
+    EXPECT_NE(run.strOut.find("resave identical\n"), std::string::npos) << strOptions << run.strOut;
+  }
+}
+
+// Rooms that would be built differently from sectors and by CSG, and numbers no world can
+// hold, are refused the same way in both modes.
+TEST_F(MakeWorldTest, LevelsBothModesWouldBuildDifferentlyAreRefused)
+{
+  const std::string strWorld = "world \"W\" RoomBase\nroom a 0 0 0 4 4 4\n";
+  const std::pair<std::string, std::string> acase[] = {
+    {strWorld + "room b 2 0 0 6 4 4\n", "Bad.zlv(3): room 'b' overlaps room 'a'"},
+    {strWorld + "room b 1 1 1 2 2 2\n", "Bad.zlv(3): room 'b' overlaps room 'a'"},
+    {strWorld + "room b 0 0 0 4 4 4\n", "Bad.zlv(3): room 'b' overlaps room 'a'"},
+    {strWorld + "room b 4 0 0 8 4 4\n", "Bad.zlv(3): rooms 'a' and 'b' share face area without a portal"},
+    {strWorld + "room b 4 0 0 8 4 inf\n", "Bad.zlv(3): 'inf' is not a number"},
+    {strWorld + "room b 4 0 0 8 4 1e39\n", "Bad.zlv(3): '1e39' is not a number"},
+    {strWorld + "room b 4 0 0 1e6 4 4\n", "Bad.zlv(3): '1e6' lies beyond the world's extent of 64000"},
+    {strWorld + "entity Holder at 1 nan 1 0 0 0\n", "Bad.zlv(3): 'nan' is not a number"},
+    {strWorld + "# " + std::string(1100, 'x') + "\n", "Bad.zlv(3): the line is longer than 1023 characters"},
+  };
+  for (const auto &c : acase) {
+    for (const std::string strOptions : {"", " --csg"}) {
+      std::ofstream(m_strTop + "Levels/Bad.zlv") << c.first;
+      HostRun run = MakeWorld("Levels/Bad.zlv", "Levels/Bad.wld", strOptions);
+      EXPECT_EQ(run.iExit, 1) << c.first << strOptions;
+      EXPECT_NE(run.strOut.find(c.second), std::string::npos) << c.first << strOptions << run.strOut;
+      EXPECT_FALSE(Exists(m_strTop + "Levels/Bad.wld")) << c.first << strOptions;
+    }
+  }
+  // a line of the longest length is read whole, and rooms that meet only at an edge are apart
+  std::ofstream(m_strTop + "Levels/Edge.zlv") << strWorld + "room b 4 4 0 8 8 4 #" + std::string(1003, 'x') + "\n";
+  for (const std::string strOptions : {"", " --csg"}) {
+    HostRun run = MakeWorld("Levels/Edge.zlv", "Levels/Edge.wld", strOptions);
+    EXPECT_EQ(run.iExit, 0) << strOptions << run.strOut;
+    EXPECT_NE(run.strOut.find("2 sectors, 0 portal links"), std::string::npos) << strOptions << run.strOut;
+  }
 }
 
 TEST_F(MakeWorldTest, BadLinesNameTheirPlaceAndWriteNothing)
 {
   const std::string strWorld = "world \"W\" RoomBase\nroom a 0 0 0 4 4 4\nroom b 4 0 0 8 4 4\n";
+  const std::string strJoined = strWorld + "portal a b 4 1 1 4 2 2\n";
   const std::pair<std::string, std::string> acase[] = {
     {"room a 0 0 0 1 1 1\n", "Bad.zlv(1): rooms come after the world"},
     {"world \"W\" Holder\n", "Bad.zlv(1): class 'Holder' is not a world base"},
@@ -535,9 +580,9 @@ TEST_F(MakeWorldTest, BadLinesNameTheirPlaceAndWriteNothing)
     {strWorld + "entity Holder at 1 1 1 0 0\n", "Bad.zlv(4): usage: entity CLASS [as LABEL] at x y z h p b"},
     {strWorld + "light Holder at 1 1 1 0 0 0\n", "Bad.zlv(4): class 'Holder' gives no light source"},
     {strWorld + "entity Holder at 1 1 1 0 0 0\n# note\nentity Holder at 1 x 1 0 0 0\n", "Bad.zlv(6): 'x' is not a number"},
-    {strWorld + "entity Holder at 1 1 1 0 0 0 \"Target\"=@nobody\n", "Bad.zlv(4): '@nobody' names no labelled entity"},
-    {strWorld + "entity Holder at 1 1 1 0 0 0 \"Weight\"=3\n", "Bad.zlv(4): class has no property 'Weight'"},
-    {strWorld + "light Lamp at 1 1 1 0 0 0 \"Kind\"=Spot\n", "Bad.zlv(4): 'Spot' is no value of property 'Kind'"},
+    {strJoined + "entity Holder at 1 1 1 0 0 0 \"Target\"=@nobody\n", "Bad.zlv(5): '@nobody' names no labelled entity"},
+    {strJoined + "entity Holder at 1 1 1 0 0 0 \"Weight\"=3\n", "Bad.zlv(5): class has no property 'Weight'"},
+    {strJoined + "light Lamp at 1 1 1 0 0 0 \"Kind\"=Spot\n", "Bad.zlv(5): 'Spot' is no value of property 'Kind'"},
     {strWorld + "sky blue\n", "Bad.zlv(4): unknown directive 'sky'"},
     {strWorld + "world \"again\" RoomBase\n", "Bad.zlv(4): the world is declared already"},
     {"# nothing\n", "): the level declares no world"},
@@ -576,6 +621,19 @@ protected:
     return mapReports;
   }
 };
+
+// A server and a demo need a game: without a game id they run the host's own game, not a
+// crash for want of the network library. (A client without one runs in the README's test.)
+TEST_F(HostGameTest, SessionsWithoutAGameIdRunTheHostsGame)
+{
+  HostRun run = Run("--dedicated --no-persist --exec 'net_iPort=" + std::to_string(hosttest::FreeUdpPort()) +
+                    ";' --world Levels/ZT_Room.wld --seconds 0.5", "2>&1");
+  EXPECT_EQ(run.iExit, 0) << run.strOut;
+  EXPECT_TRUE(Exists(UserDir("zelkorvremse") + "ZelkorVrem.log"));
+  run = Run("--no-persist --demo Temp/Missing.dem", "2>&1");
+  EXPECT_EQ(run.iExit, 1) << run.strOut;
+  EXPECT_NE(run.strOut.find("Cannot play demo: "), std::string::npos) << run.strOut;
+}
 
 TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
 {

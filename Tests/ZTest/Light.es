@@ -18,7 +18,8 @@ enum ZLightFlag {
 
 // An entity that shines: its light follows its properties. Asked for its light before it
 // started (as the entity reader asks before reading the light's chunk), it takes the
-// properties without searching, leaving the layers to the chunk.
+// properties without searching, leaving the layers to the chunk. Whether the light is set
+// is the light's own entity, which is never stored: a light read back is set up anew.
 class CZLight : CEntity {
 name "ZLight";
 thumbnail "";
@@ -28,7 +29,6 @@ properties:
   2 RANGE m_rHotSpot "Hot-spot" = 5.0f,
   3 COLOR m_colColor "Color" = 0xFFFFFF00,
   4 flags ZLightFlag m_ulLightFlags "Flags" = 0x2,
-  5 BOOL m_bLightSet = FALSE,
   {
     CLightSource m_lsLightSource;
   }
@@ -59,17 +59,15 @@ functions:
     FillLightSource(lsNew);
     m_lsLightSource.ls_penEntity = this;
     m_lsLightSource.SetLightSource(lsNew);
-    m_bLightSet = TRUE;
   }
 
   CLightSource *GetLightSource(void)
   {
-    m_lsLightSource.ls_penEntity = this;
-    if (!m_bLightSet) {
+    if (m_lsLightSource.ls_penEntity == NULL) {
       CLightSource lsNew;
       FillLightSource(lsNew);
+      m_lsLightSource.ls_penEntity = this;
       m_lsLightSource.SetLightSourceWithNoDiscarding(lsNew);
-      m_bLightSet = TRUE;
     }
     return &m_lsLightSource;
   }
@@ -77,7 +75,7 @@ functions:
 procedures:
   Main() {
     // the first set-up below searches; an ask while starting must not take its place
-    m_bLightSet = TRUE;
+    m_lsLightSource.ls_penEntity = this;
     InitAsVoid();
     SetupLightSource();
     return;

@@ -98,6 +98,27 @@ const char *CTFileName::convertToWin32(const char *strText)
   return ReplaceInto(strBuffer, strText, strSeparator, "\\");
 }
 
+// A name longer than the conversion buffers converts to "": it is refused, never taken as the
+// empty name (which names the installation itself).
+static CTString ConvertedName_t(const char *(*pConvert)(const char *), const char *strName)
+{
+  const char *strConverted = pConvert(strName);
+  if (strConverted[0] == 0 && strName != NULL && strName[0] != 0) {
+    ThrowF_t(TRANS("File name too long (%d characters): %.64s..."), (int)strlen(strName), strName);
+  }
+  return CTString(strConverted);
+}
+
+CTString CTFileName::convertFromWin32_t(const char *strText)
+{
+  return ConvertedName_t(convertFromWin32, strText);
+}
+
+CTString CTFileName::convertToWin32_t(const char *strText)
+{
+  return ConvertedName_t(convertToWin32, strText);
+}
+
 CTString CTFileName::Win32FmtString(void) const
 {
   return CTString(convertToWin32(str_String));

@@ -27,6 +27,8 @@ public:
 
   static const char *convertFromWin32(const char *strText); // backslashes to separators; "" when too long
   static const char *convertToWin32(const char *strText);   // separators to backslashes; "" when too long
+  static CTString convertFromWin32_t(const char *strText); // as convertFromWin32; throws "File name too long"
+  static CTString convertToWin32_t(const char *strText);   // as convertToWin32; throws "File name too long"
   CTString Win32FmtString(void) const;                // the name in backslash form
 
   CTFileName FileDir(void) const;                     // up to and including the last separator

@@ -7,8 +7,39 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/random.h>
 #include <unistd.h>
+
+// Temporaries of the file that a killed process left behind: files "<name>.tmp" with a suffix
+// of eight hex digits. Only files go; a directory or a link of that name is someone else's.
+static void RemoveLeftTemporaries(int fdDir, const char *strName)
+{
+  const int fdList = dup(fdDir);
+  DIR *pdir = fdList >= 0 ? fdopendir(fdList) : NULL;
+  if (pdir == NULL) {
+    if (fdList >= 0) {
+      close(fdList);
+    }
+    return;
+  }
+  const size_t ctName = strlen(strName);
+  for (dirent *pde = readdir(pdir); pde != NULL; pde = readdir(pdir)) {
+    const char *strEntry = pde->d_name;
+    if (strncmp(strEntry, strName, ctName) != 0 || strncmp(strEntry + ctName, ".tmp", 4) != 0 ||
+        strlen(strEntry + ctName + 4) != 8 || strspn(strEntry + ctName + 4, "0123456789ABCDEF") != 8) {
+      continue;
+    }
+    struct stat st;
+    if (fstatat(fdDir, strEntry, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      unlinkat(fdDir, strEntry, 0);
+    }
+  }
+  closedir(pdir);
+}
 
 CTFileReplacement::~CTFileReplacement(void)
 {
@@ -29,11 +60,23 @@ void CTFileReplacement::CreateTemp_t(const CTFileName &fnmTarget, ULONG ulMode)
   if (ExpandFilePath(EXPAND_WRITE, fnmTarget, fnmFull) == EXPANDED_NONE) {
     ThrowF_t(TRANS("Cannot create file `%s' (%s)"), fnmTarget.str_String, strerror(errno != 0 ? errno : ENOENT));
   }
-  const CTString strTemp = fnmFull + ".tmp";
-  // a temporary a killed process left behind goes; a new one gets the mode asked for, and a
-  // link planted under its name is never followed
-  unlink(strTemp.str_String);
-  const int fd = open(strTemp.str_String, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, (mode_t)ulMode);
+  // a new file of the mode asked for under a name nobody could foresee: whatever is there
+  // (a file, a directory, a link) is another name's, and the next suffix is tried
+  static ULONG ulCounter = 0;
+  CTString strTemp;
+  int fd = -1;
+  for (INDEX iTry = 0; iTry < 100 && fd < 0; iTry++) {
+    ULONG ulRandom = 0;
+    if (getrandom(&ulRandom, sizeof(ulRandom), GRND_NONBLOCK) != sizeof(ulRandom)) {
+      ulRandom = (ULONG)getpid() ^ (ULONG)time(NULL);
+    }
+    ulRandom ^= ++ulCounter * 0x9E3779B9UL;
+    strTemp = fnmFull + CTString(0, ".tmp%08X", ulRandom);
+    fd = open(strTemp.str_String, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, (mode_t)ulMode);
+    if (fd < 0 && errno != EEXIST) {
+      break;
+    }
+  }
   FILE *pFile = fd >= 0 ? fdopen(fd, "wb") : NULL;
   if (pFile == NULL) {
     const int iError = errno;
@@ -81,6 +124,7 @@ void CTFileReplacement::Commit_t(void)
     const int fdDir = open(strDir.str_String, O_RDONLY | O_DIRECTORY);
     if (fdDir >= 0) {
       fsync(fdDir);
+      RemoveLeftTemporaries(fdDir, strrchr(fr_strTarget.str_String, '/') + 1);
       close(fdDir);
     }
   }

@@ -1,7 +1,9 @@
 #pragma once
-// A disk file replaced whole or not at all. The new contents go to "<name>.tmp" beside the
-// file; only when all of it is written and on the disk is the temporary renamed over the
-// file. A failure, or a replacement dropped before Commit_t, removes the temporary and leaves
+// A disk file replaced whole or not at all. The new contents go to a temporary beside the
+// file, "<name>.tmp" with a suffix of its own, made new so that nothing already there under
+// any name can stand in its way; only when all of it is written and on the disk is the
+// temporary renamed over the file, and temporaries of the file that a killed process left
+// go with it. A failure, or a replacement dropped before Commit_t, removes the temporary and leaves
 // the old file as it was: a full disk or a killed process never costs the old contents.
 
 #include <Engine/Base/Stream.h>

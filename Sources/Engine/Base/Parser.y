@@ -81,10 +81,11 @@ block
 statement
   : ';'
   | block
-  | expression ';'                    { ShellPrintValue($1.val); }
-  | lvalue '=' expression ';'         { ShellAssign($1.lvLValue, $3.val); }
+  | expression ';'                    { ShellPrintValue($1.val); ShellEndStatement($1.val); }
+  | lvalue '=' expression ';'         { ShellAssign($1.lvLValue, $3.val); ShellEndStatement($3.val); }
   | declaration_qualifiers type_specifier identifier '=' expression ';' {
       ShellDeclareWithInitializer($1.ulFlags, $2.istType, *$3.pssSymbol, $5.val);
+      ShellEndStatement($5.val);
     }
   | k_help identifier                 { PrintShellSymbolHelp($2.pssSymbol->ss_strName); }
   | k_help identifier '(' ')'         { PrintShellSymbolHelp($2.pssSymbol->ss_strName); }

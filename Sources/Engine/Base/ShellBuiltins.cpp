@@ -110,14 +110,9 @@ static CTString MyLoadString(const CTString &strFileName)
 }
 
 // Files that decide what code runs: the binaries, libraries and the class files that choose
-// them, and the settings script run at the next start. A script may write any other file.
-static BOOL IsCodeFile(const CTFileName &fnmGiven)
+// them, and the settings script run at the next start.
+static BOOL IsCodeName(const CTFileName &fnm)
 {
-  // "." components name the same file
-  CTString strName = CTString("/") + fnmGiven;
-  while (strName.ReplaceSubstr("/./", "/")) {
-  }
-  const CTFileName fnm = CTString(strName.str_String + 1);
   const CTString strExt = fnm.FileExt();
   // extensions and names compare without regard to case, as the file system's lookups do
   if (strExt == ".so" || strExt == ".dll" || strExt == ".ecl" || fnm == "Scripts/PersistentSymbols.ini") {
@@ -127,15 +122,37 @@ static BOOL IsCodeFile(const CTFileName &fnmGiven)
   return ToLower(CTString("/") + fnm.FileDir()).FindSubstr("/bin/") != -1;
 }
 
+// A script may write any file but those, and nothing under one of their names: a directory
+// named as a protected file, or as one with more behind it ("<file>.tmp/x"), is refused.
+static BOOL IsCodeFile(const CTFileName &fnmGiven)
+{
+  // "." components name the same file
+  CTString strName = CTString("/") + fnmGiven;
+  while (strName.ReplaceSubstr("/./", "/")) {
+  }
+  const char *strStart = strName.str_String + 1;
+  const char *pchLastSlash = strrchr(strStart, '/');
+  for (const char *pch = strStart; pchLastSlash != NULL && pch < pchLastSlash; pch++) {
+    if (pch[1] == '/' || pch[1] == '.') {
+      CTString strLeading = strStart;
+      strLeading.str_String[pch + 1 - strStart] = 0;
+      if (IsCodeName(strLeading)) {
+        return TRUE;
+      }
+    }
+  }
+  return IsCodeName(CTString(strStart));
+}
+
 static void MySaveString(const CTString &strFileName, const CTString &strText)
 {
   if (!IsSafeRelativeName(strFileName)) return;
-  const CTFileName fnm = CTString(CTFileName::convertFromWin32(strFileName.str_String));
-  if (IsCodeFile(fnm)) {
-    CPrintF(TRANS("SaveString: '%s' belongs to the engine and cannot be written\n"), strFileName.str_String);
-    return;
-  }
   try {
+    const CTFileName fnm = CTFileName::convertFromWin32_t(strFileName.str_String);
+    if (IsCodeFile(fnm)) {
+      CPrintF(TRANS("SaveString: '%s' belongs to the engine and cannot be written\n"), strFileName.str_String);
+      return;
+    }
     CTString strCopy = strText;
     strCopy.Save_t(fnm);
   } catch (char *strError) {

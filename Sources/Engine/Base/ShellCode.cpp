@@ -3,6 +3,7 @@
 
 #include <Engine/Base/ShellCode.h>
 #include <Engine/Base/Console.h>
+#include <Engine/Base/Memory.h>
 #include "ShellParser.h"
 
 #include <climits>
@@ -58,6 +59,55 @@ const char *ShellNewTempString(const CTString &str)
   CTString &strTemp = _shell_astrTempStrings.Push();
   strTemp = str;
   return strTemp.str_String;
+}
+
+// Whether the value's text is the newest temporary, the one an operation may use up.
+static BOOL IsNewestTemp(const value &val)
+{
+  const INDEX ct = _shell_astrTempStrings.Count();
+  return val.sttType == STT_STRING && ct > 0 && val.strString == _shell_astrTempStrings[ct - 1].str_String;
+}
+
+static void DropNewestTemp(void)
+{
+  _shell_astrTempStrings[_shell_astrTempStrings.Count() - 1] = CTString("");
+  _shell_astrTempStrings.dsa_ctUsed--;
+}
+
+// The operands of a join are used up by it: temporaries are made and consumed in the order
+// of evaluation, so those of the operands are the newest ones (a token read ahead may be
+// newer; then nothing is taken). The left operand's temporary grows in place, and a chain of
+// joins keeps one temporary instead of a copy of every step: memory linear in the text.
+static value JoinedStrings(const value &val1, const value &val2)
+{
+  if (IsNewestTemp(val2)) {
+    const INDEX ct = _shell_astrTempStrings.Count();
+    if (ct > 1 && val1.strString == _shell_astrTempStrings[ct - 2].str_String) {
+      CTString &strFirst = _shell_astrTempStrings[ct - 2];
+      const size_t ctFirst = strlen(strFirst.str_String), ctSecond = strlen(val2.strString);
+      GrowMemory((void **)&strFirst.str_String, (INDEX)(ctFirst + ctSecond + 1));
+      memcpy(strFirst.str_String + ctFirst, val2.strString, ctSecond + 1);
+      DropNewestTemp();
+      return ValueString(strFirst.str_String);
+    }
+  }
+  const CTString strJoined = CTString(val1.strString) + CTString(val2.strString);
+  if (IsNewestTemp(val2)) {
+    DropNewestTemp();
+  }
+  if (IsNewestTemp(val1)) {
+    DropNewestTemp();
+  }
+  return ValueString(ShellNewTempString(strJoined));
+}
+
+// A statement's value has been printed or copied where it is stored: its temporary goes, so
+// that a script of many statements keeps no copy of every value it made.
+void ShellEndStatement(const value &val)
+{
+  if (IsNewestTemp(val)) {
+    DropNewestTemp();
+  }
 }
 
 // INDEX arithmetic wraps around in 32 bits, as the language promises.
@@ -195,7 +245,7 @@ value ShellBinary(int iOperator, value val1, value val2)
     if (stt == STT_INDEX) return ValueIndex(WrapAdd(i1, i2));
     if (stt == STT_FLOAT) return ValueFloat(f1 + f2);
     if (stt == STT_STRING) {
-      return ValueString(ShellNewTempString(CTString(val1.strString) + CTString(val2.strString)));
+      return JoinedStrings(val1, val2);
     }
     return ValueFloat(-666.0f);
 

@@ -35,6 +35,7 @@ value ShellCall(CShellSymbol &ss, arguments arg);             // call and take t
 // Statements.
 void  ShellPrintValue(const value &val);
 void  ShellAssign(const LValue &lv, const value &val);
+void  ShellEndStatement(const value &val);     // the statement's value, printed or stored, is done with
 INDEX ShellBeginIf(const value &val);          // after if (...): whether the block runs
 INDEX ShellBeginElseIf(const value &val);      // after else if (...)
 void  ShellEndBranch(INDEX bChosen);           // after an if or else-if block

@@ -542,8 +542,15 @@ void CTFileStream::Read_t(void *pvBuffer, SLONG slSize)
     fs_slArchivePos += slSize;
     return;
   }
-  if (fs_pFile != NULL && slSize > 0) {
-    fread(pvBuffer, 1, slSize, fs_pFile);
+  if (fs_pFile == NULL) {
+    return;
+  }
+  // data that ends early is an error, as in memory: a damaged count read from a file must not
+  // make its reader go on reading nothing
+  const size_t ctRead = slSize > 0 ? fread(pvBuffer, 1, slSize, fs_pFile) : 0;
+  if (slSize < 0 || ctRead != (size_t)slSize) {
+    Throw_t(TRANS("Cannot read %d bytes at position %d of %d"), slSize, (SLONG)(ftell(fs_pFile) - (long)ctRead),
+            GetStreamSize());
   }
 }
 
@@ -639,8 +646,10 @@ BOOL CTFileStream::AtEOF(void)
   if (fs_iArchiveHandle != -1) {
     return fs_slArchivePos >= fs_slArchiveSize;
   }
+  // a disk file ends where its data does, as the other kinds: a reader that asks before it
+  // reads never reads past the end, which throws
   if (fs_pFile != NULL) {
-    return feof(fs_pFile) != 0;
+    return feof(fs_pFile) != 0 || GetPos_t() >= GetStreamSize();
   }
   return TRUE;
 }

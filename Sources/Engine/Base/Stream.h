@@ -205,7 +205,6 @@ private:
   void Construct(void);                       // buffer of full capacity, linked, named
 };
 
-// A disk file whole in a memory stream, at the file's position (the file stays there). Read
-// from memory, data that ends early throws, where a disk file hands out nothing for every read
-// past its end.
+// A disk file whole in a memory stream, at the file's position (the file stays there): one
+// read from the disk, then every read from memory.
 ENGINE_API void STREAM_ReadWholeFile_t(CTFileStream &strmFile, CTMemoryStream &strmMemory);

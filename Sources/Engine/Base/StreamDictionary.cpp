@@ -51,18 +51,6 @@ static void CheckPosition_t(CTStream &strm, SLONG slPosition)
   }
 }
 
-// A name longer than the conversion buffers converts to "": it is refused, never stored or
-// read back as the empty name.
-static CTString ConvertedName_t(const char *(*pConvert)(const char *), const CTString &strName)
-{
-  const char *strConverted = pConvert(strName.str_String);
-  if (strConverted[0] == 0 && strName.str_String[0] != 0) {
-    ThrowF_t(TRANS("File name too long (%d characters): %.64s..."), (int)strlen(strName.str_String),
-             strName.str_String);
-  }
-  return CTString(strConverted);
-}
-
 CTStream &operator<<(CTStream &strm, const CTFileName &fnm)
 {
   if (strm.strm_iDictMode == 1) {
@@ -76,7 +64,7 @@ CTStream &operator<<(CTStream &strm, const CTFileName &fnm)
     strm << iIndex;
   } else {
     strm.WriteID_t(CChunkID("DFNM"));
-    strm << ConvertedName_t(CTFileName::convertToWin32, fnm);
+    strm << CTFileName::convertToWin32_t(fnm.str_String);
   }
   return strm;
 }
@@ -95,7 +83,7 @@ CTStream &operator>>(CTStream &strm, CTFileName &fnm)
     strm.ExpectID_t(CChunkID("DFNM"));
     CTString strName;
     strm >> strName;
-    fnm = ConvertedName_t(CTFileName::convertFromWin32, strName);
+    fnm = CTFileName::convertFromWin32_t(strName.str_String);
   }
   return strm;
 }

@@ -124,13 +124,15 @@ void CBrushArchive::WriteEntitySectorLinks_t(CTStream &strm)
   });
 }
 
-// One stored link record; FALSE when an entry names nothing.
+// One stored link record; FALSE when an entry names nothing. An entry of a sector that does
+// not exist names nothing either: its links are read and dropped, and bBadSector tells so.
 template<class Linker>
-static BOOL ReadLinks_t(CTStream &strm, CBrushArchive &ba, Linker linkOne)
+static BOOL ReadLinks_t(CTStream &strm, CBrushArchive &ba, Linker linkOne, BOOL &bBadSector)
 {
   INDEX iVersion, slSize;
   strm >> iVersion >> slSize;
   BOOL bValid = TRUE;
+  bBadSector = FALSE;
   for (;;) {
     INDEX iSector;
     strm >> iSector;
@@ -138,16 +140,15 @@ static BOOL ReadLinks_t(CTStream &strm, CBrushArchive &ba, Linker linkOne)
       break;
     }
     const INDEX ctLinks = ReadBrushCount_t(strm, 4);
-    if (iSector < 0 || iSector >= ba.ba_apbscSectors.Count()) {
-      ThrowF_t(TRANS("Invalid index in brush sector"));
-    }
+    const BOOL bSector = iSector >= 0 && iSector < ba.ba_apbscSectors.Count();
+    bBadSector |= !bSector;
     for (INDEX i = 0; i < ctLinks; i++) {
       SLONG slTarget;
       strm >> slTarget;
-      bValid &= linkOne(*ba.ba_apbscSectors[iSector], slTarget);
+      bValid &= bSector && linkOne(*ba.ba_apbscSectors[iSector], slTarget);
     }
   }
-  return bValid;
+  return bValid && !bBadSector;
 }
 
 void CBrushArchive::ReadPortalSectorLinks_t(CTStream &strm)
@@ -158,6 +159,7 @@ void CBrushArchive::ReadPortalSectorLinks_t(CTStream &strm)
     return;
   }
   strm.ExpectID_t("PSLS");
+  BOOL bBadSector;
   const BOOL bValid = ReadLinks_t(strm, *this, [&](CBrushSector &bsc, SLONG slPolygon) {
     if (slPolygon < 0 || slPolygon >= ba_apbpoPolygons.Count()) {
       return FALSE;
@@ -165,7 +167,7 @@ void CBrushArchive::ReadPortalSectorLinks_t(CTStream &strm)
     AddRelationPair(ba_apbpoPolygons[slPolygon]->bpo_rsOtherSideSectors, bsc.bsc_rdOtherSidePortals);
     bsc.bsc_ulTempFlags |= BSCTF_PRELOADEDLINKS;
     return TRUE;
-  });
+  }, bBadSector);
   strm.ExpectID_t("PSLE");
   if (!bValid) {
     // a damaged record is not trusted at all: the links are made again from the geometry
@@ -187,6 +189,7 @@ void CBrushArchive::ReadEntitySectorLinks_t(CTStream &strm)
     return;
   }
   strm.ExpectID_t("ESL2");
+  BOOL bBadSector;
   ReadLinks_t(strm, *this, [&](CBrushSector &bsc, SLONG slID) {
     // an ID that names no entity is dropped: the entity finds its sectors itself
     CEntity *pen = ba_pwoWorld != NULL ? ba_pwoWorld->EntityFromID((ULONG)slID) : NULL;
@@ -195,8 +198,15 @@ void CBrushArchive::ReadEntitySectorLinks_t(CTStream &strm)
     }
     AddRelationPair(bsc.bsc_rsEntities, pen->en_rdSectors);
     return TRUE;
-  });
+  }, bBadSector);
   strm.ExpectID_t("ESLE");
+  if (bBadSector) {
+    // entities of a sector that is not there would miss a sector: each finds its own again
+    FOREACHSECTOR(*this, pbsc) {
+      pbsc->bsc_rsEntities.Clear();
+    }
+    return;
+  }
   _bEntitySectorLinksPreLoaded = TRUE;
 }
 

@@ -288,13 +288,13 @@ void CTriangularizer::DPrintF(const char *strFormat, ...)
     try {
       _strmDebugOutput.Create_t(_fnmDebugOutput, CTStream::CREATEMODE_DEFAULT);
       _bDebugOutputOpen = TRUE;
-    } catch (const char *) {
+    } catch (char *) {
       return;
     }
   }
   try {
     _strmDebugOutput.PutString_t(strBuffer);
-  } catch (const char *) {
+  } catch (char *) {
   }
 }
 

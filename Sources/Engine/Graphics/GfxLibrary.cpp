@@ -16,6 +16,7 @@
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Graphics/SDL/SDLOpenGL.h>
 #include <Engine/Light/ShadowMap.h>
+#include <Engine/Math/Functions.h>
 #include <Engine/Models/ModelData.h>
 #include <Engine/Models/RenderModel.h>
 #include <Engine/Sound/SoundLibrary.h>
@@ -26,6 +27,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -379,8 +381,8 @@ static void MuteSound(void)
 // kind's own, each clamped in place first.
 static void AdjustColors(FLOAT &fSaturation, INDEX &iHueShift, INDEX &slSaturation, INDEX &slHueShift)
 {
-  gfx_fSaturation = std::max(gfx_fSaturation, 0.0f);
-  fSaturation = std::max(fSaturation, 0.0f);
+  gfx_fSaturation = Clamp(gfx_fSaturation, 0.0f, FLT_MAX);
+  fSaturation = Clamp(fSaturation, 0.0f, FLT_MAX);
   gfx_iHueShift = std::clamp(gfx_iHueShift, 0, 359);
   iHueShift = std::clamp(iHueShift, 0, 359);
   slSaturation = (INDEX)(fSaturation * gfx_fSaturation * 256);
@@ -1134,8 +1136,8 @@ static void RecountShadows(void)
 void CGfxLibrary::ReduceShadows(void)
 {
   _sfStats.StartTimer(CStatForm::STI_SHADOWUPDATE);
-  shd_fCacheSize = std::clamp(shd_fCacheSize, 0.1f, 128.0f);
-  shd_tmFlushDelay = std::clamp(shd_tmFlushDelay, 0.1f, 120.0f);
+  shd_fCacheSize = Clamp(shd_fCacheSize, 0.1f, 128.0f);
+  shd_tmFlushDelay = Clamp(shd_tmFlushDelay, 0.1f, 120.0f);
 
   if (_bShadowsUpdated) {
     _bShadowsUpdated = FALSE;
@@ -1242,10 +1244,10 @@ BOOL ProbeMode(CTimerValue tvLast)
   if (!_pGfx->gl_bProbing) {
     return FALSE;
   }
+  gfx_tmProbeDecay = Clamp(gfx_tmProbeDecay, 0.0f, 999.0f);
   if (gfx_tmProbeDecay < 1) {
     gfx_tmProbeDecay = 0;
     return FALSE;
   }
-  gfx_tmProbeDecay = std::min(gfx_tmProbeDecay, 999.0f);
   return SecondsSince(tvLast) > gfx_tmProbeDecay;
 }

@@ -1,6 +1,7 @@
 #include <Engine/Graphics/Stereo.h>
 #include <Engine/Graphics/DrawingState.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Math/Functions.h>
 #include <Engine/Math/Projection.h>
 
 #include <algorithm>
@@ -31,7 +32,7 @@ void Stereo_SetBuffer(INDEX iEye)
 
 void Stereo_AdjustProjection(CProjection3D &pr, INDEX iEye, FLOAT fFactor)
 {
-  gfx_fStereoSeparation = std::clamp(gfx_fStereoSeparation, 0.01f, 1.0f);
+  gfx_fStereoSeparation = Clamp(gfx_fStereoSeparation, 0.01f, 1.0f);
   gfx_iStereoOffset = std::clamp(gfx_iStereoOffset, -100, 100);
   if (gfx_iStereo == 0 || (iEye != 0 && iEye != 1)) {
     return;

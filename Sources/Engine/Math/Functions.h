@@ -22,7 +22,7 @@ inline void Snap(FLOAT &x, FLOAT fStep);                 // rounds x to the near
 inline void Snap(DOUBLE &x, DOUBLE dStep);               // same in double
 inline BOOL IsValidFloat(float f);                       // an ordinary finite number, not the debug fill
 inline BOOL IsValidDouble(double d);                     // same for doubles
-template<class Type> inline Type Clamp(Type x, Type tMin, Type tMax); // x limited to [tMin, tMax]
+template<class Type> inline Type Clamp(Type x, Type tMin, Type tMax); // x limited to [tMin, tMax]; NaN gives tMin
 template<class Type> inline Type Lerp(Type t0, Type t1, Type tFactor); // t0 + (t1 − t0) · tFactor
 template<class Type> inline Type Sgn(Type x);            // +1, −1 or 0
 
@@ -86,10 +86,12 @@ inline BOOL IsValidDouble(double d)
   return uqBits != 0xCDCDCDCDCDCDCDCDull && !std::isnan(d) && std::fabs(d) < INFINITY;
 }
 
+// A value that is not a number fails every comparison: it takes the lower bound, so that no
+// setting a script sets to 0.0/0.0 stays outside its range.
 template<class Type>
 inline Type Clamp(Type x, Type tMin, Type tMax)
 {
-  return x < tMin ? tMin : (x > tMax ? tMax : x);
+  return !(x >= tMin) ? tMin : (x > tMax ? tMax : x);
 }
 
 template<class Type>

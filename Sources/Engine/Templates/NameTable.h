@@ -14,6 +14,7 @@
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
+#include <Engine/Base/ErrorReporting.h>
 #include <Engine/Templates/StaticArray.h>
 #include <string.h>
 
@@ -197,8 +198,11 @@ inline void CNameTable<Type, KeyOf>::Add(Type *ptNew)
         }
       }
     }
-    // an unset table or a slot step of 0 would never make room
-    ASSERT(nt_ctCompartments > 0 && nt_ctSlotStep > 0);
+    // an unset table or a slot step of 0 would never make room: a caller's fault, stopped
+    // here rather than looping for ever
+    if (nt_ctCompartments <= 0 || nt_ctSlotStep <= 0) {
+      FatalError("A name table was filled before it was set up");
+    }
     Expand();
   }
 }

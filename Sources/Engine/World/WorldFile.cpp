@@ -7,6 +7,7 @@
 #include <Engine/World/WorldEditingProfile.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/FileReplacement.h>
 #include <Engine/Base/ProgressHook.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
@@ -17,6 +18,7 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Terrain/TerrainArchive.h>
 
+#include <algorithm>
 #include <cstdio>
 
 
@@ -140,25 +142,16 @@ void CWorld::Load_t(const CTFileName &fnmWorld)
   ReinitializeEntities();
   CallProgressHook_t(1.0f);
 
-  // the original is replaced only by a complete converted file
+  // the original is replaced only by a complete converted file, on the disk
   SetProgressDescription(TRANS("saving converted file"));
   CallProgressHook_t(0.0f);
-  const CTFileName fnmTemp = CTString(fnmWorld) + ".tmp";
   try {
-    {
-      CTFileStream strmFile;
-      strmFile.Create_t(fnmTemp);
-      CNetworkLibrary::WriteVersion_t(strmFile);
-      Write_t(&strmFile);
-    }
-    CTFileName fnmTempPath, fnmWorldPath;
-    ExpandFilePath(EXPAND_WRITE, fnmTemp, fnmTempPath);
-    ExpandFilePath(EXPAND_WRITE, fnmWorld, fnmWorldPath);
-    if (rename(fnmTempPath, fnmWorldPath) != 0) {
-      ThrowF_t(TRANS("Cannot replace '%s'"), (const char *)fnmWorld);
-    }
+    CTFileReplacement strmFile;
+    strmFile.CreateTemp_t(fnmWorld);
+    CNetworkLibrary::WriteVersion_t(strmFile);
+    Write_t(&strmFile);
+    strmFile.Commit_t();
   } catch (char *strError) {
-    RemoveFile(fnmTemp);
     CPrintF(TRANS("Warning: the converted world was not saved: %s\n"), strError);
   }
   CallProgressHook_t(1.0f);
@@ -375,7 +368,8 @@ void CWorld::ReadState_new_t(CTStream *pistrm)
   CTStream &strm = *pistrm;
   ReadInfo_t(&strm, TRUE);
   strm >> wo_colBackground;
-  if (strm.PeekID_t() == CChunkID("NFID")) {
+  const BOOL bNextID = strm.PeekID_t() == CChunkID("NFID");
+  if (bNextID) {
     strm.ExpectID_t("NFID");
     strm >> wo_ulNextEntityID;
   } else {
@@ -393,6 +387,7 @@ void CWorld::ReadState_new_t(CTStream *pistrm)
     _bReadEntitiesByID = TRUE;
   }
   const INDEX ctEntities = ReadStateCount_t(strm, 28);
+  ULONG ulMaxID = 0;
   SetProgressDescription(TRANS("creating entities"));
   CallProgressHook_t(0.0f);
   for (INDEX i = 0; i < ctEntities; i++) {
@@ -405,14 +400,21 @@ void CWorld::ReadState_new_t(CTStream *pistrm)
     strm >> fnmClass >> plPlacement;
     CEntity *pen = CreateEntity_t(plPlacement, fnmClass);
     if (_bReadEntitiesByID) {
-      // an ID stored twice would make one of the entities unreachable
-      if (EntityFromID(ulID) != NULL) {
+      // an ID stored twice would make one of the entities unreachable; the new entity itself
+      // may hold the stored ID for now, as the fresh one it was given
+      CEntity *penOther = EntityFromID(ulID);
+      if (penOther != NULL && penOther != pen) {
         ThrowF_t(TRANS("Entity ID %u is stored twice"), ulID);
       }
       wo_ulNextEntityID--;
       pen->en_ulID = ulID;
+      ulMaxID = std::max(ulMaxID, ulID);
     }
     CallProgressHook_t(FLOAT(i) / ctEntities);
+  }
+  // without a stored next ID, entities made later must not get the IDs of those read
+  if (!bNextID && _bReadEntitiesByID && ulMaxID >= wo_ulNextEntityID) {
+    wo_ulNextEntityID = ulMaxID + 1;
   }
   CallProgressHook_t(1.0f);
   ReadEntityChunks_t(*this, strm, ctEntities, ulViewer);

@@ -111,7 +111,7 @@ TEST_F(ShellBuiltins, PersistentSymbolsAreSavedAsAScriptAndRestoredInAFreshShell
   struct stat st;
   ASSERT_EQ(stat(strPath.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_NE(access((strPath + ".tmp").c_str(), F_OK), 0);
+  EXPECT_FALSE(streamtest::TemporaryBeside(strPath));
 
   // a later run: fresh shell, program defaults, then the script
   const CTString strSavedName = _strName;
@@ -161,7 +161,7 @@ TEST_F(ShellBuiltins, AFailingSymbolLeavesTheSavedSettingsAndNoTemporary)
   _pShell->StorePersistentSymbols(Fnm("Scripts/PersistentSymbols.ini"));
   EXPECT_EQ(Printed(), "Cannot save persistent symbols:\ntst_Nothing of wrong type\n");
   EXPECT_EQ(ReadFile(strPath), "// the user's settings\n");
-  EXPECT_NE(access((strPath + ".tmp").c_str(), F_OK), 0);
+  EXPECT_FALSE(streamtest::TemporaryBeside(strPath));
 }
 
 // A symbol of a wrong type stops the save while its lines still wait in the file's buffer; the
@@ -230,7 +230,8 @@ public:
 
 // Every way of saving a file replaces it whole or not at all: on a full disk (the process's
 // file size limit) and in a process killed while writing, the old contents stay and a full
-// disk leaves no temporary behind. A failure is thrown, printed or warned about.
+// disk leaves no temporary behind. A failure is thrown, printed or warned about. A directory
+// where the temporary once always went (a script's SaveString can make one) blocks nothing.
 TEST_F(ShellBuiltins, SavesOnAFullDiskOrKilledKeepTheOldFile)
 {
   DeclareSettings();
@@ -257,12 +258,13 @@ TEST_F(ShellBuiltins, SavesOnAFullDiskOrKilledKeepTheOldFile)
   for (const Case &c : acases) {
     const std::string strPath = WritePath(c.strName);
     WriteFile(strPath, "old contents");
+    MakeDirs(strPath + ".tmp/x");
     con_strCapture = "";
     std::string strReport;
     ASSERT_NO_FATAL_FAILURE(streamtest::WithFileSizeLimit(64, [&] { strReport = c.fnSave(); }));
     EXPECT_EQ(strReport, c.strReport) << c.strName;
     EXPECT_EQ(ReadFile(strPath), "old contents") << c.strName;
-    EXPECT_NE(access((strPath + ".tmp").c_str(), F_OK), 0) << c.strName;
+    EXPECT_FALSE(streamtest::TemporaryBeside(strPath)) << c.strName;
 
     // killed by the limit's signal while writing
     const pid_t pid = fork();
@@ -282,7 +284,7 @@ TEST_F(ShellBuiltins, SavesOnAFullDiskOrKilledKeepTheOldFile)
     // without a limit the new text arrives
     c.fnSave();
     EXPECT_NE(ReadFile(strPath).find(strLong), std::string::npos) << c.strName;
-    EXPECT_NE(access((strPath + ".tmp").c_str(), F_OK), 0) << c.strName;
+    EXPECT_FALSE(streamtest::TemporaryBeside(strPath)) << c.strName;
   }
 }
 
@@ -352,6 +354,7 @@ TEST_F(ShellBuiltins, SaveStringRefusesTheEnginesOwnFiles)
     {"Scripts\\\\Autoexec.ini", "Scripts/Autoexec.ini", TRUE},
     {"Binary\\\\Notes.txt", "Binary/Notes.txt", TRUE},
     {"Temp\\\\Lib.so.txt", "Temp/Lib.so.txt", TRUE},
+    {"Scripts\\\\PersistentSymbols.ini.tmp\\\\x", "Scripts/PersistentSymbols.ini.tmp/x", FALSE},
   };
   for (const Case &c : acases) {
     const std::string strPath = WritePath(c.strPath);
@@ -370,6 +373,15 @@ TEST_F(ShellBuiltins, SaveStringRefusesTheEnginesOwnFiles)
       EXPECT_EQ(ReadFile(strPath), "own") << c.strName;
     }
   }
+}
+
+// A name too long for the engine's file names is refused as such, never saved as the empty
+// name (the installation's ".tmp").
+TEST_F(ShellBuiltins, SaveStringRefusesANameTooLong)
+{
+  const std::string strPrinted = Run("SaveString(\"Temp\\\\" + std::string(1100, 'n') + "\", \"x\");");
+  EXPECT_NE(strPrinted.find("': File name too long (1105 characters): Temp\\nnn"), std::string::npos) << strPrinted;
+  EXPECT_FALSE(streamtest::TemporaryBeside(WritePath("")));
 }
 
 TEST_F(ShellBuiltins, CommandScriptsBecomeCommandsAndTheLastListedWins)

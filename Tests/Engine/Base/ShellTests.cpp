@@ -992,6 +992,47 @@ TEST_F(ShellTest, AnErrorAtTheEndOfTheTextNamesItsBuffer)
 } // namespace
 
 // '>>' binds tighter than '<<': only mixed shifts whose grouping changes the value show it.
+// The temporaries alive where the function is called, in bytes of text.
+size_t _ctTempBytes = 0;
+CTString TempBytes(void)
+{
+  _ctTempBytes = 0;
+  for (INDEX i = 0; i < _shell_astrTempStrings.Count(); i++) {
+    _ctTempBytes += strlen(_shell_astrTempStrings[i].str_String);
+  }
+  return "";
+}
+
+// A chain of joins keeps one growing temporary, not a copy of every step, and a statement's
+// value goes once it is stored: the memory held is linear in the text, where keeping every
+// step's copy to the end of the text was quadratic.
+TEST_F(ShellTest, AChainOfJoinsHoldsMemoryLinearInItsLength)
+{
+  CTString s;
+  Declare("CTString s;", &s);
+  Declare("CTString TempBytes(void);", (void *)&TempBytes);
+  Declare("CTString Join(CTString, CTString);", (void *)&Join);
+  std::string strText = "s = \"ab\"";
+  for (INDEX i = 0; i < 20000; i++) {
+    strText += i % 2 == 0 ? " + \"ab\"" : " + (\"a\" + \"b\")";
+  }
+  EXPECT_TRUE(Run(strText + " + TempBytes(); s = s + \"!\";") == "");
+  EXPECT_EQ(strlen(s.str_String), 40003u);
+  EXPECT_EQ(std::string(s.str_String, 8), "abababab");
+  EXPECT_LT(_ctTempBytes, 3 * 40002u);
+  // and so does a script of many statements, each of which stores what it joined
+  const std::string strPiece(100, 'p');
+  strText = "s = \"\";";
+  for (INDEX i = 0; i < 1000; i++) {
+    strText += " s = s + \"" + strPiece + "\";";
+  }
+  EXPECT_TRUE(Run(strText + " TempBytes(); s = s + \"!\";") == "\"\"\n");
+  EXPECT_EQ(strlen(s.str_String), 100001u);
+  EXPECT_LT(_ctTempBytes, 3 * 100001u);
+  // the operands of a call and of a join inside it stay whole
+  EXPECT_EQ(Run("s = \"x\" + Join(\"a\" + \"b\", \"c\" + \"d\") + \"y\"; s;"), "\"xab|cdy\"\n");
+}
+
 TEST_F(ShellTest, RightShiftBindsTighterThanLeftShift)
 {
   struct { const char *strText; int iValue; } acases[] = {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include <dirent.h>
 #include <unistd.h>
 #include <vector>
 
@@ -130,6 +132,22 @@ inline std::string ReadFile(const std::string &strPath)
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
+}
+
+// Whether a safe save's temporary, a file "<file>.tmp" with its suffix, lies beside the file.
+inline bool TemporaryBeside(const std::string &strPath)
+{
+  const size_t iSlash = strPath.rfind('/');
+  const std::string strDir = strPath.substr(0, iSlash), strPrefix = strPath.substr(iSlash + 1) + ".tmp";
+  DIR *pdir = opendir(strDir.c_str());
+  bool bFound = false;
+  for (dirent *pde; pdir != NULL && (pde = readdir(pdir)) != NULL;) {
+    struct stat st;
+    bFound = bFound || (std::string(pde->d_name).compare(0, strPrefix.size(), strPrefix) == 0 &&
+                        stat((strDir + "/" + pde->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode));
+  }
+  if (pdir != NULL) closedir(pdir);
+  return bFound;
 }
 
 // The data written into a memory stream so far.

@@ -224,16 +224,8 @@ TEST_P(StreamKindTest, EndOfDataAfterALastDelimiter)
   CTString strLine;
   pstrm->GetLine_t(strLine);
   EXPECT_STREQ(strLine.str_String, "x");
-  if (GetParam() == DISK) {
-    // a disk file learns of its end only through a read that finds nothing
-    EXPECT_FALSE(pstrm->AtEOF());
-    strLine = "not read";
-    pstrm->GetLine_t(strLine);
-    EXPECT_STREQ(strLine.str_String, "");
-    EXPECT_TRUE(pstrm->AtEOF());
-  } else {
-    EXPECT_TRUE(pstrm->AtEOF());
-  }
+  // every kind, a disk file too, knows its end before a read finds nothing
+  EXPECT_TRUE(pstrm->AtEOF());
   std::string strError = Thrown([&] { pstrm->GetLine_t(strLine); });
   EXPECT_EQ(strError, "EOF reached, file " + std::string(pstrm->strm_strName.str_String));
 }
@@ -294,13 +286,14 @@ TEST(FileStreamTest, CreateOpenAndClose)
   EXPECT_FALSE(strm.IsWriteable());
   EXPECT_EQ(strm.GetStreamSize(), 5);
   EXPECT_EQ(Thrown([&] { strm.Write_t("a", 1); }), "Stream is read-only!");
-  // on disk the end shows only after a read past the last byte
+  // the end shows at the last byte, and a read past it throws as in memory
   char ach[5];
-  strm.Read_t(ach, 5);
   EXPECT_FALSE(strm.AtEOF());
-  INDEX iUntouched = 1234;
-  strm >> iUntouched;
+  strm.Read_t(ach, 5);
   EXPECT_TRUE(strm.AtEOF());
+  INDEX iUntouched = 1234;
+  EXPECT_EQ(Thrown([&] { strm >> iUntouched; }),
+            "Cannot read 4 bytes at position 5 of 5 (" + strDir + "Temp/New/x.txt)");
   EXPECT_EQ(iUntouched, 1234);
   strm.Close();
 

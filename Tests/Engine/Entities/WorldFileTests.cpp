@@ -5,6 +5,7 @@
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/World/WorldEditingProfile.h>
 
+#include <chrono>
 #include <string>
 #include <unistd.h>
 
@@ -422,13 +423,15 @@ TEST_F(WorldFileTest, StoredLinksAreKeptOrRebuilt)
   }
   _bPortalSectorLinksPreLoaded = FALSE;
 
-  // without the record, or with an entry naming no polygon, the links are made again
+  // without the record, or with an entry naming no polygon or no sector, the links are made again
   const size_t iLinks = Find(strData, "PSLS");
   std::string strBadEntry = strData;
   PutLE32(strBadEntry, iLinks + 20, 5000);
+  std::string strBadSector = strData;
+  PutLE32(strBadSector, iLinks + 12, 5000);
   std::string strNoLinks = strData;
   Erase(strNoLinks, iLinks, Find(strData, "PSLE") + 4 - iLinks);
-  for (const std::string &strCase : {strData, strBadEntry, strNoLinks}) {
+  for (const std::string &strCase : {strData, strBadEntry, strBadSector, strNoLinks}) {
     CWorld woCase;
     ASSERT_EQ(Load(woCase, strCase), "");
     CBrushMip &bmCase = *woCase.wo_baBrushes->ba_abrBrushes[0].GetFirstMip();
@@ -438,6 +441,35 @@ TEST_F(WorldFileTest, StoredLinksAreKeptOrRebuilt)
   }
 }
 
+// A file on disk that ends early, or whose count promises more than it holds, fails at once
+// with its message: reading past the end of a disk file throws as in memory.
+TEST_F(WorldFileTest, ADamagedFileOnDiskFailsAtOnce)
+{
+  BuildRooms(m_wo);
+  for (INDEX i = 0; i < 3; i++) {
+    Create(m_wo, "Holder");
+  }
+  const std::string strData = Saved(m_wo);
+  std::string strHugeCount = strData;
+  PutLE32(strHugeCount, Find(strData, "ENs2") + 4, 0x7FFFFFF0);
+  const std::string strFile = streamtest::InstallDir() + "Levels/Damaged.wld";
+  streamtest::MakeDirs(streamtest::InstallDir() + "Levels");
+  for (const std::string &strCase : {strData.substr(0, strData.size() / 2), strData.substr(0, strData.size() - 4),
+                                     strHugeCount}) {
+    streamtest::WriteFile(strFile, strCase);
+    CWorld wo;
+    const auto tmStart = std::chrono::steady_clock::now();
+    const std::string strError = Thrown([&] { wo.Load_t(streamtest::Fnm("Levels/Damaged.wld")); });
+    EXPECT_LT(std::chrono::steady_clock::now() - tmStart, std::chrono::seconds(1)) << strCase.size();
+    EXPECT_NE(strError, "") << strCase.size();
+  }
+  // the end of the data is met by a read that asks for more than is left
+  streamtest::WriteFile(strFile, strData.substr(0, strData.size() - 2));
+  CWorld wo;
+  EXPECT_NE(Thrown([&] { wo.Load_t(streamtest::Fnm("Levels/Damaged.wld")); }).find("Cannot read 4 bytes at position "),
+            std::string::npos);
+}
+
 TEST_F(WorldFileTest, TablesWithoutIDsNumberTheEntities)
 {
   for (INDEX i = 0; i < 3; i++) {
@@ -445,9 +477,14 @@ TEST_F(WorldFileTest, TablesWithoutIDsNumberTheEntities)
   }
   Property<CEntityPointer>(m_wo.EntityFromID(1), "Target") = m_wo.EntityFromID(2);
   std::string strData = Saved(m_wo);
-  // no next ID, and "ENTs" headers without IDs
+  // no next ID: the stored IDs are kept, and new entities get IDs past them
   const size_t iNextID = Find(strData, "NFID");
   Erase(strData, iNextID, 8);
+  CWorld woByID;
+  ASSERT_EQ(Load(woByID, strData), "");
+  EXPECT_EQ((CEntity *)Property<CEntityPointer>(woByID.EntityFromID(1), "Target"), woByID.EntityFromID(2));
+  EXPECT_EQ(woByID.wo_ulNextEntityID, 4u);
+  // and "ENTs" headers without IDs
   const size_t iTable = Find(strData, "ENs2");
   strData.replace(iTable, 4, "ENTs");
   for (INDEX i = 2; i >= 0; i--) {
@@ -486,16 +523,15 @@ TEST_F(WorldFileTest, BuildVersions)
   const std::string strConverted = streamtest::ReadFile(strFile);
   EXPECT_EQ(ReadLE32((const UBYTE *)&strConverted[4]), 10000u);
   EXPECT_EQ(FirstDifference(strConverted, Saved(woOlder)), -1);
-  EXPECT_FALSE(FileExists(streamtest::Fnm("Levels/Old.wld.tmp")));
+  EXPECT_FALSE(streamtest::TemporaryBeside(strFile));
 
   // when the converted file cannot be written, the original and the loaded world stay
   streamtest::WriteFile(strFile, strOlder);
-  streamtest::MakeDirs(strFile + ".tmp");
   CWorld woKept;
-  EXPECT_EQ(Thrown([&] { woKept.Load_t(fnm); }), "");
+  streamtest::WithFileSizeLimit(64, [&] { EXPECT_EQ(Thrown([&] { woKept.Load_t(fnm); }), ""); });
   EXPECT_EQ(woKept.wo_cenEntities.Count(), 1);
   EXPECT_EQ(FirstDifference(streamtest::ReadFile(strFile), strOlder), -1);
-  rmdir((strFile + ".tmp").c_str());
+  EXPECT_FALSE(streamtest::TemporaryBeside(strFile));
 }
 
 }  // namespace

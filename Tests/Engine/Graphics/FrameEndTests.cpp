@@ -9,6 +9,7 @@
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Light/ShadowMap.h>
 
+#include <cmath>
 #include <memory>
 
 using gltest::_fgl;
@@ -156,6 +157,18 @@ TEST_F(FrameEndTest, MapsNotDrawnForLongGoWhenAnythingChanged)
   }
 }
 
+// A script's 0.0/0.0 takes each setting's lower bound: the budget stays a budget.
+TEST_F(FrameEndTest, SettingsThatAreNotANumberTakeTheirLowerBound)
+{
+  shd_fCacheSize = NAN;
+  shd_tmFlushDelay = NAN;
+  Cache({{50, 8388608}});
+  _pGfx->ReduceShadows();
+  EXPECT_EQ(shd_fCacheSize, 0.1f);
+  EXPECT_EQ(shd_tmFlushDelay, 0.1f);
+  EXPECT_EQ(Cached(), (std::vector<bool>{false}));
+}
+
 TEST_F(FrameEndTest, FreeingStopsAtTheFirstMapYoungerThanTheDelay)
 {
   Cache({{50, 8388608}, {1, 16}, {50, 8388608}});
@@ -250,7 +263,7 @@ TEST_F(FrameEndTest, ProbingDependsOnTheDecaySetting)
     BOOL bProbe;
   } aCases[] = {
     {FALSE, 30, 30, FALSE}, {TRUE, 0.5f, 0, FALSE}, {TRUE, 30, 30, TRUE}, {TRUE, 150, 150, FALSE},
-    {TRUE, 5000, 999, FALSE},
+    {TRUE, 5000, 999, FALSE}, {TRUE, NAN, 0, FALSE},
   };
   for (const auto &c : aCases) {
     _pGfx->gl_bProbing = c.bProbing;

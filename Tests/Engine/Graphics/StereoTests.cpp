@@ -79,7 +79,7 @@ TEST_F(StereoTest, SeparationAndOffsetAreClampedOnEveryAdjustment)
   const struct {
     FLOAT fSeparation, fSeparationAfter;
     INDEX iOffset, iOffsetAfter;
-  } aCases[] = {{0.0f, 0.01f, 150, 100}, {3.0f, 1.0f, -150, -100}, {0.5f, 0.5f, 20, 20}};
+  } aCases[] = {{0.0f, 0.01f, 150, 100}, {3.0f, 1.0f, -150, -100}, {0.5f, 0.5f, 20, 20}, {NAN, 0.01f, 0, 0}};
   for (const auto &c : aCases) {
     gfx_fStereoSeparation = c.fSeparation;
     gfx_iStereoOffset = c.iOffset;

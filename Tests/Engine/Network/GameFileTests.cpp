@@ -183,7 +183,7 @@ TEST_F(GameFileTest, OnlyAServerSaves)
   EXPECT_EQ(streamtest::Thrown([&] { _pNetwork->Save_t(Fnm("Save/Client.sav")); }),
             "Cannot save game - not a server!\n");
   EXPECT_FALSE(Exists("Save/Client.sav"));
-  EXPECT_FALSE(Exists("Save/Client.sav.tmp"));
+  EXPECT_FALSE(streamtest::TemporaryBeside(Path("Save/Client.sav")));
 }
 
 TEST_F(GameFileTest, ASaveIsTheSessionStateBetweenItsChunks)
@@ -202,7 +202,7 @@ TEST_F(GameFileTest, ASaveIsTheSessionStateBetweenItsChunks)
   EXPECT_EQ(streamtest::Thrown([&] { m_ses.Read_t(&strm); }), "");
   EXPECT_EQ(streamtest::Thrown([&] { strm.ExpectID_t("GEND"); }), "");
   EXPECT_EQ(m_ses.sst_iLastProcessedSequence, 0);
-  EXPECT_FALSE(Exists("Save/Game.sav.tmp"));
+  EXPECT_FALSE(streamtest::TemporaryBeside(Path("Save/Game.sav")));
   _pNetwork->DebugSave();
   EXPECT_EQ(streamtest::ReadFile(Path("Save/Debug.sav")).substr(0, 8), "GAMESESV");
 }
@@ -300,7 +300,7 @@ TEST_F(GameFileTest, AFailedSaveKeepsThePreviousOne)
   signal(SIGXFSZ, SIG_DFL);
   EXPECT_NE(strError, "");
   EXPECT_EQ(streamtest::ReadFile(Path("Save/Game.sav")), "the previous save");
-  EXPECT_FALSE(Exists("Save/Game.sav.tmp"));
+  EXPECT_FALSE(streamtest::TemporaryBeside(Path("Save/Game.sav")));
 }
 
 TEST_F(GameFileTest, ADemoHoldsTheStateAndEveryProcessedBlock)

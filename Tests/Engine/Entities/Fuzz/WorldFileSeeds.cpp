@@ -10,7 +10,7 @@
 #include <Engine/Physics/Movable.h>
 #include <Engine/World/World.h>
 
-static void Save(const std::string &strDir, const char *strName, CWorld &wo)
+static std::string Bytes(CWorld &wo)
 {
   CTMemoryStream strm;
   CNetworkLibrary::WriteVersion_t(strm);
@@ -18,8 +18,14 @@ static void Save(const std::string &strDir, const char *strName, CWorld &wo)
   void *pv;
   SLONG slSize;
   strm.LockBuffer(&pv, &slSize);
-  worldfuzz::WriteText(strDir + "/" + strName, std::string((const char *)pv, (size_t)slSize));
+  const std::string str((const char *)pv, (size_t)slSize);
   strm.UnlockBuffer();
+  return str;
+}
+
+static void Save(const std::string &strDir, const char *strName, CWorld &wo)
+{
+  worldfuzz::WriteText(strDir + "/" + strName, Bytes(wo));
 }
 
 static CEntity *Create(CWorld &wo, const char *strClass, const FLOAT3D &v)
@@ -48,6 +54,10 @@ int main(int argc, char **argv)
     *(CEntityPointer *)((UBYTE *)penA + penA->PropertyForName("Target")->ep_slOffset) = penB;
     penB->Destroy();
     Save(argv[1], "entities", woEntities);
+    // the older form without the next ID, the table still by ID
+    std::string strNoNextID = Bytes(woEntities);
+    strNoNextID.erase(strNoNextID.find("NFID"), 8);
+    worldfuzz::WriteText(std::string(argv[1]) + "/entities-no-nextid", strNoNextID);
 
     // two rooms with a doorway, stored links and trees
     CWorld woRooms;
@@ -66,6 +76,11 @@ int main(int argc, char **argv)
     woRooms.wo_baBrushes->LinkPortalsAndSectors();
     Create(woRooms, "Lamp", FLOAT3D(2, 2, 2))->Initialize(_eVoidEvent);
     Save(argv[1], "rooms", woRooms);
+    // a stored portal link of a sector that is not there
+    std::string strBadSector = Bytes(woRooms);
+    const SLONG slBadSector = 5000;
+    strBadSector.replace(strBadSector.find("PSLS") + 12, 4, (const char *)&slBadSector, 4);
+    worldfuzz::WriteText(std::string(argv[1]) + "/rooms-bad-link-sector", strBadSector);
 
     // movers in those rooms: one listed, standing on a floor with walls near, one resting
     CMovableEntity *penMover = (CMovableEntity *)Create(woRooms, "Mover", FLOAT3D(2, 1, 2));

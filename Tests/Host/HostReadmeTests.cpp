@@ -1,0 +1,143 @@
+// The README's commands as a user types them: every fenced "sh" block runs as written, from a
+// directory holding a copy of the built installation as "build/", with a user directory of its
+// own and a free port in place of the default game port 25600. A block fails the test when it
+// exits non-zero, is killed by a signal or outlasts its time. A block that an HTML comment
+// "<!-- not run by HostReadmeTest: reason -->" precedes is left out, and the test says so; such
+// a block may hold only the project's own scripts (Scripts/*.sh), which build and test the
+// whole project and so cannot run inside a test.
+
+#include "HostProcessTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Block {
+  int iLine;              // of the opening fence
+  std::string strText;
+  std::string strSkipReason;   // why it is not run; empty when it runs
+};
+
+std::vector<Block> ShellBlocks(const std::string &strMarkdown)
+{
+  const std::string strMarker = "<!-- not run by HostReadmeTest:";
+  std::vector<Block> ablocks;
+  std::istringstream ss(strMarkdown);
+  std::string strLine, strPrevious;
+  int iLine = 0;
+  while (std::getline(ss, strLine)) {
+    iLine++;
+    if (strLine.compare(0, 3, "```") != 0) {
+      if (!strLine.empty()) strPrevious = strLine;
+      continue;
+    }
+    Block block = {iLine, "", ""};
+    const bool bShell = strLine.substr(3) == "sh";
+    if (strPrevious.compare(0, strMarker.size(), strMarker) == 0) {
+      block.strSkipReason = strPrevious.substr(strMarker.size(), strPrevious.find("-->") - strMarker.size());
+    }
+    while (std::getline(ss, strLine) && strLine.compare(0, 3, "```") != 0) {
+      iLine++;
+      block.strText += strLine + "\n";
+    }
+    iLine++;
+    strPrevious.clear();
+    if (bShell) ablocks.push_back(block);
+  }
+  return ablocks;
+}
+
+// Runs the script with bash -e in a process group of its own, which goes entirely once the
+// script ends or its time is up (whatever it left running in the background goes with it).
+// The exit code, -1 for a signal, -2 for a timeout.
+int RunScript(const std::string &strDir, const std::string &strScript, const std::string &strOutput, int iSeconds,
+              const std::vector<std::string> &astrEnvironment)
+{
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    if (chdir(strDir.c_str()) != 0) _exit(126);
+    for (const std::string &strVar : astrEnvironment) putenv(const_cast<char *>(strVar.c_str()));
+    freopen(strOutput.c_str(), "w", stdout);
+    dup2(fileno(stdout), 2);
+    execl("/bin/bash", "bash", "-e", "-o", "pipefail", strScript.c_str(), (char *)NULL);
+    _exit(127);
+  }
+  setpgid(pid, pid);
+  int iStatus = 0;
+  int iResult = -2;
+  const auto tmEnd = std::chrono::steady_clock::now() + std::chrono::seconds(iSeconds);
+  while (std::chrono::steady_clock::now() < tmEnd) {
+    if (waitpid(pid, &iStatus, WNOHANG) == pid) {
+      iResult = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(-pid, SIGKILL);
+  if (iResult == -2) waitpid(pid, &iStatus, 0);
+  return iResult;
+}
+
+TEST(HostReadmeTest, EveryCommandRunsAsWritten)
+{
+  char strTemplate[] = "/tmp/ze_readme_XXXXXX";
+  ASSERT_NE(mkdtemp(strTemplate), nullptr);
+  const std::string strRoot = strTemplate;
+  const std::string strBuild = ZE_BUILD_DIR;
+  // the installation as the build lays it out, without the build's own files
+  ASSERT_EQ(system(("mkdir -p '" + strRoot + "/build/Bin' '" + strRoot + "/home' && cp '" ZE_HOST_EXE "' '" ZE_ZTEST_LIB
+                    "' '" + strRoot + "/build/Bin/' && cp -r '" + strBuild + "/Classes' '" + strBuild + "/Levels' '" +
+                    strBuild + "/Models' '" + strBuild + "/Scripts' '" + strRoot + "/build/'").c_str()), 0);
+
+  const std::vector<Block> ablocks = ShellBlocks(hosttest::ReadFile(ZE_README));
+  int ctRun = 0;
+  for (const Block &block : ablocks) {
+    if (!block.strSkipReason.empty()) {
+      std::istringstream ss(block.strText);
+      std::string strLine;
+      while (std::getline(ss, strLine)) {
+        EXPECT_TRUE(strLine.compare(0, 13, "bash Scripts/") == 0 || strLine.find_first_not_of(" ") == std::string::npos ||
+                    strLine[strLine.find_first_not_of(" ")] == '#')
+            << "README.md:" << block.iLine << " leaves out more than the project's scripts: " << strLine;
+      }
+      printf("README.md:%d not run:%s\n", block.iLine, block.strSkipReason.c_str());
+      continue;
+    }
+    std::string strText = block.strText;
+    const std::string strPort = std::to_string(hosttest::FreeUdpPort());
+    for (size_t i = strText.find("25600"); i != std::string::npos; i = strText.find("25600", i)) {
+      strText.replace(i, 5, strPort);
+    }
+    const std::string strScript = strRoot + "/block.sh", strOutput = strRoot + "/block.out";
+    std::ofstream(strScript) << strText;
+    std::vector<std::string> astrEnvironment = {"XDG_DATA_HOME=" + strRoot + "/home", "SDL_VIDEODRIVER=dummy",
+                                                "SDL_AUDIODRIVER=dummy"};
+    // a window's run loads Mesa's driver, which keeps memory the leak checker cannot place
+    if (strText.find("xvfb-run") != std::string::npos) astrEnvironment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    const auto tmStart = std::chrono::steady_clock::now();
+    const int iExit = RunScript(strRoot, strScript, strOutput, 300, astrEnvironment);
+    printf("README.md:%d ran in %.1f s\n", block.iLine,
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - tmStart).count());
+    EXPECT_EQ(iExit, 0) << "README.md:" << block.iLine << (iExit == -2 ? " ran out of time" : " failed") << ":\n"
+                        << strText << "--- its output:\n" << hosttest::ReadFile(strOutput);
+    ctRun++;
+  }
+  EXPECT_GE(ctRun, 5);
+  EXPECT_EQ(system(("rm -rf '" + strRoot + "'").c_str()), 0);
+}
+
+}  // namespace
