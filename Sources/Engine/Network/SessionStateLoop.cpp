@@ -348,7 +348,14 @@ static CPlayerEntity *PlayerOfTarget(CPlayerTarget *ppt)
 void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
 {
   _pTimer->SetCurrentTick(sst_tmLastProcessedTick);
-  switch (nmMessage.nm_pBuffer[0] & 0x3F) {
+  const UBYTE ubType = nmMessage.nm_pBuffer[0] & 0x3F;
+  // every block acts on the real entities: a predictor would be found in place of a rejoining
+  // player, and a leaving player's entity would go while its predictor still names it
+  if (ubType == MSG_SEQ_ALLACTIONS || ubType == MSG_SEQ_ADDPLAYER || ubType == MSG_SEQ_REMPLAYER
+   || ubType == MSG_SEQ_SETPAUSE || ubType == MSG_SEQ_NEWCHARACTER) {
+    _pNetwork->nl_wldGame.DeletePredictors();
+  }
+  switch (ubType) {
   case MSG_SEQ_ALLACTIONS: {
     FLOAT tmPacket = 0.0f;
     nmMessage >> tmPacket;
@@ -358,7 +365,6 @@ void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
     }
     sst_tmLastProcessedTick = tmPacket;
     sst_bWaitAllPlayers = FALSE;
-    _pNetwork->nl_wldGame.DeletePredictors();
     ProcessGameTick(nmMessage, tmPacket);
     break;
   }

@@ -674,21 +674,32 @@ TEST_F(GameStream, TheLoopChangesLevelsAndChoosesPrediction)
     _bPlayDemoActive = c.bDemo;
     Frame();
     EXPECT_EQ(_bPredictionActive, c.bPredicts) << c.bPrediction << c.bPredictIfServer << c.bServing << c.bDemo;
-    EXPECT_EQ((pen->en_ulFlags & ENF_MARKEDFORPREDICTION) != 0, c.bPredicts);
-    wo.UnmarkForPrediction();
+    // the frame marks, predicts and clears its marks again: none is left for the next frame
+    EXPECT_FALSE(pen->en_ulFlags & ENF_MARKEDFORPREDICTION);
+    EXPECT_EQ(wo.wo_cenWillBePredicted.Count(), 0);
   }
   cli_bPrediction = 0;
   _pNetwork->nl_bServing = FALSE;
   _bPlayDemoActive = FALSE;
 
-  // every processed all-actions block deletes the predictors before its tick
-  pen->AddToPrediction();
-  wo.CreatePredictors();
-  EXPECT_EQ(wo.wo_cenPredictor.Count(), 1);
-  ServerSendsBlocks({AllActions(gs_pses->sst_iLastProcessedSequence + 1, gs_pses->sst_tmLastProcessedTick + 0.05f)});
-  Frame();
-  EXPECT_EQ(wo.wo_cenPredictor.Count(), 0);
-  EXPECT_FALSE(pen->en_ulFlags & ENF_PREDICTED);
+  // every block deletes the predictors before it acts on the world
+  CPlayerCharacter pcNobody;
+  pcNobody.pc_strName = "Nobody";
+  for (NetworkMessageType type : {MSG_SEQ_ALLACTIONS, MSG_SEQ_ADDPLAYER, MSG_SEQ_REMPLAYER, MSG_SEQ_SETPAUSE,
+                                  MSG_SEQ_NEWCHARACTER}) {
+    pen->AddToPrediction();
+    wo.CreatePredictors();
+    ASSERT_EQ(wo.wo_cenPredictor.Count(), 1);
+    const INDEX iSeq = gs_pses->sst_iLastProcessedSequence + 1;
+    // slot 16 is no slot: the block changes nothing but is processed all the same
+    ServerSendsBlocks({type == MSG_SEQ_ALLACTIONS ? AllActions(iSeq, gs_pses->sst_tmLastProcessedTick + 0.05f)
+                       : type == MSG_SEQ_SETPAUSE ? PauseBlock(iSeq, FALSE, "Local machine")
+                                                  : PlayerBlock(type, iSeq, 16, &pcNobody)});
+    Frame();
+    EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, iSeq) << type;
+    EXPECT_EQ(wo.wo_cenPredictor.Count(), 0) << type;
+    EXPECT_FALSE(pen->en_ulFlags & ENF_PREDICTED) << type;
+  }
   pen->SetPredictable(FALSE);
   wo.UnmarkForPrediction();
   pen->Destroy();
