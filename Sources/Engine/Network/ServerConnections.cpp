@@ -240,6 +240,13 @@ void CServer::CheckClient(INDEX iClient)
   // the transport spaces this client's packets to its own rate
   cm_aciClients[iClient].ci_pbOutputBuffer.pb_pbsLimits.pbs_fBandwidthLimit = FLOAT(sso.sso_sspLimits.ssp_iMaxRate) * 8.0f;
 
+  // answers the client never lets go of: what waits for it goes, so that the order can leave
+  CClientInterface &ci = cm_aciClients[iClient];
+  if (ci.ci_bHeldOverflow) {
+    ci.DropHeldMessages();
+    SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
+  }
+
   CSessionState &ses = *_pNetwork->nl_psesState;
   if (ser_bKickOnSyncLate && sso.sso_bInUse && sso.sso_tmNewestSync > 0.0f
    && sso.sso_tmNewestSync < ses.sst_tmLastSyncCheck - 2 * ser_iSyncCheckBuffer * ses.sst_tmSyncCheckFrequency) {

@@ -52,15 +52,9 @@ void CServer::HandleAllForAClient(INDEX iClient)
   for (INDEX i = 0; i < MAX_MESSAGES_PER_PASS && _pNetwork->ReceiveFromClientReliable(iClient, nmReceived); i++) {
     Handle(iClient, nmReceived);
   }
-  CClientInterface &ci = cm_aciClients[iClient];
   // a reliable message that cannot fit a message would block every later one
-  if (ci.GetExpectedReliableSize() > CNetworkMessage::MAX_NETWORKMESSAGE_SIZE
+  if (cm_aciClients[iClient].GetExpectedReliableSize() > CNetworkMessage::MAX_NETWORKMESSAGE_SIZE
    && srv_aSockets[iClient].sso_iLeaveState == 0) {
-    SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
-  }
-  // answers the client never lets go of: what waits goes, so that the order can leave
-  if (ci.ci_bHeldOverflow) {
-    ci.DropHeldMessages();
     SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
   }
   DropClientIfGone(iClient);
