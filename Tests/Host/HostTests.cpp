@@ -630,6 +630,47 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
 
 // A client records the game it joined; its demo, played back headless, reports the same ticks
 // with the same synchronised state and positions.
+// A client that predicts the other players stays up and in step while a second player joins,
+// leaves, joins again and leaves again: every game-stream block deletes the predictors before
+// it acts, so no predictor outlives its player. The visitor's packets go through the loss
+// simulation at a rate that drops nothing, so that its character draws other random numbers
+// than the stayer's.
+TEST_F(HostGameTest, APredictingClientStaysUpWhileAnotherPlayerComesAndGoes)
+{
+  const std::string strPort = std::to_string(FreeUdpPort());
+  auto Host = [&](const char *strWho) {
+    return "cd / && XDG_DATA_HOME='" + m_strRoot + "/" + strWho + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+           m_strTop + "Bin/ZelkorVrem' --no-persist --game-id ZelkorTest ";
+  };
+  auto Out = [&](const char *strWho) { return m_strRoot + "/" + strWho + ".out"; };
+  // waits at most 30 s for a line in a console
+  auto Await = [&](const char *strWho, const std::string &strLine) {
+    return "for i in $(seq 300); do grep -qF '" + strLine + "' '" + Out(strWho) + "' && break; sleep 0.1; done; ";
+  };
+  const std::string strVisitor = Host("visitor") + "--player Visitor --exec 'net_iPort=" + strPort +
+                                 "; zv_fMoveZ=0.3; net_fDropPackets=0.0000001;' --client 127.0.0.1 --seconds 4";
+  const std::string strScript =
+      "(" + Host("server") + "--dedicated --exec 'net_iPort=" + strPort + "; ser_bReportSyncOK=1;' "
+      "--world Levels/ZT_Room.wld --seconds 32 > '" + Out("server") + "' 2>&1 &) ; " + Await("server", "  started.") +
+      "(" + Host("stayer") + "--player Stayer --exec 'net_iPort=" + strPort + "; cli_bPrediction=1; "
+      "cli_bPredictRemotePlayers=1; zv_fMoveX=0.3;' --client 127.0.0.1 --seconds 25 > '" + Out("stayer") + "' 2>&1; "
+      "echo $? > '" + m_strRoot + "/stayer.rc') & " + Await("server", "Stayer^r joined") +
+      strVisitor + " > '" + Out("visitor1") + "' 2>&1; " + Await("stayer", "Visitor^r left") +
+      strVisitor + " > '" + Out("visitor2") + "' 2>&1; wait";
+  std::ofstream(m_strRoot + "/run.sh") << strScript << "\n";
+  ASSERT_EQ(system(("bash '" + m_strRoot + "/run.sh'").c_str()), 0) << strScript;
+  for (int i = 0; i < 600 && !Exists(m_strRoot + "/stayer.rc"); i++) usleep(100000);
+
+  const std::string strStayer = ReadFile(Out("stayer"));
+  const std::string strServer = ReadFile(Out("server"));
+  EXPECT_EQ(ReadFile(m_strRoot + "/stayer.rc"), "0\n") << strStayer;
+  EXPECT_EQ(Count(strStayer, "Visitor^r joined\n"), 2) << strStayer;
+  EXPECT_EQ(Count(strStayer, "Visitor^r left\n"), 2) << strStayer;
+  EXPECT_EQ(Count(strStayer, "Disconnected"), 0) << strStayer;
+  EXPECT_EQ(Count(strServer, "SYNCBAD"), 0) << strServer;
+  EXPECT_GE(Count(strServer, "SYNCOK: Client '127.0.0.1'"), 10) << strServer;
+}
+
 TEST_F(HostGameTest, AClientsDemoPlaysBackTheSameReports)
 {
   const std::string strPort = std::to_string(FreeUdpPort());
