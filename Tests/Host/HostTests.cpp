@@ -8,12 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <arpa/inet.h>
@@ -669,6 +673,125 @@ TEST_F(HostGameTest, APredictingClientStaysUpWhileAnotherPlayerComesAndGoes)
   EXPECT_EQ(Count(strStayer, "Disconnected"), 0) << strStayer;
   EXPECT_EQ(Count(strServer, "SYNCBAD"), 0) << strServer;
   EXPECT_GE(Count(strServer, "SYNCOK: Client '127.0.0.1'"), 10) << strServer;
+}
+
+// A client behind a relay that drops 15 % of the datagrams each way (seeded) joins, walks and
+// keeps up with the server for a minute: the ticks it reports come at most a second after the
+// server reported them, at the end too, and both machines agree at every check. The relay is
+// this test: it forwards between the client's port of its own and the server's.
+TEST_F(HostGameTest, AClientOnALossyLinkKeepsUpWithTheServer)
+{
+  const int iServerPort = FreeUdpPort();
+  const int hFront = socket(AF_INET, SOCK_DGRAM, 0);
+  const int hBack = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in sin = {};
+  sin.sin_family = AF_INET;
+  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(hFront, (sockaddr *)&sin, sizeof(sin)), 0);
+  ASSERT_EQ(bind(hBack, (sockaddr *)&sin, sizeof(sin)), 0);
+  socklen_t slSize = sizeof(sin);
+  getsockname(hFront, (sockaddr *)&sin, &slSize);
+  const int iRelayPort = ntohs(sin.sin_port);
+
+  const std::string strClientTop = m_strRoot + "/client/";
+  ASSERT_EQ(system(("cp -r '" + m_strTop + "' '" + strClientTop + "'").c_str()), 0);
+  auto Start = [&](const std::string &strTop, const std::string &strArgs, const std::string &strOut) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const std::string strCmd = "cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec '" +
+                                 strTop + "Bin/ZelkorVrem' --no-persist " + strArgs + " > '" + strOut + "' 2>&1";
+      execl("/bin/sh", "sh", "-c", strCmd.c_str(), (char *)NULL);
+      _exit(127);
+    }
+    return pid;
+  };
+  const std::string strServerOut = m_strRoot + "/server.out";
+  const std::string strClientOut = m_strRoot + "/client.out";
+  const pid_t pidServer = Start(m_strTop, "--dedicated --game-id ZelkorServer --exec 'net_iPort=" + std::to_string(iServerPort) +
+                                "; ser_bReportSyncOK=1; cmd_cmdOnTick=\"ZV_ReportEachSecond();\";' --world Levels/ZT_Room.wld "
+                                "--seconds 120", strServerOut);
+  for (int i = 0; i < 300 && ReadFile(strServerOut).find("  started.") == std::string::npos; i++) usleep(100000);
+  ASSERT_NE(ReadFile(strServerOut).find("  started."), std::string::npos) << ReadFile(strServerOut);
+  const pid_t pidClient = Start(strClientTop, "--game-id ZelkorClient --exec 'net_iPort=" + std::to_string(iRelayPort) +
+                                ";' --script Scripts/Walk.ini --client 127.0.0.1 --seconds 60", strClientOut);
+
+  // the relay, and when each machine first reported each tick
+  std::mt19937 rng(15);
+  std::uniform_real_distribution<double> dLoss(0.0, 1.0);
+  sockaddr_in sinClient = {};
+  bool bClientKnown = false;
+  sockaddr_in sinServer = {};
+  sinServer.sin_family = AF_INET;
+  sinServer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sinServer.sin_port = htons(iServerPort);
+  std::map<std::string, double> mapServerAt, mapClientAt;
+  auto Note = [](const std::string &strOut, std::map<std::string, double> &mapAt, double dNow) {
+    for (const auto &itReport : Reports(strOut)) mapAt.emplace(itReport.first, dNow);
+  };
+  const auto tpStart = std::chrono::steady_clock::now();
+  auto Now = [&]() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - tpStart).count(); };
+  int iClientExit = -1;
+  double dLastNote = -1.0;
+  while (Now() < 110.0) {
+    fd_set fds;
+    FD_ZERO(&fds);
+    FD_SET(hFront, &fds);
+    FD_SET(hBack, &fds);
+    timeval tv = {0, 10000};
+    if (select(std::max(hFront, hBack) + 1, &fds, NULL, NULL, &tv) > 0) {
+      char ach[65536];
+      if (FD_ISSET(hFront, &fds)) {
+        socklen_t slFrom = sizeof(sinClient);
+        const ssize_t sl = recvfrom(hFront, ach, sizeof(ach), 0, (sockaddr *)&sinClient, &slFrom);
+        bClientKnown = true;
+        if (sl >= 0 && dLoss(rng) >= 0.15) sendto(hBack, ach, sl, 0, (sockaddr *)&sinServer, sizeof(sinServer));
+      }
+      if (FD_ISSET(hBack, &fds)) {
+        const ssize_t sl = recv(hBack, ach, sizeof(ach), 0);
+        if (sl >= 0 && bClientKnown && dLoss(rng) >= 0.15) sendto(hFront, ach, sl, 0, (sockaddr *)&sinClient, sizeof(sinClient));
+      }
+    }
+    if (Now() - dLastNote >= 0.05) {
+      dLastNote = Now();
+      Note(ReadFile(strServerOut), mapServerAt, dLastNote);
+      Note(ReadFile(strClientOut), mapClientAt, dLastNote);
+      int iStatus = 0;
+      if (waitpid(pidClient, &iStatus, WNOHANG) == pidClient) {
+        iClientExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+        break;
+      }
+    }
+  }
+  if (iClientExit == -1) {
+    kill(pidClient, SIGKILL);
+    waitpid(pidClient, NULL, 0);
+  }
+  kill(pidServer, SIGTERM);
+  waitpid(pidServer, NULL, 0);
+  close(hFront);
+  close(hBack);
+
+  const std::string strServer = ReadFile(strServerOut);
+  const std::string strClient = ReadFile(strClientOut);
+  EXPECT_EQ(iClientExit, 0) << strClient;
+  EXPECT_NE(strClient.find("  joined\n"), std::string::npos) << strClient;
+  EXPECT_EQ(Count(strServer + strClient, "SYNCBAD"), 0) << strServer;
+  // how far behind the server the client reported each tick, once it had caught up after joining
+  // the map is ordered by text: the ticks' order is that of their numbers
+  std::vector<std::pair<double, double>> aTickLag;
+  for (const auto &itAt : mapClientAt) {
+    const auto itServer = mapServerAt.find(itAt.first);
+    if (itServer != mapServerAt.end()) aTickLag.emplace_back(atof(itAt.first.c_str() + 5), itAt.second - itServer->second);
+  }
+  std::sort(aTickLag.begin(), aTickLag.end());
+  ASSERT_GE(aTickLag.size(), 40u) << strClient;
+  double dSum = 0.0;
+  const size_t iSettled = 10;
+  for (size_t i = iSettled; i < aTickLag.size(); i++) dSum += aTickLag[i].second;
+  EXPECT_LE(dSum / (aTickLag.size() - iSettled), 0.5) << strClient;
+  for (size_t i = aTickLag.size() - 5; i < aTickLag.size(); i++) {
+    EXPECT_LE(aTickLag[i].second, 1.0) << "tick " << aTickLag[i].first;
+  }
 }
 
 TEST_F(HostGameTest, AClientsDemoPlaysBackTheSameReports)

@@ -217,8 +217,15 @@ static BOOL ReadDemoBlock(CSessionState &ses, CNetworkLibrary &nl)
   return FALSE;
 }
 
+// Sequences one resend request covers at most: the answer holds what fits 512 bytes anyway.
+static const INDEX MAX_RESEND_SEQUENCES = 64;
+// The longest wait between two requests for one gap. Doubling without end made a gap whose
+// request or answer was lost a few times in a row cost seconds on a lossy link; at this wait
+// a client's requests and their answers of at most 512 bytes stay well within its rate.
+static const FLOAT MAX_RESEND_TIMEOUT = 0.2f;
+
 // Asks the server again for a gap in the stream, as long as the gap stays, each time after
-// twice the wait before.
+// twice the wait before, up to the longest wait.
 static void RequestResend(CSessionState &ses, INDEX iWanted)
 {
   const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
@@ -232,9 +239,14 @@ static void RequestResend(CSessionState &ses, INDEX iWanted)
     return;
   }
   _pNetwork->AddNetGraphValue(NGET_MISSING, 1.0f);
-  INDEX ctMissing = ses.sst_nsGameStream.GetOldestSequenceAfter(iWanted) - iWanted;
+  // every gap up to the newest block held, not only the first: on a lossy link later gaps are
+  // there already, and asked for one at a time, each after its own wait, they would keep the
+  // client ever further behind the server
+  INDEX ctMissing = ses.sst_nsGameStream.GetNewestSequence() - iWanted;
   if (ctMissing < 1) {
     ctMissing = 1;
+  } else if (ctMissing > MAX_RESEND_SEQUENCES) {
+    ctMissing = MAX_RESEND_SEQUENCES;
   }
   CNetworkMessage nmResend(MSG_REQUESTGAMESTREAMRESEND);
   nmResend << SLONG(iWanted) << SLONG(ctMissing);
@@ -244,7 +256,7 @@ static void RequestResend(CSessionState &ses, INDEX iWanted)
             iWanted, iWanted + ctMissing - 1, ctMissing, ses.sst_tmResendTimeout);
   }
   ses.sst_tvResendTime = tvNow;
-  ses.sst_tmResendTimeout *= 2.0f;
+  ses.sst_tmResendTimeout = ses.sst_tmResendTimeout * 2.0f < MAX_RESEND_TIMEOUT ? ses.sst_tmResendTimeout * 2.0f : MAX_RESEND_TIMEOUT;
 }
 
 void CSessionState::ProcessGameStream(void)
