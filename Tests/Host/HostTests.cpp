@@ -716,6 +716,10 @@ TEST_F(HostGameTest, AClientOnALossyLinkKeepsUpWithTheServer)
                                 ";' --script Scripts/Walk.ini --client 127.0.0.1 --seconds 60", strClientOut);
 
   // the relay, and when each machine first reported each tick
+  // the transport's hand-shake goes through untouched: the link turns lossy once the client
+  // has its slot
+  const int ctUntouched = 4;
+  int actForwarded[2] = {0, 0};
   std::mt19937 rng(15);
   std::uniform_real_distribution<double> dLoss(0.0, 1.0);
   sockaddr_in sinClient = {};
@@ -744,11 +748,11 @@ TEST_F(HostGameTest, AClientOnALossyLinkKeepsUpWithTheServer)
         socklen_t slFrom = sizeof(sinClient);
         const ssize_t sl = recvfrom(hFront, ach, sizeof(ach), 0, (sockaddr *)&sinClient, &slFrom);
         bClientKnown = true;
-        if (sl >= 0 && dLoss(rng) >= 0.15) sendto(hBack, ach, sl, 0, (sockaddr *)&sinServer, sizeof(sinServer));
+        if (sl >= 0 && (++actForwarded[0] <= ctUntouched || dLoss(rng) >= 0.15)) sendto(hBack, ach, sl, 0, (sockaddr *)&sinServer, sizeof(sinServer));
       }
       if (FD_ISSET(hBack, &fds)) {
         const ssize_t sl = recv(hBack, ach, sizeof(ach), 0);
-        if (sl >= 0 && bClientKnown && dLoss(rng) >= 0.15) sendto(hFront, ach, sl, 0, (sockaddr *)&sinClient, sizeof(sinClient));
+        if (sl >= 0 && bClientKnown && (++actForwarded[1] <= ctUntouched || dLoss(rng) >= 0.15)) sendto(hFront, ach, sl, 0, (sockaddr *)&sinClient, sizeof(sinClient));
       }
     }
     if (Now() - dLastNote >= 0.05) {
