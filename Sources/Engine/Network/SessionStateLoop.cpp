@@ -330,6 +330,14 @@ static void AddPlayer(CPlayerTarget &pt, const CPlayerCharacter &pc)
   CWorld &wo = _pNetwork->nl_wldGame;
   CPlayerEntity *penPlayer = (CPlayerEntity *)wo.FindEntityWithCharacter(pc);
   if (penPlayer != NULL) {
+    // the entity moves to this slot: a slot it leaves behind would point at it after it is
+    // destroyed, when this slot's player leaves
+    CStaticArray<CPlayerTarget> &apt = _pNetwork->nl_psesState->sst_aptTargets;
+    for (INDEX i = 0; i < apt.Count(); i++) {
+      if (&apt[i] != &pt && apt[i].pt_penPlayerEntity == penPlayer) {
+        apt[i].AttachEntity(NULL);
+      }
+    }
     pt.AttachEntity(penPlayer);
     penPlayer->CharacterChanged(pc);
     if (!_pNetwork->IsPlayerLocal(penPlayer)) {

@@ -396,6 +396,24 @@ TEST_F(GameStream, EntityAndPlayerQueries)
   EXPECT_TRUE(_bMultiPlayer);
 }
 
+// A character that joins again in another slot takes its entity along: the slot it left holds
+// none, so the entity's leaving leaves no slot pointing at it for the next block's predictors.
+TEST_F(GameStream, AnEntityThatChangesSlotsIsLetGoByTheOldOne)
+{
+  CPlayerCharacter pcTwice("Twice");
+  Join({{1, &pcTwice}});
+  CEntity *penTwice = Player(1);
+  const INDEX iSeq = gs_pses->sst_iLastProcessedSequence;
+  ServerSendsBlocks({PlayerBlock(MSG_SEQ_ADDPLAYER, iSeq + 1, 2, &pcTwice)});
+  Frame();
+  EXPECT_EQ(Player(2), penTwice);
+  EXPECT_EQ(gs_pses->sst_aptTargets[1].pt_penPlayerEntity, nullptr);
+  ServerSendsBlocks({PlayerBlock(MSG_SEQ_REMPLAYER, iSeq + 2, 2, NULL),
+                     AllActions(iSeq + 3, gs_pses->sst_tmLastProcessedTick + 0.05f)});
+  Frame();
+  EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, iSeq + 3);
+}
+
 TEST_F(GameStream, ChatLinesPrintUnlessTheHookEmptiesThemAndAreCounted)
 {
   CNetworkMessage nmChat(MSG_INF_CHATLINE);
