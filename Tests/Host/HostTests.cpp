@@ -676,8 +676,9 @@ TEST_F(HostGameTest, APredictingClientStaysUpWhileAnotherPlayerComesAndGoes)
 }
 
 // A client behind a relay that drops 15 % of the datagrams each way (seeded) joins, walks and
-// keeps up with the server for a minute: the ticks it reports come at most a second after the
-// server reported them, at the end too, and both machines agree at every check. The relay is
+// keeps up with the server for a minute: once it has caught up after joining, the ticks it
+// reports come on average within half a second of the server's reports of them, never 1.5 s
+// after, and within a second at the end; both machines agree at every check. The relay is
 // this test: it forwards between the client's port of its own and the server's.
 TEST_F(HostGameTest, AClientOnALossyLinkKeepsUpWithTheServer)
 {
@@ -789,9 +790,13 @@ TEST_F(HostGameTest, AClientOnALossyLinkKeepsUpWithTheServer)
   }
   std::sort(aTickLag.begin(), aTickLag.end());
   ASSERT_GE(aTickLag.size(), 40u) << strClient;
+  // a gap lost a few times over never costs the client more than a moment
   double dSum = 0.0;
   const size_t iSettled = 10;
-  for (size_t i = iSettled; i < aTickLag.size(); i++) dSum += aTickLag[i].second;
+  for (size_t i = iSettled; i < aTickLag.size(); i++) {
+    dSum += aTickLag[i].second;
+    EXPECT_LE(aTickLag[i].second, 1.5) << "tick " << aTickLag[i].first;
+  }
   EXPECT_LE(dSum / (aTickLag.size() - iSettled), 0.5) << strClient;
   for (size_t i = aTickLag.size() - 5; i < aTickLag.size(); i++) {
     EXPECT_LE(aTickLag[i].second, 1.0) << "tick " << aTickLag[i].first;
