@@ -11,15 +11,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -718,6 +722,175 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
 
 // A client records the game it joined; its demo, played back headless, reports the same ticks
 // with the same synchronised state and positions.
+// A client that predicts the other players stays up and in step while a second player joins,
+// leaves, joins again and leaves again: every game-stream block deletes the predictors before
+// it acts, so no predictor outlives its player. The visitor's packets go through the loss
+// simulation at a rate that drops nothing, so that its character draws other random numbers
+// than the stayer's.
+TEST_F(HostGameTest, APredictingClientStaysUpWhileAnotherPlayerComesAndGoes)
+{
+  const std::string strPort = std::to_string(FreeUdpPort());
+  auto Host = [&](const char *strWho) {
+    return "cd / && XDG_DATA_HOME='" + m_strRoot + "/" + strWho + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+           m_strTop + "Bin/ZelkorVrem' --no-persist --game-id ZelkorTest ";
+  };
+  auto Out = [&](const char *strWho) { return m_strRoot + "/" + strWho + ".out"; };
+  // waits at most 30 s for a line in a console
+  auto Await = [&](const char *strWho, const std::string &strLine) {
+    return "for i in $(seq 300); do grep -qF '" + strLine + "' '" + Out(strWho) + "' && break; sleep 0.1; done; ";
+  };
+  const std::string strVisitor = Host("visitor") + "--player Visitor --exec 'net_iPort=" + strPort +
+                                 "; zv_fMoveZ=0.3; net_fDropPackets=0.0000001;' --client 127.0.0.1 --seconds 4";
+  const std::string strScript =
+      "(" + Host("server") + "--dedicated --exec 'net_iPort=" + strPort + "; ser_bReportSyncOK=1;' "
+      "--world Levels/ZT_Room.wld --seconds 32 > '" + Out("server") + "' 2>&1 &) ; " + Await("server", "  started.") +
+      "(" + Host("stayer") + "--player Stayer --exec 'net_iPort=" + strPort + "; cli_bPrediction=1; "
+      "cli_bPredictRemotePlayers=1; zv_fMoveX=0.3;' --client 127.0.0.1 --seconds 25 > '" + Out("stayer") + "' 2>&1; "
+      "echo $? > '" + m_strRoot + "/stayer.rc') & " + Await("server", "Stayer^r joined") +
+      strVisitor + " > '" + Out("visitor1") + "' 2>&1; " + Await("stayer", "Visitor^r left") +
+      strVisitor + " > '" + Out("visitor2") + "' 2>&1; wait";
+  std::ofstream(m_strRoot + "/run.sh") << strScript << "\n";
+  ASSERT_EQ(system(("bash '" + m_strRoot + "/run.sh'").c_str()), 0) << strScript;
+  for (int i = 0; i < 600 && !Exists(m_strRoot + "/stayer.rc"); i++) usleep(100000);
+
+  const std::string strStayer = ReadFile(Out("stayer"));
+  const std::string strServer = ReadFile(Out("server"));
+  EXPECT_EQ(ReadFile(m_strRoot + "/stayer.rc"), "0\n") << strStayer;
+  EXPECT_EQ(Count(strStayer, "Visitor^r joined\n"), 2) << strStayer;
+  EXPECT_EQ(Count(strStayer, "Visitor^r left\n"), 2) << strStayer;
+  EXPECT_EQ(Count(strStayer, "Disconnected"), 0) << strStayer;
+  EXPECT_EQ(Count(strServer, "SYNCBAD"), 0) << strServer;
+  EXPECT_GE(Count(strServer, "SYNCOK: Client '127.0.0.1'"), 10) << strServer;
+}
+
+// A client behind a relay that drops 15 % of the datagrams each way (seeded) joins, walks and
+// keeps up with the server for a minute: once it has caught up after joining, the ticks it
+// reports come on average within half a second of the server's reports of them, never 1.5 s
+// after, and within a second at the end; both machines agree at every check. The relay is
+// this test: it forwards between the client's port of its own and the server's.
+TEST_F(HostGameTest, AClientOnALossyLinkKeepsUpWithTheServer)
+{
+  const int iServerPort = FreeUdpPort();
+  const int hFront = socket(AF_INET, SOCK_DGRAM, 0);
+  const int hBack = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in sin = {};
+  sin.sin_family = AF_INET;
+  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(hFront, (sockaddr *)&sin, sizeof(sin)), 0);
+  ASSERT_EQ(bind(hBack, (sockaddr *)&sin, sizeof(sin)), 0);
+  socklen_t slSize = sizeof(sin);
+  getsockname(hFront, (sockaddr *)&sin, &slSize);
+  const int iRelayPort = ntohs(sin.sin_port);
+
+  const std::string strClientTop = m_strRoot + "/client/";
+  ASSERT_EQ(system(("cp -r '" + m_strTop + "' '" + strClientTop + "'").c_str()), 0);
+  auto Start = [&](const std::string &strTop, const std::string &strArgs, const std::string &strOut) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const std::string strCmd = "cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec '" +
+                                 strTop + "Bin/ZelkorVrem' --no-persist " + strArgs + " > '" + strOut + "' 2>&1";
+      execl("/bin/sh", "sh", "-c", strCmd.c_str(), (char *)NULL);
+      _exit(127);
+    }
+    return pid;
+  };
+  const std::string strServerOut = m_strRoot + "/server.out";
+  const std::string strClientOut = m_strRoot + "/client.out";
+  const pid_t pidServer = Start(m_strTop, "--dedicated --game-id ZelkorServer --exec 'net_iPort=" + std::to_string(iServerPort) +
+                                "; ser_bReportSyncOK=1; cmd_cmdOnTick=\"ZV_ReportEachSecond();\";' --world Levels/ZT_Room.wld "
+                                "--seconds 120", strServerOut);
+  for (int i = 0; i < 300 && ReadFile(strServerOut).find("  started.") == std::string::npos; i++) usleep(100000);
+  ASSERT_NE(ReadFile(strServerOut).find("  started."), std::string::npos) << ReadFile(strServerOut);
+  const pid_t pidClient = Start(strClientTop, "--game-id ZelkorClient --exec 'net_iPort=" + std::to_string(iRelayPort) +
+                                ";' --script Scripts/Walk.ini --client 127.0.0.1 --seconds 60", strClientOut);
+
+  // the relay, and when each machine first reported each tick
+  // the transport's hand-shake goes through untouched: the link turns lossy once the client
+  // has its slot
+  const int ctUntouched = 4;
+  int actForwarded[2] = {0, 0};
+  std::mt19937 rng(15);
+  std::uniform_real_distribution<double> dLoss(0.0, 1.0);
+  sockaddr_in sinClient = {};
+  bool bClientKnown = false;
+  sockaddr_in sinServer = {};
+  sinServer.sin_family = AF_INET;
+  sinServer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sinServer.sin_port = htons(iServerPort);
+  std::map<std::string, double> mapServerAt, mapClientAt;
+  auto Note = [](const std::string &strOut, std::map<std::string, double> &mapAt, double dNow) {
+    for (const auto &itReport : Reports(strOut)) mapAt.emplace(itReport.first, dNow);
+  };
+  const auto tpStart = std::chrono::steady_clock::now();
+  auto Now = [&]() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - tpStart).count(); };
+  int iClientExit = -1;
+  double dLastNote = -1.0;
+  while (Now() < 110.0) {
+    fd_set fds;
+    FD_ZERO(&fds);
+    FD_SET(hFront, &fds);
+    FD_SET(hBack, &fds);
+    timeval tv = {0, 10000};
+    if (select(std::max(hFront, hBack) + 1, &fds, NULL, NULL, &tv) > 0) {
+      char ach[65536];
+      if (FD_ISSET(hFront, &fds)) {
+        socklen_t slFrom = sizeof(sinClient);
+        const ssize_t sl = recvfrom(hFront, ach, sizeof(ach), 0, (sockaddr *)&sinClient, &slFrom);
+        bClientKnown = true;
+        if (sl >= 0 && (++actForwarded[0] <= ctUntouched || dLoss(rng) >= 0.15)) sendto(hBack, ach, sl, 0, (sockaddr *)&sinServer, sizeof(sinServer));
+      }
+      if (FD_ISSET(hBack, &fds)) {
+        const ssize_t sl = recv(hBack, ach, sizeof(ach), 0);
+        if (sl >= 0 && bClientKnown && (++actForwarded[1] <= ctUntouched || dLoss(rng) >= 0.15)) sendto(hFront, ach, sl, 0, (sockaddr *)&sinClient, sizeof(sinClient));
+      }
+    }
+    if (Now() - dLastNote >= 0.05) {
+      dLastNote = Now();
+      Note(ReadFile(strServerOut), mapServerAt, dLastNote);
+      Note(ReadFile(strClientOut), mapClientAt, dLastNote);
+      int iStatus = 0;
+      if (waitpid(pidClient, &iStatus, WNOHANG) == pidClient) {
+        iClientExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+        break;
+      }
+    }
+  }
+  if (iClientExit == -1) {
+    kill(pidClient, SIGKILL);
+    waitpid(pidClient, NULL, 0);
+  }
+  kill(pidServer, SIGTERM);
+  waitpid(pidServer, NULL, 0);
+  close(hFront);
+  close(hBack);
+
+  const std::string strServer = ReadFile(strServerOut);
+  const std::string strClient = ReadFile(strClientOut);
+  EXPECT_EQ(iClientExit, 0) << strClient;
+  EXPECT_NE(strClient.find("  joined\n"), std::string::npos) << strClient;
+  EXPECT_EQ(Count(strServer + strClient, "SYNCBAD"), 0) << strServer;
+  // how far behind the server the client reported each tick, once it had caught up after joining
+  // the map is ordered by text: the ticks' order is that of their numbers
+  std::vector<std::pair<double, double>> aTickLag;
+  for (const auto &itAt : mapClientAt) {
+    const auto itServer = mapServerAt.find(itAt.first);
+    if (itServer != mapServerAt.end()) aTickLag.emplace_back(atof(itAt.first.c_str() + 5), itAt.second - itServer->second);
+  }
+  std::sort(aTickLag.begin(), aTickLag.end());
+  ASSERT_GE(aTickLag.size(), 40u) << strClient;
+  // a gap lost a few times over never costs the client more than a moment
+  double dSum = 0.0;
+  const size_t iSettled = 10;
+  for (size_t i = iSettled; i < aTickLag.size(); i++) {
+    dSum += aTickLag[i].second;
+    EXPECT_LE(aTickLag[i].second, 1.5) << "tick " << aTickLag[i].first;
+  }
+  EXPECT_LE(dSum / (aTickLag.size() - iSettled), 0.5) << strClient;
+  for (size_t i = aTickLag.size() - 5; i < aTickLag.size(); i++) {
+    EXPECT_LE(aTickLag[i].second, 1.0) << "tick " << aTickLag[i].first;
+  }
+}
+
 TEST_F(HostGameTest, AClientsDemoPlaysBackTheSameReports)
 {
   const std::string strPort = "net_iPort=" + std::to_string(hosttest::FreeUdpPort()) + ";";

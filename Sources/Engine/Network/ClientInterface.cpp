@@ -30,7 +30,7 @@ void CClientInterface::Clear(void)
   ci_pbWaitAckBuffer.Clear();
   ci_pbInputBuffer.Clear();
   ci_pbReliableInputBuffer.Clear();
-  ci_pbHeldOutputBuffer.Clear();
+  DropHeldMessages();
   ci_adrAddress.adr_ulAddress = 0;
   ci_adrAddress.adr_uwPort = 0;
   ci_adrAddress.adr_uwID = 0;
@@ -60,18 +60,39 @@ BOOL CClientInterface::IsOutputPending(void)
   return !ci_pbOutputBuffer.IsEmpty() || !ci_pbWaitAckBuffer.IsEmpty() || !ci_pbHeldOutputBuffer.IsEmpty();
 }
 
-BOOL CClientInterface::Send(const void *pv, SLONG slSize, BOOL bReliable)
+BOOL CClientInterface::IsSequenceOutstanding(ULONG ulSequence)
 {
-  SendTo(pv, slSize, ci_adrAddress, bReliable);
-  return TRUE;
+  return ulSequence != 0 && (ci_pbOutputBuffer.IsSequenceInBuffer(ulSequence)
+                          || ci_pbWaitAckBuffer.IsSequenceInBuffer(ulSequence)
+                          || ci_pbHeldOutputBuffer.IsSequenceInBuffer(ulSequence));
 }
 
-void CClientInterface::SendTo(const void *pv, SLONG slSize, const CAddress &adrAddress, BOOL bReliable)
+void CClientInterface::DropHeldMessages(void)
+{
+  ci_pbHeldOutputBuffer.Clear();
+  ci_ctHeldMessages = 0;
+  ci_bHeldOverflow = FALSE;
+}
+
+BOOL CClientInterface::Send(const void *pv, SLONG slSize, BOOL bReliable)
+{
+  return SendTo(pv, slSize, ci_adrAddress, bReliable);
+}
+
+BOOL CClientInterface::SendTo(const void *pv, SLONG slSize, const CAddress &adrAddress, BOOL bReliable)
 {
   ASSERT(slSize >= 0);
   // the packets are made now, so their sequences are those of the moment of sending; a held
   // message gets its link time only when it is released
   const BOOL bHold = bReliable && !ci_bClientLocal && (IsReliableInFlight() || !ci_pbHeldOutputBuffer.IsEmpty());
+  if (bHold && !ci_pbHeldOutputBuffer.IsEmpty()
+   && (ci_ctHeldMessages >= MAX_HELD_MESSAGES || ci_pbHeldOutputBuffer.pb_slSize + slSize > MAX_HELD_BYTES)) {
+    ci_bHeldOverflow = TRUE;
+    return FALSE;
+  }
+  if (bHold) {
+    ci_ctHeldMessages++;
+  }
   CPacketBuffer &pbQueue = bHold ? ci_pbHeldOutputBuffer : ci_pbOutputBuffer;
 
   UBYTE ubFlags = !bReliable ? 0 : slSize <= MAX_PACKET_SIZE ? PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL
@@ -95,6 +116,7 @@ void CClientInterface::SendTo(const void *pv, SLONG slSize, const CAddress &adrA
     pub += slPiece;
     slLeft -= slPiece;
   }
+  return TRUE;
 }
 
 void CClientInterface::ReleaseHeldMessage(void)
@@ -107,6 +129,7 @@ void CClientInterface::ReleaseHeldMessage(void)
     ci_pbHeldOutputBuffer.Unlink(*ppkt);
     ci_pbOutputBuffer.AppendPacket(*ppkt, TRUE);
     if (ppkt->IsReliableTail()) {
+      ci_ctHeldMessages--;
       break;
     }
   }

@@ -30,23 +30,31 @@ public:
   CPacketBuffer ci_pbReliableInputBuffer;  // received reliable packets in order
   CClientInterface *ci_pciOther;           // the paired interface in this process, not owned
   CPacketBuffer ci_pbHeldOutputBuffer;     // reliable messages waiting for the one before
+  INDEX ci_ctHeldMessages;                 // messages in it
+  BOOL ci_bHeldOverflow;                   // a reliable message found it full and was not sent
 
   static const ULONG MAX_QUEUED_PACKETS = 4096; // received packets kept; later ones are resent, or wait in the pair
   static const INDEX MAX_ACKNOWLEDGES = MAX_PACKET_SIZE / 4; // sequences one acknowledgement carries
+  // what may wait behind a reliable message: a peer that acknowledges nothing must not make
+  // the held messages grow for ever (a first message is always held, whatever its size)
+  static const INDEX MAX_HELD_MESSAGES = 64;
+  static const SLONG MAX_HELD_BYTES = 256 * 1024;
 
   CClientInterface(void);                  // free, not local
   ~CClientInterface(void);
   void Clear(void);                        // free: packets deleted, counter 0; the local flag stays
   void SetLocal(CClientInterface *pciOther); // used, local, paired with another (or none)
 
-  BOOL Send(const void *pv, SLONG slSize, BOOL bReliable);   // one message to the peer
-  void SendTo(const void *pv, SLONG slSize, const CAddress &adrAddress, BOOL bReliable); // to another address
+  BOOL Send(const void *pv, SLONG slSize, BOOL bReliable);   // one message to the peer; FALSE: held ones full
+  BOOL SendTo(const void *pv, SLONG slSize, const CAddress &adrAddress, BOOL bReliable); // to another address
   BOOL Receive(void *pv, SLONG &slSize, BOOL bReliable);     // one whole message, if it fits slSize
   BOOL ReceiveFrom(void *pv, SLONG &slSize, CAddress *padrAddress, BOOL bReliable); // and where it came from
   BOOL Receive(CTStream &strmMessage, UBYTE bReliable);      // one whole reliable message into a stream
   SLONG GetCurrentReliableSize(void);      // bytes of the next reliable message received so far
   SLONG GetExpectedReliableSize(void);     // bytes it will have, 0 when nothing came
   BOOL IsOutputPending(void);              // something still to send, to release or to be acknowledged
+  BOOL IsSequenceOutstanding(ULONG ulSequence); // that packet of ours is still to send, release or be acknowledged
+  void DropHeldMessages(void);             // the held messages go unsent; no overflow any more
 
   BOOL UpdateOutputBuffers(void);          // resend what is due; FALSE: the peer was given up
   BOOL UpdateInputBuffers(void);           // acknowledge, order and de-duplicate what a peer sent

@@ -199,7 +199,11 @@ void CNetworkLibrary::MainLoop(void)
   ses.ProcessGameStream();
   ses.FlushProcessedPredictions();
   if (_bPredictionActive) {
+    // the blocks may have added or removed what is to be predicted; no mark outlives the frame
+    nl_wldGame.UnmarkForPrediction();
+    nl_wldGame.MarkForPrediction();
     ses.ProcessPrediction();
+    nl_wldGame.UnmarkForPrediction();
   }
 
   ses.sst_tmLastRealTick = _pTimer->GetRealTimeTick();

@@ -35,7 +35,12 @@ static void FreshSocket(CSessionSocket &sso)
   sso.sso_tvLastStreamSent = CTimerValue(SQUAD(0));
   sso.sso_tvLastLatencies = CTimerValue(SQUAD(0));
   sso.sso_sspLimits.Clear();
-  sso.sso_tvUnusedSince = CTimerValue(SQUAD(0));
+  sso.sso_tvQuietSince = CTimerValue(SQUAD(0));
+  for (INDEX i = 0; i < CR_COUNT; i++) {
+    sso.sso_aulAnswerTail[i] = 0;
+    sso.sso_actRequests[i] = 0;
+  }
+  sso.sso_tvRequestsSince = CTimerValue(SQUAD(0));
 }
 
 CSessionSocket::CSessionSocket(void)

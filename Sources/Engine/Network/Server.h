@@ -23,6 +23,10 @@
 #include <Engine/Network/SessionState.h>
 #include <Engine/Templates/StaticArray.h>
 
+// Requests whose answers cost the server much (a copy of the session, the file list, the
+// connection reply): each has at most one answer in flight and a small rate.
+enum CostlyRequest { CR_STATEDELTA, CR_FILELIST, CR_CONNECT, CR_COUNT };
+
 // The server's record of one client slot.
 class ENGINE_API CSessionSocket {
 public:
@@ -39,7 +43,10 @@ public:
   CSessionSocketParams sso_sspLimits; // the client's limits
   INDEX sso_ctWantedPlayers;         // players announced when connecting; 0 observer, -1 slot 0
   BOOL sso_bVIPClient;               // connected with the VIP password
-  CTimerValue sso_tvUnusedSince;     // when the transport's slot was first seen without a session; 0 none
+  CTimerValue sso_tvQuietSince;      // admitted or last heard, for the silence time-out; 0 not seen yet
+  ULONG sso_aulAnswerTail[CR_COUNT]; // last packet of each costly answer in flight; 0 none
+  INDEX sso_actRequests[CR_COUNT];   // costly requests of each kind in the current second
+  CTimerValue sso_tvRequestsSince;   // start of that second
 
   CSessionSocket(void);              // free, last heard -1, limits 2, 4000, 1000
   ~CSessionSocket(void);             // the stream goes with it
@@ -106,6 +113,9 @@ public:
 
 private:
   void CheckClient(INDEX iClient);                // bandwidth, late syncs, time-outs
+  BOOL MayAnswer(INDEX iClient, CostlyRequest cr); // FALSE: dropped, or the slot asks too often
+  void AnswerSent(INDEX iClient, CostlyRequest cr); // the answer just sent is in flight
+  void SendFileList(INDEX iClient);
   void DropClientIfGone(INDEX iClient);           // a lost or twice ordered client is forgotten
   void HandleFileCRC(INDEX iClient, CNetworkMessage &nm);
   void HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm);

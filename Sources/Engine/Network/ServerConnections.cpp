@@ -123,6 +123,11 @@ static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm
 
 void CServer::ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm)
 {
+  // a client with its session asks once: its reply is reliable, and a new reply would start
+  // its session again
+  if (!MayAnswer(iClient, CR_CONNECT) || srv_aSockets[iClient].sso_bInUse) {
+    return;
+  }
   BOOL bVIP = FALSE;
   INDEX ctWanted = 0;
   const CTString strRefusal = CheckConnection(*this, iClient, nm, bVIP, ctWanted);
@@ -145,6 +150,7 @@ void CServer::ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm)
   strmReply.Write_t(_pNetwork->nl_aubStateImageProperties, sizeof(_pNetwork->nl_aubStateImageProperties));
   const SLONG slSize = strmReply.GetStreamSize();
   _pNetwork->SendToClientReliable(iClient, strmReply);
+  AnswerSent(iClient, CR_CONNECT);
   CPrintF(TranslateConst("Server: Sent initialization info to '%s' (%dk)\n", 0),
           (const char *)_cmiComm.Server_GetClientName(iClient), slSize / 1024);
 }
@@ -175,6 +181,7 @@ void CServer::SendSessionStateData(INDEX iClient)
 
     const SLONG slReply = strmReply.GetStreamSize();
     _pNetwork->SendToClientReliable(iClient, strmReply);
+    AnswerSent(iClient, CR_STATEDELTA);
     CPrintF(TranslateConst("Server: Sent connection data to '%s' (%dk->%dk->%dk)\n", 0),
             (const char *)_cmiComm.Server_GetClientName(iClient), slState / 1024, slDelta / 1024, slReply / 1024);
     if (net_bDumpConnectionInfo) {
@@ -234,6 +241,13 @@ void CServer::CheckClient(INDEX iClient)
   // the transport spaces this client's packets to its own rate
   cm_aciClients[iClient].ci_pbOutputBuffer.pb_pbsLimits.pbs_fBandwidthLimit = FLOAT(sso.sso_sspLimits.ssp_iMaxRate) * 8.0f;
 
+  // answers the client never lets go of: what waits for it goes, so that the order can leave
+  CClientInterface &ci = cm_aciClients[iClient];
+  if (ci.ci_bHeldOverflow) {
+    ci.DropHeldMessages();
+    SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
+  }
+
   CSessionState &ses = *_pNetwork->nl_psesState;
   if (ser_bKickOnSyncLate && sso.sso_bInUse && sso.sso_tmNewestSync > 0.0f
    && sso.sso_tmNewestSync < ses.sst_tmLastSyncCheck - 2 * ser_iSyncCheckBuffer * ses.sst_tmSyncCheckFrequency) {
@@ -245,19 +259,24 @@ void CServer::CheckClient(INDEX iClient)
     SendDisconnectMessage(iClient, TRANS("Connection timeout"));
   }
 
-  // a slot the transport admitted but that never asked for a session is not kept for ever
-  if (iClient != 0 && !sso.sso_bInUse && _cmiComm.Server_IsClientUsed(iClient)) {
+  // a slot that falls silent before its game stream is on (never asking for a session, or an
+  // observer that only took the reply) is not kept for ever: the connection time-out above
+  // needs the stream, and the late-sync kick a synchronisation check
+  if (iClient != 0 && !sso.sso_bStreamOn) {
     const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-    if (sso.sso_tvUnusedSince.tv_llValue == 0) {
-      sso.sso_tvUnusedSince = tvNow;
-    } else if ((tvNow - sso.sso_tvUnusedSince).GetSeconds() > net_tmConnectionTimeout) {
-      CPrintF(TranslateConst("Server: Client '%s' never connected, slot freed.\n", 0),
-              (const char *)_cmiComm.Server_GetClientName(iClient));
+    if (sso.sso_tvQuietSince.tv_llValue == 0) {
+      sso.sso_tvQuietSince = tvNow;
+    } else if ((tvNow - sso.sso_tvQuietSince).GetSeconds() > net_tmConnectionTimeout) {
+      const CTString strClient = _cmiComm.Server_GetClientName(iClient);
+      if (sso.sso_bInUse) {
+        CPrintF(TranslateConst("Server: Client '%s' disconnected.\n", 0), (const char *)strClient);
+      } else {
+        CPrintF(TranslateConst("Server: Client '%s' never connected, slot freed.\n", 0), (const char *)strClient);
+      }
       _cmiComm.Server_ClearClient(iClient);
+      HandleClientDisconected(iClient);
       sso.Clear();
     }
-  } else {
-    sso.sso_tvUnusedSince = CTimerValue(SQUAD(0));
   }
 }
 

@@ -19,6 +19,12 @@ static const INDEX MAX_PLAYER_NAME = 32;
 static const INDEX MAX_CHAT_LINE = 256;
 // Resend requests beyond this many blocks are no client's honest need.
 static const SQUAD MAX_RESEND_REQUEST = 1000;
+// Messages of each delivery handled for one client in one pass: what a client sends beyond
+// that waits for the next pass, so that no client holds up the ticks. An honest client sends
+// a few a pass.
+static const INDEX MAX_MESSAGES_PER_PASS = 64;
+// A client asks for each costly answer once a join; more than this many in a second is a flood.
+static const INDEX MAX_COSTLY_REQUESTS_PER_SECOND = 4;
 
 void CServer::HandleAll(void)
 {
@@ -33,13 +39,17 @@ void CServer::HandleAllForAClient(INDEX iClient)
     return;
   }
   CheckClient(iClient);
+  // a slot the checks freed is gone already, and has told so
+  if (!_cmiComm.Server_IsClientUsed(iClient)) {
+    return;
+  }
   DropClientIfGone(iClient);
   if (!_cmiComm.Server_IsClientUsed(iClient)) {
     return;
   }
 
   CNetworkMessage nmReceived;
-  while (_pNetwork->ReceiveFromClientReliable(iClient, nmReceived)) {
+  for (INDEX i = 0; i < MAX_MESSAGES_PER_PASS && _pNetwork->ReceiveFromClientReliable(iClient, nmReceived); i++) {
     Handle(iClient, nmReceived);
   }
   // a reliable message that cannot fit a message would block every later one
@@ -51,36 +61,71 @@ void CServer::HandleAllForAClient(INDEX iClient)
   if (!_cmiComm.Server_IsClientUsed(iClient)) {
     return;
   }
-  while (_pNetwork->ReceiveFromClient(iClient, nmReceived)) {
+  for (INDEX i = 0; i < MAX_MESSAGES_PER_PASS && _pNetwork->ReceiveFromClient(iClient, nmReceived); i++) {
     Handle(iClient, nmReceived);
   }
+}
+
+BOOL CServer::MayAnswer(INDEX iClient, CostlyRequest cr)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  if ((tvNow - sso.sso_tvRequestsSince).GetSeconds() > 1.0) {
+    sso.sso_tvRequestsSince = tvNow;
+    for (INDEX i = 0; i < CR_COUNT; i++) {
+      sso.sso_actRequests[i] = 0;
+    }
+  }
+  if (++sso.sso_actRequests[cr] > MAX_COSTLY_REQUESTS_PER_SECOND) {
+    // ordered once for each second of flooding: the second order drops it
+    if (sso.sso_actRequests[cr] == MAX_COSTLY_REQUESTS_PER_SECOND + 1) {
+      SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
+    }
+    return FALSE;
+  }
+  return !cm_aciClients[iClient].IsSequenceOutstanding(sso.sso_aulAnswerTail[cr]);
+}
+
+void CServer::AnswerSent(INDEX iClient, CostlyRequest cr)
+{
+  srv_aSockets[iClient].sso_aulAnswerTail[cr] = cm_aciClients[iClient].ci_ulSequence;
+}
+
+void CServer::SendFileList(INDEX iClient)
+{
+  CPrintF(TranslateConst("Sending CRC response\n", 0));
+  CTMemoryStream strm;
+  strm << INDEX(MSG_REP_FILELIST);
+  if (_pNetwork->nl_slFileListSize > 0) {
+    strm.Write_t(_pNetwork->nl_pubFileList, _pNetwork->nl_slFileListSize);
+  }
+  const SLONG slSize = strm.GetStreamSize();
+  _pNetwork->SendToClientReliable(iClient, strm);
+  AnswerSent(iClient, CR_FILELIST);
+  CPrintF(TranslateConst("Server: Sent CRC challenge to '%s' (%dk)\n", 0),
+          (const char *)_cmiComm.Server_GetClientName(iClient), slSize / 1024);
 }
 
 void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
 {
   CSessionSocket &sso = srv_aSockets[iClient];
   sso.sso_tvLastHeard = _pTimer->GetHighPrecisionTimer();
+  sso.sso_tvQuietSince = sso.sso_tvLastHeard;
 
   switch (nm.nm_iType & 0x3F) {
   case MSG_REQ_CONNECTLOCALSESSIONSTATE: ConnectLocalSessionState(iClient, nm); break;
   case MSG_REQ_CONNECTREMOTESESSIONSTATE: ConnectRemoteSessionState(iClient, nm); break;
   case MSG_REQ_STATEDELTA:
-    CPrintF(TranslateConst("Sending statedelta response\n", 0));
-    SendSessionStateData(iClient);
-    break;
-  case MSG_REQ_FILELIST: {
-    CPrintF(TranslateConst("Sending CRC response\n", 0));
-    CTMemoryStream strm;
-    strm << INDEX(MSG_REP_FILELIST);
-    if (_pNetwork->nl_slFileListSize > 0) {
-      strm.Write_t(_pNetwork->nl_pubFileList, _pNetwork->nl_slFileListSize);
+    if (MayAnswer(iClient, CR_STATEDELTA)) {
+      CPrintF(TranslateConst("Sending statedelta response\n", 0));
+      SendSessionStateData(iClient);
     }
-    const SLONG slSize = strm.GetStreamSize();
-    _pNetwork->SendToClientReliable(iClient, strm);
-    CPrintF(TranslateConst("Server: Sent CRC challenge to '%s' (%dk)\n", 0),
-            (const char *)_cmiComm.Server_GetClientName(iClient), slSize / 1024);
     break;
-  }
+  case MSG_REQ_FILELIST:
+    if (MayAnswer(iClient, CR_FILELIST)) {
+      SendFileList(iClient);
+    }
+    break;
   case MSG_INF_FILECRC: HandleFileCRC(iClient, nm); break;
   case MSG_REQ_CONNECTPLAYER: HandleConnectPlayer(iClient, nm); break;
   case MSG_REQ_SETPAUSE: HandlePause(iClient, nm); break;
@@ -116,6 +161,12 @@ void CServer::HandleFileCRC(INDEX iClient, CNetworkMessage &nm)
   ULONG ulCRC = 0;
   INDEX iSequence = 0;
   nm >> ulCRC >> iSequence;
+  // the state a client holds ends at a block the server made: anything else is a lie, and
+  // the next sequence after it might not even be a number
+  if (iSequence < -1 || iSequence > srv_iSequence) {
+    SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
+    return;
+  }
   if (ulCRC != _pNetwork->nl_ulFilesCRC) {
     SendDisconnectMessage(iClient, TRANS("Wrong CRC check."));
     return;

@@ -224,8 +224,15 @@ static BOOL ReadDemoBlock(CSessionState &ses, CNetworkLibrary &nl)
   return FALSE;
 }
 
+// Sequences one resend request covers at most: the answer holds what fits 512 bytes anyway.
+static const INDEX MAX_RESEND_SEQUENCES = 64;
+// The longest wait between two requests for one gap. Doubling without end made a gap whose
+// request or answer was lost a few times in a row cost seconds on a lossy link; at this wait
+// a client's requests and their answers of at most 512 bytes stay well within its rate.
+static const FLOAT MAX_RESEND_TIMEOUT = 0.2f;
+
 // Asks the server again for a gap in the stream, as long as the gap stays, each time after
-// twice the wait before.
+// twice the wait before, up to the longest wait.
 static void RequestResend(CSessionState &ses, INDEX iWanted)
 {
   const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
@@ -239,9 +246,14 @@ static void RequestResend(CSessionState &ses, INDEX iWanted)
     return;
   }
   _pNetwork->AddNetGraphValue(NGET_MISSING, 1.0f);
-  INDEX ctMissing = ses.sst_nsGameStream.GetOldestSequenceAfter(iWanted) - iWanted;
+  // every gap up to the newest block held, not only the first: on a lossy link later gaps are
+  // there already, and asked for one at a time, each after its own wait, they would keep the
+  // client ever further behind the server
+  INDEX ctMissing = ses.sst_nsGameStream.GetNewestSequence() - iWanted;
   if (ctMissing < 1) {
     ctMissing = 1;
+  } else if (ctMissing > MAX_RESEND_SEQUENCES) {
+    ctMissing = MAX_RESEND_SEQUENCES;
   }
   CNetworkMessage nmResend(MSG_REQUESTGAMESTREAMRESEND);
   nmResend << SLONG(iWanted) << SLONG(ctMissing);
@@ -251,7 +263,7 @@ static void RequestResend(CSessionState &ses, INDEX iWanted)
             iWanted, iWanted + ctMissing - 1, ctMissing, ses.sst_tmResendTimeout);
   }
   ses.sst_tvResendTime = tvNow;
-  ses.sst_tmResendTimeout *= 2.0f;
+  ses.sst_tmResendTimeout = ses.sst_tmResendTimeout * 2.0f < MAX_RESEND_TIMEOUT ? ses.sst_tmResendTimeout * 2.0f : MAX_RESEND_TIMEOUT;
 }
 
 void CSessionState::ProcessGameStream(void)
@@ -330,6 +342,14 @@ static void AddPlayer(CPlayerTarget &pt, const CPlayerCharacter &pc)
   CWorld &wo = _pNetwork->nl_wldGame;
   CPlayerEntity *penPlayer = (CPlayerEntity *)wo.FindEntityWithCharacter(pc);
   if (penPlayer != NULL) {
+    // the entity moves to this slot: a slot it leaves behind would point at it after it is
+    // destroyed, when this slot's player leaves
+    CStaticArray<CPlayerTarget> &apt = _pNetwork->nl_psesState->sst_aptTargets;
+    for (INDEX i = 0; i < apt.Count(); i++) {
+      if (&apt[i] != &pt && apt[i].pt_penPlayerEntity == penPlayer) {
+        apt[i].AttachEntity(NULL);
+      }
+    }
     pt.AttachEntity(penPlayer);
     penPlayer->CharacterChanged(pc);
     if (!_pNetwork->IsPlayerLocal(penPlayer)) {
@@ -360,7 +380,14 @@ static CPlayerEntity *PlayerOfTarget(CPlayerTarget *ppt)
 void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
 {
   _pTimer->SetCurrentTick(sst_tmLastProcessedTick);
-  switch (nmMessage.nm_pBuffer[0] & 0x3F) {
+  const UBYTE ubType = nmMessage.nm_pBuffer[0] & 0x3F;
+  // every block acts on the real entities: a predictor would be found in place of a rejoining
+  // player, and a leaving player's entity would go while its predictor still names it
+  if (ubType == MSG_SEQ_ALLACTIONS || ubType == MSG_SEQ_ADDPLAYER || ubType == MSG_SEQ_REMPLAYER
+   || ubType == MSG_SEQ_SETPAUSE || ubType == MSG_SEQ_NEWCHARACTER) {
+    _pNetwork->nl_wldGame.DeletePredictors();
+  }
+  switch (ubType) {
   case MSG_SEQ_ALLACTIONS: {
     FLOAT tmPacket = 0.0f;
     nmMessage >> tmPacket;
@@ -370,7 +397,6 @@ void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
     }
     sst_tmLastProcessedTick = tmPacket;
     sst_bWaitAllPlayers = FALSE;
-    _pNetwork->nl_wldGame.DeletePredictors();
     ProcessGameTick(nmMessage, tmPacket);
     break;
   }

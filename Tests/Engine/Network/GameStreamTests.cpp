@@ -206,38 +206,45 @@ TEST_F(GameStream, BlocksRunInSequenceOrderAndLateCopiesChangeNothing)
   EXPECT_EQ(CountPrinted("Unexpected"), 0);
 }
 
-TEST_F(GameStream, AGapIsAskedForAgainWithDoublingTimeouts)
+TEST_F(GameStream, AGapIsAskedForAgainWithADoublingTimeoutUpToALimit)
 {
   net_bReportMiscErrors = 1;
+  // every gap up to the newest block held goes in one request, not only the first
   struct {
-    INDEX iHeld;            // the block held after the missing 5
+    std::vector<INDEX> aiHeld;   // the blocks held after the missing 5
     INDEX ctAsked;
     const char *strReport;
   } aCases[] = {
-    {8, 3, "Session State: Missing sequences 5-7(3) timeout 0.1\n"},
-    {6, 1, "Session State: Missing sequences 5-5(1) timeout 0.1\n"},
+    {{8}, 3, "Session State: Missing sequences 5-7(3) timeout 0.1\n"},
+    {{6}, 1, "Session State: Missing sequences 5-5(1) timeout 0.1\n"},
+    {{6, 9, 12}, 7, "Session State: Missing sequences 5-11(7) timeout 0.1\n"},
+    {{100}, 64, "Session State: Missing sequences 5-68(64) timeout 0.1\n"},
   };
   for (const auto &c : aCases) {
-    SCOPED_TRACE(c.iHeld);
+    SCOPED_TRACE(c.ctAsked);
     CaptureConsole();
     gs_pses->sst_nsGameStream.Clear();
     gs_pses->sst_iLastProcessedSequence = 4;
     gs_pses->sst_iMissingSequence = -1;
-    ServerSendsBlocks({AllActions(c.iHeld, 1.0f)});
+    std::vector<CNetworkStreamBlock *> apnsb;
+    for (INDEX iHeld : c.aiHeld) apnsb.push_back(AllActions(iHeld, 1.0f));
+    ServerSendsBlocks(apnsb);
     const DOUBLE tmGapFound = Seconds() + 0.02;
     std::vector<Sent> amsgResends;
-    while (Seconds() < tmGapFound + 0.35) {
+    while (Seconds() < tmGapFound + 0.75) {
       Frame(0.02);
       for (const Sent &msg : OfType(ServerReceives(), MSG_REQUESTGAMESTREAMRESEND)) amsgResends.push_back(msg);
     }
-    ASSERT_EQ(amsgResends.size(), 2u);
-    EXPECT_NEAR(amsgResends[0].tm - tmGapFound, 0.1, 0.03);
-    EXPECT_NEAR(amsgResends[1].tm - tmGapFound, 0.3, 0.03);
+    // the wait doubles once, and stays at 0.2 s: a gap lost a few times does not cost seconds
+    ASSERT_EQ(amsgResends.size(), 4u);
     const Bytes aubExpected = {MSG_REQUESTGAMESTREAMRESEND, 5, 0, 0, 0, UBYTE(c.ctAsked), 0, 0, 0};
-    EXPECT_EQ(amsgResends[0].aub, aubExpected);
-    EXPECT_EQ(amsgResends[1].aub, aubExpected);
+    for (size_t i = 0; i < amsgResends.size(); i++) {
+      const DOUBLE tmWaited = amsgResends[i].tm - (i == 0 ? tmGapFound : amsgResends[i - 1].tm);
+      EXPECT_NEAR(tmWaited, i == 0 ? 0.1 : 0.2, 0.03) << i;
+      EXPECT_EQ(amsgResends[i].aub, aubExpected) << i;
+    }
     EXPECT_EQ(CountPrinted(c.strReport), 1);
-    EXPECT_EQ(CountPrinted("timeout 0.2\n"), 1);
+    EXPECT_EQ(CountPrinted("timeout 0.2\n"), 3);
     EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, 4);
   }
 }
@@ -387,6 +394,24 @@ TEST_F(GameStream, EntityAndPlayerQueries)
   Frame();
   EXPECT_EQ(std::string(con_strCapture), "");
   EXPECT_TRUE(_bMultiPlayer);
+}
+
+// A character that joins again in another slot takes its entity along: the slot it left holds
+// none, so the entity's leaving leaves no slot pointing at it for the next block's predictors.
+TEST_F(GameStream, AnEntityThatChangesSlotsIsLetGoByTheOldOne)
+{
+  CPlayerCharacter pcTwice("Twice");
+  Join({{1, &pcTwice}});
+  CEntity *penTwice = Player(1);
+  const INDEX iSeq = gs_pses->sst_iLastProcessedSequence;
+  ServerSendsBlocks({PlayerBlock(MSG_SEQ_ADDPLAYER, iSeq + 1, 2, &pcTwice)});
+  Frame();
+  EXPECT_EQ(Player(2), penTwice);
+  EXPECT_EQ(gs_pses->sst_aptTargets[1].pt_penPlayerEntity, nullptr);
+  ServerSendsBlocks({PlayerBlock(MSG_SEQ_REMPLAYER, iSeq + 2, 2, NULL),
+                     AllActions(iSeq + 3, gs_pses->sst_tmLastProcessedTick + 0.05f)});
+  Frame();
+  EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, iSeq + 3);
 }
 
 TEST_F(GameStream, ChatLinesPrintUnlessTheHookEmptiesThemAndAreCounted)
@@ -678,21 +703,32 @@ TEST_F(GameStream, TheLoopChangesLevelsAndChoosesPrediction)
     _bPlayDemoActive = c.bDemo;
     Frame();
     EXPECT_EQ(_bPredictionActive, c.bPredicts) << c.bPrediction << c.bPredictIfServer << c.bServing << c.bDemo;
-    EXPECT_EQ((pen->en_ulFlags & ENF_MARKEDFORPREDICTION) != 0, c.bPredicts);
-    wo.UnmarkForPrediction();
+    // the frame marks, predicts and clears its marks again: none is left for the next frame
+    EXPECT_FALSE(pen->en_ulFlags & ENF_MARKEDFORPREDICTION);
+    EXPECT_EQ(wo.wo_cenWillBePredicted.Count(), 0);
   }
   cli_bPrediction = 0;
   _pNetwork->nl_bServing = FALSE;
   _bPlayDemoActive = FALSE;
 
-  // every processed all-actions block deletes the predictors before its tick
-  pen->AddToPrediction();
-  wo.CreatePredictors();
-  EXPECT_EQ(wo.wo_cenPredictor.Count(), 1);
-  ServerSendsBlocks({AllActions(gs_pses->sst_iLastProcessedSequence + 1, gs_pses->sst_tmLastProcessedTick + 0.05f)});
-  Frame();
-  EXPECT_EQ(wo.wo_cenPredictor.Count(), 0);
-  EXPECT_FALSE(pen->en_ulFlags & ENF_PREDICTED);
+  // every block deletes the predictors before it acts on the world
+  CPlayerCharacter pcNobody;
+  pcNobody.pc_strName = "Nobody";
+  for (NetworkMessageType type : {MSG_SEQ_ALLACTIONS, MSG_SEQ_ADDPLAYER, MSG_SEQ_REMPLAYER, MSG_SEQ_SETPAUSE,
+                                  MSG_SEQ_NEWCHARACTER}) {
+    pen->AddToPrediction();
+    wo.CreatePredictors();
+    ASSERT_EQ(wo.wo_cenPredictor.Count(), 1);
+    const INDEX iSeq = gs_pses->sst_iLastProcessedSequence + 1;
+    // slot 16 is no slot: the block changes nothing but is processed all the same
+    ServerSendsBlocks({type == MSG_SEQ_ALLACTIONS ? AllActions(iSeq, gs_pses->sst_tmLastProcessedTick + 0.05f)
+                       : type == MSG_SEQ_SETPAUSE ? PauseBlock(iSeq, FALSE, "Local machine")
+                                                  : PlayerBlock(type, iSeq, 16, &pcNobody)});
+    Frame();
+    EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, iSeq) << type;
+    EXPECT_EQ(wo.wo_cenPredictor.Count(), 0) << type;
+    EXPECT_FALSE(pen->en_ulFlags & ENF_PREDICTED) << type;
+  }
   pen->SetPredictable(FALSE);
   wo.UnmarkForPrediction();
   pen->Destroy();

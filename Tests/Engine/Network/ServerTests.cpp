@@ -488,14 +488,72 @@ TEST_F(ServerDepartures, PlayersLeaveInSlotOrderWithConsecutiveSequences)
   EXPECT_EQ(st_psrv->GetPlayersCount(), 4);
 }
 
-TEST_F(ServerDepartures, SlotThatNeverAsksForASessionIsFreed)
+// A slot that falls silent before its stream is on is freed after the connection time-out,
+// whatever it asked before; one that gets the stream is the disconnect time-out's.
+TEST_F(ServerDepartures, SlotSilentBeforeItsStreamIsFreed)
 {
-  ScriptedClient &sc = NewClient();
-  Passes(2);
-  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
-  Advance(net_tmConnectionTimeout);
-  Passes(2);
-  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
+  struct {
+    const char *strName;
+    std::function<ScriptedClient &(void)> fnClient;
+    const char *strSays;     // "" the slot stays
+  } aCases[] = {
+    {"never asks", [&]() -> ScriptedClient & { return NewClient(); }, "Server: Client '127.0.0.1' never connected, slot freed.\n"},
+    {"observer", [&]() -> ScriptedClient & { ConnectOffer o; o.ctPlayers = 0; return Connected(o); },
+     "Server: Client '127.0.0.1' disconnected.\n"},
+    {"player client", [&]() -> ScriptedClient & { return Connected(); }, "Server: Client '127.0.0.1' disconnected.\n"},
+    {"streaming", [&]() -> ScriptedClient & { return Streaming(); }, ""},
+  };
+  for (const auto &c : aCases) {
+    nettest::CaptureConsole();
+    ScriptedClient &sc = c.fnClient();
+    Passes(2);
+    ASSERT_TRUE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot)) << c.strName;
+    Advance(net_tmConnectionTimeout - 1.0);
+    Passes(2);
+    EXPECT_TRUE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot)) << c.strName;
+    Advance(2.0);
+    Passes(2);
+    const BOOL bFreed = c.strSays[0] != 0;
+    EXPECT_EQ(_cmiComm.Server_IsClientUsed(sc.sc_iSlot), !bFreed) << c.strName;
+    EXPECT_EQ(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bInUse, !bFreed && c.strName[0] == 's') << c.strName;
+    if (bFreed) {
+      EXPECT_EQ(CountPrinted(c.strSays), 1) << c.strName;
+    }
+    EXPECT_EQ(CountPrinted("0.0.0.0"), 0) << c.strName << con_strCapture.str_String;
+    st_apsc.clear();
+    Passes(1);
+  }
+}
+
+// Replies the client never acknowledges wait behind the first; past a limit the client is
+// ordered out, and what waits for it goes. Its messages are taken a bounded number a pass.
+TEST_F(ServerDepartures, AClientThatAcknowledgesNothingCannotGrowTheServer)
+{
+  ScriptedClient &sc = Streaming();
+  CClientInterface &ci = cm_aciClients[sc.sc_iSlot];
+  auto PassWithoutAcknowledging = [&]() {
+    Advance(0.05);
+    sc.sc_peer.Pump(FALSE);
+    _cmiComm.Server_Update();
+    st_psrv->HandleAll();
+    _cmiComm.Server_Update();
+  };
+  for (INDEX i = 0; i < 100; i++) {
+    CNetworkMessage nm(MSG_REQ_REMOTEADMIN);
+    nm << CTString("") << CTString("x");
+    sc.Send(nm, FALSE);
+  }
+  PassWithoutAcknowledging();
+  EXPECT_EQ(CountPrinted("Tried to use remote administration"), 64);
+  EXPECT_EQ(ci.ci_ctHeldMessages, 63);
+  EXPECT_EQ(CountPrinted("ordered to disconnect: Protocol violation"), 0);
+  PassWithoutAcknowledging();
+  EXPECT_EQ(CountPrinted("Tried to use remote administration"), 100);
+  EXPECT_EQ(ci.ci_ctHeldMessages, 64);
+  PassWithoutAcknowledging();
+  EXPECT_EQ(CountPrinted("Client '127.0.0.1' ordered to disconnect: Protocol violation\n"), 1);
+  EXPECT_LE(ci.ci_ctHeldMessages, 1);
+  EXPECT_FALSE(ci.ci_bHeldOverflow);
 }
 
 TEST_F(ServerDepartures, OversizedReliableMessageIsAProtocolViolation)
@@ -793,6 +851,85 @@ TEST_F(ServerJoin, WrongFileCRCIsOrderedOut)
   UntilReliable(sc);
   EXPECT_EQ(sc.Disconnection(), "Wrong CRC check.");
   EXPECT_FALSE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bStreamOn);
+}
+
+// The state, the file list and the connection reply cost the server much: one answer of each
+// kind is in flight at a time, a session's connection is answered once, and a client that asks
+// often is ordered out, then dropped.
+TEST_F(ServerJoin, CostlyRequestsAreAnsweredOneAtATimeAndFloodsAreOrderedOut)
+{
+  struct {
+    NetworkMessageType type;
+    const char *strAnswered;
+    INDEX ctAgain;           // answers to a request after the first answer arrived
+  } aCases[] = {
+    {MSG_REQ_STATEDELTA, "Server: Sent connection data to", 1},
+    {MSG_REQ_FILELIST, "Server: Sent CRC challenge to", 1},
+    {MSG_REQ_CONNECTREMOTESESSIONSTATE, "Server: Sent initialization info to", 0},
+  };
+  for (const auto &c : aCases) {
+    st_apsc.clear();
+    Passes(1);
+    ScriptedClient &sc = Connected();
+    const INDEX iSlot = sc.sc_iSlot;
+    const CNetworkMessage nmRequest = c.type == MSG_REQ_CONNECTREMOTESESSIONSTATE ? ConnectRequest(ConnectOffer())
+                                                                                   : CNetworkMessage(c.type);
+    nettest::CaptureConsole();
+    Advance(2.0);
+    // three at once, the first answer not yet acknowledged
+    for (INDEX i = 0; i < 3; i++) {
+      sc.Send(nmRequest, FALSE);
+    }
+    Advance(0.05);
+    sc.sc_peer.Pump(FALSE);
+    _cmiComm.Server_Update();
+    st_psrv->HandleAll();
+    EXPECT_EQ(CountPrinted(c.strAnswered), c.type == MSG_REQ_CONNECTREMOTESESSIONSTATE ? 0 : 1) << c.type;
+    // once it arrived, a new request is answered again, but a session never connects twice
+    Passes(10);
+    Advance(2.0);
+    sc.Send(nmRequest, FALSE);
+    Passes(10);
+    EXPECT_EQ(CountPrinted(c.strAnswered), (c.type == MSG_REQ_CONNECTREMOTESESSIONSTATE ? 0 : 1) + c.ctAgain) << c.type;
+    EXPECT_EQ(sc.Disconnection(), "") << c.type;
+    EXPECT_TRUE(st_psrv->srv_aSockets[iSlot].sso_bInUse) << c.type;
+
+    // a flood: ordered out in its first second, dropped in its second
+    Advance(2.0);
+    for (INDEX iSecond = 0; iSecond < 2; iSecond++) {
+      for (INDEX iPass = 0; iPass < 20; iPass++) {
+        for (INDEX i = 0; i < 5; i++) {
+          sc.Send(nmRequest, FALSE);
+        }
+        Pass();
+      }
+    }
+    Passes(2);
+    EXPECT_EQ(CountPrinted("Client '127.0.0.1' ordered to disconnect: Protocol violation\n"), 2) << c.type;
+    EXPECT_EQ(CountPrinted("Forcing client '127.0.0.1' to disconnect\n"), 1) << c.type;
+    EXPECT_EQ(sc.Disconnection(), "Protocol violation") << c.type;
+    EXPECT_FALSE(st_psrv->srv_aSockets[iSlot].sso_bInUse) << c.type;
+    EXPECT_FALSE(_cmiComm.Server_IsClientUsed(iSlot)) << c.type;
+  }
+}
+
+// A file check names the last block of the state the client holds: one the server never made
+// is a lie, and the blocks after it could not even be counted.
+TEST_F(ServerJoin, FileCheckOfABlockNeverMadeIsAProtocolViolation)
+{
+  for (INDEX i = 0; i < 3; i++) st_psrv->MakeAllActions();
+  for (INDEX iSequence : {INDEX(0x7FFFFFFF), st_psrv->srv_iSequence + 1, INDEX(-2), INDEX(0x80000000)}) {
+    st_apsc.clear();
+    Passes(1);
+    ScriptedClient &sc = Connected();
+    CNetworkMessage nmCRC(MSG_INF_FILECRC);
+    nmCRC << ULONG(0xC0FFEE) << iSequence;
+    sc.Send(nmCRC);
+    UntilReliable(sc);
+    Passes(2, TRUE);
+    EXPECT_EQ(sc.Disconnection(), "Protocol violation") << iSequence;
+    EXPECT_FALSE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bStreamOn) << iSequence;
+  }
 }
 
 class ServerLoad : public ServerTest {};

@@ -46,5 +46,34 @@ int main(int argc, char **argv)
   aubPair.insert(aubPair.end(), aubChanged.begin(), aubChanged.end());
   WriteSeed("diff-pair", SFM_DIFF, aubPair);
   WriteSeed("messages", SFM_MESSAGES, ServerFuzzSeedMessages());
+
+  // what the server refuses: costly requests asked again and again, file checks naming blocks
+  // it never made, and replies piling up behind one never acknowledged
+  Bytes aubFloods;
+  CNetworkMessage nmConnect(MSG_REQ_CONNECTREMOTESESSIONSTATE);
+  nmConnect << ULONG(0x56544147) << INDEX(10000) << INDEX(10) << CTString("") << CTString("") << INDEX(0);
+  nmConnect << INDEX(2) << INDEX(4000) << INDEX(1000);
+  for (INDEX i = 0; i < 8; i++) {
+    AppendMessage(aubFloods, 0, nmConnect);
+    AppendMessage(aubFloods, 0, CNetworkMessage(MSG_REQ_STATEDELTA));
+    AppendMessage(aubFloods, 0, CNetworkMessage(MSG_REQ_FILELIST));
+  }
+  WriteSeed("costly-floods", SFM_MESSAGES, aubFloods);
+  Bytes aubChecks;
+  AppendMessage(aubChecks, 0, nmConnect);
+  for (INDEX iSequence : {INDEX(0x7FFFFFFF), INDEX(-2), INDEX(0x80000000), INDEX(1000)}) {
+    CNetworkMessage nmCRC(MSG_INF_FILECRC);
+    nmCRC << ULONG(0) << iSequence;
+    AppendMessage(aubChecks, 0, nmCRC);
+  }
+  WriteSeed("lying-file-checks", SFM_MESSAGES, aubChecks);
+  Bytes aubAdmin;
+  AppendMessage(aubAdmin, 0, nmConnect);
+  CNetworkMessage nmAdmin(MSG_REQ_REMOTEADMIN);
+  nmAdmin << CTString("") << CTString("x");
+  for (INDEX i = 0; i < 150; i++) {
+    AppendMessage(aubAdmin, 0, nmAdmin);
+  }
+  WriteSeed("admin-flood", SFM_MESSAGES, aubAdmin);
   return 0;
 }

@@ -85,6 +85,21 @@ int main(int argc, char **argv)
   }
   WriteSeed(strDir, "blocks", aubBlocks);
 
+  // a player comes and goes twice in one slot, and predictors, if any, go before each block
+  std::vector<UBYTE> aubComesAndGoes;
+  {
+    std::vector<CNetworkStreamBlock *> apnsb = {Ticks(2)};
+    for (INDEX i = 0; i < 4; i++) {
+      CNetworkStreamBlock *pnsb = new CNetworkStreamBlock(i % 2 == 0 ? MSG_SEQ_ADDPLAYER : MSG_SEQ_REMPLAYER, 3 + i);
+      *pnsb << SLONG(1);
+      if (i % 2 == 0) *pnsb << pcC;
+      apnsb.push_back(pnsb);
+    }
+    apnsb.push_back(Ticks(7));
+    AppendBlocks(aubComesAndGoes, apnsb);
+  }
+  WriteSeed(strDir, "comes-and-goes", aubComesAndGoes);
+
   std::vector<UBYTE> aubGap;
   AppendBlocks(aubGap, {Ticks(4), Ticks(5)});
   AppendBlocks(aubGap, {Ticks(2)});
