@@ -33,37 +33,6 @@ void UpdateTextureSettings(void)
   TS.ts_ctMaxAnimPixels = 1 << (2 * std::clamp(tex_iAnimationSize, 0, 15));
 }
 
-// Channel by channel, rounded down.
-static ULONG AverageOf4(ULONG ul0, ULONG ul1, ULONG ul2, ULONG ul3)
-{
-  ULONG ulMean = 0;
-  for (INDEX iShift = 0; iShift < 32; iShift += 8) {
-    const ULONG ulSum = ((ul0 >> iShift) & 0xFF) + ((ul1 >> iShift) & 0xFF) + ((ul2 >> iShift) & 0xFF) +
-                        ((ul3 >> iShift) & 0xFF);
-    ulMean |= (ulSum / 4) << iShift;
-  }
-  return ulMean;
-}
-
-void MakeMipmaps(INDEX ctFineMips, ULONG *pulMipmaps, INDEX pixWidth, INDEX pixHeight, INDEX /*iFilter*/)
-{
-  const ULONG *pulSource = pulMipmaps;
-  for (INDEX iLevel = 1; pixWidth > 1 && pixHeight > 1; iLevel++) {
-    const INDEX pixHalfW = pixWidth / 2, pixHalfH = pixHeight / 2;
-    ULONG *pulLevel = (ULONG *)pulSource + pixWidth * pixHeight;
-    for (INDEX j = 0; j < pixHalfH; j++) {
-      for (INDEX i = 0; i < pixHalfW; i++) {
-        const ULONG *pul = pulSource + 2 * j * pixWidth + 2 * i;
-        pulLevel[j * pixHalfW + i] = iLevel < ctFineMips ? AverageOf4(pul[0], pul[1], pul[pixWidth], pul[pixWidth + 1])
-                                                         : pul[0];
-      }
-    }
-    pulSource = pulLevel;
-    pixWidth = pixHalfW;
-    pixHeight = pixHalfH;
-  }
-}
-
 // Until the texture formats are built, a texture file is its animations' chunk.
 
 CTextureData::CTextureData(void)

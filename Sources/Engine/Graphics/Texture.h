@@ -69,11 +69,6 @@ ENGINE_API extern TextureSettings TS;
 ENGINE_API void DetermineSupportedTextureFormats(GfxAPIType eAPI);  // the API's upload formats; none but OpenGL's
 ENGINE_API void UpdateTextureSettings(void);     // TS from the tex_ settings and the API in force
 
-// Levels 1, 2, ... of a 32-bit bitmap, written right behind level 0 until a side reaches 1:
-// the first ctFineMips - 1 of them are 2 x 2 averages, later ones pick pixels. The buffer
-// holds the whole chain; filter code 0 filters nothing.
-ENGINE_API void MakeMipmaps(INDEX ctFineMips, ULONG *pulMipmaps, INDEX pixWidth, INDEX pixHeight, INDEX iFilter = 0);
-
 // A texture instance: its stream form is exactly its animation object's.
 class ENGINE_API CTextureObject : public CAnimObject {
 public:
