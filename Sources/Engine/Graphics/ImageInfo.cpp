@@ -310,20 +310,16 @@ void CImageInfo::LoadTGA_internal_t(const CTFileName &fnmFile)
   Attach(NULL, tga.pixWidth, tga.pixHeight, ctBytesPerPixel * 8);
   Allocate();
 
-  const UBYTE *pubSource = ld.ld_pub + std::min(sqPixelStart, (SQUAD)ld.ld_slSize);
-  UBYTE *pubDecoded = NULL;
+  // runs are decoded into the picture and flipped there, plain pixels flipped into it
+  UBYTE *pubSource = (UBYTE *)ld.ld_pub + std::min(sqPixelStart, (SQUAD)ld.ld_slSize);
   if (tga.ubImageType == 10) {
-    // runs into a buffer of their own, then flipped from there into the picture
-    pubDecoded = (UBYTE *)AllocMemory((INDEX)sqPictureBytes);
-    memset(pubDecoded, 0, (size_t)sqPictureBytes);
-    DecodeTGARuns(pubSource, ld.ld_pub + ld.ld_slSize, pubDecoded, sqPictureBytes, ctBytesPerPixel);
-    pubSource = pubDecoded;
+    DecodeTGARuns(pubSource, ld.ld_pub + ld.ld_slSize, ii_pubPicture, sqPictureBytes, ctBytesPerPixel);
+    pubSource = ii_pubPicture;
   }
   // to a top-left origin: bits 5 and 4 of the descriptor give the file's corner
   static const INDEX aiFlipOfOrigin[4] = {BMF_UPSIDEDOWN, BMF_BOTH, BMF_NONE, BMF_MIRROR};
   const INDEX iFlip = aiFlipOfOrigin[(tga.ubDescriptor >> 4) & 3];
-  FlipBitmap((UBYTE *)pubSource, ii_pubPicture, ii_pixWidth, ii_pixHeight, iFlip, ctBytesPerPixel == 4);
-  FreeMemory(pubDecoded);
+  FlipBitmap(pubSource, ii_pubPicture, ii_pixWidth, ii_pixHeight, iFlip, ctBytesPerPixel == 4);
   SwapRedAndBlue(ii_pubPicture, ii_pixWidth * ii_pixHeight, ctBytesPerPixel);
 }
 
@@ -383,15 +379,16 @@ void CImageInfo::LoadPCX_internal_t(const CTFileName &fnmFile)
   // the header is checked before anything is allocated
   const INDEX pixWidth = pcx.Width(), pixHeight = pcx.Height(), ctPlanes = pcx.sbPlanes;
   const INDEX ctBytesPerLine = pcx.uwBytesPerLine;
+  // (long lines of many planes could ask for more than one block of memory holds)
+  const SQUAD sqDecodedBytes = (SQUAD)ctBytesPerLine * ctPlanes * pixHeight;
   if (pcx.swMaxX < pcx.swMinX || pcx.swMaxY < pcx.swMinY || pixWidth > MAX_SIDE || pixHeight > MAX_SIDE ||
-      ctPlanes < 1 || ctPlanes > 4 || ctBytesPerLine < pixWidth) {
+      ctPlanes < 1 || ctPlanes > 4 || ctBytesPerLine < pixWidth || sqDecodedBytes >= ((SQUAD)1 << 31)) {
     ThrowF_t(TRANS("Unsupported PCX format."));
   }
   Attach(NULL, pixWidth, pixHeight, ctPlanes * 8);
   Allocate();
 
   LockedData ld(strm);
-  const SQUAD sqDecodedBytes = (SQUAD)ctBytesPerLine * ctPlanes * pixHeight;
   UBYTE *pubDecoded = (UBYTE *)AllocMemory((INDEX)sqDecodedBytes);
   memset(pubDecoded, 0, (size_t)sqDecodedBytes);
   DecodePCXRuns(ld.ld_pub + PCX_HEADER, ld.ld_pub + ld.ld_slSize, pubDecoded, sqDecodedBytes);

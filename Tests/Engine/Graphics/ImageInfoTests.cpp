@@ -59,6 +59,7 @@ pcx('NoPlanes.pcx', 0, 0, 1, 0, 0, 2, bytes(4))
 pcx('FivePlanes.pcx', 0, 0, 1, 0, 5, 2, bytes(20))
 pcx('ShortLines.pcx', 0, 0, 3, 0, 1, 2, bytes(4))
 pcx('WidePCX.pcx', 0, 0, 16384, 0, 1, 16386, bytes(4))
+pcx('HugeLines.pcx', 0, 0, 0, 16383, 4, 65535, bytes(4))
 open('Tiny.pcx', 'wb').write(bytes([10, 5, 1, 8]) + bytes(46))
 
 # a 16 x 8 pattern written by ImageMagick, run-length and plain, and as planes in a PCX
@@ -256,6 +257,7 @@ TEST_F(ImageFiles, DamagedFilesLeaveTheImageEmpty)
     {"FivePlanes.pcx", "Unsupported PCX format."},
     {"ShortLines.pcx", "Unsupported PCX format."},
     {"WidePCX.pcx", "Unsupported PCX format."},
+    {"HugeLines.pcx", "Unsupported PCX format."},
     {"Tiny.pcx", "Cannot read 128 bytes at position 0 of 50"},
     {"Missing.tga", "Cannot open file"},
   };
