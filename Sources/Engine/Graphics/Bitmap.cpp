@@ -32,16 +32,19 @@ void RemoveAlphaChannel(ULONG *pulSrc, UBYTE *pubDst, INDEX ctPixels)
 
 namespace {
 
+// Pixels are moved as bytes: a bitmap in a file's buffer need not be aligned.
 void MirrorRows(const ULONG *pulSrc, ULONG *pulDst, INDEX pixWidth, INDEX pixHeight)
 {
   for (INDEX y = 0; y < pixHeight; y++) {
-    const ULONG *pulSrcRow = pulSrc + (SQUAD)y * pixWidth;
-    ULONG *pulDstRow = pulDst + (SQUAD)y * pixWidth;
+    const UBYTE *pubSrcRow = (const UBYTE *)(pulSrc + (SQUAD)y * pixWidth);
+    UBYTE *pubDstRow = (UBYTE *)(pulDst + (SQUAD)y * pixWidth);
     // in pairs from both ends, so the same buffer works
     for (INDEX x = 0; x < (pixWidth + 1) / 2; x++) {
-      const ULONG ulLeft = pulSrcRow[x], ulRight = pulSrcRow[pixWidth - 1 - x];
-      pulDstRow[x] = ulRight;
-      pulDstRow[pixWidth - 1 - x] = ulLeft;
+      UBYTE aubLeft[4], aubRight[4];
+      memcpy(aubLeft, pubSrcRow + x * 4, 4);
+      memcpy(aubRight, pubSrcRow + (pixWidth - 1 - x) * 4, 4);
+      memcpy(pubDstRow + x * 4, aubRight, 4);
+      memcpy(pubDstRow + (pixWidth - 1 - x) * 4, aubLeft, 4);
     }
   }
 }

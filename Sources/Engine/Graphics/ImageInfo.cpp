@@ -274,15 +274,20 @@ INDEX CImageInfo::GetGfxFileInfo_t(const CTFileName &fnmFile)
   return UNSUPPORTED_FILE;
 }
 
-void CImageInfo::LoadTGA_t(const CTFileName &fnmFile)
+void CImageInfo::LoadCleared_t(void (CImageInfo::*pLoad_t)(const CTFileName &), const CTFileName &fnmFile)
 {
   Clear();
   try {
-    LoadTGA_internal_t(fnmFile);
+    (this->*pLoad_t)(fnmFile);
   } catch (char *) {
     Clear();
     throw;
   }
+}
+
+void CImageInfo::LoadTGA_t(const CTFileName &fnmFile)
+{
+  LoadCleared_t(&CImageInfo::LoadTGA_internal_t, fnmFile);
   PrintStubbedOnce(_bTGASwapNoted, "Byte swapping TGA data", 368);
 }
 
@@ -310,16 +315,17 @@ void CImageInfo::LoadTGA_internal_t(const CTFileName &fnmFile)
   Attach(NULL, tga.pixWidth, tga.pixHeight, ctBytesPerPixel * 8);
   Allocate();
 
-  // runs are decoded into the picture and flipped there, plain pixels flipped into it
-  UBYTE *pubSource = (UBYTE *)ld.ld_pub + std::min(sqPixelStart, (SQUAD)ld.ld_slSize);
+  // the pixels into the picture, decoded or as they are, then flipped there
+  const UBYTE *pubSource = ld.ld_pub + std::min(sqPixelStart, (SQUAD)ld.ld_slSize);
   if (tga.ubImageType == 10) {
     DecodeTGARuns(pubSource, ld.ld_pub + ld.ld_slSize, ii_pubPicture, sqPictureBytes, ctBytesPerPixel);
-    pubSource = ii_pubPicture;
+  } else {
+    memcpy(ii_pubPicture, pubSource, (size_t)sqPictureBytes);
   }
   // to a top-left origin: bits 5 and 4 of the descriptor give the file's corner
   static const INDEX aiFlipOfOrigin[4] = {BMF_UPSIDEDOWN, BMF_BOTH, BMF_NONE, BMF_MIRROR};
   const INDEX iFlip = aiFlipOfOrigin[(tga.ubDescriptor >> 4) & 3];
-  FlipBitmap(pubSource, ii_pubPicture, ii_pixWidth, ii_pixHeight, iFlip, ctBytesPerPixel == 4);
+  FlipBitmap(ii_pubPicture, ii_pubPicture, ii_pixWidth, ii_pixHeight, iFlip, ctBytesPerPixel == 4);
   SwapRedAndBlue(ii_pubPicture, ii_pixWidth * ii_pixHeight, ctBytesPerPixel);
 }
 
@@ -359,13 +365,7 @@ void CImageInfo::SaveTGA_t(const CTFileName &fnmFile) const
 
 void CImageInfo::LoadPCX_t(const CTFileName &fnmFile)
 {
-  Clear();
-  try {
-    LoadPCX_internal_t(fnmFile);
-  } catch (char *) {
-    Clear();
-    throw;
-  }
+  LoadCleared_t(&CImageInfo::LoadPCX_internal_t, fnmFile);
 }
 
 void CImageInfo::LoadPCX_internal_t(const CTFileName &fnmFile)

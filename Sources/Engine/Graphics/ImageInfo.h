@@ -39,6 +39,7 @@ private:
   CImageInfo(const CImageInfo &);                       // the pixels are owned once
   CImageInfo &operator=(const CImageInfo &);
   void Allocate(void);                                  // zeroed pixels for the sizes set
+  void LoadCleared_t(void (CImageInfo::*pLoad_t)(const CTFileName &), const CTFileName &fnmFile); // empty when it throws
   void LoadTGA_internal_t(const CTFileName &fnmFile);
   void LoadPCX_internal_t(const CTFileName &fnmFile);
 };
