@@ -215,9 +215,12 @@ void CImageInfo::Read_t(CTStream *inFile)
   INDEX pixWidth, pixHeight, iBitsPerPixel;
   *inFile >> pixWidth >> pixHeight >> iBitsPerPixel;
   // sized before anything is allocated
-  const SQUAD sqBytes = (SQUAD)pixWidth * pixHeight * (iBitsPerPixel / 8);
   const BOOL bKnownDepth = iBitsPerPixel == 8 || iBitsPerPixel == 16 || iBitsPerPixel == 24 || iBitsPerPixel == 32;
-  if (pixWidth < 0 || pixHeight < 0 || !bKnownDepth || sqBytes >= ((SQUAD)1 << 31)) {
+  if (pixWidth < 0 || pixHeight < 0 || !bKnownDepth || (SQUAD)pixWidth * pixHeight >= ((SQUAD)1 << 31)) {
+    ThrowF_t("Invalid image info file.");
+  }
+  const SQUAD sqBytes = (SQUAD)pixWidth * pixHeight * (iBitsPerPixel / 8);
+  if (sqBytes >= ((SQUAD)1 << 31)) {
     ThrowF_t("Invalid image info file.");
   }
   // a picture the stream cannot hold is not allocated either (the chunk's ID and size come first)

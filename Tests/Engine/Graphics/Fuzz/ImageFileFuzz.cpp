@@ -14,8 +14,9 @@
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   fuzz::EnableStreamsInSandbox();
-  // a memory stream reserves this much unless its data is larger: whole files fit
-  _ulMaxLenghtOfSavingFile = 1 << 20;
+  // a memory stream reserves this much unless its data is larger: whole inputs, and the chunk
+  // of the largest picture they may hold, fit
+  _ulMaxLenghtOfSavingFile = 1 << 19;
   return 0;
 }
 
