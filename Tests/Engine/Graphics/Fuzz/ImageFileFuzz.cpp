@@ -14,9 +14,8 @@
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   fuzz::EnableStreamsInSandbox();
-  // a memory stream reserves this much unless its data is larger: whole inputs, and the chunk
-  // of the largest picture they may hold, fit
-  _ulMaxLenghtOfSavingFile = 1 << 19;
+  // a memory stream reserves this much unless its data is larger; each use below sets what it needs
+  _ulMaxLenghtOfSavingFile = 1;
   return 0;
 }
 
@@ -44,6 +43,8 @@ void Use(CImageInfo &ii)
   if (ii.ii_iBitsPerPixel == 24 || ii.ii_iBitsPerPixel == 32) {
     ii.SaveTGA_t(CTString("Output.tga"));
   }
+  // room for the chunk written
+  _ulMaxLenghtOfSavingFile = (ULONG)(ii.ii_pixWidth * ii.ii_pixHeight * (ii.ii_iBitsPerPixel / 8) + 64);
   CTMemoryStream strm;
   ii.Write_t(&strm);
 }
@@ -77,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   fwrite(data, 1, size, f);
   fclose(f);
   const CTFileName fnm = CTString("Input.img");
+  // the loaders read the whole file into a memory stream
+  _ulMaxLenghtOfSavingFile = (ULONG)size + 1;
   Try([&](CImageInfo &ii) { ii.LoadTGA_t(fnm); });
   Try([&](CImageInfo &ii) { ii.LoadPCX_t(fnm); });
   Try([&](CImageInfo &ii) { ii.LoadAnyGfxFormat_t(fnm); });
