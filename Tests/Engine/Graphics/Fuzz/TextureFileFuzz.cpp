@@ -4,6 +4,7 @@
 // target's own sandbox, where there are none.
 
 #include <Engine/Base/Stream.h>
+#include <Engine/Base/Timer.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Templates/Stock_CTextureData.h>
 
@@ -11,9 +12,13 @@
 
 #include <cstdint>
 
+static SQUAD FrozenCounter(void) { return 0; }
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   fuzz::EnableStreamsInSandbox();
+  // textures stamp their changes with the game clock, which stands still here
+  new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   _pTextureStock = new CStock_CTextureData;
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <Engine/Base/Memory.h>
 #include <Engine/Base/Stream.h>
+#include <Engine/Base/Timer.h>
 #include <Engine/Graphics/ImageInfo.h>
 #include <Engine/Graphics/Mipmaps.h>
 #include <Engine/Graphics/Texture.h>
@@ -33,6 +34,8 @@ static void Save(const std::string &strDir, const char *strName, CTextureData &t
   SaveSeed(strDir, strName, strm);
 }
 
+static SQUAD FrozenCounter(void) { return 0; }
+
 int main(int argc, char **argv)
 {
   if (argc != 2) {
@@ -41,6 +44,8 @@ int main(int argc, char **argv)
   }
   const std::string strDir = argv[1];
   CTStream::EnableStreamHandling();
+  // textures stamp their changes with the game clock, which stands still here
+  new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   try {
     CImageInfo ii;
     CTextureData tdPlain, tdAlpha, tdAnimated, tdEffect;
