@@ -631,18 +631,19 @@ BOOL CTextureData::IsAutoFreed(void)
 
 INDEX CTextureData::GetUsedMemory(void)
 {
-  INDEX slUsed = CAnimData::GetUsedMemory() + 100;
+  // summed wide: an effect texture holds one frame whatever count its file gave
+  SQUAD sqUsed = CAnimData::GetUsedMemory() + 100;
   if (td_pubEffectBufferA != NULL) {
-    slUsed += 2 * EffectBufferBytes();
+    sqUsed += 2 * (SQUAD)EffectBufferBytes();
   }
   if ((td_ulFlags & TEX_STATIC) && td_pulFrames != NULL) {
-    slUsed += td_iFrameBytes * td_ctFrames;
+    sqUsed += (SQUAD)td_iFrameBytes * td_ctFrames;
   }
   const ULONG ulName = td_ctFrames > 1 ? (td_pulNames != NULL ? td_pulNames[0] : 0) : td_ulName;
   if (ulName != 0) {
-    slUsed += td_ctFrames * gfxGetTextureSize(ulName, !(td_ulFlags & TEX_SINGLEMIPMAP));
+    sqUsed += (SQUAD)td_ctFrames * gfxGetTextureSize(ulName, !(td_ulFlags & TEX_SINGLEMIPMAP));
   }
-  return slUsed;
+  return (INDEX)std::min(sqUsed, (SQUAD)0x7FFFFFFF);
 }
 
 void CTextureData::MakeStatic(void)

@@ -286,8 +286,8 @@ void WriteChunk(CTMemoryStream &strm, SLONG slSize, INDEX pixW, INDEX pixH, INDE
   strm << slSize << pixW << pixH << iBits;
   strm.WriteID_t(CChunkID("IPIC"));
   strm << slPictureSize;
-  std::vector<UBYTE> aub(ctPictureBytes, 0x5A);
-  strm.Write_t(aub.data(), ctPictureBytes);
+  const std::string str(ctPictureBytes, 0x5A);
+  strm.Write_t(str.data(), ctPictureBytes);
   strm.SetPos_t(0);
 }
 
