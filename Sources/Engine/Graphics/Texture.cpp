@@ -646,8 +646,14 @@ INDEX CTextureData::GetUsedMemory(void)
   return (INDEX)std::min(sqUsed, (SQUAD)0x7FFFFFFF);
 }
 
-void CTextureData::MakeStatic(void)
+void CTextureData::MakeStatic(const char *strCaller)
 {
+  if (!(td_ulFlags & (TEX_STATIC | TEX_CONSTANT))) {
+    CPrintF("%s: '%s' was not static and/or constant!\n", strCaller, (const char *)GetName());
+  }
+  if ((td_ulFlags & TEX_STATIC) && (td_ulFlags & TEX_CONSTANT) && td_pulFrames != NULL) {
+    return;
+  }
   td_ulFlags |= TEX_STATIC | TEX_CONSTANT;
   if (td_pulFrames == NULL || (td_ulFlags & TEX_RESIZED)) {
     Reload();
@@ -656,12 +662,7 @@ void CTextureData::MakeStatic(void)
 
 COLOR CTextureData::GetTexel(INDEX mexU, INDEX mexV)
 {
-  if (!(td_ulFlags & (TEX_STATIC | TEX_CONSTANT))) {
-    CPrintF("GetTexel: '%s' was not static and/or constant!\n", (const char *)GetName());
-  }
-  if (!(td_ulFlags & TEX_STATIC) || !(td_ulFlags & TEX_CONSTANT) || td_pulFrames == NULL) {
-    MakeStatic();
-  }
+  MakeStatic("GetTexel");
   if (td_pulFrames == NULL) {
     return 0;
   }
@@ -671,23 +672,13 @@ COLOR CTextureData::GetTexel(INDEX mexU, INDEX mexV)
 
 ULONG *CTextureData::GetRowPointer(INDEX iRow)
 {
-  if (!(td_ulFlags & (TEX_STATIC | TEX_CONSTANT))) {
-    CPrintF("GetRowPointer: '%s' was not static and/or constant!\n", (const char *)GetName());
-  }
-  if (!(td_ulFlags & TEX_STATIC) || !(td_ulFlags & TEX_CONSTANT) || td_pulFrames == NULL) {
-    MakeStatic();
-  }
+  MakeStatic("GetRowPointer");
   return td_pulFrames != NULL ? td_pulFrames + iRow * GetPixWidth() : NULL;
 }
 
 void CTextureData::FetchRow(INDEX iRow, void *pvDst, INDEX iChannel, BOOL bAsFloats)
 {
-  if (!(td_ulFlags & (TEX_STATIC | TEX_CONSTANT))) {
-    CPrintF("FetchRow: '%s' was not static and/or constant!\n", (const char *)GetName());
-  }
-  if (!(td_ulFlags & TEX_STATIC) || !(td_ulFlags & TEX_CONSTANT) || td_pulFrames == NULL) {
-    MakeStatic();
-  }
+  MakeStatic("FetchRow");
   if (td_pulFrames == NULL) {
     return;
   }

@@ -100,7 +100,7 @@ private:
   void ReadEffect_t(CTStream *inFile, INDEX iVersion);
   void ReadBase_t(CTStream *inFile);
   void ConvertOldFrames(void);                   // version 3's 16-bit pixels to 32-bit level 0
-  void MakeStatic(void);                         // the static and constant flags, frames reloaded when needed
+  void MakeStatic(const char *strCaller);        // static and constant, warned once; frames reloaded when needed
 };
 
 ENGINE_API extern BOOL _bExport;                 // a reload that must leave the stored frames as they are

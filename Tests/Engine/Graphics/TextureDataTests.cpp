@@ -316,4 +316,30 @@ TEST_F(TextureData, BaseTexturesNamingTheirOwnFile)
   EXPECT_EQ(_pTextureStock->st_ctObjects.Count(), 0) << "no half-read texture stays in the stock";
 }
 
+TEST_F(TextureData, TexelAccessMakesTheTextureStaticAndConstant)
+{
+  // 4 x 2 pixels of 256 mexels each; pixel i holds bytes 10 i, 10 i + 1, 10 i + 2, 10 i + 3
+  UBYTE *pub = (UBYTE *)AllocMemory(32);
+  for (INDEX i = 0; i < 32; i++) {
+    pub[i] = (UBYTE)((i / 4) * 10 + i % 4);
+  }
+  CImageInfo ii;
+  ii.Attach(pub, 4, 2, 32);
+  CTextureData td;
+  td.Create_t(&ii, 1024, 1, FALSE);
+  con_strCapture = "";
+  // pixel (1, 1) by mexels 256 and 256 + 2048 (rows wrap), as 0xRRGGBBAA
+  EXPECT_EQ(td.GetTexel(256, 256 + 2048), 0x32333435u);
+  EXPECT_EQ(td.td_ulFlags & (TEX_STATIC | TEX_CONSTANT), TEX_STATIC | TEX_CONSTANT);
+  EXPECT_EQ(td.GetTexel(300, 0), 0x0A0B0C0Du);
+  UBYTE aubAlpha[4];
+  td.FetchRow(1, aubAlpha, 4, FALSE);
+  EXPECT_EQ(std::vector<UBYTE>(aubAlpha, aubAlpha + 4), (std::vector<UBYTE>{43, 53, 63, 73}));
+  FLOAT afRed[4];
+  td.FetchRow(0, afRed, 1, TRUE);
+  EXPECT_FLOAT_EQ(afRed[3], 30 / 255.0f);
+  EXPECT_EQ((UBYTE *)td.GetRowPointer(1) - (UBYTE *)td.td_pulFrames, 16);
+  EXPECT_EQ(std::string(con_strCapture), "GetTexel: '' was not static and/or constant!\n") << "warned once";
+}
+
 }  // namespace
