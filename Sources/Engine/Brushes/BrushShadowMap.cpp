@@ -469,7 +469,7 @@ static BOOL MaskFits(CBrushShadowMap &bsm, CBrushShadowLayer &bsl)
   }
   MipmapTable mmt;
   MakeMipmapTable(bsl.bsl_iSizeU, bsl.bsl_iSizeV, mmt);
-  return bsl.bsl_slSizeInBits == mmt.mmt_slTotalSize;
+  return bsl.bsl_slSizeInBits == (SLONG)mmt.mmt_ctTotalPixels;
 }
 
 // Reads a counted run of mask bytes into a new block.
@@ -558,7 +558,7 @@ void CBrushShadowMap::ReadLayers_t(CTStream *pstrm)
       if (bSized) {
         MakeMipmapTable(bsl.bsl_iSizeU, bsl.bsl_iSizeV, mmt);
       }
-      if (slBytes <= 0 || !bSized || slBytes != (mmt.mmt_slTotalSize + 7) / 8) {
+      if (slBytes <= 0 || !bSized || slBytes != (SLONG)((mmt.mmt_ctTotalPixels + 7) / 8)) {
         FreeMemory(bsl.bsl_pubLayer);
         bsl.bsl_pubLayer = NULL;
         bsl.bsl_ulFlags &= ~BSLF_CALCULATED;

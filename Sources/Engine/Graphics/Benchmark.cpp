@@ -8,6 +8,7 @@
 #include <Engine/Base/Timer.h>
 #include <Engine/Graphics/DrawPort.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/Mipmaps.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Templates/StaticStackArray.h>

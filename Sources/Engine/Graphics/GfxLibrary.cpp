@@ -854,6 +854,9 @@ CGfxLibrary::~CGfxLibrary(void)
   _aiCommonElements.Clear();
   _aiCommonQuads.Clear();
   StopDisplayMode();
+  // its one pixel is a static of the texture reload, not memory of its own
+  _ptdFlat->td_pulFrames = NULL;
+  _ptdFlat->td_iFrameBytes = 0;
   delete _ptdFlat;
   _ptdFlat = NULL;
 }

@@ -1,11 +1,15 @@
 #include <Engine/Graphics/Mipmaps.h>
+#include <Engine/Graphics/BitmapFilters.h>
+#include <Engine/Graphics/GfxLibrary.h>
 
-SLONG GetMipmapOffset(INDEX iMipLevel, INDEX pixWidth, INDEX pixHeight)
+#include <algorithm>
+
+INDEX GetMipmapOffset(INDEX iMipLevel, INDEX pixWidth, INDEX pixHeight)
 {
-  SLONG slOffset = 0;
+  INDEX slOffset = 0;
   for (INDEX iLevel = 0; iLevel < iMipLevel; iLevel++) {
     slOffset += pixWidth * pixHeight;
-    if (pixWidth == 1 || pixHeight == 1) {
+    if (pixWidth <= 1 || pixHeight <= 1) {
       break;
     }
     pixWidth >>= 1;
@@ -14,66 +18,155 @@ SLONG GetMipmapOffset(INDEX iMipLevel, INDEX pixWidth, INDEX pixHeight)
   return slOffset;
 }
 
-INDEX ClampTextureSize(INDEX pixClampSize, INDEX pixClampDimension, INDEX pixWidth, INDEX pixHeight)
+void MakeMipmapTable(INDEX pixWidth, INDEX pixHeight, MipmapTable &mmt)
 {
-  INDEX ctSkipped = 0;
-  while (((SQUAD)pixWidth * pixHeight > pixClampSize || pixWidth > pixClampDimension || pixHeight > pixClampDimension) &&
-         (pixWidth > 1 || pixHeight > 1)) {
-    pixWidth = pixWidth > 1 ? pixWidth >> 1 : 1;
-    pixHeight = pixHeight > 1 ? pixHeight >> 1 : 1;
-    ctSkipped++;
+  mmt.mmt_pixWidth = pixWidth;
+  mmt.mmt_pixHeight = pixHeight;
+  mmt.mmt_ctLevels = 0;
+  mmt.mmt_ctTotalPixels = 0;
+  const INDEX ctMaxLevels = sizeof(mmt.mmt_aslOffsets) / sizeof(mmt.mmt_aslOffsets[0]);
+  while (pixHeight > 0 && mmt.mmt_ctLevels < ctMaxLevels) {
+    mmt.mmt_aslOffsets[mmt.mmt_ctLevels++] = (INDEX)mmt.mmt_ctTotalPixels;
+    mmt.mmt_ctTotalPixels += (ULONG)pixWidth * (ULONG)pixHeight;
+    if (pixWidth < 2) {
+      break;
+    }
+    pixWidth >>= 1;
+    pixHeight >>= 1;
   }
-  return ctSkipped;
 }
 
 INDEX GetMipmapOfSize(INDEX pixWantedSize, ULONG *&pulFrame, INDEX &pixWidth, INDEX &pixHeight)
 {
+  if (pixWidth < 2) {
+    return 0;
+  }
   INDEX ctSkipped = 0;
-  while (pixWidth * pixHeight > pixWantedSize && pixWidth > 1 && pixHeight > 1) {
+  while (pixHeight > 1 && pixWidth * pixHeight > pixWantedSize) {
     pulFrame += pixWidth * pixHeight;
     pixWidth >>= 1;
     pixHeight >>= 1;
     ctSkipped++;
+    if (pixWidth <= 1) {
+      break;
+    }
   }
   return ctSkipped;
 }
 
-void MakeMipmapTable(INDEX pixWidth, INDEX pixHeight, MipmapTable &mmt)
+INDEX ClampTextureSize(INDEX pixClampSize, INDEX pixClampDimension, INDEX pixWidth, INDEX pixHeight)
 {
-  mmt.mmt_ctMipmaps = 0;
-  mmt.mmt_slTotalSize = 0;
-  for (;;) {
-    mmt.mmt_aslOffsets[mmt.mmt_ctMipmaps++] = mmt.mmt_slTotalSize;
-    mmt.mmt_slTotalSize += pixWidth * pixHeight;
-    if (pixWidth <= 1 || pixHeight <= 1 || mmt.mmt_ctMipmaps == 16) {
+  INDEX pixSide = std::max(pixWidth, pixHeight);
+  if (pixSide < 2) {
+    return 0;
+  }
+  SQUAD sqPixels = (SQUAD)pixWidth * pixHeight;
+  INDEX ctSkipped = 0;
+  while (sqPixels > pixClampSize || pixSide > pixClampDimension) {
+    // counted before the side test: a side of 2 over its limit still drops one level
+    ctSkipped++;
+    if (pixSide < 4) {
       break;
     }
-    pixWidth >>= 1;
-    pixHeight >>= 1;
+    sqPixels /= 4;
+    pixSide /= 2;
+  }
+  return ctSkipped;
+}
+
+namespace {
+
+inline ULONG Byte(ULONG ul, INDEX iShift) { return (ul >> iShift) & 0xFF; }
+
+// Byte by byte, rounded to nearest with the halves up.
+inline ULONG AverageOf4(ULONG ul0, ULONG ul1, ULONG ul2, ULONG ul3)
+{
+  ULONG ulMean = 0;
+  for (INDEX iShift = 0; iShift < 32; iShift += 8) {
+    const ULONG ulSum = Byte(ul0, iShift) + Byte(ul1, iShift) + Byte(ul2, iShift) + Byte(ul3, iShift);
+    ulMean |= ((ulSum + 2) >> 2) << iShift;
+  }
+  return ulMean;
+}
+
+// The next level of a w x h level at pulSrc, written to pulDst.
+void HalveLevel(const ULONG *pulSrc, ULONG *pulDst, INDEX pixWidth, INDEX pixHeight, BOOL bAverage)
+{
+  const INDEX pixHalfW = pixWidth / 2, pixHalfH = pixHeight / 2;
+  for (INDEX j = 0; j < pixHalfH; j++) {
+    // the upper half of the output keeps the blocks' top rows, the lower half their bottom rows
+    // (a single output row keeps the top row); columns likewise
+    const INDEX iRow = 2 * j < pixHalfH ? 0 : 1;
+    for (INDEX i = 0; i < pixHalfW; i++) {
+      const ULONG *pul = pulSrc + 2 * j * pixWidth + 2 * i;
+      if (bAverage) {
+        pulDst[j * pixHalfW + i] = AverageOf4(pul[0], pul[1], pul[pixWidth], pul[pixWidth + 1]);
+      } else {
+        const INDEX iColumn = 2 * i < pixHalfW ? 0 : 1;
+        pulDst[j * pixHalfW + i] = pul[iRow * pixWidth + iColumn];
+      }
+    }
   }
 }
 
-// A diagnostic: each level from the given one on gets its own tint, so the level a surface
-// shows can be seen.
+}  // namespace
+
+void MakeMipmaps(INDEX ctFineMips, ULONG *pulMipmaps, INDEX pixWidth, INDEX pixHeight, INDEX iFilter)
+{
+  if (pixWidth < 2 || pixHeight < 2) {
+    return;
+  }
+  const BOOL bFilterBefore = iFilter != 0 && tex_bProgressiveFilter;
+  const BOOL bFilterAfter = iFilter != 0 && !tex_bProgressiveFilter;
+  ULONG *pulLevel = pulMipmaps;
+  for (INDEX iLevel = 1; pixWidth >= 2 && pixHeight >= 2; iLevel++) {
+    ULONG *pulNext = pulLevel + pixWidth * pixHeight;
+    if (bFilterBefore) {
+      FilterBitmap(iFilter, pulLevel, pulLevel, pixWidth, pixHeight, 0, 0);
+    }
+    HalveLevel(pulLevel, pulNext, pixWidth, pixHeight, iLevel < ctFineMips);
+    if (bFilterAfter) {
+      FilterBitmap(iFilter, pulLevel, pulLevel, pixWidth, pixHeight, 0, 0);
+    }
+    pulLevel = pulNext;
+    pixWidth /= 2;
+    pixHeight /= 2;
+  }
+}
+
+// Each colour is ANDed into a level's pixels with its red, green and blue ORed with 0x3F and
+// its alpha 0xFF, so the level keeps its pattern under the tint.
+static const COLOR _acolMips[10] = {
+  0xFF000000UL, 0x00FF0000UL, 0x0000FF00UL, 0x00FFFF00UL, 0xFF00FF00UL,
+  0xFFFF0000UL, 0xFF000000UL, 0x00FF0000UL, 0x0000FF00UL, 0xFFFFFF00UL,
+};
+
 void ColorizeMipmaps(INDEX i1stMipmapToColorize, ULONG *pulMipmaps, INDEX pixWidth, INDEX pixHeight)
 {
-  static const ULONG aulTints[] = {0x00FF0000UL, 0x0000FF00UL, 0x000000FFUL, 0x00FFFF00UL, 0x00FF00FFUL, 0x0000FFFFUL};
-  INDEX iLevel = 0;
-  while (pixWidth >= 1 && pixHeight >= 1) {
-    const INDEX ctTexels = pixWidth * pixHeight;
-    if (iLevel >= i1stMipmapToColorize) {
-      // texels are red, green, blue bytes in memory: a tint keeps half of each and adds half of its own
-      const ULONG ulTint = aulTints[(iLevel - i1stMipmapToColorize) % 6];
-      for (INDEX i = 0; i < ctTexels; i++) {
-        pulMipmaps[i] = ((pulMipmaps[i] >> 1) & 0x7F7F7F7FUL) + ((ulTint >> 1) & 0x7F7F7F7FUL);
-      }
-    }
-    pulMipmaps += ctTexels;
-    if (pixWidth == 1 || pixHeight == 1) {
-      break;
-    }
+  pulMipmaps += GetMipmapOffset(i1stMipmapToColorize, pixWidth, pixHeight);
+  for (INDEX i = 0; i < i1stMipmapToColorize; i++) {
     pixWidth >>= 1;
     pixHeight >>= 1;
-    iLevel++;
+  }
+  const INDEX pixLonger = std::max(pixWidth, pixHeight);
+  if (pixLonger > 1024 || pixLonger < 1) {
+    return;
+  }
+  INDEX iColor = 10;
+  for (INDEX pix = pixLonger; pix > 1; pix >>= 1) {
+    iColor--;
+  }
+  for (; pixWidth >= 2 && pixHeight >= 2 && iColor < 10; iColor++) {
+    // the colour word 0xRRGGBBAA as the bytes R, G, B, A of a pixel in memory
+    const COLOR col = _acolMips[iColor] | 0x3F3F3FFFUL;
+    const ULONG ulMask = ((col >> 24) & 0xFF) | (((col >> 16) & 0xFF) << 8) | (((col >> 8) & 0xFF) << 16) |
+                         ((col & 0xFF) << 24);
+    const INDEX ctPixels = pixWidth * pixHeight;
+    for (INDEX i = 0; i < ctPixels; i++) {
+      pulMipmaps[i] &= ulMask;
+    }
+    pulMipmaps += ctPixels;
+    pixWidth >>= 1;
+    pixHeight >>= 1;
   }
 }

@@ -1,10 +1,20 @@
 #include <Engine/Graphics/Texture.h>
+#include <Engine/Base/Console.h>
+#include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/Memory.h>
 #include <Engine/Base/Stream.h>
+#include <Engine/Base/Translation.h>
+#include <Engine/Graphics/Bitmap.h>
+#include <Engine/Graphics/ImageInfo.h>
+#include <Engine/Graphics/Mipmaps.h>
+#include <Engine/Graphics/TextureEffect.h>
+#include <Engine/Templates/StaticStackArray.h>
 #include <Engine/Templates/Stock_CTextureData.h>
 
 #include <SDL_opengl.h>
 
 #include <algorithm>
+#include <cstring>
 
 CTextureData *_ptdFlat = NULL;
 TextureSettings TS;
@@ -33,38 +43,76 @@ void UpdateTextureSettings(void)
   TS.ts_ctMaxAnimPixels = 1 << (2 * std::clamp(tex_iAnimationSize, 0, 15));
 }
 
-// Channel by channel, rounded down.
-static ULONG AverageOf4(ULONG ul0, ULONG ul1, ULONG ul2, ULONG ul3)
+// The texture file, little-endian, chunk by chunk (version 4 written, 3 and 4 read):
+//   "TVER" version
+//   "TDAT" flags & 3, mexel width, mexel height, fine levels, [v3: unused], first mip,
+//          [v3: frame bytes], frames
+//   "FRMS" level 0 of each frame, R G B (A) per pixel by the alpha flag (v3: whole 16-bit chains)
+//   "FXDT" preset, [v4: buffer width and height], [v3: 64 unused bytes], sources, and per source
+//          its kind, 64 parameter bytes, particle count and 8-byte particles
+//   "FXB2" both effect buffers; "FXBF" older buffers, skipped; "DTLT" a file name, ignored
+//   "ANIM" the animations
+//   "BAST" the base texture's file name
+
+BOOL _bExport = FALSE;
+
+namespace {
+
+const CChunkID CID_VERSION("TVER");
+const CChunkID CID_DATA("TDAT");
+const CChunkID CID_FRAMES("FRMS");
+const CChunkID CID_ANIMATIONS("ANIM");
+const CChunkID CID_EFFECT("FXDT");
+const CChunkID CID_BUFFERS("FXB2");
+const CChunkID CID_OLDBUFFERS("FXBF");
+const CChunkID CID_DETAIL("DTLT");
+const CChunkID CID_BASE("BAST");
+const CChunkID CID_END("    ");
+const INDEX TEXTURE_VERSION = 4;
+const INDEX MAX_PICTURE_SIDE = 1024;   // of a picture a texture is made from
+const INDEX MAX_FILE_SIDE = 4096;      // of a texture in a file
+const INDEX MAX_BUFFER_SIDE = 256;     // of an effect buffer in a file
+
+inline BOOL IsPowerOfTwo(INDEX i) { return i > 0 && (i & (i - 1)) == 0; }
+
+inline INDEX Log2(INDEX i)
 {
-  ULONG ulMean = 0;
-  for (INDEX iShift = 0; iShift < 32; iShift += 8) {
-    const ULONG ulSum = ((ul0 >> iShift) & 0xFF) + ((ul1 >> iShift) & 0xFF) + ((ul2 >> iShift) & 0xFF) +
-                        ((ul3 >> iShift) & 0xFF);
-    ulMean |= (ulSum / 4) << iShift;
+  INDEX iLog = 0;
+  while (i > 1) {
+    i >>= 1;
+    iLog++;
   }
-  return ulMean;
+  return iLog;
 }
 
-void MakeMipmaps(INDEX ctFineMips, ULONG *pulMipmaps, INDEX pixWidth, INDEX pixHeight, INDEX /*iFilter*/)
+// Files being read, innermost last: a base texture naming one of them would read it again.
+CStaticStackArray<CTString> _astrReading;
+
+struct ReadingFile {
+  explicit ReadingFile(const CTString &strName) { _astrReading.Push() = strName; }
+  ~ReadingFile(void) { _astrReading.Pop(); }
+};
+
+BOOL IsBeingRead(const CTString &strName)
 {
-  const ULONG *pulSource = pulMipmaps;
-  for (INDEX iLevel = 1; pixWidth > 1 && pixHeight > 1; iLevel++) {
-    const INDEX pixHalfW = pixWidth / 2, pixHalfH = pixHeight / 2;
-    ULONG *pulLevel = (ULONG *)pulSource + pixWidth * pixHeight;
-    for (INDEX j = 0; j < pixHalfH; j++) {
-      for (INDEX i = 0; i < pixHalfW; i++) {
-        const ULONG *pul = pulSource + 2 * j * pixWidth + 2 * i;
-        pulLevel[j * pixHalfW + i] = iLevel < ctFineMips ? AverageOf4(pul[0], pul[1], pul[pixWidth], pul[pixWidth + 1])
-                                                         : pul[0];
-      }
+  for (INDEX i = 0; i < _astrReading.Count(); i++) {
+    if (_astrReading[i] == strName) {
+      return TRUE;
     }
-    pulSource = pulLevel;
-    pixWidth = pixHalfW;
-    pixHeight = pixHalfH;
+  }
+  return FALSE;
+}
+
+const CTString &ReadingName(void) { return _astrReading[_astrReading.Count() - 1]; }
+
+void CheckPicture_t(const CImageInfo *pii)
+{
+  if (pii->ii_iBitsPerPixel != 24 && pii->ii_iBitsPerPixel != 32) {
+    ThrowF_t(TRANS("Only 24-bit and 32-bit pictures can be processed."));
   }
 }
 
-// Until the texture formats are built, a texture file is its animations' chunk.
+}  // namespace
 
 CTextureData::CTextureData(void)
 {
@@ -76,35 +124,504 @@ CTextureData::CTextureData(void)
   td_iFrameBytes = 0;
   td_ctFrames = 0;
   td_ulFormat = 0;
-  td_pulFrames = NULL;
   td_ulProbeName = 0;
-  td_ulName = 0;
+  td_pulNames = NULL;
+  td_pulFrames = NULL;
+  td_pubEffectBufferA = NULL;
+  td_pubEffectBufferB = NULL;
+  td_pixEffectBufferWidth = 0;
+  td_pixEffectBufferHeight = 0;
+  td_ptdBase = NULL;
+  td_ptegEffect = NULL;
+  td_iLastCountedFrame = -1;
+  _bExport = FALSE;
   DefaultAnimation();
 }
 
 CTextureData::~CTextureData(void)
 {
+  Clear();
 }
 
-CTString CTextureData::GetDescription(void)
+void CTextureData::Create_t(const CImageInfo *pii, INDEX mexWanted, INDEX ctWantedMipmaps, BOOL bForce32bit)
 {
-  return CTString(0, "%d anims", ad_ctAnims);
+  _bExport = FALSE;
+  CheckPicture_t(pii);
+  const INDEX pixWidth = pii->ii_pixWidth, pixHeight = pii->ii_pixHeight;
+  if (pixWidth > MAX_PICTURE_SIDE || pixHeight > MAX_PICTURE_SIDE) {
+    ThrowF_t(TRANS("At least one of texture dimensions is too large."));
+  }
+  if (pixWidth < 1 || pixHeight < 1) {
+    ThrowF_t(TRANS("Only 24-bit and 32-bit pictures can be processed."));
+  }
+  td_iFirstMip = mexWanted > pixWidth ? Log2(mexWanted / pixWidth) : 0;
+  td_ulFlags = (bForce32bit ? TEX_32BIT : 0) | (pii->ii_iBitsPerPixel == 32 ? TEX_ALPHACHANNEL : 0);
+  td_ctFrames = 0;
+  td_mexWidth = pixWidth << td_iFirstMip;
+  td_mexHeight = pixHeight << td_iFirstMip;
+  td_ctFineMips = std::min(ctWantedMipmaps, Log2(std::min(pixWidth, pixHeight)) + 1);
+  td_iFrameBytes = 4 * GetMipmapOffset(15, pixWidth, pixHeight);
+  FreeMemory(td_pulFrames);
+  td_pulFrames = NULL;
+  AddFrame_t(pii);
+}
+
+void CTextureData::AddFrame_t(const CImageInfo *pii)
+{
+  CheckPicture_t(pii);
+  const INDEX pixWidth = GetPixWidth(), pixHeight = GetPixHeight();
+  if (pii->ii_pixWidth != pixWidth) {
+    ThrowF_t(TRANS("Incompatible frame width."));
+  }
+  if (pii->ii_pixHeight != pixHeight) {
+    ThrowF_t(TRANS("Incompatible frame height."));
+  }
+  const INDEX ctBytes = (td_ctFrames + 1) * td_iFrameBytes;
+  if (td_pulFrames == NULL) {
+    td_pulFrames = (ULONG *)AllocMemory(ctBytes);
+  } else {
+    GrowMemory((void **)&td_pulFrames, ctBytes);
+  }
+  ULONG *pulFrame = td_pulFrames + td_ctFrames * td_iFrameBytes / 4;
+  const INDEX ctPixels = pixWidth * pixHeight;
+  if (pii->ii_iBitsPerPixel == 32) {
+    memcpy(pulFrame, pii->ii_pubPicture, ctPixels * 4);
+  } else {
+    AddAlphaChannel(pii->ii_pubPicture, pulFrame, ctPixels, NULL);
+  }
+  MakeMipmaps(td_ctFineMips, pulFrame, pixWidth, pixHeight, 0);
+  td_ctFrames++;
+}
+
+SLONG CTextureData::EffectBufferBytes(void) const
+{
+  const SLONG slCells = td_pixEffectBufferWidth * td_pixEffectBufferHeight;
+  // water cells are 16-bit heights with two rows of room more
+  if (td_ptegEffect != NULL && td_ptegEffect->IsWater()) {
+    return td_pixEffectBufferWidth * (td_pixEffectBufferHeight + 2) * 2;
+  }
+  return slCells;
+}
+
+void CTextureData::SizeEffectBuffers(INDEX pixWidth, INDEX pixHeight)
+{
+  td_pixEffectBufferWidth = pixWidth;
+  td_pixEffectBufferHeight = pixHeight;
+  FreeMemory(td_pubEffectBufferA);
+  FreeMemory(td_pubEffectBufferB);
+  const SLONG slBytes = EffectBufferBytes();
+  td_pubEffectBufferA = (UBYTE *)AllocMemory(slBytes + 8);
+  td_pubEffectBufferB = (UBYTE *)AllocMemory(slBytes + 8);
+  memset(td_pubEffectBufferA, 0, slBytes + 8);
+  memset(td_pubEffectBufferB, 0, slBytes + 8);
+}
+
+// Water simulates at most 64 cells along the longer side.
+static void EffectBufferSize(const CTextureEffectGlobal &teg, INDEX pixWidth, INDEX pixHeight, INDEX &pixW,
+                             INDEX &pixH)
+{
+  pixW = pixWidth;
+  pixH = pixHeight;
+  if (teg.IsWater()) {
+    const INDEX pixLonger = std::max(pixWidth, pixHeight), pixShorter = std::min(pixWidth, pixHeight);
+    const INDEX pixOther = pixLonger > 0 ? 64 * pixShorter / pixLonger : 0;
+    pixW = pixWidth >= pixHeight ? 64 : pixOther;
+    pixH = pixWidth >= pixHeight ? pixOther : 64;
+  }
+}
+
+void CTextureData::CreateEffectTexture(INDEX pixWidth, INDEX pixHeight, INDEX mexWidth, CTextureData *ptdBase,
+                                       ULONG ulGlobalEffect)
+{
+  if (ptdBase != NULL) {
+    ptdBase->MarkUsed();
+  }
+  Clear();
+  DefaultAnimation();
+  td_iFirstMip = mexWidth > pixWidth && pixWidth > 0 ? Log2(mexWidth / pixWidth) : 0;
+  td_ulFlags = TEX_STATIC;
+  td_mexWidth = pixWidth << td_iFirstMip;
+  td_mexHeight = pixHeight << td_iFirstMip;
+  td_ctFrames = 1;
+  td_ptdBase = ptdBase;
+  td_ptegEffect = new CTextureEffectGlobal(this, ulGlobalEffect);
+  INDEX pixW, pixH;
+  EffectBufferSize(*td_ptegEffect, pixWidth, pixHeight, pixW, pixH);
+  SizeEffectBuffers(pixW, pixH);
 }
 
 void CTextureData::Clear(void)
 {
+  Unbind();
+  if (td_iFrameBytes != 0) {
+    FreeMemory(td_pulFrames);
+  }
+  td_pulFrames = NULL;
+  td_iFrameBytes = 0;
+  FreeMemory(td_pubEffectBufferA);
+  FreeMemory(td_pubEffectBufferB);
+  td_pubEffectBufferA = NULL;
+  td_pubEffectBufferB = NULL;
+  if (td_ptdBase != NULL) {
+    if (_pTextureStock != NULL) {
+      _pTextureStock->Release(td_ptdBase);
+    }
+    td_ptdBase = NULL;
+  }
+  delete td_ptegEffect;
+  td_ptegEffect = NULL;
+  td_tpParams.Clear();
   CAnimData::Clear();
+  td_ctFrames = 0;
+  td_pixEffectBufferWidth = 0;
+  td_pixEffectBufferHeight = 0;
+  td_ulFormat = 0;
+  td_mexWidth = 0;
+  td_mexHeight = 0;
+  td_ctFineMips = 0;
+  td_iFirstMip = 0;
+  td_iLastCountedFrame = -1;
+  td_ulFlags &= TEX_KEPTBYCLEAR;
 }
 
-void CTextureData::Read_t(CTStream *inFile)
+CTString CTextureData::GetDescription(void)
 {
-  Clear();
-  CAnimData::Read_t(inFile);
+  CTString strSize;
+  if (td_mexWidth % 1024 == 0 && td_mexHeight % 1024 == 0) {
+    strSize.PrintF("%dx%dm", td_mexWidth / 1024, td_mexHeight / 1024);
+  } else {
+    strSize.PrintF("%.2fx%.2fm", td_mexWidth / 1024.0f, td_mexHeight / 1024.0f);
+  }
+  const INDEX pixWidth = GetPixWidth(), pixHeight = GetPixHeight();
+  const INDEX ctLevels = std::min(pixWidth, pixHeight) > 0 ? Log2(std::min(pixWidth, pixHeight)) + 1 : 0;
+  CTString str(0, "%s(%dx%d) %d/%d", (const char *)strSize, pixWidth, pixHeight, td_ctFineMips, ctLevels);
+  CTString strLetters;
+  if (td_ulFlags & TEX_ALPHACHANNEL) strLetters += "A";
+  if (td_ulFlags & TEX_EQUALIZED) strLetters += "E";
+  if (td_ulFlags & TEX_32BIT) strLetters += "H";
+  if (td_ulFlags & TEX_WASOLD) strLetters += "!";
+  if (strLetters != "") {
+    str += " " + strLetters;
+  }
+  if (ad_ctAnims > 1 || (ad_ctAnims == 1 && ad_aAnims[0].oa_ctFrames > 1)) {
+    str += CTString(0, " %d(%d)anim", ad_ctAnims, ad_aAnims[0].oa_ctFrames);
+  }
+  return str;
 }
 
 void CTextureData::Write_t(CTStream *outFile)
 {
+  _bExport = FALSE;
+  if (td_ptegEffect == NULL && (td_ulFlags & TEX_MODIFIED)) {
+    ThrowF_t(TRANS("Cannot write texture that has modified frames."));
+  }
+  if (td_ptdBase != NULL && td_ptdBase->GetName() == outFile->strm_strName) {
+    ThrowF_t(TRANS("Texture \"%s\" has same name as its base texture."), (const char *)td_ptdBase->GetName());
+  }
+  outFile->WriteID_t(CID_VERSION);
+  *outFile << TEXTURE_VERSION;
+  outFile->WriteID_t(CID_DATA);
+  *outFile << (ULONG)(td_ulFlags & (TEX_ALPHACHANNEL | TEX_32BIT)) << td_mexWidth << td_mexHeight << td_ctFineMips
+           << td_iFirstMip << td_ctFrames;
+  if (td_ptegEffect != NULL) {
+    CTextureEffectGlobal &teg = *td_ptegEffect;
+    outFile->WriteID_t(CID_EFFECT);
+    *outFile << teg.teg_ulPreset << td_pixEffectBufferWidth << td_pixEffectBufferHeight
+             << teg.teg_atesSources.Count();
+    for (INDEX i = 0; i < teg.teg_atesSources.Count(); i++) {
+      CTextureEffectSource &tes = teg.teg_atesSources[i];
+      *outFile << tes.tes_ulKind;
+      outFile->Write_t(tes.tes_aubParameters, sizeof(tes.tes_aubParameters));
+      *outFile << tes.tes_aParticles.Count();
+      for (INDEX iParticle = 0; iParticle < tes.tes_aParticles.Count(); iParticle++) {
+        outFile->Write_t(&tes.tes_aParticles[iParticle], sizeof(TextureEffectParticle));
+      }
+    }
+    if (td_pubEffectBufferA != NULL && td_pubEffectBufferB != NULL) {
+      outFile->WriteID_t(CID_BUFFERS);
+      outFile->Write_t(td_pubEffectBufferA, EffectBufferBytes());
+      outFile->Write_t(td_pubEffectBufferB, EffectBufferBytes());
+    }
+  } else {
+    outFile->WriteID_t(CID_FRAMES);
+    const INDEX ctPixels = GetPixWidth() * GetPixHeight();
+    const BOOL bAlpha = (td_ulFlags & TEX_ALPHACHANNEL) != 0;
+    UBYTE *pubRGB = bAlpha ? NULL : (UBYTE *)AllocMemory(std::max(ctPixels * 3, 1));
+    for (INDEX iFrame = 0; iFrame < td_ctFrames && td_pulFrames != NULL; iFrame++) {
+      ULONG *pulFrame = td_pulFrames + iFrame * td_iFrameBytes / 4;
+      if (bAlpha) {
+        outFile->Write_t(pulFrame, ctPixels * 4);
+      } else {
+        RemoveAlphaChannel(pulFrame, pubRGB, ctPixels);
+        outFile->Write_t(pubRGB, ctPixels * 3);
+      }
+    }
+    FreeMemory(pubRGB);
+  }
+  outFile->WriteID_t(CID_ANIMATIONS);
   CAnimData::Write_t(outFile);
+  if (td_ptdBase != NULL) {
+    outFile->WriteID_t(CID_BASE);
+    *outFile << td_ptdBase->GetName();
+  }
+}
+
+void CTextureData::Read_t(CTStream *inFile)
+{
+  // the name the stock gave, before Clear empties it; a file opened by hand goes by its path
+  const CTString strName = GetName() != "" ? (CTString)GetName() : inFile->strm_strName;
+  Clear();
+  // files of an earlier form held only the animations
+  if (inFile->PeekID_t() == CChunkID("ADAT")) {
+    CAnimData::Read_t(inFile);
+    return;
+  }
+  ReadingFile rf(strName);
+  inFile->ExpectID_t(CID_VERSION);
+  INDEX iVersion;
+  *inFile >> iVersion;
+  if (iVersion != 3 && iVersion != 4) {
+    ThrowF_t(TRANS("Invalid texture format version."));
+  }
+  if (iVersion == 3) {
+    td_ulFlags |= TEX_WASOLD;
+  }
+  ReadChunks_t(inFile, iVersion);
+  if (td_pulFrames == NULL || td_ptegEffect != NULL) {
+    return;
+  }
+  if (iVersion == 3) {
+    ConvertOldFrames();
+  }
+  // the rest of each chain from level 0, as the device's preparation begins
+  for (INDEX iFrame = 0; iFrame < td_ctFrames; iFrame++) {
+    MakeMipmaps(td_ctFineMips, td_pulFrames + iFrame * td_iFrameBytes / 4, GetPixWidth(), GetPixHeight(), 0);
+  }
+}
+
+void CTextureData::ReadChunks_t(CTStream *inFile, INDEX iVersion)
+{
+  BOOL bOldBuffers = FALSE;
+  while (!inFile->AtEOF()) {
+    const CChunkID cid = inFile->GetID_t();
+    if (cid == CID_END) {
+      break;
+    } else if (cid == CID_DATA) {
+      ULONG ulFlags;
+      INDEX iUnused, iFrameBytes = 0;
+      *inFile >> ulFlags >> td_mexWidth >> td_mexHeight >> td_ctFineMips;
+      if (iVersion == 3) {
+        *inFile >> iUnused;
+      }
+      *inFile >> td_iFirstMip;
+      if (iVersion == 3) {
+        *inFile >> iFrameBytes;
+      }
+      *inFile >> td_ctFrames;
+      td_ulFlags |= ulFlags;
+      // checked before anything is sized by it
+      const BOOL bMip = td_iFirstMip >= 0 && td_iFirstMip <= 15 && td_mexWidth > 0 && td_mexHeight > 0;
+      const INDEX pixWidth = bMip ? GetPixWidth() : 0, pixHeight = bMip ? GetPixHeight() : 0;
+      const BOOL bSides = IsPowerOfTwo(pixWidth) && pixWidth <= MAX_FILE_SIDE && IsPowerOfTwo(pixHeight) &&
+                          pixHeight <= MAX_FILE_SIDE;
+      const INDEX ctChainPixels = bSides ? GetMipmapOffset(15, pixWidth, pixHeight) : 0;
+      // (that the frames are in the file is checked where they are read: an effect has none there)
+      const BOOL bFrames = td_ctFrames >= 0 && (iVersion == 4 || iFrameBytes == 2 * ctChainPixels);
+      if (!bMip || !bSides || !bFrames) {
+        inFile->Throw_t(TRANS("Invalid texture data."));
+      }
+      td_iFrameBytes = iVersion == 3 ? iFrameBytes : 4 * ctChainPixels;
+    } else if (cid == CID_FRAMES) {
+      ReadFrames_t(inFile, iVersion);
+    } else if (cid == CID_ANIMATIONS) {
+      CAnimData::Read_t(inFile);
+    } else if (cid == CID_EFFECT) {
+      ReadEffect_t(inFile, iVersion);
+    } else if (cid == CID_BUFFERS || cid == CID_OLDBUFFERS) {
+      const SLONG slBytes = EffectBufferBytes();
+      SizeEffectBuffers(td_pixEffectBufferWidth, td_pixEffectBufferHeight);
+      if (cid == CID_BUFFERS) {
+        inFile->Read_t(td_pubEffectBufferA, slBytes);
+        inFile->Read_t(td_pubEffectBufferB, slBytes);
+      } else {
+        const BOOL bWater = td_ptegEffect != NULL && td_ptegEffect->IsWater();
+        const SQUAD sqSkip = iVersion == 3 ? (SQUAD)GetPixWidth() * GetPixHeight() * 4 : (bWater ? 4 : 2) * (SQUAD)slBytes;
+        if (sqSkip > (SQUAD)inFile->GetStreamSize() - inFile->GetPos_t()) {
+          inFile->Throw_t(TRANS("Invalid texture data."));
+        }
+        inFile->Seek_t((SLONG)sqSkip, CTStream::SEEKDIR_CURRENT);
+        bOldBuffers = TRUE;
+      }
+    } else if (cid == CID_DETAIL) {
+      CTFileName fnmIgnored;
+      *inFile >> fnmIgnored;
+    } else if (cid == CID_BASE) {
+      ReadBase_t(inFile);
+    } else {
+      ThrowF_t(TRANS("Unrecognisable chunk ID (\"%s\") found while reading texture \"%s\"."), cid.cid_ID,
+               (const char *)ReadingName());
+    }
+  }
+  // the older buffers are sized anew from the texture
+  if (bOldBuffers && td_ptegEffect != NULL) {
+    INDEX pixW, pixH;
+    EffectBufferSize(*td_ptegEffect, GetPixWidth(), GetPixHeight(), pixW, pixH);
+    SizeEffectBuffers(pixW, pixH);
+  }
+}
+
+void CTextureData::ReadFrames_t(CTStream *inFile, INDEX iVersion)
+{
+  const INDEX pixWidth = GetPixWidth(), pixHeight = GetPixHeight(), ctPixels = pixWidth * pixHeight;
+  const INDEX ctBytesPerPixel = (td_ulFlags & TEX_ALPHACHANNEL) ? 4 : 3;
+  // what the frames take in the file, which must hold them before anything is allocated: whole
+  // 16-bit chains in version 3, level 0 in version 4
+  const SQUAD sqStored = iVersion == 3 ? (SQUAD)td_ctFrames * td_iFrameBytes : (SQUAD)td_ctFrames * ctPixels * ctBytesPerPixel;
+  if (sqStored > (SQUAD)inFile->GetStreamSize() - inFile->GetPos_t()) {
+    inFile->Throw_t(TRANS("Invalid texture data."));
+  }
+  const BOOL bKeep = (_pGfx != NULL && _pGfx->gl_ctTextureUnits > 0) || (td_ulFlags & TEX_STATIC);
+  if (!bKeep) {
+    inFile->Seek_t((SLONG)sqStored, CTStream::SEEKDIR_CURRENT);
+    return;
+  }
+  FreeMemory(td_pulFrames);
+  td_pulFrames = NULL;
+  const SQUAD sqBytes = (SQUAD)td_ctFrames * td_iFrameBytes;
+  if (sqBytes <= 0) {
+    return;
+  }
+  if (sqBytes >= ((SQUAD)1 << 31)) {
+    inFile->Throw_t(TRANS("Invalid texture data."));
+  }
+  td_pulFrames = (ULONG *)AllocMemory((INDEX)sqBytes);
+  memset(td_pulFrames, 0, (size_t)sqBytes);
+  if (iVersion == 3) {
+    inFile->Read_t(td_pulFrames, (SLONG)sqBytes);
+    return;
+  }
+  for (INDEX iFrame = 0; iFrame < td_ctFrames; iFrame++) {
+    ULONG *pulFrame = td_pulFrames + iFrame * td_iFrameBytes / 4;
+    inFile->Read_t(pulFrame, ctPixels * ctBytesPerPixel);
+    if (ctBytesPerPixel == 3) {
+      AddAlphaChannel((UBYTE *)pulFrame, pulFrame, ctPixels, NULL);
+    }
+  }
+}
+
+void CTextureData::ReadEffect_t(CTStream *inFile, INDEX iVersion)
+{
+  // anything out of range makes the chunk unknown
+  auto Unrecognised_t = [&]() {
+    ThrowF_t(TRANS("Unrecognisable chunk ID (\"%s\") found while reading texture \"%s\"."), "FXDT",
+             (const char *)ReadingName());
+  };
+  ULONG ulPreset;
+  *inFile >> ulPreset;
+  if (ulPreset >= TEG_PRESETS) {
+    Unrecognised_t();
+  }
+  if (iVersion == 4) {
+    *inFile >> td_pixEffectBufferWidth >> td_pixEffectBufferHeight;
+    if (!IsPowerOfTwo(td_pixEffectBufferWidth) || td_pixEffectBufferWidth > MAX_BUFFER_SIDE ||
+        !IsPowerOfTwo(td_pixEffectBufferHeight) || td_pixEffectBufferHeight > MAX_BUFFER_SIDE) {
+      Unrecognised_t();
+    }
+  }
+  delete td_ptegEffect;
+  td_ptegEffect = new CTextureEffectGlobal(this, ulPreset);
+  if (iVersion == 3) {
+    inFile->Seek_t(64, CTStream::SEEKDIR_CURRENT);
+  }
+  INDEX ctSources;
+  *inFile >> ctSources;
+  // each source takes at least 72 bytes of the file
+  if (ctSources < 0 || (SQUAD)ctSources * 72 > (SQUAD)inFile->GetStreamSize() - inFile->GetPos_t()) {
+    Unrecognised_t();
+  }
+  for (INDEX iSource = 0; iSource < ctSources; iSource++) {
+    ULONG ulKind;
+    *inFile >> ulKind;
+    if ((INDEX)ulKind >= td_ptegEffect->SourceKinds()) {
+      Unrecognised_t();
+    }
+    CTextureEffectSource &tes = *td_ptegEffect->teg_atesSources.New(1);
+    tes.tes_ptegGlobal = td_ptegEffect;
+    tes.tes_ulKind = ulKind;
+    inFile->Read_t(tes.tes_aubParameters, sizeof(tes.tes_aubParameters));
+    INDEX ctParticles;
+    *inFile >> ctParticles;
+    if (ctParticles < 0 || (SQUAD)ctParticles * 8 > (SQUAD)inFile->GetStreamSize() - inFile->GetPos_t()) {
+      Unrecognised_t();
+    }
+    tes.tes_aParticles.New(ctParticles);
+    for (INDEX iParticle = 0; iParticle < ctParticles; iParticle++) {
+      inFile->Read_t(&tes.tes_aParticles[iParticle], sizeof(TextureEffectParticle));
+    }
+  }
+  // one frame for the effect to draw into
+  const INDEX ctBytes = 4 * GetMipmapOffset(15, GetPixWidth(), GetPixHeight());
+  FreeMemory(td_pulFrames);
+  td_pulFrames = (ULONG *)AllocMemory(std::max(ctBytes, 4));
+  memset(td_pulFrames, 0, std::max(ctBytes, 4));
+  td_iFrameBytes = std::max(ctBytes, 4);
+  td_ulFlags |= TEX_STATIC;
+}
+
+void CTextureData::ReadBase_t(CTStream *inFile)
+{
+  CTFileName fnmBase;
+  *inFile >> fnmBase;
+  if (fnmBase == "") {
+    return;
+  }
+  // a base that is a file being read would read it again, and its base this one again
+  if (fnmBase == ReadingName() || IsBeingRead(fnmBase)) {
+    ThrowF_t(TRANS("Texture \"%s\" has same name as its base texture."), (const char *)ReadingName());
+  }
+  if (td_ptdBase != NULL) {
+    _pTextureStock->Release(td_ptdBase);
+    td_ptdBase = NULL;
+  }
+  td_ptdBase = _pTextureStock->Obtain_t(fnmBase);
+  td_ptdBase->td_ulFlags |= TEX_STATIC;
+  if (td_ptdBase->td_pulFrames == NULL) {
+    td_ptdBase->Reload();
+  }
+}
+
+void CTextureData::ConvertOldFrames(void)
+{
+  const INDEX pixWidth = GetPixWidth(), pixHeight = GetPixHeight(), ctPixels = pixWidth * pixHeight;
+  const INDEX ctChainPixels = GetMipmapOffset(15, pixWidth, pixHeight);
+  const INDEX iNewFrameBytes = 4 * ctChainPixels;
+  ULONG *pulNew = (ULONG *)AllocMemory(std::max(td_ctFrames * iNewFrameBytes, 4));
+  memset(pulNew, 0, std::max(td_ctFrames * iNewFrameBytes, 4));
+  const BOOL bAlpha = (td_ulFlags & TEX_ALPHACHANNEL) != 0;
+  for (INDEX iFrame = 0; iFrame < td_ctFrames; iFrame++) {
+    const UWORD *puwOld = (const UWORD *)((const UBYTE *)td_pulFrames + (SQUAD)iFrame * 2 * ctChainPixels * 2);
+    UBYTE *pubNew = (UBYTE *)(pulNew + (SQUAD)iFrame * ctChainPixels);
+    for (INDEX i = 0; i < ctPixels; i++) {
+      const ULONG uw = puwOld[i];
+      if (bAlpha) {
+        // 4-4-4-4: red in the top bits, alpha in the lowest
+        pubNew[i * 4 + 0] = (UBYTE)(((uw >> 12) & 15) * 17);
+        pubNew[i * 4 + 1] = (UBYTE)(((uw >> 8) & 15) * 17);
+        pubNew[i * 4 + 2] = (UBYTE)(((uw >> 4) & 15) * 17);
+        pubNew[i * 4 + 3] = (UBYTE)((uw & 15) * 17);
+      } else {
+        // 5-5-5 above an unused bit
+        auto Widen = [](ULONG ul) { return (UBYTE)((ul << 3) | (ul >> 2)); };
+        pubNew[i * 4 + 0] = Widen((uw >> 11) & 31);
+        pubNew[i * 4 + 1] = Widen((uw >> 6) & 31);
+        pubNew[i * 4 + 2] = Widen((uw >> 1) & 31);
+        pubNew[i * 4 + 3] = 255;
+      }
+    }
+  }
+  FreeMemory(td_pulFrames);
+  td_pulFrames = pulNew;
+  td_iFrameBytes = iNewFrameBytes;
 }
 
 BOOL CTextureData::IsAutoFreed(void)
@@ -114,8 +631,66 @@ BOOL CTextureData::IsAutoFreed(void)
 
 INDEX CTextureData::GetUsedMemory(void)
 {
-  const INDEX slFrames = td_pulFrames != NULL ? td_iFrameBytes * td_ctFrames : 0;
-  return CAnimData::GetUsedMemory() + (INDEX)(sizeof(CTextureData) - sizeof(CAnimData)) + slFrames;
+  // summed wide: an effect texture holds one frame whatever count its file gave
+  SQUAD sqUsed = CAnimData::GetUsedMemory() + 100;
+  if (td_pubEffectBufferA != NULL) {
+    sqUsed += 2 * (SQUAD)EffectBufferBytes();
+  }
+  if ((td_ulFlags & TEX_STATIC) && td_pulFrames != NULL) {
+    sqUsed += (SQUAD)td_iFrameBytes * td_ctFrames;
+  }
+  const ULONG ulName = td_ctFrames > 1 ? (td_pulNames != NULL ? td_pulNames[0] : 0) : td_ulName;
+  if (ulName != 0) {
+    sqUsed += (SQUAD)td_ctFrames * gfxGetTextureSize(ulName, !(td_ulFlags & TEX_SINGLEMIPMAP));
+  }
+  return (INDEX)std::min(sqUsed, (SQUAD)0x7FFFFFFF);
+}
+
+void CTextureData::MakeStatic(const char *strCaller)
+{
+  if (!(td_ulFlags & (TEX_STATIC | TEX_CONSTANT))) {
+    CPrintF("%s: '%s' was not static and/or constant!\n", strCaller, (const char *)GetName());
+  }
+  if ((td_ulFlags & TEX_STATIC) && (td_ulFlags & TEX_CONSTANT) && td_pulFrames != NULL) {
+    return;
+  }
+  td_ulFlags |= TEX_STATIC | TEX_CONSTANT;
+  if (td_pulFrames == NULL || (td_ulFlags & TEX_RESIZED)) {
+    Reload();
+  }
+}
+
+COLOR CTextureData::GetTexel(INDEX mexU, INDEX mexV)
+{
+  MakeStatic("GetTexel");
+  if (td_pulFrames == NULL) {
+    return 0;
+  }
+  const INDEX iU = (mexU >> td_iFirstMip) & (GetPixWidth() - 1), iV = (mexV >> td_iFirstMip) & (GetPixHeight() - 1);
+  return __builtin_bswap32(td_pulFrames[iV * GetPixWidth() + iU]);
+}
+
+ULONG *CTextureData::GetRowPointer(INDEX iRow)
+{
+  MakeStatic("GetRowPointer");
+  return td_pulFrames != NULL ? td_pulFrames + iRow * GetPixWidth() : NULL;
+}
+
+void CTextureData::FetchRow(INDEX iRow, void *pvDst, INDEX iChannel, BOOL bAsFloats)
+{
+  MakeStatic("FetchRow");
+  if (td_pulFrames == NULL) {
+    return;
+  }
+  const UBYTE *pubRow = (const UBYTE *)(td_pulFrames + iRow * GetPixWidth());
+  for (INDEX x = 0; x < GetPixWidth(); x++) {
+    const UBYTE ub = pubRow[x * 4 + iChannel - 1];
+    if (bAsFloats) {
+      ((FLOAT *)pvDst)[x] = ub * (1.0f / 255.0f);
+    } else {
+      ((UBYTE *)pvDst)[x] = ub;
+    }
+  }
 }
 
 void CTextureData::RemReference_internal(void)
@@ -126,26 +701,48 @@ void CTextureData::RemReference_internal(void)
   }
 }
 
+ULONG &CTextureData::FrameName(INDEX iFrame)
+{
+  if (td_ctFrames <= 1) {
+    return td_ulName;
+  }
+  if (td_pulNames == NULL) {
+    td_pulNames = (ULONG *)AllocMemory(td_ctFrames * sizeof(ULONG));
+    memset(td_pulNames, 0, td_ctFrames * sizeof(ULONG));
+  }
+  return td_pulNames[std::clamp(iFrame, 0, td_ctFrames - 1)];
+}
+
 void CTextureData::Unbind(void)
 {
   td_tvLastBound = CTimerValue(0);
-  gfxDeleteTexture(td_ulName);
+  if (td_ctFrames <= 1) {
+    gfxDeleteTexture(td_ulName);
+  } else if (td_pulNames != NULL) {
+    for (INDEX iFrame = 0; iFrame < td_ctFrames; iFrame++) {
+      gfxDeleteTexture(td_pulNames[iFrame]);
+    }
+    FreeMemory(td_pulNames);
+  }
+  td_pulNames = NULL;
   gfxDeleteTexture(td_ulProbeName);
 }
 
-// Until the texture subsystem draws its textures, one frame is bound, uploaded when it has no
+// Until the texture subsystem draws its textures, the frame is bound, uploaded when it has no
 // name yet or when asked.
-void CTextureData::SetAsCurrent(INDEX /*iFrame*/, BOOL bForceUpload)
+void CTextureData::SetAsCurrent(INDEX iFrame, BOOL bForceUpload)
 {
   td_tpParams.tp_bSingleMipmap = gap_bAllowSingleMipmap && td_ctFineMips < 2;
+  iFrame = td_ctFrames > 0 ? std::clamp(iFrame, 0, td_ctFrames - 1) : 0;
+  ULONG &ulName = FrameName(iFrame);
   BOOL bUpload = bForceUpload;
-  if (td_ulName == 0) {
-    gfxGenerateTexture(td_ulName);
+  if (ulName == 0) {
+    gfxGenerateTexture(ulName);
     bUpload = TRUE;
   }
-  gfxSetTexture(td_ulName, td_tpParams);
+  gfxSetTexture(ulName, td_tpParams);
   if (bUpload && td_pulFrames != NULL) {
-    gfxUploadTexture(td_pulFrames, td_mexWidth >> td_iFirstMip, td_mexHeight >> td_iFirstMip, td_ulFormat, FALSE);
+    gfxUploadTexture(td_pulFrames + iFrame * (td_iFrameBytes / 4), GetPixWidth(), GetPixHeight(), td_ulFormat, FALSE);
     // the next bind applies every parameter to the freshly uploaded name
     td_tpParams.Clear();
     return;

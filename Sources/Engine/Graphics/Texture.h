@@ -1,49 +1,109 @@
 #pragma once
-// Texture data and texture objects, as far as the resource layer and the graphics device need
-// them: texture data is animation data loaded from a texture file and stocked by the texture
-// stock, with the flags, sampling parameters and texture names the device handles; a texture
-// object is an animation object bound to it. The pixels, mip-maps, upload and effects join
-// with the texture subsystem.
+// Texture data and texture objects: texture data is animation data with frames of pixels,
+// built from pictures or read from a texture file and stocked by the texture stock, with the
+// flags, sampling parameters and texture names the device handles; a texture object is an
+// animation object bound to it.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Anim.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Graphics/DrawingState.h>
+#include <Engine/Graphics/Color.h>
 #include <Engine/Graphics/GfxLibrary.h>
 
-#define TEX_ALPHACHANNEL (1UL << 0)   // the frames have an alpha channel
+class CImageInfo;
+class CTextureEffectGlobal;
+
+// Texture flags (td_ulFlags).
+#define TEX_ALPHACHANNEL (1UL << 0)   // the frames have an alpha channel (files store 4 bytes a pixel)
 #define TEX_32BIT        (1UL << 1)   // keep full colour under the optimal quality
 #define TEX_STATIC       (1UL << 5)   // keep the frames in memory after uploading
+#define TEX_CONSTANT     (1UL << 6)   // never filtered, colourised or (when static) dithered; own size limit
+#define TEX_TRANSPARENT  (1UL << 7)   // every alpha below 8 or above 247
+#define TEX_EQUALIZED    (1UL << 8)   // the smallest level averages mid-grey
+#define TEX_GRAY         (1UL << 9)   // every pixel of the first level is grey
+#define TEX_KEEPCOLOR    (1UL << 11)  // no hue or saturation adjustment
+#define TEX_SINGLEMIPMAP (1UL << 18)  // the last upload had a single level
+#define TEX_RESIZED      (1UL << 20)  // frames reduced in size at load
+#define TEX_DITHERED     (1UL << 21)  // frames dithered at load
+#define TEX_FILTERED     (1UL << 22)  // frames filtered at load
+#define TEX_SATURATED    (1UL << 23)  // frames colour-adjusted at load
+#define TEX_COLORIZED    (1UL << 24)  // frames colourised at load
+#define TEX_WASOLD       (1UL << 30)  // read from a version-3 file
+#define TEX_MODIFIED     (TEX_RESIZED | TEX_DITHERED | TEX_FILTERED | TEX_SATURATED | TEX_COLORIZED)
+#define TEX_KEPTBYCLEAR  (TEX_STATIC | TEX_CONSTANT | TEX_KEEPCOLOR) // forced choices survive a reload
 
+// A texture: frames of one picture, each a 32-bit mip chain, with the animations that play
+// them; an effect texture computes its one frame every tick on top of a base texture. One
+// mexel is 1/1024 of a metre; pixel sizes are the mexel sizes shifted right by td_iFirstMip.
 class ENGINE_API CTextureData : public CAnimData {
 public:
   ULONG td_ulFlags;                              // TEX_ bits
   INDEX td_mexWidth;                             // size in mexels
   INDEX td_mexHeight;
-  INDEX td_iFirstMip;                            // pixel sizes are the mexel sizes shifted right by it
+  INDEX td_iFirstMip;                            // mip shift of the first kept level
   INDEX td_ctFineMips;                           // leading mip levels made by averaging
   INDEX td_iFrameBytes;                          // bytes of one frame with its mip chain
   INDEX td_ctFrames;
-  ULONG td_ulFormat;                             // internal format of uploads
-  ULONG *td_pulFrames;                           // the frames, NULL when not held
   CTexParams td_tpParams;                        // sampling parameters last applied to its names
+  ULONG td_ulFormat;                             // internal format of uploads
   CTimerValue td_tvLastBound;                    // when it was last bound, 0 for never
   ULONG td_ulProbeName;                          // texture name of its probe copy, 0 for none
-  ULONG td_ulName;                               // its texture name, 0 for none
+  union {                                        // one storage word, never in a file:
+    ULONG td_ulName;                             //   the name of a single frame, 0 for none
+    ULONG *td_pulNames;                          //   one name per frame of several, or NULL
+  };
+  ULONG *td_pulFrames;                           // frame i at byte i x td_iFrameBytes; NULL when not held
+  UBYTE *td_pubEffectBufferA;                    // the two buffers of an effect texture
+  UBYTE *td_pubEffectBufferB;
+  INDEX td_pixEffectBufferWidth;
+  INDEX td_pixEffectBufferHeight;
+  CTextureData *td_ptdBase;                      // base of an effect texture, one reference
+  CTextureEffectGlobal *td_ptegEffect;           // the effect, owned; NULL for an ordinary texture
+  INDEX td_iLastCountedFrame;                    // device frame it was last counted in, -1 never
 
   CTextureData(void);                            // empty texture with the default animation
-  ~CTextureData(void);
+  ~CTextureData(void);                           // clears
 
-  CTString GetDescription(void) override;        // one-line summary
-  void Clear(void) override;                     // empty, without animations
-  void Read_t(CTStream *inFile) override;        // clears, then the texture file
-  void Write_t(CTStream *outFile) override;      // the texture file
+  // building
+  void Create_t(const CImageInfo *pii, INDEX mexWanted, INDEX ctWantedMipmaps, BOOL bForce32bit); // first frame from a picture
+  void AddFrame_t(const CImageInfo *pii);        // one frame more, of the same size
+  void CreateEffectTexture(INDEX pixWidth, INDEX pixHeight, INDEX mexWidth, CTextureData *ptdBase,
+                           ULONG ulGlobalEffect); // an effect on a base texture
+
+  // resource services
+  CTString GetDescription(void) override;        // e.g. "4x4m(256x256) 9/9 AE 2(8)anim"
+  void Clear(void) override;                     // empty; forced choices (static, constant, keep colours) stay
+  void Read_t(CTStream *inFile) override;        // clears, then the texture file, versions 3 and 4
+  void Write_t(CTStream *outFile) override;      // the texture file, version 4
   BOOL IsAutoFreed(void) override;               // FALSE: kept until the stock frees unused data
-  INDEX GetUsedMemory(void) override;            // bytes held, never negative
+  INDEX GetUsedMemory(void) override;            // bytes held
   void RemReference_internal(void) override;     // released to the texture stock
+
+  // texels of frame 0, level 0, for effects that read pictures; the texture turns static and constant
+  COLOR GetTexel(INDEX mexU, INDEX mexV);            // 0xRRGGBBAA, coordinates wrapping
+  void FetchRow(INDEX iRow, void *pvDst, INDEX iChannel, BOOL bAsFloats); // channel 1..4 of a row
+  ULONG *GetRowPointer(INDEX iRow);              // the row's first pixel
+
+  // the device
+  INDEX GetPixWidth(void) const { return td_mexWidth >> td_iFirstMip; }
+  INDEX GetPixHeight(void) const { return td_mexHeight >> td_iFirstMip; }
   void Unbind(void);                             // deletes its texture names: uploads again when next used
   void SetAsCurrent(INDEX iFrame = 0, BOOL bForceUpload = FALSE); // binds on the device, uploading first when needed
+
+private:
+  ULONG &FrameName(INDEX iFrame);                // the name slot of a frame, the array made on demand
+  void SizeEffectBuffers(INDEX pixWidth, INDEX pixHeight); // both buffers, zeroed
+  SLONG EffectBufferBytes(void) const;           // L: the bytes of one effect buffer's cells
+  void ReadChunks_t(CTStream *inFile, INDEX iVersion); // chunk after chunk up to the end
+  void ReadFrames_t(CTStream *inFile, INDEX iVersion);
+  void ReadEffect_t(CTStream *inFile, INDEX iVersion);
+  void ReadBase_t(CTStream *inFile);
+  void ConvertOldFrames(void);                   // version 3's 16-bit pixels to 32-bit level 0
+  void MakeStatic(const char *strCaller);        // static and constant, warned once; frames reloaded when needed
 };
+
+ENGINE_API extern BOOL _bExport;                 // a reload that must leave the stored frames as they are
 
 ENGINE_API extern CTextureData *_ptdFlat;        // one white pixel, outside the stock; made by the graphics library
 
@@ -68,11 +128,6 @@ struct TextureSettings {
 ENGINE_API extern TextureSettings TS;
 ENGINE_API void DetermineSupportedTextureFormats(GfxAPIType eAPI);  // the API's upload formats; none but OpenGL's
 ENGINE_API void UpdateTextureSettings(void);     // TS from the tex_ settings and the API in force
-
-// Levels 1, 2, ... of a 32-bit bitmap, written right behind level 0 until a side reaches 1:
-// the first ctFineMips - 1 of them are 2 x 2 averages, later ones pick pixels. The buffer
-// holds the whole chain; filter code 0 filters nothing.
-ENGINE_API void MakeMipmaps(INDEX ctFineMips, ULONG *pulMipmaps, INDEX pixWidth, INDEX pixHeight, INDEX iFilter = 0);
 
 // A texture instance: its stream form is exactly its animation object's.
 class ENGINE_API CTextureObject : public CAnimObject {

@@ -143,7 +143,7 @@ static BOOL IsInsidePolygon(CBrushPolygon &bpo, const FLOAT3D &vPoint)
 
 void CLayerMaker::MakePolygonMask(void)
 {
-  const SLONG ctTexels = lm_mmtPolygon.mmt_slTotalSize;
+  const SLONG ctTexels = lm_mmtPolygon.mmt_ctTotalPixels;
   lm_pubPolygonMask = (UBYTE *)AllocMemory(ctTexels + 8);
   CBrushShadowMap &bsm = *lm_pbsmShadowMap;
   if (bsm.bsm_pubPolygonMask != NULL) {
@@ -152,7 +152,7 @@ void CLayerMaker::MakePolygonMask(void)
     }
     return;
   }
-  for (INDEX iMip = 0; iMip < lm_mmtPolygon.mmt_ctMipmaps; iMip++) {
+  for (INDEX iMip = 0; iMip < lm_mmtPolygon.mmt_ctLevels; iMip++) {
     UBYTE *pub = lm_pubPolygonMask + lm_mmtPolygon.mmt_aslOffsets[iMip];
     const INDEX pixW = lm_pixSizeU >> iMip, pixH = lm_pixSizeV >> iMip;
     const FLOAT fScale = ldexpf(1.0f, iMip);
@@ -186,20 +186,20 @@ ULONG CLayerMaker::MakeShadowMask(CBrushShadowLayer *pbsl)
   pbsl->bsl_iMinV = lr.lr_iMinV;
   pbsl->bsl_iSizeU = lr.lr_iSizeU;
   pbsl->bsl_iSizeV = lr.lr_iSizeV;
-  const SLONG ctTexels = lm_mmtLayer.mmt_slTotalSize;
+  const SLONG ctTexels = lm_mmtLayer.mmt_ctTotalPixels;
   pbsl->bsl_slSizeInBits = ctTexels;
   lm_pubLayer = (UBYTE *)AllocMemory(ctTexels + 8);
 
   ULONG ulResult;
   if (lm_pbpoPolygon->bpo_ulFlags & BPOF_ACCURATESHADOWS) {
     ulResult = BSLF_ALLDARK | BSLF_ALLLIGHT;
-    for (INDEX iMip = 0; iMip < lm_mmtLayer.mmt_ctMipmaps; iMip++) {
+    for (INDEX iMip = 0; iMip < lm_mmtLayer.mmt_ctLevels; iMip++) {
       ulResult &= MakeOneShadowMaskMip(iMip);
     }
   } else {
     ulResult = MakeOneShadowMaskMip(0) & (BSLF_ALLDARK | BSLF_ALLLIGHT);
     // the smaller levels are the box filter of the first, then cut at half
-    for (INDEX iMip = 1; iMip < lm_mmtLayer.mmt_ctMipmaps; iMip++) {
+    for (INDEX iMip = 1; iMip < lm_mmtLayer.mmt_ctLevels; iMip++) {
       const INDEX pixPrevW = lr.lr_iSizeU >> (iMip - 1);
       const INDEX pixW = lr.lr_iSizeU >> iMip, pixH = lr.lr_iSizeV >> iMip;
       const UBYTE *pubPrev = lm_pubLayer + lm_mmtLayer.mmt_aslOffsets[iMip - 1];
@@ -211,7 +211,7 @@ ULONG CLayerMaker::MakeShadowMask(CBrushShadowLayer *pbsl)
         }
       }
     }
-    if (lm_mmtLayer.mmt_ctMipmaps > 1) {
+    if (lm_mmtLayer.mmt_ctLevels > 1) {
       for (SLONG i = lm_mmtLayer.mmt_aslOffsets[1]; i < ctTexels; i++) {
         lm_pubLayer[i] = lm_pubLayer[i] > 128 ? 255 : 0;
       }
@@ -342,7 +342,7 @@ template<class Visit>
 static void ForEachMaskTexel(CLayerMaker &lm, Visit visit)
 {
   const CLightRectangle &lr = lm.lm_lrRectangle;
-  const INDEX ctMips = std::min(lm.lm_mmtLayer.mmt_ctMipmaps, lm.lm_mmtPolygon.mmt_ctMipmaps);
+  const INDEX ctMips = std::min(lm.lm_mmtLayer.mmt_ctLevels, lm.lm_mmtPolygon.mmt_ctLevels);
   for (INDEX iMip = 0; iMip < ctMips; iMip++) {
     const INDEX pixW = lr.lr_iSizeU >> iMip, pixH = lr.lr_iSizeV >> iMip;
     const INDEX iX0 = lr.lr_iMinU >> iMip, iY0 = lr.lr_iMinV >> iMip;

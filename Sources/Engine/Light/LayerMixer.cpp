@@ -200,7 +200,7 @@ void CLayerMixer::FindLayerMipmap(CBrushShadowLayer *pbsl, UBYTE *&pubMask, UBYT
   MipmapTable mmt;
   MakeMipmapTable(pbsl->bsl_iSizeU, pbsl->bsl_iSizeV, mmt);
   // a level past the mask's chain has no texels: the end of the mask stands for it
-  const SLONG slBit = lm_iMipShift < mmt.mmt_ctMipmaps ? mmt.mmt_aslOffsets[lm_iMipShift] : mmt.mmt_slTotalSize;
+  const SLONG slBit = lm_iMipShift < mmt.mmt_ctLevels ? mmt.mmt_aslOffsets[lm_iMipShift] : (SLONG)mmt.mmt_ctTotalPixels;
   pubMask = pbsl->bsl_pubLayer + (slBit >> 3);
   ubMask = UBYTE(1 << (slBit & 7));
 }

@@ -163,9 +163,10 @@ TEST_F(BenchmarkTest, TheTestTextureIsAPatternOfItsCoordinatesWithAveragedMipmap
       EXPECT_EQ(call0.aulTexels[i * 256 + j], ulTexel) << i << ", " << j;
     }
   }
-  // level 1 averages four texels of level 0: rows 0 and 1, columns 2 and 3
+  // level 1 averages four texels of level 0, rounded: rows 0 and 1, columns 2 and 3 give
+  // (2 + 3 + 2 + 3 + 2) >> 2 = 3 in the first byte and (0 + 0 + 1 + 1 + 2) >> 2 = 1 in the second
   EXPECT_EQ(apUploads[1]->adArgs[3], 128);
-  EXPECT_EQ(apUploads[1]->aulTexels[1] & 0xFFFF, 2u | 0u << 8);
+  EXPECT_EQ(apUploads[1]->aulTexels[1] & 0xFFFF, 3u | 1u << 8);
   EXPECT_EQ(apUploads[8]->adArgs[3], 1);
   // the formats in their order, each uploaded anew and then in place
   const GLenum aeFormats[] = {GL_RGBA8, GL_RGB8, GL_RGBA4, GL_RGB5};

@@ -4,10 +4,12 @@
 #include "GfxTestSupport.h"
 
 #include <Engine/Engine.h>
+#include <Engine/Base/Memory.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Graphics/Adapter.h>
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/ImageInfo.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Graphics/SDL/SDLOpenGL.h>
 #include <Engine/Templates/Stock_CTextureData.h>
@@ -379,7 +381,13 @@ TEST_F(GfxLibraryTest, EndingTheDriverForgetsEveryTexture)
   _pTextureStock = new CStock_CTextureData;
   std::vector<CTextureData *> aptd;
   for (const char *strName : {"Textures/A.tex", "Textures/B.tex"}) {
-    CTextureData().Save_t(CTString(strName));
+    // one white pixel
+    CImageInfo ii;
+    ii.Attach((UBYTE *)AllocMemory(4), 1, 1, 32);
+    memset(ii.ii_pubPicture, 255, 4);
+    CTextureData td;
+    td.Create_t(&ii, 1024, 1, FALSE);
+    td.Save_t(CTString(strName));
     aptd.push_back(_pTextureStock->Obtain_t(CTString(strName)));
   }
   aptd.push_back(_ptdFlat);

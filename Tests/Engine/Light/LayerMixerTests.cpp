@@ -1,6 +1,7 @@
 #include "ShadowTestSupport.h"
 
 #include <Engine/Base/Memory.h>
+#include <Engine/Graphics/BitmapFilters.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Light/Gradient.h>
 #include <Engine/Light/LayerMixer.h>
@@ -276,11 +277,17 @@ TEST_F(LayerMixerTest, DirectionalLightsFollowTheAngleAndRecordTheirColour)
 TEST_F(LayerMixerTest, FilteringAndDitheringSettingsAreHeldInRange)
 {
   CEntity *pen = NewLight(FLOAT3D(4, 2, 4), 10, 10, 0);
-  struct { INDEX iSet, iFiltering, iDithering; } aCases[] = {{9, 6, 5}, {-1, 0, 0}, {3, 3, 3}};
+  // dithering 3..5 is method 4..6; filtering keeps a flat level flat, dithering adds its pattern
+  struct { INDEX iSet, iFiltering, iDithering, iMethod; } aCases[] = {{9, 6, 5, 6}, {-1, 0, 0, 0}, {3, 3, 3, 4}};
   for (const auto &c : aCases) {
     shd_iFiltering = c.iSet;
     shd_iDithering = c.iSet;
-    EXPECT_EQ(Mixed(), All(0xFEFEFE00)) << c.iSet;
+    std::vector<ULONG> aulExpected(256, __builtin_bswap32(0xFEFEFE00));
+    DitherBitmap(c.iMethod, aulExpected.data(), aulExpected.data(), 16, 16, 0, 0);
+    const std::vector<COLOR> acolMixed = Mixed();
+    EXPECT_EQ(acolMixed, Level(aulExpected.data())) << c.iSet;
+    // method 6 adds 15 >> 1 at (0, 0), saturating
+    EXPECT_EQ(acolMixed[0], c.iMethod == 6 ? 0xFFFFFF07u : c.iMethod == 4 ? 0xFFFFFF02u : 0xFEFEFE00u) << c.iSet;
     EXPECT_EQ(shd_iFiltering, c.iFiltering);
     EXPECT_EQ(shd_iDithering, c.iDithering);
   }
