@@ -729,7 +729,7 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
 // than the stayer's.
 TEST_F(HostGameTest, APredictingClientStaysUpWhileAnotherPlayerComesAndGoes)
 {
-  const std::string strPort = std::to_string(FreeUdpPort());
+  const std::string strPort = std::to_string(hosttest::FreeUdpPort());
   auto Host = [&](const char *strWho) {
     return "cd / && XDG_DATA_HOME='" + m_strRoot + "/" + strWho + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
            m_strTop + "Bin/ZelkorVrem' --no-persist --game-id ZelkorTest ";
@@ -770,7 +770,7 @@ TEST_F(HostGameTest, APredictingClientStaysUpWhileAnotherPlayerComesAndGoes)
 // this test: it forwards between the client's port of its own and the server's.
 TEST_F(HostGameTest, AClientOnALossyLinkKeepsUpWithTheServer)
 {
-  const int iServerPort = FreeUdpPort();
+  const int iServerPort = hosttest::FreeUdpPort();
   const int hFront = socket(AF_INET, SOCK_DGRAM, 0);
   const int hBack = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in sin = {};
