@@ -1,6 +1,8 @@
 #include "Base/StreamTestSupport.h"
 
 #include <Engine/Engine.h>
+#include <Engine/Base/Memory.h>
+#include <Engine/Graphics/ImageInfo.h>
 #include <Engine/Engine_internal.h>
 
 #include <Engine/Base/Console.h>
@@ -258,7 +260,12 @@ TEST_F(EngineTest, DefaultFontsLoadWithTheirSpacing)
 
   {
   // written through the engine's own classes, which must be gone before the engine stops
+  // one white pixel
+  CImageInfo ii;
+  ii.Attach((UBYTE *)AllocMemory(4), 1, 1, 32);
+  memset(ii.ii_pubPicture, 255, 4);
   CTextureData td;
+  td.Create_t(&ii, 1024, 1, FALSE);
   td.Save_t(CTString("Fonts/Font.tex"));
   CFontData fdWritten;
   fdWritten.fd_fnmTexture = CTString("Fonts/Font.tex");

@@ -467,7 +467,7 @@ TEST_F(ShellTest, CallsOfEngineFunctions)
   EXPECT_EQ(Run("r = Add5(Add5(1,0,0,0,0), Half(4.0) == 2.0, 0, 0, 1); r;"), Idx(10011));
 
   // a signature that no thunk serves is refused when declared
-  strText = "void Quad(FLOAT, FLOAT, FLOAT, FLOAT);";
+  strText = "void Quad(FLOAT, FLOAT, FLOAT, INDEX);";
   EXPECT_EQ(Declare(strText, (void *)&Nothing),
             strText + "\n<declaration>(1): Cannot declare 'Quad': the shell cannot call a function of this signature\n");
   EXPECT_FALSE(_pShell->GetSymbol("Quad", TRUE)->IsDeclared());

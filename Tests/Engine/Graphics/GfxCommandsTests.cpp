@@ -202,8 +202,9 @@ TEST_F(GfxCommandsTest, TheTextureReportSortsTexturesBySize)
     td.td_ctFrames = i == 4 ? 2 : 1;
     td.td_ulFlags = aTextures[i].ulFlags;
     if (i == 1 || i == 2) {
-      // held frames count as the memory the texture uses
+      // held frames of a static texture count as the memory the texture uses
       static ULONG ulFrames;
+      td.td_ulFlags |= TEX_STATIC;
       td.td_pulFrames = &ulFrames;
       td.td_iFrameBytes = aTextures[i].pixW * aTextures[i].pixH * 4 * 4 / 3;
     }
@@ -215,6 +216,7 @@ TEST_F(GfxCommandsTest, TheTextureReportSortsTexturesBySize)
   _pShell->Execute("TexturesInfo();");
   for (CTextureData &td : atd) {
     _pTextureStock->st_ctObjects.Remove(&td);
+    td.td_pulFrames = NULL;   // the test's own frames are no texture's to free
   }
   tex_iNormalQuality = 0;
 
