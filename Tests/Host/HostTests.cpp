@@ -746,8 +746,8 @@ TEST_F(HostGameTest, APredictingClientStaysUpWhileAnotherPlayerComesAndGoes)
       "--world Levels/ZT_Room.wld --seconds 32 > '" + Out("server") + "' 2>&1 &) ; " + Await("server", "  started.") +
       "(" + Host("stayer") + "--player Stayer --exec 'net_iPort=" + strPort + "; cli_bPrediction=1; "
       "cli_bPredictRemotePlayers=1; zv_fMoveX=0.3;' --client 127.0.0.1 --seconds 25 > '" + Out("stayer") + "' 2>&1; "
-      "echo $? > '" + m_strRoot + "/stayer.rc') & " + Await("server", "Stayer^r joined") +
-      strVisitor + " > '" + Out("visitor1") + "' 2>&1; " + Await("stayer", "Visitor^r left") +
+      "echo $? > '" + m_strRoot + "/stayer.rc') & " + Await("server", "Stayer joined") +
+      strVisitor + " > '" + Out("visitor1") + "' 2>&1; " + Await("stayer", "Visitor left") +
       strVisitor + " > '" + Out("visitor2") + "' 2>&1; wait";
   std::ofstream(m_strRoot + "/run.sh") << strScript << "\n";
   ASSERT_EQ(system(("bash '" + m_strRoot + "/run.sh'").c_str()), 0) << strScript;
@@ -756,8 +756,8 @@ TEST_F(HostGameTest, APredictingClientStaysUpWhileAnotherPlayerComesAndGoes)
   const std::string strStayer = ReadFile(Out("stayer"));
   const std::string strServer = ReadFile(Out("server"));
   EXPECT_EQ(ReadFile(m_strRoot + "/stayer.rc"), "0\n") << strStayer;
-  EXPECT_EQ(Count(strStayer, "Visitor^r joined\n"), 2) << strStayer;
-  EXPECT_EQ(Count(strStayer, "Visitor^r left\n"), 2) << strStayer;
+  EXPECT_EQ(Count(strStayer, "Visitor joined\n"), 2) << strStayer;
+  EXPECT_EQ(Count(strStayer, "Visitor left\n"), 2) << strStayer;
   EXPECT_EQ(Count(strStayer, "Disconnected"), 0) << strStayer;
   EXPECT_EQ(Count(strServer, "SYNCBAD"), 0) << strServer;
   EXPECT_GE(Count(strServer, "SYNCOK: Client '127.0.0.1'"), 10) << strServer;
