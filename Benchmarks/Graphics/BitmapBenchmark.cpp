@@ -5,6 +5,7 @@
 // Usage: BitmapBenchmark [runs]   (default 9)
 
 #include "BenchmarkCommandLine.h"
+#include "BenchmarkReport.h"
 #include "BenchmarkTiming.h"
 
 #include <Engine/Graphics/Bitmap.h>
@@ -21,6 +22,7 @@ static const char *_strUsage = "Usage: BitmapBenchmark [runs]   (default 9; medi
 int main(int argc, char **argv)
 {
   CheckCommandLine(argc, argv, 1, _strUsage);
+  PrintReportHead("BitmapBenchmark", 1);
   const int ctRuns = argc > 1 ? CountArgument(argv[1], _strUsage) : 9;
   const INDEX pixSide = 1024;
   const INDEX ctLevel = pixSide * pixSide, ctChain = GetMipmapOffset(15, pixSide, pixSide);

@@ -7,6 +7,7 @@
 // Usage: SoundMixerBenchmark [passes]
 
 #include "BenchmarkCommandLine.h"
+#include "BenchmarkReport.h"
 #include "BenchmarkTiming.h"
 
 #include <Engine/Base/Memory.h>
@@ -123,6 +124,7 @@ int main(int argc, char **argv)
 {
   const char *strUsage = "Usage: SoundMixerBenchmark [passes]   (default 1000 passes of 8192 frames, best of 3)\n";
   CheckCommandLine(argc, argv, 1, strUsage);
+  PrintReportHead("SoundMixerBenchmark", 1);
   const int ctPasses = argc > 1 ? CountArgument(argv[1], strUsage) : 1000;
 
   _pSound = new CSoundLibrary;
