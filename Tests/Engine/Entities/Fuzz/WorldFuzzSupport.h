@@ -49,7 +49,7 @@ inline const std::string &StartEngine(void)
   if (system(strCommand.c_str()) != 0) {
     abort();
   }
-  for (const char *strClass : {"RoomBase", "Room", "Holder", "Machine", "Lamp", "Light", "Base", "Field", "Mover", "Player"}) {
+  for (const char *strClass : {"RoomBase", "Room", "Holder", "Machine", "Lamp", "Light", "Base", "Field", "Mover", "Player", "PlayerStart"}) {
     WriteText(strDir + "Classes/" + strClass + ".ecl",
               std::string("Package: TFNM Bin\\ZTest.dll\nClass: CZ") + strClass + "\n");
   }
