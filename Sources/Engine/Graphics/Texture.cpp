@@ -1,4 +1,5 @@
 #include <Engine/Graphics/Texture.h>
+#include <Engine/Math/Functions.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Memory.h>
@@ -75,15 +76,6 @@ const INDEX MAX_BUFFER_SIDE = 256;     // of an effect buffer in a file
 
 inline BOOL IsPowerOfTwo(INDEX i) { return i > 0 && (i & (i - 1)) == 0; }
 
-inline INDEX Log2(INDEX i)
-{
-  INDEX iLog = 0;
-  while (i > 1) {
-    i >>= 1;
-    iLog++;
-  }
-  return iLog;
-}
 
 // Files being read, innermost last: a base texture naming one of them would read it again.
 CStaticStackArray<CTString> _astrReading;
@@ -154,12 +146,12 @@ void CTextureData::Create_t(const CImageInfo *pii, INDEX mexWanted, INDEX ctWant
   if (pixWidth < 1 || pixHeight < 1) {
     ThrowF_t(TRANS("Only 24-bit and 32-bit pictures can be processed."));
   }
-  td_iFirstMip = mexWanted > pixWidth ? Log2(mexWanted / pixWidth) : 0;
+  td_iFirstMip = mexWanted > pixWidth ? FloorLog2(mexWanted / pixWidth) : 0;
   td_ulFlags = (bForce32bit ? TEX_32BIT : 0) | (pii->ii_iBitsPerPixel == 32 ? TEX_ALPHACHANNEL : 0);
   td_ctFrames = 0;
   td_mexWidth = pixWidth << td_iFirstMip;
   td_mexHeight = pixHeight << td_iFirstMip;
-  td_ctFineMips = std::min(ctWantedMipmaps, Log2(std::min(pixWidth, pixHeight)) + 1);
+  td_ctFineMips = std::min(ctWantedMipmaps, FloorLog2(std::min(pixWidth, pixHeight)) + 1);
   td_iFrameBytes = 4 * GetMipmapOffset(15, pixWidth, pixHeight);
   FreeMemory(td_pulFrames);
   td_pulFrames = NULL;
@@ -238,7 +230,7 @@ void CTextureData::CreateEffectTexture(INDEX pixWidth, INDEX pixHeight, INDEX me
   }
   Clear();
   DefaultAnimation();
-  td_iFirstMip = mexWidth > pixWidth && pixWidth > 0 ? Log2(mexWidth / pixWidth) : 0;
+  td_iFirstMip = mexWidth > pixWidth && pixWidth > 0 ? FloorLog2(mexWidth / pixWidth) : 0;
   td_ulFlags = TEX_STATIC;
   td_mexWidth = pixWidth << td_iFirstMip;
   td_mexHeight = pixHeight << td_iFirstMip;
@@ -293,7 +285,7 @@ CTString CTextureData::GetDescription(void)
     strSize.PrintF("%.2fx%.2fm", td_mexWidth / 1024.0f, td_mexHeight / 1024.0f);
   }
   const INDEX pixWidth = GetPixWidth(), pixHeight = GetPixHeight();
-  const INDEX ctLevels = std::min(pixWidth, pixHeight) > 0 ? Log2(std::min(pixWidth, pixHeight)) + 1 : 0;
+  const INDEX ctLevels = std::min(pixWidth, pixHeight) > 0 ? FloorLog2(std::min(pixWidth, pixHeight)) + 1 : 0;
   CTString str(0, "%s(%dx%d) %d/%d", (const char *)strSize, pixWidth, pixHeight, td_ctFineMips, ctLevels);
   CTString strLetters;
   if (td_ulFlags & TEX_ALPHACHANNEL) strLetters += "A";

@@ -1,4 +1,5 @@
 #include <Engine/Light/ShadowMap.h>
+#include <Engine/Math/Functions.h>
 
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Memory.h>
@@ -15,15 +16,6 @@
 
 BOOL _bShadowsUpdated = TRUE;
 
-static INDEX FloorLog2(SLONG sl)
-{
-  INDEX iLog = 0;
-  while (sl > 1) {
-    sl >>= 1;
-    iLog++;
-  }
-  return iLog;
-}
 
 // Texels of a chain whose first level is w x h, down to the level with a side of one.
 static SLONG ChainTexels(SLONG slWidth, SLONG slHeight)

@@ -22,9 +22,20 @@ inline void Snap(FLOAT &x, FLOAT fStep);                 // rounds x to the near
 inline void Snap(DOUBLE &x, DOUBLE dStep);               // same in double
 inline BOOL IsValidFloat(float f);                       // an ordinary finite number, not the debug fill
 inline BOOL IsValidDouble(double d);                     // same for doubles
+inline INDEX FloorLog2(SLONG sl);                         // the largest n with 2^n <= sl; 0 for sl <= 1
 template<class Type> inline Type Clamp(Type x, Type tMin, Type tMax); // x limited to [tMin, tMax]; NaN gives tMin
 template<class Type> inline Type Lerp(Type t0, Type t1, Type tFactor); // t0 + (t1 − t0) · tFactor
 template<class Type> inline Type Sgn(Type x);            // +1, −1 or 0
+
+inline INDEX FloorLog2(SLONG sl)
+{
+  INDEX iLog = 0;
+  while (sl > 1) {
+    sl >>= 1;
+    iLog++;
+  }
+  return iLog;
+}
 
 inline FLOAT ToRadians(ANGLE a)
 {
