@@ -5,6 +5,7 @@
 
 #include "../Engine/Base/SDL/XvfbTestSupport.h"
 #include "HostProcessTestSupport.h"
+#include "../Engine/Sound/EncodedAudioFiles.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -48,8 +49,9 @@ protected:
     m_strRoot = strTemplate;
     m_strTop = std::string(strTemplate) + "/game/";
     m_strHome = std::string(strTemplate) + "/home";
-    std::string strCommand = "mkdir -p '" + m_strTop + "Bin' '" + m_strHome + "' && cp '" ZE_HOST_EXE "' '" +
-                             m_strTop + "Bin/' && cp -r '" ZE_HOST_DATA "/Scripts' '" + m_strTop + "'";
+    // the MPEG decoder plug-in lies beside the host, as in the laid-out installation
+    std::string strCommand = "mkdir -p '" + m_strTop + "Bin' '" + m_strHome + "' && cp '" ZE_HOST_EXE "' '" ZE_QUORIX_LIB
+                             "' '" + m_strTop + "Bin/' && cp -r '" ZE_HOST_DATA "/Scripts' '" + m_strTop + "'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
   }
   void TearDown() override
@@ -1015,6 +1017,51 @@ TEST_F(HostTest, ShellPlaysSoundsThroughTheListener)
   // a file that cannot be played says why
   Play("missing", "ZV_PlaySound(\"Sounds/Missing.wav\", 0); ZV_StopSound();");
   EXPECT_NE(ReadFile(UserDir() + "ZelkorVrem.log").find("Cannot open file"), std::string::npos);
+}
+
+// Ogg Vorbis and MPEG audio streams of one sine, each from disk and stored in a group archive,
+// play as the WAV of the same sine does: the same tone at the same level, recorded by SDL's disk
+// driver from hosts running side by side.
+TEST_F(HostTest, ShellPlaysEncodedSoundsAsItPlaysWaves)
+{
+  ASSERT_TRUE(encodedtest::MakeEncodedAudio(m_strTop + "Sounds"));
+  const std::string strZip = "cd '" + m_strTop + "' && python3 -c \"import zipfile\n"
+                             "with zipfile.ZipFile('Sounds.gro', 'w') as z:\n"
+                             "    z.write('Sounds/Sine.ogg', 'Zipped/Sine.ogg')\n"
+                             "    z.write('Sounds/Sine.MP3', 'Zipped/Sine.mp3')\n\"";
+  ASSERT_EQ(system(strZip.c_str()), 0);
+  const char *astrSounds[] = {"Sounds/Sine.wav", "Sounds/Sine.ogg", "Sounds/Sine.MP3", "Zipped/Sine.ogg",
+                              "Zipped/Sine.mp3"};
+  std::vector<hosttest::Process *> aprc;
+  for (size_t i = 0; i < std::size(astrSounds); i++) {
+    const std::string strName = "play" + std::to_string(i);
+    const std::string strArgs = "--no-persist --exec 'snd_iFormat=3;' --exec 'ZV_PlaySound(\"" +
+                                std::string(astrSounds[i]) + "\", 0);' --seconds 2";
+    aprc.push_back(&m_procs.Start(strName, "/bin/sh", {"-c", "exec '" + m_strTop + "Bin/ZelkorVrem' " + strArgs},
+                                  {"XDG_DATA_HOME=" + m_strRoot + "/home_" + strName, "SDL_VIDEODRIVER=dummy",
+                                   "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + m_strRoot + "/" + strName + ".raw"},
+                                  "/", true));
+  }
+  double afWave[3];
+  for (size_t i = 0; i < std::size(astrSounds); i++) {
+    SCOPED_TRACE(astrSounds[i]);
+    ASSERT_EQ(aprc[i]->Exit(), 0);
+    const std::string strLog = ReadFile(m_strRoot + "/home_play" + std::to_string(i) +
+                                        "/Zelkor-Engine/UnknownGame/ZelkorVrem.log");
+    EXPECT_NE(strLog.find("  vorbisfile shared library loaded, ogg playing enabled\n"
+                          "  Quorix shared library loaded, mpx playing enabled\n"), std::string::npos) << strLog;
+    EXPECT_EQ(strLog.find("for streaming"), std::string::npos) << strLog;
+    const std::string strPlayed = PlayedPart(m_strRoot + "/play" + std::to_string(i) + ".raw");
+    for (int iChannel : {1, 2}) {
+      EXPECT_NEAR(SoxStat(strPlayed, iChannel, "Rough   frequency"), 1000.0, 5.0) << iChannel;
+      const double fRms = SoxStat(strPlayed, iChannel, "RMS     amplitude");
+      if (i == 0) {
+        afWave[iChannel] = fRms;
+      } else {
+        EXPECT_NEAR(Decibels(fRms / afWave[iChannel]), 0.0, 1.0) << iChannel;
+      }
+    }
+  }
 }
 
 }  // namespace
