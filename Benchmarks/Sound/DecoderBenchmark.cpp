@@ -10,6 +10,7 @@
 #include "BenchmarkTiming.h"
 
 #include <Engine/Base/Console.h>
+#include <Engine/Base/DynamicLoader.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Sound/SoundDecoder.h>
@@ -136,12 +137,15 @@ int main(int argc, char **argv)
   _pConsole = new CConsole;
   _fnmApplicationPath = CTString(_strDir.c_str());
   CTStream::EnableStreamHandling();
+  // without the engine's file system the loader does not look beside this program: it is
+  // given the built Quorix, which the start-up then binds
+  _hQuorix = CDynamicLoader::GetInstance(QUORIX_LIBRARY);
   CSoundDecoder::InitPlugins();
   if (!_bOVEnabled || !_bQuorixEnabled) {
     fprintf(stderr, "DecoderBenchmark: the decoders did not load\n");
     return 1;
   }
-  // the same copy of Quorix the engine loaded, found beside this program
+  // the same copy of Quorix the engine loaded
   void *pvQuorix = dlopen(QUORIX_LIBRARY, RTLD_NOW);
   if (pvQuorix == NULL) {
     fprintf(stderr, "DecoderBenchmark: %s\n", dlerror());
