@@ -247,7 +247,7 @@ void CSoundDecoder::OpenMpeg(const CTFileName &fnmStream, INDEX iFile, const CTF
 {
   sdc_pmsMpeg = new CMpegStream;
   CMpegStream &ms = *sdc_pmsMpeg;
-  INDEX iZipHandle = 0;
+  INDEX iZipHandle = -1;   // zip handles count from 0
   try {
     if (iFile == EXPANDED_ARCHIVE || iFile == EXPANDED_MODARCHIVE) {
       CTFileName fnmZip;
@@ -281,14 +281,14 @@ void CSoundDecoder::OpenMpeg(const CTFileName &fnmStream, INDEX iFile, const CTF
     if (ms.ms_hDecoder == 0) {
       ThrowF_t("%s", Translate("ETRScannot open mpx decoder", 4));
     }
-    if (iZipHandle != 0) {
+    if (iZipHandle != -1) {
       UNZIPClose(iZipHandle);
-      iZipHandle = 0;
+      iZipHandle = -1;
     }
     ms.ms_fSecondsLen = palDecGetLen(ms.ms_hDecoder);
   } catch (char *strError) {
     CPrintF(TranslateConst("Cannot open mpx '%s' for streaming: %s\n", 0), fnmStream.str_String, strError);
-    if (iZipHandle != 0) {
+    if (iZipHandle != -1) {
       UNZIPClose(iZipHandle);
     }
     Clear();
@@ -299,7 +299,7 @@ void CSoundDecoder::OpenOgg(const CTFileName &fnmStream, INDEX iFile, const CTFi
 {
   sdc_posOgg = new COggStream;
   COggStream &os = *sdc_posOgg;
-  INDEX iZipHandle = 0;
+  INDEX iZipHandle = -1;   // zip handles count from 0
   BOOL bVorbisOpen = FALSE;
   try {
     if (iFile == EXPANDED_ARCHIVE || iFile == EXPANDED_MODARCHIVE) {
@@ -333,9 +333,9 @@ void CSoundDecoder::OpenOgg(const CTFileName &fnmStream, INDEX iFile, const CTFi
       ThrowF_t("%s", Translate("ETRSnot stereo", 4));
     }
     FillStereo16(os.os_wfe, (ULONG)pvi->rate, (UWORD)pvi->channels);
-    if (iZipHandle != 0) {
+    if (iZipHandle != -1) {
       UNZIPClose(iZipHandle);
-      iZipHandle = 0;
+      iZipHandle = -1;
     }
   } catch (char *strError) {
     CPrintF(TranslateConst("Cannot open encoded audio '%s' for streaming: %s\n", 0), fnmStream.str_String,
@@ -353,7 +353,7 @@ void CSoundDecoder::OpenOgg(const CTFileName &fnmStream, INDEX iFile, const CTFi
       fclose(os.os_fFile);
       os.os_fFile = NULL;
     }
-    if (iZipHandle != 0) {
+    if (iZipHandle != -1) {
       UNZIPClose(iZipHandle);
     }
     Clear();

@@ -91,6 +91,14 @@ protected:
   }
 };
 
+// The handle the next archive entry opened gets: a decoder that leaves an entry open moves it on.
+INDEX NextZipHandle(void)
+{
+  const INDEX iHandle = UNZIPOpen_t(Fnm("Stored/Sine.ogg"));
+  UNZIPClose(iHandle);
+  return iHandle;
+}
+
 // Everything a decoder gives, asked for in 4 KB pieces.
 std::vector<SWORD> DecodeAll(CSoundDecoder &sdc)
 {
@@ -188,6 +196,7 @@ TEST_F(EncodedAudio, StreamsDecodeTheWholeToneFromDiskAndArchive)
     memcpy(asw.data(), str.data() + soundtest::WO_DATA, asw.size() * 2);
     return asw;
   }();
+  const INDEX iZipHandle = NextZipHandle();
   for (const char *strName :
        {"Sounds/Sine.ogg", "Sounds/Upper.OGG", "Sounds/Sine.MP3", "Stored/Sine.ogg", "Stored/Sine.mp3"}) {
     SCOPED_TRACE(strName);
@@ -215,6 +224,7 @@ TEST_F(EncodedAudio, StreamsDecodeTheWholeToneFromDiskAndArchive)
     EXPECT_EQ(DecodeAll(sdc).size(), asw.size());
     EXPECT_EQ(Console(), "");
   }
+  EXPECT_EQ(NextZipHandle(), iZipHandle);
 }
 
 // What cannot be streamed says so with the file's name; the decoder stays closed, gives silence
@@ -240,6 +250,7 @@ TEST_F(EncodedAudio, RefusalsNameTheFileAndStaySilent)
     {"Sounds/Sine.wav", ""},
     {"Sounds/Sine.ogg.txt", ""},
   };
+  const INDEX iZipHandle = NextZipHandle();
   for (const Row &r : aRows) {
     SCOPED_TRACE(r.strName);
     {
@@ -270,6 +281,7 @@ TEST_F(EncodedAudio, RefusalsNameTheFileAndStaySilent)
     EXPECT_TRUE(so.so_slFlags & SPF_PLAYING);
     so.Stop();
   }
+  EXPECT_EQ(NextZipHandle(), iZipHandle);
 }
 
 // A looping stream runs out, is reset by the mixer and goes on in the same pass: three loops and
