@@ -71,14 +71,20 @@ static void BindFunction(CDynamicLoader *pdl, const char *strName, Function &pfn
   }
 }
 
+// The library's loader, made now unless one was made before; its error text goes into the message.
+static void OpenPlugin_t(CDynamicLoader *&pdl, const char *strName, const char *strMessage)
+{
+  if (pdl == NULL) {
+    pdl = CDynamicLoader::GetInstance(strName);
+  }
+  if (pdl->GetError() != NULL) {
+    ThrowF_t(Translate(strMessage, 4), pdl->GetError());
+  }
+}
+
 static void LoadVorbisFile_t(void)
 {
-  if (_hOV == NULL) {
-    _hOV = CDynamicLoader::GetInstance("vorbisfile");
-  }
-  if (_hOV->GetError() != NULL) {
-    ThrowF_t(Translate("ETRSCannot load vorbisfile shared library: %s.", 4), _hOV->GetError());
-  }
+  OpenPlugin_t(_hOV, "vorbisfile", "ETRSCannot load vorbisfile shared library: %s.");
   BindFunction(_hOV, "ov_clear", pov_clear);
   BindFunction(_hOV, "ov_open", pov_open);
   BindFunction(_hOV, "ov_open_callbacks", pov_open_callbacks);
@@ -91,12 +97,7 @@ static void LoadVorbisFile_t(void)
 
 static void LoadQuorix_t(void)
 {
-  if (_hQuorix == NULL) {
-    _hQuorix = CDynamicLoader::GetInstance("Quorix");
-  }
-  if (_hQuorix->GetError() != NULL) {
-    ThrowF_t(Translate("ETRSCannot load Quorix shared library: %s", 4), _hQuorix->GetError());
-  }
+  OpenPlugin_t(_hQuorix, "Quorix", "ETRSCannot load Quorix shared library: %s");
   BindFunction(_hQuorix, "alInitLibrary", palInitLibrary);
   BindFunction(_hQuorix, "alEndLibrary", palEndLibrary);
   BindFunction(_hQuorix, "alOpenInputFile", palOpenInputFile);
