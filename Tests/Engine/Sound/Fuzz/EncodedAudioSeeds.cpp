@@ -14,7 +14,13 @@ int main(int argc, char **argv)
     fprintf(stderr, "Usage: EncodedAudioSeeds <dir>\n");
     return 1;
   }
-  const std::string strDir = argv[1];
+  char *pchDir = realpath(argv[1], NULL);
+  if (pchDir == NULL) {
+    perror(argv[1]);
+    return 1;
+  }
+  const std::string strDir = pchDir;
+  free(pchDir);
   const std::string strWork = strDir + "/encoders";
   if (!encodedtest::MakeEncodedAudio(strWork)) {
     fprintf(stderr, "EncodedAudioSeeds: sox or lame failed\n");
