@@ -1021,7 +1021,8 @@ TEST_F(HostTest, ShellPlaysSoundsThroughTheListener)
 
 // Ogg Vorbis and MPEG audio streams of one sine, each from disk and stored in a group archive,
 // play as the WAV of the same sine does: the same tone at the same level, recorded by SDL's disk
-// driver from hosts running side by side.
+// driver. The runs go one after another: the disk driver writes in real time, and a starved
+// mixer would record gaps.
 TEST_F(HostTest, ShellPlaysEncodedSoundsAsItPlaysWaves)
 {
   ASSERT_TRUE(encodedtest::MakeEncodedAudio(m_strTop + "Sounds"));
@@ -1030,32 +1031,23 @@ TEST_F(HostTest, ShellPlaysEncodedSoundsAsItPlaysWaves)
                              "    z.write('Sounds/Sine.ogg', 'Zipped/Sine.ogg')\n"
                              "    z.write('Sounds/Sine.MP3', 'Zipped/Sine.mp3')\n\"";
   ASSERT_EQ(system(strZip.c_str()), 0);
-  const char *astrSounds[] = {"Sounds/Sine.wav", "Sounds/Sine.ogg", "Sounds/Sine.MP3", "Zipped/Sine.ogg",
-                              "Zipped/Sine.mp3"};
-  std::vector<hosttest::Process *> aprc;
-  for (size_t i = 0; i < std::size(astrSounds); i++) {
-    const std::string strName = "play" + std::to_string(i);
-    const std::string strArgs = "--no-persist --exec 'snd_iFormat=3;' --exec 'ZV_PlaySound(\"" +
-                                std::string(astrSounds[i]) + "\", 0);' --seconds 2";
-    aprc.push_back(&m_procs.Start(strName, "/bin/sh", {"-c", "exec '" + m_strTop + "Bin/ZelkorVrem' " + strArgs},
-                                  {"XDG_DATA_HOME=" + m_strRoot + "/home_" + strName, "SDL_VIDEODRIVER=dummy",
-                                   "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + m_strRoot + "/" + strName + ".raw"},
-                                  "/", true));
-  }
   double afWave[3];
-  for (size_t i = 0; i < std::size(astrSounds); i++) {
-    SCOPED_TRACE(astrSounds[i]);
-    ASSERT_EQ(aprc[i]->Exit(), 0);
-    const std::string strLog = ReadFile(m_strRoot + "/home_play" + std::to_string(i) +
-                                        "/Zelkor-Engine/UnknownGame/ZelkorVrem.log");
+  for (const char *strSound : {"Sounds/Sine.wav", "Sounds/Sine.ogg", "Sounds/Sine.MP3", "Zipped/Sine.ogg",
+                               "Zipped/Sine.mp3"}) {
+    SCOPED_TRACE(strSound);
+    const std::string strRaw = m_strRoot + "/played.raw";
+    HostRun run = Run("--no-persist --exec 'snd_iFormat=3;' --exec 'ZV_PlaySound(\"" + std::string(strSound) +
+                      "\", 0);' --seconds 1.5", "2>/dev/null", "dummy", "disk", strRaw);
+    ASSERT_EQ(run.iExit, 0);
+    const std::string strLog = ReadFile(UserDir() + "ZelkorVrem.log");
     EXPECT_NE(strLog.find("  vorbisfile shared library loaded, ogg playing enabled\n"
                           "  Quorix shared library loaded, mpx playing enabled\n"), std::string::npos) << strLog;
     EXPECT_EQ(strLog.find("for streaming"), std::string::npos) << strLog;
-    const std::string strPlayed = PlayedPart(m_strRoot + "/play" + std::to_string(i) + ".raw");
+    const std::string strPlayed = PlayedPart(strRaw);
     for (int iChannel : {1, 2}) {
       EXPECT_NEAR(SoxStat(strPlayed, iChannel, "Rough   frequency"), 1000.0, 5.0) << iChannel;
       const double fRms = SoxStat(strPlayed, iChannel, "RMS     amplitude");
-      if (i == 0) {
+      if (std::string(strSound) == "Sounds/Sine.wav") {
         afWave[iChannel] = fRms;
       } else {
         EXPECT_NEAR(Decibels(fRms / afWave[iChannel]), 0.0, 1.0) << iChannel;
