@@ -20,9 +20,10 @@ set(ZE_TEST_DIR ${CMAKE_BINARY_DIR}/Tests)
 set(ZE_SANITIZER_ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Tests/LeakSuppressions.txt:print_suppressions=0")
 
-# Test programs carry line tables only: a failure's stack still names files and lines, and the
-# test files, heavy with the test framework's templates, compile a quarter faster.
-set(ZE_TEST_DEBUG_OPTIONS -g1)
+# Test programs are compiled at -O1 with line tables only: a failure's stack still names files
+# and lines, and the test files, heavy with the test framework's templates, compile in less than
+# half the time of -O2 with full debug information. The code under test keeps its own options.
+set(ZE_TEST_OPTIONS -O1 -g1)
 
 # One precompiled header for every test program linked with the engine: the test files spent a
 # third of their compile parsing the same headers. It is built by a program of its own, with the
@@ -35,7 +36,7 @@ function(ze_use_test_pch name)
   if(NOT TARGET ZeTestPrecompiled)
     add_executable(ZeTestPrecompiled ${CMAKE_SOURCE_DIR}/Tests/TestPrecompiled.cpp)
     target_link_libraries(ZeTestPrecompiled PRIVATE GTest::gtest Drevna)
-    target_compile_options(ZeTestPrecompiled PRIVATE ${ZE_TEST_DEBUG_OPTIONS})
+    target_compile_options(ZeTestPrecompiled PRIVATE ${ZE_TEST_OPTIONS})
     target_precompile_headers(ZeTestPrecompiled PRIVATE ${CMAKE_SOURCE_DIR}/Tests/TestPrecompiled.h)
     set_target_properties(ZeTestPrecompiled PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/TestPrecompiled)
   endif()
@@ -45,7 +46,7 @@ endfunction()
 function(ze_add_test name)
   cmake_parse_arguments(T "SANITIZE" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_compile_options(${name} PRIVATE ${ZE_TEST_DEBUG_OPTIONS})
+  target_compile_options(${name} PRIVATE ${ZE_TEST_OPTIONS})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZE_TEST_DIR})
   if("Drevna" IN_LIST T_LIBS)
