@@ -1,9 +1,10 @@
 # Test helpers shared by every test directory.
 #
 # ze_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [SANITIZE])
-#   A GoogleTest executable registered with CTest. The sanitizer build (ZE_SANITIZE) runs every
-#   test; SANITIZE marks a reader of outside data (label "sanitize", target sanitize_tests),
-#   the quick set to run there by hand. A test linked with the engine (Drevna) compiles with
+#   A GoogleTest executable registered with CTest, a CTest test per test in the release build.
+#   The sanitizer build (ZE_SANITIZE) runs every test, each program whole but the host's;
+#   SANITIZE marks a reader of outside data (label "sanitize", target sanitize_tests), the quick
+#   set to run there by hand. A test linked with the engine (Drevna) compiles with
 #   the engine tests' shared precompiled header, Tests/TestPrecompiled.h (ZE_TEST_PCH).
 
 enable_testing()
@@ -70,8 +71,17 @@ function(ze_add_test name)
   if(T_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${ZE_TEST_DIR}
-                       PROPERTIES ${properties})
+  if(ZE_SANITIZE AND NOT "host" IN_LIST T_LABELS)
+    # The sanitizer build runs each program whole, as one test: an instrumented process takes
+    # about a second to start and end, more than most of its tests, and a test that leans on
+    # what an earlier one left behind shows there. The release build runs every test alone.
+    # The host's tests start processes of their own and wait on them: they stay one test each.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${ZE_TEST_DIR} ${properties})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${ZE_TEST_DIR}
+                         PROPERTIES ${properties})
+  endif()
 endfunction()
 
 # Fuzz targets: every Tests/**/Fuzz/<Name>Fuzz.cpp of the engine is a libFuzzer target, built
