@@ -249,7 +249,7 @@ int main(int argc, char *argv[])
   PrintFigure("reload per texture", dReload * 1000 / ctTextures, "ms", 3);
   PrintFigure("preparation (read and prepare) per texture", dPrepare * 1000 / ctTextures, "ms", 3);
   PrintFigure("preparation", ctTextures / dPrepare, "textures/s");
-  PrintFigure("upload per texture", dUpload * 1000 / ctTextures, "ms", 3);
+  PrintFigure("upload per texture", dUpload * 1e6 / ctTextures, "us", 1);
   PrintFigure("upload", ctTextures / dUpload, "textures/s");
   PrintFigure("a level's 150 textures reloaded", dReload * 150 / ctTextures, "s (target under 1 s on llvmpipe)", 3);
 
