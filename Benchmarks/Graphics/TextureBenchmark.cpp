@@ -243,8 +243,13 @@ int main(int argc, char *argv[])
     gfxFinish();
   });
 
-  printf("%s: %d textures of 256x256 from %s, median of %d runs\n", strMode.c_str(), ctTextures, strArchive.c_str(),
-         ctRuns);
+  // what was timed: every texture named and holding its frames
+  int ctUploaded = 0;
+  for (CTextureData *ptd : aptd) {
+    ctUploaded += ptd->td_ulName != 0 && ptd->td_pulFrames != NULL;
+  }
+  printf("%s: %d textures of 256x256 (%d uploaded) from %s, median of %d runs\n", strMode.c_str(), ctTextures, ctUploaded,
+         strArchive.c_str(), ctRuns);
   PrintFigure("reload (RefreshTextures)", ctTextures / dReload, "textures/s");
   PrintFigure("reload per texture", dReload * 1000 / ctTextures, "ms", 3);
   PrintFigure("preparation (read and prepare) per texture", dPrepare * 1000 / ctTextures, "ms", 3);
