@@ -12,37 +12,10 @@
 #include <Engine/Templates/StaticStackArray.h>
 #include <Engine/Templates/Stock_CTextureData.h>
 
-#include <SDL_opengl.h>
-
 #include <algorithm>
 #include <cstring>
 
 CTextureData *_ptdFlat = NULL;
-TextureSettings TS;
-
-void DetermineSupportedTextureFormats(GfxAPIType eAPI)
-{
-  if (eAPI != GAT_OGL) {
-    return;
-  }
-  TS.ts_ulRGB8 = GL_RGB8;
-  TS.ts_ulRGBA8 = GL_RGBA8;
-  TS.ts_ulRGB5 = GL_RGB5;
-  TS.ts_ulRGBA4 = GL_RGBA4;
-}
-
-// Quality settings hold two digits, opaque and translucent; sizes are powers of two per side.
-void UpdateTextureSettings(void)
-{
-  DetermineSupportedTextureFormats(_pGfx != NULL ? _pGfx->gl_eCurrentAPI : GAT_NONE);
-  TS.ts_iNormalOpaque = tex_iNormalQuality / 10;
-  TS.ts_iNormalTranslucent = tex_iNormalQuality % 10;
-  TS.ts_iAnimOpaque = tex_iAnimationQuality / 10;
-  TS.ts_iAnimTranslucent = tex_iAnimationQuality % 10;
-  // an area of 2^30 pixels is the most an INDEX holds
-  TS.ts_ctMaxNormalPixels = 1 << (2 * std::clamp(tex_iNormalSize, 0, 15));
-  TS.ts_ctMaxAnimPixels = 1 << (2 * std::clamp(tex_iAnimationSize, 0, 15));
-}
 
 // The texture file, little-endian, chunk by chunk (version 4 written, 3 and 4 read):
 //   "TVER" version
@@ -146,6 +119,7 @@ void CTextureData::Create_t(const CImageInfo *pii, INDEX mexWanted, INDEX ctWant
   if (pixWidth < 1 || pixHeight < 1) {
     ThrowF_t(TRANS("Only 24-bit and 32-bit pictures can be processed."));
   }
+  Unbind();
   td_iFirstMip = mexWanted > pixWidth ? FloorLog2(mexWanted / pixWidth) : 0;
   td_ulFlags = (bForce32bit ? TEX_32BIT : 0) | (pii->ii_iBitsPerPixel == 32 ? TEX_ALPHACHANNEL : 0);
   td_ctFrames = 0;
@@ -168,6 +142,8 @@ void CTextureData::AddFrame_t(const CImageInfo *pii)
   if (pii->ii_pixHeight != pixHeight) {
     ThrowF_t(TRANS("Incompatible frame height."));
   }
+  // the names go by the frame count, which changes
+  Unbind();
   const INDEX ctBytes = (td_ctFrames + 1) * td_iFrameBytes;
   if (td_pulFrames == NULL) {
     td_pulFrames = (ULONG *)AllocMemory(ctBytes);
@@ -379,16 +355,17 @@ void CTextureData::Read_t(CTStream *inFile)
     td_ulFlags |= TEX_WASOLD;
   }
   ReadChunks_t(inFile, iVersion);
+  // an effect draws one frame, whatever count the file gave
+  if (td_ptegEffect != NULL) {
+    td_ctFrames = 1;
+  }
   if (td_pulFrames == NULL || td_ptegEffect != NULL) {
     return;
   }
   if (iVersion == 3) {
     ConvertOldFrames();
   }
-  // the rest of each chain from level 0, as the device's preparation begins
-  for (INDEX iFrame = 0; iFrame < td_ctFrames; iFrame++) {
-    MakeMipmaps(td_ctFineMips, td_pulFrames + iFrame * td_iFrameBytes / 4, GetPixWidth(), GetPixHeight(), 0);
-  }
+  PrepareFrames();
 }
 
 void CTextureData::ReadChunks_t(CTStream *inFile, INDEX iVersion)
@@ -423,6 +400,9 @@ void CTextureData::ReadChunks_t(CTStream *inFile, INDEX iVersion)
         inFile->Throw_t(TRANS("Invalid texture data."));
       }
       td_iFrameBytes = iVersion == 3 ? iFrameBytes : 4 * ctChainPixels;
+      // frames read before were sized by other data
+      FreeMemory(td_pulFrames);
+      td_pulFrames = NULL;
     } else if (cid == CID_FRAMES) {
       ReadFrames_t(inFile, iVersion);
     } else if (cid == CID_ANIMATIONS) {
@@ -690,57 +670,6 @@ void CTextureData::RemReference_internal(void)
   // fonts release their textures after the stocks are gone at shut-down
   if (_pTextureStock != NULL) {
     _pTextureStock->Release(this);
-  }
-}
-
-ULONG &CTextureData::FrameName(INDEX iFrame)
-{
-  if (td_ctFrames <= 1) {
-    return td_ulName;
-  }
-  if (td_pulNames == NULL) {
-    td_pulNames = (ULONG *)AllocMemory(td_ctFrames * sizeof(ULONG));
-    memset(td_pulNames, 0, td_ctFrames * sizeof(ULONG));
-  }
-  return td_pulNames[std::clamp(iFrame, 0, td_ctFrames - 1)];
-}
-
-void CTextureData::Unbind(void)
-{
-  td_tvLastBound = CTimerValue(0);
-  if (td_ctFrames <= 1) {
-    gfxDeleteTexture(td_ulName);
-  } else if (td_pulNames != NULL) {
-    for (INDEX iFrame = 0; iFrame < td_ctFrames; iFrame++) {
-      gfxDeleteTexture(td_pulNames[iFrame]);
-    }
-    FreeMemory(td_pulNames);
-  }
-  td_pulNames = NULL;
-  gfxDeleteTexture(td_ulProbeName);
-}
-
-// Until the texture subsystem draws its textures, the frame is bound, uploaded when it has no
-// name yet or when asked.
-void CTextureData::SetAsCurrent(INDEX iFrame, BOOL bForceUpload)
-{
-  td_tpParams.tp_bSingleMipmap = gap_bAllowSingleMipmap && td_ctFineMips < 2;
-  iFrame = td_ctFrames > 0 ? std::clamp(iFrame, 0, td_ctFrames - 1) : 0;
-  ULONG &ulName = FrameName(iFrame);
-  BOOL bUpload = bForceUpload;
-  if (ulName == 0) {
-    gfxGenerateTexture(ulName);
-    bUpload = TRUE;
-  }
-  gfxSetTexture(ulName, td_tpParams);
-  if (bUpload && td_pulFrames != NULL) {
-    gfxUploadTexture(td_pulFrames + iFrame * (td_iFrameBytes / 4), GetPixWidth(), GetPixHeight(), td_ulFormat, FALSE);
-    // the next bind applies every parameter to the freshly uploaded name
-    td_tpParams.Clear();
-    return;
-  }
-  if (_pTimer != NULL) {
-    td_tvLastBound = _pTimer->GetHighPrecisionTimer();
   }
 }
 

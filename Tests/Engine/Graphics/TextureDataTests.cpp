@@ -278,6 +278,16 @@ TEST_F(TextureData, DamagedFilesThrow)
   CTextureData td;
   EXPECT_EQ(ReadFrom(td, FileWith(4096, 4096, 10, 1, strAnim)), "");
   EXPECT_EQ(td.td_pulFrames, nullptr);
+  // frames read before a second "TDAT" were sized by the first: they go, rather than be
+  // prepared as frames of the new size
+  const std::string strResized = FileWith(1, 1, 0, 1, "FRMS" + std::string(3, 'x')) + "TDAT" +
+                                 Ints({0, 64, 64, 1, 0, 1}) + strAnim;
+  EXPECT_EQ(ReadFrom(td, strResized), "");
+  EXPECT_EQ(td.td_pulFrames, nullptr);
+  EXPECT_EQ(td.td_iFrameBytes, 4 * GetMipmapOffset(15, 64, 64));
+  // an effect draws one frame, whatever count its file gives
+  EXPECT_EQ(ReadFrom(td, FileWith(1024, 1024, 0, 4, "FXDT" + Ints({4, 16, 16, 0}) + strAnim)), "");
+  EXPECT_EQ(td.td_ctFrames, 1);
   CImageInfo ii;
   Picture(ii, 4, 4, 24);
   CTextureData tdFrames;
