@@ -744,6 +744,32 @@ void CTextureData::SetAsCurrent(INDEX iFrame, BOOL bForceUpload)
   }
 }
 
+void CTextureData::Force(ULONG ulTexFlags)
+{
+  ulTexFlags &= TEX_KEPTBYCLEAR;
+  td_ulFlags |= ulTexFlags;
+  // forced choices a loaded texture lacks come only with its frames read again
+  if (((ulTexFlags & TEX_STATIC) && td_pulFrames == NULL) || ((ulTexFlags & TEX_CONSTANT) && (td_ulFlags & TEX_RESIZED))
+      || ((ulTexFlags & TEX_KEEPCOLOR) && (td_ulFlags & TEX_SATURATED))) {
+    Reload();
+  }
+}
+
+void CTextureObject::Copy(CTextureObject &toOther)
+{
+  CAnimObject::Copy(toOther);
+}
+
+void CTextureObject::Read_t(CTStream *pstr)
+{
+  CAnimObject::Read_t(pstr);
+}
+
+void CTextureObject::Write_t(CTStream *pstr)
+{
+  CAnimObject::Write_t(pstr);
+}
+
 void CTextureObject::SetData_t(const CTFileName &fnmTexture)
 {
   if (fnmTexture == "") {
@@ -751,14 +777,31 @@ void CTextureObject::SetData_t(const CTFileName &fnmTexture)
     return;
   }
   CTextureData *ptd = _pTextureStock->Obtain_t(fnmTexture);
+  // the object holds its own reference; the stock's goes again
   SetData(ptd);
   _pTextureStock->Release(ptd);
 }
 
-CTFileName CTextureObject::GetName(void)
+const CTFileName &CTextureObject::GetName(void)
 {
+  static const CTFileName fnmNone;
   if (ao_pData == NULL) {
-    return CTFileName();
+    return fnmNone;
   }
   return ao_pData->GetName();
+}
+
+INDEX CTextureObject::GetWidth(void) const
+{
+  return ((const CTextureData *)ao_pData)->td_mexWidth;
+}
+
+INDEX CTextureObject::GetHeight(void) const
+{
+  return ((const CTextureData *)ao_pData)->td_mexHeight;
+}
+
+ULONG CTextureObject::GetFlags(void) const
+{
+  return ((const CTextureData *)ao_pData)->td_ulFlags;
 }
