@@ -27,7 +27,7 @@
 
 namespace {
 
-#define SCRIPT_LINE_LENGTH 127
+const INDEX SCRIPT_LINE_LENGTH = 127;   // characters of a script line
 
 // The picture names an animation script lists, in frame order; the nodes go with the list.
 struct FrameFileList : public CListHead {

@@ -464,6 +464,7 @@ TEST_F(TextureCreation, ScriptsThatCannotBeMadeThrowAndWriteNothing)
     {"wider frame", "TEXTURE_WIDTH 1.0\n" + strAnim + "SCR\\WIDE.TGA\nANIM_END\nEND\n", "Incompatible frame width."},
     {"taller frame", "TEXTURE_WIDTH 1.0\n" + strAnim + "SCR\\TALL.TGA\nANIM_END\nEND\n", "Incompatible frame height."},
     {"missing picture", "TEXTURE_WIDTH 1.0\n" + strAnim + "SCR\\NONE.TGA\nANIM_END\nEND\n", "NONE.TGA"},
+    {"no pictures", "TEXTURE_WIDTH 1.0\nANIM_START\nANIM_END\nEND\n", "Cannot open file"},
   };
   for (const Row &r : arows) {
     WriteScript("SCR/Bad.scr", r.strScript);
