@@ -221,14 +221,7 @@ TEST_F(HostTest, SoundFormatOpensTheDeviceThatRecordsTheOutput)
   EXPECT_EQ(strSamples.size() % 4, 0u);
   EXPECT_GT(strSamples.size(), 44100u * 4 / 2);   // about a second of frames, written in real time
   const std::string strStat = "sox -t raw -r 44100 -e signed -b 16 -c 2 -L '" + strRaw + "' -n stat 2>&1";
-  FILE *pf = popen(strStat.c_str(), "r");
-  ASSERT_NE(pf, nullptr);
-  std::string strReport;
-  char ach[256];
-  while (fgets(ach, sizeof(ach), pf) != NULL) {
-    strReport += ach;
-  }
-  pclose(pf);
+  const std::string strReport = hosttest::CommandOutput(strStat);
   EXPECT_NE(strReport.find("Maximum amplitude:     0.000000"), std::string::npos) << strReport;
 
   const std::string strRawServer = m_strRoot + "/server.raw";
@@ -488,6 +481,38 @@ TEST_F(MakeWorldTest, ThePlayerModelIsWrittenAndLoadsBackWithItsCollisionBox)
   EXPECT_EQ(run.iExit, 1) << run.strOut;
   EXPECT_NE(run.strOut.find("Blocked/Player.mdl: "), std::string::npos) << run.strOut;
   EXPECT_EQ(run.strOut.find("collision box"), std::string::npos) << run.strOut;
+}
+
+// A new user's first run in a fresh installation writes the level's textures and the default
+// fonts with the engine's writers and loads each back; a place it cannot write to leaves
+// "FILE: message" and exit code 1.
+TEST_F(MakeWorldTest, TheTexturesAndFontsAreWrittenAndLoadBack)
+{
+  HostRun run = Run("--dedicated --game-id ZelkorEditor --mktextures", "2>&1");
+  EXPECT_EQ(run.iExit, 0) << run.strOut;
+  for (const char *strLine : {"Textures/ZT_Wall.tex: 2x2m(64x64) 7/7\n", "Textures/ZT_Floor.tex: 2x2m(64x64) 7/7\n",
+                              "Fonts/Console1.tex: 0.12x0.06m(128x64) 1/7 A\n",
+                              "Fonts/Console1.fnt: 8x8 cells, texture Fonts/Console1.tex\n",
+                              "Fonts/Display3-narrow.tex: 0.12x0.12m(128x128) 1/8 A\n",
+                              "Fonts/Display3-narrow.fnt: 8x16 cells, texture Fonts/Display3-narrow.tex\n"}) {
+    EXPECT_NE(run.strOut.find(strLine), std::string::npos) << strLine << run.strOut;
+  }
+  // the pictures as drawn: the floor of two greys, the wall of bricks and grey mortar, the console
+  // font's atlas white on transparent black
+  auto colours = [&](const std::string &strPicture) {
+    return hosttest::CommandOutput("convert '" + m_strTop + strPicture + "' -format '%k' info:");
+  };
+  EXPECT_EQ(colours("Temp/ZT_Floor.tga"), "2");
+  EXPECT_GE(std::stoi(colours("Temp/ZT_Wall.tga")), 3);
+  EXPECT_EQ(colours("Temp/Console1.tga"), "2");
+
+  // a file where the fonts' directory would be: the walls are written, the first font is not
+  ASSERT_EQ(system(("rm -rf '" + m_strTop + "Fonts' && echo x > '" + m_strTop + "Fonts'").c_str()), 0);
+  run = Run("--dedicated --game-id ZelkorEditor --portable --mktextures", "2>&1");
+  EXPECT_EQ(run.iExit, 1) << run.strOut;
+  EXPECT_NE(run.strOut.find("Textures/ZT_Floor.tex: 2x2m(64x64) 7/7\n"), std::string::npos) << run.strOut;
+  EXPECT_NE(run.strOut.find("\nFonts/Console1.tex: Cannot create file"), std::string::npos) << run.strOut;
+  EXPECT_EQ(run.strOut.find("cells"), std::string::npos) << run.strOut;
 }
 
 // A demo that cannot be played ends the run with an error and the reason.
@@ -941,15 +966,7 @@ TEST_F(HostGameTest, AClientsDemoPlaysBackTheSameReports)
 double SoxStat(const std::string &strInput, int iChannel, const char *strField)
 {
   const std::string strCommand = "sox " + strInput + " -n remix " + std::to_string(iChannel) + " stat 2>&1";
-  FILE *pf = popen(strCommand.c_str(), "r");
-  std::string strReport;
-  char ach[256];
-  while (pf != NULL && fgets(ach, sizeof(ach), pf) != NULL) {
-    strReport += ach;
-  }
-  if (pf != NULL) {
-    pclose(pf);
-  }
+  const std::string strReport = hosttest::CommandOutput(strCommand);
   const size_t iField = strReport.find(strField);
   EXPECT_NE(iField, std::string::npos) << strCommand << "\n" << strReport;
   return iField == std::string::npos ? -1.0 : atof(strReport.c_str() + strReport.find(':', iField) + 1);

@@ -673,6 +673,21 @@ void CTextureData::RemReference_internal(void)
   }
 }
 
+void CTextureObject::Copy(CTextureObject &toOther)
+{
+  CAnimObject::Copy(toOther);
+}
+
+void CTextureObject::Read_t(CTStream *pstr)
+{
+  CAnimObject::Read_t(pstr);
+}
+
+void CTextureObject::Write_t(CTStream *pstr)
+{
+  CAnimObject::Write_t(pstr);
+}
+
 void CTextureObject::SetData_t(const CTFileName &fnmTexture)
 {
   if (fnmTexture == "") {
@@ -680,14 +695,31 @@ void CTextureObject::SetData_t(const CTFileName &fnmTexture)
     return;
   }
   CTextureData *ptd = _pTextureStock->Obtain_t(fnmTexture);
+  // the object holds its own reference; the stock's goes again
   SetData(ptd);
   _pTextureStock->Release(ptd);
 }
 
-CTFileName CTextureObject::GetName(void)
+const CTFileName &CTextureObject::GetName(void)
 {
+  static const CTFileName fnmNone;
   if (ao_pData == NULL) {
-    return CTFileName();
+    return fnmNone;
   }
   return ao_pData->GetName();
+}
+
+INDEX CTextureObject::GetWidth(void) const
+{
+  return ((const CTextureData *)ao_pData)->td_mexWidth;
+}
+
+INDEX CTextureObject::GetHeight(void) const
+{
+  return ((const CTextureData *)ao_pData)->td_mexHeight;
+}
+
+ULONG CTextureObject::GetFlags(void) const
+{
+  return ((const CTextureData *)ao_pData)->td_ulFlags;
 }

@@ -87,6 +87,9 @@ public:
   void FetchRow(INDEX iRow, void *pvDst, INDEX iChannel, BOOL bAsFloats); // channel 1..4 of a row
   ULONG *GetRowPointer(INDEX iRow);              // the row's first pixel
 
+  // tools
+  void Export_t(CImageInfo &iiExport, INDEX iFrame); // a frame's level 0 exactly as stored, 24 or 32 bits by alpha
+
   // the device (TextureUpload.cpp)
   INDEX GetPixWidth(void) const { return td_mexWidth >> td_iFirstMip; }
   INDEX GetPixHeight(void) const { return td_mexHeight >> td_iFirstMip; }
@@ -139,7 +142,20 @@ ENGINE_API extern CTextureData *_ptdFlat;        // one white pixel, outside the
 class ENGINE_API CTextureObject : public CAnimObject {
 public:
   CTextureObject(void) {}
-  void SetData_t(const CTFileName &fnmTexture);  // from the texture stock; "" unbinds
+  void Copy(CTextureObject &toOther);            // same texture and play state
+  void Read_t(CTStream *pstr);                   // the animation object's stream form
+  void Write_t(CTStream *pstr);
+  void SetData_t(const CTFileName &fnmTexture);  // from the texture stock; "" unbinds; a failure keeps the old one
   CTextureData *GetData(void) { return (CTextureData *)ao_pData; } // the bound texture, or NULL
-  CTFileName GetName(void);                      // file of the bound texture; "" when none
+  const CTFileName &GetName(void);               // file of the bound texture; "" when none
+  INDEX GetWidth(void) const;                    // mexels of the bound texture (one must be bound)
+  INDEX GetHeight(void) const;
+  ULONG GetFlags(void) const;                    // td_ulFlags of the bound texture (one must be bound)
 };
+
+// Texture files made by tools from pictures and from ".scr" texture scripts (see TextureCreation.cpp).
+ENGINE_API void ProcessScript_t(const CTFileName &fnmScript); // saved as the script's path with ".TEX"
+ENGINE_API void CreateTexture_t(const CTFileName &inFileName, const CTFileName &outFileName, INDEX inMex,
+                                INDEX inMipmaps, BOOL bForce32bit); // one frame; a script ignores the rest
+ENGINE_API void CreateTexture_t(const CTFileName &inFileName, INDEX inMex, INDEX inMipmaps,
+                                BOOL bForce32bit); // saved as the picture's path with ".TEX"
