@@ -522,6 +522,11 @@ void CTextureData::ReadEffect_t(CTStream *inFile, INDEX iVersion)
   }
   delete td_ptegEffect;
   td_ptegEffect = new CTextureEffectGlobal(this, ulPreset);
+  // buffers of an earlier chunk were sized for another effect: only "FXB2" after this one gives them
+  FreeMemory(td_pubEffectBufferA);
+  FreeMemory(td_pubEffectBufferB);
+  td_pubEffectBufferA = NULL;
+  td_pubEffectBufferB = NULL;
   if (iVersion == 3) {
     inFile->Seek_t(64, CTStream::SEEKDIR_CURRENT);
   }
@@ -543,7 +548,9 @@ void CTextureData::ReadEffect_t(CTStream *inFile, INDEX iVersion)
     inFile->Read_t(tes.tes_aubParameters, sizeof(tes.tes_aubParameters));
     INDEX ctParticles;
     *inFile >> ctParticles;
-    if (ctParticles < 0 || (SQUAD)ctParticles * 8 > (SQUAD)inFile->GetStreamSize() - inFile->GetPos_t()) {
+    // the sources' animations walk exactly their kind's records
+    if (ctParticles != td_ptegEffect->ParticleRecords(ulKind) ||
+        (SQUAD)ctParticles * 8 > (SQUAD)inFile->GetStreamSize() - inFile->GetPos_t()) {
       Unrecognised_t();
     }
     tes.tes_aParticles.New(ctParticles);
@@ -726,6 +733,38 @@ void CTextureData::SetAsCurrent(INDEX iFrame, BOOL bForceUpload)
 {
   td_tpParams.tp_bSingleMipmap = gap_bAllowSingleMipmap && td_ctFineMips < 2;
   iFrame = td_ctFrames > 0 ? std::clamp(iFrame, 0, td_ctFrames - 1) : 0;
+  INDEX pixWidth = GetPixWidth(), pixHeight = GetPixHeight();
+  if (td_ptegEffect != NULL && _pTimer != NULL) {
+    // water is not larger than its base's level 0, whose level it samples
+    INDEX iMip = td_iFirstMip;
+    if (td_ptegEffect->IsWater() && td_ptdBase != NULL && pixWidth > 0 && pixHeight > 0) {
+      INDEX d = std::min(FloorLog2(td_ptdBase->GetPixWidth()) - FloorLog2(pixWidth),
+                         FloorLog2(td_ptdBase->GetPixHeight()) - FloorLog2(pixHeight));
+      for (; d < 0; d++) {
+        pixWidth >>= 1;
+        pixHeight >>= 1;
+      }
+      iMip = d;
+    }
+    const INDEX iBytes = std::max(4 * GetMipmapOffset(15, pixWidth, pixHeight), 4);
+    if (td_pulFrames == NULL || td_iFrameBytes != iBytes) {
+      FreeMemory(td_pulFrames);
+      td_pulFrames = (ULONG *)AllocMemory(iBytes);
+      memset(td_pulFrames, 0, iBytes);
+      td_iFrameBytes = iBytes;
+    }
+    // at most once per game tick, however often it is drawn
+    if (td_ptegEffect->teg_updAnimated.LastUpdateTime() != _pTimer->CurrentTick()) {
+      MarkChanged();
+      td_ptegEffect->Animate();
+      if (td_ptdBase != NULL && td_ptdBase->td_pulFrames == NULL) {
+        td_ptdBase->td_ulFlags |= TEX_STATIC;
+        td_ptdBase->Reload();
+      }
+      td_ptegEffect->Render(iMip, pixWidth, pixHeight);
+      bForceUpload = TRUE;
+    }
+  }
   ULONG &ulName = FrameName(iFrame);
   BOOL bUpload = bForceUpload;
   if (ulName == 0) {
@@ -734,7 +773,7 @@ void CTextureData::SetAsCurrent(INDEX iFrame, BOOL bForceUpload)
   }
   gfxSetTexture(ulName, td_tpParams);
   if (bUpload && td_pulFrames != NULL) {
-    gfxUploadTexture(td_pulFrames + iFrame * (td_iFrameBytes / 4), GetPixWidth(), GetPixHeight(), td_ulFormat, FALSE);
+    gfxUploadTexture(td_pulFrames + iFrame * (td_iFrameBytes / 4), pixWidth, pixHeight, td_ulFormat, FALSE);
     // the next bind applies every parameter to the freshly uploaded name
     td_tpParams.Clear();
     return;
