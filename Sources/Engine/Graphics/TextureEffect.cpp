@@ -445,11 +445,13 @@ static void RenderWater(INDEX iMip, INDEX pixWidth, INDEX pixHeight)
   }
   bl.pul = _ptdBase->td_pulFrames + iOffset;
   // after the step's swap buffer A holds the heights drawn this tick; its first two rows go
-  // behind the last, so that reads below it wrap to the top
+  // behind the last, so that reads below it wrap to the top (and the one cell the magnifying
+  // cases read beyond them, from the room behind, is the third row's first)
   SWORD *psw = (SWORD *)_ptdEffect->td_pubEffectBufferA;
   for (INDEX iRow = 0; iRow < 2; iRow++) {
     memcpy(psw + (H + iRow) * W, psw + (iRow % H) * W, W * sizeof(SWORD));
   }
+  psw[(H + 2) * W] = psw[(2 % H) * W];
   if (W >= pixWidth) {
     RenderWaterSmaller(psw, bl, pixWidth, pixHeight);
   } else if (2 * W == pixWidth) {

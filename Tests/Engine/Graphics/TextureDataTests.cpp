@@ -147,10 +147,9 @@ TEST_F(TextureData, FilesWriteReadAndWriteAgainTheSameBytes)
   CTextureData tdEffect;
   tdEffect.CreateEffectTexture(32, 16, 2048, ptdBase, 4);
   _pTextureStock->Release(ptdBase);
-  tdEffect.td_ptegEffect->AddEffectSource(3, 1, 2, 3, 4);
+  tdEffect.td_ptegEffect->AddEffectSource(5, 1, 2, 3, 4);
   CTextureEffectSource &tes = tdEffect.td_ptegEffect->teg_atesSources[0];
   tes.tes_aubParameters[5] = 77;
-  tes.tes_aParticles.New(2);
   memset(&tes.tes_aParticles[0], 0x42, 16);
   tdEffect.td_pubEffectBufferA[3] = 9;
 
@@ -264,8 +263,8 @@ TEST_F(TextureData, DamagedFilesThrow)
     {"buffer side 3", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, 3, 16, 0})), "Unrecognisable chunk ID (\"FXDT\")"},
     {"water source kind 7", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({0, 16, 16, 1, 7}) + std::string(68, 0)),
      "Unrecognisable chunk ID (\"FXDT\")"},
-    {"particles beyond the file", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, 16, 16, 1, 3}) + std::string(64, 0) +
-                                                                    Ints({1000})),
+    {"particles beyond the file", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, 16, 16, 1, 5}) + std::string(64, 0) +
+                                                                    Ints({100})),
      "Unrecognisable chunk ID (\"FXDT\")"},
     {"animations cut short", FileWith(1024, 1024, 0, 0, strAnim.substr(0, strAnim.size() - 3)), "Invalid animation data"},
   };
