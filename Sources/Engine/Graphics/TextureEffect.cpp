@@ -410,16 +410,17 @@ static void RenderWaterLarger(const SWORD *psw, const BaseLevel &bl, INDEX pixWi
         aiU[iCorner] = 32 * (x + iDX) + psw[j + 1] - psw[j];
         aiV[iCorner] = 32 * (y + iDY) + psw[j + W] - psw[j];
       }
+      // P = (n - i)(n - j) c00 + i (n - j) c10 + (n - i) j c01 + i j c11, walked along each row:
+      // with L and R the row's ends mixed down the cell's sides, P = n L + i (R - L)
       for (INDEX jj = 0; jj < n; jj++) {
+        const INDEX iLeftU = (n - jj) * aiU[0] + jj * aiU[2], iRightU = (n - jj) * aiU[1] + jj * aiU[3];
+        const INDEX iLeftV = (n - jj) * aiV[0] + jj * aiV[2], iRightV = (n - jj) * aiV[1] + jj * aiV[3];
+        INDEX iU = n * iLeftU, iV = n * iLeftV;
         ULONG *pulTexel = pulOut + (n * y + jj) * pixWidth + n * x;
         for (INDEX ii = 0; ii < n; ii++) {
-          const INDEX aiWeight[4] = {(n - ii) * (n - jj), ii * (n - jj), (n - ii) * jj, ii * jj};
-          INDEX iU = 0, iV = 0;
-          for (INDEX iCorner = 0; iCorner < 4; iCorner++) {
-            iU += aiWeight[iCorner] * aiU[iCorner];
-            iV += aiWeight[iCorner] * aiV[iCorner];
-          }
           pulTexel[ii] = bl.Texel((SWORD)iU >> iShift, (SWORD)iV >> iShift);
+          iU += iRightU - iLeftU;
+          iV += iRightV - iLeftV;
         }
       }
     }
