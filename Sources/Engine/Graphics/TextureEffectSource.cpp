@@ -124,17 +124,24 @@ static inline void AddFire(INDEX iU, INDEX iV, SLONG slAmount)
   ub = (UBYTE)std::clamp(ub + slAmount, (SLONG)0, (SLONG)255);
 }
 
+// The eight cells around (u, v), each with its weight: the edges' or the corners'. (Additions
+// that wrap or saturate upwards come out the same in any order.)
+template <class Fn>
+static inline void AroundCell(INDEX iU, INDEX iV, SLONG slEdge, SLONG slCorner, Fn fn)
+{
+  for (INDEX dv = -1; dv <= 1; dv++) {
+    for (INDEX du = -1; du <= 1; du++) {
+      if (du != 0 || dv != 0) {
+        fn(iU + du, iV + dv, du != 0 && dv != 0 ? slCorner : slEdge);
+      }
+    }
+  }
+}
+
 static void WaterStamp(INDEX iU, INDEX iV, SLONG slCentre, SLONG slEdge, SLONG slCorner)
 {
   AddWater(iU, iV, slCentre);
-  AddWater(iU - 1, iV, slEdge);
-  AddWater(iU + 1, iV, slEdge);
-  AddWater(iU, iV - 1, slEdge);
-  AddWater(iU, iV + 1, slEdge);
-  AddWater(iU - 1, iV - 1, slCorner);
-  AddWater(iU + 1, iV - 1, slCorner);
-  AddWater(iU - 1, iV + 1, slCorner);
-  AddWater(iU + 1, iV + 1, slCorner);
+  AroundCell(iU, iV, slEdge, slCorner, AddWater);
 }
 
 static void WaterStampOf(INDEX iU, INDEX iV, SLONG slAmplitude)
@@ -150,14 +157,7 @@ static void FireStamp(INDEX iU, INDEX iV, BOOL bSetCentre, SLONG slCentre, SLONG
   } else {
     AddFire(iU, iV, slCentre);
   }
-  AddFire(iU - 1, iV, slEdge);
-  AddFire(iU + 1, iV, slEdge);
-  AddFire(iU, iV - 1, slEdge);
-  AddFire(iU, iV + 1, slEdge);
-  AddFire(iU - 1, iV - 1, slCorner);
-  AddFire(iU + 1, iV - 1, slCorner);
-  AddFire(iU - 1, iV + 1, slCorner);
-  AddFire(iU + 1, iV + 1, slCorner);
+  AroundCell(iU, iV, slEdge, slCorner, AddFire);
 }
 
 static void FirePointStamp(INDEX iU, INDEX iV)

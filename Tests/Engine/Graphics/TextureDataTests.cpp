@@ -2,6 +2,7 @@
 // forms, and the one-line description.
 
 #include "../Base/ResourceTestSupport.h"
+#include "TextureTestSupport.h"
 
 #include <Engine/Base/Memory.h>
 #include <Engine/Graphics/ImageInfo.h>
@@ -17,6 +18,8 @@
 
 using streamtest::Fnm;
 using streamtest::Thrown;
+using texturetest::ReadFrom;
+using texturetest::Written;
 using ::testing::HasSubstr;
 
 namespace {
@@ -37,21 +40,6 @@ void Picture(CImageInfo &ii, INDEX pixW, INDEX pixH, INDEX iBits, UBYTE ubSeed =
   }
   ii.Clear();
   ii.Attach(pub, pixW, pixH, iBits);
-}
-
-std::string Written(CTextureData &td)
-{
-  CTMemoryStream strm;
-  td.Write_t(&strm);
-  return streamtest::MemoryStreamData(strm);
-}
-
-// Reads a texture from bytes, frames kept as a static texture keeps them.
-std::string ReadFrom(CTextureData &td, const std::string &strData)
-{
-  CTMemoryStream strm((void *)strData.data(), (SLONG)strData.size(), CTStream::OPENMODE_READ);
-  td.td_ulFlags |= TEX_STATIC;
-  return Thrown([&] { td.Read_t(&strm); });
 }
 
 TEST_F(TextureData, CreationFromPictures)

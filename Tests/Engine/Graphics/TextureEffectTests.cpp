@@ -3,6 +3,7 @@
 // sources' placements and timings, determinism across runs and files, and damaged effects.
 
 #include "GLTestSupport.h"
+#include "TextureTestSupport.h"
 
 #include <Engine/Base/Memory.h>
 #include <Engine/Graphics/ImageInfo.h>
@@ -23,7 +24,8 @@
 
 using gltest::_fgl;
 using streamtest::Fnm;
-using streamtest::Thrown;
+using texturetest::ReadFrom;
+using texturetest::Written;
 using ::testing::HasSubstr;
 
 namespace {
@@ -116,19 +118,6 @@ std::vector<UBYTE> Bytes(const UBYTE *pub, INDEX ct)
   return std::vector<UBYTE>(pub, pub + ct);
 }
 
-std::string Written(CTextureData &td)
-{
-  CTMemoryStream strm;
-  td.Write_t(&strm);
-  return streamtest::MemoryStreamData(strm);
-}
-
-std::string ReadFrom(CTextureData &td, const std::string &strData)
-{
-  CTMemoryStream strm((void *)strData.data(), (SLONG)strData.size(), CTStream::OPENMODE_READ);
-  td.td_ulFlags |= TEX_STATIC;
-  return Thrown([&] { td.Read_t(&strm); });
-}
 
 ULONG NextSeed(ULONG &ulSeed)
 {
