@@ -539,7 +539,7 @@ void CTextureData::ReadEffect_t(CTStream *inFile, INDEX iVersion)
   for (INDEX iSource = 0; iSource < ctSources; iSource++) {
     ULONG ulKind;
     *inFile >> ulKind;
-    if ((INDEX)ulKind >= td_ptegEffect->SourceKinds()) {
+    if (ulKind >= (ULONG)td_ptegEffect->SourceKinds()) {
       Unrecognised_t();
     }
     CTextureEffectSource &tes = *td_ptegEffect->teg_atesSources.New(1);

@@ -95,7 +95,7 @@ INDEX CTextureEffectGlobal::SourceKinds(void) const
 
 INDEX CTextureEffectGlobal::ParticleRecords(ULONG ulKind) const
 {
-  if (IsWater() || (INDEX)ulKind >= SourceKinds()) {
+  if (IsWater() || ulKind >= (ULONG)SourceKinds()) {
     return 0;
   }
   const TextureEffectSourceType &test = atestFire[ulKind];
@@ -111,7 +111,7 @@ INDEX CTextureEffectGlobal::ParticleRecords(ULONG ulKind) const
 
 void CTextureEffectGlobal::AddEffectSource(ULONG ulKind, INDEX iU0, INDEX iV0, INDEX iU1, INDEX iV1)
 {
-  ASSERT((INDEX)ulKind < SourceKinds());
+  ASSERT(ulKind < (ULONG)SourceKinds());
   if (ulKind >= (ULONG)SourceKinds()) {
     return;
   }

@@ -613,20 +613,24 @@ TEST_F(TextureEffect, DamagedEffectsReadOrFailAndAnimateClean)
     }
   }
 
-  // particle record counts other than the kind's fail the read
-  struct Count { ULONG ulKind; INDEX ctRecords; } acounts[] = {{0, 1}, {5, 99}, {6, 100}, {7, 201}, {10, 0}};
+  // particle record counts other than the kind's fail the read, as does a kind that is
+  // negative as a signed number
+  struct Count { ULONG ulKind; INDEX ctRecords; ULONG ulWrittenKind; } acounts[] = {
+    {0, 1, 0}, {5, 99, 5}, {6, 100, 6}, {7, 201, 7}, {10, 0, 10}, {0, 0, 0x80000000},
+  };
   for (const Count &c : acounts) {
     CTextureData td;
     Effect(td, 32, 32, FIRE, 32);
     td.td_ptegEffect->AddEffectSource(c.ulKind, 4, 5, 20, 9);
     CTextureEffectSource &tes = td.td_ptegEffect->teg_atesSources[0];
+    tes.tes_ulKind = c.ulWrittenKind;
     tes.tes_aParticles.Clear();
     tes.tes_aParticles.New(c.ctRecords);
     for (INDEX i = 0; i < c.ctRecords; i++) {
       memset(&tes.tes_aParticles[i], 0, 8);
     }
     CTextureData tdRead;
-    EXPECT_THAT(ReadFrom(tdRead, Written(td)), HasSubstr("Unrecognisable chunk ID (\"FXDT\")")) << c.ulKind;
+    EXPECT_THAT(ReadFrom(tdRead, Written(td)), HasSubstr("Unrecognisable chunk ID (\"FXDT\")")) << c.ulWrittenKind;
   }
 
   // without a base or without buffers it neither animates nor renders, and says so once
