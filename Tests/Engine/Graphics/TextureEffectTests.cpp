@@ -142,6 +142,18 @@ TEST_F(TextureEffect, PresetsAndTheClockSeed)
   EXPECT_STREQ(atestFire[4].test_strName, "Roler");
 }
 
+// Level-0 uploads, whole or in place, in the order they were made.
+std::vector<const gltest::GLCall *> Uploads(void)
+{
+  std::vector<const gltest::GLCall *> apcalls;
+  for (const gltest::GLCall &call : _fgl.calls) {
+    if ((call.strName == "glTexImage2D" || call.strName == "glTexSubImage2D") && call.adArgs[1] == 0) {
+      apcalls.push_back(&call);
+    }
+  }
+  return apcalls;
+}
+
 TEST_F(TextureEffect, BindsAnimateAndRenderOncePerTick)
 {
   StartContext();
@@ -161,12 +173,11 @@ TEST_F(TextureEffect, BindsAnimateAndRenderOncePerTick)
     EXPECT_EQ(Bytes(td.td_pubEffectBufferB, 256), aubAfter) << iTick;
     EXPECT_EQ(ulRNDSeed, ulSeed) << iTick;
     EXPECT_EQ(td.td_ptegEffect->teg_updAnimated.LastUpdateTime(), iTick * 0.05f);
-    EXPECT_EQ(_fgl.Count("glTexImage2D", {GL_TEXTURE_2D, 0}), iTick) << "one upload a tick";
+    EXPECT_EQ((INDEX)Uploads().size(), iTick) << "one upload a tick";
   }
   // the upload carries the rendered picture: base texels of the palette
-  const std::vector<const gltest::GLCall *> apcalls = _fgl.Calls("glTexImage2D");
-  ASSERT_FALSE(apcalls.empty());
-  EXPECT_EQ(apcalls.back()->aulTexels[0], td.td_pulFrames[0]);
+  ASSERT_FALSE(Uploads().empty());
+  EXPECT_EQ(Uploads().back()->aulTexels[0], td.td_pulFrames[0]);
   EXPECT_EQ(td.td_pulFrames[0], td.td_ptdBase->td_pulFrames[0]) << "cold corner: the palette's first texel";
 }
 
