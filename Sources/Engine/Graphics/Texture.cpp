@@ -502,6 +502,11 @@ void CTextureData::ReadEffect_t(CTStream *inFile, INDEX iVersion)
   }
   delete td_ptegEffect;
   td_ptegEffect = new CTextureEffectGlobal(this, ulPreset);
+  // buffers of an earlier chunk were sized for another effect: only "FXB2" after this one gives them
+  FreeMemory(td_pubEffectBufferA);
+  FreeMemory(td_pubEffectBufferB);
+  td_pubEffectBufferA = NULL;
+  td_pubEffectBufferB = NULL;
   if (iVersion == 3) {
     inFile->Seek_t(64, CTStream::SEEKDIR_CURRENT);
   }
@@ -514,7 +519,7 @@ void CTextureData::ReadEffect_t(CTStream *inFile, INDEX iVersion)
   for (INDEX iSource = 0; iSource < ctSources; iSource++) {
     ULONG ulKind;
     *inFile >> ulKind;
-    if ((INDEX)ulKind >= td_ptegEffect->SourceKinds()) {
+    if (ulKind >= (ULONG)td_ptegEffect->SourceKinds()) {
       Unrecognised_t();
     }
     CTextureEffectSource &tes = *td_ptegEffect->teg_atesSources.New(1);
@@ -523,7 +528,9 @@ void CTextureData::ReadEffect_t(CTStream *inFile, INDEX iVersion)
     inFile->Read_t(tes.tes_aubParameters, sizeof(tes.tes_aubParameters));
     INDEX ctParticles;
     *inFile >> ctParticles;
-    if (ctParticles < 0 || (SQUAD)ctParticles * 8 > (SQUAD)inFile->GetStreamSize() - inFile->GetPos_t()) {
+    // the sources' animations walk exactly their kind's records
+    if (ctParticles != td_ptegEffect->ParticleRecords(ulKind) ||
+        (SQUAD)ctParticles * 8 > (SQUAD)inFile->GetStreamSize() - inFile->GetPos_t()) {
       Unrecognised_t();
     }
     tes.tes_aParticles.New(ctParticles);

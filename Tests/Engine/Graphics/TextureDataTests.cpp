@@ -3,6 +3,7 @@
 // export for tools, and fonts read, written and made from a texture.
 
 #include "../Base/ResourceTestSupport.h"
+#include "TextureTestSupport.h"
 
 #include <Engine/Base/Memory.h>
 #include <Engine/Graphics/Font.h>
@@ -21,6 +22,8 @@
 
 using streamtest::Fnm;
 using streamtest::Thrown;
+using texturetest::ReadFrom;
+using texturetest::Written;
 using ::testing::HasSubstr;
 
 namespace {
@@ -41,21 +44,6 @@ void Picture(CImageInfo &ii, INDEX pixW, INDEX pixH, INDEX iBits, UBYTE ubSeed =
   }
   ii.Clear();
   ii.Attach(pub, pixW, pixH, iBits);
-}
-
-std::string Written(CTextureData &td)
-{
-  CTMemoryStream strm;
-  td.Write_t(&strm);
-  return streamtest::MemoryStreamData(strm);
-}
-
-// Reads a texture from bytes, frames kept as a static texture keeps them.
-std::string ReadFrom(CTextureData &td, const std::string &strData)
-{
-  CTMemoryStream strm((void *)strData.data(), (SLONG)strData.size(), CTStream::OPENMODE_READ);
-  td.td_ulFlags |= TEX_STATIC;
-  return Thrown([&] { td.Read_t(&strm); });
 }
 
 TEST_F(TextureData, CreationFromPictures)
@@ -151,10 +139,9 @@ TEST_F(TextureData, FilesWriteReadAndWriteAgainTheSameBytes)
   CTextureData tdEffect;
   tdEffect.CreateEffectTexture(32, 16, 2048, ptdBase, 4);
   _pTextureStock->Release(ptdBase);
-  tdEffect.td_ptegEffect->AddEffectSource(3, 1, 2, 3, 4);
+  tdEffect.td_ptegEffect->AddEffectSource(5, 1, 2, 3, 4);
   CTextureEffectSource &tes = tdEffect.td_ptegEffect->teg_atesSources[0];
   tes.tes_aubParameters[5] = 77;
-  tes.tes_aParticles.New(2);
   memset(&tes.tes_aParticles[0], 0x42, 16);
   tdEffect.td_pubEffectBufferA[3] = 9;
 
@@ -268,8 +255,8 @@ TEST_F(TextureData, DamagedFilesThrow)
     {"buffer side 3", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, 3, 16, 0})), "Unrecognisable chunk ID (\"FXDT\")"},
     {"water source kind 7", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({0, 16, 16, 1, 7}) + std::string(68, 0)),
      "Unrecognisable chunk ID (\"FXDT\")"},
-    {"particles beyond the file", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, 16, 16, 1, 3}) + std::string(64, 0) +
-                                                                    Ints({1000})),
+    {"particles beyond the file", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, 16, 16, 1, 5}) + std::string(64, 0) +
+                                                                    Ints({100})),
      "Unrecognisable chunk ID (\"FXDT\")"},
     {"animations cut short", FileWith(1024, 1024, 0, 0, strAnim.substr(0, strAnim.size() - 3)), "Invalid animation data"},
   };
