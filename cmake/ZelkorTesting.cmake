@@ -96,6 +96,13 @@ if(ZE_FUZZ)
                       -fno-sanitize-recover=undefined -O1 -g1)
   # The runtime is linked into each executable; the engine library takes its symbols from there.
   add_link_options(-fsanitize=address,undefined)
+  if(ZE_SANITIZE)
+    # The sanitizer tree takes the shared sanitizer runtime, which must come first among a
+    # program's libraries; -fsanitize=fuzzer would put the C++ library before it, so libFuzzer's
+    # archive is linked last instead.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.fuzzer-x86_64.a
+                    OUTPUT_VARIABLE ZE_FUZZER_ARCHIVE OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
 endif()
 if(NOT TARGET fuzz_targets)
   add_custom_target(fuzz_targets)
@@ -109,7 +116,11 @@ function(ze_add_fuzz_target name)
   endif()
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(ZE_FUZZER_ARCHIVE)
+    target_link_libraries(${name} PRIVATE ${ZE_FUZZER_ARCHIVE})
+  else()
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZE_FUZZ_DIR})
   add_dependencies(fuzz_targets ${name})
   if(F_SEEDER)
