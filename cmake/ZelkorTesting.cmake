@@ -39,7 +39,10 @@ function(ze_use_test_pch name)
     target_link_libraries(ZeTestPrecompiled PRIVATE GTest::gtest Drevna)
     target_compile_options(ZeTestPrecompiled PRIVATE ${ZE_TEST_OPTIONS})
     target_precompile_headers(ZeTestPrecompiled PRIVATE ${CMAKE_SOURCE_DIR}/Tests/TestPrecompiled.h)
-    set_target_properties(ZeTestPrecompiled PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/TestPrecompiled)
+    # Never from a compiler cache: a precompiled header names its headers by absolute path, and a
+    # cache shared by several checkouts would hand one checkout another's.
+    set_target_properties(ZeTestPrecompiled PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/TestPrecompiled
+                          CXX_COMPILER_LAUNCHER "")
   endif()
   target_precompile_headers(${name} REUSE_FROM ZeTestPrecompiled)
 endfunction()
