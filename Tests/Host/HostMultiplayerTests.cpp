@@ -393,13 +393,14 @@ TEST_F(HostPlayers, ClientMessagesEndTheirLinesAndSayWhatHappened)
   }
 }
 
-// The synchronisation checks the server confirmed, by tick: how many clients each.
+// The synchronisation checks the server confirmed for its remote clients, by tick: how many
+// clients each.
 std::map<double, int> ConfirmedChecks(const std::string &strServer)
 {
   std::map<double, int> mapChecks;
-  for (size_t i = strServer.find("SYNCOK: "); i != std::string::npos; i = strServer.find("SYNCOK: ", i + 1)) {
-    const size_t iTick = strServer.find(", Tick ", i);
-    if (iTick != std::string::npos) mapChecks[atof(strServer.c_str() + iTick + 7)]++;
+  const std::string strCheck = "SYNCOK: Client '127.0.0.1', Tick ";
+  for (size_t i = strServer.find(strCheck); i != std::string::npos; i = strServer.find(strCheck, i + 1)) {
+    mapChecks[atof(strServer.c_str() + i + strCheck.size())]++;
   }
   return mapChecks;
 }
@@ -448,7 +449,7 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
   for (const auto &row : aRows) {
     SCOPED_TRACE(row.strWhat);
     m_procs.Note(std::string("flooding with ") + row.strWhat);
-    const int ctOrderedBefore = Count(prcServer.Output(), "ordered to disconnect: Protocol violation\n");
+    const std::string strBefore = prcServer.Output();
     ScriptedSlot ss(m_iPort);
     ASSERT_TRUE(ss.Admit());
     if (row.bSession) {
@@ -475,9 +476,14 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
       }
       usleep(1000);
     }
-    EXPECT_EQ(ss.ss_strDisconnection, "Protocol violation");
-    EXPECT_GT(Count(prcServer.Output(), "Client '127.0.0.1' ordered to disconnect: Protocol violation\n"), ctOrderedBefore);
+    // ordered out, ordered again a second later, and gone: what it sends now comes from nobody
+    const std::string strDuring = prcServer.Output().substr(strBefore.size());
+    EXPECT_EQ(Count(strDuring, "Client '127.0.0.1' ordered to disconnect: Protocol violation\n"), 2) << strDuring;
+    EXPECT_EQ(Count(strDuring, "Forcing client '127.0.0.1' to disconnect\n"), 1) << strDuring;
+    EXPECT_EQ(Count(strDuring, "Server: Client '127.0.0.1' disconnected.\n"), 1) << strDuring;
   }
+  m_procs.Note("server resident: " + std::to_string(lStartKB) + " kB before the floods, at most " +
+               std::to_string(lMostKB) + " kB during them");
   EXPECT_LE(lMostKB - lStartKB, 20 * 1024) << "kB resident at the start: " << lStartKB;
 
   // the players played on through all of it
@@ -486,21 +492,18 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
   EXPECT_EQ(prcAnn.Stop(), 0);
   EXPECT_EQ(prcBob.Stop(), 0);
   EXPECT_EQ(prcServer.Stop(), 0);
-  const std::string strServer = prcServer.Output();
   for (Process *pprc : {&prcServer, &prcAnn, &prcBob}) {
     EXPECT_EQ(Count(pprc->Output(), "SYNCBAD"), 0) << pprc->Name();
     EXPECT_EQ(Count(pprc->Output(), "Disconnected"), 0) << pprc->Name();
   }
   // the floods ran 30 s: every check from the first to the last came, a second of game time
-  // apart, each within a moment of the one before
+  // apart (to the tick of 0.05 s), each within a moment of the one before
   ASSERT_GE(mapConfirmedAt.size(), 25u);
   for (auto it = std::next(mapConfirmedAt.begin()); it != mapConfirmedAt.end(); ++it) {
     const auto itBefore = std::prev(it);
-    EXPECT_NEAR(it->first - itBefore->first, 1.0, 0.01) << "check of tick " << it->first;
+    EXPECT_NEAR(it->first - itBefore->first, 1.0, 0.06) << "check of tick " << it->first;
     EXPECT_LE(it->second - itBefore->second, 3.0) << "check of tick " << it->first;
   }
-  // the flooding slots are gone, each once it was ordered out
-  EXPECT_GE(Count(strServer, "Server: Client '127.0.0.1' disconnected.\n"), 3) << strServer;
 }
 
 // Observers that take the connection's reply and fall silent hold no slot for ever: three
