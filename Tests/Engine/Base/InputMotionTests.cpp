@@ -44,7 +44,7 @@ protected:
       m_pDisplay = pfnOpen(strDisplay.c_str());
       return m_pDisplay != nullptr;
     }));
-    ASSERT_TRUE(xvfbtest::InitSDLVideo(20)) << SDL_GetError();
+    ASSERT_TRUE(xvfbtest::InitSDLVideo(int(WAIT_BOUND_MS / 50))) << SDL_GetError();
 
     if (_pConsole == NULL) {
       _pConsole = new CConsole;
