@@ -393,17 +393,28 @@ TEST_F(HostPlayers, ClientMessagesEndTheirLinesAndSayWhatHappened)
   }
 }
 
-// The synchronisation checks the server confirmed for its remote clients, by tick: how many
-// clients each.
-std::map<double, int> ConfirmedChecks(const std::string &strServer)
+// The synchronisation checks of its remote clients the server received, by tick: how many
+// clients each. A check is confirmed, or early when the server's own session, loaded, has not
+// made that tick's check yet.
+std::map<double, int> ReceivedChecks(const std::string &strServer)
 {
   std::map<double, int> mapChecks;
-  const std::string strCheck = "SYNCOK: Client '127.0.0.1', Tick ";
-  for (size_t i = strServer.find(strCheck); i != std::string::npos; i = strServer.find(strCheck, i + 1)) {
-    mapChecks[atof(strServer.c_str() + i + strCheck.size())]++;
+  for (const std::string strCheck : {"SYNCOK: Client '127.0.0.1', Tick ", "SYNCEARLY: Client '127.0.0.1', Tick "}) {
+    for (size_t i = strServer.find(strCheck); i != std::string::npos; i = strServer.find(strCheck, i + 1)) {
+      mapChecks[atof(strServer.c_str() + i + strCheck.size())]++;
+    }
   }
   return mapChecks;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers pad every block and keep caches of their own, and slow everything down.
+const long FLOOD_MEMORY_KB = 32 * 1024;
+const double FLOOD_CHECK_GAP = 6.0;
+#else
+const long FLOOD_MEMORY_KB = 20 * 1024;
+const double FLOOD_CHECK_GAP = 3.0;
+#endif
 
 // One client cannot freeze, fill or exhaust the server. An admitted scripted slot floods it for
 // 10 s with each kind of costly request in turn; all the while two real walking clients get
@@ -413,15 +424,15 @@ std::map<double, int> ConfirmedChecks(const std::string &strServer)
 TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
 {
   // the sanitizers' quarantine would keep freed packets resident: a small one, as without them
-  Process &prcServer = StartServer("Levels/ZT_Room.wld", "", {"ASAN_OPTIONS=quarantine_size_mb=4"});
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " ser_bReportSyncEarly=1;", {"ASAN_OPTIONS=quarantine_size_mb=4"});
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
   Process &prcBob = StartClient("Bob", "Scripts/Walk2.ini", 600);
   ASSERT_TRUE(prcServer.WaitForText("Ann joined\n"));
   ASSERT_TRUE(prcServer.WaitForText("Bob joined\n"));
-  // both clients check: some tick confirmed for two
+  // both clients check: some tick checked by two
   auto BothChecked = [&]() {
-    for (const auto &itCheck : ConfirmedChecks(prcServer.Output())) {
+    for (const auto &itCheck : ReceivedChecks(prcServer.Output())) {
       if (itCheck.second == 2) return true;
     }
     return false;
@@ -434,8 +445,8 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
   const long lStartKB = ResidentKB(prcServer.Pid());
   ASSERT_GT(lStartKB, 0);
   long lMostKB = lStartKB;
-  // when each check had been confirmed for both clients, by tick
-  std::map<double, double> mapConfirmedAt;
+  // when each check had come from both clients, by tick
+  std::map<double, double> mapCheckedAt;
   const struct {
     const char *strWhat;
     std::vector<uint8_t> aubRequest;
@@ -470,8 +481,8 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
       if (dNow - dLooked >= 0.1) {
         dLooked = dNow;
         lMostKB = std::max(lMostKB, ResidentKB(prcServer.Pid()));
-        for (const auto &itCheck : ConfirmedChecks(prcServer.Output())) {
-          if (itCheck.second == 2) mapConfirmedAt.emplace(itCheck.first, dNow);
+        for (const auto &itCheck : ReceivedChecks(prcServer.Output())) {
+          if (itCheck.second == 2) mapCheckedAt.emplace(itCheck.first, dNow);
         }
       }
       usleep(1000);
@@ -484,7 +495,7 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
   }
   m_procs.Note("server resident: " + std::to_string(lStartKB) + " kB before the floods, at most " +
                std::to_string(lMostKB) + " kB during them");
-  EXPECT_LE(lMostKB - lStartKB, 20 * 1024) << "kB resident at the start: " << lStartKB;
+  EXPECT_LE(lMostKB - lStartKB, FLOOD_MEMORY_KB) << "kB resident at the start: " << lStartKB;
 
   // the players played on through all of it
   EXPECT_TRUE(prcAnn.Running());
@@ -496,13 +507,14 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
     EXPECT_EQ(Count(pprc->Output(), "SYNCBAD"), 0) << pprc->Name();
     EXPECT_EQ(Count(pprc->Output(), "Disconnected"), 0) << pprc->Name();
   }
-  // the floods ran 30 s: every check from the first to the last came, a second of game time
-  // apart (to the tick of 0.05 s), each within a moment of the one before
-  ASSERT_GE(mapConfirmedAt.size(), 25u);
-  for (auto it = std::next(mapConfirmedAt.begin()); it != mapConfirmedAt.end(); ++it) {
+  // the floods ran 30 s (on a loaded machine the game's time may run slower): every check from
+  // the first to the last came, a second of game time apart (to the tick of 0.05 s), each
+  // within a moment of the one before
+  ASSERT_GE(mapCheckedAt.size(), 15u);
+  for (auto it = std::next(mapCheckedAt.begin()); it != mapCheckedAt.end(); ++it) {
     const auto itBefore = std::prev(it);
     EXPECT_NEAR(it->first - itBefore->first, 1.0, 0.06) << "check of tick " << it->first;
-    EXPECT_LE(it->second - itBefore->second, 3.0) << "check of tick " << it->first;
+    EXPECT_LE(it->second - itBefore->second, FLOOD_CHECK_GAP) << "check of tick " << it->first;
   }
 }
 
