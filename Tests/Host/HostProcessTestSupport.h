@@ -139,6 +139,7 @@ class Processes;
 class Process {
 public:
   const std::string &Name(void) const { return p_strName; }
+  pid_t Pid(void) const { return p_pid; }
   std::string Output(void) const;                          // all it has written so far
   std::string Errors(void) const;                          // its standard error, when kept apart
   bool Running(void);                                      // not yet ended

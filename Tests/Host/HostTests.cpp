@@ -811,31 +811,19 @@ TEST_F(HostGameTest, AClientOnALossyLinkKeepsUpWithTheServer)
 
   const std::string strClientTop = m_strRoot + "/client/";
   ASSERT_EQ(system(("cp -r '" + m_strTop + "' '" + strClientTop + "'").c_str()), 0);
-  auto Start = [&](const std::string &strTop, const std::string &strArgs, const std::string &strOut) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const std::string strCmd = "cd / && XDG_DATA_HOME='" + m_strHome + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy exec '" +
-                                 strTop + "Bin/ZelkorVrem' --no-persist " + strArgs + " > '" + strOut + "' 2>&1";
-      execl("/bin/sh", "sh", "-c", strCmd.c_str(), (char *)NULL);
-      _exit(127);
-    }
-    return pid;
-  };
-  const std::string strServerOut = m_strRoot + "/server.out";
-  const std::string strClientOut = m_strRoot + "/client.out";
-  const pid_t pidServer = Start(m_strTop, "--dedicated --game-id ZelkorServer --exec 'net_iPort=" + std::to_string(iServerPort) +
-                                "; ser_bReportSyncOK=1; cmd_cmdOnTick=\"ZV_ReportEachSecond();\";' --world Levels/ZT_Room.wld "
-                                "--seconds 120", strServerOut);
-  for (int i = 0; i < 300 && ReadFile(strServerOut).find("  started.") == std::string::npos; i++) usleep(100000);
-  ASSERT_NE(ReadFile(strServerOut).find("  started."), std::string::npos) << ReadFile(strServerOut);
-  const pid_t pidClient = Start(strClientTop, "--game-id ZelkorClient --exec 'net_iPort=" + std::to_string(iRelayPort) +
-                                ";' --script Scripts/Walk.ini --client 127.0.0.1 --seconds 60", strClientOut);
+  hosttest::Process &prcServer =
+    StartHost("server", {"--no-persist", "--dedicated", "--game-id", "ZelkorServer", "--exec",
+                         "net_iPort=" + std::to_string(iServerPort) +
+                           "; ser_bReportSyncOK=1; cmd_cmdOnTick=\"ZV_ReportEachSecond();\";",
+                         "--world", "Levels/ZT_Room.wld"});
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  hosttest::Process &prcClient =
+    StartHost("client", {"--no-persist", "--game-id", "ZelkorClient", "--exec", "net_iPort=" + std::to_string(iRelayPort) + ";",
+                         "--script", "Scripts/Walk.ini", "--client", "127.0.0.1", "--seconds", "60"},
+              strClientTop);
 
-  // the relay, and when each machine first reported each tick
-  // the transport's hand-shake goes through untouched: the link turns lossy once the client
-  // has its slot
-  const int ctUntouched = 4;
-  int actForwarded[2] = {0, 0};
+  // the relay, and when each machine first reported each tick; every datagram may be lost,
+  // the transport's hand-shake too
   std::mt19937 rng(15);
   std::uniform_real_distribution<double> dLoss(0.0, 1.0);
   sockaddr_in sinClient = {};
@@ -848,11 +836,11 @@ TEST_F(HostGameTest, AClientOnALossyLinkKeepsUpWithTheServer)
   auto Note = [](const std::string &strOut, std::map<std::string, double> &mapAt, double dNow) {
     for (const auto &itReport : Reports(strOut)) mapAt.emplace(itReport.first, dNow);
   };
-  const auto tpStart = std::chrono::steady_clock::now();
-  auto Now = [&]() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - tpStart).count(); };
-  int iClientExit = -1;
+  const double dStart = hosttest::Now();
+  auto Now = [&]() { return hosttest::Now() - dStart; };
   double dLastNote = -1.0;
-  while (Now() < 110.0) {
+  // the client's minute, and however long it takes to start and to join on a loaded machine
+  while (Now() < 60.0 + hosttest::WAIT_BOUND) {
     fd_set fds;
     FD_ZERO(&fds);
     FD_SET(hFront, &fds);
@@ -864,36 +852,30 @@ TEST_F(HostGameTest, AClientOnALossyLinkKeepsUpWithTheServer)
         socklen_t slFrom = sizeof(sinClient);
         const ssize_t sl = recvfrom(hFront, ach, sizeof(ach), 0, (sockaddr *)&sinClient, &slFrom);
         bClientKnown = true;
-        if (sl >= 0 && (++actForwarded[0] <= ctUntouched || dLoss(rng) >= 0.15)) sendto(hBack, ach, sl, 0, (sockaddr *)&sinServer, sizeof(sinServer));
+        if (sl >= 0 && dLoss(rng) >= 0.15) sendto(hBack, ach, sl, 0, (sockaddr *)&sinServer, sizeof(sinServer));
       }
       if (FD_ISSET(hBack, &fds)) {
         const ssize_t sl = recv(hBack, ach, sizeof(ach), 0);
-        if (sl >= 0 && bClientKnown && (++actForwarded[1] <= ctUntouched || dLoss(rng) >= 0.15)) sendto(hFront, ach, sl, 0, (sockaddr *)&sinClient, sizeof(sinClient));
+        if (sl >= 0 && bClientKnown && dLoss(rng) >= 0.15) sendto(hFront, ach, sl, 0, (sockaddr *)&sinClient, sizeof(sinClient));
       }
     }
     if (Now() - dLastNote >= 0.05) {
       dLastNote = Now();
-      Note(ReadFile(strServerOut), mapServerAt, dLastNote);
-      Note(ReadFile(strClientOut), mapClientAt, dLastNote);
-      int iStatus = 0;
-      if (waitpid(pidClient, &iStatus, WNOHANG) == pidClient) {
-        iClientExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+      Note(prcServer.Output(), mapServerAt, dLastNote);
+      Note(prcClient.Output(), mapClientAt, dLastNote);
+      if (!prcClient.Running()) {
         break;
       }
     }
   }
-  if (iClientExit == -1) {
-    kill(pidClient, SIGKILL);
-    waitpid(pidClient, NULL, 0);
-  }
-  kill(pidServer, SIGTERM);
-  waitpid(pidServer, NULL, 0);
+  const int iClientExit = prcClient.Exit(0.0);
+  EXPECT_EQ(prcServer.Stop(), 0);
   close(hFront);
   close(hBack);
 
-  const std::string strServer = ReadFile(strServerOut);
-  const std::string strClient = ReadFile(strClientOut);
-  EXPECT_EQ(iClientExit, 0) << strClient;
+  const std::string strServer = prcServer.Output();
+  const std::string strClient = prcClient.Output();
+  EXPECT_EQ(iClientExit, 0);
   EXPECT_NE(strClient.find("  joined\n"), std::string::npos) << strClient;
   EXPECT_EQ(Count(strServer + strClient, "SYNCBAD"), 0) << strServer;
   // how far behind the server the client reported each tick, once it had caught up after joining

@@ -156,6 +156,43 @@ BOOL CClientInterface::UpdateOutputBuffers(void)
   return TRUE;
 }
 
+BOOL CClientInterface::UpdateOutputBuffersBroadcast(void)
+{
+  // what waits here are connection responses, each to a requester of its own: every one is
+  // looked at, and one that is never acknowledged is given up alone, the others going on
+  for (CListNode *pln = &ci_pbWaitAckBuffer.pb_lhPacketStorage.IterationHead(); !pln->IsTailMarker();) {
+    CPacket *ppkt = &PacketOfNode(*pln);
+    pln = &pln->Succ();
+    const INDEX iRetry = ppkt->CanRetry();
+    if (iRetry == 1) {
+      continue;
+    }
+    ci_pbWaitAckBuffer.Unlink(*ppkt);
+    if (iRetry == 2) {
+      delete ppkt;
+    } else {
+      ci_pbOutputBuffer.Retry(*ppkt);
+    }
+  }
+  return TRUE;
+}
+
+void CClientInterface::DropConnectResponsesTo(const CAddress &adr)
+{
+  CPacketBuffer *appb[2] = {&ci_pbOutputBuffer, &ci_pbWaitAckBuffer};
+  for (CPacketBuffer *ppb : appb) {
+    for (CListNode *pln = &ppb->pb_lhPacketStorage.IterationHead(); !pln->IsTailMarker();) {
+      CPacket *ppkt = &PacketOfNode(*pln);
+      pln = &pln->Succ();
+      if ((ppkt->pkt_ubFlags & PKT_CONNECT_RESPONSE) && ppkt->pkt_adrAddress.adr_ulAddress == adr.adr_ulAddress
+       && ppkt->pkt_adrAddress.adr_uwPort == adr.adr_uwPort) {
+        ppb->Unlink(*ppkt);
+        delete ppkt;
+      }
+    }
+  }
+}
+
 BOOL CClientInterface::IsInputFull(void)
 {
   return ci_pbInputBuffer.pb_ulNumOfPackets + ci_pbReliableInputBuffer.pb_ulNumOfPackets >= MAX_QUEUED_PACKETS;
@@ -174,14 +211,34 @@ void CClientInterface::SendAcknowledge(const ULONG *aulSequences, INDEX ctSequen
   ci_pbOutputBuffer.AppendPacket(*ppkt, TRUE);
 }
 
-void CClientInterface::ReceiveAcknowledge(CPacket &pkt, const char *strReport)
+// Deletes the packets of a sequence that went to an address and port.
+static void RemovePacketTo(CPacketBuffer &pb, ULONG ulSequence, const CAddress &adr)
+{
+  for (CListNode *pln = &pb.pb_lhPacketStorage.IterationHead(); !pln->IsTailMarker();) {
+    CPacket *ppkt = &PacketOfNode(*pln);
+    pln = &pln->Succ();
+    if (ppkt->pkt_ulSequence == ulSequence && ppkt->pkt_adrAddress.adr_ulAddress == adr.adr_ulAddress
+     && ppkt->pkt_adrAddress.adr_uwPort == adr.adr_uwPort) {
+      pb.Unlink(*ppkt);
+      delete ppkt;
+    }
+  }
+}
+
+void CClientInterface::ReceiveAcknowledge(CPacket &pkt, const char *strReport, BOOL bFromAnyone)
 {
   // whole entries only: a short tail is no sequence
   const SLONG ctSequences = pkt.GetPayloadSize() / 4;
   for (SLONG i = 0; i < ctSequences; i++) {
     const ULONG ulSequence = ReadLE32(pkt.GetPayload() + i * 4);
-    ci_pbWaitAckBuffer.RemovePacket(ulSequence, TRUE);
-    ci_pbOutputBuffer.RemovePacket(ulSequence, TRUE);  // a queued resend is not needed any more
+    // many peers share the broadcast interface: each acknowledges only what went to it
+    if (bFromAnyone) {
+      RemovePacketTo(ci_pbWaitAckBuffer, ulSequence, pkt.pkt_adrAddress);
+      RemovePacketTo(ci_pbOutputBuffer, ulSequence, pkt.pkt_adrAddress);
+    } else {
+      ci_pbWaitAckBuffer.RemovePacket(ulSequence, TRUE);
+      ci_pbOutputBuffer.RemovePacket(ulSequence, TRUE);  // a queued resend is not needed any more
+    }
     if (net_bReportPackets == 1) {
       CPrintF(strReport, ReportTime(), ulSequence);
     }
@@ -197,15 +254,15 @@ void CClientInterface::KeepUnreliable(CPacket *ppkt, BOOL bDropOld)
   }
 }
 
-BOOL CClientInterface::FileAcknowledgeOrUnreliable(CPacket *ppkt, const char *strReport, BOOL bDropOld)
+BOOL CClientInterface::FileAcknowledgeOrUnreliable(CPacket *ppkt, const char *strReport, BOOL bOneSender)
 {
   if (ppkt->pkt_ubFlags & PKT_ACKNOWLEDGE) {
-    ReceiveAcknowledge(*ppkt, strReport);
+    ReceiveAcknowledge(*ppkt, strReport, !bOneSender);
     delete ppkt;
     return TRUE;
   }
   if (!(ppkt->pkt_ubFlags & PKT_RELIABLE)) {
-    KeepUnreliable(ppkt, bDropOld);
+    KeepUnreliable(ppkt, bOneSender);
     return TRUE;
   }
   return FALSE;

@@ -57,6 +57,8 @@ public:
   void DropHeldMessages(void);             // the held messages go unsent; no overflow any more
 
   BOOL UpdateOutputBuffers(void);          // resend what is due; FALSE: the peer was given up
+  BOOL UpdateOutputBuffersBroadcast(void); // the same for packets to many peers, each given up alone
+  void DropConnectResponsesTo(const CAddress &adr); // connection responses to that address and port go unsent
   BOOL UpdateInputBuffers(void);           // acknowledge, order and de-duplicate what a peer sent
   BOOL UpdateInputBuffersBroadcast(void);  // the same for traffic from anyone
   void ExchangeBuffers(void);              // move due packets to and from the paired interface
@@ -68,10 +70,10 @@ private:
   BOOL IsInputFull(void);                          // no room for another received packet
   void TakeDuePackets(CPacketBuffer &pbFrom, const CTimerValue &tvNow); // the pair's due output, while there is room
   void SendAcknowledge(const ULONG *aulSequences, INDEX ctSequences, const CAddress &adrTo, ULONG ulSequence);
-  void ReceiveAcknowledge(CPacket &pkt, const char *strReport); // cancel what it acknowledges
+  void ReceiveAcknowledge(CPacket &pkt, const char *strReport, BOOL bFromAnyone); // cancel what it acknowledges (of its sender's, when from anyone)
   void KeepUnreliable(CPacket *ppkt, BOOL bDropOld);          // into the input in order, or deleted
   void DropUnusableUnreliableHeads(SLONG slCapacity);         // delete heads no caller can take
-  BOOL FileAcknowledgeOrUnreliable(CPacket *ppkt, const char *strReport, BOOL bDropOld); // FALSE: reliable, not filed
+  BOOL FileAcknowledgeOrUnreliable(CPacket *ppkt, const char *strReport, BOOL bOneSender); // FALSE: reliable, not filed
 
   CClientInterface(const CClientInterface &);      // owns its packets: never copied
   CClientInterface &operator=(const CClientInterface &);

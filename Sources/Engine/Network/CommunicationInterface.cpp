@@ -698,8 +698,10 @@ BOOL CCommunicationInterface::Server_Update(void)
   if (cci_bServer) {
     AdmitOrReport();
     UpdateClientSlots();
-    cm_ciBroadcast.UpdateOutputBuffers();
-    TakeOutput(cm_ciBroadcast, FALSE, tvNow);
+    // a connection response lost on the way is resent until its client acknowledges it: the
+    // client's request was acknowledged already, and it asks no more
+    cm_ciBroadcast.UpdateOutputBuffersBroadcast();
+    TakeOutput(cm_ciBroadcast, TRUE, tvNow);
     UpdateMasterBuffers();
     DispatchServerInput();
     for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
@@ -781,7 +783,7 @@ BOOL CCommunicationInterface::Client_Update(void)
   }
 
   TakeOutput(cm_ciLocalClient, TRUE, tvNow);
-  cm_ciBroadcast.UpdateOutputBuffers();
+  cm_ciBroadcast.UpdateOutputBuffersBroadcast();
   TakeOutput(cm_ciBroadcast, FALSE, tvNow);
   UpdateMasterBuffers();
   DispatchClientInput();

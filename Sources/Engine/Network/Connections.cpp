@@ -6,7 +6,7 @@
 // The hand-shake on the wire:
 //   client -> server  flags 0x17, id 0x2F2F, sequence 0, payload 0x41       (resent until acknowledged)
 //   server -> client  flags 0x08, id 0x2F2F, payload the request's sequence (the acknowledgement)
-//   server -> client  flags 0x27, id 0x2F2F, payload the new client id      (sent once)
+//   server -> client  flags 0x27, id 0x2F2F, payload the new client id      (resent until acknowledged)
 //   client -> server  flags 0x08, id 0x2F2F, payload the response's sequence
 // From then on the client's packets carry its id, and the server files them under its slot.
 
@@ -153,6 +153,8 @@ void CCommunicationInterface::Broadcast_Update_t(void)
     ci.ci_adrAddress.adr_uwPort = adrFrom.adr_uwPort;
     ci.ci_adrAddress.adr_uwID = MakeClientID(iFree);
     ci.ci_strAddress = "";
+    // a response to an earlier admission of the same address would hand out a stale id
+    cm_ciBroadcast.DropConnectResponsesTo(adrFrom);
 
     UBYTE aubID[2];
     WriteLE16(aubID, ci.ci_adrAddress.adr_uwID);

@@ -18,6 +18,9 @@ typedef int (*XTestFakeRelativeMotionEvent_t)(void *, int, int, unsigned long);
 
 class InputMotionTest : public ::testing::Test {
 protected:
+  // How long a wait for the X server may take: each ends as soon as what it waits for came.
+  static const Uint64 WAIT_BOUND_MS = 60000;
+
   void *m_hX11 = nullptr;
   void *m_hXtst = nullptr;
   void *m_pDisplay = nullptr;
@@ -41,7 +44,7 @@ protected:
       m_pDisplay = pfnOpen(strDisplay.c_str());
       return m_pDisplay != nullptr;
     }));
-    ASSERT_TRUE(xvfbtest::InitSDLVideo(20)) << SDL_GetError();
+    ASSERT_TRUE(xvfbtest::InitSDLVideo(int(WAIT_BOUND_MS / 50))) << SDL_GetError();
 
     if (_pConsole == NULL) {
       _pConsole = new CConsole;
@@ -52,10 +55,14 @@ protected:
     m_pWindow = SDL_CreateWindow("motion", 0, 0, 320, 240, SDL_WINDOW_SHOWN);
     ASSERT_NE(m_pWindow, nullptr) << SDL_GetError();
     SDL_RaiseWindow(m_pWindow);
-    for (int i = 0; i < 20; i++) {
+    // the pointer is grabbed only once the window is mapped and has the input focus, which on
+    // a loaded machine may take a while
+    const Uint64 ullGiveUp = SDL_GetTicks64() + WAIT_BOUND_MS;
+    while (!(SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_INPUT_FOCUS) && SDL_GetTicks64() < ullGiveUp) {
       SDL_PumpEvents();
       SDL_Delay(5);
     }
+    ASSERT_TRUE(SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_INPUT_FOCUS) << "the window never got the input focus";
     _pInput->EnableInput(m_pWindow);   // grabs the mouse: relative motion from here on
     ASSERT_TRUE(SDL_GetRelativeMouseMode());
     Settle();
@@ -89,7 +96,7 @@ protected:
   {
     SDL_Event event;
     Uint64 ullQuietSince = SDL_GetTicks64();
-    const Uint64 ullGiveUp = ullQuietSince + 3000;
+    const Uint64 ullGiveUp = ullQuietSince + WAIT_BOUND_MS;
     while (SDL_GetTicks64() - ullQuietSince < 150 && SDL_GetTicks64() < ullGiveUp) {
       SDL_FlushEvent(SDL_POLLSENTINEL);
       while (ZE_SDL_InputEventPoll(&event)) {
@@ -107,7 +114,8 @@ protected:
     m_pfnMove(m_pDisplay, iDX, iDY, 0);
     m_pfnFlush(m_pDisplay);
     int iSeenX = 0, iSeenY = 0;
-    for (int i = 0; i < 400 && (iSeenX != iDX || iSeenY != iDY); i++) {
+    const Uint64 ullGiveUp = SDL_GetTicks64() + WAIT_BOUND_MS;
+    while ((iSeenX != iDX || iSeenY != iDY) && SDL_GetTicks64() < ullGiveUp) {
       SDL_FlushEvent(SDL_POLLSENTINEL);
       SDL_Event event;
       while (ZE_SDL_InputEventPoll(&event)) {

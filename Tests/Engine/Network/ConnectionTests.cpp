@@ -134,6 +134,76 @@ TEST_F(Connection, OneAddressIsAdmittedSixteenTimesASecondAtMost)
   for (ScriptedPeer *ppeer : apeers) delete ppeer;
 }
 
+// A response lost on the way is resent until the client acknowledges it: the request was
+// acknowledged, so the client asks no more and would wait for nothing. Only the requester's own
+// acknowledgement ends it; one never acknowledged is given up alone; a new admission of the
+// same address supersedes the old response.
+TEST_F(Connection, ALostAnswerIsResentUntilItsClientAcknowledgesIt)
+{
+  StartServer();
+  net_iMaxSendRetries = 2;
+  ScriptedPeer stranger, silent;
+  cn_peer.sp_uwTo = stranger.sp_uwTo = silent.sp_uwTo = UWORD(net_iPort);
+  silent.SendRaw(ConnectRequest());
+  _cmiComm.Server_Update();
+  Advance(0.001);
+  _cmiComm.Server_Update();
+  ASSERT_EQ(WithFlags(silent.Receive(), 0x27).size(), 1u);
+  NextSecond();
+  cn_peer.SendRaw(ConnectRequest());
+  _cmiComm.Server_Update();
+  Advance(0.001);
+  _cmiComm.Server_Update();
+  const auto aaubFirst = WithFlags(cn_peer.Receive(), 0x27);
+  ASSERT_EQ(aaubFirst.size(), 1u);
+  const std::vector<UBYTE> aubSequence(aaubFirst[0].begin() + 1, aaubFirst[0].begin() + 5);
+
+  // lost: it comes again after the retry wait, the same datagram; a stranger's acknowledgement
+  // of its sequence changes nothing
+  stranger.SendRaw(Datagram(PKT_ACKNOWLEDGE, 0, BROADCAST_CLIENT_ID, aubSequence));
+  Advance(0.6);
+  _cmiComm.Server_Update();
+  Advance(0.001);
+  _cmiComm.Server_Update();
+  EXPECT_EQ(WithFlags(cn_peer.Receive(), 0x27), aaubFirst);
+  // acknowledged by its client: never again, while the silent peer's goes on to its limit
+  cn_peer.SendRaw(Datagram(PKT_ACKNOWLEDGE, 0, BROADCAST_CLIENT_ID, aubSequence));
+  for (INDEX i = 0; i < 20; i++) {
+    Advance(0.5);
+    _cmiComm.Server_Update();
+  }
+  EXPECT_TRUE(WithFlags(cn_peer.Receive(), 0x27).empty());
+  EXPECT_EQ(WithFlags(silent.Receive(), 0x27).size(), 2u);
+  EXPECT_TRUE(cm_ciBroadcast.ci_pbWaitAckBuffer.IsEmpty());
+
+  // the broadcast interface goes on for the next requester
+  ScriptedPeer peer3;
+  EXPECT_NE(AdmitPeer(peer3), 0);
+  // an address admitted again while its old response still waits: only the new id goes out
+  ScriptedPeer late;
+  late.sp_uwTo = UWORD(net_iPort);
+  for (INDEX iAdmission = 0; iAdmission < 2; iAdmission++) {
+    NextSecond();
+    late.SendRaw(ConnectRequest());
+    _cmiComm.Server_Update();
+    Advance(0.001);
+    _cmiComm.Server_Update();
+    if (iAdmission == 0) {
+      _cmiComm.Server_ClearClient(4);
+    }
+  }
+  Advance(0.6);
+  _cmiComm.Server_Update();
+  Advance(0.001);
+  _cmiComm.Server_Update();
+  const auto aaubLate = WithFlags(late.Receive(), 0x27);
+  ASSERT_EQ(aaubLate.size(), 3u);
+  const UWORD uwNewID = cm_aciClients[4].ci_adrAddress.adr_uwID;
+  EXPECT_NE(ReadLE16(aaubLate[0].data() + MAX_HEADER_SIZE), uwNewID);
+  EXPECT_EQ(ReadLE16(aaubLate[1].data() + MAX_HEADER_SIZE), uwNewID);
+  EXPECT_EQ(ReadLE16(aaubLate[2].data() + MAX_HEADER_SIZE), uwNewID);
+}
+
 TEST_F(Connection, AClientIsNamedOncePerAdmission)
 {
   StartServer();

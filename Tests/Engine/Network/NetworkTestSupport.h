@@ -232,6 +232,9 @@ inline UWORD AdmitPeer(ScriptedPeer &peer)
     return 0;
   }
   const UWORD uwID = ReadLE16(aaubResponse[0].data() + MAX_HEADER_SIZE);
+  // acknowledged, as a client does, so that it is not sent again
+  peer.SendRaw(Datagram(PKT_ACKNOWLEDGE, 0, BROADCAST_CLIENT_ID,
+                        std::vector<UBYTE>(aaubResponse[0].begin() + 1, aaubResponse[0].begin() + 5)));
   peer.Connect(uwID);
   return uwID;
 }

@@ -43,11 +43,15 @@ const SLONG slStreamSize = 100000;
 
 UBYTE StreamByte(SLONG i) { return UBYTE((i * 131) >> 3); }
 
-// Runs passes until the condition holds or ten seconds pass.
+// How long a step may take: every wait ends on what it waits for, and a loaded machine may
+// keep either process from running for a long while.
+const SQUAD llBoundMicroseconds = 120000000;
+
+// Runs passes until the condition holds or the bound passes.
 template <class Condition>
 bool PumpUntil(BOOL bServer, Condition cond)
 {
-  const SQUAD llDeadline = ReadMicroseconds() + 10000000;
+  const SQUAD llDeadline = ReadMicroseconds() + llBoundMicroseconds;
   while (ReadMicroseconds() < llDeadline) {
     if (bServer) {
       _cmiComm.Server_Update();
@@ -70,9 +74,20 @@ int RunClient(UWORD uwServerPort)
   CMessageDispatcher md;     // first: it makes the transport ready
   try {
     _cmiComm.PrepareForUse_t(TRUE, TRUE);
-    _cmiComm.Client_Init_t(LOOPBACK);
   } catch (char *) {
     return 10;
+  }
+  // a first attempt waits only 0.3 s for the answer, as a host's does: asked again, as a host
+  // asks, until the server answers
+  for (const SQUAD llDeadline = ReadMicroseconds() + llBoundMicroseconds;;) {
+    try {
+      _cmiComm.Client_Init_t(LOOPBACK);
+      break;
+    } catch (char *) {
+      if (ReadMicroseconds() >= llDeadline) {
+        return 10;
+      }
+    }
   }
   CNetworkMessage *pnm1 = MakeMessage(1), *pnm2048 = MakeMessage(2048);
   md.SendToServerReliable(*pnm1);
@@ -95,14 +110,16 @@ int RunClient(UWORD uwServerPort)
   md.SendToServerReliable(*pnm1);
   delete pnm1;
   delete pnm2048;
-  // with the server gone, a reliable message is given up after the retry limit
-  usleep(300000);
+  // with the server gone, a reliable message is given up after the retry limit; until it goes
+  // each one is acknowledged, and the next follows
   net_iMaxSendRetries = 3;
   net_fSendRetryWait = 0.1f;
   CNetworkMessage nmLast(MSG_INF_CLIENTLEAVES);
-  md.SendToServerReliable(nmLast);
-  const SQUAD llDeadline = ReadMicroseconds() + 10000000;
+  const SQUAD llDeadline = ReadMicroseconds() + llBoundMicroseconds;
   while (ReadMicroseconds() < llDeadline) {
+    if (!cm_ciLocalClient.IsOutputPending()) {
+      md.SendToServerReliable(nmLast);
+    }
     if (!_cmiComm.Client_Update()) {
       return _cmiComm.Client_IsConnected() ? 16 : 0;
     }

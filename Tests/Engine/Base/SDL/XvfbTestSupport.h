@@ -96,7 +96,7 @@ enum Connection {
 };
 
 // Connects a client (fnConnect, given the display name) to a running server; a server that
-// never accepts one is replaced by another.
+// does not accept one within 20 s (a loaded machine may be that slow) is replaced by another.
 inline Connection Connect(const std::function<bool(const std::string &)> &fnConnect)
 {
   for (int iServer = 0; iServer < 3; iServer++) {
@@ -108,9 +108,12 @@ inline Connection Connect(const std::function<bool(const std::string &)> &fnConn
       return XVFB_MISSING;
     }
     setenv("DISPLAY", strDisplay.c_str(), 1);
-    for (int iTry = 0; iTry < 40; iTry++) {
+    for (const Uint64 ullGiveUp = SDL_GetTicks64() + 20000;;) {
       if (fnConnect(strDisplay)) {
         return XVFB_CONNECTED;
+      }
+      if (SDL_GetTicks64() >= ullGiveUp) {
+        break;
       }
       SDL_Delay(50);
     }
@@ -118,7 +121,7 @@ inline Connection Connect(const std::function<bool(const std::string &)> &fnConn
   return XVFB_REFUSED;
 }
 
-// SDL's X11 video on the server DISPLAY names, in that many tries.
+// SDL's X11 video on the server DISPLAY names, in that many tries 50 ms apart.
 inline bool InitSDLVideo(int ctTries)
 {
   setenv("SDL_VIDEODRIVER", "x11", 1);

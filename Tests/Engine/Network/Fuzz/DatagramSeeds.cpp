@@ -56,6 +56,18 @@ int main(int argc, char **argv)
   AppendMade(aubHandshake, {1, 0, 0, 0}, PKT_ACKNOWLEDGE, 1, BROADCAST_CLIENT_ID);
   SaveSeed(strDir, "handshake", aubHandshake);
 
+  // requests whose responses are resent until acknowledged: acknowledgements of a response's
+  // sequence from elsewhere, then from the requester
+  std::vector<UBYTE> aubResent;
+  for (Source src : {FROM_PEER, FROM_OTHER_PORT}) {
+    AppendMade(aubResent, {0x41}, PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL | PKT_CONNECT_REQUEST, 0,
+               BROADCAST_CLIENT_ID, src);
+  }
+  for (Source src : {FROM_OTHER_ADDRESS, FROM_PORT_ZERO, FROM_PEER, FROM_OTHER_PORT}) {
+    AppendMade(aubResent, {1, 0, 0, 0, 3, 0, 0, 0}, PKT_ACKNOWLEDGE, 2, BROADCAST_CLIENT_ID, src);
+  }
+  SaveSeed(strDir, "resent-responses", aubResent);
+
   // the exchange: what the peer's client interface sends
   CClientInterface ciPeer;
   ciPeer.ci_bUsed = TRUE;
