@@ -470,14 +470,15 @@ TEST_F(MakeWorldTest, APredictingClientStaysInSyncWithTheServerFor30Seconds)
   EXPECT_EQ(Count(strClientOut, "Disconnected"), 0);
 }
 
-// The player's model is written with the engine's model writer and checked by loading it back;
-// a place it cannot be written to leaves an error and exit code 1.
+// The player's model, a box with two frames, is written with the engine's model writer and checked
+// by loading it back; a place it cannot be written to leaves an error and exit code 1.
 TEST_F(MakeWorldTest, ThePlayerModelIsWrittenAndLoadsBackWithItsCollisionBox)
 {
   HostRun run = Run("--dedicated --game-id ZelkorEditor --portable --mkmodel Models/Player.mdl", "2>&1");
   EXPECT_EQ(run.iExit, 0) << run.strOut;
-  EXPECT_NE(run.strOut.find("Models/Player.mdl: 0 mips, 0 anims, 0 frames, 0 vtx, 0 svx, 0 tri, "
-                            "collision box (-0.50,0.00,-0.50)-(0.50,2.00,0.50)\n"),
+  EXPECT_NE(run.strOut.find("Models/Player.mdl: 1 mips, 1 anims, 2 frames, 0 vtx, 0 svx, 0 tri, "
+                            "collision box (-0.50,0.00,-0.50)-(0.50,2.00,0.50), "
+                            "frames box (-0.50,0.00,-0.50)-(0.50,2.00,0.50)\n"),
             std::string::npos) << run.strOut;
 
   // a file where its directory would be
