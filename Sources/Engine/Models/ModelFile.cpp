@@ -47,6 +47,19 @@ static Type *Elements(CStaticArray<Type> &a)
   return a.Count() > 0 ? &a[0] : &tNone;
 }
 
+// A chunk of known size. Its size is read as a plain integer, as memory streams answer
+// GetSize_t with their own length.
+static void ReadFullChunk_t(CTStream *pstr, const CChunkID &cid, void *pvBuffer, SLONG slExpectedSize)
+{
+  pstr->ExpectID_t(cid);
+  SLONG slSize;
+  *pstr >> slSize;
+  if (slSize != slExpectedSize) {
+    ThrowF_t(TRANS("Chunk size not equal as expected size"));
+  }
+  pstr->Read_t(pvBuffer, slSize);
+}
+
 static BOOL InRange(INDEX i, INDEX ct)
 {
   return i >= 0 && i < ct;
@@ -101,7 +114,7 @@ void ModelPolygon::Read_t(CTStream *pFile)
   const BOOL bOld = pFile->PeekID_t() == CChunkID("MDPL");
   if (bOld) {
     pFile->ExpectID_t(CChunkID("MDPL"));
-    pFile->ReadFullChunk_t(CChunkID("IMPV"), &ctVertices, sizeof(INDEX));
+    ReadFullChunk_t(pFile, CChunkID("IMPV"), &ctVertices, sizeof(INDEX));
   } else {
     pFile->ExpectID_t(CChunkID("MDP2"));
     *pFile >> ctVertices;
@@ -188,7 +201,7 @@ void MappingSurface::WriteSettings_t(CTStream *pFile)
 void ModelMipInfo::Read_t(CTStream *pFile, BOOL bReadPolygonsPerPatch, BOOL bReadNewSurfaces, BOOL bReadColours)
 {
   // polygons: at least an ID, a count, flags, colour and surface each
-  pFile->ReadFullChunk_t(CChunkID("IPOL"), &mmpi_ctPolygons, sizeof(INDEX));
+  ReadFullChunk_t(pFile, CChunkID("IPOL"), &mmpi_ctPolygons, sizeof(INDEX));
   CheckCount_t(pFile, mmpi_ctPolygons, 20);
   mmpi_Polygons.New(mmpi_ctPolygons);
   for (INDEX i = 0; i < mmpi_ctPolygons; i++) {
@@ -247,7 +260,7 @@ void ModelMipInfo::Read_t(CTStream *pFile, BOOL bReadPolygonsPerPatch, BOOL bRea
     CheckCount_t(pFile, ctPolygons, sizeof(INDEX));
     if (ctPolygons > 0) {
       ppp.ppp_iPolygons.New(ctPolygons);
-      pFile->ReadFullChunk_t(CChunkID("OCPL"), &ppp.ppp_iPolygons[0], ctPolygons * (SLONG)sizeof(INDEX));
+      ReadFullChunk_t(pFile, CChunkID("OCPL"), &ppp.ppp_iPolygons[0], ctPolygons * (SLONG)sizeof(INDEX));
     }
   }
 }
@@ -410,30 +423,30 @@ void CModelData::Read_t(CTStream *istrFile)
     *istrFile >> md_ulFlags;
   }
 
-  istrFile->ReadFullChunk_t(CChunkID("IVTX"), &md_VerticesCt, sizeof(INDEX));
+  ReadFullChunk_t(istrFile, CChunkID("IVTX"), &md_VerticesCt, sizeof(INDEX));
   // the render data lists a mip's model vertices in 16 bits
   if (md_VerticesCt < 0 || md_VerticesCt > MAX_MIPVERTICES) {
     ThrowInvalid_t(istrFile);
   }
   md_TransformedVertices.New(md_VerticesCt);
-  istrFile->ReadFullChunk_t(CChunkID("IFRM"), &md_FramesCt, sizeof(INDEX));
+  ReadFullChunk_t(istrFile, CChunkID("IFRM"), &md_FramesCt, sizeof(INDEX));
   ReadFrames_t(istrFile);
 
   // empty boxes first, read over by the file's
   md_FrameInfos.New(md_FramesCt);
-  istrFile->ReadFullChunk_t(CChunkID("AFIN"), Elements(md_FrameInfos), md_FramesCt * (SLONG)sizeof(ModelFrameInfo));
+  ReadFullChunk_t(istrFile, CChunkID("AFIN"), Elements(md_FrameInfos), md_FramesCt * (SLONG)sizeof(ModelFrameInfo));
   md_MainMipVertices.New(md_VerticesCt);
   md_VertexMipMask.New(md_VerticesCt);
-  istrFile->ReadFullChunk_t(CChunkID("AMMV"), Elements(md_MainMipVertices),
+  ReadFullChunk_t(istrFile, CChunkID("AMMV"), Elements(md_MainMipVertices),
                             md_VerticesCt * (SLONG)sizeof(FLOAT3D));
-  istrFile->ReadFullChunk_t(CChunkID("AVMK"), Elements(md_VertexMipMask),
+  ReadFullChunk_t(istrFile, CChunkID("AVMK"), Elements(md_VertexMipMask),
                             md_VerticesCt * (SLONG)sizeof(ULONG));
   INDEX ctMips;
-  istrFile->ReadFullChunk_t(CChunkID("IMIP"), &ctMips, sizeof(INDEX));
+  ReadFullChunk_t(istrFile, CChunkID("IMIP"), &ctMips, sizeof(INDEX));
   if (ctMips < 0 || ctMips > MAX_MODELMIPS) {
     ThrowInvalid_t(istrFile);
   }
-  istrFile->ReadFullChunk_t(CChunkID("FMIP"), md_MipSwitchFactors, sizeof(md_MipSwitchFactors));
+  ReadFullChunk_t(istrFile, CChunkID("FMIP"), md_MipSwitchFactors, sizeof(md_MipSwitchFactors));
 
   // the settings follow the models loaded last
   mdl_bFineQuality = 1;
@@ -483,14 +496,14 @@ void CModelData::ReadFrames_t(CTStream *istrFile)
   const SLONG ctFrameVertices = md_FramesCt * md_VerticesCt;
   if (!b16Bit) {
     md_FrameVertices8.New(ctFrameVertices);
-    istrFile->ReadFullChunk_t(CChunkID("AFVX"), Elements(md_FrameVertices8),
+    ReadFullChunk_t(istrFile, CChunkID("AFVX"), Elements(md_FrameVertices8),
                               ctFrameVertices * (SLONG)sizeof(ModelFrameVertex8));
     return;
   }
   const CChunkID cid = istrFile->PeekID_t();
   md_FrameVertices16.New(ctFrameVertices);
   if (cid == CChunkID("AV17")) {
-    istrFile->ReadFullChunk_t(CChunkID("AV17"), Elements(md_FrameVertices16),
+    ReadFullChunk_t(istrFile, CChunkID("AV17"), Elements(md_FrameVertices16),
                               ctFrameVertices * (SLONG)sizeof(ModelFrameVertex16));
   } else if (cid == CChunkID("AV16")) {
     // the older 16-bit form indexed the table of normals; packed now as heading and pitch
@@ -576,15 +589,15 @@ void CModelData::ReadPatches_t(CTStream *istrFile)
       }
       SetPatchTexture(istrFile, iPatch, fnmTexture);
     }
-    istrFile->ReadFullChunk_t(CChunkID("STXW"), &md_Width, sizeof(INDEX));
-    istrFile->ReadFullChunk_t(CChunkID("STXH"), &md_Height, sizeof(INDEX));
+    ReadFullChunk_t(istrFile, CChunkID("STXW"), &md_Width, sizeof(INDEX));
+    ReadFullChunk_t(istrFile, CChunkID("STXH"), &md_Height, sizeof(INDEX));
     return;
   }
   if (cid != CChunkID("STMK")) {
     ThrowF_t(TRANS("Expecting chunk containing patch data but found unrecognisable chunk ID."));
   }
   ULONG ulMask;
-  istrFile->ReadFullChunk_t(CChunkID("STMK"), &ulMask, sizeof(ULONG));
+  ReadFullChunk_t(istrFile, CChunkID("STMK"), &ulMask, sizeof(ULONG));
   for (INDEX iPatch = 0; iPatch < MAX_TEXTUREPATCHES; iPatch++) {
     if (ulMask & (1UL << iPatch)) {
       CTFileName fnmTexture;
@@ -592,8 +605,8 @@ void CModelData::ReadPatches_t(CTStream *istrFile)
       SetPatchTexture(istrFile, iPatch, fnmTexture);
     }
   }
-  istrFile->ReadFullChunk_t(CChunkID("STXW"), &md_Width, sizeof(INDEX));
-  istrFile->ReadFullChunk_t(CChunkID("STXH"), &md_Height, sizeof(INDEX));
+  ReadFullChunk_t(istrFile, CChunkID("STXW"), &md_Width, sizeof(INDEX));
+  ReadFullChunk_t(istrFile, CChunkID("STXH"), &md_Height, sizeof(INDEX));
   istrFile->ExpectID_t(CChunkID("POSS"));
   INDEX iSkipped;
   *istrFile >> iSkipped;
@@ -646,7 +659,7 @@ void CModelData::ReadBoxesAndPositions_t(CTStream *istrFile, INDEX iVersion)
 void CModelData::ReadColorNames_t(CTStream *istrFile)
 {
   INDEX ctNames;
-  istrFile->ReadFullChunk_t(CChunkID("ICLN"), &ctNames, sizeof(INDEX));
+  ReadFullChunk_t(istrFile, CChunkID("ICLN"), &ctNames, sizeof(INDEX));
   CheckCount_t(istrFile, ctNames, 2 * sizeof(INDEX));
   for (INDEX i = 0; i < ctNames; i++) {
     INDEX iBit;
