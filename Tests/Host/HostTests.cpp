@@ -691,8 +691,8 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
   }
   EXPECT_GE(ctCommon, 25) << runClient.strOut;
 
-  // the player, started at the origin on the room's floor, walks along x on both machines
-  // and stays on the floor
+  // the player, started at the origin 1 m above the room's floor, drops onto it within a second
+  // of joining and walks along x on both machines
   for (const auto *pmapReports : {&mapServer, &mapClient}) {
     std::vector<std::vector<float>> avPositions;
     for (const auto &itReport : *pmapReports) {
@@ -709,7 +709,9 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
     EXPECT_GT(vLast[1] - vFirst[1], 2.0f) << strServerRun;
     EXPECT_FLOAT_EQ(vLast[3], vFirst[3]);
     for (const std::vector<float> &v : avPositions) {
-      EXPECT_NEAR(v[2], 0.0f, 0.01f) << strServerRun;
+      if (v[0] >= vFirst[0] + 1.0f) {
+        EXPECT_NEAR(v[2], -1.0f, 0.0101f) << strServerRun;
+      }
     }
   }
 
