@@ -660,7 +660,7 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
   ASSERT_EQ(system(("cp -r '" + m_strTop + "' '" + strClientTop + "'").c_str()), 0);
   hosttest::Process &prcClient =
     StartHost("client", {"--no-persist", "--game-id", "ZelkorClient", "--player", "Walker", "--exec",
-                         "net_iPort=" + strPort + "; zv_fMoveX=0.15; net_bDumpConnectionInfo=1; " + strOnTick,
+                         "net_iPort=" + strPort + "; zv_fMoveX=0.15; zv_fMoveZ=0.4; net_bDumpConnectionInfo=1; " + strOnTick,
                          "--client", "127.0.0.1", "--seconds", "31"},
               strClientTop);
   HostRun runClient;
@@ -692,7 +692,8 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
   EXPECT_GE(ctCommon, 25) << runClient.strOut;
 
   // the player, started at the origin 1 m above the room's floor, drops onto it within a second
-  // of joining and walks along x on both machines
+  // of joining, walks into the far wall (z 6, less its half-width) and slides along it, along x,
+  // on both machines
   for (const auto *pmapReports : {&mapServer, &mapClient}) {
     std::vector<std::vector<float>> avPositions;
     for (const auto &itReport : *pmapReports) {
@@ -707,11 +708,13 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
     std::sort(avPositions.begin(), avPositions.end());
     const std::vector<float> &vFirst = avPositions.front(), &vLast = avPositions.back();
     EXPECT_GT(vLast[1] - vFirst[1], 2.0f) << strServerRun;
-    EXPECT_FLOAT_EQ(vLast[3], vFirst[3]);
+    EXPECT_NE(vLast[1], avPositions[avPositions.size() - 2][1]) << "still moving along x";
+    EXPECT_NEAR(vLast[3], 5.5f, 0.0101f) << "at the wall";
     for (const std::vector<float> &v : avPositions) {
       if (v[0] >= vFirst[0] + 1.0f) {
         EXPECT_NEAR(v[2], -1.0f, 0.0101f) << strServerRun;
       }
+      EXPECT_LE(v[3], 5.51f) << strServerRun;
     }
   }
 
