@@ -340,50 +340,52 @@ void CModelData::LinkDataForSurfaces(BOOL bFirstMip)
   }
 }
 
-void CModelData::PtrsToIndices(void)
+// Calls fn(mip, polygon vertex) for every polygon vertex of every used mip.
+template<class Function>
+static void ForEachPolygonVertex(CModelData &md, Function fn)
 {
-  const INDEX ctTransformed = md_TransformedVertices.Count();
-  for (INDEX iMip = 0; iMip < md_MipCt; iMip++) {
-    ModelMipInfo &mmi = md_MipInfos[iMip];
-    const INDEX ctTexture = mmi.mmpi_TextureVertices.Count();
+  for (INDEX iMip = 0; iMip < md.md_MipCt; iMip++) {
+    ModelMipInfo &mmi = md.md_MipInfos[iMip];
     for (INDEX iPolygon = 0; iPolygon < mmi.mmpi_Polygons.Count(); iPolygon++) {
       ModelPolygon &mp = mmi.mmpi_Polygons[iPolygon];
       for (INDEX iVertex = 0; iVertex < mp.mp_PolygonVertices.Count(); iVertex++) {
-        ModelPolygonVertex &mpv = mp.mp_PolygonVertices[iVertex];
-        // compared as addresses, so that a pointer from elsewhere is only not found
-        const uintptr_t uTransformed = (uintptr_t)mpv.mpv_ptvTransformedVertex;
-        const uintptr_t uTransformed0 = (uintptr_t)&md_TransformedVertices[0];
-        mpv.mpv_iTransformedVertex = ctTransformed;
-        if (ctTransformed > 0 && uTransformed >= uTransformed0 &&
-            uTransformed < uTransformed0 + ctTransformed * sizeof(TransformedVertexData)) {
-          mpv.mpv_iTransformedVertex = (INDEX)((uTransformed - uTransformed0) / sizeof(TransformedVertexData));
-        }
-        const uintptr_t uTexture = (uintptr_t)mpv.mpv_ptvTextureVertex;
-        const uintptr_t uTexture0 = (uintptr_t)&mmi.mmpi_TextureVertices[0];
-        mpv.mpv_iTextureVertex = ctTexture;
-        if (ctTexture > 0 && uTexture >= uTexture0 && uTexture < uTexture0 + ctTexture * sizeof(ModelTextureVertex)) {
-          mpv.mpv_iTextureVertex = (INDEX)((uTexture - uTexture0) / sizeof(ModelTextureVertex));
-        }
+        fn(mmi, mp.mp_PolygonVertices[iVertex]);
       }
     }
   }
 }
 
+// The position of an element in an array, or the array's count for a pointer outside it;
+// compared as addresses, so that a pointer from elsewhere is only not found.
+template<class Type>
+static INDEX PositionIn(const CStaticArray<Type> &a, const Type *pt)
+{
+  const INDEX ct = a.Count();
+  if (ct == 0) {
+    return 0;
+  }
+  const uintptr_t u = (uintptr_t)pt, u0 = (uintptr_t)&a[0];
+  if (u < u0 || u >= u0 + ct * sizeof(Type)) {
+    return ct;
+  }
+  return (INDEX)((u - u0) / sizeof(Type));
+}
+
+void CModelData::PtrsToIndices(void)
+{
+  ForEachPolygonVertex(*this, [&](ModelMipInfo &mmi, ModelPolygonVertex &mpv) {
+    mpv.mpv_iTransformedVertex = PositionIn(md_TransformedVertices, mpv.mpv_ptvTransformedVertex);
+    mpv.mpv_iTextureVertex = PositionIn(mmi.mmpi_TextureVertices, mpv.mpv_ptvTextureVertex);
+  });
+}
+
 void CModelData::IndicesToPtrs(void)
 {
-  const INDEX ctTransformed = md_TransformedVertices.Count();
-  for (INDEX iMip = 0; iMip < md_MipCt; iMip++) {
-    ModelMipInfo &mmi = md_MipInfos[iMip];
-    const INDEX ctTexture = mmi.mmpi_TextureVertices.Count();
-    for (INDEX iPolygon = 0; iPolygon < mmi.mmpi_Polygons.Count(); iPolygon++) {
-      ModelPolygon &mp = mmi.mmpi_Polygons[iPolygon];
-      for (INDEX iVertex = 0; iVertex < mp.mp_PolygonVertices.Count(); iVertex++) {
-        ModelPolygonVertex &mpv = mp.mp_PolygonVertices[iVertex];
-        const INDEX iTransformed = mpv.mpv_iTransformedVertex, iTexture = mpv.mpv_iTextureVertex;
-        mpv.mpv_ptvTransformedVertex =
-          (iTransformed >= 0 && iTransformed < ctTransformed) ? &md_TransformedVertices[iTransformed] : NULL;
-        mpv.mpv_ptvTextureVertex = (iTexture >= 0 && iTexture < ctTexture) ? &mmi.mmpi_TextureVertices[iTexture] : NULL;
-      }
-    }
-  }
+  ForEachPolygonVertex(*this, [&](ModelMipInfo &mmi, ModelPolygonVertex &mpv) {
+    const INDEX iTransformed = mpv.mpv_iTransformedVertex, iTexture = mpv.mpv_iTextureVertex;
+    mpv.mpv_ptvTransformedVertex =
+      (iTransformed >= 0 && iTransformed < md_TransformedVertices.Count()) ? &md_TransformedVertices[iTransformed] : NULL;
+    mpv.mpv_ptvTextureVertex =
+      (iTexture >= 0 && iTexture < mmi.mmpi_TextureVertices.Count()) ? &mmi.mmpi_TextureVertices[iTexture] : NULL;
+  });
 }

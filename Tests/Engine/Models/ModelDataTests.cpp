@@ -66,20 +66,6 @@ BoxModelSpec Cube(void)
   return bms;
 }
 
-// A 16-bit model with everything a file can hold.
-BoxModelSpec Rich(void)
-{
-  BoxModelSpec bms;
-  bms.bms_b16Bit = TRUE;
-  bms.bms_ctMips = 3;
-  bms.bms_ctFrames = 3;
-  bms.bms_ctCollisionBoxes = 2;
-  bms.bms_ctAttachments = 4;
-  bms.bms_ctPatches = 3;
-  bms.bms_ctColorNames = 2;
-  return bms;
-}
-
 // Writes a texture of one 2 x 2 picture below the installation directory.
 void MakeTexture(const char *strName)
 {
@@ -142,7 +128,7 @@ TEST_F(ModelData, GouraudNormalsTableAndPacking)
 TEST_F(ModelData, ServicesOfTheData)
 {
   CModelData md;
-  BuildBoxModel(md, Rich());
+  BuildBoxModel(md, modeltest::RichModel());
   md.md_MipCt = 4;
   md.SpreadMipSwitchFactors(1, 2.0f);
   EXPECT_EQ(std::vector<FLOAT>(md.md_MipSwitchFactors + 1, md.md_MipSwitchFactors + 4), (std::vector<FLOAT>{4, 6, 8}));
@@ -208,7 +194,7 @@ TEST_F(ModelData, SurfacesListTheirTextureVerticesInOrderOfFirstUse)
 
 TEST_F(ModelData, WrittenModelsReadBackAndWriteTheSameBytes)
 {
-  for (const BoxModelSpec &bms : {Cube(), Rich()}) {
+  for (const BoxModelSpec &bms : {Cube(), modeltest::RichModel()}) {
     SCOPED_TRACE(bms.bms_b16Bit ? "16-bit" : "cube");
     CModelData md;
     BuildBoxModel(md, bms);
@@ -256,7 +242,7 @@ TEST_F(ModelData, EveryOlderVersionReads)
   for (INDEX iVersion = 2; iVersion <= 10; iVersion++) {
     SCOPED_TRACE(iVersion);
     // 16-bit vertices came with the flags at the head of the file
-    BoxModelSpec bms = Rich();
+    BoxModelSpec bms = modeltest::RichModel();
     bms.bms_b16Bit = iVersion >= 8;
     CModelData md;
     BuildBoxModel(md, bms);
@@ -309,7 +295,7 @@ TEST_F(ModelData, OlderFormsReadInAnyVersion)
   MakeTexture("Textures/Patch0.tex");
   MakeTexture("Textures/Patch2.tex");
   CModelData md;
-  BuildBoxModel(md, Rich());
+  BuildBoxModel(md, modeltest::RichModel());
   // every vertex's normal straight up: the old form stores table entry 43 for it
   for (INDEX i = 0; i < md.md_FrameVertices16.Count(); i++) {
     md.md_FrameVertices16[i].mfv_ubNormH = 0;
@@ -348,7 +334,7 @@ TEST_F(ModelData, OlderFormsReadInAnyVersion)
 TEST_F(ModelData, MessagesOfBadFiles)
 {
   CModelData md;
-  BuildBoxModel(md, Rich());
+  BuildBoxModel(md, modeltest::RichModel());
   std::string strFile = Written(md);
   CModelData mdRead;
 
@@ -416,7 +402,7 @@ TEST_F(ModelData, DamagedFilesThrowAndLeaveNothingInTheStock)
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.strName);
     CModelData md;
-    BuildBoxModel(md, Rich());
+    BuildBoxModel(md, modeltest::RichModel());
     if (c.fnDamageModel) {
       c.fnDamageModel(md);
     }
@@ -437,7 +423,7 @@ TEST_F(ModelData, DamagedFilesThrowAndLeaveNothingInTheStock)
 TEST_F(ModelData, DamageThatLosesOnlyAPart)
 {
   CModelData md;
-  BuildBoxModel(md, Rich());
+  BuildBoxModel(md, modeltest::RichModel());
   md.md_ColorNames[31] = "Last";
   INDEX aiFrames[3] = {-1, 2, 9};
   md.SetFrames(0, 3, aiFrames);

@@ -4,11 +4,27 @@
 // each version had.
 
 #include <Engine/Base/Stream.h>
+#include <Engine/Models/ModelBuilder.h>
 #include <Engine/Models/ModelData.h>
 
 #include <string>
 
 namespace modeltest {
+
+// A 16-bit box model with everything a file can hold: 3 mips, 3 frames, 2 collision boxes, 4
+// attachment positions, 3 patches and 2 colour names.
+inline BoxModelSpec RichModel(void)
+{
+  BoxModelSpec bms;
+  bms.bms_b16Bit = TRUE;
+  bms.bms_ctMips = 3;
+  bms.bms_ctFrames = 3;
+  bms.bms_ctCollisionBoxes = 2;
+  bms.bms_ctAttachments = 4;
+  bms.bms_ctPatches = 3;
+  bms.bms_ctColorNames = 2;
+  return bms;
+}
 
 // Which older forms a file takes besides its version's layout.
 struct OldForms {

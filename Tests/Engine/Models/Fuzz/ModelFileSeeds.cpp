@@ -26,14 +26,7 @@ int main(int argc, char **argv)
   new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   try {
     BoxModelSpec bmsPlayer;
-    BoxModelSpec bmsRich;
-    bmsRich.bms_b16Bit = TRUE;
-    bmsRich.bms_ctMips = 3;
-    bmsRich.bms_ctFrames = 3;
-    bmsRich.bms_ctCollisionBoxes = 2;
-    bmsRich.bms_ctAttachments = 4;
-    bmsRich.bms_ctPatches = 3;
-    bmsRich.bms_ctColorNames = 2;
+    BoxModelSpec bmsRich = modeltest::RichModel();
     CModelData md;
     BuildBoxModel(md, bmsPlayer);
     CTMemoryStream strmPlayer;
