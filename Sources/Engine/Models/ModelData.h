@@ -55,11 +55,12 @@ class CTStream;
 struct TransformedVertexData;
 struct ModelTextureVertex;
 
-// Shading of a surface; reading clamps to the last.
-enum SurfaceShadingType { SST_FULLBRIGHT = 0, SST_MATTE = 1, SST_FLAT = 2 };
+// Shading of a surface; reading clamps to the last. Both types are stored as an INDEX, and a
+// file may hold any value of one.
+enum SurfaceShadingType : SLONG { SST_FULLBRIGHT = 0, SST_MATTE = 1, SST_FLAT = 2 };
 // Translucency of a surface; 1, 2, 3 and 5 need blending.
-enum SurfaceTranslucencyType { STT_OPAQUE = 0, STT_TRANSPARENT = 1, STT_TRANSLUCENT = 2, STT_ADD = 3,
-                               STT_ALPHAGOURAUD = 4, STT_MULTIPLY = 5 };
+enum SurfaceTranslucencyType : SLONG { STT_OPAQUE = 0, STT_TRANSPARENT = 1, STT_TRANSLUCENT = 2, STT_ADD = 3,
+                                       STT_ALPHAGOURAUD = 4, STT_MULTIPLY = 5 };
 
 // One vertex of one frame, 8-bit: packed coordinates and the index of its normal in avGouraudNormals.
 struct ModelFrameVertex8 {

@@ -458,7 +458,11 @@ void CModelData::Read_t(CTStream *istrFile)
 
   ReadPatches_t(istrFile);
   if (iVersion < 8) {
-    *istrFile >> md_ulFlags;
+    // the vertices are read already, in the form of the flags the data had: the file's flags
+    // must not tell of the other form, whose array is empty
+    ULONG ulFlags;
+    *istrFile >> ulFlags;
+    md_ulFlags = (ulFlags & ~MF_COMPRESSED_16BIT) | (md_ulFlags & MF_COMPRESSED_16BIT);
   }
   *istrFile >> md_ShadowQuality;
   ReadVector_t(istrFile, md_Stretch);

@@ -419,7 +419,7 @@ TEST_F(ModelData, DamagedFilesThrowAndLeaveNothingInTheStock)
 }
 
 // Damage that loses only a part: a colour name for a bit the mask does not have, animation
-// frames past the model's frames.
+// frames past the model's frames, a vertex form the old flags contradict.
 TEST_F(ModelData, DamageThatLosesOnlyAPart)
 {
   CModelData md;
@@ -442,6 +442,14 @@ TEST_F(ModelData, DamageThatLosesOnlyAPart)
   EXPECT_THAT(std::string(con_strCapture), HasSubstr("Colour0"));
   EXPECT_EQ(std::count(con_strCapture.str_String, con_strCapture.str_String + strlen(con_strCapture), '\n'), 2)
     << con_strCapture;
+
+  // flags after the vertices that claim 16-bit ones for the 8-bit vertices before them
+  BuildBoxModel(md, Cube());
+  md.md_ulFlags = MF_COMPRESSED_16BIT | MF_FACE_FORWARD;
+  ASSERT_EQ(ReadFrom(mdRead, WrittenOld(md, 7)), "");
+  EXPECT_EQ(mdRead.md_ulFlags, MF_FACE_FORWARD);
+  EXPECT_EQ(mdRead.md_FrameVertices8.Count(), 16);
+  EXPECT_NE(Written(mdRead).find("AFVX"), std::string::npos);
 }
 
 }  // namespace

@@ -123,7 +123,8 @@ inline void WriteOldModel(CTStream &strm, CModelData &md, INDEX iVersion, const 
   strm.WriteFullChunk_t(CChunkID("IVTX"), &md.md_VerticesCt, sizeof(INDEX));
   strm.WriteFullChunk_t(CChunkID("IFRM"), &md.md_FramesCt, sizeof(INDEX));
   const INDEX ctFrameVertices = md.md_FramesCt * md.md_VerticesCt;
-  if (!(md.md_ulFlags & MF_COMPRESSED_16BIT)) {
+  // the form of the vertices the model holds, whatever its flags say
+  if (md.md_FrameVertices16.Count() == 0) {
     strm.WriteFullChunk_t(CChunkID("AFVX"), &md.md_FrameVertices8[0], ctFrameVertices * 4);
   } else if (of.of_bAV16) {
     strm.WriteID_t(CChunkID("AV16"));
