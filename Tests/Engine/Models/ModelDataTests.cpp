@@ -446,10 +446,11 @@ TEST_F(ModelData, DamageThatLosesOnlyAPart)
   // flags after the vertices that claim 16-bit ones for the 8-bit vertices before them
   BuildBoxModel(md, Cube());
   md.md_ulFlags = MF_COMPRESSED_16BIT | MF_FACE_FORWARD;
-  ASSERT_EQ(ReadFrom(mdRead, WrittenOld(md, 7)), "");
-  EXPECT_EQ(mdRead.md_ulFlags, MF_FACE_FORWARD);
-  EXPECT_EQ(mdRead.md_FrameVertices8.Count(), 16);
-  EXPECT_NE(Written(mdRead).find("AFVX"), std::string::npos);
+  CModelData mdOld;
+  ASSERT_EQ(ReadFrom(mdOld, WrittenOld(md, 7)), "");
+  EXPECT_EQ(mdOld.md_ulFlags, MF_FACE_FORWARD);
+  EXPECT_EQ(mdOld.md_FrameVertices8.Count(), 16);
+  EXPECT_NE(Written(mdOld).find("AFVX"), std::string::npos);
 }
 
 }  // namespace
