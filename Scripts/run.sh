@@ -4,7 +4,8 @@
 # the level Levels/ZT_Room.wld from its text source; its report comes first. Then a game across
 # two processes: a dedicated server on the level and a client that joins it and walks, each
 # with its own log, for about 15 s; it fails when the client did not join or the machines'
-# synchronisation checks disagreed, or the client's player did not walk.
+# synchronisation checks disagreed, or the client's player did not drop onto the hall's floor,
+# went through its far wall or stopped walking.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/Scripts/install-deps.sh"
@@ -40,11 +41,32 @@ if grep -q SYNCBAD "$logs/server.txt" "$logs/client.txt"; then
   echo "run.sh: the machines' synchronisation checks disagreed" >&2
   exit 1
 fi
-# the client's player walks: its first and last reported positions differ
-first=$(grep -oE "^ZV .* p0=\([^)]*\)" "$logs/client.txt" | head -n 1 | grep -oE "p0=\([^)]*\)" || true)
-last=$(grep -oE "^ZV .* p0=\([^)]*\)" "$logs/client.txt" | tail -n 1 | grep -oE "p0=\([^)]*\)" || true)
-if [ -z "$first" ] || [ "$first" = "$last" ]; then
-  echo "run.sh: the client's player did not walk (${first:-no position} to ${last:-no position})" >&2
+# the client's player walks: on both machines, from one second after it joined, it stands on
+# the hall's floor (y -1, 1 m below its start), never passes the far wall (z 6 less its
+# half-width) and is still moving along x at the end
+check=$(python3 - "$logs/server.txt" "$logs/client.txt" <<'PY'
+import re, sys
+for path in sys.argv[1:]:
+    reports = [(float(t), float(x), float(y), float(z)) for t, x, y, z in
+               re.findall(r"^ZV t=([-\d.]+) .*? p0=\(([-\d.]+),([-\d.]+),([-\d.]+)\)", open(path).read(), re.M)]
+    name = "server" if path.endswith("server.txt") else "client"
+    if len(reports) < 3:
+        print("the %s reported the player %d times" % (name, len(reports)))
+        continue
+    settled = [r for r in reports if r[0] >= reports[0][0] + 1.0]
+    astray = [r for r in settled if abs(r[2] + 1.0) > 0.0101 or r[3] > 5.51]
+    if astray:
+        print("the %s has the player at (%.2f,%.2f,%.2f) at %.2f s, off the floor or beyond the wall" %
+              (name, astray[0][1], astray[0][2], astray[0][3], astray[0][0]))
+    elif len(settled) < 2 or settled[-1][1] == settled[-2][1]:
+        print("the %s has the player not moving along x at the end" % name)
+    else:
+        print("OK %s (%.2f,%.2f,%.2f) to (%.2f,%.2f,%.2f)" % ((name,) + reports[0][1:] + reports[-1][1:]))
+PY
+)
+echo "$check"
+if echo "$check" | grep -qv "^OK"; then
+  echo "run.sh: the client's player did not stand, stop at the wall and walk as it should" >&2
   exit 1
 fi
-echo "=== the client joined, its player walked from $first to $last, and both machines agreed ==="
+echo "=== the client joined, its player dropped to the floor and walked to the wall, and both machines agreed ==="

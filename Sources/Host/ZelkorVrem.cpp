@@ -16,6 +16,7 @@
 #include <Engine/Graphics/DrawPort.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/ViewPort.h>
+#include <Engine/Models/ModelBuilder.h>
 #include <Engine/Models/ModelData.h>
 #include <Engine/Templates/StaticStackArray.h>
 #include <Engine/Brushes/Brush.h>
@@ -182,28 +183,34 @@ static int MakeWorld(const char *strSource, const char *strWorld, BOOL bCSG)
   return 1;
 }
 
-// Writes the player's model: a model file without animations, which every machine reads with
-// the standard collision box, a body 1 wide and 2 high standing on its origin. It is good only
-// when it loads back with that box.
+// Writes the player's model: a box 1 wide, 2 high and 1 deep standing on its origin, its two
+// frames boxed alike, with one collision box of the same size. It is good only when it loads
+// back with that box.
 static int MakeModel(const char *strModel)
 {
   CModelData md;
   CModelData mdLoaded;
   try {
+    BuildBoxModel(md, BoxModelSpec());
     md.Save_t(EngineName(strModel));
     mdLoaded.Load_t(EngineName(strModel));
   } catch (char *strError) {
     fprintf(stderr, "%s: %s\n", strModel, strError);
     return 1;
   }
-  if (mdLoaded.md_acbCollisionBox.Count() != 1) {
-    fprintf(stderr, "%s: the model has no collision box\n", strModel);
+  if (mdLoaded.md_acbCollisionBox.Count() != 1 || mdLoaded.md_FramesCt == 0) {
+    fprintf(stderr, "%s: the model has no collision box or no frames\n", strModel);
     return 1;
   }
   const FLOAT3D vMin = mdLoaded.GetCollisionBoxMin(0);
   const FLOAT3D vMax = mdLoaded.GetCollisionBoxMax(0);
-  printf("%s: %s, collision box (%.2f,%.2f,%.2f)-(%.2f,%.2f,%.2f)\n", strModel,
-         (const char *)mdLoaded.GetDescription(), vMin(1), vMin(2), vMin(3), vMax(1), vMax(2), vMax(3));
+  FLOATaabbox3D boxFrames;
+  mdLoaded.GetAllFramesBBox(boxFrames);
+  const FLOAT3D &vFramesMin = boxFrames.Min();
+  const FLOAT3D &vFramesMax = boxFrames.Max();
+  printf("%s: %s, collision box (%.2f,%.2f,%.2f)-(%.2f,%.2f,%.2f), frames box (%.2f,%.2f,%.2f)-(%.2f,%.2f,%.2f)\n",
+         strModel, (const char *)mdLoaded.GetDescription(), vMin(1), vMin(2), vMin(3), vMax(1), vMax(2), vMax(3),
+         vFramesMin(1), vFramesMin(2), vFramesMin(3), vFramesMax(1), vFramesMax(2), vFramesMax(3));
   return 0;
 }
 

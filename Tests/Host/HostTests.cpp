@@ -465,14 +465,15 @@ TEST_F(MakeWorldTest, APredictingClientStaysInSyncWithTheServerFor30Seconds)
   EXPECT_EQ(Count(strClientOut, "Disconnected"), 0);
 }
 
-// The player's model is written with the engine's model writer and checked by loading it back;
-// a place it cannot be written to leaves an error and exit code 1.
+// The player's model, a box with two frames, is written with the engine's model writer and checked
+// by loading it back; a place it cannot be written to leaves an error and exit code 1.
 TEST_F(MakeWorldTest, ThePlayerModelIsWrittenAndLoadsBackWithItsCollisionBox)
 {
   HostRun run = Run("--dedicated --game-id ZelkorEditor --portable --mkmodel Models/Player.mdl", "2>&1");
   EXPECT_EQ(run.iExit, 0) << run.strOut;
-  EXPECT_NE(run.strOut.find("Models/Player.mdl: 0 mips, 0 anims, 0 frames, 0 vtx, 0 svx, 0 tri, "
-                            "collision box (-0.50,0.00,-0.50)-(0.50,2.00,0.50)\n"),
+  EXPECT_NE(run.strOut.find("Models/Player.mdl: 1 mips, 1 anims, 2 frames, 0 vtx, 0 svx, 0 tri, "
+                            "collision box (-0.50,0.00,-0.50)-(0.50,2.00,0.50), "
+                            "frames box (-0.50,0.00,-0.50)-(0.50,2.00,0.50)\n"),
             std::string::npos) << run.strOut;
 
   // a file where its directory would be
@@ -686,7 +687,7 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
   ASSERT_EQ(system(("cp -r '" + m_strTop + "' '" + strClientTop + "'").c_str()), 0);
   hosttest::Process &prcClient =
     StartHost("client", {"--no-persist", "--game-id", "ZelkorClient", "--player", "Walker", "--exec",
-                         "net_iPort=" + strPort + "; zv_fMoveX=0.15; net_bDumpConnectionInfo=1; " + strOnTick,
+                         "net_iPort=" + strPort + "; zv_fMoveX=0.15; zv_fMoveZ=0.4; net_bDumpConnectionInfo=1; " + strOnTick,
                          "--client", "127.0.0.1", "--seconds", "31"},
               strClientTop);
   HostRun runClient;
@@ -717,8 +718,9 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
   }
   EXPECT_GE(ctCommon, 25) << runClient.strOut;
 
-  // the player, started at the origin on the room's floor, walks along x on both machines
-  // and stays on the floor
+  // the player, started at the origin 1 m above the room's floor, drops onto it within a second
+  // of joining, walks into the far wall (z 6, less its half-width) and slides along it, along x,
+  // on both machines
   for (const auto *pmapReports : {&mapServer, &mapClient}) {
     std::vector<std::vector<float>> avPositions;
     for (const auto &itReport : *pmapReports) {
@@ -733,9 +735,13 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
     std::sort(avPositions.begin(), avPositions.end());
     const std::vector<float> &vFirst = avPositions.front(), &vLast = avPositions.back();
     EXPECT_GT(vLast[1] - vFirst[1], 2.0f) << strServerRun;
-    EXPECT_FLOAT_EQ(vLast[3], vFirst[3]);
+    EXPECT_NE(vLast[1], avPositions[avPositions.size() - 2][1]) << "still moving along x";
+    EXPECT_NEAR(vLast[3], 5.5f, 0.0101f) << "at the wall";
     for (const std::vector<float> &v : avPositions) {
-      EXPECT_NEAR(v[2], 0.0f, 0.01f) << strServerRun;
+      if (v[0] >= vFirst[0] + 1.0f) {
+        EXPECT_NEAR(v[2], -1.0f, 0.0101f) << strServerRun;
+      }
+      EXPECT_LE(v[3], 5.51f) << strServerRun;
     }
   }
 

@@ -157,7 +157,8 @@ procedures:
     if (FileExists(fnmModel)) {
       SetModel(fnmModel);
     }
-    SetPhysicsFlags(EPF_ISMOVABLE | EPF_FOLLOWSGRAVITY);
+    // it slides along the walls it walks into, as the game's players do
+    SetPhysicsFlags(EPF_ISMOVABLE | EPF_FOLLOWSGRAVITY | EPF_BLOCKREACT_CLIMBORSLIDE);
     SetCollisionFlags(0xC02);
     return;
   }

@@ -12,7 +12,7 @@ extern "C" DECL_DLL INDEX *ZTest_ForceQueries(void)
 
 // A zoning brush whose sectors are rooms with a strong pull downwards, and force 1 also a
 // push along +x, which its controller, when it has one, controls; the room builder fills its
-// brush with box sectors.
+// brush with box sectors. Its walls stop players.
 class CZRoom : CEntity {
 name "ZRoom";
 thumbnail "";
@@ -42,6 +42,8 @@ procedures:
   Main() {
     SetFlags(GetFlags() | ENF_ZONING);
     InitAsBrush();
+    // solid to what tests for brushes, as players do (the test library's player tests 0x3 and 0x800)
+    SetCollisionFlags(0x801);
     return;
   }
 };

@@ -801,9 +801,8 @@ static void MakeLookupTables(void)
   }
   for (INDEX j = 0; j < 128; j++) {
     for (INDEX m = 0; m < 128; m++) {
-      const FLOAT av[3] = {
-        -pfSinTable[2 * j] * pfCosTable[2 * m], pfSinTable[2 * m], -pfCosTable[2 * j] * pfCosTable[2 * m]};
-      aubGouraudConv[j * 128 + m] = (UBYTE)GouraudNormal(av);
+      const FLOAT3D v(-pfSinTable[2 * j] * pfCosTable[2 * m], pfSinTable[2 * m], -pfCosTable[2 * j] * pfCosTable[2 * m]);
+      aubGouraudConv[j * 128 + m] = (UBYTE)GouraudNormal(v);
     }
   }
 }

@@ -191,8 +191,8 @@ protected:
   CModelData *mst_pmdParent = NULL;
   void SetUp() override {
     ReplaceFileTest::SetUp();
-    WriteInstallFile("Models/Parent.mdl", AdatBytes({{"STAND", 0.1f, {0}}}));
-    WriteInstallFile("Models/Child.mdl", AdatBytes({{"WAVE", 0.1f, {0, 1}}, {"BOW", 0.2f, {2}}}));
+    WriteInstallFile("Models/Parent.mdl", ModelBytes({{"STAND", 0.1f, {0}}}));
+    WriteInstallFile("Models/Child.mdl", ModelBytes({{"WAVE", 0.1f, {0, 1}}, {"BOW", 0.2f, {2}}}));
     mst_pmdParent = _pModelStock->Obtain_t(Fnm("Models/Parent.mdl"));
     mst_pmdParent->md_aampAttachedPosition.New(2);
     mst_pmdParent->md_aampAttachedPosition[1].amp_plRelativePlacement.pl_vPosition(2) = 5.0f;

@@ -15,7 +15,10 @@
 #include <Engine/Templates/Stock_CSkeleton.h>
 #include <Engine/Templates/Stock_CAnimSet.h>
 #include <Engine/Templates/Stock_CShader.h>
+#include <Engine/Models/ModelBuilder.h>
+#include <Engine/Models/ModelData.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,28 @@ inline std::string AdatBytes(const std::vector<AnimSpec> &aas)
     }
   }
   return str;
+}
+
+// Bytes of a model file as the engine writes it: the builder's box 1 wide and 2 high standing on
+// its origin, one frame box and one collision box of that size, with the animations given in
+// place of its own and as many frames as they name.
+inline std::string ModelBytes(const std::vector<AnimSpec> &aas)
+{
+  BoxModelSpec bms;
+  bms.bms_ctFrames = 1;
+  for (const AnimSpec &as : aas) {
+    for (int32_t iFrame : as.aiFrames) {
+      bms.bms_ctFrames = std::max(bms.bms_ctFrames, (INDEX)iFrame + 1);
+    }
+  }
+  CModelData md;
+  BuildBoxModel(md, bms);
+  CTMemoryStream strm;
+  md.Write_t(&strm);
+  const std::string strFile = streamtest::MemoryStreamData(strm);
+  // the animations are the last chunk but the four colours
+  const size_t iAnims = strFile.rfind("ADAT");
+  return strFile.substr(0, iAnims) + AdatBytes(aas) + strFile.substr(strFile.size() - 16);
 }
 
 using streamtest::MemoryStreamData;

@@ -4,6 +4,7 @@
 #include <Engine/Base/Stream.h>
 #include <Engine/Templates/Stock_CTextureData.h>
 #include <Engine/Templates/Stock_CModelData.h>
+#include <Engine/Models/ModelBuilder.h>
 #include <Engine/Base/ProgressHook.h>
 #include <Engine/Base/Timer.h>
 
@@ -209,7 +210,16 @@ TEST_F(StreamDictionary, PreloadObtainsTexturesAndModelsAndGoesOnAfterAFailure)
   if (_pTextureStock == NULL) _pTextureStock = new CStock_CTextureData;
   if (_pModelStock == NULL) _pModelStock = new CStock_CModelData;
   const std::string strEmptyAnims = "ADAT" + Long(0);
-  WriteFile(_strInstall + "Models/Ok.MDL", strEmptyAnims);   // the extension compares ignoring case
+  // a model as the engine writes it; the extension compares ignoring case
+  CModelData mdOk;
+  BuildBoxModel(mdOk, BoxModelSpec());
+  CTMemoryStream strmModel;
+  mdOk.Write_t(&strmModel);
+  void *pvModel;
+  SLONG slModel;
+  strmModel.LockBuffer(&pvModel, &slModel);
+  WriteFile(_strInstall + "Models/Ok.MDL", std::string((const char *)pvModel, (size_t)slModel));
+  strmModel.UnlockBuffer();
   WriteFile(_strInstall + "Textures/Ok.tex", strEmptyAnims);
   SetProgressHook(&RecordProgress);
 

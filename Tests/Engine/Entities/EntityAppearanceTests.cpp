@@ -17,7 +17,7 @@ using streamtest::Fnm;
 // An empty model file: the model stock reads its animations and gives it the default box.
 void InstallModel(const std::string &strName)
 {
-  restest::WriteInstallFile(strName, restest::AdatBytes({}));
+  restest::WriteInstallFile(strName, restest::ModelBytes({}));
 }
 
 class EntityAppearance : public ::testing::Test {

@@ -143,7 +143,7 @@ TEST_F(EntityClassTest, ComponentsOfAnUnknownTypeAreRefused)
 // Everything has a model, a texture, a sound and a class component.
 TEST_F(EntityClassTest, ComponentsObtainedAsThePrecachePolicyAsks)
 {
-  restest::WriteInstallFile("Models/ZTest/Box.mdl", restest::AdatBytes({{"Still", 0.1f, {0}}}));
+  restest::WriteInstallFile("Models/ZTest/Box.mdl", restest::ModelBytes({{"Still", 0.1f, {0}}}));
   restest::WriteInstallFile("Sounds/ZTest/Hum.wav", wavetest::WaveBytes(wavetest::WaveShape()));
   // the texture is missing: policies below 3 go on without it
 

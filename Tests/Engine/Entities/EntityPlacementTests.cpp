@@ -39,7 +39,7 @@ protected:
   void SetUp() override
   {
     enttest::StartEntityParts();
-    restest::WriteInstallFile("Models/Body.mdl", restest::AdatBytes({}));
+    restest::WriteInstallFile("Models/Body.mdl", restest::ModelBytes({}));
   }
   CWorld m_wo;
 

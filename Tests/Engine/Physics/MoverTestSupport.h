@@ -38,7 +38,7 @@ protected:
   CWorld &m_wo = GameWorld();
   void SetUp() override
   {
-    restest::WriteInstallFile("Models/Body.mdl", restest::AdatBytes({}));
+    restest::WriteInstallFile("Models/Body.mdl", restest::ModelBytes({}));
     _pTimer->SetCurrentTick(10.0f);
   }
   void TearDown() override

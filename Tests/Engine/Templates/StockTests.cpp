@@ -142,7 +142,7 @@ void ReleaseLastUse(Stock *pStock, const char *strFile, BOOL &bKept, BOOL &bFree
 TEST_F(StockTest, FirstFiveStocksKeepUnusedObjectsUntilFreeUnusedTheOthersDeleteAtOnce)
 {
   WriteInstallFile("Res/a.tex", AdatBytes({{"A", 0.1f, {0}}}));
-  WriteInstallFile("Res/a.mdl", AdatBytes({{"A", 0.1f, {0}}}));
+  WriteInstallFile("Res/a.mdl", ModelBytes({{"A", 0.1f, {0}}}));
   WriteInstallFile("Res/a.ani", AdatBytes({{"A", 0.1f, {0}}}));
   WriteInstallFile("Res/a.wav", wavetest::WaveBytes(wavetest::WaveShape()));
   // a class file names its library: the loader tests' library stands in for a game's
