@@ -54,7 +54,6 @@ TEST_F(EntityAppearance, MissingResourcesFallBackToTheEditorDefaults)
   InstallModel("Models/Editor/Axis.mdl");
   restest::WriteInstallFile("Textures/Editor/Default.tex", restest::AdatBytes({}));
   restest::WriteInstallFile("Sounds/Default.wav", wavetest::WaveBytes(wavetest::WaveShape()));
-  terraintest::InstallDefaultLayerTexture();
   CEntity *pen = Create(m_wo, "Machine");
   pen->InitAsModel();
   pen->SetModel(Fnm("Models/Missing.mdl"));
@@ -119,6 +118,7 @@ TEST_F(EntityAppearance, ABrushStartedAgainKeepsItsBrush)
 
   // a kept brush is no terrain, nor a kept terrain a brush: the other kind is given up
   penField->End();
+  terraintest::InstallDefaultLayerTexture();
   penField->InitAsTerrain();
   EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 1);
   ASSERT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 1);

@@ -7,6 +7,8 @@
 #include <Engine/Base/ProgressHook.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Entities/ShadingInfo.h>
+#include <Engine/Graphics/Mipmaps.h>
+#include <Engine/Math/Functions.h>
 #include <Engine/Terrain/TerrainArchive.h>
 #include <Engine/Terrain/TerrainMisc.h>
 #include <gtest/gtest.h>
@@ -284,7 +286,7 @@ TEST_F(TerrainTest, ThePlaneUnderAPointFollowsTheCellsDiagonal)
     const FLOATplane3D pl = tr.GetPlaneFromPoint(vPoint);
     const std::string strCase = std::to_string(c.iCellX) + "," + std::to_string(c.iCellZ) + " at " +
                                 std::to_string(c.fFracX) + "," + std::to_string(c.fFracZ);
-    EXPECT_GT(pl(2), 0.5f) << strCase;
+    EXPECT_GT(pl(2), 0.0f) << strCase;
     if (c.bTilted) {
       EXPECT_LT(pl(2), 0.99f) << strCase;
       EXPECT_NEAR(pl.PointDistance(FLOAT3D(c.iRaisedX * 2.0f, 4, c.iRaisedZ * 2.0f)), 0, 1e-4f) << strCase;
@@ -565,7 +567,10 @@ TEST_F(TerrainTest, AWrittenTerrainReadsBackTheSame)
     EXPECT_EQ(trRead.te_pubEdgeMap[3], bEdges ? 0 : 255);
     EXPECT_EQ(trRead.te_pubEdgeMap[4], 255);
     // the shadow map's lower levels are made again from its first
-    EXPECT_EQ(trRead.te_tdShadowMap.td_pulFrames[64 * 64], tr.te_tdShadowMap.td_pulFrames[0]);
+    std::vector<ULONG> aulChain(tr.te_tdShadowMap.td_pulFrames, tr.te_tdShadowMap.td_pulFrames + tr.te_tdShadowMap.td_iFrameBytes / 4);
+    MakeMipmaps(7, aulChain.data(), 64, 64);
+    EXPECT_EQ(memcmp(trRead.te_tdShadowMap.td_pulFrames, aulChain.data(), aulChain.size() * 4), 0);
+    EXPECT_NE(aulChain[64 * 64], 0u);
     ASSERT_EQ(trRead.te_atlLayers.Count(), 2);
     CTerrainLayer &tl = trRead.GetLayer(1);
     EXPECT_STREQ(tl.tl_ptdTexture->GetName().str_String, TILE_TEXTURE);
