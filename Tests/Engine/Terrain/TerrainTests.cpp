@@ -27,8 +27,8 @@ using ::testing::HasSubstr;
 
 namespace {
 
-const char *DEFAULT_TEXTURE = "Textures/Editor/Default.TEX";
-const char *TILE_TEXTURE = "Textures/Tiles.tex";
+const char *DEFAULT_TEXTURE = terraintex::DEFAULT_TEXTURE;
+const char *TILE_TEXTURE = "Textures/Atlas.tex";
 const char *DETAIL_TEXTURE = "Textures/Detail/Crumples04.tex";
 
 class TerrainTest : public ::testing::Test {
@@ -37,7 +37,7 @@ protected:
   {
     restest::StartEngineParts();
     terraintest::InstallDefaultLayerTexture();
-    terraintest::InstallTexture(TILE_TEXTURE, 512, 256, 0x204060FFUL);
+    terraintest::InstallTexture(TILE_TEXTURE, 512, 256);
   }
   void SetUp() override { streamtest::CaptureConsole(); }
   void TearDown() override { _pTextureStock->FreeUnused(); }
@@ -69,7 +69,7 @@ TEST_F(TerrainTest, ANewTerrainHasItsDefaultsWithOrWithoutTheDetailTexture)
 {
   for (bool bDetail : {false, true}) {
     if (bDetail) {
-      terraintest::InstallTexture(DETAIL_TEXTURE, 8, 8, 0xFFFFFFFFUL);
+      terraintest::InstallTexture(DETAIL_TEXTURE, 8, 8);
     }
     CTerrain tr;
     EXPECT_EQ(tr.te_ptdDetailMap != NULL, bDetail);

@@ -14,7 +14,7 @@
 #include <Engine/Templates/Stock_CSoundData.h>
 #include <Engine/Templates/Stock_CTextureData.h>
 
-#include "../../Terrain/Fuzz/TerrainFuzzSupport.h"
+#include "../../Terrain/TerrainTextures.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +69,7 @@ inline const std::string &StartEngine(void)
   _pEntityClassStock = new CStock_CEntityClass;
   _pNetwork = new CNetworkLibrary;
   // the layer textures a world's terrains name
-  terrainfuzz::WriteTextures(strDir);
+  terraintex::WriteTextures(strDir);
   return strDir;
 }
 

@@ -8,7 +8,7 @@
 #include <Engine/Templates/Stock_CTextureData.h>
 
 #include "../../Base/Fuzz/FuzzSandbox.h"
-#include "TerrainFuzzSupport.h"
+#include "../TerrainTextures.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
   fuzz::EnableStreamsInSandbox();
   new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   _pTextureStock = new CStock_CTextureData;
-  terrainfuzz::WriteTextures(fuzz::SandboxDir());
+  terraintex::WriteTextures(fuzz::SandboxDir());
   return 0;
 }
 

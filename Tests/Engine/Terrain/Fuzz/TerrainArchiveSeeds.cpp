@@ -4,7 +4,7 @@
 
 #include "../../FuzzSeedSupport.h"
 #include "../../Base/Fuzz/FuzzSandbox.h"
-#include "TerrainFuzzSupport.h"
+#include "../TerrainTextures.h"
 
 #include <Engine/Base/Timer.h>
 #include <Engine/Terrain/TerrainArchive.h>
@@ -24,7 +24,7 @@ static void MakeTerrain(CTerrain &tr, INDEX iSize, BOOL bEdges)
     tr.te_pubEdgeMap[i] = (UBYTE)(i % 2 ? 255 : 0);
   }
   tr.te_tdShadowMap.td_pulFrames[0] = 0x80604020UL;
-  CTerrainLayer &tl = tr.AddLayer_t(CTFileName(CTString(terrainfuzz::TILE_TEXTURE)), LT_TILE, FALSE);
+  CTerrainLayer &tl = tr.AddLayer_t(CTFileName(CTString(terraintex::TILE_TEXTURE)), LT_TILE, FALSE);
   tl.SetTilesPerRow(2);
   tl.tl_pubMask[iSize + 1] = 0x85;
   if (!bEdges) {
@@ -41,7 +41,7 @@ int main(int argc, char **argv)
   fuzz::EnableStreamsInSandbox();
   new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   _pTextureStock = new CStock_CTextureData;
-  terrainfuzz::WriteTextures(fuzz::SandboxDir());
+  terraintex::WriteTextures(fuzz::SandboxDir());
   try {
     const struct {
       const char *strName;

@@ -1,7 +1,7 @@
 #pragma once
-// The textures the terrain archives of the fuzz target and its seeds name, made with the
-// engine's texture writer into an application directory: the editor's default layer texture
-// and a 64 x 32 atlas for tile layers.
+// Textures that terrain layers name, made with the engine's texture writer into an application
+// directory: the editor's default layer texture and a 64 x 32 atlas for tile layers. The terrain
+// tests and the fuzz targets that read terrains share them.
 
 #include <Engine/Base/Memory.h>
 #include <Engine/Base/Stream.h>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace terrainfuzz {
+namespace terraintex {
 
 const char *const DEFAULT_TEXTURE = "Textures/Editor/Default.TEX";
 const char *const TILE_TEXTURE = "Textures/Tiles.tex";
@@ -50,4 +50,4 @@ inline void WriteTextures(const std::string &strAppDir)
   WriteTexture(strAppDir, TILE_TEXTURE, 64, 32);
 }
 
-}  // namespace terrainfuzz
+}  // namespace terraintex
