@@ -73,6 +73,19 @@ void WriteVector_t(CTStream *pstrm, const FLOAT3D &v)
   *pstrm << v(1) << v(2) << v(3);
 }
 
+// A map's bytes; a cleared map is written dark, at the size the reader expects.
+void WriteMap_t(CTStream *pstrm, const void *pvMap, SLONG slBytes)
+{
+  if (pvMap != NULL) {
+    pstrm->Write_t(pvMap, slBytes);
+    return;
+  }
+  const UBYTE aubZeros[256] = {0};
+  for (SLONG slLeft = slBytes; slLeft > 0; slLeft -= sizeof(aubZeros)) {
+    pstrm->Write_t(aubZeros, std::min(slLeft, (SLONG)sizeof(aubZeros)));
+  }
+}
+
 }  // namespace
 
 /*----------------------------------------------------------------- writing */
@@ -91,8 +104,8 @@ void CTerrain::Write_t(CTStream *ostrFile)
 
   ostrFile->WriteID_t(CID_SHADOWMAPS);
   *ostrFile << te_iShadowMapSizeShift << te_iShadingMapSizeShift;
-  ostrFile->Write_t(te_tdShadowMap.td_pulFrames, GetShadowMapWidth() * GetShadowMapHeight() * sizeof(ULONG));
-  ostrFile->Write_t(te_puwShadingMap, GetShadingMapWidth() * GetShadingMapHeight() * sizeof(UWORD));
+  WriteMap_t(ostrFile, te_tdShadowMap.td_pulFrames, GetShadowMapWidth() * GetShadowMapHeight() * sizeof(ULONG));
+  WriteMap_t(ostrFile, te_puwShadingMap, GetShadingMapWidth() * GetShadingMapHeight() * sizeof(UWORD));
   ostrFile->WriteID_t(CID_SHADOWMAPS_END);
 
   const INDEX ctCells = te_iHeightMapWidth * te_iHeightMapHeight;

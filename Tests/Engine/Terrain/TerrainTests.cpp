@@ -847,7 +847,13 @@ TEST_F(TerrainTest, DamagedStreamsFailCleanly)
     EXPECT_EQ(Thrown([&] { ta.Read_t(&strm); }), "Invalid terrain count " + std::to_string(ctTerrains));
     EXPECT_EQ(ta.tar_atrTerrains.Count(), 0);
   }
-  // nor is a terrain without maps written
+  // a cleared shadow map is written dark; a terrain without a height map is not written
+  CTerrain trNoShadows;
+  MakeEmpty(trNoShadows, 9);
+  trNoShadows.ClearShadowMap();
+  CTerrain trDark;
+  ASSERT_EQ(ReadTerrain(trDark, Written(trNoShadows)), "");
+  EXPECT_EQ(trDark.te_tdShadowMap.td_pulFrames[32 * 32 - 1], 0u);
   CTerrain trEmpty;
   CTMemoryStream strmOut;
   EXPECT_EQ(Thrown([&] { trEmpty.Write_t(&strmOut); }), "A terrain without a height map cannot be written");
