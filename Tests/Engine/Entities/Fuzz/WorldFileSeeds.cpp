@@ -9,6 +9,7 @@
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Physics/Movable.h>
+#include <Engine/Terrain/Terrain.h>
 #include <Engine/World/World.h>
 
 static std::string Bytes(CWorld &wo)
