@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the engine's libFuzzer targets with clang (ASan, UBSan) and runs each for its share
-# of the time, seeded by its seed program where it has one.
-#   fuzz-engine.sh [seconds] [workdir]
+# Builds the engine's libFuzzer targets with clang (ASan, UBSan) in the sanitizer tree and runs
+# each for its share of the time, seeded by its seed program where it has one.
+#   fuzz-engine.sh [seconds] [workdir]     (workdir: the sanitizer tree, build-sanitize)
 # Each target keeps its corpus in <workdir>/Fuzz/<target>.run/corpus, so a later run starts
 # where the last one ended, and the figures of its last run in <target>.run/last ("seconds
 # executions new-entries"). The time is shared by need: a quarter of it in even first turns,
@@ -13,11 +13,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
-work=${2:-$top/build-fuzz-engine}
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-CC=clang CXX=clang++ cmake -S "$top" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZE_FUZZ=ON "${launcher[@]}" >/dev/null
+work=${2:-$top/build-sanitize}
+bash "$top/Scripts/configure-sanitize.sh" "$work"
 cmake --build "$work" -j "$(nproc)" --target fuzz_targets
 
 mapfile -t targets < <(grep -v '^$' "$work/Fuzz/targets.txt" || true)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the release build's whole suite, then the whole suite
-# again in the sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer), then the tests of
+# again in the sanitizer build (clang, AddressSanitizer, UndefinedBehaviorSanitizer; the same
+# tree holds the libFuzzer targets), then the tests of
 # the engine's own threads (the server lists' probe threads) in a ThreadSanitizer build. A failing
 # suite does not stop the others: the script fails at the end, once every suite has reported.
 set -euo pipefail
@@ -15,7 +16,7 @@ cmake --build "$top/build" -j "$jobs"
 failed=""
 ctest --test-dir "$top/build" --output-on-failure -j "$jobs" || failed="$failed release"
 
-bash "$top/Scripts/build.sh" "$top/build-sanitize" -DZE_SANITIZE=ON
+bash "$top/Scripts/configure-sanitize.sh" "$top/build-sanitize"
 cmake --build "$top/build-sanitize" -j "$jobs"
 ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs" || failed="$failed sanitizer"
 

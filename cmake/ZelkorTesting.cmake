@@ -1,9 +1,10 @@
 # Test helpers shared by every test directory.
 #
 # ze_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [SANITIZE])
-#   A GoogleTest executable registered with CTest. The sanitizer build (ZE_SANITIZE) runs every
-#   test; SANITIZE marks a reader of outside data (label "sanitize", target sanitize_tests),
-#   the quick set to run there by hand. A test linked with the engine (Drevna) compiles with
+#   A GoogleTest executable registered with CTest, a CTest test per test in the release build.
+#   The sanitizer build (ZE_SANITIZE) runs every test, each program whole but the host's;
+#   SANITIZE marks a reader of outside data (label "sanitize", target sanitize_tests), the quick
+#   set to run there by hand. A test linked with the engine (Drevna) compiles with
 #   the engine tests' shared precompiled header, Tests/TestPrecompiled.h (ZE_TEST_PCH).
 
 enable_testing()
@@ -20,9 +21,10 @@ set(ZE_TEST_DIR ${CMAKE_BINARY_DIR}/Tests)
 set(ZE_SANITIZER_ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Tests/LeakSuppressions.txt:print_suppressions=0")
 
-# Test programs carry line tables only: a failure's stack still names files and lines, and the
-# test files, heavy with the test framework's templates, compile a quarter faster.
-set(ZE_TEST_DEBUG_OPTIONS -g1)
+# Test programs are compiled at -O1 with line tables only: a failure's stack still names files
+# and lines, and the test files, heavy with the test framework's templates, compile in less than
+# half the time of -O2 with full debug information. The code under test keeps its own options.
+set(ZE_TEST_OPTIONS -O1 -g1)
 
 # One precompiled header for every test program linked with the engine: the test files spent a
 # third of their compile parsing the same headers. It is built by a program of its own, with the
@@ -35,7 +37,7 @@ function(ze_use_test_pch name)
   if(NOT TARGET ZeTestPrecompiled)
     add_executable(ZeTestPrecompiled ${CMAKE_SOURCE_DIR}/Tests/TestPrecompiled.cpp)
     target_link_libraries(ZeTestPrecompiled PRIVATE GTest::gtest Drevna)
-    target_compile_options(ZeTestPrecompiled PRIVATE ${ZE_TEST_DEBUG_OPTIONS})
+    target_compile_options(ZeTestPrecompiled PRIVATE ${ZE_TEST_OPTIONS})
     target_precompile_headers(ZeTestPrecompiled PRIVATE ${CMAKE_SOURCE_DIR}/Tests/TestPrecompiled.h)
     set_target_properties(ZeTestPrecompiled PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/TestPrecompiled)
   endif()
@@ -45,7 +47,7 @@ endfunction()
 function(ze_add_test name)
   cmake_parse_arguments(T "SANITIZE" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_compile_options(${name} PRIVATE ${ZE_TEST_DEBUG_OPTIONS})
+  target_compile_options(${name} PRIVATE ${ZE_TEST_OPTIONS})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZE_TEST_DIR})
   if("Drevna" IN_LIST T_LIBS)
@@ -69,8 +71,17 @@ function(ze_add_test name)
   if(T_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${ZE_TEST_DIR}
-                       PROPERTIES ${properties})
+  if(ZE_SANITIZE AND NOT "host" IN_LIST T_LABELS)
+    # The sanitizer build runs each program whole, as one test: an instrumented process takes
+    # about a second to start and end, more than most of its tests, and a test that leans on
+    # what an earlier one left behind shows there. The release build runs every test alone.
+    # The host's tests start processes of their own and wait on them: they stay one test each.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${ZE_TEST_DIR} ${properties})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${ZE_TEST_DIR}
+                         PROPERTIES ${properties})
+  endif()
 endfunction()
 
 # Fuzz targets: every Tests/**/Fuzz/<Name>Fuzz.cpp of the engine is a libFuzzer target, built
@@ -85,6 +96,13 @@ if(ZE_FUZZ)
                       -fno-sanitize-recover=undefined -O1 -g1)
   # The runtime is linked into each executable; the engine library takes its symbols from there.
   add_link_options(-fsanitize=address,undefined)
+  if(ZE_SANITIZE)
+    # The sanitizer tree takes the shared sanitizer runtime, which must come first among a
+    # program's libraries; -fsanitize=fuzzer would put the C++ library before it, so libFuzzer's
+    # archive is linked last instead.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libclang_rt.fuzzer-x86_64.a
+                    OUTPUT_VARIABLE ZE_FUZZER_ARCHIVE OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
 endif()
 if(NOT TARGET fuzz_targets)
   add_custom_target(fuzz_targets)
@@ -98,7 +116,11 @@ function(ze_add_fuzz_target name)
   endif()
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(ZE_FUZZER_ARCHIVE)
+    target_link_libraries(${name} PRIVATE ${ZE_FUZZER_ARCHIVE})
+  else()
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZE_FUZZ_DIR})
   add_dependencies(fuzz_targets ${name})
   if(F_SEEDER)

@@ -25,6 +25,7 @@
 #include <Engine/World/World.h>
 #include "AgentSettings.h"
 #include "LevelBuilder.h"
+#include "TextureWriter.h"
 #include "HostSession.h"
 #include "HostSound.h"
 
@@ -63,6 +64,9 @@ static void Usage(FILE *f)
              "  --csg          with --mkworld: the rooms are added by CSG, as an editor adds them\n"
              "       ZelkorVrem --dedicated --game-id ID [--portable] --mkmodel MODEL.mdl\n"
              "  --mkmodel      writes the player's model MODEL.mdl and checks that it loads back\n"
+             "       ZelkorVrem --dedicated --game-id ID [--portable] --mktextures\n"
+             "  --mktextures   writes the level's textures (Textures/) and the default fonts (Fonts/)\n"
+             "                 and checks that they load back\n"
              "       ZelkorVrem --demo FILE [--game-id ID] [--portable] [--exec TEXT]... [--script FILE]...\n"
              "  --demo FILE    plays the demo FILE (named relative to the installation) headless to its\n"
              "                 end, the demo clock as dem_fSyncRate says, then exits\n");
@@ -325,6 +329,7 @@ int main(int argc, char *argv[])
   CStaticStackArray<ShellStep> asteps;
   const char *strMakeSource = NULL, *strMakeWorld = NULL;
   const char *strMakeModel = NULL;
+  BOOL bMakeTextures = FALSE;
   BOOL bMakeByCSG = FALSE;
   HostSessionOptions hso;
   BOOL bSecondsGiven = FALSE;
@@ -373,6 +378,8 @@ int main(int argc, char *argv[])
       strMakeWorld = argv[++iArg];
     } else if (bHasValue && strcmp(strArg, "--mkmodel") == 0) {
       strMakeModel = argv[++iArg];
+    } else if (strcmp(strArg, "--mktextures") == 0) {
+      bMakeTextures = TRUE;
     } else if (bHasValue && strcmp(strArg, "--demo") == 0) {
       hso.strDemo = argv[++iArg];
     } else if (bHasValue && strcmp(strArg, "--seconds") == 0) {
@@ -440,14 +447,11 @@ int main(int argc, char *argv[])
   CTStream::EnableStreamHandling();
   ZE_InitEngine(argv[0], strGameID);
 
-  if (strMakeSource != NULL) {
-    const int iResult = MakeWorld(strMakeSource, strMakeWorld, bMakeByCSG);
-    ZE_EndEngine();
-    SDL_Quit();
-    return iResult;
-  }
-  if (strMakeModel != NULL) {
-    const int iResult = MakeModel(strMakeModel);
+  // the modes that write files end when their files are written
+  if (strMakeSource != NULL || strMakeModel != NULL || bMakeTextures) {
+    const int iResult = strMakeSource != NULL ? MakeWorld(strMakeSource, strMakeWorld, bMakeByCSG)
+                      : strMakeModel != NULL  ? MakeModel(strMakeModel)
+                                              : MakeTextures();
     ZE_EndEngine();
     SDL_Quit();
     return iResult;

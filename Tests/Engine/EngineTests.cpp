@@ -2,7 +2,6 @@
 
 #include <Engine/Engine.h>
 #include <Engine/Base/Memory.h>
-#include <Engine/Graphics/ImageInfo.h>
 #include <Engine/Engine_internal.h>
 
 #include <Engine/Base/Console.h>
@@ -242,43 +241,24 @@ TEST_F(EngineTest, GameIDNamesTheUserDirectoryAndDeclaresTheNetworkSettings)
   _bWorldEditorApp = FALSE;
 }
 
+// The test programs' installation is the build directory, where the build's host wrote the two
+// default fonts.
 TEST_F(EngineTest, DefaultFontsLoadWithTheirSpacing)
 {
   ZE_InitEngine("ZelkorVrem", "");
-  // the test programs' installation is the build directory: the fonts go there for a moment
-  std::string strFonts = ZE_TEST_BINARY_DIR "/Fonts";
-  ASSERT_NE(mkdir(strFonts.c_str(), 0700), -1) << strFonts << " is in the way";
-  struct RemoveOnExit {
-    std::string strDir;
-    ~RemoveOnExit() { EXPECT_EQ(system(("rm -rf '" + strDir + "'").c_str()), 0); }
-  } removeFonts{strFonts};
 
-  // without the font files start-up cannot go on
-  EXPECT_EXIT(ZE_LoadDefaultFonts(), testing::ExitedWithCode(1), "");
+  // without the font files start-up cannot go on (an installation without them, in the child only)
+  char strEmpty[] = "/tmp/ze_nofonts_XXXXXX";
+  ASSERT_NE(mkdtemp(strEmpty), nullptr);
+  EXPECT_EXIT(
+    {
+      _fnmApplicationPath = CTString((std::string(strEmpty) + "/").c_str());
+      ZE_LoadDefaultFonts();
+    },
+    testing::ExitedWithCode(1), "");
+  rmdir(strEmpty);
   EXPECT_NE(ReadFile(std::string(_fnmUserDir.str_String) + "ZelkorVrem.log")
               .find("FatalError:\nError loading font: "), std::string::npos);
-
-  {
-  // written through the engine's own classes, which must be gone before the engine stops
-  // one white pixel
-  CImageInfo ii;
-  ii.Attach((UBYTE *)AllocMemory(4), 1, 1, 32);
-  memset(ii.ii_pubPicture, 255, 4);
-  CTextureData td;
-  td.Create_t(&ii, 1024, 1, FALSE);
-  td.Save_t(CTString("Fonts/Font.tex"));
-  CFontData fdWritten;
-  fdWritten.fd_fnmTexture = CTString("Fonts/Font.tex");
-  fdWritten.fd_pixCharWidth = 9;
-  fdWritten.fd_pixCharHeight = 16;
-  for (INDEX i = 0; i < 256; i++) {
-    fdWritten.fd_afcdChars[i].fcd_pixX = i;
-    fdWritten.fd_afcdChars[i].fcd_pixStart = 1;
-    fdWritten.fd_afcdChars[i].fcd_pixEnd = 8;
-  }
-  fdWritten.Save_t(CTString("Fonts/Display3-narrow.fnt"));
-  fdWritten.Save_t(CTString("Fonts/Console1.fnt"));
-  }
 
   ZE_LoadDefaultFonts();
   ASSERT_NE(_pfdDisplayFont, nullptr);
@@ -289,17 +269,31 @@ TEST_F(EngineTest, DefaultFontsLoadWithTheirSpacing)
   EXPECT_EQ(_pfdConsoleFont->fd_pixCharSpacing, -1);
   EXPECT_EQ(_pfdConsoleFont->fd_pixLineSpacing, 1);
   EXPECT_TRUE(_pfdConsoleFont->fd_bFixedWidth);
-  EXPECT_EQ(_pfdConsoleFont->fd_pixCharHeight, 16);
-  EXPECT_EQ(_pfdConsoleFont->fd_afcdChars['A'].fcd_pixX, 'A');
-  // the space is half a cell wide, whatever the file says
-  EXPECT_EQ(_pfdConsoleFont->fd_afcdChars[' '].fcd_pixStart, 0);
-  EXPECT_EQ(_pfdConsoleFont->fd_afcdChars[' '].fcd_pixEnd, 4);
-  // both fonts share the one texture of the stock
-  EXPECT_EQ(_pfdDisplayFont->fd_ptdTexture, _pfdConsoleFont->fd_ptdTexture);
-  EXPECT_EQ(_pfdConsoleFont->fd_ptdTexture->GetUsedCount(), 2);
+  struct { CFontData *pfd; const char *strTexture; INDEX pixCellHeight, pixAtlasHeight; } afonts[] = {
+    {_pfdConsoleFont, "Fonts/Console1.tex", 8, 64},
+    {_pfdDisplayFont, "Fonts/Display3-narrow.tex", 16, 128},
+  };
+  for (const auto &f : afonts) {
+    SCOPED_TRACE(f.strTexture);
+    const CFontData &fd = *f.pfd;
+    ASSERT_NE(fd.fd_ptdTexture, nullptr);
+    EXPECT_EQ(std::string(fd.fd_ptdTexture->GetName()), f.strTexture);
+    EXPECT_EQ(fd.fd_ptdTexture->GetPixWidth(), 128);
+    EXPECT_EQ(fd.fd_ptdTexture->GetPixHeight(), f.pixAtlasHeight);
+    EXPECT_TRUE(fd.fd_ptdTexture->td_ulFlags & TEX_CONSTANT);
+    EXPECT_EQ(fd.fd_pixCharWidth, 8);
+    EXPECT_EQ(fd.fd_pixCharHeight, f.pixCellHeight);
+    // 'A' is the 34th printable character: row 2, column 1; its glyph fills columns 1 to 5
+    EXPECT_EQ(fd.fd_afcdChars['A'].fcd_pixX, 8);
+    EXPECT_EQ(fd.fd_afcdChars['A'].fcd_pixY, 2 * f.pixCellHeight);
+    EXPECT_EQ(fd.fd_afcdChars['A'].fcd_pixStart, 1);
+    EXPECT_EQ(fd.fd_afcdChars['A'].fcd_pixEnd, 6);
+    EXPECT_EQ(fd.fd_afcdChars[' '].fcd_pixStart, 0);
+    EXPECT_EQ(fd.fd_afcdChars[' '].fcd_pixEnd, 4);
+  }
 
-  // the fonts go after the stocks and the timer: their texture must still be freed, and the
-  // sanitizer build's leak check sees whether it is
+  // the fonts go after the stocks and the timer: their textures must still be freed, and the
+  // sanitizer build's leak check sees whether they are
   ZE_EndEngine();
   EXPECT_EQ(_pfdDisplayFont, nullptr);
   EXPECT_EQ(_pfdConsoleFont, nullptr);

@@ -101,7 +101,8 @@ TEST(HostReadmeTest, EveryCommandRunsAsWritten)
   // the installation as the build lays it out, without the build's own files
   ASSERT_EQ(system(("mkdir -p '" + strRoot + "/build/Bin' '" + strRoot + "/home' && cp '" ZE_HOST_EXE "' '" ZE_ZTEST_LIB
                     "' '" + strRoot + "/build/Bin/' && cp -r '" + strBuild + "/Classes' '" + strBuild + "/Levels' '" +
-                    strBuild + "/Models' '" + strBuild + "/Scripts' '" + strRoot + "/build/'").c_str()), 0);
+                    strBuild + "/Models' '" + strBuild + "/Textures' '" + strBuild + "/Fonts' '" + strBuild + "/Scripts' '" +
+                    strRoot + "/build/'").c_str()), 0);
 
   const std::vector<Block> ablocks = ShellBlocks(hosttest::ReadFile(ZE_README));
   int ctRun = 0;

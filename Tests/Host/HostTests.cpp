@@ -5,6 +5,7 @@
 
 #include "../Engine/Base/SDL/XvfbTestSupport.h"
 #include "HostProcessTestSupport.h"
+#include "../Engine/Sound/EncodedAudioFiles.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -48,8 +49,9 @@ protected:
     m_strRoot = strTemplate;
     m_strTop = std::string(strTemplate) + "/game/";
     m_strHome = std::string(strTemplate) + "/home";
-    std::string strCommand = "mkdir -p '" + m_strTop + "Bin' '" + m_strHome + "' && cp '" ZE_HOST_EXE "' '" +
-                             m_strTop + "Bin/' && cp -r '" ZE_HOST_DATA "/Scripts' '" + m_strTop + "'";
+    // the MPEG decoder plug-in lies beside the host, as in the laid-out installation
+    std::string strCommand = "mkdir -p '" + m_strTop + "Bin' '" + m_strHome + "' && cp '" ZE_HOST_EXE "' '" ZE_QUORIX_LIB
+                             "' '" + m_strTop + "Bin/' && cp -r '" ZE_HOST_DATA "/Scripts' '" + m_strTop + "'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
   }
   void TearDown() override
@@ -219,14 +221,7 @@ TEST_F(HostTest, SoundFormatOpensTheDeviceThatRecordsTheOutput)
   EXPECT_EQ(strSamples.size() % 4, 0u);
   EXPECT_GT(strSamples.size(), 44100u * 4 / 2);   // about a second of frames, written in real time
   const std::string strStat = "sox -t raw -r 44100 -e signed -b 16 -c 2 -L '" + strRaw + "' -n stat 2>&1";
-  FILE *pf = popen(strStat.c_str(), "r");
-  ASSERT_NE(pf, nullptr);
-  std::string strReport;
-  char ach[256];
-  while (fgets(ach, sizeof(ach), pf) != NULL) {
-    strReport += ach;
-  }
-  pclose(pf);
+  const std::string strReport = hosttest::CommandOutput(strStat);
   EXPECT_NE(strReport.find("Maximum amplitude:     0.000000"), std::string::npos) << strReport;
 
   const std::string strRawServer = m_strRoot + "/server.raw";
@@ -486,6 +481,38 @@ TEST_F(MakeWorldTest, ThePlayerModelIsWrittenAndLoadsBackWithItsCollisionBox)
   EXPECT_EQ(run.iExit, 1) << run.strOut;
   EXPECT_NE(run.strOut.find("Blocked/Player.mdl: "), std::string::npos) << run.strOut;
   EXPECT_EQ(run.strOut.find("collision box"), std::string::npos) << run.strOut;
+}
+
+// A new user's first run in a fresh installation writes the level's textures and the default
+// fonts with the engine's writers and loads each back; a place it cannot write to leaves
+// "FILE: message" and exit code 1.
+TEST_F(MakeWorldTest, TheTexturesAndFontsAreWrittenAndLoadBack)
+{
+  HostRun run = Run("--dedicated --game-id ZelkorEditor --mktextures", "2>&1");
+  EXPECT_EQ(run.iExit, 0) << run.strOut;
+  for (const char *strLine : {"Textures/ZT_Wall.tex: 2x2m(64x64) 7/7\n", "Textures/ZT_Floor.tex: 2x2m(64x64) 7/7\n",
+                              "Fonts/Console1.tex: 0.12x0.06m(128x64) 1/7 A\n",
+                              "Fonts/Console1.fnt: 8x8 cells, texture Fonts/Console1.tex\n",
+                              "Fonts/Display3-narrow.tex: 0.12x0.12m(128x128) 1/8 A\n",
+                              "Fonts/Display3-narrow.fnt: 8x16 cells, texture Fonts/Display3-narrow.tex\n"}) {
+    EXPECT_NE(run.strOut.find(strLine), std::string::npos) << strLine << run.strOut;
+  }
+  // the pictures as drawn: the floor of two greys, the wall of bricks and grey mortar, the console
+  // font's atlas white on transparent black
+  auto colours = [&](const std::string &strPicture) {
+    return hosttest::CommandOutput("convert '" + m_strTop + strPicture + "' -format '%k' info:");
+  };
+  EXPECT_EQ(colours("Temp/ZT_Floor.tga"), "2");
+  EXPECT_GE(std::stoi(colours("Temp/ZT_Wall.tga")), 3);
+  EXPECT_EQ(colours("Temp/Console1.tga"), "2");
+
+  // a file where the fonts' directory would be: the walls are written, the first font is not
+  ASSERT_EQ(system(("rm -rf '" + m_strTop + "Fonts' && echo x > '" + m_strTop + "Fonts'").c_str()), 0);
+  run = Run("--dedicated --game-id ZelkorEditor --portable --mktextures", "2>&1");
+  EXPECT_EQ(run.iExit, 1) << run.strOut;
+  EXPECT_NE(run.strOut.find("Textures/ZT_Floor.tex: 2x2m(64x64) 7/7\n"), std::string::npos) << run.strOut;
+  EXPECT_NE(run.strOut.find("\nFonts/Console1.tex: Cannot create file"), std::string::npos) << run.strOut;
+  EXPECT_EQ(run.strOut.find("cells"), std::string::npos) << run.strOut;
 }
 
 // A demo that cannot be played ends the run with an error and the reason.
@@ -939,15 +966,7 @@ TEST_F(HostGameTest, AClientsDemoPlaysBackTheSameReports)
 double SoxStat(const std::string &strInput, int iChannel, const char *strField)
 {
   const std::string strCommand = "sox " + strInput + " -n remix " + std::to_string(iChannel) + " stat 2>&1";
-  FILE *pf = popen(strCommand.c_str(), "r");
-  std::string strReport;
-  char ach[256];
-  while (pf != NULL && fgets(ach, sizeof(ach), pf) != NULL) {
-    strReport += ach;
-  }
-  if (pf != NULL) {
-    pclose(pf);
-  }
+  const std::string strReport = hosttest::CommandOutput(strCommand);
   const size_t iField = strReport.find(strField);
   EXPECT_NE(iField, std::string::npos) << strCommand << "\n" << strReport;
   return iField == std::string::npos ? -1.0 : atof(strReport.c_str() + strReport.find(':', iField) + 1);
@@ -1015,6 +1034,43 @@ TEST_F(HostTest, ShellPlaysSoundsThroughTheListener)
   // a file that cannot be played says why
   Play("missing", "ZV_PlaySound(\"Sounds/Missing.wav\", 0); ZV_StopSound();");
   EXPECT_NE(ReadFile(UserDir() + "ZelkorVrem.log").find("Cannot open file"), std::string::npos);
+}
+
+// Ogg Vorbis and MPEG audio streams of one sine, each from disk and stored in a group archive,
+// play as the WAV of the same sine does: the same tone at the same level, recorded by SDL's disk
+// driver. The runs go one after another: the disk driver writes in real time, and a starved
+// mixer would record gaps.
+TEST_F(HostTest, ShellPlaysEncodedSoundsAsItPlaysWaves)
+{
+  ASSERT_TRUE(encodedtest::MakeEncodedAudio(m_strTop + "Sounds"));
+  const std::string strZip = "cd '" + m_strTop + "' && python3 -c \"import zipfile\n"
+                             "with zipfile.ZipFile('Sounds.gro', 'w') as z:\n"
+                             "    z.write('Sounds/Sine.ogg', 'Zipped/Sine.ogg')\n"
+                             "    z.write('Sounds/Sine.MP3', 'Zipped/Sine.mp3')\n\"";
+  ASSERT_EQ(system(strZip.c_str()), 0);
+  double afWave[3];
+  for (const char *strSound : {"Sounds/Sine.wav", "Sounds/Sine.ogg", "Sounds/Sine.MP3", "Zipped/Sine.ogg",
+                               "Zipped/Sine.mp3"}) {
+    SCOPED_TRACE(strSound);
+    const std::string strRaw = m_strRoot + "/played.raw";
+    HostRun run = Run("--no-persist --exec 'snd_iFormat=3;' --exec 'ZV_PlaySound(\"" + std::string(strSound) +
+                      "\", 0);' --seconds 1.5", "2>/dev/null", "dummy", "disk", strRaw);
+    ASSERT_EQ(run.iExit, 0);
+    const std::string strLog = ReadFile(UserDir() + "ZelkorVrem.log");
+    EXPECT_NE(strLog.find("  vorbisfile shared library loaded, ogg playing enabled\n"
+                          "  Quorix shared library loaded, mpx playing enabled\n"), std::string::npos) << strLog;
+    EXPECT_EQ(strLog.find("for streaming"), std::string::npos) << strLog;
+    const std::string strPlayed = PlayedPart(strRaw);
+    for (int iChannel : {1, 2}) {
+      EXPECT_NEAR(SoxStat(strPlayed, iChannel, "Rough   frequency"), 1000.0, 5.0) << iChannel;
+      const double fRms = SoxStat(strPlayed, iChannel, "RMS     amplitude");
+      if (std::string(strSound) == "Sounds/Sine.wav") {
+        afWave[iChannel] = fRms;
+      } else {
+        EXPECT_NEAR(Decibels(fRms / afWave[iChannel]), 0.0, 1.0) << iChannel;
+      }
+    }
+  }
 }
 
 }  // namespace

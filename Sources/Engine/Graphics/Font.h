@@ -2,6 +2,9 @@
 // A font: a texture holding a grid of character cells, and for each of the 256 character codes
 // where its cell lies and which of its columns carry ink. Fonts are not stocked: their owners
 // create them, load them with CSerial::Load_t and delete them.
+//
+// The font file, little-endian: "FTTF", the texture's file name, cell width and height, then for
+// codes 0 to 255 the cell's left edge, top edge, first inked column and one past the last.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Serial.h>
@@ -36,4 +39,11 @@ public:
   void Clear(void) override;             // releases the texture; the other fields stay
   void Read_t(CTStream *istr) override;  // "FTTF", texture name, cell sizes, 256 records
   void Write_t(CTStream *ostr) override; // the same
+
+  // tools: the font of a texture whose cells hold the characters a text file lists row by row
+  void Make_t(const CTFileName &fnTexture, INDEX pixCharWidth, INDEX pixCharHeight, const CTFileName &fnOrderFile,
+              BOOL bUseAlpha);
+
+private:
+  void ScanInk(CFontCharData &fcd, BOOL bUseAlpha); // the columns of a cell with ink
 };

@@ -12,37 +12,10 @@
 #include <Engine/Templates/StaticStackArray.h>
 #include <Engine/Templates/Stock_CTextureData.h>
 
-#include <SDL_opengl.h>
-
 #include <algorithm>
 #include <cstring>
 
 CTextureData *_ptdFlat = NULL;
-TextureSettings TS;
-
-void DetermineSupportedTextureFormats(GfxAPIType eAPI)
-{
-  if (eAPI != GAT_OGL) {
-    return;
-  }
-  TS.ts_ulRGB8 = GL_RGB8;
-  TS.ts_ulRGBA8 = GL_RGBA8;
-  TS.ts_ulRGB5 = GL_RGB5;
-  TS.ts_ulRGBA4 = GL_RGBA4;
-}
-
-// Quality settings hold two digits, opaque and translucent; sizes are powers of two per side.
-void UpdateTextureSettings(void)
-{
-  DetermineSupportedTextureFormats(_pGfx != NULL ? _pGfx->gl_eCurrentAPI : GAT_NONE);
-  TS.ts_iNormalOpaque = tex_iNormalQuality / 10;
-  TS.ts_iNormalTranslucent = tex_iNormalQuality % 10;
-  TS.ts_iAnimOpaque = tex_iAnimationQuality / 10;
-  TS.ts_iAnimTranslucent = tex_iAnimationQuality % 10;
-  // an area of 2^30 pixels is the most an INDEX holds
-  TS.ts_ctMaxNormalPixels = 1 << (2 * std::clamp(tex_iNormalSize, 0, 15));
-  TS.ts_ctMaxAnimPixels = 1 << (2 * std::clamp(tex_iAnimationSize, 0, 15));
-}
 
 // The texture file, little-endian, chunk by chunk (version 4 written, 3 and 4 read):
 //   "TVER" version
@@ -146,6 +119,7 @@ void CTextureData::Create_t(const CImageInfo *pii, INDEX mexWanted, INDEX ctWant
   if (pixWidth < 1 || pixHeight < 1) {
     ThrowF_t(TRANS("Only 24-bit and 32-bit pictures can be processed."));
   }
+  Unbind();
   td_iFirstMip = mexWanted > pixWidth ? FloorLog2(mexWanted / pixWidth) : 0;
   td_ulFlags = (bForce32bit ? TEX_32BIT : 0) | (pii->ii_iBitsPerPixel == 32 ? TEX_ALPHACHANNEL : 0);
   td_ctFrames = 0;
@@ -168,6 +142,8 @@ void CTextureData::AddFrame_t(const CImageInfo *pii)
   if (pii->ii_pixHeight != pixHeight) {
     ThrowF_t(TRANS("Incompatible frame height."));
   }
+  // the names go by the frame count, which changes
+  Unbind();
   const INDEX ctBytes = (td_ctFrames + 1) * td_iFrameBytes;
   if (td_pulFrames == NULL) {
     td_pulFrames = (ULONG *)AllocMemory(ctBytes);
@@ -379,16 +355,17 @@ void CTextureData::Read_t(CTStream *inFile)
     td_ulFlags |= TEX_WASOLD;
   }
   ReadChunks_t(inFile, iVersion);
+  // an effect draws one frame, whatever count the file gave
+  if (td_ptegEffect != NULL) {
+    td_ctFrames = 1;
+  }
   if (td_pulFrames == NULL || td_ptegEffect != NULL) {
     return;
   }
   if (iVersion == 3) {
     ConvertOldFrames();
   }
-  // the rest of each chain from level 0, as the device's preparation begins
-  for (INDEX iFrame = 0; iFrame < td_ctFrames; iFrame++) {
-    MakeMipmaps(td_ctFineMips, td_pulFrames + iFrame * td_iFrameBytes / 4, GetPixWidth(), GetPixHeight(), 0);
-  }
+  PrepareFrames();
 }
 
 void CTextureData::ReadChunks_t(CTStream *inFile, INDEX iVersion)
@@ -423,6 +400,9 @@ void CTextureData::ReadChunks_t(CTStream *inFile, INDEX iVersion)
         inFile->Throw_t(TRANS("Invalid texture data."));
       }
       td_iFrameBytes = iVersion == 3 ? iFrameBytes : 4 * ctChainPixels;
+      // frames read before were sized by other data
+      FreeMemory(td_pulFrames);
+      td_pulFrames = NULL;
     } else if (cid == CID_FRAMES) {
       ReadFrames_t(inFile, iVersion);
     } else if (cid == CID_ANIMATIONS) {
@@ -522,6 +502,11 @@ void CTextureData::ReadEffect_t(CTStream *inFile, INDEX iVersion)
   }
   delete td_ptegEffect;
   td_ptegEffect = new CTextureEffectGlobal(this, ulPreset);
+  // buffers of an earlier chunk were sized for another effect: only "FXB2" after this one gives them
+  FreeMemory(td_pubEffectBufferA);
+  FreeMemory(td_pubEffectBufferB);
+  td_pubEffectBufferA = NULL;
+  td_pubEffectBufferB = NULL;
   if (iVersion == 3) {
     inFile->Seek_t(64, CTStream::SEEKDIR_CURRENT);
   }
@@ -534,7 +519,7 @@ void CTextureData::ReadEffect_t(CTStream *inFile, INDEX iVersion)
   for (INDEX iSource = 0; iSource < ctSources; iSource++) {
     ULONG ulKind;
     *inFile >> ulKind;
-    if ((INDEX)ulKind >= td_ptegEffect->SourceKinds()) {
+    if (ulKind >= (ULONG)td_ptegEffect->SourceKinds()) {
       Unrecognised_t();
     }
     CTextureEffectSource &tes = *td_ptegEffect->teg_atesSources.New(1);
@@ -543,7 +528,9 @@ void CTextureData::ReadEffect_t(CTStream *inFile, INDEX iVersion)
     inFile->Read_t(tes.tes_aubParameters, sizeof(tes.tes_aubParameters));
     INDEX ctParticles;
     *inFile >> ctParticles;
-    if (ctParticles < 0 || (SQUAD)ctParticles * 8 > (SQUAD)inFile->GetStreamSize() - inFile->GetPos_t()) {
+    // the sources' animations walk exactly their kind's records
+    if (ctParticles != td_ptegEffect->ParticleRecords(ulKind) ||
+        (SQUAD)ctParticles * 8 > (SQUAD)inFile->GetStreamSize() - inFile->GetPos_t()) {
       Unrecognised_t();
     }
     tes.tes_aParticles.New(ctParticles);
@@ -693,55 +680,19 @@ void CTextureData::RemReference_internal(void)
   }
 }
 
-ULONG &CTextureData::FrameName(INDEX iFrame)
+void CTextureObject::Copy(CTextureObject &toOther)
 {
-  if (td_ctFrames <= 1) {
-    return td_ulName;
-  }
-  if (td_pulNames == NULL) {
-    td_pulNames = (ULONG *)AllocMemory(td_ctFrames * sizeof(ULONG));
-    memset(td_pulNames, 0, td_ctFrames * sizeof(ULONG));
-  }
-  return td_pulNames[std::clamp(iFrame, 0, td_ctFrames - 1)];
+  CAnimObject::Copy(toOther);
 }
 
-void CTextureData::Unbind(void)
+void CTextureObject::Read_t(CTStream *pstr)
 {
-  td_tvLastBound = CTimerValue(0);
-  if (td_ctFrames <= 1) {
-    gfxDeleteTexture(td_ulName);
-  } else if (td_pulNames != NULL) {
-    for (INDEX iFrame = 0; iFrame < td_ctFrames; iFrame++) {
-      gfxDeleteTexture(td_pulNames[iFrame]);
-    }
-    FreeMemory(td_pulNames);
-  }
-  td_pulNames = NULL;
-  gfxDeleteTexture(td_ulProbeName);
+  CAnimObject::Read_t(pstr);
 }
 
-// Until the texture subsystem draws its textures, the frame is bound, uploaded when it has no
-// name yet or when asked.
-void CTextureData::SetAsCurrent(INDEX iFrame, BOOL bForceUpload)
+void CTextureObject::Write_t(CTStream *pstr)
 {
-  td_tpParams.tp_bSingleMipmap = gap_bAllowSingleMipmap && td_ctFineMips < 2;
-  iFrame = td_ctFrames > 0 ? std::clamp(iFrame, 0, td_ctFrames - 1) : 0;
-  ULONG &ulName = FrameName(iFrame);
-  BOOL bUpload = bForceUpload;
-  if (ulName == 0) {
-    gfxGenerateTexture(ulName);
-    bUpload = TRUE;
-  }
-  gfxSetTexture(ulName, td_tpParams);
-  if (bUpload && td_pulFrames != NULL) {
-    gfxUploadTexture(td_pulFrames + iFrame * (td_iFrameBytes / 4), GetPixWidth(), GetPixHeight(), td_ulFormat, FALSE);
-    // the next bind applies every parameter to the freshly uploaded name
-    td_tpParams.Clear();
-    return;
-  }
-  if (_pTimer != NULL) {
-    td_tvLastBound = _pTimer->GetHighPrecisionTimer();
-  }
+  CAnimObject::Write_t(pstr);
 }
 
 void CTextureObject::SetData_t(const CTFileName &fnmTexture)
@@ -751,14 +702,31 @@ void CTextureObject::SetData_t(const CTFileName &fnmTexture)
     return;
   }
   CTextureData *ptd = _pTextureStock->Obtain_t(fnmTexture);
+  // the object holds its own reference; the stock's goes again
   SetData(ptd);
   _pTextureStock->Release(ptd);
 }
 
-CTFileName CTextureObject::GetName(void)
+const CTFileName &CTextureObject::GetName(void)
 {
+  static const CTFileName fnmNone;
   if (ao_pData == NULL) {
-    return CTFileName();
+    return fnmNone;
   }
   return ao_pData->GetName();
+}
+
+INDEX CTextureObject::GetWidth(void) const
+{
+  return ((const CTextureData *)ao_pData)->td_mexWidth;
+}
+
+INDEX CTextureObject::GetHeight(void) const
+{
+  return ((const CTextureData *)ao_pData)->td_mexHeight;
+}
+
+ULONG CTextureObject::GetFlags(void) const
+{
+  return ((const CTextureData *)ao_pData)->td_ulFlags;
 }

@@ -10,6 +10,7 @@
 #include <Engine/Graphics/DrawingState.h>
 #include <Engine/Graphics/Color.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/TextureSettings.h>
 
 class CImageInfo;
 class CTextureEffectGlobal;
@@ -30,6 +31,7 @@ class CTextureEffectGlobal;
 #define TEX_SATURATED    (1UL << 23)  // frames colour-adjusted at load
 #define TEX_COLORIZED    (1UL << 24)  // frames colourised at load
 #define TEX_WASOLD       (1UL << 30)  // read from a version-3 file
+#define TEX_WARNEDEMPTY  (1UL << 31)  // warned that it must upload but holds no frames
 #define TEX_MODIFIED     (TEX_RESIZED | TEX_DITHERED | TEX_FILTERED | TEX_SATURATED | TEX_COLORIZED)
 #define TEX_KEPTBYCLEAR  (TEX_STATIC | TEX_CONSTANT | TEX_KEEPCOLOR) // forced choices survive a reload
 
@@ -85,14 +87,19 @@ public:
   void FetchRow(INDEX iRow, void *pvDst, INDEX iChannel, BOOL bAsFloats); // channel 1..4 of a row
   ULONG *GetRowPointer(INDEX iRow);              // the row's first pixel
 
-  // the device
+  // tools
+  void Export_t(CImageInfo &iiExport, INDEX iFrame); // a frame's level 0 exactly as stored, 24 or 32 bits by alpha
+
+  // the device (TextureUpload.cpp)
   INDEX GetPixWidth(void) const { return td_mexWidth >> td_iFirstMip; }
   INDEX GetPixHeight(void) const { return td_mexHeight >> td_iFirstMip; }
+  void SetAsCurrent(INDEX iFrame = 0, BOOL bForceUpload = FALSE); // binds a frame, naming, animating and uploading first when needed
   void Unbind(void);                             // deletes its texture names: uploads again when next used
-  void SetAsCurrent(INDEX iFrame = 0, BOOL bForceUpload = FALSE); // binds on the device, uploading first when needed
+  void Force(ULONG ulTexFlags);                  // static, constant or keep colours added; reloads when the frames do not fit
+  INDEX ClampMipLevel(FLOAT fMipLevel) const;    // a mip level within the ones it has
 
 private:
-  ULONG &FrameName(INDEX iFrame);                // the name slot of a frame, the array made on demand
+  ULONG &FrameName(INDEX iFrame);                // the name slot of a frame
   void SizeEffectBuffers(INDEX pixWidth, INDEX pixHeight); // both buffers, zeroed
   SLONG EffectBufferBytes(void) const;           // L: the bytes of one effect buffer's cells
   void ReadChunks_t(CTStream *inFile, INDEX iVersion); // chunk after chunk up to the end
@@ -101,39 +108,54 @@ private:
   void ReadBase_t(CTStream *inFile);
   void ConvertOldFrames(void);                   // version 3's 16-bit pixels to 32-bit level 0
   void MakeStatic(const char *strCaller);        // static and constant, warned once; frames reloaded when needed
+
+  // preparing the frames read for the device, in order
+  void PrepareFrames(void);                      // the steps below, then the upload of a texture that is not static
+  void FindTransparency(void);                   // alphas only near 0 or 255
+  INDEX FilterCode(void);                        // tex_iFiltering, unless exporting or constant
+  void AdjustFrameColors(void);                  // hue and saturation of level 0
+  void MakeFrameMipmaps(INDEX iFilter);          // every frame's chain
+  void ReduceFrames(void);                       // levels above the size limits dropped
+  void FindGrayOrColorize(void);                 // grey frames, or levels tinted for diagnosis
+  void FindEqualized(void);                      // the smallest level mid-grey
+  void ChooseUploadFormat(void);                 // by the quality digit of its kind
+  void DitherFrames(void);                       // for the 16-bit formats
+
+  // binding, in order
+  ULONG *Frame(INDEX iFrame);                    // a frame's mip chain
+  BOOL HasNames(void) const;                     // its frames have texture names
+  void ApplyLODBias(void);                       // the device's bias, within what its kind allows
+  void DriveEffect(INDEX &pixWidth, INDEX &pixHeight, BOOL &bUpload, BOOL &bInPlace); // size, animation and format of an effect
+  void MakeEffectMipmaps(INDEX pixWidth, INDEX pixHeight, BOOL bSingleMipmap); // levels of a rendered effect
+  void WarnEmpty(void);                          // drawn untextured: it must upload but holds no frames
+  BOOL MakeNames(INDEX ctPixels);                // names of the frames and the probe, when there are none
+  void CountBind(INDEX ctPixels, BOOL bSingleMipmap); // once per device frame in the statistics
+  void Upload(INDEX iFrame, INDEX pixWidth, INDEX pixHeight, BOOL bSingleMipmap, BOOL bInPlace); // every frame and the probe
+  void Bind(INDEX iFrame, BOOL bProbe, INDEX ctPixels); // the frame's name, or its probe while the budget is spent
 };
 
 ENGINE_API extern BOOL _bExport;                 // a reload that must leave the stored frames as they are
 
 ENGINE_API extern CTextureData *_ptdFlat;        // one white pixel, outside the stock; made by the graphics library
 
-// The texture settings: quality digits, size limits and the internal formats of uploads.
-struct TextureSettings {
-  INDEX ts_iNormalOpaque;          // quality digits: 0 optimal, 1 16-bit, 2 32-bit, 3 compressed
-  INDEX ts_iNormalTranslucent;
-  INDEX ts_iAnimOpaque;
-  INDEX ts_iAnimTranslucent;
-  INDEX ts_ctMaxNormalPixels;      // largest one-frame texture
-  INDEX ts_ctMaxAnimPixels;        // largest texture of several frames
-  ULONG ts_ulRGB8;                 // internal formats of uploads, 0 without an API
-  ULONG ts_ulRGBA8;
-  ULONG ts_ulRGB5;
-  ULONG ts_ulRGBA4;
-  ULONG ts_ulRGB5A1;
-  ULONG ts_ulLA8;
-  ULONG ts_ulL8;
-  ULONG ts_ulCompressedRGB;
-  ULONG ts_ulCompressedRGBA;
-};
-ENGINE_API extern TextureSettings TS;
-ENGINE_API void DetermineSupportedTextureFormats(GfxAPIType eAPI);  // the API's upload formats; none but OpenGL's
-ENGINE_API void UpdateTextureSettings(void);     // TS from the tex_ settings and the API in force
-
 // A texture instance: its stream form is exactly its animation object's.
 class ENGINE_API CTextureObject : public CAnimObject {
 public:
   CTextureObject(void) {}
-  void SetData_t(const CTFileName &fnmTexture);  // from the texture stock; "" unbinds
+  void Copy(CTextureObject &toOther);            // same texture and play state
+  void Read_t(CTStream *pstr);                   // the animation object's stream form
+  void Write_t(CTStream *pstr);
+  void SetData_t(const CTFileName &fnmTexture);  // from the texture stock; "" unbinds; a failure keeps the old one
   CTextureData *GetData(void) { return (CTextureData *)ao_pData; } // the bound texture, or NULL
-  CTFileName GetName(void);                      // file of the bound texture; "" when none
+  const CTFileName &GetName(void);               // file of the bound texture; "" when none
+  INDEX GetWidth(void) const;                    // mexels of the bound texture (one must be bound)
+  INDEX GetHeight(void) const;
+  ULONG GetFlags(void) const;                    // td_ulFlags of the bound texture (one must be bound)
 };
+
+// Texture files made by tools from pictures and from ".scr" texture scripts (see TextureCreation.cpp).
+ENGINE_API void ProcessScript_t(const CTFileName &fnmScript); // saved as the script's path with ".TEX"
+ENGINE_API void CreateTexture_t(const CTFileName &inFileName, const CTFileName &outFileName, INDEX inMex,
+                                INDEX inMipmaps, BOOL bForce32bit); // one frame; a script ignores the rest
+ENGINE_API void CreateTexture_t(const CTFileName &inFileName, INDEX inMex, INDEX inMipmaps,
+                                BOOL bForce32bit); // saved as the picture's path with ".TEX"

@@ -5,6 +5,7 @@
 #include <Engine/Base/Memory.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
+#include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Sound/PCMWaveInput.h>
 #include <Engine/Sound/SoundDecoder.h>
 #include <Engine/Sound/SoundLibrary.h>
@@ -63,8 +64,13 @@ void CSoundData::Read_t(CTStream *inFile)
   sd_ulFlags = 0;
   ClearBuffer();
   sd_slBufferSampleSize = 0;
-  const CTFileName fnmStream = CTString(CTFileName::convertFromWin32(inFile->strm_strName));
+  CTFileName fnmStream = CTString(CTFileName::convertFromWin32(inFile->strm_strName));
   const CTString strExt = fnmStream.FileExt();
+  // a file stream on disk is named by its full path, which the decoder's own lookup refuses as
+  // leading outside the installation: it is given the installation's name again
+  if (fnmStream.HasPrefix(_fnmApplicationPath) && _fnmApplicationPath != "") {
+    fnmStream.RemoveApplicationPath_t();
+  }
   if (strExt == ".ogg" || strExt == ".mp3") {
     ReadEncoded(fnmStream);
   } else {

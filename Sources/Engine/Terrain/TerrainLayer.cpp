@@ -31,16 +31,6 @@ const FLOAT _afGroupWords[4][4] = {
 // The record's fixed share of the memory a layer reports, as tools have always shown it.
 const SLONG LAYER_RECORD_BYTES = 312;
 
-// Layer textures keep their frames: the top maps are baked from them.
-// TODO: CTextureData::Force(TEX_STATIC) once the texture offers it.
-void ForceStatic(CTextureData *ptd)
-{
-  ptd->td_ulFlags |= TEX_STATIC;
-  if (ptd->td_pulFrames == NULL && ptd->td_ptegEffect == NULL && ptd->GetName() != "") {
-    ptd->Reload();
-  }
-}
-
 }  // namespace
 
 CTerrainLayer::CTerrainLayer(void)
@@ -131,8 +121,9 @@ void CTerrainLayer::SetLayerTexture_t(const CTFileName &fnmTexture)
 {
   ReleaseTexture();
   tl_ptdTexture = _pTextureStock->Obtain_t(fnmTexture);
+  // the top maps are baked from the layer's texels
   try {
-    ForceStatic(tl_ptdTexture);
+    tl_ptdTexture->Force(TEX_STATIC);
   } catch (char *) {
     ReleaseTexture();
     throw;
@@ -232,7 +223,7 @@ void CTerrainLayer::Copy(const CTerrainLayer &tlOther)
   if (tlOther.tl_ptdTexture != NULL) {
     // the source holds it, so the stock hands it out without reading
     tl_ptdTexture = _pTextureStock->Obtain_t(tlOther.tl_ptdTexture->GetName());
-    ForceStatic(tl_ptdTexture);
+    tl_ptdTexture->Force(TEX_STATIC);
     if (tl_ltType == LT_TILE) {
       SetAtlasGeometry();
     }

@@ -45,6 +45,13 @@ inline void StartEngineParts(void)
   }
 }
 
+// Moves the timer's last handler pass, from which the ages of drawn things are measured, to the
+// given counter reading (the counter runs at 1 MHz).
+inline void SetLastHandlerPass(SQUAD llCounter)
+{
+  _pTimer->tm_tvLastHandlerPass = CTimerValue(llCounter);
+}
+
 // Writes a file below the installation directory, making its directories.
 inline void WriteInstallFile(const std::string &strRelative, const std::string &strData)
 {

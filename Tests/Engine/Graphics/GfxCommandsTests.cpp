@@ -212,8 +212,12 @@ TEST_F(GfxCommandsTest, TheTextureReportSortsTexturesBySize)
     slMediumBytes += (i == 1 || i == 2) ? td.GetUsedMemory() : 0;
   }
   EXPECT_GE(slMediumBytes / 1024, (21845 + 349525) / 1024);
+  // the qualities a device with 32-bit textures and compression allows (the report reads no more of it)
   tex_iNormalQuality = 23;
+  _pGfx->gl_eCurrentAPI = GAT_OGL;
+  _pGfx->gl_ulFlags |= GLF_32BITTEXTURES | GLF_TEXTURECOMPRESSION | GLF_EXTC_ARB;
   _pShell->Execute("TexturesInfo();");
+  _pGfx->gl_eCurrentAPI = GAT_NONE;
   for (CTextureData &td : atd) {
     _pTextureStock->st_ctObjects.Remove(&td);
     td.td_pulFrames = NULL;   // the test's own frames are no texture's to free

@@ -1,9 +1,13 @@
 // Texture data: building from pictures, the texture file written and read back, its damaged
-// forms, and the one-line description.
+// forms, and the one-line description; texture objects, texture scripts, texture creation and
+// export for tools, and fonts read, written and made from a texture.
 
 #include "../Base/ResourceTestSupport.h"
+#include "TextureTestSupport.h"
 
 #include <Engine/Base/Memory.h>
+#include <Engine/Graphics/Font.h>
+#include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/ImageInfo.h>
 #include <Engine/Graphics/Mipmaps.h>
 #include <Engine/Graphics/Texture.h>
@@ -12,11 +16,14 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
 using streamtest::Fnm;
 using streamtest::Thrown;
+using texturetest::ReadFrom;
+using texturetest::Written;
 using ::testing::HasSubstr;
 
 namespace {
@@ -37,21 +44,6 @@ void Picture(CImageInfo &ii, INDEX pixW, INDEX pixH, INDEX iBits, UBYTE ubSeed =
   }
   ii.Clear();
   ii.Attach(pub, pixW, pixH, iBits);
-}
-
-std::string Written(CTextureData &td)
-{
-  CTMemoryStream strm;
-  td.Write_t(&strm);
-  return streamtest::MemoryStreamData(strm);
-}
-
-// Reads a texture from bytes, frames kept as a static texture keeps them.
-std::string ReadFrom(CTextureData &td, const std::string &strData)
-{
-  CTMemoryStream strm((void *)strData.data(), (SLONG)strData.size(), CTStream::OPENMODE_READ);
-  td.td_ulFlags |= TEX_STATIC;
-  return Thrown([&] { td.Read_t(&strm); });
 }
 
 TEST_F(TextureData, CreationFromPictures)
@@ -147,10 +139,9 @@ TEST_F(TextureData, FilesWriteReadAndWriteAgainTheSameBytes)
   CTextureData tdEffect;
   tdEffect.CreateEffectTexture(32, 16, 2048, ptdBase, 4);
   _pTextureStock->Release(ptdBase);
-  tdEffect.td_ptegEffect->AddEffectSource(3, 1, 2, 3, 4);
+  tdEffect.td_ptegEffect->AddEffectSource(5, 1, 2, 3, 4);
   CTextureEffectSource &tes = tdEffect.td_ptegEffect->teg_atesSources[0];
   tes.tes_aubParameters[5] = 77;
-  tes.tes_aParticles.New(2);
   memset(&tes.tes_aParticles[0], 0x42, 16);
   tdEffect.td_pubEffectBufferA[3] = 9;
 
@@ -264,8 +255,8 @@ TEST_F(TextureData, DamagedFilesThrow)
     {"buffer side 3", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, 3, 16, 0})), "Unrecognisable chunk ID (\"FXDT\")"},
     {"water source kind 7", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({0, 16, 16, 1, 7}) + std::string(68, 0)),
      "Unrecognisable chunk ID (\"FXDT\")"},
-    {"particles beyond the file", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, 16, 16, 1, 3}) + std::string(64, 0) +
-                                                                    Ints({1000})),
+    {"particles beyond the file", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, 16, 16, 1, 5}) + std::string(64, 0) +
+                                                                    Ints({100})),
      "Unrecognisable chunk ID (\"FXDT\")"},
     {"animations cut short", FileWith(1024, 1024, 0, 0, strAnim.substr(0, strAnim.size() - 3)), "Invalid animation data"},
   };
@@ -278,6 +269,16 @@ TEST_F(TextureData, DamagedFilesThrow)
   CTextureData td;
   EXPECT_EQ(ReadFrom(td, FileWith(4096, 4096, 10, 1, strAnim)), "");
   EXPECT_EQ(td.td_pulFrames, nullptr);
+  // frames read before a second "TDAT" were sized by the first: they go, rather than be
+  // prepared as frames of the new size
+  const std::string strResized = FileWith(1, 1, 0, 1, "FRMS" + std::string(3, 'x')) + "TDAT" +
+                                 Ints({0, 64, 64, 1, 0, 1}) + strAnim;
+  EXPECT_EQ(ReadFrom(td, strResized), "");
+  EXPECT_EQ(td.td_pulFrames, nullptr);
+  EXPECT_EQ(td.td_iFrameBytes, 4 * GetMipmapOffset(15, 64, 64));
+  // an effect draws one frame, whatever count its file gives
+  EXPECT_EQ(ReadFrom(td, FileWith(1024, 1024, 0, 4, "FXDT" + Ints({4, 16, 16, 0}) + strAnim)), "");
+  EXPECT_EQ(td.td_ctFrames, 1);
   CImageInfo ii;
   Picture(ii, 4, 4, 24);
   CTextureData tdFrames;
@@ -340,6 +341,328 @@ TEST_F(TextureData, TexelAccessMakesTheTextureStaticAndConstant)
   EXPECT_FLOAT_EQ(afRed[3], 30 / 255.0f);
   EXPECT_EQ((UBYTE *)td.GetRowPointer(1) - (UBYTE *)td.td_pulFrames, 16);
   EXPECT_EQ(std::string(con_strCapture), "GetTexel: '' was not static and/or constant!\n") << "warned once";
+}
+
+// ---------------------------------------------------------------- texture objects
+
+// A texture file of a picture in the pattern, saved below the installation.
+void SaveTexture(const char *strName, INDEX pixW, INDEX pixH, INDEX iBits, INDEX mexWidth, UBYTE ubSeed = 1)
+{
+  CImageInfo ii;
+  Picture(ii, pixW, pixH, iBits, ubSeed);
+  CTextureData td;
+  td.Create_t(&ii, mexWidth, 15, FALSE);
+  td.AddFrame_t(&ii);
+  td.Save_t(Fnm(strName));
+}
+
+bool Exists(const std::string &strRelative)
+{
+  struct stat st;
+  return stat((streamtest::InstallDir() + strRelative).c_str(), &st) == 0;
+}
+
+TEST_F(TextureData, ObjectsBindByNameAndLetGoAgain)
+{
+  SaveTexture("Textures/Object.tex", 32, 16, 32, 2048);
+  CTextureObject to;
+  EXPECT_EQ(std::string(to.GetName()), "");
+  to.SetData_t(Fnm("Textures/Object.tex"));
+  CTextureData *ptd = to.GetData();
+  ASSERT_NE(ptd, nullptr);
+  EXPECT_EQ(ptd->GetUsedCount(), 1) << "the object's reference only, the stock's went again";
+  EXPECT_EQ(std::string(to.GetName()), "Textures/Object.tex");
+  EXPECT_EQ(to.GetWidth(), 2048);
+  EXPECT_EQ(to.GetHeight(), 1024);
+  EXPECT_EQ(to.GetFlags() & TEX_ALPHACHANNEL, TEX_ALPHACHANNEL);
+
+  // a missing file throws and keeps the texture bound before
+  EXPECT_THAT(Thrown([&] { to.SetData_t(Fnm("Textures/Missing.tex")); }), HasSubstr("Missing.tex"));
+  EXPECT_EQ(to.GetData(), ptd);
+  CTextureObject toCopy;
+  toCopy.Copy(to);
+  EXPECT_EQ(toCopy.GetData(), ptd);
+  EXPECT_EQ(ptd->GetUsedCount(), 2);
+
+  toCopy.SetData_t(Fnm(""));
+  to.SetData_t(Fnm(""));
+  EXPECT_EQ(to.GetData(), nullptr);
+  EXPECT_EQ(std::string(to.GetName()), "");
+  EXPECT_EQ(ptd->GetUsedCount(), 0) << "as before the first attach";
+}
+
+// ---------------------------------------------------------------- texture scripts and creation
+
+// Pictures for scripts, beside them: disk names are case-sensitive and scripts name their frames
+// upper-cased, so the pictures have upper-case names.
+class TextureCreation : public TextureData {
+protected:
+  void SetUp() override
+  {
+    streamtest::MakeDirs(streamtest::InstallDir() + "SCR");
+    SavePicture("SCR/A.TGA", 32, 32, 24, 1);
+    SavePicture("SCR/B.TGA", 32, 32, 32, 2);
+    SavePicture("SCR/WIDE.TGA", 64, 32, 24, 3);
+    SavePicture("SCR/TALL.TGA", 32, 64, 24, 4);
+  }
+  static void SavePicture(const char *strName, INDEX pixW, INDEX pixH, INDEX iBits, UBYTE ubSeed)
+  {
+    CImageInfo ii;
+    Picture(ii, pixW, pixH, iBits, ubSeed);
+    ii.SaveTGA_t(Fnm(strName));
+  }
+  static void WriteScript(const char *strName, const std::string &strText)
+  {
+    streamtest::WriteFile(streamtest::InstallDir() + strName, strText);
+    remove((streamtest::InstallDir() + CTFileName(Fnm(strName)).NoExt().str_String + ".TEX").c_str());
+  }
+  static std::string Description(const char *strTexture)
+  {
+    CTextureData td;
+    td.Load_t(Fnm(strTexture));
+    return std::string(td.GetDescription());
+  }
+};
+
+// Two frames of one animation, 1 m wide with 3 fine levels.
+const std::string _strTwoFrames = "TEXTURE_WIDTH 1.0\nTEXTURE_MIPMAPS 3\nANIM_START\nANIMATION Blink\nSPEED 0.1\n"
+                                  "SCR\\A.TGA\nSCR\\B.TGA\nANIM_END\nEND\n";
+
+TEST_F(TextureCreation, ScriptsMakeAnimatedTexturesBesideThemselves)
+{
+  // keywords in any case, comments and empty lines skipped, carriage returns dropped
+  WriteScript("SCR/Blink.scr", "; a blinking light\r\n\ntexture_width 1.0\r\nTexture_Mipmaps 3\nanim_start\n"
+                               "animation Blink\nspeed 0.1\nscr\\a.tga\nscr\\b.tga\nanim_end\nend\n");
+  ProcessScript_t(Fnm("SCR/Blink.scr"));
+  EXPECT_EQ(Description("SCR/Blink.TEX"), "1x1m(32x32) 3/6 1(2)anim");
+  WriteScript("SCR/Plain.scr", _strTwoFrames);
+  ProcessScript_t(Fnm("SCR/Plain.scr"));
+  EXPECT_EQ(Description("SCR/Plain.TEX"), "1x1m(32x32) 3/6 1(2)anim");
+  EXPECT_EQ(streamtest::ReadFile(streamtest::InstallDir() + "SCR/Plain.TEX"),
+            streamtest::ReadFile(streamtest::InstallDir() + "SCR/Blink.TEX"));
+  WriteScript("SCR/Strong.scr", "TEXTURE_32BIT\nANIM_START\nANIMATION A\nSPEED 1\nSCR\\A.TGA\nANIM_END\n"
+                                "TEXTURE_WIDTH 4\nEND\n");
+  ProcessScript_t(Fnm("SCR/Strong.scr"));
+  EXPECT_EQ(Description("SCR/Strong.TEX"), "4x4m(32x32) 6/6 H") << "10 fine levels at most the picture's";
+}
+
+TEST_F(TextureCreation, ScriptsThatCannotBeMadeThrowAndWriteNothing)
+{
+  const std::string strAnim = "ANIM_START\nANIMATION A\nSPEED 0.1\nSCR\\A.TGA\n";
+  struct Row { const char *strName; std::string strScript; std::string strMessage; };
+  const Row arows[] = {
+    {"width without animations", "TEXTURE_WIDTH 1.0\nEND\n",
+     "Required key-word(s) has not been specified in script file:\nTEXTURE_WIDTH and/or ANIM_START"},
+    {"animations without width", strAnim + "ANIM_END\nEND\n",
+     "Required key-word(s) has not been specified in script file:\nTEXTURE_WIDTH and/or ANIM_START"},
+    {"unknown line", "TEXTURE_WIDTH 1.0\nmipmaps 3\n",
+     "Unidentified key-word found (line: \"MIPMAPS 3\") or unexpected end of file reached."},
+    {"no end", "TEXTURE_WIDTH 1.0\n" + strAnim + "ANIM_END\n", "EOF reached, file "},
+    {"wider frame", "TEXTURE_WIDTH 1.0\n" + strAnim + "SCR\\WIDE.TGA\nANIM_END\nEND\n", "Incompatible frame width."},
+    {"taller frame", "TEXTURE_WIDTH 1.0\n" + strAnim + "SCR\\TALL.TGA\nANIM_END\nEND\n", "Incompatible frame height."},
+    {"missing picture", "TEXTURE_WIDTH 1.0\n" + strAnim + "SCR\\NONE.TGA\nANIM_END\nEND\n", "NONE.TGA"},
+    {"no pictures", "TEXTURE_WIDTH 1.0\nANIM_START\nANIM_END\nEND\n", "Cannot open file"},
+  };
+  for (const Row &r : arows) {
+    WriteScript("SCR/Bad.scr", r.strScript);
+    EXPECT_THAT(Thrown([] { ProcessScript_t(Fnm("SCR/Bad.scr")); }), HasSubstr(r.strMessage)) << r.strName;
+    EXPECT_FALSE(Exists("SCR/Bad.TEX")) << r.strName;
+  }
+}
+
+TEST_F(TextureCreation, PicturesAndScriptsMakeTextureFiles)
+{
+  // a script, however its extension is written, ignores the other arguments
+  WriteScript("SCR/Anim.Scr", _strTwoFrames);
+  CreateTexture_t(Fnm("SCR/Anim.Scr"), Fnm("SCR/Ignored.tex"), 0, 1, TRUE);
+  EXPECT_EQ(Description("SCR/Anim.TEX"), "1x1m(32x32) 3/6 1(2)anim");
+  EXPECT_FALSE(Exists("SCR/Ignored.tex"));
+
+  CreateTexture_t(Fnm("SCR/A.TGA"), Fnm("SCR/Given.tex"), 2048, 4, FALSE);
+  EXPECT_EQ(Description("SCR/Given.tex"), "2x2m(32x32) 4/6");
+  CreateTexture_t(Fnm("SCR/B.TGA"), 1024, 15, TRUE);
+  EXPECT_EQ(Description("SCR/B.TEX"), "1x1m(32x32) 6/6 AH");
+
+  EXPECT_EQ(Thrown([] { CreateTexture_t(Fnm("SCR/A.TGA"), Fnm("SCR/Zero.tex"), 0, 4, FALSE); }),
+            "Invalid or unspecified mexel units.");
+  EXPECT_THAT(Thrown([] { CreateTexture_t(Fnm("SCR/NONE.TGA"), Fnm("SCR/None.tex"), 1024, 4, FALSE); }),
+              HasSubstr("NONE.TGA"));
+  EXPECT_FALSE(Exists("SCR/Zero.tex"));
+  EXPECT_FALSE(Exists("SCR/None.tex"));
+}
+
+// ---------------------------------------------------------------- export
+
+TEST_F(TextureData, ExportGivesTheStoredPixelsOfAFrame)
+{
+  struct Row { const char *strName; INDEX iBits; };
+  for (const Row &r : {Row{"Textures/Export24.tex", 24}, Row{"Textures/Export32.tex", 32}}) {
+    SCOPED_TRACE(r.strName);
+    // the second frame is another picture
+    CImageInfo iiFirst, iiSecond;
+    Picture(iiFirst, 8, 4, r.iBits, 1);
+    Picture(iiSecond, 8, 4, r.iBits, 5);
+    CTextureData tdMade;
+    tdMade.Create_t(&iiFirst, 1024, 15, FALSE);
+    tdMade.AddFrame_t(&iiSecond);
+    tdMade.Save_t(Fnm(r.strName));
+
+    // loaded while filtering is on, as a texture without a device: no frames kept
+    tex_iFiltering = 1;
+    CTextureData td;
+    td.Load_t(Fnm(r.strName));
+    tex_iFiltering = 0;
+    CImageInfo ii;
+    EXPECT_EQ(Thrown([&] { td.Export_t(ii, 2); }), "Texture frame that is to be exported doesn't exist.");
+    ASSERT_EQ(Thrown([&] { td.Export_t(ii, 1); }), "");
+    EXPECT_EQ(ii.ii_iBitsPerPixel, r.iBits);
+    ASSERT_EQ(ii.ii_pixWidth * ii.ii_pixHeight, 32);
+    EXPECT_EQ(memcmp(ii.ii_pubPicture, iiSecond.ii_pubPicture, 32 * r.iBits / 8), 0);
+    EXPECT_EQ(td.td_ulFlags & TEX_STATIC, 0u) << "its own choice back";
+    EXPECT_FALSE(_bExport);
+  }
+
+  // a reload that throws leaves the next load prepared as ever
+  CTextureData td;
+  td.Load_t(Fnm("Textures/Export24.tex"));
+  streamtest::WriteFile(streamtest::InstallDir() + "Textures/Export24.tex", "TVER");
+  CImageInfo ii;
+  EXPECT_NE(Thrown([&] { td.Export_t(ii, 0); }), "");
+  EXPECT_FALSE(_bExport);
+}
+
+// ---------------------------------------------------------------- fonts
+
+// A font atlas of two rows of four 8 x 8 cells, transparent black but for the ink below, as a
+// texture file; the character lists go beside it.
+class Fonts : public TextureData {
+protected:
+  void SetUp() override
+  {
+    UBYTE *pub = (UBYTE *)AllocMemory(32 * 16 * 4);
+    memset(pub, 0, 32 * 16 * 4);
+    auto ink = [&](INDEX x, INDEX y, ULONG ulRGBA) {
+      UBYTE *pubPixel = pub + (y * 32 + x) * 4;
+      pubPixel[0] = (UBYTE)(ulRGBA >> 24);
+      pubPixel[1] = (UBYTE)(ulRGBA >> 16);
+      pubPixel[2] = (UBYTE)(ulRGBA >> 8);
+      pubPixel[3] = (UBYTE)ulRGBA;
+    };
+    for (INDEX x = 2; x < 5; x++) ink(x, 3, 0xFFFFFFFF);   // cell 0: columns 2 to 4
+    // cell 1 empty
+    ink(16 + 3, 5, 0x00000080);                            // cell 2: black, half opaque, column 3
+    ink(24 + 0, 0, 0x010000FF);                            // cell 3: columns 0 and 7
+    ink(24 + 7, 7, 0x00000100);
+    ink(6, 8 + 2, 0x808080FF);                             // cell 4: column 6
+    ink(8 + 1, 8 + 1, 0xFFFFFFFF);                         // cell 5: column 1
+    CImageInfo ii;
+    ii.Attach(pub, 32, 16, 32);
+    CTextureData td;
+    td.Create_t(&ii, 32, 1, FALSE);
+    td.Save_t(Fnm("Fonts/Atlas.tex"));
+  }
+  // The list's full path: lists are not named relative to the installation.
+  static CTFileName List(const std::string &strText)
+  {
+    const std::string strPath = streamtest::InstallDir() + "Fonts/List.txt";
+    streamtest::WriteFile(strPath, strText);
+    return Fnm(strPath.c_str());
+  }
+  static std::vector<INDEX> Record(const CFontData &fd, UBYTE ubChar)
+  {
+    const CFontCharData &fcd = fd.fd_afcdChars[ubChar];
+    return {fcd.fcd_pixX, fcd.fcd_pixY, fcd.fcd_pixStart, fcd.fcd_pixEnd};
+  }
+};
+
+TEST_F(Fonts, MadeFromCellsOfATexture)
+{
+  // 'A' twice keeps its last cell; code 0xE9 has its own record; the second row is shorter
+  const CTFileName fnmList = List("ABCA\r\n\xE9Z");
+  for (BOOL bUseAlpha : {FALSE, TRUE}) {
+    SCOPED_TRACE(bUseAlpha);
+    CFontData fd;
+    fd.Make_t(Fnm("Fonts/Atlas.tex"), 8, 8, fnmList, bUseAlpha);
+    EXPECT_EQ(std::string(_fnmApplicationPath), streamtest::InstallDir()) << "the installation back";
+    EXPECT_EQ(fd.fd_pixCharWidth, 8);
+    EXPECT_EQ(fd.fd_pixCharHeight, 8);
+    EXPECT_FALSE(fd.fd_bFixedWidth);
+    ASSERT_NE(fd.fd_ptdTexture, nullptr);
+    EXPECT_EQ(fd.fd_ptdTexture->td_ulFlags & (TEX_STATIC | TEX_CONSTANT), TEX_STATIC | TEX_CONSTANT);
+    EXPECT_EQ(Record(fd, 'A'), (std::vector<INDEX>{24, 0, 0, 8}));
+    EXPECT_EQ(Record(fd, 'B'), (std::vector<INDEX>{8, 0, 8, 1})) << "an empty cell";
+    // a black but partly opaque pixel is ink only when alpha counts
+    EXPECT_EQ(Record(fd, 'C'), bUseAlpha ? (std::vector<INDEX>{16, 0, 3, 4}) : (std::vector<INDEX>{16, 0, 8, 1}));
+    EXPECT_EQ(Record(fd, 0xE9), (std::vector<INDEX>{0, 8, 6, 7}));
+    EXPECT_EQ(Record(fd, 'Z'), (std::vector<INDEX>{8, 8, 1, 2}));
+    EXPECT_EQ(Record(fd, ' '), (std::vector<INDEX>{0, 0, 0, 4})) << "the space is half a cell";
+    EXPECT_EQ(Record(fd, 'D'), (std::vector<INDEX>{0, 0, 0, 0})) << "not listed";
+  }
+  EXPECT_EQ(_pTextureStock->st_ctObjects.Count(), 1);
+  EXPECT_EQ(_pTextureStock->st_ctObjects[0].GetUsedCount(), 0) << "each font let go of its texture";
+
+  // a single row needs no line break; a list of nothing but a break stops the program
+  CFontData fd;
+  fd.Make_t(Fnm("Fonts/Atlas.tex"), 8, 8, List("BA"), FALSE);
+  EXPECT_EQ(Record(fd, 'A'), (std::vector<INDEX>{8, 0, 8, 1}));
+  EXPECT_EXIT(fd.Make_t(Fnm("Fonts/Atlas.tex"), 8, 8, List("\nAB"), FALSE), testing::ExitedWithCode(1), "");
+}
+
+TEST_F(Fonts, ListsReachingPastTheTextureThrow)
+{
+  struct Row { const char *strName; std::string strList; INDEX pixCellWidth, pixCellHeight; };
+  const Row arows[] = {
+    {"five cells a row", "ABCDE", 8, 8},
+    {"a third row", "AB\nCD\nEF", 8, 8},
+    {"cells too high", "AB", 8, 17},
+  };
+  for (const Row &r : arows) {
+    CFontData fd;
+    EXPECT_EQ(Thrown([&] { fd.Make_t(Fnm("Fonts/Atlas.tex"), r.pixCellWidth, r.pixCellHeight, List(r.strList), FALSE); }),
+              "Characters of \"" + streamtest::InstallDir() + "Fonts/List.txt\" lie outside the font texture.")
+        << r.strName;
+    EXPECT_EQ(std::string(_fnmApplicationPath), streamtest::InstallDir()) << r.strName;
+  }
+  // a missing list too leaves the installation as it was
+  CFontData fd;
+  EXPECT_THAT(Thrown([&] { fd.Make_t(Fnm("Fonts/Atlas.tex"), 8, 8, Fnm("/nonexistent/List.txt"), FALSE); }),
+              HasSubstr("List.txt"));
+  EXPECT_EQ(std::string(_fnmApplicationPath), streamtest::InstallDir());
+}
+
+TEST_F(Fonts, WrittenAndReadBack)
+{
+  CFontData fd;
+  fd.Make_t(Fnm("Fonts/Atlas.tex"), 8, 8, List("ABCA\n\xE9Z"), TRUE);
+  // whatever a file says of the space, spacing and fixed width, reading sets them
+  fd.fd_afcdChars[' '].fcd_pixStart = 5;
+  fd.fd_afcdChars[' '].fcd_pixEnd = 7;
+  fd.fd_pixCharSpacing = 3;
+  fd.fd_bFixedWidth = TRUE;
+  fd.Save_t(Fnm("Fonts/Test.fnt"));
+  fd.Clear();
+  EXPECT_EQ(fd.fd_ptdTexture, nullptr);
+  EXPECT_EQ(std::string(fd.fd_fnmTexture), "");
+  // the texture read afresh, as a font reads it, without the making's forced choices
+  _pTextureStock->FreeUnused();
+
+  CFontData fdRead;
+  fdRead.Load_t(Fnm("Fonts/Test.fnt"));
+  EXPECT_EQ(std::string(fdRead.fd_fnmTexture), "Fonts/Atlas.tex");
+  EXPECT_EQ(fdRead.fd_pixCharWidth, 8);
+  EXPECT_EQ(fdRead.fd_pixCharHeight, 8);
+  for (INDEX iChar = 0; iChar < 256; iChar++) {
+    if (iChar != ' ') {
+      EXPECT_EQ(Record(fdRead, iChar), Record(fd, iChar)) << iChar;
+    }
+  }
+  EXPECT_EQ(Record(fdRead, ' '), (std::vector<INDEX>{0, 0, 0, 4}));
+  EXPECT_EQ(fdRead.fd_pixCharSpacing, 1);
+  EXPECT_EQ(fdRead.fd_pixLineSpacing, 1);
+  EXPECT_FALSE(fdRead.fd_bFixedWidth);
+  ASSERT_NE(fdRead.fd_ptdTexture, nullptr);
+  EXPECT_EQ(fdRead.fd_ptdTexture->td_ulFlags & (TEX_STATIC | TEX_CONSTANT), TEX_CONSTANT);
+  EXPECT_EQ(fdRead.fd_ptdTexture->GetUsedCount(), 1);
 }
 
 }  // namespace

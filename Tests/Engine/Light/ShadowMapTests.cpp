@@ -200,6 +200,9 @@ TEST_F(ShadowMapTest, UncacheFreesAndUnlinks)
 TEST_F(ShadowMapTest, FlatMapHoldsOneColour)
 {
   shadowtest::InstallRecordingDevice();
+  // the flat texture is made and uploaded as a new context makes it
+  ReloadTextures();
+  gltest::_fgl.calls.clear();
   RecordingMap sm;
   sm.m_bFlat = TRUE;
   sm.Initialize(0, 0, 0, 16, 16);

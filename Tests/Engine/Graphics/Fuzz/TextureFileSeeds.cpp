@@ -1,5 +1,7 @@
 // Writes the seed corpus of TextureFileFuzz: plain, alpha, animated and effect textures as the
-// engine writes them, one naming a base texture, and a version-3 file of 16-bit frames.
+// engine writes them, one naming a base texture, and a version-3 file of 16-bit frames. The
+// water, plasma and fire textures hold a source of every kind of their preset and name the base
+// texture the target keeps in its sandbox.
 //   TextureFileSeeds <dir>
 
 #include "../../FuzzSeedSupport.h"
@@ -63,13 +65,21 @@ int main(int argc, char **argv)
     tdAnimated.AddFrame_t(&ii);
     tdAnimated.AddFrame_t(&ii);
     Save(strDir, "Animated.tex", tdAnimated);
-    // a fire effect with a source and particles, and a water effect
-    tdEffect.CreateEffectTexture(16, 8, 1024, NULL, 10);
-    tdEffect.td_ptegEffect->AddEffectSource(2, 1, 2, 3, 4);
-    tdEffect.td_ptegEffect->teg_atesSources[0].tes_aParticles.New(2);
-    Save(strDir, "Fire.tex", tdEffect);
-    tdEffect.CreateEffectTexture(16, 8, 1024, NULL, 1);
-    Save(strDir, "Water.tex", tdEffect);
+    // effects with a source of every kind, on the target's base
+    const struct { const char *strName; INDEX pixW, pixH; ULONG ulPreset; } aeffects[] = {
+      {"Fire.tex", 32, 32, 10}, {"Plasma.tex", 16, 32, 5}, {"Water.tex", 64, 32, 1}};
+    for (const auto &e : aeffects) {
+      tdEffect.CreateEffectTexture(e.pixW, e.pixH, 16 * e.pixW, NULL, e.ulPreset);
+      CTextureEffectGlobal &teg = *tdEffect.td_ptegEffect;
+      for (INDEX iKind = 0; iKind < teg.SourceKinds(); iKind++) {
+        teg.AddEffectSource(iKind, 2 + iKind, 20 - iKind, iKind % 3 == 0 ? 2 + iKind : 14 + iKind, 25);
+      }
+      CTMemoryStream strm;
+      tdEffect.Write_t(&strm);
+      strm.WriteID_t(CChunkID("BAST"));
+      strm << CTFileName(CTString("Textures/Base.tex"));
+      SaveSeed(strDir, e.strName, strm);
+    }
 
     // a base named after the animations, and a version-3 file of 5-5-5 pixels
     CTMemoryStream strmBased;

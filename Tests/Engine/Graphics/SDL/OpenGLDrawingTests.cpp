@@ -7,8 +7,10 @@
 
 #include <Engine/Engine.h>
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/Memory.h>
 #include <Engine/Graphics/DrawingState.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/ImageInfo.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Graphics/SDL/SDLOpenGL.h>
@@ -123,6 +125,43 @@ TEST_F(OpenGLDrawing, AMadeMipLevelReadsBackAsPairMeans)
   EXPECT_EQ(aulLevel1[1], 0x807F7F02u);
   EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
   gfxDeleteTexture(ulName);
+}
+
+// A texture read while the context runs is uploaded at once and keeps no frames: its first
+// level reads back as the picture was, and its probe copy holds the 16 x 16 level.
+TEST_F(OpenGLDrawing, ATextureReadUploadsItsPictureAndItsProbe)
+{
+  restest::StartEngineParts();
+  streamtest::MakeDirs(streamtest::InstallDir() + "Textures");
+  std::vector<ULONG> aulPicture(32 * 32);
+  for (size_t i = 0; i < aulPicture.size(); i++) {
+    aulPicture[i] = 0xFF000000 | (ULONG)((i * 53 + 200) & 0xFF) << 16 | (ULONG)((i * 91) & 0xFF) << 8 | (ULONG)(i & 0xFF);
+  }
+  UBYTE *pub = (UBYTE *)AllocMemory(32 * 32 * 4);
+  memcpy(pub, aulPicture.data(), 32 * 32 * 4);
+  CImageInfo ii;
+  ii.Attach(pub, 32, 32, 32);
+  {
+    // kept in full colour: the optimal quality uploads it as it is
+    CTextureData tdMade;
+    tdMade.Create_t(&ii, 32, 15, TRUE);
+    tdMade.Save_t(streamtest::Fnm("Textures/Real.tex"));
+  }
+  CTextureData td;
+  td.Load_t(streamtest::Fnm("Textures/Real.tex"));
+  EXPECT_EQ(td.td_pulFrames, nullptr);
+  EXPECT_EQ(td.td_ulFormat, (ULONG)GL_RGBA8);
+  std::vector<ULONG> aulRead(32 * 32);
+  pglBindTexture(GL_TEXTURE_2D, td.td_ulName);
+  pglGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, aulRead.data());
+  EXPECT_EQ(aulRead, aulPicture);
+  ASSERT_NE(td.td_ulProbeName, 0u);
+  pglBindTexture(GL_TEXTURE_2D, td.td_ulProbeName);
+  GLint iWidth = 0, iHeight = 0;
+  pglGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &iWidth);
+  pglGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &iHeight);
+  EXPECT_EQ(iWidth * 100 + iHeight, 1616);
+  EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
 }
 
 // Fills the common arrays with a grid of quads over the window.

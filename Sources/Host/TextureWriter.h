@@ -1,0 +1,13 @@
+#pragma once
+// The host's texture-writing mode: draws the sample level's wall and floor pictures and the atlases
+// of the engine's two default fonts in code, makes them into textures and fonts with the engine's
+// writers, loads each file back and prints a line for it. A failure prints "FILE: message".
+//
+//   Textures/ZT_Wall.tex         64 x 64 opaque bricks, 2 m wide, 7 fine levels
+//   Textures/ZT_Floor.tex        64 x 64 opaque checker of two greys, 2 m wide, 7 fine levels
+//   Fonts/Console1.tex, .fnt     8 x 8 cells on a 128 x 64 atlas
+//   Fonts/Display3-narrow.tex, .fnt  8 x 16 cells on a 128 x 128 atlas
+//
+// The pictures and the fonts' character lists are written to Temp/ on the way.
+
+int MakeTextures(void); // 0 when every file was written and loads back, else 1
