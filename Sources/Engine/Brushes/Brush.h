@@ -26,6 +26,7 @@
 #include <Engine/Templates/Selection.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Brushes/BrushShadowMap.h>
+#include <Engine/Brushes/BrushBase.h>
 
 // The graphics' 0xRRGGBBAA colour word, as the entity headers also declare it.
 typedef ULONG COLOR;
@@ -100,12 +101,6 @@ ENGINE_API extern BOOL _bDontDiscardLinks;
 // Set while the world reader has linked portals and sectors itself.
 ENGINE_API extern BOOL _bPortalSectorLinksPreLoaded;
 
-// Common base of brushes and terrains.
-class ENGINE_API CBrushBase {
-public:
-  virtual ~CBrushBase(void) {}
-  virtual INDEX GetBrushType(void) = 0;                  // 1 brush
-};
 
 class ENGINE_API CBrush3D : public CBrushBase {
 public:

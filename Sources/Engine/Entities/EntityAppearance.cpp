@@ -144,7 +144,7 @@ void CEntity::InitAsTerrain(void)
   en_RenderType = RT_TERRAIN;
   if (en_ptrTerrain == NULL) {
     en_ptrTerrain = en_pwoWorld->wo_taTerrains->tar_atrTerrains.New(1);
-    en_ptrTerrain->tr_penEntity = this;
+    en_ptrTerrain->te_penEntity = this;
     en_ptrTerrain->CreateEmptyTerrain_t(257, 257);
     en_ptrTerrain->SetTerrainSize(FLOAT3D(256.0f, 50.0f, 256.0f));
     en_ptrTerrain->SetShadowMapsSize(0, 0);

@@ -498,7 +498,7 @@ void CEntity::FindShadingInfo(void)
     // the terrain's texel fractions run the other way round
     si.shi_fRatioB = vTex(1) - (FLOAT)si.shi_iPixX;
     si.shi_fRatioA = vTex(2) - (FLOAT)si.shi_iPixY;
-    ss.ss_ptrBest->tr_lhShadingInfos.AddTail(si.shi_lnInShadingList);
+    ss.ss_ptrBest->te_lhShadingInfos.AddTail(si.shi_lnInShadingList);
   }
 }
 

@@ -191,7 +191,7 @@ void CEntity::Read_t(CTStream *pistr)
       ThrowF_t(TRANS("Invalid terrain index %d in entity %u"), iTerrain, en_ulID);
     }
     en_ptrTerrain = &atr[iTerrain];
-    en_ptrTerrain->tr_penEntity = this;
+    en_ptrTerrain->te_penEntity = this;
     en_ptrTerrain->ReBuildTerrain(TRUE);
     break;
   }

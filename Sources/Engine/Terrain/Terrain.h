@@ -1,43 +1,157 @@
 #pragma once
-// A height-map terrain, as far as the entities reach into it so far: the entity it belongs to,
-// its size and box, the shading infos it lights, and the calls entities make when they place
-// or rebuild it. Its maps, layers, rendering and ray tests join with the terrain subsystem;
-// until then a terrain is flat nothing that a ray hits only where a test puts the hit, and
-// shadow-map updates are counted.
+// A height-map terrain: a square height map of 2^n + 1 samples a side, an edge map that cuts
+// holes, a shadow map and a shading map, and an ordered list of texture layers. Terrain.cpp
+// holds the object and its maps, TerrainFile.cpp its stream, TerrainEditing.cpp the layer-list
+// services of the editing tools, TerrainLayer.* one layer and TerrainMisc.* the textures it
+// makes for itself.
+//
+// Code that works on a terrain's tiles reaches the terrain through _ptrTerrain, never through a
+// pointer of the tile's own: every operation that builds, draws or queries tiles sets it first.
+//
+// Until tiles, rendering, shadow maps, ray casting and polygon extraction are built, their
+// calls here are empty or stand in: a ray hits only where te_fRayHitDistance says, extraction
+// hands out te_avCollisionVertices, and shadow-map updates are counted.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Lists.h>
+#include <Engine/Brushes/BrushBase.h>
+#include <Engine/Graphics/Texture.h>
 #include <Engine/Math/Geometry.h>
+#include <Engine/Templates/DynamicContainer.h>
 #include <Engine/Templates/StaticStackArray.h>
+#include <Engine/Terrain/TerrainLayer.h>
 
 class CEntity;
+class CTStream;
 
-class ENGINE_API CTerrain {
+// Terrain flags (te_ulFlags).
+#define TR_REGENERATE       (1UL << 0)   // levels of detail and queued tiles renewed at each render
+#define TR_UPDATE_TOPMAP    (1UL << 1)   // global top map to refresh after tile top maps change
+#define TR_TOPMAP_CHANGED   (1UL << 2)   // a tile top map was regenerated this frame
+#define TR_UPDATE_QUADTREE  (1UL << 3)   // quadtree boxes above the tiles to recompute
+#define TR_UPDATE_SHADOWMAP (1UL << 4)   // shadow map update pending
+#define TR_SHOW_SELECTION   (1UL << 6)   // an editing selection is to be drawn
+#define TR_HAS_FOG          (1UL << 7)   // draw the fog layer this frame
+#define TR_HAS_HAZE         (1UL << 8)   // draw the haze layer this frame
+
+#define TR_BRUSHTYPE 2                   // what GetBrushType answers for a terrain
+
+#define TR_MIN_SIZE 5                    // height-map sides: the smallest with a coarsest tile,
+#define TR_MAX_SIZE 4097                 // and the largest
+
+class ENGINE_API CTerrain : public CBrushBase {
 public:
-  CEntity *tr_penEntity;                   // the entity whose terrain this is
-  CListHead tr_lhShadingInfos;             // shading infos of the entities it lights
-  INDEX tr_pixHeightMapWidth;              // height-map size
-  INDEX tr_pixHeightMapHeight;
-  FLOAT3D tr_vTerrainSize;                 // metres along x, y, z
-  INDEX tr_iShadowMapSizeAspect;           // as SetShadowMapsSize set them
-  INDEX tr_iShadingMapSizeAspect;
-  INDEX tr_ctShadowMapUpdates;             // UpdateShadowMap calls so far
-  FLOATaabbox3D tr_boxLastShadowUpdate;    // the box of the last call; empty for the whole terrain
-  BOOL tr_bLastShadowUpdateAbsolute;       // its second argument
-  INDEX tr_ctRebuilds;                     // ReBuildTerrain calls so far
-  CStaticStackArray<FLOAT3D> tr_avCollisionVertices; // what ExtractPolygonsInBox hands out, in
-  CStaticStackArray<INDEX> tr_aiCollisionIndices;    // the terrain's space; three indices a triangle
-  FLOAT tr_fRayHitDistance;                // every ray hits this far from its start; 0 none
+  CListNode te_lnInRenderList;             // in the renderer's terrains of the frame
+  CListHead te_lhShadingInfos;             // shading infos of the models it lights
+  CEntity *te_penEntity;                   // owner; its placement puts the terrain in the world
+  INDEX te_ctTiles;                        // tiles per row times tile rows
+  INDEX te_ctTilesX;                       // (width - 1) / quads per tile row
+  INDEX te_ctTilesZ;                       // (height - 1) / quads per tile row
+  INDEX te_iMaxTileLod;                    // highest level of detail a tile takes
+  FLOAT3D te_vStretch;                     // metres per step along x and z, per height unit along y
+  FLOAT te_fDistFactor;                    // level-of-detail distance factor, at least 0.1
+  CStaticStackArray<CTerrainLayer> te_atlLayers; // drawn in order; layer 0 is the base
+  CDynamicContainer<CTextureData> te_actdTopMaps; // tile top maps, owned
+  CStaticStackArray<INDEX> te_aiRegenQueue; // tiles waiting for regeneration
+  UWORD *te_puwHeightMap;                  // width x height, row-major; metres = value x stretch y
+  UWORD *te_puwShadingMap;                 // the shadow map's size shifted right by the shading shift
+  UBYTE *te_pubEdgeMap;                    // width x height; 255 solid, anything else a hole
+  CTextureData te_tdGlobalTopMap;          // one texture of the whole terrain
+  CTextureData te_tdShadowMap;             // 32-bit light map
+  CTextureData *te_ptdDetailMap;           // from the stock; NULL when missing
+  INDEX te_iHeightMapWidth;                // 256 until a map is allocated
+  INDEX te_iHeightMapHeight;
+  INDEX te_iGlobalTopMapWidth;
+  INDEX te_iGlobalTopMapHeight;
+  INDEX te_iTileTopMapWidth;               // of a level-1 tile top map
+  INDEX te_iTileTopMapHeight;
+  INDEX te_iShadowMapSizeShift;            // shadow-map size = (width - 1) shifted left by it (right when negative)
+  INDEX te_iShadingMapSizeShift;           // shading-map size = shadow-map size shifted right by it
+  INDEX te_ctQuadsPerTileRow;              // quads along a tile's side
+  INDEX te_ctVerticesPerTileRow;           // quads + 1
+  ULONG te_ulFlags;                        // TR_ bits
+  FLOAT3D te_vTerrainSize;                 // metres along x, height range, metres along z
+  INDEX te_iLastDisplayMode;               // display-mode counter of the last render; -1 none
 
-  CTerrain(void);                          // no height map, zero size
-  void Clear(void);                        // no height map; shading infos let go
-  void CreateEmptyTerrain_t(INDEX pixWidth, INDEX pixHeight); // a flat height map of that size
-  void SetTerrainSize(FLOAT3D vSize);      // metres along x, y, z
-  void SetShadowMapsSize(INDEX iShadowMapAspect, INDEX iShadingMapAspect);
+  // stand-ins until ray casting, polygon extraction and shadow maps are built
+  FLOAT te_fRayHitDistance;                // every ray hits this far from its start; 0 none
+  CStaticStackArray<FLOAT3D> te_avCollisionVertices; // what ExtractPolygonsInBox hands out, in
+  CStaticStackArray<INDEX> te_aiCollisionIndices;    // the terrain's space; three indices a triangle
+  INDEX te_ctShadowMapUpdates;             // UpdateShadowMap calls so far
+  FLOATaabbox3D te_boxLastShadowUpdate;    // the box of the last call; empty for the whole terrain
+  BOOL te_bLastShadowUpdateAbsolute;       // its second argument
+
+  CTerrain(void);                          // defaults, detail texture, shadow maps of the default size
+  ~CTerrain(void);                         // Clear
+  CTerrain &operator=(const CTerrain &trOther) { Copy(trOther); return *this; }
+  void Copy(const CTerrain &trOther) {}    // terrains are not copied
+
+  // sizes
+  void CreateEmptyTerrain_t(INDEX iWidth, INDEX iHeight); // flat maps and the default layer
+  void SetTerrainSize(FLOAT3D vSize);      // metres, and the stretch they give
+  void SetTerrainStretch(FLOAT3D vStretch);
+  void SetShadowMapsSize(INDEX iShadowMapShift, INDEX iShadingMapShift); // new empty maps, at least 32 texels
+  void SetQuadsPerTileRow(INDEX ctQuads);  // 4 to width - 1, warned when changed
+  void SetLodDistanceFactor(FLOAT fFactor); // at least 0.1
+  void SetGlobalTopMapSize(INDEX iSize);   // powers of two only
+  void SetTileTopMapSize(INDEX iSize);     // powers of two only
+  void AllocateHeightMap(INDEX iWidth, INDEX iHeight); // flat, solid maps on a cleared terrain
+  void ReAllocateHeightMap(INDEX iWidth, INDEX iHeight); // resized, the corner at 0,0 kept
+
+  // queries
+  INDEX GetShadowMapWidth(void) const;
+  INDEX GetShadowMapHeight(void) const;
+  INDEX GetShadingMapWidth(void) const;
+  INDEX GetShadingMapHeight(void) const;
   void GetAllTerrainBBox(FLOATaabbox3D &box); // from the origin to the size
-  void ReBuildTerrain(BOOL bDelayTileRegen = FALSE); // counted
+  CTerrainLayer &GetLayer(INDEX iLayer) { return te_atlLayers[iLayer]; } // unchecked
+  INDEX GetBrushType(void) override { return TR_BRUSHTYPE; }
+  FLOATplane3D GetPlaneFromPoint(const FLOAT3D &vAbsPoint); // absolute plane of the triangle under the point
+
+  // layer list
+  CTerrainLayer &AddLayer_t(const CTFileName &fnmTexture, LayerType ltType = LT_NORMAL, BOOL bUpdateTerrain = TRUE);
+  void AddDefaultLayer_t(void);            // the editor's default texture, full mask
+
+  // rebuilding
+  void ReBuildTerrain(BOOL bDelayTileRegen = FALSE); // tiles, pools, quadtree and top map from the maps
+  void RefreshTerrain(void) { ReBuildTerrain(FALSE); }
+  void GenerateTerrainTopMap(void);        // the global top map at its set size
+  void ClearRegenList(void);               // regeneration queue, built with the tiles
+  void AddAllTilesToRegenQueue(void);
+  void AddTileToRegenQueue(INDEX iTile);
+  void ReGenerate(void);
+
+  // clearing
+  void Clear(void);                        // back to empty; shading infos let go, detail texture released
+  void Clean(BOOL bCleanLayers = TRUE);    // maps, top maps, tiles and quadtree; layers when asked
+  void ClearHeightMap(void);
+  void ClearEdgeMap(void);
+  void ClearShadowMap(void);               // the shadow texture and the shading map
+  void ClearTopMaps(void);                 // tile top maps deleted, the global one emptied
+  void ClearTiles(void);
+  void ClearArrays(void);
+  void ClearQuadTree(void);
+  void ClearLayers(void);
+  void DiscardShadingInfos(void);          // their entities look for light again
+
+  // stream: "TERR" version 9 written, 5 to 9 read
+  void Read_t(CTStream *istrFile);
+  void Write_t(CTStream *ostrFile);
+  void ReadVersion_t(CTStream *istrFile, INDEX iVersion); // from the size to the heights
+
   void UpdateShadowMap(FLOATaabbox3D *pboxUpdate = NULL, BOOL bAbsoluteSpace = FALSE); // counted
+
+private:
+  CTerrain(const CTerrain &trOther);        // not copied
+  void ShadowMapSizes(INDEX &iShadowShift, INDEX &iShadingShift, INDEX &iWidth, INDEX &iHeight) const; // as SetShadowMapsSize keeps them
+  void ReadShadowMaps_t(CTStream *istrFile, INDEX iVersion);
+  void ReadLayers_t(CTStream *istrFile, INDEX iVersion);
 };
+
+ENGINE_API extern CTerrain *_ptrTerrain;  // the terrain being worked on
+
+// A height-map side the terrain takes: 2^n + 1 from 5 to 4097.
+ENGINE_API BOOL IsValidTerrainSize(INDEX iSize);
 
 // Ray tests and shading coordinates of a placed terrain.
 ENGINE_API FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
@@ -46,8 +160,9 @@ ENGINE_API FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRota
 ENGINE_API FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
                                 const FLOAT3D &vOrigin, const FLOAT3D &vTarget, const FLOAT fOldDistance,
                                 const BOOL bHitInvisibleTris, FLOATplane3D &plHitPlane, FLOAT3D &vHitPoint);
-// The triangles near a box in the terrain's own space: until height maps are built, every
-// triangle of tr_avCollisionVertices and tr_aiCollisionIndices, valid until the next call.
+// The triangles near a box in the terrain's own space: until they are extracted from the
+// height map, every triangle of te_avCollisionVertices and te_aiCollisionIndices, valid until
+// the next call.
 ENGINE_API void ExtractPolygonsInBox(CTerrain *ptrTerrain, const FLOATaabbox3D &boxExtract, FLOAT3D **pavVertices,
                                      INDEX **paiIndices, INDEX &ctVertices, INDEX &ctIndices, BOOL bFixSize);
 // Whether the terrain lies below a point within a distance; TRUE whatever is asked.

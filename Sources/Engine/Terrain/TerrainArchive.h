@@ -1,5 +1,6 @@
 #pragma once
-// The terrains of a world, streamed as "TRAR", the count, every terrain, "EOTA".
+// The terrains of a world, streamed as "TRAR", the count (INDEX), every terrain's "TERR"
+// stream, "EOTA".
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Serial.h>
@@ -14,6 +15,7 @@ public:
   CWorld *tar_pwoWorld;                    // the world holding the archive
 
   CTerrainArchive(void) : tar_pwoWorld(NULL) {}
-  void Read_t(CTStream *istrFile) override;   // the archive; terrains themselves cannot be read yet
-  void Write_t(CTStream *ostrFile) override;  // the archive; terrains themselves cannot be written yet
+  ~CTerrainArchive(void);                  // every terrain cleared and freed
+  void Read_t(CTStream *istrFile) override;   // into an empty archive, reporting progress
+  void Write_t(CTStream *ostrFile) override;
 };

@@ -1,6 +1,7 @@
 #include "EntityTestSupport.h"
 #include "../Sound/WaveBuilder.h"
 #include "../Brushes/RoomTestSupport.h"
+#include "../Terrain/TerrainTestSupport.h"
 
 #include <Engine/Entities/AutoPrecache.h>
 #include <Engine/Entities/LastPositions.h>
@@ -117,11 +118,12 @@ TEST_F(EntityAppearance, ABrushStartedAgainKeepsItsBrush)
 
   // a kept brush is no terrain, nor a kept terrain a brush: the other kind is given up
   penField->End();
+  terraintest::InstallDefaultLayerTexture();
   penField->InitAsTerrain();
   EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 1);
   ASSERT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 1);
   EXPECT_EQ(penField->en_ptrTerrain, &m_wo.wo_taTerrains->tar_atrTerrains[0]);
-  EXPECT_EQ(penField->en_ptrTerrain->tr_penEntity, penField);
+  EXPECT_EQ(penField->en_ptrTerrain->te_penEntity, penField);
   penField->End();
   penField->InitAsFieldBrush();
   EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 0);
@@ -155,22 +157,33 @@ TEST_F(EntityAppearance, RoomsPullDownwardsAndOneOfThemIsTheWorldBase)
 
 TEST_F(EntityAppearance, TerrainsAreMadeOnceWithTheirDefaultSize)
 {
+  terraintest::InstallDefaultLayerTexture();
   CEntity *pen = Create(m_wo, "Machine");
   pen->InitAsTerrain();
   CTerrain *ptr = pen->en_ptrTerrain;
-  EXPECT_EQ(ptr->tr_penEntity, pen);
-  EXPECT_EQ(ptr->tr_pixHeightMapWidth, 257);
-  EXPECT_EQ(ptr->tr_vTerrainSize, FLOAT3D(256, 50, 256));
-  EXPECT_EQ(ptr->tr_ctShadowMapUpdates, 1);
+  EXPECT_EQ(ptr->te_penEntity, pen);
+  EXPECT_EQ(ptr->te_iHeightMapWidth, 257);
+  EXPECT_EQ(ptr->te_vTerrainSize, FLOAT3D(256, 50, 256));
+  EXPECT_EQ(ptr->te_vStretch, FLOAT3D(1, 50 / 65535.0f, 1));
+  EXPECT_EQ(ptr->te_ctQuadsPerTileRow, 32);
+  ASSERT_EQ(ptr->te_atlLayers.Count(), 1);
+  EXPECT_STREQ(ptr->GetLayer(0).tl_ptdTexture->GetName().str_String, "Textures/Editor/Default.TEX");
+  EXPECT_EQ(ptr->GetLayer(0).tl_pubMask[257 * 257 - 1], 255);
+  EXPECT_EQ(ptr->GetShadowMapWidth(), 256);
+  EXPECT_EQ(ptr->GetShadingMapHeight(), 256);
+  EXPECT_EQ(ptr->te_ctShadowMapUpdates, 1);
   EXPECT_FLOAT_EQ(pen->en_fSpatialClassificationRadius, FLOAT3D(256, 50, 256).Length());
+  // a changed size reaches the stretch when the terrain is rebuilt
+  ptr->te_vTerrainSize = FLOAT3D(512, 50, 256);
   pen->TerrainChangeNotify();
-  EXPECT_EQ(ptr->tr_ctRebuilds, 1);
+  EXPECT_EQ(ptr->te_vStretch(1), 2.0f);
+  EXPECT_FLOAT_EQ(pen->en_fSpatialClassificationRadius, FLOAT3D(512, 50, 256).Length());
   pen->InitAsTerrain();
   EXPECT_EQ(pen->en_ptrTerrain, ptr);
   EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 1);
   // a moved terrain renews its whole shadow map
   pen->SetPlacement(CPlacement3D(FLOAT3D(1, 0, 0), ANGLE3D(0, 0, 0)));
-  EXPECT_EQ(ptr->tr_ctShadowMapUpdates, 2);
+  EXPECT_EQ(ptr->te_ctShadowMapUpdates, 2);
 
   // a cleared terrain lets the models it lit look for light again
   CEntity *penLit = Create(m_wo, "Machine");
@@ -178,7 +191,7 @@ TEST_F(EntityAppearance, TerrainsAreMadeOnceWithTheirDefaultSize)
   CShadingInfo &si = *penLit->en_psiShadingInfo;
   si.shi_penEntity = penLit;
   si.shi_ptrTerrain = ptr;
-  ptr->tr_lhShadingInfos.AddTail(si.shi_lnInShadingList);
+  ptr->te_lhShadingInfos.AddTail(si.shi_lnInShadingList);
   penLit->en_ulFlags |= ENF_SHADINGVALID;
   ptr->Clear();
   EXPECT_EQ(si.shi_ptrTerrain, nullptr);

@@ -1,8 +1,10 @@
 #include "../Brushes/RoomTestSupport.h"
+#include "../Terrain/TerrainTestSupport.h"
 
 #include <Engine/Base/ByteOrder.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Terrain/TerrainArchive.h>
 #include <Engine/World/WorldEditingProfile.h>
 
 #include <chrono>
@@ -157,6 +159,30 @@ TEST_F(WorldFileTest, SaveLoadSaveIsByteIdentical)
   EXPECT_EQ(wo.GetBackgroundViewer(), penTarget2);
   EXPECT_EQ(wo.EntityFromID(penChild->en_ulID)->en_penParent, penTarget2);
   EXPECT_EQ(penHolder2->en_penParent, nullptr);
+}
+
+TEST_F(WorldFileTest, TerrainsComeBackWithTheirEntities)
+{
+  terraintest::InstallDefaultLayerTexture();
+  CEntity *penTerrain = Create(m_wo, "Machine");
+  penTerrain->InitAsTerrain();
+  penTerrain->en_ptrTerrain->te_puwHeightMap[300] = 4321;
+  penTerrain->en_ptrTerrain->SetTerrainSize(FLOAT3D(512, 50, 256));
+  const std::string strData = Saved(m_wo);
+  EXPECT_NE(strData.find("TRAR"), std::string::npos);
+
+  CWorld wo;
+  ASSERT_EQ(Load(wo, strData), "");
+  ASSERT_EQ(wo.wo_taTerrains->tar_atrTerrains.Count(), 1);
+  CTerrain &tr = wo.wo_taTerrains->tar_atrTerrains[0];
+  CEntity *penRead = wo.EntityFromID(penTerrain->en_ulID);
+  EXPECT_EQ(penRead->en_ptrTerrain, &tr);
+  EXPECT_EQ(tr.te_penEntity, penRead);
+  EXPECT_EQ(tr.te_puwHeightMap[300], 4321);
+  EXPECT_EQ(tr.te_atlLayers.Count(), 1);
+  // rebuilt by its entity, the terrain keeps the stretch its size gives
+  EXPECT_EQ(tr.te_vStretch(1), 2.0f);
+  EXPECT_EQ(FirstDifference(Saved(wo), strData), -1);
 }
 
 TEST_F(WorldFileTest, BrushesAndLinksComeBack)

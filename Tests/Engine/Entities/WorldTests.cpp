@@ -79,27 +79,6 @@ TEST_F(WorldTest, EntitiesCreatedWhilePredictingArePredictors)
   EXPECT_EQ(_ctPredictorEntities, ctPredictors);
 }
 
-TEST_F(WorldTest, TerrainArchiveStream)
-{
-  CTMemoryStream strm;
-  m_wo.wo_taTerrains->Write_t(&strm);
-  const std::string strData = streamtest::MemoryStreamData(strm);
-  EXPECT_EQ(strData, std::string("TRAR\0\0\0\0EOTA", 12));
-  strm.SetPos_t(0);
-  EXPECT_EQ(streamtest::Thrown([&] { m_wo.wo_taTerrains->Read_t(&strm); }), "");
-
-  // terrains themselves are not streamed yet: refused rather than half done
-  std::string strOne = strData;
-  strOne[4] = 1;
-  CTMemoryStream strmOne((void *)strOne.data(), (SLONG)strOne.size(), CTStream::OPENMODE_READ);
-  EXPECT_EQ(streamtest::Thrown([&] { m_wo.wo_taTerrains->Read_t(&strmOne); }),
-            "Terrains cannot be streamed by this engine");
-  m_wo.wo_taTerrains->tar_atrTerrains.New(1);
-  CTMemoryStream strmOut;
-  EXPECT_EQ(streamtest::Thrown([&] { m_wo.wo_taTerrains->Write_t(&strmOut); }),
-            "Terrains cannot be streamed by this engine");
-}
-
 TEST_F(WorldTest, CreatingAnEntityGathersItsClassFileAndLibrary)
 {
   CRCT_Init();

@@ -2,6 +2,7 @@
 // terrains relit, animated colours and the world's passes.
 
 #include "ShadowTestSupport.h"
+#include "../Terrain/TerrainTestSupport.h"
 
 #include <Engine/Base/Anim.h>
 #include <Engine/Base/Console.h>
@@ -55,6 +56,7 @@ TEST_F(LightSourceTest, SetUpChangesRenewOnlyWhatTheyChange)
   CTerrain *ptr = NULL;
   {
     CEntity *penTerrain = roomtest::NewEntity(m_wo);
+    terraintest::InstallDefaultLayerTexture();
     penTerrain->InitAsTerrain();
     ptr = penTerrain->en_ptrTerrain;
   }
@@ -81,7 +83,7 @@ TEST_F(LightSourceTest, SetUpChangesRenewOnlyWhatTheyChange)
     CBrushShadowLayer *pbslFirst = FirstLayer(ls);
     for (INDEX iCall = 0; iCall < 2; iCall++) {
       Floor().bpo_smShadowMap.Prepare();
-      const INDEX ctUpdates = ptr->tr_ctShadowMapUpdates;
+      const INDEX ctUpdates = ptr->te_ctShadowMapUpdates;
       CLightSource lsNew;
       lsNew.SetLightSourceWithNoDiscarding(ls);
       c.fnChange(lsNew);
@@ -89,7 +91,7 @@ TEST_F(LightSourceTest, SetUpChangesRenewOnlyWhatTheyChange)
       EXPECT_EQ(ls.ls_lhLayers.Count(), 6) << c.strCase;
       EXPECT_EQ(FirstLayer(ls) == pbslFirst, c.bLayersKept != 0) << c.strCase;
       EXPECT_EQ(Floor().bpo_smShadowMap.sm_iFirstCachedMipLevel == 31, c.bInvalidated != 0) << c.strCase;
-      EXPECT_EQ(ptr->tr_ctShadowMapUpdates, ctUpdates + 1) << c.strCase;
+      EXPECT_EQ(ptr->te_ctShadowMapUpdates, ctUpdates + 1) << c.strCase;
       // only the low byte keeps counting as a change on the next call
       if (strcmp(c.strCase, "colour low byte") != 0) {
         break;
@@ -310,6 +312,7 @@ TEST_F(LightSourceTest, EntriesNamingNoPolygonAreSkipped)
 TEST_F(LightSourceTest, TerrainsAreRelitAroundTheLight)
 {
   CEntity *penTerrain = roomtest::NewEntity(m_wo);
+  terraintest::InstallDefaultLayerTexture();
   penTerrain->InitAsTerrain();
   CTerrain &tr = *penTerrain->en_ptrTerrain;
   CEntity *pen = NewLight(m_wo, FLOAT3D(0, 0, 0), 2.0f, 0);
@@ -326,13 +329,13 @@ TEST_F(LightSourceTest, TerrainsAreRelitAroundTheLight)
   };
   for (const auto &c : aCases) {
     Light(pen).ls_ulFlags = c.ulFlags;
-    const INDEX ctBefore = tr.tr_ctShadowMapUpdates;
+    const INDEX ctBefore = tr.te_ctShadowMapUpdates;
     Light(pen).UpdateTerrains(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)), CPlacement3D(c.vTo, ANGLE3D(0, 0, 0)));
-    EXPECT_EQ(tr.tr_ctShadowMapUpdates - ctBefore, c.ctCalls) << c.ulFlags;
+    EXPECT_EQ(tr.te_ctShadowMapUpdates - ctBefore, c.ctCalls) << c.ulFlags;
     if (c.ctCalls > 0) {
-      EXPECT_EQ(tr.tr_boxLastShadowUpdate.Min(), c.boxLast.Min()) << c.vTo(1);
-      EXPECT_EQ(tr.tr_boxLastShadowUpdate.Max(), c.boxLast.Max()) << c.vTo(1);
-      EXPECT_EQ(tr.tr_bLastShadowUpdateAbsolute, c.ulFlags == 0);
+      EXPECT_EQ(tr.te_boxLastShadowUpdate.Min(), c.boxLast.Min()) << c.vTo(1);
+      EXPECT_EQ(tr.te_boxLastShadowUpdate.Max(), c.boxLast.Max()) << c.vTo(1);
+      EXPECT_EQ(tr.te_bLastShadowUpdateAbsolute, c.ulFlags == 0);
     }
   }
   Light(pen).ls_ulFlags = 0;

@@ -2,6 +2,7 @@
 // against brush polygons, movable boxes and terrains, and continued past what they hit.
 
 #include "MoverTestSupport.h"
+#include "../Terrain/TerrainTestSupport.h"
 
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Physics/CastRay.h>
@@ -180,8 +181,9 @@ TEST_F(Rays, DetailPolygonsAndTerrains)
   }
   // a terrain hit nearer than the wall
   CEntity *penTerrain = movertest::Create(m_wo, "Everything");
+  terraintest::InstallDefaultLayerTexture();
   penTerrain->InitAsTerrain();
-  penTerrain->en_ptrTerrain->tr_fRayHitDistance = 1.5f;
+  penTerrain->en_ptrTerrain->te_fRayHitDistance = 1.5f;
   CCastRay cr(NULL, FLOAT3D(2, 1, 2), FLOAT3D(-5, 1, 2));
   m_wo.CastRay(cr);
   EXPECT_EQ(cr.cr_penHit, penTerrain);

@@ -1,5 +1,6 @@
 // Writes the seed corpus of WorldFileFuzz: worlds saved by the engine, among them the
-// repository's level built by the host's level builder, from sectors and by CSG.
+// repository's level built by the host's level builder, from sectors and by CSG, and a
+// world with a terrain.
 //   WorldFileSeeds <dir>
 
 #include "WorldFuzzSupport.h"
@@ -8,6 +9,7 @@
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Physics/Movable.h>
+#include <Engine/Terrain/Terrain.h>
 #include <Engine/World/World.h>
 
 static std::string Bytes(CWorld &wo)
@@ -101,6 +103,14 @@ int main(int argc, char **argv)
     penPlayer->en_pcCharacter.SetTeam("Blue");
     penPlayer->en_plViewpoint = CPlacement3D(FLOAT3D(0, 1.7f, 0), ANGLE3D(10, -5, 0));
     Save(argv[1], "player", woRooms);
+
+    // a terrain, small enough for the fuzzer's inputs
+    CWorld woTerrain;
+    CEntity *penTerrain = Create(woTerrain, "Machine", FLOAT3D(0, 0, 0));
+    penTerrain->InitAsTerrain();
+    penTerrain->en_ptrTerrain->CreateEmptyTerrain_t(9, 9);
+    penTerrain->en_ptrTerrain->te_puwHeightMap[10] = 777;
+    Save(argv[1], "terrain", woTerrain);
 
     // the repository's level
     const std::string strLevel = strApp + "ZT_Room.zlv";

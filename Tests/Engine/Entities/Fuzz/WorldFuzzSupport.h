@@ -2,7 +2,7 @@
 // The engine as the world reader's fuzz target and its seed program start it: an application
 // directory in /tmp with libZTest.so in its Bin/ and a class file for each class a world of the
 // test library names, stream handling with memory streams of 256 KiB, a frozen timer, the
-// stocks and a network library.
+// stocks, a network library and the textures of terrain layers.
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
@@ -13,6 +13,8 @@
 #include <Engine/Templates/Stock_CModelData.h>
 #include <Engine/Templates/Stock_CSoundData.h>
 #include <Engine/Templates/Stock_CTextureData.h>
+
+#include "../../Terrain/TerrainTextures.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +68,8 @@ inline const std::string &StartEngine(void)
   _pModelStock = new CStock_CModelData;
   _pEntityClassStock = new CStock_CEntityClass;
   _pNetwork = new CNetworkLibrary;
+  // the layer textures a world's terrains name
+  terraintex::WriteTextures(strDir);
   return strDir;
 }
 
