@@ -167,6 +167,8 @@ int MakeTextures(void)
     WriteTexture_t("Textures/ZT_Wall.tex", ii, WALL_MEXELS, WALL_MIPMAPS, strFile);
     DrawFloor(ii);
     WriteTexture_t("Textures/ZT_Floor.tex", ii, WALL_MEXELS, WALL_MIPMAPS, strFile);
+    // the first layer of every new terrain
+    WriteTexture_t("Textures/Editor/Default.TEX", ii, WALL_MEXELS, WALL_MIPMAPS, strFile);
     for (const FontSpec &fs : _afsFonts) {
       WriteFont_t(fs, strFile);
     }

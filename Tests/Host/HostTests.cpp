@@ -492,6 +492,7 @@ TEST_F(MakeWorldTest, TheTexturesAndFontsAreWrittenAndLoadBack)
   HostRun run = Run("--dedicated --game-id ZelkorEditor --mktextures", "2>&1");
   EXPECT_EQ(run.iExit, 0) << run.strOut;
   for (const char *strLine : {"Textures/ZT_Wall.tex: 2x2m(64x64) 7/7\n", "Textures/ZT_Floor.tex: 2x2m(64x64) 7/7\n",
+                              "Textures/Editor/Default.TEX: 2x2m(64x64) 7/7\n",
                               "Fonts/Console1.tex: 0.12x0.06m(128x64) 1/7 A\n",
                               "Fonts/Console1.fnt: 8x8 cells, texture Fonts/Console1.tex\n",
                               "Fonts/Display3-narrow.tex: 0.12x0.12m(128x128) 1/8 A\n",
