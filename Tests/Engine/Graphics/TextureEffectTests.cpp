@@ -160,6 +160,8 @@ TEST_F(TextureEffect, BindsAnimateAndRenderOncePerTick)
   CTextureData td;
   Effect(td, 16, 16, FIRE, 16);
   td.td_ptegEffect->AddEffectSource(0, 8, 12, 8, 12);
+  // the base went up to the device when it was read: only the effect's own uploads count
+  _fgl.calls.clear();
   for (INDEX iTick = 1; iTick <= 2; iTick++) {
     _pTimer->SetCurrentTick(iTick * 0.05f);
     const std::vector<UBYTE> aubBefore = Bytes(td.td_pubEffectBufferB, 256);
