@@ -407,7 +407,8 @@ std::map<double, int> ReceivedChecks(const std::string &strServer)
   return mapChecks;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "../AddressSanitizer.h"
+#if defined(ZE_ADDRESS_SANITIZER)
 // The sanitizers pad every block and keep caches of their own, and slow everything down.
 const long FLOOD_MEMORY_KB = 32 * 1024;
 const double FLOOD_CHECK_GAP = 6.0;

@@ -43,7 +43,10 @@ INDEX GetMipmapOfSize(INDEX pixWantedSize, ULONG *&pulFrame, INDEX &pixWidth, IN
   }
   INDEX ctSkipped = 0;
   while (pixHeight > 1 && pixWidth * pixHeight > pixWantedSize) {
-    pulFrame += pixWidth * pixHeight;
+    // callers that want only the sizes pass no frame
+    if (pulFrame != NULL) {
+      pulFrame += pixWidth * pixHeight;
+    }
     pixWidth >>= 1;
     pixHeight >>= 1;
     ctSkipped++;

@@ -7,14 +7,7 @@
 #include <cstring>
 #include <new>
 
-// g++ names AddressSanitizer with a macro, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZE_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZE_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "../../AddressSanitizer.h"
 
 // Under AddressSanitizer an impossible request must come back empty, as from the C heap, so
 // that the engine's own out-of-memory path is what gets tested.

@@ -202,7 +202,8 @@ TEST_F(MovableClassesTest, TeleportStartsAMoverAfresh)
 TEST_F(MovableClassesTest, WaitUntilScheduledAnimStarts)
 {
   CMovableEntity *pen = Box(1, FLOAT3D(5, 0.01f, 5));
-  const SLONG slCaller = 0x10000;
+  // a caller state no class has: the wait's return reaches no procedure that expects other input
+  const SLONG slCaller = 0x7FFF0000;
   const SLONG slWait = STATE_CMovableModelEntity_WaitUntilScheduledAnimStarts;
   pen->en_stslStateStack.PopAll();
   pen->en_stslStateStack.Push() = slCaller;
