@@ -140,7 +140,7 @@ int main(int argc, char **argv)
   PrintReportHead("GameTickBenchmark", 1);
   const INDEX ctTicks = argc > 1 ? CountArgument(argv[1], strUsage) : 10000;
   enttest::StartEntityParts();
-  restest::WriteInstallFile("Models/Body.mdl", restest::AdatBytes({}));
+  restest::WriteInstallFile("Models/Body.mdl", restest::ModelBytes({}));
   restest::WriteInstallFile("Classes/Player.ecl", "Package: TFNM Bin\\ZTest.dll\nClass: CZPlayer\n");
   delete _pNetwork;
   _pNetwork = NULL;

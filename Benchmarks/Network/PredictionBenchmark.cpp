@@ -129,7 +129,7 @@ int main(int argc, char **argv)
   CheckCommandLine(argc, argv, 1, strUsage);
   const INDEX ctPasses = argc > 1 ? CountArgument(argv[1], strUsage) : 5;
   enttest::StartEntityParts();
-  restest::WriteInstallFile("Models/Body.mdl", restest::AdatBytes({}));
+  restest::WriteInstallFile("Models/Body.mdl", restest::ModelBytes({}));
   restest::WriteInstallFile("Classes/Walker.ecl", "Package: TFNM Bin\\ZTest.dll\nClass: CZWalker\n");
   cli_iMaxPredictionSteps = _ctSteps;
   cli_bPredictLocalPlayers = 1;

@@ -214,7 +214,7 @@ static MoverRun RunMovers(INDEX ctSide, INDEX ctMovers, INDEX ctWarmUp, INDEX ct
 static void BenchMovers(INDEX ctSide, INDEX ctMovers, INDEX ctTicks)
 {
   enttest::StartEntityParts();
-  restest::WriteInstallFile("Models/Body.mdl", restest::AdatBytes({}));
+  restest::WriteInstallFile("Models/Body.mdl", restest::ModelBytes({}));
   const INDEX ctWarmUp = 20;
   std::vector<double> adMedianMs, adP99Ms, adTicksPerSecond;
   MoverRun runFirst;

@@ -137,7 +137,7 @@ int main(int argc, char **argv)
   CheckCommandLine(argc, argv, 1, strUsage);
   const INDEX ctSide = argc > 1 ? CountArgument(argv[1], strUsage) : 24;
   enttest::StartEntityParts();
-  restest::WriteInstallFile("Models/Body.mdl", restest::AdatBytes({}));
+  restest::WriteInstallFile("Models/Body.mdl", restest::ModelBytes({}));
   std::mt19937 rng(29);
   const FLOAT fSide = ctSide * fRoom;
   PrintReportHead("RayBenchmark", 1);
