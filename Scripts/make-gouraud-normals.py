@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes Sources/Engine/Models/GouraudNormals.cpp, the table of 256 vertex normals of 8-bit
+"""Writes GouraudNormals.cpp, the table of 256 vertex normals of 8-bit
 model vertices.
 
 The normals are the points of an octahedron whose faces are split in four three times, each new
@@ -7,7 +7,7 @@ edge midpoint pushed onto the unit sphere (258 points), less two of them, so tha
 in a byte. Model files store indices into this table, so its order never changes: eleven entries
 sit at fixed places, the others fill the free places sorted by x, then z, then y, each falling.
 
-  python3 Scripts/make-gouraud-normals.py > Sources/Engine/Models/GouraudNormals.cpp
+  python3 Scripts/make-gouraud-normals.py > GouraudNormals.cpp    (the engine's build runs it)
 """
 
 import math

@@ -97,7 +97,8 @@ if(ZE_FUZZ)
   # -O1 and line tables, as in the sanitizer build: findings keep their stacks, the build takes half the time
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined -O1 -g1)
-  # The runtime is linked into each executable; the engine library takes its symbols from there.
+  # The runtime is linked into each executable (shared in the sanitizer tree); the engine library
+  # takes its symbols from there.
   add_link_options(-fsanitize=address,undefined)
   if(ZE_SANITIZE)
     # The sanitizer tree takes the shared sanitizer runtime, which must come first among a

@@ -4,7 +4,7 @@
 // and mapping surfaces, 32 texture patches, 32 colour names, collision boxes and the positions
 // where attachments sit. ModelData.cpp holds the data's own services, ModelFile.cpp the model
 // file (written as "V010", read from "V002" on), ModelNormals.cpp the packing of vertex normals
-// and GouraudNormals.cpp their table.
+// and GouraudNormals.cpp, made at build time by Scripts/make-gouraud-normals.py, their table.
 //
 // The records that reach a file are plain structs of 32-bit or smaller fields, sized below; the
 // polygon vertices' pointers are memory only, and files hold their indices.
