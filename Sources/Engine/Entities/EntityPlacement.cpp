@@ -340,9 +340,13 @@ void CEntity::DiscardCollisionInfo(void)
   }
   delete en_pciCollisionInfo;
   en_pciCollisionInfo = NULL;
-  // a mover without a body starts its movement anew from where it stands
+  // a mover without a body starts its movement anew from where it stands; the flag comes from
+  // files too, so only an entity that is a mover is treated as one
   if (en_ulPhysicsFlags & EPF_ISMOVABLE) {
-    ((CMovableEntity *)this)->ClearTemporaryData();
+    CMovableEntity *penMover = dynamic_cast<CMovableEntity *>(this);
+    if (penMover != NULL) {
+      penMover->ClearTemporaryData();
+    }
   }
 }
 
