@@ -1,7 +1,11 @@
 #pragma once
-// A model instance: an animation object bound to model data, with its four textures, its
-// stretch and colour, and the models attached to it. Rendering state joins with the model
-// subsystem.
+// A model instance: an animation object bound to shared model data, with its own four
+// textures, colour, stretch, patch and colour masks, mip control, and a tree of models attached
+// at the data's attachment positions (weapons in hands, heads, props).
+//
+// ModelObject.cpp holds binding, attachments, copies, streams, mips and looks. The vertex
+// queries and polygon hits are stand-ins until the rendering frame brings unpacked vertices:
+// a model has no vertices yet, and a ray hits the box of its current frame.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Anim.h>
@@ -13,6 +17,7 @@
 #include <Engine/Models/ModelData.h>
 
 class CAttachmentModelObject;
+class CRenderModel;
 
 // A polygon of a model that a ray hit. Until models have meshes a model is the box of its
 // current frame, and the polygon names the box face.
@@ -21,45 +26,119 @@ public:
   INDEX mp_iBoxFace;                 // 0..5: -x, +x, -y, +y, -z, +z
 };
 
+// What the tools show of a model: its counts, per mip its triangles, polygons and vertices.
+class ENGINE_API CModelInfo {
+public:
+  struct MipInfo {
+    INDEX mi_ctTriangles;            // sum over the polygons of corners - 2
+    INDEX mi_ctPolygons;
+    INDEX mi_ctVertices;             // model vertices whose mip mask has the mip's bit
+  };
+  INDEX mi_ctVertices;
+  INDEX mi_ctFrames;
+  INDEX mi_ctMips;
+  MipInfo mi_aMips[MAX_MODELMIPS];   // the first mi_ctMips filled
+  INDEX mi_iWidth, mi_iHeight;       // texture size of the coordinates
+  ULONG mi_ulFlags;                  // MF_ bits
+  INDEX mi_iShadowQuality;           // the model's own shadow-quality offset
+  FLOAT3D mi_vStretch;               // the data's stretch
+};
+
 class ENGINE_API CModelObject : public CAnimObject {
 public:
-  CTextureObject mo_toTexture;       // main texture
+  ULONG mo_PatchMask;                // bit p shows patch p
+  INDEX mo_iManualMipLevel;          // the mip while automatic selection is off
+  BOOL mo_AutoMipModeling;           // choose the mip from the mip factor
+  CTextureObject mo_toTexture;       // main texture, the skin
   CTextureObject mo_toReflection;    // reflection texture
   CTextureObject mo_toSpecular;      // specular texture
   CTextureObject mo_toBump;          // bump texture
-  CListHead mo_lhAttachments;        // attached models, in order
-  ULONG mo_colBlendColor;            // colour the model is tinted with
-  ULONG mo_PatchMask;                // visible patches
-  FLOAT3D mo_Stretch;                // stretch along x, y, z
-  ULONG mo_ColorMask;                // visible surfaces by colour
+  FLOAT3D mo_Stretch;                // per-axis scale on top of the data's stretch
+  ULONG mo_ColorMask;                // named colours that are on; a surface shows when it shares one
+  INDEX mo_iLastRenderMipLevel;      // the mip the last rendering set-up chose
+  COLOR mo_colBlendColor;            // 0xRRGGBBAA tint; alpha below 255 is translucent
+  CListHead mo_lhAttachments;        // attached models, owned, in the order added
 
-  CModelObject(void);                                   // unbound, white, unstretched
-  ~CModelObject(void);                                  // deletes the attachments
+  CModelObject(void);                                   // unbound, white, unstretched, automatic mips
+  ~CModelObject(void);                                  // deletes the attachments, then the textures
 
+  // binding
   CModelData *GetData(void) { return (CModelData *)ao_pData; } // the bound model, or NULL
   void SetData(CModelData *pmd);                        // drops attachments, binds
-  void SetData_t(const CTFileName &fnmModel);           // from the model stock; "" unbinds
-  void Copy(CModelObject &moOther);                     // data, play state, textures, looks and attachments
-  CAttachmentModelObject *AddAttachmentModel(INDEX iAttachedPosition); // NULL without positions
-  CAttachmentModelObject *GetAttachmentModel(INDEX iAttachedPosition); // the first at the position, or NULL
-  void RemoveAttachmentModel(INDEX iAttachedPosition);  // deletes the first at the position
+  void SetData_t(const CTFileName &fnmModel);           // from the model stock; "" unbinds; a failure changes nothing
+  const CTFileName &GetName(void);                      // the bound model's file, or ""
+  void SetTextureData(CTextureData *ptd);               // binds the main texture
+  INDEX GetWidth(void);                                 // texture size of the bound model's coordinates
+  INDEX GetHeight(void);
+
+  // attachments
+  CAttachmentModelObject *AddAttachmentModel(INDEX iPosition); // at the end, position clamped; NULL without positions
+  CAttachmentModelObject *GetAttachmentModel(INDEX iPosition); // the first at the position, or NULL
+  CAttachmentModelObject *GetAttachmentModelList(INDEX iPosition, ...); // down a path ended by a negative index
+  void RemoveAttachmentModel(INDEX iPosition);          // deletes the first at the position
   void RemoveAllAttachmentModels(void);                 // deletes every attachment
+  void ResetAttachmentModelPosition(INDEX iPosition);   // the first at the position gets the data's placement again
   INDEX GetAttachmentsCount(void) const;                // attachments in the list
 
+  // copying and saving
+  void Copy(CModelObject &moOther);                     // data, play state, looks, textures; attachments added
+  void Synchronize(CModelObject &moOther);              // play state, looks and matching attachments
+  void Write_t(CTStream *pstr);                         // "ANOB", then "MODT" and the looks
+  void Read_t(CTStream *pstr);                          // also the older form without "MODT"
+
+  // mips and visibility
+  BOOL IsAutoMipModeling(void) const { return mo_AutoMipModeling; }
+  void AutoMipModelingOn(void);
+  void AutoMipModelingOff(void);
+  INDEX GetManualMipLevel(void) const { return mo_iManualMipLevel; }
+  void SetManualMipLevel(INDEX iMip);
+  void NextManualMipLevel(void);                        // up to the last mip
+  void PrevManualMipLevel(void);                        // down to mip 0
+  void SetMipSwitchFactor(INDEX iMip, FLOAT fFactor);   // in the shared data
+  INDEX GetMipModel(FLOAT fMipFactor);                  // the mip shown at a mip factor
+  BOOL IsModelVisible(FLOAT fMipFactor);                // not yet gone past the last mip
+  BOOL HasAlpha(void);                                  // a blended surface or a translucent colour
+  BOOL HasShadow(INDEX iMip);                           // mip and shadow qualities below the mip count
+
+  // patches, colours and surfaces
+  void HidePatch(INDEX iPatch);                         // with data bound: bit (p & 31) cleared
+  void ShowPatch(INDEX iPatch);                         // with data bound: bit (p & 31) set
+  ULONG GetPatchesMask(void) const { return mo_PatchMask; }
+  void SetPatchesMask(ULONG ulMask) { mo_PatchMask = ulMask; }
   ULONG GetModelColor(void) const { return mo_colBlendColor; }
   void SetModelColor(ULONG colBlend) { mo_colBlendColor = colBlend; }
-  void GetCurrentFrameBBox(FLOATaabbox3D &box);         // of the frame shown now, unstretched
-  void GetAllFramesBBox(FLOATaabbox3D &box);            // grown by every frame's box, unstretched
-  void GetModelVertices(CStaticStackArray<FLOAT3D> &avVertices, FLOATmatrix3D &mRotation, FLOAT3D &vPosition,
-                        FLOAT fNormalOffset, FLOAT fMipFactor); // placed vertices; none until models have them
-  CModelPolygon *PolygonHit(const CPlacement3D &plRay, const CPlacement3D &plObject, INDEX iCurrentMip,
-                            FLOAT &fHitDistance);  // nearest face along the ray; NULL and 100000 for none
-  FLOAT3D GetCollisionBoxMin(INDEX iBox);               // the data's box, unstretched
+  CTString GetColorName(INDEX iColor);                  // name of colour bit i in the shared data
+  void SetColorName(INDEX iColor, CTString &strName);
+  COLOR GetSurfaceColor(INDEX iMip, INDEX iSurface);    // of its first polygon; 0 without; 0xFFFFFFFF out of range
+  void SetSurfaceColor(INDEX iMip, INDEX iSurface, COLOR col); // the surface and its polygons, when in range
+  void GetSurfaceRenderFlags(INDEX iMip, INDEX iSurface, enum SurfaceShadingType &sst,
+                             enum SurfaceTranslucencyType &stt, ULONG &ulRenderFlags); // nothing out of range
+  void SetSurfaceRenderFlags(INDEX iMip, INDEX iSurface, enum SurfaceShadingType sst,
+                             enum SurfaceTranslucencyType stt, ULONG ulRenderFlags);
+  INDEX SurfacesCt(INDEX iMip);                         // surfaces of a mip
+  INDEX PolygonsInSurfaceCt(INDEX iMip, INDEX iSurface); // polygons of a surface
+  void GetModelInfo(CModelInfo &mi);                    // counts for the tools
+
+  // boxes and stretch, in model-data units without the object's stretch
+  FLOATaabbox3D GetFrameBBox(INDEX iFrame);             // the box of one frame
+  void GetCurrentFrameBBox(FLOATaabbox3D &box);         // of the frame shown now
+  void GetAllFramesBBox(FLOATaabbox3D &box);            // grown by every frame's box
+  FLOAT3D GetCollisionBoxMin(INDEX iBox);               // the data's box, index clamped
   FLOAT3D GetCollisionBoxMax(INDEX iBox);
   INDEX GetCollisionBoxDimensionEquality(INDEX iBox);
+  void StretchModel(const FLOAT3D &vStretch);           // this model and every attachment
+  void StretchModelRelative(const FLOAT3D &vStretch);   // multiplied, down the whole tree
+  void StretchSingleModel(const FLOAT3D &vStretch);     // this model only
+  SLONG GetUsedMemory(void);                            // the object and its attachment tree
 
-  void Write_t(CTStream *pstr);                         // "ANOB", then "MODT" settings
-  void Read_t(CTStream *pstr);                          // also the older form without "MODT"
+  // vertices and hits (stand-ins until the rendering frame)
+  void GetModelVertices(CStaticStackArray<FLOAT3D> &avVertices, FLOATmatrix3D &mRotation, FLOAT3D &vPosition,
+                        FLOAT fNormalOffset, FLOAT fMipFactor); // placed vertices; none yet
+  CModelPolygon *PolygonHit(const CPlacement3D &plRay, const CPlacement3D &plObject, INDEX iCurrentMip,
+                            FLOAT &fHitDistance);  // nearest face along the ray; NULL and 100000 for none
+
+private:
+  MappingSurface *Surface(INDEX iMip, INDEX iSurface);  // NULL when unbound or out of range
 };
 
 // A model attached to a position of its parent.
@@ -67,8 +146,9 @@ class ENGINE_API CAttachmentModelObject {
 public:
   CListNode amo_lnInMain;            // link in the parent's attachment list
   INDEX amo_iAttachedPosition;       // position on the parent model
-  CPlacement3D amo_plRelative;       // placement relative to the parent
+  CPlacement3D amo_plRelative;       // placement against the frame of the position's three vertices
   CModelObject amo_moModelObject;    // the attached model
+  CRenderModel *amo_prmRenderModel;  // the renderer's record of it during a frame
 
-  CAttachmentModelObject(void) : amo_iAttachedPosition(0) {}
+  CAttachmentModelObject(void) : amo_iAttachedPosition(0), amo_prmRenderModel(NULL) {}
 };

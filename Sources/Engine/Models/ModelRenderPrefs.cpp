@@ -1,0 +1,3 @@
+#include <Engine/Models/ModelRenderPrefs.h>
+
+CModelRenderPrefs _mrpModelRenderPrefs;
