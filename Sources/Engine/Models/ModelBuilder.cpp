@@ -62,7 +62,7 @@ static void BuildFrames(CModelData &md, const FLOAT3D &vMin, const FLOAT3D &vMax
   }
 }
 
-static void BuildMip(CModelData &md, ModelMipInfo &mmi, INDEX ctPatches)
+static void BuildMip(CModelData &md, ModelMipInfo &mmi, INDEX ctPatches, INDEX ctSurfaces)
 {
   mmi.mmpi_ctPolygons = 6;
   mmi.mmpi_Polygons.New(6);
@@ -71,7 +71,7 @@ static void BuildMip(CModelData &md, ModelMipInfo &mmi, INDEX ctPatches)
     ModelPolygon &mp = mmi.mmpi_Polygons[iFace];
     mp.mp_PolygonVertices.New(4);
     mp.mp_ColorAndAlpha = 0x7F7F7FFFUL;
-    mp.mp_Surface = 0;
+    mp.mp_Surface = iFace % ctSurfaces;
     for (INDEX i = 0; i < 4; i++) {
       ModelTextureVertex &mtv = mmi.mmpi_TextureVertices[iFace * 4 + i];
       mtv.mtv_iU = (i == 1 || i == 2) ? md.md_Width : 0;
@@ -81,10 +81,15 @@ static void BuildMip(CModelData &md, ModelMipInfo &mmi, INDEX ctPatches)
       mpv.mpv_ptvTextureVertex = &mtv;
     }
   }
-  mmi.mmpi_MappingSurfaces.New(1);
-  MappingSurface &ms = mmi.mmpi_MappingSurfaces[0];
-  ms.ms_Name = "Box";
-  ms.ms_ulRenderingFlags = SRF_CURRENTFORM;
+  mmi.mmpi_MappingSurfaces.New(ctSurfaces);
+  for (INDEX iSurface = 0; iSurface < ctSurfaces; iSurface++) {
+    MappingSurface &ms = mmi.mmpi_MappingSurfaces[iSurface];
+    ms.ms_Name = "Box";
+    if (iSurface > 0) {
+      ms.ms_Name.PrintF("Box%d", iSurface);
+    }
+    ms.ms_ulRenderingFlags = SRF_CURRENTFORM;
+  }
   // each patch lies on one face, or on none every other patch
   mmi.mmpi_aPolygonsPerPatch.New(ctPatches);
   for (INDEX iPatch = 0; iPatch < ctPatches; iPatch += 2) {
@@ -114,7 +119,7 @@ void BuildBoxModel(CModelData &md, const BoxModelSpec &bms)
   md.md_Height = 1024;
   BuildFrames(md, vMin, vMax, bms.bms_b16Bit);
   for (INDEX iMip = 0; iMip < md.md_MipCt; iMip++) {
-    BuildMip(md, md.md_MipInfos[iMip], bms.bms_ctPatches);
+    BuildMip(md, md.md_MipInfos[iMip], bms.bms_ctPatches, bms.bms_ctSurfaces);
   }
   md.SpreadMipSwitchFactors(0, 0.0f);
   md.LinkDataForSurfaces(TRUE);
@@ -126,10 +131,12 @@ void BuildBoxModel(CModelData &md, const BoxModelSpec &bms)
     pcb[iBox].mcb_strName.PrintF("Box%d", iBox);
   }
   CAttachedModelPosition *pamp = md.md_aampAttachedPosition.New(bms.bms_ctAttachments);
+  // each position's frame stands on a corner, its front along x and its up along y to the
+  // neighbouring corners
   for (INDEX i = 0; i < bms.bms_ctAttachments; i++) {
     pamp[i].amp_iCenterVertex = i % 8;
-    pamp[i].amp_iFrontVertex = (i + 1) % 8;
-    pamp[i].amp_iUpVertex = (i + 2) % 8;
+    pamp[i].amp_iFrontVertex = (i % 8) ^ 1;
+    pamp[i].amp_iUpVertex = (i % 8) ^ 2;
     pamp[i].amp_plRelativePlacement.pl_vPosition = FLOAT3D(0.0f, vMax(2) + i, 0.0f);
   }
   for (INDEX iPatch = 0; iPatch < bms.bms_ctPatches; iPatch++) {

@@ -1,8 +1,10 @@
 // Model data: the table and packing of vertex normals, the data's own services, the model file
-// written and read back, files of every older version and form, and damaged files.
+// written and read back, files of every older version and form, and damaged files. The same
+// program runs the model objects' cases (ModelObjectCases.cpp) and the mip-model generator's
+// (MipModelCases.cpp).
 
-#include "../Base/ResourceTestSupport.h"
 #include "ModelFileSupport.h"
+#include "ModelTestSupport.h"
 
 #include <Engine/Base/Memory.h>
 #include <Engine/Graphics/GfxLibrary.h>
@@ -21,21 +23,13 @@
 
 using streamtest::Thrown;
 using ::testing::HasSubstr;
+using modeltest::MakeTexture;
 using modeltest::OldForms;
 using modeltest::WriteOldModel;
 
 namespace {
 
-class ModelData : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() { restest::StartEngineParts(); }
-  void SetUp() override { streamtest::CaptureConsole(); }
-  void TearDown() override
-  {
-    _pModelStock->FreeUnused();
-    _pTextureStock->FreeUnused();
-  }
-};
+class ModelData : public modeltest::ModelTest {};
 
 std::string Written(CModelData &md)
 {
@@ -64,19 +58,6 @@ BoxModelSpec Cube(void)
   BoxModelSpec bms;
   bms.bms_vSize = FLOAT3D(2.0f, 2.0f, 2.0f);
   return bms;
-}
-
-// Writes a texture of one 2 x 2 picture below the installation directory.
-void MakeTexture(const char *strName)
-{
-  UBYTE *pub = (UBYTE *)AllocMemory(2 * 2 * 3);
-  memset(pub, 0x80, 2 * 2 * 3);
-  CImageInfo ii;
-  ii.Attach(pub, 2, 2, 24);
-  CTextureData td;
-  td.Create_t(&ii, 256, 1, FALSE);
-  restest::WriteInstallFile(strName, "");
-  td.Save_t(CTFileName(CTString(strName)));
 }
 
 TEST_F(ModelData, GouraudNormalsTableAndPacking)

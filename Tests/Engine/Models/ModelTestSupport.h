@@ -1,0 +1,52 @@
+#pragma once
+// Shared set-up of the model tests: the resource tests' engine parts with the console captured,
+// the stocks emptied after each test, and model and texture files written below the
+// installation directory by the engine's own writers.
+
+#include "../Base/ResourceTestSupport.h"
+
+#include <Engine/Base/Memory.h>
+#include <Engine/Graphics/ImageInfo.h>
+#include <Engine/Graphics/Texture.h>
+#include <Engine/Models/ModelBuilder.h>
+#include <Engine/Models/ModelData.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace modeltest {
+
+class ModelTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { restest::StartEngineParts(); }
+  void SetUp() override { streamtest::CaptureConsole(); }
+  void TearDown() override
+  {
+    _pModelStock->FreeUnused();
+    _pTextureStock->FreeUnused();
+  }
+};
+
+// Writes a texture of one 2 x 2 picture below the installation directory.
+inline void MakeTexture(const char *strName)
+{
+  UBYTE *pub = (UBYTE *)AllocMemory(2 * 2 * 3);
+  memset(pub, 0x80, 2 * 2 * 3);
+  CImageInfo ii;
+  ii.Attach(pub, 2, 2, 24);
+  CTextureData td;
+  td.Create_t(&ii, 256, 1, FALSE);
+  restest::WriteInstallFile(strName, "");
+  td.Save_t(CTFileName(CTString(strName)));
+}
+
+// Writes a box model below the installation directory.
+inline void MakeModel(const char *strName, const BoxModelSpec &bms)
+{
+  CModelData md;
+  BuildBoxModel(md, bms);
+  restest::WriteInstallFile(strName, "");
+  md.Save_t(CTFileName(CTString(strName)));
+}
+
+}  // namespace modeltest
