@@ -1,14 +1,17 @@
 // Writes the seed corpus of EntityStateFuzz: rational entity states, among them an entity of the
-// test library whose sound object plays, and an empty terrain archive, stored by the engine's
-// own writers.
+// test library whose sound object plays and model entities with nested attachments (one in the
+// older record without the colour), and an empty terrain archive, stored by the engine's own
+// writers.
 //   EntityStateSeeds <dir>
 
 #include "../../FuzzSeedSupport.h"
 #include "../../Sound/WaveBuilder.h"
+#include "../../Models/ModelFileSupport.h"
 #include "WorldFuzzSupport.h"
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Models/ModelObject.h>
 #include <Engine/Terrain/TerrainArchive.h>
 #include <Engine/World/World.h>
 
@@ -55,6 +58,45 @@ int main(int argc, char **argv)
     CTMemoryStream strm;
     pen->Write_t(&strm);
     SaveSeed(argv[1], "sounding", strm);
+  } catch (char *strError) {
+    fprintf(stderr, "EntityStateSeeds: %s\n", strError);
+    return 1;
+  }
+  // the model the fuzz target writes into its own directory, at the same name
+  const std::string strModels = "mkdir -p '" + strApp + "Models/ZTest'";
+  if (system(strModels.c_str()) != 0) {
+    return 1;
+  }
+  try {
+    CModelData md;
+    BuildBoxModel(md, modeltest::RichModel());
+    md.Save_t(CTString("Models/ZTest/Box.mdl"));
+    CRationalEntity en;
+    en.en_pwoWorld = &wo;
+    en.InitAsModel();
+    CModelObject &mo = *en.en_pmoModelObject;
+    mo.SetData_t(CTString("Models/ZTest/Box.mdl"));
+    mo.mo_colBlendColor = 0xC0804020;
+    mo.mo_Stretch = FLOAT3D(2.0f, 1.0f, 0.5f);
+    mo.mo_PatchMask = 5;
+    mo.mo_ColorMask = 3;
+    CModelObject &moAttached = mo.AddAttachmentModel(2)->amo_moModelObject;
+    moAttached.SetData_t(CTString("Models/ZTest/Box.mdl"));
+    moAttached.AddAttachmentModel(1)->amo_moModelObject.SetData_t(CTString("Models/ZTest/Box.mdl"));
+    CTMemoryStream strm;
+    en.Write_t(&strm);
+    SaveSeed(argv[1], "model", strm);
+    // the older record of each model: no "MODT" and no colour
+    void *pv;
+    SLONG slSize;
+    strm.LockBuffer(&pv, &slSize);
+    std::string strOld((const char *)pv, (size_t)slSize);
+    strm.UnlockBuffer();
+    for (size_t i = strOld.find("MODT"); i != std::string::npos; i = strOld.find("MODT", i)) {
+      strOld.erase(i, 8);
+    }
+    SaveSeed(argv[1], "model-without-colour", std::vector<UBYTE>(strOld.begin(), strOld.end()));
+    en.End();
   } catch (char *strError) {
     fprintf(stderr, "EntityStateSeeds: %s\n", strError);
     return 1;
