@@ -171,27 +171,36 @@ void CMipModel::ToObject3D(CObject3D &ob)
 
 // ---------------------------------------------------------------- joining
 
-INDEX CMipModel::FindSurfacesForVertices(void)
+// Calls f(polygon, corner) for every corner of every polygon, each ring from its first corner.
+template<class Function>
+static void ForEachCorner(CDynamicArray<CMipPolygon> &amp, Function f)
 {
-  for (INDEX i = 0; i < mm_aVertices.Count(); i++) {
-    mm_aVertices[i].mv_iSurface = -1;
-  }
-  for (INDEX iPolygon = 0; iPolygon < mm_aPolygons.Count(); iPolygon++) {
-    CMipPolygon &mp = mm_aPolygons[iPolygon];
+  for (INDEX iPolygon = 0; iPolygon < amp.Count(); iPolygon++) {
+    CMipPolygon &mp = amp[iPolygon];
     CMipPolygonVertex *pmpv = mp.mp_pmpvFirst;
     if (pmpv == NULL) {
       continue;
     }
     do {
-      CMipVertex &mv = *pmpv->mpv_pmvVertex;
-      if (mv.mv_iSurface == -1) {
-        mv.mv_iSurface = mp.mp_iSurface;
-      } else if (mv.mv_iSurface != mp.mp_iSurface) {
-        mv.mv_iSurface = -2;
-      }
+      f(mp, *pmpv);
       pmpv = pmpv->mpv_pmpvNext;
     } while (pmpv != mp.mp_pmpvFirst);
   }
+}
+
+INDEX CMipModel::FindSurfacesForVertices(void)
+{
+  for (INDEX i = 0; i < mm_aVertices.Count(); i++) {
+    mm_aVertices[i].mv_iSurface = -1;
+  }
+  ForEachCorner(mm_aPolygons, [](CMipPolygon &mp, CMipPolygonVertex &mpv) {
+    CMipVertex &mv = *mpv.mpv_pmvVertex;
+    if (mv.mv_iSurface == -1) {
+      mv.mv_iSurface = mp.mp_iSurface;
+    } else if (mv.mv_iSurface != mp.mp_iSurface) {
+      mv.mv_iSurface = -2;
+    }
+  });
   INDEX ctSingle = 0;
   for (INDEX i = 0; i < mm_aVertices.Count(); i++) {
     ctSingle += mm_aVertices[i].mv_iSurface >= 0;
@@ -214,31 +223,23 @@ void CMipModel::FindBestVertexPair(CMipVertex *&pmvRemove, CMipVertex *&pmvKeep)
   pmvRemove = NULL;
   pmvKeep = NULL;
   FLOAT fBest = -999999.9f;
-  for (INDEX iPolygon = 0; iPolygon < mm_aPolygons.Count(); iPolygon++) {
-    CMipPolygon &mp = mm_aPolygons[iPolygon];
-    CMipPolygonVertex *pmpv = mp.mp_pmpvFirst;
-    if (pmpv == NULL) {
-      continue;
+  ForEachCorner(mm_aPolygons, [&](CMipPolygon &, CMipPolygonVertex &mpv) {
+    // only a strictly better pair wins, so the first of equals stays
+    CMipVertex *pmvA = mpv.mpv_pmvVertex;
+    CMipVertex *pmvB = mpv.mpv_pmpvNext->mpv_pmvVertex;
+    const FLOAT fAB = GetGoodness(pmvA, pmvB);
+    if (fAB > fBest) {
+      fBest = fAB;
+      pmvRemove = pmvA;
+      pmvKeep = pmvB;
     }
-    do {
-      // only a strictly better pair wins, so the first of equals stays
-      CMipVertex *pmvA = pmpv->mpv_pmvVertex;
-      CMipVertex *pmvB = pmpv->mpv_pmpvNext->mpv_pmvVertex;
-      const FLOAT fAB = GetGoodness(pmvA, pmvB);
-      if (fAB > fBest) {
-        fBest = fAB;
-        pmvRemove = pmvA;
-        pmvKeep = pmvB;
-      }
-      const FLOAT fBA = GetGoodness(pmvB, pmvA);
-      if (fBA > fBest) {
-        fBest = fBA;
-        pmvRemove = pmvB;
-        pmvKeep = pmvA;
-      }
-      pmpv = pmpv->mpv_pmpvNext;
-    } while (pmpv != mp.mp_pmpvFirst);
-  }
+    const FLOAT fBA = GetGoodness(pmvB, pmvA);
+    if (fBA > fBest) {
+      fBest = fBA;
+      pmvRemove = pmvB;
+      pmvKeep = pmvA;
+    }
+  });
 }
 
 // Walks the ring once from its first corner, dropping a corner on the same vertex as the one
@@ -270,19 +271,11 @@ static void RemoveRepeatedCorners(CMipPolygon &mp)
 
 void CMipModel::JoinVertexPair(CMipVertex *pmvRemove, CMipVertex *pmvKeep)
 {
-  for (INDEX iPolygon = 0; iPolygon < mm_aPolygons.Count(); iPolygon++) {
-    CMipPolygon &mp = mm_aPolygons[iPolygon];
-    CMipPolygonVertex *pmpv = mp.mp_pmpvFirst;
-    if (pmpv == NULL) {
-      continue;
+  ForEachCorner(mm_aPolygons, [&](CMipPolygon &, CMipPolygonVertex &mpv) {
+    if (mpv.mpv_pmvVertex == pmvRemove) {
+      mpv.mpv_pmvVertex = pmvKeep;
     }
-    do {
-      if (pmpv->mpv_pmvVertex == pmvRemove) {
-        pmpv->mpv_pmvVertex = pmvKeep;
-      }
-      pmpv = pmpv->mpv_pmpvNext;
-    } while (pmpv != mp.mp_pmpvFirst);
-  }
+  });
   // its storage stays in its block until the array is cleared
   if (VertexIndex(mm_aVertices, pmvRemove) >= 0) {
     mm_aVertices.Delete(pmvRemove);
@@ -308,17 +301,7 @@ void CMipModel::RemoveUnusedVertices(void)
   for (INDEX i = 0; i < ctVertices; i++) {
     mm_aVertices[i].mv_bUsed = FALSE;
   }
-  for (INDEX iPolygon = 0; iPolygon < mm_aPolygons.Count(); iPolygon++) {
-    CMipPolygon &mp = mm_aPolygons[iPolygon];
-    CMipPolygonVertex *pmpv = mp.mp_pmpvFirst;
-    if (pmpv == NULL) {
-      continue;
-    }
-    do {
-      pmpv->mpv_pmvVertex->mv_bUsed = TRUE;
-      pmpv = pmpv->mpv_pmpvNext;
-    } while (pmpv != mp.mp_pmpvFirst);
-  }
+  ForEachCorner(mm_aPolygons, [](CMipPolygon &, CMipPolygonVertex &mpv) { mpv.mpv_pmvVertex->mv_bUsed = TRUE; });
   INDEX ctUsed = 0;
   for (INDEX i = 0; i < ctVertices; i++) {
     ctUsed += mm_aVertices[i].mv_bUsed != FALSE;
@@ -333,34 +316,16 @@ void CMipModel::RemoveUnusedVertices(void)
       mv.mv_pmvNew = pmvNew++;
     }
   }
-  for (INDEX iPolygon = 0; iPolygon < mm_aPolygons.Count(); iPolygon++) {
-    CMipPolygon &mp = mm_aPolygons[iPolygon];
-    CMipPolygonVertex *pmpv = mp.mp_pmpvFirst;
-    if (pmpv == NULL) {
-      continue;
-    }
-    do {
-      pmpv->mpv_pmvVertex = pmpv->mpv_pmvVertex->mv_pmvNew;
-      pmpv = pmpv->mpv_pmpvNext;
-    } while (pmpv != mp.mp_pmpvFirst);
-  }
+  ForEachCorner(mm_aPolygons, [](CMipPolygon &, CMipPolygonVertex &mpv) {
+    mpv.mpv_pmvVertex = mpv.mpv_pmvVertex->mv_pmvNew;
+  });
   mm_aVertices.Clear();
   mm_aVertices.MoveArray(amvNew);
 }
 
 void CMipModel::CheckObjectValidity(void)
 {
-  for (INDEX iPolygon = 0; iPolygon < mm_aPolygons.Count(); iPolygon++) {
-    CMipPolygon &mp = mm_aPolygons[iPolygon];
-    CMipPolygonVertex *pmpv = mp.mp_pmpvFirst;
-    if (pmpv == NULL) {
-      continue;
-    }
-    do {
-      ASSERT(pmpv->mpv_pmpPolygon == &mp);
-      pmpv = pmpv->mpv_pmpvNext;
-    } while (pmpv != mp.mp_pmpvFirst);
-  }
+  ForEachCorner(mm_aPolygons, [](CMipPolygon &mp, CMipPolygonVertex &mpv) { ASSERT(mpv.mpv_pmpPolygon == &mp); });
 }
 
 BOOL CMipModel::CreateMipModel_t(INDEX ctVerticesToRemove, INDEX iSurfacePreservingFactor)
