@@ -62,6 +62,7 @@ protected:
 
   hosttest::Processes m_procs;   // every run of the host; a failing test shows their last lines
   int m_ctRuns = 0;
+  double m_dRunBound = hosttest::WAIT_BOUND;   // how long Run waits for the host's end
 
   // strErrors: where standard error goes, by default nowhere; strVideo: SDL's video driver;
   // strAudio: SDL's audio driver, and strAudioFile the file its disk driver writes
@@ -81,7 +82,7 @@ protected:
                                            {"-c", "exec '" + m_strTop + "Bin/ZelkorVrem' " + strArgs + " " + strErrors},
                                            astrEnv, "/", true);
     HostRun run;
-    run.iExit = prc.Exit();
+    run.iExit = prc.Exit(m_dRunBound);
     run.strOut = prc.Output();
     return run;
   }
@@ -359,6 +360,9 @@ TEST_F(HostWindowTest, TheWindowLoopRunsAfterTheShellStepsAndEndsCleanly)
 
 TEST_F(HostWindowTest, TheBenchmarkReportsTheDeviceAndPositiveFigures)
 {
+  // the benchmark's fixed work is half a minute of a processor on the software rasterizer, and
+  // many minutes on a machine busy with other builds and tests
+  m_dRunBound = 900;
   HostRun run = Run("--window 320x240 --benchmark --no-persist --exec 'con_bNoWarnings=1;'", "2>/dev/null", "x11");
   ASSERT_EQ(run.iExit, 0) << run.strOut;
   const std::string &strOut = run.strOut;
