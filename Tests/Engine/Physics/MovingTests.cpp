@@ -43,6 +43,16 @@ protected:
       CEntity::HandleSentEvents();
     }
   }
+  // Ticks until the mover leaves the movers' list, resting; 100 when it never does.
+  INDEX TicksUntilRest(CMovableEntity *pen)
+  {
+    INDEX ctTicks = 0;
+    while (pen->en_lnInMovers.IsLinked() && ctTicks < 100) {
+      Ticks(1);
+      ctTicks++;
+    }
+    return ctTicks;
+  }
   static FLOAT3D Position(CEntity *pen) { return pen->en_plPlacement.pl_vPosition; }
   // Two walkers settle on the floor and walk along x into the steps at x = 7: the one at
   // z = 7 onto the step 0.5 high, the one at z = 2 against the other step.
@@ -130,12 +140,7 @@ TEST_F(MovingTest, AFallingBoxLandsAndRests)
   EXPECT_EQ(pen->en_penReference, (CEntity *)NULL);
   Ticks(1);
   EXPECT_EQ(pen->en_penReference, m_penRoom);
-  INDEX ctTicks = 1;
-  while (pen->en_lnInMovers.IsLinked() && ctTicks < 100) {
-    Ticks(1);
-    ctTicks++;
-  }
-  EXPECT_LT(ctTicks, 100);
+  EXPECT_LT(TicksUntilRest(pen), 100);
   EXPECT_NEAR(Position(pen)(2), 0.0f, 0.01f);
   EXPECT_EQ(pen->en_penReference, m_penRoom);
   EXPECT_EQ(pen->en_pbpoStandOn, Polygon(m_penRoom, 0, FLOAT3D(0, 1, 0)));
@@ -155,12 +160,7 @@ TEST_F(MovingTest, AFallingBoxRestsOnATerrain)
   penTerrain->FindSectorsAroundEntity();
   CMovableEntity *pen = Walker(1, FLOAT3D(5.3f, 2.675f, 4.6f), EPF_BLOCKREACT_SLIDE, FLOAT3D(0, 0, 0), TRUE);
   pen->en_ulPhysicsFlags &= ~(EPF_ABSOLUTEDESIREDTRANSLATION | EPF_INSTANTSPEED);
-  INDEX ctTicks = 0;
-  while (pen->en_lnInMovers.IsLinked() && ctTicks < 100) {
-    Ticks(1);
-    ctTicks++;
-  }
-  EXPECT_LT(ctTicks, 100);
+  EXPECT_LT(TicksUntilRest(pen), 100);
   EXPECT_NEAR(Position(pen)(2), 1.0f, 0.01f);
   EXPECT_NEAR(Position(pen)(1), 5.3f, 0.01f);
   EXPECT_EQ(pen->en_penReference, penTerrain);

@@ -560,6 +560,16 @@ TEST_F(TerrainTileTest, PoolsHandReturnedSlotsOutLastFirstWithTheirMemory)
     }
   }
   EXPECT_EQ(tr.te_actdTopMaps.Count(), ctTopMaps + 3);
+  // growing past 256 slots carries every slot's elements and counts into the new storage
+  ah.ah_ataArrays[1].ta_avVertices.Push() = tr.VertexAt(3, 2);
+  while (ah.ah_ataArrays.Count() < 300) {
+    ah.GetNewArrays();
+  }
+  EXPECT_EQ(ah.ah_ataArrays.sa_ctElements, 512);
+  EXPECT_EQ(ah.ah_ataArrays[1].ta_avVertices.Count(), 1);
+  EXPECT_EQ(At(ah.ah_ataArrays[1].ta_avVertices[0]), Position(3, 0, 2));
+  EXPECT_EQ(ah.ah_ataArrays[1].ta_atlyLayers[0].tly_acolColors.Count(), 1);
+  EXPECT_EQ(ah.ah_ataArrays[3].ta_avVertices.sa_ctElements, 512);
   // assigning a pool changes nothing
   CArrayHolder ahOther;
   ahOther = ah;
