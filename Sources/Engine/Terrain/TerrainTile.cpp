@@ -35,6 +35,12 @@ void CTerrain::BuildTerrainData(void)
   if (te_puwHeightMap == NULL) {
     return;
   }
+  // the tile size is not stored with the terrain: one read smaller than the tile it was
+  // constructed with is one tile, not none
+  if (te_ctQuadsPerTileRow > te_iHeightMapWidth - 1) {
+    te_ctQuadsPerTileRow = te_iHeightMapWidth - 1;
+    te_ctVerticesPerTileRow = te_iHeightMapWidth;
+  }
   const INDEX ctQuads = te_ctQuadsPerTileRow;
   te_ctTilesX = (te_iHeightMapWidth - 1) / ctQuads;
   te_ctTilesZ = (te_iHeightMapHeight - 1) / ctQuads;

@@ -205,6 +205,14 @@ TEST_F(TerrainTileTest, TilesLevelsPoolsAndTheQuadTreeFollowTheGrid)
   AtLevels(tr1, [](INDEX) { return 0; });
   EXPECT_EQ(tr1.te_atiTiles[0].GetVertices().Count(), 33 * 33);
 
+  // a terrain smaller than the tile it was made with, as one read from a file, is one tile
+  CTerrain trSmall;
+  trSmall.AllocateHeightMap(17, 17);
+  trSmall.ReBuildTerrain(TRUE);
+  EXPECT_EQ(trSmall.te_ctTiles, 1);
+  EXPECT_EQ(trSmall.te_ctQuadsPerTileRow, 16);
+  EXPECT_EQ(trSmall.te_iMaxTileLod, 3);
+
   // a terrain without maps has no tiles and an empty box
   CTerrain trEmpty;
   trEmpty.ReBuildTerrain(TRUE);
