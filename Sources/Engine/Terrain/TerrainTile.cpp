@@ -248,7 +248,7 @@ INDEX CTerrainTile::ChangeTileArrays(INDEX iLod)
   }
   // an emptied or fresh slot has no layers: level 0 takes one per terrain layer, which keep
   // the storage they had
-  if (iLod == 0) {
+  if (iLod == 0 && tr.te_atlLayers.Count() > 0) {
     tr.te_aahArrayHolders[0].ah_ataArrays[tt_iArrayIndex].ta_atlyLayers.Push(tr.te_atlLayers.Count());
   }
   return iLod;
