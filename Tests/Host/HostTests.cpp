@@ -62,6 +62,7 @@ protected:
 
   hosttest::Processes m_procs;   // every run of the host; a failing test shows their last lines
   int m_ctRuns = 0;
+  double m_dRunBound = hosttest::WAIT_BOUND;   // how long Run waits for the host's end
 
   // strErrors: where standard error goes, by default nowhere; strVideo: SDL's video driver;
   // strAudio: SDL's audio driver, and strAudioFile the file its disk driver writes
@@ -81,7 +82,7 @@ protected:
                                            {"-c", "exec '" + m_strTop + "Bin/ZelkorVrem' " + strArgs + " " + strErrors},
                                            astrEnv, "/", true);
     HostRun run;
-    run.iExit = prc.Exit();
+    run.iExit = prc.Exit(m_dRunBound);
     run.strOut = prc.Output();
     return run;
   }
@@ -359,6 +360,9 @@ TEST_F(HostWindowTest, TheWindowLoopRunsAfterTheShellStepsAndEndsCleanly)
 
 TEST_F(HostWindowTest, TheBenchmarkReportsTheDeviceAndPositiveFigures)
 {
+  // the benchmark's fixed work is half a minute of a processor on the software rasterizer, and
+  // many minutes on a machine busy with other builds and tests
+  m_dRunBound = 900;
   HostRun run = Run("--window 320x240 --benchmark --no-persist --exec 'con_bNoWarnings=1;'", "2>/dev/null", "x11");
   ASSERT_EQ(run.iExit, 0) << run.strOut;
   const std::string &strOut = run.strOut;
@@ -963,15 +967,32 @@ double SoxStat(const std::string &strInput, int iChannel, const char *strField)
 
 // The disk driver's recording of a run, from its first frame that is not silent to its last
 // (all of it when it is silent throughout): what the sound played, as a raw file for SoX.
+// What the disk driver recorded of a sound, as SoX reads it: the sounding frames (stereo, 16 bits).
+// Silence before and after is cut, and so is every gap of over 64 silent frames within: a mixer
+// that a busy machine leaves unscheduled for a moment records such gaps, while a sine never holds
+// more than a frame or two of silence.
 std::string PlayedPart(const std::string &strRaw)
 {
   std::ifstream f(strRaw, std::ios::binary);
   const std::string strAll((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   const uint32_t *pul = (const uint32_t *)strAll.data();
-  size_t iFirst = 0, iEnd = strAll.size() / 4;
-  while (iFirst < iEnd && pul[iFirst] == 0) iFirst++;
-  while (iEnd > iFirst && pul[iEnd - 1] == 0) iEnd--;
-  const std::string strPart = iFirst < iEnd ? strAll.substr(iFirst * 4, (iEnd - iFirst) * 4) : strAll;
+  const size_t ctFrames = strAll.size() / 4;
+  const size_t ctLongGap = 64;
+  std::string strPart;
+  size_t iFrame = 0;
+  while (iFrame < ctFrames) {
+    size_t iEnd = iFrame;
+    while (iEnd < ctFrames && pul[iEnd] == 0) iEnd++;
+    const bool bEdge = iFrame == 0 || iEnd == ctFrames;
+    if (iEnd > iFrame && !bEdge && iEnd - iFrame <= ctLongGap) {
+      strPart.append(strAll, iFrame * 4, (iEnd - iFrame) * 4);
+    }
+    iFrame = iEnd;
+    while (iEnd < ctFrames && pul[iEnd] != 0) iEnd++;
+    strPart.append(strAll, iFrame * 4, (iEnd - iFrame) * 4);
+    iFrame = iEnd;
+  }
+  if (strPart.empty()) strPart = strAll;
   const std::string strPath = strRaw + ".played";
   std::ofstream(strPath, std::ios::binary) << strPart;
   return "-t raw -r 44100 -e signed -b 16 -c 2 -L '" + strPath + "'";

@@ -85,6 +85,10 @@ ENGINE_API extern INDEX _iIPPortBufferLocalLen;      //   its bytes not yet prob
 ENGINE_API extern BOOL _bActivated;                  // the downloaded list waits for its thread
 ENGINE_API extern BOOL _bActivatedLocal;             // the local list waits for its thread
 ENGINE_API extern BOOL _bProbeFinished;              // a probe thread ended: the host closes _socket
+// How long a master list download waits for more data before it ends with what came: a second.
+// Tests that stream a long list from a thread of their own lengthen it, so that a loaded machine
+// that leaves the sending thread unscheduled for a moment does not cut the list short.
+ENGINE_API extern INDEX ga_iListIdleMs;
 
 // Where the agent's datagrams go out; tests and the fuzz target record them instead.
 typedef INDEX (*GameAgentSendFunction)(INDEX hSocket, const void *pvData, INDEX ctBytes, const sockaddr_in *psin);

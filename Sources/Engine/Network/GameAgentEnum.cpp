@@ -33,6 +33,7 @@ INDEX _iIPPortBufferLocalLen = 0;
 BOOL _bActivated = FALSE;
 BOOL _bActivatedLocal = FALSE;
 BOOL _bProbeFinished = FALSE;
+INDEX ga_iListIdleMs = 1000;
 
 static const char *GAME_NAME = "zelkorvremse";
 static const INDEX LOCAL_LIST_SIZE = 1024;
@@ -495,8 +496,8 @@ static BOOL RequestList(int hSocket)
   return TRUE;
 }
 
-// The list as it comes, until a second passes without data, the list reaches its limit or the
-// download its time; NULL after the failure's log line.
+// The list as it comes, until ga_iListIdleMs (a second) pass without data, the list reaches its
+// limit or the download its time; NULL after the failure's log line.
 static UBYTE *ReceiveList(int hSocket, INDEX &ctReceived)
 {
   INDEX ctSize = 8193;
@@ -512,7 +513,7 @@ static UBYTE *ReceiveList(int hSocket, INDEX &ctReceived)
       break;
     }
     pollfd pfd = {hSocket, POLLIN, 0};
-    if (poll(&pfd, 1, 1000) <= 0) {
+    if (poll(&pfd, 1, ga_iListIdleMs) <= 0) {
       break;
     }
     INDEX ctRoom = ctSize - ctReceived;

@@ -10,6 +10,7 @@
 #include <Engine/Physics/PolygonCrossing.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Terrain/Terrain.h>
+#include <Engine/Terrain/TerrainExtraction.h>
 #include <Engine/World/World.h>
 
 #include <algorithm>
@@ -237,12 +238,13 @@ void CClipMove::ClipToTerrain(CEntity *penTerrain)
                           (iCorner & 4) ? vMax(3) : vMin(3));
     boxInTerrain |= mInverse * (vCorner - vTerrain);
   }
-  FLOAT3D *avVertices;
+  GFXVertex4 *avVertices;
   INDEX *aiIndices;
   INDEX ctVertices, ctIndices;
   ExtractPolygonsInBox(penTerrain->en_ptrTerrain, boxInTerrain, &avVertices, &aiIndices, ctVertices, ctIndices, FALSE);
   for (INDEX i = 0; i + 2 < ctIndices; i += 3) {
-    ClipMoveToTerrainPolygon(avVertices[aiIndices[i]], avVertices[aiIndices[i + 1]], avVertices[aiIndices[i + 2]]);
+    ClipMoveToTerrainPolygon(VertexPosition(avVertices[aiIndices[i]]), VertexPosition(avVertices[aiIndices[i + 1]]),
+                             VertexPosition(avVertices[aiIndices[i + 2]]));
   }
 }
 

@@ -265,10 +265,33 @@ INDEX CTerrain::GetShadingMapHeight(void) const
   return Shifted(GetShadowMapHeight(), -te_iShadingMapSizeShift);
 }
 
-// Until the quadtree holds the terrain's box, the box of its size.
+// A terrain without a height map has no tiles and so no quadtree: its box is empty.
 void CTerrain::GetAllTerrainBBox(FLOATaabbox3D &box)
 {
-  box = FLOATaabbox3D(FLOAT3D(0.0f, 0.0f, 0.0f), te_vTerrainSize);
+  if (te_aqtlLevels.Count() == 0) {
+    box = FLOATaabbox3D();
+    return;
+  }
+  box = te_aqtnNodes[te_aqtlLevels[te_aqtlLevels.Count() - 1].qtl_iFirstNode].qtn_boxBounds;
+}
+
+void CTerrain::EntityPlacement(FLOAT3D &vPosition, FLOATmatrix3D &mRotation) const
+{
+  vPosition = FLOAT3D(0.0f, 0.0f, 0.0f);
+  mRotation.Diagonal(1.0f);
+  if (te_penEntity != NULL) {
+    vPosition = te_penEntity->en_plPlacement.pl_vPosition;
+    mRotation = te_penEntity->en_mRotation;
+  }
+}
+
+FLOAT3D CTerrain::AbsoluteToTerrain(const FLOAT3D &vAbsPoint) const
+{
+  FLOAT3D vPosition;
+  FLOATmatrix3D mInverse;
+  EntityPlacement(vPosition, mInverse);
+  mInverse.Transpose();
+  return mInverse * (vAbsPoint - vPosition);
 }
 
 // The cell's triangles follow the tile mesh: its diagonal runs from (x, z) to (x+1, z+1) in
@@ -276,16 +299,10 @@ void CTerrain::GetAllTerrainBBox(FLOATaabbox3D &box)
 // the plane of the nearest border cell.
 FLOATplane3D CTerrain::GetPlaneFromPoint(const FLOAT3D &vAbsPoint)
 {
-  FLOAT3D vPosition(0.0f, 0.0f, 0.0f);
+  FLOAT3D vPosition;
   FLOATmatrix3D mRotation;
-  mRotation.Diagonal(1.0f);
-  if (te_penEntity != NULL) {
-    vPosition = te_penEntity->en_plPlacement.pl_vPosition;
-    mRotation = te_penEntity->en_mRotation;
-  }
-  FLOATmatrix3D mInverse = mRotation;
-  mInverse.Transpose();
-  const FLOAT3D vRel = mInverse * (vAbsPoint - vPosition);
+  EntityPlacement(vPosition, mRotation);
+  const FLOAT3D vRel = AbsoluteToTerrain(vAbsPoint);
   const FLOAT fX = vRel(1) / te_vStretch(1), fZ = vRel(3) / te_vStretch(3);
   const INDEX iMaxX = std::max(te_iHeightMapWidth - 2, (INDEX)0), iMaxZ = std::max(te_iHeightMapHeight - 2, (INDEX)0);
   const INDEX iCellX = std::clamp((INDEX)std::floor(Clamp(fX, -1.0f, (FLOAT)TR_MAX_SIZE)), (INDEX)0, iMaxX);
@@ -331,6 +348,8 @@ void CTerrain::ReBuildTerrain(BOOL bDelayTileRegen)
   ClearArrays();
   ClearQuadTree();
   SetTerrainSize(te_vTerrainSize);
+  BuildTerrainData();
+  BuildQuadTree();
   GenerateTerrainTopMap();
   ClearRegenList();
   AddAllTilesToRegenQueue();
@@ -346,11 +365,8 @@ void CTerrain::GenerateTerrainTopMap(void)
   CreateTopMap(te_tdGlobalTopMap, te_iGlobalTopMapWidth, te_iGlobalTopMapHeight);
 }
 
-// The tiles and their queue come with the level-of-detail meshes.
-void CTerrain::ClearRegenList(void) {}
-void CTerrain::AddAllTilesToRegenQueue(void) {}
-void CTerrain::AddTileToRegenQueue(INDEX iTile) {}
-void CTerrain::ReGenerate(void) {}
+// Top maps are baked with the terrain's rendering.
+void CTerrain::UpdateTopMap(INDEX iTile, Rect *prcDest) {}
 
 /*----------------------------------------------------------------- clearing */
 
@@ -427,14 +443,23 @@ void CTerrain::ClearTopMaps(void)
 
 void CTerrain::ClearTiles(void)
 {
+  te_atiTiles.Clear();
+  te_aiRegenQueue.Clear();
   te_ctTiles = 0;
   te_ctTilesX = 0;
   te_ctTilesZ = 0;
 }
 
-// The pools and the quadtree come with the level-of-detail meshes.
-void CTerrain::ClearArrays(void) {}
-void CTerrain::ClearQuadTree(void) {}
+void CTerrain::ClearArrays(void)
+{
+  te_aahArrayHolders.Clear();
+}
+
+void CTerrain::ClearQuadTree(void)
+{
+  te_aqtnNodes.Clear();
+  te_aqtlLevels.Clear();
+}
 
 void CTerrain::ClearLayers(void)
 {
@@ -471,15 +496,6 @@ FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const
 FLOAT2D CalculateShadingTexCoords(CTerrain *ptrTerrain, const FLOAT3D &vPoint)
 {
   return FLOAT2D(vPoint(1), vPoint(3));
-}
-
-void ExtractPolygonsInBox(CTerrain *ptrTerrain, const FLOATaabbox3D &boxExtract, FLOAT3D **pavVertices,
-                          INDEX **paiIndices, INDEX &ctVertices, INDEX &ctIndices, BOOL bFixSize)
-{
-  ctVertices = ptrTerrain->te_avCollisionVertices.Count();
-  ctIndices = ptrTerrain->te_aiCollisionIndices.Count();
-  *pavVertices = ctVertices > 0 ? &ptrTerrain->te_avCollisionVertices[0] : NULL;
-  *paiIndices = ctIndices > 0 ? &ptrTerrain->te_aiCollisionIndices[0] : NULL;
 }
 
 BOOL IsTerrainBelowPoint(CTerrain *ptrTerrain, const FLOAT3D &vPoint, FLOAT fMaxDistance, const FLOAT3D &vGravityDir)

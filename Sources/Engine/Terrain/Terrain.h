@@ -1,16 +1,18 @@
 #pragma once
 // A height-map terrain: a square height map of 2^n + 1 samples a side, an edge map that cuts
-// holes, a shadow map and a shading map, and an ordered list of texture layers. Terrain.cpp
-// holds the object and its maps, TerrainFile.cpp its stream, TerrainEditing.cpp the layer-list
-// services of the editing tools, TerrainLayer.* one layer and TerrainMisc.* the textures it
-// makes for itself.
+// holes, a shadow map and a shading map, and an ordered list of texture layers, cut into tiles
+// of level-of-detail meshes under a quadtree of their boxes. Terrain.cpp holds the object and
+// its maps, TerrainFile.cpp its stream, TerrainEditing.cpp the layer-list services of the
+// editing tools, TerrainLayer.* one layer, TerrainMisc.* the textures it makes for itself,
+// TerrainTile.* the tiles with their regeneration queue, QuadTree.* the quadtree,
+// ArrayHolder.* the pools of tile geometry and TerrainExtraction.* the full-resolution surface.
 //
 // Code that works on a terrain's tiles reaches the terrain through _ptrTerrain, never through a
 // pointer of the tile's own: every operation that builds, draws or queries tiles sets it first.
 //
-// Until tiles, rendering, shadow maps, ray casting and polygon extraction are built, their
-// calls here are empty or stand in: a ray hits only where te_fRayHitDistance says, extraction
-// hands out te_avCollisionVertices, and shadow-map updates are counted.
+// Until rendering, top maps, shadow maps and ray casting are built, their calls here are empty
+// or stand in: a ray hits only where te_fRayHitDistance says, top maps are not baked, and
+// shadow-map updates are counted.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Lists.h>
@@ -19,10 +21,14 @@
 #include <Engine/Math/Geometry.h>
 #include <Engine/Templates/DynamicContainer.h>
 #include <Engine/Templates/StaticStackArray.h>
+#include <Engine/Terrain/ArrayHolder.h>
+#include <Engine/Terrain/QuadTree.h>
 #include <Engine/Terrain/TerrainLayer.h>
+#include <Engine/Terrain/TerrainTile.h>
 
 class CEntity;
 class CTStream;
+struct Rect;
 
 // Terrain flags (te_ulFlags).
 #define TR_REGENERATE       (1UL << 0)   // levels of detail and queued tiles renewed at each render
@@ -50,6 +56,10 @@ public:
   INDEX te_iMaxTileLod;                    // highest level of detail a tile takes
   FLOAT3D te_vStretch;                     // metres per step along x and z, per height unit along y
   FLOAT te_fDistFactor;                    // level-of-detail distance factor, at least 0.1
+  CStaticStackArray<QuadTreeNode> te_aqtnNodes; // the tiles' nodes first
+  CStaticStackArray<QuadTreeLevel> te_aqtlLevels; // the tiles' level first, the root last
+  CStaticArray<CTerrainTile> te_atiTiles;  // row-major: column + row x te_ctTilesX
+  CStaticArray<CArrayHolder> te_aahArrayHolders; // one pool per level of detail
   CStaticStackArray<CTerrainLayer> te_atlLayers; // drawn in order; layer 0 is the base
   CDynamicContainer<CTextureData> te_actdTopMaps; // tile top maps, owned
   CStaticStackArray<INDEX> te_aiRegenQueue; // tiles waiting for regeneration
@@ -73,10 +83,8 @@ public:
   FLOAT3D te_vTerrainSize;                 // metres along x, height range, metres along z
   INDEX te_iLastDisplayMode;               // display-mode counter of the last render; -1 none
 
-  // stand-ins until ray casting, polygon extraction and shadow maps are built
+  // stand-ins until ray casting and shadow maps are built
   FLOAT te_fRayHitDistance;                // every ray hits this far from its start; 0 none
-  CStaticStackArray<FLOAT3D> te_avCollisionVertices; // what ExtractPolygonsInBox hands out, in
-  CStaticStackArray<INDEX> te_aiCollisionIndices;    // the terrain's space; three indices a triangle
   INDEX te_ctShadowMapUpdates;             // UpdateShadowMap calls so far
   FLOATaabbox3D te_boxLastShadowUpdate;    // the box of the last call; empty for the whole terrain
   BOOL te_bLastShadowUpdateAbsolute;       // its second argument
@@ -103,10 +111,13 @@ public:
   INDEX GetShadowMapHeight(void) const;
   INDEX GetShadingMapWidth(void) const;
   INDEX GetShadingMapHeight(void) const;
-  void GetAllTerrainBBox(FLOATaabbox3D &box); // from the origin to the size
+  void GetAllTerrainBBox(FLOATaabbox3D &box); // the quadtree root's; empty without tiles
   CTerrainLayer &GetLayer(INDEX iLayer) { return te_atlLayers[iLayer]; } // unchecked
   INDEX GetBrushType(void) override { return TR_BRUSHTYPE; }
   FLOATplane3D GetPlaneFromPoint(const FLOAT3D &vAbsPoint); // absolute plane of the triangle under the point
+  void EntityPlacement(FLOAT3D &vPosition, FLOATmatrix3D &mRotation) const; // the owner's; none: the origin
+  FLOAT3D AbsoluteToTerrain(const FLOAT3D &vAbsPoint) const; // into the terrain's own space
+  inline GFXVertex4 VertexAt(INDEX iX, INDEX iZ) const; // of a height-map point, terrain space, edge value last
 
   // layer list
   CTerrainLayer &AddLayer_t(const CTFileName &fnmTexture, LayerType ltType = LT_NORMAL, BOOL bUpdateTerrain = TRUE);
@@ -116,10 +127,16 @@ public:
   void ReBuildTerrain(BOOL bDelayTileRegen = FALSE); // tiles, pools, quadtree and top map from the maps
   void RefreshTerrain(void) { ReBuildTerrain(FALSE); }
   void GenerateTerrainTopMap(void);        // the global top map at its set size
-  void ClearRegenList(void);               // regeneration queue, built with the tiles
-  void AddAllTilesToRegenQueue(void);
-  void AddTileToRegenQueue(INDEX iTile);
-  void ReGenerate(void);
+  void UpdateTopMap(INDEX iTile, Rect *prcDest = NULL); // bakes a tile's top map, -1 the global one
+
+  // tiles, their queue and the quadtree
+  void BuildTerrainData(void);             // tiles, their neighbours, one pool per level
+  void BuildQuadTree(void);                // levels and boxes from every tile's level-0 mesh
+  void UpdateQuadTree(void);               // every node above the tiles from its children
+  void ClearRegenList(void);               // queue emptied, tile flags kept
+  void AddAllTilesToRegenQueue(void);      // in index order
+  void AddTileToRegenQueue(INDEX iTile);   // again when already queued
+  void ReGenerate(void);                   // levels for _vViewerAbs, each queued tile rebuilt once
 
   // clearing
   void Clear(void);                        // back to empty; shading infos let go, detail texture released
@@ -150,6 +167,18 @@ private:
 
 ENGINE_API extern CTerrain *_ptrTerrain;  // the terrain being worked on
 
+inline GFXVertex4 CTerrain::VertexAt(INDEX iX, INDEX iZ) const
+{
+  const INDEX iMap = iX + iZ * te_iHeightMapWidth;
+  GFXVertex4 v;
+  v.x = iX * te_vStretch(1);
+  v.y = te_puwHeightMap[iMap] * te_vStretch(2);
+  v.z = iZ * te_vStretch(3);
+  v.shade = 0;
+  SetVertexEdge(v, te_pubEdgeMap[iMap]);
+  return v;
+}
+
 // A height-map side the terrain takes: 2^n + 1 from 5 to 4097.
 ENGINE_API BOOL IsValidTerrainSize(INDEX iSize);
 
@@ -160,11 +189,6 @@ ENGINE_API FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRota
 ENGINE_API FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
                                 const FLOAT3D &vOrigin, const FLOAT3D &vTarget, const FLOAT fOldDistance,
                                 const BOOL bHitInvisibleTris, FLOATplane3D &plHitPlane, FLOAT3D &vHitPoint);
-// The triangles near a box in the terrain's own space: until they are extracted from the
-// height map, every triangle of te_avCollisionVertices and te_aiCollisionIndices, valid until
-// the next call.
-ENGINE_API void ExtractPolygonsInBox(CTerrain *ptrTerrain, const FLOATaabbox3D &boxExtract, FLOAT3D **pavVertices,
-                                     INDEX **paiIndices, INDEX &ctVertices, INDEX &ctIndices, BOOL bFixSize);
 // Whether the terrain lies below a point within a distance; TRUE whatever is asked.
 ENGINE_API BOOL IsTerrainBelowPoint(CTerrain *ptrTerrain, const FLOAT3D &vPoint, FLOAT fMaxDistance, const FLOAT3D &vGravityDir);
 ENGINE_API FLOAT2D CalculateShadingTexCoords(CTerrain *ptrTerrain, const FLOAT3D &vPoint); // one texel per metre

@@ -172,12 +172,13 @@ TEST_F(EntityAppearance, TerrainsAreMadeOnceWithTheirDefaultSize)
   EXPECT_EQ(ptr->GetShadowMapWidth(), 256);
   EXPECT_EQ(ptr->GetShadingMapHeight(), 256);
   EXPECT_EQ(ptr->te_ctShadowMapUpdates, 1);
-  EXPECT_FLOAT_EQ(pen->en_fSpatialClassificationRadius, FLOAT3D(256, 50, 256).Length());
+  // the spatial range is the box of the surface, flat here
+  EXPECT_FLOAT_EQ(pen->en_fSpatialClassificationRadius, FLOAT3D(256, 0, 256).Length());
   // a changed size reaches the stretch when the terrain is rebuilt
   ptr->te_vTerrainSize = FLOAT3D(512, 50, 256);
   pen->TerrainChangeNotify();
   EXPECT_EQ(ptr->te_vStretch(1), 2.0f);
-  EXPECT_FLOAT_EQ(pen->en_fSpatialClassificationRadius, FLOAT3D(512, 50, 256).Length());
+  EXPECT_FLOAT_EQ(pen->en_fSpatialClassificationRadius, FLOAT3D(512, 0, 256).Length());
   pen->InitAsTerrain();
   EXPECT_EQ(pen->en_ptrTerrain, ptr);
   EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 1);

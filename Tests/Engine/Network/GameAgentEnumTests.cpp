@@ -166,6 +166,7 @@ protected:
     _bInitialized = _bServer = FALSE;
     ga_pfnSend = _pfnRealSend;
     ga_pfnLocalAddresses = _pfnRealLocalAddresses;
+    ga_iListIdleMs = 1000;
   }
   static GameAgentSendFunction _pfnRealSend;
   static GameAgentLocalHostFunction _pfnRealLocalAddresses;
@@ -311,14 +312,16 @@ TEST(AgentChallenge, AnswerIsEightBase64CharactersOfTheChallenge)
 class TestListMaster {
 public:
   std::string lm_strRequest;
-  TestListMaster(const std::string &strGreeting, const std::string &strList, size_t ctRepeat = 1) {
+  // bHoldOpen: after the list the connection stays open, silent, until the agent closes it.
+  TestListMaster(const std::string &strGreeting, const std::string &strList, size_t ctRepeat = 1,
+                 bool bHoldOpen = false) {
     lm_h = socket(AF_INET, SOCK_STREAM, 0);
     const int iOn = 1;
     setsockopt(lm_h, SOL_SOCKET, SO_REUSEADDR, &iOn, sizeof(iOn));
     sockaddr_in sin = Loopback(28900);
     lm_bListening = bind(lm_h, (sockaddr *)&sin, sizeof(sin)) == 0 && listen(lm_h, 1) == 0;
     if (lm_bListening) {
-      lm_th = std::thread([=] { Serve(strGreeting, strList, ctRepeat); });
+      lm_th = std::thread([=] { Serve(strGreeting, strList, ctRepeat, bHoldOpen); });
     }
   }
   ~TestListMaster() {
@@ -331,7 +334,7 @@ private:
   int lm_h = -1;
   bool lm_bListening = false;
   std::thread lm_th;
-  void Serve(const std::string &strGreeting, const std::string &strList, size_t ctRepeat) {
+  void Serve(const std::string &strGreeting, const std::string &strList, size_t ctRepeat, bool bHoldOpen) {
     pollfd pfd = {lm_h, POLLIN, 0};
     if (poll(&pfd, 1, 5000) <= 0) return;
     const int h = accept(lm_h, NULL, NULL);
@@ -344,6 +347,9 @@ private:
     }
     for (size_t i = 0; i < ctRepeat; i++) {
       if (send(h, strList.data(), strList.size(), MSG_NOSIGNAL) < 0) break;
+    }
+    // the agent's close reads as the end of the stream (at most 10 s)
+    while (bHoldOpen && poll(&pfdRequest, 1, 10000) > 0 && recv(h, ach, sizeof(ach), 0) > 0) {
     }
     close(h);
   }
@@ -481,28 +487,36 @@ TEST_F(AgentEnum, LegacyAnswerFillsTheSessionFromTheQueryPort)
   EXPECT_EQ(FoundSessions(), afExpected);
 }
 
-TEST_F(AgentEnum, BadGreetingsAndEndlessListsEndTheDownload)
+TEST_F(AgentEnum, BadGreetingsEndlessListsAndSilentMastersEndTheDownload)
 {
   struct Case {
     const char *strGreeting;
     size_t ctRepeat;
+    bool bHoldOpen;
+    INDEX iIdleMs;
     const char *strMessage;
     BOOL bActivated;
+    INDEX ctList;
   } aCases[] = {
-    {"\\secure\\ABC", 1, "] Not valid master server response!\n", FALSE},
-    {"\\basic\\\\nothing\\ABCDEF", 1, "] Not valid master server response!\n", FALSE},
-    {"\\basic\\\\secure\\ABCDEF", 200, " 1048576 bytes\n", TRUE},
+    {"\\secure\\ABC", 1, false, 1000, "] Not valid master server response!\n", FALSE, 0},
+    {"\\basic\\\\nothing\\ABCDEF", 1, false, 1000, "] Not valid master server response!\n", FALSE, 0},
+    // the list's limit ends it; the sending thread of this test may stall on a loaded machine,
+    // so the wait for more data is long here
+    {"\\basic\\\\secure\\ABCDEF", 200, false, 10000, " 1048576 bytes\n", TRUE, GA_MAXLISTSIZE},
+    // a master that falls silent without closing: the wait for more data ends it
+    {"\\basic\\\\secure\\ABCDEF", 1, true, 100, " 8192 bytes\n", TRUE, 8192},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strGreeting);
     nettest::CaptureConsole();
-    TestListMaster lm(c.strGreeting, std::string(8192, 'x'), c.ctRepeat);
+    ga_iListIdleMs = c.iIdleMs;
+    TestListMaster lm(c.strGreeting, std::string(8192, 'x'), c.ctRepeat, c.bHoldOpen);
     ASSERT_TRUE(lm.Listening());
     GameAgent_EnumTrigger(TRUE);
     lm.Request();
     EXPECT_EQ(nettest::CountPrinted(c.strMessage), 1) << con_strCapture.str_String;
     EXPECT_EQ(_bActivated, c.bActivated);
-    EXPECT_EQ(_iIPPortBufferLen, c.bActivated ? GA_MAXLISTSIZE : 0);
+    EXPECT_EQ(_iIPPortBufferLen, c.ctList);
     // the list is not probed here
     ResetAgent();
   }

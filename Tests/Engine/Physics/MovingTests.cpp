@@ -2,9 +2,11 @@
 // session's tick, with the events and damage their contacts bring.
 
 #include "ClipTestSupport.h"
+#include "../Terrain/TerrainTestSupport.h"
 
 #include <Engine/Network/SessionState.h>
 #include <Engine/Physics/PhysicsProfile.h>
+#include <Engine/Terrain/Terrain.h>
 
 #include <cstring>
 
@@ -40,6 +42,16 @@ protected:
       _pNetwork->nl_psesState->HandleMovers();
       CEntity::HandleSentEvents();
     }
+  }
+  // Ticks until the mover leaves the movers' list, resting; 100 when it never does.
+  INDEX TicksUntilRest(CMovableEntity *pen)
+  {
+    INDEX ctTicks = 0;
+    while (pen->en_lnInMovers.IsLinked() && ctTicks < 100) {
+      Ticks(1);
+      ctTicks++;
+    }
+    return ctTicks;
   }
   static FLOAT3D Position(CEntity *pen) { return pen->en_plPlacement.pl_vPosition; }
   // Two walkers settle on the floor and walk along x into the steps at x = 7: the one at
@@ -128,17 +140,31 @@ TEST_F(MovingTest, AFallingBoxLandsAndRests)
   EXPECT_EQ(pen->en_penReference, (CEntity *)NULL);
   Ticks(1);
   EXPECT_EQ(pen->en_penReference, m_penRoom);
-  INDEX ctTicks = 1;
-  while (pen->en_lnInMovers.IsLinked() && ctTicks < 100) {
-    Ticks(1);
-    ctTicks++;
-  }
-  EXPECT_LT(ctTicks, 100);
+  EXPECT_LT(TicksUntilRest(pen), 100);
   EXPECT_NEAR(Position(pen)(2), 0.0f, 0.01f);
   EXPECT_EQ(pen->en_penReference, m_penRoom);
   EXPECT_EQ(pen->en_pbpoStandOn, Polygon(m_penRoom, 0, FLOAT3D(0, 1, 0)));
   // one touch of the floor, never hard enough to hurt
   EXPECT_EQ(Log(pen), "T-1 ");
+}
+
+// A flat terrain a metre above the room's floor, reaching beyond the room on every side: the
+// box falls through the room onto the terrain's own triangles and comes to rest on them.
+TEST_F(MovingTest, AFallingBoxRestsOnATerrain)
+{
+  terraintest::InstallDefaultLayerTexture();
+  CEntity *penTerrain = movertest::Create(m_wo, "Everything");
+  penTerrain->InitAsTerrain();
+  penTerrain->SetPlacement(CPlacement3D(FLOAT3D(-100, 1, -100), ANGLE3D(0, 0, 0)));
+  penTerrain->SetCollisionFlags(cliptest::ulRoomFlags);
+  penTerrain->FindSectorsAroundEntity();
+  CMovableEntity *pen = Walker(1, FLOAT3D(5.3f, 2.675f, 4.6f), EPF_BLOCKREACT_SLIDE, FLOAT3D(0, 0, 0), TRUE);
+  pen->en_ulPhysicsFlags &= ~(EPF_ABSOLUTEDESIREDTRANSLATION | EPF_INSTANTSPEED);
+  EXPECT_LT(TicksUntilRest(pen), 100);
+  EXPECT_NEAR(Position(pen)(2), 1.0f, 0.01f);
+  EXPECT_NEAR(Position(pen)(1), 5.3f, 0.01f);
+  EXPECT_EQ(pen->en_penReference, penTerrain);
+  EXPECT_EQ(pen->en_pbpoStandOn, nullptr);
 }
 
 TEST_F(MovingTest, ClimbsStepsUpToItsStepHeight)

@@ -1,10 +1,12 @@
 // Terrain archives from outside: each input is read from a memory stream as a world's terrain
 // archive, with the textures its layers name in the target's sandbox; the first terrains of an
-// archive that reads are written back and asked for the plane under a point.
+// archive that reads are written back, asked for the plane under a point, cut into tiles for a
+// near and a far viewer, and have their surface extracted.
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Terrain/TerrainArchive.h>
+#include <Engine/Terrain/TerrainExtraction.h>
 #include <Engine/Templates/Stock_CTextureData.h>
 
 #include "../../Base/Fuzz/FuzzSandbox.h"
@@ -38,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       tr.GetPlaneFromPoint(FLOAT3D(3.5f, 0.0f, 2.25f));
       CTMemoryStream strmOut;
       tr.Write_t(&strmOut);
+      _vViewerAbs = FLOAT3D(3.5f, 0.0f, 2.25f);
+      tr.ReBuildTerrain(FALSE);
+      _vViewerAbs = FLOAT3D(100.0f, 0.0f, 0.0f);
+      tr.ReGenerate();
+      FLOATaabbox3D box;
+      tr.GetAllTerrainBBox(box);
+      GFXVertex4 *av;
+      INDEX *ai, ctVertices, ctIndices;
+      ExtractPolygonsInBox(&tr, box, &av, &ai, ctVertices, ctIndices, FALSE);
+      FindTilesInBox(&tr, box);
     }
   } catch (char *) {
   }
