@@ -4,12 +4,9 @@
 # tree holds the libFuzzer targets), then the tests of
 # the engine's own threads (the server lists' probe threads) in a ThreadSanitizer build. A failing
 # suite does not stop the others: the script fails at the end, once every suite has reported.
-# The host's tests (label "host") mostly wait on real processes and real time, so in each suite
-# they run in a lane of their own beside the rest; their log follows the other tests' log.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-hostjobs=$(( jobs < 3 ? 3 : jobs ))
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # the tests that need an X server skip without Xvfb; the full run fails instead
 export ZE_REQUIRE_XVFB=1
@@ -17,23 +14,11 @@ export ZE_REQUIRE_XVFB=1
 bash "$top/Scripts/build.sh" "$top/build"
 cmake --build "$top/build" -j "$jobs"
 failed=""
-# suite <build directory>: every test of the tree, the host's in their own lane
-suite() {
-  local rc=0 log="$1/Testing/host-lane.log"
-  mkdir -p "$1/Testing"
-  ctest --test-dir "$1" --output-on-failure -j "$hostjobs" -L host > "$log" 2>&1 &
-  local pid=$!
-  ctest --test-dir "$1" --output-on-failure -j "$jobs" -LE host || rc=1
-  wait "$pid" || rc=1
-  echo "---- the host's tests ($1)"
-  cat "$log"
-  return $rc
-}
-suite "$top/build" || failed="$failed release"
+ctest --test-dir "$top/build" --output-on-failure -j "$jobs" || failed="$failed release"
 
 bash "$top/Scripts/configure-sanitize.sh" "$top/build-sanitize"
 cmake --build "$top/build-sanitize" -j "$jobs"
-suite "$top/build-sanitize" || failed="$failed sanitizer"
+ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs" || failed="$failed sanitizer"
 
 bash "$top/Scripts/build.sh" "$top/build-tsan" -DZE_TSAN=ON
 cmake --build "$top/build-tsan" -j "$jobs" --target GameAgentEnumTests
