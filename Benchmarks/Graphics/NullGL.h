@@ -1,13 +1,20 @@
 #pragma once
 // A null OpenGL for the graphics benchmarks: every entry point does nothing and answers zero,
 // except what a context's initialisation asks (names, the largest side, 32-bit textures, the
-// extensions); draw calls are counted, so that a benchmark can tell how many it made.
+// extensions); draw calls are counted, so that a benchmark can tell how many it made. Beside it
+// the engine parts a graphics benchmark starts.
 
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/Stream.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Graphics/SDL/SDLOpenGL.h>
+#include <Engine/Templates/Stock_CTextureData.h>
 
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace nullgl {
@@ -84,6 +91,20 @@ inline void StartContext(void)
   GFX_SetFunctionPointers(GAT_OGL);
   DetermineSupportedTextureFormats(GAT_OGL);
   _pGfx->InitContext_OGL();
+}
+
+// The timer, streams with the work directory as the installation, the shell, the texture stock
+// and the graphics library with its settings.
+inline void StartGraphicsEngine(const std::string &strDir)
+{
+  new CTimer(FALSE);
+  CTStream::EnableStreamHandling();
+  _fnmApplicationPath = CTString((strDir + "/").c_str());
+  _pShell = new CShell;
+  _pShell->Initialize();
+  _pTextureStock = new CStock_CTextureData;
+  _pGfx = new CGfxLibrary;
+  _pGfx->Init();
 }
 
 }  // namespace nullgl

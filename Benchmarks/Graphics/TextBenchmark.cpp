@@ -88,14 +88,7 @@ int main(int argc, char *argv[])
     return 1;
   }
 
-  new CTimer(FALSE);
-  CTStream::EnableStreamHandling();
-  _fnmApplicationPath = CTString((strDir + "/").c_str());
-  _pShell = new CShell;
-  _pShell->Initialize();
-  _pTextureStock = new CStock_CTextureData;
-  _pGfx = new CGfxLibrary;
-  _pGfx->Init();
+  nullgl::StartGraphicsEngine(strDir);
   nullgl::StartContext();
 
   CFontData fd;

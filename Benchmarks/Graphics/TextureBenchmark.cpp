@@ -119,14 +119,7 @@ int main(int argc, char *argv[])
   const std::string strDir = argc > 3 ? argv[3] : "/tmp/ze_texture_bench";
   PrintReportHead("TextureBenchmark", 1);
 
-  new CTimer(FALSE);
-  CTStream::EnableStreamHandling();
-  _fnmApplicationPath = CTString((strDir + "/").c_str());
-  _pShell = new CShell;
-  _pShell->Initialize();
-  _pTextureStock = new CStock_CTextureData;
-  _pGfx = new CGfxLibrary;
-  _pGfx->Init();
+  nullgl::StartGraphicsEngine(strDir);
 
   const std::string strArchive = strDir + "/Textures.gro";
   FILE *f = fopen(strArchive.c_str(), "rb");

@@ -96,13 +96,7 @@ static void PushQuad(const FLOAT (&afCorners)[4][4], const GFXColor (&agcol)[4])
     DP_PushVertex(afCorners[i][0], afCorners[i][1], 0.0f, agcol[i]);
     _atexCommon.Push() = {afCorners[i][2], afCorners[i][3]};
   }
-  INDEX *pi = &_aiCommonElements.Push(6);
-  pi[0] = iFirst;
-  pi[1] = iFirst + 1;
-  pi[2] = iFirst + 2;
-  pi[3] = iFirst + 2;
-  pi[4] = iFirst + 3;
-  pi[5] = iFirst;
+  MakeQuadElements(&_aiCommonElements.Push(6), iFirst);
 }
 
 void CDrawPort::AddTexture(const FLOAT fI0, const FLOAT fJ0, const FLOAT fI1, const FLOAT fJ1, const COLOR col) const

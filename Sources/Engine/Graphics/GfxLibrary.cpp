@@ -770,14 +770,7 @@ void AddQuadElements(INDEX ctQuads)
   const INDEX ctDone = _aiCommonQuads.Count() / 6;
   INDEX *piElements = &_aiCommonQuads.Push(ctQuads * 6);
   for (INDEX iQuad = 0; iQuad < ctQuads; iQuad++) {
-    const INDEX iVertex = (ctDone + iQuad) * 4;
-    INDEX *pi = piElements + iQuad * 6;
-    pi[0] = iVertex;
-    pi[1] = iVertex + 1;
-    pi[2] = iVertex + 2;
-    pi[3] = iVertex + 2;
-    pi[4] = iVertex + 3;
-    pi[5] = iVertex;
+    MakeQuadElements(piElements + iQuad * 6, (ctDone + iQuad) * 4);
   }
 }
 
