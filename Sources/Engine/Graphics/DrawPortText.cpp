@@ -84,10 +84,10 @@ struct TextLayout {
 
 // The look of the characters while a text is walked.
 struct TextLook {
-  COLOR tl_colRGB;        // red, green and blue bits of a COLOR
-  ULONG tl_ulAlpha;
-  BOOL tl_bBold, tl_bItalic;
-  INDEX tl_iBlink;        // blinking speed, 0 for none
+  COLOR lk_colRGB;        // red, green and blue bits of a COLOR
+  ULONG lk_ulAlpha;
+  BOOL lk_bBold, lk_bItalic;
+  INDEX lk_iBlink;        // blinking speed, 0 for none
 };
 
 } // namespace
@@ -209,16 +209,16 @@ void CDrawPort::PutText(const CTString &strText, INDEX pixX0, INDEX pixY0, const
           continue;
         }
         switch (chCode) {
-        case 'c': look.tl_colRGB = DP_AdjustColor(ReadHex(pchArguments, 6) << 8) & 0xFFFFFF00U; break;
-        case 'a': look.tl_ulAlpha = ReadHex(pchArguments, 2) & 0xFF; break;
-        case 'f': look.tl_iBlink = 2 * (Clamp(pchArguments[0], '0', '9') - '0') + 1; break;
-        case 'b': look.tl_bBold = TRUE; break;
-        case 'i': look.tl_bItalic = TRUE; break;
-        case 'C': look.tl_colRGB = lookBase.tl_colRGB; break;
-        case 'A': look.tl_ulAlpha = lookBase.tl_ulAlpha; break;
-        case 'F': look.tl_iBlink = 0; break;
-        case 'B': look.tl_bBold = FALSE; break;
-        case 'I': look.tl_bItalic = FALSE; break;
+        case 'c': look.lk_colRGB = DP_AdjustColor(ReadHex(pchArguments, 6) << 8) & 0xFFFFFF00U; break;
+        case 'a': look.lk_ulAlpha = ReadHex(pchArguments, 2) & 0xFF; break;
+        case 'f': look.lk_iBlink = 2 * (Clamp(pchArguments[0], '0', '9') - '0') + 1; break;
+        case 'b': look.lk_bBold = TRUE; break;
+        case 'i': look.lk_bItalic = TRUE; break;
+        case 'C': look.lk_colRGB = lookBase.lk_colRGB; break;
+        case 'A': look.lk_ulAlpha = lookBase.lk_ulAlpha; break;
+        case 'F': look.lk_iBlink = 0; break;
+        case 'B': look.lk_bBold = FALSE; break;
+        case 'I': look.lk_bItalic = FALSE; break;
         case 'r': look = lookBase; break;
         }
         continue;
@@ -232,18 +232,18 @@ void CDrawPort::PutText(const CTString &strText, INDEX pixX0, INDEX pixY0, const
     if (pixLeft > dp_pixWidth || pixLeft + fcd.fcd_pixEnd < 0) {
       continue;
     }
-    ULONG ulAlpha = look.tl_ulAlpha;
-    if (look.tl_iBlink > 0) {
-      const FLOAT fPhase = look.tl_iBlink * fTime;
-      ulAlpha = (ULONG)(INDEX)((std::sin((DOUBLE)fPhase) * 0.5 + 0.5) * look.tl_ulAlpha);
+    ULONG ulAlpha = look.lk_ulAlpha;
+    if (look.lk_iBlink > 0) {
+      const FLOAT fPhase = look.lk_iBlink * fTime;
+      ulAlpha = (ULONG)(INDEX)((std::sin((DOUBLE)fPhase) * 0.5 + 0.5) * look.lk_ulAlpha);
     }
-    const GFXColor gcol = DP_ToGFXColor(look.tl_colRGB | (ulAlpha & 0xFF));
+    const GFXColor gcol = DP_ToGFXColor(look.lk_colRGB | (ulAlpha & 0xFF));
     const FLOAT fL = (FLOAT)pixLeft, fR = (FLOAT)(pixLeft + pixCellW);
     const FLOAT fT = (FLOAT)pixY, fB = (FLOAT)(pixY + pixLineH);
-    const FLOAT fShift = look.tl_bItalic ? fItalic : 0.0f;
+    const FLOAT fShift = look.lk_bItalic ? fItalic : 0.0f;
     const FLOAT fU0 = fcd.fcd_pixX / fTexWidth, fU1 = (fcd.fcd_pixX + fd.fd_pixCharWidth) / fTexWidth;
     const FLOAT fV0 = fcd.fcd_pixY / fTexHeight, fV1 = (fcd.fcd_pixY + fd.fd_pixCharHeight - 1) / fTexHeight;
-    for (INDEX iCopy = 0; iCopy < (look.tl_bBold ? 2 : 1); iCopy++) {
+    for (INDEX iCopy = 0; iCopy < (look.lk_bBold ? 2 : 1); iCopy++) {
       const FLOAT fMove = iCopy * fBold;
       pvtx[0] = {fL + fShift + fMove, fT, 0.0f, 0, 0.0f};
       pvtx[1] = {fL + fMove, fB, 0.0f, 0, 0.0f};
