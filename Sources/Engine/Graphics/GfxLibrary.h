@@ -184,6 +184,16 @@ ENGINE_API extern CStaticStackArray<GFXColor> _acolCommon;
 ENGINE_API extern CStaticStackArray<INDEX> _aiCommonElements;
 ENGINE_API extern CStaticStackArray<INDEX> _aiCommonQuads;   // two triangles for each four vertices
 ENGINE_API void AddQuadElements(INDEX ctQuads);               // appends that many quads' elements
+// The six elements of the quad whose first vertex is iVertex: triangles (0, 1, 2) and (2, 3, 0).
+inline void MakeQuadElements(INDEX *pi, INDEX iVertex)
+{
+  pi[0] = iVertex;
+  pi[1] = iVertex + 1;
+  pi[2] = iVertex + 2;
+  pi[3] = iVertex + 2;
+  pi[4] = iVertex + 3;
+  pi[5] = iVertex;
+}
 
 ENGINE_API extern CTexParams _tpGlobal[4];       // wanted sampling parameters, per texture unit
 ENGINE_API extern ULONG GFX_ulLastDrawPortID;    // draw port last loaded into the viewport, 0 for none
