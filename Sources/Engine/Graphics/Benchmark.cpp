@@ -367,8 +367,8 @@ void CGfxLibrary::Benchmark(CViewPort *pvp, CDrawPort *pdp)
 {
   _pvp = pvp;
   _pdp = pdp;
-  _pixSizeI = pdp->dp_Width;
-  _pixSizeJ = pdp->dp_Height;
+  _pixSizeI = pdp->dp_pixWidth;
+  _pixSizeJ = pdp->dp_pixHeight;
   const CTString strAPI = _pGfx->gl_eCurrentAPI == GAT_OGL ? "OpenGL" : "";
   CPrintF("=====================================\n");
   CPrintF("%s performance testing ...\n", (const char *)strAPI);

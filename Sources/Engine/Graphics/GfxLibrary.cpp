@@ -1069,16 +1069,16 @@ void CGfxLibrary::UnlockRaster(CRaster * /*praToUnlock*/)
 // Rows of the clip rectangle run top-down, the device's bottom-up.
 BOOL CGfxLibrary::LockDrawPort(CDrawPort *pdpToLock)
 {
-  if (pdpToLock->dp_Width <= 0 || pdpToLock->dp_Height <= 0) {
+  if (pdpToLock->dp_pixWidth <= 0 || pdpToLock->dp_pixHeight <= 0) {
     return FALSE;
   }
   const ULONG ulID = pdpToLock->GetID();
   if (ulID != GFX_ulLastDrawPortID || !gap_bOptimizeStateChanges) {
     if (gl_eCurrentAPI == GAT_OGL) {
       const CDrawPort &dp = *pdpToLock;
-      const INDEX pixRasterH = dp.dp_Raster->ra_pixHeight;
-      const GLint x = dp.dp_MinI, y = pixRasterH - 1 - dp.dp_MaxJ;
-      const GLsizei w = dp.dp_MaxI - dp.dp_MinI + 1, h = dp.dp_MaxJ - dp.dp_MinJ + 1;
+      const INDEX pixRasterH = dp.dp_pRaster->ra_pixHeight;
+      const GLint x = dp.dp_pixClipLeft, y = pixRasterH - 1 - dp.dp_pixClipBottom;
+      const GLsizei w = dp.dp_pixClipRight - dp.dp_pixClipLeft + 1, h = dp.dp_pixClipBottom - dp.dp_pixClipTop + 1;
       pglViewport(x, y, w, h);
       pglScissor(x, y, w, h);
     }

@@ -1,25 +1,21 @@
 #include <Engine/Graphics/Raster.h>
 #include <Engine/Graphics/GfxLibrary.h>
 
-CRaster::CRaster(INDEX pixWidth, INDEX pixHeight, ULONG ulFlags)
+CRaster::CRaster(INDEX pixWidth, INDEX pixHeight, ULONG ulFlags) : ra_dpMain(this)
 {
   ra_pixWidth = pixWidth;
   ra_pixHeight = pixHeight;
   ra_ulFlags = ulFlags;
   ra_ctLocks = 0;
-  ra_lhDrawPorts.AddTail(ra_dpMain.dp_NodeInRaster);
-  ra_dpMain.dp_Raster = this;
+  ra_lhDrawPorts.AddTail(ra_dpMain.dp_lnInRaster);
   ra_pvpViewPort = NULL;
   RecalculateDrawPortsDimensions();
 }
 
+// The ports are the raster's or their owners'; the list only goes.
 CRaster::~CRaster(void)
 {
-  ra_dpMain.dp_NodeInRaster.Remove();
-  while (!ra_lhDrawPorts.IsEmpty()) {
-    CDrawPort *pdp = (CDrawPort *)&ra_lhDrawPorts.RemHead();
-    delete pdp;
-  }
+  ra_lhDrawPorts.RemAll();
 }
 
 BOOL CRaster::Lock(void)
@@ -55,7 +51,7 @@ void CRaster::Resize(INDEX pixWidth, INDEX pixHeight)
 
 void CRaster::RecalculateDrawPortsDimensions(void)
 {
-  FOREACHINLIST(CDrawPort, dp_NodeInRaster, ra_lhDrawPorts, itdp) {
+  FOREACHINLIST(CDrawPort, dp_lnInRaster, ra_lhDrawPorts, itdp) {
     itdp->RecalculateDimensions();
   }
 }

@@ -1,6 +1,7 @@
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/GfxProfile.h>
+#include <Engine/Base/Statistics_internal.h>
 
 CViewPort::CViewPort(INDEX pixWidth, INDEX pixHeight, SDL_Window *hWnd) : vp_Raster(pixWidth, pixHeight, 0)
 {
@@ -29,11 +30,17 @@ void CViewPort::CloseCanvas(BOOL /*bRelease*/)
   vp_hWndCanvas = NULL;
 }
 
+void CViewPort::Resize(void)
+{
+}
+
 void CViewPort::SwapBuffers(void)
 {
   if (vp_hWndCanvas == NULL) {
     return;
   }
   _pfGfxProfile->IncrementAveragingCounter();
+  _sfStats.StartTimer(CStatForm::STI_SWAPBUFFERS);
   _pGfx->SwapBuffers(this);
+  _sfStats.StopTimer(CStatForm::STI_SWAPBUFFERS);
 }

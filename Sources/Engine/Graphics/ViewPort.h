@@ -16,9 +16,10 @@ public:
   CRaster vp_Raster;           // the pixels, with their draw ports
 
   CViewPort(INDEX pixWidth, INDEX pixHeight, SDL_Window *hWnd); // for the host's window, canvas open
-  ~CViewPort(void);                       // stops being the library's current view port
+  ~CViewPort(void);                       // stops being the library's current view port; the raster goes
 
   void OpenCanvas(void);                  // the canvas becomes the host window
   void CloseCanvas(BOOL bRelease = FALSE); // no canvas (the flag has no effect)
-  void SwapBuffers(void);                 // ends the frame when the canvas is open
+  void Resize(void);                      // nothing: the canvas is the window itself
+  void SwapBuffers(void);                 // ends the frame when the canvas is open, timed as "swpbuf"
 };

@@ -6,6 +6,7 @@
 #include <Engine/Graphics/DrawPort.h>
 #include <Engine/Graphics/Raster.h>
 #include <Engine/Graphics/ViewPort.h>
+#include <Engine/Math/Geometry.h>
 
 using gltest::_fgl;
 
@@ -24,7 +25,7 @@ TEST_F(RasterTest, AnEmptyRasterDoesNotLockUntilResizedToOnePixel)
   ra.Resize(0, 0);
   EXPECT_EQ(ra.ra_pixWidth, 1);
   EXPECT_EQ(ra.ra_pixHeight, 1);
-  EXPECT_EQ(ra.ra_dpMain.dp_Width, 1);
+  EXPECT_EQ(ra.ra_dpMain.dp_pixWidth, 1);
   EXPECT_TRUE(ra.Lock());
   EXPECT_EQ(ra.ra_ctLocks, 1);
   ra.Unlock();
@@ -49,7 +50,8 @@ TEST_F(RasterTest, NestedLocksReachTheLibraryOnlyAtTheOutermostLevel)
 TEST_F(RasterTest, ADrawPortGetsTheDeviceViewportOnceUntilTheNextSwap)
 {
   CViewPort vp(640, 480, NULL);
-  CDrawPort *pdpTop = new CDrawPort(&vp.vp_Raster.ra_dpMain, 0, 0, 640, 100);   // the raster deletes it
+  CDrawPort dpTop(&vp.vp_Raster.ra_dpMain, PIXaabbox2D(PIX2D(0, 0), PIX2D(640, 100)));
+  CDrawPort *pdpTop = &dpTop;
   const std::vector<double> adTop = {0, 380, 640, 100};
 
   ASSERT_TRUE(pdpTop->Lock());

@@ -1,6 +1,7 @@
 // Drawing through the real driver: Xvfb with Mesa's software renderer (llvmpipe). The context
-// publishes what the driver has, uploads read back as the engine made them, and frames of
-// the engine's drawing leave the driver without errors.
+// publishes what the driver has, uploads read back as the engine made them, frames of the
+// engine's drawing leave the driver without errors, and what a draw port draws is grabbed and
+// compared with ImageMagick against the picture it should make.
 
 #include "../GfxTestSupport.h"
 #include "../../Base/SDL/XvfbTestSupport.h"
@@ -8,12 +9,17 @@
 #include <Engine/Engine.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Memory.h>
+#include <Engine/Graphics/DrawPort.h>
 #include <Engine/Graphics/DrawingState.h>
+#include <Engine/Graphics/Font.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/ImageInfo.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Graphics/SDL/SDLOpenGL.h>
+#include <Engine/Math/Geometry.h>
+
+#include "../TestFont.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -265,6 +271,157 @@ TEST_F(OpenGLDrawing, FramesOfTheEnginesDrawingLeaveNoErrors)
   CVA_b2D = FALSE;
   ogl_bAllowQuadArrays = 0;
   gfxDeleteTexture(ulTexture);
+}
+
+// The pixels of a picture as R, G, B bytes, rows top to bottom.
+struct Picture {
+  INDEX pixWidth = 0, pixHeight = 0;
+  std::vector<UBYTE> aub;
+
+  Picture(INDEX pixW, INDEX pixH) : pixWidth(pixW), pixHeight(pixH), aub(pixW * pixH * 3, 0) {}
+  explicit Picture(const CImageInfo &ii) : pixWidth(ii.ii_pixWidth), pixHeight(ii.ii_pixHeight)
+  {
+    const INDEX ctBytes = ii.ii_iBitsPerPixel / 8;
+    for (INDEX i = 0; i < pixWidth * pixHeight; i++) {
+      aub.insert(aub.end(), ii.ii_pubPicture + i * ctBytes, ii.ii_pubPicture + i * ctBytes + 3);
+    }
+  }
+  UBYTE *At(INDEX x, INDEX y) { return &aub[(y * pixWidth + x) * 3]; }
+  void Set(INDEX x, INDEX y, COLOR col)
+  {
+    UBYTE *pub = At(x, y);
+    pub[0] = col >> 24;
+    pub[1] = col >> 16;
+    pub[2] = col >> 8;
+  }
+  void Fill(INDEX x0, INDEX y0, INDEX pixW, INDEX pixH, COLOR col)
+  {
+    for (INDEX y = y0; y < y0 + pixH; y++) {
+      for (INDEX x = x0; x < x0 + pixW; x++) {
+        Set(x, y, col);
+      }
+    }
+  }
+  // Saved with the engine's own TGA writer.
+  void Save(const std::string &strFile) const
+  {
+    UBYTE *pub = (UBYTE *)AllocMemory((INDEX)aub.size());
+    memcpy(pub, aub.data(), aub.size());
+    CImageInfo ii;
+    ii.Attach(pub, pixWidth, pixHeight, 24);
+    ii.SaveTGA_t(CTString(strFile.c_str()));
+  }
+};
+
+// ImageMagick's count of differing pixels, or its complaint.
+std::string DifferingPixels(const std::string &strFile0, const std::string &strFile1)
+{
+  const std::string strCommand =
+    "compare -metric AE '" + streamtest::InstallDir() + strFile0 + "' '" + streamtest::InstallDir() + strFile1 + "' null: 2>&1";
+  std::string strOut;
+  if (FILE *pf = popen(strCommand.c_str(), "r")) {
+    char ach[256];
+    while (fgets(ach, sizeof(ach), pf) != NULL) {
+      strOut += ach;
+    }
+    pclose(pf);
+  }
+  return strOut;
+}
+
+// Fills, a border, a patterned line, text in the host's console font and a picture, on a
+// black port: grabbed, saved as TGA and compared with the picture the test draws itself. The
+// picture is four 4 x 4 quadrants drawn at twice their size, sampled unfiltered; its edges,
+// like the glyphs' cells, fall between pixel centres, so rounding cannot move them. Of the
+// patterned line only the pixels inside a run of its pattern are compared: where the pattern
+// changes, a pixel centre meets a texel edge.
+TEST_F(OpenGLDrawing, WhatADrawPortDrawsIsWhatItShouldShow)
+{
+  restest::StartEngineParts();
+  streamtest::MakeDirs(streamtest::InstallDir() + "Fonts");
+  streamtest::MakeDirs(streamtest::InstallDir() + "Textures");
+  for (const char *strFile : {"Fonts/Console1.fnt", "Fonts/Console1.tex"}) {
+    const std::string strCopy =
+      std::string("cp '" ZE_TEST_BINARY_DIR "/") + strFile + "' '" + streamtest::InstallDir() + strFile + "'";
+    ASSERT_EQ(system(strCopy.c_str()), 0) << strCopy;
+  }
+  // uploaded in full colour, as they are
+  tex_iNormalQuality = 22;
+  tex_iFiltering = 0;
+  INDEX iFilter = 10, iAnisotropy = 1;
+  gfxSetTextureFiltering(iFilter, iAnisotropy);
+  const COLOR acolQuadrants[4] = {0x0000FFFF, 0xFFFFFFFF, 0x00FF00FF, 0xFFFF00FF};
+  fonttest::WriteTexture(CTString("Textures/Quadrants.tex"), 8, 8, [&](INDEX i, INDEX j) {
+    const COLOR col = acolQuadrants[(j / 4) * 2 + i / 4];
+    return (ULONG)(0xFF000000 | (col >> 8 & 0xFF) << 16 | (col >> 16 & 0xFF) << 8 | col >> 24);
+  });
+  CTextureObject to;
+  to.SetData_t(CTString("Textures/Quadrants.tex"));
+  CFontData fd;
+  fd.Load_t(CTString("Fonts/Console1.fnt"));
+
+  CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
+  dp.SetFont(&fd);
+  auto Draw = [&](const char *strFile) {
+    EXPECT_TRUE(dp.Lock());
+    dp.Fill(0x000000FF);
+    dp.Fill(8, 8, 16, 16, 0xFF0000FF);
+    dp.DrawBorder(30, 4, 20, 12, 0x00FF00FF);
+    dp.DrawLine(0, 30, 31, 30, 0xFFFFFFFF, 0xFF00FF00);
+    dp.PutText("Hi!", 4, 48, 0xFFFF00FF);
+    dp.PutTexture(&to, PIXaabbox2D(PIX2D(40, 40), PIX2D(56, 56)));
+    CImageInfo ii;
+    dp.GrabScreen(ii, 0);
+    dp.Unlock();
+    ii.SaveTGA_t(CTString(strFile));
+    return Picture(ii);
+  };
+  Picture picGrabbed = Draw("Grabbed.tga");
+  ASSERT_EQ(picGrabbed.pixWidth * 100 + picGrabbed.pixHeight, 6464);
+
+  Picture picWanted(64, 64);
+  picWanted.Fill(8, 8, 16, 16, 0xFF0000FF);
+  picWanted.Fill(30, 4, 20, 1, 0x00FF00FF);
+  picWanted.Fill(30, 15, 20, 1, 0x00FF00FF);
+  picWanted.Fill(30, 4, 1, 12, 0x00FF00FF);
+  picWanted.Fill(49, 4, 1, 12, 0x00FF00FF);
+  // 8 pixels on, 8 off from column 0; a line leaves out its last pixel
+  for (INDEX x = 0; x < 31; x++) {
+    if (x % 8 == 0) {
+      memcpy(picWanted.At(x, 30), picGrabbed.At(x, 30), 3);
+    } else if ((x / 8) % 2 == 0) {
+      picWanted.Set(x, 30, 0xFFFFFFFF);
+    }
+  }
+  for (INDEX iQuadrant = 0; iQuadrant < 4; iQuadrant++) {
+    picWanted.Fill(40 + (iQuadrant % 2) * 8, 40 + (iQuadrant / 2) * 8, 8, 8, acolQuadrants[iQuadrant]);
+  }
+  // each glyph's cell but its last row, its ink where the pen less the ink's start puts it
+  CImageInfo iiFont;
+  fd.fd_ptdTexture->Export_t(iiFont, 0);
+  ASSERT_EQ(iiFont.ii_iBitsPerPixel, 32);
+  INDEX pixPen = 4;
+  for (const char ch : std::string("Hi!")) {
+    const CFontCharData &fcd = fd.fd_afcdChars[(UBYTE)ch];
+    const INDEX pixLeft = pixPen - fcd.fcd_pixStart;
+    for (INDEX y = 0; y < fd.fd_pixCharHeight - 1; y++) {
+      for (INDEX x = 0; x < fd.fd_pixCharWidth; x++) {
+        const UBYTE *pubTexel = iiFont.ii_pubPicture + ((fcd.fcd_pixY + y) * iiFont.ii_pixWidth + fcd.fcd_pixX + x) * 4;
+        if (pubTexel[3] == 255) {
+          picWanted.Set(pixLeft + x, 48 + y, 0xFFFF00FF);
+        }
+      }
+    }
+    pixPen += fcd.fcd_pixEnd - fcd.fcd_pixStart + fd.fd_pixCharSpacing;
+  }
+  picWanted.Save("Wanted.tga");
+
+  EXPECT_EQ(DifferingPixels("Wanted.tga", "Grabbed.tga"), "0");
+  // the same again
+  Draw("Again.tga");
+  EXPECT_EQ(DifferingPixels("Grabbed.tga", "Again.tga"), "0");
+  EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
+  tex_iNormalQuality = 0;
 }
 
 }  // namespace
