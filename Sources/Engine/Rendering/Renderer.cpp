@@ -31,12 +31,12 @@ CRenderer _areRenderers[2];
 BOOL _bMirrorDrawn = FALSE;
 INDEX wld_bAlwaysAddAll = FALSE;
 
-// What the renderer reads of a draw port.
-static INDEX DrawPortWidth(const CDrawPort &dp) { return dp.dp_Width; }
-static INDEX DrawPortHeight(const CDrawPort &dp) { return dp.dp_Height; }
-// A port that keeps its depth buffer: someone drew into it before the view, which must not
-// clear it.
-static BOOL KeepsDepth(const CDrawPort &dp) { return FALSE; }
+// A port whose extra word is set keeps its depth buffer: its owner drew into it before the
+// view, and the view must not clear it.
+static BOOL KeepsDepth(const CDrawPort &dp)
+{
+  return dp.dp_ulExtra != 0;
+}
 
 static BOOL IsOpenGL(void)
 {
@@ -177,7 +177,7 @@ void CRenderer::Render(void)
 
   Initialize();
   if (re_pdpDrawPort != NULL) {
-    InitSelectOnRender(DrawPortWidth(*re_pdpDrawPort), DrawPortHeight(*re_pdpDrawPort));
+    InitSelectOnRender(re_pdpDrawPort->dp_pixWidth, re_pdpDrawPort->dp_pixHeight);
   }
   AddInitialSectors();
   ScanForOtherSectors();
@@ -238,7 +238,7 @@ void RenderView(CWorld &woWorld, CEntity &enViewer, CAnyProjection3D &prProjecti
   re.re_pwoWorld = &woWorld;
   re.re_prProjection = prProjection;
   re.re_pdpDrawPort = &dpDrawport;
-  const INDEX pixWidth = DrawPortWidth(dpDrawport), pixHeight = DrawPortHeight(dpDrawport);
+  const INDEX pixWidth = dpDrawport.dp_pixWidth, pixHeight = dpDrawport.dp_pixHeight;
   re.InitClippingRectangle(0, 0, pixWidth, pixHeight);
   // the caller's projection learns the screen; the renderer's copy keeps the box it had
   prProjection->pr_boxScreen = FLOATaabbox2D(FLOAT2D(0.0f, 0.0f), FLOAT2D(FLOAT(pixWidth), FLOAT(pixHeight)));

@@ -317,6 +317,30 @@ TEST_F(RendererTest, SelectionColourAndFinishSettingsAreSetPerRender)
   }
 }
 
+// The main view clears the depth buffer to the back before it draws, unless its owner drew
+// into the port first or no polygons are drawn.
+TEST_F(RendererTest, TheDepthBufferIsClearedUnlessThePortKeepsItOrNoPolygonsAreDrawn)
+{
+  struct Case {
+    ULONG ulExtra;
+    INDEX ftPolygons;
+    INDEX ctClears;
+  } acases[] = {{0, FT_TEXTURE, 1}, {1, FT_TEXTURE, 0}, {0, FT_NONE, 0}};
+  for (const Case &c : acases) {
+    m_ra.ra_dpMain.dp_ulExtra = c.ulExtra;
+    _wrpWorldRenderPrefs.wrp_ftPolygons = c.ftPolygons;
+    _fgl.calls.clear();
+    Render();
+    std::vector<double> adDepths;
+    for (const gltest::GLCall &call : _fgl.calls) {
+      if (call.strName == "glClearDepth") {
+        adDepths.push_back(call.adArgs[0]);
+      }
+    }
+    EXPECT_EQ(adDepths, std::vector<double>(c.ctClears, 1.0)) << c.ulExtra << " " << c.ftPolygons;
+  }
+}
+
 TEST_F(RendererTest, TheCallersProjectionLearnsTheScreenAndTheRenderersCopyKeepsTheOldOne)
 {
   m_apr->pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(100, 50));
