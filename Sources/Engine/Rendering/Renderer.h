@@ -163,6 +163,7 @@ private:
   BOOL IsVisTweakSelection(void) const;            // visibility flags come from the editor
   FLOAT MipFactorOf(CBrush3D &br) const;           // brush mip factor in this view
   CAnyProjection3D &ProjectionOf(CEntity &en);     // background or view projection
+  void AddEntityOfAnyKind(CEntity &en, CBrushSector *pbscThatAdds, BOOL bEditorModels); // by render type
   void SetupBackground(void);                      // the background viewer's projection
 };
 

@@ -409,6 +409,42 @@ void CRenderer::PrepareBrush(CEntity *penBrush)
   br.br_ulFlags = (br.br_ulFlags & ~BRF_SELECTED) | ((penBrush->en_ulFlags & ENF_SELECTED) ? BRF_SELECTED : 0);
 }
 
+// One entity by its kind; editor models only when asked for.
+void CRenderer::AddEntityOfAnyKind(CEntity &en, CBrushSector *pbscThatAdds, BOOL bEditorModels)
+{
+  switch (en.en_RenderType) {
+    case CEntity::RT_EDITORMODEL:
+      if (bEditorModels) {
+        AddModelEntity(&en);
+      }
+      break;
+    case CEntity::RT_MODEL:
+      AddModelEntity(&en);
+      break;
+    case CEntity::RT_FIELDBRUSH:
+      if (_wrpWorldRenderPrefs.wrp_bFieldBrushesOn) {
+        AddNonZoningBrush(&en, pbscThatAdds);
+      }
+      break;
+    case CEntity::RT_BRUSH:
+      AddNonZoningBrush(&en, pbscThatAdds);
+      break;
+    case CEntity::RT_SKAEDITORMODEL:
+      if (bEditorModels) {
+        AddSkaModelEntity(&en);
+      }
+      break;
+    case CEntity::RT_SKAMODEL:
+      AddSkaModelEntity(&en);
+      break;
+    case CEntity::RT_TERRAIN:
+      AddTerrainEntity(&en);
+      break;
+    default:
+      break;
+  }
+}
+
 void CRenderer::AddEntitiesInSector(CBrushSector *pbscSectorInside)
 {
   if (pbscSectorInside == NULL || pbscSectorInside->bsc_pbspBSPTree->bt_abnNodes.Count() == 0 ||
@@ -416,30 +452,7 @@ void CRenderer::AddEntitiesInSector(CBrushSector *pbscSectorInside)
     return;
   }
   FOREACHINLIST(CRelationLnk, rl_lnSrc, pbscSectorInside->bsc_rsEntities, itlnk) {
-    CEntity &en = EntityOfLink(*itlnk);
-    switch (en.en_RenderType) {
-      case CEntity::RT_MODEL:
-      case CEntity::RT_EDITORMODEL:
-        AddModelEntity(&en);
-        break;
-      case CEntity::RT_FIELDBRUSH:
-        if (_wrpWorldRenderPrefs.wrp_bFieldBrushesOn) {
-          AddNonZoningBrush(&en, pbscSectorInside);
-        }
-        break;
-      case CEntity::RT_BRUSH:
-        AddNonZoningBrush(&en, pbscSectorInside);
-        break;
-      case CEntity::RT_SKAMODEL:
-      case CEntity::RT_SKAEDITORMODEL:
-        AddSkaModelEntity(&en);
-        break;
-      case CEntity::RT_TERRAIN:
-        AddTerrainEntity(&en);
-        break;
-      default:
-        break;
-    }
+    AddEntityOfAnyKind(EntityOfLink(*itlnk), pbscSectorInside, TRUE);
   }
 }
 
@@ -520,41 +533,9 @@ void CRenderer::AddTerrainEntity(CEntity *penTerrain)
 
 void CRenderer::AddAllEntities(void)
 {
-  const CWorldRenderPrefs &wrp = _wrpWorldRenderPrefs;
   CDynamicContainer<CEntity> &cenAll = re_pwoWorld->wo_cenAllEntities;
   for (INDEX iEntity = 0; iEntity < cenAll.Count(); iEntity++) {
-    CEntity &en = cenAll[iEntity];
-    switch (en.en_RenderType) {
-      case CEntity::RT_EDITORMODEL:
-        if (wrp.wrp_bEditorModelsOn) {
-          AddModelEntity(&en);
-        }
-        break;
-      case CEntity::RT_MODEL:
-        AddModelEntity(&en);
-        break;
-      case CEntity::RT_FIELDBRUSH:
-        if (wrp.wrp_bFieldBrushesOn) {
-          AddNonZoningBrush(&en, NULL);
-        }
-        break;
-      case CEntity::RT_BRUSH:
-        AddNonZoningBrush(&en, NULL);
-        break;
-      case CEntity::RT_SKAEDITORMODEL:
-        if (wrp.wrp_bEditorModelsOn) {
-          AddSkaModelEntity(&en);
-        }
-        break;
-      case CEntity::RT_SKAMODEL:
-        AddSkaModelEntity(&en);
-        break;
-      case CEntity::RT_TERRAIN:
-        AddTerrainEntity(&en);
-        break;
-      default:
-        break;
-    }
+    AddEntityOfAnyKind(cenAll[iEntity], NULL, _wrpWorldRenderPrefs.wrp_bEditorModelsOn);
   }
 }
 
