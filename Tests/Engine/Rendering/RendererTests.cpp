@@ -402,6 +402,41 @@ TEST_F(RendererTest, TheFloodReachesRoomsWithinTheViewSphere)
   }
 }
 
+// Without a viewer entity a view starts from the rooms touching a box of 5 around its
+// position (C lies beyond it); the world's background viewer, standing in C, adds its own
+// rooms and sees them through a projection at the back of the depth range.
+TEST_F(RendererTest, ABoxViewAndTheBackgroundViewerAddTheirOwnRooms)
+{
+  CEntity *penBackground = roomtest::NewEntity(m_wo, FLOAT3D(2, 1.5f, -10));
+  StandIn(penBackground, "C");
+  struct Case {
+    BOOL bViewerEntity, bBackgroundOn, bShadows;
+    const char *strRooms;
+  } acases[] = {
+    {TRUE, FALSE, FALSE, "A"}, {FALSE, FALSE, FALSE, "DAB"}, {TRUE, TRUE, FALSE, "AC"}, {TRUE, TRUE, TRUE, "A"}};
+  for (const Case &c : acases) {
+    m_wo.SetBackgroundViewer(c.bBackgroundOn ? penBackground : NULL);
+    CRenderer &re = Prepared(c.bViewerEntity ? m_penViewer : NULL);
+    re.re_bRenderingShadows = c.bShadows;
+    re.AddInitialSectors();
+    EXPECT_EQ(ActiveRooms(re), c.strRooms) << c.bViewerEntity << c.bBackgroundOn << c.bShadows;
+    EXPECT_EQ(re.re_bBackgroundEnabled, c.bBackgroundOn && !c.bShadows);
+    if (!c.bViewerEntity) {
+      EXPECT_EQ(re.re_boxViewer, FLOATaabbox3D(FLOAT3D(-3, -3.5f, -6), FLOAT3D(7, 6.5f, 4)));
+    }
+    if (re.re_bBackgroundEnabled) {
+      const CProjection3D &pr = *re.re_prBackgroundProjection;
+      EXPECT_EQ(re.re_penBackgroundViewer, penBackground);
+      EXPECT_EQ(pr.pr_plViewer.pl_vPosition, FLOAT3D(2, 1.5f, -10));
+      EXPECT_EQ(pr.pr_fDepthBufferNear, 0.9f);
+      EXPECT_EQ(pr.pr_fDepthBufferFar, 1.0f);
+      EXPECT_LT(pr.pr_fFarClipDistance, 0.0f);
+      EXPECT_TRUE(pr.pr_bPrepared);
+    }
+    re.CleanupScanning();
+  }
+}
+
 // The room ahead is wholly in view, the viewer's own only partly, the room behind not at all.
 TEST_F(RendererTest, EachAddedRoomIsMarkedByWhereItLiesToTheFrustum)
 {
