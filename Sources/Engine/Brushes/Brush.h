@@ -48,11 +48,16 @@ class CObjectSector;
 #define BSCF_SELECTEDFORCSG    0x00000004UL   // member of a CSelection<CBrushSector, BSCF_SELECTEDFORCSG>
 #define BSCF_OPENSECTOR        0x00000008UL   // signed volume not negative
 #define BSCF_NEARTESTED        0x00000010UL   // visited by the nearest-polygon search
+#define BSCF_INVISIBLE         0x00000020UL   // the last render that added it found it out of view
 #define BSCF_RAYTESTED         0x00000040UL   // visited by a ray cast
+#define BSCF_NEEDSCLIPPING     0x00000080UL   // the last render found it partly in view
 #define BSCB_HAZE              8              // (flags >> 8) & 0xF: haze index
 #define BSCB_FOG               12             // (flags >> 12) & 0xF: fog index
 #define BSCB_FORCE             16             // byte 2: force index
 #define BSCB_CONTENTTYPE       24             // byte 3: content type index
+
+// Second sector flags (bsc_ulFlags2).
+#define BSCF2_SHOWONLY         0x00000100UL   // its visibility flags are the only ones an editor's view shows
 
 // Run-time sector flags (bsc_ulTempFlags), never streamed.
 #define BSCTF_PRELOADEDBSP     0x00000001UL   // the BSP tree is valid: keep it
@@ -63,18 +68,24 @@ class CObjectSector;
 
 // Polygon flags (bpo_ulFlags).
 #define BPOF_PORTAL                 0x00000001UL   // leads into other sectors
+#define BPOF_DOUBLESIDED            0x00000008UL   // a detail polygon drawn from both sides
 #define BPOF_TRANSLUCENT            0x00000020UL   // with BPOF_PASSABLE: a portal that is drawn
+#define BPOF_RENDERASPORTAL         0x00000040UL   // a portal in the view being rendered
 #define BPOF_STAIRS                 0x00000080UL   // walked as stairs
 #define BPOF_SELECTED               0x00000100UL   // member of a CSelection<CBrushPolygon, BPOF_SELECTED>
 #define BPOF_MARKED                 0x00000200UL   // run-time mark, cleared on reading
 #define BPOF_WASPORTAL              0x00000400UL   // was a portal at the last CSG conversion
 #define BPOF_PORTALFORMOVEMENT      0x00000800UL   // movement and collision pass into the sectors behind
+#define BPOF_DOESNOTCASTSHADOW      0x00001000UL   // left out of the shadow masks of lights
 #define BPOF_HASREALVALUES          0x00002000UL   // texture and shadow parameters hold real values
 #define BPOF_NOSHADOWMAP            0x00004000UL   // carries no shadow map
 #define BPOF_TRANSPARENT            0x00008000UL   // with BPOF_PASSABLE: a portal that is drawn
 #define BPOF_HASDIRECTIONALLIGHT    0x00010000UL   // directional light colour joins the shadow map
 #define BPOF_SHADOWRECEIVER         0x00020000UL   // receives the occluders rendered into a mask
+// The renderer draws no receiver: so the layer maker's receiver leaves its own mask out.
+#define BPOF_INVISIBLE              BPOF_SHADOWRECEIVER
 #define BPOF_DARKCORNERS            0x00040000UL   // dark corners
+#define BPOF_RENDERTRANSLUCENT      0x00080000UL   // drawn translucent in the view being rendered
 #define BPOF_NODIFFUSION            0x00100000UL   // no light diffusion, no angle falloff
 #define BPOF_DETAILPOLYGON          0x00200000UL   // detail polygon
 #define BPOF_PASSABLE               0x00400000UL   // rays and movers may pass
@@ -85,6 +96,7 @@ class CObjectSector;
 #define BPOF_DOESNOTRECEIVESHADOWS  0x08000000UL   // receives no shadows
 #define BPOF_NOTNONPERSISTENT       0x10000000UL   // no layers of passing lights while they are limited
 #define BPOF_INVALIDTRIANGLES       0x20000000UL   // the last triangulation did not finish cleanly
+#define BPOF_HIDDEN                 0x40000000UL   // not drawn unless selected
 #define BPOF_MARKED_FOR_USE         0x80000000UL   // mark of triangulation editing
 
 // A portal that is not drawn: skipped by the shadow layers and the similarity selections.
@@ -95,6 +107,10 @@ inline BOOL IsNonDrawnPortal(ULONG ulFlags) { return (ulFlags & BPOF_MASK_NONDRA
 #define BPOF_MASK_FOR_COPY          0x5DF7D820UL
 #define BPOF_MASK_OWN               0xA20827DFUL
 static_assert((BPOF_MASK_FOR_COPY ^ BPOF_MASK_OWN) == 0xFFFFFFFFUL, "the two masks are complements");
+
+// Brush flags (br_ulFlags), written by the renderer for the view it renders.
+#define BRF_SELECTED           0x00000001UL   // its entity is selected
+#define BRF_ZONINGENTERED      0x00000002UL   // reached through the zoning sectors around the viewer
 
 // Set while an entity's placement recalculates its brush: its portal links stay.
 ENGINE_API extern BOOL _bDontDiscardLinks;
@@ -276,7 +292,7 @@ public:
   UBYTE bpp_ubMirrorType;                                // the entity's mirror; 0 none
   UBYTE bpp_ubGradientType;                              // the entity's gradient; 0 none
   SBYTE bpp_sbShadowClusterSize;                         // signed shift of the shadow cluster size
-  UWORD bpp_uwReserved;
+  UWORD bpp_uwReserved;                                  // pretender distance: beyond it a portal is drawn solid; 0 never
 
   CBrushPolygonProperties(void) { memset(this, 0, sizeof(*this)); }
 };
@@ -367,12 +383,16 @@ public:
   ULONG bsc_ulEditorValue;                               // only streamed and copied
   COLOR bsc_colAmbient;                                  // ambient colour
   ULONG bsc_ulFlags;                                     // BSCF_ flags and indices
-  ULONG bsc_ulFlags2;                                    // bit 8 read by the renderer
+  ULONG bsc_ulFlags2;                                    // BSCF2_ flags
   ULONG bsc_ulTempFlags;                                 // BSCTF_ flags
-  ULONG bsc_ulFlags3;                                    // only streamed and copied
+  ULONG bsc_ulFlags3;                                    // visibility word: low 16 bits its visibility flags,
+                                                         //   high 16 the classes of non-zoning brushes hidden in it
   FLOATaabbox3D bsc_boxBoundingBox;                      // absolute box of the polygons
   FLOATaabbox3D bsc_boxRelative;                         // box of the relative vertices
   CListNode bsc_lnInActiveSectors;                       // in one search's temporary list
+  INDEX bsc_ivvx0;                                       // the renderer's first view vertex of it
+  INDEX bsc_ispo0;                                       // the renderer's first screen polygon of it
+  INDEX bsc_ctspo;                                       //   and their number
   BSPTree<DOUBLE, 3> *bsc_pbspBSPTree;                   // the volume; never NULL
   CRelationDst bsc_rdOtherSidePortals;                   // portals leading in here
   CRelationSrc bsc_rsEntities;                           // entities in the sector
@@ -426,6 +446,12 @@ ENGINE_API void GetNonSharedEdgesContainingVtx(CBrushPolygon *pbpo0, CBrushPolyg
 inline CBrushSector &SectorOfLink(CRelationLnk &lnk)
 {
   return *(CBrushSector *)((UBYTE *)lnk.rl_prsSrc - offsetof(CBrushSector, bsc_rsEntities));
+}
+
+// The sector on the far side of a link in a portal's bpo_rsOtherSideSectors.
+inline CBrushSector &SectorBehindPortal(CRelationLnk &lnk)
+{
+  return *(CBrushSector *)((UBYTE *)lnk.rl_prdDst - offsetof(CBrushSector, bsc_rdOtherSidePortals));
 }
 
 // Where sector, polygon and vertex selections keep their bits.

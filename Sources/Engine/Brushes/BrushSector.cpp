@@ -49,7 +49,8 @@ void CRenderVertices::Clear(void)
 
 CBrushSector::CBrushSector(void)
   : bsc_pbmBrushMip(NULL), bsc_ulEditorValue(0), bsc_colAmbient(0), bsc_ulFlags(0), bsc_ulFlags2(0),
-    bsc_ulTempFlags(0), bsc_ulFlags3(0), bsc_pbspBSPTree(new BSPTree<DOUBLE, 3>), bsc_iInWorld(-1)
+    bsc_ulTempFlags(0), bsc_ulFlags3(0), bsc_ivvx0(0), bsc_ispo0(0), bsc_ctspo(0),
+    bsc_pbspBSPTree(new BSPTree<DOUBLE, 3>), bsc_iInWorld(-1)
 {
 }
 

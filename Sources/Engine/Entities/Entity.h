@@ -34,9 +34,13 @@
 #define ENF_DELETED             0x00000004UL   // destroyed but still referenced
 #define ENF_ALIVE               0x00000008UL   // a living entity
 #define ENF_ATREST              0x00000010UL   // a mover at rest
+// The same bit marks a model queued in the view being rendered; renders run between ticks,
+// and the mark is gone when the render has scanned.
+#define ENF_DELAYEDMODEL        0x00000010UL
 #define ENF_SHADINGVALID        0x00000020UL   // shading information up to date
 #define ENF_TRANSPARENTTORAYS   0x00000040UL   // some ray casts pass through
 #define ENF_TEMPMARK            0x00000080UL   // gathered once in the search that runs
+#define ENF_BACKGROUND          0x00000200UL   // seen through the world's background viewer
 #define ENF_CASTSSHADOWS        0x00002000UL   // a moving brush that recasts all shadows
 #define ENF_NOTIFYLEVELCHANGE   0x00004000UL   // receives the level-change events
 #define ENF_CROSSESLEVELS       0x00008000UL   // goes along to the next level

@@ -10,3 +10,7 @@ ENGINE_API extern ULONG _haze_ulTexture;   // texture name of the haze table, 0 
 ENGINE_API extern INDEX _fog_pixSizeH;     // fog table size along the height
 ENGINE_API extern INDEX _fog_pixSizeL;     // fog table size along the distance
 ENGINE_API extern INDEX _haze_pixSize;     // haze table size
+
+// A view's fog and haze end with it. Nothing starts them yet, so there is nothing to end.
+ENGINE_API void StopFog(void);
+ENGINE_API void StopHaze(void);

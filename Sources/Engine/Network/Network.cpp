@@ -1,4 +1,5 @@
 #include <Engine/Network/Network.h>
+#include <Engine/Rendering/Renderer.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Memory.h>
@@ -70,6 +71,7 @@ CNetworkLibrary::~CNetworkLibrary(void)
   delete nl_psrvServer;
   nl_strmRecording.Close();
   nl_strmPlayback.Close();
+  ClearRenderer();
 }
 
 void CNetworkTimerHandler::HandleTimer(void)

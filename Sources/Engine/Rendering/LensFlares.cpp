@@ -3,3 +3,7 @@
 void DeleteLensFlare(CLightSource *pls)
 {
 }
+
+void CheckDelayedDepthPoints(const CDrawPort *pdp, INDEX iMirrorLevel)
+{
+}

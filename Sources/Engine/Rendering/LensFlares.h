@@ -1,9 +1,34 @@
 #pragma once
-// The renderers' records of the lens flares they draw for lights. No renderer keeps any yet,
-// so forgetting a light's flare has nothing to do.
+// The renderers' records of the lens flares they draw for lights, and the delayed depth
+// reads that tell whether a flare's light is covered.
 
 #include <Engine/Base/Types.h>
 
 class CLightSource;
+class CDrawPort;
+
+// Flare flags (lfi_ulFlags).
+#define LFF_ACTIVE   0x01UL   // added in this frame
+#define LFF_VISIBLE  0x02UL   // found visible by the depth test
+#define LFF_FOG      0x04UL   // its sector has fog
+#define LFF_HAZE     0x08UL   // its sector has haze
+
+// One light seen in one draw port; records live from frame to frame.
+class CLensFlareInfo {
+public:
+  INDEX lfi_iID;                           // unique, never reused
+  ULONG lfi_ulDrawPortID;                  // the draw port it was seen in
+  CLightSource *lfi_plsLightSource;        // NULL once the light is gone
+  FLOAT lfi_fViewX, lfi_fViewY, lfi_fViewZ; // the light in view space
+  FLOAT lfi_fI, lfi_fJ;                    // on screen
+  FLOAT lfi_fDistance;                     // -z
+  FLOAT lfi_fOoK;                          // its depth-buffer value
+  FLOAT lfi_tmLastFrame;                   // real time of the last fade step
+  INDEX lfi_iMirrorLevel;                  // the renderer that added it
+  FLOAT lfi_fFadeFactor;                   // 0..1
+  ULONG lfi_ulFlags;                       // LFF_ flags
+};
 
 ENGINE_API void DeleteLensFlare(CLightSource *pls);   // the light leaves both renderers' records
+// Answers the depth reads queued for the draw port's flares by earlier frames.
+void CheckDelayedDepthPoints(const CDrawPort *pdp, INDEX iMirrorLevel);

@@ -79,7 +79,7 @@ CBrushMip *CWorld::GetBrushMip(CEntity &en)
       en.en_pbrBrush == NULL) {
     return NULL;
   }
-  return en.en_pbrBrush->GetBrushMipByDistance(_wrpWorldRenderPrefs.GetCurrentMipBrushingFactor());
+  return en.en_pbrBrush->GetBrushMipByDistance(_wrpWorldRenderPrefs.wrp_fManualMipBrushingFactor);
 }
 
 void CWorld::CopySourceBrushSectorsToObject(CEntity &enOther, CSelection<CBrushSector, BSCF_SELECTEDFORCSG> &selbscOther,

@@ -187,8 +187,9 @@ TEST_F(NetworkSettingsTest, SymbolsReachTheVariablesTheySteer)
   EXPECT_FALSE(_bStopDemoRecordingNextTime);
   _pShell->Execute("StopDemoRecording(); KickClient(3, \"x\"); KickByName(\"a\", \"b\"); RendererInfo();");
   EXPECT_TRUE(_bStopDemoRecordingNextTime);
-  // this machine serves no game
-  EXPECT_EQ(Printed(), "Only server can kick people!\nOnly server can kick people!\n");
+  // this machine serves no game; the renderer holds no memory yet
+  EXPECT_EQ(Printed(), "Only server can kick people!\nOnly server can kick people!\n"
+                       "Renderer information:\nTemporary memory used: 0k\n");
   _bStartDemoRecordingNextTime = FALSE;
   _bStopDemoRecordingNextTime = FALSE;
 }

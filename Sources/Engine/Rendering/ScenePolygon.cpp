@@ -1,0 +1,3 @@
+#include <Engine/Rendering/ScenePolygon.h>
+
+CStaticStackArray<GFXVertex4> _avtxScene;

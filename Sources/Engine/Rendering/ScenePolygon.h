@@ -1,0 +1,47 @@
+#pragma once
+// The drawing record of one polygon of a view: the visibility renderer fills it, the scene
+// renderer draws lists of them. Vertices lie in the scene vertex array, in view space.
+
+#include <Engine/Base/Types.h>
+#include <Engine/Math/TextureMapping.h>
+#include <Engine/Graphics/DrawingState.h>
+#include <Engine/Templates/StaticStackArray.h>
+
+class CTextureObject;
+class CShadowMap;
+class CBrushPolygon;
+
+// Layer flags (spo_aubFlags).
+#define STXF_CLAMPU       0x01    // U clamped, else repeated
+#define STXF_CLAMPV       0x02    // V clamped, else repeated
+#define STXF_REFLECTIVE   0x04    // coordinates from the reflected view direction
+#define STXF_AFTERSHADOW  0x08    // layers 1 and 2: drawn after the shadow layer
+
+// Polygon flags (spo_ulFlags).
+#define SPOF_SELECTED     0x00000001UL   // drawn in the selection colour
+#define SPOF_TRANSPARENT  0x00000002UL   // alpha-tested
+#define SPOF_RENDERFOG    0x00000200UL   // fog drawn over it
+#define SPOF_RENDERHAZE   0x00000400UL   // haze drawn over it
+#define SPOF_BACKGROUND   0x80000000UL   // behind all world geometry
+
+class ScenePolygon {
+public:
+  ScenePolygon *spo_pspoNext;              // next in its list
+  INDEX spo_iFirstVertex;                  // first vertex in _avtxScene
+  INDEX spo_ctVertices;
+  INDEX *spo_piElements;                   // triangles, three indices each from the first vertex
+  INDEX spo_ctElements;
+  CMappingVectors spo_amvMapping[4];       // texture layers 0, 1, 2 and the shadow map, in view space
+  COLOR spo_acolColors[4];
+  UBYTE spo_aubFlags[4];                   // STXF_ flags
+  CTextureObject *spo_aptoTextures[3];     // NULL for an absent layer
+  CShadowMap *spo_psmShadowMap;            // NULL for none
+  INDEX spo_iPassVertex;                   // first vertex in the pass arrays
+  COLOR spo_colFlat;                       // the colour without layer 0
+  ULONG spo_ulFlags;                       // SPOF_ flags
+  FLOAT spo_fNearestDepth;                 // nearest view depth, positive
+  CBrushPolygon *spo_pbpoPolygon;          // the brush polygon
+};
+
+// View-space vertices of the scene polygons of a view; emptied after a main view.
+ENGINE_API extern CStaticStackArray<GFXVertex4> _avtxScene;
