@@ -127,6 +127,13 @@ TEST(ShaderFile, FailuresNameWhatIsMissingAndRefusedLibrariesAreNeverOpened)
     EXPECT_EQ(std::string(con_strCapture.str_String).find("CUnixDynamicLoader") != std::string::npos, c.bOpens)
         << con_strCapture.str_String;
   }
+  // a message with a long path is cut at 255 characters
+  CShader shLong;
+  const std::string strLong(300, 'a');
+  const std::string strError = Load(shLong, "Package: TFNM Bin\\" + strLong + ".dll\nName: ZTS_Lit\nInfo: ZTS_LitDesc\n");
+  EXPECT_EQ(strError.size(), 255u);
+  EXPECT_EQ(strError.rfind("Error loading '" + streamtest::InstallDir() + "Bin/lib" + strLong.substr(0, 100), 0), 0u);
+
   // the description is missing although the shader function was found, and the library
   // stays open until the shader is cleared
   CShader sh;
