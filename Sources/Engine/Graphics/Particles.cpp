@@ -70,10 +70,11 @@ static inline BOOL InBatch(void)
 // ---------------------------------------------------------------------------------------------
 // Fog and haze
 
-// Haze of a view-space depth: its texture coordinate u into the entry, the light left.
-static INDEX HazeLight(FLOAT fZ, GFXTexCoord &tex)
+// Haze of a view-space point, by its depth alone: its texture coordinates, the light left.
+static INDEX HazeLight(const FLOAT3D &v, GFXTexCoord &tex)
 {
-  tex.u = fZ;
+  tex.u = v(3);
+  tex.v = 0.0f;
   return 255;
 }
 
@@ -92,48 +93,43 @@ static COLOR Attenuate(COLOR col, INDEX iLight)
   return MulColors(col, _colAttMask | (ulLight & ~_colAttMask));
 }
 
-// Fog and haze of a particle's points (one, two or four of them; each has its own scratch
-// entry and colour). FALSE when neither leaves any of the points enough light to be drawn.
-// Opaque batches keep their colours and note the coordinates of the second pass instead, haze
-// before fog because that pass draws the haze when both are on.
-static BOOL FogAndHaze(const FLOAT3D *av, INDEX ctPoints, COLOR *acol)
+// Fog or haze over a particle's points (one, two or four of them, each with its own colour).
+// FALSE when it leaves none of them enough light to be drawn. Batches with an attenuation
+// mask take the light out of their colours; opaque ones keep their colours and, when asked,
+// note the points' coordinates for the second pass in the particle's scratch entries.
+static BOOL ApplyFogOrHaze(const FLOAT3D *av, INDEX ctPoints, COLOR *acol, BOOL bPassCoordinates,
+                           INDEX (*pfnLight)(const FLOAT3D &v, GFXTexCoord &tex))
 {
-  GFXTexCoord *ptex = &_atexFogHaze[_atexFogHaze.Count() - 4];
+  GFXTexCoord atex[4];
   INDEX aiLight[4];
-  if (_Particle_bHasHaze) {
-    BOOL bLit = FALSE;
-    for (INDEX i = 0; i < ctPoints; i++) {
-      aiLight[i] = HazeLight(av[i](3), ptex[i]);
-      bLit |= aiLight[i] >= PARTICLE_MIN_LIGHT;
-    }
-    if (!bLit) {
-      return FALSE;
-    }
-    for (INDEX i = 0; i < ctPoints; i++) {
-      if (_colAttMask != 0) {
-        acol[i] = Attenuate(acol[i], aiLight[i]);
-      } else {
-        ptex[i].v = 0.0f;
-      }
+  BOOL bLit = FALSE;
+  for (INDEX i = 0; i < ctPoints; i++) {
+    aiLight[i] = pfnLight(av[i], atex[i]);
+    bLit |= aiLight[i] >= PARTICLE_MIN_LIGHT;
+  }
+  if (!bLit) {
+    return FALSE;
+  }
+  GFXTexCoord *ptexPass = &_atexFogHaze[_atexFogHaze.Count() - 4];
+  for (INDEX i = 0; i < ctPoints; i++) {
+    if (_colAttMask != 0) {
+      acol[i] = Attenuate(acol[i], aiLight[i]);
+    } else if (bPassCoordinates) {
+      ptexPass[i] = atex[i];
     }
   }
-  if (_Particle_bHasFog) {
-    BOOL bLit = FALSE;
-    GFXTexCoord atexFog[4];
-    for (INDEX i = 0; i < ctPoints; i++) {
-      aiLight[i] = FogLight(av[i], atexFog[i]);
-      bLit |= aiLight[i] >= PARTICLE_MIN_LIGHT;
-    }
-    if (!bLit) {
-      return FALSE;
-    }
-    for (INDEX i = 0; i < ctPoints; i++) {
-      if (_colAttMask != 0) {
-        acol[i] = Attenuate(acol[i], aiLight[i]);
-      } else if (!_Particle_bHasHaze) {
-        ptex[i] = atexFog[i];
-      }
-    }
+  return TRUE;
+}
+
+// Haze, then fog. The second pass draws the haze when both are on, so it takes the haze's
+// coordinates then.
+static BOOL FogAndHaze(const FLOAT3D *av, INDEX ctPoints, COLOR *acol)
+{
+  if (_Particle_bHasHaze && !ApplyFogOrHaze(av, ctPoints, acol, TRUE, HazeLight)) {
+    return FALSE;
+  }
+  if (_Particle_bHasFog && !ApplyFogOrHaze(av, ctPoints, acol, !_Particle_bHasHaze, FogLight)) {
+    return FALSE;
   }
   return TRUE;
 }

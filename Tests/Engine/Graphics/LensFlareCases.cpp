@@ -6,7 +6,6 @@
 #include <Engine/Graphics/DepthCheck.h>
 #include <Engine/Graphics/Texture.h>
 
-using dptest::Box;
 using dptest::Colors;
 using dptest::Positions;
 using dptest::TexCoords;
@@ -14,18 +13,13 @@ using gltest::_fgl;
 
 namespace {
 
-// A port of 200 x 100 pixels at (100, 50) of a 640 x 480 raster whose depth buffer holds 0.5
-// everywhere but 0.2 at the port's pixel (10, 10); the timer's counter runs at 1 MHz.
-class DepthPointTest : public dptest::DrawPortTest {
+// The drawing port, over a depth buffer holding 0.5 everywhere but 0.2 at the port's pixel
+// (10, 10); the timer's counter runs at 1 MHz.
+class DepthPointTest : public dptest::DrawingTest {
 protected:
-  CViewPort *m_pvp = nullptr;
-  CDrawPort *m_pdp = nullptr;
-
   void SetUp() override
   {
-    dptest::DrawPortTest::SetUp();
-    m_pvp = new CViewPort(640, 480, NULL);
-    m_pdp = new CDrawPort(&m_pvp->vp_Raster.ra_dpMain, Box(100, 50, 300, 150));
+    dptest::DrawingTest::SetUp();
     _fgl.pixFrameWidth = 640;
     _fgl.pixFrameHeight = 480;
     _fgl.afFrameDepth.assign(640 * 480, 0.5f);
@@ -37,16 +31,13 @@ protected:
     }
     _iCheckIteration = 0;
     gap_iOptimizeDepthReads = 1;
-    _fgl.calls.clear();
   }
   void TearDown() override
   {
     gap_iOptimizeDepthReads = 1;
     _slShdSaturation = 256;
     _adiDelayed.PopAll();
-    delete m_pdp;
-    delete m_pvp;
-    dptest::DrawPortTest::TearDown();
+    dptest::DrawingTest::TearDown();
   }
   // The renderer's check of a slot at that many seconds of the timer.
   void CheckAt(double dSeconds, INDEX iSlot = 0)
@@ -210,7 +201,6 @@ TEST_F(DepthPointTest, AFlareIsATurnedQuadAddedInTheShadowColour)
 {
   CTextureObject to;
   to.SetData_t(dptest::WriteTexture("Flare.tex", 16, 16, [](INDEX, INDEX) { return 0xFFFFFFFF; }));
-  ASSERT_TRUE(m_pdp->Lock());
   const INDEX ctWorld = _pGfx->gl_ctWorldTriangles;
   _slShdSaturation = 0;
   _fgl.calls.clear();
@@ -236,7 +226,6 @@ TEST_F(DepthPointTest, AFlareIsATurnedQuadAddedInTheShadowColour)
     EXPECT_NEAR(_avtxCommon[i].x, aadTurned[i][0], 1e-4) << i;
     EXPECT_NEAR(_avtxCommon[i].y, aadTurned[i][1], 1e-4) << i;
   }
-  m_pdp->Unlock();
 }
 
 } // namespace

@@ -2,12 +2,12 @@
 // sorting and the flush. Part of the raster test program.
 
 #include "DrawPortTestSupport.h"
+#include "../Math/ProjectionTestSupport.h"
 
 #include <Engine/Base/Statistics_internal.h>
 #include <Engine/Graphics/Particles.h>
 #include <Engine/Graphics/Particles_internal.h>
 #include <Engine/Graphics/Texture.h>
-#include <Engine/Math/Projection.h>
 
 #include <functional>
 
@@ -18,21 +18,8 @@ using gltest::_fgl;
 
 namespace {
 
-// A 90-degree perspective view over 640 x 480 from the origin along -z: a unit at distance d
-// is 320 / d pixels.
-CPerspectiveProjection3D ParticlePerspective(void)
-{
-  CPerspectiveProjection3D pr;
-  pr.ppr_fFOVWidth = 90.0f;
-  pr.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(640, 480));
-  pr.pr_fAspectRatio = 1.0f;
-  pr.pr_fNearClipDistance = 0.5f;
-  pr.pr_fFarClipDistance = -1.0f;
-  pr.Prepare();
-  return pr;
-}
-
-// A system open on a 640 x 480 raster with a 128 x 64 texture.
+// A system open on a 640 x 480 raster in a 90-degree view (a unit at distance d is 320 / d
+// pixels), with a 128 x 64 texture.
 class ParticleTest : public dptest::DrawPortTest {
 protected:
   CViewPort *m_pvp = nullptr;
@@ -46,7 +33,7 @@ protected:
     ASSERT_TRUE(m_pvp->vp_Raster.ra_dpMain.Lock());
     m_to.SetData_t(dptest::WriteTexture("Particle.tex", 128, 64, [](INDEX, INDEX) { return 0xFFFFFFFF; }));
     Particle_PrepareEntity(1.0f, FALSE, FALSE, NULL);
-    m_apr = ParticlePerspective();
+    m_apr = prtest::Perspective90(640, 480);
     Particle_PrepareSystem(&m_pvp->vp_Raster.ra_dpMain, m_apr);
     _fgl.calls.clear();
   }

@@ -5,6 +5,7 @@
 
 #include "../GfxTestSupport.h"
 #include "../../Base/SDL/XvfbTestSupport.h"
+#include "../../Math/ProjectionTestSupport.h"
 
 #include <Engine/Engine.h>
 #include <Engine/Base/ErrorReporting.h>
@@ -19,7 +20,6 @@
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Graphics/SDL/SDLOpenGL.h>
 #include <Engine/Math/Geometry.h>
-#include <Engine/Math/Projection.h>
 
 #include "../TestFont.h"
 
@@ -436,15 +436,8 @@ TEST_F(OpenGLDrawing, ParticlesFlaresAndDepthPointsOnTheDevice)
   fonttest::WriteTexture(CTString("Textures/White.tex"), 16, 16, [](INDEX, INDEX) { return (ULONG)0xFFFFFFFF; });
   CTextureObject to;
   to.SetData_t(CTString("Textures/White.tex"));
-  CPerspectiveProjection3D pr;
-  pr.ppr_fFOVWidth = 90.0f;
-  pr.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(64, 64));
-  pr.pr_fAspectRatio = 1.0f;
-  pr.pr_fNearClipDistance = 0.5f;
-  pr.pr_fFarClipDistance = -1.0f;
-  pr.Prepare();
   CAnyProjection3D apr;
-  apr = pr;
+  apr = prtest::Perspective90(64, 64);
   gap_iOptimizeDepthReads = 0;
 
   CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
