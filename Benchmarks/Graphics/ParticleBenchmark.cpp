@@ -105,6 +105,34 @@ int main(int argc, char *argv[])
   CAnyProjection3D apr;
   apr = pr;
 
+  // the markers' usual fog and haze: a layer 10 deep around the viewer, and haze from 100 to 1000
+  CFogParameters fp;
+  fp.fp_vHeightDir = FLOAT3D(0, 1, 0);
+  fp.fp_fTableTop = 20;
+  fp.fp_fFogTop = 5;
+  fp.fp_fFogBottom = -5;
+  fp.fp_fTableBottom = -20;
+  fp.fp_fFar = 300;
+  fp.fp_iSizeDistance = 32;
+  fp.fp_iSizeHeight = 16;
+  fp.fp_colFog = 0x808080FF;
+  fp.fp_iAttenuation = AT_EXP;
+  fp.fp_fDensity = 0.01f;
+  fp.fp_iGraduation = FGT_CONSTANT;
+  fp.fp_fGraduation = 0.1f;
+  CHazeParameters hp;
+  hp.hp_ulFlags = 0;
+  hp.hp_fNear = 100;
+  hp.hp_fFar = 1000;
+  hp.hp_iSize = 32;
+  hp.hp_colHaze = 0xFFFFFFFF;
+  hp.hp_iAttenuation = AT_EXP;
+  hp.hp_fDensity = 0.001f;
+  FLOATmatrix3D mView;
+  mView.Identity();
+  StartFog(fp, FLOAT3D(0, 0, 0), mView);
+  StartHaze(hp, FLOAT3D(0, 0, 0), mView);
+
   const std::vector<BenchParticle> abp = MakeParticles();
   Particle_PrepareEntity(1.0f, TRUE, TRUE, NULL);
   Particle_PrepareSystem(&dp, apr);
@@ -126,7 +154,7 @@ int main(int argc, char *argv[])
   };
   const Case acs[] = {
     {"translucent", PBT_BLEND, "(target 1)"},
-    {"opaque, with the haze pass", PBT_ALPHATEST, "(target 2)"},
+    {"opaque (haze pass)", PBT_ALPHATEST, "(target 2)"},
   };
   printf("null OpenGL: %d squares a batch over a 1024 x 768 view, in fog and haze, median of %d runs after a warm-up\n",
          _ctParticles, ctRuns);
@@ -135,11 +163,13 @@ int main(int argc, char *argv[])
     Batch(cs.pbt);
     const int ctBatchDraws = nullgl::_ctDrawCalls - ctDrawCalls;
     const double dBatch = MedianTime(ctRuns, [&] { Batch(cs.pbt); });
-    PrintFigure(std::string(cs.strName) + " batch", dBatch * 1e3, "ms CPU", 3);
-    PrintFigure(std::string(cs.strName) + " particles drawn of the batch", ctDrawn, "", 0);
-    PrintFigure(std::string(cs.strName) + " draw calls a batch", ctBatchDraws, cs.strTarget, 0);
+    PrintFigure(std::string(cs.strName) + ": CPU per batch", dBatch * 1e3, "ms", 3);
+    PrintFigure(std::string(cs.strName) + ": particles left after culling", ctDrawn, "", 0);
+    PrintFigure(std::string(cs.strName) + ": draw calls a batch", ctBatchDraws, cs.strTarget, 0);
   }
   Particle_EndSystem(TRUE);
+  StopHaze();
+  StopFog();
   dp.Unlock();
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "../Math/ProjectionTestSupport.h"
 
 #include <Engine/Base/Statistics_internal.h>
+#include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/Particles.h>
 #include <Engine/Graphics/Particles_internal.h>
 #include <Engine/Graphics/Texture.h>
@@ -267,6 +268,188 @@ TEST_F(ParticleTest, AFlushDrawsTheBatchOnceCountsItAndEmptiesTheArrays)
   EXPECT_EQ(Draws(), 1);
   EXPECT_EQ(_avtxCommon.Count() + _atexCommon.Count() + _acolCommon.Count() + _aiCommonElements.Count(), 0);
   EXPECT_EQ(_atexFogHaze.Count(), 0);
+}
+
+// Haze from distance 0 to 100 in 32 texels, opaque in every texel but the first: beyond it a
+// particle keeps 255 - ((255 x 255 x alpha) >> 16) of its light, 128 with the haze colour's
+// alpha 0x80 and 2 with 0xFF. At distance 1 it lies at 82/256 of the way from texel 0 to
+// texel 1 (32 x 0.01 x 255.4999 rounded) and keeps 255 - ((255 x 82 x alpha) >> 16): 215 with
+// alpha 0x80, 174 with 0xFF.
+class HazeParticleTest : public ParticleTest {
+protected:
+  void StartHazeOfAlpha(UBYTE ubAlpha)
+  {
+    CHazeParameters hp;
+    hp.hp_ulFlags = 0;
+    hp.hp_fNear = 0;
+    hp.hp_fFar = 100;
+    hp.hp_iSize = 32;
+    hp.hp_colHaze = 0x20406000 | ubAlpha;
+    hp.hp_iAttenuation = AT_LINEAR;
+    hp.hp_fDensity = 1;
+    FLOATmatrix3D m;
+    StartHaze(hp, FLOAT3D(0, 0, 0), m.Identity());
+    Particle_PrepareEntity(1.0f, FALSE, TRUE, NULL);
+  }
+  // A fog layer 10 deep around the viewer's height, 100 far, thin enough to keep particles.
+  void StartThinFog(void)
+  {
+    CFogParameters fp;
+    fp.fp_vHeightDir = FLOAT3D(0, 1, 0);
+    fp.fp_fTableTop = 10;
+    fp.fp_fFogTop = 5;
+    fp.fp_fFogBottom = -5;
+    fp.fp_fTableBottom = -10;
+    fp.fp_fFar = 100;
+    fp.fp_iSizeDistance = 32;
+    fp.fp_iSizeHeight = 16;
+    fp.fp_colFog = 0x808080FF;
+    fp.fp_iAttenuation = AT_EXP;
+    fp.fp_fDensity = 0.01f;
+    fp.fp_iGraduation = FGT_CONSTANT;
+    fp.fp_fGraduation = 0;
+    FLOATmatrix3D m;
+    StartFog(fp, FLOAT3D(0, 0, 0), m.Identity());
+    Particle_PrepareEntity(1.0f, TRUE, _Particle_bHasHaze, NULL);
+  }
+  void TearDown() override
+  {
+    StopFog();
+    StopHaze();
+    ParticleTest::TearDown();
+  }
+  // What the last draw drew: the flush empties the arrays but keeps their storage.
+  static GFXColor DrawnColor(INDEX i) { return _acolCommon.sa_pElements[i]; }
+  static GFXTexCoord DrawnTexCoord(INDEX i) { return _atexCommon.sa_pElements[i]; }
+};
+
+TEST_F(HazeParticleTest, HazeThinsOrDarkensAsTheBlendTypeAsks)
+{
+  StartHazeOfAlpha(0x80);
+  struct Row {
+    ParticleBlendType pbt;
+    std::vector<ULONG> aulColors;
+  };
+  // light 128 of 255: a byte b becomes (b x 128 x 0x10201) >> 24
+  const Row aRows[] = {
+    {PBT_BLEND, std::vector<ULONG>(4, 0xFF804080)},
+    {PBT_ADDALPHA, std::vector<ULONG>(4, 0xFF804080)},
+    {PBT_ADD, std::vector<ULONG>(4, 0x804020FF)},
+    {PBT_DARKEN, std::vector<ULONG>(4, 0x804020FF)},
+    {PBT_FLEX, std::vector<ULONG>(4, 0xFF8040FF)},
+    {PBT_ALPHATEST, std::vector<ULONG>(4, 0xFF8040FF)},
+  };
+  for (const Row &row : aRows) {
+    SCOPED_TRACE((int)row.pbt);
+    Particle_PrepareTexture(&m_to, row.pbt);
+    Particle_RenderSquare(FLOAT3D(0, 0, -50), 1, 0, 0xFF8040FF);
+    EXPECT_EQ(Colors(), row.aulColors);
+    Particle_Flush();
+  }
+  // each end of a line has its own haze: light 215 near, 128 far
+  Particle_PrepareTexture(&m_to, PBT_ADD);
+  Particle_RenderLine(FLOAT3D(-1, 0, -1), FLOAT3D(1, 0, -50), 0.1f, 0xFFFFFFFF);
+  EXPECT_EQ(Colors(), (std::vector<ULONG>{0xD7D7D7FF, 0x808080FF, 0x808080FF, 0xD7D7D7FF}));
+  Particle_Flush();
+}
+
+TEST_F(HazeParticleTest, WhatHazeLeavesUnderFourOfLightIsDropped)
+{
+  StartHazeOfAlpha(0xFF);
+  for (ParticleBlendType pbt : {PBT_BLEND, PBT_ALPHATEST}) {
+    SCOPED_TRACE((int)pbt);
+    Particle_PrepareTexture(&m_to, pbt);
+    Particle_RenderSquare(FLOAT3D(0, 0, -50), 1, 0, 0xFFFFFFFF);
+    Particle_RenderQuad3D(FLOAT3D(-1, -1, -50), FLOAT3D(-1, 1, -50), FLOAT3D(1, 1, -60), FLOAT3D(1, -1, -60), 0xFF);
+    EXPECT_EQ(_avtxCommon.Count(), 0);
+    // near, light 174 is left
+    Particle_RenderSquare(FLOAT3D(0, 0, -1), 0.1f, 0, 0xFFFFFFFF);
+    // one end lit is enough for a line
+    Particle_RenderLine(FLOAT3D(-1, 0, -1), FLOAT3D(1, 0, -50), 0.1f, 0xFFFFFFFF);
+    EXPECT_EQ(_avtxCommon.Count(), 8);
+    EXPECT_EQ(_atexFogHaze.Count(), pbt == PBT_ALPHATEST ? 12 : 4);
+    Particle_Flush();
+  }
+}
+
+// Opaque particles keep their colour and get a second pass of the haze texture in the haze
+// colour over exactly their pixels; then the state is the opaque one again.
+TEST_F(HazeParticleTest, OpaqueParticlesGetASecondPassInTheHazeColour)
+{
+  StartHazeOfAlpha(0x80);
+  const INDEX ctTriangles = _pGfx->gl_ctParticleTriangles;
+  Particle_PrepareTexture(&m_to, PBT_ALPHATEST);
+  Particle_RenderSquare(FLOAT3D(0, 0, -50), 1, 0, 0xFF8040FF);
+  Particle_RenderSquare(FLOAT3D(2, 0, -25), 1, 0, 0xFF8040FF);
+  _fgl.calls.clear();
+  Particle_Flush();
+  EXPECT_EQ(_pGfx->gl_ctParticleTriangles, ctTriangles + 8);
+  EXPECT_EQ(Draws(), 2);
+  // the pass: the haze texture, blended by its alpha, where the depth is equal
+  size_t iSecondDraw = 0, iDepthEqual = 0, iHazeBound = 0, iBlend = 0;
+  for (size_t i = 0; i < _fgl.calls.size(); i++) {
+    const gltest::GLCall &call = _fgl.calls[i];
+    if (call.strName == "glDrawElements" || call.strName == "glDrawArrays") {
+      iSecondDraw = i;
+    } else if (call.strName == "glDepthFunc" && call.adArgs[0] == GL_EQUAL) {
+      iDepthEqual = i;
+    } else if (call.strName == "glBindTexture" && call.adArgs[1] == _haze_ulTexture) {
+      iHazeBound = i;
+    } else if (call.strName == "glBlendFunc" && call.adArgs == std::vector<double>{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}) {
+      iBlend = i;
+    }
+  }
+  EXPECT_NE(iDepthEqual, 0u);
+  EXPECT_LT(iDepthEqual, iSecondDraw);
+  EXPECT_LT(iHazeBound, iSecondDraw);
+  EXPECT_LT(iBlend, iSecondDraw);
+  EXPECT_NE(iHazeBound, 0u);
+  for (INDEX i = 0; i < 8; i++) {
+    const GFXColor col = DrawnColor(i);
+    EXPECT_EQ((ULONG)col.r << 24 | col.g << 16 | col.b << 8 | col.a, 0x20406080u) << i;
+    // the haze coordinate of the particle's centre on all four corners
+    EXPECT_FLOAT_EQ(DrawnTexCoord(i).u, i < 4 ? 0.5f : 0.25f) << i;
+    EXPECT_EQ(DrawnTexCoord(i).v, 0.0f) << i;
+  }
+  EXPECT_TRUE(GFX_bAlphaTest);
+  EXPECT_FALSE(GFX_bBlending);
+  EXPECT_EQ(GFX_eDepthFunc, GFX_LESS_EQUAL);
+  EXPECT_EQ(_avtxCommon.Count() + _atexCommon.Count() + _acolCommon.Count(), 0);
+  EXPECT_EQ(_atexFogHaze.Count(), 0);
+}
+
+// With fog and haze both on the pass draws the haze, with the haze's coordinates; fog alone
+// draws the fog. Sorting carries each particle's coordinates with it.
+TEST_F(HazeParticleTest, ThePassDrawsHazeOverFogAndFollowsTheSort)
+{
+  StartHazeOfAlpha(0x80);
+  StartThinFog();
+  ASSERT_TRUE(_Particle_bHasHaze && _Particle_bHasFog);
+  Particle_PrepareTexture(&m_to, PBT_ALPHATEST);
+  Particle_RenderSquare(FLOAT3D(0, 0, -50), 1, 0, 0xFF8040FF);
+  Particle_RenderSquare(FLOAT3D(2, 0, -25), 1, 0, 0xFF8040FF);
+  Particle_Sort(FALSE);
+  _fgl.calls.clear();
+  Particle_Flush();
+  EXPECT_EQ(_fgl.Count("glBindTexture", {GL_TEXTURE_2D, (double)_haze_ulTexture}), 1);
+  EXPECT_EQ(_fgl.Count("glBindTexture", {GL_TEXTURE_2D, (double)_fog_ulTexture}), 0);
+  EXPECT_EQ(DrawnColor(0).a, 0x80);
+  // the nearer particle first, with its haze (the fog's v would be 0.5)
+  EXPECT_FLOAT_EQ(DrawnTexCoord(0).u, 0.25f);
+  EXPECT_EQ(DrawnTexCoord(0).v, 0.0f);
+  EXPECT_FLOAT_EQ(DrawnTexCoord(4).u, 0.5f);
+
+  // fog alone: u is the distance over 100, v the height from the table's top over 20
+  StopHaze();
+  Particle_PrepareEntity(1.0f, TRUE, FALSE, NULL);
+  Particle_PrepareTexture(&m_to, PBT_ALPHATEST);
+  Particle_RenderSquare(FLOAT3D(0, 4, -50), 1, 0, 0xFF8040FF);
+  _fgl.calls.clear();
+  Particle_Flush();
+  EXPECT_EQ(_fgl.Count("glBindTexture", {GL_TEXTURE_2D, (double)_fog_ulTexture}), 1);
+  EXPECT_EQ(DrawnColor(0).r, 0x80);
+  EXPECT_FLOAT_EQ(DrawnTexCoord(0).u, 0.5f);
+  EXPECT_FLOAT_EQ(DrawnTexCoord(0).v, 0.3f);
 }
 
 } // namespace
