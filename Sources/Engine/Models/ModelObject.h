@@ -100,6 +100,15 @@ public:
   BOOL HasAlpha(void);                                  // a blended surface or a translucent colour
   BOOL HasShadow(INDEX iMip);                           // mip and shadow qualities below the mip count
 
+  // rendering (RenderModelSetup.cpp): a pass must be open
+  void SetupModelRendering(CRenderModel &rm);           // fills the record, sets up the attachments
+  BOOL CreateAttachment(CRenderModel &rmMain, CAttachmentModelObject &amo); // places and culls one; FALSE: drop it
+  void RenderModel(CRenderModel &rm);                   // a set-up model and its attachments into the open pass
+  void UnpackVertex(CRenderModel &rm, INDEX iVertex, FLOAT3D &vVertex); // object-space place in the record's blend
+  void CalculateBoundingBox(CRenderModel &rm);          // the blended frame box, once per record
+  void RenderModel_View(CRenderModel &rm);              // the view pass
+  void RenderModel_Mask(CRenderModel &rm);              // the mask pass
+
   // patches, colours and surfaces
   void HidePatch(INDEX iPatch);                         // with data bound: bit (p & 31) cleared
   void ShowPatch(INDEX iPatch);                         // with data bound: bit (p & 31) set

@@ -12,6 +12,7 @@
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Models/ModelBuilder.h>
 #include <Engine/Models/ModelData.h>
+#include <Engine/Models/RenderModel.h>
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
@@ -181,6 +182,8 @@ TEST_F(ModelData, WrittenModelsReadBackAndWriteTheSameBytes)
     BuildBoxModel(md, bms);
     const TransformedVertexData *ptvd = md.md_MipInfos[0].mmpi_Polygons[5].mp_PolygonVertices[2].mpv_ptvTransformedVertex;
     const ModelTextureVertex *pmtv = md.md_MipInfos[0].mmpi_Polygons[5].mp_PolygonVertices[2].mpv_ptvTextureVertex;
+    // reading prepares a model for rendering, which numbers its texture vertices as it draws them
+    PrepareModelForRendering(md);
     const std::string strFile = Written(md);
     EXPECT_EQ(md.md_MipInfos[0].mmpi_Polygons[5].mp_PolygonVertices[2].mpv_ptvTransformedVertex, ptvd);
     EXPECT_EQ(md.md_MipInfos[0].mmpi_Polygons[5].mp_PolygonVertices[2].mpv_ptvTextureVertex, pmtv);
@@ -196,7 +199,7 @@ TEST_F(ModelData, WrittenModelsReadBackAndWriteTheSameBytes)
     EXPECT_EQ(mdRead.md_MipInfos[0].mmpi_TextureVertices.Count(), 24);
     EXPECT_EQ(mdRead.md_acbCollisionBox.Count(), bms.bms_ctCollisionBoxes);
     EXPECT_EQ(mdRead.md_aampAttachedPosition.Count(), bms.bms_ctAttachments);
-    EXPECT_EQ(mdRead.GetDescription(), CTString(0, "%d mips, 1 anims, %d frames, 0 vtx, 0 svx, 0 tri", bms.bms_ctMips,
+    EXPECT_EQ(mdRead.GetDescription(), CTString(0, "%d mips, 1 anims, %d frames, 8 vtx, 24 svx, 12 tri", bms.bms_ctMips,
                                                  bms.bms_ctFrames));
     // read pointers point into the reader's own arrays
     const ModelPolygonVertex &mpv = mdRead.md_MipInfos[0].mmpi_Polygons[5].mp_PolygonVertices[2];
