@@ -4,6 +4,7 @@
 
 #include <Engine/Models/RenderModel_internal.h>
 #include <Engine/Models/ModelData.h>
+#include <Engine/Models/ModelVertices.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/SDL/SDLOpenGL.h>
 #include <Engine/Network/Network.h>
@@ -60,58 +61,26 @@ void Models_ClearVertexArrays(void)
 
 // ---------------------------------------------------------------- unpacking
 
-// A coordinate between two frames: either frame's value as it stands at the ends, so a frame
-// shown alone is exact.
-static inline FLOAT Blend(FLOAT fA, FLOAT fB, FLOAT fRatio, BOOL bOnlyA, BOOL bOnlyB)
-{
-  return bOnlyA ? fA : bOnlyB ? fB : fA + (fB - fA) * fRatio;
-}
-
-// The normal of a 16-bit vertex from its heading and pitch codes.
-static inline FLOAT3D Normal16(const ModelFrameVertex16 &mfv)
-{
-  const FLOAT fSinH = pfSinTable[mfv.mfv_ubNormH], fCosH = pfCosTable[mfv.mfv_ubNormH];
-  const FLOAT fSinP = pfSinTable[mfv.mfv_ubNormP], fCosP = pfCosTable[mfv.mfv_ubNormP];
-  return FLOAT3D(-fSinH * fCosP, fSinP, -fCosH * fCosP);
-}
-
-// Packed position and normal of a model vertex in one frame.
-static inline void FrameVertex(const CRenderModel &rm, const void *pvFrame, INDEX iVertex, FLOAT3D &vPacked,
-                               FLOAT3D &vNormal)
-{
-  if (rm.rm_pmdModel->md_ulFlags & MF_COMPRESSED_16BIT) {
-    const ModelFrameVertex16 &mfv = ((const ModelFrameVertex16 *)pvFrame)[iVertex];
-    vPacked = FLOAT3D(mfv.mfv_swX, mfv.mfv_swY, mfv.mfv_swZ);
-    vNormal = Normal16(mfv);
-  } else {
-    const ModelFrameVertex8 &mfv = ((const ModelFrameVertex8 *)pvFrame)[iVertex];
-    vPacked = FLOAT3D(mfv.mfv_sbX, mfv.mfv_sbY, mfv.mfv_sbZ);
-    vNormal = avGouraudNormals[mfv.mfv_ubNormal];
-  }
-}
-
 void UnpackFrame(CRenderModel &rm, BOOL bKeepNormals)
 {
   const ModelMipInfo &mmi = *rm.rm_pmmiMipInfo;
-  const FLOAT fRatio = rm.rm_fLerpRatio;
-  const BOOL bOnlyA = rm.rm_pvFrameA == rm.rm_pvFrameB || fRatio == 0.0f;
-  const BOOL bOnlyB = !bOnlyA && fRatio == 1.0f;
+  ModelUnpackContext muc;
+  muc.SetPacked(rm.rm_pvFrameA, rm.rm_pvFrameB, (rm.rm_pmdModel->md_ulFlags & MF_COMPRESSED_16BIT) != 0,
+                rm.rm_fLerpRatio, rm.rm_vScale, rm.rm_vPackedCentre);
+  // one frame shown twice needs no blending
+  if (rm.rm_pvFrameA == rm.rm_pvFrameB) {
+    muc.muc_fRatio = 0.0f;
+  }
   const FLOAT3D vLight = rm.rm_vLightDirObj;
   for (INDEX iMipVx = 0; iMipVx < mmi.mmpi_ctMipVx; iMipVx++) {
     const INDEX iVertex = mmi.mmpi_auwMipToMdl[iMipVx];
-    FLOAT3D vPackedA, vNormalA, vPackedB, vNormalB;
-    FrameVertex(rm, rm.rm_pvFrameA, iVertex, vPackedA, vNormalA);
-    if (!bOnlyA) {
-      FrameVertex(rm, rm.rm_pvFrameB, iVertex, vPackedB, vNormalB);
-    }
-    FLOAT3D vNormal;
+    FLOAT3D vPosition, vNormal;
+    muc.Position(iVertex, vPosition);
+    muc.Normal(iVertex, vNormal);
     GFXVertex3 &vtx = _avtxMipBase[iMipVx];
-    FLOAT *pfPosition = &vtx.x;
-    for (INDEX i = 1; i <= 3; i++) {
-      const FLOAT fPacked = Blend(vPackedA(i), vPackedB(i), fRatio, bOnlyA, bOnlyB);
-      pfPosition[i - 1] = (fPacked - rm.rm_vPackedCentre(i)) * rm.rm_vScale(i);
-      vNormal(i) = Blend(vNormalA(i), vNormalB(i), fRatio, bOnlyA, bOnlyB);
-    }
+    vtx.x = vPosition(1);
+    vtx.y = vPosition(2);
+    vtx.z = vPosition(3);
     if (bKeepNormals) {
       GFXNormal3 &nor = _anorMipBase[iMipVx];
       nor.nx = vNormal(1);

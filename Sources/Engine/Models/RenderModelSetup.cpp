@@ -5,6 +5,7 @@
 #include <Engine/Models/RenderModel_internal.h>
 #include <Engine/Models/ModelObject.h>
 #include <Engine/Models/ModelRenderPrefs.h>
+#include <Engine/Models/ModelVertices.h>
 #include <Engine/Base/Statistics_internal.h>
 #include <Engine/Graphics/Color.h>
 #include <Engine/Graphics/GfxLibrary.h>
@@ -31,28 +32,12 @@ static void SetFrames(CModelObject &mo, CRenderModel &rm)
   }
 }
 
-static inline FLOAT BlendFrames(FLOAT fA, FLOAT fB, FLOAT fRatio)
-{
-  return fRatio == 0.0f ? fA : fRatio == 1.0f ? fB : fA + (fB - fA) * fRatio;
-}
-
 void CModelObject::UnpackVertex(CRenderModel &rm, INDEX iVertex, FLOAT3D &vVertex)
 {
-  FLOAT3D vA, vB;
-  if (rm.rm_pmdModel->md_ulFlags & MF_COMPRESSED_16BIT) {
-    const ModelFrameVertex16 &mfvA = ((const ModelFrameVertex16 *)rm.rm_pvFrameA)[iVertex];
-    const ModelFrameVertex16 &mfvB = ((const ModelFrameVertex16 *)rm.rm_pvFrameB)[iVertex];
-    vA = FLOAT3D(mfvA.mfv_swX, mfvA.mfv_swY, mfvA.mfv_swZ);
-    vB = FLOAT3D(mfvB.mfv_swX, mfvB.mfv_swY, mfvB.mfv_swZ);
-  } else {
-    const ModelFrameVertex8 &mfvA = ((const ModelFrameVertex8 *)rm.rm_pvFrameA)[iVertex];
-    const ModelFrameVertex8 &mfvB = ((const ModelFrameVertex8 *)rm.rm_pvFrameB)[iVertex];
-    vA = FLOAT3D(mfvA.mfv_sbX, mfvA.mfv_sbY, mfvA.mfv_sbZ);
-    vB = FLOAT3D(mfvB.mfv_sbX, mfvB.mfv_sbY, mfvB.mfv_sbZ);
-  }
-  for (INDEX i = 1; i <= 3; i++) {
-    vVertex(i) = (BlendFrames(vA(i), vB(i), rm.rm_fLerpRatio) - rm.rm_vPackedCentre(i)) * rm.rm_vScale(i);
-  }
+  ModelUnpackContext muc;
+  muc.SetPacked(rm.rm_pvFrameA, rm.rm_pvFrameB, (rm.rm_pmdModel->md_ulFlags & MF_COMPRESSED_16BIT) != 0,
+                rm.rm_fLerpRatio, rm.rm_vScale, rm.rm_vPackedCentre);
+  muc.Position(iVertex, vVertex);
 }
 
 void CModelObject::CalculateBoundingBox(CRenderModel &rm)
@@ -68,24 +53,13 @@ void CModelObject::CalculateBoundingBox(CRenderModel &rm)
     boxB = md.md_FrameInfos[rm.rm_iFrameB].mfi_Box;
   }
   for (INDEX i = 1; i <= 3; i++) {
-    rm.rm_vBoxMin(i) = BlendFrames(boxA.Min()(i), boxB.Min()(i), rm.rm_fLerpRatio) * mo_Stretch(i);
-    rm.rm_vBoxMax(i) = BlendFrames(boxA.Max()(i), boxB.Max()(i), rm.rm_fLerpRatio) * mo_Stretch(i);
+    rm.rm_vBoxMin(i) = BlendPacked(boxA.Min()(i), boxB.Min()(i), rm.rm_fLerpRatio) * mo_Stretch(i);
+    rm.rm_vBoxMax(i) = BlendPacked(boxA.Max()(i), boxB.Max()(i), rm.rm_fLerpRatio) * mo_Stretch(i);
   }
   rm.rm_ulFlags |= RMF_BOXREADY;
 }
 
 // ---------------------------------------------------------------- set-up
-
-// A stretched model shows as a larger or smaller one would: each doubling of its size takes one
-// off the mip factor; the sign of a component only mirrors.
-static FLOAT StretchMipOffset(const FLOAT3D &vStretch)
-{
-  if (vStretch(1) == 1.0f && vStretch(2) == 1.0f && vStretch(3) == 1.0f) {
-    return 0.0f;
-  }
-  const FLOAT fLargest = std::fmax(std::fabs(vStretch(1)), std::fmax(std::fabs(vStretch(2)), std::fabs(vStretch(3))));
-  return std::log2(fLargest);
-}
 
 // The object-to-view rotation: a face-forward model turns to the viewer, about its own up axis
 // only when half face-forward.
@@ -134,7 +108,7 @@ static void SetMip(CModelObject &mo, CRenderModel &rm, const CProjection3D &pr)
     pr.PreClip(rm.rm_vPosition, vView);
     rm.rm_fDistanceMip = pr.MipFactor(std::fmin(vView(3), 0.0f));
   }
-  const FLOAT fMipFactor = rm.rm_fDistanceMip - StretchMipOffset(mo.mo_Stretch);
+  const FLOAT fMipFactor = mo.StretchedMipFactor(rm.rm_fDistanceMip);
   rm.rm_fLodFactor = fMipFactor * mdl_fLODMul + mdl_fLODAdd;
   // a manual level may lie past the mips of the data bound since
   const CModelData &md = *rm.rm_pmdModel;
@@ -164,24 +138,6 @@ static void SetLight(CRenderModel &rm)
 
 // ---------------------------------------------------------------- attachments
 
-// WIP: the frame of an attachment position comes from the model vertices' side of the
-// renderer once it is merged.
-static FLOATmatrix3D PositionBasis(const FLOAT3D &vCenter, const FLOAT3D &vFront, const FLOAT3D &vUp)
-{
-  FLOAT3D vA = vCenter - vFront, vB = vUp - vCenter;
-  FLOAT3D vZ = vA;
-  vZ.Normalize();
-  FLOAT3D vX = vB * vA;
-  vX.Normalize();
-  FLOAT3D vY = vA * (vB * vA);
-  vY.Normalize();
-  FLOATmatrix3D m;
-  m.SetColumn(1, vX);
-  m.SetColumn(2, vY);
-  m.SetColumn(3, vZ);
-  return m;
-}
-
 // Where the attachment sits: the frame of its position on the parent's blended frame, and its
 // relative placement against that frame.
 static void PlaceAttachment(CModelObject &mo, CRenderModel &rmMain, CAttachmentModelObject &amo, CRenderModel &rm)
@@ -194,7 +150,8 @@ static void PlaceAttachment(CModelObject &mo, CRenderModel &rmMain, CAttachmentM
   vCenter = rmMain.rm_mRotation * vCenter;
   vFront = rmMain.rm_mRotation * vFront;
   vUp = rmMain.rm_mRotation * vUp;
-  const FLOATmatrix3D mBasis = PositionBasis(vCenter, vFront, vUp);
+  FLOATmatrix3D mBasis;
+  MakeAttachmentBasis(vCenter, vFront, vUp, mBasis);
   const FLOAT3D vOrigin = vCenter + rmMain.rm_vPosition;
   FLOAT3D vRelative = amo.amo_plRelative.pl_vPosition;
   for (INDEX i = 1; i <= 3; i++) {

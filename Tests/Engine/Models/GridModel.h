@@ -2,7 +2,8 @@
 // A flat model of one surface: a grid of quads, the shape whose triangles the renderer's
 // preparation orders along strips. The renderer's tests and the preparation benchmark build it.
 // Vertex (i, j) of a grid of c x r quads is j x (c + 1) + i, at (i, j, 0), with one texture
-// vertex of its own; quad (i, j) goes round (i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1).
+// vertex of its own; quad (i, j) goes round from its top-left corner, (i, j + 1), (i, j), (i + 1, j),
+// (i + 1, j + 1), which lets strips run up the grid's columns.
 
 #include <Engine/Models/ModelData.h>
 
@@ -45,7 +46,7 @@ inline void BuildGridModel(CModelData &md, INDEX ctColumns, INDEX ctRows)
   for (INDEX iQuad = 0; iQuad < mmi.mmpi_ctPolygons; iQuad++) {
     const INDEX i = iQuad % ctColumns, j = iQuad / ctColumns;
     const INDEX iCorner = j * (ctColumns + 1) + i;
-    const INDEX aiCorners[4] = {iCorner, iCorner + 1, iCorner + ctColumns + 2, iCorner + ctColumns + 1};
+    const INDEX aiCorners[4] = {iCorner + ctColumns + 1, iCorner, iCorner + 1, iCorner + ctColumns + 2};
     ModelPolygon &mp = mmi.mmpi_Polygons[iQuad];
     mp.mp_PolygonVertices.New(4);
     mp.mp_Surface = 0;

@@ -255,15 +255,17 @@ TEST_F(ModelData, EveryOlderVersionReads)
     EXPECT_EQ(mmi.mmpi_ulFlags, iVersion >= 6 ? 7UL : 3UL);
     EXPECT_EQ(mmi.mmpi_aPolygonsPerPatch.Count(), iVersion >= 6 ? 3 : 0);
     const MappingSurface &msRead = mmi.mmpi_MappingSurfaces[0];
+    // besides the stored flags, the preparation for rendering marks a surface that takes fog as layers
+    const ULONG ulStoredFlags = msRead.ms_ulRenderingFlags & ~SRF_LAYERFOG;
     EXPECT_EQ(msRead.ms_aiPolygons.Count(), 6);
     EXPECT_EQ(msRead.ms_aiTextureVertices.Count(), 24);
     if (iVersion < 7) {
       EXPECT_EQ(msRead.ms_sstShadingType, SST_FULLBRIGHT);
       EXPECT_EQ(msRead.ms_sttTranslucencyType, STT_TRANSLUCENT);
-      EXPECT_EQ(msRead.ms_ulRenderingFlags, SRF_DOUBLESIDED | SRF_REFLECTIONS | SRF_CURRENTFORM);
+      EXPECT_EQ(ulStoredFlags, SRF_DOUBLESIDED | SRF_REFLECTIONS | SRF_CURRENTFORM);
       EXPECT_EQ(msRead.ms_colColor, 0x12345600UL);
     } else {
-      EXPECT_EQ(msRead.ms_ulRenderingFlags, SRF_NEWSETTINGS | SRF_DOUBLESIDED | (iVersion < 9 ? SRF_CURRENTFORM : 0));
+      EXPECT_EQ(ulStoredFlags, SRF_NEWSETTINGS | SRF_DOUBLESIDED | (iVersion < 9 ? SRF_CURRENTFORM : 0));
     }
     EXPECT_EQ(msRead.ms_colDiffuse, iVersion >= 10 ? 0x33333333UL : 0xFFFFFFFFUL);
     EXPECT_EQ(mdRead.md_colDiffuse, iVersion >= 10 ? 0x11111111UL : 0xFFFFFFFFUL);
