@@ -6,7 +6,7 @@
 // ModelObject.cpp holds binding, attachments, copies, streams, mips and looks; ModelVertices.cpp
 // unpacked vertices and the frames attachments sit in; ModelPolygonHits.cpp projected vertices,
 // ray hits on polygons and the tools' editing on screen; ModelSettingsFile.cpp the textures and
-// attachments of a model's ".ini" side file; RenderModel.cpp the set-up and drawing.
+// attachments of a model's ".ini" side file; RenderModelSetup.cpp the set-up and drawing.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Anim.h>
@@ -164,11 +164,14 @@ public:
   void AutoSetTextures(void);                           // the four textures it names
   void AutoSetAttachments(void);                        // its attachments, and theirs from their own
 
-  // drawing (RenderModel.cpp)
+  // drawing (RenderModelSetup.cpp), in an open model pass
   void SetupModelRendering(CRenderModel &rm);           // fills the record and sets up the attachments
-  BOOL CreateAttachment(CRenderModel &rmMain, CAttachmentModelObject &amo); // places and culls one attachment
+  BOOL CreateAttachment(CRenderModel &rmMain, CAttachmentModelObject &amo); // places and culls one; FALSE: drop it
   void UnpackVertex(CRenderModel &rm, INDEX iVertex, FLOAT3D &vVertex); // in the record's blended frame
+  void CalculateBoundingBox(CRenderModel &rm);          // the blended frame box, once per record
   void RenderModel(CRenderModel &rm);                   // draws a set-up model and its attachments
+  void RenderModel_View(CRenderModel &rm);              // the view pass
+  void RenderModel_Mask(CRenderModel &rm);              // the mask pass
 
 private:
   ModelPolygon *HitAtScreenPoint(CDrawPort *pdp, CProjection3D &pr, INDEX iX, INDEX iY); // through a pixel, last mip
