@@ -175,7 +175,7 @@ public:
 
 private:
   ModelPolygon *HitAtScreenPoint(CDrawPort *pdp, CProjection3D &pr, INDEX iX, INDEX iY); // through a pixel, last mip
-  void AutoSetAttachments(INDEX iDepth);                // stops at the deepest nesting a side file may ask
+  void AutoSetAttachments(INDEX ctNesting, INDEX &ctFollowed); // within the nesting and side files followed
   MappingSurface *Surface(INDEX iMip, INDEX iSurface);  // NULL when unbound or out of range
 };
 

@@ -15,8 +15,10 @@
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
 
-// A side file may attach its own model; attachments of attachments are followed this deep.
+// A side file may attach its own model, even several times: attachments of attachments are
+// followed this deep, and this many side files are followed for one model in all.
 static const INDEX MAX_ATTACHMENT_NESTING = 16;
+static const INDEX MAX_FOLLOWED_SIDE_FILES = 1024;
 
 static CTFileName SideFileName(CModelObject &mo)
 {
@@ -102,12 +104,13 @@ void CModelObject::AutoSetTextures(void)
 
 void CModelObject::AutoSetAttachments(void)
 {
-  AutoSetAttachments(0);
+  INDEX ctFollowed = 0;
+  AutoSetAttachments(0, ctFollowed);
 }
 
 // A damaged side file, or a model it names that does not load, leaves the model without
 // attachments.
-void CModelObject::AutoSetAttachments(INDEX ctNesting)
+void CModelObject::AutoSetAttachments(INDEX ctNesting, INDEX &ctFollowed)
 {
   RemoveAllAttachmentModels();
   CTFileStream strm;
@@ -152,11 +155,12 @@ void CModelObject::AutoSetAttachments(INDEX ctNesting)
     return;
   }
   FOREACHINLIST(CAttachmentModelObject, amo_lnInMain, mo_lhAttachments, itamo) {
-    if (ctNesting + 1 >= MAX_ATTACHMENT_NESTING) {
-      CPrintF(TRANS("Model settings file %s: attachments nested deeper than %d left out\n"),
-              (const char *)SideFileName(*this), MAX_ATTACHMENT_NESTING);
+    if (ctNesting + 1 >= MAX_ATTACHMENT_NESTING || ctFollowed >= MAX_FOLLOWED_SIDE_FILES) {
+      CPrintF(TRANS("Model settings file %s: attachments nested deeper than %d levels or beyond %d side files left out\n"),
+              (const char *)SideFileName(*this), MAX_ATTACHMENT_NESTING, MAX_FOLLOWED_SIDE_FILES);
       break;
     }
-    itamo->amo_moModelObject.AutoSetAttachments(ctNesting + 1);
+    ctFollowed++;
+    itamo->amo_moModelObject.AutoSetAttachments(ctNesting + 1, ctFollowed);
   }
 }
