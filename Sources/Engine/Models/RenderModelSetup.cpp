@@ -68,15 +68,7 @@ static void SetViewRotation(CRenderModel &rm, const CProjection3D &pr)
   const FLOATmatrix3D &mV = pr.pr_mWorldToView, &mR = rm.rm_mRotation;
   const ULONG ulFlags = rm.rm_pmdModel->md_ulFlags;
   if (ulFlags & MF_HALF_FACE_FORWARD) {
-    const FLOAT3D vY = mR.GetColumn(2);
-    const FLOAT3D vZ = mV.GetRow(3);
-    FLOAT3D vX = vY * vZ;
-    vX.Normalize();
-    FLOATmatrix3D mFacing;
-    mFacing.SetColumn(1, vX);
-    mFacing.SetColumn(2, vY);
-    mFacing.SetColumn(3, vY * vX);
-    rm.rm_mViewRotation = mV * mFacing;
+    rm.rm_mViewRotation = pr.FacingUpAxisRotation(mR);
   } else if (ulFlags & MF_FACE_FORWARD) {
     // only the banking is kept
     const FLOAT fB = std::sqrt(std::fmax(0.0f, 1.0f - mR(2, 3) * mR(2, 3)));

@@ -23,6 +23,16 @@ protected:
   }
 };
 
+// Model data the test owns: detached from the stock, so binding it only counts its users.
+struct DetachedModel {
+  CModelData dm_md;
+  explicit DetachedModel(const BoxModelSpec &bms)
+  {
+    BuildBoxModel(dm_md, bms);
+    dm_md.md_bIsEdited = TRUE;
+  }
+};
+
 // Writes a texture of one 2 x 2 picture below the installation directory.
 inline void MakeTexture(const char *strName)
 {

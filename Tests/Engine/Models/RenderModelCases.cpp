@@ -79,15 +79,7 @@ std::vector<INDEX> Elements(const ModelMipInfo &mmi)
   return std::vector<INDEX>(&mmi.mmpi_aiElements[0], &mmi.mmpi_aiElements[0] + mmi.mmpi_aiElements.Count());
 }
 
-// Model data the test owns: detached from the stock, so binding it only counts its users.
-struct DetachedModel {
-  CModelData dm_md;
-  explicit DetachedModel(const BoxModelSpec &bms)
-  {
-    BuildBoxModel(dm_md, bms);
-    dm_md.md_bIsEdited = TRUE;
-  }
-};
+using modeltest::DetachedModel;
 
 // The settings the renderer reads, back to their start values after each test.
 void ResetRenderSettings(void)
