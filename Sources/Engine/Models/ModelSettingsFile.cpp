@@ -18,7 +18,7 @@
 // A side file may attach its own model, even several times: attachments of attachments are
 // followed this deep, and this many side files are followed for one model in all.
 static const INDEX MAX_ATTACHMENT_NESTING = 16;
-static const INDEX MAX_FOLLOWED_SIDE_FILES = 1024;
+static const INDEX MAX_FOLLOWED_SIDE_FILES = 256;
 
 static CTFileName SideFileName(CModelObject &mo)
 {

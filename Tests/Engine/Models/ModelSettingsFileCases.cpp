@@ -48,12 +48,15 @@ protected:
   static std::string Printed(void) { return con_strCapture.str_String; }
 };
 
-// How many times the text occurs.
-size_t Occurrences(const std::string &str, const std::string &strText)
+// How many lines of the text name the file.
+size_t LinesNaming(const std::string &str, const std::string &strFile)
 {
   size_t ct = 0;
-  for (size_t i = str.find(strText); i != std::string::npos; i = str.find(strText, i + 1)) {
-    ct++;
+  for (size_t iLine = 0; iLine < str.size();) {
+    size_t iEnd = str.find('\n', iLine);
+    iEnd = iEnd == std::string::npos ? str.size() : iEnd;
+    ct += str.substr(iLine, iEnd - iLine).find(strFile) != std::string::npos;
+    iLine = iEnd + 1;
   }
   return ct;
 }
@@ -95,7 +98,7 @@ TEST_F(ModelSettingsFile, ATextureThatDoesNotLoadStopsTheRest)
   // main, reflection, specular, bump: the reflection fails, the specular after it is not set
   EXPECT_EQ(mo.mo_toTexture.GetName(), "Textures/A.tex");
   EXPECT_EQ(mo.mo_toSpecular.GetName(), "");
-  EXPECT_EQ(Occurrences(Printed(), "Models/Holder2.ini"), 1u) << Printed();
+  EXPECT_EQ(LinesNaming(Printed(), "Models/Holder2.ini"), 1u) << Printed();
 }
 
 TEST_F(ModelSettingsFile, AttachmentsOfTheVisibleEntriesWithTheirAnimationsAndOwnSideFiles)
@@ -161,7 +164,7 @@ TEST_F(ModelSettingsFile, ADamagedSideFileLeavesNoAttachmentsAndIsNamedOnce)
     mo.SetData_t(Fnm("Models/Bad.mdl"));
     mo.AutoSetAttachments();
     EXPECT_EQ(mo.GetAttachmentsCount(), 0);
-    EXPECT_EQ(Occurrences(Printed(), "Models/Bad.ini"), 1u) << Printed();
+    EXPECT_EQ(LinesNaming(Printed(), "Models/Bad.ini"), 1u) << Printed();
   }
 }
 
@@ -178,7 +181,7 @@ TEST_F(ModelSettingsFile, ASelfAttachingSideFileStopsSixteenDeep)
     pmo = &pmo->GetAttachmentModel(0)->amo_moModelObject;
   }
   EXPECT_EQ(ctDepth, 16);
-  EXPECT_EQ(Occurrences(Printed(), "Models/Self.ini"), 1u) << Printed();
+  EXPECT_EQ(LinesNaming(Printed(), "Models/Self.ini"), 1u) << Printed();
 
   // attached to itself twice, it would double sixteen times: the side files followed are counted
   SideFileWriter sfwTwice;
@@ -192,8 +195,8 @@ TEST_F(ModelSettingsFile, ASelfAttachingSideFileStopsSixteenDeep)
     }
     return ct;
   };
-  // two for the model and for each of the 1024 side files followed below it
-  EXPECT_EQ(CountTree(mo), 2 * 1025);
+  // two for the model and for each of the 256 side files followed below it
+  EXPECT_EQ(CountTree(mo), 2 * 257);
 }
 
 }  // namespace

@@ -4,15 +4,11 @@
 // installation directory by the engine's own writers.
 
 #include "../Base/ResourceTestSupport.h"
+#include "ModelFileSupport.h"
 
-#include <Engine/Base/Memory.h>
-#include <Engine/Graphics/ImageInfo.h>
-#include <Engine/Graphics/Texture.h>
 #include <Engine/Models/ModelBuilder.h>
 #include <Engine/Models/ModelData.h>
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 namespace modeltest {
 
@@ -40,14 +36,8 @@ struct DetachedModel {
 // Writes a texture of one 2 x 2 picture below the installation directory.
 inline void MakeTexture(const char *strName)
 {
-  UBYTE *pub = (UBYTE *)AllocMemory(2 * 2 * 3);
-  memset(pub, 0x80, 2 * 2 * 3);
-  CImageInfo ii;
-  ii.Attach(pub, 2, 2, 24);
-  CTextureData td;
-  td.Create_t(&ii, 256, 1, FALSE);
   restest::WriteInstallFile(strName, "");
-  td.Save_t(CTFileName(CTString(strName)));
+  SaveGreyTexture(CTFileName(CTString(strName)));
 }
 
 // Writes a box model below the installation directory.

@@ -2,11 +2,8 @@
 // sandbox; the model takes its textures and attachments from it, and the frames of the attachments
 // it got are placed. Beside it lie a model to attach, with a side file of its own, and a texture.
 
-#include <Engine/Base/Memory.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
-#include <Engine/Graphics/ImageInfo.h>
-#include <Engine/Graphics/Texture.h>
 #include <Engine/Models/ModelBuilder.h>
 #include <Engine/Models/ModelData.h>
 #include <Engine/Models/ModelObject.h>
@@ -14,13 +11,13 @@
 #include <Engine/Templates/Stock_CTextureData.h>
 
 #include "../../Base/Fuzz/FuzzSandbox.h"
+#include "../ModelFileSupport.h"
 #include "../SideFileSupport.h"
 
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 static SQUAD FrozenCounter(void) { return 0; }
@@ -69,13 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     modeltest::SideFileWriter sfw;
     sfw.Texture("WTEX", "Textures/Skin.tex");
     WriteSandboxFile("Models/Part.ini", sfw.Bytes());
-    UBYTE *pub = (UBYTE *)AllocMemory(2 * 2 * 3);
-    memset(pub, 0x80, 2 * 2 * 3);
-    CImageInfo ii;
-    ii.Attach(pub, 2, 2, 24);
-    CTextureData td;
-    td.Create_t(&ii, 256, 1, FALSE);
-    td.Save_t(CTFileName(CTString("Textures/Skin.tex")));
+    modeltest::SaveGreyTexture(CTFileName(CTString("Textures/Skin.tex")));
   } catch (char *strError) {
     fprintf(stderr, "%s\n", strError);
     abort();
