@@ -475,7 +475,7 @@ TEST_F(MakeWorldTest, ThePlayerModelIsWrittenAndLoadsBackWithItsCollisionBox)
 {
   HostRun run = Run("--dedicated --game-id ZelkorEditor --portable --mkmodel Models/Player.mdl", "2>&1");
   EXPECT_EQ(run.iExit, 0) << run.strOut;
-  EXPECT_NE(run.strOut.find("Models/Player.mdl: 1 mips, 1 anims, 2 frames, 0 vtx, 0 svx, 0 tri, "
+  EXPECT_NE(run.strOut.find("Models/Player.mdl: 1 mips, 1 anims, 2 frames, 8 vtx, 24 svx, 12 tri, "
                             "collision box (-0.50,0.00,-0.50)-(0.50,2.00,0.50), "
                             "frames box (-0.50,0.00,-0.50)-(0.50,2.00,0.50)\n"),
             std::string::npos) << run.strOut;

@@ -30,11 +30,15 @@ struct GFXVertex4 { FLOAT x, y, z; ULONG shade; FLOAT pad; };   // 20 bytes, x, 
 struct GFXNormal4 { FLOAT nx, ny, nz; ULONG ul; };               // 16 bytes, nx, ny, nz used
 struct GFXTexCoord { FLOAT u, v; };
 struct GFXColor { UBYTE r, g, b, a; };
+struct GFXVertex3 { FLOAT x, y, z; };                           // positions the model renderer computes
+struct GFXNormal3 { FLOAT nx, ny, nz; };
+struct GFXTexCoord4 { FLOAT s, t, r, q; };                      // projective coordinates, 16 bytes
 
 // The device reads these records with fixed strides, and element arrays go to it as 32-bit
 // unsigned integers.
 static_assert(sizeof(GFXVertex4) == 20 && sizeof(GFXNormal4) == 16, "vertex strides");
 static_assert(sizeof(GFXTexCoord) == 8 && sizeof(GFXColor) == 4, "vertex strides");
+static_assert(sizeof(GFXVertex3) == 12 && sizeof(GFXTexCoord4) == 16, "vertex strides");
 static_assert(sizeof(INDEX) == 4 && sizeof(ULONG) == 4, "elements and texture names are 32-bit");
 static_assert(sizeof(GfxBlend) == 4 && sizeof(GfxComp) == 4 && sizeof(GfxFace) == 4, "32-bit enumerations");
 

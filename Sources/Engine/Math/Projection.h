@@ -71,6 +71,7 @@ public:
   virtual FLOAT MipFactor(FLOAT fDistance) const = 0;                               // mip factor at a distance
   virtual FLOAT MipFactor(void) const = 0;                                          // mip factor of the object
   virtual void MakeOoKGradient(const FLOATplane3D &plView, CPlanarGradients &pgOoK) const = 0; // 1/z gradient of a plane
+  FLOATmatrix3D FacingUpAxisRotation(const FLOATmatrix3D &mObject) const; // W × frame turned about the object's up axis
 
 protected:
   // Steps the projections share.
@@ -79,7 +80,6 @@ protected:
   void ProjectPlaneBy(const FLOATmatrix3D &mRotation, const FLOATplane3D &plObject,
                       FLOATplane3D &plView) const;       // normal turned by the matrix, moved by T
   void PrepareViewer(FLOATmatrix3D &mObject);            // O, W, viewer position, winding, mirror reflection
-  FLOATmatrix3D FacingUpAxisRotation(const FLOATmatrix3D &mObject) const; // W × frame turned about the object's up axis
   void PrepareTranslation(void);                         // pr_vObjectToView from the matrices
   void PrepareDepthBuffer(void);                         // the depth-buffer factors
   INDEX TestSphereToPlanes(const FLOAT3D &vViewCenter, FLOAT fRadius) const; // near, far and side planes

@@ -101,14 +101,21 @@ static void BuildMip(CModelData &md, ModelMipInfo &mmi, INDEX ctPatches, INDEX c
 void BuildBoxModel(CModelData &md, const BoxModelSpec &bms)
 {
   md.Clear();
-  // one animation through every frame; making animations clears the data, so they come first
-  md.CreateAnimations(1, "Default");
+  // animations through every frame; making animations clears the data, so they come first
+  md.CreateAnimations(bms.bms_ctAnimations, "Default");
   CStaticArray<INDEX> aiFrames;
   aiFrames.New(bms.bms_ctFrames);
   for (INDEX i = 0; i < bms.bms_ctFrames; i++) {
     aiFrames[i] = i;
   }
-  md.SetFrames(0, bms.bms_ctFrames, bms.bms_ctFrames > 0 ? &aiFrames[0] : NULL);
+  for (INDEX iAnim = 0; iAnim < bms.bms_ctAnimations; iAnim++) {
+    md.SetFrames(iAnim, bms.bms_ctFrames, bms.bms_ctFrames > 0 ? &aiFrames[0] : NULL);
+    if (iAnim > 0) {
+      CTString strName;
+      strName.PrintF("Anim%d", iAnim);
+      md.SetName(iAnim, strName);
+    }
+  }
   const FLOAT3D vMin(-bms.bms_vSize(1) * 0.5f, 0.0f, -bms.bms_vSize(3) * 0.5f);
   const FLOAT3D vMax(bms.bms_vSize(1) * 0.5f, bms.bms_vSize(2), bms.bms_vSize(3) * 0.5f);
   md.md_ulFlags = bms.bms_b16Bit ? MF_COMPRESSED_16BIT : 0;

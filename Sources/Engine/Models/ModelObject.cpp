@@ -272,24 +272,30 @@ INDEX CModelObject::GetMipModel(FLOAT fMipFactor)
   return pmd->md_MipCt - 1;
 }
 
-// A stretched model shows as a larger or smaller one would: each doubling of its size takes one
-// off the mip factor. A negative stretch mirrors the model without changing its size.
 BOOL CModelObject::IsModelVisible(FLOAT fMipFactor)
 {
   CModelData *pmd = GetData();
   if (pmd->md_MipCt == 0 || mdl_iLODDisappear == 0) {
     return TRUE;
   }
-  if (mo_Stretch(1) != 1.0f || mo_Stretch(2) != 1.0f || mo_Stretch(3) != 1.0f) {
-    FLOAT fLargest = fabsf(mo_Stretch(1));
-    fLargest = fabsf(mo_Stretch(2)) > fLargest ? fabsf(mo_Stretch(2)) : fLargest;
-    fLargest = fabsf(mo_Stretch(3)) > fLargest ? fabsf(mo_Stretch(3)) : fLargest;
-    fMipFactor -= log2f(fLargest);
-  }
+  fMipFactor = StretchedMipFactor(fMipFactor);
   if (mdl_iLODDisappear == 2) {
     fMipFactor = fMipFactor * mdl_fLODMul + mdl_fLODAdd;
   }
   return fMipFactor < pmd->md_MipSwitchFactors[pmd->md_MipCt - 1];
+}
+
+// A stretched model shows as a larger or smaller one would: each doubling of its size takes one
+// off the mip factor. A negative stretch mirrors the model without changing its size.
+FLOAT CModelObject::StretchedMipFactor(FLOAT fMipFactor) const
+{
+  if (mo_Stretch(1) == 1.0f && mo_Stretch(2) == 1.0f && mo_Stretch(3) == 1.0f) {
+    return fMipFactor;
+  }
+  FLOAT fLargest = fabsf(mo_Stretch(1));
+  fLargest = fabsf(mo_Stretch(2)) > fLargest ? fabsf(mo_Stretch(2)) : fLargest;
+  fLargest = fabsf(mo_Stretch(3)) > fLargest ? fabsf(mo_Stretch(3)) : fLargest;
+  return fMipFactor - log2f(fLargest);
 }
 
 BOOL CModelObject::HasAlpha(void)
@@ -490,56 +496,4 @@ SLONG CModelObject::GetUsedMemory(void)
     slUsed += sizeof(CAttachmentModelObject) - sizeof(CModelObject) + itamo->amo_moModelObject.GetUsedMemory();
   }
   return slUsed;
-}
-
-// ---------------------------------------------------------------- vertices and hits
-
-void CModelObject::GetModelVertices(CStaticStackArray<FLOAT3D> &avVertices, FLOATmatrix3D &mRotation,
-                                    FLOAT3D &vPosition, FLOAT fNormalOffset, FLOAT fMipFactor)
-{
-  // the frames' vertices are unpacked by the rendering frame
-  avVertices.PopAll();
-}
-
-// The ray enters the stretched frame box through the face it meets last of the three it
-// crosses; a ray starting inside the box meets no face, as a closed mesh faces outwards.
-CModelPolygon *CModelObject::PolygonHit(const CPlacement3D &plRay, const CPlacement3D &plObject, INDEX iCurrentMip,
-                                        FLOAT &fHitDistance)
-{
-  static CModelPolygon ampFaces[6] = {{0}, {1}, {2}, {3}, {4}, {5}};
-  fHitDistance = 100000.0f;
-  FLOATaabbox3D box;
-  GetCurrentFrameBBox(box);
-  FLOATmatrix3D mInverse;
-  MakeRotationMatrixFast(mInverse, plObject.pl_aOrientation);
-  mInverse.Transpose();
-  FLOAT3D vDirection;
-  AnglesToDirectionVector(plRay.pl_aOrientation, vDirection);
-  const FLOAT3D vStart = mInverse * (plRay.pl_vPosition - plObject.pl_vPosition);
-  const FLOAT3D vDir = mInverse * vDirection;
-  FLOAT tEnter = -1e30f, tExit = 1e30f;
-  INDEX iFace = -1;
-  for (INDEX i = 1; i <= 3; i++) {
-    const FLOAT fMin = box.Min()(i) * fabsf(mo_Stretch(i)), fMax = box.Max()(i) * fabsf(mo_Stretch(i));
-    if (vDir(i) == 0.0f) {
-      if (vStart(i) < fMin || vStart(i) > fMax) {
-        return NULL;
-      }
-      continue;
-    }
-    const FLOAT t0 = (fMin - vStart(i)) / vDir(i), t1 = (fMax - vStart(i)) / vDir(i);
-    const FLOAT tNear = t0 < t1 ? t0 : t1, tFar = t0 < t1 ? t1 : t0;
-    if (tNear > tEnter) {
-      tEnter = tNear;
-      iFace = (i - 1) * 2 + (t0 < t1 ? 0 : 1);
-    }
-    if (tFar < tExit) {
-      tExit = tFar;
-    }
-  }
-  if (iFace < 0 || tEnter < 0.0f || tEnter > tExit) {
-    return NULL;
-  }
-  fHitDistance = tEnter;
-  return &ampFaces[iFace];
 }

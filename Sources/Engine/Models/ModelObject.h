@@ -3,9 +3,10 @@
 // textures, colour, stretch, patch and colour masks, mip control, and a tree of models attached
 // at the data's attachment positions (weapons in hands, heads, props).
 //
-// ModelObject.cpp holds binding, attachments, copies, streams, mips and looks. The vertex
-// queries and polygon hits are stand-ins until the rendering frame brings unpacked vertices:
-// a model has no vertices yet, and a ray hits the box of its current frame.
+// ModelObject.cpp holds binding, attachments, copies, streams, mips and looks; ModelVertices.cpp
+// unpacked vertices and the frames attachments sit in; ModelPolygonHits.cpp projected vertices,
+// ray hits on polygons and the tools' editing on screen; ModelSettingsFile.cpp the textures and
+// attachments of a model's ".ini" side file; RenderModelSetup.cpp the set-up and drawing.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Anim.h>
@@ -18,13 +19,8 @@
 
 class CAttachmentModelObject;
 class CRenderModel;
-
-// A polygon of a model that a ray hit. Until models have meshes a model is the box of its
-// current frame, and the polygon names the box face.
-class ENGINE_API CModelPolygon {
-public:
-  INDEX mp_iBoxFace;                 // 0..5: -x, +x, -y, +y, -z, +z
-};
+class CProjection3D;
+class CDrawPort;
 
 // What the tools show of a model: its counts, per mip its triangles, polygons and vertices.
 class ENGINE_API CModelInfo {
@@ -97,6 +93,7 @@ public:
   void SetMipSwitchFactor(INDEX iMip, FLOAT fFactor);   // in the shared data
   INDEX GetMipModel(FLOAT fMipFactor);                  // the mip shown at a mip factor
   BOOL IsModelVisible(FLOAT fMipFactor);                // not yet gone past the last mip
+  FLOAT StretchedMipFactor(FLOAT fMipFactor) const;     // less log2 of the largest stretch when stretched
   BOOL HasAlpha(void);                                  // a blended surface or a translucent colour
   BOOL HasShadow(INDEX iMip);                           // mip and shadow qualities below the mip count
 
@@ -131,13 +128,54 @@ public:
   void StretchSingleModel(const FLOAT3D &vStretch);     // this model only
   SLONG GetUsedMemory(void);                            // the object and its attachment tree
 
-  // vertices and hits (stand-ins until the rendering frame)
+  // vertices and attachment frames; m and t are this model's rotation and position on entry
+  void UnpackVertex(INDEX iFrame, INDEX iVertex, FLOAT3D &vVertex); // object-space position in one frame
+  void GetAttachmentMatrices(CAttachmentModelObject *pamo, FLOATmatrix3D &mRotation,
+                             FLOAT3D &vPosition);       // the attachment's m and t on return
+  void GetAttachmentTransformations(INDEX iPosition, FLOATmatrix3D &mRotation, FLOAT3D &vPosition,
+                                    BOOL bPositionFrame); // the position's frame, or its attachment's
+  CPlacement3D GetAttachmentPlacement(CAttachmentModelObject *pamo); // relative to this model, shown frame
   void GetModelVertices(CStaticStackArray<FLOAT3D> &avVertices, FLOATmatrix3D &mRotation, FLOAT3D &vPosition,
-                        FLOAT fNormalOffset, FLOAT fMipFactor); // placed vertices; none yet
-  CModelPolygon *PolygonHit(const CPlacement3D &plRay, const CPlacement3D &plObject, INDEX iCurrentMip,
-                            FLOAT &fHitDistance);  // nearest face along the ray; NULL and 100000 for none
+                        FLOAT fNormalOffset, FLOAT fMipFactor); // appends the placed vertices of the tree
+
+  // projected vertices and polygon hits; the ray runs along the -z axis of its placement
+  void ProjectFrameVertices(CProjection3D &pr, INDEX iMip); // the mip's vertices into the transformed vertices
+  ModelPolygon *PolygonHit(const CPlacement3D &plRay, const CPlacement3D &plObject, INDEX iMip,
+                           FLOAT &fHitDistance);       // nearest of the tree; NULL and 100000 for none
+  ModelPolygon *PolygonHitModelData(CModelData *pmd, const CPlacement3D &plRay, const CPlacement3D &plObject,
+                                    INDEX iMip, FLOAT &fHitDistance); // of the model data's own polygons
+
+  // editing on screen, on the last mip; x and y are draw-port pixels counted from the top
+  void ColorizeRegion(CDrawPort *pdp, CProjection3D &pr, const PIXaabbox2D &box, INDEX iColorBit,
+                      BOOL bOnColor);                   // surfaces of polygons with a corner in the box
+  void ApplySurfaceToPolygonsInRegion(CDrawPort *pdp, CProjection3D &pr, const PIXaabbox2D &box, INDEX iSurface,
+                                      COLOR col);       // polygons with a corner in the box
+  void ColorizePolygon(CDrawPort *pdp, CProjection3D &pr, INDEX iX, INDEX iY, INDEX iColorBit,
+                       BOOL bOnColor);                  // the hit polygon's surface's colour mask
+  void ApplySurfaceToPolygon(CDrawPort *pdp, CProjection3D &pr, INDEX iX, INDEX iY, INDEX iSurface,
+                             COLOR col);                // the hit polygon's surface and colour
+  void PickPolyColor(CDrawPort *pdp, CProjection3D &pr, INDEX iX, INDEX iY, INDEX &iColorBit,
+                     BOOL bOnColor);                    // the bit of the hit polygon's colour mask
+  INDEX PickPolySurface(CDrawPort *pdp, CProjection3D &pr, INDEX iX, INDEX iY); // the hit polygon's surface, or -1
+  INDEX PickVertexIndex(CDrawPort *pdp, CProjection3D &pr, INDEX iX, INDEX iY,
+                        FLOAT3D &vPosition);            // nearest vertex within 64 pixels, or -1
+
+  // side file: the model's file name with ".ini", written by the modelling tool
+  void AutoSetTextures(void);                           // the four textures it names
+  void AutoSetAttachments(void);                        // its attachments, and theirs from their own
+
+  // drawing (RenderModelSetup.cpp), in an open model pass
+  void SetupModelRendering(CRenderModel &rm);           // fills the record and sets up the attachments
+  BOOL CreateAttachment(CRenderModel &rmMain, CAttachmentModelObject &amo); // places and culls one; FALSE: drop it
+  void UnpackVertex(CRenderModel &rm, INDEX iVertex, FLOAT3D &vVertex); // in the record's blended frame
+  void CalculateBoundingBox(CRenderModel &rm);          // the blended frame box, once per record
+  void RenderModel(CRenderModel &rm);                   // draws a set-up model and its attachments
+  void RenderModel_View(CRenderModel &rm);              // the view pass
+  void RenderModel_Mask(CRenderModel &rm);              // the mask pass
 
 private:
+  ModelPolygon *HitAtScreenPoint(CDrawPort *pdp, CProjection3D &pr, INDEX iX, INDEX iY); // through a pixel, last mip
+  void AutoSetAttachments(INDEX ctNesting, INDEX &ctFollowed); // within the nesting and side files followed
   MappingSurface *Surface(INDEX iMip, INDEX iSurface);  // NULL when unbound or out of range
 };
 

@@ -15,6 +15,8 @@ class CTStream;
 #define RT_TEXTURE_MASK   0x0FCUL  // texture mode
 #define RT_SHADING_MASK   0x700UL  // shading mode
 #define RT_DEFAULT        0x480UL  // texture mode 0x80, shading mode 0x400
+#define RT_TEXTURE_NONE   0x004UL  // texture mode that draws no surfaces
+#define RT_SHADING_NONE   0x100UL  // shading-mode bit: no lighting, full ambient
 
 class ENGINE_API CModelRenderPrefs {
 public:

@@ -174,10 +174,14 @@ inline void APIENTRY FakeClipPlane(GLenum ePlane, const GLdouble *pdEquation)
 {
   Record("glClipPlane", {Arg(ePlane), pdEquation[0], pdEquation[1], pdEquation[2], pdEquation[3]});
 }
-// The colour's four bytes, for the same reason.
+// Colours and matrices given by pointer are recorded by value as well.
 inline void APIENTRY FakeColor4ubv(const GLubyte *pub)
 {
   Record("glColor4ubv", {Arg(pub[0]), Arg(pub[1]), Arg(pub[2]), Arg(pub[3])});
+}
+inline void APIENTRY FakeLoadMatrixf(const GLfloat *pf)
+{
+  Record("glLoadMatrixf", std::vector<double>(pf, pf + 16));
 }
 inline void APIENTRY FakeReadPixels(GLint x, GLint y, GLsizei pixWidth, GLsizei pixHeight, GLenum eFormat,
                                     GLenum eType, GLvoid *pvPixels)
@@ -223,6 +227,7 @@ inline const std::map<std::string, void *> &EntryPoints(void)
     mapEntries["glClipPlane"] = (void *)&FakeClipPlane;
     mapEntries["glColor4ubv"] = (void *)&FakeColor4ubv;
     mapEntries["glReadPixels"] = (void *)&FakeReadPixels;
+    mapEntries["glLoadMatrixf"] = (void *)&FakeLoadMatrixf;
   }
   return mapEntries;
 }

@@ -12,6 +12,7 @@
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Models/ModelBuilder.h>
 #include <Engine/Models/ModelData.h>
+#include <Engine/Models/RenderModel.h>
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
@@ -181,6 +182,8 @@ TEST_F(ModelData, WrittenModelsReadBackAndWriteTheSameBytes)
     BuildBoxModel(md, bms);
     const TransformedVertexData *ptvd = md.md_MipInfos[0].mmpi_Polygons[5].mp_PolygonVertices[2].mpv_ptvTransformedVertex;
     const ModelTextureVertex *pmtv = md.md_MipInfos[0].mmpi_Polygons[5].mp_PolygonVertices[2].mpv_ptvTextureVertex;
+    // reading prepares a model for rendering, which numbers its texture vertices as it draws them
+    PrepareModelForRendering(md);
     const std::string strFile = Written(md);
     EXPECT_EQ(md.md_MipInfos[0].mmpi_Polygons[5].mp_PolygonVertices[2].mpv_ptvTransformedVertex, ptvd);
     EXPECT_EQ(md.md_MipInfos[0].mmpi_Polygons[5].mp_PolygonVertices[2].mpv_ptvTextureVertex, pmtv);
@@ -196,7 +199,7 @@ TEST_F(ModelData, WrittenModelsReadBackAndWriteTheSameBytes)
     EXPECT_EQ(mdRead.md_MipInfos[0].mmpi_TextureVertices.Count(), 24);
     EXPECT_EQ(mdRead.md_acbCollisionBox.Count(), bms.bms_ctCollisionBoxes);
     EXPECT_EQ(mdRead.md_aampAttachedPosition.Count(), bms.bms_ctAttachments);
-    EXPECT_EQ(mdRead.GetDescription(), CTString(0, "%d mips, 1 anims, %d frames, 0 vtx, 0 svx, 0 tri", bms.bms_ctMips,
+    EXPECT_EQ(mdRead.GetDescription(), CTString(0, "%d mips, 1 anims, %d frames, 8 vtx, 24 svx, 12 tri", bms.bms_ctMips,
                                                  bms.bms_ctFrames));
     // read pointers point into the reader's own arrays
     const ModelPolygonVertex &mpv = mdRead.md_MipInfos[0].mmpi_Polygons[5].mp_PolygonVertices[2];
@@ -252,15 +255,17 @@ TEST_F(ModelData, EveryOlderVersionReads)
     EXPECT_EQ(mmi.mmpi_ulFlags, iVersion >= 6 ? 7UL : 3UL);
     EXPECT_EQ(mmi.mmpi_aPolygonsPerPatch.Count(), iVersion >= 6 ? 3 : 0);
     const MappingSurface &msRead = mmi.mmpi_MappingSurfaces[0];
+    // besides the stored flags, the preparation for rendering marks a surface that takes fog as layers
+    const ULONG ulStoredFlags = msRead.ms_ulRenderingFlags & ~SRF_LAYERFOG;
     EXPECT_EQ(msRead.ms_aiPolygons.Count(), 6);
     EXPECT_EQ(msRead.ms_aiTextureVertices.Count(), 24);
     if (iVersion < 7) {
       EXPECT_EQ(msRead.ms_sstShadingType, SST_FULLBRIGHT);
       EXPECT_EQ(msRead.ms_sttTranslucencyType, STT_TRANSLUCENT);
-      EXPECT_EQ(msRead.ms_ulRenderingFlags, SRF_DOUBLESIDED | SRF_REFLECTIONS | SRF_CURRENTFORM);
+      EXPECT_EQ(ulStoredFlags, SRF_DOUBLESIDED | SRF_REFLECTIONS | SRF_CURRENTFORM);
       EXPECT_EQ(msRead.ms_colColor, 0x12345600UL);
     } else {
-      EXPECT_EQ(msRead.ms_ulRenderingFlags, SRF_NEWSETTINGS | SRF_DOUBLESIDED | (iVersion < 9 ? SRF_CURRENTFORM : 0));
+      EXPECT_EQ(ulStoredFlags, SRF_NEWSETTINGS | SRF_DOUBLESIDED | (iVersion < 9 ? SRF_CURRENTFORM : 0));
     }
     EXPECT_EQ(msRead.ms_colDiffuse, iVersion >= 10 ? 0x33333333UL : 0xFFFFFFFFUL);
     EXPECT_EQ(mdRead.md_colDiffuse, iVersion >= 10 ? 0x11111111UL : 0xFFFFFFFFUL);

@@ -3,13 +3,29 @@
 // writes only "V010", so these are written here from model data, chunk by chunk in the layout
 // each version had.
 
+#include <Engine/Base/Memory.h>
 #include <Engine/Base/Stream.h>
+#include <Engine/Graphics/ImageInfo.h>
+#include <Engine/Graphics/Texture.h>
 #include <Engine/Models/ModelBuilder.h>
 #include <Engine/Models/ModelData.h>
 
+#include <cstring>
 #include <string>
 
 namespace modeltest {
+
+// Saves a texture of one grey 2 x 2 picture, for models and side files to name.
+inline void SaveGreyTexture(const CTFileName &fnmTexture)
+{
+  UBYTE *pub = (UBYTE *)AllocMemory(2 * 2 * 3);
+  memset(pub, 0x80, 2 * 2 * 3);
+  CImageInfo ii;
+  ii.Attach(pub, 2, 2, 24);
+  CTextureData td;
+  td.Create_t(&ii, 256, 1, FALSE);
+  td.Save_t(fnmTexture);
+}
 
 // A 16-bit box model with everything a file can hold: 3 mips, 3 frames, 2 collision boxes, 4
 // attachment positions, 3 patches and 2 colour names.

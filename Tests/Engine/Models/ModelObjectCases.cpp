@@ -37,15 +37,7 @@ protected:
   }
 };
 
-// Model data the test owns: detached from the stock, so binding it only counts its users.
-struct DetachedModel {
-  CModelData dm_md;
-  explicit DetachedModel(const BoxModelSpec &bms)
-  {
-    BuildBoxModel(dm_md, bms);
-    dm_md.md_bIsEdited = TRUE;
-  }
-};
+using modeltest::DetachedModel;
 
 BoxModelSpec ThreeSurfaces(void)
 {

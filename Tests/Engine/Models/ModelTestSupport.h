@@ -4,15 +4,11 @@
 // installation directory by the engine's own writers.
 
 #include "../Base/ResourceTestSupport.h"
+#include "ModelFileSupport.h"
 
-#include <Engine/Base/Memory.h>
-#include <Engine/Graphics/ImageInfo.h>
-#include <Engine/Graphics/Texture.h>
 #include <Engine/Models/ModelBuilder.h>
 #include <Engine/Models/ModelData.h>
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 namespace modeltest {
 
@@ -27,17 +23,21 @@ protected:
   }
 };
 
+// Model data the test owns: detached from the stock, so binding it only counts its users.
+struct DetachedModel {
+  CModelData dm_md;
+  explicit DetachedModel(const BoxModelSpec &bms)
+  {
+    BuildBoxModel(dm_md, bms);
+    dm_md.md_bIsEdited = TRUE;
+  }
+};
+
 // Writes a texture of one 2 x 2 picture below the installation directory.
 inline void MakeTexture(const char *strName)
 {
-  UBYTE *pub = (UBYTE *)AllocMemory(2 * 2 * 3);
-  memset(pub, 0x80, 2 * 2 * 3);
-  CImageInfo ii;
-  ii.Attach(pub, 2, 2, 24);
-  CTextureData td;
-  td.Create_t(&ii, 256, 1, FALSE);
   restest::WriteInstallFile(strName, "");
-  td.Save_t(CTFileName(CTString(strName)));
+  SaveGreyTexture(CTFileName(CTString(strName)));
 }
 
 // Writes a box model below the installation directory.

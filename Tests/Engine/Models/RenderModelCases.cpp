@@ -1,0 +1,685 @@
+// The model renderer's frame: render data built once per model (counts, layer flags, surface
+// order, fans and strips), frames unpacked and lit into the scratch arrays, triangles flushed
+// with the strip and triangle displays, and the set-up and dispatch of model objects and their
+// attachments in a view pass, on the recording fake of OpenGL. Models are the builder's boxes
+// and flat grids of quads, kept detached in the test or read through the model stock.
+
+#include "GridModel.h"
+#include "ModelTestSupport.h"
+#include "../Graphics/GLTestSupport.h"
+
+#include <Engine/Graphics/ViewPort.h>
+#include <Engine/Models/ModelObject.h>
+#include <Engine/Models/ModelRenderPrefs.h>
+#include <Engine/Models/RenderModel_internal.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Templates/Stock_CModelData.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <vector>
+
+using gltest::_fgl;
+using streamtest::Fnm;
+
+namespace {
+
+using Tri = std::array<INDEX, 3>;
+
+// A triangle turned to start at its smallest vertex; the winding stays.
+Tri Canonical(Tri tri)
+{
+  std::rotate(tri.begin(), std::min_element(tri.begin(), tri.end()), tri.end());
+  return tri;
+}
+
+std::vector<Tri> Canonical(std::vector<Tri> atri)
+{
+  for (Tri &tri : atri) {
+    tri = Canonical(tri);
+  }
+  std::sort(atri.begin(), atri.end());
+  return atri;
+}
+
+// The triangles of a surface as the preparation laid out its elements.
+std::vector<Tri> SurfaceTriangles(const ModelMipInfo &mmi, INDEX iSurface)
+{
+  INDEX iFirst = 0;
+  for (INDEX i = 0; i < iSurface; i++) {
+    iFirst += mmi.mmpi_MappingSurfaces[i].ms_ctSrfEl;
+  }
+  std::vector<Tri> atri;
+  for (INDEX i = 0; i < mmi.mmpi_MappingSurfaces[iSurface].ms_ctSrfEl; i += 3) {
+    const INDEX *pi = &mmi.mmpi_aiElements[iFirst + i];
+    atri.push_back({pi[0], pi[1], pi[2]});
+  }
+  return atri;
+}
+
+// The fans of a surface's polygons in polygon order, through the corners' render indices.
+std::vector<Tri> Fans(const ModelMipInfo &mmi, INDEX iSurface)
+{
+  const MappingSurface &ms = mmi.mmpi_MappingSurfaces[iSurface];
+  std::vector<Tri> atri;
+  for (INDEX i = 0; i < ms.ms_aiPolygons.Count(); i++) {
+    const ModelPolygon &mp = mmi.mmpi_Polygons[ms.ms_aiPolygons[i]];
+    auto Corner = [&mp](INDEX k) { return mp.mp_PolygonVertices[k].mpv_ptvTextureVertex->mtv_iRenderVx; };
+    for (INDEX k = 1; k + 1 < mp.mp_PolygonVertices.Count(); k++) {
+      atri.push_back({Corner(0), Corner(k), Corner(k + 1)});
+    }
+  }
+  return atri;
+}
+
+std::vector<INDEX> Elements(const ModelMipInfo &mmi)
+{
+  return std::vector<INDEX>(&mmi.mmpi_aiElements[0], &mmi.mmpi_aiElements[0] + mmi.mmpi_aiElements.Count());
+}
+
+using modeltest::DetachedModel;
+
+// The settings the renderer reads, back to their start values after each test.
+void ResetRenderSettings(void)
+{
+  mdl_bCreateStrips = 1;
+  mdl_bShowStrips = 0;
+  mdl_bShowTriangles = 0;
+  mdl_fLODMul = 1.0f;
+  mdl_fLODAdd = 0.0f;
+  gap_iOptimizeClipping = 2;
+  _bMultiPlayer = FALSE;
+  _mrpModelRenderPrefs = CModelRenderPrefs();
+}
+
+class ModelPreparation : public modeltest::ModelTest {
+protected:
+  void TearDown() override
+  {
+    ResetRenderSettings();
+    modeltest::ModelTest::TearDown();
+  }
+};
+
+// A 90-degree view over 640 x 480 looking along -z from the origin, opened as a model pass on the
+// fake device for the life of the fixture's test.
+class ModelRendering : public gltest::FakeGLTest {
+protected:
+  CViewPort *mr_pvp = NULL;
+  CAnyProjection3D mr_apr;
+
+  void SetUp() override
+  {
+    gltest::FakeGLTest::SetUp();
+    StartContext();
+    mr_pvp = new CViewPort(640, 480, NULL);
+    mr_apr = Perspective();
+  }
+  void TearDown() override
+  {
+    if (_iRenderingType != MRT_NONE) {
+      EndModelRenderingView(FALSE);
+    }
+    delete mr_pvp;
+    ResetRenderSettings();
+    gltest::FakeGLTest::TearDown();
+  }
+  static CPerspectiveProjection3D Perspective(void)
+  {
+    CPerspectiveProjection3D pr;
+    pr.ppr_fFOVWidth = 90.0f;
+    pr.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(640, 480));
+    pr.pr_fAspectRatio = 1.0f;
+    pr.pr_fNearClipDistance = 0.5f;
+    pr.pr_fFarClipDistance = -1.0f;
+    return pr;
+  }
+  void BeginView(void)
+  {
+    BeginModelRenderingView(mr_apr, &mr_pvp->vp_Raster.ra_dpMain);
+    _fgl.calls.clear();
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- preparation
+
+TEST_F(ModelPreparation, ACubeIsPreparedOnceAndAgainAfterANewRead)
+{
+  modeltest::MakeModel("Models/Cube.mdl", BoxModelSpec());
+  CModelData *pmd = _pModelStock->Obtain_t(Fnm("Models/Cube.mdl"));
+  EXPECT_EQ(pmd->GetDescription(), CTString("1 mips, 1 anims, 2 frames, 8 vtx, 24 svx, 12 tri"));
+  const ModelMipInfo &mmi = pmd->md_MipInfos[0];
+  // every corner is a mip vertex of its own; each surface vertex maps to its corner and keeps
+  // the texture vertex's coordinates
+  for (INDEX i = 0; i < 8; i++) {
+    EXPECT_EQ(mmi.mmpi_auwMipToMdl[i], i);
+  }
+  for (INDEX i = 0; i < 24; i++) {
+    const ModelTextureVertex &mtv = mmi.mmpi_TextureVertices[i];
+    EXPECT_EQ(mmi.mmpi_auwSrfToMip[mtv.mtv_iRenderVx], mtv.mtv_iTransformedVertex) << i;
+    EXPECT_EQ(mmi.mmpi_afTexCoords[mtv.mtv_iRenderVx * 2], (FLOAT)mtv.mtv_iU) << i;
+  }
+  EXPECT_EQ(Canonical(SurfaceTriangles(mmi, 0)), Canonical(Fans(mmi, 0)));
+  const std::vector<INDEX> aiStrips = Elements(mmi);
+
+  // prepared data is left alone, even when it was spoilt since
+  ModelMipInfo &mmiSpoilt = pmd->md_MipInfos[0];
+  mmiSpoilt.mmpi_aiElements.PopAll();
+  mmiSpoilt.mmpi_ctTriangles = 0;
+  PrepareModelForRendering(*pmd);
+  EXPECT_EQ(mmi.mmpi_ctTriangles, 0);
+
+  // cleared and read again, it is prepared again
+  pmd->Clear();
+  {
+    CTFileStream strm;
+    strm.Open_t(Fnm("Models/Cube.mdl"));
+    pmd->Read_t(&strm);
+  }
+  EXPECT_EQ(pmd->GetDescription(), CTString("1 mips, 1 anims, 2 frames, 8 vtx, 24 svx, 12 tri"));
+  EXPECT_EQ(Elements(mmi), aiStrips);
+  _pModelStock->Release(pmd);
+}
+
+// Quads give the fans (a, b, c) and (a, c, d). Without strips the triangles keep polygon order,
+// each only turned; with strips they are reordered, and every one keeps its winding.
+TEST_F(ModelPreparation, QuadsGiveFansThatStripsReorderKeepingTheirWinding)
+{
+  for (INDEX bStrips : {0, 1}) {
+    SCOPED_TRACE(bStrips ? "strips" : "no strips");
+    mdl_bCreateStrips = bStrips;
+    CModelData md;
+    modeltest::BuildGridModel(md, 4, 3);
+    PrepareModelForRendering(md);
+    const ModelMipInfo &mmi = md.md_MipInfos[0];
+    EXPECT_EQ(mmi.mmpi_ctTriangles, 24);
+    EXPECT_EQ(mmi.mmpi_MappingSurfaces[0].ms_ctSrfEl, 72);
+    const std::vector<Tri> atriFans = Fans(mmi, 0), atri = SurfaceTriangles(mmi, 0);
+    auto Render = [&mmi](INDEX iVertex) { return mmi.mmpi_TextureVertices[iVertex].mtv_iRenderVx; };
+    // the first quad goes round grid vertices 5, 0, 1, 6
+    EXPECT_EQ(atriFans[0], (Tri{Render(5), Render(0), Render(1)}));
+    EXPECT_EQ(atriFans[1], (Tri{Render(5), Render(1), Render(6)}));
+    EXPECT_EQ(Canonical(atri), Canonical(atriFans));
+    if (!bStrips) {
+      for (size_t i = 0; i < atri.size(); i++) {
+        EXPECT_EQ(Canonical(atri[i]), Canonical(atriFans[i])) << i;
+      }
+    } else {
+      EXPECT_NE(atri, atriFans);
+    }
+  }
+}
+
+// Surfaces come in the order of their translucency types 0, 4, 1, 3, 5, then those that are not
+// drawn: without polygons, invisible or of type 2; the polygons follow their surfaces. Fog and
+// haze are layers over opaque diffuse surfaces: the mip says whether all or none are such.
+TEST_F(ModelPreparation, SurfacesAreOrderedForDrawingAndTellTheirFogLayers)
+{
+  const ULONG ulDiffuse = SRF_CURRENTFORM, ulPlain = SRF_NEWSETTINGS;
+  // faces 0..5 on surfaces 0..5; surfaces 6 and 7 have no polygons
+  const struct {
+    const char *strName;
+    SLONG aslTypes[8];
+    ULONG aulFlags[8];
+    ULONG ulLayersOn, ulLayersOff;
+    std::vector<CTString> astrFirstNames;  // the drawn surfaces, in order
+  } aRows[] = {
+    {"all opaque diffuse", {0, 2, 4, 0, 2, 4, 0, 0}, {ulDiffuse, ulDiffuse, ulDiffuse, ulDiffuse, ulDiffuse, ulDiffuse, ulPlain, ulPlain},
+     0x02000000, 0x04000000, {"Box", "Box3", "Box2", "Box5"}},
+    {"one among translucent ones", {1, 3, 5, 0, 1, 3, 0, 0}, {ulDiffuse, ulDiffuse, ulDiffuse, ulDiffuse, ulDiffuse, ulDiffuse, ulDiffuse, ulDiffuse},
+     0, 0x06000000, {"Box3", "Box", "Box4", "Box1", "Box5", "Box2"}},
+    {"every type", {5, 3, 1, 4, 0, 0, 2, 0}, {ulPlain, ulPlain, ulPlain, ulPlain, ulPlain, ulPlain | SRF_INVISIBLE, ulPlain, ulPlain},
+     0x04000000, 0x02000000, {"Box4", "Box3", "Box2", "Box1", "Box"}},
+  };
+  for (const auto &row : aRows) {
+    SCOPED_TRACE(row.strName);
+    BoxModelSpec bms;
+    bms.bms_ctSurfaces = 8;
+    DetachedModel dm(bms);
+    ModelMipInfo &mmi = dm.dm_md.md_MipInfos[0];
+    for (INDEX i = 0; i < 8; i++) {
+      mmi.mmpi_MappingSurfaces[i].ms_sttTranslucencyType = (SurfaceTranslucencyType)row.aslTypes[i];
+      mmi.mmpi_MappingSurfaces[i].ms_ulRenderingFlags = row.aulFlags[i];
+    }
+    PrepareModelForRendering(dm.dm_md);
+    EXPECT_EQ(mmi.mmpi_ulLayerFlags & row.ulLayersOn, row.ulLayersOn);
+    EXPECT_EQ(mmi.mmpi_ulLayerFlags & row.ulLayersOff, 0u);
+    const size_t ctDrawn = row.astrFirstNames.size();
+    INDEX iSrfVx = 0;
+    for (INDEX i = 0; i < 8; i++) {
+      const MappingSurface &ms = mmi.mmpi_MappingSurfaces[i];
+      if ((size_t)i < ctDrawn) {
+        EXPECT_EQ(ms.ms_Name, row.astrFirstNames[i]) << i;
+      }
+      // each surface's vertices follow the previous one's; those without polygons have none
+      if (ms.ms_aiPolygons.Count() == 0) {
+        EXPECT_EQ(ms.ms_iSrfVx, 0x7FFFFFFF);
+        EXPECT_EQ(ms.ms_ctSrfEl, 0);
+      } else {
+        EXPECT_EQ(ms.ms_iSrfVx, iSrfVx) << i;
+        iSrfVx += ms.ms_ctSrfVx;
+        EXPECT_EQ(ms.ms_ctSrfEl, 6) << i;
+      }
+    }
+    // face f was on surface "Box<f>" and still is
+    for (INDEX iFace = 0; iFace < 6; iFace++) {
+      CTString strName = "Box";
+      if (iFace > 0) {
+        strName.PrintF("Box%d", iFace);
+      }
+      EXPECT_EQ(mmi.mmpi_MappingSurfaces[mmi.mmpi_Polygons[iFace].mp_Surface].ms_Name, strName) << iFace;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- frames
+
+// Vertex 0 faces the light and vertex 1 faces away; frame B holds other normals than frame A.
+TEST_F(ModelRendering, FramesUnpackExactlyAtTheirEndsAndAreLitByTheLight)
+{
+  BoxModelSpec bms;
+  DetachedModel dm(bms);
+  CModelData &md = dm.dm_md;
+  // two normals whose blend at ratio 1 rounds off frame B's
+  INDEX iNormalA = -1, iNormalB = -1;
+  for (INDEX i = 0; i < 256 && iNormalA < 0; i++) {
+    for (INDEX j = 0; j < 256 && iNormalA < 0; j++) {
+      const FLOAT fA = avGouraudNormals[i](1), fB = avGouraudNormals[j](1);
+      if (fA + (fB - fA) * 1.0f != fB) {
+        iNormalA = i;
+        iNormalB = j;
+      }
+    }
+  }
+  ASSERT_GE(iNormalA, 0);
+  md.md_FrameVertices8[0].mfv_ubNormal = 0;        // (1, 0, 0)
+  md.md_FrameVertices8[1].mfv_ubNormal = 79;       // (-1, 0, 0)
+  md.md_FrameVertices8[2].mfv_ubNormal = (UBYTE)iNormalA;
+  md.md_FrameVertices8[8].mfv_ubNormal = 0;
+  md.md_FrameVertices8[9].mfv_ubNormal = 79;
+  md.md_FrameVertices8[10].mfv_ubNormal = (UBYTE)iNormalB;
+  md.md_FrameVertices8[8].mfv_sbX = 5;
+  PrepareModelForRendering(md);
+
+  CRenderModel rm;
+  rm.rm_pmdModel = &md;
+  rm.rm_pmmiMipInfo = &md.md_MipInfos[0];
+  rm.rm_pvFrameA = &md.md_FrameVertices8[0];
+  rm.rm_pvFrameB = &md.md_FrameVertices8[8];
+  rm.rm_fLerpRatio = 1.0f;
+  rm.rm_vScale = FLOAT3D(2.0f, 1.0f, 1.0f);
+  rm.rm_vPackedCentre = FLOAT3D(1.0f, 0.0f, 0.0f);
+  rm.rm_vLightDirObj = FLOAT3D(-1.0f, 0.0f, 0.0f);
+  _slLR = 100, _slLG = 20, _slLB = 0;
+  _slAR = 10, _slAG = 250, _slAB = 30;
+  _ctAllMipVx = 8;
+  _avtxMipBase.Push(8);
+  _anorMipBase.Push(8);
+  _acolMipBase.Push(8);
+  UnpackFrame(rm, TRUE);
+  // frame B as it stands: x = (5 - 1) x 2, the normal without blending arithmetic
+  EXPECT_EQ(_avtxMipBase[0].x, 8.0f);
+  EXPECT_EQ(_anorMipBase[2].nx, avGouraudNormals[iNormalB](1));
+  // facing the light: shade 255 and ambient + (light x 255) >> 8 per channel, clamped;
+  // facing away: the ambient and shade 0
+  const struct { INDEX iVertex; UBYTE aubRGBA[4]; } aRows[] = {
+    {0, {109, 255, 30, 255}},
+    {1, {10, 250, 30, 0}},
+  };
+  for (const auto &row : aRows) {
+    const GFXColor &col = _acolMipBase[row.iVertex];
+    EXPECT_EQ((std::vector<int>{col.r, col.g, col.b, col.a}),
+              (std::vector<int>{row.aubRGBA[0], row.aubRGBA[1], row.aubRGBA[2], row.aubRGBA[3]})) << row.iVertex;
+  }
+  _avtxMipBase.PopAll();
+  _anorMipBase.PopAll();
+  _acolMipBase.PopAll();
+  Models_ClearVertexArrays();
+  EXPECT_EQ(_avtxMipBase.sa_ctElements, 0);
+}
+
+// ---------------------------------------------------------------- drawing
+
+// The strips a display drew, as the triangles the device makes of each triangle strip.
+struct DrawnStrips {
+  std::vector<std::vector<INDEX>> aaiStrips;
+  std::vector<std::vector<double>> aadColors;
+  std::vector<Tri> atri;
+};
+
+DrawnStrips ReadStrips(void)
+{
+  DrawnStrips ds;
+  for (const gltest::GLCall &call : _fgl.calls) {
+    if (call.strName == "glBegin") {
+      EXPECT_EQ(call.adArgs[0], GL_TRIANGLE_STRIP);
+      ds.aaiStrips.emplace_back();
+    } else if (call.strName == "glArrayElement") {
+      ds.aaiStrips.back().push_back((INDEX)call.adArgs[0]);
+    } else if (call.strName == "glColor4ubv") {
+      ds.aadColors.push_back(call.adArgs);
+    }
+  }
+  for (const std::vector<INDEX> &ai : ds.aaiStrips) {
+    for (size_t k = 0; k + 2 < ai.size(); k++) {
+      ds.atri.push_back(k & 1 ? Tri{ai[k + 1], ai[k], ai[k + 2]} : Tri{ai[k], ai[k + 1], ai[k + 2]});
+    }
+  }
+  return ds;
+}
+
+TEST_F(ModelRendering, StripsAreShownInTheirColoursAndDrawTheTrianglesWithTheirWinding)
+{
+  CModelData md;
+  modeltest::BuildGridModel(md, 6, 4);
+  PrepareModelForRendering(md);
+  std::vector<INDEX> aiElements = Elements(md.md_MipInfos[0]);
+  mdl_bShowStrips = 1;
+  _icol = 30;
+  FlushElements((INDEX)aiElements.size(), aiElements.data());
+  const DrawnStrips ds = ReadStrips();
+  EXPECT_EQ(_fgl.Count("glBegin"), _fgl.Count("glEnd"));
+  EXPECT_EQ(_fgl.Count("glDrawElements"), 0);
+  EXPECT_EQ(_fgl.Count("glDisableClientState", {GL_COLOR_ARRAY}), 1);
+  // the first strip is opened and closed empty; the others hold the grid's 48 triangles, one
+  // strip up each of its 6 columns
+  ASSERT_EQ(ds.aaiStrips.size(), 7u);
+  EXPECT_TRUE(ds.aaiStrips[0].empty());
+  EXPECT_EQ(ds.aaiStrips[1].size(), 10u);
+  EXPECT_EQ(Canonical(ds.atri), Canonical(Fans(md.md_MipInfos[0], 0)));
+  // one colour a strip, from the table on round
+  ASSERT_EQ(ds.aadColors.size(), ds.aaiStrips.size());
+  for (size_t i = 0; i < ds.aadColors.size(); i++) {
+    const COLOR col = _acol[(30 + i) % 32];
+    EXPECT_EQ(ds.aadColors[i], (std::vector<double>{double(col >> 24), double((col >> 16) & 0xFF),
+                                                    double((col >> 8) & 0xFF), double(col & 0xFF)})) << i;
+  }
+}
+
+// Triangles drawn plainly, with their edges shown over them, or plainly in a game of several
+// players, where neither display may show.
+TEST_F(ModelRendering, TrianglesAreDrawnWithTheirEdgesShownUnlessSeveralPlayAndStripsNever)
+{
+  INDEX aiElements[6] = {0, 1, 2, 2, 1, 3};
+  const struct {
+    const char *strName;
+    BOOL bMultiPlayer;
+    INDEX bShowStrips, bShowTriangles;
+    int ctDraws, ctLines;
+  } aRows[] = {
+    {"plain", FALSE, 0, 0, 1, 0},
+    {"edges shown", FALSE, 0, 1, 2, 1},
+    {"several players", TRUE, 1, 1, 1, 0},
+  };
+  for (const auto &row : aRows) {
+    SCOPED_TRACE(row.strName);
+    _fgl.calls.clear();
+    _bMultiPlayer = row.bMultiPlayer;
+    mdl_bShowStrips = row.bShowStrips;
+    mdl_bShowTriangles = row.bShowTriangles;
+    _pGfx->gl_ctModelTriangles = 0;
+    FlushElements(6, aiElements);
+    EXPECT_EQ(_pGfx->gl_ctModelTriangles, 2);
+    EXPECT_EQ(_fgl.Count("glDrawElements", {GL_TRIANGLES, 6}), row.ctDraws);
+    EXPECT_EQ(_fgl.Count("glBegin"), 0);
+    EXPECT_EQ(_fgl.Count("glPolygonMode", {GL_FRONT_AND_BACK, GL_LINE}), row.ctLines);
+    EXPECT_EQ(_fgl.Count("glPolygonMode", {GL_FRONT_AND_BACK, GL_FILL}), row.ctLines);
+    EXPECT_EQ(_fgl.Count("glColor4ubv", {0xFF, 0xFF, 0x00, 0xDE}), row.ctLines);
+    if (row.bMultiPlayer) {
+      EXPECT_EQ(mdl_bShowStrips, 0);
+      EXPECT_EQ(mdl_bShowTriangles, 0);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- set-up
+
+// A box of 1 x 2 x 1 standing 8 units ahead of the viewer, unrotated.
+TEST_F(ModelRendering, TheSetUpMirrorsScalesChoosesTheMipAndLights)
+{
+  DetachedModel dm(BoxModelSpec{});
+  BeginView();
+  const FLOAT fProjectionMip = _aprProjection->MipFactor(-8.0f);
+  const BOOL bNone = FALSE, bGiven = TRUE;
+  const struct {
+    const char *strName;
+    FLOAT3D vStretch;
+    BOOL bDistanceGiven;
+    FLOAT fDistance;
+    FLOAT fLODMul, fLODAdd;
+    ULONG ulRenderType;
+    FLOAT3D vLight;
+    BOOL bMirrored;
+    FLOAT fDistanceMip, fLodFactor;
+    FLOAT3D vLightDir;
+    COLOR colLight, colAmbient;
+  } aRows[] = {
+    {"untouched distance", FLOAT3D(1, 1, 1), bNone, 0, 1, 0, RT_DEFAULT, FLOAT3D(0, 0, -2),
+     FALSE, fProjectionMip, fProjectionMip, FLOAT3D(0, 0, -1), 0x80808000, 0x40404000},
+    {"written 0.0", FLOAT3D(1, 1, 1), bGiven, 0.0f, 1, 0, RT_DEFAULT, FLOAT3D(0, 0, -2),
+     FALSE, 0.0f, 0.0f, FLOAT3D(0, 0, -1), 0x80808000, 0x40404000},
+    {"level-of-detail settings", FLOAT3D(1, 1, 1), bGiven, 3.0f, 2, 0.5f, RT_DEFAULT, FLOAT3D(0, 0, -2),
+     FALSE, 3.0f, 6.5f, FLOAT3D(0, 0, -1), 0x80808000, 0x40404000},
+    {"twice as wide", FLOAT3D(2, 1, 1), bGiven, 3.0f, 2, 0.5f, RT_DEFAULT, FLOAT3D(0, 0, -2),
+     FALSE, 3.0f, 4.5f, FLOAT3D(0, 0, -1), 0x80808000, 0x40404000},
+    {"one axis mirrored", FLOAT3D(-1, 1, 1), bGiven, 0.0f, 1, 0, RT_DEFAULT, FLOAT3D(0, 0, -2),
+     TRUE, 0.0f, 0.0f, FLOAT3D(0, 0, -1), 0x80808000, 0x40404000},
+    {"two axes mirrored", FLOAT3D(-1, -1, 1), bGiven, 0.0f, 1, 0, RT_DEFAULT, FLOAT3D(0, 0, -2),
+     FALSE, 0.0f, 0.0f, FLOAT3D(0, 0, -1), 0x80808000, 0x40404000},
+    {"too short a light", FLOAT3D(1, 1, 1), bGiven, 0.0f, 1, 0, RT_DEFAULT, FLOAT3D(0, 0.0005f, 0),
+     FALSE, 0.0f, 0.0f, FLOAT3D(0, 0, 0), 0x80808000, 0x40404000},
+    {"no shading", FLOAT3D(1, 1, 1), bGiven, 0.0f, 1, 0, 0x180, FLOAT3D(0, 0, -2),
+     FALSE, 0.0f, 0.0f, FLOAT3D(0, 0, -1), 0x00000000, 0xFFFFFFFF},
+  };
+  for (const auto &row : aRows) {
+    SCOPED_TRACE(row.strName);
+    CModelObject mo;
+    mo.SetData(&dm.dm_md);
+    mo.StretchModel(row.vStretch);
+    mdl_fLODMul = row.fLODMul;
+    mdl_fLODAdd = row.fLODAdd;
+    _mrpModelRenderPrefs.SetRenderType(row.ulRenderType);
+    CRenderModel rm;
+    rm.SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, -8), ANGLE3D(0, 0, 0)));
+    if (row.bDistanceGiven) {
+      rm.rm_fDistanceMip = row.fDistance;
+    }
+    rm.rm_vLightDir = row.vLight;
+    rm.rm_colLight = 0x80808000;
+    rm.rm_colAmbient = 0x40404000;
+    mo.SetupModelRendering(rm);
+    EXPECT_EQ((rm.rm_ulFlags & RMF_MIRRORED) != 0, row.bMirrored);
+    EXPECT_FLOAT_EQ(rm.rm_fDistanceMip, row.fDistanceMip);
+    EXPECT_FLOAT_EQ(rm.rm_fLodFactor, row.fLodFactor);
+    EXPECT_EQ(rm.rm_vLightDir, row.vLightDir);
+    EXPECT_EQ(rm.rm_vLightDirObj, row.vLightDir);
+    EXPECT_EQ(rm.rm_colLight, row.colLight);
+    EXPECT_EQ(rm.rm_colAmbient, row.colAmbient);
+    EXPECT_EQ(rm.rm_vScale, FLOAT3D(dm.dm_md.md_Stretch(1) * row.vStretch(1), dm.dm_md.md_Stretch(2) * row.vStretch(2),
+                                    dm.dm_md.md_Stretch(3) * row.vStretch(3)));
+    EXPECT_EQ(rm.rm_pmmiMipInfo, &dm.dm_md.md_MipInfos[0]);
+  }
+}
+
+// The view matrix takes the record's rotation and position, given column by column.
+TEST_F(ModelRendering, TheModelViewGoesToTheDeviceColumnByColumn)
+{
+  DetachedModel dm(BoxModelSpec{});
+  BeginView();
+  CModelObject mo;
+  mo.SetData(&dm.dm_md);
+  CRenderModel rm;
+  rm.SetObjectPlacement(CPlacement3D(FLOAT3D(1, 2, -8), ANGLE3D(30, 20, 10)));
+  mo.SetupModelRendering(rm);
+  // unrotated viewer at the origin: the view rotation is the model's own
+  const FLOATmatrix3D &m = rm.rm_mViewRotation;
+  EXPECT_EQ(rm.rm_vViewPosition, FLOAT3D(1, 2, -8));
+  rm.SetModelView();
+  const auto apCalls = _fgl.Calls("glLoadMatrixf");
+  ASSERT_EQ(apCalls.size(), 1u);
+  const std::vector<double> adExpected = {m(1, 1), m(2, 1), m(3, 1), 0, m(1, 2), m(2, 2), m(3, 2), 0,
+                                          m(1, 3), m(2, 3), m(3, 3), 0, 1, 2, -8, 1};
+  EXPECT_EQ(apCalls[0]->adArgs, adExpected);
+  EXPECT_NE(m(1, 2), m(2, 1));
+}
+
+// An attachment whose box lies wholly behind the view's clip plane is dropped, unless it carries
+// attachments of its own; one wholly in front needs no clipping at the plane.
+TEST_F(ModelRendering, AnAttachmentBehindTheClipPlaneIsDroppedUnlessItCarriesOthers)
+{
+  BoxModelSpec bms;
+  bms.bms_ctAttachments = 1;
+  DetachedModel dm(bms);
+  // the plane 5 units ahead: what lies beyond it is seen
+  mr_apr->pr_bViewClipPlane = TRUE;
+  mr_apr->pr_plMirror = FLOATplane3D(FLOAT3D(0, 0, -1), 5.0f);
+  BeginView();
+  CModelObject mo;
+  mo.SetData(&dm.dm_md);
+  // position 0's frame stands on corner 0 with its x axis along the world's z: 6 units along x
+  // bring the attachment 2.5 units before the viewer
+  CAttachmentModelObject *pamoNear = mo.AddAttachmentModel(0);
+  pamoNear->amo_moModelObject.SetData(&dm.dm_md);
+  pamoNear->amo_plRelative = CPlacement3D(FLOAT3D(6, 0, 0), ANGLE3D(0, 0, 0));
+  CAttachmentModelObject *pamoFar = mo.AddAttachmentModel(0);
+  pamoFar->amo_moModelObject.SetData(&dm.dm_md);
+  pamoFar->amo_plRelative = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0));
+  // an attachment that shows no model has nothing to set up
+  CAttachmentModelObject *pamoEmpty = mo.AddAttachmentModel(0);
+  {
+    CRenderModel rm;
+    rm.SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, -8), ANGLE3D(0, 0, 0)));
+    mo.SetupModelRendering(rm);
+    EXPECT_EQ(pamoNear->amo_prmRenderModel, nullptr);
+    EXPECT_EQ(pamoEmpty->amo_prmRenderModel, nullptr);
+    ASSERT_NE(pamoFar->amo_prmRenderModel, nullptr);
+    EXPECT_EQ(pamoFar->amo_prmRenderModel->rm_ulFlags & (RMF_ATTACHED | RMF_NOCLIPPLANE), RMF_ATTACHED | RMF_NOCLIPPLANE);
+    EXPECT_NEAR(pamoFar->amo_prmRenderModel->rm_vPosition(3), -8.5f, 1e-5f);
+    EXPECT_EQ(_armRenderModels.Count(), 1);
+  }
+  EXPECT_EQ(_armRenderModels.Count(), 0);
+  CAttachmentModelObject *pamoCarried = pamoNear->amo_moModelObject.AddAttachmentModel(0);
+  pamoCarried->amo_moModelObject.SetData(&dm.dm_md);
+  {
+    CRenderModel rm;
+    rm.SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, -8), ANGLE3D(0, 0, 0)));
+    mo.SetupModelRendering(rm);
+    EXPECT_NE(pamoNear->amo_prmRenderModel, nullptr);
+    EXPECT_EQ(_armRenderModels.Count(), 2 + (pamoCarried->amo_prmRenderModel != nullptr));
+  }
+  // the pass clips at the plane again when it ends
+  gfxDisableClipPlane();
+  EndModelRenderingView(FALSE);
+  EXPECT_TRUE(GFX_bClipPlane);
+}
+
+// A tree of 300 attachment records behind the viewer: with clipping optimisation off (a value
+// below 1 is stored as 0) every attachment is set up, and every record stays where the
+// attachments point even after the records outgrow the stack's first 256.
+TEST_F(ModelRendering, ATreeOf300AttachmentsIsSetUpOnRecordsThatStayPut)
+{
+  BoxModelSpec bms;
+  bms.bms_ctAttachments = 1;
+  DetachedModel dm(bms);
+  BeginView();
+  gap_iOptimizeClipping = -3;
+  CModelObject mo;
+  mo.SetData(&dm.dm_md);
+  std::vector<CAttachmentModelObject *> apamo;
+  for (INDEX i = 0; i < 100; i++) {
+    CAttachmentModelObject *pamo = mo.AddAttachmentModel(0);
+    pamo->amo_moModelObject.SetData(&dm.dm_md);
+    apamo.push_back(pamo);
+    for (INDEX j = 0; j < 2; j++) {
+      CAttachmentModelObject *pamoChild = pamo->amo_moModelObject.AddAttachmentModel(0);
+      pamoChild->amo_moModelObject.SetData(&dm.dm_md);
+      apamo.push_back(pamoChild);
+    }
+  }
+  CRenderModel rm;
+  rm.SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, 10), ANGLE3D(0, 0, 0)));
+  rm.rm_ulFlags = RMF_WEAPON | RMF_INFOG;
+  mo.SetupModelRendering(rm);
+  EXPECT_EQ(gap_iOptimizeClipping, 0);
+  ASSERT_EQ(_armRenderModels.Count(), 300);
+  std::set<CRenderModel *> setRecords;
+  for (CAttachmentModelObject *pamo : apamo) {
+    CRenderModel *prm = pamo->amo_prmRenderModel;
+    ASSERT_NE(prm, nullptr);
+    EXPECT_TRUE(prm >= &_armRenderModels[0] && prm < &_armRenderModels[0] + 300);
+    EXPECT_EQ(prm->rm_ulFlags & (RMF_ATTACHED | RMF_WEAPON | RMF_INFOG), RMF_ATTACHED | RMF_WEAPON | RMF_INFOG);
+    EXPECT_EQ(prm->rm_pmdModel, &dm.dm_md);
+    setRecords.insert(prm);
+  }
+  EXPECT_EQ(setRecords.size(), 300u);
+
+  // the viewer's own model sets up no attachments, and leaves none of last set-up's to follow
+  CRenderModel rmViewer;
+  rmViewer.SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, 10), ANGLE3D(0, 0, 0)));
+  rmViewer.rm_ulFlags = RMF_VIEWER;
+  mo.SetupModelRendering(rmViewer);
+  for (CAttachmentModelObject *pamo : {apamo[0], apamo[3]}) {
+    EXPECT_EQ(pamo->amo_prmRenderModel, nullptr);
+  }
+  EXPECT_EQ(_armRenderModels.Count(), 300);
+}
+
+// The box displays: twelve lines round the frame's box and round all frames' box, in their
+// colours; a model stretched to nothing draws nothing, its attachments neither.
+TEST_F(ModelRendering, BoxDisplaysDrawTwelveLinesAndANullStretchDrawsNothing)
+{
+  BoxModelSpec bms;
+  bms.bms_ctAttachments = 1;
+  DetachedModel dm(bms);
+  BeginView();
+  _mrpModelRenderPrefs.BBoxFrameShow(TRUE);
+  _mrpModelRenderPrefs.BBoxAllShow(TRUE);
+  CModelObject mo;
+  mo.SetData(&dm.dm_md);
+  {
+    CRenderModel rm;
+    rm.SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, -8), ANGLE3D(0, 0, 0)));
+    mo.SetupModelRendering(rm);
+    _fgl.calls.clear();
+    mo.RenderModel(rm);
+  }
+  EXPECT_EQ(_fgl.Count("glBegin", {GL_LINES}), 2);
+  EXPECT_EQ(_fgl.Count("glColor4ubv", {0x7F, 0x00, 0x7F, 0xFF}), 1);
+  EXPECT_EQ(_fgl.Count("glColor4ubv", {0x3F, 0x3F, 0x3F, 0xFF}), 1);
+  // each box: its twelve edges once, every line along one axis between two corners
+  const auto apVertices = _fgl.Calls("glVertex3f");
+  ASSERT_EQ(apVertices.size(), 48u);
+  for (size_t iBox = 0; iBox < 2; iBox++) {
+    std::set<std::pair<std::vector<double>, std::vector<double>>> setEdges;
+    for (size_t i = iBox * 24; i < iBox * 24 + 24; i += 2) {
+      std::vector<double> ad0 = apVertices[i]->adArgs, ad1 = apVertices[i + 1]->adArgs;
+      int ctDiffering = 0;
+      for (size_t k = 0; k < 3; k++) {
+        const double adMin[3] = {-0.5, 0, -0.5}, adMax[3] = {0.5, 2, 0.5};
+        EXPECT_TRUE(ad0[k] == adMin[k] || ad0[k] == adMax[k]);
+        ctDiffering += ad0[k] != ad1[k];
+      }
+      EXPECT_EQ(ctDiffering, 1);
+      setEdges.insert(std::minmax(ad0, ad1));
+    }
+    EXPECT_EQ(setEdges.size(), 12u);
+  }
+
+  CAttachmentModelObject *pamo = mo.AddAttachmentModel(0);
+  pamo->amo_moModelObject.SetData(&dm.dm_md);
+  mo.StretchSingleModel(FLOAT3D(0, 0, 0));
+  gap_iOptimizeClipping = 0;
+  CRenderModel rm;
+  rm.SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, -8), ANGLE3D(0, 0, 0)));
+  rm.rm_fDistanceMip = 0.0f;
+  mo.SetupModelRendering(rm);
+  ASSERT_NE(pamo->amo_prmRenderModel, nullptr);
+  _fgl.calls.clear();
+  mo.RenderModel(rm);
+  EXPECT_EQ(_fgl.Count("glBegin"), 0);
+  EXPECT_EQ(_fgl.Count("glLoadMatrixf"), 0);
+}
