@@ -258,13 +258,20 @@ static void ReserveAttachmentRecords(INDEX ctRecords)
 
 static void SetupAttachments(CModelObject &mo, CRenderModel &rm)
 {
+  // the viewer's attachments are not drawn: none keeps a record of an earlier set-up
+  if (rm.rm_ulFlags & RMF_VIEWER) {
+    FOREACHINLIST(CAttachmentModelObject, amo_lnInMain, mo.mo_lhAttachments, itamo) {
+      itamo->amo_prmRenderModel = NULL;
+    }
+    return;
+  }
   if (!(rm.rm_ulFlags & RMF_ATTACHED)) {
     ReserveAttachmentRecords(CountAttachmentRecords(mo));
   }
   FOREACHINLIST(CAttachmentModelObject, amo_lnInMain, mo.mo_lhAttachments, itamo) {
     CAttachmentModelObject &amo = *itamo;
-    // the viewer's attachments are not drawn, and an attachment without a model has nothing to draw
-    if ((rm.rm_ulFlags & RMF_VIEWER) || amo.amo_moModelObject.GetData() == NULL) {
+    // an attachment that shows no model has nothing to draw
+    if (amo.amo_moModelObject.GetData() == NULL) {
       amo.amo_prmRenderModel = NULL;
       continue;
     }

@@ -548,11 +548,14 @@ TEST_F(ModelRendering, AnAttachmentBehindTheClipPlaneIsDroppedUnlessItCarriesOth
   CAttachmentModelObject *pamoFar = mo.AddAttachmentModel(0);
   pamoFar->amo_moModelObject.SetData(&dm.dm_md);
   pamoFar->amo_plRelative = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0));
+  // an attachment that shows no model has nothing to set up
+  CAttachmentModelObject *pamoEmpty = mo.AddAttachmentModel(0);
   {
     CRenderModel rm;
     rm.SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, -8), ANGLE3D(0, 0, 0)));
     mo.SetupModelRendering(rm);
     EXPECT_EQ(pamoNear->amo_prmRenderModel, nullptr);
+    EXPECT_EQ(pamoEmpty->amo_prmRenderModel, nullptr);
     ASSERT_NE(pamoFar->amo_prmRenderModel, nullptr);
     EXPECT_EQ(pamoFar->amo_prmRenderModel->rm_ulFlags & (RMF_ATTACHED | RMF_NOCLIPPLANE), RMF_ATTACHED | RMF_NOCLIPPLANE);
     EXPECT_NEAR(pamoFar->amo_prmRenderModel->rm_vPosition(3), -8.5f, 1e-5f);
@@ -613,6 +616,16 @@ TEST_F(ModelRendering, ATreeOf300AttachmentsIsSetUpOnRecordsThatStayPut)
     setRecords.insert(prm);
   }
   EXPECT_EQ(setRecords.size(), 300u);
+
+  // the viewer's own model sets up no attachments, and leaves none of last set-up's to follow
+  CRenderModel rmViewer;
+  rmViewer.SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, 10), ANGLE3D(0, 0, 0)));
+  rmViewer.rm_ulFlags = RMF_VIEWER;
+  mo.SetupModelRendering(rmViewer);
+  for (CAttachmentModelObject *pamo : {apamo[0], apamo[3]}) {
+    EXPECT_EQ(pamo->amo_prmRenderModel, nullptr);
+  }
+  EXPECT_EQ(_armRenderModels.Count(), 300);
 }
 
 // The box displays: twelve lines round the frame's box and round all frames' box, in their
