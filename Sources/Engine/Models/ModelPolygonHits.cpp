@@ -11,6 +11,18 @@ static BOOL ValidMip(INDEX iMip)
   return iMip >= 0 && iMip < MAX_MODELMIPS;
 }
 
+// The packed coordinates of a vertex in a frame.
+static FLOAT3D PackedVertex(CModelData &md, INDEX iFrame, INDEX iVertex)
+{
+  const INDEX iFrameVertex = iFrame * md.md_VerticesCt + iVertex;
+  if (md.md_ulFlags & MF_COMPRESSED_16BIT) {
+    const ModelFrameVertex16 &mfv = md.md_FrameVertices16[iFrameVertex];
+    return FLOAT3D(mfv.mfv_swX, mfv.mfv_swY, mfv.mfv_swZ);
+  }
+  const ModelFrameVertex8 &mfv = md.md_FrameVertices8[iFrameVertex];
+  return FLOAT3D(mfv.mfv_sbX, mfv.mfv_sbY, mfv.mfv_sbZ);
+}
+
 // ---------------------------------------------------------------- projected vertices
 
 // The projection places packed coordinates itself: the packed centre is the object's handle, and
@@ -30,21 +42,10 @@ void CModelObject::ProjectFrameVertices(CProjection3D &pr, INDEX iMip)
   }
   const ULONG ulMipMask = 1UL << iMip;
   const INDEX iFrame = GetFrame();
-  const BOOL b16Bit = (pmd->md_ulFlags & MF_COMPRESSED_16BIT) != 0;
-  const INDEX ctVertices = pmd->md_VerticesCt;
-  for (INDEX iVertex = 0; iVertex < ctVertices; iVertex++) {
-    if (!(pmd->md_VertexMipMask[iVertex] & ulMipMask)) {
-      continue;
+  for (INDEX iVertex = 0; iVertex < pmd->md_VerticesCt; iVertex++) {
+    if (pmd->md_VertexMipMask[iVertex] & ulMipMask) {
+      pr.ProjectCoordinate(PackedVertex(*pmd, iFrame, iVertex), pmd->md_TransformedVertices[iVertex].tvd_vPosition);
     }
-    FLOAT3D vPacked;
-    if (b16Bit) {
-      const ModelFrameVertex16 &mfv = pmd->md_FrameVertices16[iFrame * ctVertices + iVertex];
-      vPacked = FLOAT3D(mfv.mfv_swX, mfv.mfv_swY, mfv.mfv_swZ);
-    } else {
-      const ModelFrameVertex8 &mfv = pmd->md_FrameVertices8[iFrame * ctVertices + iVertex];
-      vPacked = FLOAT3D(mfv.mfv_sbX, mfv.mfv_sbY, mfv.mfv_sbZ);
-    }
-    pr.ProjectCoordinate(vPacked, pmd->md_TransformedVertices[iVertex].tvd_vPosition);
   }
 }
 
@@ -311,15 +312,7 @@ INDEX CModelObject::PickVertexIndex(CDrawPort *pdp, CProjection3D &pr, INDEX iX,
   if (iNearest < 0) {
     return -1;
   }
-  const INDEX iFrameVertex = GetFrame() * pmd->md_VerticesCt + iNearest;
-  FLOAT3D vPacked;
-  if (pmd->md_ulFlags & MF_COMPRESSED_16BIT) {
-    const ModelFrameVertex16 &mfv = pmd->md_FrameVertices16[iFrameVertex];
-    vPacked = FLOAT3D(mfv.mfv_swX, mfv.mfv_swY, mfv.mfv_swZ);
-  } else {
-    const ModelFrameVertex8 &mfv = pmd->md_FrameVertices8[iFrameVertex];
-    vPacked = FLOAT3D(mfv.mfv_sbX, mfv.mfv_sbY, mfv.mfv_sbZ);
-  }
+  const FLOAT3D vPacked = PackedVertex(*pmd, GetFrame(), iNearest);
   for (INDEX i = 1; i <= 3; i++) {
     vPosition(i) = vPacked(i) * pmd->md_Stretch(i);
   }
