@@ -146,6 +146,7 @@ void CRenderer::Initialize(void)
     re_apsedRemoveFirst.New(re_ctScanLines);
   }
   for (INDEX iLine = 0; iLine < re_ctScanLines; iLine++) {
+    re_alhAddLists[iLine].Clear();
     re_actAddCounts[iLine] = 0;
     re_apsedRemoveFirst[iLine] = NULL;
   }
