@@ -239,14 +239,48 @@ TEST_F(LayerMakerTest, DirectionalLayersWaitForTheDirectionalPass)
   pen->Destroy();
 }
 
-TEST_F(LayerMakerTest, WithoutAWorldRendererEveryTexelIsLit)
+// Through the world renderer: a box standing on the floor of a room, under a point light in
+// the middle of the ceiling, leaves the floor's texels under it dark and those beyond it lit.
+TEST_F(LayerMakerTest, ABoxUnderAPointLightShadowsTheFloorUnderIt)
 {
   _pRenderShadowsOccluders = NULL;
-  CAnyProjection3D apr;
-  UBYTE aubMask[6] = {};
-  EXPECT_EQ(RenderShadows(m_wo, NULL, apr, FLOATaabbox3D(), aubMask, 3, 2, 0), RSF_NOTHINGDARK);
-  EXPECT_EQ(std::count(aubMask, aubMask + 6, 255), 6);
-  EXPECT_EQ(RenderShadows(m_wo, NULL, apr, FLOATaabbox3D(), aubMask, 0, 2, 0), RSF_NOTHINGLIT | RSF_NOTHINGDARK);
+  CEntity *penRoom = roomtest::NewEntity(m_wo);
+  CBrushSector &bscRoom = roomtest::AddBox(roomtest::AttachBrush(penRoom, FALSE, TRUE), FLOAT3D(0, 0, 0), FLOAT3D(4, 4, 4));
+  penRoom->en_pbrBrush->CalculateBoundingBoxes();
+  CBrushPolygon &bpoFloor = shadowtest::FacePolygon(bscRoom, vUp);
+  _pbpoReceiver = &bpoFloor;
+  CEntity *penBox = roomtest::NewEntity(m_wo);
+  roomtest::AddBox(roomtest::AttachBrush(penBox), FLOAT3D(1.5f, 0, 1.5f), FLOAT3D(2.5f, 1, 2.5f), FALSE);
+  penBox->en_pbrBrush->CalculateBoundingBoxes();
+  AddRelationPair(bscRoom.bsc_rsEntities, penBox->en_rdSectors);
+
+  CEntity *penLight = enttest::Create(m_wo, "Light");
+  enttest::Property<FLOAT>(penLight, "Fall-off") = 20;
+  penLight->SetPlacement(CPlacement3D(FLOAT3D(2, 3.5f, 2), ANGLE3D(0, 0, 0)));
+  penLight->Initialize(EVoid());
+  if (penLight->en_rdSectors.IsEmpty()) {
+    AddRelationPair(bscRoom.bsc_rsEntities, penLight->en_rdSectors);
+  }
+  bpoFloor.MakeShadowMap(&m_wo, FALSE);
+
+  const CBrushShadowLayer &bsl = FirstLayer(bpoFloor);
+  ASSERT_NE(bsl.bsl_pubLayer, nullptr);
+  const std::vector<INDEX> aiBits = Bits(bsl);
+  const INDEX w = bsl.bsl_iSizeU, h = bsl.bsl_iSizeV;
+  ASSERT_GE(w, 8);
+  ASSERT_GE(h, 8);
+  auto Lit = [&](INDEX u, INDEX v) { return aiBits[v * w + u]; };
+  // the box's shadow is 1.4 wide, around the middle of the 4 x 4 floor
+  EXPECT_EQ(Lit(w / 2, h / 2), 0);
+  EXPECT_EQ(Lit(w / 2 - 1, h / 2 - 1), 0);
+  for (INDEX v : {INDEX(0), h - 1}) {
+    for (INDEX u : {INDEX(0), w / 2, w - 1}) {
+      EXPECT_EQ(Lit(u, v), 1) << u << " " << v;
+    }
+  }
+  const INDEX ctDark = INDEX(std::count(aiBits.begin(), aiBits.begin() + w * h, 0));
+  EXPECT_NEAR(FLOAT(ctDark) / (w * h), 1.4f * 1.4f / 16.0f, 0.06f);
+  penLight->Destroy();
 }
 
 TEST_F(LayerMakerTest, SpreadingTakesTheNeighboursOfTheOtherKindWithinTwoTexels)
