@@ -4,6 +4,7 @@
 
 #include "../Brushes/RoomTestSupport.h"
 #include "../Graphics/GLTestSupport.h"
+#include "../Light/ShadowTestSupport.h"
 #include "../Terrain/TerrainTestSupport.h"
 #include "../../../Benchmarks/RoomGrid.h"
 
@@ -778,19 +779,6 @@ TEST_F(RendererTest, AViewRenderedAgainReusesItsArrays)
 
 // ---------------------------------------------------------------- screen edges and the scan
 
-// The polygon of a room whose absolute plane faces along the direction, at the given height.
-CBrushPolygon &FaceOf(CBrushSector &bsc, const FLOAT3D &vNormal)
-{
-  for (INDEX i = 0; i < bsc.bsc_abpoPolygons.Count(); i++) {
-    CBrushPolygon &bpo = bsc.bsc_abpoPolygons[i];
-    if (((FLOAT3D &)bpo.bpo_pbplPlane->bpl_plAbsolute - vNormal).Length() < 1e-4f) {
-      return bpo;
-    }
-  }
-  ADD_FAILURE() << "no such face";
-  return bsc.bsc_abpoPolygons[0];
-}
-
 TEST_F(RendererTest, ScreenEdgesTakeTheirLinesAndColumnsFromTheirEnds)
 {
   struct Case {
@@ -965,7 +953,7 @@ TEST_F(ScanLineTest, TheBackgroundStaysLastAndAPolygonWithoutPixelsIsStillSeen)
   re.re_lhSurfaceStack.RemHead();
   re.EndScanEdges();
 
-  CBrushPolygon &bpo = FaceOf(Room('A'), FLOAT3D(0, 0, 1));
+  CBrushPolygon &bpo = shadowtest::FacePolygon(Room('A'), FLOAT3D(0, 0, 1));
   re.re_pbscCurrent = &Room('A');
   re.re_pbrCurrent = m_penHall->en_pbrBrush;
   re.PrepareBrush(m_penHall);
@@ -1145,7 +1133,7 @@ TEST_F(RendererTest, AnEntitysOpacityMakesItsPolygonsTranslucent)
   for (BOOL bShadows : {FALSE, TRUE}) {
     CEntity *penBlock = Block(FLOATaabbox3D(FLOAT3D(1, 0, -3), FLOAT3D(3, 1, -2)), "A");
     Property<FLOAT>(penBlock, "Opacity") = 0.5f;
-    CBrushPolygon &bpo = FaceOf(penBlock->en_pbrBrush->GetFirstMip()->bm_abscSectors[0], FLOAT3D(0, 0, 1));
+    CBrushPolygon &bpo = shadowtest::FacePolygon(penBlock->en_pbrBrush->GetFirstMip()->bm_abscSectors[0], FLOAT3D(0, 0, 1));
     BoundTexture bt;
     bt.Bind(bpo.bpo_abptTextures[0].bpt_toTexture);
     bt.Bind(bpo.bpo_abptTextures[1].bpt_toTexture);
@@ -1217,7 +1205,7 @@ TEST_F(RendererTest, FieldBrushPolygonsWearTheFieldsTexture)
 
 TEST_F(RendererTest, FillTypesChooseTheFlatColourAndDropTheTextures)
 {
-  CBrushPolygon &bpo = FaceOf(Room('A'), FLOAT3D(1, 0, 0));
+  CBrushPolygon &bpo = shadowtest::FacePolygon(Room('A'), FLOAT3D(1, 0, 0));
   bpo.bpo_colColor = 0x11223344UL;
   Room('A').bsc_ulEditorValue = 0x55667788UL;
   BoundTexture bt;
@@ -1253,7 +1241,7 @@ TEST_F(RendererTest, RepeatedTextureOffsetsMoveByWholeTiles)
     EXPECT_FLOAT_EQ(RebaseMappingOffset(c.fOffset, c.fOnPlane, c.mexSize), c.fRebased) << c.fOffset << " " << c.mexSize;
   }
 
-  CBrushPolygon &bpo = FaceOf(Room('A'), FLOAT3D(1, 0, 0));
+  CBrushPolygon &bpo = shadowtest::FacePolygon(Room('A'), FLOAT3D(1, 0, 0));
   CBrushPolygonTexture &bpt = bpo.bpo_abptTextures[0];
   BoundTexture bt;
   bt.Bind(bpt.bpt_toTexture);
@@ -1293,7 +1281,7 @@ TEST_F(RendererTest, PretendersArePortalsOnlyNearTheViewer)
 // nearest depth is the nearer of its plane and its vertices.
 TEST_F(RendererTest, ScenePolygonsTakeTheirVerticesAndNearestDepth)
 {
-  CBrushPolygon &bpoFloor = FaceOf(Room('A'), FLOAT3D(0, 1, 0));
+  CBrushPolygon &bpoFloor = shadowtest::FacePolygon(Room('A'), FLOAT3D(0, 1, 0));
   ASSERT_GT(bpoFloor.bpo_apbvxTriangleVertices.Count(), 0);
   struct Case {
     ULONG ulFlags;
@@ -1319,7 +1307,7 @@ TEST_F(RendererTest, ScenePolygonsTakeTheirVerticesAndNearestDepth)
   }
   bpoFloor.bpo_ulFlags &= ~(BPOF_HIDDEN | BPOF_SELECTED);
   // the wall ahead is as near as its plane: 3
-  CBrushPolygon &bpoWall = FaceOf(Room('A'), FLOAT3D(0, 0, 1));
+  CBrushPolygon &bpoWall = shadowtest::FacePolygon(Room('A'), FLOAT3D(0, 0, 1));
   CRenderer &re = Prepared(m_penViewer);
   re.AddInitialSectors();
   re.AddPolygonToScene((CScreenPolygon *)bpoWall.bpo_pspoScreenPolygon);
@@ -1349,8 +1337,17 @@ TEST_F(RendererTest, TheRenderProfileCountsTheWorkOfAView)
   EXPECT_EQ(Counted(CRenderProfile::PCI_DETAILPOLYGONS), 0);
   EXPECT_EQ(Counted(CRenderProfile::PCI_SCANLINES), 240);
   EXPECT_EQ(Counted(CRenderProfile::PCI_PORTALPASSES), 2);
-  // every polygon of A faces its viewer; of B and C only those whose front it stands before
-  EXPECT_GT(Counted(CRenderProfile::PCI_SCREENPOLYGONS), Room('A').bsc_abpoPolygons.Count());
+  // every polygon of A faces its viewer; of B and C all but those of their near walls
+  INDEX ctFacing = 0;
+  for (char ch : std::string("ABC")) {
+    CBrushSector &bsc = Room(ch);
+    const FLOAT fNearWall = bsc.bsc_boxBoundingBox.Max()(3);
+    for (INDEX i = 0; i < bsc.bsc_abpoPolygons.Count(); i++) {
+      const FLOATaabbox3D &box = bsc.bsc_abpoPolygons[i].bpo_boxBoundingBox;
+      ctFacing += ch == 'A' || box.Min()(3) != fNearWall || box.Max()(3) != fNearWall;
+    }
+  }
+  EXPECT_EQ(Counted(CRenderProfile::PCI_SCREENPOLYGONS), ctFacing);
   EXPECT_GE(Counted(CRenderProfile::PCI_EDGETRANSITIONS), 2 * 240);
 }
 
@@ -1371,7 +1368,7 @@ protected:
   void SetUp() override
   {
     RendererTest::SetUp();
-    FaceOf(Room('A'), FLOAT3D(0, 1, 0)).bpo_ulFlags |= BPOF_INVISIBLE;
+    shadowtest::FacePolygon(Room('A'), FLOAT3D(0, 1, 0)).bpo_ulFlags |= BPOF_INVISIBLE;
   }
   CEntity *AddBlock(const FLOATaabbox3D &box)
   {
