@@ -11,6 +11,7 @@
 #include <Engine/Entities/Entity.h>
 #include <Engine/Entities/FieldSettings.h>
 #include <Engine/Graphics/Color.h>
+#include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Network/Network.h>
 #include <Engine/World/World.h>
@@ -60,17 +61,71 @@ FLOAT RebaseMappingOffset(FLOAT fOffset, FLOAT fOnPlane, INDEX mexSize)
   return (FloatToInt((fOnPlane + fFrac) * 1024.0f) & -mexSize) / 1024.0f + fFrac;
 }
 
+// Whether the viewer stands in a hazy sector: in this one, or else in one of the sectors its
+// entity stands in whose brush has haze there (the first of them decides).
+static BOOL IsViewerInHaze(CRenderer &re, CBrushSector &bsc, const FLOAT3D &vViewDir)
+{
+  if (bsc.bsc_pbspBSPTree->TestSphere(re.re_vdViewSphere, 0.01) >= 0) {
+    return TRUE;
+  }
+  if (re.re_penViewer == NULL) {
+    return FALSE;
+  }
+  FOREACHINLIST(CRelationLnk, rl_lnDst, re.re_penViewer->en_rdSectors, itlnk) {
+    CBrushSector &bscViewer = SectorOfLink(*itlnk);
+    CEntity *penViewerBrush = bscViewer.GetEntity();
+    CHazeParameters hp;
+    FLOAT3D vDir = vViewDir;
+    if (penViewerBrush != NULL && penViewerBrush->GetHaze((bscViewer.bsc_ulFlags >> BSCB_HAZE) & 0xF, hp, vDir)) {
+      return bscViewer.bsc_pbspBSPTree->TestSphere(re.re_vdViewSphere, 0.01) >= 0;
+    }
+  }
+  return FALSE;
+}
+
 void CRenderer::SetupFogAndHaze(void)
 {
   if (_bMultiPlayer) {
     gfx_bRenderFog = 1;
   }
   // a mover's sectors take the fog and haze of the sector that was added before them
-  if (re_pbrCurrent->br_penEntity == NULL || !(re_pbrCurrent->br_penEntity->en_ulFlags & ENF_ZONING)) {
+  CEntity *penBrush = re_pbrCurrent->br_penEntity;
+  if (penBrush == NULL || !(penBrush->en_ulFlags & ENF_ZONING)) {
     return;
   }
+  CBrushSector &bsc = *re_pbscCurrent;
+  const CProjection3D &pr = *re_pbrCurrent->br_prProjection;
+
   re_bCurrentSectorHasFog = FALSE;
+  if (_wrpWorldRenderPrefs.wrp_bFogOn && gfx_bRenderFog) {
+    CFogParameters fp;
+    if (penBrush->GetFog((bsc.bsc_ulFlags >> BSCB_FOG) & 0xF, fp)) {
+      if (!_fog_bActive) {
+        StartFog(fp, pr.pr_vViewerPosition, pr.pr_mWorldToView);
+      }
+      re_bCurrentSectorHasFog = TRUE;
+    }
+  }
+
   re_bCurrentSectorHasHaze = FALSE;
+  if (!_wrpWorldRenderPrefs.wrp_bHazeOn || !gfx_bRenderFog) {
+    return;
+  }
+  FLOAT3D vViewDir = -pr.pr_mWorldToView.GetRow(3);
+  CHazeParameters hp;
+  if (!penBrush->GetHaze((bsc.bsc_ulFlags >> BSCB_HAZE) & 0xF, hp, vViewDir)) {
+    return;
+  }
+  if (!re_bViewerInHaze) {
+    re_bViewerInHaze = IsViewerInHaze(*this, bsc, vViewDir);
+  }
+  if (!re_bViewerInHaze && !(hp.hp_ulFlags & HPF_VISIBLEFROMOUTSIDE)) {
+    return;
+  }
+  if (!_haze_bActive) {
+    StartHaze(hp, pr.pr_vViewerPosition, pr.pr_mWorldToView);
+  }
+  re_bCurrentSectorHasHaze = TRUE;
 }
 
 void CRenderer::PreClipVertices(void)

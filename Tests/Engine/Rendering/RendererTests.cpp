@@ -17,6 +17,8 @@
 #include <Engine/Rendering/RenderProfile.h>
 #include <Engine/Rendering/RenderShadows.h>
 #include <Engine/Entities/FieldSettings.h>
+#include <Engine/Graphics/Fog.h>
+#include <Engine/Network/Network.h>
 #include <Engine/World/WorldTypes.h>
 #include <Engine/Rendering/WorldRenderPrefs.h>
 #include <Engine/Templates/Selection.h>
@@ -1571,6 +1573,67 @@ TEST_F(RendererTest, AGridOfRoomsIsRenderedFromInsideAndIntoMasks)
     re.CleanupScanning();
   }
   wo.Clear();
+}
+
+// ---------------------------------------------------------------- fog and haze
+
+// A hall with fog marks its polygons for fog; gfx_bRenderFog 0 turns fog off in a single-player
+// game and is forced back to 1 in a multiplayer one.
+TEST_F(RendererTest, FogMarksThePolygonsOfFoggySectors)
+{
+  Property<BOOL>(m_penHall, "Fog") = TRUE;
+  CBrushPolygon &bpoFloor = shadowtest::FacePolygon(Room('A'), FLOAT3D(0, 1, 0));
+  struct Case {
+    INDEX bRenderFog;
+    BOOL bMultiPlayer;
+    BOOL bFog;
+  } acases[] = {{1, FALSE, TRUE}, {0, FALSE, FALSE}, {0, TRUE, TRUE}};
+  for (const Case &c : acases) {
+    gfx_bRenderFog = c.bRenderFog;
+    _bMultiPlayer = c.bMultiPlayer;
+    CRenderer &re = Prepared(m_penViewer);
+    re.AddInitialSectors();
+    const ScenePolygon &spo = ((CScreenPolygon *)bpoFloor.bpo_pspoScreenPolygon)->scp_spoScenePolygon;
+    EXPECT_EQ((spo.spo_ulFlags & SPOF_RENDERFOG) != 0, c.bFog) << c.bRenderFog << c.bMultiPlayer;
+    EXPECT_EQ(_fog_bActive, c.bFog);
+    EXPECT_EQ(gfx_bRenderFog, c.bMultiPlayer ? 1 : c.bRenderFog);
+    StopFog();
+    re.CleanupScanning();
+  }
+  _bMultiPlayer = FALSE;
+  gfx_bRenderFog = 1;
+}
+
+// B and C are hazy (they have a haze index), A is not. Haze not seen from outside is drawn
+// only while the viewer stands in a hazy room.
+TEST_F(RendererTest, HazeNotSeenFromOutsideNeedsTheViewerInside)
+{
+  Property<BOOL>(m_penHall, "Haze") = TRUE;
+  for (char ch : std::string("BC")) {
+    Room(ch).bsc_ulFlags |= 1 << BSCB_HAZE;
+  }
+  CEntity *penInB = roomtest::NewEntity(m_wo, FLOAT3D(2, 1.5f, -5));
+  StandIn(penInB, "B");
+  struct Case {
+    BOOL bViewerInB, bFromOutside;
+    BOOL bHazeInB;
+  } acases[] = {{FALSE, FALSE, FALSE}, {FALSE, TRUE, TRUE}, {TRUE, FALSE, TRUE}};
+  for (const Case &c : acases) {
+    Property<BOOL>(m_penHall, "Haze seen from outside") = c.bFromOutside;
+    SetViewer(c.bViewerInB ? FLOAT3D(2, 1.5f, -5) : FLOAT3D(2, 1.5f, -1), 0.1f);
+    CRenderer &re = Prepared(c.bViewerInB ? penInB : m_penViewer);
+    re.AddInitialSectors();
+    re.AddActiveSector(Room('A'));
+    re.AddActiveSector(Room('B'));
+    for (char ch : std::string("AB")) {
+      CBrushPolygon &bpoFloor = shadowtest::FacePolygon(Room(ch), FLOAT3D(0, 1, 0));
+      const ScenePolygon &spo = ((CScreenPolygon *)bpoFloor.bpo_pspoScreenPolygon)->scp_spoScenePolygon;
+      EXPECT_EQ((spo.spo_ulFlags & SPOF_RENDERHAZE) != 0, ch == 'B' && c.bHazeInB) << ch << c.bViewerInB << c.bFromOutside;
+    }
+    EXPECT_EQ(_haze_bActive, c.bHazeInB);
+    StopHaze();
+    re.CleanupScanning();
+  }
 }
 
 }  // namespace
