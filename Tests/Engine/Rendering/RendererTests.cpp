@@ -1626,9 +1626,14 @@ TEST_F(RendererTest, HazeNotSeenFromOutsideNeedsTheViewerInside)
     re.AddActiveSector(Room('A'));
     re.AddActiveSector(Room('B'));
     for (char ch : std::string("AB")) {
-      CBrushPolygon &bpoFloor = shadowtest::FacePolygon(Room(ch), FLOAT3D(0, 1, 0));
-      const ScenePolygon &spo = ((CScreenPolygon *)bpoFloor.bpo_pspoScreenPolygon)->scp_spoScenePolygon;
-      EXPECT_EQ((spo.spo_ulFlags & SPOF_RENDERHAZE) != 0, ch == 'B' && c.bHazeInB) << ch << c.bViewerInB << c.bFromOutside;
+      // from B, A lies behind the viewer
+      CScreenPolygon *pspoFloor = (CScreenPolygon *)shadowtest::FacePolygon(Room(ch), FLOAT3D(0, 1, 0)).bpo_pspoScreenPolygon;
+      if (ch == 'A' && c.bViewerInB) {
+        continue;
+      }
+      ASSERT_NE(pspoFloor, nullptr) << ch;
+      EXPECT_EQ((pspoFloor->scp_spoScenePolygon.spo_ulFlags & SPOF_RENDERHAZE) != 0, ch == 'B' && c.bHazeInB)
+        << ch << c.bViewerInB << c.bFromOutside;
     }
     EXPECT_EQ(_haze_bActive, c.bHazeInB);
     StopHaze();
