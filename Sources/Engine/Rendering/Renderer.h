@@ -8,6 +8,7 @@
 //   SectorVisibility.cpp  which sectors, brushes, terrains and entities take part
 //   ScreenPolygons.cpp    sectors into view space, their polygons onto the screen, clipping
 //   ScanEdges.cpp         scan-line edges and spans; visible portals add sectors
+//   RenderShadows.cpp     shadow masks of light layers, written from the spans
 //   Mirrors.cpp           the mirror pass
 //   DrawToScreen.cpp      the draw order of a view
 //   ModelsInView.cpp      models queued and drawn after the brushes

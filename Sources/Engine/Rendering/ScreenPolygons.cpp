@@ -166,6 +166,8 @@ void CRenderer::PreClipPlanes(void)
       pr.Project(rpl.rpl_plRelative, rpl.rpl_plView);
       rpl.rpl_bVisible = pr.IsViewerPlaneVisible(rpl.rpl_plView);
     }
+    // projections without depth leave the gradient as it is: flat, then
+    rpl.rpl_pgOoK.pg_f00 = rpl.rpl_pgOoK.pg_fDOverDI = rpl.rpl_pgOoK.pg_fDOverDJ = 0.0f;
     pr.MakeOoKGradient(rpl.rpl_plView, rpl.rpl_pgOoK);
     rpl.rpl_mvView.mv_vOrigin = m * rpl.rpl_mvRelative.mv_vOrigin + pr.pr_vObjectToView;
     rpl.rpl_mvView.mv_vUAxis = m * rpl.rpl_mvRelative.mv_vUAxis;
