@@ -1162,6 +1162,33 @@ TEST_F(RendererTest, AnEntitysOpacityMakesItsPolygonsTranslucent)
   }
 }
 
+// A doorway selected for polygon selection is drawn translucent in the editor's portal
+// texture, scaled to the doorway; an unselected one stays a plain portal.
+TEST_F(RendererTest, SelectedPortalsWearTheEditorsPortalTexture)
+{
+  CTextureObject toPortal;
+  _wrpWorldRenderPrefs.wrp_ptoSelectedPortal = &toPortal;
+  _wrpWorldRenderPrefs.wrp_stSelection = ST_POLYGONS;
+  CBrushPolygon &bpoDoorway = DoorwayPolygon('A', -4.0f);
+  for (BOOL bSelected : {FALSE, TRUE}) {
+    bpoDoorway.bpo_ulFlags = bSelected ? (bpoDoorway.bpo_ulFlags | BPOF_SELECTED) : (bpoDoorway.bpo_ulFlags & ~BPOF_SELECTED);
+    CRenderer &re = Prepared(m_penViewer);
+    re.AddInitialSectors();
+    const ScenePolygon &spo = ((CScreenPolygon *)bpoDoorway.bpo_pspoScreenPolygon)->scp_spoScenePolygon;
+    EXPECT_EQ(re.re_pspoFirstTranslucent == &spo, bSelected);
+    EXPECT_EQ(bpoDoorway.bpo_ulFlags & BPOF_RENDERTRANSLUCENT, bSelected ? BPOF_RENDERTRANSLUCENT : 0UL);
+    if (bSelected) {
+      EXPECT_EQ(spo.spo_aptoTextures[0], &toPortal);
+      EXPECT_EQ(spo.spo_acolColors[0], 0xFFFFFFFFUL);
+      EXPECT_EQ(spo.spo_aubFlags[0], STXF_BLEND_ALPHA);
+      const FLOAT fScale = bpoDoorway.bpo_boxBoundingBox.Size().Length() / 1000.0f;
+      EXPECT_FLOAT_EQ(spo.spo_amvMapping[0].mv_vUAxis.Length(), spo.spo_amvMapping[3].mv_vUAxis.Length() * fScale);
+    }
+    re.CleanupScanning();
+  }
+  bpoDoorway.bpo_ulFlags &= ~BPOF_SELECTED;
+}
+
 // A field brush is drawn, while field brushes are shown, as a translucent portal in the
 // field's texture; otherwise its sector makes no polygons.
 TEST_F(RendererTest, FieldBrushPolygonsWearTheFieldsTexture)
