@@ -1,6 +1,7 @@
 309
 %{
 #include <Engine/Entities/Entity.h>
+#include <Engine/Entities/FieldSettings.h>
 %}
 
 // A field brush: a volume that touches what enters it, neither drawn nor zoning.
@@ -16,8 +17,8 @@ functions:
   // The renderer's settings of the field; the engine only hands them to the brush.
   CFieldSettings *GetFieldSettings(void)
   {
-    static ULONG ulSettings = 0;
-    return (CFieldSettings *)&ulSettings;
+    static CFieldSettings fsSettings;
+    return &fsSettings;
   }
 
 procedures:

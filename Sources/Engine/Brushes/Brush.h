@@ -242,6 +242,11 @@ class ENGINE_API CRenderPlane {
 public:
   FLOATplane3D rpl_plRelative;                           // the relative plane
   CMappingVectors rpl_mvRelative;                        // its default texture frame
+  // written for each view that adds the sector
+  FLOATplane3D rpl_plView;                               // the plane in view space
+  CMappingVectors rpl_mvView;                            // the default texture frame in view space
+  CPlanarGradients rpl_pgOoK;                            // 1/depth over the screen
+  BOOL rpl_bVisible;                                     // the viewer sees its front
 };
 
 class ENGINE_API CBrushPlane {

@@ -14,14 +14,15 @@
 #include <Engine/Math/Functions.h>
 #include <Engine/World/World.h>
 
-// The shared scan arrays first: the renderers are destroyed before them.
+// The shared scan arrays first: the renderers are destroyed before them. The add lists come
+// before the records linked into them, so that records left in a list leave it while it lives.
+CStaticArray<CListHead> CRenderer::re_alhAddLists;
 CDynamicStackArray<CAddEdge> CRenderer::re_aadeAddEdges;
 CDynamicStackArray<CScreenEdge> CRenderer::re_asedScreenEdges;
 CDynamicStackArray<CSpan> CRenderer::re_aspSpans;
 CStaticStackArray<INDEX> CRenderer::re_aiClipBuffer;
 CStaticStackArray<INDEX> CRenderer::re_aiEdgeVxClipSrc;
 CStaticStackArray<INDEX> CRenderer::re_aiEdgeVxClipDst;
-CStaticArray<CListHead> CRenderer::re_alhAddLists;
 CStaticArray<INDEX> CRenderer::re_actAddCounts;
 CStaticArray<CScreenEdge *> CRenderer::re_apsedRemoveFirst;
 CStaticStackArray<CActiveEdge> CRenderer::re_aaceActiveEdges;
@@ -131,6 +132,11 @@ void CRenderer::Initialize(void)
   pr.pr_fDepthBufferFar = 0.9f;
   pr.Prepare();
 
+  // a render that did not scan every line (one that was left by an exception) leaves edges in
+  // the add lists: they leave before their records are popped
+  for (INDEX iLine = 0; iLine < re_alhAddLists.Count(); iLine++) {
+    re_alhAddLists[iLine].RemAll();
+  }
   // popping merges arrays that grew over several blocks, so later frames index one block
   re_asedScreenEdges.PopAll();
   re_aadeAddEdges.PopAll();

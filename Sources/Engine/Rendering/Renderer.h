@@ -8,6 +8,7 @@
 //   SectorVisibility.cpp  which sectors, brushes, terrains and entities take part
 //   ScreenPolygons.cpp    sectors into view space, their polygons onto the screen, clipping
 //   ScanEdges.cpp         scan-line edges and spans; visible portals add sectors
+//   RenderShadows.cpp     shadow masks of light layers, written from the spans
 //   Mirrors.cpp           the mirror pass
 //   DrawToScreen.cpp      the draw order of a view
 //   ModelsInView.cpp      models queued and drawn after the brushes
@@ -142,7 +143,13 @@ public:
   void PreClipVertices(void);                      // its vertices into view space
   void PreClipPlanes(void);                        // its planes into view space
   void MakeNonDetailScreenPolygons(void);          // its polygons facing the viewer
+  CScreenPolygon *MakeScreenPolygon(CBrushPolygon &bpo); // one, with how it is drawn, in its list
+  void MakeInitialPolygonEdges(CBrushPolygon &bpo, CScreenPolygon &spo, ULONG ulEdgeFlags); // its brush edges
+  void SetOneTextureParameters(CBrushPolygon &bpo, ScenePolygon &spo, INDEX iLayer); // one texture layer
   void ClipToAllPlanes(CAnyProjection3D &prProjection); // against the frustum
+  void ClipToOnePlane(const FLOATplane3D &plView); // every polygon of the sector against one plane
+  void ClipOnePolygon(CScreenPolygon &spo);        // its edges against the current plane
+  void GenerateClipEdges(CScreenPolygon &spo);     // closes it along the current plane
   void PostClipVertices(void);                     // onto the screen
   void MakeFinalPolygonEdges(void);                // the clipped edges kept
   void MakeDetailScreenPolygons(void);             // detail polygons straight to the scene
@@ -150,7 +157,16 @@ public:
 
   // scan-line edges and spans (ScanEdges.cpp)
   void AddScreenEdges(void);                       // the sector's edges into the add lists
+  void MakeScreenEdge(CScreenEdge &sed, FLOAT fI0, FLOAT fJ0, FLOAT fI1, FLOAT fJ1); // 16.16 from two points
+  void AddEdgeToAddAndRemoveLists(CScreenEdge &sed); // in at its top line, out after its last
+  void InitScanEdges(void);                        // sentinels, the background polygon, the stack
   void ScanEdges(void);                            // walks the scan lines
+  void AddAddListToActiveList(INDEX iScanLine);    // the line's new edges merged in
+  CScreenPolygon *ScanOneLine(void);               // spans of the line; a portal to pass or NULL
+  BOOL AddPolygonToSurfaceStack(CScreenPolygon &spo); // TRUE when it became the nearest
+  void MakeSpan(CScreenPolygon &spo, CScreenEdge *psedLeft, CScreenEdge *psedRight); // where it is in front
+  void EndScanEdges(void);                         // the background polygon off the stack
+  void AddSpansToScene(void);                      // the line's spans into the shadow mask (RenderShadows.cpp)
 
   // the rest of a view
   void RenderMirrors(void);                        // the mirror pass (Mirrors.cpp)

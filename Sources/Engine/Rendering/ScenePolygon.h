@@ -16,6 +16,11 @@ class CBrushPolygon;
 #define STXF_CLAMPV       0x02    // V clamped, else repeated
 #define STXF_REFLECTIVE   0x04    // coordinates from the reflected view direction
 #define STXF_AFTERSHADOW  0x08    // layers 1 and 2: drawn after the shadow layer
+#define STXF_BLEND_MASK   0x70    // how the layer is blended:
+#define STXF_BLEND_OPAQUE 0x00    //   not at all
+#define STXF_BLEND_ALPHA  0x10    //   by its alpha
+#define STXF_BLEND_ADD    0x20    //   added
+#define STXF_BLEND_SHADE  0x30    //   multiplied, doubled
 
 // Polygon flags (spo_ulFlags).
 #define SPOF_SELECTED     0x00000001UL   // drawn in the selection colour

@@ -10,6 +10,14 @@
 class CBrushPolygon;
 class CScreenEdge;
 
+// The vertex sort of clipping: vertex indices by one coordinate, through _aVertices.
+int qsort_CompareVertices_plus(const void *p0, const void *p1);   // ascending, ties equal
+int qsort_CompareVertices_minus(const void *p0, const void *p1);  // descending
+
+// A repeated texture's offset moved by whole tiles of mexSize to near the plane's reference
+// point, whose mapped coordinate is fOnPlane; the fraction within a tile stays.
+ENGINE_API FLOAT RebaseMappingOffset(FLOAT fOffset, FLOAT fOnPlane, INDEX mexSize);
+
 class CViewVertex {
 public:
   FLOAT vvx_fX, vvx_fY, vvx_fZ;            // view-space position

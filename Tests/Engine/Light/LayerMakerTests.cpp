@@ -239,14 +239,58 @@ TEST_F(LayerMakerTest, DirectionalLayersWaitForTheDirectionalPass)
   pen->Destroy();
 }
 
-TEST_F(LayerMakerTest, WithoutAWorldRendererEveryTexelIsLit)
+// Through the world renderer: a box standing on the floor of a room, under a point light in
+// the middle of the ceiling or a directional light shining straight down through it, leaves
+// the floor's texels under it dark and those beyond it lit.
+TEST_F(LayerMakerTest, ABoxUnderALightShadowsTheFloorUnderIt)
 {
   _pRenderShadowsOccluders = NULL;
-  CAnyProjection3D apr;
-  UBYTE aubMask[6] = {};
-  EXPECT_EQ(RenderShadows(m_wo, NULL, apr, FLOATaabbox3D(), aubMask, 3, 2, 0), RSF_NOTHINGDARK);
-  EXPECT_EQ(std::count(aubMask, aubMask + 6, 255), 6);
-  EXPECT_EQ(RenderShadows(m_wo, NULL, apr, FLOATaabbox3D(), aubMask, 0, 2, 0), RSF_NOTHINGLIT | RSF_NOTHINGDARK);
+  CEntity *penRoom = roomtest::NewEntity(m_wo);
+  CBrushSector &bscRoom = roomtest::AddBox(roomtest::AttachBrush(penRoom, FALSE, TRUE), FLOAT3D(0, 0, 0), FLOAT3D(4, 4, 4));
+  penRoom->en_pbrBrush->CalculateBoundingBoxes();
+  CBrushPolygon &bpoFloor = shadowtest::FacePolygon(bscRoom, vUp);
+  bpoFloor.bpo_ulFlags |= BPOF_HASDIRECTIONALLIGHT;
+  _pbpoReceiver = &bpoFloor;
+  // the sun comes in through the ceiling
+  shadowtest::FacePolygon(bscRoom, -vUp).bpo_ulFlags |= BPOF_DOESNOTCASTSHADOW;
+  CEntity *penBox = roomtest::NewEntity(m_wo);
+  roomtest::AddBox(roomtest::AttachBrush(penBox), FLOAT3D(1.5f, 0, 1.5f), FLOAT3D(2.5f, 1, 2.5f), FALSE);
+  penBox->en_pbrBrush->CalculateBoundingBoxes();
+  AddRelationPair(bscRoom.bsc_rsEntities, penBox->en_rdSectors);
+
+  struct Case {
+    ULONG ulFlags;
+    FLOAT fShadowSide;   // the point light is 3.5 up: the box's top of 1 casts 1.4
+  } acases[] = {{LSF_CASTSHADOWS, 1.4f}, {LSF_DIRECTIONAL | LSF_CASTSHADOWS, 1.0f}};
+  for (const Case &c : acases) {
+    CEntity *penLight = enttest::Create(m_wo, "Light");
+    enttest::Property<FLOAT>(penLight, "Fall-off") = 20;
+    enttest::Property<ULONG>(penLight, "Flags") = c.ulFlags;
+    penLight->SetPlacement(CPlacement3D(FLOAT3D(2, 3.5f, 2), ANGLE3D(0, -90, 0)));
+    penLight->Initialize(EVoid());
+    if (penLight->en_rdSectors.IsEmpty()) {
+      AddRelationPair(bscRoom.bsc_rsEntities, penLight->en_rdSectors);
+    }
+    bpoFloor.MakeShadowMap(&m_wo, c.ulFlags & LSF_DIRECTIONAL);
+
+    const CBrushShadowLayer &bsl = FirstLayer(bpoFloor);
+    ASSERT_NE(bsl.bsl_pubLayer, nullptr) << c.ulFlags << " " << bsl.bsl_ulFlags;
+    const std::vector<INDEX> aiBits = Bits(bsl);
+    const INDEX w = bsl.bsl_iSizeU, h = bsl.bsl_iSizeV;
+    ASSERT_GE(w, 8);
+    ASSERT_GE(h, 8);
+    auto Lit = [&](INDEX u, INDEX v) { return aiBits[v * w + u]; };
+    EXPECT_EQ(Lit(w / 2, h / 2), 0) << c.ulFlags;
+    EXPECT_EQ(Lit(w / 2 - 1, h / 2 - 1), 0) << c.ulFlags;
+    for (INDEX v : {INDEX(0), h - 1}) {
+      for (INDEX u : {INDEX(0), w / 2, w - 1}) {
+        EXPECT_EQ(Lit(u, v), 1) << c.ulFlags << " " << u << " " << v;
+      }
+    }
+    const INDEX ctDark = INDEX(std::count(aiBits.begin(), aiBits.begin() + w * h, 0));
+    EXPECT_NEAR(FLOAT(ctDark) / (w * h), c.fShadowSide * c.fShadowSide / 16.0f, 0.06f) << c.ulFlags;
+    penLight->Destroy();
+  }
 }
 
 TEST_F(LayerMakerTest, SpreadingTakesTheNeighboursOfTheOtherKindWithinTwoTexels)

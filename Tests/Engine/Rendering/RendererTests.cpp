@@ -4,7 +4,9 @@
 
 #include "../Brushes/RoomTestSupport.h"
 #include "../Graphics/GLTestSupport.h"
+#include "../Light/ShadowTestSupport.h"
 #include "../Terrain/TerrainTestSupport.h"
+#include "../../../Benchmarks/RoomGrid.h"
 
 #include <Engine/Base/Shell.h>
 #include <Engine/Brushes/Brush.h>
@@ -13,11 +15,17 @@
 #include <Engine/Graphics/Raster.h>
 #include <Engine/Rendering/Renderer.h>
 #include <Engine/Rendering/RenderProfile.h>
+#include <Engine/Rendering/RenderShadows.h>
+#include <Engine/Entities/FieldSettings.h>
+#include <Engine/Graphics/Fog.h>
+#include <Engine/Network/Network.h>
+#include <Engine/World/WorldTypes.h>
 #include <Engine/Rendering/WorldRenderPrefs.h>
 #include <Engine/Templates/Selection.h>
 #include <Engine/Terrain/Terrain.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -717,8 +725,8 @@ TEST_F(RendererTest, ARenderLeavesNoTimerRunningAndCountsItsFrameAndRooms)
   for (INDEX iTimer = 0; iTimer < CStatForm::STI_COUNT; iTimer++) {
     EXPECT_EQ(_sfStats.sfm_aTimers[iTimer].stt_tvStarted.tv_llValue, -1) << iTimer;
   }
-  // A and B in each view
-  EXPECT_EQ(_sfStats.sfm_aCounters[CStatForm::SCI_SECTORS].stc_fCount, 4.0f);
+  // A and B around the viewer, C through the doorway ahead, in each view
+  EXPECT_EQ(_sfStats.sfm_aCounters[CStatForm::SCI_SECTORS].stc_fCount, 6.0f);
   EXPECT_STREQ(rpRenderProfile.pfm_strTitle.str_String, "Rendering");
   EXPECT_STREQ(rpRenderProfile.pfm_strAveragingUnit.str_String, "frames");
   EXPECT_EQ(rpRenderProfile.pfm_aCounters.Count(), 14);
@@ -754,6 +762,7 @@ TEST_F(RendererTest, AViewRenderedAgainReusesItsArrays)
   Render();
   Render();
   const std::vector<INDEX> actSecond = AllocatedCounts();
+  const INDEX ctEdges = CRenderer::re_asedScreenEdges.Count();
   Render();
   EXPECT_EQ(AllocatedCounts(), actSecond);
   EXPECT_EQ(CRenderer::re_alhAddLists.Count(), 240);
@@ -767,7 +776,896 @@ TEST_F(RendererTest, AViewRenderedAgainReusesItsArrays)
   Render();
   EXPECT_EQ(CRenderer::re_asedScreenEdges.da_lhBlocks.Count(), 1);
   EXPECT_EQ(CRenderer::re_asedScreenEdges.da_ctMembers, 768);
-  EXPECT_EQ(CRenderer::re_asedScreenEdges.Count(), 0);
+  EXPECT_EQ(CRenderer::re_asedScreenEdges.Count(), ctEdges);
+}
+
+// ---------------------------------------------------------------- screen edges and the scan
+
+TEST_F(RendererTest, ScreenEdgesTakeTheirLinesAndColumnsFromTheirEnds)
+{
+  struct Case {
+    const char *strName;
+    FLOAT fI0, fJ0, fI1, fJ1;
+    INDEX iCurrentScan;
+    ULONG ulDirection;
+    INDEX iTop, iBottom;
+    DOUBLE dSlope, dStartI;   // per line, and at the top line
+  } acases[] = {
+    {"down", 10, 0, 20, 10, 0, 1, 0, 10, 1.0, 10.0},
+    {"up", 20, 10, 10, 0, 0, 0, 0, 10, 1.0, 10.0},
+    {"-0.0 runs up", 10, 0.0f, 20, -0.0f, 0, 0, 0, 0, 0.0, 10.0},
+    {"horizontal covers no line", 10, 5.5f, 20, 5.5f, 0, 1, 6, 6, 0.0, 10.0},
+    {"above the box", 10, -5, 20, -1, 0, 2, 0, 0, 0.0, 0.0},
+    {"below the box", 10, 250, 20, 260, 0, 2, 0, 0, 0.0, 0.0},
+    {"added through a portal at line 40", 10, 12.3f, 30, 80.3f, 40, 1, 40, 81, 20.0 / 68.0, 10.0 + 20.0 / 68.0 * (40 - 12.3)},
+    {"past the last line", 0, 230, 10, 300, 0, 1, 230, 240, 10.0 / 70.0, 0.0},
+    {"clamped to the box", -50, 0, 400, 10, 0, 1, 0, 10, 32.0, -0.5},
+  };
+  for (const Case &c : acases) {
+    CRenderer &re = Prepared(m_penViewer);
+    re.re_iCurrentScan = c.iCurrentScan;
+    CScreenEdge sed;
+    re.MakeScreenEdge(sed, c.fI0, c.fJ0, c.fI1, c.fJ1);
+    EXPECT_EQ(sed.sed_ulDirection, c.ulDirection) << c.strName;
+    EXPECT_EQ(sed.sed_iTop, c.iTop) << c.strName;
+    EXPECT_EQ(sed.sed_iBottom, c.iBottom) << c.strName;
+    if (c.ulDirection != 2 && sed.sed_iTop < sed.sed_iBottom) {
+      EXPECT_NEAR(sed.sed_xIStep, c.dSlope * 65536.0, 2.0) << c.strName;
+      EXPECT_NEAR(sed.sed_xI, c.dStartI * 65536.0, 4.0) << c.strName;
+    }
+  }
+
+  // a nearly horizontal edge keeps a step that cannot overflow when added to a column
+  CRenderer &re = Prepared(m_penViewer);
+  CScreenEdge sed;
+  re.MakeScreenEdge(sed, 0, 10.0f, 300, 10.00001f);
+  EXPECT_EQ(sed.sed_iTop, 10);
+  EXPECT_EQ(sed.sed_iBottom, 11);
+  EXPECT_EQ(sed.sed_xIStep, 1 << 30);
+  EXPECT_EQ(sed.sed_xI, 0);
+}
+
+// The sentinels just outside a rectangle from column 0 give the columns 0 and its width.
+TEST(RendererColumns, SentinelsGiveTheFirstColumnAndTheWidth)
+{
+  for (INDEX iWidth : {1, 64, 320}) {
+    EXPECT_EQ(PixelColumn(SLONG((-0.5f - 0.4f) * 65536.0f)), 0) << iWidth;
+    EXPECT_EQ(PixelColumn(SLONG((iWidth - 0.5f + 0.4f) * 65536.0f)), iWidth) << iWidth;
+  }
+  EXPECT_EQ(PixelColumn(10 << 16), 10);
+  EXPECT_EQ(PixelColumn((10 << 16) + 1), 11);
+}
+
+// Lines made by hand: edges of polygons at constant depths, crossed from left to right.
+class ScanLineTest : public RendererTest {
+protected:
+  CBrushPolygon m_bpoPortal;
+  std::vector<CScreenPolygon> m_aspo = std::vector<CScreenPolygon>(4);
+  std::vector<CScreenEdge> m_ased = std::vector<CScreenEdge>(8);
+
+  // Polygons by letter: P a far portal, W a far wall, V a wall as far, Q a near wall.
+  CScreenPolygon &Polygon(char ch)
+  {
+    return m_aspo[std::string("PWVQ").find(ch)];
+  }
+  void SetUp() override
+  {
+    RendererTest::SetUp();
+    m_bpoPortal.bpo_ulFlags = BPOF_RENDERASPORTAL;
+    for (char ch : std::string("PWVQ")) {
+      CScreenPolygon &spo = Polygon(ch);
+      spo.scp_fOoK0 = ch == 'Q' ? 0.5f : 0.1f;
+      spo.scp_fOoKdI = spo.scp_fOoKdJ = 0.0f;
+      spo.scp_pbpoBrushPolygon = ch == 'P' ? &m_bpoPortal : NULL;
+      spo.scp_ubIllumination = 0;
+      spo.scp_spoScenePolygon.spo_ulFlags = 0;
+    }
+  }
+  // One line with the edges given as (polygon, column, begins); returns the polygon the
+  // line stopped at, or 0, and the spans as "polygon from-to" ('-' the background).
+  char ScanLine(CRenderer &re, const std::vector<std::tuple<char, FLOAT, BOOL>> &aEdges, std::string &strSpans)
+  {
+    re.re_bRenderingShadows = TRUE;
+    re.InitScanEdges();
+    for (char ch : std::string("PWVQ")) {
+      CScreenPolygon &spo = Polygon(ch);
+      spo.scp_bActive = TRUE;
+      spo.scp_ctInStack = 0;
+    }
+    CActiveEdge aceRight = re.re_aaceActiveEdges.Pop();
+    for (size_t i = 0; i < aEdges.size(); i++) {
+      CScreenEdge &sed = m_ased[i];
+      sed.sed_pspo = &Polygon(std::get<0>(aEdges[i]));
+      sed.sed_ulDirection = std::get<2>(aEdges[i]) ? 1 : 0;
+      CActiveEdge &ace = re.re_aaceActiveEdges.Push();
+      ace.ace_xI = SLONG(std::get<1>(aEdges[i]) * 65536.0f);
+      ace.ace_xIStep = 0;
+      ace.ace_psedEdge = &sed;
+    }
+    re.re_aaceActiveEdges.Push() = aceRight;
+    CScreenPolygon *pspoStop = re.ScanOneLine();
+    strSpans = "";
+    for (INDEX i = 0; i < re.re_aspSpans.Count(); i++) {
+      const CSpan &sp = re.re_aspSpans[i];
+      const INDEX iPolygon = INDEX(sp.sp_pspoPolygon - &m_aspo[0]);
+      const char ch = sp.sp_pspoPolygon == &re.re_spoBackground ? '-' : "PWVQ"[iPolygon];
+      strSpans += std::string(strSpans.empty() ? "" : " ") + ch + std::to_string(PixelColumn(sp.sp_psedLeft->sed_xI)) +
+                  "-" + std::to_string(PixelColumn(sp.sp_psedRight->sed_xI));
+    }
+    while (!re.re_lhSurfaceStack.IsEmpty()) {
+      re.re_lhSurfaceStack.RemHead();
+    }
+    re.EndScanEdges();
+    return pspoStop == NULL ? 0 : "PWVQ"[pspoStop - &m_aspo[0]];
+  }
+};
+
+TEST_F(ScanLineTest, SpansFollowTheNearestPolygonAndStopAtPortalsThatShow)
+{
+  struct Case {
+    const char *strName;
+    std::vector<std::tuple<char, FLOAT, BOOL>> aEdges;
+    char chStop;
+    const char *strSpans;
+  } acases[] = {
+    {"no polygons: one background span", {}, 0, "-0-320"},
+    {"one pixel wide", {{'W', 10.0f, TRUE}, {'W', 11.0f, FALSE}}, 0, "-0-10 W10-11 -11-320"},
+    {"between two pixel centres", {{'W', 10.2f, TRUE}, {'W', 10.8f, FALSE}}, 0, "-0-11 W11-11 -11-320"},
+    {"at equal depth the newcomer goes in front",
+     {{'W', 10.0f, TRUE}, {'V', 12.0f, TRUE}, {'W', 20.0f, FALSE}, {'V', 30.0f, FALSE}}, 0, "-0-10 W10-12 V12-30 -30-320"},
+    {"a nearer polygon takes over", {{'W', 10.0f, TRUE}, {'Q', 12.0f, TRUE}, {'Q', 20.0f, FALSE}, {'W', 30.0f, FALSE}},
+     0, "-0-10 W10-12 Q12-20 W20-30 -30-320"},
+    {"a portal leaving the nearest place, even empty", {{'P', 10.2f, TRUE}, {'P', 10.8f, FALSE}}, 'P', "-0-11"},
+    {"a portal covered in its first column", {{'P', 10.0f, TRUE}, {'Q', 10.0f, TRUE}, {'P', 30.0f, FALSE}, {'Q', 40.0f, FALSE}},
+     0, "-0-10 Q10-40 -40-320"},
+    {"a portal covered a pixel later", {{'P', 10.0f, TRUE}, {'Q', 11.0f, TRUE}, {'P', 30.0f, FALSE}, {'Q', 40.0f, FALSE}},
+     'P', "-0-10"},
+  };
+  for (const Case &c : acases) {
+    CRenderer &re = Prepared(m_penViewer);
+    std::string strSpans;
+    EXPECT_EQ(ScanLine(re, c.aEdges, strSpans), c.chStop) << c.strName;
+    EXPECT_EQ(strSpans, c.strSpans) << c.strName;
+  }
+}
+
+TEST_F(ScanLineTest, ALineWhoseEndsAreNotTheSentinelsIsSkipped)
+{
+  CRenderer &re = Prepared(m_penViewer);
+  re.re_bRenderingShadows = TRUE;
+  re.InitScanEdges();
+  std::swap(re.re_aaceActiveEdges[0], re.re_aaceActiveEdges[1]);
+  EXPECT_EQ(re.ScanOneLine(), nullptr);
+  EXPECT_EQ(re.re_aspSpans.Count(), 0);
+  re.EndScanEdges();
+}
+
+// The background stays behind every polygon, also behind one sunk behind all geometry; in
+// view the spans of a polygon between pixel centres have no width, yet it reaches the scene.
+TEST_F(ScanLineTest, TheBackgroundStaysLastAndAPolygonWithoutPixelsIsStillSeen)
+{
+  CRenderer &re = Prepared(m_penViewer);
+  re.InitScanEdges();
+  re.re_xCurrentI = 10 << 16;
+  CScreenPolygon &spoSunk = Polygon('W');
+  spoSunk.scp_fOoK0 = 0.1f - 2.0f;
+  spoSunk.scp_ctInStack = 0;
+  EXPECT_TRUE(re.AddPolygonToSurfaceStack(spoSunk));
+  EXPECT_EQ(&re.re_lhSurfaceStack.IterationTail(), &re.re_spoBackground.scp_lnInStack);
+  re.re_lhSurfaceStack.RemHead();
+  re.EndScanEdges();
+
+  CBrushPolygon &bpo = shadowtest::FacePolygon(Room('A'), FLOAT3D(0, 0, 1));
+  re.re_pbscCurrent = &Room('A');
+  re.re_pbrCurrent = m_penHall->en_pbrBrush;
+  re.PrepareBrush(m_penHall);
+  re.PreClipVertices();
+  re.PreClipPlanes();
+  CScreenPolygon &spo = *re.MakeScreenPolygon(bpo);
+  CScreenEdge sedLeft, sedRight;
+  sedLeft.sed_xI = SLONG(10.2f * 65536.0f);
+  sedRight.sed_xI = SLONG(10.8f * 65536.0f);
+  const INDEX ctScene = _avtxScene.Count();
+  re.MakeSpan(spo, &sedLeft, &sedRight);
+  EXPECT_TRUE(spo.scp_bHasSpans);
+  EXPECT_EQ(spo.scp_ctPixels, 0);
+  EXPECT_EQ(spo.scp_spoScenePolygon.spo_ctVertices, bpo.bpo_apbvxTriangleVertices.Count());
+  EXPECT_GT(_avtxScene.Count(), ctScene);
+  _avtxScene.PopAll();
+  re.CleanupScanning();
+}
+
+// ---------------------------------------------------------------- clipping
+
+// Room A from its middle, clipped to keep what lies more than 1 ahead of the viewer (world z
+// below -2): the wall behind is gone, the far wall untouched, the rest cut across.
+TEST_F(RendererTest, ClippingCutsEachPolygonOnceAndClosesItOnThePlane)
+{
+  CRenderer &re = Prepared(m_penViewer);
+  CBrushSector &bsc = Room('A');
+  re.PrepareBrush(m_penHall);
+  re.re_pbscCurrent = &bsc;
+  re.re_pbrCurrent = m_penHall->en_pbrBrush;
+  re.PreClipVertices();
+  re.PreClipPlanes();
+  re.FindPretenders();
+  re.MakeNonDetailScreenPolygons();
+  ASSERT_EQ(bsc.bsc_ctspo, bsc.bsc_abpoPolygons.Count());
+  std::vector<std::vector<INDEX>> aaiBefore;
+  for (INDEX i = 0; i < bsc.bsc_ctspo; i++) {
+    const CScreenPolygon &spo = re.re_aspoScreenPolygons[bsc.bsc_ispo0 + i];
+    aaiBefore.emplace_back(&re.re_aiEdgeVxClipSrc[spo.scp_iEdgeVx0], &re.re_aiEdgeVxClipSrc[spo.scp_iEdgeVx0] + spo.scp_ctEdgeVx);
+  }
+  const INDEX ctVertices = re.re_avvxViewVertices.Count();
+  re.ClipToOnePlane(FLOATplane3D(FLOAT3D(0, 0, -1), 1.0f));
+
+  INDEX ctCut = 0;
+  for (INDEX i = 0; i < bsc.bsc_ctspo; i++) {
+    const CScreenPolygon &spo = re.re_aspoScreenPolygons[bsc.bsc_ispo0 + i];
+    const FLOATaabbox3D &box = spo.scp_pbpoBrushPolygon->bpo_boxBoundingBox;
+    std::vector<INDEX> aiAfter(&re.re_aiEdgeVxClipSrc[spo.scp_iEdgeVx0], &re.re_aiEdgeVxClipSrc[spo.scp_iEdgeVx0] + spo.scp_ctEdgeVx);
+    if (box.Max()(3) <= -2.0f) {
+      EXPECT_EQ(aiAfter, aaiBefore[i]) << i;
+    } else if (box.Min()(3) >= -2.0f) {
+      EXPECT_TRUE(aiAfter.empty()) << i;
+    } else {
+      ctCut++;
+      std::vector<INDEX> aiNew;
+      INDEX ctClosing = 0;
+      for (size_t j = 0; j < aiAfter.size(); j += 2) {
+        ctClosing += aiAfter[j] >= ctVertices && aiAfter[j + 1] >= ctVertices;
+        for (INDEX iVx : {aiAfter[j], aiAfter[j + 1]}) {
+          if (iVx >= ctVertices && std::find(aiNew.begin(), aiNew.end(), iVx) == aiNew.end()) {
+            aiNew.push_back(iVx);
+          }
+          EXPECT_LT(re.re_avvxViewVertices[iVx].vvx_fZ, -1.0f + 1e-4f) << i;
+        }
+      }
+      EXPECT_EQ(aiNew.size(), 2u) << i;
+      EXPECT_EQ(ctClosing, 1) << i;
+    }
+  }
+  EXPECT_EQ(ctCut, 4);   // floor, ceiling and the two side walls
+
+  // the polygons behind make no screen edges
+  re.PostClipVertices();
+  re.MakeFinalPolygonEdges();
+  const INDEX ctEdges0 = CRenderer::re_asedScreenEdges.Count();
+  re.AddScreenEdges();
+  INDEX ctPairs = 0;
+  for (INDEX i = 0; i < bsc.bsc_ctspo; i++) {
+    ctPairs += re.re_aspoScreenPolygons[bsc.bsc_ispo0 + i].scp_ctEdgeVx / 2;
+  }
+  EXPECT_EQ(CRenderer::re_asedScreenEdges.Count() - ctEdges0, ctPairs);
+  re.CleanupScanning();
+}
+
+TEST_F(RendererTest, ASectorWhollyInViewKeepsItsBrushEdges)
+{
+  CRenderer &re = Prepared(m_penViewer);
+  re.AddInitialSectors();
+  re.AddActiveSector(Room('B'));
+  CBrushSector &bsc = Room('B');
+  ASSERT_EQ(bsc.bsc_ulFlags & (BSCF_NEEDSCLIPPING | BSCF_INVISIBLE), 0UL);
+  EXPECT_EQ(re.re_avvxViewVertices.Count(), bsc.bsc_ivvx0 + bsc.bsc_abvxVertices.Count());
+  for (INDEX i = 0; i < bsc.bsc_ctspo; i++) {
+    const CScreenPolygon &spo = re.re_aspoScreenPolygons[bsc.bsc_ispo0 + i];
+    EXPECT_EQ(spo.scp_ctEdgeVx, 2 * spo.scp_pbpoBrushPolygon->bpo_abpePolygonEdges.Count());
+  }
+  re.CleanupScanning();
+}
+
+// Clip vertices sorted along the line the clip plane cuts from the polygon's plane.
+TEST_F(RendererTest, ClipEdgesPairTheClipVerticesSortedAlongTheCut)
+{
+  struct Case {
+    FLOAT3D vClip, vPolygon;
+    std::vector<INDEX> aiBuffer, aiPairs;
+  } acases[] = {
+    {FLOAT3D(1, 0, 0), FLOAT3D(0, 1, 0), {3, 2, 1, 0}, {2, 0, 1, 3}},            // along +z
+    {FLOAT3D(0, 0, 1), FLOAT3D(1, 0, 0), {3, 2, 1, 0}, {1, 2, 0, 3}},            // along +y
+    {FLOAT3D(1, 0, 0), FLOAT3D(0, 0, 1), {3, 2, 1, 0}, {3, 0, 2, 1}},            // along -y
+    {FLOAT3D(0, 1, 0), FLOAT3D(0, 0, 1), {3, 2, 1, 0}, {0, 1, 2, 3}},            // along +x
+    {FLOAT3D(0, 0, 1), FLOAT3D(0.7071f, -0.7071f, 0), {3, 2, 1, 0}, {0, 1, 2, 3}},  // x and y alike: x
+    {FLOAT3D(0, 1, 0), FLOAT3D(0.7071f, 0, -0.7071f), {3, 2, 1, 0}, {3, 2, 1, 0}},  // x and z alike: x, down
+    {FLOAT3D(0, 1, 0), FLOAT3D(0, 0, 1), {3, 2, 1}, {1, 2}},                     // the odd one makes no edge
+  };
+  // in x the order 0 1 2 3, in y 1 2 0 3, in z 2 0 1 3
+  const FLOAT3D avVertices[] = {FLOAT3D(0, 2, 1), FLOAT3D(1, 0, 2), FLOAT3D(2, 1, 0), FLOAT3D(3, 3, 3)};
+  CBrushPlane bpl;
+  CRenderPlane rpl;
+  bpl.bpl_prplRender = &rpl;
+  CBrushPolygon bpo;
+  bpo.bpo_pbplPlane = &bpl;
+  CScreenPolygon spo;
+  spo.scp_pbpoBrushPolygon = &bpo;
+  CRenderer &re = Prepared(m_penViewer);
+  for (const FLOAT3D &v : avVertices) {
+    CViewVertex &vvx = re.re_avvxViewVertices.Push();
+    vvx.vvx_fX = v(1);
+    vvx.vvx_fY = v(2);
+    vvx.vvx_fZ = v(3);
+  }
+  for (const Case &c : acases) {
+    re.re_plClipPlane = FLOATplane3D(c.vClip, 0.0f);
+    rpl.rpl_plView = FLOATplane3D(c.vPolygon, 0.0f);
+    CRenderer::re_aiEdgeVxClipDst.PopAll();
+    for (INDEX i : c.aiBuffer) {
+      CRenderer::re_aiClipBuffer.Push() = i;
+    }
+    re.GenerateClipEdges(spo);
+    std::vector<INDEX> aiPairs(&CRenderer::re_aiEdgeVxClipDst[0], &CRenderer::re_aiEdgeVxClipDst[0] + CRenderer::re_aiEdgeVxClipDst.Count());
+    EXPECT_EQ(aiPairs, c.aiPairs) << &c - acases;
+    EXPECT_EQ(CRenderer::re_aiClipBuffer.Count(), 0);
+  }
+  CRenderer::re_aiEdgeVxClipDst.PopAll();
+  bpo.bpo_pbplPlane = NULL;
+}
+
+// ---------------------------------------------------------------- what a screen polygon draws
+
+// A texture of 256 x 256 mexels, bound by hand: no stock holds it.
+class BoundTexture {
+public:
+  CTextureData bt_td;
+  std::vector<CTextureObject *> bt_apto;
+  BoundTexture(void)
+  {
+    bt_td.td_mexWidth = bt_td.td_mexHeight = 256;
+  }
+  void Bind(CTextureObject &to)
+  {
+    to.ao_pData = &bt_td;
+    bt_apto.push_back(&to);
+  }
+  ~BoundTexture(void)
+  {
+    for (CTextureObject *pto : bt_apto) {
+      pto->ao_pData = NULL;
+    }
+  }
+};
+
+// A block seen through a brush entity's opacity of 0.5: an opaque layer becomes transparent
+// at (255 x 127) >> 8, a transparent one keeps (alpha x 127) >> 8; the polygon heads the
+// translucent list, except in a shadow mask.
+TEST_F(RendererTest, AnEntitysOpacityMakesItsPolygonsTranslucent)
+{
+  m_wo.wo_atbTextureBlendings[1].tb_ubBlendingType = STXF_BLEND_ALPHA;
+  for (BOOL bShadows : {FALSE, TRUE}) {
+    CEntity *penBlock = Block(FLOATaabbox3D(FLOAT3D(1, 0, -3), FLOAT3D(3, 1, -2)), "A");
+    Property<FLOAT>(penBlock, "Opacity") = 0.5f;
+    CBrushPolygon &bpo = shadowtest::FacePolygon(penBlock->en_pbrBrush->GetFirstMip()->bm_abscSectors[0], FLOAT3D(0, 0, 1));
+    BoundTexture bt;
+    bt.Bind(bpo.bpo_abptTextures[0].bpt_toTexture);
+    bt.Bind(bpo.bpo_abptTextures[1].bpt_toTexture);
+    bpo.bpo_abptTextures[1].bpt_ubBlend = 1;
+    bpo.bpo_abptTextures[1].bpt_colColor = 0xFFFFFFC8UL;
+    CRenderer &re = Prepared(m_penViewer);
+    re.re_bRenderingShadows = bShadows;
+    re.AddInitialSectors();
+    ASSERT_NE(bpo.bpo_pspoScreenPolygon, nullptr) << bShadows;
+    const ScenePolygon &spo = ((CScreenPolygon *)bpo.bpo_pspoScreenPolygon)->scp_spoScenePolygon;
+    EXPECT_EQ(spo.spo_aubFlags[0] & STXF_BLEND_MASK, STXF_BLEND_ALPHA);
+    EXPECT_EQ(spo.spo_acolColors[0] & 0xFF, 126UL);
+    EXPECT_EQ(spo.spo_aubFlags[1] & STXF_BLEND_MASK, STXF_BLEND_ALPHA);
+    EXPECT_EQ(spo.spo_acolColors[1] & 0xFF, 99UL);
+    EXPECT_EQ(bpo.bpo_ulFlags & BPOF_RENDERTRANSLUCENT, bShadows ? 0UL : BPOF_RENDERTRANSLUCENT);
+    BOOL bListed = FALSE;
+    for (ScenePolygon *pspo = re.re_pspoFirstTranslucent; pspo != NULL && !bShadows; pspo = pspo->spo_pspoNext) {
+      bListed |= pspo == &spo;
+    }
+    EXPECT_EQ(bListed, !bShadows);
+    re.CleanupScanning();
+    penBlock->en_ulFlags |= ENF_HIDDEN;
+    penBlock->en_rdSectors.Clear();
+  }
+}
+
+// A doorway selected for polygon selection is drawn translucent in the editor's portal
+// texture, scaled to the doorway; an unselected one stays a plain portal.
+TEST_F(RendererTest, SelectedPortalsWearTheEditorsPortalTexture)
+{
+  CTextureObject toPortal;
+  _wrpWorldRenderPrefs.wrp_ptoSelectedPortal = &toPortal;
+  _wrpWorldRenderPrefs.wrp_stSelection = ST_POLYGONS;
+  CBrushPolygon &bpoDoorway = DoorwayPolygon('A', -4.0f);
+  for (BOOL bSelected : {FALSE, TRUE}) {
+    bpoDoorway.bpo_ulFlags = bSelected ? (bpoDoorway.bpo_ulFlags | BPOF_SELECTED) : (bpoDoorway.bpo_ulFlags & ~BPOF_SELECTED);
+    CRenderer &re = Prepared(m_penViewer);
+    re.AddInitialSectors();
+    const ScenePolygon &spo = ((CScreenPolygon *)bpoDoorway.bpo_pspoScreenPolygon)->scp_spoScenePolygon;
+    EXPECT_EQ(re.re_pspoFirstTranslucent == &spo, bSelected);
+    EXPECT_EQ(bpoDoorway.bpo_ulFlags & BPOF_RENDERTRANSLUCENT, bSelected ? BPOF_RENDERTRANSLUCENT : 0UL);
+    if (bSelected) {
+      EXPECT_EQ(spo.spo_aptoTextures[0], &toPortal);
+      EXPECT_EQ(spo.spo_acolColors[0], 0xFFFFFFFFUL);
+      EXPECT_EQ(spo.spo_aubFlags[0], STXF_BLEND_ALPHA);
+      const FLOAT fScale = bpoDoorway.bpo_boxBoundingBox.Size().Length() / 1000.0f;
+      EXPECT_FLOAT_EQ(spo.spo_amvMapping[0].mv_vUAxis.Length(), spo.spo_amvMapping[3].mv_vUAxis.Length() * fScale);
+    }
+    re.CleanupScanning();
+  }
+  bpoDoorway.bpo_ulFlags &= ~BPOF_SELECTED;
+}
+
+// A field brush is drawn, while field brushes are shown, as a translucent portal in the
+// field's texture; otherwise its sector makes no polygons.
+TEST_F(RendererTest, FieldBrushPolygonsWearTheFieldsTexture)
+{
+  CEntity *penField = enttest::Create(m_wo, "Field");
+  penField->Initialize(EVoid());
+  CBrushSector &bscField = roomtest::AddBox(penField->en_pbrBrush, FLOAT3D(1, 0, -3), FLOAT3D(3, 2, -2));
+  penField->en_pbrBrush->CalculateBoundingBoxes();
+  penField->en_rdSectors.Clear();
+  StandIn(penField, "A");
+  BoundTexture bt;
+  CFieldSettings &fs = *penField->GetFieldSettings();
+  bt.Bind(fs.fs_toTexture);
+  fs.fs_colColor = 0x80FF8040UL;
+  for (BOOL bFieldsOn : {FALSE, TRUE}) {
+    _wrpWorldRenderPrefs.wrp_bFieldBrushesOn = bFieldsOn;
+    CRenderer &re = Prepared(m_penViewer);
+    re.AddInitialSectors();
+    INDEX ctMade = 0;
+    for (INDEX i = 0; i < bscField.bsc_abpoPolygons.Count(); i++) {
+      CBrushPolygon &bpo = bscField.bsc_abpoPolygons[i];
+      if (bpo.bpo_pspoScreenPolygon == NULL) {
+        continue;
+      }
+      ctMade++;
+      const ScenePolygon &spo = ((CScreenPolygon *)bpo.bpo_pspoScreenPolygon)->scp_spoScenePolygon;
+      // a translucent portal, drawn translucent in this view
+      EXPECT_EQ(bpo.bpo_ulFlags, 0x60C040UL | BPOF_RENDERTRANSLUCENT);
+      EXPECT_EQ(bpo.bpo_abptTextures[0].bpt_ubBlend, 2);
+      EXPECT_EQ(bpo.bpo_abptTextures[0].bpt_colColor, 0x80FF8040UL);
+      EXPECT_EQ(spo.spo_aptoTextures[0], &bpo.bpo_abptTextures[0].bpt_toTexture);
+      EXPECT_EQ(bpo.bpo_abptTextures[0].bpt_toTexture.GetData(), &bt.bt_td);
+      EXPECT_EQ(spo.spo_aptoTextures[1], nullptr);
+      EXPECT_EQ(spo.spo_aptoTextures[2], nullptr);
+    }
+    EXPECT_EQ(ctMade > 0, bFieldsOn);
+    re.CleanupScanning();
+    for (INDEX i = 0; i < bscField.bsc_abpoPolygons.Count(); i++) {
+      bt.Bind(bscField.bsc_abpoPolygons[i].bpo_abptTextures[0].bpt_toTexture);
+    }
+  }
+}
+
+TEST_F(RendererTest, FillTypesChooseTheFlatColourAndDropTheTextures)
+{
+  CBrushPolygon &bpo = shadowtest::FacePolygon(Room('A'), FLOAT3D(1, 0, 0));
+  bpo.bpo_colColor = 0x11223344UL;
+  Room('A').bsc_ulEditorValue = 0x55667788UL;
+  BoundTexture bt;
+  bt.Bind(bpo.bpo_abptTextures[0].bpt_toTexture);
+  struct Case {
+    INDEX ftPolygons;
+    COLOR colFlat;
+    BOOL bTexture;
+  } acases[] = {{FT_FLAT, 0xFFFFFF00UL, FALSE}, {FT_POLYGONCOLOR, 0x11223344UL, FALSE},
+                {FT_SECTORCOLOR, 0x55667788UL, FALSE}, {FT_TEXTURE, 0x11223344UL, TRUE}};
+  for (const Case &c : acases) {
+    _wrpWorldRenderPrefs.wrp_ftPolygons = c.ftPolygons;
+    CRenderer &re = Prepared(m_penViewer);
+    re.AddInitialSectors();
+    ASSERT_NE(bpo.bpo_pspoScreenPolygon, nullptr);
+    const ScenePolygon &spo = ((CScreenPolygon *)bpo.bpo_pspoScreenPolygon)->scp_spoScenePolygon;
+    EXPECT_EQ(spo.spo_colFlat, c.colFlat) << c.ftPolygons;
+    EXPECT_EQ(spo.spo_aptoTextures[0] != NULL, c.bTexture) << c.ftPolygons;
+    re.CleanupScanning();
+  }
+}
+
+// A repeated texture's offset moves by whole tiles to near the plane; a clamped one stays.
+TEST_F(RendererTest, RepeatedTextureOffsetsMoveByWholeTiles)
+{
+  struct Case {
+    FLOAT fOffset, fOnPlane;
+    INDEX mexSize;
+    FLOAT fRebased;
+  } acases[] = {{0.3f, 0.0f, 256, 51 / 1024.0f}, {-0.3f, 0.0f, 256, 205 / 1024.0f},
+                {0.3f, 5.3f, 256, 5.25f + 51 / 1024.0f}, {0.3f, 0.0f, 1024, 307 / 1024.0f}};
+  for (const Case &c : acases) {
+    EXPECT_FLOAT_EQ(RebaseMappingOffset(c.fOffset, c.fOnPlane, c.mexSize), c.fRebased) << c.fOffset << " " << c.mexSize;
+  }
+
+  CBrushPolygon &bpo = shadowtest::FacePolygon(Room('A'), FLOAT3D(1, 0, 0));
+  CBrushPolygonTexture &bpt = bpo.bpo_abptTextures[0];
+  BoundTexture bt;
+  bt.Bind(bpt.bpt_toTexture);
+  bpt.bpt_mdMapping.md_fUShift = 7.3f;
+  for (UBYTE ubClamp : {0, STXF_CLAMPU}) {
+    bpt.bpt_ubFlags = ubClamp;
+    CRenderer &re = Prepared(m_penViewer);
+    re.AddInitialSectors();
+    const ScenePolygon &spo = ((CScreenPolygon *)bpo.bpo_pspoScreenPolygon)->scp_spoScenePolygon;
+    CMappingVectors mvAsDefined;
+    bpt.bpt_mdMapping.MakeMappingVectors(bpo.bpo_pbplPlane->bpl_prplRender->rpl_mvView, mvAsDefined);
+    EXPECT_EQ(spo.spo_amvMapping[0].mv_vOrigin == mvAsDefined.mv_vOrigin, ubClamp != 0);
+    re.CleanupScanning();
+  }
+}
+
+// A doorway with a pretender distance is a portal only while a vertex is strictly nearer.
+TEST_F(RendererTest, PretendersArePortalsOnlyNearTheViewer)
+{
+  // from (1, 0, -1) the doorway's nearest vertex, (1, 0, -4), is 3 away
+  SetViewer(FLOAT3D(1, 0, -1), 0.1f);
+  CBrushPolygon &bpoDoorway = DoorwayPolygon('A', -4.0f);
+  struct Case {
+    UWORD uwDistance;
+    BOOL bPortal;
+  } acases[] = {{0, TRUE}, {10, TRUE}, {4, TRUE}, {3, FALSE}, {2, FALSE}};
+  for (const Case &c : acases) {
+    bpoDoorway.bpo_bppProperties.bpp_uwReserved = c.uwDistance;
+    CRenderer &re = Prepared(m_penViewer);
+    re.AddInitialSectors();
+    EXPECT_EQ((bpoDoorway.bpo_ulFlags & BPOF_RENDERASPORTAL) != 0, c.bPortal) << c.uwDistance;
+    re.CleanupScanning();
+  }
+}
+
+// Hidden polygons reach the scene only while selected for polygon selection; a polygon's
+// nearest depth is the nearer of its plane and its vertices.
+TEST_F(RendererTest, ScenePolygonsTakeTheirVerticesAndNearestDepth)
+{
+  CBrushPolygon &bpoFloor = shadowtest::FacePolygon(Room('A'), FLOAT3D(0, 1, 0));
+  ASSERT_GT(bpoFloor.bpo_apbvxTriangleVertices.Count(), 0);
+  struct Case {
+    ULONG ulFlags;
+    INDEX stSelection;
+    BOOL bAdded;
+  } acases[] = {{0, ST_NONE, TRUE}, {BPOF_HIDDEN, ST_NONE, FALSE}, {BPOF_HIDDEN | BPOF_SELECTED, ST_SECTORS, FALSE},
+                {BPOF_HIDDEN | BPOF_SELECTED, ST_POLYGONS, TRUE}};
+  for (const Case &c : acases) {
+    bpoFloor.bpo_ulFlags = (bpoFloor.bpo_ulFlags & ~(BPOF_HIDDEN | BPOF_SELECTED)) | c.ulFlags;
+    _wrpWorldRenderPrefs.wrp_stSelection = c.stSelection;
+    CRenderer &re = Prepared(m_penViewer);
+    re.AddInitialSectors();
+    CScreenPolygon &spo = *(CScreenPolygon *)bpoFloor.bpo_pspoScreenPolygon;
+    _avtxScene.PopAll();
+    re.AddPolygonToScene(&spo);
+    EXPECT_EQ(_avtxScene.Count(), c.bAdded ? bpoFloor.bpo_apbvxTriangleVertices.Count() : 0) << c.ulFlags << c.stSelection;
+    if (c.bAdded) {
+      // 1.5 below the viewer; its vertices reach behind it
+      EXPECT_FLOAT_EQ(spo.scp_spoScenePolygon.spo_fNearestDepth, 1.5f);
+      EXPECT_EQ(spo.scp_spoScenePolygon.spo_ctElements, bpoFloor.bpo_aiTriangleElements.Count());
+    }
+    re.CleanupScanning();
+  }
+  bpoFloor.bpo_ulFlags &= ~(BPOF_HIDDEN | BPOF_SELECTED);
+  // the wall ahead is as near as its plane: 3
+  CBrushPolygon &bpoWall = shadowtest::FacePolygon(Room('A'), FLOAT3D(0, 0, 1));
+  CRenderer &re = Prepared(m_penViewer);
+  re.AddInitialSectors();
+  re.AddPolygonToScene((CScreenPolygon *)bpoWall.bpo_pspoScreenPolygon);
+  EXPECT_FLOAT_EQ(((CScreenPolygon *)bpoWall.bpo_pspoScreenPolygon)->scp_spoScenePolygon.spo_fNearestDepth, 3.0f);
+  _avtxScene.PopAll();
+  re.CleanupScanning();
+}
+
+// The view from A down the rooms: A around the viewer, B and C through the doorways; each
+// doorway is passed once, on the first line it shows.
+TEST_F(RendererTest, TheRenderProfileCountsTheWorkOfAView)
+{
+  std::vector<INDEX> actBefore;
+  for (INDEX i = 0; i < CRenderProfile::PCI_COUNT; i++) {
+    actBefore.push_back(rpRenderProfile.pfm_aCounters[i].pcn_ctCount);
+  }
+  SetViewer(FLOAT3D(2, 1.5f, -3.5f), 0.1f);
+  Render();
+  INDEX ctVertices = 0, ctPlanes = 0;
+  for (char ch : std::string("ABC")) {
+    ctVertices += Room(ch).bsc_abvxVertices.Count();
+    ctPlanes += Room(ch).bsc_abplPlanes.Count();
+  }
+  auto Counted = [&](INDEX i) { return rpRenderProfile.pfm_aCounters[i].pcn_ctCount - actBefore[i]; };
+  EXPECT_EQ(Counted(CRenderProfile::PCI_VERTICES), ctVertices);
+  EXPECT_EQ(Counted(CRenderProfile::PCI_PLANES), ctPlanes);
+  EXPECT_EQ(Counted(CRenderProfile::PCI_DETAILPOLYGONS), 0);
+  EXPECT_EQ(Counted(CRenderProfile::PCI_SCANLINES), 240);
+  EXPECT_EQ(Counted(CRenderProfile::PCI_PORTALPASSES), 2);
+  // every polygon of A faces its viewer; of B and C all but those of their near walls
+  INDEX ctFacing = 0;
+  for (char ch : std::string("ABC")) {
+    CBrushSector &bsc = Room(ch);
+    const FLOAT fNearWall = bsc.bsc_boxBoundingBox.Max()(3);
+    for (INDEX i = 0; i < bsc.bsc_abpoPolygons.Count(); i++) {
+      const FLOATaabbox3D &box = bsc.bsc_abpoPolygons[i].bpo_boxBoundingBox;
+      ctFacing += ch == 'A' || box.Min()(3) != fNearWall || box.Max()(3) != fNearWall;
+    }
+  }
+  EXPECT_EQ(Counted(CRenderProfile::PCI_SCREENPOLYGONS), ctFacing);
+  EXPECT_GE(Counted(CRenderProfile::PCI_EDGETRANSITIONS), 2 * 240);
+}
+
+// ---------------------------------------------------------------- shadow masks
+
+// A light under the ceiling of room A looking straight down, through a parallel view of 16
+// pixels a unit centred on the middle of the room's floor, which is the receiver and so left
+// out (as the layer maker leaves its polygon out). Pixel (i, j) of a w x h screen is the
+// point x = 2 + (i - w/2) / 16, z = -2 + (j - h/2) / 16. Rows are written with a guard of
+// bytes after them, which a mask must leave alone.
+class ShadowMaskTest : public RendererTest {
+protected:
+  static const INDEX m_ctGuard = 8;
+  static constexpr FLOAT m_fScale = 16.0f;
+  std::vector<FLOATaabbox3D> m_aboxBlocks;
+  std::vector<CEntity *> m_apenBlocks;
+
+  void SetUp() override
+  {
+    RendererTest::SetUp();
+    shadowtest::FacePolygon(Room('A'), FLOAT3D(0, 1, 0)).bpo_ulFlags |= BPOF_INVISIBLE;
+  }
+  CEntity *AddBlock(const FLOATaabbox3D &box)
+  {
+    m_aboxBlocks.push_back(box);
+    m_apenBlocks.push_back(Block(box, "A"));
+    return m_apenBlocks.back();
+  }
+  void RemoveBlocks(void)
+  {
+    for (CEntity *pen : m_apenBlocks) {
+      pen->en_ulFlags |= ENF_HIDDEN;
+      pen->en_rdSectors.Clear();
+    }
+    m_apenBlocks.clear();
+    m_aboxBlocks.clear();
+  }
+  static CAnyProjection3D LookingDown(FLOAT fSizeI, FLOAT fSizeJ)
+  {
+    CParallelProjection3D pr;
+    pr.pr_plObject = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0));
+    pr.pr_plViewer = CPlacement3D(FLOAT3D(2, 2.9f, -2), ANGLE3D(0, -90, 0));
+    pr.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(fSizeI, fSizeJ));
+    pr.pr_fAspectRatio = 1.0f;
+    pr.pr_fNearClipDistance = 0.0f;
+    pr.pr_fFarClipDistance = -1.0f;
+    pr.pap_fScaleX = pr.pap_fScaleY = m_fScale;
+    CAnyProjection3D apr;
+    apr = pr;
+    return apr;
+  }
+  // The mask of a w x h screen, each row followed by the guard, and the result bits.
+  ULONG RenderMask(INDEX w, INDEX h, std::vector<UBYTE> &aub, UBYTE ubIllumination = 0, FLOAT fSizeI = -1, FLOAT fSizeJ = -1)
+  {
+    aub.assign((w + m_ctGuard) * std::max(h, INDEX(1)), 0x77);
+    CAnyProjection3D apr = LookingDown(fSizeI < 0 ? w : fSizeI, fSizeJ < 0 ? h : fSizeJ);
+    return RenderShadows(m_wo, NULL, apr, RoomBox(1), aub.data(), w + m_ctGuard, h, ubIllumination);
+  }
+  // What the mask shows at a pixel by the geometry: '#' a block's top covers its centre, '.'
+  // the floor shows, '?' a block's edge passes within a thousandth of a pixel.
+  char Expected(INDEX i, INDEX j, INDEX w, INDEX h) const
+  {
+    const FLOAT fX = 2.0f + (i - w / 2.0f) / m_fScale, fZ = -2.0f + (j - h / 2.0f) / m_fScale;
+    const FLOAT fNear = 0.001f / m_fScale;
+    char ch = '.';
+    for (const FLOATaabbox3D &box : m_aboxBlocks) {
+      const FLOAT fInX = std::min(fX - box.Min()(1), box.Max()(1) - fX);
+      const FLOAT fInZ = std::min(fZ - box.Min()(3), box.Max()(3) - fZ);
+      if (std::fabs(fInX) < fNear && fInZ > -fNear || std::fabs(fInZ) < fNear && fInX > -fNear) {
+        ch = ch == '#' ? '#' : '?';
+      } else if (fInX > 0 && fInZ > 0) {
+        ch = '#';
+      }
+    }
+    return ch;
+  }
+  // Checks every pixel against the geometry, lit meaning the floor shows unless the blocks
+  // are the light's own; and that each row is written wholly and no further.
+  void ExpectMask(const std::vector<UBYTE> &aub, INDEX w, INDEX h, BOOL bBlocksLit, const std::string &strCase)
+  {
+    INDEX ctWrong = 0;
+    for (INDEX j = 0; j < h; j++) {
+      for (INDEX i = 0; i < w + m_ctGuard; i++) {
+        const UBYTE ub = aub[j * (w + m_ctGuard) + i];
+        if (i >= w) {
+          ctWrong += ub != 0x77;
+          continue;
+        }
+        const char ch = Expected(i, j, w, h);
+        if (ch == '?') {
+          ctWrong += ub != 0 && ub != 255;
+        } else {
+          ctWrong += ub != (((ch == '#') == bBlocksLit) ? 255 : 0);
+        }
+      }
+    }
+    EXPECT_EQ(ctWrong, 0) << strCase;
+  }
+  void TearDown() override
+  {
+    RemoveBlocks();
+    RendererTest::TearDown();
+  }
+};
+
+TEST_F(ShadowMaskTest, MasksShowWhatStandsBetweenTheLightAndTheFloor)
+{
+  struct Case {
+    const char *strName;
+    std::vector<FLOATaabbox3D> aboxBlocks;
+    ULONG ulResult;
+  } acases[] = {
+    {"nothing in between", {}, RSF_NOTHINGDARK},
+    {"one block covering all", {FLOATaabbox3D(FLOAT3D(0, 0.5f, -4), FLOAT3D(4, 1, 0))}, RSF_NOTHINGLIT},
+    {"one block in the middle", {FLOATaabbox3D(FLOAT3D(1, 0, -3), FLOAT3D(3, 1, -1))}, 0},
+    {"a block over another", {FLOATaabbox3D(FLOAT3D(1, 0, -3), FLOAT3D(2, 1, -1)), FLOATaabbox3D(FLOAT3D(1.5f, 1.5f, -2.5f), FLOAT3D(3, 2, -1.5f))}, 0},
+  };
+  for (const Case &c : acases) {
+    for (const FLOATaabbox3D &box : c.aboxBlocks) {
+      AddBlock(box);
+    }
+    std::vector<UBYTE> aub;
+    EXPECT_EQ(RenderMask(48, 48, aub), c.ulResult) << c.strName;
+    ExpectMask(aub, 48, 48, FALSE, c.strName);
+    RemoveBlocks();
+  }
+}
+
+// A screen of 0.9 x 0.9 pixels has no pixel: nothing is written, nothing is lit or dark.
+TEST_F(ShadowMaskTest, AScreenSmallerThanAPixelWritesNothing)
+{
+  AddBlock(FLOATaabbox3D(FLOAT3D(1, 0, -3), FLOAT3D(3, 1, -1)));
+  std::vector<UBYTE> aub;
+  EXPECT_EQ(RenderMask(0, 0, aub, 0, 0.9f, 0.9f), RSF_NOTHINGLIT | RSF_NOTHINGDARK);
+  EXPECT_EQ(std::count(aub.begin(), aub.end(), 0x77), INDEX(aub.size()));
+}
+
+// A light with an illumination index lights only the polygons of that index.
+TEST_F(ShadowMaskTest, ALightWithAnIlluminationIndexLightsOnlyItsOwnPolygons)
+{
+  CEntity *penBlock = AddBlock(FLOATaabbox3D(FLOAT3D(1, 0, -3), FLOAT3D(3, 1, -1)));
+  CBrushSector &bsc = penBlock->en_pbrBrush->GetFirstMip()->bm_abscSectors[0];
+  for (INDEX i = 0; i < bsc.bsc_abpoPolygons.Count(); i++) {
+    bsc.bsc_abpoPolygons[i].bpo_bppProperties.bpp_ubIlluminationType = 5;
+  }
+  std::vector<UBYTE> aub;
+  EXPECT_EQ(RenderMask(48, 48, aub, 5), 0UL);
+  ExpectMask(aub, 48, 48, TRUE, "own polygons");
+  // another index sees the block as an occluder over a dark floor
+  EXPECT_EQ(RenderMask(48, 48, aub, 6), RSF_NOTHINGLIT);
+}
+
+// Random blocks on random screens: every row is covered by its spans exactly, and every
+// pixel shows what the geometry puts there.
+TEST_F(ShadowMaskTest, RandomBlocksGiveTheMasksOfTheirGeometry)
+{
+  std::mt19937 rng(7331);
+  std::uniform_real_distribution<FLOAT> fX(0.0f, 4.0f), fZ(-4.0f, 0.0f), fY(0.0f, 2.0f);
+  std::uniform_int_distribution<INDEX> iSize(1, 64), ctBlocks(1, 4);
+  for (INDEX iScene = 0; iScene < 24; iScene++) {
+    const INDEX ct = ctBlocks(rng);
+    for (INDEX i = 0; i < ct; i++) {
+      const FLOAT fY0 = fY(rng);
+      AddBlock(FLOATaabbox3D(FLOAT3D(fX(rng), fY0, fZ(rng)), FLOAT3D(fX(rng), fY0 + 0.1f + fY(rng) * 0.3f, fZ(rng))));
+    }
+    const INDEX w = iSize(rng), h = iSize(rng);
+    std::vector<UBYTE> aub;
+    RenderMask(w, h, aub);
+    ExpectMask(aub, w, h, FALSE, "scene " + std::to_string(iScene));
+    RemoveBlocks();
+  }
+}
+
+// A grid of 121 rooms and some 2000 polygons, seen from inside and rendered into masks from
+// above: the renderer's arrays grow over many blocks and clipping makes many vertices.
+TEST_F(RendererTest, AGridOfRoomsIsRenderedFromInsideAndIntoMasks)
+{
+  CWorld wo;
+  CEntity *penGrid = enttest::Create(wo, "Hall");
+  penGrid->Initialize(EVoid());
+  BuildRoomGrid(wo, penGrid->en_pbrBrush->GetFirstMip(), 11, 4.0f, 3.0f, 2.0f, 2.0f);
+  wo.wo_bPortalLinksUpToDate = TRUE;
+  INDEX ctPolygons = 0;
+  CBrushMip &bm = *penGrid->en_pbrBrush->GetFirstMip();
+  for (INDEX i = 0; i < bm.bm_abscSectors.Count(); i++) {
+    ctPolygons += bm.bm_abscSectors[i].bsc_abpoPolygons.Count();
+  }
+  EXPECT_GT(ctPolygons, 1800);
+
+  CEntity *penViewer = roomtest::NewEntity(wo, FLOAT3D(2, 1.5f, 2));
+  AddRelationPair(bm.bm_abscSectors[0].bsc_rsEntities, penViewer->en_rdSectors);
+  CPerspectiveProjection3D pr;
+  pr.ppr_fFOVWidth = 90.0f;
+  pr.pr_fAspectRatio = 1.0f;
+  pr.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(160, 120));
+  pr.pr_fNearClipDistance = 0.1f;
+  pr.pr_fFarClipDistance = -1.0f;
+  pr.pr_plViewer = CPlacement3D(FLOAT3D(2, 1.5f, 2), ANGLE3D(-135, 0, 0));
+  CAnyProjection3D apr;
+  apr = pr;
+  CRaster ra(160, 120, 0);
+  const INDEX ctSectors = _sfStats.sfm_aCounters[CStatForm::SCI_SECTORS].stc_fCount;
+  RenderView(wo, *penViewer, apr, ra.ra_dpMain);
+  EXPECT_GT(_sfStats.sfm_aCounters[CStatForm::SCI_SECTORS].stc_fCount - ctSectors, 10);
+
+  // from over the middle of the grid, looking down at 64 x 64 texels
+  CParallelProjection3D prDown;
+  prDown.pr_plObject = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0));
+  prDown.pr_plViewer = CPlacement3D(FLOAT3D(22, 2.9f, 22), ANGLE3D(0, -90, 0));
+  prDown.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(64, 64));
+  prDown.pr_fAspectRatio = 1.0f;
+  prDown.pr_fFarClipDistance = -1.0f;
+  prDown.pap_fScaleX = prDown.pap_fScaleY = 1.5f;
+  apr = prDown;
+  std::vector<UBYTE> aub(64 * 64, 0x77);
+  RenderShadows(wo, NULL, apr, FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(44, 3, 44)), aub.data(), 64, 64, 0);
+  EXPECT_EQ(std::count(aub.begin(), aub.end(), 0x77), 0);
+  // floors face the light: it sees them, not the background
+  EXPECT_EQ(std::count(aub.begin(), aub.end(), 255), 0);
+  for (CRenderer &re : _areRenderers) {
+    re.CleanupScanning();
+  }
+  wo.Clear();
+}
+
+// ---------------------------------------------------------------- fog and haze
+
+// A hall with fog marks its polygons for fog; gfx_bRenderFog 0 turns fog off in a single-player
+// game and is forced back to 1 in a multiplayer one.
+TEST_F(RendererTest, FogMarksThePolygonsOfFoggySectors)
+{
+  Property<BOOL>(m_penHall, "Fog") = TRUE;
+  CBrushPolygon &bpoFloor = shadowtest::FacePolygon(Room('A'), FLOAT3D(0, 1, 0));
+  struct Case {
+    INDEX bRenderFog;
+    BOOL bMultiPlayer;
+    BOOL bFog;
+  } acases[] = {{1, FALSE, TRUE}, {0, FALSE, FALSE}, {0, TRUE, TRUE}};
+  for (const Case &c : acases) {
+    gfx_bRenderFog = c.bRenderFog;
+    _bMultiPlayer = c.bMultiPlayer;
+    CRenderer &re = Prepared(m_penViewer);
+    re.AddInitialSectors();
+    const ScenePolygon &spo = ((CScreenPolygon *)bpoFloor.bpo_pspoScreenPolygon)->scp_spoScenePolygon;
+    EXPECT_EQ((spo.spo_ulFlags & SPOF_RENDERFOG) != 0, c.bFog) << c.bRenderFog << c.bMultiPlayer;
+    EXPECT_EQ(_fog_bActive, c.bFog);
+    EXPECT_EQ(gfx_bRenderFog, c.bMultiPlayer ? 1 : c.bRenderFog);
+    StopFog();
+    re.CleanupScanning();
+  }
+  _bMultiPlayer = FALSE;
+  gfx_bRenderFog = 1;
+}
+
+// B and C are hazy (they have a haze index), A is not. Haze not seen from outside is drawn
+// only while the viewer stands in a hazy room.
+TEST_F(RendererTest, HazeNotSeenFromOutsideNeedsTheViewerInside)
+{
+  Property<BOOL>(m_penHall, "Haze") = TRUE;
+  for (char ch : std::string("BC")) {
+    Room(ch).bsc_ulFlags |= 1 << BSCB_HAZE;
+  }
+  CEntity *penInB = roomtest::NewEntity(m_wo, FLOAT3D(2, 1.5f, -5));
+  StandIn(penInB, "B");
+  struct Case {
+    BOOL bViewerInB, bFromOutside;
+    BOOL bHazeInB;
+  } acases[] = {{FALSE, FALSE, FALSE}, {FALSE, TRUE, TRUE}, {TRUE, FALSE, TRUE}};
+  for (const Case &c : acases) {
+    Property<BOOL>(m_penHall, "Haze seen from outside") = c.bFromOutside;
+    SetViewer(c.bViewerInB ? FLOAT3D(2, 1.5f, -5) : FLOAT3D(2, 1.5f, -1), 0.1f);
+    CRenderer &re = Prepared(c.bViewerInB ? penInB : m_penViewer);
+    re.AddInitialSectors();
+    re.AddActiveSector(Room('A'));
+    re.AddActiveSector(Room('B'));
+    for (char ch : std::string("AB")) {
+      // from B, A lies behind the viewer
+      CScreenPolygon *pspoFloor = (CScreenPolygon *)shadowtest::FacePolygon(Room(ch), FLOAT3D(0, 1, 0)).bpo_pspoScreenPolygon;
+      if (ch == 'A' && c.bViewerInB) {
+        continue;
+      }
+      ASSERT_NE(pspoFloor, nullptr) << ch;
+      EXPECT_EQ((pspoFloor->scp_spoScenePolygon.spo_ulFlags & SPOF_RENDERHAZE) != 0, ch == 'B' && c.bHazeInB)
+        << ch << c.bViewerInB << c.bFromOutside;
+    }
+    EXPECT_EQ(_haze_bActive, c.bHazeInB);
+    StopHaze();
+    re.CleanupScanning();
+  }
 }
 
 }  // namespace
