@@ -1,0 +1,39 @@
+// Mesh files from outside: each input is read from a memory stream as a mesh; a mesh that reads
+// is measured, welded and written back. Its surfaces obtain their shaders from the target's own
+// sandbox, which holds the test shader library and its definitions.
+
+#include <Engine/Base/Stream.h>
+#include <Engine/Ska/Mesh.h>
+#include <Engine/Templates/Stock_CShader.h>
+
+#include "../../Base/Fuzz/FuzzSandbox.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+  fuzz::EnableStreamsInSandbox();
+  _pShaderStock = new CStock_CShader;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+  // a memory stream reserves this much unless its data is larger: the input, and what a mesh
+  // read from it writes back, fit
+  _ulMaxLenghtOfSavingFile = (ULONG)size * 4 + (1 << 16);
+  CTMemoryStream strm((void *)data, (SLONG)size, CTStream::OPENMODE_READ);
+  CMesh msh;
+  try {
+    msh.Read_t(&strm);
+    msh.GetUsedMemory();
+    CTMemoryStream strmOut;
+    msh.Write_t(&strmOut);
+    msh.Optimize();
+  } catch (char *) {
+  }
+  // the mesh gives its shaders back as it goes; the stock keeps none between inputs
+  msh.Clear();
+  _pShaderStock->FreeUnused();
+  return 0;
+}
