@@ -249,6 +249,57 @@ TEST_F(Mesh, VersionsAndLodCounts)
   EXPECT_THAT(ReadFrom(mshRead, "MESX" + strFile.substr(4)), HasSubstr("Expected ID \"MESH\" but found \"MESX\""));
 }
 
+// Obtains a mesh file written with these bytes through the stock; the message thrown, or "".
+std::string ObtainFrom(const std::string &strData)
+{
+  static const bool bDirMade = (restest::WriteInstallFile("Models/Damaged.bm", ""), true);
+  (void)bDirMade;
+  streamtest::WriteFile(streamtest::InstallDir() + "Models/Damaged.bm", strData);
+  return Thrown([] {
+    CMesh *pmsh = _pMeshStock->Obtain_t(CTFileName(CTString("Models/Damaged.bm")));
+    _pMeshStock->Release(pmsh);
+  });
+}
+
+TEST_F(Mesh, DamagedFilesThrowAndLeaveNothingStocked)
+{
+  CMesh msh;
+  BuildBoxMesh(msh);
+  const std::string strFile = MeshBytes(msh);
+  const skatest::MeshFileMap mfm = skatest::MapMeshFile(strFile);
+  ASSERT_EQ(ObtainFrom(strFile), "");
+  ASSERT_EQ(_pMeshStock->GetTotalCount(), 0);
+
+  // rows: the field patched (its first occurrence) and its new value; every one is damage
+  const struct { const char *strField; int32_t iValue; } aRows[] = {
+    {"lods", 0x7FFFFFFF},
+    {"vertices", -1}, {"vertices", 1000000},
+    {"uvmaps", -1}, {"uvmaps", 100},
+    {"surfaces", -2}, {"surfaces", 1000000},
+    {"first", -1}, {"count", -1}, {"first", 13}, {"count", 25}, {"first", 0x7FFFFFF0},  // 12 of 24 vertices
+    {"triangles", -1}, {"triangles", 1000000},
+    {"triangle", 12}, {"triangle", -1},          // surface 0 has 12 vertices
+    {"weightmaps", -1}, {"weightmaps", 1000000}, {"weights", -3}, {"weights", 1000000},
+    {"weight", 24}, {"weight", -1},
+    {"morphmaps", -1}, {"morphmaps", 1000000}, {"morphs", -1}, {"morphs", 1000000},
+    {"morph", 24}, {"morph", -1},
+  };
+  for (const auto &r : aRows) {
+    std::string str = strFile;
+    skatest::PutInt(str, mfm.mfm_aiFirst.at(r.strField), r.iValue);
+    EXPECT_EQ(ObtainFrom(str), "File 'Models/Damaged.bm'\nInvalid mesh data") << r.strField << " " << r.iValue;
+    EXPECT_EQ(_pMeshStock->GetTotalCount(), 0) << r.strField;
+  }
+
+  // a file cut anywhere throws the reader's message or the stream's
+  for (size_t ctBytes = 0; ctBytes < strFile.size(); ctBytes += 1 + ctBytes / 7) {
+    const std::string strError = ObtainFrom(strFile.substr(0, ctBytes));
+    EXPECT_TRUE(strError.find("Invalid mesh data") != std::string::npos ||
+                strError.find("Cannot read") != std::string::npos) << ctBytes << ": " << strError;
+    EXPECT_EQ(_pMeshStock->GetTotalCount(), 0) << ctBytes;
+  }
+}
+
 // ---------------------------------------------------------------- welding
 
 // A cube of 24 vertices on one surface, each corner three times.
