@@ -181,7 +181,7 @@ TEST_F(Mesh, LodFlagsAndVersions)
   CMesh msh;
   BuildBoxMesh(msh);
   const std::string strV12 = MeshBytes(msh);
-  const size_t iFlags = skatest::MapMeshFile(strV12).mfm_aiFirst.at("flags");
+  const size_t iFlags = skatest::MapMeshFile(strV12).At("flags");
   // rows: version, the first LOD's flags word, what it loads as
   const struct { int32_t iVersion; uint32_t ulStored, ulLoaded; } aRows[] = {
     {11, 7, 0}, {12, 7, 7}, {12, 0xCDCDCDCD, 0}, {11, 0xCDCDCDCD, 0},
@@ -200,7 +200,7 @@ TEST_F(Mesh, LodFlagsAndVersions)
       // the second LOD's flags 7 are dropped as well; both write as 0
       std::string strExpected = strV12;
       skatest::PutInt(strExpected, iFlags, 0);
-      skatest::PutInt(strExpected, skatest::MapMeshFile(strV12).mfm_aiFlags[1], 0);
+      skatest::PutInt(strExpected, skatest::MapMeshFile(strV12).At("flags", 1), 0);
       EXPECT_EQ(MeshBytes(mshRead), strExpected);
     }
   }
@@ -286,7 +286,7 @@ TEST_F(Mesh, DamagedFilesThrowAndLeaveNothingStocked)
   };
   for (const auto &r : aRows) {
     std::string str = strFile;
-    skatest::PutInt(str, mfm.mfm_aiFirst.at(r.strField), r.iValue);
+    skatest::PutInt(str, mfm.At(r.strField), r.iValue);
     EXPECT_EQ(ObtainFrom(str), "File 'Models/Damaged.bm'\nInvalid mesh data") << r.strField << " " << r.iValue;
     EXPECT_EQ(_pMeshStock->GetTotalCount(), 0) << r.strField;
   }

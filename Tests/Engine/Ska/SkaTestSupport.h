@@ -194,14 +194,18 @@ inline std::string MeshBytes(CMesh &msh)
 
 // ---------------------------------------------------------------- mesh file bytes
 
-// Where the fields of a mesh file lie: the offset of the first occurrence of each field by
-// name ("vertices", "first", "triangle", ...), of every LOD's flags word and of every surface's
-// shader flags word.
+// Where the fields of a mesh file lie: the offsets of every occurrence of each field by name
+// ("vertices", "first", "triangle", "textures", "shaderflags", ...), in file order. A name marks
+// its length word; "triangle", "weight" and "morph" mark the first record of their list.
 struct MeshFileMap {
-  std::map<std::string, size_t> mfm_aiFirst;
-  std::vector<size_t> mfm_aiFlags;
-  std::vector<size_t> mfm_aiShaderFlags;
+  std::map<std::string, std::vector<size_t>> mfm_aaiFields;
   bool mfm_bComplete = false;   // the bytes held the whole file
+
+  size_t At(const char *strField, size_t iOccurrence = 0) const { return mfm_aaiFields.at(strField).at(iOccurrence); }
+  size_t Count(const char *strField) const
+  {
+    return mfm_aaiFields.count(strField) ? mfm_aaiFields.at(strField).size() : 0;
+  }
 };
 
 // Walks the bytes of a mesh file of the given version without the engine's reader.
@@ -209,7 +213,7 @@ inline MeshFileMap MapMeshFile(const std::string &str, int32_t iVersion = 12)
 {
   MeshFileMap mfm;
   size_t i = 4;
-  auto mark = [&](const char *strField) { mfm.mfm_aiFirst.emplace(strField, i); };
+  auto mark = [&](const char *strField) { mfm.mfm_aaiFields[strField].push_back(i); };
   auto get = [&](const char *strField) -> int32_t {
     mark(strField);
     if (i + 4 > str.size()) {
@@ -233,7 +237,6 @@ inline MeshFileMap MapMeshFile(const std::string &str, int32_t iVersion = 12)
     for (int32_t iLod = 0; iLod < ctLods; iLod++) {
       name("source");
       get("distance");
-      mfm.mfm_aiFlags.push_back(i);
       get("flags");
       const int32_t ctVertices = get("vertices");
       skip(ctVertices * 32LL);
@@ -263,7 +266,6 @@ inline MeshFileMap MapMeshFile(const std::string &str, int32_t iVersion = 12)
         }
         skip((ctUVs + ctColors + ctFloats) * 4LL);
         if (iVersion >= 12) {
-          mfm.mfm_aiShaderFlags.push_back(i);
           get("shaderflags");
         }
       }
@@ -299,8 +301,8 @@ inline std::string AsVersion11(const std::string &strV12)
 {
   const MeshFileMap mfm = MapMeshFile(strV12);
   std::string str = strV12;
-  for (size_t iFlags = mfm.mfm_aiShaderFlags.size(); iFlags-- > 0;) {
-    str.erase(mfm.mfm_aiShaderFlags[iFlags], 4);
+  for (size_t iFlags = mfm.Count("shaderflags"); iFlags-- > 0;) {
+    str.erase(mfm.At("shaderflags", iFlags), 4);
   }
   PutInt(str, 4, 11);
   return str;
