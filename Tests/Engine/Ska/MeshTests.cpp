@@ -29,7 +29,12 @@ namespace {
 
 class Mesh : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { restest::StartEngineParts(); }
+  static void SetUpTestSuite()
+  {
+    restest::StartEngineParts();
+    // every memory stream takes this much at once: the test meshes need a few kilobytes
+    _ulMaxLenghtOfSavingFile = 1 << 20;
+  }
   void SetUp() override { streamtest::CaptureConsole(); }
   void TearDown() override
   {

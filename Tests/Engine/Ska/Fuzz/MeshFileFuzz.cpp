@@ -3,6 +3,7 @@
 // sandbox, which holds the test shader library and its definitions.
 
 #include <Engine/Base/Stream.h>
+#include <Engine/Base/Timer.h>
 #include <Engine/Ska/Mesh.h>
 #include <Engine/Templates/Stock_CShader.h>
 
@@ -10,9 +11,13 @@
 
 #include <cstdint>
 
+static SQUAD FrozenCounter(void) { return 0; }
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   fuzz::EnableStreamsInSandbox();
+  // shaders stamp their loading with the game clock, which stands still here
+  new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   _pShaderStock = new CStock_CShader;
   return 0;
 }
