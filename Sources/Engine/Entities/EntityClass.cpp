@@ -2,7 +2,6 @@
 
 #include <Engine/Base/DynamicLoader.h>
 #include <Engine/Base/ErrorReporting.h>
-#include <Engine/Base/RelativeNames.h>
 #include <Engine/Base/FileSystem.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
@@ -54,13 +53,6 @@ void CEntityClass::Clear(void)
   CSerial::Clear();
 }
 
-// Class files are data: the library they name must be one of the game's, so a name that is
-// absolute or climbs out with ".." is refused before anything is opened.
-static BOOL IsInsideGame(const CTFileName &fnmPackage)
-{
-  return fnmPackage != "" && IsSafeRelativeName(fnmPackage);
-}
-
 void CEntityClass::Read_t(CTStream *istr)
 {
   CTFileName fnmPackage;
@@ -70,17 +62,10 @@ void CEntityClass::Read_t(CTStream *istr)
 
   CTString strLibrary = fnmPackage.FileDir() + fnmPackage.FileName() + _strModExt + fnmPackage.FileExt();
   CTFileName fnmLibrary = CDynamicLoader::ConvertLibNameToPlatform(strLibrary.str_String);
-  if (!IsInsideGame(fnmLibrary)) {
-    ThrowF_t(Translate("ETRSCannot load DLL file '%s':\n%s"), fnmLibrary.str_String,
-             Translate("ETRSthe library lies outside the game's library directories"));
-  }
   CTFileName fnmExpanded;
-  INDEX iExpanded = ExpandFilePath(EXPAND_READ, fnmLibrary, fnmExpanded);
-  // an archive entry cannot be opened as a library, and its bare name would send the loader
-  // through the system's library paths
-  if (iExpanded == EXPANDED_ARCHIVE || iExpanded == EXPANDED_MODARCHIVE || fnmExpanded == "") {
-    ThrowF_t(Translate("ETRSCannot load DLL file '%s':\n%s"), fnmLibrary.str_String,
-             Translate("ETRSthe library must be a file of the game's library directories"));
+  const char *strRefused = CDynamicLoader::ExpandGameLibrary(fnmLibrary, fnmExpanded);
+  if (strRefused != NULL) {
+    ThrowF_t(Translate("ETRSCannot load DLL file '%s':\n%s"), fnmLibrary.str_String, strRefused);
   }
 
   CDynamicLoader *pdl = CDynamicLoader::GetInstance(fnmExpanded.str_String);

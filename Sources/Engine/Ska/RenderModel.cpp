@@ -34,3 +34,7 @@ FLOAT RM_TestRayCastHit(CModelInstance &mi, const FLOATmatrix3D &mRotation, cons
 {
   return 1000000.0f;
 }
+
+void RM_DoFogAndHaze(BOOL bFogPass)
+{
+}

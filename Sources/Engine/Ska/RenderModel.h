@@ -15,3 +15,7 @@ ENGINE_API BOOL RM_GetBoneAbsPosition(CModelInstance &mi, INDEX iBoneID, FLOAT3D
 ENGINE_API FLOAT RM_TestRayCastHit(CModelInstance &mi, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
                                    const FLOAT3D &vOrigin, const FLOAT3D &vTarget, FLOAT fOldDistance,
                                    INDEX *piBoneID); // distance to the nearest skinned triangle; 1000000 for none
+// Fog and haze of the surface the shader interface draws: with TRUE texture coordinates (and
+// haze colours) for the fog pass, with FALSE fog and haze folded into the lit vertex colours.
+// Until skeletal models are drawn no model is in fog or haze, so it sets nothing.
+ENGINE_API void RM_DoFogAndHaze(BOOL bFogPass);

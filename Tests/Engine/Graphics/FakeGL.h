@@ -174,6 +174,11 @@ inline void APIENTRY FakeClipPlane(GLenum ePlane, const GLdouble *pdEquation)
 {
   Record("glClipPlane", {Arg(ePlane), pdEquation[0], pdEquation[1], pdEquation[2], pdEquation[3]});
 }
+// The colour's four bytes, for the same reason.
+inline void APIENTRY FakeColor4ubv(const GLubyte *pub)
+{
+  Record("glColor4ubv", {Arg(pub[0]), Arg(pub[1]), Arg(pub[2]), Arg(pub[3])});
+}
 inline void APIENTRY FakeReadPixels(GLint x, GLint y, GLsizei pixWidth, GLsizei pixHeight, GLenum eFormat,
                                     GLenum eType, GLvoid *pvPixels)
 {
@@ -216,6 +221,7 @@ inline const std::map<std::string, void *> &EntryPoints(void)
     mapEntries["glTexImage2D"] = (void *)&FakeTexImage2D;
     mapEntries["glTexSubImage2D"] = (void *)&FakeTexSubImage2D;
     mapEntries["glClipPlane"] = (void *)&FakeClipPlane;
+    mapEntries["glColor4ubv"] = (void *)&FakeColor4ubv;
     mapEntries["glReadPixels"] = (void *)&FakeReadPixels;
   }
   return mapEntries;

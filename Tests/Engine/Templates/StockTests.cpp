@@ -153,7 +153,8 @@ TEST_F(StockTest, FirstFiveStocksKeepUnusedObjectsUntilFreeUnusedTheOthersDelete
   WriteInstallFile("Res/a.bm", "mesh");
   WriteInstallFile("Res/a.bs", "skeleton");
   WriteInstallFile("Res/a.ba", "animset");
-  WriteInstallFile("Res/a.sha", "Package: Shaders\nName: Base\nInfo: BaseInfo\n");
+  // a shader definition names two functions of a library, which are looked up and never called
+  WriteInstallFile("Res/a.sha", "Package: TFNM Bin\\Stock.dll\nName: Imm_DeleteDevice\nInfo: immUnloadFile\n");
 
   struct Row { const char *strStock; BOOL bKept; BOOL bFreedLater; };
   std::vector<Row> arows;
