@@ -11,8 +11,16 @@ static_assert(sizeof(MeshNormal) == sizeof(GFXNormal4), "normals are handed to t
 
 MeshShaderCounts Mesh_CountShaderParams(CShader &sh)
 {
-  (void)sh;
-  MeshShaderCounts msc = {0, 0, 0, 0};
+  ShaderDesc sd;
+  // a shader from a definition file always has its description; one made in code may not
+  if (sh.shd_pGetDesc != NULL) {
+    sh.shd_pGetDesc(sd);
+  }
+  MeshShaderCounts msc;
+  msc.msc_ctTextures = sd.sd_astrTextureNames.Count();
+  msc.msc_ctUVMaps = sd.sd_astrTexCoordNames.Count();
+  msc.msc_ctColors = sd.sd_astrColorNames.Count();
+  msc.msc_ctFloats = sd.sd_astrFloatNames.Count();
   return msc;
 }
 

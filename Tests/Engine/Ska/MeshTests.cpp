@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -21,6 +23,8 @@ using skatest::BuildBoxMesh;
 using skatest::BuildLod;
 using skatest::BuildVertex;
 using skatest::ID;
+using skatest::LIT_SHADER;
+using skatest::MANY_SHADER;
 using skatest::MeshBytes;
 using streamtest::Thrown;
 using ::testing::HasSubstr;
@@ -34,6 +38,7 @@ protected:
     restest::StartEngineParts();
     // every memory stream takes this much at once: the test meshes need a few kilobytes
     _ulMaxLenghtOfSavingFile = 1 << 20;
+    ASSERT_TRUE(skatest::InstallTestShaders(streamtest::InstallDir(), ZE_ZTESTSHADER_LIB));
   }
   void SetUp() override { streamtest::CaptureConsole(); }
   void TearDown() override
@@ -139,19 +144,128 @@ TEST_F(Mesh, UsedMemoryCountsEveryArray)
   CMesh msh;
   const INDEX slEmpty = msh.GetUsedMemory();
   EXPECT_EQ(slEmpty, (INDEX)sizeof(CMesh));
-  BuildBoxMesh(msh);
-  // per LOD: 24 vertices and normals, 24 coordinates, 12 triangles, 24 + 12 weights, 12 morphs
+  BuildBoxMesh(msh, LIT_SHADER, MANY_SHADER);
+  // per LOD: 24 vertices and normals, 24 coordinates, 12 triangles, 3 + 12 shader parameters,
+  // 24 + 12 weights, 12 morphs
   const INDEX slLod = sizeof(MeshLOD) + 24 * 32 + sizeof(MeshUVMap) + 24 * 8 + 2 * sizeof(MeshSurface) +
-                      12 * 12 + 2 * sizeof(MeshWeightMap) + 36 * 8 + sizeof(MeshMorphMap) + 12 * 32;
+                      12 * 12 + 15 * 4 + 2 * sizeof(MeshWeightMap) + 36 * 8 + sizeof(MeshMorphMap) + 12 * 32;
   EXPECT_EQ(msh.GetUsedMemory(), slEmpty + 2 * slLod);
+}
+
+template<class Type>
+std::vector<Type> Values(const CStaticArray<Type> &a)
+{
+  std::vector<Type> av;
+  for (INDEX i = 0; i < a.Count(); i++) {
+    av.push_back(a[i]);
+  }
+  return av;
+}
+
+template<class Type>
+void SetValues(CStaticArray<Type> &a, const std::vector<Type> &av)
+{
+  a.Clear();
+  a.New((INDEX)av.size());
+  for (INDEX i = 0; i < a.Count(); i++) {
+    a[i] = av[i];
+  }
+}
+
+TEST_F(Mesh, ChangingASurfaceShader)
+{
+  // rows: the shader, then the parameters a surface with textures 5, 6, no colours and floats
+  // 1, 2, 3 ends with; arrays grow to the description's counts and never shrink
+  const struct {
+    const char *strShader;
+    std::vector<INDEX> aiTextures, aiUVMaps;
+    std::vector<ULONG> acolColors;
+    std::vector<FLOAT> afFloats;
+  } aRows[] = {
+    {MANY_SHADER, {5, 6, -1}, {0, 0}, {0xFFFFFFFF, 0xFFFFFFFF}, {1, 2, 3, 0, 0}},
+    {LIT_SHADER, {5, 6}, {0}, {0xFFFFFFFF}, {1, 2, 3}},
+  };
+  for (const auto &r : aRows) {
+    MeshSurface msrf;
+    ShaderParams &sp = msrf.msrf_ShaderParams;
+    SetValues<INDEX>(sp.sp_aiTextureIDs, {5, 6});
+    SetValues<FLOAT>(sp.sp_afFloats, {1, 2, 3});
+    sp.sp_ulFlags = 9;
+    ChangeSurfaceShader_t(msrf, r.strShader);
+    ASSERT_NE(msrf.msrf_pShader, (CShader *)NULL);
+    EXPECT_STREQ(msrf.msrf_pShader->GetName(), CTFileName::convertFromWin32(r.strShader));
+    EXPECT_EQ(Values(sp.sp_aiTextureIDs), r.aiTextures) << r.strShader;
+    EXPECT_EQ(Values(sp.sp_aiTexCoordsIndex), r.aiUVMaps) << r.strShader;
+    EXPECT_EQ(Values(sp.sp_acolColors), r.acolColors) << r.strShader;
+    EXPECT_EQ(Values(sp.sp_afFloats), r.afFloats) << r.strShader;
+    EXPECT_EQ(sp.sp_ulFlags, 9u);
+
+    // a shader that cannot be had changes nothing; a new one gives the old one back
+    CShader *pshOld = msrf.msrf_pShader;
+    EXPECT_THAT(Thrown([&] { ChangeSurfaceShader_t(msrf, "Shaders\\Missing.sha"); }), HasSubstr("Missing.sha"));
+    EXPECT_EQ(msrf.msrf_pShader, pshOld);
+    EXPECT_EQ(Values(sp.sp_aiTextureIDs), r.aiTextures);
+    EXPECT_EQ(Values(sp.sp_afFloats), r.afFloats);
+    ChangeSurfaceShader_t(msrf, r.strShader == LIT_SHADER ? MANY_SHADER : LIT_SHADER);
+    EXPECT_EQ(_pShaderStock->GetTotalCount(), 1);
+    EXPECT_EQ(Values(sp.sp_afFloats), std::vector<FLOAT>({1, 2, 3, 0, 0}));
+    _pShaderStock->Release(msrf.msrf_pShader);
+    EXPECT_EQ(_pShaderStock->GetTotalCount(), 0);
+  }
+}
+
+// The path of the test shader library as the stock's shaders open it.
+std::string LibraryPath(void)
+{
+  return streamtest::InstallDir() + "Bin/libZTestShader.so";
+}
+
+bool IsLoaded(const std::string &strPath)
+{
+  void *pvHandle = dlopen(strPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (pvHandle != NULL) {
+    dlclose(pvHandle);
+  }
+  return pvHandle != NULL;
+}
+
+TEST_F(Mesh, ShadersAreGivenBack)
+{
+  {
+    CMesh msh;
+    BuildBoxMesh(msh, LIT_SHADER, MANY_SHADER);
+    EXPECT_EQ(_pShaderStock->GetTotalCount(), 2);
+    EXPECT_EQ(msh.msh_aMeshLODs[1].mlod_aSurfaces[1].msrf_pShader->GetUsedCount(), 2);
+    msh.Clear();
+    EXPECT_EQ(msh.msh_aMeshLODs.Count(), 0);
+    EXPECT_EQ(_pShaderStock->GetTotalCount(), 0);
+    EXPECT_FALSE(IsLoaded(LibraryPath()));
+  }
+
+  // a mesh of the stock: its last release deletes it, and its shaders go with it
+  CMesh msh;
+  BuildBoxMesh(msh, LIT_SHADER, MANY_SHADER);
+  restest::WriteInstallFile("Models/Box.bm", "");
+  msh.Save_t(CTFileName(CTString("Models/Box.bm")));
+  msh.Clear();
+  CMesh *pmsh = _pMeshStock->Obtain_t(CTFileName(CTString("Models/Box.bm")));
+  EXPECT_EQ(_pMeshStock->Obtain_t(CTFileName(CTString("Models/Box.bm"))), pmsh);
+  EXPECT_EQ(_pShaderStock->GetTotalCount(), 2);
+  EXPECT_TRUE(IsLoaded(LibraryPath()));
+  _pMeshStock->Release(pmsh);
+  EXPECT_EQ(_pShaderStock->GetTotalCount(), 2);
+  _pMeshStock->Release(pmsh);
+  EXPECT_EQ(_pMeshStock->GetTotalCount(), 0);
+  EXPECT_EQ(_pShaderStock->GetTotalCount(), 0);
+  EXPECT_FALSE(IsLoaded(LibraryPath()));
 }
 
 // ---------------------------------------------------------------- the file
 
-TEST_F(Mesh, FileWithoutShadersWritesReadsAndWritesTheSame)
+TEST_F(Mesh, FileWritesReadsAndWritesTheSame)
 {
   CMesh msh;
-  BuildBoxMesh(msh);
+  BuildBoxMesh(msh, LIT_SHADER, MANY_SHADER);
   const std::string strFile = MeshBytes(msh);
   ASSERT_EQ(strFile.substr(0, 4), "MESH");
   const skatest::MeshFileMap mfm = skatest::MapMeshFile(strFile);
@@ -159,6 +273,15 @@ TEST_F(Mesh, FileWithoutShadersWritesReadsAndWritesTheSame)
   int32_t iVersion;
   memcpy(&iVersion, strFile.data() + 4, 4);
   EXPECT_EQ(iVersion, 12);
+  // the surfaces store their shaders' counts; texture ID -1, ZTS_Many's second, as ""
+  EXPECT_EQ(mfm.Count("textures"), 4u);
+  int32_t ctTextures, ctFloats, ctNameLength;
+  memcpy(&ctTextures, strFile.data() + mfm.At("textures", 1), 4);
+  memcpy(&ctFloats, strFile.data() + mfm.At("floats", 1), 4);
+  memcpy(&ctNameLength, strFile.data() + mfm.At("texture", 2), 4);
+  EXPECT_EQ(ctTextures, 3);
+  EXPECT_EQ(ctFloats, 5);
+  EXPECT_EQ(ctNameLength, 0);
 
   CMesh mshRead;
   ASSERT_EQ(ReadFrom(mshRead, strFile), "");
@@ -172,8 +295,12 @@ TEST_F(Mesh, FileWithoutShadersWritesReadsAndWritesTheSame)
   EXPECT_EQ(mlod.mlod_aWeightMaps[1].mwm_iID, ID("BoxBoneHigh"));
   EXPECT_EQ(mlod.mlod_aMorphMaps[0].mmp_iID, ID("BoxSquash"));
   EXPECT_TRUE(mlod.mlod_aMorphMaps[0].mmp_bRelative);
-  EXPECT_EQ(mlod.mlod_aSurfaces[0].msrf_pShader, (CShader *)NULL);
-  EXPECT_EQ(mlod.mlod_aSurfaces[0].msrf_ShaderParams.sp_aiTextureIDs.Count(), 0);
+  EXPECT_EQ(mlod.mlod_aSurfaces[0].msrf_pShader, msh.msh_aMeshLODs[1].mlod_aSurfaces[0].msrf_pShader);
+  const ShaderParams &sp = mlod.mlod_aSurfaces[1].msrf_ShaderParams;
+  EXPECT_EQ(Values(sp.sp_aiTextureIDs), std::vector<INDEX>({ID("Box.tex"), -1, ID("Box.tex")}));
+  EXPECT_EQ(Values(sp.sp_acolColors), std::vector<ULONG>({0x11223300, 0x11223301}));
+  EXPECT_EQ(sp.sp_afFloats[4], 4.5f);
+  EXPECT_EQ(sp.sp_ulFlags, 2u);
 
   // read again, the LODs are appended
   CTMemoryStream strm((void *)strFile.data(), (SLONG)strFile.size(), CTStream::OPENMODE_READ);
@@ -184,9 +311,10 @@ TEST_F(Mesh, FileWithoutShadersWritesReadsAndWritesTheSame)
 TEST_F(Mesh, LodFlagsAndVersions)
 {
   CMesh msh;
-  BuildBoxMesh(msh);
+  BuildBoxMesh(msh, LIT_SHADER, MANY_SHADER);
   const std::string strV12 = MeshBytes(msh);
-  const size_t iFlags = skatest::MapMeshFile(strV12).At("flags");
+  const skatest::MeshFileMap mfm = skatest::MapMeshFile(strV12);
+  const size_t iFlags = mfm.At("flags");
   // rows: version, the first LOD's flags word, what it loads as
   const struct { int32_t iVersion; uint32_t ulStored, ulLoaded; } aRows[] = {
     {11, 7, 0}, {12, 7, 7}, {12, 0xCDCDCDCD, 0}, {11, 0xCDCDCDCD, 0},
@@ -202,10 +330,14 @@ TEST_F(Mesh, LodFlagsAndVersions)
     EXPECT_EQ(mshRead.msh_aMeshLODs[0].mlod_ulFlags, r.ulLoaded) << r.iVersion << " " << r.ulStored;
     // a file read from version 11 writes as 12, its flags 0
     if (r.iVersion == 11 && r.ulStored == 7) {
-      // the second LOD's flags 7 are dropped as well; both write as 0
+      // the second LOD's flags 7 are dropped as well, and the surfaces have no shader flags:
+      // everything but those flags reads as it was written
       std::string strExpected = strV12;
       skatest::PutInt(strExpected, iFlags, 0);
-      skatest::PutInt(strExpected, skatest::MapMeshFile(strV12).At("flags", 1), 0);
+      skatest::PutInt(strExpected, mfm.At("flags", 1), 0);
+      for (size_t i = 0; i < mfm.Count("shaderflags"); i++) {
+        skatest::PutInt(strExpected, mfm.At("shaderflags", i), 0);
+      }
       EXPECT_EQ(MeshBytes(mshRead), strExpected);
     }
   }
@@ -254,6 +386,68 @@ TEST_F(Mesh, VersionsAndLodCounts)
   EXPECT_THAT(ReadFrom(mshRead, "MESX" + strFile.substr(4)), HasSubstr("Expected ID \"MESH\" but found \"MESX\""));
 }
 
+TEST_F(Mesh, ShaderCountsMustMatch)
+{
+  CMesh msh;
+  BuildBoxMesh(msh, LIT_SHADER, MANY_SHADER);
+  const std::string strFile = MeshBytes(msh);
+  const skatest::MeshFileMap mfm = skatest::MapMeshFile(strFile);
+  msh.Clear();
+  // rows: counts of ZTS_Many's surface patched (its parameters stay: the counts are checked
+  // before them), and the message; the first mismatch in the order of the file is told
+  const struct { std::vector<std::pair<const char *, int32_t>> aPatches; const char *strError; } aRows[] = {
+    {{{"textures", 2}}, "File 'Models/Test.bm'\nWrong texture count 2"},
+    {{{"uvs", 1}}, "File 'Models/Test.bm'\nWrong uvmaps count 1"},
+    {{{"colors", 3}}, "File 'Models/Test.bm'\nWrong colors count 3"},
+    {{{"floats", 0}}, "File 'Models/Test.bm'\nWrong floats count 0"},
+    {{{"floats", 4}, {"textures", 1}}, "File 'Models/Test.bm'\nWrong texture count 1"},
+    {{{"floats", 4}, {"colors", 0}}, "File 'Models/Test.bm'\nWrong colors count 0"},
+  };
+  for (const auto &r : aRows) {
+    std::string str = strFile;
+    for (const auto &p : r.aPatches) {
+      skatest::PutInt(str, mfm.At(p.first, 1), p.second);
+    }
+    CMesh mshRead;
+    EXPECT_EQ(ReadFrom(mshRead, str), r.strError);
+    // the mesh keeps what it read so far, with its shader references
+    EXPECT_EQ(mshRead.msh_aMeshLODs.Count(), 1);
+  }
+  EXPECT_EQ(_pShaderStock->GetTotalCount(), 0);
+}
+
+TEST_F(Mesh, MissingShaderIsPrintedAndTheRestLoads)
+{
+  CMesh msh;
+  BuildBoxMesh(msh, LIT_SHADER, MANY_SHADER);
+  std::string str = MeshBytes(msh);
+  const skatest::MeshFileMap mfm = skatest::MapMeshFile(str);
+  // LOD 0's ZTS_Many surface names a shader that is not there, of the same length
+  const size_t iName = mfm.At("shaderfile", 1) + 4;
+  ASSERT_EQ(str.substr(iName, 21), "Shaders/ZTestMany.sha");
+  str.replace(iName, 21, "Shaders/ZTestMiss.sha");
+
+  CMesh mshRead;
+  ASSERT_EQ(ReadFrom(mshRead, str), "");
+  std::string strMessage;
+  try {
+    _pShaderStock->Obtain_t(CTFileName(CTString("Shaders/ZTestMiss.sha")));
+  } catch (char *strError) {
+    strMessage = strError;
+  }
+  ASSERT_NE(strMessage, "");
+  EXPECT_THAT((const char *)con_strCapture, HasSubstr(strMessage + "\n"));
+  const MeshSurface &msrf = mshRead.msh_aMeshLODs[0].mlod_aSurfaces[1];
+  EXPECT_EQ(msrf.msrf_pShader, (CShader *)NULL);
+  EXPECT_EQ(msrf.msrf_ShaderParams.sp_aiTextureIDs.Count(), 0);
+  EXPECT_EQ(msrf.msrf_ShaderParams.sp_afFloats.Count(), 0);
+  EXPECT_EQ(msrf.msrf_ShaderParams.sp_ulFlags, 0u);
+  EXPECT_EQ(msrf.msrf_aTriangles.Count(), 6);
+  EXPECT_NE(mshRead.msh_aMeshLODs[0].mlod_aSurfaces[0].msrf_pShader, (CShader *)NULL);
+  EXPECT_NE(mshRead.msh_aMeshLODs[1].mlod_aSurfaces[1].msrf_pShader, (CShader *)NULL);
+  EXPECT_EQ(mshRead.msh_aMeshLODs[1].mlod_aMorphMaps[0].mmp_aMorphMap.Count(), 12);
+}
+
 // Obtains a mesh file written with these bytes through the stock; the message thrown, or "".
 std::string ObtainFrom(const std::string &strData)
 {
@@ -269,10 +463,11 @@ std::string ObtainFrom(const std::string &strData)
 TEST_F(Mesh, DamagedFilesThrowAndLeaveNothingStocked)
 {
   CMesh msh;
-  BuildBoxMesh(msh);
+  BuildBoxMesh(msh, LIT_SHADER, MANY_SHADER);
   const std::string strFile = MeshBytes(msh);
   const skatest::MeshFileMap mfm = skatest::MapMeshFile(strFile);
   ASSERT_EQ(ObtainFrom(strFile), "");
+  msh.Clear();
   ASSERT_EQ(_pMeshStock->GetTotalCount(), 0);
 
   // rows: the field patched (its first occurrence) and its new value; every one is damage
@@ -288,12 +483,14 @@ TEST_F(Mesh, DamagedFilesThrowAndLeaveNothingStocked)
     {"weight", 24}, {"weight", -1},
     {"morphmaps", -1}, {"morphmaps", 1000000}, {"morphs", -1}, {"morphs", 1000000},
     {"morph", 24}, {"morph", -1},
+    {"textures", -1}, {"uvs", 1000000}, {"colors", -1}, {"floats", 0x40000000},
   };
   for (const auto &r : aRows) {
     std::string str = strFile;
     skatest::PutInt(str, mfm.At(r.strField), r.iValue);
     EXPECT_EQ(ObtainFrom(str), "File 'Models/Damaged.bm'\nInvalid mesh data") << r.strField << " " << r.iValue;
     EXPECT_EQ(_pMeshStock->GetTotalCount(), 0) << r.strField;
+    EXPECT_EQ(_pShaderStock->GetTotalCount(), 0) << r.strField;
   }
 
   // a file cut anywhere throws the reader's message or the stream's
@@ -302,6 +499,7 @@ TEST_F(Mesh, DamagedFilesThrowAndLeaveNothingStocked)
     EXPECT_TRUE(strError.find("Invalid mesh data") != std::string::npos ||
                 strError.find("Cannot read") != std::string::npos) << ctBytes << ": " << strError;
     EXPECT_EQ(_pMeshStock->GetTotalCount(), 0) << ctBytes;
+    EXPECT_EQ(_pShaderStock->GetTotalCount(), 0) << ctBytes;
   }
 }
 

@@ -7,7 +7,9 @@
 #include <Engine/Ska/Mesh.h>
 #include <Engine/Ska/StringTable.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +19,29 @@ namespace skatest {
 inline INDEX ID(const char *strName)
 {
   return ska_GetIDFromStringTable(CTString(strName));
+}
+
+// ---------------------------------------------------------------- shaders
+
+// The test shader library's two shaders: ZTS_Lit takes 1 texture, 1 UV map, 1 colour and no
+// floats; ZTS_Many 3 textures, 2 UV maps, 2 colours and 5 floats.
+static const char *const LIT_SHADER = "Shaders\\ZTestLit.sha";
+static const char *const MANY_SHADER = "Shaders\\ZTestMany.sha";
+
+// Lays the test shader library (the built file given) out in the installation directory's Bin/
+// and writes both shaders' definitions beside it; false when that fails.
+inline bool InstallTestShaders(const std::string &strInstallDir, const char *strLibrary)
+{
+  const std::string strCommand = "mkdir -p '" + strInstallDir + "Bin' '" + strInstallDir + "Shaders' && cp '" +
+                                 strLibrary + "' '" + strInstallDir + "Bin/libZTestShader.so'";
+  if (system(strCommand.c_str()) != 0) {
+    return false;
+  }
+  for (const char *strShader : {"Lit", "Many"}) {
+    std::ofstream f(strInstallDir + "Shaders/ZTest" + strShader + ".sha", std::ios::binary);
+    f << "Package: TFNM Bin\\ZTestShader.dll\nName: ZTS_" << strShader << "\nInfo: ZTS_" << strShader << "Desc\n";
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- building meshes

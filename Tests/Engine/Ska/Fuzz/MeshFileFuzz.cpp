@@ -8,8 +8,11 @@
 #include <Engine/Templates/Stock_CShader.h>
 
 #include "../../Base/Fuzz/FuzzSandbox.h"
+#include "../SkaTestSupport.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 static SQUAD FrozenCounter(void) { return 0; }
 
@@ -19,6 +22,18 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
   // shaders stamp their loading with the game clock, which stands still here
   new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   _pShaderStock = new CStock_CShader;
+  if (!skatest::InstallTestShaders(fuzz::SandboxDir(), ZE_ZTESTSHADER_LIB)) {
+    abort();
+  }
+  // the library carries coverage counters of its own, which the fuzzer reads after every input:
+  // one use of each shader, never given back, keeps it loaded for the whole run
+  try {
+    _pShaderStock->Obtain_t(CTFileName(CTString(CTFileName::convertFromWin32(skatest::LIT_SHADER))));
+    _pShaderStock->Obtain_t(CTFileName(CTString(CTFileName::convertFromWin32(skatest::MANY_SHADER))));
+  } catch (char *strError) {
+    fprintf(stderr, "%s\n", strError);
+    abort();
+  }
   return 0;
 }
 
@@ -37,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     msh.Optimize();
   } catch (char *) {
   }
-  // the mesh gives its shaders back as it goes; the stock keeps none between inputs
+  // the mesh gives its shaders back; the stock keeps only the two held from the start
   msh.Clear();
-  _pShaderStock->FreeUnused();
   return 0;
 }
