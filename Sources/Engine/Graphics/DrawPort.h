@@ -119,6 +119,12 @@ public:
   void AddTriangle(const FLOAT fI0, const FLOAT fJ0, const FLOAT fI1, const FLOAT fJ1, const FLOAT fI2, const FLOAT fJ2,
                    const COLOR col) const;                  // untextured, in a queue started with NULL
   void FlushRenderingQueue(void) const;                     // draws the queue, arrays emptied
+  void RenderLensFlare(CTextureObject *ptoTexture, FLOAT fI, FLOAT fJ, FLOAT fSizeI, FLOAT fSizeJ, FLOAT fAngle,
+                       COLOR colLight) const;               // one flare image centred at (fI, fJ), added
+
+  // Whether nothing nearer covers a point of a light at that depth (DepthCheck.cpp); maybe
+  // answered from an earlier frame. The port's and the raster's edge pixels never are.
+  BOOL IsPointVisible(INDEX pixI, INDEX pixJ, FLOAT fOoK, INDEX iID, INDEX iSlot = 0) const;
 
 private:
   void CopySettings(const CDrawPort *pdpBase);              // font and text settings from a parent; tint cleared

@@ -143,3 +143,33 @@ void CDrawPort::FlushRenderingQueue(void) const
   gfxFlushElements();
   DP_EmptyCommonArrays();
 }
+
+// A flare adds light where its light is not covered: depth-tested against the scene without
+// writing depth, in the hue and saturation of shadows like the rest of the light. The
+// renderer has set the port's 2D mapping.
+void CDrawPort::RenderLensFlare(CTextureObject *pto, FLOAT fI, FLOAT fJ, FLOAT fSizeI, FLOAT fSizeJ, FLOAT fAngle,
+                                COLOR colLight) const
+{
+  gfxEnableDepthTest();
+  gfxDisableDepthWrite();
+  gfxEnableBlend();
+  gfxBlendFunc(GFX_ONE, GFX_ONE);
+  gfxDisableAlphaTest();
+  DP_EmptyCommonArrays();
+
+  const FLOAT fSin = Sin(fAngle), fCos = Cos(fAngle);
+  const FLOAT fA = fSizeI * 0.5f * fCos, fB = fSizeJ * 0.5f * fSin;
+  const FLOAT fC = fSizeI * 0.5f * fSin, fD = fSizeJ * 0.5f * fCos;
+  pto->GetData()->SetAsCurrent(pto->GetFrame());
+  const GFXColor gcol = DP_ToGFXColor(AdjustColor(colLight, _slShdHueShift, _slShdSaturation));
+  DP_PushVertex(fI - fA - fB, fJ - fC + fD, 0.01f, gcol);
+  DP_PushVertex(fI - fA + fB, fJ - fC - fD, 0.01f, gcol);
+  DP_PushVertex(fI + fA + fB, fJ + fC - fD, 0.01f, gcol);
+  DP_PushVertex(fI + fA - fB, fJ + fC + fD, 0.01f, gcol);
+  _atexCommon.Push() = {0.0f, 0.0f};
+  _atexCommon.Push() = {0.0f, 1.0f};
+  _atexCommon.Push() = {1.0f, 1.0f};
+  _atexCommon.Push() = {1.0f, 0.0f};
+  _pGfx->gl_ctWorldTriangles += 2;
+  gfxFlushQuads();
+}

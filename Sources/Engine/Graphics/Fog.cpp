@@ -93,16 +93,17 @@ static BOOL FogAllowed(void)
 
 // Keeps a table of the same size, else makes a new one and makes the texture's parameters
 // apply anew; TRUE when it was kept.
-static BOOL ReuseOrRenewTable(UBYTE *&pubTable, INDEX *apixStored[2], const INDEX apixNew[2], CTexParams &tp)
+static BOOL ReuseOrRenewTable(UBYTE *&pubTable, INDEX &pixStoredW, INDEX &pixStoredH, INDEX pixW, INDEX pixH,
+                              CTexParams &tp)
 {
-  if (pubTable != NULL && *apixStored[0] == apixNew[0] && *apixStored[1] == apixNew[1]) {
+  if (pubTable != NULL && pixStoredW == pixW && pixStoredH == pixH) {
     return TRUE;
   }
   FreeMemory(pubTable);
-  const INDEX ctTexels = apixNew[0] * apixNew[1];
+  const INDEX ctTexels = pixW * pixH;
   pubTable = (UBYTE *)AllocMemory(TexelsOffset(ctTexels) + ctTexels * 4);
-  *apixStored[0] = apixNew[0];
-  *apixStored[1] = apixNew[1];
+  pixStoredW = pixW;
+  pixStoredH = pixH;
   tp.Clear();
   return FALSE;
 }
@@ -258,17 +259,16 @@ void StartFog(CFogParameters &fp, const FLOAT3D &vViewPosAbs, const FLOATmatrix3
 
   tex_iFogSize = std::clamp(tex_iFogSize, (INDEX)4, (INDEX)8);
   const INDEX pixMax = 1 << tex_iFogSize;
-  const INDEX apixNew[2] = {std::max(std::min(fp.fp_iSizeDistance, pixMax), MIN_TABLE_SIZE),
-                            std::max(std::min(fp.fp_iSizeHeight, pixMax), MIN_TABLE_SIZE)};
-  INDEX *apixStored[2] = {&_fog_pixSizeL, &_fog_pixSizeH};
-  const BOOL bReused = ReuseOrRenewTable(_fog_pubTable, apixStored, apixNew, _fog_tpLocal);
+  const BOOL bReused = ReuseOrRenewTable(_fog_pubTable, _fog_pixSizeL, _fog_pixSizeH,
+                                         std::max(std::min(fp.fp_iSizeDistance, pixMax), MIN_TABLE_SIZE),
+                                         std::max(std::min(fp.fp_iSizeHeight, pixMax), MIN_TABLE_SIZE), _fog_tpLocal);
   const INDEX pixL = _fog_pixSizeL, pixH = _fog_pixSizeH;
 
   const DOUBLE dTableTop = fp.fp_fTableTop, dTableBottom = fp.fp_fTableBottom;
-  const DOUBLE dStepScale = (DOUBLE)fp.fp_fFar / pixL * (DOUBLE)fp.fp_fDensity;
+  const DOUBLE dFarPerTexel = (DOUBLE)fp.fp_fFar / pixL;
   for (INDEX j = 0; j < pixH; j++) {
     const DOUBLE h = dTableTop + ((DOUBLE)j / pixH) * (dTableBottom - dTableTop);
-    const DOUBLE dX = FogShareOfRow(fp, h, dViewerH) * dStepScale;
+    const DOUBLE dX = FogShareOfRow(fp, h, dViewerH) * dFarPerTexel * (DOUBLE)fp.fp_fDensity;
     FogRow(_fog_pubTable + j * pixL, pixL, fp.fp_iAttenuation, dX);
   }
   FogVisibleRange();
@@ -304,10 +304,9 @@ void StartHaze(CHazeParameters &hp, const FLOAT3D &vViewPosAbs, const FLOATmatri
   _haze_fAdd = -hp.hp_fNear;
   _haze_ulAlpha = hp.hp_colHaze & 0xFF;
 
-  INDEX pixStoredHeight = 1;
-  INDEX *apixStored[2] = {&_haze_pixSize, &pixStoredHeight};
-  const INDEX apixNew[2] = {std::max(hp.hp_iSize, MIN_TABLE_SIZE), 1};
-  const BOOL bReused = ReuseOrRenewTable(_haze_pubTable, apixStored, apixNew, _haze_tpLocal);
+  INDEX pixHeight = 1;   // one row
+  const BOOL bReused = ReuseOrRenewTable(_haze_pubTable, _haze_pixSize, pixHeight,
+                                         std::max(hp.hp_iSize, MIN_TABLE_SIZE), 1, _haze_tpLocal);
   const INDEX pixN = _haze_pixSize;
 
   const DOUBLE dRange = (DOUBLE)hp.hp_fFar - (DOUBLE)hp.hp_fNear;

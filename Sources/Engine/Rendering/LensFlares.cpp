@@ -3,7 +3,3 @@
 void DeleteLensFlare(CLightSource *pls)
 {
 }
-
-void CheckDelayedDepthPoints(const CDrawPort *pdp, INDEX iMirrorLevel)
-{
-}

@@ -5,7 +5,6 @@
 #include <Engine/Base/Types.h>
 
 class CLightSource;
-class CDrawPort;
 
 // Flare flags (lfi_ulFlags).
 #define LFF_ACTIVE   0x01UL   // added in this frame
@@ -30,5 +29,3 @@ public:
 };
 
 ENGINE_API void DeleteLensFlare(CLightSource *pls);   // the light leaves both renderers' records
-// Answers the depth reads queued for the draw port's flares by earlier frames.
-void CheckDelayedDepthPoints(const CDrawPort *pdp, INDEX iMirrorLevel);

@@ -5,6 +5,7 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Entities/EntityClass.h>
+#include <Engine/Graphics/DepthCheck.h>
 #include <Engine/Graphics/DrawPort.h>
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/GfxLibrary.h>

@@ -1,14 +1,18 @@
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Console.h>
 
+#include "../../AddressSanitizer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <printf.h>
+#include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -202,4 +206,44 @@ TEST(ErrorReportingDeath, FatalErrorWhileReportingReturnsToItsCaller)
 TEST(ErrorReportingDeath, BreakpointRaisesTheTrapSignal)
 {
   EXPECT_EXIT(Breakpoint(), ::testing::KilledBySignal(SIGTRAP), "");
+}
+
+// A test program that crashes says which test crashed it, where, and what that test had written
+// into a captured stderr: the run's log otherwise shows only "SegFault".
+TEST(TestProgramCrash, CrashesWhenAsked)
+{
+  if (getenv("ZE_TEST_CRASH_NOW") == NULL) {
+    return;   // only the run below asks
+  }
+  testing::internal::CaptureStderr();
+  fprintf(stderr, "said before the crash\n");
+  fflush(stderr);
+  raise(SIGSEGV);
+}
+
+TEST(TestProgramCrash, TheReportNamesTheTestTheStackAndTheCapturedStderr)
+{
+  char achProgram[4096] = {0};
+  ASSERT_GT(readlink("/proc/self/exe", achProgram, sizeof(achProgram) - 1), 0);
+  const std::string strCommand =
+      "ZE_TEST_CRASH_NOW=1 '" + std::string(achProgram) + "' --gtest_filter=TestProgramCrash.CrashesWhenAsked 2>&1";
+  FILE *pf = popen(strCommand.c_str(), "r");
+  ASSERT_NE(pf, nullptr);
+  std::string strOut;
+  char ach[4096];
+  for (size_t ct; (ct = fread(ach, 1, sizeof(ach), pf)) > 0;) {
+    strOut.append(ach, ct);
+  }
+  const int iStatus = pclose(pf);
+  EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) != 0) << iStatus;   // the shell reports the signal
+  EXPECT_NE(strOut.find("*** Segmentation fault in TestProgramCrash.CrashesWhenAsked"), std::string::npos) << strOut;
+  EXPECT_NE(strOut.find("--- stderr captured by the test so far:\nsaid before the crash\n"), std::string::npos)
+      << strOut;
+#if defined(ZE_ADDRESS_SANITIZER)
+  // the address sanitizer's own handler reports the stack, now on the uncaptured stderr
+  EXPECT_NE(strOut.find("AddressSanitizer"), std::string::npos) << strOut;
+#else
+  EXPECT_NE(strOut.find("; stack:\n"), std::string::npos) << strOut;
+  EXPECT_NE(strOut.find("ErrorReportingTests"), std::string::npos) << strOut;   // a frame of the program
+#endif
 }

@@ -7,44 +7,13 @@
 #include <Engine/Graphics/Texture.h>
 
 using dptest::Box;
+using dptest::DrawingTest;
 using dptest::Colors;
 using dptest::Positions;
 using dptest::TexCoords;
 using gltest::_fgl;
 
 namespace {
-
-// A port of 200 x 100 pixels at (100, 50) of a 640 x 480 raster, locked.
-class DrawingTest : public dptest::DrawPortTest {
-protected:
-  CViewPort *m_pvp = nullptr;
-  CDrawPort *m_pdp = nullptr;
-
-  void SetUp() override
-  {
-    dptest::DrawPortTest::SetUp();
-    m_pvp = new CViewPort(640, 480, NULL);
-    m_pdp = new CDrawPort(&m_pvp->vp_Raster.ra_dpMain, Box(100, 50, 300, 150));
-    ASSERT_TRUE(m_pdp->Lock());
-    _fgl.calls.clear();
-  }
-  void TearDown() override
-  {
-    m_pdp->Unlock();
-    delete m_pdp;
-    delete m_pvp;
-    dptest::DrawPortTest::TearDown();
-  }
-  // The vertices of the lines drawn, two numbers a vertex.
-  std::vector<double> LineVertices(void) const
-  {
-    std::vector<double> ad;
-    for (const gltest::GLCall *pcall : _fgl.Calls("glVertex2f")) {
-      ad.insert(ad.end(), pcall->adArgs.begin(), pcall->adArgs.end());
-    }
-    return ad;
-  }
-};
 
 // The port's clip rectangle in the device's rows: what every scissor goes back to.
 const std::vector<double> _adPortScissor = {100, 480 - 150, 200, 100};

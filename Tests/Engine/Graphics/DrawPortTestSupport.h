@@ -84,4 +84,36 @@ inline PIXaabbox2D Box(int iMinX, int iMinY, int iMaxX, int iMaxY)
   return PIXaabbox2D(PIX2D(iMinX, iMinY), PIX2D(iMaxX, iMaxY));
 }
 
+// A port of 200 x 100 pixels at (100, 50) of a 640 x 480 raster, locked.
+class DrawingTest : public DrawPortTest {
+protected:
+  CViewPort *m_pvp = nullptr;
+  CDrawPort *m_pdp = nullptr;
+
+  void SetUp() override
+  {
+    DrawPortTest::SetUp();
+    m_pvp = new CViewPort(640, 480, NULL);
+    m_pdp = new CDrawPort(&m_pvp->vp_Raster.ra_dpMain, Box(100, 50, 300, 150));
+    ASSERT_TRUE(m_pdp->Lock());
+    gltest::_fgl.calls.clear();
+  }
+  void TearDown() override
+  {
+    m_pdp->Unlock();
+    delete m_pdp;
+    delete m_pvp;
+    DrawPortTest::TearDown();
+  }
+  // The vertices of the lines drawn, two numbers a vertex.
+  std::vector<double> LineVertices(void) const
+  {
+    std::vector<double> ad;
+    for (const gltest::GLCall *pcall : gltest::_fgl.Calls("glVertex2f")) {
+      ad.insert(ad.end(), pcall->adArgs.begin(), pcall->adArgs.end());
+    }
+    return ad;
+  }
+};
+
 } // namespace dptest

@@ -66,11 +66,17 @@ public:
       _exit(127);
     }
     close(aiPipe[1]);
-    char ach[32] = {0};
-    ssize_t ct = s_pidXvfb > 0 ? read(aiPipe[0], ach, sizeof(ach) - 1) : -1;
+    // The server writes the number and then a line end, and a server whose second write finds
+    // the pipe closed ends at once: so read the whole line before closing.
+    std::string strLine;
+    bool bWhole = false;
+    for (char ch; !bWhole && s_pidXvfb > 0 && read(aiPipe[0], &ch, 1) == 1;) {
+      bWhole = ch == '\n';
+      strLine += ch;
+    }
     close(aiPipe[0]);
-    if (ct > 0) {
-      s_strDisplay = std::string(":") + std::to_string(atoi(ach));
+    if (bWhole) {
+      s_strDisplay = ":" + std::to_string(atoi(strLine.c_str()));
     } else {
       Stop();
     }
@@ -117,6 +123,9 @@ inline Connection Connect(const std::function<bool(const std::string &)> &fnConn
       }
       SDL_Delay(50);
     }
+    // said where the run's log shows it when the test then fails or is slow
+    fprintf(stderr, "Xvfb on %s took no client in 20 s (last error: %s); starting another\n", strDisplay.c_str(),
+            SDL_GetError());
   }
   return XVFB_REFUSED;
 }

@@ -5,6 +5,7 @@
 
 #include "../GfxTestSupport.h"
 #include "../../Base/SDL/XvfbTestSupport.h"
+#include "../../Math/ProjectionTestSupport.h"
 
 #include <Engine/Engine.h>
 #include <Engine/Base/ErrorReporting.h>
@@ -14,6 +15,7 @@
 #include <Engine/Graphics/Font.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/ImageInfo.h>
+#include <Engine/Graphics/Particles.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Graphics/SDL/SDLOpenGL.h>
@@ -422,6 +424,78 @@ TEST_F(OpenGLDrawing, WhatADrawPortDrawsIsWhatItShouldShow)
   EXPECT_EQ(DifferingPixels("Grabbed.tga", "Again.tga"), "0");
   EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
   tex_iNormalQuality = 0;
+}
+
+// Particles in a 90-degree view (a unit at distance 10 is 3.2 pixels), a lens flare and two
+// depth points over a corner whose depth is cleared nearer: each lights the pixels it should,
+// in its colour, and two runs draw the same picture.
+TEST_F(OpenGLDrawing, ParticlesFlaresAndDepthPointsOnTheDevice)
+{
+  restest::StartEngineParts();
+  streamtest::MakeDirs(streamtest::InstallDir() + "Textures");
+  fonttest::WriteTexture(CTString("Textures/White.tex"), 16, 16, [](INDEX, INDEX) { return (ULONG)0xFFFFFFFF; });
+  CTextureObject to;
+  to.SetData_t(CTString("Textures/White.tex"));
+  CAnyProjection3D apr;
+  apr = prtest::Perspective90(64, 64);
+  gap_iOptimizeDepthReads = 0;
+
+  CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
+  BOOL bCovered = TRUE, bOpen = FALSE;
+  auto Draw = [&](const char *strFile) {
+    EXPECT_TRUE(dp.Lock());
+    dp.Fill(0x000000FF);
+    dp.FillZBuffer(1.0f);
+    dp.FillZBuffer(4, 4, 8, 8, 0.3f);
+    bCovered = dp.IsPointVisible(6, 6, 0.4f, 1);
+    bOpen = dp.IsPointVisible(6, 57, 0.4f, 2);
+    Particle_PrepareEntity(1.0f, FALSE, FALSE, NULL);
+    Particle_PrepareSystem(&dp, apr);
+    Particle_PrepareTexture(&to, PBT_ADD);
+    Particle_SetTexturePart(16, 16, 0, 0);
+    Particle_RenderSquare(FLOAT3D(0, 0, -10), 2.5f, 0, 0xFF0000FF);
+    Particle_Flush();
+    Particle_PrepareTexture(&to, PBT_BLEND);
+    Particle_RenderLine(FLOAT3D(-5, 5, -10), FLOAT3D(5, 5, -10), 0.5f, 0x00FF00FF);
+    Particle_Flush();
+    Particle_EndSystem(TRUE);
+    dp.RenderLensFlare(&to, 52, 52, 8, 8, 0, 0x0000FFFF);
+    CImageInfo ii;
+    dp.GrabScreen(ii, 0);
+    dp.Unlock();
+    ii.SaveTGA_t(CTString(strFile));
+    return Picture(ii);
+  };
+  Picture pic = Draw("Particles.tga");
+  EXPECT_FALSE(bCovered);
+  EXPECT_TRUE(bOpen);
+  struct Row {
+    const char *strWhat;
+    INDEX x, y;
+    COLOR col;
+  };
+  const Row aRows[] = {
+    {"square's centre", 32, 32, 0xFF0000FF}, {"square's inside", 26, 38, 0xFF0000FF},
+    {"left of the square", 21, 32, 0x000000FF}, {"right of the square", 43, 32, 0x000000FF},
+    {"line's middle", 32, 16, 0x00FF00FF}, {"line's left part", 18, 16, 0x00FF00FF},
+    {"above the line", 32, 12, 0x000000FF}, {"below the line", 32, 20, 0x000000FF},
+    {"beyond the line's end", 52, 16, 0x000000FF},
+    {"flare's centre", 52, 52, 0x0000FFFF}, {"flare's inside", 49, 55, 0x0000FFFF},
+    {"beside the flare", 45, 52, 0x000000FF},
+  };
+  for (const Row &row : aRows) {
+    SCOPED_TRACE(row.strWhat);
+    const UBYTE *pub = pic.At(row.x, row.y);
+    for (INDEX iChannel = 0; iChannel < 3; iChannel++) {
+      const bool bLit = (row.col >> (24 - 8 * iChannel) & 0xFF) != 0;
+      EXPECT_EQ(pub[iChannel] > 200, bLit) << "channel " << iChannel << ": " << (int)pub[iChannel];
+      EXPECT_EQ(pub[iChannel] < 50, !bLit) << "channel " << iChannel << ": " << (int)pub[iChannel];
+    }
+  }
+  Draw("ParticlesAgain.tga");
+  EXPECT_EQ(DifferingPixels("Particles.tga", "ParticlesAgain.tga"), "0");
+  EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
+  gap_iOptimizeDepthReads = 1;
 }
 
 }  // namespace
