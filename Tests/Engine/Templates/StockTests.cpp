@@ -150,7 +150,8 @@ TEST_F(StockTest, FirstFiveStocksKeepUnusedObjectsUntilFreeUnusedTheOthersDelete
   const std::string strCopy = "mkdir -p '" + streamtest::InstallDir() + "Bin' && cp '" ZE_TEST_BINARY_DIR
                               "/Tests/libLoaderProbe.so' '" + streamtest::InstallDir() + "Bin/libStock.so'";
   ASSERT_EQ(system(strCopy.c_str()), 0);
-  WriteInstallFile("Res/a.bm", "mesh");
+  // a mesh file without levels of detail: "MESH", version 12, no LODs
+  WriteInstallFile("Res/a.bm", std::string("MESH\x0c\0\0\0\0\0\0\0", 12));
   WriteInstallFile("Res/a.bs", "skeleton");
   WriteInstallFile("Res/a.ba", "animset");
   // a shader definition names two functions of a library, which are looked up and never called

@@ -1,0 +1,336 @@
+#pragma once
+// What the skeletal tests and fuzz seeds share: a mesh builder, and a reader of mesh file bytes
+// that tells where each field lies, so that tests can patch files into older versions or damage
+// them field by field. It uses the engine alone, so that seed programs take it too.
+
+#include <Engine/Base/Stream.h>
+#include <Engine/Ska/Mesh.h>
+#include <Engine/Ska/StringTable.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace skatest {
+
+inline INDEX ID(const char *strName)
+{
+  return ska_GetIDFromStringTable(CTString(strName));
+}
+
+// ---------------------------------------------------------------- shaders
+
+// The test shader library's two shaders: ZTS_Lit takes 1 texture, 1 UV map, 1 colour and no
+// floats; ZTS_Many 3 textures, 2 UV maps, 2 colours and 5 floats.
+static const char *const LIT_SHADER = "Shaders\\ZTestLit.sha";
+static const char *const MANY_SHADER = "Shaders\\ZTestMany.sha";
+
+// Lays the test shader library (the built file given) out in the installation directory's Bin/
+// and writes both shaders' definitions beside it; false when that fails.
+inline bool InstallTestShaders(const std::string &strInstallDir, const char *strLibrary)
+{
+  const std::string strCommand = "mkdir -p '" + strInstallDir + "Bin' '" + strInstallDir + "Shaders' && cp '" +
+                                 strLibrary + "' '" + strInstallDir + "Bin/libZTestShader.so'";
+  if (system(strCommand.c_str()) != 0) {
+    return false;
+  }
+  for (const char *strShader : {"Lit", "Many"}) {
+    std::ofstream f(strInstallDir + "Shaders/ZTest" + strShader + ".sha", std::ios::binary);
+    f << "Package: TFNM Bin\\ZTestShader.dll\nName: ZTS_" << strShader << "\nInfo: ZTS_" << strShader << "Desc\n";
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- building meshes
+
+// One vertex as a modelling tool hands it over, with its weights (map, weight) and its morph.
+struct BuildVertex {
+  MeshVertex bv_mv;
+  MeshNormal bv_mn;
+  MeshTexCoord bv_tc;
+  std::vector<std::pair<INDEX, FLOAT>> bv_aWeights;
+  bool bv_bMorphed = false;
+  MeshVertexMorph bv_mvm = {};
+};
+
+// A LOD of the given vertices: triangles per surface index the vertex list directly, as a
+// converter leaves them; one UV map, the weight and morph maps named, in that order.
+inline void BuildLod(MeshLOD &mlod, const std::vector<BuildVertex> &abv,
+                     const std::vector<std::vector<MeshTriangle>> &aatriSurfaces,
+                     const std::vector<const char *> &astrWeightMaps, const char *strMorphMap)
+{
+  const INDEX ctVertices = (INDEX)abv.size();
+  mlod.mlod_aVertices.New(ctVertices);
+  mlod.mlod_aNormals.New(ctVertices);
+  mlod.mlod_aUVMaps.New(1);
+  mlod.mlod_aUVMaps[0].muv_iID = ID("Texture");
+  mlod.mlod_aUVMaps[0].muv_aTexCoords.New(ctVertices);
+  for (INDEX i = 0; i < ctVertices; i++) {
+    mlod.mlod_aVertices[i] = abv[i].bv_mv;
+    mlod.mlod_aNormals[i] = abv[i].bv_mn;
+    mlod.mlod_aUVMaps[0].muv_aTexCoords[i] = abv[i].bv_tc;
+  }
+  mlod.mlod_aSurfaces.New((INDEX)aatriSurfaces.size());
+  for (INDEX iSrf = 0; iSrf < (INDEX)aatriSurfaces.size(); iSrf++) {
+    MeshSurface &msrf = mlod.mlod_aSurfaces[iSrf];
+    msrf.msrf_iSurfaceID = ID(iSrf == 0 ? "Body" : "Lid");
+    msrf.msrf_ctVertices = ctVertices;
+    msrf.msrf_aTriangles.New((INDEX)aatriSurfaces[iSrf].size());
+    for (INDEX i = 0; i < msrf.msrf_aTriangles.Count(); i++) {
+      msrf.msrf_aTriangles[i] = aatriSurfaces[iSrf][i];
+    }
+  }
+  mlod.mlod_aWeightMaps.New((INDEX)astrWeightMaps.size());
+  for (INDEX iMap = 0; iMap < (INDEX)astrWeightMaps.size(); iMap++) {
+    MeshWeightMap &mwm = mlod.mlod_aWeightMaps[iMap];
+    mwm.mwm_iID = ID(astrWeightMaps[iMap]);
+    std::vector<MeshVertexWeight> amww;
+    for (INDEX i = 0; i < ctVertices; i++) {
+      for (const auto &w : abv[i].bv_aWeights) {
+        if (w.first == iMap) {
+          amww.push_back({i, w.second});
+        }
+      }
+    }
+    mwm.mwm_aVertexWeight.New((INDEX)amww.size());
+    for (INDEX i = 0; i < (INDEX)amww.size(); i++) {
+      mwm.mwm_aVertexWeight[i] = amww[i];
+    }
+  }
+  if (strMorphMap == NULL) {
+    return;
+  }
+  mlod.mlod_aMorphMaps.New(1);
+  MeshMorphMap &mmp = mlod.mlod_aMorphMaps[0];
+  mmp.mmp_iID = ID(strMorphMap);
+  mmp.mmp_bRelative = TRUE;
+  std::vector<MeshVertexMorph> amvm;
+  for (INDEX i = 0; i < ctVertices; i++) {
+    if (abv[i].bv_bMorphed) {
+      amvm.push_back(abv[i].bv_mvm);
+      amvm.back().mvm_iVertex = i;
+    }
+  }
+  mmp.mmp_aMorphMap.New((INDEX)amvm.size());
+  for (INDEX i = 0; i < (INDEX)amvm.size(); i++) {
+    mmp.mmp_aMorphMap[i] = amvm[i];
+  }
+}
+
+// A box 2 wide, 2 high and 2 deep about its origin, one quad of 4 vertices a side, 24 in all,
+// each with its side's normal. Sides 0 to 2 (+x, +y, +z) are surface 0, sides 3 to 5 surface 1
+// (with bTwoSurfaces; else all surface 0). Every vertex is in weight map "BoxBoneLow", those of
+// the top half also in "BoxBoneHigh" with weights 1 and 3; the morph map "BoxSquash" moves the
+// top vertices down by half.
+inline std::vector<BuildVertex> BoxVertices(std::vector<std::vector<MeshTriangle>> &aatri, bool bTwoSurfaces)
+{
+  std::vector<BuildVertex> abv;
+  aatri.assign(bTwoSurfaces ? 2 : 1, {});
+  for (INDEX iSide = 0; iSide < 6; iSide++) {
+    const INDEX iAxis = iSide % 3;
+    const FLOAT fSign = iSide < 3 ? 1.0f : -1.0f;
+    const INDEX iU = (iAxis + 1) % 3;
+    const INDEX iV = (iAxis + 2) % 3;
+    const INDEX iFirst = (INDEX)abv.size();
+    for (INDEX iCorner = 0; iCorner < 4; iCorner++) {
+      FLOAT afPos[3], afNormal[3] = {0, 0, 0};
+      afPos[iAxis] = fSign;
+      afPos[iU] = (iCorner & 1) ? 1.0f : -1.0f;
+      afPos[iV] = (iCorner & 2) ? 1.0f : -1.0f;
+      afNormal[iAxis] = fSign;
+      BuildVertex bv;
+      bv.bv_mv = {afPos[0], afPos[1], afPos[2], 0.0f};
+      bv.bv_mn = {afNormal[0], afNormal[1], afNormal[2], 0.0f};
+      bv.bv_tc = {(iCorner & 1) ? 1.0f : 0.0f, (iCorner & 2) ? 1.0f : 0.0f};
+      bv.bv_aWeights.push_back({0, 1.0f});
+      if (afPos[1] > 0.0f) {
+        bv.bv_aWeights.push_back({1, 3.0f});
+        bv.bv_bMorphed = true;
+        bv.bv_mvm = {0, afPos[0], afPos[1] * 0.5f, afPos[2], afNormal[0], afNormal[1], afNormal[2], 7.0f};
+      }
+      abv.push_back(bv);
+    }
+    std::vector<MeshTriangle> &atri = aatri[bTwoSurfaces && iSide >= 3 ? 1 : 0];
+    atri.push_back({{iFirst, iFirst + 1, iFirst + 3}});
+    atri.push_back({{iFirst, iFirst + 3, iFirst + 2}});
+  }
+  return abv;
+}
+
+inline void BuildBoxLod(MeshLOD &mlod, bool bTwoSurfaces = true)
+{
+  std::vector<std::vector<MeshTriangle>> aatri;
+  const std::vector<BuildVertex> abv = BoxVertices(aatri, bTwoSurfaces);
+  BuildLod(mlod, abv, aatri, {"BoxBoneLow", "BoxBoneHigh"}, "BoxSquash");
+}
+
+// The builder's mesh: the box in two LODs (distances 10 and 50, flags 0 and 7), normalised and
+// welded. Surfaces get the shaders given, through ChangeSurfaceShader_t ("" leaves one plain);
+// their texture slots name "Box.tex", colours and floats take distinct values.
+inline void BuildBoxMesh(CMesh &msh, const char *strShader0 = "", const char *strShader1 = "")
+{
+  MeshLOD mlod;
+  BuildBoxLod(mlod);
+  mlod.mlod_fMaxDistance = 10.0f;
+  mlod.mlod_strSourceFile = "Models/Box.lwo";
+  msh.AddMeshLod(mlod);
+  mlod.mlod_fMaxDistance = 50.0f;
+  mlod.mlod_ulFlags = 7;
+  msh.AddMeshLod(mlod);
+  msh.NormalizeWeights();
+  msh.Optimize();
+  const char *astrShaders[] = {strShader0, strShader1};
+  for (INDEX iLod = 0; iLod < msh.msh_aMeshLODs.Count(); iLod++) {
+    for (INDEX iSrf = 0; iSrf < 2; iSrf++) {
+      if (astrShaders[iSrf][0] == 0) {
+        continue;
+      }
+      MeshSurface &msrf = msh.msh_aMeshLODs[iLod].mlod_aSurfaces[iSrf];
+      ChangeSurfaceShader_t(msrf, astrShaders[iSrf]);
+      ShaderParams &sp = msrf.msrf_ShaderParams;
+      for (INDEX i = 0; i < sp.sp_aiTextureIDs.Count(); i++) {
+        sp.sp_aiTextureIDs[i] = i == 1 ? -1 : ID("Box.tex");
+      }
+      for (INDEX i = 0; i < sp.sp_acolColors.Count(); i++) {
+        sp.sp_acolColors[i] = 0x11223300UL + (ULONG)i;
+      }
+      for (INDEX i = 0; i < sp.sp_afFloats.Count(); i++) {
+        sp.sp_afFloats[i] = 0.5f + (FLOAT)i;
+      }
+      sp.sp_ulFlags = 2;
+    }
+  }
+}
+
+inline std::string MeshBytes(CMesh &msh)
+{
+  CTMemoryStream strm;
+  msh.Write_t(&strm);
+  void *pv;
+  SLONG slSize;
+  strm.LockBuffer(&pv, &slSize);
+  std::string str((const char *)pv, (size_t)slSize);
+  strm.UnlockBuffer();
+  return str;
+}
+
+// ---------------------------------------------------------------- mesh file bytes
+
+// Where the fields of a mesh file lie: the offsets of every occurrence of each field by name
+// ("vertices", "first", "triangle", "textures", "shaderflags", ...), in file order. A name marks
+// its length word; "triangle", "weight" and "morph" mark the first record of their list.
+struct MeshFileMap {
+  std::map<std::string, std::vector<size_t>> mfm_aaiFields;
+  bool mfm_bComplete = false;   // the bytes held the whole file
+
+  size_t At(const char *strField, size_t iOccurrence = 0) const { return mfm_aaiFields.at(strField).at(iOccurrence); }
+  size_t Count(const char *strField) const
+  {
+    return mfm_aaiFields.count(strField) ? mfm_aaiFields.at(strField).size() : 0;
+  }
+};
+
+// Walks the bytes of a mesh file of the given version without the engine's reader.
+inline MeshFileMap MapMeshFile(const std::string &str, int32_t iVersion = 12)
+{
+  MeshFileMap mfm;
+  size_t i = 4;
+  auto mark = [&](const char *strField) { mfm.mfm_aaiFields[strField].push_back(i); };
+  auto get = [&](const char *strField) -> int32_t {
+    mark(strField);
+    if (i + 4 > str.size()) {
+      throw 0;
+    }
+    int32_t v;
+    memcpy(&v, str.data() + i, 4);
+    i += 4;
+    return v;
+  };
+  auto skip = [&](int64_t ctBytes) {
+    if (ctBytes < 0 || i + ctBytes > str.size()) {
+      throw 0;
+    }
+    i += (size_t)ctBytes;
+  };
+  auto name = [&](const char *strField) { skip(get(strField)); };
+  try {
+    get("version");
+    const int32_t ctLods = get("lods");
+    for (int32_t iLod = 0; iLod < ctLods; iLod++) {
+      name("source");
+      get("distance");
+      get("flags");
+      const int32_t ctVertices = get("vertices");
+      skip(ctVertices * 32LL);
+      const int32_t ctUVMaps = get("uvmaps");
+      for (int32_t iMap = 0; iMap < ctUVMaps; iMap++) {
+        name("uvmap");
+        skip(ctVertices * 8LL);
+      }
+      const int32_t ctSurfaces = get("surfaces");
+      for (int32_t iSrf = 0; iSrf < ctSurfaces; iSrf++) {
+        name("surface");
+        get("first");
+        get("count");
+        const int32_t ctTriangles = get("triangles");
+        mark("triangle");
+        skip(ctTriangles * 12LL);
+        if (get("shader") == 0) {
+          continue;
+        }
+        const int32_t ctTextures = get("textures");
+        const int32_t ctUVs = get("uvs");
+        const int32_t ctColors = get("colors");
+        const int32_t ctFloats = get("floats");
+        name("shaderfile");
+        for (int32_t iTex = 0; iTex < ctTextures; iTex++) {
+          name("texture");
+        }
+        skip((ctUVs + ctColors + ctFloats) * 4LL);
+        if (iVersion >= 12) {
+          get("shaderflags");
+        }
+      }
+      const int32_t ctWeightMaps = get("weightmaps");
+      for (int32_t iMap = 0; iMap < ctWeightMaps; iMap++) {
+        name("weightmap");
+        const int32_t ctWeights = get("weights");
+        mark("weight");
+        skip(ctWeights * 8LL);
+      }
+      const int32_t ctMorphMaps = get("morphmaps");
+      for (int32_t iMap = 0; iMap < ctMorphMaps; iMap++) {
+        name("morphmap");
+        get("relative");
+        const int32_t ctMorphs = get("morphs");
+        mark("morph");
+        skip(ctMorphs * 32LL);
+      }
+    }
+    mfm.mfm_bComplete = i == str.size();
+  } catch (int) {
+  }
+  return mfm;
+}
+
+inline void PutInt(std::string &str, size_t iOffset, int32_t iValue)
+{
+  memcpy(&str[iOffset], &iValue, 4);
+}
+
+// The version-12 bytes as version 11: the version word changed and the shader flags dropped.
+inline std::string AsVersion11(const std::string &strV12)
+{
+  const MeshFileMap mfm = MapMeshFile(strV12);
+  std::string str = strV12;
+  for (size_t iFlags = mfm.Count("shaderflags"); iFlags-- > 0;) {
+    str.erase(mfm.At("shaderflags", iFlags), 4);
+  }
+  PutInt(str, 4, 11);
+  return str;
+}
+
+}  // namespace skatest
