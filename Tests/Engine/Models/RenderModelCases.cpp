@@ -1276,3 +1276,41 @@ TEST_F(ModelView, TheWireFrameOutlinesFrontFacesInInkAndHiddenLinesBackFacesSkip
     EXPECT_EQ(_fgl.Count("glPolygonMode", {GL_FRONT_AND_BACK, GL_FILL}), 1);
   }
 }
+
+TEST_F(ModelView, TessellationFollowsTheWeaponTheForcingAndTheLevels)
+{
+  const struct {
+    const char *strCase;
+    ULONG ulFlags;
+    INDEX iLibraryLevel, bForce, iModelLevel;
+    BOOL bOn;
+    INDEX iLevel;   // truform_iLevel after the pass
+  } aRows[] = {
+    {"a weapon without tessellated weapons", RMF_WEAPON, 3, 0, 2, FALSE, 1},
+    {"no level in the library", 0, 0, 0, 2, FALSE, 1},
+    {"forced, at the level the pass began with", 0, 3, 1, 0, TRUE, 3},
+    {"the smaller of the two levels", 0, 3, 0, 2, TRUE, 2},
+    {"no level of the model", 0, 3, 0, 0, FALSE, 1},
+  };
+  _pGfx->gl_iMaxTessellationLevel = 7;
+  for (const auto &row : aRows) {
+    DetachedModel dm(SixSurfaces());
+    CModelObject mo;
+    mo.SetData(&dm.dm_md);
+    // a level of 1 in force lets the switch go to the device
+    gfxSetTruform(1, FALSE);
+    gfxDisableTruform();
+    _pGfx->gl_iTessellationLevel = row.iLibraryLevel;
+    gap_bForceTruform = row.bForce;
+    CRenderModel rm;
+    rm.rm_iTruformLevel = row.iModelLevel;
+    Draw(mo, rm, row.ulFlags);
+    EXPECT_EQ(GFX_bTruform, row.bOn) << row.strCase;
+    EXPECT_EQ(truform_iLevel, row.iLevel) << row.strCase;
+    // tessellation takes the surface vertices' normals
+    EXPECT_EQ(_fgl.Count("glNormalPointer") > 0, row.bOn != 0) << row.strCase;
+  }
+  gfxDisableTruform();
+  gap_bForceTruform = 0;
+  _pGfx->gl_iMaxTessellationLevel = 0;
+}
