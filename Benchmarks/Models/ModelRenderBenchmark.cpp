@@ -63,7 +63,7 @@ static double FrameTime(INDEX ctColumns, INDEX ctRows, INDEX ctModels, CViewPort
   mIdentity.Identity();
   CFogParameters fp = {FLOAT3D(0, 1, 0), -100, -50, 50, 100, 200, 32, 16, 0x808080FF, AT_EXP, 0.01f, FGT_CONSTANT, 0};
   CHazeParameters hp = {0, 1, 200, 32, 0x606060FF, AT_LINEAR, 0.1f};
-  return BestTime(_ctRepeats, [&] {
+  const double dBest = BestTime(_ctRepeats, [&] {
     gltest::_fgl.calls.clear();
     BeginModelRenderingView(apr, &vp.vp_Raster.ra_dpMain);
     StartFog(fp, FLOAT3D(0, 0, 0), mIdentity);
@@ -83,7 +83,14 @@ static double FrameTime(INDEX ctColumns, INDEX ctRows, INDEX ctModels, CViewPort
     StopHaze();
     StopFog();
     EndModelRenderingView(FALSE);
-  }) * 1e3;
+  });
+  // every model drawn with its diffuse, haze and fog layers
+  const int ctDraws = gltest::_fgl.Count("glDrawElements");
+  if (ctDraws < ctModels * 3) {
+    fprintf(stderr, "%d models were drawn in %d calls\n", ctModels, ctDraws);
+    exit(1);
+  }
+  return dBest * 1e3;
 }
 
 int main(int argc, char **argv)

@@ -6,6 +6,7 @@
 #include <Engine/Models/RenderModel_internal.h>
 #include <Engine/Models/ModelData.h>
 #include <Engine/Models/ModelObject.h>
+#include <Engine/Models/ModelProfile.h>
 #include <Engine/Models/ModelRenderPrefs.h>
 #include <Engine/Base/Statistics_internal.h>
 #include <Engine/Graphics/Color.h>
@@ -390,10 +391,22 @@ static void ChooseTruform(const CRenderModel &rm)
   }
 }
 
+// Counters of the model profile the view pass adds to: vertices, surface vertices and
+// triangles, of the finest mip and of the drawn one.
+enum ViewProfileCounter {
+  VPC_VERTICES0 = 0, VPC_SRFVERTICES0, VPC_TRIANGLES0, VPC_VERTICES, VPC_SRFVERTICES, VPC_TRIANGLES,
+};
+
 static void CountStatistics(const CRenderModel &rm)
 {
   const ModelMipInfo &mmi0 = rm.rm_pmdModel->md_MipInfos[0];
   const ModelMipInfo &mmi = *rm.rm_pmmiMipInfo;
+  mpModelProfile.IncrementCounter(VPC_VERTICES0, mmi0.mmpi_ctMipVx);
+  mpModelProfile.IncrementCounter(VPC_SRFVERTICES0, mmi0.mmpi_ctSrfVx);
+  mpModelProfile.IncrementCounter(VPC_TRIANGLES0, mmi0.mmpi_ctTriangles);
+  mpModelProfile.IncrementCounter(VPC_VERTICES, mmi.mmpi_ctMipVx);
+  mpModelProfile.IncrementCounter(VPC_SRFVERTICES, mmi.mmpi_ctSrfVx);
+  mpModelProfile.IncrementCounter(VPC_TRIANGLES, mmi.mmpi_ctTriangles);
   _sfStats.IncrementCounter(CStatForm::SCI_MODELTRIANGLES0, (FLOAT)mmi0.mmpi_ctTriangles);
   _sfStats.IncrementCounter(CStatForm::SCI_MODELTRIANGLES, (FLOAT)mmi.mmpi_ctTriangles);
 }

@@ -11,6 +11,7 @@
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Models/ModelObject.h>
+#include <Engine/Models/ModelProfile.h>
 #include <Engine/Models/ModelRenderPrefs.h>
 #include <Engine/Models/RenderModel_internal.h>
 #include <Engine/Network/Network.h>
@@ -903,7 +904,9 @@ TEST_F(ModelView, LightComponentsFollowOverbrightAndNoAPITouchesNothing)
     CRenderModel rm;
     rm.rm_colLight = 0xFF000000;
     rm.rm_colAmbient = 0xFFFFFF00;
+    const INDEX ctTrianglesBefore = mpModelProfile.GetCounterCount(5);
     Draw(mo, rm);
+    EXPECT_EQ(mpModelProfile.GetCounterCount(5) - ctTrianglesBefore, 12);
     EXPECT_EQ((std::vector<INDEX>{_slLR, _slLG, _slAR, _slAG, _slAB}),
               (std::vector<INDEX>{row.iLR, 0, row.iAR, row.iAG, row.iAB})) << row.ctUnits;
     EXPECT_FALSE(_aDraws.empty());
@@ -1313,4 +1316,39 @@ TEST_F(ModelView, TessellationFollowsTheWeaponTheForcingAndTheLevels)
   gfxDisableTruform();
   gap_bForceTruform = 0;
   _pGfx->gl_iMaxTessellationLevel = 0;
+}
+
+TEST_F(ModelView, PatchTexturesGetTheirPlacementInTheTextureMatrixAndNoTriangles)
+{
+  BoxModelSpec bms;
+  bms.bms_ctPatches = 3;
+  DetachedModel dm(bms);
+  CModelData &md = dm.dm_md;
+  for (INDEX iPatch = 0; iPatch < 3; iPatch++) {
+    SetTexture(md.md_mpPatches[iPatch].mp_toTexture, "Models/Layer.tex");
+    md.md_mpPatches[iPatch].mp_mexPositionX = 64 * iPatch;
+    md.md_mpPatches[iPatch].mp_mexPositionY = 32;
+    md.md_mpPatches[iPatch].mp_fStretch = 2.0f;
+  }
+  CModelObject mo;
+  mo.SetData(&md);
+  SetTexture(mo.mo_toTexture, "Models/Skin.tex");
+  mo.SetPatchesMask(0x5);   // the first and the third
+  CRenderModel rm;
+  Draw(mo, rm);
+  BeginView();
+  mo.SetupModelRendering(rm);
+  _fgl.calls.clear();
+  DrawLog log;
+  mo.RenderPatches_View(rm);
+  EXPECT_TRUE(_aDraws.empty());
+  const double dW = mo.mo_toTexture.GetWidth(), dH = mo.mo_toTexture.GetHeight();
+  const double dPW = md.md_mpPatches[0].mp_toTexture.GetWidth(), dPH = md.md_mpPatches[0].mp_toTexture.GetHeight();
+  ASSERT_EQ(_fgl.Count("glScalef"), 2);
+  EXPECT_EQ(_fgl.Calls("glScalef")[0]->adArgs, (std::vector<double>{(FLOAT)(dW / dPW / 2), (FLOAT)(dH / dPH / 2), 0}));
+  EXPECT_EQ(_fgl.Calls("glTranslatef")[1]->adArgs, (std::vector<double>{(FLOAT)(-128 / dW), (FLOAT)(-32 / dH), 0}));
+  EXPECT_EQ(_fgl.Count("glMatrixMode", {GL_TEXTURE}), 1);
+  EXPECT_EQ(_fgl.calls.back().strName, "glMatrixMode");
+  EXPECT_EQ(_fgl.calls.back().adArgs[0], GL_MODELVIEW);
+  EndModelRenderingView(FALSE);
 }
