@@ -6,6 +6,7 @@
 
 #include "GridModel.h"
 #include "ModelTestSupport.h"
+#include "../Graphics/FogTestSupport.h"
 #include "../Graphics/GLTestSupport.h"
 
 #include <Engine/Graphics/Fog.h>
@@ -812,25 +813,6 @@ FLOATmatrix3D IdentityMatrix(void)
   return m.Identity();
 }
 
-CFogParameters FogAroundTheViewer(void)
-{
-  CFogParameters fp;
-  fp.fp_vHeightDir = FLOAT3D(0, 1, 0);
-  fp.fp_fTableTop = 10;
-  fp.fp_fFogTop = 5;
-  fp.fp_fFogBottom = -5;
-  fp.fp_fTableBottom = -10;
-  fp.fp_fFar = 100;
-  fp.fp_iSizeDistance = 32;
-  fp.fp_iSizeHeight = 16;
-  fp.fp_colFog = 0x808080FF;
-  fp.fp_iAttenuation = AT_EXP;
-  fp.fp_fDensity = 0.1f;
-  fp.fp_iGraduation = FGT_CONSTANT;
-  fp.fp_fGraduation = 0.3f;
-  return fp;
-}
-
 // Model objects drawn one by one in a view pass at (0, 0, -8), lit from the viewer.
 class ModelView : public ModelRendering {
 protected:
@@ -872,7 +854,7 @@ protected:
       fChange(rm);
     }
     if (ulFlags & RMF_INFOG) {
-      CFogParameters fp = FogAroundTheViewer();
+      CFogParameters fp = fogtest::Layer();
       StartFog(fp, mv_vFogViewer, IdentityMatrix());
     }
     if (ulFlags & RMF_INHAZE) {

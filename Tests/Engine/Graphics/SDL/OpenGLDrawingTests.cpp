@@ -429,6 +429,27 @@ TEST_F(OpenGLDrawing, WhatADrawPortDrawsIsWhatItShouldShow)
   tex_iNormalQuality = 0;
 }
 
+// A pixel as a person tells it: each channel lit (above 200) or dark (below 50) as the colour says.
+struct PixelRow {
+  const char *strWhat;
+  INDEX x, y;
+  COLOR col;
+};
+
+template <size_t ctRows>
+void ExpectPixels(Picture &pic, const PixelRow (&aRows)[ctRows])
+{
+  for (const PixelRow &row : aRows) {
+    SCOPED_TRACE(row.strWhat);
+    const UBYTE *pub = pic.At(row.x, row.y);
+    for (INDEX iChannel = 0; iChannel < 3; iChannel++) {
+      const bool bLit = (row.col >> (24 - 8 * iChannel) & 0xFF) != 0;
+      EXPECT_EQ(pub[iChannel] > 200, bLit) << "channel " << iChannel << ": " << (int)pub[iChannel];
+      EXPECT_EQ(pub[iChannel] < 50, !bLit) << "channel " << iChannel << ": " << (int)pub[iChannel];
+    }
+  }
+}
+
 // Particles in a 90-degree view (a unit at distance 10 is 3.2 pixels), a lens flare and two
 // depth points over a corner whose depth is cleared nearer: each lights the pixels it should,
 // in its colour, and two runs draw the same picture.
@@ -472,12 +493,7 @@ TEST_F(OpenGLDrawing, ParticlesFlaresAndDepthPointsOnTheDevice)
   Picture pic = Draw("Particles.tga");
   EXPECT_FALSE(bCovered);
   EXPECT_TRUE(bOpen);
-  struct Row {
-    const char *strWhat;
-    INDEX x, y;
-    COLOR col;
-  };
-  const Row aRows[] = {
+  const PixelRow aRows[] = {
     {"square's centre", 32, 32, 0xFF0000FF}, {"square's inside", 26, 38, 0xFF0000FF},
     {"left of the square", 21, 32, 0x000000FF}, {"right of the square", 43, 32, 0x000000FF},
     {"line's middle", 32, 16, 0x00FF00FF}, {"line's left part", 18, 16, 0x00FF00FF},
@@ -486,15 +502,7 @@ TEST_F(OpenGLDrawing, ParticlesFlaresAndDepthPointsOnTheDevice)
     {"flare's centre", 52, 52, 0x0000FFFF}, {"flare's inside", 49, 55, 0x0000FFFF},
     {"beside the flare", 45, 52, 0x000000FF},
   };
-  for (const Row &row : aRows) {
-    SCOPED_TRACE(row.strWhat);
-    const UBYTE *pub = pic.At(row.x, row.y);
-    for (INDEX iChannel = 0; iChannel < 3; iChannel++) {
-      const bool bLit = (row.col >> (24 - 8 * iChannel) & 0xFF) != 0;
-      EXPECT_EQ(pub[iChannel] > 200, bLit) << "channel " << iChannel << ": " << (int)pub[iChannel];
-      EXPECT_EQ(pub[iChannel] < 50, !bLit) << "channel " << iChannel << ": " << (int)pub[iChannel];
-    }
-  }
+  ExpectPixels(pic, aRows);
   Draw("ParticlesAgain.tga");
   EXPECT_EQ(DifferingPixels("Particles.tga", "ParticlesAgain.tga"), "0");
   EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
@@ -551,28 +559,15 @@ TEST_F(OpenGLDrawing, AModelDrawsItsTextureWhereItStands)
     return Picture(ii);
   };
   Picture pic = Draw("Model.tga");
-  struct Row {
-    const char *strWhat;
-    INDEX x, y;
-    COLOR col;
-  };
   // the screen's rows run down, the model's up
-  const Row aRows[] = {
+  const PixelRow aRows[] = {
     {"bottom left", 28, 36, acolQuadrants[0]}, {"bottom right", 36, 36, acolQuadrants[1]},
     {"top left", 28, 28, acolQuadrants[2]},    {"top right", 36, 28, acolQuadrants[3]},
     {"left of it", 22, 30, 0x000000FF},        {"right of it", 42, 34, 0x000000FF},
     {"above it", 30, 22, 0x000000FF},          {"below it", 34, 42, 0x000000FF},
     {"its left column", 25, 30, acolQuadrants[2]}, {"its bottom row", 30, 39, acolQuadrants[0]},
   };
-  for (const Row &row : aRows) {
-    SCOPED_TRACE(row.strWhat);
-    const UBYTE *pub = pic.At(row.x, row.y);
-    for (INDEX iChannel = 0; iChannel < 3; iChannel++) {
-      const bool bLit = (row.col >> (24 - 8 * iChannel) & 0xFF) != 0;
-      EXPECT_EQ(pub[iChannel] > 200, bLit) << "channel " << iChannel << ": " << (int)pub[iChannel];
-      EXPECT_EQ(pub[iChannel] < 50, !bLit) << "channel " << iChannel << ": " << (int)pub[iChannel];
-    }
-  }
+  ExpectPixels(pic, aRows);
   Draw("ModelAgain.tga");
   EXPECT_EQ(DifferingPixels("Model.tga", "ModelAgain.tga"), "0");
   EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
