@@ -8,6 +8,7 @@
 #include "BenchmarkReport.h"
 #include "BenchmarkTiming.h"
 #include "Graphics/FakeGL.h"
+#include "Math/ProjectionTestSupport.h"
 #include "Models/GridModel.h"
 
 #include <Engine/Base/Timer.h>
@@ -51,14 +52,8 @@ static double FrameTime(INDEX ctColumns, INDEX ctRows, INDEX ctModels, CViewPort
   BuildThreeSurfaceGrid(md, ctColumns, ctRows);
   CModelObject mo;
   mo.SetData(&md);
-  CPerspectiveProjection3D pr;
-  pr.ppr_fFOVWidth = 90.0f;
-  pr.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(640, 480));
-  pr.pr_fAspectRatio = 1.0f;
-  pr.pr_fNearClipDistance = 0.5f;
-  pr.pr_fFarClipDistance = -1.0f;
   CAnyProjection3D apr;
-  apr = pr;
+  apr = prtest::Perspective90(640, 480);
   FLOATmatrix3D mIdentity;
   mIdentity.Identity();
   CFogParameters fp = {FLOAT3D(0, 1, 0), -100, -50, 50, 100, 200, 32, 16, 0x808080FF, AT_EXP, 0.01f, FGT_CONSTANT, 0};
@@ -102,13 +97,7 @@ int main(int argc, char **argv)
     _ctRepeats = CountArgument(argv[1], strUsage);
   }
   new CTimer(CTimerCounter{&FrozenCounter, 1000000});
-  _pGfx = new CGfxLibrary;
-  _pGfx->gl_eCurrentAPI = GAT_OGL;
-  GFX_SetFunctionPointers(GAT_OGL);
-  DetermineSupportedTextureFormats(GAT_OGL);
-  gltest::BindFakeTable();
-  gltest::AnswerLikeADevice(gltest::_strAllExtensions);
-  _pGfx->InitContext_OGL();
+  gltest::StartFakeDevice();
   CViewPort vp(640, 480, NULL);
 
   const double dFrame100 = FrameTime(39, 24, 100, vp);   // 40 x 25 vertices
