@@ -720,6 +720,8 @@ struct DrawLog {
   {
     _aDraws.clear();
     _bLinesDrawn = FALSE;
+    _pcolDrawn = NULL;
+    _ptexDrawn = NULL;
     _pDrawElements = gfxDrawElements;
     _pSetColorArray = gfxSetColorArray;
     _pSetTexCoordArray = gfxSetTexCoordArray;
@@ -742,7 +744,8 @@ struct DrawLog {
       for (INDEX i : d.aiElements) {
         const GFXColor &col = _pcolDrawn[i];
         d.acol.push_back(((COLOR)col.r << 24) | ((COLOR)col.g << 16) | ((COLOR)col.b << 8) | col.a);
-        d.atex.push_back(_ptexDrawn != NULL ? _ptexDrawn[i] : GFXTexCoord{0, 0});
+        // coordinates are read only while texturing is on
+        d.atex.push_back(_ptexDrawn != NULL && d.bTexture ? _ptexDrawn[i] : GFXTexCoord{0, 0});
       }
       _aDraws.push_back(d);
       _pDrawElements(ct, pai);
@@ -771,17 +774,6 @@ std::vector<std::string> DrawnSurfaces(const ModelMipInfo &mmi, const ModelDraw 
     }
   }
   return astr;
-}
-
-const MappingSurface &SurfaceNamed(const ModelMipInfo &mmi, const char *strName)
-{
-  for (INDEX iSurface = 0; iSurface < mmi.mmpi_MappingSurfaces.Count(); iSurface++) {
-    if (mmi.mmpi_MappingSurfaces[iSurface].ms_Name == strName) {
-      return mmi.mmpi_MappingSurfaces[iSurface];
-    }
-  }
-  ADD_FAILURE() << strName;
-  return mmi.mmpi_MappingSurfaces[0];
 }
 
 // A box of six faces, each on a surface of its own ("Box", "Box1".."Box5"), given the
