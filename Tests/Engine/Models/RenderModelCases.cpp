@@ -1326,3 +1326,26 @@ TEST_F(ModelView, PatchTexturesGetTheirPlacementInTheTextureMatrixAndNoTriangles
   EXPECT_EQ(_fgl.calls.back().adArgs[0], GL_MODELVIEW);
   EndModelRenderingView(FALSE);
 }
+
+TEST_F(ModelView, ArraysAreLockedOverTheLayersOnlyWhenAsked)
+{
+  DetachedModel dm(SixSurfaces());
+  for (BOOL bLock : {FALSE, TRUE}) {
+    CModelObject mo;
+    mo.SetData(&dm.dm_md);
+    CVA_bModels = bLock;
+    CRenderModel rm;
+    Draw(mo, rm);
+    EXPECT_EQ(_fgl.Count("glLockArraysEXT", {0, (double)dm.dm_md.md_MipInfos[0].mmpi_ctSrfVx}), bLock ? 1 : 0);
+    EXPECT_EQ(_fgl.Count("glUnlockArraysEXT"), bLock ? 1 : 0);
+    // locked before the first draw
+    if (bLock) {
+      const auto itLock = std::find_if(_fgl.calls.begin(), _fgl.calls.end(),
+                                       [](const gltest::GLCall &call) { return call.strName == "glLockArraysEXT"; });
+      const auto itDraw = std::find_if(_fgl.calls.begin(), _fgl.calls.end(),
+                                       [](const gltest::GLCall &call) { return call.strName == "glDrawElements"; });
+      EXPECT_LT(itLock - _fgl.calls.begin(), itDraw - _fgl.calls.begin());
+    }
+  }
+  CVA_bModels = FALSE;
+}
