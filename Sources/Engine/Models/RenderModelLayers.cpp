@@ -40,8 +40,8 @@ static void BindLayerTexture(CTextureObject &to)
 // Binds what a layer draws with and draws both sides of the surfaces with its flag.
 static void DrawLayer(CRenderModel &rm, ULONG ulMask, GfxBlend eSrc, GfxBlend eDst)
 {
-  gfxSetTexCoordArray(&_atexSrfBase[0], FALSE);
-  gfxSetColorArray(&_acolSrfBase[0]);
+  gfxSetTexCoordArray(_atexSrfBase.sa_pElements, FALSE);
+  gfxSetColorArray(_acolSrfBase.sa_pElements);
   gfxBlendFunc(eSrc, eDst);
   RenderOneSide(rm, 1, ulMask);
   RenderOneSide(rm, 0, ulMask);
@@ -91,14 +91,14 @@ void RenderBumpLayer(CModelObject &mo, CRenderModel &rm)
   }
   // the bump texture shifted towards the light, then shifted away and blended in as its negative
   BindLayerTexture(mo.mo_toBump);
-  gfxSetTexCoordArray(&_atexSrfBump[0], FALSE);
-  gfxSetColorArray(&_acolSrfBase[0]);
+  gfxSetTexCoordArray(_atexSrfBump.sa_pElements, FALSE);
+  gfxSetColorArray(_acolSrfBase.sa_pElements);
   gfxDisableAlphaTest();
   gfxDisableBlend();
   gfxEnableDepthWrite();
   RenderOneSide(rm, 1, SRF_BUMP);
   RenderOneSide(rm, 0, SRF_BUMP);
-  gfxSetTexCoordArray(&_atexSrfBase[0], FALSE);
+  gfxSetTexCoordArray(_atexSrfBase.sa_pElements, FALSE);
   pglTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
   gfxEnableBlend();
   gfxBlendFunc(GFX_ONE, GFX_ONE);

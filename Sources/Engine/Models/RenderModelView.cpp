@@ -340,8 +340,8 @@ static void RenderColorDisplay(CRenderModel &rm)
     gfxDisableAlphaTest();
     gfxDisableTexture();
     gfxEnableDepthWrite();
-    gfxSetVertexArray(&_avtxSrfBase[0], _avtxSrfBase.Count());
-    gfxSetColorArray(&_acolSrfBase[0]);
+    gfxSetVertexArray(_avtxSrfBase.sa_pElements, _avtxSrfBase.Count());
+    gfxSetColorArray(_acolSrfBase.sa_pElements);
     ModelMipInfo &mmi = *rm.rm_pmmiMipInfo;
     ElementBatch eb;
     INDEX iFirst = 0;
@@ -524,9 +524,9 @@ void CModelObject::RenderModel_View(CRenderModel &rm)
   _sfStats.StartTimer(CStatForm::STI_MODELRENDERING);
   LayOutSurfaceVertices(rm);
   gfxEnableDepthTest();
-  gfxSetVertexArray(&_avtxSrfBase[0], _ctAllSrfVx);
+  gfxSetVertexArray(_avtxSrfBase.sa_pElements, _ctAllSrfVx);
   if (GFX_bTruform) {
-    gfxSetNormalArray(&_anorSrfBase[0]);
+    gfxSetNormalArray(_anorSrfBase.sa_pElements);
   }
   if (CVA_bModels) {
     gfxLockArrays();
@@ -555,8 +555,8 @@ void CModelObject::RenderModel_View(CRenderModel &rm)
       } else {
         gfxDisableTexture();
       }
-      gfxSetTexCoordArray(&_atexSrfBase[0], FALSE);
-      gfxSetColorArray(&_acolSrfBase[0]);
+      gfxSetTexCoordArray(_atexSrfBase.sa_pElements, FALSE);
+      gfxSetColorArray(_acolSrfBase.sa_pElements);
       RenderOneSide(rm, 1, SRF_DIFFUSE);
       RenderOneSide(rm, 0, SRF_DIFFUSE);
       if (bOverbright) {

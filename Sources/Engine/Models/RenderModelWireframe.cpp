@@ -51,8 +51,8 @@ void RenderWireframe(CRenderModel &rm)
   gfxDisableAlphaTest();
   gfxDisableTexture();
   gfxDisableDepthTest();
-  gfxSetVertexArray(&_avtxSrfBase[0], _avtxSrfBase.Count());
-  gfxSetColorArray(&_acolSrfBase[0]);
+  gfxSetVertexArray(_avtxSrfBase.sa_pElements, _avtxSrfBase.Count());
+  gfxSetColorArray(_acolSrfBase.sa_pElements);
   const COLOR colInk = _mrpModelRenderPrefs.GetInkColor() | 0xFF;
   if (rm.rm_ulRenderType & RT_HIDDEN_LINES) {
     gfxCullFace(GFX_FACE_FRONT);
@@ -81,7 +81,7 @@ void CModelObject::RenderPatches_View(CRenderModel &rm)
   gfxBlendFunc(GFX_SRC_ALPHA, GFX_ONE_MINUS_SRC_ALPHA);
   gfxDisableAlphaTest();
   pglMatrixMode(GL_TEXTURE);
-  gfxSetColorArray(&_acolSrfBase[0]);
+  gfxSetColorArray(_acolSrfBase.sa_pElements);
   INDEX iEntry = 0;
   for (INDEX iPatch = 0; iPatch < MAX_TEXTUREPATCHES; iPatch++) {
     CModelPatch &mp = md.md_mpPatches[iPatch];
@@ -104,7 +104,7 @@ void CModelObject::RenderPatches_View(CRenderModel &rm)
       pglLoadIdentity();
       pglScalef(fW / ptdPatch->td_mexWidth / mp.mp_fStretch, fH / ptdPatch->td_mexHeight / mp.mp_fStretch, 0.0f);
       pglTranslatef(-mp.mp_mexPositionX / fW, -mp.mp_mexPositionY / fH, 0.0f);
-      gfxSetTexCoordArray(&_atexSrfBase[0], FALSE);
+      gfxSetTexCoordArray(_atexSrfBase.sa_pElements, FALSE);
     }
     iEntry++;
   }
