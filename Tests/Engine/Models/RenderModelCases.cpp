@@ -1096,7 +1096,7 @@ TEST_F(ModelView, EffectLayersFollowTheirConditions)
     COLOR colBlend;
     COLOR colLight;
     BOOL bBump;             // the model object has the bump (and detail) texture
-    BOOL bSpecular;
+    BOOL bSpecular;         // the specular texture, or the reflection texture with flag 0x04
     GfxBlend eSrc, eDst;    // the layer's blending
     int ctLayerDraws;       // draws of the layer after the diffuse one
   } aRows[] = {
@@ -1104,6 +1104,7 @@ TEST_F(ModelView, EffectLayersFollowTheirConditions)
     {"no detail at tint alpha 192", D | SRF_DETAIL, 0xFFFFFFC0, 0xFFFFFFFF, TRUE, FALSE, GFX_DST_COLOR, GFX_SRC_COLOR, 0},
     {"no detail after drawn bump surfaces", D | SRF_DETAIL | SRF_BUMP, 0xFFFFFFFF, 0xFFFFFFFF, TRUE, FALSE, GFX_DST_COLOR, GFX_SRC_COLOR, 0},
     {"specular", D | SRF_SPECULAR, 0xFFFFFFFF, 0xFFFFFFFF, FALSE, TRUE, GFX_ONE_MINUS_SRC_ALPHA, GFX_ONE, 1},
+    {"reflection", D | SRF_REFLECTIONS, 0xFFFFFFFF, 0xFFFFFFFF, FALSE, TRUE, GFX_SRC_ALPHA, GFX_ONE_MINUS_SRC_ALPHA, 1},
   };
   for (const auto &row : aRows) {
     DetachedModel dm(SixSurfaces());
@@ -1116,7 +1117,7 @@ TEST_F(ModelView, EffectLayersFollowTheirConditions)
       SetTexture(mo.mo_toBump, "Models/Layer.tex");
     }
     if (row.bSpecular) {
-      SetTexture(mo.mo_toSpecular, "Models/Layer.tex");
+      SetTexture((row.ulFlags0 & SRF_REFLECTIONS) ? mo.mo_toReflection : mo.mo_toSpecular, "Models/Layer.tex");
     }
     CRenderModel rm;
     rm.rm_colLight = row.colLight;
@@ -1134,6 +1135,10 @@ TEST_F(ModelView, EffectLayersFollowTheirConditions)
       }
       if (bAfterDiffuse && d.bBlend && d.eSrc == row.eSrc && d.eDst == row.eDst) {
         ctLayer++;
+        // sphere-mapped coordinates of unit vectors stay on the texture
+        for (const GFXTexCoord &tex : d.atex) {
+          EXPECT_TRUE(!row.bSpecular || (tex.u >= 0 && tex.u <= 1 && tex.v >= 0 && tex.v <= 1)) << row.strCase;
+        }
       }
     }
     EXPECT_EQ(ctLayer, row.ctLayerDraws) << row.strCase;
