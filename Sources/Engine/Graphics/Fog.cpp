@@ -328,3 +328,27 @@ void StopHaze(void)
 {
   _haze_bActive = FALSE;
 }
+
+// ---------------------------------------------------------------- reading the tables
+
+// A position in 1/256 texels: the light between the texel it falls in and the next one.
+static INDEX TableLight(const UBYTE *pubTexels, INDEX ctTexels, long slPosition, ULONG ulAlpha)
+{
+  const long slTexel = slPosition >> 8, slFraction = slPosition & 255;
+  const ULONG ul0 = pubTexels[std::clamp(slTexel, 0L, (long)ctTexels - 1)];
+  const ULONG ul1 = pubTexels[std::clamp(slTexel + 1, 0L, (long)ctTexels - 1)];
+  const ULONG ulOpacity = ((ul1 * slFraction + ul0 * (255 - slFraction)) * ulAlpha) >> 16;
+  return 255 - (INDEX)ulOpacity;
+}
+
+INDEX HazeTableLight(FLOAT u)
+{
+  return TableLight(_haze_pubTable, _haze_pixSize, lrintf(_haze_pixSize * u * 255.4999f), _haze_ulAlpha);
+}
+
+INDEX FogTableLight(FLOAT u, FLOAT v)
+{
+  const long slRow = std::clamp(lrintf(_fog_pixSizeH * v), 0L, (long)_fog_pixSizeH - 1);
+  return TableLight(_fog_pubTable + slRow * _fog_pixSizeL, _fog_pixSizeL, lrintf(_fog_pixSizeL * u * 255.499f),
+                    _fog_ulAlpha);
+}

@@ -97,3 +97,9 @@ ENGINE_API void StopHaze(void);
 // 255, 255, 255, opacity) after the opacities, at the next 4-byte boundary; the internal format
 // to upload with.
 ENGINE_API ULONG PrepareTexture(UBYTE *pubTable, INDEX pixWidth, INDEX pixHeight);
+
+// The light that fog or haze leaves a point with the given table coordinates, 0..255: the
+// opacity interpolated between the two texels around it (each index held inside the table),
+// scaled by the colour's alpha. Haze reads the table at u alone; fog picks the row nearest v.
+ENGINE_API INDEX HazeTableLight(FLOAT u);
+ENGINE_API INDEX FogTableLight(FLOAT u, FLOAT v);

@@ -70,23 +70,12 @@ static inline BOOL InBatch(void)
 // ---------------------------------------------------------------------------------------------
 // Fog and haze
 
-// The light left by a table of opacities at a position in 1/256 texels, interpolated between
-// the two texels around it (each index held inside the table) and scaled by the colour's alpha.
-static INDEX TableLight(const UBYTE *pubTexels, INDEX ctTexels, long slPosition, ULONG ulAlpha)
-{
-  const long slTexel = slPosition >> 8, slFraction = slPosition & 255;
-  const ULONG ul0 = pubTexels[Clamp(slTexel, 0L, (long)ctTexels - 1)];
-  const ULONG ul1 = pubTexels[Clamp(slTexel + 1, 0L, (long)ctTexels - 1)];
-  const ULONG ulOpacity = ((ul1 * slFraction + ul0 * (255 - slFraction)) * ulAlpha) >> 16;
-  return 255 - (INDEX)ulOpacity;
-}
-
 // Haze of a view-space point, by its depth alone: its texture coordinates, the light left.
 static INDEX HazeLight(const FLOAT3D &v, GFXTexCoord &tex)
 {
   tex.u = (_haze_fAdd - v(3)) * _haze_fMul;
   tex.v = 0.0f;
-  return TableLight(_haze_pubTable, _haze_pixSize, lrintf(_haze_pixSize * tex.u * 255.4999f), _haze_ulAlpha);
+  return HazeTableLight(tex.u);
 }
 
 // Fog of a view-space point: its texture coordinates, the light left. Row 0 lies at the
@@ -96,9 +85,7 @@ static INDEX FogLight(const FLOAT3D &v, GFXTexCoord &tex)
   const FLOAT3D &vH = _fog_vHDirView;
   tex.u = -v(3) * _fog_fMulZ;
   tex.v = (v(1) * vH(1) + v(2) * vH(2) + v(3) * vH(3) + _fog_fAddH) * _fog_fMulH;
-  const long slRow = Clamp(lrintf(_fog_pixSizeH * tex.v), 0L, (long)_fog_pixSizeH - 1);
-  return TableLight(_fog_pubTable + slRow * _fog_pixSizeL, _fog_pixSizeL, lrintf(_fog_pixSizeL * tex.u * 255.499f),
-                    _fog_ulAlpha);
+  return FogTableLight(tex.u, tex.v);
 }
 
 // The colour with the bytes that the batch's mask leaves free scaled by light / 255.

@@ -171,6 +171,7 @@ public:
   void CalculateBoundingBox(CRenderModel &rm);          // the blended frame box, once per record
   void RenderModel(CRenderModel &rm);                   // draws a set-up model and its attachments
   void RenderModel_View(CRenderModel &rm);              // the view pass
+  void RenderPatches_View(CRenderModel &rm);            // the device state for patch textures; draws none
   void RenderModel_Mask(CRenderModel &rm);              // the mask pass
 
 private:

@@ -9,10 +9,6 @@
 
 #include <algorithm>
 
-// Layer flags of a mip besides the OR of its surfaces' flags.
-#define MLF_ALLLAYERFOG   0x02000000UL  // every surface takes fog and haze as layers
-#define MLF_NOLAYERFOG    0x04000000UL  // no surface does
-
 CStaticArray<Triangle> _atri;
 CStaticArray<Triangle> _atriDone;
 

@@ -351,11 +351,7 @@ void CModelObject::RenderModel(CRenderModel &rm)
   }
 }
 
-// The view and mask passes draw nothing until they are built.
-void CModelObject::RenderModel_View(CRenderModel &rm)
-{
-}
-
+// The mask pass draws nothing until it is built.
 void CModelObject::RenderModel_Mask(CRenderModel &rm)
 {
 }

@@ -12,6 +12,7 @@
 #include <Engine/Templates/StaticStackArray.h>
 
 class MappingSurface;
+class CModelObject;
 
 // The pass that is open.
 #define MRT_NONE  0
@@ -70,3 +71,39 @@ ENGINE_API int qsort_CompareSurfaceDiffuseTypes(const void *pslSurface1, const v
 ENGINE_API void GetNeighbourTriangleVertices(Triangle *ptr, INDEX &iV0, INDEX &iV1); // edge a strip goes on over
 ENGINE_API void UnpackFrame(CRenderModel &rm, BOOL bKeepNormals);  // positions and lit colours of the mip
 ENGINE_API void FlushElements(INDEX ctElements, INDEX *pai);       // triangles to the device, or a debug display
+
+// ---------------------------------------------------------------- the view pass
+
+// Layer flags of a mip besides the OR of its surfaces' flags.
+#define MLF_ALLLAYERFOG   0x02000000UL  // every surface takes fog and haze as layers
+#define MLF_NOLAYERFOG    0x04000000UL  // no surface does
+// Surface flags the view pass sets on the surfaces its fog and haze layers cover.
+#define SRF_FOGLAYER      (1UL << 10)
+#define SRF_HAZELAYER     (1UL << 11)
+
+ENGINE_API extern INDEX mdl_bRenderBump;             // bump layer allowed (not a shell setting)
+ENGINE_API extern const COLOR PaletteColorValues[32]; // colours of the debug colour display
+
+// What one model's view pass computed for its layers; recomputed for every model.
+ENGINE_API extern FLOAT3D _vViewer, _vViewerObj;     // viewing direction, absolute and in object space
+ENGINE_API extern FLOAT3D _vLightObj;                // light direction in object space
+ENGINE_API extern BOOL _bForceTranslucency;          // the tint's alpha is not 255
+ENGINE_API extern ULONG _ulColorMask;                // the model object's colour mask
+ENGINE_API extern ULONG _ulMipLayerFlags;            // the mip's layer flags as this model draws them
+ENGINE_API extern BOOL _bFlatFill;                   // drawn without texture
+ENGINE_API extern BOOL _bHasBump;                    // the bump layer was drawn
+
+// The surfaces a layer walk visits: the mip's sorted surfaces before the first invisible or
+// empty one.
+ENGINE_API INDEX CountVisibleSurfaces(const ModelMipInfo &mmi);
+// Draws the visible surfaces with a flag of ulMask from the arrays set: side 1 the back faces of
+// double-sided ones, side 0 the front faces of all; the diffuse mask sets the blending by type.
+ENGINE_API void RenderOneSide(CRenderModel &rm, INDEX iSide, ULONG ulMask);
+// Haze and fog shades of a surface vertex's mip vertex multiplied into its colour: into red,
+// green and blue for a multiplying surface, else into alpha.
+ENGINE_API void ApplyHazeAndFog(const CRenderModel &rm, const MappingSurface &ms);
+// The effect layers around the diffuse one.
+ENGINE_API void RenderBumpLayer(CModelObject &mo, CRenderModel &rm);
+ENGINE_API void RenderEffectLayers(CModelObject &mo, CRenderModel &rm); // detail, reflection, specular, haze, fog
+// Lines of the triangles over what the pass drew, by render-type bits 0x01 and 0x02.
+ENGINE_API void RenderWireframe(CRenderModel &rm);

@@ -9,6 +9,7 @@
 #include <Engine/Graphics/DrawingState.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/Texture.h>
+#include <Engine/Graphics/TextureSettings.h>
 #include <Engine/Graphics/SDL/SDLOpenGL.h>
 
 #include <SDL.h>
@@ -267,5 +268,18 @@ inline const char *const _strAllExtensions =
   "GL_ARB_texture_compression GL_EXT_texture_compression_s3tc GL_3DFX_texture_compression_FXT1 GL_S3_s3tc "
   "GL_EXT_texture_lod_bias GL_EXT_texture_filter_anisotropic GL_EXT_compiled_vertex_array GL_ATI_pn_triangles "
   "GL_EXT_texture_edge_clamp GL_EXT_clip_volume_hint";
+
+// A new graphics library in an OpenGL mode on the fake device, its context initialised: for
+// programs without a test fixture, such as fuzz targets and benchmarks.
+inline void StartFakeDevice(void)
+{
+  _pGfx = new CGfxLibrary;
+  _pGfx->gl_eCurrentAPI = GAT_OGL;
+  GFX_SetFunctionPointers(GAT_OGL);
+  DetermineSupportedTextureFormats(GAT_OGL);
+  BindFakeTable();
+  AnswerLikeADevice(_strAllExtensions);
+  _pGfx->InitContext_OGL();
+}
 
 } // namespace gltest

@@ -2,6 +2,7 @@
 // recomputation of the formulas in double precision, the range in which fog can be seen, the
 // texture coordinates the globals give, and the uploads that keep or replace the texture.
 
+#include "FogTestSupport.h"
 #include "GLTestSupport.h"
 
 #include <Engine/Graphics/Fog.h>
@@ -35,25 +36,7 @@ protected:
   }
 };
 
-// A layer of fog 10 m deep around height 0, in a table from +10 down to -10, 32 x 16 texels.
-CFogParameters Layer(INDEX iAttenuation = AT_EXP, INDEX iGraduation = FGT_CONSTANT)
-{
-  CFogParameters fp;
-  fp.fp_vHeightDir = FLOAT3D(0, 1, 0);
-  fp.fp_fTableTop = 10;
-  fp.fp_fFogTop = 5;
-  fp.fp_fFogBottom = -5;
-  fp.fp_fTableBottom = -10;
-  fp.fp_fFar = 100;
-  fp.fp_iSizeDistance = 32;
-  fp.fp_iSizeHeight = 16;
-  fp.fp_colFog = 0x808080FF;
-  fp.fp_iAttenuation = iAttenuation;
-  fp.fp_fDensity = 0.1f;
-  fp.fp_iGraduation = iGraduation;
-  fp.fp_fGraduation = 0.3f;
-  return fp;
-}
+using fogtest::Layer;
 
 FLOATmatrix3D Identity(void)
 {

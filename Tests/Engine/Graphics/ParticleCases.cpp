@@ -2,6 +2,7 @@
 // sorting and the flush. Part of the raster test program.
 
 #include "DrawPortTestSupport.h"
+#include "FogTestSupport.h"
 #include "../Math/ProjectionTestSupport.h"
 
 #include <Engine/Base/Statistics_internal.h>
@@ -294,20 +295,7 @@ protected:
   // A fog layer 10 deep around the viewer's height, 100 far, thin enough to keep particles.
   void StartThinFog(void)
   {
-    CFogParameters fp;
-    fp.fp_vHeightDir = FLOAT3D(0, 1, 0);
-    fp.fp_fTableTop = 10;
-    fp.fp_fFogTop = 5;
-    fp.fp_fFogBottom = -5;
-    fp.fp_fTableBottom = -10;
-    fp.fp_fFar = 100;
-    fp.fp_iSizeDistance = 32;
-    fp.fp_iSizeHeight = 16;
-    fp.fp_colFog = 0x808080FF;
-    fp.fp_iAttenuation = AT_EXP;
-    fp.fp_fDensity = 0.01f;
-    fp.fp_iGraduation = FGT_CONSTANT;
-    fp.fp_fGraduation = 0;
+    CFogParameters fp = fogtest::Layer(AT_EXP, FGT_CONSTANT, 0.01f, 0.0f);
     FLOATmatrix3D m;
     StartFog(fp, FLOAT3D(0, 0, 0), m.Identity());
     Particle_PrepareEntity(1.0f, TRUE, _Particle_bHasHaze, NULL);

@@ -6,10 +6,13 @@
 
 #include "GridModel.h"
 #include "ModelTestSupport.h"
+#include "../Graphics/FogTestSupport.h"
 #include "../Graphics/GLTestSupport.h"
 
+#include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Models/ModelObject.h>
+#include <Engine/Models/ModelProfile.h>
 #include <Engine/Models/ModelRenderPrefs.h>
 #include <Engine/Models/RenderModel_internal.h>
 #include <Engine/Network/Network.h>
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -682,4 +686,671 @@ TEST_F(ModelRendering, BoxDisplaysDrawTwelveLinesAndANullStretchDrawsNothing)
   mo.RenderModel(rm);
   EXPECT_EQ(_fgl.Count("glBegin"), 0);
   EXPECT_EQ(_fgl.Count("glLoadMatrixf"), 0);
+}
+
+// ---------------------------------------------------------------- the view pass
+
+namespace {
+
+// One draw of model triangles as the device got it: the state in force and, per element, the
+// colour and texture coordinates of its vertex.
+struct ModelDraw {
+  std::vector<INDEX> aiElements;
+  BOOL bBlend, bDepthWrite, bAlphaTest, bTexture, bLines;
+  GfxBlend eSrc, eDst;
+  GfxFace eCull;
+  GfxComp eDepth;
+  std::vector<COLOR> acol;
+  std::vector<GFXTexCoord> atex;
+};
+
+std::vector<ModelDraw> _aDraws;
+GFXColor *_pcolDrawn = NULL;
+GFXTexCoord *_ptexDrawn = NULL;
+BOOL _bLinesDrawn = FALSE;
+void (*_pDrawElements)(INDEX, INDEX *) = NULL;
+void (*_pSetColorArray)(GFXColor *) = NULL;
+void (*_pSetTexCoordArray)(GFXTexCoord *, BOOL) = NULL;
+void (*_pPolygonMode)(GfxPolyMode) = NULL;
+
+// Wraps the drawing-state table's entries that model triangles pass through, logging every
+// draw with what it drew, for the life of the object.
+struct DrawLog {
+  DrawLog()
+  {
+    _aDraws.clear();
+    _bLinesDrawn = FALSE;
+    _pcolDrawn = NULL;
+    _ptexDrawn = NULL;
+    _pDrawElements = gfxDrawElements;
+    _pSetColorArray = gfxSetColorArray;
+    _pSetTexCoordArray = gfxSetTexCoordArray;
+    _pPolygonMode = gfxPolygonMode;
+    gfxSetColorArray = [](GFXColor *pcol) { _pcolDrawn = pcol; _pSetColorArray(pcol); };
+    gfxSetTexCoordArray = [](GFXTexCoord *ptex, BOOL b4) { _ptexDrawn = ptex; _pSetTexCoordArray(ptex, b4); };
+    gfxPolygonMode = [](GfxPolyMode e) { _bLinesDrawn = e == GFX_POLY_LINE; _pPolygonMode(e); };
+    gfxDrawElements = [](INDEX ct, INDEX *pai) {
+      ModelDraw d;
+      d.aiElements.assign(pai, pai + ct);
+      d.bBlend = GFX_bBlending;
+      d.bDepthWrite = GFX_bDepthWrite;
+      d.bAlphaTest = GFX_bAlphaTest;
+      d.bTexture = GFX_abTexture[GFX_iActiveTexUnit];
+      d.bLines = _bLinesDrawn;
+      d.eSrc = GFX_eBlendSrc;
+      d.eDst = GFX_eBlendDst;
+      d.eCull = GFX_eCullFace;
+      d.eDepth = GFX_eDepthFunc;
+      for (INDEX i : d.aiElements) {
+        const GFXColor &col = _pcolDrawn[i];
+        d.acol.push_back(((COLOR)col.r << 24) | ((COLOR)col.g << 16) | ((COLOR)col.b << 8) | col.a);
+        // coordinates are read only while texturing is on
+        d.atex.push_back(_ptexDrawn != NULL && d.bTexture ? _ptexDrawn[i] : GFXTexCoord{0, 0});
+      }
+      _aDraws.push_back(d);
+      _pDrawElements(ct, pai);
+    };
+  }
+  ~DrawLog()
+  {
+    gfxDrawElements = _pDrawElements;
+    gfxSetColorArray = _pSetColorArray;
+    gfxSetTexCoordArray = _pSetTexCoordArray;
+    gfxPolygonMode = _pPolygonMode;
+  }
+};
+
+// The names of the surfaces whose vertices a draw used, in the order they first appear.
+std::vector<std::string> DrawnSurfaces(const ModelMipInfo &mmi, const ModelDraw &d)
+{
+  std::vector<std::string> astr;
+  for (INDEX i : d.aiElements) {
+    for (INDEX iSurface = 0; iSurface < mmi.mmpi_MappingSurfaces.Count(); iSurface++) {
+      const MappingSurface &ms = mmi.mmpi_MappingSurfaces[iSurface];
+      if (i >= ms.ms_iSrfVx && i < ms.ms_iSrfVx + ms.ms_ctSrfVx &&
+          std::find(astr.begin(), astr.end(), ms.ms_Name.str_String) == astr.end()) {
+        astr.push_back(ms.ms_Name.str_String);
+      }
+    }
+  }
+  return astr;
+}
+
+// A box of six faces, each on a surface of its own ("Box", "Box1".."Box5"), given the
+// translucency types and render flags of its first surfaces.
+struct SurfaceSetting {
+  INDEX iType;
+  ULONG ulFlags;
+};
+
+void SetSurfaces(CModelData &md, const std::vector<SurfaceSetting> &ass)
+{
+  for (size_t i = 0; i < ass.size(); i++) {
+    MappingSurface &ms = md.md_MipInfos[0].mmpi_MappingSurfaces[(INDEX)i];
+    ms.ms_sttTranslucencyType = (SurfaceTranslucencyType)ass[i].iType;
+    ms.ms_ulRenderingFlags = ass[i].ulFlags;
+  }
+}
+
+BoxModelSpec SixSurfaces(void)
+{
+  BoxModelSpec bms;
+  bms.bms_ctSurfaces = 6;
+  return bms;
+}
+
+FLOATmatrix3D IdentityMatrix(void)
+{
+  FLOATmatrix3D m;
+  return m.Identity();
+}
+
+// Model objects drawn one by one in a view pass at (0, 0, -8), lit from the viewer.
+class ModelView : public ModelRendering {
+protected:
+  CHazeParameters mv_hp = {0, 1, 50, 32, 0x606060FF, AT_LINEAR, 0.1f};
+  FLOAT3D mv_vFogViewer = FLOAT3D(0, 0, 0);   // where the fog's table is made for
+
+  void SetUp() override
+  {
+    ModelRendering::SetUp();
+    _pGfx->gl_ctTextureUnits = 1;
+    modeltest::MakeTexture("Models/Skin.tex");
+    modeltest::MakeTexture("Models/Layer.tex");
+  }
+  void TearDown() override
+  {
+    StopFog();
+    StopHaze();
+    _pGfx->gl_iTessellationLevel = 0;
+    mdl_bAllowOverbright = 1;
+    mdl_bRenderDetail = 1;
+    ModelRendering::TearDown();
+  }
+  // Sets the record up, lets the test change it, starts the fog or haze of the flags and draws.
+  std::vector<ModelDraw> Draw(CModelObject &mo, CRenderModel &rm, ULONG ulFlags = 0,
+                              const std::function<void(CRenderModel &)> &fChange = {})
+  {
+    BeginView();
+    if (rm.rm_vPosition == FLOAT3D(0, 0, 0)) {
+      rm.SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, -8), ANGLE3D(0, 0, 0)));
+    }
+    rm.rm_ulFlags |= ulFlags;
+    rm.rm_vLightDir = FLOAT3D(0, 0, -1);
+    if (rm.rm_colLight == 0 && rm.rm_colAmbient == 0) {
+      rm.rm_colLight = 0xFFFFFFFF;
+      rm.rm_colAmbient = 0x40404000;
+    }
+    mo.SetupModelRendering(rm);
+    if (fChange) {
+      fChange(rm);
+    }
+    if (ulFlags & RMF_INFOG) {
+      CFogParameters fp = fogtest::Layer();
+      StartFog(fp, mv_vFogViewer, IdentityMatrix());
+    }
+    if (ulFlags & RMF_INHAZE) {
+      StartHaze(mv_hp, FLOAT3D(0, 0, 0), IdentityMatrix());
+    }
+    {
+      DrawLog log;
+      mo.RenderModel(rm);
+    }
+    EndModelRenderingView(FALSE);
+    return _aDraws;
+  }
+  static void SetTexture(CTextureObject &to, const char *strName) { to.SetData_t(CTFileName(CTString(strName))); }
+};
+
+} // namespace
+
+TEST_F(ModelView, LightComponentsFollowOverbrightAndNoAPITouchesNothing)
+{
+  DetachedModel dm(SixSurfaces());
+  const struct { INDEX ctUnits; INDEX iLR, iAR, iAG, iAB; } aRows[] = {
+    {1, 510, 510, 510, 510},   // doubled without overbright
+    {2, 255, 127, 127, 127},   // as they are, ambient held to 127
+  };
+  for (const auto &row : aRows) {
+    _pGfx->gl_ctTextureUnits = row.ctUnits;
+    CModelObject mo;
+    mo.SetData(&dm.dm_md);
+    CRenderModel rm;
+    rm.rm_colLight = 0xFF000000;
+    rm.rm_colAmbient = 0xFFFFFF00;
+    const INDEX ctTrianglesBefore = mpModelProfile.GetCounterCount(5);
+    Draw(mo, rm);
+    EXPECT_EQ(mpModelProfile.GetCounterCount(5) - ctTrianglesBefore, 12);
+    EXPECT_EQ((std::vector<INDEX>{_slLR, _slLG, _slAR, _slAG, _slAB}),
+              (std::vector<INDEX>{row.iLR, 0, row.iAR, row.iAG, row.iAB})) << row.ctUnits;
+    EXPECT_FALSE(_aDraws.empty());
+  }
+  // without an API the pass leaves before any state
+  CModelObject mo;
+  mo.SetData(&dm.dm_md);
+  CRenderModel rm;
+  BeginView();
+  rm.SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, -8), ANGLE3D(0, 0, 0)));
+  mo.SetupModelRendering(rm);
+  _fgl.calls.clear();
+  _pGfx->gl_eCurrentAPI = GAT_NONE;
+  mo.RenderModel_View(rm);
+  _pGfx->gl_eCurrentAPI = GAT_OGL;
+  EXPECT_TRUE(_fgl.calls.empty());
+}
+
+TEST_F(ModelView, SurfacesAreBatchedAndBlendedByTheirTypes)
+{
+  const ULONG D = SRF_DIFFUSE, DD = SRF_DIFFUSE | SRF_DOUBLESIDED;
+  struct Batch {
+    std::vector<std::string> astrSurfaces;
+    BOOL bBlend;
+    GfxBlend eSrc, eDst;
+    BOOL bDepthWrite, bAlphaTest;
+  };
+  const struct {
+    const char *strCase;
+    std::vector<SurfaceSetting> ass;   // the other surfaces stay opaque and plain diffuse
+    ULONG ulOffColor1;                 // off-colour mask of the second surface
+    std::vector<Batch> aBatches;       // the batches drawn before the opaque ones
+  } aRows[] = {
+    {"two transparent ones in one batch", {{1, D}, {1, D}}, 0x80000000, {{{"Box", "Box1"}, TRUE, GFX_SRC_ALPHA, GFX_ONE_MINUS_SRC_ALPHA, FALSE, FALSE}}},
+    {"additive after transparent starts anew", {{3, D}, {1, D}}, 0x80000000,
+     {{{"Box1"}, TRUE, GFX_SRC_ALPHA, GFX_ONE_MINUS_SRC_ALPHA, FALSE, FALSE}, {{"Box"}, TRUE, GFX_SRC_ALPHA, GFX_ONE, FALSE, FALSE}}},
+    {"a surface outside the colour mask ends the batch", {{1, D}, {1, D}, {1, D}}, 0x40000000,
+     {{{"Box"}, TRUE, GFX_SRC_ALPHA, GFX_ONE_MINUS_SRC_ALPHA, FALSE, FALSE}, {{"Box2"}, TRUE, GFX_SRC_ALPHA, GFX_ONE_MINUS_SRC_ALPHA, FALSE, FALSE}}},
+    {"multiplying and alpha-tested", {{5, D}, {4, D}}, 0x80000000,
+     {{{"Box1"}, FALSE, GFX_ONE, GFX_ONE, TRUE, TRUE}, {{"Box"}, TRUE, GFX_ZERO, GFX_ONE_MINUS_SRC_COLOR, FALSE, FALSE}}},
+    {"a double-sided one draws its back first", {{0, DD}}, 0x80000000, {{{"Box"}, FALSE, GFX_ONE, GFX_ONE, TRUE, FALSE}}},
+  };
+  for (const auto &row : aRows) {
+    DetachedModel dm(SixSurfaces());
+    SetSurfaces(dm.dm_md, row.ass);
+    dm.dm_md.md_MipInfos[0].mmpi_MappingSurfaces[1].ms_ulOffColor = row.ulOffColor1;
+    CModelObject mo;
+    mo.SetData(&dm.dm_md);
+    CRenderModel rm;
+    const std::vector<ModelDraw> aDraws = Draw(mo, rm);
+    const ModelMipInfo &mmi = dm.dm_md.md_MipInfos[0];
+    // opaque surfaces come first in one batch; what follows is the table's
+    std::vector<const ModelDraw *> apBlended;
+    for (const ModelDraw &d : aDraws) {
+      const std::vector<std::string> astr = DrawnSurfaces(mmi, d);
+      if (std::find(astr.begin(), astr.end(), "Box5") == astr.end() || d.eCull == GFX_FACE_FRONT) {
+        apBlended.push_back(&d);
+      }
+    }
+    ASSERT_EQ(apBlended.size(), row.aBatches.size()) << row.strCase;
+    for (size_t i = 0; i < apBlended.size(); i++) {
+      const ModelDraw &d = *apBlended[i];
+      const Batch &b = row.aBatches[i];
+      EXPECT_EQ(DrawnSurfaces(mmi, d), b.astrSurfaces) << row.strCase;
+      EXPECT_EQ(d.bBlend, b.bBlend) << row.strCase;
+      if (b.bBlend) {
+        EXPECT_EQ((std::vector<int>{d.eSrc, d.eDst}), (std::vector<int>{b.eSrc, b.eDst})) << row.strCase;
+      }
+      EXPECT_EQ((std::vector<BOOL>{d.bDepthWrite, d.bAlphaTest}), (std::vector<BOOL>{b.bDepthWrite, b.bAlphaTest})) << row.strCase;
+    }
+  }
+}
+
+TEST_F(ModelView, TheBackSideWithoutDoubleSidedSurfacesDrawsNothingAndKeepsCulling)
+{
+  DetachedModel dm(SixSurfaces());
+  CModelObject mo;
+  mo.SetData(&dm.dm_md);
+  CRenderModel rm;
+  Draw(mo, rm);
+  _ulMipLayerFlags = dm.dm_md.md_MipInfos[0].mmpi_ulLayerFlags;
+  _fgl.calls.clear();
+  RenderOneSide(rm, 1, SRF_DIFFUSE);
+  EXPECT_TRUE(_fgl.calls.empty());
+}
+
+TEST_F(ModelView, ATranslucentTintBlendsOpaqueSurfacesAndTakesFogIntoTheirColours)
+{
+  DetachedModel dm(SixSurfaces());
+  SetSurfaces(dm.dm_md, {{0, SRF_DIFFUSE}, {4, SRF_DIFFUSE}});
+  const ModelMipInfo &mmi = dm.dm_md.md_MipInfos[0];
+  CModelObject mo;
+  mo.SetData(&dm.dm_md);
+  mo.mo_colBlendColor = 0xFFFFFFFE;
+  CRenderModel rm;
+  const std::vector<ModelDraw> aDraws = Draw(mo, rm, RMF_INFOG);
+  ASSERT_FALSE(aDraws.empty());
+  for (const ModelDraw &d : aDraws) {
+    EXPECT_TRUE(d.bBlend);
+    EXPECT_EQ((std::vector<int>{d.eSrc, d.eDst}), (std::vector<int>{GFX_SRC_ALPHA, GFX_ONE_MINUS_SRC_ALPHA}));
+    EXPECT_FALSE(d.bDepthWrite);
+    // fog in the alpha, no fog layer
+    for (COLOR col : d.acol) {
+      EXPECT_LT(col & 0xFF, 0xFEu);
+    }
+  }
+  for (INDEX i = 0; i < mmi.mmpi_MappingSurfaces.Count(); i++) {
+    EXPECT_FALSE(mmi.mmpi_MappingSurfaces[i].ms_ulRenderingFlags & (SRF_FOGLAYER | SRF_HAZELAYER));
+  }
+}
+
+TEST_F(ModelView, FogScalesColourOfMultiplyingSurfacesAndAlphaOfOthersAndLayersMarkTheirSurfaces)
+{
+  DetachedModel dm(SixSurfaces());
+  SetSurfaces(dm.dm_md, {{5, SRF_DIFFUSE}, {1, SRF_DIFFUSE}});
+  const ModelMipInfo &mmi = dm.dm_md.md_MipInfos[0];
+  CModelObject mo;
+  mo.SetData(&dm.dm_md);
+  // the same draws without and with fog and haze
+  std::vector<ModelDraw> aaDraws[2];
+  for (ULONG ulFlags : {0UL, RMF_INFOG | RMF_INHAZE}) {
+    CRenderModel rm;
+    aaDraws[ulFlags != 0] = Draw(mo, rm, ulFlags);
+  }
+  BOOL bSawMultiply = FALSE, bSawTransparent = FALSE;
+  for (size_t iDraw = 0; iDraw < aaDraws[0].size() && iDraw < aaDraws[1].size(); iDraw++) {
+    const ModelDraw &d0 = aaDraws[0][iDraw], &d1 = aaDraws[1][iDraw];
+    const std::vector<std::string> astr = DrawnSurfaces(mmi, d1);
+    ASSERT_EQ(astr, DrawnSurfaces(mmi, d0));
+    const BOOL bMultiply = astr == std::vector<std::string>{"Box"};
+    const BOOL bTransparent = astr == std::vector<std::string>{"Box1"};
+    for (size_t i = 0; i < d0.acol.size() && (bMultiply || bTransparent); i++) {
+      const COLOR col0 = d0.acol[i], col1 = d1.acol[i];
+      if (bMultiply) {
+        EXPECT_LT(col1 >> 24, col0 >> 24);
+        EXPECT_EQ(col1 & 0xFF, col0 & 0xFF);
+      } else {
+        EXPECT_EQ(col1 >> 8, col0 >> 8);
+        EXPECT_LT(col1 & 0xFF, col0 & 0xFF);
+      }
+    }
+    bSawMultiply |= bMultiply;
+    bSawTransparent |= bTransparent;
+  }
+  EXPECT_TRUE(bSawMultiply && bSawTransparent);
+  // the opaque surfaces took haze and fog as layers
+  for (INDEX i = 0; i < mmi.mmpi_MappingSurfaces.Count(); i++) {
+    const MappingSurface &ms = mmi.mmpi_MappingSurfaces[i];
+    const ULONG ulWanted = ms.ms_sttTranslucencyType == STT_OPAQUE ? SRF_FOGLAYER | SRF_HAZELAYER : 0;
+    EXPECT_EQ(ms.ms_ulRenderingFlags & (SRF_FOGLAYER | SRF_HAZELAYER), ulWanted) << ms.ms_Name.str_String;
+  }
+}
+
+TEST_F(ModelView, ModelsOutsideHazeAndFogLoseThemByTheirBoxes)
+{
+  CModelData md;
+  modeltest::BuildGridModel(md, 4, 4);   // 25 vertices
+  CModelObject mo;
+  mo.SetData(&md);
+  {
+    // the haze starts 100 away, the model is 8 in front
+    CRenderModel rm;
+    mv_hp.hp_fNear = 100;
+    mv_hp.hp_fFar = 200;
+    Draw(mo, rm, RMF_INHAZE);
+    EXPECT_FALSE(rm.rm_ulFlags & RMF_INHAZE);
+    mv_hp.hp_fNear = 1;
+    mv_hp.hp_fFar = 50;
+  }
+  {
+    // seen from above the fog, whose table ends at height 10, a model at height 100 is clear
+    CRenderModel rm;
+    mv_vFogViewer = FLOAT3D(0, 9, 0);
+    rm.SetObjectPlacement(CPlacement3D(FLOAT3D(0, 100, -8), ANGLE3D(0, 0, 0)));
+    Draw(mo, rm, RMF_INFOG);
+    EXPECT_FALSE(rm.rm_ulFlags & RMF_INFOG);
+    EXPECT_FALSE(md.md_MipInfos[0].mmpi_MappingSurfaces[0].ms_ulRenderingFlags & SRF_FOGLAYER);
+    mv_vFogViewer = FLOAT3D(0, 0, 0);
+  }
+  {
+    // inside both they stay
+    CRenderModel rm;
+    Draw(mo, rm, RMF_INFOG | RMF_INHAZE);
+    EXPECT_EQ(rm.rm_ulFlags & (RMF_INFOG | RMF_INHAZE), RMF_INFOG | RMF_INHAZE);
+  }
+}
+
+TEST_F(ModelView, TheColourDisplayPaintsPaletteColoursAndNoLayers)
+{
+  DetachedModel dm(SixSurfaces());
+  SetSurfaces(dm.dm_md, {{0, SRF_DIFFUSE | SRF_REFLECTIONS}});
+  CModelObject mo;
+  mo.SetData(&dm.dm_md);
+  SetTexture(mo.mo_toTexture, "Models/Skin.tex");
+  SetTexture(mo.mo_toReflection, "Models/Layer.tex");
+  _mrpModelRenderPrefs.SetTextureType(0x20);
+  CRenderModel rm;
+  const std::vector<ModelDraw> aDraws = Draw(mo, rm);
+  ASSERT_EQ(aDraws.size(), 1u);
+  EXPECT_EQ(DrawnSurfaces(dm.dm_md.md_MipInfos[0], aDraws[0]).size(), 6u);
+  EXPECT_FALSE(aDraws[0].bTexture);
+  for (COLOR col : aDraws[0].acol) {
+    EXPECT_EQ(col, 0xFFFFFFFFu);
+  }
+}
+
+TEST_F(ModelView, EffectLayersFollowTheirConditions)
+{
+  const ULONG D = SRF_DIFFUSE;
+  const struct {
+    const char *strCase;
+    ULONG ulFlags0;
+    COLOR colBlend;
+    COLOR colLight;
+    BOOL bBump;             // the model object has the bump (and detail) texture
+    BOOL bSpecular;         // the specular texture, or the reflection texture with flag 0x04
+    GfxBlend eSrc, eDst;    // the layer's blending
+    int ctLayerDraws;       // draws of the layer after the diffuse one
+  } aRows[] = {
+    {"detail at tint alpha 193", D | SRF_DETAIL, 0xFFFFFFC1, 0xFFFFFFFF, TRUE, FALSE, GFX_DST_COLOR, GFX_SRC_COLOR, 1},
+    {"no detail at tint alpha 192", D | SRF_DETAIL, 0xFFFFFFC0, 0xFFFFFFFF, TRUE, FALSE, GFX_DST_COLOR, GFX_SRC_COLOR, 0},
+    {"no detail after drawn bump surfaces", D | SRF_DETAIL | SRF_BUMP, 0xFFFFFFFF, 0xFFFFFFFF, TRUE, FALSE, GFX_DST_COLOR, GFX_SRC_COLOR, 0},
+    {"specular", D | SRF_SPECULAR, 0xFFFFFFFF, 0xFFFFFFFF, FALSE, TRUE, GFX_ONE_MINUS_SRC_ALPHA, GFX_ONE, 1},
+    {"reflection", D | SRF_REFLECTIONS, 0xFFFFFFFF, 0xFFFFFFFF, FALSE, TRUE, GFX_SRC_ALPHA, GFX_ONE_MINUS_SRC_ALPHA, 1},
+  };
+  for (const auto &row : aRows) {
+    DetachedModel dm(SixSurfaces());
+    SetSurfaces(dm.dm_md, {{0, row.ulFlags0}});
+    CModelObject mo;
+    mo.SetData(&dm.dm_md);
+    mo.mo_colBlendColor = row.colBlend;
+    SetTexture(mo.mo_toTexture, "Models/Skin.tex");
+    if (row.bBump) {
+      SetTexture(mo.mo_toBump, "Models/Layer.tex");
+    }
+    if (row.bSpecular) {
+      SetTexture((row.ulFlags0 & SRF_REFLECTIONS) ? mo.mo_toReflection : mo.mo_toSpecular, "Models/Layer.tex");
+    }
+    CRenderModel rm;
+    rm.rm_colLight = row.colLight;
+    rm.rm_colAmbient = 0x20202000;
+    const std::vector<ModelDraw> aDraws = Draw(mo, rm);
+    // the diffuse draws come first; the layer's are the blended ones after the last of them
+    // that covers the opaque surfaces "Box1".."Box5"
+    int ctLayer = 0;
+    BOOL bAfterDiffuse = FALSE;
+    for (const ModelDraw &d : aDraws) {
+      const std::vector<std::string> astr = DrawnSurfaces(dm.dm_md.md_MipInfos[0], d);
+      if (astr.size() > 1) {
+        bAfterDiffuse = TRUE;
+        continue;
+      }
+      if (bAfterDiffuse && d.bBlend && d.eSrc == row.eSrc && d.eDst == row.eDst) {
+        ctLayer++;
+        // sphere-mapped coordinates of unit vectors stay on the texture
+        for (const GFXTexCoord &tex : d.atex) {
+          EXPECT_TRUE(!row.bSpecular || (tex.u >= 0 && tex.u <= 1 && tex.v >= 0 && tex.v <= 1)) << row.strCase;
+        }
+      }
+    }
+    EXPECT_EQ(ctLayer, row.ctLayerDraws) << row.strCase;
+  }
+}
+
+TEST_F(ModelView, BumpDetailAndSpecularColoursAndCoordinates)
+{
+  {
+    // a bump colour of alpha 128 leaves the plain coordinates; the bump layer's second draw
+    // blends its texture in, and the bump surface's diffuse colour modulates the result
+    DetachedModel dm(SixSurfaces());
+    SetSurfaces(dm.dm_md, {{0, SRF_DIFFUSE | SRF_BUMP}});
+    dm.dm_md.md_colBump = 0xFFFFFF80;
+    CModelObject mo;
+    mo.SetData(&dm.dm_md);
+    SetTexture(mo.mo_toTexture, "Models/Skin.tex");
+    SetTexture(mo.mo_toBump, "Models/Layer.tex");
+    const FLOAT fW = (FLOAT)mo.mo_toBump.GetWidth(), fH = (FLOAT)mo.mo_toBump.GetHeight();
+    CRenderModel rm;
+    const std::vector<ModelDraw> aDraws = Draw(mo, rm);
+    const ModelMipInfo &mmi = dm.dm_md.md_MipInfos[0];
+    ASSERT_GE(aDraws.size(), 4u);
+    EXPECT_FALSE(aDraws[0].bBlend);
+    EXPECT_TRUE(aDraws[1].bBlend && aDraws[1].eSrc == GFX_ONE && aDraws[1].eDst == GFX_ONE);
+    EXPECT_EQ(_fgl.Count("glTexEnvi", {GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND}), 1);
+    for (int iDraw = 0; iDraw < 2; iDraw++) {
+      const ModelDraw &d = aDraws[iDraw];
+      for (size_t i = 0; i < d.aiElements.size(); i++) {
+        EXPECT_EQ(d.atex[i].u, mmi.mmpi_afTexCoords[d.aiElements[i] * 2] / fW);
+        EXPECT_EQ(d.atex[i].v, mmi.mmpi_afTexCoords[d.aiElements[i] * 2 + 1] / fH);
+      }
+    }
+    EXPECT_EQ(DrawnSurfaces(mmi, aDraws[2]), std::vector<std::string>{"Box"});
+    EXPECT_EQ((std::vector<int>{aDraws[2].eSrc, aDraws[2].eDst}), (std::vector<int>{GFX_DST_COLOR, GFX_SRC_COLOR}));
+  }
+  // the detail scale: 1 / size with model flag 0x20, doubled by a stretch of 2 without it
+  std::vector<double> adDetailU;
+  for (ULONG ulModelFlags : {MF_VIEWPASS, 0UL}) {
+    DetachedModel dm(SixSurfaces());
+    SetSurfaces(dm.dm_md, {{0, SRF_DIFFUSE | SRF_DETAIL}});
+    dm.dm_md.md_ulFlags |= ulModelFlags;
+    CModelObject mo;
+    mo.SetData(&dm.dm_md);
+    mo.mo_Stretch = FLOAT3D(2, 2, 2);
+    SetTexture(mo.mo_toTexture, "Models/Skin.tex");
+    SetTexture(mo.mo_toBump, "Models/Layer.tex");
+    CRenderModel rm;
+    const std::vector<ModelDraw> aDraws = Draw(mo, rm);
+    const ModelDraw &d = aDraws.back();
+    ASSERT_EQ((std::vector<int>{d.eSrc, d.eDst}), (std::vector<int>{GFX_DST_COLOR, GFX_SRC_COLOR}));
+    const ModelMipInfo &mmi = dm.dm_md.md_MipInfos[0];
+    double dMaxRatio = 0;
+    for (size_t i = 0; i < d.aiElements.size(); i++) {
+      const FLOAT fU = mmi.mmpi_afTexCoords[d.aiElements[i] * 2];
+      if (fU != 0) {
+        dMaxRatio = std::max(dMaxRatio, d.atex[i].u * mo.mo_toBump.GetWidth() / (double)fU);
+      }
+    }
+    adDetailU.push_back(dMaxRatio);
+  }
+  ASSERT_EQ(adDetailU.size(), 2u);
+  EXPECT_EQ(adDetailU[0], 1.0);
+  EXPECT_NEAR(adDetailU[1], 2.0, 1e-4);
+  {
+    // no light: the highlight adds black
+    DetachedModel dm(SixSurfaces());
+    SetSurfaces(dm.dm_md, {{0, SRF_DIFFUSE | SRF_SPECULAR}});
+    CModelObject mo;
+    mo.SetData(&dm.dm_md);
+    SetTexture(mo.mo_toTexture, "Models/Skin.tex");
+    SetTexture(mo.mo_toSpecular, "Models/Layer.tex");
+    CRenderModel rm;
+    rm.rm_colAmbient = 0x80808000;
+    const std::vector<ModelDraw> aDraws = Draw(mo, rm);
+    const ModelDraw &d = aDraws.back();
+    ASSERT_EQ((std::vector<int>{d.eSrc, d.eDst}), (std::vector<int>{GFX_ONE_MINUS_SRC_ALPHA, GFX_ONE}));
+    for (COLOR col : d.acol) {
+      EXPECT_EQ(col, 0u);
+    }
+  }
+}
+
+TEST_F(ModelView, TheWireFrameOutlinesFrontFacesInInkAndHiddenLinesBackFacesSkippingInvisibleSurfaces)
+{
+  const struct {
+    ULONG ulRenderType;
+    GfxFace eCull;
+    COLOR colLines;
+  } aRows[] = {
+    {0x481, GFX_FACE_BACK, 0x000000FF},
+    {0x482, GFX_FACE_FRONT, 0x8080807F},
+  };
+  for (const auto &row : aRows) {
+    DetachedModel dm(SixSurfaces());
+    CModelObject mo;
+    mo.SetData(&dm.dm_md);
+    SetTexture(mo.mo_toTexture, "Models/Skin.tex");
+    _mrpModelRenderPrefs.SetTextureType(row.ulRenderType & RT_TEXTURE_MASK);
+    _mrpModelRenderPrefs.SetWire(row.ulRenderType & RT_WIRE_ON);
+    _mrpModelRenderPrefs.SetHiddenLines(row.ulRenderType & RT_HIDDEN_LINES);
+    _mrpModelRenderPrefs.SetInkColor(0x00000000);
+    CRenderModel rm;
+    // the first surface turns invisible after the preparation: no layer draws past it, the
+    // wire frame goes on after it
+    const std::vector<ModelDraw> aDraws =
+        Draw(mo, rm, 0, [](CRenderModel &rm) { rm.rm_pmmiMipInfo->mmpi_MappingSurfaces[0].ms_ulRenderingFlags |= SRF_INVISIBLE; });
+    const ModelMipInfo &mmi = dm.dm_md.md_MipInfos[0];
+    ASSERT_EQ(aDraws.size(), 1u) << row.ulRenderType;
+    const ModelDraw &d = aDraws[0];
+    EXPECT_TRUE(d.bLines);
+    EXPECT_EQ(d.eCull, row.eCull);
+    EXPECT_EQ(DrawnSurfaces(mmi, d), (std::vector<std::string>{"Box1", "Box2", "Box3", "Box4", "Box5"}));
+    for (COLOR col : d.acol) {
+      EXPECT_EQ(col, row.colLines);
+    }
+    EXPECT_EQ(_fgl.Count("glPolygonMode", {GL_FRONT_AND_BACK, GL_FILL}), 1);
+  }
+}
+
+TEST_F(ModelView, TessellationFollowsTheWeaponTheForcingAndTheLevels)
+{
+  const struct {
+    const char *strCase;
+    ULONG ulFlags;
+    INDEX iLibraryLevel, bForce, iModelLevel;
+    BOOL bOn;
+    INDEX iLevel;   // truform_iLevel after the pass
+  } aRows[] = {
+    {"a weapon without tessellated weapons", RMF_WEAPON, 3, 0, 2, FALSE, 1},
+    {"no level in the library", 0, 0, 0, 2, FALSE, 1},
+    {"forced, at the level the pass began with", 0, 3, 1, 0, TRUE, 3},
+    {"the smaller of the two levels", 0, 3, 0, 2, TRUE, 2},
+    {"no level of the model", 0, 3, 0, 0, FALSE, 1},
+  };
+  _pGfx->gl_iMaxTessellationLevel = 7;
+  for (const auto &row : aRows) {
+    DetachedModel dm(SixSurfaces());
+    CModelObject mo;
+    mo.SetData(&dm.dm_md);
+    // a level of 1 in force lets the switch go to the device
+    gfxSetTruform(1, FALSE);
+    gfxDisableTruform();
+    _pGfx->gl_iTessellationLevel = row.iLibraryLevel;
+    gap_bForceTruform = row.bForce;
+    CRenderModel rm;
+    rm.rm_iTruformLevel = row.iModelLevel;
+    Draw(mo, rm, row.ulFlags);
+    EXPECT_EQ(GFX_bTruform, row.bOn) << row.strCase;
+    EXPECT_EQ(truform_iLevel, row.iLevel) << row.strCase;
+    // tessellation takes the surface vertices' normals
+    EXPECT_EQ(_fgl.Count("glNormalPointer") > 0, row.bOn != 0) << row.strCase;
+  }
+  gfxDisableTruform();
+  gap_bForceTruform = 0;
+  _pGfx->gl_iMaxTessellationLevel = 0;
+}
+
+TEST_F(ModelView, PatchTexturesGetTheirPlacementInTheTextureMatrixAndNoTriangles)
+{
+  BoxModelSpec bms;
+  bms.bms_ctPatches = 3;
+  DetachedModel dm(bms);
+  CModelData &md = dm.dm_md;
+  for (INDEX iPatch = 0; iPatch < 3; iPatch++) {
+    SetTexture(md.md_mpPatches[iPatch].mp_toTexture, "Models/Layer.tex");
+    md.md_mpPatches[iPatch].mp_mexPositionX = 64 * iPatch;
+    md.md_mpPatches[iPatch].mp_mexPositionY = 32;
+    md.md_mpPatches[iPatch].mp_fStretch = 2.0f;
+  }
+  CModelObject mo;
+  mo.SetData(&md);
+  SetTexture(mo.mo_toTexture, "Models/Skin.tex");
+  mo.SetPatchesMask(0x5);   // the first and the third
+  CRenderModel rm;
+  Draw(mo, rm);
+  BeginView();
+  mo.SetupModelRendering(rm);
+  _fgl.calls.clear();
+  DrawLog log;
+  mo.RenderPatches_View(rm);
+  EXPECT_TRUE(_aDraws.empty());
+  const double dW = mo.mo_toTexture.GetWidth(), dH = mo.mo_toTexture.GetHeight();
+  const double dPW = md.md_mpPatches[0].mp_toTexture.GetWidth(), dPH = md.md_mpPatches[0].mp_toTexture.GetHeight();
+  ASSERT_EQ(_fgl.Count("glScalef"), 2);
+  EXPECT_EQ(_fgl.Calls("glScalef")[0]->adArgs, (std::vector<double>{(FLOAT)(dW / dPW / 2), (FLOAT)(dH / dPH / 2), 0}));
+  EXPECT_EQ(_fgl.Calls("glTranslatef")[1]->adArgs, (std::vector<double>{(FLOAT)(-128 / dW), (FLOAT)(-32 / dH), 0}));
+  EXPECT_EQ(_fgl.Count("glMatrixMode", {GL_TEXTURE}), 1);
+  EXPECT_EQ(_fgl.calls.back().strName, "glMatrixMode");
+  EXPECT_EQ(_fgl.calls.back().adArgs[0], GL_MODELVIEW);
+  EndModelRenderingView(FALSE);
+}
+
+TEST_F(ModelView, ArraysAreLockedOverTheLayersOnlyWhenAsked)
+{
+  DetachedModel dm(SixSurfaces());
+  for (BOOL bLock : {FALSE, TRUE}) {
+    CModelObject mo;
+    mo.SetData(&dm.dm_md);
+    CVA_bModels = bLock;
+    CRenderModel rm;
+    Draw(mo, rm);
+    EXPECT_EQ(_fgl.Count("glLockArraysEXT", {0, (double)dm.dm_md.md_MipInfos[0].mmpi_ctSrfVx}), bLock ? 1 : 0);
+    EXPECT_EQ(_fgl.Count("glUnlockArraysEXT"), bLock ? 1 : 0);
+    // locked before the first draw
+    if (bLock) {
+      const auto itLock = std::find_if(_fgl.calls.begin(), _fgl.calls.end(),
+                                       [](const gltest::GLCall &call) { return call.strName == "glLockArraysEXT"; });
+      const auto itDraw = std::find_if(_fgl.calls.begin(), _fgl.calls.end(),
+                                       [](const gltest::GLCall &call) { return call.strName == "glDrawElements"; });
+      EXPECT_LT(itLock - _fgl.calls.begin(), itDraw - _fgl.calls.begin());
+    }
+  }
+  CVA_bModels = FALSE;
 }

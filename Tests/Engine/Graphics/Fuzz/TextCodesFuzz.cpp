@@ -26,13 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
   fuzz::EnableStreamsInSandbox();
   new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   _pTextureStock = new CStock_CTextureData;
-  _pGfx = new CGfxLibrary;
-  _pGfx->gl_eCurrentAPI = GAT_OGL;
-  GFX_SetFunctionPointers(GAT_OGL);
-  DetermineSupportedTextureFormats(GAT_OGL);
-  gltest::BindFakeTable();
-  gltest::AnswerLikeADevice(gltest::_strAllExtensions);
-  _pGfx->InitContext_OGL();
+  gltest::StartFakeDevice();
   _pfd = new CFontData;
   try {
     fonttest::MakeFont(*_pfd, CTString("Font.tex"));

@@ -6,6 +6,7 @@
 #include "../GfxTestSupport.h"
 #include "../../Base/SDL/XvfbTestSupport.h"
 #include "../../Math/ProjectionTestSupport.h"
+#include "../../Models/GridModel.h"
 
 #include <Engine/Engine.h>
 #include <Engine/Base/ErrorReporting.h>
@@ -20,6 +21,8 @@
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Graphics/SDL/SDLOpenGL.h>
 #include <Engine/Math/Geometry.h>
+#include <Engine/Models/ModelObject.h>
+#include <Engine/Models/RenderModel.h>
 
 #include "../TestFont.h"
 
@@ -426,6 +429,27 @@ TEST_F(OpenGLDrawing, WhatADrawPortDrawsIsWhatItShouldShow)
   tex_iNormalQuality = 0;
 }
 
+// A pixel as a person tells it: each channel lit (above 200) or dark (below 50) as the colour says.
+struct PixelRow {
+  const char *strWhat;
+  INDEX x, y;
+  COLOR col;
+};
+
+template <size_t ctRows>
+void ExpectPixels(Picture &pic, const PixelRow (&aRows)[ctRows])
+{
+  for (const PixelRow &row : aRows) {
+    SCOPED_TRACE(row.strWhat);
+    const UBYTE *pub = pic.At(row.x, row.y);
+    for (INDEX iChannel = 0; iChannel < 3; iChannel++) {
+      const bool bLit = (row.col >> (24 - 8 * iChannel) & 0xFF) != 0;
+      EXPECT_EQ(pub[iChannel] > 200, bLit) << "channel " << iChannel << ": " << (int)pub[iChannel];
+      EXPECT_EQ(pub[iChannel] < 50, !bLit) << "channel " << iChannel << ": " << (int)pub[iChannel];
+    }
+  }
+}
+
 // Particles in a 90-degree view (a unit at distance 10 is 3.2 pixels), a lens flare and two
 // depth points over a corner whose depth is cleared nearer: each lights the pixels it should,
 // in its colour, and two runs draw the same picture.
@@ -469,12 +493,7 @@ TEST_F(OpenGLDrawing, ParticlesFlaresAndDepthPointsOnTheDevice)
   Picture pic = Draw("Particles.tga");
   EXPECT_FALSE(bCovered);
   EXPECT_TRUE(bOpen);
-  struct Row {
-    const char *strWhat;
-    INDEX x, y;
-    COLOR col;
-  };
-  const Row aRows[] = {
+  const PixelRow aRows[] = {
     {"square's centre", 32, 32, 0xFF0000FF}, {"square's inside", 26, 38, 0xFF0000FF},
     {"left of the square", 21, 32, 0x000000FF}, {"right of the square", 43, 32, 0x000000FF},
     {"line's middle", 32, 16, 0x00FF00FF}, {"line's left part", 18, 16, 0x00FF00FF},
@@ -483,19 +502,76 @@ TEST_F(OpenGLDrawing, ParticlesFlaresAndDepthPointsOnTheDevice)
     {"flare's centre", 52, 52, 0x0000FFFF}, {"flare's inside", 49, 55, 0x0000FFFF},
     {"beside the flare", 45, 52, 0x000000FF},
   };
-  for (const Row &row : aRows) {
-    SCOPED_TRACE(row.strWhat);
-    const UBYTE *pub = pic.At(row.x, row.y);
-    for (INDEX iChannel = 0; iChannel < 3; iChannel++) {
-      const bool bLit = (row.col >> (24 - 8 * iChannel) & 0xFF) != 0;
-      EXPECT_EQ(pub[iChannel] > 200, bLit) << "channel " << iChannel << ": " << (int)pub[iChannel];
-      EXPECT_EQ(pub[iChannel] < 50, !bLit) << "channel " << iChannel << ": " << (int)pub[iChannel];
-    }
-  }
+  ExpectPixels(pic, aRows);
   Draw("ParticlesAgain.tga");
   EXPECT_EQ(DifferingPixels("Particles.tga", "ParticlesAgain.tga"), "0");
   EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
   gap_iOptimizeDepthReads = 1;
+}
+
+// A textured square model through the model renderer's view pass: a grid of one quad,
+// stretched to 2 x 2 units and placed 4 in front of a 90-degree view of 64 x 64, covers pixels
+// 24 to 40 both ways; its texture of four 8 x 8 quadrants, sampled unfiltered, shows each
+// quadrant over 8 x 8 pixels, the texture's first rows at the model's bottom. The surface is
+// unlit, so each pixel is its texel times 253 / 255.
+TEST_F(OpenGLDrawing, AModelDrawsItsTextureWhereItStands)
+{
+  restest::StartEngineParts();
+  streamtest::MakeDirs(streamtest::InstallDir() + "Models");
+  tex_iNormalQuality = 22;
+  tex_iFiltering = 0;
+  INDEX iFilter = 10, iAnisotropy = 1;
+  gfxSetTextureFiltering(iFilter, iAnisotropy);
+  const COLOR acolQuadrants[4] = {0x0000FFFF, 0xFFFFFFFF, 0x00FF00FF, 0xFFFF00FF};
+  fonttest::WriteTexture(CTString("Models/Square.tex"), 16, 16, [&](INDEX i, INDEX j) {
+    const COLOR col = acolQuadrants[(j / 8) * 2 + i / 8];
+    return (ULONG)(0xFF000000 | (col >> 8 & 0xFF) << 16 | (col >> 16 & 0xFF) << 8 | col >> 24);
+  });
+  CModelData md;
+  modeltest::BuildGridModel(md, 1, 1);
+  md.md_bIsEdited = TRUE;
+  md.md_MipInfos[0].mmpi_MappingSurfaces[0].ms_sstShadingType = SST_FULLBRIGHT;
+  CModelObject mo;
+  mo.SetData(&md);
+  mo.mo_toTexture.SetData_t(CTString("Models/Square.tex"));
+  ASSERT_EQ(mo.mo_toTexture.GetWidth(), 16);
+  mo.StretchModel(FLOAT3D(2, 2, 2));
+  CAnyProjection3D apr;
+  apr = prtest::Perspective90(64, 64);
+
+  CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
+  auto Draw = [&](const char *strFile) {
+    EXPECT_TRUE(dp.Lock());
+    dp.Fill(0x000000FF);
+    dp.FillZBuffer(1.0f);
+    BeginModelRenderingView(apr, &dp);
+    {
+      CRenderModel rm;
+      rm.SetObjectPlacement(CPlacement3D(FLOAT3D(-1, -1, -4), ANGLE3D(0, 0, 0)));
+      mo.SetupModelRendering(rm);
+      mo.RenderModel(rm);
+    }
+    EndModelRenderingView(TRUE);
+    CImageInfo ii;
+    dp.GrabScreen(ii, 0);
+    dp.Unlock();
+    ii.SaveTGA_t(CTString(strFile));
+    return Picture(ii);
+  };
+  Picture pic = Draw("Model.tga");
+  // the screen's rows run down, the model's up
+  const PixelRow aRows[] = {
+    {"bottom left", 28, 36, acolQuadrants[0]}, {"bottom right", 36, 36, acolQuadrants[1]},
+    {"top left", 28, 28, acolQuadrants[2]},    {"top right", 36, 28, acolQuadrants[3]},
+    {"left of it", 22, 30, 0x000000FF},        {"right of it", 42, 34, 0x000000FF},
+    {"above it", 30, 22, 0x000000FF},          {"below it", 34, 42, 0x000000FF},
+    {"its left column", 25, 30, acolQuadrants[2]}, {"its bottom row", 30, 39, acolQuadrants[0]},
+  };
+  ExpectPixels(pic, aRows);
+  Draw("ModelAgain.tga");
+  EXPECT_EQ(DifferingPixels("Model.tga", "ModelAgain.tga"), "0");
+  EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
+  tex_iNormalQuality = 0;
 }
 
 }  // namespace
