@@ -241,20 +241,20 @@ TEST_F(ModelMask, PolygonsAreCutAtTheNearAndFarPlanesAndAtTheMaskEdges)
     EXPECT_NEAR(d.iMaxI + 1, 32 + 6.4f, 1.0f);
   }
   // under a parallel projection, 10 rows a unit of depth: cut at z = -0.5 the floor at y = 0
-  // from z -0.25 to -2 spans rows 37..52
+  // from z -0.25 to -2 spans rows 37..52 (uncut it would start at 34.5)
   {
     mm_apr = Parallel();
     PolygonObject po(Floor(0, -100, 100, -25, -200), SRF_DOUBLESIDED);
     Draw(po.po_mo, FLOAT3D(0, 0, 0));
     const Darkness d = Dark();
-    EXPECT_EQ(d.iMinJ, 37);
+    EXPECT_EQ(d.iMinJ, 38) << "rows start below the cut's row 37.0";
     EXPECT_EQ(d.iMaxJ, 51);
     EXPECT_EQ(d.iMinI, 22);
     EXPECT_EQ(d.iMaxI, 41);
   }
   // a floor 0.5 below from 1 to 6 units ahead, with the far plane at 3 and with none (0):
   // rows from 32 + 16 / 3 = 37.3 on are the part nearer than 3 units
-  const struct { FLOAT fFar; INDEX iMinJ; } aFar[] = {{3.0f, 37}, {0.0f, 35}, {-1.0f, 35}};
+  const struct { FLOAT fFar; INDEX iMinJ; } aFar[] = {{3.0f, 38}, {0.0f, 35}, {-1.0f, 35}};
   for (const auto &r : aFar) {
     mm_apr = Perspective(r.fFar);
     PolygonObject po(Floor(-50, -50, 50, -100, -600), SRF_DOUBLESIDED);
@@ -325,9 +325,11 @@ TEST_F(ModelMask, TranslucentSurfacesLeaveTransparentTexelsLitInTextureMode0x80)
     po.po_md.md_MipInfos[0].mmpi_MappingSurfaces[0].ms_sttTranslucencyType = r.stt;
     po.po_mo.mo_toTexture.SetData_t(CTFileName(CTString("Models/Clear.tex")));
     Draw(po.po_mo, FLOAT3D(0, 0, -4), r.ulRenderType);
-    // the wall spans columns 24..39: the left quarter is left of the texture's middle
-    EXPECT_EQ(At(26, 32) != LIT, !!r.bLeftDark) << r.stt << " " << r.ulRenderType;
-    EXPECT_NE(At(37, 32), LIT) << r.stt << " " << r.ulRenderType;
+    // the wall spans columns 24..39, two texels across rounded to the nearest: columns 28..35
+    // read the solid one, the outer quarters the clear one
+    EXPECT_EQ(At(25, 32) != LIT, !!r.bLeftDark) << r.stt << " " << r.ulRenderType;
+    EXPECT_EQ(At(38, 32) != LIT, !!r.bLeftDark) << r.stt << " " << r.ulRenderType;
+    EXPECT_NE(At(32, 32), LIT) << r.stt << " " << r.ulRenderType;
     po.po_mo.mo_toTexture.SetData(NULL);
   }
 }
