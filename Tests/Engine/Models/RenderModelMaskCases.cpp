@@ -3,6 +3,7 @@
 // texture test and the effect-texture refusal. Masks are 64 x 64 with guard bytes around them
 // that must stay untouched; the view looks along -z from the origin.
 
+#include "GridModel.h"
 #include "ModelTestSupport.h"
 #include "../Graphics/GLTestSupport.h"
 
@@ -27,19 +28,8 @@ const UBYTE LIT = 0xFF;
 // One polygon on one surface, 16-bit, its corners given in hundredths of a unit.
 void BuildPolygonModel(CModelData &md, const std::vector<FLOAT3D> &avCorners, ULONG ulSurfaceFlags)
 {
-  md.Clear();
   const INDEX ct = (INDEX)avCorners.size();
-  md.md_ulFlags = MF_COMPRESSED_16BIT;
-  md.md_VerticesCt = ct;
-  md.md_FramesCt = 1;
-  md.md_MipCt = 1;
-  md.md_Stretch = FLOAT3D(0.01f, 0.01f, 0.01f);
-  md.md_vCenter = FLOAT3D(0.0f, 0.0f, 0.0f);
-  md.md_vCompressedCenter = FLOAT3D(0.0f, 0.0f, 0.0f);
-  md.md_FrameVertices16.New(ct);
-  md.md_MainMipVertices.New(ct);
-  md.md_TransformedVertices.New(ct);
-  md.md_VertexMipMask.New(ct);
+  modeltest::StartFlatModel(md, ct, 0.01f);
   ModelMipInfo &mmi = md.md_MipInfos[0];
   mmi.mmpi_TextureVertices.New(ct);
   FLOATaabbox3D box;
