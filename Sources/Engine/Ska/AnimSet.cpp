@@ -115,9 +115,12 @@ INDEX CAnimSet::GetUsedMemory(void)
 
 void CAnimSet::AddAnimation(Animation *pan)
 {
+  // copied first: the animation may be one of this set's, which growing the array moves
+  Animation anCopy;
+  anCopy = *pan;
   const INDEX ctAnims = as_Anims.Count();
   as_Anims.Expand(ctAnims + 1);
-  as_Anims[ctAnims] = *pan;
+  as_Anims[ctAnims] = anCopy;
 }
 
 void CAnimSet::RemoveAnimation(Animation *pan)

@@ -83,9 +83,12 @@ INDEX CSkeleton::FindBoneInLOD(INDEX iBoneID, INDEX iSkeletonLod)
 
 void CSkeleton::AddSkletonLod(SkeletonLOD &slod)
 {
+  // copied first: the LOD may be one of this skeleton's, which growing the array moves
+  SkeletonLOD slodCopy;
+  slodCopy = slod;
   const INDEX ctLods = skl_aSkeletonLODs.Count();
   skl_aSkeletonLODs.Expand(ctLods + 1);
-  skl_aSkeletonLODs[ctLods] = slod;
+  skl_aSkeletonLODs[ctLods] = slodCopy;
 }
 
 void CSkeleton::RemoveSkeletonLod(SkeletonLOD *pslodRemove)
