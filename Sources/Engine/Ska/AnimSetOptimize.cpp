@@ -148,10 +148,17 @@ static BOOL HasKeyEveryFrame(const BoneEnvelope &be, INDEX ctFrames)
 void CAnimSet::OptimizeAnimation(Animation &an, FLOAT fTreshold)
 {
   const INDEX ctFrames = an.an_iFrames > 0 ? an.an_iFrames : 0;
+  // the tables take a frame count only some envelope's keys bear out: a damaged count costs nothing
+  BOOL bAnyRegular = FALSE;
+  for (INDEX iEnv = 0; iEnv < an.an_aBones.Count() && !bAnyRegular; iEnv++) {
+    bAnyRegular = HasKeyEveryFrame(an.an_aBones[iEnv], ctFrames);
+  }
   aiRemFrameTable.Clear();
   aangAngles.Clear();
-  aiRemFrameTable.New(ctFrames);
-  aangAngles.New(ctFrames);
+  if (bAnyRegular) {
+    aiRemFrameTable.New(ctFrames);
+    aangAngles.New(ctFrames);
+  }
 
   for (INDEX iEnv = 0; iEnv < an.an_aBones.Count(); iEnv++) {
     BoneEnvelope &be = an.an_aBones[iEnv];
