@@ -9,7 +9,7 @@
 
 #include <Engine/Ska/AnimSet.h>
 #include <Engine/Ska/StringTable.h>
-#include <Engine/Base/ErrorReporting.h>
+#include <Engine/Ska/SkaFile_internal.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
 
@@ -140,20 +140,9 @@ void CAnimSet::RemoveAnimation(Animation *pan)
 
 // ---------------------------------------------------------------- reading
 
-static void ThrowInvalid_t(CAnimSet &as)
-{
-  ThrowF_t("File '%s'\nInvalid animset data", (const char *)as.ser_FileName);
-}
-
 static INDEX ReadCount_t(CAnimSet &as, CTStream *pstr, SQUAD sqRecordBytes)
 {
-  INDEX ct;
-  *pstr >> ct;
-  const SQUAD sqLeft = (SQUAD)pstr->GetStreamSize() - pstr->GetPos_t();
-  if (ct < 0 || (SQUAD)ct * sqRecordBytes > sqLeft) {
-    ThrowInvalid_t(as);
-  }
-  return ct;
+  return SkaReadCount_t(pstr, sqRecordBytes, as, "Invalid animset data");
 }
 
 static INDEX ReadName_t(CTStream *pstr)

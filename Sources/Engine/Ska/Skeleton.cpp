@@ -9,8 +9,8 @@
 
 #include <Engine/Ska/Skeleton.h>
 #include <Engine/Ska/StringTable.h>
+#include <Engine/Ska/SkaFile_internal.h>
 #include <Engine/Base/Console.h>
-#include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
 
@@ -161,20 +161,9 @@ void CSkeleton::SortSkeleton(void)
 
 // ---------------------------------------------------------------- the file
 
-static void ThrowInvalid_t(CSkeleton &skl)
-{
-  ThrowF_t("File '%s'\nInvalid skeleton data", (const char *)skl.ser_FileName);
-}
-
 static INDEX ReadCount_t(CSkeleton &skl, CTStream *pstr, SQUAD sqRecordBytes)
 {
-  INDEX ct;
-  *pstr >> ct;
-  const SQUAD sqLeft = (SQUAD)pstr->GetStreamSize() - pstr->GetPos_t();
-  if (ct < 0 || (SQUAD)ct * sqRecordBytes > sqLeft) {
-    ThrowInvalid_t(skl);
-  }
-  return ct;
+  return SkaReadCount_t(pstr, sqRecordBytes, skl, "Invalid skeleton data");
 }
 
 static void ReadFloats_t(CTStream *pstr, FLOAT *pf, INDEX ct)
@@ -221,10 +210,7 @@ void CSkeleton::Read_t(CTStream *istrFile)
   CStaticArray<SkeletonLOD> aLods;
   // a count below 1 is a skeleton without LODs
   if (ctLods > 0) {
-    const SQUAD sqLeft = (SQUAD)istrFile->GetStreamSize() - istrFile->GetPos_t();
-    if ((SQUAD)ctLods * _sqMinLODBytes > sqLeft) {
-      ThrowInvalid_t(*this);
-    }
+    SkaCheckCount_t(istrFile, ctLods, _sqMinLODBytes, *this, "Invalid skeleton data");
     aLods.New(ctLods);
   }
   for (INDEX iLod = 0; iLod < aLods.Count(); iLod++) {
