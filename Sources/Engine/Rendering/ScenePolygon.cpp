@@ -5,6 +5,7 @@
 #include <Engine/Graphics/Color.h>
 #include <Engine/Graphics/DrawPort.h>
 #include <Engine/Graphics/DrawPort_internal.h>
+#include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Light/ShadowMap.h>
@@ -34,6 +35,13 @@ static INDEX _ctUsableTexUnits;
 static BOOL _bTranslucentPass;
 static COLOR _colSelection;
 static CProjection3D *_ppr;
+
+// Passes that draw several layers at once.
+#define GF_TX0_TX1          0x00800UL
+#define GF_TX0_TX2          0x01000UL
+#define GF_TX0_SHD          0x02000UL
+#define GF_TX2_SHD          0x04000UL
+#define GF_MULTITEXTURE     0x7F800UL
 
 #define MAX_GROUPS 2048
 static ScenePolygon *_apspoGroups[MAX_GROUPS];
@@ -219,6 +227,91 @@ static void RSRenderTEX(ScenePolygon *pspoGroup, INDEX iLayer)
   FlushElements();
 }
 
+// Binds a layer's texture on a unit; FALSE when the unit's cache already holds it.
+static BOOL BindLayer(const ScenePolygon &spo, INDEX iLayer, INDEX iUnit)
+{
+  CTextureObject *pto = spo.spo_aptoTextures[iLayer];
+  CTextureData *ptd = pto->GetData();
+  const INDEX iFrame = pto->GetFrame();
+  const ULONG ulFlags = spo.spo_aubFlags[iLayer];
+  if (ptd == _ptdLastTex[iUnit] && iFrame == _iLastFrameNo[iUnit] && ulFlags == _ulLastFlags[iUnit]) {
+    return FALSE;
+  }
+  _ptdLastTex[iUnit] = ptd;
+  _iLastFrameNo[iUnit] = iFrame;
+  _ulLastFlags[iUnit] = ulFlags;
+  gfxSetTextureUnit(iUnit);
+  SetWrapping(UBYTE(ulFlags));
+  ptd->SetAsCurrent(iFrame, FALSE);
+  return TRUE;
+}
+
+// The base layer blends by its shade, or not at all.
+static void SetBaseBlend(const ScenePolygon &spo)
+{
+  const ULONG ulBlend = (spo.spo_aubFlags[0] & STXF_BLEND_MASK) == STXF_BLEND_OPAQUE ? STXF_BLEND_OPAQUE : STXF_BLEND_SHADE;
+  if (ulBlend != _ulLastBlends[0]) {
+    SetBlendType(ulBlend);
+    _ulLastBlends[0] = ulBlend;
+  }
+}
+
+// Set-up of the multi-texture passes: every cache cleared, the upper units doubling.
+static void StartMultiTexture(void)
+{
+  for (INDEX iUnit = 0; iUnit < 4; iUnit++) {
+    ClearCaches(iUnit);
+  }
+  gfxDisableBlend();
+  _ulLastBlends[0] = STXF_BLEND_OPAQUE;
+  for (INDEX iUnit = 1; iUnit < _ctUsableTexUnits; iUnit++) {
+    gfxSetTextureUnit(iUnit);
+    gfxSetTextureModulation(2);
+  }
+  gfxSetTextureUnit(0);
+  gfxSetTextureModulation(1);
+}
+
+// Layer 0 on unit 0 and layer k on unit 1.
+static void RSRender2TEX(ScenePolygon *pspoGroup, INDEX iLayer)
+{
+  StartMultiTexture();
+  for (ScenePolygon *pspo = pspoGroup; pspo != NULL; pspo = pspo->spo_pspoNext) {
+    CTextureObject *pto0 = pspo->spo_aptoTextures[0], *ptoK = pspo->spo_aptoTextures[iLayer];
+    const BOOL bChanged = pto0->GetData() != _ptdLastTex[0] || pto0->GetFrame() != _iLastFrameNo[0] ||
+                          pspo->spo_aubFlags[0] != _ulLastFlags[0] || ptoK->GetData() != _ptdLastTex[1] ||
+                          ptoK->GetFrame() != _iLastFrameNo[1] || pspo->spo_aubFlags[iLayer] != _ulLastFlags[1];
+    if (bChanged) {
+      FlushElements();
+      BindLayer(*pspo, iLayer, 1);
+      BindLayer(*pspo, 0, 0);
+      SetBaseBlend(*pspo);
+    }
+    AddElements(*pspo);
+  }
+  FlushElements();
+}
+
+// Layer k on unit 0 and the shadow map on unit 1, a polygon at a time.
+static void RSRenderTEX_SHD(ScenePolygon *pspoGroup, INDEX iLayer)
+{
+  StartMultiTexture();
+  for (ScenePolygon *pspo = pspoGroup; pspo != NULL; pspo = pspo->spo_pspoNext) {
+    gfxSetTextureUnit(1);
+    SetWrapping(pspo->spo_aubFlags[3]);
+    pspo->spo_psmShadowMap->SetAsCurrent();
+    BindLayer(*pspo, iLayer, 0);
+    gfxSetTextureUnit(0);
+    const ULONG ulBlend = (pspo->spo_aubFlags[iLayer] & STXF_BLEND_MASK) == STXF_BLEND_OPAQUE ? STXF_BLEND_OPAQUE : STXF_BLEND_SHADE;
+    if (ulBlend != _ulLastBlends[0]) {
+      SetBlendType(ulBlend);
+      _ulLastBlends[0] = ulBlend;
+    }
+    AddElements(*pspo);
+    FlushElements();
+  }
+}
+
 static void RSRenderSHD(ScenePolygon *pspoGroup)
 {
   gfxSetTextureModulation(1);
@@ -239,6 +332,63 @@ static void RSRenderSHD(ScenePolygon *pspoGroup)
   }
 }
 
+// Fog over the polygons that reach into its height band.
+static void RSRenderFog(ScenePolygon *pspoGroup)
+{
+  gfxEnableTexture();
+  gfxSetTextureWrapping(GFX_WRAP_CLAMP, GFX_WRAP_CLAMP);
+  gfxSetTexture(_fog_ulTexture, _fog_tpLocal);
+  gfxEnableBlend();
+  gfxBlendFunc(GFX_SRC_ALPHA, GFX_ONE_MINUS_SRC_ALPHA);
+  const FLOAT fFogMul = -1.0f / _fog_fp.fp_fFar;
+  GFXTexCoord *ptex = &_atexPass[0][0];
+  for (ScenePolygon *pspo = pspoGroup; pspo != NULL; pspo = pspo->spo_pspoNext) {
+    BOOL bInside = FALSE;
+    for (INDEX i = 0; i < pspo->spo_ctVertices; i++) {
+      const GFXVertex4 &vtx = _avtxPass[pspo->spo_iPassVertex + i];
+      GFXTexCoord &tex = ptex[pspo->spo_iPassVertex + i];
+      tex.u = vtx.z * fFogMul;
+      tex.v = (_fog_vHDirView(1) * vtx.x + _fog_vHDirView(2) * vtx.y + _fog_vHDirView(3) * vtx.z + _fog_fAddH) * _fog_fMulH;
+      bInside |= tex.v > _fog_fStart && tex.v < _fog_fEnd;
+    }
+    if (bInside) {
+      AddElements(*pspo);
+    }
+  }
+  gfxSetTexCoordArray(ptex, FALSE);
+  SetAllColors(pspoGroup, AdjustColor(_fog_fp.fp_colFog, _slTexHueShift, _slTexSaturation));
+  FlushElements();
+}
+
+// Haze over the polygons that reach beyond where it starts.
+static void RSRenderHaze(ScenePolygon *pspoGroup)
+{
+  gfxEnableTexture();
+  gfxSetTextureWrapping(GFX_WRAP_CLAMP, GFX_WRAP_CLAMP);
+  gfxSetTexture(_haze_ulTexture, _haze_tpLocal);
+  gfxEnableBlend();
+  gfxBlendFunc(GFX_SRC_ALPHA, GFX_ONE_MINUS_SRC_ALPHA);
+  const FLOAT fHazeMul = -1.0f / (_haze_hp.hp_fFar - _haze_hp.hp_fNear);
+  const FLOAT fHazeAdd = _haze_hp.hp_fNear;
+  GFXTexCoord *ptex = &_atexPass[0][0];
+  for (ScenePolygon *pspo = pspoGroup; pspo != NULL; pspo = pspo->spo_pspoNext) {
+    BOOL bBeyond = FALSE;
+    for (INDEX i = 0; i < pspo->spo_ctVertices; i++) {
+      const GFXVertex4 &vtx = _avtxPass[pspo->spo_iPassVertex + i];
+      GFXTexCoord &tex = ptex[pspo->spo_iPassVertex + i];
+      tex.u = (vtx.z + fHazeAdd) * fHazeMul;
+      tex.v = 0.0f;
+      bBeyond |= tex.u > _haze_fStart;
+    }
+    if (bBeyond) {
+      AddElements(*pspo);
+    }
+  }
+  gfxSetTexCoordArray(ptex, FALSE);
+  SetAllColors(pspoGroup, AdjustColor(_haze_hp.hp_colHaze, _slTexHueShift, _slTexSaturation));
+  FlushElements();
+}
+
 // Draws one batch of polygons sharing a mask, pass by pass.
 static void RSRenderGroupInternal(ScenePolygon *pspoGroup, ULONG ulGroupFlags)
 {
@@ -253,6 +403,47 @@ static void RSRenderGroupInternal(ScenePolygon *pspoGroup, ULONG ulGroupFlags)
     gfxDisableAlphaTest();
   }
   _iLastUnit = 0;
+
+  struct BasePass {
+    ULONG ulBit;
+    INDEX iLayerOnUnit1;   // 3 for the shadow
+    INDEX iLayerOnUnit0;
+    BOOL bShadow;
+  };
+  static const BasePass abp[] = {
+    {GF_TX0_SHD, 3, 0, TRUE}, {GF_TX0_TX1, 1, 0, FALSE}, {GF_TX0_TX2, 2, 0, FALSE}};
+  for (const BasePass &bp : abp) {
+    if (!(ulGroupFlags & bp.ulBit)) {
+      continue;
+    }
+    RSSetTextureCoords(pspoGroup, bp.iLayerOnUnit1, 1);
+    RSSetTextureCoords(pspoGroup, bp.iLayerOnUnit0, 0);
+    RSSetTextureColors(pspoGroup, (1UL << bp.iLayerOnUnit0) | (1UL << bp.iLayerOnUnit1));
+    if (bp.bShadow) {
+      RSRenderTEX_SHD(pspoGroup, 0);
+    } else {
+      RSRender2TEX(pspoGroup, bp.iLayerOnUnit1);
+    }
+    if (ulGroupFlags & GF_KEY) {
+      gfxDepthFunc(GFX_EQUAL);
+      gfxDisableAlphaTest();
+    }
+    break;
+  }
+  if (ulGroupFlags & GF_TX2_SHD) {
+    RSSetTextureCoords(pspoGroup, 3, 1);
+    RSSetTextureCoords(pspoGroup, 2, 0);
+    RSSetTextureColors(pspoGroup, 0x4 | 0x8);
+    RSRenderTEX_SHD(pspoGroup, 2);
+  }
+  if (ulGroupFlags & GF_MULTITEXTURE) {
+    for (INDEX iUnit = 1; iUnit < _ctUsableTexUnits; iUnit++) {
+      gfxSetTextureUnit(iUnit);
+      gfxDisableTexture();
+    }
+    _iLastUnit = 0;
+    gfxSetTextureUnit(0);
+  }
 
   if (ulGroupFlags & GF_FLAT) {
     COLOR colAlpha = _bTranslucentPass ? 0x7F : 0xFF;
@@ -300,6 +491,13 @@ static void RSRenderGroupInternal(ScenePolygon *pspoGroup, ULONG ulGroupFlags)
     }
   }
 
+  if (ulGroupFlags & GF_FOG) {
+    RSRenderFog(pspoGroup);
+  }
+  if (ulGroupFlags & GF_HAZE) {
+    RSRenderHaze(pspoGroup);
+  }
+
   gfxDepthFunc(GFX_LESS_EQUAL);
   gfxDisableAlphaTest();
 
@@ -331,10 +529,64 @@ static void RSRenderGroupInternal(ScenePolygon *pspoGroup, ULONG ulGroupFlags)
   gfxUnlockArrays();
 }
 
-// Cuts a group into runs of at most the burst size in vertices; the polygon that reaches the
-// size ends its run.
-static void RSRenderGroup(ScenePolygon *pspoGroup, ULONG ulGroupFlags)
+static BOOL IsShade(UBYTE ubFlags) { return (ubFlags & STXF_BLEND_MASK) == STXF_BLEND_SHADE; }
+static BOOL TakesMerges(UBYTE ubFlags)
 {
+  const ULONG ulBlend = ubFlags & STXF_BLEND_MASK;
+  return ulBlend == STXF_BLEND_OPAQUE || ulBlend == STXF_BLEND_SHADE;
+}
+
+static void RSRenderGroup(ScenePolygon *pspoGroup, ULONG ulGroupFlags, ULONG ulTestedFlags);
+
+// Moves the polygons that can share a multi-texture pass to their own list; the others are
+// drawn as they are. The merged layers' bits give way to the pass's bit.
+static void SplitOff(ScenePolygon *&pspoGroup, ULONG &ulGroupFlags, ULONG &ulTestedFlags, ULONG ulMerged,
+                     ULONG ulPass, bool (*pIsCandidate)(const ScenePolygon &spo))
+{
+  ScenePolygon *pspoCandidates = NULL, *pspoOthers = NULL;
+  for (ScenePolygon *pspo = pspoGroup, *pspoNext; pspo != NULL; pspo = pspoNext) {
+    pspoNext = pspo->spo_pspoNext;
+    ScenePolygon *&pspoHead = pIsCandidate(*pspo) ? pspoCandidates : pspoOthers;
+    pspo->spo_pspoNext = pspoHead;
+    pspoHead = pspo;
+  }
+  ulTestedFlags |= ulPass;
+  if (pspoOthers != NULL) {
+    RSRenderGroup(pspoOthers, ulGroupFlags, ulTestedFlags);
+  }
+  pspoGroup = pspoCandidates;
+  ulGroupFlags = (ulGroupFlags & ~ulMerged) | ulPass;
+}
+
+// Merges layers into multi-texture passes as far as the units allow, then cuts the group into
+// runs of at most the burst size in vertices; the polygon that reaches the size ends its run.
+static void RSRenderGroup(ScenePolygon *pspoGroup, ULONG ulGroupFlags, ULONG ulTestedFlags)
+{
+  while (pspoGroup != NULL && _ctUsableTexUnits >= 2) {
+    const ULONG ulF = ulGroupFlags;
+    if (!(ulTestedFlags & GF_TX0_SHD) && (ulF & GF_TX0) && (ulF & GF_SHD) && !(ulF & (GF_TX1 | GF_TX2))) {
+      SplitOff(pspoGroup, ulGroupFlags, ulTestedFlags, GF_TX0 | GF_SHD, GF_TX0_SHD, [](const ScenePolygon &spo) {
+        return TakesMerges(spo.spo_aubFlags[0]) && IsShade(spo.spo_aubFlags[3]);
+      });
+    } else if (!(ulTestedFlags & GF_TX0_TX1) && (ulF & GF_TX0) && (ulF & GF_TX1)) {
+      SplitOff(pspoGroup, ulGroupFlags, ulTestedFlags, GF_TX0 | GF_TX1, GF_TX0_TX1, [](const ScenePolygon &spo) {
+        return TakesMerges(spo.spo_aubFlags[0]) && IsShade(spo.spo_aubFlags[1]);
+      });
+    } else if (!(ulTestedFlags & GF_TX0_TX2) && (ulF & GF_TX0) && (ulF & GF_TX2) && !(ulF & GF_TX1)) {
+      SplitOff(pspoGroup, ulGroupFlags, ulTestedFlags, GF_TX0 | GF_TX2, GF_TX0_TX2, [](const ScenePolygon &spo) {
+        return TakesMerges(spo.spo_aubFlags[0]) && IsShade(spo.spo_aubFlags[2]);
+      });
+    } else if (!(ulTestedFlags & GF_TX2_SHD) && (ulF & GF_TX0_TX1) && (ulF & GF_TX2) && (ulF & GF_SHD)) {
+      SplitOff(pspoGroup, ulGroupFlags, ulTestedFlags, GF_TX2 | GF_SHD, GF_TX2_SHD, [](const ScenePolygon &spo) {
+        return TakesMerges(spo.spo_aubFlags[2]) && IsShade(spo.spo_aubFlags[3]);
+      });
+    } else {
+      break;
+    }
+  }
+  if (pspoGroup == NULL) {
+    return;
+  }
   ogl_iMaxBurstSize = Clamp(ogl_iMaxBurstSize, INDEX(0), INDEX(9999));
   d3d_iMaxBurstSize = Clamp(d3d_iMaxBurstSize, INDEX(0), INDEX(9999));
   const INDEX ctMaxVertices = ogl_iMaxBurstSize;
@@ -533,13 +785,13 @@ void RenderScene(CDrawPort *pDP, ScenePolygon *pspoFirst, CAnyProjection3D &apr,
         ulMask |= GF_SHD;
       }
     }
-    if (spo.spo_ulFlags & SPOF_SELECTED) {
-      ulMask |= GF_SEL;
-      _ctGroupsCount |= GF_SEL;
-    }
-    if ((spo.spo_ulFlags & SPOF_TRANSPARENT) && (ulMask & GF_TX0)) {
-      ulMask |= GF_KEY;
-      _ctGroupsCount |= GF_KEY;
+    static const ULONG aulPolygonBits[4][2] = {
+      {SPOF_RENDERFOG, GF_FOG}, {SPOF_RENDERHAZE, GF_HAZE}, {SPOF_SELECTED, GF_SEL}, {SPOF_TRANSPARENT, GF_KEY}};
+    for (const auto &aulBits : aulPolygonBits) {
+      if (spo.spo_ulFlags & aulBits[0]) {
+        ulMask |= aulBits[1];
+        _ctGroupsCount |= aulBits[1];
+      }
     }
     if (ulMask == 0) {
       continue;
@@ -548,10 +800,10 @@ void RenderScene(CDrawPort *pDP, ScenePolygon *pspoFirst, CAnyProjection3D &apr,
     _apspoGroups[ulMask] = pspo;
   }
 
-  _ctGroupsCount = (_ctGroupsCount & 0x7FF) + 1;
-  for (INDEX iGroup = 1; iGroup < MAX_GROUPS; iGroup++) {
+  _ctGroupsCount = 2 << FloorLog2(_ctGroupsCount);
+  for (INDEX iGroup = 1; iGroup < _ctGroupsCount; iGroup++) {
     if (_apspoGroups[iGroup] != NULL) {
-      RSRenderGroup(_apspoGroups[iGroup], ULONG(iGroup));
+      RSRenderGroup(_apspoGroups[iGroup], ULONG(iGroup), 0);
     }
   }
   for (INDEX iUnit = 1; iUnit < _ctUsableTexUnits; iUnit++) {
