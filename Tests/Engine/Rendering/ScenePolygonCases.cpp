@@ -5,7 +5,9 @@
 #include "../Graphics/DrawPortTestSupport.h"
 
 #include <Engine/Brushes/Brush.h>
+#include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Light/ShadowMap.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Rendering/Renderer.h>
@@ -17,6 +19,18 @@
 namespace {
 
 using gltest::_fgl;
+
+// A shadow map whose every texel is one colour.
+class FlatMap : public CShadowMap {
+public:
+  COLOR m_colFlat;
+  explicit FlatMap(COLOR col) : m_colFlat(col) { Initialize(0, 0, 0, 16, 16); }
+  BOOL IsShadowFlat(COLOR &colFlat) override
+  {
+    colFlat = m_colFlat;
+    return TRUE;
+  }
+};
 
 class ScenePolygonTest : public dptest::DrawPortTest {
 protected:
@@ -52,6 +66,7 @@ protected:
     wld_bRenderTextures = 1;
     gfx_bRenderWorld = 1;
     gfx_bRenderParticles = 1;
+    shd_iForceFlats = 0;
     _bMultiPlayer = FALSE;
     dptest::DrawPortTest::TearDown();
   }
@@ -82,6 +97,22 @@ protected:
     return &spo;
   }
   CDrawPort *Port(void) { return &m_ra.ra_dpMain; }
+  // A device of two texture units, all of them usable.
+  static void TwoUnits(void)
+  {
+    _pGfx->gl_ctTextureUnits = _pGfx->gl_ctRealTextureUnits = 2;
+    gap_iUseTextureUnits = 4;
+    pglActiveTextureARB = (decltype(pglActiveTextureARB))gltest::FakeLookup("glActiveTextureARB");
+    pglClientActiveTextureARB = (decltype(pglClientActiveTextureARB))gltest::FakeLookup("glClientActiveTextureARB");
+  }
+  CTextureObject *Texture(void)
+  {
+    if (m_to.GetData() == NULL) {
+      m_to.SetData_t(dptest::WriteTexture("ScenePixel.tex", 1, 1, [](INDEX, INDEX) { return (ULONG)0xFF8040FF; }));
+    }
+    return &m_to;
+  }
+  CTextureObject m_to;
   // Vertex colours of the last draw, as 0xRRGGBBAA.
   static COLOR LastColor(void)
   {
@@ -191,15 +222,114 @@ TEST_F(ScenePolygonTest, BurstsBoundTheVerticesOfARun)
   EXPECT_EQ(DrawnCounts(), std::vector<int>({5 * 58 * 3}));
 }
 
+// Flat shadow maps without a bright channel fold into layer 0's colour at twice their value
+// and draw no pass of their own; a bright channel keeps the pass unless flats are forced.
+TEST_F(ScenePolygonTest, DarkFlatShadowsFoldIntoTheFirstLayer)
+{
+  ReloadTextures();
+  struct Case {
+    COLOR colFlat;
+    INDEX iForce;
+    COLOR colLayer0, colShadow;
+    size_t ctDraws;
+  } acases[] = {
+    {0x40506000, 0, 0x80A0C000, 0xFFFFFFFF, 1},
+    {0x90506000, 0, 0xFFFFFFFF, 0x90506000, 2},
+    {0x90506000, 1, 0xFFA0C000, 0xFFFFFFFF, 1},
+  };
+  for (const Case &c : acases) {
+    shd_iForceFlats = c.iForce;
+    FlatMap sm(c.colFlat);
+    ScenePolygon *pspo = Polygon(NULL);
+    pspo->spo_aptoTextures[0] = Texture();
+    pspo->spo_psmShadowMap = &sm;
+    pspo->spo_aubFlags[3] = STXF_BLEND_SHADE;
+    _fgl.calls.clear();
+    RenderScene(Port(), pspo, m_apr, 0, FALSE);
+    EXPECT_EQ(pspo->spo_acolColors[0], c.colLayer0) << std::hex << c.colFlat << c.iForce;
+    EXPECT_EQ(pspo->spo_acolColors[3], c.colShadow) << std::hex << c.colFlat << c.iForce;
+    EXPECT_EQ(DrawnCounts().size(), c.ctDraws) << std::hex << c.colFlat << c.iForce;
+  }
+}
+
+// With two units layer 0 and a shade shadow share one pass; an additive layer 0, or a shadow
+// that does not shade, keeps two passes.
+TEST_F(ScenePolygonTest, TwoUnitsMergeTheFirstLayerWithAShadeShadow)
+{
+  ReloadTextures();
+  TwoUnits();
+  struct Case {
+    UBYTE ubLayer0, ubShadow;
+    size_t ctDraws;
+  } acases[] = {
+    {STXF_BLEND_OPAQUE, STXF_BLEND_SHADE, 1},
+    {STXF_BLEND_ADD, STXF_BLEND_SHADE, 2},
+    {STXF_BLEND_OPAQUE, STXF_BLEND_ADD, 2},
+  };
+  for (const Case &c : acases) {
+    FlatMap sm(0x90909000);
+    ScenePolygon *pspo = Polygon(NULL);
+    pspo->spo_aptoTextures[0] = Texture();
+    pspo->spo_aubFlags[0] = c.ubLayer0;
+    pspo->spo_psmShadowMap = &sm;
+    pspo->spo_aubFlags[3] = c.ubShadow;
+    _fgl.calls.clear();
+    RenderScene(Port(), pspo, m_apr, 0, FALSE);
+    EXPECT_EQ(DrawnCounts().size(), c.ctDraws) << int(c.ubLayer0) << int(c.ubShadow);
+    // the call ends on unit 0
+    EXPECT_EQ(LastArg("glActiveTextureARB", 0), double(GL_TEXTURE0_ARB));
+  }
+}
+
+// Fog is drawn over polygons reaching into its height band, haze over those reaching beyond
+// where it starts.
+TEST_F(ScenePolygonTest, FogAndHazeSkipPolygonsOutsideThem)
+{
+  CFogParameters fpSaved = _fog_fp;
+  CHazeParameters hpSaved = _haze_hp;
+  const FLOAT fStart = _fog_fStart, fEnd = _fog_fEnd, fMulH = _fog_fMulH, fAddH = _fog_fAddH, fHaze = _haze_fStart;
+  const FLOAT3D vHDir = _fog_vHDirView;
+  // fog v is the height y; haze u grows with the distance from 1 to 11
+  _fog_fp.fp_fFar = 100.0f;
+  _fog_vHDirView = FLOAT3D(0, 1, 0);
+  _fog_fAddH = 0.0f;
+  _fog_fMulH = 1.0f;
+  _fog_fStart = 5.0f;
+  _fog_fEnd = 6.0f;
+  _haze_hp.hp_fNear = 1.0f;
+  _haze_hp.hp_fFar = 11.0f;
+  _haze_fStart = 0.5f;
+  struct Case {
+    ULONG ulFlag;
+    FLOAT fZ;       // of the polygon, its y from -1 to 1 around 0 or 5.5
+    FLOAT fY;
+    size_t ctDraws;
+  } acases[] = {
+    {SPOF_RENDERFOG, -2.0f, 0.0f, 1}, {SPOF_RENDERFOG, -2.0f, 5.5f, 2},
+    {SPOF_RENDERHAZE, -2.0f, 0.0f, 1}, {SPOF_RENDERHAZE, -8.0f, 0.0f, 2},
+  };
+  for (const Case &c : acases) {
+    ScenePolygon *pspo = Polygon(NULL, 4, c.fZ);
+    for (INDEX i = 0; i < 4; i++) {
+      _avtxScene[pspo->spo_iFirstVertex + i].y += c.fY;
+    }
+    pspo->spo_ulFlags = c.ulFlag;
+    _fgl.calls.clear();
+    RenderScene(Port(), pspo, m_apr, 0, FALSE);
+    EXPECT_EQ(DrawnCounts().size(), c.ctDraws) << c.ulFlag << " " << c.fZ << " " << c.fY;
+  }
+  _fog_fp = fpSaved;
+  _haze_hp = hpSaved;
+  _fog_fStart = fStart, _fog_fEnd = fEnd, _fog_fMulH = fMulH, _fog_fAddH = fAddH, _haze_fStart = fHaze;
+  _fog_vHDirView = vHDir;
+}
+
 // A transparent layer fainter than alpha 3 is left out; at 3 it is drawn in its own bind.
 TEST_F(ScenePolygonTest, FaintTransparentLayersAreLeftOut)
 {
-  const CTFileName fnm = dptest::WriteTexture("ScenePixel.tex", 1, 1, [](INDEX, INDEX) { return (ULONG)0xFF8040FF; });
-  CTextureObject to;
-  to.SetData_t(fnm);
   for (COLOR colAlpha : {2UL, 3UL}) {
     ScenePolygon *pspo = Polygon(NULL);
-    pspo->spo_aptoTextures[0] = &to;
+    pspo->spo_aptoTextures[0] = Texture();
     pspo->spo_aubFlags[0] = STXF_BLEND_ALPHA;
     pspo->spo_acolColors[0] = 0xFFFFFF00 | colAlpha;
     _fgl.calls.clear();
