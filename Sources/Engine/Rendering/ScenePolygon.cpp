@@ -41,6 +41,10 @@ static CProjection3D *_ppr;
 #define GF_TX0_TX2          0x01000UL
 #define GF_TX0_SHD          0x02000UL
 #define GF_TX2_SHD          0x04000UL
+#define GF_TX0_TX1_TX2      0x08000UL
+#define GF_TX0_TX1_SHD      0x10000UL
+#define GF_TX0_TX2_SHD      0x20000UL
+#define GF_TX0_TX1_TX2_SHD  0x40000UL
 #define GF_MULTITEXTURE     0x7F800UL
 
 #define MAX_GROUPS 2048
@@ -246,16 +250,6 @@ static BOOL BindLayer(const ScenePolygon &spo, INDEX iLayer, INDEX iUnit)
   return TRUE;
 }
 
-// The base layer blends by its shade, or not at all.
-static void SetBaseBlend(const ScenePolygon &spo)
-{
-  const ULONG ulBlend = (spo.spo_aubFlags[0] & STXF_BLEND_MASK) == STXF_BLEND_OPAQUE ? STXF_BLEND_OPAQUE : STXF_BLEND_SHADE;
-  if (ulBlend != _ulLastBlends[0]) {
-    SetBlendType(ulBlend);
-    _ulLastBlends[0] = ulBlend;
-  }
-}
-
 // Set-up of the multi-texture passes: every cache cleared, the upper units doubling.
 static void StartMultiTexture(void)
 {
@@ -272,44 +266,46 @@ static void StartMultiTexture(void)
   gfxSetTextureModulation(1);
 }
 
-// Layer 0 on unit 0 and layer k on unit 1.
-static void RSRender2TEX(ScenePolygon *pspoGroup, INDEX iLayer)
+static BOOL IsCached(const ScenePolygon &spo, INDEX iLayer, INDEX iUnit)
 {
-  StartMultiTexture();
-  for (ScenePolygon *pspo = pspoGroup; pspo != NULL; pspo = pspo->spo_pspoNext) {
-    CTextureObject *pto0 = pspo->spo_aptoTextures[0], *ptoK = pspo->spo_aptoTextures[iLayer];
-    const BOOL bChanged = pto0->GetData() != _ptdLastTex[0] || pto0->GetFrame() != _iLastFrameNo[0] ||
-                          pspo->spo_aubFlags[0] != _ulLastFlags[0] || ptoK->GetData() != _ptdLastTex[1] ||
-                          ptoK->GetFrame() != _iLastFrameNo[1] || pspo->spo_aubFlags[iLayer] != _ulLastFlags[1];
-    if (bChanged) {
-      FlushElements();
-      BindLayer(*pspo, iLayer, 1);
-      BindLayer(*pspo, 0, 0);
-      SetBaseBlend(*pspo);
-    }
-    AddElements(*pspo);
-  }
-  FlushElements();
+  CTextureObject *pto = spo.spo_aptoTextures[iLayer];
+  return pto->GetData() == _ptdLastTex[iUnit] && pto->GetFrame() == _iLastFrameNo[iUnit] &&
+         spo.spo_aubFlags[iLayer] == _ulLastFlags[iUnit];
 }
 
-// Layer k on unit 0 and the shadow map on unit 1, a polygon at a time.
-static void RSRenderTEX_SHD(ScenePolygon *pspoGroup, INDEX iLayer)
+// The multi-texture loops: texture layers on units 0 up, through the caches, and the shadow
+// map, when there is one, on the unit above them, bound for every polygon. The layer on unit 0
+// blends by its shade, or not at all.
+static void RSRenderMulti(ScenePolygon *pspoGroup, const INDEX *aiLayers, INDEX ctLayers, BOOL bShadow)
 {
   StartMultiTexture();
   for (ScenePolygon *pspo = pspoGroup; pspo != NULL; pspo = pspo->spo_pspoNext) {
-    gfxSetTextureUnit(1);
-    SetWrapping(pspo->spo_aubFlags[3]);
-    pspo->spo_psmShadowMap->SetAsCurrent();
-    BindLayer(*pspo, iLayer, 0);
+    if (bShadow) {
+      FlushElements();
+      gfxSetTextureUnit(ctLayers);
+      SetWrapping(pspo->spo_aubFlags[3]);
+      pspo->spo_psmShadowMap->SetAsCurrent();
+    }
+    BOOL bChanged = FALSE;
+    for (INDEX iUnit = 0; iUnit < ctLayers; iUnit++) {
+      bChanged |= !IsCached(*pspo, aiLayers[iUnit], iUnit);
+    }
+    if (bChanged) {
+      FlushElements();
+      for (INDEX iUnit = ctLayers - 1; iUnit >= 0; iUnit--) {
+        BindLayer(*pspo, aiLayers[iUnit], iUnit);
+      }
+    }
     gfxSetTextureUnit(0);
-    const ULONG ulBlend = (pspo->spo_aubFlags[iLayer] & STXF_BLEND_MASK) == STXF_BLEND_OPAQUE ? STXF_BLEND_OPAQUE : STXF_BLEND_SHADE;
+    const ULONG ulBlend = (pspo->spo_aubFlags[aiLayers[0]] & STXF_BLEND_MASK) == STXF_BLEND_OPAQUE ? STXF_BLEND_OPAQUE
+                                                                                               : STXF_BLEND_SHADE;
     if (ulBlend != _ulLastBlends[0]) {
       SetBlendType(ulBlend);
       _ulLastBlends[0] = ulBlend;
     }
     AddElements(*pspo);
-    FlushElements();
   }
+  FlushElements();
 }
 
 static void RSRenderSHD(ScenePolygon *pspoGroup)
@@ -404,37 +400,41 @@ static void RSRenderGroupInternal(ScenePolygon *pspoGroup, ULONG ulGroupFlags)
   }
   _iLastUnit = 0;
 
+  // the multi-texture base pass, the first that applies: layers by unit from 0, 3 the shadow
   struct BasePass {
     ULONG ulBit;
-    INDEX iLayerOnUnit1;   // 3 for the shadow
-    INDEX iLayerOnUnit0;
-    BOOL bShadow;
+    INDEX ctUnits;
+    INDEX aiLayers[4];
   };
   static const BasePass abp[] = {
-    {GF_TX0_SHD, 3, 0, TRUE}, {GF_TX0_TX1, 1, 0, FALSE}, {GF_TX0_TX2, 2, 0, FALSE}};
+    {GF_TX0_SHD, 2, {0, 3}}, {GF_TX0_TX1, 2, {0, 1}}, {GF_TX0_TX2, 2, {0, 2}}, {GF_TX0_TX1_TX2, 3, {0, 1, 2}},
+    {GF_TX0_TX1_SHD, 3, {0, 1, 3}}, {GF_TX0_TX2_SHD, 3, {0, 2, 3}}, {GF_TX0_TX1_TX2_SHD, 4, {0, 1, 2, 3}},
+    {GF_TX2_SHD, 2, {2, 3}},
+  };
   for (const BasePass &bp : abp) {
     if (!(ulGroupFlags & bp.ulBit)) {
       continue;
     }
-    RSSetTextureCoords(pspoGroup, bp.iLayerOnUnit1, 1);
-    RSSetTextureCoords(pspoGroup, bp.iLayerOnUnit0, 0);
-    RSSetTextureColors(pspoGroup, (1UL << bp.iLayerOnUnit0) | (1UL << bp.iLayerOnUnit1));
-    if (bp.bShadow) {
-      RSRenderTEX_SHD(pspoGroup, 0);
-    } else {
-      RSRender2TEX(pspoGroup, bp.iLayerOnUnit1);
+    ULONG ulColors = 0;
+    for (INDEX iUnit = bp.ctUnits - 1; iUnit >= 0; iUnit--) {
+      RSSetTextureCoords(pspoGroup, bp.aiLayers[iUnit], iUnit);
+      ulColors |= 1UL << bp.aiLayers[iUnit];
+    }
+    RSSetTextureColors(pspoGroup, ulColors);
+    const BOOL bShadow = bp.aiLayers[bp.ctUnits - 1] == 3;
+    RSRenderMulti(pspoGroup, bp.aiLayers, bp.ctUnits - bShadow, bShadow);
+    if (bp.ulBit == GF_TX2_SHD) {
+      break;
     }
     if (ulGroupFlags & GF_KEY) {
       gfxDepthFunc(GFX_EQUAL);
       gfxDisableAlphaTest();
     }
+    // a layer-2 shadow pass may follow a base pass
+    if (ulGroupFlags & GF_TX2_SHD) {
+      continue;
+    }
     break;
-  }
-  if (ulGroupFlags & GF_TX2_SHD) {
-    RSSetTextureCoords(pspoGroup, 3, 1);
-    RSSetTextureCoords(pspoGroup, 2, 0);
-    RSSetTextureColors(pspoGroup, 0x4 | 0x8);
-    RSRenderTEX_SHD(pspoGroup, 2);
   }
   if (ulGroupFlags & GF_MULTITEXTURE) {
     for (INDEX iUnit = 1; iUnit < _ctUsableTexUnits; iUnit++) {
@@ -579,6 +579,21 @@ static void RSRenderGroup(ScenePolygon *pspoGroup, ULONG ulGroupFlags, ULONG ulT
     } else if (!(ulTestedFlags & GF_TX2_SHD) && (ulF & GF_TX0_TX1) && (ulF & GF_TX2) && (ulF & GF_SHD)) {
       SplitOff(pspoGroup, ulGroupFlags, ulTestedFlags, GF_TX2 | GF_SHD, GF_TX2_SHD, [](const ScenePolygon &spo) {
         return TakesMerges(spo.spo_aubFlags[2]) && IsShade(spo.spo_aubFlags[3]);
+      });
+    } else if (_ctUsableTexUnits >= 4 && !(ulTestedFlags & GF_TX0_TX1_TX2_SHD) && (ulF & GF_TX0_TX1) && (ulF & GF_TX2_SHD)) {
+      ulTestedFlags |= GF_TX0_TX1_TX2_SHD;
+      ulGroupFlags = (ulGroupFlags & ~(GF_TX0_TX1 | GF_TX2_SHD)) | GF_TX0_TX1_TX2_SHD;
+    } else if (_ctUsableTexUnits >= 3 && !(ulTestedFlags & GF_TX0_TX1_TX2) && (ulF & GF_TX0_TX1) && (ulF & GF_TX2)) {
+      SplitOff(pspoGroup, ulGroupFlags, ulTestedFlags, GF_TX0_TX1 | GF_TX2, GF_TX0_TX1_TX2, [](const ScenePolygon &spo) {
+        return IsShade(spo.spo_aubFlags[2]) != FALSE;
+      });
+    } else if (_ctUsableTexUnits >= 3 && !(ulTestedFlags & GF_TX0_TX1_SHD) && (ulF & GF_TX0_TX1) && (ulF & GF_SHD) && !(ulF & GF_TX2)) {
+      SplitOff(pspoGroup, ulGroupFlags, ulTestedFlags, GF_TX0_TX1 | GF_SHD, GF_TX0_TX1_SHD, [](const ScenePolygon &spo) {
+        return IsShade(spo.spo_aubFlags[3]) != FALSE;
+      });
+    } else if (_ctUsableTexUnits >= 3 && !(ulTestedFlags & GF_TX0_TX2_SHD) && (ulF & GF_TX0_TX2) && (ulF & GF_SHD) && !(ulF & GF_TX1)) {
+      SplitOff(pspoGroup, ulGroupFlags, ulTestedFlags, GF_TX0_TX2 | GF_SHD, GF_TX0_TX2_SHD, [](const ScenePolygon &spo) {
+        return IsShade(spo.spo_aubFlags[3]) != FALSE;
       });
     } else {
       break;

@@ -97,10 +97,10 @@ protected:
     return &spo;
   }
   CDrawPort *Port(void) { return &m_ra.ra_dpMain; }
-  // A device of two texture units, all of them usable.
-  static void TwoUnits(void)
+  // A device of the given texture units, all of them usable.
+  static void Units(INDEX ctUnits)
   {
-    _pGfx->gl_ctTextureUnits = _pGfx->gl_ctRealTextureUnits = 2;
+    _pGfx->gl_ctTextureUnits = _pGfx->gl_ctRealTextureUnits = ctUnits;
     gap_iUseTextureUnits = 4;
     pglActiveTextureARB = (decltype(pglActiveTextureARB))gltest::FakeLookup("glActiveTextureARB");
     pglClientActiveTextureARB = (decltype(pglClientActiveTextureARB))gltest::FakeLookup("glClientActiveTextureARB");
@@ -257,7 +257,7 @@ TEST_F(ScenePolygonTest, DarkFlatShadowsFoldIntoTheFirstLayer)
 TEST_F(ScenePolygonTest, TwoUnitsMergeTheFirstLayerWithAShadeShadow)
 {
   ReloadTextures();
-  TwoUnits();
+  Units(2);
   struct Case {
     UBYTE ubLayer0, ubShadow;
     size_t ctDraws;
@@ -278,6 +278,25 @@ TEST_F(ScenePolygonTest, TwoUnitsMergeTheFirstLayerWithAShadeShadow)
     EXPECT_EQ(DrawnCounts().size(), c.ctDraws) << int(c.ubLayer0) << int(c.ubShadow);
     // the call ends on unit 0
     EXPECT_EQ(LastArg("glActiveTextureARB", 0), double(GL_TEXTURE0_ARB));
+  }
+}
+
+// Layer 0, a shade layer 1 and a shade shadow take one pass on three units and two on two.
+TEST_F(ScenePolygonTest, ThreeUnitsDrawTwoLayersAndTheShadowInOnePass)
+{
+  ReloadTextures();
+  for (INDEX ctUnits : {2, 3}) {
+    Units(ctUnits);
+    FlatMap sm(0x90909000);
+    ScenePolygon *pspo = Polygon(NULL);
+    pspo->spo_aptoTextures[0] = pspo->spo_aptoTextures[1] = Texture();
+    pspo->spo_aubFlags[1] = STXF_BLEND_SHADE;
+    pspo->spo_psmShadowMap = &sm;
+    pspo->spo_aubFlags[3] = STXF_BLEND_SHADE;
+    _fgl.calls.clear();
+    RenderScene(Port(), pspo, m_apr, 0, FALSE);
+    EXPECT_EQ(DrawnCounts().size(), ctUnits == 3 ? 1u : 2u) << ctUnits;
+    EXPECT_EQ(_fgl.Count("glActiveTextureARB", {GL_TEXTURE2_ARB}) > 0, ctUnits == 3);
   }
 }
 
