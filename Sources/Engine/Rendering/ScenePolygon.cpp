@@ -328,14 +328,20 @@ static void RSRenderSHD(ScenePolygon *pspoGroup)
   }
 }
 
-// Fog over the polygons that reach into its height band.
-static void RSRenderFog(ScenePolygon *pspoGroup)
+// Fog and haze: a clamped texture blended by its alpha over what is drawn.
+static void StartBlendedTexture(ULONG &ulTexture, CTexParams &tpLocal)
 {
   gfxEnableTexture();
   gfxSetTextureWrapping(GFX_WRAP_CLAMP, GFX_WRAP_CLAMP);
-  gfxSetTexture(_fog_ulTexture, _fog_tpLocal);
+  gfxSetTexture(ulTexture, tpLocal);
   gfxEnableBlend();
   gfxBlendFunc(GFX_SRC_ALPHA, GFX_ONE_MINUS_SRC_ALPHA);
+}
+
+// Fog over the polygons that reach into its height band.
+static void RSRenderFog(ScenePolygon *pspoGroup)
+{
+  StartBlendedTexture(_fog_ulTexture, _fog_tpLocal);
   const FLOAT fFogMul = -1.0f / _fog_fp.fp_fFar;
   GFXTexCoord *ptex = &_atexPass[0][0];
   for (ScenePolygon *pspo = pspoGroup; pspo != NULL; pspo = pspo->spo_pspoNext) {
@@ -359,11 +365,7 @@ static void RSRenderFog(ScenePolygon *pspoGroup)
 // Haze over the polygons that reach beyond where it starts.
 static void RSRenderHaze(ScenePolygon *pspoGroup)
 {
-  gfxEnableTexture();
-  gfxSetTextureWrapping(GFX_WRAP_CLAMP, GFX_WRAP_CLAMP);
-  gfxSetTexture(_haze_ulTexture, _haze_tpLocal);
-  gfxEnableBlend();
-  gfxBlendFunc(GFX_SRC_ALPHA, GFX_ONE_MINUS_SRC_ALPHA);
+  StartBlendedTexture(_haze_ulTexture, _haze_tpLocal);
   const FLOAT fHazeMul = -1.0f / (_haze_hp.hp_fFar - _haze_hp.hp_fNear);
   const FLOAT fHazeAdd = _haze_hp.hp_fNear;
   GFXTexCoord *ptex = &_atexPass[0][0];
