@@ -229,7 +229,7 @@ TEST_F(ModelInstance, CollisionBoxes)
   ExpectVector(box.Min(), -0.5f, 0, -0.5f);
   ExpectVector(box.Max(), 0.5f, 2, 0.5f);
   ExpectVector(mi.GetCollisionBoxMax(3), 0.5f, 2, 0.5f);
-  EXPECT_EQ(mi.GetCollisionBoxDimensionEquality(0), 2);
+  EXPECT_EQ(mi.GetCollisionBoxDimensionEquality(0), 1);   // 1 x 2 x 1
 
   mi.AddColisionBox("Swapped", FLOAT3D(1, 0, 3), FLOAT3D(-1, 2, 1));
   EXPECT_EQ(mi.mi_iCurrentBox, 0);
@@ -366,7 +366,7 @@ TEST_F(ModelInstance, CopyObtainsEveryAssetAgainAndClearGivesThemBack)
   pmiCopy->Synchronize(*pmiSource);
   ExpectVector(pmiCopy->mi_aChildren[1].mi_vOffsetPos, 4, 5, 6);
   EXPECT_EQ(pmiCopy->mi_aChildren[1].mi_aChildren[0].mi_colModelColor, 0xABCDEF01UL);
-  EXPECT_EQ(pmiCopy->mi_aChildren[0].mi_colModelColor, 0x12345678UL);
+  EXPECT_EQ(pmiCopy->mi_aChildren[0].mi_colModelColor, 0xFFFFFFFFUL);   // renamed: no partner
   EXPECT_STREQ(pmiCopy->GetName().str_String, "Root");
   EXPECT_EQ(pmiCopy->mi_aAnimQueue.Count(), 0);
   EXPECT_EQ(UseCounts(), actCopy);
