@@ -16,6 +16,23 @@ void EnableSrcRememberFN(BOOL bEnable)
   bRememberSourceFN = bEnable;
 }
 
+// A new array of the other elements, assigned in their order, replaces the old one.
+template<class Type>
+static void RemoveElement(CStaticArray<Type> &at, INDEX iRemoved)
+{
+  const INDEX ct = at.Count();
+  CStaticArray<Type> atNew;
+  atNew.New(ct - 1);
+  INDEX iNew = 0;
+  for (INDEX i = 0; i < ct; i++) {
+    if (i != iRemoved) {
+      atNew[iNew++] = at[i];
+    }
+  }
+  at.Clear();
+  at.MoveArray(atNew);
+}
+
 // ---------------------------------------------------------------- texture instances
 
 TextureInstance &TextureInstance::operator=(const TextureInstance &tiOther)
@@ -175,16 +192,7 @@ void CModelInstance::RemoveTexture(TextureInstance *pti, MeshInstance *pmshi)
     return;
   }
   pti->SetData(NULL);
-  CStaticArray<TextureInstance> atiNew;
-  atiNew.New(ct - 1);
-  INDEX iNew = 0;
-  for (INDEX i = 0; i < ct; i++) {
-    if (i != iRemoved) {
-      atiNew[iNew++] = ati[i];
-    }
-  }
-  ati.Clear();
-  ati.MoveArray(atiNew);
+  RemoveElement(ati, iRemoved);
 }
 
 TextureInstance *CModelInstance::FindTexureInstance(INDEX iTexID)
@@ -349,16 +357,7 @@ void CModelInstance::RemoveColisionBox(INDEX iBox)
   if (iBox < 0 || iBox >= ct) {
     return;
   }
-  CStaticArray<ColisionBox> acbNew;
-  acbNew.New(ct - 1);
-  INDEX iNew = 0;
-  for (INDEX i = 0; i < ct; i++) {
-    if (i != iBox) {
-      acbNew[iNew++] = mi_aColisionBoxes[i];
-    }
-  }
-  mi_aColisionBoxes.Clear();
-  mi_aColisionBoxes.MoveArray(acbNew);
+  RemoveElement(mi_aColisionBoxes, iBox);
 }
 
 INDEX CModelInstance::GetColisionBoxIndex(INDEX iBoxID)
