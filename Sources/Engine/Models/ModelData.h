@@ -87,9 +87,16 @@ struct ModelTextureVertex {
 
   ModelTextureVertex(void);      // every word 0
 };
-// A model vertex as the renderer and the editing functions transform it.
+// A model vertex as the renderer and the editing functions transform it. The mask pass's fields
+// from I to V x W lie as the mask rasteriser's screen vertex, so it reads them in place.
 struct TransformedVertexData {
-  FLOAT3D tvd_vPosition;
+  FLOAT3D tvd_vPosition;         // the editing functions'
+  FLOAT tvd_fI, tvd_fJ;          // mask column and row
+  FLOAT tvd_fW;                  // perspective divisor
+  FLOAT tvd_fUW, tvd_fVW;        // texture coordinates times the divisor
+  FLOAT3D tvd_vView;             // position in view space
+  FLOAT tvd_fU, tvd_fV;          // texture coordinates in pixels of the first kept level
+  INDEX tvd_bClip;               // outside what the rasteriser draws directly
   FLOAT3D tvd_vNormal;
 };
 

@@ -173,6 +173,9 @@ public:
   void RenderModel_View(CRenderModel &rm);              // the view pass
   void RenderPatches_View(CRenderModel &rm);            // the device state for patch textures; draws none
   void RenderModel_Mask(CRenderModel &rm);              // the mask pass
+  // a blob under the model's box, on a plane in absolute space, drawn when the view pass ends
+  void AddSimpleShadow(CRenderModel &rm, FLOAT fIntensity, const FLOATplane3D &plShadowPlane);
+  void AddSimpleShadow_View(CRenderModel &rm, FLOAT fIntensity, const FLOATplane3D &plShadowPlane);
 
 private:
   ModelPolygon *HitAtScreenPoint(CDrawPort *pdp, CProjection3D &pr, INDEX iX, INDEX iY); // through a pixel, last mip

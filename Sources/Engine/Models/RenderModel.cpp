@@ -187,8 +187,3 @@ void RenderWireframeBox(const FLOAT3D &vMin, const FLOAT3D &vMax, COLOR col)
   }
   pglEnd();
 }
-
-// Simple shadows are drawn by the model shadows; until then none are collected.
-void RenderBatchedSimpleShadows_View(void)
-{
-}

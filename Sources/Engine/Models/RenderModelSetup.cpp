@@ -350,8 +350,3 @@ void CModelObject::RenderModel(CRenderModel &rm)
     }
   }
 }
-
-// The mask pass draws nothing until it is built.
-void CModelObject::RenderModel_Mask(CRenderModel &rm)
-{
-}

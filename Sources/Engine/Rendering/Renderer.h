@@ -173,6 +173,12 @@ public:
   void DrawToScreen(void);                         // the draw order of a view (DrawToScreen.cpp)
   void AddModelEntity(CEntity *penModel);          // queues a model (ModelsInView.cpp)
   void AddSkaModelEntity(CEntity *penModel);       // queues a skeletal model
+  void RenderModels(BOOL bBackground);             // draws the queued models
+  void RenderLensFlares(void);                     // the view's lens flares (LensFlares.cpp)
+  void RenderTerrains(void);                       // every active terrain (DrawToScreen.cpp)
+  void RenderWireFrameTerrains(void);              //   and their edges, when edges are drawn
+  void RenderParticles(BOOL bBackground);          // particles of the queued models (ParticleEntity.cpp)
+  ScenePolygon *SortTranslucentPolygons(ScenePolygon *pspoFirst); // nearest plane first
 
 private:
   void UpdateVisFlags(CBrushSector &bsc);          // after a starting sector was added

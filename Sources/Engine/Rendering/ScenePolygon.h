@@ -50,3 +50,26 @@ public:
 
 // View-space vertices of the scene polygons of a view; emptied after a main view.
 ENGINE_API extern CStaticStackArray<GFXVertex4> _avtxScene;
+
+class CDrawPort;
+class CAnyProjection3D;
+
+// Group flags: the layers a polygon needs, then the passes that draw several at once.
+#define GF_TX0              0x00001UL
+#define GF_TX1              0x00002UL
+#define GF_TX2              0x00004UL
+#define GF_SHD              0x00008UL
+#define GF_FLAT             0x00010UL
+#define GF_TA1              0x00020UL
+#define GF_TA2              0x00040UL
+#define GF_FOG              0x00080UL
+#define GF_HAZE             0x00100UL
+#define GF_SEL              0x00200UL
+#define GF_KEY              0x00400UL
+
+// Draws a list of scene polygons: the list's links, mappings and colours are changed, so
+// the list is drawn once per preparation. bTranslucent for the sorted translucent list.
+ENGINE_API void RenderScene(CDrawPort *pDP, ScenePolygon *pspoFirst, CAnyProjection3D &apr,
+                            COLOR colSelection, BOOL bTranslucent);
+ENGINE_API void RenderSceneZOnly(CDrawPort *pDP, ScenePolygon *pspoFirst, CAnyProjection3D &apr); // depth only
+ENGINE_API void RenderSceneBackground(CDrawPort *pDP, COLOR col);   // the port in one colour at the far depth

@@ -17,6 +17,22 @@ void RM_SetObjectPlacement(const FLOATmatrix3D &m, const FLOAT3D &v)
   _vObjectPosition = v;
 }
 
+void RM_SetObjectMatrices(CModelInstance &mi)
+{
+}
+
+void RM_GetModelVertices(CModelInstance &mi, CStaticStackArray<FLOAT3D> &avVertices, FLOATmatrix3D &mRotation,
+                         FLOAT3D &vPosition, FLOAT fNormalOffset, FLOAT fDistance)
+{
+  // the bone adjuster is set again before every query
+  _pAdjustBonesCallback = NULL;
+  _pAdjustBonesData = NULL;
+}
+
+void RM_AddSimpleShadow_View(CModelInstance &mi, FLOAT fIntensity, FLOATplane3D &plShadowPlane)
+{
+}
+
 void RM_SetBoneAdjustCallback(void (*pAdjustBones)(void *pData), void *pData)
 {
   _pAdjustBonesCallback = pAdjustBones;

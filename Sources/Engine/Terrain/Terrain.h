@@ -24,6 +24,9 @@
 #include <Engine/Terrain/ArrayHolder.h>
 #include <Engine/Terrain/QuadTree.h>
 #include <Engine/Terrain/TerrainLayer.h>
+
+class CAnyProjection3D;
+class CDrawPort;
 #include <Engine/Terrain/TerrainTile.h>
 
 class CEntity;
@@ -157,6 +160,10 @@ public:
   void ReadVersion_t(CTStream *istrFile, INDEX iVersion); // from the size to the heights
 
   void UpdateShadowMap(FLOATaabbox3D *pboxUpdate = NULL, BOOL bAbsoluteSpace = FALSE); // counted
+
+  // drawing in a view (TerrainRender.cpp)
+  void Render(CAnyProjection3D &apr, CDrawPort *pdp);                          // its tiles
+  void RenderWireFrame(CAnyProjection3D &apr, CDrawPort *pdp, COLOR &colEdges); // their edges
 
 private:
   CTerrain(const CTerrain &trOther);        // not copied

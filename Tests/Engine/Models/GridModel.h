@@ -9,21 +9,27 @@
 
 namespace modeltest {
 
-inline void BuildGridModel(CModelData &md, INDEX ctColumns, INDEX ctRows)
+// Cleared model data of one 16-bit frame and one mip, with room for its vertices.
+inline void StartFlatModel(CModelData &md, INDEX ctVertices, FLOAT fStretch)
 {
   md.Clear();
-  const INDEX ctVertices = (ctColumns + 1) * (ctRows + 1);
   md.md_ulFlags = MF_COMPRESSED_16BIT;
   md.md_VerticesCt = ctVertices;
   md.md_FramesCt = 1;
   md.md_MipCt = 1;
-  md.md_Stretch = FLOAT3D(1.0f, 1.0f, 1.0f);
+  md.md_Stretch = FLOAT3D(fStretch, fStretch, fStretch);
   md.md_vCenter = FLOAT3D(0.0f, 0.0f, 0.0f);
   md.md_vCompressedCenter = FLOAT3D(0.0f, 0.0f, 0.0f);
   md.md_FrameVertices16.New(ctVertices);
   md.md_MainMipVertices.New(ctVertices);
   md.md_TransformedVertices.New(ctVertices);
   md.md_VertexMipMask.New(ctVertices);
+}
+
+inline void BuildGridModel(CModelData &md, INDEX ctColumns, INDEX ctRows)
+{
+  const INDEX ctVertices = (ctColumns + 1) * (ctRows + 1);
+  StartFlatModel(md, ctVertices, 1.0f);
   ModelMipInfo &mmi = md.md_MipInfos[0];
   mmi.mmpi_TextureVertices.New(ctVertices);
   for (INDEX iVertex = 0; iVertex < ctVertices; iVertex++) {

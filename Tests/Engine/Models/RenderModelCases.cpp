@@ -1354,3 +1354,74 @@ TEST_F(ModelView, ArraysAreLockedOverTheLayersOnlyWhenAsked)
   }
   CVA_bModels = FALSE;
 }
+
+// ---------------------------------------------------------------- simple shadows
+
+TEST_F(ModelRendering, SimpleShadowsAreBlobsOnTheLiftedFloorDrawnInOneBatchAtTheEndOfThePass)
+{
+  BoxModelSpec bms;
+  bms.bms_vSize = FLOAT3D(2.0f, 2.0f, 4.0f);
+  DetachedModel dm(bms);
+  CModelObject mo;
+  mo.SetData(&dm.dm_md);
+  // the floor at y = -1, 8 units ahead: lifted by max(0.001 x 8, 0.01)
+  const FLOATplane3D plFloor(FLOAT3D(0, 1, 0), -1.0f);
+  struct Row {
+    const char *strCase;
+    FLOAT fIntensity;
+    ULONG ulFlags;
+    FLOATplane3D pl;
+    INDEX ctVertices;
+  };
+  const Row aRows[] = {
+    {"plain", 1.0f, 0, plFloor, 4},
+    {"viewer's own", 1.0f, RMF_VIEWER, plFloor, 4},
+    {"mirrored", 1.0f, RMF_MIRRORED, plFloor, 4},
+    {"too faint", 0.009f, 0, plFloor, 0},
+    {"viewer just above the floor", 1.0f, 0, FLOATplane3D(FLOAT3D(0, 1, 0), -0.005f), 0},
+  };
+  std::vector<std::vector<FLOAT3D>> aavCorners;
+  for (const Row &r : aRows) {
+    BeginView();
+    CRenderModel rm;
+    rm.SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, -8), ANGLE3D(0, 0, 0)));
+    mo.SetupModelRendering(rm);
+    rm.rm_ulFlags |= r.ulFlags;
+    mo.AddSimpleShadow(rm, r.fIntensity, r.pl);
+    ASSERT_EQ(_avtxCommon.Count(), r.ctVertices) << r.strCase;
+    std::vector<FLOAT3D> av;
+    for (INDEX i = 0; i < _avtxCommon.Count(); i++) {
+      av.push_back(FLOAT3D(_avtxCommon[i].x, _avtxCommon[i].y, _avtxCommon[i].z));
+      EXPECT_NEAR(_avtxCommon[i].y, -0.99f, 1e-5f) << r.strCase;
+      const GFXColor &col = _acolCommon[i];
+      EXPECT_EQ((std::array<INDEX, 4>{col.r, col.g, col.b, col.a}), (std::array<INDEX, 4>{255, 255, 255, 0})) << r.strCase;
+    }
+    if (r.ctVertices == 4) {
+      const FLOAT afTex[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+      for (INDEX i = 0; i < 4; i++) {
+        EXPECT_EQ(_atexCommon[i].u, afTex[2 * i]) << r.strCase;
+        EXPECT_EQ(_atexCommon[i].v, afTex[2 * i + 1]) << r.strCase;
+      }
+    }
+    aavCorners.push_back(av);
+    EndModelRenderingView(FALSE);
+    EXPECT_EQ(_avtxCommon.Count(), 0) << r.strCase;
+    EXPECT_EQ(_atexCommon.Count(), 0) << r.strCase;
+    EXPECT_EQ(_acolCommon.Count(), 0) << r.strCase;
+    EXPECT_EQ(_fgl.Count("glDrawElements"), r.ctVertices > 0 ? 1 : 0) << r.strCase;
+  }
+  // the blob is the box's bottom scaled by 1.25 about the origin, 2.5 for the viewer's own model
+  const std::vector<FLOAT3D> &av = aavCorners[0];
+  EXPECT_NEAR(av[2](1) - av[0](1), 2.0f * 1.25f, 1e-4f);
+  EXPECT_NEAR(av[2](3) - av[0](3), 4.0f * 1.25f, 1e-4f);
+  EXPECT_NEAR(av[0](1), -1.25f, 1e-4f);
+  EXPECT_NEAR(av[0](3), -8.0f - 2.5f, 1e-4f);
+  EXPECT_NEAR(aavCorners[1][2](1) - aavCorners[1][0](1), 2.0f * 2.5f, 1e-4f);
+  // a mirrored record swaps the second and fourth corners' positions
+  const std::vector<FLOAT3D> &avMirrored = aavCorners[2];
+  EXPECT_EQ(avMirrored[0], av[0]);
+  EXPECT_EQ(avMirrored[1], av[3]);
+  EXPECT_EQ(avMirrored[2], av[2]);
+  EXPECT_EQ(avMirrored[3], av[1]);
+  mo.SetData(NULL);
+}

@@ -12,6 +12,7 @@
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/RoomBuilder.h>
+#include <Engine/Graphics/Particles.h>
 #include <Engine/Graphics/Raster.h>
 #include <Engine/Rendering/Renderer.h>
 #include <Engine/Rendering/RenderProfile.h>
@@ -1666,6 +1667,37 @@ TEST_F(RendererTest, HazeNotSeenFromOutsideNeedsTheViewerInside)
     StopHaze();
     re.CleanupScanning();
   }
+}
+
+// Queued models hand their particles to one batch whatever their visibility: the state of the
+// last one stays. Particles switched off outside multiplayer start no batch at all.
+TEST_F(RendererTest, QueuedModelsRenderTheirParticlesEvenWhenCulled)
+{
+  _Particle_fCurrentMip = 0.0f;
+  for (INDEX bRender : {0, 1}) {
+    gfx_bRenderParticles = bRender;
+    CRenderer &re = Prepared(m_penViewer);
+    re.re_bBackgroundEnabled = FALSE;
+    CDelayedModel &dm = re.re_admDelayedModels.Push();
+    dm.dm_penModel = m_penViewer;
+    dm.dm_fMipFactor = 3.5f;
+    dm.dm_ulFlags = DMF_FOG;   // fogged, not visible
+    _fgl.calls.clear();
+    re.RenderParticles(FALSE);
+    EXPECT_EQ(_fgl.calls.empty(), !bRender);
+    EXPECT_EQ(_Particle_fCurrentMip, bRender ? 3.5f : 0.0f);
+    EXPECT_EQ(_Particle_bHasFog, bRender ? (BOOL)DMF_FOG : FALSE);
+    EXPECT_EQ(_Particle_penCurrentViewer, nullptr);
+    // a view without background draws no particles in its background stage (the stage still
+    // opens its batch through a prepared background projection, as a background view has one)
+    re.re_prBackgroundProjection = re.re_prProjection;
+    _Particle_fCurrentMip = 0.0f;
+    re.RenderParticles(TRUE);
+    EXPECT_EQ(_Particle_fCurrentMip, 0.0f);
+    re.re_admDelayedModels.PopAll();
+    re.CleanupScanning();
+  }
+  gfx_bRenderParticles = 1;
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #pragma once
-// What the skeletal tests and fuzz seeds share: a mesh builder, and a reader of mesh file bytes
+// What the skeletal tests and fuzz seeds share: builders of a mesh, skeletons and an animation
+// set, and a reader of mesh file bytes
 // that tells where each field lies, so that tests can patch files into older versions or damage
 // them field by field. It uses the engine alone, so that seed programs take it too.
 
 #include <Engine/Base/Stream.h>
+#include <Engine/Ska/AnimSet.h>
 #include <Engine/Ska/Mesh.h>
+#include <Engine/Ska/Skeleton.h>
 #include <Engine/Ska/StringTable.h>
 
 #include <cstdlib>
@@ -205,16 +208,114 @@ inline void BuildBoxMesh(CMesh &msh, const char *strShader0 = "", const char *st
   }
 }
 
-inline std::string MeshBytes(CMesh &msh)
+// What the object's writer makes.
+inline std::string SerialBytes(CSerial &ser)
 {
   CTMemoryStream strm;
-  msh.Write_t(&strm);
+  ser.Write_t(&strm);
   void *pv;
   SLONG slSize;
   strm.LockBuffer(&pv, &slSize);
   std::string str((const char *)pv, (size_t)slSize);
   strm.UnlockBuffer();
   return str;
+}
+
+inline std::string MeshBytes(CMesh &msh)
+{
+  return SerialBytes(msh);
+}
+
+// ---------------------------------------------------------------- building skeletons
+
+// A bone with a placement that translates by (fX, 0, 0), relative or absolute as the caller means.
+inline SkeletonBone BuildBone(const char *strName, const char *strParent, FLOAT fX)
+{
+  SkeletonBone sb;
+  sb.sb_iID = ID(strName);
+  sb.sb_iParentID = ID(strParent);
+  sb.sb_mAbsPlacement[3] = fX;
+  sb.sb_vRelPosition = FLOAT3D(fX, 0.0f, 0.0f);
+  sb.sb_qRelRotation = FLOATquat3D(0.5f, 0.5f, -0.5f, 0.5f);
+  sb.sb_fOffsetLength = fX;
+  sb.sb_fBoneLength = 0.25f;
+  return sb;
+}
+
+// Two LODs: the first with ctBones bones (2 or 5) parents-first, Pelvis, Spine, then Head, ArmL
+// and ArmR on the spine; the second with one bone fewer.
+inline void BuildSkeleton(CSkeleton &skl, INDEX ctBones)
+{
+  const SkeletonBone asb[5] = {BuildBone("Pelvis", "", 0.0f), BuildBone("Spine", "Pelvis", 1.0f),
+                               BuildBone("Head", "Spine", 2.0f), BuildBone("ArmL", "Spine", 3.0f),
+                               BuildBone("ArmR", "Spine", 4.0f)};
+  skl.skl_aSkeletonLODs.New(2);
+  for (INDEX iLod = 0; iLod < 2; iLod++) {
+    SkeletonLOD &slod = skl.skl_aSkeletonLODs[iLod];
+    slod.slod_fMaxDistance = iLod == 0 ? 10.0f : 100.0f;
+    slod.slod_strSourceFile = iLod == 0 ? "Models/Body.asf" : "Models/BodyFar.asf";
+    slod.slod_aBones.New(ctBones - iLod);
+    for (INDEX i = 0; i < ctBones - iLod; i++) {
+      slod.slod_aBones[i] = asb[i];
+    }
+  }
+}
+
+// ---------------------------------------------------------------- building animation sets
+
+// A bone envelope with a key a frame, key i at frame i, from the positions on x and the
+// headings (degrees) given.
+inline void BuildEnvelope(BoneEnvelope &be, const char *strBone, const std::vector<FLOAT> &afX,
+                          const std::vector<FLOAT> &afHeading)
+{
+  be.be_iBoneID = ID(strBone);
+  be.be_mDefaultPos[3] = 3.0f;
+  be.be_mDefaultPos[7] = 4.0f;
+  be.be_apPos.New((INDEX)afX.size());
+  for (INDEX i = 0; i < (INDEX)afX.size(); i++) {
+    be.be_apPos[i].ap_iFrameNum = (UWORD)i;
+    be.be_apPos[i].ap_vPos = FLOAT3D(afX[i], 0.5f, -0.25f);
+  }
+  be.be_arRot.New((INDEX)afHeading.size());
+  for (INDEX i = 0; i < (INDEX)afHeading.size(); i++) {
+    be.be_arRot[i].ar_iFrameNum = (UWORD)i;
+    be.be_arRot[i].ar_qRot.FromEuler(FLOAT3D(afHeading[i], 0.0f, 0.0f));
+  }
+  be.be_fOffsetLength = 1.5f;
+}
+
+// An animation of that name over ctFrames frames.
+inline void BuildAnimation(Animation &an, const char *strName, INDEX ctFrames, BOOL bCompressed)
+{
+  an.an_iID = ID(strName);
+  an.an_iFrames = ctFrames;
+  an.an_fSecPerFrame = 0.04f;
+  an.an_fThreshold = 0.005f;
+  an.an_bCompressed = bCompressed;
+  an.an_iReserved = 7;
+  an.an_strSourceFile = CTString("Models/") + CTString(strName) + ".aal";
+}
+
+// "Walk", a loop of 4 frames over two bones with a morph envelope "Smile"; "Jump", compressed,
+// 3 frames over one bone.
+inline void BuildAnimSet(CAnimSet &as)
+{
+  as.as_Anims.New(2);
+  Animation &anWalk = as.as_Anims[0];
+  BuildAnimation(anWalk, "Walk", 4, FALSE);
+  anWalk.an_aBones.New(2);
+  BuildEnvelope(anWalk.an_aBones[0], "Pelvis", {0.0f, 1.0f, 2.0f, 1.0f}, {0.0f, 10.0f, 20.0f, 10.0f});
+  BuildEnvelope(anWalk.an_aBones[1], "Spine", {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f});
+  anWalk.an_aMorphs.New(1);
+  anWalk.an_aMorphs[0].me_iMorphMapID = ID("Smile");
+  anWalk.an_aMorphs[0].me_afFactors.New(4);
+  for (INDEX i = 0; i < 4; i++) {
+    anWalk.an_aMorphs[0].me_afFactors[i] = 0.25f * (FLOAT)i;
+  }
+  Animation &anJump = as.as_Anims[1];
+  BuildAnimation(anJump, "Jump", 3, TRUE);
+  anJump.an_aBones.New(1);
+  BuildEnvelope(anJump.an_aBones[0], "Pelvis", {0.0f, 2.0f, 0.0f}, {0.0f, 90.0f, 180.0f});
 }
 
 // ---------------------------------------------------------------- mesh file bytes
