@@ -38,6 +38,20 @@ static BOOL PrepareShadowPlane(const CRenderModel &rm, const FLOATplane3D &plSha
   return TRUE;
 }
 
+// Both kinds darken the floor drawn already, over its depth and without changing it: the floor
+// keeps the destination factor of its colour.
+static void SetDarkening(GfxBlend eDestination)
+{
+  gfxEnableDepthTest();
+  gfxDepthFunc(GFX_LESS_EQUAL);
+  gfxDisableDepthWrite();
+  gfxEnableBlend();
+  gfxBlendFunc(GFX_ZERO, eDestination);
+  gfxDisableAlphaTest();
+  gfxEnableClipping();
+  gfxDisableTruform();
+}
+
 // ---------------------------------------------------------------- projected shadows
 
 void CModelObject::RenderShadow(CRenderModel &rm, const CPlacement3D &plLight, FLOAT fFallOff, FLOAT fHotSpot,
@@ -136,17 +150,12 @@ void CModelObject::RenderShadow_View(CRenderModel &rm, const CPlacement3D &plLig
   CTextureData *ptd = (CTextureData *)mo_toTexture.GetData();
   const FLOAT fTexMulU = ptd != NULL ? 1.0f / ptd->td_mexWidth : 1.0f;
   const FLOAT fTexMulV = ptd != NULL ? 1.0f / ptd->td_mexHeight : 1.0f;
+  LayOutSurfaceVertices(rm, FALSE);
   const INDEX ctSurfaces = CountVisibleSurfaces(mmi);
   for (INDEX iSurface = 0; iSurface < ctSurfaces; iSurface++) {
     const MappingSurface &ms = mmi.mmpi_MappingSurfaces[iSurface];
     for (INDEX iSrfVx = ms.ms_iSrfVx; iSrfVx < ms.ms_iSrfVx + ms.ms_ctSrfVx; iSrfVx++) {
       const INDEX iMipVx = mmi.mmpi_auwSrfToMip[iSrfVx];
-      const GFXVertex3 &vtx = _avtxMipBase[iMipVx];
-      GFXVertex4 &vtx4 = _avtxSrfBase[iSrfVx];
-      vtx4.x = vtx.x;
-      vtx4.y = vtx.y;
-      vtx4.z = vtx.z;
-      vtx4.shade = 0;
       GFXColor &col = _acolSrfBase[iSrfVx];
       col.r = col.g = col.b = 0;
       col.a = _acolMipBase[iMipVx].a;
@@ -172,14 +181,7 @@ void CModelObject::RenderShadow_View(CRenderModel &rm, const CPlacement3D &plLig
     gfxDisableTexture();
   }
   // the floor keeps one minus texture alpha times vertex alpha of its colour
-  gfxEnableDepthTest();
-  gfxDepthFunc(GFX_LESS_EQUAL);
-  gfxDisableDepthWrite();
-  gfxEnableBlend();
-  gfxBlendFunc(GFX_ZERO, GFX_ONE_MINUS_SRC_ALPHA);
-  gfxDisableAlphaTest();
-  gfxDisableTruform();
-  gfxEnableClipping();
+  SetDarkening(GFX_ONE_MINUS_SRC_ALPHA);
   gfxCullFace(GFX_FACE_BACK);
   // surfaces that take no diffuse layer cast nothing
   ElementBatch eb;
@@ -299,14 +301,8 @@ void RenderBatchedSimpleShadows_View(void)
   } else {
     gfxDisableTexture();
   }
-  gfxEnableDepthTest();
-  gfxDepthFunc(GFX_LESS_EQUAL);
-  gfxDisableDepthWrite();
-  gfxEnableBlend();
-  gfxBlendFunc(GFX_ZERO, GFX_ONE_MINUS_SRC_COLOR);
-  gfxDisableAlphaTest();
-  gfxEnableClipping();
-  gfxDisableTruform();
+  // the floor keeps one minus texture colour times vertex colour of its own
+  SetDarkening(GFX_ONE_MINUS_SRC_COLOR);
   _pGfx->gl_ctModelTriangles += ctVertices / 2;
   gfxFlushQuads();
   _avtxCommon.PopAll();

@@ -426,7 +426,7 @@ static void PopArrays(void)
   _acolSrfBase.PopAll();
 }
 
-static void LayOutSurfaceVertices(const CRenderModel &rm)
+void LayOutSurfaceVertices(const CRenderModel &rm, BOOL bNormals)
 {
   const ModelMipInfo &mmi = *rm.rm_pmmiMipInfo;
   const INDEX ctSurfaces = CountVisibleSurfaces(mmi);
@@ -440,7 +440,7 @@ static void LayOutSurfaceVertices(const CRenderModel &rm)
       vtx4.y = vtx.y;
       vtx4.z = vtx.z;
       vtx4.shade = 0;
-      if (GFX_bTruform) {
+      if (bNormals) {
         const GFXNormal3 &nor = _anorMipBase[iMipVx];
         GFXNormal4 &nor4 = _anorSrfBase[iSrfVx];
         nor4.nx = nor.nx;
@@ -491,7 +491,7 @@ void CModelObject::RenderModel_View(CRenderModel &rm)
   }
 
   _sfStats.StartTimer(CStatForm::STI_MODELRENDERING);
-  LayOutSurfaceVertices(rm);
+  LayOutSurfaceVertices(rm, GFX_bTruform);
   gfxEnableDepthTest();
   gfxSetVertexArray(_avtxSrfBase.sa_pElements, _ctAllSrfVx);
   if (GFX_bTruform) {

@@ -135,6 +135,8 @@ ENGINE_API extern BOOL _bHasBump;                    // the bump layer was drawn
 // The surfaces a layer walk visits: the mip's sorted surfaces before the first invisible or
 // empty one.
 ENGINE_API INDEX CountVisibleSurfaces(const ModelMipInfo &mmi);
+// The mip positions copied to the visible surfaces' vertices, and the normals when asked.
+ENGINE_API void LayOutSurfaceVertices(const CRenderModel &rm, BOOL bNormals);
 // Draws the visible surfaces with a flag of ulMask from the arrays set: side 1 the back faces of
 // double-sided ones, side 0 the front faces of all; the diffuse mask sets the blending by type.
 ENGINE_API void RenderOneSide(CRenderModel &rm, INDEX iSide, ULONG ulMask);
