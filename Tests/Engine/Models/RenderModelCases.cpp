@@ -1633,7 +1633,7 @@ TEST_F(ModelShadow, DiffuseSurfacesAreCastInBatchesThroughTheTextureWithCoordina
       EXPECT_NEAR(tex.t / tex.q, mmi.mmpi_afTexCoords[iSrfVx * 2 + 1] / td.td_mexHeight, 1e-5f);
     }
   }
-  EXPECT_EQ(_fgl.Count("glTexCoordPointer", {4}), 1);
+  EXPECT_EQ(_fgl.Count("glTexCoordPointer", {4, GL_FLOAT, sizeof(GFXTexCoord4)}), 1);
   // one model with a shadow, its twelve triangles and its counts of vertices
   EXPECT_EQ(_sfStats.sfm_aCounters[CStatForm::SCI_MODELSHADOWS].stc_fCount - fShadowsBefore, 1.0f);
   EXPECT_EQ(_sfStats.sfm_aCounters[CStatForm::SCI_SHADOWTRIANGLES].stc_fCount - fTrianglesBefore, 12.0f);

@@ -574,4 +574,66 @@ TEST_F(OpenGLDrawing, AModelDrawsItsTextureWhereItStands)
   tex_iNormalQuality = 0;
 }
 
+// The projected shadow of the same square, cast by a light at the viewer onto a white wall 8
+// units away: it covers the pixels the square itself would, and darkens the wall to black
+// where the texture is opaque (its bottom-left and top-right quadrants) and not at all where
+// it is transparent. The cast corners are twice as far as the square's, so the texture shows
+// its quadrants in place only when the coordinates carry the projective factor.
+TEST_F(OpenGLDrawing, AModelsShadowDarkensTheWallThroughItsTexturesAlpha)
+{
+  restest::StartEngineParts();
+  streamtest::MakeDirs(streamtest::InstallDir() + "Models");
+  tex_iNormalQuality = 22;
+  tex_iFiltering = 0;
+  INDEX iFilter = 10, iAnisotropy = 1;
+  gfxSetTextureFiltering(iFilter, iAnisotropy);
+  fonttest::WriteTexture(CTString("Models/Cutout.tex"), 16, 16, [&](INDEX i, INDEX j) {
+    const INDEX iQuadrant = (j / 8) * 2 + i / 8;
+    return (ULONG)(iQuadrant == 0 || iQuadrant == 3 ? 0xFF0000FF : 0x0000FF00);
+  });
+  CModelData md;
+  modeltest::BuildGridModel(md, 1, 1);
+  md.md_bIsEdited = TRUE;
+  CModelObject mo;
+  mo.SetData(&md);
+  mo.mo_toTexture.SetData_t(CTString("Models/Cutout.tex"));
+  mo.StretchModel(FLOAT3D(2, 2, 2));
+  CAnyProjection3D apr;
+  apr = prtest::Perspective90(64, 64);
+
+  CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
+  auto Draw = [&](const char *strFile) {
+    EXPECT_TRUE(dp.Lock());
+    dp.Fill(0xFFFFFFFF);
+    dp.FillZBuffer(1.0f);
+    BeginModelRenderingView(apr, &dp);
+    {
+      CRenderModel rm;
+      rm.SetObjectPlacement(CPlacement3D(FLOAT3D(-1, -1, -4), ANGLE3D(0, 0, 0)));
+      mo.SetupModelRendering(rm);
+      mo.RenderShadow(rm, CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)), 1e11f, 1e10f, 1.0f,
+                      FLOATplane3D(FLOAT3D(0, 0, 1), -8.0f));
+    }
+    EndModelRenderingView(TRUE);
+    CImageInfo ii;
+    dp.GrabScreen(ii, 0);
+    dp.Unlock();
+    ii.SaveTGA_t(CTString(strFile));
+    return Picture(ii);
+  };
+  Picture pic = Draw("Shadow.tga");
+  const PixelRow aRows[] = {
+    {"bottom left", 28, 36, 0x000000FF}, {"bottom right", 36, 36, 0xFFFFFFFF},
+    {"top left", 28, 28, 0xFFFFFFFF},    {"top right", 36, 28, 0x000000FF},
+    {"its left column", 25, 38, 0x000000FF}, {"its top row", 38, 25, 0x000000FF},
+    {"left of it", 22, 36, 0xFFFFFFFF},  {"below it", 28, 42, 0xFFFFFFFF},
+    {"right of it", 42, 28, 0xFFFFFFFF}, {"above it", 36, 22, 0xFFFFFFFF},
+  };
+  ExpectPixels(pic, aRows);
+  Draw("ShadowAgain.tga");
+  EXPECT_EQ(DifferingPixels("Shadow.tga", "ShadowAgain.tga"), "0");
+  EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
+  tex_iNormalQuality = 0;
+}
+
 }  // namespace
