@@ -15,6 +15,17 @@
 #include <algorithm>
 #include <cmath>
 
+// An absolute direction in the model's object space: the transposed rotation turns it back.
+static FLOAT3D ToObjectSpace(const CRenderModel &rm, const FLOAT3D &vAbsolute)
+{
+  FLOAT3D v;
+  for (INDEX i = 1; i <= 3; i++) {
+    v(i) = rm.rm_mRotation(1, i) * vAbsolute(1) + rm.rm_mRotation(2, i) * vAbsolute(2) +
+           rm.rm_mRotation(3, i) * vAbsolute(3);
+  }
+  return v;
+}
+
 // The shadow plane in the model's object space, lifted towards the viewer by a little more the
 // farther it is, so that the shadow does not fight with the floor's depth. FALSE when the
 // viewer is not above the plane.
@@ -25,11 +36,7 @@ static BOOL PrepareShadowPlane(const CRenderModel &rm, const FLOATplane3D &plSha
   if (vNormalAbs % _aprProjection->pr_vViewerPosition - plShadowPlane.pl_distance < 0.01f) {
     return FALSE;
   }
-  // the transposed rotation turns absolute directions into the object's
-  for (INDEX i = 1; i <= 3; i++) {
-    vNormal(i) = rm.rm_mRotation(1, i) * vNormalAbs(1) + rm.rm_mRotation(2, i) * vNormalAbs(2) +
-                 rm.rm_mRotation(3, i) * vNormalAbs(3);
-  }
+  vNormal = ToObjectSpace(rm, vNormalAbs);
   const FLOAT fObjectDistance = plShadowPlane.pl_distance - vNormalAbs % rm.rm_vPosition;
   const FLOAT3D vNearest = vNormal * fObjectDistance;
   const FLOAT fZ = rm.rm_mViewRotation(3, 1) * vNearest(1) + rm.rm_mViewRotation(3, 2) * vNearest(2) +
@@ -123,12 +130,7 @@ void CModelObject::RenderShadow_View(CRenderModel &rm, const CPlacement3D &plLig
   if (!PrepareShadowPlane(rm, plShadowPlane, vNormal, fDistance)) {
     return;
   }
-  const FLOAT3D vLightAbs = plLight.pl_vPosition - rm.rm_vPosition;
-  FLOAT3D vLight;
-  for (INDEX i = 1; i <= 3; i++) {
-    vLight(i) = rm.rm_mRotation(1, i) * vLightAbs(1) + rm.rm_mRotation(2, i) * vLightAbs(2) +
-                rm.rm_mRotation(3, i) * vLightAbs(3);
-  }
+  const FLOAT3D vLight = ToObjectSpace(rm, plLight.pl_vPosition - rm.rm_vPosition);
   const FLOAT fHeight = vNormal % vLight - fDistance;
   if (fHeight < 0.1f) {
     return;

@@ -1461,10 +1461,10 @@ class ModelShadow : public ModelView {
 protected:
   std::vector<ModelDraw> Cast(CModelObject &mo, CRenderModel &rm, const FLOAT3D &vPosition, const FLOAT3D &vLight,
                               FLOAT fFallOff = 1e11f, FLOAT fHotSpot = 1e10f, FLOAT fIntensity = 1.0f,
-                              const FLOATplane3D &pl = _plFloor)
+                              const FLOATplane3D &pl = _plFloor, const ANGLE3D &a = ANGLE3D(0, 0, 0))
   {
     BeginView();
-    rm.SetObjectPlacement(CPlacement3D(vPosition, ANGLE3D(0, 0, 0)));
+    rm.SetObjectPlacement(CPlacement3D(vPosition, a));
     mo.SetupModelRendering(rm);
     {
       DrawLog log;
@@ -1485,9 +1485,9 @@ protected:
 
 } // namespace
 
-// Every element of the draws is checked against where its vertex stood: cast along the ray
-// from the light onto the lifted floor, left where it is below the floor, or, at or above the
-// light's height, cast as if it stood 0.1 below the light.
+// Every element of the draws is checked, in absolute space, against where its vertex stood:
+// cast along the ray from the light onto the lifted floor, left where it is below the floor, or,
+// at or above the light's height, cast as if it stood 0.1 below the light.
 TEST_F(ModelShadow, VerticesAreCastFromTheLightOntoTheLiftedFloorUnlessBelowItOrAboveTheLight)
 {
   DetachedModel dm{BoxModelSpec()};
@@ -1497,26 +1497,29 @@ TEST_F(ModelShadow, VerticesAreCastFromTheLightOntoTheLiftedFloorUnlessBelowItOr
   struct Row {
     const char *strCase;
     FLOAT3D vModel;
-    FLOAT fLightY;         // how high the light stands above the model's origin
+    FLOAT fHeading;
+    FLOAT3D vLight;        // from the model's origin
     FLOATplane3D pl;
-    FLOAT fPlaneY;         // the lifted floor, in object space
-    Fate eFeet, eHead;     // of the box's corners at y 0 and at y 2; no draw when the row has no plane
+    FLOAT fPlaneY;         // the lifted floor
+    Fate eFeet, eHead;     // of the box's corners at its origin's height and 2 above
     BOOL bDrawn;
   };
-  const FLOAT3D vAhead(0, 0, -8);
+  const FLOAT3D vAhead(0, 0, -8), vAbove(0, 10, 0);
   const Row aRows[] = {
-    {"light above", vAhead, 10, _plFloor, -0.99f, CAST, CAST, TRUE},
-    {"far model: lifted by a thousandth of the depth", FLOAT3D(0, 0, -100), 10, _plFloor, -0.9f, CAST, CAST, TRUE},
-    {"floor through the middle", FLOAT3D(0, -3, -8), 10, FLOATplane3D(FLOAT3D(0, 1, 0), -2.0f), 1.01f, STAYS, CAST, TRUE},
-    {"light between feet and head", vAhead, 1.5f, _plFloor, -0.99f, CAST, HELD, TRUE},
-    {"light 0.11 above the lifted floor", vAhead, -0.88f, _plFloor, -0.99f, HELD, HELD, TRUE},
-    {"light 0.09 above the lifted floor", vAhead, -0.9f, _plFloor, -0.99f, CAST, CAST, FALSE},
-    {"viewer 0.005 above the floor", vAhead, 10, FLOATplane3D(FLOAT3D(0, 1, 0), -0.005f), 0, CAST, CAST, FALSE},
+    {"light above", vAhead, 0, vAbove, _plFloor, -0.99f, CAST, CAST, TRUE},
+    {"light aside of a turned model", vAhead, 90, FLOAT3D(3, 10, 1), _plFloor, -0.99f, CAST, CAST, TRUE},
+    {"far model: lifted by a thousandth of the depth", FLOAT3D(0, 0, -100), 0, vAbove, _plFloor, -0.9f, CAST, CAST, TRUE},
+    {"floor through the middle", FLOAT3D(0, -3, -8), 0, vAbove, FLOATplane3D(FLOAT3D(0, 1, 0), -2.0f), -1.99f, STAYS, CAST, TRUE},
+    {"light between feet and head", vAhead, 0, FLOAT3D(0, 1.5f, 0), _plFloor, -0.99f, CAST, HELD, TRUE},
+    {"light 0.11 above the lifted floor", vAhead, 0, FLOAT3D(0, -0.88f, 0), _plFloor, -0.99f, HELD, HELD, TRUE},
+    {"light 0.09 above the lifted floor", vAhead, 0, FLOAT3D(0, -0.9f, 0), _plFloor, -0.99f, CAST, CAST, FALSE},
+    {"viewer 0.005 above the floor", vAhead, 0, vAbove, FLOATplane3D(FLOAT3D(0, 1, 0), -0.005f), 0, CAST, CAST, FALSE},
   };
   for (const Row &r : aRows) {
     CRenderModel rm;
+    const FLOAT3D vLight = r.vModel + r.vLight;
     const std::vector<ModelDraw> aDraws =
-      Cast(mo, rm, r.vModel, r.vModel + FLOAT3D(0, r.fLightY, 0), 1e11f, 1e10f, 1.0f, r.pl);
+      Cast(mo, rm, r.vModel, vLight, 1e11f, 1e10f, 1.0f, r.pl, ANGLE3D(r.fHeading, 0, 0));
     ASSERT_EQ(aDraws.size(), r.bDrawn ? 1u : 0u) << r.strCase;
     if (!r.bDrawn) {
       continue;
@@ -1524,15 +1527,15 @@ TEST_F(ModelShadow, VerticesAreCastFromTheLightOntoTheLiftedFloorUnlessBelowItOr
     const ModelDraw &d = aDraws[0];
     ASSERT_EQ(d.aiElements.size(), 36u) << r.strCase;
     ASSERT_EQ(d.atex4.size(), 36u) << r.strCase;
-    const FLOAT3D vLight(0, r.fLightY, 0);
-    const FLOAT fLightHeight = r.fLightY - r.fPlaneY;
+    const FLOAT fLightHeight = vLight(2) - r.fPlaneY;
     for (size_t k = 0; k < d.aiElements.size(); k++) {
-      const FLOAT3D v = Unprojected(mo, rm, d.aiElements[k]);
-      const FLOAT3D &p = d.avtx[k];
+      const FLOAT3D v = rm.rm_vPosition + rm.rm_mRotation * Unprojected(mo, rm, d.aiElements[k]);
+      const FLOAT3D p = rm.rm_vPosition + rm.rm_mRotation * d.avtx[k];
       const FLOAT fQ = d.atex4[k].q;
       const UBYTE ubAlpha = (UBYTE)d.acol[k];
-      const Fate e = v(2) < 1.0f ? r.eFeet : r.eHead;
-      const std::string strVertex = std::string(r.strCase) + (v(2) < 1.0f ? ", feet" : ", head");
+      const BOOL bFeet = v(2) < r.vModel(2) + 1.0f;
+      const Fate e = bFeet ? r.eFeet : r.eHead;
+      const std::string strVertex = std::string(r.strCase) + (bFeet ? ", feet" : ", head");
       if (e == STAYS) {
         EXPECT_NEAR((p - v).Length(), 0.0f, 1e-5f) << strVertex;
         EXPECT_EQ(fQ, 1.0f) << strVertex;
@@ -1541,7 +1544,7 @@ TEST_F(ModelShadow, VerticesAreCastFromTheLightOntoTheLiftedFloorUnlessBelowItOr
       }
       // on the ray from the light through the vertex, as far out as the plane (or the 0.1 below
       // the light) lies below the light
-      const FLOAT fBelowLight = e == CAST ? fLightHeight - (v(2) - r.fPlaneY) : 0.1f;
+      const FLOAT fBelowLight = e == CAST ? vLight(2) - v(2) : 0.1f;
       const FLOAT3D vExpected = vLight + (v - vLight) * (fLightHeight / fBelowLight);
       EXPECT_NEAR((p - vExpected).Length(), 0.0f, 1e-4f) << strVertex;
       if (e == CAST) {
