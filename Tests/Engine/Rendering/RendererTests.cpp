@@ -1688,7 +1688,9 @@ TEST_F(RendererTest, QueuedModelsRenderTheirParticlesEvenWhenCulled)
     EXPECT_EQ(_Particle_fCurrentMip, bRender ? 3.5f : 0.0f);
     EXPECT_EQ(_Particle_bHasFog, bRender ? (BOOL)DMF_FOG : FALSE);
     EXPECT_EQ(_Particle_penCurrentViewer, nullptr);
-    // a view without background draws no particles in its background stage
+    // a view without background draws no particles in its background stage (the stage still
+    // opens its batch through a prepared background projection, as a background view has one)
+    re.re_prBackgroundProjection = re.re_prProjection;
     _Particle_fCurrentMip = 0.0f;
     re.RenderParticles(TRUE);
     EXPECT_EQ(_Particle_fCurrentMip, 0.0f);

@@ -152,8 +152,9 @@ TEST_F(StockTest, FirstFiveStocksKeepUnusedObjectsUntilFreeUnusedTheOthersDelete
   ASSERT_EQ(system(strCopy.c_str()), 0);
   // a mesh file without levels of detail: "MESH", version 12, no LODs
   WriteInstallFile("Res/a.bm", std::string("MESH\x0c\0\0\0\0\0\0\0", 12));
-  WriteInstallFile("Res/a.bs", "skeleton");
-  WriteInstallFile("Res/a.ba", "animset");
+  // a skeleton without levels of detail and a set without animations: chunk ID, version, count 0
+  WriteInstallFile("Res/a.bs", std::string("SKEL\x06\0\0\0\0\0\0\0", 12));
+  WriteInstallFile("Res/a.ba", std::string("ANIM\x0e\0\0\0\0\0\0\0", 12));
   // a shader definition names two functions of a library, which are looked up and never called
   WriteInstallFile("Res/a.sha", "Package: TFNM Bin\\Stock.dll\nName: Imm_DeleteDevice\nInfo: immUnloadFile\n");
 
