@@ -412,7 +412,8 @@ static void ogl_SetTexCoordArray(GFXTexCoord *ptex, BOOL b4)
 {
   GfxAPITime gat;
   pglEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  pglTexCoordPointer(b4 ? 4 : 2, GL_FLOAT, sizeof(GFXTexCoord), ptex);
+  // four coordinates come in records of their own size, or each would read into the next
+  pglTexCoordPointer(b4 ? 4 : 2, GL_FLOAT, b4 ? sizeof(GFXTexCoord4) : sizeof(GFXTexCoord), ptex);
 }
 
 static void SetColorArray(BOOL bOn)

@@ -173,6 +173,12 @@ public:
   void RenderModel_View(CRenderModel &rm);              // the view pass
   void RenderPatches_View(CRenderModel &rm);            // the device state for patch textures; draws none
   void RenderModel_Mask(CRenderModel &rm);              // the mask pass
+  // the model's triangles flattened onto a plane in absolute space as a light at a position
+  // casts them, darkening the floor through the texture's alpha; attachments cast their own
+  void RenderShadow(CRenderModel &rm, const CPlacement3D &plLight, FLOAT fFallOff, FLOAT fHotSpot, FLOAT fIntensity,
+                    const FLOATplane3D &plShadowPlane);
+  void RenderShadow_View(CRenderModel &rm, const CPlacement3D &plLight, FLOAT fFallOff, FLOAT fHotSpot,
+                         FLOAT fIntensity, const FLOATplane3D &plShadowPlane);
   // a blob under the model's box, on a plane in absolute space, drawn when the view pass ends
   void AddSimpleShadow(CRenderModel &rm, FLOAT fIntensity, const FLOATplane3D &plShadowPlane);
   void AddSimpleShadow_View(CRenderModel &rm, FLOAT fIntensity, const FLOATplane3D &plShadowPlane);

@@ -19,9 +19,6 @@ static_assert(offsetof(TransformedVertexData, tvd_fJ) - offsetof(TransformedVert
               offsetof(TransformedVertexData, tvd_fVW) - offsetof(TransformedVertexData, tvd_fI) == offsetof(PolyVertex2D, pv2_fV),
               "the mask fields of a transformed vertex form the rasteriser's screen vertex");
 
-// The model profile's counter of the triangles the mask pass draws (the view pass uses 0 to 5).
-#define MPC_MASKTRIANGLES 6
-
 // Facing words of a polygon's render data.
 #define MPR_FACING  0   // +1 front, -1 back of a double-sided surface, 0 not drawn
 #define MPR_CLIPPED 1   // a corner lies outside what the rasteriser draws directly

@@ -1,6 +1,9 @@
-// Simple shadows of models: a blob under the model's box dropped onto the floor below it,
-// collected in the device's common arrays in view space and drawn in one batch when the view
-// pass ends, darkening the floor by texture colour times the blob's colour.
+// Shadows of models on the floor below them. A projected shadow flattens the model's own
+// triangles onto the floor as a light casts them and darkens the floor at once, through the
+// texture's alpha and a per-vertex alpha that fades between the light's hot spot and fall-off.
+// A simple shadow is a blob under the model's box, collected in the device's common arrays in
+// view space and drawn in one batch when the view pass ends, darkening the floor by texture
+// colour times the blob's colour.
 
 #include <Engine/Models/RenderModel_internal.h>
 #include <Engine/Models/ModelData.h>
@@ -12,6 +15,17 @@
 #include <algorithm>
 #include <cmath>
 
+// An absolute direction in the model's object space: the transposed rotation turns it back.
+static FLOAT3D ToObjectSpace(const CRenderModel &rm, const FLOAT3D &vAbsolute)
+{
+  FLOAT3D v;
+  for (INDEX i = 1; i <= 3; i++) {
+    v(i) = rm.rm_mRotation(1, i) * vAbsolute(1) + rm.rm_mRotation(2, i) * vAbsolute(2) +
+           rm.rm_mRotation(3, i) * vAbsolute(3);
+  }
+  return v;
+}
+
 // The shadow plane in the model's object space, lifted towards the viewer by a little more the
 // farther it is, so that the shadow does not fight with the floor's depth. FALSE when the
 // viewer is not above the plane.
@@ -22,11 +36,7 @@ static BOOL PrepareShadowPlane(const CRenderModel &rm, const FLOATplane3D &plSha
   if (vNormalAbs % _aprProjection->pr_vViewerPosition - plShadowPlane.pl_distance < 0.01f) {
     return FALSE;
   }
-  // the transposed rotation turns absolute directions into the object's
-  for (INDEX i = 1; i <= 3; i++) {
-    vNormal(i) = rm.rm_mRotation(1, i) * vNormalAbs(1) + rm.rm_mRotation(2, i) * vNormalAbs(2) +
-                 rm.rm_mRotation(3, i) * vNormalAbs(3);
-  }
+  vNormal = ToObjectSpace(rm, vNormalAbs);
   const FLOAT fObjectDistance = plShadowPlane.pl_distance - vNormalAbs % rm.rm_vPosition;
   const FLOAT3D vNearest = vNormal * fObjectDistance;
   const FLOAT fZ = rm.rm_mViewRotation(3, 1) * vNearest(1) + rm.rm_mViewRotation(3, 2) * vNearest(2) +
@@ -34,6 +44,171 @@ static BOOL PrepareShadowPlane(const CRenderModel &rm, const FLOATplane3D &plSha
   fDistance = fObjectDistance + std::max(-0.001f * fZ, 0.01f);
   return TRUE;
 }
+
+// Both kinds darken the floor drawn already, over its depth and without changing it: the floor
+// keeps the destination factor of its colour.
+static void SetDarkening(GfxBlend eDestination)
+{
+  gfxEnableDepthTest();
+  gfxDepthFunc(GFX_LESS_EQUAL);
+  gfxDisableDepthWrite();
+  gfxEnableBlend();
+  gfxBlendFunc(GFX_ZERO, eDestination);
+  gfxDisableAlphaTest();
+  gfxEnableClipping();
+  gfxDisableTruform();
+}
+
+// ---------------------------------------------------------------- projected shadows
+
+void CModelObject::RenderShadow(CRenderModel &rm, const CPlacement3D &plLight, FLOAT fFallOff, FLOAT fHotSpot,
+                                FLOAT fIntensity, const FLOATplane3D &plShadowPlane)
+{
+  // a model that turns to the viewer has no shape a light could cast
+  if (!HasShadow(rm.rm_iMip) || (GetData()->md_ulFlags & (MF_FACE_FORWARD | MF_HALF_FACE_FORWARD))) {
+    return;
+  }
+  _sfStats.IncrementCounter(CStatForm::SCI_MODELSHADOWS);
+  rm.SetModelView();
+  RenderShadow_View(rm, plLight, fFallOff, fHotSpot, fIntensity, plShadowPlane);
+  FOREACHINLIST(CAttachmentModelObject, amo_lnInMain, mo_lhAttachments, itamo) {
+    if (itamo->amo_prmRenderModel != NULL) {
+      itamo->amo_moModelObject.RenderShadow(*itamo->amo_prmRenderModel, plLight, fFallOff, fHotSpot, fIntensity,
+                                            plShadowPlane);
+    }
+  }
+}
+
+// Casts the mip's blended vertices onto the working plane (normal n, distance e) from the light
+// L at height g above it: the positions go in place, with the projective factor q and the
+// shadow's alpha of each. A vertex below the plane casts nothing; one at or above the light's
+// height is cast as if it stood just below the light.
+static void CastMipVertices(const CRenderModel &rm, const FLOAT3D &vNormal, FLOAT fDistance, const FLOAT3D &vLight,
+                            FLOAT fHeight, FLOAT fFallOff, FLOAT fHotSpot, FLOAT fIntensity)
+{
+  const INDEX ctMipVx = rm.rm_pmmiMipInfo->mmpi_ctMipVx;
+  const UBYTE ubFull = (UBYTE)(fIntensity * 255.0f);
+  for (INDEX iMipVx = 0; iMipVx < ctMipVx; iMipVx++) {
+    GFXVertex3 &vtx = _avtxMipBase[iMipVx];
+    const FLOAT3D v(vtx.x, vtx.y, vtx.z);
+    const FLOAT fVertexHeight = vNormal % v - fDistance;
+    FLOAT &fQ = _aooqMipShad[iMipVx];
+    UBYTE &ubAlpha = _acolMipBase[iMipVx].a;
+    fQ = 1.0f;
+    ubAlpha = 0;
+    if (fVertexHeight < 0.0f) {
+      continue;
+    }
+    FLOAT3D vCast;
+    if (fHeight - fVertexHeight < 0.01f) {
+      vCast = (v * fHeight - vLight * (fHeight - 0.1f)) / 0.1f;
+    } else {
+      vCast = (v * fHeight - vLight * fVertexHeight) / (fHeight - fVertexHeight);
+      fQ = fHeight / (fHeight - fVertexHeight);
+      const FLOAT fDistanceToLight = (vCast - vLight).Length();
+      if (fDistanceToLight < fHotSpot) {
+        ubAlpha = ubFull;
+      } else if (fDistanceToLight <= fFallOff && fFallOff > fHotSpot) {
+        ubAlpha = (UBYTE)lrintf((fFallOff - fDistanceToLight) * fIntensity * 255.0f / (fFallOff - fHotSpot));
+      }
+    }
+    vtx.x = vCast(1);
+    vtx.y = vCast(2);
+    vtx.z = vCast(3);
+  }
+}
+
+void CModelObject::RenderShadow_View(CRenderModel &rm, const CPlacement3D &plLight, FLOAT fFallOff, FLOAT fHotSpot,
+                                     FLOAT fIntensity, const FLOATplane3D &plShadowPlane)
+{
+  // texture mode 0x80 is the textured one
+  if (!_aprProjection.IsPerspective() || !(rm.rm_ulRenderType & 0x80)) {
+    return;
+  }
+  FLOAT3D vNormal;
+  FLOAT fDistance;
+  if (!PrepareShadowPlane(rm, plShadowPlane, vNormal, fDistance)) {
+    return;
+  }
+  const FLOAT3D vLight = ToObjectSpace(rm, plLight.pl_vPosition - rm.rm_vPosition);
+  const FLOAT fHeight = vNormal % vLight - fDistance;
+  if (fHeight < 0.1f) {
+    return;
+  }
+  CountMipStatistics(rm, MPC_SHADOWVERTICES0, CStatForm::SCI_SHADOWTRIANGLES0, CStatForm::SCI_SHADOWTRIANGLES);
+
+  ModelMipInfo &mmi = *rm.rm_pmmiMipInfo;
+  const INDEX ctMipVx = mmi.mmpi_ctMipVx, ctSrfVx = mmi.mmpi_ctSrfVx;
+  _avtxMipBase.Push(ctMipVx);
+  _acolMipBase.Push(ctMipVx);
+  _aooqMipShad.Push(ctMipVx);
+  _avtxSrfBase.Push(ctSrfVx);
+  _acolSrfBase.Push(ctSrfVx);
+  _atx4SrfShad.Push(ctSrfVx);
+  UnpackFrame(rm, FALSE);
+  CastMipVertices(rm, vNormal, fDistance, vLight, fHeight, fFallOff, fHotSpot, fIntensity);
+
+  // texture coordinates carry q, so that the texture stays put on the slanted projection
+  CTextureData *ptd = (CTextureData *)mo_toTexture.GetData();
+  const FLOAT fTexMulU = ptd != NULL ? 1.0f / ptd->td_mexWidth : 1.0f;
+  const FLOAT fTexMulV = ptd != NULL ? 1.0f / ptd->td_mexHeight : 1.0f;
+  LayOutSurfaceVertices(rm, FALSE);
+  const INDEX ctSurfaces = CountVisibleSurfaces(mmi);
+  for (INDEX iSurface = 0; iSurface < ctSurfaces; iSurface++) {
+    const MappingSurface &ms = mmi.mmpi_MappingSurfaces[iSurface];
+    for (INDEX iSrfVx = ms.ms_iSrfVx; iSrfVx < ms.ms_iSrfVx + ms.ms_ctSrfVx; iSrfVx++) {
+      const INDEX iMipVx = mmi.mmpi_auwSrfToMip[iSrfVx];
+      GFXColor &col = _acolSrfBase[iSrfVx];
+      col.r = col.g = col.b = 0;
+      col.a = _acolMipBase[iMipVx].a;
+      const FLOAT fQ = _aooqMipShad[iMipVx];
+      GFXTexCoord4 &tex = _atx4SrfShad[iSrfVx];
+      tex.s = mmi.mmpi_afTexCoords[iSrfVx * 2 + 0] * fTexMulU * fQ;
+      tex.t = mmi.mmpi_afTexCoords[iSrfVx * 2 + 1] * fTexMulV * fQ;
+      tex.r = 0.0f;
+      tex.q = fQ;
+    }
+  }
+
+  gfxSetVertexArray(_avtxSrfBase.sa_pElements, ctSrfVx);
+  if (CVA_bModels) {
+    gfxLockArrays();
+  }
+  gfxSetTexCoordArray((GFXTexCoord *)_atx4SrfShad.sa_pElements, TRUE);
+  gfxSetColorArray(_acolSrfBase.sa_pElements);
+  gfxSetTextureWrapping(GFX_WRAP_REPEAT, GFX_WRAP_REPEAT);
+  if (ptd != NULL && !_bFlatFill) {
+    ptd->SetAsCurrent(mo_toTexture.GetFrame());
+  } else {
+    gfxDisableTexture();
+  }
+  // the floor keeps one minus texture alpha times vertex alpha of its colour
+  SetDarkening(GFX_ONE_MINUS_SRC_ALPHA);
+  gfxCullFace(GFX_FACE_BACK);
+  // surfaces that take no diffuse layer cast nothing
+  ElementBatch eb;
+  INDEX iFirst = 0;
+  for (INDEX iSurface = 0; iSurface < ctSurfaces; iSurface++) {
+    const MappingSurface &ms = mmi.mmpi_MappingSurfaces[iSurface];
+    if (ms.ms_ulRenderingFlags & SRF_DIFFUSE) {
+      eb.Add(mmi, iFirst, ms.ms_ctSrfEl);
+    } else {
+      eb.Flush(mmi);
+    }
+    iFirst += ms.ms_ctSrfEl;
+  }
+  eb.Flush(mmi);
+  gfxUnlockArrays();
+
+  _avtxMipBase.PopAll();
+  _acolMipBase.PopAll();
+  _aooqMipShad.PopAll();
+  _avtxSrfBase.PopAll();
+  _acolSrfBase.PopAll();
+  _atx4SrfShad.PopAll();
+}
+
+// ---------------------------------------------------------------- simple shadows
 
 void CModelObject::AddSimpleShadow(CRenderModel &rm, FLOAT fIntensity, const FLOATplane3D &plShadowPlane)
 {
@@ -128,14 +303,8 @@ void RenderBatchedSimpleShadows_View(void)
   } else {
     gfxDisableTexture();
   }
-  gfxEnableDepthTest();
-  gfxDepthFunc(GFX_LESS_EQUAL);
-  gfxDisableDepthWrite();
-  gfxEnableBlend();
-  gfxBlendFunc(GFX_ZERO, GFX_ONE_MINUS_SRC_COLOR);
-  gfxDisableAlphaTest();
-  gfxEnableClipping();
-  gfxDisableTruform();
+  // the floor keeps one minus texture colour times vertex colour of its own
+  SetDarkening(GFX_ONE_MINUS_SRC_COLOR);
   _pGfx->gl_ctModelTriangles += ctVertices / 2;
   gfxFlushQuads();
   _avtxCommon.PopAll();

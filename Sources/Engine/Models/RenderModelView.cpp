@@ -65,30 +65,6 @@ static BOOL IsShownByColorMask(const MappingSurface &ms)
   return (ms.ms_ulOnColor & _ulColorMask) != 0 && (ms.ms_ulOffColor & _ulColorMask) == 0;
 }
 
-// A run of consecutive surfaces' elements, drawn in one call.
-struct ElementBatch {
-  INDEX eb_iFirst = 0;
-  INDEX eb_ct = 0;
-  void Flush(ModelMipInfo &mmi)
-  {
-    if (eb_ct > 0) {
-      FlushElements(eb_ct, &mmi.mmpi_aiElements[eb_iFirst]);
-    }
-    eb_ct = 0;
-  }
-  // Adds a surface whose elements start at iFirst; a gap flushes what came before.
-  void Add(ModelMipInfo &mmi, INDEX iFirst, INDEX ct)
-  {
-    if (eb_ct > 0 && eb_iFirst + eb_ct != iFirst) {
-      Flush(mmi);
-    }
-    if (eb_ct == 0) {
-      eb_iFirst = iFirst;
-    }
-    eb_ct += ct;
-  }
-};
-
 // Blending of the diffuse layer for a translucency type; types without their own leave the
 // state as it is.
 static void SetDiffuseBlending(INDEX iType, BOOL bBump)
@@ -391,24 +367,17 @@ static void ChooseTruform(const CRenderModel &rm)
   }
 }
 
-// Counters of the model profile the view pass adds to: vertices, surface vertices and
-// triangles, of the finest mip and of the drawn one.
-enum ViewProfileCounter {
-  VPC_VERTICES0 = 0, VPC_SRFVERTICES0, VPC_TRIANGLES0, VPC_VERTICES, VPC_SRFVERTICES, VPC_TRIANGLES,
-};
-
-static void CountStatistics(const CRenderModel &rm)
+void CountMipStatistics(const CRenderModel &rm, INDEX iFirstCounter, INDEX iStatTriangles0, INDEX iStatTriangles)
 {
   const ModelMipInfo &mmi0 = rm.rm_pmdModel->md_MipInfos[0];
   const ModelMipInfo &mmi = *rm.rm_pmmiMipInfo;
-  mpModelProfile.IncrementCounter(VPC_VERTICES0, mmi0.mmpi_ctMipVx);
-  mpModelProfile.IncrementCounter(VPC_SRFVERTICES0, mmi0.mmpi_ctSrfVx);
-  mpModelProfile.IncrementCounter(VPC_TRIANGLES0, mmi0.mmpi_ctTriangles);
-  mpModelProfile.IncrementCounter(VPC_VERTICES, mmi.mmpi_ctMipVx);
-  mpModelProfile.IncrementCounter(VPC_SRFVERTICES, mmi.mmpi_ctSrfVx);
-  mpModelProfile.IncrementCounter(VPC_TRIANGLES, mmi.mmpi_ctTriangles);
-  _sfStats.IncrementCounter(CStatForm::SCI_MODELTRIANGLES0, (FLOAT)mmi0.mmpi_ctTriangles);
-  _sfStats.IncrementCounter(CStatForm::SCI_MODELTRIANGLES, (FLOAT)mmi.mmpi_ctTriangles);
+  const INDEX aiCounts[6] = {mmi0.mmpi_ctMipVx, mmi0.mmpi_ctSrfVx, mmi0.mmpi_ctTriangles,
+                             mmi.mmpi_ctMipVx,  mmi.mmpi_ctSrfVx,  mmi.mmpi_ctTriangles};
+  for (INDEX i = 0; i < 6; i++) {
+    mpModelProfile.IncrementCounter(iFirstCounter + i, aiCounts[i]);
+  }
+  _sfStats.IncrementCounter(iStatTriangles0, (FLOAT)mmi0.mmpi_ctTriangles);
+  _sfStats.IncrementCounter(iStatTriangles, (FLOAT)mmi.mmpi_ctTriangles);
 }
 
 static void SetLightComponents(const CRenderModel &rm, BOOL bOverbright)
@@ -457,7 +426,7 @@ static void PopArrays(void)
   _acolSrfBase.PopAll();
 }
 
-static void LayOutSurfaceVertices(const CRenderModel &rm)
+void LayOutSurfaceVertices(const CRenderModel &rm, BOOL bNormals)
 {
   const ModelMipInfo &mmi = *rm.rm_pmmiMipInfo;
   const INDEX ctSurfaces = CountVisibleSurfaces(mmi);
@@ -471,7 +440,7 @@ static void LayOutSurfaceVertices(const CRenderModel &rm)
       vtx4.y = vtx.y;
       vtx4.z = vtx.z;
       vtx4.shade = 0;
-      if (GFX_bTruform) {
+      if (bNormals) {
         const GFXNormal3 &nor = _anorMipBase[iMipVx];
         GFXNormal4 &nor4 = _anorSrfBase[iSrfVx];
         nor4.nx = nor.nx;
@@ -498,7 +467,7 @@ void CModelObject::RenderModel_View(CRenderModel &rm)
   for (INDEX i = 1; i <= 3; i++) {
     _vViewerObj(i) = mR(1, i) * _vViewer(1) + mR(2, i) * _vViewer(2) + mR(3, i) * _vViewer(3);
   }
-  CountStatistics(rm);
+  CountMipStatistics(rm, MPC_VERTICES0, CStatForm::SCI_MODELTRIANGLES0, CStatForm::SCI_MODELTRIANGLES);
 
   ModelMipInfo &mmi = *rm.rm_pmmiMipInfo;
   _ctAllMipVx = mmi.mmpi_ctMipVx;
@@ -522,7 +491,7 @@ void CModelObject::RenderModel_View(CRenderModel &rm)
   }
 
   _sfStats.StartTimer(CStatForm::STI_MODELRENDERING);
-  LayOutSurfaceVertices(rm);
+  LayOutSurfaceVertices(rm, GFX_bTruform);
   gfxEnableDepthTest();
   gfxSetVertexArray(_avtxSrfBase.sa_pElements, _ctAllSrfVx);
   if (GFX_bTruform) {

@@ -5,6 +5,7 @@
 // their tests include this.
 
 #include <Engine/Models/RenderModel.h>
+#include <Engine/Models/ModelData.h>
 #include <Engine/Graphics/DrawingState.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Math/Projection.h>
@@ -32,6 +33,20 @@ ENGINE_API BOOL IsDistanceMipGiven(const CRenderModel &rm); // the caller or the
 ENGINE_API void RenderWireframeBox(const FLOAT3D &vMin, const FLOAT3D &vMax, COLOR col);
 // Draws and empties the simple shadows the view pass collected in the common arrays.
 ENGINE_API void RenderBatchedSimpleShadows_View(void);
+
+// Counters of the model profile: vertices, surface vertices and triangles of the finest mip and
+// of the drawn one for the view pass, the mask pass's triangles, and the same six for projected
+// shadows.
+enum ModelProfileCounter {
+  MPC_VERTICES0 = 0, MPC_SRFVERTICES0, MPC_TRIANGLES0, MPC_VERTICES, MPC_SRFVERTICES, MPC_TRIANGLES,
+  MPC_MASKTRIANGLES,
+  MPC_SHADOWVERTICES0, MPC_SHADOWSRFVERTICES0, MPC_SHADOWTRIANGLES0, MPC_SHADOWVERTICES, MPC_SHADOWSRFVERTICES,
+  MPC_SHADOWTRIANGLES,
+};
+// Adds the six counts of the record's model and mip to the profile from iFirstCounter on, and its
+// triangles to the two statistics counters.
+ENGINE_API void CountMipStatistics(const CRenderModel &rm, INDEX iFirstCounter, INDEX iStatTriangles0,
+                                   INDEX iStatTriangles);
 
 // ---------------------------------------------------------------- render data and frames
 
@@ -72,6 +87,30 @@ ENGINE_API void GetNeighbourTriangleVertices(Triangle *ptr, INDEX &iV0, INDEX &i
 ENGINE_API void UnpackFrame(CRenderModel &rm, BOOL bKeepNormals);  // positions and lit colours of the mip
 ENGINE_API void FlushElements(INDEX ctElements, INDEX *pai);       // triangles to the device, or a debug display
 
+// A run of consecutive surfaces' elements, drawn in one call.
+struct ElementBatch {
+  INDEX eb_iFirst = 0;
+  INDEX eb_ct = 0;
+  void Flush(ModelMipInfo &mmi)
+  {
+    if (eb_ct > 0) {
+      FlushElements(eb_ct, &mmi.mmpi_aiElements[eb_iFirst]);
+    }
+    eb_ct = 0;
+  }
+  // Adds a surface whose elements start at iFirst; a gap flushes what came before.
+  void Add(ModelMipInfo &mmi, INDEX iFirst, INDEX ct)
+  {
+    if (eb_ct > 0 && eb_iFirst + eb_ct != iFirst) {
+      Flush(mmi);
+    }
+    if (eb_ct == 0) {
+      eb_iFirst = iFirst;
+    }
+    eb_ct += ct;
+  }
+};
+
 // ---------------------------------------------------------------- the view pass
 
 // Layer flags of a mip besides the OR of its surfaces' flags.
@@ -96,6 +135,8 @@ ENGINE_API extern BOOL _bHasBump;                    // the bump layer was drawn
 // The surfaces a layer walk visits: the mip's sorted surfaces before the first invisible or
 // empty one.
 ENGINE_API INDEX CountVisibleSurfaces(const ModelMipInfo &mmi);
+// The mip positions copied to the visible surfaces' vertices, and the normals when asked.
+ENGINE_API void LayOutSurfaceVertices(const CRenderModel &rm, BOOL bNormals);
 // Draws the visible surfaces with a flag of ulMask from the arrays set: side 1 the back faces of
 // double-sided ones, side 0 the front faces of all; the diffuse mask sets the blending by type.
 ENGINE_API void RenderOneSide(CRenderModel &rm, INDEX iSide, ULONG ulMask);

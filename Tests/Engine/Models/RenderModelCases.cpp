@@ -9,6 +9,7 @@
 #include "../Graphics/FogTestSupport.h"
 #include "../Graphics/GLTestSupport.h"
 
+#include <Engine/Base/Statistics_internal.h>
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Models/ModelObject.h>
@@ -693,22 +694,27 @@ TEST_F(ModelRendering, BoxDisplaysDrawTwelveLinesAndANullStretchDrawsNothing)
 namespace {
 
 // One draw of model triangles as the device got it: the state in force and, per element, the
-// colour and texture coordinates of its vertex.
+// position, colour and texture coordinates of its vertex (four of them for a projective array).
 struct ModelDraw {
   std::vector<INDEX> aiElements;
   BOOL bBlend, bDepthWrite, bAlphaTest, bTexture, bLines;
   GfxBlend eSrc, eDst;
   GfxFace eCull;
   GfxComp eDepth;
+  std::vector<FLOAT3D> avtx;
   std::vector<COLOR> acol;
   std::vector<GFXTexCoord> atex;
+  std::vector<GFXTexCoord4> atex4;
 };
 
 std::vector<ModelDraw> _aDraws;
+GFXVertex4 *_pvtxDrawn = NULL;
 GFXColor *_pcolDrawn = NULL;
 GFXTexCoord *_ptexDrawn = NULL;
+BOOL _bTex4Drawn = FALSE;
 BOOL _bLinesDrawn = FALSE;
 void (*_pDrawElements)(INDEX, INDEX *) = NULL;
+void (*_pSetVertexArray)(GFXVertex4 *, INDEX) = NULL;
 void (*_pSetColorArray)(GFXColor *) = NULL;
 void (*_pSetTexCoordArray)(GFXTexCoord *, BOOL) = NULL;
 void (*_pPolygonMode)(GfxPolyMode) = NULL;
@@ -722,12 +728,20 @@ struct DrawLog {
     _bLinesDrawn = FALSE;
     _pcolDrawn = NULL;
     _ptexDrawn = NULL;
+    _pvtxDrawn = NULL;
+    _bTex4Drawn = FALSE;
     _pDrawElements = gfxDrawElements;
+    _pSetVertexArray = gfxSetVertexArray;
     _pSetColorArray = gfxSetColorArray;
     _pSetTexCoordArray = gfxSetTexCoordArray;
     _pPolygonMode = gfxPolygonMode;
     gfxSetColorArray = [](GFXColor *pcol) { _pcolDrawn = pcol; _pSetColorArray(pcol); };
-    gfxSetTexCoordArray = [](GFXTexCoord *ptex, BOOL b4) { _ptexDrawn = ptex; _pSetTexCoordArray(ptex, b4); };
+    gfxSetVertexArray = [](GFXVertex4 *pvtx, INDEX ct) { _pvtxDrawn = pvtx; _pSetVertexArray(pvtx, ct); };
+    gfxSetTexCoordArray = [](GFXTexCoord *ptex, BOOL b4) {
+      _ptexDrawn = ptex;
+      _bTex4Drawn = b4;
+      _pSetTexCoordArray(ptex, b4);
+    };
     gfxPolygonMode = [](GfxPolyMode e) { _bLinesDrawn = e == GFX_POLY_LINE; _pPolygonMode(e); };
     gfxDrawElements = [](INDEX ct, INDEX *pai) {
       ModelDraw d;
@@ -742,8 +756,15 @@ struct DrawLog {
       d.eCull = GFX_eCullFace;
       d.eDepth = GFX_eDepthFunc;
       for (INDEX i : d.aiElements) {
+        if (_pvtxDrawn != NULL) {
+          d.avtx.push_back(FLOAT3D(_pvtxDrawn[i].x, _pvtxDrawn[i].y, _pvtxDrawn[i].z));
+        }
         const GFXColor &col = _pcolDrawn[i];
         d.acol.push_back(((COLOR)col.r << 24) | ((COLOR)col.g << 16) | ((COLOR)col.b << 8) | col.a);
+        if (_bTex4Drawn) {
+          d.atex4.push_back(((GFXTexCoord4 *)_ptexDrawn)[i]);
+          continue;
+        }
         // coordinates are read only while texturing is on
         d.atex.push_back(_ptexDrawn != NULL && d.bTexture ? _ptexDrawn[i] : GFXTexCoord{0, 0});
       }
@@ -754,6 +775,7 @@ struct DrawLog {
   ~DrawLog()
   {
     gfxDrawElements = _pDrawElements;
+    gfxSetVertexArray = _pSetVertexArray;
     gfxSetColorArray = _pSetColorArray;
     gfxSetTexCoordArray = _pSetTexCoordArray;
     gfxPolygonMode = _pPolygonMode;
@@ -1423,5 +1445,267 @@ TEST_F(ModelRendering, SimpleShadowsAreBlobsOnTheLiftedFloorDrawnInOneBatchAtThe
   EXPECT_EQ(avMirrored[1], av[3]);
   EXPECT_EQ(avMirrored[2], av[2]);
   EXPECT_EQ(avMirrored[3], av[1]);
+  mo.SetData(NULL);
+}
+
+// ---------------------------------------------------------------- projected shadows
+
+namespace {
+
+// The floor one unit below the models' feet; 8 units ahead it is lifted by 0.01 to y = -0.99.
+const FLOATplane3D _plFloor(FLOAT3D(0, 1, 0), -1.0f);
+
+// Projected shadows cast in a view pass by models standing straight, with the box's feet on
+// their origin; what reached the device is in the draws.
+class ModelShadow : public ModelView {
+protected:
+  std::vector<ModelDraw> Cast(CModelObject &mo, CRenderModel &rm, const FLOAT3D &vPosition, const FLOAT3D &vLight,
+                              FLOAT fFallOff = 1e11f, FLOAT fHotSpot = 1e10f, FLOAT fIntensity = 1.0f,
+                              const FLOATplane3D &pl = _plFloor, const ANGLE3D &a = ANGLE3D(0, 0, 0))
+  {
+    BeginView();
+    rm.SetObjectPlacement(CPlacement3D(vPosition, a));
+    mo.SetupModelRendering(rm);
+    {
+      DrawLog log;
+      mo.RenderShadow(rm, CPlacement3D(vLight, ANGLE3D(0, 0, 0)), fFallOff, fHotSpot, fIntensity, pl);
+    }
+    EndModelRenderingView(FALSE);
+    return _aDraws;
+  }
+  // The object-space position of a surface vertex before it was cast.
+  static FLOAT3D Unprojected(CModelObject &mo, CRenderModel &rm, INDEX iSrfVx)
+  {
+    const ModelMipInfo &mmi = *rm.rm_pmmiMipInfo;
+    FLOAT3D v;
+    mo.UnpackVertex(rm, mmi.mmpi_auwMipToMdl[mmi.mmpi_auwSrfToMip[iSrfVx]], v);
+    return v;
+  }
+};
+
+} // namespace
+
+// Every element of the draws is checked, in absolute space, against where its vertex stood:
+// cast along the ray from the light onto the lifted floor, left where it is below the floor, or,
+// at or above the light's height, cast as if it stood 0.1 below the light.
+TEST_F(ModelShadow, VerticesAreCastFromTheLightOntoTheLiftedFloorUnlessBelowItOrAboveTheLight)
+{
+  DetachedModel dm{BoxModelSpec()};
+  CModelObject mo;
+  mo.SetData(&dm.dm_md);
+  enum Fate { CAST, STAYS, HELD };
+  struct Row {
+    const char *strCase;
+    FLOAT3D vModel;
+    FLOAT fHeading;
+    FLOAT3D vLight;        // from the model's origin
+    FLOATplane3D pl;
+    FLOAT fPlaneY;         // the lifted floor
+    Fate eFeet, eHead;     // of the box's corners at its origin's height and 2 above
+    BOOL bDrawn;
+  };
+  const FLOAT3D vAhead(0, 0, -8), vAbove(0, 10, 0);
+  const Row aRows[] = {
+    {"light above", vAhead, 0, vAbove, _plFloor, -0.99f, CAST, CAST, TRUE},
+    {"light aside of a turned model", vAhead, 90, FLOAT3D(3, 10, 1), _plFloor, -0.99f, CAST, CAST, TRUE},
+    {"far model: lifted by a thousandth of the depth", FLOAT3D(0, 0, -100), 0, vAbove, _plFloor, -0.9f, CAST, CAST, TRUE},
+    {"floor through the middle", FLOAT3D(0, -3, -8), 0, vAbove, FLOATplane3D(FLOAT3D(0, 1, 0), -2.0f), -1.99f, STAYS, CAST, TRUE},
+    {"light between feet and head", vAhead, 0, FLOAT3D(0, 1.5f, 0), _plFloor, -0.99f, CAST, HELD, TRUE},
+    {"light 0.11 above the lifted floor", vAhead, 0, FLOAT3D(0, -0.88f, 0), _plFloor, -0.99f, HELD, HELD, TRUE},
+    {"light 0.09 above the lifted floor", vAhead, 0, FLOAT3D(0, -0.9f, 0), _plFloor, -0.99f, CAST, CAST, FALSE},
+    {"viewer 0.005 above the floor", vAhead, 0, vAbove, FLOATplane3D(FLOAT3D(0, 1, 0), -0.005f), 0, CAST, CAST, FALSE},
+  };
+  for (const Row &r : aRows) {
+    CRenderModel rm;
+    const FLOAT3D vLight = r.vModel + r.vLight;
+    const std::vector<ModelDraw> aDraws =
+      Cast(mo, rm, r.vModel, vLight, 1e11f, 1e10f, 1.0f, r.pl, ANGLE3D(r.fHeading, 0, 0));
+    ASSERT_EQ(aDraws.size(), r.bDrawn ? 1u : 0u) << r.strCase;
+    if (!r.bDrawn) {
+      continue;
+    }
+    const ModelDraw &d = aDraws[0];
+    ASSERT_EQ(d.aiElements.size(), 36u) << r.strCase;
+    ASSERT_EQ(d.atex4.size(), 36u) << r.strCase;
+    const FLOAT fLightHeight = vLight(2) - r.fPlaneY;
+    for (size_t k = 0; k < d.aiElements.size(); k++) {
+      const FLOAT3D v = rm.rm_vPosition + rm.rm_mRotation * Unprojected(mo, rm, d.aiElements[k]);
+      const FLOAT3D p = rm.rm_vPosition + rm.rm_mRotation * d.avtx[k];
+      const FLOAT fQ = d.atex4[k].q;
+      const UBYTE ubAlpha = (UBYTE)d.acol[k];
+      const BOOL bFeet = v(2) < r.vModel(2) + 1.0f;
+      const Fate e = bFeet ? r.eFeet : r.eHead;
+      const std::string strVertex = std::string(r.strCase) + (bFeet ? ", feet" : ", head");
+      if (e == STAYS) {
+        EXPECT_NEAR((p - v).Length(), 0.0f, 1e-5f) << strVertex;
+        EXPECT_EQ(fQ, 1.0f) << strVertex;
+        EXPECT_EQ(ubAlpha, 0) << strVertex;
+        continue;
+      }
+      // on the ray from the light through the vertex, as far out as the plane (or the 0.1 below
+      // the light) lies below the light
+      const FLOAT fBelowLight = e == CAST ? vLight(2) - v(2) : 0.1f;
+      const FLOAT3D vExpected = vLight + (v - vLight) * (fLightHeight / fBelowLight);
+      EXPECT_NEAR((p - vExpected).Length(), 0.0f, 1e-4f) << strVertex;
+      if (e == CAST) {
+        EXPECT_NEAR(p(2), r.fPlaneY, 1e-5f) << strVertex;
+        EXPECT_NEAR(fQ, fLightHeight / fBelowLight, 1e-5f) << strVertex;
+        EXPECT_EQ(ubAlpha, 255) << strVertex;
+      } else {
+        EXPECT_EQ(fQ, 1.0f) << strVertex;
+        EXPECT_EQ(ubAlpha, 0) << strVertex;
+      }
+    }
+  }
+  mo.SetData(NULL);
+}
+
+// The light 10 above the model's origin, the feet's shadows 11.0174 from it and the head's 11.0328.
+TEST_F(ModelShadow, AlphaIsFullWithinTheHotSpotFadesToTheFallOffAndIsNoneBeyond)
+{
+  DetachedModel dm{BoxModelSpec()};
+  CModelObject mo;
+  mo.SetData(&dm.dm_md);
+  const struct {
+    FLOAT fHotSpot, fFallOff, fIntensity;
+    INDEX iFeet, iHead;
+  } aRows[] = {
+    {1e10f, 1e11f, 1.0f, 255, 255},
+    {1e10f, 1e11f, 0.5f, 127, 127},   // 127.5 truncated
+    {11.02f, 11.05f, 1.0f, 255, 146}, // 145.81 rounded
+    {11.0f, 11.04f, 0.5f, 72, 23},    // 71.91 and 22.80 rounded
+    {11.0f, 11.025f, 1.0f, 77, 0},    // the head beyond the fall-off
+    {1.0f, 2.0f, 1.0f, 0, 0},
+  };
+  for (const auto &r : aRows) {
+    CRenderModel rm;
+    const std::vector<ModelDraw> aDraws =
+      Cast(mo, rm, FLOAT3D(0, 0, -8), FLOAT3D(0, 10, -8), r.fFallOff, r.fHotSpot, r.fIntensity);
+    ASSERT_EQ(aDraws.size(), 1u);
+    std::set<INDEX> setFeet, setHead;
+    for (size_t k = 0; k < aDraws[0].aiElements.size(); k++) {
+      const BOOL bFeet = Unprojected(mo, rm, aDraws[0].aiElements[k])(2) < 1.0f;
+      (bFeet ? setFeet : setHead).insert((UBYTE)aDraws[0].acol[k]);
+    }
+    EXPECT_EQ(setFeet, std::set<INDEX>{r.iFeet}) << r.fHotSpot << " " << r.fFallOff << " " << r.fIntensity;
+    EXPECT_EQ(setHead, std::set<INDEX>{r.iHead}) << r.fHotSpot << " " << r.fFallOff << " " << r.fIntensity;
+  }
+  mo.SetData(NULL);
+}
+
+// Surfaces without the diffuse flag end a batch and cast nothing; the floor is darkened by
+// texture alpha times vertex alpha, through texture coordinates that carry q.
+TEST_F(ModelShadow, DiffuseSurfacesAreCastInBatchesThroughTheTextureWithCoordinatesCarryingQ)
+{
+  DetachedModel dm(SixSurfaces());
+  SetSurfaces(dm.dm_md, {{STT_OPAQUE, SRF_DIFFUSE},
+                         {STT_OPAQUE, SRF_DIFFUSE},
+                         {STT_OPAQUE, 0},
+                         {STT_OPAQUE, SRF_DIFFUSE},
+                         {STT_OPAQUE, SRF_DIFFUSE | SRF_DOUBLESIDED},
+                         {STT_OPAQUE, SRF_DIFFUSE | SRF_INVISIBLE}});
+  CModelObject mo;
+  mo.SetData(&dm.dm_md);
+  SetTexture(mo.mo_toTexture, "Models/Skin.tex");
+  const CTextureData &td = *(CTextureData *)mo.mo_toTexture.GetData();
+  _bFlatFill = FALSE;
+  const FLOAT fShadowsBefore = _sfStats.sfm_aCounters[CStatForm::SCI_MODELSHADOWS].stc_fCount;
+  const FLOAT fTrianglesBefore = _sfStats.sfm_aCounters[CStatForm::SCI_SHADOWTRIANGLES].stc_fCount;
+  std::vector<INDEX> aiProfileBefore;
+  for (INDEX i = MPC_SHADOWVERTICES0; i <= MPC_SHADOWTRIANGLES; i++) {
+    aiProfileBefore.push_back(mpModelProfile.GetCounterCount(i));
+  }
+  CRenderModel rm;
+  const std::vector<ModelDraw> aDraws = Cast(mo, rm, FLOAT3D(0, 0, -8), FLOAT3D(3, 10, -6));
+  const ModelMipInfo &mmi = dm.dm_md.md_MipInfos[0];
+  ASSERT_EQ(aDraws.size(), 2u);
+  EXPECT_EQ(DrawnSurfaces(mmi, aDraws[0]), (std::vector<std::string>{"Box", "Box1"}));
+  EXPECT_EQ(DrawnSurfaces(mmi, aDraws[1]), (std::vector<std::string>{"Box3", "Box4"}));
+  for (const ModelDraw &d : aDraws) {
+    EXPECT_TRUE(d.bBlend && d.bTexture);
+    EXPECT_FALSE(d.bDepthWrite || d.bAlphaTest);
+    EXPECT_EQ(d.eSrc, GFX_ZERO);
+    EXPECT_EQ(d.eDst, GFX_ONE_MINUS_SRC_ALPHA);
+    EXPECT_EQ(d.eDepth, GFX_LESS_EQUAL);
+    EXPECT_EQ(d.eCull, GFX_FACE_BACK);
+    for (size_t k = 0; k < d.aiElements.size(); k++) {
+      const INDEX iSrfVx = d.aiElements[k];
+      const GFXTexCoord4 &tex = d.atex4[k];
+      EXPECT_GT(tex.q, 1.0f);
+      EXPECT_NEAR(tex.s / tex.q, mmi.mmpi_afTexCoords[iSrfVx * 2] / td.td_mexWidth, 1e-5f);
+      EXPECT_NEAR(tex.t / tex.q, mmi.mmpi_afTexCoords[iSrfVx * 2 + 1] / td.td_mexHeight, 1e-5f);
+    }
+  }
+  EXPECT_EQ(_fgl.Count("glTexCoordPointer", {4, GL_FLOAT, sizeof(GFXTexCoord4)}), 1);
+  // one model with a shadow, its twelve triangles and its counts of vertices
+  EXPECT_EQ(_sfStats.sfm_aCounters[CStatForm::SCI_MODELSHADOWS].stc_fCount - fShadowsBefore, 1.0f);
+  EXPECT_EQ(_sfStats.sfm_aCounters[CStatForm::SCI_SHADOWTRIANGLES].stc_fCount - fTrianglesBefore, 12.0f);
+  std::vector<INDEX> aiProfileAdded;
+  for (INDEX i = MPC_SHADOWVERTICES0; i <= MPC_SHADOWTRIANGLES; i++) {
+    aiProfileAdded.push_back(mpModelProfile.GetCounterCount(i) - aiProfileBefore[i - MPC_SHADOWVERTICES0]);
+  }
+  EXPECT_EQ(aiProfileAdded, (std::vector<INDEX>{8, 24, 12, 8, 24, 12}));
+
+  // without the textured mode or a perspective projection nothing is cast; flat fill casts untextured
+  _bFlatFill = TRUE;
+  EXPECT_EQ(Cast(mo, rm, FLOAT3D(0, 0, -8), FLOAT3D(3, 10, -6)).at(0).bTexture, FALSE);
+  _mrpModelRenderPrefs.SetTextureType(0x08);
+  EXPECT_EQ(Cast(mo, rm, FLOAT3D(0, 0, -8), FLOAT3D(3, 10, -6)).size(), 0u);
+  _mrpModelRenderPrefs.SetTextureType(0x80);
+  CParallelProjection3D prParallel;
+  prParallel.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(640, 480));
+  prParallel.pr_fNearClipDistance = 0.5f;
+  prParallel.pap_fScaleX = prParallel.pap_fScaleY = 10.0f;
+  mr_apr = prParallel;
+  EXPECT_EQ(Cast(mo, rm, FLOAT3D(0, 0, -8), FLOAT3D(3, 10, -6)).size(), 0u);
+  _bFlatFill = FALSE;
+  mo.SetData(NULL);
+}
+
+// Attachments cast their own projected shadows but no blobs; a model turning to the viewer
+// casts neither kind and neither do its attachments, and a model without a shadow at its mip
+// casts nothing.
+TEST_F(ModelShadow, AttachmentsCastTheirOwnButFaceForwardModelsAndThoseWithoutShadowNone)
+{
+  BoxModelSpec bms;
+  bms.bms_ctAttachments = 1;
+  DetachedModel dmMain(bms), dmAttached{BoxModelSpec()};
+  CModelObject mo;
+  mo.SetData(&dmMain.dm_md);
+  CAttachmentModelObject *pamo = mo.AddAttachmentModel(0);
+  pamo->amo_moModelObject.SetData(&dmAttached.dm_md);
+  const struct {
+    const char *strCase;
+    ULONG ulMainFlags, ulAttachedFlags;
+    INDEX iShadowQuality;
+    std::vector<size_t> actVertices;   // of the draws, each over one model's surface vertices
+    INDEX ctBlobVertices;
+  } aRows[] = {
+    {"both cast", 0, 0, 0, {36, 36}, 4},
+    {"attachment face-forward", 0, MF_FACE_FORWARD, 0, {36}, 4},
+    {"main face-forward", MF_FACE_FORWARD, 0, 0, {}, 0},
+    {"main half face-forward", MF_HALF_FACE_FORWARD, 0, 0, {}, 0},
+    {"no shadow at the mip", 0, 0, 1, {}, 0},
+  };
+  for (const auto &r : aRows) {
+    dmMain.dm_md.md_ulFlags = (dmMain.dm_md.md_ulFlags & ~(MF_FACE_FORWARD | MF_HALF_FACE_FORWARD)) | r.ulMainFlags;
+    dmAttached.dm_md.md_ulFlags = (dmAttached.dm_md.md_ulFlags & ~MF_FACE_FORWARD) | r.ulAttachedFlags;
+    _mrpModelRenderPrefs.SetShadowQuality(r.iShadowQuality);
+    CRenderModel rm;
+    const std::vector<ModelDraw> aDraws = Cast(mo, rm, FLOAT3D(0, 0, -8), FLOAT3D(0, 10, -8));
+    std::vector<size_t> act;
+    for (const ModelDraw &d : aDraws) {
+      act.push_back(d.aiElements.size());
+    }
+    EXPECT_EQ(act, r.actVertices) << r.strCase;
+    BeginView();
+    CRenderModel rmBlob;
+    rmBlob.SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, -8), ANGLE3D(0, 0, 0)));
+    mo.SetupModelRendering(rmBlob);
+    mo.AddSimpleShadow(rmBlob, 1.0f, _plFloor);
+    EXPECT_EQ(_avtxCommon.Count(), r.ctBlobVertices) << r.strCase;
+    EndModelRenderingView(FALSE);
+  }
+  mo.RemoveAllAttachmentModels();
   mo.SetData(NULL);
 }

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -509,47 +510,45 @@ TEST_F(OpenGLDrawing, ParticlesFlaresAndDepthPointsOnTheDevice)
   gap_iOptimizeDepthReads = 1;
 }
 
-// A textured square model through the model renderer's view pass: a grid of one quad,
-// stretched to 2 x 2 units and placed 4 in front of a 90-degree view of 64 x 64, covers pixels
-// 24 to 40 both ways; its texture of four 8 x 8 quadrants, sampled unfiltered, shows each
-// quadrant over 8 x 8 pixels, the texture's first rows at the model's bottom. The surface is
-// unlit, so each pixel is its texel times 253 / 255.
-TEST_F(OpenGLDrawing, AModelDrawsItsTextureWhereItStands)
-{
-  restest::StartEngineParts();
-  streamtest::MakeDirs(streamtest::InstallDir() + "Models");
-  tex_iNormalQuality = 22;
-  tex_iFiltering = 0;
-  INDEX iFilter = 10, iAnisotropy = 1;
-  gfxSetTextureFiltering(iFilter, iAnisotropy);
-  const COLOR acolQuadrants[4] = {0x0000FFFF, 0xFFFFFFFF, 0x00FF00FF, 0xFFFF00FF};
-  fonttest::WriteTexture(CTString("Models/Square.tex"), 16, 16, [&](INDEX i, INDEX j) {
-    const COLOR col = acolQuadrants[(j / 8) * 2 + i / 8];
-    return (ULONG)(0xFF000000 | (col >> 8 & 0xFF) << 16 | (col >> 16 & 0xFF) << 8 | col >> 24);
-  });
+// A grid of one quad stretched to 2 x 2 units, placed 4 in front of a 90-degree view of 64 x 64,
+// with a 16 x 16 texture of four 8 x 8 quadrants sampled unfiltered: quadrant 0 bottom left, 1
+// bottom right, 2 top left, 3 top right, each texel given as 0xAABBGGRR.
+struct TexturedSquare {
   CModelData md;
-  modeltest::BuildGridModel(md, 1, 1);
-  md.md_bIsEdited = TRUE;
-  md.md_MipInfos[0].mmpi_MappingSurfaces[0].ms_sstShadingType = SST_FULLBRIGHT;
   CModelObject mo;
-  mo.SetData(&md);
-  mo.mo_toTexture.SetData_t(CTString("Models/Square.tex"));
-  ASSERT_EQ(mo.mo_toTexture.GetWidth(), 16);
-  mo.StretchModel(FLOAT3D(2, 2, 2));
   CAnyProjection3D apr;
-  apr = prtest::Perspective90(64, 64);
 
-  CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
-  auto Draw = [&](const char *strFile) {
+  TexturedSquare(const char *strTexture, const std::function<ULONG(INDEX)> &funQuadrant)
+  {
+    restest::StartEngineParts();
+    streamtest::MakeDirs(streamtest::InstallDir() + "Models");
+    tex_iNormalQuality = 22;
+    tex_iFiltering = 0;
+    INDEX iFilter = 10, iAnisotropy = 1;
+    gfxSetTextureFiltering(iFilter, iAnisotropy);
+    fonttest::WriteTexture(CTString(strTexture), 16, 16,
+                           [&](INDEX i, INDEX j) { return funQuadrant((j / 8) * 2 + i / 8); });
+    modeltest::BuildGridModel(md, 1, 1);
+    md.md_bIsEdited = TRUE;
+    mo.SetData(&md);
+    mo.mo_toTexture.SetData_t(CTString(strTexture));
+    mo.StretchModel(FLOAT3D(2, 2, 2));
+    apr = prtest::Perspective90(64, 64);
+  }
+  ~TexturedSquare() { tex_iNormalQuality = 0; }
+  // One view pass over a port filled with a colour, the square set up at its place and handed
+  // to the drawing; the grabbed picture is saved and returned.
+  Picture Draw(CDrawPort &dp, COLOR colFill, const char *strFile, const std::function<void(CRenderModel &)> &funDraw)
+  {
     EXPECT_TRUE(dp.Lock());
-    dp.Fill(0x000000FF);
+    dp.Fill(colFill);
     dp.FillZBuffer(1.0f);
     BeginModelRenderingView(apr, &dp);
     {
       CRenderModel rm;
       rm.SetObjectPlacement(CPlacement3D(FLOAT3D(-1, -1, -4), ANGLE3D(0, 0, 0)));
       mo.SetupModelRendering(rm);
-      mo.RenderModel(rm);
+      funDraw(rm);
     }
     EndModelRenderingView(TRUE);
     CImageInfo ii;
@@ -557,6 +556,24 @@ TEST_F(OpenGLDrawing, AModelDrawsItsTextureWhereItStands)
     dp.Unlock();
     ii.SaveTGA_t(CTString(strFile));
     return Picture(ii);
+  }
+};
+
+// The square through the model renderer's view pass covers pixels 24 to 40 both ways and shows
+// each quadrant over 8 x 8 pixels, the texture's first rows at the model's bottom. The surface
+// is unlit, so each pixel is its texel times 253 / 255.
+TEST_F(OpenGLDrawing, AModelDrawsItsTextureWhereItStands)
+{
+  const COLOR acolQuadrants[4] = {0x0000FFFF, 0xFFFFFFFF, 0x00FF00FF, 0xFFFF00FF};
+  TexturedSquare sq("Models/Square.tex", [&](INDEX iQuadrant) {
+    const COLOR col = acolQuadrants[iQuadrant];
+    return (ULONG)(0xFF000000 | (col >> 8 & 0xFF) << 16 | (col >> 16 & 0xFF) << 8 | col >> 24);
+  });
+  sq.md.md_MipInfos[0].mmpi_MappingSurfaces[0].ms_sstShadingType = SST_FULLBRIGHT;
+  ASSERT_EQ(sq.mo.mo_toTexture.GetWidth(), 16);
+  CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
+  auto Draw = [&](const char *strFile) {
+    return sq.Draw(dp, 0x000000FF, strFile, [&](CRenderModel &rm) { sq.mo.RenderModel(rm); });
   };
   Picture pic = Draw("Model.tga");
   // the screen's rows run down, the model's up
@@ -571,7 +588,37 @@ TEST_F(OpenGLDrawing, AModelDrawsItsTextureWhereItStands)
   Draw("ModelAgain.tga");
   EXPECT_EQ(DifferingPixels("Model.tga", "ModelAgain.tga"), "0");
   EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
-  tex_iNormalQuality = 0;
+}
+
+// The projected shadow of the same square, cast by a light at the viewer onto a white wall 8
+// units away: it covers the pixels the square itself would, and darkens the wall to black
+// where the texture is opaque (its bottom-left and top-right quadrants) and not at all where
+// it is transparent. The cast corners are twice as far as the square's, so the texture shows
+// its quadrants in place only when the coordinates carry the projective factor.
+TEST_F(OpenGLDrawing, AModelsShadowDarkensTheWallThroughItsTexturesAlpha)
+{
+  TexturedSquare sq("Models/Cutout.tex", [](INDEX iQuadrant) {
+    return (ULONG)(iQuadrant == 0 || iQuadrant == 3 ? 0xFF0000FF : 0x0000FF00);
+  });
+  CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
+  auto Draw = [&](const char *strFile) {
+    return sq.Draw(dp, 0xFFFFFFFF, strFile, [&](CRenderModel &rm) {
+      sq.mo.RenderShadow(rm, CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)), 1e11f, 1e10f, 1.0f,
+                         FLOATplane3D(FLOAT3D(0, 0, 1), -8.0f));
+    });
+  };
+  Picture pic = Draw("Shadow.tga");
+  const PixelRow aRows[] = {
+    {"bottom left", 28, 36, 0x000000FF}, {"bottom right", 36, 36, 0xFFFFFFFF},
+    {"top left", 28, 28, 0xFFFFFFFF},    {"top right", 36, 28, 0x000000FF},
+    {"its left column", 25, 38, 0x000000FF}, {"its top row", 38, 25, 0x000000FF},
+    {"left of it", 22, 36, 0xFFFFFFFF},  {"below it", 28, 42, 0xFFFFFFFF},
+    {"right of it", 42, 28, 0xFFFFFFFF}, {"above it", 36, 22, 0xFFFFFFFF},
+  };
+  ExpectPixels(pic, aRows);
+  Draw("ShadowAgain.tga");
+  EXPECT_EQ(DifferingPixels("Shadow.tga", "ShadowAgain.tga"), "0");
+  EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
 }
 
 }  // namespace
