@@ -1,9 +1,19 @@
 #include <Engine/Ska/RenderModel.h>
+#include <Engine/Ska/RenderModel_internal.h>
+
+#include <Engine/Ska/Mesh.h>
+#include <Engine/Ska/Skeleton.h>
 
 static FLOATmatrix3D _mObjectRotation;
 static FLOAT3D _vObjectPosition;
-static void (*_pAdjustBonesCallback)(void *pData) = NULL;
-static void *_pAdjustBonesData = NULL;
+void (*_pAdjustBonesCallback)(void *pData) = NULL;
+void *_pAdjustBonesData = NULL;
+FLOAT _mAbsToViewer[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+FLOAT _mObjToView[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+FLOAT3D _vLightDir(0.0f, 0.0f, 0.0f);
+FLOAT _fCustomMlodDistance = -1.0f;
+FLOAT _fCustomSlodDistance = -1.0f;
+BOOL _bTransformBonelessModelToViewSpace = TRUE;
 
 void RM_SetObjectPlacement(const CPlacement3D &pl)
 {
@@ -19,6 +29,42 @@ void RM_SetObjectPlacement(const FLOATmatrix3D &m, const FLOAT3D &v)
 
 void RM_SetObjectMatrices(CModelInstance &mi)
 {
+  FLOAT mObjectToAbs[12];
+  for (INDEX iRow = 0; iRow < 3; iRow++) {
+    for (INDEX iCol = 0; iCol < 3; iCol++) {
+      mObjectToAbs[iRow * 4 + iCol] = _mObjectRotation(iRow + 1, iCol + 1);
+    }
+    mObjectToAbs[iRow * 4 + 3] = _vObjectPosition(iRow + 1);
+  }
+  MatrixMultiply(_mObjToView, _mAbsToViewer, mObjectToAbs);
+}
+
+// The level with the smallest maximum distance above the distance.
+template<class Lod, class Max>
+static INDEX ChooseLod(const CStaticArray<Lod> &aLods, Max fMax, FLOAT fDistance)
+{
+  FLOAT fBest = 1000000.0f;
+  INDEX iBest = -1;
+  for (INDEX i = 0; i < aLods.Count(); i++) {
+    const FLOAT f = aLods[i].*fMax;
+    if (f > fDistance && f < fBest) {
+      fBest = f;
+      iBest = i;
+    }
+  }
+  return iBest;
+}
+
+INDEX GetSkeletonLOD(CSkeleton &sk, FLOAT fDistance)
+{
+  return ChooseLod(sk.skl_aSkeletonLODs, &SkeletonLOD::slod_fMaxDistance,
+                   _fCustomSlodDistance != -1.0f ? _fCustomSlodDistance : fDistance);
+}
+
+INDEX GetMeshLOD(CMesh &msh, FLOAT fDistance)
+{
+  return ChooseLod(msh.msh_aMeshLODs, &MeshLOD::mlod_fMaxDistance,
+                   _fCustomMlodDistance != -1.0f ? _fCustomMlodDistance : fDistance);
 }
 
 void RM_GetModelVertices(CModelInstance &mi, CStaticStackArray<FLOAT3D> &avVertices, FLOATmatrix3D &mRotation,

@@ -110,6 +110,7 @@ void PrepareMeshForRendering(RenMesh &rmsh, INDEX iSkeletonLod);
 
 // ---------------------------------------------------------------- the frame (RenderModel.cpp)
 
+extern FLOAT _mAbsToViewer[12];         // absolute space to view space
 extern FLOAT _mObjToView[12];           // the placement times the viewer's
 extern FLOAT3D _vLightDir;              // stored negated
 extern FLOAT _fCustomMlodDistance;      // -1: the real distance
