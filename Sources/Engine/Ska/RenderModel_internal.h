@@ -110,6 +110,7 @@ void PrepareMeshForRendering(RenMesh &rmsh, INDEX iSkeletonLod);
 
 // ---------------------------------------------------------------- the frame (RenderModel.cpp)
 
+extern FLOAT _mAbsToViewer[12];         // absolute space to view space
 extern FLOAT _mObjToView[12];           // the placement times the viewer's
 extern FLOAT3D _vLightDir;              // stored negated
 extern FLOAT _fCustomMlodDistance;      // -1: the real distance
@@ -139,7 +140,6 @@ extern CAnyProjection3D _aprProjection; // the pass's copy of the caller's proje
 
 extern ULONG _ulFlags;                  // RMF_ renderer flags
 extern ULONG _ulRenFlags;               // the model's render flags (RMF_INFOG ... of the model renderer)
-extern FLOAT _mAbsToViewer[12];         // absolute space to view space; identity after a query
 extern FLOAT _mObjectToAbs[12];         // the placement
 extern FLOAT _mObjToViewStretch[12];    // _mObjToView with the last instance's stretch
 extern COLOR _colAmbient, _colLight;
