@@ -152,7 +152,8 @@ protected:
 
 TEST_F(SkaPasses, AViewPassSetsTheProjectionAndPrecisionAndEndsIn3DUnlessAskedForOrtho)
 {
-  for (BOOL bRestoreOrtho : {FALSE, TRUE}) {
+  // ortho first: the device keeps a projection it already has
+  for (BOOL bRestoreOrtho : {TRUE, FALSE}) {
     SetFPUPrecision(FPT_53);
     _fgl.calls.clear();
     RM_BeginRenderingView(sp_apr, DrawPort());
@@ -213,8 +214,9 @@ TEST_F(SkaPasses, AMaskPassInstallsTheMaskShaderAndTouchesNeitherDeviceNorPrecis
 
 TEST_F(SkaPasses, ObjectMatricesCarryTheViewerThePlacementAndTheStretchAndSetClipping)
 {
-  sp_apr->pr_bMirror = TRUE;
-  sp_apr->pr_plMirror = FLOATplane3D(FLOAT3D(0, 1, 0), -100.0f);
+  // a warp's clip plane asks for the clip plane as a mirror does, without turning the view
+  sp_apr->pr_bViewClipPlane = TRUE;
+  sp_apr->pr_plMirror = FLOATplane3D(FLOAT3D(0, 0, -1), 1.0f);
   RM_BeginRenderingView(sp_apr, DrawPort());
   CModelInstance mi;
   mi.mi_vStretch = FLOAT3D(2, 3, 4);
@@ -358,10 +360,13 @@ protected:
     SaveTriangleMesh(TRIANGLE_MESH, true);
     SaveTriangleMesh(PLAIN_MESH, false);
   }
-  void SetUp() override { streamtest::CaptureConsole(); }
+  void SetUp() override
+  {
+    streamtest::CaptureConsole();
+    RM_SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
+  }
   void TearDown() override
   {
-    RM_SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
     _pMeshStock->FreeUnused();
     _pSkeletonStock->FreeUnused();
   }
