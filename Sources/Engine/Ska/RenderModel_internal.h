@@ -120,3 +120,40 @@ extern void *_pAdjustBonesData;
 extern BOOL _bTransformBonelessModelToViewSpace;
 INDEX GetSkeletonLOD(CSkeleton &sk, FLOAT fDistance);  // -1: none qualifies
 INDEX GetMeshLOD(CMesh &msh, FLOAT fDistance);
+
+// The pass in force and the rest of the frame's state. A namespace of its own keeps the pass's
+// short names apart from the model renderer's, whose passes run beside these.
+class CAnyProjection3D;
+class CDrawPort;
+class CShader;
+class ShaderParams;
+
+#define SRT_NONE  0   // no pass
+#define SRT_VIEW  1   // rendering into a view
+#define SRT_MASK  2   // rendering into a shadow mask
+
+namespace SkaPass {
+extern INDEX _iRenderingType;           // SRT_ of the open pass
+extern CDrawPort *_pdp;                 // draw port of the view pass, NULL outside it
+extern CAnyProjection3D _aprProjection; // the pass's copy of the caller's projection
+}  // namespace SkaPass
+
+extern ULONG _ulFlags;                  // RMF_ renderer flags
+extern ULONG _ulRenFlags;               // the model's render flags (RMF_INFOG ... of the model renderer)
+extern FLOAT _mObjectToAbs[12];         // the placement
+extern FLOAT _mObjToViewStretch[12];    // _mObjToView with the last instance's stretch
+extern COLOR _colAmbient, _colLight;
+extern void (*_pAdjustShaderParams)(void *pData, INDEX iSurfaceID, CShader *pShader, ShaderParams &shParams);
+extern void *_pAdjustShaderData;
+extern CShader _shMaskShader;           // the mask pass draws every surface with this
+
+// Scopes one top-level call (a drawn model, a query, a ray test): however the call returns,
+// both adjust callbacks and their data are cleared, both forced distances go back to -1 and the
+// render stacks are emptied.
+class CTopLevelRenderCall {
+public:
+  CTopLevelRenderCall(void) {}
+  ~CTopLevelRenderCall(void);
+  CTopLevelRenderCall(const CTopLevelRenderCall &) = delete;
+  CTopLevelRenderCall &operator=(const CTopLevelRenderCall &) = delete;
+};
