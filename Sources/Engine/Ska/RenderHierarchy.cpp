@@ -166,7 +166,8 @@ INDEX BuildHierarchy(CModelInstance *pmi, INDEX iParentModel)
 
   // the bone it hangs on
   const RenModel &rmdParent = _aRenModels[iParentModel];
-  INDEX iParentBone = rmdParent.rmd_iFirstBone;
+  // a parent without bones of its own passes on the bone it hangs on
+  INDEX iParentBone = rmdParent.rmd_ctBones > 0 ? rmdParent.rmd_iFirstBone : rmdParent.rmd_iParentBone;
   if (pmi->mi_iParentBoneID != -1) {
     CModelInstance *pmiParent = rmdParent.rmd_pInstance;
     const INDEX iBoneInLod = HasSkeletonLevel(pmiParent, rmdParent.rmd_iSkeletonLod)
