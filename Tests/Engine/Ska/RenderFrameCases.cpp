@@ -124,12 +124,7 @@ protected:
     gltest::FakeGLTest::SetUp();
     StartContext();
     sp_pvp = new CViewPort(640, 480, NULL);
-    CPerspectiveProjection3D pr;
-    pr.ppr_fFOVWidth = 90.0f;
-    pr.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(640, 480));
-    pr.pr_fAspectRatio = 1.0f;
-    pr.pr_fNearClipDistance = 0.5f;
-    pr.pr_fFarClipDistance = -1.0f;
+    CPerspectiveProjection3D pr = gltest::Perspective90();
     pr.pr_plViewer = CPlacement3D(FLOAT3D(0, 0, 10), ANGLE3D(0, 0, 0));
     // an object placement the pass must not keep
     pr.pr_plObject = CPlacement3D(FLOAT3D(7, 7, 7), ANGLE3D(30, 0, 0));
