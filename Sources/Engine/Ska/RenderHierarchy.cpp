@@ -290,36 +290,6 @@ BOOL FindBone(INDEX iBoneID, INDEX *piBoneIndex, CModelInstance *pmi, INDEX iSke
 
 // ---------------------------------------------------------------- sampling the animations
 
-// How far a state has faded in: 0 .. 1 at the lerped time.
-static FLOAT FadeFactor(const AnimList &al, FLOAT tmNow)
-{
-  if (al.al_fFadeTime == 0.0f) {
-    return 1.0f;
-  }
-  const FLOAT f = (tmNow - al.al_fStartTime) / al.al_fFadeTime;
-  if (!(f >= 0.0f)) {
-    return 0.0f;
-  }
-  return f > 1.0f ? 1.0f : f;
-}
-
-// The animation of that ID, the last set that has it winning.
-static Animation *FindAnimation(CModelInstance &mi, INDEX iAnimID)
-{
-  for (INDEX iSet = mi.mi_aAnimSets.Count() - 1; iSet >= 0; iSet--) {
-    CAnimSet &as = mi.mi_aAnimSets[iSet];
-    for (INDEX iAnim = 0; iAnim < as.as_Anims.Count(); iAnim++) {
-      if (as.as_Anims[iAnim].an_iID == iAnimID) {
-        return &as.as_Anims[iAnim];
-      }
-    }
-  }
-  return NULL;
-}
-
-// The entry flag of a looping animation.
-static const ULONG ENTRY_LOOPS = 0x01;
-
 // Where an entry's animation stands: the frame F and the two frames it lies between.
 struct FramePoint {
   FLOAT fp_fFrame;
@@ -449,7 +419,7 @@ static BOOL FindFrame(const Animation &an, const AnimEntry &ae, FLOAT tmAnim, Fr
   }
   FLOAT fFrame = tmAnim / fSecPerFrame;
   fp.fp_ctFrames = ctFrames;
-  fp.fp_bLoop = (ae.ae_ulFlags & ENTRY_LOOPS) != 0;
+  fp.fp_bLoop = (ae.ae_ulFlags & AE_LOOP) != 0;
   if (fp.fp_bLoop) {
     fFrame = fmodf(fFrame, (FLOAT)ctFrames);
     // before the entry started a loop runs backwards from its end
@@ -491,14 +461,14 @@ static void AnimateRenModel(INDEX iRenModel)
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
   INDEX iFirstState = 0;
   for (INDEX iState = ctStates - 1; iState >= 0; iState--) {
-    if (FadeFactor(mi.mi_aAnimQueue[iState], tmNow) >= 1.0f) {
+    if (CalculateFadeFactor(mi.mi_aAnimQueue[iState]) >= 1.0f) {
       iFirstState = iState;
       break;
     }
   }
   for (INDEX iState = iFirstState; iState < ctStates; iState++) {
     AnimList &al = mi.mi_aAnimQueue[iState];
-    const FLOAT fFade = FadeFactor(al, tmNow);
+    const FLOAT fFade = CalculateFadeFactor(al);
     // a state ends when the next one starts
     FLOAT tmEnd = tmNow;
     if (iState + 1 < ctStates && mi.mi_aAnimQueue[iState + 1].al_fStartTime < tmNow) {
@@ -507,10 +477,11 @@ static void AnimateRenModel(INDEX iRenModel)
     const FLOAT tmFadeEnd = al.al_fStartTime + al.al_fFadeTime;
     for (INDEX iEntry = 0; iEntry < al.al_aAnims.Count(); iEntry++) {
       const AnimEntry &ae = al.al_aAnims[iEntry];
-      const Animation *pan = FindAnimation(mi, ae.ae_iAnimID);
-      if (pan == NULL) {
+      INDEX iAnimSet, iAnim;
+      if (!mi.FindAnimationByID(ae.ae_iAnimID, &iAnimSet, &iAnim)) {
         continue;
       }
+      const Animation *pan = &mi.mi_aAnimSets[iAnimSet].as_Anims[iAnim];
       FLOAT tmAnim = tmEnd - ae.ae_fStartTime;
       // while fading in, hold the frame the animation will show when the fade ends
       if (tmNow < tmFadeEnd) {
