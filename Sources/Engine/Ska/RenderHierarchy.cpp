@@ -302,9 +302,10 @@ struct FramePoint {
 // second; FALSE without keys. Keys are sorted by frame; the last key at or before the frame is
 // found by bisection (the first key when the frame comes before them all).
 template<class Key>
-static BOOL FindKeys(const Key *pKeys, INDEX ctKeys, UWORD Key::*pFrame, const FramePoint &fp, INDEX &k,
-                     INDEX &k2, FLOAT &fS)
+static BOOL FindKeys(const CStaticArray<Key> &aKeys, UWORD Key::*pFrame, const FramePoint &fp, INDEX &k, INDEX &k2,
+                     FLOAT &fS)
 {
+  const INDEX ctKeys = aKeys.Count();
   if (ctKeys <= 0) {
     return FALSE;
   }
@@ -312,7 +313,7 @@ static BOOL FindKeys(const Key *pKeys, INDEX ctKeys, UWORD Key::*pFrame, const F
   k = 0;
   while (iLow <= iHigh) {
     const INDEX iMid = (iLow + iHigh) / 2;
-    if ((INDEX)(pKeys[iMid].*pFrame) <= fp.fp_iFrame0) {
+    if ((INDEX)(aKeys[iMid].*pFrame) <= fp.fp_iFrame0) {
       k = iMid;
       iLow = iMid + 1;
     } else {
@@ -320,8 +321,8 @@ static BOOL FindKeys(const Key *pKeys, INDEX ctKeys, UWORD Key::*pFrame, const F
     }
   }
   k2 = fp.fp_bLoop ? (k + 1) % ctKeys : std::min(k + 1, ctKeys - 1);
-  const FLOAT fFrameK = (FLOAT)(pKeys[k].*pFrame);
-  const FLOAT fFrameK2 = (FLOAT)(pKeys[k2].*pFrame);
+  const FLOAT fFrameK = (FLOAT)(aKeys[k].*pFrame);
+  const FLOAT fFrameK2 = (FLOAT)(aKeys[k2].*pFrame);
   // past the last key a loop wraps to frame 0; a key past the animation's end blends nowhere
   const FLOAT fSpan = fFrameK2 > fFrameK ? fFrameK2 - fFrameK : (FLOAT)fp.fp_ctFrames - fFrameK;
   fS = fSpan > 0.0f ? (fp.fp_fFrame - fFrameK) / fSpan : 0.0f;
@@ -358,16 +359,16 @@ static void AnimateBone(RenBone &rbn, const Animation &an, const BoneEnvelope &b
   FLOAT fS;
   // rotation
   if (an.an_bCompressed) {
-    if (FindKeys(&be.be_arRotPacked[0], be.be_arRotPacked.Count(), &AnimRotPacked::arp_iFrameNum, fp, k, k2, fS)) {
+    if (FindKeys(be.be_arRotPacked, &AnimRotPacked::arp_iFrameNum, fp, k, k2, fS)) {
       const FLOATquat3D q = Slerp(fS, UnpackRotation(be.be_arRotPacked[k]), UnpackRotation(be.be_arRotPacked[k2]));
       rbn.rbn_arRotation.ar_qRot = Slerp(fWeight, rbn.rbn_arRotation.ar_qRot, q);
     }
-  } else if (FindKeys(&be.be_arRot[0], be.be_arRot.Count(), &AnimRot::ar_iFrameNum, fp, k, k2, fS)) {
+  } else if (FindKeys(be.be_arRot, &AnimRot::ar_iFrameNum, fp, k, k2, fS)) {
     const FLOATquat3D q = Slerp(fS, be.be_arRot[k].ar_qRot, be.be_arRot[k2].ar_qRot);
     rbn.rbn_arRotation.ar_qRot = Slerp(fWeight, rbn.rbn_arRotation.ar_qRot, q);
   }
   // position, fitted to a bone of another length
-  if (FindKeys(&be.be_apPos[0], be.be_apPos.Count(), &AnimPos::ap_iFrameNum, fp, k, k2, fS)) {
+  if (FindKeys(be.be_apPos, &AnimPos::ap_iFrameNum, fp, k, k2, fS)) {
     FLOAT3D vPos0 = be.be_apPos[k].ap_vPos;
     FLOAT3D vPos1 = be.be_apPos[k2].ap_vPos;
     const FLOAT fBoneLength = rbn.rbn_pBone->sb_fOffsetLength;
