@@ -290,36 +290,6 @@ BOOL FindBone(INDEX iBoneID, INDEX *piBoneIndex, CModelInstance *pmi, INDEX iSke
 
 // ---------------------------------------------------------------- sampling the animations
 
-// How far a state has faded in: 0 .. 1 at the lerped time.
-static FLOAT FadeFactor(const AnimList &al, FLOAT tmNow)
-{
-  if (al.al_fFadeTime == 0.0f) {
-    return 1.0f;
-  }
-  const FLOAT f = (tmNow - al.al_fStartTime) / al.al_fFadeTime;
-  if (!(f >= 0.0f)) {
-    return 0.0f;
-  }
-  return f > 1.0f ? 1.0f : f;
-}
-
-// The animation of that ID, the last set that has it winning.
-static Animation *FindAnimation(CModelInstance &mi, INDEX iAnimID)
-{
-  for (INDEX iSet = mi.mi_aAnimSets.Count() - 1; iSet >= 0; iSet--) {
-    CAnimSet &as = mi.mi_aAnimSets[iSet];
-    for (INDEX iAnim = 0; iAnim < as.as_Anims.Count(); iAnim++) {
-      if (as.as_Anims[iAnim].an_iID == iAnimID) {
-        return &as.as_Anims[iAnim];
-      }
-    }
-  }
-  return NULL;
-}
-
-// The entry flag of a looping animation.
-static const ULONG ENTRY_LOOPS = 0x01;
-
 // Where an entry's animation stands: the frame F and the two frames it lies between.
 struct FramePoint {
   FLOAT fp_fFrame;
@@ -332,9 +302,10 @@ struct FramePoint {
 // second; FALSE without keys. Keys are sorted by frame; the last key at or before the frame is
 // found by bisection (the first key when the frame comes before them all).
 template<class Key>
-static BOOL FindKeys(const Key *pKeys, INDEX ctKeys, UWORD Key::*pFrame, const FramePoint &fp, INDEX &k,
-                     INDEX &k2, FLOAT &fS)
+static BOOL FindKeys(const CStaticArray<Key> &aKeys, UWORD Key::*pFrame, const FramePoint &fp, INDEX &k, INDEX &k2,
+                     FLOAT &fS)
 {
+  const INDEX ctKeys = aKeys.Count();
   if (ctKeys <= 0) {
     return FALSE;
   }
@@ -342,7 +313,7 @@ static BOOL FindKeys(const Key *pKeys, INDEX ctKeys, UWORD Key::*pFrame, const F
   k = 0;
   while (iLow <= iHigh) {
     const INDEX iMid = (iLow + iHigh) / 2;
-    if ((INDEX)(pKeys[iMid].*pFrame) <= fp.fp_iFrame0) {
+    if ((INDEX)(aKeys[iMid].*pFrame) <= fp.fp_iFrame0) {
       k = iMid;
       iLow = iMid + 1;
     } else {
@@ -350,8 +321,8 @@ static BOOL FindKeys(const Key *pKeys, INDEX ctKeys, UWORD Key::*pFrame, const F
     }
   }
   k2 = fp.fp_bLoop ? (k + 1) % ctKeys : std::min(k + 1, ctKeys - 1);
-  const FLOAT fFrameK = (FLOAT)(pKeys[k].*pFrame);
-  const FLOAT fFrameK2 = (FLOAT)(pKeys[k2].*pFrame);
+  const FLOAT fFrameK = (FLOAT)(aKeys[k].*pFrame);
+  const FLOAT fFrameK2 = (FLOAT)(aKeys[k2].*pFrame);
   // past the last key a loop wraps to frame 0; a key past the animation's end blends nowhere
   const FLOAT fSpan = fFrameK2 > fFrameK ? fFrameK2 - fFrameK : (FLOAT)fp.fp_ctFrames - fFrameK;
   fS = fSpan > 0.0f ? (fp.fp_fFrame - fFrameK) / fSpan : 0.0f;
@@ -388,16 +359,16 @@ static void AnimateBone(RenBone &rbn, const Animation &an, const BoneEnvelope &b
   FLOAT fS;
   // rotation
   if (an.an_bCompressed) {
-    if (FindKeys(&be.be_arRotPacked[0], be.be_arRotPacked.Count(), &AnimRotPacked::arp_iFrameNum, fp, k, k2, fS)) {
+    if (FindKeys(be.be_arRotPacked, &AnimRotPacked::arp_iFrameNum, fp, k, k2, fS)) {
       const FLOATquat3D q = Slerp(fS, UnpackRotation(be.be_arRotPacked[k]), UnpackRotation(be.be_arRotPacked[k2]));
       rbn.rbn_arRotation.ar_qRot = Slerp(fWeight, rbn.rbn_arRotation.ar_qRot, q);
     }
-  } else if (FindKeys(&be.be_arRot[0], be.be_arRot.Count(), &AnimRot::ar_iFrameNum, fp, k, k2, fS)) {
+  } else if (FindKeys(be.be_arRot, &AnimRot::ar_iFrameNum, fp, k, k2, fS)) {
     const FLOATquat3D q = Slerp(fS, be.be_arRot[k].ar_qRot, be.be_arRot[k2].ar_qRot);
     rbn.rbn_arRotation.ar_qRot = Slerp(fWeight, rbn.rbn_arRotation.ar_qRot, q);
   }
   // position, fitted to a bone of another length
-  if (FindKeys(&be.be_apPos[0], be.be_apPos.Count(), &AnimPos::ap_iFrameNum, fp, k, k2, fS)) {
+  if (FindKeys(be.be_apPos, &AnimPos::ap_iFrameNum, fp, k, k2, fS)) {
     FLOAT3D vPos0 = be.be_apPos[k].ap_vPos;
     FLOAT3D vPos1 = be.be_apPos[k2].ap_vPos;
     const FLOAT fBoneLength = rbn.rbn_pBone->sb_fOffsetLength;
@@ -449,7 +420,7 @@ static BOOL FindFrame(const Animation &an, const AnimEntry &ae, FLOAT tmAnim, Fr
   }
   FLOAT fFrame = tmAnim / fSecPerFrame;
   fp.fp_ctFrames = ctFrames;
-  fp.fp_bLoop = (ae.ae_ulFlags & ENTRY_LOOPS) != 0;
+  fp.fp_bLoop = (ae.ae_ulFlags & AE_LOOP) != 0;
   if (fp.fp_bLoop) {
     fFrame = fmodf(fFrame, (FLOAT)ctFrames);
     // before the entry started a loop runs backwards from its end
@@ -491,14 +462,14 @@ static void AnimateRenModel(INDEX iRenModel)
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
   INDEX iFirstState = 0;
   for (INDEX iState = ctStates - 1; iState >= 0; iState--) {
-    if (FadeFactor(mi.mi_aAnimQueue[iState], tmNow) >= 1.0f) {
+    if (CalculateFadeFactor(mi.mi_aAnimQueue[iState]) >= 1.0f) {
       iFirstState = iState;
       break;
     }
   }
   for (INDEX iState = iFirstState; iState < ctStates; iState++) {
     AnimList &al = mi.mi_aAnimQueue[iState];
-    const FLOAT fFade = FadeFactor(al, tmNow);
+    const FLOAT fFade = CalculateFadeFactor(al);
     // a state ends when the next one starts
     FLOAT tmEnd = tmNow;
     if (iState + 1 < ctStates && mi.mi_aAnimQueue[iState + 1].al_fStartTime < tmNow) {
@@ -507,10 +478,11 @@ static void AnimateRenModel(INDEX iRenModel)
     const FLOAT tmFadeEnd = al.al_fStartTime + al.al_fFadeTime;
     for (INDEX iEntry = 0; iEntry < al.al_aAnims.Count(); iEntry++) {
       const AnimEntry &ae = al.al_aAnims[iEntry];
-      const Animation *pan = FindAnimation(mi, ae.ae_iAnimID);
-      if (pan == NULL) {
+      INDEX iAnimSet, iAnim;
+      if (!mi.FindAnimationByID(ae.ae_iAnimID, &iAnimSet, &iAnim)) {
         continue;
       }
+      const Animation *pan = &mi.mi_aAnimSets[iAnimSet].as_Anims[iAnim];
       FLOAT tmAnim = tmEnd - ae.ae_fStartTime;
       // while fading in, hold the frame the animation will show when the fade ends
       if (tmNow < tmFadeEnd) {

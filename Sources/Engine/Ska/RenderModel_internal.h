@@ -31,7 +31,7 @@ struct RenModel {
   INDEX rmd_iParentBone;           // the RenBone it hangs on; -1 in the root record
   FLOAT rmd_mNormalTransform[12];  // placement without stretch
   FLOAT rmd_mVertexTransform[12];  // placement with stretch
-  INDEX rmd_iSkeletonLod;          // -1 for none; left unset without a skeleton
+  INDEX rmd_iSkeletonLod;          // -1 for none, and without a skeleton
   INDEX rmd_iFirstBone, rmd_ctBones;
   INDEX rmd_iFirstMesh, rmd_ctMeshes;
   INDEX rmd_iFirstChild;           // -1 for none; the list runs from the last attached child

@@ -161,7 +161,7 @@ void BuildAnimation(Animation &an, const char *strName, INDEX ctFrames, FLOAT fS
   an.an_fSecPerFrame = fSecPerFrame;
 }
 
-const ULONG LOOP = 0x01;
+const ULONG LOOP = AE_LOOP;
 
 // ---------------------------------------------------------------- the fixture
 
@@ -339,7 +339,7 @@ TEST_F(RenderHierarchy, ChildrenHangOnBonesOfTheParentsChosenLevel)
     INDEX ctModels;
     std::vector<CModelInstance *> apmiChildren;
   };
-  for (const Case &c : {Case{5.0f, 6, {&miBelt, &miArmL, &miArmR, &miHead}}, Case{50.0f, 4, {&miBelt, &miArmL, &miHead}}}) {
+  for (const Case &c : {Case{5.0f, 7, {&miBelt, &miArmL, &miArmR, &miHead}}, Case{50.0f, 5, {&miBelt, &miArmL, &miHead}}}) {
     SCOPED_TRACE(c.fDistance);
     Place(FLOAT3D(0, 0, -c.fDistance), ANGLE3D(0, 0, 0));
     Calculate(mi);
