@@ -384,7 +384,7 @@ TEST_F(EntityAppearance, SkeletalModelsFallBackToTheDefaultBox)
   EXPECT_EQ(penBare->en_psiShadingInfo, nullptr);
 }
 
-TEST_F(EntityAppearance, SkeletalBonesFollowThePlacementAndTheEntitysOwnAdjustment)
+TEST_F(EntityAppearance, SkeletalBonesAndVerticesFollowThePlacementAndTheEntitysOwnAdjustment)
 {
   // one bone, the identity, 2 long
   CSkeleton skl;
@@ -425,6 +425,24 @@ TEST_F(EntityAppearance, SkeletalBonesFollowThePlacementAndTheEntitysOwnAdjustme
     EXPECT_EQ(vEnd, row.vEnd) << row.fLift << " " << row.bAbsolute;
   }
   pSetBoneLift(0.0f);
+
+  // a box 2 wide without weight maps stands where the entity stands
+  CMesh msh;
+  MeshLOD mlod;
+  std::vector<std::vector<MeshTriangle>> aatri;
+  skatest::BuildLod(mlod, skatest::BoxVertices(aatri, false), aatri, {}, NULL);
+  mlod.mlod_fMaxDistance = 100.0f;
+  msh.AddMeshLod(mlod);
+  restest::WriteInstallFile("Models/Ska/Box.bm", skatest::MeshBytes(msh));
+  pen->en_pmiModelInstance->AddMesh_t(CTString("Models/Ska/Box.bm"));
+  CStaticStackArray<FLOAT3D> av;
+  pen->GetModelVerticesAbsolute(av, 0.0f, 0.0f);
+  ASSERT_EQ(av.Count(), 24);
+  FLOATaabbox3D box;
+  for (INDEX i = 0; i < av.Count(); i++) {
+    box |= FLOATaabbox3D(av[i]);
+  }
+  EXPECT_EQ(box, FLOATaabbox3D(FLOAT3D(9, -1, -1), FLOAT3D(11, 1, 1)));
 }
 
 }  // namespace
