@@ -141,6 +141,8 @@ protected:
     SetFPUPrecision(FPT_64);
     delete sp_pvp;
     gltest::FakeGLTest::TearDown();
+    // the queries outside passes call the device table: no device is left for them
+    GFX_SetFunctionPointers(GAT_NONE);
   }
   CDrawPort *DrawPort(void) { return &sp_pvp->vp_Raster.ra_dpMain; }
 };
