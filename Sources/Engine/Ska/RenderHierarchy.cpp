@@ -82,33 +82,47 @@ static void InvertRigid(FLOAT (&c)[12], const FLOAT (&m)[12])
 
 // ---------------------------------------------------------------- building the records
 
-void MakeRootModel(void)
+// A model record without bones, meshes or children yet.
+static RenModel &PushRenModel(CModelInstance *pmi, INDEX iParentModel)
 {
   RenModel &rmd = _aRenModels.Push();
-  rmd.rmd_pInstance = NULL;
-  rmd.rmd_iParentModel = -1;
+  rmd.rmd_pInstance = pmi;
+  rmd.rmd_iParentModel = iParentModel;
   rmd.rmd_iParentBone = -1;
   SetIdentity(rmd.rmd_mNormalTransform);
   SetIdentity(rmd.rmd_mVertexTransform);
   rmd.rmd_iSkeletonLod = -1;
-  rmd.rmd_iFirstBone = 0;
-  rmd.rmd_ctBones = 1;
-  rmd.rmd_iFirstMesh = 0;
+  rmd.rmd_iFirstBone = _aRenBones.Count();
+  rmd.rmd_ctBones = 0;
+  rmd.rmd_iFirstMesh = _aRenMesh.Count();
   rmd.rmd_ctMeshes = 0;
   rmd.rmd_iFirstChild = -1;
   rmd.rmd_iNextSibling = -1;
+  return rmd;
+}
 
+// A bone record posed at the given placement relative to its parent.
+static RenBone &PushRenBone(SkeletonBone *psb, INDEX iParentBone, INDEX iRenModel, const FLOAT3D &vPos,
+                            const FLOATquat3D &qRot)
+{
   RenBone &rbn = _aRenBones.Push();
-  rbn.rbn_pBone = NULL;
-  rbn.rbn_iParentBone = -1;
-  rbn.rbn_iRenModel = 0;
+  rbn.rbn_pBone = psb;
+  rbn.rbn_iParentBone = iParentBone;
+  rbn.rbn_iRenModel = iRenModel;
   rbn.rbn_apPosition.ap_iFrameNum = 0;
-  rbn.rbn_apPosition.ap_vPos = FLOAT3D(0.0f, 0.0f, 0.0f);
+  rbn.rbn_apPosition.ap_vPos = vPos;
   rbn.rbn_arRotation.ar_iFrameNum = 0;
-  rbn.rbn_arRotation.ar_qRot = FLOATquat3D(0.0f, 0.0f, 0.0f, 0.0f);
+  rbn.rbn_arRotation.ar_qRot = qRot;
   SetIdentity(rbn.rbn_mNormalTransform);
   SetIdentity(rbn.rbn_mVertexTransform);
   SetIdentity(rbn.rbn_mPlacement);
+  return rbn;
+}
+
+void MakeRootModel(void)
+{
+  PushRenModel(NULL, -1).rmd_ctBones = 1;
+  PushRenBone(NULL, -1, 0, FLOAT3D(0.0f, 0.0f, 0.0f), FLOATquat3D(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
 // The skeleton level an instance draws with, -1 when it has none or none qualifies.
@@ -148,21 +162,7 @@ static void BindWeights(INDEX iRenModel)
 INDEX BuildHierarchy(CModelInstance *pmi, INDEX iParentModel)
 {
   const INDEX iRenModel = _aRenModels.Count();
-  {
-    RenModel &rmd = _aRenModels.Push();
-    rmd.rmd_pInstance = pmi;
-    rmd.rmd_iParentModel = iParentModel;
-    rmd.rmd_iParentBone = -1;
-    SetIdentity(rmd.rmd_mNormalTransform);
-    SetIdentity(rmd.rmd_mVertexTransform);
-    rmd.rmd_iSkeletonLod = -1;
-    rmd.rmd_iFirstBone = _aRenBones.Count();
-    rmd.rmd_ctBones = 0;
-    rmd.rmd_iFirstMesh = _aRenMesh.Count();
-    rmd.rmd_ctMeshes = 0;
-    rmd.rmd_iFirstChild = -1;
-    rmd.rmd_iNextSibling = -1;
-  }
+  PushRenModel(pmi, iParentModel);
 
   // the bone it hangs on
   const RenModel &rmdParent = _aRenModels[iParentModel];
@@ -198,19 +198,10 @@ INDEX BuildHierarchy(CModelInstance *pmi, INDEX iParentModel)
       const INDEX iFirstBone = _aRenModels[iRenModel].rmd_iFirstBone;
       for (INDEX iBone = 0; iBone < slod.slod_aBones.Count(); iBone++) {
         SkeletonBone &sb = slod.slod_aBones[iBone];
-        RenBone &rbn = _aRenBones.Push();
-        rbn.rbn_pBone = &sb;
-        rbn.rbn_iRenModel = iRenModel;
-        rbn.rbn_apPosition.ap_iFrameNum = 0;
-        rbn.rbn_apPosition.ap_vPos = sb.sb_vRelPosition;
-        rbn.rbn_arRotation.ar_iFrameNum = 0;
-        rbn.rbn_arRotation.ar_qRot = sb.sb_qRelRotation;
         // a parent missing from the level leaves the bone under the record before the level
-        rbn.rbn_iParentBone = sb.sb_iParentID == -1 ? iParentBone
-                                                    : iFirstBone + skl.FindBoneInLOD(sb.sb_iParentID, iSkeletonLod);
-        SetIdentity(rbn.rbn_mNormalTransform);
-        SetIdentity(rbn.rbn_mVertexTransform);
-        SetIdentity(rbn.rbn_mPlacement);
+        const INDEX iBoneParent = sb.sb_iParentID == -1 ? iParentBone
+                                                        : iFirstBone + skl.FindBoneInLOD(sb.sb_iParentID, iSkeletonLod);
+        PushRenBone(&sb, iBoneParent, iRenModel, sb.sb_vRelPosition, sb.sb_qRelRotation);
         _aRenModels[iRenModel].rmd_ctBones++;
       }
     }
