@@ -1,6 +1,8 @@
 301
 %{
 #include <Engine/Entities/Entity.h>
+#include <Engine/Ska/RenderModel.h>
+#include <Engine/Ska/RenderModel_internal.h>
 #include <Engine/World/World.h>
 %}
 
@@ -33,6 +35,14 @@ extern "C" DECL_DLL CEntityEvent *ZTest_NewNote(INDEX iAction, INDEX iLabel, IND
   pen->iOther = iOther;
   return pen;
 }
+
+// How far a machine lifts the first bone of its skeletal model (along y) while the renderer
+// poses it; tests set it to see the renderer call back.
+static FLOAT _fBoneLift = 0.0f;
+extern "C" DECL_DLL void ZTest_SetBoneLift(FLOAT fLift)
+{
+  _fBoneLift = fLift;
+}
 %}
 
 // A state machine that writes down every event it gets ("n<label>" for notes, else the code).
@@ -57,6 +67,13 @@ functions:
   }
   void Note(const CTString &str) {
     m_strLog += str + " ";
+  }
+  void AdjustBones(void) {
+    INDEX ctBones = 0;
+    RenBone *arb = RM_GetRenBoneArray(ctBones);
+    if (ctBones > 1) {
+      arb[1].rbn_apPosition.ap_vPos(2) += _fBoneLift;
+    }
   }
   void Act(const EZNote &en) {
     if (en.iAction == ZA_SENDSELF) {

@@ -2,11 +2,15 @@
 #include "../Sound/WaveBuilder.h"
 #include "../Brushes/RoomTestSupport.h"
 #include "../Terrain/TerrainTestSupport.h"
+#include "../Ska/SkaTestSupport.h"
 
+#include <Engine/Base/DynamicLoader.h>
 #include <Engine/Entities/AutoPrecache.h>
 #include <Engine/Entities/LastPositions.h>
 #include <Engine/Entities/ShadingInfo.h>
 #include <Engine/Physics/CollisionInfo.h>
+#include <Engine/Ska/ModelInstance.h>
+#include <Engine/Ska/Skeleton.h>
 #include <Engine/Sound/SoundData.h>
 #include <Engine/Terrain/TerrainArchive.h>
 
@@ -378,6 +382,67 @@ TEST_F(EntityAppearance, SkeletalModelsFallBackToTheDefaultBox)
   penBare->End();
   EXPECT_EQ(penBare->en_RenderType, CEntity::RT_NONE);
   EXPECT_EQ(penBare->en_psiShadingInfo, nullptr);
+}
+
+TEST_F(EntityAppearance, SkeletalBonesAndVerticesFollowThePlacementAndTheEntitysOwnAdjustment)
+{
+  // one bone, the identity, 2 long
+  CSkeleton skl;
+  skl.skl_aSkeletonLODs.New(1);
+  skl.skl_aSkeletonLODs[0].slod_fMaxDistance = 100.0f;
+  skl.skl_aSkeletonLODs[0].slod_aBones.New(1);
+  SkeletonBone &sb = skl.skl_aSkeletonLODs[0].slod_aBones[0];
+  sb.sb_iID = skatest::ID("Pole");
+  sb.sb_fBoneLength = 2.0f;
+  skl.Save_t(CTString("Models/Ska/Pole.bs"));
+  CEntity *pen = Create(m_wo, "Machine");
+  pen->InitAsSkaModel();
+  pen->en_pmiModelInstance = CreateModelInstance("Pole");
+  pen->en_pmiModelInstance->AddSkeleton_t(CTString("Models/Ska/Pole.bs"));
+  pen->en_plPlacement = CPlacement3D(FLOAT3D(10, 0, 0), ANGLE3D(0, 0, 0));
+  typedef void SetBoneLift(FLOAT fLift);
+  SetBoneLift *pSetBoneLift = (SetBoneLift *)pen->en_pecClass->ecl_pdlLibrary->FindSymbol("ZTest_SetBoneLift");
+  ASSERT_NE(pSetBoneLift, nullptr);
+
+  struct Row {
+    FLOAT fLift;
+    BOOL bAbsolute;
+    FLOAT3D vStart, vEnd;
+  };
+  const Row arow[] = {
+    {0.0f, TRUE, FLOAT3D(10, 0, 0), FLOAT3D(10, 0, 2)},
+    {0.0f, FALSE, FLOAT3D(0, 0, 0), FLOAT3D(0, 0, 2)},
+    {3.0f, TRUE, FLOAT3D(10, 3, 0), FLOAT3D(10, 3, 2)},
+    {3.0f, FALSE, FLOAT3D(0, 3, 0), FLOAT3D(0, 3, 2)},
+  };
+  for (const Row &row : arow) {
+    pSetBoneLift(row.fLift);
+    FLOAT3D vStart, vEnd;
+    const BOOL bFound = row.bAbsolute ? pen->GetBoneAbsPosition(skatest::ID("Pole"), vStart, vEnd)
+                                      : pen->GetBoneRelPosition(skatest::ID("Pole"), vStart, vEnd);
+    EXPECT_TRUE(bFound);
+    EXPECT_EQ(vStart, row.vStart) << row.fLift << " " << row.bAbsolute;
+    EXPECT_EQ(vEnd, row.vEnd) << row.fLift << " " << row.bAbsolute;
+  }
+  pSetBoneLift(0.0f);
+
+  // a box 2 wide without weight maps stands where the entity stands
+  CMesh msh;
+  MeshLOD mlod;
+  std::vector<std::vector<MeshTriangle>> aatri;
+  skatest::BuildLod(mlod, skatest::BoxVertices(aatri, false), aatri, {}, NULL);
+  mlod.mlod_fMaxDistance = 100.0f;
+  msh.AddMeshLod(mlod);
+  restest::WriteInstallFile("Models/Ska/Box.bm", skatest::MeshBytes(msh));
+  pen->en_pmiModelInstance->AddMesh_t(CTString("Models/Ska/Box.bm"));
+  CStaticStackArray<FLOAT3D> av;
+  pen->GetModelVerticesAbsolute(av, 0.0f, 0.0f);
+  ASSERT_EQ(av.Count(), 24);
+  FLOATaabbox3D box;
+  for (INDEX i = 0; i < av.Count(); i++) {
+    box |= FLOATaabbox3D(av[i]);
+  }
+  EXPECT_EQ(box, FLOATaabbox3D(FLOAT3D(9, -1, -1), FLOAT3D(11, 1, 1)));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "FakeGL.h"
 #include "../Base/ResourceTestSupport.h"
 
+#include <Engine/Math/Projection.h>
+
 #include <gtest/gtest.h>
 
 namespace gltest {
@@ -42,5 +44,17 @@ protected:
     _fgl.calls.clear();
   }
 };
+
+// A 90-degree view over 640 x 480 looking along -z, its near plane at 0.5 and no far one.
+inline CPerspectiveProjection3D Perspective90(void)
+{
+  CPerspectiveProjection3D pr;
+  pr.ppr_fFOVWidth = 90.0f;
+  pr.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(640, 480));
+  pr.pr_fAspectRatio = 1.0f;
+  pr.pr_fNearClipDistance = 0.5f;
+  pr.pr_fFarClipDistance = -1.0f;
+  return pr;
+}
 
 } // namespace gltest

@@ -120,7 +120,7 @@ protected:
     gltest::FakeGLTest::SetUp();
     StartContext();
     mr_pvp = new CViewPort(640, 480, NULL);
-    mr_apr = Perspective();
+    mr_apr = gltest::Perspective90();
   }
   void TearDown() override
   {
@@ -130,16 +130,6 @@ protected:
     delete mr_pvp;
     ResetRenderSettings();
     gltest::FakeGLTest::TearDown();
-  }
-  static CPerspectiveProjection3D Perspective(void)
-  {
-    CPerspectiveProjection3D pr;
-    pr.ppr_fFOVWidth = 90.0f;
-    pr.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(640, 480));
-    pr.pr_fAspectRatio = 1.0f;
-    pr.pr_fNearClipDistance = 0.5f;
-    pr.pr_fFarClipDistance = -1.0f;
-    return pr;
   }
   void BeginView(void)
   {
