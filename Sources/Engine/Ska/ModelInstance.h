@@ -16,10 +16,21 @@
 #include <Engine/Templates/StaticStackArray.h>
 
 class CMesh;
+class CTStream;
 class CSkeleton;
 class CAnimSet;
 
 // ---------------------------------------------------------------- animation queue records
+
+// Flags of CModelInstance::AddAnimation; an entry keeps all of them.
+#define AE_LOOP         0x01UL   // repeats: the renderer wraps its frame position
+#define AE_KEEPPLAYING  0x02UL   // nothing is added when the newest state already plays it
+#define AE_NEWSTATE     0x08UL   // first a new empty state fading in over 0.2 s
+#define AE_CLONESTATE   0x10UL   // first a new state cloned from the newest (not with AE_NEWSTATE)
+#define AE_NOSORT       0x20UL   // appended last instead of sorted in by group
+
+// Seconds a state started by AddAnimation takes to fade in.
+#define AN_STATEFADETIME 0.2f
 
 // One animation played within a state.
 struct ENGINE_API AnimEntry {
@@ -39,6 +50,9 @@ struct ENGINE_API AnimList {
 
   AnimList(void) : al_fStartTime(0.0f), al_fFadeTime(0.0f) { al_aAnims.SetAllocationStep(1); }
 };
+
+// The state's weight now, 0 to 1, at the lerped time of the frame.
+ENGINE_API FLOAT CalculateFadeFactor(AnimList &alList);
 
 // ---------------------------------------------------------------- parts of an instance
 
@@ -166,8 +180,25 @@ public:
   void Synchronize(CModelInstance &miOther);         // queue, offset, bone, colour, stretch; children by ID
   INDEX GetUsedMemory(void);                         // records, boxes and children; no queue nor assets
 
+  // animation queue: states oldest first; the operations on "the newest state" do nothing
+  // on an empty queue
+  void AddAnimation(INDEX iAnimID, ULONG ulFlags, FLOAT fStrength, INDEX iGroupID, FLOAT fSpeed); // see AE_
+  BOOL IsAnimationPlaying(INDEX iAnimID);            // the newest state holds it
+  BOOL AddFlagsToPlayingAnim(INDEX iAnimID, ULONG ulFlags); // into its first entry in the newest state
+  void NewClearState(FLOAT fFadeTime);               // an empty state fading in
+  void NewClonedState(FLOAT fFadeTime);              // a copy of the newest state's entries fading in
+  void RemAnimation(INDEX iAnimID);                  // every entry of it from the newest state
+  void RemAnimsWithID(INDEX iGroupID);               // every entry of that group from the newest state
+  void RemovePassedAnimsFromQueue(void);             // the states under a fully faded-in one go
+  void StopAllAnimations(FLOAT fFadeTime);           // an empty state here and in every descendant
+  void OffSetAnimationQueue(FLOAT fOffsetTime);      // moves the states' start times, not the entries'
+  BOOL FindAnimationByID(INDEX iAnimID, INDEX *piAnimSetIndex, INDEX *piAnimIndex); // last set first
+  INDEX FindFirstAnimationID(void);                  // first of the first set; -1 none
+  FLOAT GetAnimLength(INDEX iAnimID);                // seconds; 0 for an animation no set holds
+
 private:
   const ColisionBox &BoxAt(INDEX iBox);              // the box, or one of the all-frames box without boxes
+  AnimList &PushState(FLOAT fFadeTime);              // a new empty state starting now
 };
 
 ENGINE_API CModelInstance *CreateModelInstance(CTString strName); // new, named
@@ -176,3 +207,27 @@ ENGINE_API void DeleteModelInstance(CModelInstance *pmi);         // cleared and
 // thrown and the instance keeps what was built; syntax errors are printed and the parse ends there.
 ENGINE_API void ParseSmcFile_t(CModelInstance &mi, const CTString &fnmSmcFile);
 ENGINE_API CModelInstance *ParseSmcFile_t(const CTString &fnmSmcFile); // a new instance; none on errors
+
+// ---------------------------------------------------------------- streams
+
+// The current form, "MI03" to "ME03", block by block; children recursively.
+ENGINE_API void WriteModelInstance_t(CTStream &strm, CModelInstance &mi);
+ENGINE_API void WriteMeshInstances_t(CTStream &strm, CModelInstance &mi);   // "MSHI": meshes with their textures
+ENGINE_API void WriteSkeleton_t(CTStream &strm, CModelInstance &mi);        // "SKEL"
+ENGINE_API void WriteAnimSets(CTStream &strm, CModelInstance &mi);          // "ANAS"
+ENGINE_API void WriteAnimQueue_t(CTStream &strm, CModelInstance &mi);       // "MIAQ": states, entries by name
+ENGINE_API void WriteColisionBoxes(CTStream &strm, CModelInstance &mi);     // "MICB", then "AFBB"
+ENGINE_API void WriteOffsetAndChildren(CTStream &strm, CModelInstance &mi); // "MIOF", then "MICH"
+
+// Either form into a new or cleared instance, assets obtained again from the stocks; what was
+// read before an error stays.
+ENGINE_API void ReadModelInstance_t(CTStream &strm, CModelInstance &mi);    // "SKMI" or "MI03"
+ENGINE_API void ReadModelInstanceNew_t(CTStream &strm, CModelInstance &mi);
+ENGINE_API void ReadModelInstanceOld_t(CTStream &strm, CModelInstance &mi);
+ENGINE_API void ReadMeshInstances_t(CTStream &strm, CModelInstance &mi);
+ENGINE_API void ReadSkeleton_t(CTStream &strm, CModelInstance &mi);
+ENGINE_API void ReadAnimSets_t(CTStream &strm, CModelInstance &mi);
+ENGINE_API void ReadAnimQueue_t(CTStream &strm, CModelInstance &mi);        // entries without a speed get 1
+ENGINE_API void ReadColisionBoxes_t(CTStream &strm, CModelInstance &mi);
+ENGINE_API void ReadOffsetAndChildren_t(CTStream &strm, CModelInstance &mi);
+ENGINE_API void SkipModelInstance_t(CTStream &strm);                        // read and let go, stocks as before
