@@ -256,7 +256,8 @@ animation_opt
 animation
   : K_ANIMATION c_string ';' {
       // every starting animation begins a state of its own
-      (void)$2;
+      _yy_mi->NewClearState(1.0f);
+      _yy_mi->AddAnimation(ska_GetIDFromStringTable($2), AE_LOOP, 1.0f, 0, 1.0f);
     }
   ;
 

@@ -22,6 +22,12 @@ namespace {
 
 const char *const SCRIPT = "Models/Script/Test.smc";
 
+// A file beside the assets.
+void Write(const std::string &strFile, const std::string &strText)
+{
+  streamtest::WriteFile(streamtest::InstallDir() + strFile, strText);
+}
+
 class ModelScript : public ::testing::Test {
 protected:
   static void SetUpTestSuite()
@@ -61,7 +67,7 @@ protected:
   // Writes the script and parses it into the test's instance: what was thrown, "" for nothing.
   std::string Parse(const std::string &strScript, const char *strFile = SCRIPT)
   {
-    restest::WriteInstallFile(strFile, strScript);
+    Write(strFile, strScript);
     con_strCapture = "";
     return Thrown([&]() { ParseSmcFile_t(*m_pmi, CTString(strFile)); });
   }
@@ -121,8 +127,8 @@ TEST_F(ModelScript, ScriptBuildsTheTree)
                   "OFFSET 9, 9, 9, 0, 0, 0;\n"
                   "NAME \"Soldier\";\n"
                   "{\n"
-                  "  /* meshes and their textures * / MESH TFNM \"Models\\\\Script\\\\Box.bm\";\n"
-                  "    TEXTURES { \"Skin\" TFNM \"Models\\\\Script\\\\Red.tex\"; }\n"
+                  "  /* meshes and their textures * / MESH TFNM \"Models\\Script\\Box.bm\";\n"
+                  "    TEXTURES { \"Skin\" TFNM \"Models\\Script\\Red.tex\"; }\n"
                   "    TEXTURES { }\n"
                   "  PARENTBONE \"Tail\"; NAME \"Early\"; { }\n"
                   "  SKELETON TFNM \"Models/Script/Body.bs\";\n"
@@ -132,6 +138,7 @@ TEST_F(ModelScript, ScriptBuildsTheTree)
                   "  COLISION { }\n"
                   "  ALLFRAMESBBOX 0x10, -2, -3, -4.5, 5, 6;\n"
                   "  COLOR 5;\n"
+                  "  ANIMATION \"Walk\"; ANIMATION \"Jump\";\n"
                   "  PARENTBONE \"Head\"; OFFSET 0, 1, 0, 0, 0, 0; NAME \"Helmet\";\n"
                   "  {\n"
                   "    MESH TFNM \"Models/Script/Box.bm\";\n"
@@ -163,6 +170,18 @@ TEST_F(ModelScript, ScriptBuildsTheTree)
   ExpectVector(mi.mi_boxAllFrames.minvect, 16, -2, -3);
   ExpectVector(mi.mi_boxAllFrames.maxvect, -4.5f, 5, 6);
   EXPECT_EQ(mi.mi_colModelColor, 0xFFFFFFFFUL);
+  // each starting animation loops in a state of its own that fades in over a second
+  ASSERT_EQ(mi.mi_aAnimQueue.Count(), 2);
+  for (INDEX iState = 0; iState < 2; iState++) {
+    AnimList &al = mi.mi_aAnimQueue[iState];
+    EXPECT_EQ(al.al_fFadeTime, 1.0f);
+    ASSERT_EQ(al.al_aAnims.Count(), 1);
+    EXPECT_EQ(al.al_aAnims[0].ae_iAnimID, ID(iState == 0 ? "Walk" : "Jump"));
+    EXPECT_EQ(al.al_aAnims[0].ae_ulFlags, AE_LOOP);
+    EXPECT_EQ(al.al_aAnims[0].ae_fStrength, 1.0f);
+    EXPECT_EQ(al.al_aAnims[0].ae_iGroupID, 0);
+    EXPECT_EQ(al.al_aAnims[0].ae_fSpeedMul, 1.0f);
+  }
 
   // a bone not known yet hangs on bone 0, one of the loaded skeleton on itself
   ASSERT_EQ(mi.mi_aChildren.Count(), 2);
@@ -207,21 +226,21 @@ TEST_F(ModelScript, SyntaxErrorsArePrintedAndKeepWhatWasBuilt)
   };
   const Case acase[] = {
       {"", "syntax error, unexpected $end, expecting k_NAME", 1},
-      {"\n\nOFFSET 1,2,3,4,5,6;\n", "syntax error, unexpected $end, expecting k_NAME or k_OFFSET", 4},
+      {"\n\nOFFSET 1,2,3,4,5,6;\n", "syntax error, unexpected $end, expecting k_NAME", 4},
       {"NAME \"R\"\n{ }", "syntax error, unexpected '{', expecting ';'", 2},
       {"NAME \"R\"; { }\nNAME \"S\"; { }", "syntax error, unexpected k_NAME, expecting $end", 2},
       {"NAME \"R\"; {\n COLISION { \"Box\" { 0,0,0,1,1,1; } }\n ANIMSET {} }",
        "syntax error, unexpected '}', expecting k_TFNM", 3},
       {"NAME \"R\"; {\n COLISION { \"Box\" { 0,0,0,1,1,1; } }\n COLOR 1.5; }",
        "syntax error, unexpected c_float, expecting c_int", 3},
-      {"NAME \"R\"; {\n COLISION { \"Box\" { 0,0,0,1,1,1; } }\n ANIMSPEED 2; }", "syntax error, unexpected k_ANIMSPEED",
+      {"NAME \"R\"; {\n COLISION { \"Box\" { 0,0,0,1,1,1; } }\n ANIMSPEED 2; }", "syntax error, unexpected k_ANIMSPEED, expecting '}'",
        3},
       {"NAME \"R\"; {\n COLISION { \"Box\" { 0,0,0,1,1,1; } }\n SKELETON TFNM \"Models/Script/Body.bs\";\n"
        " TEXTURES { } }",
-       "syntax error, unexpected k_TEXTURES", 4},
+       "syntax error, unexpected k_TEXTURES, expecting '}'", 4},
       {"NAME \"R\"; {\n COLISION { \"Box\" { 0,0,0,1,1,1; } }\n OFFSET 0,0,0,0,0,0; }",
-       "syntax error, unexpected k_OFFSET", 3},
-      {"ZE_SMC NAME \"R\"; { }", "syntax error, unexpected k_ZE_SMC, expecting k_NAME or k_OFFSET", 1},
+       "syntax error, unexpected k_OFFSET, expecting '}'", 3},
+      {"ZE_SMC NAME \"R\"; { }", "syntax error, unexpected k_ZE_SMC, expecting k_NAME", 1},
   };
   for (const Case &c : acase) {
     SCOPED_TRACE(c.strScript);
@@ -267,10 +286,10 @@ TEST_F(ModelScript, ScannerErrorsAreThrown)
 
 TEST_F(ModelScript, IncludesSpliceTheirTextAndCountTheirOwnLines)
 {
-  restest::WriteInstallFile("Models/Script/Parts.smc", "\n  COLISION { \"Inner\" { 0,0,0,1,1,1; } }\n");
-  restest::WriteInstallFile("Models/Script/Broken.smc", "\n\n COLOR 1.5;");
+  Write("Models/Script/Parts.smc", "\n  COLISION { \"Inner\" { 0,0,0,1,1,1; } }\n");
+  Write("Models/Script/Broken.smc", "\n\n COLOR 1.5;");
   // an include's last tokens feed rules that end in the including file
-  restest::WriteInstallFile("Models/Script/Tail.smc", "SKELETON TFNM \"Models/Script/Body.bs\";\nPARENTBONE \"Head\"");
+  Write("Models/Script/Tail.smc", "SKELETON TFNM \"Models/Script/Body.bs\";\nPARENTBONE \"Head\"");
   EXPECT_EQ(Parse("NAME \"R\";\n{\n #INCLUDE \"Models\\Script\\Parts.smc\"\n COLISION { \"Outer\" { 0,0,0,1,1,1; } }\n"
                   " #INCLUDE \"Models/Script/Tail.smc\"; NAME \"Hat\"; { }\n}"),
             "");
@@ -299,7 +318,7 @@ TEST_F(ModelScript, ThirtyOneNestedIncludesWorkAndTheNextFails)
   const INDEX ctFiles = 33;
   for (INDEX i = 1; i <= ctFiles; i++) {
     const std::string strNext = "Models/Script/Nest" + std::to_string(i + 1) + ".smc";
-    restest::WriteInstallFile("Models/Script/Nest" + std::to_string(i) + ".smc",
+    Write("Models/Script/Nest" + std::to_string(i) + ".smc",
                               i == ctFiles ? "COLISION { \"Deep\" { 0,0,0,1,1,1; } }" : "#INCLUDE \"" + strNext + "\"");
   }
   // 31 below the script: Nest3 to Nest33
@@ -336,7 +355,7 @@ TEST_F(ModelScript, LoadingErrorsAreThrownAndANewInstanceIsDeleted)
 
 TEST_F(ModelScript, RememberedSourcesNameTheFileOfEachNode)
 {
-  restest::WriteInstallFile("Models/Script/Hat.smc", "PARENTBONE \"Head\"; NAME \"Hat\"; { }");
+  Write("Models/Script/Hat.smc", "PARENTBONE \"Head\"; NAME \"Hat\"; { }");
   EnableSrcRememberFN(TRUE);
   const std::string strThrown = Parse("NAME \"R\"; { #INCLUDE \"Models\\Script\\Hat.smc\" PARENTBONE \"Spine\"; NAME \"Cape\"; { } }");
   EnableSrcRememberFN(FALSE);
