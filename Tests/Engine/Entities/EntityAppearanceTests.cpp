@@ -384,12 +384,7 @@ TEST_F(EntityAppearance, SkeletalModelsFallBackToTheDefaultBox)
 
 TEST_F(EntityAppearance, SkeletalModelsComeFromScripts)
 {
-  CSkeleton skl;
-  skatest::BuildSkeleton(skl, 5);
-  skl.Save_t(CTString("ModelsSKA/Body.bs"));
-  CAnimSet as;
-  skatest::BuildAnimSet(as);
-  as.Save_t(CTString("ModelsSKA/Moves.ba"));
+  skatest::SaveScriptAssets_t("ModelsSKA/");
   restest::WriteInstallFile("ModelsSKA/Gun.smc", "PARENTBONE \"ArmR\"; NAME \"Gun\"; { }\n");
   restest::WriteInstallFile("ModelsSKA/Grunt.smc", "NAME \"Grunt\";\n{\n"
                             "  SKELETON TFNM \"ModelsSKA\\Body.bs\"; ANIMSET TFNM \"ModelsSKA\\Moves.ba\";\n"

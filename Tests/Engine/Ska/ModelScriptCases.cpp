@@ -34,15 +34,7 @@ protected:
   {
     restest::StartEngineParts();
     _ulMaxLenghtOfSavingFile = 1 << 20;
-    CMesh msh;
-    skatest::BuildBoxMesh(msh);
-    restest::WriteInstallFile("Models/Script/Box.bm", skatest::MeshBytes(msh));
-    CSkeleton skl;
-    skatest::BuildSkeleton(skl, 5);
-    skl.Save_t(CTString("Models/Script/Body.bs"));
-    CAnimSet as;
-    skatest::BuildAnimSet(as);
-    as.Save_t(CTString("Models/Script/Moves.ba"));
+    skatest::SaveScriptAssets_t("Models/Script/");
     CAnimSet asEmpty;
     asEmpty.Save_t(CTString("Models/Script/None.ba"));
     fonttest::WriteTexture(CTString("Models/Script/Red.tex"), 4, 4, [](INDEX, INDEX) { return 0xFF0000FFUL; });

@@ -23,16 +23,6 @@ static SQUAD FrozenCounter(void) { return 0; }
 
 static CModelInstance *_pmiHolder = NULL;
 
-static void WriteSandboxFile(const char *strName, const std::string &strData)
-{
-  FILE *f = fopen((fuzz::SandboxDir() + strName).c_str(), "wb");
-  if (f == NULL) {
-    abort();
-  }
-  fwrite(strData.data(), 1, strData.size(), f);
-  fclose(f);
-}
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   fuzz::EnableStreamsInSandbox();
@@ -49,17 +39,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     abort();
   }
   try {
-    CMesh msh;
-    skatest::BuildBoxMesh(msh);
-    WriteSandboxFile("Models/Fuzz/Box.bm", skatest::MeshBytes(msh));
-    CSkeleton skl;
-    skatest::BuildSkeleton(skl, 5);
-    skl.Save_t(CTString("Models/Fuzz/Body.bs"));
-    CAnimSet as;
-    skatest::BuildAnimSet(as);
-    as.Save_t(CTString("Models/Fuzz/Moves.ba"));
+    skatest::SaveScriptAssets_t("Models/Fuzz/");
     fonttest::WriteTexture(CTString("Models/Fuzz/Red.tex"), 4, 4, [](INDEX, INDEX) { return 0xFF0000FFUL; });
-    WriteSandboxFile("Models/Fuzz/Part.smc", "COLISION { \"Part\" { 0, 0, 0, 1, 1, 1; } }\n"
+    fuzz::WriteSandboxFile("Models/Fuzz/Part.smc", "COLISION { \"Part\" { 0, 0, 0, 1, 1, 1; } }\n"
                                              "SKELETON TFNM \"Models\\Fuzz\\Body.bs\";\nPARENTBONE \"Head\"");
     // one instance holds every asset for the whole run, so that inputs find them loaded
     _pmiHolder = CreateModelInstance("Holder");
@@ -76,7 +58,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  WriteSandboxFile("Models/Fuzz/Input.smc", std::string((const char *)data, size));
+  fuzz::WriteSandboxFile("Models/Fuzz/Input.smc", std::string((const char *)data, size));
   CModelInstance mi;
   try {
     ParseSmcFile_t(mi, CTString("Models/Fuzz/Input.smc"));
