@@ -2,11 +2,13 @@
 #include "../Sound/WaveBuilder.h"
 #include "../Brushes/RoomTestSupport.h"
 #include "../Terrain/TerrainTestSupport.h"
+#include "../Ska/SkaTestSupport.h"
 
 #include <Engine/Entities/AutoPrecache.h>
 #include <Engine/Entities/LastPositions.h>
 #include <Engine/Entities/ShadingInfo.h>
 #include <Engine/Physics/CollisionInfo.h>
+#include <Engine/Ska/ModelInstance.h>
 #include <Engine/Sound/SoundData.h>
 #include <Engine/Terrain/TerrainArchive.h>
 
@@ -342,7 +344,7 @@ TEST_F(EntityAppearance, SkeletalModelsFallBackToTheDefaultBox)
 {
   CEntity *pen = Create(m_wo, "Machine");
   pen->InitAsSkaModel();
-  // no skeletal model can be read yet: the default one cannot either
+  // the default model is not installed yet
   EXPECT_EXIT(pen->SetSkaModel("Models/Any.smc"), ::testing::ExitedWithCode(1),
               "Cannot load default model 'Models.Editor.Ska.Axis.smc'");
 
@@ -378,6 +380,49 @@ TEST_F(EntityAppearance, SkeletalModelsFallBackToTheDefaultBox)
   penBare->End();
   EXPECT_EQ(penBare->en_RenderType, CEntity::RT_NONE);
   EXPECT_EQ(penBare->en_psiShadingInfo, nullptr);
+}
+
+TEST_F(EntityAppearance, SkeletalModelsComeFromScripts)
+{
+  CSkeleton skl;
+  skatest::BuildSkeleton(skl, 5);
+  skl.Save_t(CTString("ModelsSKA/Body.bs"));
+  CAnimSet as;
+  skatest::BuildAnimSet(as);
+  as.Save_t(CTString("ModelsSKA/Moves.ba"));
+  restest::WriteInstallFile("ModelsSKA/Gun.smc", "PARENTBONE \"ArmR\"; NAME \"Gun\"; { }\n");
+  restest::WriteInstallFile("ModelsSKA/Grunt.smc", "NAME \"Grunt\";\n{\n"
+                            "  SKELETON TFNM \"ModelsSKA\\Body.bs\"; ANIMSET TFNM \"ModelsSKA\\Moves.ba\";\n"
+                            "  ANIMATION \"Walk\";\n"
+                            "  COLISION { \"Stand\" { -1, 0, -1, 1, 3, 1; } \"Duck\" { -1, 0, -1, 1, 1, 1; } }\n"
+                            "  #INCLUDE \"ModelsSKA\\Gun.smc\"\n}\n");
+  CEntity *pen = Create(m_wo, "Machine");
+  pen->InitAsSkaModel();
+  pen->SetSkaModel_t(CTString("ModelsSKA\\Grunt.smc"));
+  CModelInstance *pmi = pen->en_pmiModelInstance;
+  ASSERT_NE(pmi, nullptr);
+  EXPECT_STREQ(pmi->GetName().str_String, "Grunt");
+  EXPECT_NE(pmi->mi_pSkeleton, nullptr);
+  ASSERT_EQ(pmi->mi_aChildren.Count(), 1);
+  EXPECT_EQ(pmi->mi_aChildren[0].mi_iParentBoneID, skatest::ID("ArmR"));
+  ASSERT_EQ(pmi->mi_aAnimQueue.Count(), 1);
+  EXPECT_EQ(pmi->mi_aAnimQueue[0].al_aAnims[0].ae_iAnimID, skatest::ID("Walk"));
+  EXPECT_EQ(pmi->mi_aAnimQueue[0].al_aAnims[0].ae_ulFlags, AE_LOOP);
+  // the script's boxes are the entity's: the first one is its size
+  ASSERT_EQ(pmi->mi_aColisionBoxes.Count(), 2);
+  FLOATaabbox3D box;
+  pen->GetSize(box);
+  EXPECT_EQ(box, FLOATaabbox3D(FLOAT3D(-1, 0, -1), FLOAT3D(1, 3, 1)));
+
+  // a script that fails leaves the entity's instance as it was
+  EXPECT_THROW(pen->SetSkaModel_t(CTString("ModelsSKA/Missing.smc")), char *);
+  EXPECT_EQ(pen->en_pmiModelInstance, pmi);
+  // the lenient form falls back to the editor's axis model
+  restest::WriteInstallFile("Models/Editor/Ska/Axis.smc", "NAME \"Axis\"; { }");
+  EXPECT_FALSE(pen->SetSkaModel(CTString("ModelsSKA/Missing.smc")));
+  EXPECT_STREQ(pen->en_pmiModelInstance->GetName().str_String, "Axis");
+  // with the default box the entity's collision needs
+  EXPECT_EQ(pen->en_pmiModelInstance->mi_aColisionBoxes.Count(), 1);
 }
 
 }  // namespace
