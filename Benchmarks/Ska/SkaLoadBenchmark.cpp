@@ -1,6 +1,6 @@
 // Loading skeletal models: a tree of three meshes with their textures, a skeleton, two
-// animation sets and children, read from its stream form (as a world or a saved game holds it)
-// and written to it, with the assets already in the stocks. Each figure is the median of the
+// animation sets and children, parsed from its model script, read from its stream form (as a
+// world or a saved game holds it) and written to it, with the assets already in the stocks. Each figure is the median of the
 // runs after a warm-up, in milliseconds per model.
 //   SkaLoadBenchmark [models]     (models per run, 200 unless given)
 
@@ -25,7 +25,7 @@
 
 static const char *_strUsage =
   "Usage: SkaLoadBenchmark [models]\n"
-  "  Times reading and writing a skeletal model tree whose assets are in the stocks.\n";
+  "  Times parsing, reading and writing a skeletal model tree whose assets are in the stocks.\n";
 
 static SQUAD FrozenCounter(void) { return 0; }
 
@@ -71,7 +71,12 @@ int main(int argc, char **argv)
   PrintReportHead("SkaLoadBenchmark", 1);
   try {
     // the stocks keep the assets loaded while the tree holds them
-    CModelInstance *pmiTree = skatest::BuildInstanceTree();
+    CModelInstance *pmiTree = ParseSmcFile_t(CTString(skatest::TREE_SCRIPT));
+    const double dParse = MedianTime(7, [&] {
+      for (int i = 0; i < ctModels; i++) {
+        DeleteModelInstance(ParseSmcFile_t(CTString(skatest::TREE_SCRIPT)));
+      }
+    });
     CTMemoryStream strmTree;
     WriteModelInstance_t(strmTree, *pmiTree);
     void *pv;
@@ -94,6 +99,7 @@ int main(int argc, char **argv)
         WriteModelInstance_t(strm, *pmiTree);
       }
     });
+    PrintFigure("ParseSmcFile_t", dParse * 1e3 / ctModels, "ms per model", 4);
     PrintFigure("ReadModelInstance_t, " + std::to_string(strTree.size()) + " bytes", dRead * 1e3 / ctModels,
                 "ms per model", 4);
     PrintFigure("WriteModelInstance_t", dWrite * 1e3 / ctModels, "ms per model", 4);

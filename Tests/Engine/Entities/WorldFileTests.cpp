@@ -189,16 +189,15 @@ TEST_F(WorldFileTest, TerrainsComeBackWithTheirEntities)
 TEST_F(WorldFileTest, SkeletalModelsComeBack)
 {
   ASSERT_TRUE(skatest::WriteTreeAssets(streamtest::InstallDir()));
-  CModelInstance *pmiTree = skatest::BuildInstanceTree();
+  const CTString strScript = skatest::TREE_SCRIPT;
   CEntity *penProperty = Create(m_wo, "Everything");
   Property<CTFileName>(penProperty, "File") = CTFileName();   // no model file to find on loading
   CModelInstance &miProperty = Property<CModelInstance>(penProperty, "Skeletal model");
-  miProperty.Copy(*pmiTree);
+  ParseSmcFile_t(miProperty, strScript);
   CEntity *penSkeletal = Create(m_wo, "Machine");
   penSkeletal->InitAsSkaModel();
-  penSkeletal->en_pmiModelInstance = CreateModelInstance("Temp");
-  penSkeletal->en_pmiModelInstance->Copy(*pmiTree);
-  DeleteModelInstance(pmiTree);
+  penSkeletal->SetSkaModel_t(strScript);
+  ASSERT_EQ(penSkeletal->en_pmiModelInstance->mi_aChildren.Count(), 2);
   const std::string strData = Saved(m_wo);
 
   CWorld wo;

@@ -22,9 +22,35 @@ static const char *const TREE_MESHES[3] = {"Models/Tree/Body.bm", "Models/Tree/H
 static const char *const TREE_SKELETON = "Models/Tree/Body.bs";
 static const char *const TREE_ANIMSETS[2] = {"Models/Tree/Walk.ba", "Models/Tree/Crawl.ba"};
 static const char *const TREE_TEXTURES[2] = {"Models/Tree/Red.tex", "Models/Tree/Blue.tex"};
+static const char *const TREE_SCRIPT = "Models/Tree/Body.smc";
 
-// Writes the tree's assets into the installation directory given (ending in a separator); the
-// meshes are the builders' box, the first set holds "Walk" and "Jump", the second "Crawl".
+// A script of a tree like the built one: "Body" with two meshes, the skeleton, both sets, two
+// boxes and a starting animation, "Head" on its bone, "Arm" on "ArmR" holding "Hand".
+static const char *const TREE_SCRIPT_TEXT =
+    "NAME \"Body\";\n"
+    "{\n"
+    "  MESH TFNM \"Models\\Tree\\Body.bm\";\n"
+    "    TEXTURES { \"Skin\" TFNM \"Models\\Tree\\Red.tex\"; \"Eyes\" TFNM \"Models\\Tree\\Blue.tex\"; }\n"
+    "  MESH TFNM \"Models\\Tree\\Head.bm\";\n"
+    "    TEXTURES { \"Skin\" TFNM \"Models\\Tree\\Blue.tex\"; }\n"
+    "  SKELETON TFNM \"Models\\Tree\\Body.bs\";\n"
+    "  ANIMSET TFNM \"Models\\Tree\\Walk.ba\";\n"
+    "  ANIMSET TFNM \"Models\\Tree\\Crawl.ba\";\n"
+    "  COLISION { \"Stand\" { -1, 0, -1, 1, 2, 1; } \"Crouch\" { 1, 0, 1, -1, 1, -1.5; } }\n"
+    "  ALLFRAMESBBOX -2, -1, -3, 2, 4, 3;\n"
+    "  ANIMATION \"Walk\";\n"
+    "  PARENTBONE \"Head\"; OFFSET 0, 1.5, 0, 0, 0, 0; NAME \"Head\";\n"
+    "  { MESH TFNM \"Models\\Tree\\Head.bm\"; }\n"
+    "  PARENTBONE \"ArmR\"; OFFSET 0, 0, 0, 0, 45, 0; NAME \"Arm\";\n"
+    "  {\n"
+    "    PARENTBONE \"Wrist\"; NAME \"Hand\";\n"
+    "    { MESH TFNM \"Models\\Tree\\Hand.bm\"; COLISION { \"Fist\" { 0, 0, 0, 0.1, 0.1, 0.1; } } }\n"
+    "  }\n"
+    "}\n";
+
+// Writes the tree's assets and script into the installation directory given (ending in a
+// separator); the meshes are the builders' box, the skeleton has the builders' five bones, the
+// first set holds "Walk" and "Jump", the second "Crawl".
 inline bool WriteTreeAssets(const std::string &strInstallDir)
 {
   if (system(("mkdir -p '" + strInstallDir + "Models/Tree'").c_str()) != 0) {
@@ -40,7 +66,7 @@ inline bool WriteTreeAssets(const std::string &strInstallDir)
     write(strMesh0, strMesh);
   }
   CSkeleton skl;
-  BuildSkeleton(skl, 2);
+  BuildSkeleton(skl, 5);
   write(TREE_SKELETON, SerialBytes(skl));
   CAnimSet asWalk, asCrawl;
   BuildAnimSet(asWalk);
@@ -52,6 +78,7 @@ inline bool WriteTreeAssets(const std::string &strInstallDir)
   for (INDEX i = 0; i < 2; i++) {
     fonttest::WriteTexture(CTString(TREE_TEXTURES[i]), 4, 4, [&](INDEX, INDEX) { return aulColors[i]; });
   }
+  write(TREE_SCRIPT, TREE_SCRIPT_TEXT);
   return true;
 }
 
