@@ -10,14 +10,8 @@
 #include "Ska/InstanceTreeSupport.h"
 
 #include <Engine/Base/Stream.h>
-#include <Engine/Base/Timer.h>
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Ska/ModelInstance.h>
-#include <Engine/Templates/Stock_CAnimSet.h>
-#include <Engine/Templates/Stock_CMesh.h>
-#include <Engine/Templates/Stock_CShader.h>
-#include <Engine/Templates/Stock_CSkeleton.h>
-#include <Engine/Templates/Stock_CTextureData.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +20,6 @@
 static const char *_strUsage =
   "Usage: SkaLoadBenchmark [models]\n"
   "  Times parsing, reading and writing a skeletal model tree whose assets are in the stocks.\n";
-
-static SQUAD FrozenCounter(void) { return 0; }
 
 static std::string _strInstallDir;
 
@@ -51,12 +43,7 @@ static bool StartEngine(void)
   _fnmApplicationPath = CTString(_strInstallDir.c_str());
   CTStream::EnableStreamHandling();
   _ulMaxLenghtOfSavingFile = 1 << 20;
-  new CTimer(CTimerCounter{&FrozenCounter, 1000000});
-  _pMeshStock = new CStock_CMesh;
-  _pSkeletonStock = new CStock_CSkeleton;
-  _pAnimSetStock = new CStock_CAnimSet;
-  _pTextureStock = new CStock_CTextureData;
-  _pShaderStock = new CStock_CShader;
+  skatest::StartSkaStocks();
   return skatest::WriteTreeAssets(_strInstallDir);
 }
 

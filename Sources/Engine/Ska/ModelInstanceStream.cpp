@@ -26,20 +26,21 @@
 // Children deeper than this are refused.
 static const INDEX ctMaxChildDepth = 64;
 
-// The fewest bytes each stored record takes, a file name being at least a dictionary index.
+// The two stored forms differ in the chunk IDs that open each record, the names of boxes and
+// the speeds of entries. Each record's fewest bytes (a file name being at least a dictionary
+// index) bound the counts a stream can hold.
+struct StoredForm {
+  BOOL sf_bChunks;      // records open with their IDs, boxes have names, entries may have speeds
+  SLONG sf_slMesh;      // ["MESH"], file, ["MITS"], texture count
+  SLONG sf_slTexture;   // ["TITX"], file, name
+  SLONG sf_slState;     // ["AQAL"], two times, entry count
+  SLONG sf_slEntry;     // ["ALPA"], four values, name
+  SLONG sf_slBox;       // six corners, [name]
+};
+static const StoredForm _sfNew = {TRUE, 16, 12, 16, 24, 28};
+static const StoredForm _sfOld = {FALSE, 8, 8, 12, 20, 24};
 static const SLONG slFileName = 4;
-static const SLONG slString = 4;
-static const SLONG slMeshNew = 4 + slFileName + 4 + 4;          // "MESH", file, "MITS", count
-static const SLONG slTextureNew = 4 + slFileName + slString;    // "TITX", file, name
-static const SLONG slStateNew = 4 + 3 * 4;                      // "AQAL", times, count
-static const SLONG slEntryNew = 4 + 4 * 4 + slString;           // "ALPA", values, name
-static const SLONG slBoxNew = 6 * 4 + slString;
-static const SLONG slMeshOld = slFileName + 4;
-static const SLONG slTextureOld = slFileName + slString;
-static const SLONG slStateOld = 3 * 4;
-static const SLONG slEntryOld = 4 * 4 + slString;
-static const SLONG slBoxOld = 6 * 4;
-static const SLONG slChild = 84;                                // an old-form record, the smaller one
+static const SLONG slChild = 84;   // an old-form record, the smaller one
 
 static void ReadModelInstanceAt_t(CTStream &strm, CModelInstance &mi, INDEX iDepth);
 
@@ -87,13 +88,6 @@ static void WriteOffset_t(CTStream &strm, CModelInstance &mi)
   WriteVector_t(strm, mi.mi_vOffsetPos);
   const FLOATquat3D &q = mi.mi_qOffsetRot;
   strm << q.q_w << q.q_x << q.q_y << q.q_z;
-}
-
-static void ReadOffset_t(CTStream &strm, CModelInstance &mi)
-{
-  ReadVector_t(strm, mi.mi_vOffsetPos);
-  FLOATquat3D &q = mi.mi_qOffsetRot;
-  strm >> q.q_w >> q.q_x >> q.q_y >> q.q_z;
 }
 
 // Raises the used count of a stack of allocation step 1 by ct and returns the first new slot.
@@ -223,29 +217,36 @@ void WriteModelInstance_t(CTStream &strm, CModelInstance &mi)
   strm.WriteID_t("ME03");
 }
 
-/*----------------------------------------------------------------- reading the current form */
+/*----------------------------------------------------------------- records of both forms */
 
-void ReadMeshInstances_t(CTStream &strm, CModelInstance &mi)
+// Expects the ID where the form opens its records with one.
+static void ExpectIn_t(CTStream &strm, const StoredForm &sf, const char *strID)
 {
-  strm.ExpectID_t("MSHI");
-  const INDEX ctMeshes = ReadCount_t(strm, slMeshNew);
+  if (sf.sf_bChunks) {
+    strm.ExpectID_t(strID);
+  }
+}
+
+static void ReadMeshList_t(CTStream &strm, CModelInstance &mi, const StoredForm &sf)
+{
+  const INDEX ctMeshes = ReadCount_t(strm, sf.sf_slMesh);
   if (ctMeshes != 0) {
     mi.mi_aMeshInstances.New(ctMeshes);
   }
   for (INDEX iMesh = 0; iMesh < ctMeshes; iMesh++) {
     MeshInstance &mshi = mi.mi_aMeshInstances[iMesh];
-    strm.ExpectID_t("MESH");
+    ExpectIn_t(strm, sf, "MESH");
     CTFileName fnmMesh;
     strm >> fnmMesh;
     mshi.mshi_pMesh = _pMeshStock->Obtain_t(fnmMesh);
-    strm.ExpectID_t("MITS");
-    const INDEX ctTextures = ReadCount_t(strm, slTextureNew);
+    ExpectIn_t(strm, sf, "MITS");
+    const INDEX ctTextures = ReadCount_t(strm, sf.sf_slTexture);
     if (ctTextures != 0) {
       mshi.mshi_aTextures.New(ctTextures);
     }
     for (INDEX iTex = 0; iTex < ctTextures; iTex++) {
       TextureInstance &ti = mshi.mshi_aTextures[iTex];
-      strm.ExpectID_t("TITX");
+      ExpectIn_t(strm, sf, "TITX");
       CTFileName fnmTexture;
       CTString strName;
       strm >> fnmTexture >> strName;
@@ -255,10 +256,9 @@ void ReadMeshInstances_t(CTStream &strm, CModelInstance &mi)
   }
 }
 
-void ReadSkeleton_t(CTStream &strm, CModelInstance &mi)
+// The flag, and the file when it is set.
+static void ReadSkeletonFile_t(CTStream &strm, CModelInstance &mi)
 {
-  mi.mi_pSkeleton = NULL;
-  strm.ExpectID_t("SKEL");
   INDEX bHasSkeleton;
   strm >> bHasSkeleton;
   if (bHasSkeleton != 0) {
@@ -268,7 +268,7 @@ void ReadSkeleton_t(CTStream &strm, CModelInstance &mi)
   }
 }
 
-// The sets of the stored count, appended; shared by both forms.
+// The sets of the stored count, appended.
 static void ReadAnimSetList_t(CTStream &strm, CModelInstance &mi)
 {
   const INDEX ctSets = ReadCount_t(strm, slFileName);
@@ -279,42 +279,30 @@ static void ReadAnimSetList_t(CTStream &strm, CModelInstance &mi)
   }
 }
 
-void ReadAnimSets_t(CTStream &strm, CModelInstance &mi)
+// The states go to the front of the queue; an entry without a stored speed plays at speed 1.
+static void ReadStateList_t(CTStream &strm, CModelInstance &mi, const StoredForm &sf)
 {
-  strm.ExpectID_t("ANAS");
-  ReadAnimSetList_t(strm, mi);
-}
-
-// An entry's stored values; the speed is 1 unless the caller reads one.
-static void ReadEntry_t(CTStream &strm, AnimEntry &ae)
-{
-  strm >> ae.ae_fStartTime >> ae.ae_ulFlags >> ae.ae_fStrength >> ae.ae_iGroupID;
-  ae.ae_iAnimID = ReadName_t(strm);
-  ae.ae_fSpeedMul = 1.0f;
-}
-
-void ReadAnimQueue_t(CTStream &strm, CModelInstance &mi)
-{
-  strm.ExpectID_t("MIAQ");
-  const INDEX ctStates = ReadCount_t(strm, slStateNew);
+  const INDEX ctStates = ReadCount_t(strm, sf.sf_slState);
   if (ctStates < 1) {
     return;
   }
   AnimList *pal = RaiseQueue(mi, ctStates);
   for (INDEX iState = 0; iState < ctStates; iState++) {
     AnimList &al = pal[iState];
-    strm.ExpectID_t("AQAL");
+    ExpectIn_t(strm, sf, "AQAL");
     strm >> al.al_fStartTime >> al.al_fFadeTime;
-    const INDEX ctEntries = ReadCount_t(strm, slEntryNew);
+    const INDEX ctEntries = ReadCount_t(strm, sf.sf_slEntry);
     if (ctEntries < 1) {
       continue;
     }
     AnimEntry *pae = Raise(al.al_aAnims, ctEntries);
     for (INDEX iEntry = 0; iEntry < ctEntries; iEntry++) {
       AnimEntry &ae = pae[iEntry];
-      strm.ExpectID_t("ALPA");
-      ReadEntry_t(strm, ae);
-      if (strm.PeekID_t() == CChunkID("PASP")) {
+      ExpectIn_t(strm, sf, "ALPA");
+      strm >> ae.ae_fStartTime >> ae.ae_ulFlags >> ae.ae_fStrength >> ae.ae_iGroupID;
+      ae.ae_iAnimID = ReadName_t(strm);
+      ae.ae_fSpeedMul = 1.0f;
+      if (sf.sf_bChunks && strm.PeekID_t() == CChunkID("PASP")) {
         strm.ExpectID_t("PASP");
         strm >> ae.ae_fSpeedMul;
       }
@@ -322,10 +310,10 @@ void ReadAnimQueue_t(CTStream &strm, CModelInstance &mi)
   }
 }
 
-void ReadColisionBoxes_t(CTStream &strm, CModelInstance &mi)
+// Boxes of the old form have no names.
+static void ReadBoxList_t(CTStream &strm, CModelInstance &mi, const StoredForm &sf)
 {
-  strm.ExpectID_t("MICB");
-  const INDEX ctBoxes = ReadCount_t(strm, slBoxNew);
+  const INDEX ctBoxes = ReadCount_t(strm, sf.sf_slBox);
   if (ctBoxes != 0) {
     mi.mi_aColisionBoxes.New(ctBoxes);
   }
@@ -333,12 +321,21 @@ void ReadColisionBoxes_t(CTStream &strm, CModelInstance &mi)
     ColisionBox &cb = mi.mi_aColisionBoxes[iBox];
     ReadVector_t(strm, cb.cb_vMin);
     ReadVector_t(strm, cb.cb_vMax);
-    strm >> cb.cb_strName;
+    cb.cb_strName = "";
+    if (sf.sf_bChunks) {
+      strm >> cb.cb_strName;
+    }
     cb.cb_iBoxID = ska_GetIDFromStringTable(cb.cb_strName);
   }
-  strm.ExpectID_t("AFBB");
-  ReadVector_t(strm, mi.mi_boxAllFrames.minvect);
-  ReadVector_t(strm, mi.mi_boxAllFrames.maxvect);
+}
+
+// The offset and the parent bone's name.
+static void ReadOffsetAndBone_t(CTStream &strm, CModelInstance &mi)
+{
+  ReadVector_t(strm, mi.mi_vOffsetPos);
+  FLOATquat3D &q = mi.mi_qOffsetRot;
+  strm >> q.q_w >> q.q_x >> q.q_y >> q.q_z;
+  mi.mi_iParentBoneID = ReadName_t(strm);
 }
 
 // The stored children, each appended as "Temp" before it is read, so that a child that fails
@@ -356,21 +353,15 @@ static void ReadChildren_t(CTStream &strm, CModelInstance &mi, INDEX iDepth)
   }
 }
 
-static void ReadOffsetAndChildrenAt_t(CTStream &strm, CModelInstance &mi, INDEX iDepth)
+// The stored name, applied with SetName.
+static void ReadInstanceName_t(CTStream &strm, CModelInstance &mi)
 {
-  strm.ExpectID_t("MIOF");
-  ReadOffset_t(strm, mi);
-  mi.mi_iParentBoneID = ReadName_t(strm);
-  strm.ExpectID_t("MICH");
-  ReadChildren_t(strm, mi, iDepth);
+  CTString strName;
+  strm >> strName;
+  mi.SetName(strName);
 }
 
-void ReadOffsetAndChildren_t(CTStream &strm, CModelInstance &mi)
-{
-  ReadOffsetAndChildrenAt_t(strm, mi, 0);
-}
-
-// Name, current box, stretch and colour.
+// Current box, stretch and colour.
 static void ReadSettings_t(CTStream &strm, CModelInstance &mi)
 {
   strm >> mi.mi_iCurrentBox;
@@ -380,12 +371,59 @@ static void ReadSettings_t(CTStream &strm, CModelInstance &mi)
   mi.mi_colModelColor = ulColor;
 }
 
+/*----------------------------------------------------------------- reading the current form */
+
+void ReadMeshInstances_t(CTStream &strm, CModelInstance &mi)
+{
+  strm.ExpectID_t("MSHI");
+  ReadMeshList_t(strm, mi, _sfNew);
+}
+
+void ReadSkeleton_t(CTStream &strm, CModelInstance &mi)
+{
+  mi.mi_pSkeleton = NULL;
+  strm.ExpectID_t("SKEL");
+  ReadSkeletonFile_t(strm, mi);
+}
+
+void ReadAnimSets_t(CTStream &strm, CModelInstance &mi)
+{
+  strm.ExpectID_t("ANAS");
+  ReadAnimSetList_t(strm, mi);
+}
+
+void ReadAnimQueue_t(CTStream &strm, CModelInstance &mi)
+{
+  strm.ExpectID_t("MIAQ");
+  ReadStateList_t(strm, mi, _sfNew);
+}
+
+void ReadColisionBoxes_t(CTStream &strm, CModelInstance &mi)
+{
+  strm.ExpectID_t("MICB");
+  ReadBoxList_t(strm, mi, _sfNew);
+  strm.ExpectID_t("AFBB");
+  ReadVector_t(strm, mi.mi_boxAllFrames.minvect);
+  ReadVector_t(strm, mi.mi_boxAllFrames.maxvect);
+}
+
+static void ReadOffsetAndChildrenAt_t(CTStream &strm, CModelInstance &mi, INDEX iDepth)
+{
+  strm.ExpectID_t("MIOF");
+  ReadOffsetAndBone_t(strm, mi);
+  strm.ExpectID_t("MICH");
+  ReadChildren_t(strm, mi, iDepth);
+}
+
+void ReadOffsetAndChildren_t(CTStream &strm, CModelInstance &mi)
+{
+  ReadOffsetAndChildrenAt_t(strm, mi, 0);
+}
+
 static void ReadModelInstanceNewAt_t(CTStream &strm, CModelInstance &mi, INDEX iDepth)
 {
   strm.ExpectID_t("MI03");
-  CTString strName;
-  strm >> strName;
-  mi.SetName(strName);
+  ReadInstanceName_t(strm, mi);
   ReadSettings_t(strm, mi);
   ReadMeshInstances_t(strm, mi);
   ReadSkeleton_t(strm, mi);
@@ -403,80 +441,20 @@ void ReadModelInstanceNew_t(CTStream &strm, CModelInstance &mi)
 
 /*----------------------------------------------------------------- reading the old form */
 
+// Name, meshes, skeleton, sets, boxes, current box, stretch, colour, queue, offset, parent bone
+// and children: the same records in another order, without their IDs.
 static void ReadModelInstanceOldAt_t(CTStream &strm, CModelInstance &mi, INDEX iDepth)
 {
   strm.ExpectID_t("SKMI");
-  CTString strName;
-  strm >> strName;
-  mi.SetName(strName);
-
-  const INDEX ctMeshes = ReadCount_t(strm, slMeshOld);
-  if (ctMeshes != 0) {
-    mi.mi_aMeshInstances.New(ctMeshes);
-  }
-  for (INDEX iMesh = 0; iMesh < ctMeshes; iMesh++) {
-    MeshInstance &mshi = mi.mi_aMeshInstances[iMesh];
-    CTFileName fnmMesh;
-    strm >> fnmMesh;
-    mshi.mshi_pMesh = _pMeshStock->Obtain_t(fnmMesh);
-    const INDEX ctTextures = ReadCount_t(strm, slTextureOld);
-    if (ctTextures != 0) {
-      mshi.mshi_aTextures.New(ctTextures);
-    }
-    for (INDEX iTex = 0; iTex < ctTextures; iTex++) {
-      TextureInstance &ti = mshi.mshi_aTextures[iTex];
-      CTFileName fnmTexture;
-      CTString strTexName;
-      strm >> fnmTexture >> strTexName;
-      ti.SetName(strTexName);
-      ti.SetData_t(fnmTexture);
-    }
-  }
-
+  ReadInstanceName_t(strm, mi);
+  ReadMeshList_t(strm, mi, _sfOld);
   mi.mi_pSkeleton = NULL;
-  INDEX bHasSkeleton;
-  strm >> bHasSkeleton;
-  if (bHasSkeleton != 0) {
-    CTFileName fnmSkeleton;
-    strm >> fnmSkeleton;
-    mi.mi_pSkeleton = _pSkeletonStock->Obtain_t(fnmSkeleton);
-  }
-
+  ReadSkeletonFile_t(strm, mi);
   ReadAnimSetList_t(strm, mi);
-
-  // the old boxes have no names
-  const INDEX ctBoxes = ReadCount_t(strm, slBoxOld);
-  if (ctBoxes != 0) {
-    mi.mi_aColisionBoxes.New(ctBoxes);
-  }
-  for (INDEX iBox = 0; iBox < ctBoxes; iBox++) {
-    ColisionBox &cb = mi.mi_aColisionBoxes[iBox];
-    ReadVector_t(strm, cb.cb_vMin);
-    ReadVector_t(strm, cb.cb_vMax);
-    cb.cb_strName = "";
-    cb.cb_iBoxID = -1;
-  }
-
+  ReadBoxList_t(strm, mi, _sfOld);
   ReadSettings_t(strm, mi);
-
-  const INDEX ctStates = ReadCount_t(strm, slStateOld);
-  if (ctStates >= 1) {
-    AnimList *pal = RaiseQueue(mi, ctStates);
-    for (INDEX iState = 0; iState < ctStates; iState++) {
-      AnimList &al = pal[iState];
-      strm >> al.al_fStartTime >> al.al_fFadeTime;
-      const INDEX ctEntries = ReadCount_t(strm, slEntryOld);
-      if (ctEntries >= 1) {
-        AnimEntry *pae = Raise(al.al_aAnims, ctEntries);
-        for (INDEX iEntry = 0; iEntry < ctEntries; iEntry++) {
-          ReadEntry_t(strm, pae[iEntry]);
-        }
-      }
-    }
-  }
-
-  ReadOffset_t(strm, mi);
-  mi.mi_iParentBoneID = ReadName_t(strm);
+  ReadStateList_t(strm, mi, _sfOld);
+  ReadOffsetAndBone_t(strm, mi);
   ReadChildren_t(strm, mi, iDepth);
 }
 

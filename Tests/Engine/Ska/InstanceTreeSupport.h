@@ -6,7 +6,13 @@
 #include "SkaTestSupport.h"
 #include "../Graphics/TestFont.h"
 
+#include <Engine/Base/Timer.h>
 #include <Engine/Ska/ModelInstance.h>
+#include <Engine/Templates/Stock_CAnimSet.h>
+#include <Engine/Templates/Stock_CMesh.h>
+#include <Engine/Templates/Stock_CShader.h>
+#include <Engine/Templates/Stock_CSkeleton.h>
+#include <Engine/Templates/Stock_CTextureData.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +22,29 @@
 #include <vector>
 
 namespace skatest {
+
+inline SQUAD FrozenClock(void) { return 0; }
+
+// A timer standing still and the stocks that skeletal models load through, for the programs
+// that do without the engine's start-up (fuzz targets, seeds, benchmarks).
+inline void StartSkaStocks(void)
+{
+  new CTimer(CTimerCounter{&FrozenClock, 1000000});
+  _pMeshStock = new CStock_CMesh;
+  _pSkeletonStock = new CStock_CSkeleton;
+  _pAnimSetStock = new CStock_CAnimSet;
+  _pTextureStock = new CStock_CTextureData;
+  _pShaderStock = new CStock_CShader;
+}
+
+// The skeletal assets nothing holds any more leave the stocks.
+inline void FreeUnusedSkaAssets(void)
+{
+  _pMeshStock->FreeUnused();
+  _pSkeletonStock->FreeUnused();
+  _pAnimSetStock->FreeUnused();
+  _pTextureStock->FreeUnused();
+}
 
 // The assets below the installation directory.
 static const char *const TREE_MESHES[3] = {"Models/Tree/Body.bm", "Models/Tree/Head.bm", "Models/Tree/Hand.bm"};

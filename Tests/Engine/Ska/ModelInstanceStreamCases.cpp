@@ -32,13 +32,7 @@ protected:
     _ulMaxLenghtOfSavingFile = 1 << 20;
     ASSERT_TRUE(skatest::WriteTreeAssets(streamtest::InstallDir()));
   }
-  void TearDown() override
-  {
-    _pMeshStock->FreeUnused();
-    _pSkeletonStock->FreeUnused();
-    _pAnimSetStock->FreeUnused();
-    _pTextureStock->FreeUnused();
-  }
+  void TearDown() override { skatest::FreeUnusedSkaAssets(); }
 };
 
 // The use counts of the tree's assets: three meshes, the skeleton, two sets, two textures.

@@ -4,13 +4,7 @@
 // builders' meshes, skeleton, sets and textures.
 
 #include <Engine/Base/Stream.h>
-#include <Engine/Base/Timer.h>
 #include <Engine/Ska/ModelInstance.h>
-#include <Engine/Templates/Stock_CAnimSet.h>
-#include <Engine/Templates/Stock_CMesh.h>
-#include <Engine/Templates/Stock_CShader.h>
-#include <Engine/Templates/Stock_CSkeleton.h>
-#include <Engine/Templates/Stock_CTextureData.h>
 
 #include "../../Base/Fuzz/FuzzSandbox.h"
 #include "../InstanceTreeSupport.h"
@@ -18,17 +12,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-static SQUAD FrozenCounter(void) { return 0; }
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   fuzz::EnableStreamsInSandbox();
-  new CTimer(CTimerCounter{&FrozenCounter, 1000000});
-  _pMeshStock = new CStock_CMesh;
-  _pSkeletonStock = new CStock_CSkeleton;
-  _pAnimSetStock = new CStock_CAnimSet;
-  _pTextureStock = new CStock_CTextureData;
-  _pShaderStock = new CStock_CShader;
+  skatest::StartSkaStocks();
   if (!skatest::WriteTreeAssets(fuzz::SandboxDir())) {
     abort();
   }
@@ -57,9 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
   }
   // what the input obtained is given back, so that no input leaves anything behind
-  _pMeshStock->FreeUnused();
-  _pSkeletonStock->FreeUnused();
-  _pAnimSetStock->FreeUnused();
-  _pTextureStock->FreeUnused();
+  skatest::FreeUnusedSkaAssets();
   return 0;
 }

@@ -7,17 +7,9 @@
 #include "../../FuzzSeedSupport.h"
 #include "../InstanceTreeSupport.h"
 
-#include <Engine/Base/Timer.h>
-#include <Engine/Templates/Stock_CAnimSet.h>
-#include <Engine/Templates/Stock_CMesh.h>
-#include <Engine/Templates/Stock_CShader.h>
-#include <Engine/Templates/Stock_CSkeleton.h>
-#include <Engine/Templates/Stock_CTextureData.h>
 
 #include <cstdio>
 #include <string>
-
-static SQUAD FrozenCounter(void) { return 0; }
 
 int main(int argc, char **argv)
 {
@@ -26,12 +18,7 @@ int main(int argc, char **argv)
     return 1;
   }
   fuzz::EnableStreamsInSandbox();
-  new CTimer(CTimerCounter{&FrozenCounter, 1000000});
-  _pMeshStock = new CStock_CMesh;
-  _pSkeletonStock = new CStock_CSkeleton;
-  _pAnimSetStock = new CStock_CAnimSet;
-  _pTextureStock = new CStock_CTextureData;
-  _pShaderStock = new CStock_CShader;
+  skatest::StartSkaStocks();
   _ulMaxLenghtOfSavingFile = 1 << 20;
   try {
     if (!skatest::WriteTreeAssets(fuzz::SandboxDir())) {
