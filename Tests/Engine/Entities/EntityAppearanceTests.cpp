@@ -419,7 +419,10 @@ TEST_F(EntityAppearance, SkeletalModelsComeFromScripts)
   EXPECT_EQ(pen->en_pmiModelInstance, pmi);
   // the lenient form falls back to the editor's axis model
   restest::WriteInstallFile("Models/Editor/Ska/Axis.smc", "NAME \"Axis\"; { }");
+  const INDEX bOldNoWarnings = con_bNoWarnings;
+  con_bNoWarnings = 1;
   EXPECT_FALSE(pen->SetSkaModel(CTString("ModelsSKA/Missing.smc")));
+  con_bNoWarnings = bOldNoWarnings;
   EXPECT_STREQ(pen->en_pmiModelInstance->GetName().str_String, "Axis");
   // with the default box the entity's collision needs
   EXPECT_EQ(pen->en_pmiModelInstance->mi_aColisionBoxes.Count(), 1);

@@ -252,6 +252,20 @@ TEST_F(ModelScript, SyntaxErrorsArePrintedAndKeepWhatWasBuilt)
       EXPECT_EQ(m_pmi->mi_aColisionBoxes.Count(), 1);
     }
   }
+  // an OFFSET line of a failed parse does not take the place of the next parse's first one
+  EXPECT_EQ(Parse("OFFSET 1,2,3,0,0,0;"), "");
+  EXPECT_EQ(Parse("OFFSET 4,5,6,0,0,0; NAME \"R\"; { }"), "");
+  ExpectVector(m_pmi->mi_vOffsetPos, 4, 5, 6);
+
+  // components of a block stay on the parser's stack until its end: it is full before 10000
+  std::string strLong = "NAME \"R\"; {\n";
+  for (INDEX i = 0; i < 10000; i++) {
+    strLong += "COLOR 1;\n";
+  }
+  EXPECT_EQ(Parse(strLong + "}"), "");
+  const std::string strPrinted = Console();
+  EXPECT_EQ(strPrinted.rfind(std::string("File '") + SCRIPT + "'\n memory exhausted (line ", 0), 0u) << strPrinted;
+  EXPECT_EQ(SMCGetBufferStackDepth(), -1);
 }
 
 TEST_F(ModelScript, ScannerErrorsAreThrown)
@@ -272,6 +286,7 @@ TEST_F(ModelScript, ScannerErrorsAreThrown)
   for (const Case &c : acase) {
     SCOPED_TRACE(c.strScript);
     EXPECT_EQ(Parse(c.strScript), c.strThrown);
+    EXPECT_EQ(Console(), "");
     EXPECT_EQ(SMCGetBufferStackDepth(), -1);
   }
   // "* /" ends a block comment, "*/" does not: the input ends inside it
