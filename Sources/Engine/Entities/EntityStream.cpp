@@ -20,6 +20,7 @@
 #include <Engine/Light/LightSource.h>
 #include <Engine/Math/Functions.h>
 #include <Engine/Physics/CollisionInfo.h>
+#include <Engine/Ska/ModelInstance.h>
 #include <Engine/Terrain/TerrainArchive.h>
 #include <Engine/World/World.h>
 
@@ -31,12 +32,6 @@ BOOL _bFileReplacingApplied = FALSE;
 
 // Replacements of a missing file followed at most this many times.
 static const INDEX ctMaxFileReplacements = 16;
-
-// The skeletal subsystem brings the stream form of model instances.
-static void ThrowUnknownModelInstance(void)
-{
-  ThrowF_t(TRANS("Unknown model instance format"));
-}
 
 // A stored reference: an ID, or an index into all entities; NULL when it names none.
 static CEntity *EntityFromStored(CWorld *pwo, ULONG ulStored)
@@ -90,7 +85,7 @@ void CEntity::Write_t(CTStream *postr)
   }
   case RT_SKAMODEL:
   case RT_SKAEDITORMODEL:
-    ThrowUnknownModelInstance();
+    WriteModelInstance_t(strm, *en_pmiModelInstance);
     break;
   case RT_TERRAIN: {
     const INDEX iTerrain = PositionIn(en_pwoWorld->wo_taTerrains->tar_atrTerrains, en_ptrTerrain);
@@ -175,8 +170,10 @@ void CEntity::Read_t(CTStream *pistr)
     break;
   case RT_SKAMODEL:
   case RT_SKAEDITORMODEL:
-    en_pmiModelInstance = NULL;
-    ThrowUnknownModelInstance();
+    en_pmiModelInstance = CreateModelInstance("Temp");
+    en_psiShadingInfo = new CShadingInfo;
+    en_ulFlags &= ~ENF_SHADINGVALID;
+    ReadModelInstance_t(strm, *en_pmiModelInstance);
     break;
   case RT_BRUSH:
   case RT_FIELDBRUSH:
@@ -320,7 +317,7 @@ void CEntity::WriteProperties_t(CTStream &strm)
       WriteSoundObject_t(strm, *(CSoundObject *)pubValue);
       break;
     case CEntityProperty::EPT_MODELINSTANCE:
-      ThrowUnknownModelInstance();
+      WriteModelInstance_t(strm, *(CModelInstance *)pubValue);
       break;
     default:
       break;
@@ -363,7 +360,7 @@ static void SkipProperty_t(CTStream &strm, ULONG ulType)
     SkipSoundObject_t(strm);
     break;
   case CEntityProperty::EPT_MODELINSTANCE:
-    ThrowUnknownModelInstance();
+    SkipModelInstance_t(strm);
     break;
   default:
     break;
@@ -463,7 +460,7 @@ void CEntity::ReadProperties_t(CTStream &strm)
       ((CSoundObject *)pubValue)->SetOwner(this);
       break;
     case CEntityProperty::EPT_MODELINSTANCE:
-      ThrowUnknownModelInstance();
+      ReadModelInstance_t(strm, *(CModelInstance *)pubValue);
       break;
     default:
       break;

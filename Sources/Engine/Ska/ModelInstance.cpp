@@ -4,6 +4,7 @@
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Math/Functions.h>
 #include <Engine/Ska/RenderModel.h>
+#include <Engine/Ska/SmcScript_internal.h>
 #include <Engine/Ska/StringTable.h>
 #include <Engine/Templates/Stock_CAnimSet.h>
 #include <Engine/Templates/Stock_CMesh.h>
@@ -132,10 +133,42 @@ void DeleteModelInstance(CModelInstance *pmi)
   delete pmi;
 }
 
-CModelInstance *ParseSmcFile_t(const CTFileName &fnmSmcFile)
+void ParseSmcFile_t(CModelInstance &mi, const CTString &fnmSmcFile)
 {
-  ThrowF_t("Cannot load '%s': skeletal model scripts are not supported by this engine", (const char *)fnmSmcFile);
-  return NULL;
+  mi.Clear();
+  CTFileName fnmScript = CTString(CTFileName::convertFromWin32(fnmSmcFile.str_String));
+  try {
+    fnmScript.RemoveApplicationPath_t();
+  } catch (char *) {
+    // a name outside the installation is read as it stands
+  }
+  CTString strText;
+  strText.Load_t(fnmScript);
+
+  SMCStartParse();
+  _yy_mi = &mi;
+  try {
+    SMCPushBuffer(fnmScript.str_String, strText.str_String, TRUE);
+    // syntax errors are printed by the parser: the instance keeps what was built before them
+    engine_ska_yyparse();
+  } catch (char *strError) {
+    SMCKeepError(strError);
+  }
+  // every buffer the parse left is freed before anything is thrown on
+  SMCEndParse_t();
+}
+
+CModelInstance *ParseSmcFile_t(const CTString &fnmSmcFile)
+{
+  CModelInstance *pmi = CreateModelInstance("Temp");
+  try {
+    ParseSmcFile_t(*pmi, fnmSmcFile);
+  } catch (char *) {
+    // the stock references of what was built go back with it
+    DeleteModelInstance(pmi);
+    throw;
+  }
+  return pmi;
 }
 
 // ---------------------------------------------------------------- assets

@@ -203,7 +203,10 @@ private:
 
 ENGINE_API CModelInstance *CreateModelInstance(CTString strName); // new, named
 ENGINE_API void DeleteModelInstance(CModelInstance *pmi);         // cleared and freed; NULL does nothing
-ENGINE_API CModelInstance *ParseSmcFile_t(const CTFileName &fnmSmcFile); // throws: no model scripts yet
+// Builds the tree a ".smc" script describes into the instance, cleared first. Loading errors are
+// thrown and the instance keeps what was built; syntax errors are printed and the parse ends there.
+ENGINE_API void ParseSmcFile_t(CModelInstance &mi, const CTString &fnmSmcFile);
+ENGINE_API CModelInstance *ParseSmcFile_t(const CTString &fnmSmcFile); // a new instance; none on errors
 
 // ---------------------------------------------------------------- streams
 

@@ -346,7 +346,7 @@ TEST_F(EntityAppearance, SkeletalModelsFallBackToTheDefaultBox)
 {
   CEntity *pen = Create(m_wo, "Machine");
   pen->InitAsSkaModel();
-  // no skeletal model can be read yet: the default one cannot either
+  // the default model is not installed yet
   EXPECT_EXIT(pen->SetSkaModel("Models/Any.smc"), ::testing::ExitedWithCode(1),
               "Cannot load default model 'Models.Editor.Ska.Axis.smc'");
 
@@ -443,6 +443,47 @@ TEST_F(EntityAppearance, SkeletalBonesAndVerticesFollowThePlacementAndTheEntitys
     box |= FLOATaabbox3D(av[i]);
   }
   EXPECT_EQ(box, FLOATaabbox3D(FLOAT3D(9, -1, -1), FLOAT3D(11, 1, 1)));
+}
+
+TEST_F(EntityAppearance, SkeletalModelsComeFromScripts)
+{
+  skatest::SaveScriptAssets_t("ModelsSKA/");
+  restest::WriteInstallFile("ModelsSKA/Gun.smc", "PARENTBONE \"ArmR\"; NAME \"Gun\"; { }\n");
+  restest::WriteInstallFile("ModelsSKA/Grunt.smc", "NAME \"Grunt\";\n{\n"
+                            "  SKELETON TFNM \"ModelsSKA\\Body.bs\"; ANIMSET TFNM \"ModelsSKA\\Moves.ba\";\n"
+                            "  ANIMATION \"Walk\";\n"
+                            "  COLISION { \"Stand\" { -1, 0, -1, 1, 3, 1; } \"Duck\" { -1, 0, -1, 1, 1, 1; } }\n"
+                            "  #INCLUDE \"ModelsSKA\\Gun.smc\"\n}\n");
+  CEntity *pen = Create(m_wo, "Machine");
+  pen->InitAsSkaModel();
+  pen->SetSkaModel_t(CTString("ModelsSKA\\Grunt.smc"));
+  CModelInstance *pmi = pen->en_pmiModelInstance;
+  ASSERT_NE(pmi, nullptr);
+  EXPECT_STREQ(pmi->GetName().str_String, "Grunt");
+  EXPECT_NE(pmi->mi_pSkeleton, nullptr);
+  ASSERT_EQ(pmi->mi_aChildren.Count(), 1);
+  EXPECT_EQ(pmi->mi_aChildren[0].mi_iParentBoneID, skatest::ID("ArmR"));
+  ASSERT_EQ(pmi->mi_aAnimQueue.Count(), 1);
+  EXPECT_EQ(pmi->mi_aAnimQueue[0].al_aAnims[0].ae_iAnimID, skatest::ID("Walk"));
+  EXPECT_EQ(pmi->mi_aAnimQueue[0].al_aAnims[0].ae_ulFlags, AE_LOOP);
+  // the script's boxes are the entity's: the first one is its size
+  ASSERT_EQ(pmi->mi_aColisionBoxes.Count(), 2);
+  FLOATaabbox3D box;
+  pen->GetSize(box);
+  EXPECT_EQ(box, FLOATaabbox3D(FLOAT3D(-1, 0, -1), FLOAT3D(1, 3, 1)));
+
+  // a script that fails leaves the entity's instance as it was
+  EXPECT_THROW(pen->SetSkaModel_t(CTString("ModelsSKA/Missing.smc")), char *);
+  EXPECT_EQ(pen->en_pmiModelInstance, pmi);
+  // the lenient form falls back to the editor's axis model
+  restest::WriteInstallFile("Models/Editor/Ska/Axis.smc", "NAME \"Axis\"; { }");
+  const INDEX bOldNoWarnings = con_bNoWarnings;
+  con_bNoWarnings = 1;
+  EXPECT_FALSE(pen->SetSkaModel(CTString("ModelsSKA/Missing.smc")));
+  con_bNoWarnings = bOldNoWarnings;
+  EXPECT_STREQ(pen->en_pmiModelInstance->GetName().str_String, "Axis");
+  // with the default box the entity's collision needs
+  EXPECT_EQ(pen->en_pmiModelInstance->mi_aColisionBoxes.Count(), 1);
 }
 
 }  // namespace

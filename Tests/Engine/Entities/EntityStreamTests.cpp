@@ -3,6 +3,7 @@
 #include <Engine/Base/ByteOrder.h>
 #include <Engine/Base/ReplaceFile.h>
 #include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Ska/ModelInstance.h>
 
 #include <string>
 #include <vector>
@@ -114,9 +115,32 @@ TEST_F(EntityStreamTest, StringsIntoTranslatableStrings)
   EXPECT_EQ(Property<CTString>(pen, "Translated"), CTString("marked"));
   // a translatable string without its mark is damaged
   EXPECT_NE(ReadInto(pen, Bytes().ID("PRPS").L(1).L((ulTrans << 8) | 22).Str("x").b_str, &CEntity::ReadProperties_t), "");
-  // model instances cannot be streamed yet
-  EXPECT_EQ(ReadInto(pen, Bytes().ID("PRPS").L(1).L(Key(ulEverything, 14, 26)).b_str, &CEntity::ReadProperties_t),
-            "Unknown model instance format");
+}
+
+TEST_F(EntityStreamTest, ModelInstancePropertiesAreReadOrSkipped)
+{
+  CEntity *pen = Create(m_wo, "Everything");
+  CModelInstance *pmi = CreateModelInstance("Stored");
+  pmi->AddColisionBox("Stand", FLOAT3D(-1, 0, -1), FLOAT3D(1, 2, 1));
+  pmi->AddChild(CreateModelInstance("Child"), 5);
+  CTMemoryStream strmInstance;
+  WriteModelInstance_t(strmInstance, *pmi);
+  const std::string strInstance = MemoryStreamData(strmInstance);
+  DeleteModelInstance(pmi);
+  // one the class lacks, skipped whole, then the class's own
+  const std::string strBlock = Bytes().ID("PRPS").L(2).L(Key(ulEverything, 99, 26)).Raw(strInstance)
+                                   .L(Key(ulEverything, 14, 26)).Raw(strInstance).b_str;
+  EXPECT_EQ(ReadInto(pen, strBlock, &CEntity::ReadProperties_t), "");
+  CModelInstance &miRead = Property<CModelInstance>(pen, "Skeletal model");
+  EXPECT_EQ(miRead.GetName(), CTString("Stored"));
+  EXPECT_EQ(miRead.mi_aColisionBoxes.Count(), 1);
+  ASSERT_EQ(miRead.mi_aChildren.Count(), 1);
+  EXPECT_EQ(miRead.mi_aChildren[0].GetName(), CTString("Child"));
+  // a form that is neither is refused, naming the stream
+  EXPECT_EQ(ReadInto(pen, Bytes().ID("PRPS").L(1).L(Key(ulEverything, 14, 26)).ID("MI02").b_str,
+                     &CEntity::ReadProperties_t).rfind("Unknown model instance format (", 0), 0u);
+  // the entity's destruction frees the member's storage only; its owner gives back the tree
+  miRead.Clear();
 }
 
 TEST_F(EntityStreamTest, MissingFilesAreReplacedUntilTheReplacementsRunOut)

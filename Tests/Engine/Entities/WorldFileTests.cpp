@@ -1,5 +1,6 @@
 #include "../Brushes/RoomTestSupport.h"
 #include "../Terrain/TerrainTestSupport.h"
+#include "../Ska/InstanceTreeSupport.h"
 
 #include <Engine/Base/ByteOrder.h>
 #include <Engine/Base/Console.h>
@@ -183,6 +184,36 @@ TEST_F(WorldFileTest, TerrainsComeBackWithTheirEntities)
   // rebuilt by its entity, the terrain keeps the stretch its size gives
   EXPECT_EQ(tr.te_vStretch(1), 2.0f);
   EXPECT_EQ(FirstDifference(Saved(wo), strData), -1);
+}
+
+TEST_F(WorldFileTest, SkeletalModelsComeBack)
+{
+  ASSERT_TRUE(skatest::WriteTreeAssets(streamtest::InstallDir()));
+  const CTString strScript = skatest::TREE_SCRIPT;
+  CEntity *penProperty = Create(m_wo, "Everything");
+  Property<CTFileName>(penProperty, "File") = CTFileName();   // no model file to find on loading
+  CModelInstance &miProperty = Property<CModelInstance>(penProperty, "Skeletal model");
+  ParseSmcFile_t(miProperty, strScript);
+  CEntity *penSkeletal = Create(m_wo, "Machine");
+  penSkeletal->InitAsSkaModel();
+  penSkeletal->SetSkaModel_t(strScript);
+  ASSERT_EQ(penSkeletal->en_pmiModelInstance->mi_aChildren.Count(), 2);
+  const std::string strData = Saved(m_wo);
+
+  CWorld wo;
+  ASSERT_EQ(Load(wo, strData), "");
+  EXPECT_EQ(FirstDifference(Saved(wo), strData), -1);
+  CModelInstance &miPropertyRead = Property<CModelInstance>(wo.EntityFromID(penProperty->en_ulID), "Skeletal model");
+  EXPECT_EQ(skatest::TreeText(miPropertyRead), skatest::TreeText(miProperty));
+  CEntity *penSkeletalRead = wo.EntityFromID(penSkeletal->en_ulID);
+  EXPECT_EQ(penSkeletalRead->en_RenderType, CEntity::RT_SKAMODEL);
+  ASSERT_NE(penSkeletalRead->en_pmiModelInstance, nullptr);
+  EXPECT_EQ(skatest::TreeText(*penSkeletalRead->en_pmiModelInstance), skatest::TreeText(*penSkeletal->en_pmiModelInstance));
+  EXPECT_NE(penSkeletalRead->en_psiShadingInfo, nullptr);
+  EXPECT_FALSE(penSkeletalRead->en_ulFlags & ENF_SHADINGVALID);
+  // the property's tree is its entity's to give back
+  miProperty.Clear();
+  miPropertyRead.Clear();
 }
 
 TEST_F(WorldFileTest, BrushesAndLinksComeBack)

@@ -233,7 +233,7 @@ TEST_F(AnimQueue, RemovingEntriesFromTheNewestState)
   pmi->AddAnimation(4, AE_NOSORT, 1, 1, 1);
   EXPECT_EQ(Anims(Newest()), (std::vector<INDEX>{2, 2, 3, 2, 4}));
   EXPECT_TRUE(pmi->AddFlagsToPlayingAnim(2, AE_LOOP | 0x100));
-  EXPECT_EQ(Newest().al_aAnims[0].ae_ulFlags, AE_LOOP | 0x100);
+  EXPECT_EQ(Newest().al_aAnims[0].ae_ulFlags, AE_NEWSTATE | AE_LOOP | 0x100);
   EXPECT_EQ(Newest().al_aAnims[1].ae_ulFlags, AE_NOSORT);   // only the first
   EXPECT_FALSE(pmi->AddFlagsToPlayingAnim(1, AE_LOOP));     // the older state does not count
 

@@ -2,7 +2,7 @@
 // and copying with the stocks' use counts. Assets are files written by the engine's own
 // writers into the installation directory and obtained through the stocks.
 
-#include "SkaTestSupport.h"
+#include "InstanceTreeSupport.h"
 #include "../Base/ResourceTestSupport.h"
 #include "../Graphics/TestFont.h"
 
@@ -40,13 +40,7 @@ protected:
     fonttest::WriteTexture(CTString(TEXTURE_FILE), 4, 4, [](INDEX, INDEX) { return 0xFF0000FFUL; });
   }
   void SetUp() override { streamtest::CaptureConsole(); }
-  void TearDown() override
-  {
-    _pMeshStock->FreeUnused();
-    _pSkeletonStock->FreeUnused();
-    _pAnimSetStock->FreeUnused();
-    _pTextureStock->FreeUnused();
-  }
+  void TearDown() override { skatest::FreeUnusedSkaAssets(); }
 };
 
 // The use counts of the test's four assets (0 when not stocked).

@@ -1,6 +1,6 @@
 #pragma once
 // What the skeletal tests and fuzz seeds share: builders of a mesh, skeletons and an animation
-// set, and a reader of mesh file bytes
+// set, the files model scripts name, and a reader of mesh file bytes
 // that tells where each field lies, so that tests can patch files into older versions or damage
 // them field by field. It uses the engine alone, so that seed programs take it too.
 
@@ -316,6 +316,24 @@ inline void BuildAnimSet(CAnimSet &as)
   BuildAnimation(anJump, "Jump", 3, TRUE);
   anJump.an_aBones.New(1);
   BuildEnvelope(anJump.an_aBones[0], "Pelvis", {0.0f, 2.0f, 0.0f}, {0.0f, 90.0f, 180.0f});
+}
+
+// ---------------------------------------------------------------- model script assets
+
+// Files the model scripts of the tests name, saved by the engine's writers into a directory of
+// the installation (its name ending in a separator): the box mesh "Box.bm", the skeleton of 5
+// bones "Body.bs" and the animation set "Moves.ba".
+inline void SaveScriptAssets_t(const std::string &strDir)
+{
+  CMesh msh;
+  BuildBoxMesh(msh);
+  msh.Save_t(CTString((strDir + "Box.bm").c_str()));
+  CSkeleton skl;
+  BuildSkeleton(skl, 5);
+  skl.Save_t(CTString((strDir + "Body.bs").c_str()));
+  CAnimSet as;
+  BuildAnimSet(as);
+  as.Save_t(CTString((strDir + "Moves.ba").c_str()));
 }
 
 // ---------------------------------------------------------------- mesh file bytes

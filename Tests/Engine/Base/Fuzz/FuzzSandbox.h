@@ -41,6 +41,17 @@ inline const std::string &SandboxDir(void)
   return strDir;
 }
 
+// Writes a file of the sandbox, whose directory exists; a file that cannot be written ends the target.
+inline void WriteSandboxFile(const char *strName, const std::string &strData)
+{
+  FILE *f = fopen((SandboxDir() + strName).c_str(), "wb");
+  if (f == NULL) {
+    abort();
+  }
+  fwrite(strData.data(), 1, strData.size(), f);
+  fclose(f);
+}
+
 // The engine's streams on, with the sandbox as the installation directory.
 inline void EnableStreamsInSandbox(void)
 {

@@ -1,6 +1,6 @@
 // Writes the seed corpus of WorldFileFuzz: worlds saved by the engine, among them the
-// repository's level built by the host's level builder, from sectors and by CSG, and a
-// world with a terrain.
+// repository's level built by the host's level builder, from sectors and by CSG, a world
+// with a terrain and one with skeletal models.
 //   WorldFileSeeds <dir>
 
 #include "WorldFuzzSupport.h"
@@ -111,6 +111,19 @@ int main(int argc, char **argv)
     penTerrain->en_ptrTerrain->CreateEmptyTerrain_t(9, 9);
     penTerrain->en_ptrTerrain->te_puwHeightMap[10] = 777;
     Save(argv[1], "terrain", woTerrain);
+
+    // skeletal models: an entity's own and one in a model-instance property
+    CWorld woSkeletal;
+    CEntity *penSkeletal = Create(woSkeletal, "Machine", FLOAT3D(0, 0, 0));
+    penSkeletal->InitAsSkaModel();
+    penSkeletal->en_pmiModelInstance = skatest::BuildInstanceTree();
+    CEntity *penEverything = Create(woSkeletal, "Everything", FLOAT3D(1, 0, 0));
+    *(CTFileName *)((UBYTE *)penEverything + penEverything->PropertyForName("File")->ep_slOffset) = CTFileName();
+    CModelInstance &miProperty =
+        *(CModelInstance *)((UBYTE *)penEverything + penEverything->PropertyForName("Skeletal model")->ep_slOffset);
+    miProperty.Copy(*penSkeletal->en_pmiModelInstance);
+    Save(argv[1], "skeletal", woSkeletal);
+    miProperty.Clear();
 
     // the repository's level
     const std::string strLevel = strApp + "ZT_Room.zlv";

@@ -2,7 +2,7 @@
 // The engine as the world reader's fuzz target and its seed program start it: an application
 // directory in /tmp with libZTest.so in its Bin/ and a class file for each class a world of the
 // test library names, stream handling with memory streams of 256 KiB, a frozen timer, the
-// stocks, a network library and the textures of terrain layers.
+// stocks, a network library, the textures of terrain layers and the skeletal tree's assets.
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
@@ -13,7 +13,12 @@
 #include <Engine/Templates/Stock_CModelData.h>
 #include <Engine/Templates/Stock_CSoundData.h>
 #include <Engine/Templates/Stock_CTextureData.h>
+#include <Engine/Templates/Stock_CAnimSet.h>
+#include <Engine/Templates/Stock_CMesh.h>
+#include <Engine/Templates/Stock_CShader.h>
+#include <Engine/Templates/Stock_CSkeleton.h>
 
+#include "../../Ska/InstanceTreeSupport.h"
 #include "../../Terrain/TerrainTextures.h"
 
 #include <cstdio>
@@ -51,7 +56,7 @@ inline const std::string &StartEngine(void)
   if (system(strCommand.c_str()) != 0) {
     abort();
   }
-  for (const char *strClass : {"RoomBase", "Room", "Holder", "Machine", "Lamp", "Light", "Base", "Field", "Mover", "Player", "PlayerStart"}) {
+  for (const char *strClass : {"RoomBase", "Room", "Holder", "Machine", "Lamp", "Light", "Base", "Field", "Mover", "Player", "PlayerStart", "Everything"}) {
     WriteText(strDir + "Classes/" + strClass + ".ecl",
               std::string("Package: TFNM Bin\\ZTest.dll\nClass: CZ") + strClass + "\n");
   }
@@ -67,9 +72,16 @@ inline const std::string &StartEngine(void)
   _pSoundStock = new CStock_CSoundData;
   _pModelStock = new CStock_CModelData;
   _pEntityClassStock = new CStock_CEntityClass;
+  _pMeshStock = new CStock_CMesh;
+  _pSkeletonStock = new CStock_CSkeleton;
+  _pAnimSetStock = new CStock_CAnimSet;
+  _pShaderStock = new CStock_CShader;
   _pNetwork = new CNetworkLibrary;
-  // the layer textures a world's terrains name
+  // the layer textures a world's terrains name, and the assets of skeletal models
   terraintex::WriteTextures(strDir);
+  if (!skatest::WriteTreeAssets(strDir)) {
+    abort();
+  }
   return strDir;
 }
 

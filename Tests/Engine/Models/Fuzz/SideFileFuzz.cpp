@@ -22,16 +22,6 @@
 
 static SQUAD FrozenCounter(void) { return 0; }
 
-static void WriteSandboxFile(const char *strName, const std::string &strData)
-{
-  FILE *f = fopen((fuzz::SandboxDir() + strName).c_str(), "wb");
-  if (f == NULL) {
-    abort();
-  }
-  fwrite(strData.data(), 1, strData.size(), f);
-  fclose(f);
-}
-
 static void SaveModel(const char *strName, const BoxModelSpec &bms)
 {
   CModelData md;
@@ -65,7 +55,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     SaveModel("Models/Part.mdl", bms);
     modeltest::SideFileWriter sfw;
     sfw.Texture("WTEX", "Textures/Skin.tex");
-    WriteSandboxFile("Models/Part.ini", sfw.Bytes());
+    fuzz::WriteSandboxFile("Models/Part.ini", sfw.Bytes());
     modeltest::SaveGreyTexture(CTFileName(CTString("Textures/Skin.tex")));
   } catch (char *strError) {
     fprintf(stderr, "%s\n", strError);
@@ -76,7 +66,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  WriteSandboxFile("Models/Fuzz.ini", std::string((const char *)data, size));
+  fuzz::WriteSandboxFile("Models/Fuzz.ini", std::string((const char *)data, size));
   {
     CModelObject mo;
     mo.SetData_t(CTFileName(CTString("Models/Fuzz.mdl")));
