@@ -407,14 +407,15 @@ TEST_F(HostWindowTest, TheBenchmarkReportsTheDeviceAndPositiveFigures)
 
 /*----------------------------------------------------------------- building worlds */
 
-// The installation with the test library, its class files and the level sources.
+// The installation with the test library, its class files, the level sources and the textures
+// they name.
 class MakeWorldTest : public HostTest {
 protected:
   void SetUp() override
   {
     HostTest::SetUp();
     std::string strCommand = "cp '" ZE_ZTEST_LIB "' '" + m_strTop + "Bin/' && cp -r '" ZE_HOST_DATA "/Classes' '" ZE_HOST_DATA
-                             "/Levels' '" + m_strTop + "'";
+                             "/Levels' '" ZE_HOST_TEXTURES "' '" + m_strTop + "'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
   }
   HostRun MakeWorld(const std::string &strSource, const std::string &strWorld, const std::string &strOptions = "")
