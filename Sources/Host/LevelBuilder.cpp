@@ -371,9 +371,6 @@ void CLevel::Entity(const Directive &di, BOOL bLight)
     }
   }
   CEntity *pen = CreateOfClass(lv_wo, astr[1], pl);
-  if (bLight && pen->GetLightSource() == NULL) {
-    Fail("class '" + astr[1] + "' gives no light source");
-  }
   if (!strLabel.empty()) {
     lv_aLabels.push_back({strLabel, pen});
   }
@@ -580,7 +577,9 @@ void CLevel::SetProperty(CEntity *pen, const std::string &strAssignment)
 }
 
 // Properties are set once every entity exists, so that any may point at any other; then
-// the entities start in the order of the text, and the lights search what they light.
+// the entities start in the order of the text, and the lights search what they light. A
+// light is asked for only once its properties are set: a class may make it from them when
+// first asked.
 void CLevel::StartEntities(void)
 {
   for (Placed &pl : lv_aplEntities) {
@@ -588,6 +587,9 @@ void CLevel::StartEntities(void)
       const std::vector<std::string> &astr = pl.pl_pdi->di_astrWords;
       for (size_t i = pl.pl_iFirstProperty; i < astr.size(); i++) {
         SetProperty(pl.pl_pen, astr[i]);
+      }
+      if (pl.pl_bLight && pl.pl_pen->GetLightSource() == NULL) {
+        Fail("class '" + astr[1] + "' gives no light source");
       }
     } catch (LineError &le) {
       le.le_strMessage = std::to_string(pl.pl_pdi->di_iLine) + "\n" + le.le_strMessage;
@@ -665,6 +667,9 @@ void BuildLevel_t(const CTFileName &fnmSource, const char *strSourceName, CWorld
       lv.BuildRooms();
     }
     lv.TextureRooms();
+    // the entities find their sectors, and the lights the polygons they reach, by the boxes
+    wo.wo_baBrushes->CalculateBoundingBoxes();
+    wo.wo_baBrushes->LinkPortalsAndSectors();
     lv.StartEntities();
   } catch (LineError &le) {
     // errors of the later passes carry their line ahead of the message

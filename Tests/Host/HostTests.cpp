@@ -442,8 +442,9 @@ protected:
 };
 
 // From the hall, the lamp-side wall on the left, the far wall with the doorway on the right and
-// the floor below: the room fills the frame, the lamp lights its wall, the bricks stay redder
-// than the tiles, and the frame is the same on every run.
+// the floor below: the room fills the frame, the lamp lights its wall, the corridor's lamp what
+// the doorway shows, the bricks stay redder than the tiles, and the frame is the same on every
+// run.
 TEST_F(HostWorldViewTest, TheHostDrawsTheRepositoryLevelLitByItsLamp)
 {
   const std::string strView = " --view -1.5,1.2,5.5,-45,-15,0";
@@ -463,6 +464,9 @@ TEST_F(HostWorldViewTest, TheHostDrawsTheRepositoryLevelLitByItsLamp)
   EXPECT_GE(Brightness(adLit), 1.5 * Brightness(adUnlit));
   // beyond the lamp the room's ambient light still shows the bricks
   EXPECT_GT(Brightness(adUnlit), 0.2);
+  // through the doorway, the corridor under its blue lamp: bluer than the far wall beside it
+  const std::vector<double> adDoorway = Mean("Temp/Shot1.tga", "36x70+206+40");
+  EXPECT_LT(RedToBlue(adDoorway), RedToBlue(adUnlit));
   // the wall and the floor under the lamp keep their textures' order of red to blue, the
   // textures' pictures written again as the build wrote them
   ASSERT_EQ(Run("--dedicated --game-id ZelkorEditor --mktextures").iExit, 0);
@@ -708,7 +712,7 @@ TEST_F(MakeWorldTest, BadLinesNameTheirPlaceAndWriteNothing)
     {strWorld + "portal a b 3 1 1 3 2 2\n", "Bad.zlv(4): rooms 'a' and 'b' do not meet at the doorway"},
     {strWorld + "portal a b 4 1 1 4 2 9\n", "Bad.zlv(4): the doorway reaches beyond the rooms' faces"},
     {strWorld + "entity Holder at 1 1 1 0 0\n", "Bad.zlv(4): usage: entity CLASS [as LABEL] at x y z h p b"},
-    {strWorld + "light Holder at 1 1 1 0 0 0\n", "Bad.zlv(4): class 'Holder' gives no light source"},
+    {strJoined + "light Holder at 1 1 1 0 0 0\n", "Bad.zlv(5): class 'Holder' gives no light source"},
     {strWorld + "entity Holder at 1 1 1 0 0 0\n# note\nentity Holder at 1 x 1 0 0 0\n", "Bad.zlv(6): 'x' is not a number"},
     {strJoined + "entity Holder at 1 1 1 0 0 0 \"Target\"=@nobody\n", "Bad.zlv(5): '@nobody' names no labelled entity"},
     {strJoined + "entity Holder at 1 1 1 0 0 0 \"Weight\"=3\n", "Bad.zlv(5): class has no property 'Weight'"},
