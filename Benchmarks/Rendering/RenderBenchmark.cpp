@@ -1,4 +1,4 @@
-// Frames of the world renderer in an 800 x 600 window: the repository level from the host's
+// Frames of the world renderer in an 800 x 600 window, drawn as the host draws a world: the repository level from the host's
 // milestone view, then a generated level of about 20 000 polygons (a grid of rooms with the
 // wall texture on every face) along a fixed path. 60 frames warm up, then each frame is timed
 // (the render, the device's finish, the swap); the report gives per level the median, 95th
@@ -15,6 +15,7 @@
 #include "BenchmarkReport.h"
 #include "BenchmarkTiming.h"
 #include "RoomGrid.h"
+#include "WorldView.h"
 
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Shell.h>
@@ -29,9 +30,7 @@
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Graphics/ViewPort.h>
-#include <Engine/Math/Projection.h>
 #include <Engine/Rendering/RenderProfile.h>
-#include <Engine/Rendering/Renderer.h>
 #include <Engine/World/World.h>
 
 #include <SDL.h>
@@ -121,20 +120,11 @@ static LevelRun RunLevel(CWorld &wo, CEntity *penCamera, CViewPort *pvp, CDrawPo
     }
     _pTimer->HandleTimerHandlers();
     penCamera->SetPlacement(fnPlace(iFrame));
-    CPerspectiveProjection3D pr;
-    pr.ppr_fFOVWidth = 90.0f;
-    pr.pr_fAspectRatio = 1.0f;
-    pr.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(FLOAT(pdp->dp_pixWidth), FLOAT(pdp->dp_pixHeight)));
-    pr.pr_fNearClipDistance = 0.05f;
-    pr.pr_fFarClipDistance = -1.0f;
-    pr.pr_plViewer = penCamera->GetPlacement();
-    CAnyProjection3D apr;
-    apr = pr;
     const double t0 = Now();
     if (!bDraw) {
-      RenderView(wo, *penCamera, apr, *pdp);
+      WorldView_Render(wo, *penCamera, pdp);
     } else if (pdp->Lock()) {
-      RenderView(wo, *penCamera, apr, *pdp);
+      WorldView_Render(wo, *penCamera, pdp);
       pdp->Unlock();
     }
     const double t1 = Now();

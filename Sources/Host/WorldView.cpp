@@ -62,6 +62,11 @@ BOOL WorldView_Start(const char *strWorld)
 
 void WorldView_Draw(CDrawPort *pdp)
 {
+  WorldView_Render(*_pwo, *_penCamera, pdp);
+}
+
+void WorldView_Render(CWorld &wo, CEntity &enCamera, CDrawPort *pdp)
+{
   // 90 degrees across, square pixels, the near plane close enough for a camera in a doorway
   // and no far plane: a room is seen to its far wall however long it is
   CPerspectiveProjection3D pr;
@@ -70,10 +75,10 @@ void WorldView_Draw(CDrawPort *pdp)
   pr.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0.0f, 0.0f), FLOAT2D(FLOAT(pdp->dp_pixWidth), FLOAT(pdp->dp_pixHeight)));
   pr.pr_fNearClipDistance = 0.05f;
   pr.pr_fFarClipDistance = -1.0f;
-  pr.pr_plViewer = _penCamera->GetPlacement();
+  pr.pr_plViewer = enCamera.GetPlacement();
   CAnyProjection3D apr;
   apr = pr;
-  RenderView(*_pwo, *_penCamera, apr, *pdp);
+  RenderView(wo, enCamera, apr, *pdp);
 }
 
 BOOL WorldView_Grab(CDrawPort *pdp, const char *strFile)
