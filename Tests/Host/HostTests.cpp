@@ -738,7 +738,8 @@ protected:
   {
     HostTest::SetUp();
     std::string strCommand = "mkdir -p '" + m_strTop + "Levels' '" + m_strTop + "Models' && cp -r '" ZE_HOST_DATA
-                             "/Classes' '" + m_strTop + "' && cp '" ZE_HOST_LEVEL "' '" + m_strTop + "Levels/' && cp '"
+                             "/Classes' '" ZE_HOST_TEXTURES "' '" + m_strTop + "' && cp '" ZE_HOST_LEVEL "' '" + m_strTop +
+                             "Levels/' && cp '"
                              ZE_HOST_MODEL "' '" + m_strTop + "Models/' && cp '" ZE_ZTEST_LIB "' '" + m_strTop +
                              "Bin/libZTest.so'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
