@@ -55,3 +55,33 @@ inline std::string FirstLine(const char *strCommand)
   }
   return str;
 }
+
+// Per-run times in seconds, gathered one by one, and the figures a frame-time report gives.
+class RunTimes {
+public:
+  void Add(double dSeconds) { rt_adSeconds.push_back(dSeconds); }
+  size_t Count(void) const { return rt_adSeconds.size(); }
+  // The value at fraction f of the sorted times (0.5 the median, 0.95 the 95th percentile, 1 the
+  // longest); 0 without times.
+  double Quantile(double f) const
+  {
+    if (rt_adSeconds.empty()) {
+      return 0.0;
+    }
+    std::vector<double> ad = rt_adSeconds;
+    std::sort(ad.begin(), ad.end());
+    const size_t i = std::min(ad.size() - 1, (size_t)(f * (double)(ad.size() - 1) + 0.5));
+    return ad[i];
+  }
+  double Sum(void) const
+  {
+    double d = 0.0;
+    for (double dRun : rt_adSeconds) {
+      d += dRun;
+    }
+    return d;
+  }
+
+private:
+  std::vector<double> rt_adSeconds;
+};

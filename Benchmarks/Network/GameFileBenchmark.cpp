@@ -37,7 +37,7 @@ int main(int argc, char **argv)
   delete _pTimer;
   new CTimer(CTimerCounter{&ReadMovingClock, 1000000, &SleepOnMovingClock});
   if (system(("mkdir -p '" + strDir + "Levels' '" + strDir + "Save' && cp '" ZE_LEVEL_SOURCE "' '" + strDir +
-              "Levels/ZT_Room.zlv'").c_str()) != 0) {
+              "Levels/ZT_Room.zlv' && cp -r '" ZE_LEVEL_TEXTURES "' '" + strDir + "'").c_str()) != 0) {
     return 1;
   }
   _pConsole = new CConsole;

@@ -6,6 +6,7 @@
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Entities/EntityClass.h>
+#include <Engine/Graphics/Texture.h>
 #include <Engine/Light/LightSource.h>
 #include <Engine/Physics/CollisionGrid.h>
 #include <Engine/World/World.h>
@@ -119,12 +120,22 @@ FLOAT3D Position(const std::vector<std::string> &astr, size_t i)
 
 /*----------------------------------------------------------------- the level */
 
+// The surfaces of a room that may carry a texture, told apart by the way their faces look.
+enum RoomSurface {
+  RS_FLOOR,
+  RS_WALLS,
+  RS_CEILING,
+  RS_COUNT,
+};
+const char *const _astrSurfaces[RS_COUNT] = {"floor", "walls", "ceiling"};
+
 struct Room {
   INDEX ro_iLine;
   std::string ro_strName;
   FLOATaabbox3D ro_box;
   COLOR ro_colAmbient;
   CStaticStackArray<FLOATaabbox3D> ro_aboxDoorways;
+  CTextureObject ro_atoTextures[RS_COUNT];   // on layer 0 of each surface; none bound for none
 };
 
 struct Doorway {
@@ -165,6 +176,7 @@ public:
   void BuildRooms(void);
   void CheckSharedFaces(BOOL bCSG);
   void BuildRoomsByCSG(void);
+  void TextureRooms(void);
   void SetProperty(CEntity *pen, const std::string &strAssignment);
   void StartEntities(void);
 };
@@ -234,8 +246,9 @@ void CLevel::AddRoom(const Directive &di)
   if (lv_penBase == NULL) {
     Fail("rooms come after the world");
   }
-  if (astr.size() != 8 && !(astr.size() == 10 && astr[8] == "ambient")) {
-    Fail("usage: room NAME x0 y0 z0 x1 y1 z1 [ambient 0xRRGGBBAA]");
+  const char *strUsage = "usage: room NAME x0 y0 z0 x1 y1 z1 [ambient 0xRRGGBBAA] [floor TEX] [walls TEX] [ceiling TEX]";
+  if (astr.size() < 8 || astr.size() % 2 != 0) {
+    Fail(strUsage);
   }
   for (Room *pro : lv_aproRooms) {
     if (pro->ro_strName == astr[1]) {
@@ -260,11 +273,33 @@ void CLevel::AddRoom(const Directive &di)
     }
   }
   Room *pro = new Room;
+  lv_aproRooms.push_back(pro);
   pro->ro_iLine = di.di_iLine;
   pro->ro_strName = astr[1];
   pro->ro_box = FLOATaabbox3D(v0, v1);
-  pro->ro_colAmbient = astr.size() == 10 ? Word32(astr[9]) : 0;
-  lv_aproRooms.push_back(pro);
+  pro->ro_colAmbient = 0;
+  // the attributes, each once; a texture is read here, so that one that cannot be is this line's error
+  std::vector<std::string> astrGiven;
+  for (size_t i = 8; i < astr.size(); i += 2) {
+    const std::string &strAttribute = astr[i];
+    if (std::find(astrGiven.begin(), astrGiven.end(), strAttribute) != astrGiven.end()) {
+      Fail("'" + strAttribute + "' is given twice");
+    }
+    astrGiven.push_back(strAttribute);
+    if (strAttribute == "ambient") {
+      pro->ro_colAmbient = Word32(astr[i + 1]);
+      continue;
+    }
+    const char *const *pstrSurface = std::find(_astrSurfaces, _astrSurfaces + RS_COUNT, strAttribute);
+    if (pstrSurface == _astrSurfaces + RS_COUNT) {
+      Fail(strUsage);
+    }
+    try {
+      pro->ro_atoTextures[pstrSurface - _astrSurfaces].SetData_t(CTString(CTFileName::convertFromWin32(astr[i + 1].c_str())));
+    } catch (char *strError) {
+      Fail(strError);
+    }
+  }
 }
 
 // A doorway lies flat where a face of each room meets the other's, inside both faces.
@@ -336,9 +371,6 @@ void CLevel::Entity(const Directive &di, BOOL bLight)
     }
   }
   CEntity *pen = CreateOfClass(lv_wo, astr[1], pl);
-  if (bLight && pen->GetLightSource() == NULL) {
-    Fail("class '" + astr[1] + "' gives no light source");
-  }
   if (!strLabel.empty()) {
     lv_aLabels.push_back({strLabel, pen});
   }
@@ -440,6 +472,38 @@ void CLevel::BuildRoomsByCSG(void)
   }
 }
 
+// Layer 0 of every face of a room takes the texture of its surface: a face looking up is floor,
+// one looking down ceiling, the others wall, the pieces of wall around a doorway too. A portal
+// takes none: it is seen through. Every face shades its textures with its shadow map, white
+// through the world's "Shade" blending, as an editor's new faces do (and as rooms added by CSG
+// come already): a face without would be drawn black where its light map lies.
+void CLevel::TextureRooms(void)
+{
+  CBrushMip *pbm = lv_penBase->en_pbrBrush->GetFirstMip();
+  for (INDEX iSector = 0; iSector < pbm->bm_abscSectors.Count(); iSector++) {
+    CBrushSector &bsc = pbm->bm_abscSectors[iSector];
+    Room *pro = NULL;
+    for (Room *proNamed : lv_aproRooms) {
+      pro = proNamed->ro_strName == bsc.bsc_strName.str_String ? proNamed : pro;
+    }
+    if (pro == NULL) {
+      continue;
+    }
+    for (INDEX iPolygon = 0; iPolygon < bsc.bsc_abpoPolygons.Count(); iPolygon++) {
+      CBrushPolygon &bpo = bsc.bsc_abpoPolygons[iPolygon];
+      if (bpo.bpo_ulFlags & BPOF_PORTAL) {
+        continue;
+      }
+      bpo.bpo_colShadow = 0xFFFFFFFFUL;
+      bpo.bpo_bppProperties.bpp_ubShadowBlend = 1;
+      // the world base stands at the origin unturned: its relative planes are the absolute ones
+      const DOUBLE dUp = ((const DOUBLE3D &)bpo.bpo_pbplPlane->bpl_pldRelative)(2);
+      const RoomSurface rs = dUp > 0.5 ? RS_FLOOR : dUp < -0.5 ? RS_CEILING : RS_WALLS;
+      bpo.bpo_abptTextures[0].bpt_toTexture.Copy(pro->ro_atoTextures[rs]);
+    }
+  }
+}
+
 void CLevel::SetProperty(CEntity *pen, const std::string &strAssignment)
 {
   const size_t iEquals = strAssignment.find('=');
@@ -513,7 +577,9 @@ void CLevel::SetProperty(CEntity *pen, const std::string &strAssignment)
 }
 
 // Properties are set once every entity exists, so that any may point at any other; then
-// the entities start in the order of the text, and the lights search what they light.
+// the entities start in the order of the text, and the lights search what they light. A
+// light is asked for only once its properties are set: a class may make it from them when
+// first asked.
 void CLevel::StartEntities(void)
 {
   for (Placed &pl : lv_aplEntities) {
@@ -521,6 +587,9 @@ void CLevel::StartEntities(void)
       const std::vector<std::string> &astr = pl.pl_pdi->di_astrWords;
       for (size_t i = pl.pl_iFirstProperty; i < astr.size(); i++) {
         SetProperty(pl.pl_pen, astr[i]);
+      }
+      if (pl.pl_bLight && pl.pl_pen->GetLightSource() == NULL) {
+        Fail("class '" + astr[1] + "' gives no light source");
       }
     } catch (LineError &le) {
       le.le_strMessage = std::to_string(pl.pl_pdi->di_iLine) + "\n" + le.le_strMessage;
@@ -597,6 +666,10 @@ void BuildLevel_t(const CTFileName &fnmSource, const char *strSourceName, CWorld
     } else {
       lv.BuildRooms();
     }
+    lv.TextureRooms();
+    // the entities find their sectors, and the lights the polygons they reach, by the boxes
+    wo.wo_baBrushes->CalculateBoundingBoxes();
+    wo.wo_baBrushes->LinkPortalsAndSectors();
     lv.StartEntities();
   } catch (LineError &le) {
     // errors of the later passes carry their line ahead of the message

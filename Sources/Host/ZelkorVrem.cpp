@@ -1,6 +1,7 @@
 // The host program: starts the engine headless or with a window, runs shell text and scripts,
-// pumps the timer (drawing empty frames into the window) for a while or measures the graphics
-// device, keeps the persistent settings between runs and shuts the engine down.
+// pumps the timer (drawing empty frames, or a world it loaded, into the window) for a while or
+// measures the graphics device, keeps the persistent settings between runs and shuts the
+// engine down.
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/CTString.h>
@@ -29,6 +30,7 @@
 #include "TextureWriter.h"
 #include "HostSession.h"
 #include "HostSound.h"
+#include "WorldView.h"
 
 #include <SDL.h>
 
@@ -51,13 +53,19 @@ static void Usage(FILE *f)
   fprintf(f, "Usage: ZelkorVrem [--dedicated | --window WxH [--benchmark]] [--game-id ID] [--log NAME]\n"
              "                  [--portable] [--exec TEXT]... [--script FILE]... [--seconds S] [--no-persist]\n"
              "                  [--world FILE | --client HOST [--player NAME]] [--help]\n"
+             "       ZelkorVrem --window WxH --world FILE [--view x,y,z,h,p,b] [--grab N FILE.tga] [...]\n"
              "  --window WxH   an OpenGL window of that size, an empty frame drawn into it each pass\n"
              "  --benchmark    with --window: after the first frame, the device report and its benchmark\n"
              "  --script FILE  a script file, named relative to the installation\n"
              "  --log NAME     the log's base name, a plain name in the user directory\n"
              "  --game-id ID   the game's name, a plain name for its user directory; --world, --client\n"
              "                 and --demo run the game " ZV_GAME_NAME " without it\n"
-             "  --world FILE   with --dedicated: serves a session on the world FILE\n"
+             "  --world FILE   with --dedicated: serves a session on the world FILE; with --window: draws\n"
+             "                 the world FILE each frame, as a camera at the --view placement sees it\n"
+             "  --view x,y,z,h,p,b  the camera's position and heading, pitch and banking in degrees,\n"
+             "                 by default 0,1.7,0,0,0,0\n"
+             "  --grab N FILE.tga  saves frame N of the world's view as FILE.tga (named relative to\n"
+             "                 the installation) and exits\n"
              "  --client HOST  joins the server at HOST (port net_iPort) and adds one player\n"
              "  --player NAME  with --client: the player's name, \"Player\" when not given\n"
              "       ZelkorVrem --dedicated --game-id ID [--portable] --mkworld SOURCE.zlv WORLD.wld [--csg]\n"
@@ -267,9 +275,18 @@ static void FlushConsole(const Window &win)
   }
 }
 
-// One pass: events, timer, the game, and in a window an empty frame. FALSE when the user
-// quits or the game ends the run (with its exit code).
-static BOOL RunFrame(Window &win, int &iExit)
+// The world the window shows instead of an empty frame, and the frame saved from it.
+struct ViewOptions {
+  const char *strWorld = NULL;    // --world without --dedicated
+  const char *strView = NULL;     // --view
+  INDEX iGrabFrame = 0;           // --grab: the frame, counted from 1; 0 none
+  const char *strGrabFile = NULL;
+  INDEX iFrame = 0;               // frames drawn so far
+};
+
+// One pass: events, timer, the game, and in a window an empty frame or the world's view. FALSE
+// when the user quits, the game ends the run (with its exit code) or the frame to grab is saved.
+static BOOL RunFrame(Window &win, ViewOptions &vo, int &iExit)
 {
   if (!HandleEvents(win)) {
     return FALSE;
@@ -281,27 +298,42 @@ static BOOL RunFrame(Window &win, int &iExit)
     FlushConsole(win);
     return FALSE;
   }
+  BOOL bGrabbed = FALSE;
   if (win.pvp != NULL) {
+    vo.iFrame++;
     if (win.pdp->Lock()) {
-      win.pdp->Fill(0x000000FF);
-      win.pdp->FillZBuffer(1.0f);
+      if (vo.strWorld != NULL) {
+        WorldView_Draw(win.pdp);
+      } else {
+        win.pdp->Fill(0x000000FF);
+        win.pdp->FillZBuffer(1.0f);
+      }
+      // read from the back buffer, before the swap leaves it undefined
+      if (vo.iFrame == vo.iGrabFrame) {
+        bGrabbed = TRUE;
+        iExit = WorldView_Grab(win.pdp, vo.strGrabFile) ? 0 : 1;
+      }
       win.pdp->Unlock();
+    } else if (vo.iFrame == vo.iGrabFrame) {
+      fprintf(stderr, "ZelkorVrem: frame %d cannot be drawn, so it cannot be grabbed\n", vo.iFrame);
+      bGrabbed = TRUE;
+      iExit = 1;
     }
     win.pvp->SwapBuffers();
   }
   FlushConsole(win);
-  return TRUE;
+  return !bGrabbed;
 }
 
 // Passes for the given time (at least one in a window); headless passes wait a little.
-static void RunFor(Window &win, double dSeconds, int &iExit)
+static void RunFor(Window &win, ViewOptions &vo, double dSeconds, int &iExit)
 {
   Uint64 ullStart = SDL_GetTicks64();
   Uint64 ullSpan = (Uint64)(dSeconds * 1000.0);
   BOOL bFirst = win.pvp != NULL;
   while (bFirst || SDL_GetTicks64() - ullStart < ullSpan) {
     bFirst = FALSE;
-    if (!RunFrame(win, iExit)) {
+    if (!RunFrame(win, vo, iExit)) {
       return;
     }
     if (win.pvp == NULL) {
@@ -339,6 +371,7 @@ int main(int argc, char *argv[])
   BOOL bMakeTextures = FALSE;
   BOOL bMakeByCSG = FALSE;
   HostSessionOptions hso;
+  ViewOptions vo;
   BOOL bSecondsGiven = FALSE;
 
   for (int iArg = 1; iArg < argc; iArg++) {
@@ -372,6 +405,21 @@ int main(int argc, char *argv[])
       (strcmp(strArg, "--log") == 0 ? _strLogFile : strGameID) = strName;
     } else if (bHasValue && strcmp(strArg, "--world") == 0) {
       hso.strWorld = argv[++iArg];
+    } else if (bHasValue && strcmp(strArg, "--view") == 0) {
+      vo.strView = argv[++iArg];
+      if (!WorldView_ParsePlacement(vo.strView)) {
+        fprintf(stderr, "ZelkorVrem: '--view' needs six numbers x,y,z,h,p,b, not '%s'\n", vo.strView);
+        return 2;
+      }
+    } else if (iArg + 2 < argc && strcmp(strArg, "--grab") == 0) {
+      char *pchEnd = NULL;
+      const long lFrame = strtol(argv[++iArg], &pchEnd, 10);
+      if (pchEnd == argv[iArg] || *pchEnd != 0 || lFrame < 1 || lFrame > 1000000) {
+        fprintf(stderr, "ZelkorVrem: '--grab' needs a frame number from 1, not '%s'\n", argv[iArg]);
+        return 2;
+      }
+      vo.iGrabFrame = (INDEX)lFrame;
+      vo.strGrabFile = argv[++iArg];
     } else if (bHasValue && strcmp(strArg, "--client") == 0) {
       hso.strServer = argv[++iArg];
     } else if (bHasValue && strcmp(strArg, "--player") == 0) {
@@ -416,18 +464,34 @@ int main(int argc, char *argv[])
     return 2;
   }
 
+  // a world without a server is the window's to draw
+  if (hso.strWorld != NULL && !_bDedicatedServer && bWindow && hso.strServer == NULL && hso.strDemo == NULL &&
+      !bBenchmark) {
+    vo.strWorld = hso.strWorld;
+    hso.strWorld = NULL;
+  }
   if ((hso.strWorld != NULL && (!_bDedicatedServer || hso.strServer != NULL))
    || (hso.strServer != NULL && (_bDedicatedServer || bWindow))) {
-    fprintf(stderr, "ZelkorVrem: '--world' needs '--dedicated', '--client' runs headless without it\n");
+    fprintf(stderr, "ZelkorVrem: '--world' needs '--dedicated' or '--window', '--client' runs headless without them\n");
     Usage(stderr);
     return 2;
+  }
+  if ((vo.strView != NULL || vo.iGrabFrame != 0) && vo.strWorld == NULL) {
+    fprintf(stderr, "ZelkorVrem: '--view' and '--grab' need '--window' and '--world'\n");
+    Usage(stderr);
+    return 2;
+  }
+  // the world is drawn until the user closes the window or the frame to grab is saved
+  if (vo.strWorld != NULL && !bSecondsGiven) {
+    dSeconds = 1e9;
   }
   const BOOL bSession = hso.strWorld != NULL || hso.strServer != NULL || hso.strDemo != NULL;
   if (bSession && !bSecondsGiven) {
     dSeconds = 1e9;    // until the game ends it (a span the millisecond count can hold)
   }
-  // a session runs a game, and the network library exists only for one
-  if (bSession && strGameID == "") {
+  // a session runs a game, and the network library exists only for one; a world drawn without
+  // a game needs the library too, for the entities' state it keeps
+  if ((bSession || vo.strWorld != NULL) && strGameID == "") {
     strGameID = ZV_GAME_NAME;
   }
   if (hso.strDemo != NULL && (bWindow || hso.strWorld != NULL || hso.strServer != NULL)) {
@@ -498,6 +562,8 @@ int main(int argc, char *argv[])
   int iExit = 0;
   if (!HostSession_Start(hso)) {
     iExit = 1;
+  } else if (vo.strWorld != NULL && !WorldView_Start(vo.strWorld)) {
+    iExit = 1;
   } else if (bWindow && !_pGfx->ResetDisplayMode(GAT_OGL)) {
     fprintf(stderr, "ZelkorVrem: the OpenGL display mode cannot be started\n");
     iExit = 1;
@@ -506,13 +572,18 @@ int main(int argc, char *argv[])
       _pGfx->CreateWindowCanvas(win.pWindow, win.pvp, win.pdp);
     }
     if (bBenchmark) {
-      RunFor(win, 0.0, iExit);
+      RunFor(win, vo, 0.0, iExit);
       GAPInfo();
       _pGfx->Benchmark(win.pvp, win.pdp);
     } else {
-      RunFor(win, dSeconds, iExit);
+      RunFor(win, vo, dSeconds, iExit);
+    }
+    if (vo.iGrabFrame != 0 && vo.iFrame < vo.iGrabFrame && iExit == 0) {
+      fprintf(stderr, "ZelkorVrem: the run ended before frame %d was grabbed\n", vo.iGrabFrame);
+      iExit = 1;
     }
   }
+  WorldView_Stop();
   HostSession_Stop();
   HostSound_End();
   FlushConsole(win);

@@ -180,7 +180,8 @@ protected:
                                    ZE_HOST_EXE "' '" ZE_ZTEST_LIB "' '" + strTop + "Bin/' && cp -r '" ZE_HOST_DATA
                                    "/Classes' '" ZE_HOST_DATA "/Scripts' '" + strTop + "' && cp '" ZE_HOST_LEVEL "' '" +
                                    strTop + "Levels/' && cp '" ZE_HOST_DATA "/Levels/ZT_Room.zlv' '" + strTop +
-                                   "Levels/' && cp '" ZE_HOST_MODEL "' '" + strTop + "Models/'";
+                                   "Levels/' && cp '" ZE_HOST_MODEL "' '" + strTop + "Models/' && cp -r '" ZE_HOST_TEXTURES
+                                   "' '" + strTop + "'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
     m_iPort = hosttest::FreeUdpPort();
     ASSERT_GT(m_iPort, 0);

@@ -405,16 +405,113 @@ TEST_F(HostWindowTest, TheBenchmarkReportsTheDeviceAndPositiveFigures)
   EXPECT_EQ(mapFigures, (std::map<std::string, int>{{"Mtex/s", 8}, {"Mpix/s", 5}, {"Mtri/s", 3}}));
 }
 
+/*----------------------------------------------------------------- drawing a world */
+
+// The installation with the repository's level, the test library's classes, the player's model
+// and the textures, as the build lays them out: the host draws the level in a window on Xvfb.
+class HostWorldViewTest : public HostWindowTest {
+protected:
+  void SetUp() override
+  {
+    HostWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) {
+      return;
+    }
+    // the same frame on every run: the software rasterizer's threads are fixed
+    setenv("LP_NUM_THREADS", "2", 1);
+    std::string strCommand = "mkdir -p '" + m_strTop + "Levels' '" + m_strTop + "Models' && cp '" ZE_ZTEST_LIB "' '" +
+                             m_strTop + "Bin/' && cp -r '" ZE_HOST_DATA "/Classes' '" ZE_HOST_TEXTURES "' '" + m_strTop +
+                             "' && cp '" ZE_HOST_LEVEL "' '" + m_strTop + "Levels/' && cp '" ZE_HOST_MODEL "' '" +
+                             m_strTop + "Models/'";
+    ASSERT_EQ(system(strCommand.c_str()), 0);
+  }
+  // Mean red, green and blue (0 to 1) of a crop of a picture, the top row counted first
+  // whichever corner the file starts from.
+  std::vector<double> Mean(const std::string &strPicture, const std::string &strCrop = "")
+  {
+    const std::string strOut = hosttest::CommandOutput(
+      "convert '" + m_strTop + strPicture + "' -auto-orient" + (strCrop == "" ? "" : " -crop " + strCrop + " +repage") +
+      " -format '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]' info:");
+    std::istringstream iss(strOut);
+    std::vector<double> adMean(3, -1.0);
+    iss >> adMean[0] >> adMean[1] >> adMean[2];
+    return adMean;
+  }
+  static double Brightness(const std::vector<double> &ad) { return ad[0] + ad[1] + ad[2]; }
+  static double RedToBlue(const std::vector<double> &ad) { return ad[0] / std::max(ad[2], 1e-3); }
+};
+
+// From the hall, the lamp-side wall on the left, the far wall with the doorway on the right and
+// the floor below: the room fills the frame, the lamp lights its wall, the corridor's lamp what
+// the doorway shows, the bricks stay redder than the tiles, and the frame is the same on every
+// run.
+TEST_F(HostWorldViewTest, TheHostDrawsTheRepositoryLevelLitByItsLamp)
+{
+  const std::string strView = " --view -1.5,1.2,5.5,-45,-15,0";
+  for (const char *strShot : {"Temp/Shot1.tga", "Temp/Shot2.tga"}) {
+    HostRun run = Run("--window 320x240 --no-persist --world Levels/ZT_Room.wld" + strView + " --grab 3 " + strShot,
+                      "2>&1", "x11");
+    ASSERT_EQ(run.iExit, 0) << run.strOut;
+  }
+  EXPECT_EQ(hosttest::CommandOutput("convert '" + m_strTop + "Temp/Shot1.tga' -format '%wx%h' info:"), "320x240");
+  // the world's background colour 0x203040 is nowhere: the rooms close the view
+  EXPECT_EQ(hosttest::CommandOutput("convert '" + m_strTop + "Temp/Shot1.tga' -fill black +opaque '#203040' "
+                                    "-fill white -opaque '#203040' -format '%[fx:int(mean*w*h)]' info:"),
+            "0");
+  // the wall inside the lamp's hot spot and the far wall beyond its fall-off
+  const std::vector<double> adLit = Mean("Temp/Shot1.tga", "60x40+20+20");
+  const std::vector<double> adUnlit = Mean("Temp/Shot1.tga", "30x60+282+20");
+  EXPECT_GE(Brightness(adLit), 1.5 * Brightness(adUnlit));
+  // beyond the lamp the room's ambient light still shows the bricks
+  EXPECT_GT(Brightness(adUnlit), 0.2);
+  // through the doorway, the corridor under its blue lamp: bluer than the far wall beside it
+  const std::vector<double> adDoorway = Mean("Temp/Shot1.tga", "36x70+206+40");
+  EXPECT_LT(RedToBlue(adDoorway), RedToBlue(adUnlit));
+  // the wall and the floor under the lamp keep their textures' order of red to blue, the
+  // textures' pictures written again as the build wrote them
+  ASSERT_EQ(Run("--dedicated --game-id ZelkorEditor --mktextures").iExit, 0);
+  const std::vector<double> adFloor = Mean("Temp/Shot1.tga", "80x30+10+170");
+  const std::vector<double> adWallTexture = Mean("Temp/ZT_Wall.tga"), adFloorTexture = Mean("Temp/ZT_Floor.tga");
+  ASSERT_GT(RedToBlue(adWallTexture), RedToBlue(adFloorTexture));
+  EXPECT_GT(RedToBlue(adLit), RedToBlue(adFloor));
+  EXPECT_EQ(hosttest::CommandOutput("compare -metric AE '" + m_strTop + "Temp/Shot1.tga' '" + m_strTop +
+                                    "Temp/Shot2.tga' null: 2>&1"),
+            "0");
+}
+
+// A world that does not load, a file that cannot be written and options without their world
+// end the run with the reason.
+TEST_F(HostWorldViewTest, FailuresToDrawOrToSaveEndTheRunWithAnError)
+{
+  HostRun run = Run("--window 160x120 --no-persist --world Levels/Missing.wld --grab 1 Temp/Shot.tga", "2>&1", "x11");
+  EXPECT_EQ(run.iExit, 1) << run.strOut;
+  EXPECT_NE(run.strOut.find("Levels/Missing.wld: "), std::string::npos) << run.strOut;
+  EXPECT_FALSE(Exists(m_strTop + "Temp/Shot.tga"));
+
+  std::ofstream(m_strTop + "Blocked") << "x";
+  run = Run("--window 160x120 --no-persist --world Levels/ZT_Room.wld --grab 1 Blocked/Shot.tga", "2>&1", "x11");
+  EXPECT_EQ(run.iExit, 1) << run.strOut;
+  EXPECT_NE(run.strOut.find("Blocked/Shot.tga: "), std::string::npos) << run.strOut;
+
+  for (const char *strArgs : {"--window 160x120 --world Levels/ZT_Room.wld --view 1,2,3", "--window 160x120 "
+                              "--world Levels/ZT_Room.wld --grab 0 Temp/Shot.tga", "--grab 1 Temp/Shot.tga",
+                              "--window 160x120 --view 0,1,0,0,0,0"}) {
+    run = Run(std::string(strArgs) + " --no-persist", "2>&1", "x11");
+    EXPECT_EQ(run.iExit, 2) << strArgs << run.strOut;
+  }
+}
+
 /*----------------------------------------------------------------- building worlds */
 
-// The installation with the test library, its class files and the level sources.
+// The installation with the test library, its class files, the level sources and the textures
+// they name.
 class MakeWorldTest : public HostTest {
 protected:
   void SetUp() override
   {
     HostTest::SetUp();
     std::string strCommand = "cp '" ZE_ZTEST_LIB "' '" + m_strTop + "Bin/' && cp -r '" ZE_HOST_DATA "/Classes' '" ZE_HOST_DATA
-                             "/Levels' '" + m_strTop + "'";
+                             "/Levels' '" ZE_HOST_TEXTURES "' '" + m_strTop + "'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
   }
   HostRun MakeWorld(const std::string &strSource, const std::string &strWorld, const std::string &strOptions = "")
@@ -615,7 +712,7 @@ TEST_F(MakeWorldTest, BadLinesNameTheirPlaceAndWriteNothing)
     {strWorld + "portal a b 3 1 1 3 2 2\n", "Bad.zlv(4): rooms 'a' and 'b' do not meet at the doorway"},
     {strWorld + "portal a b 4 1 1 4 2 9\n", "Bad.zlv(4): the doorway reaches beyond the rooms' faces"},
     {strWorld + "entity Holder at 1 1 1 0 0\n", "Bad.zlv(4): usage: entity CLASS [as LABEL] at x y z h p b"},
-    {strWorld + "light Holder at 1 1 1 0 0 0\n", "Bad.zlv(4): class 'Holder' gives no light source"},
+    {strJoined + "light Holder at 1 1 1 0 0 0\n", "Bad.zlv(5): class 'Holder' gives no light source"},
     {strWorld + "entity Holder at 1 1 1 0 0 0\n# note\nentity Holder at 1 x 1 0 0 0\n", "Bad.zlv(6): 'x' is not a number"},
     {strJoined + "entity Holder at 1 1 1 0 0 0 \"Target\"=@nobody\n", "Bad.zlv(5): '@nobody' names no labelled entity"},
     {strJoined + "entity Holder at 1 1 1 0 0 0 \"Weight\"=3\n", "Bad.zlv(5): class has no property 'Weight'"},
@@ -641,7 +738,8 @@ protected:
   {
     HostTest::SetUp();
     std::string strCommand = "mkdir -p '" + m_strTop + "Levels' '" + m_strTop + "Models' && cp -r '" ZE_HOST_DATA
-                             "/Classes' '" + m_strTop + "' && cp '" ZE_HOST_LEVEL "' '" + m_strTop + "Levels/' && cp '"
+                             "/Classes' '" ZE_HOST_TEXTURES "' '" + m_strTop + "' && cp '" ZE_HOST_LEVEL "' '" + m_strTop +
+                             "Levels/' && cp '"
                              ZE_HOST_MODEL "' '" + m_strTop + "Models/' && cp '" ZE_ZTEST_LIB "' '" + m_strTop +
                              "Bin/libZTest.so'";
     ASSERT_EQ(system(strCommand.c_str()), 0);

@@ -10,3 +10,7 @@ public:
 };
 
 ENGINE_API extern CProfileForm *const _pfGfxProfile;   // the one graphics profile
+
+// The scene renderer's counters in it: the groups of polygons drawn with one mask, and the
+// triangles their draws took.
+enum { GPC_SCENEGROUPS = 9, GPC_SCENETRIANGLES = 10 };

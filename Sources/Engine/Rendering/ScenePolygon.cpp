@@ -7,6 +7,7 @@
 #include <Engine/Graphics/DrawPort_internal.h>
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/GfxProfile.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Light/ShadowMap.h>
 #include <Engine/Math/Functions.h>
@@ -73,6 +74,7 @@ static void FlushElements(void)
   if (ctElements >= 3) {
     gfxDrawElements(ctElements, &_aiElements[0]);
     const INDEX ctTris = ctElements / 3;
+    _pfGfxProfile->IncrementCounter(GPC_SCENETRIANGLES, ctTris);
     _sfStats.IncrementCounter(CStatForm::SCI_SCENE_TRIANGLES, FLOAT(ctTris));
     _pGfx->gl_ctWorldTriangles += ctTris;
   }
@@ -390,6 +392,7 @@ static void RSRenderHaze(ScenePolygon *pspoGroup)
 // Draws one batch of polygons sharing a mask, pass by pass.
 static void RSRenderGroupInternal(ScenePolygon *pspoGroup, ULONG ulGroupFlags)
 {
+  _pfGfxProfile->IncrementCounter(GPC_SCENEGROUPS);
   RSMakeVertexCoordinates(pspoGroup);
   gfxSetVertexArray(&_avtxPass[0], _avtxPass.Count());
   if (CVA_bWorld) {

@@ -7,6 +7,7 @@
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/GfxProfile.h>
 #include <Engine/Light/ShadowMap.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Network/Network.h>
@@ -202,7 +203,7 @@ TEST_F(ScenePolygonTest, FlatPolygonsTakeTheirAlphaFromThePass)
 }
 
 // Bursts cut a group into runs that end with the polygon reaching the size: with 100 vertices
-// and polygons of 60, two polygons a run.
+// and polygons of 60, two polygons a run. The graphics profile counts each run and its triangles.
 TEST_F(ScenePolygonTest, BurstsBoundTheVerticesOfARun)
 {
   ScenePolygon *pspo = NULL;
@@ -210,8 +211,11 @@ TEST_F(ScenePolygonTest, BurstsBoundTheVerticesOfARun)
     pspo = Polygon(pspo, 60);
   }
   ogl_iMaxBurstSize = 100;
+  _pfGfxProfile->Reset();
   RenderScene(Port(), pspo, m_apr, 0, FALSE);
   EXPECT_EQ(DrawnCounts(), std::vector<int>({2 * 58 * 3, 2 * 58 * 3, 58 * 3}));
+  EXPECT_EQ(_pfGfxProfile->GetCounterCount(GPC_SCENEGROUPS), 3);
+  EXPECT_EQ(_pfGfxProfile->GetCounterCount(GPC_SCENETRIANGLES), 5 * 58);
   _fgl.calls.clear();
   ogl_iMaxBurstSize = 0;
   pspo = NULL;

@@ -127,7 +127,7 @@ int main(int argc, char **argv)
 
     // the repository's level
     const std::string strLevel = strApp + "ZT_Room.zlv";
-    const std::string strCommand = "cp '" ZE_LEVEL_SOURCE "' '" + strLevel + "'";
+    const std::string strCommand = "cp '" ZE_LEVEL_SOURCE "' '" + strLevel + "' && cp -r '" ZE_LEVEL_TEXTURES "' '" + strApp + "'";
     if (system(strCommand.c_str()) != 0) {
       return 1;
     }

@@ -1,0 +1,2 @@
+Package: TFNM Bin\ZTest.dll
+Class: CZCamera
