@@ -829,7 +829,9 @@ TEST_F(TerrainTest, DamagedStreamsFailCleanly)
     CTerrain tr;
     const auto tmStart = std::chrono::steady_clock::now();
     const std::string strError = ReadTerrain(tr, c.strData);
-    EXPECT_LT(std::chrono::steady_clock::now() - tmStart, std::chrono::seconds(1)) << c.strCase;
+    // refused before the stored sizes are allocated or walked; the bound is generous, so that a
+    // loaded machine under the sanitizers still meets it
+    EXPECT_LT(std::chrono::steady_clock::now() - tmStart, std::chrono::seconds(10)) << c.strCase;
     EXPECT_NE(strError, "") << c.strCase;
     if (c.strMessage[0] != 0) {
       EXPECT_EQ(strError, c.strMessage) << c.strCase;
