@@ -140,17 +140,28 @@ void BakeNormalLayer(const CTerrain &tr, const CTerrainLayer &tl, const TopMapAr
 
   const INDEX iMapWidth = tr.te_iHeightMapWidth;
   const INDEX iLastX = iMapWidth - 1, iLastZ = tr.te_iHeightMapHeight - 1;
-  const UBYTE *pubMask = tl.tl_pubMask;
-  auto Mask = [&](INDEX iX, INDEX iZ) -> SLONG { return pubMask != NULL ? pubMask[iX + iZ * iMapWidth] : 0; };
-
   for (INDEX j = 0; j < pixHeight; j++) {
     const SLONG slZ = j * area.tma_slStepZ;
     const INDEX iZ0 = std::min(area.tma_iFirstZ + (INDEX)(slZ >> 16), iLastZ);
     const INDEX iZ1 = std::min(iZ0 + 1, iLastZ);
     const SLONG slFracZ = slZ & 0xFFFF;
-    // (rows that the wrap would take past a narrower level wrap inside it)
-    const ULONG *pulRow = tlv.tlv_pulTexels + ((j & iWrapMask) % tlv.tlv_pixHeight) * tlv.tlv_pixWidth;
+    const UBYTE *pubEdges = tr.te_pubEdgeMap + iZ0 * iMapWidth;
     ULONG *pulDst = pulTopMap + j * pixWidth;
+    // without a mask the layer covers nothing, but its edges still cut the holes
+    if (tl.tl_pubMask == NULL) {
+      for (INDEX i = 0; i < pixWidth; i++) {
+        const INDEX iX0 = std::min(area.tma_iFirstX + (INDEX)(i * area.tma_slStepX >> 16), iLastX);
+        pulDst[i] = (pulDst[i] & 0x00FFFFFF) | (ULONG)pubEdges[iX0] << 24;
+      }
+      continue;
+    }
+    const UBYTE *pubRow0 = tl.tl_pubMask + iZ0 * iMapWidth, *pubRow1 = tl.tl_pubMask + iZ1 * iMapWidth;
+    // (rows and columns that the wrap would take past a narrower level wrap inside it)
+    INDEX iTexRow = j & iWrapMask;
+    if (iTexRow >= tlv.tlv_pixHeight) {
+      iTexRow %= tlv.tlv_pixHeight;
+    }
+    const ULONG *pulRow = tlv.tlv_pulTexels + iTexRow * tlv.tlv_pixWidth;
     for (INDEX i = 0; i < pixWidth; i++) {
       const SLONG slX = i * area.tma_slStepX;
       const INDEX iX0 = std::min(area.tma_iFirstX + (INDEX)(slX >> 16), iLastX);
@@ -158,18 +169,21 @@ void BakeNormalLayer(const CTerrain &tr, const CTerrainLayer &tl, const TopMapAr
       const SLONG slFracX = slX & 0xFFFF;
 
       // 256 x mask, 0 to 65280, in integers: the rows at 128 x, their blend at twice that
-      const SLONG slTop = 128 * Mask(iX0, iZ0) + ((Mask(iX1, iZ0) - Mask(iX0, iZ0)) * slFracX >> 9);
-      const SLONG slBottom = 128 * Mask(iX0, iZ1) + ((Mask(iX1, iZ1) - Mask(iX0, iZ1)) * slFracX >> 9);
+      const SLONG slTop = 128 * pubRow0[iX0] + ((pubRow0[iX1] - pubRow0[iX0]) * slFracX >> 9);
+      const SLONG slBottom = 128 * pubRow1[iX0] + ((pubRow1[iX1] - pubRow1[iX0]) * slFracX >> 9);
       const SLONG slAlpha = (SLONG)((SQUAD)(slBottom - slTop) * slFracZ >> 15) + 2 * slTop;
 
-      const ULONG ulTexel = pulRow[(i & iWrapMask) % tlv.tlv_pixWidth];
-      ULONG ulResult = 0;
+      INDEX iTexColumn = i & iWrapMask;
+      if (iTexColumn >= tlv.tlv_pixWidth) {
+        iTexColumn %= tlv.tlv_pixWidth;
+      }
+      const ULONG ulTexel = pulRow[iTexColumn];
+      ULONG ulResult = (ULONG)pubEdges[iX0] << 24;
       for (INDEX iChannel = 0; iChannel < 3; iChannel++) {
         const SLONG slOld = ChannelOf(pulDst[i], iChannel);
         const SLONG slNew = slOld + (((SLONG)ChannelOf(ulTexel, iChannel) - slOld) * slAlpha >> 16);
         ulResult |= (ULONG)slNew << (8 * iChannel);
       }
-      ulResult |= (ULONG)tr.te_pubEdgeMap[iX0 + iZ0 * iMapWidth] << 24;
       pulDst[i] = ulResult;
     }
   }
