@@ -387,7 +387,3 @@ FLOAT RM_TestRayCastHit(CModelInstance &mi, const FLOATmatrix3D &mRotation, cons
   CTopLevelRenderCall rc;
   return 1000000.0f;
 }
-
-void RM_DoFogAndHaze(BOOL bFogPass)
-{
-}

@@ -7,6 +7,7 @@
 #include "../../Base/SDL/XvfbTestSupport.h"
 #include "../../Math/ProjectionTestSupport.h"
 #include "../../Models/GridModel.h"
+#include "../../Ska/SkaTestSupport.h"
 
 #include <Engine/Engine.h>
 #include <Engine/Base/ErrorReporting.h>
@@ -23,6 +24,9 @@
 #include <Engine/Math/Geometry.h>
 #include <Engine/Models/ModelObject.h>
 #include <Engine/Models/RenderModel.h>
+#include <Engine/Ska/ModelInstance.h>
+#include <Engine/Ska/RenderModel.h>
+#include <Engine/Templates/Stock_CShader.h>
 
 #include "../TestFont.h"
 
@@ -30,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -619,6 +624,127 @@ TEST_F(OpenGLDrawing, AModelsShadowDarkensTheWallThroughItsTexturesAlpha)
   Draw("ShadowAgain.tga");
   EXPECT_EQ(DifferingPixels("Shadow.tga", "ShadowAgain.tga"), "0");
   EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// The builders' skinned box turned so that its +x, +y and +z sides face a 90-degree view of
+// 64 x 64 from 5 units away, lit by a light that each of those sides catches at another angle.
+// Drawn flat (shaders off) and through the test shader with a one-colour texture, each side's
+// centre shows the colour the lighting arithmetic gives: per channel, the ambient term twice
+// the ambient colour (one texture unit: no overbrightening), the light's channel times the
+// shade shifted right by 7, times the material (constant × model colour / 256) / 256; the
+// texture then modulates it.
+TEST_F(OpenGLDrawing, ASkinnedModelShowsItsSidesLitAsTheLightingArithmeticGives)
+{
+  restest::StartEngineParts();
+  ASSERT_TRUE(skatest::InstallTestShaders(streamtest::InstallDir(), ZE_ZTESTSHADER_LIB));
+  streamtest::MakeDirs(streamtest::InstallDir() + "Models");
+  tex_iNormalQuality = 22;
+  tex_iFiltering = 0;
+  INDEX iFilter = 10, iAnisotropy = 1;
+  gfxSetTextureFiltering(iFilter, iAnisotropy);
+  const UBYTE aubTexel[3] = {200, 150, 100};
+  fonttest::WriteTexture(CTString("Models/Box.tex"), 4, 4, [&](INDEX, INDEX) {
+    return (ULONG)(0xFF000000 | aubTexel[2] << 16 | aubTexel[1] << 8 | aubTexel[0]);
+  });
+  ASSERT_FALSE(shaOverBrightningEnabled());
+
+  // a turn that shows the three positive sides well
+  FLOATmatrix3D mRotation;
+  const ANGLE3D aCandidates[] = {ANGLE3D(45, -35, 0), ANGLE3D(-45, -35, 0), ANGLE3D(45, 35, 0), ANGLE3D(-45, 35, 0)};
+  ANGLE3D aTurn;
+  for (const ANGLE3D &a : aCandidates) {
+    MakeRotationMatrixFast(mRotation, a);
+    if (mRotation(3, 1) > 0.3f && mRotation(3, 2) > 0.3f && mRotation(3, 3) > 0.3f) {
+      aTurn = a;
+      break;
+    }
+  }
+  MakeRotationMatrixFast(mRotation, aTurn);
+  ASSERT_TRUE(mRotation(3, 1) > 0.3f && mRotation(3, 2) > 0.3f && mRotation(3, 3) > 0.3f);
+  const FLOAT3D vPosition(0, 0, -5);
+  const FLOAT3D vToLight = FLOAT3D(0.2f, 0.6f, 0.77f).Normalize();
+  const COLOR colAmbient = 0x30201000, colLight = 0x80A0C000;
+
+  CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
+  CAnyProjection3D apr;
+  apr = prtest::Perspective90(64, 64);
+  auto Draw = [&](skatest::SkinnedBox &box, ULONG ulFlags, const char *strFile) {
+    EXPECT_TRUE(dp.Lock());
+    dp.Fill(0x000000FF);
+    dp.FillZBuffer(1.0f);
+    RM_BeginRenderingView(apr, &dp);
+    RM_SetFlags(ulFlags);
+    *RM_GetRenderFlags() = 0;
+    RM_SetObjectPlacement(mRotation, vPosition);
+    RM_SetLightColor(colAmbient, colLight);
+    // the renderer lights with the direction towards the light, in the model's space
+    RM_SetLightDirection(-vToLight);
+    RM_RenderSKA(box.sb_mi);
+    RM_EndRenderingView(TRUE);
+    CImageInfo ii;
+    dp.GrabScreen(ii, 0);
+    dp.Unlock();
+    ii.SaveTGA_t(CTString(strFile));
+    return Picture(ii);
+  };
+  // Each positive side's centre: where it shows, and the colour it must have there.
+  auto ExpectSides = [&](Picture &pic, ULONG ulMaterial, bool bTextured) {
+    for (INDEX iAxis = 1; iAxis <= 3; iAxis++) {
+      SCOPED_TRACE(iAxis);
+      FLOAT3D vNormal(0, 0, 0);
+      vNormal(iAxis) = 1.0f;
+      const FLOAT3D vCentre = mRotation * vNormal + vPosition;
+      const INDEX x = (INDEX)(32.0f + 32.0f * vCentre(1) / -vCentre(3));
+      const INDEX y = (INDEX)(32.0f - 32.0f * vCentre(2) / -vCentre(3));
+      const FLOAT fDot = vNormal % vToLight;
+      const ULONG ulShade = (ULONG)(std::min(fDot, 1.0f) * 255.0f);
+      const UBYTE *pub = pic.At(x, y);
+      for (INDEX i = 0; i < 3; i++) {
+        const ULONG ulAmbient = (colAmbient >> (24 - 8 * i) & 0xFF) * 2;
+        const ULONG ulLight = colLight >> (24 - 8 * i) & 0xFF;
+        ULONG ulLit = std::min((ulAmbient + ((ulShade * ulLight) >> 7)) * ulMaterial / 256, (ULONG)255);
+        if (bTextured) {
+          ulLit = (ulLit * aubTexel[i] + 127) / 255;
+        }
+        EXPECT_NEAR(pub[i], (int)ulLit, 1) << "channel " << i << " at " << x << ", " << y;
+      }
+    }
+    // around it, nothing
+    for (const auto &xy : {std::make_pair(2, 2), std::make_pair(61, 61), std::make_pair(2, 61)}) {
+      const UBYTE *pub = pic.At(xy.first, xy.second);
+      EXPECT_EQ(pub[0] + pub[1] + pub[2], 0) << xy.first << ", " << xy.second;
+    }
+  };
+
+  {
+    // flat: constant 0xCD of a white model is a material of 204
+    skatest::SkinnedBox box;
+    Picture pic = Draw(box, 0, "SkaFlat.tga");
+    ExpectSides(pic, 204, false);
+    Draw(box, 0, "SkaFlatAgain.tga");
+    EXPECT_EQ(DifferingPixels("SkaFlat.tga", "SkaFlatAgain.tga"), "0");
+  }
+  {
+    // through the test shader in white on a white model, 255 × 255 / 256 = 254, lit, not full-bright
+    skatest::SkinnedBox box(skatest::LIT_SHADER, skatest::LIT_SHADER);
+    for (INDEX iSrf = 0; iSrf < 2; iSrf++) {
+      ShaderParams &sp = box.Surface(iSrf).msrf_ShaderParams;
+      sp.sp_acolColors[0] = 0xFFFFFFFF;
+      sp.sp_ulFlags = 0;
+    }
+    MeshInstance &mshi = box.sb_mi.mi_aMeshInstances[0];
+    mshi.mshi_aTextures.New(1);
+    mshi.mshi_aTextures[0].SetData_t(CTString("Models/Box.tex"));
+    mshi.mshi_aTextures[0].SetName("Box.tex");
+    Picture pic = Draw(box, RMF_SHOWTEXTURE, "SkaShaded.tga");
+    ExpectSides(pic, 254, true);
+    Draw(box, RMF_SHOWTEXTURE, "SkaShadedAgain.tga");
+    EXPECT_EQ(DifferingPixels("SkaShaded.tga", "SkaShadedAgain.tga"), "0");
+  }
+  RM_SetFlags(RMF_SHOWTEXTURE);
+  EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
+  _pShaderStock->FreeUnused();
+  tex_iNormalQuality = 0;
 }
 
 }  // namespace
