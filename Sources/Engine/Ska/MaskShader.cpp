@@ -168,13 +168,13 @@ static inline void DrawMaskTriangle(MaskClipVertex &mcv0, MaskClipVertex &mcv1, 
 }
 
 // A triangle with a corner outside: cut at each boundary in turn, then drawn as a fan.
-static void DrawClippedTriangle(const MaskClipVertex &mcv0, const MaskClipVertex &mcv1, const MaskClipVertex &mcv2)
+static void DrawClippedTriangle(const MaskClipVertex &mcvA, const MaskClipVertex &mcvB, const MaskClipVertex &mcvC)
 {
   MaskClipVertex *ptvdSrc = atvdClipped1;
   MaskClipVertex *ptvdDst = atvdClipped2;
-  ptvdSrc[0] = mcv0;
-  ptvdSrc[1] = mcv1;
-  ptvdSrc[2] = mcv2;
+  ptvdSrc[0] = mcvA;
+  ptvdSrc[1] = mcvB;
+  ptvdSrc[2] = mcvC;
   INDEX ctvxSrc = 3;
   auto Swap = [&](void) {
     MaskClipVertex *pmcv = ptvdSrc;

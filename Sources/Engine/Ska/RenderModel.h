@@ -86,7 +86,7 @@ ENGINE_API void RM_GetModelVertices(CModelInstance &mi, CStaticStackArray<FLOAT3
 ENGINE_API RenBone *RM_FindRenBone(INDEX iBoneID);                  // first bone of that ID after the root record
 ENGINE_API RenBone *RM_GetRenBoneArray(INDEX &ctBones);             // all of them, the root record first
 
-// The instance's blob shadow on the plane, in view space; until skinned meshes are drawn, none.
+// The instance's blob shadow on the plane, in view space; none is cast yet.
 ENGINE_API void RM_AddSimpleShadow_View(CModelInstance &mi, FLOAT fIntensity, FLOATplane3D &plShadowPlane);
 ENGINE_API FLOAT RM_TestRayCastHit(CModelInstance &mi, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
                                    const FLOAT3D &vOrigin, const FLOAT3D &vTarget, FLOAT fOldDistance,

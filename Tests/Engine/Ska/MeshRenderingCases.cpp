@@ -62,37 +62,37 @@ std::vector<FLOAT> Matrix(Matrix12 *pm)
 // The shader of these tests: everything the interface holds for the surface, kept.
 void RecordSurface(void)
 {
-  using namespace ShaderState;
+  namespace ss = ShaderState;
   SurfaceSeen s;
-  s.pShader = _pShader;
-  s.iFirstVertex = (INDEX)(_paVertices - _pavFinalVertices);
-  s.ctVertices = _ctVertices;
-  s.iFirstNormal = (INDEX)(_paNormals - _panFinalNormals);
-  s.paIndices = _paIndices;
-  s.ctIndices = _ctIndices;
-  s.ulFlags = _ulFlags;
-  s.afObjToView = Matrix(_pmObjToView);
-  s.afObjToAbs = Matrix(_pmObjToAbs);
-  s.colAmbient = _colAmbient;
-  s.colLight = _colLight;
-  s.colModel = _colModel;
-  s.vLightDir = _vLightDir;
-  s.vFirstVertex = FLOAT3D(_paVertices[0].x, _paVertices[0].y, _paVertices[0].z);
-  s.ctTextures = _ctTextures;
-  s.ctUVMaps = _ctUVMaps;
-  s.ctColors = _ctColors;
-  for (INDEX i = 0; i < _ctTextures; i++) {
-    s.apto.push_back(_paTextures[i]);
+  s.pShader = ss::_pShader;
+  s.iFirstVertex = (INDEX)(ss::_paVertices - _pavFinalVertices);
+  s.ctVertices = ss::_ctVertices;
+  s.iFirstNormal = (INDEX)(ss::_paNormals - _panFinalNormals);
+  s.paIndices = ss::_paIndices;
+  s.ctIndices = ss::_ctIndices;
+  s.ulFlags = ss::_ulFlags;
+  s.afObjToView = Matrix(ss::_pmObjToView);
+  s.afObjToAbs = Matrix(ss::_pmObjToAbs);
+  s.colAmbient = ss::_colAmbient;
+  s.colLight = ss::_colLight;
+  s.colModel = ss::_colModel;
+  s.vLightDir = ss::_vLightDir;
+  s.vFirstVertex = FLOAT3D(ss::_paVertices[0].x, ss::_paVertices[0].y, ss::_paVertices[0].z);
+  s.ctTextures = ss::_ctTextures;
+  s.ctUVMaps = ss::_ctUVMaps;
+  s.ctColors = ss::_ctColors;
+  for (INDEX i = 0; i < ss::_ctTextures; i++) {
+    s.apto.push_back(ss::_paTextures[i]);
   }
-  for (INDEX i = 0; i < _ctUVMaps; i++) {
-    s.apuv.push_back(_paUVMaps[i]);
+  for (INDEX i = 0; i < ss::_ctUVMaps; i++) {
+    s.apuv.push_back(ss::_paUVMaps[i]);
   }
-  s.pacol = _paColors;
-  for (INDEX i = 0; i < _ctColors; i++) {
-    s.acol.push_back(_paColors[i]);
+  s.pacol = ss::_paColors;
+  for (INDEX i = 0; i < ss::_ctColors; i++) {
+    s.acol.push_back(ss::_paColors[i]);
   }
-  s.pafFloats = _paFloats;
-  s.fFloat0 = _paFloats != NULL ? _paFloats[0] : -1.0f;
+  s.pafFloats = ss::_paFloats;
+  s.fFloat0 = ss::_paFloats != NULL ? ss::_paFloats[0] : -1.0f;
   _aSeen.push_back(s);
 }
 
@@ -106,6 +106,8 @@ FLOAT3D Apply(const std::vector<FLOAT> &m, const FLOAT3D &v)
 struct Draw {
   INDEX ctElements;
   INDEX *paiElements;
+  GFXVertex4 *pavtx;             // the vertex array drawn from
+  bool bMatrices;                // the interface held an object matrix
   std::vector<GFXColor> acol;
 };
 std::vector<Draw> _aDraws;
@@ -128,7 +130,7 @@ void SeeColorArray(GFXColor *pcol)
 }
 void SeeDrawElements(INDEX ctElements, INDEX *pidx)
 {
-  Draw d{ctElements, pidx, {}};
+  Draw d{ctElements, pidx, _pavtxDevice, ShaderState::_pmObjToView != NULL || ShaderState::_pmObjToAbs != NULL, {}};
   for (INDEX i = 0; i < ctElements && _pacolDevice != NULL; i++) {
     d.acol.push_back(_pacolDevice[pidx[i]]);
   }
@@ -402,10 +404,11 @@ TEST_F(SkaDrawing, ShadersOffOrMissingDrawFlatGreyLit)
     EXPECT_EQ(_aSeen.size(), r.ctShaded);
     ASSERT_EQ(_aDraws.size(), r.ctFlat);
     for (const Draw &d : _aDraws) {
+      EXPECT_FALSE(d.bMatrices);
       // every vertex lit by its normal: those facing the light (+z, towards the viewer) bright
       ASSERT_EQ((INDEX)d.acol.size(), d.ctElements);
       for (INDEX i = 0; i < d.ctElements; i++) {
-        const GFXNormal4 &nor = _panFinalNormals[(_pavtxDevice - _pavFinalVertices) + d.paiElements[i]];
+        const GFXNormal4 &nor = _panFinalNormals[(d.pavtx - _pavFinalVertices) + d.paiElements[i]];
         const bool bFacing = nor.nz > 0.5f;
         const UBYTE ub = bFacing ? FLAT_LIT : FLAT_DARK;
         EXPECT_TRUE(d.acol[i].r == ub && d.acol[i].g == ub && d.acol[i].b == ub && d.acol[i].a == FLAT_ALPHA)
