@@ -22,8 +22,9 @@
 #include <Engine/Templates/Stock_CShader.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <map>
+#include <initializer_list>
 #include <vector>
 
 using gltest::_fgl;
@@ -94,6 +95,17 @@ void RecordSurface(void)
   s.pafFloats = ss::_paFloats;
   s.fFloat0 = ss::_paFloats != NULL ? ss::_paFloats[0] : -1.0f;
   _aSeen.push_back(s);
+}
+
+// A parameter array holding the values given.
+template<class Type>
+void SetArray(CStaticArray<Type> &a, std::initializer_list<Type> lValues)
+{
+  a.Clear();
+  if (lValues.size() > 0) {
+    a.New((INDEX)lValues.size());
+    std::copy(lValues.begin(), lValues.end(), &a[0]);
+  }
 }
 
 FLOAT3D Apply(const std::vector<FLOAT> &m, const FLOAT3D &v)
@@ -226,18 +238,10 @@ protected:
   void GiveParameters(void)
   {
     ShaderParams &sp = m_pbox->Surface(0).msrf_ShaderParams;
-    sp.sp_aiTextureIDs.Clear();
-    sp.sp_aiTextureIDs.New(2);
-    sp.sp_aiTextureIDs[0] = ID("Skin");
-    sp.sp_aiTextureIDs[1] = ID("Missing");
-    sp.sp_aiTexCoordsIndex.Clear();
-    sp.sp_aiTexCoordsIndex.New(2);
-    sp.sp_aiTexCoordsIndex[0] = 0;
-    sp.sp_aiTexCoordsIndex[1] = 7;
-    sp.sp_acolColors.Clear();
-    sp.sp_acolColors.New(1);
-    sp.sp_acolColors[0] = 0x11223344;
-    sp.sp_afFloats.Clear();
+    SetArray<INDEX>(sp.sp_aiTextureIDs, {ID("Skin"), ID("Missing")});
+    SetArray<INDEX>(sp.sp_aiTexCoordsIndex, {0, 7});
+    SetArray<ULONG>(sp.sp_acolColors, {0x11223344});
+    SetArray<FLOAT>(sp.sp_afFloats, {});
     sp.sp_ulFlags = 5;
     MeshInstance &mshi = m_pbox->sb_mi.mi_aMeshInstances[0];
     mshi.mshi_aTextures.New(2);
@@ -340,10 +344,8 @@ void AdjustParams(void *pData, INDEX iSurfaceID, CShader *pShader, ShaderParams 
   if (sp.sp_acolColors.Count() > 0) {
     sp.sp_acolColors[0] = 0xAABBCCDD;
   }
-  sp.sp_afFloats.Clear();
-  sp.sp_afFloats.New(1);
-  sp.sp_afFloats[0] = 2.5f;
-  sp.sp_aiTextureIDs.Clear();
+  SetArray<FLOAT>(sp.sp_afFloats, {2.5f});
+  SetArray<INDEX>(sp.sp_aiTextureIDs, {});
   sp.sp_ulFlags = 0x80;
 }
 

@@ -286,6 +286,15 @@ TEST_F(OpenGLDrawing, FramesOfTheEnginesDrawingLeaveNoErrors)
   gfxDeleteTexture(ulTexture);
 }
 
+// Textures uploaded in full colour, as they are, and sampled unfiltered.
+void UploadAsTheyAre(void)
+{
+  tex_iNormalQuality = 22;
+  tex_iFiltering = 0;
+  INDEX iFilter = 10, iAnisotropy = 1;
+  gfxSetTextureFiltering(iFilter, iAnisotropy);
+}
+
 // The pixels of a picture as R, G, B bytes, rows top to bottom.
 struct Picture {
   INDEX pixWidth = 0, pixHeight = 0;
@@ -326,6 +335,16 @@ struct Picture {
   }
 };
 
+// The port's picture, grabbed, the port unlocked and the picture saved as TGA.
+Picture Grab(CDrawPort &dp, const char *strFile)
+{
+  CImageInfo ii;
+  dp.GrabScreen(ii, 0);
+  dp.Unlock();
+  ii.SaveTGA_t(CTString(strFile));
+  return Picture(ii);
+}
+
 // ImageMagick's count of differing pixels, or its complaint.
 std::string DifferingPixels(const std::string &strFile0, const std::string &strFile1)
 {
@@ -358,11 +377,7 @@ TEST_F(OpenGLDrawing, WhatADrawPortDrawsIsWhatItShouldShow)
       std::string("cp '" ZE_TEST_BINARY_DIR "/") + strFile + "' '" + streamtest::InstallDir() + strFile + "'";
     ASSERT_EQ(system(strCopy.c_str()), 0) << strCopy;
   }
-  // uploaded in full colour, as they are
-  tex_iNormalQuality = 22;
-  tex_iFiltering = 0;
-  INDEX iFilter = 10, iAnisotropy = 1;
-  gfxSetTextureFiltering(iFilter, iAnisotropy);
+  UploadAsTheyAre();
   const COLOR acolQuadrants[4] = {0x0000FFFF, 0xFFFFFFFF, 0x00FF00FF, 0xFFFF00FF};
   fonttest::WriteTexture(CTString("Textures/Quadrants.tex"), 8, 8, [&](INDEX i, INDEX j) {
     const COLOR col = acolQuadrants[(j / 4) * 2 + i / 4];
@@ -492,11 +507,7 @@ TEST_F(OpenGLDrawing, ParticlesFlaresAndDepthPointsOnTheDevice)
     Particle_Flush();
     Particle_EndSystem(TRUE);
     dp.RenderLensFlare(&to, 52, 52, 8, 8, 0, 0x0000FFFF);
-    CImageInfo ii;
-    dp.GrabScreen(ii, 0);
-    dp.Unlock();
-    ii.SaveTGA_t(CTString(strFile));
-    return Picture(ii);
+    return Grab(dp, strFile);
   };
   Picture pic = Draw("Particles.tga");
   EXPECT_FALSE(bCovered);
@@ -529,10 +540,7 @@ struct TexturedSquare {
   {
     restest::StartEngineParts();
     streamtest::MakeDirs(streamtest::InstallDir() + "Models");
-    tex_iNormalQuality = 22;
-    tex_iFiltering = 0;
-    INDEX iFilter = 10, iAnisotropy = 1;
-    gfxSetTextureFiltering(iFilter, iAnisotropy);
+    UploadAsTheyAre();
     fonttest::WriteTexture(CTString(strTexture), 16, 16,
                            [&](INDEX i, INDEX j) { return funQuadrant((j / 8) * 2 + i / 8); });
     modeltest::BuildGridModel(md, 1, 1);
@@ -558,11 +566,7 @@ struct TexturedSquare {
       funDraw(rm);
     }
     EndModelRenderingView(TRUE);
-    CImageInfo ii;
-    dp.GrabScreen(ii, 0);
-    dp.Unlock();
-    ii.SaveTGA_t(CTString(strFile));
-    return Picture(ii);
+    return Grab(dp, strFile);
   }
 };
 
@@ -640,10 +644,7 @@ TEST_F(OpenGLDrawing, ASkinnedModelShowsItsSidesLitAsTheLightingArithmeticGives)
   restest::StartEngineParts();
   ASSERT_TRUE(skatest::InstallTestShaders(streamtest::InstallDir(), ZE_ZTESTSHADER_LIB));
   streamtest::MakeDirs(streamtest::InstallDir() + "Models");
-  tex_iNormalQuality = 22;
-  tex_iFiltering = 0;
-  INDEX iFilter = 10, iAnisotropy = 1;
-  gfxSetTextureFiltering(iFilter, iAnisotropy);
+  UploadAsTheyAre();
   const UBYTE aubTexel[3] = {200, 150, 100};
   fonttest::WriteTexture(CTString("Models/Box.tex"), 4, 4, [&](INDEX, INDEX) {
     return (ULONG)(0xFF000000 | aubTexel[2] << 16 | aubTexel[1] << 8 | aubTexel[0]);
@@ -683,11 +684,7 @@ TEST_F(OpenGLDrawing, ASkinnedModelShowsItsSidesLitAsTheLightingArithmeticGives)
     RM_SetLightDirection(-vToLight);
     RM_RenderSKA(box.sb_mi);
     RM_EndRenderingView(TRUE);
-    CImageInfo ii;
-    dp.GrabScreen(ii, 0);
-    dp.Unlock();
-    ii.SaveTGA_t(CTString(strFile));
-    return Picture(ii);
+    return Grab(dp, strFile);
   };
   // Each positive side's centre: where it shows, and the colour it must have there.
   auto ExpectSides = [&](Picture &pic, ULONG ulMaterial, bool bTextured) {
