@@ -5,13 +5,15 @@
 #include "../Base/ResourceTestSupport.h"
 #include "TerrainTextures.h"
 
+#include <functional>
 #include <string>
 
 namespace terraintest {
 
-inline void InstallTexture(const std::string &strName, INDEX pixWidth, INDEX pixHeight)
+inline void InstallTexture(const std::string &strName, INDEX pixWidth, INDEX pixHeight,
+                           std::function<ULONG(INDEX, INDEX)> fnTexel = nullptr)
 {
-  terraintex::WriteTexture(streamtest::InstallDir(), strName.c_str(), pixWidth, pixHeight);
+  terraintex::WriteTexture(streamtest::InstallDir(), strName.c_str(), pixWidth, pixHeight, fnTexel);
 }
 
 // The default layer texture, spelled as the engine names it.
