@@ -644,6 +644,7 @@ void TerrainRender::PrepareSmothVerticesOnTileLayer(INDEX iTile, INDEX iLayer)
 
 /*----------------------------------------------------------------- fog and haze */
 
+// Terrains take no fog or haze yet; the passes are called where they will draw.
 void TerrainRender::RenderFogLayer(INDEX iTile) {}
 void TerrainRender::RenderHazeLayer(INDEX iTile) {}
 

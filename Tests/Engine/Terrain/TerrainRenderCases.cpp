@@ -5,11 +5,11 @@
 #include "TerrainTestSupport.h"
 #include "../Graphics/DrawPortTestSupport.h"
 
-#include <Engine/Base/Memory.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Rendering/WorldRenderPrefs.h>
 #include <Engine/Templates/Stock_CTextureData.h>
 #include <Engine/Terrain/Terrain.h>
+#include <Engine/Terrain/TerrainMisc.h>
 #include <Engine/Terrain/TerrainRender.h>
 #include <gtest/gtest.h>
 
@@ -51,6 +51,7 @@ protected:
     if (!bInstalled) {
       terraintest::InstallDefaultLayerTexture();
       terraintest::InstallTexture(SECOND_TEXTURE, 16, 16);
+      terraintest::InstallTexture(terraintex::TILE_TEXTURE, 64, 32);
       bInstalled = true;
     }
     m_pvp = new CViewPort(320, 240, NULL);
@@ -70,8 +71,9 @@ protected:
     ter_bNoRegeneration = 0;
     _ptrTerrain = NULL;
     _pfdConsoleFont = NULL;
-    dptest::DrawPortTest::TearDown();
+    // textures named on this device are let go while it is there
     _pTextureStock->FreeUnused();
+    dptest::DrawPortTest::TearDown();
   }
   CDrawPort &Port(void) { return m_pvp->vp_Raster.ra_dpMain; }
 
@@ -142,20 +144,6 @@ protected:
     return -1;
   }
 
-  // The global top map with texels of its own, so that binding it uploads and names it.
-  static void GiveGlobalTopMapTexels(CTerrain &tr)
-  {
-    CTextureData &td = tr.te_tdGlobalTopMap;
-    td.td_pulFrames = (ULONG *)AllocMemory(td.td_iFrameBytes);
-    memset(td.td_pulFrames, 0x80, td.td_iFrameBytes);
-  }
-  // Texels the terrain only borrows are handed back before it goes.
-  static void TakeGlobalTopMapTexels(CTerrain &tr)
-  {
-    FreeMemory(tr.te_tdGlobalTopMap.td_pulFrames);
-    tr.te_tdGlobalTopMap.td_pulFrames = NULL;
-  }
-
   // Every tile rebuilt at the level it is given, with the given lerp factor.
   static void AtLevels(CTerrain &tr, const std::vector<INDEX> &aiLevels, const std::vector<FLOAT> &afFactors)
   {
@@ -224,6 +212,7 @@ TEST_F(TerrainRenderTest, FromFarAboveOneBatchDrawsEveryTile)
     const GFXVertex4 *pvBatch = (const GFXVertex4 *)(uintptr_t)_fgl.Calls("glVertexPointer").back()->adArgs[3];
     ASSERT_EQ(piDrawn, &_aiDelayedIndices[0]) << strCase;
     ASSERT_EQ(pvBatch, &_avDelayedVertices[0]) << strCase;
+    ASSERT_EQ(_fgl.Count("glLockArraysEXT"), 1) << strCase;
     const INDEX ctLocked = (INDEX)_fgl.Calls("glLockArraysEXT")[0]->adArgs[1];
     std::multiset<Triangle> setBatch;
     for (INDEX j = 0; j < ctIndices; j += 3) {
@@ -263,8 +252,8 @@ TEST_F(TerrainRenderTest, SwitchesChangeWhatIsRebuiltAndHowTilesAreDrawn)
   EXPECT_TRUE(Draws().empty());
   ter_bNoRegeneration = 0;
 
-  // without batching the coarsest tiles are drawn one by one with the global top map
-  GiveGlobalTopMapTexels(tr);
+  // without batching the coarsest tiles are drawn one by one with the global top map, which
+  // the rebuild baked
   ter_bOptimizeRendering = 0;
   Render(tr, View(FLOAT3D(32, 3000, 32), 0, -90));
   EXPECT_EQ(Draws(), std::vector<INDEX>(tr.te_ctTiles, 24));
@@ -274,7 +263,6 @@ TEST_F(TerrainRenderTest, SwitchesChangeWhatIsRebuiltAndHowTilesAreDrawn)
   for (size_t iDraw : At("glDrawElements")) {
     EXPECT_EQ(BoundBefore(iDraw), (double)tr.te_tdGlobalTopMap.td_ulName);
   }
-  TakeGlobalTopMapTexels(tr);
 
   // near the ground tiles of every level morph; the vertex arrays tell morphed from own
   auto OwnVertices = [&]() {
@@ -293,6 +281,7 @@ TEST_F(TerrainRenderTest, SwitchesChangeWhatIsRebuiltAndHowTilesAreDrawn)
     }
     return ctOwn;
   };
+  // still without batching, so that every tile draws its own arrays or morphed ones
   const CAnyProjection3D aprNear = View(FLOAT3D(4, 6, 60), 0, -10);
   for (INDEX iLerp : {1, 2}) {
     ter_bLerpVertices = iLerp;
@@ -343,20 +332,22 @@ TEST_F(TerrainRenderTest, LayersSetTheirBlendStateAndDrawWhereTheyHaveTriangles)
 {
   const struct {
     const char *strCase;
+    LayerType ltType;
     BOOL bVisible;
     UBYTE ubMask;
     FLOAT fSmoothness;
     BOOL bDrawn, bBlending, bAlphaTest;
   } aCases[] = {
-    {"sharp", TRUE, 255, 0.0f, TRUE, FALSE, TRUE},
-    {"smooth", TRUE, 255, 0.5f, TRUE, TRUE, FALSE},
-    {"without triangles", TRUE, 0, 0.5f, FALSE, TRUE, FALSE},
-    {"invisible", FALSE, 255, 0.5f, FALSE, FALSE, TRUE},
+    {"sharp", LT_NORMAL, TRUE, 255, 0.0f, TRUE, FALSE, TRUE},
+    {"smooth", LT_NORMAL, TRUE, 255, 0.5f, TRUE, TRUE, FALSE},
+    {"without triangles", LT_NORMAL, TRUE, 0, 0.5f, FALSE, TRUE, FALSE},
+    {"invisible", LT_NORMAL, FALSE, 255, 0.5f, FALSE, FALSE, TRUE},
+    {"atlas tiles on every quad", LT_TILE, TRUE, 0x80, 0.5f, TRUE, TRUE, FALSE},
   };
   for (const auto &c : aCases) {
     CTerrain tr;
     Make(tr, 9, 4);
-    CTerrainLayer &tl = tr.AddLayer_t(CTString(SECOND_TEXTURE), LT_NORMAL, FALSE);
+    CTerrainLayer &tl = tr.AddLayer_t(CTString(c.ltType == LT_TILE ? terraintex::TILE_TEXTURE : SECOND_TEXTURE), c.ltType, FALSE);
     tl.ResetLayerMask(c.ubMask);
     tl.tl_bVisible = c.bVisible;
     tl.tl_fSmoothness = c.fSmoothness;
@@ -373,6 +364,18 @@ TEST_F(TerrainRenderTest, LayersSetTheirBlendStateAndDrawWhereTheyHaveTriangles)
     EXPECT_EQ(ulName != 0 && _fgl.Count("glBindTexture", {GL_TEXTURE_2D, (double)ulName}) > 0, c.bDrawn) << c.strCase;
     EXPECT_EQ(GFX_bBlending, c.bBlending) << c.strCase;
     EXPECT_EQ(GFX_bAlphaTest, c.bAlphaTest) << c.strCase;
+    if (c.ltType == LT_TILE) {
+      // a tile layer draws its own vertices, morphed, in opaque white, and the tile's come back
+      const std::vector<size_t> aiDraws = At("glDrawElements");
+      const std::vector<size_t> aiArrays = At("glVertexPointer");
+      auto ArraysBefore = [&](size_t iCall) {
+        return *std::find_if(aiArrays.rbegin(), aiArrays.rend(), [&](size_t i) { return i < iCall; });
+      };
+      const double dLayerArray = _fgl.calls[ArraysBefore(aiDraws[1])].adArgs[3];
+      EXPECT_EQ(dLayerArray, (double)(uintptr_t)_avLerpedTileLayerVertices.sa_pElements) << c.strCase;
+      EXPECT_NE(_fgl.calls[ArraysBefore(aiDraws[2])].adArgs[3], dLayerArray) << c.strCase;
+      EXPECT_EQ(_fgl.Count("glColor4ubv", {0xFF, 0xFF, 0xFF, 0xFF}), 4) << c.strCase;
+    }
   }
 }
 
@@ -389,6 +392,44 @@ TEST_F(TerrainRenderTest, DetailAndShadowPassesAddDrawsButNoTriangles)
   EXPECT_EQ(_fgl.Count("glBindTexture", {GL_TEXTURE_2D, (double)tr.te_ptdDetailMap->td_ulName}), 4);
   // the layer pass keeps the depth function
   EXPECT_TRUE(At("glDepthFunc", {GL_EQUAL}).empty());
+}
+
+// The editors' displays over a render: the white wireframe of every tile, the green box of
+// every tile's quadtree node as 12 lines, and selected vertices as points of their colours.
+TEST_F(TerrainRenderTest, EditorsSeeTheWireframeTheBoxesAndSelectedVertices)
+{
+  CTerrain tr;
+  Make(tr, 9, 4);
+  ter_bShowWireframe = 1;
+  ter_bShowQuadTree = 1;
+  Render(tr, View(FLOAT3D(4, 3, 4), 0, -90));
+  const std::vector<size_t> aiLine = At("glPolygonMode", {GL_FRONT_AND_BACK, GL_LINE});
+  const std::vector<size_t> aiFill = At("glPolygonMode", {GL_FRONT_AND_BACK, GL_FILL});
+  ASSERT_EQ(aiLine.size(), 1u);
+  ASSERT_FALSE(aiFill.empty());
+  const std::vector<size_t> aiDraws = At("glDrawElements");
+  ASSERT_EQ(aiDraws.size(), 8u);
+  for (size_t i = 4; i < 8; i++) {
+    EXPECT_GT(aiDraws[i], aiLine[0]);
+    EXPECT_LT(aiDraws[i], aiFill.back());
+  }
+  EXPECT_EQ(_fgl.Count("glColor4ubv", {0xFF, 0xFF, 0xFF, 0xFF}), 4);
+  EXPECT_EQ(_fgl.Count("glBegin", {GL_LINES}), 4 * 12);
+  EXPECT_EQ(_fgl.Count("glColor4ubv", {0, 0xFF, 0, 0xFF}), 4 * 12);
+
+  // inside an editing call, with the terrain's render set up
+  _fgl.calls.clear();
+  COLOR colWire = 0xFFFFFFFF;
+  CAnyProjection3D apr = View(FLOAT3D(4, 3, 4), 0, -90);
+  tr.RenderWireFrame(apr, &Port(), colWire);
+  GFXVertex4 av[2] = {{1, 2, 3, 0, 0}, {4, 5, 6, 0, 0}};
+  GFXColor acol[2] = {{0x10, 0x20, 0x30, 0xFF}, {0xFF, 0, 0, 0x80}};
+  _fgl.calls.clear();
+  DrawSelectedVertices(av, acol, 2);
+  EXPECT_EQ(_fgl.Count("glPointSize", {3}), 2);
+  EXPECT_EQ(_fgl.Count("glColor4ubv", {0x10, 0x20, 0x30, 0xFF}), 1);
+  EXPECT_EQ(_fgl.Count("glColor4ubv", {0xFF, 0, 0, 0x80}), 1);
+  EXPECT_EQ(_fgl.Count("glVertex3f", {4, 5, 6}), 1);
 }
 
 /*----------------------------------------------------------------- flags */
@@ -416,8 +457,11 @@ TEST_F(TerrainRenderTest, ARenderClearsTheFlagsItServes)
     tr.te_aqtnNodes[iRoot].qtn_boxBounds = FLOATaabbox3D(FLOAT3D(-100, -100, -100), FLOAT3D(100, 100, 100));
     tr.te_ulFlags = TR_REGENERATE | c.ulBefore;
     _pGfx->gl_iModeStamp = 7;
+    const INDEX ctGlobalBakes = ctGlobalTopMaps;
     Render(tr, View(FLOAT3D(32, 3000, 32), 0, -90));
     EXPECT_EQ(tr.te_ulFlags, TR_REGENERATE | c.ulAfter) << c.strCase;
+    // the global top map is baked again only when a tile top map changed and it was marked
+    EXPECT_EQ(ctGlobalTopMaps - ctGlobalBakes, c.ulBefore == (TR_UPDATE_TOPMAP | TR_TOPMAP_CHANGED) ? 1 : 0) << c.strCase;
     EXPECT_EQ(tr.te_aqtnNodes[iRoot].qtn_boxBounds == boxRoot, c.ulBefore == TR_UPDATE_QUADTREE) << c.strCase;
     EXPECT_EQ(_ptrTerrain, nullptr) << c.strCase;
     EXPECT_EQ(tr.te_iLastDisplayMode, 7) << c.strCase;
@@ -439,6 +483,8 @@ TEST_F(TerrainRenderTest, MorphingMovesDroppedVerticesTowardsTheCoarserMesh)
 {
   CTerrain tr;
   Make(tr, 9, 4, Bowl);
+  tr.AddLayer_t(CTString(terraintex::TILE_TEXTURE), LT_TILE, FALSE).ResetLayerMask(0x80);
+  tr.ReBuildTerrain(TRUE);
   auto Height = [](INDEX iRow, INDEX iColumn) { return FLOAT(Bowl(iColumn, iRow)); };
 
   AtLevels(tr, {0, 0, 0, 0}, {0, 0, 0, 0});
@@ -463,6 +509,17 @@ TEST_F(TerrainRenderTest, MorphingMovesDroppedVerticesTowardsTheCoarserMesh)
     EXPECT_EQ(vtx.y, (Height(v.iRowA, v.iColumnA) + Height(v.iRowB, v.iColumnB)) * 0.5f) << v.iRow << "," << v.iColumn;
     EXPECT_EQ(vtx.x, FLOAT(v.iColumn)) << v.iRow << "," << v.iColumn;
     EXPECT_EQ(vtx.z, FLOAT(v.iRow)) << v.iRow << "," << v.iColumn;
+  }
+
+  // a tile layer's four corners of each quad follow the same rule
+  PrepareSmothVerticesOnTileLayer(0, 1);
+  ASSERT_EQ(_avLerpedTileLayerVertices.Count(), 4 * 4 * 4);
+  const struct {
+    INDEX iVertex;                            // quad x + 4 z, then the corner
+    INDEX iRow, iColumn;
+  } aCorners[] = {{0 * 4 + 1, 0, 1}, {0 * 4 + 3, 1, 1}, {5 * 4 + 0, 1, 1}, {5 * 4 + 3, 2, 2}, {15 * 4 + 2, 4, 3}};
+  for (const auto &c : aCorners) {
+    EXPECT_EQ(_avLerpedTileLayerVertices[c.iVertex].y, avMiddle[c.iColumn + c.iRow * 5].y) << c.iVertex;
   }
 }
 
