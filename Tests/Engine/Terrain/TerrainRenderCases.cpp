@@ -282,7 +282,7 @@ TEST_F(TerrainRenderTest, SwitchesChangeWhatIsRebuiltAndHowTilesAreDrawn)
     return ctOwn;
   };
   // still without batching, so that every tile draws its own arrays or morphed ones
-  const CAnyProjection3D aprNear = View(FLOAT3D(4, 6, 60), 0, -10);
+  CAnyProjection3D aprNear = View(FLOAT3D(4, 6, 60), 0, -10);
   for (INDEX iLerp : {1, 2}) {
     ter_bLerpVertices = iLerp;
     Render(tr, aprNear);
@@ -349,6 +349,7 @@ TEST_F(TerrainRenderTest, LayersSetTheirBlendStateAndDrawWhereTheyHaveTriangles)
     Make(tr, 9, 4);
     CTerrainLayer &tl = tr.AddLayer_t(CTString(c.ltType == LT_TILE ? terraintex::TILE_TEXTURE : SECOND_TEXTURE), c.ltType, FALSE);
     tl.ResetLayerMask(c.ubMask);
+    tl.SetTilesPerRow(2);                     // an atlas row of two 32 x 32 tiles
     tl.tl_bVisible = c.bVisible;
     tl.tl_fSmoothness = c.fSmoothness;
     tr.ReBuildTerrain(TRUE);
@@ -581,8 +582,10 @@ TEST_F(TerrainRenderTest, TheStatisticsTextReportsTheRenderAtItsPlace)
   const std::string strHead = "Tris = 512\nNodes = 64\nDelayed nodes = 64\nTop maps = " +
                               std::to_string(tr.te_actdTopMaps.Count() + 1) + "\nTexgens = ";
   EXPECT_EQ(strText.substr(0, strHead.size()), strHead);
-  EXPECT_NE(strText.find("LodInfo:\nL0 = mem = 0 KB, nodes = 0\n"), std::string::npos) << strText;
-  EXPECT_NE(strText.find("L2 = mem = "), std::string::npos) << strText;
+  // every level's pool and the tiles at it; the quadtree's boxes were built at level 0
+  const std::string strLevel0 = "LodInfo:\nL0 = mem = " + std::to_string(tr.te_aahArrayHolders[0].GetUsedMemory() / 1024) +
+                                " KB, nodes = 0\nL1 = mem = ";
+  EXPECT_NE(strText.find(strLevel0), std::string::npos) << strText;
   EXPECT_NE(strText.find(", nodes = 64\n\nHeightmap = 8 KB\nEdgemap   = 4 KB\n"), std::string::npos) << strText;
   const std::string strTail = "Shadow map size = 64,64 [0]\nShading map size= 64,64 [0]\n";
   ASSERT_GE(strText.size(), strTail.size());
