@@ -188,6 +188,33 @@ BOOL IsNodeOutside(const QuadTreeNode &qtn)
   return _aprProjection->TestBoxToFrustum(boxView) == -1;
 }
 
+// The walk of both passes: a node outside the frustum ends it, an inner node goes on into its
+// children through fnNode, and a visible leaf is counted. Answers the leaf's tile when it has
+// arrays to draw, else -1.
+INDEX VisibleLeaf(INDEX iNode, void (*pfnNode)(INDEX))
+{
+  CTerrain &tr = *_ptrTerrain;
+  const QuadTreeNode &qtn = tr.te_aqtnNodes[iNode];
+  if (IsNodeOutside(qtn)) {
+    return -1;
+  }
+  if (qtn.qtn_iTileIndex == -1) {
+    for (INDEX iChild = 0; iChild < 4; iChild++) {
+      if (qtn.qtn_aiChildren[iChild] != -1) {
+        pfnNode(qtn.qtn_aiChildren[iChild]);
+      }
+    }
+    return -1;
+  }
+  _ctNodesVis++;
+  // a tile the queue has not built yet has nothing to draw
+  const CTerrainTile &tt = tr.te_atiTiles[qtn.qtn_iTileIndex];
+  if (tt.tt_iLod == -1 || tt.tt_iArrayIndex == -1) {
+    return -1;
+  }
+  return qtn.qtn_iTileIndex;
+}
+
 // The multiplying pass of the shadow map, over what the tile's main pass drew.
 void DrawShadowPass(GFXTexCoord *puvShadowMap, INDEX ctIndices, INDEX *piIndices)
 {
@@ -501,26 +528,11 @@ void TerrainRender::RenderTerrain(void)
 void TerrainRender::DrawQuadTreeNode(INDEX iNode)
 {
   CTerrain &tr = *_ptrTerrain;
-  const QuadTreeNode &qtn = tr.te_aqtnNodes[iNode];
-  if (IsNodeOutside(qtn)) {
+  const INDEX iTile = VisibleLeaf(iNode, DrawQuadTreeNode);
+  if (iTile == -1) {
     return;
   }
-  if (qtn.qtn_iTileIndex == -1) {
-    for (INDEX iChild = 0; iChild < 4; iChild++) {
-      if (qtn.qtn_aiChildren[iChild] != -1) {
-        DrawQuadTreeNode(qtn.qtn_aiChildren[iChild]);
-      }
-    }
-    return;
-  }
-
-  _ctNodesVis++;
-  const INDEX iTile = qtn.qtn_iTileIndex;
   CTerrainTile &tt = tr.te_atiTiles[iTile];
-  // a tile the queue has not built yet has nothing to draw
-  if (tt.tt_iLod == -1 || tt.tt_iArrayIndex == -1) {
-    return;
-  }
   TileArrays &ta = tt.GetArrays();
   if (ter_bOptimizeRendering && (tt.tt_ulFlags & TT_BATCHED)) {
     AppendToBatch(ta);
@@ -666,25 +678,11 @@ void TerrainRender::RenderTerrainWire(COLOR &colEdges)
 // Culled and walked as the solid pass is; no tile is batched.
 void TerrainRender::DrawWireQuadTreeNode(INDEX iNode)
 {
-  CTerrain &tr = *_ptrTerrain;
-  const QuadTreeNode &qtn = tr.te_aqtnNodes[iNode];
-  if (IsNodeOutside(qtn)) {
+  const INDEX iTile = VisibleLeaf(iNode, DrawWireQuadTreeNode);
+  if (iTile == -1) {
     return;
   }
-  if (qtn.qtn_iTileIndex == -1) {
-    for (INDEX iChild = 0; iChild < 4; iChild++) {
-      if (qtn.qtn_aiChildren[iChild] != -1) {
-        DrawWireQuadTreeNode(qtn.qtn_aiChildren[iChild]);
-      }
-    }
-    return;
-  }
-  _ctNodesVis++;
-  const INDEX iTile = qtn.qtn_iTileIndex;
-  CTerrainTile &tt = tr.te_atiTiles[iTile];
-  if (tt.tt_iLod == -1 || tt.tt_iArrayIndex == -1) {
-    return;
-  }
+  CTerrainTile &tt = _ptrTerrain->te_atiTiles[iTile];
   GFXVertex4 *pavVertices = LeafVertices(iTile, ter_bLerpVertices != 0);
   CStaticStackArray<INDEX> &aiIndices = tt.GetIndices();
   if (aiIndices.Count() == 0) {

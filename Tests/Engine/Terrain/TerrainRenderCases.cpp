@@ -77,20 +77,11 @@ protected:
   }
   CDrawPort &Port(void) { return m_pvp->vp_Raster.ra_dpMain; }
 
-  // A terrain of iSize x iSize vertices a metre apart, one metre a height unit, ctQuads quads
-  // a tile, without a detail texture; every tile waits in the queue.
+  // A terrain made to measure (no detail texture is installed) whose base layer is drawn sharp.
   static void Make(CTerrain &tr, INDEX iSize, INDEX ctQuads, std::function<UWORD(INDEX, INDEX)> fnHeight = nullptr)
   {
-    tr.CreateEmptyTerrain_t(iSize, iSize);
-    tr.SetTerrainSize(FLOAT3D(FLOAT(iSize - 1), 65535.0f, FLOAT(iSize - 1)));
-    tr.SetQuadsPerTileRow(ctQuads);
-    for (INDEX z = 0; fnHeight && z < iSize; z++) {
-      for (INDEX x = 0; x < iSize; x++) {
-        tr.te_puwHeightMap[x + z * iSize] = fnHeight(x, z);
-      }
-    }
+    terraintest::MakeTerrain(tr, iSize, ctQuads, fnHeight);
     tr.GetLayer(0).tl_fSmoothness = 0.0f;
-    tr.ReBuildTerrain(TRUE);
   }
 
   // The 90-degree view from a point, turned by heading and pitch.
