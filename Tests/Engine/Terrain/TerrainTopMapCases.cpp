@@ -135,8 +135,8 @@ TEST_F(TerrainTopMapTest, NormalLayersBlendByTheirMaskInIntegers)
   // an opaque white layer over black: 0 + (255 x 65280 >> 16); the alpha is the solid edge map
   EXPECT_EQ(GlobalTopMap(tr, 8, 1), std::vector<ULONG>(8, Rgba(254, 254, 254, 255)));
 
-  // the mask bilinear in 16.16: 255 on column (or row) 1 only; texel 3 lies at 1 + 46811 / 65536,
-  // where the arithmetic shift of the negative slope rounds down: 2 x (32640 - 23315) = 18650 -> 72
+  // the mask bilinear in 16.16: 255 on column (or row) 1 only; texel 1 lies at 37449 / 65536:
+  // 2 x (255 x 37449 >> 9) = 37302 -> 145; texel 3 at 1 + 46811 / 65536 on the falling slope
   tr.GetLayer(0).ResetLayerMask(0);
   for (INDEX i = 0; i < 5; i++) {
     tr.GetLayer(0).tl_pubMask[1 + 5 * i] = 255;
@@ -294,6 +294,7 @@ TEST_F(TerrainTopMapTest, TileMapsShareTheGrowingBufferAndTheGlobalMapBorrowsIt)
   const ULONG ulWhite = Rgba(255, 255, 255, 255);
   EXPECT_EQ(aaulTiles[1], std::vector<ULONG>(256, ulWhite));
   EXPECT_EQ(aaulTiles[0][0], Rgba(2, 2, 2, 255));
+  EXPECT_EQ(Coarse(aaulTiles[0][8]), Coarse(Rgba(0, 0, 0, 255)));  // half-way across tile 0, left of the white
   EXPECT_EQ(aaulTiles[0][16], Rgba(6, 6, 6, 255));
   EXPECT_EQ(aaulTiles[0][15], ulWhite);
 
