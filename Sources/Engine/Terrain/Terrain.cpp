@@ -359,14 +359,11 @@ void CTerrain::ReBuildTerrain(BOOL bDelayTileRegen)
   ReGenerate();
 }
 
-// Its texels are baked with the tiles' top maps.
 void CTerrain::GenerateTerrainTopMap(void)
 {
   CreateTopMap(te_tdGlobalTopMap, te_iGlobalTopMapWidth, te_iGlobalTopMapHeight);
+  UpdateTopMap(-1);
 }
-
-// Top maps are baked with the terrain's rendering.
-void CTerrain::UpdateTopMap(INDEX iTile, Rect *prcDest) {}
 
 /*----------------------------------------------------------------- clearing */
 

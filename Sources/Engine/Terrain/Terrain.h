@@ -3,16 +3,17 @@
 // holes, a shadow map and a shading map, and an ordered list of texture layers, cut into tiles
 // of level-of-detail meshes under a quadtree of their boxes. Terrain.cpp holds the object and
 // its maps, TerrainFile.cpp its stream, TerrainEditing.cpp the layer-list services of the
-// editing tools, TerrainLayer.* one layer, TerrainMisc.* the textures it makes for itself,
-// TerrainTile.* the tiles with their regeneration queue, QuadTree.* the quadtree,
-// ArrayHolder.* the pools of tile geometry and TerrainExtraction.* the full-resolution surface.
+// editing tools, TerrainLayer.* one layer, TerrainMisc.* the textures it makes for itself with
+// the bake of its top maps, TerrainTile.* the tiles with their regeneration queue, QuadTree.*
+// the quadtree, ArrayHolder.* the pools of tile geometry and TerrainExtraction.* the
+// full-resolution surface.
 //
 // Code that works on a terrain's tiles reaches the terrain through _ptrTerrain, never through a
 // pointer of the tile's own: every operation that builds, draws or queries tiles sets it first.
 //
-// Until rendering, top maps, shadow maps and ray casting are built, their calls here are empty
-// or stand in: a ray hits only where te_fRayHitDistance says, top maps are not baked, and
-// shadow-map updates are counted.
+// Until shadow maps and ray casting are built, their calls here are empty or stand in: a ray
+// hits only where te_fRayHitDistance says, and shadow-map updates are counted.
+// TerrainRender.* draws the terrain in a view.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Lists.h>
@@ -129,8 +130,8 @@ public:
   // rebuilding
   void ReBuildTerrain(BOOL bDelayTileRegen = FALSE); // tiles, pools, quadtree and top map from the maps
   void RefreshTerrain(void) { ReBuildTerrain(FALSE); }
-  void GenerateTerrainTopMap(void);        // the global top map at its set size
-  void UpdateTopMap(INDEX iTile, Rect *prcDest = NULL); // bakes a tile's top map, -1 the global one
+  void GenerateTerrainTopMap(void);        // the global top map at its set size, baked
+  void UpdateTopMap(INDEX iTile, Rect *prcDest = NULL); // bakes a tile's top map, -1 the global one; the rectangle is not used
 
   // tiles, their queue and the quadtree
   void BuildTerrainData(void);             // tiles, their neighbours, one pool per level

@@ -25,6 +25,13 @@ enum LayerType : INDEX {       // stored as an INDEX: any value read stays a val
   LT_TILE = 1,                 // atlas tiles, one mask code per cell
 };
 
+// A tile layer's code byte of a cell (the mask byte at the cell's first vertex).
+const UBYTE TLC_TILE = 0x0F;               // atlas tile number: column = number mod tiles per row
+const UBYTE TLC_MIRROR_U = 0x10;           // the tile read backwards along its x axis
+const UBYTE TLC_MIRROR_V = 0x20;           // and along its y axis
+const UBYTE TLC_SWAP_DIAGONAL = 0x40;      // x and y exchanged (second and third vertex of the quad)
+const UBYTE TLC_PLACED = 0x80;             // the cell shows a tile
+
 #define TL_PARAMS 30           // parameter words kept for the editing tools
 
 // One parameter word: a FLOAT or an INDEX by its place (words 10, 15, 20 and 25 are INDEX).

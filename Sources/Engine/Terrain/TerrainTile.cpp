@@ -18,13 +18,6 @@ namespace {
 const INDEX SOLID_TRIANGLE = 3 * 255;      // edge values of a triangle without a hole vertex
 const UBYTE OPAQUE = 255;
 
-// A tile layer's code byte of a cell.
-const UBYTE TLC_TILE = 0x0F;               // atlas tile number
-const UBYTE TLC_MIRROR_U = 0x10;
-const UBYTE TLC_MIRROR_V = 0x20;
-const UBYTE TLC_SWAP_DIAGONAL = 0x40;      // second and third vertex exchange coordinates
-const UBYTE TLC_PLACED = 0x80;             // the cell shows a tile
-
 }  // namespace
 
 /*----------------------------------------------------------------- the terrain's tiles */

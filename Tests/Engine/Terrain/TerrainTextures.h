@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace terraintex {
@@ -17,11 +18,17 @@ namespace terraintex {
 const char *const DEFAULT_TEXTURE = "Textures/Editor/Default.TEX";
 const char *const TILE_TEXTURE = "Textures/Tiles.tex";
 
-inline void WriteTexture(const std::string &strAppDir, const char *strName, INDEX pixWidth, INDEX pixHeight)
+// A texture of that size; its texels (bytes r, g, b, a in memory order) from the function, or a
+// pattern that differs from texel to texel.
+inline void WriteTexture(const std::string &strAppDir, const char *strName, INDEX pixWidth, INDEX pixHeight,
+                         std::function<ULONG(INDEX, INDEX)> fnTexel = nullptr)
 {
   UBYTE *pub = (UBYTE *)AllocMemory(pixWidth * pixHeight * 4);
   for (INDEX i = 0; i < pixWidth * pixHeight * 4; i++) {
     pub[i] = (UBYTE)(i * 41 + 7);
+  }
+  for (INDEX i = 0; fnTexel && i < pixWidth * pixHeight; i++) {
+    ((ULONG *)pub)[i] = fnTexel(i % pixWidth, i / pixWidth);
   }
   CImageInfo ii;
   ii.Attach(pub, pixWidth, pixHeight, 32);

@@ -8,6 +8,7 @@
 #include "../../Math/ProjectionTestSupport.h"
 #include "../../Models/GridModel.h"
 #include "../../Ska/SkaTestSupport.h"
+#include "../../Entities/EntityTestSupport.h"
 
 #include <Engine/Engine.h>
 #include <Engine/Base/ErrorReporting.h>
@@ -28,6 +29,9 @@
 #include <Engine/Ska/ModelInstance.h>
 #include <Engine/Ska/RenderModel.h>
 #include <Engine/Templates/Stock_CShader.h>
+#include <Engine/Rendering/Renderer.h>
+#include <Engine/Rendering/WorldRenderPrefs.h>
+#include <Engine/Terrain/Terrain.h>
 
 #include "../TestFont.h"
 
@@ -744,6 +748,47 @@ TEST_F(OpenGLDrawing, ASkinnedModelShowsItsSidesLitAsTheLightingArithmeticGives)
   EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
   _pShaderStock->FreeUnused();
   tex_iNormalQuality = 0;
+}
+
+// A world whose only entity is a flat terrain of one layer with a red texture, seen through
+// the world renderer from 2 m above the ground looking level: the ground fills the view below
+// the horizon with the layer's red, and the world's blue background fills it above.
+TEST_F(OpenGLDrawing, ATerrainFillsTheViewBelowTheHorizonWithItsLayer)
+{
+  enttest::StartEntityParts();
+  streamtest::MakeDirs(streamtest::InstallDir() + "Textures/Editor");
+  fonttest::WriteTexture(CTString("Textures/Editor/Default.TEX"), 16, 16, [](INDEX, INDEX) { return (ULONG)0xFF0000FF; });
+  const CWorldRenderPrefs wrpSaved = _wrpWorldRenderPrefs;
+  _wrpWorldRenderPrefs.wrp_shtShadows = 0;
+  CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
+  auto Draw = [&](const char *strFile) {
+    CWorld wo;
+    wo.SetBackgroundColor(0x0000FFFF);
+    CEntity *pen = enttest::Create(wo, "Base");
+    pen->InitAsTerrain();
+    CPerspectiveProjection3D pr = prtest::Perspective90(64, 64);
+    pr.pr_plViewer = CPlacement3D(FLOAT3D(120, 2, 120), ANGLE3D(0, 0, 0));
+    CAnyProjection3D apr;
+    apr = pr;
+    EXPECT_TRUE(dp.Lock());
+    RenderView(wo, *pen, apr, dp);
+    CImageInfo ii;
+    dp.GrabScreen(ii, 0);
+    dp.Unlock();
+    ii.SaveTGA_t(CTString(strFile));
+    return Picture(ii);
+  };
+  Picture pic = Draw("Terrain.tga");
+  const PixelRow aRows[] = {
+    {"ground at the left", 4, 60, 0xFF0000FF},  {"ground in the middle", 32, 48, 0xFF0000FF},
+    {"ground at the right", 60, 56, 0xFF0000FF}, {"sky at the left", 4, 4, 0x0000FFFF},
+    {"sky in the middle", 32, 20, 0x0000FFFF},   {"sky at the right", 60, 12, 0x0000FFFF},
+  };
+  ExpectPixels(pic, aRows);
+  Draw("TerrainAgain.tga");
+  EXPECT_EQ(DifferingPixels("Terrain.tga", "TerrainAgain.tga"), "0");
+  EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
+  _wrpWorldRenderPrefs = wrpSaved;
 }
 
 }  // namespace
