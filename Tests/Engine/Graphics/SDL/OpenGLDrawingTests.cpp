@@ -402,11 +402,7 @@ TEST_F(OpenGLDrawing, WhatADrawPortDrawsIsWhatItShouldShow)
     dp.DrawLine(0, 30, 31, 30, 0xFFFFFFFF, 0xFF00FF00);
     dp.PutText("Hi!", 4, 48, 0xFFFF00FF);
     dp.PutTexture(&to, PIXaabbox2D(PIX2D(40, 40), PIX2D(56, 56)));
-    CImageInfo ii;
-    dp.GrabScreen(ii, 0);
-    dp.Unlock();
-    ii.SaveTGA_t(CTString(strFile));
-    return Picture(ii);
+    return Grab(dp, strFile);
   };
   Picture picGrabbed = Draw("Grabbed.tga");
   ASSERT_EQ(picGrabbed.pixWidth * 100 + picGrabbed.pixHeight, 6464);
@@ -772,11 +768,7 @@ TEST_F(OpenGLDrawing, ATerrainFillsTheViewBelowTheHorizonWithItsLayer)
     apr = pr;
     EXPECT_TRUE(dp.Lock());
     RenderView(wo, *pen, apr, dp);
-    CImageInfo ii;
-    dp.GrabScreen(ii, 0);
-    dp.Unlock();
-    ii.SaveTGA_t(CTString(strFile));
-    return Picture(ii);
+    return Grab(dp, strFile);
   };
   Picture pic = Draw("Terrain.tga");
   const PixelRow aRows[] = {
