@@ -380,14 +380,10 @@ void RM_AddSimpleShadow_View(CModelInstance &mi, FLOAT fIntensity, FLOATplane3D 
 {
 }
 
-// Without skinned triangles a ray meets none.
+// Rays do not test skinned triangles yet: a ray meets none.
 FLOAT RM_TestRayCastHit(CModelInstance &mi, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
                         const FLOAT3D &vOrigin, const FLOAT3D &vTarget, FLOAT fOldDistance, INDEX *piBoneID)
 {
   CTopLevelRenderCall rc;
   return 1000000.0f;
-}
-
-void RM_DoFogAndHaze(BOOL bFogPass)
-{
 }

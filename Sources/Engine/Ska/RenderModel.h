@@ -86,12 +86,16 @@ ENGINE_API void RM_GetModelVertices(CModelInstance &mi, CStaticStackArray<FLOAT3
 ENGINE_API RenBone *RM_FindRenBone(INDEX iBoneID);                  // first bone of that ID after the root record
 ENGINE_API RenBone *RM_GetRenBoneArray(INDEX &ctBones);             // all of them, the root record first
 
-// The instance's blob shadow on the plane, in view space; until skinned meshes are drawn, none.
+// The instance's blob shadow on the plane, in view space; none is cast yet.
 ENGINE_API void RM_AddSimpleShadow_View(CModelInstance &mi, FLOAT fIntensity, FLOATplane3D &plShadowPlane);
 ENGINE_API FLOAT RM_TestRayCastHit(CModelInstance &mi, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
                                    const FLOAT3D &vOrigin, const FLOAT3D &vTarget, FLOAT fOldDistance,
                                    INDEX *piBoneID); // distance to the nearest skinned triangle; 1000000 for none
-// Fog and haze of the surface the shader interface draws: with TRUE texture coordinates (and
-// haze colours) for the fog pass, with FALSE fog and haze folded into the lit vertex colours.
-// Until skeletal models are drawn no model is in fog or haze, so it sets nothing.
+// Drawing. The tree is posed, each mesh prepared and each surface drawn by its shader (or flat
+// grey without one, or with RMF_SHOWTEXTURE cleared); a mask pass draws every surface with the
+// mask shader. The pass must be open and the placement, light and render flags set.
+ENGINE_API void RM_RenderSKA(CModelInstance &mi);
+// Fog and haze of the surface the shader interface draws, for a model whose render flags put it
+// in fog or haze: with TRUE texture coordinates (and haze colours) for the fog pass, with FALSE
+// fog and haze folded into the lit vertex colours' alphas.
 ENGINE_API void RM_DoFogAndHaze(BOOL bFogPass);

@@ -2,7 +2,8 @@
 // What the skeletal renderer's files share. RenderModel.cpp keeps the frame (passes, placement,
 // light, callbacks, forced distances, level-of-detail choice); RenderHierarchy.cpp flattens an
 // instance tree into the render records below for one moment and animates them;
-// MeshPreparation.cpp morphs and skins one mesh record into the prepared arrays.
+// MeshPreparation.cpp morphs and skins one mesh record into the prepared arrays;
+// MeshRendering.cpp draws the prepared meshes through their shaders, with fog and haze.
 //
 // Records refer to each other by index into the render stacks: children are built while the
 // stacks grow and move. Record 0 of _aRenModels and of _aRenBones stands for the whole tree's
@@ -19,6 +20,7 @@
 class CMesh;
 class CModelInstance;
 class CSkeleton;
+class CTextureObject;
 struct MeshInstance;
 struct SkeletonBone;
 
@@ -107,6 +109,20 @@ extern FLOAT3D _vLightDirInView;        // the model's light in the prepared nor
 
 // Morphs and skins (or places) the mesh; the level is the owner's rmd_iSkeletonLod.
 void PrepareMeshForRendering(RenMesh &rmsh, INDEX iSkeletonLod);
+
+// ---------------------------------------------------------------- drawing (MeshRendering.cpp)
+
+// Scratch arrays, step 256, keeping their storage between calls.
+extern CStaticStackArray<GFXTexCoord> _aTexMipFogy;         // fog coordinates of the surface drawn
+extern CStaticStackArray<GFXTexCoord> _aTexMipHazey;        // haze coordinates of the surface drawn
+extern CStaticStackArray<GFXColor> _aMeshColors;            // for the bone display
+extern CStaticStackArray<CTextureObject *> _patoTextures;   // the surface's textures by slot
+extern CStaticStackArray<GFXTexCoord *> _paTexCoords;       // the surface's UV maps by slot
+
+// Every surface of the prepared mesh, through its shader or flat.
+void RenderMesh(RenMesh &rmsh, RenModel &rmd);
+BOOL PrepareFog(void);              // in fog: the fog's view values taken for the model
+BOOL PrepareHaze(void);             // in haze
 
 // ---------------------------------------------------------------- the frame (RenderModel.cpp)
 

@@ -11,8 +11,9 @@
 // Code that works on a terrain's tiles reaches the terrain through _ptrTerrain, never through a
 // pointer of the tile's own: every operation that builds, draws or queries tiles sets it first.
 //
-// Until rendering, shadow maps and ray casting are built, their calls here are empty or stand
-// in: a ray hits only where te_fRayHitDistance says, and shadow-map updates are counted.
+// Until shadow maps and ray casting are built, their calls here are empty or stand in: a ray
+// hits only where te_fRayHitDistance says, and shadow-map updates are counted.
+// TerrainRender.* draws the terrain in a view.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Lists.h>

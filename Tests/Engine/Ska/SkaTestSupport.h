@@ -7,6 +7,7 @@
 #include <Engine/Base/Stream.h>
 #include <Engine/Ska/AnimSet.h>
 #include <Engine/Ska/Mesh.h>
+#include <Engine/Ska/ModelInstance.h>
 #include <Engine/Ska/Skeleton.h>
 #include <Engine/Ska/StringTable.h>
 
@@ -260,6 +261,44 @@ inline void BuildSkeleton(CSkeleton &skl, INDEX ctBones)
     }
   }
 }
+
+// Bones named as the box's weight maps, one level to distance 100, both at rest at the origin:
+// skinned, the box stands where its mesh has it.
+inline void BuildBoxSkeleton(CSkeleton &skl)
+{
+  skl.skl_aSkeletonLODs.New(1);
+  SkeletonLOD &slod = skl.skl_aSkeletonLODs[0];
+  slod.slod_fMaxDistance = 100.0f;
+  slod.slod_aBones.New(2);
+  const char *const astrBones[2] = {"BoxBoneLow", "BoxBoneHigh"};
+  for (INDEX i = 0; i < 2; i++) {
+    SkeletonBone &sb = slod.slod_aBones[i];
+    sb.sb_iID = ID(astrBones[i]);
+    sb.sb_iParentID = i == 0 ? -1 : ID(astrBones[0]);
+    sb.sb_vRelPosition = FLOAT3D(0.0f, 0.0f, 0.0f);
+    sb.sb_qRelRotation = FLOATquat3D(1.0f, 0.0f, 0.0f, 0.0f);
+    sb.sb_fBoneLength = 1.0f;
+  }
+}
+
+// The skinned box as one instance built in memory: the builders' mesh (with the shaders given)
+// on the box's skeleton. The instance points at both without stock references.
+struct SkinnedBox {
+  CMesh sb_msh;
+  CSkeleton sb_skl;
+  CModelInstance sb_mi;
+
+  SkinnedBox(const char *strShader0 = "", const char *strShader1 = "")
+  {
+    BuildBoxMesh(sb_msh, strShader0, strShader1);
+    BuildBoxSkeleton(sb_skl);
+    sb_mi.mi_pSkeleton = &sb_skl;
+    sb_mi.mi_aMeshInstances.New(1);
+    sb_mi.mi_aMeshInstances[0].mshi_pMesh = &sb_msh;
+  }
+  MeshLOD &Lod(INDEX iLod = 0) { return sb_msh.msh_aMeshLODs[iLod]; }
+  MeshSurface &Surface(INDEX iSurface, INDEX iLod = 0) { return Lod(iLod).mlod_aSurfaces[iSurface]; }
+};
 
 // ---------------------------------------------------------------- building animation sets
 

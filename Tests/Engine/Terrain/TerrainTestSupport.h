@@ -1,9 +1,12 @@
 #pragma once
 // Textures the terrain tests install, made with the engine's texture writer: the editor's
-// default layer texture that every new terrain takes, and others of any size.
+// default layer texture that every new terrain takes, and others of any size; and terrains
+// made to measure.
 
 #include "../Base/ResourceTestSupport.h"
 #include "TerrainTextures.h"
+
+#include <Engine/Terrain/Terrain.h>
 
 #include <functional>
 #include <string>
@@ -20,6 +23,21 @@ inline void InstallTexture(const std::string &strName, INDEX pixWidth, INDEX pix
 inline void InstallDefaultLayerTexture(void)
 {
   InstallTexture(terraintex::DEFAULT_TEXTURE, 16, 16);
+}
+
+// A terrain of iSize x iSize vertices a metre apart, one metre a height unit, ctQuads quads
+// a tile, its heights from the function; rebuilt with every tile queued.
+inline void MakeTerrain(CTerrain &tr, INDEX iSize, INDEX ctQuads, std::function<UWORD(INDEX, INDEX)> fnHeight = nullptr)
+{
+  tr.CreateEmptyTerrain_t(iSize, iSize);
+  tr.SetTerrainSize(FLOAT3D(FLOAT(iSize - 1), 65535.0f, FLOAT(iSize - 1)));
+  tr.SetQuadsPerTileRow(ctQuads);
+  for (INDEX z = 0; fnHeight && z < iSize; z++) {
+    for (INDEX x = 0; x < iSize; x++) {
+      tr.te_puwHeightMap[x + z * iSize] = fnHeight(x, z);
+    }
+  }
+  tr.ReBuildTerrain(TRUE);
 }
 
 }  // namespace terraintest

@@ -74,19 +74,9 @@ protected:
     _pTextureStock->FreeUnused();
   }
 
-  // A terrain of iSize x iSize vertices a metre apart, one metre a height unit, ctQuads quads
-  // a tile, its heights from the function; rebuilt with every tile queued.
   static void Make(CTerrain &tr, INDEX iSize, INDEX ctQuads, std::function<UWORD(INDEX, INDEX)> fnHeight = nullptr)
   {
-    tr.CreateEmptyTerrain_t(iSize, iSize);
-    tr.SetTerrainSize(FLOAT3D(FLOAT(iSize - 1), 65535.0f, FLOAT(iSize - 1)));
-    tr.SetQuadsPerTileRow(ctQuads);
-    for (INDEX z = 0; fnHeight && z < iSize; z++) {
-      for (INDEX x = 0; x < iSize; x++) {
-        tr.te_puwHeightMap[x + z * iSize] = fnHeight(x, z);
-      }
-    }
-    tr.ReBuildTerrain(TRUE);
+    terraintest::MakeTerrain(tr, iSize, ctQuads, fnHeight);
   }
 
   // Every tile rebuilt at the level it is given, as if the viewer had asked for them.

@@ -7,6 +7,8 @@
 #include "../../Base/SDL/XvfbTestSupport.h"
 #include "../../Math/ProjectionTestSupport.h"
 #include "../../Models/GridModel.h"
+#include "../../Ska/SkaTestSupport.h"
+#include "../../Entities/EntityTestSupport.h"
 
 #include <Engine/Engine.h>
 #include <Engine/Base/ErrorReporting.h>
@@ -17,12 +19,19 @@
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/ImageInfo.h>
 #include <Engine/Graphics/Particles.h>
+#include <Engine/Graphics/ShaderInterface.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Graphics/SDL/SDLOpenGL.h>
 #include <Engine/Math/Geometry.h>
 #include <Engine/Models/ModelObject.h>
 #include <Engine/Models/RenderModel.h>
+#include <Engine/Ska/ModelInstance.h>
+#include <Engine/Ska/RenderModel.h>
+#include <Engine/Templates/Stock_CShader.h>
+#include <Engine/Rendering/Renderer.h>
+#include <Engine/Rendering/WorldRenderPrefs.h>
+#include <Engine/Terrain/Terrain.h>
 
 #include "../TestFont.h"
 
@@ -30,10 +39,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -279,6 +290,15 @@ TEST_F(OpenGLDrawing, FramesOfTheEnginesDrawingLeaveNoErrors)
   gfxDeleteTexture(ulTexture);
 }
 
+// Textures uploaded in full colour, as they are, and sampled unfiltered.
+void UploadAsTheyAre(void)
+{
+  tex_iNormalQuality = 22;
+  tex_iFiltering = 0;
+  INDEX iFilter = 10, iAnisotropy = 1;
+  gfxSetTextureFiltering(iFilter, iAnisotropy);
+}
+
 // The pixels of a picture as R, G, B bytes, rows top to bottom.
 struct Picture {
   INDEX pixWidth = 0, pixHeight = 0;
@@ -319,6 +339,16 @@ struct Picture {
   }
 };
 
+// The port's picture, grabbed, the port unlocked and the picture saved as TGA.
+Picture Grab(CDrawPort &dp, const char *strFile)
+{
+  CImageInfo ii;
+  dp.GrabScreen(ii, 0);
+  dp.Unlock();
+  ii.SaveTGA_t(CTString(strFile));
+  return Picture(ii);
+}
+
 // ImageMagick's count of differing pixels, or its complaint.
 std::string DifferingPixels(const std::string &strFile0, const std::string &strFile1)
 {
@@ -351,11 +381,7 @@ TEST_F(OpenGLDrawing, WhatADrawPortDrawsIsWhatItShouldShow)
       std::string("cp '" ZE_TEST_BINARY_DIR "/") + strFile + "' '" + streamtest::InstallDir() + strFile + "'";
     ASSERT_EQ(system(strCopy.c_str()), 0) << strCopy;
   }
-  // uploaded in full colour, as they are
-  tex_iNormalQuality = 22;
-  tex_iFiltering = 0;
-  INDEX iFilter = 10, iAnisotropy = 1;
-  gfxSetTextureFiltering(iFilter, iAnisotropy);
+  UploadAsTheyAre();
   const COLOR acolQuadrants[4] = {0x0000FFFF, 0xFFFFFFFF, 0x00FF00FF, 0xFFFF00FF};
   fonttest::WriteTexture(CTString("Textures/Quadrants.tex"), 8, 8, [&](INDEX i, INDEX j) {
     const COLOR col = acolQuadrants[(j / 4) * 2 + i / 4];
@@ -376,11 +402,7 @@ TEST_F(OpenGLDrawing, WhatADrawPortDrawsIsWhatItShouldShow)
     dp.DrawLine(0, 30, 31, 30, 0xFFFFFFFF, 0xFF00FF00);
     dp.PutText("Hi!", 4, 48, 0xFFFF00FF);
     dp.PutTexture(&to, PIXaabbox2D(PIX2D(40, 40), PIX2D(56, 56)));
-    CImageInfo ii;
-    dp.GrabScreen(ii, 0);
-    dp.Unlock();
-    ii.SaveTGA_t(CTString(strFile));
-    return Picture(ii);
+    return Grab(dp, strFile);
   };
   Picture picGrabbed = Draw("Grabbed.tga");
   ASSERT_EQ(picGrabbed.pixWidth * 100 + picGrabbed.pixHeight, 6464);
@@ -485,11 +507,7 @@ TEST_F(OpenGLDrawing, ParticlesFlaresAndDepthPointsOnTheDevice)
     Particle_Flush();
     Particle_EndSystem(TRUE);
     dp.RenderLensFlare(&to, 52, 52, 8, 8, 0, 0x0000FFFF);
-    CImageInfo ii;
-    dp.GrabScreen(ii, 0);
-    dp.Unlock();
-    ii.SaveTGA_t(CTString(strFile));
-    return Picture(ii);
+    return Grab(dp, strFile);
   };
   Picture pic = Draw("Particles.tga");
   EXPECT_FALSE(bCovered);
@@ -522,10 +540,7 @@ struct TexturedSquare {
   {
     restest::StartEngineParts();
     streamtest::MakeDirs(streamtest::InstallDir() + "Models");
-    tex_iNormalQuality = 22;
-    tex_iFiltering = 0;
-    INDEX iFilter = 10, iAnisotropy = 1;
-    gfxSetTextureFiltering(iFilter, iAnisotropy);
+    UploadAsTheyAre();
     fonttest::WriteTexture(CTString(strTexture), 16, 16,
                            [&](INDEX i, INDEX j) { return funQuadrant((j / 8) * 2 + i / 8); });
     modeltest::BuildGridModel(md, 1, 1);
@@ -551,11 +566,7 @@ struct TexturedSquare {
       funDraw(rm);
     }
     EndModelRenderingView(TRUE);
-    CImageInfo ii;
-    dp.GrabScreen(ii, 0);
-    dp.Unlock();
-    ii.SaveTGA_t(CTString(strFile));
-    return Picture(ii);
+    return Grab(dp, strFile);
   }
 };
 
@@ -619,6 +630,157 @@ TEST_F(OpenGLDrawing, AModelsShadowDarkensTheWallThroughItsTexturesAlpha)
   Draw("ShadowAgain.tga");
   EXPECT_EQ(DifferingPixels("Shadow.tga", "ShadowAgain.tga"), "0");
   EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// The builders' skinned box turned so that its +x, +y and +z sides face a 90-degree view of
+// 64 x 64 from 5 units away, lit by a light that each of those sides catches at another angle.
+// Drawn flat (shaders off) and through the test shader with a one-colour texture, each side's
+// centre shows the colour the lighting arithmetic gives: per channel, the ambient term twice
+// the ambient colour (one texture unit: no overbrightening), the light's channel times the
+// shade shifted right by 7, times the material (constant × model colour / 256) / 256; the
+// texture then modulates it.
+TEST_F(OpenGLDrawing, ASkinnedModelShowsItsSidesLitAsTheLightingArithmeticGives)
+{
+  restest::StartEngineParts();
+  ASSERT_TRUE(skatest::InstallTestShaders(streamtest::InstallDir(), ZE_ZTESTSHADER_LIB));
+  streamtest::MakeDirs(streamtest::InstallDir() + "Models");
+  UploadAsTheyAre();
+  const UBYTE aubTexel[3] = {200, 150, 100};
+  fonttest::WriteTexture(CTString("Models/Box.tex"), 4, 4, [&](INDEX, INDEX) {
+    return (ULONG)(0xFF000000 | aubTexel[2] << 16 | aubTexel[1] << 8 | aubTexel[0]);
+  });
+  ASSERT_FALSE(shaOverBrightningEnabled());
+
+  // a turn that shows the three positive sides well
+  FLOATmatrix3D mRotation;
+  const ANGLE3D aCandidates[] = {ANGLE3D(45, -35, 0), ANGLE3D(-45, -35, 0), ANGLE3D(45, 35, 0), ANGLE3D(-45, 35, 0)};
+  ANGLE3D aTurn;
+  for (const ANGLE3D &a : aCandidates) {
+    MakeRotationMatrixFast(mRotation, a);
+    if (mRotation(3, 1) > 0.3f && mRotation(3, 2) > 0.3f && mRotation(3, 3) > 0.3f) {
+      aTurn = a;
+      break;
+    }
+  }
+  MakeRotationMatrixFast(mRotation, aTurn);
+  ASSERT_TRUE(mRotation(3, 1) > 0.3f && mRotation(3, 2) > 0.3f && mRotation(3, 3) > 0.3f);
+  const FLOAT3D vPosition(0, 0, -5);
+  const FLOAT3D vToLight = FLOAT3D(0.2f, 0.6f, 0.77f).Normalize();
+  const COLOR colAmbient = 0x30201000, colLight = 0x80A0C000;
+
+  CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
+  CAnyProjection3D apr;
+  apr = prtest::Perspective90(64, 64);
+  auto Draw = [&](skatest::SkinnedBox &box, ULONG ulFlags, const char *strFile) {
+    EXPECT_TRUE(dp.Lock());
+    dp.Fill(0x000000FF);
+    dp.FillZBuffer(1.0f);
+    RM_BeginRenderingView(apr, &dp);
+    RM_SetFlags(ulFlags);
+    *RM_GetRenderFlags() = 0;
+    RM_SetObjectPlacement(mRotation, vPosition);
+    RM_SetLightColor(colAmbient, colLight);
+    // the renderer lights with the direction towards the light, in the model's space
+    RM_SetLightDirection(-vToLight);
+    RM_RenderSKA(box.sb_mi);
+    RM_EndRenderingView(TRUE);
+    return Grab(dp, strFile);
+  };
+  // Each positive side's centre: where it shows, and the colour it must have there.
+  auto ExpectSides = [&](Picture &pic, ULONG ulMaterial, bool bTextured) {
+    for (INDEX iAxis = 1; iAxis <= 3; iAxis++) {
+      SCOPED_TRACE(iAxis);
+      FLOAT3D vNormal(0, 0, 0);
+      vNormal(iAxis) = 1.0f;
+      const FLOAT3D vCentre = mRotation * vNormal + vPosition;
+      const INDEX x = (INDEX)(32.0f + 32.0f * vCentre(1) / -vCentre(3));
+      const INDEX y = (INDEX)(32.0f - 32.0f * vCentre(2) / -vCentre(3));
+      const FLOAT fDot = vNormal % vToLight;
+      const ULONG ulShade = (ULONG)(std::min(fDot, 1.0f) * 255.0f);
+      const UBYTE *pub = pic.At(x, y);
+      for (INDEX i = 0; i < 3; i++) {
+        const ULONG ulAmbient = (colAmbient >> (24 - 8 * i) & 0xFF) * 2;
+        const ULONG ulLight = colLight >> (24 - 8 * i) & 0xFF;
+        ULONG ulLit = std::min((ulAmbient + ((ulShade * ulLight) >> 7)) * ulMaterial / 256, (ULONG)255);
+        if (bTextured) {
+          ulLit = (ulLit * aubTexel[i] + 127) / 255;
+        }
+        EXPECT_NEAR(pub[i], (int)ulLit, 1) << "channel " << i << " at " << x << ", " << y;
+      }
+    }
+    // around it, nothing
+    for (const auto &xy : {std::make_pair(2, 2), std::make_pair(61, 61), std::make_pair(2, 61)}) {
+      const UBYTE *pub = pic.At(xy.first, xy.second);
+      EXPECT_EQ(pub[0] + pub[1] + pub[2], 0) << xy.first << ", " << xy.second;
+    }
+  };
+
+  {
+    // flat: constant 0xCD of a white model is a material of 204
+    skatest::SkinnedBox box;
+    Picture pic = Draw(box, 0, "SkaFlat.tga");
+    ExpectSides(pic, 204, false);
+    Draw(box, 0, "SkaFlatAgain.tga");
+    EXPECT_EQ(DifferingPixels("SkaFlat.tga", "SkaFlatAgain.tga"), "0");
+  }
+  {
+    // through the test shader in white on a white model, 255 × 255 / 256 = 254, lit, not full-bright
+    skatest::SkinnedBox box(skatest::LIT_SHADER, skatest::LIT_SHADER);
+    for (INDEX iSrf = 0; iSrf < 2; iSrf++) {
+      ShaderParams &sp = box.Surface(iSrf).msrf_ShaderParams;
+      sp.sp_acolColors[0] = 0xFFFFFFFF;
+      sp.sp_ulFlags = 0;
+    }
+    MeshInstance &mshi = box.sb_mi.mi_aMeshInstances[0];
+    mshi.mshi_aTextures.New(1);
+    mshi.mshi_aTextures[0].SetData_t(CTString("Models/Box.tex"));
+    mshi.mshi_aTextures[0].SetName("Box.tex");
+    Picture pic = Draw(box, RMF_SHOWTEXTURE, "SkaShaded.tga");
+    ExpectSides(pic, 254, true);
+    Draw(box, RMF_SHOWTEXTURE, "SkaShadedAgain.tga");
+    EXPECT_EQ(DifferingPixels("SkaShaded.tga", "SkaShadedAgain.tga"), "0");
+  }
+  RM_SetFlags(RMF_SHOWTEXTURE);
+  EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
+  _pShaderStock->FreeUnused();
+  tex_iNormalQuality = 0;
+}
+
+// A world whose only entity is a flat terrain of one layer with a red texture, seen through
+// the world renderer from 2 m above the ground looking level: the ground fills the view below
+// the horizon with the layer's red, and the world's blue background fills it above.
+TEST_F(OpenGLDrawing, ATerrainFillsTheViewBelowTheHorizonWithItsLayer)
+{
+  enttest::StartEntityParts();
+  streamtest::MakeDirs(streamtest::InstallDir() + "Textures/Editor");
+  fonttest::WriteTexture(CTString("Textures/Editor/Default.TEX"), 16, 16, [](INDEX, INDEX) { return (ULONG)0xFF0000FF; });
+  const CWorldRenderPrefs wrpSaved = _wrpWorldRenderPrefs;
+  _wrpWorldRenderPrefs.wrp_shtShadows = 0;
+  CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
+  auto Draw = [&](const char *strFile) {
+    CWorld wo;
+    wo.SetBackgroundColor(0x0000FFFF);
+    CEntity *pen = enttest::Create(wo, "Base");
+    pen->InitAsTerrain();
+    CPerspectiveProjection3D pr = prtest::Perspective90(64, 64);
+    pr.pr_plViewer = CPlacement3D(FLOAT3D(120, 2, 120), ANGLE3D(0, 0, 0));
+    CAnyProjection3D apr;
+    apr = pr;
+    EXPECT_TRUE(dp.Lock());
+    RenderView(wo, *pen, apr, dp);
+    return Grab(dp, strFile);
+  };
+  Picture pic = Draw("Terrain.tga");
+  const PixelRow aRows[] = {
+    {"ground at the left", 4, 60, 0xFF0000FF},  {"ground in the middle", 32, 48, 0xFF0000FF},
+    {"ground at the right", 60, 56, 0xFF0000FF}, {"sky at the left", 4, 4, 0x0000FFFF},
+    {"sky in the middle", 32, 20, 0x0000FFFF},   {"sky at the right", 60, 12, 0x0000FFFF},
+  };
+  ExpectPixels(pic, aRows);
+  Draw("TerrainAgain.tga");
+  EXPECT_EQ(DifferingPixels("Terrain.tga", "TerrainAgain.tga"), "0");
+  EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
+  _wrpWorldRenderPrefs = wrpSaved;
 }
 
 }  // namespace

@@ -1,0 +1,603 @@
+// Drawing terrains on the recording fake of OpenGL: the batch of far tiles, the switches, the
+// culling of the quadtree, the layer passes, the render's flags, the morphing of vertices
+// between levels of detail and the statistics text. Part of the terrain test program.
+
+#include "TerrainTestSupport.h"
+#include "../Graphics/DrawPortTestSupport.h"
+
+#include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Rendering/WorldRenderPrefs.h>
+#include <Engine/Templates/Stock_CTextureData.h>
+#include <Engine/Terrain/Terrain.h>
+#include <Engine/Terrain/TerrainMisc.h>
+#include <Engine/Terrain/TerrainRender.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using gltest::_fgl;
+using namespace TerrainRender;
+
+namespace {
+
+const char *const SECOND_TEXTURE = "Textures/Second.tex";
+
+typedef std::tuple<FLOAT, FLOAT, FLOAT> Position;
+typedef std::array<Position, 3> Triangle;
+
+Triangle Canonical(const GFXVertex4 &a, const GFXVertex4 &b, const GFXVertex4 &c)
+{
+  Triangle t = {Position(a.x, a.y, a.z), Position(b.x, b.y, b.z), Position(c.x, c.y, c.z)};
+  std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+  return t;
+}
+
+class TerrainRenderTest : public dptest::DrawPortTest {
+protected:
+  CViewPort *m_pvp = nullptr;
+  CWorldRenderPrefs m_wrpSaved = _wrpWorldRenderPrefs;
+
+  void SetUp() override
+  {
+    dptest::DrawPortTest::SetUp();
+    static bool bInstalled = false;
+    if (!bInstalled) {
+      terraintest::InstallDefaultLayerTexture();
+      terraintest::InstallTexture(SECOND_TEXTURE, 16, 16);
+      terraintest::InstallTexture(terraintex::TILE_TEXTURE, 64, 32);
+      bInstalled = true;
+    }
+    m_pvp = new CViewPort(320, 240, NULL);
+    ASSERT_TRUE(Port().Lock());
+    _wrpWorldRenderPrefs.wrp_shtShadows = 0;
+  }
+  void TearDown() override
+  {
+    Port().Unlock();
+    delete m_pvp;
+    _wrpWorldRenderPrefs = m_wrpSaved;
+    ter_bLerpVertices = 1;
+    ter_bOptimizeRendering = 1;
+    ter_bShowInfo = 0;
+    ter_bShowWireframe = 0;
+    ter_bShowQuadTree = 0;
+    ter_bNoRegeneration = 0;
+    _ptrTerrain = NULL;
+    _pfdConsoleFont = NULL;
+    // textures named on this device are let go while it is there
+    _pTextureStock->FreeUnused();
+    dptest::DrawPortTest::TearDown();
+  }
+  CDrawPort &Port(void) { return m_pvp->vp_Raster.ra_dpMain; }
+
+  // A terrain made to measure (no detail texture is installed) whose base layer is drawn sharp.
+  static void Make(CTerrain &tr, INDEX iSize, INDEX ctQuads, std::function<UWORD(INDEX, INDEX)> fnHeight = nullptr)
+  {
+    terraintest::MakeTerrain(tr, iSize, ctQuads, fnHeight);
+    tr.GetLayer(0).tl_fSmoothness = 0.0f;
+  }
+
+  // The 90-degree view from a point, turned by heading and pitch.
+  static CAnyProjection3D View(const FLOAT3D &vPosition, FLOAT fHeading, FLOAT fPitch)
+  {
+    CPerspectiveProjection3D pr = gltest::Perspective90();
+    pr.pr_plViewer = CPlacement3D(vPosition, ANGLE3D(fHeading, fPitch, 0));
+    CAnyProjection3D apr;
+    apr = pr;
+    return apr;
+  }
+
+  void Render(CTerrain &tr, CAnyProjection3D apr)
+  {
+    _fgl.calls.clear();
+    tr.Render(apr, &Port());
+  }
+
+  // Index counts of the draws, in order.
+  static std::vector<INDEX> Draws(void)
+  {
+    std::vector<INDEX> actIndices;
+    for (const gltest::GLCall *pcall : _fgl.Calls("glDrawElements")) {
+      actIndices.push_back((INDEX)pcall->adArgs[1]);
+    }
+    return actIndices;
+  }
+
+  // Positions of the calls of one entry point in the log.
+  static std::vector<size_t> At(const std::string &strName, const std::vector<double> &adPrefix = {})
+  {
+    std::vector<size_t> ai;
+    for (size_t i = 0; i < _fgl.calls.size(); i++) {
+      const gltest::GLCall &call = _fgl.calls[i];
+      if (call.strName == strName && call.adArgs.size() >= adPrefix.size() &&
+          std::equal(adPrefix.begin(), adPrefix.end(), call.adArgs.begin())) {
+        ai.push_back(i);
+      }
+    }
+    return ai;
+  }
+
+  // The texture name bound last before a call of the log.
+  static double BoundBefore(size_t iCall)
+  {
+    for (size_t i = iCall; i-- > 0;) {
+      if (_fgl.calls[i].strName == "glBindTexture") {
+        return _fgl.calls[i].adArgs[1];
+      }
+    }
+    return -1;
+  }
+
+  // Every tile rebuilt at the level it is given, with the given lerp factor.
+  static void AtLevels(CTerrain &tr, const std::vector<INDEX> &aiLevels, const std::vector<FLOAT> &afFactors)
+  {
+    _ptrTerrain = &tr;
+    for (INDEX i = 0; i < tr.te_ctTiles; i++) {
+      tr.te_atiTiles[i].tt_iRequestedLod = aiLevels[i];
+    }
+    for (INDEX i = 0; i < tr.te_ctTiles; i++) {
+      tr.te_atiTiles[i].ReGenerate();
+      tr.te_atiTiles[i].tt_fLodLerpFactor = afFactors[i];
+    }
+    tr.ClearRegenList();
+  }
+
+  static std::vector<GFXVertex4> Lerped(INDEX iTile)
+  {
+    PrepareSmothVertices(iTile);
+    return std::vector<GFXVertex4>(&_avLerpedVerices[0], &_avLerpedVerices[0] + _avLerpedVerices.Count());
+  }
+};
+
+/*----------------------------------------------------------------- the batch and the switches */
+
+// From far above every tile lies at the coarsest level with plain borders: all of them go
+// into the batch, one draw with the global top map, a second for the shadow map. Tiles of 6
+// quads have a single quad at the coarsest level, so each brings its own counts.
+TEST_F(TerrainRenderTest, FromFarAboveOneBatchDrawsEveryTile)
+{
+  const struct {
+    INDEX ctQuads;
+    INDEX iShadows;
+  } aCases[] = {{8, 0}, {8, 1}, {6, 0}};
+  for (const auto &c : aCases) {
+    const std::string strCase = std::to_string(c.ctQuads) + " quads, shadows " + std::to_string(c.iShadows);
+    CTerrain tr;
+    Make(tr, 65, c.ctQuads, [](INDEX x, INDEX z) { return UWORD((x * 7 + z * 13) % 50); });
+    _wrpWorldRenderPrefs.wrp_shtShadows = c.iShadows;
+    Render(tr, View(FLOAT3D(32, 3000, 32), 0, -90));
+
+    std::multiset<Triangle> setTiles;
+    INDEX ctIndices = 0;
+    for (INDEX i = 0; i < tr.te_ctTiles; i++) {
+      CTerrainTile &tt = tr.te_atiTiles[i];
+      _ptrTerrain = &tr;
+      ASSERT_EQ(tt.tt_iLod, tr.te_iMaxTileLod) << strCase;
+      ASSERT_TRUE(tt.tt_ulFlags & TT_BATCHED) << strCase;
+      CStaticStackArray<INDEX> &ai = tt.GetIndices();
+      for (INDEX j = 0; j < ai.Count(); j += 3) {
+        setTiles.insert(Canonical(tt.GetVertices()[ai[j]], tt.GetVertices()[ai[j + 1]], tt.GetVertices()[ai[j + 2]]));
+      }
+      ctIndices += ai.Count();
+    }
+    _ptrTerrain = NULL;
+    if (c.ctQuads == 8) {
+      EXPECT_EQ(ctIndices, 24 * tr.te_ctTiles) << strCase;
+    }
+    const std::vector<INDEX> actDrawn = Draws();
+    ASSERT_EQ(actDrawn.size(), c.iShadows ? 2u : 1u) << strCase;
+    EXPECT_EQ(actDrawn[0], ctIndices) << strCase;
+    EXPECT_EQ(_ctNodesVis, tr.te_ctTiles) << strCase;
+    EXPECT_EQ(_ctDelayedNodes, tr.te_ctTiles) << strCase;
+    EXPECT_EQ(_ctTris, ctIndices / 3) << strCase;
+
+    // the batch's triangles are the tiles' own: each tile's indices moved past the vertices before it
+    const INDEX *piDrawn = (const INDEX *)(uintptr_t)_fgl.Calls("glDrawElements")[0]->adArgs[3];
+    const GFXVertex4 *pvBatch = (const GFXVertex4 *)(uintptr_t)_fgl.Calls("glVertexPointer").back()->adArgs[3];
+    ASSERT_EQ(piDrawn, &_aiDelayedIndices[0]) << strCase;
+    ASSERT_EQ(pvBatch, &_avDelayedVertices[0]) << strCase;
+    ASSERT_EQ(_fgl.Count("glLockArraysEXT"), 1) << strCase;
+    const INDEX ctLocked = (INDEX)_fgl.Calls("glLockArraysEXT")[0]->adArgs[1];
+    std::multiset<Triangle> setBatch;
+    for (INDEX j = 0; j < ctIndices; j += 3) {
+      ASSERT_LT(std::max({piDrawn[j], piDrawn[j + 1], piDrawn[j + 2]}), ctLocked) << strCase;
+      setBatch.insert(Canonical(pvBatch[piDrawn[j]], pvBatch[piDrawn[j + 1]], pvBatch[piDrawn[j + 2]]));
+    }
+    EXPECT_TRUE(setBatch == setTiles) << strCase;
+
+    if (c.iShadows) {
+      // the shadow map multiplies what the first draw left, on exactly its depths
+      const size_t iSecond = At("glDrawElements")[1];
+      const std::vector<size_t> aiEqual = At("glDepthFunc", {GL_EQUAL});
+      const std::vector<size_t> aiBlend = At("glBlendFunc", {GL_DST_COLOR, GL_SRC_COLOR});
+      ASSERT_EQ(aiEqual.size(), 1u);
+      ASSERT_FALSE(aiBlend.empty());
+      EXPECT_LT(aiEqual[0], iSecond);
+      EXPECT_LT(aiBlend.back(), iSecond);
+      EXPECT_GT(aiBlend.back(), At("glDrawElements")[0]);
+      EXPECT_TRUE(GFX_bBlending);
+      EXPECT_EQ(GFX_eDepthFunc, GFX_LESS_EQUAL);
+    } else {
+      EXPECT_TRUE(At("glDepthFunc", {GL_EQUAL}).empty());
+    }
+  }
+}
+
+TEST_F(TerrainRenderTest, SwitchesChangeWhatIsRebuiltAndHowTilesAreDrawn)
+{
+  CTerrain tr;
+  Make(tr, 65, 8);
+
+  // nothing rebuilt: the queue waits and no tile has arrays to draw
+  ter_bNoRegeneration = 1;
+  Render(tr, View(FLOAT3D(32, 3000, 32), 0, -90));
+  EXPECT_EQ(tr.te_aiRegenQueue.Count(), tr.te_ctTiles);
+  EXPECT_EQ(tr.te_atiTiles[0].tt_iLod, -1);
+  EXPECT_TRUE(Draws().empty());
+  ter_bNoRegeneration = 0;
+
+  // without batching the coarsest tiles are drawn one by one with the global top map, which
+  // the rebuild baked
+  ter_bOptimizeRendering = 0;
+  Render(tr, View(FLOAT3D(32, 3000, 32), 0, -90));
+  EXPECT_EQ(Draws(), std::vector<INDEX>(tr.te_ctTiles, 24));
+  EXPECT_EQ(_ctDelayedNodes, 0);
+  EXPECT_EQ(_ctTris, 8 * tr.te_ctTiles);
+  ASSERT_NE(tr.te_tdGlobalTopMap.td_ulName, 0u);
+  for (size_t iDraw : At("glDrawElements")) {
+    EXPECT_EQ(BoundBefore(iDraw), (double)tr.te_tdGlobalTopMap.td_ulName);
+  }
+
+  // near the ground tiles of every level morph; the vertex arrays tell morphed from own
+  auto OwnVertices = [&]() {
+    std::set<double> set;
+    _ptrTerrain = &tr;
+    for (INDEX i = 0; i < tr.te_ctTiles; i++) {
+      set.insert((double)(uintptr_t)tr.te_atiTiles[i].GetVertices().sa_pElements);
+    }
+    _ptrTerrain = NULL;
+    return set;
+  };
+  auto CountOwn = [&](const std::set<double> &setOwn) {
+    INDEX ctOwn = 0;
+    for (const gltest::GLCall *pcall : _fgl.Calls("glVertexPointer")) {
+      ctOwn += setOwn.count(pcall->adArgs[3]) > 0;
+    }
+    return ctOwn;
+  };
+  // still without batching, so that every tile draws its own arrays or morphed ones
+  CAnyProjection3D aprNear = View(FLOAT3D(4, 6, 60), 0, -10);
+  for (INDEX iLerp : {1, 2}) {
+    ter_bLerpVertices = iLerp;
+    Render(tr, aprNear);
+    const std::set<double> setOwn = OwnVertices();
+    const INDEX ctArrays = (INDEX)_fgl.Count("glVertexPointer");
+    ASSERT_GT(_ctNodesVis, 4) << iLerp;
+    EXPECT_EQ(CountOwn(setOwn), iLerp == 1 ? 0 : ctArrays) << iLerp;
+    // the wireframe morphs at any non-zero setting
+    _fgl.calls.clear();
+    COLOR colWire = 0x00FF00FF;
+    tr.RenderWireFrame(aprNear, &Port(), colWire);
+    EXPECT_GT(_fgl.Count("glDrawElements"), 0) << iLerp;
+    EXPECT_EQ(CountOwn(setOwn), 0) << iLerp;
+    EXPECT_EQ(_ptrTerrain, &tr);
+    EXPECT_EQ(_fgl.Count("glPolygonMode", {GL_FRONT_AND_BACK, GL_LINE}), 1);
+    EXPECT_EQ(_fgl.Count("glColor4ubv", {0, 0xFF, 0, 0xFF}), _fgl.Count("glDrawElements"));
+  }
+}
+
+/*----------------------------------------------------------------- culling and layers */
+
+TEST_F(TerrainRenderTest, ANodeOutsideTheFrustumDrawsAndVisitsNothing)
+{
+  CTerrain tr;
+  Make(tr, 65, 8);
+  // looking away from beyond its far side
+  Render(tr, View(FLOAT3D(32, 10, 100), 180, 0));
+  EXPECT_TRUE(Draws().empty());
+  EXPECT_EQ(_ctNodesVis, 0);
+  EXPECT_EQ(_ctTris, 0);
+
+  const CAnyProjection3D aprAbove = View(FLOAT3D(32, 3000, 32), 0, -90);
+  Render(tr, aprAbove);
+  ASSERT_EQ(_ctNodesVis, tr.te_ctTiles);
+  // the root's box taken behind the viewer: its children, still in view, are never reached
+  const INDEX iRoot = tr.te_aqtlLevels[tr.te_aqtlLevels.Count() - 1].qtl_iFirstNode;
+  tr.te_aqtnNodes[iRoot].qtn_boxBounds = FLOATaabbox3D(FLOAT3D(0, 5000, 0), FLOAT3D(1, 5001, 1));
+  Render(tr, aprAbove);
+  EXPECT_TRUE(Draws().empty());
+  EXPECT_EQ(_ctNodesVis, 0);
+  EXPECT_EQ(_ctDelayedNodes, 0);
+}
+
+// Four tiles at level 0 under the viewer, a base layer drawn sharp, and a second layer whose
+// visibility, mask and smoothness vary: the blend state a layer sets stays after the render.
+TEST_F(TerrainRenderTest, LayersSetTheirBlendStateAndDrawWhereTheyHaveTriangles)
+{
+  const struct {
+    const char *strCase;
+    LayerType ltType;
+    BOOL bVisible;
+    UBYTE ubMask;
+    FLOAT fSmoothness;
+    BOOL bDrawn, bBlending, bAlphaTest;
+  } aCases[] = {
+    {"sharp", LT_NORMAL, TRUE, 255, 0.0f, TRUE, FALSE, TRUE},
+    {"smooth", LT_NORMAL, TRUE, 255, 0.5f, TRUE, TRUE, FALSE},
+    {"without triangles", LT_NORMAL, TRUE, 0, 0.5f, FALSE, TRUE, FALSE},
+    {"invisible", LT_NORMAL, FALSE, 255, 0.5f, FALSE, FALSE, TRUE},
+    {"atlas tiles on every quad", LT_TILE, TRUE, 0x80, 0.5f, TRUE, TRUE, FALSE},
+  };
+  for (const auto &c : aCases) {
+    CTerrain tr;
+    Make(tr, 9, 4);
+    CTerrainLayer &tl = tr.AddLayer_t(CTString(c.ltType == LT_TILE ? terraintex::TILE_TEXTURE : SECOND_TEXTURE), c.ltType, FALSE);
+    tl.ResetLayerMask(c.ubMask);
+    tl.SetTilesPerRow(2);                     // an atlas row of two 32 x 32 tiles
+    tl.tl_bVisible = c.bVisible;
+    tl.tl_fSmoothness = c.fSmoothness;
+    tr.ReBuildTerrain(TRUE);
+    Render(tr, View(FLOAT3D(4, 3, 4), 0, -90));
+    ASSERT_EQ(_ctNodesVis, 4) << c.strCase;
+    for (INDEX i = 0; i < 4; i++) {
+      ASSERT_EQ(tr.te_atiTiles[i].tt_iLod, 0) << c.strCase;
+    }
+    // each tile draws its 32 triangles once a layer
+    EXPECT_EQ(Draws(), std::vector<INDEX>(c.bDrawn ? 8 : 4, 96)) << c.strCase;
+    EXPECT_EQ(_ctTris, (c.bDrawn ? 2 : 1) * 4 * 32) << c.strCase;
+    const ULONG ulName = tl.tl_ptdTexture->td_ulName;
+    EXPECT_EQ(ulName != 0 && _fgl.Count("glBindTexture", {GL_TEXTURE_2D, (double)ulName}) > 0, c.bDrawn) << c.strCase;
+    EXPECT_EQ(GFX_bBlending, c.bBlending) << c.strCase;
+    EXPECT_EQ(GFX_bAlphaTest, c.bAlphaTest) << c.strCase;
+    if (c.ltType == LT_TILE) {
+      // a tile layer draws its own vertices, morphed, in opaque white, and the tile's come back
+      const std::vector<size_t> aiDraws = At("glDrawElements");
+      const std::vector<size_t> aiArrays = At("glVertexPointer");
+      auto ArraysBefore = [&](size_t iCall) {
+        return *std::find_if(aiArrays.rbegin(), aiArrays.rend(), [&](size_t i) { return i < iCall; });
+      };
+      const double dLayerArray = _fgl.calls[ArraysBefore(aiDraws[1])].adArgs[3];
+      EXPECT_EQ(dLayerArray, (double)(uintptr_t)_avLerpedTileLayerVertices.sa_pElements) << c.strCase;
+      EXPECT_NE(_fgl.calls[ArraysBefore(aiDraws[2])].adArgs[3], dLayerArray) << c.strCase;
+      EXPECT_EQ(_fgl.Count("glColor4ubv", {0xFF, 0xFF, 0xFF, 0xFF}), 4) << c.strCase;
+    }
+  }
+}
+
+// The detail and shadow passes draw over every level-0 tile but count no triangles.
+TEST_F(TerrainRenderTest, DetailAndShadowPassesAddDrawsButNoTriangles)
+{
+  CTerrain tr;
+  Make(tr, 9, 4);
+  tr.te_ptdDetailMap = _pTextureStock->Obtain_t(CTString(SECOND_TEXTURE));
+  _wrpWorldRenderPrefs.wrp_shtShadows = 1;
+  Render(tr, View(FLOAT3D(4, 3, 4), 0, -90));
+  EXPECT_EQ(Draws(), std::vector<INDEX>(3 * 4, 96));
+  EXPECT_EQ(_ctTris, 4 * 32);
+  EXPECT_EQ(_fgl.Count("glBindTexture", {GL_TEXTURE_2D, (double)tr.te_ptdDetailMap->td_ulName}), 4);
+  // the layer pass keeps the depth function
+  EXPECT_TRUE(At("glDepthFunc", {GL_EQUAL}).empty());
+}
+
+// The editors' displays over a render: the white wireframe of every tile, the green box of
+// every tile's quadtree node as 12 lines, and selected vertices as points of their colours.
+TEST_F(TerrainRenderTest, EditorsSeeTheWireframeTheBoxesAndSelectedVertices)
+{
+  CTerrain tr;
+  Make(tr, 9, 4);
+  ter_bShowWireframe = 1;
+  ter_bShowQuadTree = 1;
+  Render(tr, View(FLOAT3D(4, 3, 4), 0, -90));
+  const std::vector<size_t> aiLine = At("glPolygonMode", {GL_FRONT_AND_BACK, GL_LINE});
+  const std::vector<size_t> aiFill = At("glPolygonMode", {GL_FRONT_AND_BACK, GL_FILL});
+  ASSERT_EQ(aiLine.size(), 1u);
+  ASSERT_FALSE(aiFill.empty());
+  const std::vector<size_t> aiDraws = At("glDrawElements");
+  ASSERT_EQ(aiDraws.size(), 8u);
+  for (size_t i = 4; i < 8; i++) {
+    EXPECT_GT(aiDraws[i], aiLine[0]);
+    EXPECT_LT(aiDraws[i], aiFill.back());
+  }
+  EXPECT_EQ(_fgl.Count("glColor4ubv", {0xFF, 0xFF, 0xFF, 0xFF}), 4);
+  EXPECT_EQ(_fgl.Count("glBegin", {GL_LINES}), 4 * 12);
+  EXPECT_EQ(_fgl.Count("glColor4ubv", {0, 0xFF, 0, 0xFF}), 4 * 12);
+
+  // inside an editing call, with the terrain's render set up
+  _fgl.calls.clear();
+  COLOR colWire = 0xFFFFFFFF;
+  CAnyProjection3D apr = View(FLOAT3D(4, 3, 4), 0, -90);
+  tr.RenderWireFrame(apr, &Port(), colWire);
+  GFXVertex4 av[2] = {{1, 2, 3, 0, 0}, {4, 5, 6, 0, 0}};
+  GFXColor acol[2] = {{0x10, 0x20, 0x30, 0xFF}, {0xFF, 0, 0, 0x80}};
+  _fgl.calls.clear();
+  DrawSelectedVertices(av, acol, 2);
+  EXPECT_EQ(_fgl.Count("glPointSize", {3}), 2);
+  EXPECT_EQ(_fgl.Count("glColor4ubv", {0x10, 0x20, 0x30, 0xFF}), 1);
+  EXPECT_EQ(_fgl.Count("glColor4ubv", {0xFF, 0, 0, 0x80}), 1);
+  EXPECT_EQ(_fgl.Count("glVertex3f", {4, 5, 6}), 1);
+}
+
+/*----------------------------------------------------------------- flags */
+
+TEST_F(TerrainRenderTest, ARenderClearsTheFlagsItServes)
+{
+  const struct {
+    const char *strCase;
+    ULONG ulBefore, ulAfter;
+  } aCases[] = {
+    {"fog and haze", TR_HAS_FOG | TR_HAS_HAZE, 0},
+    {"global top map marked", TR_UPDATE_TOPMAP, TR_UPDATE_TOPMAP},
+    {"tile top map changed", TR_TOPMAP_CHANGED, 0},
+    {"both", TR_UPDATE_TOPMAP | TR_TOPMAP_CHANGED, 0},
+    {"selection", TR_SHOW_SELECTION, 0},
+    {"quadtree", TR_UPDATE_QUADTREE, 0},
+  };
+  for (const auto &c : aCases) {
+    CTerrain tr;
+    Make(tr, 65, 8);
+    Render(tr, View(FLOAT3D(32, 3000, 32), 0, -90));
+    // a root box left wrong shows whether the quadtree was updated
+    const INDEX iRoot = tr.te_aqtlLevels[tr.te_aqtlLevels.Count() - 1].qtl_iFirstNode;
+    const FLOATaabbox3D boxRoot = tr.te_aqtnNodes[iRoot].qtn_boxBounds;
+    tr.te_aqtnNodes[iRoot].qtn_boxBounds = FLOATaabbox3D(FLOAT3D(-100, -100, -100), FLOAT3D(100, 100, 100));
+    tr.te_ulFlags = TR_REGENERATE | c.ulBefore;
+    _pGfx->gl_iModeStamp = 7;
+    const INDEX ctGlobalBakes = ctGlobalTopMaps;
+    Render(tr, View(FLOAT3D(32, 3000, 32), 0, -90));
+    EXPECT_EQ(tr.te_ulFlags, TR_REGENERATE | c.ulAfter) << c.strCase;
+    // the global top map is baked again only when a tile top map changed and it was marked
+    EXPECT_EQ(ctGlobalTopMaps - ctGlobalBakes, c.ulBefore == (TR_UPDATE_TOPMAP | TR_TOPMAP_CHANGED) ? 1 : 0) << c.strCase;
+    EXPECT_EQ(tr.te_aqtnNodes[iRoot].qtn_boxBounds == boxRoot, c.ulBefore == TR_UPDATE_QUADTREE) << c.strCase;
+    EXPECT_EQ(_ptrTerrain, nullptr) << c.strCase;
+    EXPECT_EQ(tr.te_iLastDisplayMode, 7) << c.strCase;
+  }
+}
+
+/*----------------------------------------------------------------- morphing */
+
+// Heights that no straight line through three vertices keeps: every morph shows.
+UWORD Bowl(INDEX x, INDEX z)
+{
+  return UWORD(x * x + 3 * z * z + x * z);
+}
+
+// Tile 0 of a 2 x 2 grid of 4-quad tiles: a row and column of its own grid are the height
+// map's. A dropped vertex moves towards the middle of the two the coarser mesh joins: in an
+// odd row and column, the ends of the diagonal its quad splits along.
+TEST_F(TerrainRenderTest, MorphingMovesDroppedVerticesTowardsTheCoarserMesh)
+{
+  CTerrain tr;
+  Make(tr, 9, 4, Bowl);
+  tr.AddLayer_t(CTString(terraintex::TILE_TEXTURE), LT_TILE, FALSE).ResetLayerMask(0x80);
+  tr.ReBuildTerrain(TRUE);
+  auto Height = [](INDEX iRow, INDEX iColumn) { return FLOAT(Bowl(iColumn, iRow)); };
+
+  AtLevels(tr, {0, 0, 0, 0}, {0, 0, 0, 0});
+  const std::vector<GFXVertex4> avCopied = Lerped(0);
+  CStaticStackArray<GFXVertex4> &avOwn = tr.te_atiTiles[0].GetVertices();
+  ASSERT_EQ(avCopied.size(), (size_t)avOwn.Count());
+  EXPECT_EQ(memcmp(avCopied.data(), &avOwn[0], avCopied.size() * sizeof(GFXVertex4)), 0);
+
+  AtLevels(tr, {0, 0, 0, 0}, {1, 1, 1, 1});
+  const std::vector<GFXVertex4> avMiddle = Lerped(0);
+  const struct {
+    INDEX iRow, iColumn;
+    INDEX iRowA, iColumnA, iRowB, iColumnB;   // the pair; the vertex itself when it is kept
+  } aVertices[] = {
+    {0, 1, 0, 0, 0, 2}, {1, 0, 0, 0, 2, 0}, {2, 3, 2, 2, 2, 4},   // along rows and columns
+    {1, 1, 2, 2, 0, 0}, {1, 3, 2, 2, 0, 4},                       // (0 + column) & 2 chooses the diagonal
+    {3, 1, 4, 0, 2, 2}, {3, 3, 4, 4, 2, 2},
+    {2, 2, 2, 2, 2, 2}, {4, 4, 4, 4, 4, 4},                       // kept
+  };
+  for (const auto &v : aVertices) {
+    const GFXVertex4 &vtx = avMiddle[v.iColumn + v.iRow * 5];
+    EXPECT_EQ(vtx.y, (Height(v.iRowA, v.iColumnA) + Height(v.iRowB, v.iColumnB)) * 0.5f) << v.iRow << "," << v.iColumn;
+    EXPECT_EQ(vtx.x, FLOAT(v.iColumn)) << v.iRow << "," << v.iColumn;
+    EXPECT_EQ(vtx.z, FLOAT(v.iRow)) << v.iRow << "," << v.iColumn;
+  }
+
+  // a tile layer's four corners of each quad follow the same rule
+  PrepareSmothVerticesOnTileLayer(0, 1);
+  ASSERT_EQ(_avLerpedTileLayerVertices.Count(), 4 * 4 * 4);
+  const struct {
+    INDEX iVertex;                            // quad x + 4 z, then the corner
+    INDEX iRow, iColumn;
+  } aCorners[] = {{0 * 4 + 1, 0, 1}, {0 * 4 + 3, 1, 1}, {5 * 4 + 0, 1, 1}, {5 * 4 + 3, 2, 2}, {15 * 4 + 2, 4, 3}};
+  for (const auto &c : aCorners) {
+    EXPECT_EQ(_avLerpedTileLayerVertices[c.iVertex].y, avMiddle[c.iColumn + c.iRow * 5].y) << c.iVertex;
+  }
+}
+
+// Where two tiles meet, both draw the same heights: a neighbour of the same level makes the
+// common edge morph by the smaller factor, and a finer one hands its edge to the coarser
+// tile's edge and extra border vertices.
+TEST_F(TerrainRenderTest, MorphedBordersMatchTheTileAcross)
+{
+  CTerrain tr;
+  Make(tr, 9, 4, Bowl);
+  auto AtX4 = [](const std::vector<GFXVertex4> &av) {
+    std::map<FLOAT, FLOAT> map;
+    for (const GFXVertex4 &v : av) {
+      if (v.x == 4.0f) {
+        map[v.z] = v.y;
+      }
+    }
+    return map;
+  };
+  auto Morphed = [](FLOAT y, FLOAT yA, FLOAT yB, FLOAT f) { return y + f * ((yA + yB) * 0.5f - y); };
+
+  const struct {
+    const char *strCase;
+    std::vector<INDEX> aiLevels;
+    std::vector<FLOAT> afFactors;
+  } aCases[] = {
+    {"same level", {0, 0, 0, 0}, {0.75f, 0.25f, 0.75f, 0.75f}},
+    {"same level, the other way", {0, 0, 0, 0}, {0.25f, 0.75f, 0.25f, 0.25f}},
+    {"finer neighbour", {1, 0, 1, 1}, {0.6f, 0.5f, 0, 0}},
+  };
+  for (const auto &c : aCases) {
+    AtLevels(tr, c.aiLevels, c.afFactors);
+    const std::map<FLOAT, FLOAT> mapLeft = AtX4(Lerped(0));
+    const std::map<FLOAT, FLOAT> mapRight = AtX4(Lerped(1));
+    // every point of the edge, rows 0 to 4, in both tiles, with the same height
+    EXPECT_EQ(mapLeft.size(), 5u) << c.strCase;
+    EXPECT_EQ(mapLeft, mapRight) << c.strCase;
+    const FLOAT fEdge = std::min(c.afFactors[1], c.aiLevels[0] == 0 ? c.afFactors[0] : 1.0f);
+    EXPECT_EQ(mapRight.at(1.0f), Morphed(Bowl(4, 1), Bowl(4, 0), Bowl(4, 2), fEdge)) << c.strCase;
+    EXPECT_EQ(mapRight.at(2.0f), FLOAT(Bowl(4, 2))) << c.strCase;
+  }
+  // inside, a tile keeps its own factor
+  AtLevels(tr, {0, 0, 0, 0}, {0.75f, 0.25f, 0.75f, 0.75f});
+  EXPECT_EQ(Lerped(0)[1 + 1 * 5].y, Morphed(Bowl(1, 1), Bowl(2, 2), Bowl(0, 0), 0.75f));
+}
+
+/*----------------------------------------------------------------- statistics */
+
+TEST_F(TerrainRenderTest, TheStatisticsTextReportsTheRenderAtItsPlace)
+{
+  CFontData fd;
+  dptest::MakeFont(fd);
+  _pfdConsoleFont = &fd;
+  CTerrain tr;
+  Make(tr, 65, 8);
+  ter_bShowInfo = 1;
+  Render(tr, View(FLOAT3D(32, 3000, 32), 0, -90));
+  const std::string strText = StatisticsText(&tr).str_String;
+  const std::string strHead = "Tris = 512\nNodes = 64\nDelayed nodes = 64\nTop maps = " +
+                              std::to_string(tr.te_actdTopMaps.Count() + 1) + "\nTexgens = ";
+  EXPECT_EQ(strText.substr(0, strHead.size()), strHead);
+  // every level's pool and the tiles at it; the quadtree's boxes were built at level 0
+  const std::string strLevel0 = "LodInfo:\nL0 = mem = " + std::to_string(tr.te_aahArrayHolders[0].GetUsedMemory() / 1024) +
+                                " KB, nodes = 0\nL1 = mem = ";
+  EXPECT_NE(strText.find(strLevel0), std::string::npos) << strText;
+  EXPECT_NE(strText.find(", nodes = 64\n\nHeightmap = 8 KB\nEdgemap   = 4 KB\n"), std::string::npos) << strText;
+  const std::string strTail = "Shadow map size = 64,64 [0]\nShading map size= 64,64 [0]\n";
+  ASSERT_GE(strText.size(), strTail.size());
+  EXPECT_EQ(strText.substr(strText.size() - strTail.size()), strTail);
+
+  // drawn last, in white, its first character's cell one pixel left of x 0 on row 40
+  const std::vector<std::vector<double>> aadPositions = dptest::Positions();
+  ASSERT_FALSE(aadPositions.empty());
+  EXPECT_EQ(aadPositions[0], (std::vector<double>{-1, 40, 0}));
+  for (ULONG ul : dptest::Colors()) {
+    EXPECT_EQ(ul, 0xFFFFFFFFu);
+  }
+}
+
+TEST_F(TerrainRenderTest, AMatrixOfRowsBecomesColumnsWithAnAffineLastRow)
+{
+  const FLOAT afRows[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  FLOAT afMatrix[16];
+  CreateOpenGLMatrix(afRows, afMatrix);
+  EXPECT_EQ(std::vector<FLOAT>(afMatrix, afMatrix + 16),
+            (std::vector<FLOAT>{1, 5, 9, 0, 2, 6, 10, 0, 3, 7, 11, 0, 4, 8, 12, 1}));
+}
+
+}  // namespace
