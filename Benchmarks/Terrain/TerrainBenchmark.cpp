@@ -175,18 +175,22 @@ static bool StartWindow(SDL_Window *&pWindow, CViewPort *&pvp)
     fprintf(stderr, "TerrainBenchmark: no video: %s\n", SDL_GetError());
     return false;
   }
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  _pShell->Execute("gap_iDepthBits=24; gap_iStencilBits=0;");
+  _pShell->Execute("gap_iDepthBits=24; gap_iStencilBits=0; con_bNoWarnings=1;");
+  _pGfx->SetupPixelFormat_OGL(NULL);
   pWindow = SDL_CreateWindow("TerrainBenchmark", 0, 0, 800, 600, SDL_WINDOW_OPENGL);
-  _hwndMain = pWindow;
   if (pWindow == NULL || !_pGfx->ResetDisplayMode(GAT_OGL)) {
     fprintf(stderr, "TerrainBenchmark: no OpenGL window: %s\n", SDL_GetError());
     return false;
   }
   CDrawPort *pdp = NULL;
   _pGfx->CreateWindowCanvas(pWindow, pvp, pdp);
-  return pvp != NULL;
+  // the terrain's textures are made before the first frame: the context must be current
+  if (!pdp->Lock()) {
+    fprintf(stderr, "TerrainBenchmark: the window's context cannot be made\n");
+    return false;
+  }
+  pdp->Unlock();
+  return true;
 }
 
 int main(int argc, char *argv[])
@@ -299,7 +303,6 @@ int main(int argc, char *argv[])
   }
   if (bWindow) {
     _pGfx->DestroyWindowCanvas(pvp);
-    _hwndMain = NULL;
     SDL_DestroyWindow(pWindow);
     SDL_Quit();
   } else {
