@@ -4,17 +4,14 @@
 // ground. The viewer stands at the origin looking along -z unless a test moves it.
 
 #include "SkaTestSupport.h"
+#include "SkaViewSupport.h"
 #include "../Graphics/FogTestSupport.h"
-#include "../Graphics/GLTestSupport.h"
 #include "../Graphics/TestFont.h"
 #include "../Models/ModelTestSupport.h"
 
 #include <Engine/Base/Timer.h>
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/GfxLibrary.h>
-#include <Engine/Graphics/ViewPort.h>
-#include <Engine/Math/FPUPrecision.h>
-#include <Engine/Math/Projection.h>
 #include <Engine/Models/ModelObject.h>
 #include <Engine/Models/RenderModel.h>
 #include <Engine/Models/RenderModel_internal.h>
@@ -140,16 +137,11 @@ void SeeDrawElements(INDEX ctElements, INDEX *pidx)
 
 // ---------------------------------------------------------------- the fixture
 
-class SkaOverlay : public gltest::FakeGLTest {
+class SkaOverlay : public skatest::SkaViewTest {
 protected:
-  CViewPort *m_pvp = NULL;
-  CAnyProjection3D m_apr;
-
   void SetUp() override
   {
-    gltest::FakeGLTest::SetUp();
-    StartContext();
-    m_pvp = new CViewPort(640, 480, NULL);
+    skatest::SkaViewTest::SetUp();
     _aDrawn.clear();
     _pOldSetVertexArray = gfxSetVertexArray;
     _pOldSetTexCoordArray = gfxSetTexCoordArray;
@@ -161,17 +153,12 @@ protected:
     gfxSetColorArray = &SeeColorArray;
     gfxSetConstantColor = &SeeConstantColor;
     gfxDrawElements = &SeeDrawElements;
-    RM_SetFlags(RMF_SHOWTEXTURE);
     RM_SetLightColor(0x20202000, 0x40404000);
     RM_SetLightDirection(FLOAT3D(0, 0, -1));
-    *RM_GetRenderFlags() = 0;
-    View(FLOAT3D(0, 0, 0));
+    ViewFrom(FLOAT3D(0, 0, 0));
   }
   void TearDown() override
   {
-    if (SkaPass::_iRenderingType == SRT_VIEW) {
-      RM_EndRenderingView(FALSE);
-    }
     if (_iRenderingType != MRT_NONE) {
       EndModelRenderingView(FALSE);
     }
@@ -180,29 +167,18 @@ protected:
     _acolCommon.PopAll();
     ska_bShowSkeleton = FALSE;
     ska_bShowColision = FALSE;
-    RM_SetFlags(RMF_SHOWTEXTURE);
-    *RM_GetRenderFlags() = 0;
     _pTimer->SetCurrentTick(0.0f);
-    SetFPUPrecision(FPT_64);
     gfxSetVertexArray = _pOldSetVertexArray;
     gfxSetTexCoordArray = _pOldSetTexCoordArray;
     gfxSetColorArray = _pOldSetColorArray;
     gfxSetConstantColor = _pOldSetConstantColor;
     gfxDrawElements = _pOldDrawElements;
-    delete m_pvp;
-    gltest::FakeGLTest::TearDown();
-    GFX_SetFunctionPointers(GAT_NONE);
+    skatest::SkaViewTest::TearDown();
   }
   // A view pass from the viewer's position, looking along -z; the log emptied.
-  void View(const FLOAT3D &vViewer)
+  void ViewFrom(const FLOAT3D &vViewer)
   {
-    if (SkaPass::_iRenderingType == SRT_VIEW) {
-      RM_EndRenderingView(FALSE);
-    }
-    CPerspectiveProjection3D pr = gltest::Perspective90();
-    pr.pr_plViewer = CPlacement3D(vViewer, ANGLE3D(0, 0, 0));
-    m_apr = pr;
-    RM_BeginRenderingView(m_apr, &m_pvp->vp_Raster.ra_dpMain);
+    View(CPlacement3D(vViewer, ANGLE3D(0, 0, 0)));
     _fgl.calls.clear();
     _aDrawn.clear();
   }
@@ -534,23 +510,15 @@ TEST_F(SkaColisionBox, TranslucentFacesUnderBlackEdgesOrInWireframeOnlyItsEdges)
 
 using SkaBones = SkaOverlay;
 
-// A skeleton of "Long", 20 long, at the model's origin, and "Short", 10 long, at the end of it;
-// both pointing along -z.
+// The box's skeleton made longer: the low bone 20 long at the model's origin, the high one 10
+// long at its end; both point along -z.
 void BuildLongSkeleton(CSkeleton &skl)
 {
-  skl.skl_aSkeletonLODs.New(1);
-  SkeletonLOD &slod = skl.skl_aSkeletonLODs[0];
-  slod.slod_fMaxDistance = 1000.0f;
-  slod.slod_aBones.New(2);
-  const char *const astrBones[2] = {"Long", "Short"};
-  for (INDEX i = 0; i < 2; i++) {
-    SkeletonBone &sb = slod.slod_aBones[i];
-    sb.sb_iID = ID(astrBones[i]);
-    sb.sb_iParentID = i == 0 ? -1 : ID(astrBones[0]);
-    sb.sb_vRelPosition = FLOAT3D(0.0f, 0.0f, i == 0 ? 0.0f : -20.0f);
-    sb.sb_qRelRotation = FLOATquat3D(1.0f, 0.0f, 0.0f, 0.0f);
-    sb.sb_fBoneLength = i == 0 ? 20.0f : 10.0f;
-  }
+  skatest::BuildBoxSkeleton(skl);
+  CStaticArray<SkeletonBone> &asb = skl.skl_aSkeletonLODs[0].slod_aBones;
+  asb[0].sb_fBoneLength = 20.0f;
+  asb[1].sb_vRelPosition = FLOAT3D(0.0f, 0.0f, -20.0f);
+  asb[1].sb_fBoneLength = 10.0f;
 }
 
 TEST_F(SkaBones, EveryBoneIsADoublePyramidWidestATenthAlongIt)
@@ -581,7 +549,7 @@ TEST_F(SkaBones, EveryBoneIsADoublePyramidWidestATenthAlongIt)
     if (r.ctLines == 0) {
       continue;
     }
-    // "Long": from 30 to 50 ahead, its square section of half-size 1 at 32
+    // the low bone: from 30 to 50 ahead, its square section of half-size 1 at 32
     const FLOAT3D vS(0, 0, -30), vE(0, 0, -50);
     const FLOAT3D av[4] = {FLOAT3D(-1, -1, -32), FLOAT3D(1, -1, -32), FLOAT3D(1, 1, -32), FLOAT3D(-1, 1, -32)};
     const FLOAT3D avExpected[12][2] = {{vS, av[0]}, {vE, av[0]}, {vS, av[1]}, {vE, av[1]}, {vS, av[2]}, {vE, av[2]},
@@ -590,8 +558,8 @@ TEST_F(SkaBones, EveryBoneIsADoublePyramidWidestATenthAlongIt)
     for (INDEX i = 0; i < 12; i++) {
       EXPECT_TRUE(Near(alines[i].v0, avExpected[i][0]) && Near(alines[i].v1, avExpected[i][1])) << i;
     }
-    // "Short" from the end of "Long", half-size 0.5 at 51
-    EXPECT_TRUE(Near(alines[12].v0, vE) && Near(alines[12].v1, FLOAT3D(-0.5f, -0.5f, -51))) << "short";
+    // the high one from the end of the low one, half-size 0.5 at 51
+    EXPECT_TRUE(Near(alines[12].v0, vE) && Near(alines[12].v1, FLOAT3D(-0.5f, -0.5f, -51))) << "high";
     EXPECT_EQ(CountLines(0x5A5ADCFF), 24u);
   }
 }
@@ -742,7 +710,7 @@ TEST_F(SkaOverlay, TheGroundIsASquareOfTwoTrianglesRepeatingItsTexture)
   fonttest::WriteTexture(CTString("Models/Ground.tex"), 4, 4, [](INDEX, INDEX) { return (ULONG)0xFF00FF00; });
   CTextureObject to;
   to.SetData_t(CTString("Models/Ground.tex"));
-  View(FLOAT3D(0, 5, 0));
+  ViewFrom(FLOAT3D(0, 5, 0));
   RM_RenderGround(to);
   EXPECT_GE(_fgl.Count("glBindTexture"), 1);
   ASSERT_EQ(_aDrawn.size(), 1u);
