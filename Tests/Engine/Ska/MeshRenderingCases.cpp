@@ -4,7 +4,6 @@
 
 #include "SkaTestSupport.h"
 #include "SkaViewSupport.h"
-#include "../Graphics/FogTestSupport.h"
 
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/Shader.h>
@@ -463,28 +462,18 @@ TEST_F(SkaDrawing, NormalsShowAsWhiteLinesAFifthOfTheirLengthFromEachVertex)
 class SkaFog : public SkaDrawing {
 protected:
   std::vector<GFXVertex4> m_avtx;
-  INDEX m_iOldFogSize = 0;
+  skatest::FogAndHaze *m_pfh = NULL;
 
   void SetUp() override
   {
     SkaDrawing::SetUp();
-    gfx_bRenderFog = 1;
-    m_iOldFogSize = tex_iFogSize;
-    tex_iFogSize = 7;
-    FLOATmatrix3D mIdentity;
-    mIdentity.Diagonal(1.0f);
-    CFogParameters fp = fogtest::Layer();
-    StartFog(fp, FLOAT3D(0, 0, 0), mIdentity);
-    CHazeParameters hp = {0, 10, 110, 32, 0x20406080, AT_EXP, 0.1f};
-    StartHaze(hp, FLOAT3D(0, 0, 0), mIdentity);
+    m_pfh = new skatest::FogAndHaze;
   }
   void TearDown() override
   {
     shaClean();
-    StopFog();
-    StopHaze();
+    delete m_pfh;
     _slTexSaturation = 256;
-    tex_iFogSize = m_iOldFogSize;
     SkaDrawing::TearDown();
   }
   // The surface in the interface as a shader holds it, lit.

@@ -5,7 +5,6 @@
 
 #include "SkaTestSupport.h"
 #include "SkaViewSupport.h"
-#include "../Graphics/FogTestSupport.h"
 #include "../Graphics/TestFont.h"
 #include "../Models/ModelTestSupport.h"
 
@@ -288,15 +287,7 @@ TEST_F(SkaBlob, ATurnedModelsBlobLiesFlatOnTheFloorUnderItsBottom)
 // In fog or haze each corner's shade keeps the light the tables leave at its place, fog first.
 TEST_F(SkaBlob, FogAndHazeDarkenTheCornersByTheirTables)
 {
-  gfx_bRenderFog = 1;
-  const INDEX iOldFogSize = tex_iFogSize;
-  tex_iFogSize = 7;
-  FLOATmatrix3D mIdentity;
-  mIdentity.Diagonal(1.0f);
-  CFogParameters fp = fogtest::Layer();
-  StartFog(fp, FLOAT3D(0, 0, 0), mIdentity);
-  CHazeParameters hp = {0, 10, 110, 32, 0x20406080, AT_EXP, 0.1f};
-  StartHaze(hp, FLOAT3D(0, 0, 0), mIdentity);
+  skatest::FogAndHaze fh;
   CModelInstance mi;
   mi.AddColisionBox("Stand", FLOAT3D(-1, -1, -2), FLOAT3D(1, 2, 2));
   // 50 ahead: well inside both
@@ -328,9 +319,6 @@ TEST_F(SkaBlob, FogAndHazeDarkenTheCornersByTheirTables)
         << i;
     }
   }
-  StopFog();
-  StopHaze();
-  tex_iFogSize = iOldFogSize;
 }
 
 // The world renderer opens both renderers' view passes and ends the model renderer's first:

@@ -3,6 +3,7 @@
 // 90-degree view pass of the skeletal renderer opened on it, and the renderer's settings back at
 // their start values after each test.
 
+#include "../Graphics/FogTestSupport.h"
 #include "../Graphics/GLTestSupport.h"
 
 #include <Engine/Graphics/ViewPort.h>
@@ -51,6 +52,33 @@ protected:
     m_apr = pr;
     RM_BeginRenderingView(m_apr, &m_pvp->vp_Raster.ra_dpMain);
   }
+};
+
+// The fog layer of the fog tests and haze from 10 to 110, both seen from the origin along -z,
+// for the object's life.
+class FogAndHaze {
+public:
+  FogAndHaze(void)
+  {
+    gfx_bRenderFog = 1;
+    fh_iOldFogSize = tex_iFogSize;
+    tex_iFogSize = 7;
+    FLOATmatrix3D mIdentity;
+    mIdentity.Diagonal(1.0f);
+    CFogParameters fp = fogtest::Layer();
+    StartFog(fp, FLOAT3D(0, 0, 0), mIdentity);
+    CHazeParameters hp = {0, 10, 110, 32, 0x20406080, AT_EXP, 0.1f};
+    StartHaze(hp, FLOAT3D(0, 0, 0), mIdentity);
+  }
+  ~FogAndHaze(void)
+  {
+    StopFog();
+    StopHaze();
+    tex_iFogSize = fh_iOldFogSize;
+  }
+
+private:
+  INDEX fh_iOldFogSize;
 };
 
 }  // namespace skatest
