@@ -376,9 +376,6 @@ void RM_GetModelVertices(CModelInstance &mi, CStaticStackArray<FLOAT3D> &avVerti
 
 // ---------------------------------------------------------------- stand-ins
 
-void RM_AddSimpleShadow_View(CModelInstance &mi, FLOAT fIntensity, FLOATplane3D &plShadowPlane)
-{
-}
 
 // Rays do not test skinned triangles yet: a ray meets none.
 FLOAT RM_TestRayCastHit(CModelInstance &mi, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
