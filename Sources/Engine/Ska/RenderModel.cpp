@@ -454,7 +454,7 @@ static void TestRayAgainstMesh(const MeshLOD &mlod, const FLOAT3D &vOrigin, cons
       const FLOAT fOrigin = vNormal % vOrigin - fPlane;
       const FLOAT fTarget = vNormal % vTarget - fPlane;
       // from the front side towards the back; a parallel ray never meets the plane
-      if (fOrigin < 0.0f || fOrigin <= fTarget) {
+      if (!(fOrigin >= 0.0f && fOrigin > fTarget)) {
         continue;
       }
       // the plane may lie beyond the target: the ray goes on

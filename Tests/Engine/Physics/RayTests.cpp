@@ -254,19 +254,20 @@ TEST_F(Rays, AnOriginWalksThroughPortals)
   EXPECT_EQ(m_pbscB->bsc_ulFlags & BSCF_RAYTESTED, 0UL);
 }
 
-// The skinned box of the skeletal tests (2 wide, its top weighing most for "BoxBoneHigh", its
-// bottom only for "BoxBoneLow") standing turned at (2, 2, 2) in room A, with a larger all-frames
+// The skinned box of the skeletal tests (2 wide, every side facing out, its top weighing most for
+// "BoxBoneHigh", its bottom only for "BoxBoneLow") standing turned at (2, 2, 2) in room A, with a larger all-frames
 // box; rays along +x from outside the rooms.
 TEST_F(Rays, AFullRayHitsASkeletalModelsMeshAndNamesTheBone)
 {
   TwoRooms();
   CMesh msh;
   skatest::BuildBoxMesh(msh);
+  skatest::TurnBoxSidesOut(msh);
   msh.Save_t(CTString("Models/Ska/RayBox.bm"));
   CSkeleton skl;
   skatest::BuildBoxSkeleton(skl);
   skl.Save_t(CTString("Models/Ska/RayBox.bs"));
-  CEntity *pen = Create(m_wo, "Machine");
+  CEntity *pen = movertest::Create(m_wo, "Machine");
   pen->InitAsSkaModel();
   CModelInstance *pmi = CreateModelInstance("RayBox");
   pmi->AddSkeleton_t(CTString("Models/Ska/RayBox.bs"));

@@ -33,11 +33,16 @@ INDEX ExpectedBone(const char *strBone)
   return strBone == NULL ? UNTOUCHED : strBone[0] == 0 ? -1 : ID(strBone);
 }
 
-// The box is 2 wide about its origin; its top vertices weigh 3 to 1 for "BoxBoneHigh", its
-// bottom ones only "BoxBoneLow". Rays start 4 out, so a face is 3 away.
+// The skinned box, 2 wide about its origin, with every side facing out; its top vertices weigh
+// 3 to 1 for "BoxBoneHigh", its bottom ones only for "BoxBoneLow".
+struct OutwardBox : skatest::SkinnedBox {
+  OutwardBox(void) { skatest::TurnBoxSidesOut(sb_msh); }
+};
+
+// Rays start 4 out, so a side is 3 away.
 TEST(SkaRayHits, FrontSidesAreHitInsideTheirTrianglesSeenAlongTheNormalsLargestAxis)
 {
-  skatest::SkinnedBox box;
+  OutwardBox box;
   struct Row {
     const char *strCase;
     FLOAT3D vOrigin, vTarget;
@@ -80,21 +85,19 @@ TEST(SkaRayHits, FrontSidesAreHitInsideTheirTrianglesSeenAlongTheNormalsLargestA
   }
 }
 
-// A second mesh on the instance: the box 3 further along -z, wholly the high bone's.
+// A second box on the instance, 3 further along -z, its weight maps' names swapped: its bottom
+// is the high bone's.
 TEST(SkaRayHits, OfTwoMeshesTheNearerHitWinsWithItsBone)
 {
-  skatest::SkinnedBox box;
+  OutwardBox box;
   CMesh mshBehind;
-  std::vector<std::vector<MeshTriangle>> aatri;
-  std::vector<skatest::BuildVertex> abv = skatest::BoxVertices(aatri, false);
-  for (skatest::BuildVertex &bv : abv) {
-    bv.bv_mv.z -= 3.0f;
-    bv.bv_aWeights = {{0, 1.0f}};
+  skatest::BuildBoxMesh(mshBehind);
+  skatest::TurnBoxSidesOut(mshBehind);
+  MeshLOD &mlod = mshBehind.msh_aMeshLODs[0];
+  for (INDEX i = 0; i < mlod.mlod_aVertices.Count(); i++) {
+    mlod.mlod_aVertices[i].z -= 3.0f;
   }
-  MeshLOD mlod;
-  skatest::BuildLod(mlod, abv, aatri, {"BoxBoneHigh"}, NULL);
-  mlod.mlod_fMaxDistance = 100.0f;
-  mshBehind.AddMeshLod(mlod);
+  std::swap(mlod.mlod_aWeightMaps[0].mwm_iID, mlod.mlod_aWeightMaps[1].mwm_iID);
   box.sb_mi.mi_aMeshInstances.Expand(2);
   box.sb_mi.mi_aMeshInstances[1].mshi_pMesh = &mshBehind;
 
@@ -114,7 +117,7 @@ TEST(SkaRayHits, OfTwoMeshesTheNearerHitWinsWithItsBone)
 // The far level is the box twice as large: a hit 3 away is the near level's face, 2 the far one's.
 TEST(SkaRayHits, TheMostDetailedLevelsAreHitAndMeshesWithoutWeightsArePlacedToo)
 {
-  skatest::SkinnedBox box;
+  OutwardBox box;
   MeshLOD &mlodFar = box.Lod(1);
   for (INDEX i = 0; i < mlodFar.mlod_aVertices.Count(); i++) {
     MeshVertex &mv = mlodFar.mlod_aVertices[i];
