@@ -11,7 +11,6 @@
 #include "BenchmarkTiming.h"
 #include "SkaBenchmarkModel.h"
 
-#include <Engine/Base/Timer.h>
 #include <Engine/Ska/AnimSet.h>
 #include <Engine/Ska/Mesh.h>
 #include <Engine/Ska/ModelInstance.h>
@@ -33,11 +32,6 @@ static const INDEX CT_FRAMES = 30;
 static const INDEX CT_AROUND = 20;   // quads around the tube
 static const INDEX CT_ROWS = 50;     // quads along it
 static const INDEX CT_TRIANGLES = CT_AROUND * CT_ROWS * 2;
-
-static SQUAD FrozenCounter(void)
-{
-  return 0;
-}
 
 // A tube of radius 1 along y, facing out, in one surface; every vertex weighted to four bones.
 static void BuildTube(CMesh &msh)
@@ -77,9 +71,7 @@ int main(int argc, char **argv)
 {
   CheckCommandLine(argc, argv, 1, _strUsage);
   const int ctRays = argc > 1 ? CountArgument(argv[1], _strUsage) : 200;
-  new CTimer(CTimerCounter{&FrozenCounter, 1000000});
-  _pTimer->SetCurrentTick(10.05f);
-  _pTimer->SetLerp(0.0f);
+  skabench::StartFrozenTimer();
 
   CSkeleton skl;
   CAnimSet as;
