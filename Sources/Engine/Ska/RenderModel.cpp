@@ -374,9 +374,6 @@ void RM_GetModelVertices(CModelInstance &mi, CStaticStackArray<FLOAT3D> &avVerti
   _bTransformBonelessModelToViewSpace = bOldTransformBoneless;
 }
 
-// ---------------------------------------------------------------- stand-ins
-
-
 // ---------------------------------------------------------------- ray hits
 
 // Whether a point of a triangle's plane lies inside the triangle. The plane is seen along the
