@@ -9,9 +9,10 @@
 //   ScreenPolygons.cpp    sectors into view space, their polygons onto the screen, clipping
 //   ScanEdges.cpp         scan-line edges and spans; visible portals add sectors
 //   RenderShadows.cpp     shadow masks of light layers, written from the spans
-//   Mirrors.cpp           the mirror pass
+//   Mirrors.cpp           mirrors collected while scanning, and the mirror pass
 //   DrawToScreen.cpp      the draw order of a view
 //   ModelsInView.cpp      models queued and drawn after the brushes
+//   LensFlares.cpp        lens flares of lights, faded over real time, drawn last
 //   RenderProfile.cpp     statistics modes, the render profile and the renderer's report
 //
 // Per-render arrays are stacks that are popped, never freed, so a steady view allocates
@@ -39,6 +40,8 @@ class CEntity;
 class CDrawPort;
 class CBrush3D;
 class CBrushSector;
+class CLightSource;
+class CProjection3D;
 
 class ENGINE_API CRenderer {
 public:
@@ -169,12 +172,15 @@ public:
   void AddSpansToScene(void);                      // the line's spans into the shadow mask (RenderShadows.cpp)
 
   // the rest of a view
-  void RenderMirrors(void);                        // the mirror pass (Mirrors.cpp)
+  void AddMirror(CScreenPolygon &spo);             // a mirror polygon seen: joins its mirror (Mirrors.cpp)
+  void RenderMirrors(void);                        // the mirror pass
+  void FillMirrorDepth(CMirror &mi);               // the mirror's polygons into the depth buffer
   void DrawToScreen(void);                         // the draw order of a view (DrawToScreen.cpp)
   void AddModelEntity(CEntity *penModel);          // queues a model (ModelsInView.cpp)
   void AddSkaModelEntity(CEntity *penModel);       // queues a skeletal model
   void RenderModels(BOOL bBackground);             // draws the queued models
-  void RenderLensFlares(void);                     // the view's lens flares (LensFlares.cpp)
+  void AddLensFlare(CEntity *penLight, CLightSource *pls, CProjection3D *pr, INDEX iMirrorLevel); // a light's flare record (LensFlares.cpp)
+  void RenderLensFlares(void);                     // the view's lens flares
   void RenderTerrains(void);                       // every active terrain (DrawToScreen.cpp)
   void RenderWireFrameTerrains(void);              //   and their edges, when edges are drawn
   void RenderParticles(BOOL bBackground);          // particles of the queued models (ParticleEntity.cpp)
