@@ -9,9 +9,10 @@
 //   ScreenPolygons.cpp    sectors into view space, their polygons onto the screen, clipping
 //   ScanEdges.cpp         scan-line edges and spans; visible portals add sectors
 //   RenderShadows.cpp     shadow masks of light layers, written from the spans
-//   Mirrors.cpp           the mirror pass
+//   Mirrors.cpp           mirrors collected while scanning, and the mirror pass
 //   DrawToScreen.cpp      the draw order of a view
 //   ModelsInView.cpp      models queued and drawn after the brushes
+//   LensFlares.cpp        lens flares of lights, faded over real time, drawn last
 //   RenderProfile.cpp     statistics modes, the render profile and the renderer's report
 //
 // Per-render arrays are stacks that are popped, never freed, so a steady view allocates
@@ -39,6 +40,8 @@ class CEntity;
 class CDrawPort;
 class CBrush3D;
 class CBrushSector;
+class CLightSource;
+class CProjection3D;
 
 class ENGINE_API CRenderer {
 public:
@@ -169,12 +172,15 @@ public:
   void AddSpansToScene(void);                      // the line's spans into the shadow mask (RenderShadows.cpp)
 
   // the rest of a view
-  void RenderMirrors(void);                        // the mirror pass (Mirrors.cpp)
+  void AddMirror(CScreenPolygon &spo);             // a mirror polygon seen: joins its mirror (Mirrors.cpp)
+  void RenderMirrors(void);                        // the mirror pass
+  void FillMirrorDepth(CMirror &mi);               // the mirror's polygons into the depth buffer
   void DrawToScreen(void);                         // the draw order of a view (DrawToScreen.cpp)
   void AddModelEntity(CEntity *penModel);          // queues a model (ModelsInView.cpp)
   void AddSkaModelEntity(CEntity *penModel);       // queues a skeletal model
   void RenderModels(BOOL bBackground);             // draws the queued models
-  void RenderLensFlares(void);                     // the view's lens flares (LensFlares.cpp)
+  void AddLensFlare(CEntity *penLight, CLightSource *pls, CProjection3D *pr, INDEX iMirrorLevel); // a light's flare record (LensFlares.cpp)
+  void RenderLensFlares(void);                     // the view's lens flares
   void RenderTerrains(void);                       // every active terrain (DrawToScreen.cpp)
   void RenderWireFrameTerrains(void);              //   and their edges, when edges are drawn
   void RenderParticles(BOOL bBackground);          // particles of the queued models (ParticleEntity.cpp)
@@ -187,6 +193,7 @@ private:
   CAnyProjection3D &ProjectionOf(CEntity &en);     // background or view projection
   void AddEntityOfAnyKind(CEntity &en, CBrushSector *pbscThatAdds, BOOL bEditorModels); // by render type
   void SetupBackground(void);                      // the background viewer's projection
+  void RenderMirror(CMirror &mi);                  // one mirror by renderer 1 into its part of the port (Mirrors.cpp)
 };
 
 // The two renderers, in static storage.
@@ -200,6 +207,10 @@ ENGINE_API extern INDEX wld_bAlwaysAddAll;
 // the projection's screen box becomes the draw port's.
 ENGINE_API void RenderView(CWorld &woWorld, CEntity &enViewer, CAnyProjection3D &prProjection,
                            CDrawPort &dpDrawport);
+
+// A port whose extra word is set keeps its depth buffer: its owner drew into it before the
+// view, and the view must not clear it.
+BOOL KeepsDepth(const CDrawPort &dp);
 
 ENGINE_API void RendererInfo(void);   // prints the memory the renderer's arrays hold
 ENGINE_API void ClearRenderer(void);  // frees the renderer's arrays
