@@ -57,6 +57,18 @@ function(ze_use_crash_report name)
   target_sources(${name} PRIVATE $<TARGET_OBJECTS:ZeTestCrashReport>)
 endfunction()
 
+# The recording fake of OpenGL (Tests/Engine/Graphics/FakeGL.h): its entry points, one template
+# instance each, are compiled once here instead of in every test file that includes the header.
+# A static library, so a program takes it only when it uses the fake.
+function(ze_use_fake_gl name)
+  if(NOT TARGET ZeFakeGL)
+    add_library(ZeFakeGL STATIC ${CMAKE_SOURCE_DIR}/Tests/Engine/Graphics/FakeGL.cpp)
+    target_link_libraries(ZeFakeGL PUBLIC Drevna)
+    target_compile_options(ZeFakeGL PRIVATE ${ZE_TEST_OPTIONS})
+  endif()
+  target_link_libraries(${name} PRIVATE ZeFakeGL)
+endfunction()
+
 function(ze_add_test name)
   cmake_parse_arguments(T "SANITIZE" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -66,6 +78,7 @@ function(ze_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZE_TEST_DIR})
   if("Drevna" IN_LIST T_LIBS)
     ze_use_test_pch(${name})
+    ze_use_fake_gl(${name})
   endif()
   set(labels ${T_LABELS})
   if(T_SANITIZE)
