@@ -202,8 +202,13 @@ FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const
   if (bc.fExit >= 0.0f) {
     vEnd = PointOnPlane(vRayOrigin, vDir, bc.fExit, bc.iExitAxis, bc.fExitPlane);
   }
-  // a ray that only touches the box, as any ray does a flat terrain's, still crosses the surface
+  // a ray that only touches the box, as any ray does a flat terrain's, still crosses the
+  // surface: it probes up and down from where it touches, and that point, on the ray, is
+  // where the distance along the ray is counted from
+  const FLOAT fToStart = (vRayOrigin - vStart).Length();
+  FLOAT fWidened = 0.0f;
   if (vStart == vEnd) {
+    fWidened = DEGENERATE_HALF_HEIGHT;
     vStart(2) += DEGENERATE_HALF_HEIGHT;
     vEnd(2) -= DEGENERATE_HALF_HEIGHT;
   }
@@ -214,7 +219,7 @@ FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const
   _aiRCIndices.PopAll();
 
   const FLOAT fHit = WalkQuads(*ptrTerrain, fOldDistance);
-  return (vRayOrigin - vStart).Length() + fHit;
+  return fToStart + fHit - fWidened;
 }
 
 FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,

@@ -91,6 +91,8 @@ struct Numbers {
 
 // A vertical ray onto a flat terrain at height h is 100 - h long from 100 above it, wherever
 // the entity stands or turns; the plane form tells the surface's normal and the absolute point.
+// A flat terrain's box has no height, so every ray only touches it: a slanted one is measured
+// along itself all the same.
 TEST_F(TerrainRays, AFlatTerrainIsHitBelowTheRayWhereverItsEntityStands)
 {
   const struct {
@@ -126,6 +128,12 @@ TEST_F(TerrainRays, AFlatTerrainIsHitBelowTheRayWhereverItsEntityStands)
       // the cast keeps its own terrain; the renderer's stays as it was
       EXPECT_EQ(TerrainRayCasting::_ptrTerrain, &tr) << strCase;
       EXPECT_EQ(::_ptrTerrain, nullptr) << strCase;
+      // slanted, 4 down for 3 along: 5 to the same point
+      const FLOAT3D vSlanted = mRotation * FLOAT3D(af[0] + 3, pl.uwHeight + 4.0f, af[1]) + pl.vPosition;
+      const FLOAT3D vSlantedTarget = mRotation * FLOAT3D(af[0] - 3, pl.uwHeight - 4.0f, af[1]) + pl.vPosition;
+      EXPECT_NEAR(TestRayCastHit(&tr, mRotation, pl.vPosition, vSlanted, vSlantedTarget, NONE, FALSE, plHit, vHit), 5.0f,
+                  1e-3f) << strCase;
+      EXPECT_LT((vHit - vWanted).Length(), 1e-3f) << strCase;
     }
   }
 }
