@@ -23,13 +23,13 @@ class TerrainRays : public ::testing::Test {
 protected:
   FLOATmatrix3D m_mIdentity;
 
+  static void SetUpTestSuite()
+  {
+    restest::StartEngineParts();
+    terraintest::InstallDefaultLayerTexture();
+  }
   void SetUp() override
   {
-    static bool bInstalled = false;
-    if (!bInstalled) {
-      terraintest::InstallDefaultLayerTexture();
-      bInstalled = true;
-    }
     m_mIdentity.Diagonal(1.0f);
   }
   void TearDown() override
