@@ -3,7 +3,6 @@
 
 #include <Engine/Terrain/TerrainRayCasting.h>
 
-#include <Engine/Physics/PolygonCrossing.h>
 #include <Engine/Terrain/Terrain.h>
 #include <Engine/Terrain/TerrainExtraction.h>
 
@@ -266,26 +265,17 @@ FLOAT TerrainRayCasting::HitCheckQuad(INDEX iX, INDEX iZ)
       piTested[i] = iFirst + ai[i];
     }
 
-    const FLOAT3D vA = VertexPosition(a), vB = VertexPosition(b), vC = VertexPosition(c);
-    FLOAT3D vNormal = (vB - vA) * (vC - vA);
-    vNormal.SafeNormalize();
-    const FLOAT fPlane = vNormal % vA;
-    const FLOAT fOrigin = vNormal % _vOrigin - fPlane, fTarget = vNormal % _vTarget - fPlane;
-    // from above, and not along the plane, where no single point is hit
-    if (fOrigin < 0.0f || fOrigin <= fTarget) {
+    FLOAT3D vHit;
+    FLOATplane3D plTriangle;
+    if (!HitTriangleFromAbove(VertexPosition(a), VertexPosition(b), VertexPosition(c), _vOrigin, _vTarget, vHit,
+                              plTriangle)) {
       continue;
     }
-    const FLOAT3D vHit = _vOrigin + (_vTarget - _vOrigin) * (fOrigin / (fOrigin - fTarget));
     const FLOAT fDistance = (vHit - _vOrigin).Length();
-    const FLOAT3D *apv[3] = {&vA, &vB, &vC};
-    const BOOL bInside = IsInsideByCrossings(3, [&apv](INDEX iEdge, FLOAT3D &v0, FLOAT3D &v1) {
-      v0 = *apv[iEdge];
-      v1 = *apv[(iEdge + 1) % 3];
-    }, vHit, vNormal);
-    if (bInside && fDistance < fBest) {
+    if (fDistance < fBest) {
       fBest = fDistance;
       _vHitExact = vHit;
-      _plHitPlane = FLOATplane3D(vNormal, fPlane);
+      _plHitPlane = plTriangle;
     }
   }
   return fBest;

@@ -747,14 +747,20 @@ TEST_F(OpenGLDrawing, ASkinnedModelShowsItsSidesLitAsTheLightingArithmeticGives)
   tex_iNormalQuality = 0;
 }
 
+// The editor's default layer texture, which every new terrain takes, in red.
+void InstallRedDefaultLayer(void)
+{
+  enttest::StartEntityParts();
+  streamtest::MakeDirs(streamtest::InstallDir() + "Textures/Editor");
+  fonttest::WriteTexture(CTString("Textures/Editor/Default.TEX"), 16, 16, [](INDEX, INDEX) { return (ULONG)0xFF0000FF; });
+}
+
 // A world whose only entity is a flat terrain of one layer with a red texture, seen through
 // the world renderer from 2 m above the ground looking level: the ground fills the view below
 // the horizon with the layer's red, and the world's blue background fills it above.
 TEST_F(OpenGLDrawing, ATerrainFillsTheViewBelowTheHorizonWithItsLayer)
 {
-  enttest::StartEntityParts();
-  streamtest::MakeDirs(streamtest::InstallDir() + "Textures/Editor");
-  fonttest::WriteTexture(CTString("Textures/Editor/Default.TEX"), 16, 16, [](INDEX, INDEX) { return (ULONG)0xFF0000FF; });
+  InstallRedDefaultLayer();
   const CWorldRenderPrefs wrpSaved = _wrpWorldRenderPrefs;
   _wrpWorldRenderPrefs.wrp_shtShadows = 0;
   CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
@@ -790,9 +796,7 @@ TEST_F(OpenGLDrawing, ATerrainFillsTheViewBelowTheHorizonWithItsLayer)
 // no terrain is, keeps the port's blue.
 TEST_F(OpenGLDrawing, HazeWhitensTheFarGroundOfATerrain)
 {
-  enttest::StartEntityParts();
-  streamtest::MakeDirs(streamtest::InstallDir() + "Textures/Editor");
-  fonttest::WriteTexture(CTString("Textures/Editor/Default.TEX"), 16, 16, [](INDEX, INDEX) { return (ULONG)0xFF0000FF; });
+  InstallRedDefaultLayer();
   const CWorldRenderPrefs wrpSaved = _wrpWorldRenderPrefs;
   _wrpWorldRenderPrefs.wrp_shtShadows = 0;
   CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
