@@ -11,8 +11,8 @@
 // Code that works on a terrain's tiles reaches the terrain through _ptrTerrain, never through a
 // pointer of the tile's own: every operation that builds, draws or queries tiles sets it first.
 //
-// Until shadow maps and ray casting are built, their calls here are empty or stand in: a ray
-// hits only where te_fRayHitDistance says, and shadow-map updates are counted.
+// Until shadow maps are built, their calls here are empty or stand in: shadow-map updates are
+// counted. TerrainRayCasting.* casts rays at the surface.
 // TerrainRender.* draws the terrain in a view.
 
 #include <Engine/Base/Types.h>
@@ -87,8 +87,7 @@ public:
   FLOAT3D te_vTerrainSize;                 // metres along x, height range, metres along z
   INDEX te_iLastDisplayMode;               // display-mode counter of the last render; -1 none
 
-  // stand-ins until ray casting and shadow maps are built
-  FLOAT te_fRayHitDistance;                // every ray hits this far from its start; 0 none
+  // stand-ins until shadow maps are built
   INDEX te_ctShadowMapUpdates;             // UpdateShadowMap calls so far
   FLOATaabbox3D te_boxLastShadowUpdate;    // the box of the last call; empty for the whole terrain
   BOOL te_bLastShadowUpdateAbsolute;       // its second argument
@@ -190,13 +189,7 @@ inline GFXVertex4 CTerrain::VertexAt(INDEX iX, INDEX iZ) const
 // A height-map side the terrain takes: 2^n + 1 from 5 to 4097.
 ENGINE_API BOOL IsValidTerrainSize(INDEX iSize);
 
-// Ray tests and shading coordinates of a placed terrain.
-ENGINE_API FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
-                                const FLOAT3D &vOrigin, const FLOAT3D &vTarget, const FLOAT fOldDistance,
-                                const BOOL bHitInvisibleTris); // fOldDistance: nothing is hit
-ENGINE_API FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
-                                const FLOAT3D &vOrigin, const FLOAT3D &vTarget, const FLOAT fOldDistance,
-                                const BOOL bHitInvisibleTris, FLOATplane3D &plHitPlane, FLOAT3D &vHitPoint);
+// Queries and shading coordinates of a placed terrain.
 // Whether the terrain lies below a point within a distance; TRUE whatever is asked.
 ENGINE_API BOOL IsTerrainBelowPoint(CTerrain *ptrTerrain, const FLOAT3D &vPoint, FLOAT fMaxDistance, const FLOAT3D &vGravityDir);
 ENGINE_API FLOAT2D CalculateShadingTexCoords(CTerrain *ptrTerrain, const FLOAT3D &vPoint); // one texel per metre

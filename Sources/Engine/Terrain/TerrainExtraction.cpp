@@ -186,6 +186,26 @@ Point Calculate2dHitPoint(CTerrain *ptrTerrain, FLOAT3D &vAbsPoint)
   return pt;
 }
 
+BOOL HitTriangleFromAbove(const FLOAT3D &vA, const FLOAT3D &vB, const FLOAT3D &vC, const FLOAT3D &vStart,
+                          const FLOAT3D &vEnd, FLOAT3D &vHit, FLOATplane3D &plTriangle)
+{
+  FLOAT3D vNormal = (vB - vA) * (vC - vA);
+  vNormal.SafeNormalize();
+  const FLOAT fPlane = vNormal % vA;
+  const FLOAT fStart = vNormal % vStart - fPlane, fEnd = vNormal % vEnd - fPlane;
+  // from above, and not along the plane, where no single point is hit
+  if (fStart < 0.0f || fStart <= fEnd) {
+    return FALSE;
+  }
+  vHit = vStart + (vEnd - vStart) * (fStart / (fStart - fEnd));
+  plTriangle = FLOATplane3D(vNormal, fPlane);
+  const FLOAT3D *apv[3] = {&vA, &vB, &vC};
+  return IsInsideByCrossings(3, [&apv](INDEX iEdge, FLOAT3D &v0, FLOAT3D &v1) {
+    v0 = *apv[iEdge];
+    v1 = *apv[(iEdge + 1) % 3];
+  }, vHit, vNormal);
+}
+
 FLOAT GetExactHitLocation(INDEX iNode, FLOAT3D &vStart, FLOAT3D &vEnd, FLOAT3D &vHit)
 {
   GFXVertex4 *av;
@@ -196,22 +216,13 @@ FLOAT GetExactHitLocation(INDEX iNode, FLOAT3D &vStart, FLOAT3D &vEnd, FLOAT3D &
   FLOAT fBest = NO_HIT_YET, fResult = -1.0f;
   for (INDEX i = 0; i + 2 < ctIndices; i += 3) {
     const FLOAT3D vA = VertexPosition(av[ai[i]]), vB = VertexPosition(av[ai[i + 1]]), vC = VertexPosition(av[ai[i + 2]]);
-    FLOAT3D vNormal = (vB - vA) * (vC - vA);
-    vNormal.SafeNormalize();
-    const FLOAT fPlane = vNormal % vA;
-    const FLOAT fStart = vNormal % vStart - fPlane, fEnd = vNormal % vEnd - fPlane;
-    // from above, and not along the plane, where no single point is hit
-    if (fStart < 0.0f || fStart <= fEnd) {
+    FLOAT3D vPoint;
+    FLOATplane3D plTriangle;
+    if (!HitTriangleFromAbove(vA, vB, vC, vStart, vEnd, vPoint, plTriangle)) {
       continue;
     }
-    const FLOAT3D vPoint = vStart + (vEnd - vStart) * (fStart / (fStart - fEnd));
-    const FLOAT3D *apv[3] = {&vA, &vB, &vC};
-    const BOOL bInside = IsInsideByCrossings(3, [&apv](INDEX iEdge, FLOAT3D &v0, FLOAT3D &v1) {
-      v0 = *apv[iEdge];
-      v1 = *apv[(iEdge + 1) % 3];
-    }, vPoint, vNormal);
     const FLOAT fDistance = (vPoint - vStart).Length();
-    if (bInside && fDistance < fBest) {
+    if (fDistance < fBest) {
       fBest = fDistance;
       fResult = fDistance;
       vHit = vPoint;

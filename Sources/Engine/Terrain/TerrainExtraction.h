@@ -32,6 +32,12 @@ ENGINE_API Point Calculate2dHitPoint(CTerrain *ptrTerrain, FLOAT3D &vAbsPoint); 
 // a segment that ends above the surface hits where its line goes on.
 ENGINE_API FLOAT GetExactHitLocation(INDEX iNode, FLOAT3D &vStart, FLOAT3D &vEnd, FLOAT3D &vHit);
 
+// Where the line from vStart through vEnd meets the triangle (a, b, c), whose plane faces up
+// along (b - a) x (c - a): FALSE when vStart lies below the plane, the line runs along it or
+// passes beside the triangle. A segment that ends above the surface hits where it goes on.
+ENGINE_API BOOL HitTriangleFromAbove(const FLOAT3D &vA, const FLOAT3D &vB, const FLOAT3D &vC, const FLOAT3D &vStart,
+                                     const FLOAT3D &vEnd, FLOAT3D &vHit, FLOATplane3D &plTriangle);
+
 // A terrain vertex's position.
 inline FLOAT3D VertexPosition(const GFXVertex4 &v)
 {

@@ -1,6 +1,7 @@
 #include "EntityTestSupport.h"
 #include "../Brushes/RoomTestSupport.h"
 #include "../Physics/PhysicsTestSupport.h"
+#include "../Terrain/TerrainTestSupport.h"
 
 #include <Engine/Entities/ShadingInfo.h>
 #include <Engine/Physics/CollisionInfo.h>
@@ -344,6 +345,28 @@ TEST_F(EntityPlacement, ShadingComesFromTheFloorBelow)
   penRooms->SetPlacement(CPlacement3D(FLOAT3D(100, 0, 0), ANGLE3D(0, 0, 0)));
   EXPECT_EQ(Entities(Sector(penRooms, 0)), std::vector<CEntity *>());
   EXPECT_EQ(Sector(penRooms, 0).bsc_boxBoundingBox.Min(), FLOAT3D(100, 0, 0));
+}
+
+// A model standing on a terrain raised above the room's floor takes its light from the
+// terrain: the search's ray meets the surface under the model, whose place gives the texel.
+TEST_F(EntityPlacement, ShadingComesFromATerrainBelow)
+{
+  terraintest::InstallDefaultLayerTexture();
+  Rooms({FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(10, 10, 10))});
+  CEntity *penTerrain = Create(m_wo, "Machine");
+  penTerrain->InitAsTerrain();
+  penTerrain->SetPlacement(CPlacement3D(FLOAT3D(0, 0.5f, 0), ANGLE3D(0, 0, 0)));
+  CEntity *pen = Model(FLOAT3D(4.25f, 1, 6.5f), FLOATaabbox3D(FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 2, 0.5f)), FALSE);
+  pen->FindShadingInfo();
+  ASSERT_NE(pen->en_psiShadingInfo, nullptr);
+  CShadingInfo &si = *pen->en_psiShadingInfo;
+  EXPECT_EQ(si.shi_ptrTerrain, penTerrain->en_ptrTerrain);
+  EXPECT_EQ(si.shi_pbpoPolygon, nullptr);
+  EXPECT_LT((si.shi_vNearPoint - FLOAT3D(4.25f, 0.5f, 6.5f)).Length(), 1e-4f);
+  // a metre a texel on a terrain of 256 m and a shading map of 256 texels
+  EXPECT_EQ(si.shi_iPixX, 4);
+  EXPECT_EQ(si.shi_iPixY, 6);
+  EXPECT_EQ(&si.shi_lnInShadingList.GetHead(), &penTerrain->en_ptrTerrain->te_lhShadingInfos);
 }
 
 }  // namespace
