@@ -18,6 +18,7 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/Terrain/Terrain.h>
+#include <Engine/Terrain/TerrainRayCasting.h>
 #include <Engine/World/World.h>
 
 #include <algorithm>

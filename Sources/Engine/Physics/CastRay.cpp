@@ -13,6 +13,7 @@
 #include <Engine/Rendering/WorldRenderPrefs.h>
 #include <Engine/Ska/RenderModel.h>
 #include <Engine/Terrain/Terrain.h>
+#include <Engine/Terrain/TerrainRayCasting.h>
 #include <Engine/World/World.h>
 
 #include <cmath>

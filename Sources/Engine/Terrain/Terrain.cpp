@@ -58,8 +58,7 @@ CTerrain::CTerrain(void)
     te_iGlobalTopMapHeight(DEFAULT_TOPMAP_SIZE), te_iTileTopMapWidth(DEFAULT_TOPMAP_SIZE),
     te_iTileTopMapHeight(DEFAULT_TOPMAP_SIZE), te_iShadowMapSizeShift(0), te_iShadingMapSizeShift(0),
     te_ctQuadsPerTileRow(DEFAULT_QUADS_PER_TILE_ROW), te_ctVerticesPerTileRow(DEFAULT_QUADS_PER_TILE_ROW + 1),
-    te_ulFlags(TR_REGENERATE), te_vTerrainSize(256.0f, 80.0f, 256.0f), te_iLastDisplayMode(-1),
-    te_fRayHitDistance(0.0f)
+    te_ulFlags(TR_REGENERATE), te_vTerrainSize(256.0f, 80.0f, 256.0f), te_iLastDisplayMode(-1)
 {
   // a missing detail texture only leaves the terrain without its detail pass
   if (_pTextureStock != NULL) {
@@ -481,26 +480,6 @@ void CTerrain::UpdateShadowMap(FLOATaabbox3D *pboxUpdate, BOOL bAbsoluteSpace)
   } else {
     te_ulFlags |= TR_UPDATE_SHADOWMAP;
   }
-}
-
-/*----------------------------------------------------------------- stand-ins */
-
-FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
-                     const FLOAT3D &vOrigin, const FLOAT3D &vTarget, const FLOAT fOldDistance, const BOOL bHitInvisibleTris)
-{
-  return ptrTerrain->te_fRayHitDistance > 0.0f ? ptrTerrain->te_fRayHitDistance : fOldDistance;
-}
-
-FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
-                     const FLOAT3D &vOrigin, const FLOAT3D &vTarget, const FLOAT fOldDistance,
-                     const BOOL bHitInvisibleTris, FLOATplane3D &plHitPlane, FLOAT3D &vHitPoint)
-{
-  const FLOAT fHit = TestRayCastHit(ptrTerrain, mRotation, vPosition, vOrigin, vTarget, fOldDistance, bHitInvisibleTris);
-  FLOAT3D vDirection = vTarget - vOrigin;
-  vDirection.SafeNormalize();
-  vHitPoint = vOrigin + vDirection * fHit;
-  plHitPlane = FLOATplane3D(FLOAT3D(0.0f, 1.0f, 0.0f), vHitPoint);
-  return fHit;
 }
 
 FLOAT2D CalculateShadingTexCoords(CTerrain *ptrTerrain, const FLOAT3D &vPoint)

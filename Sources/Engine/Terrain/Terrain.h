@@ -5,15 +5,12 @@
 // its maps, TerrainFile.cpp its stream, TerrainEditing.cpp the layer-list services of the
 // editing tools, TerrainLayer.* one layer, TerrainMisc.* the textures it makes for itself with
 // the bake of its top maps, TerrainTile.* the tiles with their regeneration queue, QuadTree.*
-// the quadtree, ArrayHolder.* the pools of tile geometry and TerrainExtraction.* the
-// full-resolution surface, TerrainShadows.* its shadow and shading maps.
+// the quadtree, ArrayHolder.* the pools of tile geometry, TerrainExtraction.* the
+// full-resolution surface, TerrainShadows.* its shadow and shading maps and
+// TerrainRayCasting.* the rays cast at its surface. TerrainRender.* draws the terrain in a view.
 //
 // Code that works on a terrain's tiles reaches the terrain through _ptrTerrain, never through a
 // pointer of the tile's own: every operation that builds, draws or queries tiles sets it first.
-//
-// Until ray casting is built, its calls here stand in: a ray hits only where
-// te_fRayHitDistance says.
-// TerrainRender.* draws the terrain in a view.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Lists.h>
@@ -87,9 +84,6 @@ public:
   ULONG te_ulFlags;                        // TR_ bits
   FLOAT3D te_vTerrainSize;                 // metres along x, height range, metres along z
   INDEX te_iLastDisplayMode;               // display-mode counter of the last render; -1 none
-
-  // stand-in until ray casting is built
-  FLOAT te_fRayHitDistance;                // every ray hits this far from its start; 0 none
 
   CTerrain(void);                          // defaults, detail texture, shadow maps of the default size
   ~CTerrain(void);                         // Clear
@@ -190,13 +184,7 @@ inline GFXVertex4 CTerrain::VertexAt(INDEX iX, INDEX iZ) const
 // A height-map side the terrain takes: 2^n + 1 from 5 to 4097.
 ENGINE_API BOOL IsValidTerrainSize(INDEX iSize);
 
-// Ray tests and shading coordinates of a placed terrain.
-ENGINE_API FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
-                                const FLOAT3D &vOrigin, const FLOAT3D &vTarget, const FLOAT fOldDistance,
-                                const BOOL bHitInvisibleTris); // fOldDistance: nothing is hit
-ENGINE_API FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
-                                const FLOAT3D &vOrigin, const FLOAT3D &vTarget, const FLOAT fOldDistance,
-                                const BOOL bHitInvisibleTris, FLOATplane3D &plHitPlane, FLOAT3D &vHitPoint);
+// Queries and shading coordinates of a placed terrain.
 // Whether the terrain lies below a point within a distance; TRUE whatever is asked.
 ENGINE_API BOOL IsTerrainBelowPoint(CTerrain *ptrTerrain, const FLOAT3D &vPoint, FLOAT fMaxDistance, const FLOAT3D &vGravityDir);
 ENGINE_API FLOAT2D CalculateShadingTexCoords(CTerrain *ptrTerrain, const FLOAT3D &vPoint); // shading-map u, v of an absolute point

@@ -6,7 +6,9 @@
 
 #include <Engine/Engine.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Graphics/Color.h>
 #include <Engine/Graphics/DrawPort.h>
+#include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/ShaderInterface.h>
 #include <Engine/Graphics/Texture.h>
@@ -23,7 +25,6 @@ INDEX ter_bShowInfo = 0;
 INDEX ter_bShowQuadTree = 0;
 INDEX ter_bShowWireframe = 0;
 INDEX ter_bNoRegeneration = 0;
-INDEX ter_bTempFreezeCast = 0;
 
 INDEX _ctShadowMapUpdates = 0;
 
@@ -45,6 +46,13 @@ CStaticStackArray<GFXTexCoord> _auvDelayedTexCoords;
 CStaticStackArray<GFXTexCoord> _auvDelayedShadowMapTC;
 CStaticStackArray<INDEX> _aiDelayedIndices;
 CStaticStackArray<GFXColor> _acolVtxConstColors;
+FLOAT3D _vFViewerObj(0.0f, 0.0f, 0.0f);
+FLOAT3D _vHDirObj(0.0f, 0.0f, 0.0f);
+FLOAT _fFogAddZ = 0.0f;
+FLOAT _fFogAddH = 0.0f;
+FLOAT _fHazeAdd = 0.0f;
+CStaticStackArray<GFXTexCoord> _atcHaze;
+CStaticStackArray<GFXColor> _acolHaze;
 
 }  // namespace TerrainRender
 
@@ -656,9 +664,110 @@ void TerrainRender::PrepareSmothVerticesOnTileLayer(INDEX iTile, INDEX iLayer)
 
 /*----------------------------------------------------------------- fog and haze */
 
-// Terrains take no fog or haze yet; the passes are called where they will draw.
-void TerrainRender::RenderFogLayer(INDEX iTile) {}
-void TerrainRender::RenderHazeLayer(INDEX iTile) {}
+namespace {
+
+// Where a fog or haze pass takes its coordinates: a tile's own vertices, or the batch's for a
+// negative index. The pass draws over the vertex array its main pass set, morphed or not, on
+// exactly its depths; the coordinates need no morphing.
+void PassGeometry(INDEX iTile, CStaticStackArray<GFXVertex4> *&pavVertices, CStaticStackArray<INDEX> *&paiIndices)
+{
+  if (iTile < 0) {
+    pavVertices = &_avDelayedVertices;
+    paiIndices = &_aiDelayedIndices;
+    return;
+  }
+  CTerrainTile &tt = _ptrTerrain->te_atiTiles[iTile];
+  pavVertices = &tt.GetVertices();
+  paiIndices = &tt.GetIndices();
+}
+
+// One colour for every vertex of the pass, as the texture colour adjustment shows it.
+void FillPassColors(INDEX ctVertices, COLOR col)
+{
+  const COLOR colAdjusted = AdjustColor(col, _slTexHueShift, _slTexSaturation);
+  const GFXColor gcol = {(UBYTE)(colAdjusted >> 24), (UBYTE)(colAdjusted >> 16), (UBYTE)(colAdjusted >> 8),
+                         (UBYTE)colAdjusted};
+  GFXColor *pcol = ctVertices > 0 ? &_acolHaze.Push(ctVertices) : NULL;
+  for (INDEX i = 0; i < ctVertices; i++) {
+    pcol[i] = gcol;
+  }
+}
+
+// The pass's table texture blended over exactly the depths the main pass left.
+void BeginFogOrHazePass(ULONG &ulTexture, CTexParams &tpLocal)
+{
+  gfxDepthFunc(GFX_EQUAL);
+  gfxSetTextureWrapping(GFX_WRAP_CLAMP, GFX_WRAP_CLAMP);
+  gfxSetTexture(ulTexture, tpLocal);
+  gfxSetTexCoordArray(Elements(_atcHaze), FALSE);
+  gfxSetColorArray(Elements(_acolHaze));
+  gfxBlendFunc(GFX_SRC_ALPHA, GFX_ONE_MINUS_SRC_ALPHA);
+  gfxEnableBlend();
+}
+
+void EndFogOrHazePass(CStaticStackArray<INDEX> &aiIndices)
+{
+  gfxDrawElements(aiIndices.Count(), Elements(aiIndices));
+  gfxDepthFunc(GFX_LESS_EQUAL);
+  _atcHaze.PopAll();
+  _acolHaze.PopAll();
+}
+
+}  // namespace
+
+void TerrainRender::RenderFogLayer(INDEX iTile)
+{
+  // the entity's current placement, not the one drawn between ticks
+  FLOAT3D vEntity;
+  FLOATmatrix3D mEntity;
+  _ptrTerrain->EntityPlacement(vEntity, mEntity);
+  FLOATmatrix3D mEntityInverse = mEntity;
+  mEntityInverse.Transpose();
+  _vFViewerObj = -_mObjectToView.GetRow(3);
+  _vHDirObj = mEntityInverse * _fog_vHDirAbs;
+  _fFogAddZ = _vViewer % (vEntity - _aprProjection->pr_vViewerPosition);
+  _fFogAddH = _fog_vHDirAbs % vEntity + _fog_fp.fp_fTableTop;
+
+  CStaticStackArray<GFXVertex4> *pavVertices;
+  CStaticStackArray<INDEX> *paiIndices;
+  PassGeometry(iTile, pavVertices, paiIndices);
+  const INDEX ctVertices = pavVertices->Count();
+  GFXTexCoord *ptc = ctVertices > 0 ? &_atcHaze.Push(ctVertices) : NULL;
+  for (INDEX i = 0; i < ctVertices; i++) {
+    const GFXVertex4 &v = (*pavVertices)[i];
+    const FLOAT3D vPoint(v.x, v.y, v.z);
+    ptc[i].u = (vPoint % _vFViewerObj + _fFogAddZ) * _fog_fMulZ;
+    ptc[i].v = (vPoint % _vHDirObj + _fFogAddH) * _fog_fMulH;
+  }
+  FillPassColors(ctVertices, _fog_fp.fp_colFog);
+  BeginFogOrHazePass(_fog_ulTexture, _fog_tpLocal);
+  // fog thins to nothing rather than being cut where its table is clear
+  gfxDisableAlphaTest();
+  EndFogOrHazePass(*paiIndices);
+}
+
+void TerrainRender::RenderHazeLayer(INDEX iTile)
+{
+  FLOAT3D vEntity;
+  FLOATmatrix3D mEntity;
+  _ptrTerrain->EntityPlacement(vEntity, mEntity);
+  _fHazeAdd = _vViewer % (vEntity - _aprProjection->pr_vViewerPosition) - _haze_hp.hp_fNear;
+
+  CStaticStackArray<GFXVertex4> *pavVertices;
+  CStaticStackArray<INDEX> *paiIndices;
+  PassGeometry(iTile, pavVertices, paiIndices);
+  const INDEX ctVertices = pavVertices->Count();
+  GFXTexCoord *ptc = ctVertices > 0 ? &_atcHaze.Push(ctVertices) : NULL;
+  for (INDEX i = 0; i < ctVertices; i++) {
+    const GFXVertex4 &v = (*pavVertices)[i];
+    ptc[i].u = (FLOAT3D(v.x, v.y, v.z) % _vViewerObj + _fHazeAdd) * _haze_fMul;
+    ptc[i].v = 0.0f;
+  }
+  FillPassColors(ctVertices, _haze_hp.hp_colHaze);
+  // the alpha test stays as the main pass left it
+  BeginFogOrHazePass(_haze_ulTexture, _haze_tpLocal);
+  EndFogOrHazePass(*paiIndices);
+}
 
 /*----------------------------------------------------------------- editor displays */
 

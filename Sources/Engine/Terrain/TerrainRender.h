@@ -7,7 +7,9 @@
 // against the view frustum and draws each visible tile: level 0 with its layers, detail and
 // shadow passes; coarser levels with a top map and the shadow pass; the coarsest tiles that
 // carry the batch mark are gathered and drawn together in one call with the global top map.
-// Vertices morph towards the next coarser level by each tile's lerp factor.
+// Vertices morph towards the next coarser level by each tile's lerp factor. When the view has
+// fog or haze, each tile and the batch get one more pass that blends the fog or haze table's
+// colour over what they drew.
 
 #include <Engine/Base/CTString.h>
 #include <Engine/Base/Types.h>
@@ -26,7 +28,6 @@ ENGINE_API extern INDEX ter_bShowInfo;          // the statistics text
 ENGINE_API extern INDEX ter_bShowQuadTree;      // the boxes of the tiles' quadtree level
 ENGINE_API extern INDEX ter_bShowWireframe;     // a white wireframe over the terrain
 ENGINE_API extern INDEX ter_bNoRegeneration;    // queued tiles are not rebuilt at a render
-ENGINE_API extern INDEX ter_bTempFreezeCast;    // terrain ray casts frozen
 
 // Shadow-map updates since start.
 ENGINE_API extern INDEX _ctShadowMapUpdates;
@@ -50,6 +51,15 @@ ENGINE_API extern CStaticStackArray<GFXTexCoord> _auvDelayedTexCoords;
 ENGINE_API extern CStaticStackArray<GFXTexCoord> _auvDelayedShadowMapTC;
 ENGINE_API extern CStaticStackArray<INDEX> _aiDelayedIndices;
 ENGINE_API extern CStaticStackArray<GFXColor> _acolVtxConstColors;          // opaque white, as long as needed
+
+// The fog and haze passes, in the terrain's own space; their arrays are empty between passes.
+ENGINE_API extern FLOAT3D _vFViewerObj;                 // dotted with a point: its view depth from the terrain's origin
+ENGINE_API extern FLOAT3D _vHDirObj;                    // the fog's height direction
+ENGINE_API extern FLOAT _fFogAddZ;                      // view depth of the entity's origin
+ENGINE_API extern FLOAT _fFogAddH;                      // fog height of the entity's origin, from the table top
+ENGINE_API extern FLOAT _fHazeAdd;                      // view depth of the entity's origin past the haze's near
+ENGINE_API extern CStaticStackArray<GFXTexCoord> _atcHaze; // coordinates into the fog or haze table
+ENGINE_API extern CStaticStackArray<GFXColor> _acolHaze;   // the fog or haze colour, adjusted
 
 // The steps of a render.
 ENGINE_API void PrepareScene(CAnyProjection3D &apr, CDrawPort *pdp, CTerrain *ptrTerrain); // globals, view matrix, state

@@ -347,6 +347,28 @@ TEST_F(EntityPlacement, ShadingComesFromTheFloorBelow)
   EXPECT_EQ(Sector(penRooms, 0).bsc_boxBoundingBox.Min(), FLOAT3D(100, 0, 0));
 }
 
+// A model standing on a terrain raised above the room's floor takes its light from the
+// terrain: the search's ray meets the surface under the model, whose place gives the texel.
+TEST_F(EntityPlacement, ShadingComesFromATerrainBelow)
+{
+  terraintest::InstallDefaultLayerTexture();
+  Rooms({FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(10, 10, 10))});
+  CEntity *penTerrain = Create(m_wo, "Machine");
+  penTerrain->InitAsTerrain();
+  penTerrain->SetPlacement(CPlacement3D(FLOAT3D(0, 0.5f, 0), ANGLE3D(0, 0, 0)));
+  CEntity *pen = Model(FLOAT3D(4.25f, 1, 6.5f), FLOATaabbox3D(FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 2, 0.5f)), FALSE);
+  pen->FindShadingInfo();
+  ASSERT_NE(pen->en_psiShadingInfo, nullptr);
+  CShadingInfo &si = *pen->en_psiShadingInfo;
+  EXPECT_EQ(si.shi_ptrTerrain, penTerrain->en_ptrTerrain);
+  EXPECT_EQ(si.shi_pbpoPolygon, nullptr);
+  EXPECT_LT((si.shi_vNearPoint - FLOAT3D(4.25f, 0.5f, 6.5f)).Length(), 1e-4f);
+  // a metre a texel on a terrain of 256 m and a shading map of 256 texels
+  EXPECT_EQ(si.shi_iPixX, 4);
+  EXPECT_EQ(si.shi_iPixY, 6);
+  EXPECT_EQ(&si.shi_lnInShadingList.GetHead(), &penTerrain->en_ptrTerrain->te_lhShadingInfos);
+}
+
 // A model standing on a terrain takes its light from the terrain's shading map: the texel under
 // it (256 shading texels over the 257 vertices of a 256 m terrain), with the terrain linked as
 // the source, until the terrain's shadows are computed again.
@@ -358,7 +380,6 @@ TEST_F(EntityPlacement, AModelOnATerrainTakesItsShadeFromThere)
   penTerrain->InitAsTerrain();
   penTerrain->SetPlacement(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
   CTerrain &tr = *penTerrain->en_ptrTerrain;
-  tr.te_fRayHitDistance = 0.5f;
   ASSERT_EQ(tr.GetShadingMapWidth(), 256);
   // texels 20 and 21 along x, 30 and 31 along z, the one under the model and those after it
   for (INDEX i = 0; i < 4; i++) {

@@ -9,6 +9,8 @@
 #include <Engine/Rendering/WorldRenderPrefs.h>
 #include <Engine/Terrain/Terrain.h>
 
+#include <cmath>
+
 namespace {
 
 using movertest::MoverTest;
@@ -179,16 +181,19 @@ TEST_F(Rays, DetailPolygonsAndTerrains)
     EXPECT_EQ(crFrom.cr_pbpoHit, pbpoFar);
     penOrigin->Destroy();
   }
-  // a terrain hit nearer than the wall
+  // a flat terrain whose entity stands half a metre above the floor: a ray falling as fast as
+  // it goes meets its surface at x 1.5, before the floor at x 1
   CEntity *penTerrain = movertest::Create(m_wo, "Everything");
   terraintest::InstallDefaultLayerTexture();
   penTerrain->InitAsTerrain();
-  penTerrain->en_ptrTerrain->te_fRayHitDistance = 1.5f;
-  CCastRay cr(NULL, FLOAT3D(2, 1, 2), FLOAT3D(-5, 1, 2));
+  penTerrain->SetPlacement(CPlacement3D(FLOAT3D(0, 0.5f, 0), ANGLE3D(0, 0, 0)));
+  CCastRay cr(NULL, FLOAT3D(2, 1, 2), FLOAT3D(-5, -6, 2));
   m_wo.CastRay(cr);
   EXPECT_EQ(cr.cr_penHit, penTerrain);
   EXPECT_EQ(cr.cr_pbpoHit, nullptr);
-  EXPECT_FLOAT_EQ(cr.cr_fHitDistance, 1.5f);
+  EXPECT_NEAR(cr.cr_fHitDistance, 0.5f * std::sqrt(2.0f), 1e-4f);
+  EXPECT_NEAR(cr.cr_vHit(1), 1.5f, 1e-4f);
+  EXPECT_NEAR(cr.cr_vHit(2), 0.5f, 1e-4f);
 }
 
 TEST_F(Rays, ContinuingIgnoresWhatWasHit)

@@ -1,10 +1,14 @@
 // Drawing terrains on the recording fake of OpenGL: the batch of far tiles, the switches, the
 // culling of the quadtree, the layer passes, the render's flags, the morphing of vertices
-// between levels of detail and the statistics text. Part of the terrain test program.
+// between levels of detail, the statistics text and the fog and haze passes. Part of the
+// terrain test program.
 
 #include "TerrainTestSupport.h"
 #include "../Graphics/DrawPortTestSupport.h"
 
+#include <Engine/Entities/Entity.h>
+#include <Engine/Graphics/Color.h>
+#include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Rendering/WorldRenderPrefs.h>
 #include <Engine/Templates/Stock_CTextureData.h>
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -600,6 +605,239 @@ TEST_F(TerrainRenderTest, AMatrixOfRowsBecomesColumnsWithAnAffineLastRow)
   CreateOpenGLMatrix(afRows, afMatrix);
   EXPECT_EQ(std::vector<FLOAT>(afMatrix, afMatrix + 16),
             (std::vector<FLOAT>{1, 5, 9, 0, 2, 6, 10, 0, 3, 7, 11, 0, 4, 8, 12, 1}));
+}
+
+/*----------------------------------------------------------------- fog and haze */
+
+// Fog and haze as a view would start them, filled by hand: a fog along y whose table top lies
+// at height 10, 50 far and 20 high; haze from 3 to 43. The texture names are the tables'.
+class TerrainFogTest : public TerrainRenderTest {
+protected:
+  const CFogParameters m_fpSaved = _fog_fp;
+  const CHazeParameters m_hpSaved = _haze_hp;
+  const FLOAT3D m_vHDirSaved = _fog_vHDirAbs;
+  const FLOAT m_fMulZSaved = _fog_fMulZ, m_fMulHSaved = _fog_fMulH, m_fHazeMulSaved = _haze_fMul;
+  const ULONG m_ulFogSaved = _fog_ulTexture, m_ulHazeSaved = _haze_ulTexture;
+  static constexpr ULONG FOG_TEXTURE = 7001, HAZE_TEXTURE = 7002;
+
+  void SetUp() override
+  {
+    TerrainRenderTest::SetUp();
+    _fog_fp.fp_colFog = 0xC0408080;
+    _fog_fp.fp_fTableTop = 10.0f;
+    _fog_vHDirAbs = FLOAT3D(0, -1, 0);
+    _fog_fMulZ = 1.0f / 50.0f;
+    _fog_fMulH = 1.0f / 20.0f;
+    _fog_ulTexture = FOG_TEXTURE;
+    _haze_hp.hp_colHaze = 0x2080E0FF;
+    _haze_hp.hp_fNear = 3.0f;
+    _haze_fMul = 1.0f / 40.0f;
+    _haze_ulTexture = HAZE_TEXTURE;
+  }
+  void TearDown() override
+  {
+    _fog_fp = m_fpSaved;
+    _haze_hp = m_hpSaved;
+    _fog_vHDirAbs = m_vHDirSaved;
+    _fog_fMulZ = m_fMulZSaved;
+    _fog_fMulH = m_fMulHSaved;
+    _haze_fMul = m_fHazeMulSaved;
+    _fog_ulTexture = m_ulFogSaved;
+    _haze_ulTexture = m_ulHazeSaved;
+    TerrainRenderTest::TearDown();
+  }
+
+  // The colour as the device sees it, 0xRRGGBBAA.
+  static ULONG Word(const GFXColor &col)
+  {
+    return (ULONG)col.r << 24 | (ULONG)col.g << 16 | (ULONG)col.b << 8 | col.a;
+  }
+  // The draws made with a texture name bound.
+  static std::vector<size_t> DrawsWith(ULONG ulTexture)
+  {
+    std::vector<size_t> ai;
+    for (size_t i : At("glDrawElements")) {
+      if (BoundBefore(i) == (double)ulTexture) {
+        ai.push_back(i);
+      }
+    }
+    return ai;
+  }
+  // The argument of the last call of an entry point before a call of the log.
+  static double LastBefore(size_t iCall, const std::string &strName, size_t iArg)
+  {
+    for (size_t i = iCall; i-- > 0;) {
+      if (_fgl.calls[i].strName == strName) {
+        return _fgl.calls[i].adArgs[iArg];
+      }
+    }
+    return -1;
+  }
+};
+
+// A terrain whose entity stands moved and turned, seen level along -z: the fog's u is a
+// vertex's view depth over the fog's far, v its depth below the table top over the table's
+// height; haze's u is its depth past the near distance over the haze's range. Every vertex
+// takes the fog or haze colour as the texture adjustment shows it, and the arrays are empty
+// again after each pass.
+TEST_F(TerrainFogTest, FogAndHazeCoordinatesFollowTheViewAndTheEntitysPlacement)
+{
+  CEntity en;
+  CTerrain tr;
+  Make(tr, 9, 4, Bowl);
+  en.en_plPlacement = CPlacement3D(FLOAT3D(10, 5, 0), ANGLE3D(90, 0, 0));
+  MakeRotationMatrix(en.en_mRotation, en.en_plPlacement.pl_aOrientation);
+  tr.te_penEntity = &en;
+  _slTexHueShift = 0;
+  _slTexSaturation = 128;
+  // the viewer's depth is that of the terrain's vertex (4, 2)
+  const FLOAT3D vVertex42 = en.en_mRotation * FLOAT3D(4, FLOAT(Bowl(4, 2)), 2) + FLOAT3D(10, 5, 0);
+  CAnyProjection3D apr = View(FLOAT3D(0, 20, vVertex42(3)), 0, 0);
+  Render(tr, apr);
+
+  PrepareScene(apr, &Port(), &tr);
+  const FLOATmatrix3D &mView = _aprProjection->pr_mWorldToView;
+  const FLOAT3D vViewDir = -mView.GetRow(3), vViewer = _aprProjection->pr_vViewerPosition;
+  INDEX ctAtViewer = 0;
+  for (INDEX iTile = 0; iTile < tr.te_ctTiles; iTile++) {
+    CTerrainTile &tt = tr.te_atiTiles[iTile];
+    const CStaticStackArray<GFXVertex4> &av = tt.GetVertices();
+    const INDEX ctVertices = av.Count();
+    ASSERT_GT(ctVertices, 0);
+    for (BOOL bFog : {TRUE, FALSE}) {
+      _fgl.calls.clear();
+      bFog ? RenderFogLayer(iTile) : RenderHazeLayer(iTile);
+      EXPECT_EQ(_atcHaze.Count(), 0);
+      EXPECT_EQ(_acolHaze.Count(), 0);
+      const std::vector<size_t> aiDraws = At("glDrawElements");
+      ASSERT_EQ(aiDraws.size(), 1u);
+      EXPECT_EQ(_fgl.calls[aiDraws[0]].adArgs[1], tt.GetIndices().Count());
+      EXPECT_EQ(_fgl.calls[aiDraws[0]].adArgs[3], (double)(uintptr_t)&tt.GetIndices()[0]);
+      EXPECT_EQ(BoundBefore(aiDraws[0]), bFog ? FOG_TEXTURE : HAZE_TEXTURE);
+      // storage outlives the emptying: the device read these
+      ASSERT_EQ(LastBefore(aiDraws[0], "glTexCoordPointer", 3), (double)(uintptr_t)_atcHaze.sa_pElements);
+      ASSERT_EQ(LastBefore(aiDraws[0], "glColorPointer", 3), (double)(uintptr_t)_acolHaze.sa_pElements);
+      const COLOR colWanted = AdjustColor(bFog ? _fog_fp.fp_colFog : _haze_hp.hp_colHaze, 0, 128);
+      ASSERT_NE(colWanted, bFog ? _fog_fp.fp_colFog : _haze_hp.hp_colHaze);
+      for (INDEX i = 0; i < ctVertices; i++) {
+        const FLOAT3D vAbs = en.en_mRotation * FLOAT3D(av[i].x, av[i].y, av[i].z) + FLOAT3D(10, 5, 0);
+        const FLOAT fDepth = (vAbs - vViewer) % vViewDir;
+        const GFXTexCoord &tc = _atcHaze.sa_pElements[i];
+        if (bFog) {
+          EXPECT_NEAR(tc.u, fDepth / 50.0f, 1e-4f) << iTile << ": " << i;
+          EXPECT_NEAR(tc.v, (10.0f - vAbs(2)) / 20.0f, 1e-4f) << iTile << ": " << i;
+        } else {
+          EXPECT_NEAR(tc.u, (fDepth - 3.0f) / 40.0f, 1e-4f) << iTile << ": " << i;
+          EXPECT_EQ(tc.v, 0.0f) << iTile << ": " << i;
+        }
+        if (std::fabs(fDepth) < 1e-4f) {
+          ctAtViewer++;
+          EXPECT_NEAR(tc.u, bFog ? 0.0f : -3.0f / 40.0f, 1e-5f) << iTile << ": " << i;
+        }
+        EXPECT_EQ(Word(_acolHaze.sa_pElements[i]), colWanted) << iTile << ": " << i;
+      }
+    }
+  }
+  EXPECT_GT(ctAtViewer, 0);
+  _ptrTerrain = NULL;
+  tr.te_penEntity = NULL;
+}
+
+// Over the morphed tiles near the viewer and over the batch far below it, each pass blends
+// once over what its tile or the batch drew, on exactly those depths: the tile's own indices
+// or the whole batch, after the main pass. Fog cuts nothing by alpha; haze leaves the alpha
+// test of a sharp layer on.
+TEST_F(TerrainFogTest, EachTileAndTheBatchTakeOnePassOnTheirOwnDepths)
+{
+  const struct {
+    const char *strCase;
+    ULONG ulFlags;
+    BOOL bNear;
+  } aCases[] = {
+    {"fog, near", TR_HAS_FOG, TRUE},          {"haze, near", TR_HAS_HAZE, TRUE},
+    {"both, near", TR_HAS_FOG | TR_HAS_HAZE, TRUE}, {"both, batch", TR_HAS_FOG | TR_HAS_HAZE, FALSE},
+  };
+  for (const auto &c : aCases) {
+    CTerrain tr;
+    if (c.bNear) {
+      // tiles morphed all the way, kept so by a render that rebuilds nothing
+      Make(tr, 9, 4, Bowl);
+      AtLevels(tr, {0, 0, 0, 0}, {1, 1, 1, 1});
+      _ptrTerrain = NULL;
+      ter_bNoRegeneration = 1;
+    } else {
+      Make(tr, 65, 8);
+    }
+    tr.te_ulFlags |= c.ulFlags;
+    Render(tr, c.bNear ? View(FLOAT3D(4, 400, 4), 0, -90) : View(FLOAT3D(32, 3000, 32), 0, -90));
+    ter_bNoRegeneration = 0;
+    const BOOL bFog = (c.ulFlags & TR_HAS_FOG) != 0, bHaze = (c.ulFlags & TR_HAS_HAZE) != 0;
+    const size_t ctPassed = c.bNear ? 4 : 1;
+    ASSERT_EQ(_ctNodesVis, c.bNear ? 4 : tr.te_ctTiles) << c.strCase;
+    const std::vector<size_t> aiFog = DrawsWith(FOG_TEXTURE), aiHaze = DrawsWith(HAZE_TEXTURE);
+    EXPECT_EQ(aiFog.size(), bFog ? ctPassed : 0u) << c.strCase;
+    EXPECT_EQ(aiHaze.size(), bHaze ? ctPassed : 0u) << c.strCase;
+    EXPECT_EQ(Draws().size(), (1 + bFog + bHaze) * ctPassed) << c.strCase;
+    EXPECT_EQ(_ctTris, c.bNear ? 4 * 32 : tr.te_ctTiles * 8) << c.strCase;
+
+    std::vector<size_t> aiPasses = aiFog;
+    aiPasses.insert(aiPasses.end(), aiHaze.begin(), aiHaze.end());
+    for (size_t iDraw : aiPasses) {
+      // over the main pass's vertex array, on exactly its depths, with the pass's coordinates
+      const std::vector<double> &adDraw = _fgl.calls[iDraw].adArgs;
+      EXPECT_EQ(LastBefore(iDraw, "glDepthFunc", 0), GL_EQUAL) << c.strCase;
+      EXPECT_EQ(LastBefore(iDraw, "glTexCoordPointer", 3), (double)(uintptr_t)_atcHaze.sa_pElements) << c.strCase;
+      const CStaticStackArray<GFXVertex4> &avMain = c.bNear ? _avLerpedVerices : _avDelayedVertices;
+      EXPECT_EQ(LastBefore(iDraw, "glVertexPointer", 3), (double)(uintptr_t)avMain.sa_pElements) << c.strCase;
+      if (c.bNear) {
+        // the tile's own triangles, over its vertices as the main pass morphed them
+        std::set<double> setOwnIndices;
+        _ptrTerrain = &tr;
+        for (INDEX i = 0; i < tr.te_ctTiles; i++) {
+          setOwnIndices.insert((double)(uintptr_t)&tr.te_atiTiles[i].GetIndices()[0]);
+        }
+        _ptrTerrain = NULL;
+        EXPECT_EQ(setOwnIndices.count(adDraw[3]), 1u) << c.strCase;
+        EXPECT_EQ(adDraw[1], 96) << c.strCase;
+      } else {
+        EXPECT_EQ(adDraw[3], (double)(uintptr_t)_aiDelayedIndices.sa_pElements) << c.strCase;
+        EXPECT_EQ(adDraw[1], Draws()[0]) << c.strCase;
+        EXPECT_GT(iDraw, At("glDrawElements")[0]) << c.strCase;
+      }
+      // the depth function comes back for the next tile
+      const std::vector<size_t> aiLessEqual = At("glDepthFunc", {GL_LEQUAL});
+      EXPECT_TRUE(std::any_of(aiLessEqual.begin(), aiLessEqual.end(), [&](size_t i) { return i > iDraw; })) << c.strCase;
+    }
+    // the last pass blends by the table's alpha
+    EXPECT_EQ(GFX_eDepthFunc, GFX_LESS_EQUAL) << c.strCase;
+    EXPECT_TRUE(GFX_bBlending) << c.strCase;
+    EXPECT_EQ(GFX_eBlendSrc, GFX_SRC_ALPHA) << c.strCase;
+    EXPECT_EQ(GFX_eBlendDst, GFX_ONE_MINUS_SRC_ALPHA) << c.strCase;
+    EXPECT_EQ(_atcHaze.Count(), 0) << c.strCase;
+    EXPECT_EQ(_acolHaze.Count(), 0) << c.strCase;
+    if (c.bNear && c.ulFlags != (TR_HAS_FOG | TR_HAS_HAZE)) {
+      EXPECT_EQ(GFX_bAlphaTest, !bFog) << c.strCase;
+    }
+    if (c.ulFlags == TR_HAS_FOG) {
+      // the last pass's heights are the tile's own, not the morphed ones it was drawn with
+      const double dIndices = _fgl.calls[aiFog.back()].adArgs[3];
+      _ptrTerrain = &tr;
+      for (INDEX iTile = 0; iTile < tr.te_ctTiles; iTile++) {
+        CTerrainTile &tt = tr.te_atiTiles[iTile];
+        if ((double)(uintptr_t)&tt.GetIndices()[0] != dIndices) {
+          continue;
+        }
+        INDEX ctMorphed = 0;
+        for (INDEX i = 0; i < tt.GetVertices().Count(); i++) {
+          const FLOAT y = tt.GetVertices()[i].y;
+          EXPECT_NEAR(_atcHaze.sa_pElements[i].v, (10.0f - y) / 20.0f, 1e-4f) << i;
+          ctMorphed += _avLerpedVerices[i].y != y;
+        }
+        EXPECT_GT(ctMorphed, 0);
+      }
+      _ptrTerrain = NULL;
+    }
+  }
 }
 
 /*----------------------------------------------------------------- the waiting shadow map */

@@ -15,6 +15,7 @@
 #include <Engine/Base/Memory.h>
 #include <Engine/Graphics/DrawPort.h>
 #include <Engine/Graphics/DrawingState.h>
+#include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/Font.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/ImageInfo.h>
@@ -779,6 +780,58 @@ TEST_F(OpenGLDrawing, ATerrainFillsTheViewBelowTheHorizonWithItsLayer)
   ExpectPixels(pic, aRows);
   Draw("TerrainAgain.tga");
   EXPECT_EQ(DifferingPixels("Terrain.tga", "TerrainAgain.tga"), "0");
+  EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
+  _wrpWorldRenderPrefs = wrpSaved;
+}
+
+// The same red ground drawn by the terrain alone under haze from 4 m to 20 m, white at full
+// alpha and thickening evenly over that range: near the viewer, at the bottom of the view, the
+// ground keeps its red; just below the horizon, 40 m off and more, it is white; the sky, where
+// no terrain is, keeps the port's blue.
+TEST_F(OpenGLDrawing, HazeWhitensTheFarGroundOfATerrain)
+{
+  enttest::StartEntityParts();
+  streamtest::MakeDirs(streamtest::InstallDir() + "Textures/Editor");
+  fonttest::WriteTexture(CTString("Textures/Editor/Default.TEX"), 16, 16, [](INDEX, INDEX) { return (ULONG)0xFF0000FF; });
+  const CWorldRenderPrefs wrpSaved = _wrpWorldRenderPrefs;
+  _wrpWorldRenderPrefs.wrp_shtShadows = 0;
+  CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
+  auto Draw = [&](const char *strFile) {
+    CTerrain tr;
+    tr.CreateEmptyTerrain_t(257, 257);
+    tr.SetTerrainSize(FLOAT3D(256, 50, 256));
+    tr.ReBuildTerrain();
+    CPerspectiveProjection3D pr = prtest::Perspective90(64, 64);
+    pr.pr_plViewer = CPlacement3D(FLOAT3D(120, 2, 120), ANGLE3D(0, 0, 0));
+    pr.Prepare();
+    CAnyProjection3D apr;
+    apr = pr;
+    EXPECT_TRUE(dp.Lock());
+    dp.Fill(0x0000FFFF);
+    dp.FillZBuffer(1.0f);
+    CHazeParameters hp;
+    hp.hp_ulFlags = 0;
+    hp.hp_fNear = 4.0f;
+    hp.hp_fFar = 20.0f;
+    hp.hp_iSize = 32;
+    hp.hp_colHaze = 0xFFFFFFFF;
+    hp.hp_iAttenuation = AT_LINEAR;
+    hp.hp_fDensity = 1.0f / 16.0f;
+    StartHaze(hp, pr.pr_vViewerPosition, pr.pr_mWorldToView);
+    tr.te_ulFlags |= TR_HAS_HAZE;
+    tr.Render(apr, &dp);
+    StopHaze();
+    return Grab(dp, strFile);
+  };
+  Picture pic = Draw("TerrainHaze.tga");
+  const PixelRow aRows[] = {
+    {"near ground at the left", 4, 62, 0xFF0000FF}, {"near ground in the middle", 32, 60, 0xFF0000FF},
+    {"far ground at the left", 4, 33, 0xFFFFFFFF},  {"far ground in the middle", 32, 34, 0xFFFFFFFF},
+    {"far ground at the right", 60, 33, 0xFFFFFFFF}, {"sky", 32, 20, 0x0000FFFF},
+  };
+  ExpectPixels(pic, aRows);
+  Draw("TerrainHazeAgain.tga");
+  EXPECT_EQ(DifferingPixels("TerrainHaze.tga", "TerrainHazeAgain.tga"), "0");
   EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
   _wrpWorldRenderPrefs = wrpSaved;
 }
