@@ -890,6 +890,17 @@ TEST_F(TerrainRenderTest, ARenderWithLiveShadowsRunsTheWaitingShadowUpdate)
     EXPECT_EQ(Count(0x55555555UL, 0x5555), c.bRelit ? std::make_pair((std::ptrdiff_t)0, (std::ptrdiff_t)0) : pairAll)
         << strCase;
     EXPECT_EQ(Count(0, 0), c.bRelit ? pairAll : std::make_pair((std::ptrdiff_t)0, (std::ptrdiff_t)0)) << strCase;
+    // a drawn map, relit, goes to the device at once
+    if (c.bRelit) {
+      _wrpWorldRenderPrefs.wrp_shtShadows = SHT_RECALCULATED;
+      _fgl.calls.clear();
+      tr.UpdateShadowMap();
+      INDEX ctUploads = _fgl.Count("glTexSubImage2D", {GL_TEXTURE_2D, 0, 0, 0, 64, 64});
+      for (const gltest::GLCall *pcall : _fgl.Calls("glTexImage2D")) {
+        ctUploads += pcall->adArgs[1] == 0 && pcall->adArgs[3] == 64 && pcall->adArgs[4] == 64;
+      }
+      EXPECT_EQ(ctUploads, 1) << strCase;
+    }
   }
 }
 
