@@ -899,4 +899,53 @@ TEST_F(OpenGLDrawing, HazeWhitensTheFarGroundOfATerrain)
   _wrpWorldRenderPrefs = wrpSaved;
 }
 
+// The world editor lights a terrain from the lights of its world: a white point light 5 m above
+// the middle of a terrain with a red layer, seen from 35 m straight above, leaves a red pool
+// under it, and the ground beyond its 15 m fall-off black, where the shadow map multiplied
+// over the layer holds no light.
+TEST_F(OpenGLDrawing, AnEditorTerrainIsLitWhereItsLightReaches)
+{
+  enttest::StartEntityParts();
+  streamtest::MakeDirs(streamtest::InstallDir() + "Textures/Editor");
+  fonttest::WriteTexture(CTString("Textures/Editor/Default.TEX"), 16, 16, [](INDEX, INDEX) { return (ULONG)0xFF0000FF; });
+  const CWorldRenderPrefs wrpSaved = _wrpWorldRenderPrefs;
+  const BOOL bEditorSaved = _bWorldEditorApp;
+  _wrpWorldRenderPrefs.wrp_shtShadows = SHT_RECALCULATED;
+  CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
+  auto Draw = [&](const char *strFile) {
+    CWorld wo;
+    _bWorldEditorApp = TRUE;
+    wo.SetBackgroundColor(0x0000FFFF);
+    CEntity *pen = enttest::Create(wo, "Base");
+    pen->InitAsTerrain();
+    CEntity *penLight = enttest::Create(wo, "Light");
+    enttest::Property<FLOAT>(penLight, "Fall-off") = 15.0f;
+    enttest::Property<FLOAT>(penLight, "Hot-spot") = 10.0f;
+    enttest::Property<ULONG>(penLight, "Flags") = 0;
+    penLight->Initialize(EVoid());
+    penLight->SetPlacement(CPlacement3D(FLOAT3D(120, 5, 120), ANGLE3D(0, 0, 0)));
+    CPerspectiveProjection3D pr = prtest::Perspective90(64, 64);
+    pr.pr_plViewer = CPlacement3D(FLOAT3D(120, 35, 120), ANGLE3D(0, -90, 0));
+    CAnyProjection3D apr;
+    apr = pr;
+    EXPECT_TRUE(dp.Lock());
+    RenderView(wo, *pen, apr, dp);
+    Picture pic = Grab(dp, strFile);
+    // the world goes outside the editor: its lights leave nothing to relight
+    _bWorldEditorApp = bEditorSaved;
+    return pic;
+  };
+  Picture pic = Draw("LitTerrain.tga");
+  const PixelRow aRows[] = {
+    {"under the light", 32, 32, 0xFF0000FF},       {"within the hot spot", 36, 28, 0xFF0000FF},
+    {"far at the top left", 4, 4, 0x000000FF},      {"far at the bottom right", 60, 60, 0x000000FF},
+    {"far in the middle of the left", 2, 32, 0x000000FF},
+  };
+  ExpectPixels(pic, aRows);
+  Draw("LitTerrainAgain.tga");
+  EXPECT_EQ(DifferingPixels("LitTerrain.tga", "LitTerrainAgain.tga"), "0");
+  EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
+  _wrpWorldRenderPrefs = wrpSaved;
+}
+
 }  // namespace
