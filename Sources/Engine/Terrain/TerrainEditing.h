@@ -8,10 +8,10 @@
 // make the next render rebuild them, their top maps and, in the editor, the shadow map.
 
 #include <Engine/Base/Types.h>
+#include <Engine/Graphics/DrawingState.h>
 
 class CTerrain;
 class CTextureData;
-struct GFXColor;
 
 // A rectangle of height-map vertices: x from left up to right, z from top up to bottom, right
 // and bottom exclusive.

@@ -440,7 +440,8 @@ TEST_F(TerrainEditingTest, FlagsGoToTheTilesARectangleTouches)
 }
 
 // 2 x 2 tiles of 8 quads, levels 0 to 2, 32 metres a level: the level counts from the box's
-// centre, (4, y, 4) for tile 0.
+// centre, (4, 0, 4) for tile 0, without the 5.66 metres of its half diagonal that the tiles'
+// own levels take off.
 TEST_F(TerrainEditingTest, TheGlobalTopMapIsRebuiltAtOnceUnlessAMiddleLevelTileWillBakeIt)
 {
   const struct {
@@ -449,8 +450,8 @@ TEST_F(TerrainEditingTest, TheGlobalTopMapIsRebuiltAtOnceUnlessAMiddleLevelTileW
     BOOL bDeferred;
   } aCases[] = {
     {"level 0", FLOAT3D(4, 0, 4), FALSE},
-    {"level 1", FLOAT3D(4, 0, 4 + 40), TRUE},
-    {"level 2", FLOAT3D(4, 0, 4 + 70), FALSE},
+    {"level 1", FLOAT3D(4, 0, 4 + 36), TRUE},
+    {"level 2", FLOAT3D(4, 0, 4 + 66), FALSE},
     {"far away", FLOAT3D(4, 0, 4 + 5000), FALSE},
   };
   for (const auto &c : aCases) {

@@ -632,6 +632,8 @@ protected:
     for (INDEX i = 0; i < 64; i++) {
       tdBrush.td_pulFrames[i] = 0x00BBCC00u | BrushByte(i % 8, i / 8);
     }
+    // the terrain's passes end with the shadow map's blending, so that the selection's shows
+    _wrpWorldRenderPrefs.wrp_shtShadows = 1;
     Render(tr, aprAbove);
     aiPlainDraws = Draws();
   }
