@@ -12,6 +12,7 @@
 #include <Engine/Terrain/TerrainMisc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -325,10 +326,11 @@ TEST_F(EditBufferTest, BuffersHoldTheNearestCellsOfTheMap)
 
 TEST_F(EditBufferTest, BuffersGoBackIntoTheMapAndQueueTheirTiles)
 {
+  // in the editor without live shadows an update of the shadow map only waits for them
+  terraintest::EditorShadows es(1);
   // cells off the map are skipped while the buffer moves on; heights refit boxes and relight
   Rect rcHeights = {-1, 2, -1, 1};
   UWORD auwHeights[] = {1, 2, 3, 4, 5, 6};
-  const INDEX ctUpdates = tr.te_ctShadowMapUpdates;
   SetBufferForEditing(&tr, auwHeights, rcHeights, BT_HEIGHT_MAP);
   EXPECT_EQ(tr.te_puwHeightMap[0], 5);
   EXPECT_EQ(tr.te_puwHeightMap[1], 6);
@@ -336,12 +338,7 @@ TEST_F(EditBufferTest, BuffersGoBackIntoTheMapAndQueueTheirTiles)
   EXPECT_EQ(tr.te_puwHeightMap[9], 1010);
   EXPECT_EQ(Queued(tr), (std::set<INDEX>{0}));
   EXPECT_EQ(Flagged(tr, TT_QUADTREE_UPDATE | TT_FORCE_TOP_LOD), (std::set<INDEX>{0}));
-  EXPECT_EQ(tr.te_ctShadowMapUpdates, ctUpdates + 1);
-  FLOATaabbox3D boxAll;
-  tr.GetAllTerrainBBox(boxAll);
-  const FLOATaabbox3D boxExpected(FLOAT3D(-1, boxAll.Min()(2), -1), FLOAT3D(2, boxAll.Max()(2), 1));
-  EXPECT_TRUE(tr.te_boxLastShadowUpdate == boxExpected);
-  EXPECT_FALSE(tr.te_bLastShadowUpdateAbsolute);
+  EXPECT_TRUE(tr.te_ulFlags & TR_UPDATE_SHADOWMAP);
 
   // edges: any value but 0 is solid; they queue the tiles to take level 0 and bake their top maps
   Settle(tr);
@@ -355,7 +352,7 @@ TEST_F(EditBufferTest, BuffersGoBackIntoTheMapAndQueueTheirTiles)
   EXPECT_EQ(Queued(tr), setAll);
   EXPECT_EQ(Flagged(tr, TT_FORCE_TOP_LOD | TT_TOPMAP_UPDATE), setAll);
   EXPECT_EQ(Flagged(tr, TT_QUADTREE_UPDATE), std::set<INDEX>{});
-  EXPECT_EQ(tr.te_ctShadowMapUpdates, ctUpdates + 1);
+  EXPECT_FALSE(tr.te_ulFlags & TR_UPDATE_SHADOWMAP);
 
   // a mask comes out and goes back by its high byte
   Settle(tr);
@@ -388,8 +385,9 @@ TEST_F(EditBufferTest, BadRectanglesAndLayersGiveAndTakeNothing)
     {"layer past the list", {0, 2, 0, 2}, BT_LAYER_MASK, 2},
     {"layer before it", {0, 2, 0, 2}, BT_LAYER_MASK, -1},
   };
+  // an update of the shadow map would wait under its flag
+  terraintest::EditorShadows es(1);
   const std::vector<UWORD> auwBefore = Heights(tr);
-  const INDEX ctUpdates = tr.te_ctShadowMapUpdates;
   const INDEX ctGlobalBakes = ctGlobalTopMaps;
   UWORD auwValues[16] = {};
   for (const auto &c : aCases) {
@@ -404,8 +402,46 @@ TEST_F(EditBufferTest, BadRectanglesAndLayersGiveAndTakeNothing)
   SetBufferForEditing(&tr, auwValues, rc, (BufferType)7);
   EXPECT_EQ(Heights(tr), auwBefore);
   EXPECT_EQ(tr.te_aiRegenQueue.Count(), 0);
-  EXPECT_EQ(tr.te_ctShadowMapUpdates, ctUpdates);
+  EXPECT_FALSE(tr.te_ulFlags & TR_UPDATE_SHADOWMAP);
   EXPECT_EQ(ctGlobalTopMaps, ctGlobalBakes);
+}
+
+// In the world editor with live shadows a height edit relights the shadow map under its box at
+// once. This terrain has no world and so no light: relit texels clear, the others keep what
+// they held. A texel spans a little more than a cell, so the box's texels reach at most one
+// beyond its cells.
+TEST_F(TerrainEditingTest, AHeightEditInTheEditorRelightsOnlyItsBox)
+{
+  terraintest::EditorShadows es;
+  CTerrain tr;
+  terraintest::MakeTerrain(tr, 33, 8);
+  Settle(tr);
+  const INDEX iWidth = tr.GetShadowMapWidth();
+  ASSERT_EQ(iWidth, 32);
+  ASSERT_EQ(tr.GetShadowMapHeight(), 32);
+  ULONG *pulTexels = tr.te_tdShadowMap.td_pulFrames;
+  ASSERT_NE(pulTexels, nullptr);
+  std::fill(pulTexels, pulTexels + 32 * 32, 0x55555555UL);
+
+  Rect rc = {4, 8, 10, 12};
+  UWORD auwHeights[8] = {100, 200, 300, 400, 500, 600, 700, 800};
+  SetBufferForEditing(&tr, auwHeights, rc, BT_HEIGHT_MAP);
+  EXPECT_FALSE(tr.te_ulFlags & TR_UPDATE_SHADOWMAP);
+  INDEX ctCleared = 0;
+  for (INDEX z = 0; z < 32; z++) {
+    for (INDEX x = 0; x < 32; x++) {
+      const ULONG ulTexel = pulTexels[x + z * iWidth];
+      const bool bUnder = x >= 4 && x < 8 && z >= 10 && z < 12;
+      const bool bNear = x >= 3 && x < 9 && z >= 9 && z < 13;
+      ctCleared += ulTexel == 0;
+      if (bUnder) {
+        EXPECT_EQ(ulTexel, 0u) << x << ", " << z;
+      } else if (!bNear) {
+        EXPECT_EQ(ulTexel, 0x55555555UL) << x << ", " << z;
+      }
+    }
+  }
+  EXPECT_GE(ctCleared, 8);
 }
 
 /*----------------------------------------------------------------- tiles an edit touches */
