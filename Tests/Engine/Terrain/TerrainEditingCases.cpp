@@ -25,24 +25,8 @@ using streamtest::Thrown;
 
 namespace {
 
-class TerrainEditingTest : public ::testing::Test {
+class TerrainEditingTest : public terraintest::TerrainFixture {
 protected:
-  static void SetUpTestSuite()
-  {
-    restest::StartEngineParts();
-    terraintest::InstallDefaultLayerTexture();
-  }
-  void SetUp() override
-  {
-    streamtest::CaptureConsole();
-    _vViewerAbs = FLOAT3D(0, 0, 0);
-  }
-  void TearDown() override
-  {
-    _ptrTerrain = NULL;
-    _pTextureStock->FreeUnused();
-  }
-
   // Layers A, B and C over a terrain, each with its name and its own mask byte at cell 0.
   static void ThreeLayers(CTerrain &tr)
   {
@@ -291,7 +275,7 @@ protected:
   CTerrain tr;
   void SetUp() override
   {
-    TerrainEditingTest::SetUp();
+    TerrainFixture::SetUp();
     terraintest::MakeTerrain(tr, 9, 4, [](INDEX x, INDEX z) { return UWORD(10 * (x + 1) + 1000 * z); });
     tr.AddLayer_t(Fnm(terraintex::DEFAULT_TEXTURE), LT_NORMAL, FALSE).tl_pubMask[1] = 128;
     tr.te_pubEdgeMap[2] = 0;
