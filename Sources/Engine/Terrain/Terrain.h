@@ -2,8 +2,8 @@
 // A height-map terrain: a square height map of 2^n + 1 samples a side, an edge map that cuts
 // holes, a shadow map and a shading map, and an ordered list of texture layers, cut into tiles
 // of level-of-detail meshes under a quadtree of their boxes. Terrain.cpp holds the object and
-// its maps, TerrainFile.cpp its stream, TerrainEditing.cpp the layer-list services of the
-// editing tools, TerrainLayer.* one layer, TerrainMisc.* the textures it makes for itself with
+// its maps, TerrainFile.cpp its stream, TerrainEditing.* the services of the editing tools,
+// TerrainLayer.* one layer, TerrainMisc.* the textures it makes for itself with
 // the bake of its top maps, TerrainTile.* the tiles with their regeneration queue, QuadTree.*
 // the quadtree, ArrayHolder.* the pools of tile geometry, TerrainExtraction.* the
 // full-resolution surface, TerrainShadows.* its shadow and shading maps and
@@ -118,6 +118,12 @@ public:
   // layer list
   CTerrainLayer &AddLayer_t(const CTFileName &fnmTexture, LayerType ltType = LT_NORMAL, BOOL bUpdateTerrain = TRUE);
   void AddDefaultLayer_t(void);            // the editor's default texture, full mask
+  void RemoveLayer(INDEX iLayer, BOOL bUpdateTerrain = TRUE); // never the only one
+  INDEX SetLayerIndex(INDEX iLayer, INDEX iNewIndex, BOOL bUpdateTerrain = TRUE); // moved; returns where it is
+
+  // height maps as images
+  void ImportHeightMap_t(const CTFileName &fnmImage, BOOL b16Bit = FALSE); // resized to the image, rebuilt
+  void ExportHeightMap_t(const CTFileName &fnmImage, BOOL b16Bit = FALSE); // 32-bit TGA, height in the first bytes
 
   // rebuilding
   void ReBuildTerrain(BOOL bDelayTileRegen = FALSE); // tiles, pools, quadtree and top map from the maps

@@ -14,6 +14,7 @@
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Rendering/WorldRenderPrefs.h>
 #include <Engine/Terrain/Terrain.h>
+#include <Engine/Terrain/TerrainEditing.h>
 #include <Engine/Terrain/TerrainMisc.h>
 #include <Engine/Terrain/TerrainShadows.h>
 
@@ -409,8 +410,10 @@ void CTerrain::Render(CAnyProjection3D &apr, CDrawPort *pdp)
     te_ulFlags &= ~TR_TOPMAP_CHANGED;
   }
   RenderTerrain();
-  // the editing selection is shown by the editing services
-  te_ulFlags &= ~TR_SHOW_SELECTION;
+  if (te_ulFlags & TR_SHOW_SELECTION) {
+    ShowSelectionInternal(this);
+    te_ulFlags &= ~TR_SHOW_SELECTION;
+  }
   if (te_ulFlags & TR_UPDATE_QUADTREE) {
     UpdateQuadTree();
     te_ulFlags &= ~TR_UPDATE_QUADTREE;

@@ -13,6 +13,7 @@
 #include <Engine/Rendering/WorldRenderPrefs.h>
 #include <Engine/Templates/Stock_CTextureData.h>
 #include <Engine/Terrain/Terrain.h>
+#include <Engine/Terrain/TerrainEditing.h>
 #include <Engine/Terrain/TerrainMisc.h>
 #include <Engine/Terrain/TerrainRender.h>
 #include <gtest/gtest.h>
@@ -902,6 +903,246 @@ TEST_F(TerrainRenderTest, ARenderWithLiveShadowsRunsTheWaitingShadowUpdate)
       EXPECT_EQ(ctUploads, 1) << strCase;
     }
   }
+}
+
+/*----------------------------------------------------------------- the editing selection */
+
+// Heights of a metre or two that tell the vertices apart.
+UWORD Bumps(INDEX x, INDEX z)
+{
+  return UWORD((x + 2 * z) % 3);
+}
+
+// A brush of 8 x 8 texels whose first byte is 200 at its corner and falls along x and z.
+UBYTE BrushByte(INDEX x, INDEX z)
+{
+  return UBYTE(200 - 10 * x - 3 * z);
+}
+
+class SelectionTest : public TerrainRenderTest {
+protected:
+  CTerrain tr;
+  CTextureData tdBrush;
+  // from 20 metres above the middle of a 16 x 16 metre terrain every tile is seen at level 0
+  CAnyProjection3D aprAbove = View(FLOAT3D(8, 20, 8), 0, -90);
+  std::vector<INDEX> aiPlainDraws;
+
+  void SetUp() override
+  {
+    TerrainRenderTest::SetUp();
+    Make(tr, 17, 4, Bumps);
+    CreateTexture(tdBrush, 8, 8, TEX_STATIC);
+    for (INDEX i = 0; i < 64; i++) {
+      tdBrush.td_pulFrames[i] = 0x00BBCC00u | BrushByte(i % 8, i / 8);
+    }
+    // the terrain's passes end with the shadow map's blending, so that the selection's shows
+    _wrpWorldRenderPrefs.wrp_shtShadows = 1;
+    Render(tr, aprAbove);
+    aiPlainDraws = Draws();
+  }
+  void TearDown() override
+  {
+    _ptrSelectionTerrain = NULL;
+    _ptdSelectionBrush = NULL;
+    TerrainRenderTest::TearDown();
+  }
+
+  // The draws after the terrain's own, which a selection adds.
+  std::vector<INDEX> SelectionDraws(void)
+  {
+    const std::vector<INDEX> aiDraws = Draws();
+    if (aiDraws.size() < aiPlainDraws.size() || !std::equal(aiPlainDraws.begin(), aiPlainDraws.end(), aiDraws.begin())) {
+      ADD_FAILURE() << "the terrain's own draws changed";
+      return aiDraws;
+    }
+    return std::vector<INDEX>(aiDraws.begin() + aiPlainDraws.size(), aiDraws.end());
+  }
+
+  // The vertices and colours of the last draw.
+  static std::vector<std::pair<GFXVertex4, GFXColor>> LastDrawn(void)
+  {
+    const size_t iDraw = At("glDrawElements").back();
+    const GFXVertex4 *pv = NULL;
+    const GFXColor *pcol = NULL;
+    for (size_t i = 0; i < iDraw; i++) {
+      if (_fgl.calls[i].strName == "glVertexPointer") {
+        pv = (const GFXVertex4 *)(uintptr_t)_fgl.calls[i].adArgs[3];
+      } else if (_fgl.calls[i].strName == "glColorPointer") {
+        pcol = (const GFXColor *)(uintptr_t)_fgl.calls[i].adArgs[3];
+      }
+    }
+    const INDEX ctLocked = (INDEX)_fgl.Calls("glLockArraysEXT").back()->adArgs[1];
+    std::vector<std::pair<GFXVertex4, GFXColor>> a;
+    for (INDEX i = 0; pv != NULL && pcol != NULL && i < ctLocked; i++) {
+      a.push_back({pv[i], pcol[i]});
+    }
+    return a;
+  }
+};
+
+TEST_F(SelectionTest, ASelectionIsDrawnOnceAtTheNextRenderOfItsTerrain)
+{
+  Rect rc = {1, 4, 1, 4};
+  ShowSelection(&tr, rc, &tdBrush, 0x11223344, 2.0f);
+  EXPECT_TRUE(tr.te_ulFlags & TR_SHOW_SELECTION);
+  // the tiles under it take level 0 next time without being queued
+  for (INDEX i = 0; i < tr.te_ctTiles; i++) {
+    EXPECT_EQ((tr.te_atiTiles[i].tt_ulFlags & TT_FORCE_TOP_LOD) != 0, i == 0 || i == 1 || i == 4 || i == 5) << i;
+  }
+  EXPECT_EQ(tr.te_aiRegenQueue.Count(), 0);
+
+  // 3 x 3 vertices, 8 triangles, blended by the brush over the selection's colour
+  Render(tr, aprAbove);
+  EXPECT_EQ(SelectionDraws(), std::vector<INDEX>{24});
+  EXPECT_FALSE(tr.te_ulFlags & TR_SHOW_SELECTION);
+  const auto aDrawn = LastDrawn();
+  ASSERT_EQ(aDrawn.size(), 9u);
+  for (const auto &[v, col] : aDrawn) {
+    const INDEX x = (INDEX)v.x, z = (INDEX)v.z;
+    EXPECT_EQ(v.y, Bumps(x, z));
+    EXPECT_EQ((std::vector<INDEX>{col.r, col.g, col.b, col.a}), (std::vector<INDEX>{0x11, 0x22, 0x33, BrushByte(x - 1, z - 1)}));
+  }
+  const size_t iDraw = At("glDrawElements").back();
+  const std::vector<size_t> aiBlend = At("glBlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
+  ASSERT_FALSE(aiBlend.empty());
+  EXPECT_LT(aiBlend.back(), iDraw);
+  EXPECT_GT(At("glUnlockArraysEXT").back(), iDraw);
+  EXPECT_FALSE(GFX_bBlending);
+  EXPECT_FALSE(GFX_bAlphaTest);
+  EXPECT_FALSE(GFX_abTexture[0]);
+  EXPECT_TRUE(At("glPolygonMode", {GL_FRONT_AND_BACK, GL_LINE}).empty());
+
+  // the next render has nothing to show
+  Render(tr, aprAbove);
+  EXPECT_TRUE(SelectionDraws().empty());
+}
+
+// The brush lies from the rectangle's own corner, on the map or off it; its alpha is scaled by
+// the strength's size up to 1, in 256ths. A brush narrower than the rectangle shows nothing
+// beyond its texels.
+TEST_F(SelectionTest, TheBrushAndTheStrengthGiveEachVertexItsAlpha)
+{
+  const struct {
+    const char *strCase;
+    Rect rc;
+    FLOAT fStrength;
+    INDEX iScale;
+    size_t ctVertices;
+  } aCases[] = {
+    {"strength 2", {0, 3, 0, 3}, 2.0f, 256, 9},
+    {"strength -0.5", {0, 3, 0, 3}, -0.5f, 128, 9},
+    {"strength 0.3", {0, 3, 0, 3}, 0.3f, 76, 9},
+    {"left of and above the map", {-1, 2, -2, 2}, 1.0f, 256, 4},
+    {"wider than the brush", {5, 15, 0, 2}, 1.0f, 256, 20},
+  };
+  for (const auto &c : aCases) {
+    Rect rc = c.rc;
+    ShowSelection(&tr, rc, &tdBrush, 0xFF000000, c.fStrength);
+    Render(tr, aprAbove);
+    ASSERT_EQ(SelectionDraws().size(), 1u) << c.strCase;
+    const auto aDrawn = LastDrawn();
+    ASSERT_EQ(aDrawn.size(), c.ctVertices) << c.strCase;
+    for (const auto &[v, col] : aDrawn) {
+      const INDEX x = (INDEX)v.x - c.rc.rc_iLeft, z = (INDEX)v.z - c.rc.rc_iTop;
+      const INDEX iBrush = x < 8 ? BrushByte(x, z) : 0;
+      EXPECT_EQ(col.a, (c.iScale * iBrush) >> 8) << c.strCase << " at " << v.x << ", " << v.z;
+      EXPECT_EQ(col.r, 0xFF) << c.strCase;
+    }
+  }
+  // the corner texel of 200 at strength 2 and -0.5
+  EXPECT_EQ(BrushByte(0, 0), 200);
+}
+
+TEST_F(SelectionTest, SelectionsWithoutAWholeGridOrOfAnotherTerrainDrawNothing)
+{
+  const Rect arc[] = {
+    {2, 3, 0, 5},        // one vertex wide: no triangles, fewer vertices than asked
+    {5, 3, 0, 4},        // inverted
+    {5, 3, 4, 2},        // inverted both ways, a positive count all the same
+    {20, 30, 20, 30},    // off the map
+  };
+  for (const Rect &rcCase : arc) {
+    Rect rc = rcCase;
+    ShowSelection(&tr, rc, &tdBrush, 0xFFFFFFFF, 1.0f);
+    Render(tr, aprAbove);
+    EXPECT_TRUE(SelectionDraws().empty()) << rc.rc_iLeft << ", " << rc.rc_iTop;
+    EXPECT_FALSE(tr.te_ulFlags & TR_SHOW_SELECTION);
+  }
+
+  // the selection stored last belongs to another terrain
+  CTerrain trOther;
+  Make(trOther, 17, 4);
+  Rect rc = {0, 3, 0, 3};
+  ShowSelection(&tr, rc, &tdBrush, 0xFFFFFFFF, 1.0f);
+  ShowSelection(&trOther, rc, &tdBrush, 0xFFFFFFFF, 1.0f);
+  Render(tr, aprAbove);
+  EXPECT_TRUE(SelectionDraws().empty());
+  EXPECT_FALSE(tr.te_ulFlags & TR_SHOW_SELECTION);
+  Render(trOther, aprAbove);
+  EXPECT_EQ(Draws().back(), 24);
+}
+
+// Points go through the renderer's selected vertices; a wireframe draws lines with depth bias
+// and puts fill and no bias back.
+TEST_F(SelectionTest, PointsAndWireframesDrawTheSameVertices)
+{
+  Rect rc = {0, 3, 0, 3};
+  ShowSelection(&tr, rc, &tdBrush, 0x10203000, 1.0f, SF_POINTS);
+  Render(tr, aprAbove);
+  EXPECT_TRUE(SelectionDraws().empty());
+  EXPECT_EQ(_fgl.Count("glPointSize", {3}), 9);
+  EXPECT_EQ(_fgl.Count("glColor4ubv", {0x10, 0x20, 0x30, 200}), 1);
+  EXPECT_EQ(_fgl.Count("glVertex3f", {2, (double)Bumps(2, 1), 1}), 1);
+
+  ShowSelection(&tr, rc, &tdBrush, 0x10203000, 1.0f, SF_WIREFRAME);
+  Render(tr, aprAbove);
+  EXPECT_EQ(SelectionDraws(), std::vector<INDEX>{24});
+  const size_t iDraw = At("glDrawElements").back();
+  const std::vector<size_t> aiLine = At("glPolygonMode", {GL_FRONT_AND_BACK, GL_LINE});
+  const std::vector<size_t> aiFill = At("glPolygonMode", {GL_FRONT_AND_BACK, GL_FILL});
+  ASSERT_EQ(aiLine.size(), 1u);
+  ASSERT_FALSE(aiFill.empty());
+  EXPECT_LT(aiLine[0], iDraw);
+  EXPECT_GT(aiFill.back(), iDraw);
+  const std::vector<size_t> aiBiasOn = At("glEnable", {GL_POLYGON_OFFSET_LINE});
+  const std::vector<size_t> aiBiasOff = At("glDisable", {GL_POLYGON_OFFSET_LINE});
+  ASSERT_FALSE(aiBiasOn.empty());
+  ASSERT_FALSE(aiBiasOff.empty());
+  EXPECT_LT(aiBiasOn.back(), iDraw);
+  EXPECT_GT(aiBiasOff.back(), iDraw);
+  EXPECT_EQ(LastDrawn().size(), 9u);
+}
+
+/*----------------------------------------------------------------- edits at the render */
+
+// 4 x 4 tiles of 8 quads, levels 0 to 2; from (4, 10, 52) tile 0 is at level 1. A mask edit
+// there leaves the global top map to the render that rebakes the tile's own: the tile takes
+// level 0 at the first and comes back to level 1 at the second.
+TEST_F(TerrainRenderTest, AMaskEditOnAMiddleLevelTileRebakesTheGlobalTopMapWithTheTile)
+{
+  CTerrain tr;
+  Make(tr, 33, 8);
+  CAnyProjection3D apr = View(FLOAT3D(4, 10, 52), 0, 0);
+  Render(tr, apr);
+  ASSERT_EQ(tr.te_atiTiles[0].tt_iLod, 1);
+
+  const INDEX ctGlobalBakes = ctGlobalTopMaps, ctTileBakes = ctGeneratedTopMaps;
+  Rect rc = {1, 3, 1, 3};
+  UWORD auwMask[4] = {0, 0, 0, 0};
+  SetBufferForEditing(&tr, auwMask, rc, BT_LAYER_MASK, 0);
+  EXPECT_TRUE(tr.te_ulFlags & TR_UPDATE_TOPMAP);
+  EXPECT_EQ(ctGlobalTopMaps, ctGlobalBakes);
+
+  Render(tr, apr);
+  EXPECT_EQ(tr.te_atiTiles[0].tt_iLod, 0);
+  EXPECT_EQ(ctGlobalTopMaps, ctGlobalBakes);
+  EXPECT_TRUE(tr.te_ulFlags & TR_UPDATE_TOPMAP);
+
+  Render(tr, apr);
+  EXPECT_EQ(tr.te_atiTiles[0].tt_iLod, 1);
+  EXPECT_EQ(ctGeneratedTopMaps - ctTileBakes, 1);
+  EXPECT_EQ(ctGlobalTopMaps - ctGlobalBakes, 1);
+  EXPECT_FALSE(tr.te_ulFlags & TR_UPDATE_TOPMAP);
 }
 
 }  // namespace

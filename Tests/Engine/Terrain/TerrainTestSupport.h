@@ -8,7 +8,9 @@
 
 #include <Engine/Engine.h>
 #include <Engine/Rendering/WorldRenderPrefs.h>
+#include <Engine/Templates/Stock_CTextureData.h>
 #include <Engine/Terrain/Terrain.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -41,6 +43,27 @@ inline void MakeTerrain(CTerrain &tr, INDEX iSize, INDEX ctQuads, std::function<
   }
   tr.ReBuildTerrain(TRUE);
 }
+
+// The cases that need no device: the engine's stocks and the default layer texture, the viewer
+// at the origin, and no terrain current after a case.
+class TerrainFixture : public ::testing::Test {
+protected:
+  static void SetUpTestSuite()
+  {
+    restest::StartEngineParts();
+    InstallDefaultLayerTexture();
+  }
+  void SetUp() override
+  {
+    streamtest::CaptureConsole();
+    _vViewerAbs = FLOAT3D(0, 0, 0);
+  }
+  void TearDown() override
+  {
+    _ptrTerrain = NULL;
+    _pTextureStock->FreeUnused();
+  }
+};
 
 // For its lifetime the world editor runs with the given shadow setting, its live shadows by
 // default, so that terrains compute their shadow maps; the previous state comes back after.

@@ -55,23 +55,12 @@ std::multiset<Triangle> Triangles(const GFXVertex4 *av, const INDEX *ai, INDEX c
   return set;
 }
 
-class TerrainTileTest : public ::testing::Test {
+class TerrainTileTest : public terraintest::TerrainFixture {
 protected:
   static void SetUpTestSuite()
   {
-    restest::StartEngineParts();
-    terraintest::InstallDefaultLayerTexture();
+    TerrainFixture::SetUpTestSuite();
     terraintest::InstallTexture(ATLAS_TEXTURE, 512, 256);
-  }
-  void SetUp() override
-  {
-    streamtest::CaptureConsole();
-    _vViewerAbs = FLOAT3D(0, 0, 0);
-  }
-  void TearDown() override
-  {
-    _ptrTerrain = NULL;
-    _pTextureStock->FreeUnused();
   }
 
   static void Make(CTerrain &tr, INDEX iSize, INDEX ctQuads, std::function<UWORD(INDEX, INDEX)> fnHeight = nullptr)
