@@ -12,6 +12,7 @@
 //   Mirrors.cpp           the mirror pass
 //   DrawToScreen.cpp      the draw order of a view
 //   ModelsInView.cpp      models queued and drawn after the brushes
+//   EditorOverlays.cpp    the editor's vertices, edges, target arrows and names over the view
 //   RenderProfile.cpp     statistics modes, the render profile and the renderer's report
 //
 // Per-render arrays are stacks that are popped, never freed, so a steady view allocates
@@ -39,6 +40,7 @@ class CEntity;
 class CDrawPort;
 class CBrush3D;
 class CBrushSector;
+class CBrushPolygon;
 
 class ENGINE_API CRenderer {
 public:
@@ -179,6 +181,15 @@ public:
   void RenderWireFrameTerrains(void);              //   and their edges, when edges are drawn
   void RenderParticles(BOOL bBackground);          // particles of the queued models (ParticleEntity.cpp)
   ScenePolygon *SortTranslucentPolygons(ScenePolygon *pspoFirst); // nearest plane first
+
+  // the editor's overlays (EditorOverlays.cpp)
+  void RenderWireFrameBrushes(void);               // vertices and edges of the sectors added
+  void DrawBrushSectorVerticesAndEdges(CBrushSector &bsc); // facing polygons, then the others
+  void DrawBrushPolygonVerticesAndEdges(CBrushPolygon &bpo); // its edges, markers and selection
+  void DrawFieldBrushSectorEdges(CBrushSector &bsc); // every edge of a field brush's sector
+  void RenderEntityTargets(void);                  // arrows to parents and targets
+  void ProjectClipAndDrawArrow(const FLOAT3D &v0, const FLOAT3D &v1, COLOR col); // absolute points
+  void RenderEntityNames(void);                    // names over the queued models, fading with depth
 
 private:
   void UpdateVisFlags(CBrushSector &bsc);          // after a starting sector was added
