@@ -219,14 +219,15 @@ TEST_F(OverlayTest, EachVertexSeenGetsOneMarkerAndClippedEndsGetNone)
     const std::vector<Fill> afillsExpected = {
       {14, 14, 3, 3, 0x123456FF}, {47, 14, 3, 3, 0x123456FF}, {14, 47, 3, 3, 0x123456FF}, {47, 47, 3, 3, 0x123456FF}};
     EXPECT_EQ(afills, afillsExpected) << "render " << iRender;
-    // the far wall's four edges, and three of each side wall: all facing, all solid
+    // the far wall's four edges, and three of each side wall: all facing, all solid; each of
+    // the far wall's edges is drawn by it and by the side wall beside it
     const std::vector<Line> alines = DrawnLines();
     EXPECT_EQ(alines.size(), 16u);
     EXPECT_EQ(CountOf<Line>(alines, [](const Line &l) { return l.col == 0x654321FF && !l.bDashed; }), 16);
     EXPECT_EQ(CountOf<Line>(alines, [](const Line &l) {
                 return (l.i0 == 15 || l.i0 == 48) && (l.j0 == 15 || l.j0 == 48) && (l.i1 == 15 || l.i1 == 48) &&
                        (l.j1 == 15 || l.j1 == 48);
-              }), 4);
+              }), 8);
   }
   // nothing asked, nothing drawn
   _wrpWorldRenderPrefs.wrp_ftVertices = FT_NONE;
@@ -284,11 +285,12 @@ TEST_F(OverlayTest, FillTypesColourEdgesAndVertices)
   }
 }
 
-// A block below and right of the view shows its front, top and left faces: their 12 edges
-// are solid, those of its back, bottom and right faces dashed, and those drawn only while
-// hidden lines are; its corner hidden behind it is marked only then. A block of a hundredth of
-// a unit covers no pixel: neither its edges nor its vertices show. A selected face shows its
-// two triangles as well.
+// A block below and right of the view shows its front, top and left faces: their edges are
+// solid, but for the one along z nearest the view's axis, which spans 1.8 pixels each way and
+// is left out by both its faces; the 12 edges of its back, bottom and right faces are dashed,
+// and drawn only while hidden lines are; its corner hidden behind it is marked only then. A
+// block of a hundredth of a unit covers no pixel: neither its edges nor its vertices show. A
+// selected face shows its two triangles as well.
 TEST_F(OverlayTest, FacingSetsThePatternHiddenLinesAddTheRestAndShortEdgesShowNothing)
 {
   CBrushSector &bscBlock = Brush("Block", FLOAT3D(0.5f, -1.5f, -3.5f), FLOAT3D(1.5f, -0.5f, -2.5f), 0x22222200);
@@ -302,7 +304,7 @@ TEST_F(OverlayTest, FacingSetsThePatternHiddenLinesAddTheRestAndShortEdgesShowNo
   for (BOOL bHiddenLines : {TRUE, FALSE}) {
     _wrpWorldRenderPrefs.wrp_bHiddenLinesOn = bHiddenLines;
     Render();
-    EXPECT_EQ(BlockLines(false), 12) << bHiddenLines;
+    EXPECT_EQ(BlockLines(false), 10) << bHiddenLines;
     EXPECT_EQ(BlockLines(true), bHiddenLines ? 12 : 0);
     EXPECT_EQ(Markers(0x222222FF), bHiddenLines ? 8 : 7);
     EXPECT_EQ(CountOf<Line>(DrawnLines(), [](const Line &l) { return l.col == 0x333333FF; }), 0);
@@ -321,7 +323,7 @@ TEST_F(OverlayTest, FacingSetsThePatternHiddenLinesAddTheRestAndShortEdgesShowNo
   ASSERT_EQ(pbpoFront->bpo_aiTriangleElements.Count(), 6);
   pbpoFront->bpo_ulFlags |= BPOF_SELECTED;
   Render();
-  EXPECT_EQ(BlockLines(false), 12 + 6);
+  EXPECT_EQ(BlockLines(false), 10 + 6);
   pbpoFront->bpo_ulFlags &= ~BPOF_SELECTED;
 }
 
@@ -672,7 +674,7 @@ TEST_F(ArrowTest, ArrowsRunToTheParentAndToEveryNamedTarget)
   CEntity *penMarker = Marker(10.5f, 10.5f);
   CEntity *penParent = Marker(50.5f, 10.5f), *penTarget = Marker(10.5f, 50.5f);
   CEntity *penNext = Marker(50.5f, 50.5f), *penUnnamed = Marker(30.5f, 30.5f);
-  penMarker->en_penParent = penParent;
+  penMarker->SetParent(penParent);
   Property<CEntityPointer>(penMarker, "Target") = penTarget;
   Property<CEntityPointer>(penMarker, "Next") = penNext;
   *(CEntityPointer *)((UBYTE *)penMarker + penMarker->GetClass()->ecl_pdecDLLClass->dec_aepProperties[2].ep_slOffset) =
@@ -683,7 +685,7 @@ TEST_F(ArrowTest, ArrowsRunToTheParentAndToEveryNamedTarget)
     re.re_cenDrawn.Add(pen);
   }
   re.RenderEntityTargets();
-  penMarker->en_penParent = NULL;
+  penMarker->SetParent(NULL);
   const std::vector<Line> alines = DrawnLines();
   ASSERT_EQ(alines.size(), 9u);
   const std::vector<std::pair<COLOR, std::vector<INDEX>>> aShafts = {
