@@ -786,8 +786,9 @@ TEST_F(OpenGLDrawing, ATerrainFillsTheViewBelowTheHorizonWithItsLayer)
 
 // The editor's overlay of a room seen from its middle, its polygons not drawn, over a black
 // port: the far wall's corners, at x and y of +-2.0625 and 4 ahead, fall on the pixel centres
-// 15 and 48 and wear red 3 x 3 markers; the wall's edges between them are green; the middle of
-// the view and the middle of the wall's side, between the side walls' edges, stay black.
+// 15 and 48 and wear red 3 x 3 markers, seen where no edge drawn later crosses them; the
+// wall's edges between them are green; the middle of the view and of the wall, and the
+// ceiling between the side walls' edges, stay black.
 TEST_F(OpenGLDrawing, AnEditorSeesTheVerticesAndEdgesOfTheRoomAroundTheViewer)
 {
   enttest::StartEntityParts();
@@ -816,9 +817,10 @@ TEST_F(OpenGLDrawing, AnEditorSeesTheVerticesAndEdgesOfTheRoomAroundTheViewer)
   };
   Picture pic = Draw("Overlay.tga");
   const PixelRow aRows[] = {
-    {"top left corner", 15, 15, 0xFF0000FF},      {"around it", 14, 16, 0xFF0000FF},
-    {"top right corner", 48, 15, 0xFF0000FF},     {"bottom left corner", 15, 48, 0xFF0000FF},
-    {"bottom right corner", 48, 48, 0xFF0000FF},  {"around it", 49, 47, 0xFF0000FF},
+    {"top left marker", 14, 16, 0xFF0000FF},      {"top left marker", 16, 14, 0xFF0000FF},
+    {"top right marker", 47, 14, 0xFF0000FF},     {"top right marker", 49, 16, 0xFF0000FF},
+    {"bottom left marker", 14, 47, 0xFF0000FF},   {"bottom left marker", 16, 49, 0xFF0000FF},
+    {"bottom right marker", 49, 47, 0xFF0000FF},  {"bottom right marker", 47, 49, 0xFF0000FF},
     {"top edge", 32, 15, 0x00FF00FF},             {"left edge", 15, 32, 0x00FF00FF},
     {"bottom edge", 40, 48, 0x00FF00FF},          {"right edge", 48, 24, 0x00FF00FF},
     {"middle of the view", 32, 32, 0x000000FF},   {"inside the wall", 24, 40, 0x000000FF},
