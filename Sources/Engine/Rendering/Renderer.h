@@ -42,6 +42,7 @@ class CBrush3D;
 class CBrushSector;
 class CLightSource;
 class CProjection3D;
+struct ModelLighting;
 
 class ENGINE_API CRenderer {
 public:
@@ -179,6 +180,13 @@ public:
   void AddModelEntity(CEntity *penModel);          // queues a model (ModelsInView.cpp)
   void AddSkaModelEntity(CEntity *penModel);       // queues a skeletal model
   void RenderModels(BOOL bBackground);             // draws the queued models
+  void RenderOneModel(CEntity &en, CModelObject &moModel, const CPlacement3D &plModel, FLOAT fDistanceFactor,
+                      BOOL bRenderShadow, ULONG ulDMFlags); // lit, shadowed, drawn or published for the viewer
+  void RenderOneSkaModel(CEntity &en, const CPlacement3D &plModel, FLOAT fDistanceFactor, BOOL bRenderShadow,
+                         ULONG ulDMFlags);         //   the same for a skeletal model; the factor is not read
+  BOOL FindModelLights(CEntity &en, const CPlacement3D &plModel, COLOR &colLight, COLOR &colAmbient,
+                       FLOAT &fTotalShadowIntensity, FLOAT3D &vTotalLightDirection,
+                       FLOATplane3D &plFloorPlane);  // from what lies below; FALSE: no shading information
   void AddLensFlare(CEntity *penLight, CLightSource *pls, CProjection3D *pr, INDEX iMirrorLevel); // a light's flare record (LensFlares.cpp)
   void RenderLensFlares(void);                     // the view's lens flares
   void RenderTerrains(void);                       // every active terrain (DrawToScreen.cpp)
@@ -193,6 +201,12 @@ private:
   CAnyProjection3D &ProjectionOf(CEntity &en);     // background or view projection
   void AddEntityOfAnyKind(CEntity &en, CBrushSector *pbscThatAdds, BOOL bEditorModels); // by render type
   void SetupBackground(void);                      // the background viewer's projection
+  CDelayedModel *QueueModelEntity(CEntity &en, CModelObject *pmo, BOOL bSka, FLOAT fRadius,
+                                  FLOAT &fMipFactor); // queued, culled and flagged (ModelsInView.cpp); NULL culled
+  void MarkModelVisible(CEntity &en, CDelayedModel &dm); // to be drawn
+  void LightModel(CEntity &en, const CPlacement3D &plModel, BOOL bRenderShadow, ModelLighting &ml);
+  BOOL PublishViewerLight(CEntity &en, const ModelLighting &ml); // TRUE for the viewer: not drawn
+  void RenderSelectionBox(CEntity &en, const CDelayedModel &dm); // the editor's box over a selected model
 };
 
 // The two renderers, in static storage.
