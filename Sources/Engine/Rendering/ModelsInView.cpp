@@ -351,8 +351,13 @@ BOOL CRenderer::FindModelLights(CEntity &en, const CPlacement3D &plModel, COLOR 
       SetShadingDefaults(colLight, colAmbient, vTotalLightDirection);
       return FALSE;
     }
-    // terrains light models once their shading maps can be read
-    return FALSE;
+    const COLOR colShade = si.shi_ptrTerrain->GetShadeColor(&si);
+    colLight = MulColors(colShade, 0xD8D8D8FFUL);
+    colAmbient = MulColors(colShade, 0xB2B2B2FFUL);
+    vTotalLightDirection = _vDefaultDirection;
+    fTotalShadowIntensity = 0.5f;
+    plFloorPlane = si.shi_ptrTerrain->GetPlaneFromPoint(si.shi_vNearPoint);
+    return TRUE;
   }
 
   CBrushPolygon *pbpo = si.shi_pbpoPolygon;

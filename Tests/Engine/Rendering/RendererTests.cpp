@@ -2061,6 +2061,53 @@ TEST_F(ModelsInViewTest, ModelsTakeTheirLightFromTheFloorBelow)
   re.CleanupScanning();
 }
 
+// A model standing on a terrain takes fixed parts of the terrain's shade below it and the
+// terrain's plane there, unless shadows are off.
+TEST_F(ModelsInViewTest, ModelsOnATerrainTakeFixedPartsOfItsShade)
+{
+  terraintest::InstallDefaultLayerTexture();
+  CTerrain tr;
+  terraintest::MakeTerrain(tr, 17, 4);
+  ASSERT_NE(tr.te_puwShadingMap, nullptr);
+  CEntity *pen = Model(FLOAT3D(3, 0.5f, 3));
+  pen->en_ulFlags |= ENF_SHADINGVALID;
+  CShadingInfo &si = *pen->en_psiShadingInfo;
+  si.shi_ptrTerrain = &tr;
+  si.shi_pbpoPolygon = NULL;
+  si.shi_vNearPoint = FLOAT3D(3, 0, 3);
+  si.shi_iPixX = si.shi_iPixY = 1;
+  struct Case {
+    UWORD uwShade;
+    INDEX iShadows;
+    BOOL bResult;
+    COLOR colLight, colAmbient;
+    FLOAT fShadow;
+  } acases[] = {
+    {0x7FFF, 255, TRUE, 0xD8D8D8FF, 0xB2B2B2FF, 0.5f},
+    {0x0000, 255, TRUE, 0x000000FF, 0x000000FF, 0.5f},
+    {0x7FFF, 0, FALSE, 0, 0x7F7F7F00, -1.0f},
+  };
+  CRenderer &re = Prepared(m_penViewer);
+  for (const Case &c : acases) {
+    std::fill(tr.te_puwShadingMap, tr.te_puwShadingMap + tr.GetShadingMapWidth() * tr.GetShadingMapHeight(), c.uwShade);
+    _wrpWorldRenderPrefs.wrp_shtShadows = c.iShadows;
+    COLOR colLight = 0xDEADBEEF, colAmbient = 0xDEADBEEF;
+    FLOAT fShadow = -1.0f;
+    FLOAT3D vDirection(9, 9, 9);
+    FLOATplane3D plFloor(FLOAT3D(9, 9, 9), 9);
+    EXPECT_EQ(re.FindModelLights(*pen, pen->en_plPlacement, colLight, colAmbient, fShadow, vDirection, plFloor), c.bResult);
+    EXPECT_EQ(colLight, c.colLight) << std::hex << colLight;
+    EXPECT_EQ(colAmbient, c.colAmbient) << std::hex << colAmbient;
+    EXPECT_EQ(fShadow, c.fShadow);
+    EXPECT_EQ(vDirection, FLOAT3D(1, -1, 1));
+    if (c.bResult) {
+      EXPECT_EQ(plFloor, tr.GetPlaneFromPoint(si.shi_vNearPoint));
+    }
+  }
+  si.shi_ptrTerrain = NULL;
+  re.CleanupScanning();
+}
+
 // Shadow quality 1 adds one simple shadow, 2 one shadow cast from the light's direction, 3 one
 // per light that casts shadows; models whose shadows lie in the shadow maps cast none here.
 TEST_F(ModelsInViewTest, ShadowQualityChoosesHowManyShadowsAModelCasts)
