@@ -31,7 +31,7 @@ public:
   ULONG lfi_ulFlags;                       // LFF_ flags
 };
 
-// File-scope counter of the records' identifiers: starts at 1, never reused.
+// The next record's identifier: starts at 1 and only grows, so no identifier is given twice.
 ENGINE_API extern INDEX _iNextLensFlareID;
 
 ENGINE_API void DeleteLensFlare(CLightSource *pls);   // the light leaves both renderers' records

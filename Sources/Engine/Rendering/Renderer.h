@@ -207,6 +207,7 @@ private:
   void LightModel(CEntity &en, const CPlacement3D &plModel, BOOL bRenderShadow, ModelLighting &ml);
   BOOL PublishViewerLight(CEntity &en, const ModelLighting &ml); // TRUE for the viewer: not drawn
   void RenderSelectionBox(CEntity &en, const CDelayedModel &dm); // the editor's box over a selected model
+  void RenderMirror(CMirror &mi);                  // one mirror by renderer 1 into its part of the port (Mirrors.cpp)
 };
 
 // The two renderers, in static storage.
@@ -220,6 +221,10 @@ ENGINE_API extern INDEX wld_bAlwaysAddAll;
 // the projection's screen box becomes the draw port's.
 ENGINE_API void RenderView(CWorld &woWorld, CEntity &enViewer, CAnyProjection3D &prProjection,
                            CDrawPort &dpDrawport);
+
+// A port whose extra word is set keeps its depth buffer: its owner drew into it before the
+// view, and the view must not clear it.
+BOOL KeepsDepth(const CDrawPort &dp);
 
 ENGINE_API void RendererInfo(void);   // prints the memory the renderer's arrays hold
 ENGINE_API void ClearRenderer(void);  // frees the renderer's arrays
