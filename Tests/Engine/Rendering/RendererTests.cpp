@@ -17,6 +17,7 @@
 #include <Engine/Rendering/Renderer.h>
 #include <Engine/Rendering/RenderProfile.h>
 #include <Engine/Rendering/RenderShadows.h>
+#include <Engine/Rendering/LensFlareType.h>
 #include <Engine/Entities/FieldSettings.h>
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Network/Network.h>
@@ -2106,6 +2107,38 @@ TEST_F(ModelsInViewTest, ModelsOnATerrainTakeFixedPartsOfItsShade)
   }
   si.shi_ptrTerrain = NULL;
   re.CleanupScanning();
+}
+
+// A model whose light has a lens-flare type registers the flare with the view it is seen in,
+// not with a shadow mask nor when it is culled.
+TEST_F(ModelsInViewTest, AModelsLightWithALensFlareRegistersItsFlare)
+{
+  CLensFlareType lft;
+  CEntity *pen = enttest::Create(m_wo, "Light");
+  pen->en_plPlacement = CPlacement3D(FLOAT3D(2, 0.5f, -3), ANGLE3D(0, 0, 0));
+  pen->InitAsModel();
+  pen->SetModel(CTFileName(CTString("Models/Box.mdl")));
+  StandIn(pen, "A");
+  pen->GetLightSource()->ls_plftLensFlare = &lft;
+  struct Case {
+    BOOL bShadows;
+    FLOAT fZ;
+    INDEX ctFlares;
+  } acases[] = {{FALSE, -3, 1}, {TRUE, -3, 0}, {FALSE, 3, 0}};
+  for (const Case &c : acases) {
+    pen->en_plPlacement.pl_vPosition(3) = c.fZ;
+    CRenderer &re = Prepared(m_penViewer);
+    re.re_alfiLensFlares.PopAll();
+    re.re_bRenderingShadows = c.bShadows;
+    re.AddModelEntity(pen);
+    EXPECT_EQ(re.re_alfiLensFlares.Count(), c.ctFlares) << c.bShadows << " " << c.fZ;
+    if (c.ctFlares > 0) {
+      EXPECT_EQ(re.re_alfiLensFlares[0].lfi_plsLightSource, pen->GetLightSource());
+    }
+    pen->en_ulFlags &= ~ENF_DELAYEDMODEL;
+    re.re_alfiLensFlares.PopAll();
+    Finish(re);
+  }
 }
 
 // Shadow quality 1 adds one simple shadow, 2 one shadow cast from the light's direction, 3 one
