@@ -3,10 +3,12 @@
 #include <Engine/Entities/Entity.h>
 #include <Engine/Rendering/RenderProfile.h>
 #include <Engine/Graphics/Fog.h>
+#include <Engine/Rendering/MirrorParameters.h>
 %}
 
 // A non-zoning brush whose looks answer from its properties: fog, haze and mirror by their
-// switches, its opacity, and its visibility tweaks (classification bits high, visibility bits
+// switches (the mirror a warp that leaves the view where it is, with its own field of view,
+// when asked), its opacity, and its visibility tweaks (classification bits high, visibility bits
 // low). Asked for its tweaks it notes the renderer's statistics mode, so that a test sees
 // which timer runs while the renderer adds it.
 class CZBlock : CEntity {
@@ -21,6 +23,8 @@ properties:
   5 INDEX m_iVisTweaks "Vis tweaks" = 0,
   6 INDEX m_iStatsModeSeen "Stats mode seen" = -2,
   7 BOOL m_bHazeFromOutside "Haze seen from outside" = FALSE,
+  8 BOOL m_bWarp "Warp" = FALSE,
+  9 FLOAT m_fWarpFOV "Warp field of view" = -1.0f,
 
 components:
 
@@ -57,6 +61,13 @@ functions:
   }
   BOOL GetMirror(INDEX iMirror, CMirrorParameters &mpMirror)
   {
+    if (m_bWarp) {
+      mpMirror.mp_ulFlags = MPF_WARP;
+      mpMirror.mp_plWarpIn = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0));
+      mpMirror.mp_plWarpOut = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0));
+      mpMirror.mp_penWarpViewer = NULL;
+      mpMirror.mp_fWarpFOV = m_fWarpFOV;
+    }
     return m_bMirror;
   }
   FLOAT GetOpacity(void)

@@ -1,6 +1,9 @@
 #pragma once
-// The renderers' records of the lens flares they draw for lights, and the delayed depth
-// reads that tell whether a flare's light is covered.
+// The renderers' records of the lens flares they draw for lights. A record is made when a
+// light with a flare type is met while a view adds its models (CRenderer::AddLensFlare), asks
+// the draw port whether the light is covered (the answer comes from a depth read that the
+// port may delay by a frame), fades in and out over real time, and is drawn last in the view
+// (CRenderer::RenderLensFlares); the types are in LensFlareType.h.
 
 #include <Engine/Base/Types.h>
 
@@ -27,5 +30,8 @@ public:
   FLOAT lfi_fFadeFactor;                   // 0..1
   ULONG lfi_ulFlags;                       // LFF_ flags
 };
+
+// The next record's identifier: starts at 1 and only grows, so no identifier is given twice.
+ENGINE_API extern INDEX _iNextLensFlareID;
 
 ENGINE_API void DeleteLensFlare(CLightSource *pls);   // the light leaves both renderers' records

@@ -33,9 +33,7 @@ CRenderer _areRenderers[2];
 BOOL _bMirrorDrawn = FALSE;
 INDEX wld_bAlwaysAddAll = FALSE;
 
-// A port whose extra word is set keeps its depth buffer: its owner drew into it before the
-// view, and the view must not clear it.
-static BOOL KeepsDepth(const CDrawPort &dp)
+BOOL KeepsDepth(const CDrawPort &dp)
 {
   return dp.dp_ulExtra != 0;
 }

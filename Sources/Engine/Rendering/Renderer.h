@@ -9,9 +9,10 @@
 //   ScreenPolygons.cpp    sectors into view space, their polygons onto the screen, clipping
 //   ScanEdges.cpp         scan-line edges and spans; visible portals add sectors
 //   RenderShadows.cpp     shadow masks of light layers, written from the spans
-//   Mirrors.cpp           the mirror pass
+//   Mirrors.cpp           mirrors collected while scanning, and the mirror pass
 //   DrawToScreen.cpp      the draw order of a view
 //   ModelsInView.cpp      models queued and drawn after the brushes
+//   LensFlares.cpp        lens flares of lights, faded over real time, drawn last
 //   EditorOverlays.cpp    the editor's vertices, edges, target arrows and names over the view
 //   RenderProfile.cpp     statistics modes, the render profile and the renderer's report
 //
@@ -41,6 +42,9 @@ class CDrawPort;
 class CBrush3D;
 class CBrushSector;
 class CBrushPolygon;
+class CLightSource;
+class CProjection3D;
+struct ModelLighting;
 
 class ENGINE_API CRenderer {
 public:
@@ -171,12 +175,22 @@ public:
   void AddSpansToScene(void);                      // the line's spans into the shadow mask (RenderShadows.cpp)
 
   // the rest of a view
-  void RenderMirrors(void);                        // the mirror pass (Mirrors.cpp)
+  void AddMirror(CScreenPolygon &spo);             // a mirror polygon seen: joins its mirror (Mirrors.cpp)
+  void RenderMirrors(void);                        // the mirror pass
+  void FillMirrorDepth(CMirror &mi);               // the mirror's polygons into the depth buffer
   void DrawToScreen(void);                         // the draw order of a view (DrawToScreen.cpp)
   void AddModelEntity(CEntity *penModel);          // queues a model (ModelsInView.cpp)
   void AddSkaModelEntity(CEntity *penModel);       // queues a skeletal model
   void RenderModels(BOOL bBackground);             // draws the queued models
-  void RenderLensFlares(void);                     // the view's lens flares (LensFlares.cpp)
+  void RenderOneModel(CEntity &en, CModelObject &moModel, const CPlacement3D &plModel, FLOAT fDistanceFactor,
+                      BOOL bRenderShadow, ULONG ulDMFlags); // lit, shadowed, drawn or published for the viewer
+  void RenderOneSkaModel(CEntity &en, const CPlacement3D &plModel, FLOAT fDistanceFactor, BOOL bRenderShadow,
+                         ULONG ulDMFlags);         //   the same for a skeletal model; the factor is not read
+  BOOL FindModelLights(CEntity &en, const CPlacement3D &plModel, COLOR &colLight, COLOR &colAmbient,
+                       FLOAT &fTotalShadowIntensity, FLOAT3D &vTotalLightDirection,
+                       FLOATplane3D &plFloorPlane);  // from what lies below; FALSE: no shading information
+  void AddLensFlare(CEntity *penLight, CLightSource *pls, CProjection3D *pr, INDEX iMirrorLevel); // a light's flare record (LensFlares.cpp)
+  void RenderLensFlares(void);                     // the view's lens flares
   void RenderTerrains(void);                       // every active terrain (DrawToScreen.cpp)
   void RenderWireFrameTerrains(void);              //   and their edges, when edges are drawn
   void RenderParticles(BOOL bBackground);          // particles of the queued models (ParticleEntity.cpp)
@@ -198,6 +212,13 @@ private:
   CAnyProjection3D &ProjectionOf(CEntity &en);     // background or view projection
   void AddEntityOfAnyKind(CEntity &en, CBrushSector *pbscThatAdds, BOOL bEditorModels); // by render type
   void SetupBackground(void);                      // the background viewer's projection
+  CDelayedModel *QueueModelEntity(CEntity &en, CModelObject *pmo, BOOL bSka, FLOAT fRadius,
+                                  FLOAT &fMipFactor); // queued, culled and flagged (ModelsInView.cpp); NULL culled
+  void MarkModelVisible(CEntity &en, CDelayedModel &dm); // to be drawn
+  void LightModel(CEntity &en, const CPlacement3D &plModel, BOOL bRenderShadow, ModelLighting &ml);
+  BOOL PublishViewerLight(CEntity &en, const ModelLighting &ml); // TRUE for the viewer: not drawn
+  void RenderSelectionBox(CEntity &en, const CDelayedModel &dm); // the editor's box over a selected model
+  void RenderMirror(CMirror &mi);                  // one mirror by renderer 1 into its part of the port (Mirrors.cpp)
 };
 
 // The two renderers, in static storage.
@@ -211,6 +232,10 @@ ENGINE_API extern INDEX wld_bAlwaysAddAll;
 // the projection's screen box becomes the draw port's.
 ENGINE_API void RenderView(CWorld &woWorld, CEntity &enViewer, CAnyProjection3D &prProjection,
                            CDrawPort &dpDrawport);
+
+// A port whose extra word is set keeps its depth buffer: its owner drew into it before the
+// view, and the view must not clear it.
+BOOL KeepsDepth(const CDrawPort &dp);
 
 ENGINE_API void RendererInfo(void);   // prints the memory the renderer's arrays hold
 ENGINE_API void ClearRenderer(void);  // frees the renderer's arrays

@@ -385,7 +385,7 @@ void CRenderer::MakeSpan(CScreenPolygon &spo, CScreenEdge *psedLeft, CScreenEdge
   const INDEX iLeft = PixelColumn(psedLeft->sed_xI), iRight = PixelColumn(psedRight->sed_xI);
   if (!spo.scp_bHasSpans) {
     spo.scp_bHasSpans = TRUE;
-    // a mirror polygon joins its mirror here once mirrors are collected
+    AddMirror(spo);
     AddPolygonToScene(&spo);
     spo.scp_pixMinI = iLeft;
     spo.scp_pixMaxI = iRight;

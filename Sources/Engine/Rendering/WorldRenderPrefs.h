@@ -27,6 +27,9 @@ typedef ULONG COLOR;
 #define ST_SECTORS        3
 #define ST_VERTICES       4
 
+// The shadow setting (wrp_shtShadows) of the editor's live shadows, recalculated before views.
+#define SHT_RECALCULATED  255
+
 class ENGINE_API CWorldRenderPrefs {
 public:
   BOOL wrp_bHiddenLinesOn;                 // overlays also draw what faces away

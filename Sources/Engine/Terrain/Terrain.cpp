@@ -9,7 +9,9 @@
 #include <Engine/Entities/Entity.h>
 #include <Engine/Entities/ShadingInfo.h>
 #include <Engine/Math/Functions.h>
+#include <Engine/Rendering/WorldRenderPrefs.h>
 #include <Engine/Templates/Stock_CTextureData.h>
+#include <Engine/Terrain/TerrainShadows.h>
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +59,7 @@ CTerrain::CTerrain(void)
     te_iTileTopMapHeight(DEFAULT_TOPMAP_SIZE), te_iShadowMapSizeShift(0), te_iShadingMapSizeShift(0),
     te_ctQuadsPerTileRow(DEFAULT_QUADS_PER_TILE_ROW), te_ctVerticesPerTileRow(DEFAULT_QUADS_PER_TILE_ROW + 1),
     te_ulFlags(TR_REGENERATE), te_vTerrainSize(256.0f, 80.0f, 256.0f), te_iLastDisplayMode(-1),
-    te_fRayHitDistance(0.0f), te_ctShadowMapUpdates(0), te_bLastShadowUpdateAbsolute(FALSE)
+    te_fRayHitDistance(0.0f)
 {
   // a missing detail texture only leaves the terrain without its detail pass
   if (_pTextureStock != NULL) {
@@ -357,6 +359,7 @@ void CTerrain::ReBuildTerrain(BOOL bDelayTileRegen)
     return;
   }
   ReGenerate();
+  UpdateShadowMap();
 }
 
 void CTerrain::GenerateTerrainTopMap(void)
@@ -463,14 +466,24 @@ void CTerrain::ClearLayers(void)
   te_atlLayers.Clear();
 }
 
-/*----------------------------------------------------------------- stand-ins */
+/*----------------------------------------------------------------- shadow maps */
 
+// The world editor shows live shadows with the setting 255; under any other it keeps the
+// update for the first render that shows them.
 void CTerrain::UpdateShadowMap(FLOATaabbox3D *pboxUpdate, BOOL bAbsoluteSpace)
 {
-  te_ctShadowMapUpdates++;
-  te_boxLastShadowUpdate = pboxUpdate != NULL ? *pboxUpdate : FLOATaabbox3D();
-  te_bLastShadowUpdateAbsolute = bAbsoluteSpace;
+  if (!_bWorldEditorApp) {
+    return;
+  }
+  if (_wrpWorldRenderPrefs.wrp_shtShadows == SHT_RECALCULATED) {
+    UpdateTerrainShadowMap(this, pboxUpdate, bAbsoluteSpace);
+    te_ulFlags &= ~TR_UPDATE_SHADOWMAP;
+  } else {
+    te_ulFlags |= TR_UPDATE_SHADOWMAP;
+  }
 }
+
+/*----------------------------------------------------------------- stand-ins */
 
 FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
                      const FLOAT3D &vOrigin, const FLOAT3D &vTarget, const FLOAT fOldDistance, const BOOL bHitInvisibleTris)
@@ -492,7 +505,11 @@ FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRotation, const
 
 FLOAT2D CalculateShadingTexCoords(CTerrain *ptrTerrain, const FLOAT3D &vPoint)
 {
-  return FLOAT2D(vPoint(1), vPoint(3));
+  const CTerrain &tr = *ptrTerrain;
+  const FLOAT3D vRel = tr.AbsoluteToTerrain(vPoint);
+  const FLOAT fStepX = (FLOAT)tr.te_iHeightMapWidth / tr.GetShadingMapWidth();
+  const FLOAT fStepZ = (FLOAT)tr.te_iHeightMapHeight / tr.GetShadingMapHeight();
+  return FLOAT2D(vRel(1) / tr.te_vStretch(1) / fStepX, vRel(3) / tr.te_vStretch(3) / fStepZ);
 }
 
 BOOL IsTerrainBelowPoint(CTerrain *ptrTerrain, const FLOAT3D &vPoint, FLOAT fMaxDistance, const FLOAT3D &vGravityDir)

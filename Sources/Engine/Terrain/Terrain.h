@@ -6,13 +6,13 @@
 // editing tools, TerrainLayer.* one layer, TerrainMisc.* the textures it makes for itself with
 // the bake of its top maps, TerrainTile.* the tiles with their regeneration queue, QuadTree.*
 // the quadtree, ArrayHolder.* the pools of tile geometry and TerrainExtraction.* the
-// full-resolution surface.
+// full-resolution surface, TerrainShadows.* its shadow and shading maps.
 //
 // Code that works on a terrain's tiles reaches the terrain through _ptrTerrain, never through a
 // pointer of the tile's own: every operation that builds, draws or queries tiles sets it first.
 //
-// Until shadow maps and ray casting are built, their calls here are empty or stand in: a ray
-// hits only where te_fRayHitDistance says, and shadow-map updates are counted.
+// Until ray casting is built, its calls here stand in: a ray hits only where
+// te_fRayHitDistance says.
 // TerrainRender.* draws the terrain in a view.
 
 #include <Engine/Base/Types.h>
@@ -31,6 +31,7 @@ class CDrawPort;
 #include <Engine/Terrain/TerrainTile.h>
 
 class CEntity;
+class CShadingInfo;
 class CTStream;
 struct Rect;
 
@@ -87,11 +88,8 @@ public:
   FLOAT3D te_vTerrainSize;                 // metres along x, height range, metres along z
   INDEX te_iLastDisplayMode;               // display-mode counter of the last render; -1 none
 
-  // stand-ins until ray casting and shadow maps are built
+  // stand-in until ray casting is built
   FLOAT te_fRayHitDistance;                // every ray hits this far from its start; 0 none
-  INDEX te_ctShadowMapUpdates;             // UpdateShadowMap calls so far
-  FLOATaabbox3D te_boxLastShadowUpdate;    // the box of the last call; empty for the whole terrain
-  BOOL te_bLastShadowUpdateAbsolute;       // its second argument
 
   CTerrain(void);                          // defaults, detail texture, shadow maps of the default size
   ~CTerrain(void);                         // Clear
@@ -160,7 +158,9 @@ public:
   void Write_t(CTStream *ostrFile);
   void ReadVersion_t(CTStream *istrFile, INDEX iVersion); // from the size to the heights
 
-  void UpdateShadowMap(FLOATaabbox3D *pboxUpdate = NULL, BOOL bAbsoluteSpace = FALSE); // counted
+  // shadow and shading maps, computed by TerrainShadows.cpp in the world editor only
+  void UpdateShadowMap(FLOATaabbox3D *pboxUpdate = NULL, BOOL bAbsoluteSpace = FALSE); // now, or at a later render
+  COLOR GetShadeColor(CShadingInfo *psi);  // the shading map at a model's texel, 0xRRGGBBFF
 
   // drawing in a view (TerrainRender.cpp)
   void Render(CAnyProjection3D &apr, CDrawPort *pdp);                          // its tiles
@@ -199,4 +199,4 @@ ENGINE_API FLOAT TestRayCastHit(CTerrain *ptrTerrain, const FLOATmatrix3D &mRota
                                 const BOOL bHitInvisibleTris, FLOATplane3D &plHitPlane, FLOAT3D &vHitPoint);
 // Whether the terrain lies below a point within a distance; TRUE whatever is asked.
 ENGINE_API BOOL IsTerrainBelowPoint(CTerrain *ptrTerrain, const FLOAT3D &vPoint, FLOAT fMaxDistance, const FLOAT3D &vGravityDir);
-ENGINE_API FLOAT2D CalculateShadingTexCoords(CTerrain *ptrTerrain, const FLOAT3D &vPoint); // one texel per metre
+ENGINE_API FLOAT2D CalculateShadingTexCoords(CTerrain *ptrTerrain, const FLOAT3D &vPoint); // shading-map u, v of an absolute point

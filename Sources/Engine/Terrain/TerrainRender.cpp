@@ -13,6 +13,7 @@
 #include <Engine/Rendering/WorldRenderPrefs.h>
 #include <Engine/Terrain/Terrain.h>
 #include <Engine/Terrain/TerrainMisc.h>
+#include <Engine/Terrain/TerrainShadows.h>
 
 #include <cstring>
 
@@ -56,7 +57,6 @@ const COLOR QUADTREE_BOX_COLOR = 0x00FF00FF;
 const FLOAT SELECTED_VERTEX_RADIUS = 3.0f;
 const INDEX INFO_TEXT_X = 0;
 const INDEX INFO_TEXT_Y = 40;
-const INDEX SHADOWS_RECALCULATED = 255;    // the shadow setting of the editor's live shadows
 
 // bytes the statistics count for records whose size is not their own
 const SLONG QUADTREE_NODE_BYTES = 44;
@@ -386,10 +386,10 @@ void CTerrain::Render(CAnyProjection3D &apr, CDrawPort *pdp)
   if ((te_ulFlags & TR_REGENERATE) && !ter_bNoRegeneration) {
     ReGenerate();
   }
-  // only the world editor computes shadow maps, and only while it shows live shadows; the
-  // update itself comes with the terrain's shadow maps
+  // only the world editor computes shadow maps, and only while it shows live shadows
   if ((te_ulFlags & TR_UPDATE_SHADOWMAP) && _bWorldEditorApp &&
-      _wrpWorldRenderPrefs.wrp_shtShadows == SHADOWS_RECALCULATED) {
+      _wrpWorldRenderPrefs.wrp_shtShadows == SHT_RECALCULATED) {
+    UpdateTerrainShadowMap(this, NULL, FALSE);
     te_ulFlags &= ~TR_UPDATE_SHADOWMAP;
   }
   // the global top map is baked from the tile top maps' layers once a frame at most

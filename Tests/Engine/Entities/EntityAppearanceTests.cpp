@@ -162,6 +162,8 @@ TEST_F(EntityAppearance, RoomsPullDownwardsAndOneOfThemIsTheWorldBase)
 TEST_F(EntityAppearance, TerrainsAreMadeOnceWithTheirDefaultSize)
 {
   terraintest::InstallDefaultLayerTexture();
+  // in the editor without live shadows a shadow-map update waits for the next render
+  terraintest::EditorShadows es(0);
   CEntity *pen = Create(m_wo, "Machine");
   pen->InitAsTerrain();
   CTerrain *ptr = pen->en_ptrTerrain;
@@ -175,7 +177,7 @@ TEST_F(EntityAppearance, TerrainsAreMadeOnceWithTheirDefaultSize)
   EXPECT_EQ(ptr->GetLayer(0).tl_pubMask[257 * 257 - 1], 255);
   EXPECT_EQ(ptr->GetShadowMapWidth(), 256);
   EXPECT_EQ(ptr->GetShadingMapHeight(), 256);
-  EXPECT_EQ(ptr->te_ctShadowMapUpdates, 1);
+  EXPECT_EQ(ptr->te_ulFlags & TR_UPDATE_SHADOWMAP, TR_UPDATE_SHADOWMAP);
   // the spatial range is the box of the surface, flat here
   EXPECT_FLOAT_EQ(pen->en_fSpatialClassificationRadius, FLOAT3D(256, 0, 256).Length());
   // a changed size reaches the stretch when the terrain is rebuilt
@@ -187,8 +189,9 @@ TEST_F(EntityAppearance, TerrainsAreMadeOnceWithTheirDefaultSize)
   EXPECT_EQ(pen->en_ptrTerrain, ptr);
   EXPECT_EQ(m_wo.wo_taTerrains->tar_atrTerrains.Count(), 1);
   // a moved terrain renews its whole shadow map
+  ptr->te_ulFlags &= ~TR_UPDATE_SHADOWMAP;
   pen->SetPlacement(CPlacement3D(FLOAT3D(1, 0, 0), ANGLE3D(0, 0, 0)));
-  EXPECT_EQ(ptr->te_ctShadowMapUpdates, 2);
+  EXPECT_EQ(ptr->te_ulFlags & TR_UPDATE_SHADOWMAP, TR_UPDATE_SHADOWMAP);
 
   // a cleared terrain lets the models it lit look for light again
   CEntity *penLit = Create(m_wo, "Machine");

@@ -1,6 +1,7 @@
 #include "EntityTestSupport.h"
 #include "../Brushes/RoomTestSupport.h"
 #include "../Physics/PhysicsTestSupport.h"
+#include "../Terrain/TerrainTestSupport.h"
 
 #include <Engine/Entities/ShadingInfo.h>
 #include <Engine/Physics/CollisionInfo.h>
@@ -344,6 +345,45 @@ TEST_F(EntityPlacement, ShadingComesFromTheFloorBelow)
   penRooms->SetPlacement(CPlacement3D(FLOAT3D(100, 0, 0), ANGLE3D(0, 0, 0)));
   EXPECT_EQ(Entities(Sector(penRooms, 0)), std::vector<CEntity *>());
   EXPECT_EQ(Sector(penRooms, 0).bsc_boxBoundingBox.Min(), FLOAT3D(100, 0, 0));
+}
+
+// A model standing on a terrain takes its light from the terrain's shading map: the texel under
+// it (256 shading texels over the 257 vertices of a 256 m terrain), with the terrain linked as
+// the source, until the terrain's shadows are computed again.
+TEST_F(EntityPlacement, AModelOnATerrainTakesItsShadeFromThere)
+{
+  Rooms({FLOATaabbox3D(FLOAT3D(-10, -10, -10), FLOAT3D(60, 20, 60))});
+  terraintest::InstallDefaultLayerTexture();
+  CEntity *penTerrain = Create(m_wo, "Machine");
+  penTerrain->InitAsTerrain();
+  penTerrain->SetPlacement(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
+  CTerrain &tr = *penTerrain->en_ptrTerrain;
+  tr.te_fRayHitDistance = 0.5f;
+  ASSERT_EQ(tr.GetShadingMapWidth(), 256);
+  // texels 20 and 21 along x, 30 and 31 along z, the one under the model and those after it
+  for (INDEX i = 0; i < 4; i++) {
+    tr.te_puwShadingMap[20 + (i & 1) + (30 + (i >> 1)) * 256] = UWORD(31 << 10 | 16 << 5 | 1);
+  }
+  CEntity *pen = Model(FLOAT3D(20.5f, 0.5f, 30.5f), FLOATaabbox3D(FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 2, 0.5f)), FALSE);
+  pen->FindShadingInfo();
+  ASSERT_NE(pen->en_psiShadingInfo, nullptr);
+  CShadingInfo &si = *pen->en_psiShadingInfo;
+  EXPECT_EQ(si.shi_ptrTerrain, &tr);
+  EXPECT_EQ(si.shi_pbpoPolygon, nullptr);
+  EXPECT_EQ(&si.shi_lnInShadingList.GetHead(), &tr.te_lhShadingInfos);
+  EXPECT_LT((si.shi_vNearPoint - FLOAT3D(20.5f, 0, 30.5f)).Length(), 1e-3f);
+  // 20.5 m and 30.5 m over 257/256 m a texel
+  EXPECT_EQ(si.shi_iPixX, 20);
+  EXPECT_EQ(si.shi_iPixY, 30);
+  EXPECT_NEAR(si.shi_fRatioB, 20.5f * 256 / 257 - 20, 1e-4f);
+  EXPECT_NEAR(si.shi_fRatioA, 30.5f * 256 / 257 - 30, 1e-4f);
+  EXPECT_EQ(tr.GetShadeColor(&si), 0xFF8408FFUL);
+
+  // the editor's next shadow update sends the model to look again
+  terraintest::EditorShadows es;
+  tr.UpdateShadowMap();
+  EXPECT_EQ(si.shi_ptrTerrain, nullptr);
+  EXPECT_EQ(pen->en_ulFlags & ENF_SHADINGVALID, 0u);
 }
 
 }  // namespace

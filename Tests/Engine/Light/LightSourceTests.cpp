@@ -8,6 +8,7 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Terrain/Terrain.h>
+#include <Engine/Terrain/TerrainRender.h>
 
 #include <functional>
 
@@ -51,14 +52,14 @@ TEST_F(LightSourceTest, FreshLightFindsNothing)
 }
 
 // A light in the middle of the room reaches all six faces; each change is made on a fresh light.
+// Every set-up relights the terrain of the editor's world around the light.
 TEST_F(LightSourceTest, SetUpChangesRenewOnlyWhatTheyChange)
 {
-  CTerrain *ptr = NULL;
+  terraintest::EditorShadows es;
   {
     CEntity *penTerrain = roomtest::NewEntity(m_wo);
     terraintest::InstallDefaultLayerTexture();
     penTerrain->InitAsTerrain();
-    ptr = penTerrain->en_ptrTerrain;
   }
   CAnimData adColor;
   adColor.CreateAnimations(1, "Color", (INDEX)0xFF000000UL, 1.0f);
@@ -83,7 +84,7 @@ TEST_F(LightSourceTest, SetUpChangesRenewOnlyWhatTheyChange)
     CBrushShadowLayer *pbslFirst = FirstLayer(ls);
     for (INDEX iCall = 0; iCall < 2; iCall++) {
       Floor().bpo_smShadowMap.Prepare();
-      const INDEX ctUpdates = ptr->te_ctShadowMapUpdates;
+      const INDEX ctUpdates = _ctShadowMapUpdates;
       CLightSource lsNew;
       lsNew.SetLightSourceWithNoDiscarding(ls);
       c.fnChange(lsNew);
@@ -91,7 +92,7 @@ TEST_F(LightSourceTest, SetUpChangesRenewOnlyWhatTheyChange)
       EXPECT_EQ(ls.ls_lhLayers.Count(), 6) << c.strCase;
       EXPECT_EQ(FirstLayer(ls) == pbslFirst, c.bLayersKept != 0) << c.strCase;
       EXPECT_EQ(Floor().bpo_smShadowMap.sm_iFirstCachedMipLevel == 31, c.bInvalidated != 0) << c.strCase;
-      EXPECT_EQ(ptr->te_ctShadowMapUpdates, ctUpdates + 1) << c.strCase;
+      EXPECT_EQ(_ctShadowMapUpdates, ctUpdates + 1) << c.strCase;
       // only the low byte keeps counting as a change on the next call
       if (strcmp(c.strCase, "colour low byte") != 0) {
         break;
@@ -309,34 +310,39 @@ TEST_F(LightSourceTest, EntriesNamingNoPolygonAreSkipped)
   EXPECT_EQ(LayersOn(Floor()), 0);
 }
 
+// The editor relights its terrains where a point light was and where it is, once over both
+// places when they overlap, and the whole terrain for a directional light; the light itself
+// shines from where its entity stands. Texel (0, 0) lies under the light, texel (200, 200) far
+// from it.
 TEST_F(LightSourceTest, TerrainsAreRelitAroundTheLight)
 {
+  terraintest::EditorShadows es;
   CEntity *penTerrain = roomtest::NewEntity(m_wo);
   terraintest::InstallDefaultLayerTexture();
   penTerrain->InitAsTerrain();
   CTerrain &tr = *penTerrain->en_ptrTerrain;
   CEntity *pen = NewLight(m_wo, FLOAT3D(0, 0, 0), 2.0f, 0);
+  UBYTE *pubTexels = (UBYTE *)tr.te_tdShadowMap.td_pulFrames;
+  const INDEX iFar = (200 + 200 * tr.GetShadowMapWidth()) * 4;
   const struct {
     FLOAT3D vTo;
     ULONG ulFlags;
-    INDEX ctCalls;
-    FLOATaabbox3D boxLast;
+    INDEX ctPointLights;
+    BOOL bNearRelit, bFarRelit;
   } aCases[] = {
-    {FLOAT3D(2, 0, 0), 0, 1, FLOATaabbox3D(FLOAT3D(-2, -2, -2), FLOAT3D(4, 2, 2))},
-    {FLOAT3D(2.5f, 0, 0), 0, 2, FLOATaabbox3D(FLOAT3D(0.5f, -2, -2), FLOAT3D(4.5f, 2, 2))},
-    {FLOAT3D(0, 0, 0), LSF_DIRECTIONAL, 1, FLOATaabbox3D()},
-    {FLOAT3D(9, 0, 0), LSF_DYNAMIC, 0, FLOATaabbox3D()},
+    {FLOAT3D(2, 0, 0), 0, 1, TRUE, FALSE},
+    {FLOAT3D(2.5f, 0, 0), 0, 2, TRUE, FALSE},
+    {FLOAT3D(0, 0, 0), LSF_DIRECTIONAL, 0, TRUE, TRUE},
+    {FLOAT3D(9, 0, 0), LSF_DYNAMIC, 0, FALSE, FALSE},
   };
   for (const auto &c : aCases) {
     Light(pen).ls_ulFlags = c.ulFlags;
-    const INDEX ctBefore = tr.te_ctShadowMapUpdates;
+    memset(pubTexels, 0x55, tr.GetShadowMapWidth() * tr.GetShadowMapHeight() * 4);
+    const INDEX ctBefore = _ctShadowMapUpdates;
     Light(pen).UpdateTerrains(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)), CPlacement3D(c.vTo, ANGLE3D(0, 0, 0)));
-    EXPECT_EQ(tr.te_ctShadowMapUpdates - ctBefore, c.ctCalls) << c.ulFlags;
-    if (c.ctCalls > 0) {
-      EXPECT_EQ(tr.te_boxLastShadowUpdate.Min(), c.boxLast.Min()) << c.vTo(1);
-      EXPECT_EQ(tr.te_boxLastShadowUpdate.Max(), c.boxLast.Max()) << c.vTo(1);
-      EXPECT_EQ(tr.te_bLastShadowUpdateAbsolute, c.ulFlags == 0);
-    }
+    EXPECT_EQ(_ctShadowMapUpdates - ctBefore, c.ctPointLights) << c.ulFlags;
+    EXPECT_EQ(pubTexels[3] != 0x55, c.bNearRelit) << c.ulFlags;
+    EXPECT_EQ(pubTexels[iFar + 3] != 0x55, c.bFarRelit) << c.ulFlags;
   }
   Light(pen).ls_ulFlags = 0;
 }

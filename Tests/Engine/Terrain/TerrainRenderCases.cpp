@@ -15,11 +15,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using gltest::_fgl;
@@ -598,6 +600,59 @@ TEST_F(TerrainRenderTest, AMatrixOfRowsBecomesColumnsWithAnAffineLastRow)
   CreateOpenGLMatrix(afRows, afMatrix);
   EXPECT_EQ(std::vector<FLOAT>(afMatrix, afMatrix + 16),
             (std::vector<FLOAT>{1, 5, 9, 0, 2, 6, 10, 0, 3, 7, 11, 0, 4, 8, 12, 1}));
+}
+
+/*----------------------------------------------------------------- the waiting shadow map */
+
+// An update asked for while the editor shows no live shadows waits under flag 0x10; the first
+// render with them relights the whole map (this terrain has no world and so no light: every
+// texel clears, and the shading map with them) and clears the flag. Outside the editor nothing
+// is computed and nothing waits (and the drawn map lets its texels go).
+TEST_F(TerrainRenderTest, ARenderWithLiveShadowsRunsTheWaitingShadowUpdate)
+{
+  const struct {
+    BOOL bEditor;
+    INDEX iShadowsAsked, iShadowsDrawn;
+    BOOL bWaiting, bRelit;
+  } aCases[] = {
+    {FALSE, 1, SHT_RECALCULATED, FALSE, FALSE},
+    {TRUE, 1, 1, TRUE, FALSE},
+    {TRUE, 0, SHT_RECALCULATED, TRUE, TRUE},
+  };
+  for (const auto &c : aCases) {
+    const std::string strCase = std::to_string(c.bEditor) + " " + std::to_string(c.iShadowsAsked) + " " +
+                                std::to_string(c.iShadowsDrawn);
+    terraintest::EditorShadows es(c.iShadowsAsked);
+    _bWorldEditorApp = c.bEditor;
+    CTerrain tr;
+    Make(tr, 65, 8);
+    const INDEX ctTexels = tr.GetShadowMapWidth() * tr.GetShadowMapHeight();
+    const INDEX ctShades = tr.GetShadingMapWidth() * tr.GetShadingMapHeight();
+    const ULONG *pulTexels = tr.te_tdShadowMap.td_pulFrames;
+    auto Count = [&](ULONG ulTexel, UWORD uwShade) {
+      return std::make_pair(std::count(pulTexels, pulTexels + ctTexels, ulTexel),
+                            std::count(tr.te_puwShadingMap, tr.te_puwShadingMap + ctShades, uwShade));
+    };
+    const auto pairAll = std::make_pair((std::ptrdiff_t)ctTexels, (std::ptrdiff_t)ctShades);
+    memset(tr.te_tdShadowMap.td_pulFrames, 0x55, ctTexels * sizeof(ULONG));
+    memset(tr.te_puwShadingMap, 0x55, ctShades * sizeof(UWORD));
+    tr.te_ulFlags &= ~TR_UPDATE_SHADOWMAP;
+    tr.UpdateShadowMap();
+    EXPECT_EQ((tr.te_ulFlags & TR_UPDATE_SHADOWMAP) != 0, c.bWaiting) << strCase;
+    EXPECT_EQ(Count(0x55555555UL, 0x5555), pairAll) << strCase;
+    _wrpWorldRenderPrefs.wrp_shtShadows = c.iShadowsDrawn;
+    Render(tr, View(FLOAT3D(32, 3000, 32), 0, -90));
+    EXPECT_EQ((tr.te_ulFlags & TR_UPDATE_SHADOWMAP) != 0, c.bWaiting && !c.bRelit) << strCase;
+    // the editor keeps its shadow maps' texels after they are drawn
+    if (!c.bEditor) {
+      EXPECT_EQ(tr.te_tdShadowMap.td_pulFrames, nullptr) << strCase;
+      continue;
+    }
+    ASSERT_EQ(tr.te_tdShadowMap.td_pulFrames, pulTexels) << strCase;
+    EXPECT_EQ(Count(0x55555555UL, 0x5555), c.bRelit ? std::make_pair((std::ptrdiff_t)0, (std::ptrdiff_t)0) : pairAll)
+        << strCase;
+    EXPECT_EQ(Count(0, 0), c.bRelit ? pairAll : std::make_pair((std::ptrdiff_t)0, (std::ptrdiff_t)0)) << strCase;
+  }
 }
 
 }  // namespace

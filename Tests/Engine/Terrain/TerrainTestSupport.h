@@ -1,11 +1,13 @@
 #pragma once
 // Textures the terrain tests install, made with the engine's texture writer: the editor's
-// default layer texture that every new terrain takes, and others of any size; and terrains
-// made to measure.
+// default layer texture that every new terrain takes, and others of any size; terrains made
+// to measure; and the world editor's live shadows, under which terrains compute their maps.
 
 #include "../Base/ResourceTestSupport.h"
 #include "TerrainTextures.h"
 
+#include <Engine/Engine.h>
+#include <Engine/Rendering/WorldRenderPrefs.h>
 #include <Engine/Terrain/Terrain.h>
 
 #include <functional>
@@ -39,5 +41,28 @@ inline void MakeTerrain(CTerrain &tr, INDEX iSize, INDEX ctQuads, std::function<
   }
   tr.ReBuildTerrain(TRUE);
 }
+
+// For its lifetime the world editor runs with the given shadow setting, its live shadows by
+// default, so that terrains compute their shadow maps; the previous state comes back after.
+class EditorShadows {
+public:
+  explicit EditorShadows(INDEX iShadows = SHT_RECALCULATED)
+    : m_bEditor(_bWorldEditorApp), m_iShadows(_wrpWorldRenderPrefs.wrp_shtShadows)
+  {
+    _bWorldEditorApp = TRUE;
+    _wrpWorldRenderPrefs.wrp_shtShadows = iShadows;
+  }
+  ~EditorShadows()
+  {
+    _bWorldEditorApp = m_bEditor;
+    _wrpWorldRenderPrefs.wrp_shtShadows = m_iShadows;
+  }
+  EditorShadows(const EditorShadows &) = delete;
+  EditorShadows &operator=(const EditorShadows &) = delete;
+
+private:
+  BOOL m_bEditor;
+  INDEX m_iShadows;
+};
 
 }  // namespace terraintest
