@@ -611,6 +611,33 @@ TEST_F(OverlayTest, ARendererInsideTheFrameSelectsThroughTheMainMask)
   EndSelectOnRender();
 }
 
+// The far wall made a mirror: the block in front of it is selected by the main view's lasso
+// as it is without the mirror, and the frame ends with the mask freed.
+TEST_F(OverlayTest, AMirrorInViewLeavesTheMainViewsLassoAsItIs)
+{
+  CEntity *penBlock = Brush("Block", FLOAT3D(0.5f, -1.5f, -3.5f), FLOAT3D(1.5f, -0.5f, -2.5f), 0).GetEntity();
+  CBrushPolygon *pbpoFar = NULL;
+  for (INDEX i = 0; i < m_pbscRoom->bsc_abpoPolygons.Count(); i++) {
+    if (m_pbscRoom->bsc_abpoPolygons[i].bpo_boxBoundingBox.Max()(3) == -4.0f) {
+      pbpoFar = &m_pbscRoom->bsc_abpoPolygons[i];
+    }
+  }
+  ASSERT_NE(pbpoFar, nullptr);
+  Property<BOOL>(m_penHall, "Mirror") = TRUE;
+  _wrpWorldRenderPrefs.wrp_ftPolygons = FT_FLAT;
+  _pselenSelectOnRender = &m_selen;
+  SetLasso({PIX2D(1, 1), PIX2D(62, 1), PIX2D(62, 62), PIX2D(1, 62)});
+  for (UBYTE ubMirror : {0, 1}) {
+    pbpoFar->bpo_bppProperties.bpp_ubMirrorType = ubMirror;
+    m_selen.Clear();
+    Render();
+    EXPECT_EQ(_bMirrorDrawn, ubMirror != 0);
+    EXPECT_TRUE(m_selen.IsSelected(*penBlock)) << int(ubMirror);
+    EXPECT_EQ(_pubLassoBuffer, nullptr);
+  }
+  pbpoFar->bpo_bppProperties.bpp_ubMirrorType = 0;
+}
+
 // ---------------------------------------------------------------- targets and names
 
 // Renderer 0 through a simple projection: absolute points are pixels.
