@@ -323,7 +323,7 @@ void CRenderer::RenderEntityNames(void)
     }
     const FLOAT fSize = 0.3f * box.Size().Length();
     if (wrp.wrp_pmoSelectedEntity != NULL) {
-      wrp.wrp_pmoSelectedEntity->StretchModel(FLOAT3D(fSize, fSize, fSize));
+      wrp.wrp_pmoSelectedEntity->mo_Stretch = FLOAT3D(fSize, fSize, fSize);
     }
 
     // over the top of the box
