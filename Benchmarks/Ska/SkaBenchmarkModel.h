@@ -2,8 +2,10 @@
 // The skeletal benchmarks' model, built in memory: a binary tree of bones, each a unit above its
 // parent and turned a little; four looping animations with a position and a packed rotation key
 // on every frame of every bone; a mesh whose every vertex is weighted to four bones, a quarter
-// each; and an instance playing two states of two entries, the newer one fading in at tick 10.
+// each; and an instance playing two states of two entries, the newer one fading in at tick 10;
+// and the timer the benchmarks stop just after that.
 
+#include <Engine/Base/Timer.h>
 #include <Engine/Ska/AnimSet.h>
 #include <Engine/Ska/Mesh.h>
 #include <Engine/Ska/ModelInstance.h>
@@ -15,6 +17,19 @@
 #include <vector>
 
 namespace skabench {
+
+inline SQUAD FrozenCounter(void)
+{
+  return 0;
+}
+
+// A timer standing still at tick 10.05, while the instance's newer state fades in.
+inline void StartFrozenTimer(void)
+{
+  new CTimer(CTimerCounter{&FrozenCounter, 1000000});
+  _pTimer->SetCurrentTick(10.05f);
+  _pTimer->SetLerp(0.0f);
+}
 
 inline INDEX BoneID(INDEX iBone)
 {

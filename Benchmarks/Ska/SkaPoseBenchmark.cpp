@@ -11,7 +11,6 @@
 #include "BenchmarkTiming.h"
 #include "SkaBenchmarkModel.h"
 
-#include <Engine/Base/Timer.h>
 #include <Engine/Ska/AnimSet.h>
 #include <Engine/Ska/Mesh.h>
 #include <Engine/Ska/ModelInstance.h>
@@ -32,19 +31,12 @@ static const INDEX CT_BONES = 50;
 static const INDEX CT_FRAMES = 30;
 static const INDEX CT_VERTICES = 4000;
 
-static SQUAD FrozenCounter(void)
-{
-  return 0;
-}
-
 int main(int argc, char **argv)
 {
   CheckCommandLine(argc, argv, 2, _strUsage);
   const int ctPoses = argc > 1 ? CountArgument(argv[1], _strUsage) : 2000;
   const int ctSkinnings = argc > 2 ? CountArgument(argv[2], _strUsage) : 200;
-  new CTimer(CTimerCounter{&FrozenCounter, 1000000});
-  _pTimer->SetCurrentTick(10.05f);
-  _pTimer->SetLerp(0.0f);
+  skabench::StartFrozenTimer();
 
   CSkeleton skl;
   CAnimSet as;

@@ -128,11 +128,19 @@ inline ULONG AddSaturated(ULONG ulPixel, ULONG ulByte0, ULONG ulByte1, ULONG ulB
 void DitherOrdered(const UBYTE (*pubTable)[4], INDEX iShift, const ULONG *pulSrc, ULONG *pulDst, INDEX pixWidth,
                    INDEX pixHeight, INDEX pixStride)
 {
+  // a row's bias repeats every four pixels and is the same in all four bytes of a pixel, so a
+  // row is one run of bytes with a 16-byte pattern beside it
+  UBYTE aubPattern[16];
   for (INDEX y = 0; y < pixHeight; y++) {
-    for (INDEX x = 0; x < pixWidth; x++) {
-      const SQUAD sq = (SQUAD)y * pixStride + x;
-      const ULONG ulBias = pubTable[y & 3][x & 3] >> iShift;
-      pulDst[sq] = AddSaturated(pulSrc[sq], ulBias, ulBias, ulBias, ulBias);
+    for (INDEX i = 0; i < 16; i++) {
+      aubPattern[i] = pubTable[y & 3][i >> 2] >> iShift;
+    }
+    const UBYTE *pubSrc = (const UBYTE *)(pulSrc + (SQUAD)y * pixStride);
+    UBYTE *pubDst = (UBYTE *)(pulDst + (SQUAD)y * pixStride);
+    const INDEX ctBytes = pixWidth * 4;
+    for (INDEX i = 0; i < ctBytes; i++) {
+      const ULONG ulSum = (ULONG)pubSrc[i] + aubPattern[i & 15];
+      pubDst[i] = (UBYTE)(ulSum > 255 ? 255 : ulSum);
     }
   }
 }

@@ -222,13 +222,14 @@ void CModelObject::AddSimpleShadow(CRenderModel &rm, FLOAT fIntensity, const FLO
   AddSimpleShadow_View(rm, fIntensity, plShadowPlane);
 }
 
-// Opacity of a fog or haze table between two entries, mixed by the fraction in 1/256 steps.
+// Opacity of a fog or haze table between two entries, mixed by the fraction in 1/256 steps:
+// the mix keeps its 8 fraction bits, and with the alpha's 8 both go in the one shift.
 static ULONG MixedOpacity(const UBYTE *pubRow, INDEX ctEntries, SLONG slPosition, ULONG ulAlpha)
 {
   const INDEX i0 = std::clamp<INDEX>(slPosition >> 8, 0, ctEntries - 1);
   const INDEX i1 = std::clamp<INDEX>((slPosition >> 8) + 1, 0, ctEntries - 1);
   const SLONG slFraction = slPosition & 255;
-  const ULONG ulMixed = (pubRow[i0] * (256 - slFraction) + pubRow[i1] * slFraction) >> 8;
+  const ULONG ulMixed = pubRow[i0] * (256 - slFraction) + pubRow[i1] * slFraction;
   return (ulMixed * ulAlpha) >> 16;
 }
 

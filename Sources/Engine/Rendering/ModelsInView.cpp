@@ -178,6 +178,22 @@ void CRenderer::MarkModelVisible(CEntity &en, CDelayedModel &dm)
   }
 }
 
+// What the model itself tells of a queued entity: whether it needs blending, and whether it
+// is shown at all (an editor model only while the editor shows them, a model only until it
+// has gone past its last mip; a shadow mask takes every mip).
+template<class ModelType>
+static BOOL IsModelShown(CDelayedModel &dm, ModelType &model, CEntity::RenderType rtEditor, FLOAT fMipFactor,
+                         BOOL bRenderingShadows)
+{
+  if (model.HasAlpha()) {
+    dm.dm_ulFlags |= DMF_HASALPHA;
+  }
+  if (dm.dm_penModel->en_RenderType == rtEditor && !_wrpWorldRenderPrefs.wrp_bEditorModelsOn) {
+    return FALSE;
+  }
+  return bRenderingShadows || model.IsModelVisible(fMipFactor);
+}
+
 static BOOL IsQueueable(const CEntity &en)
 {
   if (en.en_ulFlags & (ENF_DELAYEDMODEL | ENF_HIDDEN)) {
@@ -201,19 +217,9 @@ void CRenderer::AddModelEntity(CEntity *penModel)
   const FLOAT fRadius = bBrush ? 1.0f : en.en_fSpatialClassificationRadius;
   FLOAT fMipFactor;
   CDelayedModel *pdm = QueueModelEntity(en, pmo, FALSE, fRadius, fMipFactor);
-  if (pdm == NULL || pmo == NULL) {
-    return;
+  if (pdm != NULL && pmo != NULL && IsModelShown(*pdm, *pmo, CEntity::RT_EDITORMODEL, fMipFactor, re_bRenderingShadows)) {
+    MarkModelVisible(en, *pdm);
   }
-  if (pmo->HasAlpha()) {
-    pdm->dm_ulFlags |= DMF_HASALPHA;
-  }
-  if (en.en_RenderType == CEntity::RT_EDITORMODEL && !_wrpWorldRenderPrefs.wrp_bEditorModelsOn) {
-    return;
-  }
-  if (!re_bRenderingShadows && !pmo->IsModelVisible(fMipFactor)) {
-    return;
-  }
-  MarkModelVisible(en, *pdm);
 }
 
 void CRenderer::AddSkaModelEntity(CEntity *penModel)
@@ -225,19 +231,9 @@ void CRenderer::AddSkaModelEntity(CEntity *penModel)
   CModelInstance *pmi = en.GetModelInstanceForRendering();
   FLOAT fMipFactor;
   CDelayedModel *pdm = QueueModelEntity(en, NULL, TRUE, en.en_fSpatialClassificationRadius, fMipFactor);
-  if (pdm == NULL || pmi == NULL) {
-    return;
+  if (pdm != NULL && pmi != NULL && IsModelShown(*pdm, *pmi, CEntity::RT_SKAEDITORMODEL, fMipFactor, re_bRenderingShadows)) {
+    MarkModelVisible(en, *pdm);
   }
-  if (pmi->HasAlpha()) {
-    pdm->dm_ulFlags |= DMF_HASALPHA;
-  }
-  if (en.en_RenderType == CEntity::RT_SKAEDITORMODEL && !_wrpWorldRenderPrefs.wrp_bEditorModelsOn) {
-    return;
-  }
-  if (!re_bRenderingShadows && !pmi->IsModelVisible(fMipFactor)) {
-    return;
-  }
-  MarkModelVisible(en, *pdm);
 }
 
 // ---------------------------------------------------------------- lights

@@ -81,7 +81,9 @@ void RM_RenderSKA(CModelInstance &mi)
       _bTransformBonelessModelToViewSpace = bOldTransformBoneless;
     }
   }
-  // the debug displays of a view pass (wireframe, skeleton, active bones, collision box) come here
+  if (SkaPass::_iRenderingType == SRT_VIEW) {
+    RenderDebugDisplays(mi);
+  }
 }
 
 // ---------------------------------------------------------------- drawing a mesh

@@ -440,6 +440,16 @@ static BOOL FindFrame(const Animation &an, const AnimEntry &ae, FLOAT tmAnim, Fr
   return TRUE;
 }
 
+INDEX FirstBlendedState(CModelInstance &mi)
+{
+  for (INDEX iState = mi.mi_aAnimQueue.Count() - 1; iState >= 0; iState--) {
+    if (CalculateFadeFactor(mi.mi_aAnimQueue[iState]) >= 1.0f) {
+      return iState;
+    }
+  }
+  return 0;
+}
+
 // Blends the instance's queue into its bones and morphs: states from the first fully faded-in
 // one to the newest, entries in queue order, each pulling the pose towards its own by its weight.
 static void AnimateRenModel(INDEX iRenModel)
@@ -451,14 +461,7 @@ static void AnimateRenModel(INDEX iRenModel)
     return;
   }
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
-  INDEX iFirstState = 0;
-  for (INDEX iState = ctStates - 1; iState >= 0; iState--) {
-    if (CalculateFadeFactor(mi.mi_aAnimQueue[iState]) >= 1.0f) {
-      iFirstState = iState;
-      break;
-    }
-  }
-  for (INDEX iState = iFirstState; iState < ctStates; iState++) {
+  for (INDEX iState = FirstBlendedState(mi); iState < ctStates; iState++) {
     AnimList &al = mi.mi_aAnimQueue[iState];
     const FLOAT fFade = CalculateFadeFactor(al);
     // a state ends when the next one starts

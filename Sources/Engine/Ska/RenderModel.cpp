@@ -374,16 +374,131 @@ void RM_GetModelVertices(CModelInstance &mi, CStaticStackArray<FLOAT3D> &avVerti
   _bTransformBonelessModelToViewSpace = bOldTransformBoneless;
 }
 
-// ---------------------------------------------------------------- stand-ins
+// ---------------------------------------------------------------- ray hits
 
-void RM_AddSimpleShadow_View(CModelInstance &mi, FLOAT fIntensity, FLOATplane3D &plShadowPlane)
+// Whether a point of a triangle's plane lies inside the triangle. The plane is seen along the
+// axis its normal is largest on, with the point at the origin of the two axes left: the point is
+// inside when an odd number of edges cross the positive half of the first axis.
+static BOOL IsInTriangle(const FLOAT3D &vPoint, const FLOAT3D (&avCorners)[3], const FLOAT3D &vNormal)
 {
+  const FLOAT fX = std::fabs(vNormal(1)), fY = std::fabs(vNormal(2)), fZ = std::fabs(vNormal(3));
+  INDEX iU, iV;
+  if (fZ > fX && fZ > fY) {
+    iU = 1;
+    iV = 2;
+  } else if (fY > fX) {
+    iU = 3;
+    iV = 1;
+  } else {
+    iU = 2;
+    iV = 3;
+  }
+  INDEX ctCrossings = 0;
+  for (INDEX iEdge = 0; iEdge < 3; iEdge++) {
+    const FLOAT3D &v0 = avCorners[iEdge];
+    const FLOAT3D &v1 = avCorners[(iEdge + 1) % 3];
+    const FLOAT fU0 = v0(iU) - vPoint(iU), fV0 = v0(iV) - vPoint(iV);
+    const FLOAT fU1 = v1(iU) - vPoint(iU), fV1 = v1(iV) - vPoint(iV);
+    // an end exactly on the axis counts as below it, so that a corner is crossed once
+    if ((fV0 > 0.0f) != (fV1 > 0.0f) && fU0 + (fU1 - fU0) * fV0 / (fV0 - fV1) >= 0.0f) {
+      ctCrossings++;
+    }
+  }
+  return (ctCrossings & 1) != 0;
 }
 
-// Rays do not test skinned triangles yet: a ray meets none.
+// The name of the weight map that weighs a vertex of the level most: of equal weights the first
+// map's; only weights above 0 count. -1 when no map weighs the vertex.
+static INDEX HeaviestWeightMap(const MeshLOD &mlod, INDEX iVertex)
+{
+  INDEX iBoneID = -1;
+  FLOAT fHeaviest = 0.0f;
+  for (INDEX iMap = 0; iMap < mlod.mlod_aWeightMaps.Count(); iMap++) {
+    const MeshWeightMap &mwm = mlod.mlod_aWeightMaps[iMap];
+    for (INDEX iEntry = 0; iEntry < mwm.mwm_aVertexWeight.Count(); iEntry++) {
+      const MeshVertexWeight &mww = mwm.mwm_aVertexWeight[iEntry];
+      if (mww.mww_iVertex == iVertex && mww.mww_fWeight > fHeaviest) {
+        fHeaviest = mww.mww_fWeight;
+        iBoneID = mwm.mwm_iID;
+      }
+    }
+  }
+  return iBoneID;
+}
+
+// Every triangle of the prepared mesh against the ray; a nearer hit than fBest lowers it and, when
+// asked, names the bone of the corner nearest to it.
+static void TestRayAgainstMesh(const MeshLOD &mlod, const FLOAT3D &vOrigin, const FLOAT3D &vTarget,
+                               FLOAT fOldDistance, FLOAT &fBest, INDEX *piBoneID)
+{
+  const FLOAT3D vRay = vTarget - vOrigin;
+  for (INDEX iSurface = 0; iSurface < mlod.mlod_aSurfaces.Count(); iSurface++) {
+    const MeshSurface &msrf = mlod.mlod_aSurfaces[iSurface];
+    for (INDEX iTriangle = 0; iTriangle < msrf.msrf_aTriangles.Count(); iTriangle++) {
+      const MeshTriangle &tri = msrf.msrf_aTriangles[iTriangle];
+      FLOAT3D avCorners[3];
+      for (INDEX iCorner = 0; iCorner < 3; iCorner++) {
+        const GFXVertex4 &vtx = _pavFinalVertices[msrf.msrf_iFirstVertex + tri.iVertex[iCorner]];
+        avCorners[iCorner] = FLOAT3D(vtx.x, vtx.y, vtx.z);
+      }
+      // the normal's length cancels out of both the hit and the axis choice, so it stays as it
+      // is; a degenerate triangle has a zero one and is never hit
+      const FLOAT3D vNormal = (avCorners[2] - avCorners[1]) * (avCorners[0] - avCorners[1]);
+      const FLOAT fPlane = vNormal % avCorners[0];
+      const FLOAT fOrigin = vNormal % vOrigin - fPlane;
+      const FLOAT fTarget = vNormal % vTarget - fPlane;
+      // from the front side towards the back; a parallel ray never meets the plane
+      if (!(fOrigin >= 0.0f && fOrigin > fTarget)) {
+        continue;
+      }
+      // the plane may lie beyond the target: the ray goes on
+      const FLOAT3D vHit = vOrigin + vRay * (fOrigin / (fOrigin - fTarget));
+      const FLOAT fDistance = (vHit - vOrigin).Length();
+      if (fDistance > fOldDistance || !IsInTriangle(vHit, avCorners, vNormal) || fDistance >= fBest) {
+        continue;
+      }
+      fBest = fDistance;
+      if (piBoneID == NULL) {
+        continue;
+      }
+      // the nearest corner, of equally near ones the later
+      INDEX iNearest = 0;
+      FLOAT fNearest = (avCorners[0] - vHit) % (avCorners[0] - vHit);
+      for (INDEX iCorner = 1; iCorner < 3; iCorner++) {
+        const FLOAT f = (avCorners[iCorner] - vHit) % (avCorners[iCorner] - vHit);
+        if (f <= fNearest) {
+          fNearest = f;
+          iNearest = iCorner;
+        }
+      }
+      *piBoneID = HeaviestWeightMap(mlod, msrf.msrf_iFirstVertex + tri.iVertex[iNearest]);
+    }
+  }
+}
+
 FLOAT RM_TestRayCastHit(CModelInstance &mi, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
                         const FLOAT3D &vOrigin, const FLOAT3D &vTarget, FLOAT fOldDistance, INDEX *piBoneID)
 {
-  CTopLevelRenderCall rc;
-  return 1000000.0f;
+  // meshes without skinning are placed as well, so that every triangle lies in absolute space
+  const BOOL bOldTransformBoneless = _bTransformBonelessModelToViewSpace;
+  _bTransformBonelessModelToViewSpace = TRUE;
+  FLOAT fBest = 1000000.0f;
+  {
+    CTopLevelRenderCall rc;
+    RM_SetObjectPlacement(mRotation, vPosition);
+    // the most detailed levels, however far the model stands and whatever the caller forced
+    RM_SetCurrentDistance(0.0f);
+    CalculatePose(mi);
+    for (INDEX iModel = 1; iModel < _aRenModels.Count(); iModel++) {
+      const RenModel &rmd = _aRenModels[iModel];
+      for (INDEX iMesh = rmd.rmd_iFirstMesh; iMesh < rmd.rmd_iFirstMesh + rmd.rmd_ctMeshes; iMesh++) {
+        RenMesh &rmsh = _aRenMesh[iMesh];
+        PrepareMeshForRendering(rmsh, rmd.rmd_iSkeletonLod);
+        const MeshLOD &mlod = rmsh.rms_pMeshInstance->mshi_pMesh->msh_aMeshLODs[rmsh.rms_iMeshLod];
+        TestRayAgainstMesh(mlod, vOrigin, vTarget, fOldDistance, fBest, piBoneID);
+      }
+    }
+  }
+  _bTransformBonelessModelToViewSpace = bOldTransformBoneless;
+  return fBest;
 }

@@ -14,11 +14,13 @@
 #include <Engine/Templates/StaticStackArray.h>
 
 class CAnyProjection3D;
+class ColisionBox;
 class CDrawPort;
 class CModelInstance;
 class CShader;
 struct RenBone;
 class ShaderParams;
+class CTextureObject;
 
 // Renderer flags (RM_SetFlags and its kin).
 #define RMF_WIREFRAME        0x01UL  // after each view render every surface again as a grey wireframe
@@ -86,8 +88,9 @@ ENGINE_API void RM_GetModelVertices(CModelInstance &mi, CStaticStackArray<FLOAT3
 ENGINE_API RenBone *RM_FindRenBone(INDEX iBoneID);                  // first bone of that ID after the root record
 ENGINE_API RenBone *RM_GetRenBoneArray(INDEX &ctBones);             // all of them, the root record first
 
-// The instance's blob shadow on the plane, in view space; none is cast yet.
-ENGINE_API void RM_AddSimpleShadow_View(CModelInstance &mi, FLOAT fIntensity, FLOATplane3D &plShadowPlane);
+// The instance's blob shadow on the plane (absolute space), added in view space to what the
+// model renderer's view pass draws at its end; nothing while the viewer is not above the plane.
+ENGINE_API void RM_AddSimpleShadow_View(CModelInstance &mi, FLOAT fIntensity, const FLOATplane3D &plShadowPlane);
 ENGINE_API FLOAT RM_TestRayCastHit(CModelInstance &mi, const FLOATmatrix3D &mRotation, const FLOAT3D &vPosition,
                                    const FLOAT3D &vOrigin, const FLOAT3D &vTarget, FLOAT fOldDistance,
                                    INDEX *piBoneID); // distance to the nearest skinned triangle; 1000000 for none
@@ -99,3 +102,8 @@ ENGINE_API void RM_RenderSKA(CModelInstance &mi);
 // in fog or haze: with TRUE texture coordinates (and haze colours) for the fog pass, with FALSE
 // fog and haze folded into the lit vertex colours' alphas.
 ENGINE_API void RM_DoFogAndHaze(BOOL bFogPass);
+
+// Tools' drawing inside an open view pass, in view space through the pass's draw port.
+ENGINE_API void RM_RenderBone(CModelInstance &mi, INDEX iBoneID);  // the vertices the bone moves, and the bone
+ENGINE_API void RM_RenderColisionBox(CModelInstance &mi, ColisionBox &cb, COLOR col); // placed as the last matrices set
+ENGINE_API void RM_RenderGround(CTextureObject &to);               // a textured square 90 wide at height 0

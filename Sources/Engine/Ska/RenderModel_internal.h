@@ -3,7 +3,8 @@
 // light, callbacks, forced distances, level-of-detail choice); RenderHierarchy.cpp flattens an
 // instance tree into the render records below for one moment and animates them;
 // MeshPreparation.cpp morphs and skins one mesh record into the prepared arrays;
-// MeshRendering.cpp draws the prepared meshes through their shaders, with fog and haze.
+// MeshRendering.cpp draws the prepared meshes through their shaders, with fog and haze;
+// SimpleShadow.cpp lays blob shadows and DebugDrawing.cpp draws the debug displays.
 //
 // Records refer to each other by index into the render stacks: children are built while the
 // stacks grow and move. Record 0 of _aRenModels and of _aRenBones stands for the whole tree's
@@ -93,6 +94,9 @@ BOOL FindBone(INDEX iBoneID, INDEX *piBoneIndex, CModelInstance *pmi, INDEX iSke
 // Every record of mi's tree, animated, with bone, instance and skinning matrices. Expects the
 // placement set and empty stacks; the caller empties them.
 void CalculateRenderingData(CModelInstance &mi);
+// The oldest state of the instance's queue that blending still shows: the newest fully faded
+// in, else the oldest; 0 for an empty queue.
+INDEX FirstBlendedState(CModelInstance &mi);
 
 // ---------------------------------------------------------------- the prepared mesh (MeshPreparation.cpp)
 
@@ -123,6 +127,19 @@ extern CStaticStackArray<GFXTexCoord *> _paTexCoords;       // the surface's UV 
 void RenderMesh(RenMesh &rmsh, RenModel &rmd);
 BOOL PrepareFog(void);              // in fog: the fog's view values taken for the model
 BOOL PrepareHaze(void);             // in haze
+
+// A point through a placement matrix.
+inline FLOAT3D PointByMatrix(const FLOAT (&m)[12], const FLOAT3D &v)
+{
+  return FLOAT3D(m[0] * v(1) + m[1] * v(2) + m[2] * v(3) + m[3], m[4] * v(1) + m[5] * v(2) + m[6] * v(3) + m[7],
+                 m[8] * v(1) + m[9] * v(2) + m[10] * v(3) + m[11]);
+}
+
+// ---------------------------------------------------------------- debug displays (DebugDrawing.cpp)
+
+// After a view pass's meshes, what the renderer flags and the display settings ask for:
+// the wireframe, all bones, the bones the animations move, the collision box.
+void RenderDebugDisplays(CModelInstance &mi);
 
 // ---------------------------------------------------------------- the frame (RenderModel.cpp)
 

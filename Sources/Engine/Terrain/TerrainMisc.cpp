@@ -140,39 +140,67 @@ void BakeNormalLayer(const CTerrain &tr, const CTerrainLayer &tl, const TopMapAr
 
   const INDEX iMapWidth = tr.te_iHeightMapWidth;
   const INDEX iLastX = iMapWidth - 1, iLastZ = tr.te_iHeightMapHeight - 1;
-  const UBYTE *pubMask = tl.tl_pubMask;
-  auto Mask = [&](INDEX iX, INDEX iZ) -> SLONG { return pubMask != NULL ? pubMask[iX + iZ * iMapWidth] : 0; };
-
+  // what a column reads is the same on every row: its two mask columns, the fraction between
+  // them and its texture column, worked out once
+  INDEX *aiColumns = (INDEX *)AllocMemory(pixWidth * 4 * sizeof(INDEX));
+  INDEX *aiX0 = aiColumns, *aiX1 = aiColumns + pixWidth, *aiFracX = aiColumns + 2 * pixWidth;
+  INDEX *aiTexColumn = aiColumns + 3 * pixWidth;
+  for (INDEX i = 0; i < pixWidth; i++) {
+    const SLONG slX = i * area.tma_slStepX;
+    aiX0[i] = std::min(area.tma_iFirstX + (INDEX)(slX >> 16), iLastX);
+    aiX1[i] = std::min(aiX0[i] + 1, iLastX);
+    aiFracX[i] = slX & 0xFFFF;
+    // (columns that the wrap would take past a narrower level wrap inside it)
+    aiTexColumn[i] = i & iWrapMask;
+    if (aiTexColumn[i] >= tlv.tlv_pixWidth) {
+      aiTexColumn[i] %= tlv.tlv_pixWidth;
+    }
+  }
   for (INDEX j = 0; j < pixHeight; j++) {
     const SLONG slZ = j * area.tma_slStepZ;
     const INDEX iZ0 = std::min(area.tma_iFirstZ + (INDEX)(slZ >> 16), iLastZ);
     const INDEX iZ1 = std::min(iZ0 + 1, iLastZ);
     const SLONG slFracZ = slZ & 0xFFFF;
-    // (rows that the wrap would take past a narrower level wrap inside it)
-    const ULONG *pulRow = tlv.tlv_pulTexels + ((j & iWrapMask) % tlv.tlv_pixHeight) * tlv.tlv_pixWidth;
+    const UBYTE *pubEdges = tr.te_pubEdgeMap + iZ0 * iMapWidth;
     ULONG *pulDst = pulTopMap + j * pixWidth;
+    // without a mask the layer covers nothing, but its edges still cut the holes
+    if (tl.tl_pubMask == NULL) {
+      for (INDEX i = 0; i < pixWidth; i++) {
+        pulDst[i] = (pulDst[i] & 0x00FFFFFF) | (ULONG)pubEdges[aiX0[i]] << 24;
+      }
+      continue;
+    }
+    const UBYTE *pubRow0 = tl.tl_pubMask + iZ0 * iMapWidth, *pubRow1 = tl.tl_pubMask + iZ1 * iMapWidth;
+    INDEX iTexRow = j & iWrapMask;
+    if (iTexRow >= tlv.tlv_pixHeight) {
+      iTexRow %= tlv.tlv_pixHeight;
+    }
+    const ULONG *pulRow = tlv.tlv_pulTexels + iTexRow * tlv.tlv_pixWidth;
     for (INDEX i = 0; i < pixWidth; i++) {
-      const SLONG slX = i * area.tma_slStepX;
-      const INDEX iX0 = std::min(area.tma_iFirstX + (INDEX)(slX >> 16), iLastX);
-      const INDEX iX1 = std::min(iX0 + 1, iLastX);
-      const SLONG slFracX = slX & 0xFFFF;
-
+      const INDEX iX0 = aiX0[i], iX1 = aiX1[i];
+      const SLONG slFracX = aiFracX[i];
       // 256 x mask, 0 to 65280, in integers: the rows at 128 x, their blend at twice that
-      const SLONG slTop = 128 * Mask(iX0, iZ0) + ((Mask(iX1, iZ0) - Mask(iX0, iZ0)) * slFracX >> 9);
-      const SLONG slBottom = 128 * Mask(iX0, iZ1) + ((Mask(iX1, iZ1) - Mask(iX0, iZ1)) * slFracX >> 9);
+      const SLONG slTop = 128 * pubRow0[iX0] + ((pubRow0[iX1] - pubRow0[iX0]) * slFracX >> 9);
+      const SLONG slBottom = 128 * pubRow1[iX0] + ((pubRow1[iX1] - pubRow1[iX0]) * slFracX >> 9);
       const SLONG slAlpha = (SLONG)((SQUAD)(slBottom - slTop) * slFracZ >> 15) + 2 * slTop;
 
-      const ULONG ulTexel = pulRow[(i & iWrapMask) % tlv.tlv_pixWidth];
-      ULONG ulResult = 0;
+      const ULONG ulOld = pulDst[i];
+      ULONG ulResult = (ULONG)pubEdges[iX0] << 24;
+      if (slAlpha == 0) {
+        // nothing of the layer here: the colour below stays as it is
+        pulDst[i] = ulResult | (ulOld & 0x00FFFFFF);
+        continue;
+      }
+      const ULONG ulTexel = pulRow[aiTexColumn[i]];
       for (INDEX iChannel = 0; iChannel < 3; iChannel++) {
-        const SLONG slOld = ChannelOf(pulDst[i], iChannel);
+        const SLONG slOld = ChannelOf(ulOld, iChannel);
         const SLONG slNew = slOld + (((SLONG)ChannelOf(ulTexel, iChannel) - slOld) * slAlpha >> 16);
         ulResult |= (ULONG)slNew << (8 * iChannel);
       }
-      ulResult |= (ULONG)tr.te_pubEdgeMap[iX0 + iZ0 * iMapWidth] << 24;
       pulDst[i] = ulResult;
     }
   }
+  FreeMemory(aiColumns);
 }
 
 // A tile layer: each quad whose code places a tile gets that atlas tile copied onto its square

@@ -241,10 +241,42 @@ INDEX CTerrainTile::ChangeTileArrays(INDEX iLod)
   }
   // an emptied or fresh slot has no layers: level 0 takes one per terrain layer, which keep
   // the storage they had
+  TileArrays &ta = tr.te_aahArrayHolders[iLod].ah_ataArrays[tt_iArrayIndex];
   if (iLod == 0 && tr.te_atlLayers.Count() > 0) {
-    tr.te_aahArrayHolders[0].ah_ataArrays[tt_iArrayIndex].ta_atlyLayers.Push(tr.te_atlLayers.Count());
+    ta.ta_atlyLayers.Push(tr.te_atlLayers.Count());
   }
+  ReserveTileArrays(ta, iLod);
   return iLod;
+}
+
+// A slot that has never held a tile gets at once the storage its arrays grow to when a tile of
+// its level fills them: grown step by step, each array would pass through every smaller size,
+// and a fresh slot would touch several times the memory it keeps in the end. What a finer
+// neighbour's border vertices or a layer's share need beyond that grows by steps as before.
+void CTerrainTile::ReserveTileArrays(TileArrays &ta, INDEX iLod)
+{
+  const INDEX ctQuads = _ptrTerrain->te_ctQuadsPerTileRow >> iLod;
+  const INDEX ctVertices = (ctQuads + 1) * (ctQuads + 1);
+  const INDEX ctIndices = ctQuads * ctQuads * 6;
+  auto Reserve = [](auto &aArray, INDEX ct) {
+    if (aArray.sa_ctElements == 0) {
+      aArray.New((ct + aArray.ssa_ctStep - 1) / aArray.ssa_ctStep * aArray.ssa_ctStep);
+    }
+  };
+  Reserve(ta.ta_avVertices, ctVertices);
+  Reserve(ta.ta_auvShadowMapTC, ctVertices);
+  Reserve(ta.ta_aiIndices, ctIndices);
+  if (iLod > 0) {
+    Reserve(ta.ta_auvTexCoords, ctVertices);
+    return;
+  }
+  Reserve(ta.ta_auvDetailTC, ctVertices);
+  for (INDEX iLayer = 0; iLayer < ta.ta_atlyLayers.Count(); iLayer++) {
+    if (_ptrTerrain->te_atlLayers[iLayer].tl_ltType == LT_NORMAL) {
+      Reserve(ta.ta_atlyLayers[iLayer].tly_acolColors, ctVertices);
+      Reserve(ta.ta_atlyLayers[iLayer].tly_auvTexCoords, ctVertices);
+    }
+  }
 }
 
 void CTerrainTile::ReleaseTileArrays(void)

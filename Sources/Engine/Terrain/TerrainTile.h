@@ -58,6 +58,7 @@ public:
 
   // the pooled arrays
   INDEX ChangeTileArrays(INDEX iLod);      // a slot of that level, emptied; returns the level
+  void ReserveTileArrays(TileArrays &ta, INDEX iLod); // a never-used slot's storage, at once
   void ReleaseTileArrays(void);            // slot back to its pool
   void EmptyTileArrays(void);              // nothing used, memory kept
   TileArrays &GetArrays(void);             // the slot held

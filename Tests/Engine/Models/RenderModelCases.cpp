@@ -1438,6 +1438,49 @@ TEST_F(ModelRendering, SimpleShadowsAreBlobsOnTheLiftedFloorDrawnInOneBatchAtThe
   mo.SetData(NULL);
 }
 
+// A blob deep in fog or haze is darkened by what the tables let through at its corners, as the
+// fog's own light lookup reads them (which weighs the two entries by 255 parts, the blob by 256).
+TEST_F(ModelView, SimpleShadowsInFogOrHazeDarkenByTheirTables)
+{
+  BoxModelSpec bms;
+  DetachedModel dm(bms);
+  CModelObject mo;
+  mo.SetData(&dm.dm_md);
+  mv_hp.hp_fFar = 20;
+  const FLOATplane3D plFloor(FLOAT3D(0, 1, 0), -1.0f);
+  for (ULONG ulFlags : {RMF_INFOG, RMF_INHAZE}) {
+    SCOPED_TRACE(ulFlags);
+    BeginView();
+    if (ulFlags & RMF_INFOG) {
+      CFogParameters fp = fogtest::Layer();
+      StartFog(fp, mv_vFogViewer, IdentityMatrix());
+    } else {
+      StartHaze(mv_hp, FLOAT3D(0, 0, 0), IdentityMatrix());
+    }
+    CRenderModel rm;
+    rm.SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, -12), ANGLE3D(0, 0, 0)));
+    mo.SetupModelRendering(rm);
+    rm.rm_ulFlags |= ulFlags;
+    mo.AddSimpleShadow(rm, 1.0f, plFloor);
+    ASSERT_EQ(_acolCommon.Count(), 4);
+    for (INDEX i = 0; i < 4; i++) {
+      const GFXVertex4 &vtx = _avtxCommon[i];
+      const FLOAT3D v(vtx.x, vtx.y, vtx.z);
+      const INDEX iLight = (ulFlags & RMF_INFOG)
+                             ? FogTableLight(-vtx.z * _fog_fMulZ, (v % _fog_vHDirView + _fog_fAddH) * _fog_fMulH)
+                             : HazeTableLight((_haze_fAdd - vtx.z) * _haze_fMul);
+      ASSERT_LT(iLight, 240) << "the corner lies in what it is tested for";
+      EXPECT_NEAR(_acolCommon[i].r, 255 * iLight >> 8, 2) << i;
+      EXPECT_EQ(_acolCommon[i].g, _acolCommon[i].r);
+      EXPECT_EQ(_acolCommon[i].b, _acolCommon[i].r);
+    }
+    EndModelRenderingView(FALSE);
+    StopFog();
+    StopHaze();
+  }
+  mo.SetData(NULL);
+}
+
 // ---------------------------------------------------------------- projected shadows
 
 namespace {

@@ -2,11 +2,13 @@
 // against brush polygons, movable boxes and terrains, and continued past what they hit.
 
 #include "MoverTestSupport.h"
+#include "../Ska/SkaTestSupport.h"
 #include "../Terrain/TerrainTestSupport.h"
 
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Physics/CastRay.h>
 #include <Engine/Rendering/WorldRenderPrefs.h>
+#include <Engine/Ska/ModelInstance.h>
 #include <Engine/Terrain/Terrain.h>
 
 namespace {
@@ -250,6 +252,62 @@ TEST_F(Rays, AnOriginWalksThroughPortals)
   CCastRay::ClearSectorList();
   EXPECT_EQ(m_pbscA->bsc_ulFlags & BSCF_RAYTESTED, 0UL);
   EXPECT_EQ(m_pbscB->bsc_ulFlags & BSCF_RAYTESTED, 0UL);
+}
+
+// The skinned box of the skeletal tests (2 wide, every side facing out, its top weighing most for
+// "BoxBoneHigh", its bottom only for "BoxBoneLow") standing turned at (2, 2, 2) in room A, with a larger all-frames
+// box; rays along +x from outside the rooms.
+TEST_F(Rays, AFullRayHitsASkeletalModelsMeshAndNamesTheBone)
+{
+  TwoRooms();
+  CMesh msh;
+  skatest::BuildBoxMesh(msh);
+  skatest::TurnBoxSidesOut(msh);
+  msh.Save_t(CTString("Models/Ska/RayBox.bm"));
+  CSkeleton skl;
+  skatest::BuildBoxSkeleton(skl);
+  skl.Save_t(CTString("Models/Ska/RayBox.bs"));
+  CEntity *pen = movertest::Create(m_wo, "Machine");
+  pen->InitAsSkaModel();
+  CModelInstance *pmi = CreateModelInstance("RayBox");
+  pmi->AddSkeleton_t(CTString("Models/Ska/RayBox.bs"));
+  pmi->AddMesh_t(CTString("Models/Ska/RayBox.bm"));
+  pmi->mi_boxAllFrames = FLOATaabbox3D(FLOAT3D(-1.5f, -1.5f, -1.5f), FLOAT3D(1.5f, 1.5f, 1.5f));
+  pen->en_pmiModelInstance = pmi;
+  pen->SetPlacement(CPlacement3D(FLOAT3D(2, 2, 2), ANGLE3D(90, 0, 0)));
+
+  const struct {
+    const char *strCase;
+    INDEX iTest;
+    FLOAT fY;
+    BOOL bHitsModel;
+    FLOAT fDistance;
+    const char *strPart;   // NULL: none
+  } aCases[] = {
+    {"full, the upper half", CRT_FULL, 2.5f, TRUE, 3.0f, "BoxBoneHigh"},
+    {"full, the lower half", CRT_FULLSOLID, 1.5f, TRUE, 3.0f, "BoxBoneLow"},
+    {"full, through the box above the mesh", CRT_FULL, 3.4f, FALSE, 10.0f, NULL},
+    {"the sphere around the box", CRT_SPHERE, 3.4f, TRUE, 0.0f, NULL},
+  };
+  for (const auto &c : aCases) {
+    CCastRay cr(NULL, FLOAT3D(-2, c.fY, 2.3f), FLOAT3D(20, c.fY, 2.3f));
+    cr.cr_ttModelTest = c.iTest;
+    m_wo.CastRay(cr);
+    EXPECT_EQ(cr.cr_penHit, c.bHitsModel ? pen : m_penRooms) << c.strCase;
+    if (c.fDistance != 0.0f) {
+      EXPECT_NEAR(cr.cr_fHitDistance, c.fDistance, 1e-4f) << c.strCase;
+    } else {
+      EXPECT_LT(cr.cr_fHitDistance, 3.0f) << c.strCase;
+    }
+    EXPECT_EQ(cr.cr_iHitPart, c.strPart == NULL ? -1 : skatest::ID(c.strPart)) << c.strCase;
+  }
+  // a ray that does not ask for the part leaves it
+  CCastRay cr(NULL, FLOAT3D(-2, 2.5f, 2.3f), FLOAT3D(20, 2.5f, 2.3f));
+  cr.cr_ttModelTest = CRT_FULL;
+  cr.cr_bFindHitPart = FALSE;
+  m_wo.CastRay(cr);
+  EXPECT_EQ(cr.cr_penHit, pen);
+  EXPECT_EQ(cr.cr_iHitPart, -1);
 }
 
 }  // namespace

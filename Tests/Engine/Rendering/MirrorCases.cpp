@@ -5,9 +5,11 @@
 #include "../Brushes/RoomTestSupport.h"
 #include "../Graphics/DrawPortTestSupport.h"
 #include "../Terrain/TerrainTestSupport.h"
+#include "RendererTestSupport.h"
 
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Graphics/DepthCheck.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Rendering/Renderer.h>
@@ -112,18 +114,7 @@ protected:
   // Renderer 0 scanned the view as Render scans it, without drawing: its mirrors collected.
   CRenderer &Scanned(void)
   {
-    m_wo.wo_baBrushes->LinkPortalsAndSectors();
-    m_wo.wo_bPortalLinksUpToDate = TRUE;
-    CRenderer &re = _areRenderers[0];
-    re.re_pwoWorld = &m_wo;
-    re.re_penViewer = m_penViewer;
-    re.re_pcspoViewPolygons = NULL;
-    re.re_prProjection = m_apr;
-    re.re_pdpDrawPort = &MainPort();
-    re.InitClippingRectangle(0, 0, 320, 240);
-    re.re_bRenderingShadows = FALSE;
-    re.re_ubLightIllum = 0;
-    re.Initialize();
+    CRenderer &re = rendertest::Prepared(m_wo, m_penViewer, m_apr, MainPort());
     re.AddInitialSectors();
     re.ScanForOtherSectors();
     return re;
@@ -350,6 +341,24 @@ TEST_F(MirrorTest, AViewShowingAMirrorStillDrawsItsTerrains)
   EXPECT_GT(DrawsAfterTheMirror(), ctWithout);
   EXPECT_TRUE(_areRenderers[0].re_lhActiveTerrains.IsEmpty());
   EXPECT_TRUE(_areRenderers[1].re_lhActiveTerrains.IsEmpty());
+}
+
+// The main view reads the depth points that lens flares asked for since the last view, once
+// per frame: the view renderer 1 makes of a mirror reads none.
+TEST_F(MirrorTest, TheMainViewReadsTheDepthPointsAskedForBeforeIt)
+{
+  FarWall().bpo_bppProperties.bpp_ubMirrorType = 1;
+  const INDEX iReadsSaved = gap_iOptimizeDepthReads;
+  gap_iOptimizeDepthReads = 1;
+  _adiDelayed.PopAll();
+  ASSERT_TRUE(MainPort().Lock());
+  EXPECT_FALSE(MainPort().IsPointVisible(100, 100, 0.5f, 77)) << "remembered, not read";
+  MainPort().Unlock();
+  EXPECT_EQ(Render(), 2);
+  EXPECT_EQ(_fgl.Count("glReadPixels", {100, 240 - 100 - 1, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT}), 1);
+  EXPECT_EQ(_fgl.Count("glReadPixels"), 1);
+  _adiDelayed.PopAll();
+  gap_iOptimizeDepthReads = iReadsSaved;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "../Graphics/GLTestSupport.h"
 #include "../Light/ShadowTestSupport.h"
 #include "../Terrain/TerrainTestSupport.h"
+#include "RendererTestSupport.h"
 #include "../../../Benchmarks/RoomGrid.h"
 
 #include <Engine/Base/Shell.h>
@@ -177,22 +178,7 @@ protected:
   // Renderer 0 set up for the view the way RenderView sets it up, without rendering.
   CRenderer &Prepared(CEntity *penViewer)
   {
-    if (!m_wo.wo_bPortalLinksUpToDate) {
-      m_wo.wo_baBrushes->LinkPortalsAndSectors();
-      m_wo.wo_bPortalLinksUpToDate = TRUE;
-    }
-    CRenderer &re = _areRenderers[0];
-    re.re_pwoWorld = &m_wo;
-    re.re_penViewer = penViewer;
-    re.re_pcspoViewPolygons = NULL;
-    re.re_prProjection = m_apr;
-    re.re_pdpDrawPort = &m_ra.ra_dpMain;
-    re.InitClippingRectangle(0, 0, 320, 240);
-    re.re_bRenderingShadows = FALSE;
-    re.re_ubLightIllum = 0;
-    re.re_cenDrawn.PopAll();
-    re.Initialize();
-    return re;
+    return rendertest::Prepared(m_wo, penViewer, m_apr, m_ra.ra_dpMain);
   }
 
   // The rooms the render has added so far, in the order it added them.

@@ -3,8 +3,7 @@
 // and haze as coordinates and as faded colours. The skinned box stands 5 ahead of the viewer.
 
 #include "SkaTestSupport.h"
-#include "../Graphics/FogTestSupport.h"
-#include "../Graphics/GLTestSupport.h"
+#include "SkaViewSupport.h"
 
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/Shader.h>
@@ -155,19 +154,15 @@ void SeeDrawElements(INDEX ctElements, INDEX *pidx)
 const COLOR AMBIENT = 0x20202000;   // ambient term 64 without overbrightening
 const COLOR LIGHT = 0x40404000;     // a fully lit vertex adds (255 × 64) >> 7 = 127
 
-class SkaDrawing : public gltest::FakeGLTest {
+class SkaDrawing : public skatest::SkaViewTest {
 protected:
-  CViewPort *m_pvp = NULL;
-  CAnyProjection3D m_apr;
   CShader m_shRecord;
   skatest::SkinnedBox *m_pbox = NULL;
 
   void SetUp() override
   {
-    gltest::FakeGLTest::SetUp();
-    StartContext();
+    skatest::SkaViewTest::SetUp();
     ASSERT_TRUE(skatest::InstallTestShaders(streamtest::InstallDir(), ZE_ZTESTSHADER_LIB));
-    m_pvp = new CViewPort(640, 480, NULL);
     m_shRecord.shd_pShaderFunc = &RecordSurface;
     _aSeen.clear();
     _aDraws.clear();
@@ -177,11 +172,9 @@ protected:
     gfxSetVertexArray = &SeeVertexArray;
     gfxSetColorArray = &SeeColorArray;
     gfxDrawElements = &SeeDrawElements;
-    RM_SetFlags(RMF_SHOWTEXTURE);
     RM_SetLightColor(AMBIENT, LIGHT);
     // light travelling along -z: the faces towards the viewer are lit
     RM_SetLightDirection(FLOAT3D(0, 0, -1));
-    *RM_GetRenderFlags() = 0;
     View(CPlacement3D(FLOAT3D(0, 0, 5), ANGLE3D(0, 0, 0)));
     RM_SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
     m_pbox = new skatest::SkinnedBox;
@@ -197,32 +190,11 @@ protected:
       }
     }
     delete m_pbox;
-    if (SkaPass::_iRenderingType == SRT_VIEW) {
-      RM_EndRenderingView(FALSE);
-    }
-    RM_EndModelRenderingMask();
-    RM_SetFlags(RMF_SHOWTEXTURE);
-    *RM_GetRenderFlags() = 0;
-    _bTransformBonelessModelToViewSpace = TRUE;
-    SetFPUPrecision(FPT_64);
     gfxSetVertexArray = _pOldSetVertexArray;
     gfxSetColorArray = _pOldSetColorArray;
     gfxDrawElements = _pOldDrawElements;
-    delete m_pvp;
     _pShaderStock->FreeUnused();
-    gltest::FakeGLTest::TearDown();
-    GFX_SetFunctionPointers(GAT_NONE);
-  }
-  // A view pass from the viewer's placement.
-  void View(const CPlacement3D &plViewer)
-  {
-    if (SkaPass::_iRenderingType == SRT_VIEW) {
-      RM_EndRenderingView(FALSE);
-    }
-    CPerspectiveProjection3D pr = gltest::Perspective90();
-    pr.pr_plViewer = plViewer;
-    m_apr = pr;
-    RM_BeginRenderingView(m_apr, &m_pvp->vp_Raster.ra_dpMain);
+    skatest::SkaViewTest::TearDown();
   }
   // Every surface of both levels drawn by the recording shader.
   void ShadeAll(void)
@@ -490,28 +462,18 @@ TEST_F(SkaDrawing, NormalsShowAsWhiteLinesAFifthOfTheirLengthFromEachVertex)
 class SkaFog : public SkaDrawing {
 protected:
   std::vector<GFXVertex4> m_avtx;
-  INDEX m_iOldFogSize = 0;
+  skatest::FogAndHaze *m_pfh = NULL;
 
   void SetUp() override
   {
     SkaDrawing::SetUp();
-    gfx_bRenderFog = 1;
-    m_iOldFogSize = tex_iFogSize;
-    tex_iFogSize = 7;
-    FLOATmatrix3D mIdentity;
-    mIdentity.Diagonal(1.0f);
-    CFogParameters fp = fogtest::Layer();
-    StartFog(fp, FLOAT3D(0, 0, 0), mIdentity);
-    CHazeParameters hp = {0, 10, 110, 32, 0x20406080, AT_EXP, 0.1f};
-    StartHaze(hp, FLOAT3D(0, 0, 0), mIdentity);
+    m_pfh = new skatest::FogAndHaze;
   }
   void TearDown() override
   {
     shaClean();
-    StopFog();
-    StopHaze();
+    delete m_pfh;
     _slTexSaturation = 256;
-    tex_iFogSize = m_iOldFogSize;
     SkaDrawing::TearDown();
   }
   // The surface in the interface as a shader holds it, lit.

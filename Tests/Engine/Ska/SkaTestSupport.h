@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace skatest {
@@ -205,6 +206,19 @@ inline void BuildBoxMesh(CMesh &msh, const char *strShader0 = "", const char *st
         sp.sp_afFloats[i] = 0.5f + (FLOAT)i;
       }
       sp.sp_ulFlags = 2;
+    }
+  }
+}
+
+// The builders' box with sides 3 to 5 wound the other way round: wound as sides 0 to 2 are,
+// their fronts (where (C - B) x (A - B) of a triangle ABC points) face into the box; turned, a
+// ray from outside meets the front of every side.
+inline void TurnBoxSidesOut(CMesh &msh)
+{
+  for (INDEX iLod = 0; iLod < msh.msh_aMeshLODs.Count(); iLod++) {
+    MeshSurface &msrf = msh.msh_aMeshLODs[iLod].mlod_aSurfaces[1];
+    for (INDEX i = 0; i < msrf.msrf_aTriangles.Count(); i++) {
+      std::swap(msrf.msrf_aTriangles[i].iVertex[1], msrf.msrf_aTriangles[i].iVertex[2]);
     }
   }
 }

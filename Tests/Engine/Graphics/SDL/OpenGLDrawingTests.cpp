@@ -747,6 +747,65 @@ TEST_F(OpenGLDrawing, ASkinnedModelShowsItsSidesLitAsTheLightingArithmeticGives)
   tex_iNormalQuality = 0;
 }
 
+// On a white port seen by a 90-degree view of 64 x 64: a skeletal model's blob of full
+// intensity blackens the floor under its 2 x 2 x 2 box 4 ahead, drawn with the model
+// renderer's blobs when its pass ends, a trapezoid from row 38 (its far edge) to row 43 (its
+// near one); and a second model's collision box, shown 5 to 7 ahead and 1.5 up, lets the white
+// through both its front and back faces, each green at alpha 0x7F (red and blue 63 × 0.498 +
+// 255 × 0.502 = 159, then 63 × 0.498 + 159 × 0.502 = 111), under black edges.
+TEST_F(OpenGLDrawing, ASkeletalBlobBlackensTheFloorAndACollisionBoxShowsThroughItsFaces)
+{
+  restest::StartEngineParts();
+  CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
+  CAnyProjection3D apr;
+  apr = prtest::Perspective90(64, 64);
+  CModelInstance miBlob, miBox;
+  miBlob.AddColisionBox("Stand", FLOAT3D(-1, -1, -1), FLOAT3D(1, 1, 1));
+  miBox.AddColisionBox("Stand", FLOAT3D(-1, -1, -1), FLOAT3D(1, 1, 1));
+  FLOATplane3D plFloor(FLOAT3D(0, 1, 0), -1.0f);
+  auto Draw = [&](const char *strFile) {
+    EXPECT_TRUE(dp.Lock());
+    dp.Fill(0xFFFFFFFF);
+    dp.FillZBuffer(1.0f);
+    BeginModelRenderingView(apr, &dp);
+    RM_BeginRenderingView(apr, &dp);
+    RM_SetFlags(RMF_SHOWTEXTURE);
+    *RM_GetRenderFlags() = 0;
+    RM_SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, -4), ANGLE3D(0, 0, 0)));
+    miBlob.AddSimpleShadow(1.0f, plFloor);
+    ska_bShowColision = TRUE;
+    RM_SetObjectPlacement(CPlacement3D(FLOAT3D(0, 1.5f, -6), ANGLE3D(0, 0, 0)));
+    RM_RenderSKA(miBox);
+    ska_bShowColision = FALSE;
+    EndModelRenderingView(FALSE);
+    RM_EndRenderingView(TRUE);
+    return Grab(dp, strFile);
+  };
+  Picture pic = Draw("SkaOverlay.tga");
+  const PixelRow aRows[] = {
+    {"the blob", 32, 41, 0x000000FF},          {"beyond the blob", 32, 36, 0xFFFFFFFF},
+    {"before the blob", 32, 47, 0xFFFFFFFF},   {"left of the blob", 8, 41, 0xFFFFFFFF},
+    {"above the box", 32, 10, 0xFFFFFFFF},     {"left of the box", 10, 22, 0xFFFFFFFF},
+  };
+  ExpectPixels(pic, aRows);
+  for (const auto &xy : {std::make_pair(32, 22), std::make_pair(30, 25)}) {
+    SCOPED_TRACE(xy.first);
+    const UBYTE *pub = pic.At(xy.first, xy.second);
+    EXPECT_GT(pub[1], 245);
+    EXPECT_NEAR(pub[0], 111, 6);
+    EXPECT_NEAR(pub[2], 111, 6);
+  }
+  // the front face's left edge, 25.6 across
+  INDEX iDarkest = 255;
+  for (INDEX x = 24; x <= 27; x++) {
+    iDarkest = std::min<INDEX>(iDarkest, pic.At(x, 22)[1]);
+  }
+  EXPECT_LT(iDarkest, 50);
+  Draw("SkaOverlayAgain.tga");
+  EXPECT_EQ(DifferingPixels("SkaOverlay.tga", "SkaOverlayAgain.tga"), "0");
+  EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
+}
+
 // A world whose only entity is a flat terrain of one layer with a red texture, seen through
 // the world renderer from 2 m above the ground looking level: the ground fills the view below
 // the horizon with the layer's red, and the world's blue background fills it above.
