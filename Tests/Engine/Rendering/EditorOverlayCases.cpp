@@ -5,6 +5,7 @@
 
 #include "../Brushes/RoomTestSupport.h"
 #include "../Graphics/DrawPortTestSupport.h"
+#include "RendererTestSupport.h"
 
 #include <Engine/Engine.h>
 #include <Engine/Entities/EntityClass.h>
@@ -591,19 +592,7 @@ TEST_F(OverlayTest, ARendererInsideTheFrameSelectsThroughTheMainMask)
   ASSERT_NE(pubMask, nullptr);
   const std::vector<UBYTE> aubMask(pubMask, pubMask + 64 * 64);
 
-  CRenderer &re = _areRenderers[1];
-  re.re_pwoWorld = &m_wo;
-  re.re_penViewer = m_penViewer;
-  re.re_pcspoViewPolygons = NULL;
-  re.re_prProjection = m_apr;
-  re.re_pdpDrawPort = &Port();
-  re.InitClippingRectangle(0, 0, 64, 64);
-  re.re_bRenderingShadows = FALSE;
-  re.re_ubLightIllum = 0;
-  if (!m_wo.wo_bPortalLinksUpToDate) {
-    m_wo.wo_baBrushes->LinkPortalsAndSectors();
-    m_wo.wo_bPortalLinksUpToDate = TRUE;
-  }
+  CRenderer &re = rendertest::Prepared(m_wo, m_penViewer, m_apr, Port(), 1);
   re.Render();
   EXPECT_EQ(_pubLassoBuffer, pubMask);
   EXPECT_EQ(std::vector<UBYTE>(pubMask, pubMask + 64 * 64), aubMask);
