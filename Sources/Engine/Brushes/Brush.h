@@ -64,6 +64,7 @@ class CObjectSector;
 #define BSCTF_PRELOADEDLINKS   0x00000002UL   // portal links were read: keep them
 
 // Vertex flags (bvx_ulFlags).
+#define BVXF_DRAWN             0x00000001UL   // marked by the editor's overlay of the current sector
 #define BVXF_SELECTED          0x00000002UL   // member of a CSelection<CBrushVertex, BVXF_SELECTED>
 
 // Polygon flags (bpo_ulFlags).

@@ -40,6 +40,7 @@
 #define ENF_SHADINGVALID        0x00000020UL   // shading information up to date
 #define ENF_TRANSPARENTTORAYS   0x00000040UL   // some ray casts pass through
 #define ENF_TEMPMARK            0x00000080UL   // gathered once in the search that runs
+#define ENF_SHADOWMAPCASTER     0x00000100UL   // a model whose shadow lies in the shadow maps
 #define ENF_BACKGROUND          0x00000200UL   // seen through the world's background viewer
 #define ENF_CASTSSHADOWS        0x00002000UL   // a moving brush that recasts all shadows
 #define ENF_NOTIFYLEVELCHANGE   0x00004000UL   // receives the level-change events
@@ -50,6 +51,7 @@
 #define ENF_MARKEDFORPREDICTION 0x00080000UL   // to get a predictor
 #define ENF_TEMPORARYPREDICTOR  0x00100000UL   // created by a predictor
 #define ENF_HIDDEN              0x00200000UL   // hidden by world editing
+#define ENF_NOSHADING           0x00400000UL   // a model that takes no light from what lies below it
 
 #define EPF_ISMOVABLE           0x00000200UL   // en_ulPhysicsFlags of a movable entity
 
@@ -391,6 +393,11 @@ public:
   // stack there is nothing to pop, and the generated code ends the procedure itself.
   BOOL Return(SLONG slThisState, const CEntityEvent &eeReturn);       // nothing; FALSE
 };
+
+// The skeletal renderer calls back into the entity, its data, while it poses the bones and
+// before it draws each surface.
+ENGINE_API void EntityAdjustBonesCallback(void *pData);
+ENGINE_API void EntityAdjustShaderParamsCallback(void *pData, INDEX iSurfaceID, CShader *pShader, ShaderParams &spParams);
 
 // Class tests; FALSE for a NULL entity or name.
 ENGINE_API BOOL IsOfClass(CEntity *pen, const char *pstrClassName);          // own class name, case-sensitive

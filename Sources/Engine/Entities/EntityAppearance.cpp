@@ -330,10 +330,14 @@ void CEntity::TerrainChangeNotify(void)
   UpdateSpatialRange();
 }
 
-// The skeletal renderer calls back into the entity while it poses the bones.
-static void EntityAdjustBonesCallback(void *pData)
+void EntityAdjustBonesCallback(void *pData)
 {
   ((CEntity *)pData)->AdjustBones();
+}
+
+void EntityAdjustShaderParamsCallback(void *pData, INDEX iSurfaceID, CShader *pShader, ShaderParams &spParams)
+{
+  ((CEntity *)pData)->AdjustShaderParams(iSurfaceID, pShader, spParams);
 }
 
 BOOL CEntity::GetBoneRelPosition(INDEX iBoneID, FLOAT3D &vStartPoint, FLOAT3D &vEndPoint)

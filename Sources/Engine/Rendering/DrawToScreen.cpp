@@ -1,6 +1,7 @@
 #include <Engine/Rendering/Renderer.h>
 
 #include <Engine/Brushes/Brush.h>
+#include <Engine/Graphics/DrawPort.h>
 #include <Engine/Rendering/RenderProfile.h>
 #include <Engine/Rendering/WorldRenderPrefs.h>
 #include <Engine/Terrain/Terrain.h>
@@ -95,7 +96,13 @@ void CRenderer::DrawToScreen(void)
     RenderScene(re_pdpDrawPort, re_pspoFirst, re_prProjection, re_colSelection, FALSE);
     RenderTerrains();
   }
-  // the editor's vertices, edges and field brushes come here
+  const CWorldRenderPrefs &wrp = _wrpWorldRenderPrefs;
+  if (!re_bRenderingShadows && (wrp.wrp_ftVertices != FT_NONE || wrp.wrp_ftEdges != FT_NONE ||
+                                wrp.wrp_bFieldBrushesOn || wrp.wrp_stSelection == ST_VERTICES)) {
+    re_pdpDrawPort->SetOrtho();
+    RenderWireFrameBrushes();
+    RenderWireFrameTerrains();
+  }
 
   ChangeStatsMode(CStatForm::STI_MODELRENDERING);
   RenderModels(FALSE);
@@ -111,7 +118,12 @@ void CRenderer::DrawToScreen(void)
     ChangeStatsMode(CStatForm::STI_FLARESRENDERING);
     RenderLensFlares();
     ChangeStatsMode(CStatForm::STI_WORLDRENDERING);
-    // the editor's entity targets and names come here
+    if (wrp.wrp_bShowTargetsOn) {
+      RenderEntityTargets();
+    }
+    if (wrp.wrp_bShowEntityNamesOn) {
+      RenderEntityNames();
+    }
   }
 
   // released for the next render; popping merges arrays that grew over several blocks

@@ -181,7 +181,9 @@ void CRenderer::Render(void)
   CSetFPUPrecision sfpRendering(FPT_24);
 
   Initialize();
-  if (re_pdpDrawPort != NULL) {
+  // a mirror rendered inside renderer 0's frame selects through renderer 0's mask: a mask of
+  // its own would leak the first, and freeing it would leave renderer 0's overlay without one
+  if (re_pdpDrawPort != NULL && re_iIndex == 0) {
     InitSelectOnRender(re_pdpDrawPort->dp_pixWidth, re_pdpDrawPort->dp_pixHeight);
   }
   AddInitialSectors();
@@ -221,8 +223,8 @@ void CRenderer::Render(void)
   StopHaze();
   if (re_iIndex == 0) {
     _avtxScene.PopAll();
+    EndSelectOnRender();
   }
-  EndSelectOnRender();
   StopStatsMode();
 }
 

@@ -13,6 +13,7 @@
 //   DrawToScreen.cpp      the draw order of a view
 //   ModelsInView.cpp      models queued and drawn after the brushes
 //   LensFlares.cpp        lens flares of lights, faded over real time, drawn last
+//   EditorOverlays.cpp    the editor's vertices, edges, target arrows and names over the view
 //   RenderProfile.cpp     statistics modes, the render profile and the renderer's report
 //
 // Per-render arrays are stacks that are popped, never freed, so a steady view allocates
@@ -40,8 +41,10 @@ class CEntity;
 class CDrawPort;
 class CBrush3D;
 class CBrushSector;
+class CBrushPolygon;
 class CLightSource;
 class CProjection3D;
+struct ModelLighting;
 
 class ENGINE_API CRenderer {
 public:
@@ -179,12 +182,28 @@ public:
   void AddModelEntity(CEntity *penModel);          // queues a model (ModelsInView.cpp)
   void AddSkaModelEntity(CEntity *penModel);       // queues a skeletal model
   void RenderModels(BOOL bBackground);             // draws the queued models
+  void RenderOneModel(CEntity &en, CModelObject &moModel, const CPlacement3D &plModel, FLOAT fDistanceFactor,
+                      BOOL bRenderShadow, ULONG ulDMFlags); // lit, shadowed, drawn or published for the viewer
+  void RenderOneSkaModel(CEntity &en, const CPlacement3D &plModel, FLOAT fDistanceFactor, BOOL bRenderShadow,
+                         ULONG ulDMFlags);         //   the same for a skeletal model; the factor is not read
+  BOOL FindModelLights(CEntity &en, const CPlacement3D &plModel, COLOR &colLight, COLOR &colAmbient,
+                       FLOAT &fTotalShadowIntensity, FLOAT3D &vTotalLightDirection,
+                       FLOATplane3D &plFloorPlane);  // from what lies below; FALSE: no shading information
   void AddLensFlare(CEntity *penLight, CLightSource *pls, CProjection3D *pr, INDEX iMirrorLevel); // a light's flare record (LensFlares.cpp)
   void RenderLensFlares(void);                     // the view's lens flares
   void RenderTerrains(void);                       // every active terrain (DrawToScreen.cpp)
   void RenderWireFrameTerrains(void);              //   and their edges, when edges are drawn
   void RenderParticles(BOOL bBackground);          // particles of the queued models (ParticleEntity.cpp)
   ScenePolygon *SortTranslucentPolygons(ScenePolygon *pspoFirst); // nearest plane first
+
+  // the editor's overlays (EditorOverlays.cpp)
+  void RenderWireFrameBrushes(void);               // vertices and edges of the sectors added
+  void DrawBrushSectorVerticesAndEdges(CBrushSector &bsc); // facing polygons, then the others
+  void DrawBrushPolygonVerticesAndEdges(CBrushPolygon &bpo); // its edges, markers and selection
+  void DrawFieldBrushSectorEdges(CBrushSector &bsc); // every edge of a field brush's sector
+  void RenderEntityTargets(void);                  // arrows to parents and targets
+  void ProjectClipAndDrawArrow(const FLOAT3D &v0, const FLOAT3D &v1, COLOR col); // absolute points
+  void RenderEntityNames(void);                    // names over the queued models, fading with depth
 
 private:
   void UpdateVisFlags(CBrushSector &bsc);          // after a starting sector was added
@@ -193,6 +212,12 @@ private:
   CAnyProjection3D &ProjectionOf(CEntity &en);     // background or view projection
   void AddEntityOfAnyKind(CEntity &en, CBrushSector *pbscThatAdds, BOOL bEditorModels); // by render type
   void SetupBackground(void);                      // the background viewer's projection
+  CDelayedModel *QueueModelEntity(CEntity &en, CModelObject *pmo, BOOL bSka, FLOAT fRadius,
+                                  FLOAT &fMipFactor); // queued, culled and flagged (ModelsInView.cpp); NULL culled
+  void MarkModelVisible(CEntity &en, CDelayedModel &dm); // to be drawn
+  void LightModel(CEntity &en, const CPlacement3D &plModel, BOOL bRenderShadow, ModelLighting &ml);
+  BOOL PublishViewerLight(CEntity &en, const ModelLighting &ml); // TRUE for the viewer: not drawn
+  void RenderSelectionBox(CEntity &en, const CDelayedModel &dm); // the editor's box over a selected model
   void RenderMirror(CMirror &mi);                  // one mirror by renderer 1 into its part of the port (Mirrors.cpp)
 };
 

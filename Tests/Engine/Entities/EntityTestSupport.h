@@ -37,7 +37,7 @@ inline void StartEntityParts(void)
   const std::string strCommand = "mkdir -p '" + strBin + "' && cp '" ZE_TEST_BINARY_DIR "/Bin/libZTest.so' '" +
                                  strBin + "/libZTest.so'";
   ASSERT_EQ(system(strCommand.c_str()), 0);
-  for (const char *strClass : {"Machine", "Holder", "Base", "Derived", "WorldBase", "Everything", "Room", "RoomBase", "Field", "Light", "Lamp", "Mover", "Player", "Pusher", "Live", "Predictable", "Block", "Hall"}) {
+  for (const char *strClass : {"Machine", "Holder", "Base", "Derived", "WorldBase", "Everything", "Room", "RoomBase", "Field", "Light", "Lamp", "Mover", "Player", "Pusher", "Live", "Predictable", "Block", "Hall", "Marker"}) {
     restest::WriteInstallFile("Classes/ZTest/" + std::string(strClass) + ".ecl",
                               "Package: TFNM Bin\\ZTest.dll\nClass: CZ" + std::string(strClass) + "\n");
   }

@@ -9,15 +9,16 @@
 
 namespace rendertest {
 
-// The world's portals linked once, renderer 0 set to the view of the whole port and
-// initialised, without rendering.
-inline CRenderer &Prepared(CWorld &wo, CEntity *penViewer, const CAnyProjection3D &apr, CDrawPort &dp)
+// The world's portals linked once, renderer 0 (or the one asked for) set to the view of the
+// whole port and initialised, without rendering.
+inline CRenderer &Prepared(CWorld &wo, CEntity *penViewer, const CAnyProjection3D &apr, CDrawPort &dp,
+                           INDEX iRenderer = 0)
 {
   if (!wo.wo_bPortalLinksUpToDate) {
     wo.wo_baBrushes->LinkPortalsAndSectors();
     wo.wo_bPortalLinksUpToDate = TRUE;
   }
-  CRenderer &re = _areRenderers[0];
+  CRenderer &re = _areRenderers[iRenderer];
   re.re_pwoWorld = &wo;
   re.re_penViewer = penViewer;
   re.re_pcspoViewPolygons = NULL;

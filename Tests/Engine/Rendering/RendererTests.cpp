@@ -18,6 +18,7 @@
 #include <Engine/Rendering/Renderer.h>
 #include <Engine/Rendering/RenderProfile.h>
 #include <Engine/Rendering/RenderShadows.h>
+#include <Engine/Rendering/LensFlareType.h>
 #include <Engine/Entities/FieldSettings.h>
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Network/Network.h>
@@ -25,6 +26,14 @@
 #include <Engine/Rendering/WorldRenderPrefs.h>
 #include <Engine/Templates/Selection.h>
 #include <Engine/Terrain/Terrain.h>
+#include <Engine/Brushes/BrushShadowMap.h>
+#include <Engine/Light/LightSource.h>
+#include <Engine/Models/ModelObject.h>
+#include <Engine/Models/RenderModel.h>
+#include <Engine/Ska/ModelInstance.h>
+#include <Engine/Ska/RenderModel.h>
+#include <Engine/Entities/ShadingInfo.h>
+#include <Engine/Graphics/GfxLibrary.h>
 
 #include <algorithm>
 #include <random>
@@ -1684,6 +1693,517 @@ TEST_F(RendererTest, QueuedModelsRenderTheirParticlesEvenWhenCulled)
     re.CleanupScanning();
   }
   gfx_bRenderParticles = 1;
+}
+
+
+// ---------------------------------------------------------------- models in the view
+
+// Box models of the model builder (1 wide, 2 high, standing on their origin) in room A, seen
+// by the viewer in A looking down -z; lights of the test library lighting them through
+// layers made on A's floor.
+class ModelsInViewTest : public RendererTest {
+protected:
+  INDEX m_iShadowQualitySaved = mdl_iShadowQuality;
+  INDEX m_bRenderPredictedSaved = gfx_bRenderPredicted;
+
+  void SetUp() override
+  {
+    RendererTest::SetUp();
+    restest::WriteInstallFile("Models/Box.mdl", restest::ModelBytes({}));
+    CBrushPolygon &bpoFloor = Floor();
+    bpoFloor.bpo_colShadow = 0xFFFFFFFFUL;
+    bpoFloor.bpo_bppProperties.bpp_ubShadowBlend = 0;
+    Room('A').bsc_colAmbient = 0x10203000UL;
+  }
+  void TearDown() override
+  {
+    mdl_iShadowQuality = m_iShadowQualitySaved;
+    gfx_bRenderPredicted = m_bRenderPredictedSaved;
+    gfx_bRenderModels = 1;
+    RendererTest::TearDown();
+    _pModelStock->FreeUnused();
+  }
+  CBrushPolygon &Floor(void) { return shadowtest::FacePolygon(Room('A'), FLOAT3D(0, 1, 0)); }
+
+  // A box model entity of the test library standing in the rooms named.
+  CEntity *Model(const FLOAT3D &vPosition, const char *strRooms = "A")
+  {
+    CEntity *pen = roomtest::NewEntity(m_wo, vPosition);
+    pen->InitAsModel();
+    pen->SetModel(CTFileName(CTString("Models/Box.mdl")));
+    StandIn(pen, strRooms);
+    return pen;
+  }
+  // A skeletal model entity whose instance has no meshes, only the box of the model above.
+  CEntity *SkaModel(const FLOAT3D &vPosition)
+  {
+    CEntity *pen = roomtest::NewEntity(m_wo, vPosition);
+    pen->InitAsSkaModel();
+    pen->en_pmiModelInstance = new CModelInstance;
+    pen->en_pmiModelInstance->mi_boxAllFrames = FLOATaabbox3D(FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 2, 0.5f));
+    pen->UpdateSpatialRange();
+    StandIn(pen, "A");
+    return pen;
+  }
+  // A light of the test library that lights the floor through a layer made by hand, lit
+  // everywhere or nowhere; the light is not started, so it searches no layers of its own.
+  CLightSource *Lamp(const FLOAT3D &vPosition, ULONG ulFlags, COLOR colColor, BOOL bLit = TRUE,
+                     const ANGLE3D &aOrientation = ANGLE3D(0, 0, 0))
+  {
+    CEntity *pen = enttest::Create(m_wo, "Light");
+    Property<ULONG>(pen, "Flags") = ulFlags;
+    Property<COLOR>(pen, "Color") = colColor;
+    pen->en_plPlacement = CPlacement3D(vPosition, aOrientation);
+    MakeRotationMatrixFast(pen->en_mRotation, aOrientation);
+    CLightSource *pls = pen->GetLightSource();
+    CBrushShadowLayer *pbsl = new CBrushShadowLayer;
+    pbsl->bsl_plsLightSource = pls;
+    pbsl->bsl_pbsmShadowMap = &Floor().bpo_smShadowMap;
+    pbsl->bsl_ulFlags = BSLF_CALCULATED | BSLF_RECTANGLE | (bLit ? BSLF_ALLLIGHT : BSLF_ALLDARK);
+    Floor().bpo_smShadowMap.bsm_lhLayers.AddTail(pbsl->bsl_lnInShadowMap);
+    pls->ls_lhLayers.AddTail(pbsl->bsl_lnInLightSource);
+    return pls;
+  }
+  // Renderer 0 after the visibility stage of the view from the viewer given.
+  CRenderer &Scanned(CEntity *penViewer = NULL)
+  {
+    CRenderer &re = Prepared(penViewer != NULL ? penViewer : m_penViewer);
+    re.AddInitialSectors();
+    re.ScanForOtherSectors();
+    return re;
+  }
+  static const CDelayedModel *Queued(CRenderer &re, CEntity *pen)
+  {
+    for (INDEX i = 0; i < re.re_admDelayedModels.Count(); i++) {
+      if (re.re_admDelayedModels[i].dm_penModel == pen) {
+        return &re.re_admDelayedModels[i];
+      }
+    }
+    return NULL;
+  }
+  // The draws of the models queued, from a cleared log.
+  INDEX ModelDraws(CRenderer &re)
+  {
+    _fgl.calls.clear();
+    re.RenderModels(FALSE);
+    return _fgl.Count("glDrawElements");
+  }
+  static void Finish(CRenderer &re)
+  {
+    re.re_admDelayedModels.PopAll();
+    re.re_cenDrawn.Clear();
+    re.CleanupScanning();
+  }
+};
+
+// A model stretched to nothing is queued but never drawn; hidden models, and predicted ones
+// while predicted models are not rendered, are not queued at all; editor models are drawn only
+// while the editor shows them. The queue mark is gone from every model once the scan is done.
+TEST_F(ModelsInViewTest, TheQueueTakesTheModelsOfTheViewAndMarksWhichAreDrawn)
+{
+  CEntity *penFlat = Model(FLOAT3D(2, 0, -3));
+  penFlat->en_pmoModelObject->mo_Stretch = FLOAT3D(0, 0, 0);
+  CEntity *penHidden = Model(FLOAT3D(1.5f, 0, -3));
+  penHidden->en_ulFlags |= ENF_HIDDEN;
+  CEntity *penPredicted = Model(FLOAT3D(2.5f, 0, -3));
+  penPredicted->en_ulFlags |= ENF_PREDICTED;
+  CEntity *penEditor = Model(FLOAT3D(2, 0, -3.5f));
+  penEditor->SwitchToEditorModel();
+
+  CRenderer &re = Prepared(m_penViewer);
+  re.AddInitialSectors();
+  ASSERT_NE(Queued(re, penFlat), nullptr);
+  EXPECT_TRUE(penFlat->en_ulFlags & ENF_DELAYEDMODEL);
+  re.ScanForOtherSectors();
+  for (INDEX i = 0; i < re.re_admDelayedModels.Count(); i++) {
+    EXPECT_FALSE(re.re_admDelayedModels[i].dm_penModel->en_ulFlags & ENF_DELAYEDMODEL);
+  }
+  EXPECT_EQ(Queued(re, penHidden), nullptr);
+  EXPECT_EQ(Queued(re, penPredicted), nullptr);
+  EXPECT_EQ(TimesDrawn(re, penFlat), 1);
+  ASSERT_NE(Queued(re, penEditor), nullptr);
+  EXPECT_FALSE(Queued(re, penEditor)->dm_ulFlags & DMF_VISIBLE);
+  // only the flat model is visible, and it draws nothing
+  EXPECT_EQ(ModelDraws(re), 0);
+  Finish(re);
+
+  struct Case {
+    BOOL bEditorModels;
+    INDEX bRenderPredicted;
+  } acases[] = {{TRUE, 0}, {FALSE, 1}};
+  penFlat->en_ulFlags |= ENF_HIDDEN;
+  for (const Case &c : acases) {
+    _wrpWorldRenderPrefs.wrp_bEditorModelsOn = c.bEditorModels;
+    gfx_bRenderPredicted = c.bRenderPredicted;
+    CRenderer &re = Scanned();
+    ASSERT_NE(Queued(re, penEditor), nullptr);
+    EXPECT_EQ((Queued(re, penEditor)->dm_ulFlags & DMF_VISIBLE) != 0, c.bEditorModels);
+    EXPECT_EQ(Queued(re, penPredicted) != nullptr, c.bRenderPredicted != 0);
+    EXPECT_GT(ModelDraws(re), 0) << c.bEditorModels;
+    Finish(re);
+  }
+}
+
+// Opaque models are drawn far to near, translucent ones after them; each queued record holds
+// its view depth and the mip factor of that depth.
+TEST_F(ModelsInViewTest, OpaqueModelsComeFirstFarToNearThenTranslucentOnes)
+{
+  CEntity *penNear = Model(FLOAT3D(2, 0, -2));
+  CEntity *penGlass = Model(FLOAT3D(2.5f, 0, -3.5f));
+  penGlass->en_pmoModelObject->mo_colBlendColor = 0xFFFFFF80UL;
+  CEntity *penFar = Model(FLOAT3D(1.5f, 0, -3));
+  CRenderer &re = Scanned();
+  ASSERT_EQ(re.re_admDelayedModels.Count(), 3);
+  EXPECT_EQ(Queued(re, penNear)->dm_fDistance, -1.0f);
+  EXPECT_EQ(Queued(re, penNear)->dm_fMipFactor, re.re_prProjection->MipFactor(-1.0f));
+  EXPECT_EQ(Queued(re, penGlass)->dm_ulFlags & DMF_HASALPHA, DMF_HASALPHA);
+  re.RenderModels(FALSE);
+  const CEntity *apenOrder[3] = {re.re_admDelayedModels[0].dm_penModel, re.re_admDelayedModels[1].dm_penModel,
+                                 re.re_admDelayedModels[2].dm_penModel};
+  EXPECT_EQ(apenOrder[0], penFar);
+  EXPECT_EQ(apenOrder[1], penNear);
+  EXPECT_EQ(apenOrder[2], penGlass);
+  Finish(re);
+}
+
+// The frustum and a warp's clip plane cull and mark: inside the frustum and wholly in front
+// of the plane, across either, or wholly outside (queued, not visible).
+TEST_F(ModelsInViewTest, TheFrustumAndTheClipPlaneCullAndMarkModels)
+{
+  struct Case {
+    FLOAT3D vPosition;
+    FLOAT fPlaneZ;   // view-space clip plane z <= this is seen; 0 none
+    ULONG ulFlags;
+  } acases[] = {
+    {FLOAT3D(2, 0.5f, -3.5f), 0.0f, DMF_VISIBLE | DMF_INSIDE},
+    {FLOAT3D(1, 0.5f, -2.5f), 0.0f, DMF_VISIBLE},           // across the left side
+    {FLOAT3D(2, 0.5f, 0.5f), 0.0f, 0},                      // behind the viewer
+    {FLOAT3D(2, 0.5f, -3.5f), -1.0f, DMF_VISIBLE | DMF_INSIDE | DMF_INFRONT},
+    {FLOAT3D(2, 0.5f, -3.5f), -2.5f, DMF_VISIBLE | DMF_INSIDE},   // the box crosses the plane
+    {FLOAT3D(2, 0.5f, -3.5f), -3.9f, 0},                    // wholly behind it
+  };
+  for (const Case &c : acases) {
+    CEntity *pen = Model(c.vPosition, "AD");
+    CPerspectiveProjection3D &pr = m_apr.ap_Perspective;
+    pr.pr_bViewClipPlane = c.fPlaneZ != 0.0f;
+    pr.pr_plMirror = FLOATplane3D(FLOAT3D(0, 0, -1), -c.fPlaneZ);
+    CRenderer &re = Scanned();
+    ASSERT_NE(Queued(re, pen), nullptr);
+    EXPECT_EQ(Queued(re, pen)->dm_ulFlags, c.ulFlags) << c.vPosition(1) << " " << c.vPosition(3) << " " << c.fPlaneZ;
+    Finish(re);
+    pen->en_ulFlags |= ENF_HIDDEN;
+  }
+}
+
+// Shadow quality is held to 0..3; a model with no shading information takes the default
+// light; the viewer's own model is lit, not drawn, and its light is published.
+TEST_F(ModelsInViewTest, TheViewersModelIsLitButNotDrawn)
+{
+  CEntity *penViewer = Model(FLOAT3D(2, 0, -1));
+  SetViewer(FLOAT3D(2, 1.5f, -1), 0.1f);
+  _vViewerLightDirection = FLOAT3D(0, 0, 0);
+  _colViewerLight = _colViewerAmbient = 0x12345678UL;
+  penViewer->en_ulFlags |= ENF_NOSHADING;
+  mdl_iShadowQuality = 5;
+  CRenderer &re = Scanned(penViewer);
+  ASSERT_NE(Queued(re, penViewer), nullptr);
+  EXPECT_EQ(ModelDraws(re), 0);
+  EXPECT_EQ(mdl_iShadowQuality, 3);
+  EXPECT_EQ(penViewer->en_psiShadingInfo, nullptr);
+  EXPECT_EQ(_vViewerLightDirection, FLOAT3D(1, -1, 1));
+  EXPECT_EQ(_colViewerLight, 0x7F7F7F00UL);
+  EXPECT_EQ(_colViewerAmbient, 0x3F3F3F00UL);
+  Finish(re);
+
+  // another viewer's model is lit by the room's ambient and a light above it, and other views
+  // draw it
+  penViewer->en_ulFlags |= ENF_HIDDEN;
+  CEntity *penLit = Model(FLOAT3D(2, 0.5f, -2.5f));
+  Lamp(FLOAT3D(2, 2, -2.5f), 0, 0x80808000UL);
+  mdl_iShadowQuality = -1;
+  CRenderer &re2 = Scanned(penLit);
+  EXPECT_EQ(ModelDraws(re2), 0);
+  EXPECT_EQ(mdl_iShadowQuality, 0);
+  EXPECT_EQ(_colViewerLight, 0x80808000UL);
+  EXPECT_EQ(_colViewerAmbient, 0x10203000UL);
+  EXPECT_EQ(_vViewerLightDirection, FLOAT3D(0, -1, 0));
+  Finish(re2);
+  CRenderer &re3 = Scanned();
+  EXPECT_GT(ModelDraws(re3), 0);
+  Finish(re3);
+}
+
+// The queue's flags become the model renderer's: fog, haze, inside, in front and viewer.
+TEST_F(ModelsInViewTest, QueueFlagsBecomeTheRenderFlagsOfASkeletalModel)
+{
+  CEntity *pen = SkaModel(FLOAT3D(2, 0, -3));
+  struct Case {
+    ULONG ulDMFlags;
+    BOOL bViewer;
+    ULONG ulRenderFlags;
+  } acases[] = {
+    {DMF_FOG, FALSE, RMF_INFOG},
+    {DMF_HAZE | DMF_HASALPHA, FALSE, RMF_INHAZE},
+    {DMF_INSIDE | DMF_VISIBLE, FALSE, RMF_NOCLIP},
+    {DMF_INFRONT, FALSE, RMF_NOCLIPPLANE},
+    {DMF_FOG | DMF_INSIDE, TRUE, RMF_INFOG | RMF_NOCLIP | RMF_VIEWER},
+  };
+  for (const Case &c : acases) {
+    CRenderer &re = Prepared(c.bViewer ? pen : m_penViewer);
+    RM_BeginRenderingView(re.re_prProjection, re.re_pdpDrawPort);
+    *RM_GetRenderFlags() = 0xFFFF0000UL;
+    re.RenderOneSkaModel(*pen, pen->GetLerpedPlacement(), 0.0f, TRUE, c.ulDMFlags);
+    RM_EndRenderingView(FALSE);
+    EXPECT_EQ(*RM_GetRenderFlags(), c.ulRenderFlags) << c.ulDMFlags << c.bViewer;
+    re.CleanupScanning();
+  }
+}
+
+// The light below a model: the layers of the floor's lights and the room's ambient, split
+// into a directional light and an ambient one; a floor without a light map and shadows
+// switched off give fixed parts.
+TEST_F(ModelsInViewTest, ModelsTakeTheirLightFromTheFloorBelow)
+{
+  const FLOAT3D vModel(2, 0.5f, -2);
+  const FLOAT3D vAbove(2, 2, -2);
+  struct LampSpec {
+    FLOAT3D vPosition;
+    ULONG ulFlags;
+    COLOR colColor;
+    BOOL bLit;
+    COLOR colAmbient;
+  };
+  struct Case {
+    const char *strName;
+    std::vector<LampSpec> alamps;
+    ULONG ulFloorFlags;
+    COLOR colShadow;
+    ULONG ulEntityFlags;
+    INDEX iShadows;
+    BOOL bResult;
+    COLOR colLight, colAmbient;
+    FLOAT3D vDirection;
+    FLOAT fShadow;
+    INDEX ctLights;
+  } acases[] = {
+    {"no lights", {}, 0, 0xFFFFFFFF, 0, 255, TRUE, 0, 0x10203000, FLOAT3D(0, 0, 0), 0.0f, 0},
+    {"point light above", {{vAbove, 0, 0x80808000, TRUE, 0}}, 0, 0xFFFFFFFF, 0, 255, TRUE, 0x80808000, 0x10203000,
+     FLOAT3D(0, -1, 0), 384 / 382.5f, 1},
+    {"point light at the model", {{vModel, 0, 0x80808000, TRUE, 0}}, 0, 0xFFFFFFFF, 0, 255, TRUE, 0, 0x90A0B000,
+     FLOAT3D(0, 0, 0), 384 / 382.5f, 1},
+    {"half way to the fall-off", {{FLOAT3D(2, 0.5f, 5.5f), 0, 0x80808000, TRUE, 0}}, 0, 0xFFFFFFFF, 0, 255, TRUE,
+     0x40404000, 0x10203000, FLOAT3D(0, 0, -1), 384 / 382.5f, 1},
+    {"beyond the fall-off", {{FLOAT3D(2, 0.5f, 8.5f), 0, 0x80808000, TRUE, 0}}, 0, 0xFFFFFFFF, 0, 255, TRUE, 0,
+     0x10203000, FLOAT3D(0, 0, 0), 0.0f, 0},
+    {"a dark light subtracts", {{vAbove, 0, 0x80808000, TRUE, 0}, {vAbove, LSF_DARKLIGHT, 0x40404000, TRUE, 0}}, 0,
+     0xFFFFFFFF, 0, 255, TRUE, 0x40404000, 0x10203000, FLOAT3D(0, -1, 0), 576 / 382.5f, 2},
+    {"the sector ambient subtracted", {{vAbove, LSF_SUBSTRACTSECTORAMBIENT, 0x80808000, TRUE, 0}}, 0, 0xFFFFFFFF, 0,
+     255, TRUE, 0x70605000, 0x10203000, FLOAT3D(0, -1, 0), 288 / 382.5f, 1},
+    {"a layer in the dark", {{vAbove, 0, 0x80808000, FALSE, 0}}, 0, 0xFFFFFFFF, 0, 255, TRUE, 0, 0x10203000,
+     FLOAT3D(0, 0, 0), 0.0f, 0},
+    {"a shadow-map caster sees every layer lit", {{vAbove, 0, 0x80808000, FALSE, 0}}, 0, 0xFFFFFFFF,
+     ENF_SHADOWMAPCASTER, 255, TRUE, 0x80808000, 0x10203000, FLOAT3D(0, -1, 0), 384 / 382.5f, 1},
+    {"directional ambient only", {{vAbove, LSF_DIRECTIONAL, 0xFFFFFF00, TRUE, 0x20202000}},
+     BPOF_HASDIRECTIONALAMBIENT, 0xFFFFFFFF, 0, 255, TRUE, 0, 0x30405000, FLOAT3D(0, 0, 0), 0.0f, 1},
+    {"directional light and ambient", {{vAbove, LSF_DIRECTIONAL, 0x60606000, TRUE, 0x20202000}},
+     BPOF_HASDIRECTIONALAMBIENT | BPOF_HASDIRECTIONALLIGHT, 0xFFFFFFFF, 0, 255, TRUE, 0x60606000, 0x30405000,
+     FLOAT3D(0, -1, 0), 288 / 382.5f, 1},
+    {"the shadow colour multiplies", {{vAbove, 0, 0x80808000, TRUE, 0}}, 0, 0xFF00FFFF, 0, 255, TRUE, 0x80008000,
+     0x10003000, FLOAT3D(0, -1, 0), 384 / 382.5f, 1},
+    {"no light map", {{vAbove, 0, 0x80808000, TRUE, 0}}, BPOF_NOSHADOWMAP, 0xC8C8C8FF, 0, 255, TRUE, 0x3232323F,
+     0x42424254, FLOAT3D(1, -1, 1), 1.0f, 0},
+    {"shadows off", {{vAbove, 0, 0x80808000, TRUE, 0}}, 0, 0xFFFFFFFF, 0, 0, FALSE, 0, 0x7F7F7F00, FLOAT3D(1, -1, 1),
+     -1.0f, 0},
+  };
+  CEntity *pen = Model(vModel);
+  CRenderer &re = Prepared(m_penViewer);
+  for (const Case &c : acases) {
+    CBrushPolygon &bpoFloor = Floor();
+    bpoFloor.bpo_smShadowMap.DiscardAllLayers();
+    bpoFloor.bpo_ulFlags = (bpoFloor.bpo_ulFlags & ~(BPOF_HASDIRECTIONALAMBIENT | BPOF_HASDIRECTIONALLIGHT | BPOF_NOSHADOWMAP)) |
+                           c.ulFloorFlags;
+    bpoFloor.bpo_colShadow = c.colShadow;
+    _wrpWorldRenderPrefs.wrp_shtShadows = c.iShadows;
+    pen->en_ulFlags = (pen->en_ulFlags & ~ENF_SHADOWMAPCASTER) | c.ulEntityFlags;
+    for (const LampSpec &ls : c.alamps) {
+      CLightSource *pls = Lamp(ls.vPosition, ls.ulFlags, ls.colColor, ls.bLit, ANGLE3D(0, -90, 0));
+      pls->ls_colAmbient = ls.colAmbient;
+    }
+    COLOR colLight = 0xDEADBEEF, colAmbient = 0xDEADBEEF;
+    FLOAT fShadow = -1.0f;
+    FLOAT3D vDirection(9, 9, 9);
+    FLOATplane3D plFloor(FLOAT3D(9, 9, 9), 9);
+    EXPECT_EQ(re.FindModelLights(*pen, pen->en_plPlacement, colLight, colAmbient, fShadow, vDirection, plFloor), c.bResult)
+      << c.strName;
+    EXPECT_EQ(colLight, c.colLight) << c.strName << std::hex << " " << colLight;
+    EXPECT_EQ(colAmbient, c.colAmbient) << c.strName << std::hex << " " << colAmbient;
+    EXPECT_LT((vDirection - c.vDirection).Length(), 1e-5f) << c.strName;
+    EXPECT_NEAR(fShadow, c.fShadow, 1e-5f) << c.strName;
+    if (c.bResult) {
+      EXPECT_EQ(plFloor, bpoFloor.bpo_pbplPlane->bpl_plAbsolute) << c.strName;
+    }
+    EXPECT_EQ(_amlLights.Count(), c.ctLights) << c.strName;
+  }
+  EXPECT_EQ(pen->en_psiShadingInfo->shi_pbpoPolygon, &Floor());
+  re.CleanupScanning();
+}
+
+// A model standing on a terrain takes fixed parts of the terrain's shade below it and the
+// terrain's plane there, unless shadows are off.
+TEST_F(ModelsInViewTest, ModelsOnATerrainTakeFixedPartsOfItsShade)
+{
+  terraintest::InstallDefaultLayerTexture();
+  CTerrain tr;
+  terraintest::MakeTerrain(tr, 17, 4);
+  ASSERT_NE(tr.te_puwShadingMap, nullptr);
+  CEntity *pen = Model(FLOAT3D(3, 0.5f, 3));
+  pen->en_ulFlags |= ENF_SHADINGVALID;
+  CShadingInfo &si = *pen->en_psiShadingInfo;
+  si.shi_ptrTerrain = &tr;
+  si.shi_pbpoPolygon = NULL;
+  si.shi_vNearPoint = FLOAT3D(3, 0, 3);
+  si.shi_iPixX = si.shi_iPixY = 1;
+  struct Case {
+    UWORD uwShade;
+    INDEX iShadows;
+    BOOL bResult;
+    COLOR colLight, colAmbient;
+    FLOAT fShadow;
+  } acases[] = {
+    {0x7FFF, 255, TRUE, 0xD8D8D8FF, 0xB2B2B2FF, 0.5f},
+    {0x0000, 255, TRUE, 0x000000FF, 0x000000FF, 0.5f},
+    {0x7FFF, 0, FALSE, 0, 0x7F7F7F00, -1.0f},
+  };
+  CRenderer &re = Prepared(m_penViewer);
+  for (const Case &c : acases) {
+    std::fill(tr.te_puwShadingMap, tr.te_puwShadingMap + tr.GetShadingMapWidth() * tr.GetShadingMapHeight(), c.uwShade);
+    _wrpWorldRenderPrefs.wrp_shtShadows = c.iShadows;
+    COLOR colLight = 0xDEADBEEF, colAmbient = 0xDEADBEEF;
+    FLOAT fShadow = -1.0f;
+    FLOAT3D vDirection(9, 9, 9);
+    FLOATplane3D plFloor(FLOAT3D(9, 9, 9), 9);
+    EXPECT_EQ(re.FindModelLights(*pen, pen->en_plPlacement, colLight, colAmbient, fShadow, vDirection, plFloor), c.bResult);
+    EXPECT_EQ(colLight, c.colLight) << std::hex << colLight;
+    EXPECT_EQ(colAmbient, c.colAmbient) << std::hex << colAmbient;
+    EXPECT_EQ(fShadow, c.fShadow);
+    EXPECT_EQ(vDirection, FLOAT3D(1, -1, 1));
+    if (c.bResult) {
+      EXPECT_EQ(plFloor, tr.GetPlaneFromPoint(si.shi_vNearPoint));
+    }
+  }
+  si.shi_ptrTerrain = NULL;
+  re.CleanupScanning();
+}
+
+// A model whose light has a lens-flare type registers the flare with the view it is seen in,
+// not with a shadow mask nor when it is culled.
+TEST_F(ModelsInViewTest, AModelsLightWithALensFlareRegistersItsFlare)
+{
+  CLensFlareType lft;
+  CEntity *pen = enttest::Create(m_wo, "Light");
+  pen->en_plPlacement = CPlacement3D(FLOAT3D(2, 0.5f, -3), ANGLE3D(0, 0, 0));
+  pen->InitAsModel();
+  pen->SetModel(CTFileName(CTString("Models/Box.mdl")));
+  StandIn(pen, "A");
+  pen->GetLightSource()->ls_plftLensFlare = &lft;
+  struct Case {
+    BOOL bShadows;
+    FLOAT fZ;
+    INDEX ctFlares;
+  } acases[] = {{FALSE, -3, 1}, {TRUE, -3, 0}, {FALSE, 3, 0}};
+  for (const Case &c : acases) {
+    pen->en_plPlacement.pl_vPosition(3) = c.fZ;
+    CRenderer &re = Prepared(m_penViewer);
+    re.re_alfiLensFlares.PopAll();
+    re.re_bRenderingShadows = c.bShadows;
+    re.AddModelEntity(pen);
+    EXPECT_EQ(re.re_alfiLensFlares.Count(), c.ctFlares) << c.bShadows << " " << c.fZ;
+    if (c.ctFlares > 0) {
+      EXPECT_EQ(re.re_alfiLensFlares[0].lfi_plsLightSource, pen->GetLightSource());
+    }
+    pen->en_ulFlags &= ~ENF_DELAYEDMODEL;
+    re.re_alfiLensFlares.PopAll();
+    Finish(re);
+  }
+}
+
+// Shadow quality 1 adds one simple shadow, 2 one shadow cast from the light's direction, 3 one
+// per light that casts shadows; models whose shadows lie in the shadow maps cast none here.
+TEST_F(ModelsInViewTest, ShadowQualityChoosesHowManyShadowsAModelCasts)
+{
+  CEntity *pen = Model(FLOAT3D(2, 0.5f, -2.5f));
+  Lamp(FLOAT3D(2, 2, -2.5f), LSF_CASTSHADOWS, 0x80808000UL);
+  Lamp(FLOAT3D(1.5f, 2, -2.5f), LSF_CASTSHADOWS, 0x40404000UL);
+  Lamp(FLOAT3D(2.5f, 2, -2.5f), 0, 0x40404000UL);
+  struct Case {
+    INDEX iQuality;
+    ULONG ulEntityFlags;
+    INDEX ctShadows;
+  } acases[] = {{0, 0, 0}, {1, 0, 1}, {2, 0, 1}, {3, 0, 2}, {7, 0, 2}, {3, ENF_SHADOWMAPCASTER, 0}};
+  for (const Case &c : acases) {
+    mdl_iShadowQuality = c.iQuality;
+    pen->en_ulFlags = (pen->en_ulFlags & ~ENF_SHADOWMAPCASTER) | c.ulEntityFlags;
+    CRenderer &re = Scanned();
+    FLOAT &fShadows = _sfStats.sfm_aCounters[CStatForm::SCI_MODELSHADOWS].stc_fCount;
+    fShadows = 0;
+    EXPECT_GT(ModelDraws(re), 0);
+    EXPECT_EQ(fShadows, FLOAT(c.ctShadows)) << c.iQuality << " " << c.ulEntityFlags;
+    Finish(re);
+  }
+}
+
+// The editor's selection box takes the size of the selected model's box and its stretch.
+TEST_F(ModelsInViewTest, ASelectedModelWearsTheSelectionBoxSizedToIt)
+{
+  CEntity *pen = Model(FLOAT3D(2, 0, -3));
+  pen->en_pmoModelObject->mo_Stretch = FLOAT3D(2, -1, 2);
+  CModelObject moSelection;
+  moSelection.SetData_t(CTFileName(CTString("Models/Box.mdl")));
+  _wrpWorldRenderPrefs.wrp_pmoSelectedEntity = &moSelection;
+  _wrpWorldRenderPrefs.wrp_stSelection = ST_ENTITIES;
+  struct Case {
+    BOOL bSelected;
+    FLOAT fStretch;
+  } acases[] = {{FALSE, 1.0f}, {TRUE, 0.3f * std::sqrt(4.0f + 4.0f + 4.0f)}};
+  for (const Case &c : acases) {
+    pen->en_ulFlags = c.bSelected ? (pen->en_ulFlags | ENF_SELECTED) : (pen->en_ulFlags & ~ENF_SELECTED);
+    CRenderer &re = Scanned();
+    const INDEX ctDraws = ModelDraws(re);
+    EXPECT_NEAR(moSelection.mo_Stretch(1), c.fStretch, 1e-5f);
+    EXPECT_EQ(moSelection.mo_Stretch(1), moSelection.mo_Stretch(3));
+    EXPECT_GT(ctDraws, 0);
+    Finish(re);
+  }
+  _wrpWorldRenderPrefs.wrp_pmoSelectedEntity = NULL;
+}
+
+// A model that casts its shadow into the shadow maps darkens the mask of a light looking at
+// the floor; the others leave the mask alone.
+TEST_F(ShadowMaskTest, ModelsCastingIntoShadowMapsDarkenTheMask)
+{
+  restest::WriteInstallFile("Models/Box.mdl", restest::ModelBytes({}));
+  CEntity *pen = roomtest::NewEntity(m_wo, FLOAT3D(2, 0.5f, -2));
+  pen->InitAsModel();
+  pen->SetModel(CTFileName(CTString("Models/Box.mdl")));
+  StandIn(pen, "A");
+  for (BOOL bCaster : {FALSE, TRUE}) {
+    pen->en_ulFlags = bCaster ? (pen->en_ulFlags | ENF_SHADOWMAPCASTER) : (pen->en_ulFlags & ~ENF_SHADOWMAPCASTER);
+    std::vector<UBYTE> aub;
+    const ULONG ulResult = RenderMask(48, 48, aub);
+    EXPECT_EQ((ulResult & RSF_NOTHINGDARK) == 0, bCaster) << bCaster;
+    INDEX ctDark = 0, ctCentreDark = 0;
+    for (INDEX j = 0; j < 48; j++) {
+      for (INDEX i = 0; i < 48; i++) {
+        const BOOL bDark = aub[j * (48 + m_ctGuard) + i] != 255;
+        ctDark += bDark;
+        ctCentreDark += bDark && std::abs(i - 24) < 3 && std::abs(j - 24) < 3;
+      }
+    }
+    EXPECT_EQ(ctCentreDark, bCaster ? 25 : 0);
+    EXPECT_EQ(ctDark > 0, bCaster);
+  }
+  pen->en_ulFlags |= ENF_HIDDEN;
+  _pModelStock->FreeUnused();
 }
 
 }  // namespace

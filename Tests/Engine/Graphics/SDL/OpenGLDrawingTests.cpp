@@ -9,6 +9,7 @@
 #include "../../Models/GridModel.h"
 #include "../../Ska/SkaTestSupport.h"
 #include "../../Entities/EntityTestSupport.h"
+#include "../../Brushes/RoomTestSupport.h"
 
 #include <Engine/Engine.h>
 #include <Engine/Base/ErrorReporting.h>
@@ -944,6 +945,55 @@ TEST_F(OpenGLDrawing, AnEditorTerrainIsLitWhereItsLightReaches)
   ExpectPixels(pic, aRows);
   Draw("LitTerrainAgain.tga");
   EXPECT_EQ(DifferingPixels("LitTerrain.tga", "LitTerrainAgain.tga"), "0");
+  EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
+  _wrpWorldRenderPrefs = wrpSaved;
+}
+
+// The editor's overlay of a room seen from its middle, its polygons not drawn, over a black
+// port: the far wall's corners, at x and y of +-2.0625 and 4 ahead, fall on the pixel centres
+// 15 and 48 and wear red 3 x 3 markers, seen where no edge drawn later crosses them; the
+// wall's edges between them are green; the middle of the view and of the wall, and the
+// ceiling between the side walls' edges, stay black.
+TEST_F(OpenGLDrawing, AnEditorSeesTheVerticesAndEdgesOfTheRoomAroundTheViewer)
+{
+  enttest::StartEntityParts();
+  const CWorldRenderPrefs wrpSaved = _wrpWorldRenderPrefs;
+  _wrpWorldRenderPrefs.wrp_shtShadows = 0;
+  _wrpWorldRenderPrefs.wrp_ftPolygons = FT_NONE;
+  _wrpWorldRenderPrefs.wrp_ftVertices = FT_FLAT;
+  _wrpWorldRenderPrefs.wrp_colVertices = 0xFF000000;
+  _wrpWorldRenderPrefs.wrp_ftEdges = FT_FLAT;
+  _wrpWorldRenderPrefs.wrp_colEdges = 0x00FF0000;
+  CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
+  auto Draw = [&](const char *strFile) {
+    CWorld wo;
+    CEntity *penHall = enttest::Create(wo, "Hall");
+    penHall->Initialize(EVoid());
+    CBrushSector &bsc = roomtest::AddBox(penHall->en_pbrBrush, FLOAT3D(-2.0625f, -2.0625f, -4), FLOAT3D(2.0625f, 2.0625f, 2));
+    wo.wo_baBrushes->CalculateBoundingBoxes();
+    CEntity *penViewer = roomtest::NewEntity(wo, FLOAT3D(0, 0, 0));
+    AddRelationPair(bsc.bsc_rsEntities, penViewer->en_rdSectors);
+    CAnyProjection3D apr;
+    apr = prtest::Perspective90(64, 64);
+    EXPECT_TRUE(dp.Lock());
+    dp.Fill(0x000000FF);
+    RenderView(wo, *penViewer, apr, dp);
+    return Grab(dp, strFile);
+  };
+  Picture pic = Draw("Overlay.tga");
+  const PixelRow aRows[] = {
+    {"top left marker", 14, 16, 0xFF0000FF},      {"top left marker", 16, 14, 0xFF0000FF},
+    {"top right marker", 47, 14, 0xFF0000FF},     {"top right marker", 49, 16, 0xFF0000FF},
+    {"bottom left marker", 14, 47, 0xFF0000FF},   {"bottom left marker", 16, 49, 0xFF0000FF},
+    {"bottom right marker", 49, 47, 0xFF0000FF},  {"bottom right marker", 47, 49, 0xFF0000FF},
+    {"top edge", 32, 15, 0x00FF00FF},             {"left edge", 15, 32, 0x00FF00FF},
+    {"bottom edge", 40, 48, 0x00FF00FF},          {"right edge", 48, 24, 0x00FF00FF},
+    {"middle of the view", 32, 32, 0x000000FF},   {"inside the wall", 24, 40, 0x000000FF},
+    {"above the far wall", 32, 8, 0x000000FF},    {"beside the corner's marker", 18, 18, 0x000000FF},
+  };
+  ExpectPixels(pic, aRows);
+  Draw("OverlayAgain.tga");
+  EXPECT_EQ(DifferingPixels("Overlay.tga", "OverlayAgain.tga"), "0");
   EXPECT_EQ(pglGetError(), (GLenum)GL_NO_ERROR);
   _wrpWorldRenderPrefs = wrpSaved;
 }
