@@ -192,11 +192,14 @@ void BakeNormalLayer(const CTerrain &tr, const CTerrainLayer &tl, const TopMapAr
         continue;
       }
       const ULONG ulTexel = pulRow[aiTexColumn[i]];
-      for (INDEX iChannel = 0; iChannel < 3; iChannel++) {
-        const SLONG slOld = ChannelOf(ulOld, iChannel);
-        const SLONG slNew = slOld + (((SLONG)ChannelOf(ulTexel, iChannel) - slOld) * slAlpha >> 16);
-        ulResult |= (ULONG)slNew << (8 * iChannel);
-      }
+      // the three channels written out, so that their multiplications run side by side
+      auto Blend = [slAlpha](ULONG ulOldChannel, ULONG ulNewChannel) {
+        const SLONG slOld = (SLONG)ulOldChannel;
+        return (ULONG)(slOld + (((SLONG)ulNewChannel - slOld) * slAlpha >> 16));
+      };
+      ulResult |= Blend(ChannelOf(ulOld, 0), ChannelOf(ulTexel, 0));
+      ulResult |= Blend(ChannelOf(ulOld, 1), ChannelOf(ulTexel, 1)) << 8;
+      ulResult |= Blend(ChannelOf(ulOld, 2), ChannelOf(ulTexel, 2)) << 16;
       pulDst[i] = ulResult;
     }
   }
