@@ -20,6 +20,7 @@
 #include "BenchmarkReport.h"
 #include "BenchmarkTiming.h"
 #include "NullGL.h"
+#include "Math/ProjectionTestSupport.h"
 
 #include <Engine/Graphics/DrawPort.h>
 #include <Engine/Graphics/GfxLibrary.h>
@@ -220,14 +221,8 @@ int main(int argc, char *argv[])
   }
   CDrawPort &dp = pvp->vp_Raster.ra_dpMain;
 
-  CPerspectiveProjection3D pr;
-  pr.ppr_fFOVWidth = 90.0f;
-  pr.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(800, 600));
-  pr.pr_fAspectRatio = 1.0f;
-  pr.pr_fNearClipDistance = 0.1f;
-  pr.pr_fFarClipDistance = -1.0f;
   CAnyProjection3D apr;
-  apr = pr;
+  apr = prtest::Perspective90(800, 600);
 
   int iResult = 0;
   {
