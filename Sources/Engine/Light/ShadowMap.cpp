@@ -445,10 +445,10 @@ void CShadowMap::Read_t(CTStream *pstrm)
   ReadLayers_t(pstrm);
 }
 
-// Skips a counted run of bytes, which a damaged stream may claim to be negative.
+// Skips a counted run of bytes, which a damaged stream may claim to be negative or longer than what is left.
 static void SkipBytes_t(CTStream *pstrm, SLONG slBytes)
 {
-  if (slBytes < 0) {
+  if (slBytes < 0 || (SQUAD)slBytes > (SQUAD)pstrm->GetStreamSize() - pstrm->GetPos_t()) {
     ThrowF_t(TRANS("Invalid shadow cluster map file."));
   }
   pstrm->SetPos_t(pstrm->GetPos_t() + slBytes);

@@ -28,6 +28,71 @@ static const COLOR MIRROR_FLATCOLOR = 0x7F7F7FFFUL;
 // The terrains of renderer 0's view, held while renderer 1 links terrains into its own list.
 static CStaticStackArray<CTerrain *> _aptrViewTerrains;
 
+// What the editor overlays read of renderer 0's sectors and brushes, which renderer 1
+// overwrites for those it sees too: where a sector's vertices lie among the view vertices,
+// whether the sector is in the frustum, which of its planes face the viewer, and a brush's
+// projection. Kept over the mirror pass, so that the main view draws and selects its
+// vertices and edges as it does without a mirror.
+struct KeptSector {
+  CBrushSector *ks_pbsc;
+  INDEX ks_ivvx0;
+  ULONG ks_ulFlags;
+  INDEX ks_iFirstPlane;   // in _abKeptPlaneVisible
+};
+struct KeptBrush {
+  CBrush3D *kb_pbr;
+  CAnyProjection3D kb_apr;
+};
+static CStaticStackArray<KeptSector> _aksKeptSectors;
+static CStaticStackArray<BOOL> _abKeptPlaneVisible;
+static CStaticStackArray<KeptBrush> _akbKeptBrushes;
+static const ULONG BSCF_VIEWFLAGS = BSCF_INVISIBLE | BSCF_NEEDSCLIPPING;
+
+static void KeepViewSectors(CRenderer &re)
+{
+  _aksKeptSectors.PopAll();
+  _abKeptPlaneVisible.PopAll();
+  _akbKeptBrushes.PopAll();
+  FOREACHINLIST(CBrushSector, bsc_lnInActiveSectors, re.re_lhActiveSectors, itbsc) {
+    KeptSector &ks = _aksKeptSectors.Push();
+    ks.ks_pbsc = &*itbsc;
+    ks.ks_ivvx0 = itbsc->bsc_ivvx0;
+    ks.ks_ulFlags = itbsc->bsc_ulFlags & BSCF_VIEWFLAGS;
+    ks.ks_iFirstPlane = _abKeptPlaneVisible.Count();
+    for (INDEX i = 0; i < itbsc->bsc_abplPlanes.Count(); i++) {
+      _abKeptPlaneVisible.Push() = itbsc->bsc_abplPlanes[i].bpl_prplRender->rpl_bVisible;
+    }
+  }
+  FOREACHINLIST(CBrush3D, br_lnInRenderedBrushes, re.re_lhActiveBrushes, itbr) {
+    KeptBrush &kb = _akbKeptBrushes.Push();
+    kb.kb_pbr = &*itbr;
+    kb.kb_apr = itbr->br_prProjection;
+  }
+}
+
+// Links the kept sectors back for renderer 0's drawing; its scan cleanup unlinks them again.
+static void RestoreViewSectors(CRenderer &re)
+{
+  for (INDEX i = 0; i < _akbKeptBrushes.Count(); i++) {
+    _akbKeptBrushes[i].kb_pbr->br_prProjection = _akbKeptBrushes[i].kb_apr;
+  }
+  for (INDEX iSector = 0; iSector < _aksKeptSectors.Count(); iSector++) {
+    const KeptSector &ks = _aksKeptSectors[iSector];
+    CBrushSector &bsc = *ks.ks_pbsc;
+    bsc.bsc_ivvx0 = ks.ks_ivvx0;
+    bsc.bsc_ulFlags = (bsc.bsc_ulFlags & ~BSCF_VIEWFLAGS) | ks.ks_ulFlags;
+    for (INDEX i = 0; i < bsc.bsc_abplPlanes.Count(); i++) {
+      bsc.bsc_abplPlanes[i].bpl_prplRender->rpl_bVisible = _abKeptPlaneVisible[ks.ks_iFirstPlane + i];
+    }
+    if (!bsc.bsc_lnInActiveSectors.IsLinked()) {
+      re.re_lhActiveSectors.AddTail(bsc.bsc_lnInActiveSectors);
+    }
+  }
+  _aksKeptSectors.PopAll();
+  _abKeptPlaneVisible.PopAll();
+  _akbKeptBrushes.PopAll();
+}
+
 // ---------------------------------------------------------------- the mirror record
 
 void CMirror::AddPolygon(CRenderer &re, CScreenPolygon &spo)
@@ -214,6 +279,7 @@ void CRenderer::RenderMirrors(void)
   FOREACHINLIST(CTerrain, te_lnInRenderList, re_lhActiveTerrains, ittr) {
     _aptrViewTerrains.Push() = &*ittr;
   }
+  KeepViewSectors(*this);
   CleanupScanning();
   for (INDEX iMirror = 0; iMirror < re_amiMirrors.Count(); iMirror++) {
     CMirror &mi = re_amiMirrors[iMirror];
@@ -238,6 +304,7 @@ void CRenderer::RenderMirrors(void)
     re_lhActiveTerrains.AddTail(_aptrViewTerrains[i]->te_lnInRenderList);
   }
   _aptrViewTerrains.PopAll();
+  RestoreViewSectors(*this);
   DrawToScreen();
-  re_lhActiveTerrains.RemAll();
+  CleanupScanning();
 }

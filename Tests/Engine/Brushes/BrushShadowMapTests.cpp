@@ -263,6 +263,8 @@ TEST_F(BrushShadowMapTest, DamagedAndOldFormsAreCheckedOnReading)
     {"level 31", [](HandStream &hs) { hs.ID("LSHM")({0, 31, 0, 0, 8192, 8192}); }, "Invalid shadow map size.", FALSE, FALSE},
     {"level beyond the size", [](HandStream &hs) { hs.ID("LSHM")({0, 14, 0, 0, 8192, 8192}); }, "Invalid shadow map size.", FALSE, FALSE},
     {"old form of another size", [](HandStream &hs) { hs.ID("CTSM")({21}); }, "Invalid shadow cluster map file.", FALSE, FALSE},
+    {"old texels past the end", [](HandStream &hs) { hs.ID("CTSM")({20, 4, 0, 0, 0, 512, 512, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).ID("SMSI")({0x7ffffffe}); }, "Invalid shadow cluster map file.", FALSE, FALSE},
+    {"old texels of negative size", [](HandStream &hs) { hs.ID("CTSM")({20, 4, 0, 0, 0, 512, 512, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).ID("SMSI")({-1}); }, "Invalid shadow cluster map file.", FALSE, FALSE},
     {"mask fits", [&](HandStream &hs) { hs.ID("LSHM")({0, slLevel, 0, 0, slW, slW}).ID("SHAL")({1, 16, 16, 1, 1, 5}).Byte(0x15)({3, 4, 2, 2}); }, "", TRUE, FALSE},
     {"rectangle before the map", [&](HandStream &hs) { hs.ID("LSHM")({0, slLevel, 0, 0, slW, slW}).ID("SHAL")({1, 16, 16, 1, 1, 5}).Byte(0x15)({-1, 4, 2, 2}); }, "", FALSE, TRUE},
     {"rectangle past the map", [&](HandStream &hs) { hs.ID("LSHM")({0, slLevel, 0, 0, slW, slW}).ID("SHAL")({1, 16, 16, 1, 1, 5}).Byte(0x15)({15, 4, 2, 2}); }, "", FALSE, TRUE},

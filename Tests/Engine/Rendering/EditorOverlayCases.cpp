@@ -601,7 +601,10 @@ TEST_F(OverlayTest, ARendererInsideTheFrameSelectsThroughTheMainMask)
 }
 
 // The far wall made a mirror: the block in front of it is selected by the main view's lasso
-// as it is without the mirror, and the frame ends with the mask freed.
+// as it is without the mirror, and the frame ends with the mask freed. A lasso round the
+// block's lower right edge, from (51.2, 51.2) near to (45.7, 45.7) far (a hidden line), and
+// the room's far corner (48.5, 48.5) takes those three vertices, with or without the mirror;
+// the block's reflection lies left of it and above.
 TEST_F(OverlayTest, AMirrorInViewLeavesTheMainViewsLassoAsItIs)
 {
   CEntity *penBlock = Brush("Block", FLOAT3D(0.5f, -1.5f, -3.5f), FLOAT3D(1.5f, -0.5f, -2.5f), 0).GetEntity();
@@ -623,6 +626,33 @@ TEST_F(OverlayTest, AMirrorInViewLeavesTheMainViewsLassoAsItIs)
     EXPECT_EQ(_bMirrorDrawn, ubMirror != 0);
     EXPECT_TRUE(m_selen.IsSelected(*penBlock)) << int(ubMirror);
     EXPECT_EQ(_pubLassoBuffer, nullptr);
+  }
+  _pselenSelectOnRender = NULL;
+  _wrpWorldRenderPrefs.wrp_stSelection = ST_VERTICES;
+  _pselbvxtSelectOnRender = &m_selbvx;
+  SetLasso({PIX2D(44, 44), PIX2D(54, 44), PIX2D(54, 54), PIX2D(44, 54)});
+  CBrushSector &bscBlock = penBlock->en_pbrBrush->GetFirstMip()->bm_abscSectors[0];
+  CBrushVertex *apbvxBlock[2] = {NULL, NULL};
+  for (INDEX i = 0; i < bscBlock.bsc_abvxVertices.Count(); i++) {
+    const FLOAT3D &v = bscBlock.bsc_abvxVertices[i].bvx_vAbsolute;
+    if (v(1) == 1.5f && v(2) == -1.5f) {
+      apbvxBlock[v(3) == -2.5f ? 0 : 1] = &bscBlock.bsc_abvxVertices[i];
+    }
+  }
+  ASSERT_NE(apbvxBlock[0], nullptr);
+  ASSERT_NE(apbvxBlock[1], nullptr);
+  for (UBYTE ubMirror : {0, 1}) {
+    pbpoFar->bpo_bppProperties.bpp_ubMirrorType = ubMirror;
+    m_selbvx.Clear();
+    Render();
+    EXPECT_EQ(_bMirrorDrawn, ubMirror != 0);
+    EXPECT_EQ(m_selbvx.Count(), 3) << int(ubMirror);
+    EXPECT_TRUE(m_selbvx.IsSelected(*apbvxBlock[0])) << int(ubMirror);
+    EXPECT_TRUE(m_selbvx.IsSelected(*apbvxBlock[1])) << int(ubMirror);
+    EXPECT_TRUE(m_selbvx.IsSelected(RoomVertex(FLOAT3D(m_fHalf, -m_fHalf, -4)))) << int(ubMirror);
+    // the main view's sectors are let go at the end of the frame
+    EXPECT_TRUE(_areRenderers[0].re_lhActiveSectors.IsEmpty());
+    EXPECT_FALSE(bscBlock.bsc_lnInActiveSectors.IsLinked());
   }
   pbpoFar->bpo_bppProperties.bpp_ubMirrorType = 0;
 }
