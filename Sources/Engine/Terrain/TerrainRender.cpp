@@ -61,6 +61,14 @@ using namespace TerrainRender;
 
 namespace {
 
+// The terrain entity's position and rotation, and the rotation's inverse.
+void EntityPlacementAndInverse(const CTerrain &tr, FLOAT3D &vEntity, FLOATmatrix3D &mEntity, FLOATmatrix3D &mEntityInverse)
+{
+  tr.EntityPlacement(vEntity, mEntity);
+  mEntityInverse = mEntity;
+  mEntityInverse.Transpose();
+}
+
 const COLOR OPAQUE_WHITE = 0xFFFFFFFF;
 const COLOR QUADTREE_BOX_COLOR = 0x00FF00FF;
 const FLOAT SELECTED_VERTEX_RADIUS = 3.0f;
@@ -457,10 +465,8 @@ void TerrainRender::PrepareScene(CAnyProjection3D &apr, CDrawPort *pdp, CTerrain
   const CProjection3D &pr = *_aprProjection;
   const FLOATmatrix3D &mViewer = pr.pr_mWorldToView;
   FLOAT3D vEntity;
-  FLOATmatrix3D mEntity;
-  ptrTerrain->EntityPlacement(vEntity, mEntity);
-  FLOATmatrix3D mEntityInverse = mEntity;
-  mEntityInverse.Transpose();
+  FLOATmatrix3D mEntity, mEntityInverse;
+  EntityPlacementAndInverse(*ptrTerrain, vEntity, mEntity, mEntityInverse);
   _vViewer = -mViewer.GetRow(3);
   _vViewerObj = mEntityInverse * _vViewer;
   _mObjectToView = mViewer * mEntity;
@@ -722,10 +728,8 @@ void TerrainRender::RenderFogLayer(INDEX iTile)
 {
   // the entity's current placement, not the one drawn between ticks
   FLOAT3D vEntity;
-  FLOATmatrix3D mEntity;
-  _ptrTerrain->EntityPlacement(vEntity, mEntity);
-  FLOATmatrix3D mEntityInverse = mEntity;
-  mEntityInverse.Transpose();
+  FLOATmatrix3D mEntity, mEntityInverse;
+  EntityPlacementAndInverse(*_ptrTerrain, vEntity, mEntity, mEntityInverse);
   _vFViewerObj = -_mObjectToView.GetRow(3);
   _vHDirObj = mEntityInverse * _fog_vHDirAbs;
   _fFogAddZ = _vViewer % (vEntity - _aprProjection->pr_vViewerPosition);

@@ -5,6 +5,7 @@
 
 #include "../Brushes/RoomTestSupport.h"
 #include "../Graphics/DrawPortTestSupport.h"
+#include "../Math/ProjectionTestSupport.h"
 #include "RendererTestSupport.h"
 
 #include <Engine/Engine.h>
@@ -128,12 +129,7 @@ protected:
     m_penViewer = roomtest::NewEntity(m_wo, FLOAT3D(0, 0, 0));
     AddRelationPair(m_pbscRoom->bsc_rsEntities, m_penViewer->en_rdSectors);
 
-    CPerspectiveProjection3D pr;
-    pr.ppr_fFOVWidth = 90.0f;
-    pr.pr_fAspectRatio = 1.0f;
-    pr.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(64, 64));
-    pr.pr_fNearClipDistance = 0.1f;
-    pr.pr_fFarClipDistance = -1.0f;
+    CPerspectiveProjection3D pr = prtest::Perspective90(64, 64, 0.1f);
     m_apr = pr;
     m_pvp = new CViewPort(64, 64, NULL);
     ASSERT_TRUE(Port().Lock());

@@ -4,6 +4,7 @@
 
 #include "../Brushes/RoomTestSupport.h"
 #include "../Graphics/DrawPortTestSupport.h"
+#include "../Math/ProjectionTestSupport.h"
 #include "../Terrain/TerrainTestSupport.h"
 #include "RendererTestSupport.h"
 
@@ -56,12 +57,7 @@ protected:
     m_penViewer = roomtest::NewEntity(m_wo, FLOAT3D(2, 1.5f, -1));
     AddRelationPair(m_pbscRoom->bsc_rsEntities, m_penViewer->en_rdSectors);
 
-    CPerspectiveProjection3D pr;
-    pr.ppr_fFOVWidth = 90.0f;
-    pr.pr_fAspectRatio = 1.0f;
-    pr.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(320, 240));
-    pr.pr_fNearClipDistance = 0.1f;
-    pr.pr_fFarClipDistance = -1.0f;
+    CPerspectiveProjection3D pr = prtest::Perspective90(320, 240, 0.1f);
     pr.pr_plViewer = CPlacement3D(FLOAT3D(2, 1.5f, -1), ANGLE3D(0, 0, 0));
     m_apr = pr;
   }
