@@ -222,7 +222,7 @@ int main(int argc, char *argv[])
   CDrawPort &dp = pvp->vp_Raster.ra_dpMain;
 
   CAnyProjection3D apr;
-  apr = prtest::Perspective90(800, 600);
+  apr = prtest::Perspective90(800, 600, 0.1f);
 
   int iResult = 0;
   {
