@@ -394,6 +394,11 @@ void GameAgent_ServerEnd(void)
 static const SQUAD ANSWER_INTERVAL = 100;   // milliseconds
 static const INDEX ANSWERED_SLOTS = 64;
 static struct { ULONG ulAddress; SQUAD llWhen; BOOL bUsed; } _aAnswered[ANSWERED_SLOTS];
+// Queries cost no password: the lines about them are printed at most once a second for each
+// sender, so that a flood of queries cannot fill the log. The queries not printed are counted,
+// and the count goes before the sender's next line.
+static const SQUAD QUERY_LINE_INTERVAL = 1000;   // milliseconds
+static struct { ULONG ulAddress; SQUAD llWhen; INDEX ctUnprinted; BOOL bUsed; } _aQueryLines[ANSWERED_SLOTS];
 
 static BOOL MayAnswer(ULONG ulAddress)
 {
@@ -430,6 +435,7 @@ static BOOL MayAnswer(ULONG ulAddress)
 void GameAgent_ForgetAnswered(void)
 {
   memset(_aAnswered, 0, sizeof(_aAnswered));
+  memset(_aQueryLines, 0, sizeof(_aQueryLines));
 }
 
 // The player entries of a reply: a datagram of its own whenever the next entry would take the
@@ -532,10 +538,56 @@ static void AnswerRules(void)
   SendText(strReply, &_sinFrom);
 }
 
+// Whether the lines about this sender's query may be printed now.
+static BOOL MayPrintQuery(ULONG ulAddress)
+{
+  const SQUAD llNow = GameAgent_Milliseconds();
+  INDEX iSlot = -1;
+  for (INDEX i = 0; i < ANSWERED_SLOTS && iSlot < 0; i++) {
+    if (_aQueryLines[i].bUsed && _aQueryLines[i].ulAddress == ulAddress) {
+      iSlot = i;
+    }
+  }
+  if (iSlot >= 0 && llNow >= _aQueryLines[iSlot].llWhen && llNow - _aQueryLines[iSlot].llWhen < QUERY_LINE_INTERVAL) {
+    _aQueryLines[iSlot].ctUnprinted++;
+    return FALSE;
+  }
+  if (iSlot < 0) {
+    // a free slot, else the one printed longest ago, whose count is lost
+    iSlot = 0;
+    for (INDEX i = 0; i < ANSWERED_SLOTS; i++) {
+      if (!_aQueryLines[i].bUsed) {
+        iSlot = i;
+        break;
+      }
+      if (_aQueryLines[i].llWhen < _aQueryLines[iSlot].llWhen) {
+        iSlot = i;
+      }
+    }
+    _aQueryLines[iSlot].ctUnprinted = 0;
+  }
+  if (_aQueryLines[iSlot].ctUnprinted > 0) {
+    in_addr ia;
+    ia.s_addr = ulAddress;
+    char strAddress[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &ia, strAddress, sizeof(strAddress));
+    CPrintF("[%s] \xE2\x80\xA6 and %d more queries from %s\n", GameAgent_Stamp(), _aQueryLines[iSlot].ctUnprinted,
+            strAddress);
+  }
+  _aQueryLines[iSlot].bUsed = TRUE;
+  _aQueryLines[iSlot].ulAddress = ulAddress;
+  _aQueryLines[iSlot].llWhen = llNow;
+  _aQueryLines[iSlot].ctUnprinted = 0;
+  return TRUE;
+}
+
 // A legacy query: TRUE when it was one the agent knows.
 static BOOL HandleLegacyQuery(const char *strQuery)
 {
-  CPrintF("[%s] GameAgent query: %s\n", GameAgent_Stamp(), (const char *)RemoteText(strQuery));
+  const BOOL bPrint = MayPrintQuery(_sinFrom.sin_addr.s_addr);
+  if (bPrint) {
+    CPrintF("[%s] GameAgent query: %s\n", GameAgent_Stamp(), (const char *)RemoteText(strQuery));
+  }
   static const struct { const char *strKeyword; void (*pfnAnswer)(void); } aQueries[] = {
     {"\\status\\", &AnswerStatus}, {"\\info\\", &AnswerInfo}, {"\\basic\\", &AnswerBasic},
     {"\\players\\", &AnswerPlayers}, {"\\rules\\", &AnswerRules},
@@ -549,10 +601,14 @@ static BOOL HandleLegacyQuery(const char *strQuery)
     }
   }
   if (strstr(strQuery, "\\secure\\") != NULL) {
-    CPrintF("[%s] GameAgent: \\secure\\ query\n", GameAgent_Stamp());
+    if (bPrint) {
+      CPrintF("[%s] GameAgent: \\secure\\ query\n", GameAgent_Stamp());
+    }
     return TRUE;
   }
-  CPrintF("[%s] GameAgent_ServerUpdate: Unknown query server response!\n", GameAgent_Stamp());
+  if (bPrint) {
+    CPrintF("[%s] GameAgent_ServerUpdate: Unknown query server response!\n", GameAgent_Stamp());
+  }
   return FALSE;
 }
 

@@ -68,6 +68,7 @@ INDEX net_bReportMiscErrors = 0;
 INDEX net_bLerping = 1;
 
 INDEX ser_bClientsMayPause = 1;
+INDEX ser_iMaxObserversPerAddress = 1;
 INDEX ser_bEnumeration = 1;
 INDEX ser_bPingGameAgent = 1;
 FLOAT ser_tmKeepAlive = 0.1f;
@@ -221,6 +222,7 @@ void CNetworkLibrary::Init(const CTString &strGameID)
     {"persistent user INDEX net_bReportMiscErrors;", &net_bReportMiscErrors},
     {"persistent user INDEX net_bLerping;", &net_bLerping},
     {"persistent user INDEX ser_bClientsMayPause;", &ser_bClientsMayPause},
+    {"persistent user INDEX ser_iMaxObserversPerAddress;", &ser_iMaxObserversPerAddress},
     {"persistent user INDEX ser_bEnumeration;", &ser_bEnumeration},
     {"persistent user INDEX ser_bPingGameAgent;", &ser_bPingGameAgent},
     {"persistent user FLOAT ser_tmKeepAlive;", &ser_tmKeepAlive},
@@ -294,7 +296,7 @@ void CNetworkLibrary::Init(const CTString &strGameID)
     {"persistent user CTString ga_strMSLegacy;", &ga_strMSLegacy},
     {"persistent user INDEX ga_bMSLegacy;", &ga_bMSLegacy},
   };
-  static_assert(sizeof(asdSettings) / sizeof(asdSettings[0]) == 144, "the network library's declarations");
+  static_assert(sizeof(asdSettings) / sizeof(asdSettings[0]) == 145, "the network library's declarations");
   for (const auto &sd : asdSettings) {
     _pShell->DeclareSymbol(sd.strDeclaration, sd.pvValue);
   }

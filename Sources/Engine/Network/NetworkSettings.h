@@ -76,6 +76,7 @@ ENGINE_API extern INDEX net_bLerping;             // rendering interpolates betw
 
 // The server.
 ENGINE_API extern INDEX ser_bClientsMayPause;
+ENGINE_API extern INDEX ser_iMaxObserversPerAddress; // connections without a player one address may hold
 ENGINE_API extern INDEX ser_bEnumeration;         // kept for saved settings; nothing reads it
 ENGINE_API extern INDEX ser_bPingGameAgent;       // kept for saved settings; nothing reads it
 ENGINE_API extern FLOAT ser_tmKeepAlive;          // seconds between keep-alive messages

@@ -238,10 +238,18 @@ void CServer::HandlePause(INDEX iClient, CNetworkMessage &nm)
   if (!_cmiComm.Server_IsClientLocal(iClient) && !ser_bClientsMayPause) {
     return;
   }
-  srv_bPaused = bWanted;
+  SetPause(bWanted, _cmiComm.Server_GetClientName(iClient));
+  // a pause lasts no longer than the client that asked for it stays
+  srv_iPausedBy = srv_bPaused ? iClient : -1;
+  srv_strPausedBy = _cmiComm.Server_GetClientName(iClient);
+}
+
+void CServer::SetPause(BOOL bPaused, const CTString &strWho)
+{
+  srv_bPaused = bPaused;
   CNetworkStreamBlock nsb(MSG_SEQ_SETPAUSE, ++srv_iSequence);
   nsb << srv_bPaused;
-  nsb << _cmiComm.Server_GetClientName(iClient);
+  nsb << strWho;
   AddBlockToAllSessions(nsb);
 }
 
