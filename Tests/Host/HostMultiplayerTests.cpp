@@ -710,13 +710,14 @@ const double JUNK_TICK_GAP = 1.5;
 #endif
 
 // Junk from a joined peer stops no tick: beside a walking client, a peer on 127.0.0.2 joins
-// with a player, sends a seeded mix of every kind of junk for 25 s, and every 2 s leaves and
-// joins again. The server makes every game second within 1.5 s of wall time, the walking
-// client's synchronisation checks come every second, and the server stays small.
+// with a player, sends a seeded mix of every kind of junk, 4000 datagrams a second for 25 s,
+// and every 2 s leaves and joins again from a new socket. The server makes every game second
+// within 1.5 s of wall time, the walking client's synchronisation checks come every second,
+// no player is put where no number is, and the server stays under 40 MB.
 TEST_F(HostPlayers, JunkFromAJoinedPeerStopsNoTick)
 {
   // a junk pause request would stop the game as any client's may: not what is measured here
-  Process &prcServer = StartServer("Levels/ZT_Room.wld", " ser_bClientsMayPause=0; net_tmConnectionTimeout=5;",
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " ser_bClientsMayPause=0; ser_bReportSyncEarly=1;",
                                    {"ASAN_OPTIONS=quarantine_size_mb=4"});
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
@@ -739,21 +740,28 @@ TEST_F(HostPlayers, JunkFromAJoinedPeerStopsNoTick)
   const double dCPUBefore = ProcessorSeconds(prcServer.Pid());
   const size_t ctSecondsBefore = mapSecondAt.size();
 
-  ScriptedSlot ss(m_iPort, "127.0.0.2");
+  // each join from a socket of its own, as a peer that starts again does: a slot left behind
+  // stays until the server frees it
+  std::unique_ptr<ScriptedSlot> pss;
   JunkMaker jm(157);
   // 0 junking, 1 asking for a connection, 2 waiting for the session's reply
   int iState = 1;
-  double dStateSince = 0.0, dAsked = 0.0, dLooked = 0.0;
+  double dStateSince = 0.0, dAsked = 0.0, dLooked = 0.0, dJunked = 0.0;
   long ctSent = 0, ctJoins = 0;
-  const long JUNK_PER_SECOND = 400;
+  const long JUNK_PER_SECOND = 4000;
   const double dStart = hosttest::Now();
-  for (double dNow = dStart; dNow - dStart < 25.0; dNow = hosttest::Now()) {
+  for (double dNow = dStart, dBefore = dStart; dNow - dStart < 25.0; dBefore = dNow, dNow = hosttest::Now()) {
+    if (pss == nullptr) {
+      pss.reset(new ScriptedSlot(m_iPort, "127.0.0.2"));
+    }
+    ScriptedSlot &ss = *pss;
     ss.Pump();
     if (iState == 0) {
-      for (; ctSent < long((dNow - dStart) * JUNK_PER_SECOND); ctSent++) jm.SendSome(ss);
+      dJunked += dNow - dBefore;
+      for (; ctSent < long(dJunked * JUNK_PER_SECOND); ctSent++) jm.SendSome(ss);
       if (dNow - dStateSince >= 2.0) {
         ss.SendMessage({48});
-        ss.Forget();
+        pss.reset();
         iState = 1;
         dStateSince = dNow;
       }
@@ -795,6 +803,7 @@ TEST_F(HostPlayers, JunkFromAJoinedPeerStopsNoTick)
   EXPECT_GE(ctJoins, 5);
   EXPECT_NE(strServer.find("Junk joined\n"), std::string::npos);
   EXPECT_EQ(Count(strServer, "SYNCBAD: Client '127.0.0.1'"), 0);
+  EXPECT_EQ(Count(strServer, "Collision grid"), 0);
   EXPECT_EQ(Count(prcAnn.Output(), "Disconnected"), 0);
   // every game second of the run came within the gap of the one before, and so did every
   // check of the walking client, a second of game time apart
@@ -849,7 +858,9 @@ TEST_F(HostPlayers, ObserversLeaveRoomForPlayersAndSilentOnesAreFreed)
     SCOPED_TRACE(&o - aObservers);
     ScriptedSlot &ss = Connect(0, o.strAddress);
     EXPECT_EQ(ss.ss_strDisconnection, o.strRefusal);
-    if (std::string(o.strRefusal) == "") EXPECT_GE(ss.ss_ctReliable, 2);
+    if (std::string(o.strRefusal) == "") {
+      EXPECT_GE(ss.ss_ctReliable, 2);
+    }
   }
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 3);
   EXPECT_EQ(prcAnn.Exit(), 0);

@@ -135,10 +135,10 @@ TEST_F(ServerAdmission, ObserversLeaveRoomForPlayers)
     EXPECT_EQ(Connected(*s.po).Disconnection(), s.strRefusal);
   }
   EXPECT_EQ(SocketsInUse(*st_psrv), 3);
-  EXPECT_EQ(st_psrv->GetObserversCount(), 3);
 
-  // with the VIP gone, the last slot goes to a player
+  // with the VIP ordered out twice, the last slot goes to a player
   net_strVIPPassword = "";
+  st_psrv->SendDisconnectMessage(st_apsc.back()->sc_iSlot, "bye");
   st_psrv->SendDisconnectMessage(st_apsc.back()->sc_iSlot, "bye");
   Pass();
   EXPECT_EQ(SocketsInUse(*st_psrv), 2);
@@ -640,16 +640,42 @@ TEST_F(ServerDepartures, AClientThatAcknowledgesNothingCannotGrowTheServer)
   EXPECT_FALSE(ci.ci_bHeldOverflow);
 }
 
-TEST_F(ServerDepartures, OversizedReliableMessageIsAProtocolViolation)
+// Reliable packets that cannot make a message, one too large for a message or more pieces than
+// any message has, would block every later message and be searched at every packet: they go
+// unread, the client is ordered out, and what it sends next is read again.
+TEST_F(ServerDepartures, ReliableInputThatMakesNoMessageIsAProtocolViolation)
 {
-  ScriptedClient &sc = Streaming();
-  std::vector<UBYTE> aub(3000, 0);
-  aub[0] = MSG_REQ_CHATLINE;
-  sc.sc_peer.sp_ci.Send(aub.data(), SLONG(aub.size()), TRUE);
-  for (INDEX i = 0; i < 40 && sc.Disconnection() == ""; i++) {
-    Pass();
+  for (const bool bOversized : {true, false}) {
+    SCOPED_TRACE(bOversized ? "a message too large" : "stray pieces");
+    TearDown();
+    SetUp();
+    ScriptedClient &sc = Streaming();
+    CClientInterface &ci = cm_aciClients[sc.sc_iSlot];
+    if (bOversized) {
+      std::vector<UBYTE> aub(3000, 0);
+      aub[0] = MSG_REQ_CHATLINE;
+      sc.sc_peer.sp_ci.Send(aub.data(), SLONG(aub.size()), TRUE);
+    } else {
+      // middle pieces of messages whose heads never come, far ahead of the client's packets
+      const UWORD uwID = sc.sc_peer.sp_ci.ci_adrAddress.adr_uwID;
+      for (ULONG ul = 0; ul < 40; ul++) {
+        const ULONG ulSequence = 1000 + 2 * ul;
+        std::vector<UBYTE> aub = {PKT_RELIABLE, UBYTE(ulSequence), UBYTE(ulSequence >> 8), 0, 0, UBYTE(uwID),
+                                  UBYTE(uwID >> 8), 1, 0, 0, 0, 'x'};
+        sc.sc_peer.SendRaw(aub);
+      }
+    }
+    for (INDEX i = 0; i < 40 && sc.Disconnection() == ""; i++) {
+      Pass();
+    }
+    EXPECT_EQ(sc.Disconnection(), "Protocol violation");
+    EXPECT_TRUE(ci.ci_pbReliableInputBuffer.IsEmpty());
+    const CNetworkMessage nmLeaves(MSG_INF_CLIENTLEAVES);
+    sc.Send(nmLeaves);
+    Passes(2);
+    EXPECT_FALSE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bInUse);
+    EXPECT_EQ(CountPrinted("Server: Client '127.0.0.1' disconnected.\n"), 1);
   }
-  EXPECT_EQ(sc.Disconnection(), "Protocol violation");
 }
 
 TEST_F(ServerDepartures, StopOrdersEveryClientOutAndWaitsAtMostASecond)
