@@ -400,36 +400,48 @@ static struct { ULONG ulAddress; SQUAD llWhen; BOOL bUsed; } _aAnswered[ANSWERED
 static const SQUAD QUERY_LINE_INTERVAL = 1000;   // milliseconds
 static struct { ULONG ulAddress; SQUAD llWhen; INDEX ctUnprinted; BOOL bUsed; } _aQueryLines[ANSWERED_SLOTS];
 
-static BOOL MayAnswer(ULONG ulAddress)
+// A sender's record in a table of recent senders: its own, else a free one, else the one whose
+// time is oldest, which then starts afresh. Each record has its address, its time and its use.
+template<class Record>
+static Record &SenderRecord(Record (&arec)[ANSWERED_SLOTS], ULONG ulAddress)
 {
-  const SQUAD llNow = GameAgent_Milliseconds();
-  INDEX iSlot = -1;
-  for (INDEX i = 0; i < ANSWERED_SLOTS && iSlot < 0; i++) {
-    if (_aAnswered[i].bUsed && _aAnswered[i].ulAddress == ulAddress) {
+  for (INDEX i = 0; i < ANSWERED_SLOTS; i++) {
+    if (arec[i].bUsed && arec[i].ulAddress == ulAddress) {
+      return arec[i];
+    }
+  }
+  INDEX iSlot = 0;
+  for (INDEX i = 0; i < ANSWERED_SLOTS; i++) {
+    if (!arec[i].bUsed) {
+      iSlot = i;
+      break;
+    }
+    if (arec[i].llWhen < arec[iSlot].llWhen) {
       iSlot = i;
     }
   }
-  if (iSlot >= 0) {
-    if (llNow >= _aAnswered[iSlot].llWhen && llNow - _aAnswered[iSlot].llWhen < ANSWER_INTERVAL) {
-      return FALSE;
-    }
-  } else {
-    // a free slot, else the one answered longest ago
-    iSlot = 0;
-    for (INDEX i = 0; i < ANSWERED_SLOTS; i++) {
-      if (!_aAnswered[i].bUsed) {
-        iSlot = i;
-        break;
-      }
-      if (_aAnswered[i].llWhen < _aAnswered[iSlot].llWhen) {
-        iSlot = i;
-      }
-    }
+  memset(&arec[iSlot], 0, sizeof(Record));
+  arec[iSlot].bUsed = TRUE;
+  arec[iSlot].ulAddress = ulAddress;
+  arec[iSlot].llWhen = -1;
+  return arec[iSlot];
+}
+
+// Whether the time since a record's last time is below the interval; if not, it becomes now.
+template<class Record>
+static BOOL TooSoon(Record &rec, SQUAD llInterval)
+{
+  const SQUAD llNow = GameAgent_Milliseconds();
+  if (rec.llWhen >= 0 && llNow >= rec.llWhen && llNow - rec.llWhen < llInterval) {
+    return TRUE;
   }
-  _aAnswered[iSlot].bUsed = TRUE;
-  _aAnswered[iSlot].ulAddress = ulAddress;
-  _aAnswered[iSlot].llWhen = llNow;
-  return TRUE;
+  rec.llWhen = llNow;
+  return FALSE;
+}
+
+static BOOL MayAnswer(ULONG ulAddress)
+{
+  return !TooSoon(SenderRecord(_aAnswered, ulAddress), ANSWER_INTERVAL);
 }
 
 void GameAgent_ForgetAnswered(void)
@@ -541,43 +553,19 @@ static void AnswerRules(void)
 // Whether the lines about this sender's query may be printed now.
 static BOOL MayPrintQuery(ULONG ulAddress)
 {
-  const SQUAD llNow = GameAgent_Milliseconds();
-  INDEX iSlot = -1;
-  for (INDEX i = 0; i < ANSWERED_SLOTS && iSlot < 0; i++) {
-    if (_aQueryLines[i].bUsed && _aQueryLines[i].ulAddress == ulAddress) {
-      iSlot = i;
-    }
-  }
-  if (iSlot >= 0 && llNow >= _aQueryLines[iSlot].llWhen && llNow - _aQueryLines[iSlot].llWhen < QUERY_LINE_INTERVAL) {
-    _aQueryLines[iSlot].ctUnprinted++;
+  auto &rec = SenderRecord(_aQueryLines, ulAddress);
+  if (TooSoon(rec, QUERY_LINE_INTERVAL)) {
+    rec.ctUnprinted++;
     return FALSE;
   }
-  if (iSlot < 0) {
-    // a free slot, else the one printed longest ago, whose count is lost
-    iSlot = 0;
-    for (INDEX i = 0; i < ANSWERED_SLOTS; i++) {
-      if (!_aQueryLines[i].bUsed) {
-        iSlot = i;
-        break;
-      }
-      if (_aQueryLines[i].llWhen < _aQueryLines[iSlot].llWhen) {
-        iSlot = i;
-      }
-    }
-    _aQueryLines[iSlot].ctUnprinted = 0;
-  }
-  if (_aQueryLines[iSlot].ctUnprinted > 0) {
+  if (rec.ctUnprinted > 0) {
     in_addr ia;
     ia.s_addr = ulAddress;
     char strAddress[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, &ia, strAddress, sizeof(strAddress));
-    CPrintF("[%s] \xE2\x80\xA6 and %d more queries from %s\n", GameAgent_Stamp(), _aQueryLines[iSlot].ctUnprinted,
-            strAddress);
+    CPrintF("[%s] \xE2\x80\xA6 and %d more queries from %s\n", GameAgent_Stamp(), rec.ctUnprinted, strAddress);
+    rec.ctUnprinted = 0;
   }
-  _aQueryLines[iSlot].bUsed = TRUE;
-  _aQueryLines[iSlot].ulAddress = ulAddress;
-  _aQueryLines[iSlot].llWhen = llNow;
-  _aQueryLines[iSlot].ctUnprinted = 0;
   return TRUE;
 }
 
