@@ -918,6 +918,7 @@ TEST_F(HostPlayers, APauseEndsWhenItsAuthorLeaves)
   ASSERT_TRUE(prcServer.WaitForText("Unpaused: '127.0.0.2' left\n"));
   ASSERT_TRUE(prcAnn.WaitForText("Unpaused by '127.0.0.2'\n"));
   m_procs.Note("unpaused on both after " + hosttest::Seconds(hosttest::Now() - dLeft));
+  printf("unpaused on both after %s\n", hosttest::Seconds(hosttest::Now() - dLeft).c_str());
   EXPECT_LT(hosttest::Now() - dLeft, 1.0);
   // and the game goes on
   for (Process *pprc : {&prcServer, &prcAnn}) {
@@ -959,6 +960,7 @@ TEST_F(HostPlayers, ACrashedClientIsFreedAfterTheDisconnectTimeout)
   ASSERT_TRUE(prcServer.WaitForText("Ann left\n"));
   const double dFreed = hosttest::Now() - dKilled;
   m_procs.Note("Ann's slot freed after " + hosttest::Seconds(dFreed));
+  printf("crashed client freed after %s\n", hosttest::Seconds(dFreed).c_str());
   EXPECT_LT(dFreed, 6.5);
   EXPECT_EQ(prcAnn.Exit(), 128 + SIGKILL);
   ASSERT_TRUE(prcBob.WaitForText("Ann left\n"));
