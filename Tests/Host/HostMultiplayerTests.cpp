@@ -77,13 +77,6 @@ public:
   ~ScriptedSlot() { close(ss_hSocket); }
 
   uint16_t ID(void) const { return ss_uwID; }
-  // After leaving: the next Admit() asks for a new connection from the same socket.
-  void Forget(void)
-  {
-    ss_uwID = 0;
-    ss_ctReliable = 0;
-    ss_strDisconnection = "";
-  }
   // Anything at all, as one datagram.
   void SendDatagram(const std::vector<uint8_t> &aub)
   {
