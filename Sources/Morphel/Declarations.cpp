@@ -17,6 +17,7 @@ const char *_strCurrentThumbnail;
 BOOL _bClassIsExported;
 
 static const char *_strCurrentEnum;
+static const char *_strCurrentEnumFirst;   // the identifier of its first value, its default
 static const char *_strCurrentEvent;
 static const char *_strCurrentDescription;
 
@@ -55,6 +56,7 @@ void ResetDeclarations(void)
   _strCurrentThumbnail = "";
   _bClassIsExported = FALSE;
   _strCurrentEnum = "";
+  _strCurrentEnumFirst = "";
   _strCurrentEvent = "";
   _strCurrentDescription = "";
   OnFeaturesBegin();
@@ -131,6 +133,7 @@ void OnEndOfFile(void)
 void OnEnumBegin(const SType &name)
 {
   _strCurrentEnum = name.strString;
+  _strCurrentEnumFirst = "";
   fprintf(_fTables, "EP_ENUMBEG(%s)\n", _strCurrentEnum);
   fprintf(_fDeclaration, "extern DECL_DLL CEntityPropertyEnumType %s_enum;\n", _strCurrentEnum);
   fprintf(_fDeclaration, "enum %s {\n", _strCurrentEnum);
@@ -138,6 +141,9 @@ void OnEnumBegin(const SType &name)
 
 void OnEnumValue(const SType &num, const SType &name, const SType &str)
 {
+  if (_strCurrentEnumFirst[0] == 0) {
+    _strCurrentEnumFirst = name.strString;
+  }
   fprintf(_fTables, "  EP_ENUMVALUE(%s, %s),\n", name.strString, str.strString);
   fprintf(_fDeclaration, "  %s = %s,\n", name.strString, num.strString);
 }
@@ -146,8 +152,9 @@ void OnEnumEnd(void)
 {
   fprintf(_fTables, "EP_ENUMEND(%s);\n\n", _strCurrentEnum);
   fprintf(_fDeclaration, "};\n");
-  fprintf(_fDeclaration, "DECL_DLL inline void ClearToDefault(%s &e) { e = (%s)0; } ;\n",
-          _strCurrentEnum, _strCurrentEnum);
+  // an enum starts at its first value, whatever its number
+  fprintf(_fDeclaration, "DECL_DLL inline void ClearToDefault(%s &e) { e = %s; } ;\n",
+          _strCurrentEnum, _strCurrentEnumFirst);
 }
 
 void OnEventBegin(const SType &name)
