@@ -17,7 +17,6 @@ const char *_strCurrentThumbnail;
 BOOL _bClassIsExported;
 
 static const char *_strCurrentEnum;
-static const char *_strCurrentEnumFirst;   // the identifier of its first value, its default
 static const char *_strCurrentEvent;
 static const char *_strCurrentDescription;
 
@@ -56,7 +55,6 @@ void ResetDeclarations(void)
   _strCurrentThumbnail = "";
   _bClassIsExported = FALSE;
   _strCurrentEnum = "";
-  _strCurrentEnumFirst = "";
   _strCurrentEvent = "";
   _strCurrentDescription = "";
   OnFeaturesBegin();
@@ -133,7 +131,6 @@ void OnEndOfFile(void)
 void OnEnumBegin(const SType &name)
 {
   _strCurrentEnum = name.strString;
-  _strCurrentEnumFirst = "";
   fprintf(_fTables, "EP_ENUMBEG(%s)\n", _strCurrentEnum);
   fprintf(_fDeclaration, "extern DECL_DLL CEntityPropertyEnumType %s_enum;\n", _strCurrentEnum);
   fprintf(_fDeclaration, "enum %s {\n", _strCurrentEnum);
@@ -141,9 +138,6 @@ void OnEnumBegin(const SType &name)
 
 void OnEnumValue(const SType &num, const SType &name, const SType &str)
 {
-  if (_strCurrentEnumFirst[0] == 0) {
-    _strCurrentEnumFirst = name.strString;
-  }
   fprintf(_fTables, "  EP_ENUMVALUE(%s, %s),\n", name.strString, str.strString);
   fprintf(_fDeclaration, "  %s = %s,\n", name.strString, num.strString);
 }
@@ -152,9 +146,8 @@ void OnEnumEnd(void)
 {
   fprintf(_fTables, "EP_ENUMEND(%s);\n\n", _strCurrentEnum);
   fprintf(_fDeclaration, "};\n");
-  // an enum starts at its first value, whatever its number
-  fprintf(_fDeclaration, "DECL_DLL inline void ClearToDefault(%s &e) { e = %s; } ;\n",
-          _strCurrentEnum, _strCurrentEnumFirst);
+  fprintf(_fDeclaration, "DECL_DLL inline void ClearToDefault(%s &e) { e = (%s)0; } ;\n",
+          _strCurrentEnum, _strCurrentEnum);
 }
 
 void OnEventBegin(const SType &name)
@@ -376,6 +369,12 @@ void SetPropertyDefault(const char *strValue)
 
 void OnProperty(void)
 {
+  // the feature declares the prediction pair itself: a second member would not compile
+  if (_bFeature_CanBePredictable &&
+      (strcmp(_strCurrentPropertyIdentifier, "m_penPrediction") == 0 || strcmp(_strCurrentPropertyID, "255") == 0)) {
+    yyerror(NewFormat("property %s %s: \"CanBePredictable\" declares property 255 m_penPrediction itself",
+                      _strCurrentPropertyID, _strCurrentPropertyIdentifier));
+  }
   fprintf(_fTables, " CEntityProperty(%s, %s, (0x%08x<<8)+%s, _offsetof(%s, %s), %s, %s, %s, %s),\n",
           _strCurrentPropertyPropertyType, _strCurrentPropertyEnumType, _iCurrentClassID,
           _strCurrentPropertyID, _strCurrentClass, _strCurrentPropertyIdentifier,

@@ -74,7 +74,7 @@ TEST(MorphelClass, EngineEventsTakeTheirCodesInOrder)
             "enum DamageType {\n"
             "  DMT_EXPLOSION = 1,\n");
   EXPECT_NE(strHeader.find("  DMT_NONE = 9999,\n};\n"
-                           "DECL_DLL inline void ClearToDefault(DamageType &e) { e = DMT_EXPLOSION; } ;\n"),
+                           "DECL_DLL inline void ClearToDefault(DamageType &e) { e = (DamageType)0; } ;\n"),
             std::string::npos);
   EXPECT_EQ(dir.Read("EngineEvents_tables.h"), std::string(BANNER) +
             "EP_ENUMBEG(DamageType)\n"
@@ -185,7 +185,7 @@ enum Mood {
   MOOD_CALM = 0,
   MOOD_ANGRY = 1,
 };
-DECL_DLL inline void ClearToDefault(Mood &e) { e = MOOD_CALM; } ;
+DECL_DLL inline void ClearToDefault(Mood &e) { e = (Mood)0; } ;
 #define EVENTCODE_EPoke 0x00640000
 class DECL_DLL EPoke : public CEntityEvent {
 public:

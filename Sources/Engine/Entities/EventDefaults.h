@@ -1,7 +1,7 @@
 #pragma once
 // The defaults of event fields, one overload for each type an event may carry: the constructor
 // of every generated event calls ClearToDefault on each of its fields, and Morphel adds one for
-// every enum it declares (the enum's first value) and every event.
+// every enum it declares (its value 0, whether or not the enum names one) and every event.
 //
 // COLOR is a ULONG, so the ULONG overload gives opaque white: an event field of plain ULONG would
 // start as 0xFFFFFFFF too, and events keep counts and bit masks in INDEX fields instead.
