@@ -2,6 +2,7 @@
 // files, its class records with their ids and state ids, and the shared enum descriptors.
 
 #include "../Engine/Base/ResourceTestSupport.h"
+#include "Support/GameInstall.h"
 
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/EntityClassRecord.h>
@@ -75,11 +76,7 @@ TEST(FelmorLibraryTest, EveryClassFileNamesAClassOfTheLibrary)
 TEST(FelmorLibraryTest, MarkerClassLoadsThroughTheStock)
 {
   ASSERT_NE(Library(), nullptr);
-  const std::string strInstall = streamtest::InstallDir();
-  const std::string strCommand = "mkdir -p '" + strInstall + "Bin' '" + strInstall + "Classes' && ln -sf '" ZE_FELMOR_LIB
-                                 "' '" + strInstall + "Bin/libFelmor.so' && cp '" ZE_GAME_DIR "/Classes/Marker.ecl' '" +
-                                 strInstall + "Classes/'";
-  ASSERT_EQ(system(strCommand.c_str()), 0);
+  ASSERT_TRUE(felmortest::LayOutGame(streamtest::InstallDir()));
   CEntityClass *pec = NULL;
   EXPECT_EQ(streamtest::Thrown([&] { pec = _pEntityClassStock->Obtain_t(CTString("Classes/Marker.ecl")); }), "");
   ASSERT_NE(pec, nullptr);

@@ -1,4 +1,5 @@
 #include "GameSession.h"
+#include "GameInstall.h"
 
 #include "../../Engine/Base/ResourceTestSupport.h"
 #include "../../Engine/Graphics/TestFont.h"
@@ -32,14 +33,8 @@ void StartGame(void)
   }
   bStarted = true;
   restest::StartEngineParts();
-  // the library itself, not a copy: the test program is linked with it, and the engine's loader
-  // must find the one already loaded
-  const std::string strInstall = streamtest::InstallDir();
-  const std::string strCommand = "mkdir -p '" + strInstall + "Bin' '" + strInstall + "Classes' && ln -sf '" ZE_FELMOR_LIB
-                                 "' '" + strInstall + "Bin/libFelmor.so' && cp '" ZE_GAME_DIR "/Classes/'*.ecl '" +
-                                 strInstall + "Classes/'";
-  if (system(strCommand.c_str()) != 0) {
-    fprintf(stderr, "the game's installation cannot be laid out: %s\n", strCommand.c_str());
+  if (!LayOutGame(streamtest::InstallDir())) {
+    fprintf(stderr, "the game's installation cannot be laid out in %s\n", streamtest::InstallDir().c_str());
     abort();
   }
   if (_pNetwork == NULL) {

@@ -1,4 +1,5 @@
 #include "ScriptedHost.h"
+#include "GameInstall.h"
 
 #include "../../Host/HostProcessTestSupport.h"
 
@@ -15,12 +16,9 @@ ScriptedHost::ScriptedHost(void)
     return;
   }
   sh_strDir = std::string(strTemplate) + "/";
-  // the game's library is linked, not copied: every host of a test program shares one file
-  const std::string strCommand =
-      "mkdir -p '" + sh_strDir + "Bin' '" + sh_strDir + "Classes/ZTest' '" + sh_strDir + "Levels' '" + sh_strDir +
-      "Scripts' && cp '" ZE_HOST_EXE "' '" + sh_strDir + "Bin/' && ln -s '" ZE_FELMOR_LIB "' '" + sh_strDir +
-      "Bin/libFelmor.so' && ln -s '" ZE_ZTEST_LIB "' '" + sh_strDir + "Bin/libZTest.so' && cp '" ZE_GAME_DIR
-      "/Classes/'*.ecl '" + sh_strDir + "Classes/'";
+  EXPECT_TRUE(LayOutGame(sh_strDir));
+  const std::string strCommand = "mkdir -p '" + sh_strDir + "Levels' '" + sh_strDir + "Scripts' && cp '" ZE_HOST_EXE "' '" +
+                                 sh_strDir + "Bin/' && ln -s '" ZE_ZTEST_LIB "' '" + sh_strDir + "Bin/libZTest.so'";
   EXPECT_EQ(system(strCommand.c_str()), 0) << strCommand;
   WriteFile("Classes/ZTest/RoomBase.ecl", "Package: TFNM Bin\\ZTest.dll\nClass: CZRoomBase\n");
 }
