@@ -369,6 +369,12 @@ void SetPropertyDefault(const char *strValue)
 
 void OnProperty(void)
 {
+  // the feature declares the prediction pair itself: a second member would not compile
+  if (_bFeature_CanBePredictable &&
+      (strcmp(_strCurrentPropertyIdentifier, "m_penPrediction") == 0 || strcmp(_strCurrentPropertyID, "255") == 0)) {
+    yyerror(NewFormat("property %s %s: \"CanBePredictable\" declares property 255 m_penPrediction itself",
+                      _strCurrentPropertyID, _strCurrentPropertyIdentifier));
+  }
   fprintf(_fTables, " CEntityProperty(%s, %s, (0x%08x<<8)+%s, _offsetof(%s, %s), %s, %s, %s, %s),\n",
           _strCurrentPropertyPropertyType, _strCurrentPropertyEnumType, _iCurrentClassID,
           _strCurrentPropertyID, _strCurrentClass, _strCurrentPropertyIdentifier,
