@@ -40,8 +40,8 @@ Ran RunCommand(const std::string &strCommand)
 }
 
 // The test library's installation: the host and the library in Bin/, the host's class files
-// and two more for the class with components and the class its component names, and the
-// generator's steps run on it.
+// and three more, for the class with components, the class its component names and the class
+// whose class hook loads a file, and the generator's steps run on it.
 class DataCheckTest : public ::testing::Test {
 protected:
   static std::string s_strRoot, s_strTop, s_strStage, s_strManifest;
@@ -59,6 +59,7 @@ protected:
                          .c_str()),
               0);
     std::ofstream(s_strTop + "Classes/Everything.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZEverything\n";
+    std::ofstream(s_strTop + "Classes/Flash.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZFlash\n";
     std::ofstream(s_strTop + "Classes/ZTest/Holder.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZHolder\n";
 
     const std::string strDataGen = "'" ZE_DATAGEN_EXE "' ";
@@ -75,8 +76,8 @@ protected:
 
   static Ran Check()
   {
-    return RunCommand("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + s_strTop +
-                      "Bin/ZelkorVrem' --dedicated --portable --checkdata '" + s_strManifest + "'");
+    return RunCommand("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + s_strTop + "Bin/ZelkorVrem' --portable --checkdata '" +
+                      s_strManifest + "'");
   }
   // The archive without one of its files.
   static void PackWithout(const std::string &strPath)
@@ -100,7 +101,7 @@ TEST_F(DataCheckTest, EveryClassLoadsWithEveryComponent)
   PackWithout("");
   const Ran ran = Check();
   EXPECT_EQ(ran.iExit, 0) << ran.strOut;
-  EXPECT_NE(ran.strOut.find("\n10 classes, 4 components, 0 missing\n"), std::string::npos) << ran.strOut;
+  EXPECT_NE(ran.strOut.find("\n11 classes, 4 components, 0 missing\n"), std::string::npos) << ran.strOut;
 }
 
 // Whatever kind of file is missing, the check names it and the class that names it.
@@ -108,21 +109,27 @@ TEST_F(DataCheckTest, AMissingFileIsNamedWithItsClass)
 {
   const struct {
     const char *strPath;
-    const char *strReport;
+    std::vector<const char *> astrReport;
   } aCases[] = {
-    {"Models/ZTest/Box.tex", "Models/ZTest/Box.tex' (No such file or directory) ()\n"
-                             "  'Models/ZTest/Box.tex' is named by CZEverything\n"
-                             "Missing 'Models/ZTest/Box.tex' (texture), named by CZEverything\n"
-                             "9 classes, 0 components, 1 missing, 1 failed to load\n"},
-    {"Models/ZTest/Box.mdl", "  'Models/ZTest/Box.mdl' is named by CZEverything\n"},
-    {"Sounds/ZTest/Hum.wav", "  'Sounds/ZTest/Hum.wav' is named by CZEverything\n"},
-    {"Models/Player.mdl", "Missing 'Models/Player.mdl' (model), named by Camera.es\n"},
+    {"Models/ZTest/Box.tex", {"Models/ZTest/Box.tex' (No such file or directory) ()\n"
+                              "  'Models/ZTest/Box.tex' is named by CZEverything\n"
+                              "Missing 'Models/ZTest/Box.tex' (texture), named by CZEverything\n"
+                              "10 classes, 0 components, 1 missing, 1 failed to load\n"}},
+    {"Models/ZTest/Box.mdl", {"  'Models/ZTest/Box.mdl' is named by CZEverything\n"}},
+    {"Sounds/ZTest/Hum.wav", {"  'Sounds/ZTest/Hum.wav' is named by CZEverything\n"}},
+    {"Models/Player.mdl", {"Missing 'Models/Player.mdl' (model), named by Camera.es\n"}},
+    // a class hook that cannot do without its file ends the program
+    {"Animations/ZTest/Flash.ani", {"FatalError:\nCannot load the flash: Cannot open file `",
+                                    "Animations/ZTest/Flash.ani' (No such file or directory)",
+                                    "Classes/Flash.ecl (named by CZFlash): the program ended while its class loaded\n"}},
   };
   for (const auto &c : aCases) {
     PackWithout(c.strPath);
     const Ran ran = Check();
     EXPECT_EQ(ran.iExit, 1) << c.strPath << "\n" << ran.strOut;
-    EXPECT_NE(ran.strOut.find(c.strReport), std::string::npos) << c.strPath << "\n" << ran.strOut;
+    for (const char *strReport : c.astrReport) {
+      EXPECT_NE(ran.strOut.find(strReport), std::string::npos) << c.strPath << "\n" << ran.strOut;
+    }
     EXPECT_EQ(ran.strOut.find(" 0 missing"), std::string::npos) << c.strPath;
   }
 }

@@ -59,7 +59,8 @@ TEST(ManifestTest, TheTestLibraryNamesItsComponentsLiteralsAndLevelTextures)
   ms.ms_astrLevels = {ZE_HOST_DATA "/Levels/ZT_Room.zlv"};
   std::vector<std::string> astrNotes;
   const std::string strRows = Rows(BuildManifest(ms, astrNotes));
-  EXPECT_EQ(strRows, "Classes/ZTest/Holder.ecl class CZEverything\n"
+  EXPECT_EQ(strRows, "Animations/ZTest/Flash.ani animation Flash.es\n"
+                     "Classes/ZTest/Holder.ecl class CZEverything\n"
                      "Data/ZTest/List.txt text Everything.es\n"
                      "Models/Player.mdl model Camera.es\n"
                      "Models/ZTest/Box.mdl model CZEverything\n"
@@ -68,7 +69,7 @@ TEST(ManifestTest, TheTestLibraryNamesItsComponentsLiteralsAndLevelTextures)
                      "Textures/ZT_Floor.tex texture ZT_Room.zlv\n"
                      "Textures/ZT_Wall.tex texture ZT_Room.zlv\n");
   EXPECT_TRUE(astrNotes.empty());
-  EXPECT_EQ(ClassesOfTables({ZE_ZTEST_TABLES}).size(), 24u);
+  EXPECT_EQ(ClassesOfTables({ZE_ZTEST_TABLES}).size(), 25u);
 }
 
 // Which literals of a source name data files.
