@@ -151,6 +151,25 @@ std::string ToLower(std::string str)
   return str;
 }
 
+std::vector<TableRow> TableRows(const std::string &strFile)
+{
+  std::vector<TableRow> atr;
+  std::istringstream ss(ReadText(strFile));
+  int iLine = 0;
+  for (std::string strLine; std::getline(ss, strLine);) {
+    iLine++;
+    if (!strLine.empty() && strLine[0] != '#') {
+      atr.push_back({strFile, iLine, strLine});
+    }
+  }
+  return atr;
+}
+
+std::string TableRow::Where(void) const
+{
+  return tr_strFile + "(" + std::to_string(tr_iLine) + "): ";
+}
+
 std::string ReadText(const std::string &strFile)
 {
   std::ifstream f(strFile, std::ios::binary);
@@ -350,17 +369,16 @@ std::vector<ManifestEntry> BuildManifest(const ManifestSources &ms, std::vector<
     append(FilesOfLevel(ReadText(strFile), FileOf(strFile)));
   }
   if (!ms.ms_strExtra.empty()) {
-    std::istringstream ss(ReadText(ms.ms_strExtra));
-    for (std::string strLine; std::getline(ss, strLine);) {
-      strLine = std::regex_replace(strLine, std::regex("^\\s+|\\s+$|\\s*#.*$"), "");
-      if (strLine.empty()) {
+    for (const TableRow &tr : TableRows(ms.ms_strExtra)) {
+      std::string strPath = std::regex_replace(tr.tr_strLine, std::regex("^\\s+|\\s*#.*$|\\s+$"), "");
+      std::replace(strPath.begin(), strPath.end(), '\\', '/');
+      if (strPath.empty()) {
         continue;
       }
-      std::replace(strLine.begin(), strLine.end(), '\\', '/');
-      if (!IsFileName(strLine)) {
-        throw std::runtime_error(ms.ms_strExtra + ": '" + strLine + "' is not the name of a data file");
+      if (!IsFileName(strPath)) {
+        throw std::runtime_error(tr.Where() + "'" + strPath + "' is not the name of a data file");
       }
-      Add(ame, strLine, KindOfExtension(strLine), FileOf(ms.ms_strExtra));
+      Add(ame, strPath, KindOfExtension(strPath), FileOf(ms.ms_strExtra));
     }
   }
   return Normalize(ame, astrNotes);
@@ -427,17 +445,12 @@ void WriteManifest(const std::string &strFile, const std::vector<ManifestEntry> 
 std::vector<ManifestEntry> ReadManifest(const std::string &strFile)
 {
   std::vector<ManifestEntry> ame;
-  std::istringstream ss(ReadText(strFile));
-  int iLine = 0;
-  for (std::string strLine; std::getline(ss, strLine);) {
-    iLine++;
-    if (strLine.empty() || strLine[0] == '#') {
-      continue;
-    }
+  for (const TableRow &tr : TableRows(strFile)) {
+    const std::string &strLine = tr.tr_strLine;
     const size_t iTab1 = strLine.find('\t');
     const size_t iTab2 = iTab1 == std::string::npos ? iTab1 : strLine.find('\t', iTab1 + 1);
     if (iTab2 == std::string::npos) {
-      throw std::runtime_error(strFile + "(" + std::to_string(iLine) + "): expected path, kind and origin");
+      throw std::runtime_error(tr.Where() + "expected path, kind and origin");
     }
     ame.push_back({strLine.substr(0, iTab1), strLine.substr(iTab1 + 1, iTab2 - iTab1 - 1), strLine.substr(iTab2 + 1)});
   }

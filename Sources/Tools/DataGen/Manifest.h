@@ -69,6 +69,15 @@ void WriteManifest(const std::string &strFile, const std::vector<ManifestEntry> 
 std::vector<ManifestEntry> ReadManifest(const std::string &strFile);
 
 std::string ReadText(const std::string &strFile);                   // throws when unreadable
+
+// The lines of a table file that are neither empty nor comments ('#' first), with their numbers.
+struct TableRow {
+  std::string tr_strFile;
+  int tr_iLine;
+  std::string tr_strLine;
+  std::string Where(void) const;                                    // "FILE(LINE): "
+};
+std::vector<TableRow> TableRows(const std::string &strFile);        // throws when unreadable
 std::string ToLower(std::string str);
 
 }  // namespace datagen

@@ -46,18 +46,12 @@ bool MatchesPattern(const std::string &strPath, const std::string &strPattern)
 
 void ModelSizes::Load(const std::string &strFile)
 {
-  std::istringstream ss(ReadText(strFile));
-  int iLine = 0;
-  for (std::string strLine; std::getline(ss, strLine);) {
-    iLine++;
-    if (strLine.empty() || strLine[0] == '#') {
-      continue;
-    }
-    std::istringstream ssLine(strLine);
+  for (const TableRow &tr : TableRows(strFile)) {
+    std::istringstream ssLine(tr.tr_strLine);
     Row row;
     if (!(ssLine >> row.strPattern >> row.vSize(1) >> row.vSize(2) >> row.vSize(3)) ||
         row.vSize(1) <= 0 || row.vSize(2) <= 0 || row.vSize(3) <= 0) {
-      throw std::runtime_error(strFile + "(" + std::to_string(iLine) + "): expected a pattern and three sizes above 0");
+      throw std::runtime_error(tr.Where() + "expected a pattern and three sizes above 0");
     }
     ms_arows.push_back(row);
   }

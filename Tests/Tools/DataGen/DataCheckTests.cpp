@@ -6,8 +6,9 @@
 #include <Assets.h>
 #include <Manifest.h>
 
+#include "DataGenTestSupport.h"
+
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,25 +20,8 @@ using namespace datagen;
 
 namespace {
 
-struct Ran {
-  int iExit;
-  std::string strOut;   // standard output and standard error
-};
-
-Ran RunCommand(const std::string &strCommand)
-{
-  FILE *pf = popen((strCommand + " 2>&1").c_str(), "r");
-  Ran ran = {-1, ""};
-  char ach[256];
-  while (pf != NULL && fgets(ach, sizeof(ach), pf) != NULL) {
-    ran.strOut += ach;
-  }
-  if (pf != NULL) {
-    const int iStatus = pclose(pf);
-    ran.iExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
-  }
-  return ran;
-}
+using datagentest::Ran;
+using datagentest::RunCommand;
 
 // The test library's installation: the host and the library in Bin/, the host's class files
 // and three more, for the class with components, the class its component names and the class

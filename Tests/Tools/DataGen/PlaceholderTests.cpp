@@ -19,8 +19,9 @@
 #include <Engine/Ska/StringTable.h>
 #include <Engine/Sound/PCMWaveInput.h>
 
+#include "DataGenTestSupport.h"
+
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -31,25 +32,8 @@ using namespace datagen;
 
 namespace {
 
-struct Ran {
-  int iExit;
-  std::string strOut;   // standard output and standard error
-};
-
-Ran RunCommand(const std::string &strCommand)
-{
-  FILE *pf = popen((strCommand + " 2>&1").c_str(), "r");
-  Ran ran = {-1, ""};
-  char ach[256];
-  while (pf != NULL && fgets(ach, sizeof(ach), pf) != NULL) {
-    ran.strOut += ach;
-  }
-  if (pf != NULL) {
-    const int iStatus = pclose(pf);
-    ran.iExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
-  }
-  return ran;
-}
+using datagentest::Ran;
+using datagentest::RunCommand;
 
 // The generator's assets step on a manifest of these lines, into the directory and archive.
 Ran GenerateAssets(const std::vector<ManifestEntry> &ame, const std::string &strDir, const std::string &strArchive)
