@@ -44,7 +44,7 @@ void WriteAnimation_t(const std::string &strPath)
       ad.SetName(iAnim, strName);
     }
   }
-  ad.Save_t(CTString(strPath.c_str()));
+  SaveSerial_t(ad, strPath);
 }
 
 }  // namespace datagen

@@ -5,6 +5,7 @@
 
 #include <Engine/Base/CTString.h>
 #include <Engine/Base/FileName.h>
+#include <Engine/Base/Serial.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Engine.h>
@@ -31,6 +32,18 @@ void WriteInstalled(const std::string &strPath, const std::string &strBytes)
   if (!f.flush()) {
     throw std::runtime_error("cannot be written");
   }
+}
+
+void SaveSerial_t(CSerial &ser, const std::string &strPath)
+{
+  CTMemoryStream strm;
+  ser.Write_t(&strm);
+  void *pv;
+  SLONG slSize;
+  strm.LockBuffer(&pv, &slSize);
+  const std::string strBytes((const char *)pv, (size_t)slSize);
+  strm.UnlockBuffer();
+  WriteInstalled(strPath, strBytes);
 }
 
 std::string BaseName(const std::string &strPath)

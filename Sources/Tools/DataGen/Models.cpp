@@ -105,7 +105,7 @@ void WriteModel_t(const std::string &strPath, const ModelSizes &ms)
     mcb.SetBox(aBoxes[iBox].vMin, aBoxes[iBox].vMax);
     mcb.mcb_strName = aBoxes[iBox].strName;
   }
-  md.Save_t(CTString(strPath.c_str()));
+  SaveSerial_t(md, strPath);
 }
 
 }  // namespace datagen

@@ -24,6 +24,7 @@
 #include <vector>
 
 class CImageInfo;
+class CSerial;
 
 namespace datagen {
 
@@ -69,6 +70,9 @@ FLOAT ModelFrameTime(const std::string &strPath);               // weapons' cycl
 
 // Writes a file below the installation directory, making its directories; throws std::runtime_error.
 void WriteInstalled(const std::string &strPath, const std::string &strBytes);
+// What the resource's own writer writes, into that file. Unlike the engine's safe save it makes
+// no temporary and waits for no disk, which for a thousand small files is most of the time.
+void SaveSerial_t(CSerial &ser, const std::string &strPath);
 std::string BaseName(const std::string &strPath);     // "Models/Box.mdl" -> "Box"
 std::string Backslashed(std::string strPath);         // as the game's texts write paths
 

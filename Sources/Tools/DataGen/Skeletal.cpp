@@ -135,13 +135,13 @@ void WriteSkeletal_t(const std::string &strPath, const ModelSizes &ms)
   const std::vector<std::string> astrParts = SkeletalParts(strPath);
   CMesh msh;
   BuildBoxMesh(msh, vSize);
-  msh.Save_t(CTString(astrParts[0].c_str()));
+  SaveSerial_t(msh, astrParts[0]);
   CSkeleton skl;
   BuildSkeleton(skl, vSize);
-  skl.Save_t(CTString(astrParts[1].c_str()));
+  SaveSerial_t(skl, astrParts[1]);
   CAnimSet as;
   BuildAnimSet(as, vSize);
-  as.Save_t(CTString(astrParts[2].c_str()));
+  SaveSerial_t(as, astrParts[2]);
 
   char achBox[128];
   snprintf(achBox, sizeof(achBox), "%g, 0, %g, %g, %g, %g", -vSize(1) * 0.5, -vSize(3) * 0.5, vSize(1) * 0.5,

@@ -170,7 +170,7 @@ void WriteTexture_t(const std::string &strPath)
   DrawPicture(ii, strPath);
   CTextureData td;
   td.Create_t(&ii, MEXELS, MIPMAPS, FALSE);
-  td.Save_t(CTString(strPath.c_str()));
+  SaveSerial_t(td, strPath);
 }
 
 }  // namespace datagen
