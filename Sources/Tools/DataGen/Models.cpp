@@ -83,6 +83,16 @@ void WriteModel_t(const std::string &strPath, const ModelSizes &ms)
   CModelData md;
   BuildBoxModel(md, bms);
 
+  // the skin of the same name, when the entity binds one, whole on every face
+  md.md_Width = md.md_Height = TEXTURE_MEXELS;
+  for (INDEX iMip = 0; iMip < md.md_MipCt; iMip++) {
+    CStaticArray<ModelTextureVertex> &amtv = md.md_MipInfos[iMip].mmpi_TextureVertices;
+    for (INDEX i = 0; i < amtv.Count(); i++) {
+      amtv[i].mtv_iU = amtv[i].mtv_iU != 0 ? TEXTURE_MEXELS : 0;
+      amtv[i].mtv_iV = amtv[i].mtv_iV != 0 ? TEXTURE_MEXELS : 0;
+    }
+  }
+
   const FLOAT fFrameTime = ModelFrameTime(strPath);
   for (INDEX iAnim = 0; iAnim < MODEL_ANIMATIONS; iAnim++) {
     INDEX aiFrames[2] = {iAnim % MODEL_FRAMES, MODEL_FRAMES - 1 - iAnim % MODEL_FRAMES};

@@ -44,6 +44,11 @@ private:
 
 bool MatchesPattern(const std::string &strPath, const std::string &strPattern); // ignoring case
 
+// Textures are 64 pixels a side and 2 m wide: a model's texture coordinates, in mexels, span
+// that width to show its skin whole on each face.
+const INDEX TEXTURE_PIXELS = 64;
+const INDEX TEXTURE_MEXELS = 2048;
+
 // What a texture's picture shows, by its path.
 enum class PictureKind { Gradient, ModelShadow, Interface, Blob, Checker };
 PictureKind PictureOf(const std::string &strPath);

@@ -27,8 +27,7 @@ namespace datagen {
 
 namespace {
 
-const INDEX SIDE = 64;
-const INDEX MEXELS = 2048;     // 2 m
+const INDEX SIDE = TEXTURE_PIXELS;
 const INDEX MIPMAPS = 7;       // every level of a 64-pixel side
 
 struct Pixel {
@@ -169,7 +168,7 @@ void WriteTexture_t(const std::string &strPath)
   CImageInfo ii;
   DrawPicture(ii, strPath);
   CTextureData td;
-  td.Create_t(&ii, MEXELS, MIPMAPS, FALSE);
+  td.Create_t(&ii, TEXTURE_MEXELS, MIPMAPS, FALSE);
   SaveSerial_t(td, strPath);
 }
 

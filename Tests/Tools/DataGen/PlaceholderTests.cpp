@@ -159,6 +159,9 @@ TEST_F(PlaceholderTest, ModelsHaveTheAnimationsAttachmentsAndBoxesTheGameUses)
       EXPECT_FLOAT_EQ(ai.ai_SecsPerFrame * 2, c.fAnimationLength) << c.strPath;
     }
     EXPECT_EQ(md.md_aampAttachedPosition.Count(), 16) << c.strPath;
+    // a skin of 2 m spans each face whole
+    EXPECT_EQ(md.md_Width, 2048);
+    EXPECT_EQ(md.md_MipInfos[0].mmpi_TextureVertices[2].mtv_iU, 2048);
     ASSERT_EQ(md.md_acbCollisionBox.Count(), 3) << c.strPath;
     const FLOAT3D vMin = md.GetCollisionBoxMin(0), vMax = md.GetCollisionBoxMax(0);
     for (INDEX i = 1; i <= 3; i++) {
