@@ -39,7 +39,7 @@ Pixel ColourOf(const std::string &strPath, INDEX iShift)
 {
   const std::string strLower = ToLower(strPath);
   const ULONG ulCRC = crc32(0, (const Bytef *)strLower.data(), (uInt)strLower.size());
-  const ULONG ul = (ulCRC >> iShift) | (ulCRC << (32 - iShift));
+  const ULONG ul = (ulCRC >> iShift) | (ulCRC << ((32 - iShift) & 31));
   return {(UBYTE)(0x40 | (ul & 0xBF)), (UBYTE)(0x40 | ((ul >> 8) & 0xBF)), (UBYTE)(0x40 | ((ul >> 16) & 0xBF)), 0xFF};
 }
 

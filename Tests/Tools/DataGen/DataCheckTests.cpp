@@ -30,18 +30,28 @@ class DataCheckTest : public ::testing::Test {
 protected:
   static std::string s_strRoot, s_strTop, s_strStage, s_strManifest;
 
-  static void SetUpTestSuite()
+  // The installation is made once for all the tests; each fails when it could not be made.
+  void SetUp() override
+  {
+    static const std::string strFailure = MakeInstallation();
+    ASSERT_EQ(strFailure, "");
+  }
+  // "" when the installation and the generator's files are there, else what went wrong.
+  static std::string MakeInstallation()
   {
     char strTemplate[] = "/tmp/ze_datacheck_XXXXXX";
-    ASSERT_NE(mkdtemp(strTemplate), nullptr);
+    if (mkdtemp(strTemplate) == nullptr) {
+      return "no temporary directory";
+    }
     s_strRoot = strTemplate;
     s_strTop = s_strRoot + "/game/";
     s_strStage = s_strRoot + "/stage/";
     s_strManifest = s_strRoot + "/manifest.tsv";
-    ASSERT_EQ(system(("mkdir -p '" + s_strTop + "Bin' '" + s_strTop + "Classes/ZTest' '" + s_strStage + "' && cp '" ZE_HOST_EXE
-                      "' '" ZE_ZTEST_LIB "' '" + s_strTop + "Bin/' && cp '" ZE_HOST_DATA "'/Classes/*.ecl '" + s_strTop + "Classes/'")
-                         .c_str()),
-              0);
+    if (system(("mkdir -p '" + s_strTop + "Bin' '" + s_strTop + "Classes/ZTest' '" + s_strStage + "' && cp '" ZE_HOST_EXE "' '"
+                ZE_ZTEST_LIB "' '" + s_strTop + "Bin/' && cp '" ZE_HOST_DATA "'/Classes/*.ecl '" + s_strTop + "Classes/'")
+                   .c_str()) != 0) {
+      return "the installation cannot be laid out";
+    }
     std::ofstream(s_strTop + "Classes/Everything.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZEverything\n";
     std::ofstream(s_strTop + "Classes/Flash.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZFlash\n";
     std::ofstream(s_strTop + "Classes/ZTest/Holder.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZHolder\n";
@@ -53,8 +63,11 @@ protected:
           "assets --manifest '" + s_strManifest + "' --sizes '" ZE_DATAGEN_SIZES "' --out '" + s_strStage +
               "' --archive '" + s_strTop + "ZData.gro'"}) {
       const Ran ran = RunCommand(strDataGen + strStep);
-      ASSERT_EQ(ran.iExit, 0) << strStep << "\n" << ran.strOut;
+      if (ran.iExit != 0) {
+        return strStep + "\n" + ran.strOut;
+      }
     }
+    return "";
   }
   static void TearDownTestSuite() { EXPECT_EQ(system(("rm -rf '" + s_strRoot + "'").c_str()), 0); }
 

@@ -73,12 +73,15 @@ class PlaceholderTest : public ::testing::Test {
 protected:
   static std::vector<ManifestEntry> s_ame;   // the lines as the manifest holds them
 
-  static void SetUpTestSuite()
+  // The generator runs once for all the tests; each fails when it did not write the files.
+  void SetUp() override
   {
-    restest::StartEngineParts();
-    std::vector<std::string> astrNotes;
-    s_ame = Normalize(_ameKinds, astrNotes);
-    const Ran ran = GenerateAssets(_ameKinds, streamtest::InstallDir(), streamtest::InstallDir() + "ZData.gro");
+    static const Ran ran = [] {
+      restest::StartEngineParts();
+      std::vector<std::string> astrNotes;
+      s_ame = Normalize(_ameKinds, astrNotes);
+      return GenerateAssets(_ameKinds, streamtest::InstallDir(), streamtest::InstallDir() + "ZData.gro");
+    }();
     ASSERT_EQ(ran.iExit, 0) << ran.strOut;
   }
   static CTFileName Fnm(const std::string &strPath) { return CTString(strPath.c_str()); }
@@ -285,7 +288,8 @@ TEST_F(PlaceholderTest, FontsAreMadeByTheEnginesFontMaker)
   EXPECT_EQ(fd.fd_pixCharHeight, 32);
   EXPECT_STREQ(fd.fd_fnmTexture.str_String, "Fonts/Numbers3.tex");
   EXPECT_EQ(std::string(fd.fd_ptdTexture->GetDescription()), "0.50x0.25m(512x256) 1/9 A");
-  EXPECT_LT(fd.fd_afcdChars['7'].fcd_pixStart, fd.fd_afcdChars['7'].fcd_pixEnd);
+  const CFontCharData &fcdSeven = fd.fd_afcdChars[(UBYTE)'7'];
+  EXPECT_LT(fcdSeven.fcd_pixStart, fcdSeven.fcd_pixEnd);
 }
 
 // The archive holds every file but the class files once, each entry as the file and its CRC,
