@@ -29,6 +29,7 @@
 #include "DataCheck.h"
 #include "LevelBuilder.h"
 #include "TextureWriter.h"
+#include "HostChecks.h"
 #include "HostSession.h"
 #include "HostSound.h"
 #include "WorldView.h"
@@ -540,6 +541,7 @@ int main(int argc, char *argv[])
   _pShell->Execute("LoadCommands();");
   HostSession_Declare(hso);
   HostSound_Declare();
+  HostChecks_Declare();
   if (FileExists(EngineName(_strPersistentSymbols))) {
     _pShell->RestorePersistentSymbols(EngineName(_strPersistentSymbols));
   }
@@ -607,5 +609,5 @@ int main(int argc, char *argv[])
     SDL_DestroyWindow(win.pWindow);
   }
   SDL_Quit();
-  return iExit;
+  return HostChecks_End(iExit);
 }

@@ -445,6 +445,12 @@ static const char *DeclareFunction(const SType &exp, const SType &virt, const ST
                                    SType &head)
 {
   const char *strReturn = ret.strString;
+  // A name that begins a source line carries the line's directive, so it is no constructor; C++
+  // would refuse the return type it keeps.
+  if (strcmp(name.strString, _strCurrentClass) != 0 &&
+      strcmp(RemoveLineDirective(name.strString), _strCurrentClass) == 0) {
+    yyerrorAt(name.iLine, "a constructor's name must not begin a line");
+  }
   if (strcmp(name.strString, _strCurrentClass) == 0) {
     // Constructors and destructors are written with void and declared without a type.
     if (EndsWith(strReturn, "void")) {
