@@ -26,6 +26,7 @@
 #include <Engine/Sound/SoundLibrary.h>
 #include <Engine/World/World.h>
 #include "AgentSettings.h"
+#include "DataCheck.h"
 #include "LevelBuilder.h"
 #include "TextureWriter.h"
 #include "HostChecks.h"
@@ -77,6 +78,9 @@ static void Usage(FILE *f)
              "       ZelkorVrem --dedicated --game-id ID [--portable] --mktextures\n"
              "  --mktextures   writes the level's textures (Textures/) and the default fonts (Fonts/)\n"
              "                 and checks that they load back\n"
+             "       ZelkorVrem --dedicated [--portable] --checkdata MANIFEST\n"
+             "  --checkdata    loads every class file of the data generator's MANIFEST with every\n"
+             "                 component and looks for every other file it names\n"
              "       ZelkorVrem --demo FILE [--game-id ID] [--portable] [--exec TEXT]... [--script FILE]...\n"
              "  --demo FILE    plays the demo FILE (named relative to the installation) headless to its\n"
              "                 end, the demo clock as dem_fSyncRate says, then exits\n");
@@ -369,6 +373,7 @@ int main(int argc, char *argv[])
   CStaticStackArray<ShellStep> asteps;
   const char *strMakeSource = NULL, *strMakeWorld = NULL;
   const char *strMakeModel = NULL;
+  const char *strCheckData = NULL;
   BOOL bMakeTextures = FALSE;
   BOOL bMakeByCSG = FALSE;
   HostSessionOptions hso;
@@ -434,6 +439,8 @@ int main(int argc, char *argv[])
       strMakeWorld = argv[++iArg];
     } else if (bHasValue && strcmp(strArg, "--mkmodel") == 0) {
       strMakeModel = argv[++iArg];
+    } else if (bHasValue && strcmp(strArg, "--checkdata") == 0) {
+      strCheckData = argv[++iArg];
     } else if (strcmp(strArg, "--mktextures") == 0) {
       bMakeTextures = TRUE;
     } else if (bHasValue && strcmp(strArg, "--demo") == 0) {
@@ -519,10 +526,11 @@ int main(int argc, char *argv[])
   CTStream::EnableStreamHandling();
   ZE_InitEngine(argv[0], strGameID);
 
-  // the modes that write files end when their files are written
-  if (strMakeSource != NULL || strMakeModel != NULL || bMakeTextures) {
+  // the modes that write or check files end when they are done
+  if (strMakeSource != NULL || strMakeModel != NULL || bMakeTextures || strCheckData != NULL) {
     const int iResult = strMakeSource != NULL ? MakeWorld(strMakeSource, strMakeWorld, bMakeByCSG)
                       : strMakeModel != NULL  ? MakeModel(strMakeModel)
+                      : strCheckData != NULL  ? CheckData(strCheckData)
                                               : MakeTextures();
     ZE_EndEngine();
     SDL_Quit();
