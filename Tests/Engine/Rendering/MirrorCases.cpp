@@ -307,36 +307,68 @@ TEST_F(MirrorTest, AMirrorWhosePartCannotBeLockedIsSkipped)
   EXPECT_EQ(DepthOnlyPasses(), 0);
 }
 
+// What the view draws after the mirror's depth is written.
+static int DrawsAfterTheMirror(void)
+{
+  size_t iSealed = 0;
+  for (size_t i = 0; i < _fgl.calls.size(); i++) {
+    if (_fgl.calls[i].strName == "glColorMask" && _fgl.calls[i].adArgs == std::vector<double>{0, 0, 0, 0}) {
+      iSealed = i;
+    }
+  }
+  int ctDraws = 0;
+  for (size_t i = iSealed; i < _fgl.calls.size(); i++) {
+    ctDraws += _fgl.calls[i].strName == "glDrawElements" || _fgl.calls[i].strName == "glDrawArrays";
+  }
+  return ctDraws;
+}
+
+// A flat terrain half a unit above the floor, reaching far beyond the room on every side.
+static CEntity *AddTerrain(CWorld &wo, CBrushSector &bscRoom)
+{
+  terraintest::InstallDefaultLayerTexture();
+  CEntity *penTerrain = roomtest::NewEntity(wo, FLOAT3D(-100, 0.5f, -200));
+  penTerrain->InitAsTerrain();
+  AddRelationPair(bscRoom.bsc_rsEntities, penTerrain->en_rdSectors);
+  return penTerrain;
+}
+
 // Renderer 1 takes the terrains it sees into its own list; the view that shows the mirror
 // still draws its own terrains after the mirror's image.
 TEST_F(MirrorTest, AViewShowingAMirrorStillDrawsItsTerrains)
 {
   FarWall().bpo_bppProperties.bpp_ubMirrorType = 1;
-  // what the view draws after the mirror's depth is written
-  auto DrawsAfterTheMirror = [&]() {
-    EXPECT_EQ(Render(), 2);
-    size_t iSealed = 0;
-    for (size_t i = 0; i < _fgl.calls.size(); i++) {
-      if (_fgl.calls[i].strName == "glColorMask" && _fgl.calls[i].adArgs == std::vector<double>{0, 0, 0, 0}) {
-        iSealed = i;
-      }
-    }
-    int ctDraws = 0;
-    for (size_t i = iSealed; i < _fgl.calls.size(); i++) {
-      ctDraws += _fgl.calls[i].strName == "glDrawElements" || _fgl.calls[i].strName == "glDrawArrays";
-    }
-    return ctDraws;
-  };
+  EXPECT_EQ(Render(), 2);
   const int ctWithout = DrawsAfterTheMirror();
-
-  // a flat terrain half a unit above the floor, reaching far beyond the room on every side
-  terraintest::InstallDefaultLayerTexture();
-  CEntity *penTerrain = roomtest::NewEntity(m_wo, FLOAT3D(-100, 0.5f, -200));
-  penTerrain->InitAsTerrain();
-  AddRelationPair(m_pbscRoom->bsc_rsEntities, penTerrain->en_rdSectors);
+  AddTerrain(m_wo, *m_pbscRoom);
+  EXPECT_EQ(Render(), 2);
   EXPECT_GT(DrawsAfterTheMirror(), ctWithout);
   EXPECT_TRUE(_areRenderers[0].re_lhActiveTerrains.IsEmpty());
   EXPECT_TRUE(_areRenderers[1].re_lhActiveTerrains.IsEmpty());
+}
+
+// Drawing the mirror's view clears the fog and haze flags of the terrains it draws; the view
+// that shows the mirror keeps its own, so its terrain still gets its fog pass: with fog the
+// terrain adds more draws after the mirror than without it.
+TEST_F(MirrorTest, AViewShowingAMirrorKeepsTheFogOfItsTerrains)
+{
+  FarWall().bpo_bppProperties.bpp_ubMirrorType = 1;
+  CEntity *penTerrain = AddTerrain(m_wo, *m_pbscRoom);
+  // the draws the terrain adds to the view after the mirror
+  auto TerrainDraws = [&](BOOL bFog) {
+    Property<BOOL>(m_penHall, "Fog") = bFog;
+    penTerrain->en_ulFlags |= ENF_HIDDEN;
+    EXPECT_EQ(Render(), 2);
+    const int ctWithout = DrawsAfterTheMirror();
+    penTerrain->en_ulFlags &= ~ENF_HIDDEN;
+    EXPECT_EQ(Render(), 2);
+    return DrawsAfterTheMirror() - ctWithout;
+  };
+  const int ctPlain = TerrainDraws(FALSE);
+  const int ctFogged = TerrainDraws(TRUE);
+  EXPECT_GT(ctPlain, 0);
+  EXPECT_GT(ctFogged, ctPlain) << "the fog pass of the terrain's tiles";
+  EXPECT_EQ(penTerrain->en_ptrTerrain->te_ulFlags & (TR_HAS_FOG | TR_HAS_HAZE), 0UL);
 }
 
 // The main view reads the depth points that lens flares asked for since the last view, once
