@@ -189,8 +189,9 @@ TEST_F(TextureData, OlderEffectBuffersAndDetailNamesArePassedOver)
     SCOPED_TRACE(r.strName);
     CTextureData td;
     td.CreateEffectTexture(r.pixW, r.pixH, 16 * r.pixW, NULL, r.ulPreset);
-    const SLONG slBytes = td.EffectBufferBytes();
     const INDEX pixBufferW = td.td_pixEffectBufferWidth, pixBufferH = td.td_pixEffectBufferHeight;
+    // water cells are 16-bit heights with two rows more
+    const SLONG slBytes = td.td_ptegEffect->IsWater() ? pixBufferW * (pixBufferH + 2) * 2 : pixBufferW * pixBufferH;
     std::string strFile = Written(td);
     const size_t iBuffers = strFile.find("FXB2");
     ASSERT_NE(iBuffers, std::string::npos);

@@ -220,13 +220,16 @@ TEST_F(MirrorTest, TheReflectionIsDrawnIntoItsPartAndSealedInTheDepthBuffer)
   EXPECT_EQ(pr.pr_boxScreen, FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(320, 240)));
 
   // the wall seen from 3 units away through 90 degrees (160 pixels a unit at distance 1):
-  // x 0..4 lies 2 units either side of the eye, 107 pixels each way of the centre column
-  // 160; y 0..3 1.5 above and below it, 80 pixels each way of the centre row 120
+  // x 0..4 lies 2 units either side of the eye, 106.67 pixels each way of the centre column
+  // 160, y 0..3 1.5 above and below it, 80 pixels each way of the centre row 120. Its spans
+  // begin at column ceil(53.33) = 54 and end before ceil(266.67) = 267, on the lines 40 to
+  // 199; the mirror's box (54, 40)..(267, 199) widened by a pixel is the part (53, 39) to
+  // (268, 200), whose last pixels (267, 199) end its sub-screen box one further on
   const FLOATaabbox2D &boxPart = pr.ppr_boxClip;
-  EXPECT_NEAR(boxPart.Min()(1), 160 - 107 - 1, 2.0);
-  EXPECT_NEAR(boxPart.Max()(1), 160 + 107 + 1, 2.0);
-  EXPECT_NEAR(boxPart.Min()(2), 120 - 80 - 1, 2.0);
-  EXPECT_NEAR(boxPart.Max()(2), 120 + 80 + 1, 2.0);
+  EXPECT_EQ(boxPart.Min()(1), 53);
+  EXPECT_EQ(boxPart.Max()(1), 268);
+  EXPECT_EQ(boxPart.Min()(2), 39);
+  EXPECT_EQ(boxPart.Max()(2), 200);
   const DeviceRect rectPart = {boxPart.Min()(1), 240 - boxPart.Max()(2), boxPart.Max()(1) - boxPart.Min()(1),
                                boxPart.Max()(2) - boxPart.Min()(2)};
   EXPECT_EQ(_fgl.Count("glViewport", {rectPart[0], rectPart[1], rectPart[2], rectPart[3]}), 1);

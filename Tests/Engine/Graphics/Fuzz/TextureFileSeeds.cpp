@@ -84,7 +84,7 @@ int main(int argc, char **argv)
     CTMemoryStream strmOlder;
     tdEffect.Write_t(&strmOlder);
     strmOlder.WriteID_t(CChunkID("FXBF"));
-    for (INDEX i = 0; i < 4 * tdEffect.EffectBufferBytes(); i++) {
+    for (INDEX i = 0; i < 4 * tdEffect.td_pixEffectBufferWidth * (tdEffect.td_pixEffectBufferHeight + 2) * 2; i++) {
       strmOlder << (UBYTE)i;
     }
     strmOlder.WriteID_t(CChunkID("DTLT"));

@@ -378,7 +378,10 @@ TEST_F(OpenGLDrawing, AScreenTintBlendsByItsAlpha)
   dp.dp_ulBlendRed = 255 * 100;
   dp.dp_ulBlendAlpha = 100;
   dp.BlendScreen();
-  const Picture pic = Grab(dp, "Tinted.tga");
+  CImageInfo ii;
+  dp.GrabScreen(ii, 0);
+  dp.Unlock();
+  const Picture pic(ii);
   for (INDEX i : {0, 64 * 32 + 32, 64 * 64 - 1}) {
     EXPECT_NEAR(pic.aub[i * 3], 100, 2) << i;
     EXPECT_EQ(pic.aub[i * 3 + 1], 0) << i;
