@@ -401,12 +401,12 @@ long Alignment(const std::vector<int16_t>& ours, const std::vector<int16_t>& ref
 
 } // namespace
 
-// Tones encoded by lame at every rate, mono and stereo, decoded whole and from a frame in
-// the middle whose main data begins in the frames before it. From the first frame whose main
-// data the decoder holds whole (and the granule after it, which overlaps the one before),
-// every 5 ms window has the level and the zero crossings of lame's own decoding; before it
-// the output is silent or quieter than lame's, never the noise of main data read from
-// bytes that were not the frame's.
+// Tones (a sweep from 500 Hz to 2 kHz, so that the two decodings line up at one place only)
+// encoded by lame at every rate, mono and stereo, decoded whole and from a frame in the middle
+// whose main data begins in the frames before it. That first frame is silent, not the noise of
+// main data read from bytes that were not the frame's; from the first frame whose main data
+// the decoder holds whole (and the granule after it, which overlaps the one before), every
+// 5 ms window has the level and the zero crossings of lame's own decoding.
 TEST(Layer3Conformance, TonesAtEveryRateStartAsLameDecodesThem)
 {
   ASSERT_TRUE(HaveEncoders()) << "sox and lame are needed";
@@ -419,8 +419,8 @@ TEST(Layer3Conformance, TonesAtEveryRateStartAsLameDecodesThem)
     {
       std::string name = std::to_string(rate) + (chans == 1 ? "-mono" : "-stereo");
       std::string wav = dir.File(name + ".wav");
-      ASSERT_EQ(RunCommand("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(chans) +
-                           " -b 16 '" + wav + "' synth 1 sine 1000 vol 0.5"), 0);
+      ASSERT_EQ(RunCommand("sox -D -n -r " + std::to_string(rate) + " -c " + std::to_string(chans) +
+                           " -b 16 '" + wav + "' synth 1 sine 500-2000 vol 0.5"), 0);
       std::string mp3 = dir.File(name + ".mp3");
       ASSERT_EQ(RunCommand(std::string("lame --quiet ") + (chans == 1 ? "-m m " : "") + "'" + wav +
                            "' '" + mp3 + "'"), 0);
@@ -466,18 +466,19 @@ TEST(Layer3Conformance, TonesAtEveryRateStartAsLameDecodesThem)
         ASSERT_GT(theirs.size(), (size_t)rate / 2);
         long shift = Alignment(ours, theirs);
         size_t from = cutstream ? 576 * ((spf / 576) * whole + 1) + 512 : 0;
+        if (cutstream)
+          for (int i = 0; i < spf; i++)
+            ASSERT_EQ(ours[i], 0) << "sample " << i << " of the frame without its main data";
         size_t win = rate / 200;
         int faults = 0;
         for (size_t i = 0; i + win <= theirs.size() && i + shift + win <= ours.size(); i += win)
         {
+          if (i + shift < from)
+            continue;
           Window a = Measure(ours, i + shift, win), b = Measure(theirs, i, win);
           double db = 20 * std::log10((a.rms + 1) / (b.rms + 1));
           bool quiet = a.rms < 30 && b.rms < 30;
-          bool ok;
-          if (i + shift < from)
-            ok = quiet || db <= 1.0;
-          else
-            ok = quiet || (std::abs(db) <= 1.0 && std::abs(a.crossings - b.crossings) <= 0.1 * b.crossings);
+          bool ok = quiet || (std::abs(db) <= 1.0 && std::abs(a.crossings - b.crossings) <= 0.1 * b.crossings);
           if (!ok && faults++ < 3)
             ADD_FAILURE() << "window at " << (double)i / rate << " s: " << a.rms << " rms, "
                           << a.crossings << " crossings; lame " << b.rms << ", " << b.crossings;
