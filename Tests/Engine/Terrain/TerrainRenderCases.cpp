@@ -1125,6 +1125,10 @@ TEST_F(TerrainRenderTest, AMaskEditOnAMiddleLevelTileRebakesTheGlobalTopMapWithT
   CAnyProjection3D apr = View(FLOAT3D(4, 10, 52), 0, 0);
   Render(tr, apr);
   ASSERT_EQ(tr.te_atiTiles[0].tt_iLod, 1);
+  // the tiles that came to level 1 together get their top maps one a frame
+  for (INDEX iFrame = 0; iFrame < tr.te_ctTiles; iFrame++) {
+    Render(tr, apr);
+  }
 
   const INDEX ctGlobalBakes = ctGlobalTopMaps, ctTileBakes = ctGeneratedTopMaps;
   Rect rc = {1, 3, 1, 3};
