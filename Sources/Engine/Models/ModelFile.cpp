@@ -417,7 +417,7 @@ void CModelData::Read_t(CTStream *istrFile)
     }
   }
   if (iVersion < 0) {
-    ThrowF_t(TRANS("Invalid model version."));
+    istrFile->ThrowNamed_t(TRANS("Invalid model version."));
   }
   if (iVersion >= 8) {
     *istrFile >> md_ulFlags;

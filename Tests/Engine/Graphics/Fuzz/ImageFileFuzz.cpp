@@ -10,9 +10,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+// Headers may ask for pictures of any size: the loaders must refuse those their files cannot
+// fill before they allocate them, so any single allocation of more than 64 MB is a finding
+// (a 65,536-byte input fills at most 8 million pixels of 4 bytes).
+extern "C" int LLVMFuzzerInitialize(int *pargc, char ***pargv)
 {
+  static std::vector<char *> _apchArgs;
+  static char achLimit[] = "-malloc_limit_mb=64";
+  _apchArgs.assign(*pargv, *pargv + *pargc);
+  _apchArgs.push_back(achLimit);
+  _apchArgs.push_back(NULL);
+  *pargc += 1;
+  *pargv = _apchArgs.data();
   fuzz::EnableStreamsInSandbox();
   // a memory stream reserves this much unless its data is larger; each use below sets what it needs
   _ulMaxLenghtOfSavingFile = 1;
@@ -21,24 +32,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 namespace {
 
-// Sides a header asks for, as the loaders read them: pictures of millions of pixels only cost
-// time and memory here, so inputs asking for them are read as image-info chunks alone.
-bool SmallPicture(const uint8_t *pData, size_t ctSize)
-{
-  if (ctSize < 18) {
-    return true;
-  }
-  const int64_t iTGA = (int64_t)(pData[12] | pData[13] << 8) * (pData[14] | pData[15] << 8);
-  if (ctSize < 128) {
-    return iTGA <= (1 << 16);
-  }
-  auto Word = [&](size_t i) { return (int64_t)(int16_t)(pData[i] | pData[i + 1] << 8); };
-  const int64_t iPCX = (int64_t)(pData[66] | pData[67] << 8) * (Word(10) - Word(6) + 1);
-  return iTGA <= (1 << 16) && iPCX <= (1 << 16);
-}
+// Pictures are grown at their edges and written back only up to this size: the loaders are
+// what the target is for, and a picture of millions of pixels would only cost time there.
+const INDEX ctMaxUsedPixels = 1 << 16;
 
 void Use(CImageInfo &ii)
 {
+  if ((SQUAD)ii.ii_pixWidth * ii.ii_pixHeight > ctMaxUsedPixels) {
+    return;
+  }
   ii.ExpandEdges(2);
   if (ii.ii_iBitsPerPixel == 24 || ii.ii_iBitsPerPixel == 32) {
     ii.SaveTGA_t(CTString("Output.tga"));
@@ -67,9 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   {
     CTMemoryStream strm((void *)data, (SLONG)size, CTStream::OPENMODE_READ);
     Try([&](CImageInfo &ii) { ii.Read_t(&strm); });
-  }
-  if (!SmallPicture(data, size)) {
-    return 0;
   }
   FILE *f = fopen((fuzz::SandboxDir() + "Input.img").c_str(), "wb");
   if (f == NULL) {
