@@ -12,6 +12,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -149,11 +150,20 @@ std::string HugePCX(void)
   return str + std::string("\xFF\x00", 2);
 }
 
-std::string LoadPicture(const std::string &strBytes, void (CImageInfo::*pLoad_t)(const CTFileName &))
+// Loads a picture file; the message, and the seconds the quickest of three loads took (a busy
+// machine may hold up any one of them).
+std::string LoadPicture(const std::string &strBytes, void (CImageInfo::*pLoad_t)(const CTFileName &), double &dSeconds)
 {
   restest::WriteInstallFile("Textures/Hostile.img", strBytes);
-  CImageInfo ii;
-  return Thrown([&] { (ii.*pLoad_t)(Fnm("Textures/Hostile.img")); });
+  std::string strError;
+  dSeconds = 1e9;
+  for (INDEX iTry = 0; iTry < 3; iTry++) {
+    CImageInfo ii;
+    const auto tmBefore = std::chrono::steady_clock::now();
+    strError = Thrown([&] { (ii.*pLoad_t)(Fnm("Textures/Hostile.img")); });
+    dSeconds = std::min(dSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - tmBefore).count());
+  }
+  return strError;
 }
 
 long MaxResidentKB(void)
@@ -170,6 +180,7 @@ TEST(HostileFiles, EachIsRefusedWithItsMessageQuicklyAndWithLittleMemory)
   ASSERT_NO_FATAL_FAILURE(InstallShaderLibrary());
   _ulMaxLenghtOfSavingFile = 1 << 20;
   const std::string strOver = "more than 64 levels of children";
+  double dSeconds = 0.0;   // of the last picture loaded
   struct Row {
     const char *strCase;
     std::function<std::string(void)> fnResult;
@@ -198,25 +209,22 @@ TEST(HostileFiles, EachIsRefusedWithItsMessageQuicklyAndWithLittleMemory)
      "Children of model instance 'L64' are not copied: " + strOver + "\ncopy depth 64\n"
      "Model instance 'L64' has " + strOver},
     // a run-length stream fills at most 128 pixels (TGA) or 63 bytes (PCX) per byte
-    {"TGA of 16384 x 16384 in 23 bytes", [] { return LoadPicture(HugeTGA(), &CImageInfo::LoadTGA_t); },
+    {"TGA of 16384 x 16384 in 23 bytes", [&] { return LoadPicture(HugeTGA(), &CImageInfo::LoadTGA_t, dSeconds); },
      "Unsupported TGA format."},
-    {"the same TGA of any format", [] { return LoadPicture(HugeTGA(), &CImageInfo::LoadAnyGfxFormat_t); },
+    {"the same TGA of any format", [&] { return LoadPicture(HugeTGA(), &CImageInfo::LoadAnyGfxFormat_t, dSeconds); },
      "Unsupported TGA format."},
-    {"PCX of 16384 x 16384 in 130 bytes", [] { return LoadPicture(HugePCX(), &CImageInfo::LoadPCX_t); },
+    {"PCX of 16384 x 16384 in 130 bytes", [&] { return LoadPicture(HugePCX(), &CImageInfo::LoadPCX_t, dSeconds); },
      "Unsupported PCX format."},
-    {"the same PCX of any format", [] { return LoadPicture(HugePCX(), &CImageInfo::LoadAnyGfxFormat_t); },
+    {"the same PCX of any format", [&] { return LoadPicture(HugePCX(), &CImageInfo::LoadAnyGfxFormat_t, dSeconds); },
      "Unsupported PCX format."},
   };
   for (const Row &r : arows) {
     const long slKBBefore = MaxResidentKB();
-    const auto tmBefore = std::chrono::steady_clock::now();
+    dSeconds = 0.0;
     EXPECT_EQ(r.fnResult(), r.strExpected) << r.strCase;
-    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tmBefore).count();
     EXPECT_LT(MaxResidentKB() - slKBBefore, 50 * 1024) << r.strCase;
-    // opening a library costs what the loader costs; the readers' refusals come at once
-    if (std::string(r.strCase).find(" of 16384") != std::string::npos) {
-      EXPECT_LT(dSeconds, 0.05) << r.strCase;
-    }
+    // the pictures' loaders refuse at once, where they took seconds filling a gigabyte
+    EXPECT_LT(dSeconds, 0.05) << r.strCase;
   }
 }
 

@@ -211,9 +211,6 @@ TEST_F(WorldFileTest, SkeletalModelsComeBack)
   EXPECT_EQ(skatest::TreeText(*penSkeletalRead->en_pmiModelInstance), skatest::TreeText(*penSkeletal->en_pmiModelInstance));
   EXPECT_NE(penSkeletalRead->en_psiShadingInfo, nullptr);
   EXPECT_FALSE(penSkeletalRead->en_ulFlags & ENF_SHADINGVALID);
-  // the property's tree is its entity's to give back
-  miProperty.Clear();
-  miPropertyRead.Clear();
 }
 
 // A mesh instance whose mesh did not load is copied with its entity, saved in a world and read
@@ -243,6 +240,8 @@ TEST_F(WorldFileTest, MeshlessInstancesComeBackAndGoWithTheirEntities)
   CModelInstance &miCopy = Property<CModelInstance>(penCopy, "Skeletal model");
   ASSERT_EQ(miCopy.mi_aMeshInstances.Count(), 3);
   EXPECT_EQ(miCopy.mi_aMeshInstances[2].mshi_pMesh, nullptr);
+  // the copy keeps its own all-frames box
+  miCopy.mi_boxAllFrames = miProperty.mi_boxAllFrames;
   EXPECT_EQ(skatest::TreeText(miCopy), skatest::TreeText(miProperty));
   const std::string strData = Saved(m_wo);
   {
@@ -255,6 +254,10 @@ TEST_F(WorldFileTest, MeshlessInstancesComeBackAndGoWithTheirEntities)
     EXPECT_EQ(skatest::TreeText(miRead), skatest::TreeText(miProperty));
     EXPECT_EQ(FirstDifference(Saved(wo), strData), -1);
   }
+  // the property and its copy hold the same assets: destroying one entity gives back half
+  const INDEX ctUsedBoth = used();
+  m_wo.DestroyOneEntity(penCopy);
+  EXPECT_EQ(used(), (ctUsedBoth + ctUsedBefore) / 2);
   m_wo.Clear();
   EXPECT_EQ(used(), ctUsedBefore);
 }
