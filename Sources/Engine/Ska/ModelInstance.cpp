@@ -158,11 +158,15 @@ void ParseSmcFile_t(CModelInstance &mi, const CTString &fnmSmcFile)
   }
   CTString strText;
   strText.Load_t(fnmScript);
+  SMCParseText_t(mi, fnmScript.str_String, strText.str_String);
+}
 
+void SMCParseText_t(CModelInstance &mi, const char *strName, const char *strText)
+{
   SMCStartParse();
   _yy_mi = &mi;
   try {
-    SMCPushBuffer(fnmScript.str_String, strText.str_String, TRUE);
+    SMCPushBuffer(strName, strText, TRUE);
     // syntax errors are printed by the parser: the instance keeps what was built before them
     engine_ska_yyparse();
   } catch (char *strError) {

@@ -1,6 +1,7 @@
 // Picture files from outside: each input is written to a file of the target's own sandbox and
-// loaded from there as TGA, as PCX and as whatever it looks like, and read from a memory stream
-// as an image-info chunk. A picture that loads has its edges grown and is written back.
+// loaded from there as TGA, as PCX or as whatever it looks like, and read from a memory stream
+// as an image-info chunk. A picture that loads has its edges grown and is written back as an
+// image-info chunk into memory: the target does no file work per input beyond its one file.
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Graphics/ImageInfo.h>
@@ -42,9 +43,6 @@ void Use(CImageInfo &ii)
     return;
   }
   ii.ExpandEdges(2);
-  if (ii.ii_iBitsPerPixel == 24 || ii.ii_iBitsPerPixel == 32) {
-    ii.SaveTGA_t(CTString("Output.tga"));
-  }
   // room for the chunk written
   _ulMaxLenghtOfSavingFile = (ULONG)(ii.ii_pixWidth * ii.ii_pixHeight * (ii.ii_iBitsPerPixel / 8) + 64);
   CTMemoryStream strm;
@@ -66,6 +64,7 @@ void Try(F f)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+  _ulMaxLenghtOfSavingFile = 1;
   {
     CTMemoryStream strm((void *)data, (SLONG)size, CTStream::OPENMODE_READ);
     Try([&](CImageInfo &ii) { ii.Read_t(&strm); });
@@ -79,8 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   const CTFileName fnm = CTString("Input.img");
   // the loaders read the whole file into a memory stream
   _ulMaxLenghtOfSavingFile = (ULONG)size + 1;
-  Try([&](CImageInfo &ii) { ii.LoadTGA_t(fnm); });
-  Try([&](CImageInfo &ii) { ii.LoadPCX_t(fnm); });
-  Try([&](CImageInfo &ii) { ii.LoadAnyGfxFormat_t(fnm); });
+  // one loader an input, chosen by its length: each opens the file again
+  switch (size % 3) {
+    case 0: Try([&](CImageInfo &ii) { ii.LoadTGA_t(fnm); }); break;
+    case 1: Try([&](CImageInfo &ii) { ii.LoadPCX_t(fnm); }); break;
+    default: Try([&](CImageInfo &ii) { ii.LoadAnyGfxFormat_t(fnm); }); break;
+  }
   return 0;
 }

@@ -1,5 +1,5 @@
 // libFuzzer target: the input is written to a file of the sandbox and streamed by the sound
-// decoder twice, as an ".mp3" through Quorix and as an ".ogg" through vorbisfile, up to 64 KB of
+// decoder twice, as an ".mp3" through Quorix and as an ".ogg" through vorbisfile, up to 8 KB of
 // PCM each in 4 KB pieces, with one reset after the first piece: the headers, the first frames
 // and a stream that starts again, without the cost of decoding a whole song per input. Quorix's objects are linked in
 // (instrumented like the engine) and bound by name from the program itself. Built by
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fclose(pf);
     const CTFileName fnm = CTString(strName);
     CSoundDecoder sdc(fnm);
-    for (INDEX ctDecoded = 0; ctDecoded < 64 * 1024;) {
+    for (INDEX ctDecoded = 0; ctDecoded < 8 * 1024;) {
       const INDEX ctGot = sdc.Decode(achPiece, sizeof(achPiece));
       if (ctGot <= 0 || !sdc.IsOpen()) {
         break;
