@@ -35,7 +35,7 @@ namespace {
 
 // Pictures are grown at their edges and written back only up to this size: the loaders are
 // what the target is for, and a picture of millions of pixels would only cost time there.
-const INDEX ctMaxUsedPixels = 1 << 16;
+const INDEX ctMaxUsedPixels = 1 << 12;
 
 void Use(CImageInfo &ii)
 {

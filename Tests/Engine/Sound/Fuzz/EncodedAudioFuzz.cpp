@@ -1,7 +1,7 @@
 // libFuzzer target: the input is written to a file of the sandbox and streamed by the sound
-// decoder twice, as an ".mp3" through Quorix and as an ".ogg" through vorbisfile, up to 8 KB of
-// PCM each in 4 KB pieces, with one reset after the first piece: the headers, the first frames
-// and a stream that starts again, without the cost of decoding a whole song per input. Quorix's objects are linked in
+// decoder twice, as an ".mp3" through Quorix and as an ".ogg" through vorbisfile (one file under
+// both names, the second a link made once), up to 1 MB of
+// PCM each in 4 KB pieces, with one reset after the first piece. Quorix's objects are linked in
 // (instrumented like the engine) and bound by name from the program itself. Built by
 // Scripts/fuzz-engine.sh with clang, AddressSanitizer and UndefinedBehaviorSanitizer.
 
@@ -13,10 +13,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   fuzz::EnableStreamsInSandbox();
+  if (symlink("Fuzz.mp3", (fuzz::SandboxDir() + "Fuzz.ogg").c_str()) != 0) {
+    abort();
+  }
   _hQuorix = CDynamicLoader::GetInstance(NULL);
   CSoundDecoder::InitPlugins();
   if (!_bOVEnabled || !_bQuorixEnabled) {
@@ -29,16 +33,16 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   static char achPiece[4096];
+  FILE *pf = fopen((fuzz::SandboxDir() + "Fuzz.mp3").c_str(), "wb");
+  if (pf == NULL) {
+    abort();
+  }
+  fwrite(data, 1, size, pf);
+  fclose(pf);
   for (const char *strName : {"Fuzz.mp3", "Fuzz.ogg"}) {
-    FILE *pf = fopen((fuzz::SandboxDir() + strName).c_str(), "wb");
-    if (pf == NULL) {
-      abort();
-    }
-    fwrite(data, 1, size, pf);
-    fclose(pf);
     const CTFileName fnm = CTString(strName);
     CSoundDecoder sdc(fnm);
-    for (INDEX ctDecoded = 0; ctDecoded < 8 * 1024;) {
+    for (INDEX ctDecoded = 0; ctDecoded < 1024 * 1024;) {
       const INDEX ctGot = sdc.Decode(achPiece, sizeof(achPiece));
       if (ctGot <= 0 || !sdc.IsOpen()) {
         break;
