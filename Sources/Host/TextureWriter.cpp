@@ -162,8 +162,10 @@ int MakeTextures(void)
     WriteTexture_t("Textures/ZT_Wall.tex", ii, WALL_MEXELS, WALL_MIPMAPS, strFile);
     DrawFloor(ii);
     WriteTexture_t("Textures/ZT_Floor.tex", ii, WALL_MEXELS, WALL_MIPMAPS, strFile);
-    // the first layer of every new terrain
+    // the first layer of every new terrain, and under the other name the code uses the texture
+    // of models and brushes whose own texture does not load
     WriteTexture_t("Textures/Editor/Default.TEX", ii, WALL_MEXELS, WALL_MIPMAPS, strFile);
+    WriteTexture_t("Textures/Editor/Default.tex", ii, WALL_MEXELS, WALL_MIPMAPS, strFile);
     for (const FontSpec &fs : _afsFonts) {
       WriteFont_t(fs, strFile);
     }

@@ -1191,4 +1191,28 @@ TEST_F(TerrainRenderTest, TileTopMapsWaitForTheirBakeOnTheGlobalMap)
   EXPECT_EQ(ctGeneratedTopMaps - ctBakes, ctMiddle);
 }
 
+// A world is read before the display mode starts (the host loads its level first): a terrain's
+// shadow map keeps its texels until a device can take them, and the first bind then uploads
+// it, with no word of missing frames.
+TEST_F(TerrainRenderTest, AShadowMapReadBeforeTheDeviceRunsIsUploadedOnceItDoes)
+{
+  CTerrain trSource;
+  terraintest::MakeTerrain(trSource, 33, 8);
+  CTMemoryStream strm;
+  trSource.Write_t(&strm);
+  strm.SetPos_t(0);
+  _pGfx->gl_eCurrentAPI = GAT_NONE;
+  GFX_SetFunctionPointers(GAT_NONE);
+  CTerrain tr;
+  ASSERT_EQ(streamtest::Thrown([&] { tr.Read_t(&strm); }), "");
+  _pGfx->gl_eCurrentAPI = GAT_OGL;
+  GFX_SetFunctionPointers(GAT_OGL);
+  ASSERT_NE(tr.te_tdShadowMap.td_pulFrames, nullptr);
+  streamtest::CaptureConsole();
+  _fgl.calls.clear();
+  tr.te_tdShadowMap.SetAsCurrent();
+  EXPECT_EQ(std::string(con_strCapture.str_String).find("has no frames"), std::string::npos) << con_strCapture.str_String;
+  EXPECT_GE(_fgl.Count("glTexImage2D"), 1);
+}
+
 }  // namespace
