@@ -246,26 +246,11 @@ TEST_F(WorldSettingsControllerTest, TakesOnlyAnEnvironmentParticlesHolder)
   CEntity *penOther = Probe();
   const SLONG slHolder = PropertyForID(pen, ID(28))->ep_slOffset;
   const SLONG slScroll = PropertyForID(pen, ID(70))->ep_slOffset;
-  // test-only classes that pass for the holder's and for one derived from it
-  CDLLEntityClass decHolder = {NULL, 0, NULL, 0, NULL, 0, "EnvironmentParticlesHolder", "", 237, &CEntity_DLLClass};
-  CDLLEntityClass decDerived = {NULL, 0, NULL, 0, NULL, 0, "DerivedHolder", "", 31999, &decHolder};
-  CEntityClass eclHolder(&decHolder), eclDerived(&decDerived);
-  CEntityClass *peclOther = penOther->en_pecClass;
-  const struct {
-    CEntityClass *pecl;
-    SLONG slOffset;
-    BOOL bValid;
-  } aCases[] = {
-    {&eclHolder, slHolder, TRUE}, {&eclDerived, slHolder, FALSE}, {peclOther, slHolder, FALSE},
-    {&eclDerived, slScroll, TRUE}, {peclOther, slScroll, TRUE},
-  };
-  for (const auto &c : aCases) {
-    penOther->en_pecClass = c.pecl;
-    EXPECT_EQ(pen->IsTargetValid(c.slOffset, penOther), c.bValid) << c.pecl->ecl_pdecDLLClass->dec_strName;
-  }
-  penOther->en_pecClass = peclOther;
-  EXPECT_FALSE(pen->IsTargetValid(slHolder, NULL));
-  EXPECT_TRUE(pen->IsTargetValid(slScroll, NULL));
+  // of the class, derived from it, another class, NULL
+  EXPECT_EQ(TargetAnswers(pen, slHolder, penOther, "EnvironmentParticlesHolder"),
+            std::vector<BOOL>({TRUE, FALSE, FALSE, FALSE}));
+  EXPECT_EQ(TargetAnswers(pen, slScroll, penOther, "EnvironmentParticlesHolder"),
+            std::vector<BOOL>({TRUE, TRUE, TRUE, TRUE}));
 }
 
 }  // namespace
