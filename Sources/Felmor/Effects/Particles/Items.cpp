@@ -1,0 +1,358 @@
+// The sparkle of pick-up items and particle holders: stardust, rising motes, spirals, emanating
+// and fountain sprays, waterfall foam and atomic orbits. Every particle follows from the shared
+// tables, the lerped time and the entity's placement, so a holder looks the same each time it is
+// seen. Counts come from level files: a drawer draws at most one particle for each entry of the
+// tables, and reads them only through ParticleTableIndex.
+
+#include <Felmor/Effects/Particles/Particles.h>
+
+#include <Engine/Base/Timer.h>
+#include <Engine/Entities/Entity.h>
+#include <Engine/Math/Functions.h>
+
+#include <cmath>
+
+namespace {
+
+FLOAT Frac(FLOAT f)
+{
+  return f - std::trunc(f);
+}
+
+INDEX CappedCount(INDEX ct)
+{
+  return Clamp(ct, (INDEX)0, (INDEX)PARTICLE_TABLE_SIZE);
+}
+
+// Channels from 0 to 255 into 0xRRGGBBAA.
+COLOR Rgba(INDEX iRed, INDEX iGreen, INDEX iBlue, INDEX iAlpha)
+{
+  auto channel = [](INDEX i) { return (COLOR)Clamp(i, (INDEX)0, (INDEX)255); };
+  return (channel(iRed) << 24) | (channel(iGreen) << 16) | (channel(iBlue) << 8) | channel(iAlpha);
+}
+
+COLOR Warm(INDEX i, INDEX iAlpha = 255)
+{
+  return Rgba(i, i, i / 2, iAlpha);
+}
+
+COLOR Grey(INDEX i)
+{
+  return Rgba(i, i, i, 255);
+}
+
+// Where an entity's particles gather: its lerped position raised along its up axis, and its axes
+// (the columns of a rotation matrix: right, up, back).
+struct ParticleBase {
+  FLOAT3D pb_vCentre, pb_vRight, pb_vUp, pb_vBack;
+
+  ParticleBase(const FLOAT3D &vPosition, const FLOATmatrix3D &m, FLOAT fHeight)
+    : pb_vRight(m.GetColumn(1)), pb_vUp(m.GetColumn(2)), pb_vBack(m.GetColumn(3))
+  {
+    pb_vCentre = vPosition + pb_vUp * fHeight;
+  }
+  // by the entity's own rotation matrix
+  ParticleBase(CEntity *pen, FLOAT fHeight)
+    : ParticleBase(pen->GetLerpedPlacement().pl_PositionVector, pen->GetRotationMatrix(), fHeight)
+  {
+  }
+};
+
+// The trail of a particle thins out with distance: the points it keeps of ctFull, and the time
+// between them, which grows so that the trail keeps its length. FALSE: nothing is drawn. Worked in
+// double: in FLOAT, 10 points at mip factor 7 come to 3.9999986 and so to 3.
+BOOL ThinnedTrail(INDEX ctFull, FLOAT tmFullStep, INDEX &ctPoints, FLOAT &tmStep)
+{
+  const DOUBLE dMip = Particle_GetMipFactor();
+  if (!(dMip <= 7.0)) {
+    return FALSE;
+  }
+  const DOUBLE dFactor = Clamp(2.5 - 0.3 * dMip, 0.0, 1.0);
+  ctPoints = (INDEX)(ctFull * dFactor);
+  if (ctPoints < 1) {
+    return FALSE;
+  }
+  tmStep = (FLOAT)(tmFullStep / dFactor);
+  return TRUE;
+}
+
+// How far an emanating effect has faded, 0 .. 1, at the distance it is drawn from; FALSE beyond
+// its disappear mip factor. Up close and at the disappear factor it is dark, it fades over the last
+// tenth before that factor.
+BOOL MipFade(FLOAT fDisappearMip, FLOAT &fFade)
+{
+  const FLOAT fMip = Particle_GetMipFactor();
+  if (!(fMip <= fDisappearMip)) {
+    return FALSE;
+  }
+  fFade = 0.0f;
+  if (fMip > 0.0f && fMip < fDisappearMip) {
+    const FLOAT fRatio = fMip / fDisappearMip;
+    fFade = fRatio <= 0.9f ? 1.0f : Clamp((1.0f - fRatio) / 0.1f, 0.0f, 1.0f);
+  }
+  return TRUE;
+}
+
+// The brightness of an emanated particle over its flight t (0 .. 1): up over the first fifth,
+// down over the last three fifths.
+FLOAT EmanatedBrightness(FLOAT t)
+{
+  if (t < 0.2f) {
+    return t * 5.0f;
+  }
+  if (t > 0.4f) {
+    return (1.0f - t) * 1.6666666f;
+  }
+  return 1.0f;
+}
+
+// Orbits around the base's centre, a third of a turn apart in phase, each tilted its own way,
+// with trails of ctPoints points tmStep seconds apart; bGrey: grey, else dark blue.
+void RenderOrbits(const ParticleBase &pb, INDEX ctOrbits, FLOAT fRadius, FLOAT fSize, INDEX ctPoints, FLOAT tmStep,
+                  BOOL bGrey)
+{
+  const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
+  for (INDEX i = 0; i < ctOrbits; i++) {
+    const FLOAT fPhase = 4.0f * tmNow + i * 2.0944f;
+    const FLOAT fTilt1 = i * 2.0f * PI / ctOrbits;
+    const FLOAT fTilt2 = i * 2.0944f / ctOrbits;
+    const FLOAT3D vAxis1 = pb.pb_vRight * std::sin(fTilt1) + pb.pb_vUp * std::cos(fTilt1);
+    const FLOAT3D vAxis2 = pb.pb_vRight * std::sin(fTilt2) + pb.pb_vBack * std::cos(fTilt2);
+    for (INDEX j = 0; j < ctPoints; j++) {
+      const FLOAT fAngle = fPhase - j * tmStep;
+      const FLOAT3D vPos = pb.pb_vCentre + vAxis1 * (std::cos(fAngle) * fRadius) + vAxis2 * (std::sin(fAngle) * fRadius);
+      const INDEX g = (INDEX)((FLOAT)(ctPoints - j) / ctPoints * 255.0f);
+      Particle_RenderSquare(vPos, fSize, 0.0f, bGrey ? Grey(g) : Rgba(g / 8, g / 8, g / 4, 255));
+    }
+  }
+}
+
+}  // namespace
+
+void Particles_Stardust(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctParticles)
+{
+  if (!(Particle_GetMipFactor() <= 7.0f) || !SetupParticleTexture(ptTexture)) {
+    return;
+  }
+  const ParticleBase pb(pen, fHeight);
+  const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
+  // neighbouring items show different stars
+  const FLOAT3D vPosition = pen->GetLerpedPlacement().pl_PositionVector;
+  const INDEX iOffset = (INDEX)((SQUAD)(vPosition(1) + vPosition(3)) & 127);
+  ctParticles = CappedCount(ctParticles);
+  for (INDEX i = 0; i < ctParticles; i++) {
+    // a star shows for half a second of every 3.33
+    const FLOAT t = Frac((afTimeOffsets[ParticleTableIndex(i)] + tmNow) * 0.3f);
+    if (t > 0.15f) {
+      continue;
+    }
+    const FLOAT fBrightness = 1.0f - 2.0f * std::fabs(t * 6.6666665f - 0.5f);
+    const INDEX iStar = ParticleTableIndex(iOffset + i);
+    const UBYTE *pubColor = auStarsColors[iStar];
+    Particle_RenderSquare(pb.pb_vCentre + afStarsPositions[iStar] * fSize, 0.15f, 0.0f,
+                          Rgba((INDEX)(pubColor[0] * fBrightness), (INDEX)(pubColor[1] * fBrightness),
+                               (INDEX)(pubColor[2] * fBrightness), 255));
+  }
+  Particle_Flush();
+}
+
+void Particles_Rising(CEntity *pen, FLOAT tmStart, FLOAT tmStop, FLOAT fStretchAll, FLOAT fStretchX, FLOAT fStretchY,
+                      FLOAT fStretchZ, FLOAT fSize, INDEX ptTexture, INDEX ctParticles)
+{
+  if (!(Particle_GetMipFactor() <= 7.0f) || !SetupParticleTexture(ptTexture)) {
+    return;
+  }
+  const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
+  // fades in over 5 s from the start time and out over 5 s from the stop time
+  const FLOAT fPower = Clamp((tmStop - tmNow) / 5.0f + 1.0f, 0.0f, 1.0f) * Clamp((tmNow - tmStart) / 5.0f, 0.0f, 1.0f);
+  const ParticleBase pb(pen, fStretchY);
+  const FLOAT fParticleSize = fSize * fPower;
+  const INDEX iAlpha = (INDEX)(fPower * 255.0f) % 256;
+  ctParticles = CappedCount(ctParticles);
+  for (INDEX i = 0; i < ctParticles; i++) {
+    // 3 s of every 5 shown
+    const INDEX iParticle = ParticleTableIndex(i);
+    const FLOAT t = Frac((afTimeOffsets[iParticle] + tmNow) * 0.2f) * 1.6666666f;
+    if (t > 1.0f) {
+      continue;
+    }
+    FLOAT fBrightness = 1.0f;
+    if (t < 0.3f * fPower) {
+      fBrightness = t / (0.3f * fPower);
+    } else if (t > 0.7f) {
+      fBrightness = (1.0f - t) * 3.3333333f;
+    }
+    const FLOAT3D &vStar = afStarsPositions[iParticle];
+    FLOAT3D vPos = pb.pb_vCentre + pb.pb_vUp * (t * fStretchAll * 0.5f) +
+                   FLOAT3D(vStar(1) * fStretchX, vStar(2) * fStretchY, vStar(3) * fStretchZ) * fStretchAll;
+    // it wobbles as it rises
+    vPos(1) += 0.05f * fStretchAll * std::sin(4.0f * t);
+    vPos(3) += 0.05f * fStretchAll * std::cos(4.0f * t);
+    Particle_RenderSquare(vPos, fParticleSize, 0.0f, Warm((INDEX)(fBrightness * 255.0f), iAlpha));
+  }
+  Particle_Flush();
+}
+
+void Particles_Spiral(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctParticles)
+{
+  INDEX ctPoints;
+  FLOAT tmStep;
+  if (!ThinnedTrail(10, 0.1f, ctPoints, tmStep) || !SetupParticleTexture(ptTexture)) {
+    return;
+  }
+  const ParticleBase pb(pen, fHeight);
+  const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
+  ctParticles = CappedCount(ctParticles);
+  for (INDEX i = 0; i < ctParticles; i++) {
+    const INDEX iParticle = ParticleTableIndex(i);
+    const FLOAT tmBase = afTimeOffsets[iParticle] + tmNow;
+    const FLOAT3D &vStar = afStarsPositions[iParticle];
+    // each particle runs its own Lissajous figure, its trail behind it
+    for (INDEX j = 0; j < ctPoints; j++) {
+      const FLOAT r = (tmBase - j * tmStep) * 4.0f;
+      const FLOAT3D vOffset(std::sin(vStar(1) * 3.0f * r + 0.3f), std::sin(vStar(2) * 3.0f * r + 0.9f),
+                            std::sin(vStar(3) * 3.0f * r + 0.1f));
+      Particle_RenderSquare(pb.pb_vCentre + vOffset * (0.5f * fSize), 0.2f, 0.0f,
+                            Warm((INDEX)((FLOAT)(ctPoints - j) / ctPoints * 255.0f)));
+    }
+  }
+  Particle_Flush();
+}
+
+void Particles_Emanate(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctParticles,
+                       FLOAT fDisappearMip)
+{
+  FLOAT fFade;
+  if (!MipFade(fDisappearMip, fFade) || !SetupParticleTexture(ptTexture)) {
+    return;
+  }
+  const ParticleBase pb(pen, fHeight);
+  const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
+  ctParticles = CappedCount(ctParticles);
+  for (INDEX i = 0; i < ctParticles; i++) {
+    // flies out from the centre for half a second of every one
+    const INDEX iParticle = ParticleTableIndex(i);
+    const FLOAT t = Frac(afTimeOffsets[iParticle] + tmNow) * 2.0f;
+    if (t > 1.0f) {
+      continue;
+    }
+    Particle_RenderSquare(pb.pb_vCentre + afStarsPositions[iParticle] * (fSize * (t + 0.4f)), 0.1f, 0.0f,
+                          Warm((INDEX)(EmanatedBrightness(t) * fFade * 255.0f)));
+  }
+  Particle_Flush();
+}
+
+void Particles_WaterfallFoam(CEntity *pen, FLOAT fSizeX, FLOAT fSizeY, FLOAT fSizeZ, FLOAT fParticleSize,
+                             FLOAT fSpeed, FLOAT fRiseSpeed, FLOAT fLife, INDEX ctParticles)
+{
+  (void)fSizeY;
+  if (!(fLife > 0.0f)) {
+    return;
+  }
+  Particle_PrepareTexture(&_toWaterfallFoam, PBT_ADDITIVE);
+  Particle_SetTexturePart(512, 512, 0, 0);
+  const ParticleBase pb(pen, 0.0f);
+  const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
+  ctParticles = CappedCount(ctParticles);
+  for (INDEX i = 0; i < ctParticles; i++) {
+    const INDEX iParticle = ParticleTableIndex(i);
+    const FLOAT3D &vStar = afStarsPositions[iParticle];
+    // each particle lives its own share of the life, spreading and slowing down as it rises
+    const FLOAT fLifeShare = afStarsPositions[ParticleTableIndex(2 * i)](1) * 0.25f + 1.0f;
+    const FLOAT t = Frac((afTimeOffsets[iParticle] * fLife + tmNow) / (fLifeShare * fLife));
+    const FLOAT fSlowing = 1.0f - 0.5f * t * t;
+    const FLOAT fX = vStar(1) * t * fSpeed * fSlowing + (vStar(1) + 0.5f) * fSizeX;
+    const FLOAT fY = t * fRiseSpeed - 1.0f;
+    const FLOAT fZ = vStar(3) * t * fSpeed * fSlowing + (vStar(3) + 0.5f) * fSizeZ;
+    const FLOAT3D vPos = pb.pb_vCentre + pb.pb_vRight * fX + pb.pb_vUp * fY + pb.pb_vBack * fZ;
+    FLOAT fFade = 0.0f;
+    if (t > 0.0f && t < 1.0f) {
+      fFade = t < 0.1f ? t / 0.1f : t > 0.6f ? (1.0f - t) / 0.4f : 1.0f;
+    }
+    const FLOAT fRotation = t * afStarsPositions[ParticleTableIndex(3 * i)](2) * 300.0f;
+    Particle_RenderSquare(vPos, (vStar(2) * 0.25f + 1.0f) * fParticleSize, fRotation, Grey((INDEX)(fFade * 255.0f)));
+  }
+  Particle_Flush();
+}
+
+void Particles_EmanatePlane(CEntity *pen, FLOAT fSizeX, FLOAT fHeight, FLOAT fSizeZ, FLOAT fParticleSize,
+                            FLOAT fSpread, FLOAT fPeriod, INDEX ptTexture, INDEX ctParticles, FLOAT fDisappearMip)
+{
+  // the period is a holder's property, and its cycle is divided by it
+  FLOAT fFade;
+  if (!(fPeriod > 0.0f) || !MipFade(fDisappearMip, fFade) || !SetupParticleTexture(ptTexture)) {
+    return;
+  }
+  const ParticleBase pb(pen, 0.0f);
+  const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
+  ctParticles = CappedCount(ctParticles);
+  for (INDEX i = 0; i < ctParticles; i++) {
+    const INDEX iParticle = ParticleTableIndex(i);
+    const FLOAT t = Frac((afTimeOffsets[iParticle] + tmNow) / fPeriod) * 2.0f;
+    if (t > 1.0f) {
+      continue;
+    }
+    // rising from the rectangle, wider as it goes
+    const FLOAT3D &vStar = afStarsPositions[iParticle];
+    const FLOAT fWidening = t * fSpread + 1.0f;
+    const FLOAT3D vPos = pb.pb_vCentre + pb.pb_vRight * ((vStar(1) + 0.5f) * fSizeX * fWidening) +
+                         pb.pb_vUp * (t * fHeight) + pb.pb_vBack * ((vStar(3) + 0.5f) * fSizeZ * fWidening);
+    Particle_RenderSquare(vPos, fParticleSize, 0.0f, Grey((INDEX)(EmanatedBrightness(t) * fFade * 255.0f)));
+  }
+  Particle_Flush();
+}
+
+void Particles_Fountain(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctParticles)
+{
+  CTextureData *ptdGradient = _toWaterfallGradient.GetData();
+  if (ptdGradient == NULL || !SetupParticleTexture(ptTexture)) {
+    return;
+  }
+  const ParticleBase pb(pen, fHeight);
+  const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
+  ctParticles = CappedCount(ctParticles);
+  for (INDEX i = 0; i < ctParticles; i++) {
+    const INDEX iParticle = ParticleTableIndex(i);
+    const FLOAT3D &vStar = afStarsPositions[iParticle];
+    // three drops thrown up one after another, each smaller, fading as they fall back
+    for (INDEX j = 0; j < 3; j++) {
+      const FLOAT t = Frac((afTimeOffsets[iParticle] - 0.075f * j + tmNow) * 1.6666666f);
+      const FLOAT fRatio = (3 - j) / 3.0f * (t > 0.6f ? (1.0f - t) * 2.5f : 1.0f);
+      const FLOAT3D vPos = pb.pb_vCentre + pb.pb_vRight * (vStar(1) * t * fSize) +
+                           pb.pb_vUp * ((vStar(2) * 2.0f + 4.0f) * 1.2f * t - 5.0f * t * t) +
+                           pb.pb_vBack * (t * vStar(3) * fSize);
+      const COLOR colTexel = ptdGradient->GetTexel((INDEX)std::lround(fRatio * 2048.0f), 0);
+      const COLOR colDrop = (colTexel & 0xFFFFFF00UL) | (COLOR)std::lround((colTexel & 0xFF) * fRatio);
+      Particle_RenderSquare(vPos, 0.05f, 0.0f, colDrop);
+    }
+  }
+  Particle_Flush();
+}
+
+void Particles_Atomic(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctOrbits)
+{
+  INDEX ctPoints;
+  FLOAT tmStep;
+  if (!ThinnedTrail(32, 0.075f, ctPoints, tmStep) || !SetupParticleTexture(ptTexture)) {
+    return;
+  }
+  RenderOrbits(ParticleBase(pen, fHeight), CappedCount(ctOrbits), fSize, 0.2f, ctPoints, tmStep, FALSE);
+  Particle_Flush();
+}
+
+void Particles_PowerUpIndicator(CEntity *pen, INDEX ptTexture, FLOAT fParticleSize, FLOAT fRadius, FLOAT fHeight,
+                                INDEX ctOrbits, INDEX ctTrailLength)
+{
+  INDEX ctPoints;
+  FLOAT tmStep;
+  if (!ThinnedTrail(CappedCount(ctTrailLength), 0.075f, ctPoints, tmStep) || !SetupParticleTexture(ptTexture)) {
+    return;
+  }
+  // oriented by the lerped angles, as the item turns
+  const CPlacement3D pl = pen->GetLerpedPlacement();
+  FLOATmatrix3D m;
+  MakeRotationMatrixFast(m, pl.pl_OrientationAngle);
+  RenderOrbits(ParticleBase(pl.pl_PositionVector, m, fHeight), CappedCount(ctOrbits), fRadius, fParticleSize,
+               ctPoints, tmStep, TRUE);
+  Particle_Flush();
+}
