@@ -199,9 +199,9 @@ CEntity *GameTest::Create(const std::string &strClass, const CPlacement3D &pl)
 
 CEntity *GameTest::CreateOfRecord(CDLLEntityClass &dec, const CPlacement3D &pl)
 {
-  // classes of no stock, which stay while the program runs
-  static std::map<CDLLEntityClass *, CEntityClass *> _mapClasses;
-  CEntityClass *&pecl = _mapClasses[&dec];
+  // classes of no stock, which stay while the program runs: the table is never destroyed
+  static std::map<CDLLEntityClass *, CEntityClass *> &mapClasses = *new std::map<CDLLEntityClass *, CEntityClass *>;
+  CEntityClass *&pecl = mapClasses[&dec];
   if (pecl == NULL) {
     pecl = new CEntityClass(&dec);
     pecl->AddReference();

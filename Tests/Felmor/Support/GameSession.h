@@ -50,11 +50,14 @@ template<class Base>
 class TProbe : public Base {
 public:
   std::vector<CEntityEvent *> pr_apeeEvents;     // copies, in the order of delivery
-  ~TProbe(void)
+  ~TProbe(void) { Forget(); }
+  // none kept any more
+  void Forget(void)
   {
     for (CEntityEvent *pee : pr_apeeEvents) {
       delete pee;
     }
+    pr_apeeEvents.clear();
   }
   BOOL HandleEvent(const CEntityEvent &ee) override
   {

@@ -10,7 +10,7 @@ TEST(EntityInfoTest, StandardRecordsHoldOnlyTheirBody)
 {
   EXPECT_EQ(GetStdEntityInfo((EntityInfoBodyType)0), nullptr);
   EXPECT_EQ(GetStdEntityInfo((EntityInfoBodyType)11), nullptr);
-  EXPECT_EQ(GetStdEntityInfo((EntityInfoBodyType)-1), nullptr);
+  EXPECT_EQ(GetStdEntityInfo((EntityInfoBodyType)15), nullptr);   // the largest the type holds
   EXPECT_EQ(GetStdEntityInfo(EIBT_METAL), &eiMetal);
   EXPECT_EQ(GetStdEntityInfo(EIBT_FLESH), &eiFlesh);
   EXPECT_EQ(GetStdEntityInfo(EIBT_ICE), &eiIce);

@@ -37,12 +37,12 @@ protected:
   static CPlacement3D At(const FLOAT3D &vPosition) { return CPlacement3D(vPosition, ANGLE3D(0, 0, 0)); }
 };
 
-// The code of the one event each value sends; -1: nothing is sent.
+// The code of the one event each value sends; -1: nothing is sent. Values no editor offers go up
+// to 15, the largest the type holds.
 const struct {
   INDEX iType;
   SLONG slEvent;
 } _aEventTypes[] = {
-  {-1, -1},
   {EET_START_EVENT, EVENTCODE_EStart},
   {EET_STOP_EVENT, EVENTCODE_EStop},
   {EET_TRIGGER_EVENT, EVENTCODE_ETrigger},
@@ -57,6 +57,7 @@ const struct {
   {EET_STOP_DEAFNESS_EVENT, EVENTCODE_EStopDeafness},
   {EET_TELEPORT_MOVING_BRUSH, EVENTCODE_ETeleportMovingBrush},
   {13, -1},
+  {15, -1},
 };
 
 // The entity that set off a start or a trigger; NULL for any other event.
@@ -129,7 +130,7 @@ TEST_F(RoutingTest, SendInRangeSendsToEveryEntityInTheBox)
   CProbe *penOutside = Modelled(FLOAT3D(17, 1, 2));
   const FLOATaabbox3D boxRange(FLOAT3D(0, 0, 0), FLOAT3D(6, 10, 4));
   for (const auto &r : _aEventTypes) {
-    penInside->pr_apeeEvents.clear();
+    penInside->Forget();
     SendInRange(penRoom, (EventEType)r.iType, boxRange);
     Tick();
     // a moving brush is teleported only by its own target
@@ -186,7 +187,7 @@ TEST_F(RoutingTest, SetBoolFromBoolETypeSetsClearsOrLeaves)
     {BOOLE_TRUE, TRUE, TRUE},
     {BOOLE_FALSE, FALSE, FALSE},
     {BOOLE_IGNORE, FALSE, TRUE},
-    {5, FALSE, TRUE},
+    {3, FALSE, TRUE},   // no editor's value; the largest the type holds
   };
   for (const auto &r : aRows) {
     BOOL bFalse = FALSE, bTrue = TRUE;
