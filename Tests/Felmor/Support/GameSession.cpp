@@ -105,6 +105,23 @@ CEntityProperty *PropertyForID(CEntity *pen, ULONG ulID)
   return NULL;
 }
 
+std::vector<BOOL> TargetAnswers(CEntity *pen, SLONG slPropertyOffset, CEntity *penOther, const char *strClass)
+{
+  // ids outside the game's range, as the probe's
+  CDLLEntityClass decClass = {NULL, 0, NULL, 0, NULL, 0, strClass, "", 31998, &CEntity_DLLClass};
+  CDLLEntityClass decDerived = {NULL, 0, NULL, 0, NULL, 0, "DerivedTestClass", "", 31999, &decClass};
+  CEntityClass eclClass(&decClass), eclDerived(&decDerived);
+  CEntityClass *peclOwn = penOther->en_pecClass;
+  std::vector<BOOL> abAnswers;
+  for (CEntityClass *pecl : {&eclClass, &eclDerived, peclOwn}) {
+    penOther->en_pecClass = pecl;
+    abAnswers.push_back(pen->IsTargetValid(slPropertyOffset, penOther));
+  }
+  penOther->en_pecClass = peclOwn;
+  abAnswers.push_back(pen->IsTargetValid(slPropertyOffset, NULL));
+  return abAnswers;
+}
+
 static CEntity *Probe_New(void)
 {
   return new CProbe;

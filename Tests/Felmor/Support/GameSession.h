@@ -43,6 +43,12 @@ void SafeSessionProperties(UBYTE *pubBlock);      // the 2048-byte block a safe 
 // The property of that id of the entity's class or one of its bases; NULL when none has it.
 CEntityProperty *PropertyForID(CEntity *pen, ULONG ulID);
 
+// What pen's IsTargetValid answers for the property at slPropertyOffset when the target is of
+// exactly the class named strClass, of a class derived from it, of penOther's own class, and
+// NULL, in that order. penOther stands for the first two: test-only class records of those
+// classes take the place of its own for the call.
+std::vector<BOOL> TargetAnswers(CEntity *pen, SLONG slPropertyOffset, CEntity *penOther, const char *strClass);
+
 // Keeps a copy of every event it takes: a target, an owner or a listener for the game's classes to
 // send to. Base is the class it stands in for: CEntity for the rig's own class "Probe", a game
 // class for a test's probe of a kind the game tells apart (a class derived from "Player", say).

@@ -116,7 +116,11 @@ void Particle_PrepareTexture(CTextureObject *pto, enum ParticleBlendType pbt)
 void Particle_SetTexturePart(INDEX mexWidth, INDEX mexHeight, INDEX iCol, INDEX iRow)
 {
   ParticleRecorder &pr = Recorder("Particle_SetTexturePart");
-  OpenBatch(pr, "Particle_SetTexturePart").strTexturePart = Text("%d %d %d %d", mexWidth, mexHeight, iCol, iRow);
+  pr.pr_strTexturePart = Text("%d %d %d %d", mexWidth, mexHeight, iCol, iRow);
+  // selecting a part outside a batch is allowed: it belongs to no batch then
+  if (!pr.pr_abatBatches.empty() && !pr.pr_abatBatches.back().bFlushed) {
+    pr.pr_abatBatches.back().strTexturePart = pr.pr_strTexturePart;
+  }
 }
 
 void Particle_RenderSquare(const FLOAT3D &vPos, FLOAT fSize, FLOAT fAngle, COLOR col, FLOAT fYRatio)

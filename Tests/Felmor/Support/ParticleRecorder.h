@@ -42,11 +42,15 @@ public:
   void SetView(FLOAT fMipFactor, CEntity *penViewer, ULONG ulDrawPortID, FLOAT tmCurrentTick, FLOAT fLerp);
   const std::vector<ParticleBatch> &Batches(void) const { return pr_abatBatches; }
   std::vector<std::string> Calls(void) const { return pr_astrCalls; }  // every call's name, in order
+  // "w h col row" of the last Particle_SetTexturePart, in a batch or not (a part may be selected
+  // outside a batch); "" for none
+  const std::string &TexturePart(void) const { return pr_strTexturePart; }
 
   // for the recording functions
   static ParticleRecorder *Current(void);
   std::vector<ParticleBatch> pr_abatBatches;
   std::vector<std::string> pr_astrCalls;
+  std::string pr_strTexturePart;
   FLOAT pr_fMipFactor = 0.0f;
   CEntity *pr_penViewer = nullptr;
   ULONG pr_ulDrawPortID = 0;

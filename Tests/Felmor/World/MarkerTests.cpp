@@ -120,26 +120,11 @@ TEST_F(MarkerTest, BackgroundViewerTakesOnlyAController)
   CEntity *penOther = Started("Marker", "Other");
   const SLONG slController = PropertyForID(penViewer, 0xD302)->ep_slOffset;
   const SLONG slTarget = PropertyForID(penViewer, 0xCA02)->ep_slOffset;
-  // entities that pass for the controller and for a class derived from it
-  CDLLEntityClass decController = {NULL, 0, NULL, 0, NULL, 0, "WorldSettingsController", "", 605, &CEntity_DLLClass};
-  CDLLEntityClass decDerived = {NULL, 0, NULL, 0, NULL, 0, "DerivedController", "", 606, &decController};
-  CEntityClass eclController(&decController), eclDerived(&decDerived);
-  CEntityClass *peclOther = penOther->en_pecClass;
-  const struct {
-    CEntityClass *pecl;
-    SLONG slOffset;
-    BOOL bValid;
-  } aCases[] = {
-    {&eclController, slController, TRUE}, {&eclDerived, slController, FALSE}, {peclOther, slController, FALSE},
-    {&eclDerived, slTarget, TRUE}, {peclOther, slTarget, TRUE},
-  };
-  for (const auto &c : aCases) {
-    penOther->en_pecClass = c.pecl;
-    EXPECT_EQ(penViewer->IsTargetValid(c.slOffset, penOther), c.bValid) << c.pecl->ecl_pdecDLLClass->dec_strName;
-  }
-  penOther->en_pecClass = peclOther;
-  EXPECT_FALSE(penViewer->IsTargetValid(slController, NULL));
-  EXPECT_FALSE(penViewer->IsTargetValid(slTarget, NULL));
+  // of the class, derived from it, another class, NULL
+  EXPECT_EQ(TargetAnswers(penViewer, slController, penOther, "WorldSettingsController"),
+            std::vector<BOOL>({TRUE, FALSE, FALSE, FALSE}));
+  EXPECT_EQ(TargetAnswers(penViewer, slTarget, penOther, "WorldSettingsController"),
+            std::vector<BOOL>({TRUE, TRUE, TRUE, FALSE}));
   EXPECT_TRUE(penViewer->IsImportant());
 }
 

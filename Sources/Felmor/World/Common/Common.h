@@ -20,6 +20,7 @@
 #include <Felmor/World/Global.h>
 
 class CTStream;
+class CWorldSettingsController;
 
 /*---------------------------------------------------------------------------------- Routing */
 
@@ -31,6 +32,7 @@ DECL_DLL void SetBoolFromBoolEType(BOOL &bSet, enum BoolEType betSet);          
 DECL_DLL CEntity *FixupCausedToPlayer(CEntity *penThis, CEntity *penCaused, BOOL bWarning = TRUE); // the player to credit, or NULL
 DECL_DLL void PrintCenterMessage(CEntity *penThis, CEntity *penCaused, const CTString &strMessage, FLOAT tmLength,
                                  enum MessageSound msSound);                            // ECenterMessage to that player
+DECL_DLL CWorldSettingsController *GetWSC(CEntity *pen);        // the background viewer's controller, or NULL
 DECL_DLL FLOAT GetGameDamageMultiplier(void);                   // damage to enemies, by the game's rules
 DECL_DLL FLOAT GetZelkorDamageMultiplier(CEntity *penAttacker); // 4 while a player's damage power-up runs, else 1
 DECL_DLL void KickEntity(CEntity *penTarget, FLOAT3D vSpeed);   // a movable body's speed, scaled by 100 / its mass

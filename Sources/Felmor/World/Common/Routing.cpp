@@ -1,6 +1,6 @@
 // Routing: the editor's event types turned into events for a target or a box, reminders, the
-// player to credit for a triggered action, centre messages, the damage multipliers, kicks, and
-// the two debugging hooks.
+// player to credit for a triggered action, centre messages, the world settings controller, the
+// damage multipliers, kicks, and the two debugging hooks.
 
 #include <Felmor/World/Common/Common.h>
 
@@ -15,6 +15,7 @@
 #include <Engine/World/World.h>
 #include <Felmor/Level/Reminder.h>
 #include <Felmor/Player/PlayerSettings.h>
+#include <Felmor/World/WorldSettingsController.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,7 @@
 #define SESSION_EXTRA_STRENGTH_PER_PLAYER 30 // FLOAT, for each player beyond the first
 
 #define PLAYER_DAMAGE_POWERUP_END 0x191A2 // the player's FLOAT game time its damage power-up ends
+#define VIEWER_CONTROLLER 0xD302          // the background viewer's "World settings controller"
 
 static INDEX SessionINDEX(INDEX iWord)
 {
@@ -155,6 +157,20 @@ void PrintCenterMessage(CEntity *penThis, CEntity *penCaused, const CTString &st
   eMessage.tmLength = tmLength;
   eMessage.msSound = msSound;
   penPlayer->SendEvent(eMessage);
+}
+
+CWorldSettingsController *GetWSC(CEntity *pen)
+{
+  if (pen == NULL) {
+    return NULL;
+  }
+  // a world file names the viewer and its controller: either may be an entity of any class
+  CEntityPointer *ppenController =
+    PropertyByID<CEntityPointer>(pen->GetWorld()->GetBackgroundViewer(), CEntityProperty::EPT_ENTITYPTR, VIEWER_CONTROLLER);
+  if (ppenController == NULL || !IsOfClass(*ppenController, "WorldSettingsController")) {
+    return NULL;
+  }
+  return (CWorldSettingsController *)(CEntity *)*ppenController;
 }
 
 FLOAT GetGameDamageMultiplier(void)

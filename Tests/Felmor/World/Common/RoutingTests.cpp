@@ -13,6 +13,7 @@
 #include <Engine/Network/SessionState.h>
 #include <Engine/Templates/Stock_CEntityClass.h>
 #include <Felmor/Player/Player.h>
+#include <Felmor/World/WorldSettingsController.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -267,6 +268,36 @@ TEST_F(RoutingTest, PrintCenterMessageGoesToThePlayer)
   EXPECT_STREQ(pe->strMessage.str_String, "The door is locked");
   EXPECT_EQ(pe->tmLength, 3.0f);
   EXPECT_EQ(pe->msSound, MS_INFO);
+}
+
+// The controller in the world's background viewer; a viewer or a controller of any other class
+// (a world file may name one) is none.
+TEST_F(RoutingTest, GetWSCFindsTheViewersController)
+{
+  CProbe *pen = Probe();
+  EXPECT_EQ(GetWSC(pen), nullptr);   // no viewer
+  CEntity *penViewer = Create("BackgroundViewer");
+  m_wo.SetBackgroundViewer(penViewer);
+  EXPECT_EQ(GetWSC(pen), nullptr);   // no controller
+  CEntity *penController = Create("WorldSettingsController");
+  const struct {
+    CEntity *penViewer;
+    CEntity *penInViewer;
+    CEntity *penController;
+  } aRows[] = {
+    {penViewer, penController, penController},
+    {penViewer, Create("Marker"), NULL},
+    {penViewer, Probe(), NULL},
+    {Probe(), penController, NULL},
+  };
+  for (const auto &r : aRows) {
+    m_wo.SetBackgroundViewer(r.penViewer);
+    if (IsOfClass(r.penViewer, "Background Viewer")) {
+      Property<CEntityPointer>(r.penViewer, 0xD302) = r.penInViewer;
+    }
+    EXPECT_EQ((CEntity *)GetWSC(pen), r.penController) << r.penInViewer->en_pecClass->ecl_pdecDLLClass->dec_strName;
+  }
+  EXPECT_EQ(GetWSC(NULL), nullptr);
 }
 
 // Extra strength 1 halves the damage; 0.5 more for each player beyond the first; the easiest
