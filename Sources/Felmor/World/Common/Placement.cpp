@@ -3,7 +3,7 @@
 
 #include <Felmor/World/Common/Common.h>
 
-#include <cmath>
+#include <Engine/Ska/AnimSet.h>
 
 void GetEntityInfoPosition(CEntity *pen, const FLOAT *pfOffset, FLOAT3D &vPos)
 {
@@ -30,21 +30,8 @@ CPlacement3D LerpPlacementsPrecise(const CPlacement3D &pl0, const CPlacement3D &
   FLOATquat3D q0, q1;
   q0.FromEuler(pl0.pl_aOrientation);
   q1.FromEuler(pl1.pl_aOrientation);
-  FLOAT fCos = q0 % q1;
-  if (fCos < 0.0f) {
-    // the same rotation the short way round
-    q1 = -q1;
-    fCos = -fCos;
-  }
-  FLOAT fWeight0 = 1.0f - fRatio;
-  FLOAT fWeight1 = fRatio;
-  if (1.0f - fCos > 0.001f) {
-    const FLOAT fAngle = std::acos(fCos);
-    const FLOAT fSin = std::sin(fAngle);
-    fWeight0 = std::sin((1.0f - fRatio) * fAngle) / fSin;
-    fWeight1 = std::sin(fRatio * fAngle) / fSin;
-  }
-  const FLOATquat3D q = q0 * fWeight0 + q1 * fWeight1;
+  // along the shorter arc, not renormalised
+  const FLOATquat3D q = Slerp(fRatio, q0, q1);
 
   CPlacement3D pl;
   if (fRatio == 0.0f) {
