@@ -92,6 +92,7 @@ public:
   }
 };
 
+// An entity of the rig's own class "Probe" (Probe()).
 class CProbe : public TProbe<CEntity> {};
 
 class GameTest : public ::testing::Test {

@@ -321,7 +321,7 @@ TEST_F(RoutingTest, GameDamageMultiplierFollowsTheRules)
     {fInf, fNaN, 3, 1, 1.0f},
   };
   for (const auto &r : aRows) {
-    SetUp();
+    SetUp();   // a fresh session for each row: no player in any slot
     for (INDEX i = 0; i < r.ctPlayers; i++) {
       PlacePlayer(i, Create("Player"));
     }
