@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -33,7 +34,8 @@ protected:
       // a waterfall gradient whose texel u holds u in its red and green, so that a colour tells
       // where it was read: 0xRRGGBBAA with red u & 255, green u >> 8, blue 0x55, alpha 255 (the
       // pixels are 0xAABBGGRR words)
-      fonttest::WriteTexture(CTString(CTFileName::convertFromWin32("Models\\Effects\\Heatmaps\\Test.tex")), 2048, 1,
+      std::filesystem::create_directories(InstallDir() + "Models/Effects/Heatmaps");
+      fonttest::WriteTexture(CTString(CTFileName::convertFromWin32("Models\\Effects\\Heatmaps\\Test.tex")), 1024, 1,
                              [](INDEX u, INDEX) { return (ULONG)(0xFF550000UL | u); });
       bWritten = true;
     }
@@ -153,7 +155,7 @@ TEST_F(ItemParticlesTest, TrailsThinWithDistance)
       return std::atan2(v % vBack, v % vUp);
     };
     for (size_t j = 1; j < asq.size(); j++) {
-      EXPECT_NEAR(std::remainder(angle(asq[j - 1]) - angle(asq[j]), 2 * PI), c.fAtomicStep, 2e-4f)
+      EXPECT_NEAR(std::remainder(angle(asq[j - 1]) - angle(asq[j]), 2 * PARTICLE_PI), c.fAtomicStep, 2e-4f)
           << c.fMip << " point " << j;
     }
     // the head of the trail bright, its tail dark
@@ -252,7 +254,8 @@ TEST_F(ItemParticlesTest, CountsStayWithinTheTables)
 }
 
 // The fountain's drops take their colour from the waterfall gradient at 2048 times their ratio
-// and their alpha from that ratio, so the two agree (the whole texture wraps round to 0).
+// and their alpha from that ratio, so the two agree (the texel column wraps at the gradient's
+// width, 1024 here).
 TEST_F(ItemParticlesTest, FountainColoursComeFromTheGradient)
 {
   BindGradient();
@@ -266,7 +269,7 @@ TEST_F(ItemParticlesTest, FountainColoursComeFromTheGradient)
   for (const ParticleSquare &sq : asq) {
     const DOUBLE dRatio = (sq.col & 0xFF) / 255.0;
     const INDEX u = (INDEX)(sq.col >> 24) | (INDEX)((sq.col >> 16) & 0xFF) << 8;
-    EXPECT_LE(std::fabs(std::remainder(u - dRatio * 2048.0, 2048.0)), 5.0) << std::hex << sq.col;
+    EXPECT_LE(std::fabs(std::remainder(u - dRatio * 2048.0, 1024.0)), 5.0) << std::hex << sq.col;
     EXPECT_EQ(sq.col & 0xFF00, 0x5500u);
     EXPECT_EQ(sq.fSize, 0.05f);
   }

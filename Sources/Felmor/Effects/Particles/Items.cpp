@@ -53,26 +53,27 @@ struct ParticleBase {
   }
   // by the entity's own rotation matrix
   ParticleBase(CEntity *pen, FLOAT fHeight)
-    : ParticleBase(pen->GetLerpedPlacement().pl_PositionVector, pen->GetRotationMatrix(), fHeight)
+    : ParticleBase(pen->GetLerpedPlacement().pl_vPosition, pen->GetRotationMatrix(), fHeight)
   {
   }
 };
 
 // The trail of a particle thins out with distance: the points it keeps of ctFull, and the time
-// between them, which grows so that the trail keeps its length. FALSE: nothing is drawn. Worked in
-// double: in FLOAT, 10 points at mip factor 7 come to 3.9999986 and so to 3.
+// between them, which grows so that the trail keeps its length. FALSE: nothing is drawn. The
+// factor 2.5 - 0.3 * mip is worked in tenths, 25 - 3 * mip: as a fraction, in FLOAT or in double
+// alike, 10 points at mip factor 7 come to 3.99999... and so to 3 in place of 4.
 BOOL ThinnedTrail(INDEX ctFull, FLOAT tmFullStep, INDEX &ctPoints, FLOAT &tmStep)
 {
   const DOUBLE dMip = Particle_GetMipFactor();
   if (!(dMip <= 7.0)) {
     return FALSE;
   }
-  const DOUBLE dFactor = Clamp(2.5 - 0.3 * dMip, 0.0, 1.0);
-  ctPoints = (INDEX)(ctFull * dFactor);
+  const DOUBLE dTenths = Clamp(25.0 - 3.0 * dMip, 0.0, 10.0);
+  ctPoints = (INDEX)(ctFull * dTenths / 10.0);
   if (ctPoints < 1) {
     return FALSE;
   }
-  tmStep = (FLOAT)(tmFullStep / dFactor);
+  tmStep = (FLOAT)(tmFullStep * 10.0 / dTenths);
   return TRUE;
 }
 
@@ -114,7 +115,7 @@ void RenderOrbits(const ParticleBase &pb, INDEX ctOrbits, FLOAT fRadius, FLOAT f
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
   for (INDEX i = 0; i < ctOrbits; i++) {
     const FLOAT fPhase = 4.0f * tmNow + i * 2.0944f;
-    const FLOAT fTilt1 = i * 2.0f * PI / ctOrbits;
+    const FLOAT fTilt1 = i * 2.0f * PARTICLE_PI / ctOrbits;
     const FLOAT fTilt2 = i * 2.0944f / ctOrbits;
     const FLOAT3D vAxis1 = pb.pb_vRight * std::sin(fTilt1) + pb.pb_vUp * std::cos(fTilt1);
     const FLOAT3D vAxis2 = pb.pb_vRight * std::sin(fTilt2) + pb.pb_vBack * std::cos(fTilt2);
@@ -137,7 +138,7 @@ void Particles_Stardust(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTextur
   const ParticleBase pb(pen, fHeight);
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
   // neighbouring items show different stars
-  const FLOAT3D vPosition = pen->GetLerpedPlacement().pl_PositionVector;
+  const FLOAT3D vPosition = pen->GetLerpedPlacement().pl_vPosition;
   const INDEX iOffset = (INDEX)((SQUAD)(vPosition(1) + vPosition(3)) & 127);
   ctParticles = CappedCount(ctParticles);
   for (INDEX i = 0; i < ctParticles; i++) {
@@ -351,8 +352,8 @@ void Particles_PowerUpIndicator(CEntity *pen, INDEX ptTexture, FLOAT fParticleSi
   // oriented by the lerped angles, as the item turns
   const CPlacement3D pl = pen->GetLerpedPlacement();
   FLOATmatrix3D m;
-  MakeRotationMatrixFast(m, pl.pl_OrientationAngle);
-  RenderOrbits(ParticleBase(pl.pl_PositionVector, m, fHeight), CappedCount(ctOrbits), fRadius, fParticleSize,
+  MakeRotationMatrixFast(m, pl.pl_aOrientation);
+  RenderOrbits(ParticleBase(pl.pl_vPosition, m, fHeight), CappedCount(ctOrbits), fRadius, fParticleSize,
                ctPoints, tmStep, TRUE);
   Particle_Flush();
 }

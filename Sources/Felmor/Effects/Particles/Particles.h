@@ -5,7 +5,8 @@
 //               the random tables that give a particle the same values on every client and in
 //               every frame; the model-vertex scratch array; the flamethrower queue; the blend
 //               types; the texture of a ParticleTexture
-//   (here)      the record of the player's ring of ejected shells, bubbles and smoke puffs
+//   Items.cpp   the sparkle of pick-up items and particle holders
+//   Shells.cpp  the player's ejected shells, bubbles and smoke puffs, and the record of its ring
 //
 // A drawer runs only inside an entity's RenderParticles, between InitParticles and
 // CloseParticles, and ends every batch it opens with Particle_Flush.
@@ -202,6 +203,8 @@ BOOL SetupParticleTexture(INDEX pt);
 BOOL SetupParticleTextureWithAddAlpha(INDEX pt);   // stars and bubbles added by alpha
 
 void SnapFloat(FLOAT &f, FLOAT fStep);   // f to the nearest multiple of fStep, halves upwards
+
+const FLOAT PARTICLE_PI = 3.1415927f;    // half a turn in radians, for the drawers' own angles
 
 // ---------------------------------------------------------------------------------------------
 // The player's shells

@@ -93,7 +93,7 @@ void RenderShell(const ShellOwner &so, const ShellLaunchData &sld, INDEX e, FLOA
       FLOAT3D vX, vZ;
       MakeBaseFromVector(vUp, vX, vZ);
       // it wobbles in the plane across its way up
-      const FLOAT fWobbleAngle = R(q + 2)(1) * PI;
+      const FLOAT fWobbleAngle = R(q + 2)(1) * PARTICLE_PI;
       const FLOAT fWobble = std::min(R(q + 1)(2) + tmAge + 0.5f, 2.0f) / 64.0f * std::sin(R(q)(3) * tmAge * 2.0f + R(q)(2));
       const FLOAT3D vPos = sld.sld_vPosition + vX * (fWobble * std::cos(fWobbleAngle)) +
                            vZ * (fWobble * std::sin(fWobbleAngle)) + vUp * (tmAge * 0.25f * (R(q)(2) * 0.125f + 0.8f)) +
@@ -130,9 +130,9 @@ void RenderShell(const ShellOwner &so, const ShellLaunchData &sld, INDEX e, FLOA
         return;
       }
       FLOATmatrix3D mWeapon;
-      MakeRotationMatrixFast(mWeapon, plWeapon.pl_OrientationAngle);
+      MakeRotationMatrixFast(mWeapon, plWeapon.pl_aOrientation);
       Particle_SetTexturePart(256, 256, iSmokeColumn, 2);
-      const FLOAT3D vPos = plWeapon.pl_PositionVector + mWeapon.GetColumn(2) * ((R(q)(1) * 0.25f + 0.3f) * tmAge);
+      const FLOAT3D vPos = plWeapon.pl_vPosition + mWeapon.GetColumn(2) * ((R(q)(1) * 0.25f + 0.3f) * tmAge);
       const FLOAT fSize = tmAge / ((R(q + 1)(1) + 0.5f) * 10.0f + 10.0f) + 0.0025f;
       Particle_RenderSquare(vPos, fSize, R(e)(2) * 500.0f * tmAge,
                             WhiteWithAlpha((1.0f - tmAge) / (R(q + 1)(1) * 2.0f + 4.0f)));

@@ -21,10 +21,12 @@
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
 #include <Felmor/Player/PlayerSettings.h>
 
 #include <cstring>
+#include <initializer_list>
 
 CTString _strFile;
 INDEX _ctLines = 0;

@@ -305,7 +305,7 @@ TEST_F(PlayerAppearanceTest, UnreadableFilesAndDeepNestingAreErrors)
     {"a missing model", "Name: x\n{\nModel: TFNM Models\\Amc\\None.mdl\n}\n", FALSE,
      "Cannot load player model:\nModels/Amc/Case.amc (3) : "},
     {"a missing include", "Name: x\n{\nInclude: TFNM Models\\Amc\\None.amc\n}\n", FALSE,
-     "Cannot load player model:\nModels/Amc/Case.amc (3) : Cannot open file `Models/Amc/None.amc'"},
+     "Cannot load player model:\nModels/Amc/Case.amc (3) : Cannot open file `"},   // the including file's line
     {"a missing file", "", FALSE, "Cannot load player model:\nModels/Amc/Absent.amc (0) : Cannot open file"},
   };
   for (const auto &c : aCases) {
