@@ -15,7 +15,7 @@ namespace {
 class ShellParticlesTest : public GameTest {
 protected:
   CPlayer *m_pplr = nullptr;
-  ShellLaunchData m_asld[MAX_FLYING_SHELLS];   // empty records
+  ShellLaunchData *m_asld = nullptr;   // the player's ring, emptied when it started
 
   void SetUp(void) override
   {
@@ -24,6 +24,7 @@ protected:
     InitParticleTables();
     m_pplr = (CPlayer *)Create("Player");
     m_pplr->Initialize(EVoid());
+    m_asld = m_pplr->m_aShellLaunch;
   }
   // A record launched at tmStart from (1, 2, 3) at (2, 5, -2) per second, rising along y.
   static ShellLaunchData Record(INDEX iKind, FLOAT tmStart)
@@ -37,11 +38,11 @@ protected:
     sld.sld_vUpDir = FLOAT3D(0, 1, 0);
     return sld;
   }
-  // The ring drawn at game time 10.
+  // The ring drawn by the player at game time 10.
   std::vector<ParticleSquare> Draw(ParticleRecorder &rec)
   {
     rec.SetView(0.0f, NULL, 0, 10.0f, 0.0f);
-    Particles_EmptyShells(m_pplr, m_asld);
+    m_pplr->RenderParticles();
     EXPECT_EQ(rec.Batches().size(), 1u);
     if (rec.Batches().empty()) {
       return {};
@@ -126,7 +127,8 @@ TEST_F(ShellParticlesTest, CellsAndFlight)
 }
 
 // The directions across a vector, and a bubble's wobble in the plane they span, which for an up
-// direction that lies flat comes from the world's Y axis (from its X axis there would be none).
+// direction that lies flat comes from the world's Y axis (from its X axis there would be none):
+// the wobble leaves the bubble's way up along X cos b + Z sin b, b picked by its launch time.
 TEST_F(ShellParticlesTest, BubblesWobbleAcrossTheirWayUp)
 {
   const struct {
@@ -137,13 +139,14 @@ TEST_F(ShellParticlesTest, BubblesWobbleAcrossTheirWayUp)
     {FLOAT3D(0, -1, 0), FLOAT3D(0, 0, -1), FLOAT3D(-1, 0, 0)},
     {FLOAT3D(0, 0, 1), FLOAT3D(1, 0, 0), FLOAT3D(0, -1, 0)},
   };
+  // launched at 8: q = 8 * 1234 mod 1024
+  const FLOAT fAngle = afStarsPositions[(8 * 1234 + 2) % 1024](1) * PARTICLE_PI;
   for (const auto &c : aBases) {
     FLOAT3D vX, vZ;
     MakeBaseFromVector(c.vY, vX, vZ);
     EXPECT_EQ(vX, c.vX) << c.vY(1) << " " << c.vY(2) << " " << c.vY(3);
     EXPECT_EQ(vZ, c.vZ) << c.vY(1) << " " << c.vY(2) << " " << c.vY(3);
-  }
-  for (const auto &c : aBases) {
+
     ShellLaunchData sld = Record(SLK_BUBBLE, 8.0f);
     sld.sld_vVelocity = FLOAT3D(0, 0, 0);
     sld.sld_vUpDir = c.vY;
@@ -151,11 +154,13 @@ TEST_F(ShellParticlesTest, BubblesWobbleAcrossTheirWayUp)
     ParticleRecorder rec;
     const std::vector<ParticleSquare> asq = Draw(rec);
     ASSERT_EQ(asq.size(), 1u);
-    // it rises along its up direction and wobbles across it
+    // it rises along its up direction and wobbles across it, along the direction of angle b
     const FLOAT3D vOffset = asq[0].vPos - sld.sld_vPosition;
     const FLOAT3D vWobble = vOffset - c.vY * (vOffset % c.vY);
     EXPECT_GT(vOffset % c.vY, 0.3f);
-    EXPECT_GT(vWobble.Length(), 1e-4f);
+    ASSERT_GT(vWobble.Length(), 1e-4f);
+    const FLOAT3D vAlong = c.vX * std::cos(fAngle) + c.vZ * std::sin(fAngle);
+    EXPECT_NEAR(std::fabs(vWobble % vAlong) / vWobble.Length(), 1.0f, 1e-3f);
   }
 }
 

@@ -21,11 +21,11 @@
 
 #include <Engine/Base/FileName.h>
 #include <Engine/Entities/Entity.h>
-#include <Engine/Entities/PlayerCharacter.h>
-#include <Engine/Models/ModelObject.h>
 #include <Engine/Math/Placement.h>
 #include <Felmor/World/Global.h>
 
+class CModelObject;
+class CPlayerCharacter;
 class CTStream;
 class CWorldSettingsController;
 

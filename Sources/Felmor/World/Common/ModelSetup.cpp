@@ -2,6 +2,8 @@
 
 #include <Felmor/World/Common/Common.h>
 
+#include <Engine/Models/ModelObject.h>
+
 void SetComponents(CEntity *pen, CModelObject &mo, ULONG ulIDModel, ULONG ulIDTexture, ULONG ulIDReflectionTexture,
                    ULONG ulIDSpecularTexture, ULONG ulIDBumpTexture)
 {

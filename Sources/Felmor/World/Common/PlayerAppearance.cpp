@@ -23,6 +23,8 @@
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
+#include <Engine/Entities/PlayerCharacter.h>
+#include <Engine/Models/ModelObject.h>
 #include <Felmor/Player/PlayerSettings.h>
 
 #include <cstring>
