@@ -59,10 +59,11 @@ struct ParticleBase {
 };
 
 // The trail of a particle thins out with distance: the points it keeps of ctFull, and the time
-// between them, which grows so that the trail keeps its length. FALSE: nothing is drawn. The
+// between them, which grows so that the trail keeps its length; then the texture is prepared.
+// FALSE: nothing is drawn, at that distance or with no such texture. The
 // factor 2.5 - 0.3 * mip is worked in tenths, 25 - 3 * mip: as a fraction, in FLOAT or in double
 // alike, 10 points at mip factor 7 come to 3.99999... and so to 3 in place of 4.
-BOOL ThinnedTrail(INDEX ctFull, FLOAT tmFullStep, INDEX &ctPoints, FLOAT &tmStep)
+BOOL ThinnedTrail(INDEX ctFull, FLOAT tmFullStep, INDEX ptTexture, INDEX &ctPoints, FLOAT &tmStep)
 {
   const DOUBLE dMip = Particle_GetMipFactor();
   if (!(dMip <= 7.0)) {
@@ -74,13 +75,13 @@ BOOL ThinnedTrail(INDEX ctFull, FLOAT tmFullStep, INDEX &ctPoints, FLOAT &tmStep
     return FALSE;
   }
   tmStep = (FLOAT)(tmFullStep * 10.0 / dTenths);
-  return TRUE;
+  return SetupParticleTexture(ptTexture);
 }
 
-// How far an emanating effect has faded, 0 .. 1, at the distance it is drawn from; FALSE beyond
-// its disappear mip factor. Up close and at the disappear factor it is dark, it fades over the last
-// tenth before that factor.
-BOOL MipFade(FLOAT fDisappearMip, FLOAT &fFade)
+// How far an emanating effect has faded, 0 .. 1, at the distance it is drawn from, and its texture
+// prepared; FALSE beyond its disappear mip factor or with no such texture. Up close and at the
+// disappear factor it is dark; it fades over the last tenth before that factor.
+BOOL MipFade(FLOAT fDisappearMip, INDEX ptTexture, FLOAT &fFade)
 {
   const FLOAT fMip = Particle_GetMipFactor();
   if (!(fMip <= fDisappearMip)) {
@@ -91,7 +92,7 @@ BOOL MipFade(FLOAT fDisappearMip, FLOAT &fFade)
     const FLOAT fRatio = fMip / fDisappearMip;
     fFade = fRatio <= 0.9f ? 1.0f : Clamp((1.0f - fRatio) / 0.1f, 0.0f, 1.0f);
   }
-  return TRUE;
+  return SetupParticleTexture(ptTexture);
 }
 
 // The brightness of an emanated particle over its flight t (0 .. 1): up over the first fifth,
@@ -198,7 +199,7 @@ void Particles_Spiral(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture,
 {
   INDEX ctPoints;
   FLOAT tmStep;
-  if (!ThinnedTrail(10, 0.1f, ctPoints, tmStep) || !SetupParticleTexture(ptTexture)) {
+  if (!ThinnedTrail(10, 0.1f, ptTexture, ctPoints, tmStep)) {
     return;
   }
   const ParticleBase pb(pen, fHeight);
@@ -224,7 +225,7 @@ void Particles_Emanate(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture
                        FLOAT fDisappearMip)
 {
   FLOAT fFade;
-  if (!MipFade(fDisappearMip, fFade) || !SetupParticleTexture(ptTexture)) {
+  if (!MipFade(fDisappearMip, ptTexture, fFade)) {
     return;
   }
   const ParticleBase pb(pen, fHeight);
@@ -281,7 +282,7 @@ void Particles_EmanatePlane(CEntity *pen, FLOAT fSizeX, FLOAT fHeight, FLOAT fSi
 {
   // the period is a holder's property, and its cycle is divided by it
   FLOAT fFade;
-  if (!(fPeriod > 0.0f) || !MipFade(fDisappearMip, fFade) || !SetupParticleTexture(ptTexture)) {
+  if (!(fPeriod > 0.0f) || !MipFade(fDisappearMip, ptTexture, fFade)) {
     return;
   }
   const ParticleBase pb(pen, 0.0f);
@@ -334,7 +335,7 @@ void Particles_Atomic(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture,
 {
   INDEX ctPoints;
   FLOAT tmStep;
-  if (!ThinnedTrail(32, 0.075f, ctPoints, tmStep) || !SetupParticleTexture(ptTexture)) {
+  if (!ThinnedTrail(32, 0.075f, ptTexture, ctPoints, tmStep)) {
     return;
   }
   RenderOrbits(ParticleBase(pen, fHeight), CappedCount(ctOrbits), fSize, 0.2f, ctPoints, tmStep, FALSE);
@@ -346,7 +347,7 @@ void Particles_PowerUpIndicator(CEntity *pen, INDEX ptTexture, FLOAT fParticleSi
 {
   INDEX ctPoints;
   FLOAT tmStep;
-  if (!ThinnedTrail(CappedCount(ctTrailLength), 0.075f, ctPoints, tmStep) || !SetupParticleTexture(ptTexture)) {
+  if (!ThinnedTrail(CappedCount(ctTrailLength), 0.075f, ptTexture, ctPoints, tmStep)) {
     return;
   }
   // oriented by the lerped angles, as the item turns

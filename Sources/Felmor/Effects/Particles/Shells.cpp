@@ -67,7 +67,8 @@ struct ShellOwner {
 // One record at its age, e its place in the ring; nothing when its kind does not show at that age.
 void RenderShell(const ShellOwner &so, const ShellLaunchData &sld, INDEX e, FLOAT tmAge)
 {
-  const INDEX q = (INDEX)((SQUAD)(sld.sld_tmStart * 1234.0f) & (PARTICLE_TABLE_SIZE - 1));
+  // an empty record's launch time, -100, gives a negative q, which the tables take wrapped
+  const INDEX q = ParticleTableIndex((INDEX)(SQUAD)(sld.sld_tmStart * 1234.0f));
   const FLOAT3D &vUp = sld.sld_vUpDir;
   // smoke puffs take one of four cells of the atlas' third row by their place in the ring
   const INDEX iSmokeColumn = (e & 3) + 4;
