@@ -16,6 +16,7 @@ uses "Felmor/Player/PlayerSettings";
 
 %{
 INDEX plr_bOnlyVrem = 0;
+INDEX ent_bReportBrokenChains = 0;
 FLOAT gfx_fEnvParticlesDensity = 1.0f;
 FLOAT gfx_fEnvParticlesRange = 1.0f;
 CPerspectiveProjection3D prPlayerProjection;
@@ -38,6 +39,7 @@ static const struct {
   void *pvValue;
 } _aPlayerSettings[] = {
   {"persistent user INDEX plr_bOnlyVrem;", &plr_bOnlyVrem},
+  {"persistent user INDEX ent_bReportBrokenChains;", &ent_bReportBrokenChains},
   {"persistent user FLOAT gfx_fEnvParticlesDensity;", &gfx_fEnvParticlesDensity},
   {"persistent user FLOAT gfx_fEnvParticlesRange;", &gfx_fEnvParticlesRange},
 };

@@ -24,6 +24,7 @@ static_assert(sizeof(CPlayerSettings) == 32, "the appearance buffer of a player 
 
 // Shell settings of the player class (declared by its class hook).
 DECL_DLL extern INDEX plr_bOnlyVrem;               // every player takes the default appearance
+DECL_DLL extern INDEX ent_bReportBrokenChains;     // a triggering chain that credits no player is reported
 DECL_DLL extern FLOAT gfx_fEnvParticlesDensity;    // density of the environment's growth, 0 to 1
 DECL_DLL extern FLOAT gfx_fEnvParticlesRange;      // range factor of the growth, 0.1 to 2
 

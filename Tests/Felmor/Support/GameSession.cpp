@@ -11,9 +11,11 @@
 #include <Engine/Network/NetworkMessage.h>
 #include <Engine/Network/NetworkSettings.h>
 #include <Engine/Network/SessionState.h>
+#include <Engine/Physics/Movable.h>
 
 #include <cstring>
 #include <cstdlib>
+#include <map>
 
 namespace felmortest {
 
@@ -120,28 +122,6 @@ std::vector<BOOL> TargetAnswers(CEntity *pen, SLONG slPropertyOffset, CEntity *p
   return abAnswers;
 }
 
-CProbe::~CProbe(void)
-{
-  for (CEntityEvent *pee : pr_apeeEvents) {
-    delete pee;
-  }
-}
-
-BOOL CProbe::HandleEvent(const CEntityEvent &ee)
-{
-  pr_apeeEvents.push_back(((CEntityEvent &)ee).MakeCopy());
-  return TRUE;
-}
-
-INDEX CProbe::Count(SLONG slEvent) const
-{
-  INDEX ct = 0;
-  for (CEntityEvent *pee : pr_apeeEvents) {
-    ct += pee->ee_slEvent == slEvent;
-  }
-  return ct;
-}
-
 static CEntity *Probe_New(void)
 {
   return new CProbe;
@@ -150,7 +130,15 @@ static CEntity *Probe_New(void)
 // Outside the game's range of class ids, so that no code of the game's classes is one of its own.
 static CDLLEntityClass _decProbe = {NULL, 0, NULL, 0, NULL, 0, "Probe", "", 32000, &CEntity_DLLClass, &Probe_New,
                                     NULL, NULL, NULL, NULL, NULL, NULL, NULL};
-static CEntityClass *_peclProbe = NULL;
+
+// No player in any slot: the world's clearing frees the entities the slots point at.
+static void EmptyPlayerSlots(void)
+{
+  CStaticArray<CPlayerTarget> &apt = _pNetwork->nl_psesState->sst_aptTargets;
+  for (INDEX i = 0; i < apt.Count(); i++) {
+    apt[i].Deactivate();
+  }
+}
 
 GameTest::GameTest(void) : m_wo((StartGame(), _pNetwork->nl_wldGame))
 {
@@ -158,6 +146,7 @@ GameTest::GameTest(void) : m_wo((StartGame(), _pNetwork->nl_wldGame))
 
 void GameTest::SetUp(void)
 {
+  EmptyPlayerSlots();
   m_wo.Clear();
   CSessionState &ses = *_pNetwork->nl_psesState;
   ses.sst_tmLastProcessedTick = 0.0f;
@@ -171,6 +160,7 @@ void GameTest::SetUp(void)
 
 void GameTest::TearDown(void)
 {
+  EmptyPlayerSlots();
   m_wo.Clear();
   cmd_cmdOnTick = "";
   _pTimer->SetCurrentTick(0.0f);
@@ -191,8 +181,13 @@ void GameTest::Tick(void)
   // the time of tick n is n quanta, as the server counts them: no sum of floats drifts
   const FLOAT tmTick = (m_ctTicks + 1) * CTimer::TickQuantum;
   CNetworkMessage nmActions(MSG_SEQ_ALLACTIONS);
-  nmActions.Rewind();
   CSessionState &ses = *_pNetwork->nl_psesState;
+  for (INDEX i = 0; i < ses.sst_aptTargets.Count(); i++) {
+    if (ses.sst_aptTargets[i].pt_bActive) {
+      nmActions << CPlayerAction();
+    }
+  }
+  nmActions.Rewind();
   ses.sst_tmLastProcessedTick = tmTick;
   ses.ProcessGameTick(nmActions, tmTick);
   m_ctTicks++;
@@ -219,14 +214,28 @@ CEntity *GameTest::Create(const std::string &strClass, const CPlacement3D &pl)
   return pen;
 }
 
+CEntity *GameTest::CreateOfRecord(CDLLEntityClass &dec, const CPlacement3D &pl)
+{
+  // classes of no stock, which stay while the program runs: the table is never destroyed
+  static std::map<CDLLEntityClass *, CEntityClass *> &mapClasses = *new std::map<CDLLEntityClass *, CEntityClass *>;
+  CEntityClass *&pecl = mapClasses[&dec];
+  if (pecl == NULL) {
+    pecl = new CEntityClass(&dec);
+    pecl->AddReference();
+  }
+  return m_wo.CreateEntity(pl, pecl);
+}
+
 CProbe *GameTest::Probe(const CPlacement3D &pl)
 {
-  if (_peclProbe == NULL) {
-    // a class of no stock, which stays while the program runs
-    _peclProbe = new CEntityClass(&_decProbe);
-    _peclProbe->AddReference();
-  }
-  return (CProbe *)m_wo.CreateEntity(pl, _peclProbe);
+  return (CProbe *)CreateOfRecord(_decProbe, pl);
+}
+
+void GameTest::PlacePlayer(INDEX iSlot, CEntity *penPlayer)
+{
+  CPlayerTarget &pt = _pNetwork->nl_psesState->sst_aptTargets[iSlot];
+  pt.Activate();
+  pt.AttachEntity((CPlayerEntity *)penPlayer);
 }
 
 void GameTest::Send(CEntity *pen, const CEntityEvent &ee)

@@ -10,6 +10,7 @@
 //     Property<CTString>(pen, 0xCA01) = "Door";              // by property id
 //     pen->Initialize(EVoid());
 //     Send(pen, ETrigger());                                 // delivered in the next tick
+//     PlacePlayer(0, Create("Player"));                      // an active player slot
 //     Tick();                                                // one tick, 0.05 s
 //     EXPECT_NE(Console().find("..."), std::string::npos);
 //   }
@@ -48,14 +49,36 @@ CEntityProperty *PropertyForID(CEntity *pen, ULONG ulID);
 // classes take the place of its own for the call.
 std::vector<BOOL> TargetAnswers(CEntity *pen, SLONG slPropertyOffset, CEntity *penOther, const char *strClass);
 
-// An entity of the test's own class "Probe", which takes every event and keeps a copy of each:
-// a target, an owner or a listener for the game's classes to send to.
-class CProbe : public CEntity {
+// Keeps a copy of every event it takes: a target, an owner or a listener for the game's classes to
+// send to. Base is the class it stands in for: CEntity for the rig's own class "Probe", a game
+// class for a test's probe of a kind the game tells apart (a class derived from "Player", say).
+template<class Base>
+class TProbe : public Base {
 public:
   std::vector<CEntityEvent *> pr_apeeEvents;     // copies, in the order of delivery
-  ~CProbe(void);
-  BOOL HandleEvent(const CEntityEvent &ee) override;
-  INDEX Count(SLONG slEvent) const;              // how many of that code arrived
+  ~TProbe(void) { Forget(); }
+  // none kept any more
+  void Forget(void)
+  {
+    for (CEntityEvent *pee : pr_apeeEvents) {
+      delete pee;
+    }
+    pr_apeeEvents.clear();
+  }
+  BOOL HandleEvent(const CEntityEvent &ee) override
+  {
+    pr_apeeEvents.push_back(((CEntityEvent &)ee).MakeCopy());
+    return TRUE;
+  }
+  // how many of that code arrived
+  INDEX Count(SLONG slEvent) const
+  {
+    INDEX ct = 0;
+    for (CEntityEvent *pee : pr_apeeEvents) {
+      ct += pee->ee_slEvent == slEvent;
+    }
+    return ct;
+  }
   // the last event of that code, NULL when none came
   template<class Event>
   const Event *Last(SLONG slEvent) const
@@ -68,6 +91,9 @@ public:
     return nullptr;
   }
 };
+
+// An entity of the rig's own class "Probe" (Probe()).
+class CProbe : public TProbe<CEntity> {};
 
 class GameTest : public ::testing::Test {
 protected:
@@ -85,6 +111,11 @@ protected:
   void Ticks(INDEX ct);
   CEntity *Create(const std::string &strClass, const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
   CProbe *Probe(const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
+  // An entity of a class record the test defines, as the probe's; the class is made once.
+  CEntity *CreateOfRecord(CDLLEntityClass &dec, const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
+  // The entity, a player's, in that slot of the session: active, given an empty action each tick.
+  // The slots are emptied before and after each test.
+  void PlacePlayer(INDEX iSlot, CEntity *penPlayer);
   void Send(CEntity *pen, const CEntityEvent &ee); // queued; delivered in the next tick
   std::string Console(void);                      // what the console printed since the last call
 
