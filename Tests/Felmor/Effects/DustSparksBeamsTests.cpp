@@ -116,11 +116,16 @@ INDEX PlaceHash(ULONG ulID, const FLOAT3D &v)
   return (INDEX)std::fabs((FLOAT)ulID + v(3) * 543.532f + v(1) * 1234.234f + v(2) * 9834.123f) % 512;
 }
 
-// A puff where the creature ran, at one place in four; none where it stood.
+// A puff where the creature ran, at one place in four; none where it stood, even on a place
+// that would get one.
 TEST_F(DustSparksBeamsTest, RunningDust)
 {
   CTrailMover *penRunning = Mover(FLOAT3D(0, 0, 0), FLOAT3D(2, 0, 0.25f));
   CTrailMover *penStanding = Mover(FLOAT3D(0, 0, 0), FLOAT3D(0, 0, 0));
+  FLOAT3D &vStand = penStanding->en_plPlacement.pl_vPosition;
+  while (PlaceHash(penStanding->en_ulID, vStand) % 4 != 0) {
+    vStand(1) += 0.37f;
+  }
   Particles_RunningDust_Prepare(penRunning);
   Particles_RunningDust_Prepare(penStanding);
   Ticks(2);

@@ -89,6 +89,18 @@ TEST_F(ExplosionTest, SparksWithoutLengthAndSmokeBeforeItsStartDrawNothing)
   ViewAt(rec, 9.0f);
   Particles_ExplosionSmoke(pen, 10.0f, FLOAT3D(1, 1, 1), 0xFFFFFFFF);
   ExpectShapes(rec, {{&_toExplosionSpark, PBT_ADDALPHA, 0, 0}, {&_toBulletSmoke, PBT_BLEND, 0, 0}}, "no length, no age");
+  // 0.9 s after the start only the puffs started by then, 0.4 s apart, are drawn
+  const INDEX iID = (INDEX)pen->en_ulID;
+  const INDEX ctPuffs = (INDEX)((afStarsPositions[(Base(10.0f, 5311234.12531) + 2 * iID) % 1024](1) + 0.5f) * 2) + 6;
+  INDEX ctStarted = 0;
+  for (INDEX i = 0; i < ctPuffs; i++) {
+    ctStarted += 10.9f - (10.0f + 0.4f * i + 0.2f * afStarsPositions[(Base(10.0f, 317309.16) + iID + i) % 1024](1)) > 0;
+  }
+  ASSERT_TRUE(ctStarted >= 2 && ctStarted <= 3) << ctStarted;
+  ParticleRecorder recStarted;
+  ViewAt(recStarted, 10.9f);
+  Particles_ExplosionSmoke(pen, 10.0f, FLOAT3D(1, 1, 1), 0xFFFFFFFF);
+  ExpectShapes(recStarted, {{&_toBulletSmoke, PBT_BLEND, ctStarted, 0}}, "smoke at 0.9 s");
 }
 
 // The fade by distance, shared by the chimney smoke and the waterfall.
@@ -222,6 +234,15 @@ TEST_F(ExplosionTest, FireBreathAndRegenerationCountWhatTheyDraw)
     EXPECT_EQ(ct, ctBorn) << c.tmStop << " " << c.tmNow;
     ExpectShapes(rec, {{&_toFlamethrowerTrail01, PBT_ADD, ctBorn, 0}}, "breath");
   }
+  // the first flame 0.05 s old: f = 0.025, fade 0.25, brightness int(0.25 * 255) = 63, size 5.125
+  const FLOAT tmFirst = afStarsPositions[0](1) * 0.25f;
+  ParticleRecorder recFirst;
+  ViewAt(recFirst, tmFirst + 0.05f);
+  Particles_FireBreath(pen, FLOAT3D(0, 0, 0), FLOAT3D(0, 0, -40), 0.0f, 100.0f);
+  const Recorded r = Particles(recFirst)[0];
+  EXPECT_NEAR(r.r_fSize, 5.125f, 1e-3f);
+  EXPECT_NEAR(INDEX(r.r_col >> 24), 63, 1);
+  EXPECT_EQ(r.r_col & 0x00FFFFFF, (r.r_col >> 24) * 0x010100u + 0xFF);
   // lines born a millisecond apart from 0 to the stop at 0.5 s, each living 1.5 s
   ParticleRecorder rec;
   ViewAt(rec, 1.2f);

@@ -72,6 +72,13 @@ Recorded Parse(const std::string &strParticle)
   return r;
 }
 
+FLOAT AsRecorded(FLOAT f)
+{
+  char ach[32];
+  snprintf(ach, sizeof(ach), "%g", f);
+  return strtof(ach, NULL);
+}
+
 std::vector<Recorded> Particles(const ParticleRecorder &rec)
 {
   std::vector<Recorded> ar;
@@ -83,9 +90,18 @@ std::vector<Recorded> Particles(const ParticleRecorder &rec)
   return ar;
 }
 
+void ExpectPattern(const ParticleRecorder &rec, const std::string &strCase)
+{
+  // a particle or a flush outside a batch has failed the test already, in the recorder
+  EXPECT_EQ(avVertices.Count(), 0) << strCase;
+  for (size_t i = 0; i < rec.Batches().size(); i++) {
+    EXPECT_TRUE(rec.Batches()[i].bFlushed) << strCase << ", batch " << i;
+  }
+}
+
 void ExpectShapes(const ParticleRecorder &rec, const std::vector<Shape> &ashShapes, const std::string &strCase)
 {
-  EXPECT_EQ(avVertices.Count(), 0) << strCase;
+  ExpectPattern(rec, strCase);
   ASSERT_EQ(rec.Batches().size(), ashShapes.size()) << strCase;
   for (size_t i = 0; i < ashShapes.size(); i++) {
     const ParticleBatch &bat = rec.Batches()[i];
@@ -98,7 +114,6 @@ void ExpectShapes(const ParticleRecorder &rec, const std::vector<Shape> &ashShap
     EXPECT_EQ(bat.pbt, sh.sh_pbt) << strCase << ", batch " << i;
     EXPECT_EQ(ctSquares, sh.sh_ctSquares) << strCase << ", batch " << i;
     EXPECT_EQ(ctLines, sh.sh_ctLines) << strCase << ", batch " << i;
-    EXPECT_TRUE(bat.bFlushed) << strCase << ", batch " << i;
   }
 }
 
@@ -119,13 +134,7 @@ void DrawerTest::TearDown(void)
 
 CTrailMover *DrawerTest::Mover(const FLOAT3D &vStart, const FLOAT3D &vStep)
 {
-  static CEntityClass *peclMover = NULL;
-  if (peclMover == NULL) {
-    // a class of no stock, which stays while the program runs
-    peclMover = new CEntityClass(&_decTrailMover);
-    peclMover->AddReference();
-  }
-  CTrailMover *pen = (CTrailMover *)m_wo.CreateEntity(CPlacement3D(vStart, ANGLE3D(0, 0, 0)), peclMover);
+  CTrailMover *pen = (CTrailMover *)CreateOfRecord(_decTrailMover, CPlacement3D(vStart, ANGLE3D(0, 0, 0)));
   pen->SetPhysicsFlags(EPF_ISMOVABLE);
   pen->en_plLastPlacement = pen->en_plPlacement;
   pen->tm_vStep = vStep;

@@ -46,6 +46,8 @@ struct Recorded {
   COLOR r_col = 0;
 };
 Recorded Parse(const std::string &strParticle);
+// A number as the recorder writes it (six significant digits), to compare with what it recorded.
+FLOAT AsRecorded(FLOAT f);
 std::vector<Recorded> Particles(const ParticleRecorder &rec);   // of every batch, in order
 
 // What a batch holds: its texture, its blending, and how many squares and lines.
@@ -54,7 +56,10 @@ struct Shape {
   ParticleBlendType sh_pbt;
   INDEX sh_ctSquares, sh_ctLines;
 };
-// The batches as listed, each ended by a flush, with no scratch vertices left behind.
+// What every drawer keeps: each batch it opens ended by a flush, no particle outside a batch, no
+// scratch vertices left behind.
+void ExpectPattern(const ParticleRecorder &rec, const std::string &strCase);
+// The batches as listed, in that pattern.
 void ExpectShapes(const ParticleRecorder &rec, const std::vector<Shape> &ashShapes, const std::string &strCase);
 
 class DrawerTest : public GameTest {

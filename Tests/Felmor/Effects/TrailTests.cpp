@@ -119,7 +119,7 @@ TEST_F(TrailTest, FullRings)
     EXPECT_EQ(ar[0].r_vPos, At(N - 15));
     EXPECT_EQ(ar[0].r_fSize, 0.0f);
     EXPECT_EQ(ar[0].r_col, 0x000000FFu);
-    EXPECT_FLOAT_EQ(ar[59].r_fSize, (64 - 4 * 16 + 4 * 14 + 3) / 512.0f);
+    EXPECT_FLOAT_EQ(ar[59].r_fSize, AsRecorded((64 - 4 * 16 + 4 * 14 + 3) / 512.0f));
   }
   {
     // four squares at the oldest position, the smallest and faintest, and none at P(0)
@@ -263,7 +263,7 @@ TEST_F(TrailTest, PlacementTrailsDrawTheirCountSquaresWhileYoungAndLinesAfter)
         const FLOAT t = ParticleFrac((afTimeOffsets[n] + tmNow) / 0.6f);
         ASSERT_EQ(ar[n].r_bSquare, t <= 0.4f) << strCase << ", particle " << n << " at age " << t;
         const FLOAT fWidth = trail.fLineWidth == 0.6f && t > 0.6f ? (1.0f - t) * 2.5f * 0.6f : trail.fLineWidth;
-        EXPECT_FLOAT_EQ(ar[n].r_fSize, ar[n].r_bSquare ? 0.5f : fWidth) << strCase << ", particle " << n;
+        EXPECT_FLOAT_EQ(ar[n].r_fSize, ar[n].r_bSquare ? 0.5f : AsRecorded(fWidth)) << strCase << ", particle " << n;
       }
     }
   }

@@ -260,7 +260,9 @@ inline UBYTE ParticleByte(DOUBLE d) { return (UBYTE)ParticleModulo(d, 256); }   
 inline const FLOAT3D &ParticleStar(INDEX i) { return afStarsPositions[ParticleTableIndex(i)]; }
 inline FLOAT ParticleTimeOffset(INDEX i) { return afTimeOffsets[ParticleTableIndex(i)]; }
 
-inline FLOAT ParticleFrac(FLOAT f) { return f - std::trunc(f); }   // negative below 0
+// f minus its integer part, negative below 0; 0 for a value that is not finite (a phase divided
+// by a period of almost nothing), so that no age made from it is out of every range.
+inline FLOAT ParticleFrac(FLOAT f) { return std::isfinite(f) ? f - std::trunc(f) : 0.0f; }
 
 // A count given by a caller (a level's property, a damage), limited to the tables' length.
 inline INDEX ParticleCount(INDEX ct) { return ct < 0 ? 0 : (ct > PARTICLE_TABLE_SIZE ? PARTICLE_TABLE_SIZE : ct); }
