@@ -2,14 +2,13 @@
 // draws at which distance, its trails thinned with the mip factor, its fading, and the counts
 // that level files give it.
 
-#include "ParticleSquares.h"
+#include "ParticleTestSupport.h"
 
 #include "../../Engine/Graphics/TestFont.h"
 
 #include <Engine/Math/Functions.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,36 +17,30 @@ using namespace felmortest;
 
 namespace {
 
-class ItemParticlesTest : public GameTest {
+// The particle module loaded as the world base loads it, and an entity standing at (1, 2, 3)
+// turned a quarter round, so that its axes are not the world's.
+class ItemParticlesTest : public DrawerTest {
 protected:
   CEntity *m_pen = nullptr;
 
   void SetUp(void) override
   {
-    GameTest::SetUp();
-    srand(162);
-    InitParticleTables();
-    // standing at (1, 2, 3) turned a quarter round, so that its axes are not the world's
+    DrawerTest::SetUp();
     m_pen = Probe(CPlacement3D(FLOAT3D(1, 2, 3), ANGLE3D(90, 0, 0)));
+  }
+  // In place of the waterfall gradient, one whose texel u holds u in its red and green, so that
+  // a colour tells where it was read: 0xRRGGBBAA with red u & 255, green u >> 8, blue 0x55,
+  // alpha 255 (the pixels are 0xAABBGGRR words).
+  void BindTellingGradient(void)
+  {
+    const CTFileName fnm = CTString(CTFileName::convertFromWin32("Models\\Effects\\Heatmaps\\Telling.tex"));
     static bool bWritten = false;
     if (!bWritten) {
-      // a waterfall gradient whose texel u holds u in its red and green, so that a colour tells
-      // where it was read: 0xRRGGBBAA with red u & 255, green u >> 8, blue 0x55, alpha 255 (the
-      // pixels are 0xAABBGGRR words)
       std::filesystem::create_directories(InstallDir() + "Models/Effects/Heatmaps");
-      fonttest::WriteTexture(CTString(CTFileName::convertFromWin32("Models\\Effects\\Heatmaps\\Test.tex")), 1024, 1,
-                             [](INDEX u, INDEX) { return (ULONG)(0xFF550000UL | u); });
+      fonttest::WriteTexture(fnm, 1024, 1, [](INDEX u, INDEX) { return (ULONG)(0xFF550000UL | u); });
       bWritten = true;
     }
-  }
-  void TearDown(void) override
-  {
-    _toWaterfallGradient.SetData(NULL);
-    GameTest::TearDown();
-  }
-  void BindGradient(void)
-  {
-    _toWaterfallGradient.SetData_t(CTString(CTFileName::convertFromWin32("Models\\Effects\\Heatmaps\\Test.tex")));
+    _toWaterfallGradient.SetData_t(fnm);
     _toWaterfallGradient.GetData()->Force(TEX_STATIC | TEX_CONSTANT);
   }
 };
@@ -69,7 +62,6 @@ const std::map<std::string, std::function<void(CEntity *, INDEX)>> _mapDrawers =
 // Whether each drawer draws at a mip factor, given particles; drawn ones end their one batch.
 TEST_F(ItemParticlesTest, DistantItemsDrawNothing)
 {
-  BindGradient();
   const struct {
     FLOAT fMip;
     std::vector<std::string> astrDrawn;
@@ -99,7 +91,6 @@ TEST_F(ItemParticlesTest, DistantItemsDrawNothing)
 // No particles: the texture is prepared and the batch ended empty; no texture: nothing at all.
 TEST_F(ItemParticlesTest, NoParticlesOrNoTexture)
 {
-  BindGradient();
   for (const auto &drawer : _mapDrawers) {
     ParticleRecorder rec;
     rec.SetView(1.0f, NULL, 0, 20.0f, 0.0f);
@@ -148,10 +139,10 @@ TEST_F(ItemParticlesTest, TrailsThinWithDistance)
     Particles_Atomic(m_pen, 2.0f, 0.5f, PT_STAR01, 1);
     ASSERT_EQ(rec.Batches().size(), 2u);
     EXPECT_EQ(rec.Batches()[0].astrParticles.size(), 5 * c.ctSpiralPoints) << c.fMip;
-    const std::vector<ParticleSquare> asq = Squares(rec.Batches()[1]);
+    const std::vector<Recorded> asq = Particles(rec.Batches()[1]);
     ASSERT_EQ(asq.size(), c.ctAtomicPoints) << c.fMip;
-    auto angle = [&](const ParticleSquare &sq) {
-      const FLOAT3D v = sq.vPos - vCentre;
+    auto angle = [&](const Recorded &sq) {
+      const FLOAT3D v = sq.r_vPos - vCentre;
       return std::atan2(v % vBack, v % vUp);
     };
     for (size_t j = 1; j < asq.size(); j++) {
@@ -159,8 +150,8 @@ TEST_F(ItemParticlesTest, TrailsThinWithDistance)
           << c.fMip << " point " << j;
     }
     // the head of the trail bright, its tail dark
-    EXPECT_EQ(asq.front().col, 0x1F1F3FFFu) << c.fMip;
-    EXPECT_EQ(asq.back().col, c.colTail) << c.fMip;
+    EXPECT_EQ(asq.front().r_col, 0x1F1F3FFFu) << c.fMip;
+    EXPECT_EQ(asq.back().r_col, c.colTail) << c.fMip;
   }
 }
 
@@ -175,8 +166,8 @@ TEST_F(ItemParticlesTest, EmanatingFadesWithDistance)
     Particles_EmanatePlane(m_pen, 2.0f, 1.0f, 2.0f, 0.1f, 0.5f, 1.0f, PT_STAR01, 256, 10.0f);
     std::vector<COLOR> acol;
     for (const ParticleBatch &bat : rec.Batches()) {
-      for (const ParticleSquare &sq : Squares(bat)) {
-        acol.push_back(sq.col);
+      for (const Recorded &sq : Particles(bat)) {
+        acol.push_back(sq.r_col);
       }
     }
     return acol;
@@ -222,11 +213,11 @@ TEST_F(ItemParticlesTest, RisingFadesInAndOut)
     rec.SetView(1.0f, NULL, 0, c.tmNow, 0.0f);
     Particles_Rising(m_pen, 10.0f, 30.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.1f, PT_STAR01, 256);
     ASSERT_EQ(rec.Batches().size(), 1u);
-    const std::vector<ParticleSquare> asq = Squares(rec.Batches()[0]);
+    const std::vector<Recorded> asq = Particles(rec.Batches()[0]);
     ASSERT_FALSE(asq.empty()) << c.tmNow;
-    for (const ParticleSquare &sq : asq) {
-      EXPECT_NEAR(sq.fSize, c.fSize, 1e-6f) << c.tmNow;
-      EXPECT_EQ(sq.col & 0xFF, c.colAlpha) << c.tmNow;
+    for (const Recorded &sq : asq) {
+      EXPECT_NEAR(sq.r_fSize, c.r_fSize, 1e-6f) << c.tmNow;
+      EXPECT_EQ(sq.r_col & 0xFF, c.colAlpha) << c.tmNow;
     }
   }
 }
@@ -246,11 +237,11 @@ TEST_F(ItemParticlesTest, CountsStayWithinTheTables)
   ASSERT_EQ(rec.Batches().size(), 4u);
   EXPECT_EQ(rec.Batches()[0].astrParticles, rec.Batches()[1].astrParticles);
   EXPECT_EQ(rec.Batches()[2].astrParticles.size(), 10240u);
-  const std::vector<ParticleSquare> asqFoam = Squares(rec.Batches()[3]);
+  const std::vector<Recorded> asqFoam = Particles(rec.Batches()[3]);
   ASSERT_EQ(asqFoam.size(), 1000u);
   const FLOAT t = std::fmod((afTimeOffsets[999] * fLife + 21.0f) / ((afStarsPositions[974](1) * 0.25f + 1.0f) * fLife), 1.0f);
-  EXPECT_NEAR(asqFoam[999].fAngle, t * afStarsPositions[949](2) * 300.0f, 1e-2f);
-  EXPECT_NEAR(asqFoam[999].fSize, (afStarsPositions[999](2) * 0.25f + 1.0f) * 0.2f, 1e-6f);
+  EXPECT_NEAR(asqFoam[999].r_fAngle, t * afStarsPositions[949](2) * 300.0f, 1e-2f);
+  EXPECT_NEAR(asqFoam[999].r_fSize, (afStarsPositions[999](2) * 0.25f + 1.0f) * 0.2f, 1e-6f);
 }
 
 // The fountain's drops take their colour from the waterfall gradient at 2048 times their ratio
@@ -258,20 +249,20 @@ TEST_F(ItemParticlesTest, CountsStayWithinTheTables)
 // width, 1024 here).
 TEST_F(ItemParticlesTest, FountainColoursComeFromTheGradient)
 {
-  BindGradient();
+  BindTellingGradient();
   ParticleRecorder rec;
   rec.SetView(1.0f, NULL, 0, 20.0f, 0.0f);
   Particles_Fountain(m_pen, 1.0f, 0.5f, PT_WATER01, 100);
   ASSERT_EQ(rec.Batches().size(), 1u);
   EXPECT_EQ(rec.Batches()[0].pto, &_toBoubble03);
-  const std::vector<ParticleSquare> asq = Squares(rec.Batches()[0]);
+  const std::vector<Recorded> asq = Particles(rec.Batches()[0]);
   ASSERT_EQ(asq.size(), 300u);
-  for (const ParticleSquare &sq : asq) {
-    const DOUBLE dRatio = (sq.col & 0xFF) / 255.0;
-    const INDEX u = (INDEX)(sq.col >> 24) | (INDEX)((sq.col >> 16) & 0xFF) << 8;
-    EXPECT_LE(std::fabs(std::remainder(u - dRatio * 2048.0, 1024.0)), 5.0) << std::hex << sq.col;
-    EXPECT_EQ(sq.col & 0xFF00, 0x5500u);
-    EXPECT_EQ(sq.fSize, 0.05f);
+  for (const Recorded &sq : asq) {
+    const DOUBLE dRatio = (sq.r_col & 0xFF) / 255.0;
+    const INDEX u = (INDEX)(sq.r_col >> 24) | (INDEX)((sq.r_col >> 16) & 0xFF) << 8;
+    EXPECT_LE(std::fabs(std::remainder(u - dRatio * 2048.0, 1024.0)), 5.0) << std::hex << sq.r_col;
+    EXPECT_EQ(sq.r_col & 0xFF00, 0x5500u);
+    EXPECT_EQ(sq.r_fSize, 0.05f);
   }
 }
 

@@ -1,7 +1,7 @@
 // The player's ring of shells, bubbles and smoke puffs as the particle recorder sees it: which
 // records show at which age, their cells of the atlas, their flight, and one batch for the ring.
 
-#include "ParticleSquares.h"
+#include "ParticleTestSupport.h"
 
 #include <Engine/Physics/Movable.h>
 #include <Felmor/Player/Player.h>
@@ -12,16 +12,14 @@ using namespace felmortest;
 
 namespace {
 
-class ShellParticlesTest : public GameTest {
+class ShellParticlesTest : public DrawerTest {
 protected:
   CPlayer *m_pplr = nullptr;
   ShellLaunchData *m_asld = nullptr;   // the player's ring, emptied when it started
 
   void SetUp(void) override
   {
-    GameTest::SetUp();
-    srand(181);
-    InitParticleTables();
+    DrawerTest::SetUp();
     m_pplr = (CPlayer *)Create("Player");
     m_pplr->Initialize(EVoid());
     m_asld = m_pplr->m_aShellLaunch;
@@ -39,7 +37,7 @@ protected:
     return sld;
   }
   // The ring drawn by the player at game time 10.
-  std::vector<ParticleSquare> Draw(ParticleRecorder &rec)
+  std::vector<Recorded> Draw(ParticleRecorder &rec)
   {
     rec.SetView(0.0f, NULL, 0, 10.0f, 0.0f);
     m_pplr->RenderParticles();
@@ -50,7 +48,7 @@ protected:
     EXPECT_EQ(rec.Batches()[0].pto, &_toPlayerParticles);
     EXPECT_EQ(rec.Batches()[0].pbt, PBT_BLEND);
     EXPECT_TRUE(rec.Batches()[0].bFlushed);
-    return Squares(rec.Batches()[0]);
+    return Particles(rec.Batches()[0]);
   }
 };
 
@@ -119,11 +117,11 @@ TEST_F(ShellParticlesTest, CellsAndFlight)
   // half a second after launch: (1, 2, 3) + (2, 5, -2) * 0.5 - (0, 30 * 0.25 / 2, 0)
   m_asld[3] = Record(SLK_BULLET_SHELL, 9.5f);
   ParticleRecorder rec;
-  const std::vector<ParticleSquare> asq = Draw(rec);
+  const std::vector<Recorded> asq = Draw(rec);
   ASSERT_EQ(asq.size(), 1u);
-  EXPECT_NEAR((asq[0].vPos - FLOAT3D(2.0f, 0.75f, 2.0f)).Length(), 0.0f, 1e-5f);
-  EXPECT_EQ(asq[0].fSize, 0.05f);
-  EXPECT_EQ(asq[0].col, 0xFFFFFFFFu);
+  EXPECT_NEAR((asq[0].r_vPos - FLOAT3D(2.0f, 0.75f, 2.0f)).Length(), 0.0f, 1e-5f);
+  EXPECT_EQ(asq[0].r_fSize, 0.05f);
+  EXPECT_EQ(asq[0].r_col, 0xFFFFFFFFu);
 }
 
 // The directions across a vector, and a bubble's wobble in the plane they span, which for an up
@@ -152,10 +150,10 @@ TEST_F(ShellParticlesTest, BubblesWobbleAcrossTheirWayUp)
     sld.sld_vUpDir = c.vY;
     m_asld[9] = sld;
     ParticleRecorder rec;
-    const std::vector<ParticleSquare> asq = Draw(rec);
+    const std::vector<Recorded> asq = Draw(rec);
     ASSERT_EQ(asq.size(), 1u);
     // it rises along its up direction and wobbles across it, along the direction of angle b
-    const FLOAT3D vOffset = asq[0].vPos - sld.sld_vPosition;
+    const FLOAT3D vOffset = asq[0].r_vPos - sld.sld_vPosition;
     const FLOAT3D vWobble = vOffset - c.vY * (vOffset % c.vY);
     EXPECT_GT(vOffset % c.vY, 0.3f);
     ASSERT_GT(vWobble.Length(), 1e-4f);

@@ -2,7 +2,7 @@
 // and fountain sprays, waterfall foam and atomic orbits. Every particle follows from the shared
 // tables, the lerped time and the entity's placement, so a holder looks the same each time it is
 // seen. Counts come from level files: a drawer draws at most one particle for each entry of the
-// tables, and reads them only through ParticleTableIndex.
+// tables, and reads them only wrapped (ParticleStar, ParticleTimeOffset).
 
 #include <Felmor/Effects/Particles/Particles.h>
 
@@ -14,21 +14,11 @@
 
 namespace {
 
-FLOAT Frac(FLOAT f)
-{
-  return f - std::trunc(f);
-}
-
-INDEX CappedCount(INDEX ct)
-{
-  return Clamp(ct, (INDEX)0, (INDEX)PARTICLE_TABLE_SIZE);
-}
-
-// Channels from 0 to 255 into 0xRRGGBBAA.
+// Channels into 0xRRGGBBAA, each limited to 0 .. 255.
 COLOR Rgba(INDEX iRed, INDEX iGreen, INDEX iBlue, INDEX iAlpha)
 {
-  auto channel = [](INDEX i) { return (COLOR)Clamp(i, (INDEX)0, (INDEX)255); };
-  return (channel(iRed) << 24) | (channel(iGreen) << 16) | (channel(iBlue) << 8) | channel(iAlpha);
+  auto channel = [](INDEX i) { return (UBYTE)Clamp(i, (INDEX)0, (INDEX)255); };
+  return ParticleRGBA(channel(iRed), channel(iGreen), channel(iBlue), channel(iAlpha));
 }
 
 COLOR Warm(INDEX i, INDEX iAlpha = 255)
@@ -39,6 +29,12 @@ COLOR Warm(INDEX i, INDEX iAlpha = 255)
 COLOR Grey(INDEX i)
 {
   return Rgba(i, i, i, 255);
+}
+
+// A brightness or fade of 0 .. 1 as a channel.
+INDEX Channel(FLOAT f)
+{
+  return (INDEX)(Clamp(f, 0.0f, 1.0f) * 255.0f);
 }
 
 // Where an entity's particles gather: its lerped position raised along its up axis, and its axes
@@ -60,9 +56,9 @@ struct ParticleBase {
 
 // The trail of a particle thins out with distance: the points it keeps of ctFull, and the time
 // between them, which grows so that the trail keeps its length; then the texture is prepared.
-// FALSE: nothing is drawn, at that distance or with no such texture. The
-// factor 2.5 - 0.3 * mip is worked in tenths, 25 - 3 * mip: as a fraction, in FLOAT or in double
-// alike, 10 points at mip factor 7 come to 3.99999... and so to 3 in place of 4.
+// FALSE: nothing is drawn, at that distance or with no such texture. The factor 2.5 - 0.3 * mip
+// is worked in tenths, 25 - 3 * mip: as a fraction, in FLOAT or in double alike, 10 points at mip
+// factor 7 come to 3.99999... and so to 3 in place of 4.
 BOOL ThinnedTrail(INDEX ctFull, FLOAT tmFullStep, INDEX ptTexture, INDEX &ctPoints, FLOAT &tmStep)
 {
   const DOUBLE dMip = Particle_GetMipFactor();
@@ -78,34 +74,18 @@ BOOL ThinnedTrail(INDEX ctFull, FLOAT tmFullStep, INDEX ptTexture, INDEX &ctPoin
   return SetupParticleTexture(ptTexture);
 }
 
-// How far an emanating effect has faded, 0 .. 1, at the distance it is drawn from, and its texture
-// prepared; FALSE beyond its disappear mip factor or with no such texture. Up close and at the
-// disappear factor it is dark; it fades over the last tenth before that factor.
-BOOL MipFade(FLOAT fDisappearMip, INDEX ptTexture, FLOAT &fFade)
+// The fade of an emanating effect with distance, and its texture prepared; FALSE beyond its
+// disappear mip factor or with no such texture.
+BOOL FadeWithDistance(FLOAT fDisappearMip, INDEX ptTexture, FLOAT &fFade)
 {
-  const FLOAT fMip = Particle_GetMipFactor();
-  if (!(fMip <= fDisappearMip)) {
-    return FALSE;
-  }
-  fFade = 0.0f;
-  if (fMip > 0.0f && fMip < fDisappearMip) {
-    const FLOAT fRatio = fMip / fDisappearMip;
-    fFade = fRatio <= 0.9f ? 1.0f : Clamp((1.0f - fRatio) / 0.1f, 0.0f, 1.0f);
-  }
-  return SetupParticleTexture(ptTexture);
+  return ParticleMipFade(fDisappearMip, fFade) && SetupParticleTexture(ptTexture);
 }
 
 // The brightness of an emanated particle over its flight t (0 .. 1): up over the first fifth,
 // down over the last three fifths.
 FLOAT EmanatedBrightness(FLOAT t)
 {
-  if (t < 0.2f) {
-    return t * 5.0f;
-  }
-  if (t > 0.4f) {
-    return (1.0f - t) * 1.6666666f;
-  }
-  return 1.0f;
+  return ParticleFade(t, 0.2f, 0.4f);
 }
 
 // Orbits around the base's centre, a third of a turn apart in phase, each tilted its own way,
@@ -140,18 +120,17 @@ void Particles_Stardust(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTextur
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
   // neighbouring items show different stars
   const FLOAT3D vPosition = pen->GetLerpedPlacement().pl_vPosition;
-  const INDEX iOffset = (INDEX)((SQUAD)(vPosition(1) + vPosition(3)) & 127);
-  ctParticles = CappedCount(ctParticles);
+  const INDEX iOffset = ParticleModulo((DOUBLE)(vPosition(1) + vPosition(3)), 128);
+  ctParticles = ParticleCount(ctParticles);
   for (INDEX i = 0; i < ctParticles; i++) {
     // a star shows for half a second of every 3.33
-    const FLOAT t = Frac((afTimeOffsets[ParticleTableIndex(i)] + tmNow) * 0.3f);
+    const FLOAT t = ParticleFrac((ParticleTimeOffset(i) + tmNow) * 0.3f);
     if (t > 0.15f) {
       continue;
     }
-    const FLOAT fBrightness = 1.0f - 2.0f * std::fabs(t * 6.6666665f - 0.5f);
-    const INDEX iStar = ParticleTableIndex(iOffset + i);
-    const UBYTE *pubColor = auStarsColors[iStar];
-    Particle_RenderSquare(pb.pb_vCentre + afStarsPositions[iStar] * fSize, 0.15f, 0.0f,
+    const FLOAT fBrightness = Clamp(1.0f - 2.0f * std::fabs(t * 6.6666665f - 0.5f), 0.0f, 1.0f);
+    const UBYTE *pubColor = auStarsColors[ParticleTableIndex(iOffset + i)];
+    Particle_RenderSquare(pb.pb_vCentre + ParticleStar(iOffset + i) * fSize, 0.15f, 0.0f,
                           Rgba((INDEX)(pubColor[0] * fBrightness), (INDEX)(pubColor[1] * fBrightness),
                                (INDEX)(pubColor[2] * fBrightness), 255));
   }
@@ -169,28 +148,23 @@ void Particles_Rising(CEntity *pen, FLOAT tmStart, FLOAT tmStop, FLOAT fStretchA
   const FLOAT fPower = Clamp((tmStop - tmNow) / 5.0f + 1.0f, 0.0f, 1.0f) * Clamp((tmNow - tmStart) / 5.0f, 0.0f, 1.0f);
   const ParticleBase pb(pen, fStretchY);
   const FLOAT fParticleSize = fSize * fPower;
-  const INDEX iAlpha = (INDEX)(fPower * 255.0f) % 256;
-  ctParticles = CappedCount(ctParticles);
+  const INDEX iAlpha = Channel(fPower);
+  ctParticles = ParticleCount(ctParticles);
   for (INDEX i = 0; i < ctParticles; i++) {
     // 3 s of every 5 shown
-    const INDEX iParticle = ParticleTableIndex(i);
-    const FLOAT t = Frac((afTimeOffsets[iParticle] + tmNow) * 0.2f) * 1.6666666f;
+    const FLOAT t = ParticleFrac((ParticleTimeOffset(i) + tmNow) * 0.2f) * 1.6666666f;
     if (t > 1.0f) {
       continue;
     }
-    FLOAT fBrightness = 1.0f;
-    if (t < 0.3f * fPower) {
-      fBrightness = t / (0.3f * fPower);
-    } else if (t > 0.7f) {
-      fBrightness = (1.0f - t) * 3.3333333f;
-    }
-    const FLOAT3D &vStar = afStarsPositions[iParticle];
+    // brighter over the first 0.3 * power of its rise, darker over the last 0.3
+    const FLOAT fBrightness = ParticleFade(t, 0.3f * fPower, 0.7f);
+    const FLOAT3D &vStar = ParticleStar(i);
     FLOAT3D vPos = pb.pb_vCentre + pb.pb_vUp * (t * fStretchAll * 0.5f) +
                    FLOAT3D(vStar(1) * fStretchX, vStar(2) * fStretchY, vStar(3) * fStretchZ) * fStretchAll;
     // it wobbles as it rises
     vPos(1) += 0.05f * fStretchAll * std::sin(4.0f * t);
     vPos(3) += 0.05f * fStretchAll * std::cos(4.0f * t);
-    Particle_RenderSquare(vPos, fParticleSize, 0.0f, Warm((INDEX)(fBrightness * 255.0f), iAlpha));
+    Particle_RenderSquare(vPos, fParticleSize, 0.0f, Warm(Channel(fBrightness), iAlpha));
   }
   Particle_Flush();
 }
@@ -204,11 +178,10 @@ void Particles_Spiral(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture,
   }
   const ParticleBase pb(pen, fHeight);
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
-  ctParticles = CappedCount(ctParticles);
+  ctParticles = ParticleCount(ctParticles);
   for (INDEX i = 0; i < ctParticles; i++) {
-    const INDEX iParticle = ParticleTableIndex(i);
-    const FLOAT tmBase = afTimeOffsets[iParticle] + tmNow;
-    const FLOAT3D &vStar = afStarsPositions[iParticle];
+    const FLOAT tmBase = ParticleTimeOffset(i) + tmNow;
+    const FLOAT3D &vStar = ParticleStar(i);
     // each particle runs its own Lissajous figure, its trail behind it
     for (INDEX j = 0; j < ctPoints; j++) {
       const FLOAT r = (tmBase - j * tmStep) * 4.0f;
@@ -225,21 +198,20 @@ void Particles_Emanate(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture
                        FLOAT fDisappearMip)
 {
   FLOAT fFade;
-  if (!MipFade(fDisappearMip, ptTexture, fFade)) {
+  if (!FadeWithDistance(fDisappearMip, ptTexture, fFade)) {
     return;
   }
   const ParticleBase pb(pen, fHeight);
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
-  ctParticles = CappedCount(ctParticles);
+  ctParticles = ParticleCount(ctParticles);
   for (INDEX i = 0; i < ctParticles; i++) {
     // flies out from the centre for half a second of every one
-    const INDEX iParticle = ParticleTableIndex(i);
-    const FLOAT t = Frac(afTimeOffsets[iParticle] + tmNow) * 2.0f;
+    const FLOAT t = ParticleFrac(ParticleTimeOffset(i) + tmNow) * 2.0f;
     if (t > 1.0f) {
       continue;
     }
-    Particle_RenderSquare(pb.pb_vCentre + afStarsPositions[iParticle] * (fSize * (t + 0.4f)), 0.1f, 0.0f,
-                          Warm((INDEX)(EmanatedBrightness(t) * fFade * 255.0f)));
+    Particle_RenderSquare(pb.pb_vCentre + ParticleStar(i) * (fSize * (t + 0.4f)), 0.1f, 0.0f,
+                          Warm(Channel(EmanatedBrightness(t) * fFade)));
   }
   Particle_Flush();
 }
@@ -251,28 +223,23 @@ void Particles_WaterfallFoam(CEntity *pen, FLOAT fSizeX, FLOAT fSizeY, FLOAT fSi
   if (!(fLife > 0.0f)) {
     return;
   }
-  Particle_PrepareTexture(&_toWaterfallFoam, PBT_ADDITIVE);
-  Particle_SetTexturePart(512, 512, 0, 0);
+  PrepareWholeTexture(_toWaterfallFoam, PBT_ADDITIVE);
   const ParticleBase pb(pen, 0.0f);
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
-  ctParticles = CappedCount(ctParticles);
+  ctParticles = ParticleCount(ctParticles);
   for (INDEX i = 0; i < ctParticles; i++) {
-    const INDEX iParticle = ParticleTableIndex(i);
-    const FLOAT3D &vStar = afStarsPositions[iParticle];
+    const FLOAT3D &vStar = ParticleStar(i);
     // each particle lives its own share of the life, spreading and slowing down as it rises
-    const FLOAT fLifeShare = afStarsPositions[ParticleTableIndex(2 * i)](1) * 0.25f + 1.0f;
-    const FLOAT t = Frac((afTimeOffsets[iParticle] * fLife + tmNow) / (fLifeShare * fLife));
+    const FLOAT fLifeShare = ParticleStar(2 * i)(1) * 0.25f + 1.0f;
+    const FLOAT t = ParticleFrac((ParticleTimeOffset(i) * fLife + tmNow) / (fLifeShare * fLife));
     const FLOAT fSlowing = 1.0f - 0.5f * t * t;
     const FLOAT fX = vStar(1) * t * fSpeed * fSlowing + (vStar(1) + 0.5f) * fSizeX;
     const FLOAT fY = t * fRiseSpeed - 1.0f;
     const FLOAT fZ = vStar(3) * t * fSpeed * fSlowing + (vStar(3) + 0.5f) * fSizeZ;
     const FLOAT3D vPos = pb.pb_vCentre + pb.pb_vRight * fX + pb.pb_vUp * fY + pb.pb_vBack * fZ;
-    FLOAT fFade = 0.0f;
-    if (t > 0.0f && t < 1.0f) {
-      fFade = t < 0.1f ? t / 0.1f : t > 0.6f ? (1.0f - t) / 0.4f : 1.0f;
-    }
-    const FLOAT fRotation = t * afStarsPositions[ParticleTableIndex(3 * i)](2) * 300.0f;
-    Particle_RenderSquare(vPos, (vStar(2) * 0.25f + 1.0f) * fParticleSize, fRotation, Grey((INDEX)(fFade * 255.0f)));
+    const FLOAT fRotation = t * ParticleStar(3 * i)(2) * 300.0f;
+    Particle_RenderSquare(vPos, (vStar(2) * 0.25f + 1.0f) * fParticleSize, fRotation,
+                          Grey(Channel(ParticleFade(t, 0.1f, 0.6f))));
   }
   Particle_Flush();
 }
@@ -282,48 +249,45 @@ void Particles_EmanatePlane(CEntity *pen, FLOAT fSizeX, FLOAT fHeight, FLOAT fSi
 {
   // the period is a holder's property, and its cycle is divided by it
   FLOAT fFade;
-  if (!(fPeriod > 0.0f) || !MipFade(fDisappearMip, ptTexture, fFade)) {
+  if (!(fPeriod > 0.0f) || !FadeWithDistance(fDisappearMip, ptTexture, fFade)) {
     return;
   }
   const ParticleBase pb(pen, 0.0f);
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
-  ctParticles = CappedCount(ctParticles);
+  ctParticles = ParticleCount(ctParticles);
   for (INDEX i = 0; i < ctParticles; i++) {
-    const INDEX iParticle = ParticleTableIndex(i);
-    const FLOAT t = Frac((afTimeOffsets[iParticle] + tmNow) / fPeriod) * 2.0f;
+    const FLOAT t = ParticleFrac((ParticleTimeOffset(i) + tmNow) / fPeriod) * 2.0f;
     if (t > 1.0f) {
       continue;
     }
     // rising from the rectangle, wider as it goes
-    const FLOAT3D &vStar = afStarsPositions[iParticle];
+    const FLOAT3D &vStar = ParticleStar(i);
     const FLOAT fWidening = t * fSpread + 1.0f;
     const FLOAT3D vPos = pb.pb_vCentre + pb.pb_vRight * ((vStar(1) + 0.5f) * fSizeX * fWidening) +
                          pb.pb_vUp * (t * fHeight) + pb.pb_vBack * ((vStar(3) + 0.5f) * fSizeZ * fWidening);
-    Particle_RenderSquare(vPos, fParticleSize, 0.0f, Grey((INDEX)(EmanatedBrightness(t) * fFade * 255.0f)));
+    Particle_RenderSquare(vPos, fParticleSize, 0.0f, Grey(Channel(EmanatedBrightness(t) * fFade)));
   }
   Particle_Flush();
 }
 
 void Particles_Fountain(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctParticles)
 {
-  CTextureData *ptdGradient = _toWaterfallGradient.GetData();
-  if (ptdGradient == NULL || !SetupParticleTexture(ptTexture)) {
+  if (!SetupParticleTexture(ptTexture)) {
     return;
   }
   const ParticleBase pb(pen, fHeight);
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
-  ctParticles = CappedCount(ctParticles);
+  ctParticles = ParticleCount(ctParticles);
   for (INDEX i = 0; i < ctParticles; i++) {
-    const INDEX iParticle = ParticleTableIndex(i);
-    const FLOAT3D &vStar = afStarsPositions[iParticle];
+    const FLOAT3D &vStar = ParticleStar(i);
     // three drops thrown up one after another, each smaller, fading as they fall back
     for (INDEX j = 0; j < 3; j++) {
-      const FLOAT t = Frac((afTimeOffsets[iParticle] - 0.075f * j + tmNow) * 1.6666666f);
+      const FLOAT t = ParticleFrac((ParticleTimeOffset(i) - 0.075f * j + tmNow) * 1.6666666f);
       const FLOAT fRatio = (3 - j) / 3.0f * (t > 0.6f ? (1.0f - t) * 2.5f : 1.0f);
       const FLOAT3D vPos = pb.pb_vCentre + pb.pb_vRight * (vStar(1) * t * fSize) +
                            pb.pb_vUp * ((vStar(2) * 2.0f + 4.0f) * 1.2f * t - 5.0f * t * t) +
                            pb.pb_vBack * (t * vStar(3) * fSize);
-      const COLOR colTexel = ptdGradient->GetTexel((INDEX)std::lround(fRatio * 2048.0f), 0);
+      const COLOR colTexel = ParticleGradient(_toWaterfallGradient, (INDEX)std::lround(fRatio * 2048.0f));
       const COLOR colDrop = (colTexel & 0xFFFFFF00UL) | (COLOR)std::lround((colTexel & 0xFF) * fRatio);
       Particle_RenderSquare(vPos, 0.05f, 0.0f, colDrop);
     }
@@ -338,7 +302,7 @@ void Particles_Atomic(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture,
   if (!ThinnedTrail(32, 0.075f, ptTexture, ctPoints, tmStep)) {
     return;
   }
-  RenderOrbits(ParticleBase(pen, fHeight), CappedCount(ctOrbits), fSize, 0.2f, ctPoints, tmStep, FALSE);
+  RenderOrbits(ParticleBase(pen, fHeight), ParticleCount(ctOrbits), fSize, 0.2f, ctPoints, tmStep, FALSE);
   Particle_Flush();
 }
 
@@ -347,14 +311,14 @@ void Particles_PowerUpIndicator(CEntity *pen, INDEX ptTexture, FLOAT fParticleSi
 {
   INDEX ctPoints;
   FLOAT tmStep;
-  if (!ThinnedTrail(CappedCount(ctTrailLength), 0.075f, ptTexture, ctPoints, tmStep)) {
+  if (!ThinnedTrail(ParticleCount(ctTrailLength), 0.075f, ptTexture, ctPoints, tmStep)) {
     return;
   }
   // oriented by the lerped angles, as the item turns
   const CPlacement3D pl = pen->GetLerpedPlacement();
   FLOATmatrix3D m;
   MakeRotationMatrixFast(m, pl.pl_aOrientation);
-  RenderOrbits(ParticleBase(pl.pl_vPosition, m, fHeight), CappedCount(ctOrbits), fRadius, fParticleSize,
+  RenderOrbits(ParticleBase(pl.pl_vPosition, m, fHeight), ParticleCount(ctOrbits), fRadius, fParticleSize,
                ctPoints, tmStep, TRUE);
   Particle_Flush();
 }

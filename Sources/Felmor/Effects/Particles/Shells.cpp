@@ -24,14 +24,16 @@ void MakeBaseFromVector(const FLOAT3D &vY, FLOAT3D &vX, FLOAT3D &vZ)
 
 namespace {
 
+// The shared table of positions at any index, by the short name the formulas below use.
 const FLOAT3D &R(INDEX i)
 {
-  return afStarsPositions[ParticleTableIndex(i)];
+  return ParticleStar(i);
 }
 
+// White with an alpha of 0 .. 1, limited to it.
 COLOR WhiteWithAlpha(FLOAT fAlpha)
 {
-  return 0xFFFFFF00UL | (COLOR)Clamp((INDEX)(fAlpha * 255.0f), (INDEX)0, (INDEX)255);
+  return 0xFFFFFF00UL | (COLOR)(Clamp(fAlpha, 0.0f, 1.0f) * 255.0f);
 }
 
 // The drift a launch velocity gives smoke and bubbles: fast at first, slowing to a stop.
@@ -67,8 +69,8 @@ struct ShellOwner {
 // One record at its age, e its place in the ring; nothing when its kind does not show at that age.
 void RenderShell(const ShellOwner &so, const ShellLaunchData &sld, INDEX e, FLOAT tmAge)
 {
-  // an empty record's launch time, -100, gives a negative q, which the tables take wrapped
-  const INDEX q = ParticleTableIndex((INDEX)(SQUAD)(sld.sld_tmStart * 1234.0f));
+  // an empty record's launch time, -100, gives a negative base, which the tables take wrapped
+  const INDEX q = ParticleModulo(sld.sld_tmStart * 1234.0f, PARTICLE_TABLE_SIZE);
   const FLOAT3D &vUp = sld.sld_vUpDir;
   // smoke puffs take one of four cells of the atlas' third row by their place in the ring
   const INDEX iSmokeColumn = (e & 3) + 4;
@@ -79,7 +81,7 @@ void RenderShell(const ShellOwner &so, const ShellLaunchData &sld, INDEX e, FLOA
         return;
       }
       // sixteen frames of tumbling, eight times over; the shotgun's four rows lower
-      const INDEX iFrame = (INDEX)((SQUAD)(tmAge / 1.5f * 16.0f * 8.0f) & 15);
+      const INDEX iFrame = ParticleModulo(tmAge / 1.5f * 16.0f * 8.0f, 16);
       Particle_SetTexturePart(256, 256, iFrame & 3, iFrame / 4 + (sld.sld_iKind == SLK_SHOTGUN_SHELL ? 4 : 0));
       const FLOAT3D vPos = sld.sld_vPosition + sld.sld_vVelocity * tmAge +
                            so.so_vGravityDir * (so.so_fGravityAcceleration * tmAge * tmAge * 0.5f);
