@@ -1,11 +1,12 @@
 // Every stateless drawer, the items' and the shells' with them, at the times, counts, sizes and
-// places that entity data may give it:
-// each batch it opens is flushed, no particle lies outside a batch, and, in the sanitizer build,
-// no table or gradient is read outside its entries and no value is converted out of its range.
+// places that entity data may give it: each batch it opens is flushed, no particle lies outside a
+// batch, and, in the sanitizer build, no table or gradient is read outside its entries and no
+// value is converted out of its range.
 
 #include "ParticleTestSupport.h"
 
 #include <Engine/Base/Timer.h>
+#include <Felmor/World/Global.h>
 
 #include <functional>
 

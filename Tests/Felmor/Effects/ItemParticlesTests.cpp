@@ -7,6 +7,7 @@
 #include "../../Engine/Graphics/TestFont.h"
 
 #include <Engine/Math/Functions.h>
+#include <Felmor/World/Global.h>
 
 #include <cmath>
 #include <filesystem>
@@ -216,7 +217,7 @@ TEST_F(ItemParticlesTest, RisingFadesInAndOut)
     const std::vector<Recorded> asq = Particles(rec.Batches()[0]);
     ASSERT_FALSE(asq.empty()) << c.tmNow;
     for (const Recorded &sq : asq) {
-      EXPECT_NEAR(sq.r_fSize, c.r_fSize, 1e-6f) << c.tmNow;
+      EXPECT_NEAR(sq.r_fSize, c.fSize, 1e-6f) << c.tmNow;
       EXPECT_EQ(sq.r_col & 0xFF, c.colAlpha) << c.tmNow;
     }
   }
