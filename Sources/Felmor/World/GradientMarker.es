@@ -5,6 +5,8 @@
 #include <Engine/Entities/EntityClassRecord.h>
 #include <Engine/Light/Gradient.h>
 #include <Engine/World/World.h>
+
+#define WORLDBASE_CLASSID 100
 %}
 
 uses "Felmor/World/Global";
@@ -45,8 +47,9 @@ functions:
     }
     for (INDEX i = 0; i < pwo->wo_cenEntities.Count(); i++) {
       CEntity *pen = &pwo->wo_cenEntities[i];
-      // exactly the game's world base: another library's class of that name is left alone
-      if (pen->en_pecClass->ecl_pdecDLLClass == &CWorldBase_DLLClass) {
+      // exactly the game's world base, by its id too: another library's class of that name is
+      // left alone
+      if (IsOfClass(pen, "WorldBase") && pen->en_pecClass->ecl_pdecDLLClass->dec_iID == WORLDBASE_CLASSID) {
         ((CWorldBase *)pen)->UncacheShadowsForGradient(this);
       }
     }

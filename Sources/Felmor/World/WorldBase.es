@@ -11,6 +11,7 @@
 #include <Engine/Rendering/MirrorParameters.h>
 #include <Felmor/Effects/Particles/Particles.h>
 #include <Felmor/World/Common/Flags.h>
+#include <Felmor/World/Common/WorldBase.h>
 #include <Felmor/World/FogMarker.h>
 #include <Felmor/World/GradientMarker.h>
 #include <Felmor/World/HazeMarker.h>
@@ -46,12 +47,9 @@ static const FixedForce affFixedForces[10] = {
 // The gravity of a sector whose slot holds no marker: sideways, which levels rely on.
 static const CForceStrength _fsEmptySlot = {FLOAT3D(1.0f, 0.0f, 0.0f), 30.0f, 70.0f};
 
-// The colour animation of lightning flashes, bound while the class is loaded.
 CAnimObject _aoLightningColor;
 
-// The gravity of fixed force iForce (0 to 9) into fsGravity; nothing for another index. The
-// force field is never touched, and the point not used: moving brushes give their fixed forces
-// with it.
+// Moving brushes give their fixed forces with it.
 void GetDefaultForce(INDEX iForce, const FLOAT3D &vPoint, CForceStrength &fsGravity, CForceStrength &fsField)
 {
   if (iForce >= 0 && iForce < (INDEX)ARRAYCOUNT(affFixedForces)) {

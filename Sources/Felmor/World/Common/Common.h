@@ -10,9 +10,12 @@
 //   EntityInfo.cpp     the body record of a hittable entity, the standard records and the damage
 //                      table by body material
 //   CompMessageID.cpp  an entry of the player's list of computer messages, with its stream form
+//   WorldBase.h        the lightning's colour animation and the sectors' fixed forces, which
+//                      the world base's source defines
 
 #include <Felmor/World/Common/Flags.h>
 #include <Felmor/World/Common/Properties.h>
+#include <Felmor/World/Common/WorldBase.h>
 
 #include <Engine/Base/FileName.h>
 #include <Engine/Entities/Entity.h>
