@@ -8,13 +8,14 @@ uses "Engine/Physics/MovableModelEntity";
 
 // A box that falls wherever the forces of its sectors pull it, and reports each tick where it
 // is: "ZFaller <name> t=<tick> <x> <y> <z>". Its model, "Models\ZTest\Faller.mdl", the test
-// writes.
+// writes. One not awake starts at rest: it moves once something wakes it.
 class CZFaller : CMovableModelEntity {
 name "ZFaller";
 thumbnail "";
 
 properties:
   1 CTString m_strName "Name" = "Faller",
+  2 BOOL m_bAwake "Awake" = TRUE,
 
 components:
 
@@ -30,7 +31,9 @@ procedures:
     SetModel(CTString(CTFileName::convertFromWin32("Models\\ZTest\\Faller.mdl")));
     SetPhysicsFlags(EPF_ISMOVABLE | EPF_FOLLOWSGRAVITY);
     SetCollisionFlags(0xC02);
-    AddToMovers();
+    if (m_bAwake) {
+      AddToMovers();
+    }
     wait() {
       on (EBegin) : {
         SetTimerAfter(CTimer::TickQuantum);

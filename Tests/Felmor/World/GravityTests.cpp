@@ -236,15 +236,15 @@ TEST_F(GravityTest, ChangeGravityHoldsItsMarker)
 
 /*-------------------------------------------------------------------------- a played level */
 
-// Where the faller was at each tick, by its reports.
-std::map<INDEX, FLOAT3D> FallerTrack(const std::string &strOut)
+// Where the faller of that name was at each tick, by its reports.
+std::map<INDEX, FLOAT3D> FallerTrack(const std::string &strOut, const std::string &strName)
 {
   std::map<INDEX, FLOAT3D> mapTrack;
   std::istringstream ss(strOut);
   std::string strLine;
   while (std::getline(ss, strLine)) {
     float t, x, y, z;
-    if (sscanf(strLine.c_str(), "ZFaller Faller t=%f %f %f %f", &t, &x, &y, &z) == 4) {
+    if (sscanf(strLine.c_str(), ("ZFaller " + strName + " t=%f %f %f %f").c_str(), &t, &x, &y, &z) == 4) {
       mapTrack[(INDEX)lroundf(t / 0.05f)] = FLOAT3D(x, y, z);
     }
   }
@@ -254,7 +254,8 @@ std::map<INDEX, FLOAT3D> FallerTrack(const std::string &strOut)
 // The level's one room has force index 10, which the world base's "Gravity 0" serves through a
 // router. The router first targets a central marker to the side of the faller, which falls
 // towards it, sideways; at 0.5 s a trigger sets off a parallel marker that makes the router take
-// it, and the faller turns to fall down, keeping its sideways speed.
+// it, and the faller turns to fall down, keeping its sideways speed. A second faller, at rest
+// where the central marker cannot reach, is woken by the switch and falls too.
 TEST(GravityLevelTest, ATriggerSwitchesTheGravityOfTheRoutersSectors)
 {
   StartGame();
@@ -264,18 +265,19 @@ TEST(GravityLevelTest, ATriggerSwitchesTheGravityOfTheRoutersSectors)
   host.WriteFile("Models/ZTest/Faller.mdl", restest::ModelBytes({}));
   const ScriptRun run = host.RunLevel(
     "world \"Rig\" WorldBase \"Gravity 0\"=@router\n"
-    "room hall -16 -4 -16 16 12 16 force 10\n"
+    "room hall -16 -4 -70 16 12 16 force 10\n"
     "entity GravityRouter as router at 0 8 8 0 0 0 \"Target\"=@central\n"
     "entity GravityMarker as central at 8 4 0 0 0 0 \"Name\"=Central \"Type\"=Central\n"
     "entity GravityMarker as down at 0 8 -8 0 0 0 \"Name\"=Down \"Target\"=@router\n"
     "entity ZTest/Signal at 0 8 0 0 0 0 \"Target\"=@down \"Event\"=7 \"At\"=0.5\n"
-    "entity ZTest/Faller at -8 4 0 0 0 0\n",
+    "entity ZTest/Faller at -8 4 0 0 0 0\n"
+    "entity ZTest/Faller at -8 4 -60 0 0 0 \"Name\"=Sleeper \"Awake\"=0\n",
     "if (cmd_tmTick >= 1.1) {\n"
-    "  ZV_Expect(ZV_CountAlive(\"ZFaller\") == 1, \"the faller is there\");\n"
+    "  ZV_Expect(ZV_CountAlive(\"ZFaller\") == 2, \"the fallers are there\");\n"
     "  ZV_Quit(0);\n"
     "}");
   ASSERT_EQ(run.iExit, 0) << run.strOut;
-  const std::map<INDEX, FLOAT3D> mapTrack = FallerTrack(run.strOut);
+  const std::map<INDEX, FLOAT3D> mapTrack = FallerTrack(run.strOut, "Faller");
   auto Step = [&](INDEX iTick) {
     EXPECT_TRUE(mapTrack.count(iTick) && mapTrack.count(iTick - 1)) << iTick << run.strOut;
     return mapTrack.count(iTick) && mapTrack.count(iTick - 1) ? mapTrack.at(iTick) - mapTrack.at(iTick - 1) : FLOAT3D(0, 0, 0);
@@ -295,6 +297,12 @@ TEST(GravityLevelTest, ATriggerSwitchesTheGravityOfTheRoutersSectors)
     EXPECT_GT(vStep(1), 0.1f) << iTick;
     EXPECT_NEAR(vStep(3), 0.0f, 1e-4f) << iTick;
   }
+  // the sleeper stays where it is until the switch wakes it
+  const std::map<INDEX, FLOAT3D> mapSleeper = FallerTrack(run.strOut, "Sleeper");
+  ASSERT_TRUE(mapSleeper.count(10) && mapSleeper.count(20)) << run.strOut;
+  EXPECT_EQ(mapSleeper.at(10), FLOAT3D(-8, 4, -60));
+  EXPECT_LT(mapSleeper.at(20)(2), 3.0f);
+  EXPECT_EQ(mapSleeper.at(20)(1), -8.0f);
   EXPECT_NE(run.strOut.find("1 passed, 0 failed"), std::string::npos) << run.strOut;
 }
 

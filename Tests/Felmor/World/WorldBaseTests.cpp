@@ -311,26 +311,27 @@ TEST_F(WorldBaseTest, AMarkerOfAnotherClassIsAnEmptySlot)
   CEntity *penBase = StartedWorldBase();
   CEntity *penFog = Started("FogMarker", "Mist");
   CEntity *penGravity = Started("GravityMarker", "Pull");
-  Put(penBase, ID_GRAVITY0 + 0, penFog);
-  Put(penBase, ID_GRAVITY0 + 1, Started("GravityRouter", "Switch"));
+  Put(penBase, ID_GRAVITY0 + 0, Started("GravityRouter", "Switch"));
+  Put(penBase, ID_GRAVITY0 + 1, penFog);
   Put(penBase, ID_HAZE0 + 0, penFog);
   Put(penBase, ID_FOG0 + 0, penGravity);
   Put(penBase, ID_MIRROR0 + 0, penFog);
   Put(penBase, ID_GRADIENT0 + 0, penGravity);
 
   CForceStrength fsGravity = fsUntouched, fsField = fsUntouched;
-  penBase->GetForce(10, FLOAT3D(0, 0, 0), fsGravity, fsField);
-  EXPECT_EQ(Text(fsGravity), "(1, 0, 0) 30 70");
-  EXPECT_EQ(Text(fsField), "(7, 8, 9) 0 0");
-  EXPECT_STREQ(penBase->GetForceName(10).str_String, "Marker not set");
-  EXPECT_EQ(penBase->GetForceController(10), nullptr);
-  // the router is asked, and writes nothing
-  fsGravity = fsUntouched;
-  fsField = fsUntouched;
   penBase->GetForce(11, FLOAT3D(0, 0, 0), fsGravity, fsField);
   EXPECT_EQ(Text(fsGravity), "(1, 0, 0) 30 70");
   EXPECT_EQ(Text(fsField), "(7, 8, 9) 0 0");
-  EXPECT_STREQ(penBase->GetForceName(11).str_String, "Switch");
+  EXPECT_STREQ(penBase->GetForceName(11).str_String, "Marker not set");
+  EXPECT_EQ(penBase->GetForceController(11), nullptr);
+  // the router is asked, writes nothing, and controls its slot
+  fsGravity = fsUntouched;
+  fsField = fsUntouched;
+  penBase->GetForce(10, FLOAT3D(0, 0, 0), fsGravity, fsField);
+  EXPECT_EQ(Text(fsGravity), "(1, 0, 0) 30 70");
+  EXPECT_EQ(Text(fsField), "(7, 8, 9) 0 0");
+  EXPECT_STREQ(penBase->GetForceName(10).str_String, "Switch");
+  EXPECT_EQ(penBase->GetForceController(10), &*(CEntity *)Property<CEntityPointer>(penBase, ID_GRAVITY0));
 
   CFogParameters fp = {};
   CHazeParameters hp = {};
