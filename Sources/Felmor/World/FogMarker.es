@@ -79,6 +79,10 @@ functions:
     return 1 << FloorLog2(Clamp(iSize, (INDEX)2, (INDEX)256));
   }
 
+  // the engine's queries by index stay in sight beside the marker's own
+  using CEntity::GetFogName;
+  using CEntity::GetFog;
+
   const CTString &GetFogName(void)
   {
     return m_strName;

@@ -33,6 +33,9 @@ components:
   2 texture TEXTURE_GRADIENTMARKER "Models\\Editor\\GradientMarker.tex",
 
 functions:
+  // the engine's query by index stays in sight beside the marker's own
+  using CEntity::GetGradientName;
+
   const CTString &GetGradientName(void)
   {
     return m_strName;

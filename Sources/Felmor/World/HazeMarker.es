@@ -40,6 +40,10 @@ components:
   2 texture TEXTURE_HAZEMARKER "Models\\Editor\\Haze.tex",
 
 functions:
+  // the engine's queries by index stay in sight beside the marker's own
+  using CEntity::GetHazeName;
+  using CEntity::GetHaze;
+
   const CTString &GetHazeName(void)
   {
     return m_strName;

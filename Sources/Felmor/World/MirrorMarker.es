@@ -38,6 +38,10 @@ components:
   4 texture TEXTURE_WARPEXIT     "Models\\Editor\\Warp.tex",
 
 functions:
+  // the engine's queries by index stay in sight beside the marker's own
+  using CEntity::GetMirrorName;
+  using CEntity::GetMirror;
+
   const CTString &GetMirrorName(void)
   {
     return m_strName;
