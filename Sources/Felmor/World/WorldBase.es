@@ -88,6 +88,16 @@ void CWorldBase_OnEndClass(void)
 {
   CloseParticles();
 }
+
+// A world's first world base: the world's type tables come here.
+void CWorldBase_OnWorldInit(CWorld *pwo)
+{
+}
+
+// Before each rendering of a world: its texture animation comes here.
+void CWorldBase_OnWorldRender(CWorld *pwo)
+{
+}
 %}
 
 uses "Felmor/World/Global";
@@ -157,7 +167,8 @@ static const CTString &MarkerNotSet(void)   // the name of an empty slot
 class CWorldBase : CEntity {
 name "WorldBase";
 thumbnail "Thumbnails\\WorldBase.tbn";
-features "HasName", "HasDescription", "ImplementsOnInitClass", "ImplementsOnEndClass";
+features "HasName", "HasDescription", "ImplementsOnInitClass", "ImplementsOnEndClass", "ImplementsOnWorldInit",
+         "ImplementsOnWorldRender";
 
 properties:
   1 CTString m_strName "Name" 'N' = "World Base",           // 0x6401
