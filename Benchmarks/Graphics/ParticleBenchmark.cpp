@@ -118,7 +118,7 @@ int main(int argc, char *argv[])
   fp.fp_colFog = 0x808080FF;
   fp.fp_iAttenuation = AT_EXP;
   fp.fp_fDensity = 0.01f;
-  fp.fp_iGraduation = FGT_CONSTANT;
+  fp.fp_iGraduation = FG_CONSTANT;
   fp.fp_fGraduation = 0.1f;
   CHazeParameters hp;
   hp.hp_ulFlags = 0;

@@ -56,7 +56,7 @@ static double FrameTime(INDEX ctColumns, INDEX ctRows, INDEX ctModels, CViewPort
   apr = prtest::Perspective90(640, 480);
   FLOATmatrix3D mIdentity;
   mIdentity.Identity();
-  CFogParameters fp = {FLOAT3D(0, 1, 0), -100, -50, 50, 100, 200, 32, 16, 0x808080FF, AT_EXP, 0.01f, FGT_CONSTANT, 0};
+  CFogParameters fp = {FLOAT3D(0, 1, 0), -100, -50, 50, 100, 200, 32, 16, 0x808080FF, AT_EXP, 0.01f, FG_CONSTANT, 0};
   CHazeParameters hp = {0, 1, 200, 32, 0x606060FF, AT_LINEAR, 0.1f};
   const double dBest = BestTime(_ctRepeats, [&] {
     gltest::_fgl.calls.clear();

@@ -134,6 +134,7 @@ struct Room {
   std::string ro_strName;
   FLOATaabbox3D ro_box;
   COLOR ro_colAmbient;
+  UBYTE ro_ubForce;                          // the sector's force index
   CStaticStackArray<FLOATaabbox3D> ro_aboxDoorways;
   CTextureObject ro_atoTextures[RS_COUNT];   // on layer 0 of each surface; none bound for none
 };
@@ -155,13 +156,15 @@ class CLevel {
 public:
   CWorld &lv_wo;
   CEntity *lv_penBase;
+  const Directive *lv_pdiWorld;
+  size_t lv_iFirstWorldProperty;   // word index of the world's first property
   std::string lv_strWorldClass;
   std::vector<Room *> lv_aproRooms;
   std::vector<Doorway> lv_adwDoorways;
   std::vector<Placed> lv_aplEntities;
   std::vector<std::pair<std::string, CEntity *>> lv_aLabels;
 
-  CLevel(CWorld &wo) : lv_wo(wo), lv_penBase(NULL) {}
+  CLevel(CWorld &wo) : lv_wo(wo), lv_penBase(NULL), lv_pdiWorld(NULL), lv_iFirstWorldProperty(0) {}
   ~CLevel(void)
   {
     for (Room *pro : lv_aproRooms) {
@@ -176,8 +179,10 @@ public:
   void BuildRooms(void);
   void CheckSharedFaces(BOOL bCSG);
   void BuildRoomsByCSG(void);
-  void TextureRooms(void);
+  Room *RoomOfSector(const CBrushSector &bsc);
+  void DressRooms(void);
   void SetProperty(CEntity *pen, const std::string &strAssignment);
+  void SetProperties(CEntity *pen, const Directive &di, size_t iFirst);
   void StartEntities(void);
 };
 
@@ -214,10 +219,11 @@ void CLevel::World(const Directive &di)
     Fail("the world is declared already");
   }
   if (astr.size() < 3 || !di.di_abQuoted[1]) {
-    Fail("usage: world \"NAME\" CLASS [spawn FLAGS] [background 0xRRGGBBAA]");
+    Fail("usage: world \"NAME\" CLASS [spawn FLAGS] [background 0xRRGGBBAA] [\"Property\"=value]...");
   }
   lv_wo.SetName(CTString(astr[1].c_str()));
-  for (size_t i = 3; i < astr.size(); i += 2) {
+  size_t i = 3;
+  for (; i < astr.size() && astr[i].find('=') == std::string::npos; i += 2) {
     if (i + 1 >= astr.size()) {
       Fail("'" + astr[i] + "' needs a value");
     }
@@ -229,11 +235,15 @@ void CLevel::World(const Directive &di)
       Fail("unknown world attribute '" + astr[i] + "'");
     }
   }
+  lv_pdiWorld = &di;
+  lv_iFirstWorldProperty = i;
   lv_strWorldClass = astr[2];
   lv_penBase = CreateOfClass(lv_wo, astr[2], CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
   if (strcmp(lv_penBase->en_pecClass->ecl_pdecDLLClass->dec_strName, "WorldBase") != 0) {
     Fail("class '" + astr[2] + "' is not a world base");
   }
+  // as an editor tells the first world base of a new world, which may make itself a zoning brush
+  lv_penBase->HandleEvent(EFirstWorldBase());
   lv_penBase->Initialize(_eVoidEvent);
   if (lv_penBase->en_RenderType != CEntity::RT_BRUSH || !(lv_penBase->en_ulFlags & ENF_ZONING)) {
     Fail("class '" + astr[2] + "' is not a zoning brush");
@@ -246,7 +256,8 @@ void CLevel::AddRoom(const Directive &di)
   if (lv_penBase == NULL) {
     Fail("rooms come after the world");
   }
-  const char *strUsage = "usage: room NAME x0 y0 z0 x1 y1 z1 [ambient 0xRRGGBBAA] [floor TEX] [walls TEX] [ceiling TEX]";
+  const char *strUsage =
+      "usage: room NAME x0 y0 z0 x1 y1 z1 [ambient 0xRRGGBBAA] [force N] [floor TEX] [walls TEX] [ceiling TEX]";
   if (astr.size() < 8 || astr.size() % 2 != 0) {
     Fail(strUsage);
   }
@@ -278,6 +289,7 @@ void CLevel::AddRoom(const Directive &di)
   pro->ro_strName = astr[1];
   pro->ro_box = FLOATaabbox3D(v0, v1);
   pro->ro_colAmbient = 0;
+  pro->ro_ubForce = 0;
   // the attributes, each once; a texture is read here, so that one that cannot be is this line's error
   std::vector<std::string> astrGiven;
   for (size_t i = 8; i < astr.size(); i += 2) {
@@ -288,6 +300,14 @@ void CLevel::AddRoom(const Directive &di)
     astrGiven.push_back(strAttribute);
     if (strAttribute == "ambient") {
       pro->ro_colAmbient = Word32(astr[i + 1]);
+      continue;
+    }
+    if (strAttribute == "force") {
+      const ULONG ulForce = Word32(astr[i + 1]);
+      if (ulForce > 255) {
+        Fail("a force index is 0 to 255");
+      }
+      pro->ro_ubForce = (UBYTE)ulForce;
       continue;
     }
     const char *const *pstrSurface = std::find(_astrSurfaces, _astrSurfaces + RS_COUNT, strAttribute);
@@ -472,23 +492,32 @@ void CLevel::BuildRoomsByCSG(void)
   }
 }
 
-// Layer 0 of every face of a room takes the texture of its surface: a face looking up is floor,
-// one looking down ceiling, the others wall, the pieces of wall around a doorway too. A portal
-// takes none: it is seen through. Every face shades its textures with its shadow map, white
-// through the world's "Shade" blending, as an editor's new faces do (and as rooms added by CSG
-// come already): a face without would be drawn black where its light map lies.
-void CLevel::TextureRooms(void)
+// The room a sector was built for, by its name; NULL for none.
+Room *CLevel::RoomOfSector(const CBrushSector &bsc)
+{
+  Room *pro = NULL;
+  for (Room *proNamed : lv_aproRooms) {
+    pro = proNamed->ro_strName == bsc.bsc_strName.str_String ? proNamed : pro;
+  }
+  return pro;
+}
+
+// A room's sector takes its force index. Layer 0 of every face of a room takes the texture of
+// its surface: a face looking up is floor, one looking down ceiling, the others wall, the
+// pieces of wall around a doorway too. A portal takes none: it is seen through. Every face
+// shades its textures with its shadow map, white through the world's "Shade" blending, as an
+// editor's new faces do (and as rooms added by CSG come already): a face without would be drawn
+// black where its light map lies.
+void CLevel::DressRooms(void)
 {
   CBrushMip *pbm = lv_penBase->en_pbrBrush->GetFirstMip();
   for (INDEX iSector = 0; iSector < pbm->bm_abscSectors.Count(); iSector++) {
     CBrushSector &bsc = pbm->bm_abscSectors[iSector];
-    Room *pro = NULL;
-    for (Room *proNamed : lv_aproRooms) {
-      pro = proNamed->ro_strName == bsc.bsc_strName.str_String ? proNamed : pro;
-    }
+    Room *pro = RoomOfSector(bsc);
     if (pro == NULL) {
       continue;
     }
+    bsc.bsc_ulFlags = (bsc.bsc_ulFlags & ~(0xFFUL << BSCB_FORCE)) | ((ULONG)pro->ro_ubForce << BSCB_FORCE);
     for (INDEX iPolygon = 0; iPolygon < bsc.bsc_abpoPolygons.Count(); iPolygon++) {
       CBrushPolygon &bpo = bsc.bsc_abpoPolygons[iPolygon];
       if (bpo.bpo_ulFlags & BPOF_PORTAL) {
@@ -576,24 +605,29 @@ void CLevel::SetProperty(CEntity *pen, const std::string &strAssignment)
   }
 }
 
-// Properties are set once every entity exists, so that any may point at any other; then
-// the entities start in the order of the text, and the lights search what they light. A
-// light is asked for only once its properties are set: a class may make it from them when
-// first asked.
+void CLevel::SetProperties(CEntity *pen, const Directive &di, size_t iFirst)
+{
+  try {
+    for (size_t i = iFirst; i < di.di_astrWords.size(); i++) {
+      SetProperty(pen, di.di_astrWords[i]);
+    }
+  } catch (LineError &le) {
+    le.le_strMessage = std::to_string(di.di_iLine) + "\n" + le.le_strMessage;
+    throw;
+  }
+}
+
+// Properties are set once every entity exists, so that any may point at any other: the world
+// base's too, though it started when it was declared, to hold the rooms. Then the entities
+// start in the order of the text, and the lights search what they light. A light is asked for
+// only once its properties are set: a class may make it from them when first asked.
 void CLevel::StartEntities(void)
 {
+  SetProperties(lv_penBase, *lv_pdiWorld, lv_iFirstWorldProperty);
   for (Placed &pl : lv_aplEntities) {
-    try {
-      const std::vector<std::string> &astr = pl.pl_pdi->di_astrWords;
-      for (size_t i = pl.pl_iFirstProperty; i < astr.size(); i++) {
-        SetProperty(pl.pl_pen, astr[i]);
-      }
-      if (pl.pl_bLight && pl.pl_pen->GetLightSource() == NULL) {
-        Fail("class '" + astr[1] + "' gives no light source");
-      }
-    } catch (LineError &le) {
-      le.le_strMessage = std::to_string(pl.pl_pdi->di_iLine) + "\n" + le.le_strMessage;
-      throw;
+    SetProperties(pl.pl_pen, *pl.pl_pdi, pl.pl_iFirstProperty);
+    if (pl.pl_bLight && pl.pl_pen->GetLightSource() == NULL) {
+      Fail(std::to_string(pl.pl_pdi->di_iLine) + "\n" + "class '" + pl.pl_pdi->di_astrWords[1] + "' gives no light source");
     }
   }
   for (Placed &pl : lv_aplEntities) {
@@ -666,7 +700,7 @@ void BuildLevel_t(const CTFileName &fnmSource, const char *strSourceName, CWorld
     } else {
       lv.BuildRooms();
     }
-    lv.TextureRooms();
+    lv.DressRooms();
     // the entities find their sectors, and the lights the polygons they reach, by the boxes
     wo.wo_baBrushes->CalculateBoundingBoxes();
     wo.wo_baBrushes->LinkPortalsAndSectors();

@@ -71,6 +71,9 @@ void OnFunctionDeclaration(const SType &exp, const SType &virt, const SType &ret
                            const SType &tilde, const SType &name, const SType &open,
                            const SType &params, const SType &close, const SType &konst);
 
+// "using Base::Name;": the base's functions of that name stay visible beside the class's own.
+void OnUsingDeclaration(const SType &keyword, const SType &base, const SType &name);
+
 // Procedures and statements.
 void OnProcedureBegin(const SType &name, const SType &event, const SType &base);
 void OnProcedureEnd(const SType &statements);

@@ -483,6 +483,11 @@ void OnFunctionDeclaration(const SType &exp, const SType &virt, const SType &ret
   DeclareFunction(exp, virt, ret, tilde, name, open, params, close, konst, head);
 }
 
+void OnUsingDeclaration(const SType &keyword, const SType &base, const SType &name)
+{
+  fprintf(_fDeclaration, " %s %s::%s;\n", keyword.strString, base.strString, name.strString);
+}
+
 void OnFunction(const SType &exp, const SType &virt, const SType &ret, const SType &tilde,
                 const SType &name, const SType &open, const SType &params, const SType &close,
                 const SType &konst, const SType &bodyOpen, const SType &body,

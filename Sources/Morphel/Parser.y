@@ -31,7 +31,7 @@
 %token k_CTString k_CTStringTrans k_CTFileName k_CTFileNameNoDep k_BOOL k_COLOR k_FLOAT k_INDEX
 %token k_RANGE k_CEntityPointer k_CModelObject k_CModelInstance k_CAnimObject k_CSoundObject
 %token k_CPlacement3D k_FLOATaabbox3D k_FLOATmatrix3D k_FLOATquat3D k_ANGLE k_FLOAT3D k_ANGLE3D
-%token k_FLOATplane3D k_ANIMATION k_ILLUMINATIONTYPE k_FLAGS
+%token k_FLOATplane3D k_ANIMATION k_ILLUMINATIONTYPE k_FLAGS k_using
 
 %start program
 
@@ -307,6 +307,9 @@ function_implementation
       { OnFunction($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12); }
   | opt_export opt_virtual return_type opt_tilde function_name '(' parameters_list ')' opt_const ';'
       { OnFunctionDeclaration($1, $2, $3, $4, $5, $6, $7, $8, $9); }
+  /* a base's functions of a name, kept in sight beside the class's own of that name */
+  | k_using identifier ':' ':' identifier ';'
+      { OnUsingDeclaration($1, $2, $5); }
   ;
 
 /* "operator" is no keyword of the language: an assignment operator is the word and '=' */

@@ -765,6 +765,8 @@ TEST_F(MakeWorldTest, BadLinesNameTheirPlaceAndWriteNothing)
     {strJoined + "light Lamp at 1 1 1 0 0 0 \"Kind\"=Spot\n", "Bad.zlv(5): 'Spot' is no value of property 'Kind'"},
     {strWorld + "sky blue\n", "Bad.zlv(4): unknown directive 'sky'"},
     {strWorld + "world \"again\" RoomBase\n", "Bad.zlv(4): the world is declared already"},
+    {strWorld + "room c 20 0 0 24 4 4 force 256\n", "Bad.zlv(4): a force index is 0 to 255"},
+    {"world \"W\" RoomBase \"Weight\"=3\nroom a 0 0 0 4 4 4\n", "Bad.zlv(1): class has no property 'Weight'"},
     {"# nothing\n", "): the level declares no world"},
   };
   for (const auto &c : acase) {

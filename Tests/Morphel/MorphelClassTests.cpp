@@ -421,6 +421,20 @@ TEST(MorphelClass, FunctionsDeclaredWithoutBody)
   EXPECT_NE(strCode.find("CThing::Count"), std::string::npos) << strCode;
 }
 
+// A function of a base's name with other parameters keeps the base's in sight when the class
+// says so, as C++ asks; without, the base's is hidden and a call of it does not compile.
+TEST(MorphelClass, UsingKeepsABasesFunctionsInSight)
+{
+  MorphelDir dir;
+  const std::string strOwn = "  BOOL IsTargetable(INDEX i) { return i > 0 && IsTargetable(); }\n";
+  dir.Translate("Thing.es", Thing("", "", "", "  using CEntity::IsTargetable;\n" + strOwn));
+  const std::string strHeader = dir.Read("Thing.h");
+  EXPECT_NE(strHeader.find("using CEntity::IsTargetable;\n"), std::string::npos) << strHeader;
+  EXPECT_EQ(dir.CompileCheck("Thing.cpp"), "");
+  dir.Translate("Thing.es", Thing("", "", "", strOwn));
+  EXPECT_NE(dir.CompileCheck("Thing.cpp"), "");
+}
+
 // The assignment operator is a member function like any other; the word "operator" is no
 // keyword, so only it may stand before the '='.
 TEST(MorphelClass, AssignmentOperatorIsAFunction)

@@ -44,7 +44,7 @@ functions:
     fpFog.fp_colFog = 0x808080FF;
     fpFog.fp_iAttenuation = AT_LINEAR;
     fpFog.fp_fDensity = 0.1f;
-    fpFog.fp_iGraduation = FGT_CONSTANT;
+    fpFog.fp_iGraduation = FG_CONSTANT;
     fpFog.fp_fGraduation = 0.3f;
     return m_bFog;
   }

@@ -147,7 +147,7 @@ static DOUBLE FogShareOfRow(const CFogParameters &fp, DOUBLE h, DOUBLE e)
   const DOUBLE dTop = fp.fp_fFogTop, dBottom = fp.fp_fFogBottom;
   const DOUBLE dSpan = dHi - dLo;
   DOUBLE dShare = Clamp01(Clamp01((dTop - dLo) / dSpan) - Clamp01((dBottom - dLo) / dSpan));
-  if (fp.fp_iGraduation != FGT_LINEAR && fp.fp_iGraduation != FGT_EXP) {
+  if (fp.fp_iGraduation != FG_LINEAR && fp.fp_iGraduation != FG_EXP) {
     return dShare;
   }
   // depth below the fog top, times the graduation
@@ -158,7 +158,7 @@ static DOUBLE FogShareOfRow(const CFogParameters &fp, DOUBLE h, DOUBLE e)
   };
   const DOUBLE dgLo = Depth(dLo), dgHi = Depth(dHi);
   DOUBLE dGraduation;
-  if (fp.fp_iGraduation == FGT_LINEAR) {
+  if (fp.fp_iGraduation == FG_LINEAR) {
     dGraduation = (dgLo + dgHi) / 2.0;
   } else {
     // the mean of 1 − e^−x over [a, b]

@@ -16,10 +16,13 @@
 #include <Engine/Math/Geometry.h>
 #include <Engine/Graphics/DrawingState.h>
 
+// The kinds of attenuation and graduation, by the engine's own names: the game's fog marker
+// gives its editor enumerations of the same values the names FogAttenuationType and FGT_*, and
+// fills these records in the same file.
 // Fog attenuation along the distance (fp_iAttenuation, hp_iAttenuation).
-enum FogAttenuationType { AT_LINEAR = 0, AT_EXP = 1, AT_EXP2 = 2 };
+enum FogAttenuation { AT_LINEAR = 0, AT_EXP = 1, AT_EXP2 = 2 };
 // How the fog thickens below its top (fp_iGraduation).
-enum FogGraduationType { FGT_CONSTANT = 0, FGT_LINEAR = 1, FGT_EXP = 2 };
+enum FogGraduation { FG_CONSTANT = 0, FG_LINEAR = 1, FG_EXP = 2 };
 
 // A layer of fog between two heights along a direction, as a fog marker describes it.
 class ENGINE_API CFogParameters {
@@ -33,9 +36,9 @@ public:
   INDEX fp_iSizeDistance;      // texels along the distance
   INDEX fp_iSizeHeight;        // texels along the height
   COLOR fp_colFog;             // fog colour; its alpha scales the fog
-  INDEX fp_iAttenuation;       // FogAttenuationType
+  INDEX fp_iAttenuation;       // FogAttenuation
   FLOAT fp_fDensity;
-  INDEX fp_iGraduation;        // FogGraduationType
+  INDEX fp_iGraduation;        // FogGraduation
   FLOAT fp_fGraduation;        // how fast the fog thickens below its top
 };
 
@@ -47,7 +50,7 @@ public:
   FLOAT hp_fFar;               // distance the table covers
   INDEX hp_iSize;              // texels of the table
   COLOR hp_colHaze;            // haze colour; its alpha scales the haze
-  INDEX hp_iAttenuation;       // FogAttenuationType
+  INDEX hp_iAttenuation;       // FogAttenuation
   FLOAT hp_fDensity;
 };
 #define HPF_VISIBLEFROMOUTSIDE (1UL << 0)   // also seen from outside its sectors

@@ -6,7 +6,7 @@
 
 namespace fogtest {
 
-inline CFogParameters Layer(INDEX iAttenuation = AT_EXP, INDEX iGraduation = FGT_CONSTANT, FLOAT fDensity = 0.1f,
+inline CFogParameters Layer(INDEX iAttenuation = AT_EXP, INDEX iGraduation = FG_CONSTANT, FLOAT fDensity = 0.1f,
                             FLOAT fGraduation = 0.3f)
 {
   CFogParameters fp;

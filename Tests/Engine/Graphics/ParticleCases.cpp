@@ -309,7 +309,7 @@ protected:
   // A fog layer 10 deep around the viewer's height, 100 far, thin enough to keep particles.
   void StartThinFog(void)
   {
-    CFogParameters fp = fogtest::Layer(AT_EXP, FGT_CONSTANT, 0.01f, 0.0f);
+    CFogParameters fp = fogtest::Layer(AT_EXP, FG_CONSTANT, 0.01f, 0.0f);
     FLOATmatrix3D m;
     StartFog(fp, FLOAT3D(0, 0, 0), m.Identity());
     Particle_PrepareEntity(1.0f, TRUE, _Particle_bHasHaze, NULL);

@@ -464,7 +464,7 @@ TEST_F(ShaderInterface, FullbrightSurfacesTakeOneColourAndTheSpecularFormShadesT
 
 TEST_F(ShaderInterface, TheFogPassDrawsTheFogAndHazeTablesOverTheSurface)
 {
-  CFogParameters fp = {FLOAT3D(0, 1, 0), -10, -5, 5, 10, 100, 32, 16, 0x40608090, AT_EXP, 0.1f, FGT_CONSTANT, 0.1f};
+  CFogParameters fp = {FLOAT3D(0, 1, 0), -10, -5, 5, 10, 100, 32, 16, 0x40608090, AT_EXP, 0.1f, FG_CONSTANT, 0.1f};
   FLOATmatrix3D m;
   StartFog(fp, FLOAT3D(0, 0, 0), m.Identity());
   CHazeParameters hp = {0, 100, 1000, 32, 0xFFFFFFFF, AT_EXP, 0.1f};

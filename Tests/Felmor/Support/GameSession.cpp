@@ -70,6 +70,16 @@ void WriteTexture(const std::string &strFile)
   fonttest::WriteTexture(CTString(strName.c_str()), 4, 4, [](INDEX, INDEX) { return 0xFFFFFFFFUL; });
 }
 
+void LayOutGameData(void)
+{
+  static bool bLaidOut = false;
+  if (!bLaidOut) {
+    const std::string strCommand = "cp -r '" ZE_GAME_DATA "/.' '" + InstallDir() + "'";
+    bLaidOut = system(strCommand.c_str()) == 0;
+    EXPECT_TRUE(bLaidOut) << strCommand;
+  }
+}
+
 // Single player, cooperative rules, difficulty normal: every enemy really watches and attacks,
 // players take damage and items give what they hold.
 void SafeSessionProperties(UBYTE *pubBlock)

@@ -39,6 +39,7 @@ void WriteData(const std::string &strFile, const std::string &strBytes);  // a f
 void WriteEditorModel(const std::string &strFile);   // a model of one frame, no animation
 void WriteTexture(const std::string &strFile);       // a 4 x 4 white texture
 void SafeSessionProperties(UBYTE *pubBlock);      // the 2048-byte block a safe single-player game has
+void LayOutGameData(void);                        // the data generator's files in it, once: what the world base loads
 
 // The property of that id of the entity's class or one of its bases; NULL when none has it.
 CEntityProperty *PropertyForID(CEntity *pen, ULONG ulID);

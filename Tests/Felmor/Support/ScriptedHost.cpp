@@ -18,9 +18,14 @@ ScriptedHost::ScriptedHost(void)
   sh_strDir = std::string(strTemplate) + "/";
   EXPECT_TRUE(LayOutGame(sh_strDir));
   const std::string strCommand = "mkdir -p '" + sh_strDir + "Levels' '" + sh_strDir + "Scripts' && cp '" ZE_HOST_EXE "' '" +
-                                 sh_strDir + "Bin/' && ln -s '" ZE_ZTEST_LIB "' '" + sh_strDir + "Bin/libZTest.so'";
+                                 sh_strDir + "Bin/' && ln -s '" ZE_ZTEST_LIB "' '" + sh_strDir + "Bin/libZTest.so' && ln -s '" +
+                                 ZE_GAME_DIR "/ZData.gro' '" + sh_strDir + "ZData.gro'";
   EXPECT_EQ(system(strCommand.c_str()), 0) << strCommand;
-  WriteFile("Classes/ZTest/RoomBase.ecl", "Package: TFNM Bin\\ZTest.dll\nClass: CZRoomBase\n");
+}
+
+void ScriptedHost::WriteTestClass(const std::string &strClass)
+{
+  WriteFile("Classes/ZTest/" + strClass + ".ecl", "Package: TFNM Bin\\ZTest.dll\nClass: CZ" + strClass + "\n");
 }
 
 ScriptedHost::~ScriptedHost(void)
@@ -56,7 +61,12 @@ ScriptRun ScriptedHost::Host(const std::string &strArguments, double dBound)
 
 ScriptRun ScriptedHost::Run(const std::string &strEntities, const std::string &strTickScript, double dBound)
 {
-  WriteFile("Levels/Rig.zlv", "world \"Rig\" ZTest/RoomBase\nroom hall -16 -4 -16 16 12 16\n" + strEntities);
+  return RunLevel("world \"Rig\" WorldBase\nroom hall -16 -4 -16 16 12 16\n" + strEntities, strTickScript, dBound);
+}
+
+ScriptRun ScriptedHost::RunLevel(const std::string &strLevel, const std::string &strTickScript, double dBound)
+{
+  WriteFile("Levels/Rig.zlv", strLevel);
   WriteFile("Scripts/RigTick.ini", strTickScript + "\n");
   WriteFile("Scripts/Rig.ini", "cmd_cmdOnTick = \"include \\\"Scripts/RigTick.ini\\\";\";\n");
   ScriptRun runBuild = Host("--mkworld Levels/Rig.zlv Levels/Rig.wld", dBound);

@@ -14,10 +14,10 @@
 //       "if (cmd_tmTick >= 0.5) { ZV_Expect(ZV_CountAlive(\"Marker\") == 1, \"one marker\"); ZV_Quit(0); }");
 //   EXPECT_EQ(run.iExit, 0) << run.strOut;
 //
-// Each host lays out an installation of its own in /tmp: the host program, the game's library
-// and class files, and the files a test writes. The level's world base is the test library's
-// room base (class file "Classes/ZTest/RoomBase.ecl"), with one room around the origin, until
-// the game has a world base the level builder takes.
+// Each host lays out an installation of its own in /tmp: the host program, the game's library,
+// class files and data (ZData.gro), the test library beside them, and the files a test writes.
+// The level's world base is the game's, with one room around the origin, unless a test gives
+// the whole level.
 
 #include <string>
 
@@ -34,9 +34,12 @@ public:
   ~ScriptedHost(void);
   const std::string &Dir(void) const { return sh_strDir; }    // the installation, ending with '/'
   void WriteFile(const std::string &strFile, const std::string &strBytes);  // below the installation
+  void WriteTestClass(const std::string &strClass);   // "Classes/ZTest/<strClass>.ecl" of the test library's CZ<strClass>
   // Builds the level of these entity lines (LevelBuilder's form) and serves it with the tick
   // script until the script quits or the bound in seconds of real time passes.
   ScriptRun Run(const std::string &strEntities, const std::string &strTickScript, double dBound = 60.0);
+  // The same on a level of that text, its world and rooms included.
+  ScriptRun RunLevel(const std::string &strLevel, const std::string &strTickScript, double dBound = 60.0);
 
 private:
   std::string sh_strDir;

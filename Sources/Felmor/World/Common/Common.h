@@ -15,9 +15,12 @@
 //   PlayerAppearance.cpp  a player's look read from an appearance file (".amc"): a name line and
 //                      one block of statements, with includes, preview-only blocks and nested
 //                      attachments; an error is reported with the file and line it was found at
+//   WorldBase.h        the lightning's colour animation and the sectors' fixed forces, which
+//                      the world base's source defines
 
 #include <Felmor/World/Common/Flags.h>
 #include <Felmor/World/Common/Properties.h>
+#include <Felmor/World/Common/WorldBase.h>
 
 #include <Engine/Base/FileName.h>
 #include <Engine/Entities/Entity.h>
