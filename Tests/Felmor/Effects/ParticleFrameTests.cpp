@@ -1,6 +1,7 @@
 // The particle module's frame: its textures, its random tables, its buffers and the texture of
 // a ParticleTexture.
 
+#include "../Support/GameInstall.h"
 #include "../Support/GameSession.h"
 #include "../Support/ParticleRecorder.h"
 
@@ -9,7 +10,6 @@
 
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 
 using namespace felmortest;
@@ -30,12 +30,7 @@ protected:
     static bool bLaidOut = false;
     if (!bLaidOut) {
       for (const ParticleTextureFile &ptf : _aptfParticleTextures) {
-        const std::string strName = EngineName(ptf.ptf_strFile);
-        std::filesystem::create_directories(std::filesystem::path(InstallDir() + strName).parent_path());
-        std::error_code ec;
-        std::filesystem::copy_file(ZE_GAME_DATA "/" + strName, InstallDir() + strName,
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        ASSERT_FALSE(ec) << "the data generator made no " << strName;
+        ASSERT_TRUE(CopyGameData(ptf.ptf_strFile, InstallDir())) << "the data generator made no " << ptf.ptf_strFile;
       }
       bLaidOut = true;
     }

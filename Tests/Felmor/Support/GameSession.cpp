@@ -243,6 +243,20 @@ void GameTest::Send(CEntity *pen, const CEntityEvent &ee)
   pen->SendEvent(ee);
 }
 
+CEntity *GameTest::StartController(void)
+{
+  WriteEditorModel("Models\\Editor\\Axis.mdl");
+  WriteTexture("Models\\Editor\\Vector.tex");
+  WriteEditorModel("Models\\Editor\\WorldSettingsController.mdl");
+  WriteTexture("Models\\Editor\\WorldSettingsController.tex");
+  CEntity *penController = Create("WorldSettingsController");
+  penController->Initialize(EVoid());
+  CEntity *penViewer = Create("BackgroundViewer");
+  Property<CEntityPointer>(penViewer, 0xD302) = penController;   // "World settings controller"
+  penViewer->Initialize(EVoid());
+  return penController;
+}
+
 std::string GameTest::Console(void)
 {
   const std::string str = con_strCapture.str_String;

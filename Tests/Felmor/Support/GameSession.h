@@ -117,6 +117,9 @@ protected:
   // The slots are emptied before and after each test.
   void PlacePlayer(INDEX iSlot, CEntity *penPlayer);
   void Send(CEntity *pen, const CEntityEvent &ee); // queued; delivered in the next tick
+  // A started world settings controller that a started background viewer names, the viewer the
+  // world's: the one GetWSC finds. Their editor models are written first.
+  CEntity *StartController(void);
   std::string Console(void);                      // what the console printed since the last call
 
   // A property by its id, as the member type it has; fails the test when the class has none.

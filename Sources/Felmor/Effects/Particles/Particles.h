@@ -5,6 +5,7 @@
 //               the random tables that give a particle the same values on every client and in
 //               every frame; the model-vertex scratch array; the flamethrower queue; the blend
 //               types; the texture of a ParticleTexture
+//   Lightning.cpp  the lightning's branching bolt
 //   (here)      the record of the player's ring of ejected shells, bubbles and smoke puffs
 //
 // A drawer runs only inside an entity's RenderParticles, between InitParticles and
@@ -229,3 +230,15 @@ enum ShellLaunchKind {
 };
 
 #define MAX_FLYING_SHELLS 32   // records in the player's ring
+
+// ---------------------------------------------------------------------------------------------
+// Lightning (Lightning.cpp)
+
+// A bolt from the source to the target, struck at tmStart: it grows from the source at
+// 2,000,000 units a second, zigzags less with each knee, branches while strong enough, shows in
+// full for 0.2 s and fades out by 0.4 s.
+void Particles_Lightning(FLOAT3D vSource, FLOAT3D vTarget, FLOAT tmStart);
+// One branch of it, of that power, whose zigzag starts at table entry iRandom; fPath is the
+// length drawn on the way to it. Nothing for a source at its target; at most 64 knees.
+void RenderOneLightningBranch(FLOAT3D vSource, FLOAT3D vTarget, FLOAT fPath, FLOAT tmStart, FLOAT tmNow,
+                              FLOAT fPower, INDEX iRandom);
