@@ -22,6 +22,7 @@
 #include <Engine/World/World.h>
 
 #include <cstdio>
+#include <initializer_list>
 
 static INDEX _ctPassed = 0;
 static INDEX _ctFailed = 0;

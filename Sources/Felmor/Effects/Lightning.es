@@ -10,7 +10,7 @@
 #include <algorithm>
 %}
 
-uses "Engine/Physics/MovableModelEntity";
+uses "Engine/Physics/Movable";
 uses "Felmor/World/Common/Common";
 uses "Felmor/World/WorldSettingsController";
 uses "Felmor/World/Light";
@@ -87,8 +87,8 @@ functions:
       return;
     }
     const FLOAT tmPassed = _pTimer->GetLerpedCurrentTick() - m_tmLightningStart;
-    const FLOAT3D vSource = GetPlacement().pl_PositionVector;
-    const FLOAT3D vTarget = m_penTarget->GetPlacement().pl_PositionVector;
+    const FLOAT3D vSource = GetPlacement().pl_vPosition;
+    const FLOAT3D vTarget = m_penTarget->GetPlacement().pl_vPosition;
     if (tmPassed > 0.0f && tmPassed < 1.5f && vSource != vTarget) {
       Particles_Lightning(vSource, vTarget, m_tmLightningStart);
     }
@@ -174,8 +174,8 @@ procedures:
     }
 
     // 4. the editor model spans the gap to the target
-    const FLOAT3D vSource = GetPlacement().pl_PositionVector;
-    const FLOAT3D vToTarget = m_penTarget->GetPlacement().pl_PositionVector - vSource;
+    const FLOAT3D vSource = GetPlacement().pl_vPosition;
+    const FLOAT3D vToTarget = m_penTarget->GetPlacement().pl_vPosition - vSource;
     const FLOAT fDistance = vToTarget.Length();
     if (fDistance > 0.0f) {
       ANGLE3D aAim;

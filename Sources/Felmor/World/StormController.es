@@ -36,6 +36,12 @@ static CEntityPointer CStormController::*const _apenLightnings[STORM_LIGHTNINGS]
   &CStormController::m_penLightning20,
 };
 
+// A lightning slot by its number, counted from 0.
+static CEntityPointer &LightningSlot(const CStormController &sc, INDEX i)
+{
+  return (CEntityPointer &)(sc.*_apenLightnings[i]);
+}
+
 // The storm's end while it lasts: later than any level runs.
 static const FLOAT STORM_ENDLESS = 1000000.0f;
 %}
@@ -103,7 +109,7 @@ functions:
   INDEX GetLightningsCount(void) const
   {
     for (INDEX i = 0; i < STORM_LIGHTNINGS; i++) {
-      if (this->*_apenLightnings[i] == NULL) {
+      if (LightningSlot(*this, i) == NULL) {
         return i;
       }
     }
@@ -142,7 +148,7 @@ functions:
       tmNow + m_tmMinLightningPeriod + (1.0f - fPower) * (m_tmMaxLightningPeriod - m_tmMinLightningPeriod) * fSpread;
     const INDEX ctLightnings = GetLightningsCount();
     if (ctLightnings > 0) {
-      SendToTarget(this->*_apenLightnings[IRnd() % ctLightnings], EET_TRIGGER_EVENT, NULL);
+      SendToTarget(LightningSlot(*this, IRnd() % ctLightnings), EET_TRIGGER_EVENT, NULL);
     }
   }
 
@@ -156,7 +162,7 @@ procedures:
   Main() {
     // 1. and 2.
     for (INDEX i = 0; i < STORM_LIGHTNINGS; i++) {
-      CheckOneLightningTarget(this->*_apenLightnings[i]);
+      CheckOneLightningTarget(LightningSlot(*this, i));
     }
     InitAsEditorModel();
     SetPhysicsFlags(0);

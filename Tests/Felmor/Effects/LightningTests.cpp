@@ -168,7 +168,7 @@ TEST_F(LightningTest, AimsAtItsMarker)
     // its -z axis looks down at the marker; the position stays
     const FLOATmatrix3D &m = pen->GetRotationMatrix();
     EXPECT_NEAR(m(2, 3), 1.0f, 1e-4f);
-    EXPECT_EQ(pen->GetPlacement().pl_PositionVector, FLOAT3D(0, 10, 0));
+    EXPECT_EQ(pen->GetPlacement().pl_vPosition, FLOAT3D(0, 10, 0));
   }
 }
 

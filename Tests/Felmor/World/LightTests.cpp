@@ -116,7 +116,7 @@ TEST_F(LightTest, LensFlaresBindThirtyTwoTexturesIntoSixteenTypes)
   EXPECT_TRUE(_bLensFlaresLoaded);
   std::set<CTextureData *> setTextures;
   for (const auto &t : _aTypes) {
-    const CLensFlareType &lft = *t.plft;
+    CLensFlareType &lft = *t.plft;
     ASSERT_EQ(lft.lft_alfeElements.Count(), t.ctPieces) << t.strName;
     for (INDEX i = 0; i < t.ctPieces; i++) {
       CLensFlareElement &lfe = lft.lft_alfeElements[i];

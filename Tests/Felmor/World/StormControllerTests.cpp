@@ -433,7 +433,7 @@ TEST(StormControllerLevelTest, AStormStrikesItsLightnings)
       "if (cmd_tmTick >= 0.48 && cmd_tmTick < 0.52) { ZV_SendEvent(\"Storm\", 4); }\n"
       "ZV_Log(\"L1\", 0x25F04); ZV_Log(\"L2\", 0x25F04); ZV_Log(\"L3\", 0x25F04); ZV_Log(\"L4\", 0x25F04);\n"
       "ZV_Log(\"WSC\", 0x25D01); ZV_Log(\"WSC\", 0x25D05); ZV_Log(\"WSC\", 0x25D03);\n"
-      "if (cmd_tmTick >= 7) {\n"
+      "if (cmd_tmTick >= 7.0) {\n"
       "  ZV_Expect(ZV_CountAlive(\"Lightning\") == 4, \"four lightnings\");\n"
       "  ZV_Quit(0);\n"
       "}";
@@ -460,7 +460,8 @@ TEST(StormControllerLevelTest, AStormStrikesItsLightnings)
     FLOAT tmLast = -1.0f;
     for (const auto &tf : mapLog["L" + std::to_string(i) + " " + std::to_string(0x25F04)]) {
       if (tf.second != tmLast) {
-        EXPECT_NEAR(tf.second, tf.first, 0.001f) << "struck in the tick it is logged";
+        // the tick is printed to a hundredth
+        EXPECT_NEAR(tf.second, tf.first, 0.006f) << "struck in the tick it is logged";
         aStrikes.push_back({tf.second, i});
         tmLast = tf.second;
       }
@@ -472,10 +473,12 @@ TEST(StormControllerLevelTest, AStormStrikesItsLightnings)
   // the storm as built up since its appear time before
   const FLOAT tmTaken = mapLog[strStart].back().second + 10.0f;
   EXPECT_NEAR(tmTaken, 0.55f, 0.001f);
-  EXPECT_NEAR(aStrikes[0].first, tmTaken + 2.05f, 0.001f);
+  // the server's clock adds up its ticks, which may put the due time a tick later
+  EXPECT_GE(aStrikes[0].first, tmTaken + 2.05f - 0.006f);
+  EXPECT_LE(aStrikes[0].first, tmTaken + 2.10f + 0.006f);
   for (size_t i = 1; i < aStrikes.size(); i++) {
-    EXPECT_GE(aStrikes[i].first - aStrikes[i - 1].first, 0.4f + 0.05f - 0.001f);
-    EXPECT_LE(aStrikes[i].first - aStrikes[i - 1].first, 0.4f + 0.4f * 1.125f + 0.1f + 0.001f);
+    EXPECT_GE(aStrikes[i].first - aStrikes[i - 1].first, 0.4f + 0.05f - 0.006f);
+    EXPECT_LE(aStrikes[i].first - aStrikes[i - 1].first, 0.4f + 0.4f * 1.125f + 0.1f + 0.006f);
   }
   // the controller: no end while the storm blows, and the last strike's flash
   for (const auto &tf : mapLog["WSC " + std::to_string(0x25D05)]) {

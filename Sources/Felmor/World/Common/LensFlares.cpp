@@ -46,76 +46,76 @@ struct FlareType {
   BOOL ft_bGlare = TRUE;
 };
 
-#define FLARE(strFile) "Textures\\Effects\\Flares\\" strFile
-
-const FlarePiece _afpStandard[] = {{FLARE("01\\WhiteRedRing2.tex"), 0.0f, 0.2f}};
+const FlarePiece _afpStandard[] = {{"Textures\\Effects\\Flares\\01\\WhiteRedRing2.tex", 0.0f, 0.2f}};
 const FlarePiece _afpStandardReflections[] = {
-  {FLARE("01\\WhiteRedRing2.tex"), 0.0f, 1.36f},
-  {FLARE("01\\WhiteRing.tex"), -0.3f, 0.1f},
-  {FLARE("01\\BlueDisc.tex"), 0.5f, 0.047f},
-  {FLARE("01\\BlueDisc.tex"), 0.59f, 0.078f},
-  {FLARE("01\\BlueDiscWeak.tex"), 0.55f, 0.15f},
-  {FLARE("01\\BrownDisc.tex"), 0.8f, 0.05f},
-  {FLARE("01\\WhiteGradient.tex"), 0.9f, 0.016f},
-  {FLARE("01\\WhiteGradient.tex"), 1.29f, 0.027f},
-  {FLARE("01\\BrownDisc.tex"), 1.5f, 0.05f},
-  {FLARE("01\\BrownDisc.tex"), 1.43f, 0.11f},
-  {FLARE("01\\BrownRing.tex"), 1.49f, 0.19f},
-  {FLARE("01\\BlueDisc.tex"), 1.68f, 0.08f},
-  {FLARE("01\\BlueGradient.tex"), 1.7f, 0.043f},
-  {FLARE("01\\GreenRing.tex"), 2.04f, 0.27f},
-  {FLARE("01\\RainbowRing.tex"), 2.35f, 0.53f},
+  {"Textures\\Effects\\Flares\\01\\WhiteRedRing2.tex", 0.0f, 1.36f},
+  {"Textures\\Effects\\Flares\\01\\WhiteRing.tex", -0.3f, 0.1f},
+  {"Textures\\Effects\\Flares\\01\\BlueDisc.tex", 0.5f, 0.047f},
+  {"Textures\\Effects\\Flares\\01\\BlueDisc.tex", 0.59f, 0.078f},
+  {"Textures\\Effects\\Flares\\01\\BlueDiscWeak.tex", 0.55f, 0.15f},
+  {"Textures\\Effects\\Flares\\01\\BrownDisc.tex", 0.8f, 0.05f},
+  {"Textures\\Effects\\Flares\\01\\WhiteGradient.tex", 0.9f, 0.016f},
+  {"Textures\\Effects\\Flares\\01\\WhiteGradient.tex", 1.29f, 0.027f},
+  {"Textures\\Effects\\Flares\\01\\BrownDisc.tex", 1.5f, 0.05f},
+  {"Textures\\Effects\\Flares\\01\\BrownDisc.tex", 1.43f, 0.11f},
+  {"Textures\\Effects\\Flares\\01\\BrownRing.tex", 1.49f, 0.19f},
+  {"Textures\\Effects\\Flares\\01\\BlueDisc.tex", 1.68f, 0.08f},
+  {"Textures\\Effects\\Flares\\01\\BlueGradient.tex", 1.7f, 0.043f},
+  {"Textures\\Effects\\Flares\\01\\GreenRing.tex", 2.04f, 0.27f},
+  {"Textures\\Effects\\Flares\\01\\RainbowRing.tex", 2.35f, 0.53f},
 };
-const FlarePiece _afpYellowStarRedRing[] = {{FLARE("02\\Flare05.tex"), 0.0f, 0.2f}};
-const FlarePiece _afpYellowStarRedRingFar[] = {{FLARE("02\\Flare05.tex"), 0.0f, 1.0f / 12.0f}};
-const FlarePiece _afpWhiteGlowStarRedRing[] = {{FLARE("03\\Flare06.tex"), 0.0f, 0.2f}};
-const FlarePiece _afpWhiteGlowStar[] = {{FLARE("04\\Flare07.tex"), 0.0f, 0.2f}};
-const FlarePiece _afpWhiteStarRedRingStreaks[] = {{FLARE("05\\Flare09.tex"), 0.0f, 0.2f}};
+const FlarePiece _afpYellowStarRedRing[] = {{"Textures\\Effects\\Flares\\02\\Flare05.tex", 0.0f, 0.2f}};
+const FlarePiece _afpYellowStarRedRingFar[] = {{"Textures\\Effects\\Flares\\02\\Flare05.tex", 0.0f, 1.0f / 12.0f}};
+const FlarePiece _afpWhiteGlowStarRedRing[] = {{"Textures\\Effects\\Flares\\03\\Flare06.tex", 0.0f, 0.2f}};
+const FlarePiece _afpWhiteGlowStar[] = {{"Textures\\Effects\\Flares\\04\\Flare07.tex", 0.0f, 0.2f}};
+const FlarePiece _afpWhiteStarRedRingStreaks[] = {{"Textures\\Effects\\Flares\\05\\Flare09.tex", 0.0f, 0.2f}};
 const FlarePiece _afpWhiteStarRedReflections[] = {
-  {FLARE("06\\WhiteStarManyStreaks.tex"), 0.0f, 0.20625f},
-  {FLARE("06\\DarkRedPentagram.tex"), -0.924242f, 0.06875f},
-  {FLARE("06\\LillaPentagram.tex"), 0.287879f, 0.0296875f},
-  {FLARE("06\\MagentaPentagram.tex"), 0.439394f, 0.05f},
-  {FLARE("06\\MagentaGlow.tex"), 1.52273f, 0.009375f},
-  {FLARE("06\\DarkRedPentagram.tex"), 1.94697f, 0.06875f},
-  {FLARE("06\\MagentaGlow.tex"), 1.96212f, 0.05f},
-  {FLARE("06\\DarkRedPentagram.tex"), 1.08333f, 0.06875f},
-  {FLARE("06\\DarkRedPentagram.tex"), 1.59848f, 0.06875f},
-  {FLARE("06\\DarkRedPentagram.tex"), 1.67424f, 0.06875f},
-  {FLARE("06\\DarkRedPentagram.tex"), -0.128788f, 0.03125f},
-  {FLARE("06\\BrownPentagram.tex"), 0.030303f, 0.021875f},
+  {"Textures\\Effects\\Flares\\06\\WhiteStarManyStreaks.tex", 0.0f, 0.20625f},
+  {"Textures\\Effects\\Flares\\06\\DarkRedPentagram.tex", -0.924242f, 0.06875f},
+  {"Textures\\Effects\\Flares\\06\\LillaPentagram.tex", 0.287879f, 0.0296875f},
+  {"Textures\\Effects\\Flares\\06\\MagentaPentagram.tex", 0.439394f, 0.05f},
+  {"Textures\\Effects\\Flares\\06\\MagentaGlow.tex", 1.52273f, 0.009375f},
+  {"Textures\\Effects\\Flares\\06\\DarkRedPentagram.tex", 1.94697f, 0.06875f},
+  {"Textures\\Effects\\Flares\\06\\MagentaGlow.tex", 1.96212f, 0.05f},
+  {"Textures\\Effects\\Flares\\06\\DarkRedPentagram.tex", 1.08333f, 0.06875f},
+  {"Textures\\Effects\\Flares\\06\\DarkRedPentagram.tex", 1.59848f, 0.06875f},
+  {"Textures\\Effects\\Flares\\06\\DarkRedPentagram.tex", 1.67424f, 0.06875f},
+  {"Textures\\Effects\\Flares\\06\\DarkRedPentagram.tex", -0.128788f, 0.03125f},
+  {"Textures\\Effects\\Flares\\06\\BrownPentagram.tex", 0.030303f, 0.021875f},
 };
 const FlarePiece _afpBlueStarBlueReflections[] = {
-  {FLARE("07\\BlueStarManyStreaks.tex"), 0.0f, 0.4f},
-  {FLARE("07\\BlueGlow.tex"), -0.5f, 0.05f},
-  {FLARE("07\\BluePentagram.tex"), -0.25f, 0.03f},
-  {FLARE("07\\GreenGlow.tex"), -0.05f, 0.04f},
-  {FLARE("07\\GreenGlow.tex"), 0.3f, 0.02f},
-  {FLARE("07\\BluePentagram.tex"), 0.5f, 0.05f},
-  {FLARE("07\\DarkBluePentagram.tex"), 0.8f, 0.04f},
-  {FLARE("07\\LittleBluePentagram.tex"), 1.2f, 0.02f},
-  {FLARE("07\\MagentaPentagram.tex"), 1.13f, 0.08f},
-  {FLARE("07\\DarkBluePentagram.tex"), 1.24f, 0.03f},
-  {FLARE("07\\BlueGlow.tex"), 1.4f, 0.06f},
-  {FLARE("07\\GreenGlow.tex"), 1.5f, 0.02f},
-  {FLARE("07\\BluePentagram.tex"), 1.64f, 0.05f},
-  {FLARE("07\\LittleBluePentagram.tex"), 1.7f, 0.05f},
-  {FLARE("07\\BluePentagram.tex"), 1.8f, 0.06f},
-  {FLARE("07\\MagentaPentagram.tex"), 2.0f, 0.01f},
-  {FLARE("07\\BlueGlow.tex"), 2.0f, 0.06f},
-  {FLARE("07\\MagentaPentagram.tex"), 2.0f, 0.02f},
-  {FLARE("07\\GreenGlow.tex"), 2.1f, 0.015f},
-  {FLARE("07\\BluePentagram.tex"), 2.4f, 0.05f},
-  {FLARE("07\\DarkBluePentagram.tex"), 2.8f, 0.03f},
+  {"Textures\\Effects\\Flares\\07\\BlueStarManyStreaks.tex", 0.0f, 0.4f},
+  {"Textures\\Effects\\Flares\\07\\BlueGlow.tex", -0.5f, 0.05f},
+  {"Textures\\Effects\\Flares\\07\\BluePentagram.tex", -0.25f, 0.03f},
+  {"Textures\\Effects\\Flares\\07\\GreenGlow.tex", -0.05f, 0.04f},
+  {"Textures\\Effects\\Flares\\07\\GreenGlow.tex", 0.3f, 0.02f},
+  {"Textures\\Effects\\Flares\\07\\BluePentagram.tex", 0.5f, 0.05f},
+  {"Textures\\Effects\\Flares\\07\\DarkBluePentagram.tex", 0.8f, 0.04f},
+  {"Textures\\Effects\\Flares\\07\\LittleBluePentagram.tex", 1.2f, 0.02f},
+  {"Textures\\Effects\\Flares\\07\\MagentaPentagram.tex", 1.13f, 0.08f},
+  {"Textures\\Effects\\Flares\\07\\DarkBluePentagram.tex", 1.24f, 0.03f},
+  {"Textures\\Effects\\Flares\\07\\BlueGlow.tex", 1.4f, 0.06f},
+  {"Textures\\Effects\\Flares\\07\\GreenGlow.tex", 1.5f, 0.02f},
+  {"Textures\\Effects\\Flares\\07\\BluePentagram.tex", 1.64f, 0.05f},
+  {"Textures\\Effects\\Flares\\07\\LittleBluePentagram.tex", 1.7f, 0.05f},
+  {"Textures\\Effects\\Flares\\07\\BluePentagram.tex", 1.8f, 0.06f},
+  {"Textures\\Effects\\Flares\\07\\MagentaPentagram.tex", 2.0f, 0.01f},
+  {"Textures\\Effects\\Flares\\07\\BlueGlow.tex", 2.0f, 0.06f},
+  {"Textures\\Effects\\Flares\\07\\MagentaPentagram.tex", 2.0f, 0.02f},
+  {"Textures\\Effects\\Flares\\07\\GreenGlow.tex", 2.1f, 0.015f},
+  {"Textures\\Effects\\Flares\\07\\BluePentagram.tex", 2.4f, 0.05f},
+  {"Textures\\Effects\\Flares\\07\\DarkBluePentagram.tex", 2.8f, 0.03f},
 };
-const FlarePiece _afpProjectileStarGlow[] = {{FLARE("08\\FlarePower.tex"), 0.0f, 0.2f}};
-const FlarePiece _afpProjectileWhiteBubbleGlow[] = {{FLARE("09\\FlareWhiteBubble.tex"), 0.0f, 0.2f}};
-const FlarePiece _afpProjectileYellowBubbleGlow[] = {{FLARE("10\\FlareYellowBubble.tex"), 0.0f, 0.1f}};
-const FlarePiece _afpPVSpaceShipWindowFlare[] = {{FLARE("05\\Flare09.tex"), 0.0f, 0.1f}};
-const FlarePiece _afpCatmanFireGlow[] = {{FLARE("12\\Flare12.tex"), 0.0f, 1.0f / 12.0f}};
-const FlarePiece _afpWhiteGlowFar[] = {{FLARE("13\\Flare13.tex"), 0.0f, 0.0625f}};
-
-#undef FLARE
+const FlarePiece _afpProjectileStarGlow[] = {{"Textures\\Effects\\Flares\\08\\FlarePower.tex", 0.0f, 0.2f}};
+const FlarePiece _afpProjectileWhiteBubbleGlow[] = {
+  {"Textures\\Effects\\Flares\\09\\FlareWhiteBubble.tex", 0.0f, 0.2f},
+};
+const FlarePiece _afpProjectileYellowBubbleGlow[] = {
+  {"Textures\\Effects\\Flares\\10\\FlareYellowBubble.tex", 0.0f, 0.1f},
+};
+const FlarePiece _afpPVSpaceShipWindowFlare[] = {{"Textures\\Effects\\Flares\\05\\Flare09.tex", 0.0f, 0.1f}};
+const FlarePiece _afpCatmanFireGlow[] = {{"Textures\\Effects\\Flares\\12\\Flare12.tex", 0.0f, 1.0f / 12.0f}};
+const FlarePiece _afpWhiteGlowFar[] = {{"Textures\\Effects\\Flares\\13\\Flare13.tex", 0.0f, 0.0625f}};
 
 #define PIECES(afp) afp, ARRAYCOUNT(afp)
 
