@@ -1,9 +1,7 @@
 // The particle module's frame: its textures, its random tables, its buffers and the texture of
 // a ParticleTexture.
 
-#include "../Support/GameInstall.h"
-#include "../Support/GameSession.h"
-#include "../Support/ParticleRecorder.h"
+#include "ParticleTestSupport.h"
 
 #include <Engine/Base/FileName.h>
 #include <Felmor/Effects/Particles/Particles.h>
@@ -21,19 +19,13 @@ std::string EngineName(const char *strFile)
   return CTFileName::convertFromWin32(strFile);
 }
 
-// The particle textures as the data generator made them, laid out in the installation once.
+// The particle textures as the data generator made them.
 class ParticleFrameTest : public GameTest {
 protected:
   void SetUp(void) override
   {
     GameTest::SetUp();
-    static bool bLaidOut = false;
-    if (!bLaidOut) {
-      for (const ParticleTextureFile &ptf : _aptfParticleTextures) {
-        ASSERT_TRUE(CopyGameData(ptf.ptf_strFile, InstallDir())) << "the data generator made no " << ptf.ptf_strFile;
-      }
-      bLaidOut = true;
-    }
+    LayOutParticleTextures();
   }
   void TearDown(void) override
   {

@@ -15,10 +15,9 @@ static const FLOAT LIGHTNING_GROWTH = 2000000.0f;
 
 void Particles_Lightning(FLOAT3D vSource, FLOAT3D vTarget, FLOAT tmStart)
 {
-  Particle_PrepareTexture(&_toLightning, PBT_ADDITIVE_ALPHA);
-  Particle_SetTexturePart(512, 512, 0, 0);
+  PrepareWholeTexture(_toLightning, PBT_ADDITIVE_ALPHA);
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
-  RenderOneLightningBranch(vSource, vTarget, 0.0f, tmStart, tmNow, 1.0f, ParticleTableIndex((INDEX)(100.0f * tmStart)));
+  RenderOneLightningBranch(vSource, vTarget, 0.0f, tmStart, tmNow, 1.0f, ParticleModulo(100.0 * tmStart, PARTICLE_TABLE_SIZE));
   Particle_Flush();
 }
 
@@ -33,7 +32,7 @@ void RenderOneLightningBranch(FLOAT3D vSource, FLOAT3D vTarget, FLOAT fPath, FLO
   const FLOAT tmPassed = tmNow - tmStart;
   // whole for 0.2 s, gone at 0.4 s
   const FLOAT fFade = Clamp(1.0f - 5.0f * (tmPassed - 0.2f), 0.0f, 1.0f);
-  const COLOR col = 0xFFFFFF00UL | (UBYTE)(INDEX)(255.0f * fPower * fFade);
+  const COLOR col = ParticleGrey(255, ParticleByte(255.0f * fPower * fFade));
   const FLOAT fWidth = 2.0f * fPower;
   INDEX ctBranches = 0;
   FLOAT3D vCurrent = vSource;
@@ -46,12 +45,12 @@ void RenderOneLightningBranch(FLOAT3D vSource, FLOAT3D vTarget, FLOAT fPath, FLO
       const FLOAT3D vSide = (std::fabs(vDir(2)) <= 0.5f ? FLOAT3D(0.0f, 1.0f, 0.0f) : FLOAT3D(1.0f, 0.0f, 0.0f)) * vDir;
       const FLOAT3D vSecond = vDir * vSide;
       // the zigzag is widest at the source and straightens with each knee
-      const FLOAT3D &vZig = afStarsPositions[iRandom];
+      const FLOAT3D &vZig = ParticleStar(iRandom);
       vEnd = vCurrent + vDir * fKneeLength + vSide * (vZig(1) * 4.0f / iKnee * fKneeLength) +
              vSecond * (vZig(2) * 4.0f / iKnee * fKneeLength);
       iRandom = ParticleTableIndex(iRandom + 1);
       // the first three knees of a strong branch fork, later ones ever more rarely
-      if (fPower > 0.25f && (FLOAT)((1 - ctBranches / 3) * iKnee) * afStarsPositions[iRandom](1) < 2.0f) {
+      if (fPower > 0.25f && (FLOAT)((1 - ctBranches / 3) * iKnee) * ParticleStar(iRandom)(1) < 2.0f) {
         ctBranches++;
         const FLOAT3D vFork = (vEnd - vCurrent).SafeNormalize();
         RenderOneLightningBranch(vCurrent, vCurrent + vFork * fDistance, fPath, tmStart, tmNow, fPower / 3.0f, iRandom);
