@@ -3,8 +3,8 @@
 //
 //   ZV_Expect(ZV_CountAlive("Marker") == 2, "both markers stand");
 //
-// It may also log a property of a named entity each tick, and send an entity an event that has
-// no fields (a start or a stop of an environment, say), as level logic would.
+// It may also log a property of a named entity each tick, and send an entity an event of the game
+// (a start or a stop of an environment, say), as level logic would.
 //
 // Each expectation prints one line with the game time; the run ends with "N passed, N failed",
 // and exits with 1 when one failed though the game ended well.
@@ -22,7 +22,12 @@
 #include <Engine/World/World.h>
 
 #include <cstdio>
+#include <cstring>
+#include <cxxabi.h>
+#include <dlfcn.h>
 #include <initializer_list>
+#include <string>
+#include <typeinfo>
 
 static INDEX _ctPassed = 0;
 static INDEX _ctFailed = 0;
@@ -90,15 +95,30 @@ static void ZV_Log(const CTString &strEntity, INDEX iPropertyID)
   CPrintF("ZV t=%.2f %s 0x%X=%s\n", tmTick, strEntity.str_String, iPropertyID, strValue.str_String);
 }
 
-// Queued for the named entity, as level logic sends it; only for an event without fields.
-static void ZV_SendEvent(const CTString &strEntity, INDEX iEventCode)
+// Queued for the named entity as level logic would send it: an event class of the game (by its
+// name, "EEnvironmentStart" say) with its fields at their defaults. The host knows no game class,
+// so the event is made by its own constructor, found among the symbols of the game's library
+// (loaded with global binding); the copy the entity gets is the event's own.
+static void ZV_SendEvent(const CTString &strEntity, const CTString &strEvent)
 {
   CEntity *pen = NamedEntity(strEntity);
-  if (pen == NULL) {
-    CPrintF("ZV_SendEvent: no entity '%s'\n", strEntity.str_String);
+  const std::string strName = std::to_string(strlen(strEvent.str_String)) + strEvent.str_String;
+  typedef void (*Constructor)(void *pvThis);
+  Constructor pConstructor = (Constructor)dlsym(RTLD_DEFAULT, ("_ZN" + strName + "C1Ev").c_str());
+  // only a class derived straight from the engine's event: its type information says so
+  const abi::__si_class_type_info *pti = dynamic_cast<const abi::__si_class_type_info *>(
+    (const std::type_info *)dlsym(RTLD_DEFAULT, ("_ZTI" + strName).c_str()));
+  const BOOL bEvent = pti != NULL && strcmp(pti->__base_type->name(), typeid(CEntityEvent).name()) == 0;
+  if (pen == NULL || pConstructor == NULL || !bEvent) {
+    CPrintF("ZV_SendEvent: no entity '%s' or no event '%s'\n", strEntity.str_String, strEvent.str_String);
     return;
   }
-  pen->SendEvent(CEntityEvent(iEventCode));
+  // room for any event of the game
+  alignas(16) UBYTE aubEvent[1024];
+  pConstructor(aubEvent);
+  CEntityEvent &ee = *(CEntityEvent *)aubEvent;
+  pen->SendEvent(ee);
+  ee.~CEntityEvent();
 }
 
 void HostChecks_Declare(void)
@@ -106,7 +126,7 @@ void HostChecks_Declare(void)
   _pShell->DeclareSymbol("user void ZV_Expect(INDEX, CTString);", (void *)&ZV_Expect);
   _pShell->DeclareSymbol("user INDEX ZV_CountAlive(CTString);", (void *)&ZV_CountAlive);
   _pShell->DeclareSymbol("user void ZV_Log(CTString, INDEX);", (void *)&ZV_Log);
-  _pShell->DeclareSymbol("user void ZV_SendEvent(CTString, INDEX);", (void *)&ZV_SendEvent);
+  _pShell->DeclareSymbol("user void ZV_SendEvent(CTString, CTString);", (void *)&ZV_SendEvent);
 }
 
 int HostChecks_End(int iExit)

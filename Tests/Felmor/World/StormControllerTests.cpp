@@ -430,7 +430,7 @@ TEST(StormControllerLevelTest, AStormStrikesItsLightnings)
   strLevel += "entity StormController at 0 2 0 0 0 0 \"Name\"=Storm \"Lightning 1\"=@l1 \"Lightning 2\"=@l2 "
               "\"Lightning 3\"=@l3 \"Lightning 4\"=@l4 \"Min lightning period\"=0.4 \"Max lightning period\"=0.8\n";
   const std::string strScript =
-      "if (cmd_tmTick >= 0.48 && cmd_tmTick < 0.52) { ZV_SendEvent(\"Storm\", 4); }\n"
+      "if (cmd_tmTick >= 0.48 && cmd_tmTick < 0.52) { ZV_SendEvent(\"Storm\", \"EEnvironmentStart\"); }\n"
       "ZV_Log(\"L1\", 0x25F04); ZV_Log(\"L2\", 0x25F04); ZV_Log(\"L3\", 0x25F04); ZV_Log(\"L4\", 0x25F04);\n"
       "ZV_Log(\"WSC\", 0x25D01); ZV_Log(\"WSC\", 0x25D05); ZV_Log(\"WSC\", 0x25D03);\n"
       "if (cmd_tmTick >= 7.0) {\n"
