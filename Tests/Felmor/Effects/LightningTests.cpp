@@ -109,28 +109,13 @@ TEST_F(LightningTest, PropertiesAndComponentsAreTheTables)
 {
   CEntity *pen = Create("Lightning");
   typedef CEntityProperty P;
-  const struct {
-    INDEX n;
-    P::PropertyType eptType;
-    const char *strName;   // "" hidden
-    char chShortcut;
-  } aRows[] = {
-    {1, P::EPT_ENTITYPTR, "Target", 'T'},     {2, P::EPT_ENTITYPTR, "", 0},
-    {3, P::EPT_STRING, "Name", 'N'},          {4, P::EPT_FLOAT, "", 0},
-    {5, P::EPT_SOUNDOBJECT, "", 0},           {6, P::EPT_BOOL, "Background", 'B'},
-    {7, P::EPT_ENTITYPTR, "Light", 'L'},      {8, P::EPT_ANIMATION, "Light Animation", 'A'},
-    {9, P::EPT_INDEX, "", 0},                 {10, P::EPT_FLOAT, "Lightning power", 'P'},
-    {11, P::EPT_FLOAT, "Sound delay", 'D'},
-  };
+  ExpectPropertyTable(pen, {
+    {1, P::EPT_ENTITYPTR, "Target", 'T'}, {2, P::EPT_ENTITYPTR, "", 0}, {3, P::EPT_STRING, "Name", 'N'},
+    {4, P::EPT_FLOAT, "", 0}, {5, P::EPT_SOUNDOBJECT, "", 0}, {6, P::EPT_BOOL, "Background", 'B'},
+    {7, P::EPT_ENTITYPTR, "Light", 'L'}, {8, P::EPT_ANIMATION, "Light Animation", 'A'}, {9, P::EPT_INDEX, "", 0},
+    {10, P::EPT_FLOAT, "Lightning power", 'P'}, {11, P::EPT_FLOAT, "Sound delay", 'D'},
+  });
   CDLLEntityClass &dec = *pen->en_pecClass->ecl_pdecDLLClass;
-  ASSERT_EQ(dec.dec_ctProperties, (INDEX)ARRAYCOUNT(aRows));
-  for (INDEX i = 0; i < dec.dec_ctProperties; i++) {
-    const CEntityProperty &ep = dec.dec_aepProperties[i];
-    EXPECT_EQ(ep.ep_ulID, ID(aRows[i].n)) << "row " << i;
-    EXPECT_EQ(ep.ep_eptType, aRows[i].eptType) << aRows[i].n;
-    EXPECT_STREQ(ep.ep_strName, aRows[i].strName) << aRows[i].n;
-    EXPECT_EQ(ep.ep_chShortcut, aRows[i].chShortcut) << aRows[i].n;
-  }
   EXPECT_EQ(PropertyForID(pen, ID(1))->ep_colColor, 0x0000FFFFu);
   EXPECT_EQ(PropertyForID(pen, ID(7))->ep_colColor, 0x00FFFFFFu);
   EXPECT_STREQ(Property<CTString>(pen, ID(3)).str_String, "Lightning");

@@ -105,6 +105,19 @@ CEntityProperty *PropertyForID(CEntity *pen, ULONG ulID)
   return NULL;
 }
 
+void ExpectPropertyTable(CEntity *pen, const std::vector<PropertyRow> &aRows)
+{
+  CDLLEntityClass &dec = *pen->en_pecClass->ecl_pdecDLLClass;
+  ASSERT_EQ(dec.dec_ctProperties, (INDEX)aRows.size());
+  for (INDEX i = 0; i < dec.dec_ctProperties; i++) {
+    const CEntityProperty &ep = dec.dec_aepProperties[i];
+    EXPECT_EQ(ep.ep_ulID, ((ULONG)dec.dec_iID << 8) + aRows[i].n) << "row " << i;
+    EXPECT_EQ(ep.ep_eptType, aRows[i].eptType) << aRows[i].n;
+    EXPECT_EQ(ep.ep_strName, aRows[i].strName) << aRows[i].n;
+    EXPECT_EQ(ep.ep_chShortcut, aRows[i].chShortcut) << aRows[i].n;
+  }
+}
+
 std::vector<BOOL> TargetAnswers(CEntity *pen, SLONG slPropertyOffset, CEntity *penOther, const char *strClass)
 {
   // ids outside the game's range, as the probe's

@@ -43,6 +43,16 @@ void SafeSessionProperties(UBYTE *pubBlock);      // the 2048-byte block a safe 
 // The property of that id of the entity's class or one of its bases; NULL when none has it.
 CEntityProperty *PropertyForID(CEntity *pen, ULONG ulID);
 
+// One row of a class's property table as a test expects it; its id is (class id << 8) + n.
+struct PropertyRow {
+  INDEX n;
+  CEntityProperty::PropertyType eptType;
+  std::string strName;   // "" hidden
+  char chShortcut;       // 0 none
+};
+// The class's own property table holds exactly these rows, in this order.
+void ExpectPropertyTable(CEntity *pen, const std::vector<PropertyRow> &aRows);
+
 // What pen's IsTargetValid answers for the property at slPropertyOffset when the target is of
 // exactly the class named strClass, of a class derived from it, of penOther's own class, and
 // NULL, in that order. penOther stands for the first two: test-only class records of those

@@ -233,37 +233,25 @@ TEST_F(LightTest, PropertiesAndComponentsAreTheTables)
 {
   CEntity *pen = Create("Light");
   typedef CEntityProperty P;
-  const struct {
-    INDEX n;
-    P::PropertyType eptType;
-    const char *strName;   // "" hidden
-    char chShortcut;
-    ULONG ulFlags;
-  } aRows[] = {
-    {1, P::EPT_RANGE, "Fall-off", 'F', 1},           {2, P::EPT_COLOR, "Color", 'C', 0},
-    {4, P::EPT_RANGE, "Hot-spot", 'H', 1},           {7, P::EPT_ILLUMINATIONTYPE, "Polygon illumination", 'I', 0},
-    {8, P::EPT_ENUM, "Type", 'Y', 0},                {9, P::EPT_COLOR, "Directional ambient", 'E', 0},
-    {10, P::EPT_STRING, "", 0, 0},                   {11, P::EPT_STRING, "Name", 'N', 0},
-    {12, P::EPT_BOOL, "Dark light", 'A', 0},         {13, P::EPT_FLOAT, "Clip near", 0, 0},
-    {14, P::EPT_FLOAT, "Clip far", 0, 0},            {15, P::EPT_BOOL, "Substract sector ambient", 'S', 0},
-    {16, P::EPT_BOOL, "Render as small", 'R', 0},    {17, P::EPT_ENUM, "Lens flare", 'L', 0},
-    {18, P::EPT_BOOL, "Background", 'B', 0},         {19, P::EPT_BOOL, "Lens flare only", 'O', 0},
-    {20, P::EPT_FILENAME, "Light animation file", 0, 0}, {21, P::EPT_ANIMATION, "Light animation", 0, 0},
-    {22, P::EPT_ANIMOBJECT, "", 0, 0},               {24, P::EPT_BOOL, "Targetable", 0, 0},
-    {25, P::EPT_FLOAT, "Light animation offset", 0, 0}, {26, P::EPT_BOOL, "Dynamic", 0, 0},
-    {27, P::EPT_BOOL, "Diffusion", 'D', 0},          {30, P::EPT_FILENAME, "Ambient light animation file", 0, 0},
-    {31, P::EPT_ANIMATION, "Ambient light animation", 0, 0}, {32, P::EPT_ANIMOBJECT, "", 0, 0},
-  };
-  CDLLEntityClass &dec = *pen->en_pecClass->ecl_pdecDLLClass;
-  ASSERT_EQ(dec.dec_ctProperties, (INDEX)ARRAYCOUNT(aRows));
-  for (INDEX i = 0; i < dec.dec_ctProperties; i++) {
-    const CEntityProperty &ep = dec.dec_aepProperties[i];
-    EXPECT_EQ(ep.ep_ulID, ID(aRows[i].n)) << "row " << i;
-    EXPECT_EQ(ep.ep_eptType, aRows[i].eptType) << aRows[i].n;
-    EXPECT_STREQ(ep.ep_strName, aRows[i].strName) << aRows[i].n;
-    EXPECT_EQ(ep.ep_chShortcut, aRows[i].chShortcut) << aRows[i].n;
-    EXPECT_EQ(ep.ep_ulFlags, aRows[i].ulFlags) << aRows[i].n;
+  ExpectPropertyTable(pen, {
+    {1, P::EPT_RANGE, "Fall-off", 'F'}, {2, P::EPT_COLOR, "Color", 'C'}, {4, P::EPT_RANGE, "Hot-spot", 'H'},
+    {7, P::EPT_ILLUMINATIONTYPE, "Polygon illumination", 'I'}, {8, P::EPT_ENUM, "Type", 'Y'},
+    {9, P::EPT_COLOR, "Directional ambient", 'E'}, {10, P::EPT_STRING, "", 0}, {11, P::EPT_STRING, "Name", 'N'},
+    {12, P::EPT_BOOL, "Dark light", 'A'}, {13, P::EPT_FLOAT, "Clip near", 0}, {14, P::EPT_FLOAT, "Clip far", 0},
+    {15, P::EPT_BOOL, "Substract sector ambient", 'S'}, {16, P::EPT_BOOL, "Render as small", 'R'},
+    {17, P::EPT_ENUM, "Lens flare", 'L'}, {18, P::EPT_BOOL, "Background", 'B'},
+    {19, P::EPT_BOOL, "Lens flare only", 'O'}, {20, P::EPT_FILENAME, "Light animation file", 0},
+    {21, P::EPT_ANIMATION, "Light animation", 0}, {22, P::EPT_ANIMOBJECT, "", 0},
+    {24, P::EPT_BOOL, "Targetable", 0}, {25, P::EPT_FLOAT, "Light animation offset", 0},
+    {26, P::EPT_BOOL, "Dynamic", 0}, {27, P::EPT_BOOL, "Diffusion", 'D'},
+    {30, P::EPT_FILENAME, "Ambient light animation file", 0},
+    {31, P::EPT_ANIMATION, "Ambient light animation", 0}, {32, P::EPT_ANIMOBJECT, "", 0},
+  });
+  // the radii carry the property flag 1
+  for (INDEX n : {1, 2, 4}) {
+    EXPECT_EQ(PropertyForID(pen, ID(n))->ep_ulFlags, n == 2 ? 0u : 1u) << n;
   }
+  CDLLEntityClass &dec = *pen->en_pecClass->ecl_pdecDLLClass;
   EXPECT_EQ(PropertyForID(pen, ID(8))->ep_pepetEnumType, &LightType_enum);
   EXPECT_EQ(PropertyForID(pen, ID(17))->ep_pepetEnumType, &LensFlareType_enum);
   EXPECT_STREQ(LightType_enum.NameForValue(LT_STRONG_POINT_LIGHT), "Strong point light");

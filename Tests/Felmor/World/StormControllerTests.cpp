@@ -110,19 +110,14 @@ TEST_F(StormControllerTest, PropertiesAndComponentsAreTheTables)
 {
   CEntity *pen = Create("StormController");
   typedef CEntityProperty P;
-  struct Row {
-    INDEX n;
-    P::PropertyType eptType;
-    std::string strName;
-    char chShortcut;
-  };
-  std::vector<Row> aRows = {{1, P::EPT_ENTITYPTR, "", 0}, {2, P::EPT_STRING, "Name", 'N'}, {3, P::EPT_FLOAT, "", 0},
-                            {4, P::EPT_BOOL, "", 0},      {5, P::EPT_FLOAT, "", 0}};
+  std::vector<PropertyRow> aRows = {{1, P::EPT_ENTITYPTR, "", 0}, {2, P::EPT_STRING, "Name", 'N'}, {3, P::EPT_FLOAT, "", 0},
+                                    {4, P::EPT_BOOL, "", 0},      {5, P::EPT_FLOAT, "", 0}};
   const char *strShortcuts = "TYUIOP";
   for (INDEX i = 1; i <= 20; i++) {
     aRows.push_back({9 + i, P::EPT_ENTITYPTR, "Lightning " + std::to_string(i), i <= 6 ? strShortcuts[i - 1] : (char)0});
+    EXPECT_EQ(PropertyForID(pen, ID(9 + i))->ep_colColor, 0xFF00FFFFu) << i;
   }
-  const std::vector<Row> aTimes = {
+  const std::vector<PropertyRow> aTimes = {
     {40, P::EPT_FLOAT, "Storm appear time", 0},   {41, P::EPT_FLOAT, "Storm disappear time", 0},
     {42, P::EPT_FLOAT, "First lightning delay", 0}, {43, P::EPT_FLOAT, "Max lightning period", 0},
     {44, P::EPT_FLOAT, "Min lightning period", 0}, {45, P::EPT_FLOAT, "Max storm power time", 0},
@@ -130,19 +125,8 @@ TEST_F(StormControllerTest, PropertiesAndComponentsAreTheTables)
     {52, P::EPT_COLOR, "Color shade start", 'S'},  {53, P::EPT_COLOR, "Color shade stop", 0},
   };
   aRows.insert(aRows.end(), aTimes.begin(), aTimes.end());
+  ExpectPropertyTable(pen, aRows);
   CDLLEntityClass &dec = *pen->en_pecClass->ecl_pdecDLLClass;
-  ASSERT_EQ(dec.dec_ctProperties, 35);
-  ASSERT_EQ(aRows.size(), 35u);
-  for (INDEX i = 0; i < dec.dec_ctProperties; i++) {
-    const CEntityProperty &ep = dec.dec_aepProperties[i];
-    EXPECT_EQ(ep.ep_ulID, ID(aRows[i].n)) << "row " << i;
-    EXPECT_EQ(ep.ep_eptType, aRows[i].eptType) << aRows[i].n;
-    EXPECT_EQ(ep.ep_strName, aRows[i].strName) << aRows[i].n;
-    EXPECT_EQ(ep.ep_chShortcut, aRows[i].chShortcut) << aRows[i].n;
-    if (aRows[i].n >= 10 && aRows[i].n <= 29) {
-      EXPECT_EQ(ep.ep_colColor, 0xFF00FFFFu) << aRows[i].n;
-    }
-  }
   const struct {
     INDEX n;
     FLOAT f;
