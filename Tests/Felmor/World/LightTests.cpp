@@ -215,6 +215,11 @@ TEST_F(LightTest, AMissingFlareTextureFailsTheLightClass)
 {
   const std::string strFile = InstallDir() + "Textures/Effects/Flares/13/Flare13.tex";
   ASSERT_EQ(rename(strFile.c_str(), (strFile + ".kept").c_str()), 0);
+  // built by hand, the types before it are released too
+  EXPECT_NE(streamtest::Thrown([] { InitLensFlares(); }).find("Textures/Effects/Flares/13/Flare13.tex"), std::string::npos);
+  EXPECT_FALSE(_bLensFlaresLoaded);
+  EXPECT_EQ(_lftStandard.lft_alfeElements.Count(), 0);
+  EXPECT_EQ(_lftCatmanFireGlow.lft_alfeElements.Count(), 0);
   const std::string strError = streamtest::Thrown([&] {
     m_wo.CreateEntity_t(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)), CTString("Classes/Light.ecl"));
   });
