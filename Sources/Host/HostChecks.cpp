@@ -3,6 +3,9 @@
 //
 //   ZV_Expect(ZV_CountAlive("Marker") == 2, "both markers stand");
 //
+// It may also log a property of a named entity each tick, and send an entity an event of the game
+// (a start or a stop of an environment, say), as level logic would.
+//
 // Each expectation prints one line with the game time; the run ends with "N passed, N failed",
 // and exits with 1 when one failed though the game ended well.
 
@@ -12,11 +15,19 @@
 #include <Engine/Base/CTString.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Entities/EntityEvent.h>
+#include <Engine/Entities/EntityProperties.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/World/World.h>
 
 #include <cstdio>
+#include <cstring>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <initializer_list>
+#include <string>
+#include <typeinfo>
 
 static INDEX _ctPassed = 0;
 static INDEX _ctFailed = 0;
@@ -43,10 +54,79 @@ static INDEX ZV_CountAlive(const CTString &strClass)
   return ct;
 }
 
+// The first live entity of the game's world with that name, or NULL.
+static CEntity *NamedEntity(const CTString &strName)
+{
+  if (_pNetwork == NULL) {
+    return NULL;
+  }
+  CDynamicContainer<CEntity> &cen = _pNetwork->nl_wldGame.wo_cenEntities;
+  for (INDEX i = 0; i < cen.Count(); i++) {
+    CEntity &en = cen[i];
+    if (!(en.en_ulFlags & ENF_DELETED) && en.GetName() == strName) {
+      return &en;
+    }
+  }
+  return NULL;
+}
+
+// "ZV t=<tick> <name> 0x<id>=<value>" for a FLOAT, INDEX, BOOL or COLOR property of the class
+// chain of the named entity; "none" when there is no such entity or property.
+static void ZV_Log(const CTString &strEntity, INDEX iPropertyID)
+{
+  const FLOAT tmTick = _pNetwork != NULL ? _pNetwork->nl_psesState->sst_tmLastProcessedTick : 0.0f;
+  CEntity *pen = NamedEntity(strEntity);
+  CTString strValue = "none";
+  for (CEntityProperty::PropertyType ept : {CEntityProperty::EPT_FLOAT, CEntityProperty::EPT_INDEX,
+                                            CEntityProperty::EPT_BOOL, CEntityProperty::EPT_COLOR}) {
+    CEntityProperty *pep = pen != NULL ? pen->PropertyForTypeAndID(ept, (ULONG)iPropertyID) : NULL;
+    if (pep == NULL) {
+      continue;
+    }
+    const UBYTE *pub = (const UBYTE *)pen + pep->ep_slOffset;
+    if (ept == CEntityProperty::EPT_FLOAT) {
+      strValue.PrintF("%g", *(const FLOAT *)pub);
+    } else if (ept == CEntityProperty::EPT_COLOR) {
+      strValue.PrintF("0x%08X", *(const ULONG *)pub);
+    } else {
+      strValue.PrintF("%d", *(const INDEX *)pub);
+    }
+  }
+  CPrintF("ZV t=%.2f %s 0x%X=%s\n", tmTick, strEntity.str_String, iPropertyID, strValue.str_String);
+}
+
+// Queued for the named entity as level logic would send it: an event class of the game (by its
+// name, "EEnvironmentStart" say) with its fields at their defaults. The host knows no game class,
+// so the event is made by its own constructor, found among the symbols of the game's library
+// (loaded with global binding); the copy the entity gets is the event's own.
+static void ZV_SendEvent(const CTString &strEntity, const CTString &strEvent)
+{
+  CEntity *pen = NamedEntity(strEntity);
+  const std::string strName = std::to_string(strlen(strEvent.str_String)) + strEvent.str_String;
+  typedef void (*Constructor)(void *pvThis);
+  Constructor pConstructor = (Constructor)dlsym(RTLD_DEFAULT, ("_ZN" + strName + "C1Ev").c_str());
+  // only a class derived straight from the engine's event: its type information says so
+  const abi::__si_class_type_info *pti = dynamic_cast<const abi::__si_class_type_info *>(
+    (const std::type_info *)dlsym(RTLD_DEFAULT, ("_ZTI" + strName).c_str()));
+  const BOOL bEvent = pti != NULL && strcmp(pti->__base_type->name(), typeid(CEntityEvent).name()) == 0;
+  if (pen == NULL || pConstructor == NULL || !bEvent) {
+    CPrintF("ZV_SendEvent: no entity '%s' or no event '%s'\n", strEntity.str_String, strEvent.str_String);
+    return;
+  }
+  // room for any event of the game
+  alignas(16) UBYTE aubEvent[1024];
+  pConstructor(aubEvent);
+  CEntityEvent &ee = *(CEntityEvent *)aubEvent;
+  pen->SendEvent(ee);
+  ee.~CEntityEvent();
+}
+
 void HostChecks_Declare(void)
 {
   _pShell->DeclareSymbol("user void ZV_Expect(INDEX, CTString);", (void *)&ZV_Expect);
   _pShell->DeclareSymbol("user INDEX ZV_CountAlive(CTString);", (void *)&ZV_CountAlive);
+  _pShell->DeclareSymbol("user void ZV_Log(CTString, INDEX);", (void *)&ZV_Log);
+  _pShell->DeclareSymbol("user void ZV_SendEvent(CTString, CTString);", (void *)&ZV_SendEvent);
 }
 
 int HostChecks_End(int iExit)

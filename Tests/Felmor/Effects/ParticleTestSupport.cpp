@@ -1,5 +1,7 @@
 #include "ParticleTestSupport.h"
 
+#include "../Support/GameInstall.h"
+
 #include <Engine/Base/FileName.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Entities/EntityClass.h>
@@ -7,7 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 namespace felmortest {
 
@@ -18,12 +19,7 @@ void LayOutParticleTextures(void)
     return;
   }
   for (const ParticleTextureFile &ptf : _aptfParticleTextures) {
-    const std::string strName = CTFileName::convertFromWin32(ptf.ptf_strFile);
-    std::filesystem::create_directories(std::filesystem::path(InstallDir() + strName).parent_path());
-    std::error_code ec;
-    std::filesystem::copy_file(ZE_GAME_DATA "/" + strName, InstallDir() + strName,
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    ASSERT_FALSE(ec) << "the data generator made no " << strName;
+    ASSERT_TRUE(CopyGameData(ptf.ptf_strFile, InstallDir())) << "the data generator made no " << ptf.ptf_strFile;
   }
   bLaidOut = true;
 }

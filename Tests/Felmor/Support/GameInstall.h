@@ -4,6 +4,7 @@
 // engine's loader then share the one library, and the hosts of a test program share one file.
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace felmortest {
@@ -15,6 +16,22 @@ inline bool LayOutGame(const std::string &strDir)
                                  strDir + "Bin/libFelmor.so' && cp '" ZE_GAME_DIR "/Classes/'*.ecl '" + strDir +
                                  "Classes/'";
   return system(strCommand.c_str()) == 0;
+}
+
+// A file or a folder as the data generator made it (named with "\\" or "/"), copied to the same
+// name below strDir (ending with '/'); FALSE when the generator made no such file.
+inline bool CopyGameData(const std::string &strFile, const std::string &strDir)
+{
+  std::string strName = strFile;
+  for (char &ch : strName) {
+    ch = ch == '\\' ? '/' : ch;
+  }
+  const std::filesystem::path pathFrom(ZE_GAME_DATA "/" + strName), pathTo(strDir + strName);
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::is_directory(pathFrom) ? pathTo : pathTo.parent_path(), ec);
+  std::filesystem::copy(pathFrom, pathTo,
+                        std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive, ec);
+  return !ec && std::filesystem::exists(pathFrom);
 }
 
 }  // namespace felmortest

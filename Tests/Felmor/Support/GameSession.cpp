@@ -115,6 +115,19 @@ CEntityProperty *PropertyForID(CEntity *pen, ULONG ulID)
   return NULL;
 }
 
+void ExpectPropertyTable(CEntity *pen, const std::vector<PropertyRow> &aRows)
+{
+  CDLLEntityClass &dec = *pen->en_pecClass->ecl_pdecDLLClass;
+  ASSERT_EQ(dec.dec_ctProperties, (INDEX)aRows.size());
+  for (INDEX i = 0; i < dec.dec_ctProperties; i++) {
+    const CEntityProperty &ep = dec.dec_aepProperties[i];
+    EXPECT_EQ(ep.ep_ulID, ((ULONG)dec.dec_iID << 8) + aRows[i].n) << "row " << i;
+    EXPECT_EQ(ep.ep_eptType, aRows[i].eptType) << aRows[i].n;
+    EXPECT_EQ(ep.ep_strName, aRows[i].strName) << aRows[i].n;
+    EXPECT_EQ(ep.ep_chShortcut, aRows[i].chShortcut) << aRows[i].n;
+  }
+}
+
 std::vector<BOOL> TargetAnswers(CEntity *pen, SLONG slPropertyOffset, CEntity *penOther, const char *strClass)
 {
   // ids outside the game's range, as the probe's
@@ -251,6 +264,20 @@ void GameTest::PlacePlayer(INDEX iSlot, CEntity *penPlayer)
 void GameTest::Send(CEntity *pen, const CEntityEvent &ee)
 {
   pen->SendEvent(ee);
+}
+
+CEntity *GameTest::StartController(void)
+{
+  WriteEditorModel("Models\\Editor\\Axis.mdl");
+  WriteTexture("Models\\Editor\\Vector.tex");
+  WriteEditorModel("Models\\Editor\\WorldSettingsController.mdl");
+  WriteTexture("Models\\Editor\\WorldSettingsController.tex");
+  CEntity *penController = Create("WorldSettingsController");
+  penController->Initialize(EVoid());
+  CEntity *penViewer = Create("BackgroundViewer");
+  Property<CEntityPointer>(penViewer, 0xD302) = penController;   // "World settings controller"
+  penViewer->Initialize(EVoid());
+  return penController;
 }
 
 std::string GameTest::Console(void)

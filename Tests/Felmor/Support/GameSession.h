@@ -44,6 +44,16 @@ void LayOutGameData(void);                        // the data generator's files 
 // The property of that id of the entity's class or one of its bases; NULL when none has it.
 CEntityProperty *PropertyForID(CEntity *pen, ULONG ulID);
 
+// One row of a class's property table as a test expects it; its id is (class id << 8) + n.
+struct PropertyRow {
+  INDEX n;
+  CEntityProperty::PropertyType eptType;
+  std::string strName;   // "" hidden
+  char chShortcut;       // 0 none
+};
+// The class's own property table holds exactly these rows, in this order.
+void ExpectPropertyTable(CEntity *pen, const std::vector<PropertyRow> &aRows);
+
 // What pen's IsTargetValid answers for the property at slPropertyOffset when the target is of
 // exactly the class named strClass, of a class derived from it, of penOther's own class, and
 // NULL, in that order. penOther stands for the first two: test-only class records of those
@@ -118,6 +128,9 @@ protected:
   // The slots are emptied before and after each test.
   void PlacePlayer(INDEX iSlot, CEntity *penPlayer);
   void Send(CEntity *pen, const CEntityEvent &ee); // queued; delivered in the next tick
+  // A started world settings controller that a started background viewer names, the viewer the
+  // world's: the one GetWSC finds. Their editor models are written first.
+  CEntity *StartController(void);
   std::string Console(void);                      // what the console printed since the last call
 
   // A property by its id, as the member type it has; fails the test when the class has none.

@@ -11,6 +11,7 @@
 //               beams, flows and bullet hits, bursts and energy; with what they share (here)
 //   Items.cpp   the sparkle of pick-up items and particle holders
 //   Shells.cpp  the player's ejected shells, bubbles and smoke puffs, drawn from its ring
+//   Lightning.cpp  the lightning's branching bolt
 //
 // A drawer runs only inside an entity's RenderParticles, between InitParticles and
 // CloseParticles, and ends every batch it opens with Particle_Flush.
@@ -439,3 +440,15 @@ void Particles_EmptyShells(CEntity *penPlayer, const ShellLaunchData *asldData);
 // The unit directions across vY: X from the world's X axis where vY is steep (|y| > 0.5), else
 // from its Y axis, and Z across both.
 void MakeBaseFromVector(const FLOAT3D &vY, FLOAT3D &vX, FLOAT3D &vZ);
+
+// ---------------------------------------------------------------------------------------------
+// Lightning (Lightning.cpp)
+
+// A bolt from the source to the target, struck at tmStart: it grows from the source at
+// 2,000,000 units a second, zigzags less with each knee, branches while strong enough, shows in
+// full for 0.2 s and fades out by 0.4 s.
+void Particles_Lightning(FLOAT3D vSource, FLOAT3D vTarget, FLOAT tmStart);
+// One branch of it, of that power, whose zigzag starts at table entry iRandom; fPath is the
+// length drawn on the way to it. Nothing for a source at its target; at most 64 knees.
+void RenderOneLightningBranch(FLOAT3D vSource, FLOAT3D vTarget, FLOAT fPath, FLOAT tmStart, FLOAT tmNow,
+                              FLOAT fPower, INDEX iRandom);

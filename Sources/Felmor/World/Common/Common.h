@@ -17,6 +17,7 @@
 //                      attachments; an error is reported with the file and line it was found at
 //   WorldBase.h        the lightning's colour animation and the sectors' fixed forces, which
 //                      the world base's source defines
+//   LensFlares.cpp     the sixteen lens-flare types light sources point to
 
 #include <Felmor/World/Common/Flags.h>
 #include <Felmor/World/Common/Properties.h>
@@ -25,6 +26,7 @@
 #include <Engine/Base/FileName.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Math/Placement.h>
+#include <Engine/Rendering/LensFlareType.h>
 #include <Felmor/World/Global.h>
 
 class CModelObject;
@@ -138,3 +140,28 @@ DECL_DLL BOOL SetPlayerAppearance_internal(CModelObject *pmo, const CTFileName &
 // when a file was applied. Without a character the default is read, FALSE is returned, and a
 // broken default ends the program.
 DECL_DLL BOOL SetPlayerAppearance(CModelObject *pmo, CPlayerCharacter *ppc, CTString &strName, BOOL bPreview);
+
+/*------------------------------------------------------------------------------- LensFlares */
+
+// Built by the light class when it loads, released when it goes; a light source or a projectile's
+// light points to one of them.
+DECL_DLL extern CLensFlareType _lftStandard;
+DECL_DLL extern CLensFlareType _lftStandardReflections;
+DECL_DLL extern CLensFlareType _lftYellowStarRedRing;
+DECL_DLL extern CLensFlareType _lftYellowStarRedRingFar;
+DECL_DLL extern CLensFlareType _lftWhiteGlowStarRedRing;
+DECL_DLL extern CLensFlareType _lftWhiteGlowStar;
+DECL_DLL extern CLensFlareType _lftWhiteGlowStarNG;          // _lftWhiteGlowStar without glare
+DECL_DLL extern CLensFlareType _lftWhiteStarRedRingStreaks;
+DECL_DLL extern CLensFlareType _lftWhiteStarRedReflections;
+DECL_DLL extern CLensFlareType _lftBlueStarBlueReflections;
+DECL_DLL extern CLensFlareType _lftProjectileStarGlow;
+DECL_DLL extern CLensFlareType _lftProjectileWhiteBubbleGlow;
+DECL_DLL extern CLensFlareType _lftProjectileYellowBubbleGlow;
+DECL_DLL extern CLensFlareType _lftPVSpaceShipWindowFlare;
+DECL_DLL extern CLensFlareType _lftCatmanFireGlow;
+DECL_DLL extern CLensFlareType _lftWhiteGlowFar;
+DECL_DLL extern BOOL _bLensFlaresLoaded;                      // TRUE once the types are built
+
+DECL_DLL void InitLensFlares(void);   // builds every type once; throws a texture's error, leaving none built
+DECL_DLL void CloseLensFlares(void);  // every type without pieces, their textures released
