@@ -116,6 +116,46 @@ static void BakeOrDefer(CTerrain &tr, CTerrainTile &tt)
   tr.te_ulFlags |= TR_TOPMAP_CHANGED;
 }
 
+// A level-0 slot is the largest (the tile's full grid and every layer's share), and the
+// first tile that fills a new one takes a page fault for each page of it, which on a loaded
+// machine costs milliseconds. When more tiles are within a level and three quarters of the
+// viewer than the level-0 pool has slots, one more slot is made ahead, in the frames that
+// rebuild and bake nothing: one of its arrays allocated a frame, then their storage touched a
+// few pages a frame, so that the frame in which a tile reaches level 0 finds its memory ready
+// (a tile that takes the slot earlier fills the rest itself). Tiles farther away never count,
+// so the pool holds no more slots than the tiles that come that near at once.
+static const FLOAT SPARE_LEAD = 0.75f;          // of a level, beyond level 0
+static const SLONG SPARE_BYTES_A_FRAME = 4 * 4096;
+
+static void PrepareLevel0Slot(CTerrain &tr)
+{
+  CArrayHolder &ah = tr.te_aahArrayHolders[0];
+  if (TileArrays *pta = ah.GetSpareArrays()) {
+    // a free slot holds no layers: they are pushed for the allocation and taken off again
+    pta->ta_atlyLayers.Push(tr.te_atlLayers.Count());
+    const INDEX ctAllocated = CTerrainTile::ReserveTileArrays(*pta, 0, TRUE);
+    pta->Empty();
+    if (ctAllocated == 0) {
+      if (pta->Touch(ah.ah_slSpareTouched, SPARE_BYTES_A_FRAME) <= ah.ah_slSpareTouched + SPARE_BYTES_A_FRAME) {
+        ah.ah_iSpare = -1;
+      }
+      ah.ah_slSpareTouched += SPARE_BYTES_A_FRAME;
+    }
+    return;
+  }
+  if (tr.te_iMaxTileLod == 0) {
+    return;
+  }
+  INDEX ctNear = 0;
+  for (INDEX iTile = 0; iTile < tr.te_ctTiles; iTile++) {
+    const CTerrainTile &tt = tr.te_atiTiles[iTile];
+    ctNear += tt.tt_iRequestedLod == 0 || (tt.tt_iRequestedLod == 1 && tt.tt_fLodLerpFactor < SPARE_LEAD);
+  }
+  if (ctNear > ah.ah_ataArrays.Count()) {
+    ah.AddSpareArrays();
+  }
+}
+
 // All levels are decided before any tile is rebuilt, so every border is stitched to the level
 // its neighbour takes in the same pass. Top maps left from earlier frames are baked first.
 void CTerrain::ReGenerate(void)
@@ -143,6 +183,9 @@ void CTerrain::ReGenerate(void)
     }
   }
   te_aiRegenQueue.PopAll();
+  if (ctQueued == 0 && !_bTopMapBaked) {
+    PrepareLevel0Slot(*this);
+  }
 }
 
 /*----------------------------------------------------------------- level of detail */
@@ -281,17 +324,20 @@ INDEX CTerrainTile::ChangeTileArrays(INDEX iLod)
 }
 
 // A slot that has never held a tile gets at once the storage its arrays grow to when a tile of
-// its level fills them: grown step by step, each array would pass through every smaller size,
-// and a fresh slot would touch several times the memory it keeps in the end. What a finer
-// neighbour's border vertices or a layer's share need beyond that grows by steps as before.
-void CTerrainTile::ReserveTileArrays(TileArrays &ta, INDEX iLod)
+// its level fills them, a layer's triangles as many as the tile's: grown step by step, each
+// array would pass through every smaller size, and a fresh slot would touch several times the
+// memory it keeps in the end. What a finer neighbour's border vertices need beyond that grows
+// by steps as before.
+INDEX CTerrainTile::ReserveTileArrays(TileArrays &ta, INDEX iLod, BOOL bOneArray)
 {
   const INDEX ctQuads = _ptrTerrain->te_ctQuadsPerTileRow >> iLod;
   const INDEX ctVertices = (ctQuads + 1) * (ctQuads + 1);
   const INDEX ctIndices = ctQuads * ctQuads * 6;
-  auto Reserve = [](auto &aArray, INDEX ct) {
-    if (aArray.sa_ctElements == 0) {
+  INDEX ctAllocated = 0;
+  auto Reserve = [&](auto &aArray, INDEX ct) {
+    if (aArray.sa_ctElements == 0 && !(bOneArray && ctAllocated > 0)) {
       aArray.New((ct + aArray.ssa_ctStep - 1) / aArray.ssa_ctStep * aArray.ssa_ctStep);
+      ctAllocated++;
     }
   };
   Reserve(ta.ta_avVertices, ctVertices);
@@ -299,15 +345,22 @@ void CTerrainTile::ReserveTileArrays(TileArrays &ta, INDEX iLod)
   Reserve(ta.ta_aiIndices, ctIndices);
   if (iLod > 0) {
     Reserve(ta.ta_auvTexCoords, ctVertices);
-    return;
+    return ctAllocated;
   }
   Reserve(ta.ta_auvDetailTC, ctVertices);
   for (INDEX iLayer = 0; iLayer < ta.ta_atlyLayers.Count(); iLayer++) {
+    TileLayer &tly = ta.ta_atlyLayers[iLayer];
+    Reserve(tly.tly_aiIndices, ctIndices);
+    Reserve(tly.tly_acolColors, ctVertices);
     if (_ptrTerrain->te_atlLayers[iLayer].tl_ltType == LT_NORMAL) {
-      Reserve(ta.ta_atlyLayers[iLayer].tly_acolColors, ctVertices);
-      Reserve(ta.ta_atlyLayers[iLayer].tly_auvTexCoords, ctVertices);
+      Reserve(tly.tly_auvTexCoords, ctVertices);
+    } else {
+      // four vertices of its own a quad
+      Reserve(tly.tly_avVertices, ctQuads * ctQuads * 4);
+      Reserve(tly.tly_auvTexCoords, ctQuads * ctQuads * 4);
     }
   }
+  return ctAllocated;
 }
 
 void CTerrainTile::ReleaseTileArrays(void)

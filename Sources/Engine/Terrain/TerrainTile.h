@@ -59,7 +59,8 @@ public:
 
   // the pooled arrays
   INDEX ChangeTileArrays(INDEX iLod);      // a slot of that level, emptied; returns the level
-  void ReserveTileArrays(TileArrays &ta, INDEX iLod); // a never-used slot's storage, at once
+  // a never-used slot's storage at once, or its next array only; returns the arrays allocated
+  static INDEX ReserveTileArrays(TileArrays &ta, INDEX iLod, BOOL bOneArray = FALSE);
   void ReleaseTileArrays(void);            // slot back to its pool
   void EmptyTileArrays(void);              // nothing used, memory kept
   TileArrays &GetArrays(void);             // the slot held
