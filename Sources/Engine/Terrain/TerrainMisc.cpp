@@ -5,6 +5,7 @@
 #include <Engine/Graphics/Mipmaps.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Math/Functions.h>
+#include <Engine/Templates/StaticArray.h>
 #include <Engine/Terrain/Terrain.h>
 
 #include <algorithm>
@@ -77,6 +78,10 @@ void FreeSharedTopMapMemory(CTextureData *ptdTopMap, INDEX iTile)
 namespace {
 
 const INDEX TOPMAP_DITHER = 4;        // ordered dither of the chain before the upload
+
+// The column tables of a normal layer's bake, grown to the widest and kept: freed after each
+// bake, their pages would go back to the system and come again as a page fault each.
+CStaticArray<INDEX> _aiBakeColumns;
 const UBYTE MIN_TILE_ALPHA = 128;     // atlas texels at or below it are holes of the tile
 
 // Where a top map lies on the height map and how its texels step over it.
@@ -151,7 +156,11 @@ void BakeNormalLayer(const CTerrain &tr, const CTerrainLayer &tl, const TopMapAr
   // rows (the mask's top and bottom, 128 x mask) and its edge, in the alpha's place, are
   // worked out once for them, and each row only blends along z. The texels of a row are laid
   // out in the order the columns read them.
-  INDEX *aiColumns = (INDEX *)AllocMemory(pixWidth * 7 * sizeof(INDEX));
+  if (_aiBakeColumns.Count() < pixWidth * 7) {
+    _aiBakeColumns.Clear();
+    _aiBakeColumns.New(pixWidth * 7);
+  }
+  INDEX *aiColumns = &_aiBakeColumns[0];
   INDEX *aiX0 = aiColumns, *aiFracX = aiColumns + pixWidth, *aiTexColumn = aiColumns + 2 * pixWidth;
   SLONG *aslTop = (SLONG *)(aiColumns + 3 * pixWidth), *aslBottom = (SLONG *)(aiColumns + 4 * pixWidth);
   ULONG *aulTexels = (ULONG *)(aiColumns + 5 * pixWidth), *aulEdges = (ULONG *)(aiColumns + 6 * pixWidth);
@@ -217,7 +226,6 @@ void BakeNormalLayer(const CTerrain &tr, const CTerrainLayer &tl, const TopMapAr
       pulDst[i] = aulEdges[i] | Blend(0) | Blend(1) << 8 | Blend(2) << 16;
     }
   }
-  FreeMemory(aiColumns);
 }
 
 // A tile layer: each quad whose code places a tile gets that atlas tile copied onto its square

@@ -10,6 +10,7 @@
 #include <Engine/Terrain/TerrainExtraction.h>
 #include <Engine/Terrain/TerrainLayer.h>
 
+#include <algorithm>
 #include <utility>
 
 FLOAT3D _vViewerAbs(0.0f, 0.0f, 0.0f);
@@ -116,24 +117,40 @@ static void BakeOrDefer(CTerrain &tr, CTerrainTile &tt)
   tr.te_ulFlags |= TR_TOPMAP_CHANGED;
 }
 
-// A level-0 slot is the largest (the tile's full grid and every layer's share), and the
-// first tile that fills a new one takes a page fault for each page of it, which on a loaded
-// machine costs milliseconds. When more tiles are within a level and three quarters of the
-// viewer than the level-0 pool has slots, one more slot is made ahead, in the frames that
-// rebuild and bake nothing: one of its arrays allocated a frame, then their storage touched a
-// few pages a frame, so that the frame in which a tile reaches level 0 finds its memory ready
-// (a tile that takes the slot earlier fills the rest itself). Tiles farther away never count,
-// so the pool holds no more slots than the tiles that come that near at once.
-static const FLOAT SPARE_LEAD = 0.75f;          // of a level, beyond level 0
+// The first tile that fills a new slot takes a page fault for each page of it, which on a
+// loaded machine costs milliseconds: a level-0 slot holds the tile's full grid and every
+// layer's share, an intermediate one its top map's record besides. When more tiles are within
+// three quarters of a level of a level's range than its pool has slots, one more slot is made
+// ahead, finest level first, in the frames that rebuild and bake nothing: one of its arrays
+// allocated a frame, then their storage touched a few pages a frame, so that the frame in
+// which a tile reaches the level finds its memory ready (a tile that takes the slot earlier
+// fills the rest itself). Tiles farther away never count, so a pool holds no more slots than
+// the tiles that come that near its level at once. The coarsest level's slots are small.
+static const FLOAT SPARE_LEAD = 0.75f;          // of a level, on either side of a level's range
 static const SLONG SPARE_BYTES_A_FRAME = 4 * 4096;
 
-static void PrepareLevel0Slot(CTerrain &tr)
+// How many levels of detail the tile is away from the viewer: its level, and the fraction
+// it is morphed by, before the clamping to the coarsest level.
+static FLOAT LevelsAway(const CTerrain &tr, const CTerrainTile &tt)
 {
-  CArrayHolder &ah = tr.te_aahArrayHolders[0];
-  if (TileArrays *pta = ah.GetSpareArrays()) {
+  // from the viewer to the tile's bounding sphere
+  const FLOATaabbox3D &box = tr.te_aqtnNodes[tt.tt_iIndex].qtn_boxBounds;
+  return ((box.Center() - _vViewerAbs).Length() - box.Size().Length() * 0.5f) / tr.te_fDistFactor;
+}
+
+static void PrepareSpareSlot(CTerrain &tr)
+{
+  for (INDEX iLod = 0; iLod < tr.te_iMaxTileLod; iLod++) {
+    CArrayHolder &ah = tr.te_aahArrayHolders[iLod];
+    TileArrays *pta = ah.GetSpareArrays();
+    if (pta == NULL) {
+      continue;
+    }
     // a free slot holds no layers: they are pushed for the allocation and taken off again
-    pta->ta_atlyLayers.Push(tr.te_atlLayers.Count());
-    const INDEX ctAllocated = CTerrainTile::ReserveTileArrays(*pta, 0, TRUE);
+    if (iLod == 0) {
+      pta->ta_atlyLayers.Push(tr.te_atlLayers.Count());
+    }
+    const INDEX ctAllocated = CTerrainTile::ReserveTileArrays(*pta, iLod, TRUE);
     pta->Empty();
     if (ctAllocated == 0) {
       if (pta->Touch(ah.ah_slSpareTouched, SPARE_BYTES_A_FRAME) <= ah.ah_slSpareTouched + SPARE_BYTES_A_FRAME) {
@@ -143,16 +160,22 @@ static void PrepareLevel0Slot(CTerrain &tr)
     }
     return;
   }
-  if (tr.te_iMaxTileLod == 0) {
-    return;
-  }
-  INDEX ctNear = 0;
+  // (a level is at least two quads a side, so a 32-bit count of them has fewer than 32 levels)
+  INDEX actNear[32] = {0};
+  const INDEX ctLevels = std::min(tr.te_iMaxTileLod, (INDEX)32);
   for (INDEX iTile = 0; iTile < tr.te_ctTiles; iTile++) {
-    const CTerrainTile &tt = tr.te_atiTiles[iTile];
-    ctNear += tt.tt_iRequestedLod == 0 || (tt.tt_iRequestedLod == 1 && tt.tt_fLodLerpFactor < SPARE_LEAD);
+    // (clamped before the conversion, which a far viewer would overflow)
+    const FLOAT fLevels = Clamp(LevelsAway(tr, tr.te_atiTiles[iTile]), -1.0f, (FLOAT)ctLevels + 1.0f);
+    const INDEX iLast = std::min((INDEX)(fLevels + SPARE_LEAD), ctLevels - 1);
+    for (INDEX iLod = std::max((INDEX)(fLevels - 1.0f - SPARE_LEAD), (INDEX)0); iLod <= iLast; iLod++) {
+      actNear[iLod] += fLevels > iLod - SPARE_LEAD && fLevels < iLod + 1 + SPARE_LEAD;
+    }
   }
-  if (ctNear > ah.ah_ataArrays.Count()) {
-    ah.AddSpareArrays();
+  for (INDEX iLod = 0; iLod < ctLevels; iLod++) {
+    if (actNear[iLod] > tr.te_aahArrayHolders[iLod].ah_ataArrays.Count()) {
+      tr.te_aahArrayHolders[iLod].AddSpareArrays();
+      return;
+    }
   }
 }
 
@@ -184,7 +207,7 @@ void CTerrain::ReGenerate(void)
   }
   te_aiRegenQueue.PopAll();
   if (ctQueued == 0 && !_bTopMapBaked) {
-    PrepareLevel0Slot(*this);
+    PrepareSpareSlot(*this);
   }
 }
 
@@ -204,15 +227,12 @@ CTerrainTile::CTerrainTile(void)
 INDEX CTerrainTile::CalculateLOD(void)
 {
   CTerrain &tr = *_ptrTerrain;
-  FLOAT fDistance = 0.0f;
+  FLOAT fLevels = 0.0f;
   if (tt_ulFlags & TT_FORCE_TOP_LOD) {
     tt_ulFlags &= ~TT_FORCE_TOP_LOD;
   } else {
-    // from the viewer to the tile's bounding sphere
-    const FLOATaabbox3D &box = tr.te_aqtnNodes[tt_iIndex].qtn_boxBounds;
-    fDistance = (box.Center() - _vViewerAbs).Length() - box.Size().Length() * 0.5f;
+    fLevels = LevelsAway(tr, *this);
   }
-  const FLOAT fLevels = fDistance / tr.te_fDistFactor;
   // clamped before the conversion, which a far viewer would overflow
   INDEX iLod = 0;
   if (fLevels >= (FLOAT)tr.te_iMaxTileLod) {
