@@ -1,17 +1,25 @@
-// Picture files from outside: each input is written to a file of the target's own sandbox and
-// loaded from there as TGA, as PCX or as whatever it looks like, and read from a memory stream
-// as an image-info chunk. A picture that loads has its edges grown and is written back as an
-// image-info chunk into memory: the target does no file work per input beyond its one file.
+// Picture files from outside: each input is loaded as TGA, as PCX or as whatever it looks like
+// from a file of the target's own sandbox, and read from a memory stream as an image-info
+// chunk. The file is a link, made once, to one file held in memory that each input
+// overwrites: the loaders open it by name as they would any file, and no input writes to a
+// disk. A picture that loads has its edges grown and is written back as an image-info chunk
+// into memory.
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Graphics/ImageInfo.h>
 
 #include "../../Base/Fuzz/FuzzSandbox.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+static int _iInputFile = -1;
 
 // Headers may ask for pictures of any size: the loaders must refuse those their files cannot
 // fill before they allocate them, so any single allocation of more than 64 MB is a finding
@@ -26,6 +34,11 @@ extern "C" int LLVMFuzzerInitialize(int *pargc, char ***pargv)
   *pargc += 1;
   *pargv = _apchArgs.data();
   fuzz::EnableStreamsInSandbox();
+  _iInputFile = memfd_create("ImageFileFuzz", 0);
+  const std::string strFile = "/proc/self/fd/" + std::to_string(_iInputFile);
+  if (_iInputFile < 0 || symlink(strFile.c_str(), (fuzz::SandboxDir() + "Input.img").c_str()) != 0) {
+    abort();
+  }
   // a memory stream reserves this much unless its data is larger; each use below sets what it needs
   _ulMaxLenghtOfSavingFile = 1;
   return 0;
@@ -69,12 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CTMemoryStream strm((void *)data, (SLONG)size, CTStream::OPENMODE_READ);
     Try([&](CImageInfo &ii) { ii.Read_t(&strm); });
   }
-  FILE *f = fopen((fuzz::SandboxDir() + "Input.img").c_str(), "wb");
-  if (f == NULL) {
+  if (pwrite(_iInputFile, data, size, 0) != (ssize_t)size || ftruncate(_iInputFile, (off_t)size) != 0) {
     abort();
   }
-  fwrite(data, 1, size, f);
-  fclose(f);
   const CTFileName fnm = CTString("Input.img");
   // the loaders read the whole file into a memory stream
   _ulMaxLenghtOfSavingFile = (ULONG)size + 1;

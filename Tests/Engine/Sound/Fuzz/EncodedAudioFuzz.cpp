@@ -1,7 +1,9 @@
-// libFuzzer target: the input is written to a file of the sandbox and streamed by the sound
-// decoder twice, as an ".mp3" through Quorix and as an ".ogg" through vorbisfile (one file under
-// both names, the second a link made once), up to 1 MB of
-// PCM each in 4 KB pieces, with one reset after the first piece. Quorix's objects are linked in
+// libFuzzer target: the input is streamed by the sound decoder as an ".mp3" through Quorix and,
+// when it holds an Ogg page's capture pattern anywhere (vorbisfile skips what comes before
+// one, and finds nothing to decode without one), as an ".ogg" through vorbisfile, up to 1 MB of
+// PCM each in 4 KB pieces, with one reset after the first piece. Both names are links, made
+// once, to one file held in memory that each input overwrites: the decoders open it by name as
+// they would any file, and no input writes to a disk. Quorix's objects are linked in
 // (instrumented like the engine) and bound by name from the program itself. Built by
 // Scripts/fuzz-engine.sh with clang, AddressSanitizer and UndefinedBehaviorSanitizer.
 
@@ -10,16 +12,29 @@
 
 #include "../../Base/Fuzz/FuzzSandbox.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <unistd.h>
+
+static int _iInputFile = -1;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   fuzz::EnableStreamsInSandbox();
-  if (symlink("Fuzz.mp3", (fuzz::SandboxDir() + "Fuzz.ogg").c_str()) != 0) {
+  _iInputFile = memfd_create("EncodedAudioFuzz", 0);
+  if (_iInputFile < 0) {
     abort();
+  }
+  const std::string strFile = "/proc/self/fd/" + std::to_string(_iInputFile);
+  for (const char *strName : {"Fuzz.mp3", "Fuzz.ogg"}) {
+    if (symlink(strFile.c_str(), (fuzz::SandboxDir() + strName).c_str()) != 0) {
+      abort();
+    }
   }
   _hQuorix = CDynamicLoader::GetInstance(NULL);
   CSoundDecoder::InitPlugins();
@@ -30,28 +45,31 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+static void Stream(const char *strName)
 {
   static char achPiece[4096];
-  FILE *pf = fopen((fuzz::SandboxDir() + "Fuzz.mp3").c_str(), "wb");
-  if (pf == NULL) {
+  const CTFileName fnm = CTString(strName);
+  CSoundDecoder sdc(fnm);
+  for (INDEX ctDecoded = 0; ctDecoded < 1024 * 1024;) {
+    const INDEX ctGot = sdc.Decode(achPiece, sizeof(achPiece));
+    if (ctGot <= 0 || !sdc.IsOpen()) {
+      break;
+    }
+    if (ctDecoded == 0) {
+      sdc.Reset();
+    }
+    ctDecoded += ctGot;
+  }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+  if (pwrite(_iInputFile, data, size, 0) != (ssize_t)size || ftruncate(_iInputFile, (off_t)size) != 0) {
     abort();
   }
-  fwrite(data, 1, size, pf);
-  fclose(pf);
-  for (const char *strName : {"Fuzz.mp3", "Fuzz.ogg"}) {
-    const CTFileName fnm = CTString(strName);
-    CSoundDecoder sdc(fnm);
-    for (INDEX ctDecoded = 0; ctDecoded < 1024 * 1024;) {
-      const INDEX ctGot = sdc.Decode(achPiece, sizeof(achPiece));
-      if (ctGot <= 0 || !sdc.IsOpen()) {
-        break;
-      }
-      if (ctDecoded == 0) {
-        sdc.Reset();
-      }
-      ctDecoded += ctGot;
-    }
+  Stream("Fuzz.mp3");
+  if (memmem(data, size, "OggS", 4) != NULL) {
+    Stream("Fuzz.ogg");
   }
   return 0;
 }
