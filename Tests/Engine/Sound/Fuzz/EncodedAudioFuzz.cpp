@@ -23,6 +23,15 @@
 
 static int _iInputFile = -1;
 
+// A decoder's state is tens of kilobytes, made anew for each stream: with AddressSanitizer's
+// default quarantine of 256 MB every one came in pages never touched before, whose faults were
+// most of an input's time. 16 MB of freed memory held back is still hundreds of inputs' worth,
+// so a use after free within an input is caught as before; the runner's options come on top.
+extern "C" const char *__asan_default_options(void)
+{
+  return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   fuzz::EnableStreamsInSandbox();

@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
   fuzz::EnableStreamsInSandbox();
   new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   _pTextureStock = new CStock_CTextureData;
+  // the textures are written through memory streams, each of which would otherwise reserve the
+  // default 128 MB
+  _ulMaxLenghtOfSavingFile = 1 << 20;
   terraintex::WriteTextures(fuzz::SandboxDir());
   return 0;
 }
