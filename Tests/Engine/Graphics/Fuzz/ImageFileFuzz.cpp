@@ -10,16 +10,12 @@
 
 #include "../../Base/Fuzz/FuzzSandbox.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-static int _iInputFile = -1;
+static fuzz::MemoryFile *_pmfInput = NULL;
 
 // Headers may ask for pictures of any size: the loaders must refuse those their files cannot
 // fill before they allocate them, so any single allocation of more than 64 MB is a finding
@@ -34,11 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int *pargc, char ***pargv)
   *pargc += 1;
   *pargv = _apchArgs.data();
   fuzz::EnableStreamsInSandbox();
-  _iInputFile = memfd_create("ImageFileFuzz", 0);
-  const std::string strFile = "/proc/self/fd/" + std::to_string(_iInputFile);
-  if (_iInputFile < 0 || symlink(strFile.c_str(), (fuzz::SandboxDir() + "Input.img").c_str()) != 0) {
-    abort();
-  }
+  _pmfInput = new fuzz::MemoryFile({"Input.img"});
   // a memory stream reserves this much unless its data is larger; each use below sets what it needs
   _ulMaxLenghtOfSavingFile = 1;
   return 0;
@@ -82,9 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CTMemoryStream strm((void *)data, (SLONG)size, CTStream::OPENMODE_READ);
     Try([&](CImageInfo &ii) { ii.Read_t(&strm); });
   }
-  if (pwrite(_iInputFile, data, size, 0) != (ssize_t)size || ftruncate(_iInputFile, (off_t)size) != 0) {
-    abort();
-  }
+  _pmfInput->Write(data, size);
   const CTFileName fnm = CTString("Input.img");
   // the loaders read the whole file into a memory stream
   _ulMaxLenghtOfSavingFile = (ULONG)size + 1;

@@ -12,16 +12,12 @@
 
 #include "../../Base/Fuzz/FuzzSandbox.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unistd.h>
 
-static int _iInputFile = -1;
+static fuzz::MemoryFile *_pmfInput = NULL;
 
 // A decoder's state is tens of kilobytes, made anew for each stream: with AddressSanitizer's
 // default quarantine of 256 MB every one came in pages never touched before, whose faults were
@@ -35,16 +31,7 @@ extern "C" const char *__asan_default_options(void)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   fuzz::EnableStreamsInSandbox();
-  _iInputFile = memfd_create("EncodedAudioFuzz", 0);
-  if (_iInputFile < 0) {
-    abort();
-  }
-  const std::string strFile = "/proc/self/fd/" + std::to_string(_iInputFile);
-  for (const char *strName : {"Fuzz.mp3", "Fuzz.ogg"}) {
-    if (symlink(strFile.c_str(), (fuzz::SandboxDir() + strName).c_str()) != 0) {
-      abort();
-    }
-  }
+  _pmfInput = new fuzz::MemoryFile({"Fuzz.mp3", "Fuzz.ogg"});
   _hQuorix = CDynamicLoader::GetInstance(NULL);
   CSoundDecoder::InitPlugins();
   if (!_bOVEnabled || !_bQuorixEnabled) {
@@ -73,9 +60,7 @@ static void Stream(const char *strName)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  if (pwrite(_iInputFile, data, size, 0) != (ssize_t)size || ftruncate(_iInputFile, (off_t)size) != 0) {
-    abort();
-  }
+  _pmfInput->Write(data, size);
   Stream("Fuzz.mp3");
   if (memmem(data, size, "OggS", 4) != NULL) {
     Stream("Fuzz.ogg");
