@@ -121,13 +121,14 @@ static void BakeOrDefer(CTerrain &tr, CTerrainTile &tt)
 // loaded machine costs milliseconds: a level-0 slot holds the tile's full grid and every
 // layer's share, an intermediate one its top map's record besides. When more tiles are within
 // three quarters of a level of a level's range than its pool has slots, one more slot is made
-// ahead, finest level first, in the frames that rebuild and bake nothing: one of its arrays
+// ahead, finest level first, in the frames that rebuild and bake nothing: a few of its arrays
 // allocated a frame, then their storage touched a few pages a frame, so that the frame in
 // which a tile reaches the level finds its memory ready (a tile that takes the slot earlier
 // fills the rest itself). Tiles farther away never count, so a pool holds no more slots than
 // the tiles that come that near its level at once. The coarsest level's slots are small.
 static const FLOAT SPARE_LEAD = 0.75f;          // of a level, on either side of a level's range
-static const SLONG SPARE_BYTES_A_FRAME = 4 * 4096;
+static const INDEX SPARE_ARRAYS_A_FRAME = 4;      // each touches a page or two of its own
+static const SLONG SPARE_BYTES_A_FRAME = 8 * 4096;
 
 // How many levels of detail the tile is away from the viewer: its level, and the fraction
 // it is morphed by, before the clamping to the coarsest level.
@@ -150,7 +151,7 @@ static void PrepareSpareSlot(CTerrain &tr)
     if (iLod == 0) {
       pta->ta_atlyLayers.Push(tr.te_atlLayers.Count());
     }
-    const INDEX ctAllocated = CTerrainTile::ReserveTileArrays(*pta, iLod, TRUE);
+    const INDEX ctAllocated = CTerrainTile::ReserveTileArrays(*pta, iLod, SPARE_ARRAYS_A_FRAME);
     pta->Empty();
     if (ctAllocated == 0) {
       if (pta->Touch(ah.ah_slSpareTouched, SPARE_BYTES_A_FRAME) <= ah.ah_slSpareTouched + SPARE_BYTES_A_FRAME) {
@@ -348,14 +349,14 @@ INDEX CTerrainTile::ChangeTileArrays(INDEX iLod)
 // array would pass through every smaller size, and a fresh slot would touch several times the
 // memory it keeps in the end. What a finer neighbour's border vertices need beyond that grows
 // by steps as before.
-INDEX CTerrainTile::ReserveTileArrays(TileArrays &ta, INDEX iLod, BOOL bOneArray)
+INDEX CTerrainTile::ReserveTileArrays(TileArrays &ta, INDEX iLod, INDEX ctMostArrays)
 {
   const INDEX ctQuads = _ptrTerrain->te_ctQuadsPerTileRow >> iLod;
   const INDEX ctVertices = (ctQuads + 1) * (ctQuads + 1);
   const INDEX ctIndices = ctQuads * ctQuads * 6;
   INDEX ctAllocated = 0;
   auto Reserve = [&](auto &aArray, INDEX ct) {
-    if (aArray.sa_ctElements == 0 && !(bOneArray && ctAllocated > 0)) {
+    if (aArray.sa_ctElements == 0 && (ctMostArrays < 0 || ctAllocated < ctMostArrays)) {
       aArray.New((ct + aArray.ssa_ctStep - 1) / aArray.ssa_ctStep * aArray.ssa_ctStep);
       ctAllocated++;
     }

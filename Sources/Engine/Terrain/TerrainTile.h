@@ -59,8 +59,9 @@ public:
 
   // the pooled arrays
   INDEX ChangeTileArrays(INDEX iLod);      // a slot of that level, emptied; returns the level
-  // a never-used slot's storage at once, or its next array only; returns the arrays allocated
-  static INDEX ReserveTileArrays(TileArrays &ta, INDEX iLod, BOOL bOneArray = FALSE);
+  // a never-used slot's storage at once, or at most that many of its arrays (all when negative);
+  // returns the arrays allocated
+  static INDEX ReserveTileArrays(TileArrays &ta, INDEX iLod, INDEX ctMostArrays = -1);
   void ReleaseTileArrays(void);            // slot back to its pool
   void EmptyTileArrays(void);              // nothing used, memory kept
   TileArrays &GetArrays(void);             // the slot held

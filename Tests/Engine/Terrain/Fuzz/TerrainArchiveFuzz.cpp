@@ -22,6 +22,15 @@
 
 static SQUAD FrozenCounter(void) { return 0; }
 
+// Every terrain an input makes takes its default shading map, 127 KB, zeroed: with
+// AddressSanitizer's default quarantine of 256 MB each came in pages never touched before.
+// 16 MB of freed memory held back is still tens of inputs' worth, so a use after free within an
+// input is caught as before; the runner's options come on top.
+extern "C" const char *__asan_default_options(void)
+{
+  return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   fuzz::EnableStreamsInSandbox();
