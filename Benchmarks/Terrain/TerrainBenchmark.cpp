@@ -5,8 +5,10 @@
 // Each frame first brings the tiles' levels of detail up to date (the regeneration: tiles
 // rebuilt and their top maps baked), then draws the terrain. The report gives the first frame
 // apart (the tiles near the start are built then), and over the measured frames the median,
-// mean, 99th percentile and largest regeneration time, the frames over 2 ms, the tiles rebuilt
-// and tile top maps baked, and per frame the triangles and draw calls and the frame's time.
+// mean, 99th percentile and largest regeneration time, the frames over 2 ms (listed, the
+// slowest first), the same figures in the thread's CPU time (which a loaded machine's other
+// programs do not stretch), the tiles rebuilt and tile top maps baked, and per frame the
+// triangles and draw calls and the frame's time.
 //
 // Usage: TerrainBenchmark [none|window] [frames]
 //   none:   without a graphics API: a null OpenGL behind the engine's function table, so only
@@ -35,9 +37,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 static const char *_strUsage =
   "Usage: TerrainBenchmark [none|window] [frames]   (default none 600, after 60 frames of warm-up)\n";
@@ -53,6 +57,14 @@ static const FLOAT _fAltitude = 40.0f;    // above the ground under the viewer
 static double Now(void)
 {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Seconds of CPU time this thread has used.
+static double ThreadNow(void)
+{
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
 // The installation the program lies in: the directory above its Bin/.
@@ -127,6 +139,7 @@ struct FrameFigures {
   INDEX ctTiles = 0;          // tiles rebuilt
   INDEX ctTopMaps = 0;        // tile top maps baked
   double dRegeneration = 0;   // seconds
+  double dRegenerationCpu = 0; // seconds of the thread's CPU time
   double dFrame = 0;          // seconds, regeneration and drawing
   INDEX ctTriangles = 0;
   INDEX ctDrawCalls = 0;
@@ -150,9 +163,11 @@ static FrameFigures Frame(CTerrain &tr, CAnyProjection3D &apr, CDrawPort &dp, co
   }
   ff.ctTiles = (INDEX)setQueued.size();
   const INDEX ctTopMapsBefore = ctGeneratedTopMaps;
+  const double tCpu1 = ThreadNow();
   const double t1 = Now();
   tr.ReGenerate();
   const double t2 = Now();
+  ff.dRegenerationCpu = ThreadNow() - tCpu1;
   ff.dRegeneration = t2 - t1;
   ff.ctTopMaps = ctGeneratedTopMaps - ctTopMapsBefore;
 
@@ -257,8 +272,13 @@ int main(int argc, char *argv[])
            _fSpeed, _fAltitude, _fFrameSeconds * 1000.0f, _ctWarmUp, ctFrames,
            bWindow ? "OpenGL in a window" : "no graphics API: null OpenGL");
 
-    RunTimes rtRegeneration, rtFrame;
-    INDEX ctMaxTiles = 0, ctMaxTopMaps = 0, ctOver2ms = 0;
+    RunTimes rtRegeneration, rtRegenerationCpu, rtFrame;
+    INDEX ctMaxTiles = 0, ctMaxTopMaps = 0, ctOver2ms = 0, ctCpuOver2ms = 0;
+    struct SlowFrame {
+      INDEX iFrame;
+      FrameFigures ff;
+    };
+    std::vector<SlowFrame> aSlow;
     double dTiles = 0, dTopMaps = 0, dTriangles = 0, dDrawCalls = 0;
     for (INDEX iFrame = 0; iFrame < _ctWarmUp + ctFrames; iFrame++) {
       if (bWindow) {
@@ -286,7 +306,12 @@ int main(int argc, char *argv[])
         continue;
       }
       ctOver2ms += ff.dRegeneration > 0.002;
+      ctCpuOver2ms += ff.dRegenerationCpu > 0.002;
+      if (ff.dRegeneration > 0.002 || ff.dRegenerationCpu > 0.002) {
+        aSlow.push_back({iFrame, ff});
+      }
       rtRegeneration.Add(ff.dRegeneration);
+      rtRegenerationCpu.Add(ff.dRegenerationCpu);
       rtFrame.Add(ff.dFrame);
       ctMaxTiles = std::max(ctMaxTiles, ff.ctTiles);
       ctMaxTopMaps = std::max(ctMaxTopMaps, ff.ctTopMaps);
@@ -302,6 +327,19 @@ int main(int argc, char *argv[])
       PrintFigure("regeneration p99", rtRegeneration.Quantile(0.99) * 1000.0, "ms a frame", 3);
       PrintFigure("regeneration max", rtRegeneration.Quantile(1.0) * 1000.0, "ms a frame", 3);
       PrintFigure("frames regenerating over 2 ms", ctOver2ms, "", 0);
+      PrintFigure("regeneration CPU median", rtRegenerationCpu.Quantile(0.5) * 1000.0, "ms a frame", 3);
+      PrintFigure("regeneration CPU p99", rtRegenerationCpu.Quantile(0.99) * 1000.0, "ms a frame", 3);
+      PrintFigure("regeneration CPU max", rtRegenerationCpu.Quantile(1.0) * 1000.0, "ms a frame", 3);
+      PrintFigure("frames regenerating over 2 ms of CPU", ctCpuOver2ms, "", 0);
+      // the slowest first, by either measure, with what they rebuilt
+      std::sort(aSlow.begin(), aSlow.end(), [](const SlowFrame &a, const SlowFrame &b) {
+        return std::max(a.ff.dRegeneration, a.ff.dRegenerationCpu) > std::max(b.ff.dRegeneration, b.ff.dRegenerationCpu);
+      });
+      for (size_t i = 0; i < aSlow.size() && i < 10; i++) {
+        const SlowFrame &sf = aSlow[i];
+        printf("  frame %d: regeneration %.3f ms, CPU %.3f ms, %d tiles rebuilt, %d tile top maps baked\n", sf.iFrame,
+               sf.ff.dRegeneration * 1000.0, sf.ff.dRegenerationCpu * 1000.0, sf.ff.ctTiles, sf.ff.ctTopMaps);
+      }
       PrintFigure("tiles rebuilt, mean", dTiles / dFrames, "a frame", 2);
       PrintFigure("tiles rebuilt, max", ctMaxTiles, "a frame", 0);
       PrintFigure("tile top maps baked, mean", dTopMaps / dFrames, "a frame", 2);

@@ -125,22 +125,30 @@ inline ULONG AddSaturated(ULONG ulPixel, ULONG ulByte0, ULONG ulByte1, ULONG ulB
   return ulResult;
 }
 
+// Each byte of a pixel plus a bias below 128, saturating at 255: the low seven bits of each
+// byte take the bias without carrying into the next byte, and a byte whose top bit was set
+// and received a carry overflowed.
+inline ULONG AddBiasSaturated(ULONG ulPixel, ULONG ulBias)
+{
+  const ULONG ulTops = 0x80808080UL;
+  const ULONG ulLow = (ulPixel & ~ulTops) + ulBias;
+  const ULONG ulOverflow = ulLow & ulPixel & ulTops;
+  return (ulLow ^ (ulPixel & ulTops)) | (ulOverflow >> 7) * 0xFF;
+}
+
 void DitherOrdered(const UBYTE (*pubTable)[4], INDEX iShift, const ULONG *pulSrc, ULONG *pulDst, INDEX pixWidth,
                    INDEX pixHeight, INDEX pixStride)
 {
-  // a row's bias repeats every four pixels and is the same in all four bytes of a pixel, so a
-  // row is one run of bytes with a 16-byte pattern beside it
-  UBYTE aubPattern[16];
+  // a row's bias repeats every four pixels and is the same in all four bytes of a pixel
   for (INDEX y = 0; y < pixHeight; y++) {
-    for (INDEX i = 0; i < 16; i++) {
-      aubPattern[i] = pubTable[y & 3][i >> 2] >> iShift;
+    ULONG aulBias[4];
+    for (INDEX i = 0; i < 4; i++) {
+      aulBias[i] = (ULONG)(pubTable[y & 3][i] >> iShift) * 0x01010101UL;
     }
-    const UBYTE *pubSrc = (const UBYTE *)(pulSrc + (SQUAD)y * pixStride);
-    UBYTE *pubDst = (UBYTE *)(pulDst + (SQUAD)y * pixStride);
-    const INDEX ctBytes = pixWidth * 4;
-    for (INDEX i = 0; i < ctBytes; i++) {
-      const ULONG ulSum = (ULONG)pubSrc[i] + aubPattern[i & 15];
-      pubDst[i] = (UBYTE)(ulSum > 255 ? 255 : ulSum);
+    const ULONG *pulSrcRow = pulSrc + (SQUAD)y * pixStride;
+    ULONG *pulDstRow = pulDst + (SQUAD)y * pixStride;
+    for (INDEX x = 0; x < pixWidth; x++) {
+      pulDstRow[x] = AddBiasSaturated(pulSrcRow[x], aulBias[x & 3]);
     }
   }
 }

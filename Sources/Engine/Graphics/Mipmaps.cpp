@@ -79,17 +79,14 @@ INDEX ClampTextureSize(INDEX pixClampSize, INDEX pixClampDimension, INDEX pixWid
 
 namespace {
 
-inline ULONG Byte(ULONG ul, INDEX iShift) { return (ul >> iShift) & 0xFF; }
-
-// Byte by byte, rounded to nearest with the halves up.
+// Byte by byte, rounded to nearest with the halves up. Bytes 0 and 2, then 1 and 3, are summed
+// side by side in 16-bit lanes, which four bytes and the rounding cannot overflow.
 inline ULONG AverageOf4(ULONG ul0, ULONG ul1, ULONG ul2, ULONG ul3)
 {
-  ULONG ulMean = 0;
-  for (INDEX iShift = 0; iShift < 32; iShift += 8) {
-    const ULONG ulSum = Byte(ul0, iShift) + Byte(ul1, iShift) + Byte(ul2, iShift) + Byte(ul3, iShift);
-    ulMean |= ((ulSum + 2) >> 2) << iShift;
-  }
-  return ulMean;
+  const ULONG ulLanes = 0x00FF00FFUL, ulRounding = 0x00020002UL;
+  const ULONG ulEven = (ul0 & ulLanes) + (ul1 & ulLanes) + (ul2 & ulLanes) + (ul3 & ulLanes) + ulRounding;
+  const ULONG ulOdd = (ul0 >> 8 & ulLanes) + (ul1 >> 8 & ulLanes) + (ul2 >> 8 & ulLanes) + (ul3 >> 8 & ulLanes) + ulRounding;
+  return (ulEven >> 2 & ulLanes) | (ulOdd >> 2 & ulLanes) << 8;
 }
 
 // The next level of a w x h level at pulSrc, written to pulDst.

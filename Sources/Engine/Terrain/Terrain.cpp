@@ -142,8 +142,7 @@ void CTerrain::SetShadowMapsSize(INDEX iShadowMapShift, INDEX iShadingMapShift)
   // the world editor computes the shadow map itself and keeps its texels
   CreateTexture(te_tdShadowMap, iWidth, iHeight, _bWorldEditorApp ? TEX_STATIC : 0);
   const INDEX ctShadingTexels = (iWidth >> iShadingMapShift) * (iHeight >> iShadingMapShift);
-  te_puwShadingMap = (UWORD *)AllocMemory(ctShadingTexels * sizeof(UWORD));
-  memset(te_puwShadingMap, 0, ctShadingTexels * sizeof(UWORD));
+  te_puwShadingMap = (UWORD *)AllocMemoryZeroed(ctShadingTexels * sizeof(UWORD));
 }
 
 void CTerrain::SetQuadsPerTileRow(INDEX ctQuads)
@@ -185,8 +184,7 @@ void CTerrain::AllocateHeightMap(INDEX iWidth, INDEX iHeight)
   ClearHeightMap();
   ClearEdgeMap();
   const INDEX ctCells = iWidth * iHeight;
-  te_puwHeightMap = (UWORD *)AllocMemory(ctCells * sizeof(UWORD));
-  memset(te_puwHeightMap, 0, ctCells * sizeof(UWORD));
+  te_puwHeightMap = (UWORD *)AllocMemoryZeroed(ctCells * sizeof(UWORD));
   te_pubEdgeMap = (UBYTE *)AllocMemory(ctCells);
   memset(te_pubEdgeMap, 255, ctCells);
   te_iHeightMapWidth = iWidth;
@@ -214,8 +212,7 @@ void CTerrain::ReAllocateHeightMap(INDEX iWidth, INDEX iHeight)
   }
   const INDEX iOldWidth = te_iHeightMapWidth, iOldHeight = te_iHeightMapHeight;
   const INDEX ctCells = iWidth * iHeight;
-  UWORD *puwHeights = (UWORD *)AllocMemory(ctCells * sizeof(UWORD));
-  memset(puwHeights, 0, ctCells * sizeof(UWORD));
+  UWORD *puwHeights = (UWORD *)AllocMemoryZeroed(ctCells * sizeof(UWORD));
   CopyCorner(puwHeights, iWidth, iHeight, te_puwHeightMap, iOldWidth, iOldHeight);
   UBYTE *pubEdges = (UBYTE *)AllocMemory(ctCells);
   memset(pubEdges, 255, ctCells);

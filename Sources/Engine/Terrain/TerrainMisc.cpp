@@ -5,11 +5,17 @@
 #include <Engine/Graphics/Mipmaps.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Math/Functions.h>
+#include <Engine/Templates/StaticArray.h>
 #include <Engine/Terrain/Terrain.h>
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
+
+// The bakes' loops over texels vectorise at -O3; their arithmetic is all integer.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O3")
+#endif
 
 // Top maps hold the colours of the layers with the holes of the edge map in their alpha.
 void CreateTopMap(CTextureData &td, INDEX iWidth, INDEX iHeight)
@@ -32,8 +38,7 @@ void CreateTexture(CTextureData &td, INDEX iWidth, INDEX iHeight, ULONG ulFlags)
   CreateTopMap(td, iWidth, iHeight);
   td.td_ulFlags = ulFlags;
   td.td_ulFormat = TS.ts_ulRGB8;
-  td.td_pulFrames = (ULONG *)AllocMemory(td.td_iFrameBytes);
-  memset(td.td_pulFrames, 0, td.td_iFrameBytes);
+  td.td_pulFrames = (ULONG *)AllocMemoryZeroed(td.td_iFrameBytes);
 }
 
 /*----------------------------------------------------------------- the bake's buffer */
@@ -72,6 +77,10 @@ void FreeSharedTopMapMemory(CTextureData *ptdTopMap, INDEX iTile)
 namespace {
 
 const INDEX TOPMAP_DITHER = 4;        // ordered dither of the chain before the upload
+
+// The column tables of a normal layer's bake, grown to the widest and kept: freed after each
+// bake, their pages would go back to the system and come again as a page fault each.
+CStaticArray<INDEX> _aiBakeColumns;
 const UBYTE MIN_TILE_ALPHA = 128;     // atlas texels at or below it are holes of the tile
 
 // Where a top map lies on the height map and how its texels step over it.
@@ -142,13 +151,18 @@ void BakeNormalLayer(const CTerrain &tr, const CTerrainLayer &tl, const TopMapAr
   const INDEX iLastX = iMapWidth - 1, iLastZ = tr.te_iHeightMapHeight - 1;
   // What a column reads is the same on every row: its two mask columns, the fraction between
   // them and its texture column, worked out once. The rows between two mask rows read the
-  // same four mask bytes for a texel: its blend along x at both mask rows (the mask's top and
-  // bottom, 128 x mask) is worked out once for them, and each row only blends along z.
-  // The texels of a row are laid out in the order the columns read them.
-  INDEX *aiColumns = (INDEX *)AllocMemory(pixWidth * 6 * sizeof(INDEX));
+  // same four mask bytes and the same edge byte for a texel: its blend along x at both mask
+  // rows (the mask's top and bottom, 128 x mask) and its edge, in the alpha's place, are
+  // worked out once for them, and each row only blends along z. The texels of a row are laid
+  // out in the order the columns read them.
+  if (_aiBakeColumns.Count() < pixWidth * 7) {
+    _aiBakeColumns.Clear();
+    _aiBakeColumns.New(pixWidth * 7);
+  }
+  INDEX *aiColumns = &_aiBakeColumns[0];
   INDEX *aiX0 = aiColumns, *aiFracX = aiColumns + pixWidth, *aiTexColumn = aiColumns + 2 * pixWidth;
   SLONG *aslTop = (SLONG *)(aiColumns + 3 * pixWidth), *aslBottom = (SLONG *)(aiColumns + 4 * pixWidth);
-  ULONG *aulTexels = (ULONG *)(aiColumns + 5 * pixWidth);
+  ULONG *aulTexels = (ULONG *)(aiColumns + 5 * pixWidth), *aulEdges = (ULONG *)(aiColumns + 6 * pixWidth);
   for (INDEX i = 0; i < pixWidth; i++) {
     const SLONG slX = i * area.tma_slStepX;
     aiX0[i] = std::min(area.tma_iFirstX + (INDEX)(slX >> 16), iLastX);
@@ -184,6 +198,7 @@ void BakeNormalLayer(const CTerrain &tr, const CTerrainLayer &tl, const TopMapAr
         // 256 x mask, 0 to 65280, in integers: the rows at 128 x, their blend at twice that
         aslTop[i] = 128 * pubRow0[iX0] + ((pubRow0[iX1] - pubRow0[iX0]) * slFracX >> 9);
         aslBottom[i] = 128 * pubRow1[iX0] + ((pubRow1[iX1] - pubRow1[iX0]) * slFracX >> 9);
+        aulEdges[i] = (ULONG)pubEdges[iX0] << 24;
       }
     }
     INDEX iTexRow = j & iWrapMask;
@@ -194,22 +209,22 @@ void BakeNormalLayer(const CTerrain &tr, const CTerrainLayer &tl, const TopMapAr
     for (INDEX i = 0; i < pixWidth; i++) {
       aulTexels[i] = pulRow[aiTexColumn[i]];
     }
-    // where the layer covers nothing its weight is 0, and the colour below stays as it is
+    // Each channel c becomes c + ((texel - c) x alpha >> 16), the weight 0 to 65280; written
+    // as (c x (65536 - alpha) + texel x alpha) >> 16, the same value, it stays unsigned and
+    // the three channels' multiplications run side by side. Where the layer covers nothing
+    // its weight is 0, and the colour below stays as it is. (The rows differ by 32,640 at
+    // most, so their difference times the 16-bit fraction stays within 32 bits.)
     for (INDEX i = 0; i < pixWidth; i++) {
       const SLONG slTop = aslTop[i];
-      const SLONG slAlpha = (SLONG)((SQUAD)(aslBottom[i] - slTop) * slFracZ >> 15) + 2 * slTop;
+      const ULONG ulAlpha = (ULONG)(((aslBottom[i] - slTop) * slFracZ >> 15) + 2 * slTop);
+      const ULONG ulKeep = 65536 - ulAlpha;
       const ULONG ulOld = pulDst[i], ulTexel = aulTexels[i];
-      // the three channels written out, so that their multiplications run side by side
-      auto Blend = [slAlpha](ULONG ulOldChannel, ULONG ulNewChannel) {
-        const SLONG slOld = (SLONG)ulOldChannel;
-        return (ULONG)(slOld + (((SLONG)ulNewChannel - slOld) * slAlpha >> 16));
+      auto Blend = [&](INDEX iChannel) {
+        return (ChannelOf(ulOld, iChannel) * ulKeep + ChannelOf(ulTexel, iChannel) * ulAlpha) >> 16;
       };
-      pulDst[i] = (ULONG)pubEdges[aiX0[i]] << 24 | Blend(ChannelOf(ulOld, 0), ChannelOf(ulTexel, 0)) |
-                  Blend(ChannelOf(ulOld, 1), ChannelOf(ulTexel, 1)) << 8 |
-                  Blend(ChannelOf(ulOld, 2), ChannelOf(ulTexel, 2)) << 16;
+      pulDst[i] = aulEdges[i] | Blend(0) | Blend(1) << 8 | Blend(2) << 16;
     }
   }
-  FreeMemory(aiColumns);
 }
 
 // A tile layer: each quad whose code places a tile gets that atlas tile copied onto its square

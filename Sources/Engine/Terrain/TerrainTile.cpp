@@ -10,6 +10,7 @@
 #include <Engine/Terrain/TerrainExtraction.h>
 #include <Engine/Terrain/TerrainLayer.h>
 
+#include <algorithm>
 #include <utility>
 
 FLOAT3D _vViewerAbs(0.0f, 0.0f, 0.0f);
@@ -116,6 +117,69 @@ static void BakeOrDefer(CTerrain &tr, CTerrainTile &tt)
   tr.te_ulFlags |= TR_TOPMAP_CHANGED;
 }
 
+// The first tile that fills a new slot takes a page fault for each page of it, which on a
+// loaded machine costs milliseconds: a level-0 slot holds the tile's full grid and every
+// layer's share, an intermediate one its top map's record besides. When more tiles are within
+// three quarters of a level of a level's range than its pool has slots, one more slot is made
+// ahead, finest level first, in the frames that rebuild and bake nothing: a few of its arrays
+// allocated a frame, then their storage touched a few pages a frame, so that the frame in
+// which a tile reaches the level finds its memory ready (a tile that takes the slot earlier
+// fills the rest itself). Tiles farther away never count, so a pool holds no more slots than
+// the tiles that come that near its level at once. The coarsest level's slots are small.
+static const FLOAT SPARE_LEAD = 0.75f;          // of a level, on either side of a level's range
+static const INDEX SPARE_ARRAYS_A_FRAME = 4;      // each touches a page or two of its own
+static const SLONG SPARE_BYTES_A_FRAME = 8 * 4096;
+
+// How many levels of detail the tile is away from the viewer: its level, and the fraction
+// it is morphed by, before the clamping to the coarsest level.
+static FLOAT LevelsAway(const CTerrain &tr, const CTerrainTile &tt)
+{
+  // from the viewer to the tile's bounding sphere
+  const FLOATaabbox3D &box = tr.te_aqtnNodes[tt.tt_iIndex].qtn_boxBounds;
+  return ((box.Center() - _vViewerAbs).Length() - box.Size().Length() * 0.5f) / tr.te_fDistFactor;
+}
+
+static void PrepareSpareSlot(CTerrain &tr)
+{
+  for (INDEX iLod = 0; iLod < tr.te_iMaxTileLod; iLod++) {
+    CArrayHolder &ah = tr.te_aahArrayHolders[iLod];
+    TileArrays *pta = ah.GetSpareArrays();
+    if (pta == NULL) {
+      continue;
+    }
+    // a free slot holds no layers: they are pushed for the allocation and taken off again
+    if (iLod == 0) {
+      pta->ta_atlyLayers.Push(tr.te_atlLayers.Count());
+    }
+    const INDEX ctAllocated = CTerrainTile::ReserveTileArrays(*pta, iLod, SPARE_ARRAYS_A_FRAME);
+    pta->Empty();
+    if (ctAllocated == 0) {
+      if (pta->Touch(ah.ah_slSpareTouched, SPARE_BYTES_A_FRAME) <= ah.ah_slSpareTouched + SPARE_BYTES_A_FRAME) {
+        ah.ah_iSpare = -1;
+      }
+      ah.ah_slSpareTouched += SPARE_BYTES_A_FRAME;
+    }
+    return;
+  }
+  // (a level is at least two quads a side, so a 32-bit count of them has fewer than 32 levels)
+  INDEX actNear[32] = {0};
+  const INDEX ctLevels = std::min(tr.te_iMaxTileLod, (INDEX)32);
+  for (INDEX iTile = 0; iTile < tr.te_ctTiles; iTile++) {
+    // (clamped before the conversion, which a far viewer would overflow)
+    const FLOAT fLevels = Clamp(LevelsAway(tr, tr.te_atiTiles[iTile]), -1.0f, (FLOAT)ctLevels + 1.0f);
+    const INDEX iLast = std::min((INDEX)(fLevels + SPARE_LEAD), ctLevels - 1);
+    for (INDEX iLod = std::max((INDEX)(fLevels - 1.0f - SPARE_LEAD), (INDEX)0); iLod <= iLast; iLod++) {
+      actNear[iLod] += fLevels > iLod - SPARE_LEAD && fLevels < iLod + 1 + SPARE_LEAD;
+    }
+  }
+  for (INDEX iLod = 0; iLod < ctLevels; iLod++) {
+    if (actNear[iLod] > tr.te_aahArrayHolders[iLod].ah_ataArrays.Count()) {
+      tr.te_aahArrayHolders[iLod].AddSpareArrays();
+      return;
+    }
+  }
+}
+
 // All levels are decided before any tile is rebuilt, so every border is stitched to the level
 // its neighbour takes in the same pass. Top maps left from earlier frames are baked first.
 void CTerrain::ReGenerate(void)
@@ -143,6 +207,9 @@ void CTerrain::ReGenerate(void)
     }
   }
   te_aiRegenQueue.PopAll();
+  if (ctQueued == 0 && !_bTopMapBaked) {
+    PrepareSpareSlot(*this);
+  }
 }
 
 /*----------------------------------------------------------------- level of detail */
@@ -161,15 +228,12 @@ CTerrainTile::CTerrainTile(void)
 INDEX CTerrainTile::CalculateLOD(void)
 {
   CTerrain &tr = *_ptrTerrain;
-  FLOAT fDistance = 0.0f;
+  FLOAT fLevels = 0.0f;
   if (tt_ulFlags & TT_FORCE_TOP_LOD) {
     tt_ulFlags &= ~TT_FORCE_TOP_LOD;
   } else {
-    // from the viewer to the tile's bounding sphere
-    const FLOATaabbox3D &box = tr.te_aqtnNodes[tt_iIndex].qtn_boxBounds;
-    fDistance = (box.Center() - _vViewerAbs).Length() - box.Size().Length() * 0.5f;
+    fLevels = LevelsAway(tr, *this);
   }
-  const FLOAT fLevels = fDistance / tr.te_fDistFactor;
   // clamped before the conversion, which a far viewer would overflow
   INDEX iLod = 0;
   if (fLevels >= (FLOAT)tr.te_iMaxTileLod) {
@@ -281,17 +345,20 @@ INDEX CTerrainTile::ChangeTileArrays(INDEX iLod)
 }
 
 // A slot that has never held a tile gets at once the storage its arrays grow to when a tile of
-// its level fills them: grown step by step, each array would pass through every smaller size,
-// and a fresh slot would touch several times the memory it keeps in the end. What a finer
-// neighbour's border vertices or a layer's share need beyond that grows by steps as before.
-void CTerrainTile::ReserveTileArrays(TileArrays &ta, INDEX iLod)
+// its level fills them, a layer's triangles as many as the tile's: grown step by step, each
+// array would pass through every smaller size, and a fresh slot would touch several times the
+// memory it keeps in the end. What a finer neighbour's border vertices need beyond that grows
+// by steps as before.
+INDEX CTerrainTile::ReserveTileArrays(TileArrays &ta, INDEX iLod, INDEX ctMostArrays)
 {
   const INDEX ctQuads = _ptrTerrain->te_ctQuadsPerTileRow >> iLod;
   const INDEX ctVertices = (ctQuads + 1) * (ctQuads + 1);
   const INDEX ctIndices = ctQuads * ctQuads * 6;
-  auto Reserve = [](auto &aArray, INDEX ct) {
-    if (aArray.sa_ctElements == 0) {
+  INDEX ctAllocated = 0;
+  auto Reserve = [&](auto &aArray, INDEX ct) {
+    if (aArray.sa_ctElements == 0 && (ctMostArrays < 0 || ctAllocated < ctMostArrays)) {
       aArray.New((ct + aArray.ssa_ctStep - 1) / aArray.ssa_ctStep * aArray.ssa_ctStep);
+      ctAllocated++;
     }
   };
   Reserve(ta.ta_avVertices, ctVertices);
@@ -299,15 +366,22 @@ void CTerrainTile::ReserveTileArrays(TileArrays &ta, INDEX iLod)
   Reserve(ta.ta_aiIndices, ctIndices);
   if (iLod > 0) {
     Reserve(ta.ta_auvTexCoords, ctVertices);
-    return;
+    return ctAllocated;
   }
   Reserve(ta.ta_auvDetailTC, ctVertices);
   for (INDEX iLayer = 0; iLayer < ta.ta_atlyLayers.Count(); iLayer++) {
+    TileLayer &tly = ta.ta_atlyLayers[iLayer];
+    Reserve(tly.tly_aiIndices, ctIndices);
+    Reserve(tly.tly_acolColors, ctVertices);
     if (_ptrTerrain->te_atlLayers[iLayer].tl_ltType == LT_NORMAL) {
-      Reserve(ta.ta_atlyLayers[iLayer].tly_acolColors, ctVertices);
-      Reserve(ta.ta_atlyLayers[iLayer].tly_auvTexCoords, ctVertices);
+      Reserve(tly.tly_auvTexCoords, ctVertices);
+    } else {
+      // four vertices of its own a quad
+      Reserve(tly.tly_avVertices, ctQuads * ctQuads * 4);
+      Reserve(tly.tly_auvTexCoords, ctQuads * ctQuads * 4);
     }
   }
+  return ctAllocated;
 }
 
 void CTerrainTile::ReleaseTileArrays(void)

@@ -59,7 +59,9 @@ public:
 
   // the pooled arrays
   INDEX ChangeTileArrays(INDEX iLod);      // a slot of that level, emptied; returns the level
-  void ReserveTileArrays(TileArrays &ta, INDEX iLod); // a never-used slot's storage, at once
+  // a never-used slot's storage at once, or at most that many of its arrays (all when negative);
+  // returns the arrays allocated
+  static INDEX ReserveTileArrays(TileArrays &ta, INDEX iLod, INDEX ctMostArrays = -1);
   void ReleaseTileArrays(void);            // slot back to its pool
   void EmptyTileArrays(void);              // nothing used, memory kept
   TileArrays &GetArrays(void);             // the slot held

@@ -605,6 +605,52 @@ TEST_F(TerrainTileTest, PoolsStopGrowingWhenTheViewerComesBack)
   EXPECT_EQ(Memory(), aslGrown);
 }
 
+// Slots for the tiles that come within reach of level 0 are made ahead, in the frames that
+// rebuild nothing, with the storage a level-0 tile and each layer's share fill: the frame in
+// which those tiles reach level 0 grows no pool and allocates nothing.
+TEST_F(TerrainTileTest, LevelZeroSlotsAreMadeAheadOfTheTilesThatReachIt)
+{
+  CTerrain tr;
+  Make(tr, 257, 32);
+  tr.AddLayer_t(streamtest::Fnm(ATLAS_TEXTURE), LT_TILE, FALSE);
+  tr.AddLayer_t(streamtest::Fnm(terraintex::DEFAULT_TEXTURE), LT_NORMAL, FALSE);
+  tr.ReBuildTerrain(TRUE);
+  CArrayHolder &ah = tr.te_aahArrayHolders[0];
+  // over the corner of four tiles, 20 m above the height at which they reach level 0
+  const FLOAT3D vLow(128, 40, 128), vHigh(128, 60, 128);
+  _vViewerAbs = vHigh;
+  tr.ReGenerate();
+  for (INDEX iTile = 0; iTile < tr.te_ctTiles; iTile++) {
+    EXPECT_GT(tr.te_atiTiles[iTile].tt_iLod, 0);
+  }
+  for (INDEX i = 0; i < 1000; i++) {
+    tr.ReGenerate();
+  }
+  const INDEX ctSlots = ah.ah_ataArrays.Count();
+  const SLONG slMemory = ah.GetUsedMemory();
+  EXPECT_EQ(ah.ah_aiFreeArrays.Count(), ctSlots);
+  EXPECT_LT(ctSlots, tr.te_ctTiles / 2);
+  for (INDEX iSlot = 0; iSlot < ctSlots; iSlot++) {
+    const TileArrays &ta = ah.ah_ataArrays[iSlot];
+    EXPECT_GE(ta.ta_avVertices.sa_ctElements, 33 * 33) << iSlot;
+    EXPECT_GE(ta.ta_aiIndices.sa_ctElements, 32 * 32 * 6) << iSlot;
+    ASSERT_GE(ta.ta_atlyLayers.sa_ctElements, 3) << iSlot;
+    EXPECT_GE(ta.ta_atlyLayers[1].tly_avVertices.sa_ctElements, 32 * 32 * 4) << iSlot;
+    EXPECT_GE(ta.ta_atlyLayers[1].tly_acolColors.sa_ctElements, 33 * 33) << iSlot;
+    EXPECT_GE(ta.ta_atlyLayers[2].tly_aiIndices.sa_ctElements, 32 * 32 * 6) << iSlot;
+  }
+
+  _vViewerAbs = vLow;
+  tr.ReGenerate();
+  INDEX ctLevel0 = 0;
+  for (INDEX iTile = 0; iTile < tr.te_ctTiles; iTile++) {
+    ctLevel0 += tr.te_atiTiles[iTile].tt_iLod == 0;
+  }
+  EXPECT_EQ(ctLevel0, 4);
+  EXPECT_EQ(ah.ah_ataArrays.Count(), ctSlots);
+  EXPECT_EQ(ah.GetUsedMemory(), slMemory);
+}
+
 /*----------------------------------------------------------------- the quadtree after edits */
 
 TEST_F(TerrainTileTest, EditedTilesRefitTheirBoxesAndTheTreeFollows)

@@ -6,9 +6,13 @@
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/VirtualFileSystem.h>
 
+#include <sys/mman.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <unistd.h>
 
 namespace fuzz {
 
@@ -51,6 +55,32 @@ inline void WriteSandboxFile(const char *strName, const std::string &strData)
   fwrite(strData.data(), 1, strData.size(), f);
   fclose(f);
 }
+
+// A file held in memory, with links of the sandbox that name it, made once: code that opens a
+// file by name reads each input written here as it would any file, and no input writes to a disk.
+class MemoryFile {
+public:
+  explicit MemoryFile(std::initializer_list<const char *> astrNames)
+  {
+    mf_iFile = memfd_create("FuzzInput", 0);
+    const std::string strFile = "/proc/self/fd/" + std::to_string(mf_iFile);
+    for (const char *strName : astrNames) {
+      if (mf_iFile < 0 || symlink(strFile.c_str(), (SandboxDir() + strName).c_str()) != 0) {
+        abort();
+      }
+    }
+  }
+  // The file's whole content becomes the data.
+  void Write(const void *pvData, size_t size)
+  {
+    if (pwrite(mf_iFile, pvData, size, 0) != (ssize_t)size || ftruncate(mf_iFile, (off_t)size) != 0) {
+      abort();
+    }
+  }
+
+private:
+  int mf_iFile;
+};
 
 // The engine's streams on, with the sandbox as the installation directory.
 inline void EnableStreamsInSandbox(void)

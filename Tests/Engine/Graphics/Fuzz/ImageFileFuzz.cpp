@@ -1,7 +1,9 @@
-// Picture files from outside: each input is written to a file of the target's own sandbox and
-// loaded from there as TGA, as PCX or as whatever it looks like, and read from a memory stream
-// as an image-info chunk. A picture that loads has its edges grown and is written back as an
-// image-info chunk into memory: the target does no file work per input beyond its one file.
+// Picture files from outside: each input is loaded as TGA, as PCX or as whatever it looks like
+// from a file of the target's own sandbox, and read from a memory stream as an image-info
+// chunk. The file is a link, made once, to one file held in memory that each input
+// overwrites: the loaders open it by name as they would any file, and no input writes to a
+// disk. A picture that loads has its edges grown and is written back as an image-info chunk
+// into memory.
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Graphics/ImageInfo.h>
@@ -12,6 +14,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+static fuzz::MemoryFile *_pmfInput = NULL;
 
 // Headers may ask for pictures of any size: the loaders must refuse those their files cannot
 // fill before they allocate them, so any single allocation of more than 64 MB is a finding
@@ -26,6 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int *pargc, char ***pargv)
   *pargc += 1;
   *pargv = _apchArgs.data();
   fuzz::EnableStreamsInSandbox();
+  _pmfInput = new fuzz::MemoryFile({"Input.img"});
   // a memory stream reserves this much unless its data is larger; each use below sets what it needs
   _ulMaxLenghtOfSavingFile = 1;
   return 0;
@@ -69,12 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CTMemoryStream strm((void *)data, (SLONG)size, CTStream::OPENMODE_READ);
     Try([&](CImageInfo &ii) { ii.Read_t(&strm); });
   }
-  FILE *f = fopen((fuzz::SandboxDir() + "Input.img").c_str(), "wb");
-  if (f == NULL) {
-    abort();
-  }
-  fwrite(data, 1, size, f);
-  fclose(f);
+  _pmfInput->Write(data, size);
   const CTFileName fnm = CTString("Input.img");
   // the loaders read the whole file into a memory stream
   _ulMaxLenghtOfSavingFile = (ULONG)size + 1;

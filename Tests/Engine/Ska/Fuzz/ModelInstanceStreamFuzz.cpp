@@ -21,6 +21,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   fuzz::EnableStreamsInSandbox();
   skatest::StartSkaStocks();
+  // the assets are written through memory streams, each of which would otherwise reserve the
+  // default 128 MB
+  _ulMaxLenghtOfSavingFile = 1 << 20;
   if (!skatest::WriteTreeAssets(fuzz::SandboxDir())) {
     abort();
   }
@@ -35,13 +38,16 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  _ulMaxLenghtOfSavingFile = (ULONG)size * 2 + (1 << 16);
+  // the streams read hold just the input; the one written gets room for what it reads back
+  _ulMaxLenghtOfSavingFile = 1;
   {
     CTMemoryStream strm((void *)data, (SLONG)size, CTStream::OPENMODE_READ);
     CModelInstance *pmi = CreateModelInstance("Temp");
     try {
       ReadModelInstance_t(strm, *pmi);
+      _ulMaxLenghtOfSavingFile = (ULONG)size * 2 + (1 << 16);
       CTMemoryStream strmOut;
+      _ulMaxLenghtOfSavingFile = 1;
       WriteModelInstance_t(strmOut, *pmi);
     } catch (char *) {
     }

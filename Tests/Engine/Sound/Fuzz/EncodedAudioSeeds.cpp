@@ -1,5 +1,6 @@
 // Writes the seed corpus of EncodedAudioFuzz: the short stereo and the mono Ogg Vorbis and MPEG
-// audio streams of the decoder tests, made by the installed SoX and lame.
+// audio streams of the decoder tests, made by the installed SoX and lame, and the stereo Ogg
+// stream cut inside its first page, which vorbisfile refuses to open.
 //   EncodedAudioSeeds <dir>
 
 #include "../EncodedAudioFiles.h"
@@ -28,5 +29,19 @@ int main(int argc, char **argv)
   }
   const std::string strCommand = "cd '" + strWork + "' && mv Short.ogg Short.mp3 Mono.ogg Mono.mp3 '" + strDir +
                                  "/' && cd / && rm -rf '" + strWork + "'";
-  return system(strCommand.c_str()) == 0 ? 0 : 1;
+  if (system(strCommand.c_str()) != 0) {
+    return 1;
+  }
+  FILE *pfIn = fopen((strDir + "/Short.ogg").c_str(), "rb");
+  FILE *pfOut = fopen((strDir + "/Cut.ogg").c_str(), "wb");
+  char ach[64];
+  const size_t ct = pfIn != NULL ? fread(ach, 1, sizeof(ach), pfIn) : 0;
+  const bool bWritten = pfOut != NULL && ct == sizeof(ach) && fwrite(ach, 1, ct, pfOut) == ct;
+  if (pfIn != NULL) {
+    fclose(pfIn);
+  }
+  if (pfOut != NULL) {
+    fclose(pfOut);
+  }
+  return bWritten ? 0 : 1;
 }

@@ -1,7 +1,11 @@
 // Terrain archives from outside: each input is read from a memory stream as a world's terrain
 // archive of at most two terrains, with the textures its layers name in the target's sandbox;
 // the terrains of an archive that reads are written back, asked for the plane under a point,
-// cut into tiles for a near and a far viewer, and have their surface extracted.
+// cut into tiles for a near and a far viewer, and have their surface extracted. Their top maps
+// are baked at 64 texels a side: at the default 256 the bakes were most of an input's time,
+// and the smaller maps run the same code (a tile layer still gets a block of texels a quad
+// on tiles of up to 32 quads at the finer levels, and none, the case the bake also handles,
+// on wider areas).
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
@@ -18,20 +22,29 @@
 
 static SQUAD FrozenCounter(void) { return 0; }
 
+// Every terrain an input makes takes its default shading map, 127 KB, zeroed: with
+// AddressSanitizer's default quarantine of 256 MB each came in pages never touched before.
+// 16 MB of freed memory held back is still tens of inputs' worth, so a use after free within an
+// input is caught as before; the runner's options come on top.
+extern "C" const char *__asan_default_options(void)
+{
+  return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   fuzz::EnableStreamsInSandbox();
   new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   _pTextureStock = new CStock_CTextureData;
+  // the textures are written through memory streams, each of which would otherwise reserve the
+  // default 128 MB
+  _ulMaxLenghtOfSavingFile = 1 << 20;
   terraintex::WriteTextures(fuzz::SandboxDir());
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  // A terrain written back is its input's bytes and the empty shadow maps an old version makes
-  // of its heights: at most 128 x 128 texels and their shading map.
-  _ulMaxLenghtOfSavingFile = (ULONG)size + (1 << 18);
   // Each terrain an archive counts is made with the default maps before it is read (twice a
   // quarter of a megabyte of shadow map, with the archive's spare element): an input is read
   // with at most two, the count's checks against the stream's size staying as they are.
@@ -43,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       aub[5] = aub[6] = aub[7] = 0;
     }
   }
+  // the stream read holds just the input
+  _ulMaxLenghtOfSavingFile = 1;
   CTMemoryStream strm((void *)aub.data(), (SLONG)size, CTStream::OPENMODE_READ);
   CTerrainArchive ta;
   try {
@@ -50,8 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (INDEX i = 0; i < ta.tar_atrTerrains.Count(); i++) {
       CTerrain &tr = ta.tar_atrTerrains[i];
       tr.GetPlaneFromPoint(FLOAT3D(3.5f, 0.0f, 2.25f));
+      // A terrain written back is its input's bytes and the shadow maps, which an old version
+      // makes of its heights: room for those and the chunk ids around them.
+      _ulMaxLenghtOfSavingFile = (ULONG)size + tr.GetShadowMapWidth() * tr.GetShadowMapHeight() * 4 +
+                                 tr.GetShadingMapWidth() * tr.GetShadingMapHeight() * 2 + 4096;
       CTMemoryStream strmOut;
       tr.Write_t(&strmOut);
+      tr.SetGlobalTopMapSize(64);
+      tr.SetTileTopMapSize(64);
       _vViewerAbs = FLOAT3D(3.5f, 0.0f, 2.25f);
       tr.ReBuildTerrain(FALSE);
       _vViewerAbs = FLOAT3D(100.0f, 0.0f, 0.0f);
