@@ -219,7 +219,8 @@ ENGINE_API extern INDEX _slTexHueShift;    // texture hue shift, 0..255
 ENGINE_API extern INDEX _slShdSaturation;  // shadow-map saturation, 256 for unchanged
 ENGINE_API extern INDEX _slShdHueShift;    // shadow-map hue shift, 0..255
 
-ENGINE_API extern CShellDeclarations _sdsGfx;  // the commands and settings, in declaration order
+ENGINE_API extern CShellDeclarations _sdsGfx;          // the commands and settings, in declaration order
+ENGINE_API extern CShellDeclarations _sdsGfxCommands;  // the commands, declared first
 
 // The graphics settings that other files read, in their declaration order (GfxSettings.cpp).
 ENGINE_API extern INDEX ogl_bUseCompiledVertexArrays;

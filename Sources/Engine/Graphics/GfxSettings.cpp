@@ -10,14 +10,7 @@
 CShellDeclarations _sdsGfx;
 static void MdlPostFunc(void *pvValue);
 
-SHELL_FUNCTION(_sdsGfx, "user ", void, MonitorsOn, (void));
-SHELL_FUNCTION(_sdsGfx, "user ", void, MonitorsOff, (void));
-SHELL_FUNCTION(_sdsGfx, "user ", void, GAPInfo, (void));
-SHELL_FUNCTION(_sdsGfx, "user ", void, TexturesInfo, (void));
-SHELL_FUNCTION(_sdsGfx, "user ", void, UncacheShadows, (void));
-SHELL_FUNCTION(_sdsGfx, "user ", void, RecacheShadows, (void));
-SHELL_FUNCTION(_sdsGfx, "user ", void, RefreshTextures, (void));
-SHELL_FUNCTION(_sdsGfx, "user ", void, ReloadModels, (void));
+SHELL_LIST(_sdsGfx, _sdsGfxCommands);  // GfxCommands.cpp
 
 // The OpenGL and Direct3D back ends.
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, ogl_bUseCompiledVertexArrays, 101);
