@@ -4,6 +4,11 @@
 // limits and flags (filled when a context is made), per-frame counters and the cached shadow
 // maps; it declares the graphics commands and settings. Display modes start and stop here;
 // the OpenGL back end loads the library, makes the context and binds the function table.
+//   GfxLibrary.cpp       the device's life cycle: modes, canvases, locking, frame end, shadow budget
+//   GfxSettings.cpp      the settings, in declaration order
+//   GfxCommands.cpp      the console commands: reports, and dropping and rebuilding caches
+//   GfxLookupTables.cpp  the lookup tables below
+//   GfxOpenGL.cpp        the OpenGL back end
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
@@ -177,6 +182,7 @@ ENGINE_API extern FLOAT *pfCosTable;      // [-320..255]: pfSinTable[k+64]
 ENGINE_API extern UBYTE aubSqrt[8192];    // integer part of sqrt(8i)
 ENGINE_API extern UWORD auw1oSqrt[8192];  // integer part of sqrt(8191/i)*255, [0] 65535
 ENGINE_API extern UBYTE aubGouraudConv[16384]; // [j*128+m]: nearest normal of the two angles
+ENGINE_API void MakeLookupTables(void);   // fills them (GfxLookupTables.cpp)
 
 // The common drawing arrays that 2D and particle drawing fill and flush.
 ENGINE_API extern CStaticStackArray<GFXVertex4> _avtxCommon;
