@@ -318,10 +318,9 @@ BOOL CGfxLibrary::LockDrawPort(CDrawPort *pdpToLock)
     if (gl_eCurrentAPI == GAT_OGL) {
       const CDrawPort &dp = *pdpToLock;
       const INDEX pixRasterH = dp.dp_pRaster->ra_pixHeight;
-      const GLint x = dp.dp_pixClipLeft, y = pixRasterH - 1 - dp.dp_pixClipBottom;
-      const GLsizei w = dp.dp_pixClipRight - dp.dp_pixClipLeft + 1, h = dp.dp_pixClipBottom - dp.dp_pixClipTop + 1;
-      pglViewport(x, y, w, h);
-      pglScissor(x, y, w, h);
+      const INDEX x = dp.dp_pixClipLeft, y = pixRasterH - 1 - dp.dp_pixClipBottom;
+      const INDEX w = dp.dp_pixClipRight - dp.dp_pixClipLeft + 1, h = dp.dp_pixClipBottom - dp.dp_pixClipTop + 1;
+      gfxSetViewport(x, y, w, h);
     }
     GFX_ulLastDrawPortID = ulID;
   }
@@ -471,7 +470,7 @@ void CGfxLibrary::SwapBuffers(CViewPort *pvpToSwap)
 
   if ((gl_ulFlags & GLF_EXT_TBUFFER) && gl_ctTBufferBuffers >= 2) {
     gl_iTBufferIndex = (gl_iTBufferIndex > 0 ? gl_iTBufferIndex : gl_ctTBufferBuffers) - 1;
-    pglDisable(GL_MULTISAMPLE_3DFX);
+    gfxDisableMultisample();
   }
   if (gfx_bClearScreen) {
     pvpToSwap->vp_Raster.ra_dpMain.Fill(0x000000FF);
