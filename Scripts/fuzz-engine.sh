@@ -4,9 +4,11 @@
 #   fuzz-engine.sh [seconds] [workdir]     (workdir: the sanitizer tree, build-sanitize)
 # Each target keeps its corpus in <workdir>/Fuzz/<target>.run/corpus, so a later run starts
 # where the last one ended, and the figures of its last run in <target>.run/last ("seconds
-# executions new-entries"). The time is shared by need: a quarter of it in even first turns,
-# the rest by weight, where a slow reader (few executions a second in the last run) weighs more
-# and a target whose corpus grew neither in its first turn nor in the last run weighs less.
+# executions new-entries"). The time is shared by need: a quarter of it in even first turns of
+# at least two seconds (a target that starts engine parts, writes its assets and runs its seeds
+# takes up to a second or two of that before it fuzzes), the rest by weight, where a slow
+# reader (few executions a second in the last run) weighs more and a target whose corpus grew
+# neither in its first turn nor in the last run weighs less.
 # The run ends with each target's seconds, executions, executions a second, new corpus entries
 # and corpus size.
 # Exits non-zero on a finding; the crashing input is left in the target's work directory.
@@ -54,7 +56,7 @@ fuzz_turn() {
 }
 
 first=$(( seconds / (4 * ${#targets[@]}) ))
-[ "$first" -ge 1 ] || first=1
+[ "$first" -ge 2 ] || first=2
 rest=$(( seconds - first * ${#targets[@]} ))
 [ "$rest" -ge 0 ] || rest=0
 for t in "${targets[@]}"; do

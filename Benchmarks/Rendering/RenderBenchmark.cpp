@@ -4,8 +4,10 @@
 // (the render, the device's finish, the swap); the report gives per level the median, 95th
 // percentile and longest frame and the frames per second, the split over the statistics timers
 // of the world's transformation, visibility and rendering and of the swap, and per frame the
-// sectors added, screen polygons made, edge crossings, scan lines, portal passes and triangles
-// drawn. Then the same frames without a graphics API: visibility and the scan alone.
+// sectors added, screen polygons made, edge crossings, scan lines, portal passes, the triangles
+// of the scene's polygons (made by the scan) and the triangles the scene's passes drew (each
+// polygon once a pass it takes). Then the same frames without a graphics API: visibility and
+// the scan alone, which draw nothing.
 // Needs a display (Xvfb with LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe will do); it
 // names the LP_NUM_THREADS it ran with.
 //
@@ -28,6 +30,7 @@
 #include <Engine/Graphics/DrawPort.h>
 #include <Engine/Graphics/DrawingState.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/GfxProfile.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Graphics/ViewPort.h>
 #include <Engine/Rendering/RenderProfile.h>
@@ -84,7 +87,7 @@ static INDEX BuildGridLevel(CWorld &wo)
 struct LevelRun {
   RunTimes rt_Frame, rt_Render, rt_Finish, rt_Swap;
   double adTimers[4] = {0, 0, 0, 0};   // seconds of wldtra, wldvis, wldren, swpbuf
-  double adCounts[6] = {0, 0, 0, 0, 0, 0};
+  double adCounts[7] = {0, 0, 0, 0, 0, 0, 0};
 };
 
 static const CStatForm::StatTimerIndex _asti[4] = {CStatForm::STI_WORLDTRANSFORM, CStatForm::STI_WORLDVISIBILITY,
@@ -99,6 +102,7 @@ static void ResetStatistics(void)
     _sfStats.sfm_aCounters[i].stc_fCount = 0.0f;
   }
   _pfRenderProfile->Reset();
+  _pfGfxProfile->Reset();
 }
 
 // The frames of one level: the camera placed for each by fnPlace(frame), the window's frame
@@ -146,13 +150,15 @@ static LevelRun RunLevel(CWorld &wo, CEntity *penCamera, CViewPort *pvp, CDrawPo
   for (INDEX i = 0; i < 4; i++) {
     lr.adTimers[i] = _sfStats.sfm_aTimers[_asti[i]].stt_tvElapsed.GetSeconds();
   }
-  const double adCounts[6] = {_sfStats.sfm_aCounters[CStatForm::SCI_SECTORS].stc_fCount,
+  // the statistics' scene triangles count both the scan's polygons and the passes' draws
+  const double dDrawn = (double)_pfGfxProfile->GetCounterCount(GPC_SCENETRIANGLES);
+  const double adCounts[7] = {_sfStats.sfm_aCounters[CStatForm::SCI_SECTORS].stc_fCount,
                               (double)_pfRenderProfile->GetCounterCount(CRenderProfile::PCI_SCREENPOLYGONS),
                               (double)_pfRenderProfile->GetCounterCount(CRenderProfile::PCI_EDGETRANSITIONS),
                               (double)_pfRenderProfile->GetCounterCount(CRenderProfile::PCI_SCANLINES),
                               (double)_pfRenderProfile->GetCounterCount(CRenderProfile::PCI_PORTALPASSES),
-                              _sfStats.sfm_aCounters[CStatForm::SCI_SCENE_TRIANGLES].stc_fCount};
-  for (INDEX i = 0; i < 6; i++) {
+                              _sfStats.sfm_aCounters[CStatForm::SCI_SCENE_TRIANGLES].stc_fCount - dDrawn, dDrawn};
+  for (INDEX i = 0; i < 7; i++) {
     lr.adCounts[i] = adCounts[i] / ctFrames;
   }
   _pGfx->gl_eCurrentAPI = eAPI;
@@ -170,8 +176,9 @@ static void Report(const char *strLevel, const char *strMode, const LevelRun &lr
   printf("  per frame: wldtra %.2f ms, wldvis %.2f ms, wldren %.2f ms, swpbuf %.2f ms\n", lr.adTimers[0] * 1000.0 / dFrames,
          lr.adTimers[1] * 1000.0 / dFrames, lr.adTimers[2] * 1000.0 / dFrames, lr.adTimers[3] * 1000.0 / dFrames);
   printf("  per frame: %.1f sectors added, %.1f screen polygons, %.0f edge crossings, %.0f scan lines, "
-         "%.0f portal passes, %.0f triangles drawn\n",
-         lr.adCounts[0], lr.adCounts[1], lr.adCounts[2], lr.adCounts[3], lr.adCounts[4], lr.adCounts[5]);
+         "%.0f portal passes, %.0f scene polygon triangles, %.0f triangles drawn by the scene's passes\n",
+         lr.adCounts[0], lr.adCounts[1], lr.adCounts[2], lr.adCounts[3], lr.adCounts[4], lr.adCounts[5],
+         lr.adCounts[6]);
 }
 
 int main(int argc, char *argv[])

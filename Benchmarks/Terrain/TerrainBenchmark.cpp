@@ -12,7 +12,7 @@
 //   none:   without a graphics API: a null OpenGL behind the engine's function table, so only
 //           the engine's work counts and draw calls are counted as they are made
 //   window: a real context in an 800 x 600 SDL window (Xvfb with LIBGL_ALWAYS_SOFTWARE=1
-//           GALLIUM_DRIVER=llvmpipe will do); draw calls are counted by the null mode only
+//           GALLIUM_DRIVER=llvmpipe will do); draw calls are counted on their way to the driver
 //   (defaults: none, 600 frames). It lies in the laid-out installation's Bin/ and takes its
 //   layer textures from the installation's Textures/.
 
@@ -169,6 +169,20 @@ static FrameFigures Frame(CTerrain &tr, CAnyProjection3D &apr, CDrawPort &dp, co
   return ff;
 }
 
+// In the window the driver's draw calls are counted on their way to it.
+static decltype(pglDrawElements) _pDriverDrawElements = NULL;
+static decltype(pglDrawArrays) _pDriverDrawArrays = NULL;
+static void APIENTRY CountedDrawElements(GLenum eMode, GLsizei ct, GLenum eType, const GLvoid *pIndices)
+{
+  nullgl::_ctDrawCalls++;
+  _pDriverDrawElements(eMode, ct, eType, pIndices);
+}
+static void APIENTRY CountedDrawArrays(GLenum eMode, GLint iFirst, GLsizei ct)
+{
+  nullgl::_ctDrawCalls++;
+  _pDriverDrawArrays(eMode, iFirst, ct);
+}
+
 // A window with an OpenGL context made current.
 static bool StartWindow(SDL_Window *&pWindow, CViewPort *&pvp)
 {
@@ -191,6 +205,10 @@ static bool StartWindow(SDL_Window *&pWindow, CViewPort *&pvp)
     return false;
   }
   pdp->Unlock();
+  _pDriverDrawElements = pglDrawElements;
+  _pDriverDrawArrays = pglDrawArrays;
+  pglDrawElements = &CountedDrawElements;
+  pglDrawArrays = &CountedDrawArrays;
   return true;
 }
 
@@ -289,9 +307,7 @@ int main(int argc, char *argv[])
       PrintFigure("tile top maps baked, mean", dTopMaps / dFrames, "a frame", 2);
       PrintFigure("tile top maps baked, max", ctMaxTopMaps, "a frame", 0);
       PrintFigure("triangles", dTriangles / dFrames, "a frame", 0);
-      if (!bWindow) {
-        PrintFigure("draw calls", dDrawCalls / dFrames, "a frame", 1);
-      }
+      PrintFigure("draw calls", dDrawCalls / dFrames, "a frame", 1);
       PrintFigure("frame median", rtFrame.Quantile(0.5) * 1000.0, "ms", 3);
       PrintFigure("frame max", rtFrame.Quantile(1.0) * 1000.0, "ms", 3);
     }

@@ -75,8 +75,11 @@ static void ZV_ReportEachSecond(void)
 }
 SHELL_FUNCTION(_sdsHostSession, "user ", void, ZV_ReportEachSecond, (void));
 
+// The on-tick script does not run again: the ticks that a frame still processes after it quit
+// are not the script's.
 static void ZV_Quit(INDEX iCode)
 {
+  cmd_cmdOnTick = "";
   _bQuit = TRUE;
   _iQuitCode = iCode;
 }

@@ -19,12 +19,6 @@ const INDEX WALL_MEXELS = 2048;      // 2 m
 const INDEX WALL_MIPMAPS = 7;        // every level of a 64-pixel side
 const INDEX FONT_CHARS_PER_ROW = 16;
 
-struct FontSpec {
-  const char *strName;               // the files' path without extension
-  INDEX pixCellWidth, pixCellHeight;
-  INDEX pixAtlasWidth, pixAtlasHeight;
-  INDEX iGlyphScale;                 // glyph rows drawn this many times
-};
 const FontSpec _afsFonts[] = {
   {"Fonts/Console1", 8, 8, 128, 64, 1},
   {"Fonts/Display3-narrow", 8, 16, 128, 128, 2},
@@ -80,7 +74,7 @@ void DrawFloor(CImageInfo &ii)
 }
 
 // The printable characters in rows of a font's cells, white ink on transparent black; a glyph
-// sits one column in from its cell's left edge.
+// sits one of its columns in from its cell's left edge.
 void DrawAtlas(CImageInfo &ii, const FontSpec &fs)
 {
   BlankPicture(ii, fs.pixAtlasWidth, fs.pixAtlasHeight, 32);
@@ -89,9 +83,10 @@ void DrawAtlas(CImageInfo &ii, const FontSpec &fs)
     const INDEX yCell = (iGlyph / FONT_CHARS_PER_ROW) * fs.pixCellHeight;
     for (INDEX iLine = 0; iLine < GLYPH_HEIGHT * fs.iGlyphScale; iLine++) {
       const UBYTE ubBits = _aaubGlyphs[iGlyph][iLine / fs.iGlyphScale];
-      for (INDEX iCol = 0; iCol < GLYPH_WIDTH; iCol++) {
-        if (ubBits & (0x10 >> iCol)) {
-          memset(ii.ii_pubPicture + ((yCell + iLine) * fs.pixAtlasWidth + xCell + 1 + iCol) * 4, 0xFF, 4);
+      for (INDEX iCol = 0; iCol < GLYPH_WIDTH * fs.iGlyphWidthScale; iCol++) {
+        if (ubBits & (0x10 >> (iCol / fs.iGlyphWidthScale))) {
+          const INDEX x = xCell + fs.iGlyphWidthScale + iCol;
+          memset(ii.ii_pubPicture + ((yCell + iLine) * fs.pixAtlasWidth + x) * 4, 0xFF, 4);
         }
       }
     }
@@ -135,6 +130,8 @@ void WriteTexture_t(const CTString &strTexture, const CImageInfo &ii, INDEX mexW
   printf("%s: %s\n", (const char *)strTexture, (const char *)td.GetDescription());
 }
 
+}  // namespace
+
 // One font: its atlas texture (one fine level, a mexel a pixel), then the font made from it
 // and the list of its characters, handed over by its full path.
 void WriteFont_t(const FontSpec &fs, CTString &strFile)
@@ -156,8 +153,6 @@ void WriteFont_t(const FontSpec &fs, CTString &strFile)
          (const char *)fdLoaded.fd_fnmTexture);
 }
 
-}  // namespace
-
 int MakeTextures(void)
 {
   CTString strFile;
@@ -167,8 +162,10 @@ int MakeTextures(void)
     WriteTexture_t("Textures/ZT_Wall.tex", ii, WALL_MEXELS, WALL_MIPMAPS, strFile);
     DrawFloor(ii);
     WriteTexture_t("Textures/ZT_Floor.tex", ii, WALL_MEXELS, WALL_MIPMAPS, strFile);
-    // the first layer of every new terrain
+    // the first layer of every new terrain, and under the other name the code uses the texture
+    // of models and brushes whose own texture does not load
     WriteTexture_t("Textures/Editor/Default.TEX", ii, WALL_MEXELS, WALL_MIPMAPS, strFile);
+    WriteTexture_t("Textures/Editor/Default.tex", ii, WALL_MEXELS, WALL_MIPMAPS, strFile);
     for (const FontSpec &fs : _afsFonts) {
       WriteFont_t(fs, strFile);
     }

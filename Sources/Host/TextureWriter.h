@@ -10,4 +10,21 @@
 //
 // The pictures and the fonts' character lists are written to Temp/ on the way.
 
+#include <Engine/Base/Types.h>
+
+class CTString;
+
 int MakeTextures(void); // 0 when every file was written and loads back, else 1
+
+// A font drawn from the host's glyphs, white ink on transparent black, 16 characters a row.
+struct FontSpec {
+  const char *strName;               // the files' path without extension
+  INDEX pixCellWidth, pixCellHeight;
+  INDEX pixAtlasWidth, pixAtlasHeight;
+  INDEX iGlyphScale;                 // glyph rows drawn this many times
+  INDEX iGlyphWidthScale = 1;        // and glyph columns
+};
+
+// Writes the font's atlas ("NAME.tex") and the font ("NAME.fnt") with the engine's writers, loads
+// both back and prints a line for each; strFile names the file being made when it throws.
+void WriteFont_t(const FontSpec &fs, CTString &strFile);

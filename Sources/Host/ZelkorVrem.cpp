@@ -26,8 +26,10 @@
 #include <Engine/Sound/SoundLibrary.h>
 #include <Engine/World/World.h>
 #include "AgentSettings.h"
+#include "DataCheck.h"
 #include "LevelBuilder.h"
 #include "TextureWriter.h"
+#include "HostChecks.h"
 #include "HostSession.h"
 #include "HostSound.h"
 #include "WorldView.h"
@@ -335,6 +337,7 @@ struct HostOptions {
   CStaticStackArray<ShellStep> asteps;   // freed on every way out of main
   const char *strMakeSource = NULL, *strMakeWorld = NULL;
   const char *strMakeModel = NULL;
+  const char *strCheckData = NULL;
   BOOL bMakeTextures = FALSE;
   BOOL bMakeByCSG = FALSE;
   BOOL bHelp = FALSE;
@@ -342,7 +345,10 @@ struct HostOptions {
   ViewOptions vo;
 
   BOOL IsWindowed(void) const { return pixWidth > 0; }
-  BOOL IsMaking(void) const { return strMakeSource != NULL || strMakeModel != NULL || bMakeTextures; }
+  BOOL IsMaking(void) const
+  {
+    return strMakeSource != NULL || strMakeModel != NULL || bMakeTextures || strCheckData != NULL;
+  }
 };
 
 // One option: its name, its arguments as the usage shows them and how many it takes, what it
@@ -424,6 +430,9 @@ static const HostOption _ahoOptions[] = {
   {NULL, "", 0, NULL, NULL, FALSE, "       ZelkorVrem --dedicated --game-id ID [--portable] --mktextures"},
   {"--mktextures", "", 0, [](HostOptions &ho, char **) { ho.bMakeTextures = TRUE; return TRUE; }, NULL, FALSE,
    "writes the level's textures (Textures/) and the default fonts (Fonts/)\nand checks that they load back"},
+  {NULL, "", 0, NULL, NULL, FALSE, "       ZelkorVrem --dedicated [--portable] --checkdata MANIFEST"},
+  {"--checkdata", "", 1, [](HostOptions &ho, char **astr) { ho.strCheckData = astr[0]; return TRUE; }, NULL, FALSE,
+   "loads every class file of the data generator's MANIFEST with every\ncomponent and looks for every other file it names"},
   {NULL, "", 0, NULL, NULL, FALSE,
    "       ZelkorVrem --demo FILE [--game-id ID] [--portable] [--exec TEXT]... [--script FILE]..."},
   {"--demo", "FILE", 1, [](HostOptions &ho, char **astr) { ho.hso.strDemo = astr[0]; return TRUE; }, NULL, FALSE,
@@ -566,11 +575,12 @@ static BOOL StartEngine(const char *strArgv0, const HostOptions &ho)
   return TRUE;
 }
 
-// The modes that write files end when their files are written.
+// The modes that write or check files end when they are done.
 static int RunMaker(const HostOptions &ho)
 {
   return ho.strMakeSource != NULL ? MakeWorld(ho.strMakeSource, ho.strMakeWorld, ho.bMakeByCSG)
        : ho.strMakeModel != NULL  ? MakeModel(ho.strMakeModel)
+       : ho.strCheckData != NULL  ? CheckData(ho.strCheckData)
                                   : MakeTextures();
 }
 
@@ -589,6 +599,7 @@ static int RunHost(HostOptions &ho, HostRun &hr)
   _pShell->Execute("LoadCommands();");
   HostSession_Declare(ho.hso);
   HostSound_Declare();
+  HostChecks_Declare();
   hr.bDeclared = TRUE;
   if (FileExists(EngineName(_strPersistentSymbols))) {
     _pShell->RestorePersistentSymbols(EngineName(_strPersistentSymbols));
@@ -664,7 +675,7 @@ static int Shutdown(HostRun &hr, const HostOptions &ho, int iExit)
     SDL_DestroyWindow(hr.win.pWindow);
   }
   SDL_Quit();
-  return iExit;
+  return HostChecks_End(iExit);
 }
 
 int main(int argc, char *argv[])

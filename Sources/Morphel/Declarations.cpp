@@ -369,6 +369,12 @@ void SetPropertyDefault(const char *strValue)
 
 void OnProperty(void)
 {
+  // the feature declares the prediction pair itself: a second member would not compile
+  if (_bFeature_CanBePredictable &&
+      (strcmp(_strCurrentPropertyIdentifier, "m_penPrediction") == 0 || strcmp(_strCurrentPropertyID, "255") == 0)) {
+    yyerror(NewFormat("property %s %s: \"CanBePredictable\" declares property 255 m_penPrediction itself",
+                      _strCurrentPropertyID, _strCurrentPropertyIdentifier));
+  }
   fprintf(_fTables, " CEntityProperty(%s, %s, (0x%08x<<8)+%s, _offsetof(%s, %s), %s, %s, %s, %s),\n",
           _strCurrentPropertyPropertyType, _strCurrentPropertyEnumType, _iCurrentClassID,
           _strCurrentPropertyID, _strCurrentClass, _strCurrentPropertyIdentifier,
@@ -439,6 +445,12 @@ static const char *DeclareFunction(const SType &exp, const SType &virt, const ST
                                    SType &head)
 {
   const char *strReturn = ret.strString;
+  // A name that begins a source line carries the line's directive, so it is no constructor; C++
+  // would refuse the return type it keeps.
+  if (strcmp(name.strString, _strCurrentClass) != 0 &&
+      strcmp(RemoveLineDirective(name.strString), _strCurrentClass) == 0) {
+    yyerrorAt(name.iLine, "a constructor's name must not begin a line");
+  }
   if (strcmp(name.strString, _strCurrentClass) == 0) {
     // Constructors and destructors are written with void and declared without a type.
     if (EndsWith(strReturn, "void")) {

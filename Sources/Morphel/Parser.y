@@ -20,7 +20,7 @@
 // Shift/reduce conflicts resolve as shifts (that is how "(1+2)" joins as "(1 + 2)"). The class
 // declaration's empty alternative, which only ever lost a reduce/reduce conflict against the
 // empty optional class, is left out.
-%expect 86
+%expect 87
 
 %token END 0 "$end"
 %token c_char c_int c_float c_bool c_string identifier cppblock
@@ -154,6 +154,8 @@ internal_property_list
 
 internal_property
   : any_type identifier ';' { OnInternalProperty($1, $2); }
+  | any_type identifier '[' expression ']' ';' { OnInternalProperty($1, $2 + $3 + $4 + $5); }
+  | any_type identifier '=' expression ';' { OnInternalProperty($1, $2 + SType(" ") + $3 + SType(" ") + $4); }
   ;
 
 /*----------------------------------------------------------------- properties */
@@ -356,6 +358,7 @@ parameter_declaration
 return_type
   : any_type
   | k_void
+  | k_static k_void { $$ = $1 + SType(" ") + $2; }
   ;
 
 any_type

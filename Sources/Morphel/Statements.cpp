@@ -166,7 +166,7 @@ void OnProcedureEnd(const SType &statements)
 SType StatementInList(const SType &statement)
 {
   if (statement.iBlockKind != BLOCK_NONE && statement.bCrossesStates) {
-    yyerror("waiting statements must not be inside a block, an expression block or a switch");
+    yyerrorAt(statement.iLine, "waiting statements must not be inside a block, an expression block or a switch");
   }
   return statement;
 }
@@ -387,7 +387,7 @@ SType StatementIfElse(const SType &kw, const SType &open, const SType &cond, con
     elseBranch = S(stmElse.strInner);
     elseBranch.bCrossesStates = TRUE;
   } else if (stmElse.bCrossesStates && stmElse.iBlockKind == BLOCK_OTHER) {
-    yyerror("waiting statements must not be inside a block, an expression block or a switch");
+    yyerrorAt(stmElse.iLine, "waiting statements must not be inside a block, an expression block or a switch");
   }
   const char *strName, *strID, *strElseName, *strElseID;
   CreateInternalHandlerFunction(strName, strID);
@@ -443,7 +443,7 @@ SType StatementFor(const SType &kw, const SType &open, const SType &init, const 
     const char *strHead, *strHeadID, *strExit, *strExitID;
     CreateInternalHandlerFunction(strHead, strHeadID);
     CreateInternalHandlerFunction(strExit, strExitID);
-    yyerror("For loops across states are not supported");
+    yyerrorAt(kw.iLine, "For loops across states are not supported");
   }
   return result;
 }

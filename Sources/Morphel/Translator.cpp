@@ -60,6 +60,7 @@ SType operator+(const SType &a, const SType &b)
 {
   SType result(NewFormat("%s%s", a.strString, b.strString));
   result.bCrossesStates = a.bCrossesStates || b.bCrossesStates;
+  result.iLine = a.iLine != 0 ? a.iLine : b.iLine;
   return result;
 }
 
@@ -108,6 +109,13 @@ void StartSource(FILE *fInput)
 
 void yyerror(const char *strMessage)
 {
-  fprintf(stderr, "%s(%d): Error: %s\n", _strInputFileName, _iLinesCt, strMessage);
+  yyerrorAt(_iLinesCt, strMessage);
+}
+
+// A construct that the translator cannot split is reported where it begins, not where the
+// scanner stands once the construct is whole.
+void yyerrorAt(INDEX iLine, const char *strMessage)
+{
+  fprintf(stderr, "%s(%d): Error: %s\n", _strInputFileName, iLine != 0 ? iLine : _iLinesCt, strMessage);
   ctErrors++;
 }

@@ -89,14 +89,28 @@ void ampegdecoder::readmain(grsistruct* gr)
   }
   inbitidx = start + 8 * sibytes;
 
+  // The reservoir holds only bytes that came from the stream. Main data that begins before
+  // the first of them (the first frames of a stream cut in the middle, or read after a
+  // seek) lies partly where nothing was read: the granules that start there are marked by a
+  // negative offset, and only those whose data is held keep theirs, counted from the held
+  // bytes.
+  int keep = begin;
+  if (keep > resfill)
+  {
+    keep = resfill;
+    if (gr)
+      for (int i = 0; i < 4; i++)
+      {
+        gr[i].part2start -= 8 * (begin - keep);
+        gr[i].part3end -= 8 * (begin - keep);
+      }
+  }
   int n = l3::maindatabytes(f);
-  if (resfill < begin)
-    resfill = begin;
-  if (n > l3::RESSIZE - 8 - begin)
-    n = l3::RESSIZE - 8 - begin;
-  memmove(resbuf, resbuf + resfill - begin, begin);
-  getbytes(resbuf + begin, n);
-  resfill = begin + n;
+  if (n > l3::RESSIZE - 8 - keep)
+    n = l3::RESSIZE - 8 - keep;
+  memmove(resbuf, resbuf + resfill - keep, keep);
+  getbytes(resbuf + keep, n);
+  resfill = keep + n;
   memset(resbuf + resfill, 0, 8);
   resbitidx = 0;
   setreader(resbuf, &resbitidx, &resfill);
@@ -165,16 +179,33 @@ void ampegdecoder::decode3()
     grsistruct gr[4];
     memset(gr, 0, sizeof gr);
     readmain(gr);
+    int held = 1;  // whether the granule before was decoded
     for (int g = 0; g < granules; g++)
     {
       grsistruct* grg = gr + 2 * g;
+      // A granule whose data was not read is silent in both channels: decoded from other
+      // bytes it would be noise. So is one that reuses the scale factors of a silent one.
+      // The filter bank still ends the sound of the granule before it.
+      int decoded = 1;
       for (int c = 0; c < nch; c++)
+      {
+        int reuses = grg[c].sfsel[0] | grg[c].sfsel[1] | grg[c].sfsel[2] | grg[c].sfsel[3];
+        decoded = decoded && grg[c].part2start >= 0 && (held || !reuses);
+      }
+      held = decoded;
+      if (!held)
+      {
+        memset(l3lines, 0, sizeof l3lines);
+        for (int c = 0; c < nch; c++)
+          grg[c].blocktype = grg[c].mixed = 0;
+      }
+      for (int c = 0; c < nch && held; c++)
       {
         readscalefac(grg[c], l3sf[c]);
         readhuffman(grg[c], l3lines[c]);
         doscale(grg[c], l3lines[c], l3sf[c]);
       }
-      if (nch == 2 && fhmode == 1)
+      if (held && nch == 2 && fhmode == 1)
         jointstereo(grg[1], l3lines, l3sf[1]);
       for (int c = 0; c < nch; c++)
         hybrid(grg[c], sbsamples[c] + 18 * (a + g), (float (*)[18])l3overlap[c], l3lines[c]);

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -56,19 +58,43 @@ class ScriptedSlot {
 public:
   std::string ss_strDisconnection;   // the reason of the server's order to disconnect, "" when none came
   int ss_ctReliable = 0;             // reliable packets received under its id
+  std::vector<std::vector<uint8_t>> ss_aaubHeard;   // the last datagrams from the server, newest last
 
-  explicit ScriptedSlot(int iServerPort)
+  // From a loopback address of its own choice, so that the server's lines about it can be told
+  // from those about the clients on 127.0.0.1.
+  explicit ScriptedSlot(int iServerPort, const char *strAddress = "127.0.0.1")
   {
     ss_hSocket = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in sin = {};
     sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, strAddress, &sin.sin_addr);
     bind(ss_hSocket, (sockaddr *)&sin, sizeof(sin));
     fcntl(ss_hSocket, F_SETFL, fcntl(ss_hSocket, F_GETFL) | O_NONBLOCK);
     ss_sinServer = sin;
+    ss_sinServer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ss_sinServer.sin_port = htons(iServerPort);
   }
   ~ScriptedSlot() { close(ss_hSocket); }
+
+  uint16_t ID(void) const { return ss_uwID; }
+  // Anything at all, as one datagram.
+  void SendDatagram(const std::vector<uint8_t> &aub)
+  {
+    sendto(ss_hSocket, aub.data(), aub.size(), 0, (sockaddr *)&ss_sinServer, sizeof(ss_sinServer));
+  }
+  // A packet with whatever header the test wants.
+  void SendPacket(uint8_t ubFlags, uint32_t ulSequence, uint16_t uwID, uint32_t ulTransfer,
+                  const std::vector<uint8_t> &aubPayload)
+  {
+    std::vector<uint8_t> aub = {ubFlags};
+    Append(aub, ulSequence);
+    aub.push_back(uint8_t(uwID));
+    aub.push_back(uint8_t(uwID >> 8));
+    Append(aub, ulTransfer);
+    aub.insert(aub.end(), aubPayload.begin(), aubPayload.end());
+    SendDatagram(aub);
+  }
+  uint32_t NextSequence(void) { return ++ss_ulSequence; }
 
   // The transport's hand-shake, asked again every half second; false when no id came in time.
   bool Admit(double dBound = hosttest::WAIT_BOUND)
@@ -83,14 +109,17 @@ public:
     }
     return ss_uwID != 0;
   }
-  // A message of one packet, reliable as the game's messages are.
+  // A message of one packet, reliable as the game's messages are, or unreliable.
   void SendMessage(const std::vector<uint8_t> &aubMessage) { Send(0x07, ++ss_ulSequence, ss_uwID, aubMessage); }
+  void SendUnreliable(const std::vector<uint8_t> &aubMessage) { Send(0x00, ++ss_ulSequence, ss_uwID, aubMessage); }
   // What came: each reliable packet acknowledged, an order to disconnect noted.
   void Pump(void)
   {
     uint8_t aub[2048];
     ssize_t sl;
     while ((sl = recv(ss_hSocket, aub, sizeof(aub), 0)) > 11) {
+      ss_aaubHeard.emplace_back(aub, aub + sl);
+      if (ss_aaubHeard.size() > 32) ss_aaubHeard.erase(ss_aaubHeard.begin());
       const uint8_t ubFlags = aub[0];
       const uint16_t uwID = uint16_t(aub[5] | aub[6] << 8);
       if (!(ubFlags & 0x01)) {
@@ -130,6 +159,17 @@ public:
     for (const uint32_t ul : {uint32_t(ctPlayers), 2u, 4000u, 1000u}) Append(aub, ul);
     return aub;
   }
+  // A request for a player of that name; the GUID is the name's first byte, repeated.
+  static std::vector<uint8_t> PlayerRequest(const std::string &strName)
+  {
+    std::vector<uint8_t> aub = {14};
+    aub.insert(aub.end(), strName.begin(), strName.end());
+    aub.push_back(0);   // the name's end
+    aub.push_back(0);   // the team
+    aub.insert(aub.end(), 16, uint8_t(strName[0]));
+    aub.insert(aub.end(), 32, 0);   // the appearance
+    return aub;
+  }
 
 private:
   int ss_hSocket = -1;
@@ -143,13 +183,7 @@ private:
   }
   void Send(uint8_t ubFlags, uint32_t ulSequence, uint16_t uwID, const std::vector<uint8_t> &aubPayload)
   {
-    std::vector<uint8_t> aub = {ubFlags};
-    Append(aub, ulSequence);
-    aub.push_back(uint8_t(uwID));
-    aub.push_back(uint8_t(uwID >> 8));
-    Append(aub, uint32_t(aubPayload.size()));
-    aub.insert(aub.end(), aubPayload.begin(), aubPayload.end());
-    sendto(ss_hSocket, aub.data(), aub.size(), 0, (sockaddr *)&ss_sinServer, sizeof(ss_sinServer));
+    SendPacket(ubFlags, ulSequence, uwID, uint32_t(aubPayload.size()), aubPayload);
   }
 };
 
@@ -520,16 +554,278 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
   }
 }
 
-// Observers that take the connection's reply and fall silent hold no slot for ever: three
-// fill a server of four clients (its own session is one), and after the connection time-out the
-// server frees them and a player joins.
-TEST_F(HostPlayers, SilentObserversAreFreedAndAPlayerJoins)
+// A message as the engine writes one: bytes, and bit fields packed least significant bit first
+// into bytes of their own, which the next byte written closes.
+class MessageWriter {
+public:
+  std::vector<uint8_t> mw_aub;
+
+  explicit MessageWriter(uint8_t ubType) : mw_aub{ubType} {}
+  MessageWriter &Bytes(const void *pv, size_t ct)
+  {
+    mw_aub.insert(mw_aub.end(), (const uint8_t *)pv, (const uint8_t *)pv + ct);
+    mw_iBit = 0;
+    return *this;
+  }
+  template<class T> MessageWriter &operator<<(const T &t) { return Bytes(&t, sizeof(t)); }
+  MessageWriter &operator<<(const char *str) { return Bytes(str, strlen(str) + 1); }
+  MessageWriter &Bits(uint32_t ul, int ctBits)
+  {
+    for (int i = 0; i < ctBits; i++) {
+      if (mw_iBit == 0) mw_aub.push_back(0);
+      mw_aub.back() |= uint8_t(((ul >> i) & 1) << mw_iBit);
+      mw_iBit = (mw_iBit + 1) & 7;
+    }
+    return *this;
+  }
+
+private:
+  int mw_iBit = 0;
+};
+
+// Junk of every kind a joined peer can send, from one seeded generator: random datagrams; its
+// own id with random flags, sequences and transfer sizes; the messages of a real client cut
+// short, reliable and unreliable; and what the server sent it, echoed back cut or with a bit
+// flipped.
+class JunkMaker {
+public:
+  explicit JunkMaker(uint32_t ulSeed) : jm_rnd(ulSeed) {}
+
+  void SendSome(ScriptedSlot &ss)
+  {
+    switch (Below(4)) {
+    case 0: ss.SendDatagram(Random(1 + Below(1500))); break;
+    case 1: {
+      static const uint32_t aulTransfers[] = {0, 0xFFFFFFFFu, 0x7FFFFFFFu, 1400, 2048};
+      const uint32_t ulTransfer = Below(2) ? aulTransfers[Below(5)] : uint32_t(jm_rnd());
+      const uint32_t ulSequence = Below(2) ? ss.NextSequence() + Below(8) : uint32_t(jm_rnd());
+      ss.SendPacket(uint8_t(jm_rnd()), ulSequence, ss.ID(), ulTransfer, Random(Below(1401)));
+      break;
+    }
+    case 2: {
+      std::vector<uint8_t> aub = RealMessage();
+      aub.resize(1 + Below(uint32_t(aub.size())));
+      if (Below(2)) {
+        ss.SendMessage(aub);
+      } else {
+        ss.SendUnreliable(aub);
+      }
+      break;
+    }
+    default:
+      if (!ss.ss_aaubHeard.empty()) {
+        std::vector<uint8_t> aub = ss.ss_aaubHeard[Below(uint32_t(ss.ss_aaubHeard.size()))];
+        if (Below(2)) {
+          aub.resize(1 + Below(uint32_t(aub.size())));
+        } else {
+          aub[Below(uint32_t(aub.size()))] ^= uint8_t(1 << Below(8));
+        }
+        ss.SendDatagram(aub);
+      }
+      break;
+    }
+  }
+
+private:
+  std::mt19937 jm_rnd;
+
+  uint32_t Below(uint32_t ul) { return ul == 0 ? 0 : jm_rnd() % ul; }
+  std::vector<uint8_t> Random(size_t ct)
+  {
+    std::vector<uint8_t> aub(ct);
+    for (uint8_t &ub : aub) ub = uint8_t(jm_rnd());
+    return aub;
+  }
+  // A float as a client may send one: small, huge, not a number, or any bits at all.
+  uint32_t AnyFloat(void)
+  {
+    static const float afSpecial[] = {0.0f, 1.0f, -3.0f, 1e30f, -1e30f, 3.4e38f, INFINITY, -INFINITY, NAN, 1e-40f};
+    const float f = afSpecial[Below(10)];
+    uint32_t ul;
+    memcpy(&ul, &f, 4);
+    return Below(3) == 0 ? uint32_t(jm_rnd()) : ul;
+  }
+  std::vector<uint8_t> RealMessage(void)
+  {
+    const uint32_t aulZero[8] = {};
+    switch (Below(10)) {
+    case 0: {
+      // actions for one of the first slots, the peer's own among them
+      MessageWriter mw(18);
+      mw.Bits(1, 1).Bits(Below(4), 4).Bits(Below(1024), 10);
+      mw << uint64_t(jm_rnd());
+      for (int i = 0; i < 9; i++) mw.Bits(1, 1).Bits(AnyFloat(), 32);
+      mw.Bits(0, 6).Bits(jm_rnd(), 32).Bits(0, 2).Bits(0, 3);
+      return mw.mw_aub;
+    }
+    case 1: return (MessageWriter(19) << float(Below(100)) << uint32_t(jm_rnd()) << uint32_t(jm_rnd()) << uint32_t(0)).mw_aub;
+    case 2: return (MessageWriter(28) << uint32_t(jm_rnd()) << uint32_t(jm_rnd()) << "junk").mw_aub;
+    case 3: return ScriptedSlot::PlayerRequest("Junk");
+    case 4: {
+      std::vector<uint8_t> aub = ScriptedSlot::PlayerRequest("Junk");
+      aub[0] = 17;
+      const uint32_t ulSlot = Below(4);
+      aub.insert(aub.begin() + 1, (const uint8_t *)&ulSlot, (const uint8_t *)&ulSlot + 4);
+      return aub;
+    }
+    case 5: return (MessageWriter(30) << uint32_t(jm_rnd()) << uint32_t(jm_rnd()) << uint32_t(jm_rnd())).mw_aub;
+    case 6: return (MessageWriter(27) << uint32_t(jm_rnd() % 2000) << uint32_t(Below(100))).mw_aub;
+    case 7: return (MessageWriter(13) << uint32_t(jm_rnd()) << uint32_t(Below(200))).mw_aub;
+    case 8: return ScriptedSlot::ConnectRequest(1);
+    default: return MessageWriter(uint8_t(jm_rnd() & 0x3F)).Bytes(aulZero, sizeof(aulZero)).mw_aub;
+    }
+  }
+};
+
+// What one process has used: its processor time in seconds (user and system, from its stat)
+// and its resident memory in kB.
+double ProcessorSeconds(pid_t pid)
+{
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string strStat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const size_t iAfterName = strStat.rfind(')');
+  if (iAfterName == std::string::npos) return 0.0;
+  std::istringstream iss(strStat.substr(iAfterName + 2));
+  std::string str;
+  // the fields after the name: state is the 3rd, utime the 14th and stime the 15th
+  double dUser = 0.0, dSystem = 0.0;
+  for (int iField = 3; iss >> str && iField <= 15; iField++) {
+    if (iField == 14) dUser = atof(str.c_str());
+    if (iField == 15) dSystem = atof(str.c_str());
+  }
+  return (dUser + dSystem) / sysconf(_SC_CLK_TCK);
+}
+
+#if defined(ZE_ADDRESS_SANITIZER)
+const double JUNK_TICK_GAP = 3.0;
+#else
+const double JUNK_TICK_GAP = 1.5;
+#endif
+
+// Junk from a joined peer stops no tick: beside a walking client, a peer on 127.0.0.2 joins
+// with a player, sends a seeded mix of every kind of junk, 4000 datagrams a second for 25 s,
+// and every 2 s leaves and joins again from a new socket. The server makes every game second
+// within 1.5 s of wall time, the walking client's synchronisation checks come every second,
+// no player is put where no number is, and the server stays under 40 MB.
+TEST_F(HostPlayers, JunkFromAJoinedPeerStopsNoTick)
+{
+  // a junk pause request would stop the game as any client's may: not what is measured here
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " ser_bClientsMayPause=0; ser_bReportSyncEarly=1;",
+                                   {"ASAN_OPTIONS=quarantine_size_mb=4"});
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
+  ASSERT_TRUE(prcServer.WaitForText("Ann joined\n"));
+  for (const double dStart = hosttest::Now();
+       ReceivedChecks(prcServer.Output()).size() < 2 && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+    usleep(100000);
+  }
+
+  // when each game second of the server and each check of the walking client was first seen
+  std::map<double, double> mapSecondAt, mapCheckAt;
+  long lMostKB = 0;
+  auto Look = [&](double dNow) {
+    const std::string strServer = prcServer.Output();
+    for (const std::string &str : ReportLines(strServer)) mapSecondAt.emplace(atof(str.c_str() + 5), dNow);
+    for (const auto &itCheck : ReceivedChecks(strServer)) mapCheckAt.emplace(itCheck.first, dNow);
+    lMostKB = std::max(lMostKB, ResidentKB(prcServer.Pid()));
+  };
+  Look(hosttest::Now());
+  const double dCPUBefore = ProcessorSeconds(prcServer.Pid());
+  const size_t ctSecondsBefore = mapSecondAt.size();
+
+  // each join from a socket of its own, as a peer that starts again does: a slot left behind
+  // stays until the server frees it
+  std::unique_ptr<ScriptedSlot> pss;
+  JunkMaker jm(157);
+  // 0 junking, 1 asking for a connection, 2 waiting for the session's reply
+  int iState = 1;
+  double dStateSince = 0.0, dAsked = 0.0, dLooked = 0.0, dJunked = 0.0;
+  long ctSent = 0, ctJoins = 0;
+  const long JUNK_PER_SECOND = 4000;
+  const double dStart = hosttest::Now();
+  for (double dNow = dStart, dBefore = dStart; dNow - dStart < 25.0; dBefore = dNow, dNow = hosttest::Now()) {
+    if (pss == nullptr) {
+      pss.reset(new ScriptedSlot(m_iPort, "127.0.0.2"));
+    }
+    ScriptedSlot &ss = *pss;
+    ss.Pump();
+    if (iState == 0) {
+      dJunked += dNow - dBefore;
+      for (; ctSent < long(dJunked * JUNK_PER_SECOND); ctSent++) jm.SendSome(ss);
+      if (dNow - dStateSince >= 2.0) {
+        ss.SendMessage({48});
+        pss.reset();
+        iState = 1;
+        dStateSince = dNow;
+      }
+    } else if (iState == 1) {
+      if (ss.ID() != 0) {
+        ss.SendMessage(ScriptedSlot::ConnectRequest(1));
+        iState = 2;
+        dStateSince = dNow;
+      } else if (dNow - dAsked >= 0.5) {
+        ss.SendPacket(0x17, 0, 0x2F2F, 1, {0x41});
+        dAsked = dNow;
+      }
+    } else if (ss.ss_ctReliable >= 2 || ss.ss_strDisconnection != "" || dNow - dStateSince > 5.0) {
+      // with a player, or refused: the junk goes either way, from the slot it has
+      ss.SendMessage(ScriptedSlot::PlayerRequest("Junk"));
+      ctJoins++;
+      iState = 0;
+      dStateSince = dNow;
+    }
+    if (dNow - dLooked >= 0.05) {
+      dLooked = dNow;
+      Look(dNow);
+    }
+    usleep(1000);
+  }
+  const double dCPU = ProcessorSeconds(prcServer.Pid()) - dCPUBefore;
+  Look(hosttest::Now());
+  const std::string strUse = "junk run: " + std::to_string(ctSent) + " datagrams, " + std::to_string(ctJoins) +
+                             " joins; server " + std::to_string(dCPU) + " s of processor time in " +
+                             hosttest::Seconds(hosttest::Now() - dStart) + ", at most " + std::to_string(lMostKB) +
+                             " kB resident";
+  m_procs.Note(strUse);
+  printf("%s\n", strUse.c_str());
+
+  EXPECT_TRUE(prcAnn.Running());
+  EXPECT_EQ(prcAnn.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  const std::string strServer = prcServer.Output();
+  EXPECT_GE(ctJoins, 5);
+  EXPECT_NE(strServer.find("Junk joined\n"), std::string::npos);
+  EXPECT_EQ(Count(strServer, "SYNCBAD: Client '127.0.0.1'"), 0);
+  EXPECT_EQ(Count(strServer, "Collision grid"), 0);
+  EXPECT_EQ(Count(prcAnn.Output(), "Disconnected"), 0);
+  // every game second of the run came within the gap of the one before, and so did every
+  // check of the walking client, a second of game time apart
+  EXPECT_GE(mapSecondAt.size() - ctSecondsBefore, 15u);
+  for (std::map<double, double> *pmap : {&mapSecondAt, &mapCheckAt}) {
+    const char *strWhat = pmap == &mapSecondAt ? "game second " : "check of tick ";
+    ASSERT_GE(pmap->size(), 15u) << strWhat;
+    for (auto it = std::next(pmap->begin()); it != pmap->end(); ++it) {
+      const auto itBefore = std::prev(it);
+      EXPECT_NEAR(it->first - itBefore->first, 1.0, 0.06) << strWhat << it->first;
+      EXPECT_LE(it->second - itBefore->second, JUNK_TICK_GAP) << strWhat << it->first;
+    }
+  }
+#if !defined(ZE_ADDRESS_SANITIZER)
+  EXPECT_LT(lMostKB, 40 * 1024);
+#endif
+}
+
+// Connections without a player: four from one address, of which the second and later are
+// refused, one from another address, and one more that would take the last slot; a player
+// still joins. Observers that take the connection's reply and fall silent hold no slot for
+// ever: after the connection time-out the server frees them.
+TEST_F(HostPlayers, ObserversLeaveRoomForPlayersAndSilentOnesAreFreed)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_iMaxClients=4; net_tmConnectionTimeout=10;");
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   std::vector<std::unique_ptr<ScriptedSlot>> apss;
-  auto Connect = [&](int ctPlayers) -> ScriptedSlot & {
-    apss.emplace_back(new ScriptedSlot(m_iPort));
+  auto Connect = [&](int ctPlayers, const char *strAddress) -> ScriptedSlot & {
+    apss.emplace_back(new ScriptedSlot(m_iPort, strAddress));
     ScriptedSlot &ss = *apss.back();
     EXPECT_TRUE(ss.Admit());
     ss.SendMessage(ScriptedSlot::ConnectRequest(ctPlayers));
@@ -540,23 +836,152 @@ TEST_F(HostPlayers, SilentObserversAreFreedAndAPlayerJoins)
     }
     return ss;
   };
-  for (int i = 0; i < 3; i++) {
-    ScriptedSlot &ss = Connect(0);
-    ASSERT_GE(ss.ss_ctReliable, 2) << "observer " << i;
-    ASSERT_EQ(ss.ss_strDisconnection, "") << "observer " << i;
+  const struct {
+    const char *strAddress;
+    const char *strRefusal;
+  } aObservers[] = {
+    {"127.0.0.1", ""},
+    {"127.0.0.1", "Too many observers from your address!"},
+    {"127.0.0.1", "Too many observers from your address!"},
+    {"127.0.0.1", "Too many observers from your address!"},
+    {"127.0.0.2", ""},
+    {"127.0.0.3", "The last place is kept for a player!"},
+  };
+  for (const auto &o : aObservers) {
+    SCOPED_TRACE(&o - aObservers);
+    ScriptedSlot &ss = Connect(0, o.strAddress);
+    EXPECT_EQ(ss.ss_strDisconnection, o.strRefusal);
+    if (std::string(o.strRefusal) == "") {
+      EXPECT_GE(ss.ss_ctReliable, 2);
+    }
   }
-  // a player finds the server full of them
-  EXPECT_EQ(Connect(1).ss_strDisconnection, "Server full!");
-  for (const double dStart = hosttest::Now();
-       Count(prcServer.Output(), "Server: Client '127.0.0.1' disconnected.\n") < 3 && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
-    usleep(100000);
-  }
-  EXPECT_EQ(Count(prcServer.Output(), "Server: Client '127.0.0.1' disconnected.\n"), 3);
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 3);
   EXPECT_EQ(prcAnn.Exit(), 0);
+  // Ann's slot is free again; the two silent observers go after the time-out
+  auto Disconnected = [&]() {
+    return Count(prcServer.Output(), "Server: Client '127.0.0.1' disconnected.\n") +
+           Count(prcServer.Output(), "Server: Client '127.0.0.2' disconnected.\n");
+  };
+  for (const double dStart = hosttest::Now(); Disconnected() < 3 && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+    usleep(100000);
+  }
   EXPECT_EQ(prcServer.Stop(), 0);
-  EXPECT_NE(prcServer.Output().find("\nAnn joined\n"), std::string::npos);
-  EXPECT_EQ(prcServer.Output().find("0.0.0.0"), std::string::npos);
+  const std::string strServer = prcServer.Output();
+  EXPECT_NE(strServer.find("\nAnn joined\n"), std::string::npos);
+  EXPECT_EQ(Count(strServer, "Server: Client '127.0.0.1' disconnected.\n"), 2);
+  EXPECT_EQ(Count(strServer, "Server: Client '127.0.0.2' disconnected.\n"), 1);
+  EXPECT_EQ(strServer.find("0.0.0.0"), std::string::npos);
+}
+
+// A pause lasts as long as the client that asked for it: a peer on 127.0.0.2 pauses the game
+// and leaves, and within a second the game runs again on the server and the walking client.
+TEST_F(HostPlayers, APauseEndsWhenItsAuthorLeaves)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
+  ASSERT_TRUE(prcServer.WaitForText("Ann joined\n"));
+  ASSERT_TRUE(prcAnn.WaitForText("ZV t="));
+
+  ScriptedSlot ss(m_iPort, "127.0.0.2");
+  ASSERT_TRUE(ss.Admit());
+  ss.SendMessage(ScriptedSlot::ConnectRequest(0));
+  for (const double dStart = hosttest::Now(); ss.ss_ctReliable < 2 && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+    usleep(2000);
+    ss.Pump();
+  }
+  ss.SendMessage({16, 1, 0, 0, 0});
+  for (Process *pprc : {&prcServer, &prcAnn}) {
+    ASSERT_TRUE(pprc->WaitForText("Paused by '127.0.0.2'\n"));
+  }
+  // paused: no game second passes
+  for (const double dStart = hosttest::Now(); hosttest::Now() - dStart < 2.0;) {
+    ss.Pump();
+    usleep(10000);
+  }
+  const size_t ctPaused = ReportLines(prcServer.Output()).size();
+  for (const double dStart = hosttest::Now(); hosttest::Now() - dStart < 2.0;) {
+    ss.Pump();
+    usleep(10000);
+  }
+  EXPECT_EQ(ReportLines(prcServer.Output()).size(), ctPaused);
+
+  ss.SendMessage({48});
+  const double dLeft = hosttest::Now();
+  ASSERT_TRUE(prcServer.WaitForText("Unpaused: '127.0.0.2' left\n"));
+  ASSERT_TRUE(prcAnn.WaitForText("Unpaused by '127.0.0.2'\n"));
+  m_procs.Note("unpaused on both after " + hosttest::Seconds(hosttest::Now() - dLeft));
+  printf("unpaused on both after %s\n", hosttest::Seconds(hosttest::Now() - dLeft).c_str());
+  EXPECT_LT(hosttest::Now() - dLeft, 1.0);
+  // and the game goes on
+  for (Process *pprc : {&prcServer, &prcAnn}) {
+    const size_t ctReports = ReportLines(pprc->Output()).size();
+    for (const double dStart = hosttest::Now();
+         ReportLines(pprc->Output()).size() <= ctReports && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+      usleep(50000);
+    }
+    EXPECT_GT(ReportLines(pprc->Output()).size(), ctReports) << pprc->Name();
+  }
+  EXPECT_EQ(prcAnn.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+}
+
+// A client that crashes says nothing: its slot is freed after net_tmDisconnectTimeout, here
+// 5 s. Its player leaves every machine's reports as on a disconnect, the server says why, a
+// newcomer joins, and the crashed client's character joins again.
+TEST_F(HostPlayers, ACrashedClientIsFreedAfterTheDisconnectTimeout)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_tmDisconnectTimeout=5;");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
+  ASSERT_TRUE(prcServer.WaitForText("Ann joined\n"));
+  Process &prcBob = StartClient("Bob", "Scripts/Walk2.ini", 600);
+  ASSERT_TRUE(prcServer.WaitForText("Bob joined\n"));
+  // both players in Bob's reports: Ann in slot 0, Bob in slot 1
+  auto ReportsBoth = [](const std::string &strOut) {
+    const std::vector<std::string> astr = ReportLines(strOut);
+    return !astr.empty() && astr.back().find(" p0=") != std::string::npos && astr.back().find(" p1=") != std::string::npos;
+  };
+  for (const double dStart = hosttest::Now(); !ReportsBoth(prcBob.Output()) && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+    usleep(100000);
+  }
+  ASSERT_TRUE(ReportsBoth(prcBob.Output()));
+
+  kill(prcAnn.Pid(), SIGKILL);
+  const double dKilled = hosttest::Now();
+  m_procs.Note("Ann killed");
+  ASSERT_TRUE(prcServer.WaitForText("Ann left\n"));
+  const double dFreed = hosttest::Now() - dKilled;
+  m_procs.Note("Ann's slot freed after " + hosttest::Seconds(dFreed));
+  printf("crashed client freed after %s\n", hosttest::Seconds(dFreed).c_str());
+  EXPECT_LT(dFreed, 6.5);
+  EXPECT_EQ(prcAnn.Exit(), 128 + SIGKILL);
+  ASSERT_TRUE(prcBob.WaitForText("Ann left\n"));
+  // the next report of either machine has Bob alone
+  for (Process *pprc : {&prcServer, &prcBob}) {
+    const size_t ctReports = ReportLines(pprc->Output()).size();
+    for (const double dStart = hosttest::Now();
+         ReportLines(pprc->Output()).size() <= ctReports && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+      usleep(50000);
+    }
+    const std::vector<std::string> astr = ReportLines(pprc->Output());
+    ASSERT_GT(astr.size(), ctReports) << pprc->Name();
+    EXPECT_EQ(astr[ctReports].find(" p0="), std::string::npos) << pprc->Name() << ": " << astr[ctReports];
+    EXPECT_NE(astr[ctReports].find(" p1="), std::string::npos) << pprc->Name() << ": " << astr[ctReports];
+  }
+
+  // a newcomer, and Ann's character again, each for a short run
+  Process &prcCid = StartClient("Cid", "Scripts/Walk3.ini", 3);
+  EXPECT_EQ(prcCid.Exit(), 0);
+  Process &prcAgain = StartClient("Ann", "Scripts/Walk.ini", 3);
+  EXPECT_EQ(prcAgain.Exit(), 0);
+  EXPECT_EQ(prcBob.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+
+  const std::string strServer = prcServer.Output();
+  EXPECT_NE(strServer.find("Client '127.0.0.1' ordered to disconnect: Connection timeout\n"), std::string::npos);
+  EXPECT_NE(strServer.find("Cid joined\n"), std::string::npos);
+  EXPECT_EQ(Count(strServer, "Ann joined\n"), 2);
 }
 
 }  // namespace

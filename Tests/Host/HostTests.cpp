@@ -421,8 +421,8 @@ protected:
     setenv("LP_NUM_THREADS", "2", 1);
     std::string strCommand = "mkdir -p '" + m_strTop + "Levels' '" + m_strTop + "Models' && cp '" ZE_ZTEST_LIB "' '" +
                              m_strTop + "Bin/' && cp -r '" ZE_HOST_DATA "/Classes' '" ZE_HOST_TEXTURES "' '" + m_strTop +
-                             "' && cp '" ZE_HOST_LEVEL "' '" + m_strTop + "Levels/' && cp '" ZE_HOST_MODEL "' '" +
-                             m_strTop + "Models/'";
+                             "' && cp '" ZE_HOST_LEVEL "' '" + m_strTop + "Levels/' && cp -r '" ZE_HOST_MODELS "' '" +
+                             m_strTop + "'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
   }
   // Mean red, green and blue (0 to 1) of a crop of a picture, the top row counted first
@@ -498,6 +498,52 @@ TEST_F(HostWorldViewTest, FailuresToDrawOrToSaveEndTheRunWithAnError)
                               "--window 160x120 --view 0,1,0,0,0,0"}) {
     run = Run(std::string(strArgs) + " --no-persist", "2>&1", "x11");
     EXPECT_EQ(run.iExit, 2) << strArgs << run.strOut;
+  }
+}
+
+// Damaged files of a level: a player model that is empty, cut short or missing prints its own
+// error and the camera shows the default model in its place; a wall texture of an unknown
+// version prints the reader's message, naming the file, before the level fails to load.
+TEST_F(HostWorldViewTest, DamagedFilesShowTheirOwnErrorsFirst)
+{
+  const std::string strModel = ReadFile(m_strTop + "Models/Player.mdl");
+  const std::string strTexture = ReadFile(m_strTop + "Textures/ZT_Wall.tex");
+  const size_t iVersion = strTexture.find("TVER");
+  ASSERT_NE(iVersion, std::string::npos);
+  std::string strTextureV5 = strTexture;
+  strTextureV5.replace(iVersion + 4, 4, std::string("\x05\0\0\0", 4));
+  const std::string strModelPath = m_strTop + "Models/Player.mdl";
+  struct Row {
+    const char *strCase;
+    const char *strFile;        // the damaged file, relative to the installation; NULL: removed
+    std::string strBytes;
+    int iExit;
+    std::vector<std::string> astrLines;   // in the output: the console, then the failure on standard error
+  };
+  const Row arows[] = {
+    {"empty player model", "Models/Player.mdl", "", 0, {"(" + strModelPath + ")"}},
+    {"cut player model", "Models/Player.mdl", strModel.substr(0, strModel.size() / 2), 0, {"(" + strModelPath + ")"}},
+    {"missing player model", NULL, "", 0, {"Cannot open file `" + strModelPath + "' (No such file or directory)"}},
+    {"wall texture of version 5", "Textures/ZT_Wall.tex", strTextureV5, 1,
+     {"Invalid texture format version. (" + m_strTop + "Textures/ZT_Wall.tex)",
+      "Unable to load world because texture \"Textures/ZT_Wall.tex\" can't be found."}},
+  };
+  for (const Row &r : arows) {
+    SCOPED_TRACE(r.strCase);
+    if (r.strFile != NULL) {
+      std::ofstream(m_strTop + r.strFile, std::ios::binary) << r.strBytes;
+    } else {
+      ASSERT_EQ(remove(strModelPath.c_str()), 0);
+    }
+    const HostRun run = Run("--window 160x120 --no-persist --world Levels/ZT_Room.wld --grab 1 Temp/Shot.tga", "2>&1",
+                            "x11");
+    EXPECT_EQ(run.iExit, r.iExit) << run.strOut;
+    for (const std::string &strLine : r.astrLines) {
+      EXPECT_NE(run.strOut.find(strLine), std::string::npos) << strLine << "\n" << run.strOut;
+    }
+    EXPECT_EQ(run.strOut.find("Cannot load default"), std::string::npos) << run.strOut;
+    std::ofstream(strModelPath, std::ios::binary) << strModel;
+    std::ofstream(m_strTop + "Textures/ZT_Wall.tex", std::ios::binary) << strTexture;
   }
 }
 

@@ -380,20 +380,28 @@ TEST(MorphelClass, FunctionsExportAndConstructors)
   MorphelDir dir;
   dir.Translate("Thing.es", Thing("", "", "",
                                   "  export void CThing(void) {}\n"
-                                  "  export virtual INDEX Get(void) const { return 1; }\n"
-                                  "  void\n"
-                                  "CThing(INDEX i) {}\n"));
+                                  "  export virtual INDEX Get(void) const { return 1; }\n"));
   const std::string strHeader = dir.Read("Thing.h");
-  const std::string strLine = "#line %d \"" + dir.Path("Thing.es") + "\"\n";
-  // A class that is not exported exports single functions; a constructor drops its type,
-  // unless its name begins a source line and so is not recognised.
+  // A class that is not exported exports single functions; a constructor drops its type.
   EXPECT_NE(strHeader.find("  DECL_DLL virtual void SetDefaultProperties(void);\n"
                            "  DECL_DLL    CThing(void);\n"
-                           "  DECL_DLL  virtual INDEX Get(void)const;\n"
-                           "   \n" + ReplaceAll(strLine, "%d", "13") + "void \n" +
-                           ReplaceAll(strLine, "%d", "14") + "CThing(INDEX i);\n};\n"),
+                           "  DECL_DLL  virtual INDEX Get(void)const;\n};\n"),
             std::string::npos)
       << strHeader;
+}
+
+// Members that are no properties may be arrays or start at a value, and a member function may be
+// static and return nothing: the definition drops the keyword.
+TEST(MorphelClass, InternalArraysInitialisedMembersAndStaticFunctions)
+{
+  MorphelDir dir;
+  dir.Translate("Thing.es", Thing("", "  1 INDEX m_i = 0,\n  {\n    INDEX m_ai[4];\n    CEntity *m_penRaw = NULL;\n  }\n",
+                                  "", "  static void Reset(CThing *pen) { pen->m_ai[0] = 0; }\n"));
+  const std::string strHeader = dir.Read("Thing.h");
+  EXPECT_NE(strHeader.find("INDEX m_ai[4];\n"), std::string::npos) << strHeader;
+  EXPECT_NE(strHeader.find("CEntity * m_penRaw = NULL ;\n"), std::string::npos) << strHeader;
+  EXPECT_NE(strHeader.find("static void Reset(CThing * pen);\n"), std::string::npos) << strHeader;
+  EXPECT_EQ(dir.CompileCheck("Thing.cpp"), "");
 }
 
 // A function declared without a body is left for the class's own C++ to define.
@@ -442,6 +450,12 @@ TEST(MorphelClass, ErrorsFailTheRunAndLeaveNoOutput)
      "9: CEntityPointer type properties always default to NULL\n"},
     {Thing("", "", "", "  INDEX CThing(void) {}\n"),
      "12: use 'void' as return type for constructors\n"},
+    // a constructor's name at the start of a line is not seen as one: C++ would refuse its type
+    {Thing("", "", "", "  void\nCThing(INDEX i) {}\n"),
+     "12: a constructor's name must not begin a line\n"},
+    // the feature declares the prediction pair, and a second one would not compile
+    {Thing("features \"CanBePredictable\";\n", "  255 CEntityPointer m_penPrediction,\n"),
+     "10: property 255 m_penPrediction: \"CanBePredictable\" declares property 255 m_penPrediction itself\n"},
     {Thing("", "", "", "  CEntity &assign=(CEntity &enOther) { return *this; }\n"),
      "11: only 'operator' may stand before '=' in a function name\n"},
   };

@@ -392,6 +392,28 @@ TEST(MorphelProcedures, ErrorsFailTheRunAndLeaveNoOutput)
   }
 }
 
+// A wait inside a switch, or a for loop across states, is reported at the line where the switch
+// or the loop begins, however far below the scanner then stands.
+TEST(MorphelProcedures, UnsplittableConstructsAreReportedAtTheirLine)
+{
+  const struct {
+    const char *strProcedures;
+    const char *strError;
+  } aCases[] = {
+    {"  P() {\n    switch (a) {\n      case 1:\n        autowait(1);\n    }\n  }\n",
+     "waiting statements must not be inside a block, an expression block or a switch"},
+    {"  P() {\n    for (i = 0; i < 2; i++) {\n      autowait(1);\n    }\n  }\n",
+     "For loops across states are not supported"},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strProcedures);
+    MorphelDir dir;
+    MorphelResult res = dir.Reject("Thing.es", Thing("", c.strProcedures));
+    // P on line 9, the switch or the loop on line 10
+    EXPECT_EQ(res.strErr, ErrorLine(dir, "Thing.es", 10, c.strError));
+  }
+}
+
 TEST(MorphelProcedures, ClassIdRangeRunsOut)
 {
   // 65536 ids per class: events take the first, then states and handlers.

@@ -340,6 +340,154 @@ std::vector<size_t> FrameStarts(const std::vector<uint8_t>& b)
 
 } // namespace
 
+namespace {
+
+// The frame at offset i: its main_data_begin and the main data bytes it brings.
+void MainData(const std::vector<uint8_t>& b, size_t i, size_t next, int& begin, int& bytes)
+{
+  int lsf = ((b[i + 1] >> 3) & 3) != 3;
+  int mono = (b[i + 3] >> 6) == 3;
+  int crc = !(b[i + 1] & 1);
+  size_t si = 4 + 2 * crc;
+  begin = lsf ? b[i + si] : (b[i + si] << 1 | b[i + si + 1] >> 7);
+  int sibytes = lsf ? (mono ? 9 : 17) : (mono ? 17 : 32);
+  bytes = (int)(next - i) - (int)si - sibytes;
+}
+
+// 5 ms windows of one channel: RMS level and zero crossings, counted with a hysteresis of
+// 1/64 of full scale so that a difference of a rounding step near zero counts none.
+struct Window
+{
+  double rms = 0;
+  int crossings = 0;
+};
+
+Window Measure(const std::vector<int16_t>& s, size_t from, size_t count)
+{
+  Window w;
+  int sign = 0;
+  for (size_t i = from; i < from + count; i++)
+  {
+    w.rms += (double)s[i] * s[i];
+    int now = s[i] > 512 ? 1 : s[i] < -512 ? -1 : 0;
+    if (now != 0 && sign != 0 && now != sign)
+      w.crossings++;
+    if (now != 0)
+      sign = now;
+  }
+  w.rms = std::sqrt(w.rms / (double)count);
+  return w;
+}
+
+// The shift of `ours` against `ref` (ours[i + shift] = ref[i]) that matches them best over
+// the middle of the reference.
+long Alignment(const std::vector<int16_t>& ours, const std::vector<int16_t>& ref)
+{
+  long best = 0;
+  double bestsum = -1;
+  for (long shift = 0; shift < 6000; shift++)
+  {
+    double sum = 0;
+    for (size_t i = ref.size() / 4; i < ref.size() * 3 / 4 && i + shift < ours.size(); i += 7)
+      sum += std::abs(ours[i + shift] - ref[i]);
+    if (bestsum < 0 || sum < bestsum)
+    {
+      bestsum = sum;
+      best = shift;
+    }
+  }
+  return best;
+}
+
+} // namespace
+
+// Tones (a sweep from 500 Hz to 2 kHz, so that the two decodings line up at one place only)
+// encoded by lame at every rate, mono and stereo, decoded whole and from a frame in the middle
+// whose main data begins in the frames before it. That first frame is silent, not the noise of
+// main data read from bytes that were not the frame's; from the first frame whose main data
+// the decoder holds whole (and the granule after it, which overlaps the one before), every
+// 5 ms window has the level and the zero crossings of lame's own decoding.
+TEST(Layer3Conformance, TonesAtEveryRateStartAsLameDecodesThem)
+{
+  ASSERT_TRUE(HaveEncoders()) << "sox and lame are needed";
+  ScratchDir dir;
+  QuorixLib q;
+  ASSERT_TRUE(q.Load());
+  q.alInitLibrary();
+  for (int rate : {32000, 44100, 48000, 16000, 22050, 24000})
+    for (int chans : {1, 2})
+    {
+      std::string name = std::to_string(rate) + (chans == 1 ? "-mono" : "-stereo");
+      std::string wav = dir.File(name + ".wav");
+      ASSERT_EQ(RunCommand("sox -D -n -r " + std::to_string(rate) + " -c " + std::to_string(chans) +
+                           " -b 16 '" + wav + "' synth 1 sine 500-2000 vol 0.5"), 0);
+      std::string mp3 = dir.File(name + ".mp3");
+      ASSERT_EQ(RunCommand(std::string("lame --quiet ") + (chans == 1 ? "-m m " : "") + "'" + wav +
+                           "' '" + mp3 + "'"), 0);
+      std::vector<uint8_t> bytes = ReadFile(mp3);
+      std::vector<size_t> starts = FrameStarts(bytes);
+      ASSERT_GT(starts.size(), 20u) << name;
+      int spf = rate >= 32000 ? 1152 : 576;
+      // the first frame from the tenth on that reaches back into the frames before it
+      size_t cut = 10;
+      for (int begin = 0, n = 0; cut + 1 < starts.size(); cut++)
+      {
+        MainData(bytes, starts[cut], starts[cut + 1], begin, n);
+        if (begin > 0)
+          break;
+      }
+      ASSERT_LT(cut + 1, starts.size()) << name;
+      std::string cutfile = dir.File(name + "-cut.mp3");
+      WriteFile(cutfile, std::vector<uint8_t>(bytes.begin() + starts[cut], bytes.end()));
+      // the frame whose main data is whole once the frames of the cut file are read
+      size_t whole = 0;
+      for (int held = 0, begin = 0, n = 0; cut + whole + 1 < starts.size(); whole++)
+      {
+        MainData(bytes, starts[cut + whole], starts[cut + whole + 1], begin, n);
+        if (begin <= held)
+          break;
+        held += n;
+      }
+
+      for (const std::string& file : {mp3, cutfile})
+      {
+        bool cutstream = file == cutfile;
+        SCOPED_TRACE(cutstream ? name + " from frame " + std::to_string(cut) : name);
+        std::string raw = file + ".raw";
+        ASSERT_EQ(RunCommand("lame --quiet --decode -t '" + file + "' '" + raw + "'"), 0);
+        std::vector<int16_t> ref = ToSamples(ReadFile(raw));
+        std::vector<int16_t> stereo = DecodeLayer3(q, file);
+        // left channel; lame's first channel
+        std::vector<int16_t> ours, theirs;
+        for (size_t i = 0; i < stereo.size(); i += 2)
+          ours.push_back(stereo[i]);
+        for (size_t i = 0; i < ref.size(); i += chans)
+          theirs.push_back(ref[i]);
+        ASSERT_GT(theirs.size(), (size_t)rate / 2);
+        long shift = Alignment(ours, theirs);
+        size_t from = cutstream ? 576 * ((spf / 576) * whole + 1) + 512 : 0;
+        if (cutstream)
+          for (int i = 0; i < spf; i++)
+            ASSERT_EQ(ours[i], 0) << "sample " << i << " of the frame without its main data";
+        size_t win = rate / 200;
+        int faults = 0;
+        for (size_t i = 0; i + win <= theirs.size() && i + shift + win <= ours.size(); i += win)
+        {
+          if (i + shift < from)
+            continue;
+          Window a = Measure(ours, i + shift, win), b = Measure(theirs, i, win);
+          double db = 20 * std::log10((a.rms + 1) / (b.rms + 1));
+          bool quiet = a.rms < 30 && b.rms < 30;
+          bool ok = quiet || (std::abs(db) <= 1.0 && std::abs(a.crossings - b.crossings) <= 0.1 * b.crossings);
+          if (!ok && faults++ < 3)
+            ADD_FAILURE() << "window at " << (double)i / rate << " s: " << a.rms << " rms, "
+                          << a.crossings << " crossings; lame " << b.rms << ", " << b.crossings;
+        }
+      }
+    }
+  q.alEndLibrary();
+}
+
 TEST(Layer3Seek, ASeekMatchesTheContinuousDecodingOnceThePrerollHasRefilledTheReservoir)
 {
   ASSERT_TRUE(HaveEncoders()) << "sox and lame are needed";

@@ -32,7 +32,7 @@ CTStream &operator>>(CTStream &strmStream, CTString &str)
   strmStream >> ctLength;
   // the length comes from data: one that the stream cannot hold must not size an allocation
   if (ctLength < 0 || ctLength > strmStream.GetStreamSize() - strmStream.GetPos_t()) {
-    ThrowF_t(TRANS("Invalid string length %d"), ctLength);
+    strmStream.ThrowNamed_t(CTString(0, TRANS("Invalid string length %d"), ctLength).str_String);
   }
   // memory streams carry what peers send: no text of theirs is that long
   if (ctLength > ctMaxMemoryStreamLength && dynamic_cast<CTMemoryStream *>(&strmStream) != NULL) {

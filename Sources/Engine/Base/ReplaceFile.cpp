@@ -1,4 +1,5 @@
 #include <Engine/Base/ReplaceFile.h>
+#include <Engine/Base/Console.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Translation.h>
@@ -80,7 +81,8 @@ static void BindWithReplacing_t(Object &obj, CTFileName &fnm)
       obj.SetData_t(fnm);
       return;
     } catch (char *strError) {
-      (void)strError;
+      // what the reader found wrong: the failure thrown below only says that nothing was found
+      CPrintF("%s\n", strError);
     }
     CTFileName fnmReplacement;
     if (ctReplaced >= MAX_REPLACEMENTS || !GetReplacingFile(fnm, fnmReplacement, "")) {

@@ -136,6 +136,18 @@ void CTStream::Throw_t(const char *strFormat, ...)
   throw _strThrowBuffer;
 }
 
+// A memory stream goes by this until it takes a file's name.
+static const char *const _strMemoryStreamName = "dynamic memory stream";
+
+// A reader's message names the file it came from; a stream of memory alone has no name to add.
+void CTStream::ThrowNamed_t(const char *strMessage)
+{
+  if (strm_strName == "" || strm_strName == _strMemoryStreamName) {
+    ThrowF_t("%s", strMessage);
+  }
+  Throw_t("%s", strMessage);
+}
+
 // Memory data knows its end from the position, so a byte is there exactly when the
 // stream is not at its end.
 BOOL CTStream::GetLineByte_t(UBYTE &ub)
@@ -223,12 +235,23 @@ CChunkID CTStream::PeekID_t(void)
   return cid;
 }
 
+// The four bytes of an ID read from a file, those that are no printable characters as \xNN.
+static CTString ShownID(const CChunkID &cid)
+{
+  CTString strShown;
+  for (INDEX i = 0; i < 4; i++) {
+    const UBYTE ub = (UBYTE)cid.cid_ID[i];
+    strShown += ub >= 0x20 && ub < 0x7F ? CTString(0, "%c", ub) : CTString(0, "\\x%02X", ub);
+  }
+  return strShown;
+}
+
 void CTStream::ExpectID_t(const CChunkID &cidExpected)
 {
   CChunkID cidFound = GetID_t();
   if (cidFound != cidExpected) {
     ThrowF_t(TRANS("Chunk ID validation failed.\nExpected ID \"%s\" but found \"%s\"\n"),
-      cidExpected.cid_ID, cidFound.cid_ID);
+      cidExpected.cid_ID, ShownID(cidFound).str_String);
   }
 }
 
@@ -675,7 +698,7 @@ void CTMemoryStream::Construct(void)
   ms_slPosition = 0;
   ms_bReadable = TRUE;
   ms_bWriteable = TRUE;
-  strm_strName = "dynamic memory stream";
+  strm_strName = _strMemoryStreamName;
   if (_plhOpenedStreams != NULL) {
     _plhOpenedStreams->AddTail(strm_lnOpened);
   }

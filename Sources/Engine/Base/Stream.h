@@ -53,6 +53,7 @@ public:
   virtual ~CTStream(void);                    // drops the dictionary, unlinks
 
   [[noreturn]] void Throw_t(const char *strFormat, ...); // "message (stream name)"
+  [[noreturn]] void ThrowNamed_t(const char *strMessage); // as Throw_t when the stream has a name, else the message alone
 
   // byte level, provided by the stream kinds
   virtual BOOL IsReadable(void) = 0;          // reading allowed now

@@ -87,15 +87,8 @@ class CTStream;
 class EntityStats;
 class CPlayerCharacter;
 
-// Default values of event fields and properties, overloaded by type; Morphel adds one for every
-// enum and event it declares. COLOR is a ULONG, whose default is opaque white.
-inline void ClearToDefault(INDEX &i) { i = 0; }
-inline void ClearToDefault(ULONG &ul) { ul = 0xFFFFFFFFUL; }
-inline void ClearToDefault(FLOAT &f) { f = 0.0f; }
-inline void ClearToDefault(CTString &str) { str = CTString(""); }
-inline void ClearToDefault(CEntityPointer &pen) { pen = (CEntity *)NULL; }
-inline void ClearToDefault(FLOAT3D &v) { v = FLOAT3D(0.0f, 1.0f, 0.0f); }
-inline void ClearToDefault(FLOATplane3D &pl) { pl = FLOATplane3D(FLOAT3D(0.0f, 1.0f, 0.0f), 0.0f); }
+// Default values of event fields and properties, overloaded by type.
+#include <Engine/Entities/EventDefaults.h>
 
 // The engine's events: generated from EngineEvents.es at build time.
 #include <Engine/Entities/EngineEvents.h>

@@ -4,6 +4,7 @@
 
 #include <Engine/Entities/Entity.h>
 
+#include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/Translation.h>
@@ -43,7 +44,9 @@ static void LoadOrDefault(const CTFileName &fnm, const char *strDefault, const c
 {
   try {
     load(fnm);
-  } catch (char *) {
+  } catch (char *strError) {
+    // the real reason first: the default's own failure would hide it
+    CPrintF("%s\n", strError);
     LoadDefault(strDefault, strFatal, load);
   }
 }

@@ -11,9 +11,21 @@
 #include <algorithm>
 #include <cmath>
 
+// A texture object a level left empty draws nothing, as the shader interface does with one.
+static BOOL IsEmpty(CTextureObject *pto)
+{
+  return pto->GetData() == NULL;
+}
+
+// Set by InitTexture for an empty object: the queue's quads and triangles are dropped.
+static BOOL _bQueueEmpty = FALSE;
+
 // The whole texture: its size in its own units.
 static PIXaabbox2D WholeTexture(CTextureObject *pto)
 {
+  if (IsEmpty(pto)) {
+    return PIXaabbox2D(PIX2D(0, 0), PIX2D(0, 0));
+  }
   return PIXaabbox2D(PIX2D(0, 0), PIX2D(std::max(pto->GetWidth(), 0), std::max(pto->GetHeight(), 0)));
 }
 
@@ -42,7 +54,7 @@ void CDrawPort::PutTexture(CTextureObject *pto, const PIXaabbox2D &boxScreen, co
 {
   const INDEX pixMinX = boxScreen.Min()(1), pixMinY = boxScreen.Min()(2);
   const INDEX pixMaxX = boxScreen.Max()(1), pixMaxY = boxScreen.Max()(2);
-  if (pixMinX > dp_pixWidth || pixMinY > dp_pixHeight || pixMaxX < 0 || pixMaxY < 0) {
+  if (pixMinX > dp_pixWidth || pixMinY > dp_pixHeight || pixMaxX < 0 || pixMaxY < 0 || IsEmpty(pto)) {
     return;
   }
   CTextureData *ptd = pto->GetData();
@@ -76,7 +88,8 @@ void CDrawPort::PutTexture(CTextureObject *pto, const PIXaabbox2D &boxScreen, co
 
 void CDrawPort::InitTexture(CTextureObject *pto, const BOOL bClamp) const
 {
-  if (pto != NULL) {
+  _bQueueEmpty = pto != NULL && IsEmpty(pto);
+  if (pto != NULL && !_bQueueEmpty) {
     const GfxWrap eWrap = bClamp ? GFX_WRAP_CLAMP : GFX_WRAP_REPEAT;
     gfxSetTextureWrapping(eWrap, eWrap);
     pto->GetData()->SetAsCurrent(pto->GetFrame());
@@ -91,6 +104,9 @@ void CDrawPort::InitTexture(CTextureObject *pto, const BOOL bClamp) const
 // and (2, 3, 0).
 static void PushQuad(const FLOAT (&afCorners)[4][4], const GFXColor (&agcol)[4])
 {
+  if (_bQueueEmpty) {
+    return;
+  }
   const INDEX iFirst = _avtxCommon.Count();
   for (INDEX i = 0; i < 4; i++) {
     DP_PushVertex(afCorners[i][0], afCorners[i][1], 0.0f, agcol[i]);
@@ -126,6 +142,9 @@ void CDrawPort::AddTexture(const FLOAT fI0, const FLOAT fJ0, const FLOAT fU0, co
 void CDrawPort::AddTriangle(const FLOAT fI0, const FLOAT fJ0, const FLOAT fI1, const FLOAT fJ1, const FLOAT fI2,
                             const FLOAT fJ2, const COLOR col) const
 {
+  if (_bQueueEmpty) {
+    return;
+  }
   const INDEX iFirst = _avtxCommon.Count();
   const GFXColor gcol = DP_ToGFXColor(DP_AdjustColor(col));
   DP_PushVertex(fI0, fJ0, 0.0f, gcol);
@@ -150,6 +169,9 @@ void CDrawPort::FlushRenderingQueue(void) const
 void CDrawPort::RenderLensFlare(CTextureObject *pto, FLOAT fI, FLOAT fJ, FLOAT fSizeI, FLOAT fSizeJ, FLOAT fAngle,
                                 COLOR colLight) const
 {
+  if (IsEmpty(pto)) {
+    return;
+  }
   gfxEnableDepthTest();
   gfxDisableDepthWrite();
   gfxEnableBlend();

@@ -311,7 +311,11 @@ void CImageInfo::LoadTGA_internal_t(const CTFileName &fnmFile)
   // the header is checked before anything is allocated
   const BOOL bSides = tga.pixWidth >= 1 && tga.pixWidth <= MAX_SIDE && tga.pixHeight >= 1 && tga.pixHeight <= MAX_SIDE;
   const BOOL bType = tga.ubImageType == 2 || tga.ubImageType == 10;
-  const BOOL bInFile = tga.ubImageType != 2 || sqPixelStart + sqPictureBytes <= ld.ld_slSize;
+  // a run-length packet of one header byte fills at most 128 pixels, so a few bytes cannot
+  // ask for a picture of gigabytes
+  const SQUAD sqDataBytes = std::max((SQUAD)ld.ld_slSize - sqPixelStart, (SQUAD)0);
+  const BOOL bInFile = tga.ubImageType == 2 ? sqPixelStart + sqPictureBytes <= ld.ld_slSize
+                                            : (SQUAD)tga.pixWidth * tga.pixHeight <= sqDataBytes * 128;
   if (!bSides || !bType || !bInFile) {
     ThrowF_t(TRANS("Unsupported TGA format."));
   }
@@ -384,8 +388,11 @@ void CImageInfo::LoadPCX_internal_t(const CTFileName &fnmFile)
   const INDEX ctBytesPerLine = pcx.uwBytesPerLine;
   // (long lines of many planes could ask for more than one block of memory holds)
   const SQUAD sqDecodedBytes = (SQUAD)ctBytesPerLine * ctPlanes * pixHeight;
+  // a run of two bytes fills at most 63, so the data must be able to fill the picture
+  const SQUAD sqDataBytes = std::max((SQUAD)strm.GetStreamSize() - PCX_HEADER, (SQUAD)0);
   if (pcx.swMaxX < pcx.swMinX || pcx.swMaxY < pcx.swMinY || pixWidth > MAX_SIDE || pixHeight > MAX_SIDE ||
-      ctPlanes < 1 || ctPlanes > 4 || ctBytesPerLine < pixWidth || sqDecodedBytes >= ((SQUAD)1 << 31)) {
+      ctPlanes < 1 || ctPlanes > 4 || ctBytesPerLine < pixWidth || sqDecodedBytes >= ((SQUAD)1 << 31) ||
+      sqDecodedBytes > sqDataBytes * 63) {
     ThrowF_t(TRANS("Unsupported PCX format."));
   }
   Attach(NULL, pixWidth, pixHeight, ctPlanes * 8);

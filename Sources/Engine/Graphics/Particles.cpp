@@ -206,10 +206,17 @@ void Particle_PrepareTexture(CTextureObject *pto, enum ParticleBlendType pbt)
   }
   _ptd = pto->GetData();
   _iFrame = pto->GetFrame();
+  _atexFogHaze.Push(4);
+  // an object a level left empty draws nothing, as the shader interface does with one
+  if (_ptd == NULL) {
+    _fTextureCorrectionU = _fTextureCorrectionV = 0.0f;
+    _bTransFogHaze = FALSE;
+    _bNeedsClipping = FALSE;
+    return;
+  }
   _ptd->SetAsCurrent(_iFrame);
   _fTextureCorrectionU = 1.0f / pto->GetWidth();
   _fTextureCorrectionV = 1.0f / pto->GetHeight();
-  _atexFogHaze.Push(4);
   _bTransFogHaze = _colAttMask == 0 && (_Particle_bHasHaze || _Particle_bHasFog);
   _bNeedsClipping = FALSE;
 }
@@ -240,6 +247,9 @@ static inline BOOL TooSmall(FLOAT fSize, FLOAT fZ)
 // colour per corner adjusted as textures are.
 static void PushQuad(const FLOAT (&afCorners)[4][3], const INDEX (&aiTex)[4], const COLOR (&acol)[4])
 {
+  if (_ptd == NULL) {
+    return;
+  }
   GFXVertex4 *pvtx = &_avtxCommon.Push(4);
   GFXTexCoord *ptex = &_atexCommon.Push(4);
   GFXColor *pcol = &_acolCommon.Push(4);

@@ -1,5 +1,6 @@
 #include <Engine/Graphics/Shader.h>
 #include <Engine/Base/DynamicLoader.h>
+#include <Engine/Base/CTString.h>
 #include <Engine/Base/Stream.h>
 
 CShader::CShader(void)
@@ -20,11 +21,28 @@ void CShader::Clear(void)
   shd_pdlLibrary = NULL;
 }
 
-// The loader's last error; a symbol may be missing without one.
-static const char *LoaderError(CDynamicLoader *pdl)
+// The loader's last error, which may quote the definition's bytes; a symbol may be missing
+// without one.
+static CTString LoaderError(CDynamicLoader *pdl)
 {
   const char *strError = pdl->GetError();
-  return strError != NULL ? strError : "";
+  return RemoteText(strError != NULL ? strError : "");
+}
+
+// A function the definition names. The library's handle also finds what its dependencies
+// define (the C library's abort and exit, the engine's own functions): a definition may only
+// bind what the named library itself holds.
+void *CShader::FindFunction_t(CTStream *istrFile, const CTString &strName, const char *strKind,
+                              const CTFileName &fnmLibrary)
+{
+  void *pvFunction = shd_pdlLibrary->FindSymbol(strName.str_String);
+  if (pvFunction == NULL) {
+    istrFile->Throw_t("CDynamicLoader::GetSymbol() '%s' Error: %s", strKind, LoaderError(shd_pdlLibrary).str_String);
+  }
+  if (!shd_pdlLibrary->IsDefinedHere(pvFunction)) {
+    istrFile->Throw_t("Shader function '%s' is not in '%s'", RemoteText(strName).str_String, fnmLibrary.str_String);
+  }
+  return pvFunction;
 }
 
 // A failure keeps the library opened so far; Clear or the destructor closes it.
@@ -47,14 +65,8 @@ void CShader::Read_t(CTStream *istrFile)
   if (shd_pdlLibrary->GetError() != NULL) {
     istrFile->Throw_t("Error loading '%s' library: %s", fnmExpanded.str_String, shd_pdlLibrary->GetError());
   }
-  shd_pShaderFunc = (ShaderFunction)shd_pdlLibrary->FindSymbol(strShaderFunc.str_String);
-  if (shd_pShaderFunc == NULL) {
-    istrFile->Throw_t("CDynamicLoader::GetSymbol() 'ShaderFunc' Error: %s", LoaderError(shd_pdlLibrary));
-  }
-  shd_pGetDesc = (ShaderDescFunction)shd_pdlLibrary->FindSymbol(strShaderInfo.str_String);
-  if (shd_pGetDesc == NULL) {
-    istrFile->Throw_t("CDynamicLoader::GetSymbol() 'ShaderDesc' Error: %s", LoaderError(shd_pdlLibrary));
-  }
+  shd_pShaderFunc = (ShaderFunction)FindFunction_t(istrFile, strShaderFunc, "ShaderFunc", fnmExpanded);
+  shd_pGetDesc = (ShaderDescFunction)FindFunction_t(istrFile, strShaderInfo, "ShaderDesc", fnmExpanded);
 }
 
 void CShader::Write_t(CTStream *ostrFile)

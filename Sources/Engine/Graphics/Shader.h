@@ -44,4 +44,8 @@ public:
   void Read_t(CTStream *istrFile) override;      // the definition, then the library and both functions
   void Write_t(CTStream *ostrFile) override;     // nothing: shaders are never written
   INDEX GetUsedMemory(void) override;            // the object alone, not its library
+
+private:
+  void *FindFunction_t(CTStream *istrFile, const CTString &strName, const char *strKind,
+                       const CTFileName &fnmLibrary); // defined by the library itself, or thrown
 };

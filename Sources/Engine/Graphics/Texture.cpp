@@ -349,7 +349,7 @@ void CTextureData::Read_t(CTStream *inFile)
   INDEX iVersion;
   *inFile >> iVersion;
   if (iVersion != 3 && iVersion != 4) {
-    ThrowF_t(TRANS("Invalid texture format version."));
+    inFile->ThrowNamed_t(TRANS("Invalid texture format version."));
   }
   if (iVersion == 3) {
     td_ulFlags |= TEX_WASOLD;

@@ -279,9 +279,11 @@ void CTextureData::DitherFrames(void)
 
 // ---- binding ---------------------------------------------------------------------------
 
+// Without a graphics API nothing can be bound: an upload then would free the frames of a
+// texture no reload gives back (a terrain's shadow map read before the display mode starts).
 void CTextureData::SetAsCurrent(INDEX iFrame, BOOL bForceUpload)
 {
-  if (_pGfx == NULL) {
+  if (_pGfx == NULL || _pGfx->gl_eCurrentAPI == GAT_NONE) {
     return;
   }
   iFrame = std::clamp(iFrame, 0, std::max(td_ctFrames - 1, 0));

@@ -417,7 +417,7 @@ void CModelData::Read_t(CTStream *istrFile)
     }
   }
   if (iVersion < 0) {
-    ThrowF_t(TRANS("Invalid model version."));
+    istrFile->ThrowNamed_t(TRANS("Invalid model version."));
   }
   if (iVersion >= 8) {
     *istrFile >> md_ulFlags;
@@ -523,7 +523,8 @@ void CModelData::ReadFrames_t(CTStream *istrFile)
   } else {
     char strID[5] = {0};
     memcpy(strID, cid.cid_ID, 4);
-    ThrowF_t(TRANS("Expecting chunk ID for model frame vertices but found %s"), strID);
+    // the bytes come from the file: controls show as \xNN
+    ThrowF_t(TRANS("Expecting chunk ID for model frame vertices but found %s"), RemoteText(strID).str_String);
   }
 }
 

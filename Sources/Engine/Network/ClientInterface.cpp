@@ -29,6 +29,7 @@ void CClientInterface::Clear(void)
   ci_pbOutputBuffer.Clear();
   ci_pbWaitAckBuffer.Clear();
   ci_pbInputBuffer.Clear();
+  ci_ctInputFiled = 0;
   ci_pbReliableInputBuffer.Clear();
   DropHeldMessages();
   ci_adrAddress.adr_ulAddress = 0;
@@ -72,6 +73,16 @@ void CClientInterface::DropHeldMessages(void)
   ci_pbHeldOutputBuffer.Clear();
   ci_ctHeldMessages = 0;
   ci_bHeldOverflow = FALSE;
+}
+
+void CClientInterface::DropReliableInput(void)
+{
+  // the last sequence handed out stays: what comes later is filed as before
+  while (!ci_pbReliableInputBuffer.IsEmpty()) {
+    CPacket *ppkt = ci_pbReliableInputBuffer.PeekFirstPacket();
+    ci_pbReliableInputBuffer.Unlink(*ppkt);
+    delete ppkt;
+  }
 }
 
 BOOL CClientInterface::Send(const void *pv, SLONG slSize, BOOL bReliable)
@@ -248,9 +259,22 @@ void CClientInterface::ReceiveAcknowledge(CPacket &pkt, const char *strReport, B
 void CClientInterface::KeepUnreliable(CPacket *ppkt, BOOL bDropOld)
 {
   const BOOL bOld = bDropOld && ppkt->pkt_ulSequence <= ci_pbInputBuffer.pb_ulLastSequenceOut;
-  if (bOld || ci_pbReliableInputBuffer.IsSequenceInBuffer(ppkt->pkt_ulSequence) || IsInputFull()
+  const BOOL bTooMany = !ci_bClientLocal && ci_pbInputBuffer.pb_ulNumOfPackets >= MAX_WAITING_UNRELIABLE;
+  if (bOld || bTooMany || ci_pbReliableInputBuffer.IsSequenceInBuffer(ppkt->pkt_ulSequence) || IsInputFull()
    || !ci_pbInputBuffer.InsertPacket(*ppkt, FALSE)) {
     delete ppkt;
+  }
+}
+
+void CClientInterface::TakeArrivals(CListHead &lh)
+{
+  // the arrivals follow the packets filed before, which stay in order where they are: filing
+  // them all again at every update would cost a search through all of them for each
+  ULONG ctArrived = ci_pbInputBuffer.pb_ulNumOfPackets - ci_ctInputFiled;
+  for (; ctArrived > 0; ctArrived--) {
+    CPacket *ppkt = &PacketOfNode(ci_pbInputBuffer.pb_lhPacketStorage.IterationTail());
+    ci_pbInputBuffer.Unlink(*ppkt);
+    lh.AddHead(ppkt->pkt_lnNode);
   }
 }
 
@@ -268,22 +292,11 @@ BOOL CClientInterface::FileAcknowledgeOrUnreliable(CPacket *ppkt, const char *st
   return FALSE;
 }
 
-// Takes every packet out of a buffer into a list, the buffer's last sequence out unchanged.
-static void TakeAll(CPacketBuffer &pb, CListHead &lh)
-{
-  while (!pb.IsEmpty()) {
-    CPacket *ppkt = pb.PeekFirstPacket();
-    pb.Unlink(*ppkt);
-    lh.AddTail(ppkt->pkt_lnNode);
-  }
-}
-
 BOOL CClientInterface::UpdateInputBuffers(void)
 {
-  // what arrived since the last pass sits behind the unreliable packets kept in order then; all
-  // of them are filed again, in list order
+  // what arrived since the last pass sits behind the unreliable packets kept in order then
   CListHead lhArrived;
-  TakeAll(ci_pbInputBuffer, lhArrived);
+  TakeArrivals(lhArrived);
 
   ULONG aulAcknowledge[MAX_ACKNOWLEDGES];
   INDEX ctAcknowledge = 0;
@@ -347,6 +360,7 @@ BOOL CClientInterface::UpdateInputBuffers(void)
   if (ctAcknowledge > 0) {
     SendAcknowledge(aulAcknowledge, ctAcknowledge, ci_adrAddress, ++ci_ulSequence);
   }
+  ci_ctInputFiled = ci_pbInputBuffer.pb_ulNumOfPackets;
   return TRUE;
 }
 
@@ -372,7 +386,7 @@ static BOOL HoldsRequestOfAnotherSender(CPacketBuffer &pb, const CPacket &pkt)
 BOOL CClientInterface::UpdateInputBuffersBroadcast(void)
 {
   CListHead lhArrived;
-  TakeAll(ci_pbInputBuffer, lhArrived);
+  TakeArrivals(lhArrived);
 
   while (!lhArrived.IsEmpty()) {
     CPacket *ppkt = &PacketOfNode(lhArrived.RemHead());
@@ -398,6 +412,7 @@ BOOL CClientInterface::UpdateInputBuffersBroadcast(void)
       delete ppkt;
     }
   }
+  ci_ctInputFiled = ci_pbInputBuffer.pb_ulNumOfPackets;
   return TRUE;
 }
 
@@ -416,6 +431,7 @@ void CClientInterface::DropUnusableUnreliableHeads(SLONG slCapacity)
     // never handed out, so it does not count as the last sequence out
     ci_pbInputBuffer.Unlink(*ppkt);
     delete ppkt;
+    ci_ctInputFiled -= ci_ctInputFiled > 0 ? 1 : 0;
   }
 }
 
@@ -456,6 +472,7 @@ BOOL CClientInterface::ReceiveFrom(void *pv, SLONG &slSize, CAddress *padrAddres
   }
   ppkt->ReadFromPacket(pv, slSize);
   ci_pbInputBuffer.RemoveFirstPacket(TRUE);
+  ci_ctInputFiled -= ci_ctInputFiled > 0 ? 1 : 0;
   return TRUE;
 }
 
@@ -505,11 +522,10 @@ void CClientInterface::TakeDuePackets(CPacketBuffer &pbFrom, const CTimerValue &
 {
   // nothing between paired interfaces is ever resent: what this side has no room for yet
   // waits in the sender's output instead of being dropped
+  // they arrive behind what was filed before, as packets from the wire do
   while (!pbFrom.IsEmpty() && pbFrom.PeekFirstPacket()->pkt_tvSendTime < tvNow && !IsInputFull()) {
     CPacket *ppkt = pbFrom.GetFirstPacket();
-    if (!ci_pbInputBuffer.InsertPacket(*ppkt, FALSE)) {
-      delete ppkt;
-    }
+    ci_pbInputBuffer.AppendPacket(*ppkt, FALSE);
   }
 }
 

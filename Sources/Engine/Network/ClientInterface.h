@@ -26,7 +26,8 @@ public:
   ULONG ci_ulSequence;                     // sequence of the last packet this interface made
   CPacketBuffer ci_pbOutputBuffer;         // to be sent: new packets in order, resends behind
   CPacketBuffer ci_pbWaitAckBuffer;        // copies of reliable packets sent and not acknowledged
-  CPacketBuffer ci_pbInputBuffer;          // received, then the unreliable ones in order
+  CPacketBuffer ci_pbInputBuffer;          // the unreliable packets filed in order, then those received since
+  ULONG ci_ctInputFiled;                   // packets at the head of the input filed in order
   CPacketBuffer ci_pbReliableInputBuffer;  // received reliable packets in order
   CClientInterface *ci_pciOther;           // the paired interface in this process, not owned
   CPacketBuffer ci_pbHeldOutputBuffer;     // reliable messages waiting for the one before
@@ -34,6 +35,10 @@ public:
   BOOL ci_bHeldOverflow;                   // a reliable message found it full and was not sent
 
   static const ULONG MAX_QUEUED_PACKETS = 4096; // received packets kept; later ones are resent, or wait in the pair
+  // unreliable packets of a remote peer kept unread, behind a reliable message that is not
+  // whole among them: they may be lost, and a peer that floods must not make every filing
+  // search through thousands
+  static const ULONG MAX_WAITING_UNRELIABLE = 256;
   static const INDEX MAX_ACKNOWLEDGES = MAX_PACKET_SIZE / 4; // sequences one acknowledgement carries
   // what may wait behind a reliable message: a peer that acknowledges nothing must not make
   // the held messages grow for ever (a first message is always held, whatever its size)
@@ -55,6 +60,7 @@ public:
   BOOL IsOutputPending(void);              // something still to send, to release or to be acknowledged
   BOOL IsSequenceOutstanding(ULONG ulSequence); // that packet of ours is still to send, release or be acknowledged
   void DropHeldMessages(void);             // the held messages go unsent; no overflow any more
+  void DropReliableInput(void);            // the reliable packets received go unread
 
   BOOL UpdateOutputBuffers(void);          // resend what is due; FALSE: the peer was given up
   BOOL UpdateOutputBuffersBroadcast(void); // the same for packets to many peers, each given up alone
@@ -68,6 +74,7 @@ private:
   BOOL IsReliableInFlight(void);                   // a reliable packet not yet acknowledged
   void ReleaseHeldMessage(void);                   // the next held message into the output
   BOOL IsInputFull(void);                          // no room for another received packet
+  void TakeArrivals(CListHead &lh);                // what came since the last filing, in arrival order
   void TakeDuePackets(CPacketBuffer &pbFrom, const CTimerValue &tvNow); // the pair's due output, while there is room
   void SendAcknowledge(const ULONG *aulSequences, INDEX ctSequences, const CAddress &adrTo, ULONG ulSequence);
   void ReceiveAcknowledge(CPacket &pkt, const char *strReport, BOOL bFromAnyone); // cancel what it acknowledges (of its sender's, when from anyone)

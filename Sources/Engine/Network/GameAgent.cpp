@@ -390,42 +390,60 @@ void GameAgent_ServerEnd(void)
 static const SQUAD ANSWER_INTERVAL = 100;   // milliseconds
 static const INDEX ANSWERED_SLOTS = 64;
 static struct { ULONG ulAddress; SQUAD llWhen; BOOL bUsed; } _aAnswered[ANSWERED_SLOTS];
+// Queries cost no password: the lines about them are printed at most once a second for each
+// sender, so that a flood of queries cannot fill the log. The queries not printed are counted,
+// and the count goes before the sender's next line.
+static const SQUAD QUERY_LINE_INTERVAL = 1000;   // milliseconds
+static struct { ULONG ulAddress; SQUAD llWhen; INDEX ctUnprinted; BOOL bUsed; } _aQueryLines[ANSWERED_SLOTS];
 
-static BOOL MayAnswer(ULONG ulAddress)
+// A sender's record in a table of recent senders: its own, else a free one, else the one whose
+// time is oldest, which then starts afresh. Each record has its address, its time and its use.
+template<class Record>
+static Record &SenderRecord(Record (&arec)[ANSWERED_SLOTS], ULONG ulAddress)
 {
-  const SQUAD llNow = GameAgent_Milliseconds();
-  INDEX iSlot = -1;
-  for (INDEX i = 0; i < ANSWERED_SLOTS && iSlot < 0; i++) {
-    if (_aAnswered[i].bUsed && _aAnswered[i].ulAddress == ulAddress) {
+  for (INDEX i = 0; i < ANSWERED_SLOTS; i++) {
+    if (arec[i].bUsed && arec[i].ulAddress == ulAddress) {
+      return arec[i];
+    }
+  }
+  INDEX iSlot = 0;
+  for (INDEX i = 0; i < ANSWERED_SLOTS; i++) {
+    if (!arec[i].bUsed) {
+      iSlot = i;
+      break;
+    }
+    if (arec[i].llWhen < arec[iSlot].llWhen) {
       iSlot = i;
     }
   }
-  if (iSlot >= 0) {
-    if (llNow >= _aAnswered[iSlot].llWhen && llNow - _aAnswered[iSlot].llWhen < ANSWER_INTERVAL) {
-      return FALSE;
-    }
-  } else {
-    // a free slot, else the one answered longest ago
-    iSlot = 0;
-    for (INDEX i = 0; i < ANSWERED_SLOTS; i++) {
-      if (!_aAnswered[i].bUsed) {
-        iSlot = i;
-        break;
-      }
-      if (_aAnswered[i].llWhen < _aAnswered[iSlot].llWhen) {
-        iSlot = i;
-      }
-    }
+  memset(&arec[iSlot], 0, sizeof(Record));
+  arec[iSlot].bUsed = TRUE;
+  arec[iSlot].ulAddress = ulAddress;
+  arec[iSlot].llWhen = -1;
+  return arec[iSlot];
+}
+
+// Whether the time since a record's last time is below the interval; if not, it becomes now.
+template<class Record>
+static BOOL TooSoon(Record &rec, SQUAD llInterval)
+{
+  const SQUAD llNow = GameAgent_Milliseconds();
+  if (rec.llWhen >= 0 && llNow >= rec.llWhen && llNow - rec.llWhen < llInterval) {
+    return TRUE;
   }
-  _aAnswered[iSlot].bUsed = TRUE;
-  _aAnswered[iSlot].ulAddress = ulAddress;
-  _aAnswered[iSlot].llWhen = llNow;
-  return TRUE;
+  rec.llWhen = llNow;
+  return FALSE;
+}
+
+static BOOL MayAnswer(ULONG ulAddress)
+{
+  return !TooSoon(SenderRecord(_aAnswered, ulAddress), ANSWER_INTERVAL);
 }
 
 void GameAgent_ForgetAnswered(void)
 {
   memset(_aAnswered, 0, sizeof(_aAnswered));
+  memset(_aQueryLines, 0, sizeof(_aQueryLines));
 }
 
 // The player entries of a reply: a datagram of its own whenever the next entry would take the
@@ -528,10 +546,32 @@ static void AnswerRules(void)
   SendText(strReply, &_sinFrom);
 }
 
+// Whether the lines about this sender's query may be printed now.
+static BOOL MayPrintQuery(ULONG ulAddress)
+{
+  auto &rec = SenderRecord(_aQueryLines, ulAddress);
+  if (TooSoon(rec, QUERY_LINE_INTERVAL)) {
+    rec.ctUnprinted++;
+    return FALSE;
+  }
+  if (rec.ctUnprinted > 0) {
+    in_addr ia;
+    ia.s_addr = ulAddress;
+    char strAddress[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &ia, strAddress, sizeof(strAddress));
+    CPrintF("[%s] \xE2\x80\xA6 and %d more queries from %s\n", GameAgent_Stamp(), rec.ctUnprinted, strAddress);
+    rec.ctUnprinted = 0;
+  }
+  return TRUE;
+}
+
 // A legacy query: TRUE when it was one the agent knows.
 static BOOL HandleLegacyQuery(const char *strQuery)
 {
-  CPrintF("[%s] GameAgent query: %s\n", GameAgent_Stamp(), (const char *)RemoteText(strQuery));
+  const BOOL bPrint = MayPrintQuery(_sinFrom.sin_addr.s_addr);
+  if (bPrint) {
+    CPrintF("[%s] GameAgent query: %s\n", GameAgent_Stamp(), (const char *)RemoteText(strQuery));
+  }
   static const struct { const char *strKeyword; void (*pfnAnswer)(void); } aQueries[] = {
     {"\\status\\", &AnswerStatus}, {"\\info\\", &AnswerInfo}, {"\\basic\\", &AnswerBasic},
     {"\\players\\", &AnswerPlayers}, {"\\rules\\", &AnswerRules},
@@ -545,10 +585,14 @@ static BOOL HandleLegacyQuery(const char *strQuery)
     }
   }
   if (strstr(strQuery, "\\secure\\") != NULL) {
-    CPrintF("[%s] GameAgent: \\secure\\ query\n", GameAgent_Stamp());
+    if (bPrint) {
+      CPrintF("[%s] GameAgent: \\secure\\ query\n", GameAgent_Stamp());
+    }
     return TRUE;
   }
-  CPrintF("[%s] GameAgent_ServerUpdate: Unknown query server response!\n", GameAgent_Stamp());
+  if (bPrint) {
+    CPrintF("[%s] GameAgent_ServerUpdate: Unknown query server response!\n", GameAgent_Stamp());
+  }
   return FALSE;
 }
 

@@ -106,19 +106,24 @@ BOOL CPacketBuffer::AppendPacket(CPacket &pkt, BOOL bDelay)
 
 BOOL CPacketBuffer::InsertPacket(CPacket &pkt, BOOL bDelay)
 {
-  for (CListNode *pln = &pb_lhPacketStorage.IterationHead(); !pln->IsTailMarker(); pln = &pln->Succ()) {
+  // searched from the tail, where a packet mostly belongs: for the last one below it
+  CListNode *pln = &pb_lhPacketStorage.IterationTail();
+  for (; !pln->IsHeadMarker(); pln = &pln->Pred()) {
     const CPacket &pktListed = PacketOfNode(*pln);
     if (pktListed.pkt_ulSequence == pkt.pkt_ulSequence) {
       return FALSE;
     }
-    if (pktListed.pkt_ulSequence > pkt.pkt_ulSequence) {
-      pkt.pkt_tvSendTime = bDelay ? GetPacketSendTime(pkt.pkt_slSize) : _pTimer->GetHighPrecisionTimer();
-      Link(pkt, *pln);
-      return TRUE;
+    if (pktListed.pkt_ulSequence < pkt.pkt_ulSequence) {
+      break;
     }
   }
   // the newest goes to the tail as it is, stamp and all
-  Link(pkt, pb_lhPacketStorage.TailMarker());
+  if (pln->Succ().IsTailMarker()) {
+    Link(pkt, pb_lhPacketStorage.TailMarker());
+    return TRUE;
+  }
+  pkt.pkt_tvSendTime = bDelay ? GetPacketSendTime(pkt.pkt_slSize) : _pTimer->GetHighPrecisionTimer();
+  Link(pkt, pln->Succ());
   return TRUE;
 }
 

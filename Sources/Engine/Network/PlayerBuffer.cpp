@@ -1,6 +1,8 @@
 #include <Engine/Network/PlayerBuffer.h>
 #include <Engine/Network/NetworkMessage.h>
 
+#include <cmath>
+
 CPlayerBuffer::CPlayerBuffer(void)
 {
   pbf_bActive = FALSE;
@@ -24,10 +26,25 @@ void CPlayerBuffer::Deactivate(void)
   pbf_iClient = -1;
 }
 
+// An action's numbers come from the client as raw bits: one that is no finite number would put
+// the player nowhere on every machine, and is taken as no movement.
+static void OnlyFiniteNumbers(CPlayerAction &pa)
+{
+  FLOAT *apf[9] = {&pa.pa_vTranslation(1), &pa.pa_vTranslation(2), &pa.pa_vTranslation(3),
+                   &pa.pa_aRotation(1), &pa.pa_aRotation(2), &pa.pa_aRotation(3),
+                   &pa.pa_aViewRotation(1), &pa.pa_aViewRotation(2), &pa.pa_aViewRotation(3)};
+  for (FLOAT *pf : apf) {
+    if (!std::isfinite(*pf)) {
+      *pf = 0.0f;
+    }
+  }
+}
+
 void CPlayerBuffer::ReceiveActionPacket(CNetworkMessage &nm, INDEX ctMaxActions)
 {
   CPlayerAction pa;
   nm >> pa;
+  OnlyFiniteNumbers(pa);
   pbf_abActions.AddAction(pa);
 
   // the client sends its last few actions again, in case the earlier messages were lost;
@@ -36,6 +53,7 @@ void CPlayerBuffer::ReceiveActionPacket(CNetworkMessage &nm, INDEX ctMaxActions)
   nm.ReadBits(&ctResent, 2);
   for (INDEX i = 0; i < ctResent; i++) {
     nm >> pa;
+    OnlyFiniteNumbers(pa);
     if (pa.pa_llTimeStamp > pbf_paLastAction.pa_llTimeStamp) {
       pbf_abActions.AddAction(pa);
     }

@@ -142,9 +142,15 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
   memset(strCommand, 0, sizeof(strCommand));
   const INDEX ctFields = strRequest.ScanF("%u \"%80[^\"]\"%256[^\n]", &ulRequest, strPassword, strCommand);
 
-  if (ctFields != 3 || net_strAdminPassword == "" || net_strAdminPassword != strPassword) {
+  if (ctFields < 2 || net_strAdminPassword == "" || net_strAdminPassword != strPassword) {
     CPrintF(TRANS("Server: Client '%s', Wrong password for remote administration.\n"), (const char *)strAddress);
     CountWrongAdminPassword(ulFrom);
+    return;
+  }
+  // the right password with nothing to run is no guess: refused, and not counted
+  if (strspn(strCommand, " \t") == strlen(strCommand)) {
+    CPrintF(TRANS("Server: Client '%s', Empty admin command refused.\n"), (const char *)strAddress);
+    SendAdminReply(*this, ulRequest, TRANS("Empty command refused."), ulFrom, uwPort);
     return;
   }
 

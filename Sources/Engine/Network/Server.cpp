@@ -122,6 +122,7 @@ CServer::CServer(void)
   srv_bPaused = FALSE;
   srv_bFinished = FALSE;
   srv_fTickCredit = 0.0f;
+  srv_iPausedBy = -1;
   NewSlots(*this);
 }
 
@@ -138,6 +139,7 @@ void CServer::Start_t(void)
   srv_bPaused = FALSE;
   srv_bFinished = FALSE;
   srv_fTickCredit = 0.0f;
+  srv_iPausedBy = -1;
   try {
     _cmiComm.Server_Init_t();
   } catch (char *) {

@@ -44,6 +44,19 @@ void CServer::ConnectLocalSessionState(INDEX iClient, CNetworkMessage &nm)
   _pNetwork->SendToClientReliable(iClient, nmReply);
 }
 
+// The clients connected from the same address as this one that announced no players.
+static INDEX ObserversFrom(CServer &srv, INDEX iClient)
+{
+  const ULONG ulAddress = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
+  INDEX ct = 0;
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    const CSessionSocket &sso = srv.srv_aSockets[i];
+    ct += (i != iClient && sso.sso_bInUse && sso.sso_ctWantedPlayers == 0
+        && cm_aciClients[i].ci_adrAddress.adr_ulAddress == ulAddress) ? 1 : 0;
+  }
+  return ct;
+}
+
 // The refusal text of a connection request, or "" when the client may connect.
 static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm, BOOL &bVIP, INDEX &ctWanted)
 {
@@ -72,6 +85,8 @@ static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm
   if (strMod != _strModName) {
     return CTString(0, "MOD:%s\\%s", (const char *)_strModName, (const char *)_strModURL);
   }
+  // a client that announces fewer than no players brings none: it is an observer
+  ctWanted = AtLeastZero(ctWanted);
 
   CSessionState &ses = *_pNetwork->nl_psesState;
   const INDEX ctPlayers = srv.GetPlayersCount();
@@ -92,16 +107,16 @@ static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm
                         || net_strObserverPassword == strPassword || bVIP;
 
   INDEX ctAllowedPlayers;
+  INDEX ctAllowedClients;
   if (bVIP) {
-    if (ctClients >= ctClientLimit) {
-      return TRANS("Server full!");
-    }
+    ctAllowedClients = ctClientLimit;
     ctAllowedPlayers = ctMaxPlayers;
   } else {
-    if (ctClients >= AtLeastZero(ctClientLimit - ctReservedClients)) {
-      return TRANS("Server full!");
-    }
+    ctAllowedClients = AtLeastZero(ctClientLimit - ctReservedClients);
     ctAllowedPlayers = AtLeastZero(ctMaxPlayers - ctReservedPlayers);
+  }
+  if (ctClients >= ctAllowedClients) {
+    return TRANS("Server full!");
   }
   if (SQUAD(ctPlayers) + ctWanted > ctAllowedPlayers) {
     return TRANS("Server full!");
@@ -110,6 +125,14 @@ static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm
   if (ctWanted == 0) {
     if (ctObservers >= net_iMaxObservers && !bVIP) {
       return TRANS("Too many observers!");
+    }
+    // connections without a player hold slots for as long as they like: one address holds few
+    // of them, and none takes the last slot while a player could still join
+    if (!bVIP && ObserversFrom(srv, iClient) >= ser_iMaxObserversPerAddress) {
+      return TRANS("Too many observers from your address!");
+    }
+    if (!bVIP && ctClients + 1 >= ctAllowedClients && ctPlayers < ctAllowedPlayers) {
+      return TRANS("The last place is kept for a player!");
     }
     if (!bObserverOK) {
       return strPassword == "" ? TRANS("This server requires password for observers!")
@@ -231,6 +254,12 @@ void CServer::HandleClientDisconected(INDEX iClient)
     nsb << iPlayer;
     AddBlockToAllSessions(nsb);
     plb.Deactivate();
+  }
+  // the game goes on without the client that paused it
+  if (srv_bPaused && srv_iPausedBy == iClient) {
+    CPrintF(TranslateConst("Unpaused: '%s' left\n", 0), (const char *)RemoteText(srv_strPausedBy));
+    SetPause(FALSE, srv_strPausedBy);
+    srv_iPausedBy = -1;
   }
 }
 

@@ -23,6 +23,8 @@ static const SQUAD MAX_RESEND_REQUEST = 1000;
 // that waits for the next pass, so that no client holds up the ticks. An honest client sends
 // a few a pass.
 static const INDEX MAX_MESSAGES_PER_PASS = 64;
+// Reliable packets of a client waiting to make a message: its messages take two at most.
+static const ULONG MAX_RELIABLE_PACKETS_WAITING = 32;
 // A client asks for each costly answer once a join; more than this many in a second is a flood.
 static const INDEX MAX_COSTLY_REQUESTS_PER_SECOND = 4;
 
@@ -52,10 +54,16 @@ void CServer::HandleAllForAClient(INDEX iClient)
   for (INDEX i = 0; i < MAX_MESSAGES_PER_PASS && _pNetwork->ReceiveFromClientReliable(iClient, nmReceived); i++) {
     Handle(iClient, nmReceived);
   }
-  // a reliable message that cannot fit a message would block every later one
-  if (cm_aciClients[iClient].GetExpectedReliableSize() > CNetworkMessage::MAX_NETWORKMESSAGE_SIZE
-   && srv_aSockets[iClient].sso_iLeaveState == 0) {
-    SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
+  // a client's reliable messages fit a message and come one at a time: one that cannot fit, or
+  // more packets waiting than any message has, would block every later message, and each
+  // packet received would be sought among them. They go unread, and the client is ordered out.
+  CClientInterface &ci = cm_aciClients[iClient];
+  if (iClient != 0 && (ci.GetExpectedReliableSize() > CNetworkMessage::MAX_NETWORKMESSAGE_SIZE
+                    || ci.ci_pbReliableInputBuffer.pb_ulNumOfPackets > MAX_RELIABLE_PACKETS_WAITING)) {
+    ci.DropReliableInput();
+    if (srv_aSockets[iClient].sso_iLeaveState == 0) {
+      SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
+    }
   }
   DropClientIfGone(iClient);
   if (!_cmiComm.Server_IsClientUsed(iClient)) {
@@ -238,10 +246,18 @@ void CServer::HandlePause(INDEX iClient, CNetworkMessage &nm)
   if (!_cmiComm.Server_IsClientLocal(iClient) && !ser_bClientsMayPause) {
     return;
   }
-  srv_bPaused = bWanted;
+  SetPause(bWanted, _cmiComm.Server_GetClientName(iClient));
+  // a pause lasts no longer than the client that asked for it stays
+  srv_iPausedBy = srv_bPaused ? iClient : -1;
+  srv_strPausedBy = _cmiComm.Server_GetClientName(iClient);
+}
+
+void CServer::SetPause(BOOL bPaused, const CTString &strWho)
+{
+  srv_bPaused = bPaused;
   CNetworkStreamBlock nsb(MSG_SEQ_SETPAUSE, ++srv_iSequence);
   nsb << srv_bPaused;
-  nsb << _cmiComm.Server_GetClientName(iClient);
+  nsb << strWho;
   AddBlockToAllSessions(nsb);
 }
 

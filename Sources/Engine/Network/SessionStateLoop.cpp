@@ -181,7 +181,8 @@ void CSessionState::PrintChatMessage(ULONG ulSenderMask, const CTString &strSend
         if (strFrom != "") {
           strFrom += ", ";
         }
-        strFrom += pt.pt_penPlayerEntity->GetPlayerName();
+        // the name as it came: the line shows each of its control characters as \xNN
+        strFrom += pt.pt_penPlayerEntity->GetName();
       }
     }
   }
@@ -353,7 +354,7 @@ static void AddPlayer(CPlayerTarget &pt, const CPlayerCharacter &pc)
     pt.AttachEntity(penPlayer);
     penPlayer->CharacterChanged(pc);
     if (!_pNetwork->IsPlayerLocal(penPlayer)) {
-      CPrintF(TRANS("%s rejoined\n"), (const char *)RemoteText(penPlayer->GetPlayerName()));
+      CPrintF(TRANS("%s rejoined\n"), (const char *)RemoteText(penPlayer->GetName()));
     }
     return;
   }
@@ -367,7 +368,7 @@ static void AddPlayer(CPlayerTarget &pt, const CPlayerCharacter &pc)
   penPlayer->en_pcCharacter = pc;
   penPlayer->Initialize(_eVoidEvent);
   if (!_pNetwork->IsPlayerLocal(penPlayer)) {
-    CPrintF(TRANS("%s joined\n"), (const char *)RemoteText(penPlayer->GetPlayerName()));
+    CPrintF(TRANS("%s joined\n"), (const char *)RemoteText(penPlayer->GetName()));
   }
 }
 
@@ -415,7 +416,7 @@ void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
     CPlayerTarget *ppt = TargetOfBlock(*this, nmMessage);
     CPlayerEntity *penPlayer = PlayerOfTarget(ppt);
     if (penPlayer != NULL) {
-      CPrintF(TRANS("%s left\n"), (const char *)RemoteText(penPlayer->GetPlayerName()));
+      CPrintF(TRANS("%s left\n"), (const char *)RemoteText(penPlayer->GetName()));
       penPlayer->Disconnect();
     }
     if (ppt != NULL) {

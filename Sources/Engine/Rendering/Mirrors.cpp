@@ -25,8 +25,12 @@ static const FLOAT WARP_MAXFOV = 170.0f;
 // Colour of a mirror's part while mirrors are not rendered.
 static const COLOR MIRROR_FLATCOLOR = 0x7F7F7FFFUL;
 
-// The terrains of renderer 0's view, held while renderer 1 links terrains into its own list.
+// The terrains of renderer 0's view, held while renderer 1 links terrains into its own list,
+// with the fog and haze flags this view gave them: each view sets its own, and drawing a
+// terrain clears them.
 static CStaticStackArray<CTerrain *> _aptrViewTerrains;
+static CStaticStackArray<ULONG> _aulViewTerrainFlags;
+static const ULONG VIEW_TERRAIN_FLAGS = TR_HAS_FOG | TR_HAS_HAZE;
 
 // What the editor overlays read of renderer 0's sectors and brushes, which renderer 1
 // overwrites for those it sees too: where a sector's vertices lie among the view vertices,
@@ -276,8 +280,11 @@ void CRenderer::RenderMirrors(void)
   // renderer 1 links the sectors, brushes and terrains it sees into its own lists; this view
   // takes its terrains back for its own drawing
   _aptrViewTerrains.PopAll();
+  _aulViewTerrainFlags.PopAll();
   FOREACHINLIST(CTerrain, te_lnInRenderList, re_lhActiveTerrains, ittr) {
     _aptrViewTerrains.Push() = &*ittr;
+    _aulViewTerrainFlags.Push() = ittr->te_ulFlags & VIEW_TERRAIN_FLAGS;
+    ittr->te_ulFlags &= ~VIEW_TERRAIN_FLAGS;
   }
   KeepViewSectors(*this);
   CleanupScanning();
@@ -301,9 +308,12 @@ void CRenderer::RenderMirrors(void)
     re_pdpDrawPort->FillZBuffer(1.0f);
   }
   for (INDEX i = 0; i < _aptrViewTerrains.Count(); i++) {
-    re_lhActiveTerrains.AddTail(_aptrViewTerrains[i]->te_lnInRenderList);
+    CTerrain &tr = *_aptrViewTerrains[i];
+    re_lhActiveTerrains.AddTail(tr.te_lnInRenderList);
+    tr.te_ulFlags = (tr.te_ulFlags & ~VIEW_TERRAIN_FLAGS) | _aulViewTerrainFlags[i];
   }
   _aptrViewTerrains.PopAll();
+  _aulViewTerrainFlags.PopAll();
   RestoreViewSectors(*this);
   DrawToScreen();
   CleanupScanning();

@@ -2,6 +2,7 @@
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/Translation.h>
 #include <Engine/Math/Functions.h>
 #include <Engine/Ska/RenderModel.h>
 #include <Engine/Ska/SmcScript_internal.h>
@@ -9,6 +10,8 @@
 #include <Engine/Templates/Stock_CAnimSet.h>
 #include <Engine/Templates/Stock_CMesh.h>
 #include <Engine/Templates/Stock_CSkeleton.h>
+
+#include <algorithm>
 
 BOOL bRememberSourceFN = FALSE;
 
@@ -32,6 +35,17 @@ static void RemoveElement(CStaticArray<Type> &at, INDEX iRemoved)
   }
   at.Clear();
   at.MoveArray(atNew);
+}
+
+// One asset of a copy: a failure is printed and leaves only that asset out.
+template<class Add>
+static void CopyAsset(Add add)
+{
+  try {
+    add();
+  } catch (char *strError) {
+    CPrintF("%s\n", strError);
+  }
 }
 
 // ---------------------------------------------------------------- texture instances
@@ -144,11 +158,15 @@ void ParseSmcFile_t(CModelInstance &mi, const CTString &fnmSmcFile)
   }
   CTString strText;
   strText.Load_t(fnmScript);
+  SMCParseText_t(mi, fnmScript.str_String, strText.str_String);
+}
 
+void SMCParseText_t(CModelInstance &mi, const char *strName, const char *strText)
+{
   SMCStartParse();
   _yy_mi = &mi;
   try {
-    SMCPushBuffer(fnmScript.str_String, strText.str_String, TRUE);
+    SMCPushBuffer(strName, strText, TRUE);
     // syntax errors are printed by the parser: the instance keeps what was built before them
     engine_ska_yyparse();
   } catch (char *strError) {
@@ -256,10 +274,25 @@ void CModelInstance::AddChild(CModelInstance *pmiChild, INDEX iParentBoneID)
   if (pmiChild == NULL) {
     return;
   }
+  // the node's own depth is not known here: its subtree at least must fit
+  if (pmiChild->GetChildDepth() + 1 > MI_MAXCHILDDEPTH) {
+    CPrintF(TRANS("Model instance '%s' is not added: more than %d levels of children\n"),
+            pmiChild->mi_strName.str_String, MI_MAXCHILDDEPTH);
+    return;
+  }
   mi_aChildren.Add(pmiChild);
   if (iParentBoneID > 0) {
     pmiChild->mi_iParentBoneID = iParentBoneID;
   }
+}
+
+INDEX CModelInstance::GetChildDepth(void)
+{
+  INDEX ctDepth = 0;
+  for (INDEX i = 0; i < mi_aChildren.Count(); i++) {
+    ctDepth = std::max(ctDepth, mi_aChildren[i].GetChildDepth() + 1);
+  }
+  return ctDepth;
 }
 
 void CModelInstance::RemoveChild(CModelInstance *pmiChild)
@@ -486,20 +519,32 @@ void CModelInstance::AddSimpleShadow(FLOAT fIntensity, FLOATplane3D &plShadowPla
 
 // ---------------------------------------------------------------- copying
 
+// A mesh instance left without its mesh by a failed load is copied as it is. Each asset that
+// cannot be obtained again is printed and left out; the others are copied.
 void CModelInstance::CopyMeshInstance(CModelInstance &miOther)
 {
   for (INDEX iMesh = 0; iMesh < miOther.mi_aMeshInstances.Count(); iMesh++) {
     MeshInstance &mshiSrc = miOther.mi_aMeshInstances[iMesh];
-    AddMesh_t(mshiSrc.mshi_pMesh->GetName());
-    MeshInstance &mshi = mi_aMeshInstances[mi_aMeshInstances.Count() - 1];
+    const INDEX ctOld = mi_aMeshInstances.Count();
+    if (mshiSrc.mshi_pMesh != NULL) {
+      CopyAsset([&] { AddMesh_t(mshiSrc.mshi_pMesh->GetName()); });
+    } else {
+      mi_aMeshInstances.Expand(ctOld + 1);
+    }
+    MeshInstance &mshi = mi_aMeshInstances[ctOld];
     for (INDEX iTex = 0; iTex < mshiSrc.mshi_aTextures.Count(); iTex++) {
       TextureInstance &tiSrc = mshiSrc.mshi_aTextures[iTex];
-      AddTexture_t(tiSrc.GetName(), ska_GetStringFromTable(tiSrc.ti_iTextureID), &mshi);
+      CopyAsset([&] { AddTexture_t(tiSrc.GetName(), ska_GetStringFromTable(tiSrc.ti_iTextureID), &mshi); });
     }
   }
 }
 
 void CModelInstance::Copy(CModelInstance &miOther)
+{
+  CopyAt(miOther, 0);
+}
+
+void CModelInstance::CopyAt(CModelInstance &miOther, INDEX iDepth)
 {
   if (&miOther == this) {
     return;
@@ -516,22 +561,22 @@ void CModelInstance::Copy(CModelInstance &miOther)
   mi_aColisionBoxes.CopyArray(miOther.mi_aColisionBoxes);
   mi_fnmSourceFile = miOther.mi_fnmSourceFile;
   mi_vStretch = miOther.mi_vStretch;
-  // the stocks hand out the same assets again, one reference each; the files are in memory,
-  // so only an emptied stock could fail here
-  try {
-    CopyMeshInstance(miOther);
-    if (miOther.mi_pSkeleton != NULL) {
-      AddSkeleton_t(miOther.mi_pSkeleton->GetName());
-    }
-    for (INDEX iSet = 0; iSet < miOther.mi_aAnimSets.Count(); iSet++) {
-      AddAnimSet_t(miOther.mi_aAnimSets[iSet].GetName());
-    }
-  } catch (char *strError) {
-    CPrintF("%s\n", strError);
+  // the stocks hand out the same assets again, one reference each
+  CopyMeshInstance(miOther);
+  if (miOther.mi_pSkeleton != NULL) {
+    CopyAsset([&] { AddSkeleton_t(miOther.mi_pSkeleton->GetName()); });
+  }
+  for (INDEX iSet = 0; iSet < miOther.mi_aAnimSets.Count(); iSet++) {
+    CopyAsset([&] { AddAnimSet_t(miOther.mi_aAnimSets[iSet].GetName()); });
+  }
+  if (miOther.mi_aChildren.Count() > 0 && iDepth >= MI_MAXCHILDDEPTH) {
+    CPrintF(TRANS("Children of model instance '%s' are not copied: more than %d levels of children\n"),
+            mi_strName.str_String, MI_MAXCHILDDEPTH);
+    return;
   }
   for (INDEX iChild = 0; iChild < miOther.mi_aChildren.Count(); iChild++) {
     CModelInstance *pmiChild = CreateModelInstance("Temp");
-    pmiChild->Copy(miOther.mi_aChildren[iChild]);
+    pmiChild->CopyAt(miOther.mi_aChildren[iChild], iDepth + 1);
     mi_aChildren.Add(pmiChild);
   }
 }

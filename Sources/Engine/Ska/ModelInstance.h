@@ -86,6 +86,11 @@ public:
   ColisionBox(void) : cb_iBoxID(-1) {}
 };
 
+// Levels of children below a root that every reader and writer of instances accepts: scripts,
+// copies, AddChild and streams refuse deeper trees, so that whatever is built can be saved and
+// read back.
+#define MI_MAXCHILDDEPTH 64
+
 // When TRUE the model script reader stores in each node it makes the file that defined it.
 ENGINE_API extern BOOL bRememberSourceFN;
 ENGINE_API void EnableSrcRememberFN(BOOL bEnable);
@@ -132,7 +137,8 @@ public:
   TextureInstance *FindTexureInstance(INDEX iTexID, MeshInstance &mshi);
 
   // tree
-  void AddChild(CModelInstance *pmiChild, INDEX iParentBoneID = -1); // a bone ID above 0 is the child's
+  void AddChild(CModelInstance *pmiChild, INDEX iParentBoneID = -1); // a bone ID above 0 is the child's; too deep a child is refused
+  INDEX GetChildDepth(void);                         // levels of children below this node, 0 without any
   void RemoveChild(CModelInstance *pmiChild);        // neither cleared nor deleted; a non-child changes nothing
   void SetParentBone(INDEX iParentBoneID) { mi_iParentBoneID = iParentBoneID; }
   void ChangeParent(CModelInstance *pmiOldParent, CModelInstance *pmiNewParent);
@@ -176,7 +182,7 @@ public:
 
   // copying
   void CopyMeshInstance(CModelInstance &miOther);    // the other's meshes and textures obtained again, appended
-  void Copy(CModelInstance &miOther);                // deep; the all-frames box stays this one's own
+  void Copy(CModelInstance &miOther);                // deep; the all-frames box stays this one's own; an asset that fails is left out
   void Synchronize(CModelInstance &miOther);         // queue, offset, bone, colour, stretch; children by ID
   INDEX GetUsedMemory(void);                         // records, boxes and children; no queue nor assets
 
@@ -197,6 +203,7 @@ public:
   FLOAT GetAnimLength(INDEX iAnimID);                // seconds; 0 for an animation no set holds
 
 private:
+  void CopyAt(CModelInstance &miOther, INDEX iDepth); // Copy of a node that lies iDepth levels below the root
   const ColisionBox &BoxAt(INDEX iBox);              // the box, or one of the all-frames box without boxes
   AnimList &PushState(FLOAT fFadeTime);              // a new empty state starting now
 };

@@ -23,8 +23,8 @@
 #include <Engine/Templates/Stock_CMesh.h>
 #include <Engine/Templates/Stock_CSkeleton.h>
 
-// Children deeper than this are refused.
-static const INDEX ctMaxChildDepth = 64;
+// Children deeper than this are refused, on writing as on reading.
+static const INDEX ctMaxChildDepth = MI_MAXCHILDDEPTH;
 
 // The two stored forms differ in the chunk IDs that open each record, the names of boxes and
 // the speeds of entries. Each record's fewest bytes (a file name being at least a dictionary
@@ -124,7 +124,7 @@ void WriteMeshInstances_t(CTStream &strm, CModelInstance &mi)
   for (INDEX iMesh = 0; iMesh < mi.mi_aMeshInstances.Count(); iMesh++) {
     MeshInstance &mshi = mi.mi_aMeshInstances[iMesh];
     strm.WriteID_t("MESH");
-    // a mesh that failed to load leaves its instance without one
+    // a mesh that failed to load leaves its instance without one: the empty name reads back so
     strm << (mshi.mshi_pMesh != NULL ? mshi.mshi_pMesh->GetName() : CTFileName());
     strm.WriteID_t("MITS");
     strm << mshi.mshi_aTextures.Count();
@@ -189,19 +189,36 @@ void WriteColisionBoxes(CTStream &strm, CModelInstance &mi)
   WriteVector_t(strm, mi.mi_boxAllFrames.maxvect);
 }
 
-void WriteOffsetAndChildren(CTStream &strm, CModelInstance &mi)
+static void WriteModelInstanceAt_t(CTStream &strm, CModelInstance &mi, INDEX iDepth);
+
+// A tree the reader would refuse is not written: the save fails instead of the load.
+static void WriteOffsetAndChildrenAt_t(CTStream &strm, CModelInstance &mi, INDEX iDepth)
 {
   strm.WriteID_t("MIOF");
   WriteOffset_t(strm, mi);
   strm << NameOf(mi.mi_iParentBoneID);
   strm.WriteID_t("MICH");
+  if (mi.mi_aChildren.Count() > 0 && iDepth >= ctMaxChildDepth) {
+    strm.ThrowNamed_t(CTString(0, TRANS("Model instance '%s' has more than %d levels of children"),
+                               mi.mi_strName.str_String, ctMaxChildDepth).str_String);
+  }
   strm << mi.mi_aChildren.Count();
   for (INDEX iChild = 0; iChild < mi.mi_aChildren.Count(); iChild++) {
-    WriteModelInstance_t(strm, mi.mi_aChildren[iChild]);
+    WriteModelInstanceAt_t(strm, mi.mi_aChildren[iChild], iDepth + 1);
   }
 }
 
+void WriteOffsetAndChildren(CTStream &strm, CModelInstance &mi)
+{
+  WriteOffsetAndChildrenAt_t(strm, mi, 0);
+}
+
 void WriteModelInstance_t(CTStream &strm, CModelInstance &mi)
+{
+  WriteModelInstanceAt_t(strm, mi, 0);
+}
+
+static void WriteModelInstanceAt_t(CTStream &strm, CModelInstance &mi, INDEX iDepth)
 {
   strm.WriteID_t("MI03");
   strm << mi.mi_strName;
@@ -213,7 +230,7 @@ void WriteModelInstance_t(CTStream &strm, CModelInstance &mi)
   WriteAnimSets(strm, mi);
   WriteAnimQueue_t(strm, mi);
   WriteColisionBoxes(strm, mi);
-  WriteOffsetAndChildren(strm, mi);
+  WriteOffsetAndChildrenAt_t(strm, mi, iDepth);
   strm.WriteID_t("ME03");
 }
 
@@ -238,7 +255,9 @@ static void ReadMeshList_t(CTStream &strm, CModelInstance &mi, const StoredForm 
     ExpectIn_t(strm, sf, "MESH");
     CTFileName fnmMesh;
     strm >> fnmMesh;
-    mshi.mshi_pMesh = _pMeshStock->Obtain_t(fnmMesh);
+    if (fnmMesh != "") {
+      mshi.mshi_pMesh = _pMeshStock->Obtain_t(fnmMesh);
+    }
     ExpectIn_t(strm, sf, "MITS");
     const INDEX ctTextures = ReadCount_t(strm, sf.sf_slTexture);
     if (ctTextures != 0) {

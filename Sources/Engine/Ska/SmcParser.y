@@ -4,6 +4,7 @@
 
 #include <Engine/Ska/SmcScript_internal.h>
 #include <Engine/Base/CTString.h>
+#include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/FileName.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Ska/ModelInstance.h>
@@ -15,6 +16,7 @@
 
 CModelInstance *_yy_mi = NULL;
 BOOL bOffsetAllreadySet = FALSE;
+static INDEX _iChildDepth = 0;   // levels of child blocks around the current block
 
 int engine_ska_yylex(void);
 
@@ -53,6 +55,15 @@ static void RememberSource(CModelInstance &mi)
 {
   if (bRememberSourceFN) {
     mi.mi_fnmSourceFile = ScriptFileName(SMCGetBufferName());
+  }
+}
+
+// A tree deeper than the instance readers take would save and never load again.
+static void RefuseDeeperChild_t(const char *strName)
+{
+  if (_iChildDepth >= MI_MAXCHILDDEPTH) {
+    ThrowF_t("File '%s'\n Model instance '%s' has more than %d levels of children (line %d)", SMCGetBufferName(),
+             RemoteText(strName).str_String, MI_MAXCHILDDEPTH, SMCGetBufferLineNumber());
   }
 }
 
@@ -104,6 +115,7 @@ parent_model
       _yy_mi->SetName($3);
       _yy_mi->SetOffset($1);
       bOffsetAllreadySet = FALSE;
+      _iChildDepth = 0;
       RememberSource(*_yy_mi);
     }
     '{' components '}'
@@ -185,6 +197,8 @@ offset
 
 child_model
   : k_PARENTBONE c_string ';' offset_opt k_NAME c_string ';' {
+      SMC_LOAD(RefuseDeeperChild_t($6));
+      _iChildDepth++;
       const INDEX iBoneID = ska_FindStringInTable($2);
       $<pmi>$ = _yy_mi;
       CModelInstance *pmiChild = CreateModelInstance($6);
@@ -197,6 +211,7 @@ child_model
     }
     '{' components '}' {
       _yy_mi = $<pmi>8;
+      _iChildDepth--;
     }
   ;
 

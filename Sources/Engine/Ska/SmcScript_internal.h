@@ -24,6 +24,10 @@ const char *SMCKeepString(const char *strText);
 // unwound its own stack.
 void SMCKeepError(const char *strError);
 
+// The script's text, named as its file, into the instance as ParseSmcFile_t builds it once the
+// file is loaded.
+void SMCParseText_t(CModelInstance &mi, const char *strName, const char *strText);
+
 void SMCStartParse(void);             // no buffers, no strings, no kept error, normal mode
 void SMCEndParse_t(void);             // frees what the parse left and throws a kept error
 

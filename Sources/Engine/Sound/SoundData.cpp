@@ -82,15 +82,15 @@ void CSoundData::Read_t(CTStream *inFile)
 }
 
 // Streamed data stays streamed when its decoder does not open: each play opens a decoder again.
-// Its format is then zero, which the mixer refuses.
+// Its format is then zero, which the mixer refuses. The probe keeps quiet: each play that
+// fails says why, once.
 void CSoundData::ReadEncoded(const CTFileName &fnmStream)
 {
-  CSoundDecoder *psdc = new CSoundDecoder(fnmStream);
+  CSoundDecoder *psdc = new CSoundDecoder(fnmStream, FALSE);
   if (psdc->IsOpen()) {
     psdc->GetFormat(sd_wfeFormat);
   } else {
     memset(&sd_wfeFormat, 0, sizeof(sd_wfeFormat));
-    CPrintF(TRANS("Cannot open encoded sound '%s'\n"), (const char *)fnmStream);
   }
   delete psdc;
   sd_ulFlags = SDF_ENCODED | SDF_STREAMING;

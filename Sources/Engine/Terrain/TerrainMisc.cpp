@@ -140,15 +140,18 @@ void BakeNormalLayer(const CTerrain &tr, const CTerrainLayer &tl, const TopMapAr
 
   const INDEX iMapWidth = tr.te_iHeightMapWidth;
   const INDEX iLastX = iMapWidth - 1, iLastZ = tr.te_iHeightMapHeight - 1;
-  // what a column reads is the same on every row: its two mask columns, the fraction between
-  // them and its texture column, worked out once
-  INDEX *aiColumns = (INDEX *)AllocMemory(pixWidth * 4 * sizeof(INDEX));
-  INDEX *aiX0 = aiColumns, *aiX1 = aiColumns + pixWidth, *aiFracX = aiColumns + 2 * pixWidth;
-  INDEX *aiTexColumn = aiColumns + 3 * pixWidth;
+  // What a column reads is the same on every row: its two mask columns, the fraction between
+  // them and its texture column, worked out once. The rows between two mask rows read the
+  // same four mask bytes for a texel: its blend along x at both mask rows (the mask's top and
+  // bottom, 128 x mask) is worked out once for them, and each row only blends along z.
+  // The texels of a row are laid out in the order the columns read them.
+  INDEX *aiColumns = (INDEX *)AllocMemory(pixWidth * 6 * sizeof(INDEX));
+  INDEX *aiX0 = aiColumns, *aiFracX = aiColumns + pixWidth, *aiTexColumn = aiColumns + 2 * pixWidth;
+  SLONG *aslTop = (SLONG *)(aiColumns + 3 * pixWidth), *aslBottom = (SLONG *)(aiColumns + 4 * pixWidth);
+  ULONG *aulTexels = (ULONG *)(aiColumns + 5 * pixWidth);
   for (INDEX i = 0; i < pixWidth; i++) {
     const SLONG slX = i * area.tma_slStepX;
     aiX0[i] = std::min(area.tma_iFirstX + (INDEX)(slX >> 16), iLastX);
-    aiX1[i] = std::min(aiX0[i] + 1, iLastX);
     aiFracX[i] = slX & 0xFFFF;
     // (columns that the wrap would take past a narrower level wrap inside it)
     aiTexColumn[i] = i & iWrapMask;
@@ -156,6 +159,7 @@ void BakeNormalLayer(const CTerrain &tr, const CTerrainLayer &tl, const TopMapAr
       aiTexColumn[i] %= tlv.tlv_pixWidth;
     }
   }
+  INDEX iBlendedZ0 = -1, iBlendedZ1 = -1;
   for (INDEX j = 0; j < pixHeight; j++) {
     const SLONG slZ = j * area.tma_slStepZ;
     const INDEX iZ0 = std::min(area.tma_iFirstZ + (INDEX)(slZ >> 16), iLastZ);
@@ -170,37 +174,39 @@ void BakeNormalLayer(const CTerrain &tr, const CTerrainLayer &tl, const TopMapAr
       }
       continue;
     }
-    const UBYTE *pubRow0 = tl.tl_pubMask + iZ0 * iMapWidth, *pubRow1 = tl.tl_pubMask + iZ1 * iMapWidth;
+    if (iZ0 != iBlendedZ0 || iZ1 != iBlendedZ1) {
+      iBlendedZ0 = iZ0;
+      iBlendedZ1 = iZ1;
+      const UBYTE *pubRow0 = tl.tl_pubMask + iZ0 * iMapWidth, *pubRow1 = tl.tl_pubMask + iZ1 * iMapWidth;
+      for (INDEX i = 0; i < pixWidth; i++) {
+        const INDEX iX0 = aiX0[i], iX1 = std::min(iX0 + 1, iLastX);
+        const SLONG slFracX = aiFracX[i];
+        // 256 x mask, 0 to 65280, in integers: the rows at 128 x, their blend at twice that
+        aslTop[i] = 128 * pubRow0[iX0] + ((pubRow0[iX1] - pubRow0[iX0]) * slFracX >> 9);
+        aslBottom[i] = 128 * pubRow1[iX0] + ((pubRow1[iX1] - pubRow1[iX0]) * slFracX >> 9);
+      }
+    }
     INDEX iTexRow = j & iWrapMask;
     if (iTexRow >= tlv.tlv_pixHeight) {
       iTexRow %= tlv.tlv_pixHeight;
     }
     const ULONG *pulRow = tlv.tlv_pulTexels + iTexRow * tlv.tlv_pixWidth;
     for (INDEX i = 0; i < pixWidth; i++) {
-      const INDEX iX0 = aiX0[i], iX1 = aiX1[i];
-      const SLONG slFracX = aiFracX[i];
-      // 256 x mask, 0 to 65280, in integers: the rows at 128 x, their blend at twice that
-      const SLONG slTop = 128 * pubRow0[iX0] + ((pubRow0[iX1] - pubRow0[iX0]) * slFracX >> 9);
-      const SLONG slBottom = 128 * pubRow1[iX0] + ((pubRow1[iX1] - pubRow1[iX0]) * slFracX >> 9);
-      const SLONG slAlpha = (SLONG)((SQUAD)(slBottom - slTop) * slFracZ >> 15) + 2 * slTop;
-
-      const ULONG ulOld = pulDst[i];
-      ULONG ulResult = (ULONG)pubEdges[iX0] << 24;
-      if (slAlpha == 0) {
-        // nothing of the layer here: the colour below stays as it is
-        pulDst[i] = ulResult | (ulOld & 0x00FFFFFF);
-        continue;
-      }
-      const ULONG ulTexel = pulRow[aiTexColumn[i]];
+      aulTexels[i] = pulRow[aiTexColumn[i]];
+    }
+    // where the layer covers nothing its weight is 0, and the colour below stays as it is
+    for (INDEX i = 0; i < pixWidth; i++) {
+      const SLONG slTop = aslTop[i];
+      const SLONG slAlpha = (SLONG)((SQUAD)(aslBottom[i] - slTop) * slFracZ >> 15) + 2 * slTop;
+      const ULONG ulOld = pulDst[i], ulTexel = aulTexels[i];
       // the three channels written out, so that their multiplications run side by side
       auto Blend = [slAlpha](ULONG ulOldChannel, ULONG ulNewChannel) {
         const SLONG slOld = (SLONG)ulOldChannel;
         return (ULONG)(slOld + (((SLONG)ulNewChannel - slOld) * slAlpha >> 16));
       };
-      ulResult |= Blend(ChannelOf(ulOld, 0), ChannelOf(ulTexel, 0));
-      ulResult |= Blend(ChannelOf(ulOld, 1), ChannelOf(ulTexel, 1)) << 8;
-      ulResult |= Blend(ChannelOf(ulOld, 2), ChannelOf(ulTexel, 2)) << 16;
-      pulDst[i] = ulResult;
+      pulDst[i] = (ULONG)pubEdges[aiX0[i]] << 24 | Blend(ChannelOf(ulOld, 0), ChannelOf(ulTexel, 0)) |
+                  Blend(ChannelOf(ulOld, 1), ChannelOf(ulTexel, 1)) << 8 |
+                  Blend(ChannelOf(ulOld, 2), ChannelOf(ulTexel, 2)) << 16;
     }
   }
   FreeMemory(aiColumns);

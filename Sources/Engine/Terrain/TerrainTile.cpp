@@ -3,6 +3,7 @@
 
 #include <Engine/Terrain/TerrainTile.h>
 
+#include <Engine/Graphics/Texture.h>
 #include <Engine/Math/Functions.h>
 #include <Engine/Terrain/ArrayHolder.h>
 #include <Engine/Terrain/Terrain.h>
@@ -92,14 +93,42 @@ void CTerrain::AddTileToRegenQueue(INDEX iTile)
   te_atiTiles[iTile].tt_ulFlags |= TT_REGENERATE;
 }
 
+// Tile top maps baked in one regeneration: texels of bakes that fit the frame's budget. The
+// first bake always runs; the others wait for later frames, their tiles drawn meanwhile from
+// the global top map.
+static const SLONG TOPMAP_TEXELS_A_FRAME = 256 * 256;
+static SLONG _slTopMapTexelsLeft = TOPMAP_TEXELS_A_FRAME;
+static BOOL _bTopMapBaked = FALSE;
+
+// Bakes the tile's top map when the frame's budget allows; otherwise marks it pending.
+static void BakeOrDefer(CTerrain &tr, CTerrainTile &tt)
+{
+  const CTextureData *ptdTopMap = tt.GetTopMap();
+  const SLONG slTexels = ptdTopMap != NULL ? ptdTopMap->GetPixWidth() * ptdTopMap->GetPixHeight() : 0;
+  if (_bTopMapBaked && slTexels > _slTopMapTexelsLeft) {
+    tt.tt_ulFlags |= TT_TOPMAP_PENDING;
+    return;
+  }
+  _bTopMapBaked = TRUE;
+  _slTopMapTexelsLeft -= slTexels;
+  tr.UpdateTopMap(tt.tt_iIndex);
+  tt.tt_ulFlags &= ~(TT_TOPMAP_UPDATE | TT_TOPMAP_PENDING);
+  tr.te_ulFlags |= TR_TOPMAP_CHANGED;
+}
+
 // All levels are decided before any tile is rebuilt, so every border is stitched to the level
-// its neighbour takes in the same pass.
+// its neighbour takes in the same pass. Top maps left from earlier frames are baked first.
 void CTerrain::ReGenerate(void)
 {
   _ptrTerrain = this;
+  _slTopMapTexelsLeft = TOPMAP_TEXELS_A_FRAME;
+  _bTopMapBaked = FALSE;
   for (INDEX iTile = 0; iTile < te_ctTiles; iTile++) {
     CTerrainTile &tt = te_atiTiles[iTile];
     tt.tt_iRequestedLod = tt.CalculateLOD();
+    if ((tt.tt_ulFlags & TT_TOPMAP_PENDING) && tt.tt_iRequestedLod == tt.tt_iLod) {
+      BakeOrDefer(*this, tt);
+    }
   }
   const INDEX ctQueued = te_aiRegenQueue.Count();
   for (INDEX i = 0; i < ctQueued; i++) {
@@ -205,12 +234,14 @@ void CTerrainTile::ReGenerate(void)
     }
   }
 
+  // a pending bake is for the level the tile had: it is decided again for the new one
+  const BOOL bPending = (tt_ulFlags & TT_TOPMAP_PENDING) != 0;
+  tt_ulFlags &= ~TT_TOPMAP_PENDING;
   if (tt_ulFlags & TT_NO_TOPMAP_UPDATE) {
     tt_ulFlags &= ~TT_NO_TOPMAP_UPDATE;
-  } else if (tt_iLod > 0 && tt_iLod < tr.te_iMaxTileLod && ((tt_ulFlags & TT_TOPMAP_UPDATE) || tt_iLod != iOldLod)) {
-    tr.UpdateTopMap(tt_iIndex);
-    tt_ulFlags &= ~TT_TOPMAP_UPDATE;
-    tr.te_ulFlags |= TR_TOPMAP_CHANGED;
+  } else if (tt_iLod > 0 && tt_iLod < tr.te_iMaxTileLod &&
+             ((tt_ulFlags & TT_TOPMAP_UPDATE) || tt_iLod != iOldLod || bPending)) {
+    BakeOrDefer(tr, *this);
   }
 
   if (tt_ulFlags & TT_QUADTREE_UPDATE) {

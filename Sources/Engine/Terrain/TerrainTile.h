@@ -27,6 +27,7 @@ struct TileLayer;
 #define TT_FORCE_TOP_LOD     (1UL << 4)  // level 0 at the next CalculateLOD, whatever the distance
 #define TT_TOPMAP_UPDATE     (1UL << 5)  // bake the top map even when the level stays
 #define TT_BATCHED           (1UL << 6)  // coarsest level, plain borders, no morph: drawn in one batch
+#define TT_TOPMAP_PENDING    (1UL << 7)  // its top map waits for a later frame's bake: drawn from the global one
 
 // Borders, in the order they are stitched and neighbours are kept.
 enum TileBorder { TB_TOP = 0, TB_LEFT = 1, TB_BOTTOM = 2, TB_RIGHT = 3 };

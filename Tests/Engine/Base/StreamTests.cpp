@@ -160,8 +160,11 @@ TEST_P(StreamKindTest, SizesAndLengthsFromDataAreChecked)
       }
       EXPECT_EQ(Thrown([&] { FreeMemory(pstrm->ReadChunkAlloc_t()); }), c.strMessage);
     } else {
+      // a file names itself in the message
       CTString str("old");
-      EXPECT_EQ(Thrown([&] { *pstrm >> str; }), c.strMessage);
+      const std::string strShown = std::string(c.strMessage) + (GetParam() == MEMORY ? "" :
+                                   " (" + std::string(pstrm->strm_strName.str_String) + ")");
+      EXPECT_EQ(Thrown([&] { *pstrm >> str; }), strShown);
       EXPECT_STREQ(str.str_String, "old");
     }
   }

@@ -53,17 +53,27 @@ TEST_F(EntityAppearance, AMissingDefaultModelEndsTheProcess)
               "Cannot load default model 'Models.Editor.Axis.mdl'");
 }
 
+// The defaults are the files the build installs, under the names the code asks for; the reason
+// the entity's own file did not load is printed before the default is taken.
 TEST_F(EntityAppearance, MissingResourcesFallBackToTheEditorDefaults)
 {
-  InstallModel("Models/Editor/Axis.mdl");
-  restest::WriteInstallFile("Textures/Editor/Default.tex", restest::AdatBytes({}));
-  restest::WriteInstallFile("Sounds/Default.wav", wavetest::WaveBytes(wavetest::WaveShape()));
+  for (const char *strDefault : {"Models/Editor/Axis.mdl", "Textures/Editor/Default.tex", "Sounds/Default.wav"}) {
+    restest::WriteInstallFile(strDefault, streamtest::ReadFile(std::string(ZE_TEST_BINARY_DIR "/") + strDefault));
+  }
+  streamtest::CaptureConsole();
+  const std::string strInstall = streamtest::InstallDir();
   CEntity *pen = Create(m_wo, "Machine");
   pen->InitAsModel();
-  pen->SetModel(Fnm("Models/Missing.mdl"));
+  restest::WriteInstallFile("Models/Empty.mdl", "");
+  pen->SetModel(Fnm("Models/Empty.mdl"));
   EXPECT_STREQ(pen->GetModel().str_String, "Models\\Editor\\Axis.mdl");
+  EXPECT_NE(std::string(con_strCapture.str_String).find("(" + strInstall + "Models/Empty.mdl)\n"), std::string::npos)
+      << con_strCapture.str_String;
+  con_strCapture = "";
   pen->SetModelMainTexture(Fnm("Textures/Missing.tex"));
   EXPECT_STREQ(pen->GetModelMainTexture().str_String, "Textures\\Editor\\Default.tex");
+  EXPECT_EQ(std::string(con_strCapture.str_String).rfind("Cannot open file `" + strInstall + "Textures/Missing.tex'", 0),
+            0u) << con_strCapture.str_String;
   CSoundObject so;
   pen->PlaySound(so, Fnm("Sounds/Missing.wav"), SPF_LOOP);
   ASSERT_NE(so.so_psdData, nullptr);

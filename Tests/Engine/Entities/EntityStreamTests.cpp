@@ -139,8 +139,6 @@ TEST_F(EntityStreamTest, ModelInstancePropertiesAreReadOrSkipped)
   // a form that is neither is refused, naming the stream
   EXPECT_EQ(ReadInto(pen, Bytes().ID("PRPS").L(1).L(Key(ulEverything, 14, 26)).ID("MI02").b_str,
                      &CEntity::ReadProperties_t).rfind("Unknown model instance format (", 0), 0u);
-  // the entity's destruction frees the member's storage only; its owner gives back the tree
-  miRead.Clear();
 }
 
 TEST_F(EntityStreamTest, MissingFilesAreReplacedUntilTheReplacementsRunOut)

@@ -211,9 +211,55 @@ TEST_F(WorldFileTest, SkeletalModelsComeBack)
   EXPECT_EQ(skatest::TreeText(*penSkeletalRead->en_pmiModelInstance), skatest::TreeText(*penSkeletal->en_pmiModelInstance));
   EXPECT_NE(penSkeletalRead->en_psiShadingInfo, nullptr);
   EXPECT_FALSE(penSkeletalRead->en_ulFlags & ENF_SHADINGVALID);
-  // the property's tree is its entity's to give back
-  miProperty.Clear();
-  miPropertyRead.Clear();
+}
+
+// A mesh instance whose mesh did not load is copied with its entity, saved in a world and read
+// back as it was; clearing the worlds destroys the entities, and with them their instances'
+// stock references.
+TEST_F(WorldFileTest, MeshlessInstancesComeBackAndGoWithTheirEntities)
+{
+  ASSERT_TRUE(skatest::WriteTreeAssets(streamtest::InstallDir()));
+  auto usedIn = [](auto *pStock) {
+    INDEX ct = 0;
+    for (INDEX i = 0; i < pStock->st_ctObjects.Count(); i++) {
+      ct += pStock->st_ctObjects[i].GetUsedCount();
+    }
+    return ct;
+  };
+  auto used = [&](void) {
+    return usedIn(_pMeshStock) + usedIn(_pSkeletonStock) + usedIn(_pAnimSetStock) + usedIn(_pTextureStock);
+  };
+  const INDEX ctUsedBefore = used();
+  CEntity *penProperty = Create(m_wo, "Everything");
+  Property<CTFileName>(penProperty, "File") = CTFileName();   // no model file to find on loading
+  CModelInstance &miProperty = Property<CModelInstance>(penProperty, "Skeletal model");
+  ParseSmcFile_t(miProperty, skatest::TREE_SCRIPT);
+  EXPECT_NE(Thrown([&] { miProperty.AddMesh_t(CTString("Models/Tree/Missing.bm")); }), "");
+  miProperty.AddTexture_t(CTString(skatest::TREE_TEXTURES[0]), "Skin", NULL);
+  CEntity *penCopy = m_wo.CopyEntityInWorld(*penProperty, CPlacement3D());
+  CModelInstance &miCopy = Property<CModelInstance>(penCopy, "Skeletal model");
+  ASSERT_EQ(miCopy.mi_aMeshInstances.Count(), 3);
+  EXPECT_EQ(miCopy.mi_aMeshInstances[2].mshi_pMesh, nullptr);
+  // the copy keeps its own all-frames box
+  miCopy.mi_boxAllFrames = miProperty.mi_boxAllFrames;
+  EXPECT_EQ(skatest::TreeText(miCopy), skatest::TreeText(miProperty));
+  const std::string strData = Saved(m_wo);
+  {
+    CWorld wo;
+    ASSERT_EQ(Load(wo, strData), "");
+    CModelInstance &miRead = Property<CModelInstance>(wo.EntityFromID(penCopy->en_ulID), "Skeletal model");
+    ASSERT_EQ(miRead.mi_aMeshInstances.Count(), 3);
+    EXPECT_EQ(miRead.mi_aMeshInstances[2].mshi_pMesh, nullptr);
+    EXPECT_EQ(miRead.mi_aMeshInstances[2].mshi_aTextures.Count(), 1);
+    EXPECT_EQ(skatest::TreeText(miRead), skatest::TreeText(miProperty));
+    EXPECT_EQ(FirstDifference(Saved(wo), strData), -1);
+  }
+  // the property and its copy hold the same assets: destroying one entity gives back half
+  const INDEX ctUsedBoth = used();
+  m_wo.DestroyOneEntity(penCopy);
+  EXPECT_EQ(used(), (ctUsedBoth + ctUsedBefore) / 2);
+  m_wo.Clear();
+  EXPECT_EQ(used(), ctUsedBefore);
 }
 
 TEST_F(WorldFileTest, BrushesAndLinksComeBack)

@@ -19,6 +19,14 @@ TEST_F(Colors, HSVConvertsBothWays)
     {"red", 0, 255, 255, 0xFF000000},
     // sector 1, fraction 65024: q = (256 - 253) * 255 >> 8 = 2
     {"green's sector", 85, 255, 255, 0x02FF0000},
+    // one hue in each of the six sectors, saturation and value 200: p = 56 x 200 >> 8 = 43,
+    // q and t from the fraction (sector 0, hue 20: f = 30720, q 127, t 117)
+    {"sector 0", 20, 200, 200, 0xC8752B00},
+    {"sector 1", 70, 200, 200, 0x64C82B00},
+    {"sector 2", 100, 200, 200, 0x2BC86100},
+    {"sector 3", 150, 200, 200, 0x2B77C800},
+    {"sector 4", 190, 200, 200, 0x722BC800},
+    {"sector 5", 240, 200, 200, 0xC82B6600},
     {"saturation 0 is grey", 100, 0, 77, 0x4D4D4D00},
     {"saturation 1 is grey", 200, 1, 77, 0x4D4D4D00},
   };

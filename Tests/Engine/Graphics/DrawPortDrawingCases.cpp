@@ -301,6 +301,27 @@ TEST_F(TextureDrawingTest, APictureIsInsetAQuarterTexelUnlessItTiles)
   }
 }
 
+// A texture object a level left empty draws nothing, as the shader interface does with one.
+TEST_F(TextureDrawingTest, AnEmptyTextureObjectDrawsNothing)
+{
+  CTextureObject toEmpty;
+  m_pdp->PutTexture(&toEmpty, Box(10, 20, 74, 84));
+  m_pdp->PutTexture(&toEmpty, Box(10, 20, 74, 84), 0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFFFFFF);
+  m_pdp->PutTexture(&toEmpty, Box(10, 20, 74, 84), Box(0, 0, 64, 64), 0x80FF80FF);
+  m_pdp->InitTexture(&toEmpty, TRUE);
+  m_pdp->AddTexture(0, 0, 10, 10, 0xFFFFFFFF);
+  m_pdp->AddTriangle(0, 0, 5, 0, 0, 5, 0x0000FFFF);
+  m_pdp->FlushRenderingQueue();
+  m_pdp->RenderLensFlare(&toEmpty, 50, 50, 20, 20, 30, 0xFFFFFFFF);
+  EXPECT_EQ(_fgl.Count("glDrawElements") + _fgl.Count("glDrawArrays"), 0);
+  EXPECT_EQ(_fgl.Count("glBindTexture"), 0);
+  // the next queue of a texture draws again
+  m_pdp->InitTexture(&m_to);
+  m_pdp->AddTexture(0, 0, 10, 10, 0xFFFFFFFF);
+  m_pdp->FlushRenderingQueue();
+  EXPECT_EQ(_fgl.Count("glDrawElements", {GL_TRIANGLES, 6}), 1);
+}
+
 TEST_F(TextureDrawingTest, AQueueDrawsItsQuadsAndTrianglesInOneCall)
 {
   m_pdp->InitTexture(&m_to, TRUE);

@@ -43,6 +43,8 @@ tga('RunPastFile.tga', 2, 2, 24, bytes([0x02, 1, 2, 3, 4]), imgtype=10, desc=0x2
 tga('Depth16.tga', 2, 2, 16, bytes(8))
 # palette indices 5 200 7 / 9 9 9 with a run of 0 between: C0 99 writes nothing
 pcx('Indices.pcx', 0, 0, 2, 1, 1, 4, bytes([5, 0xC1, 200, 0xC0, 0x99, 7, 0, 0xC3, 9, 0]))
+# 2 x 1, one plane: a single run of 63 sevens, cut at the end of the two bytes the picture holds
+pcx('LongRun.pcx', 0, 0, 1, 0, 1, 2, bytes([0xFF, 7]))
 # three planes, red, green, blue, two bytes a line each, at x 10..11
 pcx('Planes.pcx', 10, 0, 11, 1, 3, 2, bytes([10, 11, 20, 21, 30, 31, 12, 13, 22, 23, 32, 33]))
 
@@ -205,6 +207,8 @@ TEST_F(ImageFiles, PCXPlanesAndPaletteIndices)
   ii.LoadPCX_t(Fnm("Indices.pcx"));
   EXPECT_EQ(ii.ii_iBitsPerPixel, 8);
   EXPECT_EQ(Pixels(ii), (std::vector<UBYTE>{5, 200, 7, 9, 9, 9}));
+  ii.LoadPCX_t(Fnm("LongRun.pcx"));
+  EXPECT_EQ(Pixels(ii), (std::vector<UBYTE>{7, 7}));
   ii.LoadAnyGfxFormat_t(Fnm("MagickPlanes.pcx"));
   EXPECT_EQ(Pixels(ii), FileBytes("Pattern.rgb"));
 }

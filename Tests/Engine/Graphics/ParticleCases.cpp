@@ -95,6 +95,20 @@ TEST_F(ParticleTest, WhatCannotShowAddsNothing)
   }
 }
 
+// A texture object a level left empty draws nothing.
+TEST_F(ParticleTest, AnEmptyTextureObjectDrawsNothing)
+{
+  CTextureObject toEmpty;
+  Particle_PrepareTexture(&toEmpty, PBT_ALPHATEST);
+  Particle_RenderSquare(FLOAT3D(0, 0, -10), 1, 30, 0xFFFFFFFF);
+  Particle_RenderLine(FLOAT3D(-1, 0, -10), FLOAT3D(1, 0, -10), 1, 0xFFFFFFFF);
+  Particle_RenderQuad3D(FLOAT3D(-1, -1, -10), FLOAT3D(-1, 1, -10), FLOAT3D(1, 1, -10), FLOAT3D(1, -1, -10), 0xFF);
+  Particle_Sort(FALSE);
+  Particle_Flush();
+  EXPECT_EQ(Draws(), 0);
+  EXPECT_EQ(_fgl.Count("glBindTexture"), 0);
+}
+
 // Sizes on the screen shrink with distance only in a perspective view: an isometric view
 // keeps a small particle far away.
 TEST_F(ParticleTest, AnIsometricViewKeepsSmallFarParticles)

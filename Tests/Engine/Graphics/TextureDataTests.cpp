@@ -174,6 +174,41 @@ TEST_F(TextureData, FilesWriteReadAndWriteAgainTheSameBytes)
   EXPECT_TRUE(tdEffectRead.td_ulFlags & TEX_STATIC);
 }
 
+// Older files hold the effect buffers in "FXBF", twice the cells of both buffers for water
+// and once for the others, and may name a detail texture in "DTLT": both are passed over,
+// and the buffers are sized anew from the texture, empty.
+TEST_F(TextureData, OlderEffectBuffersAndDetailNamesArePassedOver)
+{
+  struct Row {
+    const char *strName;
+    INDEX pixW, pixH;
+    ULONG ulPreset;
+    INDEX ctBufferCopies;  // buffer sizes in the "FXBF" chunk
+  } arows[] = {{"water", 64, 32, 1, 4}, {"plasma", 16, 32, 5, 2}};
+  for (const Row &r : arows) {
+    SCOPED_TRACE(r.strName);
+    CTextureData td;
+    td.CreateEffectTexture(r.pixW, r.pixH, 16 * r.pixW, NULL, r.ulPreset);
+    const INDEX pixBufferW = td.td_pixEffectBufferWidth, pixBufferH = td.td_pixEffectBufferHeight;
+    // water cells are 16-bit heights with two rows more
+    const SLONG slBytes = td.td_ptegEffect->IsWater() ? pixBufferW * (pixBufferH + 2) * 2 : pixBufferW * pixBufferH;
+    std::string strFile = Written(td);
+    const size_t iBuffers = strFile.find("FXB2");
+    ASSERT_NE(iBuffers, std::string::npos);
+    CTMemoryStream strmDetail;
+    strmDetail.WriteID_t(CChunkID("DTLT"));
+    strmDetail << CTFileName(CTString("Textures/Detail.tex"));
+    strFile.replace(iBuffers, 4 + 2 * slBytes,
+                    "FXBF" + std::string(r.ctBufferCopies * slBytes, 'x') + streamtest::MemoryStreamData(strmDetail));
+    CTextureData tdRead;
+    ASSERT_EQ(ReadFrom(tdRead, strFile), "");
+    EXPECT_EQ(tdRead.td_pixEffectBufferWidth, pixBufferW);
+    EXPECT_EQ(tdRead.td_pixEffectBufferHeight, pixBufferH);
+    ASSERT_NE(tdRead.td_pubEffectBufferA, nullptr);
+    EXPECT_EQ(std::string((const char *)tdRead.td_pubEffectBufferA, slBytes), std::string(slBytes, 0));
+  }
+}
+
 // Writes the animations' chunk of a default animation.
 void Animations(CTMemoryStream &strm)
 {

@@ -219,6 +219,24 @@ TEST_F(TextureEffect, WaterStepNeighboursWrapAndBuffersSwap)
   }
 }
 
+// The water presets damp by their own shift: a height of 64 gives each neighbour 32 less
+// 32 >> 2 (fast), 32 >> 3 (medium) or 32 >> 5 (slow).
+TEST_F(TextureEffect, WaterPresetsDampByTheirShift)
+{
+  struct Row {
+    ULONG ulPreset;
+    SWORD swNeighbour;
+  } arows[] = {{0, 24}, {1, 28}, {WATER_SLOW, 31}};
+  for (const Row &r : arows) {
+    CTextureData td;
+    Effect(td, 16, 16, r.ulPreset, 16);
+    SetBuffers(td, 4, 4);
+    ((SWORD *)td.td_pubEffectBufferB)[1 * 4 + 1] = 64;
+    td.td_ptegEffect->Animate();
+    EXPECT_EQ(((SWORD *)td.td_pubEffectBufferB)[1 * 4 + 2], r.swNeighbour) << _ategtTextureEffectGlobalPresets[r.ulPreset].tegt_strName;
+  }
+}
+
 // The base texels of level mip, as they were made.
 std::vector<ULONG> BaseLevel(CTextureData &tdBase, INDEX iMip)
 {

@@ -436,6 +436,8 @@ TEST_F(ClientInterface, HostileInputNeitherCrashesNorBlocks)
   EXPECT_TRUE(ciB.ci_pbInputBuffer.IsEmpty());
 }
 
+// Reliable packets are kept up to 4096 and the rest is resent; unreliable ones of a remote peer
+// up to 256, the rest lost.
 TEST_F(ClientInterface, AFloodIsCutAt4096PacketsAndTheRestIsResent)
 {
   for (ULONG ul = 1; ul <= 5000; ul++) {
@@ -458,8 +460,8 @@ TEST_F(ClientInterface, AFloodIsCutAt4096PacketsAndTheRestIsResent)
     Deliver(ciB, MakePacket(0x00, 10000 + ul, 3, {UBYTE(ul)}));
   }
   ciB.UpdateInputBuffers();
-  EXPECT_EQ(ciB.ci_pbInputBuffer.pb_ulNumOfPackets, 4096u);
-  EXPECT_EQ(ReceiveAll(ciB, FALSE).size(), 4096u);
+  EXPECT_EQ(ciB.ci_pbInputBuffer.pb_ulNumOfPackets, ULONG(CClientInterface::MAX_WAITING_UNRELIABLE));
+  EXPECT_EQ(ReceiveAll(ciB, FALSE).size(), 256u);
 }
 
 }  // namespace

@@ -166,6 +166,7 @@ TEST_F(AgentServer, LegacyQueriesGetTheirReplies)
   };
   for (const Case &c : aCases) {
     const Datagrams astr = Ask(c.strQuery);
+    Advance(1.0);   // each query's lines are printed: one sender's come once a second
     if (c.strReply.empty()) {
       EXPECT_TRUE(astr.empty()) << c.strQuery;
     } else {
@@ -375,6 +376,33 @@ TEST_F(AgentServer, EachAddressGetsOneAnswerPer100Milliseconds)
   EXPECT_EQ(MasterGot().size(), 1u);
   EXPECT_TRUE(Ask("\x02").empty());
   EXPECT_EQ(Ask("\x02").size(), 1u);
+}
+
+// A flood of status queries with control bytes from one address, 80,000 in 20 s: the log gets
+// one line a second, from the second on after the count of the queries left out, and the
+// answers still come one each 100 ms. Another sender is printed at once.
+TEST_F(AgentServer, AQueryFloodWritesALineASecond)
+{
+  const std::vector<UBYTE> aubQuery = {'\\', 's', 't', 'a', 't', 'u', 's', '\\', 0x01, 0x1B, '\n'};
+  nettest::CaptureConsole();
+  INDEX ctReplies = 0;
+  for (INDEX i = 0; i < 80000; i++) {
+    as_peerQuerier.SendRaw(aubQuery);
+    GameAgent_ServerUpdate();
+    ctReplies += INDEX(as_peerQuerier.Receive().size());
+    Advance(0.00025);
+  }
+  EXPECT_EQ(ctReplies, 200);
+  EXPECT_EQ(CountPrinted("GameAgent query: \\status\\\\x01\\x1B\\x0A\n"), 20);
+  EXPECT_EQ(CountPrinted("] \xE2\x80\xA6 and 3999 more queries from 127.0.0.1\n"), 19);
+  EXPECT_LT(strlen(con_strCapture), 100u * 1024u);
+
+  nettest::ScriptedPeer peerOther(0x7F000002);
+  peerOther.sp_uwTo = UWORD(net_iPort + 1);
+  peerOther.SendRaw(aubQuery);
+  GameAgent_ServerUpdate();
+  EXPECT_EQ(peerOther.Receive().size(), 1u);
+  EXPECT_EQ(CountPrinted("GameAgent query:"), 21);
 }
 
 // The figures of the largest replies: 16 players with names of 32 characters, as bytes out for

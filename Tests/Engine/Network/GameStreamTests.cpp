@@ -302,13 +302,14 @@ TEST_F(GameStream, PauseBlocksPrintChangesByOthersAndAWishIsSentUntilGranted)
 
 TEST_F(GameStream, PlayersJoinRejoinLeaveAndChangeCharacters)
 {
-  const CPlayerCharacter pcAlice("Alice"), pcBob("Bob");
+  // every line break of a name shows, the first ones too
+  const CPlayerCharacter pcAlice("Alice"), pcBob("B\nob\r\n");
   Join({{0, &pcAlice}, {2, &pcBob}});
-  EXPECT_EQ(std::string(con_strCapture), "Alice joined\nBob joined\n");
+  EXPECT_EQ(std::string(con_strCapture), "Alice joined\nB\\x0Aob\\x0D\\x0A joined\n");
   ASSERT_NE(Player(0), nullptr);
   ASSERT_NE(Player(2), nullptr);
   EXPECT_TRUE(IsOfClass(Player(0), "ZPlayer"));
-  EXPECT_EQ(std::string(Player(2)->en_pcCharacter.GetName()), "Bob");
+  EXPECT_EQ(std::string(Player(2)->en_pcCharacter.GetName()), "B\nob\r\n");
   EXPECT_EQ(gs_pses->GetPlayersCount(), 2);
   CEntityPointer penAlice = Player(0);
 
@@ -358,12 +359,12 @@ TEST_F(GameStream, LatenciesSetThePingsOfKnownPlayersAndSkipTheOthers)
 
 TEST_F(GameStream, ChatFromPlayersNamesThemInSlotOrder)
 {
-  const CPlayerCharacter pcA("A"), pcB("B"), pcC("C");
+  const CPlayerCharacter pcA("A"), pcB("B\r"), pcC("C");
   Join({{0, &pcA}, {1, &pcC}, {2, &pcB}});
   CaptureConsole();
   gs_pses->PrintChatMessage(0x5, "ignored", "hi");
   gs_pses->PrintChatMessage(0, "Server", "hello");
-  EXPECT_EQ(std::string(con_strCapture), "A, B: ^o^cFFFFFFhi^r\nServer: ^o^cFFFFFFhello^r\n");
+  EXPECT_EQ(std::string(con_strCapture), "A, B\\x0D: ^o^cFFFFFFhi^r\nServer: ^o^cFFFFFFhello^r\n");
 }
 
 TEST_F(GameStream, EntityAndPlayerQueries)
@@ -851,7 +852,6 @@ TEST_F(RemoteConsole, AWrongPasswordRunsAndAnswersNothingAndIsNeverShown)
     {"Secret", "rcmd 7 \"Guess1\"Echo(\"X\")"},
     {"", "rcmd 7 \"\"Echo(\"X\")"},
     {"", "rcmd 7 \"Guess2\"Echo(\"X\")"},
-    {"Secret", "rcmd 7 \"Secret\""},          // no command: not all three fields
     {"Secret", "rcmd seven \"Secret\"Echo(\"X\")"},
   };
   for (const auto &c : aCases) {
@@ -864,6 +864,25 @@ TEST_F(RemoteConsole, AWrongPasswordRunsAndAnswersNothingAndIsNeverShown)
     EXPECT_TRUE(Replies().empty());
     EXPECT_EQ(std::string(con_strCapture), "Server: Client '127.0.0.1', Wrong password for remote administration.\n");
   }
+}
+
+// The right password with no command, or only blanks, runs nothing, and is no wrong guess: the
+// same address may send it often and still run a command.
+TEST_F(RemoteConsole, AnEmptyCommandIsRefusedWithoutCountingAsAGuess)
+{
+  for (const char *strRequest : {"rcmd 7 \"Secret\"", "rcmd 7 \"Secret\"   ", "rcmd 7 \"Secret\"\t"}) {
+    SCOPED_TRACE(strRequest);
+    for (INDEX i = 0; i < 6; i++) {
+      Request(strRequest);
+    }
+    Frame();
+    EXPECT_EQ(Replies(), std::vector<std::string>(6, "log 7 0 Empty command refused.\n"));
+  }
+  EXPECT_EQ(CountPrinted("Server: Client '127.0.0.1', Empty admin command refused.\n"), 18);
+  EXPECT_EQ(CountPrinted("Wrong password"), 0);
+  Request("rcmd 8 \"Secret\"Echo(\"Z\")");
+  Frame();
+  EXPECT_EQ(Replies(), (std::vector<std::string>{"log 8 0 >Echo(\"Z\")\n", "log 8 1 Z\n"}));
 }
 
 TEST_F(RemoteConsole, AnAddressIsIgnoredForAMinuteAfterFiveWrongPasswords)

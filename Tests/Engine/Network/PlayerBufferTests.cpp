@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -87,6 +88,31 @@ TEST_F(PlayerBufferTest, TheLimitKeepsTheNewestActions)
   CNetworkMessage nm = ActionMessage(50, {40, 30, 20});
   m_pbf.ReceiveActionPacket(nm, 2);
   EXPECT_EQ(Queued(m_pbf), std::vector<SQUAD>({40, 50}));
+}
+
+// Numbers that are no finite numbers, new or resent, are queued as 0; the others as they came.
+TEST_F(PlayerBufferTest, ActionsKeepOnlyFiniteNumbers)
+{
+  CPlayerAction pa = Stamped(10);
+  pa.pa_vTranslation = FLOAT3D(NAN, INFINITY, 2.5f);
+  pa.pa_aRotation = ANGLE3D(-INFINITY, 1e38f, -NAN);
+  pa.pa_aViewRotation = ANGLE3D(3.0f, NAN, 0.0f);
+  CNetworkMessage nm(MSG_ACTION);
+  nm << pa;
+  INDEX ctResent = 1;
+  nm.WriteBits(&ctResent, 2);
+  pa.pa_llTimeStamp = 5;
+  nm << pa;
+  nm.Rewind();
+  m_pbf.ReceiveActionPacket(nm, 10);
+  ASSERT_EQ(Queued(m_pbf), std::vector<SQUAD>({5, 10}));
+  for (INDEX i = 0; i < 2; i++) {
+    CPlayerAction paQueued;
+    m_pbf.pbf_abActions.GetActionByIndex(i, paQueued);
+    EXPECT_EQ(paQueued.pa_vTranslation, FLOAT3D(0.0f, 0.0f, 2.5f));
+    EXPECT_EQ(paQueued.pa_aRotation, ANGLE3D(0.0f, 1e38f, 0.0f));
+    EXPECT_EQ(paQueued.pa_aViewRotation, ANGLE3D(3.0f, 0.0f, 0.0f));
+  }
 }
 
 TEST_F(PlayerBufferTest, AnEmptyQueueRepeatsTheLastAction)

@@ -104,6 +104,48 @@ TEST_F(ServerAdmission, SecondRemoteClientBeyondTheLimitIsRefused)
   EXPECT_EQ(SocketsInUse(*st_psrv), 1);
 }
 
+// Connections without a player: one address holds ser_iMaxObserversPerAddress of them (one
+// that announces fewer than no players is one too), and none takes the last client slot
+// while a player could still come; a VIP observer goes past both.
+TEST_F(ServerAdmission, ObserversLeaveRoomForPlayers)
+{
+  net_iMaxClients = 4;
+  ConnectOffer oObserver;
+  oObserver.ctPlayers = 0;
+  ConnectOffer oNegative;
+  oNegative.ctPlayers = -3;
+  ConnectOffer oVIP = oObserver;
+  oVIP.strPassword = "vip";
+  struct {
+    INDEX iPerAddress;
+    const ConnectOffer *po;
+    const char *strRefusal;
+  } aSteps[] = {
+    {1, &oObserver, ""},
+    {1, &oObserver, "Too many observers from your address!"},
+    {1, &oNegative, "Too many observers from your address!"},
+    {2, &oObserver, ""},
+    {3, &oObserver, "The last place is kept for a player!"},
+    {3, &oVIP, ""},
+  };
+  for (const auto &s : aSteps) {
+    SCOPED_TRACE(&s - aSteps);
+    ser_iMaxObserversPerAddress = s.iPerAddress;
+    net_strVIPPassword = s.po == &oVIP ? "vip" : "";
+    EXPECT_EQ(Connected(*s.po).Disconnection(), s.strRefusal);
+  }
+  EXPECT_EQ(SocketsInUse(*st_psrv), 3);
+
+  // with the VIP ordered out twice, the last slot goes to a player
+  net_strVIPPassword = "";
+  st_psrv->SendDisconnectMessage(st_apsc.back()->sc_iSlot, "bye");
+  st_psrv->SendDisconnectMessage(st_apsc.back()->sc_iSlot, "bye");
+  Pass();
+  EXPECT_EQ(SocketsInUse(*st_psrv), 2);
+  EXPECT_EQ(Connected().Disconnection(), "");
+  EXPECT_EQ(SocketsInUse(*st_psrv), 3);
+}
+
 TEST_F(ServerAdmission, AcceptedClientGetsTheSessionDescription)
 {
   ser_strMOTD = "Welcome";
@@ -220,6 +262,48 @@ TEST_F(ServerMessages, PauseFromTheLocalMachineOrWhenClientsMay)
   *pnsb >> slPaused >> strWho;
   EXPECT_EQ(slPaused, 1);
   EXPECT_STREQ(strWho, "Local machine");
+}
+
+// A pause lasts as long as the client that asked for it: when that one leaves, or is ordered
+// out, the game goes on through a pause block naming it; another client leaving changes nothing.
+TEST_F(ServerMessages, APauseEndsWhenTheClientThatPausedLeaves)
+{
+  for (const bool bLeaves : {true, false}) {
+    SCOPED_TRACE(bLeaves ? "leaves" : "ordered out twice");
+    TearDown();
+    SetUp();
+    ScriptedClient &scA = Streaming();
+    ScriptedClient &scB = Streaming();
+    CNetworkMessage nmPause(MSG_REQ_SETPAUSE);
+    nmPause << SLONG(TRUE);
+    scA.Send(nmPause);
+    Passes(2);
+    ASSERT_TRUE(st_psrv->srv_bPaused);
+    const CNetworkMessage nmLeaves(MSG_INF_CLIENTLEAVES);
+    scB.Send(nmLeaves);
+    Passes(2);
+    EXPECT_TRUE(st_psrv->srv_bPaused);
+    EXPECT_EQ(CountPrinted("Unpaused"), 0);
+
+    if (bLeaves) {
+      scA.Send(nmLeaves);
+    } else {
+      st_psrv->SendDisconnectMessage(scA.sc_iSlot, "Admin: bye");
+      st_psrv->SendDisconnectMessage(scA.sc_iSlot, "Admin: bye");
+    }
+    Passes(2);
+    EXPECT_FALSE(st_psrv->srv_bPaused);
+    EXPECT_EQ(CountPrinted("Unpaused: '127.0.0.1' left\n"), 1);
+    CNetworkStreamBlock *pnsb = NewestBlock();
+    ASSERT_NE(pnsb, nullptr);
+    EXPECT_EQ(pnsb->nm_iType, MSG_SEQ_SETPAUSE);
+    pnsb->Rewind();
+    SLONG slPaused = -1;
+    CTString strWho;
+    *pnsb >> slPaused >> strWho;
+    EXPECT_EQ(slPaused, 0);
+    EXPECT_STREQ(strWho, "127.0.0.1");
+  }
 }
 
 TEST_F(ServerMessages, ActionsForAnotherClientsPlayerEndTheMessage)
@@ -556,16 +640,42 @@ TEST_F(ServerDepartures, AClientThatAcknowledgesNothingCannotGrowTheServer)
   EXPECT_FALSE(ci.ci_bHeldOverflow);
 }
 
-TEST_F(ServerDepartures, OversizedReliableMessageIsAProtocolViolation)
+// Reliable packets that cannot make a message, one too large for a message or more pieces than
+// any message has, would block every later message and be searched at every packet: they go
+// unread, the client is ordered out, and what it sends next is read again.
+TEST_F(ServerDepartures, ReliableInputThatMakesNoMessageIsAProtocolViolation)
 {
-  ScriptedClient &sc = Streaming();
-  std::vector<UBYTE> aub(3000, 0);
-  aub[0] = MSG_REQ_CHATLINE;
-  sc.sc_peer.sp_ci.Send(aub.data(), SLONG(aub.size()), TRUE);
-  for (INDEX i = 0; i < 40 && sc.Disconnection() == ""; i++) {
-    Pass();
+  for (const bool bOversized : {true, false}) {
+    SCOPED_TRACE(bOversized ? "a message too large" : "stray pieces");
+    TearDown();
+    SetUp();
+    ScriptedClient &sc = Streaming();
+    CClientInterface &ci = cm_aciClients[sc.sc_iSlot];
+    if (bOversized) {
+      std::vector<UBYTE> aub(3000, 0);
+      aub[0] = MSG_REQ_CHATLINE;
+      sc.sc_peer.sp_ci.Send(aub.data(), SLONG(aub.size()), TRUE);
+    } else {
+      // middle pieces of messages whose heads never come, far ahead of the client's packets
+      const UWORD uwID = sc.sc_peer.sp_ci.ci_adrAddress.adr_uwID;
+      for (ULONG ul = 0; ul < 40; ul++) {
+        const ULONG ulSequence = 1000 + 2 * ul;
+        std::vector<UBYTE> aub = {PKT_RELIABLE, UBYTE(ulSequence), UBYTE(ulSequence >> 8), 0, 0, UBYTE(uwID),
+                                  UBYTE(uwID >> 8), 1, 0, 0, 0, 'x'};
+        sc.sc_peer.SendRaw(aub);
+      }
+    }
+    for (INDEX i = 0; i < 40 && sc.Disconnection() == ""; i++) {
+      Pass();
+    }
+    EXPECT_EQ(sc.Disconnection(), "Protocol violation");
+    EXPECT_TRUE(ci.ci_pbReliableInputBuffer.IsEmpty());
+    const CNetworkMessage nmLeaves(MSG_INF_CLIENTLEAVES);
+    sc.Send(nmLeaves);
+    Passes(2);
+    EXPECT_FALSE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bInUse);
+    EXPECT_EQ(CountPrinted("Server: Client '127.0.0.1' disconnected.\n"), 1);
   }
-  EXPECT_EQ(sc.Disconnection(), "Protocol violation");
 }
 
 TEST_F(ServerDepartures, StopOrdersEveryClientOutAndWaitsAtMostASecond)

@@ -220,13 +220,16 @@ TEST_F(MirrorTest, TheReflectionIsDrawnIntoItsPartAndSealedInTheDepthBuffer)
   EXPECT_EQ(pr.pr_boxScreen, FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(320, 240)));
 
   // the wall seen from 3 units away through 90 degrees (160 pixels a unit at distance 1):
-  // x 0..4 lies 2 units either side of the eye, 107 pixels each way of the centre column
-  // 160; y 0..3 1.5 above and below it, 80 pixels each way of the centre row 120
+  // x 0..4 lies 2 units either side of the eye, 106.67 pixels each way of the centre column
+  // 160, y 0..3 1.5 above and below it, 80 pixels each way of the centre row 120. Its spans
+  // begin at column ceil(53.33) = 54 and end before ceil(266.67) = 267, on the lines 40 to
+  // 199; the mirror's box (54, 40)..(267, 199) widened by a pixel is the part (53, 39) to
+  // (268, 200), whose last pixels (267, 199) end its sub-screen box one further on
   const FLOATaabbox2D &boxPart = pr.ppr_boxClip;
-  EXPECT_NEAR(boxPart.Min()(1), 160 - 107 - 1, 2.0);
-  EXPECT_NEAR(boxPart.Max()(1), 160 + 107 + 1, 2.0);
-  EXPECT_NEAR(boxPart.Min()(2), 120 - 80 - 1, 2.0);
-  EXPECT_NEAR(boxPart.Max()(2), 120 + 80 + 1, 2.0);
+  EXPECT_EQ(boxPart.Min()(1), 53);
+  EXPECT_EQ(boxPart.Max()(1), 268);
+  EXPECT_EQ(boxPart.Min()(2), 39);
+  EXPECT_EQ(boxPart.Max()(2), 200);
   const DeviceRect rectPart = {boxPart.Min()(1), 240 - boxPart.Max()(2), boxPart.Max()(1) - boxPart.Min()(1),
                                boxPart.Max()(2) - boxPart.Min()(2)};
   EXPECT_EQ(_fgl.Count("glViewport", {rectPart[0], rectPart[1], rectPart[2], rectPart[3]}), 1);
@@ -307,36 +310,68 @@ TEST_F(MirrorTest, AMirrorWhosePartCannotBeLockedIsSkipped)
   EXPECT_EQ(DepthOnlyPasses(), 0);
 }
 
+// What the view draws after the mirror's depth is written.
+static int DrawsAfterTheMirror(void)
+{
+  size_t iSealed = 0;
+  for (size_t i = 0; i < _fgl.calls.size(); i++) {
+    if (_fgl.calls[i].strName == "glColorMask" && _fgl.calls[i].adArgs == std::vector<double>{0, 0, 0, 0}) {
+      iSealed = i;
+    }
+  }
+  int ctDraws = 0;
+  for (size_t i = iSealed; i < _fgl.calls.size(); i++) {
+    ctDraws += _fgl.calls[i].strName == "glDrawElements" || _fgl.calls[i].strName == "glDrawArrays";
+  }
+  return ctDraws;
+}
+
+// A flat terrain half a unit above the floor, reaching far beyond the room on every side.
+static CEntity *AddTerrain(CWorld &wo, CBrushSector &bscRoom)
+{
+  terraintest::InstallDefaultLayerTexture();
+  CEntity *penTerrain = roomtest::NewEntity(wo, FLOAT3D(-100, 0.5f, -200));
+  penTerrain->InitAsTerrain();
+  AddRelationPair(bscRoom.bsc_rsEntities, penTerrain->en_rdSectors);
+  return penTerrain;
+}
+
 // Renderer 1 takes the terrains it sees into its own list; the view that shows the mirror
 // still draws its own terrains after the mirror's image.
 TEST_F(MirrorTest, AViewShowingAMirrorStillDrawsItsTerrains)
 {
   FarWall().bpo_bppProperties.bpp_ubMirrorType = 1;
-  // what the view draws after the mirror's depth is written
-  auto DrawsAfterTheMirror = [&]() {
-    EXPECT_EQ(Render(), 2);
-    size_t iSealed = 0;
-    for (size_t i = 0; i < _fgl.calls.size(); i++) {
-      if (_fgl.calls[i].strName == "glColorMask" && _fgl.calls[i].adArgs == std::vector<double>{0, 0, 0, 0}) {
-        iSealed = i;
-      }
-    }
-    int ctDraws = 0;
-    for (size_t i = iSealed; i < _fgl.calls.size(); i++) {
-      ctDraws += _fgl.calls[i].strName == "glDrawElements" || _fgl.calls[i].strName == "glDrawArrays";
-    }
-    return ctDraws;
-  };
+  EXPECT_EQ(Render(), 2);
   const int ctWithout = DrawsAfterTheMirror();
-
-  // a flat terrain half a unit above the floor, reaching far beyond the room on every side
-  terraintest::InstallDefaultLayerTexture();
-  CEntity *penTerrain = roomtest::NewEntity(m_wo, FLOAT3D(-100, 0.5f, -200));
-  penTerrain->InitAsTerrain();
-  AddRelationPair(m_pbscRoom->bsc_rsEntities, penTerrain->en_rdSectors);
+  AddTerrain(m_wo, *m_pbscRoom);
+  EXPECT_EQ(Render(), 2);
   EXPECT_GT(DrawsAfterTheMirror(), ctWithout);
   EXPECT_TRUE(_areRenderers[0].re_lhActiveTerrains.IsEmpty());
   EXPECT_TRUE(_areRenderers[1].re_lhActiveTerrains.IsEmpty());
+}
+
+// Drawing the mirror's view clears the fog and haze flags of the terrains it draws; the view
+// that shows the mirror keeps its own, so its terrain still gets its fog pass: with fog the
+// terrain adds more draws after the mirror than without it.
+TEST_F(MirrorTest, AViewShowingAMirrorKeepsTheFogOfItsTerrains)
+{
+  FarWall().bpo_bppProperties.bpp_ubMirrorType = 1;
+  CEntity *penTerrain = AddTerrain(m_wo, *m_pbscRoom);
+  // the draws the terrain adds to the view after the mirror
+  auto TerrainDraws = [&](BOOL bFog) {
+    Property<BOOL>(m_penHall, "Fog") = bFog;
+    penTerrain->en_ulFlags |= ENF_HIDDEN;
+    EXPECT_EQ(Render(), 2);
+    const int ctWithout = DrawsAfterTheMirror();
+    penTerrain->en_ulFlags &= ~ENF_HIDDEN;
+    EXPECT_EQ(Render(), 2);
+    return DrawsAfterTheMirror() - ctWithout;
+  };
+  const int ctPlain = TerrainDraws(FALSE);
+  const int ctFogged = TerrainDraws(TRUE);
+  EXPECT_GT(ctPlain, 0);
+  EXPECT_GT(ctFogged, ctPlain) << "the fog pass of the terrain's tiles";
+  EXPECT_EQ(penTerrain->en_ptrTerrain->te_ulFlags & (TR_HAS_FOG | TR_HAS_HAZE), 0UL);
 }
 
 // The main view reads the depth points that lens flares asked for since the last view, once

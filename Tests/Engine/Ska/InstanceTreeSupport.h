@@ -233,7 +233,8 @@ inline std::string TreeText(CModelInstance &mi, const std::string &strIndent = "
   std::string str = achLine;
   for (INDEX i = 0; i < mi.mi_aMeshInstances.Count(); i++) {
     MeshInstance &mshi = mi.mi_aMeshInstances[i];
-    str += strIndent + " mesh " + std::string(mshi.mshi_pMesh->GetName().str_String);
+    // a mesh that failed to load leaves its instance without one
+    str += strIndent + " mesh " + std::string(mshi.mshi_pMesh != NULL ? mshi.mshi_pMesh->GetName().str_String : "(none)");
     for (INDEX iTex = 0; iTex < mshi.mshi_aTextures.Count(); iTex++) {
       TextureInstance &ti = mshi.mshi_aTextures[iTex];
       str += " " + std::string(ti.GetName().str_String) + "=" + ska_GetStringFromTable(ti.ti_iTextureID).str_String;

@@ -376,6 +376,53 @@ TEST_F(ModelInstance, CopyObtainsEveryAssetAgainAndClearGivesThemBack)
   DeleteModelInstance(pmiSource);
 }
 
+// A mesh instance left without its mesh by a failed load is copied as it is and makes a round
+// trip through a stream; a mesh that cannot be obtained again leaves out that mesh alone, not
+// the textures, the skeleton or the sets after it.
+TEST_F(ModelInstance, MeshlessInstancesAndAssetsThatFailAreCopiedAsTheyAre)
+{
+  const std::vector<INDEX> actBefore = UseCounts();
+  CModelInstance *pmiSource = BuildTree();
+  EXPECT_NE(Thrown([&] { pmiSource->AddMesh_t(CTString("Models/Instance/Missing.bm")); }), "");
+  pmiSource->AddTexture_t(CTString(TEXTURE_FILE), "Eyes", NULL);
+  ASSERT_EQ(pmiSource->mi_aMeshInstances.Count(), 2);
+  EXPECT_EQ(pmiSource->mi_aMeshInstances[1].mshi_pMesh, nullptr);
+  // the first mesh stands for one whose file went away since it was loaded
+  CMesh mshGone;
+  mshGone.ser_FileName = CTString("Models/Instance/Gone.bm");
+  CMesh *pmshKept = pmiSource->mi_aMeshInstances[0].mshi_pMesh;
+  pmiSource->mi_aMeshInstances[0].mshi_pMesh = &mshGone;
+  con_strCapture = "";
+  CModelInstance miCopy;
+  miCopy.Copy(*pmiSource);
+  pmiSource->mi_aMeshInstances[0].mshi_pMesh = pmshKept;
+  EXPECT_NE(std::string(con_strCapture.str_String).find("Models/Instance/Gone.bm"), std::string::npos)
+      << con_strCapture.str_String;
+  ASSERT_EQ(miCopy.mi_aMeshInstances.Count(), 2);
+  for (INDEX iMesh = 0; iMesh < 2; iMesh++) {
+    EXPECT_EQ(miCopy.mi_aMeshInstances[iMesh].mshi_pMesh, nullptr) << iMesh;
+    ASSERT_EQ(miCopy.mi_aMeshInstances[iMesh].mshi_aTextures.Count(), 1) << iMesh;
+  }
+  EXPECT_EQ(miCopy.mi_aMeshInstances[1].mshi_aTextures[0].ti_iTextureID, ID("Eyes"));
+  EXPECT_EQ(miCopy.mi_pSkeleton, pmiSource->mi_pSkeleton);
+  EXPECT_EQ(miCopy.mi_aAnimSets.Count(), 1);
+  EXPECT_EQ(miCopy.mi_aChildren.Count(), 2);
+
+  CTMemoryStream strm;
+  ASSERT_EQ(Thrown([&] { WriteModelInstance_t(strm, miCopy); }), "");
+  strm.SetPos_t(0);
+  CModelInstance miRead;
+  ASSERT_EQ(Thrown([&] { ReadModelInstance_t(strm, miRead); }), "");
+  ASSERT_EQ(miRead.mi_aMeshInstances.Count(), 2);
+  EXPECT_EQ(miRead.mi_aMeshInstances[1].mshi_pMesh, nullptr);
+  EXPECT_EQ(miRead.mi_aMeshInstances[1].mshi_aTextures[0].ti_iTextureID, ID("Eyes"));
+  EXPECT_EQ(miRead.mi_aChildren.Count(), 2);
+  miRead.Clear();
+  miCopy.Clear();
+  DeleteModelInstance(pmiSource);
+  EXPECT_EQ(UseCounts(), actBefore);
+}
+
 TEST_F(ModelInstance, ASecondSkeletonGivesTheFirstBack)
 {
   CModelInstance mi;

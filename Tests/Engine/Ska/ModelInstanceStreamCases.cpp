@@ -253,7 +253,7 @@ TEST_F(ModelInstanceStream, DamagedStreamsThrowAndGiveEverythingBack)
   for (const char *strBlock : {"MSHI", "MITS", "ANAS", "MIAQ", "AQAL", "MICB", "MICH"}) {
     acount.push_back({strBlock, str.find(strBlock) + 4 + (strcmp(strBlock, "AQAL") == 0 ? 8 : 0)});
   }
-  // a chain of 66 nodes holds children 65 deep; one of 65 reads
+  // a chain of 65 nodes holds children 64 deep and reads
   auto chain = [](INDEX ctNodes) {
     CModelInstance *pmiRoot = CreateModelInstance("Link");
     CModelInstance *pmiLast = pmiRoot;
@@ -277,7 +277,12 @@ TEST_F(ModelInstanceStream, DamagedStreamsThrowAndGiveEverythingBack)
   // the old form: its mesh count after the name, its child count last
   arow.push_back({"SKMI mesh count -1", Patched(strOld, 11, 0xFFFFFFFFUL), strInvalid});
   arow.push_back({"SKMI child count huge", Patched(strOld, strOld.size() - 4, 0x00FFFFFFUL), strInvalid});
-  arow.push_back({"children 65 deep", chain(66), strInvalid});
+  // the writer refuses a deeper tree too: one more child goes below the last one's by hand
+  std::string strDeeper = chain(65);
+  const size_t iLastCount = strDeeper.rfind("MICH") + 4;
+  strDeeper = Patched(strDeeper, iLastCount, 1);
+  strDeeper.insert(iLastCount + 4, chain(1));
+  arow.push_back({"children 65 deep", strDeeper, strInvalid});
   arow.push_back({"children 64 deep", chain(65), ""});
   // cut short where each block, record or chunk begins
   // cut short where each block, record or chunk begins: a count already read that its records

@@ -533,6 +533,54 @@ TEST_F(BoneAnimation, StatesBlendFromTheNewestFullyFadedInState)
   }
 }
 
+// A state's animations stop where the next state starts: "Count" from 0 shows frame 4 (x 40,
+// smile 0.4) once a state starts at 2 s, however late it is now; a newer state starting after
+// now does not stop it. The newer state plays at strength 0, so only the older one poses.
+TEST_F(BoneAnimation, AStateStopsWhereTheNextOneStarts)
+{
+  struct Case {
+    FLOAT tmNext, tmNow;
+    FLOAT fX, fSmile;
+  };
+  const Case acases[] = {{2.0f, 4.0f, 40.0f, 0.4f}, {2.0f, 3.0f, 40.0f, 0.4f}, {5.0f, 3.0f, 60.0f, 0.6f}};
+  for (const Case &c : acases) {
+    SCOPED_TRACE(testing::Message() << "next at " << c.tmNext << ", now " << c.tmNow);
+    m_pmi->mi_aAnimQueue.PopAll();
+    Play(NewState(*m_pmi, 0.0f, 0.0f), "Count", 0.0f, 1.0f, LOOP);
+    Play(NewState(*m_pmi, c.tmNext, 4.0f), "Count", c.tmNext, 0.0f, LOOP);
+    Calculate(*m_pmi, c.tmNow);
+    EXPECT_NEAR(PelvisX(), c.fX, 1e-4f);
+    EXPECT_NEAR(Smile(), c.fSmile, 1e-5f);
+  }
+}
+
+// An entry of strength s pulls rotations, positions and morph factors by s of the way from
+// the rest pose: "Wrap" at frame 4 turns 45 degrees and stands at x 4, "Count" at frame 6 has
+// x 60 and smile 0.6.
+TEST_F(BoneAnimation, PartialWeightsPullRotationsPositionsAndMorphsPartWay)
+{
+  struct Case {
+    const char *strAnim;
+    FLOAT tmNow, fStrength;
+    FLOAT fHeading, fX, fSmile;
+  };
+  const Case acases[] = {
+    {"Wrap", 4.0f, 0.5f, 22.5f, 4.5f, 0.0f},
+    {"Wrap", 4.0f, 0.25f, 11.25f, 4.75f, 0.0f},
+    {"Count", 3.0f, 0.25f, 0.0f, 18.75f, 0.15f},
+    {"Count", 3.0f, 0.5f, 0.0f, 32.5f, 0.3f},
+  };
+  for (const Case &c : acases) {
+    SCOPED_TRACE(testing::Message() << c.strAnim << " at strength " << c.fStrength);
+    m_pmi->mi_aAnimQueue.PopAll();
+    Play(NewState(*m_pmi, 0.0f, 0.0f), c.strAnim, 0.0f, c.fStrength, 0);
+    Calculate(*m_pmi, c.tmNow);
+    ExpectSameRotation(Pelvis().rbn_arRotation.ar_qRot, Euler(c.fHeading, 0.0f, 0.0f), 1e-5f);
+    EXPECT_NEAR(PelvisX(), c.fX, 1e-4f);
+    EXPECT_NEAR(Smile(), c.fSmile, 1e-5f);
+  }
+}
+
 // A state fading in over 0.5 s shows the frame its entry reaches when the fade ends.
 TEST_F(BoneAnimation, FadingStateHoldsTheFrameOfTheFadeEnd)
 {

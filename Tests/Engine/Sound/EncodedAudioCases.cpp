@@ -268,10 +268,13 @@ TEST_F(EncodedAudio, RefusalsNameTheFileAndStaySilent)
     if (std::string(r.strLine) == "" || std::string(r.strName).find("Missing") != std::string::npos) {
       continue;
     }
-    // the data loads streamed with no format; playing it opens a decoder again, which refuses
+    // the data loads streamed with no format, quietly; each play opens a decoder again, which
+    // refuses with its one line, the first play (which loads the data) as the next
     CSoundObject so;
-    so.Play_t(Fnm(r.strName), SPF_LOOP);
-    EXPECT_NE(Console().find(r.strLine), std::string::npos);
+    for (INDEX iPlay = 0; iPlay < 2; iPlay++) {
+      so.Play_t(Fnm(r.strName), SPF_LOOP);
+      EXPECT_EQ(Console(), r.strLine) << iPlay;
+    }
     ASSERT_NE(so.so_psdcDecoder, nullptr);
     so.so_slFlags |= SPF_PREPARED;
     std::vector<SLONG> asl(2 * 1000 + 2, 0x5A5A5A5A);

@@ -82,6 +82,29 @@ TEST_F(SoundMixerTest, NonLoopingSoundWritesAllButItsLastFrameAndEnds)
   }
 }
 
+// The end of a non-looping sound is the last frame before its partner, reached by either
+// channel: of 100 frames, a channel at 98 mixes one frame and the sound ends, wherever the
+// other channel stands.
+TEST_F(SoundMixerTest, NonLoopingSoundEndsWhereEitherChannelReachesItsLastFrame)
+{
+  struct Row {
+    FLOAT fLeft, fRight;
+  } arows[] = {{98, 90}, {90, 98}};
+  for (const Row &r : arows) {
+    SCOPED_TRACE(testing::Message() << r.fLeft << ", " << r.fRight);
+    TestData td(2, 44100, Ramp(200, 1000, 10));
+    TestObject to(td, 0);
+    to.so.so_fLeftOffset = r.fLeft;
+    to.so.so_fRightOffset = r.fRight;
+    to.so.so_fLastLeftVolume = to.so.so_fLastRightVolume = 1.0f;
+    Reset(16);
+    MixSound(&to.so);
+    EXPECT_EQ(AudibleFrames(), 1);
+    EXPECT_EQ(m_aslBuffer[2], 0);
+    EXPECT_FALSE(to.so.so_slFlags & SPF_PLAYING);
+  }
+}
+
 TEST_F(SoundMixerTest, LoopingSoundAtANegativeOffsetWrapsAndReportsIt)
 {
   TestData td(1, 44100, Ramp(100, -5000, 100));

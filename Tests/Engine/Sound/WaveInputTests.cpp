@@ -229,9 +229,10 @@ TEST_F(WaveInput, DescriptionMemoryAndStreamedNames)
     EXPECT_EQ(sd.GetSecondsLength(), 0.0);
     EXPECT_EQ(sd.sd_pswBuffer, nullptr);
     EXPECT_TRUE(sd.sd_Node.IsLinked());
-    // a decoder that does not open leaves a format the mixer refuses
+    // a decoder that does not open leaves a format the mixer refuses; each play says why, the
+    // load does not
     EXPECT_EQ(sd.sd_wfeFormat.nChannels, 0);
-    EXPECT_NE(std::string(con_strCapture.str_String).find("Cannot open encoded sound"), std::string::npos);
+    EXPECT_STREQ(con_strCapture.str_String, "");
   }
 }
 

@@ -1125,6 +1125,10 @@ TEST_F(TerrainRenderTest, AMaskEditOnAMiddleLevelTileRebakesTheGlobalTopMapWithT
   CAnyProjection3D apr = View(FLOAT3D(4, 10, 52), 0, 0);
   Render(tr, apr);
   ASSERT_EQ(tr.te_atiTiles[0].tt_iLod, 1);
+  // the tiles that came to level 1 together get their top maps one a frame
+  for (INDEX iFrame = 0; iFrame < tr.te_ctTiles; iFrame++) {
+    Render(tr, apr);
+  }
 
   const INDEX ctGlobalBakes = ctGlobalTopMaps, ctTileBakes = ctGeneratedTopMaps;
   Rect rc = {1, 3, 1, 3};
@@ -1143,6 +1147,72 @@ TEST_F(TerrainRenderTest, AMaskEditOnAMiddleLevelTileRebakesTheGlobalTopMapWithT
   EXPECT_EQ(ctGeneratedTopMaps - ctTileBakes, 1);
   EXPECT_EQ(ctGlobalTopMaps - ctGlobalBakes, 1);
   EXPECT_FALSE(tr.te_ulFlags & TR_UPDATE_TOPMAP);
+}
+
+// Tile top maps of 256 x 256 texels: one bake fills a frame's budget. The tiles that come to
+// level 1 together get their maps one a frame, the others drawn from the global top map, with
+// the coordinates that lay it over the whole terrain, until theirs is baked.
+TEST_F(TerrainRenderTest, TileTopMapsWaitForTheirBakeOnTheGlobalMap)
+{
+  CTerrain tr;
+  Make(tr, 33, 8);
+  CAnyProjection3D apr = View(FLOAT3D(4, 10, 52), 0, 0);
+  auto Pending = [&]() {
+    INDEX ct = 0;
+    for (INDEX i = 0; i < tr.te_ctTiles; i++) {
+      ct += (tr.te_atiTiles[i].tt_ulFlags & TT_TOPMAP_PENDING) != 0;
+    }
+    return ct;
+  };
+  const INDEX ctBakes = ctGeneratedTopMaps;
+  Render(tr, apr);
+  INDEX ctMiddle = 0;
+  for (INDEX i = 0; i < tr.te_ctTiles; i++) {
+    ctMiddle += tr.te_atiTiles[i].tt_iLod == 1;
+  }
+  ASSERT_GE(ctMiddle, 3);
+  EXPECT_EQ(ctGeneratedTopMaps - ctBakes, 1);
+  EXPECT_EQ(Pending(), ctMiddle - 1);
+  for (INDEX iTile = 0; iTile < tr.te_ctTiles; iTile++) {
+    const CTerrainTile &tt = tr.te_atiTiles[iTile];
+    if (tt.tt_ulFlags & TT_TOPMAP_PENDING) {
+      const TileArrays &ta = tr.te_aahArrayHolders[tt.tt_iLod].ah_ataArrays[tt.tt_iArrayIndex];
+      // the shadow map's coordinates: the tile's part of the whole terrain
+      EXPECT_EQ(ta.ta_auvShadowMapTC[0].u, tt.tt_iMapX * 8 / 32.0f) << iTile;
+      EXPECT_EQ(ta.ta_auvShadowMapTC[0].v, tt.tt_iMapZ * 8 / 32.0f) << iTile;
+    }
+  }
+  for (INDEX iFrame = 1; iFrame < ctMiddle; iFrame++) {
+    Render(tr, apr);
+    EXPECT_EQ(ctGeneratedTopMaps - ctBakes, iFrame + 1);
+    EXPECT_EQ(Pending(), ctMiddle - 1 - iFrame);
+  }
+  Render(tr, apr);
+  EXPECT_EQ(ctGeneratedTopMaps - ctBakes, ctMiddle);
+}
+
+// A world is read before the display mode starts (the host loads its level first): a terrain's
+// shadow map keeps its texels until a device can take them, and the first bind then uploads
+// it, with no word of missing frames.
+TEST_F(TerrainRenderTest, AShadowMapReadBeforeTheDeviceRunsIsUploadedOnceItDoes)
+{
+  CTerrain trSource;
+  terraintest::MakeTerrain(trSource, 33, 8);
+  CTMemoryStream strm;
+  trSource.Write_t(&strm);
+  strm.SetPos_t(0);
+  _pGfx->gl_eCurrentAPI = GAT_NONE;
+  GFX_SetFunctionPointers(GAT_NONE);
+  CTerrain tr;
+  ASSERT_EQ(streamtest::Thrown([&] { tr.Read_t(&strm); }), "");
+  _pGfx->gl_eCurrentAPI = GAT_OGL;
+  GFX_SetFunctionPointers(GAT_OGL);
+  ASSERT_NE(tr.te_tdShadowMap.td_pulFrames, nullptr);
+  streamtest::CaptureConsole();
+  _fgl.calls.clear();
+  tr.te_tdShadowMap.SetAsCurrent();
+  EXPECT_EQ(std::string(con_strCapture.str_String).find("has no frames"), std::string::npos) << con_strCapture.str_String;
+  EXPECT_GE(_fgl.Count("glTexImage2D"), 1);
 }
 
 }  // namespace

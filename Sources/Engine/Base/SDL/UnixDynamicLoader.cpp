@@ -7,6 +7,7 @@
 #include <Engine/Base/SDL/GameDirectory.h>
 
 #include <dlfcn.h>
+#include <link.h>
 #include <cstring>
 
 // The Ogg Vorbis decoder always comes from the system; Debian's runtime package ships it only
@@ -97,6 +98,26 @@ void *CUnixDynamicLoader::FindSymbol(const char *strSymbol)
   return pvSymbol;
 }
 
+// dlsym on a library's handle also searches the libraries it depends on, the C library among
+// them: a name given by data must be checked to lie in the library itself.
+BOOL CUnixDynamicLoader::IsDefinedHere(void *pvSymbol)
+{
+  if (udl_hLibrary == NULL || pvSymbol == NULL) {
+    return FALSE;
+  }
+  struct link_map *plmLibrary = NULL;
+  if (dlinfo(udl_hLibrary, RTLD_DI_LINKMAP, &plmLibrary) != 0 || plmLibrary == NULL) {
+    dlerror();
+    return FALSE;
+  }
+  Dl_info dli;
+  struct link_map *plmSymbol = NULL;
+  if (dladdr1(pvSymbol, &dli, (void **)&plmSymbol, RTLD_DL_LINKMAP) == 0) {
+    return FALSE;
+  }
+  return plmSymbol == plmLibrary;
+}
+
 const char *CUnixDynamicLoader::GetError(void)
 {
   return udl_pstrError != NULL ? udl_pstrError->str_String : NULL;
@@ -108,7 +129,8 @@ void CUnixDynamicLoader::SetError(void)
   delete udl_pstrError;
   udl_pstrError = NULL;
   if (strError != NULL) {
-    CPrintF("CUnixDynamicLoader error: %s\n", strError);
+    // the error may quote a symbol name that came from a data file
+    CPrintF("CUnixDynamicLoader error: %s\n", RemoteText(strError).str_String);
     udl_pstrError = new CTString(strError);
   }
 }

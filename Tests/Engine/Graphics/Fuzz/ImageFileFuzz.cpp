@@ -1,6 +1,7 @@
 // Picture files from outside: each input is written to a file of the target's own sandbox and
-// loaded from there as TGA, as PCX and as whatever it looks like, and read from a memory stream
-// as an image-info chunk. A picture that loads has its edges grown and is written back.
+// loaded from there as TGA, as PCX or as whatever it looks like, and read from a memory stream
+// as an image-info chunk. A picture that loads has its edges grown and is written back as an
+// image-info chunk into memory: the target does no file work per input beyond its one file.
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Graphics/ImageInfo.h>
@@ -10,9 +11,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+// Headers may ask for pictures of any size: the loaders must refuse those their files cannot
+// fill before they allocate them, so any single allocation of more than 64 MB is a finding
+// (a 65,536-byte input fills at most 8 million pixels of 4 bytes).
+extern "C" int LLVMFuzzerInitialize(int *pargc, char ***pargv)
 {
+  static std::vector<char *> _apchArgs;
+  static char achLimit[] = "-malloc_limit_mb=64";
+  _apchArgs.assign(*pargv, *pargv + *pargc);
+  _apchArgs.push_back(achLimit);
+  _apchArgs.push_back(NULL);
+  *pargc += 1;
+  *pargv = _apchArgs.data();
   fuzz::EnableStreamsInSandbox();
   // a memory stream reserves this much unless its data is larger; each use below sets what it needs
   _ulMaxLenghtOfSavingFile = 1;
@@ -21,28 +33,16 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 namespace {
 
-// Sides a header asks for, as the loaders read them: pictures of millions of pixels only cost
-// time and memory here, so inputs asking for them are read as image-info chunks alone.
-bool SmallPicture(const uint8_t *pData, size_t ctSize)
-{
-  if (ctSize < 18) {
-    return true;
-  }
-  const int64_t iTGA = (int64_t)(pData[12] | pData[13] << 8) * (pData[14] | pData[15] << 8);
-  if (ctSize < 128) {
-    return iTGA <= (1 << 16);
-  }
-  auto Word = [&](size_t i) { return (int64_t)(int16_t)(pData[i] | pData[i + 1] << 8); };
-  const int64_t iPCX = (int64_t)(pData[66] | pData[67] << 8) * (Word(10) - Word(6) + 1);
-  return iTGA <= (1 << 16) && iPCX <= (1 << 16);
-}
+// Pictures are grown at their edges and written back only up to this size: the loaders are
+// what the target is for, and a picture of millions of pixels would only cost time there.
+const INDEX ctMaxUsedPixels = 1 << 12;
 
 void Use(CImageInfo &ii)
 {
-  ii.ExpandEdges(2);
-  if (ii.ii_iBitsPerPixel == 24 || ii.ii_iBitsPerPixel == 32) {
-    ii.SaveTGA_t(CTString("Output.tga"));
+  if ((SQUAD)ii.ii_pixWidth * ii.ii_pixHeight > ctMaxUsedPixels) {
+    return;
   }
+  ii.ExpandEdges(2);
   // room for the chunk written
   _ulMaxLenghtOfSavingFile = (ULONG)(ii.ii_pixWidth * ii.ii_pixHeight * (ii.ii_iBitsPerPixel / 8) + 64);
   CTMemoryStream strm;
@@ -64,12 +64,10 @@ void Try(F f)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+  _ulMaxLenghtOfSavingFile = 1;
   {
     CTMemoryStream strm((void *)data, (SLONG)size, CTStream::OPENMODE_READ);
     Try([&](CImageInfo &ii) { ii.Read_t(&strm); });
-  }
-  if (!SmallPicture(data, size)) {
-    return 0;
   }
   FILE *f = fopen((fuzz::SandboxDir() + "Input.img").c_str(), "wb");
   if (f == NULL) {
@@ -80,8 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   const CTFileName fnm = CTString("Input.img");
   // the loaders read the whole file into a memory stream
   _ulMaxLenghtOfSavingFile = (ULONG)size + 1;
-  Try([&](CImageInfo &ii) { ii.LoadTGA_t(fnm); });
-  Try([&](CImageInfo &ii) { ii.LoadPCX_t(fnm); });
-  Try([&](CImageInfo &ii) { ii.LoadAnyGfxFormat_t(fnm); });
+  // one loader an input, chosen by its length: each opens the file again
+  switch (size % 3) {
+    case 0: Try([&](CImageInfo &ii) { ii.LoadTGA_t(fnm); }); break;
+    case 1: Try([&](CImageInfo &ii) { ii.LoadPCX_t(fnm); }); break;
+    default: Try([&](CImageInfo &ii) { ii.LoadAnyGfxFormat_t(fnm); }); break;
+  }
   return 0;
 }

@@ -89,5 +89,7 @@ int main(int argc, char **argv)
   // palette indices with a run and a run of 0, and three planes of two bytes a line
   SaveSeed(strDir, "Indices.pcx", PCX(3, 2, 1, 4, {5, 0xC1, 200, 0xC0, 0x99, 7, 0, 0xC3, 9, 0}));
   SaveSeed(strDir, "Planes.pcx", PCX(2, 2, 3, 2, {10, 11, 0xC2, 20, 30, 31, 12, 13, 22, 23, 0xC2, 33}));
+  // a run of 63 past the end of a 2 x 1 picture
+  SaveSeed(strDir, "LongRun.pcx", PCX(2, 1, 1, 2, {0xFF, 7}));
   return 0;
 }

@@ -80,6 +80,16 @@ int main(int argc, char **argv)
       strm << CTFileName(CTString("Textures/Base.tex"));
       SaveSeed(strDir, e.strName, strm);
     }
+    // the last effect with older buffers (twice both buffers of water) and a detail name
+    CTMemoryStream strmOlder;
+    tdEffect.Write_t(&strmOlder);
+    strmOlder.WriteID_t(CChunkID("FXBF"));
+    for (INDEX i = 0; i < 4 * tdEffect.td_pixEffectBufferWidth * (tdEffect.td_pixEffectBufferHeight + 2) * 2; i++) {
+      strmOlder << (UBYTE)i;
+    }
+    strmOlder.WriteID_t(CChunkID("DTLT"));
+    strmOlder << CTFileName(CTString("Textures/Detail.tex"));
+    SaveSeed(strDir, "OlderBuffers.tex", strmOlder);
 
     // a base named after the animations, and a version-3 file of 5-5-5 pixels
     CTMemoryStream strmBased;

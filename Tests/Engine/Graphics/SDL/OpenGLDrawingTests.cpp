@@ -367,6 +367,62 @@ std::string DifferingPixels(const std::string &strFile0, const std::string &strF
   return strOut;
 }
 
+// The screen tint blends by its alpha: red at alpha 100 over black leaves 255 x 100 / 255 of
+// red, not red nearly whole.
+TEST_F(OpenGLDrawing, AScreenTintBlendsByItsAlpha)
+{
+  CDrawPort &dp = m_pvp->vp_Raster.ra_dpMain;
+  EXPECT_TRUE(dp.Lock());
+  dp.Fill(0x000000FF);
+  dp.FillZBuffer(1.0f);
+  dp.dp_ulBlendRed = 255 * 100;
+  dp.dp_ulBlendAlpha = 100;
+  dp.BlendScreen();
+  CImageInfo ii;
+  dp.GrabScreen(ii, 0);
+  dp.Unlock();
+  const Picture pic(ii);
+  for (INDEX i : {0, 64 * 32 + 32, 64 * 64 - 1}) {
+    EXPECT_NEAR(pic.aub[i * 3], 100, 2) << i;
+    EXPECT_EQ(pic.aub[i * 3 + 1], 0) << i;
+    EXPECT_EQ(pic.aub[i * 3 + 2], 0) << i;
+  }
+}
+
+// A grab of a port whose rows are not a whole number of 4-byte words long reads each row
+// where it starts: rows of 3 bytes a pixel are packed without padding on the way back.
+TEST_F(OpenGLDrawing, GrabsOfOddWidthsKeepTheirRowsApart)
+{
+  CDrawPort &dpMain = m_pvp->vp_Raster.ra_dpMain;
+  auto Opaque = [](ULONG ulR, ULONG ulG, ULONG ulB) { return (COLOR)(ulR << 24 | ulG << 16 | ulB << 8 | 0xFF); };
+  auto Color = [&](INDEX x, INDEX y) { return Opaque(x * 16, y * 32, 100); };
+  for (INDEX pixWidth : {13, 7, 2, 1}) {
+    SCOPED_TRACE(pixWidth);
+    EXPECT_TRUE(dpMain.Lock());
+    dpMain.Fill(0x000000FF);
+    for (INDEX y = 0; y < 7; y++) {
+      for (INDEX x = 0; x < pixWidth; x++) {
+        dpMain.Fill(5 + x, 9 + y, 1, 1, Color(x, y));
+      }
+    }
+    CDrawPort dp(&dpMain, PIXaabbox2D(PIX2D(5, 9), PIX2D(5 + pixWidth, 16)));
+    CImageInfo ii;
+    dp.GrabScreen(ii, 0);
+    dpMain.Unlock();
+    ASSERT_EQ(ii.ii_pixWidth * 100 + ii.ii_pixHeight, pixWidth * 100 + 7);
+    INDEX ctWrong = 0;
+    for (INDEX y = 0; y < 7; y++) {
+      for (INDEX x = 0; x < pixWidth; x++) {
+        const UBYTE *pub = ii.ii_pubPicture + (y * pixWidth + x) * 3;
+        const COLOR col = Opaque(pub[0], pub[1], pub[2]);
+        if (col != Color(x, y) && ctWrong++ < 3) {
+          ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << col;
+        }
+      }
+    }
+  }
+}
+
 // Fills, a border, a patterned line, text in the host's console font and a picture, on a
 // black port: grabbed, saved as TGA and compared with the picture the test draws itself. The
 // picture is four 4 x 4 quadrants drawn at twice their size, sampled unfiltered; its edges,

@@ -10,13 +10,24 @@
 #include "../InstanceTreeSupport.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+
+// One tree holds every asset of the sandbox for the whole run, so that inputs find them loaded
+// instead of reading their files again.
+static CModelInstance *_pmiHolder = NULL;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   fuzz::EnableStreamsInSandbox();
   skatest::StartSkaStocks();
   if (!skatest::WriteTreeAssets(fuzz::SandboxDir())) {
+    abort();
+  }
+  try {
+    _pmiHolder = skatest::BuildInstanceTree();
+  } catch (char *strError) {
+    fprintf(stderr, "%s\n", strError);
     abort();
   }
   return 0;
@@ -43,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (char *) {
     }
   }
-  // what the input obtained is given back, so that no input leaves anything behind
+  // what the input obtained beyond the held assets is given back, so that no input leaves
+  // anything behind
   skatest::FreeUnusedSkaAssets();
   return 0;
 }

@@ -1,10 +1,11 @@
-// Model scripts from outside: each input is written as a script file into the target's own
-// sandbox and parsed into one instance. Beside it lie the builders' mesh, skeleton and animation
+// Model scripts from outside: each input is parsed into one instance as the text of a script
+// file of the target's own sandbox. Beside it lie the builders' mesh, skeleton and animation
 // set, a texture, and one script to include, which ends in the middle of a child's header.
 
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Ska/ModelInstance.h>
+#include <Engine/Ska/SmcScript_internal.h>
 #include <Engine/Templates/Stock_CAnimSet.h>
 #include <Engine/Templates/Stock_CMesh.h>
 #include <Engine/Templates/Stock_CSkeleton.h>
@@ -53,15 +54,25 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     fprintf(stderr, "%s\n", strError);
     abort();
   }
+  // the assets are written: the parse itself makes no memory streams worth a megabyte each
+  _ulMaxLenghtOfSavingFile = 1 << 12;
   return 0;
 }
 
+// The script is parsed from memory as its file would be once loaded: its includes are read from
+// the sandbox, the input itself needs no file.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-  fuzz::WriteSandboxFile("Models/Fuzz/Input.smc", std::string((const char *)data, size));
+  // the loader drops carriage returns and stops at a zero byte
+  std::string strText;
+  for (size_t i = 0; i < size && data[i] != 0; i++) {
+    if (data[i] != '\r') {
+      strText += (char)data[i];
+    }
+  }
   CModelInstance mi;
   try {
-    ParseSmcFile_t(mi, CTString("Models/Fuzz/Input.smc"));
+    SMCParseText_t(mi, "Models/Fuzz/Input.smc", strText.c_str());
     mi.GetUsedMemory();
   } catch (char *) {
   }

@@ -1,5 +1,6 @@
 // libFuzzer target: the input is written to a file of the sandbox and streamed by the sound
-// decoder twice, as an ".mp3" through Quorix and as an ".ogg" through vorbisfile, up to 1 MB of
+// decoder twice, as an ".mp3" through Quorix and as an ".ogg" through vorbisfile (one file under
+// both names, the second a link made once), up to 1 MB of
 // PCM each in 4 KB pieces, with one reset after the first piece. Quorix's objects are linked in
 // (instrumented like the engine) and bound by name from the program itself. Built by
 // Scripts/fuzz-engine.sh with clang, AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -12,10 +13,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   fuzz::EnableStreamsInSandbox();
+  if (symlink("Fuzz.mp3", (fuzz::SandboxDir() + "Fuzz.ogg").c_str()) != 0) {
+    abort();
+  }
   _hQuorix = CDynamicLoader::GetInstance(NULL);
   CSoundDecoder::InitPlugins();
   if (!_bOVEnabled || !_bQuorixEnabled) {
@@ -28,13 +33,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   static char achPiece[4096];
+  FILE *pf = fopen((fuzz::SandboxDir() + "Fuzz.mp3").c_str(), "wb");
+  if (pf == NULL) {
+    abort();
+  }
+  fwrite(data, 1, size, pf);
+  fclose(pf);
   for (const char *strName : {"Fuzz.mp3", "Fuzz.ogg"}) {
-    FILE *pf = fopen((fuzz::SandboxDir() + strName).c_str(), "wb");
-    if (pf == NULL) {
-      abort();
-    }
-    fwrite(data, 1, size, pf);
-    fclose(pf);
     const CTFileName fnm = CTString(strName);
     CSoundDecoder sdc(fnm);
     for (INDEX ctDecoded = 0; ctDecoded < 1024 * 1024;) {

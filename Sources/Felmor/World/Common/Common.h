@@ -1,0 +1,92 @@
+#pragma once
+// The game's common helpers, which every game class may use; each concern in a file of its own:
+//   Flags.h            the physics and collision flag words the game's classes set
+//   Properties.h       another entity's property by its id, with a neutral value for none
+//   Routing.cpp        the editor's event types sent to a target or into a box, reminders, the
+//                      player to credit, centre messages, the world settings controller, the
+//                      damage multipliers, kicks, and two debugging hooks
+//   Placement.cpp      eye and aiming points from an entity's information, and the precise
+//                      interpolation of placements for cameras and views
+//   EntityInfo.cpp     the body record of a hittable entity, the standard records and the damage
+//                      table by body material
+//   CompMessageID.cpp  an entry of the player's list of computer messages, with its stream form
+
+#include <Felmor/World/Common/Flags.h>
+#include <Felmor/World/Common/Properties.h>
+
+#include <Engine/Base/FileName.h>
+#include <Engine/Entities/Entity.h>
+#include <Engine/Math/Placement.h>
+#include <Felmor/World/Global.h>
+
+class CTStream;
+class CWorldSettingsController;
+
+/*---------------------------------------------------------------------------------- Routing */
+
+// Events are queued: the target gets them at the tick's next delivery point, never inside the call.
+DECL_DLL void SendToTarget(CEntity *penTarget, enum EventEType eetEventType, CEntity *penCaused = NULL); // NULL target: nothing
+DECL_DLL void SendInRange(CEntity *penSender, enum EventEType eetEventType, const FLOATaabbox3D &boxRange); // to each entity in the box; no caused-by, no teleport
+DECL_DLL CEntityPointer SpawnReminder(CEntity *penOwner, FLOAT fWaitTime, INDEX iValue); // EReminder with iValue to the owner after the wait
+DECL_DLL void SetBoolFromBoolEType(BOOL &bSet, enum BoolEType betSet);                  // True, False, or left alone
+DECL_DLL CEntity *FixupCausedToPlayer(CEntity *penThis, CEntity *penCaused, BOOL bWarning = TRUE); // the player to credit, or NULL
+DECL_DLL void PrintCenterMessage(CEntity *penThis, CEntity *penCaused, const CTString &strMessage, FLOAT tmLength,
+                                 enum MessageSound msSound);                            // ECenterMessage to that player
+DECL_DLL CWorldSettingsController *GetWSC(CEntity *pen);        // the background viewer's controller, or NULL
+DECL_DLL FLOAT GetGameDamageMultiplier(void);                   // damage to enemies, by the game's rules
+DECL_DLL FLOAT GetZelkorDamageMultiplier(CEntity *penAttacker); // 4 while a player's damage power-up runs, else 1
+DECL_DLL void KickEntity(CEntity *penTarget, FLOAT3D vSpeed);   // a movable body's speed, scaled by 100 / its mass
+DECL_DLL INDEX PrintConsole(void);                              // the console for a debugger; 0
+DECL_DLL void PrintStack(CEntity *pen);                         // the entity's state stack for a debugger
+
+/*-------------------------------------------------------------------------------- Placement */
+
+// pfOffset: three FLOATs in the entity's own frame (an EntityInfo centre), or NULL for the position.
+DECL_DLL void GetEntityInfoPosition(CEntity *pen, const FLOAT *pfOffset, FLOAT3D &vPos);
+DECL_DLL void GetPositionCastRay(CEntity *penSource, CEntity *penTarget, FLOAT3D &vSource, FLOAT3D &vTarget); // the ends of a sight ray
+DECL_DLL CPlacement3D LerpPlacementsPrecise(const CPlacement3D &pl0, const CPlacement3D &pl1, FLOAT fRatio); // along the shorter arc
+
+/*------------------------------------------------------------------------------- EntityInfo */
+
+// What a hittable entity is made of, how heavy it is, and where its eyes and its aiming point are;
+// a class returns one of its records from GetEntityInfo, NULL when it has none.
+struct EntityInfo {
+  INDEX Eeibt;             // an EntityInfoBodyType
+  FLOAT fMass;             // KickEntity scales a kick by 100 / mass
+  FLOAT3D vSourceCenter;   // where its sight rays and shots start, in its own frame
+  FLOAT3D vTargetCenter;   // where others aim, in its own frame
+};
+static_assert(sizeof(EntityInfo) == 32, "body, mass and two centres");
+
+// One record for each body type, with mass 0 and both centres 0: for entities that take their
+// body from a property (debris, model holders).
+DECL_DLL extern const EntityInfo eiFlesh, eiWater, eiRock, eiFire, eiAir, eiBones, eiWood, eiMetal, eiRobot, eiIce;
+
+DECL_DLL const EntityInfo *GetStdEntityInfo(enum EntityInfoBodyType eibt);              // NULL outside 1 .. 10
+DECL_DLL FLOAT DamageStrength(enum EntityInfoBodyType eibt, enum DamageType dmtType);   // the factor of that damage on that body
+
+/*---------------------------------------------------------------------------- CompMessageID */
+
+// The kind of a computer message, from the folder its file lies in.
+enum CompMsgType : INDEX {
+  CMT_INFORMATION = 0,
+  CMT_BACKGROUND = 1,
+  CMT_WEAPONS = 2,
+  CMT_ENEMIES = 3,
+  CMT_STATISTICS = 4,
+};
+
+// An entry of the player's list of computer messages: stored as the file name, then the type and
+// the read flag as 4-byte INDEX values; the hash is made again from the name when it is read.
+class DECL_DLL CCompMessageID {
+public:
+  CompMsgType cmi_cmtType = CMT_INFORMATION;   // the kind of message
+  CTFileName cmi_fnmFileName;                  // the message file
+  INDEX cmi_bRead = FALSE;                     // TRUE once the message counts as read
+  ULONG cmi_ulHash = 0;                        // hash of the file name: lists compare it before names
+
+  void Clear(void);                            // no name, hash 0; type and read flag kept
+  void NewMessage(const CTFileName &fnm);      // a newly received file, its type by its path, unread
+  void Read_t(CTStream &strm);                 // throws the stream's errors
+  void Write_t(CTStream &strm);
+};

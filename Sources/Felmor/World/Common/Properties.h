@@ -1,0 +1,27 @@
+#pragma once
+// Another entity's property by its id, through its class's property table: how a class reads a
+// class it does not include, which may still lack that property. The caller names the value
+// that stands for "none" once, where it reads.
+//
+//   const BOOL bTemplate = PropertyValue<BOOL>(pen, CEntityProperty::EPT_BOOL, 0x13656, FALSE);
+
+#include <Engine/Entities/Entity.h>
+
+// The property of that type and id, or NULL when pen is NULL or its class has none.
+template<class Type>
+inline Type *PropertyByID(CEntity *pen, ULONG ulType, ULONG ulID)
+{
+  if (pen == NULL) {
+    return NULL;
+  }
+  CEntityProperty *pep = pen->PropertyForTypeAndID(ulType, ulID);
+  return pep == NULL ? NULL : (Type *)((UBYTE *)pen + pep->ep_slOffset);
+}
+
+// Its value, or tNeutral when there is none.
+template<class Type>
+inline Type PropertyValue(CEntity *pen, ULONG ulType, ULONG ulID, const Type &tNeutral)
+{
+  Type *pt = PropertyByID<Type>(pen, ulType, ulID);
+  return pt == NULL ? tNeutral : *pt;
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Checks that a script makes of the game it runs, for the game's scripted tests: ZV_Expect counts
+// and reports an expectation, ZV_CountAlive counts the live entities of a class, and the run ends
+// with the line "N passed, N failed" and a failing exit code when any expectation failed.
+
+void HostChecks_Declare(void);        // the shell functions ZV_Expect and ZV_CountAlive
+int HostChecks_End(int iExit);        // the closing line when a check was made; the exit code it calls for

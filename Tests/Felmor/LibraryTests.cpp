@@ -1,0 +1,194 @@
+// The game's library as the engine takes it: loaded with every reference bound at once, its class
+// files, its class records with their ids and state ids, and the shared enum descriptors.
+
+#include "../Engine/Base/ResourceTestSupport.h"
+#include "Support/GameInstall.h"
+
+#include <Engine/Entities/EntityClass.h>
+#include <Engine/Entities/EntityClassRecord.h>
+#include <Engine/Entities/EntityProperties.h>
+#include <Engine/Templates/Stock_CEntityClass.h>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The library, opened once with every reference to the engine bound at once.
+void *Library(void)
+{
+  static void *pvLibrary = NULL;
+  if (pvLibrary == NULL) {
+    restest::StartEngineParts();
+    pvLibrary = dlopen(ZE_FELMOR_LIB, RTLD_NOW | RTLD_GLOBAL);
+  }
+  return pvLibrary;
+}
+
+template<class Type>
+Type *Symbol(const std::string &strName)
+{
+  return (Type *)dlsym(Library(), strName.c_str());
+}
+
+TEST(FelmorLibraryTest, LoadsWithEveryReferenceBound)
+{
+  dlerror();
+  void *pv = dlopen(ZE_FELMOR_LIB, RTLD_NOW | RTLD_GLOBAL);
+  const char *strError = dlerror();
+  EXPECT_NE(pv, nullptr) << (strError != NULL ? strError : "");
+  EXPECT_EQ(pv, Library());
+  if (pv != NULL) {
+    dlclose(pv);
+  }
+}
+
+// One class file for each class record the library exports, and none for another.
+TEST(FelmorLibraryTest, EveryClassFileNamesAClassOfTheLibrary)
+{
+  std::set<std::string> setFiles;
+  DIR *pdir = opendir(ZE_GAME_DIR "/Classes");
+  ASSERT_NE(pdir, nullptr);
+  for (dirent *pde; (pde = readdir(pdir)) != NULL;) {
+    const std::string strFile = pde->d_name;
+    if (strFile.size() > 4 && strFile.substr(strFile.size() - 4) == ".ecl") {
+      setFiles.insert(strFile.substr(0, strFile.size() - 4));
+    }
+  }
+  closedir(pdir);
+  EXPECT_GE(setFiles.size(), 20u);
+  for (const std::string &strName : setFiles) {
+    const std::string strText = streamtest::ReadFile(ZE_GAME_DIR "/Classes/" + strName + ".ecl");
+    EXPECT_EQ(strText, "Package: TFNM Bin\\Felmor.dll\nClass: C" + strName + "\n");
+    EXPECT_NE(Symbol<CDLLEntityClass>("C" + strName + "_DLLClass"), nullptr) << strName;
+  }
+  // the class file takes the class's name where the source's differs
+  EXPECT_EQ(setFiles.count("TerrainEntity"), 1u);
+  EXPECT_EQ(setFiles.count("Terrain"), 0u);
+}
+
+// Through the entity-class stock, as a world names it: the class file, the library, the record.
+TEST(FelmorLibraryTest, MarkerClassLoadsThroughTheStock)
+{
+  ASSERT_NE(Library(), nullptr);
+  ASSERT_TRUE(felmortest::LayOutGame(streamtest::InstallDir()));
+  CEntityClass *pec = NULL;
+  EXPECT_EQ(streamtest::Thrown([&] { pec = _pEntityClassStock->Obtain_t(CTString("Classes/Marker.ecl")); }), "");
+  ASSERT_NE(pec, nullptr);
+  EXPECT_EQ(pec->ecl_pdecDLLClass, Symbol<CDLLEntityClass>("CMarker_DLLClass"));
+  EXPECT_EQ(pec->ecl_pdecDLLClass->dec_iID, 202);
+  _pEntityClassStock->Release(pec);
+}
+
+// The ids the game's files and saved games keep: each class's id, name and base, and the ids of
+// its states in the order its source declares them (Main is 1).
+TEST(FelmorLibraryTest, ClassesKeepTheirIds)
+{
+  const struct {
+    const char *strClass;
+    INDEX iID;
+    const char *strName;
+    const char *strBase;            // "" for the engine's own classes
+    std::vector<SLONG> aslStates;
+  } aRows[] = {
+    {"CGlobal", 0, "", "", {1}},
+    {"CMarker", 202, "Marker", "", {1}},
+    {"CBackgroundViewer", 211, "Background Viewer", "Marker", {1}},
+    {"CTerrainEntity", 108, "Terrain", "", {1}},
+    {"CNavigationMarker", 704, "NavigationMarker", "", {1}},
+    {"CMovingBrush", 101, "Moving Brush", "MovableBrushEntity", {1, 0x650002, 0x650003}},
+    {"CModelDestruction", 217, "ModelDestruction", "", {1}},
+    {"CAnimationChanger", 218, "AnimationChanger", "", {1, 0xDA0001, 0xDA0002}},
+    {"CReminder", 703, "Reminder", "", {1, 0x2BF0001, 0x2BF0002, 0x2BF0003}},
+    {"CWatchPlayers", 702, "Watch Players", "", {1, 0x2BE0000, 0x2BE0001}},
+    {"CMusicHolder", 222, "MusicHolder", "", {1, 0xDE0000, 0xDE0001}},
+    {"CMessageHolder", 226, "MessageHolder", "", {1, 0xE20000, 0xE20001}},
+    {"CModelHolder2", 210, "ModelHolder2", "", {1, 0xD20000, 0xD20001}},
+    {"CSwitch", 209, "Switch", "ModelHolder2", {}},
+    {"CScrollHolder", 238, "ScrollHolder", "", {1, 0xEE0000, 0xEE0001}},
+    {"CTextFXHolder", 239, "TextFXHolder", "", {1, 0xEF0000, 0xEF0001}},
+    {"CHudPicHolder", 241, "HudPicHolder", "", {1, 0xF10000, 0xF10001}},
+    {"CBouncer", 105, "Bouncer", "", {1, 0x690000, 0x690001}},
+    {"CCamera", 220, "Camera", "MovableModelEntity", {1, 0xDC0000, 0xDC0001}},
+    {"CCreditsHolder", 240, "CreditsHolder", "", {1, 0xF00000, 0xF00001}},
+    {"CProjectile", 501, "Projectile", "MovableModelEntity", {1, 0x1F50001, 0x1F50002}},
+    {"CItem", 800, "Item", "MovableModelEntity", {}},
+    {"CAmmoItem", 803, "Ammo Item", "Item", {1, 0x3230001, 0x3230002}},
+    {"CEnemyBase", 310, "Enemy Base", "MovableModelEntity", {1, 0x1360000, 0x1360001}},
+    {"CPlayer", 401, "Player", "PlayerEntity", {1, 0x1910000, 0x1910001}},
+  };
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.strClass);
+    CDLLEntityClass *pdec = Symbol<CDLLEntityClass>(std::string(r.strClass) + "_DLLClass");
+    ASSERT_NE(pdec, nullptr);
+    EXPECT_EQ(pdec->dec_iID, r.iID);
+    EXPECT_STREQ(pdec->dec_strName, r.strName);
+    ASSERT_NE(pdec->dec_pdecBase, nullptr);
+    EXPECT_STREQ(pdec->dec_pdecBase->dec_strName == NULL ? "" : pdec->dec_pdecBase->dec_strName, r.strBase);
+    std::vector<SLONG> aslStates;
+    for (INDEX i = 0; i < pdec->dec_ctHandlers; i++) {
+      aslStates.push_back(pdec->dec_aeheHandlers[i].ehe_slState);
+    }
+    EXPECT_EQ(aslStates, r.aslStates);
+  }
+  CDLLEntityClass *pdecGlobal = Symbol<CDLLEntityClass>("CGlobal_DLLClass");
+  ASSERT_NE(pdecGlobal, nullptr);
+  EXPECT_STREQ(pdecGlobal->dec_strThumbnail, "");
+  EXPECT_EQ(pdecGlobal->dec_ctProperties, 0);
+  EXPECT_EQ(pdecGlobal->dec_ctComponents, 0);
+}
+
+// The shared descriptors as the editor and worlds read them, trailing blanks included.
+TEST(FelmorLibraryTest, SharedEnumDescriptorsNameTheirValues)
+{
+  const struct {
+    const char *strEnum;
+    INDEX ctValues;
+  } aCounts[] = {
+    {"BoolEType", 3}, {"EventEType", 13}, {"EntityInfoBodyType", 10}, {"MessageSound", 2}, {"ParticleTexture", 15},
+    {"SoundType", 5}, {"BulletHitType", 11}, {"EffectParticlesType", 9}, {"SprayParticlesType", 17},
+    {"WeaponBits", 32}, {"ClasificationBits", 16}, {"VisibilityBits", 16},
+  };
+  for (const auto &c : aCounts) {
+    CEntityPropertyEnumType *pepet = Symbol<CEntityPropertyEnumType>(std::string(c.strEnum) + "_enum");
+    ASSERT_NE(pepet, nullptr) << c.strEnum;
+    EXPECT_EQ(pepet->epet_ctValues, c.ctValues) << c.strEnum;
+  }
+  const struct {
+    const char *strEnum;
+    INDEX iValue;
+    std::string strName;
+  } aNames[] = {
+    {"EntityInfoBodyType", 5, "Air  "}, {"EntityInfoBodyType", 3, "Rock "}, {"EntityInfoBodyType", 10, "Ice"},
+    {"EventEType", 8, "OBSOLETE! - Start attack event"}, {"EventEType", 3, "Don't send event"},
+    {"WeaponBits", 13, "Ironcannon"}, {"SprayParticlesType", 12, "Electricity w/o blood"},
+    {"ParticleTexture", 9, "Boubble01"}, {"SoundType", 4, ""},
+  };
+  for (const auto &n : aNames) {
+    CEntityPropertyEnumType *pepet = Symbol<CEntityPropertyEnumType>(std::string(n.strEnum) + "_enum");
+    ASSERT_NE(pepet, nullptr);
+    EXPECT_EQ(std::string(pepet->NameForValue(n.iValue)), n.strName) << n.strEnum << " " << n.iValue;
+  }
+  CEntityPropertyEnumType *pepetWeapons = Symbol<CEntityPropertyEnumType>("WeaponBits_enum");
+  CEntityPropertyEnumType *pepetClasses = Symbol<CEntityPropertyEnumType>("ClasificationBits_enum");
+  CEntityPropertyEnumType *pepetVisibility = Symbol<CEntityPropertyEnumType>("VisibilityBits_enum");
+  ASSERT_TRUE(pepetWeapons != NULL && pepetClasses != NULL && pepetVisibility != NULL);
+  for (INDEX i = 14; i < 32; i++) {
+    EXPECT_STREQ(pepetWeapons->NameForValue(i), "") << i;
+  }
+  for (INDEX i = 16; i < 32; i++) {
+    EXPECT_EQ(std::string(pepetClasses->NameForValue(i)), "Bit " + std::to_string(i));
+  }
+  for (INDEX i = 0; i < 16; i++) {
+    char achName[8];
+    snprintf(achName, sizeof(achName), "Bit %02d", i);
+    EXPECT_STREQ(pepetVisibility->NameForValue(i), achName);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+#include "GameSession.h"
+#include "GameInstall.h"
+
+#include "../../Engine/Base/ResourceTestSupport.h"
+#include "../../Engine/Graphics/TestFont.h"
+
+#include <Engine/Base/Console.h>
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Network/NetworkMessage.h>
+#include <Engine/Network/NetworkSettings.h>
+#include <Engine/Network/SessionState.h>
+#include <Engine/Physics/Movable.h>
+
+#include <cstring>
+#include <cstdlib>
+#include <map>
+
+namespace felmortest {
+
+static INDEX gam_bQuickSave = 0;
+
+// The names the game writes with backslashes, as the engine's file system takes them.
+static std::string EngineName(const std::string &strFile)
+{
+  return CTFileName::convertFromWin32(strFile.c_str());
+}
+
+void StartGame(void)
+{
+  static bool bStarted = false;
+  if (bStarted) {
+    return;
+  }
+  bStarted = true;
+  restest::StartEngineParts();
+  if (!LayOutGame(streamtest::InstallDir())) {
+    fprintf(stderr, "the game's installation cannot be laid out in %s\n", streamtest::InstallDir().c_str());
+    abort();
+  }
+  if (_pNetwork == NULL) {
+    _pNetwork = new CNetworkLibrary;
+  }
+  _pShell = new CShell;
+  _pShell->Initialize();
+  _pShell->DeclareSymbol("user INDEX gam_bQuickSave;", &gam_bQuickSave);
+  _pNetwork->Init("Felmor");
+}
+
+std::string InstallDir(void)
+{
+  return streamtest::InstallDir();
+}
+
+void WriteData(const std::string &strFile, const std::string &strBytes)
+{
+  restest::WriteInstallFile(EngineName(strFile), strBytes);
+}
+
+void WriteEditorModel(const std::string &strFile)
+{
+  WriteData(strFile, restest::ModelBytes({}));
+}
+
+void WriteTexture(const std::string &strFile)
+{
+  const std::string strName = EngineName(strFile);
+  streamtest::MakeDirs(InstallDir() + strName.substr(0, strName.rfind('/')));
+  fonttest::WriteTexture(CTString(strName.c_str()), 4, 4, [](INDEX, INDEX) { return 0xFFFFFFFFUL; });
+}
+
+// Single player, cooperative rules, difficulty normal: every enemy really watches and attacks,
+// players take damage and items give what they hold.
+void SafeSessionProperties(UBYTE *pubBlock)
+{
+  memset(pubBlock, 0, 2048);
+  INDEX *piWords = (INDEX *)pubBlock;
+  FLOAT *pfWords = (FLOAT *)pubBlock;
+  piWords[3] = 1;     // cooperative rules
+  piWords[4] = 1;     // single player
+  piWords[6] = 0;     // game mode: at -1 every enemy watcher is a dummy
+  piWords[7] = 1;     // difficulty "Normal"
+  piWords[19] = 1;    // health items allowed
+  piWords[20] = 1;    // armour items allowed
+  pfWords[23] = 1.0f; // enemy strength: at 0 enemies never attack
+  pfWords[25] = 1.0f; // damage players take: at 0 they take none
+  pfWords[26] = 1.0f; // ammunition quantity: at 0 items give nothing
+  pfWords[27] = 1.0f; // mana of received score
+  piWords[34] = 2;    // red blood
+}
+
+CEntityProperty *PropertyForID(CEntity *pen, ULONG ulID)
+{
+  if (pen == NULL) {
+    return NULL;
+  }
+  for (CDLLEntityClass *pdec = pen->en_pecClass->ecl_pdecDLLClass; pdec != NULL; pdec = pdec->dec_pdecBase) {
+    for (INDEX i = 0; i < pdec->dec_ctProperties; i++) {
+      if (pdec->dec_aepProperties[i].ep_ulID == ulID) {
+        return &pdec->dec_aepProperties[i];
+      }
+    }
+  }
+  return NULL;
+}
+
+std::vector<BOOL> TargetAnswers(CEntity *pen, SLONG slPropertyOffset, CEntity *penOther, const char *strClass)
+{
+  // ids outside the game's range, as the probe's
+  CDLLEntityClass decClass = {NULL, 0, NULL, 0, NULL, 0, strClass, "", 31998, &CEntity_DLLClass};
+  CDLLEntityClass decDerived = {NULL, 0, NULL, 0, NULL, 0, "DerivedTestClass", "", 31999, &decClass};
+  CEntityClass eclClass(&decClass), eclDerived(&decDerived);
+  CEntityClass *peclOwn = penOther->en_pecClass;
+  std::vector<BOOL> abAnswers;
+  for (CEntityClass *pecl : {&eclClass, &eclDerived, peclOwn}) {
+    penOther->en_pecClass = pecl;
+    abAnswers.push_back(pen->IsTargetValid(slPropertyOffset, penOther));
+  }
+  penOther->en_pecClass = peclOwn;
+  abAnswers.push_back(pen->IsTargetValid(slPropertyOffset, NULL));
+  return abAnswers;
+}
+
+static CEntity *Probe_New(void)
+{
+  return new CProbe;
+}
+
+// Outside the game's range of class ids, so that no code of the game's classes is one of its own.
+static CDLLEntityClass _decProbe = {NULL, 0, NULL, 0, NULL, 0, "Probe", "", 32000, &CEntity_DLLClass, &Probe_New,
+                                    NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+
+// No player in any slot: the world's clearing frees the entities the slots point at.
+static void EmptyPlayerSlots(void)
+{
+  CStaticArray<CPlayerTarget> &apt = _pNetwork->nl_psesState->sst_aptTargets;
+  for (INDEX i = 0; i < apt.Count(); i++) {
+    apt[i].Deactivate();
+  }
+}
+
+GameTest::GameTest(void) : m_wo((StartGame(), _pNetwork->nl_wldGame))
+{
+}
+
+void GameTest::SetUp(void)
+{
+  EmptyPlayerSlots();
+  m_wo.Clear();
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  ses.sst_tmLastProcessedTick = 0.0f;
+  ses.ResetRND();
+  _pTimer->SetCurrentTick(0.0f);
+  _pTimer->SetLerp(0.0f);
+  SafeSessionProperties(_pNetwork->nl_aubSessionProperties);
+  gam_bQuickSave = 0;
+  Console();
+}
+
+void GameTest::TearDown(void)
+{
+  EmptyPlayerSlots();
+  m_wo.Clear();
+  cmd_cmdOnTick = "";
+  _pTimer->SetCurrentTick(0.0f);
+}
+
+void GameTest::SetSessionWord(INDEX iWord, INDEX iValue)
+{
+  ((INDEX *)_pNetwork->nl_aubSessionProperties)[iWord] = iValue;
+}
+
+void GameTest::SetSessionFloat(INDEX iWord, FLOAT fValue)
+{
+  ((FLOAT *)_pNetwork->nl_aubSessionProperties)[iWord] = fValue;
+}
+
+void GameTest::Tick(void)
+{
+  // the time of tick n is n quanta, as the server counts them: no sum of floats drifts
+  const FLOAT tmTick = (m_ctTicks + 1) * CTimer::TickQuantum;
+  CNetworkMessage nmActions(MSG_SEQ_ALLACTIONS);
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  for (INDEX i = 0; i < ses.sst_aptTargets.Count(); i++) {
+    if (ses.sst_aptTargets[i].pt_bActive) {
+      nmActions << CPlayerAction();
+    }
+  }
+  nmActions.Rewind();
+  ses.sst_tmLastProcessedTick = tmTick;
+  ses.ProcessGameTick(nmActions, tmTick);
+  m_ctTicks++;
+  if (gam_bQuickSave) {
+    m_ctQuickSaves++;
+    gam_bQuickSave = 0;
+  }
+}
+
+void GameTest::Ticks(INDEX ct)
+{
+  for (INDEX i = 0; i < ct; i++) {
+    Tick();
+  }
+}
+
+CEntity *GameTest::Create(const std::string &strClass, const CPlacement3D &pl)
+{
+  CEntity *pen = NULL;
+  const std::string strError = streamtest::Thrown([&] {
+    pen = m_wo.CreateEntity_t(pl, CTString(EngineName("Classes\\" + strClass + ".ecl").c_str()));
+  });
+  EXPECT_EQ(strError, "") << strClass;
+  return pen;
+}
+
+CEntity *GameTest::CreateOfRecord(CDLLEntityClass &dec, const CPlacement3D &pl)
+{
+  // classes of no stock, which stay while the program runs: the table is never destroyed
+  static std::map<CDLLEntityClass *, CEntityClass *> &mapClasses = *new std::map<CDLLEntityClass *, CEntityClass *>;
+  CEntityClass *&pecl = mapClasses[&dec];
+  if (pecl == NULL) {
+    pecl = new CEntityClass(&dec);
+    pecl->AddReference();
+  }
+  return m_wo.CreateEntity(pl, pecl);
+}
+
+CProbe *GameTest::Probe(const CPlacement3D &pl)
+{
+  return (CProbe *)CreateOfRecord(_decProbe, pl);
+}
+
+void GameTest::PlacePlayer(INDEX iSlot, CEntity *penPlayer)
+{
+  CPlayerTarget &pt = _pNetwork->nl_psesState->sst_aptTargets[iSlot];
+  pt.Activate();
+  pt.AttachEntity((CPlayerEntity *)penPlayer);
+}
+
+void GameTest::Send(CEntity *pen, const CEntityEvent &ee)
+{
+  pen->SendEvent(ee);
+}
+
+std::string GameTest::Console(void)
+{
+  const std::string str = con_strCapture.str_String;
+  con_strCapture = "";
+  return str;
+}
+
+}  // namespace felmortest

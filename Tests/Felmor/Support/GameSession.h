@@ -1,0 +1,133 @@
+#pragma once
+// R2, the game's check program: the engine started headless once per test program on an
+// installation in /tmp that holds the game's library and the class files the build wrote, and a
+// game session on its world that a test steps exactly one tick at a time.
+//
+//   class MarkerTest : public felmortest::GameTest {};
+//   TEST_F(MarkerTest, ...) {
+//     WriteEditorModel("Models\\Editor\\Axis.mdl");         // the files its classes name
+//     CEntity *pen = Create("Marker");                       // Classes/Marker.ecl
+//     Property<CTString>(pen, 0xCA01) = "Door";              // by property id
+//     pen->Initialize(EVoid());
+//     Send(pen, ETrigger());                                 // delivered in the next tick
+//     PlacePlayer(0, Create("Player"));                      // an active player slot
+//     Tick();                                                // one tick, 0.05 s
+//     EXPECT_NE(Console().find("..."), std::string::npos);
+//   }
+//
+// Each test starts with an empty world at game time 0 and the safe single-player block of
+// session properties (SafeSessionProperties); a test changes the words it needs before it ticks.
+// The quick save that a single-player start asks for through gam_bQuickSave is declared here and
+// served after the tick: the request is counted and cleared, as a host that saved would.
+
+#include <Engine/Base/CTString.h>
+#include <Engine/Entities/Entity.h>
+#include <Engine/Entities/EntityClass.h>
+#include <Engine/Entities/EntityClassRecord.h>
+#include <Engine/World/World.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace felmortest {
+
+void StartGame(void);                             // the engine and the installation, once per program
+std::string InstallDir(void);                     // the installation, with a separator at the end
+void WriteData(const std::string &strFile, const std::string &strBytes);  // a file below it, "\\" or "/"
+void WriteEditorModel(const std::string &strFile);   // a model of one frame, no animation
+void WriteTexture(const std::string &strFile);       // a 4 x 4 white texture
+void SafeSessionProperties(UBYTE *pubBlock);      // the 2048-byte block a safe single-player game has
+
+// The property of that id of the entity's class or one of its bases; NULL when none has it.
+CEntityProperty *PropertyForID(CEntity *pen, ULONG ulID);
+
+// What pen's IsTargetValid answers for the property at slPropertyOffset when the target is of
+// exactly the class named strClass, of a class derived from it, of penOther's own class, and
+// NULL, in that order. penOther stands for the first two: test-only class records of those
+// classes take the place of its own for the call.
+std::vector<BOOL> TargetAnswers(CEntity *pen, SLONG slPropertyOffset, CEntity *penOther, const char *strClass);
+
+// Keeps a copy of every event it takes: a target, an owner or a listener for the game's classes to
+// send to. Base is the class it stands in for: CEntity for the rig's own class "Probe", a game
+// class for a test's probe of a kind the game tells apart (a class derived from "Player", say).
+template<class Base>
+class TProbe : public Base {
+public:
+  std::vector<CEntityEvent *> pr_apeeEvents;     // copies, in the order of delivery
+  ~TProbe(void) { Forget(); }
+  // none kept any more
+  void Forget(void)
+  {
+    for (CEntityEvent *pee : pr_apeeEvents) {
+      delete pee;
+    }
+    pr_apeeEvents.clear();
+  }
+  BOOL HandleEvent(const CEntityEvent &ee) override
+  {
+    pr_apeeEvents.push_back(((CEntityEvent &)ee).MakeCopy());
+    return TRUE;
+  }
+  // how many of that code arrived
+  INDEX Count(SLONG slEvent) const
+  {
+    INDEX ct = 0;
+    for (CEntityEvent *pee : pr_apeeEvents) {
+      ct += pee->ee_slEvent == slEvent;
+    }
+    return ct;
+  }
+  // the last event of that code, NULL when none came
+  template<class Event>
+  const Event *Last(SLONG slEvent) const
+  {
+    for (size_t i = pr_apeeEvents.size(); i > 0; i--) {
+      if (pr_apeeEvents[i - 1]->ee_slEvent == slEvent) {
+        return (const Event *)pr_apeeEvents[i - 1];
+      }
+    }
+    return nullptr;
+  }
+};
+
+// An entity of the rig's own class "Probe" (Probe()).
+class CProbe : public TProbe<CEntity> {};
+
+class GameTest : public ::testing::Test {
+protected:
+  CWorld &m_wo;                                   // the session's world
+  INDEX m_ctTicks = 0;                            // ticks stepped since the test began
+  INDEX m_ctQuickSaves = 0;                       // quick saves asked for and served
+
+  GameTest(void);
+  void SetUp(void) override;
+  void TearDown(void) override;
+
+  void SetSessionWord(INDEX iWord, INDEX iValue); // one 32-bit word of the session properties
+  void SetSessionFloat(INDEX iWord, FLOAT fValue);
+  void Tick(void);                                // exactly one game tick
+  void Ticks(INDEX ct);
+  CEntity *Create(const std::string &strClass, const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
+  CProbe *Probe(const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
+  // An entity of a class record the test defines, as the probe's; the class is made once.
+  CEntity *CreateOfRecord(CDLLEntityClass &dec, const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
+  // The entity, a player's, in that slot of the session: active, given an empty action each tick.
+  // The slots are emptied before and after each test.
+  void PlacePlayer(INDEX iSlot, CEntity *penPlayer);
+  void Send(CEntity *pen, const CEntityEvent &ee); // queued; delivered in the next tick
+  std::string Console(void);                      // what the console printed since the last call
+
+  // A property by its id, as the member type it has; fails the test when the class has none.
+  template<class Type>
+  Type &Property(CEntity *pen, ULONG ulID)
+  {
+    CEntityProperty *pep = PropertyForID(pen, ulID);
+    EXPECT_NE(pep, nullptr) << std::hex << ulID;
+    static Type tNone;
+    return pep == NULL ? tNone : *(Type *)((UBYTE *)pen + pep->ep_slOffset);
+  }
+};
+
+}  // namespace felmortest

@@ -1,0 +1,46 @@
+#pragma once
+// R1, the scripted host: the host program as a dedicated server of the game, on a level it
+// builds itself (--mkworld) from the game's classes, with a shell script run on every tick
+// (cmd_cmdOnTick) that checks the game through the host's functions:
+//
+//   ZV_Expect(INDEX, CTString)   an expectation: "ZV t=<tick> passed: <text>" or "... FAILED: ..."
+//   ZV_CountAlive(CTString)      the live entities of a class of that name
+//   ZV_Quit(INDEX)               ends the run
+//
+// The run ends with "N passed, N failed" and fails when one expectation did.
+//
+//   felmortest::ScriptedHost host;
+//   felmortest::ScriptRun run = host.Run("entity Marker at 0 0 0 0 0 0\n",
+//       "if (cmd_tmTick >= 0.5) { ZV_Expect(ZV_CountAlive(\"Marker\") == 1, \"one marker\"); ZV_Quit(0); }");
+//   EXPECT_EQ(run.iExit, 0) << run.strOut;
+//
+// Each host lays out an installation of its own in /tmp: the host program, the game's library
+// and class files, and the files a test writes. The level's world base is the test library's
+// room base (class file "Classes/ZTest/RoomBase.ecl"), with one room around the origin, until
+// the game has a world base the level builder takes.
+
+#include <string>
+
+namespace felmortest {
+
+struct ScriptRun {
+  int iExit;            // the host's exit code
+  std::string strOut;   // its standard output and standard error
+};
+
+class ScriptedHost {
+public:
+  ScriptedHost(void);
+  ~ScriptedHost(void);
+  const std::string &Dir(void) const { return sh_strDir; }    // the installation, ending with '/'
+  void WriteFile(const std::string &strFile, const std::string &strBytes);  // below the installation
+  // Builds the level of these entity lines (LevelBuilder's form) and serves it with the tick
+  // script until the script quits or the bound in seconds of real time passes.
+  ScriptRun Run(const std::string &strEntities, const std::string &strTickScript, double dBound = 60.0);
+
+private:
+  std::string sh_strDir;
+  ScriptRun Host(const std::string &strArguments, double dBound);
+};
+
+}  // namespace felmortest
