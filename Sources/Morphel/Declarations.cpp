@@ -133,7 +133,9 @@ void OnEnumBegin(const SType &name)
   _strCurrentEnum = name.strString;
   fprintf(_fTables, "EP_ENUMBEG(%s)\n", _strCurrentEnum);
   fprintf(_fDeclaration, "extern DECL_DLL CEntityPropertyEnumType %s_enum;\n", _strCurrentEnum);
-  fprintf(_fDeclaration, "enum %s {\n", _strCurrentEnum);
+  // a fixed underlying type: a stored value outside the listed ones, read from a world file,
+  // is still a value of the type
+  fprintf(_fDeclaration, "enum %s : INDEX {\n", _strCurrentEnum);
 }
 
 void OnEnumValue(const SType &num, const SType &name, const SType &str)

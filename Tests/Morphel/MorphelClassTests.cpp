@@ -71,7 +71,7 @@ TEST(MorphelClass, EngineEventsTakeTheirCodesInOrder)
             "};\n");
   EXPECT_EQ(Section(strHeader, "extern DECL_DLL CEntityPropertyEnumType", "  DMT_PROJECTILE"),
             "extern DECL_DLL CEntityPropertyEnumType DamageType_enum;\n"
-            "enum DamageType {\n"
+            "enum DamageType : INDEX {\n"
             "  DMT_EXPLOSION = 1,\n");
   EXPECT_NE(strHeader.find("  DMT_NONE = 9999,\n};\n"
                            "DECL_DLL inline void ClearToDefault(DamageType &e) { e = (DamageType)0; } ;\n"),
@@ -181,7 +181,7 @@ DECLARE_CTFILENAME(_fnmCKitchenSink_tbn, "Thumbnails\\Sink.tbn");
 #define _KitchenSink_INCLUDED 1
 #include <EngineEvents.h>
 extern DECL_DLL CEntityPropertyEnumType Mood_enum;
-enum Mood {
+enum Mood : INDEX {
   MOOD_CALM = 0,
   MOOD_ANGRY = 1,
 };

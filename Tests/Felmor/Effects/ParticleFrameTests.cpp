@@ -1,15 +1,13 @@
 // The particle module's frame: its textures, its random tables, its buffers and the texture of
 // a ParticleTexture.
 
-#include "../Support/GameSession.h"
-#include "../Support/ParticleRecorder.h"
+#include "ParticleTestSupport.h"
 
 #include <Engine/Base/FileName.h>
 #include <Felmor/Effects/Particles/Particles.h>
 
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 
 using namespace felmortest;
@@ -21,24 +19,13 @@ std::string EngineName(const char *strFile)
   return CTFileName::convertFromWin32(strFile);
 }
 
-// The particle textures as the data generator made them, laid out in the installation once.
+// The particle textures as the data generator made them.
 class ParticleFrameTest : public GameTest {
 protected:
   void SetUp(void) override
   {
     GameTest::SetUp();
-    static bool bLaidOut = false;
-    if (!bLaidOut) {
-      for (const ParticleTextureFile &ptf : _aptfParticleTextures) {
-        const std::string strName = EngineName(ptf.ptf_strFile);
-        std::filesystem::create_directories(std::filesystem::path(InstallDir() + strName).parent_path());
-        std::error_code ec;
-        std::filesystem::copy_file(ZE_GAME_DATA "/" + strName, InstallDir() + strName,
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        ASSERT_FALSE(ec) << "the data generator made no " << strName;
-      }
-      bLaidOut = true;
-    }
+    LayOutParticleTextures();
   }
   void TearDown(void) override
   {

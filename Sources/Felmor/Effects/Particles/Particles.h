@@ -6,15 +6,21 @@
 //               every frame; the model-vertex scratch array; the flamethrower queue; the blend
 //               types; the texture of a ParticleTexture
 //   (here)      the record of the player's ring of ejected shells, bubbles and smoke puffs
+//   Trails.cpp, Explosions.cpp, DustSparksBeams.cpp, FlowsBulletSpray.cpp, BurstsEnergy.cpp
+//               the stateless effect drawers: trails, explosions and fire, dust, sparks and
+//               beams, flows and bullet hits, bursts and energy; with what they share (here)
 //
 // A drawer runs only inside an entity's RenderParticles, between InitParticles and
 // CloseParticles, and ends every batch it opens with Particle_Flush.
 
 #include <Engine/Base/Types.h>
+#include <Engine/Entities/Entity.h>
 #include <Engine/Graphics/Particles.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Math/Geometry.h>
 #include <Engine/Templates/StaticStackArray.h>
+
+#include <cmath>
 
 // ---------------------------------------------------------------------------------------------
 // Loading (Frame.cpp)
@@ -229,3 +235,171 @@ enum ShellLaunchKind {
 };
 
 #define MAX_FLYING_SHELLS 32   // records in the player's ring
+
+// ---------------------------------------------------------------------------------------------
+// What the stateless drawers share
+
+class CLastPositions;
+
+const FLOAT PARTICLE_PI = 3.1415927f;
+
+// int(d) modulo iModulus, from 0 to iModulus - 1, for any d: the drawers' random bases grow
+// with the game time (start time x 5311234 passes 2^31 after 404 s) and may be negative, so
+// they are never formed in a 32-bit integer. A value that is not finite gives 0.
+inline INDEX ParticleModulo(DOUBLE d, INDEX iModulus)
+{
+  if (!std::isfinite(d)) {
+    return 0;
+  }
+  const INDEX i = (INDEX)std::fmod(std::trunc(d), (DOUBLE)iModulus);   // exact, |i| < iModulus
+  return i < 0 ? i + iModulus : i;
+}
+inline UBYTE ParticleByte(DOUBLE d) { return (UBYTE)ParticleModulo(d, 256); }   // the low byte of int(d)
+
+// The shared tables at any index, wrapped.
+inline const FLOAT3D &ParticleStar(INDEX i) { return afStarsPositions[ParticleTableIndex(i)]; }
+inline FLOAT ParticleTimeOffset(INDEX i) { return afTimeOffsets[ParticleTableIndex(i)]; }
+
+// f minus its integer part, negative below 0; 0 for a value that is not finite (a phase divided
+// by a period of almost nothing), so that no age made from it is out of every range.
+inline FLOAT ParticleFrac(FLOAT f) { return std::isfinite(f) ? f - std::trunc(f) : 0.0f; }
+
+// A count given by a caller (a level's property, a damage), limited to the tables' length.
+inline INDEX ParticleCount(INDEX ct) { return ct < 0 ? 0 : (ct > PARTICLE_TABLE_SIZE ? PARTICLE_TABLE_SIZE : ct); }
+
+// Texel u of a gradient's first row, 0xRRGGBBAA; gradients stay in memory, so any may be read.
+inline COLOR ParticleGradient(CTextureObject &to, INDEX u) { return to.GetData()->GetTexel(u, 0); }
+
+inline COLOR ParticleRGBA(UBYTE ubR, UBYTE ubG, UBYTE ubB, UBYTE ubA)
+{
+  return (COLOR(ubR) << 24) | (COLOR(ubG) << 16) | (COLOR(ubB) << 8) | COLOR(ubA);
+}
+inline COLOR ParticleGrey(UBYTE ub, UBYTE ubAlpha) { return ParticleRGBA(ub, ub, ub, ubAlpha); }
+
+// A batch of the whole of a texture (512 x 512 units, the part most drawers take).
+inline void PrepareWholeTexture(CTextureObject &to, ParticleBlendType pbt)
+{
+  Particle_PrepareTexture(&to, pbt);
+  Particle_SetTexturePart(512, 512, 0, 0);
+}
+
+// A life's fade at ratio r of it: 0 outside (0, 1), rising as r / rIn below rIn, 1 up to rOut,
+// falling as (1 - r) / (1 - rOut) above.
+inline FLOAT ParticleFade(FLOAT r, FLOAT rIn, FLOAT rOut)
+{
+  if (!(r > 0.0f && r < 1.0f)) {
+    return 0.0f;
+  }
+  const FLOAT f = r < rIn ? r / rIn : (r > rOut ? (1.0f - r) / (1.0f - rOut) : 1.0f);
+  return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+}
+
+// The fade of an effect that vanishes with distance: FALSE (draw nothing) beyond the disappear
+// mip factor; else the fade is 0 at a mip factor of 0 or less and over the last tenth below it.
+BOOL ParticleMipFade(FLOAT fDisappearMip, FLOAT &fFade);
+
+// A smoke puff's colour from its gradient: a fixed shade, the texel at (fShade + 0.5) * 1024
+// (fShade in [-0.5, 0.5)), with 0.75 x fFade of the alpha at fAge x 1024, fAge in [0, 1).
+COLOR ParticleSmokeColor(CTextureObject &toGradient, FLOAT fShade, FLOAT fAge, FLOAT fFade);
+
+// ---------------------------------------------------------------------------------------------
+// Trails (Trails.cpp): projectiles and debris, built from the ring of the entity's last
+// positions, one per tick, which the preparer makes with the trail's slot count when the
+// projectile is launched (the first request fixes it); and two built from the placement.
+
+CLastPositions *Particles_BombTrail_Prepare(CEntity *pen);                      // 8 slots
+CLastPositions *Particles_FirecrackerTrail_Prepare(CEntity *pen);               // 16
+CLastPositions *Particles_Fireball01Trail_Prepare(CEntity *pen);                // 8
+CLastPositions *Particles_GrenadeTrail_Prepare(CEntity *pen);                   // 16
+CLastPositions *Particles_CannonBall_Prepare(CEntity *pen);                     // 12
+CLastPositions *Particles_LavaTrail_Prepare(CEntity *pen);                      // 32
+CLastPositions *Particles_LavaBombTrail_Prepare(CEntity *pen);                  // 16
+CLastPositions *Particles_BeastProjectileDebrisTrail_Prepare(CEntity *pen);     // 8
+CLastPositions *Particles_BeastProjectileTrail_Prepare(CEntity *pen);           // 32
+CLastPositions *Particles_BeastBigProjectileTrail_Prepare(CEntity *pen);        // 32
+CLastPositions *Particles_RocketTrail_Prepare(CEntity *pen);                    // 16
+
+void Particles_RomboidTrail(CEntity *pen);                 // turning romboids, green to purple
+void Particles_BombTrail(CEntity *pen);                    // bubbles, fainter with age
+void Particles_FirecrackerTrail(CEntity *pen);             // sparks growing towards the head
+void Particles_SpiralTrail(CEntity *pen);                  // smoke puffs on a spiral
+void Particles_ColoredStarsTrail(CEntity *pen);            // stars of random colours
+void Particles_WhiteLineTrail(CEntity *pen);               // a wavy line
+void Particles_Fireball01Trail(CEntity *pen);              // fire growing towards the head
+void Particles_GrenadeTrail(CEntity *pen);                 // darkening smoke that rises and sways
+void Particles_CannonBall(CEntity *pen, FLOAT fSpeedRatio); // streaks, brighter with speed / 140
+void Particles_LavaTrail(CEntity *pen);                    // lava smoke from its gradient
+void Particles_LavaBombTrail(CEntity *pen, FLOAT fSize);   // lava smoke where the bomb moved
+void Particles_BeastProjectileDebrisTrail(CEntity *pen, FLOAT fSize);
+void Particles_RocketTrail(CEntity *pen, FLOAT fSize);     // smoke, then streak lines
+// sparks shot forward from the projectile that fall back behind it; ct at most 1024
+void Particles_BeastProjectileTrail(CEntity *pen, FLOAT fSize, FLOAT fForward, INDEX ct);
+void Particles_BeastBigProjectileTrail(CEntity *pen, FLOAT fSize, FLOAT fForward, FLOAT fUp, INDEX ct);
+
+// ---------------------------------------------------------------------------------------------
+// Explosions, smoke and fire (Explosions.cpp)
+
+// The layers of an explosion started at tmStart, stretched per axis, every colour multiplied.
+void Particles_ExplosionDebris1(CEntity *pen, FLOAT tmStart, FLOAT3D vStretch, COLOR colMultiply);
+void Particles_ExplosionDebris2(CEntity *pen, FLOAT tmStart, FLOAT3D vStretch, COLOR colMultiply);
+void Particles_ExplosionDebris3(CEntity *pen, FLOAT tmStart, FLOAT3D vStretch, COLOR colMultiply);
+void Particles_ExplosionSmoke(CEntity *pen, FLOAT tmStart, FLOAT3D vStretch, COLOR colMultiply);
+// 22 to 29 puffs, fixed by place; ct is not used
+void Particles_ChimneySmoke(CEntity *pen, INDEX ct, FLOAT fSize, FLOAT fDisappearMip);
+void Particles_Waterfall(CEntity *pen, INDEX ct, FLOAT fStretchAll, FLOAT fStretchX, FLOAT fStretchY,
+                         FLOAT fStretchZ, FLOAT fSize, FLOAT fDisappearMip, FLOAT fPeriod);
+void Particles_BloodTrail(CEntity *pen);                   // as the session's gore word says
+// both return how many particles they drew
+INDEX Particles_FireBreath(CEntity *pen, FLOAT3D vSource, FLOAT3D vTarget, FLOAT tmStart, FLOAT tmStop);
+INDEX Particles_Regeneration(CEntity *pen, FLOAT tmStart, FLOAT tmStop, FLOAT fHeight, BOOL bReversed);
+// Queues a flame piece's particles for the viewer's pass (the flamethrower queue), drawing none.
+void Particles_FlameThrower(const CPlacement3D &plEnd, const CPlacement3D &plStart, FLOAT3D vEndDir,
+                            FLOAT3D vStartDir, FLOAT fOldestAge, FLOAT fYoungestAge, INDEX iRndOffset, INDEX iUnused);
+void Particles_FlameThrowerStart(const CPlacement3D &plMuzzle, FLOAT tmStart, FLOAT tmStop);
+void Particles_ShooterFlame(const CPlacement3D &plEnd, const CPlacement3D &plStart, FLOAT fEndAge, FLOAT fStartAge);
+
+// ---------------------------------------------------------------------------------------------
+// Dust, sparks and beams (DustSparksBeams.cpp)
+
+void Particles_DamageSmoke(CEntity *pen, FLOAT tmStart, FLOATaabbox3D boxOwner, FLOAT fDamage);
+void Particles_MetalParts(CEntity *pen, FLOAT tmStart, FLOATaabbox3D boxOwner, FLOAT fDamage);
+void Particles_ElectricitySparks(CEntity *pen, FLOAT tmStart, FLOAT fSpread, FLOAT fHeight, INDEX ct);
+CLastPositions *Particles_RunningDust_Prepare(CEntity *pen);                    // 60 slots
+void Particles_RunningDust(CEntity *pen);
+void Particles_DustFall(CEntity *pen, FLOAT tmStart, FLOAT3D vStretch);
+void Particles_LavaErupting(CEntity *pen, FLOAT fStretchAll, FLOAT fSize, FLOAT fStretchX, FLOAT fStretchY,
+                            FLOAT fStretchZ, FLOAT tmActivated);
+// ctRays jagged rays from source to target, a knee every length / fKneeDivider
+void Particles_Ghostbuster(const FLOAT3D &vSource, const FLOAT3D &vTarget, INDEX ctRays, FLOAT fSize,
+                           FLOAT fPower, FLOAT fKneeDivider);
+
+// ---------------------------------------------------------------------------------------------
+// Flows and bullet sprays (FlowsBulletSpray.cpp)
+
+// A stream along the entity's X axis, faded in over 2 s from tmStart and out over 2 s from
+// tmStop; ct streams at most 1024.
+void Particles_SandFlow(CEntity *pen, FLOAT fStretch, FLOAT fSize, FLOAT fLength, FLOAT tmStart, FLOAT tmStop, INDEX ct);
+void Particles_WaterFlow(CEntity *pen, FLOAT fStretch, FLOAT fSize, FLOAT fLength, FLOAT tmStart, FLOAT tmStop, INDEX ct);
+void Particles_LavaFlow(CEntity *pen, FLOAT fStretch, FLOAT fSize, FLOAT fLength, FLOAT tmStart, FLOAT tmStop, INDEX ct);
+// Chips, sparks and smoke of a bullet's hit; iKind is an EffectParticlesType, taken as the
+// integer it is stored as (a value outside the enumeration is drawn as stone).
+void Particles_BulletSpray(INDEX iRndBase, FLOAT3D vSource, FLOAT3D vGravity, INDEX iKind, FLOAT tmSpawn,
+                           FLOAT3D vSpilDirection, FLOAT fSizeStretch);
+
+// ---------------------------------------------------------------------------------------------
+// Bursts, energy and beams (BurstsEnergy.cpp)
+
+void Particles_DestroyingObelisk(CEntity *pen, FLOAT tmStart);
+void Particles_DestroyingPylon(CEntity *pen, FLOAT3D vDirection, FLOAT tmStart);
+void Particles_HitGround(CEntity *pen, FLOAT tmStart, FLOAT fSize);
+void Particles_CollectEnergy(CEntity *pen, FLOAT tmStart, FLOAT tmUnused);
+void Particles_LarvaEnergy(CEntity *pen, FLOAT3D vOffset);
+void Particles_GrowingSwirl(CEntity *pen, FLOAT fStretch, FLOAT tmStart);
+void Particles_DisappearDust(CEntity *pen, FLOAT fUnused1, FLOAT fUnused2);   // draws nothing
+void Particles_SummonerExplode(CEntity *pen, FLOAT3D vCenter, FLOAT fRadiusScale, FLOAT fParticleSize,
+                               FLOAT tmStart, FLOAT fLife);
+void Particles_SummonerProjectileExplode(CEntity *pen, FLOAT fSize, FLOAT tmStart, FLOAT fLife, FLOAT fSeed);
+// 22 to 29 puffs, fixed by the emitter's place; ct is not used
+void Particles_Smoke(CEntity *pen, FLOAT3D vOffset, INDEX ct, FLOAT fLife, FLOAT fSpread, FLOAT fSize, FLOAT fRise);
+void Particles_ExotechLarvaLaser(CEntity *pen, FLOAT3D vSource, FLOAT3D vTarget);
+void Particles_SniperResidue(CEntity *pen, FLOAT3D vSource, FLOAT3D vTarget);
