@@ -46,8 +46,8 @@ void CPlayer_OnEndClass(void)
 %}
 
 // The avatar of a player. So far what the world and the effects read of it: its armour, the end
-// of its damage power-up, the ring of its ejected shells and bubbles, and where its weapon view
-// places a point. It takes its events and does nothing else.
+// of its damage power-up, the ring of its ejected shells and bubbles, which it draws, and where
+// its weapon view places a point. It takes its events and does nothing else.
 class export CPlayer : CPlayerEntity {
 name "Player";
 thumbnail "";
@@ -58,8 +58,8 @@ properties:
   3 FLOAT m_fArmor = 0.0f,                            // 0x19103
   162 FLOAT m_tmZelkorDamage = 0.0f,                  // 0x191A2: end of the damage power-up
   {
-    ShellLaunchData m_asldShells[MAX_FLYING_SHELLS];  // the ring of shells, bubbles and smoke
-    INDEX m_iNextShell = 0;                           // the record to write next
+    ShellLaunchData m_aShellLaunch[MAX_FLYING_SHELLS];  // the ring of shells, bubbles and smoke
+    INDEX m_iShellLaunchNext = 0;                       // the record to write next
   }
 
 components:
@@ -68,9 +68,9 @@ functions:
   // Every record empty, the next one the first: when the player starts and when it is loaded.
   void ClearShellLaunchData(void)
   {
-    m_iNextShell = 0;
+    m_iShellLaunchNext = 0;
     for (INDEX i = 0; i < MAX_FLYING_SHELLS; i++) {
-      m_asldShells[i].sld_tmStart = SHELL_EMPTY_TIME;
+      m_aShellLaunch[i].sld_tmStart = SHELL_EMPTY_TIME;
     }
   }
 
@@ -84,6 +84,12 @@ functions:
     plResult.RelativeToAbsolute(plView);
   }
 
+  // Every rendering of the player, its own view included, draws the ring of shells.
+  void RenderParticles(void)
+  {
+    Particles_EmptyShells(this, m_aShellLaunch);
+  }
+
   // A predictor takes the ring with the player; the ring is not saved.
   void Copy(CEntity &enOther, ULONG ulFlags)
   {
@@ -91,9 +97,9 @@ functions:
     if (ulFlags & COPY_PREDICTOR) {
       CPlayer &plOther = (CPlayer &)enOther;
       for (INDEX i = 0; i < MAX_FLYING_SHELLS; i++) {
-        m_asldShells[i] = plOther.m_asldShells[i];
+        m_aShellLaunch[i] = plOther.m_aShellLaunch[i];
       }
-      m_iNextShell = plOther.m_iNextShell;
+      m_iShellLaunchNext = plOther.m_iShellLaunchNext;
     }
   }
 

@@ -1,10 +1,12 @@
-// Every stateless drawer at the times, counts, sizes and places that entity data may give it:
-// each batch it opens is flushed, no particle lies outside a batch, and, in the sanitizer build,
-// no table or gradient is read outside its entries and no value is converted out of its range.
+// Every stateless drawer, the items' and the shells' with them, at the times, counts, sizes and
+// places that entity data may give it: each batch it opens is flushed, no particle lies outside a
+// batch, and, in the sanitizer build, no table or gradient is read outside its entries and no
+// value is converted out of its range.
 
 #include "ParticleTestSupport.h"
 
 #include <Engine/Base/Timer.h>
+#include <Felmor/World/Global.h>
 
 #include <functional>
 
@@ -111,6 +113,33 @@ std::vector<Drawer> Drawers(void)
     {"battery smoke", [](CEntity *pen, const Inputs &in) { Particles_Smoke(pen, FLOAT3D(0, 0, in.f), in.ct, in.f, 0.4f, 2.5f, in.f); }},
     {"larva laser", [](CEntity *pen, const Inputs &in) { Particles_ExotechLarvaLaser(pen, in.vPlace, in.vPlace + FLOAT3D(0, 0, in.f)); }},
     {"sniper residue", [](CEntity *pen, const Inputs &in) { Particles_SniperResidue(pen, in.vPlace, in.vPlace + FLOAT3D(in.f, 0, 0)); }},
+
+    {"stardust", [](CEntity *pen, const Inputs &in) { Particles_Stardust(pen, in.f, in.f, PT_STAR01, in.ct); }},
+    {"rising", [](CEntity *pen, const Inputs &in) {
+       Particles_Rising(pen, in.tmStart, in.tmStart + in.f, in.f, 1, in.f, 1, in.f, PT_STAR01, in.ct);
+     }},
+    {"item spiral", [](CEntity *pen, const Inputs &in) { Particles_Spiral(pen, in.f, in.f, PT_STAR01, in.ct); }},
+    {"emanate", [](CEntity *pen, const Inputs &in) { Particles_Emanate(pen, in.f, 0.5f, PT_STAR01, in.ct, 8.0f); }},
+    {"foam", [](CEntity *pen, const Inputs &in) { Particles_WaterfallFoam(pen, 1, 0, 1, 0.2f, in.f, in.f, in.f, in.ct); }},
+    {"emanate plane", [](CEntity *pen, const Inputs &in) {
+       Particles_EmanatePlane(pen, 1, 1, 1, 0.1f, in.f, in.f, PT_STAR01, in.ct, 8.0f);
+     }},
+    {"fountain", [](CEntity *pen, const Inputs &in) { Particles_Fountain(pen, in.f, 0.5f, PT_WATER01, in.ct); }},
+    {"atomic", [](CEntity *pen, const Inputs &in) { Particles_Atomic(pen, in.f, 0.5f, PT_STAR01, in.ct); }},
+    {"indicator", [](CEntity *pen, const Inputs &in) { Particles_PowerUpIndicator(pen, PT_STAR01, 0.1f, in.f, 0.5f, in.ct, in.ct); }},
+    {"shells", [](CEntity *pen, const Inputs &in) {
+       // a ring of every kind and one past them, launched one tick apart
+       ShellLaunchData asld[MAX_FLYING_SHELLS];
+       for (INDEX i = 0; i < MAX_FLYING_SHELLS; i++) {
+         asld[i].sld_iKind = i % 7;
+         asld[i].sld_tmStart = in.tmStart + i * 0.05f;
+         asld[i].sld_fScale = in.f;
+         asld[i].sld_vPosition = in.vPlace;
+         asld[i].sld_vVelocity = FLOAT3D(in.f, 1, 0);
+         asld[i].sld_vUpDir = FLOAT3D(0, 1, 0);
+       }
+       Particles_EmptyShells(pen, asld);
+     }},
   };
 }
 

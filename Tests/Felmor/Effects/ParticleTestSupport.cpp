@@ -83,9 +83,17 @@ std::vector<Recorded> Particles(const ParticleRecorder &rec)
 {
   std::vector<Recorded> ar;
   for (const ParticleBatch &bat : rec.Batches()) {
-    for (const std::string &str : bat.astrParticles) {
-      ar.push_back(Parse(str));
-    }
+    const std::vector<Recorded> arBatch = Particles(bat);
+    ar.insert(ar.end(), arBatch.begin(), arBatch.end());
+  }
+  return ar;
+}
+
+std::vector<Recorded> Particles(const ParticleBatch &bat)
+{
+  std::vector<Recorded> ar;
+  for (const std::string &str : bat.astrParticles) {
+    ar.push_back(Parse(str));
   }
   return ar;
 }

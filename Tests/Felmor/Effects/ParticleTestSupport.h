@@ -49,6 +49,7 @@ Recorded Parse(const std::string &strParticle);
 // A number as the recorder writes it (six significant digits), to compare with what it recorded.
 FLOAT AsRecorded(FLOAT f);
 std::vector<Recorded> Particles(const ParticleRecorder &rec);   // of every batch, in order
+std::vector<Recorded> Particles(const ParticleBatch &bat);       // of one batch
 
 // What a batch holds: its texture, its blending, and how many squares and lines.
 struct Shape {

@@ -9,6 +9,8 @@
 //   Trails.cpp, Explosions.cpp, DustSparksBeams.cpp, FlowsBulletSpray.cpp, BurstsEnergy.cpp
 //               the stateless effect drawers: trails, explosions and fire, dust, sparks and
 //               beams, flows and bullet hits, bursts and energy; with what they share (here)
+//   Items.cpp   the sparkle of pick-up items and particle holders
+//   Shells.cpp  the player's ejected shells, bubbles and smoke puffs, drawn from its ring
 //
 // A drawer runs only inside an entity's RenderParticles, between InitParticles and
 // CloseParticles, and ends every batch it opens with Particle_Flush.
@@ -403,3 +405,37 @@ void Particles_SummonerProjectileExplode(CEntity *pen, FLOAT fSize, FLOAT tmStar
 void Particles_Smoke(CEntity *pen, FLOAT3D vOffset, INDEX ct, FLOAT fLife, FLOAT fSpread, FLOAT fSize, FLOAT fRise);
 void Particles_ExotechLarvaLaser(CEntity *pen, FLOAT3D vSource, FLOAT3D vTarget);
 void Particles_SniperResidue(CEntity *pen, FLOAT3D vSource, FLOAT3D vTarget);
+
+// ---------------------------------------------------------------------------------------------
+// Holder and item particles (Items.cpp), drawn by pick-up items and particle holders
+//
+// The texture choice is the integer a ParticleTexture holds (see SetupParticleTexture); a value
+// outside the enumeration draws nothing. Counts above the tables' 1024 entries draw 1024. The
+// spiral, atomic and indicator thin their trails beyond mip factor 5 and draw nothing beyond 7;
+// the emanating ones fade out towards their disappear mip factor and draw nothing beyond it.
+
+void Particles_Stardust(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctParticles);
+void Particles_Rising(CEntity *pen, FLOAT tmStart, FLOAT tmStop, FLOAT fStretchAll, FLOAT fStretchX, FLOAT fStretchY,
+                      FLOAT fStretchZ, FLOAT fSize, INDEX ptTexture, INDEX ctParticles);   // fading in and out over 5 s
+void Particles_Spiral(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctParticles);
+void Particles_Emanate(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctParticles,
+                       FLOAT fDisappearMip);
+void Particles_WaterfallFoam(CEntity *pen, FLOAT fSizeX, FLOAT fSizeY, FLOAT fSizeZ, FLOAT fParticleSize,
+                             FLOAT fSpeed, FLOAT fRiseSpeed, FLOAT fLife, INDEX ctParticles);   // fSizeY unused
+void Particles_EmanatePlane(CEntity *pen, FLOAT fSizeX, FLOAT fHeight, FLOAT fSizeZ, FLOAT fParticleSize,
+                            FLOAT fSpread, FLOAT fPeriod, INDEX ptTexture, INDEX ctParticles,
+                            FLOAT fDisappearMip);   // nothing for a period of 0 or less
+void Particles_Fountain(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctParticles);
+void Particles_Atomic(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctOrbits);
+void Particles_PowerUpIndicator(CEntity *pen, INDEX ptTexture, FLOAT fParticleSize, FLOAT fRadius, FLOAT fHeight,
+                                INDEX ctOrbits, INDEX ctTrailLength);
+
+// ---------------------------------------------------------------------------------------------
+// The player's shells (Shells.cpp)
+
+// Every record of a player's ring (MAX_FLYING_SHELLS of them, from asldData on) that is live at
+// the lerped time, in one batch.
+void Particles_EmptyShells(CEntity *penPlayer, const ShellLaunchData *asldData);
+// The unit directions across vY: X from the world's X axis where vY is steep (|y| > 0.5), else
+// from its Y axis, and Z across both.
+void MakeBaseFromVector(const FLOAT3D &vY, FLOAT3D &vX, FLOAT3D &vZ);
