@@ -8,7 +8,7 @@
 #include <Engine/Base/FileSystem.h>
 #include <Engine/Base/IFeel.h>
 #include <Engine/Base/Input.h>
-#include <Engine/Base/Shell.h>
+#include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Base/ShellBuiltins.h>
 #include <Engine/Base/Statistics_internal.h>
 #include <Engine/Base/Timer.h>
@@ -45,28 +45,38 @@ BOOL _bNeedPretouch = FALSE;
 CFontData *_pfdDisplayFont = NULL;
 CFontData *_pfdConsoleFont = NULL;
 
-// The system report, read through the shell only.
-static CTString sys_strOS;
-static INDEX sys_iOSMajor = 0;
-static INDEX sys_iOSMinor = 0;
-static INDEX sys_iOSBuild = 0;
-static CTString sys_strOSMisc;
-static CTString sys_strCPUVendor;
-static INDEX sys_iCPUType = 0;
-static INDEX sys_iCPUFamily = 0;
-static INDEX sys_iCPUModel = 0;
-static INDEX sys_iCPUStepping = 0;
-static INDEX sys_bCPUHasMMX = 0;
-static INDEX sys_bCPUHasCMOV = 0;
-static INDEX sys_iCPUMHz = 0;
-static INDEX sys_iRAMPhys = 0;
-static INDEX sys_iRAMSwap = 0;
-static INDEX sys_iHDDSize = 0;
-static INDEX sys_iHDDFree = 0;
-static CTString sys_strModName;
-static CTString sys_strModExt;
-
+// The start-up shell symbols, declared by ZE_InitEngine in this order. The system report
+// (sys_) is read through the shell only.
+static CShellDeclarations _sdsEngine;
+SHELL_SETTING(_sdsEngine, "user ", INDEX, con_bNoWarnings, 0);
+SHELL_SETTING(_sdsEngine, "user ", INDEX, wld_bFastObjectOptimization, 1);
+SHELL_SETTING(_sdsEngine, "user ", FLOAT, mth_fCSGEpsilon, 1.0f);
+SHELL_SETTING(_sdsEngine, "persistent user ", INDEX, fil_bPreferZips, 0);
+static SHELL_SETTING(_sdsEngine, "user const ", CTString, sys_strOS, "", "    ");
+static SHELL_SETTING(_sdsEngine, "user const ", INDEX, sys_iOSMajor, 0, "    ");
+static SHELL_SETTING(_sdsEngine, "user const ", INDEX, sys_iOSMinor, 0, "    ");
+static SHELL_SETTING(_sdsEngine, "user const ", INDEX, sys_iOSBuild, 0, "    ");
+static SHELL_SETTING(_sdsEngine, "user const ", CTString, sys_strOSMisc, "");
+static SHELL_SETTING(_sdsEngine, "user const ", CTString, sys_strCPUVendor, "");
+static SHELL_SETTING(_sdsEngine, "user const ", INDEX, sys_iCPUType, 0, "       ");
+static SHELL_SETTING(_sdsEngine, "user const ", INDEX, sys_iCPUFamily, 0, "     ");
+static SHELL_SETTING(_sdsEngine, "user const ", INDEX, sys_iCPUModel, 0, "      ");
+static SHELL_SETTING(_sdsEngine, "user const ", INDEX, sys_iCPUStepping, 0, "   ");
+static SHELL_SETTING(_sdsEngine, "user const ", INDEX, sys_bCPUHasMMX, 0, "     ");
+static SHELL_SETTING(_sdsEngine, "user const ", INDEX, sys_bCPUHasCMOV, 0, "    ");
+static SHELL_SETTING(_sdsEngine, "user const ", INDEX, sys_iCPUMHz, 0, "        ");
+static SHELL_SETTING(_sdsEngine, "user const ", INDEX, sys_iRAMPhys, 0);
+static SHELL_SETTING(_sdsEngine, "user const ", INDEX, sys_iRAMSwap, 0);
+static SHELL_SETTING(_sdsEngine, "user const ", INDEX, sys_iHDDSize, 0);
+static SHELL_SETTING(_sdsEngine, "user const ", INDEX, sys_iHDDFree, 0);
+static SHELL_SETTING(_sdsEngine, "user const ", CTString, sys_strModName, "");
+static SHELL_SETTING(_sdsEngine, "user const ", CTString, sys_strModExt, "");
+SHELL_SETTING(_sdsEngine, "user const ", INDEX, sys_iGameBits, 0, "    ");
+SHELL_SETTING(_sdsEngine, "user const ", INDEX, sys_iSysPath, 0, "    ");
+SHELL_FUNCTION(_sdsEngine, "user ", void, FreeUnusedStock, (void));
+// a copy: the typed setters ignore const, and the timer's constant lies in read-only memory
 static FLOAT _fTickQuantum = CTimer::TickQuantum;
+SHELL_SYMBOL(_sdsEngine, "user const FLOAT fTickQuantum;", &_fTickQuantum);
 
 // Entity classes first: they hold the models, sounds and textures of their components.
 void FreeUnusedStock(void)
@@ -146,38 +156,6 @@ void ZE_ReportCPU(const char *strVendor, ULONG ulSignature, ULONG ulFeatures)
   CPrintF("\n");
 }
 
-static void DeclareStartupSymbols(void)
-{
-  _pShell->DeclareSymbol("user INDEX con_bNoWarnings;", &con_bNoWarnings);
-  _pShell->DeclareSymbol("user INDEX wld_bFastObjectOptimization;", &wld_bFastObjectOptimization);
-  _pShell->DeclareSymbol("user FLOAT mth_fCSGEpsilon;", &mth_fCSGEpsilon);
-  _pShell->DeclareSymbol("persistent user INDEX fil_bPreferZips;", &fil_bPreferZips);
-  _pShell->DeclareSymbol("user const CTString sys_strOS    ;", &sys_strOS);
-  _pShell->DeclareSymbol("user const INDEX sys_iOSMajor    ;", &sys_iOSMajor);
-  _pShell->DeclareSymbol("user const INDEX sys_iOSMinor    ;", &sys_iOSMinor);
-  _pShell->DeclareSymbol("user const INDEX sys_iOSBuild    ;", &sys_iOSBuild);
-  _pShell->DeclareSymbol("user const CTString sys_strOSMisc;", &sys_strOSMisc);
-  _pShell->DeclareSymbol("user const CTString sys_strCPUVendor;", &sys_strCPUVendor);
-  _pShell->DeclareSymbol("user const INDEX sys_iCPUType       ;", &sys_iCPUType);
-  _pShell->DeclareSymbol("user const INDEX sys_iCPUFamily     ;", &sys_iCPUFamily);
-  _pShell->DeclareSymbol("user const INDEX sys_iCPUModel      ;", &sys_iCPUModel);
-  _pShell->DeclareSymbol("user const INDEX sys_iCPUStepping   ;", &sys_iCPUStepping);
-  _pShell->DeclareSymbol("user const INDEX sys_bCPUHasMMX     ;", &sys_bCPUHasMMX);
-  _pShell->DeclareSymbol("user const INDEX sys_bCPUHasCMOV    ;", &sys_bCPUHasCMOV);
-  _pShell->DeclareSymbol("user const INDEX sys_iCPUMHz        ;", &sys_iCPUMHz);
-  _pShell->DeclareSymbol("user const INDEX sys_iRAMPhys;", &sys_iRAMPhys);
-  _pShell->DeclareSymbol("user const INDEX sys_iRAMSwap;", &sys_iRAMSwap);
-  _pShell->DeclareSymbol("user const INDEX sys_iHDDSize;", &sys_iHDDSize);
-  _pShell->DeclareSymbol("user const INDEX sys_iHDDFree;", &sys_iHDDFree);
-  _pShell->DeclareSymbol("user const CTString sys_strModName;", &sys_strModName);
-  _pShell->DeclareSymbol("user const CTString sys_strModExt;", &sys_strModExt);
-  _pShell->DeclareSymbol("user const INDEX sys_iGameBits    ;", &sys_iGameBits);
-  _pShell->DeclareSymbol("user const INDEX sys_iSysPath    ;", &sys_iSysPath);
-  _pShell->DeclareSymbol("user void FreeUnusedStock(void);", (void *)&FreeUnusedStock);
-  // a copy: the typed setters ignore const, and the timer's constant lies in read-only memory
-  _pShell->DeclareSymbol("user const FLOAT fTickQuantum;", &_fTickQuantum);
-}
-
 void ZE_InitEngine(const char *strArgv0, CTString strGameID)
 {
   ZE_RegisterMessageCodes();
@@ -237,7 +215,7 @@ void ZE_InitEngine(const char *strArgv0, CTString strGameID)
   sys_iHDDSize = 1;
   sys_iHDDFree = 1;
 
-  DeclareStartupSymbols();
+  _pShell->DeclareSymbols(_sdsEngine);
 
   InitStreams();
   sys_strModName = _strModName;

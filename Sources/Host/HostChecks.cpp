@@ -13,7 +13,7 @@
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/CTString.h>
-#include <Engine/Base/Shell.h>
+#include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Entities/EntityEvent.h>
 #include <Engine/Entities/EntityProperties.h>
@@ -31,6 +31,7 @@
 
 static INDEX _ctPassed = 0;
 static INDEX _ctFailed = 0;
+static CShellDeclarations _sdsHostChecks;
 
 static void ZV_Expect(INDEX bHolds, const CTString &strWhat)
 {
@@ -38,6 +39,7 @@ static void ZV_Expect(INDEX bHolds, const CTString &strWhat)
   (bHolds ? _ctPassed : _ctFailed)++;
   CPrintF("ZV t=%.2f %s: %s\n", tmTick, bHolds ? "passed" : "FAILED", strWhat.str_String);
 }
+SHELL_FUNCTION(_sdsHostChecks, "user ", void, ZV_Expect, (INDEX, CTString));
 
 // The entities of the game's world whose class has that name and that are not destroyed.
 static INDEX ZV_CountAlive(const CTString &strClass)
@@ -53,6 +55,7 @@ static INDEX ZV_CountAlive(const CTString &strClass)
   }
   return ct;
 }
+SHELL_FUNCTION(_sdsHostChecks, "user ", INDEX, ZV_CountAlive, (CTString));
 
 // The first live entity of the game's world with that name, or NULL.
 static CEntity *NamedEntity(const CTString &strName)
@@ -94,6 +97,7 @@ static void ZV_Log(const CTString &strEntity, INDEX iPropertyID)
   }
   CPrintF("ZV t=%.2f %s 0x%X=%s\n", tmTick, strEntity.str_String, iPropertyID, strValue.str_String);
 }
+SHELL_FUNCTION(_sdsHostChecks, "user ", void, ZV_Log, (CTString, INDEX));
 
 // Queued for the named entity as level logic would send it: an event class of the game (by its
 // name, "EEnvironmentStart" say) with its fields at their defaults. The host knows no game class,
@@ -120,13 +124,11 @@ static void ZV_SendEvent(const CTString &strEntity, const CTString &strEvent)
   pen->SendEvent(ee);
   ee.~CEntityEvent();
 }
+SHELL_FUNCTION(_sdsHostChecks, "user ", void, ZV_SendEvent, (CTString, CTString));
 
 void HostChecks_Declare(void)
 {
-  _pShell->DeclareSymbol("user void ZV_Expect(INDEX, CTString);", (void *)&ZV_Expect);
-  _pShell->DeclareSymbol("user INDEX ZV_CountAlive(CTString);", (void *)&ZV_CountAlive);
-  _pShell->DeclareSymbol("user void ZV_Log(CTString, INDEX);", (void *)&ZV_Log);
-  _pShell->DeclareSymbol("user void ZV_SendEvent(CTString, CTString);", (void *)&ZV_SendEvent);
+  _pShell->DeclareSymbols(_sdsHostChecks);
 }
 
 int HostChecks_End(int iExit)

@@ -11,7 +11,7 @@
 #include <Engine/Base/FileName.h>
 #include <Engine/Base/ProgressHook.h>
 #include <Engine/Base/Translation.h>
-#include <Engine/Base/Shell.h>
+#include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Entities/PlayerCharacter.h>
@@ -28,9 +28,10 @@
 #include <cmath>
 #include <cstring>
 
-static FLOAT zv_fMoveX = 0.0f;
-static FLOAT zv_fMoveY = 0.0f;
-static FLOAT zv_fMoveZ = 0.0f;
+static CShellDeclarations _sdsHostSession;
+static SHELL_SETTING(_sdsHostSession, "user ", FLOAT, zv_fMoveX, 0.0f);
+static SHELL_SETTING(_sdsHostSession, "user ", FLOAT, zv_fMoveY, 0.0f);
+static SHELL_SETTING(_sdsHostSession, "user ", FLOAT, zv_fMoveZ, 0.0f);
 
 static BOOL _bGameRunning = FALSE;
 static BOOL _bPlayingDemo = FALSE;
@@ -59,6 +60,7 @@ static void ZV_Report(void)
   }
   CPrintF("%s\n", strLine.str_String);
 }
+SHELL_FUNCTION(_sdsHostSession, "user ", void, ZV_Report, (void));
 
 // For the on-tick hook: the report at each whole second of game time.
 static void ZV_ReportEachSecond(void)
@@ -71,6 +73,7 @@ static void ZV_ReportEachSecond(void)
     ZV_Report();
   }
 }
+SHELL_FUNCTION(_sdsHostSession, "user ", void, ZV_ReportEachSecond, (void));
 
 // The on-tick script does not run again: the ticks that a frame still processes after it quit
 // are not the script's.
@@ -80,6 +83,7 @@ static void ZV_Quit(INDEX iCode)
   _bQuit = TRUE;
   _iQuitCode = iCode;
 }
+SHELL_FUNCTION(_sdsHostSession, "user ", void, ZV_Quit, (INDEX));
 
 // A dedicated server's own session takes one of the clients the limit counts: its four
 // players need five. Set before the shell steps, which may change it.
@@ -90,12 +94,7 @@ void HostSession_Declare(const HostSessionOptions &hso)
   if (hso.strWorld != NULL) {
     net_iMaxClients = _ctServerPlayers + 1;
   }
-  _pShell->DeclareSymbol("user FLOAT zv_fMoveX;", &zv_fMoveX);
-  _pShell->DeclareSymbol("user FLOAT zv_fMoveY;", &zv_fMoveY);
-  _pShell->DeclareSymbol("user FLOAT zv_fMoveZ;", &zv_fMoveZ);
-  _pShell->DeclareSymbol("user void ZV_Report(void);", (void *)&ZV_Report);
-  _pShell->DeclareSymbol("user void ZV_ReportEachSecond(void);", (void *)&ZV_ReportEachSecond);
-  _pShell->DeclareSymbol("user void ZV_Quit(INDEX);", (void *)&ZV_Quit);
+  _pShell->DeclareSymbols(_sdsHostSession);
 }
 
 // An error on a line of its own: thrown texts end with a line end or without one.

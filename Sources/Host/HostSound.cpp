@@ -8,13 +8,14 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Base/CTString.h>
 #include <Engine/Base/FileName.h>
-#include <Engine/Base/Shell.h>
+#include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Sound/SoundLibrary.h>
 #include <Engine/Sound/SoundObject.h>
 
-static FLOAT zv_fListenerX = 0.0f;
-static FLOAT zv_fListenerY = 0.0f;
-static FLOAT zv_fListenerZ = 0.0f;
+static CShellDeclarations _sdsHostSound;
+static SHELL_SETTING(_sdsHostSound, "user ", FLOAT, zv_fListenerX, 0.0f);
+static SHELL_SETTING(_sdsHostSound, "user ", FLOAT, zv_fListenerY, 0.0f);
+static SHELL_SETTING(_sdsHostSound, "user ", FLOAT, zv_fListenerZ, 0.0f);
 
 static CSoundObject *_psoHost = NULL;
 static CSoundListener _sliHost;
@@ -30,6 +31,7 @@ static void ZV_PlaySound(const CTString &strFile, INDEX iFlags)
     CPrintF("%s\n", strError);
   }
 }
+SHELL_FUNCTION(_sdsHostSound, "user ", void, ZV_PlaySound, (CTString, INDEX));
 
 static void ZV_StopSound(void)
 {
@@ -37,6 +39,7 @@ static void ZV_StopSound(void)
     _psoHost->Stop();
   }
 }
+SHELL_FUNCTION(_sdsHostSound, "user ", void, ZV_StopSound, (void));
 
 static void ZV_Set3DSound(FLOAT fFalloff, FLOAT fHotSpot, FLOAT fVolume, FLOAT fPitch)
 {
@@ -44,16 +47,12 @@ static void ZV_Set3DSound(FLOAT fFalloff, FLOAT fHotSpot, FLOAT fVolume, FLOAT f
     _psoHost->Set3DParameters(fFalloff, fHotSpot, fVolume, fPitch);
   }
 }
+SHELL_FUNCTION(_sdsHostSound, "user ", void, ZV_Set3DSound, (FLOAT, FLOAT, FLOAT, FLOAT));
 
 void HostSound_Declare(void)
 {
   _psoHost = new CSoundObject;
-  _pShell->DeclareSymbol("user FLOAT zv_fListenerX;", &zv_fListenerX);
-  _pShell->DeclareSymbol("user FLOAT zv_fListenerY;", &zv_fListenerY);
-  _pShell->DeclareSymbol("user FLOAT zv_fListenerZ;", &zv_fListenerZ);
-  _pShell->DeclareSymbol("user void ZV_PlaySound(CTString, INDEX);", (void *)&ZV_PlaySound);
-  _pShell->DeclareSymbol("user void ZV_StopSound(void);", (void *)&ZV_StopSound);
-  _pShell->DeclareSymbol("user void ZV_Set3DSound(FLOAT, FLOAT, FLOAT, FLOAT);", (void *)&ZV_Set3DSound);
+  _pShell->DeclareSymbols(_sdsHostSound);
 }
 
 void HostSound_Frame(void)

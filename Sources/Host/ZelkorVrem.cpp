@@ -50,42 +50,6 @@
 // The persistent settings of the user, in the user directory.
 static const char *const _strPersistentSymbols = "Scripts/PersistentSymbols.ini";
 
-static void Usage(FILE *f)
-{
-  fprintf(f, "Usage: ZelkorVrem [--dedicated | --window WxH [--benchmark]] [--game-id ID] [--log NAME]\n"
-             "                  [--portable] [--exec TEXT]... [--script FILE]... [--seconds S] [--no-persist]\n"
-             "                  [--world FILE | --client HOST [--player NAME]] [--help]\n"
-             "       ZelkorVrem --window WxH --world FILE [--view x,y,z,h,p,b] [--grab N FILE.tga] [...]\n"
-             "  --window WxH   an OpenGL window of that size, an empty frame drawn into it each pass\n"
-             "  --benchmark    with --window: after the first frame, the device report and its benchmark\n"
-             "  --script FILE  a script file, named relative to the installation\n"
-             "  --log NAME     the log's base name, a plain name in the user directory\n"
-             "  --game-id ID   the game's name, a plain name for its user directory; --world, --client\n"
-             "                 and --demo run the game " ZV_GAME_NAME " without it\n"
-             "  --world FILE   with --dedicated: serves a session on the world FILE; with --window: draws\n"
-             "                 the world FILE each frame, as a camera at the --view placement sees it\n"
-             "  --view x,y,z,h,p,b  the camera's position and heading, pitch and banking in degrees,\n"
-             "                 by default 0,1.7,0,0,0,0\n"
-             "  --grab N FILE.tga  saves frame N of the world's view as FILE.tga (named relative to\n"
-             "                 the installation) and exits\n"
-             "  --client HOST  joins the server at HOST (port net_iPort) and adds one player\n"
-             "  --player NAME  with --client: the player's name, \"Player\" when not given\n"
-             "       ZelkorVrem --dedicated --game-id ID [--portable] --mkworld SOURCE.zlv WORLD.wld [--csg]\n"
-             "  --mkworld      builds the level text SOURCE.zlv into WORLD.wld and checks that it loads back\n"
-             "  --csg          with --mkworld: the rooms are added by CSG, as an editor adds them\n"
-             "       ZelkorVrem --dedicated --game-id ID [--portable] --mkmodel MODEL.mdl\n"
-             "  --mkmodel      writes the player's model MODEL.mdl and checks that it loads back\n"
-             "       ZelkorVrem --dedicated --game-id ID [--portable] --mktextures\n"
-             "  --mktextures   writes the level's textures (Textures/) and the default fonts (Fonts/)\n"
-             "                 and checks that they load back\n"
-             "       ZelkorVrem --dedicated [--portable] --checkdata MANIFEST\n"
-             "  --checkdata    loads every class file of the data generator's MANIFEST with every\n"
-             "                 component and looks for every other file it names\n"
-             "       ZelkorVrem --demo FILE [--game-id ID] [--portable] [--exec TEXT]... [--script FILE]...\n"
-             "  --demo FILE    plays the demo FILE (named relative to the installation) headless to its\n"
-             "                 end, the demo clock as dem_fSyncRate says, then exits\n");
-}
-
 // The log's name and the game id are joined to the user directory: each must stay one plain
 // name inside it, and a name starting with a dot would be the directory itself (".") or hidden.
 static BOOL IsPlainName(const char *strName)
@@ -362,161 +326,244 @@ static SDL_Window *OpenWindow(int pixWidth, int pixHeight)
                           SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
 }
 
-int main(int argc, char *argv[])
-{
+// What the command line asks for.
+struct HostOptions {
   CTString strGameID;
   BOOL bPersist = TRUE;
   double dSeconds = 0.0;
-  int pixWidth = 0, pixHeight = 0;   // of the window, 0 when headless
+  BOOL bSecondsGiven = FALSE;
+  int pixWidth = 0, pixHeight = 0;       // of the window, 0 when headless
   BOOL bBenchmark = FALSE;
-  // freed on every way out of main
-  CStaticStackArray<ShellStep> asteps;
+  CStaticStackArray<ShellStep> asteps;   // freed on every way out of main
   const char *strMakeSource = NULL, *strMakeWorld = NULL;
   const char *strMakeModel = NULL;
   const char *strCheckData = NULL;
   BOOL bMakeTextures = FALSE;
   BOOL bMakeByCSG = FALSE;
+  BOOL bHelp = FALSE;
   HostSessionOptions hso;
   ViewOptions vo;
-  BOOL bSecondsGiven = FALSE;
 
+  BOOL IsWindowed(void) const { return pixWidth > 0; }
+  BOOL IsMaking(void) const
+  {
+    return strMakeSource != NULL || strMakeModel != NULL || bMakeTextures || strCheckData != NULL;
+  }
+};
+
+// One option: its name, its arguments as the usage shows them and how many it takes, what it
+// sets (FALSE refuses the arguments: the option "needs" what the next column says, and the
+// usage follows when the last but one column says so), and its help. A row without a name is
+// a form of the command line. The usage lists the rows with help in table order.
+struct HostOption {
+  const char *strName;
+  const char *strArguments;
+  INDEX ctArguments;
+  BOOL (*pfnSet)(HostOptions &ho, char **astrArguments);
+  const char *strNeeds;
+  BOOL bUsageOnRefusal;
+  const char *strHelp;
+};
+
+static BOOL SetName(CTString &strName, const char *strArgument)
+{
+  if (!IsPlainName(strArgument)) {
+    return FALSE;
+  }
+  strName = strArgument;
+  return TRUE;
+}
+
+static const HostOption _ahoOptions[] = {
+  {NULL, "", 0, NULL, NULL, FALSE,
+   "Usage: ZelkorVrem [--dedicated | --window WxH [--benchmark]] [--game-id ID] [--log NAME]\n"
+   "                  [--portable] [--exec TEXT]... [--script FILE]... [--seconds S] [--no-persist]\n"
+   "                  [--world FILE | --client HOST [--player NAME]] [--help]\n"
+   "       ZelkorVrem --window WxH --world FILE [--view x,y,z,h,p,b] [--grab N FILE.tga] [...]"},
+  {"--window", "WxH", 1, [](HostOptions &ho, char **astr) { return ParseSize(astr[0], ho.pixWidth, ho.pixHeight); },
+   "needs a size WxH", FALSE, "an OpenGL window of that size, an empty frame drawn into it each pass"},
+  {"--benchmark", "", 0, [](HostOptions &ho, char **) { ho.bBenchmark = TRUE; return TRUE; }, NULL, FALSE,
+   "with --window: after the first frame, the device report and its benchmark"},
+  {"--script", "FILE", 1, [](HostOptions &ho, char **astr) { ho.asteps.Push() = {TRUE, astr[0]}; return TRUE; },
+   NULL, FALSE, "a script file, named relative to the installation"},
+  {"--log", "NAME", 1, [](HostOptions &, char **astr) { return SetName(_strLogFile, astr[0]); },
+   "needs a plain name", TRUE, "the log's base name, a plain name in the user directory"},
+  {"--game-id", "ID", 1, [](HostOptions &ho, char **astr) { return SetName(ho.strGameID, astr[0]); },
+   "needs a plain name", TRUE,
+   "the game's name, a plain name for its user directory; --world, --client\n"
+   "and --demo run the game " ZV_GAME_NAME " without it"},
+  {"--world", "FILE", 1, [](HostOptions &ho, char **astr) { ho.hso.strWorld = astr[0]; return TRUE; }, NULL, FALSE,
+   "with --dedicated: serves a session on the world FILE; with --window: draws\n"
+   "the world FILE each frame, as a camera at the --view placement sees it"},
+  {"--view", "x,y,z,h,p,b", 1, [](HostOptions &ho, char **astr) { return WorldView_ParsePlacement(ho.vo.strView = astr[0]); },
+   "needs six numbers x,y,z,h,p,b", FALSE,
+   "the camera's position and heading, pitch and banking in degrees,\nby default 0,1.7,0,0,0,0"},
+  {"--grab", "N FILE.tga", 2, [](HostOptions &ho, char **astr) -> BOOL {
+     char *pchEnd = NULL;
+     const long lFrame = strtol(astr[0], &pchEnd, 10);
+     if (pchEnd == astr[0] || *pchEnd != 0 || lFrame < 1 || lFrame > 1000000) {
+       return FALSE;
+     }
+     ho.vo.iGrabFrame = (INDEX)lFrame;
+     ho.vo.strGrabFile = astr[1];
+     return TRUE;
+   },
+   "needs a frame number from 1", FALSE,
+   "saves frame N of the world's view as FILE.tga (named relative to\nthe installation) and exits"},
+  {"--client", "HOST", 1, [](HostOptions &ho, char **astr) { ho.hso.strServer = astr[0]; return TRUE; }, NULL, FALSE,
+   "joins the server at HOST (port net_iPort) and adds one player"},
+  {"--player", "NAME", 1, [](HostOptions &ho, char **astr) { ho.hso.strPlayer = astr[0]; return TRUE; }, NULL, FALSE,
+   "with --client: the player's name, \"Player\" when not given"},
+  {NULL, "", 0, NULL, NULL, FALSE,
+   "       ZelkorVrem --dedicated --game-id ID [--portable] --mkworld SOURCE.zlv WORLD.wld [--csg]"},
+  {"--mkworld", "", 2, [](HostOptions &ho, char **astr) {
+     ho.strMakeSource = astr[0];
+     ho.strMakeWorld = astr[1];
+     return TRUE;
+   },
+   NULL, FALSE, "builds the level text SOURCE.zlv into WORLD.wld and checks that it loads back"},
+  {"--csg", "", 0, [](HostOptions &ho, char **) { ho.bMakeByCSG = TRUE; return TRUE; }, NULL, FALSE,
+   "with --mkworld: the rooms are added by CSG, as an editor adds them"},
+  {NULL, "", 0, NULL, NULL, FALSE, "       ZelkorVrem --dedicated --game-id ID [--portable] --mkmodel MODEL.mdl"},
+  {"--mkmodel", "", 1, [](HostOptions &ho, char **astr) { ho.strMakeModel = astr[0]; return TRUE; }, NULL, FALSE,
+   "writes the player's model MODEL.mdl and checks that it loads back"},
+  {NULL, "", 0, NULL, NULL, FALSE, "       ZelkorVrem --dedicated --game-id ID [--portable] --mktextures"},
+  {"--mktextures", "", 0, [](HostOptions &ho, char **) { ho.bMakeTextures = TRUE; return TRUE; }, NULL, FALSE,
+   "writes the level's textures (Textures/) and the default fonts (Fonts/)\nand checks that they load back"},
+  {NULL, "", 0, NULL, NULL, FALSE, "       ZelkorVrem --dedicated [--portable] --checkdata MANIFEST"},
+  {"--checkdata", "", 1, [](HostOptions &ho, char **astr) { ho.strCheckData = astr[0]; return TRUE; }, NULL, FALSE,
+   "loads every class file of the data generator's MANIFEST with every\ncomponent and looks for every other file it names"},
+  {NULL, "", 0, NULL, NULL, FALSE,
+   "       ZelkorVrem --demo FILE [--game-id ID] [--portable] [--exec TEXT]... [--script FILE]..."},
+  {"--demo", "FILE", 1, [](HostOptions &ho, char **astr) { ho.hso.strDemo = astr[0]; return TRUE; }, NULL, FALSE,
+   "plays the demo FILE (named relative to the installation) headless to its\n"
+   "end, the demo clock as dem_fSyncRate says, then exits"},
+  {"--dedicated", "", 0, [](HostOptions &, char **) { _bDedicatedServer = TRUE; return TRUE; }, NULL, FALSE, NULL},
+  {"--portable", "", 0, [](HostOptions &, char **) { _bPortableVersion = TRUE; return TRUE; }, NULL, FALSE, NULL},
+  {"--no-persist", "", 0, [](HostOptions &ho, char **) { ho.bPersist = FALSE; return TRUE; }, NULL, FALSE, NULL},
+  {"--exec", "TEXT", 1, [](HostOptions &ho, char **astr) { ho.asteps.Push() = {FALSE, astr[0]}; return TRUE; },
+   NULL, FALSE, NULL},
+  {"--seconds", "S", 1, [](HostOptions &ho, char **astr) -> BOOL {
+     char *pchEnd = NULL;
+     ho.dSeconds = strtod(astr[0], &pchEnd);
+     ho.bSecondsGiven = TRUE;
+     return pchEnd != astr[0] && *pchEnd == 0 && ho.dSeconds >= 0.0;
+   },
+   "needs a number of seconds", FALSE, NULL},
+  {"--help", "", 0, [](HostOptions &ho, char **) { ho.bHelp = TRUE; return TRUE; }, NULL, FALSE, NULL},
+};
+
+// The option and its arguments on one line, its help beside them and each further line of the
+// help under the first.
+static void Usage(FILE *f)
+{
+  for (const HostOption &o : _ahoOptions) {
+    if (o.strHelp == NULL) {
+      continue;
+    }
+    if (o.strName == NULL) {
+      fprintf(f, "%s\n", o.strHelp);
+      continue;
+    }
+    std::string strOption = std::string(o.strName) + (o.strArguments[0] != 0 ? " " : "") + o.strArguments;
+    std::string strHelp = o.strHelp;
+    for (size_t iLine = strHelp.find('\n'); iLine != std::string::npos; iLine = strHelp.find('\n', iLine + 1)) {
+      strHelp.insert(iLine + 1, 17, ' ');
+    }
+    fprintf(f, "  %-13s  %s\n", strOption.c_str(), strHelp.c_str());
+  }
+}
+
+// The row of an option whose arguments are all there, or NULL.
+static const HostOption *FindOption(const char *strArgument, INDEX ctFollowing)
+{
+  for (const HostOption &o : _ahoOptions) {
+    if (o.strName != NULL && strcmp(o.strName, strArgument) == 0 && o.ctArguments <= ctFollowing) {
+      return &o;
+    }
+  }
+  return NULL;
+}
+
+// -1 to go on, else the exit code: 0 after the usage asked for, 2 for a bad command line.
+static int ParseOptions(int argc, char *argv[], HostOptions &ho)
+{
   for (int iArg = 1; iArg < argc; iArg++) {
-    const char *strArg = argv[iArg];
-    BOOL bHasValue = iArg + 1 < argc;
-    if (strcmp(strArg, "--dedicated") == 0) {
-      _bDedicatedServer = TRUE;
-    } else if (strcmp(strArg, "--portable") == 0) {
-      _bPortableVersion = TRUE;
-    } else if (strcmp(strArg, "--no-persist") == 0) {
-      bPersist = FALSE;
-    } else if (strcmp(strArg, "--benchmark") == 0) {
-      bBenchmark = TRUE;
-    } else if (strcmp(strArg, "--csg") == 0) {
-      bMakeByCSG = TRUE;
-    } else if (bHasValue && strcmp(strArg, "--window") == 0) {
-      if (!ParseSize(argv[++iArg], pixWidth, pixHeight)) {
-        fprintf(stderr, "ZelkorVrem: '--window' needs a size WxH, not '%s'\n", argv[iArg]);
-        return 2;
-      }
-    } else if (strcmp(strArg, "--help") == 0) {
-      Usage(stdout);
-      return 0;
-    } else if (bHasValue && (strcmp(strArg, "--game-id") == 0 || strcmp(strArg, "--log") == 0)) {
-      const char *strName = argv[++iArg];
-      if (!IsPlainName(strName)) {
-        fprintf(stderr, "ZelkorVrem: '%s' needs a plain name, not '%s'\n", strArg, strName);
-        Usage(stderr);
-        return 2;
-      }
-      (strcmp(strArg, "--log") == 0 ? _strLogFile : strGameID) = strName;
-    } else if (bHasValue && strcmp(strArg, "--world") == 0) {
-      hso.strWorld = argv[++iArg];
-    } else if (bHasValue && strcmp(strArg, "--view") == 0) {
-      vo.strView = argv[++iArg];
-      if (!WorldView_ParsePlacement(vo.strView)) {
-        fprintf(stderr, "ZelkorVrem: '--view' needs six numbers x,y,z,h,p,b, not '%s'\n", vo.strView);
-        return 2;
-      }
-    } else if (iArg + 2 < argc && strcmp(strArg, "--grab") == 0) {
-      char *pchEnd = NULL;
-      const long lFrame = strtol(argv[++iArg], &pchEnd, 10);
-      if (pchEnd == argv[iArg] || *pchEnd != 0 || lFrame < 1 || lFrame > 1000000) {
-        fprintf(stderr, "ZelkorVrem: '--grab' needs a frame number from 1, not '%s'\n", argv[iArg]);
-        return 2;
-      }
-      vo.iGrabFrame = (INDEX)lFrame;
-      vo.strGrabFile = argv[++iArg];
-    } else if (bHasValue && strcmp(strArg, "--client") == 0) {
-      hso.strServer = argv[++iArg];
-    } else if (bHasValue && strcmp(strArg, "--player") == 0) {
-      hso.strPlayer = argv[++iArg];
-    } else if (bHasValue && strcmp(strArg, "--exec") == 0) {
-      asteps.Push() = {FALSE, argv[++iArg]};
-    } else if (bHasValue && strcmp(strArg, "--script") == 0) {
-      asteps.Push() = {TRUE, argv[++iArg]};
-    } else if (iArg + 2 < argc && strcmp(strArg, "--mkworld") == 0) {
-      strMakeSource = argv[++iArg];
-      strMakeWorld = argv[++iArg];
-    } else if (bHasValue && strcmp(strArg, "--mkmodel") == 0) {
-      strMakeModel = argv[++iArg];
-    } else if (bHasValue && strcmp(strArg, "--checkdata") == 0) {
-      strCheckData = argv[++iArg];
-    } else if (strcmp(strArg, "--mktextures") == 0) {
-      bMakeTextures = TRUE;
-    } else if (bHasValue && strcmp(strArg, "--demo") == 0) {
-      hso.strDemo = argv[++iArg];
-    } else if (bHasValue && strcmp(strArg, "--seconds") == 0) {
-      char *pchEnd = NULL;
-      dSeconds = strtod(argv[++iArg], &pchEnd);
-      bSecondsGiven = TRUE;
-      if (pchEnd == argv[iArg] || *pchEnd != 0 || !(dSeconds >= 0.0)) {
-        fprintf(stderr, "ZelkorVrem: '--seconds' needs a number of seconds, not '%s'\n", argv[iArg]);
-        return 2;
-      }
-    } else {
-      fprintf(stderr, "ZelkorVrem: unknown option '%s'\n", strArg);
+    const HostOption *pho = FindOption(argv[iArg], argc - iArg - 1);
+    if (pho == NULL) {
+      fprintf(stderr, "ZelkorVrem: unknown option '%s'\n", argv[iArg]);
       Usage(stderr);
       return 2;
     }
+    if (!pho->pfnSet(ho, argv + iArg + 1)) {
+      fprintf(stderr, "ZelkorVrem: '%s' %s, not '%s'\n", pho->strName, pho->strNeeds, argv[iArg + 1]);
+      if (pho->bUsageOnRefusal) {
+        Usage(stderr);
+      }
+      return 2;
+    }
+    if (ho.bHelp) {
+      Usage(stdout);
+      return 0;
+    }
+    iArg += pho->ctArguments;
   }
+  return -1;
+}
 
-  const BOOL bWindow = pixWidth > 0;
-  if (bMakeByCSG && strMakeSource == NULL) {
-    fprintf(stderr, "ZelkorVrem: '--csg' needs '--mkworld'\n");
-    Usage(stderr);
-    return 2;
+// The options that go together, and what they imply; NULL, or why they do not go together.
+static const char *CheckOptions(HostOptions &ho)
+{
+  HostSessionOptions &hso = ho.hso;
+  ViewOptions &vo = ho.vo;
+  if (ho.bMakeByCSG && ho.strMakeSource == NULL) {
+    return "'--csg' needs '--mkworld'";
   }
-  if ((bBenchmark && !bWindow) || (bWindow && _bDedicatedServer)) {
-    fprintf(stderr, "ZelkorVrem: '--benchmark' needs '--window', and a dedicated server has none\n");
-    Usage(stderr);
-    return 2;
+  if ((ho.bBenchmark && !ho.IsWindowed()) || (ho.IsWindowed() && _bDedicatedServer)) {
+    return "'--benchmark' needs '--window', and a dedicated server has none";
   }
-
   // a world without a server is the window's to draw
-  if (hso.strWorld != NULL && !_bDedicatedServer && bWindow && hso.strServer == NULL && hso.strDemo == NULL &&
-      !bBenchmark) {
+  if (hso.strWorld != NULL && !_bDedicatedServer && ho.IsWindowed() && hso.strServer == NULL && hso.strDemo == NULL &&
+      !ho.bBenchmark) {
     vo.strWorld = hso.strWorld;
     hso.strWorld = NULL;
   }
   if ((hso.strWorld != NULL && (!_bDedicatedServer || hso.strServer != NULL))
-   || (hso.strServer != NULL && (_bDedicatedServer || bWindow))) {
-    fprintf(stderr, "ZelkorVrem: '--world' needs '--dedicated' or '--window', '--client' runs headless without them\n");
-    Usage(stderr);
-    return 2;
+   || (hso.strServer != NULL && (_bDedicatedServer || ho.IsWindowed()))) {
+    return "'--world' needs '--dedicated' or '--window', '--client' runs headless without them";
   }
   if ((vo.strView != NULL || vo.iGrabFrame != 0) && vo.strWorld == NULL) {
-    fprintf(stderr, "ZelkorVrem: '--view' and '--grab' need '--window' and '--world'\n");
-    Usage(stderr);
-    return 2;
+    return "'--view' and '--grab' need '--window' and '--world'";
   }
-  // the world is drawn until the user closes the window or the frame to grab is saved
-  if (vo.strWorld != NULL && !bSecondsGiven) {
-    dSeconds = 1e9;
-  }
+  // the world is drawn until the user closes the window or the frame to grab is saved, a
+  // session runs until the game ends it (a span the millisecond count can hold)
   const BOOL bSession = hso.strWorld != NULL || hso.strServer != NULL || hso.strDemo != NULL;
-  if (bSession && !bSecondsGiven) {
-    dSeconds = 1e9;    // until the game ends it (a span the millisecond count can hold)
+  if ((vo.strWorld != NULL || bSession) && !ho.bSecondsGiven) {
+    ho.dSeconds = 1e9;
   }
   // a session runs a game, and the network library exists only for one; a world drawn without
   // a game needs the library too, for the entities' state it keeps
-  if ((bSession || vo.strWorld != NULL) && strGameID == "") {
-    strGameID = ZV_GAME_NAME;
+  if ((bSession || vo.strWorld != NULL) && ho.strGameID == "") {
+    ho.strGameID = ZV_GAME_NAME;
   }
-  if (hso.strDemo != NULL && (bWindow || hso.strWorld != NULL || hso.strServer != NULL)) {
-    fprintf(stderr, "ZelkorVrem: '--demo' plays headless, without '--window', '--world' or '--client'\n");
-    Usage(stderr);
-    return 2;
+  if (hso.strDemo != NULL && (ho.IsWindowed() || hso.strWorld != NULL || hso.strServer != NULL)) {
+    return "'--demo' plays headless, without '--window', '--world' or '--client'";
   }
+  return NULL;
+}
 
+// SDL and the engine; FALSE when SDL cannot start (printed).
+static BOOL StartEngine(const char *strArgv0, const HostOptions &ho)
+{
   // headless: no window, so no message box has a parent; a server has nobody to close one
   _hwndMain = NULL;
   if (_bDedicatedServer) {
     con_bNoWarnings = 1;
   }
-  con_bCapture = bWindow || hso.strServer != NULL || hso.strDemo != NULL;
-  if (SDL_Init(SDL_INIT_EVENTS | (bWindow ? SDL_INIT_VIDEO : 0)) != 0) {
+  con_bCapture = ho.IsWindowed() || ho.hso.strServer != NULL || ho.hso.strDemo != NULL;
+  if (SDL_Init(SDL_INIT_EVENTS | (ho.IsWindowed() ? SDL_INIT_VIDEO : 0)) != 0) {
     fprintf(stderr, "ZelkorVrem: SDL cannot start: %s\n", SDL_GetError());
-    return 1;
+    return FALSE;
   }
   SeedRandomNumbers();
   // without audio the engine runs silent: it reports the device it cannot open and goes on
@@ -524,90 +571,129 @@ int main(int argc, char *argv[])
     SDL_InitSubSystem(SDL_INIT_AUDIO);
   }
   CTStream::EnableStreamHandling();
-  ZE_InitEngine(argv[0], strGameID);
+  ZE_InitEngine(strArgv0, ho.strGameID);
+  return TRUE;
+}
 
-  // the modes that write or check files end when they are done
-  if (strMakeSource != NULL || strMakeModel != NULL || bMakeTextures || strCheckData != NULL) {
-    const int iResult = strMakeSource != NULL ? MakeWorld(strMakeSource, strMakeWorld, bMakeByCSG)
-                      : strMakeModel != NULL  ? MakeModel(strMakeModel)
-                      : strCheckData != NULL  ? CheckData(strCheckData)
-                                              : MakeTextures();
-    ZE_EndEngine();
-    SDL_Quit();
-    return iResult;
-  }
+// The modes that write or check files end when they are done.
+static int RunMaker(const HostOptions &ho)
+{
+  return ho.strMakeSource != NULL ? MakeWorld(ho.strMakeSource, ho.strMakeWorld, ho.bMakeByCSG)
+       : ho.strMakeModel != NULL  ? MakeModel(ho.strMakeModel)
+       : ho.strCheckData != NULL  ? CheckData(ho.strCheckData)
+                                  : MakeTextures();
+}
 
+// How far the run got, for the shut-down.
+struct HostRun {
+  Window win;
+  BOOL bDeclared = FALSE;   // the host's shell symbols and sound exist
+  BOOL bRan = FALSE;        // the shell steps ran: the settings are kept
+};
+
+// The shell steps, then the game, the world or empty frames in the window (or the device's
+// benchmark) for the time asked.
+static int RunHost(HostOptions &ho, HostRun &hr)
+{
   DeclareAgentSettings();
   _pShell->Execute("LoadCommands();");
-  HostSession_Declare(hso);
+  HostSession_Declare(ho.hso);
   HostSound_Declare();
   HostChecks_Declare();
+  hr.bDeclared = TRUE;
   if (FileExists(EngineName(_strPersistentSymbols))) {
     _pShell->RestorePersistentSymbols(EngineName(_strPersistentSymbols));
   }
-
-  Window win;
-  if (bWindow) {
-    win.pWindow = OpenWindow(pixWidth, pixHeight);
+  Window &win = hr.win;
+  if (ho.IsWindowed()) {
+    win.pWindow = OpenWindow(ho.pixWidth, ho.pixHeight);
     if (win.pWindow == NULL) {
       fprintf(stderr, "ZelkorVrem: no window: %s\n", SDL_GetError());
-      FlushConsole(win);
-      HostSound_End();
-      ZE_EndEngine();
-      SDL_Quit();
       return 1;
     }
     _hwndMain = win.pWindow;
   }
-
-  for (INDEX iStep = 0; iStep < asteps.Count(); iStep++) {
-    if (asteps[iStep].bScript) {
-      _pShell->Execute(CTString("include ") + QuotedFileName(asteps[iStep].strText) + ";");
+  hr.bRan = TRUE;
+  for (INDEX iStep = 0; iStep < ho.asteps.Count(); iStep++) {
+    if (ho.asteps[iStep].bScript) {
+      _pShell->Execute(CTString("include ") + QuotedFileName(ho.asteps[iStep].strText) + ";");
     } else {
-      _pShell->Execute(asteps[iStep].strText);
+      _pShell->Execute(ho.asteps[iStep].strText);
     }
     FlushConsole(win);
   }
 
   int iExit = 0;
-  if (!HostSession_Start(hso)) {
-    iExit = 1;
-  } else if (vo.strWorld != NULL && !WorldView_Start(vo.strWorld)) {
-    iExit = 1;
-  } else if (bWindow && !_pGfx->ResetDisplayMode(GAT_OGL)) {
-    fprintf(stderr, "ZelkorVrem: the OpenGL display mode cannot be started\n");
-    iExit = 1;
-  } else {
-    if (bWindow) {
-      _pGfx->CreateWindowCanvas(win.pWindow, win.pvp, win.pdp);
-    }
-    if (bBenchmark) {
-      RunFor(win, vo, 0.0, iExit);
-      GAPInfo();
-      _pGfx->Benchmark(win.pvp, win.pdp);
-    } else {
-      RunFor(win, vo, dSeconds, iExit);
-    }
-    if (vo.iGrabFrame != 0 && vo.iFrame < vo.iGrabFrame && iExit == 0) {
-      fprintf(stderr, "ZelkorVrem: the run ended before frame %d was grabbed\n", vo.iGrabFrame);
-      iExit = 1;
-    }
+  ViewOptions &vo = ho.vo;
+  if (!HostSession_Start(ho.hso)) {
+    return 1;
   }
+  if (vo.strWorld != NULL && !WorldView_Start(vo.strWorld)) {
+    return 1;
+  }
+  if (ho.IsWindowed() && !_pGfx->ResetDisplayMode(GAT_OGL)) {
+    fprintf(stderr, "ZelkorVrem: the OpenGL display mode cannot be started\n");
+    return 1;
+  }
+  if (ho.IsWindowed()) {
+    _pGfx->CreateWindowCanvas(win.pWindow, win.pvp, win.pdp);
+  }
+  if (ho.bBenchmark) {
+    RunFor(win, vo, 0.0, iExit);
+    GAPInfo();
+    _pGfx->Benchmark(win.pvp, win.pdp);
+  } else {
+    RunFor(win, vo, ho.dSeconds, iExit);
+  }
+  if (vo.iGrabFrame != 0 && vo.iFrame < vo.iGrabFrame && iExit == 0) {
+    fprintf(stderr, "ZelkorVrem: the run ended before frame %d was grabbed\n", vo.iGrabFrame);
+    iExit = 1;
+  }
+  return iExit;
+}
+
+// Every way out once the engine has started: what started stops, the settings are kept when
+// the run got that far, and the console's last lines go out.
+static int Shutdown(HostRun &hr, const HostOptions &ho, int iExit)
+{
   WorldView_Stop();
   HostSession_Stop();
-  HostSound_End();
-  FlushConsole(win);
-
-  if (bPersist) {
+  if (hr.bDeclared) {
+    HostSound_End();
+    FlushConsole(hr.win);
+  }
+  if (hr.bRan && ho.bPersist) {
     _pShell->StorePersistentSymbols(EngineName(_strPersistentSymbols));
   }
-  _pGfx->DestroyWindowCanvas(win.pvp);
+  _pGfx->DestroyWindowCanvas(hr.win.pvp);
   ZE_EndEngine();
-  FlushConsole(win);
-  if (win.pWindow != NULL) {
+  if (hr.bRan) {
+    FlushConsole(hr.win);
+  }
+  if (hr.win.pWindow != NULL) {
     _hwndMain = NULL;
-    SDL_DestroyWindow(win.pWindow);
+    SDL_DestroyWindow(hr.win.pWindow);
   }
   SDL_Quit();
   return HostChecks_End(iExit);
+}
+
+int main(int argc, char *argv[])
+{
+  HostOptions ho;
+  const int iParsed = ParseOptions(argc, argv, ho);
+  if (iParsed >= 0) {
+    return iParsed;
+  }
+  if (const char *strError = CheckOptions(ho)) {
+    fprintf(stderr, "ZelkorVrem: %s\n", strError);
+    Usage(stderr);
+    return 2;
+  }
+  if (!StartEngine(argv[0], ho)) {
+    return 1;
+  }
+  HostRun hr;
+  const int iExit = ho.IsMaking() ? RunMaker(ho) : RunHost(ho, hr);
+  return Shutdown(hr, ho, iExit);
 }

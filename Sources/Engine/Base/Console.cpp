@@ -13,7 +13,6 @@
 CConsole *_pConsole = NULL;
 INDEX con_bCapture = 0;
 CTString con_strCapture;
-INDEX con_iLastLines = 5;
 
 // The real-time tick that stamps new lines; 0 while no timer runs (the console starts first).
 static FLOAT CurrentTime(void)

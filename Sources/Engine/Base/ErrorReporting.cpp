@@ -13,7 +13,6 @@
 #include <cstdlib>
 
 SDL_Window *_hwndMain = NULL;
-INDEX con_bNoWarnings = 0;
 
 static char *_strThrowBuffer = NULL;
 static BOOL _bInFatalError = FALSE;

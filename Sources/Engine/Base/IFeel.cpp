@@ -2,7 +2,7 @@
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/DynamicLoader.h>
-#include <Engine/Base/Shell.h>
+#include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Base/VirtualFileSystem.h>
 
@@ -20,8 +20,13 @@ void (*immPlayEffect)(const char *strEffect) = NULL;
 void (*immStopEffect)(const char *strEffect) = NULL;
 void (*immChangeGain)(const FLOAT fGain) = NULL;
 
+// The shell names these apart from their variables; declared when a device starts.
+static CShellDeclarations _sdsIFeel;
+SHELL_SYMBOL(_sdsIFeel, "void inp_IFeelGainChange(INDEX);", &ifeel_GainChange);
 FLOAT ifeel_fGain = 1.0f;
+SHELL_SYMBOL(_sdsIFeel, "persistent user FLOAT inp_fIFeelGain post:inp_IFeelGainChange;", &ifeel_fGain);
 INDEX ifeel_bEnabled = 0;
+SHELL_SYMBOL(_sdsIFeel, "const user INDEX sys_bIFeelEnabled;", &ifeel_bEnabled);
 
 static void UnbindAll(void)
 {
@@ -51,9 +56,7 @@ static CTFileName ExpandedWrapperName(void)
 BOOL IFeel_InitDevice(void *&hInstance, void *&hWnd)
 {
   if (_pShell != NULL) {
-    _pShell->DeclareSymbol("void inp_IFeelGainChange(INDEX);", &ifeel_GainChange);
-    _pShell->DeclareSymbol("persistent user FLOAT inp_fIFeelGain post:inp_IFeelGainChange;", &ifeel_fGain);
-    _pShell->DeclareSymbol("const user INDEX sys_bIFeelEnabled;", &ifeel_bEnabled);
+    _pShell->DeclareSymbols(_sdsIFeel);
   }
   if (immChangeGain != NULL) {
     immChangeGain(ifeel_fGain);

@@ -1,7 +1,7 @@
 #include <Engine/Base/Input.h>
 
 #include <Engine/Base/Console.h>
-#include <Engine/Base/Shell.h>
+#include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/Translation.h>
 
@@ -17,19 +17,10 @@ UBYTE _abKeysPressed[256];
 INDEX _iMouseZ = 0;
 INDEX _aiScancodeToKid[512];
 
-INDEX inp_bSDLPermitCtrlG = 1;
-INDEX inp_bSDLGrabInput = 1;
-INDEX inp_bAllowPrescan = 1;
-FLOAT inp_fMouseSensitivity = 1.0f;
-INDEX inp_bAllowMouseAcceleration = 1;
-INDEX inp_bMousePrecision = 0;
-FLOAT inp_fMousePrecisionThreshold = 10.0f;
-FLOAT inp_fMousePrecisionTimeout = 0.25f;
-FLOAT inp_fMousePrecisionFactor = 4.0f;
-INDEX inp_bFilterMouse = 0;
-INDEX inp_bInvertMouse = 0;
-INDEX inp_bForceJoystickPolling = 0;
-INDEX inp_ctJoysticksAllowed = 8;
+// The platform's own settings, declared when the input starts.
+static CShellDeclarations _sdsInput;
+SHELL_SETTING(_sdsInput, "persistent user ", INDEX, inp_bSDLPermitCtrlG, 1);
+SHELL_SETTING(_sdsInput, "persistent user ", INDEX, inp_bSDLGrabInput, 1);
 
 static CTString inp_astrAxisTran[MAX_OVERALL_AXES];
 
@@ -119,8 +110,7 @@ static_assert(ARRAYCOUNT(_akcKeys) == 112, "the key table has 112 rows");
 static void PlatformSetup(void)
 {
   if (_pShell != NULL) {
-    _pShell->DeclareSymbol("persistent user INDEX inp_bSDLPermitCtrlG;", &inp_bSDLPermitCtrlG);
-    _pShell->DeclareSymbol("persistent user INDEX inp_bSDLGrabInput;", &inp_bSDLGrabInput);
+    _pShell->DeclareSymbols(_sdsInput);
   }
   for (INDEX i = 0; i < (INDEX)ARRAYCOUNT(_aiScancodeToKid); i++) {
     _aiScancodeToKid[i] = -1;

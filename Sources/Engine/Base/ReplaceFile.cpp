@@ -10,8 +10,6 @@
 
 #include <cstring>
 
-INDEX wed_bUseBaseForReplacement = 0;
-
 // A replacement may itself be missing and replaced; a list whose entries form a cycle would
 // otherwise be followed for ever.
 #define MAX_REPLACEMENTS 16

@@ -3,6 +3,7 @@
 
 #include <Engine/Base/Shell_internal.h>
 #include <Engine/Base/ShellCode.h>
+#include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/FileName.h>
 
@@ -124,6 +125,14 @@ void CShell::DeclareSymbol(const char *strDeclaration, ShellPreFunction pPreFunc
 void CShell::DeclareSymbol(const char *strDeclaration, ShellPostFunction pPostFunc)
 {
   DeclareHook(*this, strDeclaration, (void *)pPostFunc, STT_VOID);
+}
+
+void CShell::DeclareSymbols(const CShellDeclarations &sds)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+  for (const CShellDeclaration *psd = sds.sds_psdFirst; psd != NULL; psd = psd->sd_psdNext) {
+    psd->Declare(*this);
+  }
 }
 
 void CShell::Execute(const CTString &strCommands)

@@ -9,6 +9,7 @@
 #include <Engine/Templates/DynamicArray.h>
 
 class CTFileName;
+class CShellDeclarations;
 
 // Symbol flags, one per declaration qualifier.
 #define SSF_CONSTANT   (1UL << 0)  // cannot be assigned from shell text
@@ -63,6 +64,7 @@ public:
   void DeclareSymbol(const CTString &strDeclaration, void *pvValue); // same
   void DeclareSymbol(const char *strDeclaration, ShellPreFunction pPreFunc);   // declare a pre-change hook
   void DeclareSymbol(const char *strDeclaration, ShellPostFunction pPostFunc); // declare a post-change hook
+  void DeclareSymbols(const CShellDeclarations &sds);                 // declare a list in its order
   void Execute(const CTString &strCommands);                         // run shell text
 
   CShellSymbol *GetSymbol(const CTString &strName, BOOL bDeclaredOnly); // find, or add undeclared

@@ -3,6 +3,7 @@
 
 #include <Engine/Base/Shell_internal.h>
 #include <Engine/Base/ShellBuiltins.h>
+#include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Translation.h>
@@ -17,14 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-
-static INDEX _bTRUE = 1;
-static INDEX _bFALSE = 0;
-
-FLOAT tmp_af[10] = {0};
-INDEX tmp_ai[10] = {0};
-INDEX tmp_i = 0;
-FLOAT tmp_fAdd = 0.0f;
 
 // ---- string functions ----
 
@@ -334,38 +327,40 @@ static void LoadCommands(void)
 
 // ---- declarations ----
 
+// The built-in symbols, declared by CShell::Initialize in this order.
+static CShellDeclarations _sdsShell;
+static INDEX _bTRUE = 1;
+static INDEX _bFALSE = 0;
+SHELL_SYMBOL(_sdsShell, "const INDEX TRUE;", &_bTRUE);
+SHELL_SYMBOL(_sdsShell, "const INDEX FALSE;", &_bFALSE);
+SHELL_SYMBOL(_sdsShell, "const INDEX ON;", &_bTRUE);
+SHELL_SYMBOL(_sdsShell, "const INDEX OFF;", &_bFALSE);
+SHELL_SYMBOL(_sdsShell, "const INDEX YES;", &_bTRUE);
+SHELL_SYMBOL(_sdsShell, "const INDEX NO;", &_bFALSE);
+SHELL_FUNCTION(_sdsShell, "user ", void, LoadCommands, (void));
+SHELL_FUNCTION(_sdsShell, "user ", void, ListSymbols, (void));
+SHELL_FUNCTION(_sdsShell, "user ", void, MemoryInfo, (void));
+SHELL_FUNCTION(_sdsShell, "user ", void, MakeAccessViolation, (INDEX));
+SHELL_FUNCTION(_sdsShell, "user ", void, MakeStackOverflow, (INDEX));
+SHELL_FUNCTION(_sdsShell, "user ", void, MakeFatalError, (INDEX));
+SHELL_SETTING(_sdsShell, "persistent user ", INDEX, con_iLastLines, 5);
+SHELL_ARRAY(_sdsShell, "persistent user ", FLOAT, tmp_af, 10);
+SHELL_ARRAY(_sdsShell, "persistent user ", INDEX, tmp_ai, 10);
+SHELL_SETTING(_sdsShell, "persistent user ", INDEX, tmp_i, 0);
+SHELL_SETTING(_sdsShell, "persistent user ", FLOAT, tmp_fAdd, 0.0f);
+SHELL_FUNCTION(_sdsShell, "user ", void, Echo, (CTString));
+SHELL_FUNCTION(_sdsShell, "user ", CTString, UndecorateString, (CTString));
+SHELL_SYMBOL(_sdsShell, "user INDEX Matches(CTString, CTString);", &MatchStrings);
+SHELL_SYMBOL(_sdsShell, "user CTString LoadString(CTString);", &MyLoadString);
+SHELL_SYMBOL(_sdsShell, "user void SaveString(CTString, CTString);", &MySaveString);
+SHELL_FUNCTION(_sdsShell, "user ", CTString, RemoveSubstring, (CTString, CTString));
+SHELL_FUNCTION(_sdsShell, "user ", CTString, ToUpper, (CTString));
+SHELL_FUNCTION(_sdsShell, "user ", CTString, ToLower, (CTString));
+
 void CShell::Initialize(void)
 {
   CTSingleLock slShell(&sh_csShell, TRUE);
-
-  DeclareSymbol("const INDEX TRUE;", &_bTRUE);
-  DeclareSymbol("const INDEX FALSE;", &_bFALSE);
-  DeclareSymbol("const INDEX ON;", &_bTRUE);
-  DeclareSymbol("const INDEX OFF;", &_bFALSE);
-  DeclareSymbol("const INDEX YES;", &_bTRUE);
-  DeclareSymbol("const INDEX NO;", &_bFALSE);
-
-  DeclareSymbol("user void LoadCommands(void);", (void *)&LoadCommands);
-  DeclareSymbol("user void ListSymbols(void);", (void *)&ListSymbols);
-  DeclareSymbol("user void MemoryInfo(void);", (void *)&MemoryInfo);
-  DeclareSymbol("user void MakeAccessViolation(INDEX);", (void *)&MakeAccessViolation);
-  DeclareSymbol("user void MakeStackOverflow(INDEX);", (void *)&MakeStackOverflow);
-  DeclareSymbol("user void MakeFatalError(INDEX);", (void *)&MakeFatalError);
-
-  DeclareSymbol("persistent user INDEX con_iLastLines;", &con_iLastLines);
-  DeclareSymbol("persistent user FLOAT tmp_af[10];", &tmp_af);
-  DeclareSymbol("persistent user INDEX tmp_ai[10];", &tmp_ai);
-  DeclareSymbol("persistent user INDEX tmp_i;", &tmp_i);
-  DeclareSymbol("persistent user FLOAT tmp_fAdd;", &tmp_fAdd);
-
-  DeclareSymbol("user void Echo(CTString);", (void *)&Echo);
-  DeclareSymbol("user CTString UndecorateString(CTString);", (void *)&UndecorateString);
-  DeclareSymbol("user INDEX Matches(CTString, CTString);", (void *)&MatchStrings);
-  DeclareSymbol("user CTString LoadString(CTString);", (void *)&MyLoadString);
-  DeclareSymbol("user void SaveString(CTString, CTString);", (void *)&MySaveString);
-  DeclareSymbol("user CTString RemoveSubstring(CTString, CTString);", (void *)&RemoveSubstring);
-  DeclareSymbol("user CTString ToUpper(CTString);", (void *)&ToUpper);
-  DeclareSymbol("user CTString ToLower(CTString);", (void *)&ToLower);
+  DeclareSymbols(_sdsShell);
 }
 
 // ---- persistent symbols ----

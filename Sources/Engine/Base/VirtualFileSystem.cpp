@@ -30,7 +30,6 @@ CDynamicStackArray<CTFileName> _afnmBaseWriteExc;
 CDynamicStackArray<CTFileName> _afnmBaseBrowseInc;
 CDynamicStackArray<CTFileName> _afnmBaseBrowseExc;
 CDynamicStackArray<CTFileName> _afnmNoCRC;
-INDEX fil_bPreferZips = 0;
 ULONG _ulPageSize = 0;
 
 static CTFileName _fnmApp;

@@ -551,8 +551,6 @@ static void Telefrag(CEntity *pen, const CPlacement3D &plNew)
   pen->InflictBoxDamage(pen, DMT_TELEPORT, 100000.0f, box);
 }
 
-INDEX ent_bReportSpawnInWall = 0;
-
 // A jump, not a move: a mover starts afresh at the new place, with its speed turned as the
 // entity turned, and is not drawn sliding across the jump.
 void CEntity::Teleport(const CPlacement3D &plNew, BOOL bTelefrag)

@@ -6,7 +6,6 @@
 #include <Engine/Graphics/DrawPort.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/Raster.h>
-#include <Engine/Graphics/SDL/SDLOpenGL.h>
 #include <Engine/Math/Functions.h>
 
 CStaticStackArray<DepthInfo> _adiDelayed;
@@ -68,7 +67,7 @@ void UpdateDepthPointsVisibility(const CDrawPort *pdp, INDEX iSlot, DepthInfo *p
     }
     // the device counts rows from the bottom
     FLOAT fDepth = 0.0f;
-    pglReadPixels(di.di_pixI, pixRasterHeight - di.di_pixJ - 1, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &fDepth);
+    gfxReadDepthBuffer(di.di_pixI, pixRasterHeight - di.di_pixJ - 1, 1, 1, &fDepth);
     di.di_bVisible = fDepth > di.di_fDepth;
   }
   _sfStats.StopTimer(CStatForm::STI_GFXAPI);

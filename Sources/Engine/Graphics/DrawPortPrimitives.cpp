@@ -9,7 +9,6 @@
 #include <Engine/Graphics/DrawPort_internal.h>
 #include <Engine/Graphics/ImageInfo.h>
 #include <Engine/Graphics/Raster.h>
-#include <Engine/Graphics/SDL/SDLOpenGL.h>
 #include <Engine/Math/Geometry.h>
 
 #include <algorithm>
@@ -24,7 +23,7 @@ static BOOL UsingOpenGL(void)
 // Rows of the device run bottom-up.
 void CDrawPort::SetScissor(INDEX pixLeft, INDEX pixTop, INDEX pixWidth, INDEX pixHeight) const
 {
-  pglScissor(pixLeft, dp_pRaster->ra_pixHeight - pixTop - pixHeight, pixWidth, pixHeight);
+  gfxSetScissor(pixLeft, dp_pRaster->ra_pixHeight - pixTop - pixHeight, pixWidth, pixHeight);
 }
 
 void CDrawPort::RestoreScissor(void) const
@@ -58,12 +57,6 @@ BOOL CDrawPort::ClipRectangle(INDEX &pixI, INDEX &pixJ, INDEX &pixWidth, INDEX &
   return TRUE;
 }
 
-static void ClearColor(COLOR col)
-{
-  pglClearColor((col >> 24 & 0xFF) / 255.0f, (col >> 16 & 0xFF) / 255.0f, (col >> 8 & 0xFF) / 255.0f, 1.0f);
-  pglClear(GL_COLOR_BUFFER_BIT);
-}
-
 void CDrawPort::Fill(INDEX pixI, INDEX pixJ, INDEX pixWidth, INDEX pixHeight, COLOR col) const
 {
   if ((col & 0xFF) != 0xFF) {
@@ -78,7 +71,7 @@ void CDrawPort::Fill(INDEX pixI, INDEX pixJ, INDEX pixWidth, INDEX pixHeight, CO
     return;
   }
   SetScissor(dp_pixLeft + pixI, dp_pixTop + pixJ, pixWidth, pixHeight);
-  ClearColor(colAdjusted);
+  gfxClearColorBuffer(colAdjusted);
   RestoreScissor();
 }
 
@@ -110,15 +103,8 @@ void CDrawPort::Fill(COLOR col) const
   }
   const COLOR colAdjusted = DP_AdjustColor(col);
   if (UsingOpenGL()) {
-    ClearColor(colAdjusted);
+    gfxClearColorBuffer(colAdjusted);
   }
-}
-
-static void ClearDepth(FLOAT fDepth)
-{
-  pglClearDepth(fDepth);
-  pglClearStencil(0);
-  pglClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void CDrawPort::FillZBuffer(INDEX pixI, INDEX pixJ, INDEX pixWidth, INDEX pixHeight, FLOAT fDepth) const
@@ -131,7 +117,7 @@ void CDrawPort::FillZBuffer(INDEX pixI, INDEX pixJ, INDEX pixWidth, INDEX pixHei
     return;
   }
   SetScissor(dp_pixLeft + pixI, dp_pixTop + pixJ, pixWidth, pixHeight);
-  ClearDepth(fDepth);
+  gfxClearDepthBuffer(fDepth);
   RestoreScissor();
 }
 
@@ -139,7 +125,7 @@ void CDrawPort::FillZBuffer(FLOAT fDepth) const
 {
   gfxEnableDepthWrite();
   if (UsingOpenGL()) {
-    ClearDepth(fDepth);
+    gfxClearDepthBuffer(fDepth);
   }
 }
 
@@ -159,15 +145,15 @@ static void DrawOnePoint(FLOAT fX, FLOAT fY, FLOAT fZ, BOOL b3D, COLOR col, FLOA
   if (!UsingOpenGL()) {
     return;
   }
-  pglPointSize(fSize);
-  pglBegin(GL_POINTS);
-  pglColor4ubv(&gcol.r);
+  gfxSetPointSize(fSize);
+  gfxBegin(GFX_POINTS);
+  gfxSetVertexColor(&gcol.r);
   if (b3D) {
-    pglVertex3f(fX, fY, fZ);
+    gfxAddVertex3(fX, fY, fZ);
   } else {
-    pglVertex2f(fX, fY);
+    gfxAddVertex2(fX, fY);
   }
-  pglEnd();
+  gfxEnd();
 }
 
 void CDrawPort::DrawPoint(INDEX pixI, INDEX pixJ, COLOR col, INDEX pixRadius) const
@@ -196,11 +182,11 @@ void CDrawPort::DrawLine3D(FLOAT3D v0, FLOAT3D v1, COLOR col) const
   if (!UsingOpenGL()) {
     return;
   }
-  pglBegin(GL_LINES);
-  pglColor4ubv(&gcol.r);
-  pglVertex3f(v0(1), v0(2), v0(3));
-  pglVertex3f(v1(1), v1(2), v1(3));
-  pglEnd();
+  gfxBegin(GFX_LINES);
+  gfxSetVertexColor(&gcol.r);
+  gfxAddVertex3(v0(1), v0(2), v0(3));
+  gfxAddVertex3(v1(1), v1(2), v1(3));
+  gfxEnd();
 }
 
 // 2D lines, each from (x0, y0) with u = 0 to (x1, y1) with u = the pattern span. A pattern is
@@ -223,15 +209,15 @@ static void DrawLines2D(const FLOAT (*afLines)[4], INDEX ctLines, COLOR col, ULO
   }
   const GFXColor gcol = DP_ToGFXColor(DP_AdjustColor(col));
   if (UsingOpenGL()) {
-    pglBegin(GL_LINES);
-    pglColor4ubv(&gcol.r);
+    gfxBegin(GFX_LINES);
+    gfxSetVertexColor(&gcol.r);
     for (INDEX iLine = 0; iLine < ctLines; iLine++) {
-      pglTexCoord2f(0.0f, 0.0f);
-      pglVertex2f(afLines[iLine][0], afLines[iLine][1]);
-      pglTexCoord2f(fSpan, 0.0f);
-      pglVertex2f(afLines[iLine][2], afLines[iLine][3]);
+      gfxSetVertexTexCoord(0.0f, 0.0f);
+      gfxAddVertex2(afLines[iLine][0], afLines[iLine][1]);
+      gfxSetVertexTexCoord(fSpan, 0.0f);
+      gfxAddVertex2(afLines[iLine][2], afLines[iLine][3]);
     }
-    pglEnd();
+    gfxEnd();
   }
   if (bPattern) {
     gfxSetTextureFiltering(iFilter, iAnisotropy);
@@ -300,10 +286,10 @@ void CDrawPort::GrabScreen(CImageInfo &iiGrabbed, INDEX iGrabZBuffer) const
     return;
   }
   const INDEX pixX = dp_pixLeft, pixY = dp_pRaster->ra_pixHeight - dp_pixTop - pixHeight;
-  pglReadPixels(pixX, pixY, pixWidth, pixHeight, GL_RGB, GL_UNSIGNED_BYTE, pubPicture);
+  gfxReadColorBuffer(pixX, pixY, pixWidth, pixHeight, pubPicture);
   if (bAlpha) {
     FLOAT *pfDepth = (FLOAT *)AllocMemory(ctPixels * (INDEX)sizeof(FLOAT));
-    pglReadPixels(pixX, pixY, pixWidth, pixHeight, GL_DEPTH_COMPONENT, GL_FLOAT, pfDepth);
+    gfxReadDepthBuffer(pixX, pixY, pixWidth, pixHeight, pfDepth);
     // each byte is written over its own float or one already read
     UBYTE *pubAlpha = (UBYTE *)pfDepth;
     for (INDEX i = 0; i < ctPixels; i++) {

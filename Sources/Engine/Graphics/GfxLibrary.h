@@ -4,6 +4,11 @@
 // limits and flags (filled when a context is made), per-frame counters and the cached shadow
 // maps; it declares the graphics commands and settings. Display modes start and stop here;
 // the OpenGL back end loads the library, makes the context and binds the function table.
+//   GfxLibrary.cpp       the device's life cycle: modes, canvases, locking, frame end, shadow budget
+//   GfxSettings.cpp      the settings, in declaration order
+//   GfxCommands.cpp      the console commands: reports, and dropping and rebuilding caches
+//   GfxLookupTables.cpp  the lookup tables below
+//   GfxOpenGL.cpp        the OpenGL back end
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
@@ -14,6 +19,7 @@
 
 class CViewPort;
 class CRaster;
+class CShellDeclarations;
 class CDrawPort;
 struct SDL_Window;
 
@@ -176,6 +182,7 @@ ENGINE_API extern FLOAT *pfCosTable;      // [-320..255]: pfSinTable[k+64]
 ENGINE_API extern UBYTE aubSqrt[8192];    // integer part of sqrt(8i)
 ENGINE_API extern UWORD auw1oSqrt[8192];  // integer part of sqrt(8191/i)*255, [0] 65535
 ENGINE_API extern UBYTE aubGouraudConv[16384]; // [j*128+m]: nearest normal of the two angles
+ENGINE_API void MakeLookupTables(void);   // fills them (GfxLookupTables.cpp)
 
 // The common drawing arrays that 2D and particle drawing fill and flush.
 ENGINE_API extern CStaticStackArray<GFXVertex4> _avtxCommon;
@@ -218,10 +225,11 @@ ENGINE_API extern INDEX _slTexHueShift;    // texture hue shift, 0..255
 ENGINE_API extern INDEX _slShdSaturation;  // shadow-map saturation, 256 for unchanged
 ENGINE_API extern INDEX _slShdHueShift;    // shadow-map hue shift, 0..255
 
-// The graphics settings, in their declaration order (wed_bUseBaseForReplacement, declared
-// among them, lives with the file replacement).
+ENGINE_API extern CShellDeclarations _sdsGfx;          // the commands and settings, in declaration order
+ENGINE_API extern CShellDeclarations _sdsGfxCommands;  // the commands, declared first
+
+// The graphics settings that other files read, in their declaration order (GfxSettings.cpp).
 ENGINE_API extern INDEX ogl_bUseCompiledVertexArrays;
-ENGINE_API extern INDEX ogl_bExclusive;
 ENGINE_API extern INDEX ogl_bAllowQuadArrays;
 ENGINE_API extern INDEX ogl_iTextureCompressionType;
 ENGINE_API extern INDEX ogl_iMaxBurstSize;
@@ -231,12 +239,8 @@ ENGINE_API extern INDEX ogl_iTBufferEffect;
 ENGINE_API extern INDEX ogl_iTBufferSamples;
 ENGINE_API extern INDEX ogl_bTruformLinearNormals;
 ENGINE_API extern INDEX ogl_bAlternateClipPlane;
-ENGINE_API extern INDEX d3d_bUseHardwareTnL;
 ENGINE_API extern INDEX d3d_iMaxBurstSize;
-ENGINE_API extern INDEX d3d_iVertexBuffersSize;
-ENGINE_API extern INDEX d3d_iVertexRangeTreshold;
 ENGINE_API extern INDEX d3d_bAlternateDepthReads;
-ENGINE_API extern INDEX d3d_bOptimizeVertexBuffers;
 ENGINE_API extern INDEX d3d_iFinish;
 ENGINE_API extern INDEX gap_iUseTextureUnits;
 ENGINE_API extern INDEX gap_iTextureFiltering;
@@ -248,7 +252,6 @@ ENGINE_API extern INDEX gap_bOptimizeStateChanges;
 ENGINE_API extern INDEX gap_iOptimizeDepthReads;
 ENGINE_API extern INDEX gap_iOptimizeClipping;
 ENGINE_API extern INDEX gap_iSwapInterval;
-ENGINE_API extern INDEX gap_iRefreshRate;
 ENGINE_API extern INDEX gap_iDithering;
 ENGINE_API extern INDEX gap_bForceTruform;
 ENGINE_API extern INDEX gap_iTruformLevel;
@@ -268,13 +271,10 @@ ENGINE_API extern INDEX mdl_bRenderReflection;
 ENGINE_API extern INDEX mdl_bAllowOverbright;
 ENGINE_API extern INDEX mdl_bFineQuality;
 ENGINE_API extern INDEX mdl_iShadowQuality;
-ENGINE_API extern FLOAT tex_fNormalSize;
 ENGINE_API extern INDEX mdl_bTruformWeapons;
 ENGINE_API extern FLOAT gfx_tmProbeDecay;
 ENGINE_API extern INDEX gfx_iProbeSize;
 ENGINE_API extern INDEX gfx_bClearScreen;
-ENGINE_API extern INDEX gfx_bDisableMultiMonSupport;
-ENGINE_API extern INDEX gfx_bDisableWindowsKeys;
 ENGINE_API extern INDEX gfx_bDecoratedText;
 ENGINE_API extern INDEX gfx_ctMonitors;
 ENGINE_API extern INDEX gfx_bMultiMonDisabled;
@@ -341,4 +341,3 @@ ENGINE_API extern INDEX gfx_iStereo;
 ENGINE_API extern INDEX gfx_bStereoInvert;
 ENGINE_API extern INDEX gfx_iStereoOffset;
 ENGINE_API extern FLOAT gfx_fStereoSeparation;
-ENGINE_API extern INDEX sys_bUsingDirect3D;

@@ -9,7 +9,6 @@
 #include <Engine/Graphics/Color.h>
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/GfxLibrary.h>
-#include <Engine/Graphics/SDL/SDLOpenGL.h>
 
 #include <cmath>
 
@@ -99,13 +98,13 @@ void RenderBumpLayer(CModelObject &mo, CRenderModel &rm)
   RenderOneSide(rm, 1, SRF_BUMP);
   RenderOneSide(rm, 0, SRF_BUMP);
   gfxSetTexCoordArray(_atexSrfBase.sa_pElements, FALSE);
-  pglTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND);
+  gfxSetTextureBlendMode(TRUE);
   gfxEnableBlend();
   gfxBlendFunc(GFX_ONE, GFX_ONE);
   gfxDisableDepthWrite();
   RenderOneSide(rm, 1, SRF_BUMP);
   RenderOneSide(rm, 0, SRF_BUMP);
-  pglTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  gfxSetTextureBlendMode(FALSE);
   _bHasBump = TRUE;
 }
 

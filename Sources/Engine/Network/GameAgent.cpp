@@ -28,10 +28,6 @@
 
 #include <cstring>
 
-CTString ga_strServer = "127.0.0.1";
-CTString ga_strMSLegacy = "127.0.0.1";
-INDEX ga_bMSLegacy = 1;
-
 INDEX _socket = -1;
 sockaddr_in *_sin = NULL;
 sockaddr_in *_sinLocal = NULL;

@@ -5,7 +5,7 @@
 #include <Engine/Network/NetworkCommands.h>
 
 #include <Engine/Base/Console.h>
-#include <Engine/Base/Shell.h>
+#include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Base/ShellBuiltins.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
@@ -25,6 +25,7 @@
 #include <Engine/Network/SessionState.h>
 #include <Engine/Physics/CollisionGrid.h>
 #include <Engine/Physics/Movable.h>
+#include <Engine/Rendering/Renderer.h>
 #include <Engine/Sound/SoundLibrary.h>
 #include <Engine/Templates/Stock_CAnimData.h>
 #include <Engine/Templates/Stock_CAnimSet.h>
@@ -38,6 +39,9 @@
 #include <Engine/World/World.h>
 
 #include <cstring>
+
+// The commands in the order the network library declares them.
+CShellDeclarations _sdsNetworkCommands;
 
 // The world the console reports on, or NULL while no game runs.
 static CWorld *CurrentWorld(void)
@@ -102,6 +106,22 @@ static void PrintSessionStateInfo(CSessionState &ses)
   }
 }
 
+// The requests the next MainLoop acts on.
+BOOL _bStartDemoRecordingNextTime = FALSE;
+BOOL _bStopDemoRecordingNextTime = FALSE;
+
+static void StartDemoRecording(void)
+{
+  _bStartDemoRecordingNextTime = TRUE;
+}
+SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, StartDemoRecording, (void));
+
+static void StopDemoRecording(void)
+{
+  _bStopDemoRecordingNextTime = TRUE;
+}
+SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, StopDemoRecording, (void));
+
 void NetworkInfo(void)
 {
   CPrintF("*Network library information:\n");
@@ -118,6 +138,7 @@ void NetworkInfo(void)
     PrintSessionStateInfo(*_pNetwork->nl_psesState);
   }
 }
+SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, NetworkInfo, (void));
 
 // Memory of a count of things, as the stock report lists it.
 struct StockLine {
@@ -289,6 +310,7 @@ void StockInfo(void)
   CPrintF("--------------\n");
   CPrintF("        Total: %.2f MB\n", slTotal * MB);
 }
+SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, StockInfo, (void));
 
 template<class StockType>
 static void DumpStock_t(CTStream &strm, const char *strHeading, StockType *pStock)
@@ -315,6 +337,10 @@ void StockDump(void)
     CPrintF("Error: %s\n", strError);
   }
 }
+SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, StockDump, (void));
+// the renderer's two commands are the network library's to declare
+SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, RendererInfo, (void));
+SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, ClearRenderer, (void));
 
 // Called also by the graphics library whenever its device caches are dropped.
 void CacheShadows(void)
@@ -334,6 +360,7 @@ void CacheShadows(void)
   }
   _bNeedPretouch = TRUE;
 }
+SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, CacheShadows, (void));
 
 // ---- the server's hand on its clients ----
 
@@ -359,6 +386,7 @@ void KickClient(INDEX iClient, const CTString &strReason)
   CPrintF(TRANS("Kicking %d with explanation '%s'...\n"), iClient, (const char *)RemoteText(strReason));
   srv.SendDisconnectMessage(iClient, "Admin: " + strReason, FALSE);
 }
+SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, KickClient, (INDEX, CTString));
 
 void KickByName(const CTString &strName, const CTString &strReason)
 {
@@ -374,6 +402,7 @@ void KickByName(const CTString &strName, const CTString &strReason)
     }
   }
 }
+SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, KickByName, (CTString, CTString));
 
 void ListPlayers(void)
 {
@@ -393,6 +422,7 @@ void ListPlayers(void)
   }
   CPrintF("  ----------------------\n");
 }
+SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, ListPlayers, (void));
 
 // The server's answer arrives as lines of its console output.
 void Admin(const CTString &strCommand)
@@ -404,6 +434,7 @@ void Admin(const CTString &strCommand)
   nm << net_strAdminPassword << strCommand;
   _pNetwork->SendToServerReliable(nm);
 }
+SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, Admin, (CTString));
 
 // ---- ban lists ----
 
@@ -411,21 +442,25 @@ void AddIPMask(const CTString &strIP)
 {
   ser_strIPMask += strIP + "\n";
 }
+SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, AddIPMask, (CTString));
 
 void RemIPMask(const CTString &strIP)
 {
   ser_strIPMask = RemoveSubstring(ser_strIPMask, strIP + "\n");
 }
+SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, RemIPMask, (CTString));
 
 void AddNameMask(const CTString &strName)
 {
   ser_strNameMask += strName + "\n";
 }
+SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, AddNameMask, (CTString));
 
 void RemNameMask(const CTString &strName)
 {
   ser_strNameMask = RemoveSubstring(ser_strNameMask, strName + "\n");
 }
+SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, RemNameMask, (CTString));
 
 // Lines are tried in order; an empty line is a mask that matches only an empty string.
 BOOL MatchesBanMask(const CTString &strString, const CTString &strMask)

@@ -7,6 +7,9 @@
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
 
+class CShellDeclarations;
+ENGINE_API extern CShellDeclarations _sdsNetworkCommands;        // their declarations, in order
+
 ENGINE_API void NetworkInfo(void);                                   // prints the network state
 ENGINE_API void StockInfo(void);                                     // prints the stocks' memory use
 ENGINE_API void StockDump(void);                                     // writes the stocks' memory use to a file

@@ -8,6 +8,7 @@
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Network/NetworkSettings.h>   // the settings the messages read: net_iCompression, cli_i*BPS, cli_iBufferActions
 
 // Numbers travel as the raw bytes of their little-endian form, and player actions are XORed
 // and streamed as the bytes of their record: both need a little-endian machine.
@@ -55,12 +56,6 @@ enum NetworkMessageType : INDEX {
 
 // Names of the message types for console lines: ErrorDescription(&MessageTypes, type).
 ENGINE_API extern const struct ErrorTable MessageTypes;
-
-// Settings the messages read, declared with the other network settings.
-ENGINE_API extern INDEX net_iCompression;    // 1 LZRW1, 2 zlib, else messages go unpacked
-ENGINE_API extern INDEX cli_iBufferActions;  // actions the server may hold back for this client
-ENGINE_API extern INDEX cli_iMaxBPS;         // bytes per second the server may send us
-ENGINE_API extern INDEX cli_iMinBPS;         // bytes per second filled with resent blocks
 
 class ENGINE_API CNetworkMessage {
 public:

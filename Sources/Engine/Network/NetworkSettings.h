@@ -14,7 +14,6 @@
 
 // Debugging and demos.
 ENGINE_API extern INDEX dbg_bBreak;               // the next pre-move breaks into the debugger
-ENGINE_API extern INDEX gam_bPretouch;            // kept for saved settings; nothing reads it
 ENGINE_API extern INDEX dem_iRecordedNumber;      // number of the next automatic demo file
 
 // The tick's and the chat's script hooks.
@@ -39,13 +38,11 @@ ENGINE_API extern INDEX ser_iSyncCheckBuffer;     // checks the server keeps
 ENGINE_API extern INDEX cli_bLerpActions;         // predicted actions lerp between the last two
 ENGINE_API extern INDEX cli_bReportPredicted;     // report predicted entities
 ENGINE_API extern INDEX net_iExactTimer;          // lock mode of the timer pass
-ENGINE_API extern INDEX net_bDumpStreamBlocks;    // kept for saved settings; nothing reads it
 ENGINE_API extern INDEX net_bDumpConnectionInfo;  // write the default state and connection data
 
 // Connections and admission.
 ENGINE_API extern INDEX net_iPort;                // the game's UDP port
 ENGINE_API extern CTString net_strLocalHost;      // local host name or address to bind
-ENGINE_API extern CTString net_strLocationCode;   // kept for saved settings; nothing reads it
 ENGINE_API extern CTString net_strVIPPassword;
 ENGINE_API extern CTString net_strObserverPassword;
 ENGINE_API extern INDEX net_iVIPReserve;          // client slots kept for VIP players
@@ -60,7 +57,6 @@ ENGINE_API extern INDEX net_bReportCRC;           // print every file that joins
 ENGINE_API extern INDEX ser_iRememberBehind;      // game-stream blocks the server keeps
 ENGINE_API extern INDEX cli_bEmulateDesync;       // the next tick spoils every player's health
 ENGINE_API extern INDEX cli_bDumpSync;            // write a sync dump on a bad check
-ENGINE_API extern INDEX cli_bDumpSyncEachTick;    // kept for saved settings; nothing reads it
 ENGINE_API extern INDEX ser_iExtensiveSyncCheck;  // depth of the synchronisation CRC
 ENGINE_API extern INDEX net_bLookupHostNames;     // addresses print as host names
 
@@ -77,8 +73,6 @@ ENGINE_API extern INDEX net_bLerping;             // rendering interpolates betw
 // The server.
 ENGINE_API extern INDEX ser_bClientsMayPause;
 ENGINE_API extern INDEX ser_iMaxObserversPerAddress; // connections without a player one address may hold
-ENGINE_API extern INDEX ser_bEnumeration;         // kept for saved settings; nothing reads it
-ENGINE_API extern INDEX ser_bPingGameAgent;       // kept for saved settings; nothing reads it
 ENGINE_API extern FLOAT ser_tmKeepAlive;          // seconds between keep-alive messages
 ENGINE_API extern FLOAT ser_tmPingUpdate;         // seconds between latency reports
 ENGINE_API extern INDEX ser_bWaitFirstPlayer;     // the game waits for the first player
@@ -89,8 +83,6 @@ ENGINE_API extern INDEX ser_bInverseBanning;      // the masks admit instead of 
 ENGINE_API extern CTString ser_strMOTD;           // text for joining clients
 
 // The client: prediction and the connection's limits.
-ENGINE_API extern INDEX cli_bAutoAdjustSettings;  // kept for saved settings; nothing reads it
-ENGINE_API extern FLOAT cli_tmAutoAdjustThreshold; // kept for saved settings; nothing reads it
 ENGINE_API extern INDEX cli_bPrediction;
 ENGINE_API extern INDEX cli_iMaxPredictionSteps;
 ENGINE_API extern INDEX cli_bPredictIfServer;
@@ -110,7 +102,6 @@ ENGINE_API extern INDEX net_iGraphBuffer;         // entries of the net graph, 2
 ENGINE_API extern INDEX gam_iPrecachePolicy;      // PRECACHE_ value
 ENGINE_API extern FLOAT phy_fCollisionCacheAhead; // a mover's estimate box stretches this many ticks along its speed
 ENGINE_API extern FLOAT phy_fCollisionCacheAround; // and grows by this times its size
-ENGINE_API extern INDEX wed_bUseGenericTextureReplacement; // editors replace missing textures generically
 ENGINE_API extern CTString ga_strServer;          // master server
 ENGINE_API extern CTString ga_strMSLegacy;        // legacy master server
 ENGINE_API extern INDEX ga_bMSLegacy;             // speak the legacy master-server protocol

@@ -11,9 +11,13 @@
 //   RenderShadows.cpp     shadow masks of light layers, written from the spans
 //   Mirrors.cpp           mirrors collected while scanning, and the mirror pass
 //   DrawToScreen.cpp      the draw order of a view
+//   ScenePolygon.cpp      the scene-polygon renderer: the polygon lists drawn through the drawing table
 //   ModelsInView.cpp      models queued and drawn after the brushes
+//   ParticleEntity.cpp    what the particle code is told before an entity draws its particles
 //   LensFlares.cpp        lens flares of lights, faded over real time, drawn last
 //   EditorOverlays.cpp    the editor's vertices, edges, target arrows and names over the view
+//   SelectOnRender.cpp    an editor's selection by the lasso or a click, as vertices and entities are drawn
+//   WorldRenderPrefs.cpp  what the renderer is asked to show
 //   RenderProfile.cpp     statistics modes, the render profile and the renderer's report
 //
 // Per-render arrays are stacks that are popped, never freed, so a steady view allocates

@@ -4,7 +4,7 @@
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/IFeel.h>
 #include <Engine/Base/Memory.h>
-#include <Engine/Base/Shell.h>
+#include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Engine.h>
 #include <Engine/Network/Network.h>
@@ -20,29 +20,33 @@
 
 CSoundLibrary *_pSound = NULL;
 
-// The settings; each one's default is its load-time value.
-INDEX snd_bMono = 0;
-FLOAT snd_fEarsDistance = 0.2f;
-FLOAT snd_fDelaySoundSpeed = 1e10f;
-FLOAT snd_fDopplerSoundSpeed = 330.0f;
-FLOAT snd_fPanStrength = 0.1f;
-FLOAT snd_fLRFilter = 3.0f;
-FLOAT snd_fBFilter = 5.0f;
-FLOAT snd_fUFilter = 1.0f;
-FLOAT snd_fDFilter = 3.0f;
-FLOAT snd_fSoundVolume = 1.0f;
-FLOAT snd_fMusicVolume = 1.0f;
-FLOAT snd_fNormalizer = 0.9f;
-FLOAT snd_tmMixAhead = 0.2f;
-INDEX snd_iInterface = 2;
-INDEX snd_iDevice = -1;
-INDEX snd_iFormat = 3;
-CTString snd_strDeviceName;
+// The sound library's shell symbols, declared by Init in this order; each setting's default is
+// its load-time value.
+static CShellDeclarations _sdsSound;
+static void SndPostFunc(void *pvValue);
+SHELL_FUNCTION(_sdsSound, "", void, SndPostFunc, (INDEX));
+SHELL_SETTING(_sdsSound, "           user ", INDEX, snd_bMono, 0);
+SHELL_SETTING(_sdsSound, "persistent user ", FLOAT, snd_fEarsDistance, 0.2f);
+SHELL_SETTING(_sdsSound, "persistent user ", FLOAT, snd_fDelaySoundSpeed, 1e10f);
+SHELL_SETTING(_sdsSound, "persistent user ", FLOAT, snd_fDopplerSoundSpeed, 330.0f);
+SHELL_SETTING(_sdsSound, "persistent user ", FLOAT, snd_fPanStrength, 0.1f);
+SHELL_SETTING(_sdsSound, "persistent user ", FLOAT, snd_fLRFilter, 3.0f);
+SHELL_SETTING(_sdsSound, "persistent user ", FLOAT, snd_fBFilter, 5.0f);
+SHELL_SETTING(_sdsSound, "persistent user ", FLOAT, snd_fUFilter, 1.0f);
+SHELL_SETTING(_sdsSound, "persistent user ", FLOAT, snd_fDFilter, 3.0f);
+SHELL_SETTING(_sdsSound, "persistent user ", FLOAT, snd_fSoundVolume, 1.0f);
+SHELL_SETTING(_sdsSound, "persistent user ", FLOAT, snd_fMusicVolume, 1.0f);
+SHELL_SETTING(_sdsSound, "persistent user ", FLOAT, snd_fNormalizer, 0.9f);
+SHELL_SETTING(_sdsSound, "persistent user ", FLOAT, snd_tmMixAhead, 0.2f, " post:SndPostFunc");
+SHELL_SETTING(_sdsSound, "persistent user ", INDEX, snd_iInterface, 2, " post:SndPostFunc");
+SHELL_SETTING(_sdsSound, "persistent user ", INDEX, snd_iDevice, -1, " post:SndPostFunc");
+SHELL_SETTING(_sdsSound, "persistent user ", INDEX, snd_iFormat, 3, " post:SndPostFunc");
 // declared for saved settings; nothing reads them
-static INDEX snd_iMaxExtraChannels = 32;
-static INDEX snd_iMaxOpenRetries = 3;
-static FLOAT snd_tmOpenFailDelay = 0.5f;
-static FLOAT snd_fEAXPanning = 0.0f;
+static SHELL_SETTING(_sdsSound, "persistent user ", INDEX, snd_iMaxExtraChannels, 32);
+static SHELL_SETTING(_sdsSound, "persistent user ", INDEX, snd_iMaxOpenRetries, 3);
+static SHELL_SETTING(_sdsSound, "persistent user ", FLOAT, snd_tmOpenFailDelay, 0.5f);
+static SHELL_SETTING(_sdsSound, "persistent user ", FLOAT, snd_fEAXPanning, 0.0f);
+SHELL_SETTING(_sdsSound, "persistent user ", CTString, snd_strDeviceName, "");
 
 ULONG sdl_audio_device = 0;
 UBYTE *sdl_backbuffer = NULL;
@@ -58,36 +62,6 @@ static FLOAT _tmLastMixAhead = 1234;
 static INDEX _iLastFormat = 1234;
 static INDEX _iLastDevice = 1234;
 static INDEX _iLastAPI = 1234;
-
-static void SndPostFunc(void *pvValue);
-
-// The settings in their declaration order (SndPostFunc comes first, declared on its own).
-static const struct {
-  const char *strDeclaration;
-  void *pvValue;
-} _asdSoundSymbols[] = {
-  {"           user INDEX snd_bMono;", &snd_bMono},
-  {"persistent user FLOAT snd_fEarsDistance;", &snd_fEarsDistance},
-  {"persistent user FLOAT snd_fDelaySoundSpeed;", &snd_fDelaySoundSpeed},
-  {"persistent user FLOAT snd_fDopplerSoundSpeed;", &snd_fDopplerSoundSpeed},
-  {"persistent user FLOAT snd_fPanStrength;", &snd_fPanStrength},
-  {"persistent user FLOAT snd_fLRFilter;", &snd_fLRFilter},
-  {"persistent user FLOAT snd_fBFilter;", &snd_fBFilter},
-  {"persistent user FLOAT snd_fUFilter;", &snd_fUFilter},
-  {"persistent user FLOAT snd_fDFilter;", &snd_fDFilter},
-  {"persistent user FLOAT snd_fSoundVolume;", &snd_fSoundVolume},
-  {"persistent user FLOAT snd_fMusicVolume;", &snd_fMusicVolume},
-  {"persistent user FLOAT snd_fNormalizer;", &snd_fNormalizer},
-  {"persistent user FLOAT snd_tmMixAhead post:SndPostFunc;", &snd_tmMixAhead},
-  {"persistent user INDEX snd_iInterface post:SndPostFunc;", &snd_iInterface},
-  {"persistent user INDEX snd_iDevice post:SndPostFunc;", &snd_iDevice},
-  {"persistent user INDEX snd_iFormat post:SndPostFunc;", &snd_iFormat},
-  {"persistent user INDEX snd_iMaxExtraChannels;", &snd_iMaxExtraChannels},
-  {"persistent user INDEX snd_iMaxOpenRetries;", &snd_iMaxOpenRetries},
-  {"persistent user FLOAT snd_tmOpenFailDelay;", &snd_tmOpenFailDelay},
-  {"persistent user FLOAT snd_fEAXPanning;", &snd_fEAXPanning},
-  {"persistent user CTString snd_strDeviceName;", &snd_strDeviceName},
-};
 
 template<class Type>
 static Type Clamped(Type x, Type tMin, Type tMax)
@@ -146,10 +120,7 @@ void CSoundLibrary::Init(void)
 {
   CTSingleLock slTimer(_pTimer != NULL ? &_pTimer->tm_csHandlers : NULL, TRUE);
   CTSingleLock slSound(this, TRUE);
-  _pShell->DeclareSymbol("void SndPostFunc(INDEX);", (ShellPostFunction)&SndPostFunc);
-  for (const auto &sd : _asdSoundSymbols) {
-    _pShell->DeclareSymbol(sd.strDeclaration, sd.pvValue);
-  }
+  _pShell->DeclareSymbols(_sdsSound);
   if (_bDedicatedServer) {
     CPrintF(TRANS("Dedicated server; not initializing sound.\n"));
     return;

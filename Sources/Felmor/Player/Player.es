@@ -1,6 +1,6 @@
 401
 %{
-#include <Engine/Base/Shell.h>
+#include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Physics/Movable.h>
@@ -15,10 +15,12 @@ uses "Felmor/Effects/Particles/Particles";
 uses "Felmor/Player/PlayerSettings";
 
 %{
-INDEX plr_bOnlyVrem = 0;
-INDEX ent_bReportBrokenChains = 0;
-FLOAT gfx_fEnvParticlesDensity = 1.0f;
-FLOAT gfx_fEnvParticlesRange = 1.0f;
+// The player's shell settings, declared when its class loads.
+static CShellDeclarations _sdsPlayer;
+SHELL_SETTING(_sdsPlayer, "persistent user ", INDEX, plr_bOnlyVrem, 0);
+SHELL_SETTING(_sdsPlayer, "persistent user ", INDEX, ent_bReportBrokenChains, 0);
+SHELL_SETTING(_sdsPlayer, "persistent user ", FLOAT, gfx_fEnvParticlesDensity, 1.0f);
+SHELL_SETTING(_sdsPlayer, "persistent user ", FLOAT, gfx_fEnvParticlesRange, 1.0f);
 CPerspectiveProjection3D prPlayerProjection;
 
 CTFileName CPlayerSettings::GetModelFilename(void) const
@@ -33,22 +35,9 @@ CTFileName CPlayerSettings::GetModelFilename(void) const
   return CTString(CTFileName::convertFromWin32((CTString("Models\\Player\\") + achName + ".amc").str_String));
 }
 
-// The player's shell settings, declared when its class loads.
-static const struct {
-  const char *strDeclaration;
-  void *pvValue;
-} _aPlayerSettings[] = {
-  {"persistent user INDEX plr_bOnlyVrem;", &plr_bOnlyVrem},
-  {"persistent user INDEX ent_bReportBrokenChains;", &ent_bReportBrokenChains},
-  {"persistent user FLOAT gfx_fEnvParticlesDensity;", &gfx_fEnvParticlesDensity},
-  {"persistent user FLOAT gfx_fEnvParticlesRange;", &gfx_fEnvParticlesRange},
-};
-
 void CPlayer_OnInitClass(void)
 {
-  for (INDEX i = 0; i < (INDEX)ARRAYCOUNT(_aPlayerSettings); i++) {
-    _pShell->DeclareSymbol(_aPlayerSettings[i].strDeclaration, _aPlayerSettings[i].pvValue);
-  }
+  _pShell->DeclareSymbols(_sdsPlayer);
 }
 
 void CPlayer_OnEndClass(void)

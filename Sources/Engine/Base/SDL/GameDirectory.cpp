@@ -20,8 +20,6 @@ char strExePath[GAMEDIR_PATHSIZE] = "";
 char strDirPath[GAMEDIR_PATHSIZE] = "";
 CTFileName _fnmApplicationExe;
 CTFileName _fnmUserDir;
-INDEX sys_iGameBits = 0;
-INDEX sys_iSysPath = 0;
 CTFileName _fnmModLibPath;
 char _path[GAMEDIR_DATAPATHSIZE] = "";
 UBYTE _testfiledone = 0;
