@@ -16,11 +16,81 @@
 #include "../../Base/Fuzz/FuzzSandbox.h"
 #include "../TerrainTextures.h"
 
+#include <sanitizer/allocator_interface.h>
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <dlfcn.h>
 #include <vector>
 
 static SQUAD FrozenCounter(void) { return 0; }
+
+// Every terrain is made with default shadow and shading maps of 255 x 255 texels, which its
+// read then frees for maps of the archive's size. Blocks that large (with AddressSanitizer's
+// red zones) come to its allocator straight from the system and go back to it when freed, and
+// that mapping and unmapping, with the page faults and flushes it brings, took three quarters
+// of an input's time. So the engine's blocks of 64 KB and more are kept here once freed,
+// poisoned (a use after free is still reported), and handed out again for a request of the
+// same size; the rest goes on to the engine's own functions, for which this program's
+// definitions stand in.
+namespace {
+constexpr size_t LARGE_BLOCK = 64 * 1024;
+constexpr int KEPT_BLOCKS = 8;
+struct KeptBlock {
+  void *pv;
+  size_t size;
+};
+KeptBlock _akbKept[KEPT_BLOCKS];
+int _ctKept = 0;
+
+template <class Function>
+Function Engine(const char *strName)
+{
+  static_assert(sizeof(Function) == sizeof(void *));
+  return (Function)dlsym(RTLD_NEXT, strName);
+}
+
+void *Reused(INDEX memsize)
+{
+  for (int i = 0; i < _ctKept && memsize >= (INDEX)LARGE_BLOCK; i++) {
+    if (_akbKept[i].size == (size_t)memsize) {
+      void *pv = _akbKept[i].pv;
+      _akbKept[i] = _akbKept[--_ctKept];
+      ASAN_UNPOISON_MEMORY_REGION(pv, (size_t)memsize);
+      return pv;
+    }
+  }
+  return NULL;
+}
+}  // namespace
+
+void *AllocMemory(INDEX memsize)
+{
+  static auto *pEngine = Engine<void *(*)(INDEX)>("_Z11AllocMemoryi");
+  void *pv = Reused(memsize);
+  return pv != NULL ? pv : pEngine(memsize);
+}
+
+void *AllocMemoryZeroed(INDEX memsize)
+{
+  static auto *pEngine = Engine<void *(*)(INDEX)>("_Z17AllocMemoryZeroedi");
+  void *pv = Reused(memsize);
+  return pv != NULL ? memset(pv, 0, (size_t)memsize) : pEngine(memsize);
+}
+
+void FreeMemory(void *pv)
+{
+  static auto *pEngine = Engine<void (*)(void *)>("_Z10FreeMemoryPv");
+  const size_t size = pv != NULL ? __sanitizer_get_allocated_size(pv) : 0;
+  if (size < LARGE_BLOCK || _ctKept == KEPT_BLOCKS) {
+    pEngine(pv);
+    return;
+  }
+  ASAN_POISON_MEMORY_REGION(pv, size);
+  _akbKept[_ctKept++] = KeptBlock{pv, size};
+}
 
 // Every terrain an input makes takes its default shading map, 127 KB, zeroed: with
 // AddressSanitizer's default quarantine of 256 MB each came in pages never touched before.
