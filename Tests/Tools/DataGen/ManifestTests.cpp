@@ -65,11 +65,12 @@ TEST(ManifestTest, TheTestLibraryNamesItsComponentsLiteralsAndLevelTextures)
                      "Models/Player.mdl model Camera.es\n"
                      "Models/ZTest/Box.mdl model CZEverything\n"
                      "Models/ZTest/Box.tex texture CZEverything\n"
+                     "Models/ZTest/Faller.mdl model Faller.es\n"
                      "Sounds/ZTest/Hum.wav sound CZEverything\n"
                      "Textures/ZT_Floor.tex texture ZT_Room.zlv\n"
                      "Textures/ZT_Wall.tex texture ZT_Room.zlv\n");
   EXPECT_TRUE(astrNotes.empty());
-  EXPECT_EQ(ClassesOfTables({ZE_ZTEST_TABLES}).size(), 25u);
+  EXPECT_EQ(ClassesOfTables({ZE_ZTEST_TABLES}).size(), 27u);
 }
 
 // Which literals of a source name data files.
