@@ -89,15 +89,8 @@ void CWorldBase_OnEndClass(void)
   CloseParticles();
 }
 
-// A world's first world base: the world's type tables come here.
-void CWorldBase_OnWorldInit(CWorld *pwo)
-{
-}
-
-// Before each rendering of a world: its texture animation comes here.
-void CWorldBase_OnWorldRender(CWorld *pwo)
-{
-}
+// The world hooks, the world's type tables, its texture animation and the console commands
+// that check a level lie in World/WorldBase/.
 %}
 
 uses "Felmor/World/Global";

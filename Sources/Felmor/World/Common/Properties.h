@@ -4,6 +4,8 @@
 // that stands for "none" once, where it reads.
 //
 //   const BOOL bTemplate = PropertyValue<BOOL>(pen, CEntityProperty::EPT_BOOL, 0x13656, FALSE);
+//
+// A class that is known only by its name is read by the names of its properties.
 
 #include <Engine/Entities/Entity.h>
 
@@ -16,6 +18,18 @@ inline Type *PropertyByID(CEntity *pen, ULONG ulType, ULONG ulID)
   }
   CEntityProperty *pep = pen->PropertyForTypeAndID(ulType, ulID);
   return pep == NULL ? NULL : (Type *)((UBYTE *)pen + pep->ep_slOffset);
+}
+
+// The same by the property's name (any case, a derived class's first): NULL also when the
+// property of that name has another type.
+template<class Type>
+inline Type *PropertyByName(CEntity *pen, ULONG ulType, const char *strName)
+{
+  if (pen == NULL) {
+    return NULL;
+  }
+  CEntityProperty *pep = pen->PropertyForName(strName);
+  return pep == NULL || (ULONG)pep->ep_eptType != ulType ? NULL : (Type *)((UBYTE *)pen + pep->ep_slOffset);
 }
 
 // Its value, or tNeutral when there is none.
