@@ -46,6 +46,7 @@ protected:
   }
   CFireworks &Fireworks(const FLOAT3D &vPos = FLOAT3D(0, 100, 0))
   {
+    _pTimer->SetCurrentTick(Now());   // as for an entity created in the last tick
     CEntity *pen = Create("Fireworks", CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
     pen->Initialize(EVoid());
     Ticks(2);
@@ -170,6 +171,9 @@ TEST_F(FireworksTest, SparksMoveOnlyWhenDrawn)
   CFireworks &fw = Fireworks();
   Burst(fw);
   CEmiter &em = fw.m_emEmiter;
+  // drawn in the tick of the burst, the first spark flies at about 60.6 units a second
+  Draw(&fw, Now());
+  EXPECT_NEAR(em.em_aepParticles[0].ep_vSpeed.Length(), 60.6f, 0.1f);
   const FLOAT3D vStart = em.em_aepParticles[5].ep_vPos;
   Ticks(4);
   EXPECT_EQ(em.em_aepParticles[5].ep_vPos, vStart);
@@ -180,8 +184,6 @@ TEST_F(FireworksTest, SparksMoveOnlyWhenDrawn)
   EXPECT_NE(ep.ep_vPos, vStart);
   const FLOAT tmAge = Now() - ep.ep_tmBirth;
   EXPECT_NEAR(ep.ep_vSpeed.Length(), 4.0f + std::pow(0.421f, tmAge) * 1.77f * 32.0f, 1e-3f);
-  EXPECT_NEAR(4.0f + 1.77f * 32.0f, 60.64f, 1e-3f);
-  EXPECT_GT(ep.ep_vSpeed.Length(), 55.0f);
   const FLOAT3D vMoved = ep.ep_vPos;
   Ticks(3);
   EXPECT_EQ(em.em_aepParticles[5].ep_vPos, vMoved);
@@ -234,6 +236,7 @@ protected:
   }
   CMeteorShower &Shower(INDEX iDensity, FLOAT fSafeArea = 10.0f, FLOAT fArea = 50.0f, FLOAT fMin = 1.0f, FLOAT fMax = 1.1f)
   {
+    _pTimer->SetCurrentTick(Now());
     CMeteorShower &ms = (CMeteorShower &)*Create("MeteorShower", CPlacement3D(FLOAT3D(100, 20, -40), ANGLE3D(0, 0, 0)));
     ms.m_iDensity = iDensity;
     ms.m_fSafeArea = fSafeArea;
