@@ -3,8 +3,6 @@
 
 #include "ParticleTestSupport.h"
 
-#include "../Support/GameInstall.h"
-
 #include <Engine/Base/Anim.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
@@ -37,16 +35,10 @@ protected:
   void SetUp(void) override
   {
     DrawerTest::SetUp();
-    static bool bLaidOut = false;
-    if (!bLaidOut) {
-      for (const char *strFile : {"Models/Editor/Axis.mdl", "Models/Editor/Vector.tex", "Models/CutSequences/SpaceShip",
-                                  "Animations/Effector.ani", "Textures/Effects/Flares"}) {
-        ASSERT_TRUE(CopyGameData(strFile, InstallDir())) << "the data generator made no " << strFile;
-      }
-      WriteEditorModel("Models/EffectorTest/Box.mdl");
-      WriteEditorModel("Models/EffectorTest/RightSide.mdl");
-      bLaidOut = true;
-    }
+    LayOutGameFiles({"Models/Editor/Axis.mdl", "Models/Editor/Vector.tex", "Models/CutSequences/SpaceShip",
+                     "Animations/Effector.ani", "Textures/Effects/Flares"});
+    WriteEditorModel("Models/EffectorTest/Box.mdl");
+    WriteEditorModel("Models/EffectorTest/RightSide.mdl");
   }
   FLOAT Now(void)
   {

@@ -4,8 +4,6 @@
 
 #include "ParticleTestSupport.h"
 
-#include "../Support/GameInstall.h"
-
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Entities/EntityClassRecord.h>
@@ -30,15 +28,9 @@ protected:
   void SetUp(void) override
   {
     DrawerTest::SetUp();
-    static bool bLaidOut = false;
-    if (!bLaidOut) {
-      for (const char *strFile : {"Models/Editor/Axis.mdl", "Models/Editor/Vector.tex", "SoundsMP/Misc/Whizz.wav",
-                                  "SoundsMP/Misc/Firecrackers.wav", "ModelsMP/Editor/EffectMarker.mdl",
-                                  "ModelsMP/Editor/EffectMarker.tex"}) {
-        ASSERT_TRUE(CopyGameData(strFile, InstallDir())) << "the data generator made no " << strFile;
-      }
-      bLaidOut = true;
-    }
+    LayOutGameFiles({"Models/Editor/Axis.mdl", "Models/Editor/Vector.tex", "SoundsMP/Misc/Whizz.wav",
+                     "SoundsMP/Misc/Firecrackers.wav", "ModelsMP/Editor/EffectMarker.mdl",
+                     "ModelsMP/Editor/EffectMarker.tex"});
   }
   FLOAT Now(void)
   {
