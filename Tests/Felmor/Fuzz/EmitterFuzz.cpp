@@ -44,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t ctSize)
   if (em.em_aepParticles.Count() > MAX_EMITTED_PARTICLES) {
     abort();
   }
+  // the stream written back reserves what it is to hold, and the next input's stream no more
+  _ulMaxLenghtOfSavingFile = (ULONG)slEnd + 16;
   CTMemoryStream strmOut;
+  _ulMaxLenghtOfSavingFile = 1;
   em.Write_t(strmOut);
   if (strmOut.GetStreamSize() != slEnd) {
     abort();

@@ -2,6 +2,7 @@
 // with particles, and a stream where no chunk follows.
 //   EmitterSeeds <dir>
 
+#include "../../Engine/Base/Fuzz/FuzzSandbox.h"
 #include "../../Engine/FuzzSeedSupport.h"
 
 #include <Engine/Base/Stream.h>
@@ -24,6 +25,7 @@ int main(int argc, char **argv)
     return 1;
   }
   const std::string strDir = argv[1];
+  fuzz::EnableStreamsInSandbox();
   CEmiter em;
   em.em_bInitialized = TRUE;
   em.em_iType = ET_FIREWORKS01;

@@ -174,7 +174,9 @@ void CEmiter::Read_t(CTStream &strm)
   strm.ExpectID_t("EMT0");
   INDEX ct;
   strm >> ct;
-  if (ct < 0 || ct > MAX_EMITTED_PARTICLES) {
+  // a count the stream cannot hold is damaged data too: nothing is allocated for it
+  const SLONG slLeft = strm.GetStreamSize() - strm.GetPos_t();
+  if (ct < 0 || ct > MAX_EMITTED_PARTICLES || (SQUAD)ct * 68 + 32 > slLeft) {
     ThrowF_t("Invalid emitter particle count");
   }
   // read whole before anything changes, so that a stream that ends early leaves the emitter
@@ -186,10 +188,13 @@ void CEmiter::Read_t(CTStream &strm)
   ReadVector_t(strm, vG);
   strm >> colGlobal >> iGradientRow;
   CStaticStackArray<CEmittedParticle> aep;
-  aep.SetAllocationStep(EMITTER_ALLOCATION_STEP);
+  // room in whole steps, made at once
+  aep.SetAllocationStep(std::max((ct + EMITTER_ALLOCATION_STEP - 1) / EMITTER_ALLOCATION_STEP, (INDEX)1) *
+                        EMITTER_ALLOCATION_STEP);
   if (ct > 0) {
     aep.Push(ct);
   }
+  aep.SetAllocationStep(EMITTER_ALLOCATION_STEP);
   for (INDEX i = 0; i < ct; i++) {
     aep[i].Read_t(strm);
   }
