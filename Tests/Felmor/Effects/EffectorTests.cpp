@@ -150,6 +150,22 @@ TEST_F(EffectorTest, TablesAndSpawnEvent)
   EXPECT_STREQ(EffectorEffectType_enum.NameForValue(EET_PORTAL_LIGHTNINGS), "Portal lightnings");
 }
 
+// The class precaches the ring's model and texture for the moving ring only.
+TEST_F(EffectorTest, PrecachesTheRingForTheMovingRing)
+{
+  CEntity *pen = Create("Effector");
+  CDLLEntityClass &dec = *pen->en_pecClass->ecl_pdecDLLClass;
+  CEntityComponent &ecModel = dec.dec_aecComponents[2], &ecTexture = dec.dec_aecComponents[3];
+  ecModel.Release();
+  ecTexture.Release();
+  dec.dec_OnPrecache(&dec, EET_DESTROY_OBELISK);
+  EXPECT_EQ(ecModel.ec_pvData, nullptr);
+  EXPECT_EQ(ecTexture.ec_pvData, nullptr);
+  dec.dec_OnPrecache(&dec, EET_MOVING_RING);
+  EXPECT_NE(ecModel.ec_pvData, nullptr);
+  EXPECT_NE(ecTexture.ec_pvData, nullptr);
+}
+
 // Idle 0.1 s, then its life checked every 0.25 s; the "now" variants start their clock at 0.1 s.
 TEST_F(EffectorTest, LivesItsLifeTimeTickByTick)
 {
