@@ -67,14 +67,18 @@ event ELaunchProjectile {   // 0x1F50000
   FLOAT fStretch,
 };
 
-// Every projectile of the game, of the player and of the creatures. So far it takes its events and
-// does nothing else.
+// Every projectile of the game, of the player and of the creatures. So far it keeps what its
+// launch gives it and does nothing else.
 class CProjectile : CMovableModelEntity {
 name "Projectile";
 thumbnail "";
 features "CanBePredictable";
 
 properties:
+  1 CEntityPointer m_penLauncher,              // 0x1F501
+  2 enum ProjectileType m_prtType = PT_ROCKET, // 0x1F502
+ 10 FLOAT m_fLaunchSpeed = 0.0f,               // 0x1F50A
+ 28 FLOAT m_fStretch = 1.0f,                   // 0x1F51C
 
 components:
 
@@ -82,6 +86,10 @@ functions:
 
 procedures:
   Main(ELaunchProjectile elp) {
+    m_penLauncher = elp.penLauncher;
+    m_prtType = elp.prtType;
+    m_fLaunchSpeed = elp.fSpeed;
+    m_fStretch = elp.fStretch;
     wait() {
       on (EBegin) : { resume; }
       otherwise () : { resume; }

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 namespace felmortest {
 
@@ -22,6 +23,16 @@ void LayOutParticleTextures(void)
     ASSERT_TRUE(CopyGameData(ptf.ptf_strFile, InstallDir())) << "the data generator made no " << ptf.ptf_strFile;
   }
   bLaidOut = true;
+}
+
+void LayOutGameFiles(const std::vector<std::string> &astrFiles)
+{
+  static std::set<std::string> setLaidOut;
+  for (const std::string &strFile : astrFiles) {
+    if (setLaidOut.insert(strFile).second) {
+      ASSERT_TRUE(CopyGameData(strFile, InstallDir())) << "the data generator made no " << strFile;
+    }
+  }
 }
 
 void CTrailMover::PreMoving(void)

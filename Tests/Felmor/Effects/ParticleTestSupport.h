@@ -26,6 +26,9 @@
 namespace felmortest {
 
 void LayOutParticleTextures(void);    // the data generator's particle textures, copied in once
+// Files or folders of the data generator (named with "/"), each copied in once; fails the test
+// for one the generator did not make.
+void LayOutGameFiles(const std::vector<std::string> &astrFiles);
 
 // Moved by its step in every tick's move, its ring of last positions (when it has one) taking
 // the new position as movement gives it; a step of zero stands. The gravity is the test's.

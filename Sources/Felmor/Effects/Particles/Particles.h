@@ -12,6 +12,8 @@
 //   Items.cpp   the sparkle of pick-up items and particle holders
 //   Shells.cpp  the player's ejected shells, bubbles and smoke puffs, drawn from its ring
 //   Lightning.cpp  the lightning's branching bolt
+//   Emitter.cpp the emitter: particles that fly on their own, moved once a tick, drawn
+//               interpolated and saved with their owner
 //
 // A drawer runs only inside an entity's RenderParticles, between InitParticles and
 // CloseParticles, and ends every batch it opens with Particle_Flush.
@@ -286,6 +288,13 @@ inline void PrepareWholeTexture(CTextureObject &to, ParticleBlendType pbt)
   Particle_SetTexturePart(512, 512, 0, 0);
 }
 
+// From a0 to a1 by f, exactly a0 at f 0 and a1 at f 1 (a0 + (a1 - a0) f may miss a1).
+template<class Type>
+inline Type LerpWithEnds(const Type &a0, const Type &a1, FLOAT f)
+{
+  return a0 * (1.0f - f) + a1 * f;
+}
+
 // A life's fade at ratio r of it: 0 outside (0, 1), rising as r / rIn below rIn, 1 up to rOut,
 // falling as (1 - r) / (1 - rOut) above.
 inline FLOAT ParticleFade(FLOAT r, FLOAT rIn, FLOAT rOut)
@@ -452,3 +461,71 @@ void Particles_Lightning(FLOAT3D vSource, FLOAT3D vTarget, FLOAT tmStart);
 // length drawn on the way to it. Nothing for a source at its target; at most 64 knees.
 void RenderOneLightningBranch(FLOAT3D vSource, FLOAT3D vTarget, FLOAT fPath, FLOAT tmStart, FLOAT tmNow,
                               FLOAT fPower, INDEX iRandom);
+
+// ---------------------------------------------------------------------------------------------
+// The emitter (Emitter.cpp): particles that fly on their own once emitted. The owner adds them,
+// animates them once a game tick (its gravity, the expired ones removed) and draws them every
+// frame between the last two ticks with the drawer of its type; the emitter is saved with its
+// owner, after the owner's own data, as the chunk "EMT0".
+
+class CTStream;
+
+// One particle: 17 four-byte words, streamed in member order.
+class CEmittedParticle {
+public:
+  FLOAT3D ep_vLastPos = FLOAT3D(0, 0, 0);   // at the previous tick
+  FLOAT3D ep_vPos = FLOAT3D(0, 0, 0);       // at the current tick
+  FLOAT ep_fLastRot = 0.0f;                 // degrees
+  FLOAT ep_fRot = 0.0f;
+  FLOAT ep_fRotSpeed = 0.0f;                // degrees a second
+  FLOAT3D ep_vSpeed = FLOAT3D(0, 0, 0);     // units a second
+  COLOR ep_colLastColor = 0;
+  COLOR ep_colColor = 0xFFFFFFFF;
+  FLOAT ep_tmBirth = -1.0f;                 // negative: a free slot, neither moved nor drawn
+  FLOAT ep_tmLife = 1.0f;                   // seconds
+  FLOAT ep_fStretch = 1.0f;                 // the radius its drawer scales
+
+  void Read_t(CTStream &strm);
+  void Write_t(CTStream &strm);
+};
+
+// The emitter's drawers, by em_iType.
+enum EmitterType {
+  ET_AIR_ELEMENTAL_BLOW = 1,
+  ET_SUMMONER_STAFF = 2,
+  ET_FIREWORKS01 = 3,
+};
+
+#define EMITTER_ALLOCATION_STEP 256
+#define MAX_EMITTED_PARTICLES 65536    // the most a stored emitter may hold
+
+class CEmiter {
+public:
+  INDEX em_iType = ET_AIR_ELEMENTAL_BLOW;
+  BOOL em_bInitialized = FALSE;             // only an initialised emitter is written
+  FLOAT em_tmStart = -1.0f;                 // game time of Initialize
+  FLOAT em_fReserved = 0.0f;                // stored, not used
+  FLOAT3D em_vG = FLOAT3D(0, 1, 0);         // gravity on the particles, units a second squared
+  COLOR em_colGlobal = 0xFFFFFFFF;          // multiplied into every particle by the fireworks drawer
+  INDEX em_iGradientRow = 0;                // row of the fireworks gradient
+  CStaticStackArray<CEmittedParticle> em_aepParticles;
+
+  CEmiter(void);
+  // initialised now, with the owner's gravity and gradient row 0; the particles held stay
+  void Initialize(CEntity *penOwner);
+  // a movable entity's gravity; (0, -10, 0) for any other
+  static FLOAT3D GetGravity(CEntity *pen);
+  void AddParticle(FLOAT3D vPos, FLOAT3D vSpeed, FLOAT fRot, FLOAT fRotSpeed, FLOAT tmBirth, FLOAT tmLife,
+                   FLOAT fStretch, COLOR colColor);
+  // one game tick: the expired removed (the last particle takes the slot), the rest moved
+  void AnimateParticles(void);
+  void RenderParticles(void);               // the drawer of the type; nothing for another type
+  // an uninitialised emitter writes nothing; reading where no "EMT0" follows changes nothing,
+  // and a stored count outside 0 .. MAX_EMITTED_PARTICLES throws before anything changes
+  void Read_t(CTStream &strm);
+  void Write_t(CTStream &strm);
+};
+
+void Particles_AirElementalBlow(CEmiter &em);   // twister cells coloured from the twister gradient
+void Particles_SummonerStaff(CEmiter &em);      // stars through the summoner staff's gradient
+void Particles_Fireworks01(CEmiter &em);        // stars through a row of the fireworks gradient, twice a life
