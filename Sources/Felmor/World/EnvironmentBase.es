@@ -90,6 +90,9 @@ components:
   1 class CLASS_WATCHPLAYERS "Classes\\WatchPlayers.ecl",
 
 functions:
+  // the engine's start of an entity, beside the set-up of the model below
+  using CEntity::Initialize;
+
   const CTString &GetDescription(void) const
   {
     CTString &strDescription = (CTString &)m_strDescription;

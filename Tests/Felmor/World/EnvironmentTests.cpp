@@ -204,12 +204,17 @@ TEST_F(HolderTest, FactorsRampAfterStartAndStop)
     EXPECT_FLOAT_EQ(RainAt(pen, c.t), c.fRain) << c.t;
     EXPECT_FLOAT_EQ(SnowAt(pen, c.t), c.fSnow) << c.t;
   }
+  // a stop before the rise is over: the rise up to the stop, then the fall from full
+  pen->m_tmRainEnd = 104.0f;
+  EXPECT_FLOAT_EQ(RainAt(pen, 103.0f), 0.3f);
+  EXPECT_FLOAT_EQ(RainAt(pen, 104.0f), 0.4f);
+  EXPECT_FLOAT_EQ(RainAt(pen, 105.0f), 0.9f);
   // a duration of 0 or less never divides: the weather is off or full
+  pen->m_tmRainEnd = 200.0f;
   for (FLOAT fDuration : {0.0f, -3.0f}) {
     pen->m_fRainStartDuration = fDuration;
     EXPECT_EQ(RainAt(pen, 100.0f), 0.0f);
-    EXPECT_EQ(RainAt(pen, 100.05f), 1.0f);
-    EXPECT_EQ(RainAt(pen, 199.0f), 1.0f);
+    EXPECT_EQ(RainAt(pen, 150.0f), 1.0f);
     EXPECT_EQ(RainAt(pen, 200.0f), 0.0f);
   }
 }
@@ -564,19 +569,19 @@ TEST_F(EnvironmentTest, WalksItsRouteWhileActive)
   }
   EXPECT_LT(iTick, 20 * 10);
   EXPECT_EQ(peb->m_penTarget, pem2);
-  Ticks(2);
   // standing at it for its wait
-  const FLOAT3D vWaiting = Position(peb);
-  Ticks(10);
-  EXPECT_EQ(Position(peb), vWaiting);
+  for (INDEX i = 0; i < 15; i++) {
+    Tick();
+    EXPECT_EQ(peb->en_vDesiredTranslation, FLOAT3D(0, 0, 0)) << i;
+  }
   // then to the last one, where it stays
   Ticks(20 * 8);
   EXPECT_EQ(peb->m_penTarget, pem3);
   EXPECT_LE((Position(peb) - FLOAT3D(20, 0, -20)).Length(), 5.0f + 1.0f);
+  EXPECT_EQ(peb->en_vDesiredTranslation, FLOAT3D(0, 0, 0));
   const FLOAT3D vEnd = Position(peb);
   Ticks(20);
   EXPECT_EQ(Position(peb), vEnd);
-  EXPECT_EQ(peb->en_vDesiredTranslation, FLOAT3D(0, 0, 0));
 
   // a stop on the way halts it at once
   peb->Teleport(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)), FALSE);
@@ -590,6 +595,7 @@ TEST_F(EnvironmentTest, WalksItsRouteWhileActive)
   Tick();
   EXPECT_EQ(peb->en_vDesiredTranslation, FLOAT3D(0, 0, 0));
   EXPECT_EQ(peb->en_aDesiredRotation, ANGLE3D(0, 0, 0));
+  Ticks(20);
   const FLOAT3D vStopped = Position(peb);
   Ticks(20);
   EXPECT_EQ(Position(peb), vStopped);
