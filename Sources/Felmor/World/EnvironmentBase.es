@@ -67,7 +67,7 @@ properties:
  13 BOOL m_bUseWatcher "Use watcher" = FALSE,
  14 BOOL m_bFlying "Flying" 'F' = FALSE,
  16 FLOAT m_fWaitTime = 0.0f,
- 20 CTFileName m_fnModel "Model" 'M' = CTString("Models\\Editor\\Axis.mdl"),   // 0x38414
+ 20 CTFileName m_fnModel "Model" 'M' = CTString(CTFileName::convertFromWin32("Models\\Editor\\Axis.mdl")),   // 0x38414
  21 CTFileName m_fnTexture "Texture" 'X' = CTString(""),
  22 ANIMATION m_iAnim "Animation" = 0,
  25 CTFileName m_fnAttachment1 "Attachment 1 Model" = CTString(""),          // 0x38419

@@ -26,7 +26,7 @@ properties:
   5 BOOL m_bChangeDefaultAnim "Change default anim" 'C' = FALSE,
   6 FLOAT m_fMoveSpeed "Move speed" 'V' = -1.0f,                    // 0 or less: the base's own
   7 FLOAT m_fRotateSpeed "Rotate speed" 'B' = -1.0f,
- 20 CTFileName m_fnModel "Model" 'M' = CTString("Models\\Editor\\Axis.mdl"),  // 0x38514
+ 20 CTFileName m_fnModel "Model" 'M' = CTString(CTFileName::convertFromWin32("Models\\Editor\\Axis.mdl")),  // 0x38514
  21 ANIMATION m_iAnim "Animation" 'A' = 0,
  22 CModelObject m_moAnimData,                                      // lists the animations of Model; never drawn
 

@@ -1,7 +1,9 @@
 // The environment: the particles holder's settings and weather timing, the ambient creatures'
 // bases and markers with their routes and watchers, and the navigation markers' links (R2).
 
+#include "../Support/GameInstall.h"
 #include "../Support/GameSession.h"
+#include "../Support/ScriptedHost.h"
 #include "../../Engine/Base/ResourceTestSupport.h"
 #include "../../Engine/Graphics/TestFont.h"
 
@@ -17,7 +19,10 @@
 #include <Felmor/World/EnvironmentParticlesHolder.h>
 #include <Felmor/World/NavigationMarker.h>
 
+#include <cstdio>
+#include <map>
 #include <set>
+#include <sstream>
 
 using namespace felmortest;
 
@@ -40,6 +45,18 @@ ULONG EnvMarkerID(INDEX n)
 ULONG NavID(INDEX n)
 {
   return (704UL << 8) + n;
+}
+
+// The editor's routes: through that property, with markers of that class dropped at the end.
+void ExpectRoute(CEntity *pen, const char *strProperty, const char *strMarkerClass)
+{
+  CTString strMoves, strDrops;
+  CTFileName fnmClass;
+  EXPECT_TRUE(pen->MovesByTargetedRoute(strMoves));
+  EXPECT_TRUE(pen->DropsMarker(fnmClass, strDrops));
+  EXPECT_STREQ(strMoves.str_String, strProperty);
+  EXPECT_STREQ(strDrops.str_String, strProperty);
+  EXPECT_STREQ(fnmClass.str_String, strMarkerClass);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -355,7 +372,8 @@ TEST_F(EnvironmentTest, PropertiesAndComponentsAreTheTables)
   }
   ExpectPropertyTable(penBase, aBaseRows);
   EXPECT_STREQ(Property<CTString>(penBase, BaseID(1)).str_String, "Base Environment");
-  EXPECT_STREQ(Property<CTFileName>(penBase, BaseID(20)).str_String, "Models\\Editor\\Axis.mdl");
+  EXPECT_STREQ(Property<CTFileName>(penBase, BaseID(20)).str_String, "Models/Editor/Axis.mdl");
+  EXPECT_STREQ(Property<CTFileName>(Create("EnvironmentMarker"), EnvMarkerID(20)).str_String, "Models/Editor/Axis.mdl");
   const struct {
     INDEX n;
     FLOAT f;
@@ -414,16 +432,8 @@ TEST_F(EnvironmentTest, MarkersAndTheEditorsQuestions)
   EXPECT_STREQ(((CEnvironmentMarker *)penMissing)->m_moAnimData.GetName().str_String, "Models/Editor/Axis.mdl");
 
   CEnvironmentBase *peb = Base(pem);
-  for (CEntity *pen : {(CEntity *)pem, (CEntity *)peb}) {
-    CTString strProperty;
-    CTFileName fnmClass;
-    EXPECT_TRUE(pen->MovesByTargetedRoute(strProperty));
-    EXPECT_STREQ(strProperty.str_String, "Target");
-    strProperty = "";
-    EXPECT_TRUE(pen->DropsMarker(fnmClass, strProperty));
-    EXPECT_STREQ(fnmClass.str_String, "Classes/EnvironmentMarker.ecl");
-    EXPECT_STREQ(strProperty.str_String, "Target");
-  }
+  ExpectRoute(pem, "Target", "Classes/EnvironmentMarker.ecl");
+  ExpectRoute(peb, "Target", "Classes/EnvironmentMarker.ecl");
   EXPECT_STREQ(peb->GetDescription().str_String, "->Marker");
   Property<CEntityPointer>(peb, BaseID(5)) = NULL;
   EXPECT_STREQ(peb->GetDescription().str_String, "-><none>");
@@ -718,14 +728,7 @@ TEST_F(NavigationTest, PropertiesComponentsAndAnswers)
   EXPECT_EQ(pen->GetTarget(), penOther);
   EXPECT_TRUE(pen->IsTargetable());
   EXPECT_TRUE(pen->IsMarker());
-  CTString strProperty;
-  CTFileName fnmClass;
-  EXPECT_TRUE(pen->MovesByTargetedRoute(strProperty));
-  EXPECT_STREQ(strProperty.str_String, "Target 0");
-  strProperty = "";
-  EXPECT_TRUE(pen->DropsMarker(fnmClass, strProperty));
-  EXPECT_STREQ(fnmClass.str_String, "Classes/NavigationMarker.ecl");
-  EXPECT_STREQ(strProperty.str_String, "Target 0");
+  ExpectRoute(pen, "Target 0", "Classes/NavigationMarker.ecl");
   const EntityInfo *pei = (const EntityInfo *)pen->GetEntityInfo();
   ASSERT_NE(pei, nullptr);
   EXPECT_EQ(pei->Eeibt, EIBT_ROCK);
@@ -817,6 +820,63 @@ TEST_F(NavigationTest, ThePathNode)
   penGone = NULL;
   Tick();
   EXPECT_TRUE(lhOpen.IsEmpty());
+}
+
+// R1: a played level with a bird on a route of three markers and its own watcher. Told to
+// start, it walks from the first marker to the second, where it takes the marker's move speed,
+// and on; the end removes it and leaves its watcher.
+TEST(EnvironmentLevelTest, ABirdWalksItsRouteAndEnds)
+{
+  StartGame();
+  ScriptedHost host;
+  for (const char *strFile : {"Models/Editor/Axis.mdl", "Models/Editor/Vector.tex", "Models/Editor/EnvironmentMarker.mdl",
+                              "Models/Editor/EnvironmentMarker.tex", "Models/Editor/WatchPlayers.mdl",
+                              "Models/Editor/WatchPlayers.tex"}) {
+    ASSERT_TRUE(CopyGameData(strFile, host.Dir())) << strFile;
+  }
+  const std::string strLevel =
+      "entity EnvironmentMarker as m3 at 10 0 -10 0 0 0 \"Name\"=M3 \"Marker range\"=0\n"
+      "entity EnvironmentMarker as m2 at 0 0 -10 0 0 0 \"Name\"=M2 \"Target\"=@m3 \"Marker range\"=0 \"Move speed\"=5\n"
+      "entity EnvironmentMarker as m1 at 0 0 0 0 0 0 \"Name\"=M1 \"Target\"=@m2 \"Marker range\"=0\n"
+      "entity EnvironmentBase at 0 0 0 0 0 0 \"Name\"=Bird \"Target\"=@m1 \"Move speed\"=8 \"Rotate speed\"=360 "
+      "\"Move frequency\"=0.1 \"Use watcher\"=1\n";
+  const std::string strScript =
+      "if (cmd_tmTick >= 3.48 && cmd_tmTick < 3.52) { ZV_SendEvent(\"Bird\", \"EEnvironmentStart\"); }\n"
+      "if (cmd_tmTick < 8.0) { ZV_Log(\"Bird\", 0x3840A); }\n"
+      "if (cmd_tmTick >= 3.18 && cmd_tmTick < 3.22) {\n"
+      "  ZV_Expect(ZV_CountAlive(\"Watch Players\") == 1, \"the bird's watcher\");\n"
+      "}\n"
+      "if (cmd_tmTick >= 7.98 && cmd_tmTick < 8.02) { ZV_SendEvent(\"Bird\", \"EEnd\"); }\n"
+      "if (cmd_tmTick >= 8.5) {\n"
+      "  ZV_Expect(ZV_CountAlive(\"Environment Base\") == 0, \"the bird is gone\");\n"
+      "  ZV_Expect(ZV_CountAlive(\"Watch Players\") == 1, \"its watcher stays\");\n"
+      "  ZV_Expect(ZV_CountAlive(\"Environment Marker\") == 3, \"three markers\");\n"
+      "  ZV_Quit(0);\n"
+      "}";
+  const ScriptRun run = host.Run(strLevel, strScript);
+  ASSERT_EQ(run.iExit, 0) << run.strOut;
+  EXPECT_NE(run.strOut.find("4 passed, 0 failed"), std::string::npos) << run.strOut;
+  // the move speed, tick by tick: the bird's own until it reaches the second marker
+  std::vector<std::pair<FLOAT, FLOAT>> aSpeeds;
+  std::istringstream strm(run.strOut);
+  std::string strLine;
+  while (std::getline(strm, strLine)) {
+    FLOAT tm, f;
+    if (sscanf(strLine.c_str(), "ZV t=%f Bird 0x3840A=%f", &tm, &f) == 2) {
+      aSpeeds.push_back({tm, f});
+    }
+  }
+  ASSERT_FALSE(aSpeeds.empty()) << run.strOut;
+  FLOAT tmChanged = -1.0f;
+  for (const auto &ts : aSpeeds) {
+    if (ts.second == 5.0f && tmChanged < 0.0f) {
+      tmChanged = ts.first;
+    }
+    EXPECT_TRUE(ts.second == (tmChanged < 0.0f ? 8.0f : 5.0f)) << ts.first << " " << ts.second;
+  }
+  // 10 units at 8 a second, less the last 5, after the start
+  EXPECT_GT(tmChanged, 3.5f + 0.5f);
+  EXPECT_LT(tmChanged, 3.5f + 4.0f);
 }
 
 }  // namespace
