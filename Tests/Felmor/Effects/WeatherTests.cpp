@@ -353,7 +353,11 @@ protected:
   {
     for (CGrowthCache *pgc : Caches(m_peph)) {
       if (pgc->gc_iDrawPortID == (INDEX)ulPort) {
-        return std::vector<CGrowth>(&pgc->gc_acgPlants[0], &pgc->gc_acgPlants[0] + pgc->gc_acgPlants.Count());
+        std::vector<CGrowth> acg;
+        for (INDEX i = 0; i < pgc->gc_acgPlants.Count(); i++) {
+          acg.push_back(pgc->gc_acgPlants[i]);
+        }
+        return acg;
       }
     }
     return {};
