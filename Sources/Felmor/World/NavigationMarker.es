@@ -1,13 +1,25 @@
 704
 %{
 #include <Engine/Entities/Entity.h>
+#include <Engine/Base/FileName.h>
+#include <Engine/Entities/EntityClassRecord.h>
 #include <Felmor/Enemies/PathFinding/PathFinding.h>
 %}
 
 uses "Felmor/World/Global";
+uses "Felmor/World/Common/Common";
 
-// A node of the graph along which enemies find their way, linked to up to six others. So far what
-// the path finding needs of it: its links and its search node.
+%{
+#define NAVIGATION_TARGETS 6
+
+// What a navigation marker is when asked: rock, light, its centres a metre up.
+static const EntityInfo _eiNavigationMarker = {EIBT_ROCK, 10.0f, FLOAT3D(0, 1, 0), FLOAT3D(0, 1, 0)};
+%}
+
+// A node of the graph along which enemies find their way, linked to up to six others. Every link
+// is made two-way when the markers start, so that a designer draws each connection once; after
+// that the marker only answers the path finding: its links, in order from Target 0 up to the
+// first empty one, and its search node.
 class CNavigationMarker : CEntity {
 name "NavigationMarker";
 thumbnail "Thumbnails\\NavigationMarker.tbn";
@@ -28,8 +40,97 @@ properties:
   }
 
 components:
+  1 model   MODEL_NAVIGATIONMARKER   "Models\\Editor\\NavigationMarker.mdl",
+  2 texture TEXTURE_NAVIGATIONMARKER "Models\\Editor\\NavigationMarker.tex",
 
 functions:
+  // A node still alive goes with its marker, so that none points to a freed marker; the node's
+  // destructor forgets it here and unlinks it from its search.
+  void ~CNavigationMarker(void)
+  {
+    if (m_ppnNode != NULL) {
+      delete m_ppnNode;
+    }
+  }
+
+  const CTString &GetDescription(void) const
+  {
+    return m_strName;
+  }
+
+  CEntity *GetTarget(void) const
+  {
+    return m_penTarget0;
+  }
+
+  BOOL IsMarker(void) const
+  {
+    return TRUE;
+  }
+
+  BOOL MovesByTargetedRoute(CTString &strTargetProperty) const
+  {
+    strTargetProperty = "Target 0";
+    return TRUE;
+  }
+
+  BOOL DropsMarker(CTFileName &fnmMarkerClass, CTString &strTargetProperty) const
+  {
+    fnmMarkerClass = CTString(CTFileName::convertFromWin32("Classes\\NavigationMarker.ecl"));
+    strTargetProperty = "Target 0";
+    return TRUE;
+  }
+
+  void *GetEntityInfo(void)
+  {
+    return const_cast<EntityInfo *>(&_eiNavigationMarker);
+  }
+
+  // The address of Target i; NULL outside 0 .. 5.
+  CEntityPointer *TargetPointer(INDEX i)
+  {
+    switch (i) {
+    case 0: return &m_penTarget0;
+    case 1: return &m_penTarget1;
+    case 2: return &m_penTarget2;
+    case 3: return &m_penTarget3;
+    case 4: return &m_penTarget4;
+    case 5: return &m_penTarget5;
+    }
+    return NULL;
+  }
+
+  // The entity in Target i; NULL when empty or outside 0 .. 5.
+  CEntity *Target(INDEX i)
+  {
+    CEntityPointer *ppen = TargetPointer(i);
+    return ppen != NULL ? (CEntity *)*ppen : NULL;
+  }
+
+  // Target i as a navigation marker; NULL when it is none.
+  CNavigationMarker *GetLink(INDEX i)
+  {
+    CEntity *pen = Target(i);
+    return pen != NULL && IsOfClass(pen, "NavigationMarker") ? (CNavigationMarker *)pen : NULL;
+  }
+
+  // This marker in the first empty target of the other, unless it is there already or all six
+  // are taken.
+  void LinkBack(CNavigationMarker &nmOther)
+  {
+    for (INDEX i = 0; i < NAVIGATION_TARGETS; i++) {
+      if (nmOther.Target(i) == this) {
+        return;
+      }
+    }
+    for (INDEX i = 0; i < NAVIGATION_TARGETS; i++) {
+      if (nmOther.Target(i) == NULL) {
+        *nmOther.TargetPointer(i) = this;
+        return;
+      }
+    }
+  }
+
   // The node the path finding searches with; made on the first call after a search.
   CPathNode *GetPathNode(void)
   {
@@ -47,6 +148,26 @@ functions:
 
 procedures:
   Main() {
+    // 1. and 2.
+    InitAsEditorModel();
+    SetPhysicsFlags(0);
+    SetCollisionFlags(0);
+    en_pmoModelObject->StretchModel(FLOAT3D(0.25f, 0.25f, 0.25f));
+    SetModel(MODEL_NAVIGATIONMARKER);
+    ModelChangeNotify();
+    SetModelMainTexture(TEXTURE_NAVIGATIONMARKER);
+    // 3. only markers of this class are linked, and each link both ways
+    for (INDEX i = 0; i < NAVIGATION_TARGETS; i++) {
+      CEntityPointer &penTarget = *TargetPointer(i);
+      if (penTarget == NULL) {
+        continue;
+      }
+      if (!IsOfClass(penTarget, "NavigationMarker")) {
+        penTarget = NULL;
+        continue;
+      }
+      LinkBack((CNavigationMarker &)*penTarget);
+    }
     return;
   }
 };

@@ -14,10 +14,13 @@
 //   Lightning.cpp  the lightning's branching bolt
 //   Emitter.cpp the emitter: particles that fly on their own, moved once a tick, drawn
 //               interpolated and saved with their owner
+//   Weather.cpp the viewer's own particles: the rain, the snow and the growth of the
+//               environment particles holders around it, and the flamethrower queue
 //
 // A drawer runs only inside an entity's RenderParticles, between InitParticles and
 // CloseParticles, and ends every batch it opens with Particle_Flush.
 
+#include <Engine/Base/Lists.h>
 #include <Engine/Base/Types.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Graphics/Particles.h>
@@ -529,3 +532,53 @@ public:
 void Particles_AirElementalBlow(CEmiter &em);   // twister cells coloured from the twister gradient
 void Particles_SummonerStaff(CEmiter &em);      // stars through the summoner staff's gradient
 void Particles_Fireworks01(CEmiter &em);        // stars through a row of the fireworks gradient, twice a life
+// Weather and growth (Weather.cpp), drawn by the entity the view is rendered from
+//
+// Height maps are read texel by texel, 0xRRGGBBAA: the blue byte the ground's height (0 to 255)
+// for rain and a growth map that is not of high resolution, the green and blue bytes (0 to 65535)
+// for snow and a high-resolution growth map; a growth map's red byte picks the plant's cell of
+// the atlas and its alpha is the plant's opacity (0 none). A map whose box has no size across
+// (x or z) counts as no map.
+
+// One plant of a growth cache.
+struct CGrowth {
+  FLOAT3D cg_vPos;          // centre in world space
+  FLOAT cg_fDistance;       // depth in front of the camera, each frame
+  FLOAT cg_fSize;           // half its width and height
+  INDEX cg_iFrameX;         // atlas column
+  INDEX cg_iFrameY;         // atlas row
+  UBYTE cg_ubOpacity;       // the map's alpha there, also its grey level
+  UBYTE cg_ubFade;          // fade with distance, 0 to 255, each frame
+};
+
+// The plants of one holder for one draw port, linked into the holder's list of caches; built for
+// the camera's cell and the density, rebuilt when either changes.
+class CGrowthCache {
+public:
+  INDEX gc_iDrawPortID;                   // the draw port it serves
+  FLOAT3D gc_vCenter;                     // the camera's cell centre when built (y 0)
+  FLOAT gc_fInvDensity;                   // 1 / density when built, 0 for none
+  CListNode gc_lnInHolder;                // in the holder's m_lhCache
+  CStaticStackArray<CGrowth> gc_acgPlants;
+  CGrowthCache(void) : gc_iDrawPortID(0), gc_vCenter(0.0f, 0.0f, 0.0f), gc_fInvDensity(0.0f)
+  {
+    gc_acgPlants.SetAllocationStep(256);
+  }
+};
+
+void FreeGrowthCaches(CListHead &lhCaches);                       // every cache of a holder, unlinked and freed
+void FreeGrowthCaches(CListHead &lhCaches, INDEX iDrawPortID);    // those of one draw port
+
+// The weather of the holders the viewer is in, then the flamethrower queue, emptied.
+void Particles_ViewerLocal(CEntity *penView);
+// A grid of ctGrids x ctGrids cells of fGridSize around the viewer, with a map or NULL.
+void Particles_Rain(CEntity *pen, FLOAT fGridSize, INDEX ctGrids, FLOAT fFactor, CTextureData *ptdRainMap,
+                    const FLOATaabbox3D &boxRainMap);
+void Particles_Snow(CEntity *pen, FLOAT fGridSize, INDEX ctGrids, FLOAT fFactor, CTextureData *ptdSnowMap,
+                    const FLOATaabbox3D &boxSnowMap, FLOAT fSnowStart);
+// The growth of that holder for that draw port, around the camera of prPlayerProjection.
+void Particles_Growth(CEntity *pen, CTextureData *ptdGrowthMap, const FLOATaabbox3D &boxGrowthMap, CEntity *penEPH,
+                      INDEX iDrawPortID);
+BOOL UpdateGrowthCache(CEntity *pen, CTextureData *ptdGrowthMap, const FLOATaabbox3D &boxGrowthMap, CEntity *penEPH,
+                       INDEX iDrawPortID);   // TRUE when the cache may be drawn
+int qsort_CompareGrowth(const void *ppgr0, const void *ppgr1);   // farthest first
