@@ -69,6 +69,18 @@ static void ReadCreditEntry_t(CTStream &strm, CCreditEntry &cce)
   strLine.ScanF("%f", &cce.cce_fTime);
 }
 
+// A line of an entry, placed by its alignment: centred on x, ending at x, or from x.
+static void PutCreditLine(CDrawPort *pdp, INDEX iAlign, const CTString &strLine, INDEX pixX, INDEX pixY, COLOR col)
+{
+  if (iAlign == 3) {
+    pdp->PutTextC(strLine, pixX, pixY, col);
+  } else if (iAlign == 2) {
+    pdp->PutTextR(strLine, pixX, pixY, col);
+  } else {
+    pdp->PutText(strLine, pixX, pixY, col);
+  }
+}
+
 // How far into the page the credits are: 0 before its visible part and in its last second,
 // fading in over the first fifth of the visible part and out over the last fifth. A page whose
 // visible part is empty (a time of 1 or less) is never visible and never divides.
@@ -264,24 +276,16 @@ functions:
       const FLOAT fY1 = cce.cce_iY * fUnit;
       const FLOAT fY2 = fY1 + fScale1 * 15.0f * 1.2f;
       const FLOAT fY3 = fY2 + fScale2 * 15.0f * 1.1f;
+      pdp->dp_fTextScale = fScale1;
+      PutCreditLine(pdp, cce.cce_iAlign, cce.cce_strTitle, pixX, (INDEX)fY1, col);
+      // centred entries draw their lower lines in the holder's font
       if (cce.cce_iAlign == 3) {
-        pdp->dp_fTextScale = fScale1;
-        pdp->PutTextC(cce.cce_strTitle, pixX, (INDEX)fY1, col);
         pdp->SetFont(&penThis->m_fdCredits);
-        pdp->dp_fTextScale = fScale2;
-        pdp->PutTextC(cce.cce_strName, pixX, (INDEX)fY2, col);
-        pdp->dp_fTextScale = fScale3;
-        pdp->PutTextC(cce.cce_strQuote, pixX, (INDEX)fY3, col);
-      } else {
-        void (CDrawPort::*pPutText)(const CTString &, INDEX, INDEX, const COLOR) const =
-          cce.cce_iAlign == 2 ? &CDrawPort::PutTextR : &CDrawPort::PutText;
-        pdp->dp_fTextScale = fScale1;
-        (pdp->*pPutText)(cce.cce_strTitle, pixX, (INDEX)fY1, col);
-        pdp->dp_fTextScale = fScale2;
-        (pdp->*pPutText)(cce.cce_strName, pixX, (INDEX)fY2, col);
-        pdp->dp_fTextScale = fScale3;
-        (pdp->*pPutText)(cce.cce_strQuote, pixX, (INDEX)fY3, col);
       }
+      pdp->dp_fTextScale = fScale2;
+      PutCreditLine(pdp, cce.cce_iAlign, cce.cce_strName, pixX, (INDEX)fY2, col);
+      pdp->dp_fTextScale = fScale3;
+      PutCreditLine(pdp, cce.cce_iAlign, cce.cce_strQuote, pixX, (INDEX)fY3, col);
     }
 
     pdp->Unlock();

@@ -2,12 +2,15 @@
 %{
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Timer.h>
+#include <Engine/Engine.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Graphics/DrawPort.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Math/Functions.h>
 #include <Engine/Math/Geometry.h>
 #include <Felmor/Level/TextLines.h>
+
+#include <algorithm>
 %}
 
 uses "Felmor/World/Global";
@@ -148,7 +151,8 @@ functions:
     const INDEX pixX1 = (INDEX)(fCenterX + pixWidth / 2);
     const INDEX pixY0 = (INDEX)(fCenterY - pixHeight / 2);
     const INDEX pixY1 = (INDEX)(fCenterY + pixHeight / 2);
-    const PIXaabbox2D boxPicture(PIX2D(Min(pixX0, pixX1), Min(pixY0, pixY1)), PIX2D(Max(pixX0, pixX1), Max(pixY0, pixY1)));
+    const PIXaabbox2D boxPicture(PIX2D(std::min(pixX0, pixX1), std::min(pixY0, pixY1)),
+                                 PIX2D(std::max(pixX0, pixX1), std::max(pixY0, pixY1)));
     pdp->PutTexture(&_toTexture, boxPicture, col);
 
     pdp->Unlock();

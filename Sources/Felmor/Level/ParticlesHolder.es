@@ -4,6 +4,10 @@
 #include <Engine/Entities/Entity.h>
 #include <Engine/Math/Functions.h>
 #include <Engine/Models/ModelObject.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 %}
 
 uses "Engine/Physics/Movable";
@@ -37,10 +41,10 @@ enum ParticlesHolderType {
 // becomes +0.01.
 static void ClampStretch(FLOAT &fStretch)
 {
-  if (Abs(fStretch) < 0.01f) {
+  if (std::fabs(fStretch) < 0.01f) {
     fStretch = 0.01f;
   }
-  if (Abs(fStretch) > 100.0f) {
+  if (std::fabs(fStretch) > 100.0f) {
     fStretch = 100.0f * Sgn(fStretch);
   }
 }
@@ -100,8 +104,10 @@ functions:
 
   SLONG GetUsedMemory(void)
   {
-    return CMovableModelEntity::GetUsedMemory() + sizeof(CParticlesHolder) - sizeof(CMovableModelEntity) +
-           m_strName.Length() + m_strDescription.Length();
+    SLONG slUsedMemory = CMovableModelEntity::GetUsedMemory();
+    slUsedMemory += sizeof(CParticlesHolder) - sizeof(CMovableModelEntity);
+    slUsedMemory += (SLONG)(strlen(m_strName) + strlen(m_strDescription));
+    return slUsedMemory;
   }
 
   // The stretches within their bounds, and the editor model stretched by them.
@@ -168,7 +174,7 @@ functions:
   // The wait before the next eruption: at least a tick, so that it never restarts within one.
   FLOAT EruptionWait(void)
   {
-    return Max(m_fParam2 + FRnd() * m_fParam3, CTimer::TickQuantum);
+    return std::max(m_fParam2 + FRnd() * m_fParam3, CTimer::TickQuantum);
   }
 
 procedures:

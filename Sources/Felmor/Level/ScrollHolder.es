@@ -1,10 +1,13 @@
 238
 %{
 #include <Engine/Base/Timer.h>
+#include <Engine/Engine.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Graphics/DrawPort.h>
 #include <Engine/Templates/StaticStackArray.h>
 #include <Felmor/Level/TextLines.h>
+
+#include <algorithm>
 %}
 
 uses "Felmor/World/Global";

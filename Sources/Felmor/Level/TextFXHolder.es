@@ -1,11 +1,13 @@
 239
 %{
 #include <Engine/Base/Timer.h>
+#include <Engine/Engine.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Graphics/DrawPort.h>
-#include <Engine/Math/Functions.h>
 #include <Engine/Templates/StaticStackArray.h>
 #include <Felmor/Level/TextLines.h>
+
+#include <algorithm>
 %}
 
 uses "Felmor/World/Global";
@@ -112,7 +114,7 @@ functions:
     const INDEX pixWidth = pdp->dp_pixWidth;
     const INDEX pixHeight = pdp->dp_pixHeight;
     pdp->SetFont(_pfdDisplayFont);
-    const INDEX ctLines = Min(_astrLines.Count(), pixHeight / pixLine);
+    const INDEX ctLines = std::min(_astrLines.Count(), pixHeight / pixLine);
     INDEX pixX = 0;
     INDEX pixY = 0;
     if (ctLines > 0) {

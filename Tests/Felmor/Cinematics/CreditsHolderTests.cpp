@@ -163,7 +163,7 @@ TEST_F(CreditsTest, UntimedEntriesFormATransparentPage)
 TEST_F(CreditsTest, AlignmentsAndFonts)
 {
   CCreditsHolder *pen = Credits("CREDITS\n" + Entry("240,120", "1", "CENTER  ", "0") + Entry("240,120", "1", "RIGHT", "0") +
-                                Entry("240,120", "1", "center", "10") + "\nEND\n");
+                                Entry("240,120", "1", "MIDDLE", "10") + "\nEND\n");
   Load(pen);
   const std::vector<DrawCall> adc = Draw(pen, 2.0f, 960);
   ASSERT_EQ(adc.size(), 9u);

@@ -7,6 +7,7 @@
 #include <Engine/Base/Timer.h>
 #include <Felmor/Level/ParticlesHolder.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -166,7 +167,7 @@ TEST_F(ParticlesHolderTest, SetUpFallsAlongItsOwnDown)
   FLOAT3D vDown;
   pen->GetPitchDirection(-90.0f, vDown);
   EXPECT_LT((pen->en_vGravityDir - vDown).Length(), 1e-5f);
-  EXPECT_GT(Abs(pen->en_vGravityDir(3)), 0.99f);   // pitched up by 90 degrees, its down lies along z
+  EXPECT_GT(std::fabs(pen->en_vGravityDir(3)), 0.99f);   // pitched up by 90 degrees, its down lies along z
   EXPECT_FALSE(pen->IsTargetable());
   EXPECT_FALSE(pen->GetFlags() & ENF_BACKGROUND);
 }

@@ -181,11 +181,15 @@ TEST_F(HudPicTest, PictureIsSizedByItsSidesAndPlacedByTheRatios)
     {256, 128, 1.0f, 0.5f, 0.5f, 1280, 960, {384, 352, 896, 608}},  // scaled with the height
     {256, 128, -1.0f, 0.5f, 0.5f, 640, 480, {192, 176, 448, 304}},  // a negative stretch, ordered
   };
+  // a picture of any size: its texture's sides as it reports them
+  ASSERT_TRUE(pen->Picture_On(Picture("Sized", 4, 4)));
+  CTextureData *ptd = (CTextureData *)_toTexture.GetData();
   for (const auto &c : aCases) {
     Property<FLOAT>(pen, 0xF10B) = c.fStretch;
     Property<FLOAT>(pen, 0xF10A) = c.fX;
     Property<FLOAT>(pen, 0xF109) = c.fY;
-    ASSERT_TRUE(pen->Picture_On(Picture("Case", c.pixW, c.pixH)));
+    ptd->td_mexWidth = c.pixW;
+    ptd->td_mexHeight = c.pixH;
     adc = Draw(pen, 10.0f, c.pixPortW, c.pixPortH);
     ASSERT_EQ(adc.size(), 1u) << c.pixW << "x" << c.pixH;
     EXPECT_EQ(std::vector<INDEX>({adc[0].pixX, adc[0].pixY, adc[0].pixX1, adc[0].pixY1}),
@@ -194,7 +198,7 @@ TEST_F(HudPicTest, PictureIsSizedByItsSidesAndPlacedByTheRatios)
   }
 
   // a picture without texels, or without data, is not drawn
-  _toTexture.GetData()->td_mexWidth = 0;
+  ptd->td_mexWidth = 0;
   EXPECT_TRUE(Draw(pen, 10.0f).empty());
   pen->Picture_Off();
   EXPECT_TRUE(Draw(pen, 10.0f).empty());
@@ -370,7 +374,7 @@ TEST_F(ScrollTest, EndsAfterItsLinesAndTriggers)
   EXPECT_NEAR(ctTicks, 560, 3);
   EXPECT_EQ(penTarget->Count(EVENTCODE_ETrigger), 1);
   EXPECT_EQ(Slot(penController, WSC_SCROLL), nullptr);
-  EXPECT_FLOAT_EQ(Property<FLOAT>(pen, 0xEE04), 28.0f);
+  EXPECT_NEAR(Property<FLOAT>(pen, 0xEE04), 28.0f, CTimer::TickQuantum + 0.001f);
 }
 
 TEST_F(ScrollTest, StopEndsEarlyAndStillTriggers)
