@@ -71,8 +71,8 @@ properties:
  21 BOOL m_bTargetable "Targetable" = FALSE,                                      // 0xDF15
  30 FLOAT m_fSize "Size" = 0.1f,                                                  // 0xDF1E
  31 FLOAT m_fParam1 "Param1" 'P' COLOR(0x7F0000FF) = 1.0f,                        // 0xDF1F
- 32 FLOAT m_fParam2 "Param2" = 1.0f,                                              // 0xDF20: also the eruption's fixed wait
- 33 FLOAT m_fParam3 "Param3" = 1.0f,                                              // 0xDF21: and its random part
+ 32 FLOAT m_fParam2 "Param2" = 1.0f,                                              // 0xDF20: and the eruption's fixed wait
+ 33 FLOAT m_fParam3 "Param3" = 1.0f,                                              // 0xDF21: and its random wait
  34 BOOL m_bActive "Active" 'A' COLOR(0x7F0000FF) = TRUE,                         // 0xDF22
  35 FLOAT m_tmActivated = 0.0f,                                                   // 0xDF23: also the last eruption
  36 FLOAT m_tmDeactivated = -10000.0f,                                            // 0xDF24

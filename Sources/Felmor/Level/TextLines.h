@@ -1,7 +1,8 @@
 #pragma once
 // What the screen-text holders share: the line loader of the scroll and the text effect (every
 // line of a text file, up to its line feed, appended to the holder's array as it stands), the
-// text's line height, the fades of a text or a picture, and the step of the clocks that the scroll and the credits run on.
+// text's line height, the fades of a text or a picture, and the step of the clocks that the
+// scroll and the credits run on.
 
 #include <Engine/Base/CTString.h>
 #include <Engine/Base/FileName.h>
