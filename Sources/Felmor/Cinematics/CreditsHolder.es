@@ -9,9 +9,8 @@
 #include <Engine/Graphics/Font.h>
 #include <Engine/Math/Functions.h>
 #include <Engine/Templates/StaticStackArray.h>
+#include <Felmor/Cinematics/CreditsFile.h>
 #include <Felmor/Level/TextLines.h>
-
-#include <strings.h>
 %}
 
 uses "Felmor/World/Global";
@@ -19,55 +18,11 @@ uses "Felmor/World/Common/Common";
 uses "Felmor/World/WorldSettingsController";
 
 %{
-// One entry of the credits: a heading and two lines below it, placed in 1/480 of the screen's
-// height. An entry with a time closes a page shown that long; one without joins the next page.
-class CCreditEntry {
-public:
-  CTString cce_strTitle;    // drawn large, always in the display font
-  CTString cce_strName;     // below it, largest
-  CTString cce_strQuote;    // below that, smallest
-  INDEX cce_iAlign = 1;     // 1 left, 2 right, 3 centred on x
-  INDEX cce_iX = 0;
-  INDEX cce_iY = 0;         // of the heading
-  FLOAT cce_fSize = 0.0f;   // text size factor
-  FLOAT cce_fTime = 0.0f;   // seconds its page is shown; 0 joins the next entry's page
-};
-
 // The entries of the credits loaded last, one set for every credits holder; it grows 256
 // entries at a time, the stack's own step.
 static CStaticStackArray<CCreditEntry> _acceEntries;
 
 #define CREDITS_FONT "Fonts\\Display3-normal.fnt"
-
-// A line with its trailing blanks removed.
-static CTString TrimmedLine_t(CTStream &strm)
-{
-  CTString strLine;
-  strm.GetLine_t(strLine);
-  strLine.TrimSpacesRight();
-  return strLine;
-}
-
-// One entry's lines after its keyword; numbers a line does not hold are 0.
-static void ReadCreditEntry_t(CTStream &strm, CCreditEntry &cce)
-{
-  CTString strLine;
-  strm.GetLine_t(strLine);
-  cce.cce_iX = 0;
-  cce.cce_iY = 0;
-  strLine.ScanF("%d,%d", &cce.cce_iX, &cce.cce_iY);
-  strm.GetLine_t(strLine);
-  cce.cce_fSize = 0.0f;
-  strLine.ScanF("%f", &cce.cce_fSize);
-  strLine = TrimmedLine_t(strm);
-  cce.cce_iAlign = strLine == "CENTER" ? 3 : strLine == "RIGHT" ? 2 : 1;
-  strm.GetLine_t(cce.cce_strTitle);
-  strm.GetLine_t(cce.cce_strName);
-  strm.GetLine_t(cce.cce_strQuote);
-  strm.GetLine_t(strLine);
-  cce.cce_fTime = 0.0f;
-  strLine.ScanF("%f", &cce.cce_fTime);
-}
 
 // A line of an entry, placed by its alignment: centred on x, ending at x, or from x.
 static void PutCreditLine(CDrawPort *pdp, INDEX iAlign, const CTString &strLine, INDEX pixX, INDEX pixY, COLOR col)
@@ -150,26 +105,7 @@ functions:
     try {
       CTFileStream strm;
       strm.Open_t(fnm);
-      if (strcasecmp(TrimmedLine_t(strm).str_String, "CREDITS") == 0) {
-        bLoaded = TRUE;
-        // a record: a line skipped, then its keyword; the file's end where one would start ends it
-        while (!strm.AtEOF()) {
-          CTString strSkipped;
-          strm.GetLine_t(strSkipped);
-          const CTString strKeyword = TrimmedLine_t(strm);
-          if (strKeyword == "END") {
-            break;
-          } else if (strKeyword == "ENTRY") {
-            CCreditEntry cce;
-            ReadCreditEntry_t(strm, cce);
-            _acceEntries.Push() = cce;
-          } else {
-            _acceEntries.PopUntil(iFirst - 1);
-            bLoaded = FALSE;
-            break;
-          }
-        }
-      }
+      bLoaded = ReadCredits_t(strm, _acceEntries);
     } catch (char *strError) {
       CPrintF("%s\n", strError);
       bLoaded = FALSE;

@@ -11,6 +11,28 @@
 
 #include <cmath>
 
+void ReadTextLines_t(CTStream &strm, CStaticStackArray<CTString> &astrLines)
+{
+  INDEX ctLines = 0;
+  while (!strm.AtEOF()) {
+    CTString strLine;
+    strm.GetLine_t(strLine);
+    ctLines++;
+  }
+  strm.SetPos_t(0);
+  const INDEX iFirst = astrLines.Count();
+  if (ctLines > 0) {
+    astrLines.Push(ctLines);
+  }
+  // slots taken again after PopAll still hold their old text
+  for (INDEX iLine = 0; iLine < ctLines; iLine++) {
+    astrLines[iFirst + iLine] = "";
+  }
+  for (INDEX iLine = 0; iLine < ctLines && !strm.AtEOF(); iLine++) {
+    strm.GetLine_t(astrLines[iFirst + iLine]);
+  }
+}
+
 BOOL LoadTextLines(CStaticStackArray<CTString> &astrLines, const CTFileName &fnm)
 {
   if (fnm == "") {
@@ -19,24 +41,7 @@ BOOL LoadTextLines(CStaticStackArray<CTString> &astrLines, const CTFileName &fnm
   try {
     CTFileStream strm;
     strm.Open_t(fnm);
-    INDEX ctLines = 0;
-    while (!strm.AtEOF()) {
-      CTString strLine;
-      strm.GetLine_t(strLine);
-      ctLines++;
-    }
-    strm.SetPos_t(0);
-    const INDEX iFirst = astrLines.Count();
-    if (ctLines > 0) {
-      astrLines.Push(ctLines);
-    }
-    // slots taken again after PopAll still hold their old text
-    for (INDEX iLine = 0; iLine < ctLines; iLine++) {
-      astrLines[iFirst + iLine] = "";
-    }
-    for (INDEX iLine = 0; iLine < ctLines && !strm.AtEOF(); iLine++) {
-      strm.GetLine_t(astrLines[iFirst + iLine]);
-    }
+    ReadTextLines_t(strm, astrLines);
     strm.Close();
     return TRUE;
   } catch (char *strError) {

@@ -6,8 +6,13 @@
 
 #include <Engine/Base/CTString.h>
 #include <Engine/Base/FileName.h>
+#include <Engine/Base/Stream.h>
 #include <Engine/Entities/EntityProperties.h>
 #include <Engine/Templates/StaticStackArray.h>
+
+// The stream's lines counted, the stream read again from its start and each line appended as it
+// stands (a line holds at most 1023 characters, carriage returns dropped); throws its errors.
+DECL_DLL void ReadTextLines_t(CTStream &strm, CStaticStackArray<CTString> &astrLines);
 
 // The lines counted, the file read again from its start and each line appended; FALSE for an
 // empty name, or when the file cannot be opened or read (the error printed to the console, the
