@@ -51,6 +51,16 @@ protected:
     return (CPlayerProbe *)CreateOfRecord(_decPlayerProbe);
   }
   CEntity *Slot(CEntity *penController, ULONG ulSlot) { return Property<CEntityPointer>(penController, ulSlot); }
+  // A holder of a text of that many lines, drawn once: the first drawing loads and draws nothing.
+  template<class Holder>
+  Holder *Loaded(const char *strClass, ULONG ulFileProperty, INDEX ctLines, FLOAT (*pRender)(Holder *, CDrawPort *))
+  {
+    Holder *pen = (Holder *)ScreenTest::Holder(strClass, ulFileProperty, WriteText("Data/Texts/Text.txt", Lines(ctLines)));
+    DrawPortRecorder rec(640, 480);
+    EXPECT_EQ(pRender(pen, rec.Port()), 1.0f);
+    EXPECT_TRUE(rec.Texts().empty());
+    return pen;
+  }
 };
 
 /*------------------------------------------------------------------------------ Message holder */
@@ -296,14 +306,7 @@ TEST_F(HudPicTest, WithoutAControllerAStartDoesNothing)
 
 class ScrollTest : public ScreenTextTest {
 protected:
-  CScrollHolder *Scroll(INDEX ctLines)
-  {
-    CScrollHolder *pen = (CScrollHolder *)Holder("ScrollHolder", 0xEE03, WriteText("Data/Texts/Scroll.txt", Lines(ctLines)));
-    DrawPortRecorder rec(640, 480);
-    EXPECT_EQ(CScrollHolder::Credits_Render(pen, rec.Port()), 1.0f);   // the first drawing loads
-    EXPECT_TRUE(rec.Texts().empty());
-    return pen;
-  }
+  CScrollHolder *Scroll(INDEX ctLines) { return Loaded("ScrollHolder", 0xEE03, ctLines, &CScrollHolder::Credits_Render); }
   FLOAT Draw(CScrollHolder *pen, FLOAT tmScroll, std::vector<DrawCall> &adc, INDEX pixHeight = 480)
   {
     Property<FLOAT>(pen, 0xEE06) = tmScroll;
@@ -440,14 +443,7 @@ TEST_F(ScrollTest, TextThatCannotBeLoadedLeavesItInert)
 
 class TextFXTest : public ScreenTextTest {
 protected:
-  CTextFXHolder *TextFX(INDEX ctLines)
-  {
-    CTextFXHolder *pen = (CTextFXHolder *)Holder("TextFXHolder", 0xEF03, WriteText("Data/Texts/TextFX.txt", Lines(ctLines)));
-    DrawPortRecorder rec(640, 480);
-    EXPECT_EQ(CTextFXHolder::TextFX_Render(pen, rec.Port()), 1.0f);   // the first drawing loads
-    EXPECT_TRUE(rec.Texts().empty());
-    return pen;
-  }
+  CTextFXHolder *TextFX(INDEX ctLines) { return Loaded("TextFXHolder", 0xEF03, ctLines, &CTextFXHolder::TextFX_Render); }
   std::vector<DrawCall> Draw(CTextFXHolder *pen, FLOAT tmNow, INDEX pixHeight = 480)
   {
     DrawPortRecorder rec(640, pixHeight);
