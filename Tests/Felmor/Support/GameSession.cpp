@@ -63,11 +63,11 @@ void WriteEditorModel(const std::string &strFile)
   WriteData(strFile, restest::ModelBytes({}));
 }
 
-void WriteTexture(const std::string &strFile)
+void WriteTexture(const std::string &strFile, INDEX pixWidth, INDEX pixHeight)
 {
   const std::string strName = EngineName(strFile);
   streamtest::MakeDirs(InstallDir() + strName.substr(0, strName.rfind('/')));
-  fonttest::WriteTexture(CTString(strName.c_str()), 4, 4, [](INDEX, INDEX) { return 0xFFFFFFFFUL; });
+  fonttest::WriteTexture(CTString(strName.c_str()), pixWidth, pixHeight, [](INDEX, INDEX) { return 0xFFFFFFFFUL; });
 }
 
 void LayOutGameData(void)

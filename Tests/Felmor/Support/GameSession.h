@@ -37,7 +37,7 @@ void StartGame(void);                             // the engine and the installa
 std::string InstallDir(void);                     // the installation, with a separator at the end
 void WriteData(const std::string &strFile, const std::string &strBytes);  // a file below it, "\\" or "/"
 void WriteEditorModel(const std::string &strFile);   // a model of one frame, no animation
-void WriteTexture(const std::string &strFile);       // a 4 x 4 white texture
+void WriteTexture(const std::string &strFile, INDEX pixWidth = 4, INDEX pixHeight = 4);  // a white texture, 4 x 4
 void SafeSessionProperties(UBYTE *pubBlock);      // the 2048-byte block a safe single-player game has
 void LayOutGameData(void);                        // the data generator's files in it, once: what the world base loads
 

@@ -1,0 +1,183 @@
+// The text, picture and locking members of the engine's draw port, recorded: these definitions
+// stand in for the engine's in a program that is built with them.
+
+#include "DrawPortRecorder.h"
+
+#include <Engine/Base/Timer.h>
+#include <Engine/Engine.h>
+#include <Engine/Math/AABBox.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Network/SessionState.h>
+#include <Engine/Math/Geometry.h>
+
+#include <gtest/gtest.h>
+
+namespace felmortest {
+
+static DrawPortRecorder *_pdrCurrent = nullptr;
+
+DrawPortRecorder::DrawPortRecorder(INDEX pixWidth, INDEX pixHeight) : dr_dp((CRaster *)NULL)
+{
+  dr_dp.dp_pixWidth = pixWidth;
+  dr_dp.dp_pixHeight = pixHeight;
+  dr_dp.dp_pixRight = pixWidth - 1;
+  dr_dp.dp_pixBottom = pixHeight - 1;
+  _pdrCurrent = this;
+}
+
+DrawPortRecorder::~DrawPortRecorder(void)
+{
+  if (_pdrCurrent == this) {
+    _pdrCurrent = nullptr;
+  }
+}
+
+DrawPortRecorder *DrawPortRecorder::Current(void)
+{
+  return _pdrCurrent;
+}
+
+std::vector<DrawCall> DrawPortRecorder::Texts(void) const
+{
+  std::vector<DrawCall> acalls;
+  for (const DrawCall &dc : dr_acalls) {
+    if (dc.strCall.rfind("PutText", 0) == 0) {
+      acalls.push_back(dc);
+    }
+  }
+  return acalls;
+}
+
+std::vector<DrawCall> DrawPortRecorder::Pictures(void) const
+{
+  std::vector<DrawCall> acalls;
+  for (const DrawCall &dc : dr_acalls) {
+    if (dc.strCall == "PutTexture") {
+      acalls.push_back(dc);
+    }
+  }
+  return acalls;
+}
+
+// The call recorded with the port's settings; a port drawn on while unlocked fails the test.
+static DrawCall &Record(const CDrawPort &dp, const char *strCall, bool bNeedsLock = true)
+{
+  static DrawCall dcStray;
+  DrawPortRecorder *pdr = DrawPortRecorder::Current();
+  if (pdr == nullptr) {
+    dcStray = DrawCall();
+    return dcStray;
+  }
+  if (bNeedsLock) {
+    EXPECT_GT(pdr->dr_ctLocked, 0) << strCall << " on an unlocked port";
+  }
+  DrawCall dc;
+  dc.strCall = strCall;
+  dc.fTextScale = dp.dp_fTextScale;
+  dc.fTextAspect = dp.dp_fTextStretchX;
+  dc.pfd = dp.dp_pFont;
+  pdr->dr_acalls.push_back(dc);
+  return pdr->dr_acalls.back();
+}
+
+static void RecordText(const CDrawPort &dp, const char *strCall, const CTString &strText, INDEX pixX, INDEX pixY,
+                       COLOR col)
+{
+  DrawCall &dc = Record(dp, strCall);
+  dc.strText = strText.str_String;
+  dc.pixX = pixX;
+  dc.pixY = pixY;
+  dc.col = col;
+}
+
+void ScreenTest::SetUp(void)
+{
+  GameTest::SetUp();
+  m_pfdOldDisplay = _pfdDisplayFont;
+  _pfdDisplayFont = &m_fdDisplay;
+  _pNetwork->nl_psesState->sst_fRealTimeFactor = 1.0f;
+  WriteEditorModel("Models\\Editor\\MessageHolder.mdl");
+  WriteTexture("Models\\Editor\\MessageHolder.tex");
+}
+
+void ScreenTest::TearDown(void)
+{
+  _pfdDisplayFont = m_pfdOldDisplay;
+  _pNetwork->nl_psesState->sst_fRealTimeFactor = 1.0f;
+  GameTest::TearDown();
+}
+
+CTString ScreenTest::WriteText(const std::string &strFile, const std::string &strText)
+{
+  WriteData(strFile, strText);
+  return CTString(strFile.c_str());
+}
+
+CEntity *ScreenTest::Holder(const std::string &strClass, ULONG ulFileProperty, const CTString &strFile)
+{
+  CEntity *pen = Create(strClass);
+  Property<CTFileName>(pen, ulFileProperty) = strFile;
+  pen->Initialize(EVoid());
+  Ticks(2);
+  return pen;
+}
+
+void ScreenTest::RenderAt(FLOAT tmTick, FLOAT fLerp)
+{
+  _pTimer->SetCurrentTick(tmTick);
+  _pTimer->SetLerp(fLerp);
+}
+
+}  // namespace felmortest
+
+using namespace felmortest;
+
+BOOL CDrawPort::Lock(void)
+{
+  Record(*this, "Lock", false);
+  if (DrawPortRecorder::Current() != nullptr) {
+    DrawPortRecorder::Current()->dr_ctLocked++;
+  }
+  return TRUE;
+}
+
+void CDrawPort::Unlock(void)
+{
+  Record(*this, "Unlock");
+  if (DrawPortRecorder::Current() != nullptr) {
+    DrawPortRecorder::Current()->dr_ctLocked--;
+  }
+}
+
+void CDrawPort::SetFont(CFontData *pfd)
+{
+  dp_pFont = pfd;
+  dp_fTextScale = 1.0f;
+  dp_fTextStretchX = 1.0f;
+}
+
+void CDrawPort::PutText(const CTString &strText, INDEX pixX0, INDEX pixY0, const COLOR colBlend) const
+{
+  RecordText(*this, "PutText", strText, pixX0, pixY0, colBlend);
+}
+
+void CDrawPort::PutTextC(const CTString &strText, INDEX pixX0, INDEX pixY0, const COLOR colBlend) const
+{
+  RecordText(*this, "PutTextC", strText, pixX0, pixY0, colBlend);
+}
+
+void CDrawPort::PutTextR(const CTString &strText, INDEX pixX0, INDEX pixY0, const COLOR colBlend) const
+{
+  RecordText(*this, "PutTextR", strText, pixX0, pixY0, colBlend);
+}
+
+void CDrawPort::PutTexture(CTextureObject *ptoTexture, const PIXaabbox2D &boxScreen, const COLOR colBlend) const
+{
+  DrawCall &dc = Record(*this, "PutTexture");
+  dc.pto = ptoTexture;
+  dc.pixX = boxScreen.Min()(1);
+  dc.pixY = boxScreen.Min()(2);
+  dc.pixX1 = boxScreen.Max()(1);
+  dc.pixY1 = boxScreen.Max()(2);
+  dc.col = colBlend;
+}
