@@ -115,11 +115,78 @@ static BOOL SectorGravity(CBrushSector &bsc, const FLOAT3D &vPoint, FLOAT3D &vGr
   return TRUE;
 }
 
+// The stain textures by a random number's two low bits.
+static const INDEX _aiStainTextures[4] = {
+  TEXTURE_BLOOD_STAIN4, TEXTURE_BLOOD_STAIN1, TEXTURE_BLOOD_STAIN2, TEXTURE_BLOOD_STAIN3,
+};
+
 // Each precache list: components in the order they are obtained, ending with 0 for none.
 struct PrecacheEntry {
   char chKind;   // 'm' model, 't' texture, 's' sound
   INDEX iComponent;
 };
+
+// The components each type shows or plays, for a spawner that precaches the class with the type.
+static const PrecacheEntry _apeRocket[] = {{'s', SOUND_EXPLOSION}, {'m', MODEL_EXPLOSION}, {'t', TEXTURE_EXPLOSION},
+  {'m', MODEL_PARTICLES}, {'t', TEXTURE_PARTICLES}, {'m', MODEL_EXPLOSION_PLANE}, {'t', TEXTURE_EXPLOSION},
+  {'m', MODEL_PARTICLES_PLANE}, {'t', TEXTURE_PARTICLES}, {0, 0}};
+static const PrecacheEntry _apeGrenade[] = {{'s', SOUND_EXPLOSION}, {'m', MODEL_GRENADE}, {'t', TEXTURE_GRENADE},
+  {'m', MODEL_PARTICLES}, {'t', TEXTURE_PARTICLES}, {'m', MODEL_GRENADE_PLANE}, {'t', TEXTURE_GRENADE},
+  {'m', MODEL_PARTICLES_PLANE}, {'t', TEXTURE_PARTICLES}, {0, 0}};
+static const PrecacheEntry _apeStain[] = {{'m', MODEL_EXPLOSION_STAIN}, {'t', TEXTURE_EXPLOSION_STAIN}, {0, 0}};
+static const PrecacheEntry _apeShockWave[] = {{'m', MODEL_SHOCKWAVE}, {'t', TEXTURE_SHOCKWAVE}, {0, 0}};
+static const PrecacheEntry _apeLaserWave[] = {{'m', MODEL_LASERWAVE}, {'t', TEXTURE_LASERWAVE}, {0, 0}};
+static const PrecacheEntry _apeBloodStain[] = {{'m', MODEL_BLOOD_STAIN}, {'t', TEXTURE_BLOOD_STAIN1},
+  {'t', TEXTURE_BLOOD_STAIN2}, {'t', TEXTURE_BLOOD_STAIN3}, {'t', TEXTURE_BLOOD_STAIN4}, {'t', TEXTURE_BLOOD_SPILL1},
+  {'t', TEXTURE_BLOOD_SPILL2}, {'t', TEXTURE_BLOOD_SPILL3}, {'t', TEXTURE_BLOOD_FLOWER1}, {'t', TEXTURE_BLOOD_FLOWER2},
+  {'t', TEXTURE_BLOOD_FLOWER3}, {0, 0}};
+static const PrecacheEntry _apeBloodExplode[] = {{'m', MODEL_BLOOD_EXPLODE}, {'t', TEXTURE_BLOOD_EXPLODE},
+  {'s', SOUND_BLOOD}, {0, 0}};
+static const PrecacheEntry _apeCannon[] = {{'s', SOUND_EXPLOSION}, {'m', MODEL_CANNON}, {'t', TEXTURE_CANNON},
+  {'m', MODEL_CANNON_PLANE}, {'t', TEXTURE_CANNON}, {'m', MODEL_CANNONSHOCKWAVE}, {'t', TEXTURE_CANNONSHOCKWAVE}, {0, 0}};
+static const PrecacheEntry _apeCannonStain[] = {{'m', MODEL_CANNON_EXPLOSION_STAIN},
+  {'t', TEXTURE_CANNON_EXPLOSION_STAIN}, {0, 0}};
+static const PrecacheEntry _apeTeleport[] = {{'m', MODEL_TELEPORT_EFFECT}, {'t', TEXTURE_TELEPORT_EFFECT},
+  {'s', SOUND_TELEPORT}, {0, 0}};
+static const PrecacheEntry _apeBulletTrail[] = {{'m', MODEL_BULLET_TRAIL}, {'t', TEXTURE_BULLET_TRAIL}, {0, 0}};
+static const PrecacheEntry _apeGizmoSplash[] = {{'m', MODEL_BULLET_EXPLOSION}, {'t', TEXTURE_BULLET_EXPLOSION},
+  {'s', SOUND_GIZMO_SPLASH}, {0, 0}};
+static const PrecacheEntry _apeBulletStain[] = {{'m', MODEL_BULLET_EXPLOSION}, {'t', TEXTURE_BULLET_EXPLOSION},
+  {'t', TEXTURE_BULLET_SAND}, {'m', MODEL_SHOCKWAVE}, {'t', TEXTURE_WATER_WAVE}, {'s', SOUND_BULLET_STONE},
+  {'s', SOUND_BULLET_SAND}, {'s', SOUND_BULLET_WATER}, {'m', MODEL_BULLET_HIT}, {'t', TEXTURE_BULLET_HIT},
+  {'s', SOUND_BULLET_GRASS}, {'s', SOUND_BULLET_WOOD}, {'s', SOUND_BULLET_SNOW}, {0, 0}};
+
+static const PrecacheEntry *PrecacheListOfType(INDEX iUser)
+{
+  switch (iUser) {
+  case BET_ROCKET: case BET_ROCKET_PLANE: return _apeRocket;
+  case BET_GRENADE: case BET_GRENADE_PLANE: case BET_BOMB: return _apeGrenade;
+  case BET_EXPLOSIONSTAIN: return _apeStain;
+  case BET_SHOCKWAVE: return _apeShockWave;
+  case BET_LASERWAVE: return _apeLaserWave;
+  case BET_BLOOD_SPILL: case BET_BLOOD_STAIN: case BET_BLOOD_STAINGROW: case BET_GIZMO_STAIN: return _apeBloodStain;
+  case BET_BLOOD_EXPLODE: return _apeBloodExplode;
+  case BET_CANNON: case BET_CANNON_PLANE: case BET_CANNON_SHOCKWAVE: case BET_LIGHT_CANNON: case BET_CANNON_NO_LIGHT:
+    return _apeCannon;
+  case BET_CANNON_EXPLOSION_STAIN: return _apeCannonStain;
+  case BET_TELEPORT: return _apeTeleport;
+  case BET_BULLET_TRAIL: return _apeBulletTrail;
+  case BET_GIZMO_SPLASH_FX: return _apeGizmoSplash;
+  default: return IsBulletStain(iUser) ? _apeBulletStain : NULL;
+  }
+}
+
+void CBasicEffect_OnPrecache(CDLLEntityClass *pdec, INDEX iUser)
+{
+  const PrecacheEntry *ppe = PrecacheListOfType(iUser);
+  for (; ppe != NULL && ppe->chKind != 0; ppe++) {
+    switch (ppe->chKind) {
+    case 'm': pdec->PrecacheModel(ppe->iComponent); break;
+    case 't': pdec->PrecacheTexture(ppe->iComponent); break;
+    default: pdec->PrecacheSound(ppe->iComponent); break;
+    }
+  }
+}
 %}
 
 // The game's one-shot visual effect: an explosion, a stain, a shock wave, a teleport flash, a
@@ -313,7 +380,7 @@ functions:
   {
     if (m_iLightAnimation >= 0) {
       try {
-        m_aoLightAnimation.SetData_t(CTFILENAME("Animations\\BasicEffects.ani"));
+        m_aoLightAnimation.SetData_t(CTFileName(CTString("Animations\\BasicEffects.ani")));
       } catch (char *strError) {
         WarningMessage(TRANS("Cannot load Animations\\BasicEffects.ani: %s"), strError);
       }
@@ -715,8 +782,7 @@ functions:
     if (iGore <= 0 || iGore == 3) {
       return 0;
     }
-    static const INDEX aiStains[4] = {TEXTURE_BLOOD_STAIN4, TEXTURE_BLOOD_STAIN1, TEXTURE_BLOOD_STAIN2, TEXTURE_BLOOD_STAIN3};
-    return aiStains[IRnd() & 3];
+    return _aiStainTextures[IRnd() & 3];
   }
 
   static COLOR GoreColor(INDEX iGore)
@@ -1012,7 +1078,10 @@ procedures:
     }
     // 6.
     wait() {
-      on (EBegin) : { call EffectLoop(); }
+      on (EBegin) : {
+        call EffectLoop();
+        resume;
+      }
       on (EStop) : { stop; }
       on (EReturn) : { stop; }
       on (EBrushDestroyed) : { stop; }
@@ -1064,67 +1133,3 @@ procedures:
     return;
   }
 };
-
-%{
-// The components each type shows or plays, for a spawner that precaches the class with the type.
-static const PrecacheEntry _apeRocket[] = {{'s', SOUND_EXPLOSION}, {'m', MODEL_EXPLOSION}, {'t', TEXTURE_EXPLOSION},
-  {'m', MODEL_PARTICLES}, {'t', TEXTURE_PARTICLES}, {'m', MODEL_EXPLOSION_PLANE}, {'t', TEXTURE_EXPLOSION},
-  {'m', MODEL_PARTICLES_PLANE}, {'t', TEXTURE_PARTICLES}, {0, 0}};
-static const PrecacheEntry _apeGrenade[] = {{'s', SOUND_EXPLOSION}, {'m', MODEL_GRENADE}, {'t', TEXTURE_GRENADE},
-  {'m', MODEL_PARTICLES}, {'t', TEXTURE_PARTICLES}, {'m', MODEL_GRENADE_PLANE}, {'t', TEXTURE_GRENADE},
-  {'m', MODEL_PARTICLES_PLANE}, {'t', TEXTURE_PARTICLES}, {0, 0}};
-static const PrecacheEntry _apeStain[] = {{'m', MODEL_EXPLOSION_STAIN}, {'t', TEXTURE_EXPLOSION_STAIN}, {0, 0}};
-static const PrecacheEntry _apeShockWave[] = {{'m', MODEL_SHOCKWAVE}, {'t', TEXTURE_SHOCKWAVE}, {0, 0}};
-static const PrecacheEntry _apeLaserWave[] = {{'m', MODEL_LASERWAVE}, {'t', TEXTURE_LASERWAVE}, {0, 0}};
-static const PrecacheEntry _apeBloodStain[] = {{'m', MODEL_BLOOD_STAIN}, {'t', TEXTURE_BLOOD_STAIN1},
-  {'t', TEXTURE_BLOOD_STAIN2}, {'t', TEXTURE_BLOOD_STAIN3}, {'t', TEXTURE_BLOOD_STAIN4}, {'t', TEXTURE_BLOOD_SPILL1},
-  {'t', TEXTURE_BLOOD_SPILL2}, {'t', TEXTURE_BLOOD_SPILL3}, {'t', TEXTURE_BLOOD_FLOWER1}, {'t', TEXTURE_BLOOD_FLOWER2},
-  {'t', TEXTURE_BLOOD_FLOWER3}, {0, 0}};
-static const PrecacheEntry _apeBloodExplode[] = {{'m', MODEL_BLOOD_EXPLODE}, {'t', TEXTURE_BLOOD_EXPLODE},
-  {'s', SOUND_BLOOD}, {0, 0}};
-static const PrecacheEntry _apeCannon[] = {{'s', SOUND_EXPLOSION}, {'m', MODEL_CANNON}, {'t', TEXTURE_CANNON},
-  {'m', MODEL_CANNON_PLANE}, {'t', TEXTURE_CANNON}, {'m', MODEL_CANNONSHOCKWAVE}, {'t', TEXTURE_CANNONSHOCKWAVE}, {0, 0}};
-static const PrecacheEntry _apeCannonStain[] = {{'m', MODEL_CANNON_EXPLOSION_STAIN},
-  {'t', TEXTURE_CANNON_EXPLOSION_STAIN}, {0, 0}};
-static const PrecacheEntry _apeTeleport[] = {{'m', MODEL_TELEPORT_EFFECT}, {'t', TEXTURE_TELEPORT_EFFECT},
-  {'s', SOUND_TELEPORT}, {0, 0}};
-static const PrecacheEntry _apeBulletTrail[] = {{'m', MODEL_BULLET_TRAIL}, {'t', TEXTURE_BULLET_TRAIL}, {0, 0}};
-static const PrecacheEntry _apeGizmoSplash[] = {{'m', MODEL_BULLET_EXPLOSION}, {'t', TEXTURE_BULLET_EXPLOSION},
-  {'s', SOUND_GIZMO_SPLASH}, {0, 0}};
-static const PrecacheEntry _apeBulletStain[] = {{'m', MODEL_BULLET_EXPLOSION}, {'t', TEXTURE_BULLET_EXPLOSION},
-  {'t', TEXTURE_BULLET_SAND}, {'m', MODEL_SHOCKWAVE}, {'t', TEXTURE_WATER_WAVE}, {'s', SOUND_BULLET_STONE},
-  {'s', SOUND_BULLET_SAND}, {'s', SOUND_BULLET_WATER}, {'m', MODEL_BULLET_HIT}, {'t', TEXTURE_BULLET_HIT},
-  {'s', SOUND_BULLET_GRASS}, {'s', SOUND_BULLET_WOOD}, {'s', SOUND_BULLET_SNOW}, {0, 0}};
-
-static const PrecacheEntry *PrecacheListOfType(INDEX iUser)
-{
-  switch (iUser) {
-  case BET_ROCKET: case BET_ROCKET_PLANE: return _apeRocket;
-  case BET_GRENADE: case BET_GRENADE_PLANE: case BET_BOMB: return _apeGrenade;
-  case BET_EXPLOSIONSTAIN: return _apeStain;
-  case BET_SHOCKWAVE: return _apeShockWave;
-  case BET_LASERWAVE: return _apeLaserWave;
-  case BET_BLOOD_SPILL: case BET_BLOOD_STAIN: case BET_BLOOD_STAINGROW: case BET_GIZMO_STAIN: return _apeBloodStain;
-  case BET_BLOOD_EXPLODE: return _apeBloodExplode;
-  case BET_CANNON: case BET_CANNON_PLANE: case BET_CANNON_SHOCKWAVE: case BET_LIGHT_CANNON: case BET_CANNON_NO_LIGHT:
-    return _apeCannon;
-  case BET_CANNON_EXPLOSION_STAIN: return _apeCannonStain;
-  case BET_TELEPORT: return _apeTeleport;
-  case BET_BULLET_TRAIL: return _apeBulletTrail;
-  case BET_GIZMO_SPLASH_FX: return _apeGizmoSplash;
-  default: return IsBulletStain(iUser) ? _apeBulletStain : NULL;
-  }
-}
-
-void CBasicEffect_OnPrecache(CDLLEntityClass *pdec, INDEX iUser)
-{
-  const PrecacheEntry *ppe = PrecacheListOfType(iUser);
-  for (; ppe != NULL && ppe->chKind != 0; ppe++) {
-    switch (ppe->chKind) {
-    case 'm': pdec->PrecacheModel(ppe->iComponent); break;
-    case 't': pdec->PrecacheTexture(ppe->iComponent); break;
-    default: pdec->PrecacheSound(ppe->iComponent); break;
-    }
-  }
-}
-%}
