@@ -317,7 +317,7 @@ functions:
     if (m_bFade) {
       const FLOAT fRemaining = std::max(0.0f, m_fFadeStartTime + m_fFadeTime - _pTimer->CurrentTick());
       const UBYTE ubAlpha = (UBYTE)(fRemaining * m_fFadeStartAlpha / m_fFadeTime * 255.0f);
-      pmo->mo_colBlendColor = (pmo->mo_colBlendColor & ~0xFFUL) | ubAlpha;
+      pmo->mo_colBlendColor = (pmo->mo_colBlendColor & ~(COLOR)0xFF) | ubAlpha;
     } else if (m_fFadeInSpeed > 0.0f) {
       // without a wait there is nothing to grow into: shown whole at once
       FLOAT f = 1.0f;
@@ -325,7 +325,7 @@ functions:
         f = (_pTimer->GetLerpedCurrentTick() - m_tmSpawn) * m_fFadeInSpeed / m_fWaitTime;
       }
       const UBYTE ubAlpha = f < 0.0f ? 0 : (UBYTE)(std::min(f, 1.0f) * 255.0f);
-      pmo->mo_colBlendColor = (pmo->mo_colBlendColor & ~0xFFUL) | ubAlpha;
+      pmo->mo_colBlendColor = (pmo->mo_colBlendColor & ~(COLOR)0xFF) | ubAlpha;
     }
     return FALSE;
   }
@@ -442,15 +442,15 @@ functions:
   void RandomBanking(void)
   {
     CPlacement3D pl = GetPlacement();
-    pl.pl_OrientationAngle(3) = FRnd() * 360.0f;
+    pl.pl_aOrientation(3) = FRnd() * 360.0f;
     SetPlacement(pl);
   }
 
   void NormalFacing(void)
   {
     CPlacement3D pl = GetPlacement();
-    DirectionVectorToAngles(m_vNormal, pl.pl_OrientationAngle);
-    pl.pl_OrientationAngle(3) = 0.0f;
+    DirectionVectorToAngles(m_vNormal, pl.pl_aOrientation);
+    pl.pl_aOrientation(3) = 0.0f;
     SetPlacement(pl);
   }
 
@@ -463,7 +463,7 @@ functions:
   void UpFacing(void)
   {
     CPlacement3D pl = GetPlacement();
-    UpVectorToAngles(m_vNormal, pl.pl_OrientationAngle);
+    UpVectorToAngles(m_vNormal, pl.pl_aOrientation);
     SetPlacement(pl);
   }
 
@@ -486,7 +486,7 @@ functions:
           m(i, 3) = -vN(i);
         }
         CPlacement3D pl = GetPlacement();
-        DecomposeRotationMatrixNoSnap(pl.pl_OrientationAngle, m);
+        DecomposeRotationMatrixNoSnap(pl.pl_aOrientation, m);
         SetPlacement(pl);
         return;
       }
@@ -1130,6 +1130,6 @@ procedures:
         otherwise () : { pass; }
       }
     }
-    return;
+    return EReturn();
   }
 };
