@@ -200,6 +200,12 @@ TEST_F(BasicEffectTest, ClassRecordEventAndEnumAreTheTables)
   EXPECT_EQ(ComponentFile(pen, 100), "Models/Effects/ShockWave01/Textures/WaterWave.tex");
   EXPECT_EQ(ComponentFile(pen, 42), ComponentFile(pen, 40));
   EXPECT_EQ(STATE_CBasicEffect_EffectLoop, 0x2590003);
+  // Main, its wait and what follows it, then the loop with its four waits
+  ASSERT_EQ(dec.dec_ctHandlers, 16);
+  EXPECT_EQ(dec.dec_aeheHandlers[0].ehe_slState, 1);
+  EXPECT_EQ(dec.dec_aeheHandlers[1].ehe_slState, 0x2590001);
+  EXPECT_EQ(dec.dec_aeheHandlers[3].ehe_slState, 0x2590003);
+  EXPECT_EQ(dec.dec_aeheHandlers[15].ehe_slState, 0x259000F);
   EXPECT_FALSE(pen->IsTargetable());
   EXPECT_EQ(Property<FLOAT>(pen, ID(9)), 1.0f);
   EXPECT_EQ(Property<INDEX>(pen, LIGHT_ANIM), -1);
