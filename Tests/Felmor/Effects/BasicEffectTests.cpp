@@ -639,6 +639,12 @@ TEST_F(BasicEffectTest, FadesOutAndGrowsIn)
   _pTimer->SetCurrentTick(tmSpawn + fWait / 4.0f + 0.001f);
   penGrow->AdjustShadingParameters(vDir, colLight, colAmbient);
   EXPECT_EQ(penGrow->GetModelColor() & 0xFF, 0xFFu);
+  // without a wait there is nothing to grow into: whole at once, not a division by zero
+  Property<FLOAT>(penGrow, WAIT) = 0.0f;
+  penGrow->SetModelColor(0xFFFFFF00);
+  _pTimer->SetCurrentTick(tmSpawn);
+  penGrow->AdjustShadingParameters(vDir, colLight, colAmbient);
+  EXPECT_EQ(penGrow->GetModelColor() & 0xFF, 0xFFu);
 }
 
 // The particle types call their drawers; explosion smoke starts after its wait.
