@@ -120,7 +120,7 @@ static const INDEX _aiStainTextures[4] = {
   TEXTURE_BLOOD_STAIN4, TEXTURE_BLOOD_STAIN1, TEXTURE_BLOOD_STAIN2, TEXTURE_BLOOD_STAIN3,
 };
 
-// Each precache list: components in the order they are obtained, ending with 0 for none.
+// Each precache list: components in the order they are obtained, up to a row of kind 0.
 struct PrecacheEntry {
   char chKind;   // 'm' model, 't' texture, 's' sound
   INDEX iComponent;
