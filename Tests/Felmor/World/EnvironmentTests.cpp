@@ -761,6 +761,9 @@ TEST_F(NavigationTest, LinksAreMadeBothWays)
     {"B full", false, true, false},
     {"another class", false, false, true},
   };
+  // a marker made first holds the class's model, so the cases' markers print only what they do
+  Nav("Warm")->Initialize(EVoid());
+  Console();
   for (const auto &c : aCases) {
     CNavigationMarker *penA = Nav("A");
     CNavigationMarker *penB = Nav("B");
