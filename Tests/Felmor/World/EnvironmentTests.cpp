@@ -808,11 +808,13 @@ TEST_F(NavigationTest, ThePathNode)
   EXPECT_EQ(pen->m_ppnNode, nullptr);
   pen->GetPathNode();
 
+  // not saved: a marker read back, as a loaded one is made, has none
   CTMemoryStream strm;
   pen->Write_t(&strm);
   strm.SetPos_t(0);
-  pen->Read_t(&strm);
-  EXPECT_EQ(pen->m_ppnNode, nullptr);
+  CNavigationMarker *penRead = Nav("A2");
+  penRead->Read_t(&strm);
+  EXPECT_EQ(penRead->m_ppnNode, nullptr);
 
   // a node alive in a search goes with its marker, out of the search's list
   CNavigationMarker *penGone = Nav("B");
