@@ -3,6 +3,9 @@
 #include "../Support/GameSession.h"
 
 #include <Felmor/Level/ModelHolder.h>
+#include <Felmor/Level/ModelHolder3.h>
+#include <Engine/Entities/EntityStats.h>
+#include <Engine/Ska/ModelInstance.h>
 
 #include <cmath>
 
@@ -11,6 +14,7 @@ using namespace felmortest;
 namespace {
 
 ULONG MH(INDEX n) { return (203UL << 8) + n; }
+ULONG MH3(INDEX n) { return (242UL << 8) + n; }
 
 class ModelHolderTest : public GameTest {
 protected:
@@ -105,6 +109,115 @@ TEST_F(ModelHolderTest, CustomShadingAndItsLightAnimation)
   EXPECT_TRUE(pen->AdjustShadingParameters(vLight, colLight, colAmbient));
   EXPECT_EQ(colLight, 0x40800000u);
   EXPECT_EQ(colAmbient, 0x08200000u);
+}
+
+class ModelHolder3Test : public GameTest {
+protected:
+  void SetUp(void) override
+  {
+    GameTest::SetUp();
+    WriteData("Models\\Editor\\Ska\\Axis.smc", "NAME \"Axis\"; { }");
+    WriteData("Models\\Test\\Crate.smc", "NAME \"Crate\"; { }");
+  }
+  CEntity *Holder3(const char *strFile)
+  {
+    CEntity *pen = Create("ModelHolder3");
+    Property<CTFileName>(pen, MH3(1)) = CTString(CTFileName::convertFromWin32(strFile));
+    pen->Initialize(EVoid());
+    return pen;
+  }
+};
+
+TEST_F(ModelHolder3Test, SetUpStretchAndMissingModel)
+{
+  CEntity *pen = Create("ModelHolder3");
+  Property<ANGLE3D>(pen, MH3(4)) = ANGLE3D(-0.001f, 2000.0f, -5.0f);
+  Property<FLOAT>(pen, MH3(3)) = 2.0f;
+  Property<BOOL>(pen, MH3(8)) = TRUE;
+  pen->Initialize(EVoid());
+  EXPECT_EQ(Property<ANGLE3D>(pen, MH3(4)), ANGLE3D(0.01f, 1000.0f, -5.0f));
+  EXPECT_EQ(pen->en_pmiModelInstance->mi_vStretch, FLOAT3D(0.02f, 2000.0f, -10.0f));
+  EXPECT_STREQ(Property<CTFileName>(pen, MH3(1)).str_String, CTFileName::convertFromWin32("Models\\Editor\\Ska\\Axis.smc").str_String);
+  EXPECT_EQ(pen->GetRenderType(), CEntity::RT_SKAMODEL);
+  EXPECT_EQ(pen->GetCollisionFlags(), 0x3F840u);
+  EXPECT_TRUE(pen->GetFlags() & 0x100);
+  EXPECT_STREQ(pen->GetDescription().str_String, "Axis");
+
+  Console();
+  CEntity *penMissing = Holder3("Models\\Test\\Missing.smc");
+  EXPECT_NE(Console().find("Cannot load ska model '" + std::string(CTFileName::convertFromWin32("Models\\Test\\Missing.smc").str_String) + "':\n"),
+            std::string::npos);
+  EXPECT_STREQ(penMissing->en_pmiModelInstance->GetName().str_String, "Axis");
+  EXPECT_STREQ(Property<CTFileName>(penMissing, MH3(1)).str_String,
+               CTFileName::convertFromWin32("Models\\Test\\Missing.smc").str_String);
+
+  EntityStats es;
+  EXPECT_TRUE(Holder3("Models\\Test\\Crate.smc")->FillEntityStatistics(&es));
+  EXPECT_STREQ(es.es_strName.str_String, "Crate");
+  EXPECT_EQ(es.es_ctCount, 1);
+}
+
+TEST_F(ModelHolder3Test, ShadingModes)
+{
+  CEntity *pen = Holder3("Models\\Test\\Crate.smc");
+  struct Case {
+    INDEX iMode, iShadows;
+    COLOR colLight, colAmbient;
+    BOOL bResult;
+  } aCases[] = {
+      {0, 1, 0x80402000, 0x10101000, TRUE},     // automatic: unchanged
+      {1, 0, 0x00000000, 0x90FF3000, FALSE},    // constant: the sum, light off; no shadows
+      {2, 2, 0x11223300, 0x44556600, TRUE},     // customized: its own
+  };
+  for (const Case &c : aCases) {
+    Property<INDEX>(pen, MH3(14)) = c.iMode;
+    Property<INDEX>(pen, MH3(11)) = c.iShadows;
+    Property<COLOR>(pen, MH3(16)) = 0x11223300;
+    Property<COLOR>(pen, MH3(17)) = 0x44556600;
+    Property<ANGLE3D>(pen, MH3(15)) = ANGLE3D(0, -90, 0);
+    FLOAT3D vLight(1, 0, 0);
+    COLOR colLight = 0x80402000, colAmbient = 0x10F01000;
+    if (c.iMode == 0) {
+      colAmbient = 0x10101000;
+    }
+    EXPECT_EQ(pen->AdjustShadingParameters(vLight, colLight, colAmbient), c.bResult) << c.iMode;
+    EXPECT_EQ(colLight, c.colLight) << c.iMode;
+    EXPECT_EQ(colAmbient, c.colAmbient) << c.iMode;
+    EXPECT_NEAR(vLight(2), c.iMode == 2 ? 1.0f : 0.0f, 1e-5f);
+  }
+}
+
+// Damage and death change nothing; activation switches the model; its parent's destruction
+// removes it and reaches its children.
+TEST_F(ModelHolder3Test, ReactsOnlyToActivationAndRangeDestruction)
+{
+  CEntity *pen = Create("ModelHolder3");
+  Property<BOOL>(pen, MH3(26)) = FALSE;
+  Property<BOOL>(pen, MH3(8)) = TRUE;
+  pen->Initialize(EVoid());
+  EXPECT_EQ(pen->GetRenderType(), CEntity::RT_SKAEDITORMODEL);
+  EXPECT_EQ(pen->GetCollisionFlags(), 0u);
+  pen->InflictDirectDamage(pen, pen, DMT_EXPLOSION, 1000.0f, FLOAT3D(0, 0, 0), FLOAT3D(0, 1, 0));
+  Send(pen, EDeath());
+  Send(pen, EActivate());
+  Ticks(2);
+  EXPECT_FALSE(pen->en_ulFlags & ENF_DELETED);
+  EXPECT_EQ(pen->GetRenderType(), CEntity::RT_SKAMODEL);
+  EXPECT_TRUE(Property<BOOL>(pen, MH3(26)));
+  EXPECT_EQ(pen->GetCollisionFlags(), 0x3F840u);
+  Send(pen, EDeactivate());
+  Ticks(2);
+  EXPECT_EQ(pen->GetRenderType(), CEntity::RT_SKAEDITORMODEL);
+  EXPECT_FALSE(Property<BOOL>(pen, MH3(26)));
+  EXPECT_EQ(pen->GetCollisionFlags(), 0u);
+
+  CProbe *penChild = Probe();
+  penChild->SetParent(pen);
+  CEntityPointer penHeld = pen;
+  Send(pen, ERangeModelDestruction());
+  Ticks(2);
+  EXPECT_TRUE(penHeld->en_ulFlags & ENF_DELETED);
+  EXPECT_EQ(penChild->Count(EVENTCODE_ERangeModelDestruction), 1);
 }
 
 }  // namespace
