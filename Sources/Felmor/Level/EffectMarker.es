@@ -130,7 +130,7 @@ functions:
     }
     CWorldSettingsController *pwsc = (CWorldSettingsController *)penController;
     pwsc->m_tmShakeStarted = _pTimer->CurrentTick();
-    pwsc->m_vShakePos = GetPlacement().pl_PositionVector;
+    pwsc->m_vShakePos = GetPlacement().pl_vPosition;
     pwsc->m_fShakeFalloff = m_fShakeFalloff;
     pwsc->m_fShakeFade = m_fShakeFade;
     pwsc->m_fShakeIntensityY = m_fShakeIntensityY;
