@@ -1,5 +1,7 @@
 218
 %{
+#include <Engine/Base/ErrorReporting.h>
+#include <Engine/Models/ModelObject.h>
 #include <Engine/Entities/Entity.h>
 #include <Felmor/World/Common/Properties.h>
 %}
@@ -27,6 +29,8 @@ event EChangeAnim {   // 0xDA0000
 static const ULONG _ulHolderLightAnimID = (210UL << 8) + 20;
 static const ULONG _ulLightAnimID = (200UL << 8) + 22;
 static const ULONG _ulLightAmbientAnimID = (200UL << 8) + 32;
+// the hub's first target
+static const ULONG _ulHubTarget0ID = (228UL << 8) + 10;
 
 static CAnimData *AnimObjectData(CEntity *pen, ULONG ulID)
 {
@@ -82,13 +86,13 @@ functions:
       return NULL;
     }
     if (IsOfClass(penTarget, "AnimationHub")) {
-      penTarget = PropertyValue<CEntityPointer>(penTarget, CEntityProperty::EPT_ENTITYPTR, (228UL << 8) + 10, CEntityPointer());
+      penTarget = PropertyValue<CEntityPointer>(penTarget, CEntityProperty::EPT_ENTITYPTR, _ulHubTarget0ID, CEntityPointer());
       if (penTarget == NULL) {
         return NULL;
       }
     }
     if (IsOfClass(penTarget, "ModelHolder2")) {
-      CModelObject *pmo = penTarget->GetModelObject();
+      CModelObject *pmo = penTarget->en_pmoModelObject;
       if (slPropertyOffset == _offsetof(CAnimationChanger, m_iModelAnim)) {
         return pmo == NULL ? NULL : pmo->GetData();
       }

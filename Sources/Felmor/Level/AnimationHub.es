@@ -1,5 +1,6 @@
 228
 %{
+#include <Engine/Base/ErrorReporting.h>
 #include <Engine/Entities/Entity.h>
 %}
 

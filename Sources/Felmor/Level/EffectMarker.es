@@ -1,5 +1,8 @@
 611
 %{
+#include <Engine/Base/Timer.h>
+#include <Engine/World/World.h>
+#include <Engine/Models/ModelObject.h>
 #include <Engine/Entities/Entity.h>
 #include <Felmor/World/Common/Properties.h>
 %}
@@ -94,7 +97,7 @@ functions:
   // A new effector of that type on the model, which must have a model object; NULL when none.
   CEntity *SpawnEffector(enum EffectorEffectType eetType, CEntity *penModel, CEntity *penModel2)
   {
-    if (penModel == NULL || penModel->GetModelObject() == NULL) {
+    if (penModel == NULL || penModel->en_pmoModelObject == NULL) {
       return NULL;
     }
     CEntity *penEffector = CreateEntity(penModel->GetPlacement(), CLASS_EFFECTOR);
@@ -172,7 +175,7 @@ functions:
     }
     case EMT_BLEND_MODELS:
       if (EffectModel(m_penModel) != NULL && EffectModel(m_penModel2) != NULL) {
-        if (m_penLastEffector != NULL || m_penModel2->GetModelObject() != NULL) {
+        if (m_penLastEffector != NULL || m_penModel2->en_pmoModelObject != NULL) {
           PrepareOrStart(EET_MORPH_TWO_MODELS, m_penModel2);
         }
       }

@@ -1,5 +1,9 @@
 203
 %{
+#include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/Translation.h>
+#include <Engine/Models/ModelObject.h>
+#include <Engine/Math/Geometry.h>
 #include <Engine/Entities/Entity.h>
 %}
 
@@ -79,10 +83,10 @@ functions:
   CAnimData *GetAnimData(SLONG slPropertyOffset)
   {
     if (slPropertyOffset == _offsetof(CModelHolder, m_iModelAnimation)) {
-      return GetModelObject()->GetData();
+      return en_pmoModelObject->GetData();
     }
     if (slPropertyOffset == _offsetof(CModelHolder, m_iTextureAnimation)) {
-      return GetModelObject()->mo_toTexture.GetData();
+      return en_pmoModelObject->mo_toTexture.GetData();
     }
     if (slPropertyOffset == _offsetof(CModelHolder, m_iLightAnimation)) {
       return m_aoLightAnimation.GetData();
@@ -142,11 +146,11 @@ functions:
     }
 
     // 4. and 5. stretched, its animations looping
-    GetModelObject()->mo_Stretch = FLOAT3D(m_fStretchX * m_fStretchAll, m_fStretchY * m_fStretchAll, m_fStretchZ * m_fStretchAll);
+    en_pmoModelObject->mo_Stretch = FLOAT3D(m_fStretchX * m_fStretchAll, m_fStretchY * m_fStretchAll, m_fStretchZ * m_fStretchAll);
     SetModel(m_fnModel);
     SetModelMainTexture(m_fnTexture);
-    GetModelObject()->PlayAnim(m_iModelAnimation, APF_LOOPING);
-    GetModelObject()->mo_toTexture.PlayAnim(m_iTextureAnimation, APF_LOOPING);
+    en_pmoModelObject->PlayAnim(m_iModelAnimation, APF_LOOPING);
+    en_pmoModelObject->mo_toTexture.PlayAnim(m_iTextureAnimation, APF_LOOPING);
 
     // 6. the light animation
     try {

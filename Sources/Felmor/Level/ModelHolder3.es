@@ -1,5 +1,11 @@
 242
 %{
+#include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/Translation.h>
+#include <Engine/Math/Geometry.h>
+#include <Engine/Math/Functions.h>
+
+#include <cmath>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Entities/EntityStats.h>
 #include <Engine/Ska/ModelInstance.h>
@@ -92,7 +98,8 @@ functions:
     if (m_cstCustomShading == SCST_CONSTANT_SHADING) {
       COLOR colSum = 0;
       for (INDEX iShift = 8; iShift < 32; iShift += 8) {
-        const ULONG ul = Min(255UL, (ULONG)((colLight >> iShift) & 0xFF) + (ULONG)((colAmbient >> iShift) & 0xFF));
+        const ULONG ulSum = ((colLight >> iShift) & 0xFF) + ((colAmbient >> iShift) & 0xFF);
+        const ULONG ul = ulSum > 255 ? 255 : ulSum;
         colSum |= ul << iShift;
       }
       colLight = 0;
@@ -111,9 +118,9 @@ functions:
   {
     for (INDEX i = 1; i <= 3; i++) {
       FLOAT &f = m_vStretchXYZ(i);
-      if (Abs(f) < 0.01f) {
+      if (std::fabs(f) < 0.01f) {
         f = 0.01f;
-      } else if (Abs(f) > 1000.0f) {
+      } else if (std::fabs(f) > 1000.0f) {
         f = 1000.0f * Sgn(f);
       }
     }

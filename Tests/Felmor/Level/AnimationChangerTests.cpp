@@ -114,7 +114,7 @@ TEST_F(AnimationChangerTest, ChangerDefaultsAndWrongTarget)
   EXPECT_EQ(Property<COLOR>(pen, CH(13)), 0x7F7F7F00u);
   EXPECT_STREQ(pen->GetDescription().str_String, "-><none>");
   EXPECT_EQ(pen->GetAnimData(0), nullptr);
-  EXPECT_EQ(PropertyForID(pen, CH(3))->ep_ulColor, 0x00FF00FFu);
+  EXPECT_EQ(PropertyForID(pen, CH(3))->ep_colColor, 0x00FF00FFu);
 
   CProbe *penOther = Probe();
   Console();

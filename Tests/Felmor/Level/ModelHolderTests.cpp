@@ -45,8 +45,8 @@ TEST_F(ModelHolderTest, StretchesAreClamped)
     CEntity *pen = Holder(c.fAll, c.fX);
     EXPECT_FLOAT_EQ(Property<FLOAT>(pen, MH(3)), c.fAllAfter) << c.fAll;
     EXPECT_FLOAT_EQ(Property<FLOAT>(pen, MH(4)), c.fXAfter) << c.fX;
-    EXPECT_FLOAT_EQ(pen->GetModelObject()->mo_Stretch(1), c.fXAfter * c.fAllAfter);
-    EXPECT_FLOAT_EQ(pen->GetModelObject()->mo_Stretch(2), c.fAllAfter);
+    EXPECT_FLOAT_EQ(pen->en_pmoModelObject->mo_Stretch(1), c.fXAfter * c.fAllAfter);
+    EXPECT_FLOAT_EQ(pen->en_pmoModelObject->mo_Stretch(2), c.fAllAfter);
   }
 }
 
@@ -56,14 +56,14 @@ TEST_F(ModelHolderTest, NewModelTakesTheTextureBesideIt)
   CEntity *penLoaded = Create("ModelHolder");
   Property<CTFileName>(penLoaded, MH(1)) = CTString(CTFileName::convertFromWin32("Models\\Misc\\Lamp.mdl"));
   penLoaded->Initialize(EVoid());
-  EXPECT_STREQ(Property<CTFileName>(penLoaded, MH(2)).str_String, CTFileName::convertFromWin32("Models\\Editor\\Vector.tex").str_String);
+  EXPECT_STREQ(Property<CTFileName>(penLoaded, MH(2)).str_String, CTFileName::convertFromWin32("Models\\Editor\\Vector.tex"));
 
   CEntity *pen = Holder(1.0f, 1.0f);
   EXPECT_STREQ(pen->GetDescription().str_String, "Axis,Vector");
   EXPECT_EQ(pen->GetRenderType(), CEntity::RT_MODEL);
   Property<CTFileName>(pen, MH(1)) = CTString(CTFileName::convertFromWin32("Models\\Misc\\Lamp.mdl"));
   pen->Reinitialize();
-  EXPECT_STREQ(Property<CTFileName>(pen, MH(2)).str_String, CTFileName::convertFromWin32("Models\\Misc\\Lamp.tex").str_String);
+  EXPECT_STREQ(Property<CTFileName>(pen, MH(2)).str_String, CTFileName::convertFromWin32("Models\\Misc\\Lamp.tex"));
   EXPECT_STREQ(pen->GetDescription().str_String, "Lamp,Lamp");
 }
 
@@ -137,7 +137,7 @@ TEST_F(ModelHolder3Test, SetUpStretchAndMissingModel)
   pen->Initialize(EVoid());
   EXPECT_EQ(Property<ANGLE3D>(pen, MH3(4)), ANGLE3D(0.01f, 1000.0f, -5.0f));
   EXPECT_EQ(pen->en_pmiModelInstance->mi_vStretch, FLOAT3D(0.02f, 2000.0f, -10.0f));
-  EXPECT_STREQ(Property<CTFileName>(pen, MH3(1)).str_String, CTFileName::convertFromWin32("Models\\Editor\\Ska\\Axis.smc").str_String);
+  EXPECT_STREQ(Property<CTFileName>(pen, MH3(1)).str_String, CTFileName::convertFromWin32("Models\\Editor\\Ska\\Axis.smc"));
   EXPECT_EQ(pen->GetRenderType(), CEntity::RT_SKAMODEL);
   EXPECT_EQ(pen->GetCollisionFlags(), 0x3F840u);
   EXPECT_TRUE(pen->GetFlags() & 0x100);
@@ -145,11 +145,11 @@ TEST_F(ModelHolder3Test, SetUpStretchAndMissingModel)
 
   Console();
   CEntity *penMissing = Holder3("Models\\Test\\Missing.smc");
-  EXPECT_NE(Console().find("Cannot load ska model '" + std::string(CTFileName::convertFromWin32("Models\\Test\\Missing.smc").str_String) + "':\n"),
+  EXPECT_NE(Console().find("Cannot load ska model '" + std::string(CTFileName::convertFromWin32("Models\\Test\\Missing.smc")) + "':\n"),
             std::string::npos);
   EXPECT_STREQ(penMissing->en_pmiModelInstance->GetName().str_String, "Axis");
   EXPECT_STREQ(Property<CTFileName>(penMissing, MH3(1)).str_String,
-               CTFileName::convertFromWin32("Models\\Test\\Missing.smc").str_String);
+               CTFileName::convertFromWin32("Models\\Test\\Missing.smc"));
 
   EntityStats es;
   EXPECT_TRUE(Holder3("Models\\Test\\Crate.smc")->FillEntityStatistics(&es));
