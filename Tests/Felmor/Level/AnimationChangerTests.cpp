@@ -4,6 +4,8 @@
 
 #include <Felmor/Level/AnimationChanger.h>
 #include <Felmor/Level/AnimationHub.h>
+#include <Engine/Entities/EntityClass.h>
+#include <Engine/Entities/EntityClassRecord.h>
 
 using namespace felmortest;
 
@@ -12,8 +14,20 @@ namespace {
 ULONG CH(INDEX n) { return (218UL << 8) + n; }
 ULONG HUB(INDEX n) { return (228UL << 8) + n; }
 ULONG LIGHT(INDEX n) { return (200UL << 8) + n; }
-// the procedure it is in: the bottom of its state stack, which a jump replaces
+// The state at the bottom of its stack: a procedure's own or one of its inner states, which are
+// numbered after it.
 SLONG Procedure(CEntity *pen) { return ((CRationalEntity *)pen)->en_stslStateStack[0]; }
+// Whether the class has a state of that id.
+bool HasState(CEntity *pen, SLONG slState)
+{
+  const CDLLEntityClass &dec = *pen->en_pecClass->ecl_pdecDLLClass;
+  for (INDEX i = 0; i < dec.dec_ctHandlers; i++) {
+    if (dec.dec_aeheHandlers[i].ehe_slState == slState) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // Probes of the model holder's and the light's class names: the changer and the hub take them
 // for their targets, and they keep what they get.
@@ -27,6 +41,7 @@ protected:
   void SetUp(void) override
   {
     GameTest::SetUp();
+    LayOutGameData();   // what lights load
     WriteEditorModel("Models\\Editor\\AnimationChanger.mdl");
     WriteTexture("Models\\Editor\\AnimationChanger.tex");
     WriteEditorModel("Models\\Editor\\AnimationHub.mdl");
@@ -82,7 +97,7 @@ TEST_F(AnimationChangerTest, StartSendsTheWholeSetTriggerNothing)
   EXPECT_EQ(EVENTCODE_EChangeAnim, 0x00DA0000);
   CProbe *penHolder = Holder();
   CEntity *pen = Changer(penHolder);
-  EXPECT_STREQ(pen->GetDescription().str_String, "->Probe");
+  EXPECT_EQ(std::string(pen->GetDescription().str_String), std::string("->") + penHolder->GetName().str_String);
   Send(pen, ETrigger());
   Ticks(3);
   EXPECT_EQ(penHolder->Count(EVENTCODE_EChangeAnim), 0);
@@ -207,8 +222,10 @@ TEST_F(AnimationChangerTest, HubRelaysStoredValuesAndLosesWhatComesMeanwhile)
   CProbe *penFirst = Holder();
   CProbe *penSecond = LightProbe();
   CEntity *penHub = Hub({penFirst, penSecond}, {0.0f, 1.0f}, 0.0f);
-  EXPECT_STREQ(penHub->GetDescription().str_String, "->Probe...");
-  EXPECT_EQ(Procedure(penHub), 0x00E40006);
+  EXPECT_EQ(std::string(penHub->GetDescription().str_String), std::string("->") + penFirst->GetName().str_String + "...");
+  EXPECT_TRUE(HasState(penHub, 0x00E40000) && HasState(penHub, 0x00E40006));
+  // waiting: in WaitChange, from 0x00E40006 on; relaying: in RelayEvents, below it
+  EXPECT_GE(Procedure(penHub), 0x00E40006);
   EChangeAnim e;
   e.iModelAnim = 3;
   e.bModelLoop = TRUE;
@@ -221,7 +238,8 @@ TEST_F(AnimationChangerTest, HubRelaysStoredValuesAndLosesWhatComesMeanwhile)
   e.colDiffuseLight = 0x04050600;
   Send(penHub, e);
   Ticks(2);
-  EXPECT_EQ(Procedure(penHub), 0x00E40000);
+  EXPECT_GE(Procedure(penHub), 0x00E40000);
+  EXPECT_LT(Procedure(penHub), 0x00E40006);
   EXPECT_EQ(Property<INDEX>(penHub, HUB(110)), 1);
   // lost: the second target gets the first event only
   EChangeAnim eOther;
@@ -242,7 +260,7 @@ TEST_F(AnimationChangerTest, HubRelaysStoredValuesAndLosesWhatComesMeanwhile)
     EXPECT_EQ(eGot.colAmbientLight, 0x01020300u);
     EXPECT_EQ(eGot.colDiffuseLight, 0x04050600u);
   }
-  EXPECT_EQ(Procedure(penHub), 0x00E40006);
+  EXPECT_GE(Procedure(penHub), 0x00E40006);
 }
 
 TEST_F(AnimationChangerTest, HubClearsWrongTargetsOneWarningEach)

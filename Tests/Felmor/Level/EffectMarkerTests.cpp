@@ -38,7 +38,7 @@ protected:
   CEntity *Marker(INDEX iType, CEntity *penModel = NULL, CEntity *penModel2 = NULL,
                   const FLOAT3D &vPos = FLOAT3D(0, 0, 0))
   {
-    CEntity *pen = Create("Effect Marker", CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
+    CEntity *pen = Create("EffectMarker", CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
     Property<INDEX>(pen, EM(1)) = iType;
     Property<CEntityPointer>(pen, EM(2)) = penModel;
     Property<CEntityPointer>(pen, EM(4)) = penModel2;
@@ -81,6 +81,7 @@ TEST_F(EffectMarkerTest, MorphsAndFadesTakeTwoTriggers)
     EXPECT_EQ((CEntity *)Property<CEntityPointer>(penEffector, EFF(14)), penModel);
     EXPECT_EQ((CEntity *)Property<CEntityPointer>(penEffector, EFF(15)), penModel2);
     EXPECT_EQ((CEntity *)Property<CEntityPointer>(pen, EM(5)), penEffector);
+    Ticks(3);   // past the effector's first wait
     EXPECT_LT(Property<FLOAT>(penEffector, EFF(2)), 0.0f) << "waits for its trigger";
     Send(pen, ETrigger());
     Ticks(2);
