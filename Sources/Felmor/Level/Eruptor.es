@@ -13,13 +13,6 @@ uses "Felmor/World/Global";
 uses "Felmor/Level/ModelHolder2";
 uses "Felmor/Weapons/Projectile";
 
-%{
-// the physics flag of an entity that moves
-#define ERUPTOR_MOVABLE_FLAG 0x00000200UL
-// of a projectile that ended while it was launched
-#define ERUPTOR_DELETED_FLAG 0x00000010UL
-%}
-
 // A vent that throws projectiles: at random into a cone in front of it while the environment
 // has it on, and one at whoever triggers it, straight or in an arc that leads a moving target.
 class CEruptor : CModelHolder2 {
@@ -67,7 +60,7 @@ functions:
     eLaunch.fSpeed = fSpeed;
     eLaunch.fStretch = m_fProjectileStretch;
     penProjectile->Initialize(eLaunch);
-    if (penProjectile->GetFlags() & ERUPTOR_DELETED_FLAG) {
+    if (penProjectile->GetFlags() & ENF_DELETED) {
       return;
     }
     FLOAT fX = 1.0f, fY = 1.0f, fZ = 1.0f;
@@ -143,7 +136,7 @@ functions:
   // One shot at the entity that triggered it, when it moves and stands inside the cone.
   void SpawnShoot(CEntity *penTarget)
   {
-    if (penTarget == NULL || !(penTarget->GetPhysicsFlags() & ERUPTOR_MOVABLE_FLAG)) {
+    if (penTarget == NULL || !(penTarget->GetPhysicsFlags() & EPF_ISMOVABLE)) {
       return;
     }
     CPlacement3D pl = GetPlacement();
