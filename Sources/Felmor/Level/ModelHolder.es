@@ -82,11 +82,12 @@ components:
 functions:
   CAnimData *GetAnimData(SLONG slPropertyOffset)
   {
+    CModelObject *pmo = en_pmoModelObject;
     if (slPropertyOffset == _offsetof(CModelHolder, m_iModelAnimation)) {
-      return en_pmoModelObject->GetData();
+      return pmo == NULL ? NULL : pmo->GetData();
     }
     if (slPropertyOffset == _offsetof(CModelHolder, m_iTextureAnimation)) {
-      return en_pmoModelObject->mo_toTexture.GetData();
+      return pmo == NULL ? NULL : pmo->mo_toTexture.GetData();
     }
     if (slPropertyOffset == _offsetof(CModelHolder, m_iLightAnimation)) {
       return m_aoLightAnimation.GetData();
