@@ -27,6 +27,14 @@ functions:
     return (CModelDestruction *)(CEntity *)m_penDestruction;
   }
 
+  // Sets the holder up for the classes built on it. So far it shows nothing.
+  void InitModelHolder(void)
+  {
+    InitAsVoid();
+    SetPhysicsFlags(0);
+    SetCollisionFlags(0);
+  }
+
 procedures:
   Main() {
     wait() {
