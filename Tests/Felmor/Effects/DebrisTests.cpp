@@ -1,0 +1,121 @@
+// The debris piece: its set-up by body type and size, its flight, fade and end, and the damage it
+// takes.
+
+#include "ParticleTestSupport.h"
+
+#include <Engine/Base/Timer.h>
+#include <Engine/Models/ModelObject.h>
+#include <Engine/Physics/Movable.h>
+#include <Felmor/Effects/Debris.h>
+
+using namespace felmortest;
+
+namespace {
+
+ULONG ID(INDEX n) { return (602UL << 8) + n; }
+const ULONG FADE = ID(3);
+
+class DebrisTest : public DrawerTest {
+protected:
+  CModelData *m_pmd = nullptr;
+
+  void SetUp(void) override
+  {
+    DrawerTest::SetUp();
+    LayOutGameData();
+    CEntity *penThrower = Probe();
+    penThrower->InitAsModel();
+    penThrower->SetModel(CTFileName("Models\\Editor\\Axis.mdl"));
+    m_pmd = penThrower->en_pmoModelObject->GetData();
+    ASSERT_NE(m_pmd, nullptr);
+  }
+
+  CEntityPointer Piece(INDEX iBodyType, FLOAT fSize = 0.01f, COLOR col = 0xFFFFFFFF, bool bModel = true)
+  {
+    CEntityPointer pen = Create("Debris", CPlacement3D(FLOAT3D(0, 10, 0), ANGLE3D(0, 0, 0)));
+    ESpawnDebris esd;
+    esd.eibtBodyType = (EntityInfoBodyType)iBodyType;
+    esd.pmdModel = bModel ? m_pmd : NULL;
+    esd.fSize = fSize;
+    esd.vStretch = FLOAT3D(1, 1, 1);
+    esd.colDebris = col;
+    pen->Initialize(esd);
+    return pen;
+  }
+
+  static bool Gone(CEntity *pen) { return (pen->GetFlags() & ENF_DELETED) != 0; }
+};
+
+// Physics, collision, health, bounce and density by body type; a big piece's collision; the
+// colour made opaque; no model, no piece.
+TEST_F(DebrisTest, SetUpByBodyType)
+{
+  const struct {
+    INDEX iBodyType;
+    FLOAT fDensity, fBounceNormal, fBounceParallel;
+  } aCases[] = {{1, 5000, 0.25f, 0.75f}, {7, 500, 0.15f, 0.5f}, {10, 500, 0.15f, 0.5f}, {3, 5000, 0.15f, 0.5f}};
+  for (const auto &c : aCases) {
+    CEntityPointer pen = Piece(c.iBodyType, 0.01f, 0x12345600);
+    CMovableEntity &men = (CMovableEntity &)*pen;
+    EXPECT_EQ(pen->GetPhysicsFlags(), 0x60001206UL);
+    EXPECT_EQ(pen->GetCollisionFlags(), 0x0420UL);
+    EXPECT_NE(pen->GetFlags() & 0x40, 0UL);
+    EXPECT_EQ(((CLiveEntity &)*pen).en_fHealth, 25.0f);
+    EXPECT_EQ(men.en_fDensity, c.fDensity) << c.iBodyType;
+    EXPECT_EQ(men.en_fBounceDampNormal, c.fBounceNormal) << c.iBodyType;
+    EXPECT_EQ(men.en_fBounceDampParallel, c.fBounceParallel) << c.iBodyType;
+    EXPECT_EQ(pen->GetModelColor(), 0x123456FFu);
+  }
+  CEntityPointer penBig = Piece(3, 100.0f);
+  FLOATaabbox3D box;
+  penBig->GetBoundingBox(box);
+  const FLOAT fExtent = std::max(box.Size()(1), std::max(box.Size()(2), box.Size()(3)));
+  ASSERT_GT(fExtent, 0.5f);
+  EXPECT_EQ(penBig->GetCollisionFlags(), 0x37C02UL);
+  EXPECT_FLOAT_EQ(((CMovableEntity &)*penBig).en_fCollisionSpeedLimit, 20.0f + 10.0f * fExtent);
+  EXPECT_TRUE(Gone(Piece(3, 1.0f, 0xFFFFFFFF, false)));
+}
+
+// Flying 3 to 5 s, fading 5 s with its alpha falling and no shadow, then gone.
+TEST_F(DebrisTest, FliesFadesAndGoes)
+{
+  CEntityPointer pen = Piece(3);
+  INDEX ctFlight = 0;
+  while (!Property<BOOL>(pen, FADE) && ctFlight < 200) {
+    Tick();
+    ctFlight++;
+  }
+  EXPECT_GE(ctFlight, 60);
+  EXPECT_LE(ctFlight, 101);
+  EXPECT_EQ(pen->GetCollisionFlags(), 0x0420UL);
+  Ticks(50);
+  FLOAT3D vLight(0, -1, 0);
+  COLOR colLight = 0, colAmbient = 0;
+  EXPECT_FALSE(pen->AdjustShadingParameters(vLight, colLight, colAmbient));
+  EXPECT_NEAR(INDEX(pen->GetModelColor() & 0xFF), 127, 2);
+  INDEX ctFade = 50;
+  while (!Gone(pen) && ctFade < 200) {
+    Tick();
+    ctFade++;
+  }
+  EXPECT_EQ(ctFade, 100);
+}
+
+// Damage is ignored for a second, a cannon ball's explosion for five; 25 of another kind kills.
+TEST_F(DebrisTest, Damage)
+{
+  CEntityPointer pen = Piece(3);
+  Ticks(10);
+  pen->ReceiveDamage(NULL, DMT_BULLET, 100.0f, FLOAT3D(0, 0, 0), FLOAT3D(0, -1, 0));
+  Tick();
+  EXPECT_FALSE(Gone(pen));
+  Ticks(29);
+  pen->ReceiveDamage(NULL, DMT_CANNONBALL_EXPLOSION, 100.0f, FLOAT3D(0, 0, 0), FLOAT3D(0, -1, 0));
+  Tick();
+  EXPECT_FALSE(Gone(pen));
+  pen->ReceiveDamage(NULL, DMT_BULLET, 25.0f, FLOAT3D(0, 0, 0), FLOAT3D(0, -1, 0));
+  Tick();
+  EXPECT_TRUE(Gone(pen));
+}
+
+}  // namespace
