@@ -6,14 +6,17 @@
 #include <Engine/Base/Timer.h>
 #include <Engine/Models/ModelObject.h>
 #include <Engine/Physics/Movable.h>
+#include <Engine/World/World.h>
 #include <Felmor/Effects/Debris.h>
+#include <Felmor/World/Common/Common.h>
 
 using namespace felmortest;
 
 namespace {
 
 ULONG ID(INDEX n) { return (602UL << 8) + n; }
-const ULONG FADE = ID(3);
+const ULONG TRAIL = ID(1), BODY = ID(2), FADE = ID(3), STAIN = ID(7);
+const SLONG SPRAY_MODEL = (603 << 8) + 1, SPRAY_TEXTURE = (603 << 8) + 2;   // the blood spray's components
 
 class DebrisTest : public DrawerTest {
 protected:
@@ -116,6 +119,51 @@ TEST_F(DebrisTest, Damage)
   pen->ReceiveDamage(NULL, DMT_BULLET, 25.0f, FLOAT3D(0, 0, 0), FLOAT3D(0, -1, 0));
   Tick();
   EXPECT_TRUE(Gone(pen));
+}
+
+// Pieces of a burst share its parameters; a size of 0 makes a piece of size 1, and a size
+// scales by the entity's.
+TEST_F(DebrisTest, SpawnedPiecesShareTheBurst)
+{
+  CEntity *penSpawner = Probe();
+  CEntity *penComponents = Create("BloodSpray");
+  Debris_Begin(EIBT_FLESH, DPT_BLOOD_TRAIL, BET_BLOOD_STAIN, 2.0f, FLOAT3D(0, 5, 0), FLOAT3D(0, 0, 0), 1.0f, 0.0f,
+               0xFFFFFF00);
+  const struct {
+    FLOAT fSize, fStretch;
+  } aCases[] = {{0.0f, 1.0f}, {0.5f, 1.0f}, {2.0f, 4.0f}};
+  for (const auto &c : aCases) {
+    CEntityPointer pen = Debris_Spawn(penSpawner, penComponents, SPRAY_MODEL, SPRAY_TEXTURE, 0, 0, 0, 0, c.fSize,
+                                      FLOAT3D(0.5f, 0.5f, 0.5f));
+    ASSERT_NE(pen, nullptr);
+    ASSERT_FALSE(Gone(pen));
+    EXPECT_EQ(Property<INDEX>(pen, BODY), (INDEX)EIBT_FLESH);
+    EXPECT_EQ(Property<INDEX>(pen, TRAIL), (INDEX)DPT_BLOOD_TRAIL);
+    EXPECT_EQ(Property<INDEX>(pen, STAIN), (INDEX)BET_BLOOD_STAIN);
+    EXPECT_EQ(pen->en_pmoModelObject->mo_Stretch, FLOAT3D(c.fStretch, c.fStretch, c.fStretch)) << c.fSize;
+    EXPECT_EQ(pen->GetModelColor(), 0xFFFFFFFFu);
+  }
+}
+
+// A template without a live model holder makes no piece.
+TEST_F(DebrisTest, TemplateNeedsAModel)
+{
+  CEntity *penHolder = Probe();
+  penHolder->InitAsModel();
+  penHolder->SetModel(CTFileName("Models\\Editor\\Axis.mdl"));
+  CEntity *penBare = Probe();
+  const CPlacement3D pl(FLOAT3D(0, 5, 0), ANGLE3D(0, 0, 0));
+  for (CEntity *penTemplate : {(CEntity *)NULL, (CEntity *)penBare}) {
+    const INDEX ctBefore = m_wo.wo_cenEntities.Count();
+    CEntityPointer pen = Debris_Spawn_Template(EIBT_ROCK, 0, 0, penHolder, NULL, penTemplate, FLOAT3D(1, 1, 1), 1.0f, pl,
+                                               FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0), FALSE, 0.0f, 0xFFFFFFFF);
+    EXPECT_EQ(pen, nullptr);
+    EXPECT_EQ(m_wo.wo_cenEntities.Count(), ctBefore);
+  }
+  CEntityPointer pen = Debris_Spawn_Template(EIBT_ROCK, 0, 0, penHolder, NULL, penHolder, FLOAT3D(1, 1, 1), 1.0f, pl,
+                                             FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0), FALSE, 0.0f, 0xFFFFFFFF);
+  ASSERT_NE(pen, nullptr);
+  EXPECT_FALSE(Gone(pen));
 }
 
 }  // namespace
