@@ -6,7 +6,11 @@
 #include <Engine/Base/Timer.h>
 #include <Engine/Models/ModelObject.h>
 #include <Engine/Physics/Movable.h>
+#include <Engine/Brushes/Brush.h>
+#include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/World/World.h>
+#include <Felmor/Effects/BasicEffects.h>
 #include <Felmor/Effects/Debris.h>
 #include <Felmor/World/Common/Common.h>
 
@@ -164,6 +168,91 @@ TEST_F(DebrisTest, TemplateNeedsAModel)
                                              FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0), FALSE, 0.0f, 0xFFFFFFFF);
   ASSERT_NE(pen, nullptr);
   EXPECT_FALSE(Gone(pen));
+}
+
+// A closed room (-8, 0, -8) to (8, 8, 8) of a world base, and the pieces touching its walls.
+class DebrisRoomTest : public DebrisTest {
+protected:
+  CEntity *m_penBase = nullptr;
+
+  void SetUp(void) override
+  {
+    DebrisTest::SetUp();
+    SetSessionWord(34, 2);   // blood shown
+    m_penBase = Create("WorldBase");
+    Property<BOOL>(m_penBase, 0x6402) = TRUE;   // zoning: entities are found in its sector
+    m_penBase->Initialize(EVoid());
+    CBrushMip *pbm = m_penBase->en_pbrBrush->GetFirstMip();
+    CStaticStackArray<FLOATaabbox3D> aboxNoPortals;
+    CBrushSector &bsc = *pbm->bm_abscSectors.New();
+    bsc.bsc_pbmBrushMip = pbm;
+    MakeRoomSector(bsc, FLOATaabbox3D(FLOAT3D(-8, 0, -8), FLOAT3D(8, 8, 8)), aboxNoPortals);
+    bsc.UpdateSector();
+    m_wo.wo_baBrushes->LinkPortalsAndSectors();
+  }
+
+  CEntityPointer PieceAt(const FLOAT3D &vPos, INDEX iBodyType, INDEX iStain, FLOAT fDust = 0.0f)
+  {
+    CEntityPointer pen = Create("Debris", CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
+    ESpawnDebris esd;
+    esd.eibtBodyType = (EntityInfoBodyType)iBodyType;
+    esd.pmdModel = m_pmd;
+    esd.fSize = 0.01f;
+    esd.vStretch = FLOAT3D(1, 1, 1);
+    esd.betStain = (BasicEffectType)iStain;
+    esd.fDustStretch = fDust;
+    pen->Initialize(esd);
+    return pen;
+  }
+
+  void Touch(CEntity *pen, CEntity *penOther)
+  {
+    ETouch eTouch;
+    eTouch.penOther = penOther;
+    Send(pen, eTouch);
+    Tick();
+  }
+
+  // The basic effects of that type in the world.
+  INDEX Effects(INDEX iType)
+  {
+    INDEX ct = 0;
+    for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
+      CEntity *pen = &m_wo.wo_cenEntities[i];
+      if (IsOfClass(pen, "BasicEffect") && !(pen->GetFlags() & ENF_DELETED) &&
+          PropertyValue<INDEX>(pen, CEntityProperty::EPT_ENUM, (601UL << 8) + 1, -1) == iType) {
+        ct++;
+      }
+    }
+    return ct;
+  }
+};
+
+// A stain near the wall, none again near the last, none far from any wall; a model's touch
+// leaves nothing; dust only on the first brush hit; a robot piece explodes and goes.
+TEST_F(DebrisRoomTest, StainsDustAndRobots)
+{
+  CEntityPointer pen = PieceAt(FLOAT3D(0, 4, -7), 3, BET_BLOOD_STAIN, 2.0f);
+  Touch(pen, Probe());
+  EXPECT_EQ(Effects(BET_BLOOD_STAIN), 0);
+  EXPECT_EQ(Effects(BET_DUST_FALL), 0);
+  Touch(pen, m_penBase);
+  EXPECT_EQ(Effects(BET_BLOOD_STAIN), 1);
+  EXPECT_EQ(Effects(BET_DUST_FALL), 1);
+  Touch(pen, m_penBase);
+  EXPECT_EQ(Effects(BET_BLOOD_STAIN), 1);
+  EXPECT_EQ(Effects(BET_DUST_FALL), 1);
+
+  CEntityPointer penFar = PieceAt(FLOAT3D(0, 4, 0), 3, BET_BLOOD_STAIN);
+  Touch(penFar, m_penBase);
+  EXPECT_EQ(Effects(BET_BLOOD_STAIN), 1);
+
+  CEntityPointer penRobot = PieceAt(FLOAT3D(4, 4, -7), EIBT_ROBOT, BET_EXPLOSIONSTAIN);
+  Touch(penRobot, m_penBase);
+  EXPECT_EQ(Effects(BET_EXPLOSIONSTAIN), 1);
+  EXPECT_EQ(Effects(BET_BOMB), 1);
+  Tick();
+  EXPECT_TRUE(Gone(penRobot));
 }
 
 }  // namespace
