@@ -255,4 +255,15 @@ TEST_F(DebrisRoomTest, StainsDustAndRobots)
   EXPECT_TRUE(Gone(penRobot));
 }
 
+// Never more than six stains, however often a piece is far enough from its last.
+TEST_F(DebrisRoomTest, AtMostSixStains)
+{
+  CEntityPointer pen = PieceAt(FLOAT3D(0, 4, -7), 3, BET_BLOOD_STAIN);
+  for (INDEX i = 0; i < 8; i++) {
+    Property<FLOAT3D>(pen, ID(6)) = FLOAT3D(32000, 32000, 32000);   // the last stain far away
+    Touch(pen, m_penBase);
+    EXPECT_EQ(Effects(BET_BLOOD_STAIN), std::min(i + 1, (INDEX)6)) << i;
+  }
+}
+
 }  // namespace
