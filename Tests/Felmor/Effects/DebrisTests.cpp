@@ -9,6 +9,8 @@
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/RoomBuilder.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Network/SessionState.h>
 #include <Engine/World/World.h>
 #include <Felmor/Effects/BasicEffects.h>
 #include <Felmor/Effects/Debris.h>
@@ -147,6 +149,35 @@ TEST_F(DebrisTest, SpawnedPiecesShareTheBurst)
     EXPECT_EQ(pen->en_pmoModelObject->mo_Stretch, FLOAT3D(c.fStretch, c.fStretch, c.fStretch)) << c.fSize;
     EXPECT_EQ(pen->GetModelColor(), 0xFFFFFFFFu);
   }
+}
+
+// Without a base speed there is no spread, but its three random numbers are still drawn before
+// the spin's; an independent piece draws none (only the piece its flight's).
+TEST_F(DebrisTest, RandomNumbersOfTheSpreadAndSpin)
+{
+  CEntity *penSpawner = Probe();
+  CEntity *penComponents = Create("BloodSpray");
+  ULONG &ulSeed = _pNetwork->nl_psesState->sst_ulRandomSeed;
+  const auto Spin = [&](const FLOAT3D &vSpeed) {
+    Debris_Begin(EIBT_ROCK, 0, 0, 1.0f, vSpeed, FLOAT3D(0, 0, 0), 1.0f, 0.0f, 0xFFFFFFFF);
+    ulSeed = 12345;
+    CEntityPointer pen = Debris_Spawn(penSpawner, penComponents, SPRAY_MODEL, SPRAY_TEXTURE, 0, 0, 0, 0, 1.0f,
+                                      FLOAT3D(0.5f, 0.5f, 0.5f));
+    EXPECT_FALSE(Gone(pen));
+    return ((CMovableEntity &)*pen).GetDesiredRotation();
+  };
+  const ANGLE3D aStill = Spin(FLOAT3D(0, 0, 0));
+  EXPECT_EQ(aStill, Spin(FLOAT3D(0, 10, 0)));
+  EXPECT_NE(aStill, ANGLE3D(0, 0, 0));
+  ulSeed = 12345;
+  penSpawner->FRnd();   // the piece's own, for the length of its flight
+  const ULONG ulAfterFlight = ulSeed;
+  ulSeed = 12345;
+  CEntityPointer pen = Debris_Spawn_Independent(penSpawner, penComponents, SPRAY_MODEL, SPRAY_TEXTURE, 0, 0, 0, 0, 1.0f,
+                                                CPlacement3D(FLOAT3D(0, 5, 0), ANGLE3D(0, 0, 0)), FLOAT3D(0, 0, -5),
+                                                ANGLE3D(10, 20, 30));
+  EXPECT_EQ(((CMovableEntity &)*pen).GetDesiredRotation(), ANGLE3D(10, 20, 30));
+  EXPECT_EQ(ulSeed, ulAfterFlight);
 }
 
 // A template without a live model holder makes no piece.
