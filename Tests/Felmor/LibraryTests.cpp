@@ -125,6 +125,8 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
     {"CHudPicHolder", 241, "HudPicHolder", "",
      {0xF10000, 0xF10001, 0xF10002, 0xF10003, 0xF10004, 0xF10005, 0xF10006, 1, 0xF10007, 0xF10008, 0xF10009, 0xF1000A}},
     {"CBouncer", 105, "Bouncer", "", {1, 0x690000, 0x690001}},
+    {"CBloodSpray", 603, "Blood Spray", "", {1, 0x25B0001, 0x25B0002}},
+    {"CDebris", 602, "Debris", "MovableModelEntity", {1, 0x25A0001, 0x25A0002, 0x25A0003, 0x25A0004}},
     {"CCamera", 220, "Camera", "MovableModelEntity", {1, 0xDC0000, 0xDC0001}},
     {"CCreditsHolder", 240, "CreditsHolder", "",
      {0xF00000, 0xF00001, 0xF00002, 0xF00003, 0xF00004, 1, 0xF00005, 0xF00006, 0xF00007, 0xF00008}},

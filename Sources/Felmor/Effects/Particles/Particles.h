@@ -9,6 +9,9 @@
 //   Trails.cpp, Explosions.cpp, DustSparksBeams.cpp, FlowsBulletSpray.cpp, BurstsEnergy.cpp
 //               the stateless effect drawers: trails, explosions and fire, dust, sparks and
 //               beams, flows and bullet hits, bursts and energy; with what they share (here)
+//   Spray.cpp   what flies out of a hit body or object, and the leaves of a hit tree
+//   AfterBurner.cpp  afterburner flames, a burning rocket motor, the meteor's streak, the
+//               twister and the wind blast
 //   Items.cpp   the sparkle of pick-up items and particle holders
 //   Shells.cpp  the player's ejected shells, bubbles and smoke puffs, drawn from its ring
 //   Lightning.cpp  the lightning's branching bolt
@@ -387,6 +390,31 @@ void Particles_LavaErupting(CEntity *pen, FLOAT fStretchAll, FLOAT fSize, FLOAT 
 // ctRays jagged rays from source to target, a knee every length / fKneeDivider
 void Particles_Ghostbuster(const FLOAT3D &vSource, const FLOAT3D &vTarget, INDEX ctRays, FLOAT fSize,
                            FLOAT fPower, FLOAT fKneeDivider);
+
+// ---------------------------------------------------------------------------------------------
+// Sprays (Spray.cpp)
+
+// Sixteen particles of the matter iType names (a SprayParticlesType, taken as the integer it is
+// stored as: a value outside the types draws nothing), blood only as the session's gore word
+// allows; the box's size and the damage power scale them, every colour multiplied.
+void Particles_BloodSpray(INDEX iType, FLOAT3D vSource, FLOAT3D vGDir, FLOAT fGA, FLOATaabbox3D boxOwner,
+                          FLOAT3D vSpilDirection, FLOAT tmStarted, FLOAT fDamagePower, COLOR colMultiply);
+// 32 to 128 leaves of the tree's box (relative to its lerped position), for five seconds.
+void Particles_Leaves(CEntity *penTree, FLOATaabbox3D boxSize, FLOAT3D vSource, FLOAT fDamagePower, FLOAT fLaunchPower,
+                      FLOAT3D vGDir, FLOAT fGA, FLOAT tmStarted, COLOR colMax);
+
+// ---------------------------------------------------------------------------------------------
+// Afterburners and twisters (AfterBurner.cpp); iKind chooses the gradient: 1 blue, 2 meteor,
+// any other the plain one.
+
+CLastPositions *Particles_AfterBurner_Prepare(CEntity *pen);                    // 32 slots
+void Particles_AfterBurner(CEntity *pen, FLOAT tmStart, FLOAT fSize, INDEX iKind);
+void Particles_RunAfterBurner(CEntity *pen, FLOAT tmEnd, FLOAT fSize, INDEX iKind);
+// fCount flames and as many core particles, at most 1024 of each; the time factor is not used
+void Particles_RocketMotorBurning(CEntity *pen, FLOAT fTimeFactor, FLOAT3D vStretch, FLOAT fSize, FLOAT fCount);
+void Particles_MeteorTrail(CEntity *pen, FLOAT fStretch, FLOAT fLength, FLOAT3D vSpeed);   // only the speed is used
+void Particles_Twister(CEntity *pen, FLOAT fStretch, FLOAT tmGrowStart, FLOAT tmFadeStart, FLOAT fParticleSize);
+void Particles_Windblast(CEntity *pen, FLOAT fStretch, FLOAT tmFadeStart);
 
 // ---------------------------------------------------------------------------------------------
 // Flows and bullet sprays (FlowsBulletSpray.cpp)

@@ -18,6 +18,8 @@
 //   WorldBase.h        the lightning's colour animation and the sectors' fixed forces, which
 //                      the world base's source defines
 //   LensFlares.cpp     the sixteen lens-flare types light sources point to
+//   Debris.cpp         bursts of debris pieces: the parameters a burst shares and the pieces
+//                      thrown from a body, from a placement or copied from a template holder
 
 #include <Felmor/World/Common/Flags.h>
 #include <Felmor/World/Common/Properties.h>
@@ -102,6 +104,41 @@ public:
   void Read_t(CTStream &strm);                 // throws the stream's errors
   void Write_t(CTStream &strm);
 };
+
+/*------------------------------------------------------------------------------------- Debris */
+
+// The burst's parameters, kept until the next Debris_Begin; zero at load. The trail and the
+// stain are a DebrisParticlesType and a BasicEffectType, held as the integers they are.
+DECL_DLL extern EntityInfoBodyType _Eeibt;
+DECL_DLL extern INDEX _dptParticles;
+DECL_DLL extern INDEX _betStain;
+DECL_DLL extern FLOAT3D _vSpeed;          // base launch speed, absolute
+DECL_DLL extern FLOAT3D _vSpawnerSpeed;   // the destroyed entity's speed, added to every launch
+DECL_DLL extern FLOAT _fEntitySize;       // scales each piece and the spread
+DECL_DLL extern FLOAT _fConeSize;         // width of the spread
+DECL_DLL extern FLOAT _fSpeedUp;          // along the spawner's up axis
+DECL_DLL extern COLOR _colDebris;
+
+DECL_DLL void Debris_Begin(EntityInfoBodyType eibt, INDEX dptParticles, INDEX betStain, FLOAT fEntitySize,
+                           const FLOAT3D &vSpeed, const FLOAT3D &vSpawnerSpeed, FLOAT fConeSize, FLOAT fSpeedUp,
+                           COLOR colDebris);
+// Each returns the piece, or NULL (with a console line) when the debris class cannot be loaded.
+DECL_DLL CEntityPointer Debris_Spawn(CEntity *penSpawner, CEntity *penComponents, SLONG idModelComponent,
+                                     SLONG idTextureComponent, SLONG idReflectionTextureComponent,
+                                     SLONG idSpecularTextureComponent, SLONG idBumpTextureComponent, INDEX iModelAnim,
+                                     FLOAT fSize, const FLOAT3D &vPosRatio);
+DECL_DLL CEntityPointer Debris_Spawn_Independent(CEntity *penSpawner, CEntity *penComponents, SLONG idModelComponent,
+                                                 SLONG idTextureComponent, SLONG idReflectionTextureComponent,
+                                                 SLONG idSpecularTextureComponent, SLONG idBumpTextureComponent,
+                                                 INDEX iModelAnim, FLOAT fSize, const CPlacement3D &plAbsolute,
+                                                 const FLOAT3D &vTranslation, const ANGLE3D &aRotation);
+// NULL also for a template holder that is NULL, destroyed or without a model, or a destroyed
+// holder that is NULL or destroyed.
+DECL_DLL CEntityPointer Debris_Spawn_Template(EntityInfoBodyType eibt, INDEX dptParticles, INDEX betStain,
+                                              CEntity *penmhDestroyed, CEntity *penComponents, CEntity *penmhTemplate,
+                                              FLOAT3D vStretch, FLOAT fSize, const CPlacement3D &plAbsolute,
+                                              const FLOAT3D &vTranslation, const ANGLE3D &aRotation,
+                                              BOOL bDebrisOnTouch, FLOAT fDustStretch, COLOR colDebris);
 
 /*--------------------------------------------------------------------------------- ModelSetup */
 
