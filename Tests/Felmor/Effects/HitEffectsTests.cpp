@@ -28,6 +28,7 @@ namespace {
 
 const ULONG EFFECT_TYPE = 0x25901, EFFECT_NORMAL = 0x25906, EFFECT_STRETCH = 0x25907, EFFECT_DIRECTION = 0x25908,
             EFFECT_COLOR = 0x25917;
+const ULONG BASE_ZONING = 0x6402;
 const ULONG BULLET_TARGET = (502UL << 8) + 3, BULLET_BASE_TARGET = (502UL << 8) + 4, BULLET_LAST_HIT = (502UL << 8) + 6;
 const ULONG FLAME_DAMAGE_TO_APPLY = (504UL << 8) + 21, FLAME_DAMAGE_STEP = (504UL << 8) + 22,
             FLAME_APPLIED = (504UL << 8) + 23;
@@ -41,7 +42,7 @@ void ExpectNear(const FLOAT3D &v, const FLOAT3D &vExpected, const char *strWhat)
   EXPECT_NEAR(v(3), vExpected(3), 1e-4f) << strWhat;
 }
 
-// A hall (-8, 0, -8) to (8, 8, 8) of a world base, its back wall (z = -8) of surface 9 (sand).
+// A hall (-8, 0, -8) to (8, 8, 8) of a zoning world base, its back wall (z = -8) of surface 9 (sand).
 class HitEffectsTest : public DrawerTest {
 protected:
   CEntity *m_penBase = nullptr;
@@ -51,6 +52,7 @@ protected:
     DrawerTest::SetUp();
     LayOutGameData();
     m_penBase = Create("WorldBase");
+    Property<BOOL>(m_penBase, BASE_ZONING) = TRUE;
     m_penBase->Initialize(EVoid());
     CBrushMip *pbm = m_penBase->en_pbrBrush->GetFirstMip();
     CStaticStackArray<FLOATaabbox3D> aboxNone;
@@ -64,7 +66,19 @@ protected:
         bpo.bpo_bppProperties.bpp_ubSurfaceType = 9;
       }
     }
+    m_penBase->en_pbrBrush->CalculateBoundingBoxes();
     m_wo.wo_baBrushes->LinkPortalsAndSectors();
+  }
+
+  // A probe with an editor model, linked to the sectors around it: what a range search finds.
+  CProbe *ModelledProbe(const FLOAT3D &vPos)
+  {
+    WriteEditorModel("Models\\Editor\\Axis.mdl");
+    CProbe *pen = Probe(CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
+    pen->InitAsEditorModel();
+    pen->SetModel(CTString(CTFileName::convertFromWin32("Models\\Editor\\Axis.mdl")));
+    pen->FindSectorsAroundEntity();
+    return pen;
   }
 
   // The live entities of that class.
@@ -194,17 +208,14 @@ TEST_F(HitEffectsTest, RangeSoundOnlyFromAPlayerToTheBox)
 {
   CEntity *penPlayer = Create("Player", CPlacement3D(FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0)));
   CEntity *penSource = Probe(CPlacement3D(FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0)));
-  CProbe *penInside = Probe(CPlacement3D(FLOAT3D(4.5f, 1, -4.5f), ANGLE3D(0, 0, 0)));
-  CProbe *penOutside = Probe(CPlacement3D(FLOAT3D(5.5f, 1, 0), ANGLE3D(0, 0, 0)));
-  for (CEntity *pen : {penSource, (CEntity *)penInside, (CEntity *)penOutside}) {
-    pen->FindSectorsAroundEntity();
-  }
-  SpawnRangeSound(penSource, penSource, ST_PLAYER, 5.0f);
-  SpawnRangeSound(NULL, penSource, ST_PLAYER, 5.0f);
-  SpawnRangeSound(penPlayer, NULL, ST_PLAYER, 5.0f);
+  CProbe *penInside = ModelledProbe(FLOAT3D(1.5f, 1, -1.5f));
+  CProbe *penOutside = ModelledProbe(FLOAT3D(7.5f, 1, 0));
+  SpawnRangeSound(penSource, penSource, ST_PLAYER, 2.0f);
+  SpawnRangeSound(NULL, penSource, ST_PLAYER, 2.0f);
+  SpawnRangeSound(penPlayer, NULL, ST_PLAYER, 2.0f);
   Tick();
   EXPECT_EQ(penInside->Count(17), 0);
-  SpawnRangeSound(penPlayer, penSource, ST_PLAYER, 5.0f);
+  SpawnRangeSound(penPlayer, penSource, ST_PLAYER, 2.0f);
   Tick();
   ASSERT_EQ(penInside->Count(17), 1);
   EXPECT_EQ(penOutside->Count(17), 0);
@@ -292,7 +303,9 @@ TEST_F(HitEffectsTest, SpawnFlameGuardsAndBrushes)
   EXPECT_TRUE(penCeiling->GetFlags() & ENF_DELETED);
   EXPECT_FALSE(penFloor->GetFlags() & ENF_DELETED);
   // 7.5 s after the ignition the floor goes out
-  Ticks(150);
+  Ticks(145);
+  EXPECT_FALSE(penFloor->GetFlags() & ENF_DELETED);
+  Ticks(10);
   EXPECT_TRUE(penFloor->GetFlags() & ENF_DELETED);
 }
 
