@@ -20,6 +20,7 @@
 #include <Felmor/World/Common/Common.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 using namespace felmortest;
@@ -365,6 +366,10 @@ TEST_F(HitEffectsTest, ModelBoundDrawersLeaveNoVertices)
   WriteEditorModel("Models\\Editor\\Axis.mdl");
   CEntity *pen = Create("Marker", CPlacement3D(FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0)));
   pen->Initialize(EVoid());
+  // a flame's stand-in on the floor of the hall, not movable: gravity straight down
+  CEntity *penFlame = Probe();
+  penFlame->SetParent(m_penBase);
+  FLOAT3D avSpots[2] = {FLOAT3D(1, 0, 1), FLOAT3D(-1, 0, 2)};
   struct Case { const char *strName; FLOAT tmNow; BOOL bDraws; std::function<void(void)> fDraw; };
   const std::vector<Case> acases = {
     {"death before its start", 9.0f, FALSE, [pen] { Particles_Death(pen, 10.0f); }},
@@ -377,6 +382,10 @@ TEST_F(HitEffectsTest, ModelBoundDrawersLeaveNoVertices)
     {"burning", 10.0f, TRUE, [pen] { Particles_Burning(pen, 0.5f, 1.0f); }},
     {"appearing", 11.0f, TRUE, [pen] { Particles_Appearing(pen, 10.0f); }},
     {"air elemental", 11.0f, TRUE, [pen] { Particles_AirElemental(pen, 1.0f, 0.0f, 10.0f, 0xFFFFFFFF); }},
+    {"brush burning on a ceiling", 10.0f, FALSE,
+     [penFlame, &avSpots] { Particles_BrushBurning(penFlame, avSpots, 2, FLOAT3D(0, -1, 0), 0.0f, 1.0f); }},
+    {"brush burning on a floor", 10.0f, TRUE,
+     [penFlame, &avSpots] { Particles_BrushBurning(penFlame, avSpots, 2, FLOAT3D(0, 1, 0), 0.0f, 1.0f); }},
   };
   for (const Case &c : acases) {
     ParticleRecorder rec;
@@ -389,6 +398,19 @@ TEST_F(HitEffectsTest, ModelBoundDrawersLeaveNoVertices)
       ctParticles += bat.astrParticles.size();
     }
     EXPECT_EQ(ctParticles > 0, (bool)c.bDraws) << c.strName;
+  }
+  // on a floor the flames rise straight up from their spots
+  ParticleRecorder rec;
+  ViewAt(rec, 10.0f);
+  Particles_BrushBurning(penFlame, avSpots, 2, FLOAT3D(0, 1, 0), 0.0f, 1.0f);
+  ASSERT_EQ(rec.Batches().size(), 1u);
+  ASSERT_EQ(rec.Batches()[0].astrParticles.size(), 2u);
+  for (size_t i = 0; i < 2; i++) {
+    FLOAT3D v;
+    ASSERT_EQ(sscanf(rec.Batches()[0].astrParticles[i].c_str(), "square (%g,%g,%g)", &v(1), &v(2), &v(3)), 3);
+    EXPECT_NEAR(v(1), avSpots[i](1), 1e-4f);
+    EXPECT_GT(v(2), 0.0f);
+    EXPECT_NEAR(v(3), avSpots[i](3), 1e-4f);
   }
 }
 
