@@ -271,6 +271,53 @@ TEST_F(HitEffectsTest, BulletOnAWallLeavesItsStainAndATrail)
   ((CBullet *)penOpen)->DestroyBullet();
 }
 
+TEST_F(HitEffectsTest, ShootThroughWallTakesNoStainAndTheRayGoesOn)
+{
+  CBrushSector &bsc = m_penBase->en_pbrBrush->GetFirstMip()->bm_abscSectors[0];
+  for (INDEX i = 0; i < bsc.bsc_abpoPolygons.Count(); i++) {
+    CBrushPolygon &bpo = bsc.bsc_abpoPolygons[i];
+    if (bpo.bpo_pbplPlane->bpl_plAbsolute(3) > 0.9f) {
+      bpo.bpo_ulFlags |= 0x10;
+    }
+  }
+  CEntity *pen = Bullet(FLOAT3D(0, 4, 7), ANGLE3D(0, 0, 0));
+  ((CBullet *)pen)->CalcTarget(100.0f);
+  ((CBullet *)pen)->LaunchBullet(TRUE, FALSE, FALSE);
+  ExpectNear(Property<FLOAT3D>(pen, BULLET_LAST_HIT), FLOAT3D(0, 4, -8), "the wall it passed");
+  EXPECT_TRUE(Live("BasicEffect").empty());
+  ((CBullet *)pen)->DestroyBullet();
+}
+
+TEST_F(HitEffectsTest, UnderWaterHitsAndTheWaterSurfaceFromBelow)
+{
+  CBrushSector &bsc = m_penBase->en_pbrBrush->GetFirstMip()->bm_abscSectors[0];
+  ASSERT_GT(m_wo.wo_actContentTypes.Count(), 1);
+  ASSERT_TRUE(m_wo.wo_actContentTypes[1].ct_ulFlags & 2) << "content 1 is water";
+  bsc.bsc_ulFlags |= 1UL << BSCB_CONTENTTYPE;
+  CBrushPolygon *pbpoCeiling = NULL;
+  for (INDEX i = 0; i < bsc.bsc_abpoPolygons.Count(); i++) {
+    if (bsc.bsc_abpoPolygons[i].bpo_pbplPlane->bpl_plAbsolute(2) < -0.9f) {
+      pbpoCeiling = &bsc.bsc_abpoPolygons[i];
+    }
+  }
+  ASSERT_NE(pbpoCeiling, nullptr);
+  pbpoCeiling->bpo_bppProperties.bpp_ubSurfaceType = 12;
+  // the sand wall under water
+  CEntity *pen = Bullet(FLOAT3D(0, 4, 7), ANGLE3D(0, 0, 0));
+  ((CBullet *)pen)->CalcTarget(100.0f);
+  ((CBullet *)pen)->LaunchBullet(TRUE, FALSE, FALSE);
+  // the water's surface from below: its normal turned
+  pen->SetPlacement(CPlacement3D(FLOAT3D(0, 4, 0), ANGLE3D(0, 90, 0)));
+  ((CBullet *)pen)->CalcTarget(100.0f);
+  ((CBullet *)pen)->LaunchBullet(FALSE, FALSE, FALSE);
+  std::vector<CEntity *> apen = Live("BasicEffect");
+  ASSERT_EQ(apen.size(), 2u);
+  EXPECT_EQ(Property<INDEX>(apen[0], EFFECT_TYPE), (INDEX)BET_BULLET_STAIN_UNDERWATER);
+  EXPECT_EQ(Property<INDEX>(apen[1], EFFECT_TYPE), (INDEX)BET_BULLET_STAIN_WATERNOSOUND);
+  ExpectNear(Property<FLOAT3D>(apen[1], EFFECT_NORMAL), FLOAT3D(0, 1, 0), "turned to face the water");
+  ((CBullet *)pen)->DestroyBullet();
+}
+
 TEST_F(HitEffectsTest, SpawnFlameGuardsAndBrushes)
 {
   CEntity *penOwner = Probe();
