@@ -12,6 +12,8 @@
 //   Spray.cpp   what flies out of a hit body or object, and the leaves of a hit tree
 //   AfterBurner.cpp  afterburner flames, a burning rocket motor, the meteor's streak, the
 //               twister and the wind blast
+//   ModelBound.cpp  particles on a model's vertices: death and appearing clouds, flames on a
+//               body or a burning wall, power-up glows, the summoner's and air elemental's bodies
 //   Items.cpp   the sparkle of pick-up items and particle holders
 //   Shells.cpp  the player's ejected shells, bubbles and smoke puffs, drawn from its ring
 //   Lightning.cpp  the lightning's branching bolt
@@ -446,6 +448,27 @@ void Particles_SummonerProjectileExplode(CEntity *pen, FLOAT fSize, FLOAT tmStar
 void Particles_Smoke(CEntity *pen, FLOAT3D vOffset, INDEX ct, FLOAT fLife, FLOAT fSpread, FLOAT fSize, FLOAT fRise);
 void Particles_ExotechLarvaLaser(CEntity *pen, FLOAT3D vSource, FLOAT3D vTarget);
 void Particles_SniperResidue(CEntity *pen, FLOAT3D vSource, FLOAT3D vTarget);
+
+// ---------------------------------------------------------------------------------------------
+// Model-bound particles (ModelBound.cpp): each fills avVertices with the model's vertices and
+// empties it again. The texture of a glow is the integer a ParticleTexture holds; a value outside
+// the enumeration draws nothing.
+
+class CModelObject;
+void Particles_Death(CEntity *pen, FLOAT tmStart);              // 3.25 s from tmStart
+void Particles_Appearing(CEntity *pen, FLOAT tmStart);          // 10 s from tmStart
+void Particles_Burning(CEntity *pen, FLOAT fPower, FLOAT fBrightness);
+void Particles_Burning_Comp(CModelObject *pmo, FLOAT fSize, CPlacement3D plPlacement);
+// avPoints in the flame's parent's frame; nothing on a surface that faces along gravity
+void Particles_BrushBurning(CEntity *pen, FLOAT3D avPoints[], INDEX ctPoints, FLOAT3D vPlaneNormal, FLOAT fPower,
+                            FLOAT fBrightness);
+void Particles_ModelGlow(CEntity *pen, FLOAT tmEnd, INDEX ptTexture, FLOAT fSize, FLOAT fVertexStep,
+                         FLOAT fNormalOffset, COLOR col);       // blinking through its last 5 s
+void Particles_ModelGlow2(CModelObject *pmo, CPlacement3D plPlacement, FLOAT tmEnd, INDEX ptTexture, FLOAT fSize,
+                          FLOAT fVertexStep, FLOAT fNormalOffset, COLOR col);
+void Particles_SummonerDisappear(CEntity *pen, FLOAT tmStart);  // 4 s from tmStart
+void Particles_AirElemental(CEntity *pen, FLOAT fSize, FLOAT fUnused, FLOAT tmGrowStart, COLOR col);
+void Particles_AirElemental_Comp(CModelObject *pmo, FLOAT fSize, FLOAT fUnused, CPlacement3D plPlacement);
 
 // ---------------------------------------------------------------------------------------------
 // Holder and item particles (Items.cpp), drawn by pick-up items and particle holders

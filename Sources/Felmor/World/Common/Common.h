@@ -20,6 +20,8 @@
 //   LensFlares.cpp     the sixteen lens-flare types light sources point to
 //   Debris.cpp         bursts of debris pieces: the parameters a burst shares and the pieces
 //                      thrown from a body, from a placement or copied from a template holder
+//   HitEffects.cpp     what a bullet hit leaves on a surface or behind a creature, fire set on
+//                      an entity, and a player's noise heard by the enemies around
 
 #include <Felmor/World/Common/Flags.h>
 #include <Felmor/World/Common/Properties.h>
@@ -202,3 +204,17 @@ DECL_DLL extern BOOL _bLensFlaresLoaded;                      // TRUE once the t
 
 DECL_DLL void InitLensFlares(void);   // builds every type once; throws a texture's error, leaving none built
 DECL_DLL void CloseLensFlares(void);  // every type without pieces, their textures released
+
+/*------------------------------------------------------------------------------- HitEffects */
+
+DECL_DLL enum BulletHitType GetBulletHitTypeForSurface(INDEX iSurfaceType);            // stone for any unknown one
+DECL_DLL enum EffectParticlesType GetParticleEffectTypeForSurface(INDEX iSurfaceType); // stone for any unknown one
+// The stain, or the blood spill of a creature's hit, as a basic effect in the owner's world, 0.1
+// back along the bullet; vSpill sets a spill's size and direction. Nothing for a NULL owner.
+DECL_DLL void SpawnHitTypeEffect(CEntity *penOwner, enum BulletHitType bhtType, BOOL bSound, FLOAT3D vHitNormal,
+                                 FLOAT3D vHitPoint, FLOAT3D vDirection, FLOAT3D vSpill);
+// The flame that now burns on the entity: the one it has, refreshed, or a new one. NULL when
+// the owner is the entity itself, or the entity is NULL or gone.
+DECL_DLL CEntityPointer SpawnFlame(CEntity *penOwner, CEntity *penAttach, const FLOAT3D &vPos);
+// ESound from a player to every entity in the box of that range around the source.
+DECL_DLL void SpawnRangeSound(CEntity *penPlayer, CEntity *penSource, enum SoundType stType, FLOAT fRange);

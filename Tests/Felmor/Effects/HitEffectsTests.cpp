@@ -1,0 +1,464 @@
+// Bullet hits and fire: the surface tables, the stains and spills a hit leaves, range sounds, the
+// bullet's aim and its shot into a small level, flames on a wall, and the model-bound drawers
+// (R2 and R3).
+
+#include "ParticleTestSupport.h"
+#include "../Support/GameSession.h"
+#include "../Support/ParticleRecorder.h"
+
+#include <Engine/Base/Timer.h>
+#include <Engine/Brushes/Brush.h>
+#include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Brushes/RoomBuilder.h>
+#include <Engine/Light/LightSource.h>
+#include <Engine/Math/Geometry.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Network/SessionState.h>
+#include <Felmor/Effects/BasicEffects.h>
+#include <Felmor/Effects/Bullet.h>
+#include <Felmor/Effects/Flame.h>
+#include <Felmor/World/Common/Common.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+using namespace felmortest;
+
+namespace {
+
+const ULONG EFFECT_TYPE = 0x25901, EFFECT_NORMAL = 0x25906, EFFECT_STRETCH = 0x25907, EFFECT_DIRECTION = 0x25908,
+            EFFECT_COLOR = 0x25917;
+const ULONG BASE_ZONING = 0x6402;
+const ULONG BULLET_TARGET = (502UL << 8) + 3, BULLET_BASE_TARGET = (502UL << 8) + 4, BULLET_LAST_HIT = (502UL << 8) + 6;
+const ULONG FLAME_DAMAGE_TO_APPLY = (504UL << 8) + 21, FLAME_DAMAGE_STEP = (504UL << 8) + 22,
+            FLAME_APPLIED = (504UL << 8) + 23;
+const ULONG FLAME_LOOP = (504UL << 8) + 5, FLAME_COUNT = (504UL << 8) + 29, FLAME_POS01 = (504UL << 8) + 30,
+            FLAME_BRUSH = (504UL << 8) + 51;
+
+void ExpectNear(const FLOAT3D &v, const FLOAT3D &vExpected, const char *strWhat)
+{
+  EXPECT_NEAR(v(1), vExpected(1), 1e-4f) << strWhat;
+  EXPECT_NEAR(v(2), vExpected(2), 1e-4f) << strWhat;
+  EXPECT_NEAR(v(3), vExpected(3), 1e-4f) << strWhat;
+}
+
+// A hall (-8, 0, -8) to (8, 8, 8) of a zoning world base, its back wall (z = -8) of surface 9 (sand).
+class HitEffectsTest : public DrawerTest {
+protected:
+  CEntity *m_penBase = nullptr;
+
+  void SetUp(void) override
+  {
+    DrawerTest::SetUp();
+    LayOutGameData();
+    m_penBase = Create("WorldBase");
+    Property<BOOL>(m_penBase, BASE_ZONING) = TRUE;
+    m_penBase->Initialize(EVoid());
+    CBrushMip *pbm = m_penBase->en_pbrBrush->GetFirstMip();
+    CStaticStackArray<FLOATaabbox3D> aboxNone;
+    CBrushSector &bsc = *pbm->bm_abscSectors.New();
+    bsc.bsc_pbmBrushMip = pbm;
+    MakeRoomSector(bsc, FLOATaabbox3D(FLOAT3D(-8, 0, -8), FLOAT3D(8, 8, 8)), aboxNone);
+    bsc.UpdateSector();
+    for (INDEX i = 0; i < bsc.bsc_abpoPolygons.Count(); i++) {
+      CBrushPolygon &bpo = bsc.bsc_abpoPolygons[i];
+      if (bpo.bpo_pbplPlane->bpl_plAbsolute(3) > 0.9f) {
+        bpo.bpo_bppProperties.bpp_ubSurfaceType = 9;
+      }
+    }
+    m_penBase->en_pbrBrush->CalculateBoundingBoxes();
+    m_wo.wo_baBrushes->LinkPortalsAndSectors();
+  }
+
+  // A probe with an editor model, linked to the sectors around it: what a range search finds.
+  CProbe *ModelledProbe(const FLOAT3D &vPos)
+  {
+    WriteEditorModel("Models\\Editor\\Axis.mdl");
+    CProbe *pen = Probe(CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
+    pen->InitAsEditorModel();
+    pen->SetModel(CTString(CTFileName::convertFromWin32("Models\\Editor\\Axis.mdl")));
+    pen->FindSectorsAroundEntity();
+    return pen;
+  }
+
+  // The live entities of that class.
+  std::vector<CEntity *> Live(const char *strClass)
+  {
+    std::vector<CEntity *> apen;
+    for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
+      CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
+      if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, strClass)) {
+        apen.push_back(pen);
+      }
+    }
+    return apen;
+  }
+
+  CEntity *Bullet(const FLOAT3D &vPos, const ANGLE3D &ang, CEntity *penOwner = NULL)
+  {
+    CEntity *pen = Create("Bullet", CPlacement3D(vPos, ang));
+    EBulletInit ebi;
+    ebi.penOwner = penOwner;
+    ebi.fDamage = 10.0f;
+    pen->Initialize(ebi);
+    return pen;
+  }
+};
+
+TEST_F(HitEffectsTest, SurfaceTablesFromMinusOneTo23)
+{
+  for (INDEX iSurface = -1; iSurface <= 23; iSurface++) {
+    INDEX iHit = BHT_STONE, iParticles = EFPT_BULLET_STONE;
+    switch (iSurface) {
+    case 9: iHit = BHT_SAND; iParticles = EFPT_BULLET_SAND; break;
+    case 12: iHit = BHT_WATER; iParticles = EFPT_BULLET_WATER; break;
+    case 13: iHit = BHT_RED_SAND; iParticles = EFPT_BULLET_RED_SAND; break;
+    case 17: case 19: case 20: iHit = BHT_GRASS; iParticles = EFPT_BULLET_GRASS; break;
+    case 18: iHit = BHT_WOOD; iParticles = EFPT_BULLET_WOOD; break;
+    case 21: iHit = BHT_SNOW; iParticles = EFPT_BULLET_SNOW; break;
+    }
+    EXPECT_EQ((INDEX)GetBulletHitTypeForSurface(iSurface), iHit) << iSurface;
+    EXPECT_EQ((INDEX)GetParticleEffectTypeForSurface(iSurface), iParticles) << iSurface;
+  }
+}
+
+TEST_F(HitEffectsTest, StainsByHitTypeAndSound)
+{
+  CEntity *penOwner = Probe(CPlacement3D(FLOAT3D(0, 4, 0), ANGLE3D(30, 10, 0)));
+  struct Case { INDEX iHit; BOOL bSound; INDEX iEffect; };
+  const Case acases[] = {
+    {BHT_STONE, FALSE, BET_BULLET_STAIN_STONENOSOUND}, {BHT_STONE, TRUE, BET_BULLET_STAIN_STONE},
+    {BHT_SNOW, TRUE, 54}, {BHT_SNOW, FALSE, 55}, {BHT_UNDER_WATER, TRUE, BET_BULLET_STAIN_UNDERWATER},
+    {BHT_NONE, TRUE, -1}, {11, TRUE, -1},
+  };
+  const FLOAT3D vNormal(0, 0, 1), vHit(1, 4, -8);
+  const FLOAT3D vDir = FLOAT3D(0.6f, 0, -0.8f);
+  for (const Case &c : acases) {
+    const size_t ctBefore = Live("BasicEffect").size();
+    SpawnHitTypeEffect(penOwner, (BulletHitType)c.iHit, c.bSound, vNormal, vHit, vDir, FLOAT3D(0, 0, 0));
+    std::vector<CEntity *> apen = Live("BasicEffect");
+    if (c.iEffect < 0) {
+      EXPECT_EQ(apen.size(), ctBefore) << c.iHit;
+      continue;
+    }
+    ASSERT_EQ(apen.size(), ctBefore + 1) << c.iHit;
+    CEntity *pen = apen.back();
+    EXPECT_EQ(Property<INDEX>(pen, EFFECT_TYPE), c.iEffect);
+    ExpectNear(pen->GetPlacement().pl_vPosition, vHit - vDir * 0.1f, "0.1 back along the bullet");
+    ExpectNear(Property<FLOAT3D>(pen, EFFECT_STRETCH), FLOAT3D(0.6f, 0, 0.8f), "mirrored on the surface");
+    EXPECT_EQ(Property<COLOR>(pen, EFFECT_COLOR), 0xFFFFFFFFUL);
+  }
+}
+
+TEST_F(HitEffectsTest, FleshSpillsBySizeAndDraw)
+{
+  CEntity *penOwner = Probe(CPlacement3D(FLOAT3D(0, 4, 0), ANGLE3D(0, 0, 0)));
+  const FLOAT3D vNormal(0, 0, 1);
+  struct Case { FLOAT3D vSpill; BOOL bDraws; BOOL bSpawnsOnEven; FLOAT3D vStretch; };
+  const Case acases[] = {
+    {FLOAT3D(0.005f, 0, 0), FALSE, FALSE, FLOAT3D(0, 0, 0)},
+    {FLOAT3D(0, 30, 0), TRUE, FALSE, FLOAT3D(0, 0, 0)},
+    {FLOAT3D(10, 0, 0), TRUE, TRUE, FLOAT3D(1, 3, 1)},
+    {FLOAT3D(0, 0, -0.5f), TRUE, TRUE, FLOAT3D(0.5f, 0.5f, 1)},
+  };
+  for (INDEX iSeed = 0; iSeed < 4; iSeed++) {
+    for (const Case &c : acases) {
+      ULONG &ulSeed = _pNetwork->nl_psesState->sst_ulRandomSeed;
+      ulSeed = 12345 + iSeed * 7919;
+      const ULONG ulStart = ulSeed;
+      const BOOL bEven = (penOwner->IRnd() & 1) == 0;
+      const ULONG ulAfterOne = ulSeed;
+      ulSeed = ulStart;
+      const size_t ctBefore = Live("BasicEffect").size();
+      SpawnHitTypeEffect(penOwner, BHT_FLESH, TRUE, vNormal, FLOAT3D(0, 4, -8), FLOAT3D(0, 0, -1), c.vSpill);
+      std::vector<CEntity *> apen = Live("BasicEffect");
+      const BOOL bSpawned = c.bSpawnsOnEven && bEven;
+      // a new effect draws numbers of its own
+      if (!bSpawned) {
+        EXPECT_EQ(ulSeed, c.bDraws ? ulAfterOne : ulStart) << c.vSpill.Length();
+      }
+      ASSERT_EQ(apen.size(), ctBefore + (bSpawned ? 1 : 0));
+      if (bSpawned) {
+        EXPECT_EQ(Property<INDEX>(apen.back(), EFFECT_TYPE), (INDEX)BET_BLOOD_SPILL);
+        EXPECT_EQ(Property<COLOR>(apen.back(), EFFECT_COLOR), 0xFA1414FFUL);
+        ExpectNear(Property<FLOAT3D>(apen.back(), EFFECT_STRETCH), c.vStretch, "stretch");
+      }
+    }
+  }
+  // green blood: spawned on the first even draw
+  for (ULONG ulSeed = 1;; ulSeed++) {
+    _pNetwork->nl_psesState->sst_ulRandomSeed = ulSeed;
+    if (penOwner->IRnd() & 1) {
+      continue;
+    }
+    _pNetwork->nl_psesState->sst_ulRandomSeed = ulSeed;
+    SpawnHitTypeEffect(penOwner, BHT_GREEN_FLESH, TRUE, vNormal, FLOAT3D(0, 4, -8), FLOAT3D(0, 0, -1), FLOAT3D(3, 0, 0));
+    EXPECT_EQ(Property<COLOR>(Live("BasicEffect").back(), EFFECT_COLOR), 0x00FA00FFUL);
+    break;
+  }
+}
+
+TEST_F(HitEffectsTest, NoEffectWithoutAnOwner)
+{
+  SpawnHitTypeEffect(NULL, BHT_STONE, TRUE, FLOAT3D(0, 0, 1), FLOAT3D(0, 4, -8), FLOAT3D(0, 0, -1), FLOAT3D(0, 0, 0));
+  EXPECT_TRUE(Live("BasicEffect").empty());
+}
+
+TEST_F(HitEffectsTest, RangeSoundOnlyFromAPlayerToTheBox)
+{
+  CEntity *penPlayer = Create("Player", CPlacement3D(FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0)));
+  CEntity *penSource = Probe(CPlacement3D(FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0)));
+  CProbe *penInside = ModelledProbe(FLOAT3D(1.5f, 1, -1.5f));
+  CProbe *penOutside = ModelledProbe(FLOAT3D(7.5f, 1, 0));
+  SpawnRangeSound(penSource, penSource, ST_PLAYER, 2.0f);
+  SpawnRangeSound(NULL, penSource, ST_PLAYER, 2.0f);
+  SpawnRangeSound(penPlayer, NULL, ST_PLAYER, 2.0f);
+  Tick();
+  EXPECT_EQ(penInside->Count(17), 0);
+  SpawnRangeSound(penPlayer, penSource, ST_PLAYER, 2.0f);
+  Tick();
+  ASSERT_EQ(penInside->Count(17), 1);
+  EXPECT_EQ(penOutside->Count(17), 0);
+  const ESound *pes = penInside->Last<ESound>(17);
+  EXPECT_EQ((INDEX)pes->stType, (INDEX)ST_PLAYER);
+  EXPECT_EQ((CEntity *)pes->penTarget, penPlayer);
+}
+
+TEST_F(HitEffectsTest, BulletAimsAndJittersFromItsBase)
+{
+  EXPECT_EQ(EVENTCODE_EBulletInit, 0x1F60000);
+  CEntity *pen = Bullet(FLOAT3D(0, 4, 0), ANGLE3D(90, 0, 0));
+  CBullet *pb = (CBullet *)pen;
+  pb->CalcTarget(100.0f);
+  FLOAT3D vDir;
+  AnglesToDirectionVector(ANGLE3D(90, 0, 0), vDir);
+  ExpectNear(Property<FLOAT3D>(pen, BULLET_TARGET), FLOAT3D(0, 4, 0) + vDir * 100.0f, "100 along");
+  const FLOAT3D vBase = Property<FLOAT3D>(pen, BULLET_BASE_TARGET);
+  pb->CalcJitterTargetFixed(0, 0, 0);
+  ExpectNear(Property<FLOAT3D>(pen, BULLET_TARGET), vBase, "back on the base");
+  for (INDEX i = 0; i < 7; i++) {
+    pb->CalcJitterTarget(5.0f);
+    EXPECT_LE((Property<FLOAT3D>(pen, BULLET_TARGET) - vBase).Length(), 5.0f + 1e-3f) << i;
+  }
+  ExpectNear(Property<FLOAT3D>(pen, BULLET_BASE_TARGET), vBase, "no drift");
+  // no target: along its own direction
+  pb->CalcTarget(NULL, 10.0f);
+  ExpectNear(Property<FLOAT3D>(pen, BULLET_TARGET), FLOAT3D(0, 4, 0) + vDir * 10.0f, "NULL target");
+  pb->DestroyBullet();
+}
+
+TEST_F(HitEffectsTest, BulletOnAWallLeavesItsStainAndATrail)
+{
+  // 15 units to the sand wall
+  CEntity *pen = Bullet(FLOAT3D(0, 4, 7), ANGLE3D(0, 0, 0));
+  CBullet *pb = (CBullet *)pen;
+  pb->CalcTarget(100.0f);
+  pb->LaunchBullet(TRUE, TRUE, FALSE);
+  ExpectNear(Property<FLOAT3D>(pen, BULLET_LAST_HIT), FLOAT3D(0, 4, -8), "the back wall");
+  std::vector<CEntity *> apen = Live("BasicEffect");
+  ASSERT_EQ(apen.size(), 2u);
+  EXPECT_EQ(Property<INDEX>(apen[0], EFFECT_TYPE), (INDEX)BET_BULLET_STAIN_SAND);
+  EXPECT_EQ(Property<INDEX>(apen[1], EFFECT_TYPE), (INDEX)BET_BULLET_TRAIL);
+  ExpectNear(Property<FLOAT3D>(apen[1], EFFECT_STRETCH), FLOAT3D(0.1f, 15, 1), "whole shot");
+  pb->DestroyBullet();
+
+  // a fresh bullet into the open: nothing at all
+  CEntity *penOpen = Bullet(FLOAT3D(0, 4, 0), ANGLE3D(0, 90, 0));
+  ((CBullet *)penOpen)->CalcTarget(0.5f);
+  ((CBullet *)penOpen)->LaunchBullet(TRUE, TRUE, FALSE);
+  EXPECT_EQ(Live("BasicEffect").size(), 2u);
+  ((CBullet *)penOpen)->DestroyBullet();
+}
+
+TEST_F(HitEffectsTest, ShootThroughWallTakesNoStainAndTheRayGoesOn)
+{
+  CBrushSector &bsc = m_penBase->en_pbrBrush->GetFirstMip()->bm_abscSectors[0];
+  for (INDEX i = 0; i < bsc.bsc_abpoPolygons.Count(); i++) {
+    CBrushPolygon &bpo = bsc.bsc_abpoPolygons[i];
+    if (bpo.bpo_pbplPlane->bpl_plAbsolute(3) > 0.9f) {
+      bpo.bpo_ulFlags |= 0x10;
+    }
+  }
+  CEntity *pen = Bullet(FLOAT3D(0, 4, 7), ANGLE3D(0, 0, 0));
+  ((CBullet *)pen)->CalcTarget(100.0f);
+  ((CBullet *)pen)->LaunchBullet(TRUE, FALSE, FALSE);
+  ExpectNear(Property<FLOAT3D>(pen, BULLET_LAST_HIT), FLOAT3D(0, 4, -8), "the wall it passed");
+  EXPECT_TRUE(Live("BasicEffect").empty());
+  ((CBullet *)pen)->DestroyBullet();
+}
+
+TEST_F(HitEffectsTest, UnderWaterHitsAndTheWaterSurfaceFromBelow)
+{
+  CBrushSector &bsc = m_penBase->en_pbrBrush->GetFirstMip()->bm_abscSectors[0];
+  ASSERT_GT(m_wo.wo_actContentTypes.Count(), 1);
+  ASSERT_TRUE(m_wo.wo_actContentTypes[1].ct_ulFlags & 2) << "content 1 is water";
+  bsc.bsc_ulFlags |= 1UL << BSCB_CONTENTTYPE;
+  CBrushPolygon *pbpoCeiling = NULL;
+  for (INDEX i = 0; i < bsc.bsc_abpoPolygons.Count(); i++) {
+    if (bsc.bsc_abpoPolygons[i].bpo_pbplPlane->bpl_plAbsolute(2) < -0.9f) {
+      pbpoCeiling = &bsc.bsc_abpoPolygons[i];
+    }
+  }
+  ASSERT_NE(pbpoCeiling, nullptr);
+  pbpoCeiling->bpo_bppProperties.bpp_ubSurfaceType = 12;
+  // the sand wall under water
+  CEntity *pen = Bullet(FLOAT3D(0, 4, 7), ANGLE3D(0, 0, 0));
+  ((CBullet *)pen)->CalcTarget(100.0f);
+  ((CBullet *)pen)->LaunchBullet(TRUE, FALSE, FALSE);
+  // the water's surface from below: its normal turned
+  pen->SetPlacement(CPlacement3D(FLOAT3D(0, 4, 0), ANGLE3D(0, 90, 0)));
+  ((CBullet *)pen)->CalcTarget(100.0f);
+  ((CBullet *)pen)->LaunchBullet(FALSE, FALSE, FALSE);
+  std::vector<CEntity *> apen = Live("BasicEffect");
+  ASSERT_EQ(apen.size(), 2u);
+  EXPECT_EQ(Property<INDEX>(apen[0], EFFECT_TYPE), (INDEX)BET_BULLET_STAIN_UNDERWATER);
+  EXPECT_EQ(Property<INDEX>(apen[1], EFFECT_TYPE), (INDEX)BET_BULLET_STAIN_WATERNOSOUND);
+  ExpectNear(Property<FLOAT3D>(apen[1], EFFECT_NORMAL), FLOAT3D(0, 1, 0), "turned to face the water");
+  ((CBullet *)pen)->DestroyBullet();
+}
+
+TEST_F(HitEffectsTest, SpawnFlameGuardsAndBrushes)
+{
+  CEntity *penOwner = Probe();
+  EXPECT_TRUE(SpawnFlame(penOwner, NULL, FLOAT3D(0, 0, 0)) == NULL);
+  EXPECT_TRUE(SpawnFlame(m_penBase, m_penBase, FLOAT3D(0, 0, 0)) == NULL);
+  EXPECT_TRUE(Live("Flame").empty());
+  EXPECT_EQ(EVENTCODE_EFlame, 0x1F80000);
+  EXPECT_EQ(EVENTCODE_EStopFlaming, 0x1F80001);
+
+  // a floor burns at up to six spots inside its polygon
+  CEntityPointer penFloor = SpawnFlame(penOwner, m_penBase, FLOAT3D(0, 0.1f, 0));
+  ASSERT_TRUE(penFloor != NULL);
+  EXPECT_TRUE(Property<BOOL>(penFloor, FLAME_BRUSH));
+  EXPECT_TRUE(Property<BOOL>(penFloor, FLAME_LOOP));
+  const INDEX ctSpots = Property<INDEX>(penFloor, FLAME_COUNT);
+  EXPECT_GE(ctSpots, 1);
+  EXPECT_LE(ctSpots, 6);
+  for (INDEX i = 0; i < ctSpots; i++) {
+    const FLOAT3D &v = (&Property<FLOAT3D>(penFloor, FLAME_POS01))[i];
+    EXPECT_NEAR(v(2), 0.0f, 1e-3f);
+    EXPECT_LE(std::fabs(v(1)), 2.0f + 1e-3f);
+    EXPECT_LE(std::fabs(v(3)), 2.0f + 1e-3f);
+  }
+  CEntityPointer penSecond = SpawnFlame(penOwner, m_penBase, FLOAT3D(1, 0.1f, 1));
+  EXPECT_NE((CEntity *)penSecond, (CEntity *)penFloor);
+  EXPECT_EQ(Live("Flame").size(), 2u);
+
+  // a ceiling ends at once
+  CEntityPointer penCeiling = SpawnFlame(penOwner, m_penBase, FLOAT3D(0, 7.9f, 0));
+  Tick();
+  EXPECT_TRUE(penCeiling->GetFlags() & ENF_DELETED);
+  EXPECT_FALSE(penFloor->GetFlags() & ENF_DELETED);
+  // 7.5 s after the ignition the floor goes out
+  Ticks(145);
+  EXPECT_FALSE(penFloor->GetFlags() & ENF_DELETED);
+  Ticks(10);
+  EXPECT_TRUE(penFloor->GetFlags() & ENF_DELETED);
+}
+
+TEST_F(HitEffectsTest, FlameOnAModelBurnsRefreshesAndStops)
+{
+  WriteEditorModel("Models\\Editor\\Axis.mdl");
+  CEntity *penVictim = Create("Marker", CPlacement3D(FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0)));
+  penVictim->Initialize(EVoid());
+  // drawn as a model in play, as a creature is
+  penVictim->en_RenderType = CEntity::RT_MODEL;
+  CEntity *penOwner = Probe();
+  CEntityPointer penFlame = SpawnFlame(penOwner, penVictim, FLOAT3D(5, 5, 5));
+  ASSERT_TRUE(penFlame != NULL);
+  ExpectNear(penFlame->GetPlacement().pl_vPosition, FLOAT3D(0, 1, 0), "at the victim");
+  EXPECT_EQ(penFlame->GetParent(), penVictim);
+  EXPECT_FALSE(Property<BOOL>(penFlame, FLAME_BRUSH));
+  CLightSource *pls = penFlame->GetLightSource();
+  ASSERT_NE(pls, nullptr);
+  EXPECT_EQ(pls->ls_ulFlags, 0xA0UL);
+  EXPECT_EQ(pls->ls_colColor, 0x8F8F5000UL);
+  EXPECT_FLOAT_EQ(pls->ls_rHotSpot, 0.5f);
+  EXPECT_FLOAT_EQ(pls->ls_rFallOff, 6.0f);
+
+  // re-ignited 2.5 s later through the flame it already has
+  Ticks(49);
+  CEntityPointer penAgain = SpawnFlame(penOwner, penVictim, FLOAT3D(5, 5, 5));
+  EXPECT_EQ((CEntity *)penAgain, (CEntity *)penFlame);
+  EXPECT_EQ(Live("Flame").size(), 1u);
+  Tick();
+  EXPECT_FLOAT_EQ(Property<FLOAT>(penFlame, FLAME_DAMAGE_TO_APPLY), 50.0f);
+  EXPECT_FLOAT_EQ(Property<FLOAT>(penFlame, FLAME_DAMAGE_STEP), 50.0f / 30.0f);
+  // the burn restarts: 7.5 s from the re-ignition it goes out, not before
+  Ticks(148);
+  EXPECT_FALSE(penFlame->GetFlags() & ENF_DELETED);
+  Ticks(10);
+  EXPECT_TRUE(penFlame->GetFlags() & ENF_DELETED);
+
+  // a first burn undisturbed: 30 steps of 1
+  CEntityPointer penFirst = SpawnFlame(penOwner, penVictim, FLOAT3D(0, 0, 0));
+  Ticks(149);
+  ASSERT_FALSE(penFirst->GetFlags() & ENF_DELETED);
+  EXPECT_FLOAT_EQ(Property<FLOAT>(penFirst, FLAME_APPLIED), 30.0f);
+  Ticks(10);
+  EXPECT_TRUE(penFirst->GetFlags() & ENF_DELETED);
+
+  // put out at once
+  CEntityPointer penThird = SpawnFlame(penOwner, penVictim, FLOAT3D(0, 0, 0));
+  EStopFlaming esf;
+  esf.bNow = TRUE;
+  Send(penThird, esf);
+  Tick();
+  EXPECT_TRUE(penThird->GetFlags() & ENF_DELETED);
+}
+
+TEST_F(HitEffectsTest, ModelBoundDrawersLeaveNoVertices)
+{
+  WriteEditorModel("Models\\Editor\\Axis.mdl");
+  CEntity *pen = Create("Marker", CPlacement3D(FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0)));
+  pen->Initialize(EVoid());
+  // a flame's stand-in on the floor of the hall, not movable: gravity straight down
+  CEntity *penFlame = Probe();
+  penFlame->SetParent(m_penBase);
+  FLOAT3D avSpots[2] = {FLOAT3D(1, 0, 1), FLOAT3D(-1, 0, 2)};
+  struct Case { const char *strName; FLOAT tmNow; BOOL bDraws; std::function<void(void)> fDraw; };
+  const std::vector<Case> acases = {
+    {"death before its start", 9.0f, FALSE, [pen] { Particles_Death(pen, 10.0f); }},
+    {"death after 3.25 s", 13.3f, FALSE, [pen] { Particles_Death(pen, 10.0f); }},
+    {"death", 10.5f, TRUE, [pen] { Particles_Death(pen, 10.0f); }},
+    {"summoner before", 9.0f, FALSE, [pen] { Particles_SummonerDisappear(pen, 10.0f); }},
+    {"summoner at 4 s", 14.0f, FALSE, [pen] { Particles_SummonerDisappear(pen, 10.0f); }},
+    {"glow of an unknown texture", 10.0f, FALSE, [pen] { Particles_ModelGlow(pen, 100.0f, 16, 0.15f, 2, 0.03f, 0xFF000000); }},
+    {"glow step 0.5", 10.0f, TRUE, [pen] { Particles_ModelGlow(pen, 100.0f, 5, 0.15f, 0.5f, 0.03f, 0xFF000000); }},
+    {"burning", 10.0f, TRUE, [pen] { Particles_Burning(pen, 0.5f, 1.0f); }},
+    {"appearing", 11.0f, TRUE, [pen] { Particles_Appearing(pen, 10.0f); }},
+    {"air elemental", 11.0f, TRUE, [pen] { Particles_AirElemental(pen, 1.0f, 0.0f, 10.0f, 0xFFFFFFFF); }},
+    {"brush burning on a ceiling", 10.0f, FALSE,
+     [penFlame, &avSpots] { Particles_BrushBurning(penFlame, avSpots, 2, FLOAT3D(0, -1, 0), 0.0f, 1.0f); }},
+    {"brush burning on a floor", 10.0f, TRUE,
+     [penFlame, &avSpots] { Particles_BrushBurning(penFlame, avSpots, 2, FLOAT3D(0, 1, 0), 0.0f, 1.0f); }},
+  };
+  for (const Case &c : acases) {
+    ParticleRecorder rec;
+    ViewAt(rec, c.tmNow);
+    c.fDraw();
+    EXPECT_EQ(avVertices.Count(), 0) << c.strName;
+    ExpectPattern(rec, c.strName);
+    size_t ctParticles = 0;
+    for (const ParticleBatch &bat : rec.Batches()) {
+      ctParticles += bat.astrParticles.size();
+    }
+    EXPECT_EQ(ctParticles > 0, (bool)c.bDraws) << c.strName;
+  }
+  // on a floor the flames rise straight up from their spots
+  ParticleRecorder rec;
+  ViewAt(rec, 10.0f);
+  Particles_BrushBurning(penFlame, avSpots, 2, FLOAT3D(0, 1, 0), 0.0f, 1.0f);
+  ASSERT_EQ(rec.Batches().size(), 1u);
+  ASSERT_EQ(rec.Batches()[0].astrParticles.size(), 2u);
+  for (size_t i = 0; i < 2; i++) {
+    FLOAT3D v;
+    ASSERT_EQ(sscanf(rec.Batches()[0].astrParticles[i].c_str(), "square (%g,%g,%g)", &v(1), &v(2), &v(3)), 3);
+    EXPECT_NEAR(v(1), avSpots[i](1), 1e-4f);
+    EXPECT_GT(v(2), 0.0f);
+    EXPECT_NEAR(v(3), avSpots[i](3), 1e-4f);
+  }
+}
+
+}  // namespace
