@@ -167,6 +167,11 @@ functions:
       Particles_Waterfall(this, m_ctCount, fAll, m_fStretchX, m_fStretchY, m_fStretchZ, m_fSize, m_fDisappearMip,
                           m_fParam1);
       break;
+    case PHT_TWISTER: Particles_Twister(this, 1.0f, 0.0f, 1000000.0f, 1.0f); break;
+    case PHT_ROCKETMOTOR:
+      Particles_RocketMotorBurning(this, (FLOAT)m_ctCount, FLOAT3D(m_fStretchX, m_fStretchY, m_fStretchZ), m_fSize,
+                                   (FLOAT)m_ctCount);
+      break;
     case PHT_COLLECTENERGY: Particles_CollectEnergy(this, m_tmActivated, m_tmActivated + 2.0f); break;
     }
   }

@@ -98,6 +98,8 @@ TEST_F(ParticlesHolderTest, EachTypeDrawsItsEffect)
     {14, [=](CEntity *pen) { Particles_WaterfallFoam(pen, X, Y, Z, S, P1, P2, P3, N); }},
     {15, [=](CEntity *pen) { Particles_ChimneySmoke(pen, N, A, M); }},
     {16, [=](CEntity *pen) { Particles_Waterfall(pen, N, A, X, Y, Z, S, M, P1); }},
+    {17, [=](CEntity *pen) { Particles_Twister(pen, 1.0f, 0.0f, 1000000.0f, 1.0f); }},
+    {18, [=](CEntity *pen) { Particles_RocketMotorBurning(pen, (FLOAT)N, FLOAT3D(X, Y, Z), S, (FLOAT)N); }},
     {19, [=](CEntity *pen) { Particles_CollectEnergy(pen, ON, ON + 2.0f); }},
   };
   for (const auto &row : aRows) {
