@@ -54,7 +54,10 @@ Function Engine(const char *strName)
 
 void *Reused(INDEX memsize)
 {
-  for (int i = 0; i < _ctKept && memsize >= (INDEX)LARGE_BLOCK; i++) {
+  if (memsize < (INDEX)LARGE_BLOCK) {
+    return NULL;
+  }
+  for (int i = 0; i < _ctKept; i++) {
     if (_akbKept[i].size == (size_t)memsize) {
       void *pv = _akbKept[i].pv;
       _akbKept[i] = _akbKept[--_ctKept];
