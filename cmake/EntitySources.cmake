@@ -36,6 +36,9 @@ function(ze_entity_sources target)
       COMMENT "Translating entity source ${rel}"
       VERBATIM)
     list(APPEND generated ${outputs})
+    # An autocall leaves its target ("STATE_..., TRUE") behind as a statement without effect,
+    # where the other waiting statements set their timer.
+    set_source_files_properties(${gen_dir}/${rel_base}.cpp PROPERTIES COMPILE_OPTIONS -Wno-unused-value)
   endforeach()
 
   target_sources(${target} PRIVATE ${generated})

@@ -18,6 +18,7 @@ extern const char *_strCurrentThumbnail;
 extern BOOL _bClassIsExported;
 extern BOOL _bInProcedure;             // in the procedures section
 extern BOOL _bInHandler;               // in the handlers of a 'wait'
+extern INDEX _ctExpressionBraces;       // inside braces opened within parentheses
 
 // Parts of the property or component being declared.
 extern const char *_strCurrentPropertyID;

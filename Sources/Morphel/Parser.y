@@ -20,7 +20,7 @@
 // Shift/reduce conflicts resolve as shifts (that is how "(1+2)" joins as "(1 + 2)"). The class
 // declaration's empty alternative, which only ever lost a reduce/reduce conflict against the
 // empty optional class, is left out.
-%expect 87
+%expect 88
 
 %token END 0 "$end"
 %token c_char c_int c_float c_bool c_string identifier cppblock
@@ -414,6 +414,7 @@ expression
   | c_string
   | identifier { $$ = $1 + SType(" "); }
   | type_keyword
+  | k_void
   | '=' | '+' | '-' | '<' | '>' | '!' | '|' | '&' | '*' | '/' | '%' | '^' | '[' | ']' | ':'
   | ',' | '.' | '?' | '~'
   | '(' ')' { $$ = $1 + $2; }
@@ -441,7 +442,25 @@ expression
   | '>' '>' '=' { $$ = $1 + $2 + $3; }
   | '<' '<' '=' { $$ = $1 + $2 + $3; }
   | '(' expression ')' { $$ = $1 + $2 + $3; }
+  | '(' parenthesized_with_braces ')' { $$ = $1 + $2 + $3; }
   | expression expression { $$ = $1 + SType(" ") + $2; }
+  ;
+
+/* Within parentheses braces only open initialiser lists and lambda bodies: "f({1, 2})",
+   "Sort(a, [](INDEX i) { return -i; })". */
+parenthesized_with_braces
+  : opt_expression braced_group after_braced_group { $$ = $1 + $2 + $3; }
+  ;
+
+after_braced_group
+  : %empty { $$ = SType(""); }
+  | expression
+  | opt_expression braced_group after_braced_group { $$ = $1 + $2 + $3; }
+  ;
+
+braced_group
+  : '{' { _ctExpressionBraces++; } statements opt_expression '}'
+      { _ctExpressionBraces--; $$ = $1 + $3 + $4 + $5; }
   ;
 
 type_keyword
@@ -474,6 +493,9 @@ statement
   | k_case case_constant_expression ':' { $$ = $1 + SType(" ") + $2 + $3 + SType(" "); }
   | '{' statements '}' { $$ = StatementBlock($1, $2, $3); }
   | expression '{' statements '}' { $$ = StatementExpressionBlock($1, $2, $3, $4); }
+  /* a last item without a semicolon: an initialiser list, "INDEX ai[] = {1, 2};" */
+  | '{' statements expression '}' { $$ = StatementBlock($1, $2 + $3, $4); }
+  | expression '{' statements expression '}' { $$ = StatementExpressionBlock($1, $2, $3 + $4, $5); }
   | statement_while
   | statement_dowhile
   | statement_for
@@ -512,7 +534,7 @@ statement_dowhile
   ;
 
 statement_for
-  : k_for '(' expression ';' expression ';' expression ')' { } '{' statements '}'
+  : k_for '(' opt_expression ';' opt_expression ';' opt_expression ')' { } '{' statements '}'
       { $$ = StatementFor($1, $2, $3, $4, $5, $6, $7, $8, $10, $11, $12); }
   ;
 

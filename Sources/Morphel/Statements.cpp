@@ -11,6 +11,7 @@
 // The state of the source being translated, as it is before its first line (ResetStatements).
 BOOL _bInProcedure;
 BOOL _bInHandler;
+INDEX _ctExpressionBraces;
 
 static const char *_strCurrentStateID;
 static const char *_strLastProcedureName;
@@ -26,6 +27,7 @@ void ResetStatements(void)
 {
   _bInProcedure = FALSE;
   _bInHandler = FALSE;
+  _ctExpressionBraces = 0;
   _strCurrentStateID = "";
   _strLastProcedureName = "";
   _ctInProcedureHandler = 0;
@@ -230,7 +232,8 @@ SType StatementCall(const SType &kw, const SType &target, const SType &open, con
 
 SType StatementReturn(const SType &kw, const SType &expr, const SType &semicolon)
 {
-  if (_bInProcedure) {
+  // a lambda's return inside an expression stays the lambda's own
+  if (_bInProcedure && _ctExpressionBraces == 0) {
     SType event = (expr.strString[0] == 0) ? S("EVoid()") : expr;
     return GetLineDirective(kw) + S("Return(STATE_CURRENT,") + event + S(");") + kw + S(" TRUE") +
            semicolon;
@@ -284,6 +287,7 @@ SType StatementWait(const SType &kw, const SType &timer, const SType &open,
     return S("");
   }
   _bInHandler = FALSE;
+  _ctExpressionBraces = 0;
   SType result = WaitStart(kw, timer) + S("switch(__eeInput.ee_slEvent)") + open + handlers +
                  S(_bHasOtherwise ? "" : "default: return FALSE; break;") + close +
                  S("return TRUE;}") + ContinuationOpening(_strAfterWaitName, _strAfterWaitID, "{");

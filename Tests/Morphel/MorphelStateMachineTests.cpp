@@ -4,6 +4,7 @@
 #include <EntityStub.h>
 #include <EngineEvents.h>
 #include <Machine.h>
+#include <Passthrough.h>
 
 #include <gtest/gtest.h>
 
@@ -86,5 +87,23 @@ TEST(MorphelStateMachine, RunsTheExpectedStates)
   AdvanceTo(en, 1.7f);
   EXPECT_EQ(TakeLog(), Log({"loop", "idle"}));
   EXPECT_EQ(en.en_stslStateStack, Stack({0x00c8000f}));
+  delete pen;
+}
+
+// Initialiser lists, empty for clauses, casts to void, lambdas and braced arguments pass
+// through function and procedure bodies; a lambda's return stays the lambda's.
+TEST(MorphelStateMachine, BodiesKeepTheirCpp)
+{
+  _tmNow = 0.0f;
+  CEntity *pen = CPassthrough_DLLClass.dec_New();
+  CPassthrough &en = *static_cast<CPassthrough *>(pen);
+  EXPECT_EQ(en.SumOfList(), 10);
+  EXPECT_EQ(en.Corner(), 3);
+  EXPECT_EQ(en.CountToThree(), 3);
+  EXPECT_EQ(en.Unused(7), 8);
+  EXPECT_EQ(en.Lambdas(5), 7 + 7);
+  en.Initialize(&CPassthrough_DLLClass, EVoid());
+  EXPECT_EQ(en.m_iFromLambda, 16);
+  EXPECT_EQ(en.m_iFromList, 12);
   delete pen;
 }
