@@ -36,6 +36,18 @@ static const ArchitecturePiece _aapPylon[9] = {
   {0x6B1B, 0x6B14, -10.289f, 33.982f}, {0x6B1C, 0x6B14, -22.9152f, 28.6205f}, {0x6B1D, 0x6B14, 21.932f, 47.2453f},
 };
 
+// The pieces of a collapse of that type, NULL for a type that has none.
+static const ArchitecturePiece *ArchitecturePieces(INDEX iType)
+{
+  if (iType == 1) {
+    return _aapObelisk;
+  }
+  if (iType == 2) {
+    return _aapPylon;
+  }
+  return NULL;
+}
+
 static const CTString &ArchitectureNoName(void)
 {
   static const CTString strEmpty;
@@ -57,6 +69,7 @@ uses "Felmor/Effects/Effector";
 uses "Felmor/Level/MovingBrush";
 uses "Felmor/Level/ModelDestruction";
 uses "Felmor/Bosses/Devil";
+uses "Felmor/World/GradientMarker";
 
 // Architecture that can be destroyed: when its health runs out it bursts into stone sized from
 // its own volume, and when the final boss smashes it it collapses into the nine pieces of an
@@ -114,25 +127,13 @@ functions:
     PrecacheClass(CLASS_EFFECTOR, 10);
     PrecacheModel(MODEL_STONE);
     PrecacheTexture(TEXTURE_STONE);
-    const ArchitecturePiece *aap = Pieces();
+    const ArchitecturePiece *aap = ArchitecturePieces(m_etType);
     if (aap != NULL) {
       PrecacheTexture(aap[0].ap_idTexture);
       for (INDEX i = 0; i < 9; i++) {
         PrecacheModel(aap[i].ap_idModel);
       }
     }
-  }
-
-  // The pieces of "Type", NULL for a type that has none.
-  const ArchitecturePiece *Pieces(void)
-  {
-    if (m_etType == EET_DESTROY_OBELISK) {
-      return _aapObelisk;
-    }
-    if (m_etType == EET_DESTROY_PYLON) {
-      return _aapPylon;
-    }
-    return NULL;
   }
 
   BOOL IsTargetValid(SLONG slPropertyOffset, CEntity *penTarget)
@@ -152,7 +153,10 @@ functions:
     if (iGradient != 1) {
       return ArchitectureNoName();
     }
-    return m_penGradient != NULL ? m_penGradient->GetGradientName(0) : ArchitectureMarkerNotSet();
+    if (m_penGradient == NULL || !IsDerivedFromClass(m_penGradient, "Gradient Marker")) {
+      return ArchitectureMarkerNotSet();
+    }
+    return ((CGradientMarker *)&*m_penGradient)->GetGradientName();
   }
 
   BOOL GetGradient(INDEX iGradient, CGradientParameters &gp)
@@ -225,9 +229,10 @@ functions:
     SendToChildren(ERangeModelDestruction());
   }
 
-  // One prepared piece, thrown and spun.
-  void SpawnPiece(const ArchitecturePiece &ap, const FLOAT3D &vSpeed, const ANGLE3D &aRotation)
+  // Piece i of the collapse of "Type", thrown and spun.
+  void SpawnPiece(INDEX iPiece, const FLOAT3D &vSpeed, const ANGLE3D &aRotation)
   {
+    const ArchitecturePiece &ap = ArchitecturePieces(m_etType)[iPiece];
     const FLOAT3D vOffset = FLOAT3D(ap.ap_fX, ap.ap_fY, 0.0f) * m_fStretch;
     CEntityPointer penPiece =
         CreateEntity(CPlacement3D(GetPlacement().pl_vPosition + vOffset, ANGLE3D(0.0f, 0.0f, 0.0f)), CLASS_DEBRIS);
@@ -259,7 +264,7 @@ functions:
   void SpawnPieces(void)
   {
     const BOOL bPylon = m_etType == EET_DESTROY_PYLON;
-    const ArchitecturePiece *aap = Pieces();
+    const ArchitecturePiece *aap = ArchitecturePieces(m_etType);
     const FLOAT3D d = m_vSmashDirection;
     for (INDEX i = 0; i < 9; i++) {
       const FLOAT r1 = FRnd();
@@ -273,12 +278,12 @@ functions:
         const FLOAT k = fHeight;
         const FLOAT3D vSpeed((r1 - 0.5f + 2.0f * d(1)) * k * 160.0f, (2.0f * d(2)) * k * 160.0f,
                              (2.0f * d(3) + r2) * k * 160.0f);
-        SpawnPiece(aap[i], vSpeed, ANGLE3D((r3 - 0.5f) * 300.0f, k * (r4 - 0.5f) * 300.0f, (r5 - 0.5f) * 300.0f));
+        SpawnPiece(i, vSpeed, ANGLE3D((r3 - 0.5f) * 300.0f, k * (r4 - 0.5f) * 300.0f, (r5 - 0.5f) * 300.0f));
       } else {
         // higher pieces fly out more slowly
         const FLOAT k = 1.0f - fHeight;
         const FLOAT3D vSpeed((r1 - 0.5f) * k * 160.0f, 0.0f, (r2 - 0.5f) * k * 160.0f);
-        SpawnPiece(aap[i], vSpeed, ANGLE3D((r3 - 0.5f) * 200.0f, k * (r4 - 0.5f) * 200.0f, (r5 - 0.5f) * 200.0f));
+        SpawnPiece(i, vSpeed, ANGLE3D((r3 - 0.5f) * 200.0f, k * (r4 - 0.5f) * 200.0f, (r5 - 0.5f) * 200.0f));
       }
     }
   }

@@ -84,8 +84,11 @@ procedures:
     wait() {
       on (EBegin) : { resume; }
       on (ETrigger) : {
+        // turning at once, as after damage: a pendulum at rest with no turn to make would
+        // leave the movers again before its first swing step
         if (m_bActive) {
           m_fSwingSpeed += m_fTriggerImpulse;
+          SetDesiredRotation(ANGLE3D(0.0f, 0.0f, m_fSwingSpeed));
           AddToMovers();
         }
         resume;
