@@ -26,15 +26,15 @@ thumbnail "Thumbnails\\TimeController.tbn";
 features "HasName", "IsTargetable", "IsImportant";
 
 properties:
-  1 FLOAT m_fTimeStretch "Time speed" COLOR(0x7F0000FF) = 1.0f,                        // 0x26501
-  2 FLOAT m_tmFadeIn "Fade in time" COLOR(0x7F0000FF) = 0.25f,                         // 0x26502
-  3 FLOAT m_tmAutoClear "Auto clear stretch after..." COLOR(0x7F0000FF) = -1.0f,       // 0x26503: 0 or less never
-  4 BOOL m_bAbsolute "Absolute" COLOR(0x7F0000FF) = TRUE,                              // 0x26504: not used
-  5 FLOAT m_tmElapsed = 0.0f,                                                          // 0x26505: real seconds of the fade
-  6 FLOAT m_fUnused = 0.0f,                                                            // 0x26506
-  7 CTString m_strName "Name" 'N' COLOR(0x7F0000FF) = "Time controller",                // 0x26507
-  8 FLOAT m_fFactorStart = 0.0f,                                                       // 0x26508
-  9 FLOAT m_fFactorTarget = 0.0f,                                                      // 0x26509
+  1 FLOAT m_fTimeStretch "Time speed" COLOR(0x7F0000FF) = 1.0f,                    // 0x26501
+  2 FLOAT m_tmFadeIn "Fade in time" COLOR(0x7F0000FF) = 0.25f,                     // 0x26502: real seconds
+  3 FLOAT m_tmAutoClear "Auto clear stretch after..." COLOR(0x7F0000FF) = -1.0f,   // 0x26503: 0 or less never
+  4 BOOL m_bAbsolute "Absolute" COLOR(0x7F0000FF) = TRUE,                          // 0x26504: not used
+  5 FLOAT m_tmElapsed = 0.0f,                                                      // 0x26505: real seconds faded
+  6 FLOAT m_fUnused = 0.0f,                                                        // 0x26506
+  7 CTString m_strName "Name" 'N' COLOR(0x7F0000FF) = "Time controller",           // 0x26507
+  8 FLOAT m_fFactorStart = 0.0f,                                                   // 0x26508
+  9 FLOAT m_fFactorTarget = 0.0f,                                                  // 0x26509
 
 components:
   1 model   MODEL_TIMECONTROLLER   "ModelsMP\\Editor\\TimeControler.mdl",

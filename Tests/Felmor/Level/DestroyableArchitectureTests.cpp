@@ -3,8 +3,6 @@
 
 #include "../Support/GameSession.h"
 
-#include <Engine/Brushes/Brush.h>
-#include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Light/Gradient.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
@@ -43,14 +41,7 @@ protected:
   CEntity *Architecture(INDEX iType = 1, FLOAT fHealth = -1.0f, FLOAT fStretch = 1.0f)
   {
     CEntity *pen = Create("DestroyableArchitecture", CPlacement3D(m_vPos, ANGLE3D(0, 0, 0)));
-    pen->InitAsBrush();
-    CBrushMip *pbm = pen->en_pbrBrush->GetFirstMip();
-    CBrushSector &bsc = *pbm->bm_abscSectors.New();
-    bsc.bsc_pbmBrushMip = pbm;
-    MakeBoxSector(bsc, FLOAT3D(0, 0, 0), FLOAT3D(2, 3, 4), FALSE);
-    bsc.MakePlanesFromVertices();
-    bsc.UpdateSector();
-    pen->en_pbrBrush->CalculateBoundingBoxes();
+    AddBrushBox(pen, FLOAT3D(0, 0, 0), FLOAT3D(2, 3, 4), FALSE);
     Property<INDEX>(pen, DA(3)) = iType;
     Property<FLOAT>(pen, DA(2)) = fHealth;
     Property<FLOAT>(pen, DA(5)) = fStretch;
@@ -64,17 +55,6 @@ protected:
     for (INDEX i = 0; i < ct; i++) {
       apen.push_back(Probe());
       apen.back()->SetParent(pen);
-    }
-    return apen;
-  }
-  std::vector<CEntity *> OfClass(const char *strClass)
-  {
-    std::vector<CEntity *> apen;
-    for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
-      CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
-      if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, strClass)) {
-        apen.push_back(pen);
-      }
     }
     return apen;
   }

@@ -4,8 +4,6 @@
 #include "../Support/GameSession.h"
 
 #include <Engine/Base/Timer.h>
-#include <Engine/Brushes/Brush.h>
-#include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Physics/Movable.h>
 #include <Felmor/Level/BlendController.h>
 #include <Felmor/Level/Pendulum.h>
@@ -26,14 +24,7 @@ protected:
   CEntity *Pendulum(const ANGLE3D &a = ANGLE3D(0, 0, 0))
   {
     CEntity *pen = Create("Pendulum", CPlacement3D(FLOAT3D(0, 10, 0), a));
-    pen->InitAsBrush();
-    CBrushMip *pbm = pen->en_pbrBrush->GetFirstMip();
-    CBrushSector &bsc = *pbm->bm_abscSectors.New();
-    bsc.bsc_pbmBrushMip = pbm;
-    MakeBoxSector(bsc, FLOAT3D(-0.5f, -4, -0.5f), FLOAT3D(0.5f, 0, 0.5f), FALSE);
-    bsc.MakePlanesFromVertices();
-    bsc.UpdateSector();
-    pen->en_pbrBrush->CalculateBoundingBoxes();
+    AddBrushBox(pen, FLOAT3D(-0.5f, -4, -0.5f), FLOAT3D(0.5f, 0, 0.5f), FALSE);
     pen->Initialize(EVoid());
     return pen;
   }
