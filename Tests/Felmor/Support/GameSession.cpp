@@ -7,6 +7,8 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Timer.h>
+#include <Engine/Brushes/Brush.h>
+#include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkMessage.h>
 #include <Engine/Network/NetworkSettings.h>
@@ -264,6 +266,32 @@ void GameTest::PlacePlayer(INDEX iSlot, CEntity *penPlayer)
 void GameTest::Send(CEntity *pen, const CEntityEvent &ee)
 {
   pen->SendEvent(ee);
+}
+
+void GameTest::AddBrushBox(CEntity *pen, const FLOAT3D &vMin, const FLOAT3D &vMax, BOOL bFacingIn)
+{
+  if (pen->en_pbrBrush == NULL) {
+    pen->InitAsBrush();
+  }
+  CBrushMip *pbm = pen->en_pbrBrush->GetFirstMip();
+  CBrushSector &bsc = *pbm->bm_abscSectors.New();
+  bsc.bsc_pbmBrushMip = pbm;
+  MakeBoxSector(bsc, vMin, vMax, bFacingIn);
+  bsc.MakePlanesFromVertices();
+  bsc.UpdateSector();
+  pen->en_pbrBrush->CalculateBoundingBoxes();
+}
+
+std::vector<CEntity *> GameTest::OfClass(const char *strClass)
+{
+  std::vector<CEntity *> apen;
+  for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
+    CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
+    if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, strClass)) {
+      apen.push_back(pen);
+    }
+  }
+  return apen;
 }
 
 CEntity *GameTest::StartController(void)

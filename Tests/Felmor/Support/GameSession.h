@@ -131,6 +131,11 @@ protected:
   // A started world settings controller that a started background viewer names, the viewer the
   // world's: the one GetWSC finds. Their editor models are written first.
   CEntity *StartController(void);
+  // A box added to the entity's brush (made when it has none), with its planes and bounding boxes:
+  // a room facing in, a block facing out.
+  void AddBrushBox(CEntity *pen, const FLOAT3D &vMin, const FLOAT3D &vMax, BOOL bFacingIn);
+  // The entities of that class (exactly, by name) that are not destroyed, in the order of creation.
+  std::vector<CEntity *> OfClass(const char *strClass);
   std::string Console(void);                      // what the console printed since the last call
 
   // A property by its id, as the member type it has; fails the test when the class has none.
