@@ -53,19 +53,19 @@ TEST_F(PlayerTest, AppearanceFileIsTheFirstThatExists)
 TEST_F(PlayerTest, ShellRingStartsEmptyAndGoesToThePredictor)
 {
   CPlayer *pplr = (CPlayer *)Create("Player");
-  pplr->m_iShellLaunchNext = 5;
-  pplr->m_aShellLaunch[3].sld_tmStart = 1.0f;
+  pplr->m_iNextShell = 5;
+  pplr->m_asldShells[3].sld_tmStart = 1.0f;
   pplr->Initialize(EVoid());
-  EXPECT_EQ(pplr->m_iShellLaunchNext, 0);
-  for (const ShellLaunchData &sld : pplr->m_aShellLaunch) {
+  EXPECT_EQ(pplr->m_iNextShell, 0);
+  for (const ShellLaunchData &sld : pplr->m_asldShells) {
     EXPECT_EQ(sld.sld_tmStart, SHELL_EMPTY_TIME);
   }
-  pplr->m_aShellLaunch[7].sld_tmStart = 2.0f;
-  pplr->m_iShellLaunchNext = 8;
+  pplr->m_asldShells[7].sld_tmStart = 2.0f;
+  pplr->m_iNextShell = 8;
   CPlayer *pplrPredictor = (CPlayer *)Create("Player");
   pplrPredictor->Copy(*pplr, COPY_PREDICTOR);
-  EXPECT_EQ(pplrPredictor->m_iShellLaunchNext, 8);
-  EXPECT_EQ(pplrPredictor->m_aShellLaunch[7].sld_tmStart, 2.0f);
+  EXPECT_EQ(pplrPredictor->m_iNextShell, 8);
+  EXPECT_EQ(pplrPredictor->m_asldShells[7].sld_tmStart, 2.0f);
   EXPECT_EQ(Property<FLOAT>(pplr, 0x19103), 0.0f);   // m_fArmor
   EXPECT_EQ(Property<FLOAT>(pplr, 0x191A2), 0.0f);   // the damage power-up's end
 }
