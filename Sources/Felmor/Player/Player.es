@@ -1212,10 +1212,10 @@ functions:
     }
   }
 
-  // The body and head animations of a death.
-  void StartDeathAnimation(const EDeath &eDeath)
+  // The body and head animations of a death: in water, stabbed, fallen into an abyss, or by the
+  // side the damage came from.
+  void GetDeathAnimations(const EDeath &eDeath, INDEX &iAnim1, INDEX &iAnim2)
   {
-    INDEX iAnim1, iAnim2;
     const DamageType dmt = eDeath.eLastDamage.dmtType;
     if (m_psState == PS_SWIM || m_psState == PS_DIVE) {
       iAnim1 = 19;
@@ -1234,6 +1234,12 @@ functions:
       iAnim1 = fDamageDir < 0.0f ? 21 + c : 23 + c;
       iAnim2 = fDamageDir < 0.0f ? 35 + c : 37 + c;
     }
+  }
+
+  void StartDeathAnimation(const EDeath &eDeath)
+  {
+    INDEX iAnim1, iAnim2;
+    GetDeathAnimations(eDeath, iAnim1, iAnim2);
     en_plViewpoint.pl_aOrientation = ANGLE3D(0.0f, 0.0f, 0.0f);
     StartModelAnim(iAnim1, 0);
     CModelObject *pmo = en_pmoModelObject;

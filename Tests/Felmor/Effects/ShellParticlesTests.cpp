@@ -20,6 +20,7 @@ protected:
   void SetUp(void) override
   {
     DrawerTest::SetUp();
+    LayOutGameData();   // the default appearance the player starts with
     m_pplr = (CPlayer *)Create("Player");
     m_pplr->Initialize(EVoid());
     m_asld = m_pplr->m_asldShells;
