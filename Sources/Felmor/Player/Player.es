@@ -158,6 +158,21 @@ void CPlayer_OnEndClass(void)
 {
 }
 
+// Whether an appearance can be had: the default one, or a file of the players' folders (a name
+// that could lead out of them never is).
+static BOOL AppearanceAvailable(const CPlayerSettings &ps)
+{
+  const CTString strName = ps.GetAppearanceName();
+  if (plr_bOnlyVrem || strName == "") {
+    return TRUE;
+  }
+  if (strchr(strName.str_String, '\\') != NULL || strchr(strName.str_String, '/') != NULL ||
+      strstr(strName.str_String, "..") != NULL) {
+    return FALSE;
+  }
+  return FileExists(ps.GetModelFilename());
+}
+
 // The local player of the first slot a player of this machine controls; NULL none.
 static CPlayer *FirstLocalPlayer(void)
 {
@@ -806,7 +821,7 @@ functions:
     const CPlayerSettings *psNew = (const CPlayerSettings *)pcNew.pc_aubAppearance;
     if (memcmp(psOrg->ps_achModelFile, psNew->ps_achModelFile, sizeof(psOrg->ps_achModelFile)) != 0) {
       CTString strNewLook;
-      if (SetPlayerAppearance(&m_moAppearance, &en_pcCharacter, strNewLook, FALSE)) {
+      if (AppearanceAvailable(*psNew) && SetPlayerAppearance(&m_moAppearance, &en_pcCharacter, strNewLook, FALSE)) {
         ParseGender(strNewLook);
         CPrintF(TRANS("%s now appears as %s\n"), (const char *)pcNew.GetNameForPrinting(), (const char *)strNewLook);
       } else {
@@ -1336,14 +1351,10 @@ procedures:
   // After a level change, alive or in a single-player game.
   WorldChange() {
     if (SessionINDEX(SESSION_SINGLEPLAYER)) {
-      // the level is marked visited; a file that cannot be written does not stop the change
+      // the level is marked visited; a file that cannot be written is reported on the console
+      // and the change goes on
       CTString strVisited = "1";
-      CTFileName fnmVisited = GetWorld()->wo_fnmFileName.NoExt() + ".vis";
-      try {
-        SaveStringVar(fnmVisited, strVisited);
-      } catch (char *strError) {
-        CPrintF("%s\n", strError);
-      }
+      SaveStringVar(GetWorld()->wo_fnmFileName.NoExt() + ".vis", strVisited);
     }
     FindMusicHolder();
     TeleportPlayer(WLT_FIXED);

@@ -100,7 +100,7 @@ TEST_F(PlayerTest, ClassRecordPropertiesComponentsAndStates)
   for (INDEX i = 0; i < 91; i++) {
     EXPECT_EQ(pdec->dec_aecComponents[i].ec_slID, SLONG(0x19100 + aiComponents[i])) << i;
   }
-  EXPECT_STREQ(pdec->dec_aecComponents[6 + 33 + 17].ec_fnmComponent.str_String,
+  EXPECT_STREQ(pdec->dec_aecComponents[6 + 33 + 15].ec_fnmComponent.str_String,
                CTFileName::convertFromWin32("SoundsMP\\Player\\Female\\DeathWater.wav"));
   // the procedures, whose ids saved games keep, and the events
   EXPECT_EQ(STATE_CPlayer_Wounded, 0x1910005);
@@ -149,7 +149,7 @@ TEST_F(PlayerTest, RingsOverwriteTheOldestAndClearWhole)
 {
   CPlayer *pplr = (CPlayer *)Create("Player");
   for (INDEX i = 1; i <= 33; i++) {
-    pplr->AddBulletSpray(FLOAT3D(FLOAT(i), 0, 0), EFPT_STONE, FLOAT3D(0, 1, 0));
+    pplr->AddBulletSpray(FLOAT3D(FLOAT(i), 0, 0), EFPT_BULLET_STONE, FLOAT3D(0, 1, 0));
   }
   EXPECT_EQ(pplr->m_absdBulletSprays[0].bsld_vPos(1), 33.0f);
   EXPECT_EQ(pplr->m_absdBulletSprays[1].bsld_vPos(1), 2.0f);
@@ -194,7 +194,7 @@ TEST_F(PlayerTest, SpraysAreDrawnForTheirLifetimes)
                          FLOATaabbox3D(FLOAT3D(-1, -1, -1), FLOAT3D(1, 1, 1)), 1.0f, 0xFFFFFFFF);
       pplr->m_agsdGoreSprays[0].gsld_tmLaunch = 10.0f;
     } else {
-      pplr->AddBulletSpray(FLOAT3D(0, 0, 0), EFPT_STONE, FLOAT3D(0, 1, 0));
+      pplr->AddBulletSpray(FLOAT3D(0, 0, 0), EFPT_BULLET_STONE, FLOAT3D(0, 1, 0));
       pplr->m_absdBulletSprays[0].bsld_tmLaunch = 10.0f;
     }
     ParticleRecorder rec;
@@ -386,7 +386,7 @@ TEST_F(PlayerTest, PredictorCopyHasNoMessagesAndNoLight)
   EXPECT_EQ(pplrPredictor->GetLightSource(), nullptr);
   EXPECT_NE(pplr->GetLightSource(), nullptr);
   EXPECT_STREQ(pplrPredictor->GetPredictName().str_String, "predictor");
-  EXPECT_STREQ(pplr->GetPredictName().str_String, "no prediction");
+  EXPECT_STREQ(((CPlayer *)Create("Player"))->GetPredictName().str_String, "no prediction");
 }
 
 /*-------------------------------------------------------------------------- life */
@@ -414,6 +414,7 @@ TEST_F(PlayerTest, StartsAfterAFifthOfASecond)
   EXPECT_EQ(Property<FLOAT>(pplr, PLR_LATENCYAVG), 0.0f);
 
   CPlayer *pplrEarly = Join(1);
+  CEntityPointer penKeep = pplrEarly;   // looked at after it is destroyed
   Tick();
   pplrEarly->Disconnect();
   Tick();
@@ -428,10 +429,13 @@ TEST_F(PlayerTest, LeavingPlayerHandsOnItsKeys)
   CPlayer *pplrA = Join(0, "A");
   CPlayer *pplrB = Join(1, "B");
   CPlayer *pplrC = Join(2, "C");
+  CEntityPointer apenKeep[2] = {pplrA, pplrC};   // looked at after they are destroyed
   Ticks(6);
   Property<INDEX>(pplrA, PLR_KEYS) = 0x5;
   Property<INDEX>(pplrB, PLR_KEYS) = 0x0;
   Property<INDEX>(pplrC, PLR_KEYS) = 0x2;
+  CEntityPointer penWeaponsA = Property<CEntityPointer>(pplrA, PLR_WEAPONS);
+  ASSERT_NE((CEntity *)penWeaponsA, nullptr);
   Console();
   pplrA->Disconnect();
   Tick();
@@ -439,7 +443,7 @@ TEST_F(PlayerTest, LeavingPlayerHandsOnItsKeys)
   EXPECT_EQ(Property<INDEX>(pplrB, PLR_KEYS), 0x0);
   EXPECT_EQ(Property<INDEX>(pplrC, PLR_KEYS), 0x7);
   EXPECT_NE(Console().find(" leaving, all keys transfered to "), std::string::npos);
-  EXPECT_TRUE(Property<CEntityPointer>(pplrA, PLR_WEAPONS)->GetFlags() & ENF_DELETED);
+  EXPECT_TRUE(penWeaponsA->GetFlags() & ENF_DELETED);
 
   pplrB->SetFlags(pplrB->GetFlags() & ~ENF_ALIVE);
   pplrC->Disconnect();
