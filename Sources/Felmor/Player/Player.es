@@ -1059,7 +1059,8 @@ functions:
   }
 
   // Where the player starts. So far only where no marker is found: near the world's origin,
-  // with default health and what the weapons give without a marker.
+  // with default health and what the weapons give without a marker; the level's start is
+  // stamped once.
   void TeleportPlayer(INDEX iLinkType)
   {
     en_fHealth = TopHealth();
@@ -1068,12 +1069,23 @@ functions:
     if (m_penWeapons != NULL) {
       ((CPlayerWeapons &)*m_penWeapons).InitializeWeapons(0, 0, 0, 0.0f);
     }
-    const INDEX iPlayer = GetMyPlayerIndex();
-    const FLOAT fOffsetX = ((iPlayer % 4) - 1.5f) * 2.0f;
-    const FLOAT fOffsetZ = ((iPlayer / 4) - 1.5f) * 2.0f;
-    Teleport(CPlacement3D(FLOAT3D(fOffsetX, 0.1f, fOffsetZ), ANGLE3D(0.0f, 0.0f, 0.0f)), TRUE);
+    Teleport(CPlacement3D(GetTeleportingOffset(), ANGLE3D(0.0f, 0.0f, 0.0f)), TRUE);
     m_fTopHealth = TopHealth();
-    m_tmSpawned = _pTimer->CurrentTick();
+    if (!(m_ulFlags & PLF_LEVELSTARTED)) {
+      m_ulFlags |= PLF_LEVELSTARTED;
+      m_tmLevelStarted = _pNetwork->GetGameTime();
+    }
+  }
+
+  // The player's offset from its start: on a 4 x 4 grid 2 m apart in a cooperative game of
+  // several players, else none.
+  FLOAT3D GetTeleportingOffset(void)
+  {
+    if (!SessionINDEX(SESSION_COOPERATIVE) || SessionINDEX(SESSION_SINGLEPLAYER)) {
+      return FLOAT3D(0.0f, 0.1f, 0.0f);
+    }
+    const INDEX iPlayer = GetMyPlayerIndex();
+    return FLOAT3D((iPlayer % 4) * 2.0f - 3.0f, 0.1f, (iPlayer / 4) * 2.0f - 3.0f);
   }
 
   // The effect of a player's leaving; the start markers' issue fills it in.

@@ -422,6 +422,23 @@ TEST_F(PlayerTest, StartsAfterAFifthOfASecond)
   EXPECT_EQ((CEntity *)Property<CEntityPointer>(pplrEarly, PLR_WEAPONS), nullptr);
 }
 
+// The host's pointers to a player are cleared when that player goes away.
+TEST_F(PlayerTest, HostPointersDoNotOutliveThePlayer)
+{
+  CPlayer *pplrOther = (CPlayer *)Create("Player");
+  CPlayer *pplr = (CPlayer *)Create("Player");
+  cmp_ppenPlayer = pplr;
+  cmp_ppenDHPlayer = pplrOther;
+  pplr->Destroy();
+  Tick();
+  EXPECT_EQ(cmp_ppenPlayer, nullptr);
+  EXPECT_EQ(cmp_ppenDHPlayer, pplrOther);
+  cmp_ppenDHPlayer = pplr = pplrOther;
+  pplr->Destroy();
+  Tick();
+  EXPECT_EQ(cmp_ppenDHPlayer, nullptr);
+}
+
 // A leaving player's keys go to the other living player in the highest slot; nobody alive,
 // nobody gets them.
 TEST_F(PlayerTest, LeavingPlayerHandsOnItsKeys)
