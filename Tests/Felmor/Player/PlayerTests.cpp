@@ -422,6 +422,72 @@ TEST_F(PlayerTest, StartsAfterAFifthOfASecond)
   EXPECT_EQ((CEntity *)Property<CEntityPointer>(pplrEarly, PLR_WEAPONS), nullptr);
 }
 
+// What the living player's loop does with the events it answers.
+TEST_F(PlayerTest, MainLoopAnswers)
+{
+  SetSessionFloat(27, 2.0f);   // mana for each point of score
+  CPlayer *pplr = Join(0);
+  Ticks(6);
+  CEntity *penCamera = Probe();
+  EReceiveScore eScore;
+  eScore.iPoints = 10;
+  Send(pplr, eScore);
+  Send(pplr, EKilledEnemy());
+  Send(pplr, ESecretFound());
+  ECenterMessage eMessage;
+  eMessage.strMessage = "Hello";
+  eMessage.tmLength = 3.0f;
+  eMessage.msSound = MS_INFO;
+  Send(pplr, eMessage);
+  ECameraStart eStart;
+  eStart.penCamera = penCamera;
+  Send(pplr, eStart);
+  Tick();
+  EXPECT_EQ(pplr->m_stLevel.ps_iScore, 10);
+  EXPECT_EQ(pplr->m_stGame.ps_iScore, 10);
+  EXPECT_EQ(Property<INDEX>(pplr, PLR_MANA), 20);
+  EXPECT_EQ(pplr->m_stLevel.ps_iKills, 1);
+  EXPECT_EQ(pplr->m_stGame.ps_iSecrets, 1);
+  EXPECT_STREQ(Property<CTString>(pplr, 0x19129).str_String, "Hello");
+  EXPECT_FLOAT_EQ(Property<FLOAT>(pplr, 0x1912A), 7 * CTimer::TickQuantum + 3.0f);
+  EXPECT_EQ((CEntity *)Property<CEntityPointer>(pplr, 0x19128), penCamera);
+  ECameraStop eStop;
+  eStop.penCamera = pplr;   // another camera's end leaves this one
+  Send(pplr, eStop);
+  Tick();
+  EXPECT_EQ((CEntity *)Property<CEntityPointer>(pplr, 0x19128), penCamera);
+  eStop.penCamera = penCamera;
+  Send(pplr, eStop);
+  Tick();
+  EXPECT_EQ((CEntity *)Property<CEntityPointer>(pplr, 0x19128), nullptr);
+}
+
+// A level change: under way after its first event; then a living player (or any in a single-player
+// game) goes on where it is, and a dead one of a multiplayer game is born again.
+TEST_F(PlayerTest, LevelChangeAliveAndDead)
+{
+  for (INDEX bDead = 0; bDead < 2; bDead++) {
+    SCOPED_TRACE(bDead);
+    SetUp();
+    SetSessionWord(4, 0);
+    CPlayer *pplr = Join(0);
+    Ticks(6);
+    if (bDead) {
+      Kill(pplr, pplr, DMT_EXPLOSION);
+      Ticks(2);
+      ASSERT_FALSE(pplr->GetFlags() & ENF_ALIVE);
+    }
+    Send(pplr, EPreLevelChange());
+    Tick();
+    EXPECT_EQ(Property<INDEX>(pplr, PLR_FLAGS) & 0x241, 0x40);
+    Send(pplr, EPostLevelChange());
+    Tick();
+    EXPECT_EQ(Property<INDEX>(pplr, PLR_FLAGS) & 0x41, 0x1);
+    EXPECT_TRUE(pplr->GetFlags() & ENF_ALIVE);
+    TearDown();
+  }
+}
+
 // The host's pointers to a player are cleared when that player goes away.
 TEST_F(PlayerTest, HostPointersDoNotOutliveThePlayer)
 {
