@@ -742,10 +742,12 @@ functions:
 
   /*------------------------------------------------------------------ damage, items, moving */
 
+  // So far as the engine does them; the damage effects, received items and the player's
+  // movement take their places.
+
   void ReceiveDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount, const FLOAT3D &vHitPoint,
                      const FLOAT3D &vDirection)
   {
-    m_vDamage += vDirection * fDamageAmmount;
     CPlayerEntity::ReceiveDamage(penInflictor, dmtType, fDamageAmmount, vHitPoint, vDirection);
   }
 
