@@ -158,6 +158,29 @@ void CPlayer_OnEndClass(void)
 {
 }
 
+INDEX ReadComputerMessages_t(CTStream &strm, CDynamicStackArray<CCompMessageID> &acmiMessages)
+{
+  INDEX ctMsg;
+  strm >> ctMsg;
+  // each message takes at least its name's length and two words
+  const SLONG slLeft = strm.GetStreamSize() - strm.GetPos_t();
+  if (ctMsg < 0 || ctMsg > MAX_SAVED_MESSAGES || SLONG(ctMsg) * 12 > slLeft) {
+    strm.Throw_t("Invalid number of computer messages: %d", ctMsg);
+  }
+  acmiMessages.Clear();
+  if (ctMsg > 0) {
+    acmiMessages.Push(ctMsg);
+  }
+  INDEX ctUnread = 0;
+  for (INDEX iMsg = 0; iMsg < ctMsg; iMsg++) {
+    acmiMessages[iMsg].Read_t(strm);
+    if (!acmiMessages[iMsg].cmi_bRead) {
+      ctUnread++;
+    }
+  }
+  return ctUnread;
+}
+
 // Whether an appearance can be had: the default one, or a file of the players' folders (a name
 // that could lead out of them never is).
 static BOOL AppearanceAvailable(const CPlayerSettings &ps)
@@ -513,24 +536,7 @@ functions:
     ClearBulletSprayLaunchData();
     ClearGoreSprayLaunchData();
     istr->ExpectID_t(CChunkID("MSGS"));
-    INDEX ctMsg;
-    (*istr) >> ctMsg;
-    // each message takes at least its name's length and two words
-    const SLONG slLeft = istr->GetStreamSize() - istr->GetPos_t();
-    if (ctMsg < 0 || ctMsg > MAX_SAVED_MESSAGES || SLONG(ctMsg) * 12 > slLeft) {
-      istr->Throw_t("Invalid number of computer messages: %d", ctMsg);
-    }
-    m_acmiMessages.Clear();
-    m_ctUnreadMessages = 0;
-    if (ctMsg > 0) {
-      m_acmiMessages.Push(ctMsg);
-    }
-    for (INDEX iMsg = 0; iMsg < ctMsg; iMsg++) {
-      m_acmiMessages[iMsg].Read_t(*istr);
-      if (!m_acmiMessages[iMsg].cmi_bRead) {
-        m_ctUnreadMessages++;
-      }
-    }
+    m_ctUnreadMessages = ReadComputerMessages_t(*istr, m_acmiMessages);
     ReadStats_t(istr, m_stLevel);
     ReadStats_t(istr, m_stLevelTotal);
     ReadStats_t(istr, m_stGame);

@@ -108,6 +108,13 @@ static_assert(sizeof(PlayerStats) == 20 && offsetof(PlayerStats, ps_iKills) == 4
               offsetof(PlayerStats, ps_iSecrets) == 12 && offsetof(PlayerStats, ps_tmTime) == 16,
               "a statistics block, saved as its 20 bytes");
 
+// The computer's messages of a saved player: the count, then each message; returns how many are
+// unread. A count outside 0 .. 65536, or more than the rest of the stream can hold, is the
+// stream's error before anything is allocated; what was in the array is gone.
+class CCompMessageID;
+class CTStream;
+DECL_DLL INDEX ReadComputerMessages_t(CTStream &strm, CDynamicStackArray<CCompMessageID> &acmiMessages);
+
 // Shell settings of the player class (declared by its class hook).
 DECL_DLL extern INDEX plr_bOnlyVrem;               // every player takes the default appearance
 DECL_DLL extern INDEX ent_bReportBrokenChains;     // a triggering chain that credits no player is reported
