@@ -591,8 +591,8 @@ TEST_F(PlayerTest, Deaths)
     ASSERT_NE(pplr->m_soVoice.so_psdData, nullptr);
     EXPECT_STREQ(pplr->m_soVoice.so_psdData->GetName().str_String, CTFileName::convertFromWin32(c.strSound));
     EXPECT_EQ((Property<INDEX>(pplr, PLR_FLAGS) & 0x800) != 0, c.bRespawnInPlace);
-    CEntity *penView = Property<CEntityPointer>(pplr, PLR_VIEW);
-    ASSERT_NE(penView, nullptr);
+    CEntityPointer penView = Property<CEntityPointer>(pplr, PLR_VIEW);   // looked at after it ends
+    ASSERT_NE((CEntity *)penView, nullptr);
     EXPECT_TRUE(IsOfClass(penView, "Player View"));
     EXPECT_EQ(Property<INDEX>(pplr, PLR_RESPAWNSTAGE), 0);
     Ticks(22);
