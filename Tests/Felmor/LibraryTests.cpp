@@ -149,7 +149,13 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
     {"CItem", 800, "Item", "MovableModelEntity", {}},
     {"CAmmoItem", 803, "Ammo Item", "Item", {1, 0x3230001, 0x3230002}},
     {"CEnemyBase", 310, "Enemy Base", "MovableModelEntity", {1, 0x1360000, 0x1360001}},
-    {"CPlayer", 401, "Player", "PlayerEntity", {1, 0x1910000, 0x1910001}},
+    {"CPlayer", 401, "Player", "PlayerEntity",
+     {0x1910005, 0x1910006, 0x1910007, 0x1910008, 0x1910009, 0x191000A, 0x191000B, 0x191000C, 0x191000D,
+      0x191000E, 0x191000F, 0x1910010, 0x1910011, 1, 0x1910012, 0x1910013, 0x1910014, 0x1910015}},
+    {"CPlayerWeapons", 402, "Player Weapons", "", {1, 0x1920007, 0x1920008}},
+    {"CPlayerView", 403, "Player View", "MovableEntity", {1, 0x1930001, 0x1930002}},
+    {"CPlayerAnimator", 406, "Player Animator", "", {1, 0x1960001, 0x1960002}},
+    {"CZelkorBomb", 354, "Zelkor Bomb", "", {1}},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strClass);

@@ -20,9 +20,10 @@ protected:
   void SetUp(void) override
   {
     DrawerTest::SetUp();
+    LayOutGameData();   // the default appearance the player starts with
     m_pplr = (CPlayer *)Create("Player");
     m_pplr->Initialize(EVoid());
-    m_asld = m_pplr->m_aShellLaunch;
+    m_asld = m_pplr->m_asldShells;
   }
   // A record launched at tmStart from (1, 2, 3) at (2, 5, -2) per second, rising along y.
   static ShellLaunchData Record(INDEX iKind, FLOAT tmStart)

@@ -34,6 +34,7 @@
 #include <Engine/Templates/StaticStackArray.h>
 
 #include <cmath>
+#include <cstddef>
 
 // ---------------------------------------------------------------------------------------------
 // Loading (Frame.cpp)
@@ -236,7 +237,10 @@ struct ShellLaunchData {
   FLOAT sld_tmStart = SHELL_EMPTY_TIME;    // launch time in game time
   INDEX sld_iKind = 0;                     // a ShellLaunchKind
 };
-static_assert(sizeof(ShellLaunchData) == 48, "the record the player's ring holds");
+static_assert(sizeof(ShellLaunchData) == 48 && offsetof(ShellLaunchData, sld_vPosition) == 4 &&
+              offsetof(ShellLaunchData, sld_vVelocity) == 16 && offsetof(ShellLaunchData, sld_vUpDir) == 28 &&
+              offsetof(ShellLaunchData, sld_tmStart) == 40 && offsetof(ShellLaunchData, sld_iKind) == 44,
+              "the record the player's ring holds");
 
 enum ShellLaunchKind {
   SLK_BULLET_SHELL = 0,    // tommy gun, minigun and sniper shots

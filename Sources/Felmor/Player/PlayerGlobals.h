@@ -1,0 +1,30 @@
+#pragma once
+// The player's library globals: what the player writes for the host to read (the high score,
+// the player whose computer the host shows, the computer's update requests), the shell settings
+// the player's start, prediction and latency use, and the difficulty's limits of health and
+// armour.
+
+#include <Engine/Base/Types.h>
+#include <Engine/Entities/EntityProperties.h>
+
+class CPlayer;
+
+// For the host.
+DECL_DLL extern INDEX plr_iHiScore;              // the high score to beat; kept by the host
+DECL_DLL extern CPlayer *cmp_ppenPlayer;         // the player whose computer the host opens; NULL none
+DECL_DLL extern CPlayer *cmp_ppenDHPlayer;       // the player of a dual-head display's second view
+DECL_DLL extern BOOL cmp_bUpdateInBackground;    // an unread message arrived: the computer updates
+DECL_DLL extern BOOL cmp_bInitialStart;          // the computer opens on its start page
+
+// Shell settings (declared by the player class's hook, DeclarePlayerGlobals).
+DECL_DLL extern FLOAT cli_fPredictPlayersRange;  // how far other players are predicted; 0 none
+DECL_DLL extern FLOAT hud_tmLatencySnapshot;     // seconds between the latency's averages
+DECL_DLL extern FLOAT net_tmLatencyAvg;          // the local player's averaged latency, seconds
+
+void DeclarePlayerGlobals(void);
+
+// The limits by the session's difficulty (word 7): tourist and easy higher than the rest.
+DECL_DLL FLOAT TopHealth(void);   // health at every start: 200, else 100
+DECL_DLL FLOAT MaxHealth(void);   // over the top: 300, else 200
+DECL_DLL FLOAT TopArmor(void);    // 200, else 100
+DECL_DLL FLOAT MaxArmor(void);    // over the top: 300, else 200
