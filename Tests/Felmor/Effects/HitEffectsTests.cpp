@@ -68,6 +68,8 @@ public:
 CEntity *TestCreature_New(void) { return new CTestCreature; }
 CDLLEntityClass _decCreature = {NULL, 0, NULL, 0, NULL, 0, "TestCreature", "", 31990, &CEntity_DLLClass, &TestCreature_New,
                                 NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+CDLLEntityClass _decWall = {NULL, 0, NULL, 0, NULL, 0, "TestWall", "", 31992, &CEntity_DLLClass, &TestCreature_New,
+                            NULL, NULL, NULL, NULL, NULL, NULL, NULL};
 CDLLEntityClass _decGizmo = {NULL, 0, NULL, 0, NULL, 0, "Gizmo", "", 31991, &CEntity_DLLClass, &TestCreature_New,
                              NULL, NULL, NULL, NULL, NULL, NULL, NULL};
 
@@ -664,6 +666,38 @@ TEST_F(HitEffectsTest, BulletIntoCreatures)
     ((CBullet *)pen)->DestroyBullet();
     penCreature->Destroy();
   }
+}
+
+// A ray goes through at most ten polygons that let bullets pass: ten thin walls in a row take
+// one hit each, an eleventh behind them none.
+TEST_F(HitEffectsTest, BulletPassesTenWallsAtMost)
+{
+  std::vector<CTestCreature *> apenWalls;
+  for (INDEX i = 0; i < 11; i++) {
+    CTestCreature *pen = (CTestCreature *)CreateOfRecord(_decWall);
+    pen->InitAsBrush();
+    CBrushMip *pbm = pen->en_pbrBrush->GetFirstMip();
+    CBrushSector &bsc = *pbm->bm_abscSectors.New();
+    bsc.bsc_pbmBrushMip = pbm;
+    const FLOAT fZ = 6.0f - i * 1.2f;
+    MakeBoxSector(bsc, FLOAT3D(-2, 2, fZ - 0.05f), FLOAT3D(2, 6, fZ + 0.05f), FALSE);
+    bsc.MakePlanesFromVertices();
+    bsc.UpdateSector();
+    for (INDEX iPolygon = 0; iPolygon < bsc.bsc_abpoPolygons.Count(); iPolygon++) {
+      bsc.bsc_abpoPolygons[iPolygon].bpo_ulFlags |= 0x10;
+    }
+    pen->en_pbrBrush->CalculateBoundingBoxes();
+    apenWalls.push_back(pen);
+  }
+  CEntity *pen = Bullet(FLOAT3D(0, 4, 7.5f), ANGLE3D(0, 0, 0));
+  ((CBullet *)pen)->CalcTarget(100.0f);
+  ((CBullet *)pen)->LaunchBullet(TRUE, FALSE, FALSE);
+  for (INDEX i = 0; i < 11; i++) {
+    EXPECT_EQ(apenWalls[i]->tc_ctHits, i < 10 ? 1 : 0) << i;
+  }
+  EXPECT_NEAR(Property<FLOAT3D>(pen, BULLET_LAST_HIT)(3), 6.0f - 9 * 1.2f + 0.05f, 1e-3f);
+  EXPECT_TRUE(Live("BasicEffect").empty());
+  ((CBullet *)pen)->DestroyBullet();
 }
 
 // Stopped without bNow the flame burns on while its particles fade out within 4 s; with bNow,
