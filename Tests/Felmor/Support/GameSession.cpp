@@ -14,6 +14,7 @@
 #include <Engine/Network/NetworkSettings.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/Physics/Movable.h>
+#include <Engine/Templates/Stock_CEntityClass.h>
 
 #include <cstring>
 #include <cstdlib>
@@ -247,6 +248,12 @@ CEntity *GameTest::CreateOfRecord(CDLLEntityClass &dec, const CPlacement3D &pl)
   if (pecl == NULL) {
     pecl = new CEntityClass(&dec);
     pecl->AddReference();
+    // in the class stock under a file name of its own, used for good: the world finds it by that
+    // name when it copies one of its entities
+    pecl->ser_FileName = CTString(("Classes/TestRecords/" + std::to_string(dec.dec_iID) + ".ecl").c_str());
+    pecl->MarkUsed();
+    _pEntityClassStock->st_ctObjects.Add(pecl);
+    _pEntityClassStock->st_ntObjects.Add(pecl);
   }
   return m_wo.CreateEntity(pl, pecl);
 }

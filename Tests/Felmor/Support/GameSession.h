@@ -122,7 +122,8 @@ protected:
   void Ticks(INDEX ct);
   CEntity *Create(const std::string &strClass, const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
   CProbe *Probe(const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
-  // An entity of a class record the test defines, as the probe's; the class is made once.
+  // An entity of a class record the test defines, as the probe's; the class is made once, and
+  // kept in the class stock under a name of its own, so that entities of it can be copied.
   CEntity *CreateOfRecord(CDLLEntityClass &dec, const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
   // The entity, a player's, in that slot of the session: active, given an empty action each tick.
   // The slots are emptied before and after each test.
