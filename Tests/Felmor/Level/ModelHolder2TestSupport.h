@@ -21,6 +21,14 @@ inline ULONG SW(INDEX n) { return (209UL << 8) + n; }
 
 class HolderTest : public GameTest {
 protected:
+  // Holders stay readable after they are destroyed: the test holds a reference to each.
+  std::vector<CEntityPointer> m_apenHeld;
+
+  void TearDown(void) override
+  {
+    m_apenHeld.clear();
+    GameTest::TearDown();
+  }
   void SetUp(void) override
   {
     GameTest::SetUp();
@@ -67,6 +75,7 @@ protected:
     for (const auto &kv : mapSet) {
       SetNumber(pen, strClass == "Switch" && kv.first < 30 ? SW(kv.first) : MH2(kv.first), kv.second);
     }
+    m_apenHeld.push_back(pen);
     pen->Initialize(EVoid());
     return pen;
   }

@@ -46,6 +46,7 @@ protected:
     Property<INDEX>(pen, SW(12)) = iOffEvent;
     Property<CEntityPointer>(pen, SW(10)) = m_penTarget;
     Property<CEntityPointer>(pen, SW(13)) = penOffTarget;
+    m_apenHeld.push_back(pen);
     pen->Initialize(EVoid());
     Tick();
     return pen;
