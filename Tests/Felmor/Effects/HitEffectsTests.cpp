@@ -82,19 +82,6 @@ protected:
     return pen;
   }
 
-  // The live entities of that class.
-  std::vector<CEntity *> Live(const char *strClass)
-  {
-    std::vector<CEntity *> apen;
-    for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
-      CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
-      if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, strClass)) {
-        apen.push_back(pen);
-      }
-    }
-    return apen;
-  }
-
   CEntity *Bullet(const FLOAT3D &vPos, const ANGLE3D &ang, CEntity *penOwner = NULL)
   {
     CEntity *pen = Create("Bullet", CPlacement3D(vPos, ang));
@@ -135,9 +122,9 @@ TEST_F(HitEffectsTest, StainsByHitTypeAndSound)
   const FLOAT3D vNormal(0, 0, 1), vHit(1, 4, -8);
   const FLOAT3D vDir = FLOAT3D(0.6f, 0, -0.8f);
   for (const Case &c : acases) {
-    const size_t ctBefore = Live("BasicEffect").size();
+    const size_t ctBefore = OfClass("BasicEffect").size();
     SpawnHitTypeEffect(penOwner, (BulletHitType)c.iHit, c.bSound, vNormal, vHit, vDir, FLOAT3D(0, 0, 0));
-    std::vector<CEntity *> apen = Live("BasicEffect");
+    std::vector<CEntity *> apen = OfClass("BasicEffect");
     if (c.iEffect < 0) {
       EXPECT_EQ(apen.size(), ctBefore) << c.iHit;
       continue;
@@ -170,9 +157,9 @@ TEST_F(HitEffectsTest, FleshSpillsBySizeAndDraw)
       const BOOL bEven = (penOwner->IRnd() & 1) == 0;
       const ULONG ulAfterOne = ulSeed;
       ulSeed = ulStart;
-      const size_t ctBefore = Live("BasicEffect").size();
+      const size_t ctBefore = OfClass("BasicEffect").size();
       SpawnHitTypeEffect(penOwner, BHT_FLESH, TRUE, vNormal, FLOAT3D(0, 4, -8), FLOAT3D(0, 0, -1), c.vSpill);
-      std::vector<CEntity *> apen = Live("BasicEffect");
+      std::vector<CEntity *> apen = OfClass("BasicEffect");
       const BOOL bSpawned = c.bSpawnsOnEven && bEven;
       // a new effect draws numbers of its own
       if (!bSpawned) {
@@ -194,7 +181,7 @@ TEST_F(HitEffectsTest, FleshSpillsBySizeAndDraw)
     }
     _pNetwork->nl_psesState->sst_ulRandomSeed = ulSeed;
     SpawnHitTypeEffect(penOwner, BHT_GREEN_FLESH, TRUE, vNormal, FLOAT3D(0, 4, -8), FLOAT3D(0, 0, -1), FLOAT3D(3, 0, 0));
-    EXPECT_EQ(Property<COLOR>(Live("BasicEffect").back(), EFFECT_COLOR), 0x00FA00FFUL);
+    EXPECT_EQ(Property<COLOR>(OfClass("BasicEffect").back(), EFFECT_COLOR), 0x00FA00FFUL);
     break;
   }
 }
@@ -202,7 +189,7 @@ TEST_F(HitEffectsTest, FleshSpillsBySizeAndDraw)
 TEST_F(HitEffectsTest, NoEffectWithoutAnOwner)
 {
   SpawnHitTypeEffect(NULL, BHT_STONE, TRUE, FLOAT3D(0, 0, 1), FLOAT3D(0, 4, -8), FLOAT3D(0, 0, -1), FLOAT3D(0, 0, 0));
-  EXPECT_TRUE(Live("BasicEffect").empty());
+  EXPECT_TRUE(OfClass("BasicEffect").empty());
 }
 
 TEST_F(HitEffectsTest, RangeSoundOnlyFromAPlayerToTheBox)
@@ -256,7 +243,7 @@ TEST_F(HitEffectsTest, BulletOnAWallLeavesItsStainAndATrail)
   pb->CalcTarget(100.0f);
   pb->LaunchBullet(TRUE, TRUE, FALSE);
   ExpectNear(Property<FLOAT3D>(pen, BULLET_LAST_HIT), FLOAT3D(0, 4, -8), "the back wall");
-  std::vector<CEntity *> apen = Live("BasicEffect");
+  std::vector<CEntity *> apen = OfClass("BasicEffect");
   ASSERT_EQ(apen.size(), 2u);
   EXPECT_EQ(Property<INDEX>(apen[0], EFFECT_TYPE), (INDEX)BET_BULLET_STAIN_SAND);
   EXPECT_EQ(Property<INDEX>(apen[1], EFFECT_TYPE), (INDEX)BET_BULLET_TRAIL);
@@ -267,7 +254,7 @@ TEST_F(HitEffectsTest, BulletOnAWallLeavesItsStainAndATrail)
   CEntity *penOpen = Bullet(FLOAT3D(0, 4, 0), ANGLE3D(0, 90, 0));
   ((CBullet *)penOpen)->CalcTarget(0.5f);
   ((CBullet *)penOpen)->LaunchBullet(TRUE, TRUE, FALSE);
-  EXPECT_EQ(Live("BasicEffect").size(), 2u);
+  EXPECT_EQ(OfClass("BasicEffect").size(), 2u);
   ((CBullet *)penOpen)->DestroyBullet();
 }
 
@@ -284,7 +271,7 @@ TEST_F(HitEffectsTest, ShootThroughWallTakesNoStainAndTheRayGoesOn)
   ((CBullet *)pen)->CalcTarget(100.0f);
   ((CBullet *)pen)->LaunchBullet(TRUE, FALSE, FALSE);
   ExpectNear(Property<FLOAT3D>(pen, BULLET_LAST_HIT), FLOAT3D(0, 4, -8), "the wall it passed");
-  EXPECT_TRUE(Live("BasicEffect").empty());
+  EXPECT_TRUE(OfClass("BasicEffect").empty());
   ((CBullet *)pen)->DestroyBullet();
 }
 
@@ -310,7 +297,7 @@ TEST_F(HitEffectsTest, UnderWaterHitsAndTheWaterSurfaceFromBelow)
   pen->SetPlacement(CPlacement3D(FLOAT3D(0, 4, 0), ANGLE3D(0, 90, 0)));
   ((CBullet *)pen)->CalcTarget(100.0f);
   ((CBullet *)pen)->LaunchBullet(FALSE, FALSE, FALSE);
-  std::vector<CEntity *> apen = Live("BasicEffect");
+  std::vector<CEntity *> apen = OfClass("BasicEffect");
   ASSERT_EQ(apen.size(), 2u);
   EXPECT_EQ(Property<INDEX>(apen[0], EFFECT_TYPE), (INDEX)BET_BULLET_STAIN_UNDERWATER);
   EXPECT_EQ(Property<INDEX>(apen[1], EFFECT_TYPE), (INDEX)BET_BULLET_STAIN_WATERNOSOUND);
@@ -323,7 +310,7 @@ TEST_F(HitEffectsTest, SpawnFlameGuardsAndBrushes)
   CEntity *penOwner = Probe();
   EXPECT_TRUE(SpawnFlame(penOwner, NULL, FLOAT3D(0, 0, 0)) == NULL);
   EXPECT_TRUE(SpawnFlame(m_penBase, m_penBase, FLOAT3D(0, 0, 0)) == NULL);
-  EXPECT_TRUE(Live("Flame").empty());
+  EXPECT_TRUE(OfClass("Flame").empty());
   EXPECT_EQ(EVENTCODE_EFlame, 0x1F80000);
   EXPECT_EQ(EVENTCODE_EStopFlaming, 0x1F80001);
 
@@ -343,7 +330,7 @@ TEST_F(HitEffectsTest, SpawnFlameGuardsAndBrushes)
   }
   CEntityPointer penSecond = SpawnFlame(penOwner, m_penBase, FLOAT3D(1, 0.1f, 1));
   EXPECT_NE((CEntity *)penSecond, (CEntity *)penFloor);
-  EXPECT_EQ(Live("Flame").size(), 2u);
+  EXPECT_EQ(OfClass("Flame").size(), 2u);
 
   // a ceiling ends at once
   CEntityPointer penCeiling = SpawnFlame(penOwner, m_penBase, FLOAT3D(0, 7.9f, 0));
@@ -381,7 +368,7 @@ TEST_F(HitEffectsTest, FlameOnAModelBurnsRefreshesAndStops)
   Ticks(49);
   CEntityPointer penAgain = SpawnFlame(penOwner, penVictim, FLOAT3D(5, 5, 5));
   EXPECT_EQ((CEntity *)penAgain, (CEntity *)penFlame);
-  EXPECT_EQ(Live("Flame").size(), 1u);
+  EXPECT_EQ(OfClass("Flame").size(), 1u);
   Tick();
   EXPECT_FLOAT_EQ(Property<FLOAT>(penFlame, FLAME_DAMAGE_TO_APPLY), 50.0f);
   EXPECT_FLOAT_EQ(Property<FLOAT>(penFlame, FLAME_DAMAGE_STEP), 50.0f / 30.0f);

@@ -51,17 +51,7 @@ protected:
     pen->en_fGravityAcceleration = fGravity;
     return pen;
   }
-  std::vector<CEntity *> Projectiles(void)
-  {
-    std::vector<CEntity *> apen;
-    for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
-      CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
-      if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, "Projectile")) {
-        apen.push_back(pen);
-      }
-    }
-    return apen;
-  }
+  std::vector<CEntity *> Projectiles(void) { return OfClass("Projectile"); }
   // The eruptor's shot at that target (the shot made, or NULL), triggered by it.
   CEntity *ShotAt(CEntity *penEruptor, CEntity *penTarget)
   {

@@ -102,8 +102,8 @@ TEST_F(ModelDestructionTest, Sprays)
   CEntity *pen = Holder({}, penDest);
   Ticks(10);
   Hit(pen, DMT_PROJECTILE, 10, FLOAT3D(-1, 0, 0), NULL, FLOAT3D(1, 1, 0));
-  ASSERT_EQ(Alive("Blood Spray").size(), 1u);
-  CEntity *penSpray = Alive("Blood Spray")[0];
+  ASSERT_EQ(OfClass("Blood Spray").size(), 1u);
+  CEntity *penSpray = OfClass("Blood Spray")[0];
   EXPECT_EQ(penSpray->GetParent(), pen);
   EXPECT_EQ(Property<INDEX>(penSpray, 0x25B01), 8);
   EXPECT_EQ(Property<COLOR>(penSpray, 0x25B0C), 0x80808080u);
@@ -113,16 +113,16 @@ TEST_F(ModelDestructionTest, Sprays)
   Tick();
   Hit(pen, DMT_PROJECTILE, 10, FLOAT3D(1, 0, 0));
   Hit(pen, DMT_PROJECTILE, 20, FLOAT3D(1, 0, 0));
-  EXPECT_EQ(Alive("Blood Spray").size(), 1u);
+  EXPECT_EQ(OfClass("Blood Spray").size(), 1u);
   Hit(pen, DMT_PROJECTILE, 25, FLOAT3D(1, 0, 0));
-  EXPECT_EQ(Alive("Blood Spray").size(), 2u);
+  EXPECT_EQ(OfClass("Blood Spray").size(), 2u);
   Hit(pen, DMT_CHAINSAW, 100, FLOAT3D(1, 0, 0));
   Hit(pen, DMT_BURNING, 100, FLOAT3D(1, 0, 0));
   Ticks(8);
   Hit(pen, DMT_PROJECTILE, 1, FLOAT3D(0, 0, 0), NULL, FLOAT3D(0, 1.5f, 0));
-  ASSERT_EQ(Alive("Blood Spray").size(), 3u);
+  ASSERT_EQ(OfClass("Blood Spray").size(), 3u);
   // on the holder's axis the hit direction is kept
-  EXPECT_EQ(Property<FLOAT3D>(Alive("Blood Spray")[2], 0x25B03), FLOAT3D(0, 0.5f, 0));
+  EXPECT_EQ(Property<FLOAT3D>(OfClass("Blood Spray")[2], 0x25B03), FLOAT3D(0, 0.5f, 0));
 }
 
 TEST_F(ModelDestructionTest, DeathSpawnsDebrisDustAndNotifies)
@@ -137,17 +137,17 @@ TEST_F(ModelDestructionTest, DeathSpawnsDebrisDustAndNotifies)
     CEntity *pen = Holder({}, penDest, CPlacement3D(FLOAT3D(0, 10, 0), ANGLE3D(0, 0, 0)));
     Property<CEntityPointer>(pen, MH2(63)) = penTarget;
     penChild->SetParent(pen);
-    const size_t ctDebrisBefore = Alive("Debris").size();
+    const size_t ctDebrisBefore = OfClass("Debris").size();
     Tick();
     Hit(pen, DMT_EXPLOSION, 100, FLOAT3D(1, 0, 0), penInflictor);
     Ticks(2);
     EXPECT_TRUE(Gone(pen)) << c.iDebris;
-    EXPECT_EQ(Alive("Debris").size() - ctDebrisBefore, c.ctPieces) << c.iDebris;
+    EXPECT_EQ(OfClass("Debris").size() - ctDebrisBefore, c.ctPieces) << c.iDebris;
     EXPECT_EQ(penChild->Count(EVENTCODE_ERangeModelDestruction), 1);
     ASSERT_EQ(penTarget->Count(EVENTCODE_ETrigger), 1);
     EXPECT_EQ(penTarget->Last<ETrigger>(EVENTCODE_ETrigger)->penCaused, penInflictor);
 
-    std::vector<CEntity *> apenDust = Alive("BasicEffect");
+    std::vector<CEntity *> apenDust = OfClass("BasicEffect");
     std::sort(apenDust.begin(), apenDust.end(), [](CEntity *pen0, CEntity *pen1) {
       return pen0->GetPlacement().pl_vPosition(2) < pen1->GetPlacement().pl_vPosition(2);
     });
@@ -176,7 +176,7 @@ TEST_F(ModelDestructionTest, CustomChildrenDebris)
   Send(pen, EDeath());
   Ticks(2);
   EXPECT_TRUE(Gone(pen));
-  EXPECT_EQ(Alive("Debris").size(), 1u);
+  EXPECT_EQ(OfClass("Debris").size(), 1u);
   EXPECT_EQ(penOther->pr_apeeEvents.size(), 0u);
 }
 
@@ -194,7 +194,7 @@ TEST_F(ModelDestructionTest, NextPhases)
   Tick();
   Hit(pen, DMT_EXPLOSION, 100, FLOAT3D(1, 0, 0));
   Ticks(2);
-  std::vector<CEntity *> apenHolders = Alive("ModelHolder2");
+  std::vector<CEntity *> apenHolders = OfClass("ModelHolder2");
   ASSERT_EQ(apenHolders.size(), 2u);
   CEntity *penCopy = apenHolders[0] == penTemplate ? apenHolders[1] : apenHolders[0];
   EXPECT_EQ(penCopy->GetPlacement().pl_vPosition, FLOAT3D(5, 0, 0));
@@ -214,15 +214,15 @@ TEST_F(ModelDestructionTest, NextPhases)
   CEntity *penCycle = Holder({}, penCycleDest, CPlacement3D(FLOAT3D(0, -90, 0), ANGLE3D(0, 0, 0)));
   Property<CEntityPointer>(penCycleDest, MD(10)) = penCycle;
   CEntity *penSawn = Holder({}, penCycleDest, CPlacement3D(FLOAT3D(0, 40, 0), ANGLE3D(0, 0, 0)));
-  const size_t ctHolders = Alive("ModelHolder2").size(), ctDebris = Alive("Debris").size();
+  const size_t ctHolders = OfClass("ModelHolder2").size(), ctDebris = OfClass("Debris").size();
   Tick();
   for (INDEX i = 0; i < 3; i++) {
     Hit(penSawn, DMT_CHAINSAW, 100, FLOAT3D(1, 0, 0));
   }
   Ticks(3);
   EXPECT_TRUE(Gone(penSawn));
-  EXPECT_EQ(Alive("ModelHolder2").size(), ctHolders);
-  EXPECT_EQ(Alive("Debris").size() - ctDebris, 17u);
+  EXPECT_EQ(OfClass("ModelHolder2").size(), ctHolders);
+  EXPECT_EQ(OfClass("Debris").size() - ctDebris, 17u);
 }
 
 TEST_F(ModelDestructionTest, TemplatesAndPhaseCount)
@@ -256,7 +256,7 @@ TEST_F(ModelDestructionTest, TemplatesAndPhaseCount)
   Send(pen, EDeath());
   Ticks(2);
   EXPECT_TRUE(Gone(pen));
-  EXPECT_EQ(Alive("ModelHolder2").size(), 2u);
+  EXPECT_EQ(OfClass("ModelHolder2").size(), 2u);
 }
 
 }  // namespace

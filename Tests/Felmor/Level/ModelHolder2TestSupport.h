@@ -93,19 +93,6 @@ protected:
     pen->Initialize(EVoid());
     return pen;
   }
-
-  // The live entities of that class.
-  std::vector<CEntity *> Alive(const char *strClass)
-  {
-    std::vector<CEntity *> apen;
-    for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
-      CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
-      if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, strClass)) {
-        apen.push_back(pen);
-      }
-    }
-    return apen;
-  }
 };
 
 }  // namespace felmortest

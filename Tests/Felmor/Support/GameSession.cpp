@@ -261,6 +261,18 @@ void GameTest::PlacePlayer(INDEX iSlot, CEntity *penPlayer)
   pt.AttachEntity((CPlayerEntity *)penPlayer);
 }
 
+std::vector<CEntity *> GameTest::OfClass(const char *strClass)
+{
+  std::vector<CEntity *> apen;
+  for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
+    CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
+    if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, strClass)) {
+      apen.push_back(pen);
+    }
+  }
+  return apen;
+}
+
 void GameTest::Send(CEntity *pen, const CEntityEvent &ee)
 {
   pen->SendEvent(ee);

@@ -121,6 +121,7 @@ protected:
   void Tick(void);                                // exactly one game tick
   void Ticks(INDEX ct);
   CEntity *Create(const std::string &strClass, const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
+  std::vector<CEntity *> OfClass(const char *strClass);   // the live entities of that class
   CProbe *Probe(const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
   // An entity of a class record the test defines, as the probe's; the class is made once.
   CEntity *CreateOfRecord(CDLLEntityClass &dec, const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
