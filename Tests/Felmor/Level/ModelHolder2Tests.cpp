@@ -279,4 +279,71 @@ TEST_F(ModelHolder2Test, ActivationAndRangeDestruction)
   EXPECT_EQ(penChild->Count(EVENTCODE_ERangeModelDestruction), 1);
 }
 
+// The three classes' own property tables, in order, and the colours the editor draws them in.
+TEST_F(ModelHolder2Test, PropertyTables)
+{
+  typedef CEntityProperty P;
+  CEntity *pen = Create("ModelHolder2");
+  ExpectPropertyTable(pen, {
+    {1, P::EPT_FILENAME, "Model", 'M'}, {2, P::EPT_FILENAME, "Texture", 'T'}, {22, P::EPT_FILENAME, "Reflection", 0},
+    {23, P::EPT_FILENAME, "Specular", 0}, {24, P::EPT_FILENAME, "Bump", 0}, {3, P::EPT_FLOAT, "StretchAll", 'S'},
+    {4, P::EPT_FLOAT, "StretchX", 'X'}, {5, P::EPT_FLOAT, "StretchY", 'Y'}, {6, P::EPT_FLOAT, "StretchZ", 'Z'},
+    {7, P::EPT_STRING, "Name", 'N'}, {12, P::EPT_STRING, "", 0}, {8, P::EPT_BOOL, "Colliding", 'L'},
+    {9, P::EPT_ANIMATION, "Model animation", 0}, {10, P::EPT_ANIMATION, "Texture animation", 0},
+    {11, P::EPT_ENUM, "Shadows", 'W'}, {13, P::EPT_BOOL, "Background", 'B'}, {21, P::EPT_BOOL, "Targetable", 0},
+    {14, P::EPT_ENUM, "Custom shading", 'H'}, {15, P::EPT_ANGLE3D, "Light direction", 'D'},
+    {16, P::EPT_COLOR, "Light color", 'O'}, {17, P::EPT_COLOR, "Ambient color", 'A'},
+    {18, P::EPT_FILENAME, "Light animation file", 0}, {19, P::EPT_ANIMATION, "Light animation", 0},
+    {20, P::EPT_ANIMOBJECT, "", 0}, {25, P::EPT_BOOL, "Attachments", 0}, {26, P::EPT_BOOL, "Active", 0},
+    {31, P::EPT_FLOAT, "Mip Add", 0}, {32, P::EPT_FLOAT, "Mip Mul", 0}, {33, P::EPT_FLOAT, "", 0}, {34, P::EPT_FLOAT, "", 0},
+    {35, P::EPT_RANGE, "Mip Fade Dist (Metric)", 0}, {36, P::EPT_FLOAT, "Mip Fade Len (Metric)", 0},
+    {50, P::EPT_BOOL, "Apply RND stretch", 0}, {52, P::EPT_FLOAT, "Stretch RND X (%)", 0},
+    {51, P::EPT_FLOAT, "Stretch RND Y (%)", 0}, {53, P::EPT_FLOAT, "Stretch RND Z (%)", 0},
+    {54, P::EPT_FLOAT, "Stretch RND All (%)", 0}, {55, P::EPT_FLOAT3D, "", 0}, {60, P::EPT_ENTITYPTR, "Destruction", 'Q'},
+    {61, P::EPT_FLOAT3D, "", 0}, {62, P::EPT_FLOAT, "", 0}, {63, P::EPT_ENTITYPTR, "Destruction Target", 0},
+    {64, P::EPT_ENTITYPTR, "", 0}, {65, P::EPT_FLOAT, "", 0}, {66, P::EPT_FLOAT, "", 0}, {67, P::EPT_ENTITYPTR, "", 0},
+    {68, P::EPT_FLOAT, "", 0}, {70, P::EPT_FLOAT, "Classification stretch", 0}, {80, P::EPT_COLOR, "", 0},
+    {90, P::EPT_ENUM, "", 0}, {91, P::EPT_FLOAT, "Chain saw cut dammage", 'C'},
+    {93, P::EPT_INDEX, "First random animation", 'R'}, {100, P::EPT_FLOAT, "Max tessellation level", 0},
+  });
+  EXPECT_EQ(PropertyForID(pen, MH2(60))->ep_colColor, 0x00000020u);
+  EXPECT_EQ(PropertyForID(pen, MH2(63))->ep_colColor, 0xFFFFFFFFu);
+  EXPECT_EQ(PropertyForID(pen, MH2(1))->ep_colColor, 0x7F0000FFu);
+
+  CEntity *penDest = Create("ModelDestruction");
+  std::vector<PropertyRow> aRows = {{1, P::EPT_STRING, "Name", 'N'}, {2, P::EPT_STRING, "", 0}};
+  for (INDEX i = 0; i < 5; i++) {
+    aRows.push_back({10 + i, P::EPT_ENTITYPTR, "Model " + std::to_string(i), i == 0 ? 'M' : (char)0});
+  }
+  const std::vector<PropertyRow> aRest = {
+    {20, P::EPT_FLOAT, "Health", 'H'}, {22, P::EPT_ENUM, "Debris", 'D'}, {23, P::EPT_INDEX, "Debris Count", 0},
+    {24, P::EPT_FLOAT, "Debris Size", 0}, {25, P::EPT_ENUM, "Body Type", 0}, {26, P::EPT_ENUM, "Particle Type", 0},
+    {27, P::EPT_FLOAT, "Particle Size", 'Z'}, {28, P::EPT_BOOL, "Requires Explosion", 0},
+    {29, P::EPT_FLOAT, "CC: Debris Launch Power", 'L'}, {30, P::EPT_INDEX, "CC: Trail particles", 0},
+    {31, P::EPT_INDEX, "CC: Leave stain", 0}, {32, P::EPT_FLOAT, "CC: Launch cone", 0},
+    {33, P::EPT_FLOAT, "CC: Rotation heading", 0}, {34, P::EPT_FLOAT, "CC: Rotation pitch", 0},
+    {35, P::EPT_FLOAT, "CC: Rotation banking", 0}, {36, P::EPT_FLOAT, "Particle Launch Power", 'P'},
+    {37, P::EPT_COLOR, "Central Particle Color", 'C'}, {40, P::EPT_ANIMATION, "Start anim", 0},
+    {41, P::EPT_BOOL, "Immaterial ASAP", 0}, {50, P::EPT_INDEX, "Dusts Count", 0},
+    {51, P::EPT_FLOAT, "Dust Min Height Ratio", 0}, {52, P::EPT_FLOAT, "Dust Max Height Ratio", 0},
+    {53, P::EPT_FLOAT, "Dust Stretch", 0}, {54, P::EPT_FLOAT, "Dust Debris Random", 0},
+    {55, P::EPT_FLOAT, "Dust Debris Stretch", 0}, {56, P::EPT_ENTITYPTR, "Shake marker", 'A'},
+  };
+  aRows.insert(aRows.end(), aRest.begin(), aRest.end());
+  ExpectPropertyTable(penDest, aRows);
+  EXPECT_EQ(PropertyForID(penDest, MD(12))->ep_colColor, 0xFF000080u);
+
+  CEntity *penSwitch = Create("Switch");
+  ExpectPropertyTable(penSwitch, {
+    {4, P::EPT_ANIMATION, "Model ON animation", 'D'}, {5, P::EPT_ANIMATION, "Texture ON animation", 0},
+    {6, P::EPT_ANIMATION, "Model OFF animation", 'G'}, {7, P::EPT_ANIMATION, "Texture OFF animation", 0},
+    {10, P::EPT_ENTITYPTR, "ON-OFF Target", 'T'}, {11, P::EPT_ENUM, "ON  Event type", 'U'},
+    {12, P::EPT_ENUM, "OFF Event type", 'I'}, {13, P::EPT_ENTITYPTR, "OFF Target", 0}, {18, P::EPT_ENUM, "Type", 'Y'},
+    {19, P::EPT_STRING, "Message", 'M'}, {20, P::EPT_BOOL, "", 0}, {21, P::EPT_ENTITYPTR, "", 0}, {22, P::EPT_BOOL, "", 0},
+    {23, P::EPT_BOOL, "Invisible", 0},
+  });
+  EXPECT_EQ(PropertyForID(penSwitch, SW(13))->ep_colColor, 0x00007FFFu);
+  EXPECT_EQ(penSwitch->en_pecClass->ecl_pdecDLLClass->dec_pdecBase, Create("ModelHolder2")->en_pecClass->ecl_pdecDLLClass);
+}
+
 }  // namespace
