@@ -116,19 +116,6 @@ protected:
     return pen;
   }
 
-  // The live entities of that class.
-  std::vector<CEntity *> Live(const char *strClass)
-  {
-    std::vector<CEntity *> apen;
-    for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
-      CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
-      if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, strClass)) {
-        apen.push_back(pen);
-      }
-    }
-    return apen;
-  }
-
   // A creature of that class and body standing at vPos, with the editor model's collision box.
   CTestCreature *Creature(CDLLEntityClass &dec, INDEX iBody, const FLOAT3D &vPos)
   {
@@ -206,9 +193,9 @@ TEST_F(HitEffectsTest, StainsByHitTypeAndSound)
   const FLOAT3D vNormal(0, 0, 1), vHit(1, 4, -8);
   const FLOAT3D vDir = FLOAT3D(0.6f, 0, -0.8f);
   for (const Case &c : acases) {
-    const size_t ctBefore = Live("BasicEffect").size();
+    const size_t ctBefore = OfClass("BasicEffect").size();
     SpawnHitTypeEffect(penOwner, (BulletHitType)c.iHit, c.bSound, vNormal, vHit, vDir, FLOAT3D(0, 0, 0));
-    std::vector<CEntity *> apen = Live("BasicEffect");
+    std::vector<CEntity *> apen = OfClass("BasicEffect");
     if (c.iEffect < 0) {
       EXPECT_EQ(apen.size(), ctBefore) << c.iHit;
       continue;
@@ -241,9 +228,9 @@ TEST_F(HitEffectsTest, FleshSpillsBySizeAndDraw)
       const BOOL bEven = (penOwner->IRnd() & 1) == 0;
       const ULONG ulAfterOne = ulSeed;
       ulSeed = ulStart;
-      const size_t ctBefore = Live("BasicEffect").size();
+      const size_t ctBefore = OfClass("BasicEffect").size();
       SpawnHitTypeEffect(penOwner, BHT_FLESH, TRUE, vNormal, FLOAT3D(0, 4, -8), FLOAT3D(0, 0, -1), c.vSpill);
-      std::vector<CEntity *> apen = Live("BasicEffect");
+      std::vector<CEntity *> apen = OfClass("BasicEffect");
       const BOOL bSpawned = c.bSpawnsOnEven && bEven;
       // a new effect draws numbers of its own
       if (!bSpawned) {
@@ -265,7 +252,7 @@ TEST_F(HitEffectsTest, FleshSpillsBySizeAndDraw)
     }
     _pNetwork->nl_psesState->sst_ulRandomSeed = ulSeed;
     SpawnHitTypeEffect(penOwner, BHT_GREEN_FLESH, TRUE, vNormal, FLOAT3D(0, 4, -8), FLOAT3D(0, 0, -1), FLOAT3D(3, 0, 0));
-    EXPECT_EQ(Property<COLOR>(Live("BasicEffect").back(), EFFECT_COLOR), 0x00FA00FFUL);
+    EXPECT_EQ(Property<COLOR>(OfClass("BasicEffect").back(), EFFECT_COLOR), 0x00FA00FFUL);
     break;
   }
 }
@@ -273,7 +260,7 @@ TEST_F(HitEffectsTest, FleshSpillsBySizeAndDraw)
 TEST_F(HitEffectsTest, NoEffectWithoutAnOwner)
 {
   SpawnHitTypeEffect(NULL, BHT_STONE, TRUE, FLOAT3D(0, 0, 1), FLOAT3D(0, 4, -8), FLOAT3D(0, 0, -1), FLOAT3D(0, 0, 0));
-  EXPECT_TRUE(Live("BasicEffect").empty());
+  EXPECT_TRUE(OfClass("BasicEffect").empty());
 }
 
 TEST_F(HitEffectsTest, RangeSoundOnlyFromAPlayerToTheBox)
@@ -327,7 +314,7 @@ TEST_F(HitEffectsTest, BulletOnAWallLeavesItsStainAndATrail)
   pb->CalcTarget(100.0f);
   pb->LaunchBullet(TRUE, TRUE, FALSE);
   ExpectNear(Property<FLOAT3D>(pen, BULLET_LAST_HIT), FLOAT3D(0, 4, -8), "the back wall");
-  std::vector<CEntity *> apen = Live("BasicEffect");
+  std::vector<CEntity *> apen = OfClass("BasicEffect");
   ASSERT_EQ(apen.size(), 2u);
   EXPECT_EQ(Property<INDEX>(apen[0], EFFECT_TYPE), (INDEX)BET_BULLET_STAIN_SAND);
   EXPECT_EQ(Property<INDEX>(apen[1], EFFECT_TYPE), (INDEX)BET_BULLET_TRAIL);
@@ -338,7 +325,7 @@ TEST_F(HitEffectsTest, BulletOnAWallLeavesItsStainAndATrail)
   CEntity *penOpen = Bullet(FLOAT3D(0, 4, 0), ANGLE3D(0, 90, 0));
   ((CBullet *)penOpen)->CalcTarget(0.5f);
   ((CBullet *)penOpen)->LaunchBullet(TRUE, TRUE, FALSE);
-  EXPECT_EQ(Live("BasicEffect").size(), 2u);
+  EXPECT_EQ(OfClass("BasicEffect").size(), 2u);
   ((CBullet *)penOpen)->DestroyBullet();
 }
 
@@ -355,7 +342,7 @@ TEST_F(HitEffectsTest, ShootThroughWallTakesNoStainAndTheRayGoesOn)
   ((CBullet *)pen)->CalcTarget(100.0f);
   ((CBullet *)pen)->LaunchBullet(TRUE, FALSE, FALSE);
   ExpectNear(Property<FLOAT3D>(pen, BULLET_LAST_HIT), FLOAT3D(0, 4, -8), "the wall it passed");
-  EXPECT_TRUE(Live("BasicEffect").empty());
+  EXPECT_TRUE(OfClass("BasicEffect").empty());
   ((CBullet *)pen)->DestroyBullet();
 }
 
@@ -381,7 +368,7 @@ TEST_F(HitEffectsTest, UnderWaterHitsAndTheWaterSurfaceFromBelow)
   pen->SetPlacement(CPlacement3D(FLOAT3D(0, 4, 0), ANGLE3D(0, 90, 0)));
   ((CBullet *)pen)->CalcTarget(100.0f);
   ((CBullet *)pen)->LaunchBullet(FALSE, FALSE, FALSE);
-  std::vector<CEntity *> apen = Live("BasicEffect");
+  std::vector<CEntity *> apen = OfClass("BasicEffect");
   ASSERT_EQ(apen.size(), 2u);
   EXPECT_EQ(Property<INDEX>(apen[0], EFFECT_TYPE), (INDEX)BET_BULLET_STAIN_UNDERWATER);
   EXPECT_EQ(Property<INDEX>(apen[1], EFFECT_TYPE), (INDEX)BET_BULLET_STAIN_WATERNOSOUND);
@@ -394,7 +381,7 @@ TEST_F(HitEffectsTest, SpawnFlameGuardsAndBrushes)
   CEntity *penOwner = Probe();
   EXPECT_TRUE(SpawnFlame(penOwner, NULL, FLOAT3D(0, 0, 0)) == NULL);
   EXPECT_TRUE(SpawnFlame(m_penBase, m_penBase, FLOAT3D(0, 0, 0)) == NULL);
-  EXPECT_TRUE(Live("Flame").empty());
+  EXPECT_TRUE(OfClass("Flame").empty());
   EXPECT_EQ(EVENTCODE_EFlame, 0x1F80000);
   EXPECT_EQ(EVENTCODE_EStopFlaming, 0x1F80001);
 
@@ -414,7 +401,7 @@ TEST_F(HitEffectsTest, SpawnFlameGuardsAndBrushes)
   }
   CEntityPointer penSecond = SpawnFlame(penOwner, m_penBase, FLOAT3D(1, 0.1f, 1));
   EXPECT_NE((CEntity *)penSecond, (CEntity *)penFloor);
-  EXPECT_EQ(Live("Flame").size(), 2u);
+  EXPECT_EQ(OfClass("Flame").size(), 2u);
 
   // a ceiling ends at once
   CEntityPointer penCeiling = SpawnFlame(penOwner, m_penBase, FLOAT3D(0, 7.9f, 0));
@@ -452,7 +439,7 @@ TEST_F(HitEffectsTest, FlameOnAModelBurnsRefreshesAndStops)
   Ticks(49);
   CEntityPointer penAgain = SpawnFlame(penOwner, penVictim, FLOAT3D(5, 5, 5));
   EXPECT_EQ((CEntity *)penAgain, (CEntity *)penFlame);
-  EXPECT_EQ(Live("Flame").size(), 1u);
+  EXPECT_EQ(OfClass("Flame").size(), 1u);
   Tick();
   EXPECT_FLOAT_EQ(Property<FLOAT>(penFlame, FLAME_DAMAGE_TO_APPLY), 50.0f);
   EXPECT_FLOAT_EQ(Property<FLOAT>(penFlame, FLAME_DAMAGE_STEP), 50.0f / 30.0f);
@@ -564,7 +551,7 @@ TEST_F(HitEffectsTest, TrailsByLengthAndFromEarlierHits)
       ((CBullet *)pen)->CalcTarget(100.0f);
       Property<FLOAT3D>(pen, BULLET_LAST_HIT) = vPos + vDir * c.fLength;
       ((CBullet *)pen)->SpawnTrail();
-      std::vector<CEntity *> apen = Live("BasicEffect");
+      std::vector<CEntity *> apen = OfClass("BasicEffect");
       if (c.fTrail == 0.0f) {
         EXPECT_TRUE(apen.empty()) << c.fLength;
       } else {
@@ -590,7 +577,7 @@ TEST_F(HitEffectsTest, TrailsByLengthAndFromEarlierHits)
   ((CBullet *)pen)->CalcTarget(0.5f);
   ((CBullet *)pen)->LaunchBullet(FALSE, TRUE, FALSE);
   std::vector<CEntity *> apenTrails;
-  for (CEntity *penEffect : Live("BasicEffect")) {
+  for (CEntity *penEffect : OfClass("BasicEffect")) {
     if (Property<INDEX>(penEffect, EFFECT_TYPE) == BET_BULLET_TRAIL) {
       apenTrails.push_back(penEffect);
     }
@@ -648,7 +635,7 @@ TEST_F(HitEffectsTest, BulletIntoCreatures)
     EXPECT_EQ(penCreature->tc_ctHits, 1) << c.strCase;
     EXPECT_FLOAT_EQ(penCreature->tc_fDamage, c.fDamage) << c.strCase;
     ExpectNear(Property<FLOAT3D>(pen, BULLET_LAST_HIT), penCreature->tc_vHit, c.strCase);
-    std::vector<CEntity *> apen = Live("BasicEffect");
+    std::vector<CEntity *> apen = OfClass("BasicEffect");
     if (c.colSpill == 0) {
       EXPECT_TRUE(apen.empty()) << c.strCase;
       EXPECT_EQ(ulSeed, ulEven) << c.strCase;
@@ -696,7 +683,7 @@ TEST_F(HitEffectsTest, BulletPassesTenWallsAtMost)
     EXPECT_EQ(apenWalls[i]->tc_ctHits, i < 10 ? 1 : 0) << i;
   }
   EXPECT_NEAR(Property<FLOAT3D>(pen, BULLET_LAST_HIT)(3), 6.0f - 9 * 1.2f + 0.05f, 1e-3f);
-  EXPECT_TRUE(Live("BasicEffect").empty());
+  EXPECT_TRUE(OfClass("BasicEffect").empty());
   ((CBullet *)pen)->DestroyBullet();
 }
 

@@ -270,6 +270,18 @@ void GameTest::PlacePlayer(INDEX iSlot, CEntity *penPlayer)
   pt.AttachEntity((CPlayerEntity *)penPlayer);
 }
 
+std::vector<CEntity *> GameTest::OfClass(const char *strClass)
+{
+  std::vector<CEntity *> apen;
+  for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
+    CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
+    if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, strClass)) {
+      apen.push_back(pen);
+    }
+  }
+  return apen;
+}
+
 void GameTest::Send(CEntity *pen, const CEntityEvent &ee)
 {
   pen->SendEvent(ee);
@@ -287,18 +299,6 @@ void GameTest::AddBrushBox(CEntity *pen, const FLOAT3D &vMin, const FLOAT3D &vMa
   bsc.MakePlanesFromVertices();
   bsc.UpdateSector();
   pen->en_pbrBrush->CalculateBoundingBoxes();
-}
-
-std::vector<CEntity *> GameTest::OfClass(const char *strClass)
-{
-  std::vector<CEntity *> apen;
-  for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
-    CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
-    if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, strClass)) {
-      apen.push_back(pen);
-    }
-  }
-  return apen;
 }
 
 CEntity *GameTest::StartController(void)
