@@ -27,19 +27,7 @@ namespace {
 
 ULONG EB(INDEX n) { return (310UL << 8) + n; }
 ULONG PRJ(INDEX n) { return (501UL << 8) + n; }
-
-// A creature on the base as the tests need it: flesh of mass 100 aimed at 1 m above its feet,
-// crushing with the health the test gives it.
-class CTestEnemy : public CEnemyBase {
-public:
-  FLOAT te_fCrushHealth = 0.0f;
-  EntityInfo te_ei = {EIBT_FLESH, 100.0f, FLOAT3D(0, 1, 0), FLOAT3D(0, 1, 0)};
-  void *GetEntityInfo(void) override { return &te_ei; }
-  FLOAT GetCrushHealth(void) override { return te_fCrushHealth; }
-};
-CDLLEntityClass _decTestEnemy = {NULL, 0, NULL, 0, NULL, 0, "TestEnemy", "", 32050, &CEnemyBase_DLLClass,
-                                 [](void) -> CEntity * { return new CTestEnemy; }, NULL, NULL, NULL, NULL, NULL, NULL,
-                                 NULL};
+const ULONG TEST_ENEMY_CRUSH_HEALTH = (30000UL << 8) + 1;
 
 // A target with a body: its aim point is 1 m above its position, in its own frame.
 class CAimProbe : public TProbe<CEntity> {
@@ -83,11 +71,11 @@ protected:
   {
     GameTest::SetUp();
     LayOutGameData();
-    SetSessionFloat(23, 1.0f);
   }
-  CTestEnemy *Enemy(const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)))
+  // The tests' creature, started.
+  CEnemyBase *Enemy(const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)))
   {
-    CTestEnemy *pen = (CTestEnemy *)CreateOfRecord(_decTestEnemy, pl);
+    CEnemyBase *pen = (CEnemyBase *)Create("Test\\TestEnemy", pl);
     pen->en_vGravityDir = FLOAT3D(0, -1, 0);
     pen->en_fGravityAcceleration = 10.0f;
     pen->Initialize(EVoid());
@@ -97,12 +85,13 @@ protected:
   {
     return (CAimProbe *)CreateOfRecord(_decAimProbe, CPlacement3D(v, a));
   }
+  // of that class or one derived from it
   std::vector<CEntity *> OfClass(const char *strClass)
   {
     std::vector<CEntity *> apen;
     for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
       CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
-      if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, strClass)) {
+      if (!(pen->GetFlags() & ENF_DELETED) && IsDerivedFromClass(pen, strClass)) {
         apen.push_back(pen);
       }
     }
@@ -273,7 +262,12 @@ TEST_F(EnemyBaseTest, EditorAndEngineAnswers)
 
 TEST_F(EnemyBaseTest, SpeciesHooksOfTheBase)
 {
-  CTestEnemy *pen = Enemy();
+  CEnemyBase *pen = Enemy();
+  // what the species' start set, read by id
+  EXPECT_EQ(Property<FLOAT>(pen, EB(0x15)), 3.0f);
+  EXPECT_EQ(Property<FLOAT>(pen, EB(0x8F)), 100.0f);
+  EXPECT_EQ(pen->en_fHealth, 100.0f);
+  pen->m_fCloseDistance = 10.0f;
   EXPECT_FLOAT_EQ(pen->GetAttackMoveFrequency(10.0f), 0.25f);
   EXPECT_FLOAT_EQ(pen->GetAttackMoveFrequency(10.5f), 0.5f);
   pen->m_fStopDistance = 15.0f;
@@ -294,9 +288,13 @@ TEST_F(EnemyBaseTest, SpeciesHooksOfTheBase)
   EXPECT_EQ(pen->AnimForDamage(10.0f), 0);
   EXPECT_EQ(pen->AnimForDeath(), 0);
   EXPECT_EQ(pen->GetWatcher(), nullptr);
-  // no model: the playing animation counts as done
+  // a skeletal model's animation counts as half a second long and done at once
+  const CEntity::RenderType rtModel = pen->en_RenderType;
+  pen->en_RenderType = CEntity::RT_SKAMODEL;
+  EXPECT_EQ(pen->GetCurrentAnimLength(), 0.5f);
   EXPECT_TRUE(pen->IsAnimFinished());
   EXPECT_EQ(pen->GetPassedTime(), 0.0f);
+  pen->en_RenderType = rtModel;
   // the player's position is where to go for the player
   CEntity *penPlayer = Probe(CPlacement3D(FLOAT3D(3, 0, -4), ANGLE3D(0, 0, 0)));
   pen->m_penEnemy = penPlayer;
@@ -344,7 +342,7 @@ TEST_F(EnemyBaseTest, StatisticsMemoryAndPrecache)
 TEST_F(EnemyBaseTest, LoadingRejoinsTheFussOnce)
 {
   CMusicHolder *pmh = (CMusicHolder *)Create("MusicHolder");
-  CEnemyBase *penFighting = (CEnemyBase *)Create("EnemyBase");
+  CEnemyBase *penFighting = Enemy();
   penFighting->m_strName = "Fighting";
   penFighting->m_penMainMusicHolder = pmh;
   pmh->m_cenFightingEnemies.Add(penFighting);
@@ -396,8 +394,8 @@ TEST_F(EnemyBaseTest, CrushesBreakablePropsItTouches)
   };
   for (const Case &c : acase) {
     SCOPED_TRACE(c.pdec->dec_strName);
-    CTestEnemy *pen = Enemy();
-    pen->te_fCrushHealth = c.fCrush;
+    CEnemyBase *pen = Enemy();
+    Property<FLOAT>(pen, TEST_ENEMY_CRUSH_HEALTH) = c.fCrush;
     CPropProbe *penProp = (CPropProbe *)CreateOfRecord(*c.pdec, CPlacement3D(FLOAT3D(2, 0, 5), ANGLE3D(0, 0, 0)));
     ETouch eTouch;
     eTouch.penOther = penProp;
@@ -421,7 +419,7 @@ TEST_F(EnemyBaseTest, CrushesBreakablePropsItTouches)
 // A shot from an enemy turned by the given angles at the probe's aim point.
 TEST_F(EnemyBaseTest, ShootsAtTheAimPoint)
 {
-  CTestEnemy *pen = Enemy(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(30, 0, 0)));
+  CEnemyBase *pen = Enemy(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(30, 0, 0)));
   // straight ahead of the enemy and level with its aim point
   CAimProbe *penTarget = AimProbe(FLOAT3D(-10, -1, -17.320508f));
   pen->m_penEnemy = penTarget;
@@ -468,7 +466,7 @@ TEST_F(EnemyBaseTest, ShootsAtTheAimPoint)
 
 TEST_F(EnemyBaseTest, LobbedShotsLeaveLevel)
 {
-  CTestEnemy *pen = Enemy();
+  CEnemyBase *pen = Enemy();
   CPlacement3D pl;
   // 45 degrees below and to the right: turned in heading only
   pen->PrepareFreeFlyingProjectile(pl, FLOAT3D(10, -10, 0), FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0));
@@ -493,7 +491,7 @@ TEST_F(EnemyBaseTest, LobbedShotsLeaveLevel)
 
 TEST_F(EnemyBaseTest, PredictionOfAStandingTarget)
 {
-  CTestEnemy *pen = Enemy();
+  CEnemyBase *pen = Enemy();
   // the target falls along the unit gravity direction while the shot flies 20 m at 10 m/s
   FLOAT3D v = pen->CalculatePredictedPosition(FLOAT3D(0, 0, 0), FLOAT3D(0, 0, -20), 10.0f, FLOAT3D(0, 0, 0), -100.0f);
   EXPECT_FLOAT_EQ(v(1), 0.0f);
@@ -524,7 +522,7 @@ TEST_F(EnemyBaseTest, PredictionOfAStandingTarget)
 // Inputs that divide by nothing still give finite values.
 TEST_F(EnemyBaseTest, DegenerateAimingStaysFinite)
 {
-  CTestEnemy *pen = Enemy();
+  CEnemyBase *pen = Enemy();
   struct Case {
     const char *strName;
     FLOAT fProjectileSpeed, fGravity, fAngle;

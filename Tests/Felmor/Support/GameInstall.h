@@ -1,6 +1,6 @@
 #pragma once
 // The game's part of an installation a test lays out: Bin/libFelmor.so and the class files the
-// build wrote into Classes/. The library is linked, not copied: a program linked with it and the
+// build wrote into Classes/, and the tests' own classes: Bin/libFelmorTest.so and Classes/Test/. The library is linked, not copied: a program linked with it and the
 // engine's loader then share the one library, and the hosts of a test program share one file.
 
 #include <cstdlib>
@@ -14,7 +14,8 @@ inline bool LayOutGame(const std::string &strDir)
 {
   const std::string strCommand = "mkdir -p '" + strDir + "Bin' '" + strDir + "Classes' && ln -sf '" ZE_FELMOR_LIB "' '" +
                                  strDir + "Bin/libFelmor.so' && cp '" ZE_GAME_DIR "/Classes/'*.ecl '" + strDir +
-                                 "Classes/'";
+                                 "Classes/' && mkdir -p '" + strDir + "Classes/Test' && ln -sf '" ZE_FELMOR_TEST_LIB "' '" + strDir +
+                                 "Bin/libFelmorTest.so' && cp '" ZE_FELMOR_TEST_CLASSES "/'*.ecl '" + strDir + "Classes/Test/'";
   return system(strCommand.c_str()) == 0;
 }
 
