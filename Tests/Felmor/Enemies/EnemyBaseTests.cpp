@@ -85,18 +85,6 @@ protected:
   {
     return (CAimProbe *)CreateOfRecord(_decAimProbe, CPlacement3D(v, a));
   }
-  // of that class or one derived from it
-  std::vector<CEntity *> OfClass(const char *strClass)
-  {
-    std::vector<CEntity *> apen;
-    for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
-      CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
-      if (!(pen->GetFlags() & ENF_DELETED) && IsDerivedFromClass(pen, strClass)) {
-        apen.push_back(pen);
-      }
-    }
-    return apen;
-  }
   // The launch event's values the projectile kept: launcher, kind, speed and stretch.
   void ExpectLaunch(CEntity *penProjectile, CEntity *penLauncher, INDEX iType, FLOAT fStretch)
   {
@@ -357,11 +345,11 @@ TEST_F(EnemyBaseTest, LoadingRejoinsTheFussOnce)
   strm.SetPos_t(0);
   m_wo.Read_t(&strm);
 
-  std::vector<CEntity *> apenHolders = OfClass("MusicHolder");
+  std::vector<CEntity *> apenHolders = Alive("MusicHolder");
   ASSERT_EQ(apenHolders.size(), 1u);
   CMusicHolder *pmhRead = (CMusicHolder *)apenHolders[0];
   std::map<std::string, CEnemyBase *> mapEnemies;
-  for (CEntity *pen : OfClass("Enemy Base")) {
+  for (CEntity *pen : Alive("Enemy Base", true)) {
     mapEnemies[((CEnemyBase *)pen)->m_strName.str_String] = (CEnemyBase *)pen;
   }
   ASSERT_EQ(mapEnemies.size(), 3u);
@@ -461,7 +449,7 @@ TEST_F(EnemyBaseTest, ShootsAtTheAimPoint)
   EXPECT_NEAR(penShot->GetPlacement().pl_aOrientation(2), 0.0f, 1e-3f);
   penShot = pen->ShootPredictedProjectile(PT_CATMAN, FLOAT3D(0, 10, 0), FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0));
   EXPECT_NEAR(penShot->GetPlacement().pl_aOrientation(2), 90.0f, 1e-3f);
-  EXPECT_EQ(OfClass("Projectile").size(), 8u);
+  EXPECT_EQ(Alive("Projectile").size(), 8u);
 }
 
 TEST_F(EnemyBaseTest, LobbedShotsLeaveLevel)
