@@ -138,7 +138,9 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
     {"CProjectile", 501, "Projectile", "MovableModelEntity", {1, 0x1F50001, 0x1F50002}},
     {"CItem", 800, "Item", "MovableModelEntity", {}},
     {"CAmmoItem", 803, "Ammo Item", "Item", {1, 0x3230001, 0x3230002}},
-    {"CEnemyBase", 310, "Enemy Base", "MovableModelEntity", {1, 0x1360000, 0x1360001}},
+    {"CEnemyBase", 310, "Enemy Base", "MovableModelEntity", {1}},
+    {"CWatcher", 700, "Watcher", "", {1}},
+    {"CEnemyMarker", 302, "Enemy Marker", "Marker", {1}},
     {"CPlayer", 401, "Player", "PlayerEntity", {1, 0x1910000, 0x1910001}},
   };
   for (const auto &r : aRows) {

@@ -49,9 +49,6 @@ functions:
 procedures:
   Main(EWatcherInit eInit) {
     m_penOwner = eInit.penOwner;
-    wait() {
-      on (EBegin) : { resume; }
-      otherwise () : { resume; }
-    }
+    return;
   }
 };
