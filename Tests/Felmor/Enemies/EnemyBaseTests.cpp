@@ -195,6 +195,43 @@ TEST_F(EnemyBaseTest, ClassRecordPropertiesAndDefaults)
   EXPECT_EQ(pdecWatcher->dec_iID, 700);
 }
 
+// The index of a virtual function in the class's table (the Itanium form of a pointer to a
+// virtual member: one more than its offset in the table).
+template<class Member>
+ptrdiff_t Slot(Member pmf)
+{
+  ptrdiff_t iPointer;
+  memcpy(&iPointer, &pmf, sizeof(iPointer));
+  return (iPointer - 1) / (ptrdiff_t)sizeof(void *);
+}
+
+// The functions species override follow the engine's, one slot each, in this order.
+TEST(EnemyBaseSlots, NewVirtualsFollowInOrder)
+{
+  const ptrdiff_t aiSlots[] = {
+    Slot(&CEnemyBase::GetPlayerKillDescription), Slot(&CEnemyBase::GetCrushHealth), Slot(&CEnemyBase::CountAsKill),
+    Slot(&CEnemyBase::ForcesCannonballToExplode), Slot(&CEnemyBase::GetProp), Slot(&CEnemyBase::GetThreatDistance),
+    Slot(&CEnemyBase::PlayerDestinationPos), Slot(&CEnemyBase::GetComputerMessageName), Slot(&CEnemyBase::SizeModel),
+    Slot(&CEnemyBase::GetAttackMoveFrequency), Slot(&CEnemyBase::SetSpeedsToDesiredPosition),
+    Slot(&CEnemyBase::MovementAnimation), Slot(&CEnemyBase::SetDesiredMovement), Slot(&CEnemyBase::StartPathFinding),
+    Slot(&CEnemyBase::FindNextPathMarker), Slot(&CEnemyBase::ApplyTactics), Slot(&CEnemyBase::CanHitEnemy),
+    Slot(&CEnemyBase::MayMoveToAttack), Slot(&CEnemyBase::ShouldBlowUp), Slot(&CEnemyBase::BlowUp),
+    Slot(&CEnemyBase::LeaveStain), Slot(&CEnemyBase::AdjustDifficulty), Slot(&CEnemyBase::StandingAnim),
+    Slot(&CEnemyBase::StandingAnimFight), Slot(&CEnemyBase::WalkingAnim), Slot(&CEnemyBase::RunningAnim),
+    Slot(&CEnemyBase::RotatingAnim), Slot(&CEnemyBase::ChargeAnim), Slot(&CEnemyBase::AnimForDamage),
+    Slot(&CEnemyBase::BlowUpNotify), Slot(&CEnemyBase::AnimForDeath), Slot(&CEnemyBase::WaitForDust),
+    Slot(&CEnemyBase::DeathNotify), Slot(&CEnemyBase::IdleSound), Slot(&CEnemyBase::SightSound),
+    Slot(&CEnemyBase::WoundSound), Slot(&CEnemyBase::DeathSound), Slot(&CEnemyBase::GetLockRotationSpeed),
+    Slot(&CEnemyBase::EnemyPostInit),
+  };
+  ASSERT_EQ(sizeof(aiSlots) / sizeof(aiSlots[0]), 39u);
+  // after the last of the movable entity's own
+  EXPECT_EQ(aiSlots[0], Slot(&CMovableEntity::AllowForGroundPolygon) + 1);
+  for (size_t i = 1; i < 39; i++) {
+    EXPECT_EQ(aiSlots[i], aiSlots[0] + (ptrdiff_t)i) << i;
+  }
+}
+
 TEST_F(EnemyBaseTest, EditorAndEngineAnswers)
 {
   CEnemyBase *pen = (CEnemyBase *)Create("EnemyBase");
