@@ -396,12 +396,15 @@ TEST_F(EnemyBaseTest, LoadingRejoinsTheFussOnce)
   EXPECT_EQ(mapEnemies["Odd"]->m_penMainMusicHolder, nullptr);
   EXPECT_EQ(mapEnemies["Calm"]->m_penMainMusicHolder, nullptr);
 
-  // read over an entity already in the list, it stays there once
+  // an enemy read while already in the list stays there once
+  CEntity *penAgain = Create("Test\\TestEnemy");
+  pmhRead->m_cenFightingEnemies.Add(penAgain);
   CTMemoryStream strmEnemy;
   mapEnemies["Fighting"]->Write_t(&strmEnemy);
   strmEnemy.SetPos_t(0);
-  mapEnemies["Fighting"]->Read_t(&strmEnemy);
-  EXPECT_EQ(pmhRead->m_cenFightingEnemies.Count(), 1);
+  penAgain->Read_t(&strmEnemy);
+  EXPECT_EQ((CEntity *)((CEnemyBase *)penAgain)->m_penMainMusicHolder, pmhRead);
+  EXPECT_EQ(pmhRead->m_cenFightingEnemies.Count(), 2);
 }
 
 // Breakable props the enemy touches take its crush health as an explosion, pushed away from the
