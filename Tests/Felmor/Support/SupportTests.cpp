@@ -89,11 +89,13 @@ TEST(ScriptedHostTest, TheTestClassesPlay)
                                  "entity Test/TestProbe at 4 0 0 0 0 0 \"Name\"=Bo\n",
                                  "if (cmd_tmTick >= 0.5) {\n"
                                  "  ZV_Expect(ZV_CountAlive(\"TestEnemy\") == 1, \"the enemy lives\");\n"
+                                 "  ZV_Expect(ZV_GetProp(\"E\", 0x1368F) == 100, \"its full health\");\n"
+                                 "  ZV_Expect(ZV_GetProp(\"E\", 0x13604) == 0, \"no target\");\n"
                                  "  ZV_SendEvent(\"Bo\", \"EReconsiderBehavior\");\n"
                                  "  ZV_Quit(0);\n"
                                  "}");
   EXPECT_EQ(run.iExit, 0) << run.strOut;
-  EXPECT_NE(run.strOut.find("passed: the enemy lives\n"), std::string::npos) << run.strOut;
+  EXPECT_NE(run.strOut.find("\n3 passed, 0 failed\n"), std::string::npos) << run.strOut;
   EXPECT_NE(run.strOut.find("PROBE Bo 0x01360001 t="), std::string::npos) << run.strOut;
 }
 
