@@ -89,8 +89,8 @@ TEST(ScriptedHostTest, TheTestClassesPlay)
                                  "entity Test/TestProbe at 4 0 0 0 0 0 \"Name\"=Bo\n",
                                  "if (cmd_tmTick >= 0.5) {\n"
                                  "  ZV_Expect(ZV_CountAlive(\"TestEnemy\") == 1, \"the enemy lives\");\n"
-                                 "  ZV_Expect(ZV_GetProp(\"E\", 0x1368F) == 100, \"its full health\");\n"
-                                 "  ZV_Expect(ZV_GetProp(\"E\", 0x13604) == 0, \"no target\");\n"
+                                 "  ZV_Expect(ZV_GetProp(\"E\", 0x1368F) == 100.0, \"its full health\");\n"
+                                 "  ZV_Expect(ZV_GetProp(\"E\", 0x13604) == 0.0, \"no target\");\n"
                                  "  ZV_SendEvent(\"Bo\", \"EReconsiderBehavior\");\n"
                                  "  ZV_Quit(0);\n"
                                  "}");
