@@ -258,6 +258,18 @@ CEntity *GameTest::CreateOfRecord(CDLLEntityClass &dec, const CPlacement3D &pl)
   return m_wo.CreateEntity(pl, pecl);
 }
 
+std::vector<CEntity *> GameTest::Alive(const char *strClass, bool bDerived)
+{
+  std::vector<CEntity *> apen;
+  for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
+    CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
+    if (!(pen->GetFlags() & ENF_DELETED) && (bDerived ? IsDerivedFromClass(pen, strClass) : IsOfClass(pen, strClass))) {
+      apen.push_back(pen);
+    }
+  }
+  return apen;
+}
+
 CProbe *GameTest::Probe(const CPlacement3D &pl)
 {
   return (CProbe *)CreateOfRecord(_decProbe, pl);

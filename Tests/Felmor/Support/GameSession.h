@@ -131,6 +131,8 @@ protected:
   // The slots are emptied before and after each test.
   void PlacePlayer(INDEX iSlot, CEntity *penPlayer);
   void Send(CEntity *pen, const CEntityEvent &ee); // queued; delivered in the next tick
+  // The world's entities not destroyed, of the class of that name (or derived from it).
+  std::vector<CEntity *> Alive(const char *strClass, bool bDerived = false);
   // A started world settings controller that a started background viewer names, the viewer the
   // world's: the one GetWSC finds. Their editor models are written first.
   CEntity *StartController(void);
