@@ -4,7 +4,6 @@
 #include <Engine/Base/Timer.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Entities/Entity.h>
-#include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/EntityClassRecord.h>
 #include <Engine/Models/ModelObject.h>
 #include <Engine/Physics/CastRay.h>
@@ -62,21 +61,11 @@ void CCannonBall_OnPrecache(CDLLEntityClass *pdec, INDEX iUser)
   pdec->PrecacheSound(SOUND_BALL_BOUNCE);
 }
 
-// Whether the entity's class is built on the live entity, whose health it then has.
-static BOOL IsLiveEntity(CEntity *pen)
-{
-  for (CDLLEntityClass *pdec = pen->en_pecClass->ecl_pdecDLLClass; pdec != NULL; pdec = pdec->dec_pdecBase) {
-    if (pdec == &CLiveEntity_DLLClass) {
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
-
 // Its health, 0 for an entity that has none.
 static FLOAT HealthOf(CEntity *pen)
 {
-  return IsLiveEntity(pen) ? ((CLiveEntity *)pen)->en_fHealth : 0.0f;
+  CLiveEntity *plen = dynamic_cast<CLiveEntity *>(pen);
+  return plen == NULL ? 0.0f : plen->en_fHealth;
 }
 %}
 
@@ -322,13 +311,7 @@ functions:
     ModelChangeNotify();
     en_pmoModelObject->mo_toReflection.SetData(GetTextureDataForComponent(TEX_REFL_BWRIPLES01));
     en_pmoModelObject->mo_toSpecular.SetData(GetTextureDataForComponent(TEX_SPEC_MEDIUM));
-    // the launcher is the engine's only to read its speed, which it takes from movers alone
-    CEntity *penLauncher = Launcher();
-    CMovableEntity *pmenLauncher = NULL;
-    if (penLauncher != NULL && (penLauncher->GetPhysicsFlags() & EPF_ISMOVABLE)) {
-      pmenLauncher = (CMovableEntity *)penLauncher;
-    }
-    LaunchAsFreeProjectile(FLOAT3D(0.0f, 0.0f, -m_fLaunchPower), pmenLauncher);
+    LaunchAsFreeProjectile(FLOAT3D(0.0f, 0.0f, -m_fLaunchPower), dynamic_cast<CMovableEntity *>(Launcher()));
     en_fAcceleration = 0.0f;
     en_fDeceleration = 5.0f;
     en_fBounceDampParallel = 0.75f;

@@ -120,13 +120,7 @@ functions:
     SetCollisionFlags(PIPEBOMB_COLLISION);
     SetModel(MODEL_PIPEBOMB);
     SetModelMainTexture(TEXTURE_PIPEBOMB);
-    // the launcher is the engine's only to read its speed, which it takes from movers alone
-    CEntity *penLauncher = Launcher();
-    CMovableEntity *pmenLauncher = NULL;
-    if (penLauncher != NULL && (penLauncher->GetPhysicsFlags() & EPF_ISMOVABLE)) {
-      pmenLauncher = (CMovableEntity *)penLauncher;
-    }
-    LaunchAsFreeProjectile(FLOAT3D(0.0f, 0.0f, -m_fSpeed), pmenLauncher);
+    LaunchAsFreeProjectile(FLOAT3D(0.0f, 0.0f, -m_fSpeed), dynamic_cast<CMovableEntity *>(Launcher()));
     const FLOAT fPitch = 120.0f + 120.0f * FRnd();
     const FLOAT fBanking = 250.0f * FRnd() - 125.0f;
     SetDesiredRotation(ANGLE3D(0.0f, fPitch, fBanking));

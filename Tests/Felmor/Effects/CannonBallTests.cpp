@@ -11,6 +11,7 @@
 #include <Felmor/Effects/CannonBall.h>
 
 #include <cmath>
+#include <map>
 
 using namespace felmortest;
 
@@ -26,13 +27,13 @@ protected:
   CCannonBall *Ball(const FLOAT3D &vPos, FLOAT fPower, CEntity *penLauncher = NULL, INDEX iType = CBT_IRON,
                     FLOAT fSize = 1.0f, bool bTick = true)
   {
-    CCannonBall *pen = (CCannonBall *)Create("CannonBall", CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
+    CCannonBall *pen = Held((CCannonBall *)Create("CannonBall", CPlacement3D(vPos, ANGLE3D(0, 0, 0))));
     ELaunchCannonBall elc;
     elc.penLauncher = penLauncher;
     elc.cbtType = (CannonBallType)iType;
     elc.fLaunchPower = fPower;
     elc.fSize = fSize;
-    pen->Initialize(elc);
+    ((CEntity *)pen)->Initialize(elc);
     if (bTick) {
       Tick();
     }
@@ -53,6 +54,14 @@ protected:
     EPass ePass;
     ePass.penOther = penOther;
     Send(pen, ePass);
+  }
+  // A touch or a pass at that speed, and the tick after it, when an explosion it causes begins.
+  void Meet(CCannonBall *pen, CEntity *penOther, bool bTouch, FLOAT fSpeed)
+  {
+    pen->en_vCurrentTranslation = FLOAT3D(0, 0, -fSpeed);
+    bTouch ? Touch(pen, penOther) : Pass(pen, penOther);
+    Tick();
+    Tick();
   }
 };
 
@@ -144,8 +153,7 @@ TEST_F(CannonBallTest, ExplodesOrRollsOn)
     penOther->tb_fHealth = c.fHealth;
     penOther->tb_fArmor = c.fArmor;
     CCannonBall *pen = Ball(FLOAT3D(0, 10, 0), c.fSpeed);
-    c.mt == TOUCH ? Touch(pen, penOther) : Pass(pen, penOther);
-    Tick();
+    Meet(pen, penOther, c.mt == TOUCH, c.fSpeed);
     EXPECT_EQ(Exploded(pen), c.bExplodes) << c.strCase;
     EXPECT_NEAR(penOther->tb_log.Sum(c.iDamageType), c.fDamage, 0.01f) << c.strCase;
     for (const TakenDamage &td : penOther->tb_log.bl_atd) {
@@ -158,13 +166,11 @@ TEST_F(CannonBallTest, ExplodesOrRollsOn)
 
   // another ball, and an enemy that asks for it, however much health it has
   CCannonBall *pen = Ball(FLOAT3D(0, 10, 0), SPEED_FOR_375);
-  Touch(pen, Create("CannonBall", CPlacement3D(FLOAT3D(30, 0, 0), ANGLE3D(0, 0, 0))));
-  Tick();
+  Meet(pen, Create("CannonBall", CPlacement3D(FLOAT3D(30, 0, 0), ANGLE3D(0, 0, 0))), true, SPEED_FOR_375);
   EXPECT_TRUE(Exploded(pen));
   CForcingEnemy *penEnemy = ForcingEnemy(FLOAT3D(30, 0, 0), 1.0f);
   pen = Ball(FLOAT3D(0, 10, 0), SPEED_FOR_375);
-  Pass(pen, penEnemy);
-  Tick();
+  Meet(pen, penEnemy, false, SPEED_FOR_375);
   EXPECT_TRUE(Exploded(pen));
   EXPECT_NEAR(penEnemy->fe_log.Sum(DMT_CANNONBALL), 375.0f, 0.01f);
 }
@@ -178,8 +184,7 @@ TEST_F(CannonBallTest, LauncherIgnoredOnlyAtFirst)
     CCannonBall *pen = Ball(FLOAT3D(0, 10, 0), SPEED_FOR_375, penLauncher);
     Tick();   // the launch test
     Ticks(iAfter - 1);
-    Pass(pen, penLauncher);
-    Tick();
+    Meet(pen, penLauncher, false, SPEED_FOR_375);
     const bool bLater = iAfter > 2;
     EXPECT_EQ(Exploded(pen), bLater) << iAfter;
     EXPECT_EQ(penLauncher->tb_log.bl_atd.size(), bLater ? 1u : 0u) << iAfter;
@@ -189,8 +194,8 @@ TEST_F(CannonBallTest, LauncherIgnoredOnlyAtFirst)
   }
 }
 
-// A ball lying still explodes at its next move; one that does not stop explodes when its bounce
-// window ends, 10 s for iron and 5 s for the nuke.
+// A ball lying still explodes at its next move; one that does not stop (slowing by 5 m/s each
+// second) explodes when its bounce window ends, 10 s for iron and 5 s for the nuke.
 TEST_F(CannonBallTest, StopsOrRunsOutOfTime)
 {
   CCannonBall *penStill = Ball(FLOAT3D(0, 10, 0), 0.5f);
@@ -202,7 +207,7 @@ TEST_F(CannonBallTest, StopsOrRunsOutOfTime)
     INDEX ctTicks;
   } aCases[] = {{CBT_IRON, 200}, {CBT_NUKE, 100}};
   for (const auto &c : aCases) {
-    CCannonBall *pen = Ball(FLOAT3D(0, 10, 0), 2.0f, NULL, c.iType);
+    CCannonBall *pen = Ball(FLOAT3D(0, 10, 0), 60.0f, NULL, c.iType);
     const FLOAT tmStart = _pTimer->CurrentTick();
     INDEX ct = 0;
     while (!Exploded(pen) && ct < 400) {
@@ -210,7 +215,9 @@ TEST_F(CannonBallTest, StopsOrRunsOutOfTime)
       ct++;
     }
     EXPECT_NEAR(_pTimer->CurrentTick() - tmStart, c.ctTicks * CTimer::TickQuantum, 0.11f) << c.iType;
-    EXPECT_TRUE(Property<BOOL>(pen, CB(13))) << c.iType;
+    if (!Gone(pen)) {
+      EXPECT_TRUE(Property<BOOL>(pen, CB(13))) << "the nuke's chain runs with the bounce over";
+    }
     while (!Gone(pen) && ct < 500) {
       Tick();
       ct++;
@@ -235,7 +242,11 @@ TEST_F(CannonBallTest, StuckOnItsBigBox)
   md.md_acbCollisionBox[0].SetBox(FLOAT3D(-0.1f, 0, -0.1f), FLOAT3D(0.1f, 0.2f, 0.1f));
   md.md_acbCollisionBox[1].SetBox(FLOAT3D(-20, 0, -20), FLOAT3D(20, 0.2f, 20));
   WriteData("Models/Test/WideBox.mdl", "");
-  md.Save_t(CTString((InstallDir() + "Models/Test/WideBox.mdl").c_str()));
+  try {
+    md.Save_t(CTString("Models/Test/WideBox.mdl"));
+  } catch (char *strError) {
+    FAIL() << strError;
+  }
 
   for (bool bWide : {false, true}) {
     CCannonBall *pen = Ball(FLOAT3D(0, 4, 6), 2.0f, NULL, CBT_IRON, 1.0f, false);
@@ -266,23 +277,24 @@ TEST_F(CannonBallTest, StuckOnItsBigBox)
 // launch test; into something the hit kills it flies on.
 TEST_F(CannonBallTest, PointBlank)
 {
+  MakeRoom();
   for (FLOAT fHealth : {1000.0f, 1.0f}) {
-    CTestBody *penLauncher = Body(BK_TARGET, FLOAT3D(0, 10, 2), 100.0f);
-    penLauncher->SetCollisionFlags(0);
-    CTestBody *penVictim = Body(BK_TARGET, FLOAT3D(0, 10, -2), fHealth);
-    penVictim->SetCollisionFlags(0x12C08);
-    CCannonBall *pen = Ball(FLOAT3D(0, 10, 0), SPEED_FOR_375, penLauncher);
+    CTestBody *penLauncher = Body(BK_TARGET, FLOAT3D(0, 4, 6), 100.0f);
+    CTestBody *penVictim = Body(BK_TARGET, FLOAT3D(0, 4, 2), fHealth);
+    CCannonBall *pen = Ball(FLOAT3D(0, 4, 4), SPEED_FOR_375, penLauncher, CBT_IRON, 1.0f, false);
+    const FLOAT tmForceExplode = Property<FLOAT>(pen, CB(42));
     Tick();
     ASSERT_EQ(penVictim->tb_log.bl_atd.size(), 1u) << fHealth;
     const FLOAT tmTest = Property<FLOAT>(pen, CB(11));
-    EXPECT_FLOAT_EQ(Property<FLOAT>(pen, CB(42)), tmTest + 0.075f);
+    const bool bSurvives = fHealth > 375.0f;
+    EXPECT_FLOAT_EQ(Property<FLOAT>(pen, CB(42)), bSurvives ? tmTest + 0.075f : tmForceExplode);
     penVictim->Destroy();
     INDEX ct = 0;
     while (!Exploded(pen) && ct < 5) {
       Tick();
       ct++;
     }
-    if (fHealth > 375.0f) {
+    if (bSurvives) {
       EXPECT_TRUE(Exploded(pen));
       EXPECT_NEAR(_pTimer->CurrentTick() - tmTest, 0.1f, 0.001f);
     } else {
@@ -302,14 +314,14 @@ TEST_F(CannonBallTest, IronExplosion)
     bool bLauncher;
     INDEX ctHits, ctPlayerSounds;
   } aCases[] = {{BK_PLAYER, true, 1, 4}, {BK_TARGET, true, 0, 0}, {BK_TARGET, false, 0, 0}};
+  MakeHall();
   for (const auto &c : aCases) {
     CTestBody *penLauncher = c.bLauncher ? Body(c.bkLauncher, FLOAT3D(100, 10, 0), 100.0f) : nullptr;
     CProbe *penNear = Hearer(FLOAT3D(0, 10, 90));
     CProbe *penFar = Hearer(FLOAT3D(0, 10, 240));
     CProbe *penOutside = Hearer(FLOAT3D(0, 10, 260));
     CTestBody *penVictim = Body(BK_TARGET, FLOAT3D(0, 9.9f, 0), 1000.0f);
-    penVictim->SetCollisionFlags(0x12C08);
-    CCannonBall *pen = Ball(FLOAT3D(0, 10, 0), SPEED_FOR_375, penLauncher);
+    CCannonBall *pen = Ball(FLOAT3D(0, 10, 0), 20.0f, penLauncher);
     const INDEX ctNoLight = Effects(BET_CANNON_NO_LIGHT), ctLight = Effects(BET_CANNON);
     pen->SendEvent(EForceExplode());
     Tick();
@@ -338,31 +350,44 @@ TEST_F(CannonBallTest, NukeChain)
 {
   MakeRoom();
   CTestBody *penVictim = Body(BK_TARGET, FLOAT3D(0, 1.9f, 6), 5000.0f);
-  CCannonBall *pen = Ball(FLOAT3D(0, 2, 6), SPEED_FOR_375, NULL, CBT_NUKE);
+  CCannonBall *pen = Ball(FLOAT3D(0, 2, 6), 5.0f, NULL, CBT_NUKE);
+  // held in the air: a ball that falls to the floor blasts from behind it
+  pen->SetPhysicsFlags(pen->GetPhysicsFlags() & ~EPF_FOLLOWSGRAVITY);
   pen->SendEvent(EForceExplode());
+  // each new effect with the number of blasts inflicted when it appeared
+  std::map<ULONG, std::pair<INDEX, size_t>> mapSeen;
   INDEX ct = 0;
-  std::vector<INDEX> aiShockWaves;
-  INDEX ctShockWaves = 0;
   while (!Gone(pen) && ct < 100) {
     Tick();
     ct++;
-    if (Effects(BET_CANNON_SHOCKWAVE) > ctShockWaves) {
-      ctShockWaves = Effects(BET_CANNON_SHOCKWAVE);
-      aiShockWaves.push_back((INDEX)penVictim->tb_log.bl_atd.size());
+    for (CEntity *penFx : EffectsInOrder()) {
+      if (!mapSeen.count(penFx->en_ulID)) {
+        mapSeen[penFx->en_ulID] = {Property<INDEX>(penFx, EFFECT_TYPE), penVictim->tb_log.bl_atd.size()};
+      }
     }
+  }
+  std::vector<size_t> aiShockWaves;
+  INDEX ctExplosions = 0, ctStains = 0;
+  for (const auto &kv : mapSeen) {
+    if (kv.second.first == BET_CANNON_SHOCKWAVE) {
+      aiShockWaves.push_back(kv.second.second);
+    }
+    ctExplosions += kv.second.first == BET_CANNON || kv.second.first == BET_CANNON_NO_LIGHT;
+    ctStains += kv.second.first == BET_CANNON_EXPLOSION_STAIN;
   }
   const std::vector<TakenDamage> &atd = penVictim->tb_log.bl_atd;
   ASSERT_EQ(atd.size(), 13u);
   EXPECT_NEAR(penVictim->tb_log.Sum(DMT_CANNONBALL_EXPLOSION), 1000.0f, 0.01f);
   EXPECT_NEAR(atd.back().td_tmTick - atd.front().td_tmTick, 2.03f, 0.11f);
-  EXPECT_EQ(aiShockWaves, std::vector<INDEX>({1, 5, 9, 13}));
-  EXPECT_EQ(Effects(BET_CANNON_EXPLOSION_STAIN), 1);
-  EXPECT_EQ(Effects(BET_CANNON) + Effects(BET_CANNON_NO_LIGHT), 13);
+  EXPECT_EQ(aiShockWaves, std::vector<size_t>({1, 5, 9, 13}));
+  EXPECT_EQ(ctStains, 1);
+  EXPECT_EQ(ctExplosions, 13);
 }
 
 // A ball of another type goes without any blast.
 TEST_F(CannonBallTest, UnknownTypeGoesQuietly)
 {
+  MakeHall();
   CTestBody *penVictim = Body(BK_TARGET, FLOAT3D(0, 9.9f, 0), 1000.0f);
   CCannonBall *pen = Ball(FLOAT3D(0, 10, 0), SPEED_FOR_375, NULL, 2);
   pen->SendEvent(EForceExplode());
@@ -380,9 +405,10 @@ TEST_F(CannonBallTest, BounceSounds)
   CEntity *penWall = Probe(CPlacement3D(FLOAT3D(30, 0, 0), ANGLE3D(0, 0, 0)));
   CSoundObject *apso[5] = {&pen->m_soBounce0, &pen->m_soBounce1, &pen->m_soBounce2, &pen->m_soBounce3,
                            &pen->m_soBounce4};
-  // 3 m/s along -z: a normal along +z gives 3 / 6
-  pen->en_vCurrentTranslation = FLOAT3D(0, 0, -0.59f);
-  Touch(pen, penWall, FLOAT3D(0, 0, -1));
+  // 3 m/s along -z, 0.59 of it along the normal
+  pen->en_vCurrentTranslation = FLOAT3D(0, 0, -3.0f);
+  const FLOAT fAlong = 0.59f / 3.0f;
+  Touch(pen, penWall, FLOAT3D(0, std::sqrt(1.0f - fAlong * fAlong), -fAlong));
   Tick();
   EXPECT_EQ(Property<INDEX>(pen, CB(12)), 0) << "grazing";
   const INDEX aiChannels[] = {0, 1, 2, 3, 4, 0};

@@ -7,6 +7,8 @@
 #include <Engine/World/World.h>
 #include <Felmor/Player/AmmoItem.h>
 
+#include <algorithm>
+
 namespace felmortest {
 
 namespace {
@@ -108,6 +110,12 @@ void ExplosiveTest::SetUp(void)
   m_penBase = nullptr;
 }
 
+void ExplosiveTest::TearDown(void)
+{
+  m_apenHeld.clear();
+  DrawerTest::TearDown();
+}
+
 CTestBody *ExplosiveTest::Body(BodyKind bk, const FLOAT3D &vPos, FLOAT fHealth, bool bMovable)
 {
   CTestBody *pen = (CTestBody *)CreateOfRecord(_adecBodies[bk], CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
@@ -131,7 +139,7 @@ CProbe *ExplosiveTest::Hearer(const FLOAT3D &vPos)
   return pen;
 }
 
-void ExplosiveTest::MakeRoom(void)
+void ExplosiveTest::MakeRoom(const FLOATaabbox3D &box)
 {
   m_penBase = Create("WorldBase");
   Property<BOOL>(m_penBase, 0x6402) = TRUE;   // zoning: entities are found in its sector
@@ -140,7 +148,7 @@ void ExplosiveTest::MakeRoom(void)
   CStaticStackArray<FLOATaabbox3D> aboxNoPortals;
   CBrushSector &bsc = *pbm->bm_abscSectors.New();
   bsc.bsc_pbmBrushMip = pbm;
-  MakeRoomSector(bsc, FLOATaabbox3D(FLOAT3D(-8, 0, -8), FLOAT3D(8, 8, 8)), aboxNoPortals);
+  MakeRoomSector(bsc, box, aboxNoPortals);
   bsc.UpdateSector();
   m_wo.wo_baBrushes->LinkPortalsAndSectors();
 }
@@ -154,6 +162,7 @@ std::vector<CEntity *> ExplosiveTest::EffectsInOrder(void)
       apen.push_back(pen);
     }
   }
+  std::sort(apen.begin(), apen.end(), [](CEntity *pen1, CEntity *pen2) { return pen1->en_ulID < pen2->en_ulID; });
   return apen;
 }
 

@@ -58,17 +58,28 @@ enum BodyKind { BK_TARGET, BK_PLAYER, BK_MOVING_BRUSH, BK_DESTROYABLE, BK_MODEL_
 class ExplosiveTest : public DrawerTest {
 protected:
   void SetUp(void) override;
+  void TearDown(void) override;
+  // Kept while the test runs: an explosive may be gone before the test looks at it again.
+  template<class Type>
+  Type *Held(Type *pen)
+  {
+    m_apenHeld.push_back(pen);
+    return pen;
+  }
   // A body of that kind at the position, with that health: a model with collision, movable
   // unless said.
   CTestBody *Body(BodyKind bk, const FLOAT3D &vPos, FLOAT fHealth, bool bMovable = true);
   CForcingEnemy *ForcingEnemy(const FLOAT3D &vPos, FLOAT fHealth);
   CProbe *Hearer(const FLOAT3D &vPos);           // a modelled probe that keeps its events
-  void MakeRoom(void);                           // (-8, 0, -8) to (8, 8, 8) around the world base
+  // A room of a zoning world base, in which entities are found by range.
+  void MakeRoom(const FLOATaabbox3D &box = FLOATaabbox3D(FLOAT3D(-8, 0, -8), FLOAT3D(8, 8, 8)));
+  void MakeHall(void) { MakeRoom(FLOATaabbox3D(FLOAT3D(-300, 0, -300), FLOAT3D(300, 300, 300))); }
   INDEX Effects(INDEX iType);                    // live basic effects of that type
-  std::vector<CEntity *> EffectsInOrder(void);   // live basic effects, the oldest first
+  std::vector<CEntity *> EffectsInOrder(void);   // live basic effects, the first made first
   INDEX Sounds(CProbe *pen, INDEX iSoundType);   // ESounds of that type it heard
   static bool Gone(CEntity *pen) { return (pen->GetFlags() & ENF_DELETED) != 0; }
   CEntity *m_penBase = nullptr;
+  std::vector<CEntityPointer> m_apenHeld;
 };
 
 const ULONG EFFECT_TYPE = (601UL << 8) + 1;

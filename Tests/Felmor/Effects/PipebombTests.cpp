@@ -15,14 +15,16 @@ namespace {
 class PipebombTest : public ExplosiveTest {
 protected:
   // A pipebomb dropped at the position, after the tick of its drop.
-  CPipebomb *Bomb(const FLOAT3D &vPos, FLOAT fSpeed, CEntity *penDropper = NULL)
+  CPipebomb *Bomb(const FLOAT3D &vPos, FLOAT fSpeed, CEntity *penDropper = NULL, bool bTick = true)
   {
-    CPipebomb *pen = (CPipebomb *)Create("Pipebomb", CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
+    CPipebomb *pen = Held((CPipebomb *)Create("Pipebomb", CPlacement3D(vPos, ANGLE3D(0, 0, 0))));
     EDropPipebomb edp;
     edp.penLauncher = penDropper;
     edp.fSpeed = fSpeed;
     pen->Initialize(edp);
-    Tick();
+    if (bTick) {
+      Tick();
+    }
     return pen;
   }
   void Touch(CPipebomb *pen, CEntity *penOther)
@@ -52,7 +54,7 @@ TEST_F(PipebombTest, DropSetsItUpWithItsLight)
 {
   EXPECT_EQ(EVENTCODE_EDropPipebomb, 0x1F70000);
   EXPECT_EQ(STATE_CPipebomb_ProjectileSlide, 0x1F70001);
-  CPipebomb *pen = Bomb(FLOAT3D(0, 10, 0), 5.0f);
+  CPipebomb *pen = Bomb(FLOAT3D(0, 10, 0), 5.0f, NULL, false);
   EXPECT_EQ(pen->GetPhysicsFlags(), 0x60000206UL);
   EXPECT_EQ(pen->GetCollisionFlags(), 0x12C08UL);
   EXPECT_EQ(pen->en_fHealth, 20.0f);
@@ -153,9 +155,10 @@ TEST_F(PipebombTest, BlastWhenSetOffOrDestroyed)
     {"started by another's", false, BK_TARGET, true, 1, 0},
     {"started, nobody's", false, BK_TARGET, false, 0, 0},
   };
+  MakeHall();
   for (const auto &c : aCases) {
     CTestBody *penDropper = c.bDropper ? Body(c.bkDropper, FLOAT3D(0, 10, 60), 100.0f) : nullptr;
-    CTestBody *penVictim = Body(BK_TARGET, FLOAT3D(0, 9.9f, 0), 1000.0f);
+    CTestBody *penVictim = Body(BK_TARGET, FLOAT3D(2, 9.5f, 0), 1000.0f);
     CProbe *penInside = Hearer(FLOAT3D(0, 10, 45));
     CProbe *penOutside = Hearer(FLOAT3D(0, 10, -55));
     CPipebomb *pen = Bomb(FLOAT3D(0, 10, 0), 0.0f, penDropper);
