@@ -150,6 +150,7 @@ void ExplosiveTest::MakeRoom(const FLOATaabbox3D &box)
   bsc.bsc_pbmBrushMip = pbm;
   MakeRoomSector(bsc, box, aboxNoPortals);
   bsc.UpdateSector();
+  m_penBase->en_pbrBrush->CalculateBoundingBoxes();   // the brush's own box, which ranges look at first
   m_wo.wo_baBrushes->LinkPortalsAndSectors();
 }
 
