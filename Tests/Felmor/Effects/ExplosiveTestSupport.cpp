@@ -1,9 +1,6 @@
 #include "ExplosiveTestSupport.h"
 
 #include <Engine/Base/Timer.h>
-#include <Engine/Brushes/Brush.h>
-#include <Engine/Brushes/BrushArchive.h>
-#include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/World/World.h>
 #include <Felmor/Player/AmmoItem.h>
 
@@ -107,7 +104,6 @@ void ExplosiveTest::SetUp(void)
   DrawerTest::SetUp();
   LayOutGameData();
   WriteEditorModel(BODY_MODEL);
-  m_penBase = nullptr;
 }
 
 void ExplosiveTest::TearDown(void)
@@ -137,21 +133,6 @@ CProbe *ExplosiveTest::Hearer(const FLOAT3D &vPos)
   pen->SetModel(CTString(CTFileName::convertFromWin32(BODY_MODEL)));
   pen->FindSectorsAroundEntity();
   return pen;
-}
-
-void ExplosiveTest::MakeRoom(const FLOATaabbox3D &box)
-{
-  m_penBase = Create("WorldBase");
-  Property<BOOL>(m_penBase, 0x6402) = TRUE;   // zoning: entities are found in its sector
-  m_penBase->Initialize(EVoid());
-  CBrushMip *pbm = m_penBase->en_pbrBrush->GetFirstMip();
-  CStaticStackArray<FLOATaabbox3D> aboxNoPortals;
-  CBrushSector &bsc = *pbm->bm_abscSectors.New();
-  bsc.bsc_pbmBrushMip = pbm;
-  MakeRoomSector(bsc, box, aboxNoPortals);
-  bsc.UpdateSector();
-  m_penBase->en_pbrBrush->CalculateBoundingBoxes();   // the brush's own box, which ranges look at first
-  m_wo.wo_baBrushes->LinkPortalsAndSectors();
 }
 
 std::vector<CEntity *> ExplosiveTest::EffectsInOrder(void)

@@ -71,14 +71,11 @@ protected:
   CTestBody *Body(BodyKind bk, const FLOAT3D &vPos, FLOAT fHealth, bool bMovable = true);
   CForcingEnemy *ForcingEnemy(const FLOAT3D &vPos, FLOAT fHealth);
   CProbe *Hearer(const FLOAT3D &vPos);           // a modelled probe that keeps its events
-  // A room of a zoning world base, in which entities are found by range.
-  void MakeRoom(const FLOATaabbox3D &box = FLOATaabbox3D(FLOAT3D(-8, 0, -8), FLOAT3D(8, 8, 8)));
   void MakeHall(void) { MakeRoom(FLOATaabbox3D(FLOAT3D(-300, 0, -300), FLOAT3D(300, 300, 300))); }
   INDEX Effects(INDEX iType);                    // live basic effects of that type
   std::vector<CEntity *> EffectsInOrder(void);   // live basic effects, the first made first
   INDEX Sounds(CProbe *pen, INDEX iSoundType);   // ESounds of that type it heard
   static bool Gone(CEntity *pen) { return (pen->GetFlags() & ENF_DELETED) != 0; }
-  CEntity *m_penBase = nullptr;
   std::vector<CEntityPointer> m_apenHeld;
 };
 
