@@ -2,8 +2,8 @@
 // What the cannon ball's and the pipebomb's tests share: bodies of the classes the explosives
 // tell apart by name ("Player" with its armour, "Moving Brush" and "DestroyableArchitecture" with
 // their "Health", "ModelHolder2", "Twister", a plain movable target, an enemy that makes a ball
-// explode), each a model with collision that keeps its events, its damage and the items offered;
-// a room of a world base; and the basic effects in the world.
+// explode), each a model with collision that keeps its damage and the items offered; hearers;
+// the basic effects in the world.
 
 #include "ParticleTestSupport.h"
 
@@ -33,8 +33,10 @@ struct BodyLog {
   FLOAT Sum(INDEX iType) const;                  // of that damage type
 };
 
-class CTestBody : public TProbe<CMovableEntity> {
+// Bodies take their events and keep none: an ESound names its launcher, which hears it too.
+class CTestBody : public CMovableEntity {
 public:
+  BOOL HandleEvent(const CEntityEvent &) override { return TRUE; }
   BodyLog tb_log;
   FLOAT tb_fArmor = 0.0f;                        // the "Player"'s property 0x19103
   FLOAT tb_fHealth = 0.0f;                       // the brushes' "Health"
@@ -44,8 +46,9 @@ public:
 };
 
 // An enemy that asks every ball that hits it to explode.
-class CForcingEnemy : public TProbe<CEnemyBase> {
+class CForcingEnemy : public CEnemyBase {
 public:
+  BOOL HandleEvent(const CEntityEvent &) override { return TRUE; }
   BodyLog fe_log;
   BOOL ForcesCannonballToExplode(void) override { return TRUE; }
   void ReceiveDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount, const FLOAT3D &vHitPoint,
