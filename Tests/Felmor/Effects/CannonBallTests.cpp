@@ -70,6 +70,12 @@ TEST_F(CannonBallTest, LaunchSetsTheBallUp)
   EXPECT_EQ(EVENTCODE_ELaunchCannonBall, 0x1FA0000);
   EXPECT_EQ(EVENTCODE_EForceExplode, 0x1FA0001);
   EXPECT_EQ(STATE_CCannonBall_Bounce, 0x1FA0002);
+  const CEntityProperty::PropertyType F = CEntityProperty::EPT_FLOAT, S = CEntityProperty::EPT_SOUNDOBJECT;
+  ExpectPropertyTable(Create("CannonBall"),
+                      {{1, CEntityProperty::EPT_ENTITYPTR, "", 0}, {2, F, "", 0}, {3, F, "", 0}, {10, F, "", 0},
+                       {11, F, "", 0}, {12, CEntityProperty::EPT_INDEX, "", 0}, {13, CEntityProperty::EPT_BOOL, "", 0},
+                       {20, S, "", 0}, {21, S, "", 0}, {22, S, "", 0}, {23, S, "", 0}, {24, S, "", 0},
+                       {30, CEntityProperty::EPT_ENUM, "", 0}, {40, F, "", 0}, {41, F, "", 0}, {42, F, "", 0}});
   CEntity *penLauncher = Body(BK_TARGET, FLOAT3D(20, 0, 0), 100.0f);
   const struct {
     INDEX iType;

@@ -54,6 +54,9 @@ TEST_F(PipebombTest, DropSetsItUpWithItsLight)
 {
   EXPECT_EQ(EVENTCODE_EDropPipebomb, 0x1F70000);
   EXPECT_EQ(STATE_CPipebomb_ProjectileSlide, 0x1F70001);
+  const CEntityProperty::PropertyType E = CEntityProperty::EPT_ENTITYPTR, F = CEntityProperty::EPT_FLOAT;
+  ExpectPropertyTable(Create("Pipebomb"), {{1, E, "", 0}, {2, F, "", 0}, {3, F, "", 0},
+                                           {4, CEntityProperty::EPT_BOOL, "", 0}, {255, E, "", 0}});
   CPipebomb *pen = Bomb(FLOAT3D(0, 10, 0), 5.0f, NULL, false);
   EXPECT_EQ(pen->GetPhysicsFlags(), 0x60000206UL);
   EXPECT_EQ(pen->GetCollisionFlags(), 0x12C08UL);
