@@ -192,16 +192,13 @@ functions:
 
   CSoundObject &BounceChannel(INDEX iChannel)
   {
-    if (iChannel == 1) {
-      return m_soBounce1;
-    } else if (iChannel == 2) {
-      return m_soBounce2;
-    } else if (iChannel == 3) {
-      return m_soBounce3;
-    } else if (iChannel == 4) {
-      return m_soBounce4;
+    switch (iChannel) {
+      case 1: return m_soBounce1;
+      case 2: return m_soBounce2;
+      case 3: return m_soBounce3;
+      case 4: return m_soBounce4;
+      default: return m_soBounce0;
     }
-    return m_soBounce0;
   }
 
   // A bounce of that loudness (0 .. 1) on the next channel; a grazing one is silent.
