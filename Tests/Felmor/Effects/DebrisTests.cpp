@@ -7,8 +7,6 @@
 #include <Engine/Models/ModelObject.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/Brushes/Brush.h>
-#include <Engine/Brushes/BrushArchive.h>
-#include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/World/World.h>
@@ -249,16 +247,7 @@ protected:
   {
     DebrisTest::SetUp();
     SetSessionWord(34, 2);   // blood shown
-    m_penBase = Create("WorldBase");
-    Property<BOOL>(m_penBase, 0x6402) = TRUE;   // zoning: entities are found in its sector
-    m_penBase->Initialize(EVoid());
-    CBrushMip *pbm = m_penBase->en_pbrBrush->GetFirstMip();
-    CStaticStackArray<FLOATaabbox3D> aboxNoPortals;
-    CBrushSector &bsc = *pbm->bm_abscSectors.New();
-    bsc.bsc_pbmBrushMip = pbm;
-    MakeRoomSector(bsc, FLOATaabbox3D(FLOAT3D(-8, 0, -8), FLOAT3D(8, 8, 8)), aboxNoPortals);
-    bsc.UpdateSector();
-    m_wo.wo_baBrushes->LinkPortalsAndSectors();
+    m_penBase = MakeRoom();
   }
 
   CEntityPointer PieceAt(const FLOAT3D &vPos, INDEX iBodyType, INDEX iStain, FLOAT fDust = 0.0f,
