@@ -24,14 +24,14 @@
 
 %token END 0 "$end"
 %token c_char c_int c_float c_bool c_string identifier cppblock
-%token k_while k_for k_if k_else k_enum k_switch k_case k_default k_class k_do k_void k_const k_inline
+%token k_while k_for k_if k_else k_enum k_switch k_case k_class k_do k_void k_const k_inline
 %token k_static k_virtual k_return k_autowait k_autocall k_waitevent k_event k_name k_thumbnail
 %token k_features k_uses k_export k_texture k_sound k_model k_properties k_components
 %token k_functions k_procedures k_wait k_on k_otherwise k_call k_jump k_stop k_resume k_pass
 %token k_CTString k_CTStringTrans k_CTFileName k_CTFileNameNoDep k_BOOL k_COLOR k_FLOAT k_INDEX
 %token k_RANGE k_CEntityPointer k_CModelObject k_CModelInstance k_CAnimObject k_CSoundObject
 %token k_CPlacement3D k_FLOATaabbox3D k_FLOATmatrix3D k_FLOATquat3D k_ANGLE k_FLOAT3D k_ANGLE3D
-%token k_FLOATplane3D k_ANIMATION k_ILLUMINATIONTYPE k_FLAGS k_using
+%token k_FLOATplane3D k_ANIMATION k_ILLUMINATIONTYPE k_FLAGS k_using k_default
 
 %start program
 
