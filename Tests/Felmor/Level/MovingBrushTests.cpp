@@ -766,7 +766,8 @@ TEST_F(LegTest, ASavedLegGoesOnFromWhereItWas)
   ASSERT_GT(ctUnsaved, 0);
   // back to the tick it was saved at, from the stream alone
   strm.SetPos_t(0);
-  _bReadEntitiesByID = TRUE;   // a saved game names entities by their ids
+  pen->DiscardCollisionInfo();   // read as a fresh entity is, which has none yet
+  _bReadEntitiesByID = TRUE;     // a saved game names entities by their ids
   pen->Read_t(&strm);
   _bReadEntitiesByID = FALSE;
   pen->SetPlacement(plSaved);
