@@ -3,6 +3,7 @@
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/EntityClassRecord.h>
 #include <Engine/Light/LightSource.h>
 #include <Engine/Math/Geometry.h>
@@ -95,6 +96,7 @@ event ELaunchProjectile {   // 0x1F50000
 
 %{
 #define PROJECTILE_ENTITY_FLAG 0x40UL   // set on the kinds that others must not take for debris
+#define PROJECTILE_KIND_PROPERTY 0x1F502  // m_prtType of another projectile
 #define PROJECTILE_STEP 0.1f            // seconds between two steering steps
 #define CONTENT_BREATHABLE 1UL          // a content type whose air lungs can breathe
 #define SESSION_COOPERATIVE 3           // INDEX, zero in deathmatch
@@ -118,6 +120,12 @@ static FLOAT ByDifficulty(FLOAT a, FLOAT b)
 {
   return ProjectileSessionWord(SESSION_DIFFICULTY) <= 0 ? b : a;
 }
+
+// The elemental rocks by size.
+static const FLOAT _afRockStretch[3] = {0.4f, 0.75f, 2.25f};
+static const FLOAT _afRockSpeed[3] = {30.0f, 50.0f, 80.0f};
+static const FLOAT _afRockDamage[3] = {7.0f, 12.5f, 20.0f};
+static const FLOAT _afRockHealth[3] = {10.0f, 20.0f, 40.0f};
 
 // What a kind loads before it is launched: models, textures, sounds ('m', 't', 's'), effect types
 // through the basic effect's class ('e'), the blood spray ('b') and the flame ('f'), up to a 0.
@@ -263,7 +271,6 @@ properties:
  35 FLOAT m_fGuidedSpeed = 30.0f,                              // 0x1F523
  50 BOOL m_bTargetAhead = TRUE,                                // 0x1F532
  51 BOOL m_bFlameSpawned = FALSE,                              // 0x1F533
-255 CEntityPointer m_penPrediction,                            // 0x1F5FF
   {
     CLightSource m_lsLight;
   }
@@ -428,16 +435,6 @@ functions:
   {
   }
 
-  CEntity *GetPredictionPair(void)
-  {
-    return m_penPrediction;
-  }
-
-  void SetPredictionPair(CEntity *penPair)
-  {
-    m_penPrediction = penPair;
-  }
-
   // A demon fireball is made to give way to a cannon ball; a moving brush puts a flame out.
   void ReceiveDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount,
                      const FLOAT3D &vHitPoint, const FLOAT3D &vDirection)
@@ -578,7 +575,7 @@ functions:
     if (m_bHitsOwnKind || !IsOfClass(pen, "Projectile")) {
       return TRUE;
     }
-    const INDEX *piType = PropertyByID<INDEX>(pen, CEntityProperty::EPT_ENUM, (501UL << 8) + 2);
+    const INDEX *piType = PropertyByID<INDEX>(pen, CEntityProperty::EPT_ENUM, PROJECTILE_KIND_PROPERTY);
     return piType == NULL || *piType != (INDEX)m_prtType;
   }
 
@@ -782,6 +779,7 @@ functions:
   // The setup of the kind; FALSE for a kind that has none.
   BOOL SetUpKind(void)
   {
+    BOOL bSetUp = TRUE;
     switch ((INDEX)m_prtType) {
     case PT_ROCKET: PlayerRocket(); break;
     case PT_GRENADE: PlayerGrenade(); break;
@@ -829,9 +827,9 @@ functions:
     case PT_AIR_ELEMENTAL_WIND_BLAST: WindBlast(); break;
     case PT_AFTERBURNER_DEBRIS: AfterburnerDebris(); break;
     case PT_METEOR: Meteor(); break;
-    default: return FALSE;
+    default: bSetUp = FALSE; break;
     }
-    return TRUE;
+    return bSetUp;
   }
 
   // The explosion of the kind, spawned by the explosions' own code.
@@ -874,18 +872,18 @@ functions:
   // Step 4 with reflection and specular textures.
   void BodyComponents(ULONG idModel, ULONG idTexture, ULONG idReflection, ULONG idSpecular)
   {
-    SetComponents(this, *GetModelObject(), idModel, idTexture, idReflection, idSpecular, 0);
+    SetComponents(this, *en_pmoModelObject, idModel, idTexture, idReflection, idSpecular, 0);
   }
 
   void BodyAttachment(INDEX iAttachment, ULONG idModel, ULONG idTexture)
   {
-    AddAttachmentToModel(this, *GetModelObject(), iAttachment, idModel, idTexture, 0, 0, 0);
+    AddAttachmentToModel(this, *en_pmoModelObject, iAttachment, idModel, idTexture, 0, 0, 0);
   }
 
   // Step 5.
   void StretchBody(const FLOAT3D &vStretch)
   {
-    GetModelObject()->StretchModel(vStretch);
+    en_pmoModelObject->StretchModel(vStretch);
     ModelChangeNotify();
   }
 
@@ -1030,7 +1028,7 @@ functions:
   {
     InitBody(FALSE, 0xA0000204, 0xA3AC08, TRUE);
     BodyModel(MODEL_LASER, TEXTURE_GREEN_LASER);
-    GetModelObject()->PlayAnim(1, 0);
+    en_pmoModelObject->PlayAnim(1, 0);
     StretchBody(1.0f);
     LaunchPropelled(120.0f);
     Life(3.0f, 20.0f, 0.0f, PMT_FLYING);
@@ -1118,10 +1116,6 @@ functions:
   // iSize 0, 1, 2; iMaterial 0 stone, 1 lava, 2 ice.
   void ElementalRock(INDEX iSize, INDEX iMaterial)
   {
-    static const FLOAT afStretch[3] = {0.4f, 0.75f, 2.25f};
-    static const FLOAT afSpeed[3] = {30.0f, 50.0f, 80.0f};
-    static const FLOAT afDamage[3] = {7.0f, 12.5f, 20.0f};
-    static const FLOAT afHealth[3] = {10.0f, 20.0f, 40.0f};
     InitBody(FALSE, 0x20000204, 0xA3AC08, FALSE);
     if (iMaterial == 0) {
       BodyModel(MODEL_ELEM_STONE, TEXTURE_ELEM_STONE);
@@ -1131,11 +1125,11 @@ functions:
     } else {
       BodyModel(MODEL_ELEM_ICE, TEXTURE_ELEM_ICE);
     }
-    StretchBody(afStretch[iSize]);
-    LaunchPropelled(afSpeed[iSize]);
+    StretchBody(_afRockStretch[iSize]);
+    LaunchPropelled(_afRockSpeed[iSize]);
     const FLOAT r1 = FRnd();
     SetDesiredRotation(ANGLE3D(0, 0, r1 * 1800.0f - 900.0f));
-    Life(5.0f, afDamage[iSize], afHealth[iSize], PMT_SLIDING);
+    Life(5.0f, _afRockDamage[iSize], _afRockHealth[iSize], PMT_SLIDING);
     Flags(FALSE, FALSE, TRUE);
     // they never take impact damage
     en_fCollisionSpeedLimit = 1000.0f;
@@ -1332,7 +1326,7 @@ functions:
   {
     InitBody(FALSE, 0xA0000204, 0x238C04, TRUE);
     BodyModel(MODEL_GRUNT_PROJECTILE, idTexture);
-    GetModelObject()->PlayAnim(0, 0);
+    en_pmoModelObject->PlayAnim(0, 0);
     StretchBody(1.0f);
     LaunchPropelled(fSpeed);
     Life(3.0f, 10.0f, 0.0f, PMT_FLYING);
@@ -1354,7 +1348,7 @@ functions:
   {
     InitBody(FALSE, 0xA0000204, 0x238C04, FALSE);
     BodyModel(MODEL_GUFFY_PROJECTILE, TEXTURE_GUFFY_PROJECTILE);
-    GetModelObject()->PlayAnim(0, 2);
+    en_pmoModelObject->PlayAnim(0, 2);
     StretchBody(1.0f);
     LaunchPropelled(50.0f);
     FlightSound(SOUND_FLYING, 20.0f, 2.0f, 1.0f, 1.0f);

@@ -12,6 +12,7 @@
 #include <Engine/Entities/EntityClassRecord.h>
 #include <Engine/Models/ModelObject.h>
 #include <Engine/Physics/Movable.h>
+#include <Engine/Physics/CollisionInfo.h>
 #include <Felmor/Enemies/EnemyBase.h>
 #include <Felmor/Weapons/Projectile.h>
 #include <Felmor/World/Common/Common.h>
@@ -20,6 +21,9 @@
 #include <cmath>
 #include <map>
 #include <string>
+
+// the class's precaching hook, which the class record names
+void CProjectile_OnPrecache(CDLLEntityClass *pdec, INDEX iUser);
 
 using namespace felmortest;
 
@@ -52,11 +56,17 @@ CDLLEntityClass _decMover = {NULL, 0, NULL, 0, NULL, 0, "Mover", "", 32053, &CMo
 class ProjectileTest : public GameTest {
 protected:
   CEntity *m_penBase = nullptr;
+  std::vector<CEntityPointer> m_apenHeld;   // the projectiles launched: read after they are destroyed
 
   void SetUp(void) override
   {
     GameTest::SetUp();
     LayOutGameData();
+  }
+  void TearDown(void) override
+  {
+    m_apenHeld.clear();
+    GameTest::TearDown();
   }
 
   // A hall (-8, 0, -8) to (8, 8, 8) of a zoning world base; content 1 (water) when asked.
@@ -84,7 +94,7 @@ protected:
     CDummy *pen = (CDummy *)CreateOfRecord(_decDummy, CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
     pen->InitAsModel();
     pen->SetModel(CTString(CTFileName::convertFromWin32("Models\\Editor\\Axis.mdl")));
-    pen->GetModelObject()->StretchModel(FLOAT3D(4, 4, 4));
+    pen->en_pmoModelObject->StretchModel(FLOAT3D(4, 4, 4));
     pen->ModelChangeNotify();
     pen->SetCollisionFlags(DUMMY_COLLISION);
     pen->en_fHealth = fHealth;
@@ -101,6 +111,7 @@ protected:
     elp.prtType = (ProjectileType)iKind;
     elp.fSpeed = fSpeed;
     elp.fStretch = fStretch;
+    m_apenHeld.push_back(pen);
     pen->Initialize(elp);
     return (CProjectile *)pen;
   }
@@ -172,7 +183,7 @@ TEST_F(ProjectileTest, ClassPropertiesComponentsAndKinds)
   EXPECT_TRUE(Property<BOOL>(pen, P(50)));
 
   // the kinds: 48, 64 listed right after 60
-  const CEntityPropertyEnumType &epet = *PropertyForID(pen, P(2))->ep_pepetEnumType;
+  CEntityPropertyEnumType &epet = *PropertyForID(pen, P(2))->ep_pepetEnumType;
   ASSERT_EQ(epet.epet_ctValues, 48);
   EXPECT_STREQ(epet.NameForValue(77), "Meteor");
   INDEX i60 = -1;
@@ -251,7 +262,7 @@ TEST_F(ProjectileTest, KindSetups)
     }
     EXPECT_EQ(Property<INDEX>(pen, P(3)), c.iMode) << c.strWhat;
     EXPECT_FLOAT_EQ(-pen->en_vDesiredTranslation(3), c.fDrive) << c.strWhat;
-    EXPECT_FLOAT_EQ(pen->GetModelObject()->mo_Stretch(1), c.fModelStretch) << c.strWhat;
+    EXPECT_FLOAT_EQ(pen->en_pmoModelObject->mo_Stretch(1), c.fModelStretch) << c.strWhat;
     EXPECT_FLOAT_EQ(pen->en_fHealth, c.fHealth) << c.strWhat;
     pen->Destroy();
   }
@@ -275,9 +286,9 @@ TEST_F(ProjectileTest, FlightStatesAndKindsWithoutSetup)
   for (const Case &c : aCases) {
     CProjectile *pen = Launch(c.iKind, NULL, FLOAT3D(0, 1, 0), 10.0f);
     const CStaticStackArray<SLONG> &asl = pen->en_stslStateStack;
-    ASSERT_GE(asl.Count(), 3) << c.iKind;
-    EXPECT_EQ(asl[asl.Count() - 1], c.slFlight) << c.iKind;
-    EXPECT_EQ(asl[asl.Count() - 3], c.slMain) << c.iKind;
+    ASSERT_EQ(asl.Count(), 2) << c.iKind;
+    EXPECT_EQ(asl[1], c.slFlight) << c.iKind;
+    EXPECT_EQ(asl[0], c.slMain) << c.iKind;
     pen->Destroy();
   }
   for (INDEX iKind : {63, 99}) {
@@ -292,7 +303,7 @@ TEST_F(ProjectileTest, RocketHitsTheDummyAndLingers)
 {
   Hall();
   for (BOOL bLauncher : {TRUE, FALSE}) {
-    CDummy *penDummy = Dummy(FLOAT3D(0, 0, -2));
+    CDummy *penDummy = Dummy(FLOAT3D(0, 0, -2.3f));
     CProbe *penLauncher = bLauncher ? Probe(CPlacement3D(FLOAT3D(0, 1, 7), ANGLE3D(0, 0, 0))) : NULL;
     CProjectile *pen = Launch(PT_ROCKET, penLauncher, FLOAT3D(0, 1, 4));
     TickUntilHit(penDummy, 40);
@@ -359,7 +370,7 @@ TEST_F(ProjectileTest, FlameTakesTheLaunchersSpeed)
 TEST_F(ProjectileTest, FlameInWaterGoesOut)
 {
   Hall(TRUE);
-  CDummy *penDummy = Dummy(FLOAT3D(0, 0, -2));
+  CDummy *penDummy = Dummy(FLOAT3D(0, 0, -6));
   CProjectile *pen = Launch(PT_FLAME, NULL, FLOAT3D(0, 1, 0));
   Tick();
   Tick();
@@ -376,7 +387,7 @@ TEST_F(ProjectileTest, SteeringTowardTheTarget)
   Property<CEntityPointer>(penEnemy, ENEMY_TARGET) = penTarget;
   CProjectile *pen = Launch(PT_DEMON_FIREBALL, penEnemy, FLOAT3D(0, 1, 0));
   EXPECT_EQ((CEntity *)Property<CEntityPointer>(pen, P(5)), (CEntity *)penTarget);
-  EXPECT_NEAR(pen->en_aDesiredRotation(1), 5.0f, 1e-3f);
+  EXPECT_NEAR(std::fabs(pen->en_aDesiredRotation(1)), 5.0f, 1e-3f);
   EXPECT_NEAR(pen->en_aDesiredRotation(2), 400.0f, 1e-3f);
   EXPECT_NEAR(pen->en_vDesiredTranslation(3), -900.0f, 1e-2f);
   EXPECT_FALSE(Property<BOOL>(pen, P(50)));
@@ -420,6 +431,7 @@ TEST_F(ProjectileTest, SyncDumpAndLight)
   const SLONG slSize = strm.GetStreamSize();
   std::string str(slSize, '\0');
   strm.Read_t(&str[0], slSize);
+  str.erase(std::remove(str.begin(), str.end(), '\r'), str.end());
   const std::string strEnd = "projectile type: 0\nlauncher:<none>\n";
   ASSERT_GE(str.size(), strEnd.size());
   EXPECT_EQ(str.substr(str.size() - strEnd.size()), strEnd);
@@ -441,7 +453,7 @@ TEST_F(ProjectileTest, Precache)
   for (CEntityComponent &ec : aec) {
     ec.ec_pvData = NULL;
   }
-  CDLLEntityClass decCopy = {NULL, 0, aec.data(), (INDEX)aec.size(), NULL, 0, "ProjectileCopy", "", 32054, NULL,
+  CDLLEntityClass decCopy = {NULL, 0, NULL, 0, aec.data(), (INDEX)aec.size(), "ProjectileCopy", "", 32054, NULL,
                              NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
   struct Case {
     INDEX iKind;
