@@ -475,3 +475,128 @@ TEST_F(ProjectileTest, Precache)
 }
 
 }  // namespace
+
+namespace {
+
+// A rebounding plasma bounces four times off the walls and hits on the fifth touch; a model it
+// touches is hit at once.
+TEST_F(ProjectileTest, PlasmaReboundsFourTimes)
+{
+  Hall();
+  CProjectile *pen = Launch(PT_EXOTECHLARVA_PLASMA, NULL, FLOAT3D(0, 1, 0));
+  std::vector<INDEX> aiRebounds;
+  for (INDEX i = 0; i < 60 && TopState(pen) != 0x1F50030; i++) {
+    Tick();
+    const INDEX ct = Property<INDEX>(pen, P(27));
+    if (aiRebounds.empty() || aiRebounds.back() != ct) {
+      aiRebounds.push_back(ct);
+    }
+  }
+  EXPECT_EQ(aiRebounds, std::vector<INDEX>({4, 3, 2, 1, 0}));
+  EXPECT_EQ(TopState(pen), 0x1F50030);
+
+  CDummy *penDummy = Dummy(FLOAT3D(0, 0, -4));
+  pen = Launch(PT_EXOTECHLARVA_PLASMA, NULL, FLOAT3D(0, 1, 0));
+  TickUntilHit(penDummy, 20);
+  EXPECT_EQ(Property<INDEX>(pen, P(27)), 4);
+  EXPECT_EQ(DamageTypes(penDummy), std::vector<INDEX>({DMT_EXPLOSION, DMT_PROJECTILE}));
+}
+
+// Two Catman projectiles pass each other, two rockets hit each other.
+TEST_F(ProjectileTest, OwnKindIsPassedUnlessTheKindHitsIt)
+{
+  Hall();
+  for (INDEX iKind : {PT_CATMAN, PT_ROCKET}) {
+    CProjectile *pen1 = Launch(iKind, NULL, CPlacement3D(FLOAT3D(0, 1, -2), ANGLE3D(180, 0, 0)));
+    CProjectile *pen2 = Launch(iKind, NULL, CPlacement3D(FLOAT3D(0, 1, 2), ANGLE3D(0, 0, 0)));
+    Ticks(4);
+    const SLONG slState = iKind == PT_CATMAN ? 0x1F50002 : 0x1F50030;
+    EXPECT_EQ(TopState(pen1), slState) << iKind;
+    EXPECT_EQ(TopState(pen2), slState) << iKind;
+    pen1->Destroy();
+    pen2->Destroy();
+  }
+}
+
+// A grenade has no drive, so it never ends by slowing down: it bounces until its 3 s are over.
+TEST_F(ProjectileTest, GrenadeBouncesUntilItsTimeIsOver)
+{
+  Hall();
+  CProjectile *pen = Launch(PT_GRENADE, NULL, FLOAT3D(0, 1, 0), 40.0f);
+  Ticks(58);
+  EXPECT_EQ(TopState(pen), 0x1F50014);
+  Ticks(3);
+  EXPECT_TRUE(pen->GetFlags() & ENF_DELETED);
+}
+
+// A flame burns its way through an enemy, damaging it once, and ends on the next entity; an
+// Ice entity is neither burnt nor damaged; the first wall it touches is set on fire, once.
+TEST_F(ProjectileTest, FlamesThroughEnemiesAndIce)
+{
+  Hall();
+  CEnemyLauncher *penEnemy = (CEnemyLauncher *)CreateOfRecord(_decEnemyLauncher, CPlacement3D(FLOAT3D(0, 0, -2), ANGLE3D(0, 0, 0)));
+  penEnemy->InitAsModel();
+  penEnemy->SetModel(CTString(CTFileName::convertFromWin32("Models\\Editor\\Axis.mdl")));
+  penEnemy->SetCollisionFlags(DUMMY_COLLISION);
+  penEnemy->en_fHealth = 1000.0f;
+  penEnemy->FindSectorsAroundEntity();
+  CDummy *penDummy = Dummy(FLOAT3D(0, 0, -5));
+  CProjectile *pen = Launch(PT_FLAME, NULL, FLOAT3D(0, 0.25f, 0));
+  Ticks(10);
+  // the flame's own hits: 10 each, of the burning the flames it started do apart
+  for (TProbe<CLiveEntity> *penHit : {(TProbe<CLiveEntity> *)NULL, (TProbe<CLiveEntity> *)penDummy}) {
+    const std::vector<CEntityEvent *> &apee = penHit == NULL ? penEnemy->pr_apeeEvents : penHit->pr_apeeEvents;
+    INDEX ctHits = 0;
+    for (CEntityEvent *pee : apee) {
+      ctHits += pee->ee_slEvent == EVENTCODE_EDamage && ((EDamage *)pee)->fAmount == 10.0f &&
+                ((EDamage *)pee)->dmtType == DMT_BURNING;
+    }
+    EXPECT_EQ(ctHits, 1) << (penHit == NULL ? "enemy" : "dummy");
+  }
+  EXPECT_TRUE(pen->GetFlags() & ENF_DELETED);
+
+  CDummy *penIce = Dummy(FLOAT3D(5, 0, -5));
+  penIce->du_pei = &eiIce;
+  pen = Launch(PT_FLAME, NULL, FLOAT3D(5, 1, -2.5f));
+  Ticks(10);
+  EXPECT_EQ(penIce->Count(EVENTCODE_EDamage), 0);
+  EXPECT_EQ(penIce->GetChildOfClass("Flame"), nullptr);
+
+  pen = Launch(PT_FLAME, NULL, CPlacement3D(FLOAT3D(-5, 1, 0), ANGLE3D(90, 0, 0)));
+  Ticks(12);
+  INDEX ctFlames = 0;
+  for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
+    CEntity *penFlame = m_wo.wo_cenEntities.Pointer(i);
+    ctFlames += IsOfClass(penFlame, "Flame") && (CEntity *)Property<CEntityPointer>(penFlame, (504UL << 8) + 2) == m_penBase;
+  }
+  EXPECT_EQ(ctFlames, 1);
+}
+
+// The model is drawn with colour 0 until m_tmInvisible has passed.
+TEST_F(ProjectileTest, InvisibleInItsFirstMoments)
+{
+  CProjectile *pen = Launch(PT_ROCKET, NULL, FLOAT3D(0, 1, 0));
+  FLOAT3D vLight(0, -1, 0);
+  COLOR colLight = 0, colAmbient = 0;
+  pen->AdjustShadingParameters(vLight, colLight, colAmbient);
+  EXPECT_EQ(pen->GetModelColor(), 0x00000000UL);
+  Ticks(2);
+  pen->AdjustShadingParameters(vLight, colLight, colAmbient);
+  EXPECT_EQ(pen->GetModelColor(), 0xFFFFFFFFUL);
+}
+
+// An unsteered flight that times out inflicts only its range damage.
+TEST_F(ProjectileTest, UnsteeredTimeOutInflictsRangeDamage)
+{
+  Hall();
+  CDummy *penDummy = Dummy(FLOAT3D(0, 0, -2));
+  CProjectile *pen = Launch(PT_CYBORG_BOMB, NULL, FLOAT3D(0, 1, 0), 0.0f);
+  pen->SetPhysicsFlags(pen->GetPhysicsFlags() & ~3UL);   // held in the air
+  Ticks(48);
+  EXPECT_EQ(TopState(pen), 0x1F50002);
+  Ticks(4);
+  EXPECT_TRUE(pen->GetFlags() & ENF_DELETED);
+  EXPECT_EQ(DamageTypes(penDummy), std::vector<INDEX>({DMT_EXPLOSION}));
+}
+
+}  // namespace
