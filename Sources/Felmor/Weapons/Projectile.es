@@ -536,6 +536,9 @@ functions:
   void ProjectileTouch(CEntityPointer penHit)
   {
     ProjectileHit();
+    if (penHit == NULL) {
+      return;
+    }
     FLOAT3D vDirection = -en_vGravityDir;
     const FLOAT fSpeed = en_vIntendedTranslation.Length();
     if (fSpeed > 0.5f) {

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -597,6 +599,56 @@ TEST_F(ProjectileTest, UnsteeredTimeOutInflictsRangeDamage)
   Ticks(4);
   EXPECT_TRUE(pen->GetFlags() & ENF_DELETED);
   EXPECT_EQ(DamageTypes(penDummy), std::vector<INDEX>({DMT_EXPLOSION}));
+}
+
+// A kind that does not linger is gone in the tick of its hit; a guided flight ignores the
+// walls it touches (though their impact may shoot it down); a flame that a moving brush damages is gone at once.
+TEST_F(ProjectileTest, EndsWithoutLingeringAndIgnoredTouches)
+{
+  Hall();
+  CDummy *penDummy = Dummy(FLOAT3D(0, 0, -4));
+  CProjectile *pen = Launch(PT_LASER, NULL, FLOAT3D(0, 1, 0));
+  TickUntilHit(penDummy, 20);
+  EXPECT_EQ(penDummy->Count(EVENTCODE_EDamage), 1);
+  EXPECT_TRUE(pen->GetFlags() & ENF_DELETED);
+  penDummy->Destroy();
+
+  // made sturdy, so that the impact on the wall does not shoot it down
+  pen = Launch(PT_BEAST_PROJECTILE, NULL, FLOAT3D(0, 1, 0));
+  pen->en_fHealth = 1e6f;
+  Ticks(20);
+  EXPECT_EQ(TopState(pen), 0x1F50005);
+  EXPECT_LT(pen->GetPlacement().pl_vPosition(3), -7.5f);
+
+  pen = Launch(PT_FLAME, NULL, FLOAT3D(0, 1, 0));
+  CEntity *penBrush = Create("MovingBrush");
+  pen->ReceiveDamage(penBrush, DMT_BRUSH, 1.0f, FLOAT3D(0, 1, 0), FLOAT3D(0, 0, 1));
+  EXPECT_TRUE(pen->GetFlags() & ENF_DELETED);
+}
+
+// The dump names the launcher; a copy for a predictor carries no light.
+TEST_F(ProjectileTest, DumpOfTheLauncherAndPredictorCopies)
+{
+  CProbe *penLauncher = Probe(CPlacement3D(FLOAT3D(1, 2, 3), ANGLE3D(0, 0, 0)));
+  CProjectile *pen = Launch(PT_ROCKET, penLauncher, FLOAT3D(0, 1, 0));
+  CTMemoryStream strm;
+  pen->DumpSync_t(strm, 0);
+  strm.SetPos_t(0);
+  std::string str(strm.GetStreamSize(), '\0');
+  strm.Read_t(&str[0], (SLONG)str.size());
+  str.erase(std::remove(str.begin(), str.end(), '\r'), str.end());
+  char strLine[100];
+  snprintf(strLine, sizeof(strLine), "launcher:id:%05d '%s'(Probe) (1, 2, 3)\n", (INDEX)penLauncher->en_ulID,
+           (const char *)penLauncher->GetName());
+  ASSERT_GE(str.size(), strlen(strLine));
+  EXPECT_EQ(str.substr(str.size() - strlen(strLine)), strLine);
+
+  CProjectile *penCopy = (CProjectile *)Create("Projectile");
+  penCopy->Copy(*pen, 4);
+  EXPECT_FALSE(Property<BOOL>(penCopy, P(20)));
+  EXPECT_EQ(penCopy->GetLightSource(), nullptr);
+  penCopy->Copy(*pen, 0);
+  EXPECT_TRUE(Property<BOOL>(penCopy, P(20)));
 }
 
 }  // namespace
