@@ -131,6 +131,9 @@ protected:
   // A started world settings controller that a started background viewer names, the viewer the
   // world's: the one GetWSC finds. Their editor models are written first.
   CEntity *StartController(void);
+  // A started zoning world base (entities are found in its sectors) of one room sector, the box
+  // facing in, linked: a hall to launch, throw and hit in. Its world base is returned.
+  CEntity *Hall(const FLOATaabbox3D &boxRoom);
   std::string Console(void);                      // what the console printed since the last call
 
   // A property by its id, as the member type it has; fails the test when the class has none.

@@ -6,8 +6,6 @@
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Brushes/Brush.h>
-#include <Engine/Brushes/BrushArchive.h>
-#include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/EntityClassRecord.h>
 #include <Engine/Models/ModelObject.h>
@@ -32,7 +30,6 @@ using namespace felmortest;
 namespace {
 
 ULONG P(INDEX n) { return (501UL << 8) + n; }
-const ULONG BASE_ZONING = 0x6402;
 const ULONG ENEMY_TARGET = 0x13603;
 const ULONG DUMMY_COLLISION = 0x3C02;   // a model that brushes, models and projectiles stop
 
@@ -71,23 +68,13 @@ protected:
     GameTest::TearDown();
   }
 
-  // A hall (-8, 0, -8) to (8, 8, 8) of a zoning world base; content 1 (water) when asked.
+  // A hall (-8, 0, -8) to (8, 8, 8); its content 1 (water) when asked.
   void Hall(BOOL bWater = FALSE)
   {
-    m_penBase = Create("WorldBase");
-    Property<BOOL>(m_penBase, BASE_ZONING) = TRUE;
-    m_penBase->Initialize(EVoid());
-    CBrushMip *pbm = m_penBase->en_pbrBrush->GetFirstMip();
-    CStaticStackArray<FLOATaabbox3D> aboxNone;
-    CBrushSector &bsc = *pbm->bm_abscSectors.New();
-    bsc.bsc_pbmBrushMip = pbm;
-    MakeRoomSector(bsc, FLOATaabbox3D(FLOAT3D(-8, 0, -8), FLOAT3D(8, 8, 8)), aboxNone);
-    bsc.UpdateSector();
+    m_penBase = GameTest::Hall(FLOATaabbox3D(FLOAT3D(-8, 0, -8), FLOAT3D(8, 8, 8)));
     if (bWater) {
-      bsc.bsc_ulFlags |= 1UL << BSCB_CONTENTTYPE;
+      m_penBase->en_pbrBrush->GetFirstMip()->bm_abscSectors[0].bsc_ulFlags |= 1UL << BSCB_CONTENTTYPE;
     }
-    m_penBase->en_pbrBrush->CalculateBoundingBoxes();
-    m_wo.wo_baBrushes->LinkPortalsAndSectors();
   }
 
   // A 2 m cube standing at vPos, with that health.
