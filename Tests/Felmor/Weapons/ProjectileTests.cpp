@@ -12,6 +12,7 @@
 #include <Engine/Physics/Movable.h>
 #include <Engine/Physics/CollisionInfo.h>
 #include <Felmor/Enemies/EnemyBase.h>
+#include <Felmor/Player/Player.h>
 #include <Felmor/Weapons/Projectile.h>
 #include <Felmor/World/Common/Common.h>
 
@@ -47,6 +48,12 @@ class CEnemyLauncher : public TProbe<CEnemyBase> {};
 CDLLEntityClass _decEnemyLauncher = {NULL, 0, NULL, 0, NULL, 0, "EnemyLauncher", "", 32052, &CEnemyBase_DLLClass,
                                      [](void) -> CEntity * { return new CEnemyLauncher; },
                                      NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+
+// A launcher derived from "Player".
+class CPlayerLauncher : public TProbe<CPlayer> {};
+CDLLEntityClass _decPlayerLauncher = {NULL, 0, NULL, 0, NULL, 0, "PlayerLauncher", "", 32055, &CPlayer_DLLClass,
+                                      [](void) -> CEntity * { return new CPlayerLauncher; },
+                                      NULL, NULL, NULL, NULL, NULL, NULL, NULL};
 
 // A movable launcher of a given speed.
 CDLLEntityClass _decMover = {NULL, 0, NULL, 0, NULL, 0, "Mover", "", 32053, &CMovableEntity_DLLClass,
@@ -636,6 +643,27 @@ TEST_F(ProjectileTest, DumpOfTheLauncherAndPredictorCopies)
   EXPECT_EQ(penCopy->GetLightSource(), nullptr);
   penCopy->Copy(*pen, 0);
   EXPECT_TRUE(Property<BOOL>(penCopy, P(20)));
+}
+
+// A player's hit is heard by what is in the hear range around it; another launcher's is not.
+TEST_F(ProjectileTest, PlayersHitsAreHeard)
+{
+  Hall();
+  for (BOOL bPlayer : {TRUE, FALSE}) {
+    CDummy *penDummy = Dummy(FLOAT3D(0, 0, -2.3f));
+    CEntity *penLauncher = bPlayer ? CreateOfRecord(_decPlayerLauncher, CPlacement3D(FLOAT3D(0, 1, 7), ANGLE3D(0, 0, 0)))
+                                   : (CEntity *)Probe(CPlacement3D(FLOAT3D(0, 1, 7), ANGLE3D(0, 0, 0)));
+    Launch(PT_ROCKET, penLauncher, FLOAT3D(0, 1, 4));
+    TickUntilHit(penDummy, 40);
+    Tick();
+    ASSERT_EQ(penDummy->Count(EVENTCODE_ESound), bPlayer ? 1 : 0) << bPlayer;
+    if (bPlayer) {
+      const ESound *pes = penDummy->Last<ESound>(EVENTCODE_ESound);
+      EXPECT_EQ(pes->stType, ST_PROJECTILE_HIT);
+      EXPECT_EQ((CEntity *)pes->penTarget, penLauncher);
+    }
+    penDummy->Destroy();
+  }
 }
 
 }  // namespace
