@@ -24,7 +24,7 @@
 
 %token END 0 "$end"
 %token c_char c_int c_float c_bool c_string identifier cppblock
-%token k_while k_for k_if k_else k_enum k_switch k_case k_class k_do k_void k_const k_inline
+%token k_while k_for k_if k_else k_enum k_switch k_case k_default k_class k_do k_void k_const k_inline
 %token k_static k_virtual k_return k_autowait k_autocall k_waitevent k_event k_name k_thumbnail
 %token k_features k_uses k_export k_texture k_sound k_model k_properties k_components
 %token k_functions k_procedures k_wait k_on k_otherwise k_call k_jump k_stop k_resume k_pass
@@ -472,6 +472,7 @@ statement
   : expression ';' { $$ = $1 + $2; }
   | k_switch '(' expression ')' '{' statements '}' { $$ = StatementSwitch($1, $2, $3, $4, $5, $6, $7); }
   | k_case case_constant_expression ':' { $$ = $1 + SType(" ") + $2 + $3 + SType(" "); }
+  | k_default ':' { $$ = $1 + $2 + SType(" "); }
   | '{' statements '}' { $$ = StatementBlock($1, $2, $3); }
   | expression '{' statements '}' { $$ = StatementExpressionBlock($1, $2, $3, $4); }
   | statement_while
