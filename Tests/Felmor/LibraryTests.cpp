@@ -85,6 +85,23 @@ TEST(FelmorLibraryTest, MarkerClassLoadsThroughTheStock)
   _pEntityClassStock->Release(pec);
 }
 
+// The projectile's class names itself among its components (projectiles launch projectiles): it
+// and the classes it names are freed with its last use all the same.
+TEST(FelmorLibraryTest, AClassNamingItselfIsFreed)
+{
+  ASSERT_NE(Library(), nullptr);
+  ASSERT_TRUE(felmortest::LayOutGame(streamtest::InstallDir()));
+  _pEntityClassStock->FreeUnused();
+  const INDEX ctBefore = _pEntityClassStock->GetTotalCount();
+  CEntityClass *pec = NULL;
+  EXPECT_EQ(streamtest::Thrown([&] { pec = _pEntityClassStock->Obtain_t(CTString("Classes/Projectile.ecl")); }), "");
+  ASSERT_NE(pec, nullptr);
+  EXPECT_EQ(pec->GetUsedCount(), 1);
+  _pEntityClassStock->Release(pec);
+  _pEntityClassStock->FreeUnused();
+  EXPECT_EQ(_pEntityClassStock->GetTotalCount(), ctBefore);
+}
+
 // The ids the game's files and saved games keep: each class's id, name and base, and the ids of
 // its states in the order its source declares them (Main is 1).
 TEST(FelmorLibraryTest, ClassesKeepTheirIds)
