@@ -339,6 +339,7 @@ TEST_F(ProjectileTest, LauncherGraceTime)
     Ticks(3);
     const std::vector<INDEX> ai = DamageTypes(penLauncher);
     EXPECT_EQ(std::count(ai.begin(), ai.end(), (INDEX)DMT_PROJECTILE), bGrace ? 0 : 1) << bGrace;
+    penLauncher->Forget();   // its damage events name it: kept, they would keep it
     penLauncher->Destroy();
     pen->Destroy();
   }
