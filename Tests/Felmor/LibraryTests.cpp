@@ -85,6 +85,23 @@ TEST(FelmorLibraryTest, MarkerClassLoadsThroughTheStock)
   _pEntityClassStock->Release(pec);
 }
 
+// The projectile's class names itself among its components (projectiles launch projectiles): it
+// and the classes it names are freed with its last use all the same.
+TEST(FelmorLibraryTest, AClassNamingItselfIsFreed)
+{
+  ASSERT_NE(Library(), nullptr);
+  ASSERT_TRUE(felmortest::LayOutGame(streamtest::InstallDir()));
+  _pEntityClassStock->FreeUnused();
+  const INDEX ctBefore = _pEntityClassStock->GetTotalCount();
+  CEntityClass *pec = NULL;
+  EXPECT_EQ(streamtest::Thrown([&] { pec = _pEntityClassStock->Obtain_t(CTString("Classes/Projectile.ecl")); }), "");
+  ASSERT_NE(pec, nullptr);
+  EXPECT_EQ(pec->GetUsedCount(), 1);
+  _pEntityClassStock->Release(pec);
+  _pEntityClassStock->FreeUnused();
+  EXPECT_EQ(_pEntityClassStock->GetTotalCount(), ctBefore);
+}
+
 // The ids the game's files and saved games keep: each class's id, name and base, and the ids of
 // its states in the order its source declares them (Main is 1).
 TEST(FelmorLibraryTest, ClassesKeepTheirIds)
@@ -152,7 +169,14 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
       0x2660007, 0x2660008, 0x2660009, 0x266000A, 0x266000B, 0x266000C, 1, 0x266000D, 0x266000E}},
     {"CParticlesHolder", 223, "ParticlesHolder", "MovableModelEntity",
      {0xDF0000, 0xDF0001, 0xDF0002, 0xDF0003, 0xDF0004, 0xDF0005, 0xDF0006, 0xDF0007, 1}},
-    {"CProjectile", 501, "Projectile", "MovableModelEntity", {1, 0x1F50001, 0x1F50002}},
+    {"CProjectile", 501, "Projectile", "MovableModelEntity",
+     {0x1F50001, 0x1F50002, 0x1F50003, 0x1F50004, 0x1F50005, 0x1F50006, 0x1F50007, 0x1F50008,
+      0x1F50009, 0x1F5000A, 0x1F5000B, 0x1F5000C, 0x1F5000D, 0x1F5000E, 0x1F5000F, 0x1F50010,
+      0x1F50011, 0x1F50012, 0x1F50013, 0x1F50014, 0x1F50015, 0x1F50016, 0x1F50017, 0x1F50018,
+      1, 0x1F50019, 0x1F5001A, 0x1F5001B, 0x1F5001C, 0x1F5001D, 0x1F5001E, 0x1F5001F,
+      0x1F50020, 0x1F50021, 0x1F50022, 0x1F50023, 0x1F50024, 0x1F50025, 0x1F50026, 0x1F50027,
+      0x1F50028, 0x1F50029, 0x1F5002A, 0x1F5002B, 0x1F5002C, 0x1F5002D, 0x1F5002E, 0x1F5002F,
+      0x1F50030, 0x1F50031, 0x1F50032}},
     {"CItem", 800, "Item", "MovableModelEntity", {}},
     {"CAmmoItem", 803, "Ammo Item", "Item", {1, 0x3230001, 0x3230002}},
     {"CEnemyBase", 310, "Enemy Base", "MovableModelEntity", {1}},

@@ -112,6 +112,11 @@ void CEntityClass::ObtainComponents_t(void)
         throw;
       }
     }
+    // a class that names itself (a projectile that launches projectiles) holds no use of itself,
+    // or it would never be freed
+    if (ec.ec_ectType == ECT_CLASS && ec.ec_pvData == this) {
+      MarkUnused();
+    }
   }
 }
 
@@ -119,7 +124,12 @@ void CEntityClass::ReleaseComponents(void)
 {
   CDLLEntityClass *pdec = ecl_pdecDLLClass;
   for (INDEX i = 0; i < pdec->dec_ctComponents; i++) {
-    pdec->dec_aecComponents[i].Release();
+    CEntityComponent &ec = pdec->dec_aecComponents[i];
+    if (ec.ec_ectType == ECT_CLASS && ec.ec_pvData == this) {
+      ec.ec_pvData = NULL;
+      continue;
+    }
+    ec.Release();
   }
 }
 

@@ -214,6 +214,12 @@ TEST_F(FireworksTest, SavedWithItsSparks)
 
 class MeteorShowerTest : public FireworksTest {
 protected:
+  // the meteors' projectile class precaches what its kinds use
+  void SetUp(void) override
+  {
+    FireworksTest::SetUp();
+    LayOutGameData();
+  }
   // The projectiles of the world, in the order made.
   std::vector<CProjectile *> Meteors(void)
   {
@@ -289,7 +295,9 @@ TEST_F(MeteorShowerTest, ShootsMeteorsWhileStarted)
       // angles (0, 0, 0) shoot along -z: the target 500 units ahead
       const CPlacement3D &pl = pen->GetPlacement();
       EXPECT_EQ(pl.pl_aOrientation, ANGLE3D(0, 0, 0));
-      const FLOAT3D vTarget = pl.pl_vPosition + FLOAT3D(0, 0, -500);
+      // where it was launched: it has flown on along -z since
+      const FLOAT3D vLaunch = pl.pl_vPosition + FLOAT3D(0, 0, 300.0f * (_pTimer->CurrentTick() - pen->m_tmStart + CTimer::TickQuantum));
+      const FLOAT3D vTarget = vLaunch + FLOAT3D(0, 0, -500);
       const FLOAT3D vFromShower = vTarget - ms.GetPlacement().pl_vPosition;
       EXPECT_NEAR(vFromShower(2), 0.05f, 1e-3f);
       const FLOAT fRadius = std::sqrt(vFromShower(1) * vFromShower(1) + vFromShower(3) * vFromShower(3));

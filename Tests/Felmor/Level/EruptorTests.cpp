@@ -153,9 +153,10 @@ TEST_F(EruptorTest, StraightShotsAtMovableTargetsInTheCone)
 
 // Launched at the eruptor's pitch of 45 degrees: a still target 20 ahead is met in a flight of
 // 2 s at 20·0.707108 / (sqrt(2)·cos 45) = 14.142; one too high, without gravity, or aside gets nothing.
+// The shots are cyborg bombs, which keep the orientation they are launched at (lava comets spin).
 TEST_F(EruptorTest, ArcShotsLeadTheirTarget)
 {
-  CEntity *pen = Eruptor({}, ANGLE3D(0, 45, 0));
+  CEntity *pen = Eruptor({{25, (FLOAT)PT_CYBORG_BOMB}}, ANGLE3D(0, 45, 0));
   CEntity *penShot = ShotAt(pen, Target(FLOAT3D(0, 0, -20)));
   ASSERT_NE(penShot, nullptr);
   EXPECT_NEAR(Property<FLOAT>(penShot, PRJ(10)), 14.1421f, 1e-3f);

@@ -8,6 +8,7 @@
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Brushes/Brush.h>
+#include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkMessage.h>
@@ -325,6 +326,22 @@ CEntity *GameTest::StartController(void)
   Property<CEntityPointer>(penViewer, 0xD302) = penController;   // "World settings controller"
   penViewer->Initialize(EVoid());
   return penController;
+}
+
+CEntity *GameTest::Hall(const FLOATaabbox3D &boxRoom)
+{
+  CEntity *penBase = Create("WorldBase");
+  Property<BOOL>(penBase, 0x6402) = TRUE;   // "Zoning"
+  penBase->Initialize(EVoid());
+  CBrushMip *pbm = penBase->en_pbrBrush->GetFirstMip();
+  CStaticStackArray<FLOATaabbox3D> aboxNone;
+  CBrushSector &bsc = *pbm->bm_abscSectors.New();
+  bsc.bsc_pbmBrushMip = pbm;
+  MakeRoomSector(bsc, boxRoom, aboxNone);
+  bsc.UpdateSector();
+  penBase->en_pbrBrush->CalculateBoundingBoxes();
+  m_wo.wo_baBrushes->LinkPortalsAndSectors();
+  return penBase;
 }
 
 std::string GameTest::Console(void)

@@ -139,6 +139,9 @@ protected:
   // A box added to the entity's brush (made when it has none), with its planes and bounding boxes:
   // a room facing in, a block facing out.
   void AddBrushBox(CEntity *pen, const FLOAT3D &vMin, const FLOAT3D &vMax, BOOL bFacingIn);
+  // A started zoning world base (entities are found in its sectors) of one room sector, the box
+  // facing in, linked: a hall to launch, throw and hit in. Its world base is returned.
+  CEntity *Hall(const FLOATaabbox3D &boxRoom);
   std::string Console(void);                      // what the console printed since the last call
 
   // A property by its id, as the member type it has; fails the test when the class has none.

@@ -1,0 +1,670 @@
+// The projectile (R2): its class, the setups of its kinds, its launch, its hits and flights in a
+// hall with a target dummy, its lingering, its sync dump and its precaching.
+
+#include "../Support/GameSession.h"
+
+#include <Engine/Base/Stream.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Brushes/Brush.h>
+#include <Engine/Entities/EntityClass.h>
+#include <Engine/Entities/EntityClassRecord.h>
+#include <Engine/Models/ModelObject.h>
+#include <Engine/Physics/Movable.h>
+#include <Engine/Physics/CollisionInfo.h>
+#include <Felmor/Enemies/EnemyBase.h>
+#include <Felmor/Player/Player.h>
+#include <Felmor/Weapons/Projectile.h>
+#include <Felmor/World/Common/Common.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+// the class's precaching hook, which the class record names
+void CProjectile_OnPrecache(CDLLEntityClass *pdec, INDEX iUser);
+
+using namespace felmortest;
+
+namespace {
+
+ULONG P(INDEX n) { return (501UL << 8) + n; }
+const ULONG ENEMY_TARGET = 0x13603;
+const ULONG DUMMY_COLLISION = 0x3C02;   // a model that brushes, models and projectiles stop
+
+// A live target: it keeps the events it takes; its body is the one GetEntityInfo answers.
+class CDummy : public TProbe<CLiveEntity> {
+public:
+  const EntityInfo *du_pei = NULL;
+  void *GetEntityInfo(void) override { return (void *)du_pei; }
+};
+CDLLEntityClass _decDummy = {NULL, 0, NULL, 0, NULL, 0, "Dummy", "", 32051, &CLiveEntity_DLLClass,
+                             [](void) -> CEntity * { return new CDummy; }, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+
+// A launcher derived from "Enemy Base", whose current enemy a test sets.
+class CEnemyLauncher : public TProbe<CEnemyBase> {};
+CDLLEntityClass _decEnemyLauncher = {NULL, 0, NULL, 0, NULL, 0, "EnemyLauncher", "", 32052, &CEnemyBase_DLLClass,
+                                     [](void) -> CEntity * { return new CEnemyLauncher; },
+                                     NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+
+// A launcher derived from "Player".
+class CPlayerLauncher : public TProbe<CPlayer> {};
+CDLLEntityClass _decPlayerLauncher = {NULL, 0, NULL, 0, NULL, 0, "PlayerLauncher", "", 32055, &CPlayer_DLLClass,
+                                      [](void) -> CEntity * { return new CPlayerLauncher; },
+                                      NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+
+// A movable launcher of a given speed.
+CDLLEntityClass _decMover = {NULL, 0, NULL, 0, NULL, 0, "Mover", "", 32053, &CMovableEntity_DLLClass,
+                             [](void) -> CEntity * { return new CMovableEntity; }, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+
+class ProjectileTest : public GameTest {
+protected:
+  CEntity *m_penBase = nullptr;
+  std::vector<CEntityPointer> m_apenHeld;   // the projectiles launched: read after they are destroyed
+
+  void SetUp(void) override
+  {
+    GameTest::SetUp();
+    LayOutGameData();
+  }
+  void TearDown(void) override
+  {
+    m_apenHeld.clear();
+    GameTest::TearDown();
+  }
+
+  // A hall (-8, 0, -8) to (8, 8, 8); its content 1 (water) when asked.
+  void Hall(BOOL bWater = FALSE)
+  {
+    m_penBase = GameTest::Hall(FLOATaabbox3D(FLOAT3D(-8, 0, -8), FLOAT3D(8, 8, 8)));
+    if (bWater) {
+      m_penBase->en_pbrBrush->GetFirstMip()->bm_abscSectors[0].bsc_ulFlags |= 1UL << BSCB_CONTENTTYPE;
+    }
+  }
+
+  // A 2 m cube standing at vPos, with that health.
+  CDummy *Dummy(const FLOAT3D &vPos, FLOAT fHealth = 1000.0f)
+  {
+    CDummy *pen = (CDummy *)CreateOfRecord(_decDummy, CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
+    pen->InitAsModel();
+    pen->SetModel(CTString(CTFileName::convertFromWin32("Models\\Editor\\Axis.mdl")));
+    pen->en_pmoModelObject->StretchModel(FLOAT3D(4, 4, 4));
+    pen->ModelChangeNotify();
+    pen->SetCollisionFlags(DUMMY_COLLISION);
+    pen->en_fHealth = fHealth;
+    pen->FindSectorsAroundEntity();
+    return pen;
+  }
+
+  CProjectile *Launch(INDEX iKind, CEntity *penLauncher, const CPlacement3D &pl, FLOAT fSpeed = 0.0f,
+                      FLOAT fStretch = 1.0f)
+  {
+    CEntity *pen = Create("Projectile", pl);
+    ELaunchProjectile elp;
+    elp.penLauncher = penLauncher;
+    elp.prtType = (ProjectileType)iKind;
+    elp.fSpeed = fSpeed;
+    elp.fStretch = fStretch;
+    m_apenHeld.push_back(pen);
+    pen->Initialize(elp);
+    return (CProjectile *)pen;
+  }
+
+  CProjectile *Launch(INDEX iKind, CEntity *penLauncher, const FLOAT3D &vPos, FLOAT fSpeed = 0.0f)
+  {
+    return Launch(iKind, penLauncher, CPlacement3D(vPos, ANGLE3D(0, 0, 0)), fSpeed);
+  }
+
+  // Ticks until the entity is deleted, at most ctMax; the ticks it took, or -1.
+  INDEX TicksUntilGone(CEntity *pen, INDEX ctMax)
+  {
+    for (INDEX i = 0; i < ctMax; i++) {
+      if (pen->GetFlags() & ENF_DELETED) {
+        return i;
+      }
+      Tick();
+    }
+    return (pen->GetFlags() & ENF_DELETED) ? ctMax : -1;
+  }
+
+  // Ticks until the dummy has taken damage, at most ctMax.
+  void TickUntilHit(CDummy *pen, INDEX ctMax)
+  {
+    for (INDEX i = 0; i < ctMax && pen->Count(EVENTCODE_EDamage) == 0; i++) {
+      Tick();
+    }
+  }
+
+  // The damage types the dummy took, in order.
+  std::vector<INDEX> DamageTypes(CDummy *pen)
+  {
+    std::vector<INDEX> ai;
+    for (CEntityEvent *pee : pen->pr_apeeEvents) {
+      if (pee->ee_slEvent == EVENTCODE_EDamage) {
+        ai.push_back(((EDamage *)pee)->dmtType);
+      }
+    }
+    return ai;
+  }
+
+  SLONG TopState(CEntity *pen)
+  {
+    CRationalEntity *penR = (CRationalEntity *)pen;
+    return penR->en_stslStateStack.Count() == 0 ? 0 : penR->en_stslStateStack[penR->en_stslStateStack.Count() - 1];
+  }
+};
+
+TEST_F(ProjectileTest, ClassPropertiesComponentsAndKinds)
+{
+  CEntity *pen = Create("Projectile");
+  const CDLLEntityClass &dec = *pen->en_pecClass->ecl_pdecDLLClass;
+  EXPECT_EQ(dec.dec_iID, 501);
+  EXPECT_EQ(dec.dec_ctComponents, 96);
+  using E = CEntityProperty;
+  ExpectPropertyTable(pen, {{1, E::EPT_ENTITYPTR, "", 0},  {2, E::EPT_ENUM, "", 0},      {3, E::EPT_ENUM, "", 0},
+                            {4, E::EPT_ENTITYPTR, "", 0},  {5, E::EPT_ENTITYPTR, "", 0}, {6, E::EPT_ENTITYPTR, "", 0},
+                            {10, E::EPT_FLOAT, "", 0},     {11, E::EPT_FLOAT, "", 0},    {12, E::EPT_FLOAT, "", 0},
+                            {13, E::EPT_FLOAT, "", 0},     {14, E::EPT_FLOAT, "", 0},    {15, E::EPT_FLOAT, "", 0},
+                            {16, E::EPT_FLOAT, "", 0},     {17, E::EPT_FLOAT, "", 0},    {18, E::EPT_FLOAT, "", 0},
+                            {19, E::EPT_BOOL, "", 0},      {20, E::EPT_BOOL, "", 0},     {21, E::EPT_BOOL, "", 0},
+                            {22, E::EPT_BOOL, "", 0},      {23, E::EPT_FLOAT, "", 0},    {24, E::EPT_FLOAT, "", 0},
+                            {25, E::EPT_FLOAT, "", 0},     {26, E::EPT_FLOAT, "", 0},    {27, E::EPT_INDEX, "", 0},
+                            {28, E::EPT_FLOAT, "", 0},     {30, E::EPT_SOUNDOBJECT, "", 0}, {31, E::EPT_SOUNDOBJECT, "", 0},
+                            {35, E::EPT_FLOAT, "", 0},     {50, E::EPT_BOOL, "", 0},     {51, E::EPT_BOOL, "", 0},
+                            {255, E::EPT_ENTITYPTR, "", 0}});
+  EXPECT_FLOAT_EQ(Property<FLOAT>(pen, P(28)), 1.0f);
+  EXPECT_FLOAT_EQ(Property<FLOAT>(pen, P(35)), 30.0f);
+  EXPECT_TRUE(Property<BOOL>(pen, P(50)));
+
+  // the kinds: 48, 64 listed right after 60
+  CEntityPropertyEnumType &epet = *PropertyForID(pen, P(2))->ep_pepetEnumType;
+  ASSERT_EQ(epet.epet_ctValues, 48);
+  EXPECT_STREQ(epet.NameForValue(77), "Meteor");
+  INDEX i60 = -1;
+  for (INDEX i = 0; i < epet.epet_ctValues; i++) {
+    if (epet.epet_aepevValues[i].epev_iValue == 60) {
+      i60 = i;
+    }
+  }
+  ASSERT_GE(i60, 0);
+  EXPECT_EQ(epet.epet_aepevValues[i60 + 1].epev_iValue, 64);
+  EXPECT_EQ(epet.epet_aepevValues[i60 + 2].epev_iValue, 61);
+
+  // the flight states under their ids, Main's last continuation the linger's end
+  std::vector<SLONG> aslStates;
+  for (INDEX i = 0; i < dec.dec_ctHandlers; i++) {
+    aslStates.push_back(dec.dec_aeheHandlers[i].ehe_slState);
+  }
+  for (SLONG sl : {1, 0x1F50001, 0x1F50004, 0x1F50009, 0x1F5000E, 0x1F50013, 0x1F50016, 0x1F50032}) {
+    EXPECT_NE(std::find(aslStates.begin(), aslStates.end(), sl), aslStates.end()) << std::hex << sl;
+  }
+  EXPECT_EQ(std::find(aslStates.begin(), aslStates.end(), 0x1F50033), aslStates.end());
+
+  // the steering clamp
+  struct Clamp {
+    FLOAT aWanted, aSpeed, tmStep, aResult;
+  } aClamps[] = {{50, 100, 0.1f, 100}, {5, 100, 0.1f, 50}, {-50, 100, 0.1f, -100}, {-5, 100, 0.1f, -50}};
+  for (const Clamp &c : aClamps) {
+    EXPECT_FLOAT_EQ(((CProjectile *)pen)->GetRotationSpeed(c.aWanted, c.aSpeed, c.tmStep), c.aResult) << c.aWanted;
+  }
+}
+
+// What the setups give, read right after the launch.
+TEST_F(ProjectileTest, KindSetups)
+{
+  struct Case {
+    const char *strWhat;
+    INDEX iKind, iCoop, iDifficulty;
+    FLOAT fSpeed, fStretch;
+    FLOAT fDamage, fRange, fHot, fFall, tmFlight, tmLinger;
+    INDEX iMode;
+    FLOAT fDrive;       // the desired speed forward
+    FLOAT fModelStretch, fHealth;
+  } aCases[] = {
+      {"rocket, deathmatch", 0, 0, 1, 0, 1, 75, 75, 4, 8, 30, 1.125f, 0, 30, 1, 5},
+      {"rocket, cooperative", 0, 1, 1, 0, 1, 100, 50, 4, 8, 30, 1.125f, 0, 30, 1, 5},
+      {"grenade", 1, 1, 1, 20, 1, 75, 100, 4, 8, 3, 0, 1, 0, 1, 20},
+      {"flame, deathmatch", 2, 0, 1, 0, 1, 4, 0, 0, 0, 1, 0.3f, 1, 25, 1, 0},
+      {"flame, cooperative", 2, 1, 1, 0, 1, 10, 0, 0, 0, 1, 0.3f, 1, 25, 1, 0},
+      {"laser", 3, 1, 1, 0, 1, 20, 0, 0, 0, 3, 0, 0, 120, 1, 0},
+      {"walker rocket, easy", 4, 1, 0, 0, 1, 40, 20, 4, 8, 30, 1.125f, 0, 30, 1, 5},
+      {"walker rocket, normal", 4, 1, 1, 0, 1, 100, 50, 4, 8, 30, 1.125f, 0, 30, 1, 5},
+      {"shooter fireball, tourist", 71, 1, -1, 0, 1, 7.5f, 0, 0, 0, 10, 0.125f, 0, 30, 0.25f, 5},
+      {"shooter fireball, hard", 71, 1, 2, 0, 1, 15, 0, 0, 0, 10, 0.125f, 0, 30, 0.25f, 5},
+      {"stone, size 0", 18, 1, 1, 0, 1, 7, 0, 0, 0, 5, 0, 1, 30, 0.4f, 10},
+      {"stone, size 1", 19, 1, 1, 0, 1, 12.5f, 0, 0, 0, 5, 0, 1, 50, 0.75f, 20},
+      {"ice, size 2", 29, 1, 1, 0, 1, 20, 0, 0, 0, 5, 0, 1, 80, 2.25f, 40},
+      {"plasma, deathmatch", 73, 0, 1, 0, 1, 25, 25, 4, 8, 30, 0.05f, 4, 60, 2.5f, 100},
+      {"meteor", 77, 1, 1, 70, 3, 100, 100, 15, 30, 30, -1, 0, 70, 3, 100},
+      {"beast big projectile", 52, 1, 1, 0, 1, 20, 0, 0, 0, 10, 0, 3, 60, 2.5f, 10000},
+  };
+  for (const Case &c : aCases) {
+    SetSessionWord(3, c.iCoop);
+    SetSessionWord(7, c.iDifficulty);
+    CProjectile *pen = Launch(c.iKind, NULL, CPlacement3D(FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0)), c.fSpeed, c.fStretch);
+    ASSERT_FALSE(pen->GetFlags() & ENF_DELETED) << c.strWhat;
+    EXPECT_FLOAT_EQ(Property<FLOAT>(pen, P(14)), c.fDamage) << c.strWhat;
+    EXPECT_FLOAT_EQ(Property<FLOAT>(pen, P(15)), c.fRange) << c.strWhat;
+    EXPECT_FLOAT_EQ(Property<FLOAT>(pen, P(16)), c.fHot) << c.strWhat;
+    EXPECT_FLOAT_EQ(Property<FLOAT>(pen, P(17)), c.fFall) << c.strWhat;
+    EXPECT_EQ(Property<BOOL>(pen, P(19)) != 0, c.fRange > 0) << c.strWhat;
+    EXPECT_FLOAT_EQ(Property<FLOAT>(pen, P(12)), c.tmFlight) << c.strWhat;
+    if (c.tmLinger >= 0) {
+      EXPECT_FLOAT_EQ(Property<FLOAT>(pen, P(23)), c.tmLinger) << c.strWhat;
+    } else {
+      EXPECT_GT(Property<FLOAT>(pen, P(23)), 0.25f) << c.strWhat;
+    }
+    EXPECT_EQ(Property<INDEX>(pen, P(3)), c.iMode) << c.strWhat;
+    EXPECT_FLOAT_EQ(-pen->en_vDesiredTranslation(3), c.fDrive) << c.strWhat;
+    EXPECT_FLOAT_EQ(pen->en_pmoModelObject->mo_Stretch(1), c.fModelStretch) << c.strWhat;
+    EXPECT_FLOAT_EQ(pen->en_fHealth, c.fHealth) << c.strWhat;
+    pen->Destroy();
+  }
+  // the grenade is thrown up and forward and has no drive
+  CProjectile *pen = Launch(PT_GRENADE, NULL, FLOAT3D(0, 1, 0), 20.0f);
+  EXPECT_FLOAT_EQ(pen->en_vCurrentTranslation(2), 5.0f);
+  EXPECT_FLOAT_EQ(pen->en_vCurrentTranslation(3), -20.0f);
+  EXPECT_FLOAT_EQ(pen->en_fDeceleration, 25.0f);
+  EXPECT_FLOAT_EQ(pen->en_fCollisionSpeedLimit, 45.0f);
+}
+
+// Main waits in the flight state of the mode; a kind without setup goes at once.
+TEST_F(ProjectileTest, FlightStatesAndKindsWithoutSetup)
+{
+  struct Case {
+    INDEX iKind;
+    SLONG slMain, slFlight;
+  } aCases[] = {{PT_BEAST_PROJECTILE, 0x1F50019, 0x1F50005}, {PT_DEMON_FIREBALL, 0x1F5001B, 0x1F5000A},
+                {PT_ROCKET, 0x1F5001D, 0x1F50002},           {PT_GRENADE, 0x1F5001F, 0x1F50014},
+                {PT_EXOTECHLARVA_PLASMA, 0x1F50021, 0x1F50017}, {PT_EXOTECHLARVA_TAIL_PROJECTILE, 0x1F50023, 0x1F5000F}};
+  for (const Case &c : aCases) {
+    CProjectile *pen = Launch(c.iKind, NULL, FLOAT3D(0, 1, 0), 10.0f);
+    const CStaticStackArray<SLONG> &asl = pen->en_stslStateStack;
+    ASSERT_EQ(asl.Count(), 2) << c.iKind;
+    EXPECT_EQ(asl[1], c.slFlight) << c.iKind;
+    EXPECT_EQ(asl[0], c.slMain) << c.iKind;
+    pen->Destroy();
+  }
+  for (INDEX iKind : {63, 99}) {
+    CProjectile *pen = Launch(iKind, NULL, FLOAT3D(0, 1, 0));
+    EXPECT_TRUE(pen->GetFlags() & ENF_DELETED) << iKind;
+  }
+}
+
+// Range damage first, direct damage second, the launcher the inflictor (or the projectile
+// without one); then the rocket lingers invisible and not colliding for 1.125 s.
+TEST_F(ProjectileTest, RocketHitsTheDummyAndLingers)
+{
+  Hall();
+  for (BOOL bLauncher : {TRUE, FALSE}) {
+    CDummy *penDummy = Dummy(FLOAT3D(0, 0, -2.3f));
+    CProbe *penLauncher = bLauncher ? Probe(CPlacement3D(FLOAT3D(0, 1, 7), ANGLE3D(0, 0, 0))) : NULL;
+    CProjectile *pen = Launch(PT_ROCKET, penLauncher, FLOAT3D(0, 1, 4));
+    TickUntilHit(penDummy, 40);
+    ASSERT_EQ(DamageTypes(penDummy), std::vector<INDEX>({DMT_EXPLOSION, DMT_PROJECTILE})) << bLauncher;
+    const EDamage *peDirect = penDummy->Last<EDamage>(EVENTCODE_EDamage);
+    EXPECT_FLOAT_EQ(peDirect->fAmount, 100.0f);
+    EXPECT_EQ((CEntity *)peDirect->penInflictor, bLauncher ? (CEntity *)penLauncher : (CEntity *)pen);
+    EXPECT_NEAR(penDummy->en_fHealth, 1000.0f - 150.0f, 1.0f);
+    EXPECT_EQ(pen->GetRenderType(), CEntity::RT_EDITORMODEL);
+    EXPECT_EQ(pen->GetCollisionFlags(), 0UL);
+    EXPECT_EQ(TopState(pen), 0x1F50030);
+    const INDEX ct = TicksUntilGone(pen, 40);
+    EXPECT_GE(ct, 22) << bLauncher;
+    EXPECT_LE(ct, 24) << bLauncher;
+    penDummy->Destroy();
+  }
+}
+
+// A rocket launched inside a wall explodes at once.
+TEST_F(ProjectileTest, LaunchedInsideAWall)
+{
+  Hall();
+  CProjectile *pen = Launch(PT_ROCKET, NULL, FLOAT3D(0, 4, -7.97f));
+  EXPECT_EQ(TopState(pen), 0x1F50030);
+}
+
+// The launcher is passed in its first second; with the grace time over it is hit.
+TEST_F(ProjectileTest, LauncherGraceTime)
+{
+  Hall();
+  for (BOOL bGrace : {TRUE, FALSE}) {
+    CDummy *penLauncher = Dummy(FLOAT3D(0, 0, 6));
+    CProjectile *pen = Launch(PT_ROCKET, penLauncher, FLOAT3D(0, 1, 7.5f));
+    if (!bGrace) {
+      Property<FLOAT>(pen, P(11)) = 0.0f;
+    }
+    Ticks(3);
+    const std::vector<INDEX> ai = DamageTypes(penLauncher);
+    EXPECT_EQ(std::count(ai.begin(), ai.end(), (INDEX)DMT_PROJECTILE), bGrace ? 0 : 1) << bGrace;
+    penLauncher->Forget();   // its damage events name it: kept, they would keep it
+    penLauncher->Destroy();
+    pen->Destroy();
+  }
+}
+
+// A flame flies faster by the launcher's speed forward, never slower than 25.
+TEST_F(ProjectileTest, FlameTakesTheLaunchersSpeed)
+{
+  struct Case {
+    FLOAT fLauncherZ;   // the launcher's speed along z; the flame flies along -z
+    bool bLauncher;
+    FLOAT fDrive;
+  } aCases[] = {{-5, true, 30}, {5, true, 25}, {-5, false, 25}};
+  for (const Case &c : aCases) {
+    CMovableEntity *penMover = (CMovableEntity *)CreateOfRecord(_decMover);
+    penMover->SetPhysicsFlags(EPF_ISMOVABLE);
+    penMover->en_vCurrentTranslation = FLOAT3D(0, 0, c.fLauncherZ);
+    CProjectile *pen = Launch(PT_FLAME, c.bLauncher ? penMover : NULL, FLOAT3D(0, 1, 0));
+    EXPECT_FLOAT_EQ(pen->en_vDesiredTranslation(3), -c.fDrive) << c.fLauncherZ;
+    pen->Destroy();
+  }
+}
+
+// A flame entering water goes out at once, without damage or lingering.
+TEST_F(ProjectileTest, FlameInWaterGoesOut)
+{
+  Hall(TRUE);
+  CDummy *penDummy = Dummy(FLOAT3D(0, 0, -6));
+  CProjectile *pen = Launch(PT_FLAME, NULL, FLOAT3D(0, 1, 0));
+  Tick();
+  Tick();
+  EXPECT_TRUE(pen->GetFlags() & ENF_DELETED);
+  EXPECT_EQ(penDummy->Count(EVENTCODE_EDamage), 0);
+}
+
+// The steered modes: a launcher's enemy as target, the fast mode's turn with the target behind,
+// no target without an enemy launcher, the speeds kept at the aim point.
+TEST_F(ProjectileTest, SteeringTowardTheTarget)
+{
+  CDummy *penTarget = Dummy(FLOAT3D(0, 0, 20));
+  CEntity *penEnemy = CreateOfRecord(_decEnemyLauncher);
+  Property<CEntityPointer>(penEnemy, ENEMY_TARGET) = penTarget;
+  CProjectile *pen = Launch(PT_DEMON_FIREBALL, penEnemy, FLOAT3D(0, 1, 0));
+  EXPECT_EQ((CEntity *)Property<CEntityPointer>(pen, P(5)), (CEntity *)penTarget);
+  EXPECT_NEAR(std::fabs(pen->en_aDesiredRotation(1)), 5.0f, 1e-3f);
+  EXPECT_NEAR(pen->en_aDesiredRotation(2), 400.0f, 1e-3f);
+  EXPECT_NEAR(pen->en_vDesiredTranslation(3), -900.0f, 1e-2f);
+  EXPECT_FALSE(Property<BOOL>(pen, P(50)));
+  pen->Destroy();
+
+  // a beast projectile of a launcher that is no enemy flies straight
+  pen = Launch(PT_BEAST_PROJECTILE, penTarget, FLOAT3D(0, 1, 0));
+  EXPECT_EQ((CEntity *)Property<CEntityPointer>(pen, P(5)), (CEntity *)NULL);
+  EXPECT_EQ(pen->en_aDesiredRotation, ANGLE3D(0, 0, 0));
+  EXPECT_FLOAT_EQ(pen->en_vDesiredTranslation(3), -60.0f);
+  pen->Destroy();
+
+  // at the aim point
+  Property<CEntityPointer>(penEnemy, ENEMY_TARGET) = penEnemy;
+  pen = Launch(PT_DEMON_FIREBALL, penEnemy, FLOAT3D(0, 0, 0));
+  EXPECT_FLOAT_EQ(pen->en_vDesiredTranslation(3), -100.0f);
+  EXPECT_FLOAT_EQ(Property<FLOAT>(pen, P(24)), 200.0f);
+}
+
+// A steered flight whose time runs out ends without damage; a demon fireball hit by a cannon
+// ball takes 10001 times the damage.
+TEST_F(ProjectileTest, SteeredTimeOutAndCannonBall)
+{
+  CProjectile *pen = Launch(PT_BEAST_PROJECTILE, NULL, FLOAT3D(0, 1, 0));
+  Property<FLOAT>(pen, P(12)) = 0.2f;
+  Ticks(6);
+  EXPECT_TRUE(pen->GetFlags() & ENF_DELETED);
+
+  pen = Launch(PT_DEMON_FIREBALL, NULL, FLOAT3D(0, 1, 0));
+  pen->ReceiveDamage(NULL, DMT_CANNONBALL, 1.0f, FLOAT3D(0, 1, 0), FLOAT3D(0, 0, 1));
+  EXPECT_FLOAT_EQ(pen->en_fHealth, 10000.0f - 10001.0f);
+  pen->Destroy();
+}
+
+TEST_F(ProjectileTest, SyncDumpAndLight)
+{
+  CProjectile *pen = Launch(PT_ROCKET, NULL, FLOAT3D(0, 1, 0));
+  CTMemoryStream strm;
+  pen->DumpSync_t(strm, 0);
+  strm.SetPos_t(0);
+  const SLONG slSize = strm.GetStreamSize();
+  std::string str(slSize, '\0');
+  strm.Read_t(&str[0], slSize);
+  str.erase(std::remove(str.begin(), str.end(), '\r'), str.end());
+  const std::string strEnd = "projectile type: 0\nlauncher:<none>\n";
+  ASSERT_GE(str.size(), strEnd.size());
+  EXPECT_EQ(str.substr(str.size() - strEnd.size()), strEnd);
+  EXPECT_NE(pen->GetLightSource(), nullptr);
+  pen->SetFlags(pen->GetFlags() | ENF_PREDICTOR);
+  EXPECT_EQ(pen->GetLightSource(), nullptr);
+  pen->SetFlags(pen->GetFlags() & ~ENF_PREDICTOR);
+  pen->Destroy();
+  pen = Launch(PT_BONEMAN, NULL, FLOAT3D(0, 1, 0));
+  EXPECT_EQ(pen->GetLightSource(), nullptr);
+}
+
+// What a kind's precaching obtains, on a copy of the class's components that holds none.
+TEST_F(ProjectileTest, Precache)
+{
+  CEntity *pen = Create("Projectile");
+  const CDLLEntityClass &dec = *pen->en_pecClass->ecl_pdecDLLClass;
+  std::vector<CEntityComponent> aec(dec.dec_aecComponents, dec.dec_aecComponents + dec.dec_ctComponents);
+  for (CEntityComponent &ec : aec) {
+    ec.ec_pvData = NULL;
+  }
+  CDLLEntityClass decCopy = {NULL, 0, NULL, 0, aec.data(), (INDEX)aec.size(), "ProjectileCopy", "", 32054, NULL,
+                             NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+  struct Case {
+    INDEX iKind;
+    std::vector<INDEX> aiObtained;
+  } aCases[] = {{0, {1, 5, 6, 8, 200, 201, 202, 203, 204, 205, 210, 211, 212}},
+                {99, {200, 201, 202, 203, 204, 205, 210, 211, 212}}};
+  for (const Case &c : aCases) {
+    CProjectile_OnPrecache(&decCopy, c.iKind);
+    std::vector<INDEX> ai;
+    for (CEntityComponent &ec : aec) {
+      if (ec.ec_pvData != NULL) {
+        ai.push_back(ec.ec_slID - (501 << 8));
+        ec.Release();
+      }
+    }
+    std::sort(ai.begin(), ai.end());
+    EXPECT_EQ(ai, c.aiObtained) << c.iKind;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A rebounding plasma bounces four times off the walls and hits on the fifth touch; a model it
+// touches is hit at once.
+TEST_F(ProjectileTest, PlasmaReboundsFourTimes)
+{
+  Hall();
+  CProjectile *pen = Launch(PT_EXOTECHLARVA_PLASMA, NULL, FLOAT3D(0, 1, 0));
+  std::vector<INDEX> aiRebounds;
+  for (INDEX i = 0; i < 60 && TopState(pen) != 0x1F50030; i++) {
+    Tick();
+    const INDEX ct = Property<INDEX>(pen, P(27));
+    if (aiRebounds.empty() || aiRebounds.back() != ct) {
+      aiRebounds.push_back(ct);
+    }
+  }
+  EXPECT_EQ(aiRebounds, std::vector<INDEX>({4, 3, 2, 1, 0}));
+  EXPECT_EQ(TopState(pen), 0x1F50030);
+
+  CDummy *penDummy = Dummy(FLOAT3D(0, 0, -4));
+  pen = Launch(PT_EXOTECHLARVA_PLASMA, NULL, FLOAT3D(0, 1, 0));
+  TickUntilHit(penDummy, 20);
+  EXPECT_EQ(Property<INDEX>(pen, P(27)), 4);
+  EXPECT_EQ(DamageTypes(penDummy), std::vector<INDEX>({DMT_EXPLOSION, DMT_PROJECTILE}));
+}
+
+// Two Catman projectiles pass each other, two rockets hit each other.
+TEST_F(ProjectileTest, OwnKindIsPassedUnlessTheKindHitsIt)
+{
+  Hall();
+  for (INDEX iKind : {PT_CATMAN, PT_ROCKET}) {
+    CProjectile *pen1 = Launch(iKind, NULL, CPlacement3D(FLOAT3D(0, 1, -2), ANGLE3D(180, 0, 0)));
+    CProjectile *pen2 = Launch(iKind, NULL, CPlacement3D(FLOAT3D(0, 1, 2), ANGLE3D(0, 0, 0)));
+    Ticks(4);
+    const SLONG slState = iKind == PT_CATMAN ? 0x1F50002 : 0x1F50030;
+    EXPECT_EQ(TopState(pen1), slState) << iKind;
+    EXPECT_EQ(TopState(pen2), slState) << iKind;
+    pen1->Destroy();
+    pen2->Destroy();
+  }
+}
+
+// A grenade has no drive, so it never ends by slowing down: it bounces until its 3 s are over.
+TEST_F(ProjectileTest, GrenadeBouncesUntilItsTimeIsOver)
+{
+  Hall();
+  CProjectile *pen = Launch(PT_GRENADE, NULL, FLOAT3D(0, 1, 0), 40.0f);
+  Ticks(58);
+  EXPECT_EQ(TopState(pen), 0x1F50014);
+  Ticks(3);
+  EXPECT_TRUE(pen->GetFlags() & ENF_DELETED);
+}
+
+// A flame burns its way through an enemy, damaging it once, and ends on the next entity; an
+// Ice entity is neither burnt nor damaged; the first wall it touches is set on fire, once.
+TEST_F(ProjectileTest, FlamesThroughEnemiesAndIce)
+{
+  Hall();
+  CEnemyLauncher *penEnemy = (CEnemyLauncher *)CreateOfRecord(_decEnemyLauncher, CPlacement3D(FLOAT3D(0, 0, -2), ANGLE3D(0, 0, 0)));
+  penEnemy->InitAsModel();
+  penEnemy->SetModel(CTString(CTFileName::convertFromWin32("Models\\Editor\\Axis.mdl")));
+  penEnemy->SetCollisionFlags(DUMMY_COLLISION);
+  penEnemy->en_fHealth = 1000.0f;
+  penEnemy->FindSectorsAroundEntity();
+  CDummy *penDummy = Dummy(FLOAT3D(0, 0, -5));
+  CProjectile *pen = Launch(PT_FLAME, NULL, FLOAT3D(0, 0.25f, 0));
+  Ticks(10);
+  // the flame's own hits: 10 each, of the burning the flames it started do apart
+  for (TProbe<CLiveEntity> *penHit : {(TProbe<CLiveEntity> *)NULL, (TProbe<CLiveEntity> *)penDummy}) {
+    const std::vector<CEntityEvent *> &apee = penHit == NULL ? penEnemy->pr_apeeEvents : penHit->pr_apeeEvents;
+    INDEX ctHits = 0;
+    for (CEntityEvent *pee : apee) {
+      ctHits += pee->ee_slEvent == EVENTCODE_EDamage && ((EDamage *)pee)->fAmount == 10.0f &&
+                ((EDamage *)pee)->dmtType == DMT_BURNING;
+    }
+    EXPECT_EQ(ctHits, 1) << (penHit == NULL ? "enemy" : "dummy");
+  }
+  EXPECT_TRUE(pen->GetFlags() & ENF_DELETED);
+
+  CDummy *penIce = Dummy(FLOAT3D(5, 0, -5));
+  penIce->du_pei = &eiIce;
+  pen = Launch(PT_FLAME, NULL, FLOAT3D(5, 1, -2.5f));
+  Ticks(10);
+  EXPECT_EQ(penIce->Count(EVENTCODE_EDamage), 0);
+  EXPECT_EQ(penIce->GetChildOfClass("Flame"), nullptr);
+
+  pen = Launch(PT_FLAME, NULL, CPlacement3D(FLOAT3D(-5, 1, 0), ANGLE3D(90, 0, 0)));
+  Ticks(12);
+  INDEX ctFlames = 0;
+  for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
+    CEntity *penFlame = m_wo.wo_cenEntities.Pointer(i);
+    ctFlames += IsOfClass(penFlame, "Flame") && (CEntity *)Property<CEntityPointer>(penFlame, (504UL << 8) + 2) == m_penBase;
+  }
+  EXPECT_EQ(ctFlames, 1);
+}
+
+// The model is drawn with colour 0 until m_tmInvisible has passed.
+TEST_F(ProjectileTest, InvisibleInItsFirstMoments)
+{
+  CProjectile *pen = Launch(PT_ROCKET, NULL, FLOAT3D(0, 1, 0));
+  FLOAT3D vLight(0, -1, 0);
+  COLOR colLight = 0, colAmbient = 0;
+  pen->AdjustShadingParameters(vLight, colLight, colAmbient);
+  EXPECT_EQ(pen->GetModelColor(), 0x00000000UL);
+  Ticks(2);
+  pen->AdjustShadingParameters(vLight, colLight, colAmbient);
+  EXPECT_EQ(pen->GetModelColor(), 0xFFFFFFFFUL);
+}
+
+// An unsteered flight that times out inflicts only its range damage.
+TEST_F(ProjectileTest, UnsteeredTimeOutInflictsRangeDamage)
+{
+  Hall();
+  CDummy *penDummy = Dummy(FLOAT3D(0, 0, -2));
+  CProjectile *pen = Launch(PT_CYBORG_BOMB, NULL, FLOAT3D(0, 1, 0), 0.0f);
+  pen->SetPhysicsFlags(pen->GetPhysicsFlags() & ~3UL);   // held in the air
+  Ticks(48);
+  EXPECT_EQ(TopState(pen), 0x1F50002);
+  Ticks(4);
+  EXPECT_TRUE(pen->GetFlags() & ENF_DELETED);
+  EXPECT_EQ(DamageTypes(penDummy), std::vector<INDEX>({DMT_EXPLOSION}));
+}
+
+// A kind that does not linger is gone in the tick of its hit; a guided flight ignores the
+// walls it touches (though their impact may shoot it down); a flame that a moving brush damages is gone at once.
+TEST_F(ProjectileTest, EndsWithoutLingeringAndIgnoredTouches)
+{
+  Hall();
+  CDummy *penDummy = Dummy(FLOAT3D(0, 0, -4));
+  CProjectile *pen = Launch(PT_LASER, NULL, FLOAT3D(0, 1, 0));
+  TickUntilHit(penDummy, 20);
+  EXPECT_EQ(penDummy->Count(EVENTCODE_EDamage), 1);
+  EXPECT_TRUE(pen->GetFlags() & ENF_DELETED);
+  penDummy->Destroy();
+
+  // made sturdy, so that the impact on the wall does not shoot it down
+  pen = Launch(PT_BEAST_PROJECTILE, NULL, FLOAT3D(0, 1, 0));
+  pen->en_fHealth = 1e6f;
+  Ticks(20);
+  EXPECT_EQ(TopState(pen), 0x1F50005);
+  EXPECT_LT(pen->GetPlacement().pl_vPosition(3), -7.5f);
+
+  pen = Launch(PT_FLAME, NULL, FLOAT3D(0, 1, 0));
+  CEntity *penBrush = Create("MovingBrush");
+  pen->ReceiveDamage(penBrush, DMT_BRUSH, 1.0f, FLOAT3D(0, 1, 0), FLOAT3D(0, 0, 1));
+  EXPECT_TRUE(pen->GetFlags() & ENF_DELETED);
+}
+
+// The dump names the launcher; a copy for a predictor carries no light.
+TEST_F(ProjectileTest, DumpOfTheLauncherAndPredictorCopies)
+{
+  CProbe *penLauncher = Probe(CPlacement3D(FLOAT3D(1, 2, 3), ANGLE3D(0, 0, 0)));
+  CProjectile *pen = Launch(PT_ROCKET, penLauncher, FLOAT3D(0, 1, 0));
+  CTMemoryStream strm;
+  pen->DumpSync_t(strm, 0);
+  strm.SetPos_t(0);
+  std::string str(strm.GetStreamSize(), '\0');
+  strm.Read_t(&str[0], (SLONG)str.size());
+  str.erase(std::remove(str.begin(), str.end(), '\r'), str.end());
+  char strLine[100];
+  snprintf(strLine, sizeof(strLine), "launcher:id:%05d '%s'(Probe) (1, 2, 3)\n", (INDEX)penLauncher->en_ulID,
+           (const char *)penLauncher->GetName());
+  ASSERT_GE(str.size(), strlen(strLine));
+  EXPECT_EQ(str.substr(str.size() - strlen(strLine)), strLine);
+
+  CProjectile *penCopy = (CProjectile *)Create("Projectile");
+  penCopy->Copy(*pen, 4);
+  EXPECT_FALSE(Property<BOOL>(penCopy, P(20)));
+  EXPECT_EQ(penCopy->GetLightSource(), nullptr);
+  penCopy->Copy(*pen, 0);
+  EXPECT_TRUE(Property<BOOL>(penCopy, P(20)));
+}
+
+// A player's hit is heard by what is in the hear range around it; another launcher's is not.
+TEST_F(ProjectileTest, PlayersHitsAreHeard)
+{
+  Hall();
+  for (BOOL bPlayer : {TRUE, FALSE}) {
+    CDummy *penDummy = Dummy(FLOAT3D(0, 0, -2.3f));
+    CEntity *penLauncher = bPlayer ? CreateOfRecord(_decPlayerLauncher, CPlacement3D(FLOAT3D(0, 1, 7), ANGLE3D(0, 0, 0)))
+                                   : (CEntity *)Probe(CPlacement3D(FLOAT3D(0, 1, 7), ANGLE3D(0, 0, 0)));
+    Launch(PT_ROCKET, penLauncher, FLOAT3D(0, 1, 4));
+    TickUntilHit(penDummy, 40);
+    Tick();
+    ASSERT_EQ(penDummy->Count(EVENTCODE_ESound), bPlayer ? 1 : 0) << bPlayer;
+    if (bPlayer) {
+      const ESound *pes = penDummy->Last<ESound>(EVENTCODE_ESound);
+      EXPECT_EQ(pes->stType, ST_PROJECTILE_HIT);
+      EXPECT_EQ((CEntity *)pes->penTarget, penLauncher);
+    }
+    penDummy->Destroy();
+  }
+}
+
+}  // namespace
