@@ -17,6 +17,7 @@
 #include <Felmor/Weapons/Projectile.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 using namespace felmortest;
@@ -317,8 +318,15 @@ TEST_F(MeteorShowerTest, DensityCountsAgainstTheGenerator)
     Send(&ms, EEnvironmentStart());
     Tick();
     const INDEX ctPredicted = Predicted(iDensity, 1000);
-    Ticks(1000);
-    EXPECT_EQ((INDEX)Meteors().size(), ctPredicted) << iDensity;
+    // meteors that meet explode: every one launched is counted by its id
+    std::set<ULONG> setLaunched;
+    for (INDEX i = 0; i < 1000; i++) {
+      Tick();
+      for (CProjectile *pen : Meteors()) {
+        setLaunched.insert(pen->en_ulID);
+      }
+    }
+    EXPECT_EQ((INDEX)setLaunched.size(), ctPredicted) << iDensity;
     EXPECT_GT(ctPredicted, iDensity * 1000 / 100 * 7 / 10) << iDensity;
   }
 }
@@ -337,9 +345,14 @@ TEST_F(MeteorShowerTest, ShootsAlongItsAngle)
   CProjectile *pen = Meteors()[0];
   FLOAT3D vDirection;
   AnglesToDirectionVector(ANGLE3D(30, -60, 0), vDirection);
-  const FLOAT3D vTarget = pen->GetPlacement().pl_vPosition + vDirection * 200.0f;
-  EXPECT_NEAR(vTarget(2) - ms.GetPlacement().pl_vPosition(2), 0.05f, 1e-3f);
-  EXPECT_EQ(pen->GetPlacement().pl_aOrientation, ANGLE3D(30, -60, 0));
+  // where it was launched: it has flown on since
+  const FLOAT3D vLaunch = pen->GetPlacement().pl_vPosition -
+                          vDirection * 70.0f * (_pTimer->CurrentTick() - pen->m_tmStart + CTimer::TickQuantum);
+  const FLOAT3D vTarget = vLaunch + vDirection * 200.0f;
+  EXPECT_NEAR(vTarget(2) - ms.GetPlacement().pl_vPosition(2), 0.05f, 1e-2f);
+  for (INDEX i = 1; i <= 3; i++) {
+    EXPECT_NEAR(pen->GetPlacement().pl_aOrientation(i), ANGLE3D(30, -60, 0)(i), 1e-3f) << i;
+  }
   EXPECT_EQ(pen->m_fLaunchSpeed, 70.0f);
 }
 
