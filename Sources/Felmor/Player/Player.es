@@ -152,6 +152,7 @@ void CPlayer_OnInitClass(void)
 {
   _pShell->DeclareSymbols(_sdsPlayer);
   DeclarePlayerGlobals();
+  CPlayerWeapons_Init();
 }
 
 void CPlayer_OnEndClass(void)
@@ -869,6 +870,12 @@ functions:
   CPlayerAnimator *GetPlayerAnimator(void)
   {
     return (CPlayerAnimator *)&*m_penAnimator;
+  }
+  // An item picked up, named on the HUD with its amount.
+  void ItemPicked(const CTString &strName, FLOAT fAmount)
+  {
+    m_strPickedName = strName;
+    m_fPickedAmount = fAmount;
   }
   CPlayerSettings *GetSettings(void)
   {
