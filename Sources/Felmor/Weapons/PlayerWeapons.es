@@ -8,7 +8,10 @@
 #include <Engine/Physics/Movable.h>
 #include <Engine/Sound/SoundObject.h>
 
+#include <Felmor/Player/AmmoItem.h>
+#include <Felmor/Player/AmmoPack.h>
 #include <Felmor/Player/Player.h>
+#include <Felmor/Player/WeaponItem.h>
 #include <Felmor/Player/PlayerAnimator.h>
 #include <Felmor/World/Common/Properties.h>
 
@@ -27,21 +30,28 @@ static INDEX SessionINDEX(INDEX iWord)
   return i;
 }
 
-// The session's ammunition factor: a word that is no number counts as 1; at least 1, at most 100.
-static FLOAT SessionAmmoFactor(void)
+// The session's ammunition factor as given: a word that is no number counts as 1, and it is kept
+// within 0 .. 100.
+static FLOAT SessionAmmoFactorRaw(void)
 {
   FLOAT f;
   memcpy(&f, (const UBYTE *)_pNetwork->GetSessionProperties() + SESSION_AMMO_FACTOR * 4, sizeof(f));
-  if (!std::isfinite(f) || f <= 1.0f) {
+  if (!std::isfinite(f)) {
     return 1.0f;
   }
-  return f > 100.0f ? 100.0f : f;
+  return f < 0.0f ? 0.0f : f > 100.0f ? 100.0f : f;
+}
+// The factor the maxima grow by: at least 1.
+static FLOAT SessionAmmoFactor(void)
+{
+  const FLOAT f = SessionAmmoFactorRaw();
+  return f < 1.0f ? 1.0f : f;
 }
 
-// Mana added without passing the largest INDEX.
-static INDEX AddManaSaturated(INDEX iMana, INDEX iAdd)
+// A sum that stops at the ends of INDEX instead of wrapping.
+static INDEX AddSaturated(INDEX i, long long llAdd)
 {
-  const long long ll = (long long)iMana + (long long)iAdd;
+  const long long ll = (long long)i + llAdd;
   return ll > 0x7FFFFFFFLL ? 0x7FFFFFFF : ll < -0x7FFFFFFFLL - 1 ? -0x7FFFFFFF - 1 : (INDEX)ll;
 }
 
@@ -359,7 +369,7 @@ functions:
     if (pplr == NULL) {
       return;
     }
-    pplr->m_iMana = AddManaSaturated(pplr->m_iMana, iMana);
+    pplr->m_iMana = AddSaturated(pplr->m_iMana, iMana);
     pplr->m_fPickedMana += iMana;
   }
 
@@ -674,6 +684,153 @@ functions:
         return;
       }
     }
+  }
+
+  /* Pick-ups: each answers whether the item is taken. */
+
+  // A weapon item: the weapon, its least ammunition and, by the player's choice, the weapon in hand.
+  BOOL ReceiveWeapon(const CEntityEvent &ee)
+  {
+    const EWeaponItem &ewi = (const EWeaponItem &)ee;
+    const INDEX iType = ewi.iWeapon;
+    const WeaponItemInfo *pwii = iType >= 1 && iType <= WEAPONITEMS_COUNT ? &_awiiWeaponItems[iType] : NULL;
+    INDEX wt = pwii != NULL ? pwii->wii_iWeapon : iType;
+    if (iType == WIT_COLT && (m_iAvailableWeapons & WeaponBit(WEAPON_COLT))) {
+      wt = WEAPON_DOUBLECOLT;
+    }
+    // no such weapon: the item stays
+    if (wt < 1 || wt > WEAPONS_COUNT) {
+      return FALSE;
+    }
+    const INDEX iOld = m_iAvailableWeapons;
+    m_iAvailableWeapons |= WeaponBit(wt);
+    Precache();
+    CPlayer *pplr = GetPlayer();
+    if (pplr != NULL && pwii != NULL) {
+      pplr->ItemPicked(Translate(pwii->wii_strName, 0), 0.0f);
+    }
+    if (pplr != NULL && SessionINDEX(SESSION_COOPERATIVE) != 0) {
+      EComputerMessage eMessage;
+      eMessage.fnmMessage = CTString(pwii != NULL ? CTFileName::convertFromWin32(pwii->wii_strMessage) : "");
+      pplr->SendEvent(eMessage);
+    }
+    AddDefaultAmmoForWeapon(wt, 0.0f);
+    const INDEX iMode = pplr != NULL ? pplr->GetSettings()->ps_iWeaponAutoSelect : 1;
+    BOOL bSelect = FALSE;
+    if (iMode == 0) {
+      bSelect = !(iOld & WeaponBit(wt));
+    } else if (iMode == 2) {
+      bSelect = TRUE;
+    } else if (iMode == 3) {
+      bSelect = (ULONG)FindRemapedPos(m_iCurrentWeapon) < (ULONG)FindRemapedPos(wt);
+    }
+    if (bSelect && WeaponSelectOk(wt)) {
+      SendEvent(EBegin());
+    }
+    return TRUE;
+  }
+
+  // Ammunition of one kind, added up to its maximum and credited as mana.
+  BOOL ReceiveAmmo(const CEntityEvent &ee)
+  {
+    if (SessionINDEX(SESSION_INFINITE_AMMO) != 0) {
+      return TRUE;
+    }
+    const EAmmoItem &eai = (const EAmmoItem &)ee;
+    const INDEX iType = eai.aitType;
+    const INDEX iQuantity = eai.iQuantity;
+    CPlayer *pplr = GetPlayer();
+    if (iType == AIT_BACKPACK) {
+      const FLOAT f = SessionAmmoFactorRaw();
+      m_iShells = AddSaturated(m_iShells, (INDEX)(f * 20.0f));
+      m_iBullets = AddSaturated(m_iBullets, (INDEX)(f * 200.0f));
+      m_iRockets = AddSaturated(m_iRockets, (INDEX)(f * 5.0f));
+      if (pplr != NULL) {
+        pplr->ItemPicked(Translate("Ammo pack", 0), 0.0f);
+      }
+      AddManaToPlayer(10000000);
+      ClampAllAmmo();
+      return TRUE;
+    }
+    INDEX iKind = WAK_NONE;
+    INDEX iValue = 0;
+    if (iType == AIT_ZELKORPACK) {
+      const FLOAT f = SessionAmmoFactorRaw();
+      m_iShells = AddSaturated(m_iShells, (INDEX)(f * 100.0f));
+      m_iBullets = AddSaturated(m_iBullets, (INDEX)(f * 500.0f));
+      m_iGrenades = AddSaturated(m_iGrenades, (INDEX)(f * 50.0f));
+      m_iRockets = AddSaturated(m_iRockets, (INDEX)(f * 50.0f));
+      m_iElectricity = AddSaturated(m_iElectricity, (INDEX)(f * 400.0f));
+      m_iIronBalls = AddSaturated(m_iIronBalls, (INDEX)(f * 30.0f));
+      iKind = _aaiiAmmoItems[AIT_SNIPERBULLETS].aii_iKind;
+      iValue = _aaiiAmmoItems[AIT_SNIPERBULLETS].aii_iValue;
+    } else if (iType >= 1 && iType <= AMMOITEMS_COUNT) {
+      iKind = _aaiiAmmoItems[iType].aii_iKind;
+      iValue = _aaiiAmmoItems[iType].aii_iValue;
+    }
+    // no kind of ammunition: the item stays
+    if (iKind == WAK_NONE) {
+      return FALSE;
+    }
+    INDEX &iCount = *AmmoCount(iKind);
+    if (iCount >= *AmmoMax(iKind)) {
+      iCount = *AmmoMax(iKind);
+      ClampAllAmmo();
+      return FALSE;
+    }
+    iCount = AddSaturated(iCount, iQuantity);
+    if (pplr != NULL) {
+      pplr->ItemPicked(Translate(_aakiAmmoKinds[iKind].aki_strName, 0), (FLOAT)iQuantity);
+    }
+    AddManaToPlayer(AddSaturated(0, (long long)((double)iQuantity * iValue * 0.1)));
+    ClampAllAmmo();
+    return TRUE;
+  }
+
+  // A back pack: taken when it has some kind the player can carry more of; every kind added and
+  // named, no mana.
+  BOOL ReceivePackAmmo(const CEntityEvent &ee)
+  {
+    if (SessionINDEX(SESSION_INFINITE_AMMO) != 0) {
+      return TRUE;
+    }
+    const EAmmoPackItem &eapi = (const EAmmoPackItem &)ee;
+    const INDEX aiAmounts[WAK_COUNT] = {eapi.iShells, eapi.iBullets, eapi.iRockets, eapi.iGrenades,
+                                        eapi.iNapalm, eapi.iElectricity, eapi.iIronBalls, eapi.iSniperBullets};
+    BOOL bTake = FALSE;
+    for (INDEX iKind = 0; iKind < WAK_COUNT; iKind++) {
+      if (aiAmounts[iKind] > 0 && *AmmoCount(iKind) < *AmmoMax(iKind)) {
+        bTake = TRUE;
+      }
+    }
+    if (!bTake) {
+      return FALSE;
+    }
+    CTString strPicked;
+    INDEX ctNamed = 0;
+    for (INDEX iKind = 0; iKind < WAK_COUNT; iKind++) {
+      *AmmoCount(iKind) = AddSaturated(*AmmoCount(iKind), aiAmounts[iKind]);
+      if (aiAmounts[iKind] != 0) {
+        CTString strPart;
+        strPart.PrintF("%s %d %s,", (const char *)strPicked, aiAmounts[iKind],
+                       Translate(_aakiAmmoKinds[iKind].aki_strName, 0));
+        strPicked = strPart;
+        ctNamed++;
+      }
+    }
+    ClampAllAmmo();
+    const INDEX ctChars = strlen(strPicked.str_String);
+    if (ctChars > 0 && strPicked.str_String[ctChars - 1] == ',') {
+      strPicked.TrimRight(ctChars - 1);
+    }
+    if (ctNamed > 4) {
+      strPicked = TRANS("Ammo pack");
+    }
+    CPlayer *pplr = GetPlayer();
+    if (pplr != NULL) {
+      pplr->ItemPicked(strPicked, 0.0f);
+    }
+    return TRUE;
   }
 
 procedures:

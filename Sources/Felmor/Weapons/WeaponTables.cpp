@@ -27,3 +27,25 @@ const AmmoKindInfo _aakiAmmoKinds[WAK_COUNT] = {
 const INDEX _aiWeaponCyclePos[17] = {1, 3, 4, 5, 6, 7, 8, 9, 10, 2, 11, 13, 12, 14, 15, 16, 17};
 
 INDEX aiWeaponsRemap[17] = {0, 1, 10, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 12, 14, 15, 16};
+
+const WeaponItemInfo _awiiWeaponItems[WEAPONITEMS_COUNT + 1] = {
+    {0, NULL, NULL},
+    {2, "Shofield .45 w/ TMAR", "Data\\Messages\\Weapons\\colt.txt"},
+    {4, "12 Gauge Pump Action Shotgun", "Data\\Messages\\Weapons\\singleshotgun.txt"},
+    {5, "Double Barrel Coach Gun", "Data\\Messages\\Weapons\\doubleshotgun.txt"},
+    {6, "M1-A2 Tommygun", "Data\\Messages\\Weapons\\tommygun.txt"},
+    {7, "XM214-A Minigun", "Data\\Messages\\Weapons\\minigun.txt"},
+    {8, "XPML21 Rocket Launcher", "Data\\Messages\\Weapons\\rocketlauncher.txt"},
+    {9, "MKIII Grenade Launcher", "Data\\Messages\\Weapons\\grenadelauncher.txt"},
+    {13, "RAPTOR 16mm Sniper", "DataMP\\Messages\\Weapons\\sniper.txt"},
+    {11, "XOP Flamethrower", "DataMP\\Messages\\Weapons\\flamer.txt"},
+    {12, "XL2 Lasergun", "Data\\Messages\\Weapons\\laser.txt"},
+    {10, "'Bonecracker' P-LAH Chainsaw", "DataMP\\Messages\\Weapons\\chainsaw.txt"},
+    {14, "ZBC Cannon", "Data\\Messages\\Weapons\\cannon.txt"},
+};
+
+const AmmoItemInfo _aaiiAmmoItems[AMMOITEMS_COUNT + 1] = {
+    {WAK_NONE, 0},           {WAK_SHELLS, 70},       {WAK_BULLETS, 10},  {WAK_ROCKETS, 150},
+    {WAK_GRENADES, 150},     {WAK_ELECTRICITY, 250}, {WAK_NONE, 0},      {WAK_IRONBALLS, 700},
+    {WAK_NONE, 0},           {WAK_NONE, 0},          {WAK_NAPALM, 200},  {WAK_SNIPERBULLETS, 200},
+};

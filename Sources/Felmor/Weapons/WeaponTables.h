@@ -61,3 +61,22 @@ inline INDEX WeaponBit(INDEX iWeapon)
 void CPlayerWeapons_Init(void);
 // The resources of the first-person models of the weapons in that owned-weapons mask.
 void CPlayerWeapons_Precache(ULONG ulAvailable);
+
+// A weapon item type: the weapon it gives, its pick-up name (to be translated) and its computer
+// message. Entries 1 (colt) to 12 (cannon); the colt gives the double colts to a colt's owner.
+struct WeaponItemInfo {
+  INDEX wii_iWeapon;
+  const char *wii_strName;
+  const char *wii_strMessage;
+};
+#define WEAPONITEMS_COUNT 12
+extern const WeaponItemInfo _awiiWeaponItems[WEAPONITEMS_COUNT + 1];
+
+// An ammunition item type (AmmoItemType 1 .. 11): its kind and the mana of each unit; kind
+// WAK_NONE for the types that are no single kind.
+struct AmmoItemInfo {
+  INDEX aii_iKind;
+  INDEX aii_iValue;
+};
+#define AMMOITEMS_COUNT 11
+extern const AmmoItemInfo _aaiiAmmoItems[AMMOITEMS_COUNT + 1];

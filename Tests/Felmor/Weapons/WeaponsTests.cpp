@@ -8,7 +8,10 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/Physics/Movable.h>
+#include <Felmor/Player/AmmoItem.h>
+#include <Felmor/Player/AmmoPack.h>
 #include <Felmor/Player/Player.h>
+#include <Felmor/Player/WeaponItem.h>
 #include <Felmor/Weapons/PlayerWeapons.h>
 
 #include <cmath>
@@ -18,10 +21,12 @@ using namespace felmortest;
 
 extern INDEX wpn_iCurrent;
 
+class CPlayerProbe : public TProbe<CPlayer> {};
+
 namespace {
 
 const ULONG PLR_WEAPONS = 0x19110;
-const INDEX SESSION_AMMO_FACTOR = 26;
+const INDEX SESSION_COOPERATIVE = 3, SESSION_INFINITE_AMMO = 21, SESSION_AMMO_FACTOR = 26;
 
 class WeaponsTest : public GameTest {
 protected:
@@ -329,6 +334,210 @@ TEST_F(WeaponsTest, DroppedWeaponFliesRightUpAndForward)
     EXPECT_NEAR(v(2), vExpect(2), 1e-4f);
     EXPECT_NEAR(v(3), vExpect(3), 1e-4f);
   }
+}
+
+/*-------------------------------------------------------------------------- pick-ups */
+
+static EWeaponItem WeaponItem(INDEX iType)
+{
+  EWeaponItem e;
+  e.iWeapon = iType;
+  e.iAmmo = -1;
+  e.bDropped = FALSE;
+  return e;
+}
+
+TEST_F(WeaponsTest, WeaponItemsGiveNameAndSelect)
+{
+  // a first colt item gives the colt, a second the double colts; both are named
+  Fresh();
+  pplr->m_strPickedName = "";
+  EXPECT_TRUE(pwpn->ReceiveWeapon(WeaponItem(1)));
+  EXPECT_EQ(pwpn->m_iAvailableWeapons, 0x3);
+  EXPECT_STREQ(pplr->m_strPickedName.str_String, "Shofield .45 w/ TMAR");
+  pplr->m_strPickedName = "";
+  EXPECT_TRUE(pwpn->ReceiveWeapon(WeaponItem(1)));
+  EXPECT_EQ(pwpn->m_iAvailableWeapons, 0x7);
+  EXPECT_STREQ(pplr->m_strPickedName.str_String, "Shofield .45 w/ TMAR");
+  EXPECT_EQ(pplr->m_fPickedAmount, 0.0f);
+
+  // the weapon's message only in cooperative play, to a player that keeps what it is sent
+  static CDLLEntityClass _decPlayerProbe = {NULL, 0, NULL, 0, NULL, 0, "PlayerProbe", "", 32003, &CPlayer_DLLClass,
+                                            [](void) -> CEntity * { return new CPlayerProbe; },
+                                            NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+  CPlayerProbe *pprobe = (CPlayerProbe *)CreateOfRecord(_decPlayerProbe);
+  pwpn->m_penPlayer = pprobe;
+  for (INDEX iCoop : {0, 1}) {
+    SetSessionWord(SESSION_COOPERATIVE, iCoop);
+    pwpn->ReceiveWeapon(WeaponItem(4));
+    Tick();
+    EXPECT_EQ(pprobe->Count(EVENTCODE_EComputerMessage), iCoop) << iCoop;
+  }
+  const EComputerMessage *pem = pprobe->Last<EComputerMessage>(EVENTCODE_EComputerMessage);
+  ASSERT_NE(pem, nullptr);
+  EXPECT_EQ(pem->fnmMessage, CTString(CTFileName::convertFromWin32("Data\\Messages\\Weapons\\tommygun.txt")));
+  pwpn->ReceiveWeapon(WeaponItem(13));   // no name and no message file of its own
+  Tick();
+  ASSERT_EQ(pprobe->Count(EVENTCODE_EComputerMessage), 2);
+  EXPECT_EQ((pprobe->Last<EComputerMessage>(EVENTCODE_EComputerMessage))->fnmMessage, CTString(""));
+  SetSessionWord(SESSION_COOPERATIVE, 0);
+  pwpn->m_penPlayer = pplr;
+
+  struct Case {
+    const char *strName;
+    INDEX iMode, iOwned, iInHand, iType;
+    INDEX iExpectWanted;
+  } acases[] = {
+      {"mode 0, a new minigun", 0, 0x3, WEAPON_COLT, 5, WEAPON_MINIGUN},
+      {"mode 0, an owned minigun", 0, 0x43, WEAPON_COLT, 5, WEAPON_COLT},
+      {"mode 1 never", 1, 0x3, WEAPON_COLT, 5, WEAPON_COLT},
+      {"mode 2 always, also an owned one", 2, 0x43, WEAPON_COLT, 5, WEAPON_MINIGUN},
+      {"mode 3, the cannon after the rocket launcher", 3, 0x83, WEAPON_ROCKETLAUNCHER, 12, WEAPON_IRONCANNON},
+      {"mode 3, the minigun before it", 3, 0x83, WEAPON_ROCKETLAUNCHER, 5, WEAPON_ROCKETLAUNCHER},
+      {"mode 7 never", 7, 0x3, WEAPON_COLT, 5, WEAPON_COLT},
+  };
+  for (const Case &c : acases) {
+    Fresh();
+    pplr->GetSettings()->ps_iWeaponAutoSelect = c.iMode;
+    pwpn->m_iAvailableWeapons = c.iOwned;
+    pwpn->m_iBullets = 0;
+    pwpn->m_iRockets = 5;
+    pwpn->m_iCurrentWeapon = pwpn->m_iWantedWeapon = (WeaponType)c.iInHand;
+    EXPECT_TRUE(pwpn->ReceiveWeapon(WeaponItem(c.iType))) << c.strName;
+    EXPECT_EQ(pwpn->m_iWantedWeapon, c.iExpectWanted) << c.strName;
+  }
+
+  // an unknown type 13 is the sniper, unnamed; type 0 and types past the last weapon are refused
+  Fresh();
+  pplr->m_strPickedName = "";
+  EXPECT_TRUE(pwpn->ReceiveWeapon(WeaponItem(13)));
+  EXPECT_EQ(pwpn->m_iAvailableWeapons, 0x1001);
+  EXPECT_STREQ(pplr->m_strPickedName.str_String, "");
+  for (INDEX iType : {0, -1, 15, 32, 40}) {
+    const INDEX iMana = pplr->m_iMana;
+    EXPECT_FALSE(pwpn->ReceiveWeapon(WeaponItem(iType))) << iType;
+    EXPECT_EQ(pwpn->m_iAvailableWeapons, 0x1001) << iType;
+    EXPECT_EQ(pplr->m_iMana, iMana) << iType;
+  }
+}
+
+static EAmmoItem AmmoItem(INDEX iType, INDEX iQuantity)
+{
+  EAmmoItem e;
+  e.aitType = (AmmoItemType)iType;
+  e.iQuantity = iQuantity;
+  return e;
+}
+
+TEST_F(WeaponsTest, AmmunitionItems)
+{
+  // 10 shells at 95 of 100
+  Fresh();
+  pwpn->m_iShells = 95;
+  EXPECT_TRUE(pwpn->ReceiveAmmo(AmmoItem(AIT_SHELLS, 10)));
+  EXPECT_EQ(pwpn->m_iShells, 100);
+  EXPECT_STREQ(pplr->m_strPickedName.str_String, "Shells");
+  EXPECT_EQ(pplr->m_fPickedAmount, 10.0f);
+  EXPECT_EQ(pplr->m_iMana, 70);
+  // full: left lying, nothing changes
+  pplr->m_strPickedName = "";
+  EXPECT_FALSE(pwpn->ReceiveAmmo(AmmoItem(AIT_SHELLS, 10)));
+  EXPECT_EQ(pwpn->m_iShells, 100);
+  EXPECT_EQ(pplr->m_iMana, 70);
+  EXPECT_STREQ(pplr->m_strPickedName.str_String, "");
+  // the names of the kinds
+  struct Case {
+    INDEX iType;
+    const char *strName;
+    INDEX iMana;   // for 10 units
+  } acases[] = {{AIT_BULLETS, "Bullets", 10},        {AIT_ROCKETS, "Rockets", 150},  {AIT_GRENADES, "Grenades", 150},
+                {AIT_ELECTRICITY, "Cells", 250},     {AIT_IRONBALLS, "Cannonballs", 700},
+                {AIT_NAPALM, "Napalm", 200},         {AIT_SNIPERBULLETS, "Sniper bullets", 200}};
+  for (const Case &c : acases) {
+    Fresh();
+    EXPECT_TRUE(pwpn->ReceiveAmmo(AmmoItem(c.iType, 10))) << c.strName;
+    EXPECT_STREQ(pplr->m_strPickedName.str_String, c.strName);
+    EXPECT_EQ(pplr->m_iMana, c.iMana) << c.strName;
+  }
+  // the obsolete type 6 and types outside the list are refused
+  for (INDEX iType : {6, 0, 12, -3}) {
+    Fresh();
+    EXPECT_FALSE(pwpn->ReceiveAmmo(AmmoItem(iType, 10))) << iType;
+    EXPECT_EQ(std::vector<INDEX>(Counts(), Counts() + 8), std::vector<INDEX>(8, 0)) << iType;
+  }
+  // infinite ammunition: taken, nothing added
+  Fresh();
+  SetSessionWord(SESSION_INFINITE_AMMO, 1);
+  EXPECT_TRUE(pwpn->ReceiveAmmo(AmmoItem(AIT_SHELLS, 10)));
+  EXPECT_EQ(pwpn->m_iShells, 0);
+  SetSessionWord(SESSION_INFINITE_AMMO, 0);
+
+  // the obsolete pack with the sniper bullets full still leaves every count clamped
+  Fresh();
+  pwpn->m_iSniperBullets = pwpn->m_iMaxSniperBullets;
+  SetSessionFloat(SESSION_AMMO_FACTOR, 2.0f);
+  EXPECT_FALSE(pwpn->ReceiveAmmo(AmmoItem(AIT_ZELKORPACK, 10)));
+  EXPECT_EQ(pwpn->m_iShells, pwpn->m_iMaxShells);
+  EXPECT_EQ(pwpn->m_iBullets, pwpn->m_iMaxBullets);
+  // a factor that is no number counts as 1
+  Fresh();
+  SetSessionFloat(SESSION_AMMO_FACTOR, std::numeric_limits<FLOAT>::quiet_NaN());
+  EXPECT_TRUE(pwpn->ReceiveAmmo(AmmoItem(AIT_BACKPACK, 0)));
+  EXPECT_EQ(pwpn->m_iShells, 20);
+  EXPECT_EQ(pwpn->m_iBullets, 200);
+  EXPECT_EQ(pwpn->m_iRockets, 5);
+  // the back pack's mana stops at the largest INDEX
+  pplr->m_iMana = 2140000000;
+  EXPECT_TRUE(pwpn->ReceiveAmmo(AmmoItem(AIT_BACKPACK, 0)));
+  EXPECT_EQ(pplr->m_iMana, 2147483647);
+  EXPECT_STREQ(pplr->m_strPickedName.str_String, "Ammo pack");
+}
+
+static EAmmoPackItem Pack(std::vector<INDEX> ai)
+{
+  EAmmoPackItem e;
+  e.iShells = ai[0];
+  e.iBullets = ai[1];
+  e.iRockets = ai[2];
+  e.iGrenades = ai[3];
+  e.iNapalm = ai[4];
+  e.iElectricity = ai[5];
+  e.iIronBalls = ai[6];
+  e.iSniperBullets = ai[7];
+  return e;
+}
+
+TEST_F(WeaponsTest, AmmunitionPacks)
+{
+  Fresh();
+  EXPECT_TRUE(pwpn->ReceivePackAmmo(Pack({5, 50, 0, 0, 0, 0, 0, 0})));
+  EXPECT_STREQ(pplr->m_strPickedName.str_String, " 5 Shells, 50 Bullets");
+  EXPECT_EQ(pplr->m_iMana, 0);
+  EXPECT_EQ(pwpn->m_iShells, 5);
+  EXPECT_EQ(pwpn->m_iBullets, 50);
+  // four kinds are named, five make an ammo pack
+  Fresh();
+  EXPECT_TRUE(pwpn->ReceivePackAmmo(Pack({1, 1, 1, 1, 0, 0, 0, 0})));
+  EXPECT_STREQ(pplr->m_strPickedName.str_String, " 1 Shells, 1 Bullets, 1 Rockets, 1 Grenades");
+  Fresh();
+  EXPECT_TRUE(pwpn->ReceivePackAmmo(Pack({1, 1, 1, 1, 1, 0, 0, 0})));
+  EXPECT_STREQ(pplr->m_strPickedName.str_String, "Ammo pack");
+  // full kinds only: left lying
+  Fresh();
+  pwpn->m_iShells = pwpn->m_iMaxShells;
+  pplr->m_strPickedName = "";
+  EXPECT_FALSE(pwpn->ReceivePackAmmo(Pack({10, 0, 0, 0, 0, 0, 0, 0})));
+  EXPECT_STREQ(pplr->m_strPickedName.str_String, "");
+  // mixed: taken, every count at or below its maximum
+  EXPECT_TRUE(pwpn->ReceivePackAmmo(Pack({10, 900, 0, 0, 0, 0, 0, 7})));
+  EXPECT_EQ(pwpn->m_iShells, pwpn->m_iMaxShells);
+  EXPECT_EQ(pwpn->m_iBullets, pwpn->m_iMaxBullets);
+  EXPECT_EQ(pwpn->m_iSniperBullets, 7);
+  // infinite ammunition: taken, nothing added
+  Fresh();
+  SetSessionWord(SESSION_INFINITE_AMMO, 1);
+  EXPECT_TRUE(pwpn->ReceivePackAmmo(Pack({10, 0, 0, 0, 0, 0, 0, 0})));
+  EXPECT_EQ(pwpn->m_iShells, 0);
 }
 
 }  // namespace
