@@ -871,11 +871,20 @@ functions:
   {
     return (CPlayerAnimator *)&*m_penAnimator;
   }
-  // An item picked up, named on the HUD with its amount.
+  // An item picked up, named on the screen; the same item again within two seconds adds up.
   void ItemPicked(const CTString &strName, FLOAT fAmount)
   {
-    m_strPickedName = strName;
-    m_fPickedAmount = fAmount;
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    if (tmNow > m_tmLastPicked + 2.0f) {
+      m_strPickedName = "";
+      m_fPickedMana = 0.0f;
+    }
+    if (m_strPickedName != strName) {
+      m_strPickedName = strName;
+      m_fPickedAmount = 0.0f;
+    }
+    m_fPickedAmount += fAmount;
+    m_tmLastPicked = tmNow;
   }
   CPlayerSettings *GetSettings(void)
   {

@@ -838,10 +838,9 @@ procedures:
   Main(EWeaponsInit ewi) {
     m_penPlayer = ewi.penOwner;
     InitAsVoid();
-    SetFlags(GetFlags() | ENF_CROSSESLEVELS);
+    SetFlags(GetFlags() | ENF_NOTIFYLEVELCHANGE | ENF_CROSSESLEVELS);
     SetPhysicsFlags(0);
     SetCollisionFlags(0);
-    SetFlags(GetFlags() | 0x4000 | 0x8000);
     wait() {
       on (EBegin) : { resume; }
       on (EFireWeapon) : { m_bFireWeapon = TRUE; resume; }

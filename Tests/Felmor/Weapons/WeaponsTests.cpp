@@ -364,6 +364,13 @@ TEST_F(WeaponsTest, WeaponItemsGiveNameAndSelect)
   EXPECT_EQ(pwpn->m_iAvailableWeapons, 0x7);
   EXPECT_STREQ(pplr->m_strPickedName.str_String, "Shofield .45 w/ TMAR");
   EXPECT_EQ(pplr->m_fPickedAmount, 0.0f);
+  // the same item within two seconds adds up; later it starts again
+  pplr->ItemPicked("Shells", 5.0f);
+  pplr->ItemPicked("Shells", 10.0f);
+  EXPECT_EQ(pplr->m_fPickedAmount, 15.0f);
+  Ticks(41);
+  pplr->ItemPicked("Shells", 10.0f);
+  EXPECT_EQ(pplr->m_fPickedAmount, 10.0f);
 
   // the weapon's message only in cooperative play, to a player that keeps what it is sent
   static CDLLEntityClass _decPlayerProbe = {NULL, 0, NULL, 0, NULL, 0, "PlayerProbe", "", 32003, &CPlayer_DLLClass,
