@@ -16,8 +16,11 @@
 
 #include <Felmor/Effects/Flame.h>
 #include <Felmor/Level/Bouncer.h>
+#include <Felmor/Player/AmmoItem.h>
+#include <Felmor/Player/AmmoPack.h>
 #include <Felmor/Player/PlayerAnimator.h>
 #include <Felmor/Player/PlayerView.h>
+#include <Felmor/Player/WeaponItem.h>
 #include <Felmor/Weapons/PlayerWeapons.h>
 #include <Felmor/Weapons/ZelkorBomb.h>
 
@@ -760,6 +763,17 @@ functions:
 
   BOOL ReceiveItem(const CEntityEvent &ee)
   {
+    // weapons and ammunition are the weapons' to take
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    if (pwpn != NULL) {
+      if (ee.ee_slEvent == EVENTCODE_EWeaponItem) {
+        return pwpn->ReceiveWeapon(ee);
+      } else if (ee.ee_slEvent == EVENTCODE_EAmmoItem) {
+        return pwpn->ReceiveAmmo(ee);
+      } else if (ee.ee_slEvent == EVENTCODE_EAmmoPackItem) {
+        return pwpn->ReceivePackAmmo(ee);
+      }
+    }
     return CPlayerEntity::ReceiveItem(ee);
   }
 

@@ -544,6 +544,14 @@ TEST_F(WeaponsTest, AmmunitionPacks)
   EXPECT_EQ(pwpn->m_iShells, pwpn->m_iMaxShells);
   EXPECT_EQ(pwpn->m_iBullets, pwpn->m_iMaxBullets);
   EXPECT_EQ(pwpn->m_iSniperBullets, 7);
+  // the player hands items to its weapons
+  Fresh();
+  EXPECT_TRUE(pplr->ReceiveItem(Pack({0, 0, 3, 0, 0, 0, 0, 0})));
+  EXPECT_EQ(pwpn->m_iRockets, 3);
+  EXPECT_TRUE(pplr->ReceiveItem(AmmoItem(AIT_ROCKETS, 2)));
+  EXPECT_EQ(pwpn->m_iRockets, 5);
+  EXPECT_TRUE(pplr->ReceiveItem(WeaponItem(6)));
+  EXPECT_EQ(pwpn->m_iAvailableWeapons, 0x81);
   // infinite ammunition: taken, nothing added
   Fresh();
   SetSessionWord(SESSION_INFINITE_AMMO, 1);
