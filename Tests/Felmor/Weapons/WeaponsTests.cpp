@@ -552,6 +552,7 @@ TEST_F(WeaponsTest, AmmunitionPacks)
   EXPECT_EQ(pwpn->m_iRockets, 5);
   EXPECT_TRUE(pplr->ReceiveItem(WeaponItem(6)));
   EXPECT_EQ(pwpn->m_iAvailableWeapons, 0x81);
+  Tick();   // the weapon's message delivered
   // infinite ammunition: taken, nothing added
   Fresh();
   SetSessionWord(SESSION_INFINITE_AMMO, 1);
