@@ -318,6 +318,23 @@ TEST_F(WeaponsTest, ClearGiveAllAndAmmoOfTheWeaponInHand)
   EXPECT_FALSE(pwpn->HasAmmo(WEAPON_LAST));
 }
 
+// The open-doors cheat triggers a moving brush under the crosshair, and nothing else.
+TEST_F(WeaponsTest, CheatOpenTriggersMovingBrushes)
+{
+  static CDLLEntityClass _decBrushProbe = {NULL, 0, NULL, 0, NULL, 0, "Moving Brush", "", 32004, &CEntity_DLLClass,
+                                           [](void) -> CEntity * { return new CProbe; },
+                                           NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+  CProbe *pprobeBrush = (CProbe *)CreateOfRecord(_decBrushProbe);
+  CProbe *pprobeOther = Probe();
+  for (CProbe *pprobe : {pprobeBrush, pprobeOther, (CProbe *)NULL}) {
+    pwpn->m_penRayHit = pprobe;
+    pwpn->CheatOpen();
+  }
+  Tick();
+  EXPECT_EQ(pprobeBrush->Count(EVENTCODE_ETrigger), 1);
+  EXPECT_EQ(pprobeOther->Count(EVENTCODE_ETrigger), 0);
+}
+
 TEST_F(WeaponsTest, DroppedWeaponFliesRightUpAndForward)
 {
   struct Case {
