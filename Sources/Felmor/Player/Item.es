@@ -14,6 +14,7 @@ name "Item";
 thumbnail "";
 
 properties:
+ 14 BOOL m_bDropped = FALSE,   // 0x3200E: thrown by a dying player
 
 components:
 

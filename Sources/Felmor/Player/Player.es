@@ -16,8 +16,11 @@
 
 #include <Felmor/Effects/Flame.h>
 #include <Felmor/Level/Bouncer.h>
+#include <Felmor/Player/AmmoItem.h>
+#include <Felmor/Player/AmmoPack.h>
 #include <Felmor/Player/PlayerAnimator.h>
 #include <Felmor/Player/PlayerView.h>
+#include <Felmor/Player/WeaponItem.h>
 #include <Felmor/Weapons/PlayerWeapons.h>
 #include <Felmor/Weapons/ZelkorBomb.h>
 
@@ -152,6 +155,7 @@ void CPlayer_OnInitClass(void)
 {
   _pShell->DeclareSymbols(_sdsPlayer);
   DeclarePlayerGlobals();
+  CPlayerWeapons_Init();
 }
 
 void CPlayer_OnEndClass(void)
@@ -759,6 +763,17 @@ functions:
 
   BOOL ReceiveItem(const CEntityEvent &ee)
   {
+    // weapons and ammunition are the weapons' to take
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    if (pwpn != NULL) {
+      if (ee.ee_slEvent == EVENTCODE_EWeaponItem) {
+        return pwpn->ReceiveWeapon(ee);
+      } else if (ee.ee_slEvent == EVENTCODE_EAmmoItem) {
+        return pwpn->ReceiveAmmo(ee);
+      } else if (ee.ee_slEvent == EVENTCODE_EAmmoPackItem) {
+        return pwpn->ReceivePackAmmo(ee);
+      }
+    }
     return CPlayerEntity::ReceiveItem(ee);
   }
 
@@ -869,6 +884,21 @@ functions:
   CPlayerAnimator *GetPlayerAnimator(void)
   {
     return (CPlayerAnimator *)&*m_penAnimator;
+  }
+  // An item picked up, named on the screen; the same item again within two seconds adds up.
+  void ItemPicked(const CTString &strName, FLOAT fAmount)
+  {
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    if (tmNow > m_tmLastPicked + 2.0f) {
+      m_strPickedName = "";
+      m_fPickedMana = 0.0f;
+    }
+    if (m_strPickedName != strName) {
+      m_strPickedName = strName;
+      m_fPickedAmount = 0.0f;
+    }
+    m_fPickedAmount += fAmount;
+    m_tmLastPicked = tmNow;
   }
   CPlayerSettings *GetSettings(void)
   {

@@ -30,6 +30,10 @@ functions:
   void RemoveWeapon(void)
   {
   }
+  // The weapon in hand put on the body; so far nothing.
+  void SetWeapon(void)
+  {
+  }
   // The weapon models set again after the appearance changed; so far nothing.
   void SyncWeapon(void)
   {
