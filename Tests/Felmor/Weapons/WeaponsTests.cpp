@@ -89,12 +89,13 @@ TEST_F(WeaponsTest, ClassRecordPropertiesAndDefaults)
     EXPECT_EQ(pdec->dec_aepProperties[i].ep_ulID, ULONG(0x19200 + aiNumbers[i])) << i;
     EXPECT_STREQ(pdec->dec_aepProperties[i].ep_strName, "") << i;
   }
-  // the components, ids (402 << 8) + n in table order; the pipe bomb's and the cannon ball's
-  // classes (4 and 6) come with those classes
-  ASSERT_EQ(pdec->dec_ctComponents, 122);
+  // the components, ids (402 << 8) + n in table order
+  ASSERT_EQ(pdec->dec_ctComponents, 124);
   EXPECT_EQ(pdec->dec_aecComponents[0].ec_slID, 0x19201);
   EXPECT_EQ(pdec->dec_aecComponents[2].ec_slID, 0x19203);
-  EXPECT_EQ(pdec->dec_aecComponents[5].ec_slID, 0x1920A);
+  EXPECT_EQ(pdec->dec_aecComponents[3].ec_slID, 0x19204);
+  EXPECT_EQ(pdec->dec_aecComponents[4].ec_slID, 0x19206);
+  EXPECT_EQ(pdec->dec_aecComponents[7].ec_slID, 0x1920A);
   EXPECT_EQ(pdec->dec_aecComponents[pdec->dec_ctComponents - 1].ec_slID, 0x19200 + 280);
   EXPECT_EQ(EVENTCODE_EWeaponsInit, 0x1920000);
   EXPECT_EQ(EVENTCODE_EWeaponChanged, 0x1920006);
