@@ -16,6 +16,7 @@
 
 #include <Felmor/Effects/Flame.h>
 #include <Felmor/Level/Bouncer.h>
+#include <Felmor/Player/Controls.h>
 #include <Felmor/Player/PlayerAnimator.h>
 #include <Felmor/Player/PlayerView.h>
 #include <Felmor/Weapons/PlayerWeapons.h>
@@ -33,6 +34,7 @@ uses "Felmor/World/Common/Common";
 uses "Felmor/Effects/Particles/Particles";
 uses "Felmor/Player/PlayerSettings";
 uses "Felmor/Player/PlayerGlobals";
+uses "Felmor/Effects/BasicEffects";
 
 // The player's body state.
 enum PlayerState {
@@ -58,12 +60,6 @@ event EAutoAction {   // 0x1910004
 };
 
 %{
-// The player's shell settings, declared when its class loads.
-static CShellDeclarations _sdsPlayer;
-SHELL_SETTING(_sdsPlayer, "persistent user ", INDEX, plr_bOnlyVrem, 0);
-SHELL_SETTING(_sdsPlayer, "persistent user ", INDEX, ent_bReportBrokenChains, 0);
-SHELL_SETTING(_sdsPlayer, "persistent user ", FLOAT, gfx_fEnvParticlesDensity, 1.0f);
-SHELL_SETTING(_sdsPlayer, "persistent user ", FLOAT, gfx_fEnvParticlesRange, 1.0f);
 CPerspectiveProjection3D prPlayerProjection;
 
 // Words of the session properties the player reads.
@@ -148,14 +144,60 @@ CTString CPlayerSettings::GetAppearanceName(void) const
   return CTString(achName);
 }
 
+// Everything a player needs: its view's, its sounds, its effects and its debris.
+void CPlayer_Precache(void)
+{
+  CPlayerView_Precache();
+  static const SLONG aslSounds[] = {
+      SOUND_WATER_ENTER, SOUND_WATER_LEAVE, SOUND_WALK_L, SOUND_WALK_R, SOUND_SWIM_L, SOUND_SWIM_R,
+      SOUND_DIVE_L, SOUND_DIVE_R, SOUND_DIVEIN, SOUND_DIVEOUT, SOUND_DROWN, SOUND_INHALE0, SOUND_JUMP,
+      SOUND_LAND, SOUND_DEATH, SOUND_DEATHWATER, SOUND_WATERWALK_L, SOUND_WATERWALK_R, SOUND_INHALE1,
+      SOUND_INHALE2, SOUND_WALK_SAND_L, SOUND_WALK_SAND_R, SOUND_WOUNDWEAK, SOUND_WOUNDMEDIUM,
+      SOUND_WOUNDSTRONG, SOUND_WOUNDWATER, SOUND_WALK_GRASS_L, SOUND_WALK_GRASS_R, SOUND_WALK_WOOD_L,
+      SOUND_WALK_WOOD_R, SOUND_WALK_SNOW_L, SOUND_WALK_SNOW_R, SOUND_BLOWUP,
+      SOUND_F_WATER_ENTER, SOUND_F_WATER_LEAVE, SOUND_F_WALK_L, SOUND_F_WALK_R, SOUND_F_SWIM_L,
+      SOUND_F_SWIM_R, SOUND_F_DIVE_L, SOUND_F_DIVE_R, SOUND_F_DIVEIN, SOUND_F_DIVEOUT, SOUND_F_DROWN,
+      SOUND_F_INHALE0, SOUND_F_JUMP, SOUND_F_LAND, SOUND_F_DEATH, SOUND_F_DEATHWATER,
+      SOUND_F_WATERWALK_L, SOUND_F_WATERWALK_R, SOUND_F_INHALE1, SOUND_F_INHALE2, SOUND_F_WALK_SAND_L,
+      SOUND_F_WALK_SAND_R, SOUND_F_WOUNDWEAK, SOUND_F_WOUNDMEDIUM, SOUND_F_WOUNDSTRONG,
+      SOUND_F_WOUNDWATER, SOUND_F_WALK_GRASS_L, SOUND_F_WALK_GRASS_R, SOUND_F_WALK_WOOD_L,
+      SOUND_F_WALK_WOOD_R, SOUND_F_WALK_SNOW_L, SOUND_F_WALK_SNOW_R,
+      SOUND_SILENCE, SOUND_SNIPER_ZOOM, SOUND_INFO, SOUND_WATERAMBIENT, SOUND_WATERBUBBLES,
+      SOUND_POWERUP_BEEP, SOUND_SNIPER_QZOOM,
+  };
+  for (SLONG slSound : aslSounds) {
+    CPlayer_DLLClass.PrecacheSound(slSound);
+  }
+  CPlayer_DLLClass.PrecacheClass(CLASS_BASIC_EFFECT, BET_TELEPORT);
+  CPlayer_DLLClass.PrecacheClass(CLASS_ZELKORBOMB, -1);
+  static const SLONG aslModels[] = {MODEL_FLESH, MODEL_APPLE, MODEL_BANANA, MODEL_BURGER};
+  for (SLONG slModel : aslModels) {
+    CPlayer_DLLClass.PrecacheModel(slModel);
+  }
+  static const SLONG aslTextures[] = {
+      TEXTURE_FLESH_RED, TEXTURE_FLESH_GREEN, TEXTURE_APPLE, TEXTURE_BANANA, TEXTURE_BURGER, TEXTURE_LOLLY, TEXTURE_ORANGE,
+  };
+  for (SLONG slTexture : aslTextures) {
+    CPlayer_DLLClass.PrecacheTexture(slTexture);
+  }
+  static const INDEX aiEffects[] = {BET_BLOOD_SPILL, BET_BLOOD_STAIN, BET_BLOOD_STAINGROW, BET_BLOOD_EXPLODE};
+  for (INDEX iEffect : aiEffects) {
+    CPlayer_DLLClass.PrecacheClass(CLASS_BASIC_EFFECT, iEffect);
+  }
+}
+
 void CPlayer_OnInitClass(void)
 {
-  _pShell->DeclareSymbols(_sdsPlayer);
+  memset(&_pcPlayerControls, 0, sizeof(_pcPlayerControls));
   DeclarePlayerGlobals();
+  CPlayerWeapons_Init();
+  InitHUD();
+  CPlayer_Precache();
 }
 
 void CPlayer_OnEndClass(void)
 {
+  EndHUD();
 }
 
 INDEX ReadComputerMessages_t(CTStream &strm, CDynamicStackArray<CCompMessageID> &acmiMessages)

@@ -2,8 +2,6 @@
 
 #include <Felmor/Player/PlayerGlobals.h>
 
-#include <Engine/Base/Shell.h>
-#include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Network/Network.h>
 
 #include <cstring>
@@ -13,16 +11,6 @@ CPlayer *cmp_ppenPlayer = NULL;
 CPlayer *cmp_ppenDHPlayer = NULL;
 BOOL cmp_bUpdateInBackground = FALSE;
 BOOL cmp_bInitialStart = FALSE;
-
-static CShellDeclarations _sdsPlayerGlobals;
-SHELL_SETTING(_sdsPlayerGlobals, "persistent user ", FLOAT, cli_fPredictPlayersRange, 0.0f);
-SHELL_SETTING(_sdsPlayerGlobals, "persistent user ", FLOAT, hud_tmLatencySnapshot, 1.0f);
-SHELL_SETTING(_sdsPlayerGlobals, "user const ", FLOAT, net_tmLatencyAvg, 0.0f);
-
-void DeclarePlayerGlobals(void)
-{
-  _pShell->DeclareSymbols(_sdsPlayerGlobals);
-}
 
 // The session's difficulty: -1 tourist, 0 easy, 1 normal, 2 hard, 3 the hardest.
 static INDEX Difficulty(void)

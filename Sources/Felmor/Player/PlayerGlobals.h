@@ -16,12 +16,21 @@ DECL_DLL extern CPlayer *cmp_ppenDHPlayer;       // the player of a dual-head di
 DECL_DLL extern BOOL cmp_bUpdateInBackground;    // an unread message arrived: the computer updates
 DECL_DLL extern BOOL cmp_bInitialStart;          // the computer opens on its start page
 
-// Shell settings (declared by the player class's hook, DeclarePlayerGlobals).
+// Shell settings (declared by the player class's hook, DeclarePlayerGlobals, in the order of
+// their list).
+class CShellDeclarations;
+DECL_DLL extern CShellDeclarations _sdsPlayerSettings;
 DECL_DLL extern FLOAT cli_fPredictPlayersRange;  // how far other players are predicted; 0 none
 DECL_DLL extern FLOAT hud_tmLatencySnapshot;     // seconds between the latency's averages
 DECL_DLL extern FLOAT net_tmLatencyAvg;          // the local player's averaged latency, seconds
 
 void DeclarePlayerGlobals(void);
+
+// Parts of other subsystems the player class's hooks start.
+void CPlayerWeapons_Init(void);    // the weapons' own settings and tables
+void InitHUD(void);                // the HUD's font and textures
+void EndHUD(void);
+void CPlayerView_Precache(void);   // what the player's view needs
 
 // The limits by the session's difficulty (word 7): tourist and easy higher than the rest.
 DECL_DLL FLOAT TopHealth(void);   // health at every start: 200, else 100

@@ -20,6 +20,15 @@ event EReleaseWeapon {};   // 0x1920004: fire released, also at death and at a l
 event EReloadWeapon {};    // 0x1920005: reload pressed
 event EWeaponChanged {};   // 0x1920006: to the player, a change to another weapon begins
 
+%{
+#include <Felmor/Player/PlayerGlobals.h>
+
+// The weapons' own settings and tables, made when the player class loads.
+void CPlayerWeapons_Init(void)
+{
+}
+%}
+
 // The weapons a player holds. So far what the player reads and calls: its owner, the sniper
 // scope's view angles, the last sniper shot and the minigun's barrels.
 class export CPlayerWeapons : CRationalEntity {

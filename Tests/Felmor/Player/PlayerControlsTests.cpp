@@ -1,0 +1,299 @@
+// The player class's shell symbols and the composer of the player's action from the controls
+// block.
+
+#include "../Support/GameSession.h"
+
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/ShellDeclarations.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Entities/Entity.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Physics/Movable.h>
+#include <Engine/Entities/PlayerCharacter.h>
+#include <Engine/Network/PlayerAction.h>
+#include <Felmor/Player/Controls.h>
+#include <Felmor/Player/Player.h>
+#include <Felmor/Player/PlayerGlobals.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace felmortest;
+
+namespace {
+
+// The symbols the player class declares, in their order, as the shell receives them.
+const char *const astrDeclarations[] = {
+    "persistent user INDEX\thud_bShowPing;",
+    "persistent user INDEX\thud_bShowKills;",
+    "persistent user INDEX\thud_bShowScore;",
+    "user INDEX ctl_bMoveForward;",
+    "user INDEX ctl_bMoveBackward;",
+    "user INDEX ctl_bMoveLeft;",
+    "user INDEX ctl_bMoveRight;",
+    "user INDEX ctl_bMoveUp;",
+    "user INDEX ctl_bMoveDown;",
+    "user INDEX ctl_bTurnLeft;",
+    "user INDEX ctl_bTurnRight;",
+    "user INDEX ctl_bTurnUp;",
+    "user INDEX ctl_bTurnDown;",
+    "user INDEX ctl_bTurnBankingLeft;",
+    "user INDEX ctl_bTurnBankingRight;",
+    "user INDEX ctl_bCenterView;",
+    "user INDEX ctl_bLookLeft;",
+    "user INDEX ctl_bLookRight;",
+    "user INDEX ctl_bLookUp;",
+    "user INDEX ctl_bLookDown;",
+    "user INDEX ctl_bLookBankingLeft;",
+    "user INDEX ctl_bLookBankingRight;",
+    "user INDEX ctl_bWalk;",
+    "user INDEX ctl_bStrafe;",
+    "user INDEX ctl_bFire;",
+    "user INDEX ctl_bReload;",
+    "user INDEX ctl_bUse;",
+    "user INDEX ctl_bComputer;",
+    "user INDEX ctl_bUseOrComputer;",
+    "user INDEX ctl_b3rdPersonView;",
+    "user INDEX ctl_bWeaponNext;",
+    "user INDEX ctl_bWeaponPrev;",
+    "user INDEX ctl_bWeaponFlip;",
+    "user INDEX ctl_bSelectWeapon[30+1];",
+    "persistent user FLOAT ctl_tmComputerDoubleClick;",
+    "persistent user FLOAT ctl_fButtonRotationSpeedH;",
+    "persistent user FLOAT ctl_fButtonRotationSpeedP;",
+    "persistent user FLOAT ctl_fButtonRotationSpeedB;",
+    "persistent user FLOAT ctl_fAxisStrafingModifier;",
+    "user INDEX ctl_bSniperZoomIn;",
+    "user INDEX ctl_bSniperZoomOut;",
+    "user INDEX ctl_bFireBomb;",
+    "user FLOAT plr_fSwimSoundDelay;",
+    "user FLOAT plr_fDiveSoundDelay;",
+    "user FLOAT plr_fWalkSoundDelay;",
+    "user FLOAT plr_fRunSoundDelay;",
+    "persistent user FLOAT cli_fPredictPlayersRange;",
+    "persistent user FLOAT cli_fPredictItemsRange;",
+    "persistent user FLOAT cli_tmPredictFoe;",
+    "persistent user FLOAT cli_tmPredictAlly;",
+    "persistent user FLOAT cli_tmPredictEnemy;",
+    "     INDEX hud_bShowAll;",
+    "user INDEX hud_bShowInfo;",
+    "user const FLOAT net_tmLatencyAvg;",
+    "persistent user INDEX hud_bShowLatency;",
+    "persistent user INDEX hud_iShowPlayers;",
+    "persistent user INDEX hud_iSortPlayers;",
+    "persistent user INDEX hud_bShowWeapon;",
+    "persistent user INDEX hud_bShowMessages;",
+    "persistent user FLOAT hud_fScaling;",
+    "persistent user FLOAT hud_fOpacity;",
+    "persistent user FLOAT hud_tmWeaponsOnScreen;",
+    "persistent user FLOAT hud_tmLatencySnapshot;",
+    "persistent user FLOAT plr_fBreathingStrength;",
+    "INDEX cht_bKillFinalBoss;",
+    "INDEX cht_bDebugFinalBoss;",
+    "INDEX cht_bDumpFinalBossData;",
+    "INDEX cht_bDebugFinalBossAnimations;",
+    "INDEX cht_bDumpPlayerShading;",
+    "persistent user INDEX hud_bShowMatchInfo;",
+    "persistent user FLOAT wpn_fRecoilSpeed[17];",
+    "persistent user FLOAT wpn_fRecoilLimit[17];",
+    "persistent user FLOAT wpn_fRecoilDampUp[17];",
+    "persistent user FLOAT wpn_fRecoilDampDn[17];",
+    "persistent user FLOAT wpn_fRecoilOffset[17];",
+    "persistent user FLOAT wpn_fRecoilFactorP[17];",
+    "persistent user FLOAT wpn_fRecoilFactorZ[17];",
+    "user INDEX cht_bGod;",
+    "user INDEX cht_bFly;",
+    "user INDEX cht_bGhost;",
+    "user INDEX cht_bInvisible;",
+    "user INDEX cht_bGiveAll;",
+    "user INDEX cht_bKillAll;",
+    "user INDEX cht_bOpen;",
+    "user INDEX cht_bAllMessages;",
+    "user FLOAT cht_fTranslationMultiplier ;",
+    "user INDEX cht_bRefresh;",
+    "INDEX cht_bEnable;",
+    "user INDEX cht_iGoToMarker;",
+    "persistent user FLOAT plr_fFOV;",
+    "persistent user INDEX plr_bEnablePlayerFOVFix;",
+    "persistent user FLOAT plr_fFrontClipDistance;",
+    "persistent user INDEX plr_bRenderPicked;",
+    "persistent user INDEX plr_bRenderPickedParticles;",
+    "persistent user INDEX plr_bOnlyVrem;",
+    "persistent user INDEX ent_bReportBrokenChains;",
+    "persistent user FLOAT ent_tmMentalIn  ;",
+    "persistent user FLOAT ent_tmMentalOut ;",
+    "persistent user FLOAT ent_tmMentalFade;",
+    "persistent user FLOAT gfx_fEnvParticlesDensity;",
+    "persistent user FLOAT gfx_fEnvParticlesRange;",
+    "INDEX SetPlayerAppearance(INDEX, INDEX, INDEX, INDEX);",
+};
+
+// The symbol's name in its declaration text.
+std::string NameOf(const std::string &strText)
+{
+  std::string str = strText.substr(0, strText.find_first_of("[(;"));
+  str = str.substr(0, str.find_last_not_of(' ') + 1);
+  return str.substr(str.find_last_of("\t ") + 1);
+}
+
+bool Has(const std::string &strText, const char *strWord)
+{
+  return (" " + strText).find(std::string(" ") + strWord + " ") != std::string::npos;
+}
+
+class PlayerControlsTest : public GameTest {
+protected:
+  CPlayer *m_pplr = NULL;
+  void SetUp(void) override
+  {
+    GameTest::SetUp();
+    LayOutGameData();
+    Create("Player");   // the class, initialised once
+    memset(ctl_pvPlayerControls, 0, ctl_slPlayerControlsSize);
+    _pShell->SetFLOAT("ctl_tmComputerDoubleClick", 0.5f);
+    _pShell->SetFLOAT("ctl_fAxisStrafingModifier", 1.0f);
+    _tmLastUseOrCompPressed = -10.0f;
+  }
+  void TearDown(void) override
+  {
+    memset(ctl_pvPlayerControls, 0, ctl_slPlayerControlsSize);
+    GameTest::TearDown();
+  }
+  CPlayer *Join(void)
+  {
+    m_pplr = (CPlayer *)Create("Player");
+    m_pplr->en_pcCharacter = CPlayerCharacter("Bo");
+    PlacePlayer(0, m_pplr);
+    m_pplr->Initialize(EVoid());
+    m_pplr->m_aLocalRotation = ANGLE3D(0, 0, 0);
+    m_pplr->m_aLocalViewRotation = ANGLE3D(0, 0, 0);
+    m_pplr->m_vLocalTranslation = FLOAT3D(0, 0, 0);
+    return m_pplr;
+  }
+  // Holds the words named, composes, and lets them go again.
+  CPlayerAction Compose(const std::vector<const char *> &astrHeld, CPlayerAction pa = CPlayerAction(), INDEX bPreScan = 0)
+  {
+    for (const char *str : astrHeld) {
+      _pShell->Execute(CTString(str) + "=1;");
+    }
+    ctl_ComposeActionPacket(m_pplr->en_pcCharacter, pa, bPreScan);
+    for (const char *str : astrHeld) {
+      _pShell->Execute(CTString(str) + "=0;");
+    }
+    return pa;
+  }
+  static INDEX Word(INDEX iOffset)
+  {
+    INDEX i;
+    memcpy(&i, (const UBYTE *)ctl_pvPlayerControls + iOffset, sizeof(i));
+    return i;
+  }
+};
+
+/*------------------------------------------------------------------------ the declarations */
+
+TEST_F(PlayerControlsTest, SymbolsAreDeclaredInOrderWithTheirTextsFlagsAndDefaults)
+{
+  const INDEX ctRows = sizeof(astrDeclarations) / sizeof(astrDeclarations[0]);
+  ASSERT_EQ(ctRows, 102);
+  // the texts the shell was given, byte for byte
+  INDEX iRow = 0;
+  for (const CShellDeclaration *psd = _sdsPlayerSettings.sds_psdFirst; psd != NULL; psd = psd->sd_psdNext, iRow++) {
+    ASSERT_LT(iRow, ctRows);
+    ASSERT_NE(psd->sd_strText, nullptr);
+    EXPECT_STREQ(psd->sd_strText, astrDeclarations[iRow]) << "row " << iRow + 1;
+  }
+  EXPECT_EQ(iRow, ctRows);
+
+  // the shell holds them in that order with the flags of their texts
+  std::map<std::string, INDEX> mapIndex;
+  for (INDEX i = 0; i < _pShell->sh_assSymbols.Count(); i++) {
+    mapIndex[_pShell->sh_assSymbols[i].ss_strName.str_String] = i;
+  }
+  INDEX iLast = -1;
+  for (const char *strText : astrDeclarations) {
+    const std::string strName = NameOf(strText);
+    ASSERT_EQ(mapIndex.count(strName), 1u) << strName;
+    const CShellSymbol &ss = _pShell->sh_assSymbols[mapIndex[strName]];
+    EXPECT_TRUE(ss.IsDeclared()) << strName;
+    EXPECT_GT(mapIndex[strName], iLast) << strName;
+    iLast = mapIndex[strName];
+    EXPECT_EQ((ss.ss_ulFlags & SSF_PERSISTENT) != 0, Has(strText, "persistent")) << strName;
+    EXPECT_EQ((ss.ss_ulFlags & SSF_USER) != 0, Has(strText, "user")) << strName;
+    EXPECT_EQ((ss.ss_ulFlags & SSF_CONSTANT) != 0, Has(strText, "const")) << strName;
+  }
+
+  // the defaults: every control word 0, and the settings' values
+  for (INDEX iOffset = 0; iOffset < ctl_slPlayerControlsSize; iOffset += 4) {
+    EXPECT_EQ(Word(iOffset), 0) << iOffset;
+  }
+  EXPECT_EQ(ctl_slPlayerControlsSize, 296);
+  const struct {
+    const char *strName;
+    FLOAT fValue;
+  } aFloats[] = {{"ctl_fButtonRotationSpeedH", 300}, {"ctl_fButtonRotationSpeedP", 150}, {"ctl_tmComputerDoubleClick", 0.5f},
+                 {"hud_fOpacity", 0.9f}, {"plr_fFOV", 90}, {"plr_fFrontClipDistance", 0.25f}, {"ent_tmMentalIn", 0.5f},
+                 {"ent_tmMentalOut", 0.75f}, {"cli_tmPredictFoe", 10}, {"plr_fDiveSoundDelay", 1.6f}, {"cht_fTranslationMultiplier", 1}};
+  for (const auto &f : aFloats) {
+    EXPECT_FLOAT_EQ(_pShell->GetFLOAT(f.strName), f.fValue) << f.strName;
+  }
+  const struct {
+    const char *strName;
+    INDEX iValue;
+  } aIndices[] = {{"hud_iShowPlayers", -1}, {"cht_iGoToMarker", -1}, {"hud_bShowScore", 1}, {"hud_bShowPing", 0},
+                  {"hud_bShowAll", 1}, {"plr_bEnablePlayerFOVFix", 1}, {"ctl_bMoveForward", 0}};
+  for (const auto &i : aIndices) {
+    EXPECT_EQ(_pShell->GetINDEX(i.strName), i.iValue) << i.strName;
+  }
+  CShellSymbol *pss = _pShell->GetSymbol("wpn_fRecoilFactorZ", TRUE);
+  ASSERT_NE(pss, nullptr);
+  EXPECT_FLOAT_EQ(((FLOAT *)pss->ss_pvValue)[16], 0.0f);
+
+  // control words are words of the block
+  _pShell->Execute("ctl_bSelectWeapon[3]=1;");
+  EXPECT_EQ(Word(124), 1);
+  _pShell->Execute("ctl_bFireBomb=7;");
+  EXPECT_EQ(Word(292), 7);
+  _pShell->Execute("ctl_bMoveForward=1;");
+  EXPECT_EQ(Word(36), 1);
+}
+
+TEST_F(PlayerControlsTest, PersistentSymbolsAreStoredAndRestored)
+{
+  _pShell->SetFLOAT("hud_fOpacity", 0.5f);
+  _pShell->Execute("wpn_fRecoilDampDn[4]=2;");
+  _pShell->SetINDEX("ctl_bFire", 1);
+  const CTFileName fnm = CTString("Scripts/PlayerPersistent.ini");
+  _pShell->StorePersistentSymbols(fnm);
+  _pShell->SetFLOAT("hud_fOpacity", 0.9f);
+  _pShell->Execute("wpn_fRecoilDampDn[4]=0;");
+  _pShell->SetINDEX("ctl_bFire", 0);
+
+  std::ifstream fil(InstallDir() + "Scripts/PlayerPersistent.ini");
+  std::stringstream ss;
+  ss << fil.rdbuf();
+  const std::string strFile = ss.str();
+  ASSERT_FALSE(strFile.empty());
+  for (const char *strText : astrDeclarations) {
+    const std::string strName = NameOf(strText);
+    const bool bStored = strFile.find(" " + strName + "=") != std::string::npos ||
+                         strFile.find("\n" + strName + "[") != std::string::npos;
+    EXPECT_EQ(bStored, Has(strText, "persistent")) << strName;
+  }
+  EXPECT_EQ(strFile.find("ctl_b"), std::string::npos);
+
+  _pShell->RestorePersistentSymbols(fnm);
+  EXPECT_FLOAT_EQ(_pShell->GetFLOAT("hud_fOpacity"), 0.5f);
+  CShellSymbol *pss = _pShell->GetSymbol("wpn_fRecoilDampDn", TRUE);
+  ASSERT_NE(pss, nullptr);
+  EXPECT_FLOAT_EQ(((FLOAT *)pss->ss_pvValue)[4], 2.0f);
+  EXPECT_EQ(_pShell->GetINDEX("ctl_bFire"), 0);
+  _pShell->SetFLOAT("hud_fOpacity", 0.9f);
+  _pShell->Execute("wpn_fRecoilDampDn[4]=0;");
+}
+
+}  // namespace
