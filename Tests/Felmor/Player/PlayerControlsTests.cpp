@@ -14,6 +14,7 @@
 #include <Felmor/Player/Controls.h>
 #include <Felmor/Player/Player.h>
 #include <Felmor/Player/PlayerGlobals.h>
+#include <Felmor/Player/PlayerSettings.h>
 
 #include <cstring>
 #include <fstream>
@@ -294,6 +295,160 @@ TEST_F(PlayerControlsTest, PersistentSymbolsAreStoredAndRestored)
   EXPECT_EQ(_pShell->GetINDEX("ctl_bFire"), 0);
   _pShell->SetFLOAT("hud_fOpacity", 0.9f);
   _pShell->Execute("wpn_fRecoilDampDn[4]=0;");
+}
+
+/*------------------------------------------------------------------------- the composer */
+
+CPlayerAction Axes(FLOAT3D vTranslation, ANGLE3D aRotation = ANGLE3D(0, 0, 0), ANGLE3D aView = ANGLE3D(0, 0, 0))
+{
+  CPlayerAction pa;
+  pa.pa_vTranslation = vTranslation;
+  pa.pa_aRotation = aRotation;
+  pa.pa_aViewRotation = aView;
+  pa.pa_ulButtons = 0;
+  return pa;
+}
+
+TEST_F(PlayerControlsTest, TranslationFromButtonsAndAxes)
+{
+  Join();
+  const struct {
+    std::vector<const char *> astrHeld;
+    FLOAT3D vAxis;
+    FLOAT3D vExpected;
+  } aCases[] = {
+      {{"ctl_bMoveForward", "ctl_bWalk"}, FLOAT3D(0, 0, 0), FLOAT3D(0, 0, -5)},
+      {{"ctl_bMoveForward", "ctl_bMoveBackward"}, FLOAT3D(0, 0, 0), FLOAT3D(0, 0, 0)},
+      {{"ctl_bMoveForward"}, FLOAT3D(0, 0, 0.5f), FLOAT3D(0, 0, -5)},
+      {{"ctl_bMoveLeft", "ctl_bMoveUp"}, FLOAT3D(0, 0, 0), FLOAT3D(-10, 11, 0)},
+      {{"ctl_bMoveRight", "ctl_bMoveDown", "ctl_bWalk"}, FLOAT3D(0.5f, 1, 0), FLOAT3D(7.5f, 0, 0)},
+      {{}, FLOAT3D(0.25f, 0.5f, 1), FLOAT3D(2.5f, 5.5f, 10)},
+  };
+  for (const auto &c : aCases) {
+    const CPlayerAction pa = Compose(c.astrHeld, Axes(c.vAxis));
+    EXPECT_FLOAT_EQ(pa.pa_vTranslation(1), c.vExpected(1));
+    EXPECT_FLOAT_EQ(pa.pa_vTranslation(2), c.vExpected(2));
+    EXPECT_FLOAT_EQ(pa.pa_vTranslation(3), c.vExpected(3));
+  }
+}
+
+TEST_F(PlayerControlsTest, RotationAccumulatesAndStrafeTurnsHeadingIntoSideways)
+{
+  Join();
+  // turning left for one frame: 300 degrees a second for one tick
+  CPlayerAction pa = Compose({"ctl_bTurnLeft"}, Axes(FLOAT3D(0, 0, 0)));
+  EXPECT_FLOAT_EQ(m_pplr->m_aLocalRotation(1), 15.0f);
+  EXPECT_FLOAT_EQ(pa.pa_aRotation(1), 15.0f);
+  // the axes accumulate, the view's heading added to the body's; looking up turns the view
+  pa = Compose({"ctl_bLookUp"}, Axes(FLOAT3D(0, 0, 0), ANGLE3D(2, 1, 0), ANGLE3D(1, 0, 0)));
+  EXPECT_FLOAT_EQ(pa.pa_aRotation(1), 18.0f);
+  EXPECT_FLOAT_EQ(pa.pa_aRotation(2), 1.0f);
+  EXPECT_FLOAT_EQ(pa.pa_aViewRotation(1), 1.0f);
+  EXPECT_FLOAT_EQ(pa.pa_aViewRotation(2), 7.5f);
+  // centring the view ignores the pitch axis
+  pa = Compose({"ctl_bCenterView"}, Axes(FLOAT3D(0, 0, 0), ANGLE3D(0, 4, 0)));
+  EXPECT_FLOAT_EQ(pa.pa_aRotation(2), 1.0f);
+  EXPECT_EQ(pa.pa_ulButtons, 0x100u);
+
+  // strafing: the heading axis (with the view's) moves sideways, the turn keys step
+  m_pplr->m_aLocalRotation = ANGLE3D(0, 0, 0);
+  _pShell->SetFLOAT("ctl_fAxisStrafingModifier", 2.0f);
+  pa = Compose({"ctl_bStrafe"}, Axes(FLOAT3D(0, 0, 0), ANGLE3D(1, 0, 0), ANGLE3D(0.5f, 0, 0)));
+  EXPECT_FLOAT_EQ(pa.pa_vTranslation(1), -30.0f);
+  EXPECT_FLOAT_EQ(pa.pa_aRotation(1), 0.0f);
+  pa = Compose({"ctl_bStrafe", "ctl_bTurnLeft"}, Axes(FLOAT3D(0, 0, 0)));
+  EXPECT_FLOAT_EQ(pa.pa_vTranslation(1), -10.0f);
+  EXPECT_FLOAT_EQ(m_pplr->m_aLocalRotation(1), 0.0f);
+  pa = Compose({"ctl_bStrafe", "ctl_bTurnRight"}, Axes(FLOAT3D(0, 0, 0)));
+  EXPECT_FLOAT_EQ(pa.pa_vTranslation(1), 10.0f);
+  EXPECT_FLOAT_EQ(m_pplr->m_aLocalRotation(1), 0.0f);
+}
+
+TEST_F(PlayerControlsTest, ButtonsOfTheHeldControls)
+{
+  Join();
+  const struct {
+    std::vector<const char *> astrHeld;
+    ULONG ulButtons;
+  } aCases[] = {
+      {{"ctl_bSelectWeapon[3]", "ctl_bSelectWeapon[5]"}, 0xC000},
+      {{"ctl_bSelectWeapon[0]", "ctl_bSelectWeapon[30]"}, 0},
+      {{"ctl_bSelectWeapon[29]"}, 29u << 14},
+      {{"ctl_bUse"}, 0x1220},
+      {{"ctl_bFire"}, 0x1},
+      {{"ctl_bFireBomb"}, 0x2000},
+      {{"ctl_bWeaponNext", "ctl_bWeaponPrev", "ctl_bWeaponFlip", "ctl_bReload"}, 0x1E},
+      {{"ctl_bComputer", "ctl_b3rdPersonView", "ctl_bSniperZoomIn", "ctl_bSniperZoomOut"}, 0xCC0},
+  };
+  for (const auto &c : aCases) {
+    CPlayerAction pa = Axes(FLOAT3D(0, 0, 0));
+    pa.pa_ulButtons = 0x80000000;   // the host's word is replaced
+    EXPECT_EQ(Compose(c.astrHeld, pa).pa_ulButtons, c.ulButtons) << c.astrHeld[0];
+  }
+}
+
+TEST_F(PlayerControlsTest, PreScanAndStrangersOnlyAccumulateOrScale)
+{
+  Join();
+  // with the flag the rotation accumulates, and nothing else happens
+  CPlayerAction pa = Axes(FLOAT3D(0, 0, 1), ANGLE3D(3, 0, 0));
+  pa.pa_ulButtons = 0x1234;
+  pa = Compose({"ctl_bMoveForward", "ctl_bFire", "ctl_bTurnLeft"}, pa, 1);
+  EXPECT_EQ(pa.pa_ulButtons, 0x1234u);
+  EXPECT_FLOAT_EQ(pa.pa_vTranslation(3), 10.0f);
+  EXPECT_FLOAT_EQ(pa.pa_aRotation(1), 3.0f);
+  EXPECT_FLOAT_EQ(m_pplr->m_aLocalRotation(1), 3.0f);
+  EXPECT_FLOAT_EQ(m_pplr->m_vLocalTranslation(3), 10.0f);
+
+  // a character of no player: scaled axes, the host's buttons, nothing accumulated
+  CPlayerCharacter pcStranger("Stranger");
+  pa = Axes(FLOAT3D(1, 1, 1), ANGLE3D(1, 0, 0));
+  pa.pa_ulButtons = 0x1234;
+  _pShell->Execute("ctl_bFire=1;ctl_bMoveForward=1;ctl_bStrafe=1;");
+  ctl_ComposeActionPacket(pcStranger, pa, 0);
+  _pShell->Execute("ctl_bFire=0;ctl_bMoveForward=0;ctl_bStrafe=0;");
+  EXPECT_EQ(pa.pa_ulButtons, 0x1234u);
+  EXPECT_FLOAT_EQ(pa.pa_vTranslation(1), -10.0f);
+  EXPECT_FLOAT_EQ(pa.pa_vTranslation(2), 11.0f);
+  EXPECT_FLOAT_EQ(pa.pa_vTranslation(3), 10.0f);
+  EXPECT_FLOAT_EQ(pa.pa_aRotation(1), 0.0f);
+  EXPECT_FLOAT_EQ(m_pplr->m_aLocalRotation(1), 3.0f);
+}
+
+TEST_F(PlayerControlsTest, UseOrComputerPressedOnceOrTwice)
+{
+  Join();
+  // one press at that real time; the control let go afterwards
+  auto Press = [&](FLOAT tmNow) {
+    _pTimer->SetRealTimeTick(tmNow);
+    const ULONG ulButtons = Compose({"ctl_bUseOrComputer"}, Axes(FLOAT3D(0, 0, 0))).pa_ulButtons;
+    Compose({}, Axes(FLOAT3D(0, 0, 0)));
+    return ulButtons;
+  };
+  EXPECT_EQ(Press(10.0f), 0x1220u);
+  EXPECT_EQ(Press(10.5f), 0x1240u);   // at exactly the double-click time
+  EXPECT_EQ(Press(11.25f), 0x1220u);  // after it
+  EXPECT_EQ(Press(11.5f), 0x1240u);
+  // held: the press counts once
+  _pTimer->SetRealTimeTick(20.0f);
+  EXPECT_EQ(Compose({"ctl_bUseOrComputer"}, Axes(FLOAT3D(0, 0, 0))).pa_ulButtons, 0x1220u);
+  _pShell->SetINDEX("ctl_bUseOrComputer", 1);
+  CPlayerAction pa = Axes(FLOAT3D(0, 0, 0));
+  ctl_ComposeActionPacket(m_pplr->en_pcCharacter, pa, 0);
+  EXPECT_EQ(pa.pa_ulButtons, 0x1200u);
+  _pShell->SetINDEX("ctl_bUseOrComputer", 0);
+  ctl_ComposeActionPacket(m_pplr->en_pcCharacter, pa, 0);
+  EXPECT_EQ(Word(276), 0);
+
+  // no double-click time, or the appearance's single-click flag: both on every press
+  _pShell->SetFLOAT("ctl_tmComputerDoubleClick", 0.0f);
+  EXPECT_EQ(Press(30.0f), 0x1260u);
+  EXPECT_EQ(Press(40.0f), 0x1260u);
+  _pShell->SetFLOAT("ctl_tmComputerDoubleClick", 0.5f);
+  const ULONG ulFlags = PSF_COMPSINGLECLICK;
+  memcpy(m_pplr->en_pcCharacter.pc_aubAppearance + 20, &ulFlags, sizeof(ulFlags));
+  EXPECT_EQ(Press(50.0f), 0x1260u);
+  EXPECT_EQ(Press(60.0f), 0x1260u);
 }
 
 }  // namespace
