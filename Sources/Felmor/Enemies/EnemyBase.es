@@ -30,6 +30,12 @@ functions:
     return FALSE;
   }
 
+  // The console's line of a player this enemy killed.
+  virtual CTString GetPlayerKillDescription(const CTString &strPlayerName, const EDeath &eDeath)
+  {
+    return strPlayerName;
+  }
+
 procedures:
   Main() {
     wait() {

@@ -15,6 +15,7 @@
 #include <Engine/Sound/SoundLibrary.h>
 
 #include <Felmor/Effects/Flame.h>
+#include <Felmor/Enemies/EnemyBase.h>
 #include <Felmor/Level/Bouncer.h>
 #include <Felmor/Player/Controls.h>
 #include <Felmor/Player/PlayerAnimator.h>
@@ -236,6 +237,65 @@ static BOOL AppearanceAvailable(const CPlayerSettings &ps)
     return FALSE;
   }
   return FileExists(ps.GetModelFilename());
+}
+
+// The text of a player's death by his own hand, another player's or the world's.
+static const char *DeathText(BOOL bSelf, BOOL bPlayer, INDEX dmt)
+{
+  if (bSelf) {
+    switch (dmt) {
+      case DMT_EXPLOSION: case DMT_PROJECTILE: return "%s blew himself away\n";
+      case DMT_DROWNING: return "%s drowned\n";
+      case DMT_BURNING: return "%s burst into flames\n";
+      case DMT_ACID: return "%s dissolved\n";
+      case DMT_FREEZING: return "%s has frozen\n";
+      case DMT_SPIKESTAB: return "%s fell into a spike-hole\n";
+      default: return "%s has committed suicide\n";
+    }
+  }
+  if (bPlayer) {
+    switch (dmt) {
+      case DMT_EXPLOSION: case DMT_PROJECTILE: return "%s blew %s away\n";
+      case DMT_CLOSERANGE: case DMT_CHAINSAW: return "%s cut %s into pieces\n";
+      case DMT_BULLET: return "%s poured lead into %s\n";
+      case DMT_TELEPORT: return "%s telefragged %s\n";
+      case DMT_CANNONBALL: return "%s smashed %s with a cannon\n";
+      case DMT_CANNONBALL_EXPLOSION: return "%s nuked %s\n";
+      default: return "%s killed %s\n";
+    }
+  }
+  switch (dmt) {
+    case DMT_IMPACT: return "%s swashed\n";
+    case DMT_BRUSH: return "%s was squashed\n";
+    case DMT_SPIKESTAB: return "%s was pierced\n";
+    case DMT_ABYSS: return "%s went over the edge\n";
+    case DMT_HEAT: return "%s stood in the sun for too long\n";
+    default: return "%s passed away\n";
+  }
+}
+
+void PrintPlayerDeathMessage(CPlayer *ppl, const EDeath &eDeath)
+{
+  const CTString strVictim = ppl->GetPlayerName();
+  CEntity *penKiller = eDeath.eLastDamage.penInflictor;
+  const INDEX dmt = eDeath.eLastDamage.dmtType;
+  if (penKiller == NULL) {
+    CPrintF(TranslateConst("%s is missing in action\n", 0), strVictim.str_String);
+  } else if (IsOfClass(penKiller, "Player") && penKiller == ppl) {
+    CPrintF(TranslateConst(DeathText(TRUE, TRUE, dmt), 0), strVictim.str_String);
+  } else if (IsOfClass(penKiller, "Player")) {
+    const CTString strKiller = ((CPlayer *)penKiller)->GetPlayerName();
+    CPrintF(TranslateConst(DeathText(FALSE, TRUE, dmt), 0), strKiller.str_String, strVictim.str_String);
+  } else if (IsDerivedFromClass(penKiller, "Enemy Base")) {
+    if (dmt == DMT_TELEPORT) {
+      CPrintF(TranslateConst("%s was telefragged\n", 0), strVictim.str_String);
+    } else {
+      const CTString strDescription = ((CEnemyBase *)penKiller)->GetPlayerKillDescription(strVictim, eDeath);
+      CPrintF("%s\n", strDescription.str_String);
+    }
+  } else {
+    CPrintF(TranslateConst(DeathText(FALSE, FALSE, dmt), 0), strVictim.str_String);
+  }
 }
 
 // The local player of the first slot a player of this machine controls; NULL none.
@@ -1149,9 +1209,6 @@ functions:
   {
   }
   void ReceiveComputerMessage(const CTFileName &fnmMessage, ULONG ulFlags)
-  {
-  }
-  void PrintPlayerDeathMessage(CPlayer *ppl, const EDeath &eDeath)
   {
   }
   void ChangePlayerView(void)

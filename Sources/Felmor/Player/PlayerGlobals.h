@@ -8,6 +8,9 @@
 #include <Engine/Entities/EntityProperties.h>
 
 class CPlayer;
+class CTString;
+class EDeath;
+enum PlayerState : INDEX;
 
 // For the host.
 DECL_DLL extern INDEX plr_iHiScore;              // the high score to beat; kept by the host
@@ -37,3 +40,9 @@ DECL_DLL FLOAT TopHealth(void);   // health at every start: 200, else 100
 DECL_DLL FLOAT MaxHealth(void);   // over the top: 300, else 200
 DECL_DLL FLOAT TopArmor(void);    // 200, else 100
 DECL_DLL FLOAT MaxArmor(void);    // over the top: 300, else 200
+
+// Texts of the player.
+DECL_DLL CTString GetDifficultyString(void);         // the session's difficulty, translated
+DECL_DLL const char *NameForState(PlayerState ps);   // "stand" .. "fall"; "???" for any other
+DECL_DLL CTString MakeEmptyString(INDEX ct, char ch = ' ');   // ct blanks; empty for ct <= 0
+DECL_DLL void PrintPlayerDeathMessage(CPlayer *ppl, const EDeath &eDeath);   // the console's line of a death

@@ -11,6 +11,8 @@
 #include <Engine/Physics/Movable.h>
 #include <Engine/Entities/PlayerCharacter.h>
 #include <Engine/Network/PlayerAction.h>
+#include <Engine/Entities/EntityClassRecord.h>
+#include <Felmor/Enemies/EnemyBase.h>
 #include <Felmor/Player/Controls.h>
 #include <Felmor/Player/Player.h>
 #include <Felmor/Player/PlayerGlobals.h>
@@ -26,6 +28,19 @@
 using namespace felmortest;
 
 namespace {
+
+// An enemy with a kill description of its own; counts the times it is asked.
+INDEX _ctDescriptionsAsked = 0;
+class CDescribingEnemy : public CEnemyBase {
+public:
+  CTString GetPlayerKillDescription(const CTString &strPlayerName, const EDeath &eDeath) override
+  {
+    _ctDescriptionsAsked++;
+    return CTString("monster ate ") + strPlayerName + " %s";
+  }
+};
+CDLLEntityClass _decDescribingEnemy = {NULL, 0, NULL, 0, NULL, 0, "DescribingEnemy", "", 32110, &CEnemyBase_DLLClass,
+                                       [](void) -> CEntity * { return new CDescribingEnemy; }, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
 
 // The symbols the player class declares, in their order, as the shell receives them.
 const char *const astrDeclarations[] = {
@@ -449,6 +464,90 @@ TEST_F(PlayerControlsTest, UseOrComputerPressedOnceOrTwice)
   memcpy(m_pplr->en_pcCharacter.pc_aubAppearance + 20, &ulFlags, sizeof(ulFlags));
   EXPECT_EQ(Press(50.0f), 0x1260u);
   EXPECT_EQ(Press(60.0f), 0x1260u);
+}
+
+/*---------------------------------------------------------------- the limits and the texts */
+
+TEST_F(PlayerControlsTest, LimitsAndDifficultyByTheSession)
+{
+  const struct {
+    INDEX iDifficulty;
+    FLOAT fTopHealth, fMaxHealth, fTopArmor, fMaxArmor;
+  } aLimits[] = {{-1, 200, 300, 200, 300}, {0, 200, 300, 200, 300}, {1, 100, 200, 100, 200},
+                 {2, 100, 200, 100, 200}, {3, 100, 200, 100, 200}};
+  for (const auto &l : aLimits) {
+    SetSessionWord(7, l.iDifficulty);
+    EXPECT_EQ(TopHealth(), l.fTopHealth) << l.iDifficulty;
+    EXPECT_EQ(MaxHealth(), l.fMaxHealth) << l.iDifficulty;
+    EXPECT_EQ(TopArmor(), l.fTopArmor) << l.iDifficulty;
+    EXPECT_EQ(MaxArmor(), l.fMaxArmor) << l.iDifficulty;
+  }
+  const struct {
+    INDEX iMental, iDifficulty;
+    const char *strName;
+  } aNames[] = {{1, 3, "Mental"}, {1, -1, "Mental"}, {0, -1, "Tourist"}, {0, 0, "Easy"}, {0, 1, "Normal"},
+                {0, 2, "Hard"}, {0, 3, "Zelkor"}, {0, 5, "Normal"}, {0, -2, "Normal"}};
+  for (const auto &n : aNames) {
+    SetSessionWord(9, n.iMental);
+    SetSessionWord(7, n.iDifficulty);
+    EXPECT_STREQ(GetDifficultyString().str_String, n.strName) << n.iMental << " " << n.iDifficulty;
+  }
+  SetSessionWord(9, 0);
+
+  const char *const astrStates[] = {"stand", "crouch", "swim", "dive", "fall", "???", "???", "???"};
+  for (INDEX i = 0; i < 8; i++) {
+    EXPECT_STREQ(NameForState(PlayerState(i == 5 ? -1 : i)), astrStates[i]) << i;
+  }
+  EXPECT_STREQ(MakeEmptyString(4, ' ').str_String, "    ");
+  EXPECT_STREQ(MakeEmptyString(0, ' ').str_String, "");
+  EXPECT_STREQ(MakeEmptyString(-3, ' ').str_String, "");
+}
+
+TEST_F(PlayerControlsTest, DeathTexts)
+{
+  CPlayer *pplrVictim = Join();
+  CPlayer *pplrKiller = (CPlayer *)Create("Player");
+  pplrKiller->en_pcCharacter = CPlayerCharacter("Al");
+  PlacePlayer(1, pplrKiller);
+  pplrKiller->Initialize(EVoid());
+  CEntity *penEnemy = CreateOfRecord(_decDescribingEnemy);
+  CEntity *penWorld = Probe();
+  Console();
+
+  // the names as the players print them
+  const struct {
+    CEntity *penKiller;
+    INDEX dmt;
+    const char *strLine;
+  } aCases[] = {
+      {pplrVictim, DMT_PROJECTILE, "^oBo^r blew himself away\n"},
+      {pplrVictim, DMT_EXPLOSION, "^oBo^r blew himself away\n"},
+      {pplrVictim, DMT_DROWNING, "^oBo^r drowned\n"},
+      {pplrVictim, DMT_SPIKESTAB, "^oBo^r fell into a spike-hole\n"},
+      {pplrVictim, DMT_BULLET, "^oBo^r has committed suicide\n"},
+      {pplrKiller, DMT_CHAINSAW, "^oAl^r cut ^oBo^r into pieces\n"},
+      {pplrKiller, DMT_CLOSERANGE, "^oAl^r cut ^oBo^r into pieces\n"},
+      {pplrKiller, DMT_BULLET, "^oAl^r poured lead into ^oBo^r\n"},
+      {pplrKiller, DMT_TELEPORT, "^oAl^r telefragged ^oBo^r\n"},
+      {pplrKiller, DMT_CANNONBALL_EXPLOSION, "^oAl^r nuked ^oBo^r\n"},
+      {pplrKiller, DMT_ACID, "^oAl^r killed ^oBo^r\n"},
+      {penEnemy, DMT_TELEPORT, "^oBo^r was telefragged\n"},
+      {penEnemy, DMT_BULLET, "monster ate ^oBo^r %s\n"},
+      {NULL, DMT_BULLET, "^oBo^r is missing in action\n"},
+      {penWorld, DMT_ABYSS, "^oBo^r went over the edge\n"},
+      {penWorld, DMT_HEAT, "^oBo^r stood in the sun for too long\n"},
+      {penWorld, DMT_BRUSH, "^oBo^r was squashed\n"},
+      {penWorld, DMT_DROWNING, "^oBo^r passed away\n"},
+  };
+  for (const auto &c : aCases) {
+    EDeath eDeath;
+    eDeath.eLastDamage.penInflictor = c.penKiller;
+    eDeath.eLastDamage.dmtType = DamageType(c.dmt);
+    const INDEX ctAsked = _ctDescriptionsAsked;
+    PrintPlayerDeathMessage(pplrVictim, eDeath);
+    EXPECT_EQ(Console(), c.strLine);
+    EXPECT_EQ(_ctDescriptionsAsked - ctAsked, c.penKiller == penEnemy && c.dmt != DMT_TELEPORT ? 1 : 0) << c.strLine;
+  }
 }
 
 }  // namespace
