@@ -28,6 +28,7 @@ DECL_DLL extern FLOAT hud_tmLatencySnapshot;     // seconds between the latency'
 DECL_DLL extern FLOAT net_tmLatencyAvg;          // the local player's averaged latency, seconds
 
 void DeclarePlayerGlobals(void);
+DECL_DLL void CPlayer_Precache(void);   // everything a player needs, from the class's hook
 
 // Parts of other subsystems the player class's hooks start.
 void CPlayerWeapons_Init(void);    // the weapons' own settings and tables

@@ -19,6 +19,7 @@
 #include <Felmor/Player/PlayerSettings.h>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -548,6 +549,60 @@ TEST_F(PlayerControlsTest, DeathTexts)
     EXPECT_EQ(Console(), c.strLine);
     EXPECT_EQ(_ctDescriptionsAsked - ctAsked, c.penKiller == penEnemy && c.dmt != DMT_TELEPORT ? 1 : 0) << c.strLine;
   }
+}
+
+/*------------------------------------------------------------ the precache and the exports */
+
+TEST_F(PlayerControlsTest, PrecacheObtainsThePlayersSoundsModelsAndTextures)
+{
+  CDLLEntityClass *pdec = Create("Player")->en_pecClass->ecl_pdecDLLClass;
+  auto Component = [&](INDEX n) -> CEntityComponent * {
+    for (INDEX i = 0; i < pdec->dec_ctComponents; i++) {
+      if (pdec->dec_aecComponents[i].ec_slID == (401 << 8) + n) {
+        return &pdec->dec_aecComponents[i];
+      }
+    }
+    ADD_FAILURE() << "no component " << n;
+    return nullptr;
+  };
+  std::vector<INDEX> aiSounds;
+  for (INDEX n : {50, 150}) {
+    for (INDEX i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 20, 21, 22, 23, 25, 26, 30, 31, 32, 35, 36, 37, 38, 39, 40, 41}) {
+      aiSounds.push_back(n + i);
+    }
+  }
+  aiSounds.push_back(92);
+  for (INDEX n = 200; n <= 206; n++) {
+    aiSounds.push_back(n);
+  }
+  std::vector<INDEX> aiHeld = aiSounds;
+  for (INDEX n : {210, 211, 212, 213, 220, 221, 222, 223, 224, 225, 226}) {
+    aiHeld.push_back(n);
+  }
+  // let go of everything, then precache again
+  for (INDEX n : aiHeld) {
+    Component(n)->Release();
+  }
+  Component(214)->Release();
+  Component(215)->Release();
+  CPlayer_Precache();
+  for (INDEX n : aiHeld) {
+    EXPECT_NE(Component(n)->ec_pvData, nullptr) << n;
+  }
+  EXPECT_EQ(Component(214)->ec_pvData, nullptr);
+  EXPECT_EQ(Component(215)->ec_pvData, nullptr);
+  EXPECT_NE(Component(4)->ec_pvData, nullptr);
+  EXPECT_NE(Component(6)->ec_pvData, nullptr);
+}
+
+TEST_F(PlayerControlsTest, TheHostFindsTheControlsByName)
+{
+  void *pvLibrary = dlopen((InstallDir() + "Bin/libFelmor.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(pvLibrary, nullptr);
+  EXPECT_EQ(*(void **)dlsym(pvLibrary, "ctl_pvPlayerControls"), ctl_pvPlayerControls);
+  EXPECT_EQ(*(const SLONG *)dlsym(pvLibrary, "ctl_slPlayerControlsSize"), 296);
+  EXPECT_EQ(dlsym(pvLibrary, "ctl_ComposeActionPacket"), (void *)&ctl_ComposeActionPacket);
+  dlclose(pvLibrary);
 }
 
 }  // namespace
