@@ -3,8 +3,8 @@
 //
 //   ZV_Expect(ZV_CountAlive("Marker") == 2, "both markers stand");
 //
-// It may also log a property of a named entity each tick, and send an entity an event of the game
-// (a start or a stop of an environment, say), as level logic would.
+// It may also log or read a property of a named entity each tick, and send an entity an event of
+// the game (a start or a stop of an environment, say), as level logic would.
 //
 // Each expectation prints one line with the game time; the run ends with "N passed, N failed",
 // and exits with 1 when one failed though the game ended well.
@@ -73,31 +73,67 @@ static CEntity *NamedEntity(const CTString &strName)
   return NULL;
 }
 
-// "ZV t=<tick> <name> 0x<id>=<value>" for a FLOAT, INDEX, BOOL or COLOR property of the class
-// chain of the named entity; "none" when there is no such entity or property.
+// The property of that id of the class chain of the named entity, when it is a number: a FLOAT
+// (or a range or an angle), an INDEX (or an enum), a BOOL or a COLOR. NULL when there is none.
+static const UBYTE *NumberProperty(const CTString &strEntity, INDEX iPropertyID, CEntityProperty::PropertyType &ept)
+{
+  CEntity *pen = NamedEntity(strEntity);
+  for (CEntityProperty::PropertyType eptTry :
+       {CEntityProperty::EPT_FLOAT, CEntityProperty::EPT_RANGE, CEntityProperty::EPT_ANGLE, CEntityProperty::EPT_INDEX,
+        CEntityProperty::EPT_ENUM, CEntityProperty::EPT_BOOL, CEntityProperty::EPT_COLOR}) {
+    CEntityProperty *pep = pen != NULL ? pen->PropertyForTypeAndID(eptTry, (ULONG)iPropertyID) : NULL;
+    if (pep != NULL) {
+      ept = eptTry;
+      return (const UBYTE *)pen + pep->ep_slOffset;
+    }
+  }
+  return NULL;
+}
+
+static bool IsFloatProperty(CEntityProperty::PropertyType ept)
+{
+  return ept == CEntityProperty::EPT_FLOAT || ept == CEntityProperty::EPT_RANGE || ept == CEntityProperty::EPT_ANGLE;
+}
+
+// "ZV t=<tick> <name> 0x<id>=<value>" for a number property of the named entity; "none" when
+// there is no such entity or property.
 static void ZV_Log(const CTString &strEntity, INDEX iPropertyID)
 {
   const FLOAT tmTick = _pNetwork != NULL ? _pNetwork->nl_psesState->sst_tmLastProcessedTick : 0.0f;
-  CEntity *pen = NamedEntity(strEntity);
+  CEntityProperty::PropertyType ept = CEntityProperty::EPT_FLOAT;
+  const UBYTE *pub = NumberProperty(strEntity, iPropertyID, ept);
   CTString strValue = "none";
-  for (CEntityProperty::PropertyType ept : {CEntityProperty::EPT_FLOAT, CEntityProperty::EPT_INDEX,
-                                            CEntityProperty::EPT_BOOL, CEntityProperty::EPT_COLOR}) {
-    CEntityProperty *pep = pen != NULL ? pen->PropertyForTypeAndID(ept, (ULONG)iPropertyID) : NULL;
-    if (pep == NULL) {
-      continue;
-    }
-    const UBYTE *pub = (const UBYTE *)pen + pep->ep_slOffset;
-    if (ept == CEntityProperty::EPT_FLOAT) {
-      strValue.PrintF("%g", *(const FLOAT *)pub);
-    } else if (ept == CEntityProperty::EPT_COLOR) {
-      strValue.PrintF("0x%08X", *(const ULONG *)pub);
-    } else {
-      strValue.PrintF("%d", *(const INDEX *)pub);
-    }
+  if (pub == NULL) {
+  } else if (IsFloatProperty(ept)) {
+    strValue.PrintF("%g", *(const FLOAT *)pub);
+  } else if (ept == CEntityProperty::EPT_COLOR) {
+    strValue.PrintF("0x%08X", *(const ULONG *)pub);
+  } else {
+    strValue.PrintF("%d", *(const INDEX *)pub);
   }
   CPrintF("ZV t=%.2f %s 0x%X=%s\n", tmTick, strEntity.str_String, iPropertyID, strValue.str_String);
 }
 SHELL_FUNCTION(_sdsHostChecks, "user ", void, ZV_Log, (CTString, INDEX));
+
+// The value of a number property of the named entity, for an expectation to compare; 0, with a
+// line saying so, when there is no such entity or property.
+static FLOAT ZV_GetProp(const CTString &strEntity, INDEX iPropertyID)
+{
+  CEntityProperty::PropertyType ept = CEntityProperty::EPT_FLOAT;
+  const UBYTE *pub = NumberProperty(strEntity, iPropertyID, ept);
+  if (pub == NULL) {
+    CPrintF("ZV_GetProp: no entity '%s' or no property 0x%X\n", strEntity.str_String, iPropertyID);
+    return 0.0f;
+  }
+  if (IsFloatProperty(ept)) {
+    return *(const FLOAT *)pub;
+  }
+  if (ept == CEntityProperty::EPT_COLOR) {
+    return (FLOAT)*(const ULONG *)pub;
+  }
+  return (FLOAT)*(const INDEX *)pub;
+}
+SHELL_FUNCTION(_sdsHostChecks, "user ", FLOAT, ZV_GetProp, (CTString, INDEX));
 
 // Queued for the named entity as level logic would send it: an event class of the game (by its
 // name, "EEnvironmentStart" say) with its fields at their defaults. The host knows no game class,

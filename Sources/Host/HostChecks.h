@@ -1,8 +1,9 @@
 #pragma once
 // Checks that a script makes of the game it runs, for the game's scripted tests: ZV_Expect counts
-// and reports an expectation, ZV_CountAlive counts the live entities of a class, ZV_Log prints a
-// property of a named entity, ZV_SendEvent sends one an event of the game; the run ends with
-// the line "N passed, N failed" and a failing exit code when any expectation failed.
+// and reports an expectation, ZV_CountAlive counts the live entities of a class, ZV_Log prints and
+// ZV_GetProp reads a property of a named entity, ZV_SendEvent sends one an event of the game; the
+// run ends with the line "N passed, N failed" and a failing exit code when any expectation failed.
 
-void HostChecks_Declare(void);        // the shell functions ZV_Expect, ZV_CountAlive, ZV_Log and ZV_SendEvent
+void HostChecks_Declare(void);        // the shell functions ZV_Expect, ZV_CountAlive, ZV_Log, ZV_GetProp
+                                      // and ZV_SendEvent
 int HostChecks_End(int iExit);        // the closing line when a check was made; the exit code it calls for

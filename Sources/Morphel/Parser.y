@@ -31,7 +31,7 @@
 %token k_CTString k_CTStringTrans k_CTFileName k_CTFileNameNoDep k_BOOL k_COLOR k_FLOAT k_INDEX
 %token k_RANGE k_CEntityPointer k_CModelObject k_CModelInstance k_CAnimObject k_CSoundObject
 %token k_CPlacement3D k_FLOATaabbox3D k_FLOATmatrix3D k_FLOATquat3D k_ANGLE k_FLOAT3D k_ANGLE3D
-%token k_FLOATplane3D k_ANIMATION k_ILLUMINATIONTYPE k_FLAGS k_using
+%token k_FLOATplane3D k_ANIMATION k_ILLUMINATIONTYPE k_FLAGS k_using k_default
 
 %start program
 
@@ -491,6 +491,7 @@ statement
   : expression ';' { $$ = $1 + $2; }
   | k_switch '(' expression ')' '{' statements '}' { $$ = StatementSwitch($1, $2, $3, $4, $5, $6, $7); }
   | k_case case_constant_expression ':' { $$ = $1 + SType(" ") + $2 + $3 + SType(" "); }
+  | k_default ':' { $$ = $1 + $2 + SType(" "); }
   | '{' statements '}' { $$ = StatementBlock($1, $2, $3); }
   | expression '{' statements '}' { $$ = StatementExpressionBlock($1, $2, $3, $4); }
   /* a last item without a semicolon: an initialiser list, "INDEX ai[] = {1, 2};" */

@@ -322,6 +322,9 @@ TEST(MorphelProcedures, StatementEdges)
      "void CThing::F(void) {return ;}"},
     {"", "  P() { return EVoid(); }\n",
      "Return(STATE_CURRENT,EVoid  ());return TRUE; ASSERT(FALSE); return TRUE;};"},
+    // A switch's default label may be followed by any statement, a return too.
+    {"  INDEX F(INDEX i) { switch (i) { case 1: return 2; default: return 0; } }\n", "  P() { return; }\n",
+     "case 1: return 2;default: return 0;}"},
     // Main keeps id 1 in a class with a thumbnail when it takes no event.
     {"", "  Main(EVoid) { return; }\n", "#define STATE_CURRENT STATE_CThing_Main\n"},
   };

@@ -508,7 +508,10 @@ void CCastRay::Cast(CWorld *pwoWorld)
 void CCastRay::ContinueCast(CWorld *pwoWorld)
 {
   cr_pbpoIgnore = cr_pbpoHit;
-  if (cr_penHit != NULL && cr_penHit->en_RenderType == CEntity::RT_MODEL) {
+  // a skeletal model is passed as a plain one is: cast again from its surface, it would be
+  // hit again at once
+  if (cr_penHit != NULL && (cr_penHit->en_RenderType == CEntity::RT_MODEL ||
+                            cr_penHit->en_RenderType == CEntity::RT_SKAMODEL)) {
     cr_penIgnore = cr_penHit;
   }
   cr_vOrigin = cr_vHit;

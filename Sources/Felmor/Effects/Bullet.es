@@ -26,7 +26,6 @@ event EBulletInit {   // 0x1F60000
 %{
 #define BULLET_CASTS_MAX 10          // a ray goes through at most nine polygons that let it pass
 #define BULLET_TRAIL_MAX 20.0f       // the longest trail
-#define BULLET_EFFECT_COMPONENT 1    // the basic effect's class
 
 // Bullets pass polygons with these flags: shoot-through and the like.
 #define BULLET_PASSABLE_POLYGON 0x00000810UL
@@ -42,7 +41,7 @@ void CBullet_OnPrecache(CDLLEntityClass *pdec, INDEX iUser)
     BET_BULLET_STAIN_WATERNOSOUND, BET_BLOOD_SPILL, BET_BULLET_TRAIL,
   };
   for (INDEX iType : aiTypes) {
-    pdec->PrecacheClass(BULLET_EFFECT_COMPONENT, iType);
+    pdec->PrecacheClass(CLASS_BASIC_EFFECT, iType);
   }
 }
 

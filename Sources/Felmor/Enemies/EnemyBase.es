@@ -1,46 +1,792 @@
 310
 %{
+#include <Engine/Base/Stream.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Base/Translation.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Entities/EntityClass.h>
+#include <Engine/Entities/EntityStats.h>
+#include <Engine/Math/Geometry.h>
+#include <Engine/Models/ModelObject.h>
 #include <Engine/Physics/Movable.h>
+#include <Engine/Ska/ModelInstance.h>
+#include <Engine/Sound/SoundObject.h>
+
+#include <cmath>
+#include <cstring>
+
+// directions shorter than this have none
+#define ENEMY_DIRECTION_EPSILON 1e-6f
+// the prediction loops stop once the flight time changes by at most a tick
+#define ENEMY_PREDICTION_ITERATIONS 10
+#define ENEMY_PREDICTION_TICK 0.05f
+
+// The unit vector of v, or straight ahead (0, 0, -1) when v has no direction.
+static FLOAT3D DirectionOrAhead(const FLOAT3D &v)
+{
+  const FLOAT fLength = v.Length();
+  if (!(fLength >= ENEMY_DIRECTION_EPSILON)) {
+    return FLOAT3D(0.0f, 0.0f, -1.0f);
+  }
+  return v / fLength;
+}
+
+// The orientation of the frame of axes X, Y, Z (the columns), turned by the angle offset.
+static ANGLE3D FrameAngles(const FLOAT3D &vX, const FLOAT3D &vY, const FLOAT3D &vZ, const ANGLE3D &aOffset)
+{
+  FLOATmatrix3D mFrame;
+  mFrame.SetColumn(1, vX);
+  mFrame.SetColumn(2, vY);
+  mFrame.SetColumn(3, vZ);
+  FLOATmatrix3D mOffset;
+  MakeRotationMatrixFast(mOffset, aOffset);
+  const FLOATmatrix3D mOrientation = mFrame * mOffset;
+  ANGLE3D a;
+  DecomposeRotationMatrixNoSnap(a, mOrientation);
+  return a;
+}
 %}
 
 uses "Engine/Physics/MovableModelEntity";
 uses "Felmor/World/Global";
+uses "Felmor/World/Common/Common";
+uses "Felmor/Effects/BasicEffects";
+uses "Felmor/Enemies/Watcher";
+uses "Felmor/Level/MusicHolder";
+uses "Felmor/Weapons/Projectile";
 
-// The base of every creature and boss. So far what other classes read of it: its target, whether
-// it is a template, its full health, whether it is a boss, its tactics holder, and whether a
-// cannon ball that hits it must explode. It takes its events and does nothing else.
-class CEnemyBase : CMovableModelEntity {
+// How firmly an enemy holds its target: a soft one may give way to a hard one, a hard one only
+// to force.
+enum TargetType {
+  0 TT_NONE "",
+  1 TT_SOFT "",
+  2 TT_HARD "",
+};
+
+// How the point an enemy moves to is chosen.
+enum DestinationType {
+  0 DT_ENEMYCURRENT "",   // where the target is now, bent by tactics
+  1 DT_ENEMYSPOTTED "",   // where the target was last seen
+  2 DT_PATHUNSEEN "",     // along navigation markers, left once the target is seen
+  3 DT_PATHSEEN "",       // along navigation markers, kept while the target is seen
+};
+
+// An enemy re-enters its attack.
+event ERestartAttack {   // 0x1360000
+};
+// An enemy chooses what to do anew.
+event EReconsiderBehavior {   // 0x1360001
+};
+// An enemy plays a wound at once, as if an empty damage had wounded it.
+event EForceWound {   // 0x1360002
+};
+
+// The base of every creature and boss: the data they share, the virtual functions a species
+// overrides, and the helpers with which a species launches aimed, predicted and lobbed
+// projectiles.
+class export CEnemyBase : CMovableModelEntity {
 name "Enemy Base";
 thumbnail "";
 
 properties:
-  3 CEntityPointer m_penEnemy,                                  // 0x13603: the player it attacks
-  86 BOOL m_bTemplate "Template" = FALSE,                       // 0x13656: a spawner's template
-  143 FLOAT m_fMaxHealth = -1.0f,                               // 0x1368F
-  144 BOOL m_bBoss = FALSE,                                     // 0x13690
-  160 CEntityPointer m_penTacticsHolder "Tactics Holder",       // 0x136A0
+  1 CEntityPointer m_penWatcher,                                  // 0x13601: its watcher
+  2 FLOAT3D m_vStartPosition = FLOAT3D(0, 0, 0),                  // home
+  3 CEntityPointer m_penEnemy,                                    // the player it attacks
+  4 enum TargetType m_ttTarget = TT_NONE,
+  5 CTString m_strDescription = "Enemy base",
+  6 CTString m_strName "Name" 'N' = "Enemy base",
+  7 CSoundObject m_soSound,                                       // its voice
+  8 FLOAT3D m_vStartDirection = FLOAT3D(0, 0, -1),
+  9 BOOL m_bOnStartPosition = TRUE,
+ 29 FLOAT m_fFallHeight "Fall height" = 8.0f,
+ 31 FLOAT m_fStepHeight "Step height" = -1.0f,                    // exactly -1: 2
+ 17 RANGE m_fSenseRange "Sense Range" = 0.0f,
+ 28 FLOAT m_fViewAngle "View angle" 'V' = 360.0f,
+ 10 FLOAT m_fWalkSpeed = 1.0f,
+ 11 ANGLE m_aWalkRotateSpeed = 10.0f,
+ 12 FLOAT m_fAttackRunSpeed = 1.0f,
+ 13 ANGLE m_aAttackRotateSpeed = 10.0f,
+ 14 FLOAT m_fCloseRunSpeed = 1.0f,
+ 15 ANGLE m_aCloseRotateSpeed = 10.0f,
+ 20 FLOAT m_fAttackDistance = 50.0f,
+ 21 FLOAT m_fCloseDistance = 10.0f,
+ 22 FLOAT m_fAttackFireTime = 2.0f,
+ 23 FLOAT m_fCloseFireTime = 1.0f,
+ 24 FLOAT m_fStopDistance = 0.0f,
+ 25 FLOAT m_fIgnoreRange = 200.0f,
+ 26 FLOAT m_fLockOnEnemyTime = 0.0f,
+ 40 FLOAT m_fBlowUpAmount = 0.0f,
+ 41 INDEX m_iBodyParts = 4,
+ 42 FLOAT m_fDamageWounded = 0.0f,
+ 43 FLOAT3D m_vDamage = FLOAT3D(0, 0, 0),
+ 44 FLOAT m_tmLastDamage = -1000.0f,
+ 46 BOOL m_bRobotBlowup = FALSE,
+ 47 FLOAT m_fBlowUpSize = 2.0f,
+133 FLOAT m_fMoveTime = 0.0f,
+ 52 FLOAT3D m_vDesiredPosition = FLOAT3D(0, 0, 0),
+ 53 enum DestinationType m_dtDestination = DT_ENEMYCURRENT,
+ 59 CEntityPointer m_penPathMarker,
+ 18 FLOAT3D m_vPlayerSpotted = FLOAT3D(0, 0, 0),
+ 54 FLOAT m_fMoveFrequency = 0.0f,
+ 55 FLOAT m_fMoveSpeed = 0.0f,
+ 56 ANGLE m_aRotateSpeed = 0.0f,
+ 57 FLOAT m_fLockStartTime = 0.0f,
+ 58 FLOAT m_fRangeLast = 0.0f,
+130 BOOL m_bFadeOut = FALSE,
+131 FLOAT m_fFadeStartTime = 0.0f,
+132 FLOAT m_fFadeTime = 0.0f,
+ 60 FLOAT m_fShootTime = 0.0f,
+ 61 FLOAT m_fDamageUntilWound = 0.0f,
+ 62 INDEX m_iChargeHitAnimation = 0,
+ 63 FLOAT m_fChargeHitDamage = 0.0f,
+ 64 FLOAT m_fChargeHitAngle = 0.0f,
+ 65 FLOAT m_fChargeHitSpeed = 0.0f,
+ 83 CEntityPointer m_penSpawnerTarget,
+ 84 CEntityPointer m_penDeathTarget "Death target" 'D',
+ 85 enum EventEType m_eetDeathType "Death event type" 'F' = EET_TRIGGER_EVENT,
+ 86 BOOL m_bTemplate "Template" = FALSE,                             // a spawner's template
+ 88 RANGE m_fAttackRadius "Radius of attack" 'A' = 10000.0f,
+ 89 COLOR m_colColor "Color" 'L' = 0x00000000,
+ 90 BOOL m_bDeaf "Deaf" = FALSE,
+ 91 BOOL m_bBlind "Blind" = FALSE,
+ 92 FLOAT m_tmGiveUp "Give up time" = 5.0f,
+ 93 FLOAT m_tmReflexMin "Reflex Min" = 0.0f,
+ 94 FLOAT m_tmReflexMax "Reflex Max" = 0.0f,
+ 95 FLOAT m_fActivityRange "Activity Range" = 0.0f,
+106 BOOL m_bApplyRandomStretch "Apply random stretch" = FALSE,
+107 FLOAT m_fRandomStretchFactor "Random stretch factor" = 0.1f,
+108 FLOAT m_fStretchMultiplier "Stretch multiplier" = 1.0f,
+109 FLOAT m_fRandomStretchMultiplier = 1.0f,
+120 CEntityPointer m_penMarker "Marker" 'M' COLOR(0xFF0000FF),      // the next enemy marker
+140 CEntityPointer m_penMainMusicHolder,                            // while in the fuss
+141 FLOAT m_tmLastFussTime = 0.0f,
+142 FLOAT m_iScore = -100000.0f,                                    // the killer's score; a FLOAT
+143 FLOAT m_fMaxHealth = -1.0f,
+144 BOOL m_bBoss = FALSE,
+145 FLOAT m_fSpiritStartTime = 0.0f,
+146 FLOAT m_tmSpraySpawned = 0.0f,
+147 FLOAT m_fSprayDamage = 0.0f,
+148 CEntityPointer m_penSpray,
+149 FLOAT m_fMaxDamageAmmount = 0.0f,
+150 FLOAT3D m_vLastStain = FLOAT3D(0, 0, 0),
+151 enum SprayParticlesType m_sptType = SPT_BLOOD,
+160 CEntityPointer m_penTacticsHolder "Tactics Holder",
+161 BOOL m_bTacticActive = FALSE,
+162 FLOAT m_tmTacticsActivation = 0.0f,
+163 FLOAT3D m_vTacticsStartPosition = FLOAT3D(0, 0, 0),
+165 FLOAT m_fTacticVar1 = 0.0f,
+166 FLOAT m_fTacticVar2 = 0.0f,
+167 FLOAT m_fTacticVar3 = 0.0f,
+168 FLOAT m_fTacticVar4 = 0.0f,
+169 FLOAT m_fTacticVar5 = 0.0f,
+170 BOOL m_bTacticsStartOnSense "Tactics start on sense" = FALSE,
+180 COLOR m_colBurning = 0xFFFFFFFF,
+181 BOOL m_bStretchAttachments "Stretch attachments" = FALSE,
+255 CEntityPointer m_penPrediction,
+  {
+    FLOAT m_tmPredictionTime = 0.0f;   // predicted until then; not saved
+  }
 
 components:
+  1 class   CLASS_WATCHER           "Classes\\Watcher.ecl",
+  2 class   CLASS_PROJECTILE        "Classes\\Projectile.ecl",
+  3 class   CLASS_DEBRIS            "Classes\\Debris.ecl",
+  4 class   CLASS_BASIC_EFFECT      "Classes\\BasicEffect.ecl",
+  5 class   CLASS_BLOOD_SPRAY       "Classes\\BloodSpray.ecl",
+ 10 model   MODEL_FLESH             "Models\\Effects\\Debris\\Flesh\\Flesh.mdl",
+ 11 model   MODEL_FLESH_APPLE       "Models\\Effects\\Debris\\Fruits\\Apple.mdl",
+ 12 model   MODEL_FLESH_BANANA      "Models\\Effects\\Debris\\Fruits\\Banana.mdl",
+ 13 model   MODEL_FLESH_BURGER      "Models\\Effects\\Debris\\Fruits\\CheeseBurger.mdl",
+ 14 model   MODEL_FLESH_LOLLY       "Models\\Effects\\Debris\\Fruits\\LollyPop.mdl",
+ 15 model   MODEL_FLESH_ORANGE      "Models\\Effects\\Debris\\Fruits\\Orange.mdl",
+ 20 texture TEXTURE_FLESH_RED       "Models\\Effects\\Debris\\Flesh\\FleshRed.tex",
+ 21 texture TEXTURE_FLESH_GREEN     "Models\\Effects\\Debris\\Flesh\\FleshGreen.tex",
+ 22 texture TEXTURE_FLESH_APPLE     "Models\\Effects\\Debris\\Fruits\\Apple.tex",
+ 23 texture TEXTURE_FLESH_BANANA    "Models\\Effects\\Debris\\Fruits\\Banana.tex",
+ 24 texture TEXTURE_FLESH_BURGER    "Models\\Effects\\Debris\\Fruits\\CheeseBurger.tex",
+ 25 texture TEXTURE_FLESH_LOLLY     "Models\\Effects\\Debris\\Fruits\\LollyPop.tex",
+ 26 texture TEXTURE_FLESH_ORANGE    "Models\\Effects\\Debris\\Fruits\\Orange.tex",
+ 31 model   MODEL_MACHINE           "Models\\Effects\\Debris\\Stone\\Stone.mdl",
+ 32 texture TEXTURE_MACHINE         "Models\\Effects\\Debris\\Stone\\Stone.tex",
 
 functions:
+  /*------------------------------------------------------------ what species override */
+
+  // What a player shows when this enemy killed them.
+  virtual CTString GetPlayerKillDescription(const CTString &strPlayerName, const EDeath &eDeath)
+  {
+    CTString str;
+    str.PrintF(TRANS("%s killed %s"), (const char *)GetClass()->ecl_pdecDLLClass->dec_strName,
+               (const char *)strPlayerName);
+    return str;
+  }
+
+  // Nonzero: what touching breakable props does to them.
+  virtual FLOAT GetCrushHealth(void)
+  {
+    return 0.0f;
+  }
+
+  // The killer is told of the kill.
+  virtual BOOL CountAsKill(void)
+  {
+    return TRUE;
+  }
+
   // A cannon ball that hits the enemy explodes only when this answers TRUE.
   virtual BOOL ForcesCannonballToExplode(void)
   {
     return FALSE;
   }
 
-  // The console's line of a player this enemy killed.
-  virtual CTString GetPlayerKillDescription(const CTString &strPlayerName, const EDeath &eDeath)
+  // Every speed, rotation speed, distance and fire time is read through this, so that a species
+  // may answer with a member of its own.
+  virtual FLOAT &GetProp(FLOAT &fMember)
   {
-    return strPlayerName;
+    return fMember;
+  }
+
+  // Within it the watcher turns to a closer player.
+  virtual FLOAT GetThreatDistance(void)
+  {
+    const FLOAT fClose = GetProp(m_fCloseDistance);
+    const FLOAT fStop = GetProp(m_fStopDistance);
+    return fClose > fStop ? fClose : fStop;
+  }
+
+  // Where moving to the target itself means to go.
+  virtual FLOAT3D PlayerDestinationPos(void)
+  {
+    if (m_penEnemy == NULL) {
+      return GetPlacement().pl_vPosition;
+    }
+    return m_penEnemy->GetPlacement().pl_vPosition;
+  }
+
+  // The computer message the killer is sent; none.
+  virtual const CTFileName &GetComputerMessageName(void) const
+  {
+    static const CTFileName fnmNone;
+    return fnmNone;
+  }
+
+  // The stretch properties applied to the model.
+  virtual void SizeModel(void)
+  {
+  }
+
+  // The interval of the attack loop.
+  virtual FLOAT GetAttackMoveFrequency(FLOAT fEnemyDistance)
+  {
+    if (fEnemyDistance > GetProp(m_fCloseDistance)) {
+      return 0.5f;
+    }
+    return 0.25f;
+  }
+
+  // The speeds of the approach to the desired position.
+  virtual void SetSpeedsToDesiredPosition(FLOAT3D vPosDelta, FLOAT fPosDistance, BOOL bGoingToPlayer)
+  {
+  }
+
+  // The animation that fits the movement flags.
+  virtual void MovementAnimation(ULONG ulFlags)
+  {
+  }
+
+  // The desired position and speeds made into the entity's movement; the movement flags.
+  virtual ULONG SetDesiredMovement(void)
+  {
+    return 0;
+  }
+
+  // The first navigation marker towards the target.
+  virtual void StartPathFinding(void)
+  {
+  }
+
+  // The next navigation marker.
+  virtual void FindNextPathMarker(void)
+  {
+  }
+
+  // The direction to the target, bent by the tactic.
+  virtual void ApplyTactics(FLOAT3D &vDesiredPos)
+  {
+  }
+
+  // The target is in the cone and within reach of a close attack.
+  virtual BOOL CanHitEnemy(CEntity *penTarget, FLOAT fCosAngle)
+  {
+    return FALSE;
+  }
+
+  // Moving towards the target keeps the enemy where it may attack.
+  virtual BOOL MayMoveToAttack(void)
+  {
+    return FALSE;
+  }
+
+  // The dead enemy explodes into debris.
+  virtual BOOL ShouldBlowUp(void)
+  {
+    return FALSE;
+  }
+
+  virtual void BlowUp(void)
+  {
+  }
+
+  // A blood stain below the enemy.
+  virtual void LeaveStain(BOOL bGrow)
+  {
+  }
+
+  // Speeds and fire times by the session's enemy speed factor.
+  virtual void AdjustDifficulty(void)
+  {
+  }
+
+  virtual void StandingAnim(void)
+  {
+  }
+
+  virtual void StandingAnimFight(void)
+  {
+    StandingAnim();
+  }
+
+  virtual void WalkingAnim(void)
+  {
+  }
+
+  virtual void RunningAnim(void)
+  {
+  }
+
+  virtual void RotatingAnim(void)
+  {
+  }
+
+  // While locking on the target.
+  virtual void ChargeAnim(void)
+  {
+  }
+
+  // The wound animation, whose length the wound waits.
+  virtual INDEX AnimForDamage(FLOAT fDamage)
+  {
+    return 0;
+  }
+
+  // First thing of a blow-up.
+  virtual void BlowUpNotify(void)
+  {
+  }
+
+  // The death animation, whose length the death waits.
+  virtual INDEX AnimForDeath(void)
+  {
+    return 0;
+  }
+
+  // The delay of the death's dust cloud, -1 for none; the stretch of the cloud may be changed.
+  virtual FLOAT WaitForDust(FLOAT3D &vStretch)
+  {
+    return -1.0f;
+  }
+
+  // The enemy has left the fuss on its death.
+  virtual void DeathNotify(void)
+  {
+  }
+
+  virtual void IdleSound(void)
+  {
+  }
+
+  virtual void SightSound(void)
+  {
+  }
+
+  virtual void WoundSound(void)
+  {
+  }
+
+  virtual void DeathSound(void)
+  {
+  }
+
+  // The rotation speed of the turn to the target while locking on it.
+  virtual FLOAT GetLockRotationSpeed(void)
+  {
+    return 2000.0f;
+  }
+
+  // Once the watcher exists, before the difficulty is applied.
+  virtual void EnemyPostInit(void)
+  {
+  }
+
+  /*--------------------------------------------------------------- the engine's virtuals */
+
+  const CTString &GetName(void) const
+  {
+    return m_strName;
+  }
+
+  BOOL IsTargetable(void) const
+  {
+    return TRUE;
+  }
+
+  // The marker it goes to next.
+  const CTString &GetDescription(void) const
+  {
+    CEnemyBase *penThis = (CEnemyBase *)this;
+    if (m_penMarker == NULL) {
+      penThis->m_strDescription = "-><none>";
+    } else {
+      penThis->m_strDescription.PrintF("->%s", (const char *)m_penMarker->GetName());
+    }
+    return m_strDescription;
+  }
+
+  BOOL MovesByTargetedRoute(CTString &strTargetProperty) const
+  {
+    strTargetProperty = "Marker";
+    return TRUE;
+  }
+
+  // The editor drops enemy markers along the route.
+  BOOL DropsMarker(CTFileName &fnmMarkerClass, CTString &strTargetProperty) const
+  {
+    fnmMarkerClass = CTString(CTFileName::convertFromWin32("Classes\\EnemyMarker.ecl"));
+    strTargetProperty = "Marker";
+    return TRUE;
+  }
+
+  CEntity *GetPredictionPair(void)
+  {
+    return m_penPrediction;
+  }
+
+  void SetPredictionPair(CEntity *penPair)
+  {
+    m_penPrediction = penPair;
+  }
+
+  void SetPredictionTime(FLOAT tmAdvance)
+  {
+    m_tmPredictionTime = _pTimer->CurrentTick() + tmAdvance;
+  }
+
+  FLOAT GetPredictionTime(void)
+  {
+    return m_tmPredictionTime;
+  }
+
+  void AddDependentsToPrediction(void)
+  {
+    if (m_penSpray != NULL) {
+      m_penSpray->AddToPrediction();
+    }
+    if (m_penWatcher != NULL) {
+      m_penWatcher->AddToPrediction();
+    }
+  }
+
+  void ChecksumForSync(ULONG &ulCRC, INDEX iExtensiveSyncCheck)
+  {
+    CMovableModelEntity::ChecksumForSync(ulCRC, iExtensiveSyncCheck);
+  }
+
+  void DumpSync_t(CTStream &strm, INDEX iExtensiveSyncCheck)
+  {
+    CMovableModelEntity::DumpSync_t(strm, iExtensiveSyncCheck);
+    strm.FPrintF_t("enemy: ");
+    if (m_penEnemy != NULL) {
+      strm.FPrintF_t("id: %08X\n", (ULONG)m_penEnemy->en_ulID);
+    } else {
+      strm.FPrintF_t("none\n");
+    }
+  }
+
+  void Copy(CEntity &enOther, ULONG ulFlags)
+  {
+    CMovableEntity::Copy(enOther, ulFlags);
+  }
+
+  // The music holder's list of fuss makers is not saved: the enemy joins it again. A saved
+  // pointer that names no music holder is dropped.
+  void Read_t(CTStream *istr)
+  {
+    CMovableModelEntity::Read_t(istr);
+    if (m_penMainMusicHolder == NULL) {
+      return;
+    }
+    if (!IsOfClass(m_penMainMusicHolder, "MusicHolder")) {
+      m_penMainMusicHolder = NULL;
+      return;
+    }
+    CDynamicContainer<CEntity> &cenFuss = ((CMusicHolder *)&*m_penMainMusicHolder)->m_cenFightingEnemies;
+    if (!cenFuss.IsMember(this)) {
+      cenFuss.Add(this);
+    }
+  }
+
+  void Precache(void)
+  {
+    PrecacheModel(MODEL_FLESH);
+    PrecacheModel(MODEL_FLESH_APPLE);
+    PrecacheModel(MODEL_FLESH_BANANA);
+    PrecacheModel(MODEL_FLESH_BURGER);
+    PrecacheModel(MODEL_MACHINE);
+    PrecacheTexture(TEXTURE_MACHINE);
+    PrecacheTexture(TEXTURE_FLESH_RED);
+    PrecacheTexture(TEXTURE_FLESH_GREEN);
+    PrecacheTexture(TEXTURE_FLESH_APPLE);
+    PrecacheTexture(TEXTURE_FLESH_BANANA);
+    PrecacheTexture(TEXTURE_FLESH_BURGER);
+    PrecacheTexture(TEXTURE_FLESH_LOLLY);
+    PrecacheTexture(TEXTURE_FLESH_ORANGE);
+    PrecacheClass(CLASS_BASIC_EFFECT, BET_BLOOD_SPILL);
+    PrecacheClass(CLASS_BASIC_EFFECT, BET_BLOOD_STAIN);
+    PrecacheClass(CLASS_BASIC_EFFECT, BET_BLOOD_STAINGROW);
+    PrecacheClass(CLASS_BASIC_EFFECT, BET_BLOOD_EXPLODE);
+    PrecacheClass(CLASS_BASIC_EFFECT, BET_BOMB);
+    PrecacheClass(CLASS_BASIC_EFFECT, BET_EXPLOSIONSTAIN);
+    PrecacheClass(CLASS_DEBRIS);
+  }
+
+  BOOL FillEntityStatistics(EntityStats *pes)
+  {
+    pes->es_strName = GetClass()->ecl_pdecDLLClass->dec_strName;
+    pes->es_ctCount = m_bTemplate ? 0 : 1;
+    pes->es_ctAmmount = 1;
+    pes->es_fValue = en_fHealth;
+    pes->es_iScore = (INDEX)m_iScore;
+    return TRUE;
+  }
+
+  SLONG GetUsedMemory(void)
+  {
+    return CMovableModelEntity::GetUsedMemory() + 680 + (SLONG)(strlen(m_strDescription) + strlen(m_strName));
+  }
+
+  // Breakable props the enemy touches take its crush damage before its states see the touch.
+  BOOL HandleEvent(const CEntityEvent &ee)
+  {
+    if (ee.ee_slEvent == EVENTCODE_ETouch) {
+      const FLOAT fCrush = GetCrushHealth();
+      const ETouch &eTouch = (const ETouch &)ee;
+      CEntity *penOther = eTouch.penOther;
+      if (fCrush != 0.0f && penOther != NULL &&
+          (IsOfClass(penOther, "ModelHolder2") || IsOfClass(penOther, "MovingBrush") ||
+           IsOfClass(penOther, "DestroyableArchitecture"))) {
+        const FLOAT3D vNormal = (FLOAT3D &)eTouch.plCollision;
+        InflictDirectDamage(penOther, this, DMT_EXPLOSION, fCrush, penOther->GetPlacement().pl_vPosition, -vNormal);
+      }
+    }
+    return CMovableModelEntity::HandleEvent(ee);
+  }
+
+  /*------------------------------------------------------------------------------ helpers */
+
+  // The animation's length, in the skeletal model when the enemy is one.
+  FLOAT GetAnimLength(INDEX iAnim)
+  {
+    if (IsSkaModelRenderType(en_RenderType)) {
+      return en_pmiModelInstance == NULL ? 0.0f : en_pmiModelInstance->GetAnimLength(iAnim);
+    }
+    return en_pmoModelObject == NULL ? 0.0f : en_pmoModelObject->GetAnimLength(iAnim);
+  }
+
+  FLOAT GetCurrentAnimLength(void)
+  {
+    if (IsSkaModelRenderType(en_RenderType) || en_pmoModelObject == NULL) {
+      return 0.5f;
+    }
+    return en_pmoModelObject->GetCurrentAnimLength();
+  }
+
+  BOOL IsAnimFinished(void)
+  {
+    if (IsSkaModelRenderType(en_RenderType) || en_pmoModelObject == NULL) {
+      return TRUE;
+    }
+    return en_pmoModelObject->IsAnimFinished();
+  }
+
+  FLOAT GetPassedTime(void)
+  {
+    if (IsSkaModelRenderType(en_RenderType) || en_pmoModelObject == NULL) {
+      return 0.0f;
+    }
+    return en_pmoModelObject->GetPassedTime();
+  }
+
+  CEntity *GetWatcher(void)
+  {
+    return m_penWatcher;
+  }
+
+  /*------------------------------------------------------------------ projectiles and aim */
+
+  // Where a projectile aimed at the entity's centre goes: its information's target centre, or
+  // its position when it has none.
+  FLOAT3D AimPoint(CEntity *penTarget)
+  {
+    FLOAT3D vAim;
+    const EntityInfo *pei = (const EntityInfo *)penTarget->GetEntityInfo();
+    GetEntityInfoPosition(penTarget, pei == NULL ? NULL : &pei->vTargetCenter(1), vAim);
+    return vAim;
+  }
+
+  // A projectile that flies straight at the point: its forward axis points at it.
+  void PreparePropelledProjectile(CPlacement3D &plProjectile, FLOAT3D vShootTarget, FLOAT3D vOffset,
+                                  ANGLE3D aOffset)
+  {
+    const FLOAT3D vLaunch = GetPlacement().pl_vPosition + GetRotationMatrix() * vOffset;
+    plProjectile.pl_vPosition = vLaunch;
+    const FLOAT3D vDirection = DirectionOrAhead(vShootTarget - vLaunch);
+    const FLOAT3D vZ = -vDirection;
+    const FLOAT3D vX = DirectionOrAhead(en_vGravityDir * vDirection);
+    const FLOAT3D vY = DirectionOrAhead(vZ * vX);
+    plProjectile.pl_aOrientation = FrameAngles(vX, vY, vZ, aOffset);
+  }
+
+  // A lobbed projectile: level, turned only in heading towards the point; its pitch comes from
+  // the angle offset.
+  void PrepareFreeFlyingProjectile(CPlacement3D &plProjectile, FLOAT3D vShootTarget, FLOAT3D vOffset,
+                                   ANGLE3D aOffset)
+  {
+    const FLOAT3D vLaunch = GetPlacement().pl_vPosition + GetRotationMatrix() * vOffset;
+    plProjectile.pl_vPosition = vLaunch;
+    const FLOAT3D vDirection = DirectionOrAhead(vShootTarget - vLaunch);
+    const FLOAT3D vY = -en_vGravityDir;
+    const FLOAT3D vX = DirectionOrAhead(vDirection * vY);
+    const FLOAT3D vZ = vX * vY;
+    plProjectile.pl_aOrientation = FrameAngles(vX, vY, vZ, aOffset);
+  }
+
+  // A projectile of that kind at that placement, launched before it is returned.
+  CEntityPointer LaunchProjectile(const CPlacement3D &plProjectile, enum ProjectileType eType, FLOAT fStretch)
+  {
+    CEntityPointer penProjectile = CreateEntity(plProjectile, CLASS_PROJECTILE);
+    ELaunchProjectile eLaunch;
+    eLaunch.penLauncher = this;
+    eLaunch.prtType = eType;
+    eLaunch.fSpeed = 0.0f;
+    eLaunch.fStretch = fStretch;
+    penProjectile->Initialize(eLaunch);
+    return penProjectile;
+  }
+
+  // At the target's aim point; without a target straight along the enemy's forward axis.
+  CEntityPointer ShootProjectile(enum ProjectileType eType, FLOAT3D vOffset, ANGLE3D aOffset)
+  {
+    FLOAT3D vTarget;
+    if (m_penEnemy != NULL) {
+      vTarget = AimPoint(m_penEnemy);
+    } else {
+      vTarget = GetPlacement().pl_vPosition + GetRotationMatrix() * (vOffset + FLOAT3D(0.0f, 0.0f, -1.0f));
+    }
+    CPlacement3D plProjectile;
+    PreparePropelledProjectile(plProjectile, vTarget, vOffset, aOffset);
+    return LaunchProjectile(plProjectile, eType, 1.0f);
+  }
+
+  CEntityPointer ShootProjectileAt(FLOAT3D vShootTarget, enum ProjectileType eType, FLOAT3D vOffset,
+                                   ANGLE3D aOffset)
+  {
+    CPlacement3D plProjectile;
+    PreparePropelledProjectile(plProjectile, vShootTarget, vOffset, aOffset);
+    return LaunchProjectile(plProjectile, eType, 0.0f);
+  }
+
+  // At the target's predicted position, raised to its aim point as the target stands now.
+  CEntityPointer ShootPredictedProjectile(enum ProjectileType eType, FLOAT3D vPredicted, FLOAT3D vOffset,
+                                          ANGLE3D aOffset)
+  {
+    FLOAT3D vTarget = vPredicted;
+    if (m_penEnemy != NULL) {
+      const EntityInfo *pei = (const EntityInfo *)m_penEnemy->GetEntityInfo();
+      if (pei != NULL) {
+        vTarget += m_penEnemy->GetRotationMatrix() * pei->vTargetCenter;
+      }
+    }
+    return ShootProjectileAt(vTarget, eType, vOffset, aOffset);
+  }
+
+  // The launch speed and the heading correction of a projectile thrown at the angle (degrees)
+  // from the shooting point, which lies the height above the ground it is thrown from, to meet
+  // a target that moves at that speed. A flight time of 0 (no gravity, or a target too high for
+  // the angle) counts as a tick.
+  void CalculateAngularLaunchParams(FLOAT3D vShooting, FLOAT fShootHeight, FLOAT3D vTarget, FLOAT3D vSpeedDest,
+                                    FLOAT fLaunchAngle, FLOAT &fLaunchSpeed, FLOAT &fRelativeHdg)
+  {
+    const FLOAT fRadians = fLaunchAngle * 0.017453292f;
+    const FLOAT fTan = (FLOAT)tan(fRadians);
+    const FLOAT fG = en_fGravityAcceleration;
+    FLOAT3D vPredicted = vTarget;
+    FLOAT tmPrev = 0.0f;
+    FLOAT fDistance = 0.0f;
+    FLOAT tmFlight = 0.0f;
+    for (INDEX i = 0; i < ENEMY_PREDICTION_ITERATIONS; i++) {
+      const FLOAT3D vDelta = vPredicted - vShooting;
+      const FLOAT fAlong = vDelta % en_vGravityDir;
+      fDistance = (vDelta - en_vGravityDir * fAlong).Length();
+      const FLOAT fHeight = -fAlong;
+      const FLOAT fFall = fG > 0.0f ? (fDistance * fTan + fShootHeight - fHeight) / fG : 0.0f;
+      tmFlight = (FLOAT)sqrt(fFall > 0.0f ? fFall : 0.0f) * 1.4142135f;
+      if (!std::isfinite(tmFlight)) {
+        tmFlight = 0.0f;
+      }
+      vPredicted = vTarget + vSpeedDest * tmFlight;
+      if (fabs(tmFlight - tmPrev) <= ENEMY_PREDICTION_TICK) {
+        break;
+      }
+      tmPrev = tmFlight;
+    }
+    FLOAT fCos = (FLOAT)cos(fRadians);
+    if (fabs(fCos) < 0.01f) {
+      fCos = fCos < 0.0f ? -0.01f : 0.01f;
+    }
+    const FLOAT tmSpeed = tmFlight > ENEMY_PREDICTION_TICK ? tmFlight : ENEMY_PREDICTION_TICK;
+    fLaunchSpeed = fDistance / (tmSpeed * fCos);
+    fRelativeHdg = GetRelativeHeading(DirectionOrAhead(vPredicted - vShooting)) -
+                   GetRelativeHeading(DirectionOrAhead(vTarget - vShooting));
+  }
+
+  // Where a target that moves at that speed, and falls under the enemy's gravity direction, is
+  // when a projectile of that speed from the shooting point reaches it; never below the lowest
+  // height. A speed that is not positive reaches nothing in time: the target point as it is.
+  FLOAT3D CalculatePredictedPosition(FLOAT3D vShootPos, FLOAT3D vTarget, FLOAT fSpeedSrc, FLOAT3D vSpeedDst,
+                                     FLOAT fClampY)
+  {
+    if (!(fSpeedSrc > 0.0f) || !std::isfinite(fSpeedSrc)) {
+      return vTarget;
+    }
+    FLOAT3D vPredicted = vTarget;
+    FLOAT tmPrev = 0.0f;
+    for (INDEX i = 0; i < ENEMY_PREDICTION_ITERATIONS; i++) {
+      const FLOAT tm = (vPredicted - vShootPos).Length() / fSpeedSrc;
+      const FLOAT3D vAt = vTarget + vSpeedDst * tm + en_vGravityDir * (0.5f * tm * tm);
+      vPredicted(1) = vAt(1);
+      vPredicted(2) = vAt(2) > fClampY ? vAt(2) : fClampY;
+      vPredicted(3) = vAt(3);
+      if (fabs(tm - tmPrev) <= ENEMY_PREDICTION_TICK) {
+        break;
+      }
+      tmPrev = tm;
+    }
+    return vPredicted;
   }
 
 procedures:
+  // The species' own Main starts the enemy.
   Main() {
-    wait() {
-      on (EBegin) : { resume; }
-      otherwise () : { resume; }
-    }
+    return;
   }
 };

@@ -5,44 +5,11 @@
 #include <Engine/Models/ModelObject.h>
 #include <Engine/Math/Geometry.h>
 #include <Engine/Entities/Entity.h>
+#include <Felmor/Level/ModelShading.h>
 %}
 
 uses "Felmor/World/Global";
 
-%{
-// The colour between the two frames a light animation shows now: frame numbers are colours,
-// blended channel by channel.
-static COLOR LightAnimationShade(const CAnimObject &ao)
-{
-  INDEX iFrame0, iFrame1;
-  FLOAT fRatio;
-  ao.GetFrame(iFrame0, iFrame1, fRatio);
-  const COLOR col0 = (COLOR)iFrame0, col1 = (COLOR)iFrame1;
-  if (fRatio == 0.0f) {
-    return col0;
-  }
-  if (fRatio == 1.0f) {
-    return col1;
-  }
-  COLOR colShade = 0;
-  for (INDEX iShift = 8; iShift < 32; iShift += 8) {
-    const FLOAT f0 = (FLOAT)((col0 >> iShift) & 0xFF), f1 = (FLOAT)((col1 >> iShift) & 0xFF);
-    colShade |= ((COLOR)(SLONG)((f1 - f0) * fRatio + f0) & 0xFF) << iShift;
-  }
-  return colShade;
-}
-
-// Each colour channel multiplied by that channel of the shade / 255; alpha 0.
-static COLOR ScaleByShade(COLOR col, COLOR colShade)
-{
-  COLOR colResult = 0;
-  for (INDEX iShift = 8; iShift < 32; iShift += 8) {
-    const ULONG ul = ((col >> iShift) & 0xFF) * ((colShade >> iShift) & 0xFF) / 255;
-    colResult |= (ul & 0xFF) << iShift;
-  }
-  return colResult;
-}
-%}
 
 // The older, simpler holder of a model: one texture, stretch, looping animations, collision,
 // cluster shadows and a light of its own. It has no states and takes no events.

@@ -9,6 +9,7 @@
 #include <Engine/Entities/Entity.h>
 #include <Engine/Entities/EntityStats.h>
 #include <Engine/Ska/ModelInstance.h>
+#include <Felmor/Level/ModelShading.h>
 %}
 
 uses "Felmor/World/Global";
@@ -96,14 +97,8 @@ functions:
   BOOL AdjustShadingParameters(FLOAT3D &vLightDirection, COLOR &colLight, COLOR &colAmbient)
   {
     if (m_cstCustomShading == SCST_CONSTANT_SHADING) {
-      COLOR colSum = 0;
-      for (INDEX iShift = 8; iShift < 32; iShift += 8) {
-        const ULONG ulSum = ((colLight >> iShift) & 0xFF) + ((colAmbient >> iShift) & 0xFF);
-        const ULONG ul = ulSum > 255 ? 255 : ulSum;
-        colSum |= ul << iShift;
-      }
+      colAmbient = SaturatedColorSum(colLight, colAmbient);
       colLight = 0;
-      colAmbient = colSum;
     } else if (m_cstCustomShading == SCST_FULL_CUSTOMIZED) {
       colLight = m_colLight;
       colAmbient = m_colAmbient;

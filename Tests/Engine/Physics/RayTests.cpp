@@ -313,6 +313,10 @@ TEST_F(Rays, AFullRayHitsASkeletalModelsMeshAndNamesTheBone)
   m_wo.CastRay(cr);
   EXPECT_EQ(cr.cr_penHit, pen);
   EXPECT_EQ(cr.cr_iHitPart, -1);
+  // continuing passes the skeletal model and goes on to the wall behind it
+  m_wo.ContinueCast(cr);
+  EXPECT_EQ(cr.cr_penIgnore, pen);
+  EXPECT_EQ(cr.cr_penHit, m_penRooms);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <Engine/Base/Timer.h>
 #include <Engine/Models/ModelObject.h>
+#include <Engine/Ska/ModelInstance.h>
 #include <Felmor/Effects/BloodSpray.h>
 
 using namespace felmortest;
@@ -129,6 +130,78 @@ TEST_F(BloodSprayTest, DrawsByType)
       apto.push_back(bat.pto);
     }
     EXPECT_EQ(apto, c.apto) << c.iType;
+  }
+}
+
+// A skeletal owner gives its collision box as it is, neither stretched nor multiplied.
+TEST_F(BloodSprayTest, SkeletalOwnerGivesItsCollisionBox)
+{
+  CEntity *penOwner = Probe(CPlacement3D(FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0)));
+  penOwner->InitAsSkaModel();
+  penOwner->en_pmiModelInstance = CreateModelInstance("Owner");
+  penOwner->en_pmiModelInstance->AddColisionBox("Body", FLOAT3D(-1, -2, -3), FLOAT3D(1, 2, 3));
+  penOwner->en_pmiModelInstance->mi_vStretch = FLOAT3D(2, 2, 2);
+  CEntityPointer pen = Spray(penOwner, 1, 1.5f);
+  ASSERT_FALSE(Gone(pen));
+  const FLOATaabbox3D &box = Property<FLOATaabbox3D>(pen, BOX_SIZED);
+  EXPECT_EQ(box.Min(), FLOAT3D(-1, -2, -3));
+  EXPECT_EQ(box.Max(), FLOAT3D(1, 2, 3));
+}
+
+// The layers a type draws are the drawers' own with the power, gravity and colour of its row:
+// sparks with blood at half power in white, without blood the same less the blood, a tree's wood
+// at half power and two thirds of the gravity in the spray colour, then the leaves in the
+// original box, tinted.
+TEST_F(BloodSprayTest, RenderRowsPassPowerGravityAndColour)
+{
+  const COLOR colTint = 0xFF8040FF, colSpray = 0x80C0FFFF;
+  const auto Batches = [](const ParticleRecorder &rec) {
+    std::vector<std::vector<std::string>> aastr;
+    for (const ParticleBatch &bat : rec.Batches()) {
+      aastr.push_back(bat.astrParticles);
+    }
+    return aastr;
+  };
+  for (INDEX iType : {8, 12, 15}) {
+    CEntity *penOwner = Owner(FLOAT3D(2, 1, 1));
+    CEntityPointer pen = Spray(penOwner, iType, 1.5f);
+    Property<FLOAT>(pen, ID(6)) = 0.8f;                      // damage power
+    Property<FLOAT>(pen, ID(11)) = 2.0f;                     // leaves power
+    Property<COLOR>(pen, ID(12)) = colTint;
+    Property<COLOR>(pen, ID(14)) = colSpray;
+    const FLOAT tmSpawn = Property<FLOAT>(pen, SPAWN), fGravity = Property<FLOAT>(pen, GRAVITY_ACC);
+    const FLOAT3D vGravity = Property<FLOAT3D>(pen, GRAVITY_DIR), vDir = Property<FLOAT3D>(pen, ID(3));
+    const FLOATaabbox3D boxSized = Property<FLOATaabbox3D>(pen, BOX_SIZED);
+    const FLOATaabbox3D boxOriginal = Property<FLOATaabbox3D>(pen, BOX_ORIGINAL);
+    const FLOAT tmView = tmSpawn + 0.3f;
+
+    ParticleRecorder rec;
+    ViewAt(rec, tmView, 4.0f);
+    pen->RenderParticles();
+    ParticleRecorder recExpected;
+    ViewAt(recExpected, tmView, 4.0f);
+    const FLOAT3D vSource = pen->GetLerpedPlacement().pl_vPosition;
+    if (iType == 15) {
+      Particles_BloodSpray(SPT_WOOD, vSource, vGravity, fGravity / 1.5f, boxSized, vDir, tmSpawn, 0.4f, colSpray);
+      Particles_Leaves(penOwner, boxOriginal, vSource, 0.8f, 1.6f, vGravity, fGravity * 0.5f, tmSpawn,
+                       MulColors(colTint, colSpray));
+    } else {
+      Particles_MetalParts(pen, tmSpawn, boxSized, 0.8f);
+      Particles_DamageSmoke(pen, tmSpawn, boxSized, 0.8f);
+      if (iType == 8) {
+        Particles_BloodSpray(SPT_BLOOD, vSource, vGravity, fGravity, boxSized, vDir, tmSpawn, 0.4f, 0xFFFFFFFF);
+      }
+      Particles_ElectricitySparks(pen, tmSpawn, 5.0f, 0.0f, 32);
+    }
+    EXPECT_EQ(Batches(rec), Batches(recExpected)) << iType;
+    EXPECT_FALSE(rec.Batches().empty()) << iType;
+    // the rows tell the powers and colours apart
+    ParticleRecorder recFull;
+    ViewAt(recFull, tmView, 4.0f);
+    Particles_BloodSpray(iType == 15 ? SPT_WOOD : SPT_BLOOD, vSource, vGravity, fGravity, boxSized, vDir, tmSpawn, 0.8f,
+                         0xFFFFFFFF);
+    ASSERT_GE(rec.Batches().size(), 2u);
+    EXPECT_NE(recFull.Batches()[0].astrParticles, rec.Batches()[iType == 15 ? 0 : 2].astrParticles) << iType;
   }
 }
 

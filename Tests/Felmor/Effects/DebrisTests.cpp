@@ -7,21 +7,51 @@
 #include <Engine/Models/ModelObject.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/Brushes/Brush.h>
-#include <Engine/Brushes/BrushArchive.h>
-#include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/World/World.h>
 #include <Felmor/Effects/BasicEffects.h>
 #include <Felmor/Effects/Debris.h>
 #include <Felmor/World/Common/Common.h>
+#include <Engine/Base/VirtualFileSystem.h>
+#include <Engine/Templates/Stock_CEntityClass.h>
+
+#include <cstdlib>
+#include <functional>
 
 using namespace felmortest;
 
 namespace {
 
+// A model holder of the tests, with the four properties of a holder's custom light.
+class CShadedHolder : public CProbe {
+public:
+  INDEX sh_iShading = 0;
+  ANGLE3D sh_aLight = ANGLE3D(0, 0, 0);
+  COLOR sh_colLight = 0, sh_colAmbient = 0;
+};
+CEntity *ShadedHolder_New(void) { return new CShadedHolder; }
+CEntityProperty _aepShadedHolder[] = {
+  CEntityProperty(CEntityProperty::EPT_ENUM, NULL, (31980UL << 8) + 1, offsetof(CShadedHolder, sh_iShading),
+                  "Custom shading", 0, 0, 0),
+  CEntityProperty(CEntityProperty::EPT_ANGLE3D, NULL, (31980UL << 8) + 2, offsetof(CShadedHolder, sh_aLight),
+                  "Light direction", 0, 0, 0),
+  CEntityProperty(CEntityProperty::EPT_COLOR, NULL, (31980UL << 8) + 3, offsetof(CShadedHolder, sh_colLight),
+                  "Light color", 0, 0, 0),
+  CEntityProperty(CEntityProperty::EPT_COLOR, NULL, (31980UL << 8) + 4, offsetof(CShadedHolder, sh_colAmbient),
+                  "Ambient color", 0, 0, 0),
+};
+CDLLEntityClass _decShadedHolder = {_aepShadedHolder, 4, NULL, 0, NULL, 0, "TestModelHolder", "", 31980,
+                                    &CEntity_DLLClass, &ShadedHolder_New, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+
+// A sound holder of the tests: a probe by the class name the game starts with EStart.
+CEntity *SoundHolder_New(void) { return new CProbe; }
+CDLLEntityClass _decSoundHolder = {NULL, 0, NULL, 0, NULL, 0, "SoundHolder", "", 31981, &CEntity_DLLClass,
+                                   &SoundHolder_New, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+
 ULONG ID(INDEX n) { return (602UL << 8) + n; }
 const ULONG TRAIL = ID(1), BODY = ID(2), FADE = ID(3), STAIN = ID(7);
+const ULONG EFFECT_STRETCH = (601UL << 8) + 7;
 const SLONG SPRAY_MODEL = (603 << 8) + 1, SPRAY_TEXTURE = (603 << 8) + 2;   // the blood spray's components
 
 class DebrisTest : public DrawerTest {
@@ -188,10 +218,17 @@ TEST_F(DebrisTest, TemplateNeedsAModel)
   penHolder->SetModel(CTFileName("Models\\Editor\\Axis.mdl"));
   CEntity *penBare = Probe();
   const CPlacement3D pl(FLOAT3D(0, 5, 0), ANGLE3D(0, 0, 0));
-  for (CEntity *penTemplate : {(CEntity *)NULL, (CEntity *)penBare}) {
+  CEntityPointer penGone = Probe();
+  penGone->InitAsModel();
+  penGone->SetModel(CTFileName("Models\\Editor\\Axis.mdl"));
+  penGone->Destroy();
+  const struct {
+    CEntity *penDestroyed, *penTemplate;
+  } aCases[] = {{penHolder, NULL}, {penHolder, penBare}, {penHolder, penGone}, {NULL, penHolder}, {penGone, penHolder}};
+  for (const auto &c : aCases) {
     const INDEX ctBefore = m_wo.wo_cenEntities.Count();
-    CEntityPointer pen = Debris_Spawn_Template(EIBT_ROCK, 0, 0, penHolder, NULL, penTemplate, FLOAT3D(1, 1, 1), 1.0f, pl,
-                                               FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0), FALSE, 0.0f, 0xFFFFFFFF);
+    CEntityPointer pen = Debris_Spawn_Template(EIBT_ROCK, 0, 0, c.penDestroyed, NULL, c.penTemplate, FLOAT3D(1, 1, 1),
+                                               1.0f, pl, FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0), FALSE, 0.0f, 0xFFFFFFFF);
     EXPECT_EQ(pen, nullptr);
     EXPECT_EQ(m_wo.wo_cenEntities.Count(), ctBefore);
   }
@@ -210,19 +247,11 @@ protected:
   {
     DebrisTest::SetUp();
     SetSessionWord(34, 2);   // blood shown
-    m_penBase = Create("WorldBase");
-    Property<BOOL>(m_penBase, 0x6402) = TRUE;   // zoning: entities are found in its sector
-    m_penBase->Initialize(EVoid());
-    CBrushMip *pbm = m_penBase->en_pbrBrush->GetFirstMip();
-    CStaticStackArray<FLOATaabbox3D> aboxNoPortals;
-    CBrushSector &bsc = *pbm->bm_abscSectors.New();
-    bsc.bsc_pbmBrushMip = pbm;
-    MakeRoomSector(bsc, FLOATaabbox3D(FLOAT3D(-8, 0, -8), FLOAT3D(8, 8, 8)), aboxNoPortals);
-    bsc.UpdateSector();
-    m_wo.wo_baBrushes->LinkPortalsAndSectors();
+    m_penBase = MakeRoom();
   }
 
-  CEntityPointer PieceAt(const FLOAT3D &vPos, INDEX iBodyType, INDEX iStain, FLOAT fDust = 0.0f)
+  CEntityPointer PieceAt(const FLOAT3D &vPos, INDEX iBodyType, INDEX iStain, FLOAT fDust = 0.0f,
+                         const std::function<void(ESpawnDebris &)> &fSet = nullptr)
   {
     CEntityPointer pen = Create("Debris", CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
     ESpawnDebris esd;
@@ -232,8 +261,32 @@ protected:
     esd.vStretch = FLOAT3D(1, 1, 1);
     esd.betStain = (BasicEffectType)iStain;
     esd.fDustStretch = fDust;
+    if (fSet) {
+      fSet(esd);
+    }
     pen->Initialize(esd);
     return pen;
+  }
+
+  // A touch of penOther taken at once, as the piece's flight takes it.
+  void TouchNow(CEntity *pen, CEntity *penOther)
+  {
+    ETouch eTouch;
+    eTouch.penOther = penOther;
+    ((CDebris *)pen)->Touched(eTouch);
+  }
+
+  // The live entities of that class.
+  std::vector<CEntity *> LiveOf(const char *strClass)
+  {
+    std::vector<CEntity *> apen;
+    for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
+      CEntity *pen = &m_wo.wo_cenEntities[i];
+      if (IsOfClass(pen, strClass) && !(pen->GetFlags() & ENF_DELETED)) {
+        apen.push_back(pen);
+      }
+    }
+    return apen;
   }
 
   void Touch(CEntity *pen, CEntity *penOther)
@@ -245,18 +298,17 @@ protected:
   }
 
   // The basic effects of that type in the world.
-  INDEX Effects(INDEX iType)
+  std::vector<CEntity *> EffectsOf(INDEX iType)
   {
-    INDEX ct = 0;
-    for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
-      CEntity *pen = &m_wo.wo_cenEntities[i];
-      if (IsOfClass(pen, "BasicEffect") && !(pen->GetFlags() & ENF_DELETED) &&
-          PropertyValue<INDEX>(pen, CEntityProperty::EPT_ENUM, (601UL << 8) + 1, -1) == iType) {
-        ct++;
+    std::vector<CEntity *> apen;
+    for (CEntity *pen : LiveOf("BasicEffect")) {
+      if (PropertyValue<INDEX>(pen, CEntityProperty::EPT_ENUM, (601UL << 8) + 1, -1) == iType) {
+        apen.push_back(pen);
       }
     }
-    return ct;
+    return apen;
   }
+  INDEX Effects(INDEX iType) { return (INDEX)EffectsOf(iType).size(); }
 };
 
 // A stain near the wall, none again near the last, none far from any wall; a model's touch
@@ -281,7 +333,8 @@ TEST_F(DebrisRoomTest, StainsDustAndRobots)
   CEntityPointer penRobot = PieceAt(FLOAT3D(4, 4, -7), EIBT_ROBOT, BET_EXPLOSIONSTAIN);
   Touch(penRobot, m_penBase);
   EXPECT_EQ(Effects(BET_EXPLOSIONSTAIN), 1);
-  EXPECT_EQ(Effects(BET_BOMB), 1);
+  ASSERT_EQ(Effects(BET_BOMB), 1);
+  EXPECT_EQ(Property<FLOAT3D>(EffectsOf(BET_BOMB)[0], EFFECT_STRETCH), FLOAT3D(0.3f, 0.3f, 0.3f));
   Tick();
   EXPECT_TRUE(Gone(penRobot));
 }
@@ -295,6 +348,183 @@ TEST_F(DebrisRoomTest, AtMostSixStains)
     Touch(pen, m_penBase);
     EXPECT_EQ(Effects(BET_BLOOD_STAIN), std::min(i + 1, (INDEX)6)) << i;
   }
+}
+
+// A piece copied from a template is lit by the destroyed holder's custom light when its "Custom
+// shading" is 1, by the world's otherwise or when the holder has no such properties.
+TEST_F(DebrisTest, TemplateTakesTheHoldersCustomLight)
+{
+  CEntity *penTemplate = Probe();
+  penTemplate->InitAsModel();
+  penTemplate->SetModel(CTFileName("Models\\Editor\\Axis.mdl"));
+  const CPlacement3D pl(FLOAT3D(0, 5, 0), ANGLE3D(0, 0, 0));
+  for (INDEX iShading : {1, 0, 2, -1}) {
+    CEntity *penHolder = iShading < 0 ? (CEntity *)Probe() : CreateOfRecord(_decShadedHolder);
+    if (iShading >= 0) {
+      CShadedHolder &sh = (CShadedHolder &)*penHolder;
+      sh.sh_iShading = iShading;
+      sh.sh_aLight = ANGLE3D(30, -45, 0);
+      sh.sh_colLight = 0x80604020;
+      sh.sh_colAmbient = 0x10203040;
+    }
+    CEntityPointer pen = Debris_Spawn_Template(EIBT_ROCK, 0, 0, penHolder, NULL, penTemplate, FLOAT3D(1, 1, 1), 1.0f, pl,
+                                               FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0), FALSE, 0.0f, 0xFFFFFFFF);
+    ASSERT_NE(pen, nullptr);
+    const BOOL bCustom = iShading == 1;
+    EXPECT_EQ(Property<BOOL>(pen, ID(12)), bCustom) << iShading;
+    EXPECT_EQ((pen->GetFlags() & 0x400000UL) != 0, (bool)bCustom) << iShading;
+    if (bCustom) {
+      EXPECT_EQ(Property<ANGLE3D>(pen, ID(11)), ANGLE3D(30, -45, 0));
+      EXPECT_EQ(Property<COLOR>(pen, ID(13)), 0x10203040UL);
+      EXPECT_EQ(Property<COLOR>(pen, ID(14)), 0x80604020UL);
+      FLOAT3D vLight(0, 0, 0);
+      COLOR colLight = 0, colAmbient = 0;
+      pen->AdjustShadingParameters(vLight, colLight, colAmbient);
+      EXPECT_EQ(colLight, 0x80604020UL);
+      EXPECT_EQ(colAmbient, 0x10203040UL);
+    }
+  }
+}
+
+// In a program that never began a burst, the burst's values are zero and its pieces have no
+// body, trail or stain.
+TEST_F(DebrisTest, NoBeginGivesBarePieces)
+{
+  CEntity *penSpawner = Probe();
+  CEntity *penComponents = Create("BloodSpray");
+  const std::string strStyle = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");   // a fresh program: no test before has begun a burst
+  EXPECT_EXIT(
+    {
+      const bool bZero = _Eeibt == 0 && _dptParticles == 0 && _betStain == 0 && _vSpeed == FLOAT3D(0, 0, 0) &&
+                         _vSpawnerSpeed == FLOAT3D(0, 0, 0) && _fEntitySize == 0.0f && _fConeSize == 0.0f &&
+                         _fSpeedUp == 0.0f && _colDebris == 0;
+      CEntityPointer pen = Debris_Spawn(penSpawner, penComponents, SPRAY_MODEL, SPRAY_TEXTURE, 0, 0, 0, 0, 0.0f,
+                                        FLOAT3D(0.5f, 0.5f, 0.5f));
+      const bool bBare = pen != NULL && !Gone(pen) &&
+                         PropertyValue<INDEX>(pen, CEntityProperty::EPT_INDEX, BODY, -1) == 0 &&
+                         PropertyValue<INDEX>(pen, CEntityProperty::EPT_ENUM, TRAIL, -1) == 0 &&
+                         PropertyValue<INDEX>(pen, CEntityProperty::EPT_INDEX, STAIN, -1) == 0;
+      fprintf(stderr, "zero %d bare %d\n", (int)bZero, (int)bBare);
+      exit(bZero && bBare ? 0 : 1);
+    },
+    ::testing::ExitedWithCode(0), "zero 1 bare 1");
+  GTEST_FLAG_SET(death_test_style, strStyle);
+}
+
+// Without the debris class each spawning function gives no piece and prints the loader's error
+// once.
+TEST_F(DebrisTest, MissingClassGivesNoPiece)
+{
+  CEntity *penSpawner = Probe();
+  CEntity *penComponents = Create("BloodSpray");
+  CEntity *penTemplate = Probe();
+  penTemplate->InitAsModel();
+  penTemplate->SetModel(CTFileName("Models\\Editor\\Axis.mdl"));
+  const std::string strEmpty = InstallDir() + "Empty/";
+  ASSERT_EQ(system(("mkdir -p '" + strEmpty + "'").c_str()), 0);
+  EXPECT_EXIT(
+    {
+      _fnmApplicationPath = CTString(strEmpty.c_str());
+      _pEntityClassStock->FreeUnused();
+      Console();
+      const CPlacement3D pl(FLOAT3D(0, 5, 0), ANGLE3D(0, 0, 0));
+      const INDEX ctBefore = m_wo.wo_cenEntities.Count();
+      const bool bNone =
+        Debris_Spawn(penSpawner, penComponents, SPRAY_MODEL, SPRAY_TEXTURE, 0, 0, 0, 0, 1.0f, FLOAT3D(0.5f, 0.5f, 0.5f)) ==
+          NULL &&
+        Debris_Spawn_Independent(penSpawner, penComponents, SPRAY_MODEL, SPRAY_TEXTURE, 0, 0, 0, 0, 1.0f, pl,
+                                 FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)) == NULL &&
+        Debris_Spawn_Template(EIBT_ROCK, 0, 0, penTemplate, NULL, penTemplate, FLOAT3D(1, 1, 1), 1.0f, pl,
+                              FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0), FALSE, 0.0f, 0xFFFFFFFF) == NULL &&
+        m_wo.wo_cenEntities.Count() == ctBefore;
+      const std::string strConsole = Console();
+      INDEX ctLines = 0;
+      for (char ch : strConsole) {
+        ctLines += ch == '\n';
+      }
+      fprintf(stderr, "none %d lines %d\n%s", (int)bNone, (int)ctLines, strConsole.c_str());
+      exit(0);
+    },
+    ::testing::ExitedWithCode(0), "none 1 lines 3\n.*Debris.ecl");
+}
+
+// A touch, taken as the flight takes it: the stain stretched along the wall by the speed there,
+// dust a quarter of its size above the piece, and a small collision from then on when asked for.
+TEST_F(DebrisRoomTest, StainStretchDustAndCollisionOnTouch)
+{
+  const struct {
+    FLOAT3D vSpeed;
+    FLOAT fStretch;
+  } aCases[] = {
+    {FLOAT3D(0, 0, -10), 1.0f}, {FLOAT3D(15, 0, -3), 2.0f}, {FLOAT3D(0, -30, -1), 4.0f}, {FLOAT3D(0, 200, -5), 15.0f},
+  };
+  for (const auto &c : aCases) {
+    CEntityPointer pen = PieceAt(FLOAT3D(0, 4, -7), 3, BET_BLOOD_STAIN);
+    ((CMovableEntity &)*pen).en_vCurrentTranslation = c.vSpeed;
+    ((CDebris &)*pen).LeaveStain();
+    std::vector<CEntity *> apen = EffectsOf(BET_BLOOD_STAIN);
+    ASSERT_EQ(apen.size(), 1u) << c.fStretch;
+    EXPECT_EQ(Property<FLOAT3D>(apen[0], EFFECT_STRETCH), FLOAT3D(1, c.fStretch, 1)) << c.fStretch;
+    apen[0]->Destroy();
+  }
+
+  CEntityPointer penDusty = PieceAt(FLOAT3D(0, 4, -7), 3, 0, 2.0f);
+  TouchNow(penDusty, m_penBase);
+  std::vector<CEntity *> apenDust = EffectsOf(BET_DUST_FALL);
+  ASSERT_EQ(apenDust.size(), 1u);
+  EXPECT_EQ(apenDust[0]->GetPlacement().pl_vPosition, FLOAT3D(0, 4.5f, -7));
+  EXPECT_EQ(Property<FLOAT3D>(apenDust[0], EFFECT_STRETCH), FLOAT3D(2, 2, 2));
+
+  for (BOOL bSmall : {TRUE, FALSE}) {
+    CEntityPointer penBig = PieceAt(FLOAT3D(0, 4, 0), 3, 0, 0.0f, [bSmall](ESpawnDebris &esd) {
+      esd.fSize = 100.0f;
+      esd.bSmallCollisionOnTouch = bSmall;
+    });
+    ASSERT_EQ(penBig->GetCollisionFlags(), 0x37C02UL);
+    TouchNow(penBig, Probe());
+    EXPECT_EQ(penBig->GetCollisionFlags(), bSmall ? 0x0420UL : 0x37C02UL);
+  }
+}
+
+// The template's children are copied at the first brush touch only, detached, each started once:
+// a "SoundHolder" with EStart, any other with ETrigger; the template keeps its own.
+TEST_F(DebrisRoomTest, TouchEffectsCopyTheTemplatesChildren)
+{
+  CProbe *penHolder = Probe();
+  CProbe *penSound = (CProbe *)CreateOfRecord(_decSoundHolder);
+  CProbe *penOther = Probe();
+  penSound->SetParent(penHolder);
+  penOther->SetParent(penHolder);
+  CEntityPointer pen = PieceAt(FLOAT3D(0, 4, -7), 3, 0, 0.0f, [penHolder](ESpawnDebris &esd) {
+    esd.penTouchEffects = penHolder;
+  });
+  Touch(pen, Probe());
+  EXPECT_EQ(LiveOf("SoundHolder").size(), 1u);
+  Touch(pen, m_penBase);
+  Touch(pen, m_penBase);
+  Tick();
+  std::vector<CEntity *> apenSounds = LiveOf("SoundHolder");
+  ASSERT_EQ(apenSounds.size(), 2u);
+  CProbe *penSoundCopy = (CProbe *)(apenSounds[0] == penSound ? apenSounds[1] : apenSounds[0]);
+  CProbe *penOtherCopy = NULL;
+  for (CEntity *penProbe : LiveOf("Probe")) {
+    if (((CProbe *)penProbe)->Count(EVENTCODE_ETrigger) > 0) {
+      EXPECT_EQ(penOtherCopy, nullptr) << "one copy";
+      penOtherCopy = (CProbe *)penProbe;
+    }
+  }
+  ASSERT_NE(penOtherCopy, nullptr);
+  EXPECT_NE(penOtherCopy, penOther);
+  EXPECT_EQ(penSoundCopy->Count(EVENTCODE_EStart), 1);
+  EXPECT_EQ(penSoundCopy->Count(EVENTCODE_ETrigger), 0);
+  EXPECT_EQ(penOtherCopy->Count(EVENTCODE_ETrigger), 1);
+  EXPECT_EQ(penOtherCopy->Count(EVENTCODE_EStart), 0);
+  EXPECT_EQ(penSoundCopy->GetParent(), nullptr);
+  EXPECT_EQ(penOtherCopy->GetParent(), nullptr);
+  EXPECT_EQ(penSound->Count(EVENTCODE_EStart) + penOther->Count(EVENTCODE_ETrigger), 0);
+  EXPECT_EQ(penSound->GetParent(), penHolder);
+  EXPECT_EQ(penOther->GetParent(), penHolder);
 }
 
 }  // namespace

@@ -17,10 +17,15 @@
 #include <Felmor/Effects/BasicEffects.h>
 #include <Felmor/Effects/Bullet.h>
 #include <Felmor/Effects/Flame.h>
+#include <Felmor/Level/MovingBrush.h>
 #include <Felmor/World/Common/Common.h>
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/VirtualFileSystem.h>
+#include <Engine/Templates/Stock_CEntityClass.h>
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 
 using namespace felmortest;
@@ -42,6 +47,35 @@ void ExpectNear(const FLOAT3D &v, const FLOAT3D &vExpected, const char *strWhat)
   EXPECT_NEAR(v(2), vExpected(2), 1e-4f) << strWhat;
   EXPECT_NEAR(v(3), vExpected(3), 1e-4f) << strWhat;
 }
+
+// A creature of the tests: its body from a member, the hits it takes counted. The class names
+// the game tells apart ("Gizmo") are records of this class too.
+class CTestCreature : public CProbe {
+public:
+  EntityInfo tc_ei = {EIBT_FLESH, 100.0f, FLOAT3D(0, 1, 0), FLOAT3D(0, 1, 0)};
+  INDEX tc_ctHits = 0;
+  FLOAT tc_fDamage = 0.0f;
+  FLOAT3D tc_vHit = FLOAT3D(0, 0, 0);
+  void *GetEntityInfo(void) override { return &tc_ei; }
+  void ReceiveDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamage, const FLOAT3D &vHitPoint,
+                     const FLOAT3D &vDirection) override
+  {
+    tc_ctHits++;
+    tc_fDamage += fDamage;
+    tc_vHit = vHitPoint;
+  }
+};
+CEntity *TestCreature_New(void) { return new CTestCreature; }
+CDLLEntityClass _decCreature = {NULL, 0, NULL, 0, NULL, 0, "TestCreature", "", 31990, &CEntity_DLLClass, &TestCreature_New,
+                                NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+CDLLEntityClass _decWall = {NULL, 0, NULL, 0, NULL, 0, "TestWall", "", 31992, &CEntity_DLLClass, &TestCreature_New,
+                            NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+CDLLEntityClass _decGizmo = {NULL, 0, NULL, 0, NULL, 0, "Gizmo", "", 31991, &CEntity_DLLClass, &TestCreature_New,
+                             NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+
+// The sub-types a class's precache hook was called with.
+std::vector<INDEX> _aiPrecached;
+void RecordPrecache(CDLLEntityClass *pdec, INDEX iUser) { _aiPrecached.push_back(iUser); }
 
 // A hall (-8, 0, -8) to (8, 8, 8) of a zoning world base, its back wall (z = -8) of surface 9 (sand).
 class HitEffectsTest : public DrawerTest {
@@ -82,17 +116,41 @@ protected:
     return pen;
   }
 
-  // The live entities of that class.
-  std::vector<CEntity *> Live(const char *strClass)
+  // A creature of that class and body standing at vPos, with the editor model's collision box.
+  CTestCreature *Creature(CDLLEntityClass &dec, INDEX iBody, const FLOAT3D &vPos)
   {
-    std::vector<CEntity *> apen;
-    for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
-      CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
-      if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, strClass)) {
-        apen.push_back(pen);
+    CTestCreature *pen = (CTestCreature *)CreateOfRecord(dec, CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
+    pen->tc_ei.Eeibt = iBody;
+    WriteEditorModel("Models\\Editor\\Axis.mdl");
+    pen->InitAsModel();
+    pen->SetModel(CTString(CTFileName::convertFromWin32("Models\\Editor\\Axis.mdl")));
+    pen->en_ulCollisionFlags = 0x400;
+    pen->FindCollisionInfo();
+    pen->FindSectorsAroundEntity();
+    return pen;
+  }
+
+  // A flame on a victim drawn as a model, as a creature is.
+  CEntityPointer BurningModel(CEntity *&penVictim)
+  {
+    WriteEditorModel("Models\\Editor\\Axis.mdl");
+    penVictim = Create("Marker", CPlacement3D(FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0)));
+    penVictim->Initialize(EVoid());
+    penVictim->en_RenderType = CEntity::RT_MODEL;
+    return SpawnFlame(Probe(), penVictim, FLOAT3D(0, 0, 0));
+  }
+
+  // The polygon of the hall's sector whose normal points most along that axis, either way.
+  CBrushPolygon &Face(INDEX iAxis, FLOAT fSign)
+  {
+    CBrushSector &bsc = m_penBase->en_pbrBrush->GetFirstMip()->bm_abscSectors[0];
+    for (INDEX i = 0; i < bsc.bsc_abpoPolygons.Count(); i++) {
+      if (bsc.bsc_abpoPolygons[i].bpo_pbplPlane->bpl_plAbsolute(iAxis) * fSign > 0.9f) {
+        return bsc.bsc_abpoPolygons[i];
       }
     }
-    return apen;
+    ADD_FAILURE() << "no face " << iAxis;
+    return bsc.bsc_abpoPolygons[0];
   }
 
   CEntity *Bullet(const FLOAT3D &vPos, const ANGLE3D &ang, CEntity *penOwner = NULL)
@@ -135,9 +193,9 @@ TEST_F(HitEffectsTest, StainsByHitTypeAndSound)
   const FLOAT3D vNormal(0, 0, 1), vHit(1, 4, -8);
   const FLOAT3D vDir = FLOAT3D(0.6f, 0, -0.8f);
   for (const Case &c : acases) {
-    const size_t ctBefore = Live("BasicEffect").size();
+    const size_t ctBefore = OfClass("BasicEffect").size();
     SpawnHitTypeEffect(penOwner, (BulletHitType)c.iHit, c.bSound, vNormal, vHit, vDir, FLOAT3D(0, 0, 0));
-    std::vector<CEntity *> apen = Live("BasicEffect");
+    std::vector<CEntity *> apen = OfClass("BasicEffect");
     if (c.iEffect < 0) {
       EXPECT_EQ(apen.size(), ctBefore) << c.iHit;
       continue;
@@ -170,9 +228,9 @@ TEST_F(HitEffectsTest, FleshSpillsBySizeAndDraw)
       const BOOL bEven = (penOwner->IRnd() & 1) == 0;
       const ULONG ulAfterOne = ulSeed;
       ulSeed = ulStart;
-      const size_t ctBefore = Live("BasicEffect").size();
+      const size_t ctBefore = OfClass("BasicEffect").size();
       SpawnHitTypeEffect(penOwner, BHT_FLESH, TRUE, vNormal, FLOAT3D(0, 4, -8), FLOAT3D(0, 0, -1), c.vSpill);
-      std::vector<CEntity *> apen = Live("BasicEffect");
+      std::vector<CEntity *> apen = OfClass("BasicEffect");
       const BOOL bSpawned = c.bSpawnsOnEven && bEven;
       // a new effect draws numbers of its own
       if (!bSpawned) {
@@ -194,7 +252,7 @@ TEST_F(HitEffectsTest, FleshSpillsBySizeAndDraw)
     }
     _pNetwork->nl_psesState->sst_ulRandomSeed = ulSeed;
     SpawnHitTypeEffect(penOwner, BHT_GREEN_FLESH, TRUE, vNormal, FLOAT3D(0, 4, -8), FLOAT3D(0, 0, -1), FLOAT3D(3, 0, 0));
-    EXPECT_EQ(Property<COLOR>(Live("BasicEffect").back(), EFFECT_COLOR), 0x00FA00FFUL);
+    EXPECT_EQ(Property<COLOR>(OfClass("BasicEffect").back(), EFFECT_COLOR), 0x00FA00FFUL);
     break;
   }
 }
@@ -202,7 +260,7 @@ TEST_F(HitEffectsTest, FleshSpillsBySizeAndDraw)
 TEST_F(HitEffectsTest, NoEffectWithoutAnOwner)
 {
   SpawnHitTypeEffect(NULL, BHT_STONE, TRUE, FLOAT3D(0, 0, 1), FLOAT3D(0, 4, -8), FLOAT3D(0, 0, -1), FLOAT3D(0, 0, 0));
-  EXPECT_TRUE(Live("BasicEffect").empty());
+  EXPECT_TRUE(OfClass("BasicEffect").empty());
 }
 
 TEST_F(HitEffectsTest, RangeSoundOnlyFromAPlayerToTheBox)
@@ -256,7 +314,7 @@ TEST_F(HitEffectsTest, BulletOnAWallLeavesItsStainAndATrail)
   pb->CalcTarget(100.0f);
   pb->LaunchBullet(TRUE, TRUE, FALSE);
   ExpectNear(Property<FLOAT3D>(pen, BULLET_LAST_HIT), FLOAT3D(0, 4, -8), "the back wall");
-  std::vector<CEntity *> apen = Live("BasicEffect");
+  std::vector<CEntity *> apen = OfClass("BasicEffect");
   ASSERT_EQ(apen.size(), 2u);
   EXPECT_EQ(Property<INDEX>(apen[0], EFFECT_TYPE), (INDEX)BET_BULLET_STAIN_SAND);
   EXPECT_EQ(Property<INDEX>(apen[1], EFFECT_TYPE), (INDEX)BET_BULLET_TRAIL);
@@ -267,7 +325,7 @@ TEST_F(HitEffectsTest, BulletOnAWallLeavesItsStainAndATrail)
   CEntity *penOpen = Bullet(FLOAT3D(0, 4, 0), ANGLE3D(0, 90, 0));
   ((CBullet *)penOpen)->CalcTarget(0.5f);
   ((CBullet *)penOpen)->LaunchBullet(TRUE, TRUE, FALSE);
-  EXPECT_EQ(Live("BasicEffect").size(), 2u);
+  EXPECT_EQ(OfClass("BasicEffect").size(), 2u);
   ((CBullet *)penOpen)->DestroyBullet();
 }
 
@@ -284,7 +342,7 @@ TEST_F(HitEffectsTest, ShootThroughWallTakesNoStainAndTheRayGoesOn)
   ((CBullet *)pen)->CalcTarget(100.0f);
   ((CBullet *)pen)->LaunchBullet(TRUE, FALSE, FALSE);
   ExpectNear(Property<FLOAT3D>(pen, BULLET_LAST_HIT), FLOAT3D(0, 4, -8), "the wall it passed");
-  EXPECT_TRUE(Live("BasicEffect").empty());
+  EXPECT_TRUE(OfClass("BasicEffect").empty());
   ((CBullet *)pen)->DestroyBullet();
 }
 
@@ -310,7 +368,7 @@ TEST_F(HitEffectsTest, UnderWaterHitsAndTheWaterSurfaceFromBelow)
   pen->SetPlacement(CPlacement3D(FLOAT3D(0, 4, 0), ANGLE3D(0, 90, 0)));
   ((CBullet *)pen)->CalcTarget(100.0f);
   ((CBullet *)pen)->LaunchBullet(FALSE, FALSE, FALSE);
-  std::vector<CEntity *> apen = Live("BasicEffect");
+  std::vector<CEntity *> apen = OfClass("BasicEffect");
   ASSERT_EQ(apen.size(), 2u);
   EXPECT_EQ(Property<INDEX>(apen[0], EFFECT_TYPE), (INDEX)BET_BULLET_STAIN_UNDERWATER);
   EXPECT_EQ(Property<INDEX>(apen[1], EFFECT_TYPE), (INDEX)BET_BULLET_STAIN_WATERNOSOUND);
@@ -323,7 +381,7 @@ TEST_F(HitEffectsTest, SpawnFlameGuardsAndBrushes)
   CEntity *penOwner = Probe();
   EXPECT_TRUE(SpawnFlame(penOwner, NULL, FLOAT3D(0, 0, 0)) == NULL);
   EXPECT_TRUE(SpawnFlame(m_penBase, m_penBase, FLOAT3D(0, 0, 0)) == NULL);
-  EXPECT_TRUE(Live("Flame").empty());
+  EXPECT_TRUE(OfClass("Flame").empty());
   EXPECT_EQ(EVENTCODE_EFlame, 0x1F80000);
   EXPECT_EQ(EVENTCODE_EStopFlaming, 0x1F80001);
 
@@ -343,7 +401,7 @@ TEST_F(HitEffectsTest, SpawnFlameGuardsAndBrushes)
   }
   CEntityPointer penSecond = SpawnFlame(penOwner, m_penBase, FLOAT3D(1, 0.1f, 1));
   EXPECT_NE((CEntity *)penSecond, (CEntity *)penFloor);
-  EXPECT_EQ(Live("Flame").size(), 2u);
+  EXPECT_EQ(OfClass("Flame").size(), 2u);
 
   // a ceiling ends at once
   CEntityPointer penCeiling = SpawnFlame(penOwner, m_penBase, FLOAT3D(0, 7.9f, 0));
@@ -381,7 +439,7 @@ TEST_F(HitEffectsTest, FlameOnAModelBurnsRefreshesAndStops)
   Ticks(49);
   CEntityPointer penAgain = SpawnFlame(penOwner, penVictim, FLOAT3D(5, 5, 5));
   EXPECT_EQ((CEntity *)penAgain, (CEntity *)penFlame);
-  EXPECT_EQ(Live("Flame").size(), 1u);
+  EXPECT_EQ(OfClass("Flame").size(), 1u);
   Tick();
   EXPECT_FLOAT_EQ(Property<FLOAT>(penFlame, FLAME_DAMAGE_TO_APPLY), 50.0f);
   EXPECT_FLOAT_EQ(Property<FLOAT>(penFlame, FLAME_DAMAGE_STEP), 50.0f / 30.0f);
@@ -459,6 +517,300 @@ TEST_F(HitEffectsTest, ModelBoundDrawersLeaveNoVertices)
     EXPECT_GT(v(2), 0.0f);
     EXPECT_NEAR(v(3), avSpots[i](3), 1e-4f);
   }
+}
+
+TEST_F(HitEffectsTest, BulletPrecachesItsTenEffectsInOrder)
+{
+  CDLLEntityClass &decBullet = *Create("Bullet")->en_pecClass->ecl_pdecDLLClass;
+  CDLLEntityClass &decEffect = *Create("BasicEffect")->en_pecClass->ecl_pdecDLLClass;
+  void (*pOnPrecache)(CDLLEntityClass *, INDEX) = decEffect.dec_OnPrecache;
+  decEffect.dec_OnPrecache = &RecordPrecache;
+  _aiPrecached.clear();
+  decBullet.dec_OnPrecache(&decBullet, 12345);
+  decEffect.dec_OnPrecache = pOnPrecache;
+  const std::vector<INDEX> aiExpected = {
+    BET_BULLET_STAIN_STONE, BET_BULLET_STAIN_SAND, BET_BULLET_STAIN_RED_SAND, BET_BULLET_STAIN_WATER,
+    BET_BULLET_STAIN_STONENOSOUND, BET_BULLET_STAIN_SANDNOSOUND, BET_BULLET_STAIN_RED_SAND_NO_SOUND,
+    BET_BULLET_STAIN_WATERNOSOUND, BET_BLOOD_SPILL, BET_BULLET_TRAIL,
+  };
+  EXPECT_EQ(_aiPrecached, aiExpected);
+}
+
+// A trail is at most 20 units long, anywhere along a longer shot; a shot shorter than a unit has
+// none; and a launch that hits nothing trails to where an earlier one hit.
+TEST_F(HitEffectsTest, TrailsByLengthAndFromEarlierHits)
+{
+  const FLOAT3D vPos(0, 4, 7), vDir(0, 0, -1);
+  const struct {
+    FLOAT fLength, fTrail;
+  } aCases[] = {{45.0f, 20.0f}, {15.0f, 15.0f}, {0.5f, 0.0f}};
+  for (const auto &c : aCases) {
+    for (INDEX iSeed = 0; iSeed < 8; iSeed++) {
+      _pNetwork->nl_psesState->sst_ulRandomSeed = 777 + iSeed * 104729;
+      CEntity *pen = Bullet(vPos, ANGLE3D(0, 0, 0));
+      ((CBullet *)pen)->CalcTarget(100.0f);
+      Property<FLOAT3D>(pen, BULLET_LAST_HIT) = vPos + vDir * c.fLength;
+      ((CBullet *)pen)->SpawnTrail();
+      std::vector<CEntity *> apen = OfClass("BasicEffect");
+      if (c.fTrail == 0.0f) {
+        EXPECT_TRUE(apen.empty()) << c.fLength;
+      } else {
+        ASSERT_EQ(apen.size(), 1u) << c.fLength;
+        EXPECT_EQ(Property<INDEX>(apen[0], EFFECT_TYPE), (INDEX)BET_BULLET_TRAIL);
+        ExpectNear(Property<FLOAT3D>(apen[0], EFFECT_STRETCH), FLOAT3D(0.1f, c.fTrail, 1), "stretch");
+        ExpectNear(Property<FLOAT3D>(apen[0], EFFECT_NORMAL), vDir, "along the shot");
+        // 0.1 behind its start, and its end no further than the hit
+        const FLOAT fStart = (apen[0]->GetPlacement().pl_vPosition - vPos) % vDir + 0.1f;
+        EXPECT_GE(fStart, -1e-3f) << c.fLength;
+        EXPECT_LE(fStart + c.fTrail, c.fLength + 1e-3f) << c.fLength;
+        apen[0]->Destroy();
+      }
+      ((CBullet *)pen)->DestroyBullet();
+    }
+  }
+
+  // the wall 15 units away, then a shot of half a unit that reaches nothing
+  CEntity *pen = Bullet(vPos, ANGLE3D(0, 0, 0));
+  ((CBullet *)pen)->CalcTarget(100.0f);
+  ((CBullet *)pen)->LaunchBullet(FALSE, TRUE, FALSE);
+  pen->SetPlacement(CPlacement3D(vPos, ANGLE3D(0, 90, 0)));
+  ((CBullet *)pen)->CalcTarget(0.5f);
+  ((CBullet *)pen)->LaunchBullet(FALSE, TRUE, FALSE);
+  std::vector<CEntity *> apenTrails;
+  for (CEntity *penEffect : OfClass("BasicEffect")) {
+    if (Property<INDEX>(penEffect, EFFECT_TYPE) == BET_BULLET_TRAIL) {
+      apenTrails.push_back(penEffect);
+    }
+  }
+  ASSERT_EQ(apenTrails.size(), 2u);
+  ExpectNear(Property<FLOAT3D>(apenTrails[1], EFFECT_STRETCH), FLOAT3D(0.1f, 15, 1), "to the earlier hit");
+  ExpectNear(Property<FLOAT3D>(apenTrails[1], EFFECT_NORMAL), vDir, "towards the wall");
+  ((CBullet *)pen)->DestroyBullet();
+}
+
+// A creature's blood goes on the wall behind it, green for a "Gizmo"; with no wall in range there
+// is none and no number is drawn; a robot takes the damage and stops the bullet; a player's
+// power-up quadruples the damage.
+TEST_F(HitEffectsTest, BulletIntoCreatures)
+{
+  ULONG &ulSeed = _pNetwork->nl_psesState->sst_ulRandomSeed;
+  // a seed whose first draw is even: the spill is spawned
+  ULONG ulEven = 1;
+  CEntity *penDraw = Probe();
+  for (;; ulEven++) {
+    ulSeed = ulEven;
+    if ((penDraw->IRnd() & 1) == 0) {
+      break;
+    }
+  }
+  // the shooter stands in the hall: its ray starts from the sectors around it
+  WriteEditorModel("Models\\Editor\\Axis.mdl");
+  CEntity *penPlayer = Create("Player", CPlacement3D(FLOAT3D(0, 1, 7), ANGLE3D(0, 0, 0)));
+  penPlayer->InitAsEditorModel();
+  penPlayer->SetModel(CTString(CTFileName::convertFromWin32("Models\\Editor\\Axis.mdl")));
+  penPlayer->FindSectorsAroundEntity();
+  const struct {
+    const char *strCase;
+    CDLLEntityClass *pdec;
+    INDEX iBody;
+    FLOAT fRange;
+    FLOAT tmPowerUpEnd;
+    COLOR colSpill;     // 0: no spill
+    FLOAT fDamage;
+  } aCases[] = {
+    {"flesh", &_decCreature, EIBT_FLESH, 100.0f, -1.0f, 0xFA1414FF, 10.0f},
+    {"gizmo", &_decGizmo, EIBT_FLESH, 100.0f, -1.0f, 0x00FA00FF, 10.0f},
+    {"no wall in range", &_decCreature, EIBT_FLESH, 8.0f, -1.0f, 0, 10.0f},
+    {"robot", &_decCreature, EIBT_ROBOT, 100.0f, -1.0f, 0, 10.0f},
+    {"powered-up player", &_decCreature, EIBT_ROBOT, 100.0f, 100.0f, 0, 40.0f},
+    {"power-up over", &_decCreature, EIBT_ROBOT, 100.0f, 0.0f, 0, 10.0f},
+  };
+  for (const auto &c : aCases) {
+    CTestCreature *penCreature = Creature(*c.pdec, c.iBody, FLOAT3D(0, 0, 2));
+    Property<FLOAT>(penPlayer, 0x191A2) = c.tmPowerUpEnd;
+    CEntity *pen = Bullet(FLOAT3D(0, 1, 7), ANGLE3D(0, 0, 0), penPlayer);
+    ((CBullet *)pen)->CalcTarget(c.fRange);
+    ulSeed = ulEven;
+    ((CBullet *)pen)->LaunchBullet(FALSE, FALSE, FALSE);
+    EXPECT_EQ(penCreature->tc_ctHits, 1) << c.strCase;
+    EXPECT_FLOAT_EQ(penCreature->tc_fDamage, c.fDamage) << c.strCase;
+    ExpectNear(Property<FLOAT3D>(pen, BULLET_LAST_HIT), penCreature->tc_vHit, c.strCase);
+    std::vector<CEntity *> apen = OfClass("BasicEffect");
+    if (c.colSpill == 0) {
+      EXPECT_TRUE(apen.empty()) << c.strCase;
+      EXPECT_EQ(ulSeed, ulEven) << c.strCase;
+    } else {
+      ASSERT_EQ(apen.size(), 1u) << c.strCase;
+      EXPECT_EQ(Property<INDEX>(apen[0], EFFECT_TYPE), (INDEX)BET_BLOOD_SPILL);
+      EXPECT_EQ(Property<COLOR>(apen[0], EFFECT_COLOR), c.colSpill) << c.strCase;
+      // on the back wall, the spill as long as from the creature to it
+      const FLOAT fSpill = -8.0f - penCreature->tc_vHit(3);
+      ExpectNear(apen[0]->GetPlacement().pl_vPosition, FLOAT3D(0, 1, -7.9f), c.strCase);
+      const FLOAT fWidth = std::clamp(std::log10(std::fabs(fSpill)), 0.5f, 2.0f);
+      ExpectNear(Property<FLOAT3D>(apen[0], EFFECT_STRETCH), FLOAT3D(fWidth, fWidth, 1), c.strCase);
+      apen[0]->Destroy();
+    }
+    ((CBullet *)pen)->DestroyBullet();
+    penCreature->Destroy();
+  }
+}
+
+// A ray goes through at most ten polygons that let bullets pass: ten thin walls in a row take
+// one hit each, an eleventh behind them none.
+TEST_F(HitEffectsTest, BulletPassesTenWallsAtMost)
+{
+  std::vector<CTestCreature *> apenWalls;
+  for (INDEX i = 0; i < 11; i++) {
+    CTestCreature *pen = (CTestCreature *)CreateOfRecord(_decWall);
+    pen->InitAsBrush();
+    CBrushMip *pbm = pen->en_pbrBrush->GetFirstMip();
+    CBrushSector &bsc = *pbm->bm_abscSectors.New();
+    bsc.bsc_pbmBrushMip = pbm;
+    const FLOAT fZ = 6.0f - i * 1.2f;
+    MakeBoxSector(bsc, FLOAT3D(-2, 2, fZ - 0.05f), FLOAT3D(2, 6, fZ + 0.05f), FALSE);
+    bsc.MakePlanesFromVertices();
+    bsc.UpdateSector();
+    for (INDEX iPolygon = 0; iPolygon < bsc.bsc_abpoPolygons.Count(); iPolygon++) {
+      bsc.bsc_abpoPolygons[iPolygon].bpo_ulFlags |= 0x10;
+    }
+    pen->en_pbrBrush->CalculateBoundingBoxes();
+    apenWalls.push_back(pen);
+  }
+  CEntity *pen = Bullet(FLOAT3D(0, 4, 7.5f), ANGLE3D(0, 0, 0));
+  ((CBullet *)pen)->CalcTarget(100.0f);
+  ((CBullet *)pen)->LaunchBullet(TRUE, FALSE, FALSE);
+  for (INDEX i = 0; i < 11; i++) {
+    EXPECT_EQ(apenWalls[i]->tc_ctHits, i < 10 ? 1 : 0) << i;
+  }
+  EXPECT_NEAR(Property<FLOAT3D>(pen, BULLET_LAST_HIT)(3), 6.0f - 9 * 1.2f + 0.05f, 1e-3f);
+  EXPECT_TRUE(OfClass("BasicEffect").empty());
+  ((CBullet *)pen)->DestroyBullet();
+}
+
+// Stopped without bNow the flame burns on while its particles fade out within 4 s; with bNow,
+// by water, by its brush's destruction or its victim's removal it ends at the next quarter second.
+TEST_F(HitEffectsTest, FlameStopsAndEnds)
+{
+  CEntity *penVictim = NULL;
+  CEntityPointer penFlame = BurningModel(penVictim);
+  Ticks(20);
+  EStopFlaming esf;
+  esf.bNow = FALSE;
+  Send(penFlame, esf);
+  Tick();
+  const FLOAT tmStop = _pTimer->CurrentTick();
+  const FLOAT fApplied = Property<FLOAT>(penFlame, FLAME_APPLIED);
+  CFlame *pfl = (CFlame *)&*penFlame;
+  EXPECT_GT(pfl->TimeFactor(tmStop + 0.05f), 0.9f);
+  EXPECT_GT(pfl->TimeFactor(tmStop + 2.0f), 0.0f);
+  EXPECT_LT(pfl->TimeFactor(tmStop + 2.0f), 1.0f);
+  EXPECT_EQ(pfl->TimeFactor(tmStop + 4.0f), 0.0f);
+  Ticks(40);
+  EXPECT_FALSE(penFlame->GetFlags() & ENF_DELETED);
+  EXPECT_NEAR(Property<FLOAT>(penFlame, FLAME_APPLIED), fApplied + 8.0f, 1.01f);
+
+  const struct {
+    const char *strCase;
+    std::function<void(CEntity *penVictim, CEntity *penFlame)> fEnd;
+  } aCases[] = {
+    {"now", [this](CEntity *, CEntity *penFlame) {
+       EStopFlaming esfNow;
+       esfNow.bNow = TRUE;
+       Send(penFlame, esfNow);
+     }},
+    {"water", [this](CEntity *, CEntity *) {
+       m_penBase->en_pbrBrush->GetFirstMip()->bm_abscSectors[0].bsc_ulFlags |= 1UL << BSCB_CONTENTTYPE;
+     }},
+    {"brush destroyed", [this](CEntity *, CEntity *penFlame) { Send(penFlame, EBrushDestroyed()); }},
+    {"victim removed", [](CEntity *penVictim, CEntity *) { penVictim->Destroy(); }},
+  };
+  for (const auto &c : aCases) {
+    m_penBase->en_pbrBrush->GetFirstMip()->bm_abscSectors[0].bsc_ulFlags &= ~(0xFFUL << BSCB_CONTENTTYPE);
+    CEntity *penBurning = NULL;
+    CEntityPointer pen = BurningModel(penBurning);
+    Ticks(3);
+    c.fEnd(penBurning, pen);
+    const FLOAT fBefore = Property<FLOAT>(pen, FLAME_APPLIED);
+    Ticks(6);
+    EXPECT_TRUE(pen->GetFlags() & ENF_DELETED) << c.strCase;
+    EXPECT_LE(Property<FLOAT>(pen, FLAME_APPLIED), fBefore + 1.0f) << c.strCase;
+  }
+}
+
+// A brush's flame is lit dimmer and shorter than a creature's.
+TEST_F(HitEffectsTest, BrushFlameLight)
+{
+  CEntityPointer pen = SpawnFlame(Probe(), m_penBase, FLOAT3D(0, 0.1f, 0));
+  CLightSource *pls = pen->GetLightSource();
+  ASSERT_NE(pls, nullptr);
+  EXPECT_EQ(pls->ls_ulFlags, 0xA0UL);
+  EXPECT_FLOAT_EQ(pls->ls_rHotSpot, 0.2f);
+  EXPECT_FLOAT_EQ(pls->ls_rFallOff, 4.0f);
+}
+
+// Points in the plane of a square facing each axis: inside, just inside and outside its sides and
+// corners; of two opposite sides one holds its points, so squares side by side share none.
+TEST_F(HitEffectsTest, PointsInsidePolygonsOfEachAxis)
+{
+  CEntityPointer pen = SpawnFlame(Probe(), m_penBase, FLOAT3D(0, 0.1f, 0));
+  CFlame *pfl = (CFlame *)&*pen;
+  for (INDEX iAxis = 1; iAxis <= 3; iAxis++) {
+    CBrushPolygon &bpo = Face(iAxis, 1.0f);
+    FLOATaabbox3D box;
+    for (INDEX i = 0; i < bpo.bpo_abpePolygonEdges.Count(); i++) {
+      CBrushVertex *pbvx0, *pbvx1;
+      bpo.bpo_abpePolygonEdges[i].GetVertices(pbvx0, pbvx1);
+      box |= FLOATaabbox3D(pbvx0->bvx_vAbsolute);
+    }
+    const FLOAT3D vC = box.Center(), vHalf = box.Size() * 0.5f;
+    const INDEX iA = iAxis % 3 + 1, iB = (iAxis + 1) % 3 + 1;
+    // a point at (a, b) halves of the square from its centre
+    const auto At = [&](FLOAT a, FLOAT b) {
+      FLOAT3D v = vC;
+      v(iA) += a * vHalf(iA);
+      v(iB) += b * vHalf(iB);
+      return v;
+    };
+    const struct {
+      FLOAT a, b;
+      BOOL bInside;
+    } aCases[] = {
+      {0, 0, TRUE}, {0.99f, 0.99f, TRUE}, {-0.99f, 0.99f, TRUE}, {0.99f, -0.99f, TRUE}, {-0.99f, -0.99f, TRUE},
+      {1.01f, 0, FALSE}, {-1.01f, 0, FALSE}, {0, 1.01f, FALSE}, {0, -1.01f, FALSE}, {1.01f, 1.01f, FALSE},
+      {3, 0, FALSE}, {0, -3, FALSE},
+    };
+    for (const auto &c : aCases) {
+      EXPECT_EQ(pfl->IsPointInsidePolygon(At(c.a, c.b), &bpo), c.bInside) << iAxis << " " << c.a << " " << c.b;
+    }
+    EXPECT_NE(pfl->IsPointInsidePolygon(At(1, 0.3f), &bpo), pfl->IsPointInsidePolygon(At(-1, 0.3f), &bpo)) << iAxis;
+    EXPECT_NE(pfl->IsPointInsidePolygon(At(0.3f, 1), &bpo), pfl->IsPointInsidePolygon(At(0.3f, -1), &bpo)) << iAxis;
+  }
+}
+
+// Without their classes the helpers end the game with the loader's error.
+TEST_F(HitEffectsTest, MissingClassesAreFatal)
+{
+  CProbe *penOwner = Probe(CPlacement3D(FLOAT3D(0, 4, 0), ANGLE3D(0, 0, 0)));
+  const std::string strEmpty = InstallDir() + "Empty/";
+  ASSERT_EQ(system(("mkdir -p '" + strEmpty + "'").c_str()), 0);
+  const std::string strStyle = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");   // a fresh program, whose stock holds no class yet
+  EXPECT_EXIT(
+    {
+      _fnmApplicationPath = CTString(strEmpty.c_str());
+      _pEntityClassStock->FreeUnused();
+      SpawnHitTypeEffect(penOwner, BHT_STONE, TRUE, FLOAT3D(0, 0, 1), FLOAT3D(0, 4, -8), FLOAT3D(0, 0, -1),
+                         FLOAT3D(0, 0, 0));
+    },
+    ::testing::ExitedWithCode(1), "Cannot create basic effect class: .*BasicEffect.ecl");
+  EXPECT_EXIT(
+    {
+      _fnmApplicationPath = CTString(strEmpty.c_str());
+      _pEntityClassStock->FreeUnused();
+      SpawnFlame(penOwner, m_penBase, FLOAT3D(0, 0.1f, 0));
+    },
+    ::testing::ExitedWithCode(1), "Cannot create flame entity class: .*Flame.ecl");
+  GTEST_FLAG_SET(death_test_style, strStyle);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <Engine/Base/FileName.h>
 #include <Engine/Base/Timer.h>
+#include <Engine/Brushes/Brush.h>
+#include <Engine/Brushes/BrushArchive.h>
+#include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/LastPositions.h>
 
@@ -165,6 +168,22 @@ void DrawerTest::ViewAtTick(ParticleRecorder &rec, FLOAT fMip)
 void DrawerTest::ViewAt(ParticleRecorder &rec, FLOAT tmNow, FLOAT fMip)
 {
   rec.SetView(fMip, NULL, 0, tmNow, 0.0f);
+}
+
+CEntity *DrawerTest::MakeRoom(const FLOATaabbox3D &box)
+{
+  CEntity *penBase = Create("WorldBase");
+  Property<BOOL>(penBase, 0x6402) = TRUE;   // zoning: entities are found in its sector
+  penBase->Initialize(EVoid());
+  CBrushMip *pbm = penBase->en_pbrBrush->GetFirstMip();
+  CStaticStackArray<FLOATaabbox3D> aboxNoPortals;
+  CBrushSector &bsc = *pbm->bm_abscSectors.New();
+  bsc.bsc_pbmBrushMip = pbm;
+  MakeRoomSector(bsc, box, aboxNoPortals);
+  bsc.UpdateSector();
+  penBase->en_pbrBrush->CalculateBoundingBoxes();   // the brush's own box, which ranges look at first
+  m_wo.wo_baBrushes->LinkPortalsAndSectors();
+  return penBase;
 }
 
 }  // namespace felmortest

@@ -46,17 +46,6 @@ protected:
     pen->Initialize(EVoid());
     return pen;
   }
-  std::vector<CEntity *> OfClass(const char *strClass)
-  {
-    std::vector<CEntity *> apen;
-    for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
-      CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
-      if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, strClass)) {
-        apen.push_back(pen);
-      }
-    }
-    return apen;
-  }
 };
 
 // The slow model effects: the first trigger makes a waiting effector, the second starts it, the

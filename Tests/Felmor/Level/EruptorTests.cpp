@@ -2,6 +2,7 @@
 // its aimed shots, straight or in an arc, at movable targets.
 
 #include "../Support/GameSession.h"
+#include "../../Engine/Base/ResourceTestSupport.h"
 
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/EntityClassRecord.h>
@@ -50,17 +51,7 @@ protected:
     pen->en_fGravityAcceleration = fGravity;
     return pen;
   }
-  std::vector<CEntity *> Projectiles(void)
-  {
-    std::vector<CEntity *> apen;
-    for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
-      CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
-      if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, "Projectile")) {
-        apen.push_back(pen);
-      }
-    }
-    return apen;
-  }
+  std::vector<CEntity *> Projectiles(void) { return OfClass("Projectile"); }
   // The eruptor's shot at that target (the shot made, or NULL), triggered by it.
   CEntity *ShotAt(CEntity *penEruptor, CEntity *penTarget)
   {
@@ -184,6 +175,24 @@ TEST_F(EruptorTest, ArcShotsLeadTheirTarget)
   DirectionVectorToAngles(FLOAT3D(-4.04f, 0, -20).SafeNormalize(), aLed);
   EXPECT_NEAR(penShot->GetPlacement().pl_aOrientation(1), aLed(1), 0.3f);
   EXPECT_GT(std::fabs(aLed(1)), 10.0f);
+}
+
+// The eruptor sets its model up as a model holder: model, texture and stretch.
+TEST_F(EruptorTest, SetsUpItsModelAsAModelHolder)
+{
+  WriteData("Models\\Test\\Vent.mdl", restest::ModelBytes({}));
+  WriteTexture("Models\\Test\\Vent.tex");
+  CEntity *pen = Create("Eruptor");
+  Property<CTFileName>(pen, 0xD201) = CTString(CTFileName::convertFromWin32("Models\\Test\\Vent.mdl"));   // "Model"
+  Property<CTFileName>(pen, 0xD202) = CTString(CTFileName::convertFromWin32("Models\\Test\\Vent.tex"));   // "Texture"
+  Property<FLOAT>(pen, 0xD203) = 2.0f;    // "StretchAll"
+  Property<FLOAT>(pen, 0xD204) = -3.0f;   // "StretchX"
+  pen->Initialize(EVoid());
+  ASSERT_EQ(pen->GetRenderType(), CEntity::RT_MODEL);
+  EXPECT_STREQ(pen->en_pmoModelObject->GetName().str_String, CTFileName::convertFromWin32("Models\\Test\\Vent.mdl"));
+  EXPECT_STREQ(pen->en_pmoModelObject->mo_toTexture.GetName().str_String, CTFileName::convertFromWin32("Models\\Test\\Vent.tex"));
+  EXPECT_EQ(pen->en_pmoModelObject->mo_Stretch, FLOAT3D(-6.0f, 2.0f, 2.0f));
+  EXPECT_STREQ(pen->GetDescription().str_String, "Vent,Vent undestroyable");
 }
 
 }  // namespace

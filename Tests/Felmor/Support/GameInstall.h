@@ -1,7 +1,8 @@
 #pragma once
 // The game's part of an installation a test lays out: Bin/libFelmor.so and the class files the
-// build wrote into Classes/. The library is linked, not copied: a program linked with it and the
-// engine's loader then share the one library, and the hosts of a test program share one file.
+// build wrote into Classes/, with the tests' own classes beside them (Bin/libFelmorTest.so and
+// Classes/Test/). The libraries are linked, not copied: a program linked with one and the
+// engine's loader then share it, and the hosts of a test program share one file.
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,9 +13,10 @@ namespace felmortest {
 // Into strDir (ending with '/'); FALSE when it cannot be laid out.
 inline bool LayOutGame(const std::string &strDir)
 {
-  const std::string strCommand = "mkdir -p '" + strDir + "Bin' '" + strDir + "Classes' && ln -sf '" ZE_FELMOR_LIB "' '" +
-                                 strDir + "Bin/libFelmor.so' && cp '" ZE_GAME_DIR "/Classes/'*.ecl '" + strDir +
-                                 "Classes/'";
+  const std::string strCommand =
+    "mkdir -p '" + strDir + "Bin' '" + strDir + "Classes/Test' && ln -sf '" ZE_FELMOR_LIB "' '" + strDir +
+    "Bin/libFelmor.so' && cp '" ZE_GAME_DIR "/Classes/'*.ecl '" + strDir + "Classes/' && ln -sf '" ZE_FELMOR_TEST_LIB
+    "' '" + strDir + "Bin/libFelmorTest.so' && cp '" ZE_FELMOR_TEST_CLASSES "/'*.ecl '" + strDir + "Classes/Test/'";
   return system(strCommand.c_str()) == 0;
 }
 

@@ -14,6 +14,7 @@
 #include <Engine/Network/NetworkSettings.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/Physics/Movable.h>
+#include <Engine/Templates/Stock_CEntityClass.h>
 
 #include <cstring>
 #include <cstdlib>
@@ -247,8 +248,26 @@ CEntity *GameTest::CreateOfRecord(CDLLEntityClass &dec, const CPlacement3D &pl)
   if (pecl == NULL) {
     pecl = new CEntityClass(&dec);
     pecl->AddReference();
+    // in the class stock under a file name of its own, used for good: the world finds it by that
+    // name when it copies one of its entities
+    pecl->ser_FileName = CTString(("Classes/TestRecords/" + std::to_string(dec.dec_iID) + ".ecl").c_str());
+    pecl->MarkUsed();
+    _pEntityClassStock->st_ctObjects.Add(pecl);
+    _pEntityClassStock->st_ntObjects.Add(pecl);
   }
   return m_wo.CreateEntity(pl, pecl);
+}
+
+std::vector<CEntity *> GameTest::Alive(const char *strClass, bool bDerived)
+{
+  std::vector<CEntity *> apen;
+  for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
+    CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
+    if (!(pen->GetFlags() & ENF_DELETED) && (bDerived ? IsDerivedFromClass(pen, strClass) : IsOfClass(pen, strClass))) {
+      apen.push_back(pen);
+    }
+  }
+  return apen;
 }
 
 CProbe *GameTest::Probe(const CPlacement3D &pl)
@@ -261,6 +280,18 @@ void GameTest::PlacePlayer(INDEX iSlot, CEntity *penPlayer)
   CPlayerTarget &pt = _pNetwork->nl_psesState->sst_aptTargets[iSlot];
   pt.Activate();
   pt.AttachEntity((CPlayerEntity *)penPlayer);
+}
+
+std::vector<CEntity *> GameTest::OfClass(const char *strClass)
+{
+  std::vector<CEntity *> apen;
+  for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
+    CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
+    if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, strClass)) {
+      apen.push_back(pen);
+    }
+  }
+  return apen;
 }
 
 void GameTest::Send(CEntity *pen, const CEntityEvent &ee)
@@ -280,18 +311,6 @@ void GameTest::AddBrushBox(CEntity *pen, const FLOAT3D &vMin, const FLOAT3D &vMa
   bsc.MakePlanesFromVertices();
   bsc.UpdateSector();
   pen->en_pbrBrush->CalculateBoundingBoxes();
-}
-
-std::vector<CEntity *> GameTest::OfClass(const char *strClass)
-{
-  std::vector<CEntity *> apen;
-  for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
-    CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
-    if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, strClass)) {
-      apen.push_back(pen);
-    }
-  }
-  return apen;
 }
 
 CEntity *GameTest::StartController(void)

@@ -121,21 +121,24 @@ protected:
   void Tick(void);                                // exactly one game tick
   void Ticks(INDEX ct);
   CEntity *Create(const std::string &strClass, const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
+  // The entities of that class that are not destroyed, in the order of creation.
+  std::vector<CEntity *> OfClass(const char *strClass);
   CProbe *Probe(const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
-  // An entity of a class record the test defines, as the probe's; the class is made once.
+  // An entity of a class record the test defines, as the probe's; the class is made once, and
+  // kept in the class stock under a name of its own, so that entities of it can be copied.
   CEntity *CreateOfRecord(CDLLEntityClass &dec, const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
   // The entity, a player's, in that slot of the session: active, given an empty action each tick.
   // The slots are emptied before and after each test.
   void PlacePlayer(INDEX iSlot, CEntity *penPlayer);
   void Send(CEntity *pen, const CEntityEvent &ee); // queued; delivered in the next tick
+  // The world's entities not destroyed, of the class of that name (or derived from it).
+  std::vector<CEntity *> Alive(const char *strClass, bool bDerived = false);
   // A started world settings controller that a started background viewer names, the viewer the
   // world's: the one GetWSC finds. Their editor models are written first.
   CEntity *StartController(void);
   // A box added to the entity's brush (made when it has none), with its planes and bounding boxes:
   // a room facing in, a block facing out.
   void AddBrushBox(CEntity *pen, const FLOAT3D &vMin, const FLOAT3D &vMax, BOOL bFacingIn);
-  // The entities of that class (exactly, by name) that are not destroyed, in the order of creation.
-  std::vector<CEntity *> OfClass(const char *strClass);
   std::string Console(void);                      // what the console printed since the last call
 
   // A property by its id, as the member type it has; fails the test when the class has none.

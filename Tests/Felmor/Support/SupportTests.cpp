@@ -79,4 +79,24 @@ TEST(ScriptedHostTest, AFailedExpectationFailsTheRun)
   EXPECT_NE(run.strOut.find("\n1 passed, 1 failed\n"), std::string::npos) << run.strOut;
 }
 
+// R1 with the tests' own classes: a creature on the enemy base and a probe that prints each
+// event it takes, loaded by the host from Classes/Test/.
+TEST(ScriptedHostTest, TheTestClassesPlay)
+{
+  StartGame();
+  ScriptedHost host;
+  const ScriptRun run = host.Run("entity Test/TestEnemy at 0 0 0 0 0 0 \"Name\"=E\n"
+                                 "entity Test/TestProbe at 4 0 0 0 0 0 \"Name\"=Bo\n",
+                                 "if (cmd_tmTick >= 0.5) {\n"
+                                 "  ZV_Expect(ZV_CountAlive(\"TestEnemy\") == 1, \"the enemy lives\");\n"
+                                 "  ZV_Expect(ZV_GetProp(\"E\", 0x1368F) == 100.0, \"its full health\");\n"
+                                 "  ZV_Expect(ZV_GetProp(\"E\", 0x13604) == 0.0, \"no target\");\n"
+                                 "  ZV_SendEvent(\"Bo\", \"EReconsiderBehavior\");\n"
+                                 "  ZV_Quit(0);\n"
+                                 "}");
+  EXPECT_EQ(run.iExit, 0) << run.strOut;
+  EXPECT_NE(run.strOut.find("\n3 passed, 0 failed\n"), std::string::npos) << run.strOut;
+  EXPECT_NE(run.strOut.find("PROBE Bo 0x01360001 t="), std::string::npos) << run.strOut;
+}
+
 }  // namespace

@@ -334,18 +334,6 @@ protected:
   {
     return pen->GetPlacement().pl_vPosition;
   }
-  // live entities of a class
-  std::vector<CEntity *> OfClass(const char *strClass)
-  {
-    std::vector<CEntity *> apen;
-    for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
-      CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
-      if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, strClass)) {
-        apen.push_back(pen);
-      }
-    }
-    return apen;
-  }
 };
 
 TEST_F(EnvironmentTest, PropertiesAndComponentsAreTheTables)

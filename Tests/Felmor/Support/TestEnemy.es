@@ -1,0 +1,61 @@
+30000
+%{
+#include <Engine/Entities/Entity.h>
+#include <Engine/Physics/Movable.h>
+%}
+
+uses "Felmor/Enemies/EnemyBase";
+uses "Felmor/World/Common/Common";
+
+%{
+// flesh of mass 100, seeing from and aimed at one metre above its feet
+static EntityInfo _eiTestEnemy = {EIBT_FLESH, 100.0f, FLOAT3D(0.0f, 1.0f, 0.0f), FLOAT3D(0.0f, 1.0f, 0.0f)};
+%}
+
+// A creature on the enemy base whose every value the tests know: fixed speeds and distances,
+// no reflex, no random draw at its start, and a crush health they set.
+class export CTestEnemy : CEnemyBase {
+name "TestEnemy";
+thumbnail "";
+
+properties:
+  1 FLOAT m_fCrushHealth "Crush health" = 0.0f,   // 0x753001
+
+components:
+
+functions:
+  void *GetEntityInfo(void)
+  {
+    return &_eiTestEnemy;
+  }
+
+  FLOAT GetCrushHealth(void)
+  {
+    return m_fCrushHealth;
+  }
+
+procedures:
+  Main() {
+    InitAsModel();
+    en_fHealth = 100.0f;
+    m_fMaxHealth = 100.0f;
+    m_iScore = 1000.0f;
+    m_tmReflexMin = 0.0f;
+    m_tmReflexMax = 0.0f;
+    m_fWalkSpeed = 2.0f;
+    m_aWalkRotateSpeed = 90.0f;
+    m_fAttackRunSpeed = 6.0f;
+    m_aAttackRotateSpeed = 180.0f;
+    m_fCloseRunSpeed = 6.0f;
+    m_aCloseRotateSpeed = 180.0f;
+    m_fAttackDistance = 50.0f;
+    m_fCloseDistance = 3.0f;
+    m_fAttackFireTime = 2.0f;
+    m_fCloseFireTime = 1.0f;
+    m_fStopDistance = 0.0f;
+    wait() {
+      on (EBegin) : { resume; }
+      otherwise () : { resume; }
+    }
+  }
+};
