@@ -15,9 +15,11 @@
 #include <Engine/Sound/SoundLibrary.h>
 
 #include <Felmor/Effects/Flame.h>
+#include <Felmor/Enemies/EnemyBase.h>
 #include <Felmor/Level/Bouncer.h>
 #include <Felmor/Player/AmmoItem.h>
 #include <Felmor/Player/AmmoPack.h>
+#include <Felmor/Player/Controls.h>
 #include <Felmor/Player/PlayerAnimator.h>
 #include <Felmor/Player/PlayerView.h>
 #include <Felmor/Player/WeaponItem.h>
@@ -36,6 +38,7 @@ uses "Felmor/World/Common/Common";
 uses "Felmor/Effects/Particles/Particles";
 uses "Felmor/Player/PlayerSettings";
 uses "Felmor/Player/PlayerGlobals";
+uses "Felmor/Effects/BasicEffects";
 
 // The player's body state.
 enum PlayerState {
@@ -61,12 +64,6 @@ event EAutoAction {   // 0x1910004
 };
 
 %{
-// The player's shell settings, declared when its class loads.
-static CShellDeclarations _sdsPlayer;
-SHELL_SETTING(_sdsPlayer, "persistent user ", INDEX, plr_bOnlyVrem, 0);
-SHELL_SETTING(_sdsPlayer, "persistent user ", INDEX, ent_bReportBrokenChains, 0);
-SHELL_SETTING(_sdsPlayer, "persistent user ", FLOAT, gfx_fEnvParticlesDensity, 1.0f);
-SHELL_SETTING(_sdsPlayer, "persistent user ", FLOAT, gfx_fEnvParticlesRange, 1.0f);
 CPerspectiveProjection3D prPlayerProjection;
 
 // Words of the session properties the player reads.
@@ -151,15 +148,60 @@ CTString CPlayerSettings::GetAppearanceName(void) const
   return CTString(achName);
 }
 
+// Everything a player needs: its view's, its sounds, its effects and its debris.
+void CPlayer_Precache(void)
+{
+  CPlayerView_Precache();
+  static const SLONG aslSounds[] = {
+      SOUND_WATER_ENTER, SOUND_WATER_LEAVE, SOUND_WALK_L, SOUND_WALK_R, SOUND_SWIM_L, SOUND_SWIM_R,
+      SOUND_DIVE_L, SOUND_DIVE_R, SOUND_DIVEIN, SOUND_DIVEOUT, SOUND_DROWN, SOUND_INHALE0, SOUND_JUMP,
+      SOUND_LAND, SOUND_DEATH, SOUND_DEATHWATER, SOUND_WATERWALK_L, SOUND_WATERWALK_R, SOUND_INHALE1,
+      SOUND_INHALE2, SOUND_WALK_SAND_L, SOUND_WALK_SAND_R, SOUND_WOUNDWEAK, SOUND_WOUNDMEDIUM,
+      SOUND_WOUNDSTRONG, SOUND_WOUNDWATER, SOUND_WALK_GRASS_L, SOUND_WALK_GRASS_R, SOUND_WALK_WOOD_L,
+      SOUND_WALK_WOOD_R, SOUND_WALK_SNOW_L, SOUND_WALK_SNOW_R, SOUND_BLOWUP,
+      SOUND_F_WATER_ENTER, SOUND_F_WATER_LEAVE, SOUND_F_WALK_L, SOUND_F_WALK_R, SOUND_F_SWIM_L,
+      SOUND_F_SWIM_R, SOUND_F_DIVE_L, SOUND_F_DIVE_R, SOUND_F_DIVEIN, SOUND_F_DIVEOUT, SOUND_F_DROWN,
+      SOUND_F_INHALE0, SOUND_F_JUMP, SOUND_F_LAND, SOUND_F_DEATH, SOUND_F_DEATHWATER,
+      SOUND_F_WATERWALK_L, SOUND_F_WATERWALK_R, SOUND_F_INHALE1, SOUND_F_INHALE2, SOUND_F_WALK_SAND_L,
+      SOUND_F_WALK_SAND_R, SOUND_F_WOUNDWEAK, SOUND_F_WOUNDMEDIUM, SOUND_F_WOUNDSTRONG,
+      SOUND_F_WOUNDWATER, SOUND_F_WALK_GRASS_L, SOUND_F_WALK_GRASS_R, SOUND_F_WALK_WOOD_L,
+      SOUND_F_WALK_WOOD_R, SOUND_F_WALK_SNOW_L, SOUND_F_WALK_SNOW_R,
+      SOUND_SILENCE, SOUND_SNIPER_ZOOM, SOUND_INFO, SOUND_WATERAMBIENT, SOUND_WATERBUBBLES,
+      SOUND_POWERUP_BEEP, SOUND_SNIPER_QZOOM,
+  };
+  for (SLONG slSound : aslSounds) {
+    CPlayer_DLLClass.PrecacheSound(slSound);
+  }
+  CPlayer_DLLClass.PrecacheClass(CLASS_BASIC_EFFECT, BET_TELEPORT);
+  CPlayer_DLLClass.PrecacheClass(CLASS_ZELKORBOMB, -1);
+  static const SLONG aslModels[] = {MODEL_FLESH, MODEL_APPLE, MODEL_BANANA, MODEL_BURGER};
+  for (SLONG slModel : aslModels) {
+    CPlayer_DLLClass.PrecacheModel(slModel);
+  }
+  static const SLONG aslTextures[] = {
+      TEXTURE_FLESH_RED, TEXTURE_FLESH_GREEN, TEXTURE_APPLE, TEXTURE_BANANA, TEXTURE_BURGER, TEXTURE_LOLLY, TEXTURE_ORANGE,
+  };
+  for (SLONG slTexture : aslTextures) {
+    CPlayer_DLLClass.PrecacheTexture(slTexture);
+  }
+  static const INDEX aiEffects[] = {BET_BLOOD_SPILL, BET_BLOOD_STAIN, BET_BLOOD_STAINGROW, BET_BLOOD_EXPLODE};
+  for (INDEX iEffect : aiEffects) {
+    CPlayer_DLLClass.PrecacheClass(CLASS_BASIC_EFFECT, iEffect);
+  }
+}
+
 void CPlayer_OnInitClass(void)
 {
-  _pShell->DeclareSymbols(_sdsPlayer);
+  memset(&_pcPlayerControls, 0, sizeof(_pcPlayerControls));
   DeclarePlayerGlobals();
   CPlayerWeapons_Init();
+  InitHUD();
+  CPlayer_Precache();
 }
 
 void CPlayer_OnEndClass(void)
 {
+  EndHUD();
 }
 
 INDEX ReadComputerMessages_t(CTStream &strm, CDynamicStackArray<CCompMessageID> &acmiMessages)
@@ -198,6 +240,65 @@ static BOOL AppearanceAvailable(const CPlayerSettings &ps)
     return FALSE;
   }
   return FileExists(ps.GetModelFilename());
+}
+
+// The text of a player's death by his own hand, another player's or the world's.
+static const char *DeathText(BOOL bSelf, BOOL bPlayer, INDEX dmt)
+{
+  if (bSelf) {
+    switch (dmt) {
+      case DMT_EXPLOSION: case DMT_PROJECTILE: return "%s blew himself away\n";
+      case DMT_DROWNING: return "%s drowned\n";
+      case DMT_BURNING: return "%s burst into flames\n";
+      case DMT_ACID: return "%s dissolved\n";
+      case DMT_FREEZING: return "%s has frozen\n";
+      case DMT_SPIKESTAB: return "%s fell into a spike-hole\n";
+      default: return "%s has committed suicide\n";
+    }
+  }
+  if (bPlayer) {
+    switch (dmt) {
+      case DMT_EXPLOSION: case DMT_PROJECTILE: return "%s blew %s away\n";
+      case DMT_CLOSERANGE: case DMT_CHAINSAW: return "%s cut %s into pieces\n";
+      case DMT_BULLET: return "%s poured lead into %s\n";
+      case DMT_TELEPORT: return "%s telefragged %s\n";
+      case DMT_CANNONBALL: return "%s smashed %s with a cannon\n";
+      case DMT_CANNONBALL_EXPLOSION: return "%s nuked %s\n";
+      default: return "%s killed %s\n";
+    }
+  }
+  switch (dmt) {
+    case DMT_IMPACT: return "%s swashed\n";
+    case DMT_BRUSH: return "%s was squashed\n";
+    case DMT_SPIKESTAB: return "%s was pierced\n";
+    case DMT_ABYSS: return "%s went over the edge\n";
+    case DMT_HEAT: return "%s stood in the sun for too long\n";
+    default: return "%s passed away\n";
+  }
+}
+
+void PrintPlayerDeathMessage(CPlayer *ppl, const EDeath &eDeath)
+{
+  const CTString strVictim = ppl->GetPlayerName();
+  CEntity *penKiller = eDeath.eLastDamage.penInflictor;
+  const INDEX dmt = eDeath.eLastDamage.dmtType;
+  if (penKiller == NULL) {
+    CPrintF(TranslateConst("%s is missing in action\n", 0), strVictim.str_String);
+  } else if (IsOfClass(penKiller, "Player") && penKiller == ppl) {
+    CPrintF(TranslateConst(DeathText(TRUE, TRUE, dmt), 0), strVictim.str_String);
+  } else if (IsOfClass(penKiller, "Player")) {
+    const CTString strKiller = ((CPlayer *)penKiller)->GetPlayerName();
+    CPrintF(TranslateConst(DeathText(FALSE, TRUE, dmt), 0), strKiller.str_String, strVictim.str_String);
+  } else if (IsDerivedFromClass(penKiller, "Enemy Base")) {
+    if (dmt == DMT_TELEPORT) {
+      CPrintF(TranslateConst("%s was telefragged\n", 0), strVictim.str_String);
+    } else {
+      const CTString strDescription = ((CEnemyBase *)penKiller)->GetPlayerKillDescription(strVictim, eDeath);
+      CPrintF("%s\n", strDescription.str_String);
+    }
+  } else {
+    CPrintF(TranslateConst(DeathText(FALSE, FALSE, dmt), 0), strVictim.str_String);
+  }
 }
 
 // The local player of the first slot a player of this machine controls; NULL none.
@@ -1137,9 +1238,6 @@ functions:
   {
   }
   void ReceiveComputerMessage(const CTFileName &fnmMessage, ULONG ulFlags)
-  {
-  }
-  void PrintPlayerDeathMessage(CPlayer *ppl, const EDeath &eDeath)
   {
   }
   void ChangePlayerView(void)

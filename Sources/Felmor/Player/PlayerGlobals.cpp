@@ -2,8 +2,8 @@
 
 #include <Felmor/Player/PlayerGlobals.h>
 
-#include <Engine/Base/Shell.h>
-#include <Engine/Base/ShellDeclarations.h>
+#include <Engine/Base/CTString.h>
+#include <Engine/Base/Translation.h>
 #include <Engine/Network/Network.h>
 
 #include <cstring>
@@ -14,25 +14,48 @@ CPlayer *cmp_ppenDHPlayer = NULL;
 BOOL cmp_bUpdateInBackground = FALSE;
 BOOL cmp_bInitialStart = FALSE;
 
-static CShellDeclarations _sdsPlayerGlobals;
-SHELL_SETTING(_sdsPlayerGlobals, "persistent user ", FLOAT, cli_fPredictPlayersRange, 0.0f);
-SHELL_SETTING(_sdsPlayerGlobals, "persistent user ", FLOAT, hud_tmLatencySnapshot, 1.0f);
-SHELL_SETTING(_sdsPlayerGlobals, "user const ", FLOAT, net_tmLatencyAvg, 0.0f);
-
-void DeclarePlayerGlobals(void)
+static INDEX SessionWord(INDEX iWord)
 {
-  _pShell->DeclareSymbols(_sdsPlayerGlobals);
+  INDEX i;
+  memcpy(&i, (const UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, sizeof(i));
+  return i;
 }
 
 // The session's difficulty: -1 tourist, 0 easy, 1 normal, 2 hard, 3 the hardest.
 static INDEX Difficulty(void)
 {
-  INDEX i;
-  memcpy(&i, (const UBYTE *)_pNetwork->GetSessionProperties() + 7 * 4, sizeof(i));
-  return i;
+  return SessionWord(7);
 }
 
 FLOAT TopHealth(void) { return Difficulty() <= 0 ? 200.0f : 100.0f; }
 FLOAT MaxHealth(void) { return Difficulty() <= 0 ? 300.0f : 200.0f; }
 FLOAT TopArmor(void) { return Difficulty() <= 0 ? 200.0f : 100.0f; }
 FLOAT MaxArmor(void) { return Difficulty() <= 0 ? 300.0f : 200.0f; }
+
+CTString GetDifficultyString(void)
+{
+  static const char *const astrDifficulties[] = {"ETRSTourist", "ETRSEasy", "ETRSNormal", "ETRSHard", "ETRSZelkor"};
+  const char *strKey = "ETRSNormal";
+  if (SessionWord(9)) {   // mental mode
+    strKey = "ETRSMental";
+  } else if (Difficulty() >= -1 && Difficulty() <= 3) {
+    strKey = astrDifficulties[Difficulty() + 1];
+  }
+  return Translate(strKey, 4);
+}
+
+const char *NameForState(PlayerState ps)
+{
+  static const char *const astrStates[] = {"stand", "crouch", "swim", "dive", "fall"};
+  const INDEX iState = ps;
+  return (iState >= 0 && iState < 5) ? astrStates[iState] : "???";
+}
+
+CTString MakeEmptyString(INDEX ct, char)
+{
+  CTString str;
+  for (INDEX i = 0; i < ct; i++) {
+    str += " ";
+  }
+  return str;
+}

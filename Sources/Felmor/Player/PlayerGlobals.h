@@ -8,6 +8,9 @@
 #include <Engine/Entities/EntityProperties.h>
 
 class CPlayer;
+class CTString;
+class EDeath;
+enum PlayerState : INDEX;
 
 // For the host.
 DECL_DLL extern INDEX plr_iHiScore;              // the high score to beat; kept by the host
@@ -16,15 +19,31 @@ DECL_DLL extern CPlayer *cmp_ppenDHPlayer;       // the player of a dual-head di
 DECL_DLL extern BOOL cmp_bUpdateInBackground;    // an unread message arrived: the computer updates
 DECL_DLL extern BOOL cmp_bInitialStart;          // the computer opens on its start page
 
-// Shell settings (declared by the player class's hook, DeclarePlayerGlobals).
+// Shell settings (declared by the player class's hook, DeclarePlayerGlobals, in the order of
+// their list).
+class CShellDeclarations;
+DECL_DLL extern CShellDeclarations _sdsPlayerSettings;
 DECL_DLL extern FLOAT cli_fPredictPlayersRange;  // how far other players are predicted; 0 none
 DECL_DLL extern FLOAT hud_tmLatencySnapshot;     // seconds between the latency's averages
 DECL_DLL extern FLOAT net_tmLatencyAvg;          // the local player's averaged latency, seconds
 
 void DeclarePlayerGlobals(void);
+DECL_DLL void CPlayer_Precache(void);   // everything a player needs, from the class's hook
+
+// Parts of other subsystems the player class's hooks start.
+void CPlayerWeapons_Init(void);    // the weapons' own settings and tables
+void InitHUD(void);                // the HUD's font and textures
+void EndHUD(void);
+void CPlayerView_Precache(void);   // what the player's view needs
 
 // The limits by the session's difficulty (word 7): tourist and easy higher than the rest.
 DECL_DLL FLOAT TopHealth(void);   // health at every start: 200, else 100
 DECL_DLL FLOAT MaxHealth(void);   // over the top: 300, else 200
 DECL_DLL FLOAT TopArmor(void);    // 200, else 100
 DECL_DLL FLOAT MaxArmor(void);    // over the top: 300, else 200
+
+// Texts of the player.
+DECL_DLL CTString GetDifficultyString(void);         // the session's difficulty, translated
+DECL_DLL const char *NameForState(PlayerState ps);   // "stand" .. "fall"; "???" for any other
+DECL_DLL CTString MakeEmptyString(INDEX ct, char ch = ' ');   // ct blanks; empty for ct <= 0
+DECL_DLL void PrintPlayerDeathMessage(CPlayer *ppl, const EDeath &eDeath);   // the console's line of a death

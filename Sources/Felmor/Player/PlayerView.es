@@ -22,6 +22,15 @@ event EViewInit {   // 0x1930000
   BOOL bFixed,
 };
 
+%{
+#include <Felmor/Player/PlayerGlobals.h>
+
+// What the player's views need, obtained when the player class loads.
+void CPlayerView_Precache(void)
+{
+}
+%}
+
 // The camera of a player's death view and third-person view. So far it keeps what it was
 // started with and ends at EEnd.
 class export CPlayerView : CMovableEntity {
