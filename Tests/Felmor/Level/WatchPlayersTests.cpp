@@ -26,6 +26,7 @@ protected:
   void SetUp(void) override
   {
     GameTest::SetUp();
+    LayOutGameData();   // the player class precaches its sounds and models when it loads
     WriteEditorModel("Models\\Editor\\WatchPlayers.mdl");
     WriteTexture("Models\\Editor\\WatchPlayers.tex");
     m_penOwner = Probe(At(FLOAT3D(500, 0, 0)));

@@ -28,6 +28,11 @@ class CPlayerProbe : public TProbe<CPlayer> {};
 
 class RoutingTest : public BodyTest {
 protected:
+  void SetUp(void) override
+  {
+    BodyTest::SetUp();
+    LayOutGameData();   // the player class precaches its sounds and models when it loads
+  }
   CPlayerProbe *PlayerProbe(const FLOAT3D &vPosition)
   {
     static CDLLEntityClass _decPlayerProbe = {NULL, 0, NULL, 0, NULL, 0, "PlayerProbe", "", 32002, &CPlayer_DLLClass,
