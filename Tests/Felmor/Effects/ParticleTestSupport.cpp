@@ -172,18 +172,7 @@ void DrawerTest::ViewAt(ParticleRecorder &rec, FLOAT tmNow, FLOAT fMip)
 
 CEntity *DrawerTest::MakeRoom(const FLOATaabbox3D &box)
 {
-  CEntity *penBase = Create("WorldBase");
-  Property<BOOL>(penBase, 0x6402) = TRUE;   // zoning: entities are found in its sector
-  penBase->Initialize(EVoid());
-  CBrushMip *pbm = penBase->en_pbrBrush->GetFirstMip();
-  CStaticStackArray<FLOATaabbox3D> aboxNoPortals;
-  CBrushSector &bsc = *pbm->bm_abscSectors.New();
-  bsc.bsc_pbmBrushMip = pbm;
-  MakeRoomSector(bsc, box, aboxNoPortals);
-  bsc.UpdateSector();
-  penBase->en_pbrBrush->CalculateBoundingBoxes();   // the brush's own box, which ranges look at first
-  m_wo.wo_baBrushes->LinkPortalsAndSectors();
-  return penBase;
+  return Hall(box);
 }
 
 }  // namespace felmortest

@@ -75,7 +75,7 @@ protected:
   // any time for drawers that keep no ring
   void ViewAtTick(ParticleRecorder &rec, FLOAT fMip = 0.0f);
   void ViewAt(ParticleRecorder &rec, FLOAT tmNow, FLOAT fMip = 0.0f);
-  // A started zoning world base with one room sector, in which entities are found by range.
+  // The hall of the game's rig, by default a room of 16 x 8 x 16.
   CEntity *MakeRoom(const FLOATaabbox3D &box = FLOATaabbox3D(FLOAT3D(-8, 0, -8), FLOAT3D(8, 8, 8)));
 };
 
