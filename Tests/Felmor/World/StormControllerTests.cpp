@@ -26,7 +26,7 @@ ULONG ID(INDEX n)
 }
 
 // The world settings controller's properties the storm writes.
-const ULONG WSC_STORM_START = 0x25D01, WSC_STORM_END = 0x25D05, WSC_LIGHTNING_START = 0x25D03,
+const ULONG WSC_STORM_START = 0x25D01, WSC_STORM_END = 0x25D05,
             WSC_APPEAR = 0x25D3E, WSC_DISAPPEAR = 0x25D3F;
 
 // A probe of the lightning's class name: the storm takes it for a lightning, and it keeps the
