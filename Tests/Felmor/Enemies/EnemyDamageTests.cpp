@@ -138,7 +138,7 @@ TEST_F(EnemyDamageTest, BurningDarkensDownToAFloor)
   EXPECT_EQ(penFire->en_vCurrentTranslation, FLOAT3D(0, 0, 0));
   EXPECT_EQ(penFire->m_tmSpraySpawned, 0.0f);
   EXPECT_EQ(penFire->m_fSprayDamage, 0.0f);
-  EXPECT_EQ(OfClass("BloodSpray").size(), 2u);   // the flesh body's first burn and its large one
+  EXPECT_EQ(OfClass("Blood Spray").size(), 2u);   // the flesh body's first burn and its large one
 }
 
 // At the first hit, then after 0.4 s or once the damage since the last spray passes 50; power by
@@ -147,7 +147,7 @@ TEST_F(EnemyDamageTest, SpraysByTimeAndDamage)
 {
   CEnemyBase *pen = Enemy();
   pen->en_fHealth = 10000.0f;
-  auto Sprays = [&](void) { return OfClass("BloodSpray"); };
+  auto Sprays = [&](void) { return OfClass("Blood Spray"); };
   Hit(pen, DMT_BULLET, 5.0f);
   ASSERT_EQ(Sprays().size(), 1u);
   EXPECT_EQ(Sprays()[0]->GetParent(), pen);
@@ -241,17 +241,18 @@ TEST_F(EnemyDamageTest, BlowUpByGoreAndBody)
     }
   }
   // a larva always blows up, but without word 35 spawns nothing
+  m_wo.Clear();
   SetSessionWord(35, 0);
   CEnemyBase *pen = Enemy();
   EXPECT_FALSE(pen->ShouldBlowUp());
-  CEntity *penLarva = Create("Test\\TestEnemy");
   // the larva is told by its class name alone
+  CEnemyBase *penLarva = Enemy();
   const char *strName = penLarva->GetClass()->ecl_pdecDLLClass->dec_strName;
   penLarva->GetClass()->ecl_pdecDLLClass->dec_strName = "ExotechLarva";
-  EXPECT_TRUE(((CEnemyBase *)penLarva)->ShouldBlowUp());
+  EXPECT_TRUE(penLarva->ShouldBlowUp());
   penLarva->GetClass()->ecl_pdecDLLClass->dec_strName = strName;
-  ((CEnemyBase *)penLarva)->m_vDamage = FLOAT3D(0, 1000, 0);
-  ((CEnemyBase *)penLarva)->BlowUp();
+  penLarva->m_vDamage = FLOAT3D(0, 1000, 0);
+  penLarva->BlowUp();
   EXPECT_TRUE(OfClass("Debris").empty());
   EXPECT_EQ(penLarva->en_RenderType, CEntity::RT_EDITORMODEL);
 }
@@ -373,7 +374,7 @@ TEST_F(EnemyDamageTest, DegenerateBodiesStaySafe)
   Hit(penNoInfo, DMT_BULLET, 10.0f);
   EXPECT_EQ(penNoInfo->en_fHealth, 90.0f);
   EXPECT_EQ(penNoInfo->en_vCurrentTranslation, FLOAT3D(0, 0, 0));
-  EXPECT_TRUE(OfClass("BloodSpray").empty());
+  EXPECT_TRUE(OfClass("Blood Spray").empty());
 
   CEnemyBase *penNoMass = Enemy(FLOAT3D(5, 0, 0), 1, 0.0f);
   Hit(penNoMass, DMT_BULLET, 10.0f);

@@ -86,9 +86,9 @@ TEST_F(TacticsTest, ClassRecords)
   aChanger.push_back({0x12, P::EPT_ENTITYPTR, "Tactics holder", 'H'});
   ExpectPropertyTable(penChanger, aChanger);
   EXPECT_STREQ(penChanger->GetName().str_String, "TacticsChanger");
-  // only a holder may be its holder
+  // only a holder of that very class may be its holder
   EXPECT_EQ(TargetAnswers(penChanger, PropertyForID(penChanger, TC(0x12))->ep_slOffset, Probe(), "TacticsHolder"),
-            std::vector<BOOL>({TRUE, TRUE, FALSE, FALSE}));
+            std::vector<BOOL>({TRUE, FALSE, FALSE, FALSE}));
 }
 
 // A trigger activates the holder; what arrives in the next 0.1 s is lost.
