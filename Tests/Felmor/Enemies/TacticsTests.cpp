@@ -6,8 +6,7 @@
 #include <Engine/Base/Timer.h>
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/EntityClassRecord.h>
-#include <Felmor/Enemies/TacticsChanger.h>
-#include <Felmor/Enemies/TacticsHolder.h>
+#include <Felmor/World/Global.h>
 
 using namespace felmortest;
 
@@ -94,80 +93,79 @@ TEST_F(TacticsTest, ClassRecords)
 // A trigger activates the holder; what arrives in the next 0.1 s is lost.
 TEST_F(TacticsTest, HolderActivatesOnceInATenth)
 {
-  CTacticsHolder *pth = (CTacticsHolder *)Started("TacticsHolder");
-  EXPECT_EQ(pth->m_tmLastActivation, 0.0f);
+  CEntity *pth = Started("TacticsHolder");
+  FLOAT &tmActivation = Property<FLOAT>(pth, TH(0x14));
+  EXPECT_EQ(tmActivation, 0.0f);
   Ticks(2);
   Send(pth, ETrigger());
   Tick();
-  const FLOAT tmFirst = pth->m_tmLastActivation;
+  const FLOAT tmFirst = tmActivation;
   EXPECT_GT(tmFirst, 0.0f);
   Send(pth, ETrigger());
   Tick();
-  EXPECT_EQ(pth->m_tmLastActivation, tmFirst);
+  EXPECT_EQ(tmActivation, tmFirst);
   Ticks(3);
   Send(pth, ETrigger());
   Tick();
-  EXPECT_GT(pth->m_tmLastActivation, tmFirst);
+  EXPECT_GT(tmActivation, tmFirst);
 }
 
 // A changer copies type and parameters and activates the holder, even when nothing changes;
 // the last of two changers wins; without a holder, or aimed at something else, nothing changes.
 TEST_F(TacticsTest, ChangersWriteTheirTacticIntoTheHolder)
 {
-  CTacticsHolder *pth = (CTacticsHolder *)Started("TacticsHolder");
+  CEntity *pth = Started("TacticsHolder");
+  FLOAT &tmActivation = Property<FLOAT>(pth, TH(0x14));
+  // type and parameters 1 to 5 of a changer (in its own numbers) and of the holder
   auto Changer = [&](INDEX iType, FLOAT fBase, CEntity *penHolder) {
-    CTacticsChanger *ptc = (CTacticsChanger *)Create("TacticsChanger");
-    ptc->m_tctType = (TacticType)iType;
-    ptc->m_fParam1 = fBase + 1;
-    ptc->m_fParam2 = fBase + 2;
-    ptc->m_fParam3 = fBase + 3;
-    ptc->m_fParam4 = fBase + 4;
-    ptc->m_fParam5 = fBase + 5;
-    ptc->m_penTacticsHolder = penHolder;
+    CEntity *ptc = Create("TacticsChanger");
+    Property<INDEX>(ptc, TC(0x0A)) = iType;
+    for (INDEX i = 0; i < 5; i++) {
+      Property<FLOAT>(ptc, TC(0x0B + i)) = fBase + i + 1;
+    }
+    Property<CEntityPointer>(ptc, TC(0x12)) = penHolder;
     ptc->Initialize(EVoid());
     return ptc;
   };
   auto ExpectTactic = [&](INDEX iType, FLOAT fBase) {
-    EXPECT_EQ((INDEX)pth->m_tctType, iType);
-    const FLOAT af[] = {pth->m_fParam1, pth->m_fParam2, pth->m_fParam3, pth->m_fParam4, pth->m_fParam5};
+    EXPECT_EQ(Property<INDEX>(pth, TH(0x0A)), iType);
     for (INDEX i = 0; i < 5; i++) {
-      EXPECT_EQ(af[i], fBase + i + 1) << i;
+      EXPECT_EQ(Property<FLOAT>(pth, TH(0x0B + i)), fBase == 0.0f ? 0.0f : fBase + i + 1) << i;
     }
   };
-  CTacticsChanger *ptc1 = Changer(2, 10.0f, pth);
-  CTacticsChanger *ptc2 = Changer(3, 20.0f, pth);
-  CTacticsChanger *ptcNone = Changer(1, 30.0f, nullptr);
-  CTacticsChanger *ptcProbe = Changer(1, 40.0f, Probe());
+  CEntity *ptc1 = Changer(2, 10.0f, pth);
+  CEntity *ptc2 = Changer(3, 20.0f, pth);
+  CEntity *ptcNone = Changer(1, 30.0f, nullptr);
+  CEntity *ptcProbe = Changer(1, 40.0f, Probe());
   // lost in the level's first tenth of a second
   Send(ptc1, ETrigger());
   Tick();
-  EXPECT_EQ(pth->m_tmLastActivation, 0.0f);
-  EXPECT_EQ((INDEX)pth->m_tctType, 0);
-  EXPECT_EQ(pth->m_fParam1, 0.0f);
+  EXPECT_EQ(tmActivation, 0.0f);
+  ExpectTactic(0, 0.0f);
   Ticks(2);
   Send(ptc1, ETrigger());
   Tick();
   ExpectTactic(2, 10.0f);
-  FLOAT tmLast = pth->m_tmLastActivation;
+  FLOAT tmLast = tmActivation;
   EXPECT_EQ(tmLast, _pTimer->CurrentTick());
   Send(ptc2, ETrigger());
   Tick();
   ExpectTactic(3, 20.0f);
-  EXPECT_GT(pth->m_tmLastActivation, tmLast);
+  EXPECT_GT(tmActivation, tmLast);
   // the same values again still activate
   Ticks(2);
-  tmLast = pth->m_tmLastActivation;
+  tmLast = tmActivation;
   Send(ptc2, ETrigger());
   Tick();
   ExpectTactic(3, 20.0f);
-  EXPECT_GT(pth->m_tmLastActivation, tmLast);
-  tmLast = pth->m_tmLastActivation;
+  EXPECT_GT(tmActivation, tmLast);
+  tmLast = tmActivation;
   Ticks(2);
   Send(ptcNone, ETrigger());
   Send(ptcProbe, ETrigger());
   Tick();
   ExpectTactic(3, 20.0f);
-  EXPECT_EQ(pth->m_tmLastActivation, tmLast);
+  EXPECT_EQ(tmActivation, tmLast);
 }
 
 }  // namespace
