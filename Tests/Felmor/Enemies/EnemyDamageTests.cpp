@@ -3,6 +3,7 @@
 // the fade and the blinking of mental mode, sizing and the session's speed factor.
 
 #include "../Support/GameSession.h"
+#include "../Support/ParticleRecorder.h"
 
 #include <Engine/Base/Timer.h>
 #include <Engine/Graphics/Color.h>
@@ -364,6 +365,24 @@ TEST_F(EnemyDamageTest, ShadingFadesBlinksAndBurns)
   pen->en_fHealth = 0.0f;
   EXPECT_EQ(Shade(colLight, colAmbient), 0u);
   _pTimer->SetLerp(0.0f);
+}
+
+// The death particles draw over the model once the corpse begins to fade, never before and never
+// for a body gone to its editor model.
+TEST_F(EnemyDamageTest, DeathParticlesOnceTheSpiritLeaves)
+{
+  CEnemyBase *pen = Enemy();
+  ParticleRecorder rec;
+  rec.SetView(1.0f, pen, 1, 2.0f, 0.0f);
+  pen->RenderParticles();
+  EXPECT_TRUE(rec.Calls().empty());
+  pen->m_fSpiritStartTime = 1.5f;
+  pen->RenderParticles();
+  EXPECT_FALSE(rec.Calls().empty());
+  rec.pr_astrCalls.clear();
+  pen->SwitchToEditorModel();
+  pen->RenderParticles();
+  EXPECT_TRUE(rec.Calls().empty());
 }
 
 // What the game's rules leave undefined is taken safely: no record, no mass, no speed factor,
