@@ -142,7 +142,7 @@ static FLOAT EnemySpeedFactor(CWorld *pwo)
   const FLOAT tmNow = _pTimer->CurrentTick();
   if (tmWarned < 0.0f || fnmWarned != pwo->wo_fnmFileName || tmNow < tmWarned ||
       pwo->wo_ulNextEntityID < ulNextIDWarned) {
-    CPrintF("Enemy speed factor %g is not positive: enemies keep their speeds\n", f);
+    CPrintF("Enemy speed factor %g is not a positive number: enemies keep their speeds\n", f);
   }
   fnmWarned = pwo->wo_fnmFileName;
   tmWarned = tmNow;
