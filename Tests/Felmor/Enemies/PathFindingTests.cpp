@@ -125,9 +125,16 @@ TEST_F(PathFindingTest, ShortestRouteOverTheLinksThatCount)
            {"G", FLOAT3D(15, 0.5f, 0)},
            {"R", FLOAT3D(7.5f, 0.5f, 9)},
            {"X", FLOAT3D(30, 0.5f, 0)},
-           {"Y", FLOAT3D(35, 0.5f, 0)}},
-          {{"S", {"R", "P"}}, {"P", {"Q"}}, {"Q", {"G"}}, {"R", {"G"}}});
+           {"Y", FLOAT3D(35, 0.5f, 0)},
+           {"E", FLOAT3D(20, 0.5f, -6)},
+           {"U1", FLOAT3D(25, 0.5f, -3)},
+           {"U2", FLOAT3D(25, 0.5f, -9)},
+           {"F", FLOAT3D(30, 0.5f, -6)}},
+          {{"S", {"R", "P"}}, {"P", {"Q"}}, {"Q", {"G"}}, {"R", {"G"}}, {"E", {"U1", "U2"}}, {"U1", {"F"}},
+           {"U2", {"F"}}});
   EXPECT_EQ(Next("S", FLOAT3D(15, 0, 0)), "P");
+  // two routes alike to the bit: the later link stands first among equal keys and is kept
+  EXPECT_EQ(Next("E", FLOAT3D(30, 0, -6)), "U2");
   // X names Y only in slot 2, so neither reaches the other
   Property<CEntityPointer>(m_mapMarkers["X"], NM(102)) = m_mapMarkers["Y"];
   EXPECT_EQ(Next("X", FLOAT3D(35, 0, 0)), "");
