@@ -16,7 +16,7 @@ FLOAT wpn_fClip[WEAPONVIEW_ROWS];
 FLOAT wpn_fFX[WEAPONVIEW_ROWS];
 FLOAT wpn_fFY[WEAPONVIEW_ROWS];
 
-static CShellDeclarations _sdsWeapons;
+CShellDeclarations _sdsWeapons;
 SHELL_SETTING(_sdsWeapons, "user ", INDEX, wpn_iCurrent, 0);
 SHELL_SETTING(_sdsWeapons, "persistent user ", INDEX, hud_bCrosshairFixed, 0);
 SHELL_SETTING(_sdsWeapons, "persistent user ", INDEX, hud_bCrosshairColoring, 1);

@@ -29,7 +29,9 @@ inline INDEX WeaponViewRow(INDEX iWeapon)
   return iWeapon >= 0 && iWeapon < WEAPONVIEW_ROWS ? iWeapon : WEAPONVIEW_ZEROROW;
 }
 
-// The weapons' settings, read by the crosshair and the HUD.
+// The weapons' settings, read by the crosshair and the HUD, declared in the order of their list.
+class CShellDeclarations;
+extern CShellDeclarations _sdsWeapons;
 extern INDEX wpn_iCurrent;               // the weapon in hand
 extern INDEX hud_bCrosshairFixed;
 extern INDEX hud_bCrosshairColoring;
