@@ -4,6 +4,7 @@
 
 #include "../Support/GameInstall.h"
 #include "../Support/GameSession.h"
+#include "WeaponsRig.h"
 
 #include <Engine/Base/Timer.h>
 #include <Engine/Entities/EntityClassRecord.h>
@@ -22,7 +23,6 @@ using namespace felmortest;
 
 namespace {
 
-const ULONG PLR_WEAPONS = 0x19110, PLR_ANIMATOR = 0x19111;
 const INDEX ANIM_TICKS = 10;   // a weapon animation of the game's data
 
 // The procedures in the order of their state ids, Main last.
@@ -69,24 +69,11 @@ const Procedure _aprocProcedures[] = {
 
 typedef std::vector<std::string> Stack;
 
-class WeaponStateTest : public GameTest {
+class WeaponStateTest : public PlayerWeaponsTest {
 protected:
-  CPlayer *pplr = NULL;
-  CPlayerWeapons *pwpn = NULL;
-  CEntity *penAnimator = NULL;
-
   void SetUp(void) override
   {
-    GameTest::SetUp();
-    LayOutGameData();
-    pplr = (CPlayer *)Create("Player");
-    pplr->en_pcCharacter = CPlayerCharacter("Bo");
-    PlacePlayer(0, pplr);
-    pplr->Initialize(EVoid());
-    Ticks(4);   // started, the colt in hand
-    pwpn = (CPlayerWeapons *)&*Property<CEntityPointer>(pplr, PLR_WEAPONS);
-    penAnimator = &*Property<CEntityPointer>(pplr, PLR_ANIMATOR);
-    ASSERT_NE(pwpn, nullptr);
+    PlayerWeaponsTest::SetUp();
     pwpn->CheatGiveAll();
   }
   // The procedure each state of the stack belongs to, bottom first: a continuation belongs to
@@ -111,13 +98,6 @@ protected:
       astr.push_back(strProcedure);
     }
     return astr;
-  }
-  // A weapon in hand at once, as a start marker gives it.
-  void Hold(INDEX iWeapon)
-  {
-    pwpn->m_iCurrentWeapon = (WeaponType)iWeapon;
-    pwpn->m_iWantedWeapon = (WeaponType)iWeapon;
-    pwpn->SetCurrentWeaponModel();
   }
   // The ticks until the weapon in hand is another than iWeapon, at most iMax.
   INDEX TicksUntilNotHolding(INDEX iWeapon, INDEX iMax)

@@ -5,6 +5,7 @@
 #include "../Support/GameInstall.h"
 #include "../Support/GameSession.h"
 #include "../Support/ModelRenderRecorder.h"
+#include "WeaponsRig.h"
 
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/ShellDeclarations.h>
@@ -34,7 +35,6 @@ using namespace felmortest;
 
 namespace {
 
-const ULONG PLR_WEAPONS = 0x19110, PLR_ANIMATOR = 0x19111;
 const FLOAT EYE_HEIGHT = 1.5f;
 
 // The class precaches asked for: the class's name and the argument.
@@ -44,34 +44,16 @@ void RecordClassPrecache(CDLLEntityClass *pdec, INDEX iUser)
   _aPrecachedClasses.push_back({pdec->dec_strName, iUser});
 }
 
-class WeaponViewTest : public GameTest {
+class WeaponViewTest : public PlayerWeaponsTest {
 protected:
-  CPlayer *pplr = NULL;
-  CPlayerWeapons *pwpn = NULL;
-  CEntity *penAnimator = NULL;
-
   void SetUp(void) override
   {
-    GameTest::SetUp();
-    LayOutGameData();
-    pplr = (CPlayer *)Create("Player");
-    pplr->en_pcCharacter = CPlayerCharacter("Bo");
-    PlacePlayer(0, pplr);
-    pplr->Initialize(EVoid());
-    Ticks(4);
-    pwpn = (CPlayerWeapons *)&*Property<CEntityPointer>(pplr, PLR_WEAPONS);
-    penAnimator = &*Property<CEntityPointer>(pplr, PLR_ANIMATOR);
-    ASSERT_NE(pwpn, nullptr);
+    PlayerWeaponsTest::SetUp();
     pwpn->CheatGiveAll();
     // the player at the origin looking along -z, its eye straight above it
     pplr->SetPlacement(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
     pplr->en_plViewpoint = CPlacement3D(FLOAT3D(0, EYE_HEIGHT, 0), ANGLE3D(0, 0, 0));
     _pTimer->SetLerp(0.0f);
-  }
-  void Hold(INDEX iWeapon)
-  {
-    pwpn->m_iCurrentWeapon = (WeaponType)iWeapon;
-    pwpn->SetCurrentWeaponModel();
   }
   void *Data(INDEX iComponent, EntityComponentType ect)
   {
