@@ -332,12 +332,12 @@ functions:
 
   CPlayer *GetPlayer(void)
   {
-    return (CPlayer *)&*m_penPlayer;
+    return (CPlayer *)(CEntity *)m_penPlayer;
   }
   CPlayerAnimator *GetAnimator(void)
   {
     CPlayer *pplr = GetPlayer();
-    return pplr == NULL ? NULL : (CPlayerAnimator *)&*pplr->m_penAnimator;
+    return pplr == NULL ? NULL : (CPlayerAnimator *)(CEntity *)pplr->m_penAnimator;
   }
 
   // The count and the maximum of an ammunition kind.
@@ -600,8 +600,8 @@ functions:
   CEntity *AnimatorOf(CEntity *penWeapons)
   {
     CPlayerWeapons *pwpn = (CPlayerWeapons *)penWeapons;
-    CPlayer *pplr = pwpn != NULL ? (CPlayer *)&*pwpn->m_penPlayer : NULL;
-    return pplr != NULL ? &*pplr->m_penAnimator : NULL;
+    CPlayer *pplr = pwpn != NULL ? (CPlayer *)(CEntity *)pwpn->m_penPlayer : NULL;
+    return pplr != NULL ? (CEntity *)pplr->m_penAnimator : NULL;
   }
   // An animator's FLOAT by its id, 0 without an animator or that property.
   FLOAT AnimatorFloat(ULONG ulID)

@@ -24,8 +24,8 @@ protected:
     PlacePlayer(0, pplr);
     pplr->Initialize(EVoid());
     Ticks(4);   // started after a fifth of a second, with its weapons
-    pwpn = (CPlayerWeapons *)&*Property<CEntityPointer>(pplr, 0x19110);
-    penAnimator = &*Property<CEntityPointer>(pplr, 0x19111);
+    pwpn = (CPlayerWeapons *)(CEntity *)Property<CEntityPointer>(pplr, 0x19110);
+    penAnimator = (CEntity *)Property<CEntityPointer>(pplr, 0x19111);
     ASSERT_NE(pwpn, nullptr);
   }
   // A weapon in hand at once, as a start marker gives it, with its models.
