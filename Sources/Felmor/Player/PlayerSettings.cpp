@@ -85,7 +85,7 @@ static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_bShowWea
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_bShowMessages, 1);
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_fScaling, 1.0f);
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_fOpacity, 0.9f);
-static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_tmWeaponsOnScreen, 3.0f);
+SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_tmWeaponsOnScreen, 3.0f);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_tmLatencySnapshot, 1.0f);
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, plr_fBreathingStrength, 0.0f);
 static SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bKillFinalBoss, 0);
