@@ -120,6 +120,13 @@ DECL_DLL extern INDEX plr_bOnlyVrem;               // every player takes the def
 DECL_DLL extern INDEX ent_bReportBrokenChains;     // a triggering chain that credits no player is reported
 DECL_DLL extern FLOAT gfx_fEnvParticlesDensity;    // density of the environment's growth, 0 to 1
 DECL_DLL extern FLOAT gfx_fEnvParticlesRange;      // range factor of the growth, 0.1 to 2
+DECL_DLL extern INDEX hud_bShowAll;               // the HUD and the player's texts over its view
+DECL_DLL extern INDEX hud_bShowInfo;              // the HUD's panels
+DECL_DLL extern INDEX hud_bShowWeapon;            // the first-person weapon
+DECL_DLL extern INDEX cht_bDumpPlayerShading;     // the player's shading printed each frame
+DECL_DLL extern FLOAT plr_fFOV;                   // the field of view of cooperative games, 1 to 160
+DECL_DLL extern INDEX plr_bEnablePlayerFOVFix;    // the host's correction of the field of view applies
+DECL_DLL extern FLOAT plr_fFrontClipDistance;     // the near clip of the player's view, 0.05 to 0.5
 
 // A prepared copy of the last projection the player's view was rendered through.
 DECL_DLL extern CPerspectiveProjection3D prPlayerProjection;

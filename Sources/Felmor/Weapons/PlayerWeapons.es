@@ -449,6 +449,15 @@ functions:
   void PlayDefaultAnim(void)
   {
   }
+  // The first-person weapon drawn into the player's view; so far nothing.
+  void RenderWeaponModel(CPerspectiveProjection3D &prProjection, CDrawPort *pdp, FLOAT3D vViewerLightDirection,
+                         COLOR colViewerLight, COLOR colViewerAmbient, BOOL bRender, INDEX iEye)
+  {
+  }
+  // The crosshair drawn over the player's view; so far nothing.
+  void RenderCrosshair(CProjection3D &prProjection, CDrawPort *pdp, CPlacement3D &plViewSource)
+  {
+  }
 
   // Every weapon but the knife and the colt, and all ammunition, gone before a rebirth.
   void ClearWeapons(void)
