@@ -983,7 +983,7 @@ functions:
     // frames that come often let the graphics probe
     if (pvUserData != NULL) {
       const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-      if ((tvNow - _tvProbingLast).GetSeconds() < 0.1) {
+      if ((tvNow - _tvProbingLast).GetSeconds() < 0.1 && _pGfx != NULL) {
         _pGfx->gl_bProbing = TRUE;
       }
       _tvProbingLast = tvNow;
@@ -1355,7 +1355,9 @@ functions:
     const CEnvironmentType &et = penListener->GetWorld()->wo_aetEnvironmentTypes[iEnvironment];
     m_slListener.sli_iEnvironmentType = et.et_iType;
     m_slListener.sli_fEnvironmentSize = et.et_fSize;
-    _pSound->Listen(m_slListener);
+    if (_pSound != NULL) {
+      _pSound->Listen(m_slListener);
+    }
   }
 
   // The level's overlays that show now, in their order.
