@@ -6,6 +6,7 @@
 #include "../Support/GameSession.h"
 
 #include <Engine/Base/Timer.h>
+#include <Engine/Graphics/Color.h>
 #include <Engine/Entities/PlayerCharacter.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
@@ -236,6 +237,42 @@ TEST_F(PlayerViewTest, LayoutsOfCameraAndDualHead)
   }
 }
 
+// A camera's view: letter-boxed when it wants, its field of view and blend between its ticks.
+TEST_F(PlayerViewTest, CameraViewBlendAndWideScreen)
+{
+  const ULONG CAM_FOV = 0xDC02, CAM_LASTFOV = 0xDC05, CAM_WIDE = 0xDC07, CAM_FADESTART = 0xDC0A, CAM_FADETIME = 0xDC0B,
+              CAM_BLEND0 = 0xDC32, CAM_BLEND1 = 0xDC33;
+  CPlayer *pplr = Join();
+  CEntity *penCamera = Create("Camera");
+  pplr->m_penCamera = penCamera;
+  Property<FLOAT>(penCamera, CAM_LASTFOV) = 40.0f;
+  Property<FLOAT>(penCamera, CAM_FOV) = 60.0f;
+  Property<COLOR>(penCamera, CAM_BLEND0) = 0x00000000;
+  Property<COLOR>(penCamera, CAM_BLEND1) = 0xFF0000FF;
+  Property<FLOAT>(penCamera, CAM_FADESTART) = _pTimer->GetLerpedCurrentTick() - 1.0f;
+  Property<FLOAT>(penCamera, CAM_FADETIME) = 2.0f;
+  _pTimer->SetLerp(0.5f);
+  Property<FLOAT>(penCamera, CAM_FADESTART) = _pTimer->GetLerpedCurrentTick() - 1.0f;
+  DrawPortRecorder rec(640, 480);
+  RenderGame(pplr, rec);
+  EXPECT_FLOAT_EQ(prPlayerProjection.ppr_fFOVWidth, 50.0f);
+  const std::vector<DrawCall> aviews = rec.Calls("RenderView");
+  ASSERT_EQ(aviews.size(), 1u);
+  EXPECT_EQ(aviews[0].pixHeight, 360);   // a 16:9 band
+  const std::vector<DrawCall> afills = rec.Calls("Fill");
+  ASSERT_EQ(afills.size(), 1u);
+  EXPECT_EQ(afills[0].col, LerpColor(0x00000000, 0xFF0000FF, 0.5f));
+  EXPECT_EQ(afills[0].pixHeight, 480);
+  // without the wide screen the whole port; no blend without alpha
+  Property<BOOL>(penCamera, CAM_WIDE) = FALSE;
+  Property<FLOAT>(penCamera, CAM_FADETIME) = 0.0f;
+  DrawPortRecorder recWhole(640, 480);
+  RenderGame(pplr, recWhole);
+  ASSERT_EQ(recWhole.Calls("RenderView").size(), 1u);
+  EXPECT_EQ(recWhole.Calls("RenderView")[0].pixHeight, 480);
+  EXPECT_TRUE(recWhole.Calls("Fill").empty());
+}
+
 TEST_F(PlayerViewTest, FieldOfViewAndClipDistance)
 {
   CPlayer *pplr = Join();
@@ -414,6 +451,34 @@ protected:
     return pen;
   }
 };
+
+TEST_F(PlayerViewEntityTest, ClassPropertiesAndEvent)
+{
+  CEntity *pen = Create("PlayerView");
+  const CDLLEntityClass &dec = *pen->en_pecClass->ecl_pdecDLLClass;
+  EXPECT_EQ(dec.dec_iID, 403);
+  EXPECT_STREQ(dec.dec_strName, "Player View");
+  EXPECT_STREQ(dec.dec_pdecBase->dec_strName, "MovableEntity");
+  ASSERT_EQ(dec.dec_ctComponents, 2);
+  EXPECT_EQ(dec.dec_aecComponents[0].ec_slID, 0x19301);
+  EXPECT_EQ(dec.dec_aecComponents[1].ec_slID, 0x19302);
+  using E = CEntityProperty;
+  ExpectPropertyTable(pen, {{1, E::EPT_ENTITYPTR, "", 0}, {2, E::EPT_INDEX, "", 0}, {3, E::EPT_FLOAT, "", 0},
+                            {4, E::EPT_FLOAT3D, "", 0}, {5, E::EPT_FLOAT3D, "", 0}, {6, E::EPT_BOOL, "", 0},
+                            {255, E::EPT_ENTITYPTR, "", 0}});
+  EXPECT_FLOAT_EQ(Property<FLOAT>(pen, PLV_DISTANCE), 1.0f);
+  EXPECT_EQ(EViewInit().ee_slEvent, 0x1930000);
+  // a copied event holds its entities
+  CEntity *penOwner = Probe();
+  const INDEX ctRefs = penOwner->en_ctReferences;
+  EViewInit eInit;
+  eInit.penOwner = penOwner;
+  eInit.penCamera = penOwner;
+  CEntityEvent *peeCopy = eInit.MakeCopy();
+  EXPECT_EQ(penOwner->en_ctReferences, ctRefs + 4);
+  delete peeCopy;
+  EXPECT_EQ(penOwner->en_ctReferences, ctRefs + 2);
+}
 
 TEST_F(PlayerViewEntityTest, WallsPullTheCameraIn)
 {

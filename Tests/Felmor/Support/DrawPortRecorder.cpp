@@ -92,6 +92,7 @@ static DrawCall &Record(const CDrawPort &dp, const char *strCall, bool bNeedsLoc
   dc.pdp = (CDrawPort *)&dp;
   dc.pixLeft = dp.dp_pixLeft;
   dc.pixWidth = dp.dp_pixWidth;
+  dc.pixHeight = dp.dp_pixHeight;
   pdr->dr_acalls.push_back(dc);
   return pdr->dr_acalls.back();
 }

@@ -36,7 +36,7 @@ struct DrawCall {
   CFontData *pfd = nullptr;
   CTextureObject *pto = nullptr;
   CDrawPort *pdp = nullptr;    // the port drawn on; a clone's own port
-  INDEX pixLeft = 0, pixWidth = 0;   // the port's left edge and width (a clone's in its base's pixels)
+  INDEX pixLeft = 0, pixWidth = 0, pixHeight = 0;   // the port's left edge and size
   ULONG aulBlend[4] = {0, 0, 0, 0};  // the tint's red, green, blue and alpha sums at BlendScreen
   CEntity *penViewer = nullptr;      // RenderView's viewer
 };
