@@ -9,6 +9,7 @@
 #include <Engine/Graphics/Color.h>
 #include <Engine/Entities/PlayerCharacter.h>
 #include <Engine/Network/Network.h>
+#include <Engine/Network/PlayerSource.h>
 #include <Engine/Network/SessionState.h>
 #include <Felmor/Player/Player.h>
 #include <Felmor/Player/PlayerGlobals.h>
@@ -373,6 +374,35 @@ TEST_F(PlayerViewTest, TextsBlendsAndListener)
     ASSERT_EQ(rec.Texts().size(), 1u);
     EXPECT_EQ(rec.Texts()[0].strText, "Hello");
   }
+}
+
+// Sharp turning takes this frame's turn at once, the pitch held within 90 degrees; without it the
+// eyes are those between the ticks.
+TEST_F(PlayerViewTest, SharpTurningClampsThePitch)
+{
+  CPlayer *pplr = Join();
+  // the player of this machine's first source
+  ASSERT_GT(_pNetwork->nl_aplsLocal.Count(), 0);
+  CPlayerSource &pls = _pNetwork->nl_aplsLocal[0];
+  const INDEX iPlayerBefore = pls.ps_iPlayer;
+  pls.ps_iPlayer = 0;
+  ASSERT_TRUE(_pNetwork->IsPlayerLocal(pplr));
+  pplr->Teleport(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)), FALSE);
+  pplr->en_plLastPlacement = pplr->GetPlacement();
+  pplr->en_aDesiredRotation = ANGLE3D(0, 0, 0);
+  pplr->en_plViewpoint = CPlacement3D(FLOAT3D(0, 1.5f, 0), ANGLE3D(0, 20, 0));
+  pplr->en_plLastViewpoint = pplr->en_plViewpoint;
+  pplr->m_aLastRotation = ANGLE3D(0, 0, 0);
+  pplr->m_aLocalRotation = ANGLE3D(0, 100, 0);
+  CPlacement3D pl;
+  pplr->GetLerpedAbsoluteViewPlacement(pl);
+  EXPECT_NEAR(pl.pl_aOrientation(2), 20.0f, 0.01f);
+  pplr->GetSettings()->ps_ulFlags |= PSF_SHARPTURNING;
+  pplr->GetLerpedAbsoluteViewPlacement(pl);
+  EXPECT_NEAR(pl.pl_aOrientation(2), 90.0f, 0.01f);
+  EXPECT_NEAR(pl.pl_vPosition(2), 1.5f, 0.01f);
+  pplr->GetSettings()->ps_ulFlags &= ~PSF_SHARPTURNING;
+  pls.ps_iPlayer = iPlayerBefore;
 }
 
 TEST_F(PlayerViewTest, WorldGlareAndShaking)
