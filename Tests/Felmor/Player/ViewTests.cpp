@@ -567,6 +567,7 @@ TEST_F(PlayerViewEntityTest, ThirdPersonFollowsTheCrosshairAndFixedViewsLookDown
   EXPECT_EQ(penFixed->GetPlacement().pl_vPosition, vFixed);
   EXPECT_EQ(penFixed->GetPlacement().pl_aOrientation, ANGLE3D(0, -90, 0));
   EXPECT_NEAR(Property<FLOAT>(penFixed, PLV_DISTANCE), (vFixed - FLOAT3D(5, -20, 5)).Length(), 0.001f);
+  Tick();   // the teleports' events delivered
 }
 
 }  // namespace
