@@ -6,6 +6,7 @@
 #include "../Support/GameSession.h"
 
 #include <Engine/Base/Timer.h>
+#include <Engine/Engine.h>
 #include <Engine/Graphics/Color.h>
 #include <Engine/Entities/PlayerCharacter.h>
 #include <Engine/Network/Network.h>
@@ -282,6 +283,13 @@ TEST_F(PlayerViewTest, FieldOfViewAndClipDistance)
   EXPECT_FLOAT_EQ(SetupFOV(pplr), 90.0f);
   SetSessionWord(3, 1);
   EXPECT_FLOAT_EQ(SetupFOV(pplr), 120.0f);
+  // the host's correction, where it is enabled
+  _fPlayerFOVAdjuster = 0.5f;
+  EXPECT_FLOAT_EQ(SetupFOV(pplr), 60.0f);
+  plr_bEnablePlayerFOVFix = 0;
+  EXPECT_FLOAT_EQ(SetupFOV(pplr), 120.0f);
+  plr_bEnablePlayerFOVFix = 1;
+  _fPlayerFOVAdjuster = 1.0f;
   const struct {
     FLOAT fFOV, fFOVRead, fClip, fClipRead;
   } acases[] = {{200.0f, 160.0f, 1.0f, 0.5f}, {0.0f, 1.0f, 0.0f, 0.05f}, {75.0f, 75.0f, 0.3f, 0.3f}};
