@@ -13,18 +13,39 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/Sound/SoundLibrary.h>
+#include <Engine/Brushes/Brush.h>
+#include <Engine/Engine.h>
+#include <Engine/Graphics/Color.h>
+#include <Engine/Graphics/DrawPort.h>
+#include <Engine/Graphics/Font.h>
+#include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/Particles.h>
+#include <Engine/Graphics/Stereo.h>
+#include <Engine/Math/Geometry.h>
+#include <Engine/Math/Quaternion.h>
+#include <Engine/Rendering/ModelsInView.h>
+#include <Engine/Rendering/Renderer.h>
+#include <Engine/Ska/AnimSet.h>
+#include <Engine/World/World.h>
 
 #include <Felmor/Effects/Flame.h>
 #include <Felmor/Enemies/EnemyBase.h>
+#include <Felmor/Cinematics/CreditsHolder.h>
 #include <Felmor/Level/Bouncer.h>
+#include <Felmor/Level/HudPicHolder.h>
+#include <Felmor/Level/ScrollHolder.h>
+#include <Felmor/Level/TextFXHolder.h>
 #include <Felmor/Player/AmmoItem.h>
 #include <Felmor/Player/AmmoPack.h>
 #include <Felmor/Player/Controls.h>
 #include <Felmor/Player/PlayerAnimator.h>
 #include <Felmor/Player/PlayerView.h>
+#include <Felmor/Player/ViewMath.h>
 #include <Felmor/Player/WeaponItem.h>
 #include <Felmor/Weapons/PlayerWeapons.h>
 #include <Felmor/Weapons/ZelkorBomb.h>
+#include <Felmor/World/Common/Properties.h>
+#include <Felmor/World/WorldSettingsController.h>
 
 #include <cmath>
 #include <cstring>
@@ -49,6 +70,14 @@ enum PlayerState {
   4 PS_FALL "",
 };
 
+// What the player's view is seen through.
+enum PlayerViewType {
+  0 PVT_FIRSTPERSON "",
+  1 PVT_DEATHCAMERA "",
+  2 PVT_SCENECAMERA "",
+  3 PVT_THIRDPERSON "",
+};
+
 // A cut-scene camera takes the player's view, and gives it back.
 event ECameraStart {   // 0x1910000
   CEntityPointer penCamera,
@@ -65,6 +94,100 @@ event EAutoAction {   // 0x1910004
 
 %{
 CPerspectiveProjection3D prPlayerProjection;
+ULONG _ulPlayerRenderingMask = 0;
+BOOL _bDiscard3rdView = FALSE;
+static CTimerValue _tvProbingLast;   // the last real game view's time
+
+// Words of the session properties the view reads.
+#define SESSION_GAME_MODE 6               // -1: no dual-head view
+#define SESSION_SPAWN_PROTECTION 33       // FLOAT: seconds
+
+// The properties of a cut-scene camera the view reads.
+#define PROPERTYID_CAMERA_FOV 0xDC02
+#define PROPERTYID_CAMERA_LASTFOV 0xDC05
+#define PROPERTYID_CAMERA_WIDESCREEN 0xDC07
+#define PROPERTYID_CAMERA_FADESTART 0xDC0A
+#define PROPERTYID_CAMERA_FADETIME 0xDC0B
+#define PROPERTYID_CAMERA_BLEND0 0xDC32
+#define PROPERTYID_CAMERA_BLEND1 0xDC33
+
+// The colour of the player's screen texts, and of the connecting player's.
+#define COL_PLAYERTEXT 0xFFFFFFDD
+#define COL_CONNECTING 0x6097CCFF
+
+// A sector's sound environment: the low byte of its second flags word.
+#define SECTOR_ENVIRONMENT_MASK 0xFF
+
+// A port locked for as long as this lives, when it locks.
+class CPortLock {
+public:
+  CDrawPort *pl_pdp;
+  BOOL pl_bLocked;
+  CPortLock(CDrawPort *pdp) : pl_pdp(pdp), pl_bLocked(pdp->Lock()) {}
+  ~CPortLock(void)
+  {
+    if (pl_bLocked) {
+      pl_pdp->Unlock();
+    }
+  }
+};
+
+// A port locked again when this goes, also when an exception passes.
+class CPortRelock {
+public:
+  CDrawPort *pr_pdp;
+  CPortRelock(CDrawPort *pdp) : pr_pdp(pdp) {}
+  ~CPortRelock(void)
+  {
+    pr_pdp->Lock();
+  }
+};
+
+// The bit of the player whose view is being rendered, for as long as this lives.
+class CRenderingMask {
+public:
+  CRenderingMask(ULONG ulMask) { _ulPlayerRenderingMask = ulMask; }
+  ~CRenderingMask(void) { _ulPlayerRenderingMask = 0; }
+};
+
+// Between two values, exactly the first at 0 and the second at 1.
+static FLOAT LerpExact(FLOAT f0, FLOAT f1, FLOAT fFactor)
+{
+  if (fFactor <= 0.0f) {
+    return f0;
+  } else if (fFactor >= 1.0f) {
+    return f1;
+  }
+  return f0 + (f1 - f0) * fFactor;
+}
+
+static FLOATmatrix3D Transposed(const FLOATmatrix3D &m)
+{
+  FLOATmatrix3D mT = m;
+  mT.Transpose();
+  return mT;
+}
+
+// The port's text settings for the player's texts: the display font scaled to the width.
+static void SetPlayerTextFont(CDrawPort *pdp)
+{
+  pdp->SetFont(_pfdDisplayFont);
+  pdp->dp_fTextScale = pdp->dp_pixWidth / 640.0f;
+  pdp->dp_fTextStretchX = 1.0f;
+}
+
+// A glare's colour added to the port's tint.
+static void AddGlare(CDrawPort *pdp, COLOR colGlare)
+{
+  const ULONG ulA = colGlare & 0xFF;
+  if (ulA == 0) {
+    return;
+  }
+  pdp->dp_ulBlendRed += ((colGlare >> 24) & 0xFF) * ulA;
+  pdp->dp_ulBlendGreen += ((colGlare >> 16) & 0xFF) * ulA;
+  pdp->dp_ulBlendBlue += ((colGlare >> 8) & 0xFF) * ulA;
+  pdp->dp_ulBlendAlpha += ulA;
+}
 
 // Words of the session properties the player reads.
 #define SESSION_COOPERATIVE 3        // cooperative game
@@ -713,18 +836,56 @@ functions:
 
   /*------------------------------------------------------------------ rendering */
 
+  // Outside cooperative games no player stands darker than an ambient value of 22.
   BOOL AdjustShadingParameters(FLOAT3D &vLightDirection, COLOR &colLight, COLOR &colAmbient)
   {
+    if (cht_bDumpPlayerShading) {
+      ANGLE3D aDirection;
+      DirectionVectorToAngles(-vLightDirection, aDirection);
+      CPrintF("Ambient: %d,%d,%d, Color: %d,%d,%d, Direction HPB (%g,%g,%g)\n", (colAmbient >> 24) & 0xFF,
+              (colAmbient >> 16) & 0xFF, (colAmbient >> 8) & 0xFF, (colLight >> 24) & 0xFF, (colLight >> 16) & 0xFF,
+              (colLight >> 8) & 0xFF, aDirection(1), aDirection(2), aDirection(3));
+    }
+    if (!SessionINDEX(SESSION_COOPERATIVE)) {
+      UBYTE ubH, ubS, ubV;
+      ColorToHSV(colAmbient, ubH, ubS, ubV);
+      if (ubV < 22) {
+        colAmbient = HSVToColor(ubH, ubS, 22) | (colAmbient & 0xFF);
+      }
+    }
     return CPlayerEntity::AdjustShadingParameters(vLightDirection, colLight, colAmbient);
   }
 
-  // The appearance once the player has started.
+  // The appearance once the player has started: turned with the view, fading in, blinking while
+  // spawn protection lasts, and nearly gone while invisible.
   CModelObject *GetModelForRendering(void)
   {
-    if (m_ulFlags & PLF_INITIALIZED) {
-      return &m_moAppearance;
+    if (!(m_ulFlags & PLF_INITIALIZED)) {
+      return CPlayerEntity::GetModelForRendering();
     }
-    return CPlayerEntity::GetModelForRendering();
+    CPlacement3D plView = LerpedViewpoint();
+    CPlayerAnimator *pan = GetPlayerAnimator();
+    if (pan != NULL) {
+      pan->BodyAndHeadOrientation(plView);
+      pan->OnPreRender();
+    }
+    if (en_pmoModelObject != NULL) {
+      m_moAppearance.Synchronize(*en_pmoModelObject);
+    }
+    if (m_ulFlags & PLF_SYNCWEAPON) {
+      m_ulFlags &= ~PLF_SYNCWEAPON;
+      if (pan != NULL) {
+        pan->SyncWeapon();
+      }
+    }
+    const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
+    const FLOAT fFade = AppearanceFade(tmNow, m_tmAppearFadeStart, m_tmSpawned, SessionFLOAT(SESSION_SPAWN_PROTECTION));
+    UBYTE ubAlpha = (UBYTE)(fFade * 255.0f);
+    if (!(m_ulFlags & PLF_NOTCONNECTED) && m_tmInvisibility > tmNow) {
+      ubAlpha = InvisibleAlpha(m_tmInvisibility - tmNow, _ulPlayerRenderingMask == ((ULONG)1 << GetMyPlayerIndex()));
+    }
+    m_moAppearance.mo_colBlendColor = (m_moAppearance.mo_colBlendColor & 0xFFFFFF00) | ubAlpha;
+    return &m_moAppearance;
   }
 
   void RenderParticles(void)
@@ -803,9 +964,504 @@ functions:
     }
   }
 
+  /*------------------------------------------------------------------ the game view */
+
+  // The frame the host asks for, on its locked port: a placeholder until the player is ready,
+  // the player's own view, a cut-scene camera's, or both side by side on a dual-head screen.
   void RenderGameView(CDrawPort *pdp, void *pvUserData)
   {
-    CPlayerEntity::RenderGameView(pdp, pvUserData);
+    pdp->Unlock();
+    CPortRelock prlMain(pdp);
+    if (!(m_ulFlags & PLF_INITIALIZED) || (m_ulFlags & PLF_DONTRENDER)) {
+      CDrawPort dpDummy(pdp, TRUE);
+      CPortLock plDummy(&dpDummy);
+      if (plDummy.pl_bLocked) {
+        RenderDummyView(&dpDummy);
+      }
+      return;
+    }
+    // frames that come often let the graphics probe
+    if (pvUserData != NULL) {
+      const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+      if ((tvNow - _tvProbingLast).GetSeconds() < 0.1 && _pGfx != NULL) {
+        _pGfx->gl_bProbing = TRUE;
+      }
+      _tvProbingLast = tvNow;
+    }
+    const BOOL bDualHead = pdp->IsDualHead() && SessionINDEX(SESSION_GAME_MODE) != -1 && m_penActionMarker == NULL;
+    if (bDualHead || m_penCamera == NULL) {
+      CDrawPort dpView(pdp, TRUE);
+      CPortLock plView(&dpView);
+      if (plView.pl_bLocked) {
+        RenderPlayerView(&dpView, ((size_t)pvUserData) & 1);
+      }
+    }
+    if (m_penCamera != NULL) {
+      CDrawPort dpCamera(pdp, m_penActionMarker != NULL);
+      CPortLock plCamera(&dpCamera);
+      if (plCamera.pl_bLocked) {
+        RenderCameraView(&dpCamera, !bDualHead);
+      }
+    } else if (bDualHead) {
+      cmp_ppenDHPlayer = this;
+    }
+  }
+
+  // Black, with the player's name while others wait for it.
+  void RenderDummyView(CDrawPort *pdp)
+  {
+    pdp->Fill(0x000000FF);
+    if (SessionINDEX(SESSION_SINGLEPLAYER)) {
+      return;
+    }
+    SetPlayerTextFont(pdp);
+    CTString strText;
+    strText.PrintF(TranslateConst("%s connected", 0), GetPlayerName().str_String);
+    pdp->PutTextCXY(strText, pdp->dp_pixWidth * 0.5f, pdp->dp_pixHeight * 0.5f, COL_CONNECTING);
+  }
+
+  // The world through the player's eyes (or its view's), then the level's overlays, the weapon,
+  // the blends and the HUD, and the player's texts.
+  void RenderPlayerView(CDrawPort *pdp, BOOL bShowExtras)
+  {
+    CAnyProjection3D apr;
+    CEntity *penViewer = NULL;
+    CPlacement3D plViewer;
+    COLOR colBlend = 0;
+    const INDEX ctEyes = Stereo_IsEnabled() ? 2 : 1;
+    for (INDEX iEye = 0; iEye < ctEyes; iEye++) {
+      SetupView(pdp, apr, penViewer, plViewer, colBlend, FALSE);
+      Stereo_SetBuffer(iEye);
+      Stereo_AdjustProjection(*apr, iEye, 1.0f);
+      RenderWorld(penViewer != NULL ? penViewer : this, apr, pdp);
+      if (iEye == 0) {
+        ListenFromEntity(this, plViewer);
+      }
+      RenderWorldOverlays(pdp);
+      if (bShowExtras && hud_bShowAll) {
+        CPlacement3D plLight(_vViewerLightDirection, ANGLE3D(0.0f, 0.0f, 0.0f));
+        plLight.AbsoluteToRelative(plViewer);
+        const BOOL bRenderWeapon = penViewer == this && (GetFlags() & ENF_ALIVE);
+        RenderHUD(apr.ap_Perspective, pdp, plLight.pl_vPosition, _colViewerLight, _colViewerAmbient, bRenderWeapon, iEye);
+      }
+    }
+    Stereo_SetBuffer(2);
+    if (!bShowExtras) {
+      return;
+    }
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    if (!RenderCenterMessage(pdp)) {
+      if (tmNow < m_tmLastPicked + 2.0f) {
+        SetPlayerTextFont(pdp);
+        const INDEX pixX = pdp->dp_pixWidth / 2;
+        CTString strPicked = m_strPickedName;
+        if (m_fPickedAmount != 0.0f) {
+          strPicked.PrintF("%s +%d", m_strPickedName.str_String, (INDEX)m_fPickedAmount);
+        }
+        pdp->PutTextC(strPicked, pixX, (INDEX)(pdp->dp_pixHeight * 0.82f), COL_PLAYERTEXT);
+        if (!SessionINDEX(SESSION_COOPERATIVE) && !SessionINDEX(SESSION_KILLS_FOR_FRAGS) && m_fPickedMana >= 1.0f) {
+          CTString strValue;
+          strValue.PrintF("%s +%d", Translate("ETRSValue", 4), (INDEX)m_fPickedMana);
+          pdp->PutTextC(strValue, pixX, (INDEX)(pdp->dp_pixHeight * 0.85f), COL_PLAYERTEXT);
+        }
+      }
+    }
+    if (tmNow < m_tmMessageArrivalEnd) {
+      SetPlayerTextFont(pdp);
+      const COLOR colAnalyzing = 0x6097CC00 | (UBYTE)(INDEX)(sin(tmNow * 10.0f) * 127.0f + 128.0f);
+      pdp->PutTextC(Translate("ETRSAnalyzing...", 4), pdp->dp_pixWidth / 2, (INDEX)(pdp->dp_pixHeight * 0.2f), colAnalyzing);
+    }
+  }
+
+  // A cut-scene camera's view, letter-boxed when the camera wants it, with the level's overlays,
+  // the world's glare, the camera's blend and the centre message.
+  void RenderCameraView(CDrawPort *pdp, BOOL bListen)
+  {
+    CEntity *penCamera = m_penCamera;
+    CDrawPort dpWide(pdp, TRUE);
+    CDrawPort *pdpTarget = pdp;
+    if (PropertyValue<BOOL>(penCamera, CEntityProperty::EPT_BOOL, PROPERTYID_CAMERA_WIDESCREEN, FALSE)) {
+      pdp->MakeWideScreen(&dpWide);
+      pdpTarget = &dpWide;
+    }
+    pdp->Unlock();
+    COLOR colBlend = 0;
+    {
+      CPortLock plTarget(pdpTarget);
+      if (plTarget.pl_bLocked) {
+        CAnyProjection3D apr;
+        CEntity *penViewer = NULL;
+        CPlacement3D plViewer;
+        const INDEX ctEyes = Stereo_IsEnabled() ? 2 : 1;
+        for (INDEX iEye = 0; iEye < ctEyes; iEye++) {
+          SetupView(pdpTarget, apr, penViewer, plViewer, colBlend, TRUE);
+          Stereo_SetBuffer(iEye);
+          Stereo_AdjustProjection(*apr, iEye, 1.0f);
+          RenderWorld(penViewer != NULL ? penViewer : this, apr, pdpTarget);
+          if (bListen && iEye == 0) {
+            ListenFromEntity(penViewer != NULL ? penViewer : this, plViewer);
+          }
+        }
+        Stereo_SetBuffer(2);
+        RenderWorldOverlays(pdpTarget);
+        AddGlare(pdpTarget, GetWorldGlaring());
+        pdpTarget->BlendScreen();
+      }
+    }
+    pdp->Lock();
+    if ((colBlend & 0xFF) != 0) {
+      pdp->Fill(colBlend);
+    }
+    RenderCenterMessage(pdp);
+  }
+
+  // The world through one eye, this player's bit set while it is drawn.
+  void RenderWorld(CEntity *penViewer, CAnyProjection3D &apr, CDrawPort *pdp)
+  {
+    CRenderingMask rm((ULONG)1 << GetMyPlayerIndex());
+    RenderView(*en_pwoWorld, *penViewer, apr, *pdp);
+  }
+
+  // The centre message while it lasts; whether it was printed.
+  BOOL RenderCenterMessage(CDrawPort *pdp)
+  {
+    if (_pTimer->CurrentTick() >= m_tmCenterMessageEnd) {
+      return FALSE;
+    }
+    SetPlayerTextFont(pdp);
+    pdp->PutTextC(m_strCenterMessage, pdp->dp_pixWidth / 2, (INDEX)(pdp->dp_pixHeight * 0.85f), COL_PLAYERTEXT);
+    return TRUE;
+  }
+
+  // The projection, the entity and the placement the view is seen from, and the screen's blend.
+  void SetupView(CDrawPort *pdp, CAnyProjection3D &apr, CEntity *&penViewer, CPlacement3D &plViewer, COLOR &colBlend,
+                 BOOL bCamera)
+  {
+    GetLerpedAbsoluteViewPlacement(plViewer);
+    penViewer = GetViewEntity();
+    INDEX iViewKind = m_iViewState;
+    CEntity *penCamera = m_penCamera;
+    if (bCamera && penCamera != NULL) {
+      plViewer = penCamera->GetLerpedPlacement();
+      penViewer = penCamera;
+      iViewKind = PVT_SCENECAMERA;
+    }
+
+    // the field of view: the player's own only in cooperative games, the scope's while sniping
+    plr_fFOV = Clamp(plr_fFOV, 1.0f, 160.0f);
+    FLOAT fFOV = SessionINDEX(SESSION_COOPERATIVE) ? plr_fFOV : 90.0f;
+    const FLOAT fLerp = _pTimer->tm_fLerp;
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    if (pwpn != NULL && pwpn->m_iCurrentWeapon == WEAPON_SNIPER) {
+      fFOV = LerpExact(pwpn->m_fSniperFOVLast, pwpn->m_fSniperFOV, fLerp);
+    }
+    if (iViewKind == PVT_FIRSTPERSON && m_psState == PS_DIVE) {
+      fFOV += 2.0f * sin(_pTimer->GetLerpedCurrentTick() * 0.79f);
+    }
+    ApplyShaking(plViewer);
+    colBlend = 0;
+    if (iViewKind == PVT_SCENECAMERA) {
+      fFOV = LerpExact(PropertyValue<FLOAT>(penCamera, CEntityProperty::EPT_FLOAT, PROPERTYID_CAMERA_LASTFOV, 90.0f),
+                       PropertyValue<FLOAT>(penCamera, CEntityProperty::EPT_FLOAT, PROPERTYID_CAMERA_FOV, 90.0f), fLerp);
+      const COLOR col0 = PropertyValue<COLOR>(penCamera, CEntityProperty::EPT_COLOR, PROPERTYID_CAMERA_BLEND0, 0);
+      const COLOR col1 = PropertyValue<COLOR>(penCamera, CEntityProperty::EPT_COLOR, PROPERTYID_CAMERA_BLEND1, 0);
+      const FLOAT tmFade = PropertyValue<FLOAT>(penCamera, CEntityProperty::EPT_FLOAT, PROPERTYID_CAMERA_FADETIME, 0.0f);
+      const FLOAT tmStart = PropertyValue<FLOAT>(penCamera, CEntityProperty::EPT_FLOAT, PROPERTYID_CAMERA_FADESTART, 0.0f);
+      colBlend = col0;
+      if (tmFade > 0.001f) {
+        colBlend = LerpColor(col0, col1, Clamp((_pTimer->GetLerpedCurrentTick() - tmStart) / tmFade, 0.0f, 1.0f));
+      }
+    } else if (plr_bEnablePlayerFOVFix == 1) {
+      fFOV *= _fPlayerFOVAdjuster;
+    }
+
+    CPerspectiveProjection3D prView;
+    prView.ppr_fFOVWidth = fFOV;
+    const FLOAT fW = (FLOAT)pdp->dp_pixWidth, fH = (FLOAT)pdp->dp_pixHeight;
+    prView.pr_boxScreen = FLOATaabbox2D(FLOAT2D(fW < 0.0f ? fW : 0.0f, fH < 0.0f ? fH : 0.0f),
+                                        FLOAT2D(fW > 0.0f ? fW : 0.0f, fH > 0.0f ? fH : 0.0f));
+    plr_fFrontClipDistance = Clamp(plr_fFrontClipDistance, 0.05f, 0.5f);
+    prView.pr_fNearClipDistance = plr_fFrontClipDistance;
+    if (iViewKind == PVT_FIRSTPERSON && m_psState == PS_SWIM) {
+      prView.pr_fNearClipDistance *= 0.6666f;
+    }
+    prView.pr_fAspectRatio = 1.0f;
+    prView.pr_plViewer = plViewer;
+    prView.pr_plObject = CPlacement3D(FLOAT3D(0.0f, 0.0f, 0.0f), ANGLE3D(0.0f, 0.0f, 0.0f));
+    apr = prView;
+    prPlayerProjection = apr.ap_Perspective;
+    prPlayerProjection.Prepare();
+  }
+
+  // The viewpoint between the last tick's and this tick's.
+  CPlacement3D LerpedViewpoint(void)
+  {
+    CPlacement3D plView;
+    plView.Lerp(en_plLastViewpoint, en_plViewpoint, _pTimer->tm_fLerp);
+    return plView;
+  }
+
+  // How much of a turn a zoomed scope lets through.
+  FLOAT SniperTurnRatio(void)
+  {
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    if (pwpn == NULL || pwpn->m_fSniperMaxFOV <= 0.0f) {
+      return 1.0f;
+    }
+    return pwpn->m_fSniperFOV / pwpn->m_fSniperMaxFOV;
+  }
+
+  // The eyes' absolute placement for this frame, or the death or third-person view's.
+  void GetLerpedAbsoluteViewPlacement(CPlacement3D &plView)
+  {
+    if (!(m_ulFlags & PLF_INITIALIZED)) {
+      plView = GetPlacement();
+      _bDiscard3rdView = FALSE;
+      return;
+    }
+    CPlayer *pplTail = (CPlayer *)GetPredictionTail();
+    const BOOL bSharpTurning = (GetSettings()->ps_ulFlags & PSF_SHARPTURNING) && _pNetwork->IsPlayerLocal(pplTail);
+    plView = LerpedViewpoint();
+    CPlayerAnimator *pan = GetPlayerAnimator();
+    if (pan != NULL) {
+      pan->ChangeView(plView);
+      pan->BodyAndHeadOrientation(plView);
+    }
+    if (m_iViewState == PVT_FIRSTPERSON || _bDiscard3rdView) {
+      CPlacement3D plPosition = GetLerpedPlacement();
+      if (bSharpTurning) {
+        // the turn the player made this frame, at once
+        ANGLE3D aTurn = pplTail->m_aLocalRotation - pplTail->m_aLastRotation;
+        if (m_ulFlags & PLF_ISZOOMING) {
+          aTurn *= SniperTurnRatio();
+        }
+        plView.pl_aOrientation = pplTail->en_plViewpoint.pl_aOrientation + aTurn;
+        plView.pl_aOrientation(2) = Clamp(plView.pl_aOrientation(2), -90.0f, 90.0f);
+        plView.pl_aOrientation(3) = Clamp(plView.pl_aOrientation(3), -45.0f, 45.0f);
+        plPosition.pl_aOrientation = ForcedBodyOrientation(pplTail);
+      }
+      plView.RelativeToAbsoluteSmooth(plPosition);
+    } else if (m_iViewState == PVT_DEATHCAMERA) {
+      if (m_penView != NULL) {
+        plView = m_penView->GetLerpedPlacement();
+      }
+    } else if (m_iViewState == PVT_THIRDPERSON) {
+      if (m_pen3rdPersonView != NULL) {
+        plView = m_pen3rdPersonView->GetLerpedPlacement();
+      }
+    }
+    _bDiscard3rdView = FALSE;
+  }
+
+  // The body's orientation for this frame with the turns the player did not make (rotating
+  // brushes, gravity) spread smoothly over the tick; turns below 0.01 degrees are none.
+  ANGLE3D ForcedBodyOrientation(CPlayer *pplTail)
+  {
+    FLOATmatrix3D mCurrent, mLast, mDesired;
+    MakeRotationMatrixFast(mCurrent, pplTail->GetPlacement().pl_aOrientation);
+    MakeRotationMatrixFast(mLast, pplTail->en_plLastPlacement.pl_aOrientation);
+    MakeRotationMatrixFast(mDesired, pplTail->en_aDesiredRotation * CTimer::TickQuantum);
+    mDesired = GetRotationMatrix() * mDesired * Transposed(GetRotationMatrix());
+    const FLOATmatrix3D mForced = Transposed(mDesired) * mCurrent * Transposed(mLast);
+    ANGLE3D aForced;
+    DecomposeRotationMatrixNoSnap(aForced, mForced);
+    if (fabsf(aForced(1)) < 0.01f && fabsf(aForced(2)) < 0.01f && fabsf(aForced(3)) < 0.01f) {
+      aForced = ANGLE3D(0.0f, 0.0f, 0.0f);
+    }
+    FLOATquat3D qForced;
+    qForced.FromEuler(aForced);
+    const FLOATquat3D qFrame = Slerp(_pTimer->tm_fLerp, FLOATquat3D(), qForced);
+    FLOATmatrix3D mFrame;
+    qFrame.ToMatrix(mFrame);
+    ANGLE3D aBody;
+    DecomposeRotationMatrixNoSnap(aBody, mFrame * mDesired * mLast);
+    return aBody;
+  }
+
+  // The entity the view is seen from: the eyes, or the death or third-person view while it is
+  // farther than 2 units from them.
+  CEntity *GetViewEntity(void)
+  {
+    CEntity *penView = NULL;
+    if (m_iViewState == PVT_FIRSTPERSON) {
+      penView = this;
+    } else if (m_iViewState == PVT_DEATHCAMERA) {
+      penView = m_penView;
+    } else if (m_iViewState == PVT_THIRDPERSON) {
+      penView = (m_ulFlags & PLF_ISZOOMING) ? (CEntity *)this : (CEntity *)m_pen3rdPersonView;
+    }
+    if (penView != NULL && penView != this && IsOfClass(penView, "Player View") &&
+        ((CPlayerView *)penView)->m_fDistance <= 2.0f) {
+      penView = this;
+    }
+    return penView;
+  }
+
+  // The player's shake from its weapons and the world's earthquake added to a view.
+  void ApplyShaking(CPlacement3D &plView)
+  {
+    const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
+    if (m_tmShakeEnd > tmNow) {
+      PlayerShakeOffsets(m_fShakeStrength, m_fShakeFrequency, tmNow, m_fShakeOffsetX, m_fShakeOffsetZ);
+      plView.pl_vPosition(1) += m_fShakeOffsetX;
+      plView.pl_vPosition(3) += m_fShakeOffsetZ;
+    }
+    CWorldSettingsController *pwsc = GetWSC(this);
+    if (pwsc == NULL) {
+      return;
+    }
+    ViewEarthquake ve;
+    ve.ve_tmStart = pwsc->m_tmShakeStarted;
+    ve.ve_vPos = pwsc->m_vShakePos;
+    ve.ve_fFalloff = pwsc->m_fShakeFalloff;
+    ve.ve_fFade = pwsc->m_fShakeFade;
+    ve.ve_fIntensityY = pwsc->m_fShakeIntensityY;
+    ve.ve_fFrequencyY = pwsc->m_fShakeFrequencyY;
+    ve.ve_fIntensityB = pwsc->m_fShakeIntensityB;
+    ve.ve_fFrequencyB = pwsc->m_fShakeFrequencyB;
+    ve.ve_fIntensityZ = pwsc->m_fShakeIntensityZ;
+    ve.ve_fFrequencyZ = pwsc->m_fShakeFrequencyZ;
+    ve.ve_bFadeIn = pwsc->m_bShakeFadeIn;
+    ApplyEarthquake(ve, tmNow, plView);
+  }
+
+  // The world's glare now, its strength in the alpha byte; 0 without one.
+  COLOR GetWorldGlaring(void)
+  {
+    CWorldSettingsController *pwsc = GetWSC(this);
+    if (pwsc == NULL) {
+      return 0;
+    }
+    ViewGlare vg;
+    vg.vg_tmStart = pwsc->m_tmGlaringStarted;
+    vg.vg_tmEnd = pwsc->m_tmGlaringEnded;
+    vg.vg_fFadeInRatio = pwsc->m_fGlaringFadeInRatio;
+    vg.vg_fFadeOutRatio = pwsc->m_fGlaringFadeOutRatio;
+    vg.vg_col = pwsc->m_colGlare;
+    return GlareColor(vg, _pTimer->GetLerpedCurrentTick());
+  }
+
+  // What the view hears this frame, from that entity at that placement.
+  void ListenFromEntity(CEntity *penListener, const CPlacement3D &plSound)
+  {
+    m_slListener.sli_vPosition = plSound.pl_vPosition;
+    MakeRotationMatrixFast(m_slListener.sli_mRotation, plSound.pl_aOrientation);
+    m_slListener.sli_vSpeed = en_vCurrentTranslation;
+    m_slListener.sli_fVolume = 1.0f;
+    m_slListener.sli_fFilter = m_psState == PS_DIVE ? 20.0f : 0.0f;
+    m_slListener.sli_penEntity = penListener;
+    CBrushSector *pbsc = penListener->GetSectorFromPoint(plSound.pl_vPosition);
+    const INDEX iEnvironment = pbsc == NULL ? 0 : (INDEX)(pbsc->bsc_ulFlags2 & SECTOR_ENVIRONMENT_MASK);
+    const CEnvironmentType &et = penListener->GetWorld()->wo_aetEnvironmentTypes[iEnvironment];
+    m_slListener.sli_iEnvironmentType = et.et_iType;
+    m_slListener.sli_fEnvironmentSize = et.et_fSize;
+    if (_pSound != NULL) {
+      _pSound->Listen(m_slListener);
+    }
+  }
+
+  // The level's overlays that show now, in their order.
+  void RenderWorldOverlays(CDrawPort *pdp)
+  {
+    RenderScroll(pdp);
+    RenderTextFX(pdp);
+    RenderCredits(pdp);
+    RenderHudPicFX(pdp);
+  }
+  void RenderScroll(CDrawPort *pdp)
+  {
+    CWorldSettingsController *pwsc = GetWSC(this);
+    if (pwsc != NULL && pwsc->m_penScrollHolder != NULL) {
+      CScrollHolder::Credits_Render((CScrollHolder *)&*pwsc->m_penScrollHolder, pdp);
+    }
+  }
+  void RenderTextFX(CDrawPort *pdp)
+  {
+    CWorldSettingsController *pwsc = GetWSC(this);
+    if (pwsc != NULL && pwsc->m_penTextFXHolder != NULL) {
+      CTextFXHolder::TextFX_Render((CTextFXHolder *)&*pwsc->m_penTextFXHolder, pdp);
+    }
+  }
+  void RenderCredits(CDrawPort *pdp)
+  {
+    CWorldSettingsController *pwsc = GetWSC(this);
+    if (pwsc != NULL && pwsc->m_penCreditsHolder != NULL) {
+      CCreditsHolder::Credits_Render((CCreditsHolder *)&*pwsc->m_penCreditsHolder, pdp);
+    }
+  }
+  void RenderHudPicFX(CDrawPort *pdp)
+  {
+    CWorldSettingsController *pwsc = GetWSC(this);
+    if (pwsc != NULL && pwsc->m_penHudPicFXHolder != NULL) {
+      CHudPicHolder::HudPic_Render((CHudPicHolder *)&*pwsc->m_penHudPicFXHolder, pdp);
+    }
+  }
+
+  // Over the rendered world: the weapon, the chainsaw's sprays, the crosshair, the damage and
+  // glare blends, and the HUD (another player's while snooping at it).
+  void RenderHUD(CPerspectiveProjection3D &prProjection, CDrawPort *pdp, FLOAT3D vViewerLightDirection,
+                 COLOR colViewerLight, COLOR colViewerAmbient, BOOL bRenderWeapon, INDEX iEye)
+  {
+    const CPlacement3D plViewerOld = prProjection.pr_plViewer;
+    const INDEX bRenderModels = _pShell->GetINDEX("gfx_bRenderModels");
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    const BOOL bSniping = pwpn != NULL && pwpn->m_bSniping;
+    if (pwpn != NULL && !bSniping && bRenderModels && hud_bShowWeapon) {
+      pwpn->RenderWeaponModel(prProjection, pdp, vViewerLightDirection, colViewerLight, colViewerAmbient, bRenderWeapon,
+                              iEye);
+    }
+    if (m_iViewState == PVT_FIRSTPERSON) {
+      prProjection.pr_plViewer = plViewerOld;
+      prProjection.Prepare();
+      CAnyProjection3D aprParticles;
+      aprParticles = prProjection;
+      Stereo_AdjustProjection(*aprParticles, iEye, 1.0f);
+      Particle_PrepareSystem(pdp, aprParticles);
+      Particle_PrepareEntity(2.0f, FALSE, FALSE, this);
+      RenderChainsawParticles(FALSE);
+      Particle_EndSystem(TRUE);
+    }
+    // the crosshair, seen from the third-person camera or the eyes
+    CPlacement3D plCrosshair;
+    BOOL bCrosshair = FALSE;
+    if (m_iViewState == PVT_THIRDPERSON && m_pen3rdPersonView != NULL) {
+      plCrosshair = m_pen3rdPersonView->GetPlacement();
+      bCrosshair = TRUE;
+    } else if (m_iViewState == PVT_FIRSTPERSON) {
+      plCrosshair = en_plViewpoint;
+      plCrosshair.RelativeToAbsolute(GetPlacement());
+      bCrosshair = TRUE;
+    }
+    if (bCrosshair && pwpn != NULL && !bSniping && (GetFlags() & ENF_ALIVE)) {
+      pwpn->RenderCrosshair(prProjection, pdp, plCrosshair);
+    }
+    // the wound's red in the eyes, and the world's glare
+    CPlayer *pplTail = (CPlayer *)GetPredictionTail();
+    const BOOL bWoundTick = _pTimer->CurrentTick() - pplTail->m_tmLastWounded < 0.001f;
+    const INDEX iRed = DamageRed(pplTail->m_fDamageAmount, bWoundTick);
+    if (m_iViewState == PVT_FIRSTPERSON && iRed > 0) {
+      pdp->dp_ulBlendRed += iRed * 255;
+      pdp->dp_ulBlendAlpha += iRed;
+    }
+    AddGlare(pdp, GetWorldGlaring());
+    pdp->BlendScreen();
+    if (!hud_bShowInfo) {
+      return;
+    }
+    const CPlayer *pplHUD = this;
+    if ((GetFlags() & ENF_PREDICTED) && GetPredictor() != NULL) {
+      pplHUD = (CPlayer *)GetPredictor();
+    }
+    BOOL bSnooping = FALSE;
+    CPlayerWeapons *pwpnHUD = ((CPlayer *)pplHUD)->GetPlayerWeapons();
+    if (pwpnHUD != NULL && _pTimer->CurrentTick() - pwpnHUD->m_tmSnoopingStarted < _pShell->GetFLOAT("plr_tmSnoopingTime")) {
+      CEntity *penTarget = pwpnHUD->m_penTargeting;
+      if (penTarget != NULL && IsDerivedFromClass(penTarget, "Player")) {
+        pplHUD = (CPlayer *)penTarget;
+        bSnooping = TRUE;
+      }
+    }
+    DrawHUD(pplHUD, pdp, bSnooping, this);
   }
 
   /*------------------------------------------------------------------ prediction */

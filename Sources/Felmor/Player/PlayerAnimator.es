@@ -64,6 +64,17 @@ functions:
   void FireAnimationOff(void)
   {
   }
+  // The interpolated view bobbed and banked, and the body and head turned by it; so far nothing.
+  void ChangeView(CPlacement3D &plView)
+  {
+  }
+  void BodyAndHeadOrientation(CPlacement3D &plView)
+  {
+  }
+  // The flares and attachments readied for the frame; so far nothing.
+  void OnPreRender(void)
+  {
+  }
   // A body animation for the weapon in hand; so far nothing.
   void BodyAnimationTemplate(INDEX iNone, INDEX iTwoHanded, INDEX iOneHanded, INDEX iOneHandedLong, ULONG ulFlags)
   {

@@ -19,6 +19,10 @@ DECL_DLL extern CPlayer *cmp_ppenDHPlayer;       // the player of a dual-head di
 DECL_DLL extern BOOL cmp_bUpdateInBackground;    // an unread message arrived: the computer updates
 DECL_DLL extern BOOL cmp_bInitialStart;          // the computer opens on its start page
 
+// The player's view, for the items and the weapons.
+DECL_DLL extern ULONG _ulPlayerRenderingMask;    // the bit of the player whose view is being rendered; 0 outside
+DECL_DLL extern BOOL _bDiscard3rdView;           // the next view placement asked for is the eyes'
+
 // Shell settings (declared by the player class's hook, DeclarePlayerGlobals, in the order of
 // their list).
 class CShellDeclarations;
@@ -35,6 +39,9 @@ DECL_DLL void CPlayer_Precache(void);   // everything a player needs, from the c
 void CPlayerWeapons_Init(void);    // the weapons' own settings and tables
 void InitHUD(void);                // the HUD's font and textures
 void EndHUD(void);
+class CDrawPort;
+// The HUD of penPlayerCurrent over the view of penPlayerOwner (another player's while snooping).
+void DrawHUD(const CPlayer *penPlayerCurrent, CDrawPort *pdpCurrent, BOOL bSnooping, const CPlayer *penPlayerOwner);
 void CPlayerView_Precache(void);   // what the player's view needs
 
 // The limits by the session's difficulty (word 7): tourist and easy higher than the rest.

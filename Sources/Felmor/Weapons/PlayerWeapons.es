@@ -689,6 +689,10 @@ functions:
     }
     m_moWeapon.PlayAnim(aiAnims[iWeapon], ulFlags);
   }
+  // The crosshair drawn over the player's view; so far nothing.
+  void RenderCrosshair(CProjection3D &prProjection, CDrawPort *pdp, CPlacement3D &plViewSource)
+  {
+  }
 
   // The flare attachment of a model's attachment: shown at a random banking, or hidden.
   void ShowFlare(CModelObject &moWeapon, INDEX iAttachObject, INDEX iAttachFlare, FLOAT fSize)

@@ -9,3 +9,8 @@ void InitHUD(void)
 void EndHUD(void)
 {
 }
+
+// The whole HUD of a player drawn over its view; so far nothing.
+void DrawHUD(const CPlayer *penPlayerCurrent, CDrawPort *pdpCurrent, BOOL bSnooping, const CPlayer *penPlayerOwner)
+{
+}
