@@ -18,6 +18,7 @@ DECL_DLL extern CPlayer *cmp_ppenPlayer;         // the player whose computer th
 DECL_DLL extern CPlayer *cmp_ppenDHPlayer;       // the player of a dual-head display's second view
 DECL_DLL extern BOOL cmp_bUpdateInBackground;    // an unread message arrived: the computer updates
 DECL_DLL extern BOOL cmp_bInitialStart;          // the computer opens on its start page
+DECL_DLL extern BOOL _bDiscard3rdView;           // the weapon's view came from a view entity, not the eyes
 
 // Shell settings (declared by the player class's hook, DeclarePlayerGlobals, in the order of
 // their list).
@@ -26,6 +27,11 @@ DECL_DLL extern CShellDeclarations _sdsPlayerSettings;
 DECL_DLL extern FLOAT cli_fPredictPlayersRange;  // how far other players are predicted; 0 none
 DECL_DLL extern FLOAT hud_tmLatencySnapshot;     // seconds between the latency's averages
 DECL_DLL extern FLOAT net_tmLatencyAvg;          // the local player's averaged latency, seconds
+// The delays between a moving player's step sounds, and the cheats the player acts on.
+DECL_DLL extern FLOAT plr_fSwimSoundDelay, plr_fDiveSoundDelay, plr_fWalkSoundDelay, plr_fRunSoundDelay;
+DECL_DLL extern INDEX cht_bFly, cht_bGhost, cht_bInvisible, cht_bGiveAll, cht_bKillAll, cht_bOpen, cht_bAllMessages;
+DECL_DLL extern INDEX cht_bRefresh, cht_iGoToMarker;
+DECL_DLL extern FLOAT cht_fTranslationMultiplier;
 
 void DeclarePlayerGlobals(void);
 DECL_DLL void CPlayer_Precache(void);   // everything a player needs, from the class's hook

@@ -474,6 +474,17 @@ functions:
       m_penRayHit->SendEvent(ETrigger());
     }
   }
+  // A step of the raised scope's zoom, in (iDirection > 0) or out; whether the scope stays raised.
+  // So far no step is taken.
+  BOOL SniperZoomDiscrete(INDEX iDirection, BOOL &bZoomChanged)
+  {
+    bZoomChanged = FALSE;
+    return m_bSniping;
+  }
+  // What lies under the crosshair, after the player moved; so far nothing.
+  void UpdateTargetingInfo(void)
+  {
+  }
 
   // The weapon in hand thrown as an item when the player dies.
   void DropWeapon(void)
