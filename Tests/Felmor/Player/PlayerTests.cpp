@@ -442,10 +442,13 @@ TEST_F(PlayerTest, MainLoopAnswers)
   ECameraStart eStart;
   eStart.penCamera = penCamera;
   Send(pplr, eStart);
+  const INDEX iManaBefore = Property<INDEX>(pplr, PLR_MANA);
   Tick();
   EXPECT_EQ(pplr->m_stLevel.ps_iScore, 10);
   EXPECT_EQ(pplr->m_stGame.ps_iScore, 10);
-  EXPECT_EQ(Property<INDEX>(pplr, PLR_MANA), 20);
+  // and at most one of the tick's own, for standing still
+  EXPECT_GE(Property<INDEX>(pplr, PLR_MANA), iManaBefore + 20);
+  EXPECT_LE(Property<INDEX>(pplr, PLR_MANA), iManaBefore + 21);
   EXPECT_EQ(pplr->m_stLevel.ps_iKills, 1);
   EXPECT_EQ(pplr->m_stGame.ps_iSecrets, 1);
   EXPECT_STREQ(Property<CTString>(pplr, 0x19129).str_String, "Hello");
