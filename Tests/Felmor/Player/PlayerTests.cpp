@@ -15,6 +15,7 @@
 #include <Engine/Sound/SoundData.h>
 #include <Felmor/Player/Player.h>
 #include <Felmor/Weapons/PlayerWeapons.h>
+#include <Felmor/World/WorldBase.h>
 
 #include <algorithm>
 #include <cstring>
@@ -574,6 +575,12 @@ TEST_F(PlayerTest, Deaths)
     Property<INDEX>(pplr, PLR_MANA) = 7;
     Property<INDEX>(pplr, PLR_GENDER) = c.iGender;
     Property<PlayerState>(pplr, PLR_STATE) = c.psState;
+    if (c.psState == PS_DIVE) {
+      // under water, as the engine's content test finds it, the player dives on
+      CWorldBase_DLLClass.dec_OnWorldInit(&m_wo);
+      pplr->en_iUpContent = pplr->en_iDnContent = 1;
+      pplr->en_fImmersionFactor = 1.0f;
+    }
     Console();
     Kill(pplr, c.bKilledByOther ? (CEntity *)pplrOther : (c.dmt == DMT_IMPACT ? NULL : (CEntity *)pplr), c.dmt);
     Ticks(2);
