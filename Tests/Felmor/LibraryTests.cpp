@@ -199,6 +199,7 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
      }()},
     {"CPlayerView", 403, "Player View", "MovableEntity", {1, 0x1930001, 0x1930002}},
     {"CPlayerAnimator", 406, "Player Animator", "", {1, 0x1960001, 0x1960002}},
+    {"CPlayerMarker", 404, "Player Marker", "Marker", {1}},
     {"CZelkorBomb", 354, "Zelkor Bomb", "", {1}},
   };
   for (const auto &r : aRows) {

@@ -3,6 +3,8 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Base/CRC.h>
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/IFeel.h>
+#include <Engine/Base/Shell.h>
 #include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
@@ -252,6 +254,52 @@ static FLOAT SessionFLOAT(INDEX iWord)
 
 // The most messages a saved player may hold.
 #define MAX_SAVED_MESSAGES 65536
+
+// Words of the session properties the actions read, besides those above.
+#define SESSION_CHEATS 0         // 1: cheats allowed
+#define SESSION_QUICKTEST 2      // a level tested from the editor: cheats allowed
+#define SESSION_CREDITS 31       // credits of a cooperative game: -1 unlimited, 0 none
+#define SESSION_CREDITS_LEFT 32
+
+// The buttons of the player's action.
+#define PLACT_FIRE               0x00000001UL
+#define PLACT_RELOAD             0x00000002UL
+#define PLACT_WEAPON_NEXT        0x00000004UL
+#define PLACT_WEAPON_PREV        0x00000008UL
+#define PLACT_WEAPON_FLIP        0x00000010UL
+#define PLACT_USE                0x00000020UL
+#define PLACT_COMPUTER           0x00000040UL
+#define PLACT_3RD_PERSON_VIEW    0x00000080UL
+#define PLACT_CENTER_VIEW        0x00000100UL
+#define PLACT_SNIPER_ZOOM        0x00000200UL
+#define PLACT_SNIPER_ZOOMIN      0x00000400UL
+#define PLACT_SNIPER_ZOOMOUT     0x00000800UL
+#define PLACT_USE_HELD           0x00001000UL
+#define PLACT_FIREBOMB           0x00002000UL
+#define PLACT_SELECT_WEAPON_SHIFT 14
+#define PLACT_SELECT_WEAPON_MASK (0x1FUL << PLACT_SELECT_WEAPON_SHIFT)
+
+// A content type one swims in; enemies do not see an invisible entity.
+#define CTF_SWIMABLE 0x8
+#define ENF_INVISIBLE 0x1000
+
+// What the player reads of other classes.
+#define PROPERTYID_MOVINGBRUSH_SWITCH 0x650F
+#define PROPERTYID_SWITCH_USEABLE 0xD116
+#define PROPERTYID_MESSAGEHOLDER_MESSAGE 0xE202
+#define PROPERTYID_MESSAGEHOLDER_DISTANCE 0xE204
+#define PROPERTYID_MESSAGEHOLDER_ACTIVE 0xE205
+#define PROPERTYID_PLAYERMARKER_GROUP 0x19405
+#define PROPERTYID_ENEMYBASE_ENEMY 0x13603
+#define PROPERTYID_PLAYERVIEW_DISTANCE 0x19303
+
+// A message or hint time that is not due.
+#define MESSAGE_NOTDUE -1.0f
+
+static void SetSessionINDEX(INDEX iWord, INDEX iValue)
+{
+  memcpy((UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, &iValue, sizeof(iValue));
+}
 
 CTFileName CPlayerSettings::GetModelFilename(void) const
 {
@@ -1201,16 +1249,6 @@ functions:
     return plView;
   }
 
-  // How much of a turn a zoomed scope lets through.
-  FLOAT SniperTurnRatio(void)
-  {
-    CPlayerWeapons *pwpn = GetPlayerWeapons();
-    if (pwpn == NULL || pwpn->m_fSniperMaxFOV <= 0.0f) {
-      return 1.0f;
-    }
-    return pwpn->m_fSniperFOV / pwpn->m_fSniperMaxFOV;
-  }
-
   // The eyes' absolute placement for this frame, or the death or third-person view's.
   void GetLerpedAbsoluteViewPlacement(CPlacement3D &plView)
   {
@@ -1541,25 +1579,66 @@ functions:
 
   void PreMoving(void)
   {
+    if (GetPlayerAnimator() != NULL) {
+      GetPlayerAnimator()->StoreLast();
+    }
     CPlayerEntity::PreMoving();
   }
 
   void DoMoving(void)
   {
     CPlayerEntity::DoMoving();
+    if (GetPlayerAnimator() != NULL) {
+      GetPlayerAnimator()->AnimateBanking();
+    }
+    if (m_penView != NULL) {
+      ((CMovableEntity &)*m_penView).DoMoving();
+    }
+    if (m_pen3rdPersonView != NULL) {
+      ((CMovableEntity &)*m_pen3rdPersonView).DoMoving();
+    }
   }
 
-  // A tick without an action leaves the player unconnected.
+  // Mana for standing still, health for tourists, and a tick without an action leaves the
+  // player unconnected.
   void PostMoving(void)
   {
     CPlayerEntity::PostMoving();
+    SetFlags(GetFlags() & ~ENF_ATREST);
+    if (GetPlayerAnimator() != NULL) {
+      GetPlayerAnimator()->AnimateSoftEyes();
+    }
+    if (GetFlags() & ENF_ALIVE) {
+      const FLOAT fSpeed = en_vCurrentTranslation.Length();
+      const FLOAT fMana = Clamp(1.0f - fSpeed / 20.0f, 0.0f, 1.0f) * 20.0f * _pTimer->TickQuantum + m_fManaFraction;
+      const INDEX iMana = (INDEX)fMana;
+      m_iMana += iMana;
+      m_fManaFraction = fMana - iMana;
+      if (SessionINDEX(SESSION_DIFFICULTY) == -1 && en_fHealth < TopHealth()) {
+        en_fHealth = Clamp(en_fHealth + _pTimer->TickQuantum, 0.0f, TopHealth());
+      }
+    }
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    if (pwpn != NULL) {
+      pwpn->UpdateTargetingInfo();
+    }
+    if (m_pen3rdPersonView != NULL) {
+      ((CMovableEntity &)*m_pen3rdPersonView).PostMoving();
+    }
+    if (m_penView != NULL) {
+      ((CMovableEntity &)*m_penView).PostMoving();
+    }
     if (!(m_ulFlags & PLF_APPLIEDACTION)) {
       SetUnconnected();
     }
     m_ulFlags &= ~PLF_APPLIEDACTION;
   }
 
-  /*------------------------------------------------------------------ the player entity */
+  /*------------------------------------------------------------------ actions */
+
+  void PreapplyAction(const CPlayerAction &paAction)
+  {
+  }
 
   void ApplyAction(const CPlayerAction &paOriginal, FLOAT tmLatency)
   {
@@ -1568,12 +1647,964 @@ functions:
     }
     SetConnected();
     m_ulFlags |= PLF_APPLIEDACTION;
-    UpdateLatency(tmLatency);
-    CheckHighScore();
+
+    // the action comes from the network: what is not a number moves and turns nothing
+    CPlayerAction paAction = paOriginal;
+    for (INDEX i = 1; i <= 3; i++) {
+      FiniteOrZero(paAction.pa_vTranslation(i));
+      FiniteOrZero(paAction.pa_aRotation(i));
+      FiniteOrZero(paAction.pa_aViewRotation(i));
+    }
+    // absolute angles to this tick's turn, in degrees a second; the raised scope slows it
+    ANGLE3D aDelta = paAction.pa_aRotation - m_aLastRotation;
+    ANGLE3D aDeltaView = paAction.pa_aViewRotation - m_aLastViewRotation;
+    if (m_ulFlags & PLF_ISZOOMING) {
+      const FLOAT fRatio = SniperTurnRatio();
+      aDelta *= fRatio;
+      aDeltaView *= fRatio;
+    }
+    m_aLastRotation = paAction.pa_aRotation;
+    m_aLastViewRotation = paAction.pa_aViewRotation;
+    paAction.pa_aRotation = aDelta / _pTimer->TickQuantum;
+    paAction.pa_aViewRotation = aDeltaView / _pTimer->TickQuantum;
+
+    CEntity *penMe = IsPredictor() ? GetPredicted() : this;
+    if (!_pNetwork->IsPlayerLocal(penMe)) {
+      SetPredictable(TRUE);
+    }
     if (!IsPredictor()) {
       CheckGameEnd();
     }
+    ClampTranslation(paAction.pa_vTranslation);
+
+    m_ulButtonsNow = paAction.pa_ulButtons;
+    m_ulButtonsBefore = m_ulLastButtons;
+    m_ulButtonsPressed = m_ulButtonsNow & ~m_ulButtonsBefore;
+    m_ulButtonsReleased = ~m_ulButtonsNow & m_ulButtonsBefore;
+    m_ulLastButtons = m_ulButtonsNow;
+    en_plLastViewpoint = en_plViewpoint;
+
+    ZoomSniperWhileHeld();
+    if (GetFlags() & ENF_ALIVE) {
+      if (m_penActionMarker != NULL) {
+        AutoActions(paAction);
+      } else {
+        AliveActions(paAction);
+      }
+    } else {
+      DeathActions(paAction);
+    }
+    CheckMessageHint();
+    if (CheatsAllowed()) {
+      Cheats();
+    }
+    GoToMarkerCheat();
+    UpdateLatency(tmLatency);
+    CheckHighScore();
   }
+
+  // A component that is not a finite number becomes 0.
+  void FiniteOrZero(FLOAT &f)
+  {
+    if (!std::isfinite(f)) {
+      f = 0.0f;
+    }
+  }
+
+  // The scope's share of the unzoomed view; 1 without weapons or a sensible largest view angle.
+  FLOAT SniperTurnRatio(void)
+  {
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    if (pwpn == NULL || !(pwpn->m_fSniperMaxFOV > 0.0f)) {
+      return 1.0f;
+    }
+    return pwpn->m_fSniperFOV / pwpn->m_fSniperMaxFOV;
+  }
+
+  // The limits of a wanted translation; a walk has the would-fall test, a run none.
+  void ClampTranslation(FLOAT3D &vTranslation)
+  {
+    vTranslation(1) = Clamp(vTranslation(1), -10.0f, 10.0f);
+    vTranslation(2) = Clamp(vTranslation(2), -11.0f, 11.0f);
+    vTranslation(3) = Clamp(vTranslation(3), -10.0f, 10.0f);
+    const BOOL bWalking = fabsf(vTranslation(1)) < 5.0251255f && fabsf(vTranslation(3)) < 5.0251255f;
+    en_fStepDnHeight = bWalking ? 1.5f : -1.0f;
+    const FLOAT fLength = sqrtf(vTranslation(1) * vTranslation(1) + vTranslation(3) * vTranslation(3));
+    if (fLength > 0.01f) {
+      const FLOAT fScale = fLength > 10.0f ? 10.0f / fLength : 1.0f;
+      vTranslation(1) *= fScale;
+      vTranslation(3) *= fScale;
+    }
+  }
+
+  // Cheats count in a game that allows them or a quick test, never during an automatic action.
+  BOOL CheatsAllowed(void)
+  {
+    return (SessionINDEX(SESSION_CHEATS) == 1 || SessionINDEX(SESSION_QUICKTEST) != 0) && m_penActionMarker == NULL;
+  }
+
+  // The weapon in hand; WEAPON_NONE without weapons.
+  INDEX WeaponInHand(void)
+  {
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    return pwpn == NULL ? WEAPON_NONE : (INDEX)pwpn->m_iCurrentWeapon;
+  }
+
+  BOOL SniperInHand(void)
+  {
+    return WeaponInHand() == WEAPON_SNIPER;
+  }
+
+  // The zoom sound on the scope, and the force feedback's zoom stopped for a local player.
+  void EndSniperZoom(SLONG idSound)
+  {
+    PlaySound(m_soSniperZoom, idSound, SPF_3D);
+    if (_pNetwork->IsPlayerLocal(this)) {
+      IFeel_StopEffect("SniperZoom");
+    }
+  }
+
+  // A held zoom button zooms the raised scope in until its smallest view angle.
+  void ZoomSniperWhileHeld(void)
+  {
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    if (pwpn == NULL || !SniperInHand()) {
+      return;
+    }
+    if (m_bSniperZoomHeld && (m_ulFlags & PLF_ISZOOMING)) {
+      pwpn->m_fSniperFOVLast = pwpn->m_fSniperFOV;
+      pwpn->m_fSniperFOV -= pwpn->m_fSniperZoomSpeed;
+      if (pwpn->m_fSniperFOV < pwpn->m_fSniperMinFOV) {
+        pwpn->m_fSniperFOVLast = pwpn->m_fSniperMinFOV;
+        pwpn->m_fSniperFOV = pwpn->m_fSniperMinFOV;
+        EndSniperZoom(SOUND_SILENCE);
+      }
+    }
+    if (m_ulButtonsReleased & PLACT_SNIPER_ZOOM) {
+      pwpn->m_fSniperFOVLast = pwpn->m_fSniperFOV;
+      EndSniperZoom(SOUND_SILENCE);
+    }
+  }
+
+  // Whether the time lies within two ticks of the moment, or past it.
+  BOOL IsDue(FLOAT tmMoment)
+  {
+    return tmMoment >= 0.0f && _pTimer->CurrentTick() >= tmMoment - 2.0f * _pTimer->TickQuantum;
+  }
+
+  // A message that has arrived is announced a second later, once no enemy fights the player.
+  void CheckMessageHint(void)
+  {
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    if (IsDue(m_tmMessageArrivalEnd)) {
+      m_tmMessageArrivalEnd = MESSAGE_NOTDUE;
+      m_bMessageWaiting = TRUE;
+      m_tmMessageHint = MESSAGE_NOTDUE;
+    }
+    if (m_bMessageWaiting && (m_penMusicHolder == NULL || !IsFuss())) {
+      m_bMessageWaiting = FALSE;
+      m_tmMessageHint = tmNow + 1.0f;
+      m_tmMessageAnnounced = tmNow;
+    }
+    if (IsDue(m_tmMessageHint)) {
+      m_bMessageWaiting = FALSE;
+      m_tmMessageArrivalEnd = MESSAGE_NOTDUE;
+      m_tmMessageHint = MESSAGE_NOTDUE;
+      if (!m_bComputerOpened && SessionINDEX(SESSION_SINGLEPLAYER)) {
+        PrintCenterMessage(this, this, TRANS("Press USE to read the message!"), 5.0f, MS_NONE);
+      }
+    }
+  }
+
+  // Rebirth at the start markers of the cheat's group; none there ends the cheat.
+  void GoToMarkerCheat(void)
+  {
+    if (cht_iGoToMarker <= 0 || !(GetFlags() & ENF_ALIVE) || !CheatsAllowed()) {
+      return;
+    }
+    CTString strGroup;
+    strGroup.PrintF("%d", cht_iGoToMarker);
+    BOOL bFound = FALSE;
+    CWorld *pwo = GetWorld();
+    for (INDEX i = 0; pwo != NULL && i < pwo->wo_cenEntities.Count(); i++) {
+      CEntity *pen = pwo->wo_cenEntities.Pointer(i);
+      if ((pen->GetFlags() & ENF_DELETED) || !IsOfClass(pen, "Player Marker")) {
+        continue;
+      }
+      const CTString *pstrGroup = PropertyByID<CTString>(pen, CEntityProperty::EPT_STRING, PROPERTYID_PLAYERMARKER_GROUP);
+      if (pstrGroup != NULL && *pstrGroup == strGroup) {
+        bFound = TRUE;
+        m_iLastViewState = m_iViewState;
+        SendEvent(ERebirth());
+      }
+    }
+    // without cooperative rules nothing else ends it
+    if (!bFound || !SessionINDEX(SESSION_COOPERATIVE)) {
+      cht_iGoToMarker = -1;
+    }
+  }
+
+  void AliveActions(const CPlayerAction &paOriginal)
+  {
+    CPlayerAction paAction = paOriginal;
+    if (m_penCamera != NULL) {
+      paAction.pa_vTranslation = FLOAT3D(0.0f, 0.0f, 0.0f);
+      paAction.pa_aRotation = ANGLE3D(0.0f, 0.0f, 0.0f);
+      paAction.pa_aViewRotation = ANGLE3D(0.0f, 0.0f, 0.0f);
+      if (m_ulButtonsPressed & (PLACT_FIRE | PLACT_USE)) {
+        m_penCamera = NULL;
+      }
+    } else {
+      ButtonsActions(paAction);
+    }
+    ActiveActions(paAction);
+    const FLOAT tmSinceWounded = _pTimer->CurrentTick() - m_tmLastWounded;
+    if (tmSinceWounded < 4.0f) {
+      m_fDamageAmount *= 1.0f - 0.25f * tmSinceWounded;
+    } else {
+      m_fDamageAmount = 0.0f;
+    }
+  }
+
+  void SelectWeapon(INDEX iWeapon)
+  {
+    if (m_penWeapons != NULL) {
+      ESelectWeapon eSelect;
+      eSelect.iWeapon = iWeapon;
+      m_penWeapons->SendEvent(eSelect);
+    }
+  }
+
+  void SendToWeapons(const CEntityEvent &ee)
+  {
+    if (m_penWeapons != NULL) {
+      m_penWeapons->SendEvent(ee);
+    }
+  }
+
+  void ButtonsActions(CPlayerAction &paAction)
+  {
+    const ULONG ulPressed = m_ulButtonsPressed;
+    const ULONG ulReleased = m_ulButtonsReleased;
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    const BOOL bSniping = pwpn != NULL && pwpn->m_bSniping;
+    const INDEX iSelect = (ulPressed & PLACT_SELECT_WEAPON_MASK) >> PLACT_SELECT_WEAPON_SHIFT;
+    if (iSelect != 0) {
+      SelectWeapon(iSelect);
+    }
+    if (ulPressed & PLACT_WEAPON_NEXT) {
+      if (bSniping) {
+        ApplySniperZoom(0);
+      } else {
+        SelectWeapon(-1);
+      }
+    }
+    if (ulPressed & PLACT_WEAPON_PREV) {
+      if (bSniping) {
+        ApplySniperZoom(1);
+      } else {
+        SelectWeapon(-2);
+      }
+    }
+    if (ulPressed & PLACT_WEAPON_FLIP) {
+      SelectWeapon(-3);
+    }
+    if (ulPressed & PLACT_FIRE) {
+      SendToWeapons(EFireWeapon());
+    }
+    if (ulReleased & PLACT_FIRE) {
+      SendToWeapons(EReleaseWeapon());
+    }
+    if (ulReleased & PLACT_RELOAD) {
+      SendToWeapons(EReloadWeapon());
+    }
+    if (ulPressed & PLACT_FIREBOMB) {
+      FireBomb();
+    }
+    if (ulPressed & PLACT_USE) {
+      UsePressed(SniperInHand() ? FALSE : (ulPressed & PLACT_COMPUTER) != 0);
+    } else if ((ulPressed & PLACT_USE_HELD) && SniperInHand()) {
+      UsePressed(FALSE);
+    } else if (ulPressed & PLACT_COMPUTER) {
+      ComputerPressed();
+    }
+    if (ulPressed & PLACT_SNIPER_ZOOM) {
+      m_bSniperZoomHeld = TRUE;
+    }
+    if (ulReleased & PLACT_SNIPER_ZOOM) {
+      m_bSniperZoomHeld = FALSE;
+    }
+    if (ulPressed & PLACT_SNIPER_ZOOMIN) {
+      ApplySniperZoom(1);
+    }
+    if (ulPressed & PLACT_SNIPER_ZOOMOUT) {
+      ApplySniperZoom(0);
+    }
+    if (ulPressed & PLACT_3RD_PERSON_VIEW) {
+      ChangePlayerView();
+    }
+    if (m_ulButtonsNow & PLACT_CENTER_VIEW) {
+      const FLOAT fSpeed = -en_plViewpoint.pl_aOrientation(2) / _pTimer->TickQuantum;
+      paAction.pa_aRotation(2) += Clamp(fSpeed, -900.0f, 900.0f);
+    }
+  }
+
+  // The bomb power-up, at most once in 4 seconds.
+  void FireBomb(void)
+  {
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    if (m_iZelkorBombCount <= 0 || tmNow - m_tmZelkorBombFired <= 4.0f) {
+      return;
+    }
+    m_iLastZelkorBombCount = m_iZelkorBombCount;
+    m_iZelkorBombCount--;
+    m_tmZelkorBombFired = tmNow;
+    CEntity *penBomb = CreateEntity(GetPlacement(), CLASS_ZELKORBOMB);
+    EZelkorBomb eBomb;
+    eBomb.penOwner = this;
+    penBomb->Initialize(eBomb);
+  }
+
+  // What lies under the crosshair: a switch, a message, or else the scope or the computer.
+  void UsePressed(BOOL bOrComputer)
+  {
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    CEntity *penHit = pwpn != NULL ? (CEntity *)pwpn->m_penRayHit : NULL;
+    const FLOAT fDistance = pwpn != NULL ? pwpn->m_fRayHitDistance : 0.0f;
+    BOOL bSomethingUsed = FALSE;
+    if (penHit != NULL && IsOfClass(penHit, "Moving Brush")) {
+      CEntityPointer *ppenSwitch = PropertyByID<CEntityPointer>(penHit, CEntityProperty::EPT_ENTITYPTR, PROPERTYID_MOVINGBRUSH_SWITCH);
+      if (ppenSwitch != NULL && *ppenSwitch != NULL) {
+        penHit = *ppenSwitch;
+      }
+    }
+    if (penHit != NULL && IsOfClass(penHit, "Switch") && fDistance < 2.0f &&
+        PropertyValue<BOOL>(penHit, CEntityProperty::EPT_BOOL, PROPERTYID_SWITCH_USEABLE, FALSE)) {
+      SendToTarget(penHit, EET_TRIGGER_EVENT, this);
+      bSomethingUsed = TRUE;
+    }
+    if (penHit != NULL && IsOfClass(penHit, "MessageHolder") &&
+        fDistance < PropertyValue<FLOAT>(penHit, CEntityProperty::EPT_FLOAT, PROPERTYID_MESSAGEHOLDER_DISTANCE, 0.0f) &&
+        PropertyValue<BOOL>(penHit, CEntityProperty::EPT_BOOL, PROPERTYID_MESSAGEHOLDER_ACTIVE, FALSE)) {
+      const CTFileName fnmMessage = PropertyValue<CTFileName>(penHit, CEntityProperty::EPT_FILENAME,
+                                                              PROPERTYID_MESSAGEHOLDER_MESSAGE, CTFileName(CTString("")));
+      if (fnmMessage != "" && !HasMessage(fnmMessage)) {
+        ReceiveComputerMessage(fnmMessage, CMM_INCOMING);
+        return;
+      }
+    }
+    if (!bOrComputer || bSomethingUsed) {
+      if (!bSomethingUsed && pwpn != NULL && pwpn->m_iCurrentWeapon == WEAPON_SNIPER &&
+          pwpn->m_iWantedWeapon == WEAPON_SNIPER) {
+        ToggleSniperScope(*pwpn);
+      }
+      return;
+    }
+    ComputerPressed();
+  }
+
+  void ToggleSniperScope(CPlayerWeapons &wpn)
+  {
+    if (wpn.m_bSniping) {
+      m_ulFlags &= ~PLF_ISZOOMING;
+      wpn.m_bSniping = FALSE;
+      wpn.m_fSniperFOV = wpn.m_fSniperFOVLast = wpn.m_fSniperMaxFOV;
+      EndSniperZoom(SOUND_SILENCE);
+    } else {
+      wpn.m_bSniping = TRUE;
+      m_ulFlags |= PLF_ISZOOMING;
+      wpn.m_fSniperFOV = wpn.m_fSniperFOVLast = wpn.m_fMinimumZoomFOV;
+      PlaySound(m_soSniperZoom, SOUND_SNIPER_ZOOM, SPF_LOOP | SPF_3D);
+      if (_pNetwork->IsPlayerLocal(this)) {
+        IFeel_PlayEffect("SniperZoom");
+      }
+    }
+  }
+
+  void ComputerPressed(void)
+  {
+    if (cmp_ppenPlayer == NULL && _pNetwork->IsPlayerLocal(this)) {
+      cmp_ppenPlayer = this;
+    }
+    m_bComputerOpened = TRUE;
+    m_tmMessageArrivalEnd = MESSAGE_NOTDUE;
+    m_bMessageWaiting = FALSE;
+    m_tmMessageHint = MESSAGE_NOTDUE;
+  }
+
+  // One step of the raised scope's zoom: 1 in, 0 out.
+  void ApplySniperZoom(BOOL bZoomIn)
+  {
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    if (pwpn == NULL || !SniperInHand() || !pwpn->m_bSniping) {
+      return;
+    }
+    BOOL bChanged = FALSE;
+    if (pwpn->SniperZoomDiscrete(bZoomIn, bChanged)) {
+      m_ulFlags |= PLF_ISZOOMING;
+      if (bChanged) {
+        PlaySound(m_soSniperZoom, SOUND_SNIPER_QZOOM, SPF_3D);
+      }
+    } else {
+      m_ulFlags &= ~PLF_ISZOOMING;
+      EndSniperZoom(SOUND_SILENCE);
+    }
+  }
+
+  // Between the eyes and the third-person view.
+  void ChangePlayerView(void)
+  {
+    if (m_iViewState == PVT_3RDPERSONVIEW) {
+      if (m_pen3rdPersonView != NULL) {
+        m_pen3rdPersonView->SendEvent(EEnd());
+      }
+      m_pen3rdPersonView = NULL;
+      m_iViewState = PVT_PLAYEREYES;
+    } else if (m_iViewState == PVT_PLAYEREYES) {
+      if (m_pen3rdPersonView == NULL) {
+        m_pen3rdPersonView = CreateEntity(GetPlacement(), CLASS_PLAYER_VIEW);
+        EViewInit eInit;
+        eInit.penOwner = this;
+        eInit.penCamera = NULL;
+        eInit.vtView = VT_THIRDPERSON;
+        eInit.bFixed = FALSE;
+        m_pen3rdPersonView->Initialize(eInit);
+      }
+      m_iViewState = PVT_3RDPERSONVIEW;
+    }
+  }
+
+  // The beep of a power-up running out.
+  void PlayPowerUpSound(void)
+  {
+    m_soPowerUpBeep.Set3DParameters(50.0f, 10.0f, 4.0f, 1.0f);
+    PlaySound(m_soPowerUpBeep, SOUND_POWERUP_BEEP, SPF_3D | SPF_VOLUMETRIC | SPF_LOCAL);
+  }
+
+  void RoundViewAngle(ANGLE &aViewAngle, ANGLE aRound)
+  {
+    aViewAngle = Clamp(aViewAngle, -aRound, aRound);
+  }
+
+  /*------------------------------------------------------------------ movement */
+
+  // A move into a state takes place only when its collision box fits now.
+  BOOL ChangeState(PlayerState psNew, INDEX iBox, FLOAT fEyeHeight)
+  {
+    if (!ChangeCollisionBoxIndexNow(iBox)) {
+      return FALSE;
+    }
+    m_psState = psNew;
+    en_plViewpoint.pl_vPosition(2) = fEyeHeight;
+    return TRUE;
+  }
+
+  void DoStand(void)
+  {
+    const PlayerState psOld = m_psState;
+    if (ChangeState(PS_STAND, 0, 1.9f) && GetPlayerAnimator() != NULL) {
+      if (psOld == PS_CROUCH) {
+        GetPlayerAnimator()->Rise();
+      } else {
+        GetPlayerAnimator()->Stand();
+      }
+    }
+  }
+
+  // In water, standing up instead.
+  void DoCrouch(void)
+  {
+    if (m_psState == PS_SWIM || m_psState == PS_DIVE) {
+      DoStand();
+      return;
+    }
+    if (ChangeState(PS_CROUCH, 1, 0.7f) && GetPlayerAnimator() != NULL) {
+      GetPlayerAnimator()->Crouch();
+    }
+  }
+
+  void DoSwim(void)
+  {
+    if (ChangeState(PS_SWIM, 3, 0.4f)) {
+      ChangeCollisionBoxIndexWhenPossible(2);
+      m_tmSwimStart = _pTimer->CurrentTick();
+      if (GetPlayerAnimator() != NULL) {
+        GetPlayerAnimator()->Swim();
+      }
+    }
+  }
+
+  void DoDive(void)
+  {
+    if (ChangeState(PS_DIVE, 3, 0.0f)) {
+      ChangeCollisionBoxIndexWhenPossible(2);
+      if (GetPlayerAnimator() != NULL) {
+        GetPlayerAnimator()->Swim();
+      }
+    }
+  }
+
+  void DoFall(void)
+  {
+    if (ChangeState(PS_FALL, 0, 1.9f) && GetPlayerAnimator() != NULL) {
+      GetPlayerAnimator()->Fall();
+    }
+  }
+
+  // Whether a content type of the world is one to swim in.
+  BOOL IsSwimmable(INDEX iContent)
+  {
+    CWorld *pwo = GetWorld();
+    if (pwo == NULL || iContent < 0 || iContent >= pwo->wo_actContentTypes.Count()) {
+      return FALSE;
+    }
+    return (pwo->wo_actContentTypes[iContent].ct_ulFlags & CTF_SWIMABLE) != 0;
+  }
+
+  // The state the contents around the player and the up control ask for.
+  PlayerState WantedState(const FLOAT3D &vTranslation)
+  {
+    const BOOL bTopInWater = IsSwimmable(en_iUpContent) && en_fImmersionFactor <= 0.99f;
+    const BOOL bBottomInWater = IsSwimmable(en_iDnContent) && en_fImmersionFactor >= 0.5f;
+    if (bTopInWater || bBottomInWater) {
+      m_ulFlags |= PLF_JUMPALLOWED;
+      return bTopInWater || en_fImmersionFactor >= 0.99f ? PS_DIVE : PS_SWIM;
+    }
+    if (en_penReference != NULL) {
+      m_fFallTime = 0.0f;
+    } else {
+      m_fFallTime += _pTimer->TickQuantum;
+    }
+    if (vTranslation(2) < 0.1f) {
+      m_ulFlags |= PLF_JUMPALLOWED;
+    }
+    if (m_fFallTime >= 0.5f) {
+      return PS_FALL;
+    }
+    return vTranslation(2) < -0.01f ? PS_CROUCH : PS_STAND;
+  }
+
+  void ChangeToState(PlayerState psWanted)
+  {
+    switch (psWanted) {
+      case PS_STAND: DoStand(); break;
+      case PS_CROUCH: DoCrouch(); break;
+      case PS_SWIM: DoSwim(); break;
+      case PS_DIVE: DoDive(); break;
+      case PS_FALL: DoFall(); break;
+      default: break;
+    }
+  }
+
+  BOOL IsInWater(PlayerState ps)
+  {
+    return ps == PS_SWIM || ps == PS_DIVE;
+  }
+
+  // The sounds of a state that really changed.
+  void StateChangeSounds(PlayerState psOld)
+  {
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    const BOOL bLocal = _pNetwork->IsPlayerLocal(this);
+    if (!IsInWater(psOld) && IsInWater(m_psState)) {
+      PlaySound(m_soWater, GenderSound(SOUND_WATER_ENTER), SPF_3D);
+    } else if (IsInWater(psOld) && !IsInWater(m_psState)) {
+      PlaySound(m_soWater, GenderSound(SOUND_WATER_LEAVE), SPF_3D);
+      m_tmOutOfWater = tmNow;
+    } else if (psOld == PS_SWIM && m_psState == PS_DIVE) {
+      PlaySound(m_soFootLeft, GenderSound(SOUND_DIVEIN), SPF_3D);
+      if (bLocal) {
+        IFeel_PlayEffect("DiveIn");
+      }
+      m_bLastStepLeft = TRUE;
+      m_tmLastStepSound = tmNow;
+    } else if (psOld == PS_DIVE && m_psState == PS_SWIM) {
+      PlaySound(m_soFootLeft, GenderSound(SOUND_DIVEOUT), SPF_3D);
+      m_bLastStepLeft = TRUE;
+      m_tmLastStepSound = tmNow;
+    } else if (psOld == PS_FALL && (m_psState == PS_STAND || m_psState == PS_CROUCH)) {
+      PlaySound(m_soFootLeft, GenderSound(SOUND_LAND), SPF_3D);
+      if (bLocal) {
+        IFeel_PlayEffect("Land");
+      }
+    }
+    if (m_psState == PS_DIVE) {
+      m_soUnderwater.Set3DParameters(50.0f, 10.0f, 0.25f, 1.0f);
+      PlaySound(m_soUnderwater, SOUND_WATERAMBIENT, SPF_LOOP | SPF_3D | SPF_VOLUMETRIC | SPF_LOCAL);
+    } else if (psOld == PS_DIVE) {
+      m_soUnderwater.Stop();
+    }
+  }
+
+  // The forward speed turned up or down by the view's pitch.
+  void TurnForwardByPitch(FLOAT3D &vTranslation, ANGLE aPitch)
+  {
+    FLOATmatrix3D m;
+    MakeRotationMatrixFast(m, ANGLE3D(0.0f, aPitch, 0.0f));
+    const FLOAT3D vForward = m * FLOAT3D(0.0f, 0.0f, vTranslation(3));
+    vTranslation(1) += vForward(1);
+    vTranslation(2) += vForward(2);
+    vTranslation(3) = vForward(3);
+  }
+
+  void ActiveActions(const CPlayerAction &paAction)
+  {
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    const FLOAT tmTick = _pTimer->TickQuantum;
+    FLOAT3D vTranslation = paAction.pa_vTranslation;
+    if (CheatsAllowed() && cht_fTranslationMultiplier != 0.0f) {
+      vTranslation *= cht_fTranslationMultiplier;
+    }
+    const BOOL bCooperative = SessionINDEX(SESSION_COOPERATIVE) != 0;
+    const INDEX iWeapon = WeaponInHand();
+    if (!bCooperative && (iWeapon == WEAPON_NONE || iWeapon == WEAPON_KNIFE)) {
+      vTranslation *= 1.3f;
+    }
+    if (m_tmZelkorSpeed > tmNow && m_fAutoWalkSpeed == 0.0f) {
+      vTranslation(1) *= 2.0f;
+      vTranslation(3) *= 2.0f;
+    }
+    if (!bCooperative) {
+      vTranslation(1) *= 1.35f;
+      vTranslation(3) *= 1.35f;
+    }
+    en_fAcceleration = 100.0f;
+    en_fDeceleration = 60.0f;
+
+    const PlayerState psWanted = WantedState(vTranslation);
+    // flying and ghosts turn and move as they are told
+    if (!(GetPhysicsFlags() & EPF_FOLLOWSGRAVITY)) {
+      SetDesiredRotation(paAction.pa_aRotation);
+      StartBodyAnim(PLAYER_ANIM_STAND, APF_LOOPING | APF_NORESTART);
+      SetDesiredTranslation(vTranslation);
+      return;
+    }
+
+    const PlayerState psOld = m_psState;
+    if (psWanted != m_psState) {
+      ChangeToState(psWanted);
+    }
+    if (m_psState != psOld) {
+      StateChangeSounds(psOld);
+    }
+    // a jump the engine made in the last tick
+    if (en_penReference == NULL && en_tmJumped > 0.0f && tmNow - en_tmJumped <= tmTick + 0.001f) {
+      m_soVoice.Set3DParameters(50.0f, 10.0f, 1.0f, 1.0f);
+      PlaySound(m_soVoice, GenderSound(SOUND_JUMP), SPF_3D);
+      if (_pNetwork->IsPlayerLocal(this)) {
+        IFeel_PlayEffect("Jump");
+      }
+      m_ulFlags &= ~PLF_JUMPALLOWED;
+    }
+    if (psWanted == PS_SWIM || m_psState == PS_SWIM) {
+      en_fDensity = 500.0f;
+    } else if (psWanted == PS_DIVE) {
+      en_fDensity = psOld == PS_DIVE ? 1000.0f : 500.0f;
+    } else {
+      en_fDensity = 1000.0f;
+    }
+    if (tmNow >= m_tmNextBubbles) {
+      if (m_psState == PS_DIVE) {
+        m_soBubbles.Set3DParameters(25.0f, 5.0f, 2.0f, 0.5f + FRnd());
+        PlaySound(m_soBubbles, SOUND_WATERBUBBLES, SPF_3D | SPF_VOLUMETRIC | SPF_LOCAL);
+        SpawnBubbles(5 + INDEX(FRnd() * 5));
+      }
+      m_tmNextBubbles = tmNow + 5.0f + FRnd();
+    }
+
+    const ANGLE aPitch = en_plViewpoint.pl_aOrientation(2);
+    if (m_psState == PS_CROUCH) {
+      vTranslation(1) *= 0.4f;
+      vTranslation(3) *= 0.4f;
+      vTranslation(2) = 0.0f;
+    } else if (m_psState == PS_DIVE) {
+      TurnForwardByPitch(vTranslation, aPitch);
+    } else if (m_psState == PS_SWIM) {
+      TurnForwardByPitch(vTranslation, aPitch < -30.0f ? aPitch : 0.0f);
+    }
+    if (IsInWater(m_psState)) {
+      vTranslation(2) *= 0.5f;
+    }
+    if ((m_psState == PS_SWIM && tmNow - m_tmSwimStart < 0.5f) || tmNow - m_tmOutOfWater < 0.5f) {
+      vTranslation(2) = 0.0f;
+    }
+    if (!(m_ulFlags & PLF_JUMPALLOWED) && vTranslation(2) > 0.0f) {
+      vTranslation(2) = 0.0f;
+    }
+    SetDesiredTranslation(vTranslation);
+
+    ANGLE3D &aView = en_plViewpoint.pl_aOrientation;
+    aView += paAction.pa_aRotation * tmTick;
+    RoundViewAngle(aView(2), 90.0f);
+    RoundViewAngle(aView(3), 45.0f);
+    TurnBody(vTranslation);
+    StepSounds();
+    GaspForBreath();
+    if (GetPlayerAnimator() != NULL) {
+      GetPlayerAnimator()->AnimatePlayer();
+    }
+  }
+
+  // A body animation: of the body the weapons hang on.
+  void StartBodyAnim(INDEX iAnim, ULONG ulFlags)
+  {
+    CModelObject *pmo = en_pmoModelObject;
+    CAttachmentModelObject *pamo = pmo != NULL ? pmo->GetAttachmentModel(0) : NULL;
+    if (pamo != NULL) {
+      pamo->amo_moModelObject.PlayAnim(iAnim, ulFlags);
+    }
+  }
+
+  // A moving body takes the view's heading in one tick; a still one only what passes 45 degrees.
+  void TurnBody(const FLOAT3D &vTranslation)
+  {
+    const FLOAT tmTick = _pTimer->TickQuantum;
+    ANGLE &aHeading = en_plViewpoint.pl_aOrientation(1);
+    if (vTranslation.Length() > 0.1f) {
+      SetDesiredRotation(ANGLE3D(aHeading / tmTick, 0.0f, 0.0f));
+      if (m_ulFlags & PLF_VIEWROTATIONCHANGED) {
+        m_ulFlags &= ~PLF_VIEWROTATIONCHANGED;
+        FLOATmatrix3D m;
+        MakeRotationMatrixFast(m, ANGLE3D(aHeading, 0.0f, 0.0f));
+        SetDesiredTranslation(m * en_vDesiredTranslation);
+      }
+      aHeading = 0.0f;
+      return;
+    }
+    m_ulFlags |= PLF_VIEWROTATIONCHANGED;
+    ANGLE aTurn = 0.0f;
+    if (aHeading > 45.0f) {
+      aTurn = aHeading - 45.0f;
+    } else if (aHeading < -45.0f) {
+      aTurn = aHeading + 45.0f;
+    }
+    SetDesiredRotation(ANGLE3D(aTurn / tmTick, 0.0f, 0.0f));
+    RoundViewAngle(aHeading, 45.0f);
+  }
+
+  // The pair of step sounds for the ground the player stands on.
+  void StepPair(SLONG &idLeft, SLONG &idRight)
+  {
+    idLeft = SOUND_WALK_L;
+    idRight = SOUND_WALK_R;
+    CWorld *pwo = GetWorld();
+    if (IsSwimmable(en_iDnContent) && en_fImmersionFactor >= 0.1f) {
+      idLeft = SOUND_WATERWALK_L;
+      idRight = SOUND_WATERWALK_R;
+    } else if (en_penReference != NULL && pwo != NULL && en_iReferenceSurface >= 0 &&
+               en_iReferenceSurface < pwo->wo_astSurfaceTypes.Count()) {
+      const CTString &strSurface = pwo->wo_astSurfaceTypes[en_iReferenceSurface].st_strName;
+      if (strSurface == "Sand" || strSurface == "Red sand") {
+        idLeft = SOUND_WALK_SAND_L;
+        idRight = SOUND_WALK_SAND_R;
+      } else if (strSurface == "Grass" || strSurface == "Grass sliding" || strSurface == "Grass no impact") {
+        idLeft = SOUND_WALK_GRASS_L;
+        idRight = SOUND_WALK_GRASS_R;
+      } else if (strSurface == "Wood") {
+        idLeft = SOUND_WALK_WOOD_L;
+        idRight = SOUND_WALK_WOOD_R;
+      } else if (strSurface == "Snow") {
+        idLeft = SOUND_WALK_SNOW_L;
+        idRight = SOUND_WALK_SNOW_R;
+      }
+    }
+  }
+
+  // Steps, strokes and kicks, left and right in turn, as often as the pace asks.
+  void StepSounds(void)
+  {
+    const FLOAT fWanted = en_vDesiredTranslation.Length();
+    const FLOAT fCurrent = en_vCurrentTranslation.Length();
+    const BOOL bOnFeet = (m_psState == PS_STAND || m_psState == PS_CROUCH) && en_penReference != NULL;
+    SLONG idLeft, idRight;
+    StepPair(idLeft, idRight);
+    FLOAT tmDelay;
+    if (bOnFeet && fWanted > 5.0f && fCurrent > 5.0f) {
+      tmDelay = plr_fRunSoundDelay;
+    } else if (bOnFeet && fWanted > 2.0f && fCurrent > 2.0f) {
+      tmDelay = plr_fWalkSoundDelay;
+    } else if (m_psState == PS_DIVE && fWanted > 2.0f && fCurrent > 2.0f) {
+      idLeft = SOUND_DIVE_L;
+      idRight = SOUND_DIVE_R;
+      tmDelay = plr_fDiveSoundDelay;
+    } else if (m_psState == PS_SWIM && fWanted > 2.0f && fCurrent > 2.0f) {
+      idLeft = SOUND_SWIM_L;
+      idRight = SOUND_SWIM_R;
+      tmDelay = plr_fSwimSoundDelay;
+    } else {
+      return;
+    }
+    // the delay in whole ticks: half a tick of rounding never skips one
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    if (tmNow - m_tmLastStepSound < tmDelay - 0.5f * _pTimer->TickQuantum) {
+      return;
+    }
+    m_tmLastStepSound = tmNow;
+    if (!m_bLastStepLeft) {
+      PlaySound(m_soFootLeft, GenderSound(idLeft), SPF_3D);
+    } else {
+      PlaySound(m_soFootRight, GenderSound(idRight), SPF_3D);
+    }
+    m_bLastStepLeft = !m_bLastStepLeft;
+  }
+
+  // Gasps when the breath runs short.
+  void GaspForBreath(void)
+  {
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    const FLOAT tmBreathLeft = en_tmMaxHoldBreath - (tmNow - en_tmLastBreathed);
+    if (tmBreathLeft < 20.0f && tmNow - m_tmLastGaspSound > 2.0f) {
+      m_tmLastGaspSound = tmNow;
+      m_soVoice.Set3DParameters(50.0f, 10.0f, 1.0f, 0.9f + 0.2f * FRnd());
+      PlaySound(m_soVoice, GenderSound(SOUND_DROWN), SPF_3D);
+    }
+  }
+
+  /*------------------------------------------------------------------ death and cheats */
+
+  void DeathActions(const CPlayerAction &paAction)
+  {
+    if (m_penView != NULL) {
+      en_plViewpoint.pl_vPosition = FLOAT3D(0.0f, 1.0f, 0.0f);
+      en_plViewpoint.pl_aOrientation += paAction.pa_aRotation * _pTimer->TickQuantum;
+    }
+    if (m_iRespawnStage == 2 && (m_ulButtonsReleased & PLACT_FIRE) && !IsPredictor()) {
+      if (SessionINDEX(SESSION_SINGLEPLAYER)) {
+        _pShell->Execute("gam_bQuickLoad=1;");
+      } else if (SessionINDEX(SESSION_COOPERATIVE)) {
+        if (m_ulLastButtons & PLACT_RELOAD) {
+          m_ulFlags &= ~PLF_RESPAWNINPLACE;
+        }
+        RespawnOnCredit();
+      } else {
+        SendEvent(EEnd());
+      }
+    } else if (m_iRespawnStage == 1 && !(m_ulButtonsNow & PLACT_FIRE)) {
+      m_iRespawnStage = 2;
+    }
+  }
+
+  // A cooperative respawn takes a credit, unless they are unlimited; none: none at all.
+  void RespawnOnCredit(void)
+  {
+    const INDEX iCredits = SessionINDEX(SESSION_CREDITS);
+    if (iCredits == 0) {
+      return;
+    }
+    INDEX iLeft = SessionINDEX(SESSION_CREDITS_LEFT);
+    if (iCredits != -1 && iLeft <= 0) {
+      CPrintF(TRANS("%s rests in peace - out of credits\n"), (const char *)GetPlayerName());
+      return;
+    }
+    if (iCredits != -1) {
+      iLeft--;
+      SetSessionINDEX(SESSION_CREDITS_LEFT, iLeft);
+    }
+    CPrintF(TRANS("%s is riding the gun again\n"), (const char *)GetPlayerName());
+    SendEvent(EEnd());
+    if (iCredits > 0) {
+      if (iLeft > 0) {
+        CPrintF(TRANS("  %d credits left\n"), iLeft);
+      } else {
+        CPrintF(TRANS("  no more credits left!\n"));
+      }
+    }
+  }
+
+  void Cheats(void)
+  {
+    const ULONG ulPhysics = GetPhysicsFlags();
+    if (cht_bGhost || cht_bFly) {
+      if (ulPhysics & EPF_FOLLOWSGRAVITY) {
+        SetPhysicsFlags(ulPhysics & ~PLAYER_PHYSICS_CONNECTED);
+        en_plViewpoint.pl_aOrientation = ANGLE3D(0.0f, 0.0f, 0.0f);
+      }
+    } else if (!(ulPhysics & EPF_FOLLOWSGRAVITY)) {
+      SetPhysicsFlags(ulPhysics | PLAYER_PHYSICS_CONNECTED);
+      en_plViewpoint.pl_aOrientation = ANGLE3D(0.0f, 0.0f, 0.0f);
+    }
+    const ULONG ulCollision = GetCollisionFlags();
+    if (cht_bGhost) {
+      if (ulCollision & PLAYER_COLLISION_CONNECTED) {
+        SetCollisionFlags(ulCollision & ~PLAYER_COLLISION_CONNECTED);
+      }
+    } else if (!(ulCollision & PLAYER_COLLISION_CONNECTED)) {
+      SetCollisionFlags(ulCollision | PLAYER_COLLISION_CONNECTED);
+    }
+    if (cht_bInvisible || m_tmInvisibility > _pTimer->CurrentTick()) {
+      SetFlags(GetFlags() | ENF_INVISIBLE);
+    } else {
+      SetFlags(GetFlags() & ~ENF_INVISIBLE);
+    }
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    if (cht_bGiveAll) {
+      cht_bGiveAll = 0;
+      if (pwpn != NULL) {
+        pwpn->CheatGiveAll();
+      }
+    }
+    if (cht_bKillAll) {
+      cht_bKillAll = 0;
+      KillAllEnemies();
+    }
+    if (cht_bOpen) {
+      cht_bOpen = 0;
+      if (pwpn != NULL) {
+        pwpn->CheatOpen();
+      }
+    }
+    if (cht_bAllMessages) {
+      cht_bAllMessages = 0;
+      CheatAllMessages();
+    }
+    if (cht_bRefresh) {
+      cht_bRefresh = 0;
+      en_fHealth = TopHealth();
+    }
+  }
+
+  // Every creature with a target, but the devil, dies of bullets.
+  void KillAllEnemies(void)
+  {
+    CWorld *pwo = GetWorld();
+    for (INDEX i = 0; pwo != NULL && i < pwo->wo_cenEntities.Count(); i++) {
+      CEntity *pen = pwo->wo_cenEntities.Pointer(i);
+      if ((pen->GetFlags() & ENF_DELETED) || !IsDerivedFromClass(pen, "Enemy Base") || IsOfClass(pen, "Devil")) {
+        continue;
+      }
+      CEntityPointer *ppenEnemy = PropertyByID<CEntityPointer>(pen, CEntityProperty::EPT_ENTITYPTR, PROPERTYID_ENEMYBASE_ENEMY);
+      if (ppenEnemy == NULL || *ppenEnemy == NULL) {
+        continue;
+      }
+      InflictDirectDamage(pen, this, DMT_BULLET, ((CLiveEntity *)pen)->en_fHealth + 1.0f, pen->GetPlacement().pl_vPosition,
+                          FLOAT3D(0.0f, 1.0f, 0.0f));
+    }
+  }
+
+  /*------------------------------------------------------------------ forward members */
+
+  // The automatic actions of a marker; their issue fills them in.
+  void AutoActions(const CPlayerAction &paAction)
+  {
+  }
+  // Bubbles rising from a diving player; the damage effects fill it in.
+  void SpawnBubbles(INDEX ctBubbles)
+  {
+  }
+  // Whether enemies fight the player; the computer messages fill it in.
+  BOOL IsFuss(void)
+  {
+    return FALSE;
+  }
+  void CheatAllMessages(void)
+  {
+  }
+  BOOL HasMessage(const CTFileName &fnmMessage)
+  {
+    return FALSE;
+  }
+
+  /*------------------------------------------------------------------ the player entity */
 
   // The name the player had, kept; the character emptied; the player's Main ends it.
   void Disconnect(void)
@@ -1634,13 +2665,16 @@ functions:
 
   /*------------------------------------------------------------------ members of the player */
 
+  // The companions; NULL before the player starts (or in place of one of another class).
   CPlayerWeapons *GetPlayerWeapons(void)
   {
-    return (CPlayerWeapons *)&*m_penWeapons;
+    CEntity *pen = m_penWeapons;
+    return pen != NULL && IsOfClass(pen, "Player Weapons") ? (CPlayerWeapons *)pen : NULL;
   }
   CPlayerAnimator *GetPlayerAnimator(void)
   {
-    return (CPlayerAnimator *)&*m_penAnimator;
+    CEntity *pen = m_penAnimator;
+    return pen != NULL && IsOfClass(pen, "Player Animator") ? (CPlayerAnimator *)pen : NULL;
   }
   // An item picked up, named on the screen; the same item again within two seconds adds up.
   void ItemPicked(const CTString &strName, FLOAT fAmount)
@@ -1759,11 +2793,25 @@ functions:
   }
 
   // The absolute placement of a point given in the frame of the player's interpolated view,
-  // with the view's angles.
+  // with zero angles. A view entity far enough from the player is the view, and says so in
+  // _bDiscard3rdView.
   void GetLerpedWeaponPosition(FLOAT3D vRelative, CPlacement3D &plResult)
   {
-    CPlacement3D plView = en_plViewpoint;
-    plView.RelativeToAbsolute(GetLerpedPlacement());
+    CEntity *penView = NULL;
+    if (m_iViewState == PVT_3RDPERSONVIEW && !(m_ulFlags & PLF_ISZOOMING)) {
+      penView = m_pen3rdPersonView;
+    } else if (m_iViewState == PVT_PLAYERAUTOVIEW) {
+      penView = m_penView;
+    }
+    CPlacement3D plView;
+    _bDiscard3rdView = penView != NULL &&
+                       PropertyValue<FLOAT>(penView, CEntityProperty::EPT_FLOAT, PROPERTYID_PLAYERVIEW_DISTANCE, 0.0f) > 2.0f;
+    if (_bDiscard3rdView) {
+      plView = penView->GetLerpedPlacement();
+    } else {
+      plView.Lerp(en_plLastViewpoint, en_plViewpoint, _pTimer->tm_fLerp);
+      plView.RelativeToAbsolute(GetLerpedPlacement());
+    }
     plResult = CPlacement3D(vRelative, ANGLE3D(0.0f, 0.0f, 0.0f));
     plResult.RelativeToAbsolute(plView);
   }
@@ -1894,9 +2942,6 @@ functions:
   {
   }
   void ReceiveComputerMessage(const CTFileName &fnmMessage, ULONG ulFlags)
-  {
-  }
-  void ChangePlayerView(void)
   {
   }
   void BlowUp(void)

@@ -79,6 +79,34 @@ functions:
   void BodyAnimationTemplate(INDEX iNone, INDEX iTwoHanded, INDEX iOneHanded, INDEX iOneHandedLong, ULONG ulFlags)
   {
   }
+  // The player's movement states and the moving hooks; so far nothing.
+  void Stand(void)
+  {
+  }
+  void Rise(void)
+  {
+  }
+  void Crouch(void)
+  {
+  }
+  void Swim(void)
+  {
+  }
+  void Fall(void)
+  {
+  }
+  void AnimatePlayer(void)
+  {
+  }
+  void StoreLast(void)
+  {
+  }
+  void AnimateBanking(void)
+  {
+  }
+  void AnimateSoftEyes(void)
+  {
+  }
 
 procedures:
   Main(EAnimatorInit eai) {

@@ -31,6 +31,11 @@ DECL_DLL extern FLOAT cli_fPredictPlayersRange;  // how far other players are pr
 DECL_DLL extern FLOAT hud_tmLatencySnapshot;     // seconds between the latency's averages
 DECL_DLL extern FLOAT net_tmLatencyAvg;          // the local player's averaged latency, seconds
 DECL_DLL extern FLOAT hud_tmWeaponsOnScreen;     // how long the weapon list shows after a selection
+// The delays between a moving player's step sounds, and the cheats the player acts on.
+DECL_DLL extern FLOAT plr_fSwimSoundDelay, plr_fDiveSoundDelay, plr_fWalkSoundDelay, plr_fRunSoundDelay;
+DECL_DLL extern INDEX cht_bFly, cht_bGhost, cht_bInvisible, cht_bGiveAll, cht_bKillAll, cht_bOpen, cht_bAllMessages;
+DECL_DLL extern INDEX cht_bRefresh, cht_iGoToMarker;
+DECL_DLL extern FLOAT cht_fTranslationMultiplier;
 
 void DeclarePlayerGlobals(void);
 DECL_DLL void CPlayer_Precache(void);   // everything a player needs, from the class's hook

@@ -1024,6 +1024,10 @@ functions:
       m_penRayHit->SendEvent(ETrigger());
     }
   }
+  // What lies under the crosshair, after the player moved; so far nothing.
+  void UpdateTargetingInfo(void)
+  {
+  }
 
   // The weapon in hand thrown as an item when the player dies.
   void DropWeapon(void)
