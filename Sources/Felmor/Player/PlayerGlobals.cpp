@@ -13,6 +13,7 @@ CPlayer *cmp_ppenPlayer = NULL;
 CPlayer *cmp_ppenDHPlayer = NULL;
 BOOL cmp_bUpdateInBackground = FALSE;
 BOOL cmp_bInitialStart = FALSE;
+ULONG _ulPlayerRenderingMask = 0;
 
 static INDEX SessionWord(INDEX iWord)
 {

@@ -18,6 +18,8 @@ DECL_DLL extern CPlayer *cmp_ppenPlayer;         // the player whose computer th
 DECL_DLL extern CPlayer *cmp_ppenDHPlayer;       // the player of a dual-head display's second view
 DECL_DLL extern BOOL cmp_bUpdateInBackground;    // an unread message arrived: the computer updates
 DECL_DLL extern BOOL cmp_bInitialStart;          // the computer opens on its start page
+// 1 << the index of the player whose view is being rendered; 0 outside that rendering.
+DECL_DLL extern ULONG _ulPlayerRenderingMask;
 
 // Shell settings (declared by the player class's hook, DeclarePlayerGlobals, in the order of
 // their list).
@@ -26,6 +28,10 @@ DECL_DLL extern CShellDeclarations _sdsPlayerSettings;
 DECL_DLL extern FLOAT cli_fPredictPlayersRange;  // how far other players are predicted; 0 none
 DECL_DLL extern FLOAT hud_tmLatencySnapshot;     // seconds between the latency's averages
 DECL_DLL extern FLOAT net_tmLatencyAvg;          // the local player's averaged latency, seconds
+DECL_DLL extern FLOAT cli_fPredictItemsRange;    // how far items are predicted
+DECL_DLL extern INDEX cht_bGod;                  // no damage, while cheats are enabled
+DECL_DLL extern INDEX plr_bRenderPicked;         // items the viewer took where items stay are still drawn
+DECL_DLL extern INDEX plr_bRenderPickedParticles;   // and their particles
 
 void DeclarePlayerGlobals(void);
 DECL_DLL void CPlayer_Precache(void);   // everything a player needs, from the class's hook
@@ -46,4 +52,5 @@ DECL_DLL FLOAT MaxArmor(void);    // over the top: 300, else 200
 DECL_DLL CTString GetDifficultyString(void);         // the session's difficulty, translated
 DECL_DLL const char *NameForState(PlayerState ps);   // "stand" .. "fall"; "???" for any other
 DECL_DLL CTString MakeEmptyString(INDEX ct, char ch = ' ');   // ct blanks; empty for ct <= 0
+DECL_DLL const char *GetKeyName(INDEX iKey);         // a key's display name, translated; "unknown item" past 0 .. 15
 DECL_DLL void PrintPlayerDeathMessage(CPlayer *ppl, const EDeath &eDeath);   // the console's line of a death

@@ -71,7 +71,7 @@ static SHELL_SETTING(_sdsPlayerSettings, "user ", FLOAT, plr_fDiveSoundDelay, 1.
 static SHELL_SETTING(_sdsPlayerSettings, "user ", FLOAT, plr_fWalkSoundDelay, 0.5f);
 static SHELL_SETTING(_sdsPlayerSettings, "user ", FLOAT, plr_fRunSoundDelay, 0.3f);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, cli_fPredictPlayersRange, 0.0f);
-static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, cli_fPredictItemsRange, 3.0f);
+SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, cli_fPredictItemsRange, 3.0f);
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, cli_tmPredictFoe, 10.0f);
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, cli_tmPredictAlly, 10.0f);
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, cli_tmPredictEnemy, 10.0f);
@@ -101,7 +101,7 @@ static SHELL_ARRAY(_sdsPlayerSettings, "persistent user ", FLOAT, wpn_fRecoilDam
 static SHELL_ARRAY(_sdsPlayerSettings, "persistent user ", FLOAT, wpn_fRecoilOffset, 17);
 static SHELL_ARRAY(_sdsPlayerSettings, "persistent user ", FLOAT, wpn_fRecoilFactorP, 17);
 static SHELL_ARRAY(_sdsPlayerSettings, "persistent user ", FLOAT, wpn_fRecoilFactorZ, 17);
-static SHELL_SETTING(_sdsPlayerSettings, "user ", INDEX, cht_bGod, 0);
+SHELL_SETTING(_sdsPlayerSettings, "user ", INDEX, cht_bGod, 0);
 static SHELL_SETTING(_sdsPlayerSettings, "user ", INDEX, cht_bFly, 0);
 static SHELL_SETTING(_sdsPlayerSettings, "user ", INDEX, cht_bGhost, 0);
 static SHELL_SETTING(_sdsPlayerSettings, "user ", INDEX, cht_bInvisible, 0);
@@ -116,8 +116,8 @@ static SHELL_SETTING(_sdsPlayerSettings, "user ", INDEX, cht_iGoToMarker, -1);
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, plr_fFOV, 90.0f);
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, plr_bEnablePlayerFOVFix, 1);
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, plr_fFrontClipDistance, 0.25f);
-static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, plr_bRenderPicked, 0);
-static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, plr_bRenderPickedParticles, 0);
+SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, plr_bRenderPicked, 0);
+SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, plr_bRenderPickedParticles, 0);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, plr_bOnlyVrem, 0);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, ent_bReportBrokenChains, 0);
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, ent_tmMentalIn, 0.5f, "  ");
