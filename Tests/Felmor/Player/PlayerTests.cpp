@@ -565,6 +565,7 @@ TEST_F(PlayerTest, Deaths)
     SetSessionWord(3, c.iCoop);
     SetSessionWord(5, c.iKillsForFrags);
     SetSessionWord(22, c.iRespawnInPlace);
+    SetSessionWord(14, 1);   // players may kill each other in cooperative games too
     CPlayer *pplr = Join(0, "Victim");
     CPlayer *pplrOther = Join(1, "Other");
     Ticks(6);
