@@ -1151,14 +1151,15 @@ functions:
     return FALSE;
   }
 
-  // Health or armour up to a limit: taken only when it shows as more; each point given is also mana.
+  // Health or armour up to a limit: taken only when it comes to more (at 99.5 health a health item
+  // still gives the half point that is missing); each point given is also mana.
   BOOL ReceivePoints(FLOAT &fValue, FLOAT fAmount, FLOAT fLimit, const CTString &strName)
   {
     if (!std::isfinite(fAmount)) {
       return FALSE;
     }
     const FLOAT fNew = fValue + fAmount < fLimit ? fValue + fAmount : fLimit;
-    if (!(ceilf(fNew) > ceilf(fValue))) {
+    if (!(fNew > fValue)) {
       return FALSE;
     }
     fValue = fNew;

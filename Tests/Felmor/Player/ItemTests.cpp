@@ -11,6 +11,8 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Sound/SoundData.h>
 #include <Felmor/Level/MusicHolder.h>
+#include <Felmor/Player/AmmoItem.h>
+#include <Felmor/Player/AmmoPack.h>
 #include <Felmor/Player/ArmorItem.h>
 #include <Felmor/Player/HealthItem.h>
 #include <Felmor/Player/Item.h>
@@ -18,6 +20,7 @@
 #include <Felmor/Player/MessageItem.h>
 #include <Felmor/Player/Player.h>
 #include <Felmor/Player/PowerUpItem.h>
+#include <Felmor/Player/WeaponItem.h>
 
 #include <cmath>
 
@@ -127,7 +130,7 @@ TEST_F(ItemTest, FirstTouchTriggersAndATakenItemGoes)
 {
   CPlayer *pplr = Join(0);
   CProbe *pprTarget = Probe();
-  CEntity *penItem = NewItem(pprTarget);
+  CEntityPointer penItem = NewItem(pprTarget);   // looked at after it is destroyed
   Touch(penItem, pplr);
   EXPECT_EQ(Collected(penItem), 0);
   Tick();
@@ -258,7 +261,7 @@ TEST_F(ItemTest, FlareGreyAndPickedItemsHidden)
       FLOAT fMip = 6.0f;
       pitem->AdjustMipFactor(fMip);
       EXPECT_EQ(fMip == 3e38f, h.bHidden) << h.ulRendering << " " << h.bRenderPicked;
-      EXPECT_EQ(pitem->ShowItemParticles() != FALSE, !h.bHidden || h.bRenderPicked);
+      EXPECT_EQ(pitem->ShowItemParticles() != FALSE, (h.ulRendering & 0x4) == 0);
     }
     _ulPlayerRenderingMask = 0;
     plr_bRenderPicked = 0;
@@ -353,7 +356,8 @@ TEST_F(ItemTest, Keys)
   EXPECT_TRUE(pplr->ReceiveItem(eKey));
   EXPECT_EQ(Property<INDEX>(pplr, PLR_KEYS), 0x2);
   EXPECT_STREQ(Property<CTString>(pplr, PLR_PICKEDNAME).str_String, "Wooden cross");
-  EXPECT_NE(Console().find("Bo - Wooden cross"), std::string::npos);
+  const std::string strConsole = Console();
+  EXPECT_NE(strConsole.find("Bo^r - Wooden cross"), std::string::npos) << strConsole;
   EXPECT_FALSE(pplr->ReceiveItem(eKey));
   pplr->m_penActionMarker = pplr;
   eKey.kitType = KIT_HOLYGRAIL;

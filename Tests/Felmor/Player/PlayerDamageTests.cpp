@@ -20,7 +20,7 @@ using namespace felmortest;
 
 namespace {
 
-const ULONG PLR_ARMOR = 0x19103, PLR_STATE = 0x19122, PLR_DAMAGEAMOUNT = 0x1911B, PLR_VDAMAGE = 0x19135,
+const ULONG PLR_ARMOR = 0x19103, PLR_STATE = 0x19122, PLR_DAMAGEAMOUNT = 0x1911B, PLR_LASTWOUNDSOUND = 0x1911D, PLR_VDAMAGE = 0x19135,
             PLR_LASTSTAIN = 0x19196;
 const ULONG SPRAY_DIRECTION = 0x25B03, SPRAY_POWER = 0x25B06, EFFECT_TYPE = 0x25901, EFFECT_STRETCH = 0x25907;
 
@@ -101,7 +101,7 @@ TEST_F(PlayerDamageTest, ArmourStrengthAndTheDamageThatIsIgnored)
       {"during an auto action", BY_PROBE, DMT_BULLET, 30, 1, 1, 0,
        [](CPlayer *pplr, GameTest *) { pplr->m_penActionMarker = pplr; }, 100, 10},
       {"strength and protection not numbers: 1 and none", BY_PROBE, DMT_BULLET, 0, 1, NAN, NAN, nullptr, 70, 0},
-      {"infinite damage is ignored", BY_PROBE, DMT_BULLET, 0, 1, INFINITY, 0, nullptr, 100, 0},
+      {"infinite strength counts as 1", BY_PROBE, DMT_BULLET, 0, 1, INFINITY, 0, nullptr, 70, 0},
   };
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.strCase);
@@ -131,6 +131,14 @@ TEST_F(PlayerDamageTest, ArmourStrengthAndTheDamageThatIsIgnored)
     pplr->m_penActionMarker = NULL;
     TearDown();
   }
+  // damage that is not a finite number is ignored
+  SetUp();
+  CPlayer *pplr = Join(0);
+  Property<FLOAT>(pplr, PLR_ARMOR) = 10.0f;
+  Hit(pplr, Probe(), DMT_BULLET, NAN);
+  Hit(pplr, Probe(), DMT_BULLET, INFINITY);
+  EXPECT_EQ(pplr->en_fHealth, 100.0f);
+  EXPECT_EQ(Property<FLOAT>(pplr, PLR_ARMOR), 10.0f);
 }
 
 // Drowning never pushes; a burst of hits in consecutive ticks pushes with the root of its summed
@@ -244,11 +252,12 @@ TEST_F(PlayerDamageTest, BubblesAndWoundSounds)
     ASSERT_NE(pplr->m_soVoice.so_psdData, nullptr);
     EXPECT_STREQ(pplr->m_soVoice.so_psdData->GetName().str_String, CTFileName::convertFromWin32(c.strSound));
     // a second wound within the second says nothing
+    const FLOAT tmSound = Property<FLOAT>(pplr, PLR_LASTWOUNDSOUND);
+    EXPECT_EQ(tmSound, _pTimer->CurrentTick());
     Ticks(19);
-    Property<FLOAT>(pplr, PLR_DAMAGEAMOUNT) = 0.0f;
     Property<PlayerState>(pplr, PLR_STATE) = PS_STAND;
-    Hit(pplr, penProbe, DMT_BULLET, c.fDamage == 25.0f ? 4.0f : 25.0f);
-    EXPECT_STREQ(pplr->m_soVoice.so_psdData->GetName().str_String, CTFileName::convertFromWin32(c.strSound));
+    Hit(pplr, penProbe, DMT_BULLET, 25.0f);
+    EXPECT_EQ(Property<FLOAT>(pplr, PLR_LASTWOUNDSOUND), tmSound);
   }
 }
 
