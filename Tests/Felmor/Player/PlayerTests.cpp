@@ -574,6 +574,8 @@ TEST_F(PlayerTest, Deaths)
     Property<PlayerState>(pplr, PLR_STATE) = c.psState;
     Console();
     Kill(pplr, c.bKilledByOther ? (CEntity *)pplrOther : (c.dmt == DMT_IMPACT ? NULL : (CEntity *)pplr), c.dmt);
+    // the blow's push stopped: outside cooperative games both players start on the same spot
+    pplr->ForceFullStop();
     Ticks(2);
     EXPECT_FALSE(pplr->GetFlags() & ENF_ALIVE);
     EXPECT_EQ(pplr->m_stLevel.ps_iScore, c.iScoreAfter);
