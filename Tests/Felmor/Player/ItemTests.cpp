@@ -209,6 +209,30 @@ TEST_F(ItemTest, StayingItemGivesEachPlayerOnce)
   EXPECT_EQ(penItem->GetRenderType(), CEntity::RT_MODEL);
 }
 
+// A started item: its flags, physics, collision and deceleration, standing or floating; its light.
+TEST_F(ItemTest, StartedItemMovesAndIsLitAsItemsDo)
+{
+  for (BOOL bFloating : {FALSE, TRUE}) {
+    CItem *pitem = (CItem *)Create("Test/TestItem");
+    pitem->m_bFloating = bFloating;
+    ((CEntity *)pitem)->Initialize(EVoid());
+    EXPECT_TRUE(pitem->GetFlags() & 0x40);
+    EXPECT_EQ(pitem->GetPhysicsFlags(), bFloating ? 0x20000205UL : 0x20000207UL);
+    EXPECT_EQ(pitem->GetCollisionFlags(), 0x200C10UL);
+    EXPECT_EQ(pitem->en_fDeceleration, 60.0f);
+    EXPECT_EQ(pitem->GetRenderType(), CEntity::RT_MODEL);
+  }
+  CItem *pitem = (CItem *)Create("Test/TestItem");
+  FLOAT3D vLight(0, 0, 0);
+  COLOR colLight = 0, colAmbient = 0;
+  EXPECT_FALSE(pitem->AdjustShadingParameters(vLight, colLight, colAmbient));
+  EXPECT_EQ(colLight, 0x40404040UL);
+  EXPECT_EQ(colAmbient, 0x60606060UL);
+  EXPECT_NEAR(vLight(1), -1.0f / sqrtf(3.0f), 1e-6f);
+  EXPECT_NEAR(vLight(2), -1.0f / sqrtf(3.0f), 1e-6f);
+  EXPECT_NEAR(vLight(3), -1.0f / sqrtf(3.0f), 1e-6f);
+}
+
 // A negative or not-a-number "Respawn Time" reads 0 once the loop has begun.
 TEST_F(ItemTest, BadRespawnTimeReadsZero)
 {
