@@ -5,6 +5,7 @@
 
 #include "../Support/GameSession.h"
 
+#include <Engine/Base/FileSystem.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Entities/PlayerCharacter.h>
 #include <Engine/Models/ModelObject.h>
@@ -457,6 +458,33 @@ TEST_F(ItemTest, ComputerMessages)
   EXPECT_TRUE(pplr->ReceiveItem(eMessage));
   EXPECT_TRUE(pplr->HasMessage(eMessage.fnmMessage));
   EXPECT_STREQ(Property<CTString>(pplr, PLR_PICKEDNAME).str_String, "Ancient papyrus");
+  cmp_bUpdateInBackground = FALSE;
+}
+
+// The messages cheat takes every message file below the seven folders, in their order, unread.
+TEST_F(ItemTest, AllMessagesCheat)
+{
+  // the directory lister reads the disk through the engine's file system, which the rig's
+  // engine does not start
+  if (_pFileSystem == NULL) {
+    _pFileSystem = CFileSystem::GetInstance("", "FelmorTests");
+  }
+  CPlayer *pplr = Join(0);
+  WriteData("DataMP\\Messages\\background\\deep\\last.txt", "last\n");
+  WriteData("Data\\Messages\\weapons\\first.txt", "first\n");
+  WriteData("Data\\Messages\\elsewhere.txt", "never\n");
+  const INDEX ctUnread = pplr->m_ctUnreadMessages;
+  pplr->CheatAllMessages();
+  INDEX iFirst = -1, iLast = -1;
+  for (INDEX i = 0; i < pplr->m_acmiMessages.Count(); i++) {
+    const std::string strName = pplr->m_acmiMessages[i].cmi_fnmFileName.str_String;
+    iFirst = strName.find("first.txt") != std::string::npos ? i : iFirst;
+    iLast = strName.find("deep/last.txt") != std::string::npos ? i : iLast;
+    EXPECT_EQ(strName.find("elsewhere"), std::string::npos);
+  }
+  ASSERT_GE(iFirst, 0);
+  EXPECT_GT(iLast, iFirst);
+  EXPECT_GE(pplr->m_ctUnreadMessages, ctUnread + 2);
   cmp_bUpdateInBackground = FALSE;
 }
 
