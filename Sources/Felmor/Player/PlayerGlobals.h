@@ -28,6 +28,7 @@ DECL_DLL extern CShellDeclarations _sdsPlayerSettings;
 DECL_DLL extern FLOAT cli_fPredictPlayersRange;  // how far other players are predicted; 0 none
 DECL_DLL extern FLOAT hud_tmLatencySnapshot;     // seconds between the latency's averages
 DECL_DLL extern FLOAT net_tmLatencyAvg;          // the local player's averaged latency, seconds
+DECL_DLL extern FLOAT hud_tmWeaponsOnScreen;     // how long the weapon list shows after a selection
 DECL_DLL extern FLOAT cli_fPredictItemsRange;    // how far items are predicted
 DECL_DLL extern INDEX cht_bGod;                  // no damage, while cheats are enabled
 DECL_DLL extern INDEX plr_bRenderPicked;         // items the viewer took where items stay are still drawn
