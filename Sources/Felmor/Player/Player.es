@@ -30,6 +30,11 @@
 #include <Engine/Ska/AnimSet.h>
 #include <Engine/World/World.h>
 
+#include <Engine/Base/DirectoryList.h>
+#include <Engine/Base/IFeel.h>
+
+#include <Felmor/Effects/BloodSpray.h>
+#include <Felmor/Effects/Debris.h>
 #include <Felmor/Effects/Flame.h>
 #include <Felmor/Enemies/EnemyBase.h>
 #include <Felmor/Cinematics/CreditsHolder.h>
@@ -37,12 +42,18 @@
 #include <Felmor/Level/HudPicHolder.h>
 #include <Felmor/Level/ScrollHolder.h>
 #include <Felmor/Level/TextFXHolder.h>
+#include <Felmor/Level/MusicHolder.h>
 #include <Felmor/Player/AmmoItem.h>
 #include <Felmor/Player/AmmoPack.h>
+#include <Felmor/Player/ArmorItem.h>
 #include <Felmor/Player/Controls.h>
+#include <Felmor/Player/HealthItem.h>
+#include <Felmor/Player/KeyItem.h>
+#include <Felmor/Player/MessageItem.h>
 #include <Felmor/Player/PlayerAnimator.h>
 #include <Felmor/Player/PlayerView.h>
 #include <Felmor/Player/ViewMath.h>
+#include <Felmor/Player/PowerUpItem.h>
 #include <Felmor/Player/WeaponItem.h>
 #include <Felmor/Weapons/PlayerWeapons.h>
 #include <Felmor/Weapons/ZelkorBomb.h>
@@ -299,6 +310,28 @@ static FLOAT SessionFLOAT(INDEX iWord)
 static void SetSessionINDEX(INDEX iWord, INDEX iValue)
 {
   memcpy((UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, &iValue, sizeof(iValue));
+}
+
+// Words of the session properties the damage reads.
+#define SESSION_FRIENDLY_FIRE 14     // players hurt each other in cooperative play
+#define SESSION_DAMAGE_STRENGTH 25   // FLOAT: the damage players take, as a factor
+#define SESSION_SPAWN_PROTECTION 33  // FLOAT: seconds a (re)born player takes no damage
+#define SESSION_BLOOD 34             // a bursting body's pieces: 2 red flesh, 3 fruit, else green flesh
+
+// A camera's target triggered when a wound breaks into its cut-scene; a music holder's counts.
+#define PROPERTYID_CAMERA_ONBREAK 0xDC06
+#define PROPERTYID_MUSICHOLDER_ENEMIES 0xDE68
+#define PROPERTYID_MUSICHOLDER_SECRETS 0xDE6A
+
+// The player's body by its state: standing or falling, crouching, in water.
+static const EntityInfo eiPlayerGround = {EIBT_FLESH, 80.0f, FLOAT3D(0.0f, 1.7f, 0.0f), FLOAT3D(0.0f, 1.0f, 0.0f)};
+static const EntityInfo eiPlayerCrouch = {EIBT_FLESH, 80.0f, FLOAT3D(0.0f, 1.2f, 0.0f), FLOAT3D(0.0f, 0.7f, 0.0f)};
+static const EntityInfo eiPlayerSwim = {EIBT_FLESH, 40.0f, FLOAT3D(0.0f, 0.0f, 0.0f), FLOAT3D(0.0f, 0.0f, 0.0f)};
+
+// The level's music holder the player points to; NULL for none or an entity of another class.
+static CMusicHolder *MusicHolderOf(CEntity *pen)
+{
+  return IsOfClass(pen, "MusicHolder") ? (CMusicHolder *)pen : NULL;
 }
 
 CTFileName CPlayerSettings::GetModelFilename(void) const
@@ -1545,37 +1578,474 @@ functions:
     return "no prediction";
   }
 
-  /*------------------------------------------------------------------ damage, items, moving */
+  /*------------------------------------------------------------------ damage */
 
-  // So far as the engine does them; the damage effects, received items and the player's
-  // movement take their places.
-
+  // Damage as the session, armour and power-ups leave it: an ignored damage has no effect at all.
   void ReceiveDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount, const FLOAT3D &vHitPoint,
                      const FLOAT3D &vDirection)
   {
-    CPlayerEntity::ReceiveDamage(penInflictor, dmtType, fDamageAmmount, vHitPoint, vDirection);
-  }
-
-  BOOL ReceiveItem(const CEntityEvent &ee)
-  {
-    // weapons and ammunition are the weapons' to take
-    CPlayerWeapons *pwpn = GetPlayerWeapons();
-    if (pwpn != NULL) {
-      if (ee.ee_slEvent == EVENTCODE_EWeaponItem) {
-        return pwpn->ReceiveWeapon(ee);
-      } else if (ee.ee_slEvent == EVENTCODE_EAmmoItem) {
-        return pwpn->ReceiveAmmo(ee);
-      } else if (ee.ee_slEvent == EVENTCODE_EAmmoPackItem) {
-        return pwpn->ReceivePackAmmo(ee);
+    const BOOL bSelf = penInflictor == this;
+    if (bSelf && dmtType <= DMT_CHAINSAW) {
+      if ((dmtType == DMT_EXPLOSION || dmtType == DMT_PROJECTILE || dmtType == DMT_CANNONBALL_EXPLOSION) &&
+          SessionINDEX(SESSION_DIFFICULTY) <= 0) {
+        return;
+      }
+      if (dmtType == DMT_CLOSERANGE || dmtType == DMT_CHAINSAW) {
+        return;
       }
     }
-    return CPlayerEntity::ReceiveItem(ee);
+    if (m_ulFlags & PLF_NOTCONNECTED) {
+      return;
+    }
+    if (cht_bGod && CheatsEnabled()) {
+      return;
+    }
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    // the power-up does not save from an abyss or a telefrag
+    if (m_tmInvulnerability > tmNow && dmtType != DMT_ABYSS && dmtType != DMT_TELEPORT) {
+      return;
+    }
+    FLOAT tmProtection = SessionFLOAT(SESSION_SPAWN_PROTECTION);
+    if (!std::isfinite(tmProtection)) {
+      tmProtection = 0.0f;
+    }
+    if (tmProtection > 0.0f && tmNow - m_tmSpawned < tmProtection) {
+      return;
+    }
+    if (!SessionINDEX(SESSION_FRIENDLY_FIRE) && SessionINDEX(SESSION_COOPERATIVE) && !bSelf &&
+        IsOfClass(penInflictor, "Player")) {
+      return;
+    }
+    if (dmtType == DMT_HEAT && !(GetFlags() & ENF_ALIVE)) {
+      return;
+    }
+    // one's own damage is never strengthened
+    FLOAT fStrength = SessionFLOAT(SESSION_DAMAGE_STRENGTH);
+    if (!std::isfinite(fStrength)) {
+      fStrength = 1.0f;
+    }
+    FLOAT fDamage = fDamageAmmount * fStrength;
+    if (bSelf && fStrength > 1.0f) {
+      fDamage = fDamageAmmount;
+    }
+    if (!(fDamage > 0.0f) || !std::isfinite(fDamage)) {
+      return;
+    }
+    // the armour takes two thirds, and the health what the armour could not
+    FLOAT fHealthDamage = fDamage;
+    if (dmtType != DMT_DROWNING) {
+      const FLOAT fArmorDamage = fDamage * 2.0f / 3.0f;
+      m_fArmor -= fArmorDamage;
+      fHealthDamage = fDamage - fArmorDamage;
+      if (m_fArmor < 0.0f) {
+        fHealthDamage -= m_fArmor;
+        m_fArmor = 0.0f;
+      }
+    }
+    // a wound breaks into a cut-scene
+    if (fHealthDamage > 0.0f && m_penCamera != NULL) {
+      CEntityPointer *ppenOnBreak = PropertyByID<CEntityPointer>(m_penCamera, CEntityProperty::EPT_ENTITYPTR,
+                                                                 PROPERTYID_CAMERA_ONBREAK);
+      if (ppenOnBreak != NULL && *ppenOnBreak != NULL) {
+        SendToTarget(*ppenOnBreak, EET_TRIGGER_EVENT, this);
+      } else {
+        m_penCamera = NULL;
+      }
+    }
+    if (m_penActionMarker != NULL) {
+      return;
+    }
+    DamageImpact(dmtType, fHealthDamage, vHitPoint, vDirection);
+    CPlayerEntity::ReceiveDamage(penInflictor, dmtType, fHealthDamage, vHitPoint, vDirection);
+    if (fDamage > 1.0f && (GetFlags() & ENF_ALIVE)) {
+      m_fDamageAmount += fDamage;
+      m_tmLastWounded = tmNow;
+    }
+    SpawnRangeSound(this, this, ST_PLAYER, 10.0f);
+    if (dmtType == DMT_DROWNING) {
+      m_soVoice.Set3DParameters(50.0f, 10.0f, 1.0f, 0.9f + 0.2f * FRnd());
+      PlaySound(m_soVoice, GenderSound(SOUND_DROWN), SPF_3D);
+      if (_pNetwork->IsPlayerLocal(this)) {
+        IFeel_PlayEffect("WoundWater");
+      }
+      m_tmLastGaspSound = tmNow;
+      PlaySound(m_soBubbles, SOUND_WATERBUBBLES, SPF_3D | SPF_VOLUMETRIC | SPF_LOCAL);
+      m_soBubbles.Set3DParameters(25.0f, 5.0f, 2.0f, 0.5f + FRnd());
+      SpawnBubbles(10 + INDEX(FRnd() * 10.0f));
+    } else if (m_fDamageAmount > 1.0f && (GetFlags() & ENF_ALIVE)) {
+      SLONG idSound = SOUND_WOUNDSTRONG;
+      const char *strEffect = "WoundStrong";
+      if (m_psState == PS_DIVE) {
+        idSound = SOUND_WOUNDWATER;
+        strEffect = "WoundWater";
+      } else if (m_fDamageAmount < 5.0f) {
+        idSound = SOUND_WOUNDWEAK;
+        strEffect = "WoundWeak";
+      } else if (m_fDamageAmount < 25.0f) {
+        idSound = SOUND_WOUNDMEDIUM;
+        strEffect = "WoundMedium";
+      }
+      if (tmNow - m_tmLastWoundSound > 1.0f) {
+        m_tmLastWoundSound = tmNow;
+        m_soVoice.Set3DParameters(50.0f, 10.0f, 1.0f, 0.9f + 0.2f * FRnd());
+        PlaySound(m_soVoice, GenderSound(idSound), SPF_3D);
+        if (_pNetwork->IsPlayerLocal(this)) {
+          IFeel_PlayEffect(strEffect);
+        }
+      }
+    }
+  }
+
+  // The push of a burst of hits and the blood it sprays.
+  void DamageImpact(enum DamageType dmtType, FLOAT fDamageAmmount, const FLOAT3D &vHitPoint, const FLOAT3D &vDirection)
+  {
+    if (dmtType == DMT_SPIKESTAB || dmtType == DMT_ABYSS || en_RenderType != RT_MODEL) {
+      return;
+    }
+    fDamageAmmount = Clamp(fDamageAmmount, 0.0f, 5000.0f);
+    FLOAT fKickDamage = fDamageAmmount;
+    if (dmtType == DMT_EXPLOSION || dmtType == DMT_IMPACT || dmtType == DMT_CANNONBALL_EXPLOSION) {
+      fKickDamage *= 1.5f;
+    }
+    if (dmtType == DMT_DROWNING || dmtType == DMT_CLOSERANGE || dmtType == DMT_CHAINSAW) {
+      fKickDamage /= 10.0f;
+    }
+    // hits within three ticks add up into one burst
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    if (tmNow - m_tmLastDamage > 2.5f * CTimer::TickQuantum) {
+      m_vDamage = FLOAT3D(0.0f, 0.0f, 0.0f);
+    }
+    m_tmLastDamage = tmNow;
+    FLOAT3D vPush = vDirection;
+    if (fabsf(vDirection(1)) + fabsf(vDirection(2)) + fabsf(vDirection(3)) <= 0.5f) {
+      vPush = -en_vGravityDir;
+    }
+    const FLOAT3D vDamageOld = m_vDamage;
+    m_vDamage += vPush * fKickDamage;
+    FLOAT fMassFactor = 200.0f / ((const EntityInfo *)GetEntityInfo())->fMass;
+    if (!(GetFlags() & ENF_ALIVE)) {
+      fMassFactor /= 3.0f;
+    }
+    // the burst pushes with the root of its summed damage: the push so far is taken back; a burst
+    // whose hits cancel pushes not at all
+    if (dmtType != DMT_CLOSERANGE && dmtType != DMT_DROWNING && dmtType != DMT_IMPACT && dmtType != DMT_BRUSH &&
+        dmtType != DMT_BURNING && dmtType != DMT_CHAINSAW) {
+      const FLOAT fOld = vDamageOld.Length();
+      if (fOld >= 0.001f) {
+        GiveImpulseTranslationAbsolute(-vDamageOld / sqrtf(fOld) * fMassFactor);
+      }
+      const FLOAT fNew = m_vDamage.Length();
+      if (fNew >= 0.001f) {
+        GiveImpulseTranslationAbsolute(m_vDamage / sqrtf(fNew) * fMassFactor);
+      }
+    }
+    m_fMaxDamageAmount = fDamageAmmount > m_fMaxDamageAmount ? fDamageAmmount : m_fMaxDamageAmount;
+    if (tmNow - m_tmSpraySpawned > 7.5f * CTimer::TickQuantum || m_fSprayDamage + fDamageAmmount > 50.0f) {
+      m_penSpray = CreateEntity(CPlacement3D(vHitPoint, ANGLE3D(0.0f, 0.0f, 0.0f)), CLASS_BLOOD_SPRAY);
+      m_penSpray->SetParent(this);
+      ESpawnSpray eSpawnSpray;
+      eSpawnSpray.colTintColor = 0xFFFFFFFF;
+      if (m_fMaxDamageAmount > 10.0f) {
+        eSpawnSpray.fDamagePower = 3.0f;
+      } else if (m_fSprayDamage + fDamageAmmount > 50.0f) {
+        eSpawnSpray.fDamagePower = 2.0f;
+      } else {
+        eSpawnSpray.fDamagePower = 1.0f;
+      }
+      eSpawnSpray.sptType = SPT_BLOOD;
+      eSpawnSpray.fSizeMultiplier = 1.0f;
+      // the spray bounces off the body's side; a hit from straight above or below has none
+      const FLOAT3D vHitRelative = vHitPoint - GetPlacement().pl_vPosition;
+      FLOAT3D vNormal = vHitRelative - en_vGravityDir * (vHitRelative % en_vGravityDir);
+      const FLOAT fNormal = vNormal.Length();
+      vNormal = fNormal < 0.001f ? FLOAT3D(0.0f, 0.0f, 0.0f) : vNormal / fNormal;
+      vNormal(1) /= 5.0f;
+      eSpawnSpray.vDirection = vDirection - vNormal * (2.0f * (vDirection % vNormal)) - en_vGravityDir * 0.5f;
+      eSpawnSpray.penOwner = this;
+      m_penSpray->Initialize(eSpawnSpray);
+      m_tmSpraySpawned = tmNow;
+      m_fSprayDamage = 0.0f;
+      m_fMaxDamageAmount = 0.0f;
+    }
+    m_fSprayDamage += fDamageAmmount;
+  }
+
+  // Air bubbles in front of the mouth, into the ring of shells.
+  void SpawnBubbles(INDEX ctBubbles)
+  {
+    for (INDEX iBubble = 0; iBubble < ctBubbles; iBubble++) {
+      const FLOAT fX = (FRnd() - 0.5f) * 0.25f;
+      const FLOAT fZ = FRnd() / 10.0f - 0.5f;
+      CPlacement3D plBubble(FLOAT3D(fX, -0.25f, fZ), ANGLE3D(0.0f, 0.0f, 0.0f));
+      plBubble.RelativeToAbsolute(en_plViewpoint);
+      plBubble.RelativeToAbsolute(GetPlacement());
+      FLOAT3D vSpeed;
+      for (INDEX i = 1; i <= 3; i++) {
+        vSpeed(i) = (FRnd() - 0.5f) * 0.25f;
+      }
+      AddBouble(plBubble.pl_vPosition, vSpeed);
+    }
+  }
+
+  // Cheats act only outside automatic actions, where the session allows them.
+  BOOL CheatsEnabled(void)
+  {
+    return m_penActionMarker == NULL && (SessionINDEX(SESSION_CHEATS) == 1 || SessionINDEX(SESSION_QUICKTEST));
   }
 
   void *GetEntityInfo(void)
   {
-    return CPlayerEntity::GetEntityInfo();
+    switch (m_psState) {
+      case PS_CROUCH: return (void *)&eiPlayerCrouch;
+      case PS_SWIM: case PS_DIVE: return (void *)&eiPlayerSwim;
+      default: return (void *)&eiPlayerGround;
+    }
   }
+
+  /*------------------------------------------------------------------ items and messages */
+
+  // Whether the player takes what an item offers.
+  BOOL ReceiveItem(const CEntityEvent &ee)
+  {
+    const SLONG slEvent = ee.ee_slEvent;
+    if (slEvent == EVENTCODE_EHealth) {
+      const EHealth &eHealth = (const EHealth &)ee;
+      return ReceivePoints(en_fHealth, eHealth.fHealth, eHealth.bOverTopHealth ? MaxHealth() : TopHealth(),
+                           Translate("ETRSHealth", 4));
+    }
+    if (slEvent == EVENTCODE_EArmor) {
+      const EArmor &eArmor = (const EArmor &)ee;
+      return ReceivePoints(m_fArmor, eArmor.fArmor, eArmor.bOverTopArmor ? MaxArmor() : TopArmor(),
+                           Translate("ETRSArmor", 4));
+    }
+    // weapons and ammunition are the weapons' to take
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    if (slEvent == EVENTCODE_EWeaponItem) {
+      return pwpn != NULL && pwpn->ReceiveWeapon(ee);
+    }
+    if (slEvent == EVENTCODE_EAmmoItem) {
+      return pwpn != NULL && pwpn->ReceiveAmmo(ee);
+    }
+    if (slEvent == EVENTCODE_EAmmoPackItem) {
+      return pwpn != NULL && pwpn->ReceivePackAmmo(ee);
+    }
+    if (slEvent == EVENTCODE_EKey) {
+      return ReceiveKey(((const EKey &)ee).kitType);
+    }
+    if (slEvent == EVENTCODE_EMessageItem) {
+      ReceiveComputerMessage(((const EMessageItem &)ee).fnmMessage, CMM_INCOMING);
+      ItemPicked(Translate("ETRSAncient papyrus", 4), 0.0f);
+      return TRUE;
+    }
+    if (slEvent == EVENTCODE_EPowerUp) {
+      return ReceivePowerUp(((const EPowerUp &)ee).puitType);
+    }
+    return FALSE;
+  }
+
+  // Health or armour up to a limit: taken only when it comes to more (at 99.5 health a health item
+  // still gives the half point that is missing); each point given is also mana.
+  BOOL ReceivePoints(FLOAT &fValue, FLOAT fAmount, FLOAT fLimit, const CTString &strName)
+  {
+    if (!std::isfinite(fAmount)) {
+      return FALSE;
+    }
+    const FLOAT fNew = fValue + fAmount < fLimit ? fValue + fAmount : fLimit;
+    if (!(fNew > fValue)) {
+      return FALSE;
+    }
+    fValue = fNew;
+    ItemPicked(strName, fAmount);
+    // the mana saturates at its largest value
+    const FLOAT fMana = Clamp(fAmount, -2147483520.0f, 2147483520.0f);
+    const SQUAD llMana = SQUAD(m_iMana) + SQUAD(INDEX(fMana));
+    m_iMana = INDEX(Clamp(llMana, SQUAD(-2147483647 - 1), SQUAD(2147483647)));
+    m_fPickedMana += fAmount;
+    return TRUE;
+  }
+
+  // A key the player does not hold yet; four kinds open nothing and are never held.
+  BOOL ReceiveKey(INDEX iKey)
+  {
+    if (m_penActionMarker != NULL) {
+      return FALSE;
+    }
+    ULONG ulKey = 0;
+    if (iKey >= 0 && iKey <= 15 && iKey != 4 && iKey != 5 && iKey != 6 && iKey != 8) {
+      ulKey = ULONG(1) << iKey;
+    }
+    if (ULONG(m_ulKeys) & ulKey) {
+      return FALSE;
+    }
+    m_ulKeys = INDEX(ULONG(m_ulKeys) | ulKey);
+    const CTString strKey = GetKeyName(iKey);
+    ItemPicked(strKey, 0.0f);
+    if (SessionINDEX(SESSION_COOPERATIVE) && !SessionINDEX(SESSION_SINGLEPLAYER)) {
+      CPrintF(TranslateConst("^cFFFFFF%s - %s^r\n", 0), (const char *)en_pcCharacter.GetNameForPrinting(),
+              (const char *)strKey);
+    }
+    return TRUE;
+  }
+
+  // The five power-ups; any other type gives nothing.
+  BOOL ReceivePowerUp(INDEX iType)
+  {
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    switch (iType) {
+      case PUIT_INVISIB:
+        m_tmInvisibility = tmNow + m_tmInvisibilityMax;
+        ItemPicked(Translate("ETRS^cABE3FFInvisibility", 4), 0.0f);
+        return TRUE;
+      case PUIT_INVULNER:
+        m_tmInvulnerability = tmNow + m_tmInvulnerabilityMax;
+        ItemPicked(Translate("ETRS^c00B440Invulnerability", 4), 0.0f);
+        return TRUE;
+      case PUIT_DAMAGE:
+        m_tmZelkorDamage = tmNow + m_tmZelkorDamageMax;
+        ItemPicked(Translate("ETRS^cFF0000Zelkor Damage!", 4), 0.0f);
+        return TRUE;
+      case PUIT_SPEED:
+        m_tmZelkorSpeed = tmNow + m_tmZelkorSpeedMax;
+        ItemPicked(Translate("ETRS^cFF9400Zelkor Speed", 4), 0.0f);
+        return TRUE;
+      case PUIT_BOMB: {
+        m_iZelkorBombCount += 1;
+        ItemPicked(Translate("ETRS^cFF0000Zelkor Bomb!", 4), 0.0f);
+        if (SessionINDEX(SESSION_COOPERATIVE)) {
+          EComputerMessage eMessage;
+          eMessage.fnmMessage = CTString(CTFileName::convertFromWin32("DataMP\\Messages\\Weapons\\zelkorbomb.txt"));
+          SendEvent(eMessage);
+        }
+        return TRUE;
+      }
+      default: return FALSE;
+    }
+  }
+
+  BOOL HasMessage(const CTFileName &fnmMessage)
+  {
+    const ULONG ulHash = fnmMessage.GetHash();
+    for (INDEX iMsg = 0; iMsg < m_acmiMessages.Count(); iMsg++) {
+      if (m_acmiMessages[iMsg].cmi_ulHash == ulHash && m_acmiMessages[iMsg].cmi_fnmFileName == fnmMessage) {
+        return TRUE;
+      }
+    }
+    return FALSE;
+  }
+
+  // A new message for the computer: counted unread unless it arrives read, and announced when asked.
+  void ReceiveComputerMessage(const CTFileName &fnmMessage, ULONG ulFlags)
+  {
+    if (HasMessage(fnmMessage)) {
+      return;
+    }
+    CCompMessageID &cmi = m_acmiMessages.Push();
+    cmi.NewMessage(fnmMessage);
+    cmi.cmi_bRead = (ulFlags & CMM_READ) != 0;
+    if (cmi.cmi_bRead) {
+      return;
+    }
+    m_ctUnreadMessages++;
+    cmp_bUpdateInBackground = TRUE;
+    if (ulFlags & CMM_INCOMING) {
+      m_tmMessageArrivalEnd = _pTimer->CurrentTick() + 2.0f;
+      m_soMessage.Set3DParameters(25.0f, 5.0f, 1.0f, 1.0f);
+      PlaySound(m_soMessage, SOUND_INFO, SPF_3D | SPF_VOLUMETRIC | SPF_LOCAL);
+    }
+  }
+
+  void SayVoiceMessage(const CTFileName &fnmMessage)
+  {
+    if (GetSettings()->ps_ulFlags & PSF_NOQUOTES) {
+      return;
+    }
+    SetSpeakMouthPitch();
+    PlaySound(m_soVoiceMessage, fnmMessage, SPF_3D | SPF_VOLUMETRIC);
+  }
+  void SetSpeakMouthPitch(void)
+  {
+    m_soVoiceMessage.Set3DParameters(50.0f, 10.0f, 2.0f, 1.0f);
+  }
+  void SetDefaultMouthPitch(void)
+  {
+    m_soVoice.Set3DParameters(50.0f, 10.0f, 1.0f, 1.0f);
+  }
+  void SetRandomMouthPitch(FLOAT fMin, FLOAT fMax)
+  {
+    m_soVoice.Set3DParameters(50.0f, 10.0f, 1.0f, fMin + (fMax - fMin) * FRnd());
+  }
+
+  // Every message file below a folder.
+  void CheatAllMessagesDir(const CTString &strDir, ULONG ulFlags)
+  {
+    CDynamicStackArray<CTFileName> afnmDir;
+    MakeDirList(afnmDir, CTString(CTFileName::convertFromWin32(strDir.str_String)), "*.txt", DIRLIST_RECURSIVE);
+    for (INDEX i = 0; i < afnmDir.Count(); i++) {
+      ReceiveComputerMessage(afnmDir[i], ulFlags);
+    }
+  }
+  void CheatAllMessages(void)
+  {
+    static const char *const astrDirs[] = {
+        "Data\\Messages\\weapons\\", "Data\\Messages\\enemies\\", "DataMP\\Messages\\enemies\\",
+        "DataMP\\Messages\\information\\", "DataMP\\Messages\\statistics\\", "DataMP\\Messages\\weapons\\",
+        "DataMP\\Messages\\background\\",
+    };
+    for (INDEX iDir = 0; iDir < 7; iDir++) {
+      CheatAllMessagesDir(astrDirs[iDir], 0);
+    }
+  }
+
+  void PlayLightAnim(INDEX iAnim, ULONG ulFlags)
+  {
+    if (m_aoLightAnimation.GetData() != NULL) {
+      m_aoLightAnimation.PlayAnim(iAnim, ulFlags);
+    }
+  }
+
+  // The level's music holder, looked up once.
+  void FindMusicHolder(void)
+  {
+    if (m_penMusicHolder == NULL) {
+      m_penMusicHolder = _pNetwork->GetEntityWithName("MusicHolder", 0);
+    }
+  }
+
+  // A level's statistics start empty; what it offers is counted into the level's and the game's totals.
+  void UpdateLevelStats(void)
+  {
+    memset(&m_stLevel, 0, sizeof(m_stLevel));
+    CMusicHolder *pmh = MusicHolderOf(m_penMusicHolder);
+    if (pmh == NULL) {
+      return;
+    }
+    INDEX *pctEnemies = PropertyByID<INDEX>(pmh, CEntityProperty::EPT_INDEX, PROPERTYID_MUSICHOLDER_ENEMIES);
+    INDEX *pctSecrets = PropertyByID<INDEX>(pmh, CEntityProperty::EPT_INDEX, PROPERTYID_MUSICHOLDER_SECRETS);
+    if (pctEnemies == NULL || pctSecrets == NULL) {
+      return;
+    }
+    if (*pctEnemies == 0) {
+      pmh->CountEnemies();
+    }
+    m_stLevelTotal.ps_iKills = *pctEnemies;
+    m_stGameTotal.ps_iKills += *pctEnemies;
+    m_stLevelTotal.ps_iSecrets = *pctSecrets;
+    m_stGameTotal.ps_iSecrets += *pctSecrets;
+  }
+
+  // Enemies are fighting a player now.
+  BOOL IsFuss(void)
+  {
+    CMusicHolder *pmh = MusicHolderOf(m_penMusicHolder);
+    return pmh != NULL && pmh->m_cenFightingEnemies.Count() > 0;
+  }
+
+  CEntity *GetActionMarker(void)
+  {
+    return m_penActionMarker;
+  }
+
+  /*------------------------------------------------------------------ moving */
 
   void PreMoving(void)
   {
@@ -2587,22 +3057,6 @@ functions:
   void AutoActions(const CPlayerAction &paAction)
   {
   }
-  // Bubbles rising from a diving player; the damage effects fill it in.
-  void SpawnBubbles(INDEX ctBubbles)
-  {
-  }
-  // Whether enemies fight the player; the computer messages fill it in.
-  BOOL IsFuss(void)
-  {
-    return FALSE;
-  }
-  void CheatAllMessages(void)
-  {
-  }
-  BOOL HasMessage(const CTFileName &fnmMessage)
-  {
-    return FALSE;
-  }
 
   /*------------------------------------------------------------------ the player entity */
 
@@ -2658,9 +3112,31 @@ functions:
   {
   }
 
-  // A stain where the player lies; the damage and death effects fill it in.
+  // A blood stain on the floor right below the player, away from the last one; a growing one is larger.
   virtual void LeaveStain(BOOL bGrow)
   {
+    FLOATaabbox3D boxBody;
+    GetBoundingBox(boxBody);
+    FLOAT3D vPoint;
+    FLOATplane3D plPlane;
+    FLOAT fDistanceToEdge;
+    if (GetNearestPolygon(vPoint, plPlane, fDistanceToEdge) == NULL) {
+      return;
+    }
+    if ((vPoint - GetPlacement().pl_vPosition).Length() >= 0.5f || (vPoint - m_vLastStain).Length() <= 1.0f) {
+      return;
+    }
+    m_vLastStain = vPoint;
+    ESpawnEffect ese;
+    ese.colMultiplyColor = 0xFFFFFFFF;
+    ese.betType = bGrow ? BET_BLOOD_STAINGROW : BET_BLOOD_STAIN;
+    const FLOAT fSize = boxBody.Size().Length() * (bGrow ? 1.5f : 0.75f);
+    ese.vStretch = FLOAT3D(fSize, fSize, 1.0f);
+    ese.vNormal = FLOAT3D(plPlane);
+    ese.vDirection = FLOAT3D(0.0f, 0.0f, 0.0f);
+    const FLOAT3D vPos = vPoint + ese.vNormal / 50.0f * (FRnd() + 0.5f);
+    CEntityPointer penStain = CreateEntity(CPlacement3D(vPos, ANGLE3D(0.0f, 0.0f, 0.0f)), CLASS_BASIC_EFFECT);
+    penStain->Initialize(ese);
   }
 
   /*------------------------------------------------------------------ members of the player */
@@ -2935,18 +3411,6 @@ functions:
   void SpawnTeleport(void)
   {
   }
-  void FindMusicHolder(void)
-  {
-  }
-  void UpdateLevelStats(void)
-  {
-  }
-  void ReceiveComputerMessage(const CTFileName &fnmMessage, ULONG ulFlags)
-  {
-  }
-  void BlowUp(void)
-  {
-  }
   void TeleportToAutoMarker(CEntity *penMarker)
   {
   }
@@ -3067,9 +3531,54 @@ functions:
     m_stGame.ps_iDeaths++;
   }
 
+  // A body hit hard enough bursts, where the session wants bodies to.
+  BOOL ShouldBlowUp(void)
+  {
+    return SessionINDEX(SESSION_GIBS) && en_fHealth <= 0.0f && m_vDamage.Length() > 70.0f && en_RenderType == RT_MODEL;
+  }
+
+  // The body bursts into flesh, or fruit, along its last burst of damage; it leaves a stain and
+  // disappears.
+  void BlowUp(void)
+  {
+    FLOAT3D vDebris = m_vDamage * (1.0f - 70.0f / m_vDamage.Length());
+    const FLOAT fDebris = vDebris.Length();
+    vDebris = fDebris < 0.001f || !std::isfinite(fDebris) ? FLOAT3D(0.0f, 0.0f, 0.0f) : vDebris / sqrtf(fDebris) * 0.75f;
+    const FLOAT3D vBodySpeed = en_vCurrentTranslation - en_vGravityDir * (en_vGravityDir % en_vCurrentTranslation);
+    const INDEX iBloodType = SessionINDEX(SESSION_BLOOD);
+    const SLONG idFleshTexture = iBloodType == 2 ? TEXTURE_FLESH_RED : TEXTURE_FLESH_GREEN;
+    Debris_Begin(EIBT_FLESH, DPT_BLOOD_TRAIL, BET_BLOOD_STAIN, 2.0f, vDebris, vBodySpeed, 1.0f, 0.0f, 0xFFFFFF00);
+    static const SLONG aslFruits[5][2] = {
+        {MODEL_ORANGE, TEXTURE_ORANGE}, {MODEL_APPLE, TEXTURE_APPLE}, {MODEL_BANANA, TEXTURE_BANANA},
+        {MODEL_BURGER, TEXTURE_BURGER}, {MODEL_LOLLY, TEXTURE_LOLLY},
+    };
+    for (INDEX iDebris = 0; iDebris < 4; iDebris++) {
+      SLONG idModel = MODEL_FLESH;
+      SLONG idTexture = idFleshTexture;
+      if (iBloodType == 3) {
+        const INDEX iFruit = IRnd() % 5;
+        idModel = aslFruits[iFruit][0];
+        idTexture = aslFruits[iFruit][1];
+      }
+      const INDEX iAnim = IRnd() & 3;
+      FLOAT3D vPosRatio;
+      for (INDEX i = 1; i <= 3; i++) {
+        vPosRatio(i) = FRnd() * 0.6f + 0.2f;
+      }
+      Debris_Spawn(this, this, idModel, idTexture, 0, 0, 0, iAnim, 0.5f, vPosRatio);
+    }
+    LeaveStain(FALSE);
+    PlaySound(m_soWater, SOUND_BLOWUP, SPF_3D);
+    SwitchToEditorModel();
+    const FLOAT fSpeed = en_vCurrentTranslation.Length();
+    if (fSpeed > 30.0f) {
+      en_vCurrentTranslation *= 30.0f / fSpeed;
+    }
+  }
+
   void BlowUpOrStain(void)
   {
-    if (SessionINDEX(SESSION_GIBS) && en_fHealth <= 0.0f && m_vDamage.Length() > 70.0f && en_RenderType == RT_MODEL) {
+    if (ShouldBlowUp()) {
       BlowUp();
     } else {
       LeaveStain(TRUE);
@@ -3448,10 +3957,7 @@ procedures:
         resume;
       }
       on (EVoiceMessage eMessage) : {
-        if (!(GetSettings()->ps_ulFlags & PSF_NOQUOTES)) {
-          m_soVoiceMessage.Set3DParameters(50.0f, 10.0f, 2.0f, 1.0f);
-          PlaySound(m_soVoiceMessage, eMessage.fnmMessage, SPF_3D | SPF_VOLUMETRIC);
-        }
+        SayVoiceMessage(eMessage.fnmMessage);
         resume;
       }
       on (ETouch eTouch) : {

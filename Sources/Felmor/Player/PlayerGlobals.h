@@ -36,6 +36,10 @@ DECL_DLL extern FLOAT plr_fSwimSoundDelay, plr_fDiveSoundDelay, plr_fWalkSoundDe
 DECL_DLL extern INDEX cht_bFly, cht_bGhost, cht_bInvisible, cht_bGiveAll, cht_bKillAll, cht_bOpen, cht_bAllMessages;
 DECL_DLL extern INDEX cht_bRefresh, cht_iGoToMarker;
 DECL_DLL extern FLOAT cht_fTranslationMultiplier;
+DECL_DLL extern FLOAT cli_fPredictItemsRange;    // how far items are predicted
+DECL_DLL extern INDEX cht_bGod;                  // no damage, while cheats are enabled
+DECL_DLL extern INDEX plr_bRenderPicked;         // items the viewer took where items stay are still drawn
+DECL_DLL extern INDEX plr_bRenderPickedParticles;   // and their particles
 
 void DeclarePlayerGlobals(void);
 DECL_DLL void CPlayer_Precache(void);   // everything a player needs, from the class's hook
@@ -59,4 +63,5 @@ DECL_DLL FLOAT MaxArmor(void);    // over the top: 300, else 200
 DECL_DLL CTString GetDifficultyString(void);         // the session's difficulty, translated
 DECL_DLL const char *NameForState(PlayerState ps);   // "stand" .. "fall"; "???" for any other
 DECL_DLL CTString MakeEmptyString(INDEX ct, char ch = ' ');   // ct blanks; empty for ct <= 0
+DECL_DLL const char *GetKeyName(INDEX iKey);         // a key's display name, translated; "unknown item" past 0 .. 15
 DECL_DLL void PrintPlayerDeathMessage(CPlayer *ppl, const EDeath &eDeath);   // the console's line of a death

@@ -569,6 +569,7 @@ TEST_F(PlayerTest, Deaths)
     SetSessionWord(3, c.iCoop);
     SetSessionWord(5, c.iKillsForFrags);
     SetSessionWord(22, c.iRespawnInPlace);
+    SetSessionWord(14, 1);   // players may kill each other in cooperative games too
     CPlayer *pplr = Join(0, "Victim");
     CPlayer *pplrOther = Join(1, "Other");
     Ticks(6);
@@ -583,6 +584,8 @@ TEST_F(PlayerTest, Deaths)
     }
     Console();
     Kill(pplr, c.bKilledByOther ? (CEntity *)pplrOther : (c.dmt == DMT_IMPACT ? NULL : (CEntity *)pplr), c.dmt);
+    // the blow's push stopped: outside cooperative games both players start on the same spot
+    pplr->ForceFullStop();
     Ticks(2);
     EXPECT_FALSE(pplr->GetFlags() & ENF_ALIVE);
     EXPECT_EQ(pplr->m_stLevel.ps_iScore, c.iScoreAfter);
