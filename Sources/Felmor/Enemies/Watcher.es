@@ -285,29 +285,6 @@ functions:
   }
 
 procedures:
-  // A void entity that never moves, collides or shows; it sleeps until the owner wakes it and
-  // ends with the owner.
-  Main(EWatcherInit eInit) {
-    m_penOwner = eInit.penOwner;
-    InitAsVoid();
-    SetPhysicsFlags(0);
-    SetCollisionFlags(0);
-    if (GetSessionWord(WATCHER_SESSION_GAME_MODE) == -1) {
-      jump Dummy();
-    }
-    // the first sight check looks at a random player
-    m_iPlayer = GetRandomPlayer() - 1;
-    wait () {
-      on (EBegin) : { call Inactive(); }
-      on (EEnd) : {
-        Destroy();
-        stop;
-      }
-      otherwise () : { resume; }
-    }
-    return;
-  }
-
   // Checking on the timer, and at once when the owner asks or is teleported.
   Active() {
     while (TRUE) {
@@ -340,4 +317,28 @@ procedures:
     }
   }
 
+  // A void entity that never moves, collides or shows; it sleeps until the owner wakes it and
+  // ends with the owner.
+  Main(EWatcherInit eInit) {
+    m_penOwner = eInit.penOwner;
+    InitAsVoid();
+    SetPhysicsFlags(0);
+    SetCollisionFlags(0);
+    wait () {
+      on (EBegin) : {
+        if (GetSessionWord(WATCHER_SESSION_GAME_MODE) == -1) {
+          jump Dummy();
+        }
+        // the first sight check looks at a random player
+        m_iPlayer = GetRandomPlayer() - 1;
+        call Inactive();
+      }
+      on (EEnd) : {
+        Destroy();
+        stop;
+      }
+      otherwise () : { resume; }
+    }
+    return;
+  }
 };

@@ -6,6 +6,7 @@
 
 #include <Engine/Base/Timer.h>
 #include <Engine/Brushes/Brush.h>
+#include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/EntityClassRecord.h>
@@ -320,7 +321,7 @@ TEST_F(SensesTest, AlarmsReachTheirBoxes)
   std::vector<CProbe *> apenProbes;
   for (FLOAT f : afDistances) {
     apenProbes.push_back(Probe(At(FLOAT3D(f, 0, 0))));
-    apenProbes.back()->FindSectorsAroundEntity();
+    Dress(apenProbes.back());
   }
   // which probes hear: 23, 27, 48, 52
   auto Heard = [&](INDEX stType) {
@@ -420,7 +421,7 @@ TEST_F(SensesTest, WatcherClassRecordAndEvents)
   EXPECT_EQ(dec.dec_iID, 700);
   EXPECT_STREQ(dec.dec_strName, "Watcher");
   EXPECT_STREQ(dec.dec_strThumbnail, "");
-  EXPECT_STREQ(dec.dec_pdecBase->dec_strName, "RationalEntity");
+  EXPECT_EQ(dec.dec_pdecBase, &CRationalEntity_DLLClass);
   EXPECT_EQ(dec.dec_ctComponents, 0);
   EXPECT_EQ(dec.dec_ctHandlers, 14);
   using P = CEntityProperty;
@@ -471,9 +472,11 @@ TEST_F(SensesTest, WatcherDelayFollowsTheClosestPlayer)
     Property<FLOAT>(pen, CLOSE_DISTANCE) = c.fClose;
     Property<FLOAT>(pen, STOP_DISTANCE) = c.fStop;
     Property<FLOAT>(pen, ACTIVITY_RANGE) = 1000.0f;   // a wake-up at the first check only
+    Property<FLOAT>(pen, SENSE_RANGE) = 1000.0f;      // sensed at every check, never seen
+    Property<BOOL>(pen, BLIND) = TRUE;
     Player(0, FLOAT3D(0, 0, -c.fDistance));
     RunFor((FLOAT)(c.tmDelay * 3 + 0.1));
-    // seen at every check, woken at the first
+    // sensed at every check, woken at the first
     EXPECT_EQ(Count("EStart"), 1);
     const std::vector<double> atm = Intervals("EWatch");
     ASSERT_EQ(atm.size(), 3u);
