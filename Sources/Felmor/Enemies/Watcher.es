@@ -145,6 +145,9 @@ functions:
 
   void SendWatchEvent(CEntity *penSeen)
   {
+    if (Owner() == NULL) {
+      return;
+    }
     EWatch eWatch;
     eWatch.penSeen = penSeen;
     m_penOwner->SendEvent(eWatch);
