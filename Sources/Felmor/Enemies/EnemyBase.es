@@ -831,11 +831,12 @@ functions:
   // A breakable prop weaker than the crush health breaks under the enemy.
   BOOL IfTargetCrushed(CEntity *penOther, const FLOAT3D &vDirection)
   {
-    if (!IsOfClass(penOther, "ModelHolder2")) {
+    CLiveEntity *penProp = dynamic_cast<CLiveEntity *>(penOther);
+    if (penProp == NULL || !IsOfClass(penOther, "ModelHolder2")) {
       return FALSE;
     }
     const FLOAT fCrush = GetCrushHealth();
-    if (!(((CLiveEntity *)penOther)->en_fHealth < fCrush)) {
+    if (!(penProp->en_fHealth < fCrush)) {
       return FALSE;
     }
     InflictDirectDamage(penOther, this, DMT_EXPLOSION, fCrush, GetPlacement().pl_vPosition, vDirection);

@@ -27,6 +27,7 @@ namespace {
 
 ULONG EB(INDEX n) { return (310UL << 8) + n; }
 ULONG WT(INDEX n) { return (700UL << 8) + n; }
+const ULONG TEST_ENEMY_CRUSH_HEALTH = (30000UL << 8) + 1;
 const ULONG TEST_ENEMY_WATCH_LOG = (30000UL << 8) + 2;
 const ULONG PLAYER_INVISIBLE = 0x1000;
 const char *const BODY_MODEL = "Models\\Editor\\Axis.mdl";
@@ -306,6 +307,24 @@ TEST_F(SensesTest, ShouldCeaseAttack)
   pen->m_tmGiveUp = 5.0f;
   penPlayer->SetFlags(penPlayer->GetFlags() & ~ENF_ALIVE);
   EXPECT_TRUE(pen->ShouldCeaseAttack());
+}
+
+// A breakable prop weaker than the crush health breaks: the enemy deals it that much.
+TEST_F(SensesTest, IfTargetCrushed)
+{
+  CEnemyBase *pen = Enemy();
+  Property<FLOAT>(pen, TEST_ENEMY_CRUSH_HEALTH) = 10.0f;
+  CLiveEntity *penProp = (CLiveEntity *)Create("ModelHolder2", At(FLOAT3D(0, 0, -2)));
+  const struct {
+    FLOAT fHealth;
+    BOOL bCrushed;
+  } aCases[] = {{5.0f, TRUE}, {10.0f, FALSE}, {20.0f, FALSE}};
+  for (const auto &c : aCases) {
+    penProp->en_fHealth = c.fHealth;
+    EXPECT_EQ(pen->IfTargetCrushed(penProp, FLOAT3D(0, 0, -1)), c.bCrushed) << c.fHealth;
+  }
+  EXPECT_FALSE(pen->IfTargetCrushed(Probe(), FLOAT3D(0, 0, -1)));
+  EXPECT_FALSE(pen->IfTargetCrushed(NULL, FLOAT3D(0, 0, -1)));
 }
 
 /*------------------------------------------------------------------------------------ alarms */
