@@ -503,7 +503,6 @@ TEST_F(SensesTest, WatcherDelayFollowsTheClosestPlayer)
       EXPECT_NEAR(tm, c.tmDelay, 1e-3);
     }
     EXPECT_EQ(Lines("EWatch")[0].tm, Lines("EStart")[0].tm);
-    m_awl.clear();
     TearDown();
   }
 }
@@ -616,7 +615,6 @@ TEST_F(SensesTest, WatcherDummyInGameModeMinusOne)
     Send(pen, EEnd());
     RunFor(0.2f);
     EXPECT_EQ((penWatcher->GetFlags() & ENF_DELETED) == 0, iMode == -1);
-    m_awl.clear();
     TearDown();
   }
 }
