@@ -184,10 +184,21 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
      {0x2bc0002, 0x2bc0003, 0x2bc0004, 0x2bc0005, 0x2bc0006, 0x2bc0007, 0x2bc0008, 0x2bc0009, 0x2bc000A, 0x2bc000B,
       0x2bc000C, 1, 0x2bc000D, 0x2bc000E}},
     {"CEnemyMarker", 302, "Enemy Marker", "Marker", {1}},
+    {"CTacticsHolder", 235, "TacticsHolder", "", {1, 0xEB0000, 0xEB0001, 0xEB0002, 0xEB0003, 0xEB0004, 0xEB0005}},
+    {"CTacticsChanger", 236, "TacticsChanger", "",
+     {1, 0xEC0000, 0xEC0001, 0xEC0002, 0xEC0003, 0xEC0004, 0xEC0005, 0xEC0006, 0xEC0007}},
     {"CPlayer", 401, "Player", "PlayerEntity",
      {0x1910005, 0x1910006, 0x1910007, 0x1910008, 0x1910009, 0x191000A, 0x191000B, 0x191000C, 0x191000D,
       0x191000E, 0x191000F, 0x1910010, 0x1910011, 1, 0x1910012, 0x1910013, 0x1910014, 0x1910015}},
-    {"CPlayerWeapons", 402, "Player Weapons", "", {1, 0x1920007, 0x1920008}},
+    // the weapons' procedures and their continuations in one run from ChangeWeapon, Main's last
+    {"CPlayerWeapons", 402, "Player Weapons", "", [] {
+       std::vector<SLONG> asl;
+       for (SLONG sl = 0x1920007; sl <= 0x1920051; sl++) {
+         asl.push_back(sl);
+       }
+       asl.insert(asl.end(), {1, 0x1920052, 0x1920053});
+       return asl;
+     }()},
     {"CPlayerView", 403, "Player View", "MovableEntity", {1, 0x1930001, 0x1930002}},
     {"CPlayerAnimator", 406, "Player Animator", "", {1, 0x1960001, 0x1960002}},
     {"CZelkorBomb", 354, "Zelkor Bomb", "", {1}},

@@ -7,13 +7,17 @@
 #include <Engine/Entities/Entity.h>
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/EntityStats.h>
+#include <Engine/Graphics/Color.h>
 #include <Engine/Math/Geometry.h>
-#include <Engine/Models/ModelObject.h>
 #include <Engine/Network/Network.h>
+#include <Engine/Models/ModelObject.h>
 #include <Engine/Physics/CastRay.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/Ska/ModelInstance.h>
 #include <Engine/Sound/SoundObject.h>
+#include <Engine/World/World.h>
+#include <Felmor/Effects/Particles/Particles.h>
+#include <Felmor/Player/PlayerSettings.h>
 
 #include <cmath>
 #include <cstring>
@@ -28,8 +32,6 @@
 // half-sizes of the boxes an enemy alarms when it sees its target and when it is wounded
 #define ENEMY_ALARM_SEEN 50.0f
 #define ENEMY_ALARM_WOUNDED 25.0f
-// session word: nonzero in a single-player game
-#define ENEMY_SESSION_SINGLE_PLAYER 4
 
 // The unit vector of v, or straight ahead (0, 0, -1) when v has no direction.
 static FLOAT3D DirectionOrAhead(const FLOAT3D &v)
@@ -55,12 +57,113 @@ static ANGLE3D FrameAngles(const FLOAT3D &vX, const FLOAT3D &vY, const FLOAT3D &
   DecomposeRotationMatrixNoSnap(a, mOrientation);
   return a;
 }
+
+// the session words a body reads
+#define ENEMY_SESSION_SINGLE_PLAYER 4 // nonzero: enemies keep the player they fight
+#define ENEMY_SESSION_MENTAL 9        // nonzero: living enemies blink, dead ones are unseen
+#define ENEMY_SESSION_SPEED 23        // FLOAT: attack speeds times it, fire times divided by it
+#define ENEMY_SESSION_GORE 34         // 2 red flesh, 3 fruit, else green flesh
+#define ENEMY_SESSION_BLOWUP 35       // nonzero: corpses that took enough blow up
+// hits closer than this in time add up to one push
+#define ENEMY_DAMAGE_TICKS 3
+#define ENEMY_SPRAY_INTERVAL 0.4f
+#define ENEMY_SPRAY_DAMAGE 50.0f
+// times are whole ticks: this much slack keeps a comparison of two of them exact
+#define ENEMY_TIME_SLACK 0.001f
+
+static INDEX EnemySessionINDEX(INDEX iWord)
+{
+  INDEX i;
+  memcpy(&i, (const UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, sizeof(i));
+  return i;
+}
+
+static FLOAT EnemySessionFLOAT(INDEX iWord)
+{
+  FLOAT f;
+  memcpy(&f, (const UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, sizeof(f));
+  return f;
+}
+
+// v without its part along the unit direction.
+static FLOAT3D WithoutComponent(const FLOAT3D &v, const FLOAT3D &vDir)
+{
+  return v - vDir * (v % vDir);
+}
+
+// The push of an accumulated damage vector: it grows with the root of its length.
+static FLOAT3D RootPush(const FLOAT3D &vDamage)
+{
+  const FLOAT fLength = vDamage.Length();
+  if (!(fLength >= ENEMY_DIRECTION_EPSILON)) {
+    return FLOAT3D(0.0f, 0.0f, 0.0f);
+  }
+  return vDamage / (FLOAT)sqrt(fLength);
+}
+
+// The white of a model with that opacity, 0 to 1.
+static COLOR WhiteWithAlpha(FLOAT fAlpha)
+{
+  return 0xFFFFFF00UL | (COLOR)(UBYTE)(Clamp(fAlpha, 0.0f, 1.0f) * 255.0f);
+}
+
+// How visible a living enemy is in mental mode at that time: each blinks out for the "out" time
+// of a cycle, fading in and out, shifted by its ID. Settings that leave no cycle show it whole.
+static FLOAT MentalVisibility(FLOAT tm, ULONG ulID)
+{
+  if (tm <= 0.1f) {
+    return 1.0f;
+  }
+  const FLOAT fVisible = ent_tmMentalIn + 2.0f * ent_tmMentalFade;
+  const FLOAT fPeriod = fVisible + ent_tmMentalOut;
+  if (!(fVisible > 0.0f) || !(fPeriod > 0.0f) || !std::isfinite(fPeriod)) {
+    return 1.0f;
+  }
+  const FLOAT fPhase = (FLOAT)fmod(tm + ulID * 123.456f, fPeriod);
+  if (fPhase <= 0.0f || fPhase >= fVisible) {
+    return 0.0f;
+  }
+  const FLOAT fFade = ent_tmMentalFade / fVisible;
+  const FLOAT fPart = fPhase / fVisible;
+  if (fPart < fFade) {
+    return Clamp(fPart / fFade, 0.0f, 1.0f);
+  }
+  if (fPart > 1.0f - fFade) {
+    return Clamp((1.0f - fPart) / fFade, 0.0f, 1.0f);
+  }
+  return 1.0f;
+}
+
+// The enemy speed factor of the session; one that is not positive or not finite counts as 1,
+// with a warning once for each level: a level is its file, as long as neither its time nor its
+// count of entities made goes back.
+static FLOAT EnemySpeedFactor(CWorld *pwo)
+{
+  static CTFileName fnmWarned;
+  static FLOAT tmWarned = -1.0f;
+  static ULONG ulNextIDWarned = 0;
+  const FLOAT f = EnemySessionFLOAT(ENEMY_SESSION_SPEED);
+  if (f > 0.0f && std::isfinite(f)) {
+    return f;
+  }
+  const FLOAT tmNow = _pTimer->CurrentTick();
+  if (tmWarned < 0.0f || fnmWarned != pwo->wo_fnmFileName || tmNow < tmWarned ||
+      pwo->wo_ulNextEntityID < ulNextIDWarned) {
+    CPrintF("Enemy speed factor %g is not a positive number: enemies keep their speeds\n", f);
+  }
+  fnmWarned = pwo->wo_fnmFileName;
+  tmWarned = tmNow;
+  ulNextIDWarned = pwo->wo_ulNextEntityID;
+  return 1.0f;
+}
 %}
 
 uses "Engine/Physics/MovableModelEntity";
 uses "Felmor/World/Global";
 uses "Felmor/World/Common/Common";
 uses "Felmor/Effects/BasicEffects";
+uses "Felmor/Effects/BloodSpray";
+uses "Felmor/Effects/Debris";
 uses "Felmor/Enemies/Watcher";
 uses "Felmor/Level/MusicHolder";
 uses "Felmor/Weapons/Projectile";
@@ -280,9 +383,21 @@ functions:
     return fnmNone;
   }
 
-  // The stretch properties applied to the model.
+  // The stretch properties applied to the model, once: each call stretches it again.
   virtual void SizeModel(void)
   {
+    FLOAT3D vStretch = GetModelStretch() * m_fStretchMultiplier;
+    if (m_bApplyRandomStretch) {
+      m_bApplyRandomStretch = FALSE;
+      m_fRandomStretchMultiplier = (FRnd() - 0.5f) * m_fRandomStretchFactor + 1.0f;
+    }
+    vStretch *= m_fRandomStretchMultiplier;
+    if (m_bStretchAttachments) {
+      StretchModel(vStretch);
+    } else {
+      StretchSingleModel(vStretch);
+    }
+    ModelChangeNotify();
   }
 
   // The interval of the attack loop.
@@ -337,24 +452,112 @@ functions:
     return FALSE;
   }
 
-  // The dead enemy explodes into debris.
+  // The dead enemy explodes into debris: a larva always, others when the session lets corpses
+  // blow up and the damage of the last hits went past the amount.
   virtual BOOL ShouldBlowUp(void)
   {
-    return FALSE;
+    if (IsOfClass(this, "ExotechLarva")) {
+      return TRUE;
+    }
+    return EnemySessionINDEX(ENEMY_SESSION_BLOWUP) != 0 && en_fHealth <= 0.0f &&
+           m_vDamage.Length() > m_fBlowUpAmount && m_fSpiritStartTime == 0.0f;
   }
 
+  // Flesh, fruit or stones thrown by the damage beyond the amount; then the body is gone.
   virtual void BlowUp(void)
   {
+    BlowUpNotify();
+    FLOAT3D vBlast(0.0f, 0.0f, 0.0f);
+    const FLOAT fDamage = m_vDamage.Length();
+    if (fDamage >= ENEMY_DIRECTION_EPSILON) {
+      const FLOAT3D vBeyond = m_vDamage * (1.0f - m_fBlowUpAmount / fDamage);
+      vBlast = RootPush(vBeyond) * 0.75f;
+    }
+    const FLOAT3D vBodySpeed = WithoutComponent(en_vCurrentTranslation, en_vGravityDir);
+
+    if (EnemySessionINDEX(ENEMY_SESSION_BLOWUP) != 0) {
+      if (!m_bRobotBlowup) {
+        Debris_Begin(EIBT_FLESH, DPT_BLOOD_TRAIL, BET_BLOOD_STAIN, m_fBlowUpSize, vBlast, vBodySpeed, 1.0f, 0.0f,
+                     0xFFFFFF00);
+        const INDEX iGore = EnemySessionINDEX(ENEMY_SESSION_GORE);
+        for (INDEX iPart = 0; iPart < m_iBodyParts; iPart++) {
+          SLONG idModel = MODEL_FLESH;
+          SLONG idTexture = iGore == 2 ? TEXTURE_FLESH_RED : TEXTURE_FLESH_GREEN;
+          if (iGore == 3) {
+            switch (IRnd() % 5) {
+            case 0: idModel = MODEL_FLESH_ORANGE; idTexture = TEXTURE_FLESH_ORANGE; break;
+            case 1: idModel = MODEL_FLESH_APPLE; idTexture = TEXTURE_FLESH_APPLE; break;
+            case 2: idModel = MODEL_FLESH_BANANA; idTexture = TEXTURE_FLESH_BANANA; break;
+            case 3: idModel = MODEL_FLESH_BURGER; idTexture = TEXTURE_FLESH_BURGER; break;
+            default: idModel = MODEL_FLESH_LOLLY; idTexture = TEXTURE_FLESH_LOLLY; break;
+            }
+          }
+          SpawnBodyPart(idModel, idTexture, 0.5f);
+        }
+        LeaveStain(FALSE);
+      } else {
+        Debris_Begin(EIBT_ROBOT, DPT_GRENADE_TRAIL, BET_EXPLOSIONSTAIN, m_fBlowUpSize, vBlast, vBodySpeed, 1.0f,
+                     0.0f, 0xFFFFFF00);
+        for (INDEX iPart = 0; iPart < m_iBodyParts; iPart++) {
+          SpawnBodyPart(MODEL_MACHINE, TEXTURE_MACHINE, 0.2f);
+        }
+        ESpawnEffect eSpawnEffect;
+        eSpawnEffect.colMultiplyColor = 0xFFFFFFFF;
+        eSpawnEffect.betType = BET_BOMB;
+        const FLOAT fSize = m_fBlowUpSize * 0.3f;
+        eSpawnEffect.vStretch = FLOAT3D(fSize, fSize, fSize);
+        CEntityPointer penExplosion = CreateEntity(GetPlacement(), CLASS_BASIC_EFFECT);
+        penExplosion->Initialize(eSpawnEffect);
+      }
+    }
+
+    SwitchToEditorModel();
+    SetPhysicsFlags(0);
+    SetCollisionFlags(0);
   }
 
-  // A blood stain below the enemy.
+  // A blood stain on the floor below the enemy, bigger while it grows; none in the air or within
+  // a metre of the last one.
   virtual void LeaveStain(BOOL bGrow)
   {
+    FLOAT3D vStain;
+    FLOATplane3D plPlane;
+    FLOAT fDistanceToEdge;
+    if (GetNearestPolygon(vStain, plPlane, fDistanceToEdge) == NULL) {
+      return;
+    }
+    if ((vStain - GetPlacement().pl_vPosition).Length() >= 0.5f) {
+      return;
+    }
+    if ((vStain - m_vLastStain).Length() <= 1.0f) {
+      return;
+    }
+    m_vLastStain = vStain;
+    const FLOAT3D vNormal = (FLOAT3D &)plPlane;
+    const FLOAT3D vLifted = vStain + vNormal * (0.02f * (FRnd() + 0.5f));
+    FLOATaabbox3D box;
+    GetBoundingBox(box);
+    const FLOAT fSize = box.Size().Length() * (bGrow ? 1.5f : 0.75f);
+    ESpawnEffect eSpawnEffect;
+    eSpawnEffect.colMultiplyColor = 0xFFFFFFFF;
+    eSpawnEffect.betType = bGrow ? BET_BLOOD_STAINGROW : BET_BLOOD_STAIN;
+    eSpawnEffect.vStretch = FLOAT3D(fSize, fSize, 1.0f);
+    eSpawnEffect.vNormal = vNormal;
+    CEntityPointer penStain = CreateEntity(CPlacement3D(vLifted, ANGLE3D(0.0f, 0.0f, 0.0f)), CLASS_BASIC_EFFECT);
+    penStain->Initialize(eSpawnEffect);
   }
 
-  // Speeds and fire times by the session's enemy speed factor.
+  // Speeds and fire times by the session's enemy speed factor: attacks and closing in faster,
+  // walking as it was.
   virtual void AdjustDifficulty(void)
   {
+    const FLOAT f = EnemySpeedFactor(GetWorld());
+    m_fAttackRunSpeed *= f;
+    m_aAttackRotateSpeed *= f;
+    m_fCloseRunSpeed *= f;
+    m_aCloseRotateSpeed *= f;
+    m_fAttackFireTime *= 1.0f / f;
+    m_fCloseFireTime *= 1.0f / f;
   }
 
   virtual void StandingAnim(void)
@@ -653,7 +856,7 @@ functions:
   // The vector without its part along the gravity direction.
   FLOAT3D InPlane(const FLOAT3D &v)
   {
-    return v - en_vGravityDir * (v % en_vGravityDir);
+    return WithoutComponent(v, en_vGravityDir);
   }
 
   // A missing entity is out of reach.
@@ -802,7 +1005,7 @@ functions:
   // enemy's threat distance; the strength of the target stays.
   void MaybeSwitchToAnotherPlayer(void)
   {
-    if (GetSessionWord(ENEMY_SESSION_SINGLE_PLAYER) != 0 || m_penEnemy == NULL) {
+    if (EnemySessionINDEX(ENEMY_SESSION_SINGLE_PLAYER) != 0 || m_penEnemy == NULL) {
       return;
     }
     if (CalcDist(m_penEnemy) < GetThreatDistance() || !IsOfClass(m_penWatcher, "Watcher")) {
@@ -917,6 +1120,216 @@ functions:
       }
     }
     m_penMainMusicHolder = NULL;
+  }
+
+  /*-------------------------------------------------------------- the body: damage and death */
+
+  // Damage scaled by the body and the session pushes the enemy by the root of what the last
+  // hits added up to, sprays blood now and then, and darkens a burning body.
+  void ReceiveDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount, const FLOAT3D &vHitPoint,
+                     const FLOAT3D &vDirection)
+  {
+    if (m_bTemplate) {
+      return;
+    }
+    // a body without a record takes the damage as it comes, without push or spray
+    const EntityInfo *pei = (const EntityInfo *)GetEntityInfo();
+    const FLOAT fStrength = pei == NULL ? 1.0f : DamageStrength((EntityInfoBodyType)pei->Eeibt, dmtType);
+    const FLOAT fDamage = fStrength * fDamageAmmount * GetGameDamageMultiplier();
+    if (fDamage == 0.0f) {
+      return;
+    }
+
+    FLOAT fPush = fDamage;
+    if (dmtType == DMT_EXPLOSION || dmtType == DMT_IMPACT || dmtType == DMT_CANNONBALL_EXPLOSION) {
+      fPush *= 1.5f;
+    } else if (dmtType == DMT_CLOSERANGE || dmtType == DMT_DROWNING || dmtType == DMT_CHAINSAW) {
+      fPush /= 10.0f;
+    }
+    if (dmtType == DMT_BURNING) {
+      Burn(fDamage);
+      fPush /= 100000.0f;
+    }
+
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    if (pei != NULL) {
+      Push(pei->fMass, fPush, vDirection, tmNow);
+    }
+
+    if (fDamageAmmount > m_fMaxDamageAmmount) {
+      m_fMaxDamageAmmount = fDamageAmmount;
+    }
+    if (pei != NULL && dmtType != DMT_CHAINSAW && m_fSpiritStartTime == 0.0f &&
+        !(dmtType == DMT_BURNING && en_fHealth < 0.0f) &&
+        (tmNow - m_tmSpraySpawned >= ENEMY_SPRAY_INTERVAL - ENEMY_TIME_SLACK ||
+         m_fSprayDamage + fDamage > ENEMY_SPRAY_DAMAGE)) {
+      SpawnSpray(fDamage, vHitPoint, vDirection, tmNow);
+    }
+    m_fSprayDamage += fDamage;
+
+    CMovableModelEntity::ReceiveDamage(penInflictor, dmtType, fDamage, vHitPoint, vDirection);
+  }
+
+  // Burning darkens the body by the share of its health the damage takes, never below 32.
+  void Burn(FLOAT fDamage)
+  {
+    if (!(m_fMaxHealth > 0.0f)) {
+      return;
+    }
+    const FLOAT fRed = (FLOAT)(m_colBurning >> 24);
+    const FLOAT fGrey = Clamp(fRed - fDamage / m_fMaxHealth * 255.0f, 32.0f, 255.0f);
+    const COLOR colGrey = (COLOR)(INDEX)fGrey;
+    m_colBurning = (m_colBurning & 0xFF) | (colGrey << 24) | (colGrey << 16) | (colGrey << 8);
+  }
+
+  // Hits within three ticks add up: the push of the sum replaces the push given so far. The hit
+  // also lifts the body. A corpse moves less; a body without mass is not pushed.
+  void Push(FLOAT fMass, FLOAT fPush, const FLOAT3D &vDirection, FLOAT tmNow)
+  {
+    if (tmNow - m_tmLastDamage >= ENEMY_DAMAGE_TICKS * CTimer::TickQuantum - ENEMY_TIME_SLACK) {
+      m_vDamage = FLOAT3D(0.0f, 0.0f, 0.0f);
+    }
+    m_tmLastDamage = tmNow;
+    FLOAT3D vPushDirection = -en_vGravityDir;
+    if (fabs(vDirection(1)) + fabs(vDirection(2)) + fabs(vDirection(3)) > 0.5f) {
+      vPushDirection = vDirection;
+    }
+    const FLOAT3D vOld = m_vDamage;
+    m_vDamage += (vPushDirection - en_vGravityDir * 0.5f) * fPush;
+    if (!(fMass > 0.0f)) {
+      return;
+    }
+    FLOAT fKick = 300.0f / fMass;
+    if (en_fHealth <= 0.0f) {
+      fKick /= 3.0f;
+    }
+    GiveImpulseTranslationAbsolute(-RootPush(vOld) * fKick);
+    GiveImpulseTranslationAbsolute(RootPush(m_vDamage) * fKick);
+  }
+
+  // Blood from the hit point, thrown back off the body and up; sparks stay where they were made.
+  void SpawnSpray(FLOAT fDamage, const FLOAT3D &vHitPoint, const FLOAT3D &vDirection, FLOAT tmNow)
+  {
+    CEntityPointer penSpray = CreateEntity(CPlacement3D(vHitPoint, ANGLE3D(0.0f, 0.0f, 0.0f)), CLASS_BLOOD_SPRAY);
+    m_penSpray = penSpray;
+    if (m_sptType != SPT_ELECTRICITY_SPARKS) {
+      penSpray->SetParent(this);
+    }
+    ESpawnSpray eSpawnSpray;
+    eSpawnSpray.sptType = m_sptType;
+    if (m_fMaxDamageAmmount > 10.0f) {
+      eSpawnSpray.fDamagePower = 3.0f;
+    } else if (m_fSprayDamage + fDamage > ENEMY_SPRAY_DAMAGE) {
+      eSpawnSpray.fDamagePower = 2.0f;
+    } else {
+      eSpawnSpray.fDamagePower = 1.0f;
+    }
+    eSpawnSpray.fSizeMultiplier = 1.0f;
+    eSpawnSpray.colTintColor = 0xFFFFFFFF;
+    eSpawnSpray.colSprayColor = 0xFFFFFFFF;
+    eSpawnSpray.penOwner = this;
+    FLOAT3D vNormal = WithoutComponent(vHitPoint - GetPlacement().pl_vPosition, en_vGravityDir);
+    const FLOAT fLength = vNormal.Length();
+    vNormal = fLength < ENEMY_DIRECTION_EPSILON ? FLOAT3D(0.0f, 0.0f, -1.0f) : vNormal / fLength;
+    vNormal(1) /= 5.0f;
+    eSpawnSpray.vDirection = vDirection - vNormal * (2.0f * (vNormal % vDirection)) - en_vGravityDir * 0.5f;
+    penSpray->Initialize(eSpawnSpray);
+    m_tmSpraySpawned = tmNow;
+    m_fSprayDamage = 0.0f;
+    m_fMaxDamageAmmount = 0.0f;
+  }
+
+  void BlowUpBase(void)
+  {
+    BlowUp();
+  }
+
+  // One piece of the body thrown by the blow-up begun, from a random point of its box.
+  void SpawnBodyPart(SLONG idModel, SLONG idTexture, FLOAT fSize)
+  {
+    const INDEX iAnim = IRnd() & 3;
+    const FLOAT fX = 0.2f + 0.6f * FRnd();
+    const FLOAT fY = 0.2f + 0.6f * FRnd();
+    const FLOAT fZ = 0.2f + 0.6f * FRnd();
+    Debris_Spawn(this, this, idModel, idTexture, 0, 0, 0, iAnim, fSize, FLOAT3D(fX, fY, fZ));
+  }
+
+  // The stretch of the model, the instance's for a skeletal one.
+  FLOAT3D GetModelStretch(void)
+  {
+    if (IsSkaModelRenderType(en_RenderType)) {
+      return en_pmiModelInstance == NULL ? FLOAT3D(1.0f, 1.0f, 1.0f) : en_pmiModelInstance->mi_vStretch;
+    }
+    return en_pmoModelObject == NULL ? FLOAT3D(1.0f, 1.0f, 1.0f) : en_pmoModelObject->mo_Stretch;
+  }
+
+  // With its attachments.
+  void StretchModel(const FLOAT3D &vStretch)
+  {
+    if (IsSkaModelRenderType(en_RenderType)) {
+      if (en_pmiModelInstance != NULL) {
+        en_pmiModelInstance->StretchModel(vStretch);
+      }
+    } else if (en_pmoModelObject != NULL) {
+      en_pmoModelObject->StretchModel(vStretch);
+    }
+  }
+
+  // The model alone.
+  void StretchSingleModel(const FLOAT3D &vStretch)
+  {
+    if (IsSkaModelRenderType(en_RenderType)) {
+      if (en_pmiModelInstance != NULL) {
+        en_pmiModelInstance->StretchSingleModel(vStretch);
+      }
+    } else if (en_pmoModelObject != NULL) {
+      en_pmoModelObject->StretchSingleModel(vStretch);
+    }
+  }
+
+  // The colour of the model, the instance's for a skeletal one.
+  COLOR *ModelColor(void)
+  {
+    if (IsSkaModelRenderType(en_RenderType)) {
+      return en_pmiModelInstance == NULL ? NULL : &en_pmiModelInstance->mi_colModelColor;
+    }
+    return en_pmoModelObject == NULL ? NULL : &en_pmoModelObject->mo_colBlendColor;
+  }
+
+  // Its own colour added, the fade of a corpse or the blinking of mental mode, and burning.
+  BOOL AdjustShadingParameters(FLOAT3D &vLightDirection, COLOR &colLight, COLOR &colAmbient)
+  {
+    colAmbient = AddColors(colAmbient, m_colColor);
+    COLOR *pcolModel = ModelColor();
+    if (m_bFadeOut) {
+      FLOAT fAlpha = 0.0f;
+      if (m_fFadeTime > 0.0f) {
+        const FLOAT tmLeft = m_fFadeStartTime + m_fFadeTime - _pTimer->CurrentTick();
+        fAlpha = Clamp(tmLeft / m_fFadeTime * 255.0f, 0.0f, 255.0f);
+      }
+      if (pcolModel != NULL) {
+        *pcolModel = (*pcolModel & 0xFFFFFF00) | (COLOR)(UBYTE)fAlpha;
+      }
+    } else if (EnemySessionINDEX(ENEMY_SESSION_MENTAL) != 0 && pcolModel != NULL) {
+      if (en_fHealth <= 0.0f) {
+        *pcolModel = 0;
+      } else {
+        *pcolModel = WhiteWithAlpha(MentalVisibility(_pTimer->GetLerpedCurrentTick(), en_ulID));
+      }
+    }
+    if (m_colBurning != 0xFFFFFFFF) {
+      colAmbient = MulColors(colAmbient, m_colBurning);
+      colLight = MulColors(colLight, m_colBurning);
+    }
+    return CMovableModelEntity::AdjustShadingParameters(vLightDirection, colLight, colAmbient);
+  }
+
+  // The particles of a fading corpse.
+  void RenderParticles(void)
+  {
+    if ((en_RenderType == RT_MODEL || IsSkaModelRenderType(en_RenderType)) && m_fSpiritStartTime != 0.0f) {
+      Particles_Death(this, m_fSpiritStartTime);
+    }
   }
 
   /*------------------------------------------------------------------ projectiles and aim */

@@ -26,6 +26,7 @@ DECL_DLL extern CShellDeclarations _sdsPlayerSettings;
 DECL_DLL extern FLOAT cli_fPredictPlayersRange;  // how far other players are predicted; 0 none
 DECL_DLL extern FLOAT hud_tmLatencySnapshot;     // seconds between the latency's averages
 DECL_DLL extern FLOAT net_tmLatencyAvg;          // the local player's averaged latency, seconds
+DECL_DLL extern FLOAT hud_tmWeaponsOnScreen;     // how long the weapon list shows after a selection
 
 void DeclarePlayerGlobals(void);
 DECL_DLL void CPlayer_Precache(void);   // everything a player needs, from the class's hook

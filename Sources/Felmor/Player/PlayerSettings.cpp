@@ -85,7 +85,7 @@ static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_bShowWea
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_bShowMessages, 1);
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_fScaling, 1.0f);
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_fOpacity, 0.9f);
-static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_tmWeaponsOnScreen, 3.0f);
+SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_tmWeaponsOnScreen, 3.0f);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_tmLatencySnapshot, 1.0f);
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, plr_fBreathingStrength, 0.0f);
 static SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bKillFinalBoss, 0);
@@ -120,9 +120,9 @@ static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, plr_bRenderP
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, plr_bRenderPickedParticles, 0);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, plr_bOnlyVrem, 0);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, ent_bReportBrokenChains, 0);
-static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, ent_tmMentalIn, 0.5f, "  ");
-static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, ent_tmMentalOut, 0.75f, " ");
-static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, ent_tmMentalFade, 0.5f);
+SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, ent_tmMentalIn, 0.5f, "  ");
+SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, ent_tmMentalOut, 0.75f, " ");
+SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, ent_tmMentalFade, 0.5f);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, gfx_fEnvParticlesDensity, 1.0f);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, gfx_fEnvParticlesRange, 1.0f);
 SHELL_SYMBOL(_sdsPlayerSettings, "INDEX SetPlayerAppearance(INDEX, INDEX, INDEX, INDEX);", &SetPlayerAppearance_shell);

@@ -120,6 +120,9 @@ DECL_DLL extern INDEX plr_bOnlyVrem;               // every player takes the def
 DECL_DLL extern INDEX ent_bReportBrokenChains;     // a triggering chain that credits no player is reported
 DECL_DLL extern FLOAT gfx_fEnvParticlesDensity;    // density of the environment's growth, 0 to 1
 DECL_DLL extern FLOAT gfx_fEnvParticlesRange;      // range factor of the growth, 0.1 to 2
+DECL_DLL extern FLOAT ent_tmMentalIn;              // mental mode: seconds an enemy is fully seen in a cycle,
+DECL_DLL extern FLOAT ent_tmMentalOut;             // unseen,
+DECL_DLL extern FLOAT ent_tmMentalFade;            // and fading in or out
 
 // A prepared copy of the last projection the player's view was rendered through.
 DECL_DLL extern CPerspectiveProjection3D prPlayerProjection;

@@ -28,7 +28,7 @@ namespace {
 ULONG EB(INDEX n) { return (310UL << 8) + n; }
 ULONG WT(INDEX n) { return (700UL << 8) + n; }
 const ULONG TEST_ENEMY_CRUSH_HEALTH = (30000UL << 8) + 1;
-const ULONG TEST_ENEMY_WATCH_LOG = (30000UL << 8) + 2;
+const ULONG TEST_ENEMY_WATCH_LOG = (30000UL << 8) + 5;
 const ULONG PLAYER_INVISIBLE = 0x1000;
 const char *const BODY_MODEL = "Models\\Editor\\Axis.mdl";
 const ULONG BODY_COLLISION = 0x12C08;   // a model that meets models and projectiles

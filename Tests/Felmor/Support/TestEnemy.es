@@ -17,21 +17,34 @@ static EntityInfo _eiTestEnemy = {EIBT_FLESH, 100.0f, FLOAT3D(0.0f, 1.0f, 0.0f),
 %}
 
 // A creature on the enemy base whose every value the tests know: fixed speeds and distances,
-// no reflex, no random draw at its start, and a crush health they set.
+// no reflex, no random draw at its start, and a crush health they set. Its body is flesh of mass
+// 100 unless a test makes it another, or takes its record away.
 class export CTestEnemy : CEnemyBase {
 name "TestEnemy";
 thumbnail "";
 
 properties:
   1 FLOAT m_fCrushHealth "Crush health" = 0.0f,   // 0x753001
-  2 BOOL m_bWatchLog "Watch log" = FALSE,         // 0x753002: only logs what its watcher sends
+  2 BOOL m_bNoEntityInfo "No entity info" = FALSE, // 0x753002
+  3 FLOAT m_fMass "Mass" = 100.0f,                 // 0x753003
+  4 INDEX m_iBodyType "Body type" = 1,             // 0x753004: an EntityInfoBodyType
+  5 BOOL m_bWatchLog "Watch log" = FALSE,          // 0x753005: only logs what its watcher sends
+  {
+    EntityInfo m_eiBody;   // the record with this one's body and mass
+  }
 
 components:
 
 functions:
   void *GetEntityInfo(void)
   {
-    return &_eiTestEnemy;
+    if (m_bNoEntityInfo) {
+      return NULL;
+    }
+    m_eiBody = _eiTestEnemy;
+    m_eiBody.Eeibt = m_iBodyType;
+    m_eiBody.fMass = m_fMass;
+    return &m_eiBody;
   }
 
   FLOAT GetCrushHealth(void)
