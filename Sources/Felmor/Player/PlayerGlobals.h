@@ -8,6 +8,7 @@
 #include <Engine/Entities/EntityProperties.h>
 
 class CPlayer;
+class CRationalEntity;
 class CTString;
 class EDeath;
 enum PlayerState : INDEX;
@@ -34,6 +35,9 @@ DECL_DLL void CPlayer_Precache(void);   // everything a player needs, from the c
 void CPlayerWeapons_Init(void);    // the weapons' own settings and tables
 void InitHUD(void);                // the HUD's font and textures
 void EndHUD(void);
+// The entity whose state stack the HUD's debug display shows, or NULL.
+DECL_DLL void HUD_SetEntityForStackDisplay(CRationalEntity *pen);
+DECL_DLL CRationalEntity *HUD_GetEntityForStackDisplay(void);
 void CPlayerView_Precache(void);   // what the player's view needs
 
 // The limits by the session's difficulty (word 7): tourist and easy higher than the rest.

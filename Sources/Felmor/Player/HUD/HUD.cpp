@@ -9,3 +9,16 @@ void InitHUD(void)
 void EndHUD(void)
 {
 }
+
+// Kept only while its display names it; the display hands NULL when it goes.
+static CRationalEntity *_penStackDisplay = NULL;
+
+void HUD_SetEntityForStackDisplay(CRationalEntity *pen)
+{
+  _penStackDisplay = pen;
+}
+
+CRationalEntity *HUD_GetEntityForStackDisplay(void)
+{
+  return _penStackDisplay;
+}
