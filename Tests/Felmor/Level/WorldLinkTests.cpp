@@ -1,6 +1,7 @@
 // The world link: its name, the record it leaves for the players and the level change it asks for.
 
 #include "../Support/GameSession.h"
+#include "../Support/ScriptedHost.h"
 
 #include <Engine/Network/Network.h>
 #include <Felmor/Level/WorldLink.h>
@@ -91,6 +92,27 @@ TEST_F(WorldLinkTest, TwoLinksInOneTick)
   EXPECT_EQ(std::string(_SwcWorldChange.wc_strGroup.str_String), "C");
   EXPECT_EQ(_SwcWorldChange.wc_plLink.pl_vPosition, FLOAT3D(9, 0, 0));
   EXPECT_EQ(_SwcWorldChange.wc_iType, WLT_FIXED);
+}
+
+// Played: a trigger passes a signal on to a link whose world is not there; the host reports it
+// and the game goes on in the level it had.
+TEST(WorldLinkLevelTest, AMissingWorldKeepsTheLevel)
+{
+  StartGame();
+  ScriptedHost host;
+  host.WriteTestClass("Signal");
+  const ScriptRun run = host.Run(
+    "entity WorldLink as link at 2 0 0 0 0 0 \"Group\"=B \"World\"=Levels\\Missing.wld\n"
+    "entity Trigger as relay at 0 0 2 0 0 0 \"Target 01\"=@link \"Max trigs\"=1\n"
+    "entity ZTest/Signal at 0 0 0 0 0 0 \"Target\"=@relay \"Event\"=7 \"At\"=0.5\n",
+    "if (cmd_tmTick >= 1.5) {\n"
+    "  ZV_Expect(ZV_CountAlive(\"World link\") == 1, \"the link is still there\");\n"
+    "  ZV_Quit(0);\n"
+    "}");
+  ASSERT_EQ(run.iExit, 0) << run.strOut;
+  EXPECT_NE(run.strOut.find("Cannot change level:\n"), std::string::npos) << run.strOut;
+  EXPECT_NE(run.strOut.find("Levels/Missing.wld"), std::string::npos) << run.strOut;
+  EXPECT_NE(run.strOut.find("1 passed, 0 failed"), std::string::npos) << run.strOut;
 }
 
 }  // namespace
