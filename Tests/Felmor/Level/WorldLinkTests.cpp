@@ -94,17 +94,18 @@ TEST_F(WorldLinkTest, TwoLinksInOneTick)
   EXPECT_EQ(_SwcWorldChange.wc_iType, WLT_FIXED);
 }
 
-// Played: a trigger passes a signal on to a link whose world is not there; the host reports it
+// Played: a trigger passes a trigger on to a link whose world is not there; the host reports it
 // and the game goes on in the level it had.
 TEST(WorldLinkLevelTest, AMissingWorldKeepsTheLevel)
 {
   StartGame();
   ScriptedHost host;
-  host.WriteTestClass("Signal");
   const ScriptRun run = host.Run(
     "entity WorldLink as link at 2 0 0 0 0 0 \"Group\"=B \"World\"=Levels\\Missing.wld\n"
-    "entity Trigger as relay at 0 0 2 0 0 0 \"Target 01\"=@link \"Max trigs\"=1\n"
-    "entity ZTest/Signal at 0 0 0 0 0 0 \"Target\"=@relay \"Event\"=7 \"At\"=0.5\n",
+    "entity Trigger at 0 0 2 0 0 0 \"Target 01\"=@link \"Max trigs\"=1\n",
+    "if (cmd_tmTick > 0.47 && cmd_tmTick < 0.52) {\n"
+    "  ZV_SendEvent(\"Trigger\", \"ETrigger\");\n"
+    "}\n"
     "if (cmd_tmTick >= 1.5) {\n"
     "  ZV_Expect(ZV_CountAlive(\"World link\") == 1, \"the link is still there\");\n"
     "  ZV_Quit(0);\n"
