@@ -8,6 +8,7 @@
 #include <Engine/Entities/EntityProperties.h>
 
 class CPlayer;
+class CRationalEntity;
 class CTString;
 class EDeath;
 enum PlayerState : INDEX;
@@ -51,6 +52,9 @@ void EndHUD(void);
 class CDrawPort;
 // The HUD of penPlayerCurrent over the view of penPlayerOwner (another player's while snooping).
 void DrawHUD(const CPlayer *penPlayerCurrent, CDrawPort *pdpCurrent, BOOL bSnooping, const CPlayer *penPlayerOwner);
+// The entity whose state stack the HUD's debug display shows, or NULL.
+DECL_DLL void HUD_SetEntityForStackDisplay(CRationalEntity *pen);
+DECL_DLL CRationalEntity *HUD_GetEntityForStackDisplay(void);
 void CPlayerView_Precache(void);   // what the player's view needs
 
 // The limits by the session's difficulty (word 7): tourist and easy higher than the rest.

@@ -56,6 +56,15 @@ DECL_DLL void KickEntity(CEntity *penTarget, FLOAT3D vSpeed);   // a movable bod
 DECL_DLL INDEX PrintConsole(void);                              // the console for a debugger; 0
 DECL_DLL void PrintStack(CEntity *pen);                         // the entity's state stack for a debugger
 
+// Where the players left the last level, written by the world link that sent them on and read by
+// each player after the change: the link's group, its placement and its WorldLinkType. Not saved.
+struct WorldChange {
+  CTString wc_strGroup;
+  CPlacement3D wc_plLink;
+  INDEX wc_iType;
+};
+DECL_DLL extern WorldChange _SwcWorldChange;
+
 /*-------------------------------------------------------------------------------- Placement */
 
 // pfOffset: three FLOATs in the entity's own frame (an EntityInfo centre), or NULL for the position.
