@@ -21,6 +21,11 @@
 #include <Felmor/Player/PlayerGlobals.h>
 #include <Felmor/Player/PlayerSettings.h>
 #include <Felmor/World/Common/Common.h>
+#include <Felmor/Effects/Bullet.h>
+#include <Felmor/Weapons/HitScan.h>
+#include <Felmor/Level/ModelHolder2.h>
+#include <Felmor/Level/ModelDestruction.h>
+#include <Engine/Physics/CastRay.h>
 #include <Felmor/World/Common/Properties.h>
 
 #include <algorithm>
@@ -69,6 +74,7 @@ static INDEX AddSaturated(INDEX i, long long llAdd)
 uses "Felmor/World/Global";
 uses "Felmor/Weapons/WeaponTables";
 uses "Felmor/Weapons/WeaponView";
+uses "Felmor/Weapons/HitScan";
 
 enum WeaponType {
   0 WEAPON_NONE "",
@@ -869,6 +875,276 @@ functions:
     }
   }
 
+  /* Bullets, cuts and the records of the player's ring. */
+
+  CBullet *Bullet(void)
+  {
+    return (CBullet *)m_penBullet;
+  }
+  void PrepareBullet(FLOAT fX, FLOAT fY, FLOAT fDamage)
+  {
+    CalcWeaponPosition(FLOAT3D(fX, fY, 0.0f), m_plBullet, TRUE);
+    StartBullet(fDamage);
+  }
+  void PrepareSniperBullet(FLOAT fX, FLOAT fY, FLOAT fDamage, FLOAT fImprecision)
+  {
+    CalcWeaponPositionImprecise(FLOAT3D(fX, fY, 0.0f), m_plBullet, TRUE, fImprecision);
+    m_vBulletSource = m_plBullet.pl_vPosition;
+    StartBullet(fDamage);
+  }
+  void StartBullet(FLOAT fDamage)
+  {
+    m_penBullet = CreateEntity(m_plBullet, CLASS_BULLET);
+    EBulletInit eInit;
+    eInit.penOwner = m_penPlayer;
+    eInit.fDamage = fDamage;
+    m_penBullet->Initialize(eInit);
+  }
+  // The bullet gone: it never outlives the shot that made it.
+  void DestroyBullet(void)
+  {
+    m_penBullet->Destroy();
+    m_penBullet = NULL;
+  }
+  // Straight ahead over the range, hit effects with sound.
+  void LaunchStraight(FLOAT fRange, FLOAT fSize)
+  {
+    Bullet()->CalcTarget(fRange);
+    Bullet()->m_fRayRadius = fSize;
+    Bullet()->LaunchBullet(TRUE, FALSE, TRUE);
+  }
+  void FireSniperBullet(FLOAT fX, FLOAT fY, FLOAT fRange, FLOAT fDamage, FLOAT fImprecision)
+  {
+    PrepareSniperBullet(fX, fY, fDamage, fImprecision);
+    LaunchStraight(fRange, 0.1f);
+    const FLOAT3D vHit = Bullet()->m_vLastHit;
+    if (vHit == FLOAT3D(0.0f, 0.0f, 0.0f)) {
+      // nothing hit: the trail ends 500 ahead
+      m_vBulletTarget = m_vBulletSource + Bullet()->GetRotationMatrix() * FLOAT3D(0.0f, 0.0f, -500.0f);
+    } else {
+      m_vBulletTarget = vHit;
+    }
+    DestroyBullet();
+  }
+  void FireOneBullet(FLOAT fX, FLOAT fY, FLOAT fRange, FLOAT fDamage)
+  {
+    PrepareBullet(fX, fY, fDamage);
+    LaunchStraight(fRange, 0.1f);
+    DestroyBullet();
+  }
+  // One bullet entity for all pellets; only the first two make hit sounds.
+  void FireBullets(FLOAT fX, FLOAT fY, FLOAT fRange, FLOAT fDamage, INDEX iBullets, FLOAT *afPositions,
+                   FLOAT fStretch, FLOAT fJitter)
+  {
+    PrepareBullet(fX, fY, fDamage);
+    Bullet()->CalcTarget(fRange);
+    Bullet()->m_fRayRadius = CoopOrDeathmatch(0.1f, 0.3f);
+    const FLOAT fSpread = fRange * fStretch;
+    for (INDEX i = 0; i < iBullets; i++) {
+      Bullet()->CalcJitterTargetFixed(afPositions[i * 2] * fSpread, afPositions[i * 2 + 1] * fSpread,
+                                      fJitter * fSpread);
+      Bullet()->LaunchBullet(i < 2, FALSE, TRUE);
+    }
+    DestroyBullet();
+  }
+  void FireMachineBullet(FLOAT fX, FLOAT fY, FLOAT fRange, FLOAT fDamage, FLOAT fJitter, FLOAT fBulletSize)
+  {
+    PrepareBullet(fX, fY, fDamage);
+    Bullet()->CalcTarget(fRange);
+    Bullet()->m_fRayRadius = fBulletSize;
+    Bullet()->CalcJitterTarget(fJitter * fRange);
+    Bullet()->LaunchBullet(TRUE, FALSE, TRUE);
+    DestroyBullet();
+  }
+
+  // Enemies within the range hear the player, at most once in half a second.
+  void SpawnRangeSound(FLOAT fRange)
+  {
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    if (tmNow > m_tmRangeSoundSpawned + 0.5f) {
+      m_tmRangeSoundSpawned = tmNow;
+      ::SpawnRangeSound(m_penPlayer, m_penPlayer, ST_PLAYER, fRange);
+    }
+  }
+
+  BOOL IsLocal(void)
+  {
+    return m_penPlayer != NULL && _pNetwork->IsPlayerLocal(m_penPlayer);
+  }
+  void FeelEffect(const char *strEffect)
+  {
+    if (IsLocal()) {
+      IFeel_PlayEffect(strEffect);
+    }
+  }
+  BOOL PlayerDiving(void)
+  {
+    CPlayer *pplr = GetPlayer();
+    return pplr != NULL && pplr->m_psState == PS_DIVE;
+  }
+
+  // The next record of the player's ring, or NULL while weapons are not shown.
+  ShellLaunchData *NextShellRecord(void)
+  {
+    CPlayer *pplr = GetPlayer();
+    if (pplr == NULL || _pShell->GetINDEX("hud_bShowWeapon") == 0) {
+      return NULL;
+    }
+    ShellLaunchData &sld = pplr->m_asldShells[pplr->m_iNextShell];
+    pplr->m_iNextShell = (pplr->m_iNextShell + 1) % MAX_FLYING_SHELLS;
+    return &sld;
+  }
+  // A record at a weapon offset, its velocity along the offset's own axes.
+  void AddShellRecord(INDEX iKind, const FLOAT3D &vOffset, const FLOAT3D &vVelocity, BOOL bPlayerUp)
+  {
+    ShellLaunchData *psld = NextShellRecord();
+    if (psld == NULL) {
+      return;
+    }
+    CPlacement3D pl;
+    CalcWeaponPosition(vOffset, pl, FALSE);
+    FLOATmatrix3D m;
+    MakeRotationMatrixFast(m, pl.pl_aOrientation);
+    const FLOATmatrix3D &mUp = bPlayerUp ? GetPlayer()->GetRotationMatrix() : m;
+    psld->sld_vPosition = pl.pl_vPosition;
+    psld->sld_vVelocity = m * vVelocity;
+    psld->sld_vUpDir = FLOAT3D(mUp(1, 2), mUp(2, 2), mUp(3, 2));
+    psld->sld_tmStart = _pTimer->CurrentTick();
+    psld->sld_iKind = iKind;
+  }
+  // An empty case flying out to the right, each random part drawn in the order x, y, z.
+  void AddEmptyShell(INDEX iKind, const FLOAT3D &vOffset)
+  {
+    if (NextShellRecord() == NULL) {
+      return;
+    }
+    CPlayer *pplr = GetPlayer();
+    pplr->m_iNextShell = (pplr->m_iNextShell + MAX_FLYING_SHELLS - 1) % MAX_FLYING_SHELLS;
+    const FLOAT fX = FRnd() + 2.0f;
+    const FLOAT fY = FRnd() + 5.0f;
+    const FLOAT fZ = -FRnd() - 2.0f;
+    AddShellRecord(iKind, vOffset, FLOAT3D(fX, fY, fZ), TRUE);
+  }
+  void AddBubble(const FLOAT3D &vOffset, const FLOAT3D &vVelocity)
+  {
+    AddShellRecord(SLK_BUBBLE, vOffset, vVelocity, FALSE);
+  }
+  // A smoke puff of a burst: i ticks later and moved on with the player.
+  void AddBurstSmoke(const FLOAT3D &vOffset, BOOL b3rdPerson, const FLOAT3D &vVelocity, INDEX i, FLOAT fSize)
+  {
+    ShellLaunchData *psld = NextShellRecord();
+    if (psld == NULL) {
+      return;
+    }
+    CPlayer *pplr = GetPlayer();
+    CPlacement3D pl;
+    if (b3rdPerson) {
+      CalcWeaponPosition3rdPersonView(vOffset, pl, FALSE);
+    } else {
+      CalcWeaponPosition(vOffset, pl, FALSE);
+    }
+    FLOATmatrix3D m;
+    MakeRotationMatrixFast(m, pl.pl_aOrientation);
+    const FLOAT3D vPlayer = pplr->en_vCurrentTranslation;
+    const FLOAT tmTick = _pTimer->TickQuantum;
+    psld->sld_vPosition = pl.pl_vPosition + vPlayer * (tmTick * i);
+    psld->sld_vVelocity = m * vVelocity + vPlayer;
+    psld->sld_vUpDir = FLOAT3D(m(1, 2), m(2, 2), m(3, 2));
+    psld->sld_tmStart = _pTimer->CurrentTick() + tmTick * i;
+    psld->sld_fScale = fSize;
+    psld->sld_iKind = SLK_BARREL_SMOKE;
+  }
+
+  // A ray of a cut, from the hand to a target point.
+  void CastCutRay(const FLOAT3D &vFrom, const FLOAT3D &vTo, FLOAT fThickness, CCastRay *&pcr)
+  {
+    pcr = new CCastRay(m_penPlayer, vFrom, vTo);
+    pcr->cr_bStopAtTranslucentPassable = FALSE;
+    pcr->cr_ttModelTest = CRT_COLLISIONBOX;
+    pcr->cr_fTestRadius = fThickness;
+    pcr->Cast(GetWorld());
+  }
+  // The spill of blood or bullet dust at the first ray's hit.
+  void CutEffect(CCastRay &cr, const FLOAT3D &vFirstPerson, const FLOAT3D &vDirection, INDEX iSprayType,
+                 FLOAT fAmount, COLOR col)
+  {
+    CPlayer *pplr = GetPlayer();
+    CEntity *penHit = cr.cr_penHit;
+    if (penHit->GetRenderType() == RT_MODEL) {
+      if (iSprayType < 0) {
+        return;
+      }
+      FLOATaabbox3D box;
+      penHit->GetModelForRendering()->GetCurrentFrameBBox(box);
+      const FLOAT3D vGravity = pplr->en_vGravityDir;
+      pplr->AddGoreSpray(vFirstPerson, cr.cr_vHit, (SprayParticlesType)iSprayType, vGravity * -0.5f,
+                         box, fAmount, col);
+    } else if (penHit->GetRenderType() == RT_BRUSH && cr.cr_pbpoHit != NULL) {
+      const INDEX iSurface = cr.cr_pbpoHit->bpo_bppProperties.bpp_ubSurfaceType;
+      const FLOAT3D vNormal = (FLOAT3D &)cr.cr_pbpoHit->bpo_pbplPlane->bpl_plAbsolute;
+      const FLOAT3D vMirrored = vDirection - vNormal * (2.0f * (vDirection % vNormal));
+      pplr->AddBulletSpray(cr.cr_vHit, GetParticleEffectTypeForSurface(iSurface), vMirrored);
+    }
+  }
+  // A model holder sprays as its destruction says; without one it does not spray.
+  INDEX ModelHolderSpray(CEntity *pen, COLOR &col)
+  {
+    CModelDestruction *pmd = ((CModelHolder2 *)pen)->GetDestruction();
+    if (pmd == NULL) {
+      return -1;
+    }
+    col = pen->GetModelForRendering()->mo_colBlendColor;
+    return pmd->m_sptType;
+  }
+  BOOL CutWithKnife(FLOAT fX, FLOAT fY, FLOAT fRange, FLOAT fWide, FLOAT fThickness, FLOAT fDamage)
+  {
+    CPlacement3D pl;
+    CalcWeaponPosition(FLOAT3D(fX, fY, 0.0f), pl, TRUE);
+    FLOATmatrix3D m;
+    MakeRotationMatrixFast(m, pl.pl_aOrientation);
+    const FLOAT3D vBase = pl.pl_vPosition - m * FLOAT3D(0.0f, 0.0f, fRange);
+    const FLOAT3D avTargets[5] = {vBase, vBase + m * FLOAT3D(0.0f, fWide, 0.0f), vBase - m * FLOAT3D(0.0f, fWide, 0.0f),
+                                  vBase + m * FLOAT3D(fWide, 0.0f, 0.0f), vBase - m * FLOAT3D(fWide, 0.0f, 0.0f)};
+    CEntity *penVictim = NULL;
+    FLOAT fBest = 1E6f;
+    FLOAT3D vHit(0.0f, 0.0f, 0.0f), vDirection(0.0f, 0.0f, -1.0f);
+    for (INDEX i = 0; i < 5; i++) {
+      CCastRay *pcr = NULL;
+      CastCutRay(pl.pl_vPosition, avTargets[i], fThickness, pcr);
+      if (pcr->cr_penHit != NULL && pcr->cr_fHitDistance < fBest) {
+        penVictim = pcr->cr_penHit;
+        fBest = pcr->cr_fHitDistance;
+        vHit = pcr->cr_vHit;
+        vDirection = (vHit - pl.pl_vPosition).SafeNormalize();
+        if (i == 0) {
+          COLOR col = 0xFFFFFFFF;
+          const INDEX iSpray = IsOfClass(penVictim, "ModelHolder2") ? ModelHolderSpray(penVictim, col) : 0;
+          CutEffect(*pcr, vBase, vDirection, iSpray, 4.0f, col);
+          delete pcr;
+          break;
+        }
+      }
+      delete pcr;
+    }
+    if (penVictim == NULL) {
+      return FALSE;
+    }
+    FLOAT fHurt = fDamage;
+    if (!SessionIsCooperative() && IsOfClass(penVictim, "Player")) {
+      FLOAT3D vToVictim = penVictim->GetPlacement().pl_vPosition - m_penPlayer->GetPlacement().pl_vPosition;
+      vToVictim.SafeNormalize();
+      const FLOATmatrix3D &mVictim = penVictim->GetRotationMatrix();
+      const FLOAT3D vFacing = FLOAT3D(-mVictim(1, 3), -mVictim(2, 3), -mVictim(3, 3));
+      if (vToVictim % vFacing > 0.64279f) {
+        PrintCenterMessage(this, m_penPlayer, TRANS("Backstab!"), 4.0f, MS_NONE);
+        fHurt *= 4.0f;
+      }
+    }
+    InflictDirectDamage(penVictim, m_penPlayer, DMT_CLOSERANGE, fHurt * GetZelkorDamageMultiplier(m_penPlayer),
+                        vHit, vDirection);
+    return TRUE;
+  }
+
   // The scope's next step in (iDirection > 0) or out; the answer is whether it still zooms.
   BOOL SniperZoomDiscrete(INDEX iDirection, BOOL &bZoomChanged)
   {
@@ -1383,10 +1659,11 @@ functions:
   }
 
 procedures:
-  // The state ids are stored on saved state stacks: the procedures stay in this order, Main last.
+  // The state ids are stored on saved state stacks: each procedure fixes its number, and its
+  // continuations take the numbers after it.
 
   // 0x1920007: the old weapon put away and the wanted one brought up.
-  ChangeWeapon() {
+  0x07 ChangeWeapon() {
     if (m_iCurrentWeapon != m_iWantedWeapon) {
       m_fSniperFOV = m_fSniperMaxFOV;
       m_fSniperFOVLast = m_fSniperMaxFOV;
@@ -1413,7 +1690,7 @@ procedures:
   }
 
   // 0x1920011: the weapon in hand put away.
-  PutDown() {
+  0x11 PutDown() {
     ChoosePutDownAnim();
     CPlayerAnimator *pplan = GetAnimator();
     if (pplan != NULL) {
@@ -1445,7 +1722,7 @@ procedures:
   }
 
   // 0x1920017: the new weapon in hand brought up.
-  BringUp() {
+  0x17 BringUp() {
     ResetWeaponMovingOffset();
     SetCurrentWeaponModel();
     ChooseBringUpAnim();
@@ -1475,7 +1752,7 @@ procedures:
   }
 
   // 0x192001d: the fire loop of the weapon in hand.
-  Fire() {
+  0x1d Fire() {
     CPlayer *pplr = GetPlayer();
     if (pplr != NULL) {
       PlaySound(pplr->m_soWeapon0, SOUND_SILENCE, SPF_3D | SPF_VOLUMETRIC);
@@ -1558,40 +1835,40 @@ procedures:
   }
 
   // The fire procedures of each weapon; so far each ends its shot at once and lets go of fire.
-  SwingKnife() { m_bFireWeapon = FALSE; return EEnd(); }
-  FireColt() { m_bFireWeapon = FALSE; return EEnd(); }
-  ReloadColt() { return EEnd(); }
-  FireDoubleColt() { m_bFireWeapon = FALSE; return EEnd(); }
-  ReloadDoubleColt() { return EEnd(); }
-  FireSingleShotgun() { m_bFireWeapon = FALSE; return EEnd(); }
-  FireDoubleShotgun() { m_bFireWeapon = FALSE; return EEnd(); }
-  TommyGunStart() { return EEnd(); }
-  TommyGunStop() { jump Idle(); }
-  FireTommyGun() { m_bFireWeapon = FALSE; return EEnd(); }
-  FireSniper() { m_bFireWeapon = FALSE; return EEnd(); }
+  0x2e SwingKnife() { m_bFireWeapon = FALSE; return EEnd(); }
+  0x3b FireColt() { m_bFireWeapon = FALSE; return EEnd(); }
+  0x3e ReloadColt() { return EEnd(); }
+  0x41 FireDoubleColt() { m_bFireWeapon = FALSE; return EEnd(); }
+  0x46 ReloadDoubleColt() { return EEnd(); }
+  0x4b FireSingleShotgun() { m_bFireWeapon = FALSE; return EEnd(); }
+  0x52 FireDoubleShotgun() { m_bFireWeapon = FALSE; return EEnd(); }
+  0x59 TommyGunStart() { return EEnd(); }
+  0x5a TommyGunStop() { jump Idle(); }
+  0x5b FireTommyGun() { m_bFireWeapon = FALSE; return EEnd(); }
+  0x60 FireSniper() { m_bFireWeapon = FALSE; return EEnd(); }
   // the weapons with a loop of their own are jumped to, and jump back to Idle
-  MiniGunSpinUp() { m_bFireWeapon = FALSE; jump Idle(); }
-  MiniGunFire() { m_bFireWeapon = FALSE; jump Idle(); }
-  MiniGunSpinDown() { jump Idle(); }
-  FireRocketLauncher() { m_bFireWeapon = FALSE; return EEnd(); }
-  FireGrenadeLauncher() { m_bFireWeapon = FALSE; return EEnd(); }
-  FlamerStart() { m_bFireWeapon = FALSE; jump Idle(); }
-  FlamerFire() { m_bFireWeapon = FALSE; jump Idle(); }
-  FlamerStop() { jump Idle(); }
-  ChainsawFire() { m_bFireWeapon = FALSE; jump Idle(); }
+  0x67 MiniGunSpinUp() { m_bFireWeapon = FALSE; jump Idle(); }
+  0x6c MiniGunFire() { m_bFireWeapon = FALSE; jump Idle(); }
+  0x71 MiniGunSpinDown() { jump Idle(); }
+  0x7b FireRocketLauncher() { m_bFireWeapon = FALSE; return EEnd(); }
+  0x82 FireGrenadeLauncher() { m_bFireWeapon = FALSE; return EEnd(); }
+  0x92 FlamerStart() { m_bFireWeapon = FALSE; jump Idle(); }
+  0x97 FlamerFire() { m_bFireWeapon = FALSE; jump Idle(); }
+  0x9c FlamerStop() { jump Idle(); }
+  0x9f ChainsawFire() { m_bFireWeapon = FALSE; jump Idle(); }
 
   // The chainsaw's own bring-up animation.
-  ChainsawBringUp() {
+  0xa8 ChainsawBringUp() {
     m_moWeapon.PlayAnim(2, 0);
     autowait(AnimWait(2));
     jump Idle();
   }
 
-  FireLaser() { m_bFireWeapon = FALSE; return EEnd(); }
-  CannonFireStart() { m_bFireWeapon = FALSE; jump Idle(); }
+  0xab FireLaser() { m_bFireWeapon = FALSE; return EEnd(); }
+  0xb0 CannonFireStart() { m_bFireWeapon = FALSE; jump Idle(); }
 
   // The colts' magazines filled again; other weapons do not reload.
-  Reload() {
+  0xbb Reload() {
     m_bReloadWeapon = FALSE;
     if (m_iCurrentWeapon == WEAPON_COLT) {
       autocall ReloadColt() EEnd;
@@ -1601,11 +1878,11 @@ procedures:
     jump Idle();
   }
 
-  ChangeKnifeStand() {
+  0xc3 ChangeKnifeStand() {
     return EEnd();
   }
 
-  ChangeToIronCannon() {
+  0xc4 ChangeToIronCannon() {
     m_iPreviousWeapon = m_iCurrentWeapon;
     m_iCurrentWeapon = WEAPON_IRONCANNON;
     m_iWantedWeapon = WEAPON_IRONCANNON;
@@ -1613,7 +1890,7 @@ procedures:
   }
 
   // An idle animation of the weapon in hand, then Idle's checks again.
-  BoringWeaponAnimation() {
+  0xc5 BoringWeaponAnimation() {
     m_fAnimWaitTime = PlayBoringAnim();
     if (m_fAnimWaitTime > 0.0f) {
       autowait(m_fAnimWaitTime);
@@ -1622,7 +1899,7 @@ procedures:
   }
 
   // Waits for fire, a change or a reload; the default animation plays.
-  Idle() {
+  0xc9 Idle() {
     wait() {
       on (EBegin) : {
         PlayDefaultAnim();
@@ -1651,7 +1928,7 @@ procedures:
   }
 
   // After death and across a level change: everything stops until the player starts again.
-  Stopped() {
+  0xcc Stopped() {
     if (m_iCurrentWeapon == WEAPON_ROCKETLAUNCHER) {
       CAttachmentModelObject *pamoRocket = m_moWeapon.GetAttachmentModel(2);
       if (pamoRocket != NULL) {

@@ -123,11 +123,15 @@ protected:
 
 TEST_F(WeaponStateTest, ProceduresKeepTheirStateIdsInOrder)
 {
-  EXPECT_EQ(STATE_CPlayerWeapons_ChangeWeapon, 0x1920007);
-  EXPECT_EQ(STATE_CPlayerWeapons_PutDown, 0x1920011);
-  EXPECT_EQ(STATE_CPlayerWeapons_BringUp, 0x1920017);
-  EXPECT_EQ(STATE_CPlayerWeapons_Fire, 0x192001d);
-  EXPECT_EQ(STATE_CPlayerWeapons_Main, 1);
+  // the ids that saved games hold, in the order of the procedures
+  const SLONG aslIds[34] = {0x1920007, 0x1920011, 0x1920017, 0x192001d, 0x192002e, 0x192003b, 0x192003e,
+                            0x1920041, 0x1920046, 0x192004b, 0x1920052, 0x1920059, 0x192005a, 0x192005b,
+                            0x1920060, 0x1920067, 0x192006c, 0x1920071, 0x192007b, 0x1920082, 0x1920092,
+                            0x1920097, 0x192009c, 0x192009f, 0x19200a8, 0x19200ab, 0x19200b0, 0x19200bb,
+                            0x19200c3, 0x19200c4, 0x19200c5, 0x19200c9, 0x19200cc, 1};
+  for (INDEX i = 0; i < 34; i++) {
+    EXPECT_EQ(_aprocProcedures[i].slState, aslIds[i]) << _aprocProcedures[i].strName;
+  }
   // every procedure after the one before it, and Main's continuations last of all
   const CDLLEntityClass &dec = *pwpn->en_pecClass->ecl_pdecDLLClass;
   std::vector<SLONG> aslProcedures;
@@ -145,7 +149,9 @@ TEST_F(WeaponStateTest, ProceduresKeepTheirStateIdsInOrder)
   for (INDEX i = 1; i < 33; i++) {
     EXPECT_GT(_aprocProcedures[i].slState, _aprocProcedures[i - 1].slState) << _aprocProcedures[i].strName;
   }
-  EXPECT_GT(dec.dec_aeheHandlers[dec.dec_ctHandlers - 1].ehe_slState, STATE_CPlayerWeapons_Stopped);
+  // Main's two continuations come last of all
+  EXPECT_EQ(dec.dec_aeheHandlers[dec.dec_ctHandlers - 2].ehe_slState, 0x19200cf);
+  EXPECT_EQ(dec.dec_aeheHandlers[dec.dec_ctHandlers - 1].ehe_slState, 0x19200d0);
   EXPECT_EQ(StateStack(), (Stack{"Main", "Idle"}));
 }
 
