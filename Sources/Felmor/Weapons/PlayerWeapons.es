@@ -37,6 +37,15 @@
 #define SESSION_INFINITE_AMMO 21
 #define SESSION_AMMO_FACTOR 26  // FLOAT: how much more ammunition a player may carry
 
+// Sound flags of the weapon channels: once, looping, and either with a smooth change.
+#define WSF_ONCE (SPF_3D | SPF_VOLUMETRIC)
+#define WSF_LOOP (SPF_LOOP | SPF_3D | SPF_VOLUMETRIC)
+#define WSF_ONCE_SMOOTH (SPF_3D | SPF_VOLUMETRIC | SPF_SMOOTHCHANGE)
+#define WSF_LOOP_SMOOTH (SPF_LOOP | SPF_3D | SPF_VOLUMETRIC | SPF_SMOOTHCHANGE)
+// Animation flags: looping, and looping without restarting the animation already playing.
+#define WAF_LOOP 2
+#define WAF_KEEP 6
+
 static INDEX SessionINDEX(INDEX iWord)
 {
   INDEX i;
@@ -1145,6 +1154,328 @@ functions:
     return TRUE;
   }
 
+  /* The steps of the fire procedures. */
+
+  // A wait of at least one tick.
+  FLOAT AtLeastTick(FLOAT fWait)
+  {
+    return fWait >= CTimer::TickQuantum ? fWait : CTimer::TickQuantum;
+  }
+  FLOAT FX(INDEX iWeapon) { return wpn_fFX[WeaponViewRow(iWeapon)]; }
+  FLOAT FY(INDEX iWeapon) { return wpn_fFY[WeaponViewRow(iWeapon)]; }
+  void BodyAnimation(INDEX iAnim, ULONG ulFlags)
+  {
+    CPlayerAnimator *pplan = GetAnimator();
+    if (pplan != NULL) {
+      pplan->FireAnimation(iAnim, ulFlags);
+    }
+  }
+  void BodyAnimationOff(void)
+  {
+    CPlayerAnimator *pplan = GetAnimator();
+    if (pplan != NULL) {
+      pplan->FireAnimationOff();
+    }
+  }
+  void SetAnimatorActivity(void)
+  {
+    FLOAT *ptmLastActivity = PropertyByID<FLOAT>(AnimatorOf(this), CEntityProperty::EPT_FLOAT, 0x19606);
+    if (ptmLastActivity != NULL) {
+      *ptmLastActivity = _pTimer->CurrentTick();
+    }
+  }
+  CSoundObject *Channel(INDEX iChannel)
+  {
+    CPlayer *pplr = GetPlayer();
+    if (pplr == NULL) {
+      return NULL;
+    }
+    CSoundObject *apso[5] = {&pplr->m_soWeapon0, &pplr->m_soWeapon1, &pplr->m_soWeapon2, &pplr->m_soWeapon3,
+                             &pplr->m_soWeaponAmbient};
+    return apso[iChannel];
+  }
+  // A sound component on channel 0 .. 3, or 4 the ambient one.
+  void WeaponSound(INDEX iChannel, SLONG idSound, ULONG ulFlags)
+  {
+    CSoundObject *pso = Channel(iChannel);
+    if (pso != NULL) {
+      PlaySound(*pso, idSound, ulFlags);
+    }
+  }
+  void WeaponSound3D(INDEX iChannel, FLOAT fFalloff, FLOAT fHotSpot, FLOAT fVolume)
+  {
+    CSoundObject *pso = Channel(iChannel);
+    if (pso != NULL) {
+      pso->Set3DParameters(fFalloff, fHotSpot, fVolume, 1.0f);
+    }
+  }
+  void FeelStop(const char *strEffect)
+  {
+    if (IsLocal()) {
+      IFeel_StopEffect(strEffect);
+    }
+  }
+  // The left colt's flare, set directly on this entity and the player's animator.
+  void ShowSecondFlare(void)
+  {
+    m_iSecondFlare = 2;
+    SetAnimatorFlare(this, 0x1960F, 2);
+  }
+  // The knife's stance: animation, its hit time and the sound's channel by an even or odd draw.
+  INDEX ChooseKnifeSwing(void)
+  {
+    if (IRnd() % 2 == 0) {
+      m_iAnim = 4;
+      m_fAnimWaitTime = 0.25f;
+      return 0;
+    }
+    m_iAnim = 5;
+    m_fAnimWaitTime = 0.35f;
+    return 1;
+  }
+  FLOAT KnifeDamage(void) { return CoopOrDeathmatch(100.0f, 50.0f); }
+  void MuzzleSmokeOrBubble(void)
+  {
+    if (PlayerDiving()) {
+      AddBubble(FLOAT3D(0.2f, 0.0f, -0.31f), FLOAT3D(0.3f, 0.0f, 0.0f));
+    } else {
+      AddShellRecord(SLK_MUZZLE_SMOKE, FLOAT3D(0.2f, 0.0f, -1.25f), FLOAT3D(0.0f, 0.0f, -12.5f), FALSE);
+    }
+  }
+  void DoubleMuzzleSmokeOrBubbles(void)
+  {
+    if (PlayerDiving()) {
+      AddBubble(FLOAT3D(-0.11f, 0.1f, -0.3f), FLOAT3D(-0.1f, 0.0f, 0.01f));
+      AddBubble(FLOAT3D(-0.11f, 0.1f, -0.3f), FLOAT3D(0.1f, 0.0f, -0.2f));
+    } else {
+      AddShellRecord(SLK_MUZZLE_SMOKE, FLOAT3D(0.2f, 0.0f, -1.25f), FLOAT3D(-1.0f, 0.0f, -12.5f), FALSE);
+      AddShellRecord(SLK_MUZZLE_SMOKE, FLOAT3D(0.2f, 0.0f, -1.25f), FLOAT3D(1.0f, 0.0f, -12.5f), FALSE);
+    }
+  }
+  // An empty case, and a bubble while diving.
+  void EmptyShellAndBubble(const FLOAT3D &vShell, const FLOAT3D &vBubble)
+  {
+    AddEmptyShell(SLK_BULLET_SHELL, vShell);
+    if (PlayerDiving()) {
+      AddBubble(vBubble, FLOAT3D(0.3f, 0.0f, 0.0f));
+    }
+  }
+  BOOL Has3rdPersonView(void)
+  {
+    CPlayer *pplr = GetPlayer();
+    return pplr != NULL && (pplr->m_penCamera != NULL || pplr->m_pen3rdPersonView != NULL);
+  }
+  // The tommy gun's smoke after a burst: a puff for every six bullets begun.
+  void TommyGunSmoke(void)
+  {
+    if (_pShell->GetINDEX("hud_bShowWeapon") == 0 || PlayerDiving()) {
+      return;
+    }
+    INDEX n = m_iBulletsOnFireStart - m_iBullets;
+    n = n > 100 ? 100 : n;
+    for (INDEX i = 0; i < n / 6.0f; i++) {
+      AddBurstSmoke(FLOAT3D(-0.06f, 0.1f, -0.6f), FALSE, FLOAT3D(-0.06f, 0.0f, -0.06f), i, n / 75.0f + 0.5f);
+    }
+  }
+  // The minigun's smoke: none below ten bullets, then one puff for every ten.
+  void MinigunSmoke(void)
+  {
+    if (_pShell->GetINDEX("hud_bShowWeapon") == 0 || PlayerDiving()) {
+      return;
+    }
+    INDEX n = m_iBulletsOnFireStart - m_iBullets;
+    n = n > 200 ? 200 : n;
+    if (n < 10) {
+      return;
+    }
+    const BOOL b3rd = Has3rdPersonView();
+    const FLOAT3D vOffset = b3rd ? FLOAT3D(0.25f, 0.3f, -2.5f) : FLOAT3D(-0.06f, 0.0f, -0.6f);
+    for (INDEX i = 0; i < n / 10; i++) {
+      const FLOAT fUp = 0.25f * FRnd();
+      AddBurstSmoke(vOffset, b3rd, FLOAT3D(-0.06f, fUp, -0.06f), i, n / 50.0f + 0.75f);
+    }
+  }
+  // The barrels turn on at their speed.
+  void AdvanceMiniGun(void)
+  {
+    m_fMiniGunAngleLast = m_fMiniGunAngle;
+    m_fMiniGunAngle += m_fMiniGunSpeed * CTimer::TickQuantum;
+  }
+  void StartMiniGunFire(void)
+  {
+    WeaponSound(0, SOUND_MINIGUN_FIRE, WSF_LOOP);
+    FeelEffect("Minigun_fire");
+    PlayLightAnim(3, WAF_LOOP);
+    BodyAnimation(27, WAF_LOOP);
+    m_bHasAmmo = TRUE;
+  }
+  // One tick of minigun fire: a bullet, or the fire stopping when they are out.
+  void MiniGunShot(void)
+  {
+    if (!m_bHasAmmo && m_iBullets > 0) {
+      StartMiniGunFire();
+    }
+    if (m_iBullets <= 0) {
+      // the fire stops once; the barrels keep turning
+      if (m_bHasAmmo) {
+        MinigunSmoke();
+        m_bHasAmmo = FALSE;
+        WeaponSound(0, SOUND_SILENCE, WSF_ONCE);
+        PlayLightAnim(5, WAF_LOOP);
+        BodyAnimationOff();
+      }
+      return;
+    }
+    PrepareBullet(FX(WEAPON_MINIGUN), FY(WEAPON_MINIGUN), 10.0f);
+    Bullet()->CalcTarget(750.0f);
+    Bullet()->m_fRayRadius = CoopOrDeathmatch(0.5f, 0.0f);
+    Bullet()->CalcJitterTarget(CoopOrDeathmatch(7.5f, 22.5f));
+    Bullet()->LaunchBullet(TRUE, FALSE, TRUE);
+    DestroyBullet();
+    SpawnRangeSound(60.0f);
+    DecAmmo(m_iBullets, 1);
+    SetFlare(0, 2);
+    if (Has3rdPersonView()) {
+      AddEmptyShell3rdPerson(FLOAT3D(0.2f, 0.2f, -0.31f));
+    } else {
+      AddEmptyShell(SLK_BULLET_SHELL, FLOAT3D(0.2f, 0.0f, -0.31f));
+    }
+    if (PlayerDiving()) {
+      AddBubble(FLOAT3D(0.2f, 0.0f, -0.31f), FLOAT3D(0.3f, 0.0f, 0.0f));
+    }
+  }
+  void AddEmptyShell3rdPerson(const FLOAT3D &vOffset)
+  {
+    ShellLaunchData *psld = NextShellRecord();
+    if (psld == NULL) {
+      return;
+    }
+    CPlacement3D pl;
+    CalcWeaponPosition3rdPersonView(vOffset, pl, FALSE);
+    FLOATmatrix3D m;
+    MakeRotationMatrixFast(m, pl.pl_aOrientation);
+    const FLOAT fX = FRnd() + 2.0f;
+    const FLOAT fY = FRnd() + 5.0f;
+    const FLOAT fZ = -FRnd() - 2.0f;
+    const FLOATmatrix3D &mUp = GetPlayer()->GetRotationMatrix();
+    psld->sld_vPosition = pl.pl_vPosition;
+    psld->sld_vVelocity = m * FLOAT3D(fX, fY, fZ);
+    psld->sld_vUpDir = FLOAT3D(mUp(1, 2), mUp(2, 2), mUp(3, 2));
+    psld->sld_tmStart = _pTimer->CurrentTick();
+    psld->sld_iKind = SLK_BULLET_SHELL;
+  }
+  // The teeth of the chainsaw in the first-person model, or NULL.
+  CModelObject *FirstPersonTeeth(void)
+  {
+    CAttachmentModelObject *pamoBody = m_moWeapon.GetAttachmentModel(1);
+    if (pamoBody == NULL) {
+      return NULL;
+    }
+    CAttachmentModelObject *pamoTeeth = pamoBody->amo_moModelObject.GetAttachmentModel(0);
+    return pamoTeeth != NULL ? &pamoTeeth->amo_moModelObject : NULL;
+  }
+  void PlayTeeth(INDEX iAnim, ULONG ulFirstFlags, ULONG ulBodyFlags)
+  {
+    CModelObject *pmoBody = GetChainSawTeeth();
+    if (pmoBody != NULL) {
+      pmoBody->PlayAnim(iAnim, ulBodyFlags);
+    }
+    CModelObject *pmoFirst = FirstPersonTeeth();
+    if (pmoFirst != NULL) {
+      pmoFirst->PlayAnim(iAnim, ulFirstFlags);
+    }
+  }
+  // The gore of a chainsaw cut by the victim's class; -1 for none.
+  INDEX ChainsawSpray(CEntity *pen, FLOAT &fAmount, COLOR &col)
+  {
+    INDEX iType = IsDerivedFromClass(pen, "Enemy Base") ? 1 : 0;
+    fAmount = 4.0f;
+    col = 0xFFFFFFFF;
+    struct ClassSpray { const char *strClass; INDEX iType; FLOAT fAmount; };
+    static const ClassSpray acs[] = {
+        {"Boneman", 2, 6.0f}, {"Gizmo", 6, 4.0f}, {"Beast", 6, 4.0f}, {"Woman", 3, 3.0f}, {"Elemental", 7, 3.0f},
+        {"Walker", 8, 30.0f}, {"AirElemental", 11, 6.0f}, {"CannonRotating", 5, -1.0f}, {"CannonStatic", 5, -1.0f},
+    };
+    for (INDEX i = 0; i < INDEX(sizeof(acs) / sizeof(acs[0])); i++) {
+      if (IsOfClass(pen, acs[i].strClass)) {
+        iType = acs[i].iType;
+        if (acs[i].fAmount > 0.0f) {
+          fAmount = acs[i].fAmount;
+        }
+      }
+    }
+    if (IsOfClass(pen, "ModelHolder2")) {
+      CModelDestruction *pmd = ((CModelHolder2 *)pen)->GetDestruction();
+      if (pmd == NULL) {
+        return -1;
+      }
+      iType = pmd->m_sptType;
+      col = pen->GetModelForRendering()->mo_colBlendColor;
+      if (iType == 16) {
+        col = MulColors(col, pmd->m_colParticles);
+      }
+    }
+    return iType;
+  }
+  void ShakeView(FLOAT fStrength)
+  {
+    CPlayer *pplr = GetPlayer();
+    if (pplr != NULL) {
+      pplr->m_fShakeStrength = fStrength;
+      pplr->m_fShakeFrequency = 1.0f;
+      pplr->m_tmShakeEnd = _pTimer->CurrentTick() + 0.075f;
+    }
+  }
+  BOOL CutWithChainsaw(FLOAT fX, FLOAT fY, FLOAT fRange, FLOAT fWide, FLOAT fThickness, FLOAT fDamage)
+  {
+    CPlacement3D pl;
+    CalcWeaponPosition(FLOAT3D(fX, fY, 0.0f), pl, TRUE);
+    FLOATmatrix3D m;
+    MakeRotationMatrixFast(m, pl.pl_aOrientation);
+    const FLOAT3D vBase = pl.pl_vPosition - m * FLOAT3D(0.0f, 0.0f, fRange);
+    const FLOAT3D avTargets[3] = {vBase, vBase + m * FLOAT3D(fWide, 0.0f, 0.0f), vBase - m * FLOAT3D(fWide, 0.0f, 0.0f)};
+    CEntity *penVictim = NULL;
+    FLOAT3D vHit(0.0f, 0.0f, 0.0f), vDirection(0.0f, 0.0f, -1.0f);
+    for (INDEX i = 0; i < 3; i++) {
+      CCastRay *pcr = NULL;
+      CastCutRay(pl.pl_vPosition, avTargets[i], fThickness, pcr);
+      CEntity *penHit = pcr->cr_penHit;
+      if (penHit != NULL) {
+        penVictim = penHit;
+        vHit = pcr->cr_vHit;
+        vDirection = (vHit - pl.pl_vPosition).SafeNormalize();
+      }
+      if (i == 0) {
+        if (penHit == NULL) {
+          ShakeView(0.1f);
+        } else if (penHit->GetRenderType() == RT_MODEL) {
+          ShakeView(1.1f);
+          const FLOAT tmNow = _pTimer->CurrentTick();
+          if (tmNow >= m_tmLastChainsawSpray + 0.2f) {
+            m_tmLastChainsawSpray = tmNow;
+            FLOAT fAmount;
+            COLOR col;
+            const INDEX iSpray = ChainsawSpray(penHit, fAmount, col);
+            CutEffect(*pcr, vBase, vDirection, iSpray, fAmount, col);
+          }
+        } else {
+          ShakeView(0.85f);
+          CutEffect(*pcr, vBase, vDirection, 0, 0.0f, 0xFFFFFFFF);
+        }
+      }
+      delete pcr;
+      // a model the first ray hits is the victim at once
+      if (i == 0 && penHit != NULL && penHit->GetRenderType() == RT_MODEL) {
+        break;
+      }
+    }
+    if (penVictim == NULL) {
+      return FALSE;
+    }
+    InflictDirectDamage(penVictim, m_penPlayer, DMT_CHAINSAW, fDamage, vHit, vDirection);
+    return TRUE;
+  }
+
   // The scope's next step in (iDirection > 0) or out; the answer is whether it still zooms.
   BOOL SniperZoomDiscrete(INDEX iDirection, BOOL &bZoomChanged)
   {
@@ -1834,28 +2165,355 @@ procedures:
     jump Idle();
   }
 
-  // The fire procedures of each weapon; so far each ends its shot at once and lets go of fire.
-  0x2e SwingKnife() { m_bFireWeapon = FALSE; return EEnd(); }
-  0x3b FireColt() { m_bFireWeapon = FALSE; return EEnd(); }
-  0x3e ReloadColt() { return EEnd(); }
-  0x41 FireDoubleColt() { m_bFireWeapon = FALSE; return EEnd(); }
-  0x46 ReloadDoubleColt() { return EEnd(); }
-  0x4b FireSingleShotgun() { m_bFireWeapon = FALSE; return EEnd(); }
-  0x52 FireDoubleShotgun() { m_bFireWeapon = FALSE; return EEnd(); }
-  0x59 TommyGunStart() { return EEnd(); }
-  0x5a TommyGunStop() { jump Idle(); }
-  0x5b FireTommyGun() { m_bFireWeapon = FALSE; return EEnd(); }
-  0x60 FireSniper() { m_bFireWeapon = FALSE; return EEnd(); }
-  // the weapons with a loop of their own are jumped to, and jump back to Idle
-  0x67 MiniGunSpinUp() { m_bFireWeapon = FALSE; jump Idle(); }
-  0x6c MiniGunFire() { m_bFireWeapon = FALSE; jump Idle(); }
-  0x71 MiniGunSpinDown() { jump Idle(); }
+  // A swing of the knife: a hit waits out the animation, a miss cuts once more halfway.
+  0x2e SwingKnife() {
+    BodyAnimation(6, 0);
+    WeaponSound(ChooseKnifeSwing(), SOUND_KNIFE_BACK, WSF_ONCE);
+    FeelEffect("Knife_back");
+    m_moWeapon.PlayAnim(m_iAnim, 0);
+    if (CutWithKnife(0.0f, 0.0f, 3.0f, 2.0f, 0.5f, KnifeDamage())) {
+      autowait(m_fAnimWaitTime);
+    } else {
+      autowait(m_fAnimWaitTime / 2.0f);
+      CutWithKnife(0.0f, 0.0f, 3.0f, 2.0f, 0.5f, KnifeDamage());
+      autowait(m_fAnimWaitTime / 2.0f);
+    }
+    if (m_moWeapon.GetAnimLength(m_iAnim) - m_fAnimWaitTime >= CTimer::TickQuantum) {
+      autowait(m_moWeapon.GetAnimLength(m_iAnim) - m_fAnimWaitTime);
+    }
+    return EEnd();
+  }
+
+  // One colt shot; the sixth goes straight into the reload.
+  0x3b FireColt() {
+    BodyAnimation(4, 0);
+    FireOneBullet(FX(WEAPON_COLT), FY(WEAPON_COLT), 500.0f, CoopOrDeathmatch(10.0f, 20.0f));
+    FeelEffect("Colt_fire");
+    SpawnRangeSound(40.0f);
+    m_iColtBullets--;
+    SetFlare(0, 2);
+    PlayLightAnim(4, 0);
+    WeaponSound(0, SOUND_COLT_FIRE, WSF_ONCE);
+    m_iAnim = 1 + IRnd() % 3;
+    m_moWeapon.PlayAnim(m_iAnim, 0);
+    autowait(AtLeastTick(m_moWeapon.GetAnimLength(m_iAnim) - 0.05f));
+    m_moWeapon.PlayAnim(4, WAF_KEEP);
+    if (m_iColtBullets <= 0) {
+      jump ReloadColt();
+    }
+    return EEnd();
+  }
+
+  0x3e ReloadColt() {
+    if (m_iColtBullets >= 6) {
+      return EEnd();
+    }
+    WeaponSound(1, SOUND_COLT_RELOAD, WSF_ONCE);
+    m_moWeapon.PlayAnim(9, 0);
+    FeelEffect("Colt_reload");
+    autowait(AnimWait(9));
+    m_iColtBullets = 6;
+    return EEnd();
+  }
+
+  // A pair of shots, right then left from the mirrored position, for one magazine round.
+  0x41 FireDoubleColt() {
+    BodyAnimation(4, 0);
+    FireOneBullet(FX(WEAPON_DOUBLECOLT), FY(WEAPON_DOUBLECOLT), 500.0f, 10.0f);
+    FeelEffect("Colt_fire");
+    SpawnRangeSound(50.0f);
+    m_iColtBullets--;
+    SetFlare(0, 2);
+    PlayLightAnim(4, 0);
+    WeaponSound(0, SOUND_COLT_FIRE, WSF_ONCE);
+    m_iAnim = 1 + IRnd() % 3;
+    m_moWeapon.PlayAnim(m_iAnim, 0);
+    autowait(AtLeastTick(m_moWeapon.GetAnimLength(m_iAnim) / 2.0f));
+    BodyAnimation(5, 0);
+    m_bMirrorFire = TRUE;
+    FireOneBullet(FX(WEAPON_DOUBLECOLT), FY(WEAPON_DOUBLECOLT), 500.0f, 10.0f);
+    FeelEffect("Colt_fire");
+    ShowSecondFlare();
+    PlayLightAnim(4, 0);
+    m_bMirrorFire = FALSE;
+    WeaponSound(1, SOUND_COLT_FIRE, WSF_ONCE);
+    m_moWeaponSecond.PlayAnim(m_iAnim, 0);
+    autowait(AtLeastTick(m_moWeapon.GetAnimLength(m_iAnim) / 2.0f));
+    if (m_iColtBullets <= 0) {
+      jump ReloadDoubleColt();
+    }
+    return EEnd();
+  }
+
+  0x46 ReloadDoubleColt() {
+    if (m_iColtBullets >= 6) {
+      return EEnd();
+    }
+    m_moWeapon.PlayAnim(9, 0);
+    WeaponSound(2, SOUND_COLT_RELOAD, WSF_ONCE);
+    autowait(AtLeastTick(m_moWeapon.GetAnimLength(9) / 2.0f));
+    m_moWeaponSecond.PlayAnim(9, 0);
+    WeaponSound(3, SOUND_COLT_RELOAD, WSF_ONCE);
+    FeelEffect("Colt_reload");
+    autowait(AtLeastTick(m_moWeapon.GetAnimLength(9) - 0.25f));
+    m_iColtBullets = 6;
+    return EEnd();
+  }
+
+  0x4b FireSingleShotgun() {
+    if (m_iShells <= 0) {
+      m_bFireWeapon = FALSE;
+      m_bHasAmmo = FALSE;
+      return EEnd();
+    }
+    BodyAnimation(16, 0);
+    FireBullets(FX(WEAPON_SINGLESHOTGUN), FY(WEAPON_SINGLESHOTGUN), 500.0f, 10.0f, SINGLESHOTGUN_PELLETS,
+                afSingleShotgunPellets, 0.2f, 0.03f);
+    FeelEffect("Snglshotgun_fire");
+    SpawnRangeSound(60.0f);
+    DecAmmo(m_iShells, 1);
+    SetFlare(0, 2);
+    PlayLightAnim(4, 0);
+    m_iAnim = SessionIsCooperative() ? 6 : 7;
+    m_moWeapon.PlayAnim(m_iAnim, 0);
+    WeaponSound(0, SOUND_SINGLESHOTGUN_FIRE, WSF_ONCE);
+    MuzzleSmokeOrBubble();
+    m_fAnimWaitTime = CoopOrDeathmatch(0.5f, 0.375f);
+    autowait(m_fAnimWaitTime);
+    AddEmptyShell(SLK_SHOTGUN_SHELL, FLOAT3D(0.2f, 0.0f, -0.31f));
+    autowait(AtLeastTick(m_moWeapon.GetAnimLength(m_iAnim) - m_fAnimWaitTime));
+    if (m_iShells <= 0) {
+      SelectNewWeapon();
+    }
+    return EEnd();
+  }
+
+  0x52 FireDoubleShotgun() {
+    if (m_iShells < 2) {
+      m_bFireWeapon = FALSE;
+      m_bHasAmmo = FALSE;
+      return EEnd();
+    }
+    BodyAnimation(16, 0);
+    FireBullets(FX(WEAPON_DOUBLESHOTGUN), FY(WEAPON_DOUBLESHOTGUN), 500.0f, 10.0f, DOUBLESHOTGUN_PELLETS,
+                afDoubleShotgunPellets, 0.3f, 0.03f);
+    FeelEffect("Dblshotgun_fire");
+    SpawnRangeSound(70.0f);
+    DecAmmo(m_iShells, 2);
+    SetFlare(0, 2);
+    PlayLightAnim(4, 0);
+    m_iAnim = SessionIsCooperative() ? 1 : 2;
+    m_moWeapon.PlayAnim(m_iAnim, 0);
+    m_moWeaponSecond.PlayAnim(m_iAnim, 0);
+    WeaponSound3D(0, 50.0f, 5.0f, 1.5f);
+    WeaponSound(0, SOUND_DOUBLESHOTGUN_FIRE, WSF_ONCE);
+    DoubleMuzzleSmokeOrBubbles();
+    m_fAnimWaitTime = CoopOrDeathmatch(0.25f, 0.15f);
+    autowait(m_fAnimWaitTime);
+    if (m_iShells > 1) {
+      WeaponSound(1, SOUND_DOUBLESHOTGUN_RELOAD, WSF_ONCE);
+    }
+    autowait(AtLeastTick(m_moWeapon.GetAnimLength(m_iAnim) - m_fAnimWaitTime));
+    if (m_iShells < 2) {
+      SelectNewWeapon();
+    }
+    return EEnd();
+  }
+
+  // Before the tommy gun's loop: its looping fire sound, light and body animation.
+  0x59 TommyGunStart() {
+    m_iBulletsOnFireStart = m_iBullets;
+    WeaponSound(0, SOUND_SILENCE, WSF_ONCE);
+    WeaponSound3D(0, 50.0f, 5.0f, 1.5f);
+    WeaponSound(0, SOUND_TOMMYGUN_FIRE, WSF_LOOP);
+    PlayLightAnim(3, WAF_LOOP);
+    BodyAnimation(17, WAF_LOOP);
+    return EEnd();
+  }
+
+  // After the burst: its smoke, the fire sound silenced.
+  0x5a TommyGunStop() {
+    TommyGunSmoke();
+    WeaponSound3D(0, 50.0f, 5.0f, 0.0f);
+    PlayLightAnim(5, 0);
+    BodyAnimationOff();
+    jump Idle();
+  }
+
+  0x5b FireTommyGun() {
+    if (m_iBullets <= 0) {
+      m_bFireWeapon = FALSE;
+      m_bHasAmmo = FALSE;
+      return EEnd();
+    }
+    FireMachineBullet(FX(WEAPON_TOMMYGUN), FY(WEAPON_TOMMYGUN), 500.0f, 10.0f, CoopOrDeathmatch(5.0f, 15.0f) / 500.0f,
+                      CoopOrDeathmatch(0.5f, 0.0f));
+    SpawnRangeSound(50.0f);
+    FeelEffect("Tommygun_fire");
+    DecAmmo(m_iBullets, 1);
+    SetFlare(0, 2);
+    m_moWeapon.PlayAnim(1, WAF_KEEP);
+    EmptyShellAndBubble(FLOAT3D(0.2f, 0.0f, -0.31f), FLOAT3D(0.2f, 0.0f, -0.31f));
+    autowait(0.1f);
+    if (m_iBullets <= 0) {
+      SelectNewWeapon();
+    }
+    return EEnd();
+  }
+
+  0x60 FireSniper() {
+    if (m_iSniperBullets <= 0) {
+      m_bFireWeapon = FALSE;
+      m_bHasAmmo = FALSE;
+      return EEnd();
+    }
+    if (m_bSniping) {
+      FireSniperBullet(0.0f, 0.0f, 1500.0f, CoopOrDeathmatch(300.0f, 90.0f), 0.0f);
+    } else {
+      FireSniperBullet(FX(WEAPON_SNIPER), FY(WEAPON_SNIPER), 1000.0f, CoopOrDeathmatch(75.0f, 30.0f), 5.0f);
+    }
+    m_tmLastSniperFire = _pTimer->CurrentTick();
+    SpawnRangeSound(50.0f);
+    DecAmmo(m_iSniperBullets, 1);
+    if (!m_bSniping) {
+      SetFlare(0, 2);
+    }
+    PlayLightAnim(4, 0);
+    WeaponSound3D(0, CoopOrDeathmatch(50.0f, 250.0f), CoopOrDeathmatch(5.0f, 75.0f), 1.5f);
+    WeaponSound(0, SOUND_SNIPER_FIRE, WSF_ONCE);
+    FeelEffect("SniperFire");
+    m_moWeapon.PlayAnim(3, 0);
+    autowait(1.0f);
+    EmptyShellAndBubble(FLOAT3D(0.2f, 0.0f, -0.15f), FLOAT3D(0.2f, 0.0f, -0.31f));
+    autowait(0.35f);
+    if (m_iSniperBullets <= 0) {
+      SelectNewWeapon();
+    }
+    return EEnd();
+  }
+
+  // The barrels brought to speed; from rest it takes half a second.
+  0x67 MiniGunSpinUp() {
+    m_moWeapon.PlayAnim(1, WAF_KEEP);
+    SetAnimatorActivity();
+    m_vLastHitPoint = FLOAT3D(32000.0f, 32000.0f, 32000.0f);
+    WeaponSound(0, SOUND_SILENCE, WSF_ONCE);
+    WeaponSound3D(0, 50.0f, 5.0f, 2.0f);
+    WeaponSound3D(1, 50.0f, 5.0f, 1.0f);
+    WeaponSound3D(2, 50.0f, 5.0f, 1.0f);
+    WeaponSound(2, SOUND_MINIGUN_CLICK, WSF_ONCE);
+    WeaponSound(1, SOUND_MINIGUN_ROTATEUP, WSF_ONCE);
+    FeelEffect("Minigun_rotateup");
+    while (m_fMiniGunSpeed < 500.0f && m_bFireWeapon && !m_bChangeWeapon) {
+      AdvanceMiniGun();
+      m_fMiniGunSpeed += 1000.0f * CTimer::TickQuantum;
+      autowait(CTimer::TickQuantum);
+    }
+    if (m_fMiniGunSpeed > 500.0f) {
+      m_fMiniGunSpeed = 500.0f;
+    }
+    if (!m_bFireWeapon || m_bChangeWeapon) {
+      jump MiniGunSpinDown();
+    }
+    jump MiniGunFire();
+  }
+
+  // A bullet every tick at full speed while fire is held.
+  0x6c MiniGunFire() {
+    WeaponSound(1, SOUND_MINIGUN_ROTATE, WSF_LOOP_SMOOTH);
+    FeelEffect("Minigun_rotate");
+    m_bHasAmmo = FALSE;
+    if (m_bFireWeapon && !m_bChangeWeapon && m_iBullets > 0) {
+      StartMiniGunFire();
+    }
+    m_iBulletsOnFireStart = m_iBullets;
+    while (m_bFireWeapon && !m_bChangeWeapon) {
+      MiniGunShot();
+      autowait(CTimer::TickQuantum);
+      AdvanceMiniGun();
+    }
+    if (m_bHasAmmo) {
+      MinigunSmoke();
+    }
+    BodyAnimationOff();
+    WeaponSound3D(0, 50.0f, 5.0f, 0.0f);
+    PlayLightAnim(5, WAF_LOOP);
+    jump MiniGunSpinDown();
+  }
+
+  // The barrels slowing down, three seconds from full speed; fire held again spins them up.
+  0x71 MiniGunSpinDown() {
+    WeaponSound(3, SOUND_MINIGUN_CLICK, WSF_ONCE);
+    WeaponSound(1, SOUND_MINIGUN_ROTATEDOWN, WSF_ONCE_SMOOTH);
+    FeelStop("Minigun_rotate");
+    FeelEffect("Minigun_rotatedown");
+    while (m_fMiniGunSpeed > 0.0f && (!m_bFireWeapon || m_bChangeWeapon || m_iBullets <= 0)) {
+      AdvanceMiniGun();
+      m_fMiniGunSpeed -= 166.66667f * CTimer::TickQuantum;
+      if (m_iBullets <= 0) {
+        SelectNewWeapon();
+      }
+      if (m_bChangeWeapon) {
+        m_fMiniGunSpeed = 0.0f;
+        m_fMiniGunAngleLast = m_fMiniGunAngle;
+        BodyAnimationOff();
+        jump Idle();
+      }
+      autowait(CTimer::TickQuantum);
+    }
+    if (m_fMiniGunSpeed < 0.0f) {
+      m_fMiniGunSpeed = 0.0f;
+    }
+    m_fMiniGunAngleLast = m_fMiniGunAngle;
+    if (m_bFireWeapon && m_iBullets > 0 && !m_bChangeWeapon) {
+      jump MiniGunSpinUp();
+    }
+    SetAnimatorActivity();
+    if (m_iBullets <= 0) {
+      while (m_bFireWeapon && !m_bChangeWeapon) {
+        autowait(0.1f);
+      }
+      if (m_iBullets <= 0) {
+        SelectNewWeapon();
+      }
+    }
+    jump Idle();
+  }
+
   0x7b FireRocketLauncher() { m_bFireWeapon = FALSE; return EEnd(); }
   0x82 FireGrenadeLauncher() { m_bFireWeapon = FALSE; return EEnd(); }
   0x92 FlamerStart() { m_bFireWeapon = FALSE; jump Idle(); }
   0x97 FlamerFire() { m_bFireWeapon = FALSE; jump Idle(); }
   0x9c FlamerStop() { jump Idle(); }
-  0x9f ChainsawFire() { m_bFireWeapon = FALSE; jump Idle(); }
+
+  // The chainsaw started, cutting every 0.05 seconds while fire is held, then stopped.
+  0x9f ChainsawFire() {
+    WeaponSound3D(0, 50.0f, 5.0f, 1.5f);
+    WeaponSound(0, SOUND_CHAINSAW_BEGINFIRE, WSF_ONCE);
+    FeelEffect("ChainsawBeginFire");
+    m_moWeapon.PlayAnim(1, 0);
+    autowait(AtLeastTick(m_moWeapon.GetAnimLength(1) - 0.05f));
+    BodyAnimation(26, 0);
+    PlayTeeth(1, WAF_LOOP, WAF_KEEP);
+    WeaponSound3D(4, 30.0f, 3.0f, 0.5f);
+    WeaponSound(0, SOUND_CHAINSAW_FIRE, WSF_LOOP_SMOOTH);
+    FeelStop("ChainsawIdle");
+    FeelEffect("ChainsawFire");
+    m_moWeapon.PlayAnim(3, WAF_KEEP);
+    while (m_bFireWeapon && !m_bChangeWeapon) {
+      autowait(0.05f);
+      CutWithChainsaw(0.0f, 0.0f, 3.0f, 2.0f, 1.0f, CoopOrDeathmatch(10.0f, 12.5f));
+    }
+    WeaponSound(0, SOUND_CHAINSAW_ENDFIRE, WSF_ONCE_SMOOTH);
+    FeelStop("ChainsawFire");
+    FeelEffect("ChainsawEnd");
+    FeelEffect("ChainsawIdle");
+    WeaponSound3D(4, 30.0f, 3.0f, 1.0f);
+    m_moWeapon.PlayAnim(2, 0);
+    autowait(AnimWait(2));
+    PlayTeeth(0, 0, 0);
+    jump Idle();
+  }
 
   // The chainsaw's own bring-up animation.
   0xa8 ChainsawBringUp() {
