@@ -263,29 +263,43 @@ TEST_F(WeaponStateTest, FireChecksAmmunitionAndLoops)
   EXPECT_EQ(pwpn->m_tmWeaponChangeRequired, 0.0f);
   EXPECT_EQ(StateStack(), (Stack{"Main", "ChangeWeapon", "PutDown"}));
   EXPECT_EQ(pwpn->m_iWantedWeapon, WEAPON_DOUBLESHOTGUN);   // the best with ammunition
-  // a colt's shot: the channels set up, the player's activity noted, back in Idle
+  // a colt's shot: the channels set up, the player's activity noted, back in Idle once released
+  Send(pwpn, EReleaseWeapon());
   Ticks(2 * ANIM_TICKS + 1);
+  ASSERT_EQ(StateStack(), (Stack{"Main", "Idle"}));
   Hold(WEAPON_COLT);
   pwpn->m_vLastHitPoint = FLOAT3D(1.0f, 2.0f, 3.0f);
   Send(pwpn, EFireWeapon());
   Tick();
-  EXPECT_EQ(StateStack(), (Stack{"Main", "Idle"}));
-  EXPECT_FALSE(pwpn->m_bFireWeapon);
+  EXPECT_EQ(StateStack(), (Stack{"Main", "Fire", "FireColt"}));
   EXPECT_EQ(pwpn->m_vLastHitPoint, FLOAT3D(32000.0f, 32000.0f, 32000.0f));
   EXPECT_EQ(pplr->m_soWeapon2.so_fFalloff, 50.0f);
   EXPECT_EQ(pplr->m_soWeapon2.so_fHotSpot, 5.0f);
   EXPECT_EQ(pplr->m_soWeaponAmbient.so_fMaxVolume, 0.0f);
   EXPECT_EQ(pplr->m_soWeaponAmbient.so_fFalloff, 30.0f);
   EXPECT_EQ(Property<FLOAT>(penAnimator, 0x19606), _pTimer->CurrentTick());
+  Send(pwpn, EReleaseWeapon());
+  Ticks(ANIM_TICKS);
+  EXPECT_EQ(StateStack(), (Stack{"Main", "Idle"}));
   // the weapons with a loop of their own leave before the common loop
   pwpn->m_iBullets = 100;
-  for (INDEX iWeapon : {WEAPON_MINIGUN, WEAPON_FLAMER, WEAPON_CHAINSAW, WEAPON_IRONCANNON}) {
-    Hold(iWeapon);
+  const struct {
+    INDEX iWeapon;
+    const char *strState;
+  } aLoops[] = {{WEAPON_MINIGUN, "MiniGunSpinUp"}, {WEAPON_FLAMER, "Idle"}, {WEAPON_CHAINSAW, "ChainsawFire"},
+                {WEAPON_IRONCANNON, "Idle"}};
+  for (const auto &loop : aLoops) {
+    Hold(loop.iWeapon);
     pwpn->m_vLastHitPoint = FLOAT3D(1.0f, 2.0f, 3.0f);
     Send(pwpn, EFireWeapon());
     Tick();
-    EXPECT_EQ(StateStack(), (Stack{"Main", "Idle"})) << iWeapon;
-    EXPECT_EQ(pwpn->m_vLastHitPoint, FLOAT3D(1.0f, 2.0f, 3.0f)) << iWeapon;
+    EXPECT_EQ(StateStack(), (Stack{"Main", loop.strState})) << loop.iWeapon;
+    if (loop.iWeapon != WEAPON_MINIGUN) {
+      EXPECT_EQ(pwpn->m_vLastHitPoint, FLOAT3D(1.0f, 2.0f, 3.0f)) << loop.iWeapon;
+    }
+    Send(pwpn, EReleaseWeapon());
+    Ticks(4 * ANIM_TICKS);
+    EXPECT_EQ(StateStack(), (Stack{"Main", "Idle"})) << loop.iWeapon;
   }
 }
 
@@ -300,8 +314,11 @@ TEST_F(WeaponStateTest, IdlePrefersChangeToFireAndFireToReload)
   EXPECT_EQ(StateStack(), (Stack{"Main", "ChangeWeapon", "PutDown"}));
   EXPECT_TRUE(pwpn->m_bFireWeapon);
   EXPECT_TRUE(pwpn->m_bReloadWeapon);
-  // after the change, the shot (at once) and then the reload
+  // after the change the knife swings until fire is released, then the reload
   Ticks(2 * ANIM_TICKS + 1);
+  EXPECT_EQ(StateStack(), (Stack{"Main", "Fire", "SwingKnife"}));
+  Send(pwpn, EReleaseWeapon());
+  Ticks(ANIM_TICKS);
   EXPECT_EQ(StateStack(), (Stack{"Main", "Idle"}));
   EXPECT_FALSE(pwpn->m_bFireWeapon);
   EXPECT_FALSE(pwpn->m_bReloadWeapon);
@@ -331,8 +348,10 @@ TEST_F(WeaponStateTest, BoringAnimationOnlyInIdle)
   Tick();
   Send(pwpn, EFireWeapon());
   Tick();
-  EXPECT_EQ(StateStack(), (Stack{"Main", "Idle"}));
+  EXPECT_EQ(StateStack(), (Stack{"Main", "Fire", "FireColt"}));
   EXPECT_EQ(pwpn->m_tmWeaponChangeRequired, 0.0f);
+  Send(pwpn, EReleaseWeapon());
+  Ticks(ANIM_TICKS);
   // while changing it does nothing
   pwpn->m_iWantedWeapon = WEAPON_KNIFE;
   pwpn->m_bChangeWeapon = TRUE;
