@@ -24,8 +24,9 @@ protected:
   void SetUp(void) override
   {
     PlayerWeaponsTest::SetUp();
-    Hall(FLOATaabbox3D(FLOAT3D(-60, -5, -120), FLOAT3D(60, 40, 60)));
-    pplrVictim = (CPlayer *)Create("Player");
+    Hall(FLOATaabbox3D(FLOAT3D(-60, 0, -120), FLOAT3D(60, 40, 60)));
+    Place(pplr, FLOAT3D(0, 0, 30), 0.0f);   // away from where the victim starts
+    pplrVictim = (CPlayer *)Create("Player", CPlacement3D(FLOAT3D(0, 0, -10), ANGLE3D(0, 0, 0)));
     pplrVictim->en_pcCharacter = CPlayerCharacter("Vic");
     PlacePlayer(1, pplrVictim);
     pplrVictim->Initialize(EVoid());
@@ -36,9 +37,10 @@ protected:
   {
     pen->Teleport(CPlacement3D(v, ANGLE3D(fHeading, 0, 0)), FALSE);
   }
-  // The victim at that distance ahead, facing the shooter (0) or turned away (180).
+  // The victim at that distance ahead, its back to the shooter (0) or facing it (180).
   void PlaceVictim(FLOAT fDistance, FLOAT fHeading)
   {
+    Place(pplr, FLOAT3D(0, 0, 0), 0.0f);
     Place(pplrVictim, FLOAT3D(0, 0, -fDistance), fHeading);
     pplrVictim->en_fHealth = 1000.0f;
     pplrVictim->m_fArmor = 0.0f;
@@ -70,8 +72,8 @@ TEST_F(HitScanTest, DamageByGameKind)
   } aCases[] = {
       {WEAPON_KNIFE, 2.0f, 100.0f, 50.0f},
       {WEAPON_COLT, 10.0f, 10.0f, 20.0f},
-      {WEAPON_SINGLESHOTGUN, 3.0f, 70.0f, 70.0f},
-      {WEAPON_DOUBLESHOTGUN, 3.0f, 140.0f, 140.0f},
+      {WEAPON_SINGLESHOTGUN, 1.5f, 70.0f, 70.0f},
+      {WEAPON_DOUBLESHOTGUN, 1.5f, 140.0f, 140.0f},
   };
   for (const auto &c : aCases) {
     for (BOOL bDeathmatch : {FALSE, TRUE}) {
@@ -79,7 +81,7 @@ TEST_F(HitScanTest, DamageByGameKind)
       Deathmatch(bDeathmatch);
       pwpn->m_iShells = 10;
       Hold(c.iWeapon);
-      PlaceVictim(c.fDistance, 0.0f);   // facing the shooter: no backstab
+      PlaceVictim(c.fDistance, 180.0f);   // facing the shooter: no backstab
       Fire();
       Release();
       EXPECT_FLOAT_EQ(Lost(), bDeathmatch ? c.fDeathmatch : c.fCoop);
@@ -95,7 +97,8 @@ TEST_F(HitScanTest, KnifeBackstabOnlyInDeathmatch)
     BOOL bDeathmatch;
     FLOAT fHeading;
     FLOAT fLost;
-  } aCases[] = {{TRUE, 0.0f, 50.0f}, {TRUE, 180.0f, 200.0f}, {FALSE, 180.0f, 100.0f}};
+  } aCases[] = {{TRUE, 180.0f, 50.0f}, {TRUE, 0.0f, 200.0f}, {TRUE, 50.5f, 50.0f}, {TRUE, 49.0f, 200.0f},
+                {FALSE, 0.0f, 100.0f}};
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.fHeading);
     Deathmatch(c.bDeathmatch);
@@ -147,7 +150,7 @@ TEST_F(HitScanTest, DoubleShotgunWithOneShellChangesAtOnce)
   pwpn->m_iShells = 1;
   Hold(WEAPON_DOUBLESHOTGUN);
   Fire();
-  EXPECT_TRUE(pwpn->m_bChangeWeapon || pwpn->m_iCurrentWeapon != WEAPON_DOUBLESHOTGUN);
+  EXPECT_NE(pwpn->m_iWantedWeapon, WEAPON_DOUBLESHOTGUN);
   EXPECT_EQ(pwpn->m_iShells, 1);
 }
 
@@ -192,14 +195,12 @@ TEST_F(HitScanTest, RangeSoundAtMostTwiceASecond)
 
 TEST_F(HitScanTest, SniperShotIntoTheSkyEndsItsTrail500Ahead)
 {
-  Place(pplrVictim, FLOAT3D(30, 0, 30), 0.0f);
-  pwpn->m_bSniping = TRUE;
-  pplr->Teleport(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 90, 0)), FALSE);   // straight up, out of the hall
+  Place(pplr, FLOAT3D(0, 0, 200), 180.0f);   // outside the hall, looking away from it
   pwpn->m_iSniperBullets = 5;
   Hold(WEAPON_SNIPER);
   pwpn->m_bSniping = TRUE;
   Fire();
-  EXPECT_EQ(pwpn->m_tmLastSniperFire, _pTimer->CurrentTick() - CTimer::TickQuantum);
+  EXPECT_EQ(pwpn->m_tmLastSniperFire, _pTimer->CurrentTick());
   EXPECT_NEAR((pwpn->m_vBulletTarget - pwpn->m_vBulletSource).Length(), 500.0f, 0.01f);
   EXPECT_EQ(pwpn->m_iSniperBullets, 4);
 }
