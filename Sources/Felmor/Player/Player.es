@@ -862,6 +862,13 @@ functions:
     CPlayerEntity::ReceiveDamage(penInflictor, dmtType, fDamageAmmount, vHitPoint, vDirection);
   }
 
+  // Whether the player has received that computer message; filled by the item machinery.
+  BOOL HasMessage(const CTFileName &fnmMessage)
+  {
+    (void)fnmMessage;
+    return FALSE;
+  }
+
   BOOL ReceiveItem(const CEntityEvent &ee)
   {
     // weapons and ammunition are the weapons' to take

@@ -27,3 +27,14 @@ inline FLOAT CoopOrDeathmatch(FLOAT fCoop, FLOAT fDeathmatch)
 
 // iAmmo falls by iDec unless the game has infinite ammunition.
 void DecAmmo(INDEX &iAmmo, INDEX iDec);
+
+// The crosshair texture and the crosshair number loaded into it (-1 at first, so the first frame
+// loads).
+class CTextureObject;
+extern CTextureObject _toCrosshair;
+extern INDEX _iLastCrosshairType;
+
+// The crosshair's colour for a health fraction: white without one.
+unsigned int CrosshairColor(FLOAT fHealth);
+// The crosshair's half-width for a target at that distance, on a screen that wide.
+FLOAT CrosshairSize(FLOAT fDistance, INDEX pixWidth, FLOAT fScale, FLOAT fRatio);

@@ -26,6 +26,9 @@
 #include <Felmor/Level/ModelHolder2.h>
 #include <Felmor/Level/ModelDestruction.h>
 #include <Engine/Physics/CastRay.h>
+#include <Engine/Base/Console.h>
+#include <Engine/Graphics/DrawPort.h>
+#include <Engine/Engine.h>
 #include <Felmor/World/Common/Properties.h>
 
 #include <algorithm>
@@ -42,6 +45,8 @@
 #define WSF_LOOP (SPF_LOOP | SPF_3D | SPF_VOLUMETRIC)
 #define WSF_ONCE_SMOOTH (SPF_3D | SPF_VOLUMETRIC | SPF_SMOOTHCHANGE)
 #define WSF_LOOP_SMOOTH (SPF_LOOP | SPF_3D | SPF_VOLUMETRIC | SPF_SMOOTHCHANGE)
+// The player's third-person view state.
+#define WPN_VIEW_3RDPERSON 3
 // Animation flags: looping, and looping without restarting the animation already playing.
 #define WAF_LOOP 2
 #define WAF_KEEP 6
@@ -1474,6 +1479,233 @@ functions:
     }
     InflictDirectDamage(penVictim, m_penPlayer, DMT_CHAINSAW, fDamage, vHit, vDirection);
     return TRUE;
+  }
+
+  /* What lies under the crosshair, and the crosshair itself. */
+
+  // Once a tick after the player's movement: the entity, point and distance under the
+  // crosshair, and what the crosshair shows for it.
+  void UpdateTargetingInfo(void)
+  {
+    CPlayer *pplr = GetPlayer();
+    if (pplr == NULL) {
+      return;
+    }
+    const INDEX w = WeaponViewRow(m_iCurrentWeapon);
+    FLOAT3D vOffset(wpn_fFX[w], wpn_fFY[w], 0.0f);
+    if (pplr->m_iViewState == WPN_VIEW_3RDPERSON) {
+      vOffset = FLOAT3D(0.0f, 0.0f, 0.0f);
+    }
+    CPlacement3D pl;
+    CalcWeaponPosition(vOffset, pl, FALSE);
+    CCastRay crRay(pplr, pl);
+    crRay.cr_ttModelTest = CRT_COLLISIONBOX;
+    crRay.cr_bPhysical = FALSE;   // portals pass it as they pass sight
+    GetWorld()->CastRay(crRay);
+    m_vRayHitLast = m_vRayHit;
+    m_penRayHit = crRay.cr_penHit;
+    m_fRayHitDistance = crRay.cr_fHitDistance;
+    m_fEnemyHealth = 0.0f;
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    CEntity *penHit = crRay.cr_penHit;
+    if (penHit == NULL) {
+      m_tmTargetingStarted = 0.0f;
+      FLOAT3D vDirection;
+      AnglesToDirectionVector(pl.pl_aOrientation, vDirection);
+      m_vRayHit = pl.pl_vPosition + vDirection * 50.0f;
+      return;
+    }
+    m_vRayHit = crRay.cr_vHit;
+    if (!(penHit->GetFlags() & ENF_ALIVE)) {
+      m_tmTargetingStarted = 0.0f;
+      TargetUsable(penHit, tmNow);
+    } else {
+      TargetLiving(penHit, tmNow);
+    }
+    if (m_tmTargetingStarted > 0.0f && plr_tmSnoopingDelay > 0.0f && tmNow - m_tmTargetingStarted > plr_tmSnoopingDelay) {
+      m_tmSnoopingStarted = tmNow;
+    }
+  }
+  // A switch or an unread message holder under the crosshair names what it offers.
+  void TargetUsable(CEntity *penHit, FLOAT tmNow)
+  {
+    if (IsOfClass(penHit, "Moving Brush")) {
+      CEntityPointer *ppenSwitch = PropertyByID<CEntityPointer>(penHit, CEntityProperty::EPT_ENTITYPTR, 0x650F);
+      if (ppenSwitch != NULL && *ppenSwitch != NULL) {
+        penHit = *ppenSwitch;
+      }
+    }
+    if (IsOfClass(penHit, "Switch") && m_fRayHitDistance < 2.0f) {
+      BOOL *pbUse = PropertyByID<BOOL>(penHit, CEntityProperty::EPT_BOOL, 0xD116);
+      CTString *pstrMessage = PropertyByID<CTString>(penHit, CEntityProperty::EPT_STRINGTRANS, 0xD113);
+      if (pbUse != NULL && *pbUse) {
+        m_strLastTarget = (pstrMessage != NULL && *pstrMessage != "") ? *pstrMessage : CTString(TRANS("Use"));
+        m_tmLastTarget = tmNow + 0.5f;
+      }
+    }
+    if (IsOfClass(penHit, "MessageHolder")) {
+      CTFileName *pfnm = PropertyByID<CTFileName>(penHit, CEntityProperty::EPT_FILENAME, 0xE202);
+      FLOAT *pfDistance = PropertyByID<FLOAT>(penHit, CEntityProperty::EPT_FLOAT, 0xE204);
+      BOOL *pbActive = PropertyByID<BOOL>(penHit, CEntityProperty::EPT_BOOL, 0xE205);
+      if (pfnm != NULL && pfDistance != NULL && pbActive != NULL && m_fRayHitDistance < *pfDistance && *pbActive &&
+          !GetPlayer()->HasMessage(*pfnm)) {
+        m_strLastTarget = TRANS("Analyze");
+        m_tmLastTarget = tmNow + 0.5f;
+      }
+    }
+  }
+  // A living target: a player's name and health, an enemy's health.
+  void TargetLiving(CEntity *penHit, FLOAT tmNow)
+  {
+    CheckTargetPrediction(penHit);
+    if (IsOfClass(penHit, "Player")) {
+      if (m_tmTargetingStarted == 0.0f) {
+        m_penTargeting = penHit;
+        m_tmTargetingStarted = tmNow;
+      }
+      CPlayer *pplrTarget = (CPlayer *)penHit;
+      m_fEnemyHealth = HealthFraction(((CLiveEntity *)penHit)->en_fHealth, pplrTarget->m_fTopHealth);
+      m_strLastTarget.PrintF("%s", (const char *)pplrTarget->GetPlayerName());
+      if (SessionINDEX(6) == 1) {
+        CTString strMana;
+        strMana.PrintF(" (%d)", pplrTarget->m_iMana);
+        m_strLastTarget += strMana;
+      }
+      if (hud_bShowPlayerName) {
+        m_tmLastTarget = tmNow + 1.5f;
+      }
+    } else {
+      m_tmTargetingStarted = 0.0f;
+    }
+    if (IsDerivedFromClass(penHit, "Enemy Base")) {
+      FLOAT *pfMax = PropertyByID<FLOAT>(penHit, CEntityProperty::EPT_FLOAT, 0x1368F);
+      m_fEnemyHealth = HealthFraction(((CLiveEntity *)penHit)->en_fHealth, pfMax != NULL ? *pfMax : 0.0f);
+    }
+    if (m_bFireWeapon) {
+      m_tmTargetingStarted = 0.0f;
+    }
+  }
+  // Health over its top; a top at or below 0 gives none (a white crosshair).
+  FLOAT HealthFraction(FLOAT fHealth, FLOAT fTop)
+  {
+    return fTop > 0.0f ? fHealth / fTop : 0.0f;
+  }
+  // Targets seen are predicted further ahead in network play, as the client settings say.
+  void CheckTargetPrediction(CEntity *penTarget)
+  {
+    if (!(penTarget->GetFlags() & ENF_PREDICTABLE)) {
+      return;
+    }
+    CEntity *penMe = m_penPlayer;
+    if (penMe == NULL) {
+      return;
+    }
+    if (IsPredictor()) {
+      penMe = penMe->GetPredicted();
+    }
+    if (penTarget->IsPredictor()) {
+      penTarget = penTarget->GetPredicted();
+    }
+    const BOOL bMeLocal = _pNetwork->IsPlayerLocal(penMe);
+    const FLOAT cli_tmPredictAlly = _pShell->GetFLOAT("cli_tmPredictAlly");
+    const FLOAT cli_tmPredictFoe = _pShell->GetFLOAT("cli_tmPredictFoe");
+    const FLOAT cli_tmPredictEnemy = _pShell->GetFLOAT("cli_tmPredictEnemy");
+    if (IsOfClass(penTarget, "Player")) {
+      if (SessionIsCooperative() && cli_tmPredictAlly > 0.0f) {
+        if (bMeLocal) {
+          penTarget->SetPredictionTime(cli_tmPredictAlly);
+        }
+      } else if (cli_tmPredictFoe > 0.0f) {
+        if (bMeLocal) {
+          penTarget->SetPredictionTime(cli_tmPredictFoe);
+        }
+        if (_pNetwork->IsPlayerLocal(penTarget)) {
+          penMe->SetPredictionTime(cli_tmPredictFoe);
+        }
+      }
+    } else if (cli_tmPredictEnemy > 0.0f && IsDerivedFromClass(penTarget, "Enemy Base") && bMeLocal) {
+      penTarget->SetPredictionTime(cli_tmPredictEnemy);
+    }
+  }
+
+  // Once a frame while not sniping and alive: the crosshair, the target's text and the coordinates.
+  void RenderCrosshair(CProjection3D &prProjection, CDrawPort *pdp, CPlacement3D &plViewSource)
+  {
+    CPlayer *pplr = GetPlayer();
+    if (pplr == NULL) {
+      return;
+    }
+    CPlayerSettings *pps = pplr->GetSettings();
+    const INDEX iType = pps != NULL ? (INDEX)(SBYTE)pps->ps_iCrossHairType : -1;
+    INDEX n = 0;
+    if (iType < 0) {
+      _iLastCrosshairType = 0;
+    } else {
+      n = iType + 1;
+      if (n != _iLastCrosshairType) {
+        _iLastCrosshairType = n;
+        CTString strName;
+        strName.PrintF("Textures\\Interface\\Crosshairs\\Crosshair%d.tex", n);
+        try {
+          _toCrosshair.SetData_t(strName);
+        } catch (const char *strError) {
+          // not retried until the type changes; nothing is drawn with no texture
+          _toCrosshair.SetData(NULL);
+          CPrintF("%s\n", strError);
+          return;
+        }
+      }
+    }
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    FLOAT d = m_fRayHitDistance;
+    const FLOAT3D p = m_vRayHit;
+    const INDEX pixWidth = pdp->dp_pixWidth;
+    const INDEX pixHeight = pdp->dp_pixHeight;
+    FLOAT3D vOnScreen((FLOAT)pixWidth * 0.5f, (FLOAT)pixHeight * 0.5f, 0.0f);
+    COLOR col = 0xFFFFFF00;
+    if (m_penRayHit == NULL) {
+      d = 100.0f;
+    } else {
+      prProjection.pr_plViewer = plViewSource;
+      prProjection.pr_plObject = CPlacement3D(FLOAT3D(0.0f, 0.0f, 0.0f), ANGLE3D(0.0f, 0.0f, 0.0f));
+      prProjection.Prepare();
+      prProjection.ProjectCoordinate(p, vOnScreen);
+      if (hud_bCrosshairColoring && m_fEnemyHealth > 0.0f) {
+        col = CrosshairColor(m_fEnemyHealth);
+      }
+      if (hud_bCrosshairFixed || pplr->m_iViewState == WPN_VIEW_3RDPERSON) {
+        vOnScreen = FLOAT3D((FLOAT)pixWidth * 0.5f, (FLOAT)pixHeight * 0.5f, 0.0f);
+      }
+    }
+    hud_fCrosshairScale = Clamp(hud_fCrosshairScale, 0.1f, 2.0f);
+    hud_fCrosshairRatio = Clamp(hud_fCrosshairRatio, 0.1f, 1.0f);
+    hud_fCrosshairOpacity = Clamp(hud_fCrosshairOpacity, 0.1f, 1.0f);
+    const INDEX iAlpha = (INDEX)(hud_fCrosshairOpacity * 255.0f);
+    if (n > 0 && _toCrosshair.GetData() != NULL) {
+      const FLOAT fSize = CrosshairSize(d, pixWidth, hud_fCrosshairScale, hud_fCrosshairRatio);
+      const INDEX x = (INDEX)vOnScreen(1);
+      const INDEX y = (INDEX)vOnScreen(2);
+      pdp->PutTexture(&_toCrosshair, PIXaabbox2D(PIX2D((INDEX)(x - fSize), (INDEX)(pixHeight - y - fSize)),
+                                                 PIX2D((INDEX)(x + fSize), (INDEX)(pixHeight - y + fSize))),
+                      col | iAlpha);
+      pdp->FlushRenderingQueue();
+    }
+    if (m_tmLastTarget - tmNow > 0.0f) {
+      FLOAT fFade = Clamp((m_tmLastTarget - tmNow) * 2.0f, 0.0f, 1.0f);
+      pdp->SetFont(_pfdDisplayFont);
+      pdp->dp_fTextScale = pixWidth / 640.0f;
+      pdp->dp_fTextStretchX = 1.0f;
+      pdp->PutTextC(m_strLastTarget, (INDEX)(pixWidth * 0.5f), (INDEX)(pixHeight * 0.75f),
+                    0x5C7A9900 | (INDEX)(fFade * iAlpha));
+    }
+    if (hud_bShowCoords && std::fabs(p(1)) < 100000.0f && std::fabs(p(2)) < 100000.0f && std::fabs(p(3)) < 100000.0f) {
+      CTString strCoords;
+      strCoords.PrintF("%.0f,%.0f,%.0f", p(1), p(2), p(3));
+      pdp->SetFont(_pfdDisplayFont);
+      pdp->dp_fTextScale = pixWidth / 640.0f;
+      pdp->dp_fTextStretchX = 1.0f;
+      pdp->PutTextC(strCoords, (INDEX)(pixWidth * 0.5f), (INDEX)(pixHeight * 0.1f), 0xFFFFFFFF);
+    }
   }
 
   // The scope's next step in (iDirection > 0) or out; the answer is whether it still zooms.
