@@ -225,3 +225,77 @@ TEST_F(HitScanTest, TommyGunSmokeAfterABurst)
   EXPECT_EQ(pplr->m_iNextShell, iBefore);
   _pShell->SetINDEX("hud_bShowWeapon", 1);
 }
+
+TEST_F(HitScanTest, CrosshairColourBandsAndSize)
+{
+  const struct {
+    FLOAT fHealth;
+    unsigned int col;
+  } aColours[] = {{0.0f, 0xFFFFFF00}, {0.2f, 0xFF000000}, {0.25f, 0xFFFF0000}, {0.5f, 0xFFFF0000},
+                  {0.6f, 0x00FF0000}, {1.0f, 0x00FF0000}};
+  for (const auto &c : aColours) {
+    EXPECT_EQ(CrosshairColor(c.fHealth), c.col) << c.fHealth;
+  }
+  // full size up to a metre, the ratio of it from 100 metres, halfway at 50.5
+  const FLOAT fFull = 16.0f * 1.5f * 1280.0f / 640.0f;
+  const struct {
+    FLOAT fDistance;
+    FLOAT fSize;
+  } aSizes[] = {{0.5f, fFull}, {1.0f, fFull}, {50.5f, fFull * 0.75f}, {100.0f, fFull * 0.5f}, {300.0f, fFull * 0.5f}};
+  for (const auto &c : aSizes) {
+    EXPECT_NEAR(CrosshairSize(c.fDistance, 1280, 1.5f, 0.5f), c.fSize, 1e-4f) << c.fDistance;
+  }
+}
+
+TEST_F(HitScanTest, TargetingFindsPlayersAndTheEmptyDistance)
+{
+  // a player ahead: its name, and its mana in a session that counts it
+  SetSessionWord(6, 1);
+  PlaceVictim(5.0f, 180.0f);
+  pplrVictim->m_iMana = 37;
+  pplrVictim->m_fTopHealth = 1000.0f;
+  pplrVictim->en_fHealth = 200.0f;
+  pwpn->UpdateTargetingInfo();
+  EXPECT_EQ((CEntity *)pwpn->m_penRayHit, (CEntity *)pplrVictim);
+  EXPECT_EQ(std::string(pwpn->m_strLastTarget), std::string(pplrVictim->GetPlayerName()) + " (37)");
+  EXPECT_FLOAT_EQ(pwpn->m_fEnemyHealth, 0.2f);
+  EXPECT_EQ(pwpn->m_tmLastTarget, _pTimer->CurrentTick() + 1.5f);
+  // a top health of 0 gives no fraction: a white crosshair
+  pplrVictim->m_fTopHealth = 0.0f;
+  pwpn->UpdateTargetingInfo();
+  EXPECT_EQ(pwpn->m_fEnemyHealth, 0.0f);
+  // nothing ahead: the point 50 metres along the ray
+  Place(pplr, FLOAT3D(0, 0, 200), 180.0f);
+  pwpn->UpdateTargetingInfo();
+  EXPECT_EQ((CEntity *)pwpn->m_penRayHit, (CEntity *)NULL);
+  EXPECT_EQ(pwpn->m_tmTargetingStarted, 0.0f);
+  EXPECT_NEAR(pwpn->m_vRayHit(3) - 200.0f, 50.0f, 0.5f);
+}
+
+TEST_F(HitScanTest, RestingOnAPlayerStartsSnoopingAndFireRestartsTheCount)
+{
+  plr_tmSnoopingDelay = 1.0f;
+  PlaceVictim(5.0f, 180.0f);
+  pwpn->m_tmSnoopingStarted = -99.0f;
+  pwpn->m_tmTargetingStarted = 0.0f;   // as after a ray that hit no player
+  pwpn->UpdateTargetingInfo();
+  const FLOAT tmStarted = pwpn->m_tmTargetingStarted;
+  EXPECT_EQ(tmStarted, _pTimer->CurrentTick());
+  for (INDEX i = 0; i < 20; i++) {   // one second: not yet
+    Tick();
+    PlaceVictim(5.0f, 180.0f);
+    pwpn->UpdateTargetingInfo();
+  }
+  EXPECT_EQ(pwpn->m_tmSnoopingStarted, -99.0f);
+  Tick();
+  PlaceVictim(5.0f, 180.0f);
+  pwpn->UpdateTargetingInfo();
+  EXPECT_EQ(pwpn->m_tmSnoopingStarted, _pTimer->CurrentTick());
+  // firing restarts the count
+  pwpn->m_bFireWeapon = TRUE;
+  pwpn->UpdateTargetingInfo();
+  EXPECT_EQ(pwpn->m_tmTargetingStarted, 0.0f);
+  pwpn->m_bFireWeapon = FALSE;
+  pwpn->UpdateTargetingInfo();
+  EXPECT_EQ(pwpn->m_tmTargetingStarted, _pTimer->CurrentTick());
+}
