@@ -2,8 +2,14 @@
 // victim ahead of it; damage read as the victim's health, the weapons' state tick by tick.
 
 #include "WeaponsRig.h"
+#include "../Support/DrawPortRecorder.h"
 
 #include <Felmor/Weapons/HitScan.h>
+#include <Felmor/Weapons/WeaponView.h>
+#include <Felmor/Player/PlayerSettings.h>
+
+#include <Engine/Graphics/Texture.h>
+#include <Engine/Math/Projection.h>
 
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Timer.h>
@@ -298,4 +304,58 @@ TEST_F(HitScanTest, RestingOnAPlayerStartsSnoopingAndFireRestartsTheCount)
   pwpn->m_bFireWeapon = FALSE;
   pwpn->UpdateTargetingInfo();
   EXPECT_EQ(pwpn->m_tmTargetingStarted, _pTimer->CurrentTick());
+}
+
+TEST_F(HitScanTest, CrosshairDrawsByTypeAndClampsItsSettings)
+{
+  CPlayerSettings *pps = pplr->GetSettings();
+  CPerspectiveProjection3D pr;
+  pr.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(640, 480));
+  CPlacement3D plView = pplr->GetPlacement();
+  pwpn->m_penRayHit = NULL;
+  pwpn->m_strLastTarget = "Use";
+  pwpn->m_tmLastTarget = _pTimer->CurrentTick() + 0.25f;   // half faded
+  hud_fCrosshairOpacity = 1.0f;
+  {
+    // no crosshair, but the text
+    pps->ps_iCrossHairType = 0xFF;
+    DrawPortRecorder rec(640, 480);
+    rec.Port()->Lock();   // as the view locks it
+    pwpn->RenderCrosshair(pr, rec.Port(), plView);
+    rec.Port()->Unlock();
+    EXPECT_TRUE(rec.Pictures().empty());
+    ASSERT_EQ(rec.Texts().size(), 1u);
+    EXPECT_EQ(rec.Texts()[0].strText, "Use");
+    EXPECT_EQ(rec.Texts()[0].col, 0x5C7A9900u | 127u);
+  }
+  {
+    // type 0 is the first crosshair, centred and white with nothing under it; the settings clamped
+    pps->ps_iCrossHairType = 0;
+    hud_fCrosshairScale = 5.0f;
+    DrawPortRecorder rec(640, 480);
+    rec.Port()->Lock();   // as the view locks it
+    pwpn->RenderCrosshair(pr, rec.Port(), plView);
+    EXPECT_EQ(hud_fCrosshairScale, 2.0f);
+    EXPECT_EQ(std::string(_toCrosshair.GetName()), "Textures\\Interface\\Crosshairs\\Crosshair1.tex");
+    ASSERT_EQ(rec.Pictures().size(), 1u);
+    const FLOAT fSize = CrosshairSize(100.0f, 640, 2.0f, hud_fCrosshairRatio);
+    EXPECT_EQ(rec.Pictures()[0].pixX, INDEX(320 - fSize));
+    EXPECT_EQ(rec.Pictures()[0].col, 0xFFFFFFFFu);
+    hud_fCrosshairScale = 0.0f;
+    pwpn->RenderCrosshair(pr, rec.Port(), plView);
+    rec.Port()->Unlock();
+    EXPECT_FLOAT_EQ(hud_fCrosshairScale, 0.1f);
+    hud_fCrosshairScale = 1.0f;
+  }
+  {
+    // a crosshair without its texture: no rectangle in this frame nor any later one
+    pps->ps_iCrossHairType = 40;
+    DrawPortRecorder rec(640, 480);
+    rec.Port()->Lock();   // as the view locks it
+    pwpn->RenderCrosshair(pr, rec.Port(), plView);
+    pwpn->RenderCrosshair(pr, rec.Port(), plView);
+    rec.Port()->Unlock();
+    EXPECT_EQ(_iLastCrosshairType, 41);
+    EXPECT_TRUE(rec.Pictures().empty());
+  }
 }
