@@ -41,7 +41,7 @@ protected:
   }
   void Place(CEntity *pen, const FLOAT3D &v, FLOAT fHeading)
   {
-    pen->Teleport(CPlacement3D(v, ANGLE3D(fHeading, 0, 0)), FALSE);
+    pen->SetPlacement(CPlacement3D(v, ANGLE3D(fHeading, 0, 0)));
   }
   // The victim at that distance ahead, its back to the shooter (0) or facing it (180).
   void PlaceVictim(FLOAT fDistance, FLOAT fHeading)
