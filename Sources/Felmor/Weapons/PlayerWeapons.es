@@ -971,6 +971,17 @@ functions:
     DestroyBullet();
   }
 
+  // A bullet of the tommy gun or the minigun: 10 damage, its jitter in units.
+  void FireAutomaticBullet(INDEX iWeapon, FLOAT fRange, FLOAT fJitter)
+  {
+    PrepareBullet(FX(iWeapon), FY(iWeapon), 10.0f);
+    Bullet()->CalcTarget(fRange);
+    Bullet()->m_fRayRadius = CoopOrDeathmatch(0.5f, 0.0f);
+    Bullet()->CalcJitterTarget(fJitter);
+    Bullet()->LaunchBullet(TRUE, FALSE, TRUE);
+    DestroyBullet();
+  }
+
   // Enemies within the range hear the player, at most once in half a second.
   void SpawnRangeSound(FLOAT fRange)
   {
@@ -1331,12 +1342,7 @@ functions:
       }
       return;
     }
-    PrepareBullet(FX(WEAPON_MINIGUN), FY(WEAPON_MINIGUN), 10.0f);
-    Bullet()->CalcTarget(750.0f);
-    Bullet()->m_fRayRadius = CoopOrDeathmatch(0.5f, 0.0f);
-    Bullet()->CalcJitterTarget(CoopOrDeathmatch(7.5f, 22.5f));
-    Bullet()->LaunchBullet(TRUE, FALSE, TRUE);
-    DestroyBullet();
+    FireAutomaticBullet(WEAPON_MINIGUN, 750.0f, CoopOrDeathmatch(7.5f, 22.5f));
     SpawnRangeSound(60.0f);
     DecAmmo(m_iBullets, 1);
     SetFlare(0, 2);
@@ -1456,7 +1462,8 @@ functions:
         } else if (penHit->GetRenderType() == RT_MODEL) {
           ShakeView(1.1f);
           const FLOAT tmNow = _pTimer->CurrentTick();
-          if (tmNow >= m_tmLastChainsawSpray + 0.2f) {
+          // half a tick spare for the rounding of the tick times
+          if (tmNow >= m_tmLastChainsawSpray + 0.2f - CTimer::TickQuantum / 2.0f) {
             m_tmLastChainsawSpray = tmNow;
             FLOAT fAmount;
             COLOR col;
@@ -2578,8 +2585,7 @@ procedures:
       m_bHasAmmo = FALSE;
       return EEnd();
     }
-    FireMachineBullet(FX(WEAPON_TOMMYGUN), FY(WEAPON_TOMMYGUN), 500.0f, 10.0f, CoopOrDeathmatch(5.0f, 15.0f) / 500.0f,
-                      CoopOrDeathmatch(0.5f, 0.0f));
+    FireAutomaticBullet(WEAPON_TOMMYGUN, 500.0f, CoopOrDeathmatch(5.0f, 15.0f));
     SpawnRangeSound(50.0f);
     FeelEffect("Tommygun_fire");
     DecAmmo(m_iBullets, 1);

@@ -359,3 +359,106 @@ TEST_F(HitScanTest, CrosshairDrawsByTypeAndClampsItsSettings)
     EXPECT_TRUE(rec.Pictures().empty());
   }
 }
+
+// The chainsaw cuts every tick once running; gore at most every 0.2 seconds; a model hit shakes
+// the view hardest, nothing hit least.
+TEST_F(HitScanTest, ChainsawCutsTwentyTimesASecondWithGoreFiveTimes)
+{
+  for (BOOL bDeathmatch : {FALSE, TRUE}) {
+    SCOPED_TRACE(bDeathmatch);
+    Deathmatch(bDeathmatch);
+    Hold(WEAPON_CHAINSAW);
+    PlaceVictim(1.5f, 180.0f);
+    Fire();
+    INDEX ctTicks = 0;
+    while (Lost() == 0.0f && ctTicks < 40) {
+      Tick();
+      ctTicks++;
+    }
+    const FLOAT fCut = bDeathmatch ? 12.5f : 10.0f;
+    ASSERT_FLOAT_EQ(Lost(), fCut);
+    EXPECT_FLOAT_EQ(pplr->m_fShakeStrength, 1.1f);
+    EXPECT_EQ(pplr->m_tmShakeEnd, _pTimer->CurrentTick() + 0.075f);
+    const INDEX iGore = pplr->m_iNextGoreSpray;
+    Ticks(20);   // a second: twenty cuts, five sprays
+    EXPECT_FLOAT_EQ(Lost(), fCut * 21.0f);
+    EXPECT_EQ(pplr->m_iNextGoreSpray - iGore, 5);
+    // the victim gone: the weak shake
+    Place(pplrVictim, FLOAT3D(20, 0, -20), 0.0f);
+    Tick();
+    EXPECT_FLOAT_EQ(pplr->m_fShakeStrength, 0.1f);
+    Release();
+    Ticks(40);
+  }
+}
+
+// The damage power-up makes the knife four times as strong, not the chainsaw.
+TEST_F(HitScanTest, DamagePowerUpScalesTheKnifeOnly)
+{
+  Deathmatch(FALSE);
+  Property<FLOAT>(pplr, 0x191A2) = 1000.0f;
+  Hold(WEAPON_KNIFE);
+  PlaceVictim(2.0f, 180.0f);
+  Fire();
+  Release();
+  EXPECT_FLOAT_EQ(Lost(), 400.0f);
+  Ticks(40);
+  Hold(WEAPON_CHAINSAW);
+  PlaceVictim(1.5f, 180.0f);
+  Fire();
+  INDEX ctTicks = 0;
+  while (Lost() == 0.0f && ctTicks < 40) {
+    Tick();
+    ctTicks++;
+  }
+  EXPECT_FLOAT_EQ(Lost(), 10.0f);
+  Release();
+}
+
+TEST_F(HitScanTest, DoubleColtsFireTwelveBulletsAMagazine)
+{
+  Deathmatch(TRUE);
+  Hold(WEAPON_DOUBLECOLT);
+  PlaceVictim(10.0f, 180.0f);
+  Fire();
+  INDEX ctTicks = 0;
+  while (pwpn->m_iColtBullets > 0 && ctTicks < 400) {
+    Tick();
+    ctTicks++;
+  }
+  Release();   // the last pair still completes, then the reload
+  Ticks(60);
+  EXPECT_FLOAT_EQ(Lost(), 12 * 10.0f);
+  EXPECT_EQ(pwpn->m_iColtBullets, 6);
+}
+
+TEST_F(HitScanTest, SingleShotgunLeavesAShellAndSmoke)
+{
+  _pShell->SetINDEX("hud_bShowWeapon", 1);
+  pwpn->m_iShells = 10;
+  Hold(WEAPON_SINGLESHOTGUN);
+  const INDEX iFirst = pplr->m_iNextShell;
+  Fire();
+  Release();
+  Ticks(40);
+  ASSERT_EQ((pplr->m_iNextShell - iFirst + MAX_FLYING_SHELLS) % MAX_FLYING_SHELLS, 2);
+  EXPECT_EQ(pplr->m_asldShells[iFirst].sld_iKind, SLK_MUZZLE_SMOKE);
+  EXPECT_EQ(pplr->m_asldShells[(iFirst + 1) % MAX_FLYING_SHELLS].sld_iKind, SLK_SHOTGUN_SHELL);
+}
+
+TEST_F(HitScanTest, MinigunSmokeByBulletsFired)
+{
+  _pShell->SetINDEX("hud_bShowWeapon", 1);
+  const struct {
+    INDEX ctBullets;
+    INDEX ctRecords;
+  } aCases[] = {{9, 0}, {10, 1}, {55, 5}, {300, 20}};
+  for (const auto &c : aCases) {
+    pwpn->m_iBulletsOnFireStart = 400 + c.ctBullets;
+    pwpn->m_iBullets = 400;
+    const INDEX iBefore = pplr->m_iNextShell;
+    pwpn->MinigunSmoke();
+    EXPECT_EQ((pplr->m_iNextShell - iBefore + MAX_FLYING_SHELLS) % MAX_FLYING_SHELLS, c.ctRecords % MAX_FLYING_SHELLS)
+        << c.ctBullets;
+  }
+}
