@@ -462,3 +462,4 @@ TEST_F(HitScanTest, MinigunSmokeByBulletsFired)
         << c.ctBullets;
   }
 }
+
