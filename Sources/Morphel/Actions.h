@@ -10,6 +10,8 @@ void ResetStatements(void);
 
 // Class context.
 INDEX TakeNextFreeID(void);
+// Moves the next free id to the given number of the current class; FALSE when it is already taken.
+BOOL SkipToID(const char *strNumber);
 extern INDEX _iCurrentClassID;
 extern INDEX _iNextFreeID;
 extern const char *_strCurrentClass;
@@ -76,7 +78,7 @@ void OnFunctionDeclaration(const SType &exp, const SType &virt, const SType &ret
 void OnUsingDeclaration(const SType &keyword, const SType &base, const SType &name);
 
 // Procedures and statements.
-void OnProcedureBegin(const SType &name, const SType &event, const SType &base);
+void OnProcedureBegin(const SType &name, const SType &event, const SType &base, const SType &number);
 void OnProcedureEnd(const SType &statements);
 SType StatementInList(const SType &statement);
 SType JumpTarget(const SType *base, const SType &name);

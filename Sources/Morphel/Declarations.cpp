@@ -90,6 +90,19 @@ INDEX TakeNextFreeID(void)
   return iID;
 }
 
+BOOL SkipToID(const char *strNumber)
+{
+  char *strEnd = NULL;
+  unsigned long ulNumber = strtoul(strNumber, &strEnd, 0);
+  uint32_t ulFirst = (uint32_t)_iCurrentClassID << 16;
+  if (strEnd == strNumber || *strEnd != 0 || ulNumber >= 0x10000 ||
+      ulFirst + (uint32_t)ulNumber < (uint32_t)_iNextFreeID) {
+    return FALSE;
+  }
+  _iNextFreeID = (INDEX)(ulFirst + (uint32_t)ulNumber);
+  return TRUE;
+}
+
 void OnClassID(const SType &id)
 {
   // Only the leading decimal digits count, so a hexadecimal id reads as 0.

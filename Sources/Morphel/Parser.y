@@ -393,9 +393,17 @@ opt_override
                              RemoveLineDirective($5.strString))); }
   ;
 
+// A procedure may fix its state number (the low half of its id), so that the ids of the states
+// stored in saved games stay put whatever the procedures before it need.
+opt_state_number
+  : %empty { $$ = SType(""); }
+  | c_int
+  ;
+
 procedure_implementation
-  : identifier '(' event_specification ')' opt_override { OnProcedureBegin($1, $3, $5); }
-    '{' statements '}' opt_semicolon { OnProcedureEnd($8); }
+  : opt_state_number identifier '(' event_specification ')' opt_override
+      { OnProcedureBegin($2, $4, $6, $1); }
+    '{' statements '}' opt_semicolon { OnProcedureEnd($9); }
   ;
 
 event_specification

@@ -130,8 +130,11 @@ static void CreateInternalHandlerFunction(const char *&strName, const char *&str
           iID, _strCurrentClass, strName, _strCurrentClass, strName);
 }
 
-void OnProcedureBegin(const SType &name, const SType &event, const SType &base)
+void OnProcedureBegin(const SType &name, const SType &event, const SType &base, const SType &number)
 {
+  if (number.strString[0] != 0 && !SkipToID(Bare(number))) {
+    yyerror("state number already taken: numbers of procedures must rise");
+  }
   // a 'stop' continues after a waiting statement of its own procedure, never of the one before
   _strInWaitName = _strInWaitID = _strAfterWaitName = _strAfterWaitID = "";
   const char *strType, *strVar;

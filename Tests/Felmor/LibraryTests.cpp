@@ -203,13 +203,22 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
     {"CPlayer", 401, "Player", "PlayerEntity",
      {0x1910005, 0x1910006, 0x1910007, 0x1910008, 0x1910009, 0x191000A, 0x191000B, 0x191000C, 0x191000D,
       0x191000E, 0x191000F, 0x1910010, 0x1910011, 1, 0x1910012, 0x1910013, 0x1910014, 0x1910015}},
-    // the weapons' procedures and their continuations in one run from ChangeWeapon, Main's last
+    // the weapons' procedures at their fixed ids, each followed by its continuations, Main's last
     {"CPlayerWeapons", 402, "Player Weapons", "", [] {
+       const SLONG aslProcedures[][2] = {
+           {0x1920007, 9}, {0x1920011, 5}, {0x1920017, 5}, {0x192001d, 7}, {0x192002e, 11}, {0x192003b, 2},
+           {0x192003e, 2}, {0x1920041, 4}, {0x1920046, 4}, {0x192004b, 4}, {0x1920052, 4}, {0x1920059, 0},
+           {0x192005a, 0}, {0x192005b, 2}, {0x1920060, 4}, {0x1920067, 4}, {0x192006c, 4}, {0x1920071, 9},
+           {0x192007b, 0}, {0x1920082, 0}, {0x1920092, 0}, {0x1920097, 0}, {0x192009c, 0}, {0x192009f, 8},
+           {0x19200a8, 2}, {0x19200ab, 0}, {0x19200b0, 0}, {0x19200bb, 7}, {0x19200c3, 0}, {0x19200c4, 0},
+           {0x19200c5, 3}, {0x19200c9, 2}, {0x19200cc, 2}};
        std::vector<SLONG> asl;
-       for (SLONG sl = 0x1920007; sl <= 0x1920051; sl++) {
-         asl.push_back(sl);
+       for (const auto &proc : aslProcedures) {
+         for (SLONG sl = proc[0]; sl <= proc[0] + proc[1]; sl++) {
+           asl.push_back(sl);
+         }
        }
-       asl.insert(asl.end(), {1, 0x1920052, 0x1920053});
+       asl.insert(asl.end(), {1, 0x19200cf, 0x19200d0});
        return asl;
      }()},
     {"CPlayerView", 403, "Player View", "MovableEntity", {1, 0x1930001, 0x1930002}},

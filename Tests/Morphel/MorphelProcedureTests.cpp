@@ -378,6 +378,10 @@ TEST(MorphelProcedures, ErrorsFailTheRunAndLeaveNoOutput)
      "waiting statements must not be inside a block, an expression block or a switch\n"},
     {"", "  P() { stop; }\n", "\"\"", "'stop' must come after a waiting statement\n"},
     {"", "  P() { autowait(1); } Q() { stop; }\n", "\"\"", "'stop' must come after a waiting statement\n"},
+    // P's own id and its two continuations take 0x20 to 0x22
+    {"", "  0x20 P() { autowait(1); } 0x22 Q() {}\n", "\"\"",
+     "state number already taken: numbers of procedures must rise\n"},
+    {"", "  0x10000 P() {}\n", "\"\"", "state number already taken: numbers of procedures must rise\n"},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(std::string(c.strFunctions) + c.strProcedures);
@@ -414,6 +418,22 @@ TEST(MorphelProcedures, UnsplittableConstructsAreReportedAtTheirLine)
     MorphelResult res = dir.Reject("Thing.es", Thing("", c.strProcedures));
     // P on line 9, the switch or the loop on line 10
     EXPECT_EQ(res.strErr, ErrorLine(dir, "Thing.es", 10, c.strError));
+  }
+}
+
+// A procedure that fixes its number leaves the ids below it unused; the ones after it go on from it.
+TEST(MorphelProcedures, ProceduresMayFixTheirStateNumbers)
+{
+  MorphelDir dir;
+  dir.Write("Thing.es", Thing("", "  P() { autowait(1); }\n  0x20 Q() { autowait(1); }\n  R() {}\n"
+                                  "  0x30 S() {}\n  Main() {}\n"));
+  MorphelResult res = dir.Run("Thing.es");
+  ASSERT_EQ(res.iExitCode, 0) << res.strErr;
+  const std::string strHeader = dir.Read("Thing.h");
+  for (const char *str : {"STATE_CThing_P 0x00090000\n", "STATE_CThing_Q 0x00090020\n",
+                          "H0x00090021_Q_01", "H0x00090022_Q_02", "STATE_CThing_R 0x00090023\n",
+                          "STATE_CThing_S 0x00090030\n", "STATE_CThing_Main 1\n"}) {
+    EXPECT_NE(strHeader.find(str), std::string::npos) << str;
   }
 }
 

@@ -21,6 +21,14 @@
 #include <Felmor/Player/PlayerGlobals.h>
 #include <Felmor/Player/PlayerSettings.h>
 #include <Felmor/World/Common/Common.h>
+#include <Felmor/Effects/Bullet.h>
+#include <Felmor/Weapons/HitScan.h>
+#include <Felmor/Level/ModelHolder2.h>
+#include <Felmor/Level/ModelDestruction.h>
+#include <Engine/Physics/CastRay.h>
+#include <Engine/Base/Console.h>
+#include <Engine/Graphics/DrawPort.h>
+#include <Engine/Engine.h>
 #include <Felmor/World/Common/Properties.h>
 
 #include <algorithm>
@@ -31,6 +39,17 @@
 #define SESSION_COOPERATIVE 3   // cooperative game
 #define SESSION_INFINITE_AMMO 21
 #define SESSION_AMMO_FACTOR 26  // FLOAT: how much more ammunition a player may carry
+
+// Sound flags of the weapon channels: once, looping, and either with a smooth change.
+#define WSF_ONCE (SPF_3D | SPF_VOLUMETRIC)
+#define WSF_LOOP (SPF_LOOP | SPF_3D | SPF_VOLUMETRIC)
+#define WSF_ONCE_SMOOTH (SPF_3D | SPF_VOLUMETRIC | SPF_SMOOTHCHANGE)
+#define WSF_LOOP_SMOOTH (SPF_LOOP | SPF_3D | SPF_VOLUMETRIC | SPF_SMOOTHCHANGE)
+// The player's third-person view state.
+#define WPN_VIEW_3RDPERSON 3
+// Animation flags: looping, and looping without restarting the animation already playing.
+#define WAF_LOOP 2
+#define WAF_KEEP 6
 
 static INDEX SessionINDEX(INDEX iWord)
 {
@@ -69,6 +88,7 @@ static INDEX AddSaturated(INDEX i, long long llAdd)
 uses "Felmor/World/Global";
 uses "Felmor/Weapons/WeaponTables";
 uses "Felmor/Weapons/WeaponView";
+uses "Felmor/Weapons/HitScan";
 
 enum WeaponType {
   0 WEAPON_NONE "",
@@ -689,10 +709,6 @@ functions:
     }
     m_moWeapon.PlayAnim(aiAnims[iWeapon], ulFlags);
   }
-  // The crosshair drawn over the player's view; so far nothing.
-  void RenderCrosshair(CProjection3D &prProjection, CDrawPort *pdp, CPlacement3D &plViewSource)
-  {
-  }
 
   // The flare attachment of a model's attachment: shown at a random banking, or hidden.
   void ShowFlare(CModelObject &moWeapon, INDEX iAttachObject, INDEX iAttachFlare, FLOAT fSize)
@@ -873,6 +889,832 @@ functions:
     }
   }
 
+  /* Bullets, cuts and the records of the player's ring. */
+
+  CBullet *Bullet(void)
+  {
+    return (CBullet *)m_penBullet;
+  }
+  void PrepareBullet(FLOAT fX, FLOAT fY, FLOAT fDamage)
+  {
+    CalcWeaponPosition(FLOAT3D(fX, fY, 0.0f), m_plBullet, TRUE);
+    StartBullet(fDamage);
+  }
+  void PrepareSniperBullet(FLOAT fX, FLOAT fY, FLOAT fDamage, FLOAT fImprecision)
+  {
+    CalcWeaponPositionImprecise(FLOAT3D(fX, fY, 0.0f), m_plBullet, TRUE, fImprecision);
+    m_vBulletSource = m_plBullet.pl_vPosition;
+    StartBullet(fDamage);
+  }
+  void StartBullet(FLOAT fDamage)
+  {
+    m_penBullet = CreateEntity(m_plBullet, CLASS_BULLET);
+    EBulletInit eInit;
+    eInit.penOwner = m_penPlayer;
+    eInit.fDamage = fDamage;
+    m_penBullet->Initialize(eInit);
+  }
+  // The bullet gone: it never outlives the shot that made it.
+  void DestroyBullet(void)
+  {
+    m_penBullet->Destroy();
+    m_penBullet = NULL;
+  }
+  // Straight ahead over the range, hit effects with sound.
+  void LaunchStraight(FLOAT fRange, FLOAT fSize)
+  {
+    Bullet()->CalcTarget(fRange);
+    Bullet()->m_fRayRadius = fSize;
+    Bullet()->LaunchBullet(TRUE, FALSE, TRUE);
+  }
+  void FireSniperBullet(FLOAT fX, FLOAT fY, FLOAT fRange, FLOAT fDamage, FLOAT fImprecision)
+  {
+    PrepareSniperBullet(fX, fY, fDamage, fImprecision);
+    LaunchStraight(fRange, 0.1f);
+    const FLOAT3D vHit = Bullet()->m_vLastHit;
+    if (vHit == FLOAT3D(0.0f, 0.0f, 0.0f)) {
+      // nothing hit: the trail ends 500 ahead
+      m_vBulletTarget = m_vBulletSource + Bullet()->GetRotationMatrix() * FLOAT3D(0.0f, 0.0f, -500.0f);
+    } else {
+      m_vBulletTarget = vHit;
+    }
+    DestroyBullet();
+  }
+  void FireOneBullet(FLOAT fX, FLOAT fY, FLOAT fRange, FLOAT fDamage)
+  {
+    PrepareBullet(fX, fY, fDamage);
+    LaunchStraight(fRange, 0.1f);
+    DestroyBullet();
+  }
+  // One bullet entity for all pellets; only the first two make hit sounds.
+  void FireBullets(FLOAT fX, FLOAT fY, FLOAT fRange, FLOAT fDamage, INDEX iBullets, FLOAT *afPositions,
+                   FLOAT fStretch, FLOAT fJitter)
+  {
+    PrepareBullet(fX, fY, fDamage);
+    Bullet()->CalcTarget(fRange);
+    Bullet()->m_fRayRadius = CoopOrDeathmatch(0.1f, 0.3f);
+    const FLOAT fSpread = fRange * fStretch;
+    for (INDEX i = 0; i < iBullets; i++) {
+      Bullet()->CalcJitterTargetFixed(afPositions[i * 2] * fSpread, afPositions[i * 2 + 1] * fSpread,
+                                      fJitter * fSpread);
+      Bullet()->LaunchBullet(i < 2, FALSE, TRUE);
+    }
+    DestroyBullet();
+  }
+  void FireMachineBullet(FLOAT fX, FLOAT fY, FLOAT fRange, FLOAT fDamage, FLOAT fJitter, FLOAT fBulletSize)
+  {
+    PrepareBullet(fX, fY, fDamage);
+    Bullet()->CalcTarget(fRange);
+    Bullet()->m_fRayRadius = fBulletSize;
+    Bullet()->CalcJitterTarget(fJitter * fRange);
+    Bullet()->LaunchBullet(TRUE, FALSE, TRUE);
+    DestroyBullet();
+  }
+
+  // A bullet of the tommy gun or the minigun: 10 damage, its jitter in units.
+  void FireAutomaticBullet(INDEX iWeapon, FLOAT fRange, FLOAT fJitter)
+  {
+    PrepareBullet(FX(iWeapon), FY(iWeapon), 10.0f);
+    Bullet()->CalcTarget(fRange);
+    Bullet()->m_fRayRadius = CoopOrDeathmatch(0.5f, 0.0f);
+    Bullet()->CalcJitterTarget(fJitter);
+    Bullet()->LaunchBullet(TRUE, FALSE, TRUE);
+    DestroyBullet();
+  }
+
+  // Enemies within the range hear the player, at most once in half a second.
+  void SpawnRangeSound(FLOAT fRange)
+  {
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    if (tmNow > m_tmRangeSoundSpawned + 0.5f) {
+      m_tmRangeSoundSpawned = tmNow;
+      ::SpawnRangeSound(m_penPlayer, m_penPlayer, ST_PLAYER, fRange);
+    }
+  }
+
+  BOOL IsLocal(void)
+  {
+    return m_penPlayer != NULL && _pNetwork->IsPlayerLocal(m_penPlayer);
+  }
+  void FeelEffect(const char *strEffect)
+  {
+    if (IsLocal()) {
+      IFeel_PlayEffect(strEffect);
+    }
+  }
+  BOOL PlayerDiving(void)
+  {
+    CPlayer *pplr = GetPlayer();
+    return pplr != NULL && pplr->m_psState == PS_DIVE;
+  }
+
+  // The next record of the player's ring, or NULL while weapons are not shown.
+  ShellLaunchData *NextShellRecord(void)
+  {
+    CPlayer *pplr = GetPlayer();
+    if (pplr == NULL || _pShell->GetINDEX("hud_bShowWeapon") == 0) {
+      return NULL;
+    }
+    ShellLaunchData &sld = pplr->m_asldShells[pplr->m_iNextShell];
+    pplr->m_iNextShell = (pplr->m_iNextShell + 1) % MAX_FLYING_SHELLS;
+    return &sld;
+  }
+  // A record at a weapon offset, its velocity along the offset's own axes.
+  void AddShellRecord(INDEX iKind, const FLOAT3D &vOffset, const FLOAT3D &vVelocity, BOOL bPlayerUp)
+  {
+    ShellLaunchData *psld = NextShellRecord();
+    if (psld == NULL) {
+      return;
+    }
+    CPlacement3D pl;
+    CalcWeaponPosition(vOffset, pl, FALSE);
+    FLOATmatrix3D m;
+    MakeRotationMatrixFast(m, pl.pl_aOrientation);
+    const FLOATmatrix3D &mUp = bPlayerUp ? GetPlayer()->GetRotationMatrix() : m;
+    psld->sld_vPosition = pl.pl_vPosition;
+    psld->sld_vVelocity = m * vVelocity;
+    psld->sld_vUpDir = FLOAT3D(mUp(1, 2), mUp(2, 2), mUp(3, 2));
+    psld->sld_tmStart = _pTimer->CurrentTick();
+    psld->sld_iKind = iKind;
+  }
+  // An empty case flying out to the right, each random part drawn in the order x, y, z.
+  void AddEmptyShell(INDEX iKind, const FLOAT3D &vOffset)
+  {
+    if (NextShellRecord() == NULL) {
+      return;
+    }
+    CPlayer *pplr = GetPlayer();
+    pplr->m_iNextShell = (pplr->m_iNextShell + MAX_FLYING_SHELLS - 1) % MAX_FLYING_SHELLS;
+    const FLOAT fX = FRnd() + 2.0f;
+    const FLOAT fY = FRnd() + 5.0f;
+    const FLOAT fZ = -FRnd() - 2.0f;
+    AddShellRecord(iKind, vOffset, FLOAT3D(fX, fY, fZ), TRUE);
+  }
+  void AddBubble(const FLOAT3D &vOffset, const FLOAT3D &vVelocity)
+  {
+    AddShellRecord(SLK_BUBBLE, vOffset, vVelocity, FALSE);
+  }
+  // A smoke puff of a burst: i ticks later and moved on with the player.
+  void AddBurstSmoke(const FLOAT3D &vOffset, BOOL b3rdPerson, const FLOAT3D &vVelocity, INDEX i, FLOAT fSize)
+  {
+    ShellLaunchData *psld = NextShellRecord();
+    if (psld == NULL) {
+      return;
+    }
+    CPlayer *pplr = GetPlayer();
+    CPlacement3D pl;
+    if (b3rdPerson) {
+      CalcWeaponPosition3rdPersonView(vOffset, pl, FALSE);
+    } else {
+      CalcWeaponPosition(vOffset, pl, FALSE);
+    }
+    FLOATmatrix3D m;
+    MakeRotationMatrixFast(m, pl.pl_aOrientation);
+    const FLOAT3D vPlayer = pplr->en_vCurrentTranslation;
+    const FLOAT tmTick = _pTimer->TickQuantum;
+    psld->sld_vPosition = pl.pl_vPosition + vPlayer * (tmTick * i);
+    psld->sld_vVelocity = m * vVelocity + vPlayer;
+    psld->sld_vUpDir = FLOAT3D(m(1, 2), m(2, 2), m(3, 2));
+    psld->sld_tmStart = _pTimer->CurrentTick() + tmTick * i;
+    psld->sld_fScale = fSize;
+    psld->sld_iKind = SLK_BARREL_SMOKE;
+  }
+
+  // A ray of a cut, from the hand to a target point.
+  void CastCutRay(const FLOAT3D &vFrom, const FLOAT3D &vTo, FLOAT fThickness, CCastRay *&pcr)
+  {
+    pcr = new CCastRay(m_penPlayer, vFrom, vTo);
+    pcr->cr_bStopAtTranslucentPassable = FALSE;
+    pcr->cr_ttModelTest = CRT_COLLISIONBOX;
+    pcr->cr_fTestRadius = fThickness;
+    pcr->Cast(GetWorld());
+  }
+  // The spill of blood or bullet dust at the first ray's hit.
+  void CutEffect(CCastRay &cr, const FLOAT3D &vFirstPerson, const FLOAT3D &vDirection, INDEX iSprayType,
+                 FLOAT fAmount, COLOR col)
+  {
+    CPlayer *pplr = GetPlayer();
+    CEntity *penHit = cr.cr_penHit;
+    if (penHit->GetRenderType() == RT_MODEL) {
+      if (iSprayType < 0) {
+        return;
+      }
+      FLOATaabbox3D box;
+      penHit->GetModelForRendering()->GetCurrentFrameBBox(box);
+      const FLOAT3D vGravity = pplr->en_vGravityDir;
+      pplr->AddGoreSpray(vFirstPerson, cr.cr_vHit, (SprayParticlesType)iSprayType, vGravity * -0.5f,
+                         box, fAmount, col);
+    } else if (penHit->GetRenderType() == RT_BRUSH && cr.cr_pbpoHit != NULL) {
+      const INDEX iSurface = cr.cr_pbpoHit->bpo_bppProperties.bpp_ubSurfaceType;
+      const FLOAT3D vNormal = (FLOAT3D &)cr.cr_pbpoHit->bpo_pbplPlane->bpl_plAbsolute;
+      const FLOAT3D vMirrored = vDirection - vNormal * (2.0f * (vDirection % vNormal));
+      pplr->AddBulletSpray(cr.cr_vHit, GetParticleEffectTypeForSurface(iSurface), vMirrored);
+    }
+  }
+  // A model holder sprays as its destruction says; without one it does not spray.
+  INDEX ModelHolderSpray(CEntity *pen, COLOR &col)
+  {
+    CModelDestruction *pmd = ((CModelHolder2 *)pen)->GetDestruction();
+    if (pmd == NULL) {
+      return -1;
+    }
+    col = pen->GetModelForRendering()->mo_colBlendColor;
+    return pmd->m_sptType;
+  }
+  BOOL CutWithKnife(FLOAT fX, FLOAT fY, FLOAT fRange, FLOAT fWide, FLOAT fThickness, FLOAT fDamage)
+  {
+    CPlacement3D pl;
+    CalcWeaponPosition(FLOAT3D(fX, fY, 0.0f), pl, TRUE);
+    FLOATmatrix3D m;
+    MakeRotationMatrixFast(m, pl.pl_aOrientation);
+    const FLOAT3D vBase = pl.pl_vPosition - m * FLOAT3D(0.0f, 0.0f, fRange);
+    const FLOAT3D avTargets[5] = {vBase, vBase + m * FLOAT3D(0.0f, fWide, 0.0f), vBase - m * FLOAT3D(0.0f, fWide, 0.0f),
+                                  vBase + m * FLOAT3D(fWide, 0.0f, 0.0f), vBase - m * FLOAT3D(fWide, 0.0f, 0.0f)};
+    CEntity *penVictim = NULL;
+    FLOAT fBest = 1E6f;
+    FLOAT3D vHit(0.0f, 0.0f, 0.0f), vDirection(0.0f, 0.0f, -1.0f);
+    for (INDEX i = 0; i < 5; i++) {
+      CCastRay *pcr = NULL;
+      CastCutRay(pl.pl_vPosition, avTargets[i], fThickness, pcr);
+      if (pcr->cr_penHit != NULL && pcr->cr_fHitDistance < fBest) {
+        penVictim = pcr->cr_penHit;
+        fBest = pcr->cr_fHitDistance;
+        vHit = pcr->cr_vHit;
+        vDirection = (vHit - pl.pl_vPosition).SafeNormalize();
+        if (i == 0) {
+          COLOR col = 0xFFFFFFFF;
+          const INDEX iSpray = IsOfClass(penVictim, "ModelHolder2") ? ModelHolderSpray(penVictim, col) : 0;
+          CutEffect(*pcr, vBase, vDirection, iSpray, 4.0f, col);
+          delete pcr;
+          break;
+        }
+      }
+      delete pcr;
+    }
+    if (penVictim == NULL) {
+      return FALSE;
+    }
+    FLOAT fHurt = fDamage;
+    if (!SessionIsCooperative() && IsOfClass(penVictim, "Player")) {
+      FLOAT3D vToVictim = penVictim->GetPlacement().pl_vPosition - m_penPlayer->GetPlacement().pl_vPosition;
+      vToVictim.SafeNormalize();
+      const FLOATmatrix3D &mVictim = penVictim->GetRotationMatrix();
+      const FLOAT3D vFacing = FLOAT3D(-mVictim(1, 3), -mVictim(2, 3), -mVictim(3, 3));
+      if (vToVictim % vFacing > 0.64279f) {
+        PrintCenterMessage(this, m_penPlayer, TRANS("Backstab!"), 4.0f, MS_NONE);
+        fHurt *= 4.0f;
+      }
+    }
+    InflictDirectDamage(penVictim, m_penPlayer, DMT_CLOSERANGE, fHurt * GetZelkorDamageMultiplier(m_penPlayer),
+                        vHit, vDirection);
+    return TRUE;
+  }
+
+  /* The steps of the fire procedures. */
+
+  // A wait of at least one tick.
+  FLOAT AtLeastTick(FLOAT fWait)
+  {
+    return fWait >= CTimer::TickQuantum ? fWait : CTimer::TickQuantum;
+  }
+  FLOAT FX(INDEX iWeapon) { return wpn_fFX[WeaponViewRow(iWeapon)]; }
+  FLOAT FY(INDEX iWeapon) { return wpn_fFY[WeaponViewRow(iWeapon)]; }
+  void BodyAnimation(INDEX iAnim, ULONG ulFlags)
+  {
+    CPlayerAnimator *pplan = GetAnimator();
+    if (pplan != NULL) {
+      pplan->FireAnimation(iAnim, ulFlags);
+    }
+  }
+  void BodyAnimationOff(void)
+  {
+    CPlayerAnimator *pplan = GetAnimator();
+    if (pplan != NULL) {
+      pplan->FireAnimationOff();
+    }
+  }
+  void SetAnimatorActivity(void)
+  {
+    FLOAT *ptmLastActivity = PropertyByID<FLOAT>(AnimatorOf(this), CEntityProperty::EPT_FLOAT, 0x19606);
+    if (ptmLastActivity != NULL) {
+      *ptmLastActivity = _pTimer->CurrentTick();
+    }
+  }
+  CSoundObject *Channel(INDEX iChannel)
+  {
+    CPlayer *pplr = GetPlayer();
+    if (pplr == NULL) {
+      return NULL;
+    }
+    CSoundObject *apso[5] = {&pplr->m_soWeapon0, &pplr->m_soWeapon1, &pplr->m_soWeapon2, &pplr->m_soWeapon3,
+                             &pplr->m_soWeaponAmbient};
+    return apso[iChannel];
+  }
+  // A sound component on channel 0 .. 3, or 4 the ambient one.
+  void WeaponSound(INDEX iChannel, SLONG idSound, ULONG ulFlags)
+  {
+    CSoundObject *pso = Channel(iChannel);
+    if (pso != NULL) {
+      PlaySound(*pso, idSound, ulFlags);
+    }
+  }
+  void WeaponSound3D(INDEX iChannel, FLOAT fFalloff, FLOAT fHotSpot, FLOAT fVolume)
+  {
+    CSoundObject *pso = Channel(iChannel);
+    if (pso != NULL) {
+      pso->Set3DParameters(fFalloff, fHotSpot, fVolume, 1.0f);
+    }
+  }
+  void FeelStop(const char *strEffect)
+  {
+    if (IsLocal()) {
+      IFeel_StopEffect(strEffect);
+    }
+  }
+  // The left colt's flare, set directly on this entity and the player's animator.
+  void ShowSecondFlare(void)
+  {
+    m_iSecondFlare = 2;
+    SetAnimatorFlare(this, 0x1960F, 2);
+  }
+  // The knife's stance: animation, its hit time and the sound's channel by an even or odd draw.
+  INDEX ChooseKnifeSwing(void)
+  {
+    if (IRnd() % 2 == 0) {
+      m_iAnim = 4;
+      m_fAnimWaitTime = 0.25f;
+      return 0;
+    }
+    m_iAnim = 5;
+    m_fAnimWaitTime = 0.35f;
+    return 1;
+  }
+  FLOAT KnifeDamage(void) { return CoopOrDeathmatch(100.0f, 50.0f); }
+  void MuzzleSmokeOrBubble(void)
+  {
+    if (PlayerDiving()) {
+      AddBubble(FLOAT3D(0.2f, 0.0f, -0.31f), FLOAT3D(0.3f, 0.0f, 0.0f));
+    } else {
+      AddShellRecord(SLK_MUZZLE_SMOKE, FLOAT3D(0.2f, 0.0f, -1.25f), FLOAT3D(0.0f, 0.0f, -12.5f), FALSE);
+    }
+  }
+  void DoubleMuzzleSmokeOrBubbles(void)
+  {
+    if (PlayerDiving()) {
+      AddBubble(FLOAT3D(-0.11f, 0.1f, -0.3f), FLOAT3D(-0.1f, 0.0f, 0.01f));
+      AddBubble(FLOAT3D(-0.11f, 0.1f, -0.3f), FLOAT3D(0.1f, 0.0f, -0.2f));
+    } else {
+      AddShellRecord(SLK_MUZZLE_SMOKE, FLOAT3D(0.2f, 0.0f, -1.25f), FLOAT3D(-1.0f, 0.0f, -12.5f), FALSE);
+      AddShellRecord(SLK_MUZZLE_SMOKE, FLOAT3D(0.2f, 0.0f, -1.25f), FLOAT3D(1.0f, 0.0f, -12.5f), FALSE);
+    }
+  }
+  // An empty case, and a bubble while diving.
+  void EmptyShellAndBubble(const FLOAT3D &vShell, const FLOAT3D &vBubble)
+  {
+    AddEmptyShell(SLK_BULLET_SHELL, vShell);
+    if (PlayerDiving()) {
+      AddBubble(vBubble, FLOAT3D(0.3f, 0.0f, 0.0f));
+    }
+  }
+  BOOL Has3rdPersonView(void)
+  {
+    CPlayer *pplr = GetPlayer();
+    return pplr != NULL && (pplr->m_penCamera != NULL || pplr->m_pen3rdPersonView != NULL);
+  }
+  // The tommy gun's smoke after a burst: a puff for every six bullets begun.
+  void TommyGunSmoke(void)
+  {
+    if (_pShell->GetINDEX("hud_bShowWeapon") == 0 || PlayerDiving()) {
+      return;
+    }
+    INDEX n = m_iBulletsOnFireStart - m_iBullets;
+    n = n > 100 ? 100 : n;
+    for (INDEX i = 0; i < n / 6.0f; i++) {
+      AddBurstSmoke(FLOAT3D(-0.06f, 0.1f, -0.6f), FALSE, FLOAT3D(-0.06f, 0.0f, -0.06f), i, n / 75.0f + 0.5f);
+    }
+  }
+  // The minigun's smoke: none below ten bullets, then one puff for every ten.
+  void MinigunSmoke(void)
+  {
+    if (_pShell->GetINDEX("hud_bShowWeapon") == 0 || PlayerDiving()) {
+      return;
+    }
+    INDEX n = m_iBulletsOnFireStart - m_iBullets;
+    n = n > 200 ? 200 : n;
+    if (n < 10) {
+      return;
+    }
+    const BOOL b3rd = Has3rdPersonView();
+    const FLOAT3D vOffset = b3rd ? FLOAT3D(0.25f, 0.3f, -2.5f) : FLOAT3D(-0.06f, 0.0f, -0.6f);
+    for (INDEX i = 0; i < n / 10; i++) {
+      const FLOAT fUp = 0.25f * FRnd();
+      AddBurstSmoke(vOffset, b3rd, FLOAT3D(-0.06f, fUp, -0.06f), i, n / 50.0f + 0.75f);
+    }
+  }
+  // The barrels turn on at their speed.
+  void AdvanceMiniGun(void)
+  {
+    m_fMiniGunAngleLast = m_fMiniGunAngle;
+    m_fMiniGunAngle += m_fMiniGunSpeed * CTimer::TickQuantum;
+  }
+  void StartMiniGunFire(void)
+  {
+    WeaponSound(0, SOUND_MINIGUN_FIRE, WSF_LOOP);
+    FeelEffect("Minigun_fire");
+    PlayLightAnim(3, WAF_LOOP);
+    BodyAnimation(27, WAF_LOOP);
+    m_bHasAmmo = TRUE;
+  }
+  // One tick of minigun fire: a bullet, or the fire stopping when they are out.
+  void MiniGunShot(void)
+  {
+    if (!m_bHasAmmo && m_iBullets > 0) {
+      StartMiniGunFire();
+    }
+    if (m_iBullets <= 0) {
+      // the fire stops once; the barrels keep turning
+      if (m_bHasAmmo) {
+        MinigunSmoke();
+        m_bHasAmmo = FALSE;
+        WeaponSound(0, SOUND_SILENCE, WSF_ONCE);
+        PlayLightAnim(5, WAF_LOOP);
+        BodyAnimationOff();
+      }
+      return;
+    }
+    FireAutomaticBullet(WEAPON_MINIGUN, 750.0f, CoopOrDeathmatch(7.5f, 22.5f));
+    SpawnRangeSound(60.0f);
+    DecAmmo(m_iBullets, 1);
+    SetFlare(0, 2);
+    if (Has3rdPersonView()) {
+      AddEmptyShell3rdPerson(FLOAT3D(0.2f, 0.2f, -0.31f));
+    } else {
+      AddEmptyShell(SLK_BULLET_SHELL, FLOAT3D(0.2f, 0.0f, -0.31f));
+    }
+    if (PlayerDiving()) {
+      AddBubble(FLOAT3D(0.2f, 0.0f, -0.31f), FLOAT3D(0.3f, 0.0f, 0.0f));
+    }
+  }
+  void AddEmptyShell3rdPerson(const FLOAT3D &vOffset)
+  {
+    ShellLaunchData *psld = NextShellRecord();
+    if (psld == NULL) {
+      return;
+    }
+    CPlacement3D pl;
+    CalcWeaponPosition3rdPersonView(vOffset, pl, FALSE);
+    FLOATmatrix3D m;
+    MakeRotationMatrixFast(m, pl.pl_aOrientation);
+    const FLOAT fX = FRnd() + 2.0f;
+    const FLOAT fY = FRnd() + 5.0f;
+    const FLOAT fZ = -FRnd() - 2.0f;
+    const FLOATmatrix3D &mUp = GetPlayer()->GetRotationMatrix();
+    psld->sld_vPosition = pl.pl_vPosition;
+    psld->sld_vVelocity = m * FLOAT3D(fX, fY, fZ);
+    psld->sld_vUpDir = FLOAT3D(mUp(1, 2), mUp(2, 2), mUp(3, 2));
+    psld->sld_tmStart = _pTimer->CurrentTick();
+    psld->sld_iKind = SLK_BULLET_SHELL;
+  }
+  // The teeth of the chainsaw in the first-person model, or NULL.
+  CModelObject *FirstPersonTeeth(void)
+  {
+    CAttachmentModelObject *pamoBody = m_moWeapon.GetAttachmentModel(1);
+    if (pamoBody == NULL) {
+      return NULL;
+    }
+    CAttachmentModelObject *pamoTeeth = pamoBody->amo_moModelObject.GetAttachmentModel(0);
+    return pamoTeeth != NULL ? &pamoTeeth->amo_moModelObject : NULL;
+  }
+  void PlayTeeth(INDEX iAnim, ULONG ulFirstFlags, ULONG ulBodyFlags)
+  {
+    CModelObject *pmoBody = GetChainSawTeeth();
+    if (pmoBody != NULL) {
+      pmoBody->PlayAnim(iAnim, ulBodyFlags);
+    }
+    CModelObject *pmoFirst = FirstPersonTeeth();
+    if (pmoFirst != NULL) {
+      pmoFirst->PlayAnim(iAnim, ulFirstFlags);
+    }
+  }
+  // The gore of a chainsaw cut by the victim's class; -1 for none.
+  INDEX ChainsawSpray(CEntity *pen, FLOAT &fAmount, COLOR &col)
+  {
+    INDEX iType = IsDerivedFromClass(pen, "Enemy Base") ? 1 : 0;
+    fAmount = 4.0f;
+    col = 0xFFFFFFFF;
+    struct ClassSpray { const char *strClass; INDEX iType; FLOAT fAmount; };
+    static const ClassSpray acs[] = {
+        {"Boneman", 2, 6.0f}, {"Gizmo", 6, 4.0f}, {"Beast", 6, 4.0f}, {"Woman", 3, 3.0f}, {"Elemental", 7, 3.0f},
+        {"Walker", 8, 30.0f}, {"AirElemental", 11, 6.0f}, {"CannonRotating", 5, -1.0f}, {"CannonStatic", 5, -1.0f},
+    };
+    for (INDEX i = 0; i < INDEX(sizeof(acs) / sizeof(acs[0])); i++) {
+      if (IsOfClass(pen, acs[i].strClass)) {
+        iType = acs[i].iType;
+        if (acs[i].fAmount > 0.0f) {
+          fAmount = acs[i].fAmount;
+        }
+      }
+    }
+    if (IsOfClass(pen, "ModelHolder2")) {
+      CModelDestruction *pmd = ((CModelHolder2 *)pen)->GetDestruction();
+      if (pmd == NULL) {
+        return -1;
+      }
+      iType = pmd->m_sptType;
+      col = pen->GetModelForRendering()->mo_colBlendColor;
+      if (iType == 16) {
+        col = MulColors(col, pmd->m_colParticles);
+      }
+    }
+    return iType;
+  }
+  void ShakeView(FLOAT fStrength)
+  {
+    CPlayer *pplr = GetPlayer();
+    if (pplr != NULL) {
+      pplr->m_fShakeStrength = fStrength;
+      pplr->m_fShakeFrequency = 1.0f;
+      pplr->m_tmShakeEnd = _pTimer->CurrentTick() + 0.075f;
+    }
+  }
+  BOOL CutWithChainsaw(FLOAT fX, FLOAT fY, FLOAT fRange, FLOAT fWide, FLOAT fThickness, FLOAT fDamage)
+  {
+    CPlacement3D pl;
+    CalcWeaponPosition(FLOAT3D(fX, fY, 0.0f), pl, TRUE);
+    FLOATmatrix3D m;
+    MakeRotationMatrixFast(m, pl.pl_aOrientation);
+    const FLOAT3D vBase = pl.pl_vPosition - m * FLOAT3D(0.0f, 0.0f, fRange);
+    const FLOAT3D avTargets[3] = {vBase, vBase + m * FLOAT3D(fWide, 0.0f, 0.0f), vBase - m * FLOAT3D(fWide, 0.0f, 0.0f)};
+    CEntity *penVictim = NULL;
+    FLOAT3D vHit(0.0f, 0.0f, 0.0f), vDirection(0.0f, 0.0f, -1.0f);
+    for (INDEX i = 0; i < 3; i++) {
+      CCastRay *pcr = NULL;
+      CastCutRay(pl.pl_vPosition, avTargets[i], fThickness, pcr);
+      CEntity *penHit = pcr->cr_penHit;
+      if (penHit != NULL) {
+        penVictim = penHit;
+        vHit = pcr->cr_vHit;
+        vDirection = (vHit - pl.pl_vPosition).SafeNormalize();
+      }
+      if (i == 0) {
+        if (penHit == NULL) {
+          ShakeView(0.1f);
+        } else if (penHit->GetRenderType() == RT_MODEL) {
+          ShakeView(1.1f);
+          const FLOAT tmNow = _pTimer->CurrentTick();
+          // half a tick spare for the rounding of the tick times
+          if (tmNow >= m_tmLastChainsawSpray + 0.2f - CTimer::TickQuantum / 2.0f) {
+            m_tmLastChainsawSpray = tmNow;
+            FLOAT fAmount;
+            COLOR col;
+            const INDEX iSpray = ChainsawSpray(penHit, fAmount, col);
+            CutEffect(*pcr, vBase, vDirection, iSpray, fAmount, col);
+          }
+        } else {
+          ShakeView(0.85f);
+          CutEffect(*pcr, vBase, vDirection, 0, 0.0f, 0xFFFFFFFF);
+        }
+      }
+      delete pcr;
+      // a model the first ray hits is the victim at once
+      if (i == 0 && penHit != NULL && penHit->GetRenderType() == RT_MODEL) {
+        break;
+      }
+    }
+    if (penVictim == NULL) {
+      return FALSE;
+    }
+    InflictDirectDamage(penVictim, m_penPlayer, DMT_CHAINSAW, fDamage, vHit, vDirection);
+    return TRUE;
+  }
+
+  /* What lies under the crosshair, and the crosshair itself. */
+
+  // Once a tick after the player's movement: the entity, point and distance under the
+  // crosshair, and what the crosshair shows for it.
+  void UpdateTargetingInfo(void)
+  {
+    CPlayer *pplr = GetPlayer();
+    if (pplr == NULL) {
+      return;
+    }
+    const INDEX w = WeaponViewRow(m_iCurrentWeapon);
+    FLOAT3D vOffset(wpn_fFX[w], wpn_fFY[w], 0.0f);
+    if (pplr->m_iViewState == WPN_VIEW_3RDPERSON) {
+      vOffset = FLOAT3D(0.0f, 0.0f, 0.0f);
+    }
+    CPlacement3D pl;
+    CalcWeaponPosition(vOffset, pl, FALSE);
+    CCastRay crRay(pplr, pl);
+    crRay.cr_ttModelTest = CRT_COLLISIONBOX;
+    crRay.cr_bPhysical = FALSE;   // portals pass it as they pass sight
+    GetWorld()->CastRay(crRay);
+    m_vRayHitLast = m_vRayHit;
+    m_penRayHit = crRay.cr_penHit;
+    m_fRayHitDistance = crRay.cr_fHitDistance;
+    m_fEnemyHealth = 0.0f;
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    CEntity *penHit = crRay.cr_penHit;
+    if (penHit == NULL) {
+      m_tmTargetingStarted = 0.0f;
+      FLOAT3D vDirection;
+      AnglesToDirectionVector(pl.pl_aOrientation, vDirection);
+      m_vRayHit = pl.pl_vPosition + vDirection * 50.0f;
+      return;
+    }
+    m_vRayHit = crRay.cr_vHit;
+    if (!(penHit->GetFlags() & ENF_ALIVE)) {
+      m_tmTargetingStarted = 0.0f;
+      TargetUsable(penHit, tmNow);
+    } else {
+      TargetLiving(penHit, tmNow);
+    }
+    if (m_tmTargetingStarted > 0.0f && plr_tmSnoopingDelay > 0.0f && tmNow - m_tmTargetingStarted > plr_tmSnoopingDelay) {
+      m_tmSnoopingStarted = tmNow;
+    }
+  }
+  // A switch or an unread message holder under the crosshair names what it offers.
+  void TargetUsable(CEntity *penHit, FLOAT tmNow)
+  {
+    if (IsOfClass(penHit, "Moving Brush")) {
+      CEntityPointer *ppenSwitch = PropertyByID<CEntityPointer>(penHit, CEntityProperty::EPT_ENTITYPTR, 0x650F);
+      if (ppenSwitch != NULL && *ppenSwitch != NULL) {
+        penHit = *ppenSwitch;
+      }
+    }
+    if (IsOfClass(penHit, "Switch") && m_fRayHitDistance < 2.0f) {
+      BOOL *pbUse = PropertyByID<BOOL>(penHit, CEntityProperty::EPT_BOOL, 0xD116);
+      CTString *pstrMessage = PropertyByID<CTString>(penHit, CEntityProperty::EPT_STRINGTRANS, 0xD113);
+      if (pbUse != NULL && *pbUse) {
+        m_strLastTarget = (pstrMessage != NULL && *pstrMessage != "") ? *pstrMessage : CTString(TRANS("Use"));
+        m_tmLastTarget = tmNow + 0.5f;
+      }
+    }
+    if (IsOfClass(penHit, "MessageHolder")) {
+      CTFileName *pfnm = PropertyByID<CTFileName>(penHit, CEntityProperty::EPT_FILENAME, 0xE202);
+      FLOAT *pfDistance = PropertyByID<FLOAT>(penHit, CEntityProperty::EPT_FLOAT, 0xE204);
+      BOOL *pbActive = PropertyByID<BOOL>(penHit, CEntityProperty::EPT_BOOL, 0xE205);
+      if (pfnm != NULL && pfDistance != NULL && pbActive != NULL && m_fRayHitDistance < *pfDistance && *pbActive &&
+          !GetPlayer()->HasMessage(*pfnm)) {
+        m_strLastTarget = TRANS("Analyze");
+        m_tmLastTarget = tmNow + 0.5f;
+      }
+    }
+  }
+  // A living target: a player's name and health, an enemy's health.
+  void TargetLiving(CEntity *penHit, FLOAT tmNow)
+  {
+    CheckTargetPrediction(penHit);
+    if (IsOfClass(penHit, "Player")) {
+      if (m_tmTargetingStarted == 0.0f) {
+        m_penTargeting = penHit;
+        m_tmTargetingStarted = tmNow;
+      }
+      CPlayer *pplrTarget = (CPlayer *)penHit;
+      m_fEnemyHealth = HealthFraction(((CLiveEntity *)penHit)->en_fHealth, pplrTarget->m_fTopHealth);
+      m_strLastTarget.PrintF("%s", (const char *)pplrTarget->GetPlayerName());
+      if (SessionINDEX(6) == 1) {
+        CTString strMana;
+        strMana.PrintF(" (%d)", pplrTarget->m_iMana);
+        m_strLastTarget += strMana;
+      }
+      if (hud_bShowPlayerName) {
+        m_tmLastTarget = tmNow + 1.5f;
+      }
+    } else {
+      m_tmTargetingStarted = 0.0f;
+    }
+    if (IsDerivedFromClass(penHit, "Enemy Base")) {
+      FLOAT *pfMax = PropertyByID<FLOAT>(penHit, CEntityProperty::EPT_FLOAT, 0x1368F);
+      m_fEnemyHealth = HealthFraction(((CLiveEntity *)penHit)->en_fHealth, pfMax != NULL ? *pfMax : 0.0f);
+    }
+    if (m_bFireWeapon) {
+      m_tmTargetingStarted = 0.0f;
+    }
+  }
+  // Health over its top; a top at or below 0 gives none (a white crosshair).
+  FLOAT HealthFraction(FLOAT fHealth, FLOAT fTop)
+  {
+    return fTop > 0.0f ? fHealth / fTop : 0.0f;
+  }
+  // Targets seen are predicted further ahead in network play, as the client settings say.
+  void CheckTargetPrediction(CEntity *penTarget)
+  {
+    if (!(penTarget->GetFlags() & ENF_PREDICTABLE)) {
+      return;
+    }
+    CEntity *penMe = m_penPlayer;
+    if (penMe == NULL) {
+      return;
+    }
+    if (IsPredictor()) {
+      penMe = penMe->GetPredicted();
+    }
+    if (penTarget->IsPredictor()) {
+      penTarget = penTarget->GetPredicted();
+    }
+    const BOOL bMeLocal = _pNetwork->IsPlayerLocal(penMe);
+    const FLOAT cli_tmPredictAlly = _pShell->GetFLOAT("cli_tmPredictAlly");
+    const FLOAT cli_tmPredictFoe = _pShell->GetFLOAT("cli_tmPredictFoe");
+    const FLOAT cli_tmPredictEnemy = _pShell->GetFLOAT("cli_tmPredictEnemy");
+    if (IsOfClass(penTarget, "Player")) {
+      if (SessionIsCooperative() && cli_tmPredictAlly > 0.0f) {
+        if (bMeLocal) {
+          penTarget->SetPredictionTime(cli_tmPredictAlly);
+        }
+      } else if (cli_tmPredictFoe > 0.0f) {
+        if (bMeLocal) {
+          penTarget->SetPredictionTime(cli_tmPredictFoe);
+        }
+        if (_pNetwork->IsPlayerLocal(penTarget)) {
+          penMe->SetPredictionTime(cli_tmPredictFoe);
+        }
+      }
+    } else if (cli_tmPredictEnemy > 0.0f && IsDerivedFromClass(penTarget, "Enemy Base") && bMeLocal) {
+      penTarget->SetPredictionTime(cli_tmPredictEnemy);
+    }
+  }
+
+  // Once a frame while not sniping and alive: the crosshair, the target's text and the coordinates.
+  void RenderCrosshair(CProjection3D &prProjection, CDrawPort *pdp, CPlacement3D &plViewSource)
+  {
+    CPlayer *pplr = GetPlayer();
+    if (pplr == NULL) {
+      return;
+    }
+    CPlayerSettings *pps = pplr->GetSettings();
+    const INDEX iType = pps != NULL ? (INDEX)(SBYTE)pps->ps_iCrossHairType : -1;
+    INDEX n = 0;
+    if (iType < 0) {
+      _iLastCrosshairType = 0;
+    } else {
+      n = iType + 1;
+      if (n != _iLastCrosshairType) {
+        _iLastCrosshairType = n;
+        CTString strName;
+        strName.PrintF("Textures\\Interface\\Crosshairs\\Crosshair%d.tex", n);
+        try {
+          _toCrosshair.SetData_t(strName);
+        } catch (const char *strError) {
+          // not retried until the type changes; nothing is drawn with no texture
+          _toCrosshair.SetData(NULL);
+          CPrintF("%s\n", strError);
+          return;
+        }
+      }
+    }
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    FLOAT d = m_fRayHitDistance;
+    const FLOAT3D p = m_vRayHit;
+    const INDEX pixWidth = pdp->dp_pixWidth;
+    const INDEX pixHeight = pdp->dp_pixHeight;
+    FLOAT3D vOnScreen((FLOAT)pixWidth * 0.5f, (FLOAT)pixHeight * 0.5f, 0.0f);
+    COLOR col = 0xFFFFFF00;
+    if (m_penRayHit == NULL) {
+      d = 100.0f;
+    } else {
+      prProjection.pr_plViewer = plViewSource;
+      prProjection.pr_plObject = CPlacement3D(FLOAT3D(0.0f, 0.0f, 0.0f), ANGLE3D(0.0f, 0.0f, 0.0f));
+      prProjection.Prepare();
+      prProjection.ProjectCoordinate(p, vOnScreen);
+      if (hud_bCrosshairColoring && m_fEnemyHealth > 0.0f) {
+        col = CrosshairColor(m_fEnemyHealth);
+      }
+      if (hud_bCrosshairFixed || pplr->m_iViewState == WPN_VIEW_3RDPERSON) {
+        vOnScreen = FLOAT3D((FLOAT)pixWidth * 0.5f, (FLOAT)pixHeight * 0.5f, 0.0f);
+      }
+    }
+    hud_fCrosshairScale = Clamp(hud_fCrosshairScale, 0.1f, 2.0f);
+    hud_fCrosshairRatio = Clamp(hud_fCrosshairRatio, 0.1f, 1.0f);
+    hud_fCrosshairOpacity = Clamp(hud_fCrosshairOpacity, 0.1f, 1.0f);
+    const INDEX iAlpha = (INDEX)(hud_fCrosshairOpacity * 255.0f);
+    if (n > 0 && _toCrosshair.GetData() != NULL) {
+      const FLOAT fSize = CrosshairSize(d, pixWidth, hud_fCrosshairScale, hud_fCrosshairRatio);
+      const INDEX x = (INDEX)vOnScreen(1);
+      const INDEX y = (INDEX)vOnScreen(2);
+      pdp->PutTexture(&_toCrosshair, PIXaabbox2D(PIX2D((INDEX)(x - fSize), (INDEX)(pixHeight - y - fSize)),
+                                                 PIX2D((INDEX)(x + fSize), (INDEX)(pixHeight - y + fSize))),
+                      col | iAlpha);
+      pdp->FlushRenderingQueue();
+    }
+    if (m_tmLastTarget - tmNow > 0.0f) {
+      FLOAT fFade = Clamp((m_tmLastTarget - tmNow) * 2.0f, 0.0f, 1.0f);
+      pdp->SetFont(_pfdDisplayFont);
+      pdp->dp_fTextScale = pixWidth / 640.0f;
+      pdp->dp_fTextStretchX = 1.0f;
+      pdp->PutTextC(m_strLastTarget, (INDEX)(pixWidth * 0.5f), (INDEX)(pixHeight * 0.75f),
+                    0x5C7A9900 | (INDEX)(fFade * iAlpha));
+    }
+    if (hud_bShowCoords && std::fabs(p(1)) < 100000.0f && std::fabs(p(2)) < 100000.0f && std::fabs(p(3)) < 100000.0f) {
+      CTString strCoords;
+      strCoords.PrintF("%.0f,%.0f,%.0f", p(1), p(2), p(3));
+      pdp->SetFont(_pfdDisplayFont);
+      pdp->dp_fTextScale = pixWidth / 640.0f;
+      pdp->dp_fTextStretchX = 1.0f;
+      pdp->PutTextC(strCoords, (INDEX)(pixWidth * 0.5f), (INDEX)(pixHeight * 0.1f), 0xFFFFFFFF);
+    }
+  }
+
   // The scope's next step in (iDirection > 0) or out; the answer is whether it still zooms.
   BOOL SniperZoomDiscrete(INDEX iDirection, BOOL &bZoomChanged)
   {
@@ -1023,10 +1865,6 @@ functions:
     if (m_penRayHit != NULL && IsOfClass(m_penRayHit, "Moving Brush")) {
       m_penRayHit->SendEvent(ETrigger());
     }
-  }
-  // What lies under the crosshair, after the player moved; so far nothing.
-  void UpdateTargetingInfo(void)
-  {
   }
 
   // The weapon in hand thrown as an item when the player dies.
@@ -1391,10 +2229,11 @@ functions:
   }
 
 procedures:
-  // The state ids are stored on saved state stacks: the procedures stay in this order, Main last.
+  // The state ids are stored on saved state stacks: each procedure fixes its number, and its
+  // continuations take the numbers after it.
 
   // 0x1920007: the old weapon put away and the wanted one brought up.
-  ChangeWeapon() {
+  0x07 ChangeWeapon() {
     if (m_iCurrentWeapon != m_iWantedWeapon) {
       m_fSniperFOV = m_fSniperMaxFOV;
       m_fSniperFOVLast = m_fSniperMaxFOV;
@@ -1421,7 +2260,7 @@ procedures:
   }
 
   // 0x1920011: the weapon in hand put away.
-  PutDown() {
+  0x11 PutDown() {
     ChoosePutDownAnim();
     CPlayerAnimator *pplan = GetAnimator();
     if (pplan != NULL) {
@@ -1453,7 +2292,7 @@ procedures:
   }
 
   // 0x1920017: the new weapon in hand brought up.
-  BringUp() {
+  0x17 BringUp() {
     ResetWeaponMovingOffset();
     SetCurrentWeaponModel();
     ChooseBringUpAnim();
@@ -1483,7 +2322,7 @@ procedures:
   }
 
   // 0x192001d: the fire loop of the weapon in hand.
-  Fire() {
+  0x1d Fire() {
     CPlayer *pplr = GetPlayer();
     if (pplr != NULL) {
       PlaySound(pplr->m_soWeapon0, SOUND_SILENCE, SPF_3D | SPF_VOLUMETRIC);
@@ -1565,41 +2404,367 @@ procedures:
     jump Idle();
   }
 
-  // The fire procedures of each weapon; so far each ends its shot at once and lets go of fire.
-  SwingKnife() { m_bFireWeapon = FALSE; return EEnd(); }
-  FireColt() { m_bFireWeapon = FALSE; return EEnd(); }
-  ReloadColt() { return EEnd(); }
-  FireDoubleColt() { m_bFireWeapon = FALSE; return EEnd(); }
-  ReloadDoubleColt() { return EEnd(); }
-  FireSingleShotgun() { m_bFireWeapon = FALSE; return EEnd(); }
-  FireDoubleShotgun() { m_bFireWeapon = FALSE; return EEnd(); }
-  TommyGunStart() { return EEnd(); }
-  TommyGunStop() { jump Idle(); }
-  FireTommyGun() { m_bFireWeapon = FALSE; return EEnd(); }
-  FireSniper() { m_bFireWeapon = FALSE; return EEnd(); }
-  // the weapons with a loop of their own are jumped to, and jump back to Idle
-  MiniGunSpinUp() { m_bFireWeapon = FALSE; jump Idle(); }
-  MiniGunFire() { m_bFireWeapon = FALSE; jump Idle(); }
-  MiniGunSpinDown() { jump Idle(); }
-  FireRocketLauncher() { m_bFireWeapon = FALSE; return EEnd(); }
-  FireGrenadeLauncher() { m_bFireWeapon = FALSE; return EEnd(); }
-  FlamerStart() { m_bFireWeapon = FALSE; jump Idle(); }
-  FlamerFire() { m_bFireWeapon = FALSE; jump Idle(); }
-  FlamerStop() { jump Idle(); }
-  ChainsawFire() { m_bFireWeapon = FALSE; jump Idle(); }
+  // A swing of the knife: a hit waits out the animation, a miss cuts once more halfway.
+  0x2e SwingKnife() {
+    BodyAnimation(6, 0);
+    WeaponSound(ChooseKnifeSwing(), SOUND_KNIFE_BACK, WSF_ONCE);
+    FeelEffect("Knife_back");
+    m_moWeapon.PlayAnim(m_iAnim, 0);
+    if (CutWithKnife(0.0f, 0.0f, 3.0f, 2.0f, 0.5f, KnifeDamage())) {
+      autowait(m_fAnimWaitTime);
+    } else {
+      autowait(m_fAnimWaitTime / 2.0f);
+      CutWithKnife(0.0f, 0.0f, 3.0f, 2.0f, 0.5f, KnifeDamage());
+      autowait(m_fAnimWaitTime / 2.0f);
+    }
+    if (m_moWeapon.GetAnimLength(m_iAnim) - m_fAnimWaitTime >= CTimer::TickQuantum) {
+      autowait(m_moWeapon.GetAnimLength(m_iAnim) - m_fAnimWaitTime);
+    }
+    return EEnd();
+  }
+
+  // One colt shot; the sixth goes straight into the reload.
+  0x3b FireColt() {
+    BodyAnimation(4, 0);
+    FireOneBullet(FX(WEAPON_COLT), FY(WEAPON_COLT), 500.0f, CoopOrDeathmatch(10.0f, 20.0f));
+    FeelEffect("Colt_fire");
+    SpawnRangeSound(40.0f);
+    m_iColtBullets--;
+    SetFlare(0, 2);
+    PlayLightAnim(4, 0);
+    WeaponSound(0, SOUND_COLT_FIRE, WSF_ONCE);
+    m_iAnim = 1 + IRnd() % 3;
+    m_moWeapon.PlayAnim(m_iAnim, 0);
+    autowait(AtLeastTick(m_moWeapon.GetAnimLength(m_iAnim) - 0.05f));
+    m_moWeapon.PlayAnim(4, WAF_KEEP);
+    if (m_iColtBullets <= 0) {
+      jump ReloadColt();
+    }
+    return EEnd();
+  }
+
+  0x3e ReloadColt() {
+    if (m_iColtBullets >= 6) {
+      return EEnd();
+    }
+    WeaponSound(1, SOUND_COLT_RELOAD, WSF_ONCE);
+    m_moWeapon.PlayAnim(9, 0);
+    FeelEffect("Colt_reload");
+    autowait(AnimWait(9));
+    m_iColtBullets = 6;
+    return EEnd();
+  }
+
+  // A pair of shots, right then left from the mirrored position, for one magazine round.
+  0x41 FireDoubleColt() {
+    BodyAnimation(4, 0);
+    FireOneBullet(FX(WEAPON_DOUBLECOLT), FY(WEAPON_DOUBLECOLT), 500.0f, 10.0f);
+    FeelEffect("Colt_fire");
+    SpawnRangeSound(50.0f);
+    m_iColtBullets--;
+    SetFlare(0, 2);
+    PlayLightAnim(4, 0);
+    WeaponSound(0, SOUND_COLT_FIRE, WSF_ONCE);
+    m_iAnim = 1 + IRnd() % 3;
+    m_moWeapon.PlayAnim(m_iAnim, 0);
+    autowait(AtLeastTick(m_moWeapon.GetAnimLength(m_iAnim) / 2.0f));
+    BodyAnimation(5, 0);
+    m_bMirrorFire = TRUE;
+    FireOneBullet(FX(WEAPON_DOUBLECOLT), FY(WEAPON_DOUBLECOLT), 500.0f, 10.0f);
+    FeelEffect("Colt_fire");
+    ShowSecondFlare();
+    PlayLightAnim(4, 0);
+    m_bMirrorFire = FALSE;
+    WeaponSound(1, SOUND_COLT_FIRE, WSF_ONCE);
+    m_moWeaponSecond.PlayAnim(m_iAnim, 0);
+    autowait(AtLeastTick(m_moWeapon.GetAnimLength(m_iAnim) / 2.0f));
+    if (m_iColtBullets <= 0) {
+      jump ReloadDoubleColt();
+    }
+    return EEnd();
+  }
+
+  0x46 ReloadDoubleColt() {
+    if (m_iColtBullets >= 6) {
+      return EEnd();
+    }
+    m_moWeapon.PlayAnim(9, 0);
+    WeaponSound(2, SOUND_COLT_RELOAD, WSF_ONCE);
+    autowait(AtLeastTick(m_moWeapon.GetAnimLength(9) / 2.0f));
+    m_moWeaponSecond.PlayAnim(9, 0);
+    WeaponSound(3, SOUND_COLT_RELOAD, WSF_ONCE);
+    FeelEffect("Colt_reload");
+    autowait(AtLeastTick(m_moWeapon.GetAnimLength(9) - 0.25f));
+    m_iColtBullets = 6;
+    return EEnd();
+  }
+
+  0x4b FireSingleShotgun() {
+    if (m_iShells <= 0) {
+      m_bFireWeapon = FALSE;
+      m_bHasAmmo = FALSE;
+      return EEnd();
+    }
+    BodyAnimation(16, 0);
+    FireBullets(FX(WEAPON_SINGLESHOTGUN), FY(WEAPON_SINGLESHOTGUN), 500.0f, 10.0f, SINGLESHOTGUN_PELLETS,
+                afSingleShotgunPellets, 0.2f, 0.03f);
+    FeelEffect("Snglshotgun_fire");
+    SpawnRangeSound(60.0f);
+    DecAmmo(m_iShells, 1);
+    SetFlare(0, 2);
+    PlayLightAnim(4, 0);
+    m_iAnim = SessionIsCooperative() ? 6 : 7;
+    m_moWeapon.PlayAnim(m_iAnim, 0);
+    WeaponSound(0, SOUND_SINGLESHOTGUN_FIRE, WSF_ONCE);
+    MuzzleSmokeOrBubble();
+    m_fAnimWaitTime = CoopOrDeathmatch(0.5f, 0.375f);
+    autowait(m_fAnimWaitTime);
+    AddEmptyShell(SLK_SHOTGUN_SHELL, FLOAT3D(0.2f, 0.0f, -0.31f));
+    autowait(AtLeastTick(m_moWeapon.GetAnimLength(m_iAnim) - m_fAnimWaitTime));
+    if (m_iShells <= 0) {
+      SelectNewWeapon();
+    }
+    return EEnd();
+  }
+
+  0x52 FireDoubleShotgun() {
+    if (m_iShells < 2) {
+      m_bFireWeapon = FALSE;
+      m_bHasAmmo = FALSE;
+      return EEnd();
+    }
+    BodyAnimation(16, 0);
+    FireBullets(FX(WEAPON_DOUBLESHOTGUN), FY(WEAPON_DOUBLESHOTGUN), 500.0f, 10.0f, DOUBLESHOTGUN_PELLETS,
+                afDoubleShotgunPellets, 0.3f, 0.03f);
+    FeelEffect("Dblshotgun_fire");
+    SpawnRangeSound(70.0f);
+    DecAmmo(m_iShells, 2);
+    SetFlare(0, 2);
+    PlayLightAnim(4, 0);
+    m_iAnim = SessionIsCooperative() ? 1 : 2;
+    m_moWeapon.PlayAnim(m_iAnim, 0);
+    m_moWeaponSecond.PlayAnim(m_iAnim, 0);
+    WeaponSound3D(0, 50.0f, 5.0f, 1.5f);
+    WeaponSound(0, SOUND_DOUBLESHOTGUN_FIRE, WSF_ONCE);
+    DoubleMuzzleSmokeOrBubbles();
+    m_fAnimWaitTime = CoopOrDeathmatch(0.25f, 0.15f);
+    autowait(m_fAnimWaitTime);
+    if (m_iShells > 1) {
+      WeaponSound(1, SOUND_DOUBLESHOTGUN_RELOAD, WSF_ONCE);
+    }
+    autowait(AtLeastTick(m_moWeapon.GetAnimLength(m_iAnim) - m_fAnimWaitTime));
+    if (m_iShells < 2) {
+      SelectNewWeapon();
+    }
+    return EEnd();
+  }
+
+  // Before the tommy gun's loop: its looping fire sound, light and body animation.
+  0x59 TommyGunStart() {
+    m_iBulletsOnFireStart = m_iBullets;
+    WeaponSound(0, SOUND_SILENCE, WSF_ONCE);
+    WeaponSound3D(0, 50.0f, 5.0f, 1.5f);
+    WeaponSound(0, SOUND_TOMMYGUN_FIRE, WSF_LOOP);
+    PlayLightAnim(3, WAF_LOOP);
+    BodyAnimation(17, WAF_LOOP);
+    return EEnd();
+  }
+
+  // After the burst: its smoke, the fire sound silenced.
+  0x5a TommyGunStop() {
+    TommyGunSmoke();
+    WeaponSound3D(0, 50.0f, 5.0f, 0.0f);
+    PlayLightAnim(5, 0);
+    BodyAnimationOff();
+    jump Idle();
+  }
+
+  0x5b FireTommyGun() {
+    if (m_iBullets <= 0) {
+      m_bFireWeapon = FALSE;
+      m_bHasAmmo = FALSE;
+      return EEnd();
+    }
+    FireAutomaticBullet(WEAPON_TOMMYGUN, 500.0f, CoopOrDeathmatch(5.0f, 15.0f));
+    SpawnRangeSound(50.0f);
+    FeelEffect("Tommygun_fire");
+    DecAmmo(m_iBullets, 1);
+    SetFlare(0, 2);
+    m_moWeapon.PlayAnim(1, WAF_KEEP);
+    EmptyShellAndBubble(FLOAT3D(0.2f, 0.0f, -0.31f), FLOAT3D(0.2f, 0.0f, -0.31f));
+    autowait(0.1f);
+    if (m_iBullets <= 0) {
+      SelectNewWeapon();
+    }
+    return EEnd();
+  }
+
+  0x60 FireSniper() {
+    if (m_iSniperBullets <= 0) {
+      m_bFireWeapon = FALSE;
+      m_bHasAmmo = FALSE;
+      return EEnd();
+    }
+    if (m_bSniping) {
+      FireSniperBullet(0.0f, 0.0f, 1500.0f, CoopOrDeathmatch(300.0f, 90.0f), 0.0f);
+    } else {
+      FireSniperBullet(FX(WEAPON_SNIPER), FY(WEAPON_SNIPER), 1000.0f, CoopOrDeathmatch(75.0f, 30.0f), 5.0f);
+    }
+    m_tmLastSniperFire = _pTimer->CurrentTick();
+    SpawnRangeSound(50.0f);
+    DecAmmo(m_iSniperBullets, 1);
+    if (!m_bSniping) {
+      SetFlare(0, 2);
+    }
+    PlayLightAnim(4, 0);
+    WeaponSound3D(0, CoopOrDeathmatch(50.0f, 250.0f), CoopOrDeathmatch(5.0f, 75.0f), 1.5f);
+    WeaponSound(0, SOUND_SNIPER_FIRE, WSF_ONCE);
+    FeelEffect("SniperFire");
+    m_moWeapon.PlayAnim(3, 0);
+    autowait(1.0f);
+    EmptyShellAndBubble(FLOAT3D(0.2f, 0.0f, -0.15f), FLOAT3D(0.2f, 0.0f, -0.31f));
+    autowait(0.35f);
+    if (m_iSniperBullets <= 0) {
+      SelectNewWeapon();
+    }
+    return EEnd();
+  }
+
+  // The barrels brought to speed; from rest it takes half a second.
+  0x67 MiniGunSpinUp() {
+    m_moWeapon.PlayAnim(1, WAF_KEEP);
+    SetAnimatorActivity();
+    m_vLastHitPoint = FLOAT3D(32000.0f, 32000.0f, 32000.0f);
+    WeaponSound(0, SOUND_SILENCE, WSF_ONCE);
+    WeaponSound3D(0, 50.0f, 5.0f, 2.0f);
+    WeaponSound3D(1, 50.0f, 5.0f, 1.0f);
+    WeaponSound3D(2, 50.0f, 5.0f, 1.0f);
+    WeaponSound(2, SOUND_MINIGUN_CLICK, WSF_ONCE);
+    WeaponSound(1, SOUND_MINIGUN_ROTATEUP, WSF_ONCE);
+    FeelEffect("Minigun_rotateup");
+    while (m_fMiniGunSpeed < 500.0f && m_bFireWeapon && !m_bChangeWeapon) {
+      AdvanceMiniGun();
+      m_fMiniGunSpeed += 1000.0f * CTimer::TickQuantum;
+      autowait(CTimer::TickQuantum);
+    }
+    if (m_fMiniGunSpeed > 500.0f) {
+      m_fMiniGunSpeed = 500.0f;
+    }
+    if (!m_bFireWeapon || m_bChangeWeapon) {
+      jump MiniGunSpinDown();
+    }
+    jump MiniGunFire();
+  }
+
+  // A bullet every tick at full speed while fire is held.
+  0x6c MiniGunFire() {
+    WeaponSound(1, SOUND_MINIGUN_ROTATE, WSF_LOOP_SMOOTH);
+    FeelEffect("Minigun_rotate");
+    m_bHasAmmo = FALSE;
+    if (m_bFireWeapon && !m_bChangeWeapon && m_iBullets > 0) {
+      StartMiniGunFire();
+    }
+    m_iBulletsOnFireStart = m_iBullets;
+    while (m_bFireWeapon && !m_bChangeWeapon) {
+      MiniGunShot();
+      autowait(CTimer::TickQuantum);
+      AdvanceMiniGun();
+    }
+    if (m_bHasAmmo) {
+      MinigunSmoke();
+    }
+    BodyAnimationOff();
+    WeaponSound3D(0, 50.0f, 5.0f, 0.0f);
+    PlayLightAnim(5, WAF_LOOP);
+    jump MiniGunSpinDown();
+  }
+
+  // The barrels slowing down, three seconds from full speed; fire held again spins them up.
+  0x71 MiniGunSpinDown() {
+    WeaponSound(3, SOUND_MINIGUN_CLICK, WSF_ONCE);
+    WeaponSound(1, SOUND_MINIGUN_ROTATEDOWN, WSF_ONCE_SMOOTH);
+    FeelStop("Minigun_rotate");
+    FeelEffect("Minigun_rotatedown");
+    while (m_fMiniGunSpeed > 0.0f && (!m_bFireWeapon || m_bChangeWeapon || m_iBullets <= 0)) {
+      AdvanceMiniGun();
+      m_fMiniGunSpeed -= 166.66667f * CTimer::TickQuantum;
+      if (m_iBullets <= 0) {
+        SelectNewWeapon();
+      }
+      if (m_bChangeWeapon) {
+        m_fMiniGunSpeed = 0.0f;
+        m_fMiniGunAngleLast = m_fMiniGunAngle;
+        BodyAnimationOff();
+        jump Idle();
+      }
+      autowait(CTimer::TickQuantum);
+    }
+    if (m_fMiniGunSpeed < 0.0f) {
+      m_fMiniGunSpeed = 0.0f;
+    }
+    m_fMiniGunAngleLast = m_fMiniGunAngle;
+    if (m_bFireWeapon && m_iBullets > 0 && !m_bChangeWeapon) {
+      jump MiniGunSpinUp();
+    }
+    SetAnimatorActivity();
+    if (m_iBullets <= 0) {
+      while (m_bFireWeapon && !m_bChangeWeapon) {
+        autowait(0.1f);
+      }
+      if (m_iBullets <= 0) {
+        SelectNewWeapon();
+      }
+    }
+    jump Idle();
+  }
+
+  0x7b FireRocketLauncher() { m_bFireWeapon = FALSE; return EEnd(); }
+  0x82 FireGrenadeLauncher() { m_bFireWeapon = FALSE; return EEnd(); }
+  0x92 FlamerStart() { m_bFireWeapon = FALSE; jump Idle(); }
+  0x97 FlamerFire() { m_bFireWeapon = FALSE; jump Idle(); }
+  0x9c FlamerStop() { jump Idle(); }
+
+  // The chainsaw started, cutting every 0.05 seconds while fire is held, then stopped.
+  0x9f ChainsawFire() {
+    WeaponSound3D(0, 50.0f, 5.0f, 1.5f);
+    WeaponSound(0, SOUND_CHAINSAW_BEGINFIRE, WSF_ONCE);
+    FeelEffect("ChainsawBeginFire");
+    m_moWeapon.PlayAnim(1, 0);
+    autowait(AtLeastTick(m_moWeapon.GetAnimLength(1) - 0.05f));
+    BodyAnimation(26, 0);
+    PlayTeeth(1, WAF_LOOP, WAF_KEEP);
+    WeaponSound3D(4, 30.0f, 3.0f, 0.5f);
+    WeaponSound(0, SOUND_CHAINSAW_FIRE, WSF_LOOP_SMOOTH);
+    FeelStop("ChainsawIdle");
+    FeelEffect("ChainsawFire");
+    m_moWeapon.PlayAnim(3, WAF_KEEP);
+    while (m_bFireWeapon && !m_bChangeWeapon) {
+      autowait(0.05f);
+      CutWithChainsaw(0.0f, 0.0f, 3.0f, 2.0f, 1.0f, CoopOrDeathmatch(10.0f, 12.5f));
+    }
+    WeaponSound(0, SOUND_CHAINSAW_ENDFIRE, WSF_ONCE_SMOOTH);
+    FeelStop("ChainsawFire");
+    FeelEffect("ChainsawEnd");
+    FeelEffect("ChainsawIdle");
+    WeaponSound3D(4, 30.0f, 3.0f, 1.0f);
+    m_moWeapon.PlayAnim(2, 0);
+    autowait(AnimWait(2));
+    PlayTeeth(0, 0, 0);
+    jump Idle();
+  }
 
   // The chainsaw's own bring-up animation.
-  ChainsawBringUp() {
+  0xa8 ChainsawBringUp() {
     m_moWeapon.PlayAnim(2, 0);
     autowait(AnimWait(2));
     jump Idle();
   }
 
-  FireLaser() { m_bFireWeapon = FALSE; return EEnd(); }
-  CannonFireStart() { m_bFireWeapon = FALSE; jump Idle(); }
+  0xab FireLaser() { m_bFireWeapon = FALSE; return EEnd(); }
+  0xb0 CannonFireStart() { m_bFireWeapon = FALSE; jump Idle(); }
 
   // The colts' magazines filled again; other weapons do not reload.
-  Reload() {
+  0xbb Reload() {
     m_bReloadWeapon = FALSE;
     if (m_iCurrentWeapon == WEAPON_COLT) {
       autocall ReloadColt() EEnd;
@@ -1609,11 +2774,11 @@ procedures:
     jump Idle();
   }
 
-  ChangeKnifeStand() {
+  0xc3 ChangeKnifeStand() {
     return EEnd();
   }
 
-  ChangeToIronCannon() {
+  0xc4 ChangeToIronCannon() {
     m_iPreviousWeapon = m_iCurrentWeapon;
     m_iCurrentWeapon = WEAPON_IRONCANNON;
     m_iWantedWeapon = WEAPON_IRONCANNON;
@@ -1621,7 +2786,7 @@ procedures:
   }
 
   // An idle animation of the weapon in hand, then Idle's checks again.
-  BoringWeaponAnimation() {
+  0xc5 BoringWeaponAnimation() {
     m_fAnimWaitTime = PlayBoringAnim();
     if (m_fAnimWaitTime > 0.0f) {
       autowait(m_fAnimWaitTime);
@@ -1630,7 +2795,7 @@ procedures:
   }
 
   // Waits for fire, a change or a reload; the default animation plays.
-  Idle() {
+  0xc9 Idle() {
     wait() {
       on (EBegin) : {
         PlayDefaultAnim();
@@ -1659,7 +2824,7 @@ procedures:
   }
 
   // After death and across a level change: everything stops until the player starts again.
-  Stopped() {
+  0xcc Stopped() {
     if (m_iCurrentWeapon == WEAPON_ROCKETLAUNCHER) {
       CAttachmentModelObject *pamoRocket = m_moWeapon.GetAttachmentModel(2);
       if (pamoRocket != NULL) {

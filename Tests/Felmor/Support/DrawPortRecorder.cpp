@@ -43,7 +43,7 @@ std::vector<DrawCall> DrawPortRecorder::Texts(void) const
 {
   std::vector<DrawCall> acalls;
   for (const DrawCall &dc : dr_acalls) {
-    if (dc.strCall.rfind("PutText", 0) == 0) {
+    if (dc.strCall.rfind("PutText", 0) == 0 && dc.strCall != "PutTexture") {
       acalls.push_back(dc);
     }
   }

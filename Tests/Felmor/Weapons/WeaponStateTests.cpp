@@ -123,11 +123,15 @@ protected:
 
 TEST_F(WeaponStateTest, ProceduresKeepTheirStateIdsInOrder)
 {
-  EXPECT_EQ(STATE_CPlayerWeapons_ChangeWeapon, 0x1920007);
-  EXPECT_EQ(STATE_CPlayerWeapons_PutDown, 0x1920011);
-  EXPECT_EQ(STATE_CPlayerWeapons_BringUp, 0x1920017);
-  EXPECT_EQ(STATE_CPlayerWeapons_Fire, 0x192001d);
-  EXPECT_EQ(STATE_CPlayerWeapons_Main, 1);
+  // the ids that saved games hold, in the order of the procedures
+  const SLONG aslIds[34] = {0x1920007, 0x1920011, 0x1920017, 0x192001d, 0x192002e, 0x192003b, 0x192003e,
+                            0x1920041, 0x1920046, 0x192004b, 0x1920052, 0x1920059, 0x192005a, 0x192005b,
+                            0x1920060, 0x1920067, 0x192006c, 0x1920071, 0x192007b, 0x1920082, 0x1920092,
+                            0x1920097, 0x192009c, 0x192009f, 0x19200a8, 0x19200ab, 0x19200b0, 0x19200bb,
+                            0x19200c3, 0x19200c4, 0x19200c5, 0x19200c9, 0x19200cc, 1};
+  for (INDEX i = 0; i < 34; i++) {
+    EXPECT_EQ(_aprocProcedures[i].slState, aslIds[i]) << _aprocProcedures[i].strName;
+  }
   // every procedure after the one before it, and Main's continuations last of all
   const CDLLEntityClass &dec = *pwpn->en_pecClass->ecl_pdecDLLClass;
   std::vector<SLONG> aslProcedures;
@@ -145,7 +149,9 @@ TEST_F(WeaponStateTest, ProceduresKeepTheirStateIdsInOrder)
   for (INDEX i = 1; i < 33; i++) {
     EXPECT_GT(_aprocProcedures[i].slState, _aprocProcedures[i - 1].slState) << _aprocProcedures[i].strName;
   }
-  EXPECT_GT(dec.dec_aeheHandlers[dec.dec_ctHandlers - 1].ehe_slState, STATE_CPlayerWeapons_Stopped);
+  // Main's two continuations come last of all
+  EXPECT_EQ(dec.dec_aeheHandlers[dec.dec_ctHandlers - 2].ehe_slState, 0x19200cf);
+  EXPECT_EQ(dec.dec_aeheHandlers[dec.dec_ctHandlers - 1].ehe_slState, 0x19200d0);
   EXPECT_EQ(StateStack(), (Stack{"Main", "Idle"}));
 }
 
@@ -257,29 +263,43 @@ TEST_F(WeaponStateTest, FireChecksAmmunitionAndLoops)
   EXPECT_EQ(pwpn->m_tmWeaponChangeRequired, 0.0f);
   EXPECT_EQ(StateStack(), (Stack{"Main", "ChangeWeapon", "PutDown"}));
   EXPECT_EQ(pwpn->m_iWantedWeapon, WEAPON_DOUBLESHOTGUN);   // the best with ammunition
-  // a colt's shot: the channels set up, the player's activity noted, back in Idle
+  // a colt's shot: the channels set up, the player's activity noted, back in Idle once released
+  Send(pwpn, EReleaseWeapon());
   Ticks(2 * ANIM_TICKS + 1);
+  ASSERT_EQ(StateStack(), (Stack{"Main", "Idle"}));
   Hold(WEAPON_COLT);
   pwpn->m_vLastHitPoint = FLOAT3D(1.0f, 2.0f, 3.0f);
   Send(pwpn, EFireWeapon());
   Tick();
-  EXPECT_EQ(StateStack(), (Stack{"Main", "Idle"}));
-  EXPECT_FALSE(pwpn->m_bFireWeapon);
+  EXPECT_EQ(StateStack(), (Stack{"Main", "Fire", "FireColt"}));
   EXPECT_EQ(pwpn->m_vLastHitPoint, FLOAT3D(32000.0f, 32000.0f, 32000.0f));
   EXPECT_EQ(pplr->m_soWeapon2.so_fFalloff, 50.0f);
   EXPECT_EQ(pplr->m_soWeapon2.so_fHotSpot, 5.0f);
   EXPECT_EQ(pplr->m_soWeaponAmbient.so_fMaxVolume, 0.0f);
   EXPECT_EQ(pplr->m_soWeaponAmbient.so_fFalloff, 30.0f);
   EXPECT_EQ(Property<FLOAT>(penAnimator, 0x19606), _pTimer->CurrentTick());
+  Send(pwpn, EReleaseWeapon());
+  Ticks(ANIM_TICKS);
+  EXPECT_EQ(StateStack(), (Stack{"Main", "Idle"}));
   // the weapons with a loop of their own leave before the common loop
   pwpn->m_iBullets = 100;
-  for (INDEX iWeapon : {WEAPON_MINIGUN, WEAPON_FLAMER, WEAPON_CHAINSAW, WEAPON_IRONCANNON}) {
-    Hold(iWeapon);
+  const struct {
+    INDEX iWeapon;
+    const char *strState;
+  } aLoops[] = {{WEAPON_MINIGUN, "MiniGunSpinUp"}, {WEAPON_FLAMER, "Idle"}, {WEAPON_CHAINSAW, "ChainsawFire"},
+                {WEAPON_IRONCANNON, "Idle"}};
+  for (const auto &loop : aLoops) {
+    Hold(loop.iWeapon);
     pwpn->m_vLastHitPoint = FLOAT3D(1.0f, 2.0f, 3.0f);
     Send(pwpn, EFireWeapon());
     Tick();
-    EXPECT_EQ(StateStack(), (Stack{"Main", "Idle"})) << iWeapon;
-    EXPECT_EQ(pwpn->m_vLastHitPoint, FLOAT3D(1.0f, 2.0f, 3.0f)) << iWeapon;
+    EXPECT_EQ(StateStack(), (Stack{"Main", loop.strState})) << loop.iWeapon;
+    if (loop.iWeapon != WEAPON_MINIGUN) {
+      EXPECT_EQ(pwpn->m_vLastHitPoint, FLOAT3D(1.0f, 2.0f, 3.0f)) << loop.iWeapon;
+    }
+    Send(pwpn, EReleaseWeapon());
+    Ticks(4 * ANIM_TICKS);
+    EXPECT_EQ(StateStack(), (Stack{"Main", "Idle"})) << loop.iWeapon;
   }
 }
 
@@ -294,8 +314,11 @@ TEST_F(WeaponStateTest, IdlePrefersChangeToFireAndFireToReload)
   EXPECT_EQ(StateStack(), (Stack{"Main", "ChangeWeapon", "PutDown"}));
   EXPECT_TRUE(pwpn->m_bFireWeapon);
   EXPECT_TRUE(pwpn->m_bReloadWeapon);
-  // after the change, the shot (at once) and then the reload
+  // after the change the knife swings until fire is released, then the reload
   Ticks(2 * ANIM_TICKS + 1);
+  EXPECT_EQ(StateStack(), (Stack{"Main", "Fire", "SwingKnife"}));
+  Send(pwpn, EReleaseWeapon());
+  Ticks(ANIM_TICKS);
   EXPECT_EQ(StateStack(), (Stack{"Main", "Idle"}));
   EXPECT_FALSE(pwpn->m_bFireWeapon);
   EXPECT_FALSE(pwpn->m_bReloadWeapon);
@@ -325,8 +348,10 @@ TEST_F(WeaponStateTest, BoringAnimationOnlyInIdle)
   Tick();
   Send(pwpn, EFireWeapon());
   Tick();
-  EXPECT_EQ(StateStack(), (Stack{"Main", "Idle"}));
+  EXPECT_EQ(StateStack(), (Stack{"Main", "Fire", "FireColt"}));
   EXPECT_EQ(pwpn->m_tmWeaponChangeRequired, 0.0f);
+  Send(pwpn, EReleaseWeapon());
+  Ticks(ANIM_TICKS);
   // while changing it does nothing
   pwpn->m_iWantedWeapon = WEAPON_KNIFE;
   pwpn->m_bChangeWeapon = TRUE;
