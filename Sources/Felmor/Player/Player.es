@@ -1320,6 +1320,13 @@ functions:
     }
   }
 
+  // The beep of a power-up running out; the HUD asks for it.
+  void PlayPowerUpSound(void)
+  {
+    m_soPowerUpBeep.Set3DParameters(50.0f, 10.0f, 4.0f, 1.0f);
+    PlaySound(m_soPowerUpBeep, SOUND_POWERUP_BEEP, SPF_3D | SPF_VOLUMETRIC | SPF_LOCAL);
+  }
+
   // Lowers the sniper scope.
   void LowerSniperScope(void)
   {
