@@ -24,8 +24,19 @@ class CTextureObject;
 
 namespace felmortest {
 
+// A corner of a queued quad: a rectangle's corners go (x0, y0), (x1, y0), (x1, y1), (x0, y1).
+struct DrawVertex {
+  FLOAT fX, fY, fU, fV;
+  COLOR col;
+};
+struct DrawQuad {
+  DrawVertex dq_av[4];
+};
+
 struct DrawCall {
-  std::string strCall;         // "PutText", "PutTextC", "PutTextR", "PutTexture", "Lock", "Unlock"
+  std::string strCall;         // "PutText", "PutTextC", "PutTextR", "PutTextCXY", "PutTexture", "Lock",
+                               // "Unlock", "Fill" (a box from pixX, pixY to pixX1, pixY1), "Batch" (the
+                               // quads queued since InitTexture, at the flush)
   std::string strText;         // the text drawn
   INDEX pixX = 0, pixY = 0;    // where the text goes; a picture's box from here ...
   INDEX pixX1 = 0, pixY1 = 0;  // ... to here
@@ -34,6 +45,8 @@ struct DrawCall {
   FLOAT fTextAspect = 0.0f;
   CFontData *pfd = nullptr;
   CTextureObject *pto = nullptr;
+  bool bClamp = false;         // a batch's texture clamped
+  std::vector<DrawQuad> aQuads;
 };
 
 class DrawPortRecorder {
@@ -43,6 +56,7 @@ public:
   CDrawPort *Port(void) { return &dr_dp; }
   std::vector<DrawCall> Texts(void) const;    // every text drawn, in order
   std::vector<DrawCall> Pictures(void) const; // every picture drawn, in order
+  std::vector<DrawCall> Calls(const std::string &strCall) const;   // every call of that name, in order
   void Forget(void) { dr_acalls.clear(); }
 
   // for the recording members
@@ -50,6 +64,7 @@ public:
   CDrawPort dr_dp;
   std::vector<DrawCall> dr_acalls;
   INDEX dr_ctLocked = 0;        // locks not yet unlocked
+  DrawCall dr_dcQueue;          // the batch being queued
 };
 
 // The tests of the screen-text holders: a display font of their own (an empty font, told apart

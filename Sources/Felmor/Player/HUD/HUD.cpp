@@ -163,9 +163,9 @@ using namespace hud;
 void InitHUD(void)
 {
   try {
-    _fdNumbersFont.Load_t(CTFileName(HUD_NUMBERS_FONT));
+    _fdNumbersFont.Load_t(CTFileName::convertFromWin32_t("Fonts\\Numbers3.fnt"));
     for (const HUDTexture &ht : _ahtTextures) {
-      ht.ht_pto->SetData_t(CTFileName(ht.ht_strFile));
+      ht.ht_pto->SetData_t(CTFileName::convertFromWin32_t(ht.ht_strFile));
     }
     for (const HUDTexture &ht : _ahtTextures) {
       ht.ht_pto->GetData()->Force(TEX_CONSTANT);

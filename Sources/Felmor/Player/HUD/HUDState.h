@@ -102,7 +102,6 @@ struct HUDTexture {
 };
 #define HUD_TEXTURES 43
 extern const HUDTexture _ahtTextures[HUD_TEXTURES];
-#define HUD_NUMBERS_FONT "Fonts\\Numbers3.fnt"
 
 extern AmmoInfo _aaiAmmo[8];
 extern const INDEX aiAmmoRemap[8];

@@ -86,17 +86,18 @@ void DrawSniperScope(const CPlayer *penOwner)
   const BOOL bReady = _pTimer->GetLerpedCurrentTick() > _penWeapons->m_tmLastSniperFire + 1.25f;
   CentredPicture(_toSniperLed, cx - 37.0f * sc, cy + 36.0f * sc, 15.0f * sc, bReady ? 0x44FF22BB : 0xFF4422DD);
 
-  if (_fResolutionScaling < 1.0f) {
+  CFontData *pfdReadouts = _fResolutionScaling <= 1.3f ? _pfdConsoleFont : _pfdDisplayFont;
+  if (_fResolutionScaling < 1.0f || pfdReadouts == NULL) {
     return;
   }
   FLOAT fOffset, fIcon;
   if (_fResolutionScaling <= 1.3f) {
-    _pDP->SetFont(_pfdConsoleFont);
+    _pDP->SetFont(pfdReadouts);
     _pDP->dp_fTextScale = 1.0f;
     fOffset = 159.0f;
     fIcon = 22.8f;
   } else {
-    _pDP->SetFont(_pfdDisplayFont);
+    _pDP->SetFont(pfdReadouts);
     _pDP->dp_fTextScale = 0.7f * sc;
     fOffset = 162.0f;
     fIcon = 19.0f;
@@ -121,6 +122,9 @@ void DrawStackDisplay(void)
     DBG_prenStackOutputEntity = NULL;
     return;
   }
+  if (_pfdConsoleFont == NULL) {
+    return;
+  }
   CRationalEntity *penRational = (CRationalEntity *)pen;
   _pDP->SetFont(_pfdConsoleFont);
   _pDP->dp_fTextScale = 1.0f;
@@ -141,7 +145,7 @@ void DrawStackDisplay(void)
 
 void DrawCheatFlags(void)
 {
-  if (SessionWord(0) != 1) {
+  if (SessionWord(0) != 1 || _pfdConsoleFont == NULL) {
     return;
   }
   const ULONG ulAlpha = (ULONG)(INDEX)(sinf(_tmNow * 16.0f) * 96.0f + 128.0f);
