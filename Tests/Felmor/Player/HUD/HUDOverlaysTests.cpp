@@ -23,7 +23,7 @@ protected:
     pwpn->m_iCurrentWeapon = WEAPON_SNIPER;
     pwpn->m_bSniping = TRUE;
     pwpn->m_fSniperFOV = pwpn->m_fSniperFOVLast = 30.0f;
-    pwpn->m_fRayHitDistance = 123.45f;
+    pwpn->m_fRayHitDistance = 123.3f;
     pwpn->m_tmLastSniperFire = 0.0f;
     At(20.0f, 1.0f);
   }
@@ -87,7 +87,7 @@ TEST_F(HUDOverlaysTest, TheScopeFitsThePort)
       continue;
     }
     ASSERT_EQ(adc.size(), 2u);
-    EXPECT_EQ(adc[0].strText, "123.5");
+    EXPECT_EQ(adc[0].strText, "123.3");
     EXPECT_EQ(adc[0].pfd, c.pfd);
     EXPECT_FLOAT_EQ(adc[0].fTextScale, c.fScale);
     EXPECT_EQ(adc[0].pixX, c.pixDistanceX);

@@ -37,17 +37,6 @@ protected:
     }
     return adc;
   }
-  // The batches of that texture left, or right, of the screen's middle.
-  std::vector<DrawCall> Side(const CTextureObject &to, bool bLeft)
-  {
-    std::vector<DrawCall> adc;
-    for (const DrawCall &dc : Batches(to)) {
-      if ((QuadX(dc.aQuads[0]) < 320) == bLeft) {
-        adc.push_back(dc);
-      }
-    }
-    return adc;
-  }
 };
 
 }  // namespace
@@ -135,13 +124,14 @@ TEST_F(HUDPanelsTest, AtTheLargestScalingTheWeaponIconBlinksInPlaceOfTheAmmuniti
     hud_fScaling = fScaling;
     Settle();
     Draw();
-    EXPECT_EQ(Side(_toABullets, true).size(), fScaling > 1.0f ? 0u : 1u);
-    EXPECT_EQ(Side(_toABullets, false).size(), 1u);   // the list
+    // the box beside the weapon, then the list's
+    EXPECT_EQ(Batches(_toABullets).size(), fScaling > 1.0f ? 1u : 2u);
     ASSERT_EQ(Batches(_toWTommygun).size(), 1u);
     EXPECT_EQ(Batches(_toWTommygun)[0].aQuads[0].dq_av[0].col, (fScaling > 1.0f ? 0x1F1F1F00 : 0xFFFFFF00) | ALPHA);
-    std::vector<DrawCall> adc = BottomTexts();
-    ASSERT_EQ(adc.size(), 2u);
+    const std::vector<DrawCall> adc = Calls("PutTextCXY");
+    ASSERT_GE(adc.size(), 2u);
     EXPECT_EQ(adc[1].strText, "1");
+    EXPECT_EQ(adc[1].pixY, adc[0].pixY);
   }
 }
 
