@@ -14,6 +14,7 @@
 #include <Engine/Graphics/Color.h>
 #include <Engine/Graphics/DrawPort.h>
 #include <Felmor/Player/Player.h>
+#include <Felmor/World/Common/Properties.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -168,7 +169,8 @@ static void DrawPlayerList(GameKind gk)
     const INDEX iArmor = (INDEX)ceilf(pl.m_fArmor) > 0 ? (INDEX)ceilf(pl.m_fArmor) : 0;
     const INDEX iHealth = (INDEX)ceilf(pl.en_fHealth > 0.0f ? pl.en_fHealth : 0.0f);
     const INDEX iHealthShown = iHealth > 500 ? 999 : iHealth;
-    const INDEX iPing = (INDEX)ceilf(pl.en_tmPing * 1000.0f);
+    const FLOAT tmPing = PropertyValue<FLOAT>(&pl, CEntityProperty::EPT_FLOAT, 0x401, 0.0f);
+    const INDEX iPing = (INDEX)ceilf(tmPing * 1000.0f);
     const BOOL bMine = &pl == _penPlayer;
     auto colAgainst = [&](INDEX iTheirs, INDEX iMine) -> COLOR {
       return bMine ? _colHUD : iTheirs > iMine ? 0xFFFFFF00 : 0xBFBFBF00;

@@ -115,6 +115,15 @@ TEST_F(HUDScoresTest, CooperativeRowsShowHealthAndArmour)
   Draw();
   ASSERT_EQ(TextsOf(pplrOther->GetPlayerName().str_String).size(), 1u);
   EXPECT_EQ(TextsOf(pplrOther->GetPlayerName().str_String)[0].pixX, W - 7 * c);
+  // the ping in milliseconds, rounded up, and the columns moved left for it
+  hud_bShowPing = 1;
+  pplrOther->en_tmPing = 0.0421f;
+  Draw();
+  ASSERT_EQ(TextsOf("43").size(), 1u);
+  EXPECT_EQ(TextsOf("43")[0].pixX, W - 3 * c);
+  EXPECT_EQ(TextsOf("43")[0].col, 0xFFFF0000 | ALPHA);
+  EXPECT_EQ(TextsOf("ms")[0].pixX, W - c);
+  EXPECT_EQ(TextsOf(pplrOther->GetPlayerName().str_String)[0].pixX, W - 13 * c);
 }
 
 TEST_F(HUDScoresTest, TheKillCounterShowsAtMost9999)
