@@ -175,10 +175,12 @@ void InitHUD(void)
   }
 }
 
-// The stack display lets go of its entity before the classes go.
+// What the HUD holds is let go of with the player class, while the engine's stocks still stand:
+// the stack display's entity and the font's texture.
 void EndHUD(void)
 {
   DBG_prenStackOutputEntity = NULL;
+  _fdNumbersFont.Clear();
 }
 
 void DrawHUD(const CPlayer *penPlayerCurrent, CDrawPort *pdpCurrent, BOOL bSnooping, const CPlayer *penPlayerOwner)
