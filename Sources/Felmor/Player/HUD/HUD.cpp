@@ -197,7 +197,7 @@ void DrawHUD(const CPlayer *penPlayerCurrent, CDrawPort *pdpCurrent, BOOL bSnoop
     }
   }
   // a player not yet initialised has no weapons, which every panel reads
-  CPlayerWeapons *penWeapons = (CPlayerWeapons *)&*penPlayer->m_penWeapons;
+  CPlayerWeapons *penWeapons = (CPlayerWeapons *)penPlayer->m_penWeapons.ep_pen;
   if (penWeapons == NULL) {
     return;
   }

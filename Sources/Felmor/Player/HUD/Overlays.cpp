@@ -44,7 +44,7 @@ static void CentredPicture(CTextureObject &to, FLOAT fX, FLOAT fY, FLOAT fWidth,
 
 void DrawSniperScope(const CPlayer *penOwner)
 {
-  const CPlayerWeapons *penOwnerWeapons = (const CPlayerWeapons *)&*penOwner->m_penWeapons;
+  const CPlayerWeapons *penOwnerWeapons = (const CPlayerWeapons *)penOwner->m_penWeapons.ep_pen;
   if (penOwnerWeapons == NULL || penOwnerWeapons->m_iCurrentWeapon != WEAPON_SNIPER || !penOwnerWeapons->m_bSniping) {
     return;
   }

@@ -43,7 +43,7 @@ void HUDTest::SetUp(void)
   }
 
   pplr = Join(0, "Bo");
-  pwpn = (CPlayerWeapons *)&*pplr->m_penWeapons;
+  pwpn = (CPlayerWeapons *)pplr->m_penWeapons.ep_pen;
   ASSERT_NE(pwpn, nullptr);
 }
 
