@@ -95,14 +95,10 @@ TEST_F(HUDOverlaysTest, TheScopeFitsThePort)
     EXPECT_EQ(adc[1].strText, CTString(0, "%.1fx", 1.0f / tanf(30.0f * (FLOAT)M_PI / 360.0f)).str_String);
   }
   // the owner's weapons raise the scope: an owner that has none, snooping, sees none
-  CPlayer *pplrOwner = Join(1, "Al");
-  CEntityPointer penOwnerWeapons = pplrOwner->m_penWeapons;
-  pplrOwner->m_penWeapons = NULL;
-  At(20.0f, 1.0f);
+  CPlayer *pplrOwner = (CPlayer *)Create("Player");   // not started
   Draw(640, 480, 1.0f, TRUE, pplrOwner, pplr);
   EXPECT_TRUE(Batches(_toSniperMask).empty());
   EXPECT_FALSE(Batches(_toTile).empty());
-  pplrOwner->m_penWeapons = penOwnerWeapons;
   // no scope without the sniper raised
   pwpn->m_bSniping = FALSE;
   Draw();
