@@ -3485,6 +3485,7 @@ functions:
     }
   }
 
+  // The beep of a power-up running out; the HUD asks for it.
   // Lowers the sniper scope.
   void LowerSniperScope(void)
   {

@@ -13,9 +13,9 @@
 CShellDeclarations _sdsPlayerSettings;
 
 // The HUD's first switches are declared with a tab after their type.
-static INDEX hud_bShowPing = 0;
-static INDEX hud_bShowKills = 0;
-static INDEX hud_bShowScore = 1;
+INDEX hud_bShowPing = 0;
+INDEX hud_bShowKills = 0;
+INDEX hud_bShowScore = 1;
 
 // The appearance's helper takes a model object, a character and a name, which no shell value
 // can stand for: from the shell it changes nothing and reports that.
@@ -78,13 +78,13 @@ static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, cli_tmPredic
 SHELL_SETTING(_sdsPlayerSettings, "     ", INDEX, hud_bShowAll, 1);
 SHELL_SETTING(_sdsPlayerSettings, "user ", INDEX, hud_bShowInfo, 1);
 SHELL_SETTING(_sdsPlayerSettings, "user const ", FLOAT, net_tmLatencyAvg, 0.0f);
-static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_bShowLatency, 0);
-static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_iShowPlayers, -1);
-static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_iSortPlayers, -1);
+SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_bShowLatency, 0);
+SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_iShowPlayers, -1);
+SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_iSortPlayers, -1);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_bShowWeapon, 1);
-static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_bShowMessages, 1);
-static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_fScaling, 1.0f);
-static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_fOpacity, 0.9f);
+SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_bShowMessages, 1);
+SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_fScaling, 1.0f);
+SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_fOpacity, 0.9f);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_tmWeaponsOnScreen, 3.0f);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_tmLatencySnapshot, 1.0f);
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, plr_fBreathingStrength, 0.0f);
@@ -93,7 +93,7 @@ static SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bDebugFinalBoss, 0);
 static SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bDumpFinalBossData, 0);
 static SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bDebugFinalBossAnimations, 0);
 SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bDumpPlayerShading, 0);
-static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_bShowMatchInfo, 1);
+SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_bShowMatchInfo, 1);
 static SHELL_ARRAY(_sdsPlayerSettings, "persistent user ", FLOAT, wpn_fRecoilSpeed, 17);
 static SHELL_ARRAY(_sdsPlayerSettings, "persistent user ", FLOAT, wpn_fRecoilLimit, 17);
 static SHELL_ARRAY(_sdsPlayerSettings, "persistent user ", FLOAT, wpn_fRecoilDampUp, 17);

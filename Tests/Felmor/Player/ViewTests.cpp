@@ -322,6 +322,11 @@ TEST_F(PlayerViewTest, FieldOfViewAndClipDistance)
 
 TEST_F(PlayerViewTest, TextsBlendsAndListener)
 {
+  // the HUD's own texts are left out: only the view's
+  struct HUDPanelsOff {
+    HUDPanelsOff(void) { hud_bShowInfo = 0; }
+    ~HUDPanelsOff(void) { hud_bShowInfo = 1; }
+  } hpo;
   CPlayer *pplr = Join();
   SetSessionWord(3, 0);
   SetSessionWord(5, 0);

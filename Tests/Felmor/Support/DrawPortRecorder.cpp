@@ -50,22 +50,22 @@ std::vector<DrawCall> DrawPortRecorder::Texts(void) const
   return acalls;
 }
 
-std::vector<DrawCall> DrawPortRecorder::Pictures(void) const
+std::vector<DrawCall> DrawPortRecorder::Calls(const std::string &strCall) const
 {
   std::vector<DrawCall> acalls;
   for (const DrawCall &dc : dr_acalls) {
-    if (dc.strCall == "PutTexture") {
+    if (dc.strCall == strCall) {
       acalls.push_back(dc);
     }
   }
   return acalls;
 }
 
-std::vector<DrawCall> DrawPortRecorder::Calls(const char *strCall) const
+std::vector<DrawCall> DrawPortRecorder::Pictures(void) const
 {
   std::vector<DrawCall> acalls;
   for (const DrawCall &dc : dr_acalls) {
-    if (dc.strCall == strCall) {
+    if (dc.strCall == "PutTexture") {
       acalls.push_back(dc);
     }
   }
@@ -293,4 +293,56 @@ void Particle_PrepareSystem(CDrawPort *pdpDrawPort, CAnyProjection3D &prProjecti
 
 void Particle_EndSystem(BOOL bRestoreOrtho)
 {
+}
+
+// Queued quads are kept until the flush records them as one batch.
+void CDrawPort::InitTexture(CTextureObject *ptoTexture, const BOOL bClamp) const
+{
+  if (DrawPortRecorder::Current() != nullptr) {
+    DrawCall &dc = DrawPortRecorder::Current()->dr_dcQueue;
+    dc = DrawCall();
+    dc.strCall = "Batch";
+    dc.pto = ptoTexture;
+    dc.bClamp = bClamp != FALSE;
+  }
+}
+
+static void Queue(const DrawQuad &dq)
+{
+  if (DrawPortRecorder::Current() != nullptr) {
+    DrawPortRecorder::Current()->dr_dcQueue.aQuads.push_back(dq);
+  }
+}
+
+void CDrawPort::AddTexture(const FLOAT fI0, const FLOAT fJ0, const FLOAT fI1, const FLOAT fJ1, const COLOR col) const
+{
+  AddTexture(fI0, fJ0, fI1, fJ1, 0.0f, 0.0f, 1.0f, 1.0f, col);
+}
+
+void CDrawPort::AddTexture(const FLOAT fI0, const FLOAT fJ0, const FLOAT fI1, const FLOAT fJ1, const FLOAT fU0,
+                           const FLOAT fV0, const FLOAT fU1, const FLOAT fV1, const COLOR col) const
+{
+  Queue(DrawQuad{{{fI0, fJ0, fU0, fV0, col}, {fI1, fJ0, fU1, fV0, col}, {fI1, fJ1, fU1, fV1, col}, {fI0, fJ1, fU0, fV1, col}}});
+}
+
+void CDrawPort::AddTexture(const FLOAT fI0, const FLOAT fJ0, const FLOAT fU0, const FLOAT fV0, const COLOR col0,
+                           const FLOAT fI1, const FLOAT fJ1, const FLOAT fU1, const FLOAT fV1, const COLOR col1,
+                           const FLOAT fI2, const FLOAT fJ2, const FLOAT fU2, const FLOAT fV2, const COLOR col2,
+                           const FLOAT fI3, const FLOAT fJ3, const FLOAT fU3, const FLOAT fV3, const COLOR col3) const
+{
+  Queue(DrawQuad{{{fI0, fJ0, fU0, fV0, col0}, {fI1, fJ1, fU1, fV1, col1}, {fI2, fJ2, fU2, fV2, col2}, {fI3, fJ3, fU3, fV3, col3}}});
+}
+
+void CDrawPort::FlushRenderingQueue(void) const
+{
+  DrawPortRecorder *pdr = DrawPortRecorder::Current();
+  if (pdr == nullptr) {
+    return;
+  }
+  DrawCall dcQueued = pdr->dr_dcQueue;
+  pdr->dr_dcQueue.aQuads.clear();
+  DrawCall &dc = Record(*this, "Batch");
+  dc.pto = dcQueued.pto;
+  dc.bClamp = dcQueued.bClamp;
+  dc.aQuads = dcQueued.aQuads;
 }

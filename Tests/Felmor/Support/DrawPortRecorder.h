@@ -24,9 +24,20 @@ class CTextureObject;
 
 namespace felmortest {
 
+// A corner of a queued quad: a rectangle's corners go (x0, y0), (x1, y0), (x1, y1), (x0, y1).
+struct DrawVertex {
+  FLOAT fX, fY, fU, fV;
+  COLOR col;
+};
+struct DrawQuad {
+  DrawVertex dq_av[4];
+};
+
 struct DrawCall {
   std::string strCall;         // "PutText", "PutTextC", "PutTextCXY", "PutTextR", "PutTexture", "Lock",
-                               // "Unlock", "Fill", "BlendScreen", "Clone", "Release", "RenderView"
+                               // "Unlock", "Fill" (a box from pixX, pixY to pixX1, pixY1), "BlendScreen",
+                               // "Clone", "Release", "RenderView", "Batch" (the quads queued since
+                               // InitTexture, at the flush)
   std::string strText;         // the text drawn
   INDEX pixX = 0, pixY = 0;    // where the text goes; a picture's box from here ...
   INDEX pixX1 = 0, pixY1 = 0;  // ... to here
@@ -39,6 +50,8 @@ struct DrawCall {
   INDEX pixLeft = 0, pixWidth = 0, pixHeight = 0;   // the port's left edge and size
   ULONG aulBlend[4] = {0, 0, 0, 0};  // the tint's red, green, blue and alpha sums at BlendScreen
   CEntity *penViewer = nullptr;      // RenderView's viewer
+  bool bClamp = false;         // a batch's texture clamped
+  std::vector<DrawQuad> aQuads;
 };
 
 class DrawPortRecorder {
@@ -48,7 +61,7 @@ public:
   CDrawPort *Port(void) { return &dr_dp; }
   std::vector<DrawCall> Texts(void) const;    // every text drawn, in order
   std::vector<DrawCall> Pictures(void) const; // every picture drawn, in order
-  std::vector<DrawCall> Calls(const char *strCall) const;   // every call of that name, in order
+  std::vector<DrawCall> Calls(const std::string &strCall) const;   // every call of that name, in order
   void Forget(void) { dr_acalls.clear(); }
 
   // for the recording members
@@ -56,6 +69,7 @@ public:
   CDrawPort dr_dp;
   std::vector<DrawCall> dr_acalls;
   INDEX dr_ctLocked = 0;        // locks not yet unlocked
+  DrawCall dr_dcQueue;          // the batch being queued
 };
 
 // The tests of the screen-text holders: a display font of their own (an empty font, told apart

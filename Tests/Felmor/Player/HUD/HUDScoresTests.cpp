@@ -1,0 +1,222 @@
+// The scores: the sorted player list and its rows, the kill counter, the score, second-row,
+// high-score and message boxes, and the latency.
+
+#include "HUDTestSupport.h"
+
+using namespace felmortest;
+using namespace hud;
+
+namespace {
+
+const COLOR ALPHA = 229;
+
+class HUDScoresTest : public HUDTest {
+protected:
+  CPlayer *pplrOther = nullptr;
+
+  void SetUp(void) override
+  {
+    HUDTest::SetUp();
+    pplrOther = Join(1, "al");
+    At(20.0f);
+  }
+  void Game(INDEX iCooperative, INDEX iSingle, INDEX iFrags)
+  {
+    SetSessionWord(3, iCooperative);
+    SetSessionWord(4, iSingle);
+    SetSessionWord(5, iFrags);
+  }
+  // The texts drawn with that text, in order.
+  std::vector<DrawCall> TextsOf(const std::string &strText)
+  {
+    std::vector<DrawCall> adc;
+    for (const DrawCall &dc : m_prec->Texts()) {
+      if (dc.strText == strText) {
+        adc.push_back(dc);
+      }
+    }
+    return adc;
+  }
+  // The digit width of the upper boxes.
+  FLOAT UpperDigit(void)
+  {
+    return (_fdNumbersFont.fd_pixCharWidth + _fdNumbersFont.fd_pixCharSpacing + 1) * 0.5f;
+  }
+};
+
+}  // namespace
+
+TEST_F(HUDScoresTest, TheSortKeyIsClampedAndFitsTheGame)
+{
+  Game(1, 0, 0);
+  pplr->m_stGame.ps_iScore = 5;
+  pplrOther->m_stGame.ps_iScore = 10;
+  pplr->en_fHealth = 100;
+  pplrOther->en_fHealth = 50;
+  const struct {
+    INDEX iSetting, iReadBack;
+    CPlayer *pplrFirst;
+  } aCases[] = {{9, 6, pplrOther}, {-3, -1, pplr}, {4, 4, pplrOther}, {1, 1, pplrOther}};
+  for (const auto &c : aCases) {
+    hud_iSortPlayers = c.iSetting;
+    Draw();
+    EXPECT_EQ(hud_iSortPlayers, c.iReadBack);
+    EXPECT_EQ(_apenPlayers[0], c.pplrFirst) << c.iSetting;   // automatic in cooperative: by health
+  }
+}
+
+TEST_F(HUDScoresTest, PlayersSortByTheirKeys)
+{
+  pplr->m_stGame.ps_iKills = pplrOther->m_stGame.ps_iKills = 10;
+  pplr->m_stGame.ps_iDeaths = 3;
+  pplrOther->m_stGame.ps_iDeaths = 1;
+  pplr->m_iMana = 7;
+  pplrOther->m_iMana = 2;
+  const struct {
+    INDEX iKey;
+    CPlayer *pplrFirst;
+  } aCases[] = {{5, pplrOther}, {6, pplr}, {4, pplr}, {1, pplrOther}, {0, pplr}, {7, pplr}};
+  for (const auto &c : aCases) {
+    EXPECT_EQ(SetAllPlayersStats(c.iKey), 2);
+    EXPECT_EQ(_apenPlayers[0], c.pplrFirst) << c.iKey;
+  }
+}
+
+// A cooperative row: health shown up to 500 and as 999 above, red at 25 and below.
+TEST_F(HUDScoresTest, CooperativeRowsShowHealthAndArmour)
+{
+  Game(1, 0, 0);
+  hud_iSortPlayers = 0;   // the slots' order
+  const INDEX c = 14, W = 640;   // (16 - 2) × 1
+  const struct {
+    FLOAT fHealth;
+    const char *strText;
+    COLOR col;
+  } aCases[] = {{600, "999", 0x4C80BB00}, {25, "25", 0xFF3F3F00}, {26, "26", 0x4C80BB00}, {-4, "0", 0xFF3F3F00}};
+  for (const auto &cs : aCases) {
+    pplrOther->en_fHealth = cs.fHealth;
+    Draw();
+    std::vector<DrawCall> adc;
+    for (const DrawCall &dc : m_prec->Calls("PutTextC")) {
+      if (dc.pixX == W - 5 * c) {
+        adc.push_back(dc);
+      }
+    }
+    ASSERT_EQ(adc.size(), 2u);
+    EXPECT_EQ(adc[1].strText, cs.strText);
+    EXPECT_EQ(adc[1].col, cs.col | ALPHA) << cs.fHealth;
+    EXPECT_GT(adc[1].pixY, adc[0].pixY);
+  }
+  // hidden rows are not drawn
+  hud_iShowPlayers = 0;
+  Draw();
+  EXPECT_TRUE(TextsOf(pplrOther->GetPlayerName().str_String).empty());
+  hud_iShowPlayers = 1;
+  Draw();
+  ASSERT_EQ(TextsOf(pplrOther->GetPlayerName().str_String).size(), 1u);
+  EXPECT_EQ(TextsOf(pplrOther->GetPlayerName().str_String)[0].pixX, W - 7 * c);
+  // the ping in milliseconds, rounded up, and the columns moved left for it
+  hud_bShowPing = 1;
+  pplrOther->en_tmPing = 0.0421f;
+  Draw();
+  ASSERT_EQ(TextsOf("43").size(), 1u);
+  EXPECT_EQ(TextsOf("43")[0].pixX, W - 3 * c);
+  EXPECT_EQ(TextsOf("43")[0].col, 0xFFFF0000 | ALPHA);
+  EXPECT_EQ(TextsOf("ms")[0].pixX, W - c);
+  EXPECT_EQ(TextsOf(pplrOther->GetPlayerName().str_String)[0].pixX, W - 13 * c);
+}
+
+TEST_F(HUDScoresTest, TheKillCounterShowsAtMost9999)
+{
+  hud_bShowKills = 1;
+  pplr->m_stLevelTotal.ps_iKills = 12000;
+  pplr->m_stLevel.ps_iKills = 17;
+  Draw();
+  ASSERT_EQ(TextsOf("9999").size(), 1u);
+  EXPECT_EQ(TextsOf("9999")[0].pixX, 640 - 3 * 14);
+  EXPECT_EQ(TextsOf("17")[0].pixX, 640 - 7 * 14);
+  EXPECT_EQ(TextsOf("Enemies:")[0].strCall, "PutTextR");
+  hud_bShowKills = 0;
+  Draw();
+  EXPECT_TRUE(TextsOf("9999").empty());
+}
+
+// Cooperative: the score box sums the listed players; the high-score box compares the player's
+// own score with the score to beat.
+TEST_F(HUDScoresTest, CooperativeScoreIsTheSumAndTheHighScoreTheOwn)
+{
+  Game(1, 0, 0);
+  pplr->m_stGame.ps_iScore = 500;
+  pplrOther->m_stGame.ps_iScore = 700;
+  pplr->m_iHighScore = 600;
+  Draw();
+  ASSERT_EQ(TextsOf("1200").size(), 1u);
+  EXPECT_EQ(TextsOf("1200")[0].col, 0xBFBFBF00 | ALPHA);   // another player has more
+  ASSERT_EQ(TextsOf("600").size(), 1u);
+  EXPECT_EQ(TextsOf("600")[0].col, 0xFFD70000 | ALPHA);
+  pplr->m_stGame.ps_iScore = 650;
+  Draw();
+  ASSERT_EQ(TextsOf("650").size(), 1u);   // the high score passed
+  EXPECT_EQ(TextsOf("650")[0].col, 0xFF000000 | ALPHA);
+}
+
+// Deathmatch: the frag box is 4 digits wide without the match's information; the second row
+// (mana in a score match) is drawn whatever the score setting says.
+TEST_F(HUDScoresTest, DeathmatchBoxes)
+{
+  pplr->m_stGame.ps_iKills = 12;
+  pplr->m_iMana = 4242;
+  const FLOAT d = UpperDigit();
+  const struct {
+    INDEX iFrags, bShowMatchInfo, bShowScore;
+    const char *strValue;
+    INDEX ctDigits;
+    const char *strSecond;
+  } aCases[] = {{1, 1, 1, "12", 8, "0"}, {1, 0, 1, "12", 4, "0"}, {0, 1, 0, NULL, 8, "4242"}};
+  for (const auto &c : aCases) {
+    Game(0, 0, c.iFrags);
+    hud_bShowMatchInfo = c.bShowMatchInfo;
+    hud_bShowScore = c.bShowScore;
+    Draw();
+    const INDEX pixX = (INDEX)(6 + 8 + c.ctDigits * d / 2 + 18 - 8);
+    std::vector<DrawCall> adc;
+    for (const DrawCall &dc : m_prec->Calls("PutTextCXY")) {
+      if (dc.pixX == pixX) {
+        adc.push_back(dc);
+      }
+    }
+    ASSERT_EQ(adc.size(), c.strValue != NULL ? 2u : 1u) << c.iFrags << c.bShowMatchInfo;
+    if (c.strValue != NULL) {
+      EXPECT_EQ(adc[0].strText, c.strValue);
+    }
+    EXPECT_EQ(adc.back().strText, c.strSecond);
+  }
+}
+
+TEST_F(HUDScoresTest, TheLatencyIsAlwaysOpaque)
+{
+  hud_bShowLatency = 1;
+  hud_fOpacity = 0.3f;
+  pplr->m_tmLatencyAvg = 0.042f;
+  Draw();
+  ASSERT_EQ(TextsOf("  42ms").size(), 1u);
+  const DrawCall dc = TextsOf("  42ms")[0];
+  EXPECT_EQ(dc.col, 0xFFFFFFFFu);
+  EXPECT_EQ(dc.strCall, "PutTextR");
+  EXPECT_EQ(dc.pixX, 640);
+  EXPECT_EQ(dc.pixY, 480 - (20 + 1 + 1));
+}
+
+TEST_F(HUDScoresTest, UnreadMessagesBlinkTheirIcon)
+{
+  pplr->m_ctUnreadMessages = 3;
+  pplr->m_tmMessageAnnounced = -100.0f;
+  At(20.25f);
+  Draw();
+  ASSERT_EQ(TextsOf("3").size(), 1u);
+  ASSERT_EQ(Batches(_toMessage).size(), 1u);
+  EXPECT_EQ(Batches(_toMessage)[0].aQuads[0].dq_av[0].col, 0x1F1F1F00 | ALPHA);
+  hud_bShowMessages = 0;
+  Draw();
+  EXPECT_TRUE(Batches(_toMessage).empty());
+}
