@@ -154,8 +154,9 @@ static FLOAT3D DirectionBetween(const FLOAT3D &vFrom, const FLOAT3D &vTo)
   return vDirection;
 }
 
+// penSpared (if any) takes nothing: an entity jumping into a box is not in its own way.
 void CEntity::InflictBoxDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount,
-                               const FLOATaabbox3D &box)
+                               const FLOATaabbox3D &box, CEntity *penSpared)
 {
   if (!IsAllowedForDamage(this) || !IsAllowedForDamage(penInflictor)) {
     return;
@@ -165,7 +166,7 @@ void CEntity::InflictBoxDamage(CEntity *penInflictor, enum DamageType dmtType, F
   const FLOAT3D vCenter = box.Center();
   for (INDEX i = 0; i < cenInRange.Count(); i++) {
     CEntity &en = cenInRange[i];
-    if (en.en_pciCollisionInfo == NULL || !IsAllowedForDamage(&en) || fDamageAmmount <= 0.0f) {
+    if (&en == penSpared || en.en_pciCollisionInfo == NULL || !IsAllowedForDamage(&en) || fDamageAmmount <= 0.0f) {
       continue;
     }
     en.ReceiveDamage(penInflictor, dmtType, fDamageAmmount, vCenter, DirectionBetween(en.en_plPlacement.pl_vPosition, vCenter));

@@ -344,7 +344,7 @@ public:
   void InflictRangeDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount,
                           const FLOAT3D &vCenter, FLOAT fHotSpotRange, FLOAT fFallOffRange); // around a point, walls block
   void InflictBoxDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount,
-                        const FLOATaabbox3D &box);                    // everything colliding in the box
+                        const FLOATaabbox3D &box, CEntity *penSpared = NULL); // everything colliding in the box but penSpared
 
   // range queries over the sectors of zoning brushes
   void FindEntitiesInRange(const FLOATaabbox3D &boxRange, CDynamicContainer<CEntity> &cen, BOOL bCollidingOnly); // touching the box, each once

@@ -548,7 +548,7 @@ static void Telefrag(CEntity *pen, const CPlacement3D &plNew)
   CMovingSphere &msFirst = ams[0], &msLast = ams[ams.Count() - 1];
   FLOATaabbox3D box(mNew * msFirst.ms_vCenter + plNew.pl_vPosition, msFirst.ms_fRadius);
   box |= FLOATaabbox3D(mNew * msLast.ms_vCenter + plNew.pl_vPosition, msLast.ms_fRadius);
-  pen->InflictBoxDamage(pen, DMT_TELEPORT, 100000.0f, box);
+  pen->InflictBoxDamage(pen, DMT_TELEPORT, 100000.0f, box, pen);
 }
 
 // A jump, not a move: a mover starts afresh at the new place, with its speed turned as the

@@ -197,6 +197,10 @@ TEST_F(RangeDamage, FallingToTheFloorAndTelefragging)
   EXPECT_EQ(Delivered(penMover), "D10:100000 ");
   EXPECT_EQ(Delivered(penAside), "");
   EXPECT_TRUE(penJumper->en_plPlacement.pl_vPosition == FLOAT3D(12, 0, 2));
+  // a short hop, into a box the jumper itself still stands in, hurts nobody
+  CEntity *penHopper = Victim(5, FLOAT3D(30, 0, 2));
+  penHopper->Teleport(CPlacement3D(FLOAT3D(30.2f, 0, 2), ANGLE3D(0, 0, 0)), TRUE);
+  EXPECT_EQ(Delivered(penHopper), "J ");   // its jump, no damage
 }
 
 }  // namespace
