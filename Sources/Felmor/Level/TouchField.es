@@ -1,7 +1,6 @@
 206
 %{
 #include <Engine/Entities/Entity.h>
-#include <Engine/Entities/FieldSettings.h>
 #include <Felmor/World/Common/Properties.h>
 
 #define PROJECTILE_LAUNCHER 0x1F501   // the projectile's launcher
@@ -18,6 +17,7 @@ static BOOL ConsiderPlayers(CEntity *pen)
 }
 %}
 
+uses "Engine/Entities/FieldSettings";
 uses "Felmor/World/Global";
 uses "Felmor/World/Common/Common";
 

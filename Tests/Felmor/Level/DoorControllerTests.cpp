@@ -145,7 +145,8 @@ TEST_F(DoorControllerTest, AutoDoor)
   Property<BOOL>(penInactive, DC(15)) = FALSE;
   penInactive->Initialize(EVoid());
   Ticks(3);
-  EXPECT_EQ(penInactive->GetCurrentState(), (ULONG)STATE_CDoorController_DoorAutoInactive);
+  EXPECT_GE(Procedure(penInactive), STATE_CDoorController_DoorAutoInactive);   // in its wait
+  EXPECT_LT(Procedure(penInactive), STATE_CDoorController_DoorDummy);
   Pass(penInactive, m_penPlayer);
   Tick();
   EXPECT_EQ(penDoor->Count(EVENTCODE_ETrigger), 0);
@@ -163,7 +164,8 @@ TEST_F(DoorControllerTest, TriggeredDoor)
        {DEACTIVATE, 1, 1, 1},
        {ACTIVATE, 1, 1, 1}},
       "triggered");
-  EXPECT_EQ(pen->GetCurrentState(), (ULONG)STATE_CDoorController_DoorDummy);
+  EXPECT_GE(Procedure(pen), STATE_CDoorController_DoorDummy);
+  EXPECT_LT(Procedure(pen), STATE_CDoorController_DoorTriggered);
   const ECenterMessage *pem = m_penPlayer->Last<ECenterMessage>(EVENTCODE_ECenterMessage);
   ASSERT_NE(pem, nullptr);
   EXPECT_EQ(pem->strMessage, "Shut");

@@ -32,6 +32,8 @@ const ULONG PLAYER_COLLISION = 0x37D02;             // the same, also a player
 
 class PassageTest : public GameTest {
 protected:
+  CEntity *m_penHall = NULL;   // the room the fields lie in
+
   void SetUp(void) override
   {
     GameTest::SetUp();
@@ -62,6 +64,29 @@ protected:
     return Passer_<CCreaturePasser>(_decCreaturePasser, v, PASSER_COLLISION);
   }
 
+  // A started touch field of one box, in a hall round it; fSet sets it up before its start.
+  template<class Setter>
+  CEntity *Field(const FLOATaabbox3D &box, Setter fSet)
+  {
+    if (m_penHall == NULL) {
+      m_penHall = Hall(FLOATaabbox3D(FLOAT3D(-20, -5, -20), FLOAT3D(20, 15, 20)));
+    }
+    CEntity *pen = Create("TouchField");
+    fSet(pen);
+    pen->Initialize(EVoid());
+    AddBrushBox(pen, box.Min(), box.Max(), FALSE);
+    pen->UpdateSpatialRange();
+    pen->SetCollisionFlags(pen->GetCollisionFlags());   // the collision box of the brush it has now
+    pen->FindSectorsAroundEntity();
+    return pen;
+  }
+  // Placed at v, in the sectors there.
+  static void MoveTo(CEntity *pen, const FLOAT3D &v)
+  {
+    pen->SetPlacement(CPlacement3D(v, ANGLE3D(0, 0, 0)));
+    pen->FindSectorsAroundEntity();
+  }
+
   void Pass(CEntity *pen, CEntity *penOther)
   {
     EPass ePass;
@@ -75,6 +100,7 @@ protected:
     Send(pen, eTrigger);
   }
   static FLOAT3D Pos(CEntity *pen) { return pen->GetPlacement().pl_vPosition; }
+  static SLONG Procedure(CEntity *pen) { return ((CRationalEntity *)pen)->en_stslStateStack[0]; }
 };
 
 }  // namespace felmortest
