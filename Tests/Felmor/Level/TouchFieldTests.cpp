@@ -182,3 +182,37 @@ TEST_F(TouchFieldTest, CreatureProjectilesMeetTheWall)
 }
 
 }  // namespace
+
+namespace {
+
+// Real rockets through a blocking field: the creature's bursts on it, the player's flies on.
+TEST_F(TouchFieldTest, ACreaturesRocketBurstsOnTheField)
+{
+  CEntity *penField = PassageTest::Field(FLOATaabbox3D(FLOAT3D(-2, 0, -1), FLOAT3D(2, 3, 1)), [this](CEntity *pen) {
+    Property<BOOL>(pen, TF(9)) = TRUE;
+  });
+  Tick();
+  const struct {
+    const char *strCase;
+    bool bPlayers;
+  } aCases[] = {{"creature's", false}, {"player's", true}};
+  for (const auto &c : aCases) {
+    CEntity *penLauncher = c.bPlayers ? (CEntity *)Player(FLOAT3D(5, 0, 8)) : (CEntity *)Creature(FLOAT3D(5, 0, 8));
+    CEntityPointer pen = Create("Projectile", CPlacement3D(FLOAT3D(0, 1, 4), ANGLE3D(0, 0, 0)));
+    ELaunchProjectile elp;
+    elp.penLauncher = penLauncher;
+    elp.prtType = PT_ROCKET;
+    pen->Initialize(elp);
+    Ticks(10);
+    if (c.bPlayers) {
+      EXPECT_LT(Pos(pen)(3), -2.0f) << c.strCase;
+      EXPECT_EQ(pen->GetRenderType(), CEntity::RT_MODEL) << c.strCase;
+    } else {
+      EXPECT_GT(Pos(pen)(3), -1.0f) << c.strCase;
+      EXPECT_EQ(pen->GetRenderType(), CEntity::RT_EDITORMODEL) << c.strCase;   // burst, lingering
+    }
+  }
+  (void)penField;
+}
+
+}  // namespace
