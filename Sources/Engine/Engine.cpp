@@ -42,6 +42,7 @@ CTString _strLogFile;
 CTString _strEngineBuild;
 BOOL _bWorldEditorApp = FALSE;
 BOOL _bNeedPretouch = FALSE;
+FLOAT _fPlayerFOVAdjuster = 1.0f;
 CFontData *_pfdDisplayFont = NULL;
 CFontData *_pfdConsoleFont = NULL;
 

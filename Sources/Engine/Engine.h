@@ -20,6 +20,9 @@ ENGINE_API extern BOOL _bNeedPretouch;          // set when device caches were d
 ENGINE_API extern CFontData *_pfdDisplayFont;   // made by ZE_LoadDefaultFonts
 ENGINE_API extern CFontData *_pfdConsoleFont;
 
+// Set by the host when it likes.
+ENGINE_API extern FLOAT _fPlayerFOVAdjuster;    // multiplies the player's field of view where the game corrects it; 1
+
 ENGINE_API void ZE_InitEngine(const char *strArgv0, CTString strGameID); // start-up; FatalError when the game cannot run
 ENGINE_API void ZE_EndEngine(void);                  // shut-down; a second call deletes nothing
 ENGINE_API void ZE_LoadDefaultFonts(void);           // the display and console fonts; FatalError when missing

@@ -135,6 +135,12 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
     {"CModelHolder", 203, "ModelHolder", "", {1}},
     {"CModelHolder3", 242, "ModelHolder3", "", {1, 0xF20000, 0xF20001}},
     {"CReminder", 703, "Reminder", "", {1, 0x2BF0001, 0x2BF0002, 0x2BF0003}},
+    {"CTrigger", 205, "Trigger", "",
+     {0xCD0000, 0xCD0001, 0xCD0002, 0xCD0003, 0xCD0004, 0xCD0005, 0xCD0006, 0xCD0007, 0xCD0008, 0xCD0009, 1,
+      0xCD000A, 0xCD000B}},
+    {"CAreaMarker", 202, "AreaMarker", "", {1}},
+    {"CEntityStateDisplay", 233, "EntityStateDisplay", "", {1, 0xE90000, 0xE90001, 0xE90002, 0xE90003}},
+    {"CWorldLink", 214, "World link", "Marker", {1}},
     {"CWatchPlayers", 702, "Watch Players", "",
      {1, 0x2BE0000, 0x2BE0001, 0x2BE0002, 0x2BE0003, 0x2BE0004, 0x2BE0005, 0x2BE0006, 0x2BE0007, 0x2BE0008,
       0x2BE0009, 0x2BE000A, 0x2BE000B, 0x2BE000C, 0x2BE000D, 0x2BE000E, 0x2BE000F}},
@@ -186,10 +192,19 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
       0x1F50020, 0x1F50021, 0x1F50022, 0x1F50023, 0x1F50024, 0x1F50025, 0x1F50026, 0x1F50027,
       0x1F50028, 0x1F50029, 0x1F5002A, 0x1F5002B, 0x1F5002C, 0x1F5002D, 0x1F5002E, 0x1F5002F,
       0x1F50030, 0x1F50031, 0x1F50032}},
-    {"CItem", 800, "Item", "MovableModelEntity", {}},
+    {"CItem", 800, "Item", "MovableModelEntity",
+     {0x3200000, 0x3200001, 0x3200002, 0x3200003, 0x3200004, 0x3200005, 0x3200006, 0x3200007, 0x3200008, 0x3200009,
+      0x320000A, 0x320000B, 0x320000C}},
+    {"CHealthItem", 801, "Health Item", "Item", {1}},
+    {"CArmorItem", 804, "Armor Item", "Item", {1}},
+    {"CKeyItem", 805, "KeyItem", "Item", {1}},
+    {"CMessageItem", 807, "MessageItem", "Item", {1}},
+    {"CPowerUpItem", 808, "PowerUp Item", "Item", {1}},
     {"CAmmoItem", 803, "Ammo Item", "Item", {1, 0x3230001, 0x3230002}},
     {"CEnemyBase", 310, "Enemy Base", "MovableModelEntity", {1}},
-    {"CWatcher", 700, "Watcher", "", {1}},
+    {"CWatcher", 700, "Watcher", "",
+     {0x2bc0002, 0x2bc0003, 0x2bc0004, 0x2bc0005, 0x2bc0006, 0x2bc0007, 0x2bc0008, 0x2bc0009, 0x2bc000A, 0x2bc000B,
+      0x2bc000C, 1, 0x2bc000D, 0x2bc000E}},
     {"CEnemyMarker", 302, "Enemy Marker", "Marker", {1}},
     {"CTacticsHolder", 235, "TacticsHolder", "", {1, 0xEB0000, 0xEB0001, 0xEB0002, 0xEB0003, 0xEB0004, 0xEB0005}},
     {"CTacticsChanger", 236, "TacticsChanger", "",
@@ -197,9 +212,18 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
     {"CPlayer", 401, "Player", "PlayerEntity",
      {0x1910005, 0x1910006, 0x1910007, 0x1910008, 0x1910009, 0x191000A, 0x191000B, 0x191000C, 0x191000D,
       0x191000E, 0x191000F, 0x1910010, 0x1910011, 1, 0x1910012, 0x1910013, 0x1910014, 0x1910015}},
-    {"CPlayerWeapons", 402, "Player Weapons", "", {1, 0x1920007, 0x1920008}},
+    // the weapons' procedures and their continuations in one run from ChangeWeapon, Main's last
+    {"CPlayerWeapons", 402, "Player Weapons", "", [] {
+       std::vector<SLONG> asl;
+       for (SLONG sl = 0x1920007; sl <= 0x1920051; sl++) {
+         asl.push_back(sl);
+       }
+       asl.insert(asl.end(), {1, 0x1920052, 0x1920053});
+       return asl;
+     }()},
     {"CPlayerView", 403, "Player View", "MovableEntity", {1, 0x1930001, 0x1930002}},
     {"CPlayerAnimator", 406, "Player Animator", "", {1, 0x1960001, 0x1960002}},
+    {"CPlayerMarker", 404, "Player Marker", "Marker", {1}},
     {"CZelkorBomb", 354, "Zelkor Bomb", "", {1}},
   };
   for (const auto &r : aRows) {

@@ -14,6 +14,7 @@ UBYTE *_pubMask = NULL;
 INDEX _slMaskWidth = 0, _slMaskHeight = 0;
 CStaticStackArray<CRenderModel> _armRenderModels;
 CTextureObject _toSimpleModelShadow;
+FLOAT _fWeaponFOVAdjuster = 1.0f;
 
 static FPUPrecisionType _fpuOldPrecision = FPT_24;
 

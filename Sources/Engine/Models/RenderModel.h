@@ -78,4 +78,6 @@ ENGINE_API void BeginModelRenderingMask(CAnyProjection3D &apr, UBYTE *pubMask, I
 ENGINE_API void EndModelRenderingMask(void);
 
 ENGINE_API void PrepareModelForRendering(CModelData &md); // render data of every mip, once
+
+ENGINE_API extern FLOAT _fWeaponFOVAdjuster;              // multiplies the first-person weapon's field of view; 1
 ENGINE_API void Models_ClearVertexArrays(void);           // frees the renderer's scratch arrays

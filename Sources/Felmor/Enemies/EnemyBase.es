@@ -11,6 +11,7 @@
 #include <Engine/Math/Geometry.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Models/ModelObject.h>
+#include <Engine/Physics/CastRay.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/Ska/ModelInstance.h>
 #include <Engine/Sound/SoundObject.h>
@@ -26,6 +27,11 @@
 // the prediction loops stop once the flight time changes by at most a tick
 #define ENEMY_PREDICTION_ITERATIONS 10
 #define ENEMY_PREDICTION_TICK 0.05f
+// what lies out of reach: a missing target is as far
+#define ENEMY_FAR 3e38f
+// half-sizes of the boxes an enemy alarms when it sees its target and when it is wounded
+#define ENEMY_ALARM_SEEN 50.0f
+#define ENEMY_ALARM_WOUNDED 25.0f
 
 // The unit vector of v, or straight ahead (0, 0, -1) when v has no direction.
 static FLOAT3D DirectionOrAhead(const FLOAT3D &v)
@@ -53,6 +59,7 @@ static ANGLE3D FrameAngles(const FLOAT3D &vX, const FLOAT3D &vY, const FLOAT3D &
 }
 
 // the session words a body reads
+#define ENEMY_SESSION_SINGLE_PLAYER 4 // nonzero: enemies keep the player they fight
 #define ENEMY_SESSION_MENTAL 9        // nonzero: living enemies blink, dead ones are unseen
 #define ENEMY_SESSION_SPEED 23        // FLOAT: attack speeds times it, fire times divided by it
 #define ENEMY_SESSION_GORE 34         // 2 red flesh, 3 fruit, else green flesh
@@ -433,10 +440,10 @@ functions:
   {
   }
 
-  // The target is in the cone and within reach of a close attack.
+  // The target is in the cone in space, and a ray that models stop meets it first.
   virtual BOOL CanHitEnemy(CEntity *penTarget, FLOAT fCosAngle)
   {
-    return FALSE;
+    return IsInFrustum(penTarget, fCosAngle) && IsVisibleCheckAll(penTarget);
   }
 
   // Moving towards the target keeps the enemy where it may attack.
@@ -835,6 +842,284 @@ functions:
   CEntity *GetWatcher(void)
   {
     return m_penWatcher;
+  }
+
+  /*------------------------------------------------------------------- senses and targets */
+
+  // The enemy's forward axis in the world: its negated third column.
+  FLOAT3D ForwardDirection(void)
+  {
+    const FLOATmatrix3D &m = GetRotationMatrix();
+    return -FLOAT3D(m(1, 3), m(2, 3), m(3, 3));
+  }
+
+  // The vector without its part along the gravity direction.
+  FLOAT3D InPlane(const FLOAT3D &v)
+  {
+    return WithoutComponent(v, en_vGravityDir);
+  }
+
+  // A missing entity is out of reach.
+  FLOAT CalcDist(CEntity *penTarget)
+  {
+    if (penTarget == NULL) {
+      return ENEMY_FAR;
+    }
+    return CalcDelta(penTarget).Length();
+  }
+
+  FLOAT3D CalcDelta(CEntity *penTarget)
+  {
+    if (penTarget == NULL) {
+      return FLOAT3D(0.0f, 0.0f, ENEMY_FAR);
+    }
+    return penTarget->GetPlacement().pl_vPosition - GetPlacement().pl_vPosition;
+  }
+
+  FLOAT3D CalcPlaneDelta(CEntity *penTarget)
+  {
+    return InPlane(CalcDelta(penTarget));
+  }
+
+  FLOAT CalcPlaneDist(CEntity *penTarget)
+  {
+    return CalcPlaneDelta(penTarget).Length();
+  }
+
+  // The cosine of the angle between the direction and the forward axis.
+  FLOAT GetFrustumAngle(const FLOAT3D &vDir)
+  {
+    return DirectionOrAhead(vDir) % DirectionOrAhead(ForwardDirection());
+  }
+
+  // The same with both in the plane.
+  FLOAT GetPlaneFrustumAngle(const FLOAT3D &vDir)
+  {
+    return DirectionOrAhead(InPlane(vDir)) % DirectionOrAhead(InPlane(ForwardDirection()));
+  }
+
+  BOOL IsInFrustum(CEntity *penTarget, FLOAT fCosAngle)
+  {
+    return penTarget != NULL && fCosAngle <= GetFrustumAngle(CalcDelta(penTarget));
+  }
+
+  BOOL IsInPlaneFrustum(CEntity *penTarget, FLOAT fCosAngle)
+  {
+    return penTarget != NULL && fCosAngle <= GetPlaneFrustumAngle(CalcDelta(penTarget));
+  }
+
+  // What a ray from the eye to the target's point meets first, translucent portals passed; NULL
+  // when nothing is in the way.
+  CEntity *FirstOnSightRay(CEntity *penTarget, INDEX iModelTest)
+  {
+    FLOAT3D vSource, vTarget;
+    GetPositionCastRay(this, penTarget, vSource, vTarget);
+    CCastRay crRay(this, vSource, vTarget);
+    crRay.cr_ttModelTest = iModelTest;
+    crRay.cr_bStopAtPassable = FALSE;
+    crRay.cr_bStopAtTranslucentPassable = FALSE;
+    GetWorld()->CastRay(crRay);
+    return crRay.cr_penHit;
+  }
+
+  // No brush or terrain lies between the enemy's eye and the entity.
+  BOOL IsVisible(CEntity *penTarget)
+  {
+    return penTarget != NULL && FirstOnSightRay(penTarget, CRT_NONE) == NULL;
+  }
+
+  // The entity is the first thing a ray meets that brushes and living models stop.
+  BOOL IsVisibleCheckAll(CEntity *penTarget)
+  {
+    return penTarget != NULL && FirstOnSightRay(penTarget, CRT_COLLISIONBOX) == penTarget;
+  }
+
+  BOOL SeeEntity(CEntity *penTarget, FLOAT fCosAngle)
+  {
+    return IsInFrustum(penTarget, fCosAngle) && IsVisible(penTarget);
+  }
+
+  BOOL SeeEntityInPlane(CEntity *penTarget, FLOAT fCosAngle)
+  {
+    return IsInPlaneFrustum(penTarget, fCosAngle) && IsVisible(penTarget);
+  }
+
+  // For the ranged attack: in the cone in the plane, nothing that stops models in the way.
+  BOOL CanAttackEnemy(CEntity *penTarget, FLOAT fCosAngle)
+  {
+    return IsInPlaneFrustum(penTarget, fCosAngle) && IsVisibleCheckAll(penTarget);
+  }
+
+  // A live player.
+  BOOL IsValidForEnemy(CEntity *penTarget)
+  {
+    return penTarget != NULL && !(penTarget->GetFlags() & ENF_DELETED) && (penTarget->GetFlags() & ENF_ALIVE) &&
+           IsDerivedFromClass(penTarget, "Player");
+  }
+
+  void SetTargetNone(void)
+  {
+    m_ttTarget = TT_NONE;
+    m_dtDestination = DT_ENEMYCURRENT;
+    m_penEnemy = NULL;
+  }
+
+  // A live player taken with that strength; whether the target changed.
+  BOOL TakeTarget(CEntity *penTarget, enum TargetType ttTarget)
+  {
+    const BOOL bChanged = m_penEnemy != penTarget;
+    m_ttTarget = ttTarget;
+    m_dtDestination = DT_ENEMYCURRENT;
+    m_penEnemy = penTarget;
+    return bChanged;
+  }
+
+  // Only while the enemy has no target.
+  BOOL SetTargetSoft(CEntity *penTarget)
+  {
+    if (!IsValidForEnemy(penTarget) || m_ttTarget != TT_NONE) {
+      return FALSE;
+    }
+    return TakeTarget(penTarget, TT_SOFT);
+  }
+
+  // Over no target or a soft one.
+  BOOL SetTargetHard(CEntity *penTarget)
+  {
+    if (!IsValidForEnemy(penTarget) || m_ttTarget == TT_HARD) {
+      return FALSE;
+    }
+    return TakeTarget(penTarget, TT_HARD);
+  }
+
+  // Over any target.
+  BOOL SetTargetHardForce(CEntity *penTarget)
+  {
+    if (!IsValidForEnemy(penTarget)) {
+      return FALSE;
+    }
+    return TakeTarget(penTarget, TT_HARD);
+  }
+
+  // In a game of several players, the watcher may name a better target than one out of the
+  // enemy's threat distance; the strength of the target stays.
+  void MaybeSwitchToAnotherPlayer(void)
+  {
+    if (EnemySessionINDEX(ENEMY_SESSION_SINGLE_PLAYER) != 0 || m_penEnemy == NULL) {
+      return;
+    }
+    if (CalcDist(m_penEnemy) < GetThreatDistance() || !IsOfClass(m_penWatcher, "Watcher")) {
+      return;
+    }
+    CEntity *penOther = ((CWatcher *)&*m_penWatcher)->CheckAnotherPlayer(m_penEnemy);
+    if (penOther != NULL && penOther != m_penEnemy) {
+      m_penEnemy = penOther;
+      SendEvent(EReconsiderBehavior());
+    }
+  }
+
+  // No target, a dead or removed one, or the give-up time passed since the last fight.
+  BOOL ShouldCeaseAttack(void)
+  {
+    if (m_penEnemy == NULL) {
+      return TRUE;
+    }
+    const ULONG ulFlags = m_penEnemy->GetFlags();
+    if (!(ulFlags & ENF_ALIVE) || (ulFlags & ENF_DELETED)) {
+      return TRUE;
+    }
+    return _pTimer->CurrentTick() > m_tmLastFussTime + m_tmGiveUp;
+  }
+
+  // A breakable prop weaker than the crush health breaks under the enemy.
+  BOOL IfTargetCrushed(CEntity *penOther, const FLOAT3D &vDirection)
+  {
+    CLiveEntity *penProp = dynamic_cast<CLiveEntity *>(penOther);
+    if (penProp == NULL || !IsOfClass(penOther, "ModelHolder2")) {
+      return FALSE;
+    }
+    const FLOAT fCrush = GetCrushHealth();
+    if (!(penProp->en_fHealth < fCrush)) {
+      return FALSE;
+    }
+    InflictDirectDamage(penOther, this, DMT_EXPLOSION, fCrush, GetPlacement().pl_vPosition, vDirection);
+    return TRUE;
+  }
+
+  // The enemies around hear that the target was seen.
+  void SeeNotify(void)
+  {
+    if (m_penEnemy == NULL) {
+      return;
+    }
+    ESound eSound;
+    eSound.stType = ST_ENEMY_SPOTTED;
+    eSound.penTarget = m_penEnemy;
+    SendEventInRange(eSound, FLOATaabbox3D(GetPlacement().pl_vPosition, ENEMY_ALARM_SEEN));
+  }
+
+  // The enemies around hear that the enemy is hurt; blows at close range and saws are silent.
+  void WoundedNotify(const EDamage &eDamage)
+  {
+    if (m_penEnemy == NULL || eDamage.dmtType == DMT_CLOSERANGE || eDamage.dmtType == DMT_CHAINSAW) {
+      return;
+    }
+    ESound eSound;
+    eSound.stType = ST_ENEMY_WOUNDED;
+    eSound.penTarget = m_penEnemy;
+    SendEventInRange(eSound, FLOATaabbox3D(GetPlacement().pl_vPosition, ENEMY_ALARM_WOUNDED));
+  }
+
+  // The level's music holder, when the pointer names one.
+  CMusicHolder *FussHolder(void)
+  {
+    if (!IsOfClass(m_penMainMusicHolder, "MusicHolder")) {
+      return NULL;
+    }
+    return (CMusicHolder *)&*m_penMainMusicHolder;
+  }
+
+  // The enemy confirms it fights: it joins the music holder's fuss, a boss as the level's boss.
+  void AddToFuss(void)
+  {
+    m_tmLastFussTime = _pTimer->CurrentTick();
+    if (IsPredictor()) {
+      return;
+    }
+    CMusicHolder *pmh = FussHolder();
+    if (pmh == NULL) {
+      CEntity *penHolder = _pNetwork->GetEntityWithName("MusicHolder", 0);
+      if (!IsOfClass(penHolder, "MusicHolder")) {
+        return;
+      }
+      m_penMainMusicHolder = penHolder;
+      pmh = (CMusicHolder *)penHolder;
+      if (!pmh->m_cenFightingEnemies.IsMember(this)) {
+        pmh->m_cenFightingEnemies.Add(this);
+      }
+    }
+    if (m_bBoss) {
+      pmh->m_penLevelBoss = this;
+    }
+  }
+
+  // The enemy leaves the fuss. A boss that finds another boss named drops it: two bosses fought.
+  void RemoveFromFuss(void)
+  {
+    if (IsPredictor() || m_penMainMusicHolder == NULL) {
+      return;
+    }
+    CMusicHolder *pmh = FussHolder();
+    if (pmh != NULL) {
+      if (pmh->m_cenFightingEnemies.IsMember(this)) {
+        pmh->m_cenFightingEnemies.Remove(this);
+      }
+      if (m_bBoss && pmh->m_penLevelBoss != this) {
+        CPrintF(TranslateConst("More than one boss active!\n", 0));
+        pmh->m_penLevelBoss = NULL;
+      }
+    }
+    m_penMainMusicHolder = NULL;
   }
 
   /*-------------------------------------------------------------- the body: damage and death */

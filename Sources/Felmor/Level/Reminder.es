@@ -13,7 +13,7 @@ event EReminderInit {   // 0x2BF0000
 };
 
 // Sends its owner EReminder with the owner's number once the wait is over, then ends. A wait
-// of 0 or less ends it at once, and nothing is sent.
+// of 0 or less ends it at once, and nothing is sent; nor to an owner destroyed meanwhile.
 class CReminder : CRationalEntity {
 name "Reminder";
 thumbnail "";
@@ -38,7 +38,8 @@ procedures:
     if (m_fWaitTime > 0.0f) {
       // what arrives meanwhile is not handled
       autowait(m_fWaitTime);
-      if (m_penOwner != NULL) {
+      // an owner destroyed meanwhile is not reminded
+      if (m_penOwner != NULL && !(m_penOwner->GetFlags() & ENF_DELETED)) {
         EReminder eReminder;
         eReminder.iValue = m_iValue;
         m_penOwner->SendEvent(eReminder);

@@ -3,6 +3,8 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Base/CRC.h>
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/IFeel.h>
+#include <Engine/Base/Shell.h>
 #include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
@@ -13,18 +15,50 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/Sound/SoundLibrary.h>
+#include <Engine/Brushes/Brush.h>
+#include <Engine/Engine.h>
+#include <Engine/Graphics/Color.h>
+#include <Engine/Graphics/DrawPort.h>
+#include <Engine/Graphics/Font.h>
+#include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/Particles.h>
+#include <Engine/Graphics/Stereo.h>
+#include <Engine/Math/Geometry.h>
+#include <Engine/Math/Quaternion.h>
+#include <Engine/Rendering/ModelsInView.h>
+#include <Engine/Rendering/Renderer.h>
+#include <Engine/Ska/AnimSet.h>
+#include <Engine/World/World.h>
 
+#include <Engine/Base/DirectoryList.h>
+#include <Engine/Base/IFeel.h>
+
+#include <Felmor/Effects/BloodSpray.h>
+#include <Felmor/Effects/Debris.h>
 #include <Felmor/Effects/Flame.h>
 #include <Felmor/Enemies/EnemyBase.h>
+#include <Felmor/Cinematics/CreditsHolder.h>
 #include <Felmor/Level/Bouncer.h>
+#include <Felmor/Level/HudPicHolder.h>
+#include <Felmor/Level/ScrollHolder.h>
+#include <Felmor/Level/TextFXHolder.h>
+#include <Felmor/Level/MusicHolder.h>
 #include <Felmor/Player/AmmoItem.h>
 #include <Felmor/Player/AmmoPack.h>
+#include <Felmor/Player/ArmorItem.h>
 #include <Felmor/Player/Controls.h>
+#include <Felmor/Player/HealthItem.h>
+#include <Felmor/Player/KeyItem.h>
+#include <Felmor/Player/MessageItem.h>
 #include <Felmor/Player/PlayerAnimator.h>
 #include <Felmor/Player/PlayerView.h>
+#include <Felmor/Player/ViewMath.h>
+#include <Felmor/Player/PowerUpItem.h>
 #include <Felmor/Player/WeaponItem.h>
 #include <Felmor/Weapons/PlayerWeapons.h>
 #include <Felmor/Weapons/ZelkorBomb.h>
+#include <Felmor/World/Common/Properties.h>
+#include <Felmor/World/WorldSettingsController.h>
 
 #include <cmath>
 #include <cstring>
@@ -49,6 +83,14 @@ enum PlayerState {
   4 PS_FALL "",
 };
 
+// What the player's view is seen through.
+enum PlayerViewType {
+  0 PVT_FIRSTPERSON "",
+  1 PVT_DEATHCAMERA "",
+  2 PVT_SCENECAMERA "",
+  3 PVT_THIRDPERSON "",
+};
+
 // A cut-scene camera takes the player's view, and gives it back.
 event ECameraStart {   // 0x1910000
   CEntityPointer penCamera,
@@ -65,6 +107,100 @@ event EAutoAction {   // 0x1910004
 
 %{
 CPerspectiveProjection3D prPlayerProjection;
+ULONG _ulPlayerRenderingMask = 0;
+BOOL _bDiscard3rdView = FALSE;
+static CTimerValue _tvProbingLast;   // the last real game view's time
+
+// Words of the session properties the view reads.
+#define SESSION_GAME_MODE 6               // -1: no dual-head view
+#define SESSION_SPAWN_PROTECTION 33       // FLOAT: seconds
+
+// The properties of a cut-scene camera the view reads.
+#define PROPERTYID_CAMERA_FOV 0xDC02
+#define PROPERTYID_CAMERA_LASTFOV 0xDC05
+#define PROPERTYID_CAMERA_WIDESCREEN 0xDC07
+#define PROPERTYID_CAMERA_FADESTART 0xDC0A
+#define PROPERTYID_CAMERA_FADETIME 0xDC0B
+#define PROPERTYID_CAMERA_BLEND0 0xDC32
+#define PROPERTYID_CAMERA_BLEND1 0xDC33
+
+// The colour of the player's screen texts, and of the connecting player's.
+#define COL_PLAYERTEXT 0xFFFFFFDD
+#define COL_CONNECTING 0x6097CCFF
+
+// A sector's sound environment: the low byte of its second flags word.
+#define SECTOR_ENVIRONMENT_MASK 0xFF
+
+// A port locked for as long as this lives, when it locks.
+class CPortLock {
+public:
+  CDrawPort *pl_pdp;
+  BOOL pl_bLocked;
+  CPortLock(CDrawPort *pdp) : pl_pdp(pdp), pl_bLocked(pdp->Lock()) {}
+  ~CPortLock(void)
+  {
+    if (pl_bLocked) {
+      pl_pdp->Unlock();
+    }
+  }
+};
+
+// A port locked again when this goes, also when an exception passes.
+class CPortRelock {
+public:
+  CDrawPort *pr_pdp;
+  CPortRelock(CDrawPort *pdp) : pr_pdp(pdp) {}
+  ~CPortRelock(void)
+  {
+    pr_pdp->Lock();
+  }
+};
+
+// The bit of the player whose view is being rendered, for as long as this lives.
+class CRenderingMask {
+public:
+  CRenderingMask(ULONG ulMask) { _ulPlayerRenderingMask = ulMask; }
+  ~CRenderingMask(void) { _ulPlayerRenderingMask = 0; }
+};
+
+// Between two values, exactly the first at 0 and the second at 1.
+static FLOAT LerpExact(FLOAT f0, FLOAT f1, FLOAT fFactor)
+{
+  if (fFactor <= 0.0f) {
+    return f0;
+  } else if (fFactor >= 1.0f) {
+    return f1;
+  }
+  return f0 + (f1 - f0) * fFactor;
+}
+
+static FLOATmatrix3D Transposed(const FLOATmatrix3D &m)
+{
+  FLOATmatrix3D mT = m;
+  mT.Transpose();
+  return mT;
+}
+
+// The port's text settings for the player's texts: the display font scaled to the width.
+static void SetPlayerTextFont(CDrawPort *pdp)
+{
+  pdp->SetFont(_pfdDisplayFont);
+  pdp->dp_fTextScale = pdp->dp_pixWidth / 640.0f;
+  pdp->dp_fTextStretchX = 1.0f;
+}
+
+// A glare's colour added to the port's tint.
+static void AddGlare(CDrawPort *pdp, COLOR colGlare)
+{
+  const ULONG ulA = colGlare & 0xFF;
+  if (ulA == 0) {
+    return;
+  }
+  pdp->dp_ulBlendRed += ((colGlare >> 24) & 0xFF) * ulA;
+  pdp->dp_ulBlendGreen += ((colGlare >> 16) & 0xFF) * ulA;
+  pdp->dp_ulBlendBlue += ((colGlare >> 8) & 0xFF) * ulA;
+  pdp->dp_ulBlendAlpha += ulA;
+}
 
 // Words of the session properties the player reads.
 #define SESSION_COOPERATIVE 3        // cooperative game
@@ -129,6 +265,74 @@ static FLOAT SessionFLOAT(INDEX iWord)
 
 // The most messages a saved player may hold.
 #define MAX_SAVED_MESSAGES 65536
+
+// Words of the session properties the actions read, besides those above.
+#define SESSION_CHEATS 0         // 1: cheats allowed
+#define SESSION_QUICKTEST 2      // a level tested from the editor: cheats allowed
+#define SESSION_CREDITS 31       // credits of a cooperative game: -1 unlimited, 0 none
+#define SESSION_CREDITS_LEFT 32
+
+// The buttons of the player's action.
+#define PLACT_FIRE               0x00000001UL
+#define PLACT_RELOAD             0x00000002UL
+#define PLACT_WEAPON_NEXT        0x00000004UL
+#define PLACT_WEAPON_PREV        0x00000008UL
+#define PLACT_WEAPON_FLIP        0x00000010UL
+#define PLACT_USE                0x00000020UL
+#define PLACT_COMPUTER           0x00000040UL
+#define PLACT_3RD_PERSON_VIEW    0x00000080UL
+#define PLACT_CENTER_VIEW        0x00000100UL
+#define PLACT_SNIPER_ZOOM        0x00000200UL
+#define PLACT_SNIPER_ZOOMIN      0x00000400UL
+#define PLACT_SNIPER_ZOOMOUT     0x00000800UL
+#define PLACT_USE_HELD           0x00001000UL
+#define PLACT_FIREBOMB           0x00002000UL
+#define PLACT_SELECT_WEAPON_SHIFT 14
+#define PLACT_SELECT_WEAPON_MASK (0x1FUL << PLACT_SELECT_WEAPON_SHIFT)
+
+// A content type one swims in; enemies do not see an invisible entity.
+#define CTF_SWIMABLE 0x8
+#define ENF_INVISIBLE 0x1000
+
+// What the player reads of other classes.
+#define PROPERTYID_MOVINGBRUSH_SWITCH 0x650F
+#define PROPERTYID_SWITCH_USEABLE 0xD116
+#define PROPERTYID_MESSAGEHOLDER_MESSAGE 0xE202
+#define PROPERTYID_MESSAGEHOLDER_DISTANCE 0xE204
+#define PROPERTYID_MESSAGEHOLDER_ACTIVE 0xE205
+#define PROPERTYID_PLAYERMARKER_GROUP 0x19405
+#define PROPERTYID_ENEMYBASE_ENEMY 0x13603
+#define PROPERTYID_PLAYERVIEW_DISTANCE 0x19303
+
+// A message or hint time that is not due.
+#define MESSAGE_NOTDUE -1.0f
+
+static void SetSessionINDEX(INDEX iWord, INDEX iValue)
+{
+  memcpy((UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, &iValue, sizeof(iValue));
+}
+
+// Words of the session properties the damage reads.
+#define SESSION_FRIENDLY_FIRE 14     // players hurt each other in cooperative play
+#define SESSION_DAMAGE_STRENGTH 25   // FLOAT: the damage players take, as a factor
+#define SESSION_SPAWN_PROTECTION 33  // FLOAT: seconds a (re)born player takes no damage
+#define SESSION_BLOOD 34             // a bursting body's pieces: 2 red flesh, 3 fruit, else green flesh
+
+// A camera's target triggered when a wound breaks into its cut-scene; a music holder's counts.
+#define PROPERTYID_CAMERA_ONBREAK 0xDC06
+#define PROPERTYID_MUSICHOLDER_ENEMIES 0xDE68
+#define PROPERTYID_MUSICHOLDER_SECRETS 0xDE6A
+
+// The player's body by its state: standing or falling, crouching, in water.
+static const EntityInfo eiPlayerGround = {EIBT_FLESH, 80.0f, FLOAT3D(0.0f, 1.7f, 0.0f), FLOAT3D(0.0f, 1.0f, 0.0f)};
+static const EntityInfo eiPlayerCrouch = {EIBT_FLESH, 80.0f, FLOAT3D(0.0f, 1.2f, 0.0f), FLOAT3D(0.0f, 0.7f, 0.0f)};
+static const EntityInfo eiPlayerSwim = {EIBT_FLESH, 40.0f, FLOAT3D(0.0f, 0.0f, 0.0f), FLOAT3D(0.0f, 0.0f, 0.0f)};
+
+// The level's music holder the player points to; NULL for none or an entity of another class.
+static CMusicHolder *MusicHolderOf(CEntity *pen)
+{
+  return IsOfClass(pen, "MusicHolder") ? (CMusicHolder *)pen : NULL;
+}
 
 CTFileName CPlayerSettings::GetModelFilename(void) const
 {
@@ -713,18 +917,56 @@ functions:
 
   /*------------------------------------------------------------------ rendering */
 
+  // Outside cooperative games no player stands darker than an ambient value of 22.
   BOOL AdjustShadingParameters(FLOAT3D &vLightDirection, COLOR &colLight, COLOR &colAmbient)
   {
+    if (cht_bDumpPlayerShading) {
+      ANGLE3D aDirection;
+      DirectionVectorToAngles(-vLightDirection, aDirection);
+      CPrintF("Ambient: %d,%d,%d, Color: %d,%d,%d, Direction HPB (%g,%g,%g)\n", (colAmbient >> 24) & 0xFF,
+              (colAmbient >> 16) & 0xFF, (colAmbient >> 8) & 0xFF, (colLight >> 24) & 0xFF, (colLight >> 16) & 0xFF,
+              (colLight >> 8) & 0xFF, aDirection(1), aDirection(2), aDirection(3));
+    }
+    if (!SessionINDEX(SESSION_COOPERATIVE)) {
+      UBYTE ubH, ubS, ubV;
+      ColorToHSV(colAmbient, ubH, ubS, ubV);
+      if (ubV < 22) {
+        colAmbient = HSVToColor(ubH, ubS, 22) | (colAmbient & 0xFF);
+      }
+    }
     return CPlayerEntity::AdjustShadingParameters(vLightDirection, colLight, colAmbient);
   }
 
-  // The appearance once the player has started.
+  // The appearance once the player has started: turned with the view, fading in, blinking while
+  // spawn protection lasts, and nearly gone while invisible.
   CModelObject *GetModelForRendering(void)
   {
-    if (m_ulFlags & PLF_INITIALIZED) {
-      return &m_moAppearance;
+    if (!(m_ulFlags & PLF_INITIALIZED)) {
+      return CPlayerEntity::GetModelForRendering();
     }
-    return CPlayerEntity::GetModelForRendering();
+    CPlacement3D plView = LerpedViewpoint();
+    CPlayerAnimator *pan = GetPlayerAnimator();
+    if (pan != NULL) {
+      pan->BodyAndHeadOrientation(plView);
+      pan->OnPreRender();
+    }
+    if (en_pmoModelObject != NULL) {
+      m_moAppearance.Synchronize(*en_pmoModelObject);
+    }
+    if (m_ulFlags & PLF_SYNCWEAPON) {
+      m_ulFlags &= ~PLF_SYNCWEAPON;
+      if (pan != NULL) {
+        pan->SyncWeapon();
+      }
+    }
+    const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
+    const FLOAT fFade = AppearanceFade(tmNow, m_tmAppearFadeStart, m_tmSpawned, SessionFLOAT(SESSION_SPAWN_PROTECTION));
+    UBYTE ubAlpha = (UBYTE)(fFade * 255.0f);
+    if (!(m_ulFlags & PLF_NOTCONNECTED) && m_tmInvisibility > tmNow) {
+      ubAlpha = InvisibleAlpha(m_tmInvisibility - tmNow, _ulPlayerRenderingMask == ((ULONG)1 << GetMyPlayerIndex()));
+    }
+    m_moAppearance.mo_colBlendColor = (m_moAppearance.mo_colBlendColor & 0xFFFFFF00) | ubAlpha;
+    return &m_moAppearance;
   }
 
   void RenderParticles(void)
@@ -803,9 +1045,494 @@ functions:
     }
   }
 
+  /*------------------------------------------------------------------ the game view */
+
+  // The frame the host asks for, on its locked port: a placeholder until the player is ready,
+  // the player's own view, a cut-scene camera's, or both side by side on a dual-head screen.
   void RenderGameView(CDrawPort *pdp, void *pvUserData)
   {
-    CPlayerEntity::RenderGameView(pdp, pvUserData);
+    pdp->Unlock();
+    CPortRelock prlMain(pdp);
+    if (!(m_ulFlags & PLF_INITIALIZED) || (m_ulFlags & PLF_DONTRENDER)) {
+      CDrawPort dpDummy(pdp, TRUE);
+      CPortLock plDummy(&dpDummy);
+      if (plDummy.pl_bLocked) {
+        RenderDummyView(&dpDummy);
+      }
+      return;
+    }
+    // frames that come often let the graphics probe
+    if (pvUserData != NULL) {
+      const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+      if ((tvNow - _tvProbingLast).GetSeconds() < 0.1 && _pGfx != NULL) {
+        _pGfx->gl_bProbing = TRUE;
+      }
+      _tvProbingLast = tvNow;
+    }
+    const BOOL bDualHead = pdp->IsDualHead() && SessionINDEX(SESSION_GAME_MODE) != -1 && m_penActionMarker == NULL;
+    if (bDualHead || m_penCamera == NULL) {
+      CDrawPort dpView(pdp, TRUE);
+      CPortLock plView(&dpView);
+      if (plView.pl_bLocked) {
+        RenderPlayerView(&dpView, ((size_t)pvUserData) & 1);
+      }
+    }
+    if (m_penCamera != NULL) {
+      CDrawPort dpCamera(pdp, m_penActionMarker != NULL);
+      CPortLock plCamera(&dpCamera);
+      if (plCamera.pl_bLocked) {
+        RenderCameraView(&dpCamera, !bDualHead);
+      }
+    } else if (bDualHead) {
+      cmp_ppenDHPlayer = this;
+    }
+  }
+
+  // Black, with the player's name while others wait for it.
+  void RenderDummyView(CDrawPort *pdp)
+  {
+    pdp->Fill(0x000000FF);
+    if (SessionINDEX(SESSION_SINGLEPLAYER)) {
+      return;
+    }
+    SetPlayerTextFont(pdp);
+    CTString strText;
+    strText.PrintF(TranslateConst("%s connected", 0), GetPlayerName().str_String);
+    pdp->PutTextCXY(strText, pdp->dp_pixWidth * 0.5f, pdp->dp_pixHeight * 0.5f, COL_CONNECTING);
+  }
+
+  // The world through the player's eyes (or its view's), then the level's overlays, the weapon,
+  // the blends and the HUD, and the player's texts.
+  void RenderPlayerView(CDrawPort *pdp, BOOL bShowExtras)
+  {
+    CAnyProjection3D apr;
+    CEntity *penViewer = NULL;
+    CPlacement3D plViewer;
+    COLOR colBlend = 0;
+    const INDEX ctEyes = Stereo_IsEnabled() ? 2 : 1;
+    for (INDEX iEye = 0; iEye < ctEyes; iEye++) {
+      SetupView(pdp, apr, penViewer, plViewer, colBlend, FALSE);
+      Stereo_SetBuffer(iEye);
+      Stereo_AdjustProjection(*apr, iEye, 1.0f);
+      RenderWorld(penViewer != NULL ? penViewer : this, apr, pdp);
+      if (iEye == 0) {
+        ListenFromEntity(this, plViewer);
+      }
+      RenderWorldOverlays(pdp);
+      if (bShowExtras && hud_bShowAll) {
+        CPlacement3D plLight(_vViewerLightDirection, ANGLE3D(0.0f, 0.0f, 0.0f));
+        plLight.AbsoluteToRelative(plViewer);
+        const BOOL bRenderWeapon = penViewer == this && (GetFlags() & ENF_ALIVE);
+        RenderHUD(apr.ap_Perspective, pdp, plLight.pl_vPosition, _colViewerLight, _colViewerAmbient, bRenderWeapon, iEye);
+      }
+    }
+    Stereo_SetBuffer(2);
+    if (!bShowExtras) {
+      return;
+    }
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    if (!RenderCenterMessage(pdp)) {
+      if (tmNow < m_tmLastPicked + 2.0f) {
+        SetPlayerTextFont(pdp);
+        const INDEX pixX = pdp->dp_pixWidth / 2;
+        CTString strPicked = m_strPickedName;
+        if (m_fPickedAmount != 0.0f) {
+          strPicked.PrintF("%s +%d", m_strPickedName.str_String, (INDEX)m_fPickedAmount);
+        }
+        pdp->PutTextC(strPicked, pixX, (INDEX)(pdp->dp_pixHeight * 0.82f), COL_PLAYERTEXT);
+        if (!SessionINDEX(SESSION_COOPERATIVE) && !SessionINDEX(SESSION_KILLS_FOR_FRAGS) && m_fPickedMana >= 1.0f) {
+          CTString strValue;
+          strValue.PrintF("%s +%d", Translate("ETRSValue", 4), (INDEX)m_fPickedMana);
+          pdp->PutTextC(strValue, pixX, (INDEX)(pdp->dp_pixHeight * 0.85f), COL_PLAYERTEXT);
+        }
+      }
+    }
+    if (tmNow < m_tmMessageArrivalEnd) {
+      SetPlayerTextFont(pdp);
+      const COLOR colAnalyzing = 0x6097CC00 | (UBYTE)(INDEX)(sin(tmNow * 10.0f) * 127.0f + 128.0f);
+      pdp->PutTextC(Translate("ETRSAnalyzing...", 4), pdp->dp_pixWidth / 2, (INDEX)(pdp->dp_pixHeight * 0.2f), colAnalyzing);
+    }
+  }
+
+  // A cut-scene camera's view, letter-boxed when the camera wants it, with the level's overlays,
+  // the world's glare, the camera's blend and the centre message.
+  void RenderCameraView(CDrawPort *pdp, BOOL bListen)
+  {
+    CEntity *penCamera = m_penCamera;
+    CDrawPort dpWide(pdp, TRUE);
+    CDrawPort *pdpTarget = pdp;
+    if (PropertyValue<BOOL>(penCamera, CEntityProperty::EPT_BOOL, PROPERTYID_CAMERA_WIDESCREEN, FALSE)) {
+      pdp->MakeWideScreen(&dpWide);
+      pdpTarget = &dpWide;
+    }
+    pdp->Unlock();
+    COLOR colBlend = 0;
+    {
+      CPortLock plTarget(pdpTarget);
+      if (plTarget.pl_bLocked) {
+        CAnyProjection3D apr;
+        CEntity *penViewer = NULL;
+        CPlacement3D plViewer;
+        const INDEX ctEyes = Stereo_IsEnabled() ? 2 : 1;
+        for (INDEX iEye = 0; iEye < ctEyes; iEye++) {
+          SetupView(pdpTarget, apr, penViewer, plViewer, colBlend, TRUE);
+          Stereo_SetBuffer(iEye);
+          Stereo_AdjustProjection(*apr, iEye, 1.0f);
+          RenderWorld(penViewer != NULL ? penViewer : this, apr, pdpTarget);
+          if (bListen && iEye == 0) {
+            ListenFromEntity(penViewer != NULL ? penViewer : this, plViewer);
+          }
+        }
+        Stereo_SetBuffer(2);
+        RenderWorldOverlays(pdpTarget);
+        AddGlare(pdpTarget, GetWorldGlaring());
+        pdpTarget->BlendScreen();
+      }
+    }
+    pdp->Lock();
+    if ((colBlend & 0xFF) != 0) {
+      pdp->Fill(colBlend);
+    }
+    RenderCenterMessage(pdp);
+  }
+
+  // The world through one eye, this player's bit set while it is drawn.
+  void RenderWorld(CEntity *penViewer, CAnyProjection3D &apr, CDrawPort *pdp)
+  {
+    CRenderingMask rm((ULONG)1 << GetMyPlayerIndex());
+    RenderView(*en_pwoWorld, *penViewer, apr, *pdp);
+  }
+
+  // The centre message while it lasts; whether it was printed.
+  BOOL RenderCenterMessage(CDrawPort *pdp)
+  {
+    if (_pTimer->CurrentTick() >= m_tmCenterMessageEnd) {
+      return FALSE;
+    }
+    SetPlayerTextFont(pdp);
+    pdp->PutTextC(m_strCenterMessage, pdp->dp_pixWidth / 2, (INDEX)(pdp->dp_pixHeight * 0.85f), COL_PLAYERTEXT);
+    return TRUE;
+  }
+
+  // The projection, the entity and the placement the view is seen from, and the screen's blend.
+  void SetupView(CDrawPort *pdp, CAnyProjection3D &apr, CEntity *&penViewer, CPlacement3D &plViewer, COLOR &colBlend,
+                 BOOL bCamera)
+  {
+    GetLerpedAbsoluteViewPlacement(plViewer);
+    penViewer = GetViewEntity();
+    INDEX iViewKind = m_iViewState;
+    CEntity *penCamera = m_penCamera;
+    if (bCamera && penCamera != NULL) {
+      plViewer = penCamera->GetLerpedPlacement();
+      penViewer = penCamera;
+      iViewKind = PVT_SCENECAMERA;
+    }
+
+    // the field of view: the player's own only in cooperative games, the scope's while sniping
+    plr_fFOV = Clamp(plr_fFOV, 1.0f, 160.0f);
+    FLOAT fFOV = SessionINDEX(SESSION_COOPERATIVE) ? plr_fFOV : 90.0f;
+    const FLOAT fLerp = _pTimer->tm_fLerp;
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    if (pwpn != NULL && pwpn->m_iCurrentWeapon == WEAPON_SNIPER) {
+      fFOV = LerpExact(pwpn->m_fSniperFOVLast, pwpn->m_fSniperFOV, fLerp);
+    }
+    if (iViewKind == PVT_FIRSTPERSON && m_psState == PS_DIVE) {
+      fFOV += 2.0f * sin(_pTimer->GetLerpedCurrentTick() * 0.79f);
+    }
+    ApplyShaking(plViewer);
+    colBlend = 0;
+    if (iViewKind == PVT_SCENECAMERA) {
+      fFOV = LerpExact(PropertyValue<FLOAT>(penCamera, CEntityProperty::EPT_FLOAT, PROPERTYID_CAMERA_LASTFOV, 90.0f),
+                       PropertyValue<FLOAT>(penCamera, CEntityProperty::EPT_FLOAT, PROPERTYID_CAMERA_FOV, 90.0f), fLerp);
+      const COLOR col0 = PropertyValue<COLOR>(penCamera, CEntityProperty::EPT_COLOR, PROPERTYID_CAMERA_BLEND0, 0);
+      const COLOR col1 = PropertyValue<COLOR>(penCamera, CEntityProperty::EPT_COLOR, PROPERTYID_CAMERA_BLEND1, 0);
+      const FLOAT tmFade = PropertyValue<FLOAT>(penCamera, CEntityProperty::EPT_FLOAT, PROPERTYID_CAMERA_FADETIME, 0.0f);
+      const FLOAT tmStart = PropertyValue<FLOAT>(penCamera, CEntityProperty::EPT_FLOAT, PROPERTYID_CAMERA_FADESTART, 0.0f);
+      colBlend = col0;
+      if (tmFade > 0.001f) {
+        colBlend = LerpColor(col0, col1, Clamp((_pTimer->GetLerpedCurrentTick() - tmStart) / tmFade, 0.0f, 1.0f));
+      }
+    } else if (plr_bEnablePlayerFOVFix == 1) {
+      fFOV *= _fPlayerFOVAdjuster;
+    }
+
+    CPerspectiveProjection3D prView;
+    prView.ppr_fFOVWidth = fFOV;
+    const FLOAT fW = (FLOAT)pdp->dp_pixWidth, fH = (FLOAT)pdp->dp_pixHeight;
+    prView.pr_boxScreen = FLOATaabbox2D(FLOAT2D(fW < 0.0f ? fW : 0.0f, fH < 0.0f ? fH : 0.0f),
+                                        FLOAT2D(fW > 0.0f ? fW : 0.0f, fH > 0.0f ? fH : 0.0f));
+    plr_fFrontClipDistance = Clamp(plr_fFrontClipDistance, 0.05f, 0.5f);
+    prView.pr_fNearClipDistance = plr_fFrontClipDistance;
+    if (iViewKind == PVT_FIRSTPERSON && m_psState == PS_SWIM) {
+      prView.pr_fNearClipDistance *= 0.6666f;
+    }
+    prView.pr_fAspectRatio = 1.0f;
+    prView.pr_plViewer = plViewer;
+    prView.pr_plObject = CPlacement3D(FLOAT3D(0.0f, 0.0f, 0.0f), ANGLE3D(0.0f, 0.0f, 0.0f));
+    apr = prView;
+    prPlayerProjection = apr.ap_Perspective;
+    prPlayerProjection.Prepare();
+  }
+
+  // The viewpoint between the last tick's and this tick's.
+  CPlacement3D LerpedViewpoint(void)
+  {
+    CPlacement3D plView;
+    plView.Lerp(en_plLastViewpoint, en_plViewpoint, _pTimer->tm_fLerp);
+    return plView;
+  }
+
+  // The eyes' absolute placement for this frame, or the death or third-person view's.
+  void GetLerpedAbsoluteViewPlacement(CPlacement3D &plView)
+  {
+    if (!(m_ulFlags & PLF_INITIALIZED)) {
+      plView = GetPlacement();
+      _bDiscard3rdView = FALSE;
+      return;
+    }
+    CPlayer *pplTail = (CPlayer *)GetPredictionTail();
+    const BOOL bSharpTurning = (GetSettings()->ps_ulFlags & PSF_SHARPTURNING) && _pNetwork->IsPlayerLocal(pplTail);
+    plView = LerpedViewpoint();
+    CPlayerAnimator *pan = GetPlayerAnimator();
+    if (pan != NULL) {
+      pan->ChangeView(plView);
+      pan->BodyAndHeadOrientation(plView);
+    }
+    if (m_iViewState == PVT_FIRSTPERSON || _bDiscard3rdView) {
+      CPlacement3D plPosition = GetLerpedPlacement();
+      if (bSharpTurning) {
+        // the turn the player made this frame, at once
+        ANGLE3D aTurn = pplTail->m_aLocalRotation - pplTail->m_aLastRotation;
+        if (m_ulFlags & PLF_ISZOOMING) {
+          aTurn *= SniperTurnRatio();
+        }
+        plView.pl_aOrientation = pplTail->en_plViewpoint.pl_aOrientation + aTurn;
+        plView.pl_aOrientation(2) = Clamp(plView.pl_aOrientation(2), -90.0f, 90.0f);
+        plView.pl_aOrientation(3) = Clamp(plView.pl_aOrientation(3), -45.0f, 45.0f);
+        plPosition.pl_aOrientation = ForcedBodyOrientation(pplTail);
+      }
+      plView.RelativeToAbsoluteSmooth(plPosition);
+    } else if (m_iViewState == PVT_DEATHCAMERA) {
+      if (m_penView != NULL) {
+        plView = m_penView->GetLerpedPlacement();
+      }
+    } else if (m_iViewState == PVT_THIRDPERSON) {
+      if (m_pen3rdPersonView != NULL) {
+        plView = m_pen3rdPersonView->GetLerpedPlacement();
+      }
+    }
+    _bDiscard3rdView = FALSE;
+  }
+
+  // The body's orientation for this frame with the turns the player did not make (rotating
+  // brushes, gravity) spread smoothly over the tick; turns below 0.01 degrees are none.
+  ANGLE3D ForcedBodyOrientation(CPlayer *pplTail)
+  {
+    FLOATmatrix3D mCurrent, mLast, mDesired;
+    MakeRotationMatrixFast(mCurrent, pplTail->GetPlacement().pl_aOrientation);
+    MakeRotationMatrixFast(mLast, pplTail->en_plLastPlacement.pl_aOrientation);
+    MakeRotationMatrixFast(mDesired, pplTail->en_aDesiredRotation * CTimer::TickQuantum);
+    mDesired = GetRotationMatrix() * mDesired * Transposed(GetRotationMatrix());
+    const FLOATmatrix3D mForced = Transposed(mDesired) * mCurrent * Transposed(mLast);
+    ANGLE3D aForced;
+    DecomposeRotationMatrixNoSnap(aForced, mForced);
+    if (fabsf(aForced(1)) < 0.01f && fabsf(aForced(2)) < 0.01f && fabsf(aForced(3)) < 0.01f) {
+      aForced = ANGLE3D(0.0f, 0.0f, 0.0f);
+    }
+    FLOATquat3D qForced;
+    qForced.FromEuler(aForced);
+    const FLOATquat3D qFrame = Slerp(_pTimer->tm_fLerp, FLOATquat3D(), qForced);
+    FLOATmatrix3D mFrame;
+    qFrame.ToMatrix(mFrame);
+    ANGLE3D aBody;
+    DecomposeRotationMatrixNoSnap(aBody, mFrame * mDesired * mLast);
+    return aBody;
+  }
+
+  // The entity the view is seen from: the eyes, or the death or third-person view while it is
+  // farther than 2 units from them.
+  CEntity *GetViewEntity(void)
+  {
+    CEntity *penView = NULL;
+    if (m_iViewState == PVT_FIRSTPERSON) {
+      penView = this;
+    } else if (m_iViewState == PVT_DEATHCAMERA) {
+      penView = m_penView;
+    } else if (m_iViewState == PVT_THIRDPERSON) {
+      penView = (m_ulFlags & PLF_ISZOOMING) ? (CEntity *)this : (CEntity *)m_pen3rdPersonView;
+    }
+    if (penView != NULL && penView != this && IsOfClass(penView, "Player View") &&
+        ((CPlayerView *)penView)->m_fDistance <= 2.0f) {
+      penView = this;
+    }
+    return penView;
+  }
+
+  // The player's shake from its weapons and the world's earthquake added to a view.
+  void ApplyShaking(CPlacement3D &plView)
+  {
+    const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
+    if (m_tmShakeEnd > tmNow) {
+      PlayerShakeOffsets(m_fShakeStrength, m_fShakeFrequency, tmNow, m_fShakeOffsetX, m_fShakeOffsetZ);
+      plView.pl_vPosition(1) += m_fShakeOffsetX;
+      plView.pl_vPosition(3) += m_fShakeOffsetZ;
+    }
+    CWorldSettingsController *pwsc = GetWSC(this);
+    if (pwsc == NULL) {
+      return;
+    }
+    ViewEarthquake ve;
+    ve.ve_tmStart = pwsc->m_tmShakeStarted;
+    ve.ve_vPos = pwsc->m_vShakePos;
+    ve.ve_fFalloff = pwsc->m_fShakeFalloff;
+    ve.ve_fFade = pwsc->m_fShakeFade;
+    ve.ve_fIntensityY = pwsc->m_fShakeIntensityY;
+    ve.ve_fFrequencyY = pwsc->m_fShakeFrequencyY;
+    ve.ve_fIntensityB = pwsc->m_fShakeIntensityB;
+    ve.ve_fFrequencyB = pwsc->m_fShakeFrequencyB;
+    ve.ve_fIntensityZ = pwsc->m_fShakeIntensityZ;
+    ve.ve_fFrequencyZ = pwsc->m_fShakeFrequencyZ;
+    ve.ve_bFadeIn = pwsc->m_bShakeFadeIn;
+    ApplyEarthquake(ve, tmNow, plView);
+  }
+
+  // The world's glare now, its strength in the alpha byte; 0 without one.
+  COLOR GetWorldGlaring(void)
+  {
+    CWorldSettingsController *pwsc = GetWSC(this);
+    if (pwsc == NULL) {
+      return 0;
+    }
+    ViewGlare vg;
+    vg.vg_tmStart = pwsc->m_tmGlaringStarted;
+    vg.vg_tmEnd = pwsc->m_tmGlaringEnded;
+    vg.vg_fFadeInRatio = pwsc->m_fGlaringFadeInRatio;
+    vg.vg_fFadeOutRatio = pwsc->m_fGlaringFadeOutRatio;
+    vg.vg_col = pwsc->m_colGlare;
+    return GlareColor(vg, _pTimer->GetLerpedCurrentTick());
+  }
+
+  // What the view hears this frame, from that entity at that placement.
+  void ListenFromEntity(CEntity *penListener, const CPlacement3D &plSound)
+  {
+    m_slListener.sli_vPosition = plSound.pl_vPosition;
+    MakeRotationMatrixFast(m_slListener.sli_mRotation, plSound.pl_aOrientation);
+    m_slListener.sli_vSpeed = en_vCurrentTranslation;
+    m_slListener.sli_fVolume = 1.0f;
+    m_slListener.sli_fFilter = m_psState == PS_DIVE ? 20.0f : 0.0f;
+    m_slListener.sli_penEntity = penListener;
+    CBrushSector *pbsc = penListener->GetSectorFromPoint(plSound.pl_vPosition);
+    const INDEX iEnvironment = pbsc == NULL ? 0 : (INDEX)(pbsc->bsc_ulFlags2 & SECTOR_ENVIRONMENT_MASK);
+    const CEnvironmentType &et = penListener->GetWorld()->wo_aetEnvironmentTypes[iEnvironment];
+    m_slListener.sli_iEnvironmentType = et.et_iType;
+    m_slListener.sli_fEnvironmentSize = et.et_fSize;
+    if (_pSound != NULL) {
+      _pSound->Listen(m_slListener);
+    }
+  }
+
+  // The level's overlays that show now, in their order.
+  void RenderWorldOverlays(CDrawPort *pdp)
+  {
+    RenderScroll(pdp);
+    RenderTextFX(pdp);
+    RenderCredits(pdp);
+    RenderHudPicFX(pdp);
+  }
+  void RenderScroll(CDrawPort *pdp)
+  {
+    CWorldSettingsController *pwsc = GetWSC(this);
+    if (pwsc != NULL && pwsc->m_penScrollHolder != NULL) {
+      CScrollHolder::Credits_Render((CScrollHolder *)&*pwsc->m_penScrollHolder, pdp);
+    }
+  }
+  void RenderTextFX(CDrawPort *pdp)
+  {
+    CWorldSettingsController *pwsc = GetWSC(this);
+    if (pwsc != NULL && pwsc->m_penTextFXHolder != NULL) {
+      CTextFXHolder::TextFX_Render((CTextFXHolder *)&*pwsc->m_penTextFXHolder, pdp);
+    }
+  }
+  void RenderCredits(CDrawPort *pdp)
+  {
+    CWorldSettingsController *pwsc = GetWSC(this);
+    if (pwsc != NULL && pwsc->m_penCreditsHolder != NULL) {
+      CCreditsHolder::Credits_Render((CCreditsHolder *)&*pwsc->m_penCreditsHolder, pdp);
+    }
+  }
+  void RenderHudPicFX(CDrawPort *pdp)
+  {
+    CWorldSettingsController *pwsc = GetWSC(this);
+    if (pwsc != NULL && pwsc->m_penHudPicFXHolder != NULL) {
+      CHudPicHolder::HudPic_Render((CHudPicHolder *)&*pwsc->m_penHudPicFXHolder, pdp);
+    }
+  }
+
+  // Over the rendered world: the weapon, the chainsaw's sprays, the crosshair, the damage and
+  // glare blends, and the HUD (another player's while snooping at it).
+  void RenderHUD(CPerspectiveProjection3D &prProjection, CDrawPort *pdp, FLOAT3D vViewerLightDirection,
+                 COLOR colViewerLight, COLOR colViewerAmbient, BOOL bRenderWeapon, INDEX iEye)
+  {
+    const CPlacement3D plViewerOld = prProjection.pr_plViewer;
+    const INDEX bRenderModels = _pShell->GetINDEX("gfx_bRenderModels");
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    const BOOL bSniping = pwpn != NULL && pwpn->m_bSniping;
+    if (pwpn != NULL && !bSniping && bRenderModels && hud_bShowWeapon) {
+      pwpn->RenderWeaponModel(prProjection, pdp, vViewerLightDirection, colViewerLight, colViewerAmbient, bRenderWeapon,
+                              iEye);
+    }
+    if (m_iViewState == PVT_FIRSTPERSON) {
+      prProjection.pr_plViewer = plViewerOld;
+      prProjection.Prepare();
+      CAnyProjection3D aprParticles;
+      aprParticles = prProjection;
+      Stereo_AdjustProjection(*aprParticles, iEye, 1.0f);
+      Particle_PrepareSystem(pdp, aprParticles);
+      Particle_PrepareEntity(2.0f, FALSE, FALSE, this);
+      RenderChainsawParticles(FALSE);
+      Particle_EndSystem(TRUE);
+    }
+    // the crosshair, seen from the third-person camera or the eyes
+    CPlacement3D plCrosshair;
+    BOOL bCrosshair = FALSE;
+    if (m_iViewState == PVT_THIRDPERSON && m_pen3rdPersonView != NULL) {
+      plCrosshair = m_pen3rdPersonView->GetPlacement();
+      bCrosshair = TRUE;
+    } else if (m_iViewState == PVT_FIRSTPERSON) {
+      plCrosshair = en_plViewpoint;
+      plCrosshair.RelativeToAbsolute(GetPlacement());
+      bCrosshair = TRUE;
+    }
+    if (bCrosshair && pwpn != NULL && !bSniping && (GetFlags() & ENF_ALIVE)) {
+      pwpn->RenderCrosshair(prProjection, pdp, plCrosshair);
+    }
+    // the wound's red in the eyes, and the world's glare
+    CPlayer *pplTail = (CPlayer *)GetPredictionTail();
+    const BOOL bWoundTick = _pTimer->CurrentTick() - pplTail->m_tmLastWounded < 0.001f;
+    const INDEX iRed = DamageRed(pplTail->m_fDamageAmount, bWoundTick);
+    if (m_iViewState == PVT_FIRSTPERSON && iRed > 0) {
+      pdp->dp_ulBlendRed += iRed * 255;
+      pdp->dp_ulBlendAlpha += iRed;
+    }
+    AddGlare(pdp, GetWorldGlaring());
+    pdp->BlendScreen();
+    if (!hud_bShowInfo) {
+      return;
+    }
+    const CPlayer *pplHUD = this;
+    if ((GetFlags() & ENF_PREDICTED) && GetPredictor() != NULL) {
+      pplHUD = (CPlayer *)GetPredictor();
+    }
+    BOOL bSnooping = FALSE;
+    CPlayerWeapons *pwpnHUD = ((CPlayer *)pplHUD)->GetPlayerWeapons();
+    if (pwpnHUD != NULL && _pTimer->CurrentTick() - pwpnHUD->m_tmSnoopingStarted < _pShell->GetFLOAT("plr_tmSnoopingTime")) {
+      CEntity *penTarget = pwpnHUD->m_penTargeting;
+      if (penTarget != NULL && IsDerivedFromClass(penTarget, "Player")) {
+        pplHUD = (CPlayer *)penTarget;
+        bSnooping = TRUE;
+      }
+    }
+    DrawHUD(pplHUD, pdp, bSnooping, this);
   }
 
   /*------------------------------------------------------------------ prediction */
@@ -851,59 +1578,537 @@ functions:
     return "no prediction";
   }
 
-  /*------------------------------------------------------------------ damage, items, moving */
+  /*------------------------------------------------------------------ damage */
 
-  // So far as the engine does them; the damage effects, received items and the player's
-  // movement take their places.
-
+  // Damage as the session, armour and power-ups leave it: an ignored damage has no effect at all.
   void ReceiveDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount, const FLOAT3D &vHitPoint,
                      const FLOAT3D &vDirection)
   {
-    CPlayerEntity::ReceiveDamage(penInflictor, dmtType, fDamageAmmount, vHitPoint, vDirection);
-  }
-
-  BOOL ReceiveItem(const CEntityEvent &ee)
-  {
-    // weapons and ammunition are the weapons' to take
-    CPlayerWeapons *pwpn = GetPlayerWeapons();
-    if (pwpn != NULL) {
-      if (ee.ee_slEvent == EVENTCODE_EWeaponItem) {
-        return pwpn->ReceiveWeapon(ee);
-      } else if (ee.ee_slEvent == EVENTCODE_EAmmoItem) {
-        return pwpn->ReceiveAmmo(ee);
-      } else if (ee.ee_slEvent == EVENTCODE_EAmmoPackItem) {
-        return pwpn->ReceivePackAmmo(ee);
+    const BOOL bSelf = penInflictor == this;
+    if (bSelf && dmtType <= DMT_CHAINSAW) {
+      if ((dmtType == DMT_EXPLOSION || dmtType == DMT_PROJECTILE || dmtType == DMT_CANNONBALL_EXPLOSION) &&
+          SessionINDEX(SESSION_DIFFICULTY) <= 0) {
+        return;
+      }
+      if (dmtType == DMT_CLOSERANGE || dmtType == DMT_CHAINSAW) {
+        return;
       }
     }
-    return CPlayerEntity::ReceiveItem(ee);
+    if (m_ulFlags & PLF_NOTCONNECTED) {
+      return;
+    }
+    if (cht_bGod && CheatsEnabled()) {
+      return;
+    }
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    // the power-up does not save from an abyss or a telefrag
+    if (m_tmInvulnerability > tmNow && dmtType != DMT_ABYSS && dmtType != DMT_TELEPORT) {
+      return;
+    }
+    FLOAT tmProtection = SessionFLOAT(SESSION_SPAWN_PROTECTION);
+    if (!std::isfinite(tmProtection)) {
+      tmProtection = 0.0f;
+    }
+    if (tmProtection > 0.0f && tmNow - m_tmSpawned < tmProtection) {
+      return;
+    }
+    if (!SessionINDEX(SESSION_FRIENDLY_FIRE) && SessionINDEX(SESSION_COOPERATIVE) && !bSelf &&
+        IsOfClass(penInflictor, "Player")) {
+      return;
+    }
+    if (dmtType == DMT_HEAT && !(GetFlags() & ENF_ALIVE)) {
+      return;
+    }
+    // one's own damage is never strengthened
+    FLOAT fStrength = SessionFLOAT(SESSION_DAMAGE_STRENGTH);
+    if (!std::isfinite(fStrength)) {
+      fStrength = 1.0f;
+    }
+    FLOAT fDamage = fDamageAmmount * fStrength;
+    if (bSelf && fStrength > 1.0f) {
+      fDamage = fDamageAmmount;
+    }
+    if (!(fDamage > 0.0f) || !std::isfinite(fDamage)) {
+      return;
+    }
+    // the armour takes two thirds, and the health what the armour could not
+    FLOAT fHealthDamage = fDamage;
+    if (dmtType != DMT_DROWNING) {
+      const FLOAT fArmorDamage = fDamage * 2.0f / 3.0f;
+      m_fArmor -= fArmorDamage;
+      fHealthDamage = fDamage - fArmorDamage;
+      if (m_fArmor < 0.0f) {
+        fHealthDamage -= m_fArmor;
+        m_fArmor = 0.0f;
+      }
+    }
+    // a wound breaks into a cut-scene
+    if (fHealthDamage > 0.0f && m_penCamera != NULL) {
+      CEntityPointer *ppenOnBreak = PropertyByID<CEntityPointer>(m_penCamera, CEntityProperty::EPT_ENTITYPTR,
+                                                                 PROPERTYID_CAMERA_ONBREAK);
+      if (ppenOnBreak != NULL && *ppenOnBreak != NULL) {
+        SendToTarget(*ppenOnBreak, EET_TRIGGER_EVENT, this);
+      } else {
+        m_penCamera = NULL;
+      }
+    }
+    if (m_penActionMarker != NULL) {
+      return;
+    }
+    DamageImpact(dmtType, fHealthDamage, vHitPoint, vDirection);
+    CPlayerEntity::ReceiveDamage(penInflictor, dmtType, fHealthDamage, vHitPoint, vDirection);
+    if (fDamage > 1.0f && (GetFlags() & ENF_ALIVE)) {
+      m_fDamageAmount += fDamage;
+      m_tmLastWounded = tmNow;
+    }
+    SpawnRangeSound(this, this, ST_PLAYER, 10.0f);
+    if (dmtType == DMT_DROWNING) {
+      m_soVoice.Set3DParameters(50.0f, 10.0f, 1.0f, 0.9f + 0.2f * FRnd());
+      PlaySound(m_soVoice, GenderSound(SOUND_DROWN), SPF_3D);
+      if (_pNetwork->IsPlayerLocal(this)) {
+        IFeel_PlayEffect("WoundWater");
+      }
+      m_tmLastGaspSound = tmNow;
+      PlaySound(m_soBubbles, SOUND_WATERBUBBLES, SPF_3D | SPF_VOLUMETRIC | SPF_LOCAL);
+      m_soBubbles.Set3DParameters(25.0f, 5.0f, 2.0f, 0.5f + FRnd());
+      SpawnBubbles(10 + INDEX(FRnd() * 10.0f));
+    } else if (m_fDamageAmount > 1.0f && (GetFlags() & ENF_ALIVE)) {
+      SLONG idSound = SOUND_WOUNDSTRONG;
+      const char *strEffect = "WoundStrong";
+      if (m_psState == PS_DIVE) {
+        idSound = SOUND_WOUNDWATER;
+        strEffect = "WoundWater";
+      } else if (m_fDamageAmount < 5.0f) {
+        idSound = SOUND_WOUNDWEAK;
+        strEffect = "WoundWeak";
+      } else if (m_fDamageAmount < 25.0f) {
+        idSound = SOUND_WOUNDMEDIUM;
+        strEffect = "WoundMedium";
+      }
+      if (tmNow - m_tmLastWoundSound > 1.0f) {
+        m_tmLastWoundSound = tmNow;
+        m_soVoice.Set3DParameters(50.0f, 10.0f, 1.0f, 0.9f + 0.2f * FRnd());
+        PlaySound(m_soVoice, GenderSound(idSound), SPF_3D);
+        if (_pNetwork->IsPlayerLocal(this)) {
+          IFeel_PlayEffect(strEffect);
+        }
+      }
+    }
+  }
+
+  // The push of a burst of hits and the blood it sprays.
+  void DamageImpact(enum DamageType dmtType, FLOAT fDamageAmmount, const FLOAT3D &vHitPoint, const FLOAT3D &vDirection)
+  {
+    if (dmtType == DMT_SPIKESTAB || dmtType == DMT_ABYSS || en_RenderType != RT_MODEL) {
+      return;
+    }
+    fDamageAmmount = Clamp(fDamageAmmount, 0.0f, 5000.0f);
+    FLOAT fKickDamage = fDamageAmmount;
+    if (dmtType == DMT_EXPLOSION || dmtType == DMT_IMPACT || dmtType == DMT_CANNONBALL_EXPLOSION) {
+      fKickDamage *= 1.5f;
+    }
+    if (dmtType == DMT_DROWNING || dmtType == DMT_CLOSERANGE || dmtType == DMT_CHAINSAW) {
+      fKickDamage /= 10.0f;
+    }
+    // hits within three ticks add up into one burst
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    if (tmNow - m_tmLastDamage > 2.5f * CTimer::TickQuantum) {
+      m_vDamage = FLOAT3D(0.0f, 0.0f, 0.0f);
+    }
+    m_tmLastDamage = tmNow;
+    FLOAT3D vPush = vDirection;
+    if (fabsf(vDirection(1)) + fabsf(vDirection(2)) + fabsf(vDirection(3)) <= 0.5f) {
+      vPush = -en_vGravityDir;
+    }
+    const FLOAT3D vDamageOld = m_vDamage;
+    m_vDamage += vPush * fKickDamage;
+    FLOAT fMassFactor = 200.0f / ((const EntityInfo *)GetEntityInfo())->fMass;
+    if (!(GetFlags() & ENF_ALIVE)) {
+      fMassFactor /= 3.0f;
+    }
+    // the burst pushes with the root of its summed damage: the push so far is taken back; a burst
+    // whose hits cancel pushes not at all
+    if (dmtType != DMT_CLOSERANGE && dmtType != DMT_DROWNING && dmtType != DMT_IMPACT && dmtType != DMT_BRUSH &&
+        dmtType != DMT_BURNING && dmtType != DMT_CHAINSAW) {
+      const FLOAT fOld = vDamageOld.Length();
+      if (fOld >= 0.001f) {
+        GiveImpulseTranslationAbsolute(-vDamageOld / sqrtf(fOld) * fMassFactor);
+      }
+      const FLOAT fNew = m_vDamage.Length();
+      if (fNew >= 0.001f) {
+        GiveImpulseTranslationAbsolute(m_vDamage / sqrtf(fNew) * fMassFactor);
+      }
+    }
+    m_fMaxDamageAmount = fDamageAmmount > m_fMaxDamageAmount ? fDamageAmmount : m_fMaxDamageAmount;
+    if (tmNow - m_tmSpraySpawned > 7.5f * CTimer::TickQuantum || m_fSprayDamage + fDamageAmmount > 50.0f) {
+      m_penSpray = CreateEntity(CPlacement3D(vHitPoint, ANGLE3D(0.0f, 0.0f, 0.0f)), CLASS_BLOOD_SPRAY);
+      m_penSpray->SetParent(this);
+      ESpawnSpray eSpawnSpray;
+      eSpawnSpray.colTintColor = 0xFFFFFFFF;
+      if (m_fMaxDamageAmount > 10.0f) {
+        eSpawnSpray.fDamagePower = 3.0f;
+      } else if (m_fSprayDamage + fDamageAmmount > 50.0f) {
+        eSpawnSpray.fDamagePower = 2.0f;
+      } else {
+        eSpawnSpray.fDamagePower = 1.0f;
+      }
+      eSpawnSpray.sptType = SPT_BLOOD;
+      eSpawnSpray.fSizeMultiplier = 1.0f;
+      // the spray bounces off the body's side; a hit from straight above or below has none
+      const FLOAT3D vHitRelative = vHitPoint - GetPlacement().pl_vPosition;
+      FLOAT3D vNormal = vHitRelative - en_vGravityDir * (vHitRelative % en_vGravityDir);
+      const FLOAT fNormal = vNormal.Length();
+      vNormal = fNormal < 0.001f ? FLOAT3D(0.0f, 0.0f, 0.0f) : vNormal / fNormal;
+      vNormal(1) /= 5.0f;
+      eSpawnSpray.vDirection = vDirection - vNormal * (2.0f * (vDirection % vNormal)) - en_vGravityDir * 0.5f;
+      eSpawnSpray.penOwner = this;
+      m_penSpray->Initialize(eSpawnSpray);
+      m_tmSpraySpawned = tmNow;
+      m_fSprayDamage = 0.0f;
+      m_fMaxDamageAmount = 0.0f;
+    }
+    m_fSprayDamage += fDamageAmmount;
+  }
+
+  // Air bubbles in front of the mouth, into the ring of shells.
+  void SpawnBubbles(INDEX ctBubbles)
+  {
+    for (INDEX iBubble = 0; iBubble < ctBubbles; iBubble++) {
+      const FLOAT fX = (FRnd() - 0.5f) * 0.25f;
+      const FLOAT fZ = FRnd() / 10.0f - 0.5f;
+      CPlacement3D plBubble(FLOAT3D(fX, -0.25f, fZ), ANGLE3D(0.0f, 0.0f, 0.0f));
+      plBubble.RelativeToAbsolute(en_plViewpoint);
+      plBubble.RelativeToAbsolute(GetPlacement());
+      FLOAT3D vSpeed;
+      for (INDEX i = 1; i <= 3; i++) {
+        vSpeed(i) = (FRnd() - 0.5f) * 0.25f;
+      }
+      AddBouble(plBubble.pl_vPosition, vSpeed);
+    }
+  }
+
+  // Cheats act only outside automatic actions, where the session allows them.
+  BOOL CheatsEnabled(void)
+  {
+    return m_penActionMarker == NULL && (SessionINDEX(SESSION_CHEATS) == 1 || SessionINDEX(SESSION_QUICKTEST));
   }
 
   void *GetEntityInfo(void)
   {
-    return CPlayerEntity::GetEntityInfo();
+    switch (m_psState) {
+      case PS_CROUCH: return (void *)&eiPlayerCrouch;
+      case PS_SWIM: case PS_DIVE: return (void *)&eiPlayerSwim;
+      default: return (void *)&eiPlayerGround;
+    }
   }
+
+  /*------------------------------------------------------------------ items and messages */
+
+  // Whether the player takes what an item offers.
+  BOOL ReceiveItem(const CEntityEvent &ee)
+  {
+    const SLONG slEvent = ee.ee_slEvent;
+    if (slEvent == EVENTCODE_EHealth) {
+      const EHealth &eHealth = (const EHealth &)ee;
+      return ReceivePoints(en_fHealth, eHealth.fHealth, eHealth.bOverTopHealth ? MaxHealth() : TopHealth(),
+                           Translate("ETRSHealth", 4));
+    }
+    if (slEvent == EVENTCODE_EArmor) {
+      const EArmor &eArmor = (const EArmor &)ee;
+      return ReceivePoints(m_fArmor, eArmor.fArmor, eArmor.bOverTopArmor ? MaxArmor() : TopArmor(),
+                           Translate("ETRSArmor", 4));
+    }
+    // weapons and ammunition are the weapons' to take
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    if (slEvent == EVENTCODE_EWeaponItem) {
+      return pwpn != NULL && pwpn->ReceiveWeapon(ee);
+    }
+    if (slEvent == EVENTCODE_EAmmoItem) {
+      return pwpn != NULL && pwpn->ReceiveAmmo(ee);
+    }
+    if (slEvent == EVENTCODE_EAmmoPackItem) {
+      return pwpn != NULL && pwpn->ReceivePackAmmo(ee);
+    }
+    if (slEvent == EVENTCODE_EKey) {
+      return ReceiveKey(((const EKey &)ee).kitType);
+    }
+    if (slEvent == EVENTCODE_EMessageItem) {
+      ReceiveComputerMessage(((const EMessageItem &)ee).fnmMessage, CMM_INCOMING);
+      ItemPicked(Translate("ETRSAncient papyrus", 4), 0.0f);
+      return TRUE;
+    }
+    if (slEvent == EVENTCODE_EPowerUp) {
+      return ReceivePowerUp(((const EPowerUp &)ee).puitType);
+    }
+    return FALSE;
+  }
+
+  // Health or armour up to a limit: taken only when it comes to more (at 99.5 health a health item
+  // still gives the half point that is missing); each point given is also mana.
+  BOOL ReceivePoints(FLOAT &fValue, FLOAT fAmount, FLOAT fLimit, const CTString &strName)
+  {
+    if (!std::isfinite(fAmount)) {
+      return FALSE;
+    }
+    const FLOAT fNew = fValue + fAmount < fLimit ? fValue + fAmount : fLimit;
+    if (!(fNew > fValue)) {
+      return FALSE;
+    }
+    fValue = fNew;
+    ItemPicked(strName, fAmount);
+    // the mana saturates at its largest value
+    const FLOAT fMana = Clamp(fAmount, -2147483520.0f, 2147483520.0f);
+    const SQUAD llMana = SQUAD(m_iMana) + SQUAD(INDEX(fMana));
+    m_iMana = INDEX(Clamp(llMana, SQUAD(-2147483647 - 1), SQUAD(2147483647)));
+    m_fPickedMana += fAmount;
+    return TRUE;
+  }
+
+  // A key the player does not hold yet; four kinds open nothing and are never held.
+  BOOL ReceiveKey(INDEX iKey)
+  {
+    if (m_penActionMarker != NULL) {
+      return FALSE;
+    }
+    ULONG ulKey = 0;
+    if (iKey >= 0 && iKey <= 15 && iKey != 4 && iKey != 5 && iKey != 6 && iKey != 8) {
+      ulKey = ULONG(1) << iKey;
+    }
+    if (ULONG(m_ulKeys) & ulKey) {
+      return FALSE;
+    }
+    m_ulKeys = INDEX(ULONG(m_ulKeys) | ulKey);
+    const CTString strKey = GetKeyName(iKey);
+    ItemPicked(strKey, 0.0f);
+    if (SessionINDEX(SESSION_COOPERATIVE) && !SessionINDEX(SESSION_SINGLEPLAYER)) {
+      CPrintF(TranslateConst("^cFFFFFF%s - %s^r\n", 0), (const char *)en_pcCharacter.GetNameForPrinting(),
+              (const char *)strKey);
+    }
+    return TRUE;
+  }
+
+  // The five power-ups; any other type gives nothing.
+  BOOL ReceivePowerUp(INDEX iType)
+  {
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    switch (iType) {
+      case PUIT_INVISIB:
+        m_tmInvisibility = tmNow + m_tmInvisibilityMax;
+        ItemPicked(Translate("ETRS^cABE3FFInvisibility", 4), 0.0f);
+        return TRUE;
+      case PUIT_INVULNER:
+        m_tmInvulnerability = tmNow + m_tmInvulnerabilityMax;
+        ItemPicked(Translate("ETRS^c00B440Invulnerability", 4), 0.0f);
+        return TRUE;
+      case PUIT_DAMAGE:
+        m_tmZelkorDamage = tmNow + m_tmZelkorDamageMax;
+        ItemPicked(Translate("ETRS^cFF0000Zelkor Damage!", 4), 0.0f);
+        return TRUE;
+      case PUIT_SPEED:
+        m_tmZelkorSpeed = tmNow + m_tmZelkorSpeedMax;
+        ItemPicked(Translate("ETRS^cFF9400Zelkor Speed", 4), 0.0f);
+        return TRUE;
+      case PUIT_BOMB: {
+        m_iZelkorBombCount += 1;
+        ItemPicked(Translate("ETRS^cFF0000Zelkor Bomb!", 4), 0.0f);
+        if (SessionINDEX(SESSION_COOPERATIVE)) {
+          EComputerMessage eMessage;
+          eMessage.fnmMessage = CTString(CTFileName::convertFromWin32("DataMP\\Messages\\Weapons\\zelkorbomb.txt"));
+          SendEvent(eMessage);
+        }
+        return TRUE;
+      }
+      default: return FALSE;
+    }
+  }
+
+  BOOL HasMessage(const CTFileName &fnmMessage)
+  {
+    const ULONG ulHash = fnmMessage.GetHash();
+    for (INDEX iMsg = 0; iMsg < m_acmiMessages.Count(); iMsg++) {
+      if (m_acmiMessages[iMsg].cmi_ulHash == ulHash && m_acmiMessages[iMsg].cmi_fnmFileName == fnmMessage) {
+        return TRUE;
+      }
+    }
+    return FALSE;
+  }
+
+  // A new message for the computer: counted unread unless it arrives read, and announced when asked.
+  void ReceiveComputerMessage(const CTFileName &fnmMessage, ULONG ulFlags)
+  {
+    if (HasMessage(fnmMessage)) {
+      return;
+    }
+    CCompMessageID &cmi = m_acmiMessages.Push();
+    cmi.NewMessage(fnmMessage);
+    cmi.cmi_bRead = (ulFlags & CMM_READ) != 0;
+    if (cmi.cmi_bRead) {
+      return;
+    }
+    m_ctUnreadMessages++;
+    cmp_bUpdateInBackground = TRUE;
+    if (ulFlags & CMM_INCOMING) {
+      m_tmMessageArrivalEnd = _pTimer->CurrentTick() + 2.0f;
+      m_soMessage.Set3DParameters(25.0f, 5.0f, 1.0f, 1.0f);
+      PlaySound(m_soMessage, SOUND_INFO, SPF_3D | SPF_VOLUMETRIC | SPF_LOCAL);
+    }
+  }
+
+  void SayVoiceMessage(const CTFileName &fnmMessage)
+  {
+    if (GetSettings()->ps_ulFlags & PSF_NOQUOTES) {
+      return;
+    }
+    SetSpeakMouthPitch();
+    PlaySound(m_soVoiceMessage, fnmMessage, SPF_3D | SPF_VOLUMETRIC);
+  }
+  void SetSpeakMouthPitch(void)
+  {
+    m_soVoiceMessage.Set3DParameters(50.0f, 10.0f, 2.0f, 1.0f);
+  }
+  void SetDefaultMouthPitch(void)
+  {
+    m_soVoice.Set3DParameters(50.0f, 10.0f, 1.0f, 1.0f);
+  }
+  void SetRandomMouthPitch(FLOAT fMin, FLOAT fMax)
+  {
+    m_soVoice.Set3DParameters(50.0f, 10.0f, 1.0f, fMin + (fMax - fMin) * FRnd());
+  }
+
+  // Every message file below a folder.
+  void CheatAllMessagesDir(const CTString &strDir, ULONG ulFlags)
+  {
+    CDynamicStackArray<CTFileName> afnmDir;
+    MakeDirList(afnmDir, CTString(CTFileName::convertFromWin32(strDir.str_String)), "*.txt", DIRLIST_RECURSIVE);
+    for (INDEX i = 0; i < afnmDir.Count(); i++) {
+      ReceiveComputerMessage(afnmDir[i], ulFlags);
+    }
+  }
+  void CheatAllMessages(void)
+  {
+    static const char *const astrDirs[] = {
+        "Data\\Messages\\weapons\\", "Data\\Messages\\enemies\\", "DataMP\\Messages\\enemies\\",
+        "DataMP\\Messages\\information\\", "DataMP\\Messages\\statistics\\", "DataMP\\Messages\\weapons\\",
+        "DataMP\\Messages\\background\\",
+    };
+    for (INDEX iDir = 0; iDir < 7; iDir++) {
+      CheatAllMessagesDir(astrDirs[iDir], 0);
+    }
+  }
+
+  void PlayLightAnim(INDEX iAnim, ULONG ulFlags)
+  {
+    if (m_aoLightAnimation.GetData() != NULL) {
+      m_aoLightAnimation.PlayAnim(iAnim, ulFlags);
+    }
+  }
+
+  // The level's music holder, looked up once.
+  void FindMusicHolder(void)
+  {
+    if (m_penMusicHolder == NULL) {
+      m_penMusicHolder = _pNetwork->GetEntityWithName("MusicHolder", 0);
+    }
+  }
+
+  // A level's statistics start empty; what it offers is counted into the level's and the game's totals.
+  void UpdateLevelStats(void)
+  {
+    memset(&m_stLevel, 0, sizeof(m_stLevel));
+    CMusicHolder *pmh = MusicHolderOf(m_penMusicHolder);
+    if (pmh == NULL) {
+      return;
+    }
+    INDEX *pctEnemies = PropertyByID<INDEX>(pmh, CEntityProperty::EPT_INDEX, PROPERTYID_MUSICHOLDER_ENEMIES);
+    INDEX *pctSecrets = PropertyByID<INDEX>(pmh, CEntityProperty::EPT_INDEX, PROPERTYID_MUSICHOLDER_SECRETS);
+    if (pctEnemies == NULL || pctSecrets == NULL) {
+      return;
+    }
+    if (*pctEnemies == 0) {
+      pmh->CountEnemies();
+    }
+    m_stLevelTotal.ps_iKills = *pctEnemies;
+    m_stGameTotal.ps_iKills += *pctEnemies;
+    m_stLevelTotal.ps_iSecrets = *pctSecrets;
+    m_stGameTotal.ps_iSecrets += *pctSecrets;
+  }
+
+  // Enemies are fighting a player now.
+  BOOL IsFuss(void)
+  {
+    CMusicHolder *pmh = MusicHolderOf(m_penMusicHolder);
+    return pmh != NULL && pmh->m_cenFightingEnemies.Count() > 0;
+  }
+
+  CEntity *GetActionMarker(void)
+  {
+    return m_penActionMarker;
+  }
+
+  /*------------------------------------------------------------------ moving */
 
   void PreMoving(void)
   {
+    if (GetPlayerAnimator() != NULL) {
+      GetPlayerAnimator()->StoreLast();
+    }
     CPlayerEntity::PreMoving();
   }
 
   void DoMoving(void)
   {
     CPlayerEntity::DoMoving();
+    if (GetPlayerAnimator() != NULL) {
+      GetPlayerAnimator()->AnimateBanking();
+    }
+    if (m_penView != NULL) {
+      ((CMovableEntity &)*m_penView).DoMoving();
+    }
+    if (m_pen3rdPersonView != NULL) {
+      ((CMovableEntity &)*m_pen3rdPersonView).DoMoving();
+    }
   }
 
-  // A tick without an action leaves the player unconnected.
+  // Mana for standing still, health for tourists, and a tick without an action leaves the
+  // player unconnected.
   void PostMoving(void)
   {
     CPlayerEntity::PostMoving();
+    SetFlags(GetFlags() & ~ENF_ATREST);
+    if (GetPlayerAnimator() != NULL) {
+      GetPlayerAnimator()->AnimateSoftEyes();
+    }
+    if (GetFlags() & ENF_ALIVE) {
+      const FLOAT fSpeed = en_vCurrentTranslation.Length();
+      const FLOAT fMana = Clamp(1.0f - fSpeed / 20.0f, 0.0f, 1.0f) * 20.0f * _pTimer->TickQuantum + m_fManaFraction;
+      const INDEX iMana = (INDEX)fMana;
+      m_iMana += iMana;
+      m_fManaFraction = fMana - iMana;
+      if (SessionINDEX(SESSION_DIFFICULTY) == -1 && en_fHealth < TopHealth()) {
+        en_fHealth = Clamp(en_fHealth + _pTimer->TickQuantum, 0.0f, TopHealth());
+      }
+    }
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    if (pwpn != NULL) {
+      pwpn->UpdateTargetingInfo();
+    }
+    if (m_pen3rdPersonView != NULL) {
+      ((CMovableEntity &)*m_pen3rdPersonView).PostMoving();
+    }
+    if (m_penView != NULL) {
+      ((CMovableEntity &)*m_penView).PostMoving();
+    }
     if (!(m_ulFlags & PLF_APPLIEDACTION)) {
       SetUnconnected();
     }
     m_ulFlags &= ~PLF_APPLIEDACTION;
   }
 
-  /*------------------------------------------------------------------ the player entity */
+  /*------------------------------------------------------------------ actions */
+
+  void PreapplyAction(const CPlayerAction &paAction)
+  {
+  }
 
   void ApplyAction(const CPlayerAction &paOriginal, FLOAT tmLatency)
   {
@@ -912,12 +2117,948 @@ functions:
     }
     SetConnected();
     m_ulFlags |= PLF_APPLIEDACTION;
-    UpdateLatency(tmLatency);
-    CheckHighScore();
+
+    // the action comes from the network: what is not a number moves and turns nothing
+    CPlayerAction paAction = paOriginal;
+    for (INDEX i = 1; i <= 3; i++) {
+      FiniteOrZero(paAction.pa_vTranslation(i));
+      FiniteOrZero(paAction.pa_aRotation(i));
+      FiniteOrZero(paAction.pa_aViewRotation(i));
+    }
+    // absolute angles to this tick's turn, in degrees a second; the raised scope slows it
+    ANGLE3D aDelta = paAction.pa_aRotation - m_aLastRotation;
+    ANGLE3D aDeltaView = paAction.pa_aViewRotation - m_aLastViewRotation;
+    if (m_ulFlags & PLF_ISZOOMING) {
+      const FLOAT fRatio = SniperTurnRatio();
+      aDelta *= fRatio;
+      aDeltaView *= fRatio;
+    }
+    m_aLastRotation = paAction.pa_aRotation;
+    m_aLastViewRotation = paAction.pa_aViewRotation;
+    paAction.pa_aRotation = aDelta / _pTimer->TickQuantum;
+    paAction.pa_aViewRotation = aDeltaView / _pTimer->TickQuantum;
+
+    CEntity *penMe = IsPredictor() ? GetPredicted() : this;
+    if (!_pNetwork->IsPlayerLocal(penMe)) {
+      SetPredictable(TRUE);
+    }
     if (!IsPredictor()) {
       CheckGameEnd();
     }
+    ClampTranslation(paAction.pa_vTranslation);
+
+    m_ulButtonsNow = paAction.pa_ulButtons;
+    m_ulButtonsBefore = m_ulLastButtons;
+    m_ulButtonsPressed = m_ulButtonsNow & ~m_ulButtonsBefore;
+    m_ulButtonsReleased = ~m_ulButtonsNow & m_ulButtonsBefore;
+    m_ulLastButtons = m_ulButtonsNow;
+    en_plLastViewpoint = en_plViewpoint;
+
+    ZoomSniperWhileHeld();
+    if (GetFlags() & ENF_ALIVE) {
+      if (m_penActionMarker != NULL) {
+        AutoActions(paAction);
+      } else {
+        AliveActions(paAction);
+      }
+    } else {
+      DeathActions(paAction);
+    }
+    CheckMessageHint();
+    if (CheatsAllowed()) {
+      Cheats();
+    }
+    GoToMarkerCheat();
+    UpdateLatency(tmLatency);
+    CheckHighScore();
   }
+
+  // A component that is not a finite number becomes 0.
+  void FiniteOrZero(FLOAT &f)
+  {
+    if (!std::isfinite(f)) {
+      f = 0.0f;
+    }
+  }
+
+  // The scope's share of the unzoomed view; 1 without weapons or a sensible largest view angle.
+  FLOAT SniperTurnRatio(void)
+  {
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    if (pwpn == NULL || !(pwpn->m_fSniperMaxFOV > 0.0f)) {
+      return 1.0f;
+    }
+    return pwpn->m_fSniperFOV / pwpn->m_fSniperMaxFOV;
+  }
+
+  // The limits of a wanted translation; a walk has the would-fall test, a run none.
+  void ClampTranslation(FLOAT3D &vTranslation)
+  {
+    vTranslation(1) = Clamp(vTranslation(1), -10.0f, 10.0f);
+    vTranslation(2) = Clamp(vTranslation(2), -11.0f, 11.0f);
+    vTranslation(3) = Clamp(vTranslation(3), -10.0f, 10.0f);
+    const BOOL bWalking = fabsf(vTranslation(1)) < 5.0251255f && fabsf(vTranslation(3)) < 5.0251255f;
+    en_fStepDnHeight = bWalking ? 1.5f : -1.0f;
+    const FLOAT fLength = sqrtf(vTranslation(1) * vTranslation(1) + vTranslation(3) * vTranslation(3));
+    if (fLength > 0.01f) {
+      const FLOAT fScale = fLength > 10.0f ? 10.0f / fLength : 1.0f;
+      vTranslation(1) *= fScale;
+      vTranslation(3) *= fScale;
+    }
+  }
+
+  // Cheats count in a game that allows them or a quick test, never during an automatic action.
+  BOOL CheatsAllowed(void)
+  {
+    return (SessionINDEX(SESSION_CHEATS) == 1 || SessionINDEX(SESSION_QUICKTEST) != 0) && m_penActionMarker == NULL;
+  }
+
+  // The weapon in hand; WEAPON_NONE without weapons.
+  INDEX WeaponInHand(void)
+  {
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    return pwpn == NULL ? WEAPON_NONE : (INDEX)pwpn->m_iCurrentWeapon;
+  }
+
+  BOOL SniperInHand(void)
+  {
+    return WeaponInHand() == WEAPON_SNIPER;
+  }
+
+  // The zoom sound on the scope, and the force feedback's zoom stopped for a local player.
+  void EndSniperZoom(SLONG idSound)
+  {
+    PlaySound(m_soSniperZoom, idSound, SPF_3D);
+    if (_pNetwork->IsPlayerLocal(this)) {
+      IFeel_StopEffect("SniperZoom");
+    }
+  }
+
+  // A held zoom button zooms the raised scope in until its smallest view angle.
+  void ZoomSniperWhileHeld(void)
+  {
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    if (pwpn == NULL || !SniperInHand()) {
+      return;
+    }
+    if (m_bSniperZoomHeld && (m_ulFlags & PLF_ISZOOMING)) {
+      pwpn->m_fSniperFOVLast = pwpn->m_fSniperFOV;
+      pwpn->m_fSniperFOV -= pwpn->m_fSniperZoomSpeed;
+      if (pwpn->m_fSniperFOV < pwpn->m_fSniperMinFOV) {
+        pwpn->m_fSniperFOVLast = pwpn->m_fSniperMinFOV;
+        pwpn->m_fSniperFOV = pwpn->m_fSniperMinFOV;
+        EndSniperZoom(SOUND_SILENCE);
+      }
+    }
+    if (m_ulButtonsReleased & PLACT_SNIPER_ZOOM) {
+      pwpn->m_fSniperFOVLast = pwpn->m_fSniperFOV;
+      EndSniperZoom(SOUND_SILENCE);
+    }
+  }
+
+  // Whether the time lies within two ticks of the moment, or past it.
+  BOOL IsDue(FLOAT tmMoment)
+  {
+    return tmMoment >= 0.0f && _pTimer->CurrentTick() >= tmMoment - 2.0f * _pTimer->TickQuantum;
+  }
+
+  // A message that has arrived is announced a second later, once no enemy fights the player.
+  void CheckMessageHint(void)
+  {
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    if (IsDue(m_tmMessageArrivalEnd)) {
+      m_tmMessageArrivalEnd = MESSAGE_NOTDUE;
+      m_bMessageWaiting = TRUE;
+      m_tmMessageHint = MESSAGE_NOTDUE;
+    }
+    if (m_bMessageWaiting && (m_penMusicHolder == NULL || !IsFuss())) {
+      m_bMessageWaiting = FALSE;
+      m_tmMessageHint = tmNow + 1.0f;
+      m_tmMessageAnnounced = tmNow;
+    }
+    if (IsDue(m_tmMessageHint)) {
+      m_bMessageWaiting = FALSE;
+      m_tmMessageArrivalEnd = MESSAGE_NOTDUE;
+      m_tmMessageHint = MESSAGE_NOTDUE;
+      if (!m_bComputerOpened && SessionINDEX(SESSION_SINGLEPLAYER)) {
+        PrintCenterMessage(this, this, TRANS("Press USE to read the message!"), 5.0f, MS_NONE);
+      }
+    }
+  }
+
+  // Rebirth at the start markers of the cheat's group; none there ends the cheat.
+  void GoToMarkerCheat(void)
+  {
+    if (cht_iGoToMarker <= 0 || !(GetFlags() & ENF_ALIVE) || !CheatsAllowed()) {
+      return;
+    }
+    CTString strGroup;
+    strGroup.PrintF("%d", cht_iGoToMarker);
+    BOOL bFound = FALSE;
+    CWorld *pwo = GetWorld();
+    for (INDEX i = 0; pwo != NULL && i < pwo->wo_cenEntities.Count(); i++) {
+      CEntity *pen = pwo->wo_cenEntities.Pointer(i);
+      if ((pen->GetFlags() & ENF_DELETED) || !IsOfClass(pen, "Player Marker")) {
+        continue;
+      }
+      const CTString *pstrGroup = PropertyByID<CTString>(pen, CEntityProperty::EPT_STRING, PROPERTYID_PLAYERMARKER_GROUP);
+      if (pstrGroup != NULL && *pstrGroup == strGroup) {
+        bFound = TRUE;
+        m_iLastViewState = m_iViewState;
+        SendEvent(ERebirth());
+      }
+    }
+    // without cooperative rules nothing else ends it
+    if (!bFound || !SessionINDEX(SESSION_COOPERATIVE)) {
+      cht_iGoToMarker = -1;
+    }
+  }
+
+  void AliveActions(const CPlayerAction &paOriginal)
+  {
+    CPlayerAction paAction = paOriginal;
+    if (m_penCamera != NULL) {
+      paAction.pa_vTranslation = FLOAT3D(0.0f, 0.0f, 0.0f);
+      paAction.pa_aRotation = ANGLE3D(0.0f, 0.0f, 0.0f);
+      paAction.pa_aViewRotation = ANGLE3D(0.0f, 0.0f, 0.0f);
+      if (m_ulButtonsPressed & (PLACT_FIRE | PLACT_USE)) {
+        m_penCamera = NULL;
+      }
+    } else {
+      ButtonsActions(paAction);
+    }
+    ActiveActions(paAction);
+    const FLOAT tmSinceWounded = _pTimer->CurrentTick() - m_tmLastWounded;
+    if (tmSinceWounded < 4.0f) {
+      m_fDamageAmount *= 1.0f - 0.25f * tmSinceWounded;
+    } else {
+      m_fDamageAmount = 0.0f;
+    }
+  }
+
+  void SelectWeapon(INDEX iWeapon)
+  {
+    if (m_penWeapons != NULL) {
+      ESelectWeapon eSelect;
+      eSelect.iWeapon = iWeapon;
+      m_penWeapons->SendEvent(eSelect);
+    }
+  }
+
+  void SendToWeapons(const CEntityEvent &ee)
+  {
+    if (m_penWeapons != NULL) {
+      m_penWeapons->SendEvent(ee);
+    }
+  }
+
+  void ButtonsActions(CPlayerAction &paAction)
+  {
+    const ULONG ulPressed = m_ulButtonsPressed;
+    const ULONG ulReleased = m_ulButtonsReleased;
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    const BOOL bSniping = pwpn != NULL && pwpn->m_bSniping;
+    const INDEX iSelect = (ulPressed & PLACT_SELECT_WEAPON_MASK) >> PLACT_SELECT_WEAPON_SHIFT;
+    if (iSelect != 0) {
+      SelectWeapon(iSelect);
+    }
+    if (ulPressed & PLACT_WEAPON_NEXT) {
+      if (bSniping) {
+        ApplySniperZoom(0);
+      } else {
+        SelectWeapon(-1);
+      }
+    }
+    if (ulPressed & PLACT_WEAPON_PREV) {
+      if (bSniping) {
+        ApplySniperZoom(1);
+      } else {
+        SelectWeapon(-2);
+      }
+    }
+    if (ulPressed & PLACT_WEAPON_FLIP) {
+      SelectWeapon(-3);
+    }
+    if (ulPressed & PLACT_FIRE) {
+      SendToWeapons(EFireWeapon());
+    }
+    if (ulReleased & PLACT_FIRE) {
+      SendToWeapons(EReleaseWeapon());
+    }
+    if (ulReleased & PLACT_RELOAD) {
+      SendToWeapons(EReloadWeapon());
+    }
+    if (ulPressed & PLACT_FIREBOMB) {
+      FireBomb();
+    }
+    if (ulPressed & PLACT_USE) {
+      UsePressed(SniperInHand() ? FALSE : (ulPressed & PLACT_COMPUTER) != 0);
+    } else if ((ulPressed & PLACT_USE_HELD) && SniperInHand()) {
+      UsePressed(FALSE);
+    } else if (ulPressed & PLACT_COMPUTER) {
+      ComputerPressed();
+    }
+    if (ulPressed & PLACT_SNIPER_ZOOM) {
+      m_bSniperZoomHeld = TRUE;
+    }
+    if (ulReleased & PLACT_SNIPER_ZOOM) {
+      m_bSniperZoomHeld = FALSE;
+    }
+    if (ulPressed & PLACT_SNIPER_ZOOMIN) {
+      ApplySniperZoom(1);
+    }
+    if (ulPressed & PLACT_SNIPER_ZOOMOUT) {
+      ApplySniperZoom(0);
+    }
+    if (ulPressed & PLACT_3RD_PERSON_VIEW) {
+      ChangePlayerView();
+    }
+    if (m_ulButtonsNow & PLACT_CENTER_VIEW) {
+      const FLOAT fSpeed = -en_plViewpoint.pl_aOrientation(2) / _pTimer->TickQuantum;
+      paAction.pa_aRotation(2) += Clamp(fSpeed, -900.0f, 900.0f);
+    }
+  }
+
+  // The bomb power-up, at most once in 4 seconds.
+  void FireBomb(void)
+  {
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    if (m_iZelkorBombCount <= 0 || tmNow - m_tmZelkorBombFired <= 4.0f) {
+      return;
+    }
+    m_iLastZelkorBombCount = m_iZelkorBombCount;
+    m_iZelkorBombCount--;
+    m_tmZelkorBombFired = tmNow;
+    CEntity *penBomb = CreateEntity(GetPlacement(), CLASS_ZELKORBOMB);
+    EZelkorBomb eBomb;
+    eBomb.penOwner = this;
+    penBomb->Initialize(eBomb);
+  }
+
+  // What lies under the crosshair: a switch, a message, or else the scope or the computer.
+  void UsePressed(BOOL bOrComputer)
+  {
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    CEntity *penHit = pwpn != NULL ? (CEntity *)pwpn->m_penRayHit : NULL;
+    const FLOAT fDistance = pwpn != NULL ? pwpn->m_fRayHitDistance : 0.0f;
+    BOOL bSomethingUsed = FALSE;
+    if (penHit != NULL && IsOfClass(penHit, "Moving Brush")) {
+      CEntityPointer *ppenSwitch = PropertyByID<CEntityPointer>(penHit, CEntityProperty::EPT_ENTITYPTR, PROPERTYID_MOVINGBRUSH_SWITCH);
+      if (ppenSwitch != NULL && *ppenSwitch != NULL) {
+        penHit = *ppenSwitch;
+      }
+    }
+    if (penHit != NULL && IsOfClass(penHit, "Switch") && fDistance < 2.0f &&
+        PropertyValue<BOOL>(penHit, CEntityProperty::EPT_BOOL, PROPERTYID_SWITCH_USEABLE, FALSE)) {
+      SendToTarget(penHit, EET_TRIGGER_EVENT, this);
+      bSomethingUsed = TRUE;
+    }
+    if (penHit != NULL && IsOfClass(penHit, "MessageHolder") &&
+        fDistance < PropertyValue<FLOAT>(penHit, CEntityProperty::EPT_FLOAT, PROPERTYID_MESSAGEHOLDER_DISTANCE, 0.0f) &&
+        PropertyValue<BOOL>(penHit, CEntityProperty::EPT_BOOL, PROPERTYID_MESSAGEHOLDER_ACTIVE, FALSE)) {
+      const CTFileName fnmMessage = PropertyValue<CTFileName>(penHit, CEntityProperty::EPT_FILENAME,
+                                                              PROPERTYID_MESSAGEHOLDER_MESSAGE, CTFileName(CTString("")));
+      if (fnmMessage != "" && !HasMessage(fnmMessage)) {
+        ReceiveComputerMessage(fnmMessage, CMM_INCOMING);
+        return;
+      }
+    }
+    if (!bOrComputer || bSomethingUsed) {
+      if (!bSomethingUsed && pwpn != NULL && pwpn->m_iCurrentWeapon == WEAPON_SNIPER &&
+          pwpn->m_iWantedWeapon == WEAPON_SNIPER) {
+        ToggleSniperScope(*pwpn);
+      }
+      return;
+    }
+    ComputerPressed();
+  }
+
+  void ToggleSniperScope(CPlayerWeapons &wpn)
+  {
+    if (wpn.m_bSniping) {
+      m_ulFlags &= ~PLF_ISZOOMING;
+      wpn.m_bSniping = FALSE;
+      wpn.m_fSniperFOV = wpn.m_fSniperFOVLast = wpn.m_fSniperMaxFOV;
+      EndSniperZoom(SOUND_SILENCE);
+    } else {
+      wpn.m_bSniping = TRUE;
+      m_ulFlags |= PLF_ISZOOMING;
+      wpn.m_fSniperFOV = wpn.m_fSniperFOVLast = wpn.m_fMinimumZoomFOV;
+      PlaySound(m_soSniperZoom, SOUND_SNIPER_ZOOM, SPF_LOOP | SPF_3D);
+      if (_pNetwork->IsPlayerLocal(this)) {
+        IFeel_PlayEffect("SniperZoom");
+      }
+    }
+  }
+
+  void ComputerPressed(void)
+  {
+    if (cmp_ppenPlayer == NULL && _pNetwork->IsPlayerLocal(this)) {
+      cmp_ppenPlayer = this;
+    }
+    m_bComputerOpened = TRUE;
+    m_tmMessageArrivalEnd = MESSAGE_NOTDUE;
+    m_bMessageWaiting = FALSE;
+    m_tmMessageHint = MESSAGE_NOTDUE;
+  }
+
+  // One step of the raised scope's zoom: 1 in, 0 out.
+  void ApplySniperZoom(BOOL bZoomIn)
+  {
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    if (pwpn == NULL || !SniperInHand() || !pwpn->m_bSniping) {
+      return;
+    }
+    BOOL bChanged = FALSE;
+    if (pwpn->SniperZoomDiscrete(bZoomIn, bChanged)) {
+      m_ulFlags |= PLF_ISZOOMING;
+      if (bChanged) {
+        PlaySound(m_soSniperZoom, SOUND_SNIPER_QZOOM, SPF_3D);
+      }
+    } else {
+      m_ulFlags &= ~PLF_ISZOOMING;
+      EndSniperZoom(SOUND_SILENCE);
+    }
+  }
+
+  // Between the eyes and the third-person view.
+  void ChangePlayerView(void)
+  {
+    if (m_iViewState == PVT_3RDPERSONVIEW) {
+      if (m_pen3rdPersonView != NULL) {
+        m_pen3rdPersonView->SendEvent(EEnd());
+      }
+      m_pen3rdPersonView = NULL;
+      m_iViewState = PVT_PLAYEREYES;
+    } else if (m_iViewState == PVT_PLAYEREYES) {
+      if (m_pen3rdPersonView == NULL) {
+        m_pen3rdPersonView = CreateEntity(GetPlacement(), CLASS_PLAYER_VIEW);
+        EViewInit eInit;
+        eInit.penOwner = this;
+        eInit.penCamera = NULL;
+        eInit.vtView = VT_THIRDPERSON;
+        eInit.bFixed = FALSE;
+        m_pen3rdPersonView->Initialize(eInit);
+      }
+      m_iViewState = PVT_3RDPERSONVIEW;
+    }
+  }
+
+  // The beep of a power-up running out.
+  void PlayPowerUpSound(void)
+  {
+    m_soPowerUpBeep.Set3DParameters(50.0f, 10.0f, 4.0f, 1.0f);
+    PlaySound(m_soPowerUpBeep, SOUND_POWERUP_BEEP, SPF_3D | SPF_VOLUMETRIC | SPF_LOCAL);
+  }
+
+  void RoundViewAngle(ANGLE &aViewAngle, ANGLE aRound)
+  {
+    aViewAngle = Clamp(aViewAngle, -aRound, aRound);
+  }
+
+  /*------------------------------------------------------------------ movement */
+
+  // A move into a state takes place only when its collision box fits now.
+  BOOL ChangeState(PlayerState psNew, INDEX iBox, FLOAT fEyeHeight)
+  {
+    if (!ChangeCollisionBoxIndexNow(iBox)) {
+      return FALSE;
+    }
+    m_psState = psNew;
+    en_plViewpoint.pl_vPosition(2) = fEyeHeight;
+    return TRUE;
+  }
+
+  void DoStand(void)
+  {
+    const PlayerState psOld = m_psState;
+    if (ChangeState(PS_STAND, 0, 1.9f) && GetPlayerAnimator() != NULL) {
+      if (psOld == PS_CROUCH) {
+        GetPlayerAnimator()->Rise();
+      } else {
+        GetPlayerAnimator()->Stand();
+      }
+    }
+  }
+
+  // In water, standing up instead.
+  void DoCrouch(void)
+  {
+    if (m_psState == PS_SWIM || m_psState == PS_DIVE) {
+      DoStand();
+      return;
+    }
+    if (ChangeState(PS_CROUCH, 1, 0.7f) && GetPlayerAnimator() != NULL) {
+      GetPlayerAnimator()->Crouch();
+    }
+  }
+
+  void DoSwim(void)
+  {
+    if (ChangeState(PS_SWIM, 3, 0.4f)) {
+      ChangeCollisionBoxIndexWhenPossible(2);
+      m_tmSwimStart = _pTimer->CurrentTick();
+      if (GetPlayerAnimator() != NULL) {
+        GetPlayerAnimator()->Swim();
+      }
+    }
+  }
+
+  void DoDive(void)
+  {
+    if (ChangeState(PS_DIVE, 3, 0.0f)) {
+      ChangeCollisionBoxIndexWhenPossible(2);
+      if (GetPlayerAnimator() != NULL) {
+        GetPlayerAnimator()->Swim();
+      }
+    }
+  }
+
+  void DoFall(void)
+  {
+    if (ChangeState(PS_FALL, 0, 1.9f) && GetPlayerAnimator() != NULL) {
+      GetPlayerAnimator()->Fall();
+    }
+  }
+
+  // Whether a content type of the world is one to swim in.
+  BOOL IsSwimmable(INDEX iContent)
+  {
+    CWorld *pwo = GetWorld();
+    if (pwo == NULL || iContent < 0 || iContent >= pwo->wo_actContentTypes.Count()) {
+      return FALSE;
+    }
+    return (pwo->wo_actContentTypes[iContent].ct_ulFlags & CTF_SWIMABLE) != 0;
+  }
+
+  // The state the contents around the player and the up control ask for.
+  PlayerState WantedState(const FLOAT3D &vTranslation)
+  {
+    const BOOL bTopInWater = IsSwimmable(en_iUpContent) && en_fImmersionFactor <= 0.99f;
+    const BOOL bBottomInWater = IsSwimmable(en_iDnContent) && en_fImmersionFactor >= 0.5f;
+    if (bTopInWater || bBottomInWater) {
+      m_ulFlags |= PLF_JUMPALLOWED;
+      return bTopInWater || en_fImmersionFactor >= 0.99f ? PS_DIVE : PS_SWIM;
+    }
+    if (en_penReference != NULL) {
+      m_fFallTime = 0.0f;
+    } else {
+      m_fFallTime += _pTimer->TickQuantum;
+    }
+    if (vTranslation(2) < 0.1f) {
+      m_ulFlags |= PLF_JUMPALLOWED;
+    }
+    if (m_fFallTime >= 0.5f) {
+      return PS_FALL;
+    }
+    return vTranslation(2) < -0.01f ? PS_CROUCH : PS_STAND;
+  }
+
+  void ChangeToState(PlayerState psWanted)
+  {
+    switch (psWanted) {
+      case PS_STAND: DoStand(); break;
+      case PS_CROUCH: DoCrouch(); break;
+      case PS_SWIM: DoSwim(); break;
+      case PS_DIVE: DoDive(); break;
+      case PS_FALL: DoFall(); break;
+      default: break;
+    }
+  }
+
+  BOOL IsInWater(PlayerState ps)
+  {
+    return ps == PS_SWIM || ps == PS_DIVE;
+  }
+
+  // The sounds of a state that really changed.
+  void StateChangeSounds(PlayerState psOld)
+  {
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    const BOOL bLocal = _pNetwork->IsPlayerLocal(this);
+    if (!IsInWater(psOld) && IsInWater(m_psState)) {
+      PlaySound(m_soWater, GenderSound(SOUND_WATER_ENTER), SPF_3D);
+    } else if (IsInWater(psOld) && !IsInWater(m_psState)) {
+      PlaySound(m_soWater, GenderSound(SOUND_WATER_LEAVE), SPF_3D);
+      m_tmOutOfWater = tmNow;
+    } else if (psOld == PS_SWIM && m_psState == PS_DIVE) {
+      PlaySound(m_soFootLeft, GenderSound(SOUND_DIVEIN), SPF_3D);
+      if (bLocal) {
+        IFeel_PlayEffect("DiveIn");
+      }
+      m_bLastStepLeft = TRUE;
+      m_tmLastStepSound = tmNow;
+    } else if (psOld == PS_DIVE && m_psState == PS_SWIM) {
+      PlaySound(m_soFootLeft, GenderSound(SOUND_DIVEOUT), SPF_3D);
+      m_bLastStepLeft = TRUE;
+      m_tmLastStepSound = tmNow;
+    } else if (psOld == PS_FALL && (m_psState == PS_STAND || m_psState == PS_CROUCH)) {
+      PlaySound(m_soFootLeft, GenderSound(SOUND_LAND), SPF_3D);
+      if (bLocal) {
+        IFeel_PlayEffect("Land");
+      }
+    }
+    if (m_psState == PS_DIVE) {
+      m_soUnderwater.Set3DParameters(50.0f, 10.0f, 0.25f, 1.0f);
+      PlaySound(m_soUnderwater, SOUND_WATERAMBIENT, SPF_LOOP | SPF_3D | SPF_VOLUMETRIC | SPF_LOCAL);
+    } else if (psOld == PS_DIVE) {
+      m_soUnderwater.Stop();
+    }
+  }
+
+  // The forward speed turned up or down by the view's pitch.
+  void TurnForwardByPitch(FLOAT3D &vTranslation, ANGLE aPitch)
+  {
+    FLOATmatrix3D m;
+    MakeRotationMatrixFast(m, ANGLE3D(0.0f, aPitch, 0.0f));
+    const FLOAT3D vForward = m * FLOAT3D(0.0f, 0.0f, vTranslation(3));
+    vTranslation(1) += vForward(1);
+    vTranslation(2) += vForward(2);
+    vTranslation(3) = vForward(3);
+  }
+
+  void ActiveActions(const CPlayerAction &paAction)
+  {
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    const FLOAT tmTick = _pTimer->TickQuantum;
+    FLOAT3D vTranslation = paAction.pa_vTranslation;
+    if (CheatsAllowed() && cht_fTranslationMultiplier != 0.0f) {
+      vTranslation *= cht_fTranslationMultiplier;
+    }
+    const BOOL bCooperative = SessionINDEX(SESSION_COOPERATIVE) != 0;
+    const INDEX iWeapon = WeaponInHand();
+    if (!bCooperative && (iWeapon == WEAPON_NONE || iWeapon == WEAPON_KNIFE)) {
+      vTranslation *= 1.3f;
+    }
+    if (m_tmZelkorSpeed > tmNow && m_fAutoWalkSpeed == 0.0f) {
+      vTranslation(1) *= 2.0f;
+      vTranslation(3) *= 2.0f;
+    }
+    if (!bCooperative) {
+      vTranslation(1) *= 1.35f;
+      vTranslation(3) *= 1.35f;
+    }
+    en_fAcceleration = 100.0f;
+    en_fDeceleration = 60.0f;
+
+    const PlayerState psWanted = WantedState(vTranslation);
+    // flying and ghosts turn and move as they are told
+    if (!(GetPhysicsFlags() & EPF_FOLLOWSGRAVITY)) {
+      SetDesiredRotation(paAction.pa_aRotation);
+      StartBodyAnim(PLAYER_ANIM_STAND, APF_LOOPING | APF_NORESTART);
+      SetDesiredTranslation(vTranslation);
+      return;
+    }
+
+    const PlayerState psOld = m_psState;
+    if (psWanted != m_psState) {
+      ChangeToState(psWanted);
+    }
+    if (m_psState != psOld) {
+      StateChangeSounds(psOld);
+    }
+    // a jump the engine made in the last tick
+    if (en_penReference == NULL && en_tmJumped > 0.0f && tmNow - en_tmJumped <= tmTick + 0.001f) {
+      m_soVoice.Set3DParameters(50.0f, 10.0f, 1.0f, 1.0f);
+      PlaySound(m_soVoice, GenderSound(SOUND_JUMP), SPF_3D);
+      if (_pNetwork->IsPlayerLocal(this)) {
+        IFeel_PlayEffect("Jump");
+      }
+      m_ulFlags &= ~PLF_JUMPALLOWED;
+    }
+    if (psWanted == PS_SWIM || m_psState == PS_SWIM) {
+      en_fDensity = 500.0f;
+    } else if (psWanted == PS_DIVE) {
+      en_fDensity = psOld == PS_DIVE ? 1000.0f : 500.0f;
+    } else {
+      en_fDensity = 1000.0f;
+    }
+    if (tmNow >= m_tmNextBubbles) {
+      if (m_psState == PS_DIVE) {
+        m_soBubbles.Set3DParameters(25.0f, 5.0f, 2.0f, 0.5f + FRnd());
+        PlaySound(m_soBubbles, SOUND_WATERBUBBLES, SPF_3D | SPF_VOLUMETRIC | SPF_LOCAL);
+        SpawnBubbles(5 + INDEX(FRnd() * 5));
+      }
+      m_tmNextBubbles = tmNow + 5.0f + FRnd();
+    }
+
+    const ANGLE aPitch = en_plViewpoint.pl_aOrientation(2);
+    if (m_psState == PS_CROUCH) {
+      vTranslation(1) *= 0.4f;
+      vTranslation(3) *= 0.4f;
+      vTranslation(2) = 0.0f;
+    } else if (m_psState == PS_DIVE) {
+      TurnForwardByPitch(vTranslation, aPitch);
+    } else if (m_psState == PS_SWIM) {
+      TurnForwardByPitch(vTranslation, aPitch < -30.0f ? aPitch : 0.0f);
+    }
+    if (IsInWater(m_psState)) {
+      vTranslation(2) *= 0.5f;
+    }
+    if ((m_psState == PS_SWIM && tmNow - m_tmSwimStart < 0.5f) || tmNow - m_tmOutOfWater < 0.5f) {
+      vTranslation(2) = 0.0f;
+    }
+    if (!(m_ulFlags & PLF_JUMPALLOWED) && vTranslation(2) > 0.0f) {
+      vTranslation(2) = 0.0f;
+    }
+    SetDesiredTranslation(vTranslation);
+
+    ANGLE3D &aView = en_plViewpoint.pl_aOrientation;
+    aView += paAction.pa_aRotation * tmTick;
+    RoundViewAngle(aView(2), 90.0f);
+    RoundViewAngle(aView(3), 45.0f);
+    TurnBody(vTranslation);
+    StepSounds();
+    GaspForBreath();
+    if (GetPlayerAnimator() != NULL) {
+      GetPlayerAnimator()->AnimatePlayer();
+    }
+  }
+
+  // A body animation: of the body the weapons hang on.
+  void StartBodyAnim(INDEX iAnim, ULONG ulFlags)
+  {
+    CModelObject *pmo = en_pmoModelObject;
+    CAttachmentModelObject *pamo = pmo != NULL ? pmo->GetAttachmentModel(0) : NULL;
+    if (pamo != NULL) {
+      pamo->amo_moModelObject.PlayAnim(iAnim, ulFlags);
+    }
+  }
+
+  // A moving body takes the view's heading in one tick; a still one only what passes 45 degrees.
+  void TurnBody(const FLOAT3D &vTranslation)
+  {
+    const FLOAT tmTick = _pTimer->TickQuantum;
+    ANGLE &aHeading = en_plViewpoint.pl_aOrientation(1);
+    if (vTranslation.Length() > 0.1f) {
+      SetDesiredRotation(ANGLE3D(aHeading / tmTick, 0.0f, 0.0f));
+      if (m_ulFlags & PLF_VIEWROTATIONCHANGED) {
+        m_ulFlags &= ~PLF_VIEWROTATIONCHANGED;
+        FLOATmatrix3D m;
+        MakeRotationMatrixFast(m, ANGLE3D(aHeading, 0.0f, 0.0f));
+        SetDesiredTranslation(m * en_vDesiredTranslation);
+      }
+      aHeading = 0.0f;
+      return;
+    }
+    m_ulFlags |= PLF_VIEWROTATIONCHANGED;
+    ANGLE aTurn = 0.0f;
+    if (aHeading > 45.0f) {
+      aTurn = aHeading - 45.0f;
+    } else if (aHeading < -45.0f) {
+      aTurn = aHeading + 45.0f;
+    }
+    SetDesiredRotation(ANGLE3D(aTurn / tmTick, 0.0f, 0.0f));
+    RoundViewAngle(aHeading, 45.0f);
+  }
+
+  // The pair of step sounds for the ground the player stands on.
+  void StepPair(SLONG &idLeft, SLONG &idRight)
+  {
+    idLeft = SOUND_WALK_L;
+    idRight = SOUND_WALK_R;
+    CWorld *pwo = GetWorld();
+    if (IsSwimmable(en_iDnContent) && en_fImmersionFactor >= 0.1f) {
+      idLeft = SOUND_WATERWALK_L;
+      idRight = SOUND_WATERWALK_R;
+    } else if (en_penReference != NULL && pwo != NULL && en_iReferenceSurface >= 0 &&
+               en_iReferenceSurface < pwo->wo_astSurfaceTypes.Count()) {
+      const CTString &strSurface = pwo->wo_astSurfaceTypes[en_iReferenceSurface].st_strName;
+      if (strSurface == "Sand" || strSurface == "Red sand") {
+        idLeft = SOUND_WALK_SAND_L;
+        idRight = SOUND_WALK_SAND_R;
+      } else if (strSurface == "Grass" || strSurface == "Grass sliding" || strSurface == "Grass no impact") {
+        idLeft = SOUND_WALK_GRASS_L;
+        idRight = SOUND_WALK_GRASS_R;
+      } else if (strSurface == "Wood") {
+        idLeft = SOUND_WALK_WOOD_L;
+        idRight = SOUND_WALK_WOOD_R;
+      } else if (strSurface == "Snow") {
+        idLeft = SOUND_WALK_SNOW_L;
+        idRight = SOUND_WALK_SNOW_R;
+      }
+    }
+  }
+
+  // Steps, strokes and kicks, left and right in turn, as often as the pace asks.
+  void StepSounds(void)
+  {
+    const FLOAT fWanted = en_vDesiredTranslation.Length();
+    const FLOAT fCurrent = en_vCurrentTranslation.Length();
+    const BOOL bOnFeet = (m_psState == PS_STAND || m_psState == PS_CROUCH) && en_penReference != NULL;
+    SLONG idLeft, idRight;
+    StepPair(idLeft, idRight);
+    FLOAT tmDelay;
+    if (bOnFeet && fWanted > 5.0f && fCurrent > 5.0f) {
+      tmDelay = plr_fRunSoundDelay;
+    } else if (bOnFeet && fWanted > 2.0f && fCurrent > 2.0f) {
+      tmDelay = plr_fWalkSoundDelay;
+    } else if (m_psState == PS_DIVE && fWanted > 2.0f && fCurrent > 2.0f) {
+      idLeft = SOUND_DIVE_L;
+      idRight = SOUND_DIVE_R;
+      tmDelay = plr_fDiveSoundDelay;
+    } else if (m_psState == PS_SWIM && fWanted > 2.0f && fCurrent > 2.0f) {
+      idLeft = SOUND_SWIM_L;
+      idRight = SOUND_SWIM_R;
+      tmDelay = plr_fSwimSoundDelay;
+    } else {
+      return;
+    }
+    // the delay in whole ticks: half a tick of rounding never skips one
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    if (tmNow - m_tmLastStepSound < tmDelay - 0.5f * _pTimer->TickQuantum) {
+      return;
+    }
+    m_tmLastStepSound = tmNow;
+    if (!m_bLastStepLeft) {
+      PlaySound(m_soFootLeft, GenderSound(idLeft), SPF_3D);
+    } else {
+      PlaySound(m_soFootRight, GenderSound(idRight), SPF_3D);
+    }
+    m_bLastStepLeft = !m_bLastStepLeft;
+  }
+
+  // Gasps when the breath runs short.
+  void GaspForBreath(void)
+  {
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    const FLOAT tmBreathLeft = en_tmMaxHoldBreath - (tmNow - en_tmLastBreathed);
+    if (tmBreathLeft < 20.0f && tmNow - m_tmLastGaspSound > 2.0f) {
+      m_tmLastGaspSound = tmNow;
+      m_soVoice.Set3DParameters(50.0f, 10.0f, 1.0f, 0.9f + 0.2f * FRnd());
+      PlaySound(m_soVoice, GenderSound(SOUND_DROWN), SPF_3D);
+    }
+  }
+
+  /*------------------------------------------------------------------ death and cheats */
+
+  void DeathActions(const CPlayerAction &paAction)
+  {
+    if (m_penView != NULL) {
+      en_plViewpoint.pl_vPosition = FLOAT3D(0.0f, 1.0f, 0.0f);
+      en_plViewpoint.pl_aOrientation += paAction.pa_aRotation * _pTimer->TickQuantum;
+    }
+    if (m_iRespawnStage == 2 && (m_ulButtonsReleased & PLACT_FIRE) && !IsPredictor()) {
+      if (SessionINDEX(SESSION_SINGLEPLAYER)) {
+        _pShell->Execute("gam_bQuickLoad=1;");
+      } else if (SessionINDEX(SESSION_COOPERATIVE)) {
+        if (m_ulLastButtons & PLACT_RELOAD) {
+          m_ulFlags &= ~PLF_RESPAWNINPLACE;
+        }
+        RespawnOnCredit();
+      } else {
+        SendEvent(EEnd());
+      }
+    } else if (m_iRespawnStage == 1 && !(m_ulButtonsNow & PLACT_FIRE)) {
+      m_iRespawnStage = 2;
+    }
+  }
+
+  // A cooperative respawn takes a credit, unless they are unlimited; none: none at all.
+  void RespawnOnCredit(void)
+  {
+    const INDEX iCredits = SessionINDEX(SESSION_CREDITS);
+    if (iCredits == 0) {
+      return;
+    }
+    INDEX iLeft = SessionINDEX(SESSION_CREDITS_LEFT);
+    if (iCredits != -1 && iLeft <= 0) {
+      CPrintF(TRANS("%s rests in peace - out of credits\n"), (const char *)GetPlayerName());
+      return;
+    }
+    if (iCredits != -1) {
+      iLeft--;
+      SetSessionINDEX(SESSION_CREDITS_LEFT, iLeft);
+    }
+    CPrintF(TRANS("%s is riding the gun again\n"), (const char *)GetPlayerName());
+    SendEvent(EEnd());
+    if (iCredits > 0) {
+      if (iLeft > 0) {
+        CPrintF(TRANS("  %d credits left\n"), iLeft);
+      } else {
+        CPrintF(TRANS("  no more credits left!\n"));
+      }
+    }
+  }
+
+  void Cheats(void)
+  {
+    const ULONG ulPhysics = GetPhysicsFlags();
+    if (cht_bGhost || cht_bFly) {
+      if (ulPhysics & EPF_FOLLOWSGRAVITY) {
+        SetPhysicsFlags(ulPhysics & ~PLAYER_PHYSICS_CONNECTED);
+        en_plViewpoint.pl_aOrientation = ANGLE3D(0.0f, 0.0f, 0.0f);
+      }
+    } else if (!(ulPhysics & EPF_FOLLOWSGRAVITY)) {
+      SetPhysicsFlags(ulPhysics | PLAYER_PHYSICS_CONNECTED);
+      en_plViewpoint.pl_aOrientation = ANGLE3D(0.0f, 0.0f, 0.0f);
+    }
+    const ULONG ulCollision = GetCollisionFlags();
+    if (cht_bGhost) {
+      if (ulCollision & PLAYER_COLLISION_CONNECTED) {
+        SetCollisionFlags(ulCollision & ~PLAYER_COLLISION_CONNECTED);
+      }
+    } else if (!(ulCollision & PLAYER_COLLISION_CONNECTED)) {
+      SetCollisionFlags(ulCollision | PLAYER_COLLISION_CONNECTED);
+    }
+    if (cht_bInvisible || m_tmInvisibility > _pTimer->CurrentTick()) {
+      SetFlags(GetFlags() | ENF_INVISIBLE);
+    } else {
+      SetFlags(GetFlags() & ~ENF_INVISIBLE);
+    }
+    CPlayerWeapons *pwpn = GetPlayerWeapons();
+    if (cht_bGiveAll) {
+      cht_bGiveAll = 0;
+      if (pwpn != NULL) {
+        pwpn->CheatGiveAll();
+      }
+    }
+    if (cht_bKillAll) {
+      cht_bKillAll = 0;
+      KillAllEnemies();
+    }
+    if (cht_bOpen) {
+      cht_bOpen = 0;
+      if (pwpn != NULL) {
+        pwpn->CheatOpen();
+      }
+    }
+    if (cht_bAllMessages) {
+      cht_bAllMessages = 0;
+      CheatAllMessages();
+    }
+    if (cht_bRefresh) {
+      cht_bRefresh = 0;
+      en_fHealth = TopHealth();
+    }
+  }
+
+  // Every creature with a target, but the devil, dies of bullets.
+  void KillAllEnemies(void)
+  {
+    CWorld *pwo = GetWorld();
+    for (INDEX i = 0; pwo != NULL && i < pwo->wo_cenEntities.Count(); i++) {
+      CEntity *pen = pwo->wo_cenEntities.Pointer(i);
+      if ((pen->GetFlags() & ENF_DELETED) || !IsDerivedFromClass(pen, "Enemy Base") || IsOfClass(pen, "Devil")) {
+        continue;
+      }
+      CEntityPointer *ppenEnemy = PropertyByID<CEntityPointer>(pen, CEntityProperty::EPT_ENTITYPTR, PROPERTYID_ENEMYBASE_ENEMY);
+      if (ppenEnemy == NULL || *ppenEnemy == NULL) {
+        continue;
+      }
+      InflictDirectDamage(pen, this, DMT_BULLET, ((CLiveEntity *)pen)->en_fHealth + 1.0f, pen->GetPlacement().pl_vPosition,
+                          FLOAT3D(0.0f, 1.0f, 0.0f));
+    }
+  }
+
+  /*------------------------------------------------------------------ forward members */
+
+  // The automatic actions of a marker; their issue fills them in.
+  void AutoActions(const CPlayerAction &paAction)
+  {
+  }
+
+  /*------------------------------------------------------------------ the player entity */
 
   // The name the player had, kept; the character emptied; the player's Main ends it.
   void Disconnect(void)
@@ -971,20 +3112,45 @@ functions:
   {
   }
 
-  // A stain where the player lies; the damage and death effects fill it in.
+  // A blood stain on the floor right below the player, away from the last one; a growing one is larger.
   virtual void LeaveStain(BOOL bGrow)
   {
+    FLOATaabbox3D boxBody;
+    GetBoundingBox(boxBody);
+    FLOAT3D vPoint;
+    FLOATplane3D plPlane;
+    FLOAT fDistanceToEdge;
+    if (GetNearestPolygon(vPoint, plPlane, fDistanceToEdge) == NULL) {
+      return;
+    }
+    if ((vPoint - GetPlacement().pl_vPosition).Length() >= 0.5f || (vPoint - m_vLastStain).Length() <= 1.0f) {
+      return;
+    }
+    m_vLastStain = vPoint;
+    ESpawnEffect ese;
+    ese.colMultiplyColor = 0xFFFFFFFF;
+    ese.betType = bGrow ? BET_BLOOD_STAINGROW : BET_BLOOD_STAIN;
+    const FLOAT fSize = boxBody.Size().Length() * (bGrow ? 1.5f : 0.75f);
+    ese.vStretch = FLOAT3D(fSize, fSize, 1.0f);
+    ese.vNormal = FLOAT3D(plPlane);
+    ese.vDirection = FLOAT3D(0.0f, 0.0f, 0.0f);
+    const FLOAT3D vPos = vPoint + ese.vNormal / 50.0f * (FRnd() + 0.5f);
+    CEntityPointer penStain = CreateEntity(CPlacement3D(vPos, ANGLE3D(0.0f, 0.0f, 0.0f)), CLASS_BASIC_EFFECT);
+    penStain->Initialize(ese);
   }
 
   /*------------------------------------------------------------------ members of the player */
 
+  // The companions; NULL before the player starts (or in place of one of another class).
   CPlayerWeapons *GetPlayerWeapons(void)
   {
-    return (CPlayerWeapons *)&*m_penWeapons;
+    CEntity *pen = m_penWeapons;
+    return pen != NULL && IsOfClass(pen, "Player Weapons") ? (CPlayerWeapons *)pen : NULL;
   }
   CPlayerAnimator *GetPlayerAnimator(void)
   {
-    return (CPlayerAnimator *)&*m_penAnimator;
+    CEntity *pen = m_penAnimator;
+    return pen != NULL && IsOfClass(pen, "Player Animator") ? (CPlayerAnimator *)pen : NULL;
   }
   // An item picked up, named on the screen; the same item again within two seconds adds up.
   void ItemPicked(const CTString &strName, FLOAT fAmount)
@@ -1103,11 +3269,25 @@ functions:
   }
 
   // The absolute placement of a point given in the frame of the player's interpolated view,
-  // with the view's angles.
+  // with zero angles. A view entity far enough from the player is the view, and says so in
+  // _bDiscard3rdView.
   void GetLerpedWeaponPosition(FLOAT3D vRelative, CPlacement3D &plResult)
   {
-    CPlacement3D plView = en_plViewpoint;
-    plView.RelativeToAbsolute(GetLerpedPlacement());
+    CEntity *penView = NULL;
+    if (m_iViewState == PVT_3RDPERSONVIEW && !(m_ulFlags & PLF_ISZOOMING)) {
+      penView = m_pen3rdPersonView;
+    } else if (m_iViewState == PVT_PLAYERAUTOVIEW) {
+      penView = m_penView;
+    }
+    CPlacement3D plView;
+    _bDiscard3rdView = penView != NULL &&
+                       PropertyValue<FLOAT>(penView, CEntityProperty::EPT_FLOAT, PROPERTYID_PLAYERVIEW_DISTANCE, 0.0f) > 2.0f;
+    if (_bDiscard3rdView) {
+      plView = penView->GetLerpedPlacement();
+    } else {
+      plView.Lerp(en_plLastViewpoint, en_plViewpoint, _pTimer->tm_fLerp);
+      plView.RelativeToAbsolute(GetLerpedPlacement());
+    }
     plResult = CPlacement3D(vRelative, ANGLE3D(0.0f, 0.0f, 0.0f));
     plResult.RelativeToAbsolute(plView);
   }
@@ -1231,21 +3411,6 @@ functions:
   void SpawnTeleport(void)
   {
   }
-  void FindMusicHolder(void)
-  {
-  }
-  void UpdateLevelStats(void)
-  {
-  }
-  void ReceiveComputerMessage(const CTFileName &fnmMessage, ULONG ulFlags)
-  {
-  }
-  void ChangePlayerView(void)
-  {
-  }
-  void BlowUp(void)
-  {
-  }
   void TeleportToAutoMarker(CEntity *penMarker)
   {
   }
@@ -1366,9 +3531,54 @@ functions:
     m_stGame.ps_iDeaths++;
   }
 
+  // A body hit hard enough bursts, where the session wants bodies to.
+  BOOL ShouldBlowUp(void)
+  {
+    return SessionINDEX(SESSION_GIBS) && en_fHealth <= 0.0f && m_vDamage.Length() > 70.0f && en_RenderType == RT_MODEL;
+  }
+
+  // The body bursts into flesh, or fruit, along its last burst of damage; it leaves a stain and
+  // disappears.
+  void BlowUp(void)
+  {
+    FLOAT3D vDebris = m_vDamage * (1.0f - 70.0f / m_vDamage.Length());
+    const FLOAT fDebris = vDebris.Length();
+    vDebris = fDebris < 0.001f || !std::isfinite(fDebris) ? FLOAT3D(0.0f, 0.0f, 0.0f) : vDebris / sqrtf(fDebris) * 0.75f;
+    const FLOAT3D vBodySpeed = en_vCurrentTranslation - en_vGravityDir * (en_vGravityDir % en_vCurrentTranslation);
+    const INDEX iBloodType = SessionINDEX(SESSION_BLOOD);
+    const SLONG idFleshTexture = iBloodType == 2 ? TEXTURE_FLESH_RED : TEXTURE_FLESH_GREEN;
+    Debris_Begin(EIBT_FLESH, DPT_BLOOD_TRAIL, BET_BLOOD_STAIN, 2.0f, vDebris, vBodySpeed, 1.0f, 0.0f, 0xFFFFFF00);
+    static const SLONG aslFruits[5][2] = {
+        {MODEL_ORANGE, TEXTURE_ORANGE}, {MODEL_APPLE, TEXTURE_APPLE}, {MODEL_BANANA, TEXTURE_BANANA},
+        {MODEL_BURGER, TEXTURE_BURGER}, {MODEL_LOLLY, TEXTURE_LOLLY},
+    };
+    for (INDEX iDebris = 0; iDebris < 4; iDebris++) {
+      SLONG idModel = MODEL_FLESH;
+      SLONG idTexture = idFleshTexture;
+      if (iBloodType == 3) {
+        const INDEX iFruit = IRnd() % 5;
+        idModel = aslFruits[iFruit][0];
+        idTexture = aslFruits[iFruit][1];
+      }
+      const INDEX iAnim = IRnd() & 3;
+      FLOAT3D vPosRatio;
+      for (INDEX i = 1; i <= 3; i++) {
+        vPosRatio(i) = FRnd() * 0.6f + 0.2f;
+      }
+      Debris_Spawn(this, this, idModel, idTexture, 0, 0, 0, iAnim, 0.5f, vPosRatio);
+    }
+    LeaveStain(FALSE);
+    PlaySound(m_soWater, SOUND_BLOWUP, SPF_3D);
+    SwitchToEditorModel();
+    const FLOAT fSpeed = en_vCurrentTranslation.Length();
+    if (fSpeed > 30.0f) {
+      en_vCurrentTranslation *= 30.0f / fSpeed;
+    }
+  }
+
   void BlowUpOrStain(void)
   {
-    if (SessionINDEX(SESSION_GIBS) && en_fHealth <= 0.0f && m_vDamage.Length() > 70.0f && en_RenderType == RT_MODEL) {
+    if (ShouldBlowUp()) {
       BlowUp();
     } else {
       LeaveStain(TRUE);
@@ -1747,10 +3957,7 @@ procedures:
         resume;
       }
       on (EVoiceMessage eMessage) : {
-        if (!(GetSettings()->ps_ulFlags & PSF_NOQUOTES)) {
-          m_soVoiceMessage.Set3DParameters(50.0f, 10.0f, 2.0f, 1.0f);
-          PlaySound(m_soVoiceMessage, eMessage.fnmMessage, SPF_3D | SPF_VOLUMETRIC);
-        }
+        SayVoiceMessage(eMessage.fnmMessage);
         resume;
       }
       on (ETouch eTouch) : {

@@ -8,6 +8,7 @@
 #include <Engine/Entities/EntityProperties.h>
 
 class CPlayer;
+class CRationalEntity;
 class CTString;
 class EDeath;
 enum PlayerState : INDEX;
@@ -19,6 +20,10 @@ DECL_DLL extern CPlayer *cmp_ppenDHPlayer;       // the player of a dual-head di
 DECL_DLL extern BOOL cmp_bUpdateInBackground;    // an unread message arrived: the computer updates
 DECL_DLL extern BOOL cmp_bInitialStart;          // the computer opens on its start page
 
+// The player's view, for the items and the weapons.
+DECL_DLL extern ULONG _ulPlayerRenderingMask;    // the bit of the player whose view is being rendered; 0 outside
+DECL_DLL extern BOOL _bDiscard3rdView;           // the next view placement asked for is the eyes'
+
 // Shell settings (declared by the player class's hook, DeclarePlayerGlobals, in the order of
 // their list).
 class CShellDeclarations;
@@ -26,6 +31,16 @@ DECL_DLL extern CShellDeclarations _sdsPlayerSettings;
 DECL_DLL extern FLOAT cli_fPredictPlayersRange;  // how far other players are predicted; 0 none
 DECL_DLL extern FLOAT hud_tmLatencySnapshot;     // seconds between the latency's averages
 DECL_DLL extern FLOAT net_tmLatencyAvg;          // the local player's averaged latency, seconds
+DECL_DLL extern FLOAT hud_tmWeaponsOnScreen;     // how long the weapon list shows after a selection
+// The delays between a moving player's step sounds, and the cheats the player acts on.
+DECL_DLL extern FLOAT plr_fSwimSoundDelay, plr_fDiveSoundDelay, plr_fWalkSoundDelay, plr_fRunSoundDelay;
+DECL_DLL extern INDEX cht_bFly, cht_bGhost, cht_bInvisible, cht_bGiveAll, cht_bKillAll, cht_bOpen, cht_bAllMessages;
+DECL_DLL extern INDEX cht_bRefresh, cht_iGoToMarker;
+DECL_DLL extern FLOAT cht_fTranslationMultiplier;
+DECL_DLL extern FLOAT cli_fPredictItemsRange;    // how far items are predicted
+DECL_DLL extern INDEX cht_bGod;                  // no damage, while cheats are enabled
+DECL_DLL extern INDEX plr_bRenderPicked;         // items the viewer took where items stay are still drawn
+DECL_DLL extern INDEX plr_bRenderPickedParticles;   // and their particles
 
 void DeclarePlayerGlobals(void);
 DECL_DLL void CPlayer_Precache(void);   // everything a player needs, from the class's hook
@@ -34,6 +49,12 @@ DECL_DLL void CPlayer_Precache(void);   // everything a player needs, from the c
 void CPlayerWeapons_Init(void);    // the weapons' own settings and tables
 void InitHUD(void);                // the HUD's font and textures
 void EndHUD(void);
+class CDrawPort;
+// The HUD of penPlayerCurrent over the view of penPlayerOwner (another player's while snooping).
+void DrawHUD(const CPlayer *penPlayerCurrent, CDrawPort *pdpCurrent, BOOL bSnooping, const CPlayer *penPlayerOwner);
+// The entity whose state stack the HUD's debug display shows, or NULL.
+DECL_DLL void HUD_SetEntityForStackDisplay(CRationalEntity *pen);
+DECL_DLL CRationalEntity *HUD_GetEntityForStackDisplay(void);
 void CPlayerView_Precache(void);   // what the player's view needs
 
 // The limits by the session's difficulty (word 7): tourist and easy higher than the rest.
@@ -46,4 +67,5 @@ DECL_DLL FLOAT MaxArmor(void);    // over the top: 300, else 200
 DECL_DLL CTString GetDifficultyString(void);         // the session's difficulty, translated
 DECL_DLL const char *NameForState(PlayerState ps);   // "stand" .. "fall"; "???" for any other
 DECL_DLL CTString MakeEmptyString(INDEX ct, char ch = ' ');   // ct blanks; empty for ct <= 0
+DECL_DLL const char *GetKeyName(INDEX iKey);         // a key's display name, translated; "unknown item" past 0 .. 15
 DECL_DLL void PrintPlayerDeathMessage(CPlayer *ppl, const EDeath &eDeath);   // the console's line of a death

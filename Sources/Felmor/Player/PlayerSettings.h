@@ -123,6 +123,13 @@ DECL_DLL extern FLOAT gfx_fEnvParticlesRange;      // range factor of the growth
 DECL_DLL extern FLOAT ent_tmMentalIn;              // mental mode: seconds an enemy is fully seen in a cycle,
 DECL_DLL extern FLOAT ent_tmMentalOut;             // unseen,
 DECL_DLL extern FLOAT ent_tmMentalFade;            // and fading in or out
+DECL_DLL extern INDEX hud_bShowAll;               // the HUD and the player's texts over its view
+DECL_DLL extern INDEX hud_bShowInfo;              // the HUD's panels
+DECL_DLL extern INDEX hud_bShowWeapon;            // the first-person weapon
+DECL_DLL extern INDEX cht_bDumpPlayerShading;     // the player's shading printed each frame
+DECL_DLL extern FLOAT plr_fFOV;                   // the field of view of cooperative games, 1 to 160
+DECL_DLL extern INDEX plr_bEnablePlayerFOVFix;    // the host's correction of the field of view applies
+DECL_DLL extern FLOAT plr_fFrontClipDistance;     // the near clip of the player's view, 0.05 to 0.5
 
 // A prepared copy of the last projection the player's view was rendered through.
 DECL_DLL extern CPerspectiveProjection3D prPlayerProjection;

@@ -7,14 +7,23 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/Sound/SoundObject.h>
+#include <Engine/Base/IFeel.h>
+#include <Engine/Graphics/Stereo.h>
+#include <Engine/Math/Projection.h>
+#include <Engine/Models/ModelRenderPrefs.h>
+#include <Engine/Models/RenderModel.h>
 
 #include <Felmor/Player/AmmoItem.h>
 #include <Felmor/Player/AmmoPack.h>
 #include <Felmor/Player/Player.h>
 #include <Felmor/Player/WeaponItem.h>
 #include <Felmor/Player/PlayerAnimator.h>
+#include <Felmor/Player/PlayerGlobals.h>
+#include <Felmor/Player/PlayerSettings.h>
+#include <Felmor/World/Common/Common.h>
 #include <Felmor/World/Common/Properties.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -55,23 +64,11 @@ static INDEX AddSaturated(INDEX i, long long llAdd)
   return ll > 0x7FFFFFFFLL ? 0x7FFFFFFF : ll < -0x7FFFFFFFLL - 1 ? -0x7FFFFFFF - 1 : (INDEX)ll;
 }
 
-// The weapons' shell variables: the weapon in hand, mirrored for the console and the HUD.
-static CShellDeclarations _sdsWeapons;
-SHELL_SETTING(_sdsWeapons, "user ", INDEX, wpn_iCurrent, 0);
-
-void CPlayerWeapons_Init(void)
-{
-  _pShell->DeclareSymbols(_sdsWeapons);
-}
-
-// The resources of the owned weapons' first-person models.
-void CPlayerWeapons_Precache(ULONG ulAvailable)
-{
-}
 %}
 
 uses "Felmor/World/Global";
 uses "Felmor/Weapons/WeaponTables";
+uses "Felmor/Weapons/WeaponView";
 
 enum WeaponType {
   0 WEAPON_NONE "",
@@ -335,12 +332,12 @@ functions:
 
   CPlayer *GetPlayer(void)
   {
-    return (CPlayer *)&*m_penPlayer;
+    return (CPlayer *)(CEntity *)m_penPlayer;
   }
   CPlayerAnimator *GetAnimator(void)
   {
     CPlayer *pplr = GetPlayer();
-    return pplr == NULL ? NULL : (CPlayerAnimator *)&*pplr->m_penAnimator;
+    return pplr == NULL ? NULL : (CPlayerAnimator *)(CEntity *)pplr->m_penAnimator;
   }
 
   // The count and the maximum of an ammunition kind.
@@ -442,13 +439,566 @@ functions:
     }
   }
 
-  // The first-person models of the weapon in hand, and its idle animation.
+  /* The state procedures' steps. */
+
+  // How long a weapon animation of m_moWeapon is waited for: at least a tick, so that no
+  // procedure goes round without the time going on.
+  FLOAT AnimWait(INDEX iAnim)
+  {
+    const FLOAT fLength = m_moWeapon.GetAnimLength(iAnim);
+    return fLength >= CTimer::TickQuantum ? fLength : CTimer::TickQuantum;
+  }
+  // Enough ammunition for the weapon in hand to fire.
+  BOOL HasAmmoToFire(void)
+  {
+    switch (m_iCurrentWeapon) {
+      case WEAPON_KNIFE: case WEAPON_COLT: case WEAPON_DOUBLECOLT: case WEAPON_CHAINSAW: return TRUE;
+      case WEAPON_SINGLESHOTGUN: return m_iShells > 0;
+      case WEAPON_DOUBLESHOTGUN: return m_iShells > 1;
+      case WEAPON_TOMMYGUN: case WEAPON_MINIGUN: return m_iBullets > 0;
+      case WEAPON_ROCKETLAUNCHER: return m_iRockets > 0;
+      case WEAPON_GRENADELAUNCHER: return m_iGrenades > 0;
+      case WEAPON_FLAMER: return m_iNapalm > 0;
+      case WEAPON_LASER: return m_iElectricity > 0;
+      case WEAPON_SNIPER: return m_iSniperBullets > 0;
+      case WEAPON_IRONCANNON: return m_iIronBalls > 0;
+      default: return FALSE;
+    }
+  }
+  // The weapon channels heard near the player, the ambient one quieter.
+  void SetWeaponSoundParameters(void)
+  {
+    CPlayer *pplr = GetPlayer();
+    if (pplr == NULL) {
+      return;
+    }
+    CSoundObject *apso[4] = {&pplr->m_soWeapon0, &pplr->m_soWeapon1, &pplr->m_soWeapon2, &pplr->m_soWeapon3};
+    for (INDEX i = 0; i < 4; i++) {
+      apso[i]->Set3DParameters(50.0f, 5.0f, 1.0f, 1.0f);
+    }
+    pplr->m_soWeaponAmbient.Set3DParameters(30.0f, 3.0f, 0.0f, 1.0f);
+  }
+  // The chainsaw's idle noise on the ambient channel, felt by a local player.
+  void StartChainsawIdle(void)
+  {
+    CPlayer *pplr = GetPlayer();
+    if (pplr == NULL) {
+      return;
+    }
+    pplr->m_soWeaponAmbient.Set3DParameters(30.0f, 3.0f, 1.0f, 1.0f);
+    PlaySound(pplr->m_soWeaponAmbient, SOUND_CHAINSAW_IDLE, SPF_LOOP | SPF_3D | SPF_VOLUMETRIC | SPF_SMOOTHCHANGE);
+    if (_pNetwork->IsPlayerLocal(pplr)) {
+      IFeel_PlayEffect("ChainsawIdle");
+    }
+  }
+  // The put-away animation of the weapon in hand into m_iAnim.
+  void ChoosePutDownAnim(void)
+  {
+    static const INDEX aiAnims[15] = {-1, 2, 6, 6, 5, 8, 6, 6, 7, 5, 9, 4, 3, 2, 3};
+    const INDEX iWeapon = m_iCurrentWeapon;
+    if (iWeapon < 1 || iWeapon > WEAPONS_COUNT) {
+      return;
+    }
+    m_iAnim = aiAnims[iWeapon];
+    CPlayer *pplr = GetPlayer();
+    if (iWeapon == WEAPON_CHAINSAW && pplr != NULL) {
+      PlaySound(pplr->m_soWeaponAmbient, SOUND_CHAINSAW_BRINGDOWN, SPF_3D | SPF_VOLUMETRIC | SPF_SMOOTHCHANGE);
+      if (_pNetwork->IsPlayerLocal(pplr)) {
+        IFeel_StopEffect("ChainsawIdle");
+      }
+    }
+  }
+  // The draw animation of the new weapon into m_iAnim, its flares taken away.
+  void ChooseBringUpAnim(void)
+  {
+    static const INDEX aiAnims[15] = {-1, 1, 5, 5, 4, 7, 5, 5, 6, 4, 10, 3, 2, 1, 2};
+    const INDEX iWeapon = m_iCurrentWeapon;
+    if (iWeapon < 1 || iWeapon > WEAPONS_COUNT) {
+      return;
+    }
+    m_iAnim = aiAnims[iWeapon];
+    CPlayer *pplr = GetPlayer();
+    switch (iWeapon) {
+      case WEAPON_KNIFE: m_iKnifeStand = 1; break;
+      case WEAPON_COLT: case WEAPON_DOUBLECOLT: RemoveFlares(TRUE); break;
+      case WEAPON_SINGLESHOTGUN: case WEAPON_DOUBLESHOTGUN: case WEAPON_TOMMYGUN: case WEAPON_SNIPER:
+        RemoveFlares(FALSE);
+        break;
+      case WEAPON_MINIGUN: {
+        CAttachmentModelObject *pamoBarrels = m_moWeapon.GetAttachmentModel(1);
+        const FLOAT fAngle = pamoBarrels != NULL ? pamoBarrels->amo_plRelative.pl_aOrientation(3) : 0.0f;
+        m_fMiniGunAngle = fAngle;
+        m_fMiniGunAngleLast = fAngle;
+        RemoveFlares(FALSE);
+        break;
+      }
+      case WEAPON_CHAINSAW:
+        if (pplr != NULL) {
+          pplr->m_soWeaponAmbient.Set3DParameters(30.0f, 3.0f, 1.0f, 1.0f);
+          PlaySound(pplr->m_soWeaponAmbient, SOUND_CHAINSAW_BRINGUP, SPF_LOOP | SPF_3D | SPF_VOLUMETRIC);
+        }
+        break;
+      default: break;
+    }
+  }
+
+  /* Idle animations: each plays on the model smoothly and answers its length. */
+
+  FLOAT PlayBoring(CModelObject &mo, INDEX iAnim)
+  {
+    mo.PlayAnim(iAnim, APF_SMOOTHCHANGE);
+    return mo.GetAnimLength(iAnim);
+  }
+  FLOAT KnifeBoring(void) { return PlayBoring(m_moWeapon, 3); }
+  FLOAT ColtBoring(void) { return PlayBoring(m_moWeapon, IRnd() % 2 == 0 ? 7 : 8); }
+  FLOAT DoubleColtBoring(void)
+  {
+    const INDEX iAnim = IRnd() % 2 == 0 ? 7 : 8;
+    return PlayBoring(IRnd() % 2 == 1 ? m_moWeapon : m_moWeaponSecond, iAnim);
+  }
+  FLOAT SingleShotgunBoring(void) { return PlayBoring(m_moWeapon, IRnd() % 2 == 0 ? 2 : 3); }
+  FLOAT DoubleShotgunBoring(void) { return PlayBoring(m_moWeapon, 4 + IRnd() % 3); }
+  FLOAT TommyGunBoring(void) { return PlayBoring(m_moWeapon, IRnd() % 2 == 0 ? 3 : 4); }
+  FLOAT MiniGunBoring(void) { return PlayBoring(m_moWeapon, 2 + IRnd() % 3); }
+  FLOAT RocketLauncherBoring(void) { return PlayBoring(m_moWeapon, 5); }
+  FLOAT GrenadeLauncherBoring(void) { return PlayBoring(m_moWeapon, 3); }
+  FLOAT ChainsawBoring(void) { return PlayBoring(m_moWeapon, 6 + IRnd() % 3); }
+  FLOAT FlamerBoring(void) { return PlayBoring(m_moWeapon, 6 + IRnd() % 4); }
+  FLOAT LaserBoring(void) { return PlayBoring(m_moWeapon, 5); }
+  FLOAT SniperBoring(void) { return PlayBoring(m_moWeapon, 4); }
+  FLOAT CannonBoring(void) { return PlayBoring(m_moWeapon, 5 + IRnd() % 3); }
+  // The idle animation of the weapon in hand; 0 with none.
+  FLOAT PlayBoringAnim(void)
+  {
+    switch (m_iCurrentWeapon) {
+      case WEAPON_KNIFE: return KnifeBoring();
+      case WEAPON_COLT: return ColtBoring();
+      case WEAPON_DOUBLECOLT: return DoubleColtBoring();
+      case WEAPON_SINGLESHOTGUN: return SingleShotgunBoring();
+      case WEAPON_DOUBLESHOTGUN: return DoubleShotgunBoring();
+      case WEAPON_TOMMYGUN: return TommyGunBoring();
+      case WEAPON_MINIGUN: return MiniGunBoring();
+      case WEAPON_ROCKETLAUNCHER: return RocketLauncherBoring();
+      case WEAPON_GRENADELAUNCHER: return GrenadeLauncherBoring();
+      case WEAPON_CHAINSAW: return ChainsawBoring();
+      case WEAPON_FLAMER: return FlamerBoring();
+      case WEAPON_LASER: return LaserBoring();
+      case WEAPON_SNIPER: return SniperBoring();
+      case WEAPON_IRONCANNON: return CannonBoring();
+      default: return 0.0f;
+    }
+  }
+
+  /* The first-person view. */
+
+  // A component of this class by its number; 0 names none.
+  ULONG Component(INDEX iComponent)
+  {
+    return iComponent == 0 ? 0 : (ULONG)((402 << 8) + iComponent);
+  }
+  // The player's animator, through the player of that weapons entity.
+  CEntity *AnimatorOf(CEntity *penWeapons)
+  {
+    CPlayerWeapons *pwpn = (CPlayerWeapons *)penWeapons;
+    CPlayer *pplr = pwpn != NULL ? (CPlayer *)(CEntity *)pwpn->m_penPlayer : NULL;
+    return pplr != NULL ? (CEntity *)pplr->m_penAnimator : NULL;
+  }
+  // An animator's FLOAT by its id, 0 without an animator or that property.
+  FLOAT AnimatorFloat(ULONG ulID)
+  {
+    return PropertyValue<FLOAT>(AnimatorOf(this), CEntityProperty::EPT_FLOAT, ulID, 0.0f);
+  }
+  // The animator's flare states (0x1960E the weapon's, 0x1960F the left colt's).
+  void SetAnimatorFlare(CEntity *penWeapons, ULONG ulID, INDEX iFlare)
+  {
+    INDEX *piFlare = PropertyByID<INDEX>(AnimatorOf(penWeapons), CEntityProperty::EPT_INDEX, ulID);
+    if (piFlare != NULL) {
+      *piFlare = iFlare;
+    }
+  }
+  // The muzzle flares taken away on the prediction tail and its animator, by the head only.
+  void RemoveFlares(BOOL bSecond)
+  {
+    if (!IsPredictionHead()) {
+      return;
+    }
+    CPlayerWeapons *pwpnTail = (CPlayerWeapons *)GetPredictionTail();
+    pwpnTail->m_iFlare = 1;
+    SetAnimatorFlare(pwpnTail, 0x1960E, 1);
+    if (bSecond) {
+      pwpnTail->m_iSecondFlare = 1;
+      SetAnimatorFlare(pwpnTail, 0x1960F, 1);
+    }
+  }
+
+  // One model as its weapon's table assembles it, the flare last.
+  void BuildWeaponModel(CModelObject &mo, const WeaponModelInfo &wmi, INDEX iWeapon)
+  {
+    SetComponents(this, mo, Component(wmi.wmi_iModel), Component(wmi.wmi_iTexture), 0, 0, 0);
+    for (const WeaponAttachmentInfo *pwai = wmi.wmi_awai; pwai->wai_iModel != 0; pwai++) {
+      AddAttachmentToModel(this, mo, pwai->wai_iPosition, Component(pwai->wai_iModel), Component(pwai->wai_iTexture),
+                           Component(pwai->wai_iReflection), Component(pwai->wai_iSpecular), 0);
+    }
+    // the chainsaw's teeth ride on its blade
+    CAttachmentModelObject *pamoBlade = iWeapon == WEAPON_CHAINSAW ? mo.GetAttachmentModel(1) : NULL;
+    if (pamoBlade != NULL) {
+      AddAttachmentToModel(this, pamoBlade->amo_moModelObject, 0, Component(160), Component(161), 0, 0, 0);
+    }
+    CAttachmentModelObject *pamoFlare = wmi.wmi_iFlareOn >= 0 ? mo.GetAttachmentModel(wmi.wmi_iFlareOn) : NULL;
+    if (pamoFlare != NULL) {
+      AddAttachmentToModel(this, pamoFlare->amo_moModelObject, 0, Component(250), Component(251), 0, 0, 0);
+    }
+    if (wmi.wmi_iAnim >= 0) {
+      mo.PlayAnim(wmi.wmi_iAnim, 0);
+    }
+  }
+  // The first-person models of the weapon in hand; none and unknown numbers leave them.
   void SetCurrentWeaponModel(void)
   {
+    const WeaponModelInfo *pwmi = WeaponModelFor(m_iCurrentWeapon);
+    if (pwmi == NULL) {
+      return;
+    }
+    if (m_iCurrentWeapon == WEAPON_DOUBLECOLT) {
+      // the left colt, the right one's mirror image
+      BuildWeaponModel(m_moWeaponSecond, *pwmi, m_iCurrentWeapon);
+      m_moWeaponSecond.StretchModel(FLOAT3D(-1.0f, 1.0f, 1.0f));
+      m_moWeaponSecond.PlayAnim(4, 0);
+    }
+    BuildWeaponModel(m_moWeapon, *pwmi, m_iCurrentWeapon);
+    if (m_iCurrentWeapon == WEAPON_DOUBLESHOTGUN) {
+      // the hand that loads the shells
+      SetComponents(this, m_moWeaponSecond, Component(55), Component(10), 0, 0, 0);
+      m_moWeaponSecond.StretchModel(FLOAT3D(1.0f, 1.0f, 1.0f));
+    }
   }
+  // The looping animation of the weapon in hand, not restarted when it already plays.
   void PlayDefaultAnim(void)
   {
+    const ULONG ulFlags = APF_LOOPING | APF_NORESTART | APF_SMOOTHCHANGE;
+    static const INDEX aiAnims[15] = {-1, 3, 4, 4, 1, 3, 2, 1, 4, 2, 5, 5, 4, 4, 4};
+    const INDEX iWeapon = m_iCurrentWeapon;
+    if (iWeapon < 1 || iWeapon > WEAPONS_COUNT) {
+      return;
+    }
+    if (iWeapon == WEAPON_KNIFE && m_iKnifeStand != 1 && m_iKnifeStand != 3) {
+      return;
+    }
+    if (iWeapon == WEAPON_DOUBLECOLT) {
+      m_moWeaponSecond.PlayAnim(4, ulFlags);
+    }
+    m_moWeapon.PlayAnim(aiAnims[iWeapon], ulFlags);
   }
+  // The crosshair drawn over the player's view; so far nothing.
+  void RenderCrosshair(CProjection3D &prProjection, CDrawPort *pdp, CPlacement3D &plViewSource)
+  {
+  }
+
+  // The flare attachment of a model's attachment: shown at a random banking, or hidden.
+  void ShowFlare(CModelObject &moWeapon, INDEX iAttachObject, INDEX iAttachFlare, FLOAT fSize)
+  {
+    CAttachmentModelObject *pamo = moWeapon.GetAttachmentModelList(iAttachObject, iAttachFlare, -1);
+    if (pamo != NULL) {
+      pamo->amo_plRelative.pl_aOrientation(3) = rand() * 360.0f / 2147483648.0f;
+      pamo->amo_moModelObject.StretchModel(FLOAT3D(fSize, fSize, fSize));
+    }
+  }
+  void HideFlare(CModelObject &moWeapon, INDEX iAttachObject, INDEX iAttachFlare)
+  {
+    CAttachmentModelObject *pamo = moWeapon.GetAttachmentModelList(iAttachObject, iAttachFlare, -1);
+    if (pamo != NULL) {
+      pamo->amo_moModelObject.StretchModel(FLOAT3D(0.0f, 0.0f, 0.0f));
+    }
+  }
+  // A flare state applied: 1 hides, 2 shows for one rendered frame and goes back to 1.
+  void ApplyFlare(CModelObject &mo, INDEX iAttachObject, INDEX &iState, FLOAT fSize)
+  {
+    if (iState == 1) {
+      HideFlare(mo, iAttachObject, 0);
+    } else if (iState == 2) {
+      ShowFlare(mo, iAttachObject, 0, fSize);
+      iState = 1;
+    }
+  }
+  // The flare states of the prediction tail, so that a predicted shot flashes at once.
+  void ControlFlareAttachment(void)
+  {
+    CPlayerWeapons *pwpnTail = (CPlayerWeapons *)GetPredictionTail();
+    if (m_iCurrentWeapon == WEAPON_DOUBLECOLT) {
+      ApplyFlare(m_moWeaponSecond, 0, pwpnTail->m_iSecondFlare, 1.0f);
+    }
+    const WeaponModelInfo *pwmi = WeaponModelFor(m_iCurrentWeapon);
+    if (pwmi != NULL && pwmi->wmi_iFlareOn >= 0) {
+      ApplyFlare(m_moWeapon, pwmi->wmi_iFlareOn, pwpnTail->m_iFlare, pwmi->wmi_fFlareSize);
+    }
+  }
+  // iAction 0 the weapon's flare, any other the left colt's; on the tail and the animator.
+  void SetFlare(INDEX iAction, INDEX iFlare)
+  {
+    if (!IsPredictionHead()) {
+      return;
+    }
+    CPlayerWeapons *pwpnTail = (CPlayerWeapons *)GetPredictionTail();
+    if (iAction == 0) {
+      pwpnTail->m_iFlare = iFlare;
+      SetAnimatorFlare(pwpnTail, 0x1960E, iFlare);
+    } else {
+      pwpnTail->m_iSecondFlare = iFlare;
+      SetAnimatorFlare(pwpnTail, 0x1960F, iFlare);
+    }
+  }
+
+  // The weapon's sway as the player walks, and the launchers' charge drawing it back and shaking.
+  void WeaponMovingOffset(FLOAT3D &vOffset)
+  {
+    const FLOAT f = _pTimer->tm_fLerp;
+    const FLOAT fBanking = Lerp(AnimatorFloat(0x1961F), AnimatorFloat(0x19620), f);
+    const FLOAT fHeight = Lerp(AnimatorFloat(0x1961B), AnimatorFloat(0x1961C), f);
+    const FLOAT fSway = -0.02f * fBanking;
+    vOffset(1) += fSway;
+    vOffset(2) += 30.0f * fSway * fSway + 0.15f * fHeight;
+    if (m_iCurrentWeapon != WEAPON_IRONCANNON && m_iCurrentWeapon != WEAPON_GRENADELAUNCHER) {
+      return;
+    }
+    const FLOAT fDraw = Lerp(m_fDrawPowerLast, m_fDrawPower, f);
+    FLOAT fShake = 0.5f;
+    if (m_iCurrentWeapon == WEAPON_IRONCANNON) {
+      vOffset(3) += fDraw;
+    } else {
+      CAttachmentModelObject *pamoPipe = m_moWeapon.GetAttachmentModel(2);
+      if (pamoPipe != NULL) {
+        pamoPipe->amo_plRelative.pl_vPosition(3) = fDraw;
+      }
+      vOffset(3) += 0.5f * fDraw;
+      fShake = 1.0f / 6.0f;
+    }
+    if (m_tmDrawStart != 0.0f) {
+      const FLOAT tmHeld = _pTimer->GetLerpedCurrentTick() - m_tmDrawStart;
+      vOffset(1) += sinf(ToRadians(tmHeld * 360.0f * 10.0f)) * 0.0125f * tmHeld * fShake;
+      vOffset(2) += sinf(ToRadians(tmHeld * 270.0f * 8.0f)) * 0.01f * tmHeld * fShake;
+    }
+  }
+  void ResetWeaponMovingOffset(void)
+  {
+    m_fDrawPowerLast = 0.0f;
+    m_fDrawPower = 0.0f;
+    m_tmDrawStart = 0.0f;
+  }
+
+  // Steps 1 to 3 of the weapon positions: the point relative to the eye as the weapon model is drawn.
+  FLOAT3D WeaponRelativePoint(FLOAT3D vPos, BOOL bResetZ, BOOL bMirror, BOOL bFromEye)
+  {
+    const INDEX w = WeaponViewRow(m_iCurrentWeapon);
+    FLOAT3D vWeapon(bMirror ? -wpn_fX[w] : wpn_fX[w], wpn_fY[w], wpn_fZ[w]);
+    if (bFromEye) {
+      vWeapon = FLOAT3D(0.0f, 0.0f, 0.0f);
+    }
+    FLOAT3D v = vWeapon + vPos;
+    const FLOAT fScale = sinf(ToRadians(wpn_fFOV[w] / 2.0f)) / 0.70710677f;
+    v(1) *= fScale;
+    v(2) *= fScale;
+    v(3) = bResetZ ? 0.0f : v(3) * fScale;
+    return v;
+  }
+  // Step 4: from the eye raised by the animator's damped offset, then from the player.
+  void WeaponPointToWorld(CPlacement3D &plPos, FLOAT fEyeHeight, BOOL bEyeHeight)
+  {
+    CPlayer *pplr = GetPlayer();
+    if (pplr == NULL) {
+      return;
+    }
+    CPlacement3D plView = pplr->en_plViewpoint;
+    if (bEyeHeight) {
+      plView.pl_vPosition(2) = fEyeHeight;
+    }
+    plView.pl_vPosition(2) += AnimatorFloat(0x19616);
+    plPos.RelativeToAbsoluteSmooth(plView);
+    plPos.RelativeToAbsoluteSmooth(pplr->GetPlacement());
+  }
+  // Where a point given relative to the first-person weapon lies in the world.
+  void CalcWeaponPosition(FLOAT3D vPos, CPlacement3D &plPos, BOOL bResetZ)
+  {
+    plPos.pl_aOrientation = ANGLE3D(0.0f, 0.0f, 0.0f);
+    plPos.pl_vPosition = WeaponRelativePoint(vPos, bResetZ, m_bMirrorFire, !m_bMirrorFire && m_bSniping);
+    WeaponPointToWorld(plPos, 0.0f, FALSE);
+  }
+  void CalcWeaponPosition3rdPersonView(FLOAT3D vPos, CPlacement3D &plPos, BOOL bResetZ)
+  {
+    plPos.pl_aOrientation = ANGLE3D(0.0f, 0.0f, 0.0f);
+    plPos.pl_vPosition = WeaponRelativePoint(vPos, bResetZ, m_bMirrorFire, FALSE);
+    WeaponPointToWorld(plPos, 1.25118f, TRUE);
+  }
+  void CalcLerpedWeaponPosition(FLOAT3D vPos, CPlacement3D &plPos, BOOL bResetZ)
+  {
+    const FLOAT3D v = WeaponRelativePoint(vPos, bResetZ, m_bMirrorFire, !m_bMirrorFire && m_bSniping);
+    CPlayer *pplr = GetPlayer();
+    if (pplr != NULL) {
+      pplr->GetLerpedWeaponPosition(v, plPos);
+    }
+  }
+  // The same turned by a random error within the angle, heading drawn first.
+  void CalcWeaponPositionImprecise(FLOAT3D vPos, CPlacement3D &plPos, BOOL bResetZ, FLOAT fImprecissionAngle)
+  {
+    const FLOAT fHeading = (FRnd() - 0.5f) * fImprecissionAngle;
+    const FLOAT fPitch = (FRnd() - 0.5f) * fImprecissionAngle;
+    plPos.pl_aOrientation = ANGLE3D(fHeading, fPitch, 0.0f);
+    plPos.pl_vPosition = WeaponRelativePoint(vPos, bResetZ, m_bMirrorFire, !m_bMirrorFire && m_bSniping);
+    WeaponPointToWorld(plPos, 0.0f, FALSE);
+  }
+
+  // The minigun's barrels at their angle between the last two ticks.
+  void RotateMinigun(void)
+  {
+    CAttachmentModelObject *pamo = m_moWeapon.GetAttachmentModel(1);
+    if (pamo != NULL) {
+      pamo->amo_plRelative.pl_aOrientation(3) = Lerp(m_fMiniGunAngleLast, m_fMiniGunAngle, _pTimer->tm_fLerp);
+    }
+  }
+  // The chainsaw's teeth on the player's third-person body; NULL where a link is missing.
+  CModelObject *GetChainSawTeeth(void)
+  {
+    CPlayer *pplr = GetPlayer();
+    CModelObject *pmo = pplr != NULL ? (IsModelRenderType(pplr->GetRenderType()) ? pplr->en_pmoModelObject : NULL) : NULL;
+    if (pmo == NULL) {
+      return NULL;
+    }
+    CAttachmentModelObject *pamo = pmo->GetAttachmentModelList(0, 10, 1, 0, -1);
+    return pamo != NULL ? &pamo->amo_moModelObject : NULL;
+  }
+  void PlayLightAnim(INDEX iAnim, ULONG ulFlags)
+  {
+    CPlayer *pplr = GetPlayer();
+    if (pplr != NULL && pplr->m_aoLightAnimation.GetData() != NULL) {
+      pplr->m_aoLightAnimation.PlayAnim(iAnim, ulFlags);
+    }
+  }
+
+  // The scope's next step in (iDirection > 0) or out; the answer is whether it still zooms.
+  BOOL SniperZoomDiscrete(INDEX iDirection, BOOL &bZoomChanged)
+  {
+    static const FLOAT afSteps[4] = {90.0f, 53.1f, 28.0f, 14.2f};
+    bZoomChanged = FALSE;
+    FLOAT fNew = m_fSniperFOV;
+    if (iDirection > 0) {
+      for (INDEX i = 0; i < 4; i++) {
+        if (afSteps[i] < m_fSniperFOV) {
+          fNew = afSteps[i];
+          break;
+        }
+      }
+    } else {
+      for (INDEX i = 3; i >= 1; i--) {
+        if (afSteps[i] > m_fSniperFOV) {
+          fNew = afSteps[i];
+          break;
+        }
+      }
+    }
+    if (fNew != m_fSniperFOV) {
+      m_fSniperFOV = fNew;
+      m_fSniperFOVLast = fNew;
+      bZoomChanged = TRUE;
+    }
+    m_bSniping = m_fSniperFOV < 90.0f;
+    return m_bSniping;
+  }
+
+  // A light colour lifted so that its darkest channel is at least 32, with no alpha.
+  COLOR LiftWeaponLight(COLOR col)
+  {
+    INDEX aiChannels[3] = {INDEX((col >> 24) & 0xFF), INDEX((col >> 16) & 0xFF), INDEX((col >> 8) & 0xFF)};
+    const INDEX iDarkest = std::min(std::min(aiChannels[0], aiChannels[1]), aiChannels[2]);
+    const INDEX iAdd = iDarkest < 32 ? 32 - iDarkest : 0;
+    for (INDEX i = 0; i < 3; i++) {
+      aiChannels[i] = std::min(aiChannels[i] + iAdd, (INDEX)255);
+    }
+    return ((COLOR)aiChannels[0] << 24) | ((COLOR)aiChannels[1] << 16) | ((COLOR)aiChannels[2] << 8);
+  }
+  // The model's alpha while the player is invisible, pulsing in the last 3 seconds; 255 when seen.
+  UBYTE InvisibleAlpha(void)
+  {
+    CPlayer *pplr = GetPlayer();
+    const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
+    const FLOAT tmLeft = pplr != NULL ? pplr->m_tmInvisibility - tmNow : 0.0f;
+    if (!(tmLeft > 0.0f)) {
+      return 255;
+    }
+    if (tmLeft >= 3.0f) {
+      return 85;
+    }
+    return (UBYTE)(INDEX)((0.5f - 0.5f * cosf(ToRadians(360.0f * tmLeft))) * 169.0f + 85.0f);
+  }
+  // One model drawn in front of everything at its placement relative to the view.
+  void RenderOneWeaponModel(CModelObject &mo, CPerspectiveProjection3D &prProjection, CDrawPort *pdp, INDEX iEye,
+                            CPlacement3D plWeapon, const CPlacement3D &plView, const FLOAT3D &vLightDirection,
+                            COLOR colLight, COLOR colAmbient, UBYTE ubAlpha)
+  {
+    CPerspectiveProjection3D prEye = prProjection;
+    Stereo_AdjustProjection(prEye, iEye, 0.1f);
+    CAnyProjection3D apr;
+    apr = prEye;
+    BeginModelRenderingView(apr, pdp);
+    FLOAT3D vOffset(0.0f, 0.0f, 0.0f);
+    WeaponMovingOffset(vOffset);
+    plWeapon.pl_vPosition += vOffset;
+    plWeapon.RelativeToAbsoluteSmooth(plView);
+    CRenderModel rm;
+    rm.SetObjectPlacement(plWeapon);
+    rm.rm_colLight = colLight;
+    rm.rm_colAmbient = colAmbient;
+    rm.rm_vLightDir = vLightDirection;
+    rm.rm_ulFlags |= RMF_WEAPON;
+    if (ubAlpha != 255) {
+      rm.rm_colTint = (rm.rm_colTint & 0xFFFFFF00) | ubAlpha;
+    }
+    mo.SetupModelRendering(rm);
+    mo.RenderModel(rm);
+    EndModelRenderingView(FALSE);
+  }
+  // The weapon in hand drawn into the player's view for one eye.
+  void RenderWeaponModel(CPerspectiveProjection3D &prProjection, CDrawPort *pdp, FLOAT3D vViewerLightDirection,
+                         COLOR colViewerLight, COLOR colViewerAmbient, BOOL bRender, INDEX iEye)
+  {
+    _mrpModelRenderPrefs.SetRenderType(0x480);
+    ControlFlareAttachment();
+    CPlayer *pplr = GetPlayer();
+    if (!bRender || m_iCurrentWeapon == WEAPON_NONE || pplr == NULL || (pplr->GetSettings()->ps_ulFlags & PSF_HIDEWEAPON)) {
+      return;
+    }
+    const FLOAT fSavedFOV = prProjection.ppr_fFOVWidth;
+    CPlacement3D plView = pplr->en_plViewpoint;
+    plView.RelativeToAbsolute(pplr->GetPlacement());
+    const INDEX w = WeaponViewRow(m_iCurrentWeapon);
+    CPlacement3D plWeapon(FLOAT3D(wpn_fX[w], wpn_fY[w], wpn_fZ[w]), ANGLE3D(wpn_fH[w], wpn_fP[w], wpn_fB[w]));
+    if (m_iCurrentWeapon == WEAPON_CHAINSAW) {
+      plWeapon.pl_vPosition(1) += 0.35f * pplr->m_fShakeOffsetX;
+      plWeapon.pl_vPosition(2) += 0.35f * pplr->m_fShakeOffsetZ;
+    }
+    const COLOR colLight = LiftWeaponLight(colViewerLight);
+    const COLOR colAmbient = LiftWeaponLight(colViewerAmbient);
+    const UBYTE ubAlpha = InvisibleAlpha();
+    prProjection.pr_plViewer = plView;
+    prProjection.pr_fNearClipDistance = wpn_fClip[w];
+    prProjection.pr_fDepthBufferNear = 0.0f;
+    prProjection.pr_fDepthBufferFar = 0.1f;
+    prProjection.ppr_fFOVWidth = wpn_fFOV[w] * _fWeaponFOVAdjuster;
+    if (m_iCurrentWeapon == WEAPON_DOUBLECOLT || m_iCurrentWeapon == WEAPON_DOUBLESHOTGUN) {
+      CPlacement3D plSecond = plWeapon;
+      if (m_iCurrentWeapon == WEAPON_DOUBLECOLT) {
+        plSecond.pl_vPosition(1) = -plSecond.pl_vPosition(1);
+        plSecond.pl_aOrientation(1) = -plSecond.pl_aOrientation(1);
+        plSecond.pl_aOrientation(3) = -plSecond.pl_aOrientation(3);
+      }
+      RenderOneWeaponModel(m_moWeaponSecond, prProjection, pdp, iEye, plSecond, plView, vViewerLightDirection,
+                           colLight, colAmbient, ubAlpha);
+    } else if (m_iCurrentWeapon == WEAPON_MINIGUN) {
+      RotateMinigun();
+    }
+    RenderOneWeaponModel(m_moWeapon, prProjection, pdp, iEye, plWeapon, plView, vViewerLightDirection, colLight,
+                         colAmbient, ubAlpha);
+    prProjection.ppr_fFOVWidth = fSavedFOV;
+  }
+
 
   // Every weapon but the knife and the colt, and all ammunition, gone before a rebirth.
   void ClearWeapons(void)
@@ -473,6 +1023,10 @@ functions:
     if (m_penRayHit != NULL && IsOfClass(m_penRayHit, "Moving Brush")) {
       m_penRayHit->SendEvent(ETrigger());
     }
+  }
+  // What lies under the crosshair, after the player moved; so far nothing.
+  void UpdateTargetingInfo(void)
+  {
   }
 
   // The weapon in hand thrown as an item when the player dies.
@@ -837,19 +1391,316 @@ functions:
   }
 
 procedures:
+  // The state ids are stored on saved state stacks: the procedures stay in this order, Main last.
+
+  // 0x1920007: the old weapon put away and the wanted one brought up.
+  ChangeWeapon() {
+    if (m_iCurrentWeapon != m_iWantedWeapon) {
+      m_fSniperFOV = m_fSniperMaxFOV;
+      m_fSniperFOVLast = m_fSniperMaxFOV;
+      m_bSniping = FALSE;
+      if (m_penPlayer != NULL) {
+        m_penPlayer->SendEvent(EWeaponChanged());
+      }
+    }
+    m_bChangeWeapon = FALSE;
+    if (m_iCurrentWeapon != m_iWantedWeapon) {
+      m_iPreviousWeapon = m_iCurrentWeapon;
+      autocall PutDown() EEnd;
+      m_iCurrentWeapon = m_iWantedWeapon;
+      wpn_iCurrent = m_iCurrentWeapon;
+      autocall BringUp() EEnd;
+      if (m_iCurrentWeapon == WEAPON_CHAINSAW) {
+        StartChainsawIdle();
+      }
+    } else if (m_iWantedWeapon == WEAPON_KNIFE) {
+      m_tmWeaponChangeRequired = 0.0f;
+      autocall ChangeKnifeStand() EEnd;
+    }
+    jump Idle();
+  }
+
+  // 0x1920011: the weapon in hand put away.
+  PutDown() {
+    ChoosePutDownAnim();
+    CPlayerAnimator *pplan = GetAnimator();
+    if (pplan != NULL) {
+      pplan->BodyPushAnimation();
+    }
+    if (m_iCurrentWeapon == WEAPON_NONE) {
+      return EEnd();
+    }
+    // the right colt stays in hand
+    if (m_iCurrentWeapon == WEAPON_COLT && m_iWantedWeapon == WEAPON_DOUBLECOLT) {
+      return EEnd();
+    }
+    // only the left colt goes away
+    if (m_iCurrentWeapon == WEAPON_DOUBLECOLT && m_iWantedWeapon == WEAPON_COLT) {
+      m_moWeaponSecond.PlayAnim(m_iAnim, 0);
+      autowait(AnimWait(m_iAnim));
+      return EEnd();
+    }
+    if (m_iCurrentWeapon == WEAPON_DOUBLECOLT) {
+      m_moWeaponSecond.PlayAnim(m_iAnim, 0);
+    }
+    if ((m_iCurrentWeapon == WEAPON_COLT || m_iCurrentWeapon == WEAPON_DOUBLECOLT) &&
+        m_iWantedWeapon != WEAPON_COLT && m_iWantedWeapon != WEAPON_DOUBLECOLT) {
+      m_iColtBullets = 6;
+    }
+    m_moWeapon.PlayAnim(m_iAnim, 0);
+    autowait(AnimWait(m_iAnim));
+    return EEnd();
+  }
+
+  // 0x1920017: the new weapon in hand brought up.
+  BringUp() {
+    ResetWeaponMovingOffset();
+    SetCurrentWeaponModel();
+    ChooseBringUpAnim();
+    CPlayerAnimator *pplan = GetAnimator();
+    if (pplan != NULL) {
+      pplan->BodyPullAnimation();
+    }
+    // from the double colts to the colt: the right one was never put away
+    if (m_iPreviousWeapon == WEAPON_DOUBLECOLT && m_iCurrentWeapon == WEAPON_COLT) {
+      m_tmWeaponChangeRequired -= hud_tmWeaponsOnScreen / 2.0f;
+      return EEnd();
+    }
+    // from the colt to the double colts: only the left one comes up
+    if (m_iCurrentWeapon == WEAPON_DOUBLECOLT && m_iPreviousWeapon == WEAPON_COLT) {
+      m_moWeaponSecond.PlayAnim(m_iAnim, 0);
+      autowait(AnimWait(m_iAnim));
+      m_tmWeaponChangeRequired -= hud_tmWeaponsOnScreen / 2.0f;
+      return EEnd();
+    }
+    if (m_iCurrentWeapon == WEAPON_DOUBLECOLT) {
+      m_moWeaponSecond.PlayAnim(m_iAnim, 0);
+    }
+    m_moWeapon.PlayAnim(m_iAnim, 0);
+    autowait(AnimWait(m_iAnim));
+    m_tmWeaponChangeRequired -= hud_tmWeaponsOnScreen / 2.0f;
+    return EEnd();
+  }
+
+  // 0x192001d: the fire loop of the weapon in hand.
+  Fire() {
+    CPlayer *pplr = GetPlayer();
+    if (pplr != NULL) {
+      PlaySound(pplr->m_soWeapon0, SOUND_SILENCE, SPF_3D | SPF_VOLUMETRIC);
+    }
+    m_tmWeaponChangeRequired = 0.0f;
+    m_bFireWeapon = TRUE;
+    m_bHasAmmo = HasAmmoToFire();
+    if (!m_bHasAmmo) {
+      SelectNewWeapon();
+      jump Idle();
+    }
+    SetWeaponSoundParameters();
+    // the weapons with a loop of their own
+    if (m_iCurrentWeapon == WEAPON_MINIGUN) {
+      jump MiniGunSpinUp();
+    } else if (m_iCurrentWeapon == WEAPON_FLAMER) {
+      jump FlamerStart();
+    } else if (m_iCurrentWeapon == WEAPON_CHAINSAW) {
+      jump ChainsawFire();
+    } else if (m_iCurrentWeapon == WEAPON_IRONCANNON) {
+      jump CannonFireStart();
+    }
+    if (m_iCurrentWeapon == WEAPON_LASER) {
+      CPlayerAnimator *pplan = GetAnimator();
+      if (pplan != NULL) {
+        pplan->FireAnimation(17, APF_LOOPING);
+      }
+    }
+    if (m_iCurrentWeapon == WEAPON_TOMMYGUN) {
+      autocall TommyGunStart() EEnd;
+    }
+    m_vLastHitPoint = FLOAT3D(32000.0f, 32000.0f, 32000.0f);
+    m_iLaserBarrel = 0;
+    while (HoldingFire() && m_bHasAmmo) {
+      FLOAT *ptmLastActivity = PropertyByID<FLOAT>(AnimatorOf(this), CEntityProperty::EPT_FLOAT, 0x19606);
+      if (ptmLastActivity != NULL) {
+        *ptmLastActivity = _pTimer->CurrentTick();
+      }
+      // one shot of the weapon's own procedure
+      wait() {
+        on (EBegin) : {
+          if (m_iCurrentWeapon == WEAPON_KNIFE) {
+            call SwingKnife();
+          } else if (m_iCurrentWeapon == WEAPON_COLT) {
+            call FireColt();
+          } else if (m_iCurrentWeapon == WEAPON_DOUBLECOLT) {
+            call FireDoubleColt();
+          } else if (m_iCurrentWeapon == WEAPON_SINGLESHOTGUN) {
+            call FireSingleShotgun();
+          } else if (m_iCurrentWeapon == WEAPON_DOUBLESHOTGUN) {
+            call FireDoubleShotgun();
+          } else if (m_iCurrentWeapon == WEAPON_TOMMYGUN) {
+            call FireTommyGun();
+          } else if (m_iCurrentWeapon == WEAPON_ROCKETLAUNCHER) {
+            call FireRocketLauncher();
+          } else if (m_iCurrentWeapon == WEAPON_GRENADELAUNCHER) {
+            call FireGrenadeLauncher();
+          } else if (m_iCurrentWeapon == WEAPON_LASER) {
+            call FireLaser();
+          } else if (m_iCurrentWeapon == WEAPON_SNIPER) {
+            call FireSniper();
+          }
+          // no fire procedure: the loop ends
+          m_bFireWeapon = FALSE;
+          stop;
+        }
+        on (EEnd) : { stop; }
+      }
+    }
+    if (m_iCurrentWeapon == WEAPON_TOMMYGUN) {
+      jump TommyGunStop();
+    }
+    if (m_iCurrentWeapon == WEAPON_LASER) {
+      CPlayerAnimator *pplan = GetAnimator();
+      if (pplan != NULL) {
+        pplan->FireAnimationOff();
+      }
+    }
+    jump Idle();
+  }
+
+  // The fire procedures of each weapon; so far each ends its shot at once and lets go of fire.
+  SwingKnife() { m_bFireWeapon = FALSE; return EEnd(); }
+  FireColt() { m_bFireWeapon = FALSE; return EEnd(); }
+  ReloadColt() { return EEnd(); }
+  FireDoubleColt() { m_bFireWeapon = FALSE; return EEnd(); }
+  ReloadDoubleColt() { return EEnd(); }
+  FireSingleShotgun() { m_bFireWeapon = FALSE; return EEnd(); }
+  FireDoubleShotgun() { m_bFireWeapon = FALSE; return EEnd(); }
+  TommyGunStart() { return EEnd(); }
+  TommyGunStop() { jump Idle(); }
+  FireTommyGun() { m_bFireWeapon = FALSE; return EEnd(); }
+  FireSniper() { m_bFireWeapon = FALSE; return EEnd(); }
+  // the weapons with a loop of their own are jumped to, and jump back to Idle
+  MiniGunSpinUp() { m_bFireWeapon = FALSE; jump Idle(); }
+  MiniGunFire() { m_bFireWeapon = FALSE; jump Idle(); }
+  MiniGunSpinDown() { jump Idle(); }
+  FireRocketLauncher() { m_bFireWeapon = FALSE; return EEnd(); }
+  FireGrenadeLauncher() { m_bFireWeapon = FALSE; return EEnd(); }
+  FlamerStart() { m_bFireWeapon = FALSE; jump Idle(); }
+  FlamerFire() { m_bFireWeapon = FALSE; jump Idle(); }
+  FlamerStop() { jump Idle(); }
+  ChainsawFire() { m_bFireWeapon = FALSE; jump Idle(); }
+
+  // The chainsaw's own bring-up animation.
+  ChainsawBringUp() {
+    m_moWeapon.PlayAnim(2, 0);
+    autowait(AnimWait(2));
+    jump Idle();
+  }
+
+  FireLaser() { m_bFireWeapon = FALSE; return EEnd(); }
+  CannonFireStart() { m_bFireWeapon = FALSE; jump Idle(); }
+
+  // The colts' magazines filled again; other weapons do not reload.
+  Reload() {
+    m_bReloadWeapon = FALSE;
+    if (m_iCurrentWeapon == WEAPON_COLT) {
+      autocall ReloadColt() EEnd;
+    } else if (m_iCurrentWeapon == WEAPON_DOUBLECOLT) {
+      autocall ReloadDoubleColt() EEnd;
+    }
+    jump Idle();
+  }
+
+  ChangeKnifeStand() {
+    return EEnd();
+  }
+
+  ChangeToIronCannon() {
+    m_iPreviousWeapon = m_iCurrentWeapon;
+    m_iCurrentWeapon = WEAPON_IRONCANNON;
+    m_iWantedWeapon = WEAPON_IRONCANNON;
+    return EEnd();
+  }
+
+  // An idle animation of the weapon in hand, then Idle's checks again.
+  BoringWeaponAnimation() {
+    m_fAnimWaitTime = PlayBoringAnim();
+    if (m_fAnimWaitTime > 0.0f) {
+      autowait(m_fAnimWaitTime);
+    }
+    return EBegin();
+  }
+
+  // Waits for fire, a change or a reload; the default animation plays.
+  Idle() {
+    wait() {
+      on (EBegin) : {
+        PlayDefaultAnim();
+        if (m_bChangeWeapon) {
+          jump ChangeWeapon();
+        }
+        if (m_bFireWeapon) {
+          jump Fire();
+        }
+        if (m_bReloadWeapon) {
+          jump Reload();
+        }
+        resume;
+      }
+      on (ESelectWeapon esw) : {
+        SelectWeaponChange(esw.iWeapon);
+        if (m_bChangeWeapon) {
+          jump ChangeWeapon();
+        }
+        resume;
+      }
+      on (EBoringWeapon) : { call BoringWeaponAnimation(); }
+      on (EFireWeapon) : { jump Fire(); }
+      on (EReloadWeapon) : { jump Reload(); }
+    }
+  }
+
+  // After death and across a level change: everything stops until the player starts again.
+  Stopped() {
+    if (m_iCurrentWeapon == WEAPON_ROCKETLAUNCHER) {
+      CAttachmentModelObject *pamoRocket = m_moWeapon.GetAttachmentModel(2);
+      if (pamoRocket != NULL) {
+        pamoRocket->amo_moModelObject.StretchModel(FLOAT3D(1.0f, 1.0f, 1.0f));
+      }
+    }
+    ResetWeaponMovingOffset();
+    CPlayer *pplr = GetPlayer();
+    if (pplr != NULL) {
+      pplr->m_soWeapon0.Stop();
+      pplr->m_soWeapon1.Stop();
+      pplr->m_soWeapon2.Stop();
+      pplr->m_soWeapon3.Stop();
+    }
+    PlayLightAnim(5, 0);
+    wait() {
+      on (EStart) : { return EBegin(); }
+      on (EPostLevelChange) : { return EBegin(); }
+      otherwise () : { resume; }
+    }
+  }
+
   Main(EWeaponsInit ewi) {
     m_penPlayer = ewi.penOwner;
     InitAsVoid();
     SetFlags(GetFlags() | ENF_NOTIFYLEVELCHANGE | ENF_CROSSESLEVELS);
     SetPhysicsFlags(0);
     SetCollisionFlags(0);
+    SetCurrentWeaponModel();
+    PlayDefaultAnim();
     wait() {
-      on (EBegin) : { resume; }
+      on (EBegin) : { call Idle(); }
+      on (ESelectWeapon esw) : { SelectWeaponChange(esw.iWeapon); resume; }
       on (EFireWeapon) : { m_bFireWeapon = TRUE; resume; }
       on (EReleaseWeapon) : { m_bFireWeapon = FALSE; resume; }
+      on (EReloadWeapon) : { m_bReloadWeapon = TRUE; resume; }
+      on (EStop) : { call Stopped(); }
+      on (EPreLevelChange) : { m_bFireWeapon = FALSE; call Stopped(); }
       on (EEnd) : { stop; }
-      otherwise () : { resume; }
     }
+    UnsetTimer();
     Destroy();
     return;
   }

@@ -57,10 +57,8 @@ inline INDEX WeaponBit(INDEX iWeapon)
   return iWeapon >= 1 && iWeapon <= WEAPONS_COUNT ? (1 << (iWeapon - 1)) : 0;
 }
 
-// The weapons' shell variables, declared when the player's class loads.
-void CPlayerWeapons_Init(void);
-// The resources of the first-person models of the weapons in that owned-weapons mask.
-void CPlayerWeapons_Precache(ULONG ulAvailable);
+// The weapons' settings and the resources of their first-person models.
+#include <Felmor/Weapons/WeaponView.h>
 
 // A weapon item type: the weapon it gives, its pick-up name (to be translated) and its computer
 // message. Entries 1 (colt) to 12 (cannon); the colt gives the double colts to a colt's owner.

@@ -4,8 +4,11 @@
 
 #include <Felmor/Level/AnimationChanger.h>
 #include <Felmor/Level/AnimationHub.h>
+#include <Felmor/Level/ModelDestruction.h>
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/EntityClassRecord.h>
+
+#include <memory>
 
 using namespace felmortest;
 
@@ -91,6 +94,42 @@ protected:
     return aiTick;
   }
 };
+
+// The two scenery events: their codes, a new EChangeAnim's values and a copy that keeps all ten.
+TEST(SceneryEventsTest, CodesDefaultsAndCopy)
+{
+  EXPECT_EQ(EVENTCODE_EChangeAnim, 0x00DA0000);
+  EXPECT_EQ(EVENTCODE_ERangeModelDestruction, 0x00D90000);
+  EXPECT_EQ(sizeof(EChangeAnim) - sizeof(CEntityEvent), 10 * 4u);
+  EChangeAnim e;
+  EXPECT_EQ(e.ee_slEvent, EVENTCODE_EChangeAnim);
+  for (INDEX i : {e.iModelAnim, e.bModelLoop, e.iTextureAnim, e.bTextureLoop, e.iDiffuseLightAnim,
+                  e.iAmbientLightAnim, e.bDiffuseLightLoop, e.bAmbientLightLoop}) {
+    EXPECT_EQ(i, 0);
+  }
+  EXPECT_EQ(e.colAmbientLight, 0xFFFFFFFFu);
+  EXPECT_EQ(e.colDiffuseLight, 0xFFFFFFFFu);
+  e.iModelAnim = 1;
+  e.bModelLoop = 2;
+  e.iTextureAnim = 3;
+  e.bTextureLoop = 4;
+  e.iDiffuseLightAnim = 5;
+  e.iAmbientLightAnim = 6;
+  e.bDiffuseLightLoop = 7;
+  e.bAmbientLightLoop = 8;
+  e.colAmbientLight = 9;
+  e.colDiffuseLight = 10;
+  std::unique_ptr<EChangeAnim> peCopy((EChangeAnim *)e.MakeCopy());
+  EXPECT_EQ(peCopy->ee_slEvent, EVENTCODE_EChangeAnim);
+  const INDEX aiCopy[10] = {peCopy->iModelAnim, peCopy->bModelLoop, peCopy->iTextureAnim, peCopy->bTextureLoop,
+                            peCopy->iDiffuseLightAnim, peCopy->iAmbientLightAnim, peCopy->bDiffuseLightLoop,
+                            peCopy->bAmbientLightLoop, (INDEX)peCopy->colAmbientLight, (INDEX)peCopy->colDiffuseLight};
+  for (INDEX i = 0; i < 10; i++) {
+    EXPECT_EQ(aiCopy[i], i + 1);
+  }
+  std::unique_ptr<CEntityEvent> peDestruction(ERangeModelDestruction().MakeCopy());
+  EXPECT_EQ(peDestruction->ee_slEvent, EVENTCODE_ERangeModelDestruction);
+}
 
 TEST_F(AnimationChangerTest, StartSendsTheWholeSetTriggerNothing)
 {

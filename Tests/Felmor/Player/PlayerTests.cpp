@@ -15,6 +15,7 @@
 #include <Engine/Sound/SoundData.h>
 #include <Felmor/Player/Player.h>
 #include <Felmor/Weapons/PlayerWeapons.h>
+#include <Felmor/World/WorldBase.h>
 
 #include <algorithm>
 #include <cstring>
@@ -442,10 +443,13 @@ TEST_F(PlayerTest, MainLoopAnswers)
   ECameraStart eStart;
   eStart.penCamera = penCamera;
   Send(pplr, eStart);
+  const INDEX iManaBefore = Property<INDEX>(pplr, PLR_MANA);
   Tick();
   EXPECT_EQ(pplr->m_stLevel.ps_iScore, 10);
   EXPECT_EQ(pplr->m_stGame.ps_iScore, 10);
-  EXPECT_EQ(Property<INDEX>(pplr, PLR_MANA), 20);
+  // and at most one of the tick's own, for standing still
+  EXPECT_GE(Property<INDEX>(pplr, PLR_MANA), iManaBefore + 20);
+  EXPECT_LE(Property<INDEX>(pplr, PLR_MANA), iManaBefore + 21);
   EXPECT_EQ(pplr->m_stLevel.ps_iKills, 1);
   EXPECT_EQ(pplr->m_stGame.ps_iSecrets, 1);
   EXPECT_STREQ(Property<CTString>(pplr, 0x19129).str_String, "Hello");
@@ -565,14 +569,23 @@ TEST_F(PlayerTest, Deaths)
     SetSessionWord(3, c.iCoop);
     SetSessionWord(5, c.iKillsForFrags);
     SetSessionWord(22, c.iRespawnInPlace);
+    SetSessionWord(14, 1);   // players may kill each other in cooperative games too
     CPlayer *pplr = Join(0, "Victim");
     CPlayer *pplrOther = Join(1, "Other");
     Ticks(6);
     Property<INDEX>(pplr, PLR_MANA) = 7;
     Property<INDEX>(pplr, PLR_GENDER) = c.iGender;
     Property<PlayerState>(pplr, PLR_STATE) = c.psState;
+    if (c.psState == PS_DIVE) {
+      // under water, as the engine's content test finds it, the player dives on
+      CWorldBase_DLLClass.dec_OnWorldInit(&m_wo);
+      pplr->en_iUpContent = pplr->en_iDnContent = 1;
+      pplr->en_fImmersionFactor = 1.0f;
+    }
     Console();
     Kill(pplr, c.bKilledByOther ? (CEntity *)pplrOther : (c.dmt == DMT_IMPACT ? NULL : (CEntity *)pplr), c.dmt);
+    // the blow's push stopped: outside cooperative games both players start on the same spot
+    pplr->ForceFullStop();
     Ticks(2);
     EXPECT_FALSE(pplr->GetFlags() & ENF_ALIVE);
     EXPECT_EQ(pplr->m_stLevel.ps_iScore, c.iScoreAfter);

@@ -9,6 +9,8 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/Math/Geometry.h>
+#include <Engine/Graphics/Particles.h>
+#include <Engine/Rendering/Renderer.h>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,17 @@ std::vector<DrawCall> DrawPortRecorder::Pictures(void) const
   return acalls;
 }
 
+std::vector<DrawCall> DrawPortRecorder::Calls(const char *strCall) const
+{
+  std::vector<DrawCall> acalls;
+  for (const DrawCall &dc : dr_acalls) {
+    if (dc.strCall == strCall) {
+      acalls.push_back(dc);
+    }
+  }
+  return acalls;
+}
+
 // The call recorded with the port's settings; a port drawn on while unlocked fails the test.
 static DrawCall &Record(const CDrawPort &dp, const char *strCall, bool bNeedsLock = true)
 {
@@ -76,6 +89,10 @@ static DrawCall &Record(const CDrawPort &dp, const char *strCall, bool bNeedsLoc
   dc.fTextScale = dp.dp_fTextScale;
   dc.fTextAspect = dp.dp_fTextStretchX;
   dc.pfd = dp.dp_pFont;
+  dc.pdp = (CDrawPort *)&dp;
+  dc.pixLeft = dp.dp_pixLeft;
+  dc.pixWidth = dp.dp_pixWidth;
+  dc.pixHeight = dp.dp_pixHeight;
   pdr->dr_acalls.push_back(dc);
   return pdr->dr_acalls.back();
 }
@@ -180,4 +197,100 @@ void CDrawPort::PutTexture(CTextureObject *ptoTexture, const PIXaabbox2D &boxScr
   dc.pixX1 = boxScreen.Max()(1);
   dc.pixY1 = boxScreen.Max()(2);
   dc.col = colBlend;
+}
+
+void CDrawPort::PutTextCXY(const CTString &strText, INDEX pixX0, INDEX pixY0, const COLOR colBlend) const
+{
+  RecordText(*this, "PutTextCXY", strText, pixX0, pixY0, colBlend);
+}
+
+void CDrawPort::Fill(COLOR col) const
+{
+  Record(*this, "Fill").col = col;
+}
+
+void CDrawPort::Fill(INDEX pixI, INDEX pixJ, INDEX pixWidth, INDEX pixHeight, COLOR col) const
+{
+  DrawCall &dc = Record(*this, "Fill");
+  dc.pixX = pixI;
+  dc.pixY = pixJ;
+  dc.pixX1 = pixI + pixWidth;
+  dc.pixY1 = pixJ + pixHeight;
+  dc.col = col;
+}
+
+// The tint asked for is recorded, then cleared as a drawn one is.
+void CDrawPort::BlendScreen(void)
+{
+  DrawCall &dc = Record(*this, "BlendScreen");
+  dc.aulBlend[0] = dp_ulBlendRed;
+  dc.aulBlend[1] = dp_ulBlendGreen;
+  dc.aulBlend[2] = dp_ulBlendBlue;
+  dc.aulBlend[3] = dp_ulBlendAlpha;
+  dp_ulBlendRed = dp_ulBlendGreen = dp_ulBlendBlue = dp_ulBlendAlpha = 0;
+}
+
+// Clones take their rectangle from the base's pixels (the recorder's port has no raster).
+void CDrawPort::InitCloned(CDrawPort *pdpBase, DOUBLE rMinI, DOUBLE rMinJ, DOUBLE rSizeI, DOUBLE rSizeJ)
+{
+  dp_pRaster = pdpBase->dp_pRaster;
+  dp_pixLeft = pdpBase->dp_pixLeft + (INDEX)(rMinI * pdpBase->dp_pixWidth);
+  dp_pixTop = pdpBase->dp_pixTop + (INDEX)(rMinJ * pdpBase->dp_pixHeight);
+  dp_pixWidth = (INDEX)(rSizeI * pdpBase->dp_pixWidth);
+  dp_pixHeight = (INDEX)(rSizeJ * pdpBase->dp_pixHeight);
+  dp_pixRight = dp_pixLeft + dp_pixWidth - 1;
+  dp_pixBottom = dp_pixTop + dp_pixHeight - 1;
+  CopySettings(pdpBase);
+  Record(*this, "Clone", false);
+}
+
+CDrawPort::CDrawPort(CDrawPort *pdpBase, INDEX iLeftHalf)
+{
+  if (!pdpBase->IsDualHead()) {
+    InitCloned(pdpBase, 0.0, 0.0, 1.0, 1.0);
+  } else {
+    InitCloned(pdpBase, iLeftHalf != 0 ? 0.0 : 0.5, 0.0, 0.5, 1.0);
+  }
+}
+
+// A port that goes is recorded, with whether it was still linked to a raster.
+CDrawPort::~CDrawPort(void)
+{
+  DrawPortRecorder *pdr = DrawPortRecorder::Current();
+  if (pdr != nullptr && this != &pdr->dr_dp) {
+    Record(*this, "Release", false).col = dp_lnInRaster.IsLinked();
+  }
+  if (dp_lnInRaster.IsLinked()) {
+    dp_lnInRaster.Remove();
+  }
+}
+
+void CDrawPort::MakeWideScreen(CDrawPort *pdpWide)
+{
+  const INDEX pixH = dp_pixWidth * 9 / 16;
+  if (IsWideScreen() || pixH > dp_pixHeight - 10) {
+    pdpWide->InitCloned(this, 0.0, 0.0, 1.0, 1.0);
+    return;
+  }
+  const INDEX pixBar = (dp_pixHeight - pixH) / 2;
+  pdpWide->InitCloned(this, 0.0, (FLOAT)pixBar / dp_pixHeight, 1.0, (FLOAT)pixH / dp_pixHeight);
+}
+
+void CDrawPort::SetProjection(CAnyProjection3D &apr) const
+{
+}
+
+// The world is not rendered: the viewer and the port are recorded.
+void RenderView(CWorld &woWorld, CEntity &enViewer, CAnyProjection3D &prProjection, CDrawPort &dpDrawport)
+{
+  Record(dpDrawport, "RenderView").penViewer = &enViewer;
+}
+
+void Particle_PrepareSystem(CDrawPort *pdpDrawPort, CAnyProjection3D &prProjection)
+{
+  Record(*pdpDrawPort, "Particle_PrepareSystem");
+}
+
+void Particle_EndSystem(BOOL bRestoreOrtho)
+{
 }

@@ -25,7 +25,8 @@ class CTextureObject;
 namespace felmortest {
 
 struct DrawCall {
-  std::string strCall;         // "PutText", "PutTextC", "PutTextR", "PutTexture", "Lock", "Unlock"
+  std::string strCall;         // "PutText", "PutTextC", "PutTextCXY", "PutTextR", "PutTexture", "Lock",
+                               // "Unlock", "Fill", "BlendScreen", "Clone", "Release", "RenderView"
   std::string strText;         // the text drawn
   INDEX pixX = 0, pixY = 0;    // where the text goes; a picture's box from here ...
   INDEX pixX1 = 0, pixY1 = 0;  // ... to here
@@ -34,6 +35,10 @@ struct DrawCall {
   FLOAT fTextAspect = 0.0f;
   CFontData *pfd = nullptr;
   CTextureObject *pto = nullptr;
+  CDrawPort *pdp = nullptr;    // the port drawn on; a clone's own port
+  INDEX pixLeft = 0, pixWidth = 0, pixHeight = 0;   // the port's left edge and size
+  ULONG aulBlend[4] = {0, 0, 0, 0};  // the tint's red, green, blue and alpha sums at BlendScreen
+  CEntity *penViewer = nullptr;      // RenderView's viewer
 };
 
 class DrawPortRecorder {
@@ -43,6 +48,7 @@ public:
   CDrawPort *Port(void) { return &dr_dp; }
   std::vector<DrawCall> Texts(void) const;    // every text drawn, in order
   std::vector<DrawCall> Pictures(void) const; // every picture drawn, in order
+  std::vector<DrawCall> Calls(const char *strCall) const;   // every call of that name, in order
   void Forget(void) { dr_acalls.clear(); }
 
   // for the recording members

@@ -21,6 +21,7 @@
 // served after the tick: the request is counted and cleared, as a host that saved would.
 
 #include <Engine/Base/CTString.h>
+#include <Engine/Base/Timer.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/EntityClassRecord.h>
@@ -60,6 +61,13 @@ void ExpectPropertyTable(CEntity *pen, const std::vector<PropertyRow> &aRows);
 // classes take the place of its own for the call.
 std::vector<BOOL> TargetAnswers(CEntity *pen, SLONG slPropertyOffset, CEntity *penOther, const char *strClass);
 
+// The place of a delivery among those every probe took, counting from 1: orders events across probes.
+inline INDEX NextProbeDelivery(void)
+{
+  static INDEX iLast = 0;
+  return ++iLast;
+}
+
 // Keeps a copy of every event it takes: a target, an owner or a listener for the game's classes to
 // send to. Base is the class it stands in for: CEntity for the rig's own class "Probe", a game
 // class for a test's probe of a kind the game tells apart (a class derived from "Player", say).
@@ -67,6 +75,8 @@ template<class Base>
 class TProbe : public Base {
 public:
   std::vector<CEntityEvent *> pr_apeeEvents;     // copies, in the order of delivery
+  std::vector<FLOAT> pr_atmTimes;                // the game time each came at
+  std::vector<INDEX> pr_aiDeliveries;            // each one's NextProbeDelivery
   ~TProbe(void) { Forget(); }
   // none kept any more
   void Forget(void)
@@ -75,10 +85,14 @@ public:
       delete pee;
     }
     pr_apeeEvents.clear();
+    pr_atmTimes.clear();
+    pr_aiDeliveries.clear();
   }
   BOOL HandleEvent(const CEntityEvent &ee) override
   {
     pr_apeeEvents.push_back(((CEntityEvent &)ee).MakeCopy());
+    pr_atmTimes.push_back(_pTimer->CurrentTick());
+    pr_aiDeliveries.push_back(NextProbeDelivery());
     return TRUE;
   }
   // how many of that code arrived

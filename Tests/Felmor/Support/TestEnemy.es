@@ -1,5 +1,7 @@
 30000
 %{
+#include <Engine/Base/Console.h>
+#include <Engine/Base/Timer.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Physics/Movable.h>
 %}
@@ -8,6 +10,8 @@ uses "Felmor/Enemies/EnemyBase";
 uses "Felmor/World/Common/Common";
 
 %{
+// the enemy base's component "Classes\\Watcher.ecl"
+#define TEST_ENEMY_CLASS_WATCHER 0x13601
 // flesh of mass 100, seeing from and aimed at one metre above its feet
 static EntityInfo _eiTestEnemy = {EIBT_FLESH, 100.0f, FLOAT3D(0.0f, 1.0f, 0.0f), FLOAT3D(0.0f, 1.0f, 0.0f)};
 %}
@@ -24,6 +28,7 @@ properties:
   2 BOOL m_bNoEntityInfo "No entity info" = FALSE, // 0x753002
   3 FLOAT m_fMass "Mass" = 100.0f,                 // 0x753003
   4 INDEX m_iBodyType "Body type" = 1,             // 0x753004: an EntityInfoBodyType
+  5 BOOL m_bWatchLog "Watch log" = FALSE,          // 0x753005: only logs what its watcher sends
   {
     EntityInfo m_eiBody;   // the record with this one's body and mass
   }
@@ -47,6 +52,15 @@ functions:
     return m_fCrushHealth;
   }
 
+  void LogWatch(const char *strEvent, CEntity *penSeen)
+  {
+    INDEX iSlot = -1;
+    for (INDEX i = 0; penSeen != NULL && i < GetMaxPlayers(); i++) {
+      iSlot = GetPlayerEntity(i) == penSeen ? i : iSlot;
+    }
+    CPrintF("WATCH %s %d t=%g\n", strEvent, iSlot, _pTimer->CurrentTick());
+  }
+
 procedures:
   Main() {
     InitAsModel();
@@ -66,8 +80,32 @@ procedures:
     m_fAttackFireTime = 2.0f;
     m_fCloseFireTime = 1.0f;
     m_fStopDistance = 0.0f;
+    if (m_bWatchLog) {
+      jump WatchLog();
+    }
     wait() {
       on (EBegin) : { resume; }
+      otherwise () : { resume; }
+    }
+  }
+
+  // Its watcher made and woken; "WATCH <event> <slot> t=<time>" for each event it sends, the
+  // slot of the reported player or -1.
+  WatchLog() {
+    m_penWatcher = CreateEntity(GetPlacement(), TEST_ENEMY_CLASS_WATCHER);
+    EWatcherInit eInit;
+    eInit.penOwner = this;
+    m_penWatcher->Initialize(eInit);
+    m_penWatcher->SendEvent(EStart());
+    wait() {
+      on (EBegin) : { resume; }
+      on (EStart) : { LogWatch("EStart", NULL); resume; }
+      on (EStop) : { LogWatch("EStop", NULL); resume; }
+      on (EWatch eWatch) : { LogWatch("EWatch", eWatch.penSeen); resume; }
+      on (EEnd) : {
+        m_penWatcher->SendEvent(EEnd());
+        resume;
+      }
       otherwise () : { resume; }
     }
   }

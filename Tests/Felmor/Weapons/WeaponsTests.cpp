@@ -4,6 +4,7 @@
 
 #include "../Support/GameInstall.h"
 #include "../Support/GameSession.h"
+#include "WeaponsRig.h"
 
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
@@ -25,26 +26,10 @@ class CPlayerProbe : public TProbe<CPlayer> {};
 
 namespace {
 
-const ULONG PLR_WEAPONS = 0x19110;
 const INDEX SESSION_COOPERATIVE = 3, SESSION_INFINITE_AMMO = 21, SESSION_AMMO_FACTOR = 26;
 
-class WeaponsTest : public GameTest {
+class WeaponsTest : public PlayerWeaponsTest {
 protected:
-  CPlayer *pplr = NULL;
-  CPlayerWeapons *pwpn = NULL;
-
-  void SetUp(void) override
-  {
-    GameTest::SetUp();
-    LayOutGameData();
-    pplr = (CPlayer *)Create("Player");
-    pplr->en_pcCharacter = CPlayerCharacter("Bo");
-    PlacePlayer(0, pplr);
-    pplr->Initialize(EVoid());
-    Ticks(4);   // started after a fifth of a second, with its weapons
-    pwpn = (CPlayerWeapons *)&*Property<CEntityPointer>(pplr, PLR_WEAPONS);
-    ASSERT_NE(pwpn, nullptr);
-  }
   // The weapons as a player that never started holds them: the knife only, nothing in hand.
   void Fresh(void)
   {

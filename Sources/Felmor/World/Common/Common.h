@@ -50,10 +50,20 @@ DECL_DLL void PrintCenterMessage(CEntity *penThis, CEntity *penCaused, const CTS
                                  enum MessageSound msSound);                            // ECenterMessage to that player
 DECL_DLL CWorldSettingsController *GetWSC(CEntity *pen);        // the background viewer's controller, or NULL
 DECL_DLL FLOAT GetGameDamageMultiplier(void);                   // damage to enemies, by the game's rules
+DECL_DLL INDEX GetSessionWord(INDEX iWord);                     // a 32-bit word of the session properties
 DECL_DLL FLOAT GetZelkorDamageMultiplier(CEntity *penAttacker); // 4 while a player's damage power-up runs, else 1
 DECL_DLL void KickEntity(CEntity *penTarget, FLOAT3D vSpeed);   // a movable body's speed, scaled by 100 / its mass
 DECL_DLL INDEX PrintConsole(void);                              // the console for a debugger; 0
 DECL_DLL void PrintStack(CEntity *pen);                         // the entity's state stack for a debugger
+
+// Where the players left the last level, written by the world link that sent them on and read by
+// each player after the change: the link's group, its placement and its WorldLinkType. Not saved.
+struct WorldChange {
+  CTString wc_strGroup;
+  CPlacement3D wc_plLink;
+  INDEX wc_iType;
+};
+DECL_DLL extern WorldChange _SwcWorldChange;
 
 /*-------------------------------------------------------------------------------- Placement */
 

@@ -173,6 +173,11 @@ CWorldSettingsController *GetWSC(CEntity *pen)
   return (CWorldSettingsController *)(CEntity *)*ppenController;
 }
 
+INDEX GetSessionWord(INDEX iWord)
+{
+  return SessionINDEX(iWord);
+}
+
 FLOAT GetGameDamageMultiplier(void)
 {
   FLOAT fMultiplier = 1.0f;
