@@ -3,6 +3,7 @@
 #include <Engine/Base/Translation.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Models/ModelObject.h>
+#include <Engine/Physics/Movable.h>
 #include <Felmor/World/Common/Properties.h>
 
 #define PLAYER_KEYS 0x19105   // the player's key mask: bit k while it holds key k
@@ -10,6 +11,7 @@
 
 uses "Felmor/World/Global";
 uses "Felmor/World/Common/Common";
+uses "Felmor/Player/KeyItem";
 
 enum DoorType {
   0 DT_AUTO "Auto",
@@ -37,7 +39,7 @@ properties:
   8 enum DoorType m_dtType "Type" 'Y' COLOR(0x7F0000FF) = DT_AUTO,
   9 CTStringTrans m_strLockedMessage "Locked message" 'L' COLOR(0x7F0000FF) = "",
  13 CEntityPointer m_penLockedTarget "Locked target" COLOR(0x7F007FFF),           // 0xDD0D
- 12 enum KeyItemType m_kitKey "Key" 'K' COLOR(0x7F0000FF) = KIT_BOOK_OF_WISDOM,
+ 12 enum KeyItemType m_kitKey "Key" 'K' COLOR(0x7F0000FF) = KIT_BOOKOFWISDOM,
  14 BOOL m_bTriggerOnAnything "Trigger on anything" COLOR(0x7F0000FF) = FALSE,
  15 BOOL m_bActive "Active" 'A' COLOR(0x7F0000FF) = TRUE,                          // 0xDD0F
  10 BOOL m_bLocked = FALSE,

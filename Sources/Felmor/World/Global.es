@@ -52,27 +52,6 @@ enum MessageSound {
   1 MS_INFO "Info",
 };
 
-// The keys a player collects; bit k of the player's key mask is set while it holds key k, and a
-// locked door asks for one of them.
-enum KeyItemType {
-  0 KIT_BOOK_OF_WISDOM "Book of wisdom",
-  1 KIT_WOODEN_CROSS "Wooden cross",
-  2 KIT_SILVER_CROSS "Silver cross",
-  3 KIT_GOLD_CROSS "Gold cross",
-  4 KIT_GOLD_JAGUAR "Gold jaguar",
-  5 KIT_HAWK_WINGS_1 "Hawk wings - part 1",
-  6 KIT_HAWK_WINGS_2 "Hawk wings - part 2",
-  7 KIT_HOLY_GRAIL "Holy grail",
-  8 KIT_TABLET_OF_WISDOM "Tablet of wisdom",
-  9 KIT_WINGED_LION "Winged lion",
-  10 KIT_GOLD_ELEPHANT "Gold elephant",
-  11 KIT_SCARY_MASK "Zelkorly scary ceremonial mask",
-  12 KIT_HAPPY_MASK "Hilariously happy ceremonial mask",
-  13 KIT_IX_CHEL_MASK "Ix Chel mask",
-  14 KIT_KING_STATUE "Statue of King Tilmun",
-  15 KIT_CRYSTAL_SKULL "Crystal Skull",
-};
-
 // A particle texture chosen in the editor; the particle module maps each value to its texture.
 enum ParticleTexture {
   1 PT_STAR01 "Star01",
