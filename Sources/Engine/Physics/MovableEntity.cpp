@@ -262,9 +262,11 @@ void CMovableEntity::FakeJump(const FLOAT3D &vOrgSpeed, const FLOAT3D &vDirectio
   const FLOAT3D vAlong = vDirection * (vOrgSpeed % vDirection);
   const FLOAT3D vAcross = vOrgSpeed - vAlong;
   FLOAT3D vSpeed = vDirection * fStrength + vAlong * fAlongFactor + vAcross * fAcrossFactor;
+  // a negative limit stops the throw rather than turning it round; a standstill stays one
+  const FLOAT fLimit = fMaxExitSpeed > 0.0f ? fMaxExitSpeed : 0.0f;
   const FLOAT fSpeed = vSpeed.Length();
-  if (fSpeed > fMaxExitSpeed) {
-    vSpeed *= fMaxExitSpeed / fSpeed;
+  if (fSpeed > fLimit) {
+    vSpeed *= fLimit / fSpeed;
   }
   en_vCurrentTranslation = vSpeed;
   // the entity keeps its air control for tmControl seconds

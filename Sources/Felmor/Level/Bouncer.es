@@ -1,31 +1,64 @@
 105
 %{
 #include <Engine/Entities/Entity.h>
+#include <Engine/Math/Geometry.h>
+#include <Engine/Physics/Movable.h>
 %}
 
 uses "Felmor/World/Global";
 
-// Throws what stands on it. So far the throw the player asks for, which does nothing yet; it
-// takes its events and does nothing else.
+// A jump pad: a brush that throws a player or a creature standing on it the way it points. The one
+// that touches it calls JumpFromBouncer; the bouncer itself only sets up.
 class CBouncer : CRationalEntity {
 name "Bouncer";
 thumbnail "Thumbnails\\Bouncer.tbn";
+features "HasName";
 
 properties:
+  1 CTString m_strName "Name" 'N' COLOR(0x7f0000ff) = "Bouncer",                        // 0x6901
+  2 CTString m_strDescription = "",
+  4 FLOAT m_fSpeed "Speed [m/s]" 'S' COLOR(0x7f0000ff) = 20.0f,
+  5 ANGLE3D m_aDirection "Direction" 'D' COLOR(0x7f0000ff) = ANGLE3D(0, 90, 0),
+  6 FLOAT m_tmControl "Control time" 'T' COLOR(0x7f0000ff) = 5.0f,
+  7 BOOL m_bNormalMultiplierSet = TRUE,
+ 10 FLOAT m_fMaxExitSpeed "Max exit speed" 'M' COLOR(0x7f0000ff) = 200.0f,
+ 12 FLOAT m_fNormalMultiplier "Normal component multiplier" 'O' COLOR(0x7f0000ff) = 1.0f,
+ 13 FLOAT m_fParallelMultiplier "Parallel component multiplier" 'P' COLOR(0x7f0000ff) = 0.0f,  // 0x690D
 
 components:
 
 functions:
-  // Throws pen, when it is a movable model standing on ground, the bouncer's way at its speed.
+  // Throws pen, a movable model standing on something, the bouncer's way at its speed; the part of
+  // its speed across that way is kept by the normal multiplier, the part along it reflected by the
+  // parallel one. Anything but a bouncer throws nothing.
   static void JumpFromBouncer(CEntity *pen, CEntity *penBouncer)
   {
+    if (pen == NULL || penBouncer == NULL || !IsOfClass(penBouncer, "Bouncer")) {
+      return;
+    }
+    if (pen->GetRenderType() != CEntity::RT_MODEL || !(pen->GetPhysicsFlags() & EPF_ISMOVABLE)) {
+      return;
+    }
+    CMovableEntity *penThrown = (CMovableEntity *)pen;
+    if (penThrown->en_penReference == NULL) {
+      return;
+    }
+    const CBouncer *pbo = (const CBouncer *)penBouncer;
+    FLOAT3D vDirection;
+    AnglesToDirectionVector(pbo->m_aDirection, vDirection);
+    penThrown->FakeJump(penThrown->en_vCurrentTranslation, vDirection, pbo->m_fSpeed, -pbo->m_fParallelMultiplier,
+                        pbo->m_fNormalMultiplier, pbo->m_fMaxExitSpeed, pbo->m_tmControl);
   }
 
 procedures:
   Main() {
-    wait() {
-      on (EBegin) : { resume; }
-      otherwise () : { resume; }
+    InitAsBrush();
+    SetPhysicsFlags(0x400);
+    SetCollisionFlags(0x0002F801);
+    if (!m_bNormalMultiplierSet) {
+      m_fNormalMultiplier = 0.0f;
+      m_bNormalMultiplierSet = TRUE;
     }
+    return;
   }
 };

@@ -406,6 +406,12 @@ TEST_F(MoverTest, FakeJumpAndLerpedPlacement)
   pen->FakeJump(FLOAT3D(3, 0, 0), FLOAT3D(0, 1, 0), 4, 1, 1, 10, 0.2f);
   EXPECT_EQ(pen->en_vCurrentTranslation, FLOAT3D(3, 4, 0));
 
+  // a negative limit counts as none left, and nothing to scale stays nothing
+  pen->FakeJump(FLOAT3D(3, 0, 0), FLOAT3D(0, 1, 0), 4, 1, 1, -5, 0.2f);
+  EXPECT_EQ(pen->en_vCurrentTranslation, FLOAT3D(0, 0, 0));
+  pen->FakeJump(FLOAT3D(0, 0, 0), FLOAT3D(0, 1, 0), 0, 1, 1, -5, 0.2f);
+  EXPECT_EQ(pen->en_vCurrentTranslation, FLOAT3D(0, 0, 0));
+
   pen->en_plLastPlacement = CPlacement3D(FLOAT3D(-5, 0, 0), ANGLE3D(90, 0, 0));
   _pTimer->SetLerp(1.0f);
   EXPECT_EQ(pen->GetLerpedPlacement(), pen->en_plPlacement);
