@@ -45,12 +45,7 @@ protected:
   }
   CPlayer *Join(INDEX iSlot, const char *strName = "Bo")
   {
-    CPlayer *pplr = (CPlayer *)Create("Player");
-    pplr->en_pcCharacter = CPlayerCharacter(strName);
-    PlacePlayer(iSlot, pplr);
-    pplr->Initialize(EVoid());
-    Ticks(6);
-    return pplr;
+    return (CPlayer *)JoinPlayer(iSlot, strName);
   }
   // A started test item of 10 health that never stays, triggering the probe.
   CEntity *NewItem(CEntity *penTarget, BOOL bRespawn = FALSE, BOOL bOnce = FALSE, INDEX iStayWord = -1)

@@ -35,12 +35,7 @@ protected:
   // A player joined in that slot and started, as far from the world's origin as asked.
   CPlayer *Join(INDEX iSlot, const char *strName = "Bo")
   {
-    CPlayer *pplr = (CPlayer *)Create("Player");
-    pplr->en_pcCharacter = CPlayerCharacter(strName);
-    PlacePlayer(iSlot, pplr);
-    pplr->Initialize(EVoid());
-    Ticks(6);
-    return pplr;
+    return (CPlayer *)JoinPlayer(iSlot, strName);
   }
   static void Hit(CPlayer *pplr, CEntity *penInflictor, DamageType dmt, FLOAT fDamage,
                   const FLOAT3D &vDirection = FLOAT3D(1, 0, 0), const FLOAT3D &vHitOffset = FLOAT3D(0.3f, 1, 0))

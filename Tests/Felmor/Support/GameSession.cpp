@@ -10,6 +10,9 @@
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/RoomBuilder.h>
+#include <Engine/Entities/PlayerCharacter.h>
+#include <Engine/Network/PlayerAction.h>
+#include <Engine/Physics/PlayerEntity.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkMessage.h>
 #include <Engine/Network/NetworkSettings.h>
@@ -281,6 +284,16 @@ void GameTest::PlacePlayer(INDEX iSlot, CEntity *penPlayer)
   CPlayerTarget &pt = _pNetwork->nl_psesState->sst_aptTargets[iSlot];
   pt.Activate();
   pt.AttachEntity((CPlayerEntity *)penPlayer);
+}
+
+CEntity *GameTest::JoinPlayer(INDEX iSlot, const char *strName, INDEX ctTicks)
+{
+  CEntity *penPlayer = Create("Player");
+  ((CPlayerEntity *)penPlayer)->en_pcCharacter = CPlayerCharacter(strName);
+  PlacePlayer(iSlot, penPlayer);
+  penPlayer->Initialize(EVoid());
+  Ticks(ctTicks);
+  return penPlayer;
 }
 
 std::vector<CEntity *> GameTest::OfClass(const char *strClass)

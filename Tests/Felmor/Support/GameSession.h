@@ -144,6 +144,8 @@ protected:
   // The entity, a player's, in that slot of the session: active, given an empty action each tick.
   // The slots are emptied before and after each test.
   void PlacePlayer(INDEX iSlot, CEntity *penPlayer);
+  // A "Player" of that name created in that slot and started, ctTicks ticks run after.
+  CEntity *JoinPlayer(INDEX iSlot, const char *strName, INDEX ctTicks = 6);
   void Send(CEntity *pen, const CEntityEvent &ee); // queued; delivered in the next tick
   // The world's entities not destroyed, of the class of that name (or derived from it).
   std::vector<CEntity *> Alive(const char *strClass, bool bDerived = false);

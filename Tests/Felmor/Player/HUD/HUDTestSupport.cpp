@@ -59,11 +59,7 @@ void HUDTest::TearDown(void)
 
 CPlayer *HUDTest::Join(INDEX iSlot, const char *strName)
 {
-  CPlayer *pplrNew = (CPlayer *)Create("Player");
-  pplrNew->en_pcCharacter = CPlayerCharacter(strName);
-  PlacePlayer(iSlot, pplrNew);
-  pplrNew->Initialize(EVoid());
-  Ticks(5);
+  CPlayer *pplrNew = (CPlayer *)JoinPlayer(iSlot, strName, 5);
   EXPECT_NE(Property<CEntityPointer>(pplrNew, PLR_WEAPONS), nullptr);
   return pplrNew;
 }
