@@ -397,6 +397,53 @@ TEST_F(HostPlayers, PlayersWalkOnAfterALevelChange)
   }
 }
 
+// A level change to a world that is not there, twice: every machine says which file it could not
+// open, each time, goes back to the level it had, and the player walks on there. The first change
+// falls due within the 20 ticks the default state of the level is warmed up for, on the server
+// and on the joining client: that warm-up asks for it too, and must leave the game none of it.
+TEST_F(HostPlayers, AMissingLevelIsNamedAndThePlayerWalksOn)
+{
+  const std::string strTop = m_strRoot + "game/";
+  std::ofstream(strTop + "Classes/LevelChanger.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZLevelChanger\n";
+  std::ofstream(strTop + "Levels/Change.zlv") << ReadFile(strTop + "Levels/ZT_Room.zlv")
+                                              << "entity LevelChanger at 1 1 1 0 0 0 \"Level\"=Levels/Missing.wld "
+                                                 "\"Change time\"=0.5\n"
+                                              << "entity LevelChanger at 1 1 2 0 0 0 \"Level\"=Levels/Missing.wld "
+                                                 "\"Change time\"=6\n";
+  Process &prcBuild = Start("builder", {"--dedicated", "--game-id", "ZelkorEditor", "--portable", "--mkworld",
+                                        "Levels/Change.zlv", "Levels/Change.wld"});
+  ASSERT_EQ(prcBuild.Exit(), 0);
+
+  const std::string strOnTick = " extern INDEX zt_bTold=0; cmd_cmdOnTick=\"ZV_ReportEachSecond(); if (cmd_tmTick >= 10.0 "
+                                "&& zt_bTold == 0) { zt_bTold = 1; NetworkInfo(); }\";";
+  Process &prcServer = StartServer("Levels/Change.wld", " ser_bWaitFirstPlayer=1;" + strOnTick);
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Process &prcA = StartClient("Ann", "Scripts/Walk.ini", 13, strOnTick);
+  EXPECT_EQ(prcA.Exit(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+
+  for (Process *pprc : {&prcServer, &prcA}) {
+    const std::string strOut = pprc->Output();
+    // each failure names the file, on the line after the heading
+    EXPECT_EQ(Count(strOut, "Cannot change level:\n"), 2) << pprc->Name() << "\n" << strOut;
+    EXPECT_EQ(Count(strOut, "Cannot change level:\nCannot open file `" + strTop + "Levels/Missing.wld'"), 2)
+      << pprc->Name() << "\n" << strOut;
+    // the two changes that went back count as level changes, the game's start as the first
+    EXPECT_NE(strOut.find("  level change: 3\n"), std::string::npos) << pprc->Name();
+    EXPECT_EQ(Count(strOut, "SYNCBAD"), 0) << pprc->Name();
+    // the player walks between the changes and after the second
+    for (const std::pair<float, float> &tmRange : {std::make_pair(1.0f, 5.5f), std::make_pair(7.0f, 11.0f)}) {
+      std::vector<float> afX;
+      float tm, fX;
+      for (const std::string &str : ReportLines(strOut)) {
+        if (PlayerAt(str, 0, tm, fX) && tm >= tmRange.first && tm <= tmRange.second) afX.push_back(fX);
+      }
+      ASSERT_GE(afX.size(), 2u) << pprc->Name() << " from " << tmRange.first;
+      EXPECT_GT(afX.back() - afX.front(), 0.5f) << pprc->Name() << " from " << tmRange.first;
+    }
+  }
+}
+
 // What a player reads: an unreachable server is given up within the stated 10 s, with its
 // address; a server that drops a client is reported once.
 TEST_F(HostPlayers, ClientMessagesEndTheirLinesAndSayWhatHappened)
