@@ -248,6 +248,23 @@ protected:
     return Start(strName, {"--game-id", "ZelkorTest", "--no-persist", "--client", "127.0.0.1", "--player", strName,
                            "--seconds", std::to_string(dSeconds), "--script", strScript, "--exec", m_strPort + strExec});
   }
+  // "Levels/Change.wld": the repository's room with these level changers in it; the exit code of
+  // the program that builds it.
+  int BuildChangingLevel(const std::string &strChangers)
+  {
+    const std::string strTop = m_strRoot + "game/";
+    std::ofstream(strTop + "Classes/LevelChanger.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZLevelChanger\n";
+    std::ofstream(strTop + "Levels/Change.zlv") << ReadFile(strTop + "Levels/ZT_Room.zlv") << strChangers;
+    return Start("builder", {"--dedicated", "--game-id", "ZelkorEditor", "--portable", "--mkworld", "Levels/Change.zlv",
+                             "Levels/Change.wld"}).Exit();
+  }
+  // The on-tick script of every machine in a level-change game: a report each second, and once,
+  // at that game time, how many level changes the machine has seen.
+  static std::string TellingOnTick(const std::string &strWhen)
+  {
+    return " extern INDEX zt_bTold=0; cmd_cmdOnTick=\"ZV_ReportEachSecond(); if (cmd_tmTick >= " + strWhen +
+           " && zt_bTold == 0) { zt_bTold = 1; NetworkInfo(); }\";";
+  }
   // The GUID a client keeps for its player's name.
   std::string Guid(const std::string &strWho)
   {
@@ -356,19 +373,12 @@ TEST_F(HostPlayers, PlayersWalkOnAfterALevelChange)
 {
   // a level that changes to the repository's level 10 s into the game, when a synchronisation
   // check falls due too: every machine changes after the same tick, and their checks agree
-  const std::string strTop = m_strRoot + "game/";
-  std::ofstream(strTop + "Classes/LevelChanger.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZLevelChanger\n";
-  std::ofstream(strTop + "Levels/Change.zlv") << ReadFile(strTop + "Levels/ZT_Room.zlv")
-                                              << "entity LevelChanger at 1 1 1 0 0 0 \"Level\"=Levels/ZT_Room.wld "
-                                                 "\"Change time\"=10\n";
-  Process &prcBuild = Start("builder", {"--dedicated", "--game-id", "ZelkorEditor", "--portable", "--mkworld",
-                                        "Levels/Change.zlv", "Levels/Change.wld"});
-  ASSERT_EQ(prcBuild.Exit(), 0);
+  ASSERT_EQ(BuildChangingLevel("entity LevelChanger at 1 1 1 0 0 0 \"Level\"=Levels/ZT_Room.wld \"Change time\"=10\n"),
+            0);
 
   // the game waits for the first player, so that the change comes after both joined; late in
   // the game every machine tells how many level changes it has seen
-  const std::string strOnTick = " extern INDEX zt_bTold=0; cmd_cmdOnTick=\"ZV_ReportEachSecond(); if (cmd_tmTick >= 20.0 "
-                                "&& zt_bTold == 0) { zt_bTold = 1; NetworkInfo(); }\";";
+  const std::string strOnTick = TellingOnTick("20.0");
   Process &prcServer = StartServer("Levels/Change.wld", " ser_bWaitFirstPlayer=1;" + strOnTick);
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   Process &prcA = StartClient("Ann", "Scripts/Walk.ini", 24, strOnTick);
@@ -403,19 +413,11 @@ TEST_F(HostPlayers, PlayersWalkOnAfterALevelChange)
 // and on the joining client: that warm-up asks for it too, and must leave the game none of it.
 TEST_F(HostPlayers, AMissingLevelIsNamedAndThePlayerWalksOn)
 {
+  ASSERT_EQ(BuildChangingLevel("entity LevelChanger at 1 1 1 0 0 0 \"Level\"=Levels/Missing.wld \"Change time\"=0.5\n"
+                               "entity LevelChanger at 1 1 2 0 0 0 \"Level\"=Levels/Missing.wld \"Change time\"=6\n"),
+            0);
   const std::string strTop = m_strRoot + "game/";
-  std::ofstream(strTop + "Classes/LevelChanger.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZLevelChanger\n";
-  std::ofstream(strTop + "Levels/Change.zlv") << ReadFile(strTop + "Levels/ZT_Room.zlv")
-                                              << "entity LevelChanger at 1 1 1 0 0 0 \"Level\"=Levels/Missing.wld "
-                                                 "\"Change time\"=0.5\n"
-                                              << "entity LevelChanger at 1 1 2 0 0 0 \"Level\"=Levels/Missing.wld "
-                                                 "\"Change time\"=6\n";
-  Process &prcBuild = Start("builder", {"--dedicated", "--game-id", "ZelkorEditor", "--portable", "--mkworld",
-                                        "Levels/Change.zlv", "Levels/Change.wld"});
-  ASSERT_EQ(prcBuild.Exit(), 0);
-
-  const std::string strOnTick = " extern INDEX zt_bTold=0; cmd_cmdOnTick=\"ZV_ReportEachSecond(); if (cmd_tmTick >= 10.0 "
-                                "&& zt_bTold == 0) { zt_bTold = 1; NetworkInfo(); }\";";
+  const std::string strOnTick = TellingOnTick("10.0");
   Process &prcServer = StartServer("Levels/Change.wld", " ser_bWaitFirstPlayer=1;" + strOnTick);
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   Process &prcA = StartClient("Ann", "Scripts/Walk.ini", 13, strOnTick);
