@@ -248,6 +248,23 @@ protected:
     return Start(strName, {"--game-id", "ZelkorTest", "--no-persist", "--client", "127.0.0.1", "--player", strName,
                            "--seconds", std::to_string(dSeconds), "--script", strScript, "--exec", m_strPort + strExec});
   }
+  // "Levels/Change.wld": the repository's room with these level changers in it; the exit code of
+  // the program that builds it.
+  int BuildChangingLevel(const std::string &strChangers)
+  {
+    const std::string strTop = m_strRoot + "game/";
+    std::ofstream(strTop + "Classes/LevelChanger.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZLevelChanger\n";
+    std::ofstream(strTop + "Levels/Change.zlv") << ReadFile(strTop + "Levels/ZT_Room.zlv") << strChangers;
+    return Start("builder", {"--dedicated", "--game-id", "ZelkorEditor", "--portable", "--mkworld", "Levels/Change.zlv",
+                             "Levels/Change.wld"}).Exit();
+  }
+  // The on-tick script of every machine in a level-change game: a report each second, and once,
+  // at that game time, how many level changes the machine has seen.
+  static std::string TellingOnTick(const std::string &strWhen)
+  {
+    return " extern INDEX zt_bTold=0; cmd_cmdOnTick=\"ZV_ReportEachSecond(); if (cmd_tmTick >= " + strWhen +
+           " && zt_bTold == 0) { zt_bTold = 1; NetworkInfo(); }\";";
+  }
   // The GUID a client keeps for its player's name.
   std::string Guid(const std::string &strWho)
   {
@@ -356,19 +373,12 @@ TEST_F(HostPlayers, PlayersWalkOnAfterALevelChange)
 {
   // a level that changes to the repository's level 10 s into the game, when a synchronisation
   // check falls due too: every machine changes after the same tick, and their checks agree
-  const std::string strTop = m_strRoot + "game/";
-  std::ofstream(strTop + "Classes/LevelChanger.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZLevelChanger\n";
-  std::ofstream(strTop + "Levels/Change.zlv") << ReadFile(strTop + "Levels/ZT_Room.zlv")
-                                              << "entity LevelChanger at 1 1 1 0 0 0 \"Level\"=Levels/ZT_Room.wld "
-                                                 "\"Change time\"=10\n";
-  Process &prcBuild = Start("builder", {"--dedicated", "--game-id", "ZelkorEditor", "--portable", "--mkworld",
-                                        "Levels/Change.zlv", "Levels/Change.wld"});
-  ASSERT_EQ(prcBuild.Exit(), 0);
+  ASSERT_EQ(BuildChangingLevel("entity LevelChanger at 1 1 1 0 0 0 \"Level\"=Levels/ZT_Room.wld \"Change time\"=10\n"),
+            0);
 
   // the game waits for the first player, so that the change comes after both joined; late in
   // the game every machine tells how many level changes it has seen
-  const std::string strOnTick = " extern INDEX zt_bTold=0; cmd_cmdOnTick=\"ZV_ReportEachSecond(); if (cmd_tmTick >= 20.0 "
-                                "&& zt_bTold == 0) { zt_bTold = 1; NetworkInfo(); }\";";
+  const std::string strOnTick = TellingOnTick("20.0");
   Process &prcServer = StartServer("Levels/Change.wld", " ser_bWaitFirstPlayer=1;" + strOnTick);
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   Process &prcA = StartClient("Ann", "Scripts/Walk.ini", 24, strOnTick);
@@ -393,6 +403,45 @@ TEST_F(HostPlayers, PlayersWalkOnAfterALevelChange)
         ASSERT_GE(afX.size(), 2u) << pprc->Name() << " p" << iSlot << (bAfter ? " after" : " before");
         EXPECT_GT(afX.back() - afX.front(), 0.5f) << pprc->Name() << " p" << iSlot << (bAfter ? " after" : " before");
       }
+    }
+  }
+}
+
+// A level change to a world that is not there, twice: every machine says which file it could not
+// open, each time, goes back to the level it had, and the player walks on there. The first change
+// falls due within the 20 ticks the default state of the level is warmed up for, on the server
+// and on the joining client: that warm-up asks for it too, and must leave the game none of it.
+TEST_F(HostPlayers, AMissingLevelIsNamedAndThePlayerWalksOn)
+{
+  ASSERT_EQ(BuildChangingLevel("entity LevelChanger at 1 1 1 0 0 0 \"Level\"=Levels/Missing.wld \"Change time\"=0.5\n"
+                               "entity LevelChanger at 1 1 2 0 0 0 \"Level\"=Levels/Missing.wld \"Change time\"=6\n"),
+            0);
+  const std::string strTop = m_strRoot + "game/";
+  const std::string strOnTick = TellingOnTick("10.0");
+  Process &prcServer = StartServer("Levels/Change.wld", " ser_bWaitFirstPlayer=1;" + strOnTick);
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Process &prcA = StartClient("Ann", "Scripts/Walk.ini", 13, strOnTick);
+  EXPECT_EQ(prcA.Exit(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+
+  for (Process *pprc : {&prcServer, &prcA}) {
+    const std::string strOut = pprc->Output();
+    // each failure names the file, on the line after the heading
+    EXPECT_EQ(Count(strOut, "Cannot change level:\n"), 2) << pprc->Name() << "\n" << strOut;
+    EXPECT_EQ(Count(strOut, "Cannot change level:\nCannot open file `" + strTop + "Levels/Missing.wld'"), 2)
+      << pprc->Name() << "\n" << strOut;
+    // the two changes that went back count as level changes, the game's start as the first
+    EXPECT_NE(strOut.find("  level change: 3\n"), std::string::npos) << pprc->Name();
+    EXPECT_EQ(Count(strOut, "SYNCBAD"), 0) << pprc->Name();
+    // the player walks between the changes and after the second
+    for (const std::pair<float, float> &tmRange : {std::make_pair(1.0f, 5.5f), std::make_pair(7.0f, 11.0f)}) {
+      std::vector<float> afX;
+      float tm, fX;
+      for (const std::string &str : ReportLines(strOut)) {
+        if (PlayerAt(str, 0, tm, fX) && tm >= tmRange.first && tm <= tmRange.second) afX.push_back(fX);
+      }
+      ASSERT_GE(afX.size(), 2u) << pprc->Name() << " from " << tmRange.first;
+      EXPECT_GT(afX.back() - afX.front(), 0.5f) << pprc->Name() << " from " << tmRange.first;
     }
   }
 }

@@ -115,6 +115,11 @@ void NET_MakeDefaultState_t(const CTFileName &fnmWorld, ULONG ulSpawnFlags, void
   CNetworkLibrary *pnlReal = _pNetwork;
   CTSingleLock slReal(&pnlReal->nl_csLock, TRUE);
   CWorld *pwoShell = _pShell->sh_pwoCurrentWorld;
+  // the level-change phase goes with the library: a change the warm-up asks for stays with the
+  // temporary one (whose pending name dies with it), and a change the real session is carrying
+  // out does not reach the warm-up, which runs the same on every machine that makes this state
+  const INDEX lphReal = _lphCurrent;
+  _lphCurrent = 0;
   _pNetwork = NULL;
 
   CNetworkLibrary *pnlTemp = NULL;
@@ -144,12 +149,14 @@ void NET_MakeDefaultState_t(const CTFileName &fnmWorld, ULONG ulSpawnFlags, void
     ses.Write_t(&strmState);
   } catch (char *) {
     _pNetwork = pnlReal;
+    _lphCurrent = lphReal;
     delete pnlTemp;
     _pShell->sh_pwoCurrentWorld = pwoShell;
     _bTempNetwork = FALSE;
     throw;
   }
   _pNetwork = pnlReal;
+  _lphCurrent = lphReal;
   delete pnlTemp;
   _pShell->sh_pwoCurrentWorld = pwoShell;
   _bTempNetwork = FALSE;
