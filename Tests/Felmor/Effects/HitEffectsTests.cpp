@@ -108,22 +108,23 @@ protected:
   // A probe with an editor model, linked to the sectors around it: what a range search finds.
   CProbe *ModelledProbe(const FLOAT3D &vPos)
   {
-    WriteEditorModel("Models\\Editor\\Axis.mdl");
+    WriteEditorModel("Models\\Test\\HitTarget.mdl");
     CProbe *pen = Probe(CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
     pen->InitAsEditorModel();
-    pen->SetModel(CTString(CTFileName::convertFromWin32("Models\\Editor\\Axis.mdl")));
+    pen->SetModel(CTString(CTFileName::convertFromWin32("Models\\Test\\HitTarget.mdl")));
     pen->FindSectorsAroundEntity();
     return pen;
   }
 
-  // A creature of that class and body standing at vPos, with the editor model's collision box.
+  // A creature of that class and body standing at vPos, with the test model's collision box (a
+  // model of the test's own: the game's editor model may be held in the stock by a class).
   CTestCreature *Creature(CDLLEntityClass &dec, INDEX iBody, const FLOAT3D &vPos)
   {
     CTestCreature *pen = (CTestCreature *)CreateOfRecord(dec, CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
     pen->tc_ei.Eeibt = iBody;
-    WriteEditorModel("Models\\Editor\\Axis.mdl");
+    WriteEditorModel("Models\\Test\\HitTarget.mdl");
     pen->InitAsModel();
-    pen->SetModel(CTString(CTFileName::convertFromWin32("Models\\Editor\\Axis.mdl")));
+    pen->SetModel(CTString(CTFileName::convertFromWin32("Models\\Test\\HitTarget.mdl")));
     pen->en_ulCollisionFlags = 0x400;
     pen->FindCollisionInfo();
     pen->FindSectorsAroundEntity();
@@ -133,7 +134,7 @@ protected:
   // A flame on a victim drawn as a model, as a creature is.
   CEntityPointer BurningModel(CEntity *&penVictim)
   {
-    WriteEditorModel("Models\\Editor\\Axis.mdl");
+    WriteEditorModel("Models\\Test\\HitTarget.mdl");
     penVictim = Create("Marker", CPlacement3D(FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0)));
     penVictim->Initialize(EVoid());
     penVictim->en_RenderType = CEntity::RT_MODEL;
@@ -417,7 +418,7 @@ TEST_F(HitEffectsTest, SpawnFlameGuardsAndBrushes)
 
 TEST_F(HitEffectsTest, FlameOnAModelBurnsRefreshesAndStops)
 {
-  WriteEditorModel("Models\\Editor\\Axis.mdl");
+  WriteEditorModel("Models\\Test\\HitTarget.mdl");
   CEntity *penVictim = Create("Marker", CPlacement3D(FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0)));
   penVictim->Initialize(EVoid());
   // drawn as a model in play, as a creature is
@@ -468,7 +469,7 @@ TEST_F(HitEffectsTest, FlameOnAModelBurnsRefreshesAndStops)
 
 TEST_F(HitEffectsTest, ModelBoundDrawersLeaveNoVertices)
 {
-  WriteEditorModel("Models\\Editor\\Axis.mdl");
+  WriteEditorModel("Models\\Test\\HitTarget.mdl");
   CEntity *pen = Create("Marker", CPlacement3D(FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0)));
   pen->Initialize(EVoid());
   // a flame's stand-in on the floor of the hall, not movable: gravity straight down
@@ -604,10 +605,10 @@ TEST_F(HitEffectsTest, BulletIntoCreatures)
     }
   }
   // the shooter stands in the hall: its ray starts from the sectors around it
-  WriteEditorModel("Models\\Editor\\Axis.mdl");
+  WriteEditorModel("Models\\Test\\HitTarget.mdl");
   CEntity *penPlayer = Create("Player", CPlacement3D(FLOAT3D(0, 1, 7), ANGLE3D(0, 0, 0)));
   penPlayer->InitAsEditorModel();
-  penPlayer->SetModel(CTString(CTFileName::convertFromWin32("Models\\Editor\\Axis.mdl")));
+  penPlayer->SetModel(CTString(CTFileName::convertFromWin32("Models\\Test\\HitTarget.mdl")));
   penPlayer->FindSectorsAroundEntity();
   const struct {
     const char *strCase;
