@@ -127,51 +127,38 @@ procedures:
     }
   }
 
-  // Each waiting state keeps the wait of its own door type in a loop of its own, so that the state
-  // ids stay those of saved games.
-  DoorAutoActive() {
-    if (m_bActive) {
-      while (TRUE) {
-        wait() {
-          on (EPass ePass) : {
-            if (CanReactOnEntity(ePass.penOther)) {
-              TriggerDoors(ePass.penOther);
-            }
-            resume;
-          }
-          on (EDeactivate) : {
-            m_bActive = FALSE;
-            jump DoorAutoInactive();
-          }
-          otherwise () : {
-            resume;
-          }
+  // The states keep the numbers saved games know them by.
+  0x01 DoorAutoActive() {
+    wait() {
+      on (EPass ePass) : {
+        if (CanReactOnEntity(ePass.penOther)) {
+          TriggerDoors(ePass.penOther);
         }
+        resume;
       }
-    } else {
-      jump DoorAutoInactive();
+      on (EDeactivate) : {
+        m_bActive = FALSE;
+        jump DoorAutoInactive();
+      }
+      otherwise () : {
+        resume;
+      }
     }
   }
 
-  DoorAutoInactive() {
-    if (!m_bActive) {
-      while (TRUE) {
-        wait() {
-          on (EActivate) : {
-            m_bActive = TRUE;
-            jump DoorAutoActive();
-          }
-          otherwise () : {
-            resume;
-          }
-        }
+  0x08 DoorAutoInactive() {
+    wait() {
+      on (EActivate) : {
+        m_bActive = TRUE;
+        jump DoorAutoActive();
       }
-    } else {
-      jump DoorAutoActive();
+      otherwise () : {
+        resume;
+      }
     }
   }
 
-  DoorDummy() {
+  0x0f DoorDummy() {
     wait() {
       otherwise () : {
         resume;
@@ -179,52 +166,44 @@ procedures:
     }
   }
 
-  DoorTriggered() {
-    while (TRUE) {
-      while (TRUE) {
-        wait() {
-          on (ETrigger eTrigger) : {
-            TriggerDoors(eTrigger.penCaused);
-            jump DoorDummy();
-          }
-          on (EPass ePass) : {
-            if (CanReactOnEntity(ePass.penOther)) {
-              TellLocked(ePass.penOther);
-            }
-            resume;
-          }
-          otherwise () : {
-            resume;
-          }
+  0x12 DoorTriggered() {
+    wait() {
+      on (ETrigger eTrigger) : {
+        TriggerDoors(eTrigger.penCaused);
+        jump DoorDummy();
+      }
+      on (EPass ePass) : {
+        if (CanReactOnEntity(ePass.penOther)) {
+          TellLocked(ePass.penOther);
         }
+        resume;
+      }
+      otherwise () : {
+        resume;
       }
     }
   }
 
-  DoorLocked() {
-    while (TRUE) {
-      while (TRUE) {
-        wait() {
-          on (EPass ePass) : {
-            if (ePass.penOther == NULL || !IsDerivedFromClass(ePass.penOther, "Player")) {
-              resume;
-            }
-            if (TakeKey(ePass.penOther)) {
-              TriggerDoors(ePass.penOther);
-              jump DoorAuto();
-            }
-            SendToTarget(m_penLockedTarget, EET_TRIGGER_EVENT, ePass.penOther);
-            resume;
-          }
-          otherwise () : {
-            resume;
-          }
+  0x19 DoorLocked() {
+    wait() {
+      on (EPass ePass) : {
+        if (ePass.penOther == NULL || !IsDerivedFromClass(ePass.penOther, "Player")) {
+          resume;
         }
+        if (TakeKey(ePass.penOther)) {
+          TriggerDoors(ePass.penOther);
+          jump DoorAuto();
+        }
+        SendToTarget(m_penLockedTarget, EET_TRIGGER_EVENT, ePass.penOther);
+        resume;
+      }
+      otherwise () : {
+        resume;
       }
     }
   }
 
-  DoorTriggeredAuto() {
+  0x20   DoorTriggeredAuto() {
     wait() {
       on (EPass ePass) : {
         if (CanReactOnEntity(ePass.penOther)) {
