@@ -18,6 +18,7 @@
 #include <Engine/World/World.h>
 #include <Felmor/Effects/Particles/Particles.h>
 #include <Felmor/Player/PlayerSettings.h>
+#include <Felmor/World/Common/Common.h>
 
 #include <cmath>
 #include <cstring>
@@ -70,20 +71,6 @@ static ANGLE3D FrameAngles(const FLOAT3D &vX, const FLOAT3D &vY, const FLOAT3D &
 #define ENEMY_SPRAY_DAMAGE 50.0f
 // times are whole ticks: this much slack keeps a comparison of two of them exact
 #define ENEMY_TIME_SLACK 0.001f
-
-static INDEX EnemySessionINDEX(INDEX iWord)
-{
-  INDEX i;
-  memcpy(&i, (const UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, sizeof(i));
-  return i;
-}
-
-static FLOAT EnemySessionFLOAT(INDEX iWord)
-{
-  FLOAT f;
-  memcpy(&f, (const UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, sizeof(f));
-  return f;
-}
 
 // v without its part along the unit direction.
 static FLOAT3D WithoutComponent(const FLOAT3D &v, const FLOAT3D &vDir)
@@ -142,7 +129,7 @@ static FLOAT EnemySpeedFactor(CWorld *pwo)
   static CTFileName fnmWarned;
   static FLOAT tmWarned = -1.0f;
   static ULONG ulNextIDWarned = 0;
-  const FLOAT f = EnemySessionFLOAT(ENEMY_SESSION_SPEED);
+  const FLOAT f = GetSessionFloat(ENEMY_SESSION_SPEED);
   if (f > 0.0f && std::isfinite(f)) {
     return f;
   }
@@ -459,7 +446,7 @@ functions:
     if (IsOfClass(this, "ExotechLarva")) {
       return TRUE;
     }
-    return EnemySessionINDEX(ENEMY_SESSION_BLOWUP) != 0 && en_fHealth <= 0.0f &&
+    return GetSessionWord(ENEMY_SESSION_BLOWUP) != 0 && en_fHealth <= 0.0f &&
            m_vDamage.Length() > m_fBlowUpAmount && m_fSpiritStartTime == 0.0f;
   }
 
@@ -475,11 +462,11 @@ functions:
     }
     const FLOAT3D vBodySpeed = WithoutComponent(en_vCurrentTranslation, en_vGravityDir);
 
-    if (EnemySessionINDEX(ENEMY_SESSION_BLOWUP) != 0) {
+    if (GetSessionWord(ENEMY_SESSION_BLOWUP) != 0) {
       if (!m_bRobotBlowup) {
         Debris_Begin(EIBT_FLESH, DPT_BLOOD_TRAIL, BET_BLOOD_STAIN, m_fBlowUpSize, vBlast, vBodySpeed, 1.0f, 0.0f,
                      0xFFFFFF00);
-        const INDEX iGore = EnemySessionINDEX(ENEMY_SESSION_GORE);
+        const INDEX iGore = GetSessionWord(ENEMY_SESSION_GORE);
         for (INDEX iPart = 0; iPart < m_iBodyParts; iPart++) {
           SLONG idModel = MODEL_FLESH;
           SLONG idTexture = iGore == 2 ? TEXTURE_FLESH_RED : TEXTURE_FLESH_GREEN;
@@ -1005,7 +992,7 @@ functions:
   // enemy's threat distance; the strength of the target stays.
   void MaybeSwitchToAnotherPlayer(void)
   {
-    if (EnemySessionINDEX(ENEMY_SESSION_SINGLE_PLAYER) != 0 || m_penEnemy == NULL) {
+    if (GetSessionWord(ENEMY_SESSION_SINGLE_PLAYER) != 0 || m_penEnemy == NULL) {
       return;
     }
     if (CalcDist(m_penEnemy) < GetThreatDistance() || !IsOfClass(m_penWatcher, "Watcher")) {
@@ -1310,7 +1297,7 @@ functions:
       if (pcolModel != NULL) {
         *pcolModel = (*pcolModel & 0xFFFFFF00) | (COLOR)(UBYTE)fAlpha;
       }
-    } else if (EnemySessionINDEX(ENEMY_SESSION_MENTAL) != 0 && pcolModel != NULL) {
+    } else if (GetSessionWord(ENEMY_SESSION_MENTAL) != 0 && pcolModel != NULL) {
       if (en_fHealth <= 0.0f) {
         *pcolModel = 0;
       } else {

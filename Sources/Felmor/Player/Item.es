@@ -212,14 +212,6 @@ functions:
 
   /*---------------------------------------------------------------- collection */
 
-  // A session word's value, as the collection's stay conditions read them.
-  static INDEX SessionWord(INDEX iWord)
-  {
-    INDEX i;
-    memcpy(&i, (const UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, sizeof(i));
-    return i;
-  }
-
   // The collection every item class runs with its own event, feedback, sound and volume: an item
   // that stays for everybody is marked taken by the player before the player is asked (a second
   // touch by the same player does nothing); the player takes it or not; a taken item sounds. TRUE

@@ -215,20 +215,6 @@ static void AddGlare(CDrawPort *pdp, COLOR colGlare)
 #define SESSION_MANA_PER_POINT 27    // FLOAT: mana a point of score gives
 #define SESSION_GIBS 35
 
-static INDEX SessionINDEX(INDEX iWord)
-{
-  INDEX i;
-  memcpy(&i, (const UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, sizeof(i));
-  return i;
-}
-
-static FLOAT SessionFLOAT(INDEX iWord)
-{
-  FLOAT f;
-  memcpy(&f, (const UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, sizeof(f));
-  return f;
-}
-
 // The player's views.
 #define PVT_PLAYEREYES 0
 #define PVT_PLAYERAUTOVIEW 1
@@ -927,7 +913,7 @@ functions:
               (colAmbient >> 16) & 0xFF, (colAmbient >> 8) & 0xFF, (colLight >> 24) & 0xFF, (colLight >> 16) & 0xFF,
               (colLight >> 8) & 0xFF, aDirection(1), aDirection(2), aDirection(3));
     }
-    if (!SessionINDEX(SESSION_COOPERATIVE)) {
+    if (!GetSessionWord(SESSION_COOPERATIVE)) {
       UBYTE ubH, ubS, ubV;
       ColorToHSV(colAmbient, ubH, ubS, ubV);
       if (ubV < 22) {
@@ -960,7 +946,7 @@ functions:
       }
     }
     const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
-    const FLOAT fFade = AppearanceFade(tmNow, m_tmAppearFadeStart, m_tmSpawned, SessionFLOAT(SESSION_SPAWN_PROTECTION));
+    const FLOAT fFade = AppearanceFade(tmNow, m_tmAppearFadeStart, m_tmSpawned, GetSessionFloat(SESSION_SPAWN_PROTECTION));
     UBYTE ubAlpha = (UBYTE)(fFade * 255.0f);
     if (!(m_ulFlags & PLF_NOTCONNECTED) && m_tmInvisibility > tmNow) {
       ubAlpha = InvisibleAlpha(m_tmInvisibility - tmNow, _ulPlayerRenderingMask == ((ULONG)1 << GetMyPlayerIndex()));
@@ -1003,7 +989,7 @@ functions:
   void RenderSniperResidue(void)
   {
     CEntity *penWeapons = m_penWeapons;
-    if (SessionINDEX(SESSION_COOPERATIVE) || penWeapons == NULL) {
+    if (GetSessionWord(SESSION_COOPERATIVE) || penWeapons == NULL) {
       return;
     }
     CPlayerWeapons &wpn = (CPlayerWeapons &)*penWeapons;
@@ -1069,7 +1055,7 @@ functions:
       }
       _tvProbingLast = tvNow;
     }
-    const BOOL bDualHead = pdp->IsDualHead() && SessionINDEX(SESSION_GAME_MODE) != -1 && m_penActionMarker == NULL;
+    const BOOL bDualHead = pdp->IsDualHead() && GetSessionWord(SESSION_GAME_MODE) != -1 && m_penActionMarker == NULL;
     if (bDualHead || m_penCamera == NULL) {
       CDrawPort dpView(pdp, TRUE);
       CPortLock plView(&dpView);
@@ -1092,7 +1078,7 @@ functions:
   void RenderDummyView(CDrawPort *pdp)
   {
     pdp->Fill(0x000000FF);
-    if (SessionINDEX(SESSION_SINGLEPLAYER)) {
+    if (GetSessionWord(SESSION_SINGLEPLAYER)) {
       return;
     }
     SetPlayerTextFont(pdp);
@@ -1140,7 +1126,7 @@ functions:
           strPicked.PrintF("%s +%d", m_strPickedName.str_String, (INDEX)m_fPickedAmount);
         }
         pdp->PutTextC(strPicked, pixX, (INDEX)(pdp->dp_pixHeight * 0.82f), COL_PLAYERTEXT);
-        if (!SessionINDEX(SESSION_COOPERATIVE) && !SessionINDEX(SESSION_KILLS_FOR_FRAGS) && m_fPickedMana >= 1.0f) {
+        if (!GetSessionWord(SESSION_COOPERATIVE) && !GetSessionWord(SESSION_KILLS_FOR_FRAGS) && m_fPickedMana >= 1.0f) {
           CTString strValue;
           strValue.PrintF("%s +%d", Translate("ETRSValue", 4), (INDEX)m_fPickedMana);
           pdp->PutTextC(strValue, pixX, (INDEX)(pdp->dp_pixHeight * 0.85f), COL_PLAYERTEXT);
@@ -1230,7 +1216,7 @@ functions:
 
     // the field of view: the player's own only in cooperative games, the scope's while sniping
     plr_fFOV = Clamp(plr_fFOV, 1.0f, 160.0f);
-    FLOAT fFOV = SessionINDEX(SESSION_COOPERATIVE) ? plr_fFOV : 90.0f;
+    FLOAT fFOV = GetSessionWord(SESSION_COOPERATIVE) ? plr_fFOV : 90.0f;
     const FLOAT fLerp = _pTimer->tm_fLerp;
     CPlayerWeapons *pwpn = GetPlayerWeapons();
     if (pwpn != NULL && pwpn->m_iCurrentWeapon == WEAPON_SNIPER) {
@@ -1525,7 +1511,7 @@ functions:
     }
     BOOL bSnooping = FALSE;
     CPlayerWeapons *pwpnHUD = ((CPlayer *)pplHUD)->GetPlayerWeapons();
-    if (pwpnHUD != NULL && _pTimer->CurrentTick() - pwpnHUD->m_tmSnoopingStarted < _pShell->GetFLOAT("plr_tmSnoopingTime")) {
+    if (pwpnHUD != NULL && _pTimer->CurrentTick() - pwpnHUD->m_tmSnoopingStarted < plr_tmSnoopingTime) {
       CEntity *penTarget = pwpnHUD->m_penTargeting;
       if (penTarget != NULL && IsDerivedFromClass(penTarget, "Player")) {
         pplHUD = (CPlayer *)penTarget;
@@ -1587,7 +1573,7 @@ functions:
     const BOOL bSelf = penInflictor == this;
     if (bSelf && dmtType <= DMT_CHAINSAW) {
       if ((dmtType == DMT_EXPLOSION || dmtType == DMT_PROJECTILE || dmtType == DMT_CANNONBALL_EXPLOSION) &&
-          SessionINDEX(SESSION_DIFFICULTY) <= 0) {
+          GetSessionWord(SESSION_DIFFICULTY) <= 0) {
         return;
       }
       if (dmtType == DMT_CLOSERANGE || dmtType == DMT_CHAINSAW) {
@@ -1605,14 +1591,14 @@ functions:
     if (m_tmInvulnerability > tmNow && dmtType != DMT_ABYSS && dmtType != DMT_TELEPORT) {
       return;
     }
-    FLOAT tmProtection = SessionFLOAT(SESSION_SPAWN_PROTECTION);
+    FLOAT tmProtection = GetSessionFloat(SESSION_SPAWN_PROTECTION);
     if (!std::isfinite(tmProtection)) {
       tmProtection = 0.0f;
     }
     if (tmProtection > 0.0f && tmNow - m_tmSpawned < tmProtection) {
       return;
     }
-    if (!SessionINDEX(SESSION_FRIENDLY_FIRE) && SessionINDEX(SESSION_COOPERATIVE) && !bSelf &&
+    if (!GetSessionWord(SESSION_FRIENDLY_FIRE) && GetSessionWord(SESSION_COOPERATIVE) && !bSelf &&
         IsOfClass(penInflictor, "Player")) {
       return;
     }
@@ -1620,7 +1606,7 @@ functions:
       return;
     }
     // one's own damage is never strengthened
-    FLOAT fStrength = SessionFLOAT(SESSION_DAMAGE_STRENGTH);
+    FLOAT fStrength = GetSessionFloat(SESSION_DAMAGE_STRENGTH);
     if (!std::isfinite(fStrength)) {
       fStrength = 1.0f;
     }
@@ -1790,7 +1776,7 @@ functions:
   // Cheats act only outside automatic actions, where the session allows them.
   BOOL CheatsEnabled(void)
   {
-    return m_penActionMarker == NULL && (SessionINDEX(SESSION_CHEATS) == 1 || SessionINDEX(SESSION_QUICKTEST));
+    return m_penActionMarker == NULL && (GetSessionWord(SESSION_CHEATS) == 1 || GetSessionWord(SESSION_QUICKTEST));
   }
 
   void *GetEntityInfo(void)
@@ -1880,7 +1866,7 @@ functions:
     m_ulKeys = INDEX(ULONG(m_ulKeys) | ulKey);
     const CTString strKey = GetKeyName(iKey);
     ItemPicked(strKey, 0.0f);
-    if (SessionINDEX(SESSION_COOPERATIVE) && !SessionINDEX(SESSION_SINGLEPLAYER)) {
+    if (GetSessionWord(SESSION_COOPERATIVE) && !GetSessionWord(SESSION_SINGLEPLAYER)) {
       CPrintF(TranslateConst("^cFFFFFF%s - %s^r\n", 0), (const char *)en_pcCharacter.GetNameForPrinting(),
               (const char *)strKey);
     }
@@ -1911,7 +1897,7 @@ functions:
       case PUIT_BOMB: {
         m_iZelkorBombCount += 1;
         ItemPicked(Translate("ETRS^cFF0000Zelkor Bomb!", 4), 0.0f);
-        if (SessionINDEX(SESSION_COOPERATIVE)) {
+        if (GetSessionWord(SESSION_COOPERATIVE)) {
           EComputerMessage eMessage;
           eMessage.fnmMessage = CTString(CTFileName::convertFromWin32("DataMP\\Messages\\Weapons\\zelkorbomb.txt"));
           SendEvent(eMessage);
@@ -2084,7 +2070,7 @@ functions:
       const INDEX iMana = (INDEX)fMana;
       m_iMana += iMana;
       m_fManaFraction = fMana - iMana;
-      if (SessionINDEX(SESSION_DIFFICULTY) == -1 && en_fHealth < TopHealth()) {
+      if (GetSessionWord(SESSION_DIFFICULTY) == -1 && en_fHealth < TopHealth()) {
         en_fHealth = Clamp(en_fHealth + _pTimer->TickQuantum, 0.0f, TopHealth());
       }
     }
@@ -2210,7 +2196,7 @@ functions:
   // Cheats count in a game that allows them or a quick test, never during an automatic action.
   BOOL CheatsAllowed(void)
   {
-    return (SessionINDEX(SESSION_CHEATS) == 1 || SessionINDEX(SESSION_QUICKTEST) != 0) && m_penActionMarker == NULL;
+    return (GetSessionWord(SESSION_CHEATS) == 1 || GetSessionWord(SESSION_QUICKTEST) != 0) && m_penActionMarker == NULL;
   }
 
   // The weapon in hand; WEAPON_NONE without weapons.
@@ -2280,7 +2266,7 @@ functions:
       m_bMessageWaiting = FALSE;
       m_tmMessageArrivalEnd = MESSAGE_NOTDUE;
       m_tmMessageHint = MESSAGE_NOTDUE;
-      if (!m_bComputerOpened && SessionINDEX(SESSION_SINGLEPLAYER)) {
+      if (!m_bComputerOpened && GetSessionWord(SESSION_SINGLEPLAYER)) {
         PrintCenterMessage(this, this, TRANS("Press USE to read the message!"), 5.0f, MS_NONE);
       }
     }
@@ -2309,7 +2295,7 @@ functions:
       }
     }
     // without cooperative rules nothing else ends it
-    if (!bFound || !SessionINDEX(SESSION_COOPERATIVE)) {
+    if (!bFound || !GetSessionWord(SESSION_COOPERATIVE)) {
       cht_iGoToMarker = -1;
     }
   }
@@ -2725,7 +2711,7 @@ functions:
     if (CheatsAllowed() && cht_fTranslationMultiplier != 0.0f) {
       vTranslation *= cht_fTranslationMultiplier;
     }
-    const BOOL bCooperative = SessionINDEX(SESSION_COOPERATIVE) != 0;
+    const BOOL bCooperative = GetSessionWord(SESSION_COOPERATIVE) != 0;
     const INDEX iWeapon = WeaponInHand();
     if (!bCooperative && (iWeapon == WEAPON_NONE || iWeapon == WEAPON_KNIFE)) {
       vTranslation *= 1.3f;
@@ -2939,9 +2925,9 @@ functions:
       en_plViewpoint.pl_aOrientation += paAction.pa_aRotation * _pTimer->TickQuantum;
     }
     if (m_iRespawnStage == 2 && (m_ulButtonsReleased & PLACT_FIRE) && !IsPredictor()) {
-      if (SessionINDEX(SESSION_SINGLEPLAYER)) {
+      if (GetSessionWord(SESSION_SINGLEPLAYER)) {
         _pShell->Execute("gam_bQuickLoad=1;");
-      } else if (SessionINDEX(SESSION_COOPERATIVE)) {
+      } else if (GetSessionWord(SESSION_COOPERATIVE)) {
         if (m_ulLastButtons & PLACT_RELOAD) {
           m_ulFlags &= ~PLF_RESPAWNINPLACE;
         }
@@ -2957,11 +2943,11 @@ functions:
   // A cooperative respawn takes a credit, unless they are unlimited; none: none at all.
   void RespawnOnCredit(void)
   {
-    const INDEX iCredits = SessionINDEX(SESSION_CREDITS);
+    const INDEX iCredits = GetSessionWord(SESSION_CREDITS);
     if (iCredits == 0) {
       return;
     }
-    INDEX iLeft = SessionINDEX(SESSION_CREDITS_LEFT);
+    INDEX iLeft = GetSessionWord(SESSION_CREDITS_LEFT);
     if (iCredits != -1 && iLeft <= 0) {
       CPrintF(TRANS("%s rests in peace - out of credits\n"), (const char *)GetPlayerName());
       return;
@@ -3329,7 +3315,7 @@ functions:
   // In a single-player game the appearance is always the default one.
   void ValidateCharacter(void)
   {
-    if (SessionINDEX(SESSION_SINGLEPLAYER)) {
+    if (GetSessionWord(SESSION_SINGLEPLAYER)) {
       memset(en_pcCharacter.pc_aubAppearance, 0, sizeof(((CPlayerSettings *)NULL)->ps_achModelFile));
     }
   }
@@ -3383,7 +3369,7 @@ functions:
   void TeleportPlayer(INDEX iLinkType)
   {
     en_fHealth = TopHealth();
-    m_iMana = SessionINDEX(SESSION_START_MANA);
+    m_iMana = GetSessionWord(SESSION_START_MANA);
     m_fArmor = 0.0f;
     if (m_penWeapons != NULL) {
       ((CPlayerWeapons &)*m_penWeapons).InitializeWeapons(0, 0, 0, 0.0f);
@@ -3400,7 +3386,7 @@ functions:
   // several players, else none.
   FLOAT3D GetTeleportingOffset(void)
   {
-    if (!SessionINDEX(SESSION_COOPERATIVE) || SessionINDEX(SESSION_SINGLEPLAYER)) {
+    if (!GetSessionWord(SESSION_COOPERATIVE) || GetSessionWord(SESSION_SINGLEPLAYER)) {
       return FLOAT3D(0.0f, 0.1f, 0.0f);
     }
     const INDEX iPlayer = GetMyPlayerIndex();
@@ -3444,7 +3430,7 @@ functions:
   // A respawn in place is marked when a player or a creature killed the player.
   void CheckDeathForRespawnInPlace(const EDeath &eDeath)
   {
-    if (!SessionINDEX(SESSION_RESPAWN_IN_PLACE)) {
+    if (!GetSessionWord(SESSION_RESPAWN_IN_PLACE)) {
       return;
     }
     CEntity *penKiller = eDeath.eLastDamage.penInflictor;
@@ -3467,9 +3453,9 @@ functions:
   // The end of a game limited by time, kills or score.
   void CheckGameEnd(void)
   {
-    const INDEX iTimeLimit = SessionINDEX(SESSION_TIME_LIMIT);
-    const INDEX iFragLimit = SessionINDEX(SESSION_FRAG_LIMIT);
-    const INDEX iScoreLimit = SessionINDEX(SESSION_SCORE_LIMIT);
+    const INDEX iTimeLimit = GetSessionWord(SESSION_TIME_LIMIT);
+    const INDEX iFragLimit = GetSessionWord(SESSION_FRAG_LIMIT);
+    const INDEX iScoreLimit = GetSessionWord(SESSION_SCORE_LIMIT);
     BOOL bFinished = FALSE;
     if (iTimeLimit > 0 && _pTimer->CurrentTick() >= iTimeLimit * 60.0f) {
       bFinished = TRUE;
@@ -3504,7 +3490,7 @@ functions:
   {
     PrintPlayerDeathMessage(this, eDeath);
     CEntity *penKiller = eDeath.eLastDamage.penInflictor;
-    if (SessionINDEX(SESSION_COOPERATIVE)) {
+    if (GetSessionWord(SESSION_COOPERATIVE)) {
       CheckDeathForRespawnInPlace(eDeath);
     } else {
       CPlayer *pplKiller = NULL;
@@ -3520,7 +3506,7 @@ functions:
         AddScore(-m_iMana);
         AddKills(-1);
       }
-      if (!SessionINDEX(SESSION_KILLS_FOR_FRAGS)) {
+      if (!GetSessionWord(SESSION_KILLS_FOR_FRAGS)) {
         if (pplKiller != NULL) {
           CPrintF(TRANS("  %s: +%d points\n"), (const char *)pplKiller->GetPlayerName(), m_iMana);
         } else {
@@ -3535,7 +3521,7 @@ functions:
   // A body hit hard enough bursts, where the session wants bodies to.
   BOOL ShouldBlowUp(void)
   {
-    return SessionINDEX(SESSION_GIBS) && en_fHealth <= 0.0f && m_vDamage.Length() > 70.0f && en_RenderType == RT_MODEL;
+    return GetSessionWord(SESSION_GIBS) && en_fHealth <= 0.0f && m_vDamage.Length() > 70.0f && en_RenderType == RT_MODEL;
   }
 
   // The body bursts into flesh, or fruit, along its last burst of damage; it leaves a stain and
@@ -3546,7 +3532,7 @@ functions:
     const FLOAT fDebris = vDebris.Length();
     vDebris = fDebris < 0.001f || !std::isfinite(fDebris) ? FLOAT3D(0.0f, 0.0f, 0.0f) : vDebris / sqrtf(fDebris) * 0.75f;
     const FLOAT3D vBodySpeed = en_vCurrentTranslation - en_vGravityDir * (en_vGravityDir % en_vCurrentTranslation);
-    const INDEX iBloodType = SessionINDEX(SESSION_BLOOD);
+    const INDEX iBloodType = GetSessionWord(SESSION_BLOOD);
     const SLONG idFleshTexture = iBloodType == 2 ? TEXTURE_FLESH_RED : TEXTURE_FLESH_GREEN;
     Debris_Begin(EIBT_FLESH, DPT_BLOOD_TRAIL, BET_BLOOD_STAIN, 2.0f, vDebris, vBodySpeed, 1.0f, 0.0f, 0xFFFFFF00);
     static const SLONG aslFruits[5][2] = {
@@ -3709,7 +3695,7 @@ procedures:
 
   // After a level change, alive or in a single-player game.
   WorldChange() {
-    if (SessionINDEX(SESSION_SINGLEPLAYER)) {
+    if (GetSessionWord(SESSION_SINGLEPLAYER)) {
       // the level is marked visited; a file that cannot be written is reported on the console
       // and the change goes on
       CTString strVisited = "1";
@@ -3753,7 +3739,7 @@ procedures:
       CPlayerWeapons &wpn = (CPlayerWeapons &)*m_penWeapons;
       wpn.m_fMiniGunAngleLast = wpn.m_fMiniGunAngle;
     }
-    if (!SessionINDEX(SESSION_SINGLEPLAYER) && !IsPredictor()) {
+    if (!GetSessionWord(SESSION_SINGLEPLAYER) && !IsPredictor()) {
       CountDeath(eDeath);
     }
     m_iLastViewState = m_iViewState;
@@ -3765,7 +3751,7 @@ procedures:
     }
     if (m_penWeapons != NULL) {
       m_penWeapons->SendEvent(EStop());
-      if (!SessionINDEX(SESSION_COOPERATIVE)) {
+      if (!GetSessionWord(SESSION_COOPERATIVE)) {
         ((CPlayerWeapons &)*m_penWeapons).DropWeapon();
       }
     }
@@ -3808,7 +3794,7 @@ procedures:
         resume;
       }
       on (EAutoAction eAutoAction) : {
-        if (SessionINDEX(SESSION_COOPERATIVE) && !SessionINDEX(SESSION_SINGLEPLAYER) && eAutoAction.penFirstMarker != NULL &&
+        if (GetSessionWord(SESSION_COOPERATIVE) && !GetSessionWord(SESSION_SINGLEPLAYER) && eAutoAction.penFirstMarker != NULL &&
             PropertyValue<INDEX>(eAutoAction.penFirstMarker, CEntityProperty::EPT_ENUM, PROPERTYID_ACTIONMARKER_ACTION, -1) ==
                 AUTOACTION_TELEPORT) {
           TeleportToAutoMarker(eAutoAction.penFirstMarker);
@@ -3827,10 +3813,10 @@ procedures:
   // The end of the game: the player stands and the host shows the computer.
   TheEnd() {
     if (!_pNetwork->IsPlayingDemo()) {
-      if (SessionINDEX(SESSION_SINGLEPLAYER)) {
+      if (GetSessionWord(SESSION_SINGLEPLAYER)) {
         _pShell->Execute("gam_iRecordHighScore=0;");
       }
-      if (SessionINDEX(SESSION_DIFFICULTY) == 3) {
+      if (GetSessionWord(SESSION_DIFFICULTY) == 3) {
         _pShell->Execute("vrem_bMentalActivated=1;");
       }
     }
@@ -3934,7 +3920,7 @@ procedures:
       on (EEnd) : { resume; }
       on (EReceiveScore eScore) : {
         AddScore(eScore.iPoints);
-        m_iMana += (INDEX)(eScore.iPoints * SessionFLOAT(SESSION_MANA_PER_POINT));
+        m_iMana += (INDEX)(eScore.iPoints * GetSessionFloat(SESSION_MANA_PER_POINT));
         CheckHighScore();
         resume;
       }
@@ -3975,7 +3961,7 @@ procedures:
         resume;
       }
       on (EPostLevelChange) : {
-        if (SessionINDEX(SESSION_SINGLEPLAYER) || (GetFlags() & ENF_ALIVE)) {
+        if (GetSessionWord(SESSION_SINGLEPLAYER) || (GetFlags() & ENF_ALIVE)) {
           call WorldChange();
         } else {
           call WorldChangeDead();

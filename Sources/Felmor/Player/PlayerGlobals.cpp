@@ -1,6 +1,7 @@
 // The player's library globals and the difficulty's limits.
 
 #include <Felmor/Player/PlayerGlobals.h>
+#include <Felmor/World/Common/Common.h>
 
 #include <Engine/Base/CTString.h>
 #include <Engine/Base/Translation.h>
@@ -14,17 +15,10 @@ CPlayer *cmp_ppenDHPlayer = NULL;
 BOOL cmp_bUpdateInBackground = FALSE;
 BOOL cmp_bInitialStart = FALSE;
 
-static INDEX SessionWord(INDEX iWord)
-{
-  INDEX i;
-  memcpy(&i, (const UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, sizeof(i));
-  return i;
-}
-
 // The session's difficulty: -1 tourist, 0 easy, 1 normal, 2 hard, 3 the hardest.
 static INDEX Difficulty(void)
 {
-  return SessionWord(7);
+  return GetSessionWord(7);
 }
 
 FLOAT TopHealth(void) { return Difficulty() <= 0 ? 200.0f : 100.0f; }
@@ -36,7 +30,7 @@ CTString GetDifficultyString(void)
 {
   static const char *const astrDifficulties[] = {"ETRSTourist", "ETRSEasy", "ETRSNormal", "ETRSHard", "ETRSZelkor"};
   const char *strKey = "ETRSNormal";
-  if (SessionWord(9)) {   // mental mode
+  if (GetSessionWord(9)) {   // mental mode
     strKey = "ETRSMental";
   } else if (Difficulty() >= -1 && Difficulty() <= 3) {
     strKey = astrDifficulties[Difficulty() + 1];

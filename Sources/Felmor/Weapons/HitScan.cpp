@@ -1,6 +1,7 @@
 // The bullet weapons' fixed data and rules.
 
 #include "HitScan.h"
+#include <Felmor/World/Common/Common.h>
 
 #include <Engine/Network/Network.h>
 #include <Engine/Graphics/Texture.h>
@@ -15,21 +16,14 @@ FLOAT afDoubleShotgunPellets[DOUBLESHOTGUN_PELLETS * 2] = {
     -0.3f, -0.05f, 0.0f, -0.05f, 0.3f, -0.05f, -0.4f, -0.15f, -0.1f, -0.15f, 0.1f, -0.15f, 0.4f, -0.15f,
 };
 
-static INDEX SessionWord(INDEX iWord)
-{
-  INDEX i;
-  memcpy(&i, (const UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, sizeof(i));
-  return i;
-}
-
 BOOL SessionIsCooperative(void)
 {
-  return SessionWord(3) != 0;
+  return GetSessionWord(3) != 0;
 }
 
 BOOL SessionHasInfiniteAmmo(void)
 {
-  return SessionWord(21) != 0;
+  return GetSessionWord(21) != 0;
 }
 
 void DecAmmo(INDEX &iAmmo, INDEX iDec)

@@ -51,13 +51,6 @@
 #define WAF_LOOP 2
 #define WAF_KEEP 6
 
-static INDEX SessionINDEX(INDEX iWord)
-{
-  INDEX i;
-  memcpy(&i, (const UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, sizeof(i));
-  return i;
-}
-
 // The session's ammunition factor as given: a word that is no number counts as 1, and it is kept
 // within 0 .. 100.
 static FLOAT SessionAmmoFactorRaw(void)
@@ -1573,7 +1566,7 @@ functions:
       CPlayer *pplrTarget = (CPlayer *)penHit;
       m_fEnemyHealth = HealthFraction(((CLiveEntity *)penHit)->en_fHealth, pplrTarget->m_fTopHealth);
       m_strLastTarget.PrintF("%s", (const char *)pplrTarget->GetPlayerName());
-      if (SessionINDEX(6) == 1) {
+      if (GetSessionWord(6) == 1) {
         CTString strMana;
         strMana.PrintF(" (%d)", pplrTarget->m_iMana);
         m_strLastTarget += strMana;
@@ -2104,7 +2097,7 @@ functions:
     if (pplr != NULL && pwii != NULL) {
       pplr->ItemPicked(Translate(pwii->wii_strName, 0), 0.0f);
     }
-    if (pplr != NULL && SessionINDEX(SESSION_COOPERATIVE) != 0) {
+    if (pplr != NULL && GetSessionWord(SESSION_COOPERATIVE) != 0) {
       EComputerMessage eMessage;
       eMessage.fnmMessage = CTString(pwii != NULL ? CTFileName::convertFromWin32(pwii->wii_strMessage) : "");
       pplr->SendEvent(eMessage);
@@ -2128,7 +2121,7 @@ functions:
   // Ammunition of one kind, added up to its maximum and credited as mana.
   BOOL ReceiveAmmo(const CEntityEvent &ee)
   {
-    if (SessionINDEX(SESSION_INFINITE_AMMO) != 0) {
+    if (GetSessionWord(SESSION_INFINITE_AMMO) != 0) {
       return TRUE;
     }
     const EAmmoItem &eai = (const EAmmoItem &)ee;
@@ -2186,7 +2179,7 @@ functions:
   // named, no mana.
   BOOL ReceivePackAmmo(const CEntityEvent &ee)
   {
-    if (SessionINDEX(SESSION_INFINITE_AMMO) != 0) {
+    if (GetSessionWord(SESSION_INFINITE_AMMO) != 0) {
       return TRUE;
     }
     const EAmmoPackItem &eapi = (const EAmmoPackItem &)ee;

@@ -102,23 +102,16 @@ event ELaunchProjectile {   // 0x1F50000
 #define SESSION_COOPERATIVE 3           // INDEX, zero in deathmatch
 #define SESSION_DIFFICULTY 7            // INDEX, 0 or less the easiest
 
-static INDEX ProjectileSessionWord(INDEX iWord)
-{
-  INDEX i;
-  memcpy(&i, (const UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, sizeof(i));
-  return i;
-}
-
 // a when the game is cooperative, b in deathmatch
 static FLOAT ByCooperative(FLOAT a, FLOAT b)
 {
-  return ProjectileSessionWord(SESSION_COOPERATIVE) == 0 ? b : a;
+  return GetSessionWord(SESSION_COOPERATIVE) == 0 ? b : a;
 }
 
 // a above the easiest difficulties, b on them
 static FLOAT ByDifficulty(FLOAT a, FLOAT b)
 {
-  return ProjectileSessionWord(SESSION_DIFFICULTY) <= 0 ? b : a;
+  return GetSessionWord(SESSION_DIFFICULTY) <= 0 ? b : a;
 }
 
 // The elemental rocks by size.

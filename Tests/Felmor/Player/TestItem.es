@@ -29,7 +29,7 @@ functions:
 procedures:
   ItemCollected(EPass epass) : CItem::ItemCollected {
     m_ctCollected++;
-    const BOOL bStays = m_iStayWord >= 0 && SessionWord(m_iStayWord) != 0;
+    const BOOL bStays = m_iStayWord >= 0 && GetSessionWord(m_iStayWord) != 0;
     EHealth eHealth;
     eHealth.fHealth = m_fValue;
     eHealth.bOverTopHealth = FALSE;

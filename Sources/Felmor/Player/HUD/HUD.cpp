@@ -133,22 +133,15 @@ WeaponInfo _awiWeapons[18] = {
   {WEAPON_NONE, NULL, NULL, FALSE},
 };
 
-INDEX SessionWord(INDEX iWord)
-{
-  INDEX i;
-  memcpy(&i, (const UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, sizeof(i));
-  return i;
-}
-
 GameKind GetGameKind(void)
 {
-  if (SessionWord(4)) {
+  if (GetSessionWord(4)) {
     return GK_SINGLE;
   }
-  if (SessionWord(3)) {
+  if (GetSessionWord(3)) {
     return GK_COOPERATIVE;
   }
-  return SessionWord(5) ? GK_FRAGMATCH : GK_SCOREMATCH;
+  return GetSessionWord(5) ? GK_FRAGMATCH : GK_SCOREMATCH;
 }
 
 static FLOAT Clamped(FLOAT f, FLOAT fMin, FLOAT fMax)

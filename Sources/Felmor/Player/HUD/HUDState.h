@@ -5,6 +5,7 @@
 // 480 × w high (w the port's wide-screen factor).
 
 #include <Felmor/Player/HUD/HUD.h>
+#include <Felmor/World/Common/Common.h>
 
 #include <Engine/Base/Types.h>
 #include <Engine/Graphics/Font.h>
@@ -120,7 +121,6 @@ extern HUDLayout _hl;
 
 // The game kind, from the session's words.
 enum GameKind { GK_SINGLE, GK_COOPERATIVE, GK_SCOREMATCH, GK_FRAGMATCH };
-INDEX SessionWord(INDEX iWord);
 GameKind GetGameKind(void);
 
 // Primitives.

@@ -150,7 +150,7 @@ void DrawStackDisplay(void)
 
 void DrawCheatFlags(void)
 {
-  if (SessionWord(0) != 1 || _pfdConsoleFont == NULL) {
+  if (GetSessionWord(0) != 1 || _pfdConsoleFont == NULL) {
     return;
   }
   const ULONG ulAlpha = (ULONG)(INDEX)(sinf(_tmNow * 16.0f) * 96.0f + 128.0f);

@@ -92,7 +92,7 @@ static void DrawArmor(void)
 static void DrawWeaponInHand(void)
 {
   WeaponInfo &wi = WeaponRow(_penWeapons->m_iCurrentWeapon);
-  if (wi.wi_paiAmmo != NULL && !SessionWord(21)) {
+  if (wi.wi_paiAmmo != NULL && !GetSessionWord(21)) {
     const INDEX iMax = _penWeapons->GetMaxAmmo();
     const INDEX iAmmo = _penWeapons->GetAmmo();
     SetColors(0xFFD70000, _colMid, 0xFF000000, 0.3f, 0.15f);
@@ -239,7 +239,7 @@ void DrawLowerPanels(const CPlayer *penPlayerCurrent)
   FLOAT fX = 634.0f - cl.h;
   const FLOAT fY = _hl.Y0 - cl.h;
   DrawBombs(cl, fX, fY);
-  if (!SessionWord(21)) {
+  if (!GetSessionWord(21)) {
     DrawAmmunitionList(cl, fX, fY);
   }
   DrawPowerUps(cl, (CPlayer *)penPlayerCurrent);

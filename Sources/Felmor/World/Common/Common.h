@@ -51,6 +51,7 @@ DECL_DLL void PrintCenterMessage(CEntity *penThis, CEntity *penCaused, const CTS
 DECL_DLL CWorldSettingsController *GetWSC(CEntity *pen);        // the background viewer's controller, or NULL
 DECL_DLL FLOAT GetGameDamageMultiplier(void);                   // damage to enemies, by the game's rules
 DECL_DLL INDEX GetSessionWord(INDEX iWord);                     // a 32-bit word of the session properties
+DECL_DLL FLOAT GetSessionFloat(INDEX iWord);                    // a FLOAT word of them, as it stands
 DECL_DLL FLOAT GetZelkorDamageMultiplier(CEntity *penAttacker); // 4 while a player's damage power-up runs, else 1
 DECL_DLL void KickEntity(CEntity *penTarget, FLOAT3D vSpeed);   // a movable body's speed, scaled by 100 / its mass
 DECL_DLL INDEX PrintConsole(void);                              // the console for a debugger; 0

@@ -178,6 +178,13 @@ INDEX GetSessionWord(INDEX iWord)
   return SessionINDEX(iWord);
 }
 
+FLOAT GetSessionFloat(INDEX iWord)
+{
+  FLOAT f;
+  memcpy(&f, (const UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, sizeof(f));
+  return f;
+}
+
 FLOAT GetGameDamageMultiplier(void)
 {
   FLOAT fMultiplier = 1.0f;
