@@ -266,6 +266,80 @@ protected:
   }
 };
 
+/*--------------------------------------------------------------------------------- the data model */
+
+TEST_F(PyramidShipTest, DataModel)
+{
+  EXPECT_EQ(EVENTCODE_EForcePathMarker, 0x2610000);
+  EXPECT_EQ(STATE_CPyramidSpaceShip_MPIntro, 0x2610001);
+  EXPECT_EQ(STATE_CPyramidSpaceShip_OpenDoors, 0x261000C);
+  EXPECT_EQ(STATE_CPyramidSpaceShip_CloseDoors, 0x261000D);
+  EXPECT_EQ(STATE_CPyramidSpaceShip_FireLightBeam, 0x2610011);
+  EXPECT_EQ(STATE_CPyramidSpaceShip_Main, 1);
+  const std::vector<std::string> astrStates = {"Idle", "Moving", "Reached destination", "Killing beam fireing",
+                                               "Killing beam deactivated", "Doors closed"};
+  for (size_t i = 0; i < astrStates.size(); i++) {
+    EXPECT_STREQ(PSSState_enum.NameForValue((INDEX)i), astrStates[i].c_str());
+  }
+
+  const CEntityProperty::PropertyType F = CEntityProperty::EPT_FLOAT, P = CEntityProperty::EPT_ENTITYPTR,
+                                      B = CEntityProperty::EPT_BOOL, V = CEntityProperty::EPT_FLOAT3D,
+                                      Q = CEntityProperty::EPT_FLOATQUAT3D, S = CEntityProperty::EPT_SOUNDOBJECT;
+  CEntity *pen = Held(Create("PyramidSpaceShip"));
+  ExpectPropertyTable(pen, {{1, CEntityProperty::EPT_STRING, "Name", 'N'}, {3, F, "", 0},
+                            {5, P, "Beam hit target marker", 'T'}, {6, P, "Beam model holder", 'B'}, {7, F, "", 0},
+                            {8, P, "Hit place flare", 'H'}, {9, F, "", 0}, {10, F, "", 0}, {11, F, "", 0},
+                            {12, CEntityProperty::EPT_STRING, "", 0}, {13, CEntityProperty::EPT_ENUM, "", 0},
+                            {14, F, "Stretch", 'S'}, {20, B, "", 0}, {21, P, "Target", 'T'},
+                            {29, P, "Fly away path marker", 0}, {22, P, "", 0}, {23, B, "", 0}, {24, F, "", 0},
+                            {25, F, "", 0}, {26, F, "", 0}, {27, B, "", 0}, {28, F, "", 0}, {30, F, "", 0},
+                            {31, F, "", 0}, {32, V, "", 0}, {33, V, "", 0}, {34, V, "", 0}, {35, V, "", 0},
+                            {36, Q, "", 0}, {37, Q, "", 0}, {38, Q, "", 0}, {39, Q, "", 0}, {40, F, "", 0},
+                            {41, F, "", 0}, {42, F, "", 0}, {43, F, "", 0}, {50, S, "", 0}, {51, S, "", 0},
+                            {52, S, "", 0}, {53, S, "", 0}, {54, B, "", 0}, {55, B, "", 0},
+                            {56, F, "Wait after auto killing beam", 'W'}, {60, B, "Invisible", 'I'}});
+  EXPECT_EQ(PropertyForID(pen, PSS(21))->ep_colColor, 0x7F7FFFFFu);
+  EXPECT_EQ(PropertyForID(pen, PSS(29))->ep_colColor, 0x7F7FFFFFu);
+  EXPECT_EQ(PropertyForID(pen, PSS(14))->ep_colColor, 0x7F0000FFu);
+  EXPECT_FLOAT_EQ(Property<FLOAT>(pen, PSS(7)), -1.0f);
+  EXPECT_FLOAT_EQ(Property<FLOAT>(pen, PSS(56)), 1.0f);
+  EXPECT_STREQ(pen->GetName().str_String, "Pyramid Space Ship");
+  EXPECT_STREQ(pen->GetDescription().str_String, "-><none>");
+
+  CEntity *penMarker = Held(Create("PyramidSpaceShipMarker"));
+  ExpectPropertyTable(penMarker, {{1, F, "Delta time", 'D'}, {2, F, "Bias", 'B'}, {3, F, "Tension", 'E'},
+                                  {4, F, "Continuity", 'C'}, {5, B, "Stop moving", 'O'}, {6, P, "Trigger", 'G'},
+                                  {7, F, "Rotation speed", 'R'}, {8, P, "Space ship", 'S'}});
+  Property<CTString>(penMarker, 0xCA01) = "First";
+  Property<CEntityPointer>(pen, PSS(21)) = penMarker;
+  EXPECT_STREQ(pen->GetDescription().str_String, "->First");
+
+  // the loops' links take markers only; the ship's other pointers take anything
+  const SLONG slTarget = PropertyForID(pen, PSS(21))->ep_slOffset;
+  const SLONG slFlyAway = PropertyForID(pen, PSS(29))->ep_slOffset;
+  const SLONG slBeam = PropertyForID(pen, PSS(6))->ep_slOffset;
+  EXPECT_EQ(TargetAnswers(pen, slTarget, Probe(), "Pyramid Space Ship Marker"), (std::vector<BOOL>{TRUE, TRUE, FALSE, FALSE}));
+  EXPECT_EQ(TargetAnswers(pen, slFlyAway, Probe(), "Pyramid Space Ship Marker"), (std::vector<BOOL>{TRUE, TRUE, FALSE, FALSE}));
+  EXPECT_EQ(TargetAnswers(pen, slBeam, Probe(), "Pyramid Space Ship Marker"), (std::vector<BOOL>{TRUE, TRUE, TRUE, FALSE}));
+  const SLONG slMarkerTarget = PropertyForID(penMarker, MARKER_TARGET)->ep_slOffset;
+  const SLONG slTrigger = PropertyForID(penMarker, PSM(6))->ep_slOffset;
+  EXPECT_EQ(TargetAnswers(penMarker, slMarkerTarget, Probe(), "Pyramid Space Ship Marker"),
+            (std::vector<BOOL>{TRUE, TRUE, FALSE, FALSE}));
+  EXPECT_EQ(TargetAnswers(penMarker, slMarkerTarget, Probe(), "PyramidSpaceShip"), (std::vector<BOOL>{TRUE, TRUE, FALSE, FALSE}));
+  EXPECT_EQ(TargetAnswers(penMarker, slTrigger, Probe(), "Pyramid Space Ship Marker"), (std::vector<BOOL>{TRUE, TRUE, TRUE, FALSE}));
+
+  for (CEntity *penRouted : {pen, penMarker}) {
+    CTFileName fnmClass;
+    CTString strProperty;
+    EXPECT_TRUE(penRouted->DropsMarker(fnmClass, strProperty));
+    EXPECT_STREQ(fnmClass.str_String, CTFileName::convertFromWin32("Classes\\PyramidSpaceShipMarker.ecl"));
+    EXPECT_STREQ(strProperty.str_String, "Target");
+    strProperty = "";
+    EXPECT_TRUE(penRouted->MovesByTargetedRoute(strProperty));
+    EXPECT_STREQ(strProperty.str_String, "Target");
+  }
+}
+
 /*----------------------------------------------------------------------------------- the marker */
 
 TEST_F(PyramidShipTest, MarkerSetUpAndTrigger)
@@ -334,7 +408,7 @@ TEST_F(PyramidShipTest, MarkerSetUpAndTrigger)
 // Each failure leaves the state "Moving" and a ship that was not flying where it was.
 TEST_F(PyramidShipTest, LoopCheck)
 {
-  enum Shape { NO_FIRST, NO_SECOND, SELF, BROKEN, OPEN_500, NOT_A_MARKER };
+  enum Shape { NO_FIRST, NO_SECOND, SELF, BROKEN, OPEN_500, NOT_A_MARKER, NOT_A_MARKER_ON_THE_WAY };
   const struct {
     Shape sh;
     const char *strWarning;   // "" none
@@ -346,6 +420,7 @@ TEST_F(PyramidShipTest, LoopCheck)
     {OPEN_500, "Space ship path - invalid marker loop!"},
     // a stored world may hold another entity where the first marker belongs
     {NOT_A_MARKER, "Space ship path - broken link!"},
+    {NOT_A_MARKER_ON_THE_WAY, "Space ship path - broken link!"},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.sh);
@@ -367,6 +442,12 @@ TEST_F(PyramidShipTest, LoopCheck)
       break;
     }
     case NOT_A_MARKER: penFirst = Probe(); break;
+    case NOT_A_MARKER_ON_THE_WAY: {
+      std::vector<CEntity *> apen = Loop({{FLOAT3D(0, 0, 0)}, {FLOAT3D(10, 0, 0)}});
+      Property<CEntityPointer>(apen[1], MARKER_TARGET) = Probe();
+      penFirst = apen[0];
+      break;
+    }
     }
     CPyramidSpaceShip *pen = Ship(FLOAT3D(5, 5, 5), NULL);
     Console();
@@ -713,6 +794,30 @@ TEST_F(PyramidShipTest, DoorsOpenOnlyAtTheDestination)
     EXPECT_FALSE(pe->bModelLoop);
   }
   EXPECT_TRUE(m_aSpawned.empty());
+}
+
+// The intro opens the doors again on a ship whose doors are open: the beam machine and its rim
+// are not attached a second time, so closing the doors takes them away.
+TEST_F(PyramidShipTest, DoorsOpenedTwiceKeepOneMachine)
+{
+  BeamScene bs = Scene();
+  CPyramidSpaceShip *pen = bs.penShip;
+  OpenDoors(pen);
+  Send(pen, EEnvironmentStart());
+  Run(1);
+  auto Count = [pen](INDEX iPosition) {
+    INDEX ct = 0;
+    FOREACHINLIST(CAttachmentModelObject, amo_lnInMain, pen->en_pmoModelObject->mo_lhAttachments, itamo) {
+      ct += itamo->amo_iAttachedPosition == iPosition;
+    }
+    return ct;
+  };
+  EXPECT_EQ(Count(1), 1);
+  EXPECT_EQ(Count(2), 1);
+  EXPECT_EQ(Count(11), 1);
+  pen->HideBeamMachine();
+  EXPECT_FALSE(Attached(pen, 1));
+  EXPECT_FALSE(Attached(pen, 2));
 }
 
 /*------------------------------------------------------------------------------------ the beam */
