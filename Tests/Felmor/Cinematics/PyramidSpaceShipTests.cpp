@@ -513,7 +513,7 @@ TEST_F(PyramidShipTest, FlightFollowsTheSpline)
   const FLOAT3D av[4] = {FLOAT3D(0, 10, 0), FLOAT3D(40, 20, 0), FLOAT3D(40, 10, 40), FLOAT3D(0, 30, 40)};
   std::vector<CEntity *> apen = Loop({{av[0], ANGLE3D(0, 0, 0)},
                                       {av[1], ANGLE3D(90, 0, 0)},
-                                      {av[2], ANGLE3D(180, 0, 0)},
+                                      {av[2], ANGLE3D(120, 0, 0)},
                                       {av[3], ANGLE3D(-90, 0, 0)}});
   CPyramidSpaceShip *pen = Ship(FLOAT3D(0, 0, 0), apen[0]);
   Send(pen, EActivate());
@@ -526,9 +526,13 @@ TEST_F(PyramidShipTest, FlightFollowsTheSpline)
   Ticks(5);
   const FLOAT3D vQuarter = Hermite(0.25f, av[0], av[1], (av[1] - av[3]) * 0.5f, (av[2] - av[0]) * 0.5f);
   EXPECT_LT((Pos(pen) - vQuarter).Length(), 1e-4f);
+  // turns about one axis blend as their half angles do: with the markers' half angles -45, 0, 45
+  // and 60, the inner control angles are 0 and 52.5, the outer curve is at 11.25 and the inner at
+  // 13.125; those two lie within the blend's linear range (1 - cos 1.875 < 0.001), so the blend
+  // by 2t(1 - t) = 0.375 is (w, y) = 0.625 (cos 11.25, sin 11.25) + 0.375 (cos 13.125, sin 13.125),
+  // whose matrix turns by atan2(2wy, 1 - 2y^2) = 23.9004 degrees
   const ANGLE3D aQuarter = pen->GetPlacement().pl_aOrientation;
-  EXPECT_GT(aQuarter(1), 0.0f);
-  EXPECT_LT(aQuarter(1), 90.0f);
+  EXPECT_NEAR(aQuarter(1), 23.9004f, 1e-3f);
   EXPECT_NEAR(aQuarter(2), 0.0f, 1e-3f);
   EXPECT_NEAR(aQuarter(3), 0.0f, 1e-3f);
   // at the second marker twenty ticks after the first, turned as it is
@@ -658,6 +662,8 @@ TEST_F(PyramidShipTest, TriggersAndStopMarkers)
       // the spin accumulates about the vertical, a marker's speed a tick
       EXPECT_NEAR(pen->m_fRotationSpeed, 2.0f, 1e-4f);
       EXPECT_NEAR(pen->m_fRotationAngle, 2.0f * 46, 1e-2f);
+      // the markers face ahead: the heading is the spin before this tick's turn
+      EXPECT_NEAR(pen->GetPlacement().pl_aOrientation(1), 2.0f * 45, 1e-2f);
     }
   }
 }
@@ -686,7 +692,12 @@ TEST_F(PyramidShipTest, SavedMidSegmentResumes)
   pen->m_fRotationAngle = 77.0f;
   pen->m_penTarget = NULL;
   strm.SetPos_t(0);
+  // read as a fresh entity is, which has neither model nor collision yet
   pen->DiscardCollisionInfo();
+  delete pen->en_pmoModelObject;
+  pen->en_pmoModelObject = NULL;
+  delete pen->en_psiShadingInfo;
+  pen->en_psiShadingInfo = NULL;
   _bReadEntitiesByID = TRUE;
   pen->Read_t(&strm);
   _bReadEntitiesByID = FALSE;
