@@ -194,6 +194,18 @@ TEST_F(DevilProjectileTest, HitsTheFirstThingItPasses)
   }
 }
 
+// Launched by nobody, it is itself the inflictor of its damage: no receiver is handed none.
+TEST_F(DevilProjectileTest, WithoutALauncherItInflictsItsOwnDamage)
+{
+  CDevilProjectile *pen = Launch(FLOAT3D(0, 10, 250), NULL, Target(FLOAT3D(0, 8, -250)));
+  CTestBody *penPasser = Body(BK_TARGET, FLOAT3D(-40, 10, 40), 100.0f);
+  Pass(pen, penPasser);
+  Tick();
+  ASSERT_EQ(penPasser->tb_log.bl_atd.size(), 1u);
+  EXPECT_EQ(penPasser->tb_log.bl_atd[0].td_penInflictor, (CEntity *)pen);
+  EXPECT_EQ(penPasser->tb_log.bl_atd[0].td_fAmount, 15.0f);
+}
+
 // With nothing hit it goes at the first step after 15 s, with a target or without one; without
 // one it flies straight on at 30 and never turns.
 TEST_F(DevilProjectileTest, EndsAfterFifteenSeconds)

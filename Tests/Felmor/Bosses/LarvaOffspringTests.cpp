@@ -192,6 +192,19 @@ TEST_F(OffspringTest, BitesWhatItFliesThrough)
   }
 }
 
+// Launched by nobody, it is itself the inflictor of its bite: no receiver is handed none.
+TEST_F(OffspringTest, WithoutALauncherItInflictsItsOwnBite)
+{
+  CMovableEntity *pen = Offspring(FLOAT3D(0, 150, 0), NULL);
+  Still(pen);
+  CTestBody *penPasser = Body(BK_TARGET, FLOAT3D(-40, 150, -40), 100.0f);
+  Pass(pen, penPasser);
+  Tick();
+  ASSERT_EQ(penPasser->tb_log.bl_atd.size(), 1u);
+  EXPECT_EQ(penPasser->tb_log.bl_atd[0].td_penInflictor, (CEntity *)pen);
+  EXPECT_EQ(penPasser->tb_log.bl_atd[0].td_fAmount, 10.0f);
+}
+
 // Shot down it bursts at once; otherwise after 12 s, wherever it is.
 TEST_F(OffspringTest, BurstsWhenShotDownOrAfterTwelveSeconds)
 {
