@@ -240,6 +240,14 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
     {"CPlayerAnimator", 406, "Player Animator", "", {1, 0x1960001, 0x1960002}},
     {"CPlayerMarker", 404, "Player Marker", "Marker", {1}},
     {"CZelkorBomb", 354, "Zelkor Bomb", "", {1}},
+    {"CExotechLarvaBattery", 351, "ExotechLarvaBattery", "",
+     {0x15F0000, 0x15F0001, 0x15F0002, 0x15F0003, 0x15F0004, 1, 0x15F0005, 0x15F0006, 0x15F0007, 0x15F0008}},
+    {"CExotechLarvaCharger", 351, "ExotechLarvaCharger", "",
+     {0x15F0001, 0x15F0002, 1, 0x15F0003, 0x15F0004, 0x15F0005, 0x15F0006, 0x15F0007, 0x15F0008, 0x15F0009, 0x15F000A}},
+    {"CLarvaOffspring", 353, "LarvaOffspring", "MovableModelEntity",
+     {0x1610001, 0x1610002, 0x1610003, 0x1610004, 0x1610005, 1, 0x1610006, 0x1610007}},
+    {"CDevilProjectile", 511, "Devil projectile", "MovableModelEntity",
+     {0x1FF0001, 0x1FF0002, 0x1FF0003, 0x1FF0004, 0x1FF0005, 1, 0x1FF0006, 0x1FF0007}},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strClass);
