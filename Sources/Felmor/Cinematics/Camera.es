@@ -20,9 +20,6 @@ uses "Felmor/Effects/Particles/Particles";
 uses "Felmor/Cinematics/CameraMarker";
 
 %{
-// A mover marks itself at rest with this flag of en_ulFlags and leaves the movers after the tick.
-#define CAMERA_AT_REST ENF_ATREST
-
 // Degrees to radians, as the rotation angle is converted.
 static const FLOAT _fCameraDegToRad = 0.017453292f;
 
@@ -287,7 +284,7 @@ functions:
   {
     if (m_bMoving && m_bStopMoving) {
       m_bMoving = FALSE;
-      en_ulFlags |= CAMERA_AT_REST;
+      en_ulFlags |= ENF_ATREST;   // a mover at rest leaves the movers after this tick
       SendEvent(EStop());
     }
   }

@@ -639,6 +639,24 @@ TEST_F(CameraPathTest, ViewTargetOfTheNextMarker)
       EXPECT_GT(Forward(pl.pl_aOrientation) % vLook, 1.0f - 1e-5f);
     }
   }
+  // in the segment from that marker the view between two ticks looks at the target from the
+  // lerped position
+  CCamera *penCamera = Mover(apen[0]);
+  Trigger(penCamera, pplr);
+  while (Last(penCamera) != apen[1]) {
+    Tick();
+    ASSERT_LT(m_ctTicks, 200);
+  }
+  Tick();
+  EXPECT_EQ((CEntity *)Property<CEntityPointer>(penCamera, CAM(53)), penLooked);
+  _pTimer->SetLerp(0.5f);
+  const CPlacement3D pl = penCamera->GetLerpedPlacement();
+  const FLOAT3D vMid = (penCamera->en_plLastPlacement.pl_vPosition + penCamera->GetPlacement().pl_vPosition) / 2.0f;
+  EXPECT_NEAR((pl.pl_vPosition - vMid).Length(), 0.0f, 1e-4);
+  FLOAT3D vLook = vPoint - pl.pl_vPosition;
+  vLook.Normalize();
+  EXPECT_GT(Forward(pl.pl_aOrientation) % vLook, 1.0f - 1e-5f);
+  _pTimer->SetLerp(0.0f);
 }
 
 // What a real player's view reads of the camera it holds mid-segment: the fade between the two
