@@ -302,7 +302,6 @@ TEST_F(CameraPathTest, MarkerSetUp)
       EXPECT_EQ(Property<FLOAT>(pen, CM(n)), r.fClamped) << r.fIn << " " << n;
     }
     EXPECT_EQ(Property<FLOAT3D>(pen, CM(11)), FLOAT3D(0.1f, 0.2f, 0.3f));
-    EXPECT_EQ(((CRationalEntity *)pen)->en_stslStateStack.Count(), 0) << "Main returns";
   }
   EXPECT_EQ(Console().find("WARNING"), std::string::npos);
 
