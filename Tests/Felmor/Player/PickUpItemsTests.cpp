@@ -271,6 +271,93 @@ TEST_F(PickUpItemTest, SessionWordsRemoveItemsWithoutATarget)
   }
 }
 
+// What an item shows: its own model on the holder with the type's attachments, stretched; the
+// super health turns; a chainsaw's teeth run on its blade.
+TEST_F(PickUpItemTest, ItemModelsAndAttachments)
+{
+  const struct {
+    const char *strClass;
+    INDEX iType;
+    std::vector<INDEX> aiAttachments;   // positions taken on the item's own model
+    FLOAT fStretch;
+    INDEX iBox;
+  } aCases[] = {
+      {"HealthItem", 0, {}, 0.75f, 0},      {"HealthItem", 4, {}, 0.75f, 1},       {"ArmorItem", 5, {}, 0.65625f, 0},
+      {"AmmoItem", 3, {0, 1, 2, 3, 4}, 0.75f, 1}, {"AmmoItem", 5, {0, 1, 2}, 0.75f, 1}, {"AmmoPack", 2, {}, 0.5f, 1},
+      {"WeaponItem", 1, {0, 1, 2}, 4.5f, 2}, {"WeaponItem", 6, {0, 1, 2, 3, 4, 5}, 2.5f, 2},
+      {"WeaponItem", 11, {0, 1}, 2.0f, 2},   {"PowerUpItem", 4, {}, 3.0f, 2},       {"MessageItem", 0, {}, 1.0f, 0},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(testing::Message() << c.strClass << " " << c.iType);
+    CEntity *pen = NewItem(c.strClass, c.iType);
+    EXPECT_EQ(pen->GetCollisionBoxIndex(), c.iBox);
+    CAttachmentModelObject *pamoItem = pen->en_pmoModelObject->GetAttachmentModel(0);
+    ASSERT_NE(pamoItem, nullptr);
+    CModelObject &moItem = pamoItem->amo_moModelObject;
+    EXPECT_EQ(moItem.mo_Stretch, FLOAT3D(c.fStretch, c.fStretch, c.fStretch));
+    std::vector<INDEX> aiTaken;
+    for (INDEX i = 0; i < 16; i++) {
+      if (moItem.GetAttachmentModel(i) != NULL) {
+        aiTaken.push_back(i);
+      }
+    }
+    EXPECT_EQ(aiTaken, c.aiAttachments);
+  }
+  CEntity *penSaw = NewItem("WeaponItem", WIT_CHAINSAW);
+  CModelObject &moBlade = penSaw->en_pmoModelObject->GetAttachmentModel(0)->amo_moModelObject.GetAttachmentModel(1)->amo_moModelObject;
+  EXPECT_NE(moBlade.GetAttachmentModel(0), nullptr);
+  // the holders turn, looping
+  const struct {
+    const char *strClass;
+    INDEX iAnim;
+  } aHolders[] = {{"HealthItem", 1}, {"ArmorItem", 1}, {"AmmoItem", 2}, {"AmmoPack", 2}, {"WeaponItem", 3}, {"KeyItem", 1}};
+  for (const auto &h : aHolders) {
+    CEntity *pen = NewItem(h.strClass, 1);
+    EXPECT_EQ(pen->en_pmoModelObject->GetAnim(), h.iAnim) << h.strClass;
+    EXPECT_TRUE(pen->en_pmoModelObject->ao_ulPlayFlags & APF_LOOPING) << h.strClass;
+  }
+}
+
+// Each class stays by its own word: taken by one player, the item stays for the others, once each;
+// without the word it goes with the first.
+TEST_F(PickUpItemTest, StayWordsKeepItemsForEveryPlayer)
+{
+  const struct {
+    const char *strClass;
+    INDEX iType, iWord;
+  } aCases[] = {{"HealthItem", 2, 17}, {"ArmorItem", 1, 17}, {"AmmoItem", 2, 16}, {"AmmoPack", 1, 16}, {"WeaponItem", 4, 15}};
+  CPlayer *pplrA = Join(0, "A");
+  CPlayer *pplrB = Join(1, "B");
+  for (const auto &c : aCases) {
+    for (INDEX bStays = 0; bStays < 2; bStays++) {
+      SCOPED_TRACE(testing::Message() << c.strClass << " stays " << bStays);
+      SetSessionWord(c.iWord, bStays);
+      CEntityPointer pen = NewItem(c.strClass, c.iType);
+      Ticks(3);
+      for (CPlayer *pplr : {pplrA, pplrB}) {
+        pplr->en_fHealth = 50.0f;
+        Property<FLOAT>(pplr, PLR_ARMOR) = 0.0f;
+        pplr->GetPlayerWeapons()->m_iBullets = 0;
+        pplr->GetPlayerWeapons()->m_iAvailableWeapons &= ~(1 << (WEAPON_TOMMYGUN - 1));
+      }
+      Touch(pen, pplrA);
+      EXPECT_TRUE(SoundPlayed(pen) != "");
+      EXPECT_EQ(Taken(pen), !bStays);
+      if (bStays) {
+        EXPECT_EQ(Property<INDEX>(pen, ITEM_PICKEDMASK), 1);
+        ((CItem *)(CEntity *)pen)->m_soPick.Stop();
+        Touch(pen, pplrA);
+        EXPECT_EQ(SoundPlayed(pen), "");
+        Touch(pen, pplrB);
+        EXPECT_NE(SoundPlayed(pen), "");
+        EXPECT_EQ(Property<INDEX>(pen, ITEM_PICKEDMASK), 3);
+        EXPECT_FALSE(Taken(pen));
+      }
+      SetSessionWord(c.iWord, 0);
+    }
+  }
+}
+
 /*-------------------------------------------------------------------------- the events */
 
 // Each class hands its event with its fields; a taken item that does not stay is hidden, sounds,
