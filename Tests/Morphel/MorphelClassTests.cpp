@@ -487,3 +487,19 @@ TEST(MorphelClass, ErrorsFailTheRunAndLeaveNoOutput)
     EXPECT_EQ(dir.List(), "./Thing.es\n");
   }
 }
+
+// Component numbers are not limited to a byte: the id is written unmasked, so that a number past
+// 255 runs on past the class's own range: (801 << 8) + 301 is 0x3222d, (807 << 8) + 256 is 0x32800.
+TEST(MorphelClass, ComponentNumbersPastAByte)
+{
+  MorphelDir dir;
+  dir.Translate("Thing.es", ReplaceAll(Thing("", "", "  256 model MODEL_FLARE \"Models\\\\Flare.mdl\",\n"
+                                                     "  301 sound SOUND_PILL \"Sounds\\\\Pill.wav\",\n"),
+                                       "100\n", "801\n"));
+  const std::string strTables = dir.Read("Thing_tables.h");
+  EXPECT_NE(strTables.find("#define MODEL_FLARE ((0x00000321<<8)+256)\n"), std::string::npos) << strTables;
+  EXPECT_NE(strTables.find("#define SOUND_PILL ((0x00000321<<8)+301)\n"), std::string::npos) << strTables;
+  static_assert(((0x00000321 << 8) + 301) == 0x3222d, "the health item's first sound");
+  static_assert(((0x00000327 << 8) + 256) == 0x32800, "the parchment's flare");
+  EXPECT_EQ(dir.CompileCheck("Thing.cpp"), "");
+}

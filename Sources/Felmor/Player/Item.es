@@ -29,6 +29,7 @@ uses "Felmor/World/Common/Common";
 #define ITEM_PHYSICS_FLOATING 0x20000205
 #define ITEM_COLLISION 0x200C10
 #define ITEM_ENTITY_FLAG 0x40
+
 %}
 
 // The base of every pick-up: it waits for a player to walk through it, hands the touch to its
@@ -228,9 +229,13 @@ functions:
     if (strFeedback != NULL && _pNetwork->IsPlayerLocal(penPlayer)) {
       IFeel_PlayEffect(strFeedback);
     }
-    m_soPick.Set3DParameters(50.0f, 1.0f, fVolume, 1.0f);
-    PlaySound(m_soPick, idSound, SPF_3D);
-    m_fPickSoundLen = GetSoundLength(idSound);
+    // an item of a type its class does not know has no sound of its own: it stays silent
+    m_fPickSoundLen = 0.0f;
+    if (ComponentForTypeAndID(ECT_SOUND, idSound) != NULL) {
+      m_soPick.Set3DParameters(50.0f, 1.0f, fVolume, 1.0f);
+      PlaySound(m_soPick, idSound, SPF_3D);
+      m_fPickSoundLen = GetSoundLength(idSound);
+    }
     return TRUE;
   }
 
