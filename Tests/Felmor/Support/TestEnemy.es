@@ -29,6 +29,9 @@ properties:
   3 FLOAT m_fMass "Mass" = 100.0f,                 // 0x753003
   4 INDEX m_iBodyType "Body type" = 1,             // 0x753004: an EntityInfoBodyType
   5 BOOL m_bWatchLog "Watch log" = FALSE,          // 0x753005: only logs what its watcher sends
+  6 BOOL m_bLive "Live" = FALSE,                    // 0x753006: enters the enemy base's MainLoop
+  7 INDEX m_iCanHit "Can hit" = -1,                 // 0x753007: CanHitEnemy's answer; -1 the base's
+  8 FLOAT m_fWoundTime "Wound time" = 0.5f,         // 0x753008: the length of its wound
   {
     EntityInfo m_eiBody;   // the record with this one's body and mass
   }
@@ -50,6 +53,24 @@ functions:
   FLOAT GetCrushHealth(void)
   {
     return m_fCrushHealth;
+  }
+
+  BOOL CanHitEnemy(CEntity *penTarget, FLOAT fCosAngle)
+  {
+    if (m_iCanHit >= 0) {
+      return m_iCanHit != 0;
+    }
+    return CEnemyBase::CanHitEnemy(penTarget, fCosAngle);
+  }
+
+  void WoundSound(void)
+  {
+    CPrintF("WOUND t=%g\n", _pTimer->CurrentTick());
+  }
+
+  void SightSound(void)
+  {
+    CPrintF("SIGHT t=%g\n", _pTimer->CurrentTick());
   }
 
   void LogWatch(const char *strEvent, CEntity *penSeen)
@@ -83,10 +104,32 @@ procedures:
     if (m_bWatchLog) {
       jump WatchLog();
     }
+    if (m_bLive) {
+      jump CEnemyBase::MainLoop();
+    }
     wait() {
       on (EBegin) : { resume; }
       otherwise () : { resume; }
     }
+  }
+
+  // The close and the ranged attack only say when they came.
+  Hit() : CEnemyBase::Hit {
+    CPrintF("HIT t=%g\n", _pTimer->CurrentTick());
+    return EReturn();
+  }
+
+  Fire() : CEnemyBase::Fire {
+    CPrintF("FIRE t=%g\n", _pTimer->CurrentTick());
+    return EReturn();
+  }
+
+  // A wound of a fixed length, which says when it began.
+  BeWounded(EDamage eDamage) : CEnemyBase::BeWounded {
+    CPrintF("WOUNDED t=%g\n", _pTimer->CurrentTick());
+    StopMoving();
+    autowait(m_fWoundTime);
+    return EReturn();
   }
 
   // Its watcher made and woken; "WATCH <event> <slot> t=<time>" for each event it sends, the
