@@ -2547,7 +2547,9 @@ procedures:
         if (m_penEnemy != NULL) {
           call AttackEnemy();
         }
-        if (m_penMarker != NULL) {
+        // a route that ended at another kind of entity is over: following it again would end at
+        // once and reconsider for ever
+        if (IsEnemyMarker(m_penMarker)) {
           call MoveThroughMarkers();
         }
         if (m_bOnStartPosition) {

@@ -32,6 +32,8 @@ properties:
   6 BOOL m_bLive "Live" = FALSE,                    // 0x753006: enters the enemy base's MainLoop
   7 INDEX m_iCanHit "Can hit" = -1,                 // 0x753007: CanHitEnemy's answer; -1 the base's
   8 FLOAT m_fWoundTime "Wound time" = 0.5f,         // 0x753008: the length of its wound
+  9 FLOAT m_fDustDelay "Dust delay" = -1.0f,        // 0x753009: of its death's dust, stretched (2, 3, 2); -1 none
+ 10 CTFileName m_fnmMessage "Message" = CTString(""),  // 0x75300A: the computer message for its killer
   {
     EntityInfo m_eiBody;   // the record with this one's body and mass
   }
@@ -61,6 +63,19 @@ functions:
       return m_iCanHit != 0;
     }
     return CEnemyBase::CanHitEnemy(penTarget, fCosAngle);
+  }
+
+  const CTFileName &GetComputerMessageName(void) const
+  {
+    return m_fnmMessage;
+  }
+
+  FLOAT WaitForDust(FLOAT3D &vStretch)
+  {
+    if (m_fDustDelay >= 0.0f) {
+      vStretch = FLOAT3D(2.0f, 3.0f, 2.0f);
+    }
+    return m_fDustDelay;
   }
 
   void WoundSound(void)
@@ -105,6 +120,7 @@ procedures:
       jump WatchLog();
     }
     if (m_bLive) {
+      SetFlags(GetFlags() | ENF_ALIVE);
       jump CEnemyBase::MainLoop();
     }
     wait() {
