@@ -310,22 +310,28 @@ TEST_F(BehaviourTest, ParallelTacticAndTheHolder)
     }
     EXPECT_TRUE(pen->m_bTacticActive);
   }
-  // activated anew as "Static random V distance": both enemies draw their variables on the next step
-  Ticks(1);
-  Property<INDEX>(penHolder, HOLDER_TYPE) = 3;
-  Property<FLOAT>(penHolder, HOLDER_P1) = 20.0f;
-  Property<FLOAT>(penHolder, HOLDER_P1 + 1) = 20.0f;
-  Property<FLOAT>(penHolder, HOLDER_P1 + 2) = 2.0f;
-  Property<FLOAT>(penHolder, HOLDER_P1 + 3) = 2.0f;
-  Property<FLOAT>(penHolder, HOLDER_ACTIVATION) = Now();
+  // a changer writes type 2 with new parameters and activates the holder: both enemies draw
+  // their variables anew on their next step
+  CEntity *penChanger = Create("TacticsChanger");
+  Property<INDEX>(penChanger, 0xEC0A) = 2;
+  const FLOAT afNew[5] = {20, 20, 0, 7, 7};
+  for (ULONG i = 0; i < 5; i++) {
+    Property<FLOAT>(penChanger, 0xEC0B + i) = afNew[i];
+  }
+  Property<CEntityPointer>(penChanger, 0xEC12) = penHolder;
+  penChanger->Initialize(EVoid());
+  Ticks(3);
+  Send(penChanger, ETrigger());
+  ASSERT_TRUE(TickUntil([&] { return Property<FLOAT>(penHolder, HOLDER_ACTIVATION) > pen->m_tmTacticsActivation; }, 10));
   for (CEnemyBase *penEnemy : apen) {
     penEnemy->Teleport(At(FLOAT3D(0, 0, 0)), FALSE);
     FLOAT3D vDir = FLOAT3D(0, 0, -1);
     penEnemy->ApplyTactics(vDir);
+    EXPECT_TRUE(penEnemy->m_bTacticActive);
     EXPECT_EQ(penEnemy->m_tmTacticsActivation, Now());
-    EXPECT_EQ(penEnemy->m_fTacticVar1, 20.0f);
-    EXPECT_EQ(penEnemy->m_fTacticVar2, 2.0f);
-    EXPECT_NEAR(penEnemy->GetRelativeHeading(vDir), 20.0f, 1e-3f);
+    EXPECT_EQ(penEnemy->m_fTacticVar1, 7.0f);
+    EXPECT_EQ(penEnemy->m_fTacticVar4, 20.0f);
+    EXPECT_EQ(penEnemy->m_fTacticVar5, 40.0f);
   }
   // "None": the tactic ends on the next step, the direction as it was
   Property<INDEX>(penHolder, HOLDER_TYPE) = 0;

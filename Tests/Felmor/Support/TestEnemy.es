@@ -67,6 +67,9 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
+    if (m_fnmMessage == "") {
+      return CEnemyBase::GetComputerMessageName();
+    }
     return m_fnmMessage;
   }
 
