@@ -588,6 +588,33 @@ TEST_F(BehaviourTest, WoundsBeforeAnAttackAndAsleep)
   EXPECT_EQ(penAsleep->m_penEnemy, penPlayer);
 }
 
+// A live enemy whose score would take points from its killer says so once at its start; a
+// template does not.
+TEST_F(BehaviourTest, NegativeScoreWarns)
+{
+  const ULONG TEST_ENEMY_SCORE = (30000UL << 8) + 11;
+  const struct {
+    FLOAT fScore;
+    BOOL bTemplate;
+    size_t ctWarnings;
+  } aRows[] = {{-100000.0f, FALSE, 1}, {-1.0f, TRUE, 0}, {0.0f, FALSE, 0}};
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.fScore);
+    Enemy(FLOAT3D(0, 0, 0), TRUE, 0.0f, [&](CEnemyBase *pen) {
+      Property<FLOAT>(pen, TEST_ENEMY_SCORE) = r.fScore;
+      pen->m_bTemplate = r.bTemplate;
+    });
+    Ticks(3);
+    const std::string strLog = Console();
+    size_t ct = 0;
+    for (size_t i = strLog.find("TestEnemy gives a negative score"); i != std::string::npos;
+         i = strLog.find("TestEnemy gives a negative score", i + 1)) {
+      ct++;
+    }
+    EXPECT_EQ(ct, r.ctWarnings) << strLog;
+  }
+}
+
 // A template stops in its start-up: no watcher, and no event reaches a state.
 TEST_F(BehaviourTest, TemplateNeverActs)
 {

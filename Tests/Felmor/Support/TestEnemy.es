@@ -34,6 +34,7 @@ properties:
   8 FLOAT m_fWoundTime "Wound time" = 0.5f,         // 0x753008: the length of its wound
   9 FLOAT m_fDustDelay "Dust delay" = -1.0f,        // 0x753009: of its death's dust, stretched (2, 3, 2); -1 none
  10 CTFileName m_fnmMessage "Message" = CTString(""),  // 0x75300A: the computer message for its killer
+ 11 FLOAT m_fScore "Score" = 1000.0f,               // 0x75300B: what its killer gets
   {
     EntityInfo m_eiBody;   // the record with this one's body and mass
   }
@@ -105,7 +106,7 @@ procedures:
     InitAsModel();
     en_fHealth = 100.0f;
     m_fMaxHealth = 100.0f;
-    m_iScore = 1000.0f;
+    m_iScore = m_fScore;
     m_tmReflexMin = 0.0f;
     m_tmReflexMax = 0.0f;
     m_fWalkSpeed = 2.0f;
