@@ -10,6 +10,7 @@
 #include <Engine/Entities/EntityClassRecord.h>
 #include <Engine/Physics/Movable.h>
 #include <Felmor/Enemies/EnemyBase.h>
+#include <Felmor/Level/MusicHolder.h>
 #include <Felmor/Player/Player.h>
 #include <Felmor/Weapons/Projectile.h>
 
@@ -420,11 +421,15 @@ protected:
   CEnemyBase *m_pen = nullptr;
   CEntity *m_penPlayer = nullptr;
 
-  // a hall, so that sight rays find the bodies in its sector
+  CMusicHolder *m_pmh = nullptr;
+
+  // a hall, so that sight rays find the bodies in its sector, and the level's music holder
   void SetUp(void) override
   {
     BehaviourTest::SetUp();
     Hall(FLOATaabbox3D(FLOAT3D(-300, -4, -300), FLOAT3D(300, 20, 300)));
+    m_pmh = (CMusicHolder *)Create("MusicHolder");
+    m_pmh->Initialize(EVoid());
   }
 
   void Start(FLOAT fDistance, INDEX iCanHit, FLOAT fDamageWounded = 0.0f)
@@ -467,6 +472,8 @@ TEST_F(FightTest, FireOrHit)
     EXPECT_EQ(m_pen->m_penEnemy, m_penPlayer);
     const INDEX ctHits = (INDEX)Times(strLog, "HIT").size();
     const INDEX ctFires = (INDEX)Times(strLog, "FIRE").size();
+    // the attack joined the fuss
+    EXPECT_TRUE(m_pmh->m_cenFightingEnemies.IsMember(m_pen));
     if (std::string(r.strAttack) == "HIT") {
       EXPECT_GE(ctHits, 1);
       EXPECT_EQ(ctFires, 0);
@@ -731,6 +738,7 @@ TEST_F(DeathTest, Timeline)
   CEnemyBase *pen = Enemy(FLOAT3D(0, 0.5f, 0), TRUE, 0.0f,
                           [&](CEnemyBase *pen) { Property<FLOAT>(pen, TEST_ENEMY_DUST) = 0.0f; });
   pen->en_fGravityAcceleration = 30.0f;
+  const CEntityPointer penKept = pen;   // readable once destroyed
   Ticks(2);
   const FLOAT tmAnimation = pen->GetCurrentAnimLength();
   pen->en_fHealth = 1.0f;
@@ -812,6 +820,31 @@ TEST_F(DeathTest, RouteOfMarkers)
   ASSERT_TRUE(TickUntil([&] { return InStack(pen, STATE_CEnemyBase_BeIdle); }, 10));
   EXPECT_EQ(pen->m_penMarker, penEnd);
   EXPECT_TRUE(penEnd->pr_apeeEvents.empty());
+}
+
+// The enemy marker's settings, as worlds store them, with their defaults.
+TEST_F(BehaviourTest, EnemyMarkerSettings)
+{
+  using P = CEntityProperty;
+  CEntity *pen = Create("EnemyMarker");
+  ExpectPropertyTable(pen, {{0x01, P::EPT_FLOAT, "", 0},
+                            {0x03, P::EPT_RANGE, "Marker Range", 'M'},
+                            {0x0B, P::EPT_RANGE, "Patrol Area Inner", 'R'},
+                            {0x0C, P::EPT_RANGE, "Patrol Area Outer", 'E'},
+                            {0x0D, P::EPT_FLOAT, "Patrol Time", 'P'},
+                            {0x0E, P::EPT_ENUM, "Run to marker", 'O'},
+                            {0x0F, P::EPT_ENUM, "Fly", 'F'},
+                            {0x10, P::EPT_ENUM, "Blind", 'B'},
+                            {0x11, P::EPT_ENUM, "Deaf", 'D'},
+                            {0x12, P::EPT_BOOL, "Start Tactics", 0}});
+  for (ULONG ulID : {0x12E0EUL, 0x12E0FUL, 0x12E10UL, 0x12E11UL}) {
+    EXPECT_EQ(Property<INDEX>(pen, ulID), 2) << std::hex << ulID;   // "Ignore"
+  }
+  EXPECT_EQ(Property<FLOAT>(pen, MARKER_RANGE), 0.0f);
+  EXPECT_EQ(Property<BOOL>(pen, MARKER_START_TACTICS), FALSE);
+  Property<CTString>(pen, MARKER_NAME) = "Gate";
+  pen->Initialize(EVoid());
+  EXPECT_EQ(Property<CTString>(pen, MARKER_NAME), "Gate");
 }
 
 // A destination that cannot be reached is given up after 45 s.
