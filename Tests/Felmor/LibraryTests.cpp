@@ -213,7 +213,14 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
     {"CAmmoPack", 806, "Ammo Pack", "Item", {0x3260001, 1}},
     {"CMessageItem", 807, "MessageItem", "Item", {0x3270001, 1}},
     {"CPowerUpItem", 808, "PowerUp Item", "Item", {0x3280001, 1}},
-    {"CEnemyBase", 310, "Enemy Base", "MovableModelEntity", {1}},
+    // Main, then the behaviour states from 0x1360003 with their continuations, none left out
+    {"CEnemyBase", 310, "Enemy Base", "MovableModelEntity", [] {
+       std::vector<SLONG> asl = {1};
+       for (SLONG sl = 0x1360003; sl <= 0x1360076; sl++) {
+         asl.push_back(sl);
+       }
+       return asl;
+     }()},
     {"CWatcher", 700, "Watcher", "",
      {0x2bc0002, 0x2bc0003, 0x2bc0004, 0x2bc0005, 0x2bc0006, 0x2bc0007, 0x2bc0008, 0x2bc0009, 0x2bc000A, 0x2bc000B,
       0x2bc000C, 1, 0x2bc000D, 0x2bc000E}},

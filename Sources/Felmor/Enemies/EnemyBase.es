@@ -19,6 +19,7 @@
 #include <Felmor/Effects/Particles/Particles.h>
 #include <Felmor/Player/PlayerSettings.h>
 #include <Felmor/World/Common/Common.h>
+#include <Felmor/Enemies/PathFinding/PathFinding.h>
 
 #include <cmath>
 #include <cstring>
@@ -58,6 +59,40 @@ static ANGLE3D FrameAngles(const FLOAT3D &vX, const FLOAT3D &vY, const FLOAT3D &
   DecomposeRotationMatrixNoSnap(a, mOrientation);
   return a;
 }
+
+// the bits SetDesiredMovement answers
+#define ENEMY_MOVE_TRANSLATES 1UL
+#define ENEMY_MOVE_ROTATES 2UL
+// cosines of the cones the enemy turns, runs and hits within
+#define ENEMY_COS_5 0.9961947f
+#define ENEMY_COS_15 0.9659258f
+#define ENEMY_COS_45 0.70710677f
+#define ENEMY_COS_60 0.49999997f   // 0.5 less one unit in the last place
+// the session word of computer messages for kills
+#define ENEMY_SESSION_KILL_MESSAGES 3
+// the tactics holder's "Type", its activation time, and "Parameter 1" (the other four follow)
+#define HOLDER_TYPE 0xEB0AUL
+#define HOLDER_ACTIVATION 0xEB14UL
+#define HOLDER_PARAMETER1 0xEB0BUL
+// the enemy marker's wait time, "Marker Range", patrol ring and time, "Run to marker", "Blind",
+// "Deaf" and "Start Tactics"; a marker's "Target"
+#define MARKER_WAIT_TIME 0x12E01UL
+#define MARKER_RANGE 0x12E03UL
+#define MARKER_PATROL_INNER 0x12E0BUL
+#define MARKER_PATROL_OUTER 0x12E0CUL
+#define MARKER_PATROL_TIME 0x12E0DUL
+#define MARKER_RUN 0x12E0EUL
+#define MARKER_BLIND 0x12E10UL
+#define MARKER_DEAF 0x12E11UL
+#define MARKER_START_TACTICS 0x12E12UL
+#define MARKER_TARGET 0xCA02UL
+// the navigation marker's "Marker Range"
+#define NAVIGATION_MARKER_RANGE 0x2C002UL
+// what dying makes of the body: physics, collision and entity flags
+#define ENEMY_CORPSE_PHYSICS 0x20000207UL
+#define ENEMY_CORPSE_COLLISION 0x3420UL
+#define ENEMY_FADING_COLLISION 0x420UL
+#define ENEMY_CORPSE_ENTITY_FLAG 0x40UL
 
 // the session words a body reads
 #define ENEMY_SESSION_SINGLE_PLAYER 4 // nonzero: enemies keep the player they fight
@@ -153,6 +188,8 @@ uses "Felmor/Effects/BloodSpray";
 uses "Felmor/Effects/Debris";
 uses "Felmor/Enemies/Watcher";
 uses "Felmor/Level/MusicHolder";
+uses "Felmor/Level/Bouncer";
+uses "Felmor/Effects/Flame";
 uses "Felmor/Weapons/Projectile";
 
 // How firmly an enemy holds its target: a soft one may give way to a hard one, a hard one only
@@ -396,35 +433,202 @@ functions:
     return 0.25f;
   }
 
-  // The speeds of the approach to the desired position.
+  // The speeds of the approach to the desired position: run at the target while that keeps
+  // the enemy where it may attack (or a tactic leads), turn in place when it lies more than 15
+  // degrees off, else stand, or close in within the attack radius.
   virtual void SetSpeedsToDesiredPosition(FLOAT3D vPosDelta, FLOAT fPosDistance, BOOL bGoingToPlayer)
   {
+    const FLOAT fEnemyDistance = CalcDist(m_penEnemy);
+    const FLOAT fClose = GetProp(m_fCloseDistance);
+    const FLOAT fStop = GetProp(m_fStopDistance);
+    const FLOAT fCos = GetPlaneFrustumAngle(vPosDelta);
+    const BOOL bInsideClose = fClose > fEnemyDistance;
+    if ((MayMoveToAttack() && fEnemyDistance > fStop && fCos > ENEMY_COS_45) || m_bTacticActive) {
+      if (bInsideClose) {
+        m_fMoveSpeed = GetProp(m_fCloseRunSpeed);
+        m_aRotateSpeed = GetProp(m_aCloseRotateSpeed);
+      } else {
+        m_fMoveSpeed = GetProp(m_fAttackRunSpeed);
+        m_aRotateSpeed = GetProp(m_aAttackRotateSpeed);
+      }
+      return;
+    }
+    if (fCos < ENEMY_COS_15) {
+      m_fMoveSpeed = 0.0f;
+      m_aRotateSpeed = bInsideClose ? GetProp(m_aCloseRotateSpeed) : GetProp(m_aAttackRotateSpeed);
+      return;
+    }
+    const FLOAT fRadius = GetProp(m_fAttackRadius);
+    if (bGoingToPlayer || fRadius <= 0.0f || !(m_penEnemy != NULL)) {
+      m_fMoveSpeed = 0.0f;
+      m_aRotateSpeed = 0.0f;
+      return;
+    }
+    const FLOAT3D vS = m_vStartPosition;
+    const FLOAT3D vE = GetPlacement().pl_vPosition;
+    const FLOAT3D vT = m_penEnemy->GetPlacement().pl_vPosition;
+    if ((vS - vE).Length() >= fRadius && (vS - vT).Length() >= (vE - vT).Length()) {
+      m_fMoveSpeed = 0.0f;
+      m_aRotateSpeed = 0.0f;
+      return;
+    }
+    m_fMoveSpeed = GetProp(m_fCloseRunSpeed);
+    m_aRotateSpeed = GetProp(m_aCloseRotateSpeed);
   }
 
-  // The animation that fits the movement flags.
+  // Running, walking, turning or standing, by the movement flags and the speed.
   virtual void MovementAnimation(ULONG ulFlags)
   {
+    if (ulFlags & ENEMY_MOVE_TRANSLATES) {
+      if (m_fMoveSpeed == GetProp(m_fAttackRunSpeed) || m_fMoveSpeed == GetProp(m_fCloseRunSpeed) ||
+          m_fMoveSpeed > GetProp(m_fWalkSpeed)) {
+        RunningAnim();
+      } else {
+        WalkingAnim();
+      }
+    } else if (ulFlags & ENEMY_MOVE_ROTATES) {
+      RotatingAnim();
+    } else if (m_penEnemy != NULL) {
+      StandingAnimFight();
+    } else {
+      StandingAnim();
+    }
   }
 
-  // The desired position and speeds made into the entity's movement; the movement flags.
+  // The desired position and speeds made into the entity's movement: it turns so as to face the
+  // desired position within one movement interval, no faster than its rotation speed, and runs
+  // straight ahead. An interval of 0 or less counts as one tick.
   virtual ULONG SetDesiredMovement(void)
   {
-    return 0;
+    ULONG ulFlags = 0;
+    FLOAT3D vDelta = m_vDesiredPosition - GetPlacement().pl_vPosition;
+    if (m_dtDestination == DT_ENEMYCURRENT) {
+      ApplyTactics(vDelta);
+    }
+    if (m_aRotateSpeed > 0.0f) {
+      const FLOAT fFrequency = m_fMoveFrequency > 0.0f ? m_fMoveFrequency : CTimer::TickQuantum;
+      FLOAT aHeading = GetRelativeHeading(DirectionOrAhead(vDelta));
+      aHeading = (FLOAT)(fmod(fmod(aHeading + 180.0f, 360.0f) + 360.0f, 360.0f) - 180.0f);
+      FLOAT aSpeed;
+      if (aHeading < -m_aRotateSpeed * fFrequency) {
+        aSpeed = -m_aRotateSpeed;
+      } else if (aHeading > m_aRotateSpeed * fFrequency) {
+        aSpeed = m_aRotateSpeed;
+      } else {
+        aSpeed = aHeading / fFrequency;
+      }
+      SetDesiredRotation(ANGLE3D(aSpeed, 0.0f, 0.0f));
+      if (fabs(aSpeed) > 1.0f) {
+        ulFlags |= ENEMY_MOVE_ROTATES;
+      }
+    } else {
+      SetDesiredRotation(ANGLE3D(0.0f, 0.0f, 0.0f));
+    }
+    if (m_fMoveSpeed > 0.0f) {
+      SetDesiredTranslation(FLOAT3D(0.0f, 0.0f, -m_fMoveSpeed));
+      ulFlags |= ENEMY_MOVE_TRANSLATES;
+    } else {
+      SetDesiredTranslation(FLOAT3D(0.0f, 0.0f, 0.0f));
+    }
+    return ulFlags;
   }
 
-  // The first navigation marker towards the target.
+  // The first navigation marker towards the target, when the way to it is open; else the enemy
+  // heads for where the target is.
   virtual void StartPathFinding(void)
   {
+    const FLOAT3D vTarget = m_penEnemy == NULL ? GetPlacement().pl_vPosition : m_penEnemy->GetPlacement().pl_vPosition;
+    CEntity *penMarker = NULL;
+    FLOAT3D vPath;
+    PATH_FindFirstMarker(this, GetPlacement().pl_vPosition, vTarget, penMarker, vPath);
+    TakePathMarker(penMarker, vPath);
   }
 
-  // The next navigation marker.
+  // The next navigation marker after the one reached.
   virtual void FindNextPathMarker(void)
   {
+    if (m_penPathMarker == NULL) {
+      m_dtDestination = DT_ENEMYCURRENT;
+      return;
+    }
+    const FLOAT3D vTarget = m_penEnemy == NULL ? GetPlacement().pl_vPosition : m_penEnemy->GetPlacement().pl_vPosition;
+    CEntity *penMarker = m_penPathMarker;
+    FLOAT3D vPath;
+    PATH_FindNextMarker(this, GetPlacement().pl_vPosition, vTarget, penMarker, vPath);
+    TakePathMarker(penMarker, vPath);
   }
 
-  // The direction to the target, bent by the tactic.
+  // The direction to the target, turned by the tactic of the enemy's holder about the enemy's
+  // own up axis.
   virtual void ApplyTactics(FLOAT3D &vDesiredPos)
   {
+    CEntity *penHolder = m_penTacticsHolder;
+    if (!IsOfClass(penHolder, "TacticsHolder") || m_penEnemy == NULL) {
+      return;
+    }
+    const FLOAT tmHolder = PropertyValue<FLOAT>(penHolder, CEntityProperty::EPT_FLOAT, HOLDER_ACTIVATION, -1.0f);
+    const INDEX iType = PropertyValue<INDEX>(penHolder, CEntityProperty::EPT_ENUM, HOLDER_TYPE, 0);
+    if (tmHolder == -1.0f || iType == 0) {
+      m_bTacticActive = FALSE;
+      return;
+    }
+    if (tmHolder > m_tmTacticsActivation) {
+      InitializeTactics();
+      m_bTacticActive = TRUE;
+    } else if (!m_bTacticActive) {
+      return;
+    }
+    const FLOAT3D vE = GetPlacement().pl_vPosition;
+    const FLOAT3D vT = m_penEnemy->GetPlacement().pl_vPosition;
+    const FLOAT fDistance = (vE - vT).Length();
+    FLOAT aHeading = 0.0f;
+    if (iType == 1) {
+      if (m_fTacticVar5 > fDistance) {
+        m_bTacticActive = FALSE;
+      }
+      FLOAT fDamp = 1.0f;
+      if (m_fTacticVar3 > 0.0f) {
+        const FLOAT fDivisor = (1.0f - m_fTacticVar3) * m_fTacticVar4;
+        if (fabs(fDivisor) >= ENEMY_DIRECTION_EPSILON) {
+          fDamp = Clamp(fDistance - m_fTacticVar3 * m_fTacticVar4, 0.0f, m_fTacticVar4) / fDivisor;
+        }
+      }
+      FLOAT fTime = 1.0f;
+      if (m_fTacticVar2 > 0.0f) {
+        const FLOAT fPassed = (_pTimer->CurrentTick() - m_tmTacticsActivation) / m_fTacticVar2;
+        fTime = 1.0f - (fPassed < 1.0f ? fPassed : 1.0f);
+      }
+      aHeading = fDamp * m_fTacticVar1 * fTime;
+    } else if (iType == 2) {
+      const FLOAT3D vN = DirectionOrAhead(m_vTacticsStartPosition - vT);
+      if (m_fTacticVar1 > fDistance) {
+        m_bTacticActive = FALSE;
+        return;
+      }
+      const FLOAT3D vP = vT + vN * ((vE - vT) % vN);
+      const FLOAT fLine = (vE - vP).Length();
+      const FLOAT fSteer = m_fTacticVar4 / (fLine > 1.0f ? fLine : 1.0f);
+      if (fLine < m_fTacticVar1) {
+        aHeading = fSteer;
+      } else if (fLine > m_fTacticVar1 + m_fTacticVar2) {
+        aHeading = -fSteer;
+      } else {
+        vDesiredPos = -vN;
+        return;
+      }
+    } else if (iType == 3) {
+      if (_pTimer->CurrentTick() < m_tmTacticsActivation + m_fTacticVar2) {
+        aHeading = m_fTacticVar1;
+      } else {
+        m_bTacticActive = FALSE;
+      }
+    }
+    FLOATmatrix3D mHeading;
+    MakeRotationMatrixFast(mHeading, ANGLE3D(aHeading, 0.0f, 0.0f));
+    const FLOATmatrix3D &m = GetRotationMatrix();
+    FLOATmatrix3D mT = m;
+    mT.Transpose();
+    vDesiredPos = m * (mHeading * (mT * vDesiredPos));
   }
 
   // The target is in the cone in space, and a ray that models stop meets it first.
@@ -433,9 +637,20 @@ functions:
     return IsInFrustum(penTarget, fCosAngle) && IsVisibleCheckAll(penTarget);
   }
 
-  // Moving towards the target keeps the enemy where it may attack.
+  // Moving towards the target keeps the enemy where it may attack, and the target stands where
+  // lungs breathe.
   virtual BOOL MayMoveToAttack(void)
   {
+    const FLOAT fRadius = GetProp(m_fAttackRadius);
+    if (fRadius <= 0.0f || m_penEnemy == NULL) {
+      return FALSE;
+    }
+    const FLOAT3D vS = m_vStartPosition;
+    const FLOAT3D vE = GetPlacement().pl_vPosition;
+    const FLOAT3D vT = m_penEnemy->GetPlacement().pl_vPosition;
+    if ((vS - vE).Length() < fRadius || (vS - vT).Length() < (vE - vT).Length()) {
+      return TargetBreathesAir();
+    }
     return FALSE;
   }
 
@@ -829,6 +1044,471 @@ functions:
   CEntity *GetWatcher(void)
   {
     return m_penWatcher;
+  }
+
+  /*------------------------------------------------------------------------ movement */
+
+  void StopMoving(void)
+  {
+    SetDesiredRotation(ANGLE3D(0.0f, 0.0f, 0.0f));
+    SetDesiredTranslation(FLOAT3D(0.0f, 0.0f, 0.0f));
+  }
+
+  void StopRotating(void)
+  {
+    SetDesiredRotation(ANGLE3D(0.0f, 0.0f, 0.0f));
+  }
+
+  void StopTranslating(void)
+  {
+    SetDesiredTranslation(FLOAT3D(0.0f, 0.0f, 0.0f));
+  }
+
+  // Across gravity.
+  FLOAT CalcDistanceInPlaneToDestination(void)
+  {
+    return InPlane(m_vDesiredPosition - GetPlacement().pl_vPosition).Length();
+  }
+
+  // Still within the attack radius of home, or heading nearer the target than home is.
+  BOOL WouldNotLeaveAttackRadius(void)
+  {
+    const FLOAT fRadius = GetProp(m_fAttackRadius);
+    if (fRadius <= 0.0f) {
+      return FALSE;
+    }
+    const FLOAT3D vS = m_vStartPosition;
+    const FLOAT3D vE = GetPlacement().pl_vPosition;
+    const FLOAT3D vT = m_penEnemy == NULL ? vE : m_penEnemy->GetPlacement().pl_vPosition;
+    return (vS - vE).Length() < fRadius || (vE - vT).Length() > (vS - vT).Length();
+  }
+
+  // Lungs breathe what the target's upper part is in.
+  BOOL TargetBreathesAir(void)
+  {
+    CMovableEntity *penTarget = dynamic_cast<CMovableEntity *>(&*m_penEnemy);
+    if (penTarget == NULL) {
+      return FALSE;
+    }
+    CWorld *pwo = GetWorld();
+    const INDEX iContent = penTarget->en_iUpContent;
+    if (iContent < 0 || iContent >= pwo->wo_actContentTypes.Count()) {
+      return FALSE;
+    }
+    return (pwo->wo_actContentTypes[iContent].ct_ulFlags & 1) != 0;
+  }
+
+  // A marker path finding named, when the way to it is open; else the enemy heads for where the
+  // target is.
+  void TakePathMarker(CEntity *penMarker, const FLOAT3D &vPath)
+  {
+    if (penMarker != NULL && IsVisibleThrough(penMarker)) {
+      m_vDesiredPosition = vPath;
+      m_penPathMarker = penMarker;
+      return;
+    }
+    m_penPathMarker = NULL;
+    m_dtDestination = DT_ENEMYSPOTTED;
+    m_vPlayerSpotted = PlayerDestinationPos();
+  }
+
+  // No brush lies between the enemy and the entity's position.
+  BOOL IsVisibleThrough(CEntity *penTarget)
+  {
+    CCastRay crRay(this, GetPlacement().pl_vPosition, penTarget->GetPlacement().pl_vPosition);
+    crRay.cr_ttModelTest = CRT_NONE;
+    crRay.cr_bStopAtPassable = FALSE;
+    crRay.cr_bStopAtTranslucentPassable = FALSE;
+    GetWorld()->CastRay(crRay);
+    return crRay.cr_penHit == NULL;
+  }
+
+  BOOL IsFollowingPath(void)
+  {
+    return m_dtDestination == DT_PATHUNSEEN || m_dtDestination == DT_PATHSEEN;
+  }
+
+  // Path finding towards the target, kept while the target is seen when it is seen now; whether
+  // it named a marker.
+  BOOL StartPathFindingAround(void)
+  {
+    m_dtDestination = IsVisible(m_penEnemy) ? DT_PATHSEEN : DT_PATHUNSEEN;
+    StartPathFinding();
+    return m_penPathMarker != NULL;
+  }
+
+  // Running into what it touched starts path finding; whether a marker leads on.
+  BOOL CheckTouchForPathFinding(const ETouch &eTouch)
+  {
+    if (m_penEnemy == NULL || IsFollowingPath()) {
+      return FALSE;
+    }
+    const FLOAT3D vDirection = GetRotationMatrix() * DirectionOrAhead(GetDesiredTranslation());
+    if (vDirection % (const FLOAT3D &)eTouch.plCollision < -0.5f) {
+      return StartPathFindingAround();
+    }
+    return FALSE;
+  }
+
+  // A drop ahead starts path finding; whether a marker leads on.
+  BOOL CheckFallForPathFinding(const EWouldFall &eWouldFall)
+  {
+    if (m_penEnemy == NULL || IsFollowingPath()) {
+      return FALSE;
+    }
+    return StartPathFindingAround();
+  }
+
+  // The tactic's variables drawn anew from the holder, from where the enemy stands now.
+  void InitializeTactics(void)
+  {
+    CEntity *penHolder = m_penTacticsHolder;
+    if (!IsOfClass(penHolder, "TacticsHolder") || m_penEnemy == NULL) {
+      return;
+    }
+    FLOAT afParam[5];
+    for (INDEX i = 0; i < 5; i++) {
+      afParam[i] = PropertyValue<FLOAT>(penHolder, CEntityProperty::EPT_FLOAT, HOLDER_PARAMETER1 + i, 0.0f);
+    }
+    const INDEX iType = PropertyValue<INDEX>(penHolder, CEntityProperty::EPT_ENUM, HOLDER_TYPE, 0);
+    const FLOAT fRnd = FRnd();
+    FLOAT fSide;
+    if (afParam[0] > 0.0f && afParam[1] > 0.0f) {
+      fSide = 1.0f;
+    } else if (afParam[0] < 0.0f && afParam[1] < 0.0f) {
+      fSide = -1.0f;
+    } else {
+      fSide = fRnd > 0.5f ? 1.0f : (fRnd < 0.5f ? -1.0f : 0.0f);
+    }
+    const FLOAT fAngle = fSide * Lerp((FLOAT)fabs(afParam[0]), (FLOAT)fabs(afParam[1]), fRnd);
+    const FLOAT fDistance = CalcDist(m_penEnemy);
+    if (iType == 1) {
+      m_fTacticVar1 = fAngle;
+      m_fTacticVar2 = afParam[3];
+      m_fTacticVar3 = afParam[2];
+      m_fTacticVar4 = fDistance;
+      m_fTacticVar5 = afParam[4];
+    } else if (iType == 2) {
+      m_fTacticVar1 = Lerp(afParam[3], afParam[4], fRnd);
+      // a rotation speed of 0 or less turns no band: the narrowest one
+      const FLOAT aRotate = GetProp(m_aAttackRotateSpeed);
+      const FLOAT fBand = aRotate > 0.0f ? 2.0f * GetProp(m_fAttackRunSpeed) * 90.0f / aRotate : 2.0f;
+      m_fTacticVar2 = fBand > 2.0f ? fBand : 2.0f;
+      m_fTacticVar3 = afParam[2];
+      m_fTacticVar4 = fAngle;
+      m_fTacticVar5 = fDistance;
+    } else if (iType == 3) {
+      m_fTacticVar1 = fAngle;
+      m_fTacticVar2 = Lerp(afParam[2], afParam[3], fRnd);
+    }
+    m_tmTacticsActivation = _pTimer->CurrentTick();
+    m_vTacticsStartPosition = GetPlacement().pl_vPosition;
+  }
+
+  // The next ApplyTactics starts the tactic afresh.
+  void StartTacticsNow(void)
+  {
+    m_tmTacticsActivation = -1.0f;
+  }
+
+  // The attack loop's step while it is not yet time to attack: where to head for, and how fast.
+  void AttackMoveStep(void)
+  {
+    if (m_dtDestination == DT_ENEMYSPOTTED || m_dtDestination == DT_PATHUNSEEN) {
+      if (IsVisible(m_penEnemy)) {
+        m_dtDestination = DT_ENEMYCURRENT;
+        m_vPlayerSpotted = PlayerDestinationPos();
+      }
+    }
+    BOOL bSettled = FALSE;
+    if (m_dtDestination != DT_ENEMYCURRENT) {
+      FLOAT fReach;
+      if (IsFollowingPath()) {
+        fReach = PropertyValue<FLOAT>(m_penPathMarker, CEntityProperty::EPT_RANGE, NAVIGATION_MARKER_RANGE, 0.0f);
+      } else {
+        fReach = m_fMoveSpeed * m_fMoveFrequency * 2.0f;
+      }
+      if (fReach < 0.1f || fReach > CalcDistanceInPlaneToDestination()) {
+        if (IsFollowingPath()) {
+          FindNextPathMarker();
+        } else if (m_dtDestination == DT_ENEMYSPOTTED) {
+          if (IsVisible(m_penEnemy)) {
+            m_dtDestination = DT_ENEMYCURRENT;
+            m_vDesiredPosition = PlayerDestinationPos();
+            bSettled = TRUE;
+          } else {
+            m_dtDestination = DT_PATHUNSEEN;
+            StartPathFinding();
+          }
+        }
+      }
+    }
+    if (!bSettled) {
+      if (m_dtDestination == DT_ENEMYSPOTTED) {
+        m_vDesiredPosition = m_vPlayerSpotted;
+      } else if (m_dtDestination == DT_ENEMYCURRENT) {
+        m_vDesiredPosition = PlayerDestinationPos();
+      }
+    }
+    const FLOAT3D vDelta = m_vDesiredPosition - GetPlacement().pl_vPosition;
+    SetSpeedsToDesiredPosition(vDelta, vDelta.Length(), m_dtDestination == DT_ENEMYCURRENT);
+    MovementAnimation(SetDesiredMovement());
+  }
+
+  // The step's decision when it is time to attack: a closer player to turn to (TRUE), else
+  // where the target was seen.
+  BOOL CheckCloserPlayerOrSight(void)
+  {
+    if (IsOfClass(m_penWatcher, "Watcher")) {
+      CEntity *penCloser = ((CWatcher *)&*m_penWatcher)->CheckCloserPlayer(m_penEnemy, GetThreatDistance());
+      if (penCloser != NULL) {
+        SetTargetHardForce(penCloser);
+        SendEvent(EReconsiderBehavior());
+        return TRUE;
+      }
+    }
+    if (IsVisible(m_penEnemy)) {
+      m_vPlayerSpotted = PlayerDestinationPos();
+      if (m_dtDestination == DT_ENEMYSPOTTED || m_dtDestination == DT_PATHUNSEEN) {
+        m_dtDestination = DT_ENEMYCURRENT;
+      }
+    } else if (m_dtDestination == DT_ENEMYCURRENT) {
+      m_dtDestination = DT_ENEMYSPOTTED;
+    }
+    return FALSE;
+  }
+
+  /*------------------------------------------------------------------ behaviour helpers */
+
+  void SendToWatcher(const CEntityEvent &ee)
+  {
+    if (m_penWatcher != NULL) {
+      m_penWatcher->SendEvent(ee);
+    }
+  }
+
+  // An entity of the enemy marker's class.
+  BOOL IsEnemyMarker(CEntity *pen)
+  {
+    return pen != NULL && IsOfClass(pen, "Enemy Marker");
+  }
+
+  FLOAT MarkerFloat(ULONG ulType, ULONG ulID)
+  {
+    return PropertyValue<FLOAT>(m_penMarker, ulType, ulID, 0.0f);
+  }
+
+  INDEX MarkerEnum(ULONG ulID)
+  {
+    return PropertyValue<INDEX>(m_penMarker, CEntityProperty::EPT_ENUM, ulID, BOOLE_IGNORE);
+  }
+
+  // Its way to the current marker of the route: to a random point within the marker's range, run
+  // or walked as the marker says.
+  void HeadForMarker(void)
+  {
+    m_vStartPosition = m_penMarker->GetPlacement().pl_vPosition;
+    const FLOAT fR = MarkerFloat(CEntityProperty::EPT_RANGE, MARKER_RANGE) * FRnd();
+    const FLOAT fA = 360.0f * FRnd();
+    m_vDesiredPosition = m_vStartPosition + FLOAT3D(Cos(fA) * fR, 0.0f, Sin(fA) * fR);
+    if (MarkerEnum(MARKER_RUN) == BOOLE_TRUE) {
+      m_fMoveSpeed = GetProp(m_fAttackRunSpeed);
+      m_aRotateSpeed = GetProp(m_aAttackRotateSpeed);
+      RunningAnim();
+    } else {
+      m_fMoveSpeed = GetProp(m_fWalkSpeed);
+      m_aRotateSpeed = GetProp(m_aWalkRotateSpeed);
+      WalkingAnim();
+    }
+  }
+
+  // What the marker reached sets: blindness, deafness, and the start of the tactic.
+  void ApplyMarkerSenses(void)
+  {
+    SetBoolFromBoolEType(m_bBlind, (BoolEType)MarkerEnum(MARKER_BLIND));
+    SetBoolFromBoolEType(m_bDeaf, (BoolEType)MarkerEnum(MARKER_DEAF));
+    if (PropertyValue<BOOL>(m_penMarker, CEntityProperty::EPT_BOOL, MARKER_START_TACTICS, FALSE)) {
+      m_bBlind = FALSE;
+      m_bDeaf = FALSE;
+      m_tmTacticsActivation = -1.0f;
+    }
+  }
+
+  // A random point of the marker's patrol ring, around home.
+  void HeadForPatrolPosition(void)
+  {
+    FLOAT fInner = MarkerFloat(CEntityProperty::EPT_RANGE, MARKER_PATROL_INNER);
+    fInner = fInner > 0.0f ? fInner : 0.0f;
+    const FLOAT fOuter = MarkerFloat(CEntityProperty::EPT_RANGE, MARKER_PATROL_OUTER);
+    const FLOAT fR = fInner + ((fOuter > fInner ? fOuter : fInner) - fInner) * FRnd();
+    FLOAT3D vDirection;
+    GetHeadingDirection(360.0f * FRnd(), vDirection);
+    m_vDesiredPosition = m_vStartPosition + vDirection * fR;
+    m_fMoveSpeed = GetProp(m_fWalkSpeed);
+    m_aRotateSpeed = GetProp(m_aWalkRotateSpeed);
+    WalkingAnim();
+  }
+
+  // The target for the attack loop, the time it may attack and the wound count.
+  void PrepareAttack(void)
+  {
+    m_bBlind = FALSE;
+    m_bDeaf = FALSE;
+    SeeNotify();
+    SendToWatcher(EStop());
+    AddToFuss();
+    m_vPlayerSpotted = PlayerDestinationPos();
+    if (CalcDist(m_penEnemy) < GetProp(m_fCloseDistance)) {
+      m_fShootTime = 0.0f;
+    } else {
+      m_fShootTime = _pTimer->CurrentTick() + FRnd();
+    }
+    m_fDamageUntilWound = GetProp(m_fDamageWounded);
+  }
+
+  // The end-of-step bookkeeping: a target that has just come close is attacked at once; the
+  // interval of the next step.
+  void PrepareAttackStep(void)
+  {
+    const FLOAT fDistance = CalcDist(m_penEnemy);
+    const FLOAT fClose = GetProp(m_fCloseDistance);
+    if (m_fRangeLast > fClose && fClose >= fDistance) {
+      m_fShootTime = 0.0f;
+    }
+    m_fRangeLast = fDistance;
+    m_fMoveFrequency = IsFollowingPath() ? 0.1f : GetAttackMoveFrequency(fDistance);
+  }
+
+  // A touch during the attack: TRUE when it is dealt with (crushed, or a tactic run into a
+  // wall ended), and through bPathFound when it started path finding.
+  BOOL AttackTouch(const ETouch &eTouch, BOOL &bPathFound)
+  {
+    bPathFound = FALSE;
+    if (IfTargetCrushed(eTouch.penOther, (const FLOAT3D &)eTouch.plCollision)) {
+      return TRUE;
+    }
+    if (CheckTouchForPathFinding(eTouch)) {
+      bPathFound = TRUE;
+      return TRUE;
+    }
+    if (m_bTacticActive && eTouch.penOther != NULL && (eTouch.penOther->GetRenderType() == RT_BRUSH)) {
+      const FLOAT3D vDirection = GetRotationMatrix() * DirectionOrAhead(GetDesiredTranslation());
+      if (vDirection % (const FLOAT3D &)eTouch.plCollision < -0.5f) {
+        m_bTacticActive = FALSE;
+        return TRUE;
+      }
+    }
+    return FALSE;
+  }
+
+  // The player who gets the kill.
+  CEntity *Killer(const EDeath &eDeath)
+  {
+    CEntity *penInflictor = eDeath.eLastDamage.penInflictor;
+    if (penInflictor != NULL && IsOfClass(penInflictor, "Player")) {
+      return penInflictor;
+    }
+    if (m_penEnemy != NULL && IsOfClass(m_penEnemy, "Player")) {
+      return m_penEnemy;
+    }
+    return FixupCausedToPlayer(this, m_penEnemy, FALSE);
+  }
+
+  // Score, kill and message to the killer; the watcher, the death target and the spawner told.
+  void AnnounceDeath(const EDeath &eDeath)
+  {
+    CEntity *penKiller = Killer(eDeath);
+    if (penKiller != NULL) {
+      EReceiveScore eScore;
+      eScore.iPoints = (INDEX)m_iScore;
+      penKiller->SendEvent(eScore);
+      if (CountAsKill()) {
+        penKiller->SendEvent(EKilledEnemy());
+      }
+      if (GetSessionWord(ENEMY_SESSION_KILL_MESSAGES) != 0 && GetComputerMessageName() != "") {
+        EComputerMessage eMessage;
+        eMessage.fnmMessage = GetComputerMessageName();
+        penKiller->SendEvent(eMessage);
+      }
+    }
+    SendToWatcher(EStop());
+    SendToWatcher(EEnd());
+    SendToTarget(m_penDeathTarget, m_eetDeathType, penKiller);
+    if (m_penSpawnerTarget != NULL) {
+      SendToTarget(m_penSpawnerTarget, EET_TRIGGER_EVENT, this);
+    }
+  }
+
+  // What dying makes of the body; the dust's stretch, delay, start and mark kept in the tactic's
+  // members, which a corpse does not need.
+  void BecomeCorpse(void)
+  {
+    StopMoving();
+    DeathSound();
+    LeaveStain(FALSE);
+    SetPhysicsFlags(ENEMY_CORPSE_PHYSICS);
+    SetCollisionFlags(ENEMY_CORPSE_COLLISION);
+    SetFlags(GetFlags() | ENEMY_CORPSE_ENTITY_FLAG);
+    RemoveFromFuss();
+    DeathNotify();
+    m_vTacticsStartPosition = FLOAT3D(1.0f, 1.0f, 1.0f);
+    m_fTacticVar4 = WaitForDust(m_vTacticsStartPosition);
+    m_fTacticVar5 = _pTimer->CurrentTick();
+    m_fTacticVar3 = -1.0f;
+  }
+
+  // The dust of a fall once the enemy lies on something and its delay has passed.
+  void MaybeSpawnDust(void)
+  {
+    if (en_penReference == NULL || m_fTacticVar3 >= 0.0f ||
+        _pTimer->CurrentTick() < m_fTacticVar5 + m_fTacticVar4) {
+      return;
+    }
+    CPlacement3D plDust = GetPlacement();
+    plDust.pl_vPosition += GetRotationMatrix() * FLOAT3D(0.0f, 0.35f * m_vTacticsStartPosition(2), 0.0f);
+    ESpawnEffect eSpawnEffect;
+    eSpawnEffect.colMultiplyColor = 0xFFFFFFFF;
+    eSpawnEffect.betType = BET_DUST_FALL;
+    eSpawnEffect.vStretch = m_vTacticsStartPosition;
+    eSpawnEffect.vNormal = FLOAT3D(0.0f, 1.0f, 0.0f);
+    CEntityPointer penDust = CreateEntity(plDust, CLASS_BASIC_EFFECT);
+    penDust->Initialize(eSpawnEffect);
+    penDust->SetParent(this);
+    m_fTacticVar3 = 1.0f;
+  }
+
+  // A burning corpse's flame dies down.
+  void StopFlaming(void)
+  {
+    FOREACHINLIST(CEntity, en_lnInParent, en_lhChildren, itenChild) {
+      if (IsOfClass(&*itenChild, "Flame")) {
+        EStopFlaming eStop;
+        eStop.bNow = FALSE;
+        itenChild->SendEvent(eStop);
+        break;
+      }
+    }
+  }
+
+  // The watcher made at the enemy's feet, the route begun, home remembered, the voice and the
+  // steps set up.
+  void StartUp(void)
+  {
+    m_penWatcher = CreateEntity(GetPlacement(), CLASS_WATCHER);
+    EWatcherInit eInit;
+    eInit.penOwner = this;
+    m_penWatcher->Initialize(eInit);
+    if (IsEnemyMarker(m_penMarker)) {
+      m_penMarker = PropertyValue<CEntityPointer>(m_penMarker, CEntityProperty::EPT_ENTITYPTR, MARKER_TARGET,
+                                                  CEntityPointer());
+    }
+    m_vStartPosition = GetPlacement().pl_vPosition;
+    m_soSound.Set3DParameters(80.0f, 5.0f, 1.0f, 1.0f);
+    en_fStepUpHeight = m_fStepHeight + 0.01f;
+    en_fStepDnHeight = m_fFallHeight + 0.01f;
+    EnemyPostInit();
+    AdjustDifficulty();
+    SetPredictable(TRUE);
   }
 
   /*------------------------------------------------------------------- senses and targets */
@@ -1476,5 +2156,499 @@ procedures:
   // The species' own Main starts the enemy.
   Main() {
     return;
+  }
+
+  // Every state after Main fixes its number, so that the ids saved games hold stay put; between
+  // two numbers lie the continuations of the first.
+
+  // Walked or run in steps of a quarter second; given up after 45 s. The enemy is not stopped.
+  0x03 MoveToDestination() {   // 0x1360003
+    m_fMoveFrequency = 0.25f;
+    m_fMoveTime = _pTimer->CurrentTick() + 45.0f;
+    while (CalcDistanceInPlaneToDestination() > m_fMoveSpeed * m_fMoveFrequency * 2.0f &&
+           _pTimer->CurrentTick() <= m_fMoveTime) {
+      MovementAnimation(SetDesiredMovement());
+      autowait(m_fMoveFrequency);
+    }
+    return EReturn();
+  }
+
+  0x08 MoveToRandomPatrolPosition() {   // 0x1360008
+    if (!IsEnemyMarker(m_penMarker)) {
+      return EReturn();
+    }
+    HeadForPatrolPosition();
+    autocall MoveToDestination() EReturn;
+    return EReturn();
+  }
+
+  // Ends only when the caller stops waiting for it.
+  0x0B DoPatrolling() {   // 0x136000B
+    while (TRUE) {
+      StopMoving();
+      StandingAnim();
+      autowait(0.5f + FRnd() * 0.5f);
+      autocall MoveToRandomPatrolPosition() EReturn;
+    }
+  }
+
+  0x12 BeIdle() {   // 0x1360012
+    SendToWatcher(EStart());
+    StandingAnim();
+    while (TRUE) {
+      autowait(5.0f + FRnd() * 15.0f);
+      IdleSound();
+    }
+  }
+
+  // No enemy walks back home: it idles where it is.
+  0x17 ReturnToStartPosition() {   // 0x1360017
+    jump BeIdle();
+  }
+
+  // The route of enemy markers, each one's target the next; it ends at the first entity that is
+  // not an enemy marker.
+  0x18 MoveThroughMarkers() {   // 0x1360018
+    SendToWatcher(EStart());
+    while (IsEnemyMarker(m_penMarker)) {
+      HeadForMarker();
+      autocall MoveToDestination() EReturn;
+      ApplyMarkerSenses();
+      if (MarkerFloat(CEntityProperty::EPT_FLOAT, MARKER_PATROL_TIME) > 0.0f) {
+        SpawnReminder(this, MarkerFloat(CEntityProperty::EPT_FLOAT, MARKER_PATROL_TIME), 0);
+        wait() {
+          on (EBegin) : { call DoPatrolling(); }
+          on (EReminder) : { stop; }
+        }
+      }
+      if (MarkerFloat(CEntityProperty::EPT_FLOAT, MARKER_WAIT_TIME) > 0.0f) {
+        StopMoving();
+        StandingAnim();
+        autowait(MarkerFloat(CEntityProperty::EPT_FLOAT, MARKER_WAIT_TIME));
+      }
+      autowait(0.05f);
+      m_penMarker = PropertyValue<CEntityPointer>(m_penMarker, CEntityProperty::EPT_ENTITYPTR, MARKER_TARGET,
+                                                  CEntityPointer());
+    }
+    StopMoving();
+    StandingAnim();
+    return EReturn();
+  }
+
+  // The reflex: a pause of at least a tick in which only damage reaches the states below.
+  0x25 NewEnemySpotted() {   // 0x1360025
+    FLOAT tmReflex = m_tmReflexMin + (m_tmReflexMax - m_tmReflexMin) * FRnd();
+    tmReflex = tmReflex > 0.0f ? tmReflex : 0.0f;
+    if (tmReflex >= CTimer::TickQuantum) {
+      StopMoving();
+      StandingAnim();
+      wait(tmReflex) {
+        on (EBegin) : { resume; }
+        on (ETimer) : { stop; }
+        on (EDamage) : { pass; }
+        on (EHitBySpaceShipBeam) : { pass; }
+        otherwise () : { resume; }
+      }
+    }
+    SightSound();
+    return EReturn();
+  }
+
+  0x29 StopAttack() {   // 0x1360029
+    SendToWatcher(EStart());
+    SetTargetNone();
+    m_fDamageUntilWound = 0.0f;
+    StopMoving();
+    return EReturn();
+  }
+
+  0x2A InitializeAttack() {   // 0x136002A
+    PrepareAttack();
+    return EReturn();
+  }
+
+  // Its EBegin makes Active reconsider.
+  0x2B AttackEnemy() {   // 0x136002B
+    autocall InitializeAttack() EReturn;
+    while (m_penEnemy != NULL) {
+      autocall PerformAttack() EReturn;
+    }
+    autocall StopAttack() EReturn;
+    return EBegin();
+  }
+
+  // The attack loop: the end-of-step check, a wait of the step's interval, then the step.
+  0x34 PerformAttack() {   // 0x1360034
+    m_fRangeLast = 1.0e9f;
+    m_vDesiredPosition = PlayerDestinationPos();
+    m_dtDestination = DT_ENEMYCURRENT;
+    while (TRUE) {
+      if (ShouldCeaseAttack()) {
+        SetTargetNone();
+        return EReturn();
+      }
+      PrepareAttackStep();
+      wait(m_fMoveFrequency) {
+        on (EBegin) : { resume; }
+        on (ETimer) : {
+          if (_pTimer->CurrentTick() > m_fShootTime) {
+            if (CheckCloserPlayerOrSight()) {
+              stop;
+            }
+            call FireOrHit();
+          }
+          AttackMoveStep();
+          stop;
+        }
+        on (EReturn) : { stop; }
+        on (ETouch eTouch) : {
+          BOOL bPathFound;
+          if (AttackTouch(eTouch, bPathFound)) {
+            if (bPathFound) {
+              stop;
+            }
+            resume;
+          }
+          pass;
+        }
+        on (EWouldFall eWouldFall) : {
+          if (CheckFallForPathFinding(eWouldFall)) {
+            stop;
+          }
+          if (m_bTacticActive) {
+            m_bTacticActive = FALSE;
+            resume;
+          }
+          pass;
+        }
+        on (ESound) : { resume; }
+        on (EWatch) : { resume; }
+      }
+    }
+  }
+
+  // The close attack within the close distance when the target is in reach, else the ranged one
+  // within the attack distance when it is seen; else another look in a quarter second.
+  0x39 FireOrHit() {   // 0x1360039
+    if (GetProp(m_fCloseDistance) > CalcDist(m_penEnemy) && CanHitEnemy(m_penEnemy, ENEMY_COS_45)) {
+      AddToFuss();
+      StopMoving();
+      m_fShootTime = _pTimer->CurrentTick() + (1.0f + FRnd() / 3.0f) * GetProp(m_fCloseFireTime);
+      autocall Hit() EReturn;
+      return EReturn();
+    } else {
+      if (GetProp(m_fAttackDistance) > CalcDist(m_penEnemy) && CanAttackEnemy(m_penEnemy, ENEMY_COS_45)) {
+        AddToFuss();
+        StopMoving();
+        m_fShootTime = _pTimer->CurrentTick() +
+                       (1.0f + FRnd() / 3.0f) * (CalcDist(m_penEnemy) < GetProp(m_fCloseDistance)
+                                                     ? GetProp(m_fCloseFireTime)
+                                                     : GetProp(m_fAttackFireTime));
+        autocall Fire() EReturn;
+        return EReturn();
+      } else {
+        m_fShootTime = _pTimer->CurrentTick() + 0.25f;
+        return EReturn();
+      }
+    }
+  }
+
+  0x42 Hit() {   // 0x1360042
+    return EReturn();
+  }
+
+  0x43 Fire() {   // 0x1360043
+    return EReturn();
+  }
+
+  // Turns to the target for the lock-on time, standing.
+  0x44 LockOnEnemy() {   // 0x1360044
+    StopMoving();
+    ChargeAnim();
+    m_fLockStartTime = _pTimer->CurrentTick();
+    while (_pTimer->CurrentTick() < m_fLockStartTime + GetProp(m_fLockOnEnemyTime)) {
+      m_fMoveFrequency = 0.05f;
+      m_vDesiredPosition = PlayerDestinationPos();
+      m_fMoveSpeed = 0.0f;
+      m_aRotateSpeed = IsInPlaneFrustum(m_penEnemy, ENEMY_COS_5) ? 0.0f : GetLockRotationSpeed();
+      SetDesiredMovement();
+      autowait(0.05f);
+    }
+    StopRotating();
+    return EReturn();
+  }
+
+  // Through the target: the first live one touched in front takes the blow and the kick.
+  0x49 ChargeHitEnemy() {   // 0x1360049
+    wait(GetAnimLength(m_iChargeHitAnimation)) {
+      on (EBegin) : { resume; }
+      on (ETouch eTouch) : {
+        CEntity *penHit = eTouch.penOther;
+        if (penHit != NULL && (penHit->GetFlags() & ENF_ALIVE) && IsInPlaneFrustum(penHit, ENEMY_COS_60)) {
+          FLOAT3D vDirection;
+          GetHeadingDirection(m_fChargeHitAngle, vDirection);
+          InflictDirectDamage(penHit, this, DMT_CLOSERANGE, m_fChargeHitDamage, FLOAT3D(0.0f, 0.0f, 0.0f),
+                              vDirection);
+          KickEntity(penHit, vDirection * m_fChargeHitSpeed);
+          stop;
+        }
+        pass;
+      }
+      on (EReminder) : {
+        StopMoving();
+        resume;
+      }
+      on (EDamage) : { resume; }
+      on (ETimer) : { stop; }
+    }
+    if (!IsAnimFinished()) {
+      wait(GetCurrentAnimLength() - GetPassedTime()) {
+        on (EBegin) : { resume; }
+        on (EReminder) : {
+          StopMoving();
+          resume;
+        }
+        on (ETimer) : { stop; }
+      }
+    }
+    return EReturn();
+  }
+
+  0x4F BeWounded(EDamage eDamage) {   // 0x136004F
+    StopMoving();
+    autowait(GetAnimLength(AnimForDamage(eDamage.fAmount)));
+    return EReturn();
+  }
+
+  // Score and notices, then a blow-up or the death sequence; it ends by destroying the enemy.
+  0x52 Die(EDeath eDeath) {   // 0x1360052
+    SetFlags(GetFlags() & ~ENF_ALIVE);
+    AnnounceDeath(eDeath);
+    wait() {
+      on (EBegin) : {
+        if (ShouldBlowUp()) {
+          BlowUp();
+          stop;
+        }
+        call DeathSequence();
+      }
+      on (EDamage) : {
+        if (ShouldBlowUp()) {
+          BlowUp();
+          stop;
+        }
+        resume;
+      }
+      on (EEnd) : { stop; }
+    }
+    RemoveFromFuss();
+    Destroy();
+    return;
+  }
+
+  // The death animation; with dust, ticks until it ends, raising the dust when it is due.
+  0x55 Death() {   // 0x1360055
+    BecomeCorpse();
+    const FLOAT tmDeath = GetAnimLength(AnimForDeath());
+    if (m_fTacticVar4 < 0.0f) {
+      // an animation of no length ends at once
+      if (tmDeath > 0.0f) {
+        autowait(tmDeath);
+      }
+    } else {
+      while (_pTimer->CurrentTick() < m_fTacticVar5 + GetCurrentAnimLength()) {
+        MaybeSpawnDust();
+        autowait(CTimer::TickQuantum);
+      }
+    }
+    return EEnd();
+  }
+
+  // The corpse stays, its stain grows, it fades and it is removed.
+  0x5F DeathSequence() {   // 0x136005F
+    autocall Death() EEnd;
+    LeaveStain(TRUE);
+    StopFlaming();
+    autowait(2.0f);
+    m_fSpiritStartTime = _pTimer->CurrentTick();
+    m_fFadeStartTime = _pTimer->CurrentTick();
+    m_fFadeTime = 1.0f;
+    m_bFadeOut = TRUE;
+    SetCollisionFlags(ENEMY_FADING_COLLISION);
+    autowait(m_fFadeTime);
+    autowait(6.0f);
+    return EEnd();
+  }
+
+  // Awake: what it does is chosen anew on each EReconsiderBehavior.
+  0x68 Active() {   // 0x1360068
+    m_fDamageUntilWound = 0.0f;
+    wait() {
+      on (EStop) : { jump Inactive(); }
+      on (ETrigger eTrigger) : {
+        if (SetTargetSoft(FixupCausedToPlayer(this, eTrigger.penCaused, TRUE))) {
+          SightSound();
+          SendEvent(EReconsiderBehavior());
+        }
+        resume;
+      }
+      on (ESound eSound) : {
+        if (m_bDeaf) {
+          pass;
+        }
+        if (eSound.penTarget != NULL && IsVisible(eSound.penTarget) && SetTargetSoft(eSound.penTarget)) {
+          call NewEnemySpotted();
+        }
+        resume;
+      }
+      on (EStartAttack) : { resume; }
+      on (EStopAttack) : { resume; }
+      on (EReturn) : {
+        SendEvent(EReconsiderBehavior());
+        resume;
+      }
+      on (EBegin) : {
+        SendEvent(EReconsiderBehavior());
+        resume;
+      }
+      on (ERestartAttack) : {
+        SendEvent(EReconsiderBehavior());
+        resume;
+      }
+      on (ETouch eTouch) : {
+        if (SetTargetHard(eTouch.penOther)) {
+          SightSound();
+          SendEvent(EReconsiderBehavior());
+        }
+        pass;
+      }
+      on (EDamage eDamage) : {
+        SetTargetHard(eDamage.penInflictor);
+        m_fDamageUntilWound -= eDamage.fAmount;
+        if (m_fDamageUntilWound < 0.001f) {
+          m_fDamageUntilWound = GetProp(m_fDamageWounded);
+          WoundedNotify(eDamage);
+          WoundSound();
+          call BeWounded(eDamage);
+        }
+        resume;
+      }
+      on (EForceWound) : { call BeWounded(EDamage()); }
+      on (EWatch eWatch) : {
+        if (SetTargetSoft(eWatch.penSeen)) {
+          if (m_bBlind && m_bTacticsStartOnSense) {
+            m_tmTacticsActivation = -1.0f;
+          }
+          call NewEnemySpotted();
+        }
+        resume;
+      }
+      on (EReconsiderBehavior) : {
+        if (m_penEnemy != NULL) {
+          call AttackEnemy();
+        }
+        // a route that ended at another kind of entity is over: following it again would end at
+        // once and reconsider for ever
+        if (IsEnemyMarker(m_penMarker)) {
+          call MoveThroughMarkers();
+        }
+        if (m_bOnStartPosition) {
+          m_bOnStartPosition = FALSE;
+          call BeIdle();
+        }
+        call ReturnToStartPosition();
+      }
+    }
+  }
+
+  // Asleep until started, triggered or hurt by a player. Other damage is taken without a wound
+  // and the enemy sleeps on.
+  0x6B Inactive() {   // 0x136006B
+    StopMoving();
+    StandingAnim();
+    SendToWatcher(EStart());
+    wait() {
+      on (EStart) : { jump Active(); }
+      on (ETrigger eTrigger) : {
+        if (SetTargetSoft(FixupCausedToPlayer(this, eTrigger.penCaused, TRUE))) {
+          jump Active();
+        }
+        resume;
+      }
+      on (EReturn) : { jump Active(); }
+      on (EBegin) : { resume; }
+      on (EDamage eDamage) : {
+        if (SetTargetHard(eDamage.penInflictor)) {
+          WoundedNotify(eDamage);
+          WoundSound();
+          call BeWounded(eDamage);
+        }
+        resume;
+      }
+    }
+  }
+
+  // A species' hook before the enemy starts behaving.
+  0x6E PreMainLoop() {   // 0x136006E
+    return EReturn();
+  }
+
+  // Start-up, entered by the species' Main once model, health and speeds are set. A template
+  // stops here for good.
+  0x6F MainLoop() {   // 0x136006F
+    SizeModel();
+    if (m_tmReflexMin < 0.0f) {
+      m_tmReflexMin = 0.0f;
+    }
+    if (m_tmReflexMin > m_tmReflexMax) {
+      m_tmReflexMax = m_tmReflexMin;
+    }
+    if (m_fStepHeight == -1.0f) {
+      m_fStepHeight = 2.0f;
+    }
+    if (m_bTemplate) {
+      return;
+    }
+    // the default score takes points from the killer: a species that forgot to set one
+    if (m_iScore < 0.0f) {
+      CPrintF("%s gives a negative score (%g) to its killer\n",
+              (const char *)GetClass()->ecl_pdecDLLClass->dec_strName, m_iScore);
+    }
+    autowait(CTimer::TickQuantum);
+    StartUp();
+    autocall PreMainLoop() EReturn;
+    jump StandardBehavior();
+  }
+
+  // The bottom of the stack while the enemy lives.
+  0x74 StandardBehavior() {   // 0x1360074
+    wait() {
+      on (EBegin) : {
+        if (m_penEnemy != NULL) {
+          call Active();
+        }
+        call Inactive();
+      }
+      on (EStopBlindness) : {
+        m_bBlind = FALSE;
+        resume;
+      }
+      on (EStopDeafness) : {
+        m_bDeaf = FALSE;
+        resume;
+      }
+      on (ETouch eTouch) : {
+        IfTargetCrushed(eTouch.penOther, (const FLOAT3D &)eTouch.plCollision);
+        if (eTouch.penOther != NULL && IsOfClass(eTouch.penOther, "Bouncer")) {
+          CBouncer::JumpFromBouncer(this, eTouch.penOther);
+        }
+        resume;
+      }
+      on (ETeleport) : {
+        SendToWatcher(ETeleport());
+        resume;
+      }
+      on (EDeath eDeath) : { jump Die(eDeath); }
+    }
   }
 };

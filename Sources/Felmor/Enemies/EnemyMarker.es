@@ -5,13 +5,23 @@
 
 uses "Felmor/World/Marker";
 
-// A waypoint of an enemy's route, which the editor drops along it. So far a marker with the
-// enemy marker's look.
+// A waypoint of an enemy's route, which the editor drops along it: the enemy walks or runs to a
+// point within its range, may patrol around it or wait there, and changes its senses by it.
 class CEnemyMarker : CMarker {
 name "Enemy Marker";
 thumbnail "Thumbnails\\EnemyMarker.tbn";
 
 properties:
+  1 FLOAT m_fWaitTime = 0.0f,                                        // 0x12E01: stand that long
+  3 RANGE m_fMarkerRange "Marker Range" 'M' = 0.0f,                  // 0x12E03
+ 11 RANGE m_fPatrolAreaInner "Patrol Area Inner" 'R' = 0.0f,         // 0x12E0B
+ 12 RANGE m_fPatrolAreaOuter "Patrol Area Outer" 'E' = 0.0f,         // 0x12E0C
+ 13 FLOAT m_fPatrolTime "Patrol Time" 'P' = 0.0f,                    // 0x12E0D
+ 14 enum BoolEType m_betRunToMarker "Run to marker" 'O' = BOOLE_IGNORE,  // 0x12E0E
+ 15 enum BoolEType m_betFly "Fly" 'F' = BOOLE_IGNORE,                // 0x12E0F: nothing reads it
+ 16 enum BoolEType m_betBlind "Blind" 'B' = BOOLE_IGNORE,            // 0x12E10
+ 17 enum BoolEType m_betDeaf "Deaf" 'D' = BOOLE_IGNORE,              // 0x12E11
+ 18 BOOL m_bStartTactics "Start Tactics" = FALSE,                    // 0x12E12
 
 components:
   1 model   MODEL_MARKER     "Models\\Editor\\EnemyMarker.mdl",
@@ -24,6 +34,9 @@ procedures:
     InitAsEditorModel();
     SetPhysicsFlags(0);
     SetCollisionFlags(0);
+    if (m_strName == "Marker") {
+      m_strName = "Enemy Marker";
+    }
     SetModel(MODEL_MARKER);
     SetModelMainTexture(TEXTURE_MARKER);
     return;

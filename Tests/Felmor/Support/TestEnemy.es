@@ -29,6 +29,12 @@ properties:
   3 FLOAT m_fMass "Mass" = 100.0f,                 // 0x753003
   4 INDEX m_iBodyType "Body type" = 1,             // 0x753004: an EntityInfoBodyType
   5 BOOL m_bWatchLog "Watch log" = FALSE,          // 0x753005: only logs what its watcher sends
+  6 BOOL m_bLive "Live" = FALSE,                    // 0x753006: enters the enemy base's MainLoop
+  7 INDEX m_iCanHit "Can hit" = -1,                 // 0x753007: CanHitEnemy's answer; -1 the base's
+  8 FLOAT m_fWoundTime "Wound time" = 0.5f,         // 0x753008: the length of its wound
+  9 FLOAT m_fDustDelay "Dust delay" = -1.0f,        // 0x753009: of its death's dust, stretched (2, 3, 2); -1 none
+ 10 CTFileName m_fnmMessage "Message" = CTString(""),  // 0x75300A: the computer message for its killer
+ 11 FLOAT m_fScore "Score" = 1000.0f,               // 0x75300B: what its killer gets
   {
     EntityInfo m_eiBody;   // the record with this one's body and mass
   }
@@ -52,6 +58,40 @@ functions:
     return m_fCrushHealth;
   }
 
+  BOOL CanHitEnemy(CEntity *penTarget, FLOAT fCosAngle)
+  {
+    if (m_iCanHit >= 0) {
+      return m_iCanHit != 0;
+    }
+    return CEnemyBase::CanHitEnemy(penTarget, fCosAngle);
+  }
+
+  const CTFileName &GetComputerMessageName(void) const
+  {
+    if (m_fnmMessage == "") {
+      return CEnemyBase::GetComputerMessageName();
+    }
+    return m_fnmMessage;
+  }
+
+  FLOAT WaitForDust(FLOAT3D &vStretch)
+  {
+    if (m_fDustDelay >= 0.0f) {
+      vStretch = FLOAT3D(2.0f, 3.0f, 2.0f);
+    }
+    return m_fDustDelay;
+  }
+
+  void WoundSound(void)
+  {
+    CPrintF("WOUND t=%g\n", _pTimer->CurrentTick());
+  }
+
+  void SightSound(void)
+  {
+    CPrintF("SIGHT t=%g\n", _pTimer->CurrentTick());
+  }
+
   void LogWatch(const char *strEvent, CEntity *penSeen)
   {
     INDEX iSlot = -1;
@@ -66,7 +106,7 @@ procedures:
     InitAsModel();
     en_fHealth = 100.0f;
     m_fMaxHealth = 100.0f;
-    m_iScore = 1000.0f;
+    m_iScore = m_fScore;
     m_tmReflexMin = 0.0f;
     m_tmReflexMax = 0.0f;
     m_fWalkSpeed = 2.0f;
@@ -83,10 +123,33 @@ procedures:
     if (m_bWatchLog) {
       jump WatchLog();
     }
+    if (m_bLive) {
+      SetFlags(GetFlags() | ENF_ALIVE);
+      jump CEnemyBase::MainLoop();
+    }
     wait() {
       on (EBegin) : { resume; }
       otherwise () : { resume; }
     }
+  }
+
+  // The close and the ranged attack only say when they came.
+  Hit() : CEnemyBase::Hit {
+    CPrintF("HIT t=%g\n", _pTimer->CurrentTick());
+    return EReturn();
+  }
+
+  Fire() : CEnemyBase::Fire {
+    CPrintF("FIRE t=%g\n", _pTimer->CurrentTick());
+    return EReturn();
+  }
+
+  // A wound of a fixed length, which says when it began.
+  BeWounded(EDamage eDamage) : CEnemyBase::BeWounded {
+    CPrintF("WOUNDED t=%g\n", _pTimer->CurrentTick());
+    StopMoving();
+    autowait(m_fWoundTime);
+    return EReturn();
   }
 
   // Its watcher made and woken; "WATCH <event> <slot> t=<time>" for each event it sends, the
