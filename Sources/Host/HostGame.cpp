@@ -267,8 +267,8 @@ void HostGame_Action(CPlayerSource &pls, const FLOAT3D &vMove)
   pls.SetAction(pa);
 }
 
-// Shell text a script has for a game time: a tour's steps, run once each in the order given
-// when the game has reached their time.
+// Shell text a script has for a game time: a tour's steps, run once each when the game has
+// reached their time, those of one time in the order given.
 struct TimedStep {
   FLOAT ts_tmGame;
   CTString ts_strText;
@@ -278,7 +278,12 @@ static size_t _iNextStep = 0;
 
 static void ZV_At(FLOAT tmGame, const CTString &strText)
 {
-  _atsSteps.push_back({tmGame, strText});
+  // after the steps of the same time or earlier that are still to come
+  size_t iAt = _atsSteps.size();
+  while (iAt > _iNextStep && _atsSteps[iAt - 1].ts_tmGame > tmGame) {
+    iAt--;
+  }
+  _atsSteps.insert(_atsSteps.begin() + iAt, {tmGame, strText});
 }
 SHELL_FUNCTION(_sdsHostGame, "user ", void, ZV_At, (FLOAT, CTString));
 
@@ -304,16 +309,11 @@ void HostGame_Frame(void)
       }
     }
   }
+  // loading a game back into a running session does not yet resume its local player: the
+  // request is told, not carried out
   if (gam_bQuickLoad) {
     gam_bQuickLoad = 0;
-    if (_cmiComm.cci_bServer) {
-      try {
-        _pNetwork->Load_t(CTString(_strQuickSave));
-        CPrintF("Quick load: %s\n", _strQuickSave);
-      } catch (char *strError) {
-        CPrintF("Cannot quick load: %s\n", strError);
-      }
-    }
+    CPrintF("Quick load is not available in this host\n");
   }
 }
 
