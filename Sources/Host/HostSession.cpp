@@ -57,6 +57,7 @@ static void ZV_Report(void)
     }
     const FLOAT3D &v = ((CEntity *)pt.pt_penPlayerEntity)->GetPlacement().pl_vPosition;
     strLine += CTString(0, " p%d=(%.2f,%.2f,%.2f)", iPlayer, v(1), v(2), v(3));
+    HostGame_ReportPlayer(*(CEntity *)pt.pt_penPlayerEntity, strLine);
   }
   CPrintF("%s\n", strLine.str_String);
 }
@@ -95,6 +96,7 @@ void HostSession_Declare(const HostSessionOptions &hso)
     net_iMaxClients = _ctServerPlayers + 1;
   }
   _pShell->DeclareSymbols(_sdsHostSession);
+  HostGame_Declare();
 }
 
 // An error on a line of its own: thrown texts end with a line end or without one.
@@ -114,14 +116,17 @@ static void StartProvider_t(const char *strProvider)
   _pNetwork->StartProvider_t(np);
 }
 
+// A dedicated server plays the game its mode asks for; a level of the engine's test classes
+// reads none of it.
 static BOOL StartServer(const HostSessionOptions &hso)
 {
-  UBYTE aubProperties[2048];
-  memset(aubProperties, 0, sizeof(aubProperties));
+  UBYTE aubProperties[HOST_SESSION_PROPERTIES];
+  HostGame_Properties(hso.hgmServer, hso.iDifficulty, aubProperties);
   try {
     StartProvider_t("TCP/IP Server");
-    _pNetwork->StartPeerToPeer_t("ZelkorVrem", CTString(CTFileName::convertFromWin32(hso.strWorld)), 0xFFFFFFFF,
-                                 _ctServerPlayers, FALSE, aubProperties);
+    _pNetwork->StartPeerToPeer_t("ZelkorVrem", CTString(CTFileName::convertFromWin32(hso.strWorld)),
+                                 HostGame_SpawnFlags(hso.hgmServer, hso.iDifficulty), _ctServerPlayers, FALSE,
+                                 aubProperties);
   } catch (char *strError) {
     PrintError("Cannot start the session: ", strError);
     return FALSE;
@@ -219,6 +224,31 @@ static BOOL JoinServer(const HostSessionOptions &hso)
   return TRUE;
 }
 
+// A single-player game on this machine alone: the local provider, one player of the kept
+// character of its name.
+static BOOL PlayLevel(const HostSessionOptions &hso)
+{
+  UBYTE aubProperties[HOST_SESSION_PROPERTIES];
+  HostGame_Properties(HGM_SINGLE, hso.iDifficulty, aubProperties);
+  try {
+    StartProvider_t("Local");
+    _pNetwork->StartPeerToPeer_t("ZelkorVrem", CTString(CTFileName::convertFromWin32(hso.strPlay)),
+                                 HostGame_SpawnFlags(HGM_SINGLE, hso.iDifficulty), 1, FALSE, aubProperties);
+  } catch (char *strError) {
+    PrintError("Cannot start the game: ", strError);
+    return FALSE;
+  }
+  _bGameRunning = TRUE;
+  try {
+    CPlayerCharacter pc = KeptCharacter(hso.strPlayer);
+    _pplsPlayer = _pNetwork->AddPlayer_t(pc);
+  } catch (char *strError) {
+    PrintError("", strError);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // The demo clock runs as dem_fSyncRate says; the run ends with the demo.
 static BOOL PlayDemo(const HostSessionOptions &hso)
 {
@@ -245,6 +275,9 @@ BOOL HostSession_Start(const HostSessionOptions &hso)
   if (hso.strServer != NULL) {
     return JoinServer(hso);
   }
+  if (hso.strPlay != NULL) {
+    return PlayLevel(hso);
+  }
   return TRUE;
 }
 
@@ -258,11 +291,10 @@ BOOL HostSession_Frame(int &iExit)
     return TRUE;
   }
   if (_pplsPlayer != NULL) {
-    CPlayerAction pa;
-    pa.pa_vTranslation = FLOAT3D(zv_fMoveX, zv_fMoveY, zv_fMoveZ);
-    _pplsPlayer->SetAction(pa);
+    HostGame_Action(*_pplsPlayer, FLOAT3D(zv_fMoveX, zv_fMoveY, zv_fMoveZ));
   }
   _pNetwork->MainLoop();
+  HostGame_Frame();
   // a script tells a demo broken on the way from one played to its end
   if (_bPlayingDemo && _pNetwork->IsDemoPlayFinished()) {
     iExit = _pNetwork->nl_bPlaybackBroken ? 1 : 0;
@@ -278,6 +310,11 @@ BOOL HostSession_Frame(int &iExit)
     return FALSE;
   }
   return TRUE;
+}
+
+CEntity *HostSession_LocalPlayer(void)
+{
+  return _bGameRunning && _pplsPlayer != NULL ? _pNetwork->GetLocalPlayerEntity(_pplsPlayer) : NULL;
 }
 
 void HostSession_Stop(void)

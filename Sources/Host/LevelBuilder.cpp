@@ -135,6 +135,7 @@ struct Room {
   FLOATaabbox3D ro_box;
   COLOR ro_colAmbient;
   UBYTE ro_ubForce;                          // the sector's force index
+  UBYTE ro_ubFloorSurface;                   // the floor's surface type of the world's table
   CStaticStackArray<FLOATaabbox3D> ro_aboxDoorways;
   CTextureObject ro_atoTextures[RS_COUNT];   // on layer 0 of each surface; none bound for none
 };
@@ -257,7 +258,7 @@ void CLevel::AddRoom(const Directive &di)
     Fail("rooms come after the world");
   }
   const char *strUsage =
-      "usage: room NAME x0 y0 z0 x1 y1 z1 [ambient 0xRRGGBBAA] [force N] [floor TEX] [walls TEX] [ceiling TEX]";
+      "usage: room NAME x0 y0 z0 x1 y1 z1 [ambient 0xRRGGBBAA] [force N] [surface N] [floor TEX] [walls TEX] [ceiling TEX]";
   if (astr.size() < 8 || astr.size() % 2 != 0) {
     Fail(strUsage);
   }
@@ -290,6 +291,7 @@ void CLevel::AddRoom(const Directive &di)
   pro->ro_box = FLOATaabbox3D(v0, v1);
   pro->ro_colAmbient = 0;
   pro->ro_ubForce = 0;
+  pro->ro_ubFloorSurface = 0;
   // the attributes, each once; a texture is read here, so that one that cannot be is this line's error
   std::vector<std::string> astrGiven;
   for (size_t i = 8; i < astr.size(); i += 2) {
@@ -308,6 +310,14 @@ void CLevel::AddRoom(const Directive &di)
         Fail("a force index is 0 to 255");
       }
       pro->ro_ubForce = (UBYTE)ulForce;
+      continue;
+    }
+    if (strAttribute == "surface") {
+      const ULONG ulSurface = Word32(astr[i + 1]);
+      if (ulSurface > 255) {
+        Fail("a surface type is 0 to 255");
+      }
+      pro->ro_ubFloorSurface = (UBYTE)ulSurface;
       continue;
     }
     const char *const *pstrSurface = std::find(_astrSurfaces, _astrSurfaces + RS_COUNT, strAttribute);
@@ -529,6 +539,9 @@ void CLevel::DressRooms(void)
       const DOUBLE dUp = ((const DOUBLE3D &)bpo.bpo_pbplPlane->bpl_pldRelative)(2);
       const RoomSurface rs = dUp > 0.5 ? RS_FLOOR : dUp < -0.5 ? RS_CEILING : RS_WALLS;
       bpo.bpo_abptTextures[0].bpt_toTexture.Copy(pro->ro_atoTextures[rs]);
+      if (rs == RS_FLOOR) {
+        bpo.bpo_bppProperties.bpp_ubSurfaceType = pro->ro_ubFloorSurface;
+      }
     }
   }
 }

@@ -3,10 +3,10 @@
 // comments. The world-base entity and its rooms (axis-aligned sectors facing in), doorways
 // where two rooms touch, then entities and lights of classes, their properties (the world
 // base's too) by display name. A room's textures go on layer 0 of its floor, walls and
-// ceiling; its sector takes its force index. A bad line throws "FILE(LINE): message".
+// ceiling; its sector takes its force index, its floor the surface type (of the world's table). A bad line throws "FILE(LINE): message".
 //
 //   world "NAME" CLASS [spawn FLAGS] [background 0xRRGGBBAA] ["Property"=value]...
-//   room NAME x0 y0 z0 x1 y1 z1 [ambient 0xRRGGBBAA] [force N] [floor TEX] [walls TEX] [ceiling TEX]
+//   room NAME x0 y0 z0 x1 y1 z1 [ambient 0xRRGGBBAA] [force N] [surface N] [floor TEX] [walls TEX] [ceiling TEX]
 //   portal ROOM1 ROOM2 x0 y0 z0 x1 y1 z1
 //   entity CLASS [as LABEL] at x y z h p b ["Property"=value]...
 //   light CLASS [as LABEL] at x y z h p b ["Property"=value]...

@@ -49,6 +49,8 @@
 
 // The persistent settings of the user, in the user directory.
 static const char *const _strPersistentSymbols = "Scripts/PersistentSymbols.ini";
+// The keys of a game the host plays, in the installation.
+static const char *const _strControls = "Scripts/Controls.ini";
 
 // The log's name and the game id are joined to the user directory: each must stay one plain
 // name inside it, and a name starting with a dot would be the directory itself (".") or hidden.
@@ -224,6 +226,9 @@ static BOOL HandleEvents(Window &win)
     if (event.type == SDL_QUIT) {
       return FALSE;
     }
+    if (event.type == SDL_MOUSEWHEEL) {
+      HostGame_WheelMoved(event.wheel.y);
+    }
     if (win.pvp != NULL && event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       _pGfx->DestroyWindowCanvas(win.pvp);
       _pGfx->CreateWindowCanvas(win.pWindow, win.pvp, win.pdp);
@@ -247,6 +252,7 @@ static void FlushConsole(const Window &win)
 // The world the window shows instead of an empty frame, and the frame saved from it.
 struct ViewOptions {
   const char *strWorld = NULL;    // --world without --dedicated
+  BOOL bGame = FALSE;             // --play: the local player's view instead
   const char *strView = NULL;     // --view
   INDEX iGrabFrame = 0;           // --grab: the frame, counted from 1; 0 none
   const char *strGrabFile = NULL;
@@ -269,16 +275,20 @@ static BOOL RunFrame(Window &win, ViewOptions &vo, int &iExit)
   }
   BOOL bGrabbed = FALSE;
   if (win.pvp != NULL) {
-    vo.iFrame++;
+    // a game's frames count from its first view of the player: frames before it are black
+    CEntity *penPlayer = vo.bGame ? HostSession_LocalPlayer() : NULL;
+    vo.iFrame += !vo.bGame || penPlayer != NULL;
     if (win.pdp->Lock()) {
-      if (vo.strWorld != NULL) {
+      if (vo.bGame) {
+        HostGame_Render(win.pdp, penPlayer);
+      } else if (vo.strWorld != NULL) {
         WorldView_Draw(win.pdp);
       } else {
         win.pdp->Fill(0x000000FF);
         win.pdp->FillZBuffer(1.0f);
       }
       // read from the back buffer, before the swap leaves it undefined
-      if (vo.iFrame == vo.iGrabFrame) {
+      if (vo.iFrame == vo.iGrabFrame && (!vo.bGame || penPlayer != NULL)) {
         bGrabbed = TRUE;
         iExit = WorldView_Grab(win.pdp, vo.strGrabFile) ? 0 : 1;
       }
@@ -300,6 +310,7 @@ static void RunFor(Window &win, ViewOptions &vo, double dSeconds, int &iExit)
   Uint64 ullStart = SDL_GetTicks64();
   Uint64 ullSpan = (Uint64)(dSeconds * 1000.0);
   BOOL bFirst = win.pvp != NULL;
+  Uint64 ullFrame = ullStart;
   while (bFirst || SDL_GetTicks64() - ullStart < ullSpan) {
     bFirst = FALSE;
     if (!RunFrame(win, vo, iExit)) {
@@ -307,6 +318,15 @@ static void RunFor(Window &win, ViewOptions &vo, double dSeconds, int &iExit)
     }
     if (win.pvp == NULL) {
       SDL_Delay(10);
+    } else if (vo.bGame) {
+      // a game shows at most 60 frames a second, as a display would: a frame number means a
+      // moment of the game on any machine fast enough
+      const Uint64 ullNext = ullFrame + 1000 / 60;
+      const Uint64 ullNow = SDL_GetTicks64();
+      if (ullNow < ullNext) {
+        SDL_Delay((Uint32)(ullNext - ullNow));
+      }
+      ullFrame = std::max(ullNext, ullNow);
     }
   }
 }
@@ -379,7 +399,8 @@ static const HostOption _ahoOptions[] = {
    "Usage: ZelkorVrem [--dedicated | --window WxH [--benchmark]] [--game-id ID] [--log NAME]\n"
    "                  [--portable] [--exec TEXT]... [--script FILE]... [--seconds S] [--no-persist]\n"
    "                  [--world FILE | --client HOST [--player NAME]] [--help]\n"
-   "       ZelkorVrem --window WxH --world FILE [--view x,y,z,h,p,b] [--grab N FILE.tga] [...]"},
+   "       ZelkorVrem --window WxH --world FILE [--view x,y,z,h,p,b] [--grab N FILE.tga] [...]\n"
+   "       ZelkorVrem --play LEVEL [--window WxH] [--player NAME] [--difficulty N] [--grab N FILE.tga] [...]"},
   {"--window", "WxH", 1, [](HostOptions &ho, char **astr) { return ParseSize(astr[0], ho.pixWidth, ho.pixHeight); },
    "needs a size WxH", FALSE, "an OpenGL window of that size, an empty frame drawn into it each pass"},
   {"--benchmark", "", 0, [](HostOptions &ho, char **) { ho.bBenchmark = TRUE; return TRUE; }, NULL, FALSE,
@@ -409,11 +430,19 @@ static const HostOption _ahoOptions[] = {
      return TRUE;
    },
    "needs a frame number from 1", FALSE,
-   "saves frame N of the world's view as FILE.tga (named relative to\nthe installation) and exits"},
+   "saves frame N of the world's view, or of a game's from the first that\n"
+   "shows its player, as FILE.tga (named relative to the installation) and exits"},
+  {"--play", "LEVEL", 1, [](HostOptions &ho, char **astr) { ho.hso.strPlay = astr[0]; return TRUE; }, NULL, FALSE,
+   "plays a single-player game on the level LEVEL, one player moved by the\n"
+   "keys Scripts/Controls.ini binds (or by a script); headless without --window"},
+  {"--difficulty", "N", 1, [](HostOptions &ho, char **astr) { return HostGame_ParseDifficulty(astr[0], ho.hso.iDifficulty); },
+   "needs a number from -1 to 3", FALSE, "the game's difficulty, -1 (tourist) to 3; 1 when not given"},
+  {"--mode", "coop|dm", 1, [](HostOptions &ho, char **astr) { return HostGame_ParseMode(astr[0], ho.hso.hgmServer); },
+   "needs coop or dm", FALSE, "with --dedicated --world: the game the server runs, coop when not given"},
   {"--client", "HOST", 1, [](HostOptions &ho, char **astr) { ho.hso.strServer = astr[0]; return TRUE; }, NULL, FALSE,
    "joins the server at HOST (port net_iPort) and adds one player"},
   {"--player", "NAME", 1, [](HostOptions &ho, char **astr) { ho.hso.strPlayer = astr[0]; return TRUE; }, NULL, FALSE,
-   "with --client: the player's name, \"Player\" when not given"},
+   "with --client or --play: the player's name, \"Player\" when not given"},
   {NULL, "", 0, NULL, NULL, FALSE,
    "       ZelkorVrem --dedicated --game-id ID [--portable] --mkworld SOURCE.zlv WORLD.wld [--csg]"},
   {"--mkworld", "", 2, [](HostOptions &ho, char **astr) {
@@ -532,12 +561,19 @@ static const char *CheckOptions(HostOptions &ho)
    || (hso.strServer != NULL && (_bDedicatedServer || ho.IsWindowed()))) {
     return "'--world' needs '--dedicated' or '--window', '--client' runs headless without them";
   }
-  if ((vo.strView != NULL || vo.iGrabFrame != 0) && vo.strWorld == NULL) {
-    return "'--view' and '--grab' need '--window' and '--world'";
+  if (hso.strPlay != NULL && (_bDedicatedServer || hso.strWorld != NULL || hso.strServer != NULL || hso.strDemo != NULL)) {
+    return "'--play' runs a game of its own, without '--dedicated', '--world', '--client' or '--demo'";
+  }
+  vo.bGame = hso.strPlay != NULL && ho.IsWindowed();
+  if (vo.strView != NULL && vo.strWorld == NULL) {
+    return "'--view' needs '--window' and '--world'";
+  }
+  if (vo.iGrabFrame != 0 && vo.strWorld == NULL && !vo.bGame) {
+    return "'--grab' needs '--window' and '--world' or '--play'";
   }
   // the world is drawn until the user closes the window or the frame to grab is saved, a
   // session runs until the game ends it (a span the millisecond count can hold)
-  const BOOL bSession = hso.strWorld != NULL || hso.strServer != NULL || hso.strDemo != NULL;
+  const BOOL bSession = hso.strWorld != NULL || hso.strServer != NULL || hso.strDemo != NULL || hso.strPlay != NULL;
   if ((vo.strWorld != NULL || bSession) && !ho.bSecondsGiven) {
     ho.dSeconds = 1e9;
   }
@@ -560,14 +596,15 @@ static BOOL StartEngine(const char *strArgv0, const HostOptions &ho)
   if (_bDedicatedServer) {
     con_bNoWarnings = 1;
   }
-  con_bCapture = ho.IsWindowed() || ho.hso.strServer != NULL || ho.hso.strDemo != NULL;
+  con_bCapture = ho.IsWindowed() || ho.hso.strServer != NULL || ho.hso.strDemo != NULL || ho.hso.strPlay != NULL;
   if (SDL_Init(SDL_INIT_EVENTS | (ho.IsWindowed() ? SDL_INIT_VIDEO : 0)) != 0) {
     fprintf(stderr, "ZelkorVrem: SDL cannot start: %s\n", SDL_GetError());
     return FALSE;
   }
   SeedRandomNumbers();
   // without audio the engine runs silent: it reports the device it cannot open and goes on
-  if (!_bDedicatedServer) {
+  // a headless game is played by scripts: silent too
+  if (!_bDedicatedServer && (ho.hso.strPlay == NULL || ho.IsWindowed())) {
     SDL_InitSubSystem(SDL_INIT_AUDIO);
   }
   CTStream::EnableStreamHandling();
@@ -614,6 +651,10 @@ static int RunHost(HostOptions &ho, HostRun &hr)
     _hwndMain = win.pWindow;
   }
   hr.bRan = TRUE;
+  // a game's keys are bound before the steps, which may bind others
+  if (ho.hso.strPlay != NULL && FileExists(EngineName(_strControls))) {
+    _pShell->Execute(CTString("include ") + QuotedFileName(_strControls) + ";");
+  }
   for (INDEX iStep = 0; iStep < ho.asteps.Count(); iStep++) {
     if (ho.asteps[iStep].bScript) {
       _pShell->Execute(CTString("include ") + QuotedFileName(ho.asteps[iStep].strText) + ";");
@@ -625,6 +666,7 @@ static int RunHost(HostOptions &ho, HostRun &hr)
 
   int iExit = 0;
   ViewOptions &vo = ho.vo;
+  HostGame_Start(ho.IsWindowed());
   if (!HostSession_Start(ho.hso)) {
     return 1;
   }
@@ -637,6 +679,8 @@ static int RunHost(HostOptions &ho, HostRun &hr)
   }
   if (ho.IsWindowed()) {
     _pGfx->CreateWindowCanvas(win.pWindow, win.pvp, win.pdp);
+    // the texts a game draws (its HUD, its messages) take the installation's fonts
+    ZE_LoadDefaultFonts();
   }
   if (ho.bBenchmark) {
     RunFor(win, vo, 0.0, iExit);

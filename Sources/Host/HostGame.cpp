@@ -1,0 +1,419 @@
+// The game's side of the host. A binding ties a key or a mouse button to one of the game's
+// control words (a shell variable "ctl_b..." the game declares); Scripts/Controls.ini holds the
+// bindings as shell text:
+//
+//   ZV_BindKey("W", "ctl_bMoveForward");
+//   ZV_BindKey("Mouse 1", "ctl_bFire");
+//   ZV_BindKey("Wheel Up", "ctl_bWeaponNext");
+//
+// Each frame of a windowed game with zv_bInput set, a binding whose key went down or up writes
+// its word (a wheel step holds its word for one frame), so a script that sets the words itself
+// is not overwritten by keys nobody touches; ZV_At(time, "text") runs shell text when the game
+// reaches that time, for a tour's steps. The mouse's movement turns the player. Then the
+// game library's composer (ctl_ComposeActionPacket, found by name once the game's player class
+// has loaded it) makes the player's action from the words.
+
+#include "HostGame.h"
+
+#include <Engine/Base/Console.h>
+#include <Engine/Base/FileName.h>
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/ShellDeclarations.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Entities/Entity.h>
+#include <Engine/Entities/EntityClass.h>
+#include <Engine/Entities/EntityProperties.h>
+#include <Engine/Entities/PlayerCharacter.h>
+#include <Engine/Graphics/DrawPort.h>
+#include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Network/PlayerAction.h>
+#include <Engine/Network/PlayerSource.h>
+#include <Engine/Network/SessionState.h>
+
+#include <SDL.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <vector>
+
+static CShellDeclarations _sdsHostGame;
+// the input of the window drives the controls; a script that sets them itself clears it
+static SHELL_SETTING(_sdsHostGame, "user ", INDEX, zv_bInput, 1);
+// degrees the player turns for a pixel of mouse movement
+static SHELL_SETTING(_sdsHostGame, "persistent user ", FLOAT, zv_fMouseSpeed, 0.15f);
+// asked for by the game: a quick save (at a level's start, at some markers) or loading it back
+static SHELL_SETTING(_sdsHostGame, "user ", INDEX, gam_bQuickSave, 0);
+static SHELL_SETTING(_sdsHostGame, "user ", INDEX, gam_bQuickLoad, 0);
+// set by the game: whether this game may enter the high scores, and the hard mode it unlocked
+static SHELL_SETTING(_sdsHostGame, "user ", INDEX, gam_iRecordHighScore, 1);
+static SHELL_SETTING(_sdsHostGame, "persistent user ", INDEX, vrem_bMentalActivated, 0);
+// set by the game's auto actions when the credits should roll
+static SHELL_SETTING(_sdsHostGame, "user ", INDEX, vrem_iStartCredits, 0);
+
+// Where the quick save goes, in the user directory.
+static const char *const _strQuickSave = "SaveGame/QuickSave.sav";
+
+// ---------------------------------------------------------------------------------------------
+// Session properties
+
+BOOL HostGame_ParseMode(const char *strMode, HostGameMode &hgm)
+{
+  if (strcmp(strMode, "coop") == 0) {
+    hgm = HGM_COOP;
+    return TRUE;
+  }
+  if (strcmp(strMode, "dm") == 0) {
+    hgm = HGM_DEATHMATCH;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL HostGame_ParseDifficulty(const char *strDifficulty, INDEX &iDifficulty)
+{
+  char *pchEnd = NULL;
+  const long l = strtol(strDifficulty, &pchEnd, 10);
+  if (pchEnd == strDifficulty || *pchEnd != 0 || l < -1 || l > 3) {
+    return FALSE;
+  }
+  iDifficulty = (INDEX)l;
+  return TRUE;
+}
+
+// The words the game reads, by index; the rest of the block stays 0.
+static void SetWord(UBYTE *aub, INDEX iWord, INDEX iValue)
+{
+  memcpy(aub + iWord * 4, &iValue, 4);
+}
+static void SetFloatWord(UBYTE *aub, INDEX iWord, FLOAT fValue)
+{
+  memcpy(aub + iWord * 4, &fValue, 4);
+}
+
+void HostGame_Properties(HostGameMode hgm, INDEX iDifficulty, UBYTE aubProperties[HOST_SESSION_PROPERTIES])
+{
+  memset(aubProperties, 0, HOST_SESSION_PROPERTIES);
+  SetWord(aubProperties, 3, hgm != HGM_DEATHMATCH);        // cooperative rules
+  SetWord(aubProperties, 4, hgm == HGM_SINGLE);            // single player
+  // the game mode: cooperative (single player plays by its rules), or a score match
+  SetWord(aubProperties, 6, hgm == HGM_DEATHMATCH ? 1 : 0);
+  SetWord(aubProperties, 7, iDifficulty);
+  SetWord(aubProperties, 19, 1);                           // health items
+  SetWord(aubProperties, 20, 1);                           // armour items
+  SetFloatWord(aubProperties, 23, 1.0f);                   // the creatures' speed
+  SetFloatWord(aubProperties, 25, 1.0f);                   // damage the players take
+  SetFloatWord(aubProperties, 26, 1.0f);                   // ammunition
+  SetFloatWord(aubProperties, 27, 1.0f);                   // mana from score
+  SetWord(aubProperties, 34, 2);                           // red blood
+  if (hgm != HGM_SINGLE) {
+    SetWord(aubProperties, 15, 1);                         // weapons stay for the others
+    SetWord(aubProperties, 22, 1);                         // respawn in place
+  }
+}
+
+// A level keeps an entity for a game when its spawn flags share a bit with the game's in each
+// half: the low half by difficulty (bit 0 the easiest, -1), the high half by game mode.
+ULONG HostGame_SpawnFlags(HostGameMode hgm, INDEX iDifficulty)
+{
+  return (1UL << (iDifficulty + 1)) | (1UL << (16 + (INDEX)hgm));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bindings
+
+// A bound input: a key, a mouse button (1 to 5) or a wheel direction (+1 up, -1 down).
+struct Binding {
+  SDL_Scancode sc = SDL_SCANCODE_UNKNOWN;
+  INDEX iMouseButton = 0;
+  INDEX iWheel = 0;
+  std::string strControl;
+  BOOL bDown = FALSE;      // as last written
+};
+static std::vector<Binding> _abBindings;
+static BOOL _bWindowInput = FALSE;
+static INDEX _iWheelSteps = 0;
+static BOOL _bMouseCaptured = FALSE;
+
+// A control word the game declares: "ctl_b" and letters, or an element of its weapon selection
+// ("ctl_bSelectWeapon[4]"). Nothing else goes into the shell text a binding writes.
+static BOOL IsControlName(const char *str)
+{
+  if (strncmp(str, "ctl_b", 5) != 0) {
+    return FALSE;
+  }
+  const char *pch = str + 5;
+  while (isalnum((unsigned char)*pch)) {
+    pch++;
+  }
+  if (pch == str + 5) {
+    return FALSE;
+  }
+  if (*pch == 0) {
+    return TRUE;
+  }
+  if (*pch++ != '[' || !isdigit((unsigned char)*pch)) {
+    return FALSE;
+  }
+  while (isdigit((unsigned char)*pch)) {
+    pch++;
+  }
+  return pch[0] == ']' && pch[1] == 0;
+}
+
+static void ZV_BindKey(const CTString &strKey, const CTString &strControl)
+{
+  Binding b;
+  const char *strName = strKey.str_String;
+  if (strncmp(strName, "Mouse ", 6) == 0 && strName[6] >= '1' && strName[6] <= '5' && strName[7] == 0) {
+    b.iMouseButton = strName[6] - '0';
+  } else if (strcmp(strName, "Wheel Up") == 0) {
+    b.iWheel = +1;
+  } else if (strcmp(strName, "Wheel Down") == 0) {
+    b.iWheel = -1;
+  } else {
+    b.sc = SDL_GetScancodeFromName(strName);
+    if (b.sc == SDL_SCANCODE_UNKNOWN) {
+      CPrintF("ZV_BindKey: no key '%s'\n", strName);
+      return;
+    }
+  }
+  // the game declares its words when its player class loads, which may come later
+  if (!IsControlName(strControl.str_String)) {
+    CPrintF("ZV_BindKey: '%s' is not a control of the game\n", strControl.str_String);
+    return;
+  }
+  b.strControl = strControl.str_String;
+  _abBindings.push_back(b);
+}
+SHELL_FUNCTION(_sdsHostGame, "user ", void, ZV_BindKey, (CTString, CTString));
+
+void HostGame_Declare(void)
+{
+  _pShell->DeclareSymbols(_sdsHostGame);
+}
+
+void HostGame_Start(BOOL bWindowed)
+{
+  _bWindowInput = bWindowed;
+  _iWheelSteps = 0;
+}
+
+void HostGame_WheelMoved(INDEX iSteps)
+{
+  _iWheelSteps += iSteps;
+}
+
+static void WriteControl(Binding &b, BOOL bDown)
+{
+  if (bDown == b.bDown) {
+    return;
+  }
+  b.bDown = bDown;
+  _pShell->Execute(CTString(0, "%s=%d;", b.strControl.c_str(), bDown ? 1 : 0));
+}
+
+// The bound words from the keys and buttons, and the mouse's movement in degrees.
+static ANGLE3D ReadInput(void)
+{
+  ANGLE3D aTurn(0.0f, 0.0f, 0.0f);
+  if (!_bWindowInput || !zv_bInput) {
+    _iWheelSteps = 0;
+    return aTurn;
+  }
+  // the mouse turns the player while it is held by the window
+  if (!_bMouseCaptured) {
+    _bMouseCaptured = SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
+  }
+  int iDX = 0, iDY = 0;
+  const Uint32 ulButtons = SDL_GetRelativeMouseState(&iDX, &iDY);
+  aTurn(1) = -iDX * zv_fMouseSpeed;
+  aTurn(2) = -iDY * zv_fMouseSpeed;
+  const Uint8 *aubKeys = SDL_GetKeyboardState(NULL);
+  for (Binding &b : _abBindings) {
+    BOOL bDown = FALSE;
+    if (b.iMouseButton != 0) {
+      bDown = (ulButtons & SDL_BUTTON(b.iMouseButton)) != 0;
+    } else if (b.iWheel != 0) {
+      bDown = (b.iWheel > 0 && _iWheelSteps > 0) || (b.iWheel < 0 && _iWheelSteps < 0);
+    } else {
+      bDown = aubKeys[b.sc] != 0;
+    }
+    WriteControl(b, bDown);
+  }
+  _iWheelSteps = 0;
+  return aTurn;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The action
+
+typedef void (*ComposeActionPacket)(const CPlayerCharacter &pc, CPlayerAction &paAction, INDEX bPreScan);
+
+void HostGame_Action(CPlayerSource &pls, const FLOAT3D &vMove)
+{
+  CPlayerAction pa;
+  pa.pa_vTranslation = vMove;
+  pa.pa_aRotation = ReadInput();
+  // the game library is loaded with global binding when its classes load
+  ComposeActionPacket pfnCompose = (ComposeActionPacket)dlsym(RTLD_DEFAULT, "ctl_ComposeActionPacket");
+  if (pfnCompose != NULL) {
+    pfnCompose(pls.ps_pcCharacter, pa, FALSE);
+  }
+  pls.SetAction(pa);
+}
+
+// Shell text a script has for a game time: a tour's steps, run once each when the game has
+// reached their time, those of one time in the order given.
+struct TimedStep {
+  FLOAT ts_tmGame;
+  CTString ts_strText;
+};
+static std::vector<TimedStep> _atsSteps;
+static size_t _iNextStep = 0;
+
+static void ZV_At(FLOAT tmGame, const CTString &strText)
+{
+  // after the steps of the same time or earlier that are still to come
+  size_t iAt = _atsSteps.size();
+  while (iAt > _iNextStep && _atsSteps[iAt - 1].ts_tmGame > tmGame) {
+    iAt--;
+  }
+  _atsSteps.insert(_atsSteps.begin() + iAt, {tmGame, strText});
+}
+SHELL_FUNCTION(_sdsHostGame, "user ", void, ZV_At, (FLOAT, CTString));
+
+static void RunDueSteps(void)
+{
+  const FLOAT tmNow = _pNetwork->nl_psesState->sst_tmLastProcessedTick;
+  while (_iNextStep < _atsSteps.size() && _atsSteps[_iNextStep].ts_tmGame <= tmNow + CTimer::TickQuantum / 2) {
+    _pShell->Execute(_atsSteps[_iNextStep++].ts_strText);
+  }
+}
+
+void HostGame_Frame(void)
+{
+  RunDueSteps();
+  if (gam_bQuickSave) {
+    gam_bQuickSave = 0;
+    if (_cmiComm.cci_bServer) {
+      try {
+        _pNetwork->Save_t(CTString(_strQuickSave));
+        CPrintF("Quick save: %s\n", _strQuickSave);
+      } catch (char *strError) {
+        CPrintF("Cannot quick save: %s\n", strError);
+      }
+    }
+  }
+  // loading a game back into a running session does not yet resume its local player: the
+  // request is told, not carried out
+  if (gam_bQuickLoad) {
+    gam_bQuickLoad = 0;
+    CPrintF("Quick load is not available in this host\n");
+  }
+}
+
+void HostGame_Render(CDrawPort *pdp, CEntity *penPlayer)
+{
+  if (penPlayer == NULL) {
+    pdp->Fill(0x000000FF);
+    pdp->FillZBuffer(1.0f);
+    return;
+  }
+  // the user data says the view is the machine's main one, with its HUD
+  penPlayer->RenderGameView(pdp, (void *)1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The report
+
+// A number property of the entity's class chain by id; FALSE when it has none of that type.
+static BOOL ReadIndex(CEntity &en, ULONG ulID, INDEX &i)
+{
+  for (CEntityProperty::PropertyType ept : {CEntityProperty::EPT_INDEX, CEntityProperty::EPT_ENUM}) {
+    CEntityProperty *pep = en.PropertyForTypeAndID(ept, ulID);
+    if (pep != NULL) {
+      i = *(const INDEX *)((const UBYTE *)&en + pep->ep_slOffset);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+static BOOL ReadFloat(CEntity &en, ULONG ulID, FLOAT &f)
+{
+  CEntityProperty *pep = en.PropertyForTypeAndID(CEntityProperty::EPT_FLOAT, ulID);
+  if (pep == NULL) {
+    return FALSE;
+  }
+  f = *(const FLOAT *)((const UBYTE *)&en + pep->ep_slOffset);
+  return TRUE;
+}
+
+static CEntity *ReadEntity(CEntity &en, ULONG ulID)
+{
+  CEntityProperty *pep = en.PropertyForTypeAndID(CEntityProperty::EPT_ENTITYPTR, ulID);
+  if (pep == NULL) {
+    return NULL;
+  }
+  CEntity *pen = *(CEntity **)((UBYTE *)&en + pep->ep_slOffset);
+  return pen != NULL && !(pen->en_ulFlags & ENF_DELETED) ? pen : NULL;
+}
+
+// The game's property ids: the player's armour and weapons, the weapons' weapon in hand and the
+// counts of each kind of ammunition.
+static const ULONG _ulPlayerArmor = 0x19103;
+static const ULONG _ulPlayerWeapons = 0x19110;
+static const ULONG _ulCurrentWeapon = 0x19204;
+// by weapon number (0 none, 1 knife ... 14 iron cannon): the id of its ammunition, 0 for none
+static const ULONG _aulWeaponAmmo[15] = {
+  0, 0, 0, 0,            // none, knife, colt, double colt
+  0x1922A, 0x1922A,      // single and double shotgun: shells
+  0x19228, 0x19228,      // tommy gun, minigun: bullets
+  0x1922C, 0x1922E,      // rocket launcher: rockets; grenade launcher: grenades
+  0,                     // chainsaw
+  0x19230, 0x19232,      // flamer: napalm; laser: electricity
+  0x19236, 0x19234,      // sniper: sniper bullets; iron cannon: iron balls
+};
+
+void HostGame_ReportPlayer(CEntity &enPlayer, CTString &strLine)
+{
+  if (!IsOfClass(&enPlayer, "Player")) {
+    return;
+  }
+  FLOAT fArmor = 0.0f;
+  ReadFloat(enPlayer, _ulPlayerArmor, fArmor);
+  INDEX iWeapon = 0, iAmmo = 0;
+  CEntity *penWeapons = ReadEntity(enPlayer, _ulPlayerWeapons);
+  if (penWeapons != NULL) {
+    ReadIndex(*penWeapons, _ulCurrentWeapon, iWeapon);
+    if (iWeapon >= 0 && iWeapon < 15 && _aulWeaponAmmo[iWeapon] != 0) {
+      ReadIndex(*penWeapons, _aulWeaponAmmo[iWeapon], iAmmo);
+    }
+  }
+  const FLOAT fHealth = ((CLiveEntity &)enPlayer).en_fHealth;
+  strLine += CTString(0, " health=%g armor=%g weapon=%d ammo=%d", fHealth, fArmor, iWeapon, iAmmo);
+}
+
+// "ZV <label>" and, for each player of the game, what the report tells of it: a line a script
+// prints at each step of a tour, the same on every run of the same tour.
+static void ZV_ReportPlayers(const CTString &strLabel)
+{
+  if (_pNetwork == NULL || _pNetwork->nl_psesState == NULL) {
+    return;
+  }
+  CTString strLine(0, "ZV %s:", strLabel.str_String);
+  for (INDEX iPlayer = 0; iPlayer < CEntity::GetMaxPlayers(); iPlayer++) {
+    CEntity *pen = CEntity::GetPlayerEntity(iPlayer);
+    if (pen != NULL && !(pen->en_ulFlags & ENF_DELETED) && IsOfClass(pen, "Player")) {
+      strLine += CTString(0, " p%d", iPlayer);
+      HostGame_ReportPlayer(*pen, strLine);
+    }
+  }
+  CPrintF("%s\n", strLine.str_String);
+}
+SHELL_FUNCTION(_sdsHostGame, "user ", void, ZV_ReportPlayers, (CTString));

@@ -1,0 +1,38 @@
+#pragma once
+// The game's side of the host: the session properties and spawn flags of a single-player,
+// cooperative or deathmatch game, the key bindings that write the game's controls, the action
+// the game library composes from them, the view the local player renders, the quick save and
+// load the game asks for, and the line of each game player that ZV_Report prints.
+//
+// The host includes no header of the game: it finds the composer by its exported name and reads
+// the players' state by property id through their class's property table.
+
+#include <Engine/Base/Types.h>
+#include <Engine/Base/CTString.h>
+#include <Engine/Network/PlayerAction.h>
+
+class CDrawPort;
+class CEntity;
+class CPlayerSource;
+
+// What kind of game a session plays.
+enum HostGameMode {
+  HGM_SINGLE = 0,   // --play: one local player
+  HGM_COOP = 1,     // --mode coop: four players together
+  HGM_DEATHMATCH = 2, // --mode dm: four players against each other
+};
+
+static const INDEX HOST_SESSION_PROPERTIES = 2048;   // bytes of the session properties block
+
+BOOL HostGame_ParseMode(const char *strMode, HostGameMode &hgm);       // "coop" or "dm"
+BOOL HostGame_ParseDifficulty(const char *strDifficulty, INDEX &iDifficulty); // -1 to 3
+void HostGame_Properties(HostGameMode hgm, INDEX iDifficulty, UBYTE aubProperties[HOST_SESSION_PROPERTIES]);
+ULONG HostGame_SpawnFlags(HostGameMode hgm, INDEX iDifficulty);      // difficulty bits low, mode bits high
+
+void HostGame_Declare(void);                      // ZV_BindKey, zv_bInput and the symbols the game sets
+void HostGame_Start(BOOL bWindowed);              // a new game: input from the window when there is one
+void HostGame_WheelMoved(INDEX iSteps);           // the mouse wheel, from the window's events
+void HostGame_Action(CPlayerSource &pls, const FLOAT3D &vMove); // this frame's action: controls, composer, SetAction
+void HostGame_Frame(void);                        // the quick save or load the game asked for
+void HostGame_Render(CDrawPort *pdp, CEntity *penPlayer); // the player's view with its HUD
+void HostGame_ReportPlayer(CEntity &enPlayer, CTString &strLine); // health, armour, weapon, ammunition

@@ -1,0 +1,246 @@
+// The host playing the game: the game's installation as the build lays it out (the game library,
+// its class files, its data and its levels) copied to /tmp, each run with a user directory of its
+// own; a single-player tour headless and in a window on Xvfb, and a dedicated server on the
+// game's level with four clients.
+
+#include "HostProcessTestSupport.h"
+#include "../Engine/Base/SDL/XvfbTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using hosttest::ReadFile;
+
+class HostPlayTest : public ::testing::Test {
+protected:
+  std::string m_strRoot;   // the installation in game/, the user directories beside it
+  std::string m_strTop;
+  hosttest::Processes m_procs;
+  int m_ctRuns = 0;
+
+  void SetUp() override
+  {
+    char strTemplate[] = "/tmp/ze_hostplay_XXXXXX";
+    ASSERT_NE(mkdtemp(strTemplate), nullptr);
+    m_strRoot = std::string(strTemplate) + "/";
+    m_strTop = m_strRoot + "game/";
+    const std::string strCommand = "mkdir -p '" + m_strTop + "Bin' && cp '" ZE_HOST_EXE "' '" ZE_GAME_INSTALL
+                                   "/Bin/libFelmor.so' '" + m_strTop + "Bin/' && cp -r '" ZE_GAME_INSTALL "/Classes' '"
+                                   ZE_GAME_INSTALL "/Levels' '" ZE_GAME_INSTALL "/Scripts' '" ZE_GAME_INSTALL
+                                   "/ZData.gro' '" + m_strTop + "'";
+    ASSERT_EQ(system(strCommand.c_str()), 0);
+  }
+  void TearDown() override
+  {
+    const std::string strCommand = "rm -rf '" + m_strRoot + "'";
+    EXPECT_EQ(system(strCommand.c_str()), 0);
+  }
+
+  // The host as a process of the test with its own user directory; errors merged into the output.
+  hosttest::Process &Start(const std::string &strWho, const std::vector<std::string> &astrArgs,
+                           const std::string &strVideo = "dummy")
+  {
+    std::vector<std::string> astrEnv = {"XDG_DATA_HOME=" + m_strRoot + "home_" + strWho,
+                                        "SDL_VIDEODRIVER=" + strVideo, "SDL_AUDIODRIVER=dummy"};
+    if (strVideo != "dummy") {
+      // Mesa's driver keeps memory the leak checker cannot place
+      astrEnv.push_back("ASAN_OPTIONS=detect_leaks=0");
+    }
+    return m_procs.Start(strWho, m_strTop + "Bin/ZelkorVrem", astrArgs, astrEnv);
+  }
+
+  // The lines a tour prints at its steps ("ZV <step>: ...") and its expectations, in order.
+  static std::vector<std::string> TourLines(const std::string &strOut)
+  {
+    std::vector<std::string> astr;
+    std::istringstream iss(strOut);
+    for (std::string strLine; std::getline(iss, strLine);) {
+      if (strLine.compare(0, 3, "ZV ") == 0 && strLine.compare(0, 5, "ZV t=") != 0) {
+        astr.push_back(strLine);
+      } else if (strLine.compare(0, 5, "ZV t=") == 0 && strLine.find(" passed: ") != std::string::npos) {
+        astr.push_back(strLine);
+      }
+    }
+    return astr;
+  }
+  // A number after "name=" in the step line of that label; -1 when there is none.
+  static float Value(const std::vector<std::string> &astrLines, const std::string &strStep, const std::string &strName)
+  {
+    for (const std::string &strLine : astrLines) {
+      if (strLine.compare(0, 4 + strStep.size(), "ZV " + strStep + ":") == 0) {
+        const size_t i = strLine.find(" " + strName + "=");
+        return i == std::string::npos ? -1.0f : std::stof(strLine.substr(i + strName.size() + 2));
+      }
+    }
+    return -1.0f;
+  }
+};
+
+// The scripted tour, headless: the player starts whole with its starting weapon, its shots hit
+// the far wall, the lava burns it while it stands there and no more once it has left; and a
+// second run prints the very same lines.
+TEST_F(HostPlayTest, TheTourPlaysTheSameStepsOnEveryRun)
+{
+  std::vector<std::string> aastrRuns[2];
+  for (int iRun = 0; iRun < 2; iRun++) {
+    hosttest::Process &prc = Start("tour" + std::to_string(iRun),
+                                   {"--no-persist", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Tour.ini"});
+    ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+    aastrRuns[iRun] = TourLines(prc.Output());
+  }
+  const std::vector<std::string> &astr = aastrRuns[0];
+  ASSERT_EQ(astr.size(), 7u) << ::testing::PrintToString(astr);
+  EXPECT_EQ(aastrRuns[1], astr);
+  EXPECT_EQ(Value(astr, "start", "health"), 100.0f);
+  EXPECT_EQ(Value(astr, "start", "weapon"), 2.0f);   // the colt of the starting weapons
+  EXPECT_NE(astr[2].find("passed: the shots hit the wall"), std::string::npos) << astr[2];
+  const float fBurnt = Value(astr, "stood in the lava", "health");
+  EXPECT_LT(fBurnt, 100.0f);
+  EXPECT_GT(fBurnt, 50.0f);
+  // out of the lava the health changes no more
+  EXPECT_EQ(Value(astr, "stands", "health"), Value(astr, "took the health and the armour", "health"));
+}
+
+// Options that do not go with a game, and a level that is not there.
+TEST_F(HostPlayTest, BadGamesEndWithTheirReason)
+{
+  const struct {
+    std::vector<std::string> astrArgs;
+    int iExit;
+    const char *strSays;
+  } aCases[] = {
+    {{"--play", "Levels/Z1_Hall.wld", "--dedicated"}, 2, "'--play' runs a game of its own"},
+    {{"--play", "Levels/Z1_Hall.wld", "--difficulty", "4"}, 2, "'--difficulty' needs a number from -1 to 3, not '4'"},
+    {{"--dedicated", "--world", "Levels/Z1_Hall.wld", "--mode", "ffa"}, 2, "'--mode' needs coop or dm, not 'ffa'"},
+    {{"--play", "Levels/Missing.wld", "--seconds", "1"}, 1, "Cannot start the game: "},
+  };
+  for (const auto &c : aCases) {
+    std::vector<std::string> astrArgs = {"--no-persist"};
+    astrArgs.insert(astrArgs.end(), c.astrArgs.begin(), c.astrArgs.end());
+    hosttest::Process &prc = Start("bad" + std::to_string(++m_ctRuns), astrArgs);
+    EXPECT_EQ(prc.Exit(), c.iExit) << c.strSays << prc.Output();
+    EXPECT_NE(prc.Output().find(c.strSays), std::string::npos) << prc.Output();
+  }
+}
+
+// A dedicated server on the game's level and four clients of the game's player, each of them
+// walking and firing: every client joins, the machines' checks agree, and each machine reports
+// each player as the server does.
+TEST_F(HostPlayTest, FourClientsPlayTheLevelOnADedicatedServer)
+{
+  const int iPort = hosttest::FreeUdpPort();
+  ASSERT_GT(iPort, 0);
+  const std::string strPort = "net_iPort=" + std::to_string(iPort) + ";";
+  hosttest::Process &prcServer =
+    Start("server", {"--dedicated", "--no-persist", "--game-id", "ZelkorServer", "--world", "Levels/Z1_Hall.wld",
+                     "--mode", "coop", "--seconds", "30", "--exec",
+                     strPort + " ser_bReportSyncOK=1; cmd_cmdOnTick=\"ZV_ReportEachSecond();\";"});
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  std::vector<hosttest::Process *> aprcClients;
+  for (int iClient = 0; iClient < 4; iClient++) {
+    const std::string strName = "Player" + std::to_string(iClient);
+    // each walks its own way and fires now and then
+    const std::string strWalk = "zv_fMoveX=" + std::to_string(0.1 * (iClient - 1.5)) + "; zv_fMoveZ=-0.2; "
+                                "ctl_bFire=1; cmd_cmdOnTick=\"ZV_ReportEachSecond();\";";
+    aprcClients.push_back(&Start(strName, {"--no-persist", "--game-id", "ZelkorClient", "--client", "127.0.0.1",
+                                           "--player", strName, "--seconds", "22", "--exec", strPort + strWalk}));
+  }
+  for (hosttest::Process *pprc : aprcClients) {
+    EXPECT_EQ(pprc->Exit(), 0) << pprc->Output();
+  }
+  EXPECT_EQ(prcServer.Exit(), 0) << prcServer.Output();
+  const std::string strServer = prcServer.Output();
+  EXPECT_EQ(strServer.find("SYNCBAD"), std::string::npos);
+  std::map<std::string, std::string> mapServer;
+  {
+    std::istringstream iss(strServer);
+    for (std::string strLine; std::getline(iss, strLine);) {
+      if (strLine.compare(0, 5, "ZV t=") == 0) mapServer[strLine.substr(0, strLine.find(' ', 5))] = strLine;
+    }
+  }
+  for (hosttest::Process *pprc : aprcClients) {
+    const std::string strOut = pprc->Output();
+    EXPECT_NE(strOut.find("  joined"), std::string::npos) << strOut;
+    EXPECT_EQ(strOut.find("SYNCBAD"), std::string::npos) << strOut;
+    // the reports a client and the server both made, of every player, are the same
+    std::istringstream iss(strOut);
+    int ctSame = 0;
+    for (std::string strLine; std::getline(iss, strLine);) {
+      if (strLine.compare(0, 5, "ZV t=") != 0) {
+        continue;
+      }
+      auto it = mapServer.find(strLine.substr(0, strLine.find(' ', 5)));
+      if (it != mapServer.end() && strLine.find(" p3=") != std::string::npos) {
+        EXPECT_EQ(strLine, it->second);
+        ctSame++;
+      }
+    }
+    EXPECT_GE(ctSame, 5) << strOut;
+  }
+  // every player of the game is reported with its health and weapon
+  const std::string strLast = mapServer.rbegin()->second;
+  for (int iSlot = 0; iSlot < 4; iSlot++) {
+    EXPECT_NE(strLast.find(" p" + std::to_string(iSlot) + "=("), std::string::npos) << strLast;
+  }
+  EXPECT_NE(strLast.find(" health="), std::string::npos) << strLast;
+}
+
+// In a window on Xvfb, with Mesa's software OpenGL: the tour's frame shows the level, the
+// first-person weapon and the HUD.
+class HostPlayWindowTest : public HostPlayTest {
+protected:
+  void SetUp() override
+  {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    XVFB_REQUIRE(xvfbtest::Connect([](const std::string &) {
+      if (!xvfbtest::InitSDLVideo(1)) {
+        return false;
+      }
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return true;
+    }));
+    HostPlayTest::SetUp();
+  }
+  // Mean red, green and blue (0 to 1) of a crop of the picture, the top row counted first.
+  std::vector<double> Mean(const std::string &strPicture, const std::string &strCrop)
+  {
+    const std::string strOut = hosttest::CommandOutput("convert '" + m_strTop + strPicture + "' -auto-orient -crop " +
+                                                       strCrop + " +repage -format '%[fx:mean.r] %[fx:mean.g] "
+                                                       "%[fx:mean.b] %[fx:standard_deviation]' info:");
+    std::istringstream iss(strOut);
+    std::vector<double> ad(4, -1.0);
+    iss >> ad[0] >> ad[1] >> ad[2] >> ad[3];
+    return ad;
+  }
+};
+
+TEST_F(HostPlayWindowTest, TheTourInAWindowShowsTheLevelTheWeaponAndTheHud)
+{
+  hosttest::Process &prc = Start("window", {"--no-persist", "--window", "640x480", "--play", "Levels/Z1_Hall.wld",
+                                            "--script", "Scripts/Tour.ini", "--grab", "200", "Temp/Tour.tga"},
+                                 "x11");
+  ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  EXPECT_EQ(hosttest::CommandOutput("convert '" + m_strTop + "Temp/Tour.tga' -format '%wx%h' info:"), "640x480");
+  // the hall fills the middle of the frame with its textures: not one flat colour
+  const std::vector<double> adHall = Mean("Temp/Tour.tga", "200x120+100+150");
+  EXPECT_GT(adHall[3], 0.05);
+  EXPECT_GT(adHall[0] + adHall[1] + adHall[2], 0.3);
+  // the HUD's health in the top left and its ammunition along the bottom stand out of the view
+  // in the HUD's colours, the weapon on the right fills its corner
+  const std::vector<double> adHealth = Mean("Temp/Tour.tga", "120x30+5+5");
+  const std::vector<double> adAmmo = Mean("Temp/Tour.tga", "160x30+220+448");
+  EXPECT_GT(adHealth[3], 0.05);
+  EXPECT_GT(adAmmo[3], 0.05);
+  // the placeholder weapon's red and yellow hold far less blue than the hall's walls
+  const std::vector<double> adWeapon = Mean("Temp/Tour.tga", "80x200+440+250");
+  EXPECT_LT(adWeapon[2], adHall[2] - 0.2);
+}
+
+}  // namespace
