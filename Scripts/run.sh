@@ -5,7 +5,8 @@
 # two processes: a dedicated server on the level and a client that joins it and walks, each
 # with its own log, for about 15 s; it fails when the client did not join or the machines'
 # synchronisation checks disagreed, or the client's player did not drop onto the hall's floor,
-# went through its far wall or stopped walking.
+# went through its far wall or stopped walking. Last the game itself: a dedicated server on the
+# game's level and a client whose player walks over the shotgun and fires it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/Scripts/install-deps.sh"
@@ -70,3 +71,49 @@ if echo "$check" | grep -qv "^OK"; then
   exit 1
 fi
 echo "=== the client joined, its player dropped to the floor and walked to the wall, and both machines agreed ==="
+
+echo "=== the game: a dedicated server on the game's level Levels/Z1_Hall.wld and a client whose player takes the shotgun and fires ==="
+game="$top/build/Game/Bin/ZelkorVrem"
+tail -n 1 "$top/build/Game/Levels/Z1_Hall.txt"
+port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+"$game" --dedicated --no-persist --game-id ZelkorServer --log Server \
+  --exec "net_iPort=$port; ser_bReportSyncOK=1; cmd_cmdOnTick=\"ZV_ReportEachSecond();\";" \
+  --world Levels/Z1_Hall.wld --seconds 14 > "$logs/game-server.txt" 2>&1 &
+server=$!
+sleep 1
+"$game" --no-persist --game-id ZelkorClient --log Client \
+  --exec "net_iPort=$port;" --script Scripts/Shotgun.ini --client 127.0.0.1 --seconds 11 > "$logs/game-client.txt" 2>&1 || true
+wait "$server" || true
+echo "--- server (console in $logs/game-server.txt):"
+grep -E "CRC check OK|joined|left|SYNCBAD" "$logs/game-server.txt" || true
+echo "--- client (console in $logs/game-client.txt):"
+grep -E "Sending|joined|Disconnected|^ZV [a-z]" "$logs/game-client.txt" || true
+if ! grep -q "CRC check OK" "$logs/game-server.txt" || ! grep -q "  joined" "$logs/game-client.txt"; then
+  echo "run.sh: the game's client did not join the server" >&2
+  exit 1
+fi
+if grep -q SYNCBAD "$logs/game-server.txt" "$logs/game-client.txt"; then
+  echo "run.sh: the game's machines disagreed" >&2
+  exit 1
+fi
+# the machines report the same players alike at the same ticks, and the player fired the shotgun
+check=$(python3 - "$logs/game-server.txt" "$logs/game-client.txt" <<'PY'
+import re, sys
+reports = [dict(re.findall(r"^(ZV t=[-\d.]+) (.*)$", open(path).read(), re.M)) for path in sys.argv[1:]]
+common = [t for t in reports[1] if t in reports[0] and " p" in reports[1][t]]
+differ = [t for t in common if reports[0][t] != reports[1][t]]
+fired = re.search(r"^ZV took the shotgun and fired: .*weapon=4 ammo=(\d+)", open(sys.argv[2]).read(), re.M)
+if len(common) < 3 or differ:
+    print("the machines' reports differ at %s" % (differ[:1] or "too few ticks"))
+elif not fired:
+    print("the client's player did not take the shotgun")
+else:
+    print("OK %d reports alike; the shotgun left with %s shells" % (len(common), fired.group(1)))
+PY
+)
+echo "$check"
+if echo "$check" | grep -qv "^OK"; then
+  echo "run.sh: the game's client did not play as it should" >&2
+  exit 1
+fi
+echo "=== the game's client joined, took the shotgun and fired, and both machines agreed ==="

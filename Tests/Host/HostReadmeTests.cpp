@@ -103,6 +103,11 @@ TEST(HostReadmeTest, EveryCommandRunsAsWritten)
                     "' '" + strRoot + "/build/Bin/' && cp -r '" + strBuild + "/Classes' '" + strBuild + "/Levels' '" +
                     strBuild + "/Models' '" + strBuild + "/Textures' '" + strBuild + "/Fonts' '" + strBuild + "/Scripts' '" +
                     strRoot + "/build/'").c_str()), 0);
+  // and the game's installation, with its own copy of the host
+  ASSERT_EQ(system(("mkdir -p '" + strRoot + "/build/Game/Bin' && cp '" ZE_HOST_EXE "' '" + strBuild +
+                    "/Game/Bin/libFelmor.so' '" + strRoot + "/build/Game/Bin/' && cp -r '" + strBuild + "/Game/Classes' '" +
+                    strBuild + "/Game/Levels' '" + strBuild + "/Game/Scripts' '" + strBuild + "/Game/ZData.gro' '" + strRoot +
+                    "/build/Game/'").c_str()), 0);
 
   const std::vector<Block> ablocks = ShellBlocks(hosttest::ReadFile(ZE_README));
   int ctRun = 0;
