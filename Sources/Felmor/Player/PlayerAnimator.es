@@ -666,7 +666,9 @@ functions:
       PlayLegsAnim(fDesired > 1.0f && fCurrent > 1.0f ? LEGS_SWIM : LEGS_FLOAT, PAF_LOOPKEEP);
     } else if (m_bOnGround) {
       INDEX iAnim = -1;
-      if (pplr->en_tmJumped <= tmNow && tmNow <= pplr->en_tmJumped + _pTimer->TickQuantum) {
+      // a jump taken off in the last tick's move (with half a tick to spare: sums of tick times
+      // do not add up exactly)
+      if (pplr->en_tmJumped <= tmNow && tmNow <= pplr->en_tmJumped + _pTimer->TickQuantum * 1.5f) {
         m_bOnGround = FALSE;
         PlayLegsAnim(LEGS_JUMP, PAF_KEEP);
         m_tmLastActivity = tmNow;

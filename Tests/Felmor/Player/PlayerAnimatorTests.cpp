@@ -239,11 +239,11 @@ TEST_F(PlayerAnimatorTest, JumpAndLanding)
   }
   ASSERT_NE(m_pplr->en_tmJumped, tmBefore);
   m_pa.pa_vTranslation = V(0, 0, 0);
-  if (!(_pTimer->CurrentTick() <= m_pplr->en_tmJumped + _pTimer->TickQuantum && Legs().GetAnim() == 4)) {
-    Step();   // the jump took off in the tick's move: the next tick's actions see it
-  }
+  // it took off in the tick's move: the next tick's actions see it
+  Step();
   EXPECT_EQ(Legs().GetAnim(), 4);
   EXPECT_FALSE(An<BOOL>(AN_ONGROUND));
+  EXPECT_EQ(m_pplr->en_penReference, nullptr);
   // in the air: nothing new
   INDEX ctAir = 0;
   while (m_pplr->en_penReference == NULL && ctAir < 60) {
@@ -252,9 +252,9 @@ TEST_F(PlayerAnimatorTest, JumpAndLanding)
     ctAir++;
   }
   ASSERT_GT(ctAir, 1);
-  if (Legs().GetAnim() != 5) {
-    Step();   // the ground found in the move: the next tick's actions land
-  }
+  // the ground found in the move: the next tick's actions land
+  EXPECT_EQ(Legs().GetAnim(), 4);
+  Step();
   EXPECT_EQ(Legs().GetAnim(), 5);
   EXPECT_TRUE(An<BOOL>(AN_ONGROUND));
   EXPECT_TRUE(An<BOOL>(AN_WAITJUMP));
@@ -539,6 +539,35 @@ TEST_F(PlayerAnimatorTest, DampedEyesStayWithinTheirLimits)
   EXPECT_EQ(plr_fViewDampLimitGroundUp, 0.0f);
   EXPECT_EQ(plr_fViewDampLimitGroundDn, 2.0f);
   EXPECT_EQ(plr_fViewDampLimitWater, 0.0f);
+}
+
+// The living player's body turns with the view and banks four times as much, the head banks with
+// it, both within 5 degrees; a dead player's stand straight.
+TEST_F(PlayerAnimatorTest, BodyAndHeadFollowTheView)
+{
+  CAttachmentModelObject *pamoBody = Legs().GetAttachmentModel(0);
+  ASSERT_NE(pamoBody, nullptr);
+  CAttachmentModelObject *pamoHead = pamoBody->amo_moModelObject.GetAttachmentModel(0);
+  ASSERT_NE(pamoHead, nullptr);
+  const struct {
+    ANGLE3D aView, aBody, aHead;
+  } acases[] = {
+      {ANGLE3D(30, 10, 1), ANGLE3D(30, 10, 4), ANGLE3D(0, 0, 4)},
+      {ANGLE3D(-20, -5, 3), ANGLE3D(-20, -5, 5), ANGLE3D(0, 0, 5)},
+      {ANGLE3D(0, 0, -2), ANGLE3D(0, 0, -5), ANGLE3D(0, 0, -5)},
+  };
+  for (const auto &c : acases) {
+    CPlacement3D plView(V(0, 0, 0), c.aView);
+    m_pan->BodyAndHeadOrientation(plView);
+    EXPECT_EQ(pamoBody->amo_plRelative.pl_aOrientation, c.aBody) << c.aView(1);
+    EXPECT_EQ(pamoHead->amo_plRelative.pl_aOrientation, c.aHead) << c.aView(1);
+  }
+  m_pplr->SetFlags(m_pplr->GetFlags() & ~ENF_ALIVE);
+  CPlacement3D plView(V(0, 0, 0), ANGLE3D(30, 10, 1));
+  m_pan->BodyAndHeadOrientation(plView);
+  EXPECT_EQ(pamoBody->amo_plRelative.pl_aOrientation, ANGLE3D(0, 0, 0));
+  EXPECT_EQ(pamoHead->amo_plRelative.pl_aOrientation, ANGLE3D(0, 0, 0));
+  m_pplr->SetFlags(m_pplr->GetFlags() | ENF_ALIVE);
 }
 
 /*-------------------------------------------------------------------------- weapon models */
