@@ -617,6 +617,14 @@ TEST_F(PlayerAnimatorTest, WeaponTreesOnTheBody)
   EXPECT_FLOAT_EQ(pamoBarrels->amo_plRelative.pl_aOrientation(3), 20.0f);
   _pTimer->SetLerp(1.0f);
 
+  // an attachment both have follows the body's placement and animation
+  CAttachmentModelObject *pamoGun = Body()->GetAttachmentModel(10);
+  pamoGun->amo_plRelative.pl_vPosition = V(0.1f, 0.2f, 0.3f);
+  pamoGun->amo_moModelObject.PlayAnim(3, 0);
+  m_pan->SyncWeapon();
+  CAttachmentModelObject *pamoGunRen = BodyRen()->GetAttachmentModel(10);
+  EXPECT_EQ(pamoGunRen->amo_plRelative.pl_vPosition, V(0.1f, 0.2f, 0.3f));
+  EXPECT_EQ(pamoGunRen->amo_moModelObject.GetAnim(), 3);
   // the held item at 13, and away again
   m_pan->SetItem(NULL);
   EXPECT_EQ(Carried(Body()), (std::set<INDEX>{10, 13}));
