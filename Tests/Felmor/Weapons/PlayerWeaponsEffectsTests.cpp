@@ -21,9 +21,10 @@ protected:
     LayOutGameData();
     Hall(FLOATaabbox3D(FLOAT3D(-20, 0, -20), FLOAT3D(20, 10, 20)));
   }
-  CEntity *Eject(INDEX iType)
+  // Held, so that it can be looked at after it has gone.
+  CEntityPointer Eject(INDEX iType)
   {
-    CEntity *pen = Create("PlayerWeaponsEffects", CPlacement3D(FLOAT3D(0, 5, 0), ANGLE3D(0, 0, 0)));
+    CEntityPointer pen = Create("PlayerWeaponsEffects", CPlacement3D(FLOAT3D(0, 5, 0), ANGLE3D(0, 0, 0)));
     EWeaponEffectInit ewei;
     ewei.penOwner = NULL;
     ewei.wetEffect = (WeaponEffectType)iType;
@@ -39,8 +40,8 @@ TEST_F(ShellTest, ShellsFlyAndGoAfterTheirTime)
     FLOAT tmLife;
   } acases[] = {{WET_SHOTGUNSHELL, 1.5f}, {WET_MACHINEGUNSHELL, 0.5f}};
   for (const auto &c : acases) {
-    CEntity *pen = Eject(c.iType);
-    CMovableEntity *pme = (CMovableEntity *)pen;
+    CEntityPointer pen = Eject(c.iType);
+    CMovableEntity *pme = (CMovableEntity *)(CEntity *)pen;
     ASSERT_FALSE(pen->GetFlags() & ENF_DELETED) << c.iType;
     EXPECT_EQ(pen->GetRenderType(), CEntity::RT_MODEL);
     EXPECT_EQ(pen->GetPhysicsFlags(), 0x60000202u);
@@ -61,14 +62,14 @@ TEST_F(ShellTest, ShellsFlyAndGoAfterTheirTime)
     EXPECT_NEAR(_pTimer->CurrentTick() - tmStart, c.tmLife, 0.051f) << c.iType;
   }
   // the draws differ from shell to shell
-  CMovableEntity *pme1 = (CMovableEntity *)Eject(WET_SHOTGUNSHELL);
-  CMovableEntity *pme2 = (CMovableEntity *)Eject(WET_SHOTGUNSHELL);
-  EXPECT_NE(pme1->en_vCurrentTranslation, pme2->en_vCurrentTranslation);
+  CEntityPointer pen1 = Eject(WET_SHOTGUNSHELL);
+  CEntityPointer pen2 = Eject(WET_SHOTGUNSHELL);
+  EXPECT_NE(((CMovableEntity &)*pen1).en_vCurrentTranslation, ((CMovableEntity &)*pen2).en_vCurrentTranslation);
 }
 
 TEST_F(ShellTest, AnUnknownKindEndsAtOnce)
 {
-  CEntity *pen = Eject(2);
+  CEntityPointer pen = Eject(2);
   EXPECT_NE(pen->GetFlags() & ENF_DELETED, 0u);
   Tick();
   EXPECT_TRUE(OfClass("Player Weapons Effects").empty());
