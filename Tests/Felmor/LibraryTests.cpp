@@ -250,7 +250,10 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
        return asl;
      }()},
     {"CPlayerView", 403, "Player View", "MovableEntity", {1, 0x1930001, 0x1930002}},
-    {"CPlayerAnimator", 406, "Player Animator", "", {1, 0x1960001, 0x1960002}},
+    {"CPlayerAnimator", 406, "Player Animator", "", {0x1960001, 1, 0x1960002, 0x1960003}},
+    {"CPlayerWeaponsEffects", 405, "Player Weapons Effects", "MovableEntity",
+     {0x1950001, 0x1950002, 0x1950003, 0x1950004, 0x1950005, 0x1950006, 1, 0x1950007, 0x1950008, 0x1950009,
+      0x195000a, 0x195000b, 0x195000c, 0x195000d, 0x195000e}},
     {"CPlayerMarker", 404, "Player Marker", "Marker", {1}},
     {"CZelkorBomb", 354, "Zelkor Bomb", "", {1}},
     {"CExotechLarvaBattery", 351, "ExotechLarvaBattery", "",

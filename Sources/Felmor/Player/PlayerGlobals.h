@@ -41,6 +41,7 @@ DECL_DLL extern FLOAT cli_fPredictItemsRange;    // how far items are predicted
 DECL_DLL extern INDEX cht_bGod;                  // no damage, while cheats are enabled
 DECL_DLL extern INDEX plr_bRenderPicked;         // items the viewer took where items stay are still drawn
 DECL_DLL extern INDEX plr_bRenderPickedParticles;   // and their particles
+DECL_DLL extern FLOAT plr_fBreathingStrength;      // the breathing's bob of the eyes, for the animator
 
 void DeclarePlayerGlobals(void);
 DECL_DLL void CPlayer_Precache(void);   // everything a player needs, from the class's hook

@@ -87,7 +87,7 @@ SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_fScaling, 1.0f)
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_fOpacity, 0.9f);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_tmWeaponsOnScreen, 3.0f);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_tmLatencySnapshot, 1.0f);
-static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, plr_fBreathingStrength, 0.0f);
+SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, plr_fBreathingStrength, 0.0f);
 static SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bKillFinalBoss, 0);
 static SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bDebugFinalBoss, 0);
 static SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bDumpFinalBossData, 0);
