@@ -99,12 +99,24 @@ TEST_F(HostPlayTest, TheTourPlaysTheSameStepsOnEveryRun)
   EXPECT_EQ(aastrRuns[1], astr);
   EXPECT_EQ(Value(astr, "start", "health"), 100.0f);
   EXPECT_EQ(Value(astr, "start", "weapon"), 2.0f);   // the colt of the starting weapons
+  // the single shotgun is chosen as it is taken, with the shells of its item and of the box
+  const std::string strTook = "took the shotgun and the shells";
+  EXPECT_EQ(Value(astr, strTook, "weapon"), 4.0f);
+  const float fShells = Value(astr, strTook, "ammo");
+  EXPECT_GT(fShells, 10.0f);
   EXPECT_NE(astr[2].find("passed: the shots hit the wall"), std::string::npos) << astr[2];
+  EXPECT_EQ(Value(astr, "fired three shots", "ammo"), fShells - 3);
+  // the lava burns by 2 points a time
   const float fBurnt = Value(astr, "stood in the lava", "health");
   EXPECT_LT(fBurnt, 100.0f);
   EXPECT_GT(fBurnt, 50.0f);
+  EXPECT_EQ(int(100.0f - fBurnt) % 2, 0);
+  // the medium health brings it back up to the limit, the small armour gives armour
+  const std::string strHealed = "took the health and the armour";
+  EXPECT_EQ(Value(astr, strHealed, "health"), 100.0f);
+  EXPECT_GT(Value(astr, strHealed, "armor"), 0.0f);
   // out of the lava the health changes no more
-  EXPECT_EQ(Value(astr, "stands", "health"), Value(astr, "took the health and the armour", "health"));
+  EXPECT_EQ(Value(astr, "stands", "health"), Value(astr, strHealed, "health"));
 }
 
 // Options that do not go with a game, and a level that is not there.
