@@ -646,7 +646,8 @@ TEST_F(ProjectileTest, DumpOfTheLauncherAndPredictorCopies)
   EXPECT_TRUE(Property<BOOL>(penCopy, P(20)));
 }
 
-// A player's hit is heard by what is in the hear range around it; another launcher's is not.
+// A player's hit is heard by what is in the hear range around it, and so is its explosion;
+// another launcher's are not.
 TEST_F(ProjectileTest, PlayersHitsAreHeard)
 {
   Hall();
@@ -657,12 +658,14 @@ TEST_F(ProjectileTest, PlayersHitsAreHeard)
     Launch(PT_ROCKET, penLauncher, FLOAT3D(0, 1, 4));
     TickUntilHit(penDummy, 40);
     Tick();
-    ASSERT_EQ(penDummy->Count(EVENTCODE_ESound), bPlayer ? 1 : 0) << bPlayer;
-    if (bPlayer) {
-      const ESound *pes = penDummy->Last<ESound>(EVENTCODE_ESound);
-      EXPECT_EQ(pes->stType, ST_PROJECTILE_HIT);
-      EXPECT_EQ((CEntity *)pes->penTarget, penLauncher);
+    std::vector<INDEX> aiTypes;
+    for (CEntityEvent *pee : penDummy->pr_apeeEvents) {
+      if (pee->ee_slEvent == EVENTCODE_ESound) {
+        aiTypes.push_back(((ESound *)pee)->stType);
+        EXPECT_EQ((CEntity *)((ESound *)pee)->penTarget, penLauncher);
+      }
     }
+    EXPECT_EQ(aiTypes, bPlayer ? std::vector<INDEX>{ST_PROJECTILE_HIT, ST_PLAYER} : std::vector<INDEX>{}) << bPlayer;
     penDummy->Destroy();
   }
 }
