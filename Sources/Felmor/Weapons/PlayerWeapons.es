@@ -2914,7 +2914,13 @@ procedures:
     // 2.
     while (HoldingFire() && TicksSince(m_fMiniGunAngle) < 15) {
       ChargeStep(0.125f / (TicksSince(m_fMiniGunAngle) + 2));
-      autowait(CTimer::TickQuantum);
+      // a release ends the charge at once, so a tap counts no tick
+      wait(CTimer::TickQuantum) {
+        on (EBegin) : { resume; }
+        on (EReleaseWeapon) : { m_bFireWeapon = FALSE; stop; }
+        on (ETimer) : { stop; }
+        otherwise () : { pass; }
+      }
     }
     // 3.
     m_tmDrawStart = 0.0f;
@@ -3063,7 +3069,13 @@ procedures:
     // 2.
     while (HoldingFire() && TicksSince(m_fMiniGunAngle) < 20) {
       ChargeStep(0.25f / (TicksSince(m_fMiniGunAngle) + 2));
-      autowait(CTimer::TickQuantum);
+      // a release ends the charge at once, so a tap counts no tick
+      wait(CTimer::TickQuantum) {
+        on (EBegin) : { resume; }
+        on (EReleaseWeapon) : { m_bFireWeapon = FALSE; stop; }
+        on (ETimer) : { stop; }
+        otherwise () : { pass; }
+      }
     }
     // 3.
     m_tmDrawStart = 0.0f;

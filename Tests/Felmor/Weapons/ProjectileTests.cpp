@@ -665,7 +665,8 @@ TEST_F(ProjectileTest, PlayersHitsAreHeard)
         EXPECT_EQ((CEntity *)((ESound *)pee)->penTarget, penLauncher);
       }
     }
-    EXPECT_EQ(aiTypes, bPlayer ? std::vector<INDEX>{ST_PROJECTILE_HIT, ST_PLAYER} : std::vector<INDEX>{}) << bPlayer;
+    const std::vector<INDEX> aiHeard = {ST_PROJECTILE_HIT, ST_PLAYER};
+    EXPECT_EQ(aiTypes, bPlayer ? aiHeard : std::vector<INDEX>()) << bPlayer;
     penDummy->Destroy();
   }
 }
