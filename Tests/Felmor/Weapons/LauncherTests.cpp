@@ -273,3 +273,82 @@ TEST_F(LauncherTest, LaserBarrelsByStance)
     }
   }
 }
+
+namespace {
+
+// The flames of the stream that have not gone, each with the entity it draws to.
+struct Link {
+  CEntity *penFlame;
+  CEntity *penSource;
+};
+
+}  // namespace
+
+// The first flame after the start animation, the next a tick later, then one every 0.1 s while
+// fire is held, each newest pointing to the weapons and each older to the next newer; the
+// release sends one flame more, for free, and lets go of the stream.
+TEST_F(LauncherTest, FlamerStreamIsChained)
+{
+  pwpn->m_iNapalm = 100;
+  Hold(WEAPON_FLAMER);
+  const INDEX iPressTick = m_ctTicks + 1;
+  Press();
+  Run(ANIM_TICKS);
+  EXPECT_EQ(Launched(), 0);
+  Run(1);
+  ASSERT_EQ(Launched(), 1);
+  EXPECT_EQ(m_aiLaunchTick[0], iPressTick + ANIM_TICKS);
+  Run(7);
+  // at the end of the animation, a tick later, then every other tick
+  const std::vector<INDEX> aiTicks = {0, 1, 3, 5, 7};
+  ASSERT_EQ(Launched(), (INDEX)aiTicks.size());
+  for (size_t i = 0; i < aiTicks.size(); i++) {
+    EXPECT_EQ(m_aiLaunchTick[i], iPressTick + ANIM_TICKS + aiTicks[i]) << i;
+    EXPECT_EQ(Property<INDEX>(m_apenLaunched[i], PROJECTILE_KIND), PT_FLAME);
+  }
+  EXPECT_EQ(pwpn->m_iNapalm, 100 - (INDEX)aiTicks.size());
+  EXPECT_EQ((CEntity *)pwpn->m_penFlame, Last());
+  for (size_t i = 0; i < m_apenLaunched.size(); i++) {
+    CEntity *pen = m_apenLaunched[i];
+    if (pen->GetFlags() & ENF_DELETED) {
+      continue;
+    }
+    CEntity *penExpected = i + 1 < m_apenLaunched.size() ? (CEntity *)m_apenLaunched[i + 1] : (CEntity *)pwpn;
+    EXPECT_EQ((CEntity *)Property<CEntityPointer>(pen, PROJECTILE_SOURCE), penExpected) << i;
+  }
+  const INDEX ctHeld = Launched();
+  Release();
+  Run(2);   // the last wait of 0.1 s runs out first
+  ASSERT_EQ(Launched(), ctHeld + 1);
+  EXPECT_EQ(m_aiLaunchTick.back(), iPressTick + ANIM_TICKS + 9);
+  EXPECT_EQ(pwpn->m_iNapalm, 100 - ctHeld);   // the last one costs nothing
+  EXPECT_EQ(pwpn->m_penFlame, nullptr);
+  EXPECT_EQ(Property<CEntityPointer>(Last(), PROJECTILE_SOURCE), nullptr);
+  EXPECT_EQ((CEntity *)Property<CEntityPointer>(m_apenLaunched[ctHeld - 1], PROJECTILE_SOURCE), Last());
+  EXPECT_EQ(pwpn->m_tmFlamerStop, _pTimer->CurrentTick());
+  Run(4 * ANIM_TICKS);
+  // a flame lets go of the stream as it goes: nothing holds another
+  for (CEntityPointer &pen : m_apenLaunched) {
+    EXPECT_TRUE(pen->GetFlags() & ENF_DELETED);
+    EXPECT_EQ(Property<CEntityPointer>(pen, PROJECTILE_SOURCE), nullptr);
+  }
+}
+
+// A player killed while flaming: its weapons stop holding the newest flame, and no flame points
+// to the weapons, so neither keeps the other.
+TEST_F(LauncherTest, DeathWhileFlamingLetsGoOfTheStream)
+{
+  pwpn->m_iNapalm = 100;
+  Hold(WEAPON_FLAMER);
+  Press();
+  Run(ANIM_TICKS + 4);
+  ASSERT_NE(pwpn->m_penFlame, nullptr);
+  ASSERT_EQ((CEntity *)Property<CEntityPointer>(pwpn->m_penFlame, PROJECTILE_SOURCE), (CEntity *)pwpn);
+  pplr->ReceiveDamage(pplr, DMT_EXPLOSION, 10000.0f, pplr->GetPlacement().pl_vPosition, FLOAT3D(0, 0, 0));
+  Run(1);
+  ASSERT_FALSE(pplr->GetFlags() & ENF_ALIVE);
+  EXPECT_EQ(pwpn->m_penFlame, nullptr);
+  for (CEntity *pen : OfClass("Projectile")) {
+    EXPECT_NE((CEntity *)Property<CEntityPointer>(pen, PROJECTILE_SOURCE), (CEntity *)pwpn);
+  }
+}
