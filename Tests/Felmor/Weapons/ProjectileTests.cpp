@@ -2,6 +2,7 @@
 // hall with a target dummy, its lingering, its sync dump and its precaching.
 
 #include "../Support/GameSession.h"
+#include "../Support/ParticleRecorder.h"
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
@@ -15,11 +16,14 @@
 #include <Felmor/Player/Player.h>
 #include <Felmor/Weapons/Projectile.h>
 #include <Felmor/World/Common/Common.h>
+#include <Engine/Light/LightSource.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -924,6 +928,150 @@ TEST_F(ExplosionTest, PrecacheHoldsEveryEffectAnExplosionSpawns)
           << iType;
     }
     Clear();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The light by kind: flags 0xA0, the projectile its entity; a rocket's goes dark while it
+// lingers and comes back with a load.
+TEST_F(ProjectileTest, LightsByKind)
+{
+  Hall();
+  const struct {
+    INDEX iKind;
+    COLOR col;
+    FLOAT fFallOff;
+    FLOAT fHotSpot;
+    CLensFlareType *plft;
+  } aCases[] = {
+      {PT_ROCKET, 0xA0A080FF, 5.0f, 0.0f, &_lftYellowStarRedRingFar},
+      {PT_DEVIL_ROCKET, 0xA0A080FF, 5.0f, 0.0f, &_lftYellowStarRedRingFar},
+      {PT_GRENADE, 0x2F1F0F00, 2.0f, 0.2f, &_lftYellowStarRedRingFar},
+      {PT_FLAME, 0x7F3F0000, 1.0f, 0.0f, NULL},
+      {PT_LASER, 0x003F0000, 1.5f, 0.0f, NULL},
+      {PT_CATMAN, 0x0000FF00, 3.5f, 0.0f, &_lftCatmanFireGlow},
+      {PT_DRAGONMAN_STRONG, 0xFF000000, 3.5f, 0.0f, &_lftProjectileStarGlow},
+      {PT_EXOTECHLARVA_PLASMA, 0x00007F00, 5.0f, 0.0f, &_lftCatmanFireGlow},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.iKind);
+    CProjectile *pen = Launch(c.iKind, NULL, FLOAT3D(0, 4, 0));
+    const CLightSource &ls = pen->m_lsLight;
+    EXPECT_EQ(ls.ls_ulFlags, 0xA0UL);
+    EXPECT_EQ(ls.ls_penEntity, (CEntity *)pen);
+    EXPECT_EQ(ls.ls_colColor, c.col & ~0xFFUL);   // the light keeps no alpha
+    EXPECT_EQ(ls.ls_rFallOff, c.fFallOff);
+    EXPECT_EQ(ls.ls_rHotSpot, c.fHotSpot);
+    EXPECT_EQ(ls.ls_plftLensFlare, c.plft);
+    EXPECT_EQ(ls.ls_paoAnimation, nullptr);
+    // lingering: only the rockets go dark
+    pen->SetupLightSource(FALSE);
+    const BOOL bRocket = c.iKind == PT_ROCKET || c.iKind == PT_DEVIL_ROCKET;
+    EXPECT_EQ(ls.ls_colColor, bRocket ? 0x00000000UL : c.col & ~0xFFUL);
+    EXPECT_EQ(ls.ls_rFallOff, c.fFallOff);
+    // a load builds it live again
+    CTMemoryStream strm;
+    pen->Write_t(&strm);
+    strm.SetPos_t(0);
+    pen->Read_t(&strm);
+    EXPECT_EQ(ls.ls_colColor, c.col & ~0xFFUL);
+    pen->Destroy();
+  }
+}
+
+// What a projectile's trail draws, as the recorder saw it.
+std::string Drawn(const std::function<void(void)> &fnDraw)
+{
+  ParticleRecorder rec;
+  rec.SetView(0.0f, NULL, 0, _pTimer->CurrentTick(), 0.0f);
+  srand(1);   // some trails turn their particles by rand()
+  fnDraw();
+  std::string str;
+  for (const std::string &strCall : rec.Calls()) {
+    str += strCall + "\n";
+  }
+  for (const ParticleBatch &pb : rec.Batches()) {
+    for (const std::string &strParticle : pb.astrParticles) {
+      str += strParticle + "\n";
+    }
+  }
+  return str;
+}
+
+// Each kind's trail is its drawer called with the kind's arguments, a few ticks into the flight;
+// the kinds without one draw nothing.
+TEST_F(ProjectileTest, TrailsByKind)
+{
+  m_penBase = GameTest::Hall(FLOATaabbox3D(FLOAT3D(-100, 0, -300), FLOAT3D(100, 60, 20)));
+  using Draw = std::function<void(CProjectile *)>;
+  auto Speed = [](CProjectile *pen) { return pen->en_vCurrentTranslation.Length(); };
+  auto Start = [](CProjectile *pen) { return pen->m_tmStart; };
+  const struct {
+    INDEX iKind;
+    FLOAT fSpeed;
+    Draw draw;   // NULL: nothing
+  } aCases[] = {
+      {PT_ROCKET, 0, [](CProjectile *pen) { Particles_RocketTrail(pen, 1.0f); }},
+      {PT_WALKERROCKET, 0, [](CProjectile *pen) { Particles_RocketTrail(pen, 1.0f); }},
+      {PT_CATMAN, 0, [](CProjectile *pen) { Particles_RocketTrail(pen, 1.0f); }},
+      {PT_GRENADE, 20, [&](CProjectile *pen) { Particles_CannonBall(pen, Speed(pen) / 140.0f); }},
+      {PT_FIRECRACKER, 0, [](CProjectile *pen) { Particles_FirecrackerTrail(pen); }},
+      {PT_ROCKETMAN, 0, [](CProjectile *pen) { Particles_Fireball01Trail(pen); }},
+      {PT_SHOOTER_FIREBALL, 0, [](CProjectile *pen) { Particles_Fireball01Trail(pen); }},
+      {PT_BOMBERMAN, 0, [](CProjectile *pen) { Particles_BombTrail(pen); }},
+      {PT_LAVAMAN_BIG_BOMB, 0, [](CProjectile *pen) { Particles_LavaBombTrail(pen, 4.0f); }},
+      {PT_LAVAMAN_BOMB, 0, [](CProjectile *pen) { Particles_LavaBombTrail(pen, 1.0f); }},
+      {PT_LAVA_COMET, 0, [](CProjectile *pen) { Particles_LavaTrail(pen); }},
+      {PT_BEAST_PROJECTILE, 0, [](CProjectile *pen) { Particles_BeastProjectileTrail(pen, 2.0f, 0.25f, 48); }},
+      {PT_BEAST_BIG_PROJECTILE, 0,
+       [&](CProjectile *pen) {
+         Particles_BeastBigProjectileTrail(pen, 4.0f, 0.25f, 0.0f, 64);
+         Particles_AfterBurner(pen, Start(pen), 1.0f, 0);
+       }},
+      {PT_DEMON_FIREBALL, 0,
+       [&](CProjectile *pen) {
+         Particles_BeastBigProjectileTrail(pen, 4.0f, 0.25f, 0.0f, 64);
+         Particles_AfterBurner(pen, Start(pen), 1.0f, 0);
+       }},
+      {PT_BEAST_DEBRIS, 10, [](CProjectile *pen) { Particles_BeastProjectileDebrisTrail(pen, 0.2f); }},
+      {PT_BEAST_BIG_DEBRIS, 10, [](CProjectile *pen) { Particles_BeastProjectileDebrisTrail(pen, 0.25f); }},
+      {PT_DEVIL_ROCKET, 0, [](CProjectile *pen) { Particles_RocketTrail(pen, 8.0f); }},
+      {PT_DEVIL_GUIDED_PROJECTILE, 0,
+       [](CProjectile *pen) { Particles_BeastBigProjectileTrail(pen, 6.0f, 0.375f, 0.0f, 64); }},
+      {PT_SHOOTER_WOODEN_DART, 0, [](CProjectile *pen) { Particles_RocketTrail(pen, 0.25f); }},
+      {PT_AIR_ELEMENTAL_WIND_BLAST, 0,
+       [&](CProjectile *pen) { Particles_Windblast(pen, pen->m_fStretch * 0.25f, Start(pen) + 3.0f); }},
+      {PT_AFTERBURNER_DEBRIS, 0, [&](CProjectile *pen) { Particles_AfterBurner(pen, Start(pen), pen->m_fStretch, 0); }},
+      {PT_METEOR, 70,
+       [&](CProjectile *pen) {
+         Particles_MeteorTrail(pen, pen->m_fStretch, 1.0f, pen->en_vCurrentTranslation);
+         Particles_AfterBurner(pen, Start(pen), pen->m_fStretch * 4.0f, 2);
+       }},
+      {PT_LASER, 0, NULL},
+      {PT_BONEMAN, 0, NULL},
+      {PT_STONEMAN, 0, NULL},
+      {PT_CYBORG_LASER, 0, NULL},
+      {PT_GRUNT_SOLDIER_LASER, 0, NULL},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.iKind);
+    CProjectile *pen = Launch(c.iKind, NULL, CPlacement3D(FLOAT3D(0, 30, 0), ANGLE3D(0, 0, 0)), c.fSpeed);
+    Ticks(3);
+    ASSERT_FALSE(pen->GetFlags() & ENF_DELETED);
+    const std::string strDrawn = Drawn([&]() { pen->RenderParticles(); });
+    if (c.draw == NULL) {
+      EXPECT_EQ(strDrawn, "");
+    } else {
+      // the debris pieces keep no ring of last positions, so their trail has nothing to draw
+      if (c.iKind != PT_BEAST_DEBRIS && c.iKind != PT_BEAST_BIG_DEBRIS) {
+        EXPECT_NE(strDrawn, "");
+      }
+      EXPECT_EQ(strDrawn, Drawn([&]() { c.draw(pen); }));
+    }
+    pen->Destroy();
   }
 }
 
