@@ -3,15 +3,19 @@
 // and read by property id. Weapon animations of the game's data last 0.5 s, ten ticks.
 
 #include "WeaponsRig.h"
+#include "../Support/ParticleRecorder.h"
 
 #include <Engine/Base/Timer.h>
 #include <Engine/Models/ModelObject.h>
 #include <Felmor/Player/Player.h>
 #include <Felmor/Weapons/Projectile.h>
+#include <Felmor/Effects/Particles/Particles.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -351,4 +355,123 @@ TEST_F(LauncherTest, DeathWhileFlamingLetsGoOfTheStream)
   for (CEntity *pen : OfClass("Projectile")) {
     EXPECT_NE((CEntity *)Property<CEntityPointer>(pen, PROJECTILE_SOURCE), (CEntity *)pwpn);
   }
+}
+
+namespace {
+
+// What a drawing made: the recorder's calls and particles, and the flame pieces it queued.
+std::string Drawn(const std::function<void(void)> &fnDraw)
+{
+  ParticleRecorder rec;
+  rec.SetView(0.0f, NULL, 0, _pTimer->CurrentTick(), 0.0f);
+  _ctFlameThrowerParticles = 0;
+  fnDraw();
+  std::string str;
+  for (const std::string &strCall : rec.Calls()) {
+    str += strCall + "\n";
+  }
+  for (const ParticleBatch &pb : rec.Batches()) {
+    for (const std::string &strParticle : pb.astrParticles) {
+      str += strParticle + "\n";
+    }
+  }
+  for (INDEX i = 0; i < _ctFlameThrowerParticles; i++) {
+    const FlameThrowerParticleRenderingData &d = _aftprdFlame[i];
+    char ach[200];
+    snprintf(ach, sizeof(ach), "flame %d %d (%g,%g,%g) %g %g 0x%08X\n", d.ftprd_iFrameX, d.ftprd_iFrameY,
+             d.ftprd_vPos(1), d.ftprd_vPos(2), d.ftprd_vPos(3), d.ftprd_fSize, d.ftprd_fAngle, (unsigned)d.ftprd_colColor);
+    str += ach;
+  }
+  _ctFlameThrowerParticles = 0;
+  return str;
+}
+
+FLOAT3D Normalised(const FLOAT3D &v)
+{
+  return v.Length() > 0.0f ? v / v.Length() : v;
+}
+
+FLOAT3D DirectionOf(const CPlacement3D &pl)
+{
+  FLOAT3D v;
+  AnglesToDirectionVector(pl.pl_aOrientation, v);
+  return v;
+}
+
+}  // namespace
+
+// The stream drawn: the newest flame from the flamer's muzzle to the point in front of it, with
+// the flamer's start; the second newest from itself to that point; older ones to the next newer
+// flame. Nothing near the flamer while the player is dead or gone, nothing for a flame whose
+// newer neighbour went; once let go, the last links are ordinary ones.
+TEST_F(LauncherTest, FlameStreamDrawsSegmentBySegment)
+{
+  pwpn->m_iNapalm = 100;
+  Hold(WEAPON_FLAMER);
+  Press();
+  Run(ANIM_TICKS + 8);
+  ASSERT_GE(Launched(), 4);
+  CProjectile *penNewest = (CProjectile *)Last();
+  CProjectile *penSecond = (CProjectile *)(CEntity *)m_apenLaunched[Launched() - 2];
+  CProjectile *penThird = (CProjectile *)(CEntity *)m_apenLaunched[Launched() - 3];
+  ASSERT_EQ((CEntity *)penNewest->m_penParticleSource, (CEntity *)pwpn);
+  ASSERT_EQ((CEntity *)penSecond->m_penParticleSource, (CEntity *)penNewest);
+  const FLOAT t = _pTimer->CurrentTick();
+  auto Segment = [&](CProjectile *pen, CProjectile *penTo) {
+    Particles_FlameThrower(pen->GetLerpedPlacement(), penTo->GetLerpedPlacement(), Normalised(pen->en_vCurrentTranslation),
+                           Normalised(penTo->en_vCurrentTranslation), t - pen->m_tmStart, t - penTo->m_tmStart,
+                           pen->en_ulID, 0);
+  };
+  CPlacement3D plMuzzle, plInFront;
+  pwpn->GetFlamerSourcePlacement(plMuzzle, plInFront);
+  EXPECT_NEAR((plInFront.pl_vPosition - plMuzzle.pl_vPosition).Length(), 1.0f, 0.0001f);
+  const std::string strNewest = Drawn([&]() {
+    Particles_FlameThrower(plInFront, plMuzzle, DirectionOf(plInFront), Normalised(DirectionOf(plMuzzle)), 0.05f, 0.0f,
+                           penNewest->en_ulID, 1);
+    Particles_FlameThrowerStart(plMuzzle, pwpn->m_tmFlamerStart, pwpn->m_tmFlamerStop);
+  });
+  const std::string strSecond = Drawn([&]() {
+    Particles_FlameThrower(penSecond->GetLerpedPlacement(), plInFront, Normalised(penSecond->en_vCurrentTranslation),
+                           Normalised(DirectionOf(plInFront)), t - penSecond->m_tmStart, 0.05f, penSecond->en_ulID, 0);
+  });
+  const std::string strThird = Drawn([&]() { Segment(penThird, penSecond); });
+  ASSERT_NE(strNewest, "");
+  ASSERT_NE(strSecond, "");
+  ASSERT_NE(strThird, "");
+  EXPECT_EQ(Drawn([&]() { penNewest->RenderParticles(); }), strNewest);
+  EXPECT_EQ(Drawn([&]() { penSecond->RenderParticles(); }), strSecond);
+  EXPECT_EQ(Drawn([&]() { penThird->RenderParticles(); }), strThird);
+
+  // a dead player's flamer draws nothing near it; farther on the stream still shows
+  pplr->SetFlags(pplr->GetFlags() & ~ENF_ALIVE);
+  EXPECT_EQ(Drawn([&]() { penNewest->RenderParticles(); }), "");
+  EXPECT_EQ(Drawn([&]() { penSecond->RenderParticles(); }), "");
+  EXPECT_EQ(Drawn([&]() { penThird->RenderParticles(); }), strThird);
+  pplr->SetFlags(pplr->GetFlags() | ENF_ALIVE);
+  // nor do weapons without a player
+  pwpn->m_penPlayer = NULL;
+  EXPECT_EQ(Drawn([&]() { penNewest->RenderParticles(); }), "");
+  EXPECT_EQ(Drawn([&]() { penSecond->RenderParticles(); }), "");
+  pwpn->m_penPlayer = pplr;
+
+  // the newer neighbour gone: nothing more
+  penSecond->Destroy();
+  EXPECT_EQ(Drawn([&]() { penThird->RenderParticles(); }), "");
+
+  // let go: the last flame points nowhere and draws nothing, the one before it is an ordinary link
+  Release();
+  Run(2);
+  CProjectile *penLast = (CProjectile *)Last();
+  CProjectile *penBefore = (CProjectile *)(CEntity *)m_apenLaunched[Launched() - 2];
+  ASSERT_EQ(penLast->m_penParticleSource, nullptr);
+  ASSERT_EQ((CEntity *)penBefore->m_penParticleSource, (CEntity *)penLast);
+  EXPECT_EQ(Drawn([&]() { penLast->RenderParticles(); }), "");
+  const FLOAT tNow = _pTimer->CurrentTick();
+  const std::string strBefore = Drawn([&]() {
+    Particles_FlameThrower(penBefore->GetLerpedPlacement(), penLast->GetLerpedPlacement(),
+                           Normalised(penBefore->en_vCurrentTranslation), Normalised(penLast->en_vCurrentTranslation),
+                           tNow - penBefore->m_tmStart, tNow - penLast->m_tmStart, penBefore->en_ulID, 0);
+  });
+  EXPECT_NE(strBefore, "");
+  EXPECT_EQ(Drawn([&]() { penBefore->RenderParticles(); }), strBefore);
 }
