@@ -3167,6 +3167,10 @@ procedures:
   // After death and across a level change: everything stops until the player starts again.
   0xcc Stopped() {
     EndFlameChain();
+    // a grenade's charge cut short leaves its press time where the minigun keeps its speed
+    if (m_iCurrentWeapon == WEAPON_GRENADELAUNCHER) {
+      m_fMiniGunSpeed = 0.0f;
+    }
     if (m_iCurrentWeapon == WEAPON_ROCKETLAUNCHER) {
       CAttachmentModelObject *pamoRocket = m_moWeapon.GetAttachmentModel(2);
       if (pamoRocket != NULL) {
