@@ -976,8 +976,11 @@ TEST_F(ProjectileTest, LightsByKind)
     CTMemoryStream strm;
     pen->Write_t(&strm);
     strm.SetPos_t(0);
-    pen->Read_t(&strm);
-    EXPECT_EQ(ls.ls_colColor, c.col & ~0xFFUL);
+    CProjectile *penLoaded = (CProjectile *)Create("Projectile");
+    penLoaded->Read_t(&strm);
+    EXPECT_EQ(penLoaded->m_lsLight.ls_colColor, c.col & ~0xFFUL);
+    EXPECT_EQ(penLoaded->m_lsLight.ls_penEntity, (CEntity *)penLoaded);
+    penLoaded->Destroy();
     pen->Destroy();
   }
 }
