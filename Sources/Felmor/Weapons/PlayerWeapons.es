@@ -23,6 +23,8 @@
 #include <Felmor/World/Common/Common.h>
 #include <Felmor/Effects/Bullet.h>
 #include <Felmor/Weapons/HitScan.h>
+#include <Felmor/Weapons/Projectile.h>
+#include <Felmor/Effects/CannonBall.h>
 #include <Felmor/Level/ModelHolder2.h>
 #include <Felmor/Level/ModelDestruction.h>
 #include <Engine/Physics/CastRay.h>
@@ -1213,9 +1215,13 @@ functions:
   }
   void WeaponSound3D(INDEX iChannel, FLOAT fFalloff, FLOAT fHotSpot, FLOAT fVolume)
   {
+    WeaponSound3DPitched(iChannel, fFalloff, fHotSpot, fVolume, 1.0f);
+  }
+  void WeaponSound3DPitched(INDEX iChannel, FLOAT fFalloff, FLOAT fHotSpot, FLOAT fVolume, FLOAT fPitch)
+  {
     CSoundObject *pso = Channel(iChannel);
     if (pso != NULL) {
-      pso->Set3DParameters(fFalloff, fHotSpot, fVolume, 1.0f);
+      pso->Set3DParameters(fFalloff, fHotSpot, fVolume, fPitch);
     }
   }
   void FeelStop(const char *strEffect)
@@ -1347,6 +1353,166 @@ functions:
     if (PlayerDiving()) {
       AddBubble(FLOAT3D(0.2f, 0.0f, -0.31f), FLOAT3D(0.3f, 0.0f, 0.0f));
     }
+  }
+  /* The launchers: rockets, grenades, flames, laser bolts and iron balls. */
+
+  // Whole ticks since a time, a thousandth of a tick of float error allowed either way.
+  INDEX TicksSince(FLOAT tmSince)
+  {
+    return (INDEX)std::floor((_pTimer->CurrentTick() - tmSince) / CTimer::TickQuantum + 0.001f);
+  }
+  // A projectile of the player's from a point of the weapon; fSpeed 0 leaves the kind's own.
+  CEntity *LaunchProjectile(FLOAT fX, FLOAT fY, FLOAT fZ, INDEX iKind, FLOAT fSpeed)
+  {
+    CPlacement3D pl;
+    CalcWeaponPosition(FLOAT3D(fX, fY, fZ), pl, TRUE);
+    CEntityPointer pen = CreateEntity(pl, CLASS_PROJECTILE);
+    ELaunchProjectile elp;
+    elp.penLauncher = m_penPlayer;
+    elp.prtType = (ProjectileType)iKind;
+    elp.fSpeed = fSpeed;
+    pen->Initialize(elp);
+    return pen;
+  }
+  void FireRocket(void)
+  {
+    LaunchProjectile(FX(WEAPON_ROCKETLAUNCHER), FY(WEAPON_ROCKETLAUNCHER), 0.0f, PT_ROCKET, 0.0f);
+  }
+  void FireGrenade(INDEX iPower)
+  {
+    LaunchProjectile(FX(WEAPON_GRENADELAUNCHER), FY(WEAPON_GRENADELAUNCHER), 0.0f, PT_GRENADE, iPower * 5.0f + 20.0f);
+  }
+  // The particle source of a flame: the next newer flame, or these weapons for the newest.
+  CEntityPointer *FlameSource(CEntity *penFlame)
+  {
+    if (penFlame == NULL || (penFlame->GetFlags() & ENF_DELETED)) {
+      return NULL;
+    }
+    return PropertyByID<CEntityPointer>(penFlame, CEntityProperty::EPT_ENTITYPTR, 0x1F504);
+  }
+  // A flame chained to the stream: the newest so far points to it, it to the weapons.
+  void FireFlame(void)
+  {
+    CEntity *penNew = LaunchProjectile(FX(WEAPON_FLAMER), FY(WEAPON_FLAMER), -0.15f, PT_FLAME, 0.0f);
+    CEntityPointer *ppenLast = FlameSource(m_penFlame);
+    if (ppenLast != NULL) {
+      *ppenLast = penNew;
+    }
+    CEntityPointer *ppenNew = FlameSource(penNew);
+    if (ppenNew != NULL) {
+      *ppenNew = this;
+    }
+    m_penFlame = penNew;
+  }
+  // The stream let go: the newest flame no longer points to the weapons, which no longer hold
+  // it, so that neither keeps the other once the fire stops, the player dies or leaves.
+  void EndFlameChain(void)
+  {
+    CEntityPointer *ppenLast = FlameSource(m_penFlame);
+    if (ppenLast != NULL) {
+      *ppenLast = NULL;
+    }
+    m_penFlame = NULL;
+  }
+  // Where the flame stream leaves the flamer in the view drawn, and a unit in front of it.
+  void GetFlamerSourcePlacement(CPlacement3D &plSource, CPlacement3D &plInFront)
+  {
+    CalcLerpedWeaponPosition(FLOAT3D(FX(WEAPON_FLAMER), FY(WEAPON_FLAMER), -0.15f), plSource, FALSE);
+    FLOAT3D vFront;
+    AnglesToDirectionVector(plSource.pl_aOrientation, vFront);
+    plInFront = plSource;
+    plInFront.pl_vPosition += vFront;
+  }
+  // A bolt from the barrel that fires next; barrels 1 and 3 sit lower standing than crouching.
+  void FireLaserRay(void)
+  {
+    CPlayer *pplr = GetPlayer();
+    const FLOAT fY1 = pplr != NULL && pplr->m_psState == PS_CROUCH ? -0.1f : -0.3f;
+    const FLOAT afX[4] = {0.0f, -0.1f, 0.8f, 0.9f};
+    const FLOAT afY[4] = {0.0f, fY1, 0.0f, fY1};
+    const INDEX i = m_iLaserBarrel & 3;
+    LaunchProjectile(FX(WEAPON_LASER) + afX[i], FY(WEAPON_LASER) + afY[i], 0.0f, PT_LASER, 0.0f);
+  }
+  void FireCannonBall(INDEX iPower)
+  {
+    CPlacement3D pl;
+    CalcWeaponPosition(FLOAT3D(FX(WEAPON_IRONCANNON), FY(WEAPON_IRONCANNON), 0.0f), pl, TRUE);
+    CEntityPointer pen = CreateEntity(pl, CLASS_CANNONBALL);
+    ELaunchCannonBall elcb;
+    elcb.penLauncher = m_penPlayer;
+    elcb.cbtType = CBT_IRON;
+    elcb.fLaunchPower = iPower * 4.0f + 60.0f;
+    elcb.fSize = 3.0f;
+    pen->Initialize(elcb);
+  }
+
+  // The loaded rocket on the launcher, hidden while the next one comes up.
+  void StretchLoadedRocket(FLOAT fStretch)
+  {
+    CAttachmentModelObject *pamoRocket = m_moWeapon.GetAttachmentModel(2);
+    if (pamoRocket != NULL) {
+      pamoRocket->amo_moModelObject.StretchModel(FLOAT3D(fStretch, fStretch, fStretch));
+    }
+  }
+  // The rocket's sound on channel 0, or on channel 1 while channel 0 still sounds the last one.
+  void RocketFireSound(void)
+  {
+    CSoundObject *pso = Channel(0);
+    WeaponSound(pso != NULL && pso->IsPlaying() ? 1 : 0, SOUND_ROCKETLAUNCHER_FIRE, WSF_ONCE);
+  }
+  // Steps 4 of the grenade launcher: the shot of the charge held.
+  void LaunchChargedGrenade(INDEX iTicks)
+  {
+    FireGrenade(iTicks);
+    SpawnRangeSound(10.0f);
+    FeelEffect("Gnadelauncher");
+    DecAmmo(m_iGrenades, 1);
+    WeaponSound(0, SOUND_GRENADELAUNCHER_FIRE, WSF_ONCE);
+    BodyAnimation(26, 0);
+  }
+  // One tick of a charge: its step shrinks as the ticks held grow.
+  void ChargeStep(FLOAT fStep)
+  {
+    m_fMiniGunAngleLast = fStep;
+    m_fDrawPowerLast = m_fDrawPower;
+    m_fDrawPower += fStep;
+  }
+  // One tick of the pull-back's return, faster each tick by the factor.
+  void ReleaseStep(FLOAT fFactor)
+  {
+    m_fDrawPowerLast = m_fDrawPower;
+    m_fDrawPower = std::max(m_fDrawPower - m_fMiniGunAngleLast, 0.0f);
+    m_fMiniGunAngleLast *= fFactor;
+  }
+  // The iron cannon's channels: the prepare sound on 0 or 1, the shot on 2 or 3, by the
+  // iron balls' count odd or even, so that two shots in a row never cut each other off.
+  INDEX CannonPrepareChannel(void) { return (m_iIronBalls & 1) ? 0 : 1; }
+  INDEX CannonFireChannel(void) { return (m_iIronBalls & 1) ? 2 : 3; }
+  // Step 4 of the iron cannon: the shot, louder the longer it was charged.
+  void LaunchChargedCannonBall(INDEX iTicks)
+  {
+    BodyAnimation(26, 0);
+    WeaponSound3D(CannonFireChannel(), CoopOrDeathmatch(100.0f, 150.0f), CoopOrDeathmatch(25.0f, 30.0f),
+                  2.0f + 0.05f * iTicks);
+    WeaponSound(CannonFireChannel(), SOUND_CANNON_FIRE, WSF_ONCE);
+    m_moWeapon.PlayAnim(1, 0);
+    FireCannonBall(iTicks);
+    FeelEffect("Canon");
+    DecAmmo(m_iIronBalls, 1);
+    SpawnRangeSound(30.0f);
+  }
+  // The barrel of the laser that fires: its attachment's animation and its sound channel.
+  void LaserBarrelShot(void)
+  {
+    static const INDEX aiAttachment[4] = {1, 2, 3, 4};
+    static const INDEX aiChannel[4] = {0, 2, 3, 1};
+    const INDEX i = m_iLaserBarrel & 3;
+    CAttachmentModelObject *pamoBarrel = m_moWeapon.GetAttachmentModel(aiAttachment[i]);
+    if (pamoBarrel != NULL) {
+      pamoBarrel->amo_moModelObject.PlayAnim(1, 0);
+    }
+    WeaponSound(aiChannel[i], SOUND_LASER_FIRE, WSF_ONCE);
+    m_iLaserBarrel = (i + 1) % 4;
   }
   void AddEmptyShell3rdPerson(const FLOAT3D &vOffset)
   {
@@ -2711,11 +2877,127 @@ procedures:
     jump Idle();
   }
 
-  0x7b FireRocketLauncher() { m_bFireWeapon = FALSE; return EEnd(); }
-  0x82 FireGrenadeLauncher() { m_bFireWeapon = FALSE; return EEnd(); }
-  0x92 FlamerStart() { m_bFireWeapon = FALSE; jump Idle(); }
-  0x97 FlamerFire() { m_bFireWeapon = FALSE; jump Idle(); }
-  0x9c FlamerStop() { jump Idle(); }
+  // 0x192007b: one rocket; the loaded one on the launcher is hidden until the next comes up.
+  0x7b FireRocketLauncher() {
+    if (m_iRockets <= 0) {
+      m_bFireWeapon = FALSE;
+      m_bHasAmmo = FALSE;
+      return EEnd();
+    }
+    BodyAnimation(26, 0);
+    m_moWeapon.PlayAnim(3, 0);
+    FireRocket();
+    SpawnRangeSound(20.0f);
+    FeelEffect("Rocketlauncher_fire");
+    DecAmmo(m_iRockets, 1);
+    RocketFireSound();
+    autowait(0.05f);
+    StretchLoadedRocket(0.0f);
+    autowait(AtLeastTick(m_moWeapon.GetAnimLength(3) - 0.05f));
+    StretchLoadedRocket(1.0f);
+    if (m_iRockets <= 0) {
+      SelectNewWeapon();
+    }
+    return EEnd();
+  }
+
+  // 0x1920082: a grenade thrown the harder the longer fire is held, for at most 15 ticks. The
+  // press time is kept in m_fMiniGunAngle (and m_fMiniGunSpeed), the charge step in
+  // m_fMiniGunAngleLast.
+  0x82 FireGrenadeLauncher() {
+    // 1.
+    m_fMiniGunAngle = _pTimer->CurrentTick();
+    m_fMiniGunSpeed = m_fMiniGunAngle;
+    m_fMiniGunAngleLast = 0.0f;
+    m_fDrawPower = 0.0f;
+    m_tmDrawStart = m_fMiniGunAngle;
+    // 2.
+    while (HoldingFire() && TicksSince(m_fMiniGunAngle) < 15) {
+      ChargeStep(0.125f / (TicksSince(m_fMiniGunAngle) + 2));
+      // a release ends the charge at once, so a tap counts no tick
+      wait(CTimer::TickQuantum) {
+        on (EBegin) : { resume; }
+        on (EReleaseWeapon) : { m_bFireWeapon = FALSE; stop; }
+        on (ETimer) : { stop; }
+        otherwise () : { pass; }
+      }
+    }
+    // 3.
+    m_tmDrawStart = 0.0f;
+    if (m_iGrenades <= 0) {
+      m_bFireWeapon = FALSE;
+      m_bHasAmmo = FALSE;
+      return EEnd();
+    }
+    // 4.
+    LaunchChargedGrenade(TicksSince(m_fMiniGunAngle));
+    m_fMiniGunAngle = _pTimer->CurrentTick();
+    m_fDrawPowerLast = m_fDrawPower;
+    // 5.
+    while (m_fDrawPower > 0.0f) {
+      ReleaseStep(10.0f);
+      autowait(CTimer::TickQuantum);
+    }
+    // 6. the minigun's speed was only borrowed for the press time
+    m_fDrawPowerLast = 0.0f;
+    m_fDrawPower = 0.0f;
+    m_tmDrawStart = 0.0f;
+    m_fMiniGunSpeed = 0.0f;
+    if (m_iGrenades <= 0) {
+      SelectNewWeapon();
+      return EEnd();
+    }
+    autowait(0.25f);
+    return EEnd();
+  }
+
+  // 0x1920092: the flamer lit, its first flame out.
+  0x92 FlamerStart() {
+    m_tmFlamerStart = _pTimer->CurrentTick();
+    m_tmFlamerStop = 1000000000.0f;
+    m_moWeapon.PlayAnim(1, 0);
+    autowait(AnimWait(1));
+    WeaponSound3DPitched(0, 50.0f, 5.0f, 2.0f, 0.31f);
+    WeaponSound3DPitched(2, 50.0f, 5.0f, 2.0f, 0.3f);
+    WeaponSound(0, SOUND_FLAMER_FIRE, WSF_LOOP);
+    FeelEffect("FlamethrowerFire");
+    WeaponSound(2, SOUND_FLAMER_START, WSF_ONCE);
+    FeelEffect("FlamethrowerStart");
+    FireFlame();
+    DecAmmo(m_iNapalm, 1);
+    autowait(0.05f);
+    jump FlamerFire();
+  }
+
+  // 0x1920097: a flame every 0.1 seconds while fire is held and napalm lasts.
+  0x97 FlamerFire() {
+    while (HoldingFire() && m_iNapalm > 0) {
+      FireFlame();
+      DecAmmo(m_iNapalm, 1);
+      SpawnRangeSound(30.0f);
+      autowait(0.1f);
+    }
+    if (m_iNapalm <= 0) {
+      m_bHasAmmo = FALSE;
+    }
+    jump FlamerStop();
+  }
+
+  // 0x192009c: a last flame for free, and the stream let go.
+  0x9c FlamerStop() {
+    m_tmFlamerStop = _pTimer->CurrentTick();
+    WeaponSound(0, SOUND_FLAMER_STOP, WSF_ONCE_SMOOTH);
+    FeelStop("FlamethrowerFire");
+    FeelEffect("FlamethrowerStop");
+    FireFlame();
+    EndFlameChain();
+    m_moWeapon.PlayAnim(2, 0);
+    autowait(AnimWait(2));
+    if (m_iNapalm <= 0) {
+      SelectNewWeapon();
+    }
+    jump Idle();
+  }
 
   // The chainsaw started, cutting every 0.05 seconds while fire is held, then stopped.
   0x9f ChainsawFire() {
@@ -2753,8 +3035,74 @@ procedures:
     jump Idle();
   }
 
-  0xab FireLaser() { m_bFireWeapon = FALSE; return EEnd(); }
-  0xb0 CannonFireStart() { m_bFireWeapon = FALSE; jump Idle(); }
+  // 0x19200ab: a bolt from the next of the four barrels, a tenth of a second after the last.
+  0xab FireLaser() {
+    if (m_iElectricity <= 0) {
+      m_bFireWeapon = FALSE;
+      m_bHasAmmo = FALSE;
+      return EEnd();
+    }
+    autowait(0.1f);
+    m_moWeapon.PlayAnim(1, WAF_KEEP);
+    FireLaserRay();
+    FeelEffect("Laser_fire");
+    DecAmmo(m_iElectricity, 1);
+    SpawnRangeSound(20.0f);
+    LaserBarrelShot();
+    if (m_iElectricity <= 0) {
+      SelectNewWeapon();
+    }
+    return EEnd();
+  }
+
+  // 0x19200b0: an iron ball launched the harder the longer fire is held, for at most 20 ticks.
+  // The press time is kept in m_fMiniGunAngle, the charge step in m_fMiniGunAngleLast.
+  0xb0 CannonFireStart() {
+    // 1.
+    m_tmDrawStart = _pTimer->CurrentTick();
+    m_fMiniGunAngle = m_tmDrawStart;
+    m_fMiniGunAngleLast = 0.0f;
+    m_fDrawPower = 0.0f;
+    WeaponSound3D(CannonPrepareChannel(), 50.0f, 5.0f, 3.0f);
+    WeaponSound(CannonPrepareChannel(), SOUND_CANNON_PREPARE, WSF_ONCE);
+    FeelEffect("Canon_prepare");
+    // 2.
+    while (HoldingFire() && TicksSince(m_fMiniGunAngle) < 20) {
+      ChargeStep(0.25f / (TicksSince(m_fMiniGunAngle) + 2));
+      // a release ends the charge at once, so a tap counts no tick
+      wait(CTimer::TickQuantum) {
+        on (EBegin) : { resume; }
+        on (EReleaseWeapon) : { m_bFireWeapon = FALSE; stop; }
+        on (ETimer) : { stop; }
+        otherwise () : { pass; }
+      }
+    }
+    // 3.
+    m_tmDrawStart = 0.0f;
+    WeaponSound3D(CannonPrepareChannel(), 50.0f, 5.0f, 0.0f);
+    if (m_iIronBalls <= 0 || m_iCurrentWeapon != WEAPON_IRONCANNON) {
+      m_bFireWeapon = FALSE;
+      m_bHasAmmo = FALSE;
+      jump Idle();
+    }
+    // 4.
+    LaunchChargedCannonBall(TicksSince(m_fMiniGunAngle));
+    m_fMiniGunAngle = _pTimer->CurrentTick();
+    m_fDrawPowerLast = m_fDrawPower;
+    // 5.
+    while (m_fDrawPower > 0.0f || _pTimer->CurrentTick() - m_fMiniGunAngle < m_moWeapon.GetAnimLength(1)) {
+      ReleaseStep(2.0f);
+      autowait(CTimer::TickQuantum);
+    }
+    // 6.
+    m_fDrawPowerLast = 0.0f;
+    m_fDrawPower = 0.0f;
+    m_tmDrawStart = 0.0f;
+    if (m_iIronBalls <= 0 && m_iCurrentWeapon == WEAPON_IRONCANNON) {
+      SelectNewWeapon();
+    }
+    jump Idle();
+  }
 
   // The colts' magazines filled again; other weapons do not reload.
   0xbb Reload() {
@@ -2818,6 +3166,11 @@ procedures:
 
   // After death and across a level change: everything stops until the player starts again.
   0xcc Stopped() {
+    EndFlameChain();
+    // a grenade's charge cut short leaves its press time where the minigun keeps its speed
+    if (m_iCurrentWeapon == WEAPON_GRENADELAUNCHER) {
+      m_fMiniGunSpeed = 0.0f;
+    }
     if (m_iCurrentWeapon == WEAPON_ROCKETLAUNCHER) {
       CAttachmentModelObject *pamoRocket = m_moWeapon.GetAttachmentModel(2);
       if (pamoRocket != NULL) {
@@ -2858,6 +3211,7 @@ procedures:
       on (EPreLevelChange) : { m_bFireWeapon = FALSE; call Stopped(); }
       on (EEnd) : { stop; }
     }
+    EndFlameChain();
     UnsetTimer();
     Destroy();
     return;

@@ -11,6 +11,8 @@
 #include <Engine/Network/Network.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/World/World.h>
+#include <Felmor/Weapons/PlayerWeapons.h>
+#include <Felmor/World/Common/Properties.h>
 
 #include <cmath>
 #include <cstring>
@@ -201,6 +203,91 @@ static const ProjectilePrecache *ProjectilePrecacheOfKind(INDEX iKind)
   }
 }
 
+// The effect types of each kind's explosion, in the order it spawns them, up to a 0: the
+// explosions take their types from here and the precaching loads the same ones.
+struct ExplosionEffects {
+  INDEX iKind;
+  INDEX aiTypes[7];
+};
+static const ExplosionEffects _aeeExplosionEffects[] = {
+  {PT_ROCKET, {BET_ROCKET, BET_EXPLOSION_DEBRIS, BET_EXPLOSION_SMOKE, BET_EXPLOSIONSTAIN, BET_SHOCKWAVE, BET_ROCKET_PLANE, 0}},
+  {PT_WALKERROCKET, {BET_ROCKET, BET_EXPLOSION_DEBRIS, BET_EXPLOSION_SMOKE, BET_EXPLOSIONSTAIN, BET_SHOCKWAVE, BET_ROCKET_PLANE, 0}},
+  {PT_GUFFY_PROJECTILE, {BET_ROCKET, BET_EXPLOSION_DEBRIS, BET_EXPLOSION_SMOKE, BET_EXPLOSIONSTAIN, BET_SHOCKWAVE, BET_ROCKET_PLANE, 0}},
+  {PT_EXOTECHLARVA_TAIL_PROJECTILE, {BET_ROCKET, BET_EXPLOSION_DEBRIS, BET_EXPLOSION_SMOKE, BET_EXPLOSIONSTAIN, BET_SHOCKWAVE, BET_ROCKET_PLANE, 0}},
+  {PT_METEOR, {BET_CANNON, BET_EXPLOSION_DEBRIS, BET_EXPLOSION_SMOKE, BET_EXPLOSIONSTAIN, BET_SHOCKWAVE, BET_ROCKET_PLANE, 0}},
+  {PT_GRENADE, {BET_GRENADE, BET_EXPLOSIONSTAIN, BET_SHOCKWAVE, BET_GRENADE_PLANE, 0}},
+  {PT_DEVIL_ROCKET, {BET_GRENADE, BET_EXPLOSIONSTAIN, BET_SHOCKWAVE, BET_GRENADE_PLANE, 0}},
+  {PT_LASER, {BET_LASERWAVE, 0}},
+  {PT_BOMBERMAN, {BET_BOMB, BET_EXPLOSIONSTAIN, BET_GRENADE_PLANE, 0}},
+  {PT_CYBORG_BOMB, {BET_BOMB, BET_EXPLOSIONSTAIN, BET_GRENADE_PLANE, 0}},
+  {PT_LAVAMAN_BIG_BOMB, {BET_SHOCKWAVE, BET_LIGHT_CANNON, 0}},
+  {PT_LAVAMAN_BOMB, {BET_SHOCKWAVE, BET_LIGHT_CANNON, 0}},
+  {PT_LAVA_COMET, {BET_SHOCKWAVE, BET_LIGHT_CANNON, 0}},
+  {PT_BEAST_PROJECTILE, {BET_LIGHT_CANNON, 0}},
+  {PT_BEAST_BIG_PROJECTILE, {BET_LIGHT_CANNON, 0}},
+  {PT_BEAST_DEBRIS, {BET_LIGHT_CANNON, 0}},
+  {PT_BEAST_BIG_DEBRIS, {BET_LIGHT_CANNON, 0}},
+  {PT_DEVIL_GUIDED_PROJECTILE, {BET_LIGHT_CANNON, 0}},
+  {PT_DEMON_FIREBALL, {BET_LIGHT_CANNON, 0}},
+  {PT_EXOTECHLARVA_PLASMA, {BET_LIGHT_CANNON, 0}},
+};
+
+// The effect types a kind's explosion spawns; an empty list for a kind that spawns none.
+static const INDEX *ExplosionEffectTypes(INDEX iKind)
+{
+  static const INDEX aiNone[1] = {0};
+  for (const ExplosionEffects &ee : _aeeExplosionEffects) {
+    if (ee.iKind == iKind) {
+      return ee.aiTypes;
+    }
+  }
+  return aiNone;
+}
+
+// The light of the kinds that carry one (0xRRGGBBAA, the light ignores the alpha byte); a
+// rocket's goes dark while it lingers.
+struct ProjectileLight {
+  INDEX iKind;
+  COLOR colLight;
+  FLOAT fFallOff;
+  FLOAT fHotSpot;
+  CLensFlareType *plftFlare;
+  BOOL bDarkWhenDead;
+};
+static const ProjectileLight _aplLights[] = {
+  {PT_ROCKET, 0xA0A080FF, 5.0f, 0.0f, &_lftYellowStarRedRingFar, TRUE},
+  {PT_WALKERROCKET, 0xA0A080FF, 5.0f, 0.0f, &_lftYellowStarRedRingFar, TRUE},
+  {PT_DEVIL_ROCKET, 0xA0A080FF, 5.0f, 0.0f, &_lftYellowStarRedRingFar, TRUE},
+  {PT_GRENADE, 0x2F1F0F00, 2.0f, 0.2f, &_lftYellowStarRedRingFar, FALSE},
+  {PT_GUFFY_PROJECTILE, 0x2F1F0F00, 2.0f, 0.2f, &_lftYellowStarRedRingFar, FALSE},
+  {PT_FLAME, 0x7F3F0000, 1.0f, 0.0f, NULL, FALSE},
+  {PT_SHOOTER_FLAME, 0x7F3F0000, 1.0f, 0.0f, NULL, FALSE},
+  {PT_LASER, 0x003F0000, 1.5f, 0.0f, NULL, FALSE},
+  {PT_CATMAN, 0x0000FF00, 3.5f, 0.0f, &_lftCatmanFireGlow, FALSE},
+  {PT_ROCKETMAN, 0xFFFF0000, 1.5f, 0.0f, NULL, FALSE},
+  {PT_WOMAN, 0xFFFFFF00, 3.5f, 0.0f, &_lftCatmanFireGlow, FALSE},
+  {PT_DRAGONMAN, 0xFFFF0000, 3.5f, 0.0f, &_lftProjectileYellowBubbleGlow, FALSE},
+  {PT_DRAGONMAN_STRONG, 0xFF000000, 3.5f, 0.0f, &_lftProjectileStarGlow, FALSE},
+  {PT_HUANMAN, 0x7F7FFF00, 2.0f, 0.0f, NULL, FALSE},
+  {PT_FISHMAN, 0x7F7FFF00, 2.0f, 0.0f, NULL, FALSE},
+  {PT_MANTAMAN, 0x7F7FFF00, 2.0f, 0.0f, NULL, FALSE},
+  {PT_CYBORG_LASER, 0x00007F00, 1.5f, 0.0f, NULL, FALSE},
+  {PT_DEVIL_LASER, 0x00007F00, 5.0f, 0.0f, &_lftYellowStarRedRingFar, FALSE},
+  {PT_GRUNT_SOLDIER_LASER, 0x3F000000, 1.5f, 0.0f, NULL, FALSE},
+  {PT_GRUNT_COMMANDER_LASER, 0x3F000000, 1.5f, 0.0f, NULL, FALSE},
+  {PT_SHOOTER_FIREBALL, 0x7F3F0000, 5.0f, 0.0f, &_lftYellowStarRedRingFar, FALSE},
+  {PT_EXOTECHLARVA_PLASMA, 0x00007F00, 5.0f, 0.0f, &_lftCatmanFireGlow, FALSE},
+};
+static const ProjectileLight *ProjectileLightOfKind(INDEX iKind)
+{
+  for (const ProjectileLight &pl : _aplLights) {
+    if (pl.iKind == iKind) {
+      return &pl;
+    }
+  }
+  return NULL;
+}
+
 void CProjectile_OnPrecache(CDLLEntityClass *pdec, INDEX iUser)
 {
   // the reflection and specular textures every kind may use
@@ -221,6 +308,9 @@ void CProjectile_OnPrecache(CDLLEntityClass *pdec, INDEX iUser)
     case 'b': pdec->PrecacheClass((501L << 8) + 4, -1); break;
     default: pdec->PrecacheClass((501L << 8) + 16, -1); break;
     }
+  }
+  for (const INDEX *piType = ExplosionEffectTypes(iUser); *piType != 0; piType++) {
+    pdec->PrecacheClass((501L << 8) + 1, *piType);
   }
 }
 %}
@@ -423,9 +513,39 @@ functions:
     return CMovableModelEntity::AdjustShadingParameters(vLightDirection, colLight, colAmbient);
   }
 
-  // The trail of the kind, drawn by the trails' own code.
+  // The trail of the kind.
   void RenderParticles(void)
   {
+    const FLOAT fSpeed = en_vCurrentTranslation.Length();
+    switch ((INDEX)m_prtType) {
+    case PT_ROCKET: case PT_WALKERROCKET: case PT_CATMAN: Particles_RocketTrail(this, 1.0f); break;
+    case PT_GRENADE: Particles_CannonBall(this, fSpeed / 140.0f); break;
+    case PT_FLAME: RenderFlameChain(); break;
+    case PT_FIRECRACKER: Particles_FirecrackerTrail(this); break;
+    case PT_ROCKETMAN: case PT_SHOOTER_FIREBALL: Particles_Fireball01Trail(this); break;
+    case PT_BOMBERMAN: Particles_BombTrail(this); break;
+    case PT_LAVAMAN_BIG_BOMB: Particles_LavaBombTrail(this, 4.0f); break;
+    case PT_LAVAMAN_BOMB: Particles_LavaBombTrail(this, 1.0f); break;
+    case PT_LAVA_COMET: Particles_LavaTrail(this); break;
+    case PT_BEAST_PROJECTILE: Particles_BeastProjectileTrail(this, 2.0f, 0.25f, 48); break;
+    case PT_BEAST_BIG_PROJECTILE: case PT_DEMON_FIREBALL:
+      Particles_BeastBigProjectileTrail(this, 4.0f, 0.25f, 0.0f, 64);
+      Particles_AfterBurner(this, m_tmStart, 1.0f, 0);
+      break;
+    case PT_BEAST_DEBRIS: Particles_BeastProjectileDebrisTrail(this, 0.2f); break;
+    case PT_BEAST_BIG_DEBRIS: Particles_BeastProjectileDebrisTrail(this, 0.25f); break;
+    case PT_DEVIL_ROCKET: Particles_RocketTrail(this, 8.0f); break;
+    case PT_DEVIL_GUIDED_PROJECTILE: Particles_BeastBigProjectileTrail(this, 6.0f, 0.375f, 0.0f, 64); break;
+    case PT_SHOOTER_WOODEN_DART: Particles_RocketTrail(this, 0.25f); break;
+    case PT_SHOOTER_FLAME: RenderShooterFlame(); break;
+    case PT_AIR_ELEMENTAL_WIND_BLAST: Particles_Windblast(this, m_fStretch * 0.25f, m_tmStart + 3.0f); break;
+    case PT_AFTERBURNER_DEBRIS: Particles_AfterBurner(this, m_tmStart, m_fStretch, 0); break;
+    case PT_METEOR:
+      Particles_MeteorTrail(this, m_fStretch, 1.0f, en_vCurrentTranslation);
+      Particles_AfterBurner(this, m_tmStart, m_fStretch * 4.0f, 2);
+      break;
+    default: break;
+    }
   }
 
   // A demon fireball is made to give way to a cannon ball; a moving brush puts a flame out.
@@ -737,6 +857,332 @@ functions:
     return _pTimer->CurrentTick() >= m_tmStart + m_tmFlight;
   }
 
+  /* the trail */
+
+  // The direction of a speed, or none for a projectile at rest.
+  FLOAT3D Direction(const FLOAT3D &vSpeed)
+  {
+    const FLOAT fLength = vSpeed.Length();
+    return fLength > 0.0f ? vSpeed / fLength : FLOAT3D(0.0f, 0.0f, 0.0f);
+  }
+  // Another projectile's particle source, launch time and speed, through its property table.
+  CEntity *SourceOf(CEntity *penProjectile)
+  {
+    CEntityPointer *ppen = PropertyByID<CEntityPointer>(penProjectile, CEntityProperty::EPT_ENTITYPTR, 0x1F504);
+    return ppen == NULL ? NULL : (CEntity *)*ppen;
+  }
+  BOOL IsLiveEntity(CEntity *pen)
+  {
+    return pen != NULL && !(pen->GetFlags() & ENF_DELETED);
+  }
+  // The flamer's muzzle and a point in front of it, as the view is drawn; FALSE for weapons
+  // whose player is gone or dead, when nothing of the stream near the flamer is drawn.
+  BOOL FlamerPlacements(CEntity *penWeapons, CPlacement3D &plMuzzle, CPlacement3D &plInFront)
+  {
+    CPlayerWeapons *pwpn = (CPlayerWeapons *)penWeapons;
+    CEntity *penPlayer = pwpn->m_penPlayer;
+    if (!IsLiveEntity(penPlayer) || !(penPlayer->GetFlags() & ENF_ALIVE)) {
+      return FALSE;
+    }
+    pwpn->GetFlamerSourcePlacement(plMuzzle, plInFront);
+    return TRUE;
+  }
+
+  // The stream of the flamer: each flame draws from itself to the next newer one, the newest
+  // from the flamer's muzzle.
+  void RenderFlameChain(void)
+  {
+    CEntity *penSource = m_penParticleSource;
+    if (!IsLiveEntity(penSource)) {
+      return;
+    }
+    const FLOAT t = _pTimer->GetLerpedCurrentTick();
+    const FLOAT fAge = t - m_tmStart;
+    const FLOAT3D vOwn = Direction(en_vCurrentTranslation);
+    CPlacement3D plMuzzle, plInFront;
+    if (IsOfClass(penSource, "Projectile")) {
+      CEntity *penNext = SourceOf(penSource);
+      if (IsLiveEntity(penNext) && IsOfClass(penNext, "Player Weapons")) {
+        // the second newest: to the point in front of the flamer
+        if (!FlamerPlacements(penNext, plMuzzle, plInFront)) {
+          return;
+        }
+        FLOAT3D vFront;
+        AnglesToDirectionVector(plInFront.pl_aOrientation, vFront);
+        Particles_FlameThrower(GetLerpedPlacement(), plInFront, vOwn, Direction(vFront), fAge, 0.05f, en_ulID, 0);
+        return;
+      }
+      const FLOAT tmSourceStart = PropertyValue<FLOAT>(penSource, CEntityProperty::EPT_FLOAT, 0x1F50D, 0.0f);
+      const FLOAT3D vSource = Direction(((CMovableEntity *)penSource)->en_vCurrentTranslation);
+      Particles_FlameThrower(GetLerpedPlacement(), penSource->GetLerpedPlacement(), vOwn, vSource, fAge,
+                             t - tmSourceStart, en_ulID, 0);
+    } else if (IsOfClass(penSource, "Player Weapons")) {
+      // the newest: from the muzzle to the point in front of it, with the flamer's own fire
+      if (!FlamerPlacements(penSource, plMuzzle, plInFront)) {
+        return;
+      }
+      FLOAT3D vFront, vMuzzle;
+      AnglesToDirectionVector(plInFront.pl_aOrientation, vFront);
+      AnglesToDirectionVector(plMuzzle.pl_aOrientation, vMuzzle);
+      Particles_FlameThrower(plInFront, plMuzzle, vFront, Direction(vMuzzle), 0.05f, 0.0f, en_ulID, 1);
+      Particles_FlameThrowerStart(plMuzzle, ((CPlayerWeapons *)penSource)->m_tmFlamerStart,
+                                  ((CPlayerWeapons *)penSource)->m_tmFlamerStop);
+    }
+  }
+
+  // The stream of a flame-throwing trap, to the next newer flame or to the trap.
+  void RenderShooterFlame(void)
+  {
+    CEntity *penSource = m_penParticleSource;
+    if (!IsLiveEntity(penSource)) {
+      return;
+    }
+    const FLOAT t = _pTimer->GetLerpedCurrentTick();
+    const FLOAT fAge = t - m_tmStart;
+    if (IsOfClass(penSource, "Projectile")) {
+      const FLOAT tmSourceStart = PropertyValue<FLOAT>(penSource, CEntityProperty::EPT_FLOAT, 0x1F50D, 0.0f);
+      Particles_ShooterFlame(GetLerpedPlacement(), penSource->GetLerpedPlacement(), fAge, t - tmSourceStart);
+    } else if (IsOfClass(penSource, "Shooter")) {
+      Particles_ShooterFlame(GetLerpedPlacement(), penSource->GetPlacement(), fAge, 0.0f);
+    }
+  }
+
+  /* the explosion */
+
+  // The nth effect type of the kind's explosion.
+  INDEX ExplosionType(INDEX iNth)
+  {
+    return ExplosionEffectTypes(m_prtType)[iNth];
+  }
+  // The point of the nearest polygon closer than 3.5, and its plane's normal; FALSE for none.
+  BOOL StainPoint(FLOAT3D &vPoint, FLOAT3D &vNormal)
+  {
+    FLOATplane3D plPlane;
+    FLOAT fDistanceToEdge;
+    if (GetNearestPolygon(vPoint, plPlane, fDistanceToEdge) == NULL ||
+        (vPoint - GetPlacement().pl_vPosition).Length() >= 3.5f) {
+      return FALSE;
+    }
+    vNormal = (FLOAT3D &)plPlane;
+    return TRUE;
+  }
+  // Effects iFirst and on of the explosion at the stain point, the last of them lifted off it
+  // when bLiftLast; nothing away from the walls.
+  void StainEffects(ESpawnEffect &ese, INDEX iFirst, INDEX iLast, BOOL bLiftLast)
+  {
+    FLOAT3D vPoint, vNormal;
+    if (!StainPoint(vPoint, vNormal)) {
+      return;
+    }
+    ese.vNormal = vNormal;
+    for (INDEX i = iFirst; i <= iLast; i++) {
+      ese.betType = (BasicEffectType)ExplosionType(i);
+      const BOOL bLift = bLiftLast && i == iLast;
+      SpawnEffect(CPlacement3D(bLift ? vPoint + vNormal * 0.02f : vPoint, ANGLE3D(0, 0, 0)), ese);
+    }
+  }
+  // The nth effect of the explosion where the projectile is.
+  void OwnEffect(ESpawnEffect &ese, INDEX iNth)
+  {
+    ese.betType = (BasicEffectType)ExplosionType(iNth);
+    SpawnEffect(GetPlacement(), ese);
+  }
+  // Enemies hear the explosion of a player's projectile.
+  void HitSound(void)
+  {
+    CEntity *penLauncher = Launcher();
+    if (IsDerivedFromClass(penLauncher, "Player")) {
+      SpawnRangeSound(penLauncher, this, ST_PLAYER, m_fHearRange);
+    }
+  }
+  // A spray at the entity's placement that follows it.
+  void SpawnSpray(CEntity *penOwner, enum SprayParticlesType spt, FLOAT fPower, FLOAT fSize, const FLOAT3D &vDirection)
+  {
+    CEntityPointer penSpray = CreateEntity(penOwner->GetPlacement(), CLASS_BLOOD_SPRAY);
+    penSpray->SetParent(penOwner);
+    ESpawnSpray ess;
+    ess.sptType = spt;
+    ess.fDamagePower = fPower;
+    ess.fSizeMultiplier = fSize;
+    ess.vDirection = vDirection;
+    ess.penOwner = penOwner;
+    penSpray->Initialize(ess);
+  }
+  void OwnSpray(enum SprayParticlesType spt, FLOAT fPower, FLOAT fSize, FLOAT fSpeedFactor)
+  {
+    SpawnSpray(this, spt, fPower, fSize, en_vCurrentTranslation * fSpeedFactor);
+  }
+  // A smaller projectile thrown from the explosion, launched by this one, with its own spray.
+  void SpawnPiece(const CPlacement3D &pl, INDEX iKind, FLOAT fSpeed, FLOAT fSprayPower, FLOAT fSpraySize)
+  {
+    CEntityPointer penPiece = CreateEntity(pl, CLASS_PROJECTILE);
+    ELaunchProjectile elp;
+    elp.penLauncher = this;
+    elp.prtType = (ProjectileType)iKind;
+    elp.fSpeed = fSpeed;
+    elp.fStretch = 0.0f;
+    penPiece->Initialize(elp);
+    const INDEX iSpray = iKind == PT_BEAST_DEBRIS ? SPT_BEAST_PROJECTILE_SPRAY : SPT_LAVA_STONES;
+    SpawnSpray(penPiece, (SprayParticlesType)iSpray, fSprayPower, fSpraySize, FLOAT3D(0.0f, -0.5f, 0.0f));
+  }
+  // An effect 40 where the projectile is and a spray that follows it, as most creatures' fire.
+  void FireExplosion(FLOAT fStretch, COLOR col, enum SprayParticlesType spt, FLOAT fPower, FLOAT fSize,
+                     FLOAT fSpeedFactor)
+  {
+    ESpawnEffect ese;
+    ese.colMultiplyColor = col;
+    ese.vStretch = FLOAT3D(fStretch, fStretch, fStretch);
+    OwnEffect(ese, 0);
+    OwnSpray(spt, fPower, fSize, fSpeedFactor);
+  }
+
+  // Rockets, and the meteor at its own size: fire, debris and smoke, and at a wall a stain, a
+  // shockwave and the blast on the wall.
+  void RocketExplosion(FLOAT fStretch)
+  {
+    ESpawnEffect ese;
+    ese.colMultiplyColor = 0xFFFFFFFF;
+    ese.vStretch = FLOAT3D(fStretch, fStretch, fStretch);
+    OwnEffect(ese, 0);
+    HitSound();
+    OwnEffect(ese, 1);
+    OwnEffect(ese, 2);
+    StainEffects(ese, 3, 5, TRUE);
+  }
+  // Grenades, and the devil's rockets at twice the size.
+  void GrenadeExplosion(FLOAT fStretch)
+  {
+    ESpawnEffect ese;
+    ese.colMultiplyColor = 0xFFFFFFFF;
+    ese.vStretch = FLOAT3D(fStretch, fStretch, fStretch);
+    OwnEffect(ese, 0);
+    HitSound();
+    StainEffects(ese, 1, 3, TRUE);
+  }
+  // A laser bolt leaves a wave only on a wall.
+  void LaserExplosion(void)
+  {
+    ESpawnEffect ese;
+    ese.colMultiplyColor = 0x7F0000FF;
+    StainEffects(ese, 0, 0, FALSE);
+  }
+  void BombermanExplosion(void)
+  {
+    ESpawnEffect ese;
+    ese.colMultiplyColor = 0xFFFFFFFF;
+    ese.vStretch = FLOAT3D(1.0f, 1.0f, 1.0f);
+    OwnEffect(ese, 0);
+    StainEffects(ese, 1, 2, TRUE);
+  }
+  // A lava bomb: a shockwave on the ground, its fire and lava stones.
+  void LavaExplosion(FLOAT fStretch, FLOAT fPower, FLOAT fSize, FLOAT fSpeedFactor)
+  {
+    ESpawnEffect ese;
+    ese.colMultiplyColor = 0xFFFFFFFF;
+    StainEffects(ese, 0, 0, FALSE);
+    ese.vStretch = FLOAT3D(fStretch, fStretch, fStretch);
+    OwnEffect(ese, 1);
+    OwnSpray(SPT_LAVA_STONES, fPower, fSize, fSpeedFactor);
+  }
+  // The big lava bomb bursts into three to five lava bombs thrown up from 2 above it, turned
+  // from the launcher's heading (from its own without a launcher).
+  void LavaBigBombExplosion(void)
+  {
+    LavaExplosion(4.0f, 4.0f, 0.5f, 0.03125f);
+    CEntity *penLauncher = Launcher();
+    const ANGLE3D aBase = penLauncher != NULL ? penLauncher->GetPlacement().pl_aOrientation : GetPlacement().pl_aOrientation;
+    for (INDEX iPiece = 0; iPiece < IRnd() % 3 + 3; iPiece++) {
+      const FLOAT r1 = FRnd();
+      const FLOAT r2 = FRnd();
+      const FLOAT r3 = FRnd();
+      CPlacement3D pl(GetPlacement().pl_vPosition + FLOAT3D(0.0f, 2.0f, 0.0f), aBase);
+      pl.pl_aOrientation(1) += (r1 - 0.5f) * 180.0f;
+      pl.pl_aOrientation(2) = r2 * 40.0f + 10.0f;
+      SpawnPiece(pl, PT_LAVAMAN_BOMB, r3 * 50.0f + 10.0f, 1.0f, 0.5f);
+    }
+  }
+  void LavaBombExplosion(void)
+  {
+    LavaExplosion(2.0f, 2.0f, 4.0f, 0.0625f);
+  }
+  // The beast's projectile throws two pieces, one to each side by the same angle.
+  void BeastExplosion(void)
+  {
+    FireExplosion(1.25f, 0x00FF00FF, SPT_BEAST_PROJECTILE_SPRAY, 2.0f, 1.0f, 0.015625f);
+    const FLOAT fHeading = (FRnd() - 0.5f) * 60.0f + 20.0f;
+    for (INDEX iPiece = 0; iPiece < 2; iPiece++) {
+      const FLOAT r1 = FRnd();
+      const FLOAT r2 = FRnd();
+      CPlacement3D pl = GetPlacement();
+      pl.pl_aOrientation(1) += iPiece == 0 ? fHeading : -fHeading;
+      pl.pl_aOrientation(2) = r1 * 10.0f + 10.0f;
+      SpawnPiece(pl, PT_BEAST_DEBRIS, r2 * 20.0f + 5.0f, 0.5f, 0.25f);
+    }
+  }
+  // Three or four big pieces thrown up around the explosion's heading.
+  void BigPieces(FLOAT fSprayPower, FLOAT fSpraySize)
+  {
+    for (INDEX iPiece = 0; iPiece < (IRnd() & 1) + 3; iPiece++) {
+      const FLOAT r1 = FRnd();
+      const FLOAT r2 = FRnd();
+      const FLOAT r3 = FRnd();
+      CPlacement3D pl = GetPlacement();
+      pl.pl_aOrientation(1) += (r1 - 0.5f) * 180.0f;
+      pl.pl_aOrientation(2) += r2 * 40.0f + 10.0f;
+      SpawnPiece(pl, PT_BEAST_BIG_DEBRIS, r3 * 50.0f + 10.0f, fSprayPower, fSpraySize);
+    }
+  }
+  void BeastBigExplosion(void)
+  {
+    FireExplosion(2.0f, 0xFFFFFFFF, SPT_LAVA_STONES, 4.0f, 0.5f, 0.03125f);
+    BigPieces(1.0f, 0.5f);
+  }
+  void BeastDebrisExplosion(void)
+  {
+    FireExplosion(0.75f, 0x00FF00FF, SPT_BEAST_PROJECTILE_SPRAY, 2.0f, 0.75f, 0.015625f);
+  }
+  void BeastBigDebrisExplosion(void)
+  {
+    FireExplosion(1.0f, 0xFFFFFFFF, SPT_LAVA_STONES, 2.0f, 1.0f, 0.015625f);
+  }
+  void DevilRocketExplosion(void)
+  {
+    GrenadeExplosion(2.0f);
+  }
+  void DevilGuidedProjectileExplosion(void)
+  {
+    FireExplosion(4.0f, 0xFFFFFFFF, SPT_LAVA_STONES, 8.0f, 1.0f, 0.03125f);
+    BigPieces(2.0f, 1.0f);
+  }
+  void DemonFireballExplosion(void)
+  {
+    FireExplosion(2.0f, 0xFFFFFFFF, SPT_LAVA_STONES, 4.0f, 0.5f, 0.03125f);
+  }
+  void ShooterWoodenDartExplosion(void)
+  {
+    OwnSpray(SPT_WOOD, 0.5f, 0.1f, -0.03125f);
+  }
+  void ShooterFireballExplosion(void)
+  {
+    OwnSpray(SPT_LAVA_STONES, 1.0f, 0.5f, -0.03125f);
+  }
+  void LarvaPlasmaExplosion(void)
+  {
+    ESpawnEffect ese;
+    ese.colMultiplyColor = 0xFFFFFFFF;
+    ese.vStretch = FLOAT3D(2.0f, 2.0f, 2.0f);
+    OwnEffect(ese, 0);
+    SpawnSpray(this, SPT_PLASMA, 1.0f, 0.25f, FLOAT3D(0.0f, 2.5f, 0.0f));
+  }
+  // The meteor: lava stones, a blast as big as a rocket's five times over and its own sound.
+  void MeteorExplosion(void)
+  {
+    OwnSpray(SPT_LAVA_STONES, 4.0f, 0.5f, 0.03125f);
+    RocketExplosion(5.0f);
+    m_soBlast.Set3DParameters(150.0f, 10.0f, 1.5f, 1.0f);
+    PlaySound(m_soBlast, SOUND_METEOR_BLAST, SPF_3D);
+  }
+
   /* the light, the trail and the explosion */
 
   // The light of the kind; bLive FALSE while the dead projectile lingers.
@@ -747,6 +1193,14 @@ functions:
     lsNew.ls_rHotSpot = 0.0f;
     lsNew.ls_plftLensFlare = NULL;
     lsNew.ls_paoAnimation = NULL;
+    const ProjectileLight *ppl = ProjectileLightOfKind(m_prtType);
+    if (ppl != NULL) {
+      lsNew.ls_colColor = bLive || !ppl->bDarkWhenDead ? ppl->colLight : 0x000000FF;
+      lsNew.ls_rFallOff = ppl->fFallOff;
+      lsNew.ls_rHotSpot = ppl->fHotSpot;
+      lsNew.ls_plftLensFlare = ppl->plftFlare;
+    }
+    lsNew.ls_penEntity = this;
     m_lsLight.ls_penEntity = this;
     m_lsLight.SetLightSource(lsNew);
   }
@@ -828,9 +1282,31 @@ functions:
     return bSetUp;
   }
 
-  // The explosion of the kind, spawned by the explosions' own code.
+  // Step 9: the explosion of the kind.
   void SpawnExplosion(void)
   {
+    switch ((INDEX)m_prtType) {
+    case PT_ROCKET: case PT_WALKERROCKET: case PT_GUFFY_PROJECTILE: case PT_EXOTECHLARVA_TAIL_PROJECTILE:
+      RocketExplosion(1.0f);
+      break;
+    case PT_GRENADE: GrenadeExplosion(1.0f); break;
+    case PT_LASER: LaserExplosion(); break;
+    case PT_BOMBERMAN: case PT_CYBORG_BOMB: BombermanExplosion(); break;
+    case PT_LAVAMAN_BIG_BOMB: LavaBigBombExplosion(); break;
+    case PT_LAVAMAN_BOMB: case PT_LAVA_COMET: LavaBombExplosion(); break;
+    case PT_BEAST_PROJECTILE: BeastExplosion(); break;
+    case PT_BEAST_BIG_PROJECTILE: BeastBigExplosion(); break;
+    case PT_BEAST_DEBRIS: BeastDebrisExplosion(); break;
+    case PT_BEAST_BIG_DEBRIS: BeastBigDebrisExplosion(); break;
+    case PT_DEVIL_ROCKET: DevilRocketExplosion(); break;
+    case PT_DEVIL_GUIDED_PROJECTILE: DevilGuidedProjectileExplosion(); break;
+    case PT_DEMON_FIREBALL: DemonFireballExplosion(); break;
+    case PT_SHOOTER_WOODEN_DART: ShooterWoodenDartExplosion(); break;
+    case PT_SHOOTER_FIREBALL: ShooterFireballExplosion(); break;
+    case PT_EXOTECHLARVA_PLASMA: LarvaPlasmaExplosion(); break;
+    case PT_METEOR: MeteorExplosion(); break;
+    default: break;
+    }
   }
 
   void SpawnEffect(const CPlacement3D &plEffect, const ESpawnEffect &eSpawnEffect)
@@ -1794,7 +2270,8 @@ procedures:
         on (ETimer) : { stop; }
       }
     }
-    // 11.
+    // 11. a flame lets go of the stream before it goes
+    m_penParticleSource = NULL;
     Destroy();
     return;
   }

@@ -318,12 +318,14 @@ TEST_F(MeteorShowerTest, DensityCountsAgainstTheGenerator)
     Send(&ms, EEnvironmentStart());
     Tick();
     const INDEX ctPredicted = Predicted(iDensity, 1000);
-    // meteors that meet explode: every one launched is counted by its id
+    // every one launched is counted by its id, and taken away before it can explode: an
+    // explosion's effects draw from the generator too
     std::set<ULONG> setLaunched;
     for (INDEX i = 0; i < 1000; i++) {
       Tick();
       for (CProjectile *pen : Meteors()) {
         setLaunched.insert(pen->en_ulID);
+        pen->Destroy();
       }
     }
     EXPECT_EQ((INDEX)setLaunched.size(), ctPredicted) << iDensity;

@@ -2,6 +2,7 @@
 // hall with a target dummy, its lingering, its sync dump and its precaching.
 
 #include "../Support/GameSession.h"
+#include "../Support/ParticleRecorder.h"
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
@@ -15,11 +16,14 @@
 #include <Felmor/Player/Player.h>
 #include <Felmor/Weapons/Projectile.h>
 #include <Felmor/World/Common/Common.h>
+#include <Engine/Light/LightSource.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -646,7 +650,8 @@ TEST_F(ProjectileTest, DumpOfTheLauncherAndPredictorCopies)
   EXPECT_TRUE(Property<BOOL>(penCopy, P(20)));
 }
 
-// A player's hit is heard by what is in the hear range around it; another launcher's is not.
+// A player's hit is heard by what is in the hear range around it, and so is its explosion;
+// another launcher's are not.
 TEST_F(ProjectileTest, PlayersHitsAreHeard)
 {
   Hall();
@@ -657,13 +662,419 @@ TEST_F(ProjectileTest, PlayersHitsAreHeard)
     Launch(PT_ROCKET, penLauncher, FLOAT3D(0, 1, 4));
     TickUntilHit(penDummy, 40);
     Tick();
-    ASSERT_EQ(penDummy->Count(EVENTCODE_ESound), bPlayer ? 1 : 0) << bPlayer;
-    if (bPlayer) {
-      const ESound *pes = penDummy->Last<ESound>(EVENTCODE_ESound);
-      EXPECT_EQ(pes->stType, ST_PROJECTILE_HIT);
-      EXPECT_EQ((CEntity *)pes->penTarget, penLauncher);
+    std::vector<INDEX> aiTypes;
+    for (CEntityEvent *pee : penDummy->pr_apeeEvents) {
+      if (pee->ee_slEvent == EVENTCODE_ESound) {
+        aiTypes.push_back(((ESound *)pee)->stType);
+        EXPECT_EQ((CEntity *)((ESound *)pee)->penTarget, penLauncher);
+      }
     }
+    const std::vector<INDEX> aiHeard = {ST_PROJECTILE_HIT, ST_PLAYER};
+    EXPECT_EQ(aiTypes, bPlayer ? aiHeard : std::vector<INDEX>()) << bPlayer;
     penDummy->Destroy();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+const ULONG EFFECT_TYPE = 0x25901;
+const ULONG EFFECT_NORMAL = 0x25906;
+const ULONG EFFECT_STRETCH = 0x25907;
+const ULONG EFFECT_COLOUR = 0x25917;
+const ULONG SPRAY_TYPE = 0x25B01;
+const ULONG SPRAY_OWNER = 0x25B05;
+const ULONG SPRAY_POWER = 0x25B06;
+
+// A projectile's explosion in a hall 40 high: at (0, 1, 0) the floor is within 3.5, at
+// (0, 10, 0) nothing is. What it spawned is read right after, before any tick.
+class ExplosionTest : public ProjectileTest {
+protected:
+  std::vector<CEntity *> m_apenBefore;
+
+  void SetUp(void) override
+  {
+    ProjectileTest::SetUp();
+    m_penBase = GameTest::Hall(FLOATaabbox3D(FLOAT3D(-20, 0, -20), FLOAT3D(20, 40, 20)));
+  }
+  CProjectile *Explode(INDEX iKind, CEntity *penLauncher, const CPlacement3D &pl)
+  {
+    CProjectile *pen = Launch(iKind, penLauncher, pl);
+    m_apenBefore.clear();
+    for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
+      m_apenBefore.push_back(m_wo.wo_cenEntities.Pointer(i));
+    }
+    pen->SpawnExplosion();
+    return pen;
+  }
+  CProjectile *Explode(INDEX iKind, FLOAT fHeight) { return Explode(iKind, NULL, CPlacement3D(FLOAT3D(0, fHeight, 0), ANGLE3D(0, 0, 0))); }
+  // The entities of that class the explosion made, in the order made.
+  std::vector<CEntity *> Made(const char *strClass)
+  {
+    std::vector<CEntity *> apen;
+    for (INDEX i = 0; i < m_wo.wo_cenEntities.Count(); i++) {
+      CEntity *pen = m_wo.wo_cenEntities.Pointer(i);
+      if (!(pen->GetFlags() & ENF_DELETED) && IsOfClass(pen, strClass) &&
+          std::find(m_apenBefore.begin(), m_apenBefore.end(), pen) == m_apenBefore.end()) {
+        apen.push_back(pen);
+      }
+    }
+    return apen;
+  }
+  std::vector<INDEX> EffectTypes(void)
+  {
+    std::vector<INDEX> ai;
+    for (CEntity *pen : Made("BasicEffect")) {
+      ai.push_back(Property<INDEX>(pen, EFFECT_TYPE));
+    }
+    return ai;
+  }
+  // The stretch an effect of that one's type and normal keeps when spawned with vStretch.
+  FLOAT3D StretchOf(CEntity *penEffect, const FLOAT3D &vStretch)
+  {
+    CEntity *pen = Create("BasicEffect", penEffect->GetPlacement());
+    ESpawnEffect ese;
+    ese.betType = (BasicEffectType)Property<INDEX>(penEffect, EFFECT_TYPE);
+    ese.vNormal = Property<FLOAT3D>(penEffect, EFFECT_NORMAL);
+    ese.vStretch = vStretch;
+    pen->Initialize(ese);
+    const FLOAT3D v = Property<FLOAT3D>(pen, EFFECT_STRETCH);
+    pen->Destroy();
+    return v;
+  }
+  // Every effect made: gone, so that the next explosion counts only its own.
+  void Clear(void)
+  {
+    for (const char *strClass : {"BasicEffect", "Blood Spray", "Projectile"}) {
+      for (CEntity *pen : OfClass(strClass)) {
+        pen->Destroy();
+      }
+    }
+  }
+};
+
+// The effects of an explosion by kind, near a floor and in mid-air, with their stretch and colour.
+TEST_F(ExplosionTest, EffectsByKind)
+{
+  const struct {
+    INDEX iKind;
+    FLOAT fHeight;
+    std::vector<INDEX> aiTypes;
+    FLOAT3D vStretch;
+    COLOR col;
+  } aCases[] = {
+      {PT_ROCKET, 10.0f, {1, 46, 47}, FLOAT3D(1, 1, 1), 0xFFFFFFFF},
+      {PT_ROCKET, 1.0f, {1, 46, 47, 5, 6, 2}, FLOAT3D(1, 1, 1), 0xFFFFFFFF},
+      {PT_GRENADE, 10.0f, {3}, FLOAT3D(1, 1, 1), 0xFFFFFFFF},
+      {PT_GRENADE, 1.0f, {3, 5, 6, 4}, FLOAT3D(1, 1, 1), 0xFFFFFFFF},
+      {PT_LASER, 10.0f, {}, FLOAT3D(0, 1, 0), 0x7F0000FF},
+      {PT_LASER, 1.0f, {7}, FLOAT3D(0, 1, 0), 0x7F0000FF},   // the stretch as constructed
+      {PT_BOMBERMAN, 1.0f, {18, 5, 4}, FLOAT3D(1, 1, 1), 0xFFFFFFFF},
+      {PT_DEVIL_ROCKET, 1.0f, {3, 5, 6, 4}, FLOAT3D(2, 2, 2), 0xFFFFFFFF},
+      {PT_METEOR, 1.0f, {13, 46, 47, 5, 6, 2}, FLOAT3D(5, 5, 5), 0xFFFFFFFF},
+      {PT_BEAST_DEBRIS, 1.0f, {40}, FLOAT3D(0.75f, 0.75f, 0.75f), 0x00FF00FF},
+      {PT_LAVAMAN_BOMB, 10.0f, {40}, FLOAT3D(2, 2, 2), 0xFFFFFFFF},
+      {PT_CATMAN, 1.0f, {}, FLOAT3D(1, 1, 1), 0xFFFFFFFF},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(std::to_string(c.iKind) + " at " + std::to_string(c.fHeight));
+    Explode(c.iKind, c.fHeight);
+    EXPECT_EQ(EffectTypes(), c.aiTypes);
+    for (CEntity *pen : Made("BasicEffect")) {
+      const INDEX iType = Property<INDEX>(pen, EFFECT_TYPE);
+      EXPECT_EQ(Property<FLOAT3D>(pen, EFFECT_STRETCH), StretchOf(pen, c.vStretch)) << iType;
+      EXPECT_EQ(Property<COLOR>(pen, EFFECT_COLOUR), c.col) << iType;
+      // on the floor: its normal, the plane effects lifted off it
+      if (iType == 5 || iType == 6 || iType == 7) {
+        EXPECT_EQ(Property<FLOAT3D>(pen, EFFECT_NORMAL), FLOAT3D(0, 1, 0)) << iType;
+        EXPECT_NEAR(pen->GetPlacement().pl_vPosition(2), 0.0f, 0.0001f) << iType;
+      } else if (iType == 2 || iType == 4) {
+        EXPECT_NEAR(pen->GetPlacement().pl_vPosition(2), 0.02f, 0.0001f) << iType;
+      } else {
+        EXPECT_NEAR(pen->GetPlacement().pl_vPosition(2), c.fHeight, 0.0001f) << iType;
+      }
+    }
+    Clear();
+  }
+  // the meteor's own blast
+  CProjectile *pen = Explode(PT_METEOR, 1.0f);
+  EXPECT_NE(pen->m_soBlast.so_psdData, nullptr);
+  EXPECT_EQ(pen->m_soBlast.so_fFalloff, 150.0f);
+  EXPECT_EQ(pen->m_soBlast.so_fMaxVolume, 1.5f);
+  Clear();
+}
+
+// Enemies hear the explosion of a player's rocket, grenade or meteor within its hear range; a
+// creature's, or one with no launcher, makes no sound.
+TEST_F(ExplosionTest, OnlyAPlayersExplosionIsHeard)
+{
+  CEntity *penPlayer = CreateOfRecord(_decPlayerLauncher, CPlacement3D(FLOAT3D(0, 1, 15), ANGLE3D(0, 0, 0)));
+  CEntity *penCreature = Probe(CPlacement3D(FLOAT3D(0, 1, 15), ANGLE3D(0, 0, 0)));
+  for (INDEX iKind : {PT_ROCKET, PT_GRENADE, PT_METEOR}) {
+    for (CEntity *penLauncher : {penPlayer, penCreature, (CEntity *)NULL}) {
+      SCOPED_TRACE(std::to_string(iKind) + (penLauncher == penPlayer ? " player" : penLauncher != NULL ? " creature" : " none"));
+      CDummy *penDummy = Dummy(FLOAT3D(0, 0, -2.0f));
+      CProjectile *pen = Explode(iKind, penLauncher, CPlacement3D(FLOAT3D(0, 10, 0), ANGLE3D(0, 0, 0)));
+      ASSERT_GT(pen->m_fHearRange, 10.0f);
+      Tick();   // the sound is delivered
+      ASSERT_EQ(penDummy->Count(EVENTCODE_ESound), penLauncher == penPlayer ? 1 : 0);
+      if (penLauncher == penPlayer) {
+        EXPECT_EQ(penDummy->Last<ESound>(EVENTCODE_ESound)->stType, ST_PLAYER);
+      }
+      penDummy->Destroy();
+      Clear();
+    }
+  }
+}
+
+// The pieces some explosions throw: further projectiles launched by the exploding one, each
+// with its own spray, the exploding one with one of its own too.
+TEST_F(ExplosionTest, PiecesOfLavaAndBeastProjectiles)
+{
+  CEntity *penLauncher = Probe(CPlacement3D(FLOAT3D(0, 1, 15), ANGLE3D(30, 0, 0)));
+  const struct {
+    INDEX iKind;
+    INDEX iPieceKind;
+    INDEX ctMin, ctMax;
+    FLOAT fMinSpeed, fMaxSpeed;
+    INDEX iSpray;          // of the pieces and of the exploding one
+    FLOAT fPieceSprayPower;
+  } aCases[] = {
+      {PT_LAVAMAN_BIG_BOMB, PT_LAVAMAN_BOMB, 3, 5, 10.0f, 60.0f, 7, 1.0f},
+      {PT_BEAST_PROJECTILE, PT_BEAST_DEBRIS, 2, 2, 5.0f, 25.0f, 9, 0.5f},
+      {PT_BEAST_BIG_PROJECTILE, PT_BEAST_BIG_DEBRIS, 3, 4, 10.0f, 60.0f, 7, 1.0f},
+      {PT_DEVIL_GUIDED_PROJECTILE, PT_BEAST_BIG_DEBRIS, 3, 4, 10.0f, 60.0f, 7, 2.0f},
+  };
+  for (const auto &c : aCases) {
+    std::vector<INDEX> actSeen;
+    for (INDEX iRound = 0; iRound < 8; iRound++) {
+      SCOPED_TRACE(std::to_string(c.iKind) + " round " + std::to_string(iRound));
+      const ANGLE3D aOwn(-40.0f, 0.0f, 0.0f);
+      CProjectile *pen = Explode(c.iKind, iRound == 0 ? NULL : penLauncher, CPlacement3D(FLOAT3D(0, 10, 0), aOwn));
+      std::vector<CEntity *> apenPieces = Made("Projectile");
+      ASSERT_GE((INDEX)apenPieces.size(), c.ctMin);
+      ASSERT_LE((INDEX)apenPieces.size(), c.ctMax);
+      actSeen.push_back((INDEX)apenPieces.size());
+      std::vector<FLOAT> afHeadings;
+      for (CEntity *penPiece : apenPieces) {
+        EXPECT_EQ(Property<INDEX>(penPiece, P(2)), c.iPieceKind);
+        EXPECT_EQ((CEntity *)Property<CEntityPointer>(penPiece, P(1)), (CEntity *)pen);
+        const FLOAT fSpeed = Property<FLOAT>(penPiece, P(10));
+        EXPECT_GE(fSpeed, c.fMinSpeed);
+        EXPECT_LE(fSpeed, c.fMaxSpeed);
+        afHeadings.push_back(penPiece->GetPlacement().pl_aOrientation(1));
+        if (c.iKind == PT_LAVAMAN_BIG_BOMB) {
+          // thrown from 2 above, turned from the launcher's heading (its own without a launcher)
+          EXPECT_NEAR(penPiece->GetPlacement().pl_vPosition(2), 12.0f, 0.5f);
+          const FLOAT aBase = iRound == 0 ? aOwn(1) : 30.0f;
+          EXPECT_LE(std::fabs(afHeadings.back() - aBase), 90.001f);
+        }
+      }
+      if (c.iKind == PT_BEAST_PROJECTILE) {
+        EXPECT_NEAR(afHeadings[0] - aOwn(1), -(afHeadings[1] - aOwn(1)), 0.001f);
+      }
+      // a spray for each piece, parented to it, and one for the exploding projectile
+      std::vector<CEntity *> apenSprays = Made("Blood Spray");
+      ASSERT_EQ(apenSprays.size(), apenPieces.size() + 1);
+      EXPECT_EQ((CEntity *)Property<CEntityPointer>(apenSprays[0], SPRAY_OWNER), (CEntity *)pen);
+      EXPECT_EQ(apenSprays[0]->GetParent(), (CEntity *)pen);
+      for (size_t i = 0; i < apenPieces.size(); i++) {
+        CEntity *penSpray = apenSprays[i + 1];
+        EXPECT_EQ((CEntity *)Property<CEntityPointer>(penSpray, SPRAY_OWNER), apenPieces[i]);
+        EXPECT_EQ(penSpray->GetParent(), apenPieces[i]);
+        EXPECT_EQ(Property<INDEX>(penSpray, SPRAY_TYPE), c.iSpray);
+        EXPECT_FLOAT_EQ(Property<FLOAT>(penSpray, SPRAY_POWER), c.fPieceSprayPower);
+      }
+      Clear();
+    }
+    // the count is drawn: over eight rounds more than one count comes up where it may
+    if (c.ctMax > c.ctMin) {
+      EXPECT_NE(*std::min_element(actSeen.begin(), actSeen.end()), *std::max_element(actSeen.begin(), actSeen.end()))
+          << c.iKind;
+    }
+  }
+}
+
+// Every effect type any kind's explosion spawns was precached with the kind: the basic effect's
+// precaching is watched while the projectile's runs.
+std::vector<INDEX> _aiPrecachedEffects;
+void RecordEffectPrecache(CDLLEntityClass *, INDEX iUser)
+{
+  _aiPrecachedEffects.push_back(iUser);
+}
+
+TEST_F(ExplosionTest, PrecacheHoldsEveryEffectAnExplosionSpawns)
+{
+  CEntity *penEffect = Create("BasicEffect");
+  CDLLEntityClass &decEffect = *penEffect->en_pecClass->ecl_pdecDLLClass;
+  CDLLEntityClass &decProjectile = *Create("Projectile")->en_pecClass->ecl_pdecDLLClass;
+  CEntityPropertyEnumType &epet = *PropertyForID(Create("Projectile"), P(2))->ep_pepetEnumType;
+  auto pOnPrecache = decEffect.dec_OnPrecache;
+  for (INDEX i = 0; i < epet.epet_ctValues; i++) {
+    const INDEX iKind = epet.epet_aepevValues[i].epev_iValue;
+    SCOPED_TRACE(iKind);
+    _aiPrecachedEffects.clear();
+    decEffect.dec_OnPrecache = RecordEffectPrecache;
+    CProjectile_OnPrecache(&decProjectile, iKind);
+    decEffect.dec_OnPrecache = pOnPrecache;
+    if (Launch(iKind, NULL, FLOAT3D(0, 1, 0))->GetFlags() & ENF_DELETED) {
+      continue;   // a kind without a setup never flies, nor explodes
+    }
+    Clear();
+    Explode(iKind, 1.0f);
+    for (INDEX iType : EffectTypes()) {
+      EXPECT_NE(std::find(_aiPrecachedEffects.begin(), _aiPrecachedEffects.end(), iType), _aiPrecachedEffects.end())
+          << iType;
+    }
+    Clear();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The light by kind: flags 0xA0, the projectile its entity; a rocket's goes dark while it
+// lingers and comes back with a load.
+TEST_F(ProjectileTest, LightsByKind)
+{
+  Hall();
+  const struct {
+    INDEX iKind;
+    COLOR col;
+    FLOAT fFallOff;
+    FLOAT fHotSpot;
+    CLensFlareType *plft;
+  } aCases[] = {
+      {PT_ROCKET, 0xA0A080FF, 5.0f, 0.0f, &_lftYellowStarRedRingFar},
+      {PT_DEVIL_ROCKET, 0xA0A080FF, 5.0f, 0.0f, &_lftYellowStarRedRingFar},
+      {PT_GRENADE, 0x2F1F0F00, 2.0f, 0.2f, &_lftYellowStarRedRingFar},
+      {PT_FLAME, 0x7F3F0000, 1.0f, 0.0f, NULL},
+      {PT_LASER, 0x003F0000, 1.5f, 0.0f, NULL},
+      {PT_CATMAN, 0x0000FF00, 3.5f, 0.0f, &_lftCatmanFireGlow},
+      {PT_DRAGONMAN_STRONG, 0xFF000000, 3.5f, 0.0f, &_lftProjectileStarGlow},
+      {PT_EXOTECHLARVA_PLASMA, 0x00007F00, 5.0f, 0.0f, &_lftCatmanFireGlow},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.iKind);
+    CProjectile *pen = Launch(c.iKind, NULL, FLOAT3D(0, 4, 0));
+    const CLightSource &ls = pen->m_lsLight;
+    EXPECT_EQ(ls.ls_ulFlags, 0xA0UL);
+    EXPECT_EQ(ls.ls_penEntity, (CEntity *)pen);
+    EXPECT_EQ(ls.ls_colColor, c.col & ~0xFFUL);   // the light keeps no alpha
+    EXPECT_EQ(ls.ls_rFallOff, c.fFallOff);
+    EXPECT_EQ(ls.ls_rHotSpot, c.fHotSpot);
+    EXPECT_EQ(ls.ls_plftLensFlare, c.plft);
+    EXPECT_EQ(ls.ls_paoAnimation, nullptr);
+    // lingering: only the rockets go dark
+    pen->SetupLightSource(FALSE);
+    const BOOL bRocket = c.iKind == PT_ROCKET || c.iKind == PT_DEVIL_ROCKET;
+    EXPECT_EQ(ls.ls_colColor, bRocket ? 0x00000000UL : c.col & ~0xFFUL);
+    EXPECT_EQ(ls.ls_rFallOff, c.fFallOff);
+    // a load builds it live again
+    CTMemoryStream strm;
+    pen->Write_t(&strm);
+    strm.SetPos_t(0);
+    CProjectile *penLoaded = (CProjectile *)Create("Projectile");
+    penLoaded->Read_t(&strm);
+    EXPECT_EQ(penLoaded->m_lsLight.ls_colColor, c.col & ~0xFFUL);
+    EXPECT_EQ(penLoaded->m_lsLight.ls_penEntity, (CEntity *)penLoaded);
+    penLoaded->Destroy();
+    pen->Destroy();
+  }
+}
+
+// What a projectile's trail draws, as the recorder saw it.
+std::string Drawn(const std::function<void(void)> &fnDraw)
+{
+  ParticleRecorder rec;
+  rec.SetView(0.0f, NULL, 0, _pTimer->CurrentTick(), 0.0f);
+  srand(1);   // some trails turn their particles by rand()
+  fnDraw();
+  std::string str;
+  for (const std::string &strCall : rec.Calls()) {
+    str += strCall + "\n";
+  }
+  for (const ParticleBatch &pb : rec.Batches()) {
+    for (const std::string &strParticle : pb.astrParticles) {
+      str += strParticle + "\n";
+    }
+  }
+  return str;
+}
+
+// Each kind's trail is its drawer called with the kind's arguments, a few ticks into the flight;
+// the kinds without one draw nothing.
+TEST_F(ProjectileTest, TrailsByKind)
+{
+  m_penBase = GameTest::Hall(FLOATaabbox3D(FLOAT3D(-100, 0, -300), FLOAT3D(100, 60, 20)));
+  using Draw = std::function<void(CProjectile *)>;
+  auto Speed = [](CProjectile *pen) { return pen->en_vCurrentTranslation.Length(); };
+  auto Start = [](CProjectile *pen) { return pen->m_tmStart; };
+  const struct {
+    INDEX iKind;
+    FLOAT fSpeed;
+    Draw draw;   // NULL: nothing
+  } aCases[] = {
+      {PT_ROCKET, 0, [](CProjectile *pen) { Particles_RocketTrail(pen, 1.0f); }},
+      {PT_WALKERROCKET, 0, [](CProjectile *pen) { Particles_RocketTrail(pen, 1.0f); }},
+      {PT_CATMAN, 0, [](CProjectile *pen) { Particles_RocketTrail(pen, 1.0f); }},
+      {PT_GRENADE, 20, [&](CProjectile *pen) { Particles_CannonBall(pen, Speed(pen) / 140.0f); }},
+      {PT_FIRECRACKER, 0, [](CProjectile *pen) { Particles_FirecrackerTrail(pen); }},
+      {PT_ROCKETMAN, 0, [](CProjectile *pen) { Particles_Fireball01Trail(pen); }},
+      {PT_SHOOTER_FIREBALL, 0, [](CProjectile *pen) { Particles_Fireball01Trail(pen); }},
+      {PT_BOMBERMAN, 0, [](CProjectile *pen) { Particles_BombTrail(pen); }},
+      {PT_LAVAMAN_BIG_BOMB, 0, [](CProjectile *pen) { Particles_LavaBombTrail(pen, 4.0f); }},
+      {PT_LAVAMAN_BOMB, 0, [](CProjectile *pen) { Particles_LavaBombTrail(pen, 1.0f); }},
+      {PT_LAVA_COMET, 0, [](CProjectile *pen) { Particles_LavaTrail(pen); }},
+      {PT_BEAST_PROJECTILE, 0, [](CProjectile *pen) { Particles_BeastProjectileTrail(pen, 2.0f, 0.25f, 48); }},
+      {PT_BEAST_BIG_PROJECTILE, 0,
+       [&](CProjectile *pen) {
+         Particles_BeastBigProjectileTrail(pen, 4.0f, 0.25f, 0.0f, 64);
+         Particles_AfterBurner(pen, Start(pen), 1.0f, 0);
+       }},
+      {PT_DEMON_FIREBALL, 0,
+       [&](CProjectile *pen) {
+         Particles_BeastBigProjectileTrail(pen, 4.0f, 0.25f, 0.0f, 64);
+         Particles_AfterBurner(pen, Start(pen), 1.0f, 0);
+       }},
+      {PT_BEAST_DEBRIS, 10, [](CProjectile *pen) { Particles_BeastProjectileDebrisTrail(pen, 0.2f); }},
+      {PT_BEAST_BIG_DEBRIS, 10, [](CProjectile *pen) { Particles_BeastProjectileDebrisTrail(pen, 0.25f); }},
+      {PT_DEVIL_ROCKET, 0, [](CProjectile *pen) { Particles_RocketTrail(pen, 8.0f); }},
+      {PT_DEVIL_GUIDED_PROJECTILE, 0,
+       [](CProjectile *pen) { Particles_BeastBigProjectileTrail(pen, 6.0f, 0.375f, 0.0f, 64); }},
+      {PT_SHOOTER_WOODEN_DART, 0, [](CProjectile *pen) { Particles_RocketTrail(pen, 0.25f); }},
+      {PT_AIR_ELEMENTAL_WIND_BLAST, 0,
+       [&](CProjectile *pen) { Particles_Windblast(pen, pen->m_fStretch * 0.25f, Start(pen) + 3.0f); }},
+      {PT_AFTERBURNER_DEBRIS, 0, [&](CProjectile *pen) { Particles_AfterBurner(pen, Start(pen), pen->m_fStretch, 0); }},
+      {PT_METEOR, 70,
+       [&](CProjectile *pen) {
+         Particles_MeteorTrail(pen, pen->m_fStretch, 1.0f, pen->en_vCurrentTranslation);
+         Particles_AfterBurner(pen, Start(pen), pen->m_fStretch * 4.0f, 2);
+       }},
+      {PT_LASER, 0, NULL},
+      {PT_BONEMAN, 0, NULL},
+      {PT_STONEMAN, 0, NULL},
+      {PT_CYBORG_LASER, 0, NULL},
+      {PT_GRUNT_SOLDIER_LASER, 0, NULL},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.iKind);
+    CProjectile *pen = Launch(c.iKind, NULL, CPlacement3D(FLOAT3D(0, 30, 0), ANGLE3D(0, 0, 0)), c.fSpeed);
+    Ticks(3);
+    ASSERT_FALSE(pen->GetFlags() & ENF_DELETED);
+    const std::string strDrawn = Drawn([&]() { pen->RenderParticles(); });
+    if (c.draw == NULL) {
+      EXPECT_EQ(strDrawn, "");
+    } else {
+      // the debris pieces keep no ring of last positions, so their trail has nothing to draw
+      if (c.iKind != PT_BEAST_DEBRIS && c.iKind != PT_BEAST_BIG_DEBRIS) {
+        EXPECT_NE(strDrawn, "");
+      }
+      EXPECT_EQ(strDrawn, Drawn([&]() { c.draw(pen); }));
+    }
+    pen->Destroy();
   }
 }
 

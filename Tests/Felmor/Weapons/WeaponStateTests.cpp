@@ -286,8 +286,8 @@ TEST_F(WeaponStateTest, FireChecksAmmunitionAndLoops)
   const struct {
     INDEX iWeapon;
     const char *strState;
-  } aLoops[] = {{WEAPON_MINIGUN, "MiniGunSpinUp"}, {WEAPON_FLAMER, "Idle"}, {WEAPON_CHAINSAW, "ChainsawFire"},
-                {WEAPON_IRONCANNON, "Idle"}};
+  } aLoops[] = {{WEAPON_MINIGUN, "MiniGunSpinUp"}, {WEAPON_FLAMER, "FlamerStart"}, {WEAPON_CHAINSAW, "ChainsawFire"},
+                {WEAPON_IRONCANNON, "CannonFireStart"}};
   for (const auto &loop : aLoops) {
     Hold(loop.iWeapon);
     pwpn->m_vLastHitPoint = FLOAT3D(1.0f, 2.0f, 3.0f);
