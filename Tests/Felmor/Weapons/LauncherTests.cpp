@@ -217,6 +217,9 @@ TEST_F(LauncherTest, LaserBurstGoesRoundTheBarrels)
 {
   pwpn->m_iElectricity = 100;
   Hold(WEAPON_LASER);
+  // the animator's eyes settle after the start, so that a barrel's place a tick after its shot
+  // is where the shot left it
+  Run(40);
   CSoundObject *apso[4] = {&pplr->m_soWeapon0, &pplr->m_soWeapon1, &pplr->m_soWeapon2, &pplr->m_soWeapon3};
   const INDEX aiChannel[4] = {0, 2, 3, 1};
   const FLOAT afX[4] = {0.0f, -0.1f, 0.8f, 0.9f};
