@@ -427,6 +427,11 @@ functions:
   {
   }
 
+  // The tactic of the holder starts at once, as a trigger of the holder would start it.
+  virtual void StartTacticsNow(void)
+  {
+  }
+
   // The target is in the cone in space, and a ray that models stop meets it first.
   virtual BOOL CanHitEnemy(CEntity *penTarget, FLOAT fCosAngle)
   {
