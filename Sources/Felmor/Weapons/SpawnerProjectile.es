@@ -130,10 +130,9 @@ procedures:
     SpawnEntity();
     Explode();
     SwitchToEditorModel();
-    SetTimerAfter(4.0f);
 
-    // 9: 0x1fb0003
-    wait() {
+    // 9: 0x1fb0003, four seconds
+    wait(4.0f) {
       on (EBegin) : { resume; }
       on (ETimer) : { stop; }
     }

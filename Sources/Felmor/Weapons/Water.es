@@ -95,8 +95,7 @@ functions:
 procedures:
   // 0x1fc0001: five seconds of flight at most; 0x1fc0002 the wait; 0x1fc0003 its end
   WaterFly() {
-    SetTimerAfter(5.0f);
-    wait() {
+    wait(5.0f) {
       on (EBegin) : { resume; }
       on (ETouch eTouch) : {
         m_tmCanHitLauncher = 0.0f;
