@@ -76,6 +76,15 @@ SLONG BossProjectileTest::State(CEntity *pen)
   return ct == 0 ? 0 : penRational->en_stslStateStack[ct - 1];
 }
 
+std::vector<SLONG> BossProjectileTest::StateIDs(CDLLEntityClass &dec)
+{
+  std::vector<SLONG> aslIDs;
+  for (INDEX i = 0; i < dec.dec_ctHandlers; i++) {
+    aslIDs.push_back(dec.dec_aeheHandlers[i].ehe_slState);
+  }
+  return aslIDs;
+}
+
 bool BossProjectileTest::TickUntilState(CEntity *pen, SLONG slState, INDEX ctMaxTicks)
 {
   for (INDEX i = 0; i < ctMaxTicks && State(pen) != slState; i++) {

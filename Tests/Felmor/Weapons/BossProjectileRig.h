@@ -51,6 +51,7 @@ protected:
   CHitEnemy *Enemy(const FLOAT3D &vPos, FLOAT fHealth);
   static bool Gone(CEntity *pen) { return (pen->GetFlags() & ENF_DELETED) != 0; }
   static SLONG State(CEntity *pen);                     // the top of its state stack
+  static std::vector<SLONG> StateIDs(CDLLEntityClass &dec);   // the ids of its own states, in order
   bool TickUntilState(CEntity *pen, SLONG slState, INDEX ctMaxTicks = 200);
   void Touch(CEntity *pen, CEntity *penOther);
   void Pass(CEntity *pen, CEntity *penOther);
