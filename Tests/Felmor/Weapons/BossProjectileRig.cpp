@@ -8,6 +8,8 @@ namespace felmortest {
 
 namespace {
 
+const char *const BODY_MODEL = "Models\\Editor\\Axis.mdl";
+
 CEntityProperty _aepProjectile[] = {
   CEntityProperty(CEntityProperty::EPT_ENUM, NULL, 0x1F502, offsetof(CHitBody, hb_iKind), "", 0, 0, 0)};
 
@@ -51,12 +53,18 @@ void BossProjectileTest::SetUp(void)
 {
   GameTest::SetUp();
   LayOutGameData();
+  WriteEditorModel(BODY_MODEL);
 }
 
-CHitBody *BossProjectileTest::Body(HitBodyKind hbk, const FLOAT3D &vPos, bool bMovable)
+CHitBody *BossProjectileTest::Body(HitBodyKind hbk, const FLOAT3D &vPos, bool bMovable, bool bModel)
 {
   CHitBody *pen = (CHitBody *)CreateOfRecord(_adecBodies[hbk], CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
-  pen->InitAsVoid();
+  if (bModel) {
+    pen->InitAsModel();
+    pen->SetModel(CTString(CTFileName::convertFromWin32(BODY_MODEL)));
+  } else {
+    pen->InitAsVoid();
+  }
   pen->SetPhysicsFlags(bMovable ? EPF_ISMOVABLE : 0);
   return pen;
 }

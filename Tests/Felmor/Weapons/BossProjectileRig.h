@@ -7,6 +7,7 @@
 
 #include <Engine/Physics/Movable.h>
 #include <Felmor/Enemies/EnemyBase.h>
+#include <Felmor/World/Common/Common.h>
 
 #include <functional>
 #include <vector>
@@ -27,6 +28,8 @@ class CHitBody : public TProbe<CMovableEntity> {
 public:
   std::vector<BodyHit> hb_aHits;
   INDEX hb_iKind = 0;
+  EntityInfo hb_ei = {1, 100.0f, FLOAT3D(0, 1, 0), FLOAT3D(0, 1, 0)};   // flesh of mass 100: kicks as they come
+  void *GetEntityInfo(void) override { return &hb_ei; }
   void ReceiveDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount, const FLOAT3D &vHitPoint,
                      const FLOAT3D &vDirection) override;
 };
@@ -46,8 +49,9 @@ enum HitBodyKind { HB_TARGET, HB_PLAYER, HB_CANNON_BALL, HB_PROJECTILE, HB_ITEM,
 class BossProjectileTest : public GameTest {
 protected:
   void SetUp(void) override;
-  // A body of that kind at the position, movable (physics flag 0x200) unless said.
-  CHitBody *Body(HitBodyKind hbk, const FLOAT3D &vPos = FLOAT3D(0, 0, 0), bool bMovable = true);
+  // A body of that kind at the position, movable (physics flag 0x200) unless said; void, or a
+  // model (render type 3).
+  CHitBody *Body(HitBodyKind hbk, const FLOAT3D &vPos = FLOAT3D(0, 0, 0), bool bMovable = true, bool bModel = false);
   CHitEnemy *Enemy(const FLOAT3D &vPos, FLOAT fHealth);
   static bool Gone(CEntity *pen) { return (pen->GetFlags() & ENF_DELETED) != 0; }
   static SLONG State(CEntity *pen);                     // the top of its state stack
