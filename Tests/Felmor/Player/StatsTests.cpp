@@ -158,7 +158,7 @@ TEST_F(StatsTest, DeathmatchPage)
   _pNetwork->nl_psesState->sst_tmLastProcessedTick = 660.0f;
   const std::string strPage = Pages(ppl);
   EXPECT_EQ(strPage, Golden("StatsDeathmatch"));
-  EXPECT_NE(strPage.find("TIME LEFT:^r            00:00:00"), std::string::npos);
+  EXPECT_NE(strPage.find("TIME LEFT:^r" + std::string(22, ' ') + "00:00:00\n"), std::string::npos);
 }
 
 // Each server list's line of a player in slot 3 with 12 frags and a ping of 0.25 s.
