@@ -232,7 +232,13 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
     {"CPlayerView", 403, "Player View", "MovableEntity", {1, 0x1930001, 0x1930002}},
     {"CPlayerAnimator", 406, "Player Animator", "", {1, 0x1960001, 0x1960002}},
     {"CPlayerMarker", 404, "Player Marker", "Marker", {1}},
-    {"CZelkorBomb", 354, "Zelkor Bomb", "", {1}},
+    {"CZelkorBomb", 354, "Zelkor Bomb", "", {1, 0x1620001, 0x1620002, 0x1620003, 0x1620004, 0x1620005, 0x1620006}},
+    {"CSpawnerProjectile", 507, "SpawnerProjectile", "MovableModelEntity", {1, 0x1fb0001, 0x1fb0002, 0x1fb0003, 0x1fb0004}},
+    {"CTwister", 507, "Twister", "MovableModelEntity",
+     {1, 0x1fb0001, 0x1fb0002, 0x1fb0003, 0x1fb0004, 0x1fb0005, 0x1fb0006, 0x1fb0007, 0x1fb0008, 0x1fb0009, 0x1fb000a}},
+    {"CSpinner", 348, "Spinner", "", {1, 0x15c0001, 0x15c0002, 0x15c0003, 0x15c0004, 0x15c0005, 0x15c0006, 0x15c0007}},
+    {"CWater", 508, "Water", "MovableModelEntity", {0x1fc0001, 0x1fc0002, 0x1fc0003, 1, 0x1fc0004, 0x1fc0005}},
+    {"CAirElemental", 347, "AirElemental", "Enemy Base", {1, 0x15B0000, 0x15B0001}},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strClass);

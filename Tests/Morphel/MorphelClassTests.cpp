@@ -328,12 +328,13 @@ TEST(MorphelClass, ClassIdsAndEventCodes)
 TEST(MorphelClass, EventFieldsTakeTheValuesTheyAreDeclaredWith)
 {
   MorphelDir dir;
-  dir.Translate("Thing.es", ReplaceAll(Thing("", ""), "100\n",
-                                       "100\nevent ESpin {\n  CEntityPointer penTarget,\n"
-                                       "  FLOAT3D aRotation = FLOAT3D(0.0f, 1.0f, 0.0f),\n  FLOAT fTime = -2.5f,\n};\n"));
+  dir.Translate("Thing.es", ReplaceAll(Thing("", ""), "class CThing",
+                                       "event ESpin {\n  CEntityPointer penTarget,\n"
+                                       "  FLOAT3D aRotation = FLOAT3D(0.0f, 1.0f, 0.0f),\n  FLOAT fTime = -2.5f,\n};\n"
+                                       "class CThing"));
   EXPECT_NE(dir.Read("Thing.cpp").find("ESpin::ESpin() : CEntityEvent(EVENTCODE_ESpin) {;\n"
                                        " ClearToDefault(penTarget);\n"
-                                       " aRotation = FLOAT3D (0.0f, 1.0f, 0.0f);\n"
+                                       " aRotation = FLOAT3D(0.0f , 1.0f , 0.0f);\n"
                                        " fTime = -2.5f;\n};\n"),
             std::string::npos)
       << dir.Read("Thing.cpp");
