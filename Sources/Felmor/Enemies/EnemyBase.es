@@ -427,9 +427,10 @@ functions:
   {
   }
 
-  // The tactic of the holder starts at once, as a trigger of the holder would start it.
-  virtual void StartTacticsNow(void)
+  // The tactic of the holder starts afresh on the next step, activated or not.
+  void StartTacticsNow(void)
   {
+    m_tmTacticsActivation = -1.0f;
   }
 
   // The target is in the cone in space, and a ray that models stop meets it first.

@@ -52,12 +52,6 @@ functions:
     return m_fCrushHealth;
   }
 
-  // "TACTICS NOW <name>" each time its holder's tactic is started at once.
-  void StartTacticsNow(void)
-  {
-    CPrintF("TACTICS NOW %s\n", GetName().str_String);
-  }
-
   void LogWatch(const char *strEvent, CEntity *penSeen)
   {
     INDEX iSlot = -1;

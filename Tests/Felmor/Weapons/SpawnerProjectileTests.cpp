@@ -18,6 +18,7 @@ namespace {
 ULONG SP(INDEX n) { return (507UL << 8) + n; }
 const ULONG ENEMY_TEMPLATE = 0x13656;
 const ULONG ENEMY_TACTICS_HOLDER = 0x136a0;
+const ULONG ENEMY_TACTICS_ACTIVATION = 0x136a2;
 const ULONG EFFECT_TYPE = (601UL << 8) + 1;
 
 class SpawnerProjectileTest : public BossProjectileTest {
@@ -119,14 +120,15 @@ TEST_F(SpawnerProjectileTest, TheFirstTouchSpawnsTheTemplate)
   EXPECT_NEAR(_pTimer->CurrentTick() - tmTouch, 4.0f, 0.051f);
 }
 
-// The copy's tactics start at once only with a holder of class "TacticsHolder".
+// The copy's tactics start afresh at once (its activation time -1) only with a holder of class
+// "TacticsHolder".
 TEST_F(SpawnerProjectileTest, TacticsStartOnlyWithATacticsHolder)
 {
   const struct {
     const char *strCase;
     int iHolder;   // 0 none, 1 a "TacticsHolder", 2 another class
-    size_t ctStarts;
-  } aCases[] = {{"none", 0, 0}, {"tactics holder", 1, 1}, {"other class", 2, 0}};
+    FLOAT tmActivation;
+  } aCases[] = {{"none", 0, 0.0f}, {"tactics holder", 1, -1.0f}, {"other class", 2, 0.0f}};
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.strCase);
     CEntity *penTemplate = Template();
@@ -134,15 +136,14 @@ TEST_F(SpawnerProjectileTest, TacticsStartOnlyWithATacticsHolder)
       Property<CEntityPointer>(penTemplate, ENEMY_TACTICS_HOLDER) = Body(c.iHolder == 1 ? HB_TACTICS_HOLDER : HB_TARGET);
     }
     CEntityPointer pen = Launch(NULL, penTemplate, CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
-    Console();
     Touch(pen, penTemplate);
     Tick();
-    const std::string strConsole = Console();
-    size_t ctStarts = 0;
-    for (size_t i = strConsole.find("TACTICS NOW"); i != std::string::npos; i = strConsole.find("TACTICS NOW", i + 1)) {
-      ctStarts++;
-    }
-    EXPECT_EQ(ctStarts, c.ctStarts);
+    std::vector<CEntity *> apenEnemies = Alive("TestEnemy");
+    ASSERT_EQ(apenEnemies.size(), 2u);
+    CEntity *penCopy = apenEnemies[0] == penTemplate ? apenEnemies[1] : apenEnemies[0];
+    EXPECT_EQ(Property<FLOAT>(penCopy, ENEMY_TACTICS_ACTIVATION), c.tmActivation);
+    penCopy->Destroy();
+    penTemplate->Destroy();
   }
 }
 
