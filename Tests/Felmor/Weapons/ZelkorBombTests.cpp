@@ -147,6 +147,7 @@ TEST_F(ZelkorBombTest, APassWalksTheListAsItStarted)
 {
   CHitEnemy *penFirst = Enemy(FLOAT3D(1, 0, 0), 10.0f);
   CHitEnemy *penRemoved = Enemy(FLOAT3D(2, 0, 0), 10.0f);
+  CEntityPointer penRemovedHeld = penRemoved;   // its hits stay readable once it is destroyed
   CHitEnemy *penAdded = NULL;
   penFirst->he_fnOnHit = [&]() {
     if (penAdded == NULL) {
