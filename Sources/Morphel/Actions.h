@@ -40,7 +40,7 @@ void OnEnumBegin(const SType &name);
 void OnEnumValue(const SType &num, const SType &name, const SType &str);
 void OnEnumEnd(void);
 void OnEventBegin(const SType &name);
-void OnEventMember(const SType &type, const SType &name);
+void OnEventMember(const SType &type, const SType &name, const SType *pDefault); // NULL: cleared
 void OnEventEnd(void);
 void OnClassHeader(const SType &keyword, const SType &name, const SType &base,
                    const SType &description, const SType &thumbnail);

@@ -180,10 +180,15 @@ void OnEventBegin(const SType &name)
   fprintf(_fImplementation, "%s::%s() : CEntityEvent(EVENTCODE_%s) {;\n", strEvent, strEvent, strEvent);
 }
 
-void OnEventMember(const SType &type, const SType &name)
+// A field is cleared by the event's constructor, or set to the value it is declared with.
+void OnEventMember(const SType &type, const SType &name, const SType *pDefault)
 {
   fprintf(_fDeclaration, "%s %s;\n", type.strString, name.strString);
-  fprintf(_fImplementation, " ClearToDefault(%s);\n", name.strString);
+  if (pDefault == NULL) {
+    fprintf(_fImplementation, " ClearToDefault(%s);\n", name.strString);
+  } else {
+    fprintf(_fImplementation, " %s = %s;\n", name.strString, pDefault->strString);
+  }
 }
 
 void OnEventEnd(void)

@@ -102,7 +102,8 @@ non_empty_event_members_list
   ;
 
 event_member
-  : any_type identifier { OnEventMember($1, $2); }
+  : any_type identifier { OnEventMember($1, $2, NULL); }
+  | any_type identifier '=' property_default_expression { OnEventMember($1, $2, &$4); }
   ;
 
 opt_class_declaration

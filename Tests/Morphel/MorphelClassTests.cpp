@@ -324,6 +324,23 @@ TEST(MorphelClass, ClassIdsAndEventCodes)
   }
 }
 
+// An event's field is cleared by its constructor unless it is declared with a value.
+TEST(MorphelClass, EventFieldsTakeTheValuesTheyAreDeclaredWith)
+{
+  MorphelDir dir;
+  dir.Translate("Thing.es", ReplaceAll(Thing("", ""), "class CThing",
+                                       "event ESpin {\n  CEntityPointer penTarget,\n"
+                                       "  FLOAT3D aRotation = FLOAT3D(0.0f, 1.0f, 0.0f),\n  FLOAT fTime = -2.5f,\n};\n"
+                                       "class CThing"));
+  EXPECT_NE(dir.Read("Thing.cpp").find("ESpin::ESpin() : CEntityEvent(EVENTCODE_ESpin) {;\n"
+                                       " ClearToDefault(penTarget);\n"
+                                       " aRotation = FLOAT3D(0.0f , 1.0f , 0.0f);\n"
+                                       " fTime = -2.5f;\n};\n"),
+            std::string::npos)
+      << dir.Read("Thing.cpp");
+  EXPECT_EQ(dir.CompileCheck("Thing.cpp"), "");
+}
+
 TEST(MorphelClass, EmptyListsFeaturesAndTheCreationFunction)
 {
   // No features: every hook is an empty definition and the class can be created.

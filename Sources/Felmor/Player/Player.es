@@ -54,6 +54,7 @@
 #include <Felmor/Player/PlayerView.h>
 #include <Felmor/Player/ViewMath.h>
 #include <Felmor/Player/PowerUpItem.h>
+#include <Felmor/Player/HUD/HUD.h>
 #include <Felmor/Player/WeaponItem.h>
 #include <Felmor/Weapons/PlayerWeapons.h>
 #include <Felmor/Weapons/ZelkorBomb.h>
@@ -62,6 +63,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
+#include <clocale>
 #include <ctime>
 %}
 
@@ -72,6 +75,7 @@ uses "Felmor/World/Common/Common";
 uses "Felmor/Effects/Particles/Particles";
 uses "Felmor/Player/PlayerSettings";
 uses "Felmor/Player/PlayerGlobals";
+uses "Felmor/Player/StatsLayout";
 uses "Felmor/Effects/BasicEffects";
 
 // The player's body state.
@@ -210,6 +214,8 @@ static void AddGlare(CDrawPort *pdp, COLOR colGlare)
 #define SESSION_SCORE_LIMIT 10
 #define SESSION_FRAG_LIMIT 11
 #define SESSION_TIME_LIMIT 12        // minutes
+#define SESSION_MENTAL_MODE 9
+#define STATS_SMALLEST_INDEX (-2147483647 - 1)   // where the leaders' search starts
 #define SESSION_RESPAWN_IN_PLACE 22
 #define SESSION_START_MANA 28
 #define SESSION_MANA_PER_POINT 27    // FLOAT: mana a point of score gives
@@ -3090,12 +3096,279 @@ functions:
     }
   }
 
-  void GetGameAgentPlayerInfo(INDEX iPlayer, CTString &strOut)
+  /*--------------------------------------------------------------------- statistics texts */
+
+  // Seconds of this level in the game's time; frozen at its end.
+  FLOAT GetStatsInGameTimeLevel(void)
   {
+    if (m_bEndOfLevel) {
+      return m_stLevel.ps_tmTime;
+    }
+    return _pNetwork->GetGameTime() - m_tmLevelStarted;
   }
 
+  // Seconds of the whole game, this level's so far included.
+  FLOAT GetStatsInGameTimeGame(void)
+  {
+    if (m_bEndOfLevel) {
+      return m_stGame.ps_tmTime;
+    }
+    return m_stGame.ps_tmTime + _pNetwork->GetGameTime() - m_tmLevelStarted;
+  }
+
+  // Seconds of the real world the level has been played.
+  FLOAT GetStatsRealWorldTime(void)
+  {
+    const time_t tmEnd = m_bEndOfLevel ? (time_t)m_iRealEndTime : time(NULL);
+    return (FLOAT)difftime(tmEnd, (time_t)m_iRealStartTime);
+  }
+
+  // The date and time the level was started, in the user's format. Only the time category of the
+  // locale is switched, and back to what the host had; a start time that cannot be converted
+  // gives nothing.
+  CTString GetStatsRealWorldStarted(void)
+  {
+    const time_t tmStart = (time_t)m_iRealStartTime;
+    struct tm tmLocal;
+    if (localtime_r(&tmStart, &tmLocal) == NULL) {
+      return "";
+    }
+    const char *strPrevious = setlocale(LC_TIME, NULL);
+    const CTString strRestore = strPrevious != NULL ? strPrevious : "C";
+    setlocale(LC_TIME, "");
+    char achTime[256];
+    const size_t ctWritten = strftime(achTime, 255, "%x %H:%M", &tmLocal);
+    setlocale(LC_TIME, strRestore.str_String);
+    if (ctWritten == 0) {
+      return "";
+    }
+    return achTime;
+  }
+
+  // The host's statistics: the short line, or the pages of the kind of game for that many
+  // characters a row (60 at most).
+  export void GetStats(CTString &strStats, const CompStatType csType, INDEX ctCharsPerRow)
+  {
+    if (csType == CST_SHORT) {
+      GetShortStats(strStats);
+      return;
+    }
+    strStats = "\n";
+    SetStatsAlignWidth(std::min(ctCharsPerRow, (INDEX)60));
+    if (!GetSessionWord(SESSION_COOPERATIVE)) {
+      GetDetailStatsDM(strStats);
+    } else if (GetSessionWord(SESSION_SINGLEPLAYER)) {
+      GetDetailStatsSP(strStats, 0);
+    } else {
+      GetDetailStatsCoop(strStats);
+    }
+  }
+
+  export void GetShortStats(CTString &strStats)
+  {
+    strStats.PrintF(TRANS("%s %s Score: %d Kills: %d/%d"), GetDifficultyString().str_String,
+                    TimeToString(GetStatsInGameTimeLevel()).str_String, m_stLevel.ps_iScore, m_stLevel.ps_iKills,
+                    m_stLevelTotal.ps_iKills);
+  }
+
+  // One player's page: 0 a single-player game, 1 the player's own page in a cooperative game,
+  // 2 another player's page there.
+  export void GetDetailStatsSP(CTString &strStats, INDEX iCoopType)
+  {
+    const BOOL bOwn = iCoopType <= 1;
+    if (bOwn) {
+      if (m_bEndOfGame) {
+        if (GetSessionWord(SESSION_DIFFICULTY) == 3) {
+          strStats += TRANS("^f4ZELKOR GAME FINISHED,\nMENTAL MODE IS NOW ENABLED!^F\n\n");
+        } else if (GetSessionWord(SESSION_MENTAL_MODE)) {
+          strStats += TRANS("^f4YOU HAVE MASTERED THE GAME!^F\n\n");
+        }
+      }
+      strStats += StatsRow("^cFFFFFF%s:^r\n%d", TRANS("TOTAL SCORE"), m_stGame.ps_iScore);
+      strStats += StatsRow("^cFFFFFF%s:^r\n%s", TRANS("DIFFICULTY"), GetDifficultyString().str_String);
+      strStats += StatsRow("^cFFFFFF%s:^r\n%s", TRANS("STARTED"), GetStatsRealWorldStarted().str_String);
+      strStats += StatsRow("^cFFFFFF%s:^r\n%s", TRANS("PLAYING TIME"), TimeToString(GetStatsRealWorldTime()).str_String);
+      if (m_stGame.ps_iScore > plr_iHiScore) {
+        strStats += TRANS("YOU BEAT THE HI-SCORE!");
+      } else {
+        strStats += StatsRow("^cFFFFFF%s:^r\n%d", TRANS("HI-SCORE"), plr_iHiScore);
+      }
+      strStats += "\n\n";
+    }
+    strStats += CTString(0, "^cFFFFFF%s^r", TranslateConst(GetWorld()->GetName(), 0));
+    strStats += "\n";
+    if (bOwn && m_bEndOfLevel) {
+      strStats += StatsRow("  %s:\n%s", TRANS("ESTIMATED TIME"), TimeToString(m_tmLevelParTime).str_String);
+      strStats += StatsRow("  %s:\n%d", TRANS("TIME BONUS"), m_iTimeBonus);
+      strStats += "\n";
+    }
+    strStats += StatsRow("  %s:\n%d", TRANS("SCORE"), m_stLevel.ps_iScore);
+    strStats += StatsRow("  %s:\n%d/%d", TRANS("KILLS"), m_stLevel.ps_iKills, m_stLevelTotal.ps_iKills);
+    if (iCoopType > 0) {
+      strStats += StatsRow("  %s:\n%d", TRANS("DEATHS"), m_stLevel.ps_iDeaths);
+    }
+    strStats += StatsRow("  %s:\n%d/%d", TRANS("SECRETS"), m_stLevel.ps_iSecrets, m_stLevelTotal.ps_iSecrets);
+    if (bOwn) {
+      strStats += StatsRow("  %s:\n%s", TRANS("TIME"), TimeToString(GetStatsInGameTimeLevel()).str_String);
+    }
+    strStats += "\n";
+    strStats += CTString("^cFFFFFF") + TRANS("TOTAL") + "^r";
+    strStats += "\n";
+    strStats += StatsRow("  %s:\n%d", TRANS("SCORE"), m_stGame.ps_iScore);
+    strStats += StatsRow("  %s:\n%d/%d", TRANS("KILLS"), m_stGame.ps_iKills, m_stGameTotal.ps_iKills);
+    if (iCoopType > 0) {
+      strStats += StatsRow("  %s:\n%d", TRANS("DEATHS"), m_stGame.ps_iDeaths);
+    }
+    strStats += StatsRow("  %s:\n%d/%d", TRANS("SECRETS"), m_stGame.ps_iSecrets, m_stGameTotal.ps_iSecrets);
+    if (bOwn) {
+      strStats += StatsRow("  %s:\n%s", TRANS("GAME TIME"), TimeToString(GetStatsInGameTimeGame()).str_String);
+    }
+    strStats += "\n";
+    if (iCoopType == 0 && m_strFinishedLevels != "") {
+      strStats += CTString("^cFFFFFF") + TRANS("Per level statistics") + "^r\n\n" + m_strFinishedLevels;
+    }
+  }
+
+  // The own page, the squad's totals and every other player's page.
+  export void GetDetailStatsCoop(CTString &strStats)
+  {
+    strStats += CTString("^b") + CenterString(TRANS("YOUR STATS")) + "^r\n";
+    strStats += "\n";
+    GetDetailStatsSP(strStats, 1);
+    const INDEX ctPlayers = SetAllPlayersStats(3);
+    PlayerStats stLevel, stGame;
+    memset(&stLevel, 0, sizeof(stLevel));
+    memset(&stGame, 0, sizeof(stGame));
+    for (INDEX i = 0; i < ctPlayers; i++) {
+      const CPlayer *ppl = _apenPlayers[i];
+      stLevel.ps_iScore += ppl->m_stLevel.ps_iScore;
+      stLevel.ps_iKills += ppl->m_stLevel.ps_iKills;
+      stLevel.ps_iDeaths += ppl->m_stLevel.ps_iDeaths;
+      stLevel.ps_iSecrets += ppl->m_stLevel.ps_iSecrets;
+      stGame.ps_iScore += ppl->m_stGame.ps_iScore;
+      stGame.ps_iKills += ppl->m_stGame.ps_iKills;
+      stGame.ps_iDeaths += ppl->m_stGame.ps_iDeaths;
+      stGame.ps_iSecrets += ppl->m_stGame.ps_iSecrets;
+    }
+    strStats += "\n";
+    strStats += CTString("^b") + CenterString(TRANS("SQUAD TOTAL")) + "^r\n";
+    strStats += "\n";
+    strStats += CTString(0, "^cFFFFFF%s^r", TranslateConst(GetWorld()->GetName(), 0));
+    strStats += "\n";
+    strStats += StatsRow("  %s:\n%d", TRANS("SCORE"), stLevel.ps_iScore);
+    strStats += StatsRow("  %s:\n%d", TRANS("DEATHS"), stLevel.ps_iDeaths);
+    strStats += StatsRow("  %s:\n%d/%d", TRANS("KILLS"), stLevel.ps_iKills, m_stLevelTotal.ps_iKills);
+    strStats += StatsRow("  %s:\n%d/%d", TRANS("SECRETS"), stLevel.ps_iSecrets, m_stLevelTotal.ps_iSecrets);
+    strStats += "\n";
+    strStats += CTString("^cFFFFFF") + TRANS("TOTAL") + "^r\n";
+    strStats += StatsRow("  %s:\n%d", TRANS("SCORE"), stGame.ps_iScore);
+    strStats += StatsRow("  %s:\n%d", TRANS("DEATHS"), stGame.ps_iDeaths);
+    strStats += StatsRow("  %s:\n%d/%d", TRANS("KILLS"), stGame.ps_iKills, m_stGameTotal.ps_iKills);
+    strStats += StatsRow("  %s:\n%d/%d", TRANS("SECRETS"), stGame.ps_iSecrets, m_stGameTotal.ps_iSecrets);
+    strStats += "\n\n";
+    strStats += CTString("^b") + CenterString(TRANS("OTHER PLAYERS")) + "^r\n";
+    strStats += "\n";
+    for (INDEX i = 0; i < ctPlayers; i++) {
+      CPlayer *ppl = _apenPlayers[i];
+      if (ppl == this) {
+        continue;
+      }
+      strStats += CTString("^cFFFFFF") + CenterString(ppl->GetPlayerName()) + "^r\n\n";
+      ppl->GetDetailStatsSP(strStats, 2);
+      strStats += "\n";
+    }
+  }
+
+  // The time, what is left of the limits, and the table of the players.
+  export void GetDetailStatsDM(CTString &strStats)
+  {
+    const BOOL bFrags = GetSessionWord(SESSION_KILLS_FOR_FRAGS) != 0;
+    const INDEX ctPlayers = SetAllPlayersStats(bFrags ? 5 : 3);
+    const FLOAT tmGame = _pNetwork->GetGameTime();
+    strStats += StatsRow("^cFFFFFF%s:^r\n%s", TRANS("TIME"), TimeToString(tmGame).str_String);
+    INDEX iMaxScore = STATS_SMALLEST_INDEX;
+    INDEX iMaxFrags = STATS_SMALLEST_INDEX;
+    for (INDEX i = 0; i < ctPlayers; i++) {
+      iMaxScore = std::max(iMaxScore, _apenPlayers[i]->m_stLevel.ps_iScore);
+      iMaxFrags = std::max(iMaxFrags, _apenPlayers[i]->m_stLevel.ps_iKills);
+    }
+    const INDEX iTimeLimit = GetSessionWord(SESSION_TIME_LIMIT);
+    if (iTimeLimit > 0) {
+      const FLOAT tmLeft = std::max(iTimeLimit * 60.0f - tmGame, 0.0f);
+      strStats += StatsRow("^cFFFFFF%s:^r\n%s", TRANS("TIME LEFT"), TimeToString(tmLeft).str_String);
+    }
+    if (bFrags && GetSessionWord(SESSION_FRAG_LIMIT) > 0) {
+      strStats += StatsRow("^cFFFFFF%s:^r\n%d", TRANS("FRAGS LEFT"), std::max(GetSessionWord(SESSION_FRAG_LIMIT) - iMaxFrags, (INDEX)0));
+    }
+    if (!bFrags && GetSessionWord(SESSION_SCORE_LIMIT) > 0) {
+      strStats += StatsRow("^cFFFFFF%s:^r\n%d", TRANS("SCORE LEFT"), std::max(GetSessionWord(SESSION_SCORE_LIMIT) - iMaxScore, (INDEX)0));
+    }
+    strStats += "\n";
+    const CTString strNo = TRANS("NO.");
+    const CTString strValue = bFrags ? TRANS("FRAGS") : TRANS("SCORE");
+    const CTString strPing = TRANS("PING");
+    const CTString strName = TRANS("PLAYER");
+    const INDEX ctNo = std::max((INDEX)strlen(strNo), (INDEX)3);
+    const INDEX ctValue = std::max((INDEX)strlen(strValue), (INDEX)7);
+    const INDEX ctPing = std::max((INDEX)strlen(strPing), (INDEX)5);
+    const INDEX ctName = std::max((INDEX)strlen(strName), (INDEX)20);
+    strStats += CTString("^cFFFFFF") + PadStringRight(strNo, ctNo) + " " + PadStringLeft(strValue, ctValue) + " " +
+                PadStringLeft(strPing, ctPing) + " " + PadStringRight(strName, ctName) + " " + "^r" + "\n\n";
+    for (INDEX i = 0; i < ctPlayers; i++) {
+      CPlayer *ppl = _apenPlayers[i];
+      const INDEX iValue = bFrags ? ppl->m_stLevel.ps_iKills : ppl->m_stLevel.ps_iScore;
+      strStats += PadStringRight(CTString(0, "%d", i + 1), ctNo) + " " + PadStringLeft(CTString(0, "%d", iValue), ctValue) +
+                  " " + PadStringLeft(CTString(0, "%d", ppl->PingMilliseconds()), ctPing) + " " +
+                  PadStringRight(ppl->GetPlayerName(), ctName) + " " + "\n";
+    }
+  }
+
+  // The ping in whole milliseconds, rounded up.
+  INDEX PingMilliseconds(void)
+  {
+    return (INDEX)ceil(en_tmPing * 1000.0f);
+  }
+
+  // What the lists of the servers show: frags in a game of frags, else the score.
+  INDEX ScoreForServerLists(void)
+  {
+    return GetSessionWord(SESSION_KILLS_FOR_FRAGS) ? m_stLevel.ps_iKills : m_stLevel.ps_iScore;
+  }
+
+  // The player's line of a game agent's reply: keys and values framed by the bytes 2 and 3. A
+  // name the reply cannot carry (a line break, a control or a byte past ASCII) is sent as one
+  // byte that says which.
+  void GetGameAgentPlayerInfo(INDEX iPlayer, CTString &strOut)
+  {
+    CTString strName = GetName();
+    for (const UBYTE *pub = (const UBYTE *)strName.str_String; *pub != 0; pub++) {
+      if (*pub == '\r' || *pub == '\n') {
+        strName = "\x11";
+        break;
+      }
+      if (*pub <= 0x1F || *pub >= 0x80) {
+        strName = "\x12";
+        break;
+      }
+    }
+    strOut += CTString(0, "player_%d\x02%s\x03", iPlayer, strName.str_String);
+    strOut += CTString(0, "frags_%d\x02%d\x03", iPlayer, ScoreForServerLists());
+    strOut += CTString(0, "ping_%d\x02%d\x03", iPlayer, PingMilliseconds());
+  }
+
+  // The player's keys of a legacy reply, whose fields are split at backslashes: a backslash of
+  // the name is sent as a slash, so that the name cannot add keys of its own.
   void GetMSLegacyPlayerInf(INDEX iPlayer, CTString &strOut)
   {
+    CTString strName = GetName();
+    for (char *pch = strName.str_String; *pch != 0; pch++) {
+      if (*pch == '\\') {
+        *pch = '/';
+      }
+    }
+    strOut += CTString(0, "\\player_%d\\%s", iPlayer, strName.str_String);
+    strOut += CTString(0, "\\frags_%d\\%d", iPlayer, ScoreForServerLists());
+    strOut += CTString(0, "\\ping_%d\\%d", iPlayer, PingMilliseconds());
   }
 
   // A blood stain on the floor right below the player, away from the last one; a growing one is larger.
