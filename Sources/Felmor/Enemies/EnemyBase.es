@@ -631,12 +631,6 @@ functions:
     vDesiredPos = m * (mHeading * (mT * vDesiredPos));
   }
 
-  // The tactic of the holder starts afresh on the next step, activated or not.
-  void StartTacticsNow(void)
-  {
-    m_tmTacticsActivation = -1.0f;
-  }
-
   // The target is in the cone in space, and a ray that models stop meets it first.
   virtual BOOL CanHitEnemy(CEntity *penTarget, FLOAT fCosAngle)
   {
