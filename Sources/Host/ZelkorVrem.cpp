@@ -679,7 +679,9 @@ static int RunHost(HostOptions &ho, HostRun &hr)
   }
   if (ho.IsWindowed()) {
     _pGfx->CreateWindowCanvas(win.pWindow, win.pvp, win.pdp);
-    // the texts a game draws (its HUD, its messages) take the installation's fonts
+  }
+  // the texts a game draws (its HUD, its messages) take the installation's fonts
+  if (vo.bGame) {
     ZE_LoadDefaultFonts();
   }
   if (ho.bBenchmark) {
