@@ -60,6 +60,7 @@
 #include <Felmor/World/Common/Properties.h>
 #include <Felmor/World/WorldSettingsController.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -73,6 +74,7 @@ uses "Felmor/Effects/Particles/Particles";
 uses "Felmor/Player/PlayerSettings";
 uses "Felmor/Player/PlayerGlobals";
 uses "Felmor/Effects/BasicEffects";
+uses "Felmor/Player/PlayerMarker";
 
 // The player's body state.
 enum PlayerState {
@@ -308,6 +310,54 @@ static void SetSessionINDEX(INDEX iWord, INDEX iValue)
 #define PROPERTYID_CAMERA_ONBREAK 0xDC06
 #define PROPERTYID_MUSICHOLDER_ENEMIES 0xDE68
 #define PROPERTYID_MUSICHOLDER_SECRETS 0xDE6A
+#define PROPERTYID_MUSICHOLDER_RESPAWNMARKER 0xDE69
+#define PROPERTYID_MESSAGEHOLDER_NEXT 0xE206
+
+// The animator's flags a start and a sequence set.
+#define PROPERTYID_ANIMATOR_ATTACKING 0x19610
+#define PROPERTYID_ANIMATOR_DISABLEANIMATING 0x19612
+
+// Words of the session properties the start reads; word 37 holds a bit for each level visited.
+#define SESSION_INFINITE_AMMO 21
+#define SESSION_VISITED_LEVELS 37
+
+// The level number a world's file name starts with ("2_3_Ruins" is 23), or -1.
+static INDEX LevelNumberOf(const CTString &strFile)
+{
+  const char *str = strFile.str_String;
+  INDEX iFirst = -1, iSecond = -1;
+  if (str[0] >= '0' && str[0] <= '9' && str[1] == '_' && str[2] >= '0' && str[2] <= '9' && str[3] == '_') {
+    iFirst = str[0] - '0';
+    iSecond = str[2] - '0';
+  }
+  if (iFirst < 0 || iSecond < 0) {
+    return -1;
+  }
+  return iFirst * 10 + iSecond;
+}
+
+// The entity as a start marker, when it is one.
+static CPlayerMarker *PlayerMarkerOf(CEntity *pen)
+{
+  return IsOfClass(pen, "Player Marker") ? (CPlayerMarker *)pen : NULL;
+}
+
+// An unnamed start marker and its distance from the nearest player: sorted farthest first.
+struct MarkerDistance {
+  FLOAT md_fMinD;
+  CEntity *md_penMarker;
+};
+static int qsort_CompareMarkerDistance(const void *pv0, const void *pv1)
+{
+  const MarkerDistance &md0 = *(const MarkerDistance *)pv0;
+  const MarkerDistance &md1 = *(const MarkerDistance *)pv1;
+  if (md0.md_fMinD < md1.md_fMinD) {
+    return 1;
+  } else if (md0.md_fMinD > md1.md_fMinD) {
+    return -1;
+  }
+  return 0;
+}
 
 // The player's body by its state: standing or falling, crouching, in water.
 static const EntityInfo eiPlayerGround = {EIBT_FLESH, 80.0f, FLOAT3D(0.0f, 1.7f, 0.0f), FLOAT3D(0.0f, 1.0f, 0.0f)};
@@ -3363,23 +3413,266 @@ functions:
     TeleportPlayer(WLT_FIXED);
   }
 
-  // Where the player starts. So far only where no marker is found: near the world's origin,
-  // with default health and what the weapons give without a marker; the level's start is
-  // stamped once.
+  // Where the player starts and with what: the start marker the session's rules choose (or where
+  // it died, or relative to the world link that brought it), its health, armour, weapons and
+  // messages; whatever stands there is frightened away and the appearance is made again.
   void TeleportPlayer(INDEX iLinkType)
   {
-    en_fHealth = TopHealth();
-    m_iMana = GetSessionWord(SESSION_START_MANA);
-    m_fArmor = 0.0f;
-    if (m_penWeapons != NULL) {
-      ((CPlayerWeapons &)*m_penWeapons).InitializeWeapons(0, 0, 0, 0.0f);
+    // the levels visited in this session
+    INDEX iLevel = LevelNumberOf(GetWorld()->wo_fnmFileName.FileName());
+    RemapLevelNames(iLevel);
+    if (iLevel >= 1) {
+      SetSessionINDEX(SESSION_VISITED_LEVELS, GetSessionWord(SESSION_VISITED_LEVELS) | (1 << (iLevel - 1)));
     }
-    Teleport(CPlacement3D(GetTeleportingOffset(), ANGLE3D(0.0f, 0.0f, 0.0f)), TRUE);
+
+    // far outside the level first, so that its own body does not count as standing at a marker
+    const CPlacement3D plOld = GetPlacement();
+    const INDEX iPlayer = GetMyPlayerIndex();
+    Teleport(CPlacement3D(FLOAT3D(32000.0f + 100.0f * iPlayer, 32000.0f, 0.0f), ANGLE3D(0.0f, 0.0f, 0.0f)), TRUE);
+    ForceCollisionBoxIndexChange(0);
+    en_plViewpoint.pl_vPosition(2) = 1.9f;
+    if (m_penAnimator != NULL) {
+      SetAnimatorFlag(PROPERTYID_ANIMATOR_DISABLEANIMATING, FALSE);
+      ((CPlayerAnimator &)*m_penAnimator).Stand();
+    }
+    m_psState = PS_STAND;
+
+    const FLOAT3D vOffset = GetTeleportingOffset();
+    const FLOAT fOffsetX = vOffset(1);
+    const FLOAT fOffsetZ = vOffset(3);
+
+    CPlayerMarker *pplm = NULL;
+    BOOL bFresh = TRUE;
+    BOOL bTopUp = FALSE;
+    const BOOL bCoop = GetSessionWord(SESSION_COOPERATIVE) != 0;
+    CMusicHolder *pmh = MusicHolderOf(m_penMusicHolder);
+    CEntityPointer *ppenRespawn =
+        pmh == NULL ? NULL : PropertyByID<CEntityPointer>(pmh, CEntityProperty::EPT_ENTITYPTR, PROPERTYID_MUSICHOLDER_RESPAWNMARKER);
+    if (!bCoop) {
+      pplm = GetDeathmatchStartMarker();
+      if (pplm != NULL) {
+        pplm->m_tmLastSpawned = _pTimer->CurrentTick();
+      }
+    } else {
+      if (cht_iGoToMarker >= 0) {
+        CTString strCheat;
+        strCheat.PrintF("Player Start - %d", cht_iGoToMarker);
+        pplm = StartMarkerNamed(strCheat);
+        if (pplm != NULL) {
+          pplm->SendEvent(ETrigger());
+        }
+        cht_iGoToMarker = -1;
+      } else if (ppenRespawn != NULL && !(m_ulFlags & PLF_CHANGINGLEVEL)) {
+        pplm = PlayerMarkerOf(*ppenRespawn);
+      }
+      if (pplm == NULL && GetSessionWord(SESSION_QUICKTEST) && m_strStartGroup == "") {
+        pplm = StartMarkerNamed("Player Quick Start");
+      }
+      if (pplm == NULL) {
+        pplm = StartMarkerNamed(CTString("Player Start - ") + m_strStartGroup);
+        if (pplm != NULL) {
+          bFresh = m_strStartGroup == "";
+          bTopUp = iLinkType == WLT_FIXED && m_strStartGroup != "";
+        }
+      }
+      if (pplm == NULL) {
+        pplm = StartMarkerNamed("Player Start - ");
+      }
+    }
+
+    if (pplm != NULL && (m_ulFlags & PLF_RESPAWNINPLACE) && !pplm->m_bNoRespawnInPlace) {
+      // back where it died
+      m_ulFlags &= ~PLF_RESPAWNINPLACE;
+      en_fHealth = TopHealth();
+      m_iMana = GetSessionWord(SESSION_START_MANA);
+      m_fArmor = 0.0f;
+      const ANGLE3D aDeath(m_aDeathOrientation(1), m_aDeathOrientation(2), m_aDeathOrientation(3));
+      Teleport(CPlacement3D(m_vDeathPosition, aDeath), TRUE);
+    } else if (pplm != NULL) {
+      if (ppenRespawn != NULL && *ppenRespawn == NULL) {
+        *ppenRespawn = pplm;
+      }
+      if (bFresh) {
+        en_fHealth = pplm->m_fHealth / 100.0f * TopHealth();
+        m_iMana = GetSessionWord(SESSION_START_MANA);
+        m_fArmor = pplm->m_fShield;
+      } else if (bTopUp && en_fHealth < TopHealth()) {
+        en_fHealth = std::min(en_fHealth + TopHealth() / 2.0f, TopHealth());
+      }
+      if (pplm->m_bStartInComputer && GetSessionWord(SESSION_SINGLEPLAYER)) {
+        cmp_bInitialStart = TRUE;
+        if (_pNetwork->IsPlayerLocal(this)) {
+          cmp_ppenPlayer = this;
+        }
+      }
+      ReceiveMarkerMessages(pplm->m_penMessage);
+      if (m_penWeapons != NULL) {
+        const INDEX iTakeWeapons = bCoop ? pplm->m_iTakeWeapons : 0;
+        const INDEX iTakeAmmo = bCoop && !GetSessionWord(SESSION_INFINITE_AMMO) ? pplm->m_iTakeAmmo : 0;
+        // a ratio outside 0 .. 1 would give less than nothing or more than the maximum
+        const FLOAT fMaxAmmoRatio = Clamp(pplm->m_fMaxAmmoRatio, 0.0f, 1.0f);
+        ((CPlayerWeapons &)*m_penWeapons).InitializeWeapons(pplm->m_iGiveWeapons, iTakeWeapons, iTakeAmmo, fMaxAmmoRatio);
+      }
+      const FLOAT3D vLocal(fOffsetX, 0.1f, fOffsetZ);
+      CPlacement3D plNew;
+      if (iLinkType == WLT_FIXED) {
+        plNew = pplm->GetPlacement();
+        FLOATmatrix3D mRot;
+        MakeRotationMatrixFast(mRot, plNew.pl_aOrientation);
+        plNew.pl_vPosition += mRot * vLocal;
+      } else if (iLinkType == WLT_RELATIVE) {
+        plNew = plOld;
+        plNew.AbsoluteToRelative(_SwcWorldChange.wc_plLink);
+        plNew.RelativeToAbsolute(pplm->GetPlacement());
+      } else {
+        plNew = CPlacement3D(vLocal, ANGLE3D(0.0f, 0.0f, 0.0f));
+      }
+      Teleport(plNew, TRUE);
+      if (pplm->m_penTarget != NULL) {
+        SendToTarget(pplm->m_penTarget, EET_TRIGGER_EVENT, this);
+      }
+    } else {
+      // no marker of any kind: near the world's origin, with what a start without one gives
+      en_fHealth = TopHealth();
+      m_iMana = GetSessionWord(SESSION_START_MANA);
+      m_fArmor = 0.0f;
+      if (m_penWeapons != NULL) {
+        ((CPlayerWeapons &)*m_penWeapons).InitializeWeapons(0, 0, 0, 0.0f);
+      }
+      Teleport(CPlacement3D(FLOAT3D(fOffsetX, 0.1f, fOffsetZ), ANGLE3D(0.0f, 0.0f, 0.0f)), TRUE);
+    }
+
+    // whatever stands near the start is told
+    const FLOAT3D vNow = GetPlacement().pl_vPosition;
+    SendEventInRange(ETeleport(), FLOATaabbox3D(vNow, 200.0f));
+    ForceFullStop();
     m_fTopHealth = TopHealth();
+
+    if (GetSessionWord(SESSION_SINGLEPLAYER) && GetSessionWord(SESSION_GAME_MODE) != -1) {
+      CWorldSettingsController *pwsc = GetWSC(this);
+      if (pwsc == NULL || !pwsc->m_bNoQuickSaveOnLevelStart) {
+        _pShell->Execute("gam_bQuickSave=1;");
+      }
+    }
     if (!(m_ulFlags & PLF_LEVELSTARTED)) {
       m_ulFlags |= PLF_LEVELSTARTED;
       m_tmLevelStarted = _pNetwork->GetGameTime();
     }
+
+    // the appearance made again: the default model on the entity, the character's look on top
+    CTString strDummy;
+    SetPlayerAppearance(en_pmoModelObject, NULL, strDummy, FALSE);
+    ValidateCharacter();
+    CTString strLook;
+    SetPlayerAppearance(&m_moAppearance, &en_pcCharacter, strLook, FALSE);
+    ParseGender(strLook);
+
+    if (m_penAnimator != NULL) {
+      ((CPlayerAnimator &)*m_penAnimator).SetWeapon();
+    }
+    m_ulFlags |= PLF_SYNCWEAPON;
+    SpawnTeleport();
+    SwitchToModel();
+    m_tmSpawned = _pTimer->CurrentTick();
+    en_tmLastBreathed = _pTimer->CurrentTick() + 0.1f;
+  }
+
+  // A level number made the ordinal of the game's thirteen levels, from 1; -1 for any other.
+  void RemapLevelNames(INDEX &iLevel)
+  {
+    if (iLevel >= 10 && iLevel <= 15) {
+      iLevel = iLevel - 10 + 1;
+    } else if (iLevel >= 21 && iLevel <= 24) {
+      iLevel = iLevel - 21 + 7;
+    } else if (iLevel >= 31 && iLevel <= 33) {
+      iLevel = iLevel - 31 + 11;
+    } else {
+      iLevel = -1;
+    }
+  }
+
+  // A BOOL of the animator, by its id: movement animations off or on, a fire animation ended.
+  void SetAnimatorFlag(ULONG ulID, BOOL bValue)
+  {
+    BOOL *pb = m_penAnimator == NULL ? NULL : PropertyByID<BOOL>(m_penAnimator, CEntityProperty::EPT_BOOL, ulID);
+    if (pb != NULL) {
+      *pb = bValue;
+    }
+  }
+
+  // The start marker of that name, when the entity of that name is one.
+  CPlayerMarker *StartMarkerNamed(const CTString &strName)
+  {
+    return PlayerMarkerOf(_pNetwork->GetEntityWithName(strName, 0));
+  }
+
+  // The messages of a chain of message holders, received silently; the chain ends at an entity
+  // that is not a holder, or at a holder it has already passed.
+  void ReceiveMarkerMessages(CEntity *penFirst)
+  {
+    CDynamicContainer<CEntity> cenVisited;
+    for (CEntity *pen = penFirst; IsOfClass(pen, "MessageHolder") && !cenVisited.IsMember(pen);) {
+      cenVisited.Add(pen);
+      const CTFileName fnm = PropertyValue<CTFileName>(pen, CEntityProperty::EPT_FILENAME, PROPERTYID_MESSAGEHOLDER_MESSAGE,
+                                                       CTFileName(CTString("")));
+      if (!HasMessage(fnm)) {
+        ReceiveComputerMessage(fnm, 0);
+      }
+      CEntityPointer *ppenNext = PropertyByID<CEntityPointer>(pen, CEntityProperty::EPT_ENTITYPTR, PROPERTYID_MESSAGEHOLDER_NEXT);
+      pen = ppenNext == NULL ? NULL : (CEntity *)*ppenNext;
+    }
+  }
+
+  // A deathmatch start: the only unnamed marker, or of several the one farthest from every
+  // player that no player took within the last second.
+  CPlayerMarker *GetDeathmatchStartMarker(void)
+  {
+    const CTString strName = "Player Start - ";
+    INDEX ctMarkers = 0;
+    CDynamicContainer<CEntity> &cen = GetWorld()->wo_cenEntities;
+    for (INDEX i = 0; i < cen.Count(); i++) {
+      if (cen[i].GetName() == strName) {
+        ctMarkers++;
+      }
+    }
+    if (ctMarkers == 0) {
+      return NULL;
+    }
+    if (ctMarkers == 1) {
+      return PlayerMarkerOf(_pNetwork->GetEntityWithName(strName, 0));
+    }
+    MarkerDistance *amd = new MarkerDistance[ctMarkers];
+    for (INDEX iMarker = 0; iMarker < ctMarkers; iMarker++) {
+      CEntity *pen = _pNetwork->GetEntityWithName(strName, iMarker);
+      amd[iMarker].md_penMarker = pen;
+      amd[iMarker].md_fMinD = 3e38f;
+      for (INDEX iPlayer = 0; iPlayer < GetMaxPlayers(); iPlayer++) {
+        CEntity *penPlayer = GetPlayerEntity(iPlayer);
+        if (penPlayer == NULL) {
+          continue;
+        }
+        const FLOAT fD = (pen->GetPlacement().pl_vPosition - penPlayer->GetPlacement().pl_vPosition).Length();
+        amd[iMarker].md_fMinD = std::min(amd[iMarker].md_fMinD, fD);
+      }
+    }
+    qsort(amd, ctMarkers, sizeof(MarkerDistance), qsort_CompareMarkerDistance);
+    const INDEX iBase = ctMarkers / 2 == 0 ? 0 : (INDEX)(IRnd() % (ctMarkers / 2));
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    INDEX iChosen = iBase;
+    for (INDEX i = iBase;;) {
+      CPlayerMarker *pplm = PlayerMarkerOf(amd[i].md_penMarker);
+      if (pplm != NULL && pplm->m_tmLastSpawned + 1.0f < tmNow) {
+        iChosen = i;
+        break;
+      }
+      i = (i + 1) % ctMarkers;
+      if (i == iBase) {
+        break;
+      }
+    }
+    CPlayerMarker *pplmChosen = PlayerMarkerOf(amd[iChosen].md_penMarker);
+    delete[] amd;
+    return pplmChosen;
   }
 
   // The player's offset from its start: on a 4 x 4 grid 2 m apart in a cooperative game of
@@ -3393,12 +3686,75 @@ functions:
     return FLOAT3D((iPlayer % 4) * 2.0f - 3.0f, 0.1f, (iPlayer / 4) * 2.0f - 3.0f);
   }
 
-  // The effect of a player's leaving; the start markers' issue fills it in.
+  // The teleport effect at the player, sized by its body; none in a single-player game.
   void SpawnTeleport(void)
   {
+    if (GetSessionWord(SESSION_SINGLEPLAYER)) {
+      return;
+    }
+    FLOATaabbox3D box;
+    GetBoundingBox(box);
+    const FLOAT3D vSize = box.Size();
+    const FLOAT fStretch = 2.0f * std::max(vSize(1), std::max(vSize(2), vSize(3)));
+    ESpawnEffect ese;
+    ese.colMultiplyColor = 0xFFFFFFFF;
+    ese.betType = BET_TELEPORT;
+    ese.vNormal = FLOAT3D(0.0f, 1.0f, 0.0f);
+    ese.vStretch = FLOAT3D(fStretch, fStretch, fStretch);
+    CEntityPointer penEffect = CreateEntity(GetPlacement(), CLASS_BASIC_EFFECT);
+    penEffect->Initialize(ese);
   }
+  // A sequence's teleport: in a cooperative game of several players every player onto the 4 x 4
+  // grid around the marker, the spot kept as its respawn point; else only this player, just above it.
   void TeleportToAutoMarker(CEntity *penMarker)
   {
+    if (penMarker == NULL) {
+      return;
+    }
+    const CPlacement3D plMarker = penMarker->GetPlacement();
+    const FLOATmatrix3D &mMarker = penMarker->GetRotationMatrix();
+    if (GetSessionWord(SESSION_COOPERATIVE) && !GetSessionWord(SESSION_SINGLEPLAYER)) {
+      for (INDEX iPlayer = 0; iPlayer < GetMaxPlayers(); iPlayer++) {
+        CEntity *penPlayer = GetPlayerEntity(iPlayer);
+        if (!IsOfClass(penPlayer, "Player")) {
+          continue;
+        }
+        CPlayer *pplr = (CPlayer *)penPlayer;
+        const INDEX i = pplr->GetMyPlayerIndex();
+        CPlacement3D pl = plMarker;
+        pl.pl_vPosition += mMarker * FLOAT3D((i % 4) * 2.0f - 3.0f, 0.1f, (i / 4) * 2.0f - 3.0f);
+        pplr->Teleport(pl, FALSE);
+        pplr->m_vDeathPosition = pl.pl_vPosition;
+        pplr->m_aDeathOrientation = FLOAT3D(pl.pl_aOrientation(1), pl.pl_aOrientation(2), pl.pl_aOrientation(3));
+      }
+    } else {
+      CPlacement3D pl = plMarker;
+      pl.pl_vPosition += mMarker * FLOAT3D(0.0f, 0.1f, 0.0f);
+      Teleport(pl, FALSE);
+    }
+  }
+
+  // The level's end for the statistics: its time, the bonus for the seconds under par, and a line
+  // in the list of finished levels.
+  void RecordEndOfLevelData(void)
+  {
+    m_tmMessageArrivalEnd = 0.0f;
+    m_bMessageWaiting = FALSE;
+    m_tmMessageHint = 0.0f;
+    m_iRespawnStage = 0;
+    m_bEndOfLevel = TRUE;
+    m_iRealEndTime = (INDEX)time(NULL);
+    const FLOAT tmLevel = _pTimer->CurrentTick() - m_tmLevelStarted;
+    m_stLevel.ps_tmTime = tmLevel;
+    m_stGame.ps_tmTime += tmLevel;
+    m_iTimeBonus = (INDEX)floor(std::max(floorf(m_tmLevelParTime) - floorf(tmLevel), 0.0f) * 100.0f);
+    m_stLevel.ps_iScore += m_iTimeBonus;
+    m_stGame.ps_iScore += m_iTimeBonus;
+    CTString strLevel;
+    strLevel.PrintF(TRANS("%s\n  Time:   %s\n  Score: %9d\n  Kills:   %03d/%03d\n  Secrets:   %02d/%02d\n"),
+                    TranslateConst(GetWorld()->GetName(), 0), (const char *)TimeToString(tmLevel), m_stLevel.ps_iScore,
+                    m_stLevel.ps_iKills, m_stLevelTotal.ps_iKills, m_stLevel.ps_iSecrets, m_stLevelTotal.ps_iSecrets);
+    m_strFinishedLevels = m_strFinishedLevels + strLevel;
   }
 
   // The score and the kills of the level and the game.
@@ -3702,7 +4058,8 @@ procedures:
       SaveStringVar(GetWorld()->wo_fnmFileName.NoExt() + ".vis", strVisited);
     }
     FindMusicHolder();
-    TeleportPlayer(WLT_FIXED);
+    m_strStartGroup = _SwcWorldChange.wc_strGroup;
+    TeleportPlayer(_SwcWorldChange.wc_iType);
     SetupLightSource();
     LowerSniperScope();
     PlaySound(m_soWeaponAmbient, SOUND_SILENCE, SPF_3D);
