@@ -215,9 +215,16 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
     {"CTacticsHolder", 235, "TacticsHolder", "", {1, 0xEB0000, 0xEB0001, 0xEB0002, 0xEB0003, 0xEB0004, 0xEB0005}},
     {"CTacticsChanger", 236, "TacticsChanger", "",
      {1, 0xEC0000, 0xEC0001, 0xEC0002, 0xEC0003, 0xEC0004, 0xEC0005, 0xEC0006, 0xEC0007}},
-    {"CPlayer", 401, "Player", "PlayerEntity",
-     {0x1910005, 0x1910006, 0x1910007, 0x1910008, 0x1910009, 0x191000A, 0x191000B, 0x191000C, 0x191000D,
-      0x191000E, 0x191000F, 0x1910010, 0x1910011, 1, 0x1910012, 0x1910013, 0x1910014, 0x1910015}},
+    // the player's procedures and their continuations, the sequences' up to DoAutoActions' own,
+    // then Main, whose continuations follow at 0xa4
+    {"CPlayer", 401, "Player", "PlayerEntity", [] {
+       std::vector<SLONG> asl;
+       for (SLONG sl = 0x1910005; sl <= 0x1910094; sl++) {
+         asl.push_back(sl);
+       }
+       asl.insert(asl.end(), {1, 0x19100a4, 0x19100a5, 0x19100a6, 0x19100a7});
+       return asl;
+     }()},
     // the weapons' procedures at their fixed ids, each followed by its continuations, Main's last
     {"CPlayerWeapons", 402, "Player Weapons", "", [] {
        const SLONG aslProcedures[][2] = {
@@ -239,6 +246,7 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
     {"CPlayerView", 403, "Player View", "MovableEntity", {1, 0x1930001, 0x1930002}},
     {"CPlayerAnimator", 406, "Player Animator", "", {1, 0x1960001, 0x1960002}},
     {"CPlayerMarker", 404, "Player Marker", "Marker", {1}},
+    {"CPlayerActionMarker", 407, "PlayerActionMarker", "Marker", {1}},
     {"CZelkorBomb", 354, "Zelkor Bomb", "", {1}},
   };
   for (const auto &r : aRows) {
