@@ -4,6 +4,7 @@
 #include "../Support/GameSession.h"
 
 #include <Engine/Base/Shell.h>
+#include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Entities/PlayerCharacter.h>
@@ -15,6 +16,7 @@
 #include <Felmor/World/WorldBase.h>
 
 #include <string>
+#include <vector>
 
 using namespace felmortest;
 
@@ -326,6 +328,44 @@ TEST_F(AutoActionTest, TeleportToTheMarker)
     }
     TearDown();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A game saved in the middle of a key's use resumes it: the player read back has the sequence
+// on its state stack and finishes it as the one never saved does.
+TEST_F(AutoActionTest, ASavedGameResumesAKeysUse)
+{
+  // no room: a player standing in one would save the polygons near it by the world's index of them
+  m_pplr = (CPlayer *)JoinPlayer(0, "Bo");
+  CProbe *pprTrigger = Probe();
+  CPlayerActionMarker *ppam = Action(PAA_USEITEM);
+  ppam->m_penTrigger = pprTrigger;
+  Start(ppam);
+  Ticks(20);
+  ASSERT_TRUE(InStack(m_pplr, 0x191001c, 0x1910022));
+  const std::vector<SLONG> aslSaved(&m_pplr->en_stslStateStack[0],
+                                    &m_pplr->en_stslStateStack[0] + m_pplr->en_stslStateStack.Count());
+  CTMemoryStream strm;
+  m_pplr->Write_t(&strm);
+  // the sequence forgotten, then read back as a loaded game does
+  m_pplr->en_stslStateStack.PopAll();
+  m_pplr->m_penActionMarker = NULL;
+  strm.SetPos_t(0);
+  m_pplr->DiscardCollisionInfo();
+  _bReadEntitiesByID = TRUE;
+  m_pplr->Read_t(&strm);
+  _bReadEntitiesByID = FALSE;
+  m_wo.LinkEntitiesToSectors();
+  const std::vector<SLONG> aslRead(&m_pplr->en_stslStateStack[0],
+                                   &m_pplr->en_stslStateStack[0] + m_pplr->en_stslStateStack.Count());
+  EXPECT_EQ(aslRead, aslSaved);
+  EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, ppam);
+  Ticks(80);
+  EXPECT_EQ(pprTrigger->Count(EVENTCODE_TRIGGER), 2);
+  EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, nullptr);
 }
 
 }  // namespace
