@@ -354,7 +354,12 @@ TEST_F(AutoActionTest, ASavedGameResumesAKeysUse)
   m_pplr->en_stslStateStack.PopAll();
   m_pplr->m_penActionMarker = NULL;
   strm.SetPos_t(0);
+  // read as a fresh entity is, which has neither model nor collision yet
   m_pplr->DiscardCollisionInfo();
+  delete m_pplr->en_pmoModelObject;
+  m_pplr->en_pmoModelObject = NULL;
+  delete m_pplr->en_psiShadingInfo;
+  m_pplr->en_psiShadingInfo = NULL;
   _bReadEntitiesByID = TRUE;
   m_pplr->Read_t(&strm);
   _bReadEntitiesByID = FALSE;

@@ -19,7 +19,7 @@ namespace {
 const ULONG MARKER_NAME = 0xCA01, MARKER_TARGET = 0xCA02;
 const ULONG PM_HEALTH = 0x19401, PM_SHIELD = 0x19402, PM_GROUP = 0x19405, PM_QUICKSTART = 0x19406, PM_MESSAGE = 0x19408,
             PM_NORESPAWN = 0x1940C;
-const ULONG MH_RESPAWNMARKER = 0xDE69, MSG_FILE = 0xE202, MSG_NEXT = 0xE206;
+const ULONG MH_RESPAWNMARKER = 0xDE69, MSG_FILE = 0xE202, MSG_NEXT = 0xE206, EFFECT_TYPE = 0x25901;
 const SLONG EVENTCODE_TRIGGER = 0x00000007;
 
 class StartMarkerTest : public GameTest {
@@ -144,11 +144,22 @@ TEST_F(StartMarkerTest, OffsetsOnTheGridInTheMarkersFrame)
   MakeRotationMatrixFast(m, ANGLE3D(90, 0, 0));
   ExpectAt(pplr5, FLOAT3D(10, 0, 20) + m * FLOAT3D(-1, 0.1f, -1));
   ExpectAt(pplr0, FLOAT3D(10, 0, 20) + m * FLOAT3D(-3, 0.1f, -3));
+  // each start of several players shows the teleport effect where the player stands
+  const auto Teleports = [this]() {
+    INDEX ct = 0;
+    for (CEntity *pen : Alive("BasicEffect")) {
+      ct += Property<INDEX>(pen, EFFECT_TYPE) == 17;
+    }
+    return ct;
+  };
+  const INDEX ctTeleports = Teleports();
+  EXPECT_GE(ctTeleports, 2);
 
   SetSessionWord(4, 1);
   EXPECT_EQ(pplr5->GetTeleportingOffset(), FLOAT3D(0, 0.1f, 0));
   pplr0->TeleportPlayer(1);
   ExpectAt(pplr0, FLOAT3D(10, 0.1f, 20));
+  EXPECT_EQ(Teleports(), ctTeleports);
 }
 
 // What a start gives, each case a session of its own.
