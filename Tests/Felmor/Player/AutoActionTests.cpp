@@ -13,6 +13,7 @@
 #include <Engine/Physics/Movable.h>
 #include <Felmor/Player/Player.h>
 #include <Felmor/Player/PlayerActionMarker.h>
+#include <Felmor/Weapons/PlayerWeapons.h>
 #include <Felmor/World/WorldBase.h>
 
 #include <string>
@@ -250,12 +251,15 @@ TEST_F(AutoActionTest, InstantActions)
       {PAA_NOGRAVITY, [](CPlayer *pplr) { EXPECT_EQ(pplr->GetPhysicsFlags() & 0x3, 0u); }},
       {PAA_RELEASEPLAYER, [](CPlayer *pplr) { EXPECT_TRUE(pplr->m_ulFlags & 0x8); }},
       {PAA_FALLTOABYSS, [](CPlayer *pplr) { EXPECT_EQ((CEntity *)pplr->m_penActionMarker, nullptr); }},
+      // the weapons were asked for a change: the best weapon is chosen
+      {PAA_DRAWWEAPON, [](CPlayer *pplr) { EXPECT_GT(((CPlayerWeapons &)*pplr->m_penWeapons).m_tmWeaponChangeRequired, 0.0f); }},
   };
   for (const auto &c : aCases) {
     SCOPED_TRACE(PlayerAutoAction_enum.NameForValue(c.paa));
     SetUp();
     JoinInRoom();
     m_pplr->m_ulFlags &= ~0x8;
+    ((CPlayerWeapons &)*m_pplr->m_penWeapons).m_tmWeaponChangeRequired = 0.0f;
     CPlayerActionMarker *ppam = Action(c.paa);
     CProbe *pprTrigger = Probe();
     ppam->m_penTrigger = pprTrigger;
