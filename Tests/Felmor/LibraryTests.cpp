@@ -228,9 +228,16 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
     {"CTacticsHolder", 235, "TacticsHolder", "", {1, 0xEB0000, 0xEB0001, 0xEB0002, 0xEB0003, 0xEB0004, 0xEB0005}},
     {"CTacticsChanger", 236, "TacticsChanger", "",
      {1, 0xEC0000, 0xEC0001, 0xEC0002, 0xEC0003, 0xEC0004, 0xEC0005, 0xEC0006, 0xEC0007}},
-    {"CPlayer", 401, "Player", "PlayerEntity",
-     {0x1910005, 0x1910006, 0x1910007, 0x1910008, 0x1910009, 0x191000A, 0x191000B, 0x191000C, 0x191000D,
-      0x191000E, 0x191000F, 0x1910010, 0x1910011, 1, 0x1910012, 0x1910013, 0x1910014, 0x1910015}},
+    // the player's procedures and their continuations, the sequences' up to DoAutoActions' own,
+    // then Main, whose continuations follow at 0xa4
+    {"CPlayer", 401, "Player", "PlayerEntity", [] {
+       std::vector<SLONG> asl;
+       for (SLONG sl = 0x1910005; sl <= 0x1910094; sl++) {
+         asl.push_back(sl);
+       }
+       asl.insert(asl.end(), {1, 0x19100a4, 0x19100a5, 0x19100a6, 0x19100a7});
+       return asl;
+     }()},
     // the weapons' procedures at their fixed ids, each followed by its continuations, Main's last
     {"CPlayerWeapons", 402, "Player Weapons", "", [] {
        const SLONG aslProcedures[][2] = {
@@ -255,6 +262,7 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
      {0x1950001, 0x1950002, 0x1950003, 0x1950004, 0x1950005, 0x1950006, 1, 0x1950007, 0x1950008, 0x1950009,
       0x195000a, 0x195000b, 0x195000c, 0x195000d, 0x195000e}},
     {"CPlayerMarker", 404, "Player Marker", "Marker", {1}},
+    {"CPlayerActionMarker", 407, "PlayerActionMarker", "Marker", {1}},
     {"CZelkorBomb", 354, "Zelkor Bomb", "", {1, 0x1620001, 0x1620002, 0x1620003, 0x1620004, 0x1620005, 0x1620006}},
     {"CSpawnerProjectile", 507, "SpawnerProjectile", "MovableModelEntity", {1, 0x1fb0001, 0x1fb0002, 0x1fb0003, 0x1fb0004}},
     {"CTwister", 507, "Twister", "MovableModelEntity",

@@ -61,6 +61,7 @@
 #include <Felmor/World/Common/Properties.h>
 #include <Felmor/World/WorldSettingsController.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <algorithm>
@@ -77,6 +78,7 @@ uses "Felmor/Player/PlayerSettings";
 uses "Felmor/Player/PlayerGlobals";
 uses "Felmor/Player/StatsLayout";
 uses "Felmor/Effects/BasicEffects";
+uses "Felmor/Player/PlayerMarker";
 
 // The player's body state.
 enum PlayerState {
@@ -314,6 +316,94 @@ static void SetSessionINDEX(INDEX iWord, INDEX iValue)
 #define PROPERTYID_CAMERA_ONBREAK 0xDC06
 #define PROPERTYID_MUSICHOLDER_ENEMIES 0xDE68
 #define PROPERTYID_MUSICHOLDER_SECRETS 0xDE6A
+#define PROPERTYID_MUSICHOLDER_RESPAWNMARKER 0xDE69
+#define PROPERTYID_MESSAGEHOLDER_NEXT 0xE206
+
+// The animator's flags a start and a sequence set.
+#define PROPERTYID_ANIMATOR_ATTACKING 0x19610
+#define PROPERTYID_ANIMATOR_DISABLEANIMATING 0x19612
+#define PROPERTYID_ANIMATOR_WEAPONLAST 0x19626
+#define PROPERTYID_ANIMATOR_BODYANIMTIME 0x19627
+
+// A sequence's camera is told to stop by this property.
+#define PROPERTYID_CAMERA_STOPMOVING 0xDC2B
+
+// Statistics are recorded at a level's end in this session word as well as in single player.
+#define SESSION_RECORD_STATS 18
+
+// The most actions a sequence carries out in one tick before it lets the tick end.
+#define MAX_AUTOACTIONS_AT_ONCE 64
+
+// The legs and body animations of the sequences.
+#define PLAYER_ANIM_BACKPEDAL 2
+#define PLAYER_ANIM_RUN 8
+#define PLAYER_ANIM_NORMALWALK 9
+#define PLAYER_ANIM_FLOAT 27
+#define PLAYER_ANIM_FALLDOWN 28
+#define PLAYER_ANIM_PICKUP 29
+#define PLAYER_ANIM_FALLTOABYSS 30
+#define PLAYER_ANIM_LAND1 31
+#define PLAYER_ANIM_LAND2 32
+#define PLAYER_ANIM_INTRO 34
+#define BODY_ANIM_MINIGUNSTOP 23
+#define BODY_ANIM_WAIT 48
+#define BODY_ANIM_LOOKAROUND2 51
+#define BODY_ANIM_LOOKAROUND1 52
+#define BODY_ANIM_FLOAT 53
+#define BODY_ANIM_FALLDOWN 54
+#define BODY_ANIM_FALLTOABYSS 56
+#define BODY_ANIM_LAND1 57
+#define BODY_ANIM_LAND2 58
+
+// Words of the session properties the start reads; word 37 holds a bit for each level visited.
+#define SESSION_INFINITE_AMMO 21
+#define SESSION_VISITED_LEVELS 37
+
+#include <Felmor/Player/PlayerActionMarker.h>
+
+// The level number a world's file name starts with ("2_3_Ruins" is 23), or -1.
+static INDEX LevelNumberOf(const CTString &strFile)
+{
+  const char *str = strFile.str_String;
+  INDEX iFirst = -1, iSecond = -1;
+  if (str[0] >= '0' && str[0] <= '9' && str[1] == '_' && str[2] >= '0' && str[2] <= '9' && str[3] == '_') {
+    iFirst = str[0] - '0';
+    iSecond = str[2] - '0';
+  }
+  if (iFirst < 0 || iSecond < 0) {
+    return -1;
+  }
+  return iFirst * 10 + iSecond;
+}
+
+// The entity as a start marker, when it is one.
+static CPlayerMarker *PlayerMarkerOf(CEntity *pen)
+{
+  return IsOfClass(pen, "Player Marker") ? (CPlayerMarker *)pen : NULL;
+}
+
+// The action marker the player carries out, when it is one.
+static CPlayerActionMarker *ActionMarkerOf(CEntity *pen)
+{
+  return IsOfClass(pen, "PlayerActionMarker") ? (CPlayerActionMarker *)pen : NULL;
+}
+
+// An unnamed start marker and its distance from the nearest player: sorted farthest first.
+struct MarkerDistance {
+  FLOAT md_fMinD;
+  CEntity *md_penMarker;
+};
+static int qsort_CompareMarkerDistance(const void *pv0, const void *pv1)
+{
+  const MarkerDistance &md0 = *(const MarkerDistance *)pv0;
+  const MarkerDistance &md1 = *(const MarkerDistance *)pv1;
+  if (md0.md_fMinD < md1.md_fMinD) {
+    return 1;
+  } else if (md0.md_fMinD > md1.md_fMinD) {
+    return -1;
+  }
+  return 0;
+}
 
 // The player's body by its state: standing or falling, crouching, in water.
 static const EntityInfo eiPlayerGround = {EIBT_FLESH, 80.0f, FLOAT3D(0.0f, 1.7f, 0.0f), FLOAT3D(0.0f, 1.0f, 0.0f)};
@@ -657,6 +747,8 @@ properties:
     PlayerStats m_stGame;          // the whole game's achievements
     PlayerStats m_stGameTotal;     // what the game offered
     CModelObject m_moAppearance;   // the chosen appearance, rendered in place of the entity's model
+    INDEX m_ctAutoActionsAtOnce;   // actions a sequence carried out in the tick below
+    FLOAT m_tmAutoActionsAtOnce;
   }
 
 components:
@@ -762,6 +854,8 @@ functions:
     ClearGoreSprayLaunchData();
     m_ulButtonsNow = 0;
     m_ulButtonsBefore = 0;
+    m_ctAutoActionsAtOnce = 0;
+    m_tmAutoActionsAtOnce = -1.0f;
     m_ulButtonsPressed = 0;
     m_ulButtonsReleased = 0;
     m_bSniperZoomHeld = FALSE;
@@ -3045,9 +3139,70 @@ functions:
 
   /*------------------------------------------------------------------ forward members */
 
-  // The automatic actions of a marker; their issue fills them in.
+  // A sequence's tick: the player's input gives way to the walk to the marker, a step back, or the
+  // view's shaking while the minigun fires at the logo; three buttons still break a cut-scene.
   void AutoActions(const CPlayerAction &paAction)
   {
+    if ((m_ulButtonsPressed & (PLACT_FIRE | PLACT_USE | PLACT_COMPUTER)) && m_penCamera != NULL) {
+      CEntityPointer *ppenOnBreak = PropertyByID<CEntityPointer>(m_penCamera, CEntityProperty::EPT_ENTITYPTR, PROPERTYID_CAMERA_ONBREAK);
+      if (ppenOnBreak != NULL && *ppenOnBreak != NULL) {
+        SendToTarget(*ppenOnBreak, EET_TRIGGER_EVENT, this);
+      }
+    }
+    CPlayerAction paAuto = paAction;
+    paAuto.pa_vTranslation = FLOAT3D(0.0f, 0.0f, 0.0f);
+    paAuto.pa_aRotation = ANGLE3D(0.0f, 0.0f, 0.0f);
+    paAuto.pa_aViewRotation = ANGLE3D(0.0f, 0.0f, 0.0f);
+    const INDEX iAction = AutoAction();
+    if (m_fAutoWalkSpeed > 0.0f) {
+      const FLOAT3D vToMarker = m_penActionMarker->GetPlacement().pl_vPosition - GetPlacement().pl_vPosition;
+      const FLOAT fDistance = vToMarker.Length();
+      if (fDistance > 0.1f) {
+        ANGLE aHeading = GetRelativeHeading(vToMarker / fDistance);
+        FLOAT fSpeed = m_fAutoWalkSpeed;
+        if (iAction == PAA_RUNANDSTOP) {
+          fSpeed = std::min(fDistance / _pTimer->TickQuantum, m_fAutoWalkSpeed);
+        }
+        if (fabsf(aHeading) > 5.0f) {
+          if (fSpeed > m_fAutoWalkSpeed - 0.1f) {
+            aHeading = Clamp(aHeading, -30.0f, 30.0f);
+          }
+          paAuto.pa_aRotation = ANGLE3D(aHeading / _pTimer->TickQuantum, 0.0f, 0.0f);
+        }
+        paAuto.pa_vTranslation = FLOAT3D(0.0f, 0.0f, -fSpeed);
+      }
+    } else {
+      paAuto.pa_vTranslation = m_vAutoTranslation;
+    }
+    if ((iAction == PAA_ZELOGOFIRE || iAction == PAA_LOGOFIREMINIGUN) && m_tmLogoFireStart != -1.0f) {
+      const DOUBLE t = _pTimer->CurrentTick() - m_tmLogoFireStart;
+      DOUBLE h = 0.0, p = 0.0;
+      if (t > 0.75) {
+        h = cos(t - 0.75 + 1.5707964);
+        p = 0.5 * cos(t - 0.75);
+      }
+      if (iAction == PAA_ZELOGOFIRE) {
+        DOUBLE r = 0.0;
+        if (t > 0.25 && t < 5.0) {
+          const DOUBLE f = (t - 0.25) / 4.75;
+          if (f < 0.1) {
+            r = Clamp(f / 0.1, 0.0, 1.0);
+          } else if (f > 0.9) {
+            r = Clamp((1.0 - f) / 0.1, 0.0, 1.0);
+          } else {
+            r = 1.0;
+          }
+        }
+        p = r * 2.0 * sin(200.0 * t);
+        if (t > 2.5) {
+          p += (t - 2.5) * 4.0;
+        }
+      }
+      paAuto.pa_aRotation = ANGLE3D(FLOAT(h / _pTimer->TickQuantum), FLOAT(p / _pTimer->TickQuantum), 0.0f);
+    }
+    if (!(m_ulFlags & PLF_AUTOMOVEMENTS)) {
+      ActiveActions(paAuto);
+    }
   }
 
   /*------------------------------------------------------------------ the player entity */
@@ -3636,23 +3791,266 @@ functions:
     TeleportPlayer(WLT_FIXED);
   }
 
-  // Where the player starts. So far only where no marker is found: near the world's origin,
-  // with default health and what the weapons give without a marker; the level's start is
-  // stamped once.
+  // Where the player starts and with what: the start marker the session's rules choose (or where
+  // it died, or relative to the world link that brought it), its health, armour, weapons and
+  // messages; whatever stands there is frightened away and the appearance is made again.
   void TeleportPlayer(INDEX iLinkType)
   {
-    en_fHealth = TopHealth();
-    m_iMana = GetSessionWord(SESSION_START_MANA);
-    m_fArmor = 0.0f;
-    if (m_penWeapons != NULL) {
-      ((CPlayerWeapons &)*m_penWeapons).InitializeWeapons(0, 0, 0, 0.0f);
+    // the levels visited in this session
+    INDEX iLevel = LevelNumberOf(GetWorld()->wo_fnmFileName.FileName());
+    RemapLevelNames(iLevel);
+    if (iLevel >= 1) {
+      SetSessionINDEX(SESSION_VISITED_LEVELS, GetSessionWord(SESSION_VISITED_LEVELS) | (1 << (iLevel - 1)));
     }
-    Teleport(CPlacement3D(GetTeleportingOffset(), ANGLE3D(0.0f, 0.0f, 0.0f)), TRUE);
+
+    // far outside the level first, so that its own body does not count as standing at a marker
+    const CPlacement3D plOld = GetPlacement();
+    const INDEX iPlayer = GetMyPlayerIndex();
+    Teleport(CPlacement3D(FLOAT3D(32000.0f + 100.0f * iPlayer, 32000.0f, 0.0f), ANGLE3D(0.0f, 0.0f, 0.0f)), TRUE);
+    ForceCollisionBoxIndexChange(0);
+    en_plViewpoint.pl_vPosition(2) = 1.9f;
+    if (m_penAnimator != NULL) {
+      SetAnimatorFlag(PROPERTYID_ANIMATOR_DISABLEANIMATING, FALSE);
+      ((CPlayerAnimator &)*m_penAnimator).Stand();
+    }
+    m_psState = PS_STAND;
+
+    const FLOAT3D vOffset = GetTeleportingOffset();
+    const FLOAT fOffsetX = vOffset(1);
+    const FLOAT fOffsetZ = vOffset(3);
+
+    CPlayerMarker *pplm = NULL;
+    BOOL bFresh = TRUE;
+    BOOL bTopUp = FALSE;
+    const BOOL bCoop = GetSessionWord(SESSION_COOPERATIVE) != 0;
+    CMusicHolder *pmh = MusicHolderOf(m_penMusicHolder);
+    CEntityPointer *ppenRespawn =
+        pmh == NULL ? NULL : PropertyByID<CEntityPointer>(pmh, CEntityProperty::EPT_ENTITYPTR, PROPERTYID_MUSICHOLDER_RESPAWNMARKER);
+    if (!bCoop) {
+      pplm = GetDeathmatchStartMarker();
+      if (pplm != NULL) {
+        pplm->m_tmLastSpawned = _pTimer->CurrentTick();
+      }
+    } else {
+      if (cht_iGoToMarker >= 0) {
+        CTString strCheat;
+        strCheat.PrintF("Player Start - %d", cht_iGoToMarker);
+        pplm = StartMarkerNamed(strCheat);
+        if (pplm != NULL) {
+          pplm->SendEvent(ETrigger());
+        }
+        cht_iGoToMarker = -1;
+      } else if (ppenRespawn != NULL && !(m_ulFlags & PLF_CHANGINGLEVEL)) {
+        pplm = PlayerMarkerOf(*ppenRespawn);
+      }
+      if (pplm == NULL && GetSessionWord(SESSION_QUICKTEST) && m_strStartGroup == "") {
+        pplm = StartMarkerNamed("Player Quick Start");
+      }
+      if (pplm == NULL) {
+        pplm = StartMarkerNamed(CTString("Player Start - ") + m_strStartGroup);
+        if (pplm != NULL) {
+          bFresh = m_strStartGroup == "";
+          bTopUp = iLinkType == WLT_FIXED && m_strStartGroup != "";
+        }
+      }
+      if (pplm == NULL) {
+        pplm = StartMarkerNamed("Player Start - ");
+      }
+    }
+
+    if (pplm != NULL && (m_ulFlags & PLF_RESPAWNINPLACE) && !pplm->m_bNoRespawnInPlace) {
+      // back where it died
+      m_ulFlags &= ~PLF_RESPAWNINPLACE;
+      en_fHealth = TopHealth();
+      m_iMana = GetSessionWord(SESSION_START_MANA);
+      m_fArmor = 0.0f;
+      const ANGLE3D aDeath(m_aDeathOrientation(1), m_aDeathOrientation(2), m_aDeathOrientation(3));
+      Teleport(CPlacement3D(m_vDeathPosition, aDeath), TRUE);
+    } else if (pplm != NULL) {
+      if (ppenRespawn != NULL && *ppenRespawn == NULL) {
+        *ppenRespawn = pplm;
+      }
+      if (bFresh) {
+        en_fHealth = pplm->m_fHealth / 100.0f * TopHealth();
+        m_iMana = GetSessionWord(SESSION_START_MANA);
+        m_fArmor = pplm->m_fShield;
+      } else if (bTopUp && en_fHealth < TopHealth()) {
+        en_fHealth = std::min(en_fHealth + TopHealth() / 2.0f, TopHealth());
+      }
+      if (pplm->m_bStartInComputer && GetSessionWord(SESSION_SINGLEPLAYER)) {
+        cmp_bInitialStart = TRUE;
+        if (_pNetwork->IsPlayerLocal(this)) {
+          cmp_ppenPlayer = this;
+        }
+      }
+      ReceiveMarkerMessages(pplm->m_penMessage);
+      if (m_penWeapons != NULL) {
+        const INDEX iTakeWeapons = bCoop ? pplm->m_iTakeWeapons : 0;
+        const INDEX iTakeAmmo = bCoop && !GetSessionWord(SESSION_INFINITE_AMMO) ? pplm->m_iTakeAmmo : 0;
+        // a ratio outside 0 .. 1 would give less than nothing or more than the maximum
+        const FLOAT fMaxAmmoRatio = Clamp(pplm->m_fMaxAmmoRatio, 0.0f, 1.0f);
+        ((CPlayerWeapons &)*m_penWeapons).InitializeWeapons(pplm->m_iGiveWeapons, iTakeWeapons, iTakeAmmo, fMaxAmmoRatio);
+      }
+      const FLOAT3D vLocal(fOffsetX, 0.1f, fOffsetZ);
+      CPlacement3D plNew;
+      if (iLinkType == WLT_FIXED) {
+        plNew = pplm->GetPlacement();
+        FLOATmatrix3D mRot;
+        MakeRotationMatrixFast(mRot, plNew.pl_aOrientation);
+        plNew.pl_vPosition += mRot * vLocal;
+      } else if (iLinkType == WLT_RELATIVE) {
+        plNew = plOld;
+        plNew.AbsoluteToRelative(_SwcWorldChange.wc_plLink);
+        plNew.RelativeToAbsolute(pplm->GetPlacement());
+      } else {
+        plNew = CPlacement3D(vLocal, ANGLE3D(0.0f, 0.0f, 0.0f));
+      }
+      Teleport(plNew, TRUE);
+      if (pplm->m_penTarget != NULL) {
+        SendToTarget(pplm->m_penTarget, EET_TRIGGER_EVENT, this);
+      }
+    } else {
+      // no marker of any kind: near the world's origin, with what a start without one gives
+      en_fHealth = TopHealth();
+      m_iMana = GetSessionWord(SESSION_START_MANA);
+      m_fArmor = 0.0f;
+      if (m_penWeapons != NULL) {
+        ((CPlayerWeapons &)*m_penWeapons).InitializeWeapons(0, 0, 0, 0.0f);
+      }
+      Teleport(CPlacement3D(FLOAT3D(fOffsetX, 0.1f, fOffsetZ), ANGLE3D(0.0f, 0.0f, 0.0f)), TRUE);
+    }
+
+    // whatever stands near the start is told
+    const FLOAT3D vNow = GetPlacement().pl_vPosition;
+    SendEventInRange(ETeleport(), FLOATaabbox3D(vNow, 200.0f));
+    ForceFullStop();
     m_fTopHealth = TopHealth();
+
+    if (GetSessionWord(SESSION_SINGLEPLAYER) && GetSessionWord(SESSION_GAME_MODE) != -1) {
+      CWorldSettingsController *pwsc = GetWSC(this);
+      if (pwsc == NULL || !pwsc->m_bNoQuickSaveOnLevelStart) {
+        _pShell->Execute("gam_bQuickSave=1;");
+      }
+    }
     if (!(m_ulFlags & PLF_LEVELSTARTED)) {
       m_ulFlags |= PLF_LEVELSTARTED;
       m_tmLevelStarted = _pNetwork->GetGameTime();
     }
+
+    // the appearance made again: the default model on the entity, the character's look on top
+    CTString strDummy;
+    SetPlayerAppearance(en_pmoModelObject, NULL, strDummy, FALSE);
+    ValidateCharacter();
+    CTString strLook;
+    SetPlayerAppearance(&m_moAppearance, &en_pcCharacter, strLook, FALSE);
+    ParseGender(strLook);
+
+    if (m_penAnimator != NULL) {
+      ((CPlayerAnimator &)*m_penAnimator).SetWeapon();
+    }
+    m_ulFlags |= PLF_SYNCWEAPON;
+    SpawnTeleport();
+    SwitchToModel();
+    m_tmSpawned = _pTimer->CurrentTick();
+    en_tmLastBreathed = _pTimer->CurrentTick() + 0.1f;
+  }
+
+  // A level number made the ordinal of the game's thirteen levels, from 1; -1 for any other.
+  void RemapLevelNames(INDEX &iLevel)
+  {
+    if (iLevel >= 10 && iLevel <= 15) {
+      iLevel = iLevel - 10 + 1;
+    } else if (iLevel >= 21 && iLevel <= 24) {
+      iLevel = iLevel - 21 + 7;
+    } else if (iLevel >= 31 && iLevel <= 33) {
+      iLevel = iLevel - 31 + 11;
+    } else {
+      iLevel = -1;
+    }
+  }
+
+  // A BOOL of the animator, by its id: movement animations off or on, a fire animation ended.
+  void SetAnimatorFlag(ULONG ulID, BOOL bValue)
+  {
+    BOOL *pb = m_penAnimator == NULL ? NULL : PropertyByID<BOOL>(m_penAnimator, CEntityProperty::EPT_BOOL, ulID);
+    if (pb != NULL) {
+      *pb = bValue;
+    }
+  }
+
+  // The start marker of that name, when the entity of that name is one.
+  CPlayerMarker *StartMarkerNamed(const CTString &strName)
+  {
+    return PlayerMarkerOf(_pNetwork->GetEntityWithName(strName, 0));
+  }
+
+  // The messages of a chain of message holders, received silently; the chain ends at an entity
+  // that is not a holder, or at a holder it has already passed.
+  void ReceiveMarkerMessages(CEntity *penFirst)
+  {
+    CDynamicContainer<CEntity> cenVisited;
+    for (CEntity *pen = penFirst; IsOfClass(pen, "MessageHolder") && !cenVisited.IsMember(pen);) {
+      cenVisited.Add(pen);
+      const CTFileName fnm = PropertyValue<CTFileName>(pen, CEntityProperty::EPT_FILENAME, PROPERTYID_MESSAGEHOLDER_MESSAGE,
+                                                       CTFileName(CTString("")));
+      if (!HasMessage(fnm)) {
+        ReceiveComputerMessage(fnm, 0);
+      }
+      CEntityPointer *ppenNext = PropertyByID<CEntityPointer>(pen, CEntityProperty::EPT_ENTITYPTR, PROPERTYID_MESSAGEHOLDER_NEXT);
+      pen = ppenNext == NULL ? NULL : (CEntity *)*ppenNext;
+    }
+  }
+
+  // A deathmatch start: the only unnamed marker, or of several the one farthest from every
+  // player that no player took within the last second.
+  CPlayerMarker *GetDeathmatchStartMarker(void)
+  {
+    const CTString strName = "Player Start - ";
+    INDEX ctMarkers = 0;
+    CDynamicContainer<CEntity> &cen = GetWorld()->wo_cenEntities;
+    for (INDEX i = 0; i < cen.Count(); i++) {
+      if (cen[i].GetName() == strName) {
+        ctMarkers++;
+      }
+    }
+    if (ctMarkers == 0) {
+      return NULL;
+    }
+    if (ctMarkers == 1) {
+      return PlayerMarkerOf(_pNetwork->GetEntityWithName(strName, 0));
+    }
+    MarkerDistance *amd = new MarkerDistance[ctMarkers];
+    for (INDEX iMarker = 0; iMarker < ctMarkers; iMarker++) {
+      CEntity *pen = _pNetwork->GetEntityWithName(strName, iMarker);
+      amd[iMarker].md_penMarker = pen;
+      amd[iMarker].md_fMinD = 3e38f;
+      for (INDEX iPlayer = 0; iPlayer < GetMaxPlayers(); iPlayer++) {
+        CEntity *penPlayer = GetPlayerEntity(iPlayer);
+        if (penPlayer == NULL) {
+          continue;
+        }
+        const FLOAT fD = (pen->GetPlacement().pl_vPosition - penPlayer->GetPlacement().pl_vPosition).Length();
+        amd[iMarker].md_fMinD = std::min(amd[iMarker].md_fMinD, fD);
+      }
+    }
+    qsort(amd, ctMarkers, sizeof(MarkerDistance), qsort_CompareMarkerDistance);
+    const INDEX iBase = ctMarkers / 2 == 0 ? 0 : (INDEX)(IRnd() % (ctMarkers / 2));
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    INDEX iChosen = iBase;
+    for (INDEX i = iBase;;) {
+      CPlayerMarker *pplm = PlayerMarkerOf(amd[i].md_penMarker);
+      if (pplm != NULL && pplm->m_tmLastSpawned + 1.0f < tmNow) {
+        iChosen = i;
+        break;
+      }
+      i = (i + 1) % ctMarkers;
+      if (i == iBase) {
+        break;
+      }
+    }
+    CPlayerMarker *pplmChosen = PlayerMarkerOf(amd[iChosen].md_penMarker);
+    delete[] amd;
+    return pplmChosen;
   }
 
   // The player's offset from its start: on a 4 x 4 grid 2 m apart in a cooperative game of
@@ -3666,12 +4064,75 @@ functions:
     return FLOAT3D((iPlayer % 4) * 2.0f - 3.0f, 0.1f, (iPlayer / 4) * 2.0f - 3.0f);
   }
 
-  // The effect of a player's leaving; the start markers' issue fills it in.
+  // The teleport effect at the player, sized by its body; none in a single-player game.
   void SpawnTeleport(void)
   {
+    if (GetSessionWord(SESSION_SINGLEPLAYER)) {
+      return;
+    }
+    FLOATaabbox3D box;
+    GetBoundingBox(box);
+    const FLOAT3D vSize = box.Size();
+    const FLOAT fStretch = 2.0f * std::max(vSize(1), std::max(vSize(2), vSize(3)));
+    ESpawnEffect ese;
+    ese.colMultiplyColor = 0xFFFFFFFF;
+    ese.betType = BET_TELEPORT;
+    ese.vNormal = FLOAT3D(0.0f, 1.0f, 0.0f);
+    ese.vStretch = FLOAT3D(fStretch, fStretch, fStretch);
+    CEntityPointer penEffect = CreateEntity(GetPlacement(), CLASS_BASIC_EFFECT);
+    penEffect->Initialize(ese);
   }
+  // A sequence's teleport: in a cooperative game of several players every player onto the 4 x 4
+  // grid around the marker, the spot kept as its respawn point; else only this player, just above it.
   void TeleportToAutoMarker(CEntity *penMarker)
   {
+    if (penMarker == NULL) {
+      return;
+    }
+    const CPlacement3D plMarker = penMarker->GetPlacement();
+    const FLOATmatrix3D &mMarker = penMarker->GetRotationMatrix();
+    if (GetSessionWord(SESSION_COOPERATIVE) && !GetSessionWord(SESSION_SINGLEPLAYER)) {
+      for (INDEX iPlayer = 0; iPlayer < GetMaxPlayers(); iPlayer++) {
+        CEntity *penPlayer = GetPlayerEntity(iPlayer);
+        if (!IsOfClass(penPlayer, "Player")) {
+          continue;
+        }
+        CPlayer *pplr = (CPlayer *)penPlayer;
+        const INDEX i = pplr->GetMyPlayerIndex();
+        CPlacement3D pl = plMarker;
+        pl.pl_vPosition += mMarker * FLOAT3D((i % 4) * 2.0f - 3.0f, 0.1f, (i / 4) * 2.0f - 3.0f);
+        pplr->Teleport(pl, FALSE);
+        pplr->m_vDeathPosition = pl.pl_vPosition;
+        pplr->m_aDeathOrientation = FLOAT3D(pl.pl_aOrientation(1), pl.pl_aOrientation(2), pl.pl_aOrientation(3));
+      }
+    } else {
+      CPlacement3D pl = plMarker;
+      pl.pl_vPosition += mMarker * FLOAT3D(0.0f, 0.1f, 0.0f);
+      Teleport(pl, FALSE);
+    }
+  }
+
+  // The level's end for the statistics: its time, the bonus for the seconds under par, and a line
+  // in the list of finished levels.
+  void RecordEndOfLevelData(void)
+  {
+    m_tmMessageArrivalEnd = 0.0f;
+    m_bMessageWaiting = FALSE;
+    m_tmMessageHint = 0.0f;
+    m_iRespawnStage = 0;
+    m_bEndOfLevel = TRUE;
+    m_iRealEndTime = (INDEX)time(NULL);
+    const FLOAT tmLevel = _pTimer->CurrentTick() - m_tmLevelStarted;
+    m_stLevel.ps_tmTime = tmLevel;
+    m_stGame.ps_tmTime += tmLevel;
+    m_iTimeBonus = (INDEX)floor(std::max(floorf(m_tmLevelParTime) - floorf(tmLevel), 0.0f) * 100.0f);
+    m_stLevel.ps_iScore += m_iTimeBonus;
+    m_stGame.ps_iScore += m_iTimeBonus;
+    CTString strLevel;
+    strLevel.PrintF(TRANS("%s\n  Time:   %s\n  Score: %9d\n  Kills:   %03d/%03d\n  Secrets:   %02d/%02d\n"),
+                    TranslateConst(GetWorld()->GetName(), 0), (const char *)TimeToString(tmLevel), m_stLevel.ps_iScore,
+                    m_stLevel.ps_iKills, m_stLevelTotal.ps_iKills, m_stLevel.ps_iSecrets, m_stLevelTotal.ps_iSecrets);
+    m_strFinishedLevels = m_strFinishedLevels + strLevel;
   }
 
   // The score and the kills of the level and the game.
@@ -3955,9 +4416,254 @@ functions:
     }
   }
 
-  // The automatic actions of a marker chain; their issue fills them in.
-  void DoAutoActions(void)
+  INDEX AutoAction(void)
   {
+    CPlayerActionMarker *ppam = ActionMarkerOf(m_penActionMarker);
+    return ppam == NULL ? 0 : (INDEX)ppam->m_paaAction;
+  }
+  FLOAT AutoWait(void)
+  {
+    CPlayerActionMarker *ppam = ActionMarkerOf(m_penActionMarker);
+    return ppam == NULL ? 0.0f : ppam->m_tmWait;
+  }
+  FLOAT AutoMarkerDistance(void)
+  {
+    if (m_penActionMarker == NULL) {
+      return 0.0f;
+    }
+    return (m_penActionMarker->GetPlacement().pl_vPosition - GetPlacement().pl_vPosition).Length();
+  }
+
+  // The view straight ahead and the animator's own choice of movements off, for a sequence.
+  void BeginAutoActions(void)
+  {
+    en_plViewpoint.pl_aOrientation = ANGLE3D(0.0f, 0.0f, 0.0f);
+    SetAnimatorFlag(PROPERTYID_ANIMATOR_DISABLEANIMATING, TRUE);
+    m_ctAutoActionsAtOnce = 0;
+    m_tmAutoActionsAtOnce = -1.0f;
+  }
+  // The player back in control.
+  void EndAutoActions(void)
+  {
+    m_fAutoWalkSpeed = 0.0f;
+    m_penActionMarker = NULL;
+    SetAnimatorFlag(PROPERTYID_ANIMATOR_DISABLEANIMATING, FALSE);
+  }
+  // TRUE when the sequence has passed too many markers in this tick: a chain of markers that
+  // take no time and point back at each other would otherwise never let the tick end.
+  BOOL TooManyAutoActionsAtOnce(void)
+  {
+    const FLOAT tmNow = _pTimer->CurrentTick();
+    if (m_tmAutoActionsAtOnce != tmNow) {
+      m_tmAutoActionsAtOnce = tmNow;
+      m_ctAutoActionsAtOnce = 0;
+    }
+    m_ctAutoActionsAtOnce++;
+    return m_ctAutoActionsAtOnce > MAX_AUTOACTIONS_AT_ONCE;
+  }
+  // The marker's trigger (except for a pick-up, which triggers its own) and on to the next marker.
+  void NextAutoAction(void)
+  {
+    CPlayerActionMarker *ppam = ActionMarkerOf(m_penActionMarker);
+    if (ppam == NULL) {
+      m_penActionMarker = NULL;
+      return;
+    }
+    if (ppam->m_penTrigger != NULL && ppam->m_paaAction != PAA_PICKITEM) {
+      SendToTarget(ppam->m_penTrigger, EET_TRIGGER_EVENT, this);
+    }
+    m_penActionMarker = ppam->m_penTarget;
+  }
+
+  // The actions that take no time.
+  void InstantAutoAction(INDEX iAction)
+  {
+    CPlayerActionMarker *ppam = ActionMarkerOf(m_penActionMarker);
+    switch (iAction) {
+      case PAA_DRAWWEAPON:
+      case PAA_ZELOGODRAWWEAPON: {
+        if (m_penWeapons != NULL) {
+          ESelectWeapon eSelect;
+          eSelect.iWeapon = iAction == PAA_DRAWWEAPON ? -4 : 1;
+          m_penWeapons->SendEvent(eSelect);
+        }
+        break;
+      }
+      case PAA_RECORDSTATS: {
+        if (GetSessionWord(SESSION_SINGLEPLAYER) || GetSessionWord(SESSION_RECORD_STATS)) {
+          m_tmLevelParTime = ppam != NULL ? ppam->m_tmWait : 0.0f;
+          RecordEndOfLevelData();
+        } else {
+          _pNetwork->SetGameFinished();
+          for (INDEX iPlayer = 0; iPlayer < GetMaxPlayers() && cmp_ppenPlayer == NULL; iPlayer++) {
+            CEntity *pen = GetPlayerEntity(iPlayer);
+            if (IsOfClass(pen, "Player") && _pNetwork->IsPlayerLocal(pen)) {
+              cmp_ppenPlayer = (CPlayer *)pen;
+            }
+          }
+        }
+        break;
+      }
+      case PAA_RELEASEPLAYER: {
+        if (m_penCamera != NULL) {
+          BOOL *pbStop = PropertyByID<BOOL>(m_penCamera, CEntityProperty::EPT_BOOL, PROPERTYID_CAMERA_STOPMOVING);
+          if (pbStop != NULL) {
+            *pbStop = TRUE;
+          }
+        }
+        m_penCamera = NULL;
+        if (m_penWeapons != NULL && ((CPlayerWeapons &)*m_penWeapons).m_iCurrentWeapon == 0) {
+          ESelectWeapon eSelect;
+          eSelect.iWeapon = -4;
+          m_penWeapons->SendEvent(eSelect);
+        }
+        m_ulFlags |= PLF_SYNCWEAPON;
+        m_tmAppearParticlesStart = 0.0f;
+        break;
+      }
+      case PAA_STARTCOMPUTER: {
+        if (_pNetwork->IsPlayerLocal(this) && GetSessionWord(SESSION_SINGLEPLAYER)) {
+          cmp_ppenPlayer = this;
+          cmp_bInitialStart = TRUE;
+        }
+        break;
+      }
+      case PAA_STARTCREDITS: _pShell->Execute("vrem_iStartCredits=2;"); break;
+      case PAA_STARTINTROSCROLL: _pShell->Execute("vrem_iStartCredits=1;"); break;
+      case PAA_STOPSCROLLER: _pShell->Execute("vrem_iStartCredits=-1;"); break;
+      case PAA_NOGRAVITY: {
+        SetPhysicsFlags(GetPhysicsFlags() & ~(EPF_ALIGNTOGRAVITY | EPF_FOLLOWSGRAVITY));
+        if (ppam != NULL && ppam->GetParent() != NULL) {
+          SetParent(ppam->GetParent());
+        }
+        break;
+      }
+      case PAA_TURNONGRAVITY: {
+        SetPhysicsFlags(GetPhysicsFlags() | EPF_ALIGNTOGRAVITY | EPF_FOLLOWSGRAVITY);
+        SetParent(NULL);
+        break;
+      }
+      default: break;
+    }
+  }
+
+  // ShowStats opens the statistics of the local player of a single-player game, when no other
+  // computer is open.
+  BOOL StartShowStats(void)
+  {
+    if (cmp_ppenPlayer != NULL || !_pNetwork->IsPlayerLocal(this) || !GetSessionWord(SESSION_SINGLEPLAYER)) {
+      return FALSE;
+    }
+    m_bEndOfLevel = TRUE;
+    cmp_ppenPlayer = this;
+    m_ulFlags |= PLF_DONTRENDER;
+    return TRUE;
+  }
+
+  // The walk to a marker begins: the legs run or walk by the speed.
+  void StartAutoWalk(BOOL bStopAttacking)
+  {
+    ULONG ulFlags = APF_LOOPING | APF_NORESTART;
+    if (en_pmoModelObject == NULL || en_pmoModelObject->GetAnim() != PLAYER_ANIM_STAND) {
+      ulFlags |= APF_SMOOTHCHANGE;
+    }
+    if (bStopAttacking) {
+      SetAnimatorFlag(PROPERTYID_ANIMATOR_ATTACKING, FALSE);
+    }
+    StartModelAnim(m_fAutoWalkSpeed > 5.0f ? PLAYER_ANIM_RUN : PLAYER_ANIM_NORMALWALK, ulFlags);
+  }
+
+  // A screen shake in the background viewer's controller while the minigun fires at the logo.
+  void LogoFireShake(void)
+  {
+    CWorldSettingsController *pwsc = GetWSC(this);
+    if (pwsc == NULL) {
+      return;
+    }
+    pwsc->m_tmShakeStarted = _pTimer->CurrentTick();
+    pwsc->m_vShakePos = GetPlacement().pl_vPosition;
+    pwsc->m_fShakeFalloff = 250.0f;
+    pwsc->m_fShakeFade = 3.0f;
+    pwsc->m_fShakeIntensityY = 0.0f;
+    pwsc->m_fShakeFrequencyY = 5.0f;
+    pwsc->m_fShakeIntensityB = 0.0f;
+    pwsc->m_fShakeFrequencyB = 5.0f;
+    pwsc->m_fShakeIntensityZ = 0.2f;
+    pwsc->m_fShakeFrequencyZ = 5.0f;
+    pwsc->m_bShakeFadeIn = FALSE;
+  }
+
+  // The weapon is put away for a sequence: the weapons hold none, the animator shows none.
+  void StoreWeaponForAutoAction(void)
+  {
+    if (m_penWeapons == NULL) {
+      return;
+    }
+    CPlayerWeapons &plw = (CPlayerWeapons &)*m_penWeapons;
+    m_iWeaponBeforeAutoAction = plw.m_iCurrentWeapon;
+    plw.m_iCurrentWeapon = WEAPON_NONE;
+    plw.m_iWantedWeapon = WEAPON_NONE;
+    m_soWeaponAmbient.Stop();
+    if (m_penAnimator != NULL) {
+      CPlayerAnimator &pa = (CPlayerAnimator &)*m_penAnimator;
+      pa.SyncWeapon();
+      INDEX *piLast = PropertyByID<INDEX>(m_penAnimator, CEntityProperty::EPT_INDEX, PROPERTYID_ANIMATOR_WEAPONLAST);
+      if (piLast != NULL) {
+        *piLast = m_iWeaponBeforeAutoAction;
+      }
+      pa.RemoveWeapon();
+      pa.SyncWeapon();
+      plw.m_iCurrentWeapon = (WeaponType)m_iWeaponBeforeAutoAction;
+      pa.BodyAnimationTemplate(48, 41, 43, 45, APF_SMOOTHCHANGE);
+      plw.m_iCurrentWeapon = WEAPON_NONE;
+    }
+  }
+  FLOAT AnimatorBodyAnimTime(void)
+  {
+    return m_penAnimator == NULL
+               ? 0.0f
+               : PropertyValue<FLOAT>(m_penAnimator, CEntityProperty::EPT_FLOAT, PROPERTYID_ANIMATOR_BODYANIMTIME, 0.0f);
+  }
+
+  // The length of the body's current animation.
+  FLOAT BodyAnimLength(void)
+  {
+    CAttachmentModelObject *pamo = en_pmoModelObject != NULL ? en_pmoModelObject->GetAttachmentModel(0) : NULL;
+    return pamo != NULL ? pamo->amo_moModelObject.GetCurrentAnimLength() : 0.0f;
+  }
+
+  // UseItem's middle: the trigger triggered and the door passed.
+  void UseItemOnDoor(void)
+  {
+    CPlayerActionMarker *ppam = ActionMarkerOf(m_penActionMarker);
+    if (ppam == NULL) {
+      return;
+    }
+    if (ppam->m_penTrigger != NULL) {
+      SendToTarget(ppam->m_penTrigger, EET_TRIGGER_EVENT, this);
+    }
+    if (ppam->m_penDoorForItem != NULL) {
+      EPass ePass;
+      ePass.penOther = this;
+      ppam->m_penDoorForItem->SendEvent(ePass);
+    }
+  }
+
+  // PickItem's middle: the trigger triggered, a key taken.
+  void PickItemOfMarker(void)
+  {
+    CPlayerActionMarker *ppam = ActionMarkerOf(m_penActionMarker);
+    if (ppam == NULL) {
+      return;
+    }
+    if (ppam->m_penTrigger != NULL) {
+      SendToTarget(ppam->m_penTrigger, EET_TRIGGER_EVENT, this);
+    }
+    if (IsOfClass(ppam->m_penItem, "KeyItem")) {
+      EPass ePass;
+      ePass.penOther = this;
+      ppam->m_penItem->SendEvent(ePass);
+    }
   }
 
 procedures:
@@ -3975,7 +4681,8 @@ procedures:
       SaveStringVar(GetWorld()->wo_fnmFileName.NoExt() + ".vis", strVisited);
     }
     FindMusicHolder();
-    TeleportPlayer(WLT_FIXED);
+    m_strStartGroup = _SwcWorldChange.wc_strGroup;
+    TeleportPlayer(_SwcWorldChange.wc_iType);
     SetupLightSource();
     LowerSniperScope();
     PlaySound(m_soWeaponAmbient, SOUND_SILENCE, SPF_3D);
@@ -4148,7 +4855,340 @@ procedures:
     return;
   }
 
-  Main() {
+  // The walk to the marker; AutoActions steers meanwhile.
+  0x12 AutoGoToMarker() {
+    StartAutoWalk(TRUE);
+    while (AutoMarkerDistance() > 1.0f) {
+      wait(_pTimer->TickQuantum) {
+        on (EBegin) : { resume; }
+        on (ETimer) : { stop; }
+        otherwise () : { pass; }
+      }
+    }
+    return EReturn();
+  }
+
+  // The walk that stops on the marker: the last tick's step is shortened.
+  0x17 AutoGoToMarkerAndStop() {
+    StartAutoWalk(FALSE);
+    while (AutoMarkerDistance() > m_fAutoWalkSpeed * _pTimer->TickQuantum * 2.0f) {
+      wait(_pTimer->TickQuantum) {
+        on (EBegin) : { resume; }
+        on (ETimer) : { stop; }
+        otherwise () : { pass; }
+      }
+    }
+    m_fAutoWalkSpeed = 0.0f;
+    StartModelAnim(PLAYER_ANIM_STAND, APF_LOOPING | APF_NORESTART);
+    ForceFullStop();
+    return EReturn();
+  }
+
+  // A key used on a door: the trigger and the door are told when the key has been shown.
+  0x1c AutoUseItem() {
+    wait(0.2f) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    wait(2.0f) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    UseItemOnDoor();
+    wait(1.05f) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    return EReturn();
+  }
+
+  // An item picked up: the trigger is told, a key is taken.
+  0x23 AutoPickItem() {
+    StartModelAnim(PLAYER_ANIM_PICKUP, 0);
+    wait(1.2f) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    PickItemOfMarker();
+    wait(AutoWait() + 2.4f) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    return EReturn();
+  }
+
+  0x28 AutoFallDown() {
+    StartModelAnim(PLAYER_ANIM_FALLDOWN, 0);
+    StartBodyAnim(BODY_ANIM_FALLDOWN, 0);
+    wait(AutoWait()) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    return EReturn();
+  }
+
+  // A fall into an abyss; a marker's FallToAbyss only triggers and passes on.
+  0x2b AutoFallToAbys() {
+    StartModelAnim(PLAYER_ANIM_FALLTOABYSS, APF_LOOPING);
+    StartBodyAnim(BODY_ANIM_FALLTOABYSS, APF_LOOPING);
+    wait(AutoWait()) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    return EReturn();
+  }
+
+  // A step back and a look around.
+  0x2e AutoLookAround() {
+    StartModelAnim(PLAYER_ANIM_BACKPEDAL, 0);
+    m_vAutoTranslation = FLOAT3D(0.0f, 0.0f, 10.0f / 3.0f);
+    StartBodyAnim(BODY_ANIM_LOOKAROUND1, 0);
+    wait(en_pmoModelObject->GetCurrentAnimLength() / 2.0f) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    m_vAutoTranslation = FLOAT3D(0.0f, 0.0f, 0.0f);
+    StartModelAnim(PLAYER_ANIM_STAND, 0);
+    StartBodyAnim(BODY_ANIM_LOOKAROUND2, 0);
+    wait(BodyAnimLength() + 0.1f) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    return EReturn();
+  }
+
+  0x33 AutoTeleport() {
+    TeleportToAutoMarker(m_penActionMarker);
+    return EReturn();
+  }
+
+  // Out of thin air: unseen and turning above the marker, fading in, then landing.
+  0x34 AutoAppear() {
+    SwitchToEditorModel();
+    if (m_penActionMarker != NULL) {
+      Teleport(m_penActionMarker->GetPlacement(), TRUE);
+    }
+    SetPhysicsFlags(GetPhysicsFlags() & ~(EPF_ALIGNTOGRAVITY | EPF_FOLLOWSGRAVITY));
+    m_ulFlags |= PLF_AUTOMOVEMENTS;
+    SetDesiredRotation(ANGLE3D(60.0f, 0.0f, 0.0f));
+    StartModelAnim(PLAYER_ANIM_FLOAT, APF_LOOPING);
+    StartBodyAnim(BODY_ANIM_FLOAT, APF_LOOPING);
+    m_tmAppearParticlesStart = _pTimer->CurrentTick();
+    wait(5.0f) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    SwitchToModel();
+    m_tmAppearFadeStart = _pTimer->CurrentTick();
+    wait(5.0f) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    en_pmoModelObject->mo_colBlendColor |= 0xFF;
+    SetPhysicsFlags(GetPhysicsFlags() | EPF_ALIGNTOGRAVITY | EPF_FOLLOWSGRAVITY);
+    SetDesiredRotation(ANGLE3D(0.0f, 0.0f, 0.0f));
+    m_ulFlags &= ~PLF_AUTOMOVEMENTS;
+    StartModelAnim(PLAYER_ANIM_LAND1, 0);
+    StartBodyAnim(BODY_ANIM_LAND1, 0);
+    wait(en_pmoModelObject->GetCurrentAnimLength()) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    StartModelAnim(PLAYER_ANIM_LAND2, APF_SMOOTHCHANGE);
+    StartBodyAnim(BODY_ANIM_LAND2, APF_SMOOTHCHANGE);
+    wait(en_pmoModelObject->GetCurrentAnimLength()) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    return EReturn();
+  }
+
+  // Carried up in a beam until it vanishes; weightless and unseen until a later action.
+  0x3d TravellingInBeam() {
+    if (m_penActionMarker != NULL) {
+      Teleport(m_penActionMarker->GetPlacement(), TRUE);
+    }
+    SetPhysicsFlags(GetPhysicsFlags() & ~(EPF_ALIGNTOGRAVITY | EPF_FOLLOWSGRAVITY));
+    m_ulFlags |= PLF_AUTOMOVEMENTS;
+    SetDesiredRotation(ANGLE3D(60.0f, 0.0f, 0.0f));
+    SetDesiredTranslation(FLOAT3D(0.0f, 20.0f, 0.0f));
+    StartModelAnim(PLAYER_ANIM_FLOAT, APF_LOOPING);
+    StartBodyAnim(BODY_ANIM_FLOAT, APF_LOOPING);
+    wait(8.0f) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    SwitchToEditorModel();
+    return EReturn();
+  }
+
+  // The minigun fired at the title logo, the view shaking with it.
+  0x40 LogoFireMinigun() {
+    if (m_penActionMarker != NULL) {
+      CPlacement3D plMarker = m_penActionMarker->GetPlacement();
+      plMarker.pl_vPosition += m_penActionMarker->GetRotationMatrix() * FLOAT3D(0.0f, 0.01f, 0.0f);
+      Teleport(plMarker, TRUE);
+    }
+    en_plViewpoint.pl_aOrientation(1) = 20.0f;
+    en_plLastViewpoint.pl_aOrientation = en_plViewpoint.pl_aOrientation;
+    StartModelAnim(PLAYER_ANIM_INTRO, APF_LOOPING);
+    m_tmLogoFireStart = _pTimer->CurrentTick();
+    if (m_penWeapons != NULL) {
+      m_penWeapons->SendEvent(EFireWeapon());
+    }
+    wait(2.5f) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    if (m_penWeapons != NULL) {
+      m_penWeapons->SendEvent(EReleaseWeapon());
+    }
+    StartBodyAnim(BODY_ANIM_MINIGUNSTOP, 0);
+    wait(0.5f) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    LogoFireShake();
+    m_tmLogoFireStart = -1.0f;
+    wait(5.0f) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    IFeel_StopEffect(NULL);
+    wait(5.0f) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    return EReturn();
+  }
+
+  // The weapon put away with its animation.
+  0x49 AutoStoreWeapon() {
+    if (m_penAnimator != NULL) {
+      ((CPlayerAnimator &)*m_penAnimator).BodyAnimationTemplate(48, 40, 42, 44, 0);
+    }
+    wait(AnimatorBodyAnimTime()) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    StoreWeaponForAutoAction();
+    wait(AnimatorBodyAnimTime()) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
+    return EReturn();
+  }
+
+  // A chain of action markers, one action after another, until the chain runs out or reaches
+  // an entity that is not an action marker. The actions are told apart one by one, for most of
+  // them wait.
+  0x4e DoAutoActions() {
+    BeginAutoActions();
+    while (ActionMarkerOf(m_penActionMarker) != NULL) {
+      if (TooManyAutoActionsAtOnce()) {
+        wait(_pTimer->TickQuantum) {
+          on (EBegin) : { resume; }
+          on (ETimer) : { stop; }
+          otherwise () : { pass; }
+        }
+      }
+      if (AutoAction() == PAA_RUN) {
+        m_fAutoWalkSpeed = 10.0f * ActionMarkerOf(m_penActionMarker)->m_fSpeed;
+        autocall AutoGoToMarker() EReturn;
+      } else if (AutoAction() == PAA_WAIT) {
+        StartBodyAnim(BODY_ANIM_WAIT, APF_LOOPING | APF_NORESTART);
+        wait(AutoWait()) {
+          on (EBegin) : { resume; }
+          on (ETimer) : { stop; }
+          otherwise () : { pass; }
+        }
+      } else if (AutoAction() == PAA_USEITEM) {
+        autocall AutoUseItem() EReturn;
+      } else if (AutoAction() == PAA_STOREWEAPON) {
+        autocall AutoStoreWeapon() EReturn;
+      } else if (AutoAction() == PAA_LOOKAROUND) {
+        autocall AutoLookAround() EReturn;
+      } else if (AutoAction() == PAA_RUNANDSTOP) {
+        m_fAutoWalkSpeed = 10.0f * ActionMarkerOf(m_penActionMarker)->m_fSpeed;
+        autocall AutoGoToMarkerAndStop() EReturn;
+      } else if (AutoAction() == PAA_ENDOFGAME) {
+        jump TheEnd();
+      } else if (AutoAction() == PAA_SHOWSTATS) {
+        if (StartShowStats()) {
+          while (m_bEndOfLevel) {
+            wait(_pTimer->TickQuantum) {
+              on (EBegin) : { resume; }
+              on (EReceiveScore) : { pass; }
+              on (EKilledEnemy) : { pass; }
+              on (ECenterMessage) : { pass; }
+              on (EPostLevelChange) : {
+                m_ulFlags = 0;
+                m_bEndOfLevel = FALSE;
+                pass;
+              }
+              on (ETimer) : { stop; }
+              otherwise () : { resume; }
+            }
+          }
+          m_ulFlags = 0;
+        }
+      } else if (AutoAction() == PAA_APPEARING) {
+        autocall AutoAppear() EReturn;
+      } else if (AutoAction() == PAA_WAITFOREVER) {
+        UnsetTimer();
+        wait() {
+          on (EBegin) : { resume; }
+          otherwise () : { pass; }
+        }
+      } else if (AutoAction() == PAA_TELEPORT) {
+        autocall AutoTeleport() EReturn;
+      } else if (AutoAction() == PAA_PICKITEM) {
+        autocall AutoPickItem() EReturn;
+      } else if (AutoAction() == PAA_FALLDOWN) {
+        autocall AutoFallDown() EReturn;
+      } else if (AutoAction() == PAA_TRAVELINGINBEAM) {
+        autocall TravellingInBeam() EReturn;
+      } else if (AutoAction() == PAA_LOGOFIREMINIGUN || AutoAction() == PAA_ZELOGOFIRE) {
+        autocall LogoFireMinigun() EReturn;
+      } else if (AutoAction() == PAA_STOPANDWAIT) {
+        StartModelAnim(PLAYER_ANIM_STAND, 0);
+        StartBodyAnim(BODY_ANIM_WAIT, APF_LOOPING | APF_NORESTART);
+        wait(AutoWait()) {
+          on (EBegin) : { resume; }
+          on (ETimer) : { stop; }
+          otherwise () : { pass; }
+        }
+      } else {
+        InstantAutoAction(AutoAction());
+      }
+      NextAutoAction();
+    }
+    EndAutoActions();
+    return;
+  }
+
+  // its continuations follow the sequences' states
+  0xa4 Main() {
     m_iRealStartTime = (INDEX)time(NULL);
     m_ctUnreadMessages = 0;
     SetFlags(GetFlags() | ENF_NOTIFYLEVELCHANGE | ENF_CROSSESLEVELS);
@@ -4277,8 +5317,7 @@ procedures:
       }
       on (EAutoAction eAutoAction) : {
         m_penActionMarker = eAutoAction.penFirstMarker;
-        DoAutoActions();
-        resume;
+        call DoAutoActions();
       }
       on (EWeaponChanged) : {
         if (m_penWeapons != NULL) {

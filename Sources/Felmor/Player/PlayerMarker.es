@@ -1,15 +1,32 @@
 404
 %{
+#include <Engine/Base/Shell.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Entities/PlayerCharacter.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Physics/Movable.h>
+
+#include <Felmor/Player/PlayerSettings.h>
+#include <Felmor/Weapons/WeaponView.h>
+#include <Felmor/World/Common/Properties.h>
+
+// The level's music holder keeps the respawn point of a cooperative game.
+#define PROPERTYID_MUSICHOLDER_RESPAWNMARKER 0xDE69
+
+// Words of the session properties a trigger reads.
+#define SESSION_SINGLEPLAYER 4
+#define SESSION_GAME_MODE 6   // -1: no saving
 %}
 
 uses "Felmor/World/Marker";
+uses "Felmor/World/Common/Common";
 
-// Where a player starts: what it starts with, and the group whose name finds it. So far the
-// marker names itself; starting at it comes with the player's start.
+// Where a player starts: what it starts with, and the group whose name finds it. Triggered, it
+// becomes the level's respawn point, and a single-player game may be saved there.
 class CPlayerMarker : CMarker {
 name "Player Marker";
 thumbnail "Thumbnails\\PlayerMarker.tbn";
+features "IsImportant";
 
 properties:
   1 FLOAT m_fHealth "Health" 'H' COLOR(0x7F0000FF) = 100.0f,                      // 0x19401
@@ -30,6 +47,40 @@ components:
   2 texture TEXTURE_MARKER   "Models\\Editor\\PlayerStart.tex",
 
 functions:
+  // A trigger makes this marker the respawn point the music holder keeps; a new one asks a
+  // single-player game whose player wants it for a quick save.
+  BOOL HandleEvent(const CEntityEvent &ee)
+  {
+    if (ee.ee_slEvent != EVENTCODE_ETrigger) {
+      return FALSE;
+    }
+    CEntity *penHolder = _pNetwork->GetEntityWithName("MusicHolder", 0);
+    if (!IsOfClass(penHolder, "MusicHolder")) {
+      return TRUE;
+    }
+    CEntityPointer *ppenRespawn =
+        PropertyByID<CEntityPointer>(penHolder, CEntityProperty::EPT_ENTITYPTR, PROPERTYID_MUSICHOLDER_RESPAWNMARKER);
+    if (ppenRespawn == NULL || *ppenRespawn == this) {
+      return TRUE;
+    }
+    *ppenRespawn = this;
+    CEntity *penCaused = ((const ETrigger &)ee).penCaused;
+    if (GetSessionWord(SESSION_SINGLEPLAYER) && GetSessionWord(SESSION_GAME_MODE) != -1 && IsOfClass(penCaused, "Player")) {
+      const CPlayerSettings *pps = (const CPlayerSettings *)((CPlayerEntity *)penCaused)->en_pcCharacter.pc_aubAppearance;
+      if (pps->ps_ulFlags & PSF_AUTOSAVE) {
+        _pShell->Execute("gam_bQuickSave=1;");
+      }
+    }
+    return TRUE;
+  }
+
+  // The first-person resources of the weapons it gives beyond the knife.
+  void Precache(void)
+  {
+    if (m_iGiveWeapons >= 2) {
+      CPlayerWeapons_Precache(m_iGiveWeapons);
+    }
+  }
 
 procedures:
   Main() {

@@ -694,7 +694,7 @@ TEST_F(PlayerActionTest, GoToMarkerCheat)
     bool bRebirth;
     INDEX iAfter;
   } aCases[] = {
-      {1, "3", true, 3},   // a cooperative game's teleport ends it
+      {1, "3", true, -1},   // the rebirth at the marker ends it
       {1, "4", false, -1},
       {0, "3", true, -1},
   };

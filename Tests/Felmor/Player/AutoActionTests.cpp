@@ -1,0 +1,380 @@
+// Scripted sequences: the action marker, the chain a trigger starts on a player, the single
+// actions at their states, the steering while a chain runs and the sequence's teleport.
+
+#include "../Support/GameSession.h"
+
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/Stream.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Brushes/Brush.h>
+#include <Engine/Entities/PlayerCharacter.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Network/SessionState.h>
+#include <Engine/Physics/Movable.h>
+#include <Felmor/Player/Player.h>
+#include <Felmor/Player/PlayerActionMarker.h>
+#include <Felmor/Weapons/PlayerWeapons.h>
+#include <Felmor/World/WorldBase.h>
+
+#include <string>
+#include <vector>
+
+using namespace felmortest;
+
+namespace {
+
+INDEX vrem_iStartCredits = 0;
+
+const ULONG MARKER_NAME = 0xCA01, MARKER_TARGET = 0xCA02;
+const SLONG EVENTCODE_TRIGGER = 0x00000007, EVENTCODE_PASS = EVENTCODE_EPass;
+
+class AutoActionTest : public GameTest {
+protected:
+  CPlayer *m_pplr = nullptr;
+
+  void SetUp(void) override
+  {
+    GameTest::SetUp();
+    LayOutGameData();
+    static bool bDeclared = false;
+    if (!bDeclared) {
+      bDeclared = true;
+      _pShell->DeclareSymbol("user INDEX vrem_iStartCredits;", &vrem_iStartCredits);
+    }
+    vrem_iStartCredits = 0;
+    m_pplr = nullptr;
+    CWorldBase_DLLClass.dec_OnWorldInit(&m_wo);
+  }
+  void TearDown(void) override
+  {
+    vrem_iStartCredits = 0;
+    GameTest::TearDown();
+  }
+  // A player in slot 0 standing at the origin of a room 40 m across.
+  CPlayer *JoinInRoom(INDEX iSlot = 0)
+  {
+    m_pplr = (CPlayer *)JoinPlayer(iSlot, "Bo");
+    Hall(FLOATaabbox3D(FLOAT3D(-20, 0, -20), FLOAT3D(20, 4, 20)));
+    m_pplr->Teleport(CPlacement3D(FLOAT3D(0, 0.1f, 0), ANGLE3D(0, 0, 0)), FALSE);
+    m_pplr->en_boxNearCached = FLOATaabbox3D();
+    m_pplr->FindSectorsAroundEntity();
+    Ticks(4);
+    return m_pplr;
+  }
+  // A started action marker; its target set after.
+  CPlayerActionMarker *Action(PlayerAutoAction paa, const FLOAT3D &vPos = FLOAT3D(0, 0, 0), FLOAT tmWait = 0.0f)
+  {
+    CPlayerActionMarker *ppam = (CPlayerActionMarker *)Create("PlayerActionMarker", CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
+    ppam->m_paaAction = paa;
+    ppam->m_tmWait = tmWait;
+    ppam->Initialize(EVoid());
+    return ppam;
+  }
+  static void Link(CEntity *pen, CEntity *penNext)
+  {
+    ((CMarker *)pen)->m_penTarget = penNext;
+  }
+  // The chain started by a trigger the player caused; delivered in the next tick.
+  void Start(CEntity *penFirst)
+  {
+    ETrigger eTrigger;
+    eTrigger.penCaused = m_pplr;
+    Send(penFirst, eTrigger);
+  }
+  SLONG TopState(CRationalEntity *pen)
+  {
+    return pen->en_stslStateStack.Count() == 0 ? 0 : pen->en_stslStateStack[pen->en_stslStateStack.Count() - 1];
+  }
+  BOOL InStack(CRationalEntity *pen, SLONG slFirst, SLONG slLast)
+  {
+    for (INDEX i = 0; i < pen->en_stslStateStack.Count(); i++) {
+      if (pen->en_stslStateStack[i] >= slFirst && pen->en_stslStateStack[i] <= slLast) {
+        return TRUE;
+      }
+    }
+    return FALSE;
+  }
+};
+
+// The marker's class: properties, the 28 actions' names, its description, its trigger and wait.
+TEST_F(AutoActionTest, TheActionMarker)
+{
+  CPlayerActionMarker *ppam = Action(PAA_USEITEM);
+  EXPECT_EQ(ppam->en_pecClass->ecl_pdecDLLClass->dec_iID, 407);
+  EXPECT_STREQ(ppam->en_pecClass->ecl_pdecDLLClass->dec_strName, "PlayerActionMarker");
+  ExpectPropertyTable(ppam, {{1, CEntityProperty::EPT_ENUM, "Action", 'A'},
+                             {2, CEntityProperty::EPT_FLOAT, "Wait", 'W'},
+                             {3, CEntityProperty::EPT_ENTITYPTR, "Door for item", 'D'},
+                             {4, CEntityProperty::EPT_ENTITYPTR, "Trigger", 'G'},
+                             {5, CEntityProperty::EPT_FLOAT, "Speed", 'S'},
+                             {6, CEntityProperty::EPT_ENTITYPTR, "Item to pick", 'I'}});
+  const char *astrNames[] = {"Run", "Wait", "UseItem", "StoreWeapon", "DrawWeapon", "LookAround", "RunAndStop",
+                             "RecordStats", "EndOfGame", "ShowStats", "Appearing", "WaitForever", "Teleport", "PickItem",
+                             "FallDown", "FallToAbyss", "ReleasePlayer", "StartComputer", "TravelingInBeam",
+                             "LogoFireMinigun", "StartCredits", "StartIntroScroll", "StopScroller", "NoGravity",
+                             "TurnOnGravity", "ZE Logo Fire", "ZE Logo draw weapon", "StopAndWait"};
+  for (INDEX i = 0; i < 28; i++) {
+    EXPECT_STREQ(PlayerAutoAction_enum.NameForValue(i + 1), astrNames[i]) << i;
+  }
+  // the wait is raised to a tick's worth
+  EXPECT_FLOAT_EQ(ppam->m_tmWait, 0.05f);
+  EXPECT_FLOAT_EQ(ppam->m_fSpeed, 1.0f);
+  Property<CTString>(ppam, MARKER_NAME) = "Door";
+  EXPECT_STREQ(ppam->GetDescription().str_String, "Door (UseItem)-><none>");
+  CEntity *penNext = Action(PAA_RUN);
+  Property<CTString>(penNext, MARKER_NAME) = "Hall";
+  Link(ppam, penNext);
+  EXPECT_STREQ(ppam->GetDescription().str_String, "Door (UseItem)->Hall");
+  CTFileName fnm;
+  CTString strProperty;
+  EXPECT_TRUE(ppam->DropsMarker(fnm, strProperty));
+  EXPECT_STREQ(fnm.str_String, CTFileName::convertFromWin32("Classes\\PlayerActionMarker.ecl"));
+  EXPECT_STREQ(strProperty.str_String, "Target");
+}
+
+// The procedures' states, which saved games keep.
+TEST_F(AutoActionTest, StatesOfTheSequences)
+{
+  const SLONG aslStates[][2] = {
+      {STATE_CPlayer_AutoGoToMarker, 0x1910012},     {STATE_CPlayer_AutoGoToMarkerAndStop, 0x1910017},
+      {STATE_CPlayer_AutoUseItem, 0x191001c},        {STATE_CPlayer_AutoPickItem, 0x1910023},
+      {STATE_CPlayer_AutoFallDown, 0x1910028},       {STATE_CPlayer_AutoFallToAbys, 0x191002b},
+      {STATE_CPlayer_AutoLookAround, 0x191002e},     {STATE_CPlayer_AutoTeleport, 0x1910033},
+      {STATE_CPlayer_AutoAppear, 0x1910034},         {STATE_CPlayer_TravellingInBeam, 0x191003d},
+      {STATE_CPlayer_LogoFireMinigun, 0x1910040},    {STATE_CPlayer_AutoStoreWeapon, 0x1910049},
+      {STATE_CPlayer_DoAutoActions, 0x191004e},
+  };
+  for (const auto &a : aslStates) {
+    EXPECT_EQ(a[0], a[1]);
+  }
+}
+
+// A trigger by a player starts the chain on it; by anything else nothing.
+TEST_F(AutoActionTest, OnlyAPlayersTriggerStartsAChain)
+{
+  JoinInRoom();
+  CPlayerActionMarker *ppam = Action(PAA_WAITFOREVER);
+  ETrigger eTrigger;
+  eTrigger.penCaused = Probe();
+  Send(ppam, eTrigger);
+  Ticks(2);
+  EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, nullptr);
+  Start(ppam);
+  Ticks(2);
+  EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, ppam);
+  EXPECT_EQ(TopState(m_pplr) & 0xFFFF0000, 0x1910000);
+  EXPECT_TRUE(InStack(m_pplr, 0x191004e, 0x19100a3));
+}
+
+// Run walks at ten times the marker's speed, running above 5 units a second; RunAndStop stops on
+// its marker; the chain ends at an ordinary marker and gives the player back its control.
+TEST_F(AutoActionTest, RunAndRunAndStop)
+{
+  const struct {
+    FLOAT fSpeed;
+    FLOAT fUnitsPerSecond;
+    INDEX iLegs;
+  } aCases[] = {{0.4f, 4.0f, 9}, {0.6f, 6.0f, 8}};
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.fSpeed);
+    SetUp();
+    JoinInRoom();
+    CPlayerActionMarker *ppamRun = Action(PAA_RUN, FLOAT3D(0, 0, -12));
+    ppamRun->m_fSpeed = c.fSpeed;
+    CPlayerActionMarker *ppamStop = Action(PAA_RUNANDSTOP, FLOAT3D(0, 0, -16));
+    ppamStop->m_fSpeed = c.fSpeed;
+    CEntity *penEnd = Create("Marker");
+    penEnd->Initialize(EVoid());
+    Link(ppamRun, ppamStop);
+    Link(ppamStop, penEnd);
+    Start(ppamRun);
+    Ticks(12);
+    const FLOAT fZ0 = m_pplr->GetPlacement().pl_vPosition(3);
+    Ticks(10);
+    const FLOAT fZ1 = m_pplr->GetPlacement().pl_vPosition(3);
+    EXPECT_NEAR((fZ0 - fZ1) / 0.5f, c.fUnitsPerSecond, 0.2f);
+    EXPECT_EQ(m_pplr->en_pmoModelObject->GetAnim(), c.iLegs);
+    EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, ppamRun);
+    Ticks(120);
+    // stopped at the last marker, within two ticks' walk of it, the chain over
+    const FLOAT fZStop = m_pplr->GetPlacement().pl_vPosition(3);
+    EXPECT_NEAR(fZStop, -16.0f, c.fUnitsPerSecond * 0.05f * 2.0f);
+    Ticks(5);
+    EXPECT_FLOAT_EQ(m_pplr->GetPlacement().pl_vPosition(3), fZStop);
+    EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, nullptr);
+    EXPECT_FLOAT_EQ(m_pplr->m_fAutoWalkSpeed, 0.0f);
+    EXPECT_EQ(TopState(m_pplr) & 0xFFFF0000, 0x1910000);
+    EXPECT_FALSE(InStack(m_pplr, 0x1910012, 0x19100a3));
+    TearDown();
+  }
+}
+
+// UseItem triggers its trigger in its middle and at its end, and passes the door once; PickItem
+// triggers only once.
+TEST_F(AutoActionTest, UseItemAndPickItemTriggers)
+{
+  JoinInRoom();
+  CProbe *pprTrigger = Probe();
+  CProbe *pprDoor = Probe();
+  CPlayerActionMarker *ppamUse = Action(PAA_USEITEM);
+  ppamUse->m_penTrigger = pprTrigger;
+  ppamUse->m_penDoorForItem = pprDoor;
+  CPlayerActionMarker *ppamPick = Action(PAA_PICKITEM);
+  CProbe *pprPicked = Probe();
+  ppamPick->m_penTrigger = pprPicked;
+  Link(ppamUse, ppamPick);
+  Start(ppamUse);
+  Ticks(40);
+  EXPECT_TRUE(InStack(m_pplr, 0x191001c, 0x1910022));   // AutoUseItem runs
+  EXPECT_EQ(pprTrigger->Count(EVENTCODE_TRIGGER), 0);
+  Ticks(10);
+  EXPECT_EQ(pprTrigger->Count(EVENTCODE_TRIGGER), 1);
+  EXPECT_EQ(pprDoor->Count(EVENTCODE_PASS), 1);
+  Ticks(30);
+  EXPECT_EQ(pprTrigger->Count(EVENTCODE_TRIGGER), 2);
+  EXPECT_EQ(pprDoor->Count(EVENTCODE_PASS), 1);
+  Ticks(100);
+  EXPECT_EQ(pprPicked->Count(EVENTCODE_TRIGGER), 1);
+  EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, nullptr);
+}
+
+// The actions that take no time, a table: what each leaves behind once the chain has run.
+TEST_F(AutoActionTest, InstantActions)
+{
+  const struct {
+    PlayerAutoAction paa;
+    void (*pCheck)(CPlayer *pplr);
+  } aCases[] = {
+      {PAA_STARTCREDITS, [](CPlayer *) { EXPECT_EQ(vrem_iStartCredits, 2); }},
+      {PAA_STARTINTROSCROLL, [](CPlayer *) { EXPECT_EQ(vrem_iStartCredits, 1); }},
+      {PAA_STOPSCROLLER, [](CPlayer *) { EXPECT_EQ(vrem_iStartCredits, -1); }},
+      {PAA_NOGRAVITY, [](CPlayer *pplr) { EXPECT_EQ(pplr->GetPhysicsFlags() & 0x3, 0u); }},
+      {PAA_RELEASEPLAYER, [](CPlayer *pplr) { EXPECT_TRUE(pplr->m_ulFlags & 0x8); }},
+      {PAA_FALLTOABYSS, [](CPlayer *pplr) { EXPECT_EQ((CEntity *)pplr->m_penActionMarker, nullptr); }},
+      // the weapons were asked for a change: the best weapon is chosen
+      {PAA_DRAWWEAPON, [](CPlayer *pplr) { EXPECT_GT(((CPlayerWeapons &)*pplr->m_penWeapons).m_tmWeaponChangeRequired, 0.0f); }},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(PlayerAutoAction_enum.NameForValue(c.paa));
+    SetUp();
+    JoinInRoom();
+    m_pplr->m_ulFlags &= ~0x8;
+    ((CPlayerWeapons &)*m_pplr->m_penWeapons).m_tmWeaponChangeRequired = 0.0f;
+    CPlayerActionMarker *ppam = Action(c.paa);
+    CProbe *pprTrigger = Probe();
+    ppam->m_penTrigger = pprTrigger;
+    Start(ppam);
+    Ticks(3);
+    c.pCheck(m_pplr);
+    EXPECT_EQ(pprTrigger->Count(EVENTCODE_TRIGGER), 1);
+    EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, nullptr);
+    TearDown();
+  }
+}
+
+// EndOfGame hands the player to its end state: the chain goes no further.
+TEST_F(AutoActionTest, EndOfGameEndsTheChain)
+{
+  JoinInRoom();
+  CPlayerActionMarker *ppamEnd = Action(PAA_ENDOFGAME);
+  CPlayerActionMarker *ppamAfter = Action(PAA_STARTCREDITS);
+  Link(ppamEnd, ppamAfter);
+  Start(ppamEnd);
+  Ticks(3);
+  EXPECT_TRUE(InStack(m_pplr, STATE_CPlayer_TheEnd, STATE_CPlayer_TheEnd + 2));
+  EXPECT_FALSE(InStack(m_pplr, 0x191004e, 0x19100a3));
+  EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, ppamEnd);
+  EXPECT_EQ(vrem_iStartCredits, 0);
+}
+
+// Two markers that take no time and point at each other: each tick ends all the same.
+TEST_F(AutoActionTest, ACycleOfInstantActionsLetsTheTickEnd)
+{
+  JoinInRoom();
+  CPlayerActionMarker *ppamA = Action(PAA_DRAWWEAPON);
+  CPlayerActionMarker *ppamB = Action(PAA_DRAWWEAPON);
+  Link(ppamA, ppamB);
+  Link(ppamB, ppamA);
+  Start(ppamA);
+  const FLOAT tmBefore = _pTimer->CurrentTick();
+  Ticks(5);
+  EXPECT_GT(_pTimer->CurrentTick(), tmBefore);
+  EXPECT_NE((CEntity *)m_pplr->m_penActionMarker, nullptr);
+  EXPECT_TRUE(InStack(m_pplr, 0x191004e, 0x19100a3));
+}
+
+// Teleport: in a cooperative game every player onto the grid around the marker, kept as its
+// respawn point; in a single-player game only this one, just above the marker.
+TEST_F(AutoActionTest, TeleportToTheMarker)
+{
+  for (INDEX iSingle : {0, 1}) {
+    SCOPED_TRACE(iSingle);
+    SetUp();
+    SetSessionWord(3, 1);
+    SetSessionWord(4, iSingle);
+    CPlayer *pplr0 = (CPlayer *)JoinPlayer(0, "A");
+    CPlayer *pplr5 = (CPlayer *)JoinPlayer(5, "F");
+    const FLOAT3D v5Before = pplr5->GetPlacement().pl_vPosition;
+    CEntity *penMarker = Create("PlayerActionMarker", CPlacement3D(FLOAT3D(100, 5, 100), ANGLE3D(90, 0, 0)));
+    penMarker->Initialize(EVoid());
+    pplr0->TeleportToAutoMarker(penMarker);
+    FLOATmatrix3D m;
+    MakeRotationMatrixFast(m, ANGLE3D(90, 0, 0));
+    const FLOAT3D v0 = FLOAT3D(100, 5, 100) + m * (iSingle ? FLOAT3D(0, 0.1f, 0) : FLOAT3D(-3, 0.1f, -3));
+    EXPECT_LT((pplr0->GetPlacement().pl_vPosition - v0).Length(), 0.01f);
+    if (iSingle) {
+      EXPECT_LT((pplr5->GetPlacement().pl_vPosition - v5Before).Length(), 0.01f);
+    } else {
+      const FLOAT3D v5 = FLOAT3D(100, 5, 100) + m * FLOAT3D(-1, 0.1f, -1);
+      EXPECT_LT((pplr5->GetPlacement().pl_vPosition - v5).Length(), 0.01f);
+      EXPECT_LT((pplr5->m_vDeathPosition - v5).Length(), 0.01f);
+      EXPECT_NEAR(pplr5->m_aDeathOrientation(1), 90.0f, 0.01f);
+    }
+    TearDown();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A game saved in the middle of a key's use resumes it: the player read back has the sequence
+// on its state stack and finishes it as the one never saved does.
+TEST_F(AutoActionTest, ASavedGameResumesAKeysUse)
+{
+  // no room: a player standing in one would save the polygons near it by the world's index of them
+  m_pplr = (CPlayer *)JoinPlayer(0, "Bo");
+  CProbe *pprTrigger = Probe();
+  CPlayerActionMarker *ppam = Action(PAA_USEITEM);
+  ppam->m_penTrigger = pprTrigger;
+  Start(ppam);
+  Ticks(20);
+  ASSERT_TRUE(InStack(m_pplr, 0x191001c, 0x1910022));
+  const std::vector<SLONG> aslSaved(&m_pplr->en_stslStateStack[0],
+                                    &m_pplr->en_stslStateStack[0] + m_pplr->en_stslStateStack.Count());
+  CTMemoryStream strm;
+  m_pplr->Write_t(&strm);
+  // the sequence forgotten, then read back as a loaded game does
+  m_pplr->en_stslStateStack.PopAll();
+  m_pplr->m_penActionMarker = NULL;
+  strm.SetPos_t(0);
+  // read as a fresh entity is, which has neither model nor collision yet
+  m_pplr->DiscardCollisionInfo();
+  delete m_pplr->en_pmoModelObject;
+  m_pplr->en_pmoModelObject = NULL;
+  delete m_pplr->en_psiShadingInfo;
+  m_pplr->en_psiShadingInfo = NULL;
+  _bReadEntitiesByID = TRUE;
+  m_pplr->Read_t(&strm);
+  _bReadEntitiesByID = FALSE;
+  m_wo.LinkEntitiesToSectors();
+  const std::vector<SLONG> aslRead(&m_pplr->en_stslStateStack[0],
+                                   &m_pplr->en_stslStateStack[0] + m_pplr->en_stslStateStack.Count());
+  EXPECT_EQ(aslRead, aslSaved);
+  EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, ppam);
+  Ticks(80);
+  EXPECT_EQ(pprTrigger->Count(EVENTCODE_TRIGGER), 2);
+  EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, nullptr);
+}
+
+}  // namespace
