@@ -168,6 +168,20 @@ static CPlayerCharacter KeptCharacter(const char *strName)
   return pc;
 }
 
+// The one player of this machine, of the character kept for its name; FALSE when it cannot
+// join the running game (printed).
+static BOOL AddLocalPlayer(const HostSessionOptions &hso)
+{
+  try {
+    CPlayerCharacter pc = KeptCharacter(hso.strPlayer);
+    _pplsPlayer = _pNetwork->AddPlayer_t(pc);
+  } catch (char *strError) {
+    PrintError("", strError);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // How long an unreachable server is tried.
 static const Uint64 _ullJoinMilliseconds = 10000;
 static Uint64 _ullJoinDeadline = 0;
@@ -214,14 +228,7 @@ static BOOL JoinServer(const HostSessionOptions &hso)
     return FALSE;
   }
   _bGameRunning = TRUE;
-  try {
-    CPlayerCharacter pc = KeptCharacter(hso.strPlayer);
-    _pplsPlayer = _pNetwork->AddPlayer_t(pc);
-  } catch (char *strError) {
-    PrintError("", strError);
-    return FALSE;
-  }
-  return TRUE;
+  return AddLocalPlayer(hso);
 }
 
 // A single-player game on this machine alone: the local provider, one player of the kept
@@ -239,14 +246,7 @@ static BOOL PlayLevel(const HostSessionOptions &hso)
     return FALSE;
   }
   _bGameRunning = TRUE;
-  try {
-    CPlayerCharacter pc = KeptCharacter(hso.strPlayer);
-    _pplsPlayer = _pNetwork->AddPlayer_t(pc);
-  } catch (char *strError) {
-    PrintError("", strError);
-    return FALSE;
-  }
-  return TRUE;
+  return AddLocalPlayer(hso);
 }
 
 // The demo clock runs as dem_fSyncRate says; the run ends with the demo.
