@@ -151,7 +151,7 @@ TEST_F(HostPlayTest, FourClientsPlayTheLevelOnADedicatedServer)
   const std::string strPort = "net_iPort=" + std::to_string(iPort) + ";";
   hosttest::Process &prcServer =
     Start("server", {"--dedicated", "--no-persist", "--game-id", "ZelkorServer", "--world", "Levels/Z1_Hall.wld",
-                     "--mode", "coop", "--seconds", "30", "--exec",
+                     "--mode", "coop", "--exec",
                      strPort + " ser_bReportSyncOK=1; cmd_cmdOnTick=\"ZV_ReportEachSecond();\";"});
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   std::vector<hosttest::Process *> aprcClients;
@@ -166,7 +166,8 @@ TEST_F(HostPlayTest, FourClientsPlayTheLevelOnADedicatedServer)
   for (hosttest::Process *pprc : aprcClients) {
     EXPECT_EQ(pprc->Exit(), 0) << pprc->Output();
   }
-  EXPECT_EQ(prcServer.Exit(), 0) << prcServer.Output();
+  // the server serves until the last client has played its time
+  EXPECT_EQ(prcServer.Stop(), 0) << prcServer.Output();
   const std::string strServer = prcServer.Output();
   EXPECT_EQ(strServer.find("SYNCBAD"), std::string::npos);
   std::map<std::string, std::string> mapServer;
