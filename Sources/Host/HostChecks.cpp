@@ -73,11 +73,10 @@ static CEntity *NamedEntity(const CTString &strName)
   return NULL;
 }
 
-// The property of that id of the class chain of the named entity, when it is a number: a FLOAT
-// (or a range or an angle), an INDEX (or an enum), a BOOL or a COLOR. NULL when there is none.
-static const UBYTE *NumberProperty(const CTString &strEntity, INDEX iPropertyID, CEntityProperty::PropertyType &ept)
+// The property of that id of the entity's class chain, when it is a number: a FLOAT (or a range
+// or an angle), an INDEX (or an enum), a BOOL or a COLOR. NULL when there is none.
+static const UBYTE *NumberProperty(CEntity *pen, INDEX iPropertyID, CEntityProperty::PropertyType &ept)
 {
-  CEntity *pen = NamedEntity(strEntity);
   for (CEntityProperty::PropertyType eptTry :
        {CEntityProperty::EPT_FLOAT, CEntityProperty::EPT_RANGE, CEntityProperty::EPT_ANGLE, CEntityProperty::EPT_INDEX,
         CEntityProperty::EPT_ENUM, CEntityProperty::EPT_BOOL, CEntityProperty::EPT_COLOR}) {
@@ -95,13 +94,37 @@ static bool IsFloatProperty(CEntityProperty::PropertyType ept)
   return ept == CEntityProperty::EPT_FLOAT || ept == CEntityProperty::EPT_RANGE || ept == CEntityProperty::EPT_ANGLE;
 }
 
+// The number as a FLOAT, whatever its type.
+static FLOAT NumberValue(const UBYTE *pub, CEntityProperty::PropertyType ept)
+{
+  if (IsFloatProperty(ept)) {
+    return *(const FLOAT *)pub;
+  }
+  if (ept == CEntityProperty::EPT_COLOR) {
+    return (FLOAT)*(const ULONG *)pub;
+  }
+  return (FLOAT)*(const INDEX *)pub;
+}
+
+BOOL HostChecks_ReadNumber(CEntity *pen, INDEX iPropertyID, FLOAT &fValue)
+{
+  CEntityProperty::PropertyType ept = CEntityProperty::EPT_FLOAT;
+  const UBYTE *pub = pen != NULL ? NumberProperty(pen, iPropertyID, ept) : NULL;
+  if (pub == NULL) {
+    return FALSE;
+  }
+  fValue = NumberValue(pub, ept);
+  return TRUE;
+}
+
 // "ZV t=<tick> <name> 0x<id>=<value>" for a number property of the named entity; "none" when
 // there is no such entity or property.
 static void ZV_Log(const CTString &strEntity, INDEX iPropertyID)
 {
   const FLOAT tmTick = _pNetwork != NULL ? _pNetwork->nl_psesState->sst_tmLastProcessedTick : 0.0f;
   CEntityProperty::PropertyType ept = CEntityProperty::EPT_FLOAT;
-  const UBYTE *pub = NumberProperty(strEntity, iPropertyID, ept);
+  CEntity *pen = NamedEntity(strEntity);
+  const UBYTE *pub = pen != NULL ? NumberProperty(pen, iPropertyID, ept) : NULL;
   CTString strValue = "none";
   if (pub == NULL) {
   } else if (IsFloatProperty(ept)) {
@@ -119,19 +142,11 @@ SHELL_FUNCTION(_sdsHostChecks, "user ", void, ZV_Log, (CTString, INDEX));
 // line saying so, when there is no such entity or property.
 static FLOAT ZV_GetProp(const CTString &strEntity, INDEX iPropertyID)
 {
-  CEntityProperty::PropertyType ept = CEntityProperty::EPT_FLOAT;
-  const UBYTE *pub = NumberProperty(strEntity, iPropertyID, ept);
-  if (pub == NULL) {
+  FLOAT fValue = 0.0f;
+  if (!HostChecks_ReadNumber(NamedEntity(strEntity), iPropertyID, fValue)) {
     CPrintF("ZV_GetProp: no entity '%s' or no property 0x%X\n", strEntity.str_String, iPropertyID);
-    return 0.0f;
   }
-  if (IsFloatProperty(ept)) {
-    return *(const FLOAT *)pub;
-  }
-  if (ept == CEntityProperty::EPT_COLOR) {
-    return (FLOAT)*(const ULONG *)pub;
-  }
-  return (FLOAT)*(const INDEX *)pub;
+  return fValue;
 }
 SHELL_FUNCTION(_sdsHostChecks, "user ", FLOAT, ZV_GetProp, (CTString, INDEX));
 

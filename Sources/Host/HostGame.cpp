@@ -14,14 +14,13 @@
 // has loaded it) makes the player's action from the words.
 
 #include "HostGame.h"
+#include "HostChecks.h"
 
 #include <Engine/Base/Console.h>
-#include <Engine/Base/FileName.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Entities/Entity.h>
-#include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/EntityProperties.h>
 #include <Engine/Entities/PlayerCharacter.h>
 #include <Engine/Graphics/DrawPort.h>
@@ -34,7 +33,6 @@
 #include <SDL.h>
 
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -259,7 +257,8 @@ void HostGame_Action(CPlayerSource &pls, const FLOAT3D &vMove)
   CPlayerAction pa;
   pa.pa_vTranslation = vMove;
   pa.pa_aRotation = ReadInput();
-  // the game library is loaded with global binding when its classes load
+  // the game library is loaded with global binding when its classes load; looked up each frame,
+  // since the class stock may free and load it again between sessions
   ComposeActionPacket pfnCompose = (ComposeActionPacket)dlsym(RTLD_DEFAULT, "ctl_ComposeActionPacket");
   if (pfnCompose != NULL) {
     pfnCompose(pls.ps_pcCharacter, pa, FALSE);
@@ -331,29 +330,6 @@ void HostGame_Render(CDrawPort *pdp, CEntity *penPlayer)
 // ---------------------------------------------------------------------------------------------
 // The report
 
-// A number property of the entity's class chain by id; FALSE when it has none of that type.
-static BOOL ReadIndex(CEntity &en, ULONG ulID, INDEX &i)
-{
-  for (CEntityProperty::PropertyType ept : {CEntityProperty::EPT_INDEX, CEntityProperty::EPT_ENUM}) {
-    CEntityProperty *pep = en.PropertyForTypeAndID(ept, ulID);
-    if (pep != NULL) {
-      i = *(const INDEX *)((const UBYTE *)&en + pep->ep_slOffset);
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
-
-static BOOL ReadFloat(CEntity &en, ULONG ulID, FLOAT &f)
-{
-  CEntityProperty *pep = en.PropertyForTypeAndID(CEntityProperty::EPT_FLOAT, ulID);
-  if (pep == NULL) {
-    return FALSE;
-  }
-  f = *(const FLOAT *)((const UBYTE *)&en + pep->ep_slOffset);
-  return TRUE;
-}
-
 static CEntity *ReadEntity(CEntity &en, ULONG ulID)
 {
   CEntityProperty *pep = en.PropertyForTypeAndID(CEntityProperty::EPT_ENTITYPTR, ulID);
@@ -385,16 +361,14 @@ void HostGame_ReportPlayer(CEntity &enPlayer, CTString &strLine)
   if (!IsOfClass(&enPlayer, "Player")) {
     return;
   }
-  FLOAT fArmor = 0.0f;
-  ReadFloat(enPlayer, _ulPlayerArmor, fArmor);
-  INDEX iWeapon = 0, iAmmo = 0;
+  FLOAT fArmor = 0.0f, fWeapon = 0.0f, fAmmo = 0.0f;
+  HostChecks_ReadNumber(&enPlayer, _ulPlayerArmor, fArmor);
   CEntity *penWeapons = ReadEntity(enPlayer, _ulPlayerWeapons);
-  if (penWeapons != NULL) {
-    ReadIndex(*penWeapons, _ulCurrentWeapon, iWeapon);
-    if (iWeapon >= 0 && iWeapon < 15 && _aulWeaponAmmo[iWeapon] != 0) {
-      ReadIndex(*penWeapons, _aulWeaponAmmo[iWeapon], iAmmo);
-    }
+  if (HostChecks_ReadNumber(penWeapons, _ulCurrentWeapon, fWeapon) && fWeapon >= 0 && fWeapon < 15 &&
+      _aulWeaponAmmo[(INDEX)fWeapon] != 0) {
+    HostChecks_ReadNumber(penWeapons, _aulWeaponAmmo[(INDEX)fWeapon], fAmmo);
   }
+  const INDEX iWeapon = (INDEX)fWeapon, iAmmo = (INDEX)fAmmo;
   const FLOAT fHealth = ((CLiveEntity &)enPlayer).en_fHealth;
   strLine += CTString(0, " health=%g armor=%g weapon=%d ammo=%d", fHealth, fArmor, iWeapon, iAmmo);
 }
