@@ -20,32 +20,43 @@ echo "=== second run: the persistent setting comes back ==="
 "$top/build/Bin/ZelkorVrem" --dedicated --exec 'Echo("con_iLastLines kept from the first run:\n"); con_iLastLines;'
 
 echo "=== a dedicated server on Levels/ZT_Room.wld and a client walking on it ==="
-port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 logs=$(mktemp -d)
-"$top/build/Bin/ZelkorVrem" --dedicated --no-persist --game-id ZelkorServer --log Server \
-  --exec "net_iPort=$port; ser_bReportSyncOK=1; cmd_cmdOnTick=\"ZV_ReportEachSecond();\";" \
-  --world Levels/ZT_Room.wld --seconds 17 > "$logs/server.txt" 2>&1 &
-server=$!
-sleep 1
-"$top/build/Bin/ZelkorVrem" --no-persist --game-id ZelkorClient --log Client \
-  --exec "net_iPort=$port;" --script Scripts/Walk.ini --client 127.0.0.1 --seconds 14 > "$logs/client.txt" 2>&1 || true
-wait "$server" || true
-echo "--- server (console in $logs/server.txt):"
-grep -E "CRC check OK|joined|left|SYNCBAD|^ZV" "$logs/server.txt" || true
-echo "--- client (console in $logs/client.txt):"
-grep -E "Sending|joined|Disconnected|^ZV" "$logs/client.txt" || true
-if ! grep -q "CRC check OK" "$logs/server.txt" || ! grep -q "  joined" "$logs/client.txt"; then
-  echo "run.sh: the client did not join the server" >&2
-  exit 1
-fi
-if grep -q SYNCBAD "$logs/server.txt" "$logs/client.txt"; then
-  echo "run.sh: the machines' synchronisation checks disagreed" >&2
-  exit 1
-fi
+# A dedicated server of the host HOST on WORLD for SERVER seconds and a client on it running
+# SCRIPT for CLIENT seconds, their consoles in $logs/NAME-server.txt and $logs/NAME-client.txt;
+# shows the lines that matter (the client's by the pattern SHOWN) and fails unless the client
+# joined and the machines' synchronisation checks agreed.
+serve_and_join() {
+  local host=$1 world=$2 script=$3 seconds_server=$4 seconds_client=$5 name=$6 shown=$7
+  local port server
+  port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  "$host" --dedicated --no-persist --game-id ZelkorServer --log Server \
+    --exec "net_iPort=$port; ser_bReportSyncOK=1; cmd_cmdOnTick=\"ZV_ReportEachSecond();\";" \
+    --world "$world" --seconds "$seconds_server" > "$logs/$name-server.txt" 2>&1 &
+  server=$!
+  sleep 1
+  "$host" --no-persist --game-id ZelkorClient --log Client \
+    --exec "net_iPort=$port;" --script "$script" --client 127.0.0.1 --seconds "$seconds_client" \
+    > "$logs/$name-client.txt" 2>&1 || true
+  wait "$server" || true
+  echo "--- server (console in $logs/$name-server.txt):"
+  grep -E "CRC check OK|joined|left|SYNCBAD|^ZV t=" "$logs/$name-server.txt" || true
+  echo "--- client (console in $logs/$name-client.txt):"
+  grep -E "Sending|joined|Disconnected|$shown" "$logs/$name-client.txt" || true
+  if ! grep -q "CRC check OK" "$logs/$name-server.txt" || ! grep -q "  joined" "$logs/$name-client.txt"; then
+    echo "run.sh: the client did not join the server on $world" >&2
+    exit 1
+  fi
+  if grep -q SYNCBAD "$logs/$name-server.txt" "$logs/$name-client.txt"; then
+    echo "run.sh: the machines' synchronisation checks disagreed on $world" >&2
+    exit 1
+  fi
+}
+
+serve_and_join "$top/build/Bin/ZelkorVrem" Levels/ZT_Room.wld Scripts/Walk.ini 17 14 walk "^ZV"
 # the client's player walks: on both machines, from one second after it joined, it stands on
 # the hall's floor (y -1, 1 m below its start), never passes the far wall (z 6 less its
 # half-width) and is still moving along x at the end
-check=$(python3 - "$logs/server.txt" "$logs/client.txt" <<'PY'
+check=$(python3 - "$logs/walk-server.txt" "$logs/walk-client.txt" <<'PY'
 import re, sys
 for path in sys.argv[1:]:
     reports = [(float(t), float(x), float(y), float(z)) for t, x, y, z in
@@ -75,27 +86,7 @@ echo "=== the client joined, its player dropped to the floor and walked to the w
 echo "=== the game: a dedicated server on the game's level Levels/Z1_Hall.wld and a client whose player takes the shotgun and fires ==="
 game="$top/build/Game/Bin/ZelkorVrem"
 tail -n 1 "$top/build/Game/Levels/Z1_Hall.txt"
-port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-"$game" --dedicated --no-persist --game-id ZelkorServer --log Server \
-  --exec "net_iPort=$port; ser_bReportSyncOK=1; cmd_cmdOnTick=\"ZV_ReportEachSecond();\";" \
-  --world Levels/Z1_Hall.wld --seconds 14 > "$logs/game-server.txt" 2>&1 &
-server=$!
-sleep 1
-"$game" --no-persist --game-id ZelkorClient --log Client \
-  --exec "net_iPort=$port;" --script Scripts/Shotgun.ini --client 127.0.0.1 --seconds 11 > "$logs/game-client.txt" 2>&1 || true
-wait "$server" || true
-echo "--- server (console in $logs/game-server.txt):"
-grep -E "CRC check OK|joined|left|SYNCBAD" "$logs/game-server.txt" || true
-echo "--- client (console in $logs/game-client.txt):"
-grep -E "Sending|joined|Disconnected|^ZV [a-z]" "$logs/game-client.txt" || true
-if ! grep -q "CRC check OK" "$logs/game-server.txt" || ! grep -q "  joined" "$logs/game-client.txt"; then
-  echo "run.sh: the game's client did not join the server" >&2
-  exit 1
-fi
-if grep -q SYNCBAD "$logs/game-server.txt" "$logs/game-client.txt"; then
-  echo "run.sh: the game's machines disagreed" >&2
-  exit 1
-fi
+serve_and_join "$game" Levels/Z1_Hall.wld Scripts/Shotgun.ini 14 11 game "^ZV [a-z]"
 # the machines report the same players alike at the same ticks, and the player fired the shotgun
 check=$(python3 - "$logs/game-server.txt" "$logs/game-client.txt" <<'PY'
 import re, sys
