@@ -204,7 +204,7 @@ TEST_F(HostPlayTest, FourClientsPlayTheLevelOnADedicatedServer)
   EXPECT_NE(strLast.find(" health="), std::string::npos) << strLast;
 }
 
-// In a window on Xvfb, with Mesa's software OpenGL: the tour's frame shows the level, the
+// In a window on Xvfb, with Mesa's software OpenGL: a frame of the game shows the level, the
 // first-person weapon and the HUD.
 class HostPlayWindowTest : public HostPlayTest {
 protected:
@@ -234,10 +234,12 @@ protected:
   }
 };
 
-TEST_F(HostPlayWindowTest, TheTourInAWindowShowsTheLevelTheWeaponAndTheHud)
+// The player stands at its start, so that the frame shows the same moment however fast the
+// machine draws (a frame's game time follows the real time).
+TEST_F(HostPlayWindowTest, TheGameInAWindowShowsTheLevelTheWeaponAndTheHud)
 {
   hosttest::Process &prc = Start("window", {"--no-persist", "--window", "640x480", "--play", "Levels/Z1_Hall.wld",
-                                            "--script", "Scripts/Tour.ini", "--grab", "200", "Temp/Tour.tga"},
+                                            "--exec", "zv_bInput=0;", "--grab", "200", "Temp/Tour.tga"},
                                  "x11");
   ASSERT_EQ(prc.Exit(), 0) << prc.Output();
   EXPECT_EQ(hosttest::CommandOutput("convert '" + m_strTop + "Temp/Tour.tga' -format '%wx%h' info:"), "640x480");
