@@ -225,6 +225,15 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
      {0x2bc0002, 0x2bc0003, 0x2bc0004, 0x2bc0005, 0x2bc0006, 0x2bc0007, 0x2bc0008, 0x2bc0009, 0x2bc000A, 0x2bc000B,
       0x2bc000C, 1, 0x2bc000D, 0x2bc000E}},
     {"CEnemyMarker", 302, "Enemy Marker", "Marker", {1}},
+    {"CEnemyCounter", 339, "EnemyCounter", "", {1, 0x1530000, 0x1530001, 0x1530002, 0x1530003}},
+    // SpawnGroup and its continuations, then Main, then the type states with theirs
+    {"CEnemySpawner", 304, "Enemy Spawner", "", [] {
+       std::vector<SLONG> asl = {0x1300000, 0x1300001, 0x1300002, 0x1300003, 0x1300004, 1};
+       for (SLONG sl = 0x1300005; sl <= 0x1300046; sl++) {
+         asl.push_back(sl);
+       }
+       return asl;
+     }()},
     {"CTacticsHolder", 235, "TacticsHolder", "", {1, 0xEB0000, 0xEB0001, 0xEB0002, 0xEB0003, 0xEB0004, 0xEB0005}},
     {"CTacticsChanger", 236, "TacticsChanger", "",
      {1, 0xEC0000, 0xEC0001, 0xEC0002, 0xEC0003, 0xEC0004, 0xEC0005, 0xEC0006, 0xEC0007}},

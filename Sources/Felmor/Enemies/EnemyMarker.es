@@ -28,6 +28,29 @@ components:
   2 texture TEXTURE_MARKER   "Models\\Editor\\EnemyMarker.tex",
 
 functions:
+  // Routes of enemy markers follow "Target".
+  BOOL MovesByTargetedRoute(CTString &strTargetProperty) const
+  {
+    strTargetProperty = "Target";
+    return TRUE;
+  }
+
+  // A route extended from an enemy marker goes on with enemy markers.
+  BOOL DropsMarker(CTFileName &fnmMarkerClass, CTString &strTargetProperty) const
+  {
+    fnmMarkerClass = CTString(CTFileName::convertFromWin32("Classes\\EnemyMarker.ecl"));
+    strTargetProperty = "Target";
+    return TRUE;
+  }
+
+  // An enemy's route goes on only through enemy markers.
+  BOOL IsTargetValid(SLONG slPropertyOffset, CEntity *penTarget)
+  {
+    if (slPropertyOffset == _offsetof(CMarker, m_penTarget)) {
+      return IsOfClass(penTarget, "Enemy Marker");
+    }
+    return CMarker::IsTargetValid(slPropertyOffset, penTarget);
+  }
 
 procedures:
   Main() {

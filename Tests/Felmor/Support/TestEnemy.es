@@ -35,6 +35,7 @@ properties:
   9 FLOAT m_fDustDelay "Dust delay" = -1.0f,        // 0x753009: of its death's dust, stretched (2, 3, 2); -1 none
  10 CTFileName m_fnmMessage "Message" = CTString(""),  // 0x75300A: the computer message for its killer
  11 FLOAT m_fScore "Score" = 1000.0f,               // 0x75300B: what its killer gets
+ 20 CTFileName m_fnmModel "Model" = CTString(""),  // 0x753014: a body its Main gives it, and its copies
   {
     EntityInfo m_eiBody;   // the record with this one's body and mass
   }
@@ -104,6 +105,10 @@ functions:
 procedures:
   Main() {
     InitAsModel();
+    if (m_fnmModel != "") {
+      SetModel(m_fnmModel);
+      SetCollisionFlags(0x37C02);   // a living enemy's
+    }
     en_fHealth = 100.0f;
     m_fMaxHealth = 100.0f;
     m_iScore = m_fScore;
