@@ -254,7 +254,7 @@ functions:
 
 procedures:
   // A group of enemies, m_tmSingleDelay apart; EEnd once the total is spent.
-  SpawnGroup() {
+  SpawnGroup() {   // 0x1300000
     m_ctInGroup = 0;
     while (TRUE) {
       SpawnEntity(TRUE);
@@ -275,7 +275,7 @@ procedures:
     }
   }
 
-  Main() {
+  Main() {   // 1, continued at 0x1300005
     // 1
     InitAsEditorModel();
     SetPhysicsFlags(0);
@@ -362,7 +362,7 @@ procedures:
   }
 
   // Groups from the first trigger until the total is spent.
-  Simple() {
+  Simple() {   // 0x1300009
     wait() {
       on (EBegin) : { resume; }
       on (EStart) : { stop; }
@@ -380,7 +380,7 @@ procedures:
   // A group per trigger; the types that count deaths go on at once while enemies are owed.
   // Triggers and deaths that come while a group is made, or in the 0.1 s after it, reach no
   // state here.
-  Respawner() {
+  Respawner() {   // 0x1300015
     while (TRUE) {
       // 1
       wait() {
@@ -427,7 +427,7 @@ procedures:
   }
 
   // Moves the target enemy into the ring once.
-  Teleporter() {
+  Teleporter() {   // 0x1300031
     wait() {
       on (EBegin) : { resume; }
       on (EStart) : { stop; }
@@ -441,28 +441,28 @@ procedures:
   }
 
   // Groups while activated. An EDeactivate while inactive reaches Main and ends the spawner.
-  Destroyable() {
+  Destroyable() {   // 0x1300037
     wait() {
       on (EBegin) : { call DestroyableInactive(); }
       on (EStop) : { return EEnd(); }
     }
   }
 
-  DestroyableInactive() {
+  DestroyableInactive() {   // 0x130003A
     wait() {
       on (EBegin) : { resume; }
       on (EActivate) : { jump DestroyableActive(); }
     }
   }
 
-  DestroyableActive() {
+  DestroyableActive() {   // 0x130003D
     wait() {
       on (EBegin) : { call DestroyableActiveSpawning(); }
       on (EDeactivate) : { jump DestroyableInactive(); }
     }
   }
 
-  DestroyableActiveSpawning() {
+  DestroyableActiveSpawning() {   // 0x1300040
     while (TRUE) {
       autocall SpawnGroup() EReturn;
       autowait(m_tmGroupDelay);

@@ -68,6 +68,8 @@ TEST_F(CounterTest, Records)
   EXPECT_EQ(Property<INDEX>(pen, EC_COUNT_START), 100);
   EXPECT_EQ(Property<INDEX>(pen, EC_COUNT), -1);
   EXPECT_TRUE(pen->IsTargetable());
+  Property<CTString>(pen, EC_NAME) = "Arena";
+  EXPECT_STREQ(pen->GetName().str_String, "Arena");
 
   EXPECT_EQ(CEnemyMarker_DLLClass.dec_iID, 302);
   EXPECT_STREQ(CEnemyMarker_DLLClass.dec_strName, "Enemy Marker");
