@@ -76,7 +76,7 @@ properties:
  61 BOOL m_bTacticsAutostart "Tactics autostart" = TRUE,                  // 0x1303D
   {
     // a spawner that makes nothing says so once; not saved, a loaded game may say it again
-    BOOL m_bToldNothingMade;
+    BOOL m_bToldNothingMade = FALSE;
   }
 
 components:
