@@ -3,6 +3,7 @@
 // and its death crediting the player it fought.
 
 #include "BossTestSupport.h"
+#include "../Support/ParticleRecorder.h"
 
 #include <Engine/Base/Stream.h>
 #include <Felmor/Bosses/AirElemental.h>
@@ -382,6 +383,47 @@ TEST_F(AirElementalTest, StretchRatioAndSave)
   ASSERT_EQ(penLoaded->m_emEmiter.em_aepParticles.Count(), 1);
   EXPECT_EQ(penLoaded->m_emEmiter.em_aepParticles[0].ep_vPos, FLOAT3D(1, 2, 3));
   EXPECT_EQ(penLoaded->m_emEmiter.em_iType, (INDEX)ET_AIR_ELEMENTAL_BLOW);
+}
+
+// As drawn: no body before its trigger; then the body particles, the body bobbing 2 x its size
+// / 12.5 x sin(2t)^2 over its rest height, and, while it grows, stretched between the sizes of the
+// last tick and this one by the lerp factor. Its voices carry 600; its kill and message texts.
+TEST_F(AirElementalTest, Drawing)
+{
+  const FLOAT fLerp = _pTimer->tm_fLerp, fLerp2 = _pTimer->tm_fLerp2;
+  CAirElemental *pen = Boss();
+  {
+    ParticleRecorder rec;
+    rec.SetView(1.0f, NULL, 0, Now(), 0.0f);
+    pen->RenderParticles();
+    EXPECT_TRUE(rec.Batches().empty());
+  }
+  pen = Fighting();
+  Ticks(2);
+  const FLOAT fRest = Property<FLOAT>(pen, A(0x03));
+  CAttachmentModelObject *pamo = pen->en_pmoModelObject->GetAttachmentModel(0);
+  {
+    ParticleRecorder rec;
+    rec.SetView(1.0f, NULL, 0, Now(), 0.5f);
+    pen->RenderParticles();
+    EXPECT_FALSE(rec.Batches().empty());
+    const FLOAT t = Now() + 0.5f * CTimer::TickQuantum;
+    EXPECT_NEAR(pamo->amo_plRelative.pl_vPosition(2), fRest + 2.0f * 12.5f * sinf(2 * t) * sinf(2 * t) / 12.5f, 0.001f);
+    pen->m_bAttGrow = TRUE;
+    pen->m_fLastSize = 20.0f;
+    pen->m_fTargetSize = 20.1f;
+    pen->RenderParticles();
+    EXPECT_NEAR(pen->ElementalModel()->mo_Stretch(1), 20.05f, 0.0001f);
+    pen->m_bAttGrow = FALSE;
+  }
+  _pTimer->tm_fLerp = fLerp;
+  _pTimer->tm_fLerp2 = fLerp2;
+  for (CSoundObject *pso : {&pen->m_soFire, &pen->m_soExplosion, &pen->m_soSound}) {
+    EXPECT_EQ(pso->so_fFalloff, 600.0f);
+    EXPECT_EQ(pso->so_fHotSpot, 150.0f);
+  }
+  EXPECT_STREQ((const char *)pen->GetPlayerKillDescription("Ann", EDeath()), "Ann was -*blown away*- by an Air Elemental");
+  EXPECT_STREQ((const char *)(CTString &)pen->GetComputerMessageName(), "DataMP\\Messages\\Enemies\\AirElemental.txt");
 }
 
 // The fan: the first blast leaves from (-5.5, 8.75, -11.75) of its frame at size 12.5 and the
