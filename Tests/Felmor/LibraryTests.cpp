@@ -270,6 +270,15 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
     {"CSpinner", 348, "Spinner", "", {1, 0x15c0001, 0x15c0002, 0x15c0003, 0x15c0004, 0x15c0005, 0x15c0006, 0x15c0007}},
     {"CWater", 508, "Water", "MovableModelEntity", {0x1fc0001, 0x1fc0002, 0x1fc0003, 1, 0x1fc0004, 0x1fc0005}},
     {"CAirElemental", 347, "AirElemental", "Enemy Base", {1, 0x15B0000, 0x15B0001}},
+    // Fire with its continuations, the two attacks with theirs, then Main
+    {"CGrunt", 343, "Grunt", "Enemy Base", [] {
+       std::vector<SLONG> asl;
+       for (SLONG sl = 0x1570000; sl <= 0x157001c; sl++) {
+         asl.push_back(sl);
+       }
+       asl.push_back(1);
+       return asl;
+     }()},
     {"CExotechLarvaBattery", 351, "ExotechLarvaBattery", "",
      {0x15F0000, 0x15F0001, 0x15F0002, 0x15F0003, 0x15F0004, 1, 0x15F0005, 0x15F0006, 0x15F0007, 0x15F0008}},
     {"CExotechLarvaCharger", 351, "ExotechLarvaCharger", "",

@@ -53,6 +53,15 @@ void ModelSizes::Load(const std::string &strFile)
         row.vSize(1) <= 0 || row.vSize(2) <= 0 || row.vSize(3) <= 0) {
       throw std::runtime_error(tr.Where() + "expected a pattern and three sizes above 0");
     }
+    row.fFrameTime = 0.0f;
+    std::string strFrameTime;
+    if (ssLine >> strFrameTime) {
+      std::istringstream ssFrameTime(strFrameTime);
+      std::string strRest;
+      if (!(ssFrameTime >> row.fFrameTime) || ssFrameTime >> strRest || !(row.fFrameTime > 0) || ssLine >> strRest) {
+        throw std::runtime_error(tr.Where() + "expected a frame time above 0 after the sizes");
+      }
+    }
     ms_arows.push_back(row);
   }
 }
@@ -65,6 +74,16 @@ FLOAT3D ModelSizes::SizeOf(const std::string &strPath) const
     }
   }
   return FLOAT3D(0.5f, 0.5f, 0.5f);
+}
+
+FLOAT ModelSizes::FrameTimeOf(const std::string &strPath) const
+{
+  for (const Row &row : ms_arows) {
+    if (MatchesPattern(strPath, row.strPattern)) {
+      return row.fFrameTime > 0 ? row.fFrameTime : ModelFrameTime(strPath);
+    }
+  }
+  return ModelFrameTime(strPath);
 }
 
 FLOAT ModelFrameTime(const std::string &strPath)
@@ -93,7 +112,7 @@ void WriteModel_t(const std::string &strPath, const ModelSizes &ms)
     }
   }
 
-  const FLOAT fFrameTime = ModelFrameTime(strPath);
+  const FLOAT fFrameTime = ms.FrameTimeOf(strPath);
   for (INDEX iAnim = 0; iAnim < MODEL_ANIMATIONS; iAnim++) {
     INDEX aiFrames[2] = {iAnim % MODEL_FRAMES, MODEL_FRAMES - 1 - iAnim % MODEL_FRAMES};
     md.SetFrames(iAnim, 2, aiFrames);
