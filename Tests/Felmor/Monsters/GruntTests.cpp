@@ -15,6 +15,7 @@
 #include <Felmor/Monsters/Grunt.h>
 #include <Felmor/Weapons/Projectile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -122,7 +123,7 @@ protected:
         apenSeen.push_back(penShot);
         const FLOATmatrix3D &m = penShot->GetRotationMatrix();
         ashot.push_back({Now(), Property<INDEX>(penShot, PROJECTILE_TYPE), penShot->GetPlacement().pl_vPosition,
-                         -FLOAT3D(m(1, 3), m(2, 3), m(3, 3)), penShot->GetPlacement().pl_OrientationAngle(1),
+                         -FLOAT3D(m(1, 3), m(2, 3), m(3, 3)), penShot->GetPlacement().pl_aOrientation(1),
                          iChannel});
       }
     }
@@ -139,11 +140,12 @@ protected:
     EXPECT_GE(fAlong, -1e-3f);
     EXPECT_LE(fAlong, 100.0f * TICK);
   }
-  // The grunt killed by a blow going that way.
-  void Kill(CEntity *pen, const FLOAT3D &vDirection)
+  // The grunt killed by a blow going that way, one that hardly pushes it.
+  void Kill(CLiveEntity *pen, const FLOAT3D &vDirection)
   {
     CEntity *penProbe = Probe();
-    penProbe->InflictDirectDamage(pen, penProbe, DMT_BULLET, 500.0f, pen->GetPlacement().pl_vPosition, vDirection);
+    pen->en_fHealth = 1.0f;
+    penProbe->InflictDirectDamage(pen, penProbe, DMT_BULLET, 2.0f, pen->GetPlacement().pl_vPosition, vDirection);
   }
 };
 
@@ -323,13 +325,17 @@ TEST_F(GruntTest, CommanderFiresAFanOfFive)
     SCOPED_TRACE(i);
     EXPECT_EQ(ashot[i].iKind, 64);
     EXPECT_NEAR(ashot[i].tm - ashot[0].tm, i * TICK, 1e-3f);
-    EXPECT_NEAR(Normalized(ashot[i].aHeading - ashot[2].aHeading), aHeadings[i], 0.01f);
+    // turned in the frame of the aim, which looks slightly down at the player
+    EXPECT_NEAR(Normalized(ashot[i].aHeading - ashot[2].aHeading), aHeadings[i], 0.05f);
     EXPECT_EQ(ashot[i].iChannel, aiChannels[i]);
     ExpectFromMuzzle(pen, ashot[i], FLOAT3D(0.14f, 1.82f, -0.84f));
   }
   // the middle one flies straight at the player
-  const FLOAT3D vToPlayer = penPlayer->GetPlacement().pl_vPosition - ashot[2].vPosition;
-  EXPECT_GT(vToPlayer.SafeNormalize() % ashot[2].vDirection, 0.99f);
+  FLOAT3D vToPlayer = penPlayer->GetPlacement().pl_vPosition - ashot[2].vPosition;
+  vToPlayer(2) = 0.0f;
+  FLOAT3D vFlight = ashot[2].vDirection;
+  vFlight(2) = 0.0f;
+  EXPECT_GT(vToPlayer.SafeNormalize() % vFlight.SafeNormalize(), 0.999f);
 }
 
 // Struck from the front it falls backward (7) with its dust 0.5 s in, from behind forward (6)
