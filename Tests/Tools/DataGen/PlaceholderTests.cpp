@@ -56,6 +56,7 @@ const std::vector<ManifestEntry> _ameKinds = {
   {"Models/Enemies/Boneman/Boneman.mdl", "model", "CBoneman"},
   {"ModelsMP/Enemies/Grunt/Grunt.mdl", "model", "CGrunt"},
   {"ModelsMP/Enemies/Grunt/Gun.mdl", "model", "CGrunt"},
+  {"ModelsMP/Enemies/Grunt/Projectile/GruntProjectile.mdl", "model", "CProjectile"},
   {"Models/Weapons/Knife/Knife.mdl", "model", "CPlayerWeapons"},
   {"Models/Weapons/Knife/Projectile/Blade.mdl", "model", "CPlayerWeapons"},
   {"Models/Props/Barrel.mdl", "model", "CModelHolder"},
@@ -149,6 +150,8 @@ TEST_F(PlaceholderTest, ModelsHaveTheAnimationsAttachmentsAndBoxesTheGameUses)
     // the sizes table's own frame time: long enough for a death's dust, which falls 1 s in
     {"ModelsMP/Enemies/Grunt/Grunt.mdl", FLOAT3D(1.0f, 2.4f, 1.0f), 1.5f},
     {"ModelsMP/Enemies/Grunt/Gun.mdl", FLOAT3D(0.2f, 0.3f, 0.8f), 0.2f},
+    // a projectile stays small wherever it lies
+    {"ModelsMP/Enemies/Grunt/Projectile/GruntProjectile.mdl", FLOAT3D(0.1f, 0.1f, 0.1f), 0.2f},
     // long enough for the knife's longest cut (0.35 s) and the colt's cycle
     {"Models/Weapons/Knife/Knife.mdl", FLOAT3D(0.3f, 0.3f, 0.3f), 0.5f},
     {"Models/Weapons/Knife/Projectile/Blade.mdl", FLOAT3D(0.1f, 0.1f, 0.1f), 0.5f},
