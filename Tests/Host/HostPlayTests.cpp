@@ -121,10 +121,10 @@ TEST_F(HostPlayTest, TheTourPlaysTheSameStepsOnEveryRun)
   EXPECT_EQ(Value(astr, "stands", "health"), Value(astr, strHealed, "health"));
 }
 
-// The fight of Levels/Z1_Grunt.wld, headless, as Scripts/Grunt.ini plays it: no laser while the
-// grunt cannot see the player; before the doorway its lasers take 10 each; the colt kills it and
-// the player has its score and the kill; its body is gone its fall (1.5 s) and 9 s after its
-// death; and a second run prints the same lines.
+// The fight of Levels/Z1_Grunt.wld, headless, as Scripts/Grunt.ini plays it: no quick save at the
+// start, no laser while the grunt cannot see the player; before the doorway its lasers take 10
+// each; the colt kills it and the player has its score and the kill; its body is gone its fall
+// (1.5 s) and 9 s after its death; and a second run prints the same lines.
 TEST_F(HostPlayTest, TheGruntFightPlaysTheSameOnEveryRun)
 {
   std::vector<std::string> aastrRuns[2];
@@ -132,6 +132,8 @@ TEST_F(HostPlayTest, TheGruntFightPlaysTheSameOnEveryRun)
     hosttest::Process &prc = Start("grunt" + std::to_string(iRun),
                                    {"--no-persist", "--play", "Levels/Z1_Grunt.wld", "--script", "Scripts/Grunt.ini"});
     ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+    // the level's world settings leave out the quick save of a single player's start
+    EXPECT_EQ(prc.Output().find("Quick save: "), std::string::npos);
     std::istringstream iss(prc.Output());
     for (std::string strLine; std::getline(iss, strLine);) {
       if (strLine.compare(0, 3, "ZV ") == 0 || strLine.find(" passed, ") != std::string::npos) {
