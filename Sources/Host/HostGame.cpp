@@ -391,3 +391,26 @@ static void ZV_ReportPlayers(const CTString &strLabel)
   CPrintF("%s\n", strLine.str_String);
 }
 SHELL_FUNCTION(_sdsHostGame, "user ", void, ZV_ReportPlayers, (CTString));
+
+// "ZV <label>:" and, for each player of the game, the short statistics line the game writes
+// for it (difficulty, level time, the level's score and kills), found by name in the game's
+// library as the action composer is.
+static void ZV_ReportStats(const CTString &strLabel)
+{
+  typedef void (*GetShortStats)(CEntity *penPlayer, CTString &strStats);
+  GetShortStats pfnStats = (GetShortStats)dlsym(RTLD_DEFAULT, "_ZN7CPlayer13GetShortStatsER8CTString");
+  if (_pNetwork == NULL || _pNetwork->nl_psesState == NULL || pfnStats == NULL) {
+    return;
+  }
+  CTString strLine(0, "ZV %s:", strLabel.str_String);
+  for (INDEX iPlayer = 0; iPlayer < CEntity::GetMaxPlayers(); iPlayer++) {
+    CEntity *pen = CEntity::GetPlayerEntity(iPlayer);
+    if (pen != NULL && !(pen->en_ulFlags & ENF_DELETED) && IsOfClass(pen, "Player")) {
+      CTString strStats;
+      pfnStats(pen, strStats);
+      strLine += CTString(0, " p%d %s", iPlayer, strStats.str_String);
+    }
+  }
+  CPrintF("%s\n", strLine.str_String);
+}
+SHELL_FUNCTION(_sdsHostGame, "user ", void, ZV_ReportStats, (CTString));

@@ -286,6 +286,15 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
       0x15B0028, 0x15B0029, 0x15B002A, 0x15B002B}},
     {"CAirShockwave", 349, "AirShockwave", "MovableModelEntity",
      {1, 0x15D0001, 0x15D0002, 0x15D0003, 0x15D0004, 0x15D0005, 0x15D0006}},
+    // Fire with its continuations, the two attacks with theirs, then Main
+    {"CGrunt", 343, "Grunt", "Enemy Base", [] {
+       std::vector<SLONG> asl;
+       for (SLONG sl = 0x1570000; sl <= 0x157001c; sl++) {
+         asl.push_back(sl);
+       }
+       asl.push_back(1);
+       return asl;
+     }()},
     {"CExotechLarvaBattery", 351, "ExotechLarvaBattery", "",
      {0x15F0000, 0x15F0001, 0x15F0002, 0x15F0003, 0x15F0004, 1, 0x15F0005, 0x15F0006, 0x15F0007, 0x15F0008}},
     {"CExotechLarvaCharger", 351, "ExotechLarvaCharger", "",

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,6 +119,56 @@ TEST_F(HostPlayTest, TheTourPlaysTheSameStepsOnEveryRun)
   EXPECT_GT(Value(astr, strHealed, "armor"), 0.0f);
   // out of the lava the health changes no more
   EXPECT_EQ(Value(astr, "stands", "health"), Value(astr, strHealed, "health"));
+}
+
+// The fight of Levels/Z1_Grunt.wld, headless, as Scripts/Grunt.ini plays it: no quick save at the
+// start, no laser while the grunt cannot see the player; before the doorway its lasers take 10
+// each; the colt kills it and the player has its score and the kill; its body is gone its fall
+// (1.5 s) and 9 s after its death; and a second run prints the same lines.
+TEST_F(HostPlayTest, TheGruntFightPlaysTheSameOnEveryRun)
+{
+  std::vector<std::string> aastrRuns[2];
+  for (int iRun = 0; iRun < 2; iRun++) {
+    hosttest::Process &prc = Start("grunt" + std::to_string(iRun),
+                                   {"--no-persist", "--play", "Levels/Z1_Grunt.wld", "--script", "Scripts/Grunt.ini"});
+    ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+    // the level's world settings leave out the quick save of a single player's start
+    EXPECT_EQ(prc.Output().find("Quick save: "), std::string::npos);
+    std::istringstream iss(prc.Output());
+    for (std::string strLine; std::getline(iss, strLine);) {
+      if (strLine.compare(0, 3, "ZV ") == 0 || strLine.find(" passed, ") != std::string::npos) {
+        aastrRuns[iRun].push_back(strLine);
+      }
+    }
+  }
+  // the player's keys act on the tick after the frame that reaches their time, which a busy
+  // machine may draw a tick late: the lines are the same but for the times of the fight's end
+  std::vector<std::string> aastrUntimed[2];
+  for (int iRun = 0; iRun < 2; iRun++) {
+    for (const std::string &strLine : aastrRuns[iRun]) {
+      const std::regex reTimes("t=[0-9.]+|0x136A9=[0-9.]+|[0-9]{2}:[0-9]{2}:[0-9]{2}");
+      aastrUntimed[iRun].push_back(std::regex_replace(strLine, reTimes, "*"));
+    }
+  }
+  EXPECT_EQ(aastrUntimed[1], aastrUntimed[0]);
+  const std::vector<std::string> &astr = aastrRuns[0];
+  ASSERT_EQ(astr.size(), 12u) << ::testing::PrintToString(astr);
+  EXPECT_EQ(astr.back(), "4 passed, 0 failed");
+  EXPECT_EQ(Value(astr, "start", "health"), 100.0f);
+  EXPECT_EQ(Value(astr, "start", "weapon"), 2.0f);
+  const float fHit = Value(astr, "the lasers came", "health");
+  EXPECT_LT(fHit, 100.0f);
+  EXPECT_EQ(int(100.0f - fHit) % 10, 0);
+  EXPECT_EQ(Value(astr, "killed the grunt", "health"), Value(astr, "the grunt is gone", "health"));
+  const std::string strStats = astr[8];
+  EXPECT_EQ(strStats.compare(0, 23, "ZV statistics: p0 Norma"), 0) << strStats;
+  EXPECT_NE(strStats.find(" Score: 500 Kills: 1/1"), std::string::npos) << strStats;
+  // "ZV t=<death> Grunt 0x136A9=<death>" as it falls, "ZV t=<gone> Grunt 0x136A9=none" once gone
+  float tmDeath = -1.0f, tmFall = -1.0f, tmGone = -1.0f;
+  ASSERT_EQ(sscanf(astr[6].c_str(), "ZV t=%f Grunt 0x136A9=%f", &tmDeath, &tmFall), 2) << astr[6];
+  EXPECT_NEAR(tmFall, tmDeath, 0.01f);
+  ASSERT_EQ(sscanf(astr[9].c_str(), "ZV t=%f Grunt 0x136A9=none", &tmGone), 1) << astr[9];
+  EXPECT_NEAR(tmGone - tmDeath, 1.5f + 9.0f, 0.05f + 1e-3f);
 }
 
 // Options that do not go with a game, and a level that is not there.
@@ -256,6 +308,26 @@ TEST_F(HostPlayWindowTest, TheGameInAWindowShowsTheLevelTheWeaponAndTheHud)
   // the placeholder weapon's red and yellow hold far less blue than the hall's walls
   const std::vector<double> adWeapon = Mean("Temp/Tour.tga", "80x200+440+250");
   EXPECT_LT(adWeapon[2], adHall[2] - 0.2);
+}
+
+// The player steps before the doorway and stands there: its frame shows the grunt come out of
+// the corridor at it, beyond the player's colt.
+TEST_F(HostPlayWindowTest, TheGruntStandsBeforeThePlayersColt)
+{
+  hosttest::Process &prc =
+    Start("gruntwindow", {"--no-persist", "--window", "640x480", "--play", "Levels/Z1_Grunt.wld", "--exec",
+                          "zv_bInput = 0; ZV_At(1.0, \"ctl_bWalk = 1; ctl_bMoveLeft = 1;\"); "
+                          "ZV_At(3.4, \"ctl_bMoveLeft = 0;\");",
+                          "--grab", "420", "Temp/Grunt.tga"},
+          "x11");
+  ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  // the doorway, dark with the corridor behind it, is filled by the grunt's pale skin, whether
+  // it still comes through it or already stands before it
+  const std::vector<double> adGrunt = Mean("Temp/Grunt.tga", "20x40+313+210");
+  EXPECT_GT(adGrunt[0] + adGrunt[1] + adGrunt[2], 1.2);
+  // the colt on the right: its red and yellow hold far less blue than the grunt
+  const std::vector<double> adColt = Mean("Temp/Grunt.tga", "80x200+440+250");
+  EXPECT_LT(adColt[2], adGrunt[2] - 0.2);
 }
 
 }  // namespace

@@ -1440,8 +1440,9 @@ functions:
   }
 
   // What dying makes of the body; the dust's stretch, delay, start and mark kept in the tactic's
-  // members, which a corpse does not need.
-  void BecomeCorpse(void)
+  // members, which a corpse does not need. The death animation starts before the dust is asked
+  // for, since a species times its dust by the animation that plays. Returns that animation.
+  INDEX BecomeCorpse(void)
   {
     StopMoving();
     DeathSound();
@@ -1451,10 +1452,12 @@ functions:
     SetFlags(GetFlags() | ENEMY_CORPSE_ENTITY_FLAG);
     RemoveFromFuss();
     DeathNotify();
+    const INDEX iDeathAnim = AnimForDeath();
     m_vTacticsStartPosition = FLOAT3D(1.0f, 1.0f, 1.0f);
     m_fTacticVar4 = WaitForDust(m_vTacticsStartPosition);
     m_fTacticVar5 = _pTimer->CurrentTick();
     m_fTacticVar3 = -1.0f;
+    return iDeathAnim;
   }
 
   // The dust of a fall once the enemy lies on something and its delay has passed.
@@ -2448,8 +2451,7 @@ procedures:
 
   // The death animation; with dust, ticks until it ends, raising the dust when it is due.
   0x55 Death() {   // 0x1360055
-    BecomeCorpse();
-    const FLOAT tmDeath = GetAnimLength(AnimForDeath());
+    const FLOAT tmDeath = GetAnimLength(BecomeCorpse());
     if (m_fTacticVar4 < 0.0f) {
       // an animation of no length ends at once
       if (tmDeath > 0.0f) {

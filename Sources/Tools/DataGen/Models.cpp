@@ -1,10 +1,11 @@
 // Model placeholders: the engine's box model, standing on its origin and sized by its path, with
 // what the game's code asks of a model: 16 frames, 48 animations (the code plays numbers up to
 // 47), 16 attachment positions (a player's body carries weapons at 1 to 12 and the held item at
-// 13) and three collision boxes, standing, small and flat, for the code that switches between
-// them. Animation k shows frames k mod 16 and 15 - k mod 16, so its length is two frame times;
-// a weapon's shot waits for its animation, so weapons' frames last long enough for the longest
-// wait of a cycle (the knife's 0.35 s cut).
+// 13; a creature's stand before its chest, where its guns show) and three collision boxes,
+// standing, small and flat, for the code that switches between them. Animation k shows frames
+// k mod 16 and 15 - k mod 16, so its length is two frame times; a weapon's shot waits for its
+// animation, so weapons' frames last long enough for the longest wait of a cycle (the knife's
+// 0.35 s cut).
 
 #include "Placeholders.h"
 #include "Manifest.h"
@@ -12,6 +13,7 @@
 #include <Engine/Base/CTString.h>
 #include <Engine/Models/ModelBuilder.h>
 #include <Engine/Models/ModelData.h>
+#include <Engine/Models/ModelVertices.h>
 
 #include <cctype>
 #include <sstream>
@@ -53,6 +55,15 @@ void ModelSizes::Load(const std::string &strFile)
         row.vSize(1) <= 0 || row.vSize(2) <= 0 || row.vSize(3) <= 0) {
       throw std::runtime_error(tr.Where() + "expected a pattern and three sizes above 0");
     }
+    row.fFrameTime = 0.0f;
+    std::string strFrameTime;
+    if (ssLine >> strFrameTime) {
+      std::istringstream ssFrameTime(strFrameTime);
+      std::string strRest;
+      if (!(ssFrameTime >> row.fFrameTime) || ssFrameTime >> strRest || !(row.fFrameTime > 0) || ssLine >> strRest) {
+        throw std::runtime_error(tr.Where() + "expected a frame time above 0 after the sizes");
+      }
+    }
     ms_arows.push_back(row);
   }
 }
@@ -65,6 +76,16 @@ FLOAT3D ModelSizes::SizeOf(const std::string &strPath) const
     }
   }
   return FLOAT3D(0.5f, 0.5f, 0.5f);
+}
+
+FLOAT ModelSizes::FrameTimeOf(const std::string &strPath) const
+{
+  for (const Row &row : ms_arows) {
+    if (MatchesPattern(strPath, row.strPattern)) {
+      return row.fFrameTime > 0 ? row.fFrameTime : ModelFrameTime(strPath);
+    }
+  }
+  return ModelFrameTime(strPath);
 }
 
 FLOAT ModelFrameTime(const std::string &strPath)
@@ -93,7 +114,31 @@ void WriteModel_t(const std::string &strPath, const ModelSizes &ms)
     }
   }
 
-  const FLOAT fFrameTime = ModelFrameTime(strPath);
+  // a creature holds what it carries (its guns, say) before its chest, towards the side of the
+  // position's corner, where a picture shows it; other models keep theirs above them
+  if (ToLower(strPath).find("/enemies/") != std::string::npos) {
+    const FLOAT3D vMin(-bms.bms_vSize(1) * 0.5f, 0.0f, -bms.bms_vSize(3) * 0.5f);
+    const FLOAT3D vMax(bms.bms_vSize(1) * 0.5f, bms.bms_vSize(2), bms.bms_vSize(3) * 0.5f);
+    auto Corner = [&](INDEX i) {
+      return FLOAT3D((i & 1) ? vMax(1) : vMin(1), (i & 2) ? vMax(2) : vMin(2), (i & 4) ? vMax(3) : vMin(3));
+    };
+    for (INDEX i = 0; i < md.md_aampAttachedPosition.Count(); i++) {
+      CAttachedModelPosition &amp = md.md_aampAttachedPosition[i];
+      const FLOAT3D vCorner = Corner(amp.amp_iCenterVertex);
+      FLOATmatrix3D mBasis;
+      MakeAttachmentBasis(vCorner, Corner(amp.amp_iFrontVertex), Corner(amp.amp_iUpVertex), mBasis);
+      const FLOAT3D vHeld(vCorner(1) * 0.5f, bms.bms_vSize(2) * 0.55f, vMin(3) - 0.1f);
+      FLOATmatrix3D mInverse = mBasis;
+      mInverse.Transpose();
+      amp.amp_plRelativePlacement.pl_vPosition = mInverse * (vHeld - vCorner);
+      // the carried model's own axes as the creature's
+      ANGLE3D aHeld;
+      DecomposeRotationMatrixNoSnap(aHeld, mInverse);
+      amp.amp_plRelativePlacement.pl_aOrientation = aHeld;
+    }
+  }
+
+  const FLOAT fFrameTime = ms.FrameTimeOf(strPath);
   for (INDEX iAnim = 0; iAnim < MODEL_ANIMATIONS; iAnim++) {
     INDEX aiFrames[2] = {iAnim % MODEL_FRAMES, MODEL_FRAMES - 1 - iAnim % MODEL_FRAMES};
     md.SetFrames(iAnim, 2, aiFrames);

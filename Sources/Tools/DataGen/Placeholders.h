@@ -29,15 +29,18 @@ class CSerial;
 namespace datagen {
 
 // Sizes of models by their path: the first row whose pattern (wildcards '*' and '?', letter
-// case ignored) matches the path gives width, height and depth in metres.
+// case ignored) matches the path gives width, height and depth in metres, and may give the time
+// of each frame of its animations.
 class ModelSizes {
 public:
-  void Load(const std::string &strFile);                 // "pattern<TAB>w<TAB>h<TAB>d" rows; throws
+  void Load(const std::string &strFile);                 // "pattern<TAB>w<TAB>h<TAB>d[<TAB>s]" rows; throws
   FLOAT3D SizeOf(const std::string &strPath) const;      // 0.5 m a side when no row matches
+  FLOAT FrameTimeOf(const std::string &strPath) const;   // the row's, else ModelFrameTime's
 private:
   struct Row {
     std::string strPattern;
     FLOAT3D vSize;
+    FLOAT fFrameTime;   // 0: as ModelFrameTime says
   };
   std::vector<Row> ms_arows;
 };

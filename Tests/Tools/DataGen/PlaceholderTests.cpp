@@ -12,6 +12,7 @@
 #include <Engine/Graphics/Font.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Models/ModelData.h>
+#include <Engine/Models/ModelVertices.h>
 #include <Engine/Ska/AnimSet.h>
 #include <Engine/Ska/Mesh.h>
 #include <Engine/Ska/ModelInstance.h>
@@ -54,6 +55,9 @@ const std::vector<ManifestEntry> _ameKinds = {
   {"Textures/ZGen/Floor.tex", "texture", "manifest.extra"},
   {"Models/Player/Body.mdl", "model", "CPlayer"},
   {"Models/Enemies/Boneman/Boneman.mdl", "model", "CBoneman"},
+  {"ModelsMP/Enemies/Grunt/Grunt.mdl", "model", "CGrunt"},
+  {"ModelsMP/Enemies/Grunt/Gun.mdl", "model", "CGrunt"},
+  {"ModelsMP/Enemies/Grunt/Projectile/GruntProjectile.mdl", "model", "CProjectile"},
   {"Models/Weapons/Knife/Knife.mdl", "model", "CPlayerWeapons"},
   {"Models/Weapons/Knife/Projectile/Blade.mdl", "model", "CPlayerWeapons"},
   {"Models/Props/Barrel.mdl", "model", "CModelHolder"},
@@ -144,6 +148,11 @@ TEST_F(PlaceholderTest, ModelsHaveTheAnimationsAttachmentsAndBoxesTheGameUses)
   } aCases[] = {
     {"Models/Player/Body.mdl", FLOAT3D(0.8f, 1.8f, 0.8f), 0.2f},
     {"Models/Enemies/Boneman/Boneman.mdl", FLOAT3D(1.0f, 2.4f, 1.0f), 0.2f},
+    // the sizes table's own frame time: long enough for a death's dust, which falls 1 s in
+    {"ModelsMP/Enemies/Grunt/Grunt.mdl", FLOAT3D(1.0f, 2.4f, 1.0f), 1.5f},
+    {"ModelsMP/Enemies/Grunt/Gun.mdl", FLOAT3D(0.2f, 0.3f, 0.8f), 0.2f},
+    // a projectile stays small wherever it lies
+    {"ModelsMP/Enemies/Grunt/Projectile/GruntProjectile.mdl", FLOAT3D(0.1f, 0.1f, 0.1f), 0.2f},
     // long enough for the knife's longest cut (0.35 s) and the colt's cycle
     {"Models/Weapons/Knife/Knife.mdl", FLOAT3D(0.3f, 0.3f, 0.3f), 0.5f},
     {"Models/Weapons/Knife/Projectile/Blade.mdl", FLOAT3D(0.1f, 0.1f, 0.1f), 0.5f},
@@ -173,6 +182,40 @@ TEST_F(PlaceholderTest, ModelsHaveTheAnimationsAttachmentsAndBoxesTheGameUses)
     EXPECT_EQ(vMin(2), 0.0f) << "standing on its origin";
     EXPECT_STREQ(md.md_acbCollisionBox[1].mcb_strName.str_String, "Small");
     EXPECT_LT(md.GetCollisionBoxMax(2)(2), vMax(2) * 0.5f) << "the flat box lies low";
+  }
+}
+
+// A creature's positions hold what it carries before its chest, at 55% of its height; a model of
+// anything else keeps them where the box model puts them.
+TEST_F(PlaceholderTest, ACreatureHoldsItsAttachmentsBeforeItsChest)
+{
+  const struct {
+    const char *strPath;
+    bool bCreature;
+  } aCases[] = {{"ModelsMP/Enemies/Grunt/Grunt.mdl", true}, {"Models/Player/Body.mdl", false}};
+  for (const auto &c : aCases) {
+    CModelData md;
+    md.Load_t(Fnm(c.strPath));
+    const FLOAT3D vMin = md.GetCollisionBoxMin(0), vMax = md.GetCollisionBoxMax(0);
+    for (INDEX i = 0; i < md.md_aampAttachedPosition.Count(); i++) {
+      const CAttachedModelPosition &amp = md.md_aampAttachedPosition[i];
+      auto Corner = [&](INDEX iCorner) {
+        return FLOAT3D((iCorner & 1) ? vMax(1) : vMin(1), (iCorner & 2) ? vMax(2) : vMin(2),
+                       (iCorner & 4) ? vMax(3) : vMin(3));
+      };
+      FLOATmatrix3D mBasis;
+      MakeAttachmentBasis(Corner(amp.amp_iCenterVertex), Corner(amp.amp_iFrontVertex), Corner(amp.amp_iUpVertex),
+                          mBasis);
+      const FLOAT3D vHeld = Corner(amp.amp_iCenterVertex) + mBasis * amp.amp_plRelativePlacement.pl_vPosition;
+      if (c.bCreature) {
+        EXPECT_NEAR(vHeld(2), (vMax(2) - vMin(2)) * 0.55f, 1e-3f) << c.strPath << " " << i;
+        EXPECT_LT(vHeld(3), vMin(3)) << c.strPath << " " << i << ": before its front (-z)";
+        EXPECT_GT(vHeld(1), vMin(1)) << c.strPath << " " << i;
+        EXPECT_LT(vHeld(1), vMax(1)) << c.strPath << " " << i;
+      } else {
+        EXPECT_EQ(amp.amp_plRelativePlacement.pl_vPosition, FLOAT3D(0.0f, vMax(2) + i, 0.0f)) << c.strPath << " " << i;
+      }
+    }
   }
 }
 
