@@ -19,6 +19,7 @@
 #include <Felmor/Player/PlayerActionMarker.h>
 #include <Felmor/Weapons/PlayerWeapons.h>
 #include <Felmor/World/WorldBase.h>
+#include <Felmor/World/WorldSettingsController.h>
 
 #include <string>
 #include <vector>
@@ -548,6 +549,7 @@ TEST_F(AutoActionTest, TravellingInBeamCarriesThePlayerOff)
 TEST_F(AutoActionTest, TheMinigunFiredAtTheLogo)
 {
   JoinInRoom();
+  CWorldSettingsController *pwsc = (CWorldSettingsController *)StartController();
   const FLOAT3D vMarker(3, 0.5f, 3);
   CPlayerActionMarker *ppam = Action(PAA_LOGOFIREMINIGUN, vMarker);
   CPlayerActionMarker *ppamWait = Action(PAA_WAITFOREVER);
@@ -570,6 +572,16 @@ TEST_F(AutoActionTest, TheMinigunFiredAtTheLogo)
   }
   EXPECT_FLOAT_EQ(m_pplr->m_tmLogoFireStart, -1.0f);
   EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, ppam);
+  // the ground shakes where the player stands, as the background viewer's controller tells
+  EXPECT_NEAR(pwsc->m_tmShakeStarted, tmBegan + 3.0f, 0.01f);
+  EXPECT_LT((pwsc->m_vShakePos - m_pplr->GetPlacement().pl_vPosition).Length(), 0.1f);
+  EXPECT_FLOAT_EQ(pwsc->m_fShakeFalloff, 250.0f);
+  EXPECT_FLOAT_EQ(pwsc->m_fShakeFade, 3.0f);
+  EXPECT_FLOAT_EQ(pwsc->m_fShakeIntensityZ, 0.2f);
+  EXPECT_FLOAT_EQ(pwsc->m_fShakeFrequencyZ, 5.0f);
+  EXPECT_FLOAT_EQ(pwsc->m_fShakeIntensityY, 0.0f);
+  EXPECT_FLOAT_EQ(pwsc->m_fShakeIntensityB, 0.0f);
+  EXPECT_FALSE(pwsc->m_bShakeFadeIn);
   while (_pTimer->CurrentTick() < tmBegan + 12.9f) {
     Tick();
   }
