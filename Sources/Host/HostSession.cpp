@@ -40,7 +40,7 @@ static BOOL _bQuit = FALSE;
 static INDEX _iQuitCode = 0;
 
 // The synchronised state as the next synchronisation check would carry it, and where each
-// active player stands.
+// active player stands and where it faces (its heading).
 static void ZV_Report(void)
 {
   if (!_bGameRunning) {
@@ -55,8 +55,9 @@ static void ZV_Report(void)
     if (!pt.pt_bActive || pt.pt_penPlayerEntity == NULL) {
       continue;
     }
-    const FLOAT3D &v = ((CEntity *)pt.pt_penPlayerEntity)->GetPlacement().pl_vPosition;
-    strLine += CTString(0, " p%d=(%.2f,%.2f,%.2f)", iPlayer, v(1), v(2), v(3));
+    const CPlacement3D &pl = ((CEntity *)pt.pt_penPlayerEntity)->GetPlacement();
+    const FLOAT3D &v = pl.pl_vPosition;
+    strLine += CTString(0, " p%d=(%.2f,%.2f,%.2f) h=%.2f", iPlayer, v(1), v(2), v(3), pl.pl_aOrientation(1));
     HostGame_ReportPlayer(*(CEntity *)pt.pt_penPlayerEntity, strLine);
   }
   CPrintF("%s\n", strLine.str_String);

@@ -4570,6 +4570,10 @@ functions:
     if (bStopAttacking) {
       SetAnimatorFlag(PROPERTYID_ANIMATOR_ATTACKING, FALSE);
     }
+    CPlayerAnimator *pan = GetPlayerAnimator();
+    if (pan != NULL) {
+      pan->BodyWalkAnimation();
+    }
     StartModelAnim(m_fAutoWalkSpeed > 5.0f ? PLAYER_ANIM_RUN : PLAYER_ANIM_NORMALWALK, ulFlags);
   }
 
@@ -4660,9 +4664,39 @@ functions:
       SendToTarget(ppam->m_penTrigger, EET_TRIGGER_EVENT, this);
     }
     if (IsOfClass(ppam->m_penItem, "KeyItem")) {
+      HoldItem(ppam->m_penItem);
       EPass ePass;
       ePass.penOther = this;
       ppam->m_penItem->SendEvent(ePass);
+    }
+  }
+
+  // The item of the current action marker.
+  CEntity *AutoItem(void)
+  {
+    CPlayerActionMarker *ppam = ActionMarkerOf(m_penActionMarker);
+    return ppam == NULL ? NULL : (CEntity *)ppam->m_penItem;
+  }
+  // The item shown in the player's hand: the model the item itself shows (the default held item
+  // when it shows none).
+  void HoldItem(CEntity *penItem)
+  {
+    CPlayerAnimator *pan = GetPlayerAnimator();
+    if (pan == NULL) {
+      return;
+    }
+    CModelObject *pmoItem = penItem != NULL && (penItem->GetRenderType() == RT_MODEL ||
+                                                penItem->GetRenderType() == RT_EDITORMODEL)
+                                ? penItem->en_pmoModelObject
+                                : NULL;
+    CAttachmentModelObject *pamo = pmoItem != NULL ? pmoItem->GetAttachmentModel(0) : NULL;
+    pan->SetItem(pamo != NULL ? &pamo->amo_moModelObject : NULL);
+  }
+  void RemoveHeldItem(void)
+  {
+    CPlayerAnimator *pan = GetPlayerAnimator();
+    if (pan != NULL) {
+      pan->BodyRemoveItem();
     }
   }
 
@@ -4879,6 +4913,9 @@ procedures:
       }
     }
     m_fAutoWalkSpeed = 0.0f;
+    if (GetPlayerAnimator() != NULL) {
+      GetPlayerAnimator()->BodyStillAnimation();
+    }
     StartModelAnim(PLAYER_ANIM_STAND, APF_LOOPING | APF_NORESTART);
     ForceFullStop();
     return EReturn();
@@ -4886,27 +4923,38 @@ procedures:
 
   // A key used on a door: the trigger and the door are told when the key has been shown.
   0x1c AutoUseItem() {
+    if (GetPlayerAnimator() != NULL) {
+      GetPlayerAnimator()->BodyPullItemAnimation();
+    }
     wait(0.2f) {
       on (EBegin) : { resume; }
       on (ETimer) : { stop; }
       otherwise () : { pass; }
+    }
+    if (IsOfClass(AutoItem(), "KeyItem")) {
+      HoldItem(AutoItem());
     }
     wait(2.0f) {
       on (EBegin) : { resume; }
       on (ETimer) : { stop; }
       otherwise () : { pass; }
     }
+    RemoveHeldItem();
     UseItemOnDoor();
     wait(1.05f) {
       on (EBegin) : { resume; }
       on (ETimer) : { stop; }
       otherwise () : { pass; }
     }
+    RemoveHeldItem();
     return EReturn();
   }
 
   // An item picked up: the trigger is told, a key is taken.
   0x23 AutoPickItem() {
+    if (GetPlayerAnimator() != NULL) {
+      GetPlayerAnimator()->BodyPickItemAnimation();
+    }
     StartModelAnim(PLAYER_ANIM_PICKUP, 0);
     wait(1.2f) {
       on (EBegin) : { resume; }
@@ -4919,6 +4967,7 @@ procedures:
       on (ETimer) : { stop; }
       otherwise () : { pass; }
     }
+    RemoveHeldItem();
     return EReturn();
   }
 

@@ -1,11 +1,11 @@
 // Model placeholders: the engine's box model, standing on its origin and sized by its path, with
-// what the game's code asks of a model: 16 frames, 48 animations (the code plays numbers up to
-// 47), 16 attachment positions (a player's body carries weapons at 1 to 12 and the held item at
-// 13; a creature's stand before its chest, where its guns show) and three collision boxes,
-// standing, small and flat, for the code that switches between them. Animation k shows frames
-// k mod 16 and 15 - k mod 16, so its length is two frame times; a weapon's shot waits for its
-// animation, so weapons' frames last long enough for the longest wait of a cycle (the knife's
-// 0.35 s cut).
+// what the game's code asks of a model: 16 frames, 60 animations (the code plays numbers up to
+// 58, the player's body), 16 attachment positions (a player's body carries weapons at 1 to 12 and
+// the held item at 13; a creature's stand before its chest, where its guns show) and three
+// collision boxes, standing, small and flat, for the code that switches between them. Animation k
+// shows frames k mod 16 and 15 - k mod 16, so its length is two frame times; a weapon's shot waits
+// for its animation, so weapons' frames last long enough for the longest wait of a cycle (the
+// knife's 0.35 s cut).
 
 #include "Placeholders.h"
 #include "Manifest.h"

@@ -72,7 +72,7 @@ std::vector<SWORD> SoundSamples(const std::string &strPath);
 
 // Model animations: animation k shows frames k mod 16 and 15 - k mod 16.
 const INDEX MODEL_FRAMES = 16;
-const INDEX MODEL_ANIMATIONS = 48;
+const INDEX MODEL_ANIMATIONS = 60;
 const INDEX MODEL_ATTACHMENTS = 16;
 FLOAT ModelFrameTime(const std::string &strPath);               // weapons' cycles wait on their animations
 

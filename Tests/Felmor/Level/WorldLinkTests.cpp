@@ -6,6 +6,11 @@
 #include <Engine/Network/Network.h>
 #include <Felmor/Level/WorldLink.h>
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 using namespace felmortest;
 
 namespace {
@@ -114,6 +119,66 @@ TEST(WorldLinkLevelTest, AMissingWorldKeepsTheLevel)
   EXPECT_NE(run.strOut.find("Cannot change level:\n"), std::string::npos) << run.strOut;
   EXPECT_NE(run.strOut.find("Levels/Missing.wld"), std::string::npos) << run.strOut;
   EXPECT_NE(run.strOut.find("1 passed, 0 failed"), std::string::npos) << run.strOut;
+}
+
+// Where the player stood and faced at each ZV_Report: x, y, z and the heading.
+std::vector<std::vector<float>> PlayerReports(const std::string &strOut)
+{
+  std::vector<std::vector<float>> avReports;
+  for (size_t i = strOut.find("ZV t="); i != std::string::npos; i = strOut.find("ZV t=", i + 1)) {
+    const size_t iPlayer = strOut.find(" p0=(", i);
+    float fX, fY, fZ, fH;
+    if (iPlayer < strOut.find('\n', i) &&
+        sscanf(strOut.c_str() + iPlayer, " p0=(%f,%f,%f) h=%f", &fX, &fY, &fZ, &fH) == 4) {
+      avReports.push_back({fX, fY, fZ, fH});
+    }
+  }
+  return avReports;
+}
+
+// Played: a player standing 2 units left of a link of group "B" and looking at it walks through
+// it into the next level. Relative: it arrives 2 units left of that level's "Player Start - B",
+// turned with the marker, so that it looks at the marker as it looked at the link; Fixed: it
+// stands on the marker, facing as the marker does. The level's start without a group is passed
+// over.
+TEST(WorldLinkLevelTest, ThePlayerArrivesAtTheStartOfTheLinksGroup)
+{
+  const struct {
+    const char *strType;
+    float fX, fZ, fHeading;
+  } aCases[] = {{"Relative", 12.0f, 5.0f, 90.0f}, {"Fixed", 10.0f, 5.0f, 180.0f}};
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strType);
+    StartGame();
+    ScriptedHost host;
+    const std::string strFirst =
+      "world \"One\" WorldBase\n"
+      "room hall -8 0 -8 8 4 8\n"
+      "entity PlayerMarker at -2 0 0 -90 0 0\n"
+      "entity WorldLink at 0 0 0 0 0 0 \"Group\"=B \"World\"=Levels\\Two.wld \"Type\"=" + std::string(c.strType) + "\n";
+    const std::string strSecond =
+      "world \"Two\" WorldBase\n"
+      "room hall -4 0 -4 20 4 12\n"
+      "entity PlayerMarker at 0 0 0 0 0 0\n"
+      "entity PlayerMarker at 10 0 5 180 0 0 \"Group\"=B\n";
+    const ScriptRun run = host.PlayLevels({{"Levels/One", strFirst}, {"Levels/Two", strSecond}},
+      "zv_bInput = 0;\n"
+      "ZV_At(1.0, \"ZV_Report(); ZV_SendEvent(\\\"World link - B\\\", \\\"ETrigger\\\");\");\n"
+      "ZV_At(2.0, \"ZV_Expect(ZV_CountAlive(\\\"World link\\\") == 0, \\\"in the second level\\\");\");\n"
+      "ZV_At(2.0, \"ZV_Report(); ZV_Quit(0);\");\n");
+    ASSERT_EQ(run.iExit, 0) << run.strOut;
+    EXPECT_NE(run.strOut.find("1 passed, 0 failed"), std::string::npos) << run.strOut;
+    const std::vector<std::vector<float>> avReports = PlayerReports(run.strOut);
+    ASSERT_EQ(avReports.size(), 2u) << run.strOut;
+    const std::vector<float> &vBefore = avReports[0], &vAfter = avReports[1];
+    EXPECT_NEAR(vBefore[0], -2.0f, 0.01f);
+    EXPECT_NEAR(vBefore[2], 0.0f, 0.01f);
+    EXPECT_NEAR(vAfter[0], c.fX, 0.02f) << run.strOut;
+    EXPECT_NEAR(vAfter[1], vBefore[1], 0.02f);   // both stand on their floors, at y 0
+    EXPECT_NEAR(vAfter[2], c.fZ, 0.02f);
+    EXPECT_NEAR(std::remainder(vAfter[3] - c.fHeading, 360.0f), 0.0f, 0.05f);
+    EXPECT_NEAR(std::remainder(vBefore[3] + 90.0f, 360.0f), 0.0f, 0.05f);
+  }
 }
 
 }  // namespace

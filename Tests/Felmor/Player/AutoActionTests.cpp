@@ -8,13 +8,18 @@
 #include <Engine/Base/Timer.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Entities/PlayerCharacter.h>
+#include <Engine/Entities/ShadingInfo.h>
+#include <Engine/Models/ModelData.h>
+#include <Engine/Models/ModelObject.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/Physics/Movable.h>
 #include <Felmor/Player/Player.h>
+#include <Felmor/Player/PlayerGlobals.h>
 #include <Felmor/Player/PlayerActionMarker.h>
 #include <Felmor/Weapons/PlayerWeapons.h>
 #include <Felmor/World/WorldBase.h>
+#include <Felmor/World/WorldSettingsController.h>
 
 #include <string>
 #include <vector>
@@ -26,6 +31,9 @@ namespace {
 INDEX vrem_iStartCredits = 0;
 
 const ULONG MARKER_NAME = 0xCA01, MARKER_TARGET = 0xCA02;
+// the animator's, as the player's sequences leave them
+const ULONG AN_CHANGEWEAPON = 0x1960C, AN_ATTACKING = 0x19610, AN_DISABLEANIMATING = 0x19612, AN_WEAPONLAST = 0x19626,
+            AN_BODYANIMTIME = 0x19627;
 const SLONG EVENTCODE_TRIGGER = 0x00000007, EVENTCODE_PASS = EVENTCODE_EPass;
 
 class AutoActionTest : public GameTest {
@@ -94,6 +102,26 @@ protected:
     }
     return FALSE;
   }
+  // Ticks until the sequence has come to that marker (a tick at most after it did); FALSE when
+  // it has not within the bound.
+  BOOL TicksUntilAt(CEntity *penMarker, INDEX ctMax = 400)
+  {
+    for (INDEX i = 0; i < ctMax; i++) {
+      if ((CEntity *)m_pplr->m_penActionMarker == penMarker) {
+        return TRUE;
+      }
+      Tick();
+    }
+    return FALSE;
+  }
+  template<class Type>
+  Type &An(ULONG ulID)
+  {
+    return Property<Type>(m_pplr->m_penAnimator, ulID);
+  }
+  CModelObject &Body(void) { return m_pplr->en_pmoModelObject->GetAttachmentModel(0)->amo_moModelObject; }
+  CModelObject &BodyRen(void) { return m_pplr->m_moAppearance.GetAttachmentModel(0)->amo_moModelObject; }
+  CPlayerWeapons &Weapons(void) { return (CPlayerWeapons &)*m_pplr->m_penWeapons; }
 };
 
 // The marker's class: properties, the 28 actions' names, its description, its trigger and wait.
@@ -202,9 +230,102 @@ TEST_F(AutoActionTest, RunAndRunAndStop)
     Ticks(5);
     EXPECT_FLOAT_EQ(m_pplr->GetPlacement().pl_vPosition(3), fZStop);
     EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, nullptr);
+    EXPECT_FALSE(An<BOOL>(AN_DISABLEANIMATING));
     EXPECT_FLOAT_EQ(m_pplr->m_fAutoWalkSpeed, 0.0f);
     EXPECT_EQ(TopState(m_pplr) & 0xFFFF0000, 0x1910000);
     EXPECT_FALSE(InStack(m_pplr, 0x1910012, 0x19100a3));
+    TearDown();
+  }
+}
+
+// The body in a sequence: the weapon stored (the animator keeps which), a shot's animation
+// cut off and the body walking while the legs run, then standing still where RunAndStop stops;
+// the animator chooses no animation of its own until the sequence is over.
+TEST_F(AutoActionTest, TheBodyStoresWalksAndStandsStill)
+{
+  JoinInRoom();
+  Ticks(30);   // the starting weapon is up
+  const INDEX iWeapon = Weapons().m_iCurrentWeapon;
+  ASSERT_NE(iWeapon, 0);
+  CPlayerActionMarker *ppamStore = Action(PAA_STOREWEAPON);
+  CPlayerActionMarker *ppamRun = Action(PAA_RUN, FLOAT3D(0, 0, -6));
+  CPlayerActionMarker *ppamStop = Action(PAA_RUNANDSTOP, FLOAT3D(0, 0, -10));
+  CPlayerActionMarker *ppamWait = Action(PAA_WAITFOREVER);
+  ppamRun->m_fSpeed = ppamStop->m_fSpeed = 0.4f;
+  Link(ppamStore, ppamRun);
+  Link(ppamRun, ppamStop);
+  Link(ppamStop, ppamWait);
+  EXPECT_FALSE(An<BOOL>(AN_DISABLEANIMATING));
+  Start(ppamStore);
+  Ticks(3);
+  EXPECT_TRUE(An<BOOL>(AN_DISABLEANIMATING));
+  An<BOOL>(AN_ATTACKING) = TRUE;   // as if a shot's animation still ran
+  ASSERT_TRUE(TicksUntilAt(ppamRun));
+  Ticks(2);
+  EXPECT_EQ(Weapons().m_iCurrentWeapon, 0);
+  EXPECT_EQ(An<INDEX>(AN_WEAPONLAST), iWeapon);
+  EXPECT_FALSE(An<BOOL>(AN_ATTACKING));
+  EXPECT_EQ(Body().GetAnim(), 52);   // walking, with no weapon
+  EXPECT_EQ(m_pplr->en_pmoModelObject->GetAnim(), 9);
+  EXPECT_TRUE(An<BOOL>(AN_DISABLEANIMATING));
+  ASSERT_TRUE(TicksUntilAt(ppamWait));
+  Ticks(2);
+  EXPECT_EQ(Body().GetAnim(), 48);   // standing still, with no weapon
+  EXPECT_EQ(m_pplr->en_pmoModelObject->GetAnim(), 1);
+  EXPECT_TRUE(An<BOOL>(AN_DISABLEANIMATING));
+}
+
+// A key used or picked up shows in the player's hand as the key's own model, on the body where
+// the weapon was (in the rendered copy as well), and is gone when the action is over.
+TEST_F(AutoActionTest, AKeyShowsInTheHand)
+{
+  const struct {
+    PlayerAutoAction paa;
+    INDEX iBodyAnim;
+    FLOAT tmShown, tmGone;   // seconds after the action began
+  } aCases[] = {{PAA_USEITEM, 46, 1.0f, 2.6f}, {PAA_PICKITEM, 55, 2.0f, 4.0f}};
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(PlayerAutoAction_enum.NameForValue(c.paa));
+    SetUp();
+    JoinInRoom();
+    Ticks(30);
+    const INDEX iWeapon = Weapons().m_iCurrentWeapon;
+    ASSERT_NE(iWeapon, 0);
+    ASSERT_NE(Body().GetAttachmentModel(1), nullptr);   // the colt in hand
+    CEntity *penKey = Create("KeyItem", CPlacement3D(FLOAT3D(15, 0.5f, 15), ANGLE3D(0, 0, 0)));
+    penKey->Initialize(EVoid());
+    Ticks(2);
+    CAttachmentModelObject *pamoKey = penKey->en_pmoModelObject->GetAttachmentModel(0);
+    ASSERT_NE(pamoKey, nullptr);
+    CModelData *pmdKey = (CModelData *)pamoKey->amo_moModelObject.GetData();
+    CPlayerActionMarker *ppam = Action(c.paa);
+    ppam->m_penItem = penKey;
+    CPlayerActionMarker *ppamWait = Action(PAA_WAITFOREVER);
+    Link(ppam, ppamWait);
+    Start(ppam);
+    ASSERT_TRUE(TicksUntilAt(ppam));
+    const FLOAT tmBegan = _pTimer->CurrentTick();   // the tick the action began
+    Tick();
+    // the item animation instead of the weapon
+    EXPECT_EQ(Body().GetAnim(), c.iBodyAnim);
+    EXPECT_FLOAT_EQ(An<FLOAT>(AN_BODYANIMTIME), Body().GetAnimLength(c.iBodyAnim));
+    EXPECT_TRUE(An<BOOL>(AN_CHANGEWEAPON));
+    EXPECT_EQ(Body().GetAttachmentModel(1), nullptr);
+    EXPECT_EQ(An<INDEX>(AN_WEAPONLAST), iWeapon);
+    while (_pTimer->CurrentTick() < tmBegan + c.tmShown) {
+      Tick();
+    }
+    CAttachmentModelObject *pamoHeld = Body().GetAttachmentModel(13);
+    ASSERT_NE(pamoHeld, nullptr);
+    EXPECT_EQ(pamoHeld->amo_moModelObject.GetData(), pmdKey);
+    ASSERT_NE(BodyRen().GetAttachmentModel(13), nullptr);
+    EXPECT_EQ(BodyRen().GetAttachmentModel(13)->amo_moModelObject.GetData(), pmdKey);
+    while (_pTimer->CurrentTick() < tmBegan + c.tmGone) {
+      Tick();
+    }
+    EXPECT_EQ(Body().GetAttachmentModel(13), nullptr);
+    EXPECT_EQ(BodyRen().GetAttachmentModel(13), nullptr);
+    ASSERT_TRUE(TicksUntilAt(ppamWait));
     TearDown();
   }
 }
@@ -270,6 +391,227 @@ TEST_F(AutoActionTest, InstantActions)
     EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, nullptr);
     TearDown();
   }
+}
+
+// The computer and the statistics open only for the local player of a single-player game, the
+// statistics only while no computer is open; they hold the sequence until the level is over.
+TEST_F(AutoActionTest, ComputerAndStatisticsForTheLocalPlayerAlone)
+{
+  const struct {
+    PlayerAutoAction paa;
+    INDEX iSingle;
+    bool bLocal, bOpenBefore, bOpens;
+  } aCases[] = {
+      {PAA_STARTCOMPUTER, 1, true, false, true},  {PAA_STARTCOMPUTER, 0, true, false, false},
+      {PAA_STARTCOMPUTER, 1, false, false, false}, {PAA_SHOWSTATS, 1, true, false, true},
+      {PAA_SHOWSTATS, 0, true, false, false},      {PAA_SHOWSTATS, 1, false, false, false},
+      {PAA_SHOWSTATS, 1, true, true, false},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(testing::Message() << PlayerAutoAction_enum.NameForValue(c.paa) << " single " << c.iSingle << " local "
+                                    << c.bLocal << " open " << c.bOpenBefore);
+    SetUp();
+    SetSessionWord(4, c.iSingle);
+    JoinInRoom();
+    if (c.bLocal) {
+      _pNetwork->nl_aplsLocal[0].ps_iPlayer = 0;
+    }
+    CPlayer *pplrOther = c.bOpenBefore ? (CPlayer *)JoinPlayer(1, "Al") : nullptr;
+    cmp_ppenPlayer = pplrOther;
+    CPlayerActionMarker *ppam = Action(c.paa);
+    CPlayerActionMarker *ppamWait = Action(PAA_WAITFOREVER);
+    Link(ppam, ppamWait);
+    Start(ppam);
+    Ticks(10);
+    EXPECT_EQ(cmp_ppenPlayer, c.bOpens ? m_pplr : pplrOther);
+    if (c.paa == PAA_STARTCOMPUTER) {
+      EXPECT_EQ(cmp_bInitialStart != FALSE, c.bOpens);
+    } else if (c.bOpens) {
+      // the statistics shown, the game view not, until the level ends
+      EXPECT_TRUE(m_pplr->m_bEndOfLevel);
+      EXPECT_TRUE(m_pplr->m_ulFlags & 0x20);
+      EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, ppam);
+      m_pplr->m_bEndOfLevel = FALSE;
+      Ticks(2);
+      EXPECT_FALSE(m_pplr->m_ulFlags & 0x20);
+    }
+    EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, ppamWait);
+    _pNetwork->nl_aplsLocal[0].ps_iPlayer = -1;
+    cmp_ppenPlayer = NULL;
+    cmp_bInitialStart = FALSE;
+    TearDown();
+  }
+}
+
+// The actions that take their time, step by step: the look around, the appearing out of the
+// air, the beam that carries the player off and the minigun fired at the logo.
+TEST_F(AutoActionTest, LookAroundStepsBackThenLooks)
+{
+  JoinInRoom();
+  CPlayerActionMarker *ppam = Action(PAA_LOOKAROUND);
+  CPlayerActionMarker *ppamWait = Action(PAA_WAITFOREVER);
+  Link(ppam, ppamWait);
+  Start(ppam);
+  ASSERT_TRUE(TicksUntilAt(ppam));
+  Tick();
+  const FLOAT fZ0 = m_pplr->GetPlacement().pl_vPosition(3);
+  EXPECT_EQ(m_pplr->en_pmoModelObject->GetAnim(), 2);
+  EXPECT_EQ(Body().GetAnim(), 52);
+  const FLOAT tmHalf = m_pplr->en_pmoModelObject->GetAnimLength(2) / 2.0f;
+  Ticks(3);
+  // backwards, away from where it faces (-z)
+  EXPECT_GT(m_pplr->GetPlacement().pl_vPosition(3), fZ0 + 0.1f);
+  while (m_pplr->en_pmoModelObject->GetAnim() == 2) {
+    Tick();
+  }
+  EXPECT_EQ(m_pplr->en_pmoModelObject->GetAnim(), 1);
+  EXPECT_EQ(Body().GetAnim(), 51);
+  EXPECT_EQ(m_pplr->m_vAutoTranslation, FLOAT3D(0, 0, 0));
+  EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, ppam);
+  ASSERT_TRUE(TicksUntilAt(ppamWait, (INDEX)((tmHalf + Body().GetAnimLength(51) + 0.1f) / 0.05f) + 3));
+}
+
+TEST_F(AutoActionTest, AppearingOutOfTheAir)
+{
+  JoinInRoom();
+  const FLOAT3D vMarker(5, 1, 5);
+  CPlayerActionMarker *ppam = Action(PAA_APPEARING, vMarker);
+  CPlayerActionMarker *ppamWait = Action(PAA_WAITFOREVER);
+  Link(ppam, ppamWait);
+  Start(ppam);
+  ASSERT_TRUE(TicksUntilAt(ppam));
+  const FLOAT tmBegan = _pTimer->CurrentTick();   // the tick the action began
+  Ticks(4);
+  // unseen, weightless and turning above the marker, the particles started
+  EXPECT_EQ(m_pplr->GetRenderType(), CEntity::RT_EDITORMODEL);
+  EXPECT_LT((m_pplr->GetPlacement().pl_vPosition - vMarker).Length(), 0.01f);
+  EXPECT_NEAR(m_pplr->GetPlacement().pl_aOrientation(1), 60.0f * (_pTimer->CurrentTick() - tmBegan + _pTimer->TickQuantum), 1.0f);
+  EXPECT_EQ(m_pplr->GetPhysicsFlags() & 0x3, 0u);
+  EXPECT_TRUE(m_pplr->m_ulFlags & 0x10);
+  EXPECT_NEAR(m_pplr->m_tmAppearParticlesStart, tmBegan, 0.06f);
+  EXPECT_EQ(m_pplr->en_pmoModelObject->GetAnim(), 27);
+  EXPECT_EQ(Body().GetAnim(), 53);
+  while (_pTimer->CurrentTick() < tmBegan + 5.5f) {
+    Tick();
+  }
+  // seen, fading in
+  EXPECT_EQ(m_pplr->GetRenderType(), CEntity::RT_MODEL);
+  EXPECT_NEAR(m_pplr->m_tmAppearFadeStart, tmBegan + 5.0f, 0.06f);
+  while (_pTimer->CurrentTick() < tmBegan + 10.1f) {
+    Tick();
+  }
+  // landing, with its weight back
+  EXPECT_EQ(m_pplr->GetPhysicsFlags() & 0x3, 0x3u);
+  EXPECT_FALSE(m_pplr->m_ulFlags & 0x10);
+  EXPECT_EQ(m_pplr->en_pmoModelObject->GetAnim(), 31);
+  EXPECT_EQ(Body().GetAnim(), 57);
+  EXPECT_EQ(m_pplr->en_pmoModelObject->mo_colBlendColor & 0xFF, 0xFFu);
+  while (m_pplr->en_pmoModelObject->GetAnim() == 31) {
+    Tick();
+  }
+  EXPECT_EQ(m_pplr->en_pmoModelObject->GetAnim(), 32);
+  EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, ppam);
+  ASSERT_TRUE(TicksUntilAt(ppamWait, 40));
+}
+
+TEST_F(AutoActionTest, TravellingInBeamCarriesThePlayerOff)
+{
+  JoinInRoom();
+  const FLOAT3D vMarker(-5, 0.1f, 5);
+  CPlayerActionMarker *ppam = Action(PAA_TRAVELINGINBEAM, vMarker);
+  CPlayerActionMarker *ppamWait = Action(PAA_WAITFOREVER);
+  Link(ppam, ppamWait);
+  Start(ppam);
+  ASSERT_TRUE(TicksUntilAt(ppam));
+  const FLOAT tmBegan = _pTimer->CurrentTick();   // the tick the action began
+  Tick();
+  const FLOAT fY0 = m_pplr->GetPlacement().pl_vPosition(2);
+  EXPECT_NEAR(m_pplr->GetPlacement().pl_vPosition(1), -5.0f, 0.01f);
+  EXPECT_NEAR(m_pplr->GetPlacement().pl_vPosition(3), 5.0f, 0.01f);
+  Tick();
+  // upwards at 20 units a second, weightless
+  EXPECT_EQ(m_pplr->en_vDesiredTranslation, FLOAT3D(0, 20, 0));
+  EXPECT_GT(m_pplr->GetPlacement().pl_vPosition(2) - fY0, 0.5f);
+  EXPECT_EQ(m_pplr->GetPhysicsFlags() & 0x3, 0u);
+  EXPECT_EQ(m_pplr->en_pmoModelObject->GetAnim(), 27);
+  EXPECT_EQ(m_pplr->GetRenderType(), CEntity::RT_MODEL);
+  while (_pTimer->CurrentTick() < tmBegan + 7.9f) {
+    Tick();
+  }
+  EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, ppam);
+  ASSERT_TRUE(TicksUntilAt(ppamWait, 5));
+  // gone from sight, and so it stays
+  EXPECT_EQ(m_pplr->GetRenderType(), CEntity::RT_EDITORMODEL);
+  EXPECT_TRUE(m_pplr->m_ulFlags & 0x10);
+  EXPECT_EQ(m_pplr->GetPhysicsFlags() & 0x3, 0u);
+}
+
+TEST_F(AutoActionTest, TheMinigunFiredAtTheLogo)
+{
+  JoinInRoom();
+  CWorldSettingsController *pwsc = (CWorldSettingsController *)StartController();
+  const FLOAT3D vMarker(3, 0.5f, 3);
+  CPlayerActionMarker *ppam = Action(PAA_LOGOFIREMINIGUN, vMarker);
+  CPlayerActionMarker *ppamWait = Action(PAA_WAITFOREVER);
+  Link(ppam, ppamWait);
+  Start(ppam);
+  ASSERT_TRUE(TicksUntilAt(ppam));
+  const FLOAT tmBegan = _pTimer->CurrentTick();   // the tick the action began
+  EXPECT_NEAR(m_pplr->GetPlacement().pl_vPosition(1), 3.0f, 0.01f);
+  EXPECT_NEAR(m_pplr->GetPlacement().pl_vPosition(2), 0.51f - 0.05f, 0.06f);   // falling from 0.01 above
+  EXPECT_FLOAT_EQ(m_pplr->m_tmLogoFireStart, tmBegan);
+  EXPECT_EQ(m_pplr->en_pmoModelObject->GetAnim(), 34);
+  EXPECT_FLOAT_EQ(m_pplr->en_plViewpoint.pl_aOrientation(1), 20.0f);
+  // the view shakes with the fire once it has gone on for 0.75 s, first turning the other way
+  while (_pTimer->CurrentTick() < tmBegan + 1.5f) {
+    Tick();
+  }
+  EXPECT_LT(m_pplr->en_plViewpoint.pl_aOrientation(1), 19.0f);
+  while (_pTimer->CurrentTick() < tmBegan + 3.05f) {
+    Tick();
+  }
+  EXPECT_FLOAT_EQ(m_pplr->m_tmLogoFireStart, -1.0f);
+  EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, ppam);
+  // the ground shakes where the player stands, as the background viewer's controller tells
+  EXPECT_NEAR(pwsc->m_tmShakeStarted, tmBegan + 3.0f, 0.01f);
+  EXPECT_LT((pwsc->m_vShakePos - m_pplr->GetPlacement().pl_vPosition).Length(), 0.1f);
+  EXPECT_FLOAT_EQ(pwsc->m_fShakeFalloff, 250.0f);
+  EXPECT_FLOAT_EQ(pwsc->m_fShakeFade, 3.0f);
+  EXPECT_FLOAT_EQ(pwsc->m_fShakeIntensityZ, 0.2f);
+  EXPECT_FLOAT_EQ(pwsc->m_fShakeFrequencyZ, 5.0f);
+  EXPECT_FLOAT_EQ(pwsc->m_fShakeIntensityY, 0.0f);
+  EXPECT_FLOAT_EQ(pwsc->m_fShakeIntensityB, 0.0f);
+  EXPECT_FALSE(pwsc->m_bShakeFadeIn);
+  while (_pTimer->CurrentTick() < tmBegan + 12.9f) {
+    Tick();
+  }
+  EXPECT_EQ((CEntity *)m_pplr->m_penActionMarker, ppam);
+  ASSERT_TRUE(TicksUntilAt(ppamWait, 5));
+}
+
+// In a cut-scene of the sequence, fire, use and the computer button trigger the camera's
+// "OnBreak" target each time one is newly pressed.
+TEST_F(AutoActionTest, ButtonsBreakACutScene)
+{
+  JoinInRoom();
+  CProbe *pprBreak = Probe();
+  CEntity *penCamera = Create("Camera");
+  Property<CEntityPointer>(penCamera, 0xDC06) = pprBreak;
+  m_pplr->m_penCamera = penCamera;
+  CPlayerActionMarker *ppam = Action(PAA_WAITFOREVER);
+  Start(ppam);
+  ASSERT_TRUE(TicksUntilAt(ppam));
+  CPlayerAction &pa = _pNetwork->nl_psesState->sst_aptTargets[0].pt_paLastAction;
+  const ULONG aulButtons[] = {0x01, 0x01, 0x00, 0x01, 0x20, 0x60, 0x00, 0x40, 0x02, 0x00};
+  for (ULONG ulButtons : aulButtons) {
+    pa.pa_ulButtons = ulButtons;
+    Tick();
+  }
+  pa = CPlayerAction();
+  Ticks(2);
+  // newly pressed: fire, fire again, use, the computer (with use held), the computer again
+  EXPECT_EQ(pprBreak->Count(EVENTCODE_TRIGGER), 5);
+  m_pplr->m_penCamera = NULL;
 }
 
 // EndOfGame hands the player to its end state: the chain goes no further.

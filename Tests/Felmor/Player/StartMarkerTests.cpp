@@ -4,13 +4,17 @@
 #include "../Support/GameSession.h"
 
 #include <Engine/Base/Timer.h>
+#include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/PlayerCharacter.h>
 #include <Engine/Network/Network.h>
 #include <Felmor/Level/MusicHolder.h>
 #include <Felmor/Player/Player.h>
 #include <Felmor/Player/PlayerMarker.h>
+#include <Felmor/Weapons/WeaponView.h>
 
 #include <cmath>
+#include <functional>
+#include <set>
 
 using namespace felmortest;
 
@@ -217,6 +221,44 @@ TEST_F(StartMarkerTest, NoMarkerAndAnImpostorOfAnotherClass)
   ExpectAt(pplr, FLOAT3D(-1, 0.1f, -3));
   EXPECT_FLOAT_EQ(pplr->en_fHealth, 100.0f);
   EXPECT_FLOAT_EQ(pplr->m_fArmor, 0.0f);
+}
+
+// A marker precaches the first-person resources of the weapons it gives, when it gives more than
+// the knife alone: the weapons' class holds just what a precache of that mask obtains.
+TEST_F(StartMarkerTest, TheMarkerPrecachesTheWeaponsItGives)
+{
+  CDLLEntityClass &decWeapons = *Create("PlayerWeapons")->en_pecClass->ecl_pdecDLLClass;
+  CPlayerMarker *ppm = Marker("", FLOAT3D(0, 0, 0));
+  auto Obtained = [&](const std::function<void(void)> &fnPrecache) {
+    for (INDEX i = 0; i < decWeapons.dec_ctComponents; i++) {
+      if (decWeapons.dec_aecComponents[i].ec_ectType != ECT_CLASS) {
+        decWeapons.dec_aecComponents[i].Release();
+      }
+    }
+    fnPrecache();
+    std::set<SLONG> aslObtained;
+    for (INDEX i = 0; i < decWeapons.dec_ctComponents; i++) {
+      const CEntityComponent &ec = decWeapons.dec_aecComponents[i];
+      if (ec.ec_ectType != ECT_CLASS && ec.ec_pvData != NULL) {
+        aslObtained.insert(ec.ec_slID);
+      }
+    }
+    return aslObtained;
+  };
+  ASSERT_FALSE(Obtained([] { CPlayerWeapons_Precache(3); }).empty());
+  const struct {
+    INDEX iGive;
+    bool bPrecaches;
+  } aCases[] = {{3, true}, {2, true}, {1, false}, {0, false}, {-1, false}};
+  for (const auto &c : aCases) {
+    ppm->m_iGiveWeapons = c.iGive;
+    const std::set<SLONG> aslMarker = Obtained([&] { ppm->Precache(); });
+    if (!c.bPrecaches) {
+      EXPECT_TRUE(aslMarker.empty()) << c.iGive;
+    } else {
+      EXPECT_EQ(aslMarker, Obtained([&] { CPlayerWeapons_Precache(c.iGive); })) << c.iGive;
+    }
+  }
 }
 
 // The quick start of a level tested from the editor, the marker's target, the start in the

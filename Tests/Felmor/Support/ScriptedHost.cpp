@@ -49,9 +49,14 @@ void ScriptedHost::WriteFile(const std::string &strFile, const std::string &strB
 
 ScriptRun ScriptedHost::Host(const std::string &strArguments, double dBound)
 {
+  return Play("--dedicated " + strArguments, dBound);
+}
+
+ScriptRun ScriptedHost::Play(const std::string &strArguments, double dBound)
+{
   hosttest::Processes procs;
   hosttest::Process &prc =
-      procs.Start("host", "/bin/sh", {"-c", "exec '" + sh_strDir + "Bin/ZelkorVrem' --dedicated --game-id Felmor --portable " + strArguments},
+      procs.Start("host", "/bin/sh", {"-c", "exec '" + sh_strDir + "Bin/ZelkorVrem' --game-id Felmor --portable " + strArguments},
                   {"XDG_DATA_HOME=" + sh_strDir + "home", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, "/");
   ScriptRun run;
   run.iExit = prc.Exit(dBound);
@@ -77,6 +82,20 @@ ScriptRun ScriptedHost::RunLevel(const std::string &strLevel, const std::string 
   return Host("--no-persist --exec 'net_iPort=" + std::to_string(iPort) +
                   ";' --script Scripts/Rig.ini --world Levels/Rig.wld",
               dBound);
+}
+
+ScriptRun ScriptedHost::PlayLevels(const std::vector<std::pair<std::string, std::string>> &aLevels,
+                                   const std::string &strScript, double dBound)
+{
+  for (const auto &level : aLevels) {
+    WriteFile(level.first + ".zlv", level.second);
+    ScriptRun runBuild = Host("--mkworld " + level.first + ".zlv " + level.first + ".wld", dBound);
+    if (runBuild.iExit != 0) {
+      return runBuild;
+    }
+  }
+  WriteFile("Scripts/Play.ini", strScript + "\n");
+  return Play("--no-persist --play " + aLevels[0].first + ".wld --script Scripts/Play.ini", dBound);
 }
 
 }  // namespace felmortest

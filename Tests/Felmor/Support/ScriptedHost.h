@@ -20,6 +20,8 @@
 // the whole level.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace felmortest {
 
@@ -40,10 +42,16 @@ public:
   ScriptRun Run(const std::string &strEntities, const std::string &strTickScript, double dBound = 60.0);
   // The same on a level of that text, its world and rooms included.
   ScriptRun RunLevel(const std::string &strLevel, const std::string &strTickScript, double dBound = 60.0);
+  // Builds each level of the texts given by their names ("Levels/One" is built from
+  // "Levels/One.zlv" into "Levels/One.wld"), then plays the first as a single-player game of
+  // this machine (--play) with the script (read once, as the host's --script) until it quits.
+  ScriptRun PlayLevels(const std::vector<std::pair<std::string, std::string>> &aLevels, const std::string &strScript,
+                       double dBound = 60.0);
 
 private:
   std::string sh_strDir;
-  ScriptRun Host(const std::string &strArguments, double dBound);
+  ScriptRun Host(const std::string &strArguments, double dBound);   // a dedicated server
+  ScriptRun Play(const std::string &strArguments, double dBound);   // the host as the arguments say
 };
 
 }  // namespace felmortest

@@ -137,7 +137,7 @@ TEST_F(PlaceholderTest, TexturesShowWhatTheyStandFor)
   }
 }
 
-// A model stands on its origin, sized by its path, with 48 animations of two frames each,
+// A model stands on its origin, sized by its path, with 60 animations of two frames each,
 // 16 attachment positions and the three collision boxes.
 TEST_F(PlaceholderTest, ModelsHaveTheAnimationsAttachmentsAndBoxesTheGameUses)
 {
@@ -161,8 +161,8 @@ TEST_F(PlaceholderTest, ModelsHaveTheAnimationsAttachmentsAndBoxesTheGameUses)
   for (const auto &c : aCases) {
     CModelData md;
     md.Load_t(Fnm(c.strPath));
-    ASSERT_EQ(md.GetAnimsCt(), 48) << c.strPath;
-    for (INDEX iAnim = 0; iAnim < 48; iAnim++) {
+    ASSERT_EQ(md.GetAnimsCt(), 60) << c.strPath;
+    for (INDEX iAnim = 0; iAnim < 60; iAnim++) {
       CAnimInfo ai;
       md.GetAnimInfo(iAnim, ai);
       ASSERT_EQ(ai.ai_NumberOfFrames, 2) << c.strPath << " " << iAnim;
