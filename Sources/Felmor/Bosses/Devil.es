@@ -1391,6 +1391,8 @@ procedures:
     m_sptType = SPT_NONE;
     InitAsEditorModel();
     TurnOffPhysics();
+    // in the movers for good: its footfalls and regeneration come every tick
+    AddToMovers();
     SetFlags(GetFlags() | ENF_ALIVE);
     m_bBoss = TRUE;
     en_fHealth = m_bMPIntro ? 5000.0f : 40000.0f;
