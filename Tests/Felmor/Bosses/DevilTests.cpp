@@ -12,6 +12,38 @@ using namespace felmortest;
 
 namespace {
 
+// A devil that counts the regeneration impulses and deaths it is sent.
+class CDevilLog : public CDevil {
+public:
+  INDEX dl_ctImpulses = 0;
+  INDEX dl_ctDeaths = 0;
+  BOOL HandleEvent(const CEntityEvent &ee) override
+  {
+    dl_ctImpulses += ee.ee_slEvent == EVENTCODE_ERegenerationImpuls;
+    dl_ctDeaths += ee.ee_slEvent == EVENTCODE_EDeath;
+    return CDevil::HandleEvent(ee);
+  }
+};
+
+CEntity *DevilLog_New(void)
+{
+  return new CDevilLog;
+}
+
+CDLLEntityClass _decDevilLog = {NULL, 0, NULL, 0, NULL, 0, "DevilLog", "", 31980, &CDevil_DLLClass,
+                                &DevilLog_New, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+
+class DevilLogTest : public DevilTest {
+protected:
+  CDevilLog *LoggingDevil(void)
+  {
+    CDevilLog *pen = (CDevilLog *)Held(CreateOfRecord(_decDevilLog, CPlacement3D(FLOAT3D(0, 0, -100), ANGLE3D(0, 0, 0))));
+    pen->Initialize(EVoid());
+    Ticks(3);
+    return pen;
+  }
+};
+
 TEST_F(DevilTest, ClassRecordPropertiesAndDefaults)
 {
   CDLLEntityClass &dec = CDevil_DLLClass;
@@ -184,32 +216,27 @@ TEST_F(DevilTest, RegeneratesByItsHealthUnlessHeldBack)
 }
 
 // Below 5000 it asks itself for an impulse on every tick, and adds nothing.
-TEST_F(DevilTest, AsksForARegenerationImpulseEveryTickBelow5000)
+TEST_F(DevilLogTest, AsksForARegenerationImpulseEveryTickBelow5000)
 {
-  CDevil *pen = Devil(FLOAT3D(0, 0, -100));
-  CProbe *penHearer = Probe();
-  (void)penHearer;
+  CDevilLog *pen = LoggingDevil();
   Property<INDEX>(pen, DEVIL_STATE) = 2;
   pen->en_fHealth = 4999.0f;
-  Console();
-  cht_bDebugFinalBoss = 1;
+  Ticks(2);
+  const INDEX ct = pen->dl_ctImpulses;
+  EXPECT_GE(ct, 1);
   Ticks(4);
+  EXPECT_EQ(pen->dl_ctImpulses, ct + 4);
   EXPECT_EQ(pen->en_fHealth, 4999.0f);
-  const std::string strLog = Console();
-  size_t ct = 0;
-  for (size_t i = strLog.find("Main loop, event: Regeneration impulse"); i != std::string::npos;
-       i = strLog.find("Main loop, event: Regeneration impulse", i + 1)) {
-    ct++;
-  }
-  // the main loop that answers it comes with the regeneration issue's states; until then the
-  // event passes it by
-  EXPECT_EQ(ct, 0u);
+  // not while the beam holds it back
+  pen->m_tmHitBySpaceShipBeam = Now();
+  Ticks(4);
+  EXPECT_EQ(pen->dl_ctImpulses, ct + 4);
   pen->en_fHealth = 40000.0f;
 }
 
-TEST_F(DevilTest, KillCheatWorksOnlyInSinglePlayer)
+TEST_F(DevilLogTest, KillCheatWorksOnlyInSinglePlayer)
 {
-  CDevil *pen = Devil(FLOAT3D(0, 0, -100));
+  CDevilLog *pen = LoggingDevil();
   Property<INDEX>(pen, DEVIL_STATE) = 2;
   SetSessionWord(4, 0);
   cht_bKillFinalBoss = 1;
@@ -223,11 +250,156 @@ TEST_F(DevilTest, KillCheatWorksOnlyInSinglePlayer)
   EXPECT_EQ(cht_bKillFinalBoss, 1);
   EXPECT_EQ(pen->en_fHealth, 40000.0f);
   Property<INDEX>(pen, DEVIL_STATE) = 2;
-  Tick();
+  Ticks(4);
   EXPECT_EQ(cht_bKillFinalBoss, 0);
   EXPECT_EQ(pen->en_fHealth, -1.0f);
-  // nothing more: no regeneration at -1
-  Ticks(3);
-  EXPECT_EQ(pen->en_fHealth, -1.0f);
+  EXPECT_EQ(pen->dl_ctDeaths, 1);
+}
+
+TEST_F(DevilTest, RunsFasterTheFartherItsTargetIs)
+{
+  CDevil *pen = Devil(FLOAT3D(0, 0, 0));
+  const struct {
+    FLOAT fDistance, fSpeed;
+  } aCases[] = {{10, 6}, {75, 6}, {137.5f, 10}, {200, 14}, {280, 14}};
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.fDistance);
+    CTestBody *penTarget = Body(BK_TARGET, FLOAT3D(0, 0, -c.fDistance), 100.0f, false);
+    pen->m_penEnemy = penTarget;
+    pen->SetSpeedsToDesiredPosition(FLOAT3D(0, 0, -c.fDistance), c.fDistance, TRUE);
+    EXPECT_NEAR(pen->m_fAttackRunSpeed, c.fSpeed, 1e-4f);
+    EXPECT_NEAR(pen->m_fCloseRunSpeed, c.fSpeed, 1e-4f);
+  }
+  pen->m_penEnemy = NULL;
+}
+
+// Walking from 10 with a cycle of 3 s: the left foot at 0.4 s into each cycle, the right at 2.05.
+TEST_F(DevilTest, EachFootfallHurtsShakesAndSoundsOnce)
+{
+  CDevil *pen = Devil(FLOAT3D(0, 0, 0));
+  CTestBody *penLeft = Body(BK_TARGET, FLOAT3D(18.73625f, 3.883565f, 3.7712648f), 5000.0f, false);
+  CTestBody *penRight = Body(BK_TARGET, FLOAT3D(-20.1153f, 4.322975f, 14.619849f), 5000.0f, false);
+  while (Now() < 10.0f - 0.01f) {
+    Tick();
+  }
+  pen->en_pmoModelObject->PlayAnim(21, 2);
+  ASSERT_FLOAT_EQ(pen->en_pmoModelObject->GetAnimLength(21), 3.0f);
+  std::vector<FLOAT> atmShakes;
+  std::vector<std::pair<FLOAT, INDEX>> aFalls;
+  FLOAT tmShake = Controller()->m_tmShakeStarted;
+  for (INDEX i = 0; i < 110; i++) {
+    const size_t ctLeft = penLeft->tb_log.bl_atd.size();
+    const size_t ctRight = penRight->tb_log.bl_atd.size();
+    Tick();
+    if (Controller()->m_tmShakeStarted != tmShake) {
+      tmShake = Controller()->m_tmShakeStarted;
+      atmShakes.push_back(tmShake);
+      EXPECT_NEAR(tmShake, Now(), 0.03f);
+      EXPECT_FLOAT_EQ(Controller()->m_fShakeIntensityY, 0.1f);
+      EXPECT_FLOAT_EQ(Controller()->m_fShakeIntensityB, 2.5f);
+      EXPECT_EQ(Controller()->m_fShakeFalloff, 400.0f);
+      EXPECT_TRUE(penLeft->tb_log.bl_atd.size() > ctLeft ? pen->m_soChannel1.IsPlaying() : pen->m_soChannel2.IsPlaying());
+    }
+    if (penLeft->tb_log.bl_atd.size() > ctLeft) {
+      aFalls.push_back({Now(), 0});
+    }
+    if (penRight->tb_log.bl_atd.size() > ctRight) {
+      aFalls.push_back({Now(), 1});
+    }
+  }
+  ASSERT_EQ(atmShakes.size(), 4u);
+  ASSERT_EQ(aFalls.size(), 4u);
+  const FLOAT atmExpected[] = {10.4f, 12.05f, 13.4f, 15.05f};
+  for (INDEX i = 0; i < 4; i++) {
+    EXPECT_NEAR(atmShakes[i], atmExpected[i], 0.01f);
+    EXPECT_NEAR(aFalls[i].first, atmExpected[i], 0.01f);
+    EXPECT_EQ(aFalls[i].second, i % 2);
+  }
+  for (const TakenDamage &td : penLeft->tb_log.bl_atd) {
+    EXPECT_EQ(td.td_iType, DMT_IMPACT);
+    EXPECT_FLOAT_EQ(td.td_fAmount, 1000.0f);
+    EXPECT_EQ(td.td_penInflictor, (CEntity *)pen);
+  }
+  // no controller, no footfall
+  CEntity *penViewer = OfClass("Background Viewer").at(0);
+  Property<CEntityPointer>(penViewer, 0xD302) = NULL;
+  Ticks(80);
+  EXPECT_EQ(penLeft->tb_log.bl_atd.size() + penRight->tb_log.bl_atd.size(), 4u);
+}
+
+// A walk cycle without length has no footfalls.
+TEST_F(DevilTest, NoFootfallsWithoutACycleLength)
+{
+  CDevil *pen = Devil(FLOAT3D(0, 0, 0));
+  CModelObject *pmo = pen->en_pmoModelObject;
+  CAnimData *pad = pmo->GetData();
+  ASSERT_NE(pad, nullptr);
+  const FLOAT fFrame = pmo->GetAnimLength(21) / 2.0f;
+  pad->SetSpeed(21, 0.0f);
+  pmo->PlayAnim(21, 2);
+  const FLOAT tmShake = Controller()->m_tmShakeStarted;
+  Ticks(60);
+  EXPECT_EQ(Controller()->m_tmShakeStarted, tmShake);
+  pad->SetSpeed(21, fFrame);
+}
+
+TEST_F(DevilTest, WeaponSoundsTakeTheChannelsInTurnAndWeaponsOutOfRangeAreNowhere)
+{
+  CDevil *pen = Devil(FLOAT3D(0, 0, 0));
+  pen->m_iNextWeaponSound = 4;
+  pen->PlayWeaponSound(0x14C50);
+  EXPECT_TRUE(pen->m_soWeapon4.IsPlaying());
+  EXPECT_FALSE(pen->m_soWeapon0.IsPlaying());
+  EXPECT_EQ(pen->m_iNextWeaponSound, 0);
+  pen->PlayWeaponSound(0x14C50);
+  EXPECT_TRUE(pen->m_soWeapon0.IsPlaying());
+  EXPECT_EQ(pen->m_iNextWeaponSound, 1);
+  pen->m_iCurrentWeapon = 2;
+  EXPECT_EQ(pen->GetWeaponPositionRelative(), FLOAT3D(-38.2434f, 63.996f, -15.5542f));
+  EXPECT_EQ(pen->GetFireingPositionRelative(),
+            FLOAT3D(-38.2434f, 63.996f, -15.5542f) + FLOAT3D(-0.211808f, -1.083905f, -25.33065f));
+  for (INDEX i : {-1, 4, 99}) {
+    pen->m_iCurrentWeapon = i;
+    EXPECT_EQ(pen->GetWeaponPositionRelative(), FLOAT3D(0, 0, 0)) << i;
+    EXPECT_EQ(pen->GetFireingPositionRelative(), FLOAT3D(0, 0, 0)) << i;
+    EXPECT_EQ(pen->GetWeaponPositionAbsolute(), pen->GetPlacement().pl_vPosition) << i;
+  }
+}
+
+TEST_F(DevilTest, DebugTracesPrintChangesOnceAndTheDumpOnce)
+{
+  CDevil *pen = Devil(FLOAT3D(0, 0, 0));
+  FLOAT3D vDir;
+  COLOR colLight, colAmbient;
+  Console();
+  pen->AdjustShadingParameters(vDir, colLight, colAmbient);
+  EXPECT_EQ(Console(), "");
+  EXPECT_EQ(vDir, FLOAT3D(0, 270, 0));
+  EXPECT_EQ(colLight, 0xFFEB9100UL);
+  EXPECT_EQ(colAmbient, 0x20202000UL);
+  cht_bDebugFinalBoss = 1;
+  Property<INDEX>(pen, DEVIL_STATE) = 1;
+  pen->AdjustShadingParameters(vDir, colLight, colAmbient);
+  pen->AdjustShadingParameters(vDir, colLight, colAmbient);
+  const std::string strTrace = Console();
+  const std::string strState = "New devil state: Destroying city\n";
+  const size_t iState = strTrace.find(strState);
+  EXPECT_NE(iState, std::string::npos) << strTrace;
+  EXPECT_EQ(strTrace.find(strState, iState + 1), std::string::npos) << strTrace;
+  EXPECT_NE(strTrace.find("New attack power: Player hunt\n"), std::string::npos) << strTrace;
+  cht_bDebugFinalBoss = 0;
+
+  cht_bDumpFinalBossData = 1;
+  pen->AdjustShadingParameters(vDir, colLight, colAmbient);
+  EXPECT_EQ(cht_bDumpFinalBossData, 0);
+  const std::string strDump = Console();
+  for (const char *strLine : {"\n\n\n\n\n\n\nDevil class data ...................\n\n\nAttack power: Player hunt\nDevil state: Destroying city\n",
+                              "m_tmHitBySpaceShipBeam = -1\n", "Health = 40000\n", "m_penEnemy 0, enemy name: Null ptr, no name\n",
+                              "m_dtDestination: \n", "m_fMaxDamageAmmount  = 0\n"}) {
+    EXPECT_NE(strDump.find(strLine), std::string::npos) << strLine;
+  }
+  pen->AdjustShadingParameters(vDir, colLight, colAmbient);
+  EXPECT_EQ(Console(), "");
+  Property<INDEX>(pen, DEVIL_STATE) = 0;
 }
 }  // namespace
