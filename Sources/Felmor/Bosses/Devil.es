@@ -1448,7 +1448,7 @@ procedures:
     }
     SwitchToModel();
     m_dsDevilState = DS_NOT_EXISTING;
-    SetTimerAt(THINKTIME_NEVER);
+    UnsetTimer();
 
     wait() {
       on (EBegin) : {

@@ -431,6 +431,43 @@ TEST_F(DevilTourTest, GrabsItsLowerOrAllItsWeapons)
   EXPECT_TRUE(penBoth->m_bHasUpperWeapons);
 }
 
+// Commands 5 and 6 set and shrink the attack radius; command 1 runs the chain from its marker
+// and leaves the devil's state as it was.
+TEST_F(DevilTourTest, CommandsChangeTheAttackRadiusAndForceTheNextAction)
+{
+  CDevilMarker *penStop = Marker(FLOAT3D(0, 0, 0), DAT_STOP_DESTROYING);
+  CDevil *pen = Devil(FLOAT3D(0, 0, 0), penStop, true);
+  Tick();
+  ASSERT_EQ(State(pen), 2);
+  EDevilCommand eForce;
+  eForce.dctType = DCT_FORCE_ATTACK_RADIUS;
+  eForce.fAttackRadius = 60.0f;
+  eForce.vCenter = FLOAT3D(5, 0, 7);
+  Send(pen, eForce);
+  Tick();
+  EXPECT_EQ(pen->m_fAttackRadius, 60.0f);
+  EXPECT_EQ(pen->m_vStartPosition, FLOAT3D(5, 0, 7));
+  EDevilCommand eDecrease;
+  eDecrease.dctType = DCT_DECREASE_ATTACK_RADIUS;
+  for (FLOAT fRadius : {40.0f, 20.0f, 20.0f}) {
+    Send(pen, eDecrease);
+    Tick();
+    EXPECT_EQ(pen->m_fAttackRadius, fRadius);
+  }
+
+  CDevilMarker *penStop2 = Marker(FLOAT3D(0, 0, 0), DAT_STOP_DESTROYING);
+  CDevilMarker *penWait = Marker(FLOAT3D(0, 0, 0), DAT_WAIT, penStop2);
+  penWait->m_iWaitIdles = 1;
+  EDevilCommand eNext;
+  eNext.dctType = DCT_FORCE_NEXT_ACTION;
+  eNext.penForcedAction = penWait;
+  Send(pen, eNext);
+  Ticks(2);
+  EXPECT_EQ(pen->m_penAction, (CEntity *)penWait);
+  ASSERT_TRUE(TickUntil([&] { return pen->m_penAction == penStop2; }, 200));
+  EXPECT_EQ(State(pen), 2);
+}
+
 // One hit: the stagger, the writhe for 0.1 s, the recovery and standing; hits every tick keep it
 // writhing; hits while it staggers or recovers only stamp their time.
 TEST_F(DevilTourTest, TheSpaceShipBeamMakesItWrithe)
