@@ -88,10 +88,10 @@ SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_fOpacity, 0.9f)
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_tmWeaponsOnScreen, 3.0f);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_tmLatencySnapshot, 1.0f);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, plr_fBreathingStrength, 0.0f);
-static SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bKillFinalBoss, 0);
-static SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bDebugFinalBoss, 0);
-static SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bDumpFinalBossData, 0);
-static SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bDebugFinalBossAnimations, 0);
+SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bKillFinalBoss, 0);
+SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bDebugFinalBoss, 0);
+SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bDumpFinalBossData, 0);
+SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bDebugFinalBossAnimations, 0);
 SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bDumpPlayerShading, 0);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_bShowMatchInfo, 1);
 static SHELL_ARRAY(_sdsPlayerSettings, "persistent user ", FLOAT, wpn_fRecoilSpeed, 17);

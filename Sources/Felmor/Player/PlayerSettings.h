@@ -127,6 +127,10 @@ DECL_DLL extern INDEX hud_bShowAll;               // the HUD and the player's te
 DECL_DLL extern INDEX hud_bShowInfo;              // the HUD's panels
 DECL_DLL extern INDEX hud_bShowWeapon;            // the first-person weapon
 DECL_DLL extern INDEX cht_bDumpPlayerShading;     // the player's shading printed each frame
+DECL_DLL extern INDEX cht_bKillFinalBoss;         // the final boss dies, in a single-player game
+DECL_DLL extern INDEX cht_bDebugFinalBoss;        // the final boss prints its state changes
+DECL_DLL extern INDEX cht_bDumpFinalBossData;     // the final boss prints its data once
+DECL_DLL extern INDEX cht_bDebugFinalBossAnimations;  // the final boss prints its animation changes
 DECL_DLL extern FLOAT plr_fFOV;                   // the field of view of cooperative games, 1 to 160
 DECL_DLL extern INDEX plr_bEnablePlayerFOVFix;    // the host's correction of the field of view applies
 DECL_DLL extern FLOAT plr_fFrontClipDistance;     // the near clip of the player's view, 0.05 to 0.5
