@@ -1,0 +1,11 @@
+#include "CreatureRig.h"
+
+#include <Felmor/Monsters/Boneman.h>
+
+using namespace felmortest;
+
+namespace {
+
+class BonemanTest : public CreatureTest {};
+
+}  // namespace
