@@ -251,19 +251,22 @@ functions:
     m_bRunSoundPlaying = FALSE;
   }
 
-  // The target stands within a fist's reach; one that has left the game never does.
+  // The target has left the game: it is out of reach of every bone and fist.
+  BOOL EnemyGone(void)
+  {
+    return m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED);
+  }
+
+  // The target stands within a fist's reach.
   BOOL EnemyInPunchReach(void)
   {
-    if (m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED)) {
-      return FALSE;
-    }
-    return CalcDist(m_penEnemy) < BONEMAN_PUNCH_REACH;
+    return !EnemyGone() && CalcDist(m_penEnemy) < BONEMAN_PUNCH_REACH;
   }
 
   // 10 of close range, and the target knocked sideways, by aSide off its heading.
   void Punch(FLOAT aSide)
   {
-    if (m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED)) {
+    if (EnemyGone()) {
       return;
     }
     const FLOAT3D vDirection = BonemanDirection(CalcDelta(m_penEnemy));
@@ -290,9 +293,15 @@ procedures:
     StartModelAnim(BONEMAN_ANIM_THROW, 0);
     DeactivateRunningSound();
     autowait(0.35f);
+    if (EnemyGone()) {
+      return EReturn();
+    }
     ShootProjectile(PT_BONEMAN, FLOAT3D(0.25f, 1.5f, 0.0f), ANGLE3D(0.0f, 0.0f, 0.0f));
     PlaySound(m_soSound, SOUND_FIRE, SPF_3D);
     autowait(0.45f);
+    if (EnemyGone()) {
+      return EReturn();
+    }
     ShootProjectile(PT_BONEMAN, FLOAT3D(-0.25f, 1.5f, 0.0f), ANGLE3D(0.0f, 0.0f, 0.0f));
     PlaySound(m_soSound, SOUND_FIRE, SPF_3D);
     autowait(0.6f + FRnd() / 3.0f);

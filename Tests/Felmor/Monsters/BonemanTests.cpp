@@ -82,6 +82,28 @@ TEST_F(BonemanTest, ThrowsTwoBones)
   EXPECT_NEAR(afX[1], -0.25f, 0.1f);
 }
 
+// A target that leaves the game before a throw gets no bone.
+TEST_F(BonemanTest, NoBoneForATargetThatIsGone)
+{
+  for (INDEX ctTicks : {2, 10}) {
+    SCOPED_TRACE(ctTicks);
+    CBoneman *pen = Boneman();
+    CEntity *penTarget = Target(FLOAT3D(0, 0, -40));
+    pen->m_penEnemy = penTarget;
+    Call(pen, STATE_CBoneman_Fire);
+    Ticks(ctTicks);
+    penTarget->Destroy();
+    Ticks(30);
+    // before the first throw none, between the two the first alone
+    EXPECT_EQ(Projectiles(PT_BONEMAN).size(), ctTicks == 2 ? 0u : 1u);
+    EXPECT_FALSE(InStack(pen, STATE_CBoneman_Fire, 6));
+    for (CProjectile *penBone : Projectiles(PT_BONEMAN)) {
+      penBone->Destroy();
+    }
+    pen->Destroy();
+  }
+}
+
 // Under 2.8 the fists, from 2.8 to under 10 the leap, at 10 neither and another look in 0.5 s.
 TEST_F(BonemanTest, FistsLeapOrNeither)
 {

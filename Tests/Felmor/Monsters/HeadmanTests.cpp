@@ -132,6 +132,8 @@ TEST_F(HeadmanTest, FirecrackerFan)
         if (std::find(apenShots.begin(), apenShots.end(), CEntityPointer(penShot)) == apenShots.end()) {
           apenShots.push_back(penShot);
           atmShots.push_back(Now());
+          // launched from (0, 0.5, 0): where it stood when the tick began
+          EXPECT_LT((penShot->en_plLastPlacement.pl_vPosition - FLOAT3D(0, 0.5f, 0)).Length(), 1e-3f);
         }
       }
     }
@@ -164,9 +166,7 @@ TEST_F(HeadmanTest, RocketmanFiresOneRocket)
   ASSERT_TRUE(TickUntil([&] { return !Projectiles(PT_ROCKETMAN).empty(); }, 20));
   CProjectile *penRocket = Projectiles(PT_ROCKETMAN)[0];
   EXPECT_EQ(penRocket->m_penLauncher, pen);
-  const FLOAT3D vAt = penRocket->GetPlacement().pl_vPosition;
-  EXPECT_NEAR(vAt(1), 0.0f, 1e-3f);
-  EXPECT_NEAR(vAt(2), 1.0f, 0.1f);
+  EXPECT_LT((penRocket->en_plLastPlacement.pl_vPosition - FLOAT3D(0, 1, 0)).Length(), 1e-3f);
   Ticks(30);
   EXPECT_LE(Projectiles(PT_ROCKETMAN).size(), 1u);
   EXPECT_TRUE(Projectiles(PT_FIRECRACKER).empty());
@@ -202,6 +202,8 @@ TEST_F(HeadmanTest, BombermanLobsABomb)
   CProjectile *penBomb = Projectiles(PT_BOMBERMAN)[0];
   EXPECT_EQ(penBomb->m_penLauncher, pen);
   EXPECT_NEAR(penBomb->m_fLaunchSpeed, fSpeed, 1e-3f);
+  EXPECT_LT((penBomb->en_plLastPlacement.pl_vPosition - FLOAT3D(0, 1.5f, 0)).Length(), 1e-3f);
+  EXPECT_NEAR(penBomb->en_plLastPlacement.pl_aOrientation(2), 45.0f, 1e-2f);
   EXPECT_GT(fSpeed, 5.0f);
 }
 
@@ -316,6 +318,25 @@ TEST_F(HeadmanTest, KillTexts)
     EDeath eDeath;
     eDeath.eLastDamage.dmtType = r.dmt;
     EXPECT_STREQ((const char *)pen->GetPlayerKillDescription("Ann", eDeath), r.strText) << r.iType;
+    pen->Destroy();
+  }
+}
+
+// A target that leaves the game while an attack winds up gets no shot, and the attack ends.
+TEST_F(HeadmanTest, NoShotAtATargetThatIsGone)
+{
+  for (INDEX iType = 0; iType < 3; iType++) {
+    SCOPED_TRACE(iType);
+    CHeadman *pen = Headman(iType);
+    CEntity *penTarget = Target(FLOAT3D(0, 0, -20));
+    pen->m_penEnemy = penTarget;
+    const INDEX ctStack = ((CRationalEntity *)pen)->en_stslStateStack.Count();
+    Call(pen, STATE_CHeadman_Fire);
+    Tick();
+    penTarget->Destroy();
+    Ticks(40);
+    EXPECT_TRUE(Alive("Projectile").empty());
+    EXPECT_EQ(((CRationalEntity *)pen)->en_stslStateStack.Count(), ctStack);
     pen->Destroy();
   }
 }
