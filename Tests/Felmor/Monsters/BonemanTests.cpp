@@ -173,6 +173,10 @@ TEST_F(BonemanTest, Punches)
     for (INDEX i = 0; i < 16; i++) {
       Tick();
       const FLOAT fNow = ((CLiveEntity *)penPlayer)->en_fHealth;
+      if (fNow < fHealth && ctBlows == 0) {
+        // the first fist knocks it to the boneman's left (-x)
+        EXPECT_LT(((CMovableEntity *)penPlayer)->en_vCurrentTranslation(1), -1.0f);
+      }
       ctBlows += fNow < fHealth;
       fHealth = fNow;
       if (strCase == "stays") {

@@ -6,6 +6,9 @@
 #include <Felmor/Effects/BloodSpray.h>
 #include <Felmor/Monsters/Gizmo.h>
 
+#include <Engine/Sound/SoundData.h>
+#include <Engine/Sound/SoundObject.h>
+
 using namespace felmortest;
 
 namespace {
@@ -55,9 +58,12 @@ TEST_F(GizmoTest, ThreeLeaps)
     CEntity *penTarget = Target(r.vTarget);
     pen->m_penEnemy = penTarget;
     Call(pen, STATE_CGizmo_JumpOnce);
-    const FLOAT3D v = pen->GetDesiredTranslation();
-    const FLOAT fRun = pen->m_fCloseRunSpeed;
     const std::string strLeap = r.strLeap;
+    const FLOAT3D v = pen->GetDesiredTranslation();
+    ASSERT_NE(pen->m_soSound.so_psdData, nullptr);
+    const std::string strSound = (const char *)pen->m_soSound.so_psdData->GetName();
+    EXPECT_EQ(strSound.substr(strSound.rfind('/') + 1), strLeap == "high" ? "JumpDeath.wav" : "Jump.wav");
+    const FLOAT fRun = pen->m_fCloseRunSpeed;
     if (strLeap == "high") {
       EXPECT_EQ(v, FLOAT3D(0, 10, -1.5f * fRun));
     } else if (strLeap == "hop") {
