@@ -196,7 +196,7 @@ functions:
     }
   }
 
-  // A kamikaze close to his target steps twice as often as a quarter second.
+  // A kamikaze within his close distance steps every tenth of a second.
   FLOAT GetAttackMoveFrequency(FLOAT fEnemyDistance)
   {
     if (m_htType == HDT_KAMIKAZE && fEnemyDistance < GetProp(m_fCloseDistance)) {
@@ -503,7 +503,7 @@ procedures:
     jump CEnemyBase::StopAttack();
   }
 
-  // The kamikaze never fires: his attack is his detonation.
+  // The variant's attack; the kamikaze never fires.
   0x02 Fire() : CEnemyBase::Fire {   // 0x12F0002
     if (m_htType == HDT_FIRECRACKER) {
       autocall FirecrackerAttack() EEnd;
@@ -512,6 +512,7 @@ procedures:
     } else if (m_htType == HDT_BOMBERMAN) {
       autocall BombermanAttack() EEnd;
     } else {
+      // the kamikaze: his detonation is his attack
     }
     return EReturn();
   }
