@@ -3,10 +3,12 @@
 
 #include "CreatureRig.h"
 
+#include <Engine/Models/ModelData.h>
 #include <Engine/Sound/SoundObject.h>
 #include <Felmor/Effects/Debris.h>
 #include <Felmor/Monsters/Boneman.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace felmortest;
@@ -202,7 +204,13 @@ TEST_F(BonemanTest, FallsApartIntoFourBones)
   Ticks(2);
   penKiller->InflictDirectDamage(pen, penKiller, DMT_EXPLOSION, 500.0f, FLOAT3D(0, 1, 0), FLOAT3D(0, 0, 1));
   Tick();
-  EXPECT_EQ(Alive("Debris").size(), 4u);
+  std::vector<std::string> astrPieces;
+  for (CEntity *penDebris : Alive("Debris")) {
+    const std::string strModel = (const char *)penDebris->en_pmoModelObject->GetData()->GetName();
+    astrPieces.push_back(strModel.substr(strModel.rfind('/') + 1));
+  }
+  std::sort(astrPieces.begin(), astrPieces.end());
+  EXPECT_EQ(astrPieces, std::vector<std::string>({"Body.mdl", "Hand.mdl", "Hand.mdl", "Legs.mdl"}));
   EXPECT_EQ(Effects(BET_BLOOD_STAIN) + Effects(BET_BLOOD_STAINGROW), 0);
   EXPECT_TRUE(penKept->GetFlags() & ENF_DELETED);
   for (CEntity *penDebris : Alive("Debris")) {

@@ -3,11 +3,11 @@
 
 #include "CreatureRig.h"
 
-#include <Felmor/Effects/BloodSpray.h>
-#include <Felmor/Monsters/Gizmo.h>
-
 #include <Engine/Sound/SoundData.h>
 #include <Engine/Sound/SoundObject.h>
+#include <Felmor/Effects/BloodSpray.h>
+#include <Felmor/Monsters/Gizmo.h>
+#include <Felmor/Player/Player.h>
 
 using namespace felmortest;
 
@@ -79,7 +79,8 @@ TEST_F(GizmoTest, ThreeLeaps)
 }
 
 // Landing on a player: 10 of impact once, however often it touches in that tick; the gizmo
-// bursts in that tick into one slime spray and one splash, with no blow-up allowed.
+// bursts in that tick into one slime spray and one splash, with no blow-up allowed, and the
+// player it fought is credited as for any death without an inflictor.
 TEST_F(GizmoTest, BurstsOnAPlayerOnce)
 {
   SetSessionWord(35, 0);
@@ -91,6 +92,7 @@ TEST_F(GizmoTest, BurstsOnAPlayerOnce)
   pen->m_penEnemy = penPlayer;
   Call(pen, STATE_CGizmo_JumpOnce);
   const FLOAT fHealth = ((CLiveEntity *)penPlayer)->en_fHealth;
+  const INDEX iScore = ((CPlayer *)penPlayer)->m_stLevel.ps_iScore;
   ETouch eTouch;
   eTouch.penOther = penPlayer;
   eTouch.plCollision = FLOATplane3D(FLOAT3D(0, 0, 1), 0.0f);
@@ -105,6 +107,9 @@ TEST_F(GizmoTest, BurstsOnAPlayerOnce)
   EXPECT_EQ(Sprays(SPT_SLIME), 1);
   EXPECT_EQ(Effects(BET_GIZMO_SPLASH_FX), 1);
   EXPECT_EQ(Effects(BET_GIZMO_STAIN), 0);
+  // a death without an inflictor: the player it fought gets the score
+  Tick();
+  EXPECT_EQ(((CPlayer *)penPlayer)->m_stLevel.ps_iScore, iScore + 500);
 }
 
 // Shot dead it bursts too; a stain of type 22 only on the floor right under it (blow-ups allowed),
