@@ -75,6 +75,8 @@ protected:
   }
   void TearDown(void) override
   {
+    // the events a test's damage queued are delivered, not left behind
+    Tick();
     SetSessionWord(35, 0);
     GameTest::TearDown();
   }
