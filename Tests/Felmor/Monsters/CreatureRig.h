@@ -1,0 +1,148 @@
+#pragma once
+// A creature before a target in a hall: the creature of a monster class started with the
+// properties a test sets, a standing "Player" to aim at, the projectiles and effects it made
+// counted by kind, and the creature's states called directly.
+//
+//   class HeadmanTest : public CreatureTest {};
+//   TEST_F(HeadmanTest, ...) {
+//     CEnemyBase *pen = Creature("Headman", FLOAT3D(0, 0, 0), [&](CEntity *pen) { ... });
+//     pen->m_penEnemy = Target(FLOAT3D(0, 0, -10));
+//     Call(pen, STATE_CHeadman_RocketmanAttack);
+//     Ticks(40);
+//     EXPECT_EQ(Projectiles(PT_ROCKETMAN).size(), 1u);
+//   }
+
+#include "../Support/GameSession.h"
+
+#include <Engine/Base/Timer.h>
+#include <Engine/Entities/EntityClass.h>
+#include <Engine/Entities/EntityClassRecord.h>
+#include <Engine/Physics/Movable.h>
+#include <Felmor/Effects/BasicEffects.h>
+#include <Felmor/Enemies/EnemyBase.h>
+#include <Felmor/Weapons/Projectile.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace felmortest {
+
+// A class record as a test reads it: counts, and its own states' ids in declaration order (the
+// continuations between them left out).
+struct ClassRecordRow {
+  CDLLEntityClass *pdec;
+  INDEX iID;
+  INDEX ctProperties, ctComponents, ctHandlers;
+  std::vector<SLONG> aslStates;   // the named states, Main as 1
+};
+
+inline void ExpectClassRecord(const ClassRecordRow &r)
+{
+  SCOPED_TRACE(r.pdec->dec_strName);
+  EXPECT_EQ(r.pdec->dec_iID, r.iID);
+  EXPECT_STREQ(r.pdec->dec_pdecBase->dec_strName, "Enemy Base");
+  EXPECT_EQ(r.pdec->dec_ctProperties, r.ctProperties);
+  EXPECT_EQ(r.pdec->dec_ctComponents, r.ctComponents);
+  EXPECT_EQ(r.pdec->dec_ctHandlers, r.ctHandlers);
+  // the named states are those that name the state they replace, the new ones and Main
+  std::vector<SLONG> aslNamed;
+  for (INDEX i = 0; i < r.pdec->dec_ctHandlers; i++) {
+    const CEventHandlerEntry &ehe = r.pdec->dec_aeheHandlers[i];
+    for (SLONG sl : r.aslStates) {
+      if (ehe.ehe_slState == sl) {
+        aslNamed.push_back(sl);
+      }
+    }
+  }
+  EXPECT_EQ(aslNamed, r.aslStates);
+}
+
+class CreatureTest : public GameTest {
+protected:
+  static constexpr const char *BODY_MODEL = "Models\\Editor\\Axis.mdl";   // the target's body
+  CEntity *m_penHall = nullptr;
+
+  void SetUp(void) override
+  {
+    GameTest::SetUp();
+    LayOutGameData();   // the creatures' models and sounds, and the player class's precache
+    SetSessionWord(6, 0);
+    SetSessionFloat(23, 1.0f);
+    WriteEditorModel(BODY_MODEL);
+    m_penHall = Hall(FLOATaabbox3D(FLOAT3D(-100, 0, -100), FLOAT3D(100, 30, 100)));
+    Console();
+  }
+  void TearDown(void) override
+  {
+    // the events a test's damage queued are delivered, not left behind
+    Tick();
+    SetSessionWord(35, 0);
+    GameTest::TearDown();
+  }
+  static CPlacement3D At(const FLOAT3D &v, FLOAT fHeading = 0.0f) { return CPlacement3D(v, ANGLE3D(fHeading, 0, 0)); }
+  FLOAT Now(void) { return _pTimer->CurrentTick(); }
+
+  // A creature of that class started where it stands, facing -z at heading 0; fnBefore sets its
+  // properties before the start.
+  CEnemyBase *Creature(const char *strClass, const FLOAT3D &v, const std::function<void(CEnemyBase *)> &fnBefore = nullptr,
+                       FLOAT fHeading = 0.0f)
+  {
+    CEnemyBase *pen = (CEnemyBase *)Create(strClass, At(v, fHeading));
+    if (fnBefore) {
+      fnBefore(pen);
+    }
+    pen->Initialize(EVoid());
+    return pen;
+  }
+  // A living player that stands where it is put: a body that rays and models meet.
+  CEntity *Target(const FLOAT3D &v)
+  {
+    CEntity *pen = Create("Player", At(v));
+    pen->SetFlags(pen->GetFlags() | ENF_ALIVE);
+    pen->InitAsModel();
+    pen->SetModel(CTString(CTFileName::convertFromWin32(BODY_MODEL)));
+    pen->SetCollisionFlags(0x12C08);   // a model that meets models and projectiles
+    pen->FindSectorsAroundEntity();
+    ((CLiveEntity *)pen)->en_fHealth = 100.0f;
+    return pen;
+  }
+  // The creature enters the state as if its attack called it.
+  void Call(CEntity *pen, SLONG slState)
+  {
+    ((CRationalEntity *)pen)->Call(0, slState, TRUE, EVoid());
+  }
+  // The projectiles of that kind alive now.
+  std::vector<CProjectile *> Projectiles(ProjectileType ept)
+  {
+    std::vector<CProjectile *> apen;
+    for (CEntity *pen : Alive("Projectile")) {
+      if (((CProjectile *)pen)->m_prtType == ept) {
+        apen.push_back((CProjectile *)pen);
+      }
+    }
+    return apen;
+  }
+  // The basic effects of that type made so far and not yet ended.
+  INDEX Effects(BasicEffectType bet)
+  {
+    INDEX ct = 0;
+    for (CEntity *pen : Alive("BasicEffect")) {
+      ct += ((CBasicEffect *)pen)->m_betType == bet;
+    }
+    return ct;
+  }
+  // Ticks until the condition holds, at most ct; whether it did.
+  bool TickUntil(const std::function<bool(void)> &fn, INDEX ct)
+  {
+    for (INDEX i = 0; i < ct; i++) {
+      if (fn()) {
+        return true;
+      }
+      Tick();
+    }
+    return fn();
+  }
+};
+
+}  // namespace felmortest
