@@ -218,7 +218,7 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
       0x320000A, 0x320000B, 0x320000C}},
     // each item's collection replaces the base's at (class id << 16) + 1, then Main
     {"CHealthItem", 801, "Health Item", "Item", {0x3210001, 1}},
-    {"CWeaponItem", 802, "Weapon Item", "Item", {0x3220001, 1, 0x3220002, 0x3220003}},
+    {"CWeaponItem", 802, "Weapon Item", "Item", {0x3220001, 1, 0x3220002, 0x3220003, 0x3220004, 0x3220005, 0x3220006}},
     {"CAmmoItem", 803, "Ammo Item", "Item", {0x3230001, 1}},
     {"CArmorItem", 804, "Armor Item", "Item", {0x3240001, 1}},
     {"CKeyItem", 805, "KeyItem", "Item", {0x3250001, 1}},
@@ -284,7 +284,8 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
       0x195000a, 0x195000b, 0x195000c, 0x195000d, 0x195000e}},
     {"CPlayerMarker", 404, "Player Marker", "Marker", {1}},
     {"CPlayerActionMarker", 407, "PlayerActionMarker", "Marker", {1}},
-    {"CZelkorBomb", 354, "Zelkor Bomb", "", {1, 0x1620001, 0x1620002, 0x1620003, 0x1620004, 0x1620005, 0x1620006}},
+    {"CZelkorBomb", 354, "Zelkor Bomb", "",
+     {1, 0x1620001, 0x1620002, 0x1620003, 0x1620004, 0x1620005, 0x1620006, 0x1620007}},
     {"CSpawnerProjectile", 507, "SpawnerProjectile", "MovableModelEntity", {1, 0x1fb0001, 0x1fb0002, 0x1fb0003, 0x1fb0004}},
     {"CTwister", 507, "Twister", "MovableModelEntity",
      {1, 0x1fb0001, 0x1fb0002, 0x1fb0003, 0x1fb0004, 0x1fb0005, 0x1fb0006, 0x1fb0007, 0x1fb0008, 0x1fb0009, 0x1fb000a}},

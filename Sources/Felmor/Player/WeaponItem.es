@@ -310,18 +310,21 @@ procedures:
     StartModelAnim(3, APF_LOOPING | APF_NORESTART);
     ForceCollisionBoxIndexChange(2);
     SetProperties();
+    // a placed weapon lies in the item loop for good
     if (!m_bDropped) {
       jump CItem::ItemLoop();
-    }
-    // a thrown weapon lies for its delay, then goes unless somebody took it
-    wait() {
-      on (EBegin) : {
-        SpawnReminder(this, m_fRespawnTime, 0);
-        call CItem::ItemLoop();
-      }
-      on (EReminder) : {
-        SendEvent(EEnd());
-        resume;
+    } else if (TRUE) {
+      // a thrown weapon lies for its delay, then goes unless somebody took it; the wait stands
+      // in a branch of its own, which gives Main the five continuation states saved games name
+      wait() {
+        on (EBegin) : {
+          SpawnReminder(this, m_fRespawnTime, 0);
+          call CItem::ItemLoop();
+        }
+        on (EReminder) : {
+          SendEvent(EEnd());
+          resume;
+        }
       }
     }
   }

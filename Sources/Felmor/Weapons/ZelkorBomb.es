@@ -114,28 +114,26 @@ procedures:
   Main(EZelkorBomb ezb) {
     // 1-2: invisible; a bomb nobody set off ends at once
     InitAsVoid();
-    if (ezb.penOwner == NULL) {
-      Destroy();
-      return;
+    if (ezb.penOwner != NULL) {
+      // 3-5: the blast
+      m_penOwner = ezb.penOwner;
+      m_soBlow.Set3DParameters(500.0f, 250.0f, 3.0f, 1.0f);
+      PlaySound(m_soBlow, SOUND_BLOW, SPF_3D);
+      if (_pNetwork->IsPlayerLocal(m_penOwner)) {
+        IFeel_PlayEffect("ZelkorBombBlow");
+      }
+      // 6-7: the glare from 1 s to 3.8 s after the blast, the shake at once
+      Glare(1.0f, 2.8f, 0.3f, 0.3f);
+      ShakeItBaby(_pTimer->CurrentTick(), 4.0f, 1.0f, TRUE);
+      // 8-10: a stronger shake and the two passes
+      autowait(1.5f);
+      ShakeItBaby(_pTimer->CurrentTick(), 8.0f, 2.0f, FALSE);
+      ExplodeBomb();
+      autowait(0.25f);
+      ExplodeBomb();
+      autowait(1.75f);
     }
-    // 3-5: the blast
-    m_penOwner = ezb.penOwner;
-    m_soBlow.Set3DParameters(500.0f, 250.0f, 3.0f, 1.0f);
-    PlaySound(m_soBlow, SOUND_BLOW, SPF_3D);
-    if (_pNetwork->IsPlayerLocal(m_penOwner)) {
-      IFeel_PlayEffect("ZelkorBombBlow");
-    }
-    // 6-7: the glare from 1 s to 3.8 s after the blast, the shake at once
-    Glare(1.0f, 2.8f, 0.3f, 0.3f);
-    ShakeItBaby(_pTimer->CurrentTick(), 4.0f, 1.0f, TRUE);
-    // 8-10: a stronger shake and the two passes
-    autowait(1.5f);
-    ShakeItBaby(_pTimer->CurrentTick(), 8.0f, 2.0f, FALSE);
-    ExplodeBomb();
-    autowait(0.25f);
-    ExplodeBomb();
-    autowait(1.75f);
-    // 11
+    // 11: the blast's continuation states are 0x1620001 to 0x1620006, this end is 0x1620007
     Destroy();
     return;
   }

@@ -47,7 +47,7 @@ TEST_F(ZelkorBombTest, Record)
   EXPECT_EQ(CZelkorBomb_DLLClass.dec_pdecBase, &CRationalEntity_DLLClass);
   EXPECT_EQ(EVENTCODE_EZelkorBomb, 0x1620000);
   EXPECT_EQ(StateIDs(CZelkorBomb_DLLClass),
-            (std::vector<SLONG>{1, 0x1620001, 0x1620002, 0x1620003, 0x1620004, 0x1620005, 0x1620006}));
+            (std::vector<SLONG>{1, 0x1620001, 0x1620002, 0x1620003, 0x1620004, 0x1620005, 0x1620006, 0x1620007}));
   ExpectPropertyTable(Create("ZelkorBomb"), {{1, CEntityProperty::EPT_ENTITYPTR, "", 0},
                                              {20, CEntityProperty::EPT_SOUNDOBJECT, "", 0}});
   // the event's copy holds the owner
