@@ -19,6 +19,8 @@ using namespace felmortest;
 
 namespace {
 
+const ULONG TESTENEMY_MODEL = 0x753014;
+
 ULONG CO(INDEX n) { return (232UL << 8) + n; }
 ULONG CP(INDEX n) { return (225UL << 8) + n; }
 ULONG DM(INDEX n) { return (229UL << 8) + n; }
@@ -264,6 +266,38 @@ TEST_F(CopierTest, WithoutEffectOrTarget)
   Ticks(3);
   EXPECT_EQ(Alive("TestEnemy").size(), 2u);
   EXPECT_EQ(Alive("BasicEffect").size(), 0u);
+}
+
+// The copy kills what stands in its place only with "Telefrag".
+TEST_F(CopierTest, TelefragsOnlyWhenAsked)
+{
+  Hall(FLOATaabbox3D(FLOAT3D(-20, -5, -20), FLOAT3D(20, 15, 20)));
+  auto Solid = [&](const FLOAT3D &v) {
+    // the test enemy's body, which its copies get too
+    CLiveEntity *pen = (CLiveEntity *)Create("Test\\TestEnemy", CPlacement3D(v, ANGLE3D(0, 0, 0)));
+    Property<CTFileName>(pen, TESTENEMY_MODEL) = CTString("Models\\Editor\\Axis.mdl");
+    pen->Initialize(EVoid());
+    pen->FindSectorsAroundEntity();
+    return pen;
+  };
+  CLiveEntity *penTemplate = Solid(FLOAT3D(15, 0, 0));
+  for (BOOL bTelefrag : {TRUE, FALSE}) {
+    const FLOAT3D vHere(bTelefrag ? -10.0f : 5.0f, 0, 0);
+    CLiveEntity *penOccupant = Solid(vHere);
+    const FLOAT fHealth = penOccupant->en_fHealth;
+    CEntity *pen = Create("Copier", CPlacement3D(vHere, ANGLE3D(0, 0, 0)));
+    Property<CEntityPointer>(pen, CP(2)) = penTemplate;
+    Property<BOOL>(pen, CP(5)) = bTelefrag;
+    pen->Initialize(EVoid());
+    Tick();
+    Send(pen, ETrigger());
+    Ticks(5);
+    if (bTelefrag) {
+      EXPECT_LE(penOccupant->en_fHealth, 0.0f);
+    } else {
+      EXPECT_EQ(penOccupant->en_fHealth, fHealth);
+    }
+  }
 }
 
 class DamagerTest : public GameTest {
