@@ -164,7 +164,12 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
        return asl;
      }()},
     {"CDevilMarker", 338, "Devil Marker", "Marker", {1}},
-    {"CMusicHolder", 222, "MusicHolder", "", {1, 0xDE0000, 0xDE0001}},
+    {"CMusicHolder", 222, "MusicHolder", "", {1, 0xDE0001, 0xDE0002, 0xDE0003, 0xDE0004, 0xDE0005, 0xDE0006, 0xDE0007, 0xDE0008}},
+    {"CMusicChanger", 225, "MusicChanger", "", {1, 0xE10000, 0xE10001, 0xE10002, 0xE10003}},
+    {"CCopier", 225, "Copier", "", {1, 0xE10000, 0xE10001, 0xE10002, 0xE10003, 0xE10004, 0xE10005}},
+    {"CDamager", 229, "Damager", "", {1, 0xE50000, 0xE50001}},
+    {"CCounter", 232, "Counter", "",
+     {0xE80000, 0xE80001, 0xE80002, 0xE80003, 0xE80004, 1, 0xE80005, 0xE80006, 0xE80007, 0xE80008}},
     {"CMessageHolder", 226, "MessageHolder", "", {1, 0xE20000, 0xE20001}},
     {"CModelHolder2", 210, "ModelHolder2", "", {0xD20000, 1, 0xD20001, 0xD20002}},
     {"CSwitch", 209, "Switch", "ModelHolder2",

@@ -944,10 +944,7 @@ functions:
       m_penMainMusicHolder = NULL;
       return;
     }
-    CDynamicContainer<CEntity> &cenFuss = ((CMusicHolder *)&*m_penMainMusicHolder)->m_cenFightingEnemies;
-    if (!cenFuss.IsMember(this)) {
-      cenFuss.Add(this);
-    }
+    ((CMusicHolder *)&*m_penMainMusicHolder)->AddFussMaker(this);
   }
 
   void Precache(void)
@@ -1764,9 +1761,7 @@ functions:
       }
       m_penMainMusicHolder = penHolder;
       pmh = (CMusicHolder *)penHolder;
-      if (!pmh->m_cenFightingEnemies.IsMember(this)) {
-        pmh->m_cenFightingEnemies.Add(this);
-      }
+      pmh->AddFussMaker(this);
     }
     if (m_bBoss) {
       pmh->m_penLevelBoss = this;
@@ -1780,16 +1775,16 @@ functions:
       return;
     }
     CMusicHolder *pmh = FussHolder();
+    CEntityPointer penHolder = m_penMainMusicHolder;
+    m_penMainMusicHolder = NULL;
     if (pmh != NULL) {
-      if (pmh->m_cenFightingEnemies.IsMember(this)) {
-        pmh->m_cenFightingEnemies.Remove(this);
-      }
       if (m_bBoss && pmh->m_penLevelBoss != this) {
         CPrintF(TranslateConst("More than one boss active!\n", 0));
         pmh->m_penLevelBoss = NULL;
       }
+      // the holder's reference may be the enemy's last: nothing of it is touched after this
+      pmh->RemoveFussMaker(this);
     }
-    m_penMainMusicHolder = NULL;
   }
 
   /*-------------------------------------------------------------- the body: damage and death */

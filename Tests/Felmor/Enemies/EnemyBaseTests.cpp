@@ -370,7 +370,7 @@ TEST_F(EnemyBaseTest, LoadingRejoinsTheFussOnce)
   CEnemyBase *penFighting = Enemy();
   penFighting->m_strName = "Fighting";
   penFighting->m_penMainMusicHolder = pmh;
-  pmh->m_cenFightingEnemies.Add(penFighting);
+  pmh->AddFussMaker(penFighting);
   CEnemyBase *penOdd = (CEnemyBase *)Create("EnemyBase");
   penOdd->m_strName = "Odd";
   penOdd->m_penMainMusicHolder = Create("Marker");
@@ -398,7 +398,7 @@ TEST_F(EnemyBaseTest, LoadingRejoinsTheFussOnce)
 
   // an enemy read while already in the list stays there once
   CEntity *penAgain = Create("Test\\TestEnemy");
-  pmhRead->m_cenFightingEnemies.Add(penAgain);
+  pmhRead->AddFussMaker(penAgain);
   CTMemoryStream strmEnemy;
   mapEnemies["Fighting"]->Write_t(&strmEnemy);
   strmEnemy.SetPos_t(0);
