@@ -20,6 +20,7 @@
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Base/Timer.h>
+#include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Entities/EntityProperties.h>
 #include <Engine/Entities/PlayerCharacter.h>
@@ -308,12 +309,29 @@ void HostGame_Frame(void)
       }
     }
   }
-  // loading a game back into a running session does not yet resume its local player: the
-  // request is told, not carried out
-  if (gam_bQuickLoad) {
-    gam_bQuickLoad = 0;
-    CPrintF("Quick load is not available in this host\n");
+}
+
+BOOL HostGame_QuickLoadAsked(void)
+{
+  if (!gam_bQuickLoad) {
+    return FALSE;
   }
+  gam_bQuickLoad = 0;
+  if (!_cmiComm.cci_bServer) {
+    return FALSE;
+  }
+  // the game goes on as it is when there is nothing to go back to
+  if (!FileExists(CTString(_strQuickSave))) {
+    CPrintF("Cannot quick load: no game was quick saved\n");
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void HostGame_QuickLoad_t(void)
+{
+  _pNetwork->Load_t(CTString(_strQuickSave));
+  CPrintF("Quick load: %s\n", _strQuickSave);
 }
 
 void HostGame_Render(CDrawPort *pdp, CEntity *penPlayer)

@@ -33,6 +33,8 @@ void HostGame_Declare(void);                      // ZV_BindKey, zv_bInput and t
 void HostGame_Start(BOOL bWindowed);              // a new game: input from the window when there is one
 void HostGame_WheelMoved(INDEX iSteps);           // the mouse wheel, from the window's events
 void HostGame_Action(CPlayerSource &pls, const FLOAT3D &vMove); // this frame's action: controls, composer, SetAction
-void HostGame_Frame(void);                        // the quick save or load the game asked for
+void HostGame_Frame(void);                        // the tour's steps due and the quick save the game asked for
+BOOL HostGame_QuickLoadAsked(void);               // the game asked to load its quick save, and there is one
+void HostGame_QuickLoad_t(void);                  // the quick save as the running game, its players still to add
 void HostGame_Render(CDrawPort *pdp, CEntity *penPlayer); // the player's view with its HUD
 void HostGame_ReportPlayer(CEntity &enPlayer, CTString &strLine); // health, armour, weapon, ammunition

@@ -38,6 +38,7 @@ static BOOL _bPlayingDemo = FALSE;
 static CPlayerSource *_pplsPlayer = NULL;
 static BOOL _bQuit = FALSE;
 static INDEX _iQuitCode = 0;
+static HostSessionOptions _hsoStarted;   // what the running game was started with
 
 // The synchronised state as the next synchronisation check would carry it, and where each
 // active player stands and where it faces (its heading).
@@ -265,6 +266,7 @@ static BOOL PlayDemo(const HostSessionOptions &hso)
 
 BOOL HostSession_Start(const HostSessionOptions &hso)
 {
+  _hsoStarted = hso;
   if (hso.strDemo != NULL) {
     _bGameRunning = PlayDemo(hso);
     return _bGameRunning;
@@ -278,6 +280,32 @@ BOOL HostSession_Start(const HostSessionOptions &hso)
   }
   if (hso.strPlay != NULL) {
     return PlayLevel(hso);
+  }
+  return TRUE;
+}
+
+// The saved game replaces the running one, and the local player takes its saved entity over.
+// A save the engine refuses before it stops the running game leaves that game going on; one
+// that fails later leaves no game to go on with, and the run ends.
+static BOOL QuickLoad(int &iExit)
+{
+  try {
+    HostGame_QuickLoad_t();
+  } catch (char *strError) {
+    PrintError("Cannot quick load: ", strError);
+    if (_pNetwork->nl_nthHandler.th_Node.IsLinked()) {
+      return TRUE;
+    }
+    _bGameRunning = FALSE;
+    _pplsPlayer = NULL;
+    iExit = 1;
+    return FALSE;
+  }
+  // the loaded game starts without the sources of the one it replaced
+  _pplsPlayer = NULL;
+  if (!AddLocalPlayer(_hsoStarted)) {
+    iExit = 1;
+    return FALSE;
   }
   return TRUE;
 }
@@ -296,6 +324,9 @@ BOOL HostSession_Frame(int &iExit)
   }
   _pNetwork->MainLoop();
   HostGame_Frame();
+  if (HostGame_QuickLoadAsked() && !QuickLoad(iExit)) {
+    return FALSE;
+  }
   // a script tells a demo broken on the way from one played to its end
   if (_bPlayingDemo && _pNetwork->IsDemoPlayFinished()) {
     iExit = _pNetwork->nl_bPlaybackBroken ? 1 : 0;

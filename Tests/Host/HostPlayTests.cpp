@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -55,6 +56,20 @@ protected:
       astrEnv.push_back("ASAN_OPTIONS=detect_leaks=0");
     }
     return m_procs.Start(strWho, m_strTop + "Bin/ZelkorVrem", astrArgs, astrEnv);
+  }
+
+  // A script of the test's own in the installation's Scripts/.
+  void WriteScript(const std::string &strName, const std::string &strText)
+  {
+    std::ofstream(m_strTop + "Scripts/" + strName) << strText;
+  }
+  // The report line (ZV_Report) that follows the step line of that label, from its first player on.
+  static std::string ReportAfter(const std::string &strOut, const std::string &strStep)
+  {
+    const size_t iStep = strOut.find("ZV " + strStep + ":");
+    const size_t iReport = iStep == std::string::npos ? iStep : strOut.find("\nZV t=", iStep);
+    const size_t iPlayer = iReport == std::string::npos ? iReport : strOut.find(" p0=", iReport);
+    return iPlayer == std::string::npos ? "" : strOut.substr(iPlayer, strOut.find('\n', iPlayer) - iPlayer);
   }
 
   // The lines a tour prints at its steps ("ZV <step>: ...") and its expectations, in order.
@@ -169,6 +184,50 @@ TEST_F(HostPlayTest, TheGruntFightPlaysTheSameOnEveryRun)
   EXPECT_NEAR(tmFall, tmDeath, 0.01f);
   ASSERT_EQ(sscanf(astr[9].c_str(), "ZV t=%f Grunt 0x136A9=none", &tmGone), 1) << astr[9];
   EXPECT_NEAR(tmGone - tmDeath, 1.5f + 9.0f, 0.05f + 1e-3f);
+}
+
+// The game asks for a quick save, the player takes the shotgun and fires, the game asks for a
+// quick load: the player stands where it stood with the numbers it had, and plays on from there
+// (the shotgun lies where it lay). On a level that made no quick save, a quick load is refused
+// and the game goes on.
+TEST_F(HostPlayTest, AQuickLoadGoesBackToTheQuickSave)
+{
+  WriteScript("QuickLoad.ini", R"(zv_bInput = 0;
+ZV_At(1.0, "gam_bQuickSave = 1; ZV_ReportPlayers(\"saved\"); ZV_Report(); ctl_bWalk = 1; ctl_bMoveForward = 1;");
+ZV_At(2.1, "ctl_bMoveForward = 0; ctl_bFire = 1;");
+ZV_At(2.2, "ctl_bFire = 0;");
+ZV_At(3.0, "ZV_ReportPlayers(\"changed\"); ZV_Report(); gam_bQuickLoad = 1;");
+ZV_At(3.1, "ZV_ReportPlayers(\"loaded\"); ZV_Report(); ctl_bMoveForward = 1;");
+ZV_At(4.2, "ctl_bMoveForward = 0;");
+ZV_At(4.5, "ZV_ReportPlayers(\"walked again\"); ZV_Quit(0);");
+)");
+  hosttest::Process &prc =
+    Start("quickload", {"--no-persist", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/QuickLoad.ini"});
+  ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  const std::string strOut = prc.Output();
+  EXPECT_NE(strOut.find("Quick load: SaveGame/QuickSave.sav\n"), std::string::npos) << strOut;
+  const std::vector<std::string> astr = TourLines(strOut);
+  EXPECT_EQ(Value(astr, "saved", "weapon"), 2.0f);
+  EXPECT_EQ(Value(astr, "changed", "weapon"), 4.0f);
+  EXPECT_GT(Value(astr, "changed", "ammo"), 0.0f);
+  // place, health, armour, weapon and ammunition as saved
+  const std::string strSaved = ReportAfter(strOut, "saved");
+  ASSERT_NE(strSaved, "") << strOut;
+  EXPECT_NE(ReportAfter(strOut, "changed"), strSaved);
+  EXPECT_EQ(ReportAfter(strOut, "loaded"), strSaved);
+  EXPECT_EQ(Value(astr, "walked again", "weapon"), 4.0f);
+
+  WriteScript("NoSave.ini", R"(zv_bInput = 0;
+ZV_At(1.0, "gam_bQuickLoad = 1;");
+ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
+)");
+  hosttest::Process &prcNoSave =
+    Start("nosave", {"--no-persist", "--play", "Levels/Z9_HudPicture.wld", "--script", "Scripts/NoSave.ini"});
+  ASSERT_EQ(prcNoSave.Exit(), 0) << prcNoSave.Output();
+  const std::string strNoSave = prcNoSave.Output();
+  EXPECT_EQ(strNoSave.find("Quick save:"), std::string::npos) << strNoSave;
+  EXPECT_NE(strNoSave.find("Cannot quick load: no game was quick saved\n"), std::string::npos) << strNoSave;
+  EXPECT_EQ(Value(TourLines(strNoSave), "goes on", "health"), 100.0f) << strNoSave;
 }
 
 // Options that do not go with a game, and a level that is not there.
@@ -328,6 +387,39 @@ TEST_F(HostPlayWindowTest, TheGruntStandsBeforeThePlayersColt)
   // the colt on the right: its red and yellow hold far less blue than the grunt
   const std::vector<double> adColt = Mean("Temp/Grunt.tga", "80x200+440+250");
   EXPECT_LT(adColt[2], adGrunt[2] - 0.2);
+}
+
+// A HUD picture that a trigger starts 8 s into the game shows over the view: a square picture
+// at stretch 1 on a port 480 high is 128 pixels a side about the centre, x 256-384 and y 176-304.
+// The player stands still, so a frame before the start and one after it differ there alone.
+TEST_F(HostPlayWindowTest, AStartedHudPictureShowsOverTheView)
+{
+  for (const std::string strFrame : {"60", "540"}) {
+    hosttest::Process &prc = Start("picture" + strFrame, {"--no-persist", "--window", "640x480", "--play",
+                                                          "Levels/Z9_HudPicture.wld", "--exec", "zv_bInput=0;",
+                                                          "--grab", strFrame, "Temp/Picture" + strFrame + ".tga"},
+                                   "x11");
+    ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  }
+  // (crop, share of its pixels that changed by more than a tenth: at least, at most)
+  const struct {
+    const char *strCrop;
+    double dAtLeast, dAtMost;
+  } aCrops[] = {
+    {"120x120+260+180", 0.5, 1.0},  // inside the picture
+    {"40x128+210+176", 0.0, 0.01},  // left of it
+    {"30x128+388+176", 0.0, 0.01},  // right of it, before the weapon
+    {"128x40+256+130", 0.0, 0.01},  // above it
+    {"128x10+256+308", 0.0, 0.01},  // below it
+  };
+  for (const auto &c : aCrops) {
+    const std::string strChanged = hosttest::CommandOutput(
+      "convert '" + m_strTop + "Temp/Picture60.tga' '" + m_strTop + "Temp/Picture540.tga' -auto-orient -crop " +
+      c.strCrop + " +repage -compose difference -composite -colorspace gray -threshold 10% -format '%[fx:mean]' info:");
+    const double dChanged = std::stod(strChanged.empty() ? "-1" : strChanged);
+    EXPECT_GE(dChanged, c.dAtLeast) << c.strCrop;
+    EXPECT_LE(dChanged, c.dAtMost) << c.strCrop;
+  }
 }
 
 }  // namespace

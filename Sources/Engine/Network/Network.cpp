@@ -83,7 +83,8 @@ void CNetworkTimerHandler::HandleTimer(void)
 
 void CNetworkLibrary::AddTimerHandler(void)
 {
-  if (!_bTempNetwork) {
+  // linked twice, the handler would follow itself in the timer's list for ever
+  if (!_bTempNetwork && !nl_nthHandler.th_Node.IsLinked()) {
     _pTimer->AddHandler(&nl_nthHandler);
   }
 }

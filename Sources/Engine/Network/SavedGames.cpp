@@ -34,6 +34,21 @@ void CNetworkLibrary::Save_t(const CTFileName &fnmGame)
 
 void CNetworkLibrary::Load_t(const CTFileName &fnmGame)
 {
+  // A game that runs gives way to the saved one (a quick load), but only to a saved game that
+  // is there: started over it, the server, the session and the timer handler would be started
+  // a second time, and the handler list, holding the handler twice, would loop for ever.
+  CTMemoryStream strmFile;
+  {
+    CTFileStream strmDisk;
+    strmDisk.Open_t(fnmGame);
+    STREAM_ReadWholeFile_t(strmDisk, strmFile);
+  }
+  strmFile.ExpectID_t("GAME");
+  strmFile.SetPos_t(0);
+  if (nl_nthHandler.th_Node.IsLinked()) {
+    StopGame();
+  }
+
   if (_pSound != NULL) {
     _pSound->Mute();
   }
@@ -47,12 +62,6 @@ void CNetworkLibrary::Load_t(const CTFileName &fnmGame)
   CServer &srv = *nl_psrvServer;
 
   try {
-    CTMemoryStream strmFile;
-    {
-      CTFileStream strmDisk;
-      strmDisk.Open_t(fnmGame);
-      STREAM_ReadWholeFile_t(strmDisk, strmFile);
-    }
     if (IsNetworkEnabled()) {
       InitCRCGather();
     }

@@ -254,6 +254,61 @@ TEST_F(GameFileTest, ALoadedGameGoesOnFromTheSavedTick)
   _cmiComm.Unprepare();
 }
 
+// A saved game loaded while a game runs (a quick load) takes that game's place: the timer keeps
+// one handler of the network, and the game is served from the saved tick. A file that is not
+// there, or is no saved game, leaves the running game as it was.
+TEST_F(GameFileTest, ALoadWhileAGameRunsReplacesIt)
+{
+  CNetworkLibrary &nl = *_pNetwork;
+  CServer &srv = *nl.nl_psrvServer;
+  for (INDEX iSeq = 0; iSeq < 4; iSeq++) {
+    AllActions(iSeq, (iSeq + 1) * 0.05f);
+  }
+  nl.nl_bServing = TRUE;
+  ASSERT_EQ(streamtest::Thrown([&] { nl.Save_t(Fnm("Save/Game.sav")); }), "");
+  nl.nl_bServing = FALSE;
+  streamtest::WriteFile(Path("Save/World.sav"), "WRLD" + streamtest::ReadFile(Path("Save/Game.sav")).substr(4));
+  MovingClock mc;
+  _cmiComm.PrepareForUse(FALSE, FALSE);
+  const INDEX ctHandlers = _pTimer->tm_lhHandlers.Count();
+  ASSERT_EQ(streamtest::Thrown([&] { nl.Load_t(Fnm("Save/Game.sav")); }), "");
+  ASSERT_EQ(_pTimer->tm_lhHandlers.Count(), ctHandlers + 1);
+  // the game goes on, then is loaded again over itself
+  srv.srv_iSequence = 9;
+  srv.srv_tmTickTime = 0.5f;
+  ASSERT_EQ(streamtest::Thrown([&] { nl.Load_t(Fnm("Save/Game.sav")); }), "");
+  EXPECT_EQ(_pTimer->tm_lhHandlers.Count(), ctHandlers + 1);
+  EXPECT_TRUE(nl.nl_bServing);
+  EXPECT_TRUE(srv.srv_bRunning);
+  EXPECT_EQ(srv.srv_iSequence, 3);
+  EXPECT_FLOAT_EQ(srv.srv_tmTickTime, 0.20f);
+  EXPECT_EQ(_pShell->sh_pwoCurrentWorld, &m_wo);
+  EXPECT_EQ(nl.nl_ctPendingPasses, 0);
+  // a timer pass runs the handler once and returns
+  _pTimer->HandleTimerHandlers();
+
+  const struct {
+    const char *strFile;
+    const char *strError;
+  } aRefused[] = {
+    {"Save/Missing.sav", "Cannot open file"},
+    {"Save/World.sav", "Expected ID"},
+  };
+  for (const auto &c : aRefused) {
+    SCOPED_TRACE(c.strFile);
+    srv.srv_iSequence = 9;
+    EXPECT_NE(streamtest::Thrown([&] { nl.Load_t(Fnm(c.strFile)); }).find(c.strError), std::string::npos);
+    EXPECT_TRUE(nl.nl_bServing);
+    EXPECT_TRUE(srv.srv_bRunning);
+    EXPECT_EQ(srv.srv_iSequence, 9);
+    EXPECT_EQ(_pTimer->tm_lhHandlers.Count(), ctHandlers + 1);
+    EXPECT_EQ(_pShell->sh_pwoCurrentWorld, &m_wo);
+  }
+  nl.StopGame();
+  EXPECT_EQ(_pTimer->tm_lhHandlers.Count(), ctHandlers);
+  _cmiComm.Unprepare();
+}
+
 // A file that is no saved game, or one cut short, is refused and leaves no server running.
 TEST_F(GameFileTest, AFailedLoadLeavesNoServer)
 {

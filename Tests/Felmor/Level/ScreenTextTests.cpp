@@ -123,6 +123,39 @@ TEST_F(ScreenTextTest, MessageHolderWithoutAPlayerSendsNothing)
   EXPECT_EQ(Property<BOOL>(pen, 0xE205), TRUE);
 }
 
+// A start marker names the first of two holders that name each other as the next: the player
+// who starts there holds each of their messages once, the inactive holder's too.
+TEST_F(ScreenTextTest, StartMarkersChainOfTwoHoldersGivesEachMessageOnce)
+{
+  LayOutGameData();
+  const ULONG MARKER_MESSAGE = 0x19408, HOLDER_MESSAGE = 0xE202, HOLDER_ACTIVE = 0xE205, HOLDER_NEXT = 0xE206;
+  const char *const astrFiles[] = {"Data/Messages/Information/One.txt", "Data/Messages/Information/Two.txt"};
+  CEntity *apenHolders[2];
+  for (INDEX i = 0; i < 2; i++) {
+    apenHolders[i] = Create("MessageHolder");
+    Property<CTFileName>(apenHolders[i], HOLDER_MESSAGE) = CTString(astrFiles[i]);
+    apenHolders[i]->Initialize(EVoid());
+  }
+  Property<CEntityPointer>(apenHolders[0], HOLDER_NEXT) = apenHolders[1];
+  Property<CEntityPointer>(apenHolders[1], HOLDER_NEXT) = apenHolders[0];
+  Send(apenHolders[1], EDeactivate());
+  Ticks(2);
+  ASSERT_FALSE(Property<BOOL>(apenHolders[1], HOLDER_ACTIVE));
+  CEntity *penMarker = Create("PlayerMarker");
+  Property<CEntityPointer>(penMarker, MARKER_MESSAGE) = apenHolders[0];
+  penMarker->Initialize(EVoid());
+
+  CPlayer *pplr = (CPlayer *)JoinPlayer(0, "Bo");
+  ASSERT_NE(pplr, nullptr);
+  for (const char *strFile : astrFiles) {
+    INDEX ct = 0;
+    for (INDEX iMessage = 0; iMessage < pplr->m_acmiMessages.Count(); iMessage++) {
+      ct += pplr->m_acmiMessages[iMessage].cmi_fnmFileName == strFile;
+    }
+    EXPECT_EQ(ct, 1) << strFile;
+  }
+}
+
 /*-------------------------------------------------------------------------------- HUD picture */
 
 class HudPicTest : public ScreenTextTest {
