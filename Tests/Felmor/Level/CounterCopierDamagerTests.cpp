@@ -302,6 +302,11 @@ TEST_F(CopierTest, TelefragsOnlyWhenAsked)
 
 class DamagerTest : public GameTest {
 protected:
+  void SetUp(void) override
+  {
+    GameTest::SetUp();
+    LayOutGameData();
+  }
   CEntity *Damager(CEntity *penToDamage = NULL, BOOL bFromTriggerer = FALSE)
   {
     CEntity *pen = Create("Damager");
