@@ -4,6 +4,8 @@
 #include "../Bosses/BossTestSupport.h"
 
 #include <Felmor/Monsters/Elemental.h>
+#include <Felmor/World/Common/Common.h>
+#include <Felmor/World/WorldSettingsController.h>
 
 using namespace felmortest;
 
@@ -181,6 +183,46 @@ TEST_F(ElementalTest, LargeEntrance)
   EXPECT_EQ(Effects(16), 2);
   for (CEntity *pen : EffectsInOrder()) {
     EXPECT_NEAR(pen->GetPlacement().pl_vPosition(2), 0.2f, 0.05f);
+  }
+}
+
+// The stomp by size: Impact of 150, 75 or 25 on a body at its feet, a shockwave, and a shake of
+// the world's controller for the Big and the Large one only. The Large one stomps in its entrance,
+// the others at a body they hunt within their close range.
+TEST_F(ElementalTest, Stomp)
+{
+  const struct {
+    INDEX iSize;
+    FLOAT fImpact;
+    bool bShake;
+  } aRows[] = {{SMALL, 25, false}, {BIG, 75, true}, {LARGE, 150, true}};
+  CEntity *penController = StartController();
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.iSize);
+    CWorldSettingsController *pwsc = (CWorldSettingsController *)penController;
+    pwsc->m_tmShakeStarted = -1.0f;
+    CTestBody *penBody = Body(BK_PLAYER, FLOAT3D(0, 0.1f, -2), 1000.0f);
+    penBody->SetFlags(penBody->GetFlags() | ENF_ALIVE);
+    CElemental *pen = Elemental(r.iSize);
+    if (r.iSize != LARGE) {
+      pen->m_penEnemy = penBody;
+      pen->m_ttTarget = TT_HARD;
+      pen->m_tmGiveUp = 1000.0f;
+    }
+    INDEX ctWaves = 0;   // before the tick of the stomp
+    for (INDEX i = 0; i < 600 && penBody->tb_log.Sum(DMT_IMPACT) == 0.0f; i++) {
+      ctWaves = Effects(16);
+      Tick();
+    }
+    ASSERT_FALSE(penBody->tb_log.bl_atd.empty());
+    EXPECT_EQ(penBody->tb_log.bl_atd[0].td_iType, DMT_IMPACT);
+    EXPECT_FLOAT_EQ(penBody->tb_log.bl_atd[0].td_fAmount, r.fImpact);
+    EXPECT_EQ(penBody->tb_log.bl_atd[0].td_penInflictor, pen);
+    EXPECT_EQ(Effects(16), ctWaves + 1);
+    EXPECT_EQ(pwsc->m_tmShakeStarted >= 0.0f, r.bShake);
+    EXPECT_STREQ(pen->GetPlayerKillDescription("Ann", EDeath()), "Ann was killed by a Lava Golem");
+    pen->Destroy();
+    penBody->Destroy();
   }
 }
 
