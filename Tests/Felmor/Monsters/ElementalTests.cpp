@@ -226,4 +226,50 @@ TEST_F(ElementalTest, Stomp)
   }
 }
 
+// A throw at a target that is gone by the end of the wind-up throws nothing; the attack still
+// ends with its next shoot time set. A target that stays gets its stone.
+TEST_F(ElementalTest, ThrowAtTargetGone)
+{
+  for (bool bGone : {false, true}) {
+    SCOPED_TRACE(bGone);
+    CTestBody *penBody = Body(BK_PLAYER, FLOAT3D(0, 0.1f, -40), 1000.0f);
+    penBody->SetFlags(penBody->GetFlags() | ENF_ALIVE);
+    CElemental *pen = Elemental(SMALL);
+    pen->m_penEnemy = penBody;
+    pen->m_ttTarget = TT_HARD;
+    pen->m_tmGiveUp = 1000.0f;
+    auto Throwing = [&]() {
+      const CStaticStackArray<SLONG> &aslStack = pen->en_stslStateStack;
+      for (INDEX i = 0; i < aslStack.Count(); i++) {
+        if (aslStack[i] >= STATE_CElemental_LavamanFire && aslStack[i] < STATE_CElemental_LavamanHit) {
+          return true;
+        }
+      }
+      return false;
+    };
+    INDEX i = 0;
+    for (; i < 400 && !Throwing(); i++) {
+      Tick();
+    }
+    ASSERT_LT(i, 400);
+    const FLOAT tmShootBefore = pen->m_fShootTime;
+    if (bGone) {
+      penBody->Destroy();
+    }
+    for (i = 0; i < 400 && Throwing(); i++) {
+      Tick();
+    }
+    ASSERT_LT(i, 400);
+    EXPECT_EQ(OfClass("Projectile").empty(), bGone);
+    EXPECT_GT(pen->m_fShootTime, tmShootBefore);
+    for (CEntity *penProjectile : OfClass("Projectile")) {
+      penProjectile->Destroy();
+    }
+    pen->Destroy();
+    if (!bGone) {
+      penBody->Destroy();
+    }
+  }
+}
+
 }  // namespace
