@@ -226,6 +226,31 @@ TEST_F(ElementalTest, Stomp)
   }
 }
 
+// The first attack wakes a dormant elemental: Box and Plane both become Normal and take damage.
+TEST_F(ElementalTest, FirstAttackWakes)
+{
+  for (INDEX iState : {BOX, PLANE}) {
+    SCOPED_TRACE(iState);
+    CTestBody *penBody = Body(BK_PLAYER, FLOAT3D(0, 0.1f, -40), 1000.0f);
+    penBody->SetFlags(penBody->GetFlags() | ENF_ALIVE);
+    CElemental *pen = Elemental(SMALL, [&](CEntity *pen) { Property<INDEX>(pen, E(0x03)) = iState; });
+    EXPECT_EQ(Property<INDEX>(pen, ELEM_CURRENT_STATE), iState);
+    pen->m_penEnemy = penBody;
+    pen->m_ttTarget = TT_HARD;
+    pen->m_tmGiveUp = 1000.0f;
+    INDEX i = 0;
+    for (; i < 400 && Property<INDEX>(pen, ELEM_CURRENT_STATE) != NORMAL; i++) {
+      Tick();
+    }
+    EXPECT_LT(i, 400);
+    const FLOAT fBefore = pen->en_fHealth;
+    Damage(pen, NULL, DMT_BULLET, 10);
+    EXPECT_LT(pen->en_fHealth, fBefore);
+    pen->Destroy();
+    penBody->Destroy();
+  }
+}
+
 // A throw at a target that is gone by the end of the wind-up throws nothing; the attack still
 // ends with its next shoot time set. A target that stays gets its stone.
 TEST_F(ElementalTest, ThrowAtTargetGone)
