@@ -1,0 +1,300 @@
+// The lava elemental (R2): its record, its sizes, its damage filter and dormant forms, the
+// children it throws out as it is hurt and as it dies, and the Large one's entrance.
+
+#include "../Bosses/BossTestSupport.h"
+
+#include <Felmor/Monsters/Elemental.h>
+#include <Felmor/World/Common/Common.h>
+#include <Felmor/World/WorldSettingsController.h>
+
+using namespace felmortest;
+
+namespace {
+
+ULONG E(INDEX n) { return (322UL << 8) + n; }
+const ULONG ELEM_TYPE = E(0x01), ELEM_CHARACTER = E(0x02), ELEM_START_STATE = E(0x03), ELEM_DAMAGE_SPAWN = E(0x04),
+            ELEM_BLOWUP_SPAWN = E(0x05), ELEM_CURRENT_STATE = E(0x06), ELEM_MOVABLE = E(0x08),
+            ELEM_FIRE_COUNT = E(0x0A), ELEM_SPAWN_COUNT = E(0x1F), ELEM_SPAWN_DAMAGE = E(0x20),
+            ELEM_SPAWN_ENABLED = E(0x21), ELEM_COUNT_AS_KILL = E(0x24);
+const ULONG ENEMY_SCORE = 0x1368E, ENEMY_CLOSE_DISTANCE = 0x13615, ENEMY_BOSS = 0x13690;
+const INDEX SMALL = 0, BIG = 1, LARGE = 2;
+const INDEX NORMAL = 0, BOX = 1, PLANE = 2;
+
+class ElementalTest : public BossTest {
+protected:
+  void TearDown(void) override
+  {
+    Console();
+    BossTest::TearDown();
+  }
+  CElemental *Elemental(INDEX iSize, const std::function<void(CEntity *)> &fnSet = nullptr,
+                        const FLOAT3D &v = FLOAT3D(0, 0.1f, 0))
+  {
+    CEntity *pen = Held(Create("Elemental", CPlacement3D(v, ANGLE3D(0, 0, 0))));
+    Property<INDEX>(pen, ELEM_CHARACTER) = iSize;
+    if (fnSet) {
+      fnSet(pen);
+    }
+    pen->Initialize(EVoid());
+    return (CElemental *)pen;
+  }
+  INDEX Elementals(void) { return (INDEX)OfClass("Elemental").size(); }
+};
+
+TEST_F(ElementalTest, Record)
+{
+  const struct {
+    SLONG slState;
+    SLONG slExpected;
+  } aRows[] = {{STATE_CElemental_FallOnFloor, 0x1420000},   {STATE_CElemental_LavamanFire, 0x1420003},
+               {STATE_CElemental_LavamanHit, 0x142001E},    {STATE_CElemental_BeWounded, 0x1420023},
+               {STATE_CElemental_BoxToNormal, 0x1420024},   {STATE_CElemental_PlaneToNormal, 0x1420027},
+               {STATE_CElemental_InitializeAttack, 0x142002A}, {STATE_CElemental_Fire, 0x1420032},
+               {STATE_CElemental_Hit, 0x1420033},           {STATE_CElemental_Death, 0x1420034},
+               {STATE_CElemental_BossAppear, 0x142003A},    {STATE_CElemental_PreMainLoop, 0x1420047},
+               {STATE_CElemental_Main, 1}};
+  for (const auto &r : aRows) {
+    EXPECT_EQ(r.slState, r.slExpected) << std::hex << r.slExpected;
+  }
+  CEntity *pen = Held(Create("Elemental"));
+  const CDLLEntityClass *pdec = pen->GetClass()->ecl_pdecDLLClass;
+  EXPECT_EQ(pdec->dec_ctProperties, 26);
+  EXPECT_EQ(pdec->dec_ctComponents, 20);
+  EXPECT_EQ(Property<INDEX>(pen, ELEM_TYPE), 3);
+}
+
+// Each size's numbers; every type becomes Lava; only the Large one is a boss.
+TEST_F(ElementalTest, Sizes)
+{
+  const struct {
+    INDEX iSize;
+    FLOAT fHealth, fStretch, fScore, fSpawnDamage, fClose;
+    BOOL bBoss;
+  } aRows[] = {{SMALL, 100, 1.5f, 500, 1000000, 10, FALSE},
+               {BIG, 800, 5, 2500, 500, 20, FALSE},
+               {LARGE, 10000, 40, 50000, 2000, 60, TRUE}};
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.iSize);
+    CElemental *pen = Elemental(r.iSize, [&](CEntity *pen) { Property<INDEX>(pen, E(0x01)) = 4; });
+    Tick();
+    EXPECT_EQ(pen->en_fHealth, r.fHealth);
+    EXPECT_EQ(pen->en_pmoModelObject->mo_Stretch, FLOAT3D(r.fStretch, r.fStretch, r.fStretch));
+    EXPECT_EQ(Property<FLOAT>(pen, ENEMY_SCORE), r.fScore);
+    EXPECT_EQ(Property<FLOAT>(pen, ELEM_SPAWN_DAMAGE), r.fSpawnDamage);
+    EXPECT_EQ(Property<FLOAT>(pen, ENEMY_CLOSE_DISTANCE), r.fClose);
+    EXPECT_EQ(Property<BOOL>(pen, ENEMY_BOSS), r.bBoss);
+    EXPECT_EQ(Property<INDEX>(pen, ELEM_TYPE), 2);
+  }
+}
+
+// A fixed elemental starts Normal with both spawns off; a fire count below 1 is warned of and
+// made 1.
+TEST_F(ElementalTest, FixedElemental)
+{
+  CElemental *pen = Elemental(BIG, [&](CEntity *pen) {
+    Property<BOOL>(pen, E(0x08)) = FALSE;
+    Property<INDEX>(pen, E(0x03)) = 1;
+    Property<INDEX>(pen, E(0x0A)) = 0;
+  });
+  Tick();
+  EXPECT_EQ(Property<INDEX>(pen, ELEM_CURRENT_STATE), NORMAL);
+  EXPECT_FALSE(Property<BOOL>(pen, ELEM_DAMAGE_SPAWN));
+  EXPECT_FALSE(Property<BOOL>(pen, ELEM_BLOWUP_SPAWN));
+  EXPECT_EQ(Property<INDEX>(pen, ELEM_FIRE_COUNT), 1);
+  EXPECT_NE(Console().find("Fire count must be greater than zero"), std::string::npos);
+}
+
+// What hurts it: never another elemental; not teleports on a Large one; heavy bullets less on a
+// Big one; nothing while dormant.
+TEST_F(ElementalTest, DamageFilter)
+{
+  CElemental *penOther = Elemental(SMALL, nullptr, FLOAT3D(100, 0.1f, 0));
+  const struct {
+    INDEX iSize, iState;
+    bool bByElemental;
+    INDEX iType;
+    FLOAT fAmount, fDone;
+  } aRows[] = {{BIG, NORMAL, true, DMT_BULLET, 100, 0},    {BIG, NORMAL, false, DMT_BULLET, 100, 100},
+               {BIG, NORMAL, false, DMT_BULLET, 250, 100}, {LARGE, NORMAL, false, DMT_TELEPORT, 100, 0},
+               {BIG, BOX, false, DMT_BULLET, 100, 0},      {BIG, PLANE, false, DMT_BULLET, 100, 0}};
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(testing::Message() << r.iSize << " " << r.iState << " " << r.fAmount);
+    CElemental *pen = Elemental(r.iSize, [&](CEntity *pen) { Property<INDEX>(pen, E(0x03)) = r.iState; });
+    Tick();
+    const FLOAT fBefore = pen->en_fHealth;
+    Damage(pen, r.bByElemental ? (CEntity *)penOther : NULL, r.iType, r.fAmount);
+    EXPECT_FLOAT_EQ(fBefore - pen->en_fHealth, r.fDone);
+    pen->Destroy();
+  }
+}
+
+// Children: none while it has not thrown; after that one for each 500 lost by a Big one, in the
+// Box state and not counted as a kill; two more as it dies; a Small one never spawns.
+TEST_F(ElementalTest, Children)
+{
+  CElemental *pen = Elemental(BIG, nullptr, FLOAT3D(0, 0.1f, 0));
+  Tick();
+  Damage(pen, NULL, DMT_EXPLOSION, 600);
+  Ticks(4);
+  EXPECT_EQ(Elementals(), 1);
+
+  Property<BOOL>(pen, ELEM_SPAWN_ENABLED) = TRUE;   // as after its first throw
+  Damage(pen, NULL, DMT_EXPLOSION, 10);
+  Ticks(4);
+  ASSERT_EQ(Elementals(), 2);
+  CEntity *penChild = nullptr;
+  for (CEntity *penE : OfClass("Elemental")) {
+    if (penE != pen) {
+      penChild = Held(penE);
+    }
+  }
+  EXPECT_EQ(Property<INDEX>(penChild, ELEM_CHARACTER), SMALL);
+  EXPECT_EQ(Property<INDEX>(penChild, ELEM_CURRENT_STATE), BOX);
+  EXPECT_EQ(Property<INDEX>(penChild, ELEM_COUNT_AS_KILL), 0);
+  EXPECT_EQ(Property<INDEX>(pen, ELEM_SPAWN_COUNT), 1);
+  penChild->Destroy();
+
+  // killed in one hit from full health: exactly two
+  CElemental *penKilled = Elemental(BIG, nullptr, FLOAT3D(100, 0.1f, 100));
+  Tick();
+  const INDEX ctBefore = Elementals();
+  Damage(penKilled, NULL, DMT_EXPLOSION, 5000);
+  Ticks(10);
+  EXPECT_EQ(Elementals(), ctBefore + 2);
+
+  // a Small one never
+  CElemental *penSmall = Elemental(SMALL, [&](CEntity *pen) { Property<BOOL>(pen, E(0x21)) = TRUE; },
+                                   FLOAT3D(-100, 0.1f, -100));
+  Tick();
+  const INDEX ctSmall = Elementals();
+  Damage(penSmall, NULL, DMT_EXPLOSION, 500);
+  Ticks(10);
+  EXPECT_EQ(Elementals(), ctSmall);
+}
+
+// The Large one's entrance: two stomps, each a shockwave of size 10 raised 0.1.
+TEST_F(ElementalTest, LargeEntrance)
+{
+  Elemental(LARGE);
+  INDEX i = 0;
+  for (; i < 400 && Effects(16) < 2; i++) {
+    Tick();
+  }
+  EXPECT_EQ(Effects(16), 2);
+  for (CEntity *pen : EffectsInOrder()) {
+    EXPECT_NEAR(pen->GetPlacement().pl_vPosition(2), 0.2f, 0.05f);
+  }
+}
+
+// The stomp by size: Impact of 150, 75 or 25 on a body at its feet, a shockwave, and a shake of
+// the world's controller for the Big and the Large one only. The Large one stomps in its entrance,
+// the others at a body they hunt within their close range.
+TEST_F(ElementalTest, Stomp)
+{
+  const struct {
+    INDEX iSize;
+    FLOAT fImpact;
+    bool bShake;
+  } aRows[] = {{SMALL, 25, false}, {BIG, 75, true}, {LARGE, 150, true}};
+  CEntity *penController = StartController();
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.iSize);
+    CWorldSettingsController *pwsc = (CWorldSettingsController *)penController;
+    pwsc->m_tmShakeStarted = -1.0f;
+    CTestBody *penBody = Body(BK_PLAYER, FLOAT3D(0, 0.1f, -2), 1000.0f);
+    penBody->SetFlags(penBody->GetFlags() | ENF_ALIVE);
+    CElemental *pen = Elemental(r.iSize);
+    if (r.iSize != LARGE) {
+      pen->m_penEnemy = penBody;
+      pen->m_ttTarget = TT_HARD;
+      pen->m_tmGiveUp = 1000.0f;
+    }
+    INDEX ctWaves = 0;   // before the tick of the stomp
+    for (INDEX i = 0; i < 600 && penBody->tb_log.Sum(DMT_IMPACT) == 0.0f; i++) {
+      ctWaves = Effects(16);
+      Tick();
+    }
+    ASSERT_FALSE(penBody->tb_log.bl_atd.empty());
+    EXPECT_EQ(penBody->tb_log.bl_atd[0].td_iType, DMT_IMPACT);
+    EXPECT_FLOAT_EQ(penBody->tb_log.bl_atd[0].td_fAmount, r.fImpact);
+    EXPECT_EQ(penBody->tb_log.bl_atd[0].td_penInflictor, pen);
+    EXPECT_EQ(Effects(16), ctWaves + 1);
+    EXPECT_EQ(pwsc->m_tmShakeStarted >= 0.0f, r.bShake);
+    EXPECT_STREQ(pen->GetPlayerKillDescription("Ann", EDeath()), "Ann was killed by a Lava Golem");
+    pen->Destroy();
+    penBody->Destroy();
+  }
+}
+
+// The first attack wakes a dormant elemental: Box and Plane both become Normal and take damage.
+TEST_F(ElementalTest, FirstAttackWakes)
+{
+  for (INDEX iState : {BOX, PLANE}) {
+    SCOPED_TRACE(iState);
+    CTestBody *penBody = Body(BK_PLAYER, FLOAT3D(0, 0.1f, -40), 1000.0f);
+    penBody->SetFlags(penBody->GetFlags() | ENF_ALIVE);
+    CElemental *pen = Elemental(SMALL, [&](CEntity *pen) { Property<INDEX>(pen, E(0x03)) = iState; });
+    EXPECT_EQ(Property<INDEX>(pen, ELEM_CURRENT_STATE), iState);
+    pen->m_penEnemy = penBody;
+    pen->m_ttTarget = TT_HARD;
+    pen->m_tmGiveUp = 1000.0f;
+    INDEX i = 0;
+    for (; i < 400 && Property<INDEX>(pen, ELEM_CURRENT_STATE) != NORMAL; i++) {
+      Tick();
+    }
+    EXPECT_LT(i, 400);
+    const FLOAT fBefore = pen->en_fHealth;
+    Damage(pen, NULL, DMT_BULLET, 10);
+    EXPECT_LT(pen->en_fHealth, fBefore);
+    pen->Destroy();
+    penBody->Destroy();
+  }
+}
+
+// A throw at a target that is gone by the end of the wind-up throws nothing; the attack still
+// ends with its next shoot time set. A target that stays gets its stone.
+TEST_F(ElementalTest, ThrowAtTargetGone)
+{
+  for (bool bGone : {false, true}) {
+    SCOPED_TRACE(bGone);
+    CTestBody *penBody = Body(BK_PLAYER, FLOAT3D(0, 0.1f, -40), 1000.0f);
+    penBody->SetFlags(penBody->GetFlags() | ENF_ALIVE);
+    CElemental *pen = Elemental(SMALL);
+    pen->m_penEnemy = penBody;
+    pen->m_ttTarget = TT_HARD;
+    pen->m_tmGiveUp = 1000.0f;
+    auto Throwing = [&]() {
+      const CStaticStackArray<SLONG> &aslStack = pen->en_stslStateStack;
+      for (INDEX i = 0; i < aslStack.Count(); i++) {
+        if (aslStack[i] >= STATE_CElemental_LavamanFire && aslStack[i] < STATE_CElemental_LavamanHit) {
+          return true;
+        }
+      }
+      return false;
+    };
+    INDEX i = 0;
+    for (; i < 400 && !Throwing(); i++) {
+      Tick();
+    }
+    ASSERT_LT(i, 400);
+    const FLOAT tmShootBefore = pen->m_fShootTime;
+    if (bGone) {
+      penBody->Destroy();
+    }
+    for (i = 0; i < 400 && Throwing(); i++) {
+      Tick();
+    }
+    ASSERT_LT(i, 400);
+    EXPECT_EQ(OfClass("Projectile").empty(), bGone);
+    EXPECT_GT(pen->m_fShootTime, tmShootBefore);
+    for (CEntity *penProjectile : OfClass("Projectile")) {
+      penProjectile->Destroy();
+    }
+    pen->Destroy();
+    if (!bGone) {
+      penBody->Destroy();
+    }
+  }
+}
+
+}  // namespace
