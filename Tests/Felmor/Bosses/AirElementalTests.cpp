@@ -70,14 +70,6 @@ protected:
     penBoss->m_tmGiveUp = 1000.0f;
     return pen;
   }
-  // Ticks until the condition holds, at most ct; whether it did.
-  bool TickUntil(const std::function<bool(void)> &fn, INDEX ct)
-  {
-    for (INDEX i = 0; i < ct && !fn(); i++) {
-      Tick();
-    }
-    return fn();
-  }
   std::vector<CEntity *> WindBlasts(void)
   {
     std::vector<CEntity *> apen;

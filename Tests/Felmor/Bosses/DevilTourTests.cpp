@@ -12,17 +12,6 @@ namespace {
 
 class DevilTourTest : public DevilTest {
 protected:
-  // Ticks until the condition holds, at most ctMax; FALSE when it never did.
-  bool TickUntil(const std::function<bool(void)> &fnDone, INDEX ctMax)
-  {
-    for (INDEX i = 0; i < ctMax; i++) {
-      if (fnDone()) {
-        return true;
-      }
-      Tick();
-    }
-    return fnDone();
-  }
   static INDEX State(CDevil *pen) { return pen->m_dsDevilState; }
   // The time the first of the probe's events of that code came at, -1 when none.
   static FLOAT FirstTime(CProbe *pen, SLONG slEvent)

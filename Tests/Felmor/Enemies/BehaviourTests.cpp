@@ -115,17 +115,6 @@ protected:
     pen->SetPlacement(At(v));
     pen->FindSectorsAroundEntity();
   }
-  // Ticks until the condition holds, at most ct; whether it did.
-  bool TickUntil(const std::function<bool(void)> &fn, INDEX ct)
-  {
-    for (INDEX i = 0; i < ct; i++) {
-      if (fn()) {
-        return true;
-      }
-      Tick();
-    }
-    return fn();
-  }
   // A tactics holder of that type and parameters, activated now.
   CEntity *Holder(INDEX iType, const std::vector<FLOAT> &afParams)
   {

@@ -132,17 +132,6 @@ protected:
     }
     return ct;
   }
-  // Ticks until the condition holds, at most ct; whether it did.
-  bool TickUntil(const std::function<bool(void)> &fn, INDEX ct)
-  {
-    for (INDEX i = 0; i < ct; i++) {
-      if (fn()) {
-        return true;
-      }
-      Tick();
-    }
-    return fn();
-  }
 };
 
 }  // namespace felmortest

@@ -94,16 +94,6 @@ protected:
     PlacePlayer(0, pen);
     return pen;
   }
-  bool TickUntil(const std::function<bool(void)> &fn, INDEX ct)
-  {
-    for (INDEX i = 0; i < ct; i++) {
-      if (fn()) {
-        return true;
-      }
-      Tick();
-    }
-    return fn();
-  }
   // The grunt's shots as they come, for ct ticks: each new projectile, and the channel whose
   // sound began in the same tick (both channels are stopped after each look).
   std::vector<Shot> Shots(CGrunt *pen, INDEX ct)

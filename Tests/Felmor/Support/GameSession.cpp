@@ -234,6 +234,17 @@ void GameTest::Ticks(INDEX ct)
   }
 }
 
+bool GameTest::TickUntil(const std::function<bool(void)> &fn, INDEX ct)
+{
+  for (INDEX i = 0; i < ct; i++) {
+    if (fn()) {
+      return true;
+    }
+    Tick();
+  }
+  return fn();
+}
+
 CEntity *GameTest::Create(const std::string &strClass, const CPlacement3D &pl)
 {
   CEntity *pen = NULL;

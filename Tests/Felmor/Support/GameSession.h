@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,7 @@ protected:
   void SetSessionFloat(INDEX iWord, FLOAT fValue);
   void Tick(void);                                // exactly one game tick
   void Ticks(INDEX ct);
+  bool TickUntil(const std::function<bool(void)> &fn, INDEX ct);  // at most ct ticks; whether fn came to hold
   CEntity *Create(const std::string &strClass, const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
   // The entities of that class that are not destroyed, in the order of creation.
   std::vector<CEntity *> OfClass(const char *strClass);
