@@ -32,7 +32,6 @@ const ULONG MARKER_WAIT = 0x12E01, MARKER_RANGE = 0x12E03, MARKER_PATROL_TIME = 
             MARKER_BLIND = 0x12E10, MARKER_START_TACTICS = 0x12E12, MARKER_TARGET = 0xCA02, MARKER_NAME = 0xCA01;
 const ULONG EFFECT_TYPE = 0x25901, EFFECT_STRETCH = 0x25907;
 const char *const BODY_MODEL = "Models\\Editor\\Axis.mdl";
-const ULONG BODY_COLLISION = 0x12C08;   // a model that meets models and projectiles
 
 CPlacement3D At(const FLOAT3D &v, FLOAT fHeading = 0.0f) { return CPlacement3D(v, ANGLE3D(fHeading, 0, 0)); }
 
@@ -72,16 +71,7 @@ protected:
     return m_strLog;
   }
   FLOAT Now(void) { return _pTimer->CurrentTick(); }
-  // A body rays and models meet, where it stands.
-  void Dress(CEntity *pen)
-  {
-    if (pen->en_RenderType != CEntity::RT_MODEL) {
-      pen->InitAsModel();
-    }
-    pen->SetModel(CTString(CTFileName::convertFromWin32(BODY_MODEL)));
-    pen->SetCollisionFlags(BODY_COLLISION);
-    pen->FindSectorsAroundEntity();
-  }
+  void Dress(CEntity *pen) { GiveBody(pen, BODY_MODEL); }
   // The test enemy facing -z at heading 0; bLive takes it into the enemy base's start-up, after
   // which the attack radius is 0 (it stands where it is) unless the test changes it. Its start
   // waits a tick.
@@ -102,13 +92,7 @@ protected:
   // A living player that stands still, in slot 0 unless iSlot says otherwise (-1: none).
   CEntity *Target(const FLOAT3D &v, INDEX iSlot = 0)
   {
-    CEntity *pen = Create("Player", At(v));
-    pen->SetFlags(pen->GetFlags() | ENF_ALIVE);
-    Dress(pen);
-    if (iSlot >= 0) {
-      PlacePlayer(iSlot, pen);
-    }
-    return pen;
+    return StandingPlayer(v, BODY_MODEL, iSlot);
   }
   void Move(CEntity *pen, const FLOAT3D &v)
   {

@@ -31,7 +31,6 @@ const ULONG TEST_ENEMY_CRUSH_HEALTH = (30000UL << 8) + 1;
 const ULONG TEST_ENEMY_WATCH_LOG = (30000UL << 8) + 5;
 const ULONG PLAYER_INVISIBLE = 0x1000;
 const char *const BODY_MODEL = "Models\\Editor\\Axis.mdl";
-const ULONG BODY_COLLISION = 0x12C08;   // a model that meets models and projectiles
 
 // the enemy's values the watcher reads
 const ULONG SENSE_RANGE = EB(0x11), VIEW_ANGLE = EB(0x1C), CLOSE_DISTANCE = EB(0x15), STOP_DISTANCE = EB(0x18),
@@ -61,16 +60,7 @@ protected:
     SetSessionFloat(23, 1.0f);
   }
 
-  // A body rays and models meet, where it stands.
-  void Dress(CEntity *pen)
-  {
-    if (pen->en_RenderType != CEntity::RT_MODEL) {
-      pen->InitAsModel();
-    }
-    pen->SetModel(CTString(CTFileName::convertFromWin32(BODY_MODEL)));
-    pen->SetCollisionFlags(BODY_COLLISION);
-    pen->FindSectorsAroundEntity();
-  }
+  void Dress(CEntity *pen) { GiveBody(pen, BODY_MODEL); }
   // The test enemy facing -z (heading 0), started; with bWatch it only makes its watcher and
   // logs what it sends.
   CEnemyBase *Enemy(const FLOAT3D &v = FLOAT3D(0, 0, 0), BOOL bWatch = FALSE, FLOAT fHeading = 0.0f)
@@ -85,13 +75,7 @@ protected:
   // A living player, in that slot unless it is -1.
   CEntity *Player(INDEX iSlot, const FLOAT3D &v)
   {
-    CEntity *pen = Create("Player", At(v));
-    pen->SetFlags(pen->GetFlags() | ENF_ALIVE);
-    Dress(pen);
-    if (iSlot >= 0) {
-      PlacePlayer(iSlot, pen);
-    }
-    return pen;
+    return StandingPlayer(v, BODY_MODEL, iSlot);
   }
   void Move(CEntity *pen, const FLOAT3D &v)
   {

@@ -98,12 +98,7 @@ protected:
   // A living player that stands where it is put: a body that rays and models meet.
   CEntity *Target(const FLOAT3D &v)
   {
-    CEntity *pen = Create("Player", At(v));
-    pen->SetFlags(pen->GetFlags() | ENF_ALIVE);
-    pen->InitAsModel();
-    pen->SetModel(CTString(CTFileName::convertFromWin32(BODY_MODEL)));
-    pen->SetCollisionFlags(0x12C08);   // a model that meets models and projectiles
-    pen->FindSectorsAroundEntity();
+    CEntity *pen = StandingPlayer(v, BODY_MODEL, -1);
     ((CLiveEntity *)pen)->en_fHealth = 100.0f;
     return pen;
   }

@@ -29,7 +29,6 @@ const ULONG GRUNT_TYPE = 0x15701;
 const ULONG PROJECTILE_TYPE = 0x1F502;
 const ULONG EFFECT_TYPE = 0x25901, EFFECT_STRETCH = 0x25907;
 const char *const BODY_MODEL = "Models\\Editor\\Axis.mdl";
-const ULONG BODY_COLLISION = 0x12C08;   // a model that meets models and projectiles
 const FLOAT TICK = 0.05f;
 
 CPlacement3D At(const FLOAT3D &v, FLOAT fHeading = 0.0f) { return CPlacement3D(v, ANGLE3D(fHeading, 0, 0)); }
@@ -85,14 +84,7 @@ protected:
   // A living player that stands still in slot 0, a body the rays and the lasers meet.
   CEntity *Target(const FLOAT3D &v)
   {
-    CEntity *pen = Create("Player", At(v));
-    pen->SetFlags(pen->GetFlags() | ENF_ALIVE);
-    pen->InitAsModel();
-    pen->SetModel(CTString(CTFileName::convertFromWin32(BODY_MODEL)));
-    pen->SetCollisionFlags(BODY_COLLISION);
-    pen->FindSectorsAroundEntity();
-    PlacePlayer(0, pen);
-    return pen;
+    return StandingPlayer(v, BODY_MODEL);
   }
   // The grunt's shots as they come, for ct ticks: each new projectile, and the channel whose
   // sound began in the same tick (both channels are stopped after each look).

@@ -297,6 +297,27 @@ void GameTest::PlacePlayer(INDEX iSlot, CEntity *penPlayer)
   pt.AttachEntity((CPlayerEntity *)penPlayer);
 }
 
+void GameTest::GiveBody(CEntity *pen, const char *strModel)
+{
+  if (pen->en_RenderType != CEntity::RT_MODEL) {
+    pen->InitAsModel();
+  }
+  pen->SetModel(CTString(CTFileName::convertFromWin32(strModel)));
+  pen->SetCollisionFlags(0x12C08);
+  pen->FindSectorsAroundEntity();
+}
+
+CEntity *GameTest::StandingPlayer(const FLOAT3D &v, const char *strModel, INDEX iSlot)
+{
+  CEntity *pen = Create("Player", CPlacement3D(v, ANGLE3D(0, 0, 0)));
+  pen->SetFlags(pen->GetFlags() | ENF_ALIVE);
+  GiveBody(pen, strModel);
+  if (iSlot >= 0) {
+    PlacePlayer(iSlot, pen);
+  }
+  return pen;
+}
+
 CEntity *GameTest::JoinPlayer(INDEX iSlot, const char *strName, INDEX ctTicks)
 {
   CEntity *penPlayer = Create("Player");

@@ -148,6 +148,11 @@ protected:
   void PlacePlayer(INDEX iSlot, CEntity *penPlayer);
   // A "Player" of that name created in that slot and started, ctTicks ticks run after.
   CEntity *JoinPlayer(INDEX iSlot, const char *strName, INDEX ctTicks = 6);
+  // A body that rays and models meet where it stands: the model of that file (which the test
+  // writes) with the collision of a model that meets models and projectiles.
+  void GiveBody(CEntity *pen, const char *strModel);
+  // A living "Player" that stands still at v, dressed in that model, in that slot unless it is -1.
+  CEntity *StandingPlayer(const FLOAT3D &v, const char *strModel, INDEX iSlot = 0);
   void Send(CEntity *pen, const CEntityEvent &ee); // queued; delivered in the next tick
   // The world's entities not destroyed, of the class of that name (or derived from it).
   std::vector<CEntity *> Alive(const char *strClass, bool bDerived = false);
