@@ -772,8 +772,6 @@ TEST_F(LegTest, ASavedLegGoesOnFromWhereItWas)
   _bReadEntitiesByID = FALSE;
   pen->SetPlacement(plSaved);
   m_wo.LinkEntitiesToSectors();   // as a loaded world does
-  for (int i = 0; i < 3 && getenv("DBG"); i++) { Tick(); printf("x=%f leg=%d v=%f tgt=%p m2=%p m1=%p atrest=%d\n", Pos(pen)(1), P<BOOL>(pen, MB(25)), pen->en_vDesiredTranslation(1), (CEntity*)P<CEntityPointer>(pen, MB(3)), m_penM2, m_penM1, (pen->GetFlags()&ENF_ATREST)!=0); }
-  for (int i = 0; i < 5 && getenv("DBG"); i++) { Tick(); printf("x=%f leg=%d v=%f top=%x\n", Pos(pen)(1), P<BOOL>(pen, MB(25)), pen->en_vDesiredTranslation(1), pen->en_stslStateStack[pen->en_stslStateStack.Count()-1]); }
   EXPECT_TRUE(Property<BOOL>(pen, MB(25)));
   EXPECT_EQ(TicksTo(pen, FLOAT3D(10, 0, 0)), ctUnsaved);
 }

@@ -355,6 +355,60 @@ TEST_F(CannonTest, Deaths)
   }
 }
 
+// Killed by no player: the player it was aiming at is credited, else the nearest one.
+TEST_F(CannonTest, DeathCreditFallsBackToItsTargetThenTheNearestPlayer)
+{
+  CEntity *penNear = PlayerAt(0, FLOAT3D(0, 0, 30));   // both behind it: never shot
+  CEntity *penFar = PlayerAt(1, FLOAT3D(0, 0, 50));
+  for (const char *strClass : {"CannonRotating", "CannonStatic"}) {
+    for (bool bAiming : {true, false}) {
+      SCOPED_TRACE(testing::Message() << strClass << " aiming " << bAiming);
+      CProbe *penProbe = Probe();
+      CEntity *pen = Cannon(strClass, [&](CEntity *pen) { Property<CEntityPointer>(pen, ENEMY_DEATH_TARGET) = penProbe; });
+      Tick();
+      Property<CEntityPointer>(pen, ENEMY_TARGET) = bAiming ? penFar : NULL;
+      Damage(pen, penProbe, DMT_BULLET, 300.0f);
+      Ticks(2);
+      ASSERT_TRUE(Gone(pen));
+      const ETrigger *pe = penProbe->Last<ETrigger>(EVENTCODE_ETrigger);
+      ASSERT_NE(pe, nullptr);
+      EXPECT_EQ((CEntity *)pe->penCaused, bAiming ? penFar : penNear);
+    }
+  }
+}
+
+// A rotating and a static cannon saved in one world and read back: each reads its own properties
+// under the ids the two classes share, and goes on in the state it was saved in.
+TEST_F(CannonTest, BothCannonsInOneSavedWorld)
+{
+  CEntity *penRotating = Create("CannonRotating", CPlacement3D(FLOAT3D(-20, 0.1f, 0), ANGLE3D(0, 0, 0)));
+  Property<FLOAT>(penRotating, CANNON_SCAN_ANGLE) = 90.0f;
+  Property<FLOAT>(penRotating, CANNON_WAIT) = 3.5f;
+  penRotating->Initialize(EVoid());
+  CEntity *penStatic = Create("CannonStatic", CPlacement3D(FLOAT3D(20, 0.1f, 0), ANGLE3D(0, 0, 0)));
+  Property<BOOL>(penStatic, CANNON_ACTIVE_STATIC) = FALSE;
+  Property<INDEX>(penStatic, CANNON_UNUSED) = 7;
+  Property<FLOAT>(penStatic, CANNON_WAIT) = 2.5f;
+  penStatic->Initialize(EVoid());
+  Ticks(2);
+
+  CTMemoryStream strm;
+  m_wo.Write_t(&strm);
+  strm.SetPos_t(0);
+  m_wo.Read_t(&strm);
+
+  const std::vector<CEntity *> apenRotating = OfClass("CannonRotating"), apenStatic = OfClass("CannonStatic");
+  ASSERT_EQ(apenRotating.size(), 1u);
+  ASSERT_EQ(apenStatic.size(), 1u);
+  EXPECT_EQ(Property<FLOAT>(apenRotating[0], CANNON_SCAN_ANGLE), 90.0f);
+  EXPECT_EQ(Property<FLOAT>(apenRotating[0], CANNON_WAIT), 3.5f);
+  EXPECT_EQ(Property<BOOL>(apenStatic[0], CANNON_ACTIVE_STATIC), FALSE);
+  EXPECT_EQ(Property<INDEX>(apenStatic[0], CANNON_UNUSED), 7);
+  EXPECT_EQ(Property<FLOAT>(apenStatic[0], CANNON_WAIT), 2.5f);
+  EXPECT_TRUE(InStates(apenStatic[0], STATE_CCannonStatic_Inactive, STATE_CCannonStatic_Inactive + 0x10));
+  EXPECT_TRUE(InStates(apenRotating[0], STATE_CCannonRotating_MainLoop, STATE_CCannonRotating_Inactive));
+}
+
 // The static cannon's plane is fixed: a player beside it is never shot however close; one in
 // front is, and after each acquisition it waits its shooting period and 0.2 s.
 TEST_F(CannonTest, StaticPlaneAndPace)

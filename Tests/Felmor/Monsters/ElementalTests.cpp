@@ -16,6 +16,7 @@ const ULONG ELEM_TYPE = E(0x01), ELEM_CHARACTER = E(0x02), ELEM_START_STATE = E(
             ELEM_BLOWUP_SPAWN = E(0x05), ELEM_CURRENT_STATE = E(0x06), ELEM_MOVABLE = E(0x08),
             ELEM_FIRE_COUNT = E(0x0A), ELEM_SPAWN_COUNT = E(0x1F), ELEM_SPAWN_DAMAGE = E(0x20),
             ELEM_SPAWN_ENABLED = E(0x21), ELEM_COUNT_AS_KILL = E(0x24);
+const ULONG PROJECTILE_TYPE = 0x1F502;
 const ULONG ENEMY_SCORE = 0x1368E, ENEMY_CLOSE_DISTANCE = 0x13615, ENEMY_BOSS = 0x13690;
 const INDEX SMALL = 0, BIG = 1, LARGE = 2;
 const INDEX NORMAL = 0, BOX = 1, PLANE = 2;
@@ -39,6 +40,16 @@ protected:
     return (CElemental *)pen;
   }
   INDEX Elementals(void) { return (INDEX)OfClass("Elemental").size(); }
+  // A body standing at v that it hunts.
+  CTestBody *Prey(CElemental *pen, const FLOAT3D &v)
+  {
+    CTestBody *penBody = Body(BK_PLAYER, v, 1000.0f);
+    penBody->SetFlags(penBody->GetFlags() | ENF_ALIVE);
+    pen->m_penEnemy = penBody;
+    pen->m_ttTarget = TT_HARD;
+    pen->m_tmGiveUp = 1000.0f;
+    return penBody;
+  }
 };
 
 TEST_F(ElementalTest, Record)
@@ -172,6 +183,38 @@ TEST_F(ElementalTest, Children)
   EXPECT_EQ(Elementals(), ctSmall);
 }
 
+// Its first real throw, a kind-22 bomb at the body it hunts, is what lets wounds throw out
+// children: the child flies off, falls to the floor and lands within 10 s.
+TEST_F(ElementalTest, FirstThrowLetsWoundsThrowOutChildren)
+{
+  CElemental *pen = Elemental(BIG);
+  Prey(pen, FLOAT3D(0, 0.1f, -40));
+  ASSERT_TRUE(TickUntil([&] { return !OfClass("Projectile").empty(); }, 400));
+  EXPECT_TRUE(Property<BOOL>(pen, ELEM_SPAWN_ENABLED));
+  const std::vector<CEntity *> apenBombs = OfClass("Projectile");
+  ASSERT_EQ(apenBombs.size(), 1u);
+  EXPECT_EQ(Property<INDEX>(apenBombs[0], PROJECTILE_TYPE), 22);
+  apenBombs[0]->Destroy();
+
+  Damage(pen, NULL, DMT_EXPLOSION, 600);   // the hit after this loss throws one out
+  Ticks(2);
+  Damage(pen, NULL, DMT_EXPLOSION, 10);
+  Ticks(2);
+  ASSERT_EQ(Elementals(), 2);
+  CEntity *penChild = nullptr;
+  for (CEntity *penE : OfClass("Elemental")) {
+    if (penE != pen) {
+      penChild = Held(penE);
+    }
+  }
+  EXPECT_TRUE(InStates(penChild, STATE_CElemental_FallOnFloor, STATE_CElemental_LavamanFire));
+  EXPECT_GT(penChild->GetPlacement().pl_vPosition(2), 1.0f);
+  ASSERT_TRUE(TickUntil([&] { return !InStates(penChild, STATE_CElemental_FallOnFloor, STATE_CElemental_LavamanFire); },
+                        200));
+  EXPECT_LT(penChild->GetPlacement().pl_vPosition(2), 0.5f) << "it landed on the floor";
+  EXPECT_NE((CEntity *)((CMovableEntity *)penChild)->en_penReference, nullptr);
+}
+
 // The Large one's entrance: two stomps, each a shockwave of size 10 raised 0.1.
 TEST_F(ElementalTest, LargeEntrance)
 {
@@ -231,13 +274,9 @@ TEST_F(ElementalTest, FirstAttackWakes)
 {
   for (INDEX iState : {BOX, PLANE}) {
     SCOPED_TRACE(iState);
-    CTestBody *penBody = Body(BK_PLAYER, FLOAT3D(0, 0.1f, -40), 1000.0f);
-    penBody->SetFlags(penBody->GetFlags() | ENF_ALIVE);
     CElemental *pen = Elemental(SMALL, [&](CEntity *pen) { Property<INDEX>(pen, E(0x03)) = iState; });
     EXPECT_EQ(Property<INDEX>(pen, ELEM_CURRENT_STATE), iState);
-    pen->m_penEnemy = penBody;
-    pen->m_ttTarget = TT_HARD;
-    pen->m_tmGiveUp = 1000.0f;
+    CTestBody *penBody = Prey(pen, FLOAT3D(0, 0.1f, -40));
     INDEX i = 0;
     for (; i < 400 && Property<INDEX>(pen, ELEM_CURRENT_STATE) != NORMAL; i++) {
       Tick();
@@ -257,21 +296,9 @@ TEST_F(ElementalTest, ThrowAtTargetGone)
 {
   for (bool bGone : {false, true}) {
     SCOPED_TRACE(bGone);
-    CTestBody *penBody = Body(BK_PLAYER, FLOAT3D(0, 0.1f, -40), 1000.0f);
-    penBody->SetFlags(penBody->GetFlags() | ENF_ALIVE);
     CElemental *pen = Elemental(SMALL);
-    pen->m_penEnemy = penBody;
-    pen->m_ttTarget = TT_HARD;
-    pen->m_tmGiveUp = 1000.0f;
-    auto Throwing = [&]() {
-      const CStaticStackArray<SLONG> &aslStack = pen->en_stslStateStack;
-      for (INDEX i = 0; i < aslStack.Count(); i++) {
-        if (aslStack[i] >= STATE_CElemental_LavamanFire && aslStack[i] < STATE_CElemental_LavamanHit) {
-          return true;
-        }
-      }
-      return false;
-    };
+    CTestBody *penBody = Prey(pen, FLOAT3D(0, 0.1f, -40));
+    auto Throwing = [&]() { return InStates(pen, STATE_CElemental_LavamanFire, STATE_CElemental_LavamanHit); };
     INDEX i = 0;
     for (; i < 400 && !Throwing(); i++) {
       Tick();
