@@ -714,7 +714,7 @@ TEST_F(LarvaTest, DiesInNineExplosions)
   pplr->en_fHealth = 1e9f;
   CExotechLarva *pen = Woken();
   pen->m_penEnemy = pplr;
-  StartController();
+  CWorldSettingsController *pwsc = (CWorldSettingsController *)StartController();
   const INDEX iScore = pplr->m_stLevel.ps_iScore;
   Send(m_penCharger, []{ EActivateBeam e; e.bTurnOn = TRUE; return e; }());
   Tick();
@@ -747,6 +747,11 @@ TEST_F(LarvaTest, DiesInNineExplosions)
   ASSERT_TRUE(pen->GetFlags() & ENF_DELETED);
   fnCollect();
   EXPECT_EQ(ctCannons, 8 + 3);
+  // the last shake is the final explosion's, of power 2
+  EXPECT_FLOAT_EQ(pwsc->m_fShakeIntensityB, 5.0f);
+  EXPECT_FLOAT_EQ(pwsc->m_fShakeIntensityY, 0.2f);
+  EXPECT_EQ(pwsc->m_fShakeFalloff, 450.0f);
+  EXPECT_EQ(pwsc->m_fShakeFade, 3.0f);
   EXPECT_EQ(Count("Debris"), ctDebris + 3 + 8);
   Ticks(2);
   EXPECT_EQ(m_penDeath->Count(EVENTCODE_ETrigger), 1);
