@@ -544,19 +544,27 @@ TEST_F(LarvaTest, TakesTheLaterPlayerAndKeepsALiveEnemy)
 }
 
 // The difficulty factor compounds at every start of the enemy base's loop: with 2 the speed
-// between markers is 15 after the wake-up and 30 after the first arm loss.
+// between markers is 15 after the wake-up and 30 after the first arm loss, the fire time 0.25
+// and 0.125; a factor of 0 counts as 1.
 TEST_F(LarvaTest, DifficultyCompoundsWithEveryRestart)
 {
-  SetSessionFloat(23, 2.0f);
+  const struct {
+    FLOAT f;
+    FLOAT fSpeedAwake, fSpeedOneArm, fFireAwake;
+  } aCases[] = {{2.0f, 15.0f, 30.0f, 0.25f}, {0.0f, 7.5f, 7.5f, 0.5f}};
   PlayerAt(FLOAT3D(-40, 0, -40));
-  CExotechLarva *pen = Woken();
-  EXPECT_FLOAT_EQ(pen->m_fAttackRunSpeed, 15.0f);
-  EXPECT_FLOAT_EQ(pen->m_fAttackFireTime, 0.25f);
-  pen->en_fHealth = 0.67f * 20000.0f;
-  Hit(pen, Probe(), DMT_EXPLOSION, 100.0f);
-  ASSERT_TRUE(TickUntil([&] { return !pen->m_bRightArm && !pen->m_bArmExplosionPending; }, 60));
-  Ticks(3);
-  EXPECT_FLOAT_EQ(pen->m_fAttackRunSpeed, 30.0f);
+  for (const auto &c : aCases) {
+    SetSessionFloat(23, c.f);
+    CExotechLarva *pen = Woken();
+    EXPECT_FLOAT_EQ(pen->m_fAttackRunSpeed, c.fSpeedAwake) << c.f;
+    EXPECT_FLOAT_EQ(pen->m_fAttackFireTime, c.fFireAwake) << c.f;
+    pen->en_fHealth = 0.67f * 20000.0f;
+    Hit(pen, Probe(), DMT_EXPLOSION, 100.0f);
+    ASSERT_TRUE(TickUntil([&] { return !pen->m_bRightArm && !pen->m_bArmExplosionPending; }, 60));
+    Ticks(3);
+    EXPECT_FLOAT_EQ(pen->m_fAttackRunSpeed, c.fSpeedOneArm) << c.f;
+    pen->Destroy();
+  }
   SetSessionFloat(23, 1.0f);
 }
 
@@ -678,11 +686,16 @@ TEST_F(LarvaTest, LasersAndOffspring)
   ASSERT_TRUE(TickUntil([&] { return pen->m_bLeftLaserHit || pen->m_bRightLaserHit; }, 80));
   EXPECT_NEAR(Now() - tmCharge, 3.0f, 0.051f);
   EXPECT_TRUE(pen->m_bLeftLaserHit && pen->m_bRightLaserHit);
-  EXPECT_FLOAT_EQ(((CLiveEntity *)penPlayer)->en_fHealth < 1000.0f, true);
-  ((CLiveEntity *)penPlayer)->en_fHealth = 1e9f;
+  EXPECT_FLOAT_EQ(((CLiveEntity *)penPlayer)->en_fHealth, 950.0f);
   const INDEX ctCannons = Effects(BET_CANNON);
   ASSERT_TRUE(TickUntil([&] { return Effects(BET_CANNON) > ctCannons; }, 20));
   EXPECT_NEAR(Now() - tmCharge, 3.35f, 0.051f);
+  EXPECT_EQ(Effects(BET_CANNON), ctCannons + 2);
+  // the beams burnt the player and end on the floor behind it
+  EXPECT_NEAR(pen->m_vLeftLaserTarget(2), 0.0f, 0.01f);
+  EXPECT_NEAR(pen->m_vRightLaserTarget(2), 0.0f, 0.01f);
+  EXPECT_EQ(pen->en_fHealth, 20000.0f);
+  ((CLiveEntity *)penPlayer)->en_fHealth = 1e9f;
   ASSERT_TRUE(TickUntil([&] { return !pen->m_bLeftLaserHit && !pen->m_bRightLaserHit; }, 30));
 
   // not deployed: no shot
