@@ -3,6 +3,7 @@
 // charger fed by two batteries, its weapons with the generator seeded, and its staged death.
 
 #include "../Monsters/CreatureRig.h"
+#include "../Support/ParticleRecorder.h"
 
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
@@ -771,6 +772,50 @@ TEST_F(LarvaTest, DiesInNineExplosions)
   EXPECT_FALSE(Property<BOOL>(m_penCharger, CHARGER_BEAM));
   ASSERT_TRUE(TickUntil([&] { return pplr->m_stLevel.ps_iScore != iScore; }, 10));
   EXPECT_EQ(pplr->m_stLevel.ps_iScore, iScore + 750000);
+}
+
+// Drawing: a beam for each laser whose shot hit, and the energy particles in the recharge pose
+// while the charger's beam is on; nothing else.
+TEST_F(LarvaTest, DrawsItsBeamsAndEnergy)
+{
+  CExotechLarva *pen = Larva(FLOAT3D(0, 0.5f, 50));
+  pen->m_vLeftLaserTarget = FLOAT3D(-10, 0, 0);
+  pen->m_vRightLaserTarget = FLOAT3D(10, 0, 0);
+  const struct {
+    const char *strCase;
+    BOOL bLeft, bRight, bPose, bChargerBeam;
+    bool bDraws;
+  } aCases[] = {
+      {"nothing", FALSE, FALSE, FALSE, FALSE, false},
+      {"left beam", TRUE, FALSE, FALSE, FALSE, true},
+      {"right beam", FALSE, TRUE, FALSE, FALSE, true},
+      {"pose, charger's beam off", FALSE, FALSE, TRUE, FALSE, false},
+      {"pose, charger's beam on", FALSE, FALSE, TRUE, TRUE, true},
+      {"charger's beam on, no pose", FALSE, FALSE, FALSE, TRUE, false},
+  };
+  size_t ctOneBeam = 0;
+  for (const auto &c : aCases) {
+    pen->m_bLeftLaserHit = c.bLeft;
+    pen->m_bRightLaserHit = c.bRight;
+    pen->m_bRechargePose = c.bPose;
+    Property<BOOL>(m_penCharger, CHARGER_BEAM) = c.bChargerBeam;
+    ParticleRecorder rec;
+    rec.SetView(1.0f, pen, 1, Now(), 0.0f);
+    pen->RenderParticles();
+    EXPECT_EQ(!rec.Calls().empty(), c.bDraws) << c.strCase;
+    if (c.bLeft) {
+      ctOneBeam = rec.Calls().size();
+    }
+  }
+  // both beams: twice the drawing of one
+  pen->m_bLeftLaserHit = TRUE;
+  pen->m_bRightLaserHit = TRUE;
+  pen->m_bRechargePose = FALSE;
+  ParticleRecorder rec;
+  rec.SetView(1.0f, pen, 1, Now(), 0.0f);
+  pen->RenderParticles();
+  EXPECT_EQ(rec.Calls().size(), 2 * ctOneBeam);
+  Property<BOOL>(m_penCharger, CHARGER_BEAM) = FALSE;
 }
 
 }  // namespace
