@@ -329,6 +329,20 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
      {0x1590000, 0x1590001, 0x1590002, 0x1590003, 0x1590004, 0x1590005, 0x1590006, 0x1590007, 0x1590008, 0x1590009,
       0x159000A, 0x159000B, 0x159000C, 0x159000D, 0x159000E, 0x159000F, 0x1590010, 0x1590011, 0x1590012, 0x1590013,
       0x1590015, 0x1590016, 0x1590017, 1, 0x1590018, 0x1590019}},
+    // each procedure with its continuations; Main after LarvaLoop's
+    {"CExotechLarva", 346, "ExotechLarva", "Enemy Base", [] {
+       std::vector<SLONG> asl;
+       for (SLONG sl = 0x15a0002; sl <= 0x15a0028; sl++) {
+         if (sl != 0x15a001c && sl != 0x15a001d) {
+           asl.push_back(sl);
+         }
+       }
+       asl.push_back(1);
+       for (SLONG sl = 0x15a0029; sl <= 0x15a0030; sl++) {
+         asl.push_back(sl);
+       }
+       return asl;
+     }()},
     {"CExotechLarvaBattery", 351, "ExotechLarvaBattery", "",
      {0x15F0000, 0x15F0001, 0x15F0002, 0x15F0003, 0x15F0004, 1, 0x15F0005, 0x15F0006, 0x15F0007, 0x15F0008}},
     {"CExotechLarvaCharger", 351, "ExotechLarvaCharger", "",
