@@ -64,6 +64,7 @@ properties:
 {
   CAutoPrecacheSound m_apsNameSound;
   CAutoPrecacheTexture m_aptHeadTexture;
+  BOOL m_bHeadTextureFailed = FALSE;   // Main reported that the head texture does not load
 }
 
 components:
@@ -95,7 +96,10 @@ functions:
     PrecacheSound(SOUND_COMETODADDY);
     PrecacheSound(SOUND_PEACEWITHYOU);
     m_apsNameSound.Precache(m_fnmNameSound);
-    m_aptHeadTexture.Precache(m_fnmHeadTexture);
+    // a head texture that does not load has been reported once already
+    if (!m_bHeadTextureFailed) {
+      m_aptHeadTexture.Precache(m_fnmHeadTexture);
+    }
   }
 
   // A player's touch means nothing to one that ignores players.
@@ -241,6 +245,7 @@ functions:
     try {
       pamo->amo_moModelObject.mo_toTexture.SetData_t(m_fnmHeadTexture);
     } catch (char *strError) {
+      m_bHeadTextureFailed = TRUE;
       CPrintF("%s\n", strError);
       AddAttachment(BIGHEAD_ATTACHMENT_HEAD, MODEL_HEAD, TEXTURE_BIGHEAD);
     }
