@@ -32,8 +32,10 @@ enum GruntType {
 
 static EntityInfo eiGruntSoldier = {EIBT_FLESH, GRUNT_MASS, GRUNT_EYES, GRUNT_TARGET};
 %}
+
 // The laser-armed foot soldier in its two variants: the soldier fires two quick shots, the
-// commander a fan of five. Everything else is the enemy base's.
+// commander a fan of five. Everything else is the enemy base's. Its numbers are GruntData.h's,
+// shared with the skeletal grunt.
 class export CGrunt : CEnemyBase {
 name "Grunt";
 thumbnail "Thumbnails\\Grunt.tbn";
