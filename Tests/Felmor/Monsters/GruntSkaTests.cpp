@@ -23,7 +23,6 @@ namespace {
 
 const ULONG GRUNT_TYPE = 0x15701;
 const ULONG EFFECT_TYPE = 0x25901;
-const FLOAT TICK = 0.05f;
 
 // The eleven names the constructor looks up, in its order.
 const char *const NAMES[11] = {"Grunt_Wound", "Grunt_Run", "Grunt_IdlePatrol", "Grunt_IdleAttack",
