@@ -313,6 +313,19 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
        asl.push_back(1);
        return asl;
      }()},
+    // the same states as the grunt's
+    {"CGruntSka", 343, "GruntSka", "Enemy Base", [] {
+       std::vector<SLONG> asl;
+       for (SLONG sl = 0x1570000; sl <= 0x157001c; sl++) {
+         asl.push_back(sl);
+       }
+       asl.push_back(1);
+       return asl;
+     }()},
+    {"CBigHead", 340, "BigHead", "Enemy Base",
+     {0x1540000, 0x1540001, 0x1540002, 0x1540003, 0x1540004, 0x1540005, 0x1540006, 0x1540007, 0x1540008, 0x1540009,
+      0x154000a, 0x154000b, 0x154000c, 0x154000d, 1}},
+    {"CSanta", 355, "Santa", "Enemy Base", {0x1630000, 0x1630001, 1}},
     {"CElemental", 322, "Elemental", "Enemy Base",
      {0x1420000, 0x1420001, 0x1420002, 0x1420003, 0x1420004, 0x1420005, 0x1420006, 0x1420007, 0x1420008, 0x1420009,
       0x142000A, 0x142000B, 0x142000C, 0x142000D, 0x142000E, 0x142000F, 0x1420010, 0x1420011, 0x1420012, 0x1420013,

@@ -17,9 +17,8 @@ enum GruntType {
 };
 
 %{
-// the grunt's body and how it moves and touches
-#define GRUNT_PHYSICS 0x40000287UL
-#define GRUNT_COLLISION 0x37c02UL
+#include <Felmor/Monsters/GruntData.h>
+
 // the model's animations, attachment positions and collision boxes
 #define GRUNT_ANIM_STAND 1
 #define GRUNT_ANIM_FIRE 3
@@ -31,16 +30,12 @@ enum GruntType {
 #define GRUNT_ATTACHMENT_GUN_SOLDIER 1
 #define GRUNT_BOX_DEAD 1
 
-// both variants: flesh of mass 200, eyes at 2.28 m, aimed at 1.56 m
-static EntityInfo eiGruntSoldier = {EIBT_FLESH, 200.0f, FLOAT3D(0.0f, 2.28f, 0.0f), FLOAT3D(0.0f, 1.56f, 0.0f)};
-
-// where the guns' muzzles are, in the grunt's frame and at its variant's size
-#define GRUNT_SOLDIER_MUZZLE FLOAT3D(0.084f, 1.632f, -0.936f)
-#define GRUNT_COMMANDER_MUZZLE FLOAT3D(0.14f, 1.82f, -0.84f)
+static EntityInfo eiGruntSoldier = {EIBT_FLESH, GRUNT_MASS, GRUNT_EYES, GRUNT_TARGET};
 %}
 
 // The laser-armed foot soldier in its two variants: the soldier fires two quick shots, the
-// commander a fan of five. Everything else is the enemy base's.
+// commander a fan of five. Everything else is the enemy base's. Its numbers are GruntData.h's,
+// shared with the skeletal grunt.
 class export CGrunt : CEnemyBase {
 name "Grunt";
 thumbnail "Thumbnails\\Grunt.tbn";
@@ -147,13 +142,13 @@ functions:
   // The body meets the ground sooner falling backward.
   FLOAT WaitForDust(FLOAT3D &vStretch)
   {
-    vStretch = FLOAT3D(1.0f, 1.0f, 2.0f);
+    vStretch = GRUNT_DUST_STRETCH;
     const INDEX iAnim = en_pmoModelObject != NULL ? en_pmoModelObject->GetAnim() : -1;
     if (iAnim == GRUNT_ANIM_DEATH_BACKWARD) {
-      return 0.5f;
+      return GRUNT_DUST_BACKWARD;
     }
     if (iAnim == GRUNT_ANIM_DEATH_FORWARD) {
-      return 1.0f;
+      return GRUNT_DUST_FORWARD;
     }
     return -1.0f;
   }
@@ -161,7 +156,7 @@ functions:
   void DeathNotify(void)
   {
     ChangeCollisionBoxIndexWhenPossible(GRUNT_BOX_DEAD);
-    en_fDensity = 500.0f;
+    en_fDensity = GRUNT_DEAD_DENSITY;
   }
 
   void IdleSound(void)
@@ -198,6 +193,13 @@ functions:
     PlaySound(soChannel, SOUND_FIRE, SPF_3D);
   }
 
+  // One shot of the commander's fan.
+  void ShootFan(INDEX iShot)
+  {
+    const GruntFanShot &gfs = _agfsGruntCommanderFan[iShot];
+    ShootLaser(PT_GRUNT_COMMANDER_LASER, GRUNT_COMMANDER_MUZZLE, gfs.aHeading, gfs.iChannel == 0 ? m_soFire1 : m_soFire2);
+  }
+
 procedures:
   Fire() : CEnemyBase::Fire {   // 0x1570000
     if (m_gtType == GT_SOLDIER) {
@@ -213,13 +215,13 @@ procedures:
   // Two quick shots.
   SoldierAttack() {   // 0x1570009
     StandingAnimFight();
-    autowait(0.2f + FRnd() * 0.25f);
+    autowait(GRUNT_AIM_WAIT + FRnd() * GRUNT_AIM_WAIT_RANDOM);
 
     ShootLaser(PT_GRUNT_SOLDIER_LASER, GRUNT_SOLDIER_MUZZLE, 0.0f, m_soFire1);
-    autowait(0.15f + FRnd() * 0.1f);
+    autowait(GRUNT_SOLDIER_BETWEEN + FRnd() * GRUNT_SOLDIER_BETWEEN_RANDOM);
 
     ShootLaser(PT_GRUNT_SOLDIER_LASER, GRUNT_SOLDIER_MUZZLE, 0.0f, m_soFire2);
-    autowait(FRnd() * 0.333f);
+    autowait(FRnd() * GRUNT_SOLDIER_AFTER_RANDOM);
 
     return EEnd();
   }
@@ -227,18 +229,18 @@ procedures:
   // A horizontal fan of five shots, from the left.
   CommanderAttack() {   // 0x1570010
     StandingAnimFight();
-    autowait(0.2f + FRnd() * 0.25f);
+    autowait(GRUNT_AIM_WAIT + FRnd() * GRUNT_AIM_WAIT_RANDOM);
 
-    ShootLaser(PT_GRUNT_COMMANDER_LASER, GRUNT_COMMANDER_MUZZLE, -20.0f, m_soFire1);
-    autowait(0.035f);
-    ShootLaser(PT_GRUNT_COMMANDER_LASER, GRUNT_COMMANDER_MUZZLE, -10.0f, m_soFire2);
-    autowait(0.035f);
-    ShootLaser(PT_GRUNT_COMMANDER_LASER, GRUNT_COMMANDER_MUZZLE, 0.0f, m_soFire1);
-    autowait(0.035f);
-    ShootLaser(PT_GRUNT_COMMANDER_LASER, GRUNT_COMMANDER_MUZZLE, 10.0f, m_soFire2);
-    autowait(0.035f);
-    ShootLaser(PT_GRUNT_COMMANDER_LASER, GRUNT_COMMANDER_MUZZLE, 20.0f, m_soFire2);
-    autowait(FRnd() * 0.5f);
+    ShootFan(0);
+    autowait(_agfsGruntCommanderFan[0].tmWait);
+    ShootFan(1);
+    autowait(_agfsGruntCommanderFan[1].tmWait);
+    ShootFan(2);
+    autowait(_agfsGruntCommanderFan[2].tmWait);
+    ShootFan(3);
+    autowait(_agfsGruntCommanderFan[3].tmWait);
+    ShootFan(4);
+    autowait(FRnd() * GRUNT_COMMANDER_AFTER_RANDOM);
 
     return EEnd();
   }
@@ -248,54 +250,22 @@ procedures:
     SetPhysicsFlags(GRUNT_PHYSICS);
     SetCollisionFlags(GRUNT_COLLISION);
     SetFlags(GetFlags() | ENF_ALIVE);
-    en_tmMaxHoldBreath = 5.0f;
-    en_fDensity = 2000.0f;
+    en_tmMaxHoldBreath = GRUNT_HOLD_BREATH;
+    en_fDensity = GRUNT_DENSITY;
     SetModel(MODEL_GRUNT);
 
-    // the variant's looks and numbers, its random draws in this order
+    // the variant's looks and numbers; a grunt of neither kind keeps the base's
     if (m_gtType == GT_SOLDIER) {
       SetModelMainTexture(TEXTURE_SOLDIER);
       AddAttachment(GRUNT_ATTACHMENT_GUN_SOLDIER, MODEL_GUN_SOLDIER, TEXTURE_GUN_SOLDIER);
-      m_fWalkSpeed = FRnd() + 2.5f;
-      m_aWalkRotateSpeed = FRnd() * 10.0f + 500.0f;
-      m_fAttackRunSpeed = FRnd() + 6.5f;
-      m_aAttackRotateSpeed = FRnd() * 50.0f + 245.0f;
-      m_fCloseRunSpeed = FRnd() + 6.5f;
-      m_aCloseRotateSpeed = FRnd() * 50.0f + 245.0f;
-      m_fAttackDistance = 80.0f;
-      m_fCloseDistance = 0.0f;
-      m_fAttackFireTime = 2.0f;
-      m_fCloseFireTime = 1.0f;
-      m_fStopDistance = 8.0f;
-      m_fIgnoreRange = 200.0f;
-      m_fBlowUpAmount = 80.0f;
-      m_iBodyParts = 4;
-      m_fDamageWounded = 0.0f;
-      m_iScore = 500;
-      en_fHealth = 40.0f;
-      m_fMaxHealth = 40.0f;
-      StretchModel(FLOAT3D(1.2f, 1.2f, 1.2f));
     } else if (m_gtType == GT_COMMANDER) {
       SetModelMainTexture(TEXTURE_COMMANDER);
       AddAttachment(GRUNT_ATTACHMENT_GUN_COMMANDER, MODEL_GUN_COMMANDER, TEXTURE_GUN_COMMANDER);
-      m_fWalkSpeed = FRnd() + 2.5f;
-      m_aWalkRotateSpeed = FRnd() * 10.0f + 500.0f;
-      m_fAttackRunSpeed = FRnd() + 8.0f;
-      m_aAttackRotateSpeed = FRnd() * 50.0f + 245.0f;
-      m_fCloseRunSpeed = FRnd() + 8.0f;
-      m_aCloseRotateSpeed = FRnd() * 50.0f + 245.0f;
-      m_fAttackDistance = 90.0f;
-      m_fCloseDistance = 0.0f;
-      m_fAttackFireTime = 4.0f;
-      m_fCloseFireTime = 2.0f;
-      m_fStopDistance = 15.0f;
-      m_fIgnoreRange = 200.0f;
-      m_iBodyParts = 5;
-      m_fDamageWounded = 0.0f;
-      m_iScore = 800;
-      en_fHealth = 60.0f;
-      m_fMaxHealth = 60.0f;
-      StretchModel(FLOAT3D(1.4f, 1.4f, 1.4f));
+    }
+    const GruntVariant *pgv = GruntVariantOf(m_gtType);
+    if (pgv != NULL) {
+      SetGruntNumbers(*this, *pgv);
+      StretchModel(FLOAT3D(pgv->fStretch, pgv->fStretch, pgv->fStretch));
     }
 
     ModelChangeNotify();

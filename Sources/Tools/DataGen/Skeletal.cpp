@@ -2,9 +2,13 @@
 // animation set "X.ba" beside it, written by the engine's writers, and the script naming them.
 // The mesh is a box sized by the script's path, standing on its origin, its three sides facing
 // +x, +y and +z one surface and the other three a second; its lower corners hang on the bone
-// "Lower" at the origin and its upper ones on "Upper", a child of it half-way up. The one
-// animation, "Default", holds both bones still for two frames; the script starts it looping,
-// and gives the instance the box as its collision box and its all-frames box.
+// "Lower" at the origin and its upper ones on "Upper", a child of it half-way up. Each animation
+// holds both bones still for two frames; the script starts the first looping, and gives the
+// instance the box as its first collision box and its all-frames box.
+//
+// A script plays the one animation "Default" with the box "Default", unless its cast below
+// names the animations and boxes its class asks for by name; a cast's animations last as long
+// as the model sizes' frame time says, as a vertex-animated model of that path would.
 
 #include "Placeholders.h"
 #include "Manifest.h"
@@ -16,6 +20,7 @@
 #include <Engine/Ska/StringTable.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace datagen {
 
@@ -23,6 +28,33 @@ namespace {
 
 const FLOAT LOD_DISTANCE = 10000.0f;    // one level for every distance
 const char *const BONES[2] = {"Lower", "Upper"};
+const FLOAT DEFAULT_FRAME_TIME = 0.5f;  // seconds a frame of "Default" lasts
+
+// The animations (the first plays from the start) and the collision boxes of the scripts whose
+// path matches the pattern; after the first box, which stands, each lies: a quarter as high,
+// as deep as the standing one is high.
+struct SkeletalCast {
+  const char *strPattern;
+  std::vector<const char *> astrAnims;
+  std::vector<const char *> astrBoxes;
+};
+const SkeletalCast _ascCasts[] = {
+  // the skeletal grunt: standing, running, wounded, firing, falling either way; dead on "Death"
+  {"ModelsSKA/Enemies/Grunt/*.smc",
+   {"Grunt_IdleAttack", "Grunt_Run", "Grunt_Wound", "Grunt_Fire", "Grunt_DeathForward", "Grunt_DeathBackward"},
+   {"Default", "Death"}},
+};
+const SkeletalCast _scDefault = {"*", {"Default"}, {"Default"}};
+
+const SkeletalCast &CastOf(const std::string &strPath)
+{
+  for (const SkeletalCast &sc : _ascCasts) {
+    if (MatchesPattern(strPath, sc.strPattern)) {
+      return sc;
+    }
+  }
+  return _scDefault;
+}
 
 INDEX ID(const char *strName)
 {
@@ -102,13 +134,11 @@ void BuildSkeleton(CSkeleton &skl, const FLOAT3D &vSize)
   }
 }
 
-void BuildAnimSet(CAnimSet &as, const FLOAT3D &vSize)
+void BuildAnimation(Animation &an, const char *strName, FLOAT fSecPerFrame, const FLOAT3D &vSize)
 {
-  as.as_Anims.New(1);
-  Animation &an = as.as_Anims[0];
-  an.an_iID = ID("Default");
+  an.an_iID = ID(strName);
   an.an_iFrames = 2;
-  an.an_fSecPerFrame = 0.5f;
+  an.an_fSecPerFrame = fSecPerFrame;
   an.an_aBones.New(2);
   for (INDEX iBone = 0; iBone < 2; iBone++) {
     BoneEnvelope &be = an.an_aBones[iBone];
@@ -127,6 +157,23 @@ void BuildAnimSet(CAnimSet &as, const FLOAT3D &vSize)
   }
 }
 
+void BuildAnimSet(CAnimSet &as, const SkeletalCast &sc, FLOAT fSecPerFrame, const FLOAT3D &vSize)
+{
+  as.as_Anims.New((INDEX)sc.astrAnims.size());
+  for (size_t i = 0; i < sc.astrAnims.size(); i++) {
+    BuildAnimation(as.as_Anims[i], sc.astrAnims[i], fSecPerFrame, vSize);
+  }
+}
+
+// "x0, y0, z0, x1, y1, z1" of the box.
+std::string BoxText(const FLOAT3D &vMin, const FLOAT3D &vMax)
+{
+  char achBox[128];
+  snprintf(achBox, sizeof(achBox), "%g, %g, %g, %g, %g, %g", (double)vMin(1), (double)vMin(2), (double)vMin(3),
+           (double)vMax(1), (double)vMax(2), (double)vMax(3));
+  return achBox;
+}
+
 }  // namespace
 
 void WriteSkeletal_t(const std::string &strPath, const ModelSizes &ms)
@@ -139,21 +186,26 @@ void WriteSkeletal_t(const std::string &strPath, const ModelSizes &ms)
   CSkeleton skl;
   BuildSkeleton(skl, vSize);
   SaveSerial_t(skl, astrParts[1]);
+  const SkeletalCast &sc = CastOf(strPath);
   CAnimSet as;
-  BuildAnimSet(as, vSize);
+  BuildAnimSet(as, sc, &sc == &_scDefault ? DEFAULT_FRAME_TIME : ms.FrameTimeOf(strPath), vSize);
   SaveSerial_t(as, astrParts[2]);
 
-  char achBox[128];
-  snprintf(achBox, sizeof(achBox), "%g, 0, %g, %g, %g, %g", -vSize(1) * 0.5, -vSize(3) * 0.5, vSize(1) * 0.5,
-           (double)vSize(2), vSize(3) * 0.5);
+  const FLOAT3D vMin(-vSize(1) * 0.5f, 0.0f, -vSize(3) * 0.5f), vMax(vSize(1) * 0.5f, vSize(2), vSize(3) * 0.5f);
+  const FLOAT3D vLyingMin(vMin(1), 0.0f, -vSize(2) * 0.5f), vLyingMax(vMax(1), vSize(2) * 0.25f, vSize(2) * 0.5f);
   const std::string strName = BaseName(strPath);
   std::string str = "NAME \"" + strName + "\";\n{\n";
   str += "  MESH TFNM \"" + Backslashed(astrParts[0]) + "\";\n";
   str += "  SKELETON TFNM \"" + Backslashed(astrParts[1]) + "\";\n";
   str += "  ANIMSET TFNM \"" + Backslashed(astrParts[2]) + "\";\n";
-  str += "  ANIMATION \"Default\";\n";
-  str += "  COLISION\n  {\n    \"Default\" { " + std::string(achBox) + "; }\n  }\n";
-  str += "  ALLFRAMESBBOX " + std::string(achBox) + ";\n}\n";
+  str += "  ANIMATION \"" + std::string(sc.astrAnims[0]) + "\";\n";
+  str += "  COLISION\n  {\n";
+  for (size_t i = 0; i < sc.astrBoxes.size(); i++) {
+    str += "    \"" + std::string(sc.astrBoxes[i]) + "\" { " +
+           (i == 0 ? BoxText(vMin, vMax) : BoxText(vLyingMin, vLyingMax)) + "; }\n";
+  }
+  str += "  }\n";
+  str += "  ALLFRAMESBBOX " + BoxText(vMin, vMax) + ";\n}\n";
   WriteInstalled(strPath, str);
 }
 

@@ -66,7 +66,8 @@ const std::vector<ManifestEntry> _ameKinds = {
   {"Sounds/Player/Jump.wav", "sound", "CPlayer"},
   {"Animations/Lightning.ani", "animation", "WorldBase.es"},
   {"Animations/BasicEffects.ani", "animation", "CBasicEffect"},
-  {"ModelsSKA/Enemies/Grunt/Grunt.smc", "skeletal", "Grunt.es"},
+  {"ModelsSKA/Enemies/Grunt/Grunt.smc", "skeletal", "GruntSka.es"},
+  {"Models/Editor/Ska/Axis.smc", "skeletal", "EntityAppearance.cpp"},
   {"ModelsMP/Player/ZelkorVrem.amc", "appearance", "Common.cpp"},
   {"Fonts/Numbers3.fnt", "font", "HUD.cpp"},
   {"Data/Messages/Weapons/colt.txt", "text", "CPlayerWeapons"},
@@ -271,25 +272,53 @@ TEST_F(PlaceholderTest, AnimationFilesHoldColourAnimations)
 }
 
 // The script loads into an instance with its mesh of two surfaces, its skeleton of two bones,
-// its animation set, playing its animation, and the box of its size.
+// its animation set, playing its first animation, and the box of its size: a script of no cast
+// plays "Default" in one box; the skeletal grunt's holds the six animations its class plays by
+// name, each as long as the grunt model's, standing in "Default" and lying in "Death".
 TEST_F(PlaceholderTest, ASkeletalScriptLoadsItsMeshSkeletonAndAnimation)
 {
-  CModelInstance *pmi = ParseSmcFile_t(CTString("ModelsSKA\\Enemies\\Grunt\\Grunt.smc"));
-  ASSERT_NE(pmi, nullptr);
-  EXPECT_STREQ(pmi->GetName().str_String, "Grunt");
-  ASSERT_EQ(pmi->mi_aMeshInstances.Count(), 1);
-  ASSERT_EQ(pmi->mi_aMeshInstances[0].mshi_pMesh->msh_aMeshLODs.Count(), 1);
-  EXPECT_EQ(pmi->mi_aMeshInstances[0].mshi_pMesh->msh_aMeshLODs[0].mlod_aSurfaces.Count(), 2);
-  ASSERT_NE(pmi->mi_pSkeleton, nullptr);
-  EXPECT_EQ(pmi->mi_pSkeleton->skl_aSkeletonLODs[0].slod_aBones.Count(), 2);
-  ASSERT_EQ(pmi->mi_aAnimSets.Count(), 1);
-  EXPECT_EQ(pmi->mi_aAnimSets[0].as_Anims.Count(), 1);
-  ASSERT_EQ(pmi->mi_aAnimQueue.Count(), 1);
-  EXPECT_EQ(pmi->mi_aAnimQueue[0].al_aAnims[0].ae_iAnimID, ska_FindStringInTable("Default"));
-  ASSERT_EQ(pmi->mi_aColisionBoxes.Count(), 1);
-  EXPECT_FLOAT_EQ(pmi->mi_aColisionBoxes[0].cb_vMax(2), 2.4f) << "an enemy's height";
-  EXPECT_FLOAT_EQ(pmi->mi_boxAllFrames.Max()(2), 2.4f);
-  DeleteModelInstance(pmi);
+  const struct {
+    const char *strScript;
+    const char *strName;
+    std::vector<const char *> astrAnims;
+    FLOAT tmAnim;
+    std::vector<const char *> astrBoxes;
+    FLOAT fHeight;
+  } aRows[] = {
+    {"Models\\Editor\\Ska\\Axis.smc", "Axis", {"Default"}, 1.0f, {"Default"}, 0.5f},
+    {"ModelsSKA\\Enemies\\Grunt\\Grunt.smc", "Grunt",
+     {"Grunt_IdleAttack", "Grunt_Run", "Grunt_Wound", "Grunt_Fire", "Grunt_DeathForward", "Grunt_DeathBackward"},
+     1.5f, {"Default", "Death"}, 2.4f},   // an enemy's height
+  };
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.strScript);
+    CModelInstance *pmi = ParseSmcFile_t(CTString(r.strScript));
+    ASSERT_NE(pmi, nullptr);
+    EXPECT_STREQ(pmi->GetName().str_String, r.strName);
+    ASSERT_EQ(pmi->mi_aMeshInstances.Count(), 1);
+    ASSERT_EQ(pmi->mi_aMeshInstances[0].mshi_pMesh->msh_aMeshLODs.Count(), 1);
+    EXPECT_EQ(pmi->mi_aMeshInstances[0].mshi_pMesh->msh_aMeshLODs[0].mlod_aSurfaces.Count(), 2);
+    ASSERT_NE(pmi->mi_pSkeleton, nullptr);
+    EXPECT_EQ(pmi->mi_pSkeleton->skl_aSkeletonLODs[0].slod_aBones.Count(), 2);
+    ASSERT_EQ(pmi->mi_aAnimSets.Count(), 1);
+    ASSERT_EQ(pmi->mi_aAnimSets[0].as_Anims.Count(), (INDEX)r.astrAnims.size());
+    for (size_t i = 0; i < r.astrAnims.size(); i++) {
+      EXPECT_EQ(pmi->mi_aAnimSets[0].as_Anims[i].an_iID, ska_FindStringInTable(r.astrAnims[i])) << r.astrAnims[i];
+      EXPECT_FLOAT_EQ(pmi->GetAnimLength(ska_FindStringInTable(r.astrAnims[i])), r.tmAnim) << r.astrAnims[i];
+    }
+    ASSERT_EQ(pmi->mi_aAnimQueue.Count(), 1);
+    EXPECT_EQ(pmi->mi_aAnimQueue[0].al_aAnims[0].ae_iAnimID, ska_FindStringInTable(r.astrAnims[0]));
+    ASSERT_EQ(pmi->mi_aColisionBoxes.Count(), (INDEX)r.astrBoxes.size());
+    for (size_t i = 0; i < r.astrBoxes.size(); i++) {
+      EXPECT_EQ(pmi->GetColisionBoxIndex(ska_FindStringInTable(r.astrBoxes[i])), (INDEX)i) << r.astrBoxes[i];
+    }
+    EXPECT_FLOAT_EQ(pmi->mi_aColisionBoxes[0].cb_vMax(2), r.fHeight);
+    EXPECT_FLOAT_EQ(pmi->mi_boxAllFrames.Max()(2), r.fHeight);
+    if (r.astrBoxes.size() > 1) {
+      EXPECT_LT(pmi->mi_aColisionBoxes[1].cb_vMax(2), r.fHeight) << "lying lower";
+    }
+    DeleteModelInstance(pmi);
+  }
 }
 
 // Legs, the body on the legs' attachment 0 and the head on the body's, each skinned; the body
