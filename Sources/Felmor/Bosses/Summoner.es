@@ -595,6 +595,18 @@ functions:
     return PointAround(pm, ((CEnemyMarker *)pm)->m_fMarkerRange);
   }
 
+  // Whether a throw at the pitch from the point comes down on the target under its gravity.
+  BOOL ReachesAtPitch(const FLOAT3D &vLaunch, const FLOAT3D &vTarget, FLOAT fPitch)
+  {
+    if (!(en_fGravityAcceleration > 0.0f)) {
+      return FALSE;
+    }
+    const FLOAT3D vDelta = vTarget - vLaunch;
+    const FLOAT fAlong = vDelta % en_vGravityDir;
+    const FLOAT fDistance = (vDelta - en_vGravityDir * fAlong).Length();
+    return fDistance * (FLOAT)tan(fPitch * 0.017453292f) + fAlong > 0.0f;
+  }
+
   // A monster thrown from the staff's tip to land at the point. Where no throw reaches it, it is
   // dropped there.
   void LaunchMonster(FLOAT3D vTarget, CEntity *penTemplate)
@@ -606,7 +618,7 @@ functions:
     FLOAT fRelativeHeading = 0.0f;
     CalculateAngularLaunchParams(vLaunch, 0.0f, vTarget, FLOAT3D(0.0f, 0.0f, 0.0f), fPitch, fSpeed, fRelativeHeading);
     CPlacement3D plLaunch;
-    if (!(fSpeed > 0.0f) || !std::isfinite(fSpeed)) {
+    if (!ReachesAtPitch(vLaunch, vTarget, fPitch) || !(fSpeed > 0.0f) || !std::isfinite(fSpeed)) {
       plLaunch = CPlacement3D(vTarget, ANGLE3D(0.0f, 0.0f, 0.0f));
       fSpeed = 0.0f;
     } else {
