@@ -15,6 +15,7 @@
 #include <Felmor/Bosses/AirElemental.h>
 #include <Felmor/Bosses/Summoner.h>
 #include <Felmor/Bosses/SummonerMarker.h>
+#include <Felmor/Effects/Particles/Particles.h>
 #include <Felmor/Effects/Effector.h>
 #include <Felmor/Level/MusicHolder.h>
 #include <Felmor/Player/Player.h>
@@ -50,12 +51,21 @@ protected:
   {
     CreatureTest::SetUp();
     _pNetwork->nl_psesState->sst_ulRandomSeed = 0x2468ACE1UL;
+    // the particles' textures, when a test before let them go
+    m_bParticlesLoaded = _toSummonerStaffGradient.GetData() == NULL;
+    if (m_bParticlesLoaded) {
+      InitParticles();
+    }
   }
   void TearDown(void) override
   {
     m_apenHeld.clear();
     CreatureTest::TearDown();
+    if (m_bParticlesLoaded) {
+      CloseParticles();
+    }
   }
+  bool m_bParticlesLoaded = false;
   std::vector<CEntityPointer> m_apenHeld;   // kept while the test runs: a destroyed boss is still read
 
   // A test enemy of that score as a template: it lives when copied.
