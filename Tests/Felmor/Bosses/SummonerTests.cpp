@@ -454,6 +454,7 @@ TEST_F(SummonerTest, Damage)
     DamageBy(pen, r.penInflictor, r.dmt, r.fAmount);
     EXPECT_FLOAT_EQ(fBefore - pen->en_fHealth, r.fLoss);
     EXPECT_EQ(pen->m_iStage, 0);
+    EXPECT_FLOAT_EQ(pen->m_fMaxFuss, 10000.0f + 50000.0f * (1.0f - pen->en_fHealth / 15000.0f));
     EXPECT_FLOAT_EQ(pen->m_fDamageSinceSummoning, 15000.0f - pen->en_fHealth);
   }
   // from 95 % to 25 % in one hit: stage 4, the last threshold crossed
@@ -677,6 +678,18 @@ TEST_F(SummonerTest, SummonVanishAndReappear)
 
   const FLOAT tmGone = Now();
   ASSERT_TRUE(TickUntil([&] { return !pen->m_bImmaterial; }, 120));
+  // its four bursts where it appears
+  std::vector<std::pair<INDEX, COLOR>> aBursts;
+  for (CEntity *penEffect : Alive("BasicEffect")) {
+    CBasicEffect *pbe = (CBasicEffect *)penEffect;
+    if ((penEffect->GetPlacement().pl_vPosition - pen->GetPlacement().pl_vPosition).Length() < 0.1f) {
+      aBursts.push_back({(INDEX)pbe->m_betType, pbe->m_colMultiplyColor});
+    }
+  }
+  std::sort(aBursts.begin(), aBursts.end());
+  EXPECT_EQ(aBursts, (std::vector<std::pair<INDEX, COLOR>>{
+                       {BET_CANNON, 0x00FFFFFF}, {BET_EXPLOSION_DEBRIS, 0x7FFFFFFF},
+                       {BET_EXPLOSION_DEBRIS, 0xFF00FFFF}, {BET_EXPLOSION_DEBRIS, 0xFF7FFFFF}}));
   EXPECT_GE(Now() - tmGone, 2.0f - 0.11f);
   EXPECT_LE(Now() - tmGone, 4.0f + 0.11f);
   FLOAT3D vDelta = pen->GetPlacement().pl_vPosition - TELEPORT_AT;
