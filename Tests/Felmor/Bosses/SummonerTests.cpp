@@ -712,6 +712,15 @@ TEST_F(SummonerTest, SummonVanishAndReappear)
   EXPECT_EQ(peff->m_fSize, 24.0f);
   EXPECT_NEAR((peff->m_vDestination - pen->GetPlacement().pl_vPosition).Length(), 512.0f, 0.1f);
   EXPECT_GT(peff->m_vDestination(2) - pen->GetPlacement().pl_vPosition(2), 512.0f * 0.96f);
+
+  // the enemy base starts again with one watcher, not one more for each appearance
+  ASSERT_TRUE(TickUntil([&] { return Running(pen, 0x1360074, 0x1360076); }, 40));
+  Ticks(2);
+  INDEX ctWatchers = 0;
+  for (CEntity *penWatcher : Alive("Watcher")) {
+    ctWatchers += Property<CEntityPointer>(penWatcher, 0x2BC01) == pen;
+  }
+  EXPECT_EQ(ctWatchers, 1);
 }
 
 // A "Marker Range" of 0 puts it exactly on the marker, 0.05 up; a player standing where it is
