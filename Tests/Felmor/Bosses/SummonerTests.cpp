@@ -753,7 +753,12 @@ TEST_F(SummonerTest, StagedDeath)
   pen->m_iStage = 5;
   pen->TokenSummoning();
   ASSERT_EQ(InFlight(), 2);   // one monster alive at stage 5 counts as three
-  const INDEX ctLevel = pmh->m_ctLevelEnemies, ctPlayer = LevelTotal();
+  // two more, the last of which has landed already: its monster is counted, and it stays
+  pen->TokenSummoning();
+  CEntityPointer penLanded = Alive("SpawnerProjectile").back();
+  ((CSpawnerProjectile *)&*penLanded)->m_bExploded = TRUE;
+  ASSERT_EQ(InFlight(), 3);
+  const INDEX ctLevel = pmh->m_ctLevelEnemies, ctPlayer = LevelTotal(), ctPlayerGame = GameTotal();
   ESummonerTeleport est;
   est.fWait = 2.0f;
   Send(pen, est);
@@ -766,9 +771,11 @@ TEST_F(SummonerTest, StagedDeath)
   EXPECT_TRUE(pen->m_bDying);
   EXPECT_EQ(pen->m_penCredited, m_penPlayer);
   EXPECT_EQ(InFlight(), 0);
-  EXPECT_EQ(pmh->m_ctLevelEnemies, ctLevel - 2);
-  EXPECT_EQ(LevelTotal(), ctPlayer - 2);
-  EXPECT_EQ(Effects(BET_CANNON) - ctCannonsBefore, 2);
+  EXPECT_FALSE(penLanded->GetFlags() & ENF_DELETED);
+  EXPECT_EQ(pmh->m_ctLevelEnemies, ctLevel - 3);
+  EXPECT_EQ(LevelTotal(), ctPlayer - 3);
+  EXPECT_EQ(GameTotal(), ctPlayerGame - 3);
+  EXPECT_EQ(Effects(BET_CANNON) - ctCannonsBefore, 3);
   Tick();
   EXPECT_FALSE(penMonster->GetFlags() & ENF_ALIVE);
 
