@@ -415,6 +415,18 @@ TEST_F(SummonerTest, Appearance)
   EXPECT_EQ(Effects(BET_CANNON), 1);
   EXPECT_EQ(Effects(BET_EXPLOSION_DEBRIS), 3);
   Render(pen);
+  ASSERT_EQ(pen->m_emEmiter.em_aepParticles.Count(), 2);
+  // two particles from the staff each tick, the second half a tick younger, under half its gravity
+  for (INDEX i = 0; i < 2; i++) {
+    const CEmittedParticle &ep = pen->m_emEmiter.em_aepParticles[i];
+    EXPECT_FLOAT_EQ(ep.ep_tmBirth, Now() + i * 0.025f);
+    EXPECT_EQ(ep.ep_tmLife, 2.5f);
+    EXPECT_EQ(ep.ep_colColor, 0xFFFF7FFFu);
+    EXPECT_EQ(ep.ep_fRotSpeed, 360.0f);
+    EXPECT_NEAR(ep.ep_vSpeed.Length(), 8.0f, 1.0f);
+  }
+  EXPECT_EQ(pen->m_emEmiter.em_vG, CEmiter::GetGravity(pen) * 0.5f);
+  Render(pen);   // the same tick adds none
   EXPECT_EQ(pen->m_emEmiter.em_aepParticles.Count(), 2);
 
   // the fuss, every second: a monster of the area counts with the modifier
@@ -817,6 +829,28 @@ TEST_F(SummonerTest, StagedDeath)
   EXPECT_LT(penBegin->pr_aiDeliveries[0], penExplode->pr_aiDeliveries[0]);
   EXPECT_LT(penExplode->pr_aiDeliveries[0], penEnd->pr_aiDeliveries[0]);
   ASSERT_TRUE(TickUntil([&] { return (pen->GetFlags() & ENF_DELETED) != 0; }, 400));
+}
+
+// The player credited with its death: its killer when a player, else the player it fought, else
+// the player nearest to it.
+TEST_F(SummonerTest, CreditedPlayer)
+{
+  Level();
+  CEntity *penFar = StandingPlayer(FLOAT3D(0, 0, 90), BODY_MODEL, 1);
+  CEntity *penMonster = Monster(10.0f, FLOAT3D(20, 0, 20));
+  CSummoner *pen = Boss();
+  const struct {
+    CEntity *penKiller, *penEnemy, *penCredited;
+  } aRows[] = {{penFar, m_penPlayer, penFar}, {penMonster, penFar, penFar}, {penMonster, NULL, m_penPlayer},
+               {NULL, penMonster, m_penPlayer}};
+  for (const auto &r : aRows) {
+    pen->m_penKiller = r.penKiller;
+    pen->m_penEnemy = r.penEnemy;
+    EXPECT_EQ(pen->CreditedPlayer(), r.penCredited);
+  }
+  EXPECT_EQ(Console().find("Warning"), std::string::npos);
+  pen->m_penKiller = NULL;
+  pen->m_penEnemy = NULL;
 }
 
 // Saved with the staff's particles, it loads them back after its own data; saved in its first
