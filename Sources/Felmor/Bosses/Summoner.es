@@ -15,6 +15,7 @@
 #include <Felmor/Effects/Particles/Particles.h>
 #include <Felmor/Player/Player.h>
 #include <Felmor/World/Common/Common.h>
+#include <Felmor/World/Common/Properties.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -66,6 +67,12 @@ static CStaticStackArray<CEntity *> _apenSummonerFuss;
 static CStaticStackArray<CEntity *> _apenSummonerCount;
 static CStaticStackArray<CEntity *> _apenSummonerKill;
 
+// what it reads of other classes, by property id
+#define ENEMY_MARKER_RANGE 0x12E03UL        // the enemy marker's "Marker Range"
+#define SUMMONER_MARKER_RANGE 0x15E03UL     // the summoner marker's "Marker Range"
+#define MUSIC_LEVEL_ENEMIES 0xDE68UL        // the music holder's m_ctLevelEnemies
+#define SPAWNER_EXPLODED 0x1FB06UL          // the spawner projectile has landed
+
 // a random number of the C library in [0, 1), for what is only drawn
 static FLOAT SummonerDrawRnd(void)
 {
@@ -74,10 +81,8 @@ static FLOAT SummonerDrawRnd(void)
 %}
 
 uses "Felmor/Enemies/EnemyBase";
-uses "Felmor/Enemies/EnemyMarker";
-uses "Felmor/Bosses/SummonerMarker";
+uses "Felmor/World/Marker";
 uses "Felmor/Level/AreaMarker";
-uses "Felmor/Level/MusicHolder";
 uses "Felmor/Effects/BasicEffects";
 uses "Felmor/Effects/Effector";
 uses "Felmor/Weapons/SpawnerProjectile";
@@ -488,12 +493,6 @@ functions:
     return _pNetwork->GetEntityWithName("MusicHolder", 0);
   }
 
-  CMusicHolder *MusicHolder(void)
-  {
-    CEntity *pen = GetMusicHolder();
-    return IsOfClass(pen, "MusicHolder") ? (CMusicHolder *)pen : NULL;
-  }
-
   /*------------------------------------------------------------------------------ the fuss */
 
   // The found entities of the control area.
@@ -592,7 +591,7 @@ functions:
     if (pm == NULL) {
       return GetPlacement().pl_vPosition;
     }
-    return PointAround(pm, ((CEnemyMarker *)pm)->m_fMarkerRange);
+    return PointAround(pm, PropertyValue<FLOAT>(pm, CEntityProperty::EPT_RANGE, ENEMY_MARKER_RANGE, 0.0f));
   }
 
   // Whether a throw at the pitch from the point comes down on the target under its gravity.
@@ -650,9 +649,9 @@ functions:
 
   void CountEnemy(INDEX iDelta)
   {
-    CMusicHolder *pmh = MusicHolder();
-    if (pmh != NULL) {
-      pmh->m_ctLevelEnemies += iDelta;
+    INDEX *pctEnemies = PropertyByID<INDEX>(GetMusicHolder(), CEntityProperty::EPT_INDEX, MUSIC_LEVEL_ENEMIES);
+    if (pctEnemies != NULL) {
+      *pctEnemies += iDelta;
     }
     ChangeEnemyNumberForAllPlayers(iDelta);
   }
@@ -835,7 +834,7 @@ functions:
       const INDEX k = m_ctTeleportMarkers > 0 ? (INDEX)(IRnd() % (ULONG)m_ctTeleportMarkers) : 0;
       CMarker *pm = MarkerAlong(m_penTeleportMarker, "SummonerMarker", k);
       if (pm != NULL) {
-        vPosition = PointAround(pm, ((CSummonerMarker *)pm)->m_fMarkerRange);
+        vPosition = PointAround(pm, PropertyValue<FLOAT>(pm, CEntityProperty::EPT_RANGE, SUMMONER_MARKER_RANGE, 0.0f));
       }
       if (DistanceToAllPlayersGreaterThen(1.0f)) {
         break;
@@ -902,7 +901,8 @@ functions:
         pen->SendEvent(eKill);
       }
       // one that landed already made its monster, which counts
-      if (IsOfClass(pen, "SpawnerProjectile") && !((CSpawnerProjectile &)*pen).m_bExploded) {
+      if (IsOfClass(pen, "SpawnerProjectile") &&
+          !PropertyValue<BOOL>(pen, CEntityProperty::EPT_BOOL, SPAWNER_EXPLODED, FALSE)) {
         SpawnEffect(CPlacement3D(pen->GetPlacement().pl_vPosition, ANGLE3D(0.0f, 0.0f, 0.0f)), BET_CANNON, 2.0f,
                     0xFFFFFFFF);
         pen->Destroy();
