@@ -302,6 +302,21 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
       0x15B0015, 0x15B0016, 0x15B0017, 0x15B0018, 0x15B0019, 0x15B001A, 0x15B001B, 0x15B001C, 0x15B001D, 0x15B001E,
       0x15B001F, 0x15B0020, 0x15B0021, 0x15B0022, 0x15B0023, 0x15B0024, 0x15B0025, 1, 0x15B0026, 0x15B0027,
       0x15B0028, 0x15B0029, 0x15B002A, 0x15B002B}},
+    // InitiateTeleport, Fire, then from Hit on to SummonerLoop, Main and its continuations
+    {"CSummoner", 347, "Summoner", "Enemy Base", [] {
+       std::vector<SLONG> asl;
+       for (SLONG sl = 0x15b0001; sl <= 0x15b0035; sl++) {
+         if (sl != 0x15b0011 && sl != 0x15b0012) {
+           asl.push_back(sl);
+         }
+       }
+       asl.push_back(1);
+       for (SLONG sl = 0x15b0036; sl <= 0x15b003b; sl++) {
+         asl.push_back(sl);
+       }
+       return asl;
+     }()},
+    {"CSummonerMarker", 350, "SummonerMarker", "Marker", {1}},
     {"CAirShockwave", 349, "AirShockwave", "MovableModelEntity",
      {1, 0x15D0001, 0x15D0002, 0x15D0003, 0x15D0004, 0x15D0005, 0x15D0006}},
     // Fire with its continuations, the two attacks with theirs, then Main
