@@ -121,7 +121,7 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnm = CTString("DataMP\\Messages\\Enemies\\ChainsawFreak.txt");
+    static const CTFileName fnm = CTString(CTFileName::convertFromWin32("DataMP\\Messages\\Enemies\\ChainsawFreak.txt"));
     return fnm;
   }
 
@@ -379,7 +379,7 @@ procedures:
     en_fDensity = 2000.0f;
     SetModel(MODEL_FREAK);
     SetModelMainTexture(TEXTURE_FREAK);
-    AddAttachmentToModel(this, *GetModelObject(), FREAK_ATTACHMENT_SAW, MODEL_SAW, TEXTURE_SAW, 0, 0, 0);
+    AddAttachmentToModel(this, *en_pmoModelObject, FREAK_ATTACHMENT_SAW, MODEL_SAW, TEXTURE_SAW, 0, 0, 0);
     StandingAnim();
 
     m_fWalkSpeed = 2.5f + FRnd();
@@ -413,7 +413,7 @@ procedures:
     m_tmRunAway = 0.15f;
 
     m_iRunAnimation = IRnd() % 3;
-    GetModelObject()->StretchModel(FLOAT3D(1.05f, 1.05f, 1.05f));
+    en_pmoModelObject->StretchModel(FLOAT3D(1.05f, 1.05f, 1.05f));
     ModelChangeNotify();
     m_bAttacking = FALSE;
     jump CEnemyRunInto::MainLoop();

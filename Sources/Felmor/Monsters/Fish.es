@@ -95,7 +95,7 @@ functions:
     if (m_bZapping && t > 0.0f) {
       const FLOAT fPast = t - FISH_GLOW_FULL;
       const FLOAT a = t <= FISH_GLOW_FULL ? 1.0f : 1.0f - 2.0f * (fPast < 0.5f ? fPast : 0.5f);
-      colLight = 0xFFFFFF00UL;
+      colLight = (COLOR)0xFFFFFF00;
       const UBYTE ubR = (UBYTE)(INDEX)((0.7f + 0.1f * LocalRandom()) * 128.0f * a);
       const UBYTE ubG = (UBYTE)(INDEX)((0.7f + 0.2f * LocalRandom()) * 128.0f * a);
       const UBYTE ubB = (UBYTE)(INDEX)((0.7f + 0.3f * LocalRandom()) * 128.0f * a);
@@ -147,7 +147,7 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnm = CTString("Data\\Messages\\Enemies\\Fish.txt");
+    static const CTFileName fnm = CTString(CTFileName::convertFromWin32("Data\\Messages\\Enemies\\Fish.txt"));
     return fnm;
   }
 
@@ -228,7 +228,7 @@ functions:
   // The glow model at its place, four times the size.
   void AttachGlow(void)
   {
-    CModelObject *pmo = GetModelObject();
+    CModelObject *pmo = en_pmoModelObject;
     if (pmo == NULL) {
       return;
     }
@@ -241,7 +241,7 @@ functions:
 
   void DetachGlow(void)
   {
-    CModelObject *pmo = GetModelObject();
+    CModelObject *pmo = en_pmoModelObject;
     if (pmo != NULL) {
       RemoveAttachmentFromModel(*pmo, FISH_ATTACHMENT_GLOW);
     }
@@ -328,7 +328,7 @@ procedures:
     m_fDamageWounded = 1.0f;
     m_iScore = 500.0f;
 
-    GetModelObject()->StretchModel(FLOAT3D(1.0f, 1.0f, 1.0f));
+    en_pmoModelObject->StretchModel(FLOAT3D(1.0f, 1.0f, 1.0f));
     ModelChangeNotify();
     en_fAcceleration = 200.0f;
     en_fDeceleration = 200.0f;

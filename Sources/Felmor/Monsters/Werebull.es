@@ -108,7 +108,7 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnm = CTString("Data\\Messages\\Enemies\\Bull.txt");
+    static const CTFileName fnm = CTString(CTFileName::convertFromWin32("Data\\Messages\\Enemies\\Bull.txt"));
     return fnm;
   }
 

@@ -6,6 +6,7 @@
 #include "../Monsters/CreatureRig.h"
 
 #include <Engine/Brushes/Brush.h>
+#include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Entities/EntityProperties.h>
 #include <Engine/World/WorldTypes.h>
 #include <Felmor/Enemies/EnemyDive.h>
@@ -31,7 +32,7 @@ protected:
   }
   CEnemyDive *Diver(INDEX iType, BOOL bInLiquid)
   {
-    CEnemyDive *pen = (CEnemyDive *)Create("TestDiver", At(FLOAT3D(0, 1, 0)));
+    CEnemyDive *pen = (CEnemyDive *)Create("Test\\TestDiver", At(FLOAT3D(0, 1, 0)));
     pen->m_edtType = (EnemyDiveType)iType;
     pen->m_bInLiquid = bInLiquid;
     pen->Initialize(EVoid());
@@ -60,7 +61,7 @@ TEST_F(EnemyDiveTest, Record)
   EXPECT_EQ(dec.dec_aepProperties[0].ep_chShortcut, 'T');
   EXPECT_STREQ(dec.dec_aepProperties[1].ep_strName, "In liquid");
   EXPECT_EQ(dec.dec_aepProperties[1].ep_chShortcut, 'Q');
-  CEntity *pen = Create("TestDiver");
+  CEntity *pen = Create("Test\\TestDiver");
   EXPECT_EQ(Property<INDEX>(pen, 0x13901), 1);
   EXPECT_EQ(Property<BOOL>(pen, 0x13902), TRUE);
   EXPECT_EQ(Property<FLOAT>(pen, 0x13914), 50.0f);
@@ -261,11 +262,15 @@ TEST_F(EnemyDiveTest, SpeedFactor)
 // under water.
 TEST_F(EnemyDiveTest, AFishFallsIntoAPoolAndSwims)
 {
-  CBrushSector *pbscPool = nullptr;
-  AddBrushBox(m_penHall, FLOAT3D(-10, 0, -10), FLOAT3D(10, 6, 10), TRUE);
-  CBrushMip *pbm = m_penHall->en_pbrBrush->GetFirstMip();
-  pbscPool = &pbm->bm_abscSectors[pbm->bm_abscSectors.Count() - 1];
-  pbscPool->bsc_ulFlags |= (ULONG)WATER << BSCB_CONTENTTYPE;
+  // a pool in the hall: a room of water whose faces let movers through
+  CEntity *penPool = Hall(FLOATaabbox3D(FLOAT3D(-10, 0, -10), FLOAT3D(10, 6, 10)));
+  CBrushMip *pbm = penPool->en_pbrBrush->GetFirstMip();
+  CBrushSector &bscPool = pbm->bm_abscSectors[0];
+  bscPool.bsc_ulFlags |= (ULONG)WATER << BSCB_CONTENTTYPE;
+  for (INDEX i = 0; i < bscPool.bsc_abpoPolygons.Count(); i++) {
+    bscPool.bsc_abpoPolygons[i].bpo_ulFlags |= BPOF_PORTAL | BPOF_PASSABLE | BPOF_PORTALFORMOVEMENT;
+  }
+  m_wo.wo_baBrushes->LinkPortalsAndSectors();
   CFish *pen = (CFish *)Creature("Fish", FLOAT3D(0, 9, 0), [&](CEnemyBase *pen) {
     ((CFish *)pen)->m_bInLiquid = FALSE;
     pen->en_vGravityDir = FLOAT3D(0, -1, 0);
@@ -274,7 +279,9 @@ TEST_F(EnemyDiveTest, AFishFallsIntoAPoolAndSwims)
   FLOAT fLastImmersion = 0.0f;
   bool bSwims = false;
   for (INDEX i = 0; i < 60 && !bSwims; i++) {
-    fLastImmersion = pen->m_bInLiquid ? fLastImmersion : (pen->en_iDnContent == WATER ? pen->en_fImmersionFactor : 0.0f);
+    fLastImmersion = pen->en_iDnContent == WATER ? pen->en_fImmersionFactor : 0.0f;
+    // the pool's faces are no polygons near the fish: its sectors are looked for in the world
+    pen->FindSectorsAroundEntity();
     Tick();
     bSwims = pen->m_bInLiquid != FALSE;
   }
@@ -282,8 +289,10 @@ TEST_F(EnemyDiveTest, AFishFallsIntoAPoolAndSwims)
   EXPECT_EQ(pen->en_iDnContent, WATER);
   EXPECT_GT(pen->en_fImmersionFactor, 0.9f);
   EXPECT_LE(fLastImmersion, 0.9f) << "not a move later";
+  // it swims, and reconsiders what to do as a swimmer once
+  Ticks(10);
+  EXPECT_TRUE(pen->m_bInLiquid);
   pen->Destroy();
-  pbscPool->bsc_ulFlags &= ~(0xFFUL << BSCB_CONTENTTYPE);
 }
 
 }  // namespace

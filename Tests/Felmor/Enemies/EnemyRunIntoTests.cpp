@@ -46,7 +46,7 @@ protected:
   // A body that lives and weighs what it is given: a test enemy that only waits.
   CEnemyBase *Dummy(const FLOAT3D &v, FLOAT fMass)
   {
-    CEnemyBase *pen = (CEnemyBase *)Create("TestEnemy", At(v));
+    CEnemyBase *pen = (CEnemyBase *)Create("Test\\TestEnemy", At(v));
     Property<FLOAT>(pen, 0x753003) = fMass;
     Property<CTFileName>(pen, 0x753014) = CTString(CTFileName::convertFromWin32(BODY_MODEL));
     pen->Initialize(EVoid());
@@ -118,7 +118,7 @@ TEST_F(EnemyRunIntoTest, Record)
                                {5, P::EPT_FLOAT, "", 0},     {7, P::EPT_FLOAT, "", 0}, {8, P::EPT_FLOAT, "", 0},
                                {9, P::EPT_FLOAT, "", 0},     {10, P::EPT_BOOL, "", 0}, {20, P::EPT_ANGLE, "", 0}};
   for (INDEX i = 0; i < 9; i++) {
-    const CEntityPropertyEntry &epe = dec.dec_aepProperties[i];
+    const CEntityProperty &epe = dec.dec_aepProperties[i];
     EXPECT_EQ(epe.ep_ulID, (312UL << 8) + aRows[i].n) << i;
     EXPECT_EQ(epe.ep_eptType, aRows[i].eptType) << i;
   }
@@ -131,28 +131,29 @@ TEST_F(EnemyRunIntoTest, Record)
 }
 
 // Within 15 degrees the turn ends after its first step without turning; at 16 the enemy turns
-// in steps of a tenth of a second (2 degrees each at 20 a second) until it is within.
+// in steps of a tenth of a second until it is within (at 40 a second, 2 degrees by the first
+// look); the charge that follows turns the rest of the way.
 TEST_F(EnemyRunIntoTest, TurnsInStepsUntilTheTargetIsWithin15Degrees)
 {
   const struct {
     FLOAT aOff;
     INDEX ctTurnTicks;   // ticks until the charge begins
-    FLOAT aTurnedFirstStep;
+    FLOAT aTurnedFirstTick;
   } aRows[] = {
       {14.0f, 2, 0.0f},
       {16.0f, 4, 2.0f},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.aOff);
-    CWerebull *pen = Bull(20.0f);
+    CWerebull *pen = Bull(40.0f);
     const FLOAT a = r.aOff * FLOAT(M_PI) / 180.0f;
     CEntity *penTarget = Target(FLOAT3D(-40.0f * std::sin(a), 0, -40.0f * std::cos(a)));
     const FLOAT aStart = Heading(pen);
     Charge(pen, penTarget);
     EXPECT_EQ(PhaseOf(pen), PH_TURN);
-    Ticks(2);
-    EXPECT_NEAR(std::fabs(Heading(pen) - aStart), r.aTurnedFirstStep, 0.2f);
-    EXPECT_EQ(TicksWhile(pen, PH_TURN, 20) + 2, r.ctTurnTicks);
+    Tick();
+    EXPECT_NEAR(std::fabs(Heading(pen) - aStart), r.aTurnedFirstTick, 0.2f);
+    EXPECT_EQ(TicksWhile(pen, PH_TURN, 20) + 1, r.ctTurnTicks);
     EXPECT_EQ(PhaseOf(pen), PH_CHARGE);
     pen->Destroy();
     penTarget->Destroy();
@@ -184,7 +185,8 @@ TEST_F(EnemyRunIntoTest, ChargeEndsNearOrWhenTheTargetIsBehindThenRunsOn)
       TicksWhile(pen, PH_CHARGE, 100);
       const FLOAT fDist = pen->CalcDist(penTarget);
       EXPECT_LT(fDist, 20.0f);
-      EXPECT_GT(fDist, 20.0f - 10.0f * 0.1f - 0.01f) << "checked every tenth of a second";
+      // checked every tenth of a second, and the run-on's first tick ran
+      EXPECT_GT(fDist, 20.0f - 10.0f * 0.15f - 0.01f);
     }
     ASSERT_EQ(PhaseOf(pen), PH_RUNON);
     const FLOAT aHeading = Heading(pen);
@@ -229,15 +231,16 @@ TEST_F(EnemyRunIntoTest, WhatATouchDoesToTheCharge)
     CWerebull *pen = Bull();
     CEntity *penTarget = Target(FLOAT3D(0, 0, -90));
     // what is touched stands aside: only the touches the test sends reach the bull
-    CEntity *penCrate = Create("TestEnemy", At(FLOAT3D(30, 0, 0)));
+    CEntity *penCrate = Create("Test\\TestEnemy", At(FLOAT3D(30, 0, 0)));
     penCrate->Initialize(EVoid());
+    penCrate->SetPhysicsFlags(penCrate->GetPhysicsFlags() | EPF_ISMOVABLE);   // a crate one can push
     ASSERT_TRUE(penCrate->GetPhysicsFlags() & EPF_ISMOVABLE);
     ASSERT_FALSE(penCrate->GetFlags() & ENF_ALIVE);
     Charge(pen, penTarget);
     Ticks(6);
     ASSERT_EQ(PhaseOf(pen), PH_CHARGE);
     ASSERT_GT(pen->en_vCurrentTranslation.Length(), 5.0f);
-    std::vector<CEntity *> apenMade = {penTarget, penCrate};
+    std::vector<CEntityPointer> apenMade = {penTarget, penCrate};
     for (const auto &touch : r.aTouches) {
       CEntity *penOther = m_penHall;
       if (touch.first == CRATE) {
@@ -256,8 +259,8 @@ TEST_F(EnemyRunIntoTest, WhatATouchDoesToTheCharge)
       EXPECT_GT(pen->en_vCurrentTranslation.Length(), 9.0f) << "not slowed";
     }
     pen->Destroy();
-    for (CEntity *penMade : apenMade) {
-      if (penMade != m_penHall) {
+    for (CEntityPointer &penMade : apenMade) {
+      if (penMade != m_penHall && !(penMade->GetFlags() & ENF_DELETED)) {
         penMade->Destroy();
       }
     }

@@ -41,10 +41,11 @@ protected:
   // A body that lives and is kicked as given: a test enemy that only waits, floating.
   CEnemyBase *Dummy(const FLOAT3D &v)
   {
-    CEnemyBase *pen = (CEnemyBase *)Create("TestEnemy", At(v));
+    CEnemyBase *pen = (CEnemyBase *)Create("Test\\TestEnemy", At(v));
     Property<CTFileName>(pen, 0x753014) = CTString(CTFileName::convertFromWin32(BODY_MODEL));
     pen->Initialize(EVoid());
     pen->SetFlags(pen->GetFlags() | ENF_ALIVE);
+    pen->SetPhysicsFlags(pen->GetPhysicsFlags() | EPF_ISMOVABLE);   // kicks move it
     return pen;
   }
 };
@@ -138,11 +139,11 @@ TEST_F(FishTest, Zap)
     penTarget->en_vCurrentTranslation = FLOAT3D(0, 0, 0);
     Tick();   // 0.6 s
     EXPECT_EQ(pen->m_bZapping, r.bTried);
-    CAttachmentModelObject *pamo = pen->GetModelObject()->GetAttachmentModel(0);
+    CAttachmentModelObject *pamo = pen->en_pmoModelObject->GetAttachmentModel(0);
     EXPECT_EQ(pamo != nullptr, r.bTried);
     if (pamo != nullptr) {
       EXPECT_EQ(pamo->amo_moModelObject.mo_Stretch, FLOAT3D(4, 4, 4));
-      EXPECT_EQ(pen->GetModelObject()->GetAnim(), 1);
+      EXPECT_EQ(pen->en_pmoModelObject->GetAnim(), 1);
       EXPECT_NEAR(pen->m_tmZapStart, tmStart + 0.6f, 1e-4f);
     }
     const FLOAT3D vKick = penTarget->en_vCurrentTranslation;
@@ -163,7 +164,7 @@ TEST_F(FishTest, Zap)
     // the glow goes with the end of the zap, 0.5 s on, and the fish stands
     Ticks(10);
     EXPECT_FALSE(pen->m_bZapping);
-    EXPECT_EQ(pen->GetModelObject()->GetAttachmentModel(0), nullptr);
+    EXPECT_EQ(pen->en_pmoModelObject->GetAttachmentModel(0), nullptr);
     for (CEntity *penMade : std::vector<CEntity *>{pen, penTarget, penNear, penFar, penOther}) {
       penMade->Destroy();
     }
@@ -227,12 +228,12 @@ TEST_F(FishTest, DamageAndDeaths)
   EXPECT_FALSE(pen->m_bZapping);
   pen->m_bInLiquid = FALSE;
   EXPECT_EQ(pen->AnimForDeath(), 4);
-  EXPECT_EQ(pen->GetModelObject()->GetAnim(), 4);
+  EXPECT_EQ(pen->en_pmoModelObject->GetAnim(), 4);
   pen->m_bInLiquid = TRUE;
   for (INDEX i = 0; i < 12; i++) {
     const INDEX iAnim = pen->AnimForDeath();
     EXPECT_TRUE(iAnim == 2 || iAnim == 6 || iAnim == 7) << iAnim;
-    EXPECT_EQ(pen->GetModelObject()->GetAnim(), iAnim);
+    EXPECT_EQ(pen->en_pmoModelObject->GetAnim(), iAnim);
   }
   pen->m_bZapping = TRUE;
   pen->DeathNotify();
