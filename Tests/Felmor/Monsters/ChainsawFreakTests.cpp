@@ -132,6 +132,30 @@ TEST_F(ChainsawFreakTest, Numbers)
   }
 }
 
+// The charge plays one of the three runs beyond 20 m and the charge animation within, and no
+// distance ends it: a target 5 m ahead is still charged at.
+TEST_F(ChainsawFreakTest, ChargeAnimationAndNoStopDistance)
+{
+  CChainsawFreak *pen = Freak();
+  CEntity *penTarget = Target(FLOAT3D(0, 0.05f, -40));
+  pen->m_penEnemy = penTarget;
+  Call(pen, STATE_CEnemyBase_Fire);
+  Ticks(4);
+  ASSERT_GE(pen->m_fMoveSpeed, 13.0f) << "charging";
+  const INDEX iRun = pen->en_pmoModelObject->GetAnim();
+  EXPECT_EQ(iRun, 5 + pen->m_iRunAnimation);
+  const FLOAT3D vAhead = pen->GetPlacement().pl_vPosition + pen->ForwardDirection() * 15.0f;
+  penTarget->SetPlacement(At(vAhead));
+  Ticks(2);
+  EXPECT_EQ(pen->en_pmoModelObject->GetAnim(), 11);
+  penTarget->SetPlacement(At(pen->GetPlacement().pl_vPosition + pen->ForwardDirection() * 5.0f));
+  Ticks(2);
+  const SLONG slTop = pen->en_stslStateStack[pen->en_stslStateStack.Count() - 1];
+  EXPECT_GE(slTop, STATE_CEnemyRunInto_RunIntoEnemy);
+  EXPECT_LT(slTop, STATE_CEnemyRunInto_RunAwayFromEnemy) << "still charging";
+  penTarget->Destroy();
+}
+
 // The saw runs only once an attack has lasted more than two seconds, and stops when the freak
 // goes idle or dies; an attack over sooner never starts it.
 TEST_F(ChainsawFreakTest, SawStartsTwoSecondsIntoAnAttack)
@@ -233,11 +257,13 @@ TEST_F(ChainsawFreakTest, SwingWithinFour)
     const char *strCase;
     FLOAT fDistance;
     bool bStepsAway;   // out of reach after the first look
+    bool bGone;        // no target any more after the first look
     bool bHit;
   } aRows[] = {
-      {"3.9", 3.9f, false, true},
-      {"exactly 4", 4.0f, false, false},
-      {"steps away after the first look", 3.9f, true, true},
+      {"3.9", 3.9f, false, false, true},
+      {"exactly 4", 4.0f, false, false, false},
+      {"steps away after the first look", 3.9f, true, false, true},
+      {"gone after the first look", 3.9f, false, true, false},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strCase);
@@ -249,6 +275,9 @@ TEST_F(ChainsawFreakTest, SwingWithinFour)
     Ticks(9);
     if (r.bStepsAway) {
       penProbe->SetPlacement(At(FLOAT3D(0, 0, -40)));
+    }
+    if (r.bGone) {
+      pen->m_penEnemy = nullptr;
     }
     Ticks(4);
     EXPECT_EQ(penProbe->Count(EVENTCODE_EDamage), r.bHit ? 1 : 0);

@@ -93,6 +93,16 @@ TEST_F(FishTest, Numbers)
     EXPECT_EQ(pen->m_bInLiquid, bInLiquid);
     EXPECT_EQ(pen->GetProp(pen->m_fCloseRunSpeed), bInLiquid ? 25.0f : 12.0f);
     EXPECT_EQ(pen->GetProp(pen->m_fCloseDistance), 15.0f);
+    // the ranged attack is empty: it returns at once, with nothing shot
+    CEntity *penTarget = Target(FLOAT3D(0, 1, -20));
+    pen->m_penEnemy = penTarget;
+    const INDEX ctStates = pen->en_stslStateStack.Count();
+    Call(pen, STATE_CEnemyBase_Fire);
+    EXPECT_EQ(pen->en_stslStateStack.Count(), ctStates);
+    pen->m_penEnemy = nullptr;
+    Ticks(5);
+    EXPECT_TRUE(Alive("Projectile").empty());
+    penTarget->Destroy();
     pen->Destroy();
     Tick();
   }
@@ -108,13 +118,14 @@ TEST_F(FishTest, Zap)
     const char *strCase;
     BOOL bInLiquid;
     FLOAT fDistance;   // when the attack is tried
-    FLOAT fAtZap;      // 0: where it was
+    FLOAT fAtZap;      // 0: where it was; -1: the target is gone
     bool bTried, bHurt;
   } aRows[] = {
       {"in water", TRUE, 5.0f, 0.0f, true, true},
       {"on land", FALSE, 5.0f, 0.0f, true, true},
       {"beyond 8", TRUE, 8.5f, 0.0f, false, false},
       {"swam to 8", TRUE, 5.0f, 8.0f, true, false},
+      {"gone", TRUE, 5.0f, -1.0f, true, false},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strCase);
@@ -135,6 +146,8 @@ TEST_F(FishTest, Zap)
     EXPECT_FALSE(pen->m_bZapping);
     if (r.fAtZap > 0.0f) {
       penTarget->SetPlacement(At(vFish + FLOAT3D(-r.fAtZap, 0, 0)));
+    } else if (r.fAtZap < 0.0f) {
+      pen->m_penEnemy = nullptr;
     }
     penTarget->en_vCurrentTranslation = FLOAT3D(0, 0, 0);
     Tick();   // 0.6 s
