@@ -3,10 +3,12 @@
 // filter and its deaths.
 
 #include "CreatureRig.h"
+#include "../Support/ParticleRecorder.h"
 
 #include <Engine/Entities/EntityProperties.h>
 #include <Engine/Models/ModelObject.h>
 #include <Felmor/Enemies/EnemyDive.h>
+#include <Felmor/Effects/Particles/Particles.h>
 #include <Felmor/Monsters/Fish.h>
 
 #include <cmath>
@@ -221,6 +223,36 @@ TEST_F(FishTest, GlowLighting)
     }
   }
   pen->m_bZapping = FALSE;
+}
+
+// While it zaps at a target it draws five bolts: one to the target and four short sparks; without
+// a zap or a target, none.
+TEST_F(FishTest, LightningWhileZapping)
+{
+  CFish *pen = Fish(TRUE);
+  CEntity *penTarget = Target(FLOAT3D(-5, 1, 0));
+  size_t ctOneBolt = 0;
+  {
+    ParticleRecorder rec;
+    Particles_Ghostbuster(FLOAT3D(0, 1, 0), FLOAT3D(-5, 1, 0), 32, 1.0f, 1.0f, 33.333332f);
+    ctOneBolt = rec.Calls().size();
+  }
+  ASSERT_GT(ctOneBolt, 0u);
+  const struct {
+    BOOL bZapping;
+    bool bTarget;
+    size_t ctBolts;
+  } aRows[] = {{TRUE, true, 5}, {FALSE, true, 0}, {TRUE, false, 0}};
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.ctBolts);
+    pen->m_bZapping = r.bZapping;
+    pen->m_penEnemy = r.bTarget ? penTarget : nullptr;
+    ParticleRecorder rec;
+    pen->RenderParticles();
+    EXPECT_EQ(rec.Calls().size(), r.ctBolts * ctOneBolt);
+  }
+  pen->m_bZapping = FALSE;
+  pen->m_penEnemy = nullptr;
 }
 
 // Drowning counts half; fish do not hurt fish, not even themselves; out of liquid a fish dies
