@@ -3,10 +3,12 @@
 // what another bull does not count), the horns within 5 m, and its deaths.
 
 #include "CreatureRig.h"
+#include "../Support/ParticleRecorder.h"
 
 #include <Engine/Entities/EntityProperties.h>
 #include <Engine/Models/ModelObject.h>
 #include <Felmor/Enemies/EnemyRunInto.h>
+#include <Felmor/Effects/Particles/Particles.h>
 #include <Felmor/Monsters/Werebull.h>
 
 #include <cmath>
@@ -307,6 +309,28 @@ TEST_F(WerebullTest, HornsTossAPlayer)
   }
   EXPECT_NEAR(fUp, 10.0f * 100.0f / pei->fMass, 2.0f);
   EXPECT_LT(((CLiveEntity *)penPlayer)->en_fHealth, fHealth);
+}
+
+// A running bull raises the dust of its hooves: it draws what the running dust draws for it.
+TEST_F(WerebullTest, RunningDust)
+{
+  CWerebull *pen = Bull();
+  CEntity *penTarget = Target(FLOAT3D(0, 0.05f, -60));
+  pen->m_penEnemy = penTarget;
+  pen->m_fAttackRunSpeed = 10.0f;
+  Call(pen, STATE_CEnemyBase_Fire);
+  Ticks(20);
+  std::vector<std::string> astrDust;
+  {
+    ParticleRecorder rec;
+    Particles_RunningDust(pen);
+    astrDust = rec.Calls();
+  }
+  ASSERT_FALSE(astrDust.empty());
+  ParticleRecorder rec;
+  pen->RenderParticles();
+  EXPECT_EQ(rec.Calls(), astrDust);
+  penTarget->Destroy();
 }
 
 // Killed at a run it falls over with animation 6, else 5, and its hooves fall silent; another
