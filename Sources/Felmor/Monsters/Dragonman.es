@@ -279,11 +279,11 @@ procedures:
   0x01 FlyFire() : CEnemyFly::FlyFire {   // 0x1410001
     StartModelAnim(DRAGONMAN_ANIM_AIR_FIRE, 0);
     autowait(0.4f);
-    if (m_penEnemy != NULL) {
+    if (!EnemyGone()) {
       ShootFireball(avDragonmanAirFire[SizeIndex()]);
     }
     autowait(0.15f);
-    if (m_penEnemy != NULL) {
+    if (!EnemyGone()) {
       ShootFireball(avDragonmanAirFire[SizeIndex()]);
     }
     autowait(0.85f);
@@ -336,7 +336,7 @@ procedures:
       m_fMoveFrequency = DRAGONMAN_FLAME_STEP;
       wait(DRAGONMAN_FLAME_STEP) {
         on (EBegin) : {
-          if (m_penEnemy == NULL) {
+          if (EnemyGone()) {
             m_bBurning = FALSE;
             stop;
           }
@@ -363,11 +363,11 @@ procedures:
     StartModelAnim(DRAGONMAN_ANIM_GROUND_FIRE, 0);
     autowait(0.3f);
     // a target gone meanwhile is out of reach
-    if (m_penEnemy != NULL) {
+    if (!EnemyGone()) {
       ShootFireball(avDragonmanFirst[SizeIndex()]);
     }
     autowait(0.8f);
-    if (m_penEnemy != NULL) {
+    if (!EnemyGone()) {
       ShootFireball(avDragonmanSecond[SizeIndex()]);
     }
     autowait(0.55f);
@@ -398,7 +398,7 @@ procedures:
       wait(DRAGONMAN_FLAME_STEP) {
         on (EBegin) : {
           // a target gone ends the stream as its time would
-          if (m_penEnemy == NULL) {
+          if (EnemyGone()) {
             m_bBurning = FALSE;
             stop;
           }

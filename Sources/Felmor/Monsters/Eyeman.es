@@ -315,7 +315,7 @@ functions:
   // A blow to the target when it is nearer than the reach; whether it landed.
   BOOL Blow(FLOAT fReach)
   {
-    if (!(CalcDist(m_penEnemy) < fReach)) {
+    if (EnemyGone() || !(CalcDist(m_penEnemy) < fReach)) {
       return FALSE;
     }
     const FLOAT3D vDelta = m_penEnemy->GetPlacement().pl_vPosition - GetPlacement().pl_vPosition;

@@ -332,7 +332,7 @@ procedures:
     StartModelAnim(WOMAN_ANIM_AIR_FIRE, 0);
     autowait(0.6f);
     // a target gone meanwhile is out of reach
-    if (m_penEnemy != NULL) {
+    if (!EnemyGone()) {
       ShootProjectile(PT_WOMAN, WOMAN_MUZZLE_AIR, ANGLE3D(0.0f, 0.0f, 0.0f));
       PlaySound(m_soSound, SOUND_FIRE, SPF_3D);
     }
@@ -389,7 +389,7 @@ procedures:
   0x0F GroundFire() : CEnemyFly::GroundFire {   // 0x140000F
     StartModelAnim(WOMAN_ANIM_GROUND_FIRE, 0);
     autowait(0.3f);
-    if (m_penEnemy != NULL) {
+    if (!EnemyGone()) {
       ShootProjectile(PT_WOMAN, WOMAN_MUZZLE_GROUND, ANGLE3D(0.0f, 0.0f, 0.0f));
       PlaySound(m_soSound, SOUND_FIRE, SPF_3D);
     }
