@@ -260,4 +260,15 @@ TEST_F(EyemanTest, ChainsawKillsAndEyemenSpareEyemen)
   EXPECT_EQ(pen->m_fBlowUpAmount, 100.0f) << "alive: the threshold stays";
 }
 
+// Left to itself an eyeman on foot runs at a player 8 m off and beats him.
+TEST_F(EyemanTest, AttacksAPlayer)
+{
+  CEntity *penPlayer = StandingPlayer(FLOAT3D(0, 0.05f, -8), BODY_MODEL);
+  ((CLiveEntity *)penPlayer)->en_fHealth = 100.0f;
+  CEyeman *pen = Eyeman(0);
+  ASSERT_TRUE(TickUntil([&] { return ((CLiveEntity *)penPlayer)->en_fHealth < 100.0f; }, 400));
+  EXPECT_EQ(pen->m_penEnemy, penPlayer);
+  EXPECT_FALSE(pen->m_bInAir);
+}
+
 }  // namespace

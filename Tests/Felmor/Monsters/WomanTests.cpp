@@ -281,4 +281,15 @@ TEST_F(WomanTest, WomenNeverHurtWomen)
   EXPECT_EQ(pen->en_fHealth, 80.0f);
 }
 
+// Left to herself in the air she sees a player 20 m off and hurts him with her shots.
+TEST_F(WomanTest, AttacksAPlayer)
+{
+  CEntity *penPlayer = JoinPlayer(0, "Victim");
+  penPlayer->Teleport(At(FLOAT3D(0, 0.1f, -20)), FALSE);
+  const FLOAT fHealth = ((CLiveEntity *)penPlayer)->en_fHealth;
+  CWoman *pen = Woman(5, FLOAT3D(0, 3, 0));
+  ASSERT_TRUE(TickUntil([&] { return ((CLiveEntity *)penPlayer)->en_fHealth < fHealth; }, 400));
+  EXPECT_EQ(pen->m_penEnemy, penPlayer);
+}
+
 }  // namespace
