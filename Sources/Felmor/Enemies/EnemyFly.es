@@ -63,10 +63,11 @@ properties:
  26 FLOAT m_fFlyLockOnEnemyTime = 0.0f,
 100 BOOL m_bInAirAtStart = FALSE,               // 0x13764
   {
-    // a landing under way, and when it began; not saved: a landing loaded from a saved game ends
-    // at its next look
+    // a landing under way, when it began and where the enemy was at the last look; not saved: a
+    // landing loaded from a saved game ends at its next look
     BOOL m_bDescending = FALSE;
     FLOAT m_tmDescentStarted = 0.0f;
+    FLOAT3D m_vDescentLastLook = FLOAT3D(0.0f, 0.0f, 0.0f);
   }
 
 components:
@@ -243,6 +244,23 @@ functions:
     StandingAnim();
   }
 
+  // At a look during a landing: the enemy stands on something, or something has held it up since
+  // the last look (flying, the engine names nothing it stands on), or the time is up.
+  BOOL DescentIsOver(void)
+  {
+    const FLOAT3D vPosition = GetPlacement().pl_vPosition;
+    const FLOATmatrix3D &m = GetRotationMatrix();
+    const FLOAT fSunk = (m_vDescentLastLook - vPosition) % FLOAT3D(m(1, 2), m(2, 2), m(3, 2));
+    m_vDescentLastLook = vPosition;
+    if (en_penReference != NULL) {
+      return TRUE;
+    }
+    if (fSunk < m_fAirToGroundSpeed * ENEMYFLY_LANDING_CHECK * 0.1f) {
+      return TRUE;
+    }
+    return _pTimer->CurrentTick() >= m_tmDescentStarted + ENEMYFLY_LANDING_LONGEST - CTimer::TickQuantum / 2.0f;
+  }
+
   // What a landing may come down on: a brush (or an editor model or a void), or terrain.
   BOOL IsLandingSurface(CEntity *pen)
   {
@@ -276,8 +294,9 @@ procedures:
     WalkingAnim();
     m_bDescending = TRUE;
     m_tmDescentStarted = _pTimer->CurrentTick();
-    // a brush ends it as soon as it is touched; so does terrain, and anything the enemy has come
-    // to stand on; at the latest the time is up
+    m_vDescentLastLook = GetPlacement().pl_vPosition;
+    // a brush ends it as soon as it is touched; so does terrain; anything that holds the enemy up
+    // ends it at the next look; at the latest the time is up
     while (m_bDescending) {
       wait(ENEMYFLY_LANDING_CHECK) {
         on (EBegin) : { resume; }
@@ -289,8 +308,7 @@ procedures:
           resume;
         }
         on (ETimer) : {
-          if (en_penReference != NULL ||
-              _pTimer->CurrentTick() >= m_tmDescentStarted + ENEMYFLY_LANDING_LONGEST - CTimer::TickQuantum / 2.0f) {
+          if (DescentIsOver()) {
             m_bDescending = FALSE;
           }
           stop;

@@ -309,6 +309,21 @@ TEST_F(EnemyFlyTest, WhatEndsALanding)
   ASSERT_TRUE(TickUntil([&] { return StackDepth(pen) == ctStack; }, 20));
 }
 
+// Out over nothing but a body to come down on, the landing ends at the first look after the body
+// holds it up, long before the 10 s are up.
+TEST_F(EnemyFlyTest, ALandingOnABodyEndsAtTheNextLook)
+{
+  CEntity *penBody = StandingPlayer(FLOAT3D(500, 50, 500), BODY_MODEL, -1);
+  CEyeman *pen = Flyer(5, FLOAT3D(500, 51, 500));
+  Tick();
+  Call(pen, STATE_CEnemyFly_AirToGround);
+  const FLOAT tmStart = Now();
+  ASSERT_TRUE(TickUntil([&] { return !InAir(pen); }, 240));
+  EXPECT_LE(Now() - tmStart, 1.0f);
+  EXPECT_GT(pen->GetPlacement().pl_vPosition(2), penBody->GetPlacement().pl_vPosition(2) + 0.2f) << "on top of it";
+  EXPECT_NEAR(std::fmod(Now() - tmStart + 0.01f, 0.5f), 0.01f, 0.02f) << "at a look, every 0.5 s";
+}
+
 // A wound in the air: a "Fly only" flyer and one on the ground always take the base wound; others
 // land instead on one wound in four and stay on foot.
 TEST_F(EnemyFlyTest, AWoundInTheAirMayBringItDown)
