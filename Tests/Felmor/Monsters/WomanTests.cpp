@@ -242,20 +242,32 @@ TEST_F(WomanTest, SwoopOrShotByWhatTheTargetStandsIn)
   }
 }
 
-// The swoop strikes the player it meets for 20 of close range; a shot that a woman aims past a
-// gone target never leaves.
-TEST_F(WomanTest, TheSwoopStrikesForTwenty)
+// The swoop and the leap strike the player they meet for 20 of close range; the leap goes up at
+// 2.5; a shot that a woman aims past a gone target never leaves.
+TEST_F(WomanTest, TheSwoopAndTheLeapStrikeForTwenty)
 {
   CEntity *penPlayer = PlayerInSlot(FLOAT3D(0, 1, -2.5f));
-  CWoman *pen = Woman(5, FLOAT3D(0, 1, 0));
-  Tick();
-  pen->m_penEnemy = penPlayer;
-  Call(pen, STATE_CWoman_FlyOnEnemy);
-  ETouch eTouch;
-  eTouch.penOther = penPlayer;
-  eTouch.plCollision = FLOATplane3D(FLOAT3D(0, 0, 1), 0.0f);
-  pen->HandleEvent(eTouch);
-  EXPECT_EQ(((CLiveEntity *)penPlayer)->en_fHealth, 80.0f);
+  const SLONG aslStates[2] = {STATE_CWoman_FlyOnEnemy, STATE_CEnemyFly_GroundHit};
+  for (INDEX i = 0; i < 2; i++) {
+    SCOPED_TRACE(i);
+    ((CLiveEntity *)penPlayer)->en_fHealth = 100.0f;
+    CWoman *pen = Woman(5, FLOAT3D(0, 1, 0));
+    Tick();
+    pen->m_bInAir = i == 0;
+    pen->m_penEnemy = penPlayer;
+    Call(pen, aslStates[i]);
+    EXPECT_EQ(pen->en_pmoModelObject->GetAnim(), i == 0 ? 0 : 12);
+    if (i == 1) {
+      EXPECT_EQ(pen->en_vDesiredTranslation(2), 2.5f);
+      EXPECT_LT(pen->en_vDesiredTranslation(3), 0.0f);
+    }
+    ETouch eTouch;
+    eTouch.penOther = penPlayer;
+    eTouch.plCollision = FLOATplane3D(FLOAT3D(0, 0, 1), 0.0f);
+    pen->HandleEvent(eTouch);
+    EXPECT_EQ(((CLiveEntity *)penPlayer)->en_fHealth, 80.0f);
+    pen->Destroy();
+  }
 
   CWoman *penShooter = Woman(5, FLOAT3D(10, 1, 0));
   CEntity *penTarget = Target(FLOAT3D(10, 1, -20));
