@@ -135,6 +135,20 @@ TEST_F(WomanTest, TheKamikazeFallsWhenAPlayerComesNear)
   EXPECT_EQ(Kamikazes().size(), 1u);
 }
 
+// A player behind a wall, however near, is not seen: she keeps the kamikaze.
+TEST_F(WomanTest, AnUnseenPlayerLeavesTheKamikazeOn)
+{
+  CEntity *penWall = Create("WorldBase");
+  penWall->Initialize(EVoid());
+  AddBrushBox(penWall, FLOAT3D(-10, 0, -12), FLOAT3D(10, 30, -8), FALSE);
+  CWoman *pen = Woman(5, FLOAT3D(0, 10, 0), TRUE);
+  CEntity *penPlayer = PlayerInSlot(FLOAT3D(0, 10, -20));
+  Ticks(5);
+  ASSERT_FALSE(pen->IsVisible(penPlayer));
+  EXPECT_TRUE(pen->m_bKamikazeAttached);
+  EXPECT_TRUE(Kamikazes().empty());
+}
+
 // A carrier with drop range 0 keeps him until she lands, dies or is blown up; the blow-up lets
 // him go before her debris flies.
 TEST_F(WomanTest, TheKamikazeFallsAtLandingDeathOrBlowUp)
