@@ -392,6 +392,43 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
      {0x1610001, 0x1610002, 0x1610003, 0x1610004, 0x1610005, 1, 0x1610006, 0x1610007}},
     {"CDevilProjectile", 511, "Devil projectile", "MovableModelEntity",
      {0x1FF0001, 0x1FF0002, 0x1FF0003, 0x1FF0004, 0x1FF0005, 1, 0x1FF0006, 0x1FF0007}},
+    // the flying mover and its species: each one's states with their continuations, Main where it stands
+    {"CEnemyFly", 311, "Enemy Fly", "Enemy Base", [] {
+       std::vector<SLONG> asl;
+       for (SLONG sl = 0x1370000; sl <= 0x1370022; sl++) {
+         asl.push_back(sl);
+         if (sl == 0x137001e) {
+           asl.push_back(1);
+         }
+       }
+       return asl;
+     }()},
+    {"CWoman", 320, "Woman", "Enemy Fly", [] {
+       std::vector<SLONG> asl;
+       for (SLONG sl = 0x1400000; sl <= 0x140001c; sl++) {
+         asl.push_back(sl);
+         if (sl == 0x140001a) {
+           asl.push_back(1);
+         }
+       }
+       return asl;
+     }()},
+    {"CDragonman", 321, "Dragonman", "Enemy Fly", [] {
+       std::vector<SLONG> asl;
+       for (SLONG sl = 0x1410000; sl <= 0x1410025; sl++) {
+         asl.push_back(sl);
+       }
+       asl.push_back(1);
+       return asl;
+     }()},
+    {"CEyeman", 323, "Eyeman", "Enemy Fly", [] {
+       std::vector<SLONG> asl;
+       for (SLONG sl = 0x1430000; sl <= 0x143000b; sl++) {
+         asl.push_back(sl);
+       }
+       asl.push_back(1);
+       return asl;
+     }()},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strClass);

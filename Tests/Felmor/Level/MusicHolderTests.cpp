@@ -433,6 +433,31 @@ TEST_F(MusicHolderTest, CountsTheLevelsEnemiesAndSecrets)
   EXPECT_EQ(pen->m_ctLevelEnemies, 2);
 }
 
+// A woman who carries a kamikaze counts as two, also as the template of a spawner, whose total
+// then counts twice; one who carries none counts once.
+TEST_F(MusicHolderTest, AKamikazeCarrierCountsTwice)
+{
+  const ULONG WOMAN_KAMIKAZE_CARRIER = 0x1400A, SPAWNER_TEMPLATE = 0x13001;
+  LayOutGameData();
+  CMusicHolder *pen = (CMusicHolder *)Create("MusicHolder");
+  Property<BOOL>(Create("Woman"), WOMAN_KAMIKAZE_CARRIER) = TRUE;
+  CEntity *penPlain = Create("Woman");
+  pen->CountEnemies();
+  EXPECT_EQ(pen->m_ctLevelEnemies, 3);
+
+  CEntity *penTemplate = Create("Woman");
+  Property<BOOL>(penTemplate, ENEMY_TEMPLATE) = TRUE;
+  Property<BOOL>(penTemplate, WOMAN_KAMIKAZE_CARRIER) = TRUE;
+  CEntity *penSpawner = Create("EnemySpawner");
+  Property<INDEX>(penSpawner, SPAWNER_TOTAL) = 4;
+  Property<CEntityPointer>(penSpawner, SPAWNER_TEMPLATE) = penTemplate;
+  pen->CountEnemies();
+  EXPECT_EQ(pen->m_ctLevelEnemies, 3 + 8);
+  Property<CEntityPointer>(penSpawner, SPAWNER_TEMPLATE) = penPlain;
+  pen->CountEnemies();
+  EXPECT_EQ(pen->m_ctLevelEnemies, 3 + 4);
+}
+
 // The changer sends its four values to whatever bears the holder's name, at each trigger; with
 // none it says so each time.
 TEST_F(MusicHolderTest, ChangerSendsItsChange)

@@ -35,13 +35,14 @@ struct ClassRecordRow {
   INDEX iID;
   INDEX ctProperties, ctComponents, ctHandlers;
   std::vector<SLONG> aslStates;   // the named states, Main as 1
+  const char *strBase = "Enemy Base";
 };
 
 inline void ExpectClassRecord(const ClassRecordRow &r)
 {
   SCOPED_TRACE(r.pdec->dec_strName);
   EXPECT_EQ(r.pdec->dec_iID, r.iID);
-  EXPECT_STREQ(r.pdec->dec_pdecBase->dec_strName, "Enemy Base");
+  EXPECT_STREQ(r.pdec->dec_pdecBase->dec_strName, r.strBase);
   EXPECT_EQ(r.pdec->dec_ctProperties, r.ctProperties);
   EXPECT_EQ(r.pdec->dec_ctComponents, r.ctComponents);
   EXPECT_EQ(r.pdec->dec_ctHandlers, r.ctHandlers);

@@ -1,0 +1,419 @@
+311
+%{
+#include <Engine/Base/Timer.h>
+#include <Engine/Entities/Entity.h>
+#include <Engine/Physics/Movable.h>
+#include <Felmor/World/Common/Common.h>
+#include <cmath>
+
+// the physics bits a flyer changes between the air and the ground: kept are all others
+#define ENEMYFLY_PHYSICS_KEEP 0x9FFFFDF8UL
+#define ENEMYFLY_PHYSICS_AIR 0x20000205UL
+#define ENEMYFLY_PHYSICS_GROUND 0x40000207UL
+// a landing that has met nothing to stand on ends by itself after this long; whether it stands on
+// something is looked at this often
+#define ENEMYFLY_LANDING_LONGEST 10.0f
+#define ENEMYFLY_LANDING_CHECK 0.5f
+// the session's enemy speed factor, a FLOAT; one that is not positive or not finite counts as 1
+// (the enemy base warns of it)
+#define ENEMYFLY_SESSION_SPEED 23
+%}
+
+uses "Felmor/Enemies/EnemyBase";
+
+// How a flyer moves and attacks: where it starts, and whether it attacks from the air.
+enum EnemyFlyType {
+  0 EFT_GROUND_ONLY "Ground only",
+  1 EFT_FLY_ONLY "Fly only",
+  2 EFT_FLY_GROUND_GROUND "Fly(ground) - ground attack",
+  3 EFT_FLY_GROUND_AIR "Fly(ground) - air attack",
+  4 EFT_FLY_AIR_GROUND "Fly(air) - ground attack",
+  5 EFT_FLY_AIR_AIR "Fly(air) - air attack",
+};
+
+// An enemy that flies and walks: a second set of speeds, distances and times for the air, the
+// take-off and the landing, a hovering point above its target and steering in three dimensions.
+// The species give the animations, the collision boxes and the attacks.
+class export CEnemyFly : CEnemyBase {
+name "Enemy Fly";
+thumbnail "";
+
+properties:
+  1 enum EnemyFlyType m_eftType "Type" 'T' = EFT_FLY_GROUND_AIR,   // 0x13701
+  2 BOOL m_bInAir = FALSE,                      // flying now: the air numbers and attacks
+  3 BOOL m_bAirAttack = FALSE,                  // attacks from the air, else lands first
+  4 BOOL m_bStartInAir = FALSE,
+ 16 FLOAT m_fGroundToAirSpeed = 2.0f,           // 0x13710: climbing while taking off
+ 17 FLOAT m_fAirToGroundSpeed = 4.0f,           // sinking while landing
+ 18 FLOAT m_tmGroundToAirMin = 1.0f,            // the climb after the take-off animation
+ 19 FLOAT m_tmGroundToAirMax = 2.0f,
+ 27 FLOAT m_fFlyHeight = 2.0f,                  // 0x1371B: the hovering point above the target
+ 10 FLOAT m_fFlyWalkSpeed = 1.0f,               // 0x1370A: the air twins of the base's numbers
+ 11 ANGLE m_aFlyWalkRotateSpeed = 10.0f,
+ 12 FLOAT m_fFlyAttackRunSpeed = 1.0f,
+ 13 ANGLE m_aFlyAttackRotateSpeed = 10.0f,
+ 14 FLOAT m_fFlyCloseRunSpeed = 1.0f,
+ 15 ANGLE m_aFlyCloseRotateSpeed = 10.0f,
+ 20 FLOAT m_fFlyAttackDistance = 50.0f,         // 0x13714
+ 21 FLOAT m_fFlyCloseDistance = 10.0f,          // beyond it the hovering point rises
+ 22 FLOAT m_fFlyAttackFireTime = 2.0f,
+ 23 FLOAT m_fFlyCloseFireTime = 1.0f,
+ 24 FLOAT m_fFlyStopDistance = 0.0f,
+ 25 FLOAT m_fFlyIgnoreRange = 200.0f,
+ 26 FLOAT m_fFlyLockOnEnemyTime = 0.0f,
+100 BOOL m_bInAirAtStart = FALSE,               // 0x13764
+  {
+    // a landing under way, when it began and where the enemy was at the last look; not saved: a
+    // landing loaded from a saved game ends at its next look
+    BOOL m_bDescending = FALSE;
+    FLOAT m_tmDescentStarted = 0.0f;
+    FLOAT3D m_vDescentLastLook = FLOAT3D(0.0f, 0.0f, 0.0f);
+  }
+
+components:
+  1 class   CLASS_BASE    "Classes\\EnemyBase.ecl",
+
+functions:
+  /*------------------------------------------------------------ what species override */
+
+  // The length of the landing animation the species starts here.
+  virtual FLOAT AirToGroundAnim(void)
+  {
+    return CTimer::TickQuantum;
+  }
+
+  // The length of the take-off animation the species starts here.
+  virtual FLOAT GroundToAirAnim(void)
+  {
+    return CTimer::TickQuantum;
+  }
+
+  virtual void ChangeCollisionToAir(void)
+  {
+  }
+
+  virtual void ChangeCollisionToGround(void)
+  {
+  }
+
+  /*------------------------------------------------------------ the enemy base's virtuals */
+
+  // In the air, the air twin of the member.
+  FLOAT &GetProp(FLOAT &fMember)
+  {
+    if (!m_bInAir) {
+      return fMember;
+    }
+    FLOAT *const apfGround[13] = {
+      &m_fWalkSpeed, &m_aWalkRotateSpeed, &m_fAttackRunSpeed, &m_aAttackRotateSpeed, &m_fCloseRunSpeed,
+      &m_aCloseRotateSpeed, &m_fAttackDistance, &m_fCloseDistance, &m_fAttackFireTime, &m_fCloseFireTime,
+      &m_fStopDistance, &m_fIgnoreRange, &m_fLockOnEnemyTime};
+    FLOAT *const apfAir[13] = {
+      &m_fFlyWalkSpeed, &m_aFlyWalkRotateSpeed, &m_fFlyAttackRunSpeed, &m_aFlyAttackRotateSpeed, &m_fFlyCloseRunSpeed,
+      &m_aFlyCloseRotateSpeed, &m_fFlyAttackDistance, &m_fFlyCloseDistance, &m_fFlyAttackFireTime,
+      &m_fFlyCloseFireTime, &m_fFlyStopDistance, &m_fFlyIgnoreRange, &m_fFlyLockOnEnemyTime};
+    for (INDEX i = 0; i < 13; i++) {
+      if (&fMember == apfGround[i]) {
+        return *apfAir[i];
+      }
+    }
+    return fMember;
+  }
+
+  // In the air, a point above the target along its up axis, higher the farther the target is.
+  FLOAT3D PlayerDestinationPos(void)
+  {
+    if (!m_bInAir || m_penEnemy == NULL) {
+      return CEnemyBase::PlayerDestinationPos();
+    }
+    FLOAT fHeight = m_fFlyHeight;
+    const FLOAT fDistance = CalcDist(m_penEnemy);
+    if (fDistance > m_fFlyCloseDistance) {
+      fHeight += fDistance / 5.0f;
+    }
+    const FLOATmatrix3D &m = m_penEnemy->GetRotationMatrix();
+    const FLOAT3D vUp(m(1, 2), m(2, 2), m(3, 2));
+    return m_penEnemy->GetPlacement().pl_vPosition + vUp * fHeight;
+  }
+
+  // In the air the enemy climbs or sinks straight at the desired position while it turns to it;
+  // it never flies backwards, and a position level beside it gives no translation.
+  ULONG SetDesiredMovement(void)
+  {
+    const BOOL bInAir = m_bInAir;
+    const ULONG ulFlags = CEnemyBase::SetDesiredMovement();
+    if (bInAir && m_fMoveSpeed > 0.0f) {
+      const FLOAT3D vDelta = m_vDesiredPosition - GetPlacement().pl_vPosition;
+      const FLOATmatrix3D &m = GetRotationMatrix();
+      const FLOAT fUp = vDelta % FLOAT3D(m(1, 2), m(2, 2), m(3, 2));
+      FLOAT fBack = vDelta % FLOAT3D(m(1, 3), m(2, 3), m(3, 3));
+      if (fBack > 0.0f) {
+        fBack = 0.0f;
+      }
+      const FLOAT3D vFlight(0.0f, fUp, fBack);
+      const FLOAT fLength = vFlight.Length();
+      if (fLength > 0.0f) {
+        SetDesiredTranslation(vFlight * (m_fMoveSpeed / fLength));
+      } else {
+        SetDesiredTranslation(FLOAT3D(0.0f, 0.0f, 0.0f));
+      }
+    }
+    return ulFlags;
+  }
+
+  // No paths in the air: the enemy heads for its hovering point.
+  void StartPathFinding(void)
+  {
+    if (!m_bInAir) {
+      CEnemyBase::StartPathFinding();
+      return;
+    }
+    m_dtDestination = DT_ENEMYSPOTTED;
+    m_vPlayerSpotted = PlayerDestinationPos();
+  }
+
+  // In the flat cone ahead, and a ray that models stop meets the target first.
+  BOOL CanHitEnemy(CEntity *penTarget, FLOAT fCosAngle)
+  {
+    return IsInPlaneFrustum(penTarget, fCosAngle) && IsVisibleCheckAll(penTarget);
+  }
+
+  // The air numbers by the session's enemy speed factor too, but for walking; then the ground's.
+  void AdjustDifficulty(void)
+  {
+    FLOAT f = GetSessionFloat(ENEMYFLY_SESSION_SPEED);
+    if (!(f > 0.0f && std::isfinite(f))) {
+      f = 1.0f;
+    }
+    m_fFlyAttackRunSpeed *= f;
+    m_aFlyAttackRotateSpeed *= f;
+    m_fFlyCloseRunSpeed *= f;
+    m_aFlyCloseRotateSpeed *= f;
+    m_fGroundToAirSpeed *= f;
+    m_fAirToGroundSpeed *= f;
+    m_fFlyAttackFireTime *= 1.0f / f;
+    m_fFlyCloseFireTime *= 1.0f / f;
+    m_fFlyLockOnEnemyTime *= 1.0f / f;
+    CEnemyBase::AdjustDifficulty();
+  }
+
+  /*------------------------------------------------------------------------------ helpers */
+
+  // The target has left the game: it is out of reach of every shot and blow.
+  BOOL EnemyGone(void)
+  {
+    return m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED);
+  }
+
+  void SetFlyingPhysics(void)
+  {
+    SetPhysicsFlags((GetPhysicsFlags() & ENEMYFLY_PHYSICS_KEEP) | ENEMYFLY_PHYSICS_AIR);
+  }
+
+  void SetWalkingPhysics(void)
+  {
+    SetPhysicsFlags((GetPhysicsFlags() & ENEMYFLY_PHYSICS_KEEP) | ENEMYFLY_PHYSICS_GROUND);
+  }
+
+  // Where the type says the enemy starts, and whether it attacks from the air.
+  void SetEntityPosition(void)
+  {
+    BOOL bKnown = TRUE;
+    BOOL bStartInAir = FALSE;
+    switch (m_eftType) {
+    case EFT_GROUND_ONLY: m_bAirAttack = FALSE; bStartInAir = FALSE; break;
+    case EFT_FLY_ONLY: m_bAirAttack = TRUE; bStartInAir = TRUE; break;
+    case EFT_FLY_GROUND_GROUND: m_bAirAttack = FALSE; bStartInAir = FALSE; break;
+    case EFT_FLY_GROUND_AIR: m_bAirAttack = TRUE; bStartInAir = FALSE; break;
+    case EFT_FLY_AIR_GROUND: m_bAirAttack = FALSE; bStartInAir = TRUE; break;
+    case EFT_FLY_AIR_AIR: m_bAirAttack = TRUE; bStartInAir = TRUE; break;
+    default: bKnown = FALSE; break;
+    }
+    if (bKnown) {
+      m_bInAir = bStartInAir;
+      m_bStartInAir = bStartInAir;
+      m_bInAirAtStart = bStartInAir;
+      if (bStartInAir) {
+        SetFlyingPhysics();
+        ChangeCollisionToAir();
+      } else {
+        SetWalkingPhysics();
+        ChangeCollisionToGround();
+      }
+    }
+    StandingAnim();
+  }
+
+  // At a look during a landing: the enemy stands on something, or something has held it up since
+  // the last look (flying, the engine names nothing it stands on), or the time is up.
+  BOOL DescentIsOver(void)
+  {
+    const FLOAT3D vPosition = GetPlacement().pl_vPosition;
+    const FLOATmatrix3D &m = GetRotationMatrix();
+    const FLOAT fSunk = (m_vDescentLastLook - vPosition) % FLOAT3D(m(1, 2), m(2, 2), m(3, 2));
+    m_vDescentLastLook = vPosition;
+    if (en_penReference != NULL) {
+      return TRUE;
+    }
+    if (fSunk < m_fAirToGroundSpeed * ENEMYFLY_LANDING_CHECK * 0.1f) {
+      return TRUE;
+    }
+    return _pTimer->CurrentTick() >= m_tmDescentStarted + ENEMYFLY_LANDING_LONGEST - CTimer::TickQuantum / 2.0f;
+  }
+
+  // What a landing may come down on: a brush (or an editor model or a void), or terrain.
+  BOOL IsLandingSurface(CEntity *pen)
+  {
+    if (pen == NULL) {
+      return FALSE;
+    }
+    return (pen->GetRenderType() & 4) != 0 || pen->GetRenderType() == CEntity::RT_TERRAIN;
+  }
+
+procedures:
+  // Flyers never walk back to where they started.
+  ReturnToStartPosition() : CEnemyBase::ReturnToStartPosition {
+    jump CEnemyBase::BeIdle();
+  }
+
+  // A wound in the air may bring a flyer down to fight on foot for good.
+  BeWounded(EDamage eDamage) : CEnemyBase::BeWounded {
+    if (m_eftType == EFT_FLY_ONLY || !m_bInAir || (IRnd() & 3) != 0) {
+      jump CEnemyBase::BeWounded(eDamage);
+    } else {
+      m_bAirAttack = FALSE;
+      autocall AirToGround() EReturn;
+      return EReturn();
+    }
+  }
+
+  // Straight down until it stands; only its death reaches the states below meanwhile.
+  AirToGround() {
+    SetDesiredTranslation(FLOAT3D(0.0f, -m_fAirToGroundSpeed, 0.0f));
+    SetDesiredRotation(ANGLE3D(0.0f, 0.0f, 0.0f));
+    WalkingAnim();
+    m_bDescending = TRUE;
+    m_tmDescentStarted = _pTimer->CurrentTick();
+    m_vDescentLastLook = GetPlacement().pl_vPosition;
+    // a brush ends it as soon as it is touched; so does terrain; anything that holds the enemy up
+    // ends it at the next look; at the latest the time is up
+    while (m_bDescending) {
+      wait(ENEMYFLY_LANDING_CHECK) {
+        on (EBegin) : { resume; }
+        on (ETouch eTouch) : {
+          if (IsLandingSurface(eTouch.penOther)) {
+            m_bDescending = FALSE;
+            stop;
+          }
+          resume;
+        }
+        on (ETimer) : {
+          if (DescentIsOver()) {
+            m_bDescending = FALSE;
+          }
+          stop;
+        }
+        on (EDeath) : { pass; }
+        otherwise () : { resume; }
+      }
+    }
+    SetDesiredTranslation(FLOAT3D(0.0f, 0.0f, 0.0f));
+    SetWalkingPhysics();
+    m_bInAir = FALSE;
+    ChangeCollisionToGround();
+    wait(AirToGroundAnim()) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      on (EDeath) : { pass; }
+      otherwise () : { resume; }
+    }
+    return EReturn();
+  }
+
+  // Straight up for the take-off animation and a little longer; only its death reaches the
+  // states below meanwhile.
+  GroundToAir() {
+    SetFlyingPhysics();
+    m_bInAir = TRUE;
+    SetDesiredTranslation(FLOAT3D(0.0f, m_fGroundToAirSpeed, 0.0f));
+    SetDesiredRotation(ANGLE3D(0.0f, 0.0f, 0.0f));
+    ChangeCollisionToAir();
+    wait(GroundToAirAnim()) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      on (EDeath) : { pass; }
+      otherwise () : { resume; }
+    }
+    WalkingAnim();
+    wait(m_tmGroundToAirMin + FRnd() * (m_tmGroundToAirMax - m_tmGroundToAirMin)) {
+      on (EBegin) : { resume; }
+      on (ETimer) : { stop; }
+      on (EDeath) : { pass; }
+      otherwise () : { resume; }
+    }
+    SetDesiredTranslation(FLOAT3D(0.0f, 0.0f, 0.0f));
+    return EReturn();
+  }
+
+  // Up into the air or down to the ground as the enemy attacks, then the attack.
+  AttackEnemy() : CEnemyBase::AttackEnemy {
+    if (m_bAirAttack) {
+      if (!m_bInAir) {
+        autocall GroundToAir() EReturn;
+      }
+      jump CEnemyBase::AttackEnemy();
+    } else {
+      if (m_bInAir) {
+        autocall AirToGround() EReturn;
+      }
+      jump CEnemyBase::AttackEnemy();
+    }
+  }
+
+  Hit() : CEnemyBase::Hit {
+    if (m_bInAir) {
+      jump FlyHit();
+    }
+    jump GroundHit();
+  }
+
+  Fire() : CEnemyBase::Fire {
+    if (m_bInAir) {
+      jump FlyFire();
+    }
+    jump GroundFire();
+  }
+
+  // A flyer falls when it dies.
+  Death() : CEnemyBase::Death {
+    SetWalkingPhysics();
+    ChangeCollisionToGround();
+    jump CEnemyBase::Death();
+  }
+
+  MainLoop() : CEnemyBase::MainLoop {
+    SetEntityPosition();
+    jump CEnemyBase::MainLoop();
+  }
+
+  // The species' own Main starts the enemy.
+  Main() {
+    return;
+  }
+
+  GroundHit() {
+    return EReturn();
+  }
+
+  GroundFire() {
+    return EReturn();
+  }
+
+  FlyHit() {
+    return EReturn();
+  }
+
+  FlyFire() {
+    return EReturn();
+  }
+};
