@@ -1082,17 +1082,13 @@ functions:
   }
 
   // What the tour waits after an action: a "Wait" stands its lengths of the standing animation,
-  // the actions without a show of their own stand one, the others have waited already. So that
-  // a ring of actions that take no time cannot spin, after 32 of them in a row one tick passes.
+  // the others have waited already. So that a ring of actions that take no time cannot spin,
+  // after 32 of them in a row one tick passes.
   FLOAT TourWait(void)
   {
-    const INDEX iAction = ActionType();
     m_tmTourWait = 0.0f;
-    if (iAction == DAT_WAIT) {
+    if (ActionType() == DAT_WAIT) {
       m_tmTourWait = GetAnimLength(DEVIL_ANIM_STAND) * ((CDevilMarker *)ActionMarker())->m_iWaitIdles;
-    } else if (iAction == DAT_NONE || iAction == DAT_PUNCH_LEFT || iAction == DAT_PUNCH_RIGHT ||
-               (iAction >= DAT_NEXT_ACTION && iAction <= DAT_SMASH_RIGHT) || iAction >= DAT_FORCE_ATTACK_RADIUS) {
-      m_tmTourWait = GetAnimLength(DEVIL_ANIM_STAND);
     }
     if (m_tmTourWait > 0.0f || _pTimer->CurrentTick() != m_tmActionStarted) {
       m_ctInstantActions = 0;
@@ -1106,17 +1102,10 @@ functions:
     return m_tmTourWait;
   }
 
-  // The model's animation played to the end of its current cycle, less two ticks.
-  FLOAT TimeToCurrentAnimEnd(void)
+  // What is left of the model's animation's current cycle.
+  FLOAT CurrentAnimLeft(void)
   {
-    FLOAT tmLeft = GetCurrentAnimLength() - GetPassedTime();
-    if (tmLeft > DEVIL_TICK) {
-      tmLeft -= 2.0f * DEVIL_TICK;
-      if (tmLeft >= DEVIL_TICK) {
-        return tmLeft;
-      }
-    }
-    return 0.0f;
+    return GetCurrentAnimLength() - GetPassedTime();
   }
 
   // One blow of a "Punch" or a "Smash" at the marker's destroy target.
@@ -1439,18 +1428,21 @@ procedures:
         autocall Angry() EReturn;
       } else if (ActionType() == DAT_HIT_GROUND) {
         autocall HitGround() EReturn;
+      } else if (ActionType() == DAT_JUMP) {
+        // on at once
+      } else if (ActionType() == DAT_WAIT) {
+        autocall WaitCurrentAnimEnd() EReturn;
+        StartModelAnim(DEVIL_ANIM_STAND, 0);
       } else if (ActionType() == DAT_STOP_DESTROYING) {
         return EReturn();
       } else if (ActionType() == DAT_PUNCH) {
         autocall Punch() EReturn;
       } else if (ActionType() == DAT_SMASH) {
         autocall Smash() EReturn;
-      } else if (ActionType() == DAT_WAIT) {
-        autocall WaitCurrentAnimEnd() EReturn;
-        StartModelAnim(DEVIL_ANIM_STAND, 0);
-      } else if (ActionType() != DAT_JUMP) {
+      } else {
         // the command actions and the obsolete ones stand once
         StartModelAnim(DEVIL_ANIM_STAND, 0);
+        autowait(GetAnimLength(DEVIL_ANIM_STAND));
       }
       if (TourWait() > 0.0f) {
         autowait(m_tmTourWait);
@@ -1464,8 +1456,10 @@ procedures:
   // Until the playing animation comes to its end.
   0x32 WaitCurrentAnimEnd() {   // 0x14C0032
     autowait(DEVIL_TICK);
-    if (TimeToCurrentAnimEnd() > 0.0f) {
-      autowait(TimeToCurrentAnimEnd());
+    if (CurrentAnimLeft() > DEVIL_TICK) {
+      if (CurrentAnimLeft() - 2.0f * DEVIL_TICK >= DEVIL_TICK) {
+        autowait(CurrentAnimLeft() - 2.0f * DEVIL_TICK);
+      }
     }
     return EReturn();
   }
@@ -1482,7 +1476,11 @@ procedures:
   }
 
   0x41 WaitWalkOrIdleToEnd() {   // 0x14C0041
-    if (en_pmoModelObject->GetAnim() == DEVIL_ANIM_WALK || en_pmoModelObject->GetAnim() == DEVIL_ANIM_WALK_START) {
+    if (en_pmoModelObject->GetAnim() == DEVIL_ANIM_WALK) {
+      autocall WaitCurrentAnimEnd() EReturn;
+      StartModelAnim(DEVIL_ANIM_WALK_STOP, DEVIL_ANIM_SMOOTH);
+      autowait(GetAnimLength(DEVIL_ANIM_WALK_STOP) - 0.1f);
+    } else if (en_pmoModelObject->GetAnim() == DEVIL_ANIM_WALK_START) {
       autocall WaitCurrentAnimEnd() EReturn;
       StartModelAnim(DEVIL_ANIM_WALK_STOP, DEVIL_ANIM_SMOOTH);
       autowait(GetAnimLength(DEVIL_ANIM_WALK_STOP) - 0.1f);

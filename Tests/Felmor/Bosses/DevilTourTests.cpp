@@ -55,12 +55,6 @@ protected:
     }
     return -1.0f;
   }
-  // Called from the state the devil's stack holds on top, as a state it calls itself.
-  static void CallState(CDevil *pen, SLONG slState)
-  {
-    const INDEX ct = pen->en_stslStateStack.Count();
-    pen->Call(pen->en_stslStateStack[ct - 1], slState, TRUE, EVoid());
-  }
 };
 
 TEST_F(DevilTourTest, MarkerSendsItsCommandOnATrigger)
