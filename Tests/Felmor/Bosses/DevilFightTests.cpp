@@ -346,4 +346,178 @@ TEST_F(DevilFightTest, BeamDuringTheTourEndsItInTheFight)
   EXPECT_TRUE(Runs(pen, STATE_CEnemyBase_StandardBehavior, STATE_CEnemyBase_StandardBehavior + 3));
 }
 
+// Fire by attack power: the burst it sets and the pause after the next attack, then a jump to
+// one of the attacks.
+TEST_F(DevilFightTest, FireSetsTheBurstByAttackPower)
+{
+  CTestBody *penBody = Target(FLOAT3D(0, 0, -200));
+  const struct {
+    INDEX iPower;
+    INDEX ctToFire;
+    FLOAT fFireTime, fStretcher;
+  } aRows[] = {
+    {DAP_LOW_POWER, 2, 5.0f, 1.0f},
+    {DAP_MEDIUM_POWER, 3, 0.1f, 0.5f},
+    {DAP_FULL_POWER, 4, 0.1f, 0.1f},
+    {DAP_NOT_ATTACKING, 0, 10.0f, 1.0f},
+  };
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.iPower);
+    CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+    pen->m_penEnemy = penBody;
+    pen->m_dapAttackPower = (DevilAttackPower)r.iPower;
+    // no break of the medium power for 6 s
+    pen->m_fLastWalkTime = Now();
+    CallState(pen, STATE_CDevil_Fire);
+    EXPECT_EQ(pen->m_iToFireProjectiles, r.ctToFire);
+    EXPECT_FLOAT_EQ(pen->m_fAttackFireTime, r.fFireTime);
+    EXPECT_FLOAT_EQ(pen->m_fPauseStretcher, r.fStretcher);
+    EXPECT_FALSE(Runs(pen, STATE_CDevil_Fire, STATE_CDevil_DevilLockOnEnemy));
+    EXPECT_TRUE(Runs(pen, STATE_CDevil_FireLaser, STATE_CDevil_JumpIntoPyramid));
+    pen->Destroy();
+  }
+}
+
+// Without the upper weapons two numbers are drawn and only the first three weapons come; with
+// them one number, and all five.
+TEST_F(DevilFightTest, FireChoosesAmongItsWeapons)
+{
+  CTestBody *penBody = Target(FLOAT3D(0, 0, -200));
+  // the attacks in the order of their ids, and the weapon Fire numbers each
+  const SLONG aslByID[6] = {STATE_CDevil_FireLaser, STATE_CDevil_FireRocketLauncher,
+                            STATE_CDevil_FirePredictedProjectile, STATE_CDevil_FireElectricityGun,
+                            STATE_CDevil_FireGuidedProjectile, STATE_CDevil_JumpIntoPyramid};
+  const INDEX aiWeapon[5] = {1, 3, 0, 4, 2};
+  for (bool bUpper : {false, true}) {
+    SCOPED_TRACE(bUpper);
+    CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+    pen->m_penEnemy = penBody;
+    pen->m_dapAttackPower = DAP_LOW_POWER;
+    pen->m_bHasUpperWeapons = bUpper;
+    std::vector<INDEX> aiChosen(5, 0);
+    for (INDEX i = 0; i < 60; i++) {
+      const ULONG ulExpected = SeedAfter(bUpper ? 1 : 2);
+      // the value the chosen draw gives
+      CSessionState &ses = *_pNetwork->nl_psesState;
+      const ULONG ulSeed = ses.sst_ulRandomSeed;
+      ULONG ulDraw = (ses.Rnd() >> 15) & 0xFFFF;
+      if (!bUpper) {
+        ulDraw = (ses.Rnd() >> 15) & 0xFFFF;
+      }
+      ses.sst_ulRandomSeed = ulSeed;
+      const INDEX iExpected = INDEX(ulDraw % (bUpper ? 5 : 3));
+      CallState(pen, STATE_CDevil_Fire);
+      EXPECT_EQ(Seed(), ulExpected);
+      INDEX iChosen = -1;
+      for (INDEX j = 0; j < 5; j++) {
+        if (Runs(pen, aslByID[j], aslByID[j + 1])) {
+          iChosen = aiWeapon[j];
+        }
+      }
+      EXPECT_EQ(iChosen, iExpected);
+      ASSERT_GE(iChosen, 0);
+      aiChosen[iChosen]++;
+      // back to the loop, the attack left unstarted
+      pen->en_stslStateStack.PopUntil(0);
+    }
+    for (INDEX j = 0; j < 5; j++) {
+      if (bUpper || j < 3) {
+        EXPECT_GT(aiChosen[j], 0) << j;
+      } else {
+        EXPECT_EQ(aiChosen[j], 0) << j;
+      }
+    }
+    pen->Destroy();
+  }
+}
+
+// At player hunt it roars at most once in 10 s and fires nothing; at medium power it takes a
+// break every 6 s. A step that fires nothing leaves the base's attack loop to go on.
+TEST_F(DevilFightTest, FireRoarsAtPlayerHuntAndBreaksAtMediumPower)
+{
+  CTestBody *penBody = Target(FLOAT3D(0, 0, -200));
+  CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+  pen->m_penEnemy = penBody;
+  while (Now() < 12.0f) {
+    Tick();
+  }
+  CallState(pen, STATE_CDevil_Fire);
+  EXPECT_TRUE(Runs(pen, STATE_CDevil_Angry, STATE_CDevil_SubBeamDamage1));
+  EXPECT_EQ(pen->m_tmLastAngry, Now());
+  EXPECT_GE(pen->m_fAttackFireTime, 7.5f);
+  EXPECT_LE(pen->m_fAttackFireTime, 12.5f);
+  pen->en_stslStateStack.PopUntil(0);
+  const FLOAT tmAngry = Now();
+  Ticks(20);
+  CallState(pen, STATE_CDevil_Fire);
+  EXPECT_EQ(pen->en_stslStateStack.Count(), 1);
+  EXPECT_EQ(pen->m_tmLastAngry, tmAngry);
+  EXPECT_EQ(pen->m_iToFireProjectiles, 0);
+  EXPECT_TRUE(Projectiles(PT_DEVIL_LASER).empty());
+
+  pen->m_dapAttackPower = DAP_MEDIUM_POWER;
+  pen->m_fLastWalkTime = Now() - 6.05f;
+  CallState(pen, STATE_CDevil_Fire);
+  EXPECT_EQ(pen->en_stslStateStack.Count(), 1);
+  EXPECT_EQ(pen->m_fAttackFireTime, 6.0f);
+  EXPECT_FLOAT_EQ(pen->m_fLastWalkTime, Now() + 6.0f);
+  // at once after a break it fires
+  CallState(pen, STATE_CDevil_Fire);
+  EXPECT_TRUE(Runs(pen, STATE_CDevil_FireLaser, STATE_CDevil_JumpIntoPyramid));
+  EXPECT_EQ(pen->m_iToFireProjectiles, 3);
+  pen->en_stslStateStack.PopUntil(0);
+}
+
+// The close blow: the shake at 1.4 s into it, the direct blow only to a target within 50, the
+// hoof's range damage always.
+TEST_F(DevilFightTest, HitShakesAndHurtsWithinTheCloseDistance)
+{
+  for (FLOAT fDistance : {30.0f, 60.0f}) {
+    SCOPED_TRACE(fDistance);
+    CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+    CTestBody *penTarget = Target(FLOAT3D(0, 0, -fDistance));
+    CTestBody *penHoof = Target(FLOAT3D(-7.45105f, 4.22315f, -14.72125f));
+    pen->m_penEnemy = penTarget;
+    FLOAT tmBlow = -1.0f;
+    const FLOAT tmShake = Controller()->m_tmShakeStarted;
+    const INDEX ct = RunState(pen, STATE_CDevil_Hit, STATE_CDevil_InitializeAttack, 200, [&]() {
+      // smoothly started: the blow begins when the animation does
+      if (tmBlow < 0.0f && Anim(pen) == 16) {
+        tmBlow = pen->en_pmoModelObject->ao_tmStart;
+      }
+    });
+    ASSERT_GT(ct, 0);
+    ASSERT_GT(tmBlow, 0.0f);
+    EXPECT_NE(Controller()->m_tmShakeStarted, tmShake);
+    EXPECT_NEAR(Controller()->m_tmShakeStarted - tmBlow, 1.4f, 0.051f);
+    EXPECT_FLOAT_EQ(Controller()->m_fShakeIntensityY, 0.5f);
+    EXPECT_EQ(Controller()->m_fShakeFalloff, 400.0f);
+    const std::vector<TakenDamage> &atd = penTarget->tb_log.bl_atd;
+    if (fDistance < 50.0f) {
+      ASSERT_EQ(atd.size(), 1u);
+      EXPECT_EQ(atd[0].td_iType, DMT_IMPACT);
+      EXPECT_EQ(atd[0].td_fAmount, 1000.0f);
+      EXPECT_EQ(atd[0].td_penInflictor, (CEntity *)pen);
+      EXPECT_NEAR(atd[0].td_tmTick, Controller()->m_tmShakeStarted, 0.01f);
+    } else {
+      EXPECT_TRUE(atd.empty());
+    }
+    ASSERT_EQ(penHoof->tb_log.bl_atd.size(), 1u);
+    EXPECT_EQ(penHoof->tb_log.bl_atd[0].td_iType, DMT_IMPACT);
+    EXPECT_EQ(penHoof->tb_log.bl_atd[0].td_fAmount, 1000.0f);
+    pen->Destroy();
+    penTarget->Destroy();
+    penHoof->Destroy();
+  }
+}
+
+// Without a target the blow falls on the hoof's spot alone.
+TEST_F(DevilFightTest, HitWithoutATargetHurtsOnlyAtTheHoof)
+{
+  CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+  CTestBody *penHoof = Target(FLOAT3D(-7.45105f, 4.22315f, -14.72125f));
+  ASSERT_GT(RunState(pen, STATE_CDevil_Hit, STATE_CDevil_InitializeAttack, 200), 0);
+  EXPECT_EQ(penHoof->tb_log.bl_atd.size(), 1u);
+}
+
 }  // namespace
