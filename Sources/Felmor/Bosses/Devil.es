@@ -1126,6 +1126,13 @@ functions:
 
   /*------------------------------------------------------------------ the ranged attacks */
 
+  // Whether now is a tick or more before the time; tick times summed in floats may come out a
+  // hair below the time of the tick they should equal.
+  BOOL IsBefore(FLOAT tm)
+  {
+    return _pTimer->CurrentTick() < tm - DEVIL_TICK * 0.5f;
+  }
+
   // The current weapon's attachment on the model, NULL when the devil does not hold it.
   CAttachmentModelObject *WeaponAttachment(void)
   {
@@ -1160,8 +1167,10 @@ functions:
     FLOAT aHeading = aNow(1);
     FLOAT aPitch = aNow(2);
     if (m_penEnemy != NULL) {
+      FLOAT3D vDirection = m_penEnemy->GetPlacement().pl_vPosition - GetWeaponPositionAbsolute();
+      vDirection.SafeNormalize();
       ANGLE3D aDirection;
-      DirectionVectorToAngles(m_penEnemy->GetPlacement().pl_vPosition - GetWeaponPositionAbsolute(), aDirection);
+      DirectionVectorToAngles(vDirection, aDirection);
       CPlacement3D plAim(FLOAT3D(0.0f, 0.0f, 0.0f), aDirection);
       plAim.AbsoluteToRelative(GetPlacement());
       aHeading = plAim.pl_aOrientation(1);
@@ -1737,7 +1746,7 @@ procedures:
     StopMoving();
     ChargeAnim();
     m_fLockStartTime = _pTimer->CurrentTick();
-    while (m_fLockStartTime + GetProp(m_fLockOnEnemyTime) > _pTimer->CurrentTick()) {
+    while (IsBefore(m_fLockStartTime + GetProp(m_fLockOnEnemyTime))) {
       m_fMoveFrequency = 0.05f;
       wait(0.05f) {
         on (EBegin) : {
@@ -1759,7 +1768,7 @@ procedures:
   // The current weapon turns towards the target in equal steps, the first at once.
   0xBC AdjustWeaponForFire() {   // 0x14C00BC
     StartWeaponAim();
-    while (_pTimer->CurrentTick() < m_fFireTime) {
+    while (IsBefore(m_fFireTime)) {
       wait(DEVIL_TICK) {
         on (EBegin) : {
           TurnWeapon(1.0f);
@@ -1774,7 +1783,7 @@ procedures:
 
   0xC1 StraightenUpWeapon() {   // 0x14C00C1
     StartWeaponStraightening();
-    while (_pTimer->CurrentTick() < m_fFireTime) {
+    while (IsBefore(m_fFireTime)) {
       wait(DEVIL_TICK) {
         on (EBegin) : {
           TurnWeapon(-1.0f);
@@ -1875,7 +1884,7 @@ procedures:
       AimElectricity();
       autowait(0.4f);
       LightElectricity();
-      while (_pTimer->CurrentTick() < m_tmPhaseStart + 0.75f) {
+      while (IsBefore(m_tmPhaseStart + 0.75f)) {
         wait(DEVIL_TICK) {
           on (EBegin) : {
             ElectricityTick();
@@ -1936,7 +1945,7 @@ procedures:
     PlaySound(m_soChannel6, SOUND_ENTER, DEVIL_SOUND_3D);
     autowait(7.0f);
     m_tmPhaseStart = _pTimer->CurrentTick();
-    while (_pTimer->CurrentTick() < m_tmPhaseStart + 0.7f) {
+    while (IsBefore(m_tmPhaseStart + 0.7f)) {
       wait(DEVIL_TICK) {
         on (EBegin) : { resume; }
         on (ETimer) : {
@@ -1989,7 +1998,7 @@ procedures:
     m_tmRegenerationStart = _pTimer->CurrentTick();
     m_tmRegenerationStop = _pTimer->CurrentTick() + 4.0f - 1.5f;
     m_tmPhaseStart = _pTimer->CurrentTick();
-    while (_pTimer->CurrentTick() < m_tmPhaseStart + 4.0f) {
+    while (IsBefore(m_tmPhaseStart + 4.0f)) {
       wait(DEVIL_TICK) {
         on (EBegin) : { resume; }
         on (ETimer) : {

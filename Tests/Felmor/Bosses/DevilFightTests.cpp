@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <set>
 
 using namespace felmortest;
 
@@ -35,7 +36,10 @@ protected:
   // A still body the devil aims at, healthy enough for any burst.
   CTestBody *Target(const FLOAT3D &vPos, bool bMovable = false)
   {
-    return Body(BK_TARGET, vPos, 1e6f, bMovable);
+    CTestBody *pen = Body(BK_TARGET, vPos, 1e6f, bMovable);
+    // in the hall's sector, where rays look for it
+    pen->FindSectorsAroundEntity();
+    return pen;
   }
   static INDEX State(CDevil *pen) { return pen->m_dsDevilState; }
   static SLONG Top(CDevil *pen, INDEX iBelow = 0)
@@ -53,14 +57,23 @@ protected:
     }
     return false;
   }
+  // The main loop goes on in the base's behaviour once a state it called returns; a test that
+  // calls the states one by one takes the devil back before the base starts.
+  static void BackToMainLoop(CDevil *pen)
+  {
+    pen->en_stslStateStack.PopUntil(0);
+    pen->UnsetTimer();
+  }
   // Calls the state and ticks until it (or what it jumped to below the next id) ends; the ticks
-  // it took, -1 when it still runs after ctMax. fnEachTick runs before every tick.
+  // it took, -1 when it still runs after ctMax. fnEachTick runs before every tick. The devil is
+  // left in its main loop.
   INDEX RunState(CDevil *pen, SLONG slState, SLONG slNext, INDEX ctMax,
                  const std::function<void(void)> &fnEachTick = nullptr)
   {
     CallState(pen, slState);
     for (INDEX i = 0; i < ctMax; i++) {
       if (!Runs(pen, slState, slNext)) {
+        BackToMainLoop(pen);
         return i;
       }
       if (fnEachTick) {
@@ -68,7 +81,11 @@ protected:
       }
       Tick();
     }
-    return Runs(pen, slState, slNext) ? -1 : ctMax;
+    if (Runs(pen, slState, slNext)) {
+      return -1;
+    }
+    BackToMainLoop(pen);
+    return ctMax;
   }
   std::vector<CEntity *> Projectiles(INDEX iKind)
   {
@@ -79,6 +96,21 @@ protected:
       }
     }
     return apen;
+  }
+  // The projectiles of a kind as they come: each one's time and placement when first seen.
+  struct Shots {
+    std::set<ULONG> sh_sulSeen;
+    std::vector<FLOAT> sh_atm;
+    std::vector<CPlacement3D> sh_apl;
+  };
+  void LookForShots(Shots &sh, INDEX iKind)
+  {
+    for (CEntity *pen : Projectiles(iKind)) {
+      if (sh.sh_sulSeen.insert(pen->en_ulID).second) {
+        sh.sh_atm.push_back(Now());
+        sh.sh_apl.push_back(pen->GetPlacement());
+      }
+    }
   }
   static ANGLE3D WeaponAngles(CDevil *pen, INDEX iWeapon)
   {
@@ -518,6 +550,321 @@ TEST_F(DevilFightTest, HitWithoutATargetHurtsOnlyAtTheHoof)
   CTestBody *penHoof = Target(FLOAT3D(-7.45105f, 4.22315f, -14.72125f));
   ASSERT_GT(RunState(pen, STATE_CDevil_Hit, STATE_CDevil_InitializeAttack, 200), 0);
   EXPECT_EQ(penHoof->tb_log.bl_atd.size(), 1u);
+}
+
+// Bursts by their weapon: the shots, the time between two, and the weapon straight again after.
+// A laser cycle is a lock check of a tick and 0.1 s (times the stretcher); a rocket cycle the
+// check and 0.5 + 0.3 x the stretcher.
+TEST_F(DevilFightTest, BurstsFireTheirShotsInTime)
+{
+  const struct {
+    SLONG slState, slNext;
+    INDEX iKind;
+    INDEX ctToFire;
+    FLOAT fStretcher;
+    INDEX ctShots;
+    FLOAT fApart;
+    INDEX iWeapon;
+  } aRows[] = {
+    {STATE_CDevil_FireLaser, STATE_CDevil_FireRocketLauncher, PT_DEVIL_LASER, 2, 1.0f, 20, 0.15f, 0},
+    {STATE_CDevil_FireRocketLauncher, STATE_CDevil_FirePredictedProjectile, PT_DEVIL_ROCKET, 3, 0.5f, 3, 0.7f, 3},
+    {STATE_CDevil_FirePredictedProjectile, STATE_CDevil_FireElectricityGun, PT_LAVAMAN_BIG_BOMB, 2, 1.0f, 2, 0.8f, 1},
+  };
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.iKind);
+    CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+    AllWeapons(pen);
+    pen->m_penEnemy = Target(FLOAT3D(20, 0, -200));
+    pen->m_iToFireProjectiles = r.ctToFire;
+    pen->m_fPauseStretcher = r.fStretcher;
+    Shots sh;
+    const INDEX ct = RunState(pen, r.slState, r.slNext, 400, [&]() { LookForShots(sh, r.iKind); });
+    ASSERT_GT(ct, 0);
+    LookForShots(sh, r.iKind);
+    const std::vector<FLOAT> &atmShots = sh.sh_atm;
+    ASSERT_EQ(atmShots.size(), size_t(r.ctShots));
+    for (size_t i = 1; i < atmShots.size(); i++) {
+      EXPECT_NEAR(atmShots[i] - atmShots[i - 1], r.fApart, 0.01f) << i;
+    }
+    EXPECT_EQ(pen->m_iFiredProjectiles, r.ctShots);
+    const ANGLE3D aWeapon = WeaponAngles(pen, r.iWeapon);
+    EXPECT_NEAR(aWeapon(1), 0.0f, 1e-3f);
+    EXPECT_NEAR(aWeapon(2), 0.0f, 1e-3f);
+    for (CEntity *penShot : OfClass("Projectile")) {
+      penShot->Destroy();
+    }
+    pen->Destroy();
+  }
+}
+
+// Odd laser shots lead a moving target by its whole motion, even ones by an eighth of it at most.
+TEST_F(DevilFightTest, OddLaserShotsLeadAMovingTarget)
+{
+  CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+  AllWeapons(pen);
+  CTestBody *penTarget = Target(FLOAT3D(0, 0, -200), true);
+  pen->m_penEnemy = penTarget;
+  pen->m_iToFireProjectiles = 1;
+  pen->m_fPauseStretcher = 1.0f;
+  // the target runs sideways at 40 units a second; the shot's heading shows how far it led
+  std::vector<FLOAT> aHeadings;
+  Shots sh;
+  RunState(pen, STATE_CDevil_FireLaser, STATE_CDevil_FireRocketLauncher, 200, [&]() {
+    const size_t ctBefore = sh.sh_apl.size();
+    LookForShots(sh, PT_DEVIL_LASER);
+    for (size_t i = ctBefore; i < sh.sh_apl.size(); i++) {
+      const FLOAT3D vTarget = penTarget->GetPlacement().pl_vPosition;
+      const FLOAT3D vShot = sh.sh_apl[i].pl_vPosition;
+      FLOATmatrix3D m;
+      MakeRotationMatrixFast(m, sh.sh_apl[i].pl_aOrientation);
+      const FLOAT3D vAhead(-m(1, 3), -m(2, 3), -m(3, 3));
+      // where the shot's line crosses the target's depth, against the target
+      const FLOAT fT = (vTarget(3) - vShot(3)) / vAhead(3);
+      aHeadings.push_back(vShot(1) + vAhead(1) * fT - vTarget(1));
+    }
+    penTarget->en_vCurrentTranslation = FLOAT3D(40, 0, 0);
+  });
+  ASSERT_EQ(aHeadings.size(), 10u);
+  for (size_t i = 0; i < aHeadings.size(); i++) {
+    SCOPED_TRACE(i);
+    if (i % 2 == 1) {
+      EXPECT_GT(aHeadings[i], 40.0f);
+    } else {
+      EXPECT_LT(std::fabs(aHeadings[i]), 0.125f * 40.0f * 3.0f);
+    }
+  }
+}
+
+// The projectile gun lobs higher the farther its target is.
+TEST_F(DevilFightTest, ProjectileGunAimsByTheDistance)
+{
+  const struct {
+    FLOAT fDistance, aPitch;
+  } aRows[] = {{0.0f, -30.0f}, {125.0f, -5.0f}, {250.0f, 20.0f}, {400.0f, 20.0f}};
+  CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+  AllWeapons(pen);
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.fDistance);
+    CTestBody *penTarget = Target(FLOAT3D(0, 0, -r.fDistance));
+    pen->m_penEnemy = penTarget;
+    pen->m_iCurrentWeapon = 1;
+    pen->m_fAdjustWeaponTime = 0.5f;
+    ASSERT_EQ(RunState(pen, STATE_CDevil_AdjustWeaponForFire, STATE_CDevil_StraightenUpWeapon, 40), 10);
+    EXPECT_NEAR(WeaponAngles(pen, 1)(2), r.aPitch, 1e-3f);
+    penTarget->Destroy();
+    pen->en_stslStateStack.PopUntil(0);
+  }
+}
+
+// An aiming turn: equal steps, the first at once, ending at the target's direction; one step
+// when it has no time; none when the target is gone. Straightening brings it back to 0.
+TEST_F(DevilFightTest, AimingTurnsTheWeaponInEqualSteps)
+{
+  CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+  AllWeapons(pen);
+  CTestBody *penTarget = Target(FLOAT3D(150, 0, -150));
+  pen->m_penEnemy = penTarget;
+  pen->m_iCurrentWeapon = 0;
+  // the direction from the weapon's pivot, against the devil
+  FLOAT3D vDirection = penTarget->GetPlacement().pl_vPosition - pen->GetWeaponPositionAbsolute();
+  vDirection.SafeNormalize();
+  ANGLE3D aDirection;
+  DirectionVectorToAngles(vDirection, aDirection);
+  ASSERT_LT(aDirection(1), -30.0f);
+  ASSERT_LT(aDirection(2), -10.0f);
+  std::vector<FLOAT> aHeadings;
+  pen->m_fAdjustWeaponTime = 0.25f;
+  CallState(pen, STATE_CDevil_AdjustWeaponForFire);
+  for (INDEX i = 0; i < 5; i++) {
+    aHeadings.push_back(WeaponAngles(pen, 0)(1));
+    Tick();
+  }
+  ASSERT_FALSE(Runs(pen, STATE_CDevil_AdjustWeaponForFire, STATE_CDevil_StraightenUpWeapon));
+  BackToMainLoop(pen);
+  const FLOAT aStep = aDirection(1) / 5.0f;
+  for (INDEX i = 0; i < 5; i++) {
+    EXPECT_NEAR(aHeadings[i], aStep * (i + 1), 1e-3f) << i;
+  }
+  EXPECT_NEAR(WeaponAngles(pen, 0)(1), aDirection(1), 1e-3f);
+  EXPECT_NEAR(WeaponAngles(pen, 0)(2), aDirection(2), 1e-3f);
+  // no time for it: no turn, and steps of one tick's turn, not of a division by zero
+  penTarget->SetPlacement(CPlacement3D(FLOAT3D(-150, 0, -150), ANGLE3D(0, 0, 0)));
+  pen->m_fAdjustWeaponTime = 0.0f;
+  CallState(pen, STATE_CDevil_AdjustWeaponForFire);
+  BackToMainLoop(pen);
+  Ticks(2);
+  const FLOAT aOnce = WeaponAngles(pen, 0)(1);
+  EXPECT_NEAR(aOnce, aDirection(1), 1e-3f);
+  EXPECT_TRUE(std::isfinite(pen->m_fWeaponHeadingStep));
+  EXPECT_GT(pen->m_fWeaponHeadingStep, 0.0f);
+  // the target gone: the weapon keeps its angles
+  pen->m_penEnemy = NULL;
+  pen->m_fAdjustWeaponTime = 0.25f;
+  ASSERT_EQ(RunState(pen, STATE_CDevil_AdjustWeaponForFire, STATE_CDevil_StraightenUpWeapon, 20), 5);
+  EXPECT_EQ(WeaponAngles(pen, 0)(1), aOnce);
+  ASSERT_EQ(RunState(pen, STATE_CDevil_StraightenUpWeapon, STATE_CDevil_FireLaser, 20), 5);
+  EXPECT_NEAR(WeaponAngles(pen, 0)(1), 0.0f, 1e-3f);
+  EXPECT_NEAR(WeaponAngles(pen, 0)(2), 0.0f, 1e-3f);
+}
+
+// A target that steps out of the frontal cone, or goes, ends a burst after its cycle, and the
+// weapon is straightened; the breath fires on.
+TEST_F(DevilFightTest, ATargetOutOfTheConeEndsTheBurstAfterItsCycle)
+{
+  const struct {
+    SLONG slState, slNext;
+    INDEX iKind;
+    INDEX iWeapon;
+    bool bGone;
+    INDEX ctShots, ctFired;
+  } aRows[] = {
+    // the laser's and the rockets' cycles end with their shot: the third cycle runs
+    {STATE_CDevil_FireLaser, STATE_CDevil_FireRocketLauncher, PT_DEVIL_LASER, 0, false, 3, 10000},
+    {STATE_CDevil_FireRocketLauncher, STATE_CDevil_FirePredictedProjectile, PT_DEVIL_ROCKET, 3, false, 3, 10000},
+    // the gun's second cycle still waits after its shot
+    {STATE_CDevil_FirePredictedProjectile, STATE_CDevil_FireElectricityGun, PT_LAVAMAN_BIG_BOMB, 1, false, 2, 10000},
+    // without a target the third cycle has nothing to shoot at
+    {STATE_CDevil_FireLaser, STATE_CDevil_FireRocketLauncher, PT_DEVIL_LASER, 0, true, 2, 10000},
+    {STATE_CDevil_FireGuidedProjectile, STATE_CDevil_JumpIntoPyramid, PT_DEVIL_GUIDED_PROJECTILE, 0, false, 4, 4},
+  };
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(testing::Message() << r.iKind << (r.bGone ? " gone" : " aside"));
+    CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+    AllWeapons(pen);
+    CTestBody *penTarget = Target(FLOAT3D(0, 0, -200));
+    pen->m_penEnemy = penTarget;
+    pen->m_iToFireProjectiles = 4;
+    pen->m_fPauseStretcher = 1.0f;
+    INDEX ctAtMove = -1;
+    Shots sh;
+    RunState(pen, r.slState, r.slNext, 600, [&]() {
+      LookForShots(sh, r.iKind);
+      if (ctAtMove < 0 && sh.sh_atm.size() == 2) {
+        ctAtMove = 2;
+        if (r.bGone) {
+          pen->m_penEnemy = NULL;
+        } else {
+          penTarget->SetPlacement(CPlacement3D(FLOAT3D(200, 0, 0), ANGLE3D(0, 0, 0)));
+        }
+      }
+    });
+    ASSERT_EQ(ctAtMove, 2);
+    LookForShots(sh, r.iKind);
+    EXPECT_EQ(sh.sh_atm.size(), size_t(r.ctShots));
+    EXPECT_EQ(pen->m_iFiredProjectiles, r.ctFired);
+    EXPECT_NEAR(WeaponAngles(pen, r.iWeapon)(1), 0.0f, 1e-3f);
+    for (CEntity *penShot : OfClass("Projectile")) {
+      penShot->Destroy();
+    }
+    pen->Destroy();
+    penTarget->Destroy();
+  }
+}
+
+// The breath: its shots fan out by their number.
+TEST_F(DevilFightTest, BreathFansItsShotsOut)
+{
+  CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+  // straight ahead of the mouth, so that the fan's angles are the shots' own
+  CTestBody *penTarget = Target(FLOAT3D(1.7933f, 70.0f, -300.0f));
+  pen->m_penEnemy = penTarget;
+  pen->m_iToFireProjectiles = 4;
+  Shots sh;
+  FLOAT tmBreath = -1.0f;
+  const INDEX ct = RunState(pen, STATE_CDevil_FireGuidedProjectile, STATE_CDevil_JumpIntoPyramid, 400, [&]() {
+    LookForShots(sh, PT_DEVIL_GUIDED_PROJECTILE);
+    if (tmBreath < 0.0f && pen->m_tmFireBreathStop > 1e30f) {
+      tmBreath = Now();
+      EXPECT_EQ(pen->m_vFireBreathTarget, FLOAT3D(1.7933f, 50.0f, -300.0f));
+      EXPECT_EQ(pen->m_vFireBreathSource, FLOAT3D(1.7933f, 70.0f, -39.6132f));
+      EXPECT_TRUE(pen->m_soChannel2.IsPlaying());
+    }
+  });
+  ASSERT_GT(ct, 0);
+  ASSERT_EQ(sh.sh_atm.size(), 4u);
+  for (size_t i = 1; i < 4; i++) {
+    EXPECT_NEAR(sh.sh_atm[i] - sh.sh_atm[i - 1], 0.8f, 0.01f);
+  }
+  // each shot as it leaves the mouth, before its guidance turns it
+  std::vector<ANGLE3D> aShots;
+  for (INDEX i = 0; i < 4; i++) {
+    LookForShots(sh, PT_DEVIL_GUIDED_PROJECTILE);
+    pen->m_iFiredProjectiles = i;
+    pen->FireBreathProjectile();
+    const size_t ctBefore = sh.sh_apl.size();
+    LookForShots(sh, PT_DEVIL_GUIDED_PROJECTILE);
+    ASSERT_EQ(sh.sh_apl.size(), ctBefore + 1);
+    aShots.push_back(sh.sh_apl.back().pl_aOrientation);
+  }
+  EXPECT_GT(tmBreath, 0.0f);
+  EXPECT_LT(pen->m_tmFireBreathStop, 1e30f);
+  EXPECT_FALSE(pen->m_soChannel2.IsPlaying());
+  EXPECT_EQ(Anim(pen), 19);
+  // against the first shot, whose fan angles are (10, 0)
+  const FLOAT aFan[4][2] = {{10.0f, 0.0f}, {5.0f, -10.0f}, {-5.0f, -17.320508f}, {-10.0f, -20.0f}};
+  for (INDEX i = 1; i < 4; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(aShots[i](1) - aShots[0](1), aFan[i][0] - aFan[0][0], 0.01f);
+    EXPECT_NEAR(aShots[i](2) - aShots[0](2), aFan[i][1] - aFan[0][1], 0.01f);
+  }
+}
+
+// The electricity beam: it lights where the target was 0.4 s before, trails it at 10 units a
+// second, hurts what it meets 5 a tick for 0.75 s and leaves an effect every 0.125 to 0.25 s.
+TEST_F(DevilFightTest, ElectricityBeamTrailsItsTarget)
+{
+  CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+  AllWeapons(pen);
+  // aloft, so that the beam's end lies in it and not on the floor below
+  CTestBody *penTarget = Target(FLOAT3D(0, 30, -100));
+  pen->m_penEnemy = penTarget;
+  pen->m_iToFireProjectiles = 2;
+  const INDEX ctEffectors = (INDEX)OfClass("Effector").size();
+  FLOAT3D vAimed(0, 0, 0);
+  FLOAT tmAimed = -1.0f, tmLit = -1.0f;
+  std::vector<FLOAT3D> avTrail;
+  const INDEX ct = RunState(pen, STATE_CDevil_FireElectricityGun, STATE_CDevil_FireGuidedProjectile, 400, [&]() {
+    if (tmAimed < 0.0f && pen->m_vElectricityTarget != FLOAT3D(0, 0, 0)) {
+      tmAimed = Now();
+      vAimed = pen->m_vElectricityTarget;
+      // the target steps aside before the beam lights
+      penTarget->SetPlacement(CPlacement3D(FLOAT3D(3, 30, -100), ANGLE3D(0, 0, 0)));
+      penTarget->FindSectorsAroundEntity();
+    }
+    if (pen->m_bRenderElectricity && pen->m_iFiredProjectiles == 0) {
+      if (tmLit < 0.0f) {
+        tmLit = Now();
+      }
+      avTrail.push_back(pen->m_vElectricityTarget);
+    }
+  });
+  ASSERT_GT(ct, 0);
+  EXPECT_EQ(vAimed, FLOAT3D(0, 30, -100));
+  EXPECT_NEAR(tmLit - tmAimed, 0.4f, 0.06f);
+  ASSERT_GE(avTrail.size(), 8u);
+  // 0.5 a tick towards the target, until within a unit of it
+  EXPECT_NEAR(avTrail[0](1), 0.5f, 1e-3f);
+  for (size_t i = 1; i < 4; i++) {
+    EXPECT_NEAR(avTrail[i](1) - avTrail[i - 1](1), 0.5f, 1e-3f) << i;
+  }
+  EXPECT_NEAR(avTrail.back()(1), 2.0f, 1e-3f);
+  // the first beam ended a unit short of the body, the second, aimed at it where it stands, hit
+  // it 15 ticks with 5
+  const std::vector<TakenDamage> &atd = penTarget->tb_log.bl_atd;
+  ASSERT_EQ(atd.size(), 15u);
+  for (const TakenDamage &td : atd) {
+    EXPECT_EQ(td.td_iType, DMT_BULLET);
+    EXPECT_FLOAT_EQ(td.td_fAmount, 5.0f);
+    EXPECT_EQ(td.td_penInflictor, (CEntity *)pen);
+  }
+  EXPECT_NEAR(atd.back().td_tmTick - atd.front().td_tmTick, 0.7f, 0.01f);
+  // an effect every 0.125 to 0.25 s of each beam's 0.75
+  const INDEX ctNew = (INDEX)OfClass("Effector").size() - ctEffectors;
+  EXPECT_GE(ctNew, 2 * 3);
+  EXPECT_LE(ctNew, 2 * 7);
+  EXPECT_FALSE(pen->m_bRenderElectricity);
+  EXPECT_EQ(pen->m_iFiredProjectiles, 2);
+  EXPECT_NEAR(WeaponAngles(pen, 2)(1), 0.0f, 1e-3f);
 }
 
 }  // namespace
