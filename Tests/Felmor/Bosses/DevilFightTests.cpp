@@ -20,6 +20,7 @@ using namespace felmortest;
 namespace {
 
 const ULONG PROJECTILE_KIND = 0x1F502;
+const SLONG DEATH_END = 0x14C013B;   // the first of Main's continuations, after Death's
 
 class DevilFightTest : public DevilTest {
 protected:
@@ -865,6 +866,184 @@ TEST_F(DevilFightTest, ElectricityBeamTrailsItsTarget)
   EXPECT_FALSE(pen->m_bRenderElectricity);
   EXPECT_EQ(pen->m_iFiredProjectiles, 2);
   EXPECT_NEAR(WeaponAngles(pen, 2)(1), 0.0f, 1e-3f);
+}
+
+// The regeneration impulse: 125 a tick for 80 ticks, deaf to damage, commands and the beam; the
+// state comes back after it.
+TEST_F(DevilFightTest, RegenerationImpulseHealsAndIgnoresAllMeanwhile)
+{
+  CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+  CTestBody *penPlayer = Target(FLOAT3D(0, 0, -100));
+  Property<INDEX>(pen, DEVIL_STATE) = DS_ENEMY;
+  pen->en_fHealth = 4000.0f;
+  // the tick's regeneration asks for the impulse itself
+  ASSERT_TRUE(TickUntil([&]() { return State(pen) == DS_REGENERATION_IMPULSE; }, 3));
+  const FLOAT tmStart = Now();
+  EXPECT_EQ(Anim(pen), 28);
+  EXPECT_EQ(pen->m_tmRegenerationStart, tmStart);
+  EXPECT_FLOAT_EQ(pen->m_tmRegenerationStop, tmStart + 2.5f);
+  EXPECT_EQ(pen->m_tmFireBreathStop, tmStart);
+  EXPECT_EQ(pen->m_dsStateBeforeRegeneration, DS_ENEMY);
+  const FLOAT tmBeam = pen->m_tmHitBySpaceShipBeam;
+  Ticks(10);
+  Damage(pen, penPlayer, DMT_BULLET, 3000.0f);
+  Send(pen, EHitBySpaceShipBeam());
+  Send(pen, EDevilCommand());
+  const FLOAT fHealth = pen->en_fHealth;
+  Tick();
+  EXPECT_FLOAT_EQ(pen->en_fHealth, fHealth + 125.0f);
+  EXPECT_TRUE(TickUntil([&]() { return State(pen) != DS_REGENERATION_IMPULSE; }, 100));
+  EXPECT_NEAR(Now() - tmStart, 4.0f, 0.01f);
+  // and the tick's own regeneration of 45 a second in the last tick
+  EXPECT_FLOAT_EQ(pen->en_fHealth, 14000.0f + 45.0f * 0.05f);
+  EXPECT_EQ(State(pen), DS_ENEMY);
+  EXPECT_EQ(pen->m_tmHitBySpaceShipBeam, tmBeam);
+  EXPECT_EQ(pen->m_dapAttackPower, DAP_PLAYER_HUNT);
+  EXPECT_EQ(pen->en_pmoModelObject->GetAttachmentModel(0), nullptr);
+}
+
+// Into the pyramid by the jump: 7 s in the air, a turn of 14 ticks, a far shake, a roar and all
+// four weapons; by the teleport only the roar and the weapons. Both end in the pyramid fight.
+TEST_F(DevilFightTest, EntersThePyramidByAJumpOrATeleport)
+{
+  FLOAT atmTaken[2];
+  for (INDEX iCommand : {DCT_JUMP_INTO_PYRAMID, DCT_TELEPORT_INTO_PYRAMID}) {
+    const bool bJump = iCommand == DCT_JUMP_INTO_PYRAMID;
+    SCOPED_TRACE(bJump ? "jump" : "teleport");
+    CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+    Property<INDEX>(pen, DEVIL_STATE) = DS_ENEMY;
+    pen->m_penEnemy = Target(FLOAT3D(0, 0, -100));
+    pen->m_fAttackRunSpeed = 14.0f;
+    CDevilMarker *penPyramid = Marker(FLOAT3D(100, 0, -150), DAT_JUMP_INTO_PYRAMID);
+    penPyramid->SetPlacement(CPlacement3D(FLOAT3D(100, 0, -150), ANGLE3D(90, 0, 0)));
+    EDevilCommand eJump;
+    eJump.dctType = (DevilCommandType)iCommand;
+    eJump.penForcedAction = penPyramid;
+    Send(pen, eJump);
+    Tick();
+    const FLOAT tmCommand = Now();
+    EXPECT_EQ(State(pen), DS_JUMPING_INTO_PYRAMID);
+    EXPECT_EQ(pen->m_plPyramid.pl_vPosition, FLOAT3D(100, 0, -150));
+    EXPECT_EQ(pen->GetPlacement().pl_vPosition, FLOAT3D(100, 0, -150));
+    EXPECT_EQ(pen->m_penEnemy, nullptr);
+    std::vector<FLOAT> aHeadings;
+    FLOAT tmShake = -1.0f;
+    const FLOAT tmShakeBefore = Controller()->m_tmShakeStarted;
+    ASSERT_TRUE(TickUntil(
+      [&]() {
+        aHeadings.push_back(pen->GetPlacement().pl_aOrientation(1));
+        if (tmShake < 0.0f && Controller()->m_tmShakeStarted != tmShakeBefore) {
+          tmShake = Now();
+          EXPECT_EQ(Controller()->m_fShakeFalloff, 2048.0f);
+          EXPECT_FLOAT_EQ(Controller()->m_fShakeIntensityY, 0.15f);
+        }
+        return State(pen) == DS_PYRAMID_FIGHT;
+      },
+      600));
+    atmTaken[bJump ? 0 : 1] = Now() - tmCommand;
+    if (bJump) {
+      // the heading, 90 from the marker, 2.5 lower each tick from 7 s on
+      INDEX ctTurns = 0;
+      for (size_t i = 1; i < aHeadings.size(); i++) {
+        const FLOAT aStep = aHeadings[i] - aHeadings[i - 1];
+        if (std::fabs(aStep) > 1e-3f) {
+          EXPECT_NEAR(aStep, -2.5f, 1e-3f) << i;
+          ctTurns++;
+        }
+      }
+      EXPECT_EQ(ctTurns, 14);
+      EXPECT_NEAR(aHeadings.back(), 90.0f - 35.0f, 1e-3f);
+      EXPECT_NEAR(tmShake - tmCommand, 7.7f, 0.06f);
+    } else {
+      EXPECT_LT(tmShake, 0.0f);
+      EXPECT_NEAR(pen->GetPlacement().pl_aOrientation(1), 90.0f, 1e-3f);
+    }
+    EXPECT_EQ(pen->m_dapAttackPower, DAP_MEDIUM_POWER);
+    EXPECT_EQ(pen->m_fAttackRadius, 1000000.0f);
+    EXPECT_EQ(pen->m_fAttackRunSpeed, 8.0f);
+    EXPECT_TRUE(pen->m_bHasUpperWeapons);
+    for (INDEX i = 0; i < 4; i++) {
+      EXPECT_NE(pen->en_pmoModelObject->GetAttachmentModel(i), nullptr) << i;
+    }
+    EXPECT_EQ(pen->GetPhysicsFlags(), 0x40000207UL);
+    pen->Destroy();
+  }
+  // the jump's 7 s, its turn and the rest of its animation come before the same roar and grab
+  EXPECT_NEAR(atmTaken[0] - atmTaken[1], 7.0f + 0.7f + 0.05f, 0.11f);
+}
+
+// The death: a far shake at 4.66 s, the death particles, the white glare 1.5 s after them for a
+// second, then gone from sight, and EEnd to the base's death sequence.
+TEST_F(DevilFightTest, DiesInAWhiteGlare)
+{
+  for (bool bController : {true, false}) {
+    SCOPED_TRACE(bController);
+    CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+    Property<INDEX>(pen, DEVIL_STATE) = DS_PYRAMID_FIGHT;
+    CWorldSettingsController *pwsc = Controller();
+    pwsc->m_tmGlaringStarted = -1.0f;
+    pwsc->m_tmShakeStarted = -1.0f;
+    if (!bController) {
+      Property<CEntityPointer>(OfClass("Background Viewer").at(0), 0xD302) = NULL;
+    }
+    Send(pen, EDeath());
+    Tick();
+    const FLOAT tmDeath = Now();
+    EXPECT_FALSE(pen->GetFlags() & ENF_ALIVE);
+    EXPECT_TRUE(Runs(pen, STATE_CDevil_Death, DEATH_END));
+    EXPECT_EQ(Anim(pen), 29);
+    EXPECT_EQ(pen->m_tmFireBreathStop, tmDeath);
+    FLOAT tmShake = -1.0f;
+    ASSERT_TRUE(TickUntil(
+      [&]() {
+        if (tmShake < 0.0f && pwsc->m_tmShakeStarted > 0.0f) {
+          tmShake = pwsc->m_tmShakeStarted;
+        }
+        return pen->m_tmDeathTime > 0.0f;
+      },
+      200));
+    const FLOAT tmParticles = pen->m_tmDeathTime;
+    // the animation of 1 s is over by then: the wait after the shake is none
+    EXPECT_NEAR(tmParticles - tmDeath, 4.7f, 0.06f);
+    if (bController) {
+      EXPECT_NEAR(tmShake - tmDeath, 4.66f, 0.06f);
+      EXPECT_FLOAT_EQ(pwsc->m_fShakeIntensityY, 0.5f);
+      EXPECT_EQ(pwsc->m_fShakeFalloff, 2048.0f);
+      EXPECT_EQ(pwsc->m_colGlare, 0xFFFFFF00UL);
+      EXPECT_FLOAT_EQ(pwsc->m_tmGlaringStarted, tmParticles + 1.5f);
+      EXPECT_FLOAT_EQ(pwsc->m_tmGlaringEnded, tmParticles + 2.5f);
+      EXPECT_FLOAT_EQ(pwsc->m_fGlaringFadeInRatio, 0.2f);
+      EXPECT_FLOAT_EQ(pwsc->m_fGlaringFadeOutRatio, 0.7f);
+    } else {
+      EXPECT_LT(tmShake, 0.0f);
+      EXPECT_EQ(pwsc->m_tmGlaringStarted, -1.0f);
+    }
+    EXPECT_EQ(pen->GetRenderType(), CEntity::RT_MODEL);
+    ASSERT_TRUE(TickUntil([&]() { return pen->GetRenderType() == CEntity::RT_EDITORMODEL; }, 60));
+    EXPECT_NEAR(Now() - tmParticles, 1.75f, 0.06f);
+    // EEnd went to the death sequence, which lays the corpse and fades it
+    EXPECT_FALSE(Runs(pen, STATE_CDevil_Death, DEATH_END));
+    EXPECT_TRUE(Runs(pen, STATE_CEnemyBase_DeathSequence, STATE_CEnemyBase_Active));
+    EXPECT_TRUE(TickUntil([&]() { return Gone(pen); }, 400));
+    if (!bController) {
+      Property<CEntityPointer>(OfClass("Background Viewer").at(0), 0xD302) = m_penController;
+    }
+  }
+}
+
+// In a single-player game the kill cheat runs the same death.
+TEST_F(DevilFightTest, KillCheatRunsTheDeath)
+{
+  SetSessionWord(4, 1);
+  CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+  Property<INDEX>(pen, DEVIL_STATE) = DS_ENEMY;
+  cht_bKillFinalBoss = 1;
+  Ticks(2);
+  EXPECT_EQ(cht_bKillFinalBoss, 0);
+  EXPECT_TRUE(Runs(pen, STATE_CDevil_Death, DEATH_END));
+  EXPECT_TRUE(TickUntil([&]() { return pen->GetRenderType() == CEntity::RT_EDITORMODEL; }, 200));
+  EXPECT_GT(pen->m_tmDeathTime, 0.0f);
+  SetSessionWord(4, 0);
 }
 
 }  // namespace
