@@ -1046,4 +1046,61 @@ TEST_F(DevilFightTest, KillCheatRunsTheDeath)
   SetSessionWord(4, 0);
 }
 
+// The fight as the base drives it: woken by a player in the pyramid fight at medium power, the
+// devil fires bursts, takes a break every 6 s and fires again after each.
+TEST_F(DevilFightTest, FightsOnAfterEachBreakOfTheMediumPower)
+{
+  CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+  CTestBody *penPlayer = Body(BK_PLAYER, FLOAT3D(0, 0, -150), 1e6f, false);
+  penPlayer->SetFlags(penPlayer->GetFlags() | ENF_ALIVE);
+  penPlayer->FindSectorsAroundEntity();
+  AllWeapons(pen);
+  Send(pen, EEnvironmentStart());
+  Ticks(5);
+  ASSERT_EQ(State(pen), DS_PYRAMID_FIGHT);
+  pen->m_dapAttackPower = DAP_MEDIUM_POWER;
+  ETrigger eTrigger;
+  eTrigger.penCaused = penPlayer;
+  Send(pen, eTrigger);
+  Tick();
+  ASSERT_EQ(pen->m_penEnemy, (CEntity *)penPlayer);
+  std::vector<FLOAT> atmBreaks;
+  FLOAT tmLastWalk = pen->m_fLastWalkTime;
+  Shots shLaser, shRocket, shBomb, shBreath;
+  std::vector<FLOAT> atmBeams;
+  bool bBeam = false;
+  for (INDEX i = 0; i < 40 * 20; i++) {
+    Tick();
+    if (pen->m_fLastWalkTime != tmLastWalk) {
+      tmLastWalk = pen->m_fLastWalkTime;
+      atmBreaks.push_back(Now());
+    }
+    LookForShots(shLaser, PT_DEVIL_LASER);
+    LookForShots(shRocket, PT_DEVIL_ROCKET);
+    LookForShots(shBomb, PT_LAVAMAN_BIG_BOMB);
+    LookForShots(shBreath, PT_DEVIL_GUIDED_PROJECTILE);
+    if (pen->m_bRenderElectricity && !bBeam) {
+      atmBeams.push_back(Now());
+    }
+    bBeam = pen->m_bRenderElectricity;
+  }
+  ASSERT_GE(atmBreaks.size(), 3u);
+  // each break at least 12 s after the one before
+  for (size_t i = 1; i < atmBreaks.size(); i++) {
+    EXPECT_GE(atmBreaks[i] - atmBreaks[i - 1], 12.0f - 0.01f);
+  }
+  std::vector<FLOAT> atmAttacks;
+  for (const Shots *psh : {&shLaser, &shRocket, &shBomb, &shBreath}) {
+    atmAttacks.insert(atmAttacks.end(), psh->sh_atm.begin(), psh->sh_atm.end());
+  }
+  atmAttacks.insert(atmAttacks.end(), atmBeams.begin(), atmBeams.end());
+  // shots come after the last break, not only before the first
+  INDEX ctAfterLast = 0;
+  for (FLOAT tm : atmAttacks) {
+    ctAfterLast += tm > atmBreaks.back();
+  }
+  EXPECT_GT(ctAfterLast, 0);
+  EXPECT_GT(atmAttacks.size(), 10u);
+}
+
 }  // namespace
