@@ -1181,7 +1181,7 @@ functions:
         aPitch = 20.0f - 50.0f * (1.0f - (fNear < 1.0f ? fNear : 1.0f));
       }
     }
-    // a turn of no time still takes its one step
+    // a turn of no time makes no step, and its steps are not divided by none
     FLOAT fSteps = m_fAdjustWeaponTime / _pTimer->TickQuantum;
     if (fSteps < 1.0f) {
       fSteps = 1.0f;
