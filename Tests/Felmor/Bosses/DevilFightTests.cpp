@@ -1103,4 +1103,24 @@ TEST_F(DevilFightTest, FightsOnAfterEachBreakOfTheMediumPower)
   EXPECT_GT(atmAttacks.size(), 10u);
 }
 
+// A wound stops it for the length of its wound animation, 26.
+TEST_F(DevilFightTest, AWoundStopsItForItsWoundAnimation)
+{
+  CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+  EDamage eDamage;
+  eDamage.fAmount = 100.0f;
+  const INDEX ct = pen->en_stslStateStack.Count();
+  pen->Call(pen->en_stslStateStack[ct - 1], STATE_CEnemyBase_BeWounded, TRUE, eDamage);
+  EXPECT_TRUE(Runs(pen, STATE_CDevil_BeWounded, STATE_CDevil_Hit));
+  EXPECT_EQ(Anim(pen), 26);
+  INDEX ctTicks = 0;
+  while (Runs(pen, STATE_CDevil_BeWounded, STATE_CDevil_Hit) && ctTicks < 100) {
+    Tick();
+    ctTicks++;
+  }
+  // the fixture's animation lasts 1 s
+  EXPECT_EQ(ctTicks, 20);
+  BackToMainLoop(pen);
+}
+
 }  // namespace
