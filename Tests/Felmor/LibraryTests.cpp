@@ -151,12 +151,10 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
     {"CPendulum", 106, "Pendulum", "MovableBrushEntity", {1, 0x6A0000, 0x6A0001}},
     {"CBlendController", 612, "Blend controller", "Marker", {1}},
     {"CDestroyableArchitecture", 107, "DestroyableArchitecture", "MovableBrushEntity", {1, 0x6B0000, 0x6B0001}},
-    // the tour's states with their continuations (each state's id fixed), then Main's
+    // every state with its continuations (each state's id fixed), then Main's
     {"CDevil", 332, "Devil", "Enemy Base", [] {
        std::vector<SLONG> asl;
-       for (const auto &r : std::vector<std::pair<SLONG, SLONG>>{
-              {0x14C0003, 0x14C002D}, {0x14C0032, 0x14C0037}, {0x14C0039, 0x14C004A}, {0x14C0051, 0x14C00A7},
-              {1, 1}, {0x14C00A8, 0x14C00AF}}) {
+       for (const auto &r : std::vector<std::pair<SLONG, SLONG>>{{0x14C0003, 0x14C013A}, {1, 1}, {0x14C013B, 0x14C0142}}) {
          for (SLONG sl = r.first; sl <= r.second; sl++) {
            asl.push_back(sl);
          }

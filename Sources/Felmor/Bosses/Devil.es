@@ -7,10 +7,13 @@
 #include <Engine/Base/Translation.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Entities/EntityProperties.h>
+#include <Engine/Math/Functions.h>
 #include <Engine/Math/Geometry.h>
 #include <Engine/Models/ModelObject.h>
+#include <Engine/Physics/CastRay.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/Sound/SoundObject.h>
+#include <Engine/World/World.h>
 #include <Felmor/Effects/Particles/Particles.h>
 #include <Felmor/Player/PlayerSettings.h>
 #include <Felmor/World/Common/Common.h>
@@ -117,6 +120,17 @@ event EDevilCommand {   // 0x14C0002
 #define DEVIL_ANIM_BEAM_START 25
 #define DEVIL_ANIM_BEAM 26
 #define DEVIL_ANIM_BEAM_END 27
+#define DEVIL_ANIM_RAISE_LOWER 10
+#define DEVIL_ANIM_FIRE_LOWER 11
+#define DEVIL_ANIM_PUT_DOWN_GUN 12
+#define DEVIL_ANIM_RAISE_UPPER 13
+#define DEVIL_ANIM_FIRE_UPPER 14
+#define DEVIL_ANIM_PUT_DOWN_ELECTRICITY 15
+#define DEVIL_ANIM_BREATH_START 17
+#define DEVIL_ANIM_BREATH 18
+#define DEVIL_ANIM_BREATH_END 19
+#define DEVIL_ANIM_JUMP_INTO_PYRAMID 24
+#define DEVIL_ANIM_REGENERATION 28
 #define DEVIL_ANIM_DEATH 29
 // animation flags: looping, leaving a playing one alone, starting at the end of the current frame
 #define DEVIL_ANIM_LOOP 2UL
@@ -124,6 +138,7 @@ event EDevilCommand {   // 0x14C0002
 #define DEVIL_ANIM_SMOOTH 8UL
 // sound flags
 #define DEVIL_SOUND_3D 2UL
+#define DEVIL_SOUND_3D_LOOP 3UL
 #define DEVIL_SOUND_3D_VOLUMETRIC 6UL
 // light animations
 #define DEVIL_LIGHT_FIRING 3
@@ -138,6 +153,8 @@ event EDevilCommand {   // 0x14C0002
 #define DEVIL_HOOF_DAMAGE 1000.0f
 #define DEVIL_HOOF_RANGE 12.5f
 #define DEVIL_WEAPON_CHANNELS 5
+#define DEVIL_COS_30 0.8660254f             // the frontal cone of the aims
+#define DEVIL_MOUTH FLOAT3D(1.7933f, 70.0f, -39.6132f)
 // a walk step's reach, and how many instant tour actions run in one tick at most
 #define DEVIL_WALK_REACH 4.0f
 #define DEVIL_INSTANT_ACTIONS 32
@@ -1065,17 +1082,13 @@ functions:
   }
 
   // What the tour waits after an action: a "Wait" stands its lengths of the standing animation,
-  // the actions without a show of their own stand one, the others have waited already. So that
-  // a ring of actions that take no time cannot spin, after 32 of them in a row one tick passes.
+  // the others have waited already. So that a ring of actions that take no time cannot spin,
+  // after 32 of them in a row one tick passes.
   FLOAT TourWait(void)
   {
-    const INDEX iAction = ActionType();
     m_tmTourWait = 0.0f;
-    if (iAction == DAT_WAIT) {
+    if (ActionType() == DAT_WAIT) {
       m_tmTourWait = GetAnimLength(DEVIL_ANIM_STAND) * ((CDevilMarker *)ActionMarker())->m_iWaitIdles;
-    } else if (iAction == DAT_NONE || iAction == DAT_PUNCH_LEFT || iAction == DAT_PUNCH_RIGHT ||
-               (iAction >= DAT_NEXT_ACTION && iAction <= DAT_SMASH_RIGHT) || iAction >= DAT_FORCE_ATTACK_RADIUS) {
-      m_tmTourWait = GetAnimLength(DEVIL_ANIM_STAND);
     }
     if (m_tmTourWait > 0.0f || _pTimer->CurrentTick() != m_tmActionStarted) {
       m_ctInstantActions = 0;
@@ -1089,17 +1102,10 @@ functions:
     return m_tmTourWait;
   }
 
-  // The model's animation played to the end of its current cycle, less two ticks.
-  FLOAT TimeToCurrentAnimEnd(void)
+  // What is left of the model's animation's current cycle.
+  FLOAT CurrentAnimLeft(void)
   {
-    FLOAT tmLeft = GetCurrentAnimLength() - GetPassedTime();
-    if (tmLeft > DEVIL_TICK) {
-      tmLeft -= 2.0f * DEVIL_TICK;
-      if (tmLeft >= DEVIL_TICK) {
-        return tmLeft;
-      }
-    }
-    return 0.0f;
+    return GetCurrentAnimLength() - GetPassedTime();
   }
 
   // One blow of a "Punch" or a "Smash" at the marker's destroy target.
@@ -1116,6 +1122,260 @@ functions:
     EBrushDestroyedByDevil ebdd;
     ebdd.vDamageDir = vDirection;
     penTarget->SendEvent(ebdd);
+  }
+
+  /*------------------------------------------------------------------ the ranged attacks */
+
+  // Whether now is a tick or more before the time; tick times summed in floats may come out a
+  // hair below the time of the tick they should equal.
+  BOOL IsBefore(FLOAT tm)
+  {
+    return _pTimer->CurrentTick() < tm - DEVIL_TICK * 0.5f;
+  }
+
+  // The current weapon's attachment on the model, NULL when the devil does not hold it.
+  CAttachmentModelObject *WeaponAttachment(void)
+  {
+    CModelObject *pmo = en_pmoModelObject;
+    return pmo == NULL ? NULL : pmo->GetAttachmentModel(m_iCurrentWeapon);
+  }
+
+  // The current weapon's heading and pitch relative to its place on the body, 0 without it.
+  ANGLE3D WeaponAngles(void)
+  {
+    CAttachmentModelObject *pamo = WeaponAttachment();
+    return pamo == NULL ? ANGLE3D(0.0f, 0.0f, 0.0f) : pamo->amo_plRelative.pl_aOrientation;
+  }
+
+  // One step of an aiming turn: the steps added (or taken away) once.
+  void TurnWeapon(FLOAT fSign)
+  {
+    CAttachmentModelObject *pamo = WeaponAttachment();
+    if (pamo == NULL) {
+      return;
+    }
+    pamo->amo_plRelative.pl_aOrientation(1) += fSign * m_fWeaponHeadingStep;
+    pamo->amo_plRelative.pl_aOrientation(2) += fSign * m_fWeaponPitchStep;
+  }
+
+  // The steps of an aiming turn of the current weapon towards the target, over
+  // m_fAdjustWeaponTime; with the target gone the weapon keeps its angles.
+  void StartWeaponAim(void)
+  {
+    m_fFireTime = _pTimer->CurrentTick() + m_fAdjustWeaponTime;
+    const ANGLE3D aNow = WeaponAngles();
+    FLOAT aHeading = aNow(1);
+    FLOAT aPitch = aNow(2);
+    if (m_penEnemy != NULL) {
+      FLOAT3D vDirection = m_penEnemy->GetPlacement().pl_vPosition - GetWeaponPositionAbsolute();
+      vDirection.SafeNormalize();
+      ANGLE3D aDirection;
+      DirectionVectorToAngles(vDirection, aDirection);
+      CPlacement3D plAim(FLOAT3D(0.0f, 0.0f, 0.0f), aDirection);
+      plAim.AbsoluteToRelative(GetPlacement());
+      aHeading = plAim.pl_aOrientation(1);
+      aPitch = plAim.pl_aOrientation(2);
+      // the projectile gun lobs: -30 degrees at point-blank range, up to 20 from 250 on
+      if (m_iCurrentWeapon == 1) {
+        const FLOAT fNear = CalcDist(m_penEnemy) / 250.0f;
+        aPitch = 20.0f - 50.0f * (1.0f - (fNear < 1.0f ? fNear : 1.0f));
+      }
+    }
+    // a turn of no time makes no step, and its steps are not divided by none
+    FLOAT fSteps = m_fAdjustWeaponTime / _pTimer->TickQuantum;
+    if (fSteps < 1.0f) {
+      fSteps = 1.0f;
+    }
+    m_fWeaponHeadingStep = (aHeading - aNow(1)) / fSteps;
+    m_fWeaponPitchStep = (aPitch - aNow(2)) / fSteps;
+  }
+
+  // The steps that bring the current weapon back to heading and pitch 0 in a quarter second.
+  void StartWeaponStraightening(void)
+  {
+    const FLOAT fSteps = 0.25f / _pTimer->TickQuantum;
+    const ANGLE3D aNow = WeaponAngles();
+    m_fFireTime = _pTimer->CurrentTick() + 0.25f;
+    m_fWeaponHeadingStep = aNow(1) / fSteps;
+    m_fWeaponPitchStep = aNow(2) / fSteps;
+  }
+
+  // A burst ends after its cycle once the target is out of the frontal cone, or gone.
+  void EndBurstOutsideCone(void)
+  {
+    if (!IsInFrustum(m_penEnemy, DEVIL_COS_30)) {
+      m_iFiredProjectiles = 10000;
+    }
+  }
+
+  // The point of the target that aims take, its position when it has no entity info; the
+  // devil's own position without a target.
+  FLOAT3D EnemyTargetPoint(void)
+  {
+    if (m_penEnemy == NULL) {
+      return GetPlacement().pl_vPosition;
+    }
+    const EntityInfo *pei = (const EntityInfo *)m_penEnemy->GetEntityInfo();
+    FLOAT3D vTarget;
+    GetEntityInfoPosition(m_penEnemy, pei == NULL ? NULL : &pei->vTargetCenter(1), vTarget);
+    return vTarget;
+  }
+
+  // The electricity beam before it lights: from the muzzle to where the target is now.
+  void AimElectricity(void)
+  {
+    m_vElectricitySource = GetFireingPositionAbsolute();
+    m_vElectricityTarget = EnemyTargetPoint();
+  }
+
+  void LightElectricity(void)
+  {
+    m_bRenderElectricity = TRUE;
+    m_tmPhaseStart = _pTimer->CurrentTick();
+    m_tmNextFXTime = _pTimer->CurrentTick() - _pTimer->TickQuantum;
+    PlayWeaponSound(SOUND_GHOSTBUSTER);
+  }
+
+  // One tick of the beam: its end trails the target, hurts what the beam meets and now and then
+  // leaves an effect on the ground.
+  void ElectricityTick(void)
+  {
+    const FLOAT3D vTarget = EnemyTargetPoint();
+    if (m_penEnemy != NULL && (vTarget - m_vElectricityTarget).Length() > 1.0f) {
+      FLOAT3D vStep = vTarget - m_vElectricityTarget;
+      vStep.SafeNormalize();
+      m_vElectricityTarget += vStep * (10.0f * _pTimer->TickQuantum);
+    }
+    CCastRay crRay(this, m_vElectricitySource, m_vElectricityTarget);
+    crRay.cr_ttModelTest = CRT_COLLISIONBOX;
+    crRay.cr_bStopAtTranslucentPassable = FALSE;
+    GetWorld()->CastRay(crRay);
+    if (crRay.cr_penHit != NULL) {
+      FLOAT3D vDirection = m_vElectricitySource - m_vElectricityTarget;
+      vDirection.SafeNormalize();
+      InflictDirectDamage(crRay.cr_penHit, this, DMT_BULLET, 2.0f * 50.0f * _pTimer->TickQuantum,
+                          FLOAT3D(0.0f, 0.0f, 0.0f), vDirection);
+    }
+    if (_pTimer->CurrentTick() > m_tmNextFXTime) {
+      m_tmNextFXTime = _pTimer->CurrentTick() + 0.125f + 0.125f * FRnd();
+      CEntityPointer penEffector =
+          CreateEntity(CPlacement3D(m_vElectricityTarget, ANGLE3D(0.0f, 0.0f, 0.0f)), CLASS_EFFECTOR);
+      ESpawnEffector ese;
+      ese.eetType = EET_HIT_GROUND;
+      ese.vDamageDir = FLOAT3D(0.0f, 2.0f, 0.0f);
+      ese.tmLifeTime = 6.0f;
+      ese.fSize = 0.025f;
+      penEffector->Initialize(ese);
+    }
+  }
+
+  // The fire breath shows from the mouth to below the target until it is stopped.
+  void StartFireBreath(void)
+  {
+    PlaySound(m_soChannel2, SOUND_ATTACK_BREATH, DEVIL_SOUND_3D_LOOP);
+    m_tmFireBreathStart = _pTimer->CurrentTick();
+    m_tmFireBreathStop = DEVIL_NEVER;
+    m_vFireBreathSource = GetPlacement().pl_vPosition + GetRotationMatrix() * DEVIL_MOUTH;
+    m_vFireBreathTarget = m_penEnemy == NULL ? m_vFireBreathSource
+                                             : m_penEnemy->GetPlacement().pl_vPosition + FLOAT3D(0.0f, -20.0f, 0.0f);
+  }
+
+  // The breath's shots fan out: shot i at heading 10 cos(60 i), pitch -20 sin(30 i) degrees.
+  void FireBreathProjectile(void)
+  {
+    const FLOAT fShot = (FLOAT)m_iFiredProjectiles;
+    const ANGLE3D aShot(10.0f * Cos(fShot * 60.0f), -20.0f * Sin(fShot * 30.0f), 0.0f);
+    ShootProjectile(PT_DEVIL_GUIDED_PROJECTILE, DEVIL_MOUTH, aShot);
+    PlayWeaponSound(SOUND_BREATH_PROJECTILE);
+  }
+
+  // One laser shot: odd shots lead the target by its whole motion, even ones by a random eighth
+  // at most either way; both numbers are drawn for every shot.
+  void FireLaserShot(void)
+  {
+    const FLOAT fLead = FRnd();
+    const FLOAT fPitch = FRnd();
+    FireOneLaser((m_iFiredProjectiles & 1) ? 1.0f : 0.25f * (fLead - 0.5f), fPitch - 0.5f);
+    m_iFiredProjectiles++;
+  }
+
+  // The close blow: the target itself only when it stands within the close distance, and what
+  // stands at the hoof in any case.
+  void InflictCloseBlow(void)
+  {
+    if (m_penEnemy != NULL && CalcDist(m_penEnemy) < m_fCloseDistance) {
+      InflictDirectDamage(m_penEnemy, this, DMT_IMPACT, DEVIL_HOOF_DAMAGE, m_penEnemy->GetPlacement().pl_vPosition,
+                          FLOAT3D(0.0f, 1.0f, 0.0f));
+    }
+    InflictHoofDamage(FLOAT3D(-7.45105f, 4.22315f, -14.72125f));
+  }
+
+  /*------------------------------------------------------------- pyramid, death, main loop */
+
+  // The player to credit becomes the soft target, unless it is the target already.
+  void TargetPlayerToCredit(void)
+  {
+    CEntity *penPlayer = FixupCausedToPlayer(this, m_penEnemy, FALSE);
+    if (penPlayer != m_penEnemy) {
+      SetTargetSoft(penPlayer);
+    }
+  }
+
+  // The lowered heading of one tick of the turn at the end of the jump into the pyramid.
+  void TurnInPyramid(void)
+  {
+    CPlacement3D pl = GetPlacement();
+    pl.pl_aOrientation(1) -= 50.0f * _pTimer->TickQuantum;
+    SetPlacement(pl);
+  }
+
+  // The end of both entries into the pyramid.
+  void FightInPyramid(void)
+  {
+    m_dsDevilState = DS_PYRAMID_FIGHT;
+    m_dapAttackPower = DAP_MEDIUM_POWER;
+    m_fAttackRadius = 1000000.0f;
+    m_fAttackRunSpeed = 8.0f;
+  }
+
+  // The white glare of the death, a second long, 1.5 s after the death particles start.
+  void StartDeathGlare(void)
+  {
+    CWorldSettingsController *pwsc = GetWSC(this);
+    if (pwsc == NULL) {
+      return;
+    }
+    pwsc->m_colGlare = 0xFFFFFF00;
+    pwsc->m_tmGlaringStarted = _pTimer->CurrentTick() + 1.5f;
+    pwsc->m_tmGlaringEnded = pwsc->m_tmGlaringStarted + 1.0f;
+    pwsc->m_fGlaringFadeInRatio = 0.2f;
+    pwsc->m_fGlaringFadeOutRatio = 0.7f;
+  }
+
+  // Every sound channel of the devil heard from afar; the never played third keeps its own.
+  void SetSoundParameters(void)
+  {
+    CSoundObject *apsoLoud[6] = {&m_soSound, &m_soChannel4, &m_soChannel5, &m_soChannel6, &m_soChannel1, &m_soChannel2};
+    for (INDEX i = 0; i < 6; i++) {
+      apsoLoud[i]->Set3DParameters(1000.0f, 500.0f, 2.0f, 1.0f);
+    }
+    CSoundObject *apsoWeapons[DEVIL_WEAPON_CHANNELS] = {&m_soWeapon0, &m_soWeapon1, &m_soWeapon2, &m_soWeapon3,
+                                                        &m_soWeapon4};
+    for (INDEX i = 0; i < DEVIL_WEAPON_CHANNELS; i++) {
+      apsoWeapons[i]->Set3DParameters(1000.0f, 500.0f, 1.0f, 1.0f);
+    }
+  }
+
+  // The weapon Fire chooses (0 the projectile gun, 1 the laser, 2 the breath, 3 the rockets, 4
+  // the electricity): any of five with the upper weapons, else one of the first three, drawn a
+  // second time.
+  INDEX ChooseRangedAttack(void)
+  {
+    const ULONG ulFirst = IRnd();
+    if (m_bHasUpperWeapons) {
+      return INDEX(ulFirst % 5);
+    }
+    return INDEX(IRnd() % 3);
   }
 
   void CreateHitGroundEffector(void)
@@ -1177,18 +1437,21 @@ procedures:
         autocall Angry() EReturn;
       } else if (ActionType() == DAT_HIT_GROUND) {
         autocall HitGround() EReturn;
+      } else if (ActionType() == DAT_JUMP) {
+        // on at once
+      } else if (ActionType() == DAT_WAIT) {
+        autocall WaitCurrentAnimEnd() EReturn;
+        StartModelAnim(DEVIL_ANIM_STAND, 0);
       } else if (ActionType() == DAT_STOP_DESTROYING) {
         return EReturn();
       } else if (ActionType() == DAT_PUNCH) {
         autocall Punch() EReturn;
       } else if (ActionType() == DAT_SMASH) {
         autocall Smash() EReturn;
-      } else if (ActionType() == DAT_WAIT) {
-        autocall WaitCurrentAnimEnd() EReturn;
-        StartModelAnim(DEVIL_ANIM_STAND, 0);
-      } else if (ActionType() != DAT_JUMP) {
+      } else {
         // the command actions and the obsolete ones stand once
         StartModelAnim(DEVIL_ANIM_STAND, 0);
+        autowait(GetAnimLength(DEVIL_ANIM_STAND));
       }
       if (TourWait() > 0.0f) {
         autowait(m_tmTourWait);
@@ -1202,8 +1465,10 @@ procedures:
   // Until the playing animation comes to its end.
   0x32 WaitCurrentAnimEnd() {   // 0x14C0032
     autowait(DEVIL_TICK);
-    if (TimeToCurrentAnimEnd() > 0.0f) {
-      autowait(TimeToCurrentAnimEnd());
+    if (CurrentAnimLeft() > DEVIL_TICK) {
+      if (CurrentAnimLeft() - 2.0f * DEVIL_TICK >= DEVIL_TICK) {
+        autowait(CurrentAnimLeft() - 2.0f * DEVIL_TICK);
+      }
     }
     return EReturn();
   }
@@ -1220,7 +1485,11 @@ procedures:
   }
 
   0x41 WaitWalkOrIdleToEnd() {   // 0x14C0041
-    if (en_pmoModelObject->GetAnim() == DEVIL_ANIM_WALK || en_pmoModelObject->GetAnim() == DEVIL_ANIM_WALK_START) {
+    if (en_pmoModelObject->GetAnim() == DEVIL_ANIM_WALK) {
+      autocall WaitCurrentAnimEnd() EReturn;
+      StartModelAnim(DEVIL_ANIM_WALK_STOP, DEVIL_ANIM_SMOOTH);
+      autowait(GetAnimLength(DEVIL_ANIM_WALK_STOP) - 0.1f);
+    } else if (en_pmoModelObject->GetAnim() == DEVIL_ANIM_WALK_START) {
       autocall WaitCurrentAnimEnd() EReturn;
       StartModelAnim(DEVIL_ANIM_WALK_STOP, DEVIL_ANIM_SMOOTH);
       autowait(GetAnimLength(DEVIL_ANIM_WALK_STOP) - 0.1f);
@@ -1385,6 +1654,412 @@ procedures:
     return EReturn();
   }
 
+  /*----------------------------------------------------- the base's attack machinery */
+
+  0xA8 PreMainLoop() : CEnemyBase::PreMainLoop {   // 0x14C00A8
+    SetSoundParameters();
+    TurnOnPhysics();
+    if (m_penEnemy == NULL) {
+      TargetPlayerToCredit();
+    }
+    return EReturn();
+  }
+
+  0xA9 BeWounded(EDamage eDamage) : CEnemyBase::BeWounded {   // 0x14C00A9
+    StopMoving();
+    autowait(GetAnimLength(AnimForDamage(eDamage.fAmount)));
+    return EReturn();
+  }
+
+  // The hoof comes down 1.4 s into the blow.
+  0xAC Hit() : CEnemyBase::Hit {   // 0x14C00AC
+    autocall WaitCurrentAnimEnd() EReturn;
+    StartModelAnim(DEVIL_ANIM_HIT_GROUND, DEVIL_ANIM_SMOOTH);
+    autocall CMovableModelEntity::WaitUntilScheduledAnimStarts() EReturn;
+    PlaySound(m_soSound, SOUND_ATTACKCLOSE, DEVIL_SOUND_3D);
+    autowait(1.4f);
+    ShakeItBaby(_pTimer->CurrentTick(), 5.0f);
+    InflictCloseBlow();
+    autowait(GetAnimLength(DEVIL_ANIM_HIT_GROUND) - 1.4f - DEVIL_TICK);
+    return EReturn();
+  }
+
+  0xB5 InitializeAttack() : CEnemyBase::InitializeAttack {   // 0x14C00B5
+    jump CEnemyBase::InitializeAttack();
+  }
+
+  // The ranged attack by attack power. The base's attack step has already timed the next attack
+  // from m_fAttackFireTime, so what is set here times the one after it. A step that fires nothing
+  // returns no EReturn: the base's step does not go on, and its loop goes on at the timer set
+  // here, a tick away.
+  0xB6 Fire() : CEnemyBase::Fire {   // 0x14C00B6
+    m_iToFireProjectiles = 0;
+    m_fAttackFireTime = 10.0f;
+    m_fPauseStretcher = 1.0f;
+    // at medium power the devil stops firing for a while every 6 s
+    if (m_dapAttackPower == DAP_MEDIUM_POWER && _pTimer->CurrentTick() - m_fLastWalkTime > 6.0f) {
+      m_fAttackFireTime = 6.0f;
+      m_fLastWalkTime = _pTimer->CurrentTick() + 6.0f;
+      SetTimerAfter(DEVIL_TICK);
+      return EVoid();
+    }
+    if (m_dapAttackPower == DAP_PLAYER_HUNT) {
+      if (_pTimer->CurrentTick() - m_tmLastAngry > 10.0f) {
+        m_fAttackFireTime = 7.5f + 5.0f * FRnd();
+        m_tmLastAngry = _pTimer->CurrentTick();
+        SelectRandomAnger();
+        jump Angry();
+      }
+      SetTimerAfter(DEVIL_TICK);
+      return EVoid();
+    }
+    if (m_dapAttackPower == DAP_LOW_POWER) {
+      m_iToFireProjectiles = 2;
+      m_fAttackFireTime = 5.0f;
+      m_fPauseStretcher = 1.0f;
+    } else if (m_dapAttackPower == DAP_MEDIUM_POWER) {
+      m_iToFireProjectiles = 3;
+      m_fAttackFireTime = 0.1f;
+      m_fPauseStretcher = 0.5f;
+    } else if (m_dapAttackPower == DAP_FULL_POWER) {
+      m_iToFireProjectiles = 4;
+      m_fAttackFireTime = 0.1f;
+      m_fPauseStretcher = 0.1f;
+    }
+    const INDEX iAttack = ChooseRangedAttack();
+    if (iAttack == 0) {
+      jump FirePredictedProjectile();
+    } else if (iAttack == 1) {
+      jump FireLaser();
+    } else if (iAttack == 2) {
+      jump FireGuidedProjectile();
+    } else if (iAttack == 3) {
+      jump FireRocketLauncher();
+    }
+    jump FireElectricityGun();
+  }
+
+  /*------------------------------------------------------------------- aiming */
+
+  // A tick's pause that ends at once when the target is not in front, within 30 degrees.
+  0xB7 DevilLockOnEnemy() {   // 0x14C00B7
+    StopMoving();
+    ChargeAnim();
+    m_fLockStartTime = _pTimer->CurrentTick();
+    while (IsBefore(m_fLockStartTime + GetProp(m_fLockOnEnemyTime))) {
+      m_fMoveFrequency = 0.05f;
+      wait(0.05f) {
+        on (EBegin) : {
+          m_vDesiredPosition = PlayerDestinationPos();
+          if (!IsInPlaneFrustum(m_penEnemy, DEVIL_COS_30)) {
+            m_fLockStartTime = -10000.0f;
+            stop;
+          }
+          resume;
+        }
+        on (ETimer) : { stop; }
+        otherwise () : { pass; }
+      }
+    }
+    StopRotating();
+    return EReturn();
+  }
+
+  // The current weapon turns towards the target in equal steps, the first at once.
+  0xBC AdjustWeaponForFire() {   // 0x14C00BC
+    StartWeaponAim();
+    while (IsBefore(m_fFireTime)) {
+      wait(DEVIL_TICK) {
+        on (EBegin) : {
+          TurnWeapon(1.0f);
+          resume;
+        }
+        on (ETimer) : { stop; }
+        otherwise () : { pass; }
+      }
+    }
+    return EReturn();
+  }
+
+  0xC1 StraightenUpWeapon() {   // 0x14C00C1
+    StartWeaponStraightening();
+    while (IsBefore(m_fFireTime)) {
+      wait(DEVIL_TICK) {
+        on (EBegin) : {
+          TurnWeapon(-1.0f);
+          resume;
+        }
+        on (ETimer) : { stop; }
+        otherwise () : { pass; }
+      }
+    }
+    return EReturn();
+  }
+
+  /*------------------------------------------------------------- the five attacks */
+
+  // Ten shots a cycle, every other one leading the target by its whole motion.
+  0xC6 FireLaser() {   // 0x14C00C6
+    autocall WaitWalkOrIdleToEnd() EReturn;
+    StartModelAnim(DEVIL_ANIM_RAISE_LOWER, DEVIL_ANIM_SMOOTH);
+    autowait(GetAnimLength(DEVIL_ANIM_RAISE_LOWER) - 0.1f);
+    StartModelAnim(DEVIL_ANIM_FIRE_LOWER, DEVIL_ANIM_SMOOTH | DEVIL_ANIM_LOOP);
+    m_iCurrentWeapon = 0;
+    m_fAdjustWeaponTime = 0.25f;
+    autocall AdjustWeaponForFire() EReturn;
+    StartFireLaser();
+    m_iFiredProjectiles = 0;
+    while (m_iFiredProjectiles < m_iToFireProjectiles * 10) {
+      autocall DevilLockOnEnemy() EReturn;
+      m_tmLastPause = 0.1f * m_fPauseStretcher;
+      autowait(m_tmLastPause);
+      FireLaserShot();
+      EndBurstOutsideCone();
+    }
+    autocall StraightenUpWeapon() EReturn;
+    StopFireLaser();
+    MaybeSwitchToAnotherPlayer();
+    return EReturn();
+  }
+
+  0xD5 FireRocketLauncher() {   // 0x14C00D5
+    autocall WaitWalkOrIdleToEnd() EReturn;
+    StartModelAnim(DEVIL_ANIM_RAISE_UPPER, DEVIL_ANIM_SMOOTH);
+    autowait(GetAnimLength(DEVIL_ANIM_RAISE_UPPER) - 0.1f);
+    StartModelAnim(DEVIL_ANIM_FIRE_UPPER, DEVIL_ANIM_SMOOTH | DEVIL_ANIM_LOOP);
+    m_iCurrentWeapon = 3;
+    m_fAdjustWeaponTime = 0.5f;
+    autocall AdjustWeaponForFire() EReturn;
+    StartFireRocket();
+    m_iFiredProjectiles = 0;
+    while (m_iFiredProjectiles < m_iToFireProjectiles) {
+      autocall DevilLockOnEnemy() EReturn;
+      m_tmLastPause = 0.5f + 0.3f * m_fPauseStretcher;
+      autowait(m_tmLastPause);
+      m_iFiredProjectiles++;
+      FireOneRocket(1.0f);
+      EndBurstOutsideCone();
+    }
+    autocall StraightenUpWeapon() EReturn;
+    StopFireRocket();
+    MaybeSwitchToAnotherPlayer();
+    return EReturn();
+  }
+
+  // Lava bombs lobbed from the projectile gun, aimed anew for each.
+  0xE4 FirePredictedProjectile() {   // 0x14C00E4
+    autocall WaitWalkOrIdleToEnd() EReturn;
+    StartModelAnim(DEVIL_ANIM_RAISE_LOWER, DEVIL_ANIM_SMOOTH);
+    autowait(GetAnimLength(DEVIL_ANIM_RAISE_LOWER) - 0.1f);
+    StartModelAnim(DEVIL_ANIM_FIRE_LOWER, DEVIL_ANIM_SMOOTH | DEVIL_ANIM_LOOP);
+    m_iCurrentWeapon = 1;
+    m_fAdjustWeaponTime = 0.5f;
+    autocall AdjustWeaponForFire() EReturn;
+    m_iFiredProjectiles = 0;
+    while (m_iFiredProjectiles < m_iToFireProjectiles) {
+      m_fAdjustWeaponTime = 0.45f;
+      autocall AdjustWeaponForFire() EReturn;
+      F_FirePredictedProjectile();
+      autowait(0.8f - m_fAdjustWeaponTime);
+      m_iFiredProjectiles++;
+      EndBurstOutsideCone();
+    }
+    autocall StraightenUpWeapon() EReturn;
+    StartModelAnim(DEVIL_ANIM_PUT_DOWN_GUN, DEVIL_ANIM_SMOOTH);
+    MaybeSwitchToAnotherPlayer();
+    return EReturn();
+  }
+
+  // Beams of 0.75 s that start where the target was 0.4 s before they light.
+  0xF3 FireElectricityGun() {   // 0x14C00F3
+    autocall WaitWalkOrIdleToEnd() EReturn;
+    StartModelAnim(DEVIL_ANIM_RAISE_UPPER, DEVIL_ANIM_SMOOTH);
+    autowait(GetAnimLength(DEVIL_ANIM_RAISE_UPPER) - 0.1f);
+    StartModelAnim(DEVIL_ANIM_FIRE_UPPER, DEVIL_ANIM_SMOOTH | DEVIL_ANIM_LOOP);
+    m_iCurrentWeapon = 2;
+    m_iFiredProjectiles = 0;
+    while (m_iFiredProjectiles < m_iToFireProjectiles) {
+      m_fAdjustWeaponTime = 0.45f;
+      autocall AdjustWeaponForFire() EReturn;
+      AimElectricity();
+      autowait(0.4f);
+      LightElectricity();
+      while (IsBefore(m_tmPhaseStart + 0.75f)) {
+        wait(DEVIL_TICK) {
+          on (EBegin) : {
+            ElectricityTick();
+            resume;
+          }
+          on (ETimer) : { stop; }
+          otherwise () : { pass; }
+        }
+      }
+      m_soSound.Stop();
+      m_bRenderElectricity = FALSE;
+      autowait(0.8f - m_fAdjustWeaponTime);
+      m_iFiredProjectiles++;
+      EndBurstOutsideCone();
+    }
+    autocall StraightenUpWeapon() EReturn;
+    StartModelAnim(DEVIL_ANIM_PUT_DOWN_ELECTRICITY, DEVIL_ANIM_SMOOTH);
+    MaybeSwitchToAnotherPlayer();
+    return EReturn();
+  }
+
+  // The fire breath: guided projectiles fanned out, to the end even when the target turns away.
+  0x106 FireGuidedProjectile() {   // 0x14C0106
+    autocall WaitWalkOrIdleToEnd() EReturn;
+    StartModelAnim(DEVIL_ANIM_BREATH_START, DEVIL_ANIM_SMOOTH);
+    autocall CMovableModelEntity::WaitUntilScheduledAnimStarts() EReturn;
+    PlaySound(m_soChannel1, SOUND_ATTACK_BREATH_START, DEVIL_SOUND_3D);
+    StartModelAnim(DEVIL_ANIM_BREATH, DEVIL_ANIM_SMOOTH);
+    autocall CMovableModelEntity::WaitUntilScheduledAnimStarts() EReturn;
+    StartFireBreath();
+    m_iFiredProjectiles = 0;
+    while (m_iFiredProjectiles < m_iToFireProjectiles) {
+      m_tmLastPause = 0.45f;
+      autowait(0.45f);
+      FireBreathProjectile();
+      autowait(0.8f - m_tmLastPause);
+      m_iFiredProjectiles++;
+    }
+    m_tmFireBreathStop = _pTimer->CurrentTick();
+    autocall WaitCurrentAnimEnd() EReturn;
+    PlaySound(m_soSound, SOUND_ATTACK_BREATH_END, DEVIL_SOUND_3D);
+    m_soChannel2.Stop();
+    StartModelAnim(DEVIL_ANIM_BREATH_END, DEVIL_ANIM_SMOOTH);
+    MaybeSwitchToAnotherPlayer();
+    return EReturn();
+  }
+
+  /*------------------------------------------------------- pyramid and regeneration */
+
+  // Over the wall into the pyramid, a turn as it lands, a roar, and all four weapons.
+  0x115 JumpIntoPyramid() {   // 0x14C0115
+    TurnOffPhysics();
+    StopMoving();
+    RemoveWeapons();
+    SetTargetNone();
+    SetPlacement(m_plPyramid);
+    StartModelAnim(DEVIL_ANIM_JUMP_INTO_PYRAMID, 0);
+    PlaySound(m_soChannel6, SOUND_ENTER, DEVIL_SOUND_3D);
+    autowait(7.0f);
+    m_tmPhaseStart = _pTimer->CurrentTick();
+    while (IsBefore(m_tmPhaseStart + 0.7f)) {
+      wait(DEVIL_TICK) {
+        on (EBegin) : { resume; }
+        on (ETimer) : {
+          TurnInPyramid();
+          stop;
+        }
+        otherwise () : { resume; }
+      }
+    }
+    ShakeItFarBaby(_pTimer->CurrentTick(), 1.5f);
+    // a short animation gives a wait below zero, which ends on the next tick
+    autowait(GetAnimLength(DEVIL_ANIM_JUMP_INTO_PYRAMID) - 7.335f - DEVIL_TICK);
+    SelectRandomAnger();
+    StartModelAnim(m_iAngerAnim, 0);
+    PlaySound(m_soSound, m_iAngerSound, DEVIL_SOUND_3D);
+    autowait(GetAnimLength(m_iAngerAnim) - 0.1f);
+    StopMoving();
+    StopRotating();
+    TurnOnPhysics();
+    autocall GrabBothWeapons() EReturn;
+    FightInPyramid();
+    return EReturn();
+  }
+
+  0x122 TeleportIntoPyramid() {   // 0x14C0122
+    RemoveWeapons();
+    SetTargetNone();
+    Teleport(m_plPyramid, FALSE);
+    StopMoving();
+    StopRotating();
+    SelectRandomAnger();
+    StartModelAnim(m_iAngerAnim, 0);
+    PlaySound(m_soSound, m_iAngerSound, DEVIL_SOUND_3D);
+    autowait(GetAnimLength(m_iAngerAnim) - 0.1f);
+    StopMoving();
+    StopRotating();
+    TurnOnPhysics();
+    autocall GrabBothWeapons() EReturn;
+    FightInPyramid();
+    return EReturn();
+  }
+
+  // 10000 health in 4 s, untouchable meanwhile: every event but the timer is lost.
+  0x127 RegenerationImpulse() {   // 0x14C0127
+    m_dsStateBeforeRegeneration = m_dsDevilState;
+    m_dsDevilState = DS_REGENERATION_IMPULSE;
+    StartModelAnim(DEVIL_ANIM_REGENERATION, 0);
+    PlaySound(m_soSound, SOUND_HEAL, DEVIL_SOUND_3D);
+    StopFireBreathParticles();
+    m_tmRegenerationStart = _pTimer->CurrentTick();
+    m_tmRegenerationStop = _pTimer->CurrentTick() + 4.0f - 1.5f;
+    m_tmPhaseStart = _pTimer->CurrentTick();
+    while (IsBefore(m_tmPhaseStart + 4.0f)) {
+      wait(DEVIL_TICK) {
+        on (EBegin) : { resume; }
+        on (ETimer) : {
+          en_fHealth += DEVIL_TICK * 10000.0f * 0.25f;
+          stop;
+        }
+        otherwise () : { resume; }
+      }
+    }
+    m_dsDevilState = m_dsStateBeforeRegeneration;
+    return EReturn();
+  }
+
+  // Having lost its target, it celebrates first.
+  0x12C StopAttack() : CEnemyBase::StopAttack {   // 0x14C012C
+    if (m_penEnemy == NULL) {
+      autocall Celebrate() EReturn;
+    }
+    jump CEnemyBase::StopAttack();
+  }
+
+  /*------------------------------------------------------------- the base behaviour */
+
+  // Into the base's behaviour: its start-up the first time, its bottom state after that.
+  0x130 ContinueInMainLoop() {   // 0x14C0130
+    SwitchToModel();
+    if (m_bWasOnceInMainLoop) {
+      TargetPlayerToCredit();
+      jump CEnemyBase::StandardBehavior();
+    }
+    m_bWasOnceInMainLoop = TRUE;
+    jump CEnemyBase::MainLoop();
+  }
+
+  0x131 MPIntro() {   // 0x14C0131
+    m_dsDevilState = DS_PYRAMID_FIGHT;
+    jump ContinueInMainLoop();
+  }
+
+  // It falls, and after the death particles vanishes in a white glare.
+  0x132 Death() : CEnemyBase::Death {   // 0x14C0132
+    SetFlags(GetFlags() & ~ENF_ALIVE);
+    StopFireBreathParticles();
+    StopRegenerationParticles();
+    StopMoving();
+    DeathSound();
+    SetCollisionFlags(0x37C02);
+    AnimForDeath();
+    autowait(4.66f);
+    ShakeItFarBaby(_pTimer->CurrentTick(), 5.0f);
+    autowait(GetAnimLength(DEVIL_ANIM_DEATH) - 4.66f);
+    m_tmDeathTime = _pTimer->CurrentTick();
+    StartDeathGlare();
+    autowait(1.5f);
+    PlaySound(m_soChannel1, SOUND_DISAPPEAR, DEVIL_SOUND_3D_VOLUMETRIC);
+    autowait(0.25f);
+    SwitchToEditorModel();
+    PlaySound(m_soChannel2, SOUND_DEATHPARTICLES, DEVIL_SOUND_3D);
+    return EEnd();
+  }
+
   // Hidden until the level triggers it, then the tour of the city, the space ship's beam and
   // the markers' first commands.
   Main() {
@@ -1450,6 +2125,8 @@ procedures:
     m_dsDevilState = DS_NOT_EXISTING;
     UnsetTimer();
 
+    // The main loop. What it calls first ends whatever runs above it; when that returns, the
+    // fight goes on in the base's behaviour.
     wait() {
       on (EBegin) : {
         if (cht_bDebugFinalBoss) {
@@ -1461,6 +2138,7 @@ procedures:
         }
         resume;
       }
+      on (EEnvironmentStart) : { call MPIntro(); }
       on (ETrigger) : {
         if (cht_bDebugFinalBoss) {
           CPrintF("Main loop, event: Trigger\n");
@@ -1475,6 +2153,13 @@ procedures:
         m_tmHitBySpaceShipBeam = _pTimer->CurrentTick();
         call BeamDamage();
       }
+      on (ERegenerationImpuls) : {
+        if (cht_bDebugFinalBoss) {
+          CPrintF("Main loop, event: Regeneration impulse\n");
+        }
+        m_bRenderElectricity = FALSE;
+        call RegenerationImpulse();
+      }
       on (EReturn) : {
         if (cht_bDebugFinalBoss) {
           CPrintF("Main loop, event: Return\n");
@@ -1486,7 +2171,18 @@ procedures:
             m_dapAttackPower = DAP_PLAYER_HUNT;
           }
         }
-        resume;
+        call ContinueInMainLoop();
+      }
+      on (EDeath eDeath) : {
+        // the death runs once
+        if (!(GetFlags() & ENF_ALIVE)) {
+          resume;
+        }
+        if (cht_bDebugFinalBoss) {
+          CPrintF("Main loop, event: Death\n");
+        }
+        m_bRenderElectricity = FALSE;
+        jump CEnemyBase::Die(eDeath);
       }
       on (EDevilCommand eCommand) : {
         if (cht_bDebugFinalBoss) {
@@ -1499,6 +2195,22 @@ procedures:
         } else if (eCommand.dctType == DCT_FORCE_NEXT_ACTION) {
           m_penAction = eCommand.penForcedAction;
           call DestroyCity();
+        } else if (eCommand.dctType == DCT_STOP_MOVING) {
+          m_vStartPosition = GetPlacement().pl_vPosition;
+          m_fAttackRadius = 0.0f;
+        } else if (eCommand.dctType == DCT_STOP_ATTACKING) {
+          SetTargetNone();
+        } else if (eCommand.dctType == DCT_JUMP_INTO_PYRAMID || eCommand.dctType == DCT_TELEPORT_INTO_PYRAMID) {
+          // without the marker to go to, the command is lost
+          if (eCommand.penForcedAction != NULL) {
+            StartModelAnim(DEVIL_ANIM_STAND, 0);
+            m_plPyramid = eCommand.penForcedAction->GetPlacement();
+            m_dsDevilState = DS_JUMPING_INTO_PYRAMID;
+            if (eCommand.dctType == DCT_JUMP_INTO_PYRAMID) {
+              call JumpIntoPyramid();
+            }
+            call TeleportIntoPyramid();
+          }
         }
         resume;
       }

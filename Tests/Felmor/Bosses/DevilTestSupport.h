@@ -98,6 +98,12 @@ protected:
     pen->m_strName = strName;
     return pen;
   }
+  // Called from the state the devil's stack holds on top, as a state it calls itself.
+  static void CallState(CDevil *pen, SLONG slState)
+  {
+    const INDEX ct = pen->en_stslStateStack.Count();
+    pen->Call(pen->en_stslStateStack[ct - 1], slState, TRUE, EVoid());
+  }
   CWorldSettingsController *Controller(void) { return (CWorldSettingsController *)&*m_penController; }
   static INDEX Anim(CDevil *pen) { return pen->en_pmoModelObject->GetAnim(); }
   CEntityPointer m_penController;

@@ -55,12 +55,6 @@ protected:
     }
     return -1.0f;
   }
-  // Called from the state the devil's stack holds on top, as a state it calls itself.
-  static void CallState(CDevil *pen, SLONG slState)
-  {
-    const INDEX ct = pen->en_stslStateStack.Count();
-    pen->Call(pen->en_stslStateStack[ct - 1], slState, TRUE, EVoid());
-  }
 };
 
 TEST_F(DevilTourTest, MarkerSendsItsCommandOnATrigger)
@@ -399,7 +393,8 @@ TEST_F(DevilTourTest, GrabsItsLowerOrAllItsWeapons)
   ASSERT_EQ(State(pen), 2);
   EDevilCommand eGrab;
   Send(pen, eGrab);
-  Ticks(60);
+  // the base's start-up restarted its standing, which the grab waits out
+  Ticks(100);
   CModelObject *pmo = pen->en_pmoModelObject;
   EXPECT_NE(pmo->GetAttachmentModel(0), nullptr);
   EXPECT_NE(pmo->GetAttachmentModel(1), nullptr);
@@ -413,7 +408,7 @@ TEST_F(DevilTourTest, GrabsItsLowerOrAllItsWeapons)
   CDevil *penBoth = Devil(FLOAT3D(100, 0, 0), NULL, true);
   Tick();
   CallState(penBoth, STATE_CDevil_GrabBothWeapons);
-  Ticks(80);
+  Ticks(120);
   for (INDEX i = 0; i < 4; i++) {
     EXPECT_NE(penBoth->en_pmoModelObject->GetAttachmentModel(i), nullptr) << i;
   }
