@@ -2298,7 +2298,12 @@ procedures:
           AttackMoveStep();
           stop;
         }
-        on (EReturn) : { stop; }
+        // back from FireOrHit: the step goes on with its moving part, so that a target out of
+        // reach or out of sight is closed in on rather than looked at again and again
+        on (EReturn) : {
+          AttackMoveStep();
+          stop;
+        }
         on (ETouch eTouch) : {
           BOOL bPathFound;
           if (AttackTouch(eTouch, bPathFound)) {

@@ -465,6 +465,20 @@ TEST_F(FightTest, FireOrHit)
   }
 }
 
+// A target beyond the attack distance gets no attack, and the step goes on to move: the enemy
+// closes in until it may fire.
+TEST_F(FightTest, ATargetBeyondReachIsApproached)
+{
+  Start(60.0f, 1);
+  m_pen->m_fAttackRadius = 10000.0f;   // free to leave its place
+  ASSERT_TRUE(TickUntil([&] { return InStack(m_pen, STATE_CEnemyBase_PerformAttack); }, 20));
+  const FLOAT fStart = (m_penPlayer->GetPlacement().pl_vPosition - m_pen->GetPlacement().pl_vPosition).Length();
+  Ticks(40);
+  const FLOAT fAfter = (m_penPlayer->GetPlacement().pl_vPosition - m_pen->GetPlacement().pl_vPosition).Length();
+  EXPECT_LT(fAfter, fStart - 1.0f);
+  ASSERT_TRUE(TickUntil([&] { return !Times(Log(), "FIRE").empty(); }, 400));
+}
+
 // After a ranged attack the next decision waits (1 + r/3) times the attack fire time; a target
 // that then comes within the close distance is attacked on the next step.
 TEST_F(FightTest, NextDecisionAndComingClose)
