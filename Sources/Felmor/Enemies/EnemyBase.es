@@ -2298,12 +2298,7 @@ procedures:
           AttackMoveStep();
           stop;
         }
-        // back from FireOrHit: the step goes on with its moving part, so that a target out of
-        // reach or out of sight is closed in on rather than looked at again and again
-        on (EReturn) : {
-          AttackMoveStep();
-          stop;
-        }
+        on (EReturn) : { stop; }
         on (ETouch eTouch) : {
           BOOL bPathFound;
           if (AttackTouch(eTouch, bPathFound)) {
@@ -2350,7 +2345,10 @@ procedures:
         autocall Fire() EReturn;
         return EReturn();
       } else {
+        // no attack from here: the step moves on, so that a target out of reach or out of
+        // sight is closed in on rather than looked at again at every step
         m_fShootTime = _pTimer->CurrentTick() + 0.25f;
+        AttackMoveStep();
         return EReturn();
       }
     }

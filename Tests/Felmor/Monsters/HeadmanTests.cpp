@@ -181,6 +181,7 @@ TEST_F(HeadmanTest, BombermanLobsABomb)
   Call(penBehind, STATE_CHeadman_BombermanAttack);
   Ticks(40);
   EXPECT_TRUE(Projectiles(PT_BOMBERMAN).empty());
+  penBehind->Destroy();   // it would turn to its target and lob one in time
 
   CHeadman *pen = Headman(2);
   CEntity *penTarget = Target(FLOAT3D(0, 0, -20));
