@@ -43,16 +43,6 @@ protected:
     pen->m_aRunIntoRotateSpeed = fRotateSpeed;
     return pen;
   }
-  // A body that lives and weighs what it is given: a test enemy that only waits.
-  CEnemyBase *Dummy(const FLOAT3D &v, FLOAT fMass)
-  {
-    CEnemyBase *pen = (CEnemyBase *)Create("Test\\TestEnemy", At(v));
-    Property<FLOAT>(pen, 0x753003) = fMass;
-    Property<CTFileName>(pen, 0x753014) = CTString(CTFileName::convertFromWin32(BODY_MODEL));
-    pen->Initialize(EVoid());
-    pen->SetFlags(pen->GetFlags() | ENF_ALIVE);
-    return pen;
-  }
   static Phase PhaseOf(CEntity *pen)
   {
     CStaticStackArray<SLONG> &asl = ((CRationalEntity *)pen)->en_stslStateStack;
@@ -88,15 +78,6 @@ protected:
     return i;
   }
   static FLOAT Heading(CEntity *pen) { return pen->GetPlacement().pl_aOrientation(1); }
-  // A touch of the entity as the physics sends it, the face's normal pointing at the toucher.
-  static ETouch Touch(CEntity *penOther, const FLOAT3D &vNormal)
-  {
-    ETouch eTouch;
-    eTouch.penOther = penOther;
-    eTouch.bOtherMoving = FALSE;
-    eTouch.plCollision = FLOATplane3D(vNormal, 0.0f);
-    return eTouch;
-  }
 };
 
 TEST_F(EnemyRunIntoTest, Record)

@@ -103,6 +103,33 @@ protected:
     ((CLiveEntity *)pen)->en_fHealth = 100.0f;
     return pen;
   }
+  // A body that lives, weighs fMass and is moved by kicks: a test enemy that only waits.
+  CEnemyBase *Dummy(const FLOAT3D &v, FLOAT fMass = 100.0f)
+  {
+    CEnemyBase *pen = (CEnemyBase *)Create("Test\\TestEnemy", At(v));
+    Property<FLOAT>(pen, 0x753003) = fMass;   // "Mass"
+    Property<CTFileName>(pen, 0x753014) = CTString(CTFileName::convertFromWin32(BODY_MODEL));   // "Model"
+    pen->Initialize(EVoid());
+    pen->SetFlags(pen->GetFlags() | ENF_ALIVE);
+    pen->SetPhysicsFlags(pen->GetPhysicsFlags() | EPF_ISMOVABLE);
+    return pen;
+  }
+  // A living probe: it keeps the damage it takes.
+  CProbe *LivingProbe(const FLOAT3D &v)
+  {
+    CProbe *pen = Probe(At(v));
+    pen->SetFlags(pen->GetFlags() | ENF_ALIVE);
+    return pen;
+  }
+  // A touch of the entity as the physics sends it, the face's normal pointing at the toucher.
+  static ETouch Touch(CEntity *penOther, const FLOAT3D &vNormal)
+  {
+    ETouch eTouch;
+    eTouch.penOther = penOther;
+    eTouch.bOtherMoving = FALSE;
+    eTouch.plCollision = FLOATplane3D(vNormal, 0.0f);
+    return eTouch;
+  }
   // The creature enters the state as if its attack called it.
   void Call(CEntity *pen, SLONG slState)
   {

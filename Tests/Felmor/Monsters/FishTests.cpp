@@ -40,16 +40,6 @@ protected:
     pen->SetPhysicsFlags(pen->GetPhysicsFlags() & ~EPF_FOLLOWSGRAVITY);
     return pen;
   }
-  // A body that lives and is kicked as given: a test enemy that only waits, floating.
-  CEnemyBase *Dummy(const FLOAT3D &v)
-  {
-    CEnemyBase *pen = (CEnemyBase *)Create("Test\\TestEnemy", At(v));
-    Property<CTFileName>(pen, 0x753014) = CTString(CTFileName::convertFromWin32(BODY_MODEL));
-    pen->Initialize(EVoid());
-    pen->SetFlags(pen->GetFlags() | ENF_ALIVE);
-    pen->SetPhysicsFlags(pen->GetPhysicsFlags() | EPF_ISMOVABLE);   // kicks move it
-    return pen;
-  }
 };
 
 TEST_F(FishTest, RecordAndTexts)

@@ -37,32 +37,6 @@ protected:
     Ticks(3);
     return pen;
   }
-  // A body that lives and is kicked as it weighs: a test enemy that only waits.
-  CEnemyBase *Dummy(const FLOAT3D &v, FLOAT fMass = 100.0f)
-  {
-    CEnemyBase *pen = (CEnemyBase *)Create("Test\\TestEnemy", At(v));
-    Property<FLOAT>(pen, 0x753003) = fMass;
-    Property<CTFileName>(pen, 0x753014) = CTString(CTFileName::convertFromWin32(BODY_MODEL));
-    pen->Initialize(EVoid());
-    pen->SetFlags(pen->GetFlags() | ENF_ALIVE);
-    pen->SetPhysicsFlags(pen->GetPhysicsFlags() | EPF_ISMOVABLE);   // kicks move it
-    return pen;
-  }
-  // A living probe: it keeps the damage it takes.
-  CProbe *LivingProbe(const FLOAT3D &v)
-  {
-    CProbe *pen = Probe(At(v));
-    pen->SetFlags(pen->GetFlags() | ENF_ALIVE);
-    return pen;
-  }
-  static ETouch Touch(CEntity *penOther, const FLOAT3D &vNormal)
-  {
-    ETouch eTouch;
-    eTouch.penOther = penOther;
-    eTouch.bOtherMoving = FALSE;
-    eTouch.plCollision = FLOATplane3D(vNormal, 0.0f);
-    return eTouch;
-  }
 };
 
 void ExpectNear(const FLOAT3D &v, const FLOAT3D &vExpected, FLOAT fTolerance, const char *strWhat)
