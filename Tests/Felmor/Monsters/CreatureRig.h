@@ -103,6 +103,19 @@ protected:
     ((CLiveEntity *)pen)->en_fHealth = 100.0f;
     return pen;
   }
+  // A real player joined in slot 0 as "Victim", put at v.
+  CEntity *Victim(const FLOAT3D &v)
+  {
+    CEntity *pen = JoinPlayer(0, "Victim");
+    pen->Teleport(At(v), FALSE);
+    return pen;
+  }
+  // Whether the player loses health within ct ticks from now.
+  bool HurtWithin(CEntity *penPlayer, INDEX ct)
+  {
+    const FLOAT fHealth = ((CLiveEntity *)penPlayer)->en_fHealth;
+    return TickUntil([&] { return ((CLiveEntity *)penPlayer)->en_fHealth < fHealth; }, ct);
+  }
   // A body that lives, weighs fMass and is moved by kicks: a test enemy that only waits.
   CEnemyBase *Dummy(const FLOAT3D &v, FLOAT fMass = 100.0f)
   {

@@ -277,11 +277,9 @@ TEST_F(DragonmanTest, DragonmenNeverHurtDragonmen)
 // Left to itself a soldier on the ground sees a player 20 m off and hurts him with its fireballs.
 TEST_F(DragonmanTest, AttacksAPlayer)
 {
-  CEntity *penPlayer = JoinPlayer(0, "Victim");
-  penPlayer->Teleport(At(FLOAT3D(0, 0.1f, -20)), FALSE);
-  const FLOAT fHealth = ((CLiveEntity *)penPlayer)->en_fHealth;
+  CEntity *penPlayer = Victim(FLOAT3D(0, 0.1f, -20));
   CDragonman *pen = Dragonman(0);
-  ASSERT_TRUE(TickUntil([&] { return ((CLiveEntity *)penPlayer)->en_fHealth < fHealth; }, 400));
+  ASSERT_TRUE(HurtWithin(penPlayer, 400));
   EXPECT_EQ(pen->m_penEnemy, penPlayer);
 }
 

@@ -258,8 +258,7 @@ TEST_F(HeadmanTest, BombermanExplodesOnce)
 // of 30 on the player, one bomb; he never fires.
 TEST_F(HeadmanTest, KamikazeGoesOff)
 {
-  CEntity *penPlayer = JoinPlayer(0, "Victim");
-  penPlayer->Teleport(At(FLOAT3D(0, 0.1f, -15)), FALSE);
+  CEntity *penPlayer = Victim(FLOAT3D(0, 0.1f, -15));
   CHeadman *pen = Headman(3, FLOAT3D(0, 0.1f, 0));
   const CEntityPointer penKept = pen;
   Tick();

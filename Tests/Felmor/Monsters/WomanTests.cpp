@@ -310,11 +310,9 @@ TEST_F(WomanTest, WomenNeverHurtWomen)
 // Left to herself in the air she sees a player 20 m off and hurts him with her shots.
 TEST_F(WomanTest, AttacksAPlayer)
 {
-  CEntity *penPlayer = JoinPlayer(0, "Victim");
-  penPlayer->Teleport(At(FLOAT3D(0, 0.1f, -20)), FALSE);
-  const FLOAT fHealth = ((CLiveEntity *)penPlayer)->en_fHealth;
+  CEntity *penPlayer = Victim(FLOAT3D(0, 0.1f, -20));
   CWoman *pen = Woman(5, FLOAT3D(0, 3, 0));
-  ASSERT_TRUE(TickUntil([&] { return ((CLiveEntity *)penPlayer)->en_fHealth < fHealth; }, 400));
+  ASSERT_TRUE(HurtWithin(penPlayer, 400));
   EXPECT_EQ(pen->m_penEnemy, penPlayer);
 }
 
