@@ -102,6 +102,17 @@ TEST(FelmorLibraryTest, AClassNamingItselfIsFreed)
   EXPECT_EQ(_pEntityClassStock->GetTotalCount(), ctBefore);
 }
 
+// The states from slFirst to slLast, one after the other, then Main.
+static std::vector<SLONG> StatesThen(SLONG slFirst, SLONG slLast)
+{
+  std::vector<SLONG> asl;
+  for (SLONG sl = slFirst; sl <= slLast; sl++) {
+    asl.push_back(sl);
+  }
+  asl.push_back(1);
+  return asl;
+}
+
 // The ids the game's files and saved games keep: each class's id, name and base, and the ids of
 // its states in the order its source declares them (Main is 1).
 TEST(FelmorLibraryTest, ClassesKeepTheirIds)
@@ -337,6 +348,11 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
      {0x1610001, 0x1610002, 0x1610003, 0x1610004, 0x1610005, 1, 0x1610006, 0x1610007}},
     {"CDevilProjectile", 511, "Devil projectile", "MovableModelEntity",
      {0x1FF0001, 0x1FF0002, 0x1FF0003, 0x1FF0004, 0x1FF0005, 1, 0x1FF0006, 0x1FF0007}},
+    // the heavy creatures: their states with the continuations between them, then Main
+    {"CBeast", 336, "Beast", "Enemy Base", StatesThen(0x1500000, 0x150003B)},
+    {"CDemon", 336, "Demon", "Enemy Base", StatesThen(0x1500000, 0x1500011)},
+    {"CScorpman", 306, "Scorpman", "Enemy Base", StatesThen(0x1320000, 0x1320017)},
+    {"CWalker", 324, "Walker", "Enemy Base", StatesThen(0x1440000, 0x1440016)},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strClass);
