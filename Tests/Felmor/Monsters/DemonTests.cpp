@@ -112,6 +112,9 @@ TEST_F(DemonTest, CastsAFireball)
     const FLOAT tmCast = Now();
     const std::vector<CEntity *> apenReminders = Alive("Reminder");
     ASSERT_EQ(apenReminders.size(), 1u);
+    EXPECT_EQ(Property<CEntityPointer>(apenReminders[0], 0x2BF01), pen);
+    EXPECT_EQ(Property<FLOAT>(apenReminders[0], 0x2BF02), 3.0f);
+    EXPECT_EQ(Property<INDEX>(apenReminders[0], 0x2BF03), 666);
     ASSERT_TRUE(TickUntil([&] { return !EffectsOf(BET_COLLECT_ENERGY).empty(); }, 40));
     EXPECT_NEAR(Now() - tmCast, 1.0f, 1e-3f);
     CEntity *penEnergy = EffectsOf(BET_COLLECT_ENERGY)[0];
@@ -184,7 +187,8 @@ TEST_F(DemonTest, FireballLeavesTheHand)
 }
 
 // The claw: tried only under 6 (else another try in 0.5 s); it lands 50 of close range when the
-// target is still under 10 and within 60 degrees of its facing after the 0.45 s wind-up.
+// target is still under 10 and within 60 degrees of its facing after the 0.45 s wind-up, and
+// never on a target that left the game.
 TEST_F(DemonTest, Claw)
 {
   const struct {
@@ -198,6 +202,7 @@ TEST_F(DemonTest, Claw)
       {"stepped aside", FLOAT3D(0, 0, -5), FLOAT3D(5, 0, 2), true, false},
       {"within the cone", FLOAT3D(0, 0, -5), FLOAT3D(4, 0, -3), true, true},
       {"too far to try", FLOAT3D(0, 0, -6), FLOAT3D(0, 0, -6), false, false},
+      {"gone", FLOAT3D(0, 0, -5), FLOAT3D(0, 0, -5), true, false},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strCase);
@@ -216,7 +221,10 @@ TEST_F(DemonTest, Claw)
     }
     Tick();
     penLog->Teleport(At(vDemon + r.vAfter), FALSE);
-    Ticks(15);
+    if (std::string(r.strCase) == "gone") {
+      penLog->Destroy();
+    }
+    EXPECT_TRUE(TickUntil([&] { return !InStack(pen, STATE_CDemon_Hit, 6); }, 60)) << "still striking";
     if (r.bLands) {
       ASSERT_EQ(penLog->hl_aHits.size(), 1u);
       EXPECT_EQ(penLog->hl_aHits[0].iType, (INDEX)DMT_CLOSERANGE);
