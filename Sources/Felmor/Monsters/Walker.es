@@ -370,7 +370,18 @@ procedures:
     StopMoving();
     MaybeSwitchToAnotherPlayer();
     StartModelAnim(WALKER_ANIM_FIRE_END, 0);
-    autowait(AnimTime(WALKER_ANIM_FIRE_END));
+    // an animation of no length takes no time
+    wait(AnimTime(WALKER_ANIM_FIRE_END)) {
+      on (EBegin) : {
+        if (AnimTime(WALKER_ANIM_FIRE_END) <= 0.0f) {
+          UnsetTimer();
+          stop;
+        }
+        resume;
+      }
+      on (ETimer) : { stop; }
+      otherwise () : { pass; }
+    }
     StandingAnimFight();
     autowait(0.1f + FRnd() * 0.1f);
     return EReturn();

@@ -219,7 +219,8 @@ TEST_F(BeastTest, SmallDiesThroughTheBaseDeath)
 }
 
 // Big and Huge fall on their own: a shake of 2 or 3 at 0.9 s, one of 5 or 7 with the dust fall at
-// 2.3 s; without a controller the same fall without shakes. Either way the corpse is removed.
+// 2.3 s; without a controller the same fall without shakes. Either way the corpse is removed, at
+// once after the dust when the fall's animation is shorter than 2.3 s.
 TEST_F(BeastTest, LargeFallsShakeTheScreen)
 {
   const struct {
@@ -265,7 +266,9 @@ TEST_F(BeastTest, LargeFallsShakeTheScreen)
     ASSERT_EQ(apenDust.size(), 1u);
     EXPECT_EQ(((CBasicEffect *)apenDust[0])->m_vStretch, FLOAT3D(15, 15, 30));
     EXPECT_NEAR(apenDust[0]->GetPlacement().pl_vPosition(2) - vAt(2), 5.25f, 1e-3f);
+    // the fall's animation (1.5 s) is over before the dust: no more waiting, then the base's 9 s
     ASSERT_TRUE(TickUntil([&] { return (penKept->GetFlags() & ENF_DELETED) != 0; }, 400));
+    EXPECT_NEAR(Now() - tmDeath, 2.3f + 9.0f, TICK + 1e-3f);
     for (CEntity *penEffect : Alive("BasicEffect")) {
       penEffect->Destroy();
     }
