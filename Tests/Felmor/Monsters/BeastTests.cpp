@@ -178,6 +178,7 @@ TEST_F(BeastTest, Kicks)
       CBeast *pen = Beast(r.iSize);
       const FLOAT fDistance = strWhere == "beyond" ? r.fClose + 0.5f : r.fClose - 0.5f;
       CHitLog *penLog = HitLog(FLOAT3D(0, 0.05f, -fDistance));
+      const CEntityPointer penLogKept = penLog;   // its log is read after it left the game
       Ticks(2);
       pen->m_penEnemy = penLog;
       Call(pen, STATE_CBeast_Hit);

@@ -208,6 +208,7 @@ TEST_F(DemonTest, Claw)
     SCOPED_TRACE(r.strCase);
     CDemon *pen = Demon();
     CHitLog *penLog = HitLog(r.vStart);
+    const CEntityPointer penLogKept = penLog;   // its log is read after it left the game
     Ticks(2);
     const FLOAT3D vDemon = pen->GetPlacement().pl_vPosition;
     penLog->Teleport(At(vDemon + r.vStart), FALSE);

@@ -15,8 +15,9 @@
 
 namespace felmortest {
 
-// Records the damage it takes: a target for close attacks.
-class CHitLog : public TProbe<CEntity> {
+// Records the damage it takes: a target for close attacks. It keeps no events: a sound event
+// that names it would hold it alive.
+class CHitLog : public CEntity {
 public:
   struct Hit {
     CEntity *penInflictor;

@@ -265,6 +265,7 @@ TEST_F(ScorpmanTest, KicksAndItsOwnKind)
     const std::string strCase = r.strCase;
     CScorpman *pen = Scorpman(r.iType);
     CHitLog *penLog = HitLog(FLOAT3D(0, 0.05f, -4.5f));
+    const CEntityPointer penLogKept = penLog;   // its log is read after it left the game
     Ticks(2);
     pen->m_penEnemy = penLog;
     Call(pen, STATE_CScorpman_Hit);
