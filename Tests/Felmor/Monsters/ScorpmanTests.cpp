@@ -162,6 +162,7 @@ TEST_F(ScorpmanTest, Bursts)
     CAttachmentModelObject *pamoGun = pen->en_pmoModelObject->GetAttachmentModel(0);
     EXPECT_NE(pamoGun->amo_moModelObject.GetAttachmentModel(0), nullptr) << "the flare";
     EXPECT_EQ(pamoGun->amo_moModelObject.GetAnim(), 2);
+    EXPECT_EQ(pen->m_aoLightAnimation.GetAnim(), 3) << "the muzzle flashes";
     const std::vector<FLOAT> atmMore = Bullets(100, pen, &tmOn, &tmOff);
     atm.insert(atm.end(), atmMore.begin(), atmMore.end());
     EXPECT_NEAR(tmOff - tmOn, r.tmBurst, TICK + 1e-3f);
@@ -178,6 +179,7 @@ TEST_F(ScorpmanTest, Bursts)
       EXPECT_EQ(hit.fAmount, 3.0f);
     }
     EXPECT_EQ(pamoGun->amo_moModelObject.GetAttachmentModel(0), nullptr) << "the flare is gone";
+    EXPECT_EQ(pen->m_aoLightAnimation.GetAnim(), 5) << "the light is off";
     EXPECT_FALSE(InStack(pen, STATE_CScorpman_Fire, 8));
     pen->m_penWatcher->Destroy();
     pen->Destroy();
