@@ -102,6 +102,17 @@ TEST(FelmorLibraryTest, AClassNamingItselfIsFreed)
   EXPECT_EQ(_pEntityClassStock->GetTotalCount(), ctBefore);
 }
 
+// The states from slFirst to slLast, one after the other, then Main.
+static std::vector<SLONG> StatesThen(SLONG slFirst, SLONG slLast)
+{
+  std::vector<SLONG> asl;
+  for (SLONG sl = slFirst; sl <= slLast; sl++) {
+    asl.push_back(sl);
+  }
+  asl.push_back(1);
+  return asl;
+}
+
 // The ids the game's files and saved games keep: each class's id, name and base, and the ids of
 // its states in the order its source declares them (Main is 1).
 TEST(FelmorLibraryTest, ClassesKeepTheirIds)
@@ -318,23 +329,9 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
     {"CAirShockwave", 349, "AirShockwave", "MovableModelEntity",
      {1, 0x15D0001, 0x15D0002, 0x15D0003, 0x15D0004, 0x15D0005, 0x15D0006}},
     // Fire with its continuations, the two attacks with theirs, then Main
-    {"CGrunt", 343, "Grunt", "Enemy Base", [] {
-       std::vector<SLONG> asl;
-       for (SLONG sl = 0x1570000; sl <= 0x157001c; sl++) {
-         asl.push_back(sl);
-       }
-       asl.push_back(1);
-       return asl;
-     }()},
+    {"CGrunt", 343, "Grunt", "Enemy Base", StatesThen(0x1570000, 0x157001c)},
     // the same states as the grunt's
-    {"CGruntSka", 343, "GruntSka", "Enemy Base", [] {
-       std::vector<SLONG> asl;
-       for (SLONG sl = 0x1570000; sl <= 0x157001c; sl++) {
-         asl.push_back(sl);
-       }
-       asl.push_back(1);
-       return asl;
-     }()},
+    {"CGruntSka", 343, "GruntSka", "Enemy Base", StatesThen(0x1570000, 0x157001c)},
     {"CBigHead", 340, "BigHead", "Enemy Base",
      {0x1540000, 0x1540001, 0x1540002, 0x1540003, 0x1540004, 0x1540005, 0x1540006, 0x1540007, 0x1540008, 0x1540009,
       0x154000a, 0x154000b, 0x154000c, 0x154000d, 1}},
@@ -411,22 +408,13 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
        }
        return asl;
      }()},
-    {"CDragonman", 321, "Dragonman", "Enemy Fly", [] {
-       std::vector<SLONG> asl;
-       for (SLONG sl = 0x1410000; sl <= 0x1410025; sl++) {
-         asl.push_back(sl);
-       }
-       asl.push_back(1);
-       return asl;
-     }()},
-    {"CEyeman", 323, "Eyeman", "Enemy Fly", [] {
-       std::vector<SLONG> asl;
-       for (SLONG sl = 0x1430000; sl <= 0x143000b; sl++) {
-         asl.push_back(sl);
-       }
-       asl.push_back(1);
-       return asl;
-     }()},
+    {"CDragonman", 321, "Dragonman", "Enemy Fly", StatesThen(0x1410000, 0x1410025)},
+    {"CEyeman", 323, "Eyeman", "Enemy Fly", StatesThen(0x1430000, 0x143000b)},
+    // the heavy creatures: their states with the continuations between them, then Main
+    {"CBeast", 336, "Beast", "Enemy Base", StatesThen(0x1500000, 0x150003B)},
+    {"CDemon", 336, "Demon", "Enemy Base", StatesThen(0x1500000, 0x1500011)},
+    {"CScorpman", 306, "Scorpman", "Enemy Base", StatesThen(0x1320000, 0x1320017)},
+    {"CWalker", 324, "Walker", "Enemy Base", StatesThen(0x1440000, 0x1440016)},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strClass);
