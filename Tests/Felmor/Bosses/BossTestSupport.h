@@ -58,18 +58,6 @@ protected:
     return ulAfter;
   }
   static ULONG Seed(void) { return _pNetwork->nl_psesState->sst_ulRandomSeed; }
-  // Whether a state from slFrom up to (not including) slTo, or one of its continuations, is on
-  // the entity's state stack.
-  static bool InStates(CEntity *pen, SLONG slFrom, SLONG slTo)
-  {
-    const CStaticStackArray<SLONG> &aslStack = ((CRationalEntity *)pen)->en_stslStateStack;
-    for (INDEX i = 0; i < aslStack.Count(); i++) {
-      if (aslStack[i] >= slFrom && aslStack[i] < slTo) {
-        return true;
-      }
-    }
-    return false;
-  }
   static void Damage(CEntity *pen, CEntity *penInflictor, INDEX iType, FLOAT fAmount,
                      const FLOAT3D &vHitPoint = FLOAT3D(0, 0, 0))
   {

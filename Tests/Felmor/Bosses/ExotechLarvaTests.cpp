@@ -152,17 +152,6 @@ protected:
     const SLONG sl = asl.Count() == 0 ? 0 : asl[asl.Count() - 1];
     return sl >= slFirst && sl < slEnd;
   }
-  // Some state of its stack lies in [slFirst, slEnd): that procedure or one of its steps.
-  static bool InStack(CEntity *pen, SLONG slFirst, SLONG slEnd)
-  {
-    const CStaticStackArray<SLONG> &asl = ((CRationalEntity *)pen)->en_stslStateStack;
-    for (INDEX i = 0; i < asl.Count(); i++) {
-      if (asl[i] >= slFirst && asl[i] < slEnd) {
-        return true;
-      }
-    }
-    return false;
-  }
   // A seed whose first IRnd, modulo iMod, is iValue.
   static void SeedDraw(ULONG iMod, ULONG iValue)
   {
@@ -420,7 +409,7 @@ TEST_F(LarvaTest, DamageRules)
   pen->m_bArmExplosionPending = FALSE;
   Hit(pen, penShooter, DMT_EXPLOSION, 100.0f);
   EXPECT_EQ(pen->en_fHealth, 0.0f);
-  EXPECT_TRUE(TickUntil([&] { return InStack(pen, STATE_CExotechLarva_Die, STATE_CExotechLarva_Fire); }, 3));
+  EXPECT_TRUE(TickUntil([&] { return StateOnStack(pen, STATE_CExotechLarva_Die, STATE_CExotechLarva_Fire); }, 3));
 }
 
 // Sprays: blood attached to the larva, or one hit in four loose sparks; a hit on its gravity axis
@@ -462,7 +451,7 @@ TEST_F(LarvaTest, LosesItsArmsInTurn)
   pen->en_fHealth = 0.7f * M;
   Hit(pen, penShooter, DMT_EXPLOSION, 0.05f * M);
   Hit(pen, penShooter, DMT_EXPLOSION, 0.05f * M);
-  ASSERT_TRUE(TickUntil([&] { return InStack(pen, STATE_CExotechLarva_ArmExplosion, STATE_CExotechLarva_Die); }, 3));
+  ASSERT_TRUE(TickUntil([&] { return StateOnStack(pen, STATE_CExotechLarva_ArmExplosion, STATE_CExotechLarva_Die); }, 3));
   EXPECT_FALSE(pen->m_bRightArm);
   EXPECT_TRUE(pen->m_bLeftArm);
   EXPECT_FALSE(pen->m_bActive);
@@ -475,8 +464,8 @@ TEST_F(LarvaTest, LosesItsArmsInTurn)
   Ticks(3);
   EXPECT_EQ(m_penArm1->Count(EVENTCODE_ETrigger), 1);
   EXPECT_EQ(m_penArm2->Count(EVENTCODE_ETrigger), 0);
-  EXPECT_TRUE(InStack(pen, 0x1360074, 0x1360080));   // the enemy base's behaviour runs again
-  EXPECT_FALSE(InStack(pen, STATE_CExotechLarva_ArmExplosion, STATE_CExotechLarva_Die));
+  EXPECT_TRUE(StateOnStack(pen, 0x1360074, 0x1360080));   // the enemy base's behaviour runs again
+  EXPECT_FALSE(StateOnStack(pen, STATE_CExotechLarva_ArmExplosion, STATE_CExotechLarva_Die));
 
   pen->en_fHealth = 0.34f * M;
   Hit(pen, penShooter, DMT_EXPLOSION, 0.05f * M);
@@ -647,7 +636,7 @@ TEST_F(LarvaTest, FiresPlasmaVolleys)
           asShots.insert(penShot->en_ulID);
         }
       }
-      if (!InStack(pen, STATE_CExotechLarva_Fire, STATE_CExotechLarva_Hit)) {
+      if (!StateOnStack(pen, STATE_CExotechLarva_Fire, STATE_CExotechLarva_Hit)) {
         break;
       }
       Tick();
@@ -742,7 +731,7 @@ TEST_F(LarvaTest, DiesInNineExplosions)
   const INDEX ctDebris = Count("Debris");
   pen->en_fHealth = 10.0f;
   Hit(pen, Probe(), DMT_EXPLOSION, 100.0f);
-  ASSERT_TRUE(TickUntil([&] { return InStack(pen, STATE_CExotechLarva_Die, STATE_CExotechLarva_Fire); }, 3));
+  ASSERT_TRUE(TickUntil([&] { return StateOnStack(pen, STATE_CExotechLarva_Die, STATE_CExotechLarva_Fire); }, 3));
   EXPECT_EQ(Playing(pen->m_soVoice), "Death.wav");
   INDEX ctCannons = 0;
   std::set<ULONG> asEffects;

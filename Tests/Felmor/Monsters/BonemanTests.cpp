@@ -24,18 +24,6 @@ protected:
     CRationalEntity *penRational = (CRationalEntity *)pen;
     return penRational->en_stslStateStack[penRational->en_stslStateStack.Count() - 1];
   }
-  // The state or one of its ct continuations is on the stack.
-  bool InStack(CEntity *pen, SLONG slState, INDEX ct)
-  {
-    CRationalEntity *penRational = (CRationalEntity *)pen;
-    for (INDEX i = 0; i < penRational->en_stslStateStack.Count(); i++) {
-      const SLONG sl = penRational->en_stslStateStack[i];
-      if (sl >= slState && sl <= slState + ct) {
-        return true;
-      }
-    }
-    return false;
-  }
 };
 
 TEST_F(BonemanTest, RecordAndNumbers)

@@ -405,8 +405,8 @@ TEST_F(CannonTest, BothCannonsInOneSavedWorld)
   EXPECT_EQ(Property<BOOL>(apenStatic[0], CANNON_ACTIVE_STATIC), FALSE);
   EXPECT_EQ(Property<INDEX>(apenStatic[0], CANNON_UNUSED), 7);
   EXPECT_EQ(Property<FLOAT>(apenStatic[0], CANNON_WAIT), 2.5f);
-  EXPECT_TRUE(InStates(apenStatic[0], STATE_CCannonStatic_Inactive, STATE_CCannonStatic_Inactive + 0x10));
-  EXPECT_TRUE(InStates(apenRotating[0], STATE_CCannonRotating_MainLoop, STATE_CCannonRotating_Inactive));
+  EXPECT_TRUE(StateOnStack(apenStatic[0], STATE_CCannonStatic_Inactive, STATE_CCannonStatic_Inactive + 0x10));
+  EXPECT_TRUE(StateOnStack(apenRotating[0], STATE_CCannonRotating_MainLoop, STATE_CCannonRotating_Inactive));
 }
 
 // The static cannon's plane is fixed: a player beside it is never shot however close; one in

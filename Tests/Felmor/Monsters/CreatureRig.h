@@ -143,6 +143,8 @@ protected:
     eTouch.plCollision = FLOATplane3D(vNormal, 0.0f);
     return eTouch;
   }
+  // The state or one of its ct continuations is on the stack.
+  static bool InStack(CEntity *pen, SLONG slState, INDEX ct) { return StateOnStack(pen, slState, slState + ct + 1); }
   // The creature enters the state as if its attack called it.
   void Call(CEntity *pen, SLONG slState)
   {

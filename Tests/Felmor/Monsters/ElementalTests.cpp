@@ -207,9 +207,9 @@ TEST_F(ElementalTest, FirstThrowLetsWoundsThrowOutChildren)
       penChild = Held(penE);
     }
   }
-  EXPECT_TRUE(InStates(penChild, STATE_CElemental_FallOnFloor, STATE_CElemental_LavamanFire));
+  EXPECT_TRUE(StateOnStack(penChild, STATE_CElemental_FallOnFloor, STATE_CElemental_LavamanFire));
   EXPECT_GT(penChild->GetPlacement().pl_vPosition(2), 1.0f);
-  ASSERT_TRUE(TickUntil([&] { return !InStates(penChild, STATE_CElemental_FallOnFloor, STATE_CElemental_LavamanFire); },
+  ASSERT_TRUE(TickUntil([&] { return !StateOnStack(penChild, STATE_CElemental_FallOnFloor, STATE_CElemental_LavamanFire); },
                         200));
   EXPECT_LT(penChild->GetPlacement().pl_vPosition(2), 0.5f) << "it landed on the floor";
   EXPECT_NE((CEntity *)((CMovableEntity *)penChild)->en_penReference, nullptr);
@@ -298,7 +298,7 @@ TEST_F(ElementalTest, ThrowAtTargetGone)
     SCOPED_TRACE(bGone);
     CElemental *pen = Elemental(SMALL);
     CTestBody *penBody = Prey(pen, FLOAT3D(0, 0.1f, -40));
-    auto Throwing = [&]() { return InStates(pen, STATE_CElemental_LavamanFire, STATE_CElemental_LavamanHit); };
+    auto Throwing = [&]() { return StateOnStack(pen, STATE_CElemental_LavamanFire, STATE_CElemental_LavamanHit); };
     INDEX i = 0;
     for (; i < 400 && !Throwing(); i++) {
       Tick();

@@ -152,18 +152,6 @@ protected:
     }
     return apen;
   }
-  // The state or one of its ct continuations is on the stack.
-  bool InStack(CEntity *pen, SLONG slState, INDEX ct)
-  {
-    CRationalEntity *penRational = (CRationalEntity *)pen;
-    for (INDEX i = 0; i < penRational->en_stslStateStack.Count(); i++) {
-      const SLONG sl = penRational->en_stslStateStack[i];
-      if (sl >= slState && sl <= slState + ct) {
-        return true;
-      }
-    }
-    return false;
-  }
   // What damage of that kind from that inflictor takes off the creature's health.
   FLOAT HealthTaken(CLiveEntity *pen, CEntity *penInflictor, DamageType dmt, FLOAT fAmount)
   {

@@ -63,6 +63,19 @@ void ExpectPropertyTable(CEntity *pen, const std::vector<PropertyRow> &aRows);
 std::vector<BOOL> TargetAnswers(CEntity *pen, SLONG slPropertyOffset, CEntity *penOther, const char *strClass);
 
 // The place of a delivery among those every probe took, counting from 1: orders events across probes.
+// Whether some state of the entity's stack lies in [slFirst, slEnd): a procedure, or one of the
+// continuations that take the ids after it.
+inline bool StateOnStack(CEntity *pen, SLONG slFirst, SLONG slEnd)
+{
+  const CStaticStackArray<SLONG> &asl = ((CRationalEntity *)pen)->en_stslStateStack;
+  for (INDEX i = 0; i < asl.Count(); i++) {
+    if (asl[i] >= slFirst && asl[i] < slEnd) {
+      return true;
+    }
+  }
+  return false;
+}
+
 inline INDEX NextProbeDelivery(void)
 {
   static INDEX iLast = 0;
