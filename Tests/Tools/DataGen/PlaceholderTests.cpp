@@ -185,6 +185,17 @@ TEST_F(PlaceholderTest, ModelsHaveTheAnimationsAttachmentsAndBoxesTheGameUses)
   }
 }
 
+// The crate bus seats 24 riders, one on each position; other models keep 16.
+TEST_F(PlaceholderTest, TheCrateBusHasASeatForEachRider)
+{
+  for (const auto &c : {std::make_pair("ModelsMP/CutSequences/CrateBus/CrateBus.mdl", 24),
+                        std::make_pair("ModelsMP/Enemies/Mental/Mental.mdl", 16)}) {
+    CModelData md;
+    md.Load_t(Fnm(c.first));
+    EXPECT_EQ(md.md_aampAttachedPosition.Count(), c.second) << c.first;
+  }
+}
+
 // A creature's positions hold what it carries before its chest, at 55% of its height; a model of
 // anything else keeps them where the box model puts them.
 TEST_F(PlaceholderTest, ACreatureHoldsItsAttachmentsBeforeItsChest)
