@@ -61,6 +61,8 @@ const std::vector<ManifestEntry> _ameKinds = {
   {"Models/Weapons/Knife/Knife.mdl", "model", "CPlayerWeapons"},
   {"Models/Weapons/Knife/Projectile/Blade.mdl", "model", "CPlayerWeapons"},
   {"Models/Props/Barrel.mdl", "model", "CModelHolder"},
+  {"ModelsMP/CutSequences/CrateBus/CrateBus.mdl", "model", "CCrateBus"},
+  {"ModelsMP/Enemies/Mental/Mental.mdl", "model", "CCrateBus"},
   {"Sounds/Default.wav", "sound", "EntityAppearance.cpp"},
   {"Music/Theme.wav", "sound", "CMusicHolder"},
   {"Sounds/Player/Jump.wav", "sound", "CPlayer"},
