@@ -171,6 +171,20 @@ TEST_F(ShipTest, CloseMarkersArePassedWithTheirValues)
   }
 }
 
+// A ship of no speed lying on its marker has no direction to it: it keeps its heading.
+TEST_F(ShipTest, OnItsMarkerWithoutSpeed)
+{
+  CShipMarker *penHere = Marker(FLOAT3D(0, 0, 0));
+  CShip *pen = Ship(penHere, Sail(), [](CShip *pen) { pen->m_fSpeed = 0.0f; });
+  SetOut(pen);
+  Ticks(5);
+  EXPECT_EQ((CEntity *)pen->m_penTarget, penHere);
+  EXPECT_TRUE(pen->m_bSailing);
+  EXPECT_EQ(pen->GetDesiredRotation()(1), 0.0f);
+  EXPECT_EQ(pen->GetPlacement().pl_aOrientation(1), 0.0f);
+  EXPECT_EQ(pen->en_vDesiredTranslation, FLOAT3D(0, 0, 0));
+}
+
 // A harbour stops the ship and rolls the sail up until a trigger; started again, it sails on to
 // the marker behind the harbour with the harbour's values.
 TEST_F(ShipTest, Harbours)
