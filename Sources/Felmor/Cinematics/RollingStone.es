@@ -263,6 +263,9 @@ functions:
   // What the stone does to what it touches, and what hard surfaces do to it.
   void Touch(CEntity *penOther, const FLOAT3D &vNormal)
   {
+    if (penOther == NULL) {
+      return;
+    }
     const FLOAT fSpeed = en_vCurrentTranslation.Length();
     const FLOAT3D vHit = penOther->GetPlacement().pl_vPosition;
     if (m_bFixedDamage) {
