@@ -93,13 +93,19 @@ FLOAT ModelFrameTime(const std::string &strPath)
   return ToLower(strPath).find("/weapons/") != std::string::npos ? 0.25f : 0.1f;
 }
 
+// The crate bus seats a rider on each of 24 positions; every other model has the usual number.
+static INDEX AttachmentsOf(const std::string &strPath)
+{
+  return ToLower(strPath).find("/cratebus/") != std::string::npos ? 24 : MODEL_ATTACHMENTS;
+}
+
 void WriteModel_t(const std::string &strPath, const ModelSizes &ms)
 {
   BoxModelSpec bms;
   bms.bms_vSize = ms.SizeOf(strPath);
   bms.bms_ctFrames = MODEL_FRAMES;
   bms.bms_ctAnimations = MODEL_ANIMATIONS;
-  bms.bms_ctAttachments = MODEL_ATTACHMENTS;
+  bms.bms_ctAttachments = AttachmentsOf(strPath);
   bms.bms_ctCollisionBoxes = 3;
   CModelData md;
   BuildBoxModel(md, bms);

@@ -61,6 +61,8 @@ const std::vector<ManifestEntry> _ameKinds = {
   {"Models/Weapons/Knife/Knife.mdl", "model", "CPlayerWeapons"},
   {"Models/Weapons/Knife/Projectile/Blade.mdl", "model", "CPlayerWeapons"},
   {"Models/Props/Barrel.mdl", "model", "CModelHolder"},
+  {"ModelsMP/CutSequences/CrateBus/CrateBus.mdl", "model", "CCrateBus"},
+  {"ModelsMP/Enemies/Mental/Mental.mdl", "model", "CCrateBus"},
   {"Sounds/Default.wav", "sound", "EntityAppearance.cpp"},
   {"Music/Theme.wav", "sound", "CMusicHolder"},
   {"Sounds/Player/Jump.wav", "sound", "CPlayer"},
@@ -183,6 +185,17 @@ TEST_F(PlaceholderTest, ModelsHaveTheAnimationsAttachmentsAndBoxesTheGameUses)
     EXPECT_EQ(vMin(2), 0.0f) << "standing on its origin";
     EXPECT_STREQ(md.md_acbCollisionBox[1].mcb_strName.str_String, "Small");
     EXPECT_LT(md.GetCollisionBoxMax(2)(2), vMax(2) * 0.5f) << "the flat box lies low";
+  }
+}
+
+// The crate bus seats 24 riders, one on each position; other models keep 16.
+TEST_F(PlaceholderTest, TheCrateBusHasASeatForEachRider)
+{
+  for (const auto &c : {std::make_pair("ModelsMP/CutSequences/CrateBus/CrateBus.mdl", 24),
+                        std::make_pair("ModelsMP/Enemies/Mental/Mental.mdl", 16)}) {
+    CModelData md;
+    md.Load_t(Fnm(c.first));
+    EXPECT_EQ(md.md_aampAttachedPosition.Count(), c.second) << c.first;
   }
 }
 
