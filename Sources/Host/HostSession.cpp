@@ -346,7 +346,15 @@ BOOL HostSession_Frame(int &iExit)
 
 CEntity *HostSession_LocalPlayer(void)
 {
-  return _bGameRunning && _pplsPlayer != NULL ? _pNetwork->GetLocalPlayerEntity(_pplsPlayer) : NULL;
+  if (!_bGameRunning) {
+    return NULL;
+  }
+  // a demo shows the recorded game through the eyes of its first player
+  if (_bPlayingDemo) {
+    CEntity *pen = CEntity::GetPlayerEntity(0);
+    return pen != NULL && !(pen->GetFlags() & ENF_DELETED) ? pen : NULL;
+  }
+  return _pplsPlayer != NULL ? _pNetwork->GetLocalPlayerEntity(_pplsPlayer) : NULL;
 }
 
 void HostSession_Stop(void)

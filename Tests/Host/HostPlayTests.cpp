@@ -186,6 +186,31 @@ TEST_F(HostPlayTest, TheGruntFightPlaysTheSameOnEveryRun)
   EXPECT_NEAR(tmGone - tmDeath, 1.5f + 9.0f, 0.05f + 1e-3f);
 }
 
+// The fight recorded as a demo plays back headless with the very lines of the run that recorded
+// it (the on-tick hook and the timed steps run on the demo's ticks), one game tick a pass.
+TEST_F(HostPlayTest, TheRecordedGruntFightPlaysBackTheSame)
+{
+  auto Lines = [](const std::string &strOut) {
+    std::vector<std::string> astr;
+    std::istringstream iss(strOut);
+    for (std::string strLine; std::getline(iss, strLine);) {
+      if (strLine.compare(0, 3, "ZV ") == 0) {
+        astr.push_back(strLine);
+      }
+    }
+    return astr;
+  };
+  hosttest::Process &prcRecord = Start("record", {"--no-persist", "--play", "Levels/Z1_Grunt.wld", "--script",
+                                                  "Scripts/Grunt.ini", "--exec", "StartDemoRecording();"});
+  ASSERT_EQ(prcRecord.Exit(), 0) << prcRecord.Output();
+  hosttest::Process &prcPlay = Start("playback", {"--no-persist", "--exec", "dem_fSyncRate=20;", "--script",
+                                                  "Scripts/Grunt.ini", "--demo", "Temp/Recorded00.dem"});
+  ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
+  const std::vector<std::string> astrRecorded = Lines(prcRecord.Output());
+  ASSERT_EQ(astrRecorded.size(), 11u) << prcRecord.Output();
+  EXPECT_EQ(Lines(prcPlay.Output()), astrRecorded);
+}
+
 // The game asks for a quick save, the player takes the shotgun and fires, the game asks for a
 // quick load: the player stands where it stood with the numbers it had, and plays on from there
 // (the shotgun lies where it lay). On a level that made no quick save, a quick load is refused
@@ -387,6 +412,26 @@ TEST_F(HostPlayWindowTest, TheGruntStandsBeforeThePlayersColt)
   // the colt on the right: its red and yellow hold far less blue than the grunt
   const std::vector<double> adColt = Mean("Temp/Grunt.tga", "80x200+440+250");
   EXPECT_LT(adColt[2], adGrunt[2] - 0.2);
+}
+
+// A recorded fight played in a window: it is drawn to the demo's end through its player's eyes,
+// and a frame in the middle of the fight shows the lit level.
+TEST_F(HostPlayWindowTest, ARecordedFightPlaysToItsEndInAWindow)
+{
+  hosttest::Process &prcRecord = Start("record", {"--no-persist", "--play", "Levels/Z1_Grunt.wld", "--script",
+                                                  "Scripts/Grunt.ini", "--exec", "StartDemoRecording();"});
+  ASSERT_EQ(prcRecord.Exit(), 0) << prcRecord.Output();
+  hosttest::Process &prcPlay = Start("playback", {"--no-persist", "--window", "640x480", "--exec",
+                                                  "dem_fSyncRate=20;", "--demo", "Temp/Recorded00.dem"},
+                                     "x11");
+  ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
+  hosttest::Process &prcGrab = Start("grab", {"--no-persist", "--window", "640x480", "--exec", "dem_fSyncRate=20;",
+                                              "--demo", "Temp/Recorded00.dem", "--grab", "120", "Temp/Demo.tga"},
+                                     "x11");
+  ASSERT_EQ(prcGrab.Exit(), 0) << prcGrab.Output();
+  const std::vector<double> adView = Mean("Temp/Demo.tga", "400x240+120+120");
+  EXPECT_GT(adView[3], 0.05);
+  EXPECT_GT(adView[0] + adView[1] + adView[2], 0.3);
 }
 
 // A HUD picture that a trigger starts 8 s into the game shows over the view: a square picture
