@@ -8,7 +8,8 @@
 
 class CEntity;
 
-void HostChecks_Declare(void);        // the shell functions ZV_Expect, ZV_CountAlive, ZV_Log, ZV_GetProp
+void HostChecks_Declare(void);        // the shell functions ZV_Expect, ZV_CountAlive, ZV_Log, ZV_GetProp,
+                                      // ZV_ReportText
                                       // and ZV_SendEvent
 int HostChecks_End(int iExit);
 // A number property of the entity's class chain by id, as a FLOAT; FALSE for no entity or property.
