@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -209,6 +210,69 @@ TEST_F(HostPlayTest, TheRecordedGruntFightPlaysBackTheSame)
   const std::vector<std::string> astrRecorded = Lines(prcRecord.Output());
   ASSERT_EQ(astrRecorded.size(), 11u) << prcRecord.Output();
   EXPECT_EQ(Lines(prcPlay.Output()), astrRecorded);
+}
+
+// The keep as Scripts/Keep.ini plays it through, twice, each run recording Temp/Keep.dem: the
+// same step lines each time (but for times, places and checksums, which a busy machine drawing
+// a tick late changes), the door's message, the secret's score, message, health and armour, the keep's
+// statistics with every kill and secret of the level, the level change and the grunt killed;
+// and the first run's demo played back headless prints the lines of the run that recorded it.
+TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
+{
+  auto Lines = [](const std::string &strOut) {
+    std::vector<std::string> astr;
+    std::istringstream iss(strOut);
+    for (std::string strLine; std::getline(iss, strLine);) {
+      if (strLine.compare(0, 3, "ZV ") == 0 || strLine.find(" passed, ") != std::string::npos) {
+        astr.push_back(std::regex_replace(strLine, std::regex("t=[0-9.]+|0x136A9=[0-9.]+|[0-9]{2}:[0-9]{2}:[0-9]{2}"), "*"));
+      }
+    }
+    return astr;
+  };
+  // where the player stands at a timed step and the checksum, which a tick late change
+  auto Steps = [](const std::vector<std::string> &astrLines) {
+    std::vector<std::string> astr;
+    for (const std::string &strLine : astrLines) {
+      if (strLine.find(" crc=") == std::string::npos) {
+        astr.push_back(strLine);
+      }
+    }
+    return astr;
+  };
+  std::vector<std::string> aastrRuns[2];
+  for (int iRun = 0; iRun < 2; iRun++) {
+    hosttest::Process &prc = Start("keep" + std::to_string(iRun),
+                                   {"--no-persist", "--play", "Levels/Z2_Keep.wld", "--script", "Scripts/Keep.ini"});
+    ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+    EXPECT_NE(prc.Output().find("Recording demo: Temp/Keep.dem\n"), std::string::npos) << prc.Output();
+    aastrRuns[iRun] = Lines(prc.Output());
+  }
+  const std::vector<std::string> astr = Steps(aastrRuns[0]);
+  EXPECT_EQ(Steps(aastrRuns[1]), astr);
+  ASSERT_FALSE(astr.empty());
+  EXPECT_EQ(astr.back(), "4 passed, 0 failed") << ::testing::PrintToString(astr);
+  auto Has = [&astr](const std::string &strLine) {
+    return std::find(astr.begin(), astr.end(), strLine) != astr.end();
+  };
+  EXPECT_TRUE(Has("ZV door message: \"The keep's door opens from the button\"")) << ::testing::PrintToString(astr);
+  EXPECT_TRUE(Has("ZV secret message: \"A secret nook!\"")) << ::testing::PrintToString(astr);
+  EXPECT_EQ(Value(astr, "switch pressed", "health"), 100.0f);
+  // the nook's pill goes over the top, its armour is the small one's
+  EXPECT_EQ(Value(astr, "secret found", "health"), 101.0f);
+  EXPECT_EQ(Value(astr, "secret found", "armor"), 25.0f);
+  // leaving the keep, its statistics count every kill and secret the level holds, found
+  EXPECT_TRUE(Has("ZV leaving the keep: p0 Normal * Score: 10 Kills: 0/0 Secrets: 1/1")) << ::testing::PrintToString(astr);
+  // the hall after the level change, where the grunt is the level's one kill
+  EXPECT_GT(Value(astr, "in the hall", "health"), 0.0f);
+  EXPECT_TRUE(Has("ZV statistics: p0 Normal * Score: 500 Kills: 1/1 Secrets: 0/0")) << ::testing::PrintToString(astr);
+  EXPECT_TRUE(Has("ZV the grunt is gone: p0 health=80 armor=0 weapon=2 ammo=0")) << ::testing::PrintToString(astr);
+
+  // the recording of the second run, played back by the script's own steps: the very lines
+  hosttest::Process &prcPlay = Start("keep1", {"--no-persist", "--exec", "dem_fSyncRate=20;", "--script",
+                                               "Scripts/Keep.ini", "--demo", "Temp/Keep.dem"});
+  ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
+  EXPECT_EQ(prcPlay.Output().find("Recording demo"), std::string::npos);
+  EXPECT_EQ(Lines(prcPlay.Output()), aastrRuns[1]);
 }
 
 // The game asks for a quick save, the player takes the shotgun and fires, the game asks for a
