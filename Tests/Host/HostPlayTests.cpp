@@ -498,6 +498,37 @@ TEST_F(HostPlayWindowTest, ARecordedFightPlaysToItsEndInAWindow)
   EXPECT_GT(adView[0] + adView[1] + adView[2], 0.3);
 }
 
+// The keep's recorded run, played in a window, is drawn to its end through the level change;
+// and the player standing at the keep's door, its button before it, sees the door, its weapon
+// and the HUD.
+TEST_F(HostPlayWindowTest, TheKeepsDemoPlaysToItsEndInAWindow)
+{
+  hosttest::Process &prcRecord =
+    Start("keep", {"--no-persist", "--play", "Levels/Z2_Keep.wld", "--script", "Scripts/Keep.ini"});
+  ASSERT_EQ(prcRecord.Exit(), 0) << prcRecord.Output();
+  hosttest::Process &prcPlay = Start("keep", {"--no-persist", "--window", "640x480", "--exec", "dem_fSyncRate=20;",
+                                              "--demo", "Temp/Keep.dem"},
+                                     "x11");
+  ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
+
+  hosttest::Process &prcDoor =
+    Start("door", {"--no-persist", "--window", "640x480", "--play", "Levels/Z2_Keep.wld", "--exec",
+                   "zv_bInput = 0; ZV_At(1.0, \"ctl_bWalk = 1; ctl_bMoveForward = 1;\"); "
+                   "ZV_At(1.8, \"ctl_bMoveForward = 0;\");",
+                   "--grab", "300", "Temp/Door.tga"},
+          "x11");
+  ASSERT_EQ(prcDoor.Exit(), 0) << prcDoor.Output();
+  const std::vector<double> adView = Mean("Temp/Door.tga", "200x120+100+150");
+  EXPECT_GT(adView[3], 0.05);
+  EXPECT_GT(adView[0] + adView[1] + adView[2], 0.3);
+  // the HUD's bars along the top and its health in the bottom left stand out of the view
+  EXPECT_GT(Mean("Temp/Door.tga", "120x30+5+5")[3], 0.05);
+  EXPECT_GT(Mean("Temp/Door.tga", "120x30+5+445")[3], 0.05);
+  // the placeholder weapon's red and yellow on the right: far more red than blue
+  const std::vector<double> adWeapon = Mean("Temp/Door.tga", "80x200+440+250");
+  EXPECT_GT(adWeapon[0], adWeapon[2] + 0.2);
+}
+
 // A HUD picture that a trigger starts 8 s into the game shows over the view: a square picture
 // at stretch 1 on a port 480 high is 128 pixels a side about the centre, x 256-384 and y 176-304.
 // The player stands still, so a frame before the start and one after it differ there alone.
