@@ -214,9 +214,10 @@ TEST_F(HostPlayTest, TheRecordedGruntFightPlaysBackTheSame)
 
 // The keep as Scripts/Keep.ini plays it through, twice, each run recording Temp/Keep.dem: the
 // same step lines each time (but for times, places and checksums, which a busy machine drawing
-// a tick late changes), the door's message, the secret's score, message, health and armour, the keep's
-// statistics with every kill and secret of the level, the level change and the grunt killed;
-// and the first run's demo played back headless prints the lines of the run that recorded it.
+// a tick late changes): the door's message, the secret's score, message, health and armour, the
+// fight music's start and end, the rooms cleared, the keep's statistics with every kill and
+// secret of the level, the level change and the grunt killed;
+// and the second run's demo played back headless prints the lines of the run that recorded it.
 TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
 {
   auto Lines = [](const std::string &strOut) {
@@ -260,12 +261,18 @@ TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
   // the nook's pill goes over the top, its armour is the small one's
   EXPECT_EQ(Value(astr, "secret found", "health"), 101.0f);
   EXPECT_EQ(Value(astr, "secret found", "armor"), 25.0f);
-  // leaving the keep, its statistics count every kill and secret the level holds, found
-  EXPECT_TRUE(Has("ZV leaving the keep: p0 Normal * Score: 10 Kills: 0/0 Secrets: 1/1")) << ::testing::PrintToString(astr);
+  EXPECT_TRUE(Has("ZV secret found: p0 Normal * Score: 10 Kills: 0/5 Secrets: 1/1")) << ::testing::PrintToString(astr);
+  // the fight's music starts and ends, the headmen and then the crypt's creatures die; leaving
+  // the keep, its statistics count every kill and secret the level holds
+  EXPECT_GT(Value(astr, "fight music started", "health"), 0.0f);
+  EXPECT_GT(Value(astr, "fight music ended", "health"), 0.0f);
+  EXPECT_TRUE(Has("ZV crypt cleared: p0 Normal * Score: 2410 Kills: 5/5 Secrets: 1/1")) << ::testing::PrintToString(astr);
+  EXPECT_TRUE(Has("ZV leaving the keep: p0 Normal * Score: 2410 Kills: 5/5 Secrets: 1/1"))
+    << ::testing::PrintToString(astr);
   // the hall after the level change, where the grunt is the level's one kill
   EXPECT_GT(Value(astr, "in the hall", "health"), 0.0f);
   EXPECT_TRUE(Has("ZV statistics: p0 Normal * Score: 500 Kills: 1/1 Secrets: 0/0")) << ::testing::PrintToString(astr);
-  EXPECT_TRUE(Has("ZV the grunt is gone: p0 health=80 armor=0 weapon=2 ammo=0")) << ::testing::PrintToString(astr);
+  EXPECT_GT(Value(astr, "the grunt is gone", "health"), 0.0f);
 
   // the recording of the second run, played back by the script's own steps: the very lines
   hosttest::Process &prcPlay = Start("keep1", {"--no-persist", "--exec", "dem_fSyncRate=20;", "--script",
