@@ -214,10 +214,10 @@ TEST_F(HostPlayTest, TheRecordedGruntFightPlaysBackTheSame)
 
 // The keep as Scripts/Keep.ini plays it through, twice, each run recording Temp/Keep.dem: the
 // same step lines each time (but for times, places and checksums, which a busy machine drawing
-// a tick late changes): the door's message, the secret's score, message, health and armour, the
-// fight music's start and end, the rooms cleared, the keep's statistics with every kill and
-// secret of the level, the level change and the grunt killed;
-// and the second run's demo played back headless prints the lines of the run that recorded it.
+// a tick late changes): the camera, the door's message, the secret's score, message, health and
+// armour, the fight music's start and end, the rooms cleared, the lift up, the keep's statistics
+// with every kill and secret of the level, the level change and the grunt killed; and the
+// second run's demo played back headless prints the lines of the run that recorded it.
 TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
 {
   auto Lines = [](const std::string &strOut) {
@@ -247,11 +247,16 @@ TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
     ASSERT_EQ(prc.Exit(), 0) << prc.Output();
     EXPECT_NE(prc.Output().find("Recording demo: Temp/Keep.dem\n"), std::string::npos) << prc.Output();
     aastrRuns[iRun] = Lines(prc.Output());
+    // the crypt's lift carries the player 2 m up, over the floor's 0
+    float fX = 0, fY = -1, fZ = 0;
+    const std::string strLift = ReportAfter(prc.Output(), "lift up");
+    ASSERT_EQ(sscanf(strLift.c_str(), " p0=(%f,%f,%f)", &fX, &fY, &fZ), 3) << prc.Output();
+    EXPECT_GT(fY, 1.5f) << strLift;
   }
   const std::vector<std::string> astr = Steps(aastrRuns[0]);
   EXPECT_EQ(Steps(aastrRuns[1]), astr);
   ASSERT_FALSE(astr.empty());
-  EXPECT_EQ(astr.back(), "4 passed, 0 failed") << ::testing::PrintToString(astr);
+  EXPECT_EQ(astr.back(), "6 passed, 0 failed") << ::testing::PrintToString(astr);
   auto Has = [&astr](const std::string &strLine) {
     return std::find(astr.begin(), astr.end(), strLine) != astr.end();
   };
