@@ -510,9 +510,10 @@ TEST_F(HostPlayWindowTest, ARecordedFightPlaysToItsEndInAWindow)
   EXPECT_GT(adView[0] + adView[1] + adView[2], 0.3);
 }
 
-// The keep's recorded run, played in a window, is drawn to its end through the level change;
-// and the player standing at the keep's door, its button before it, sees the door, its weapon
-// and the HUD.
+// The keep's recorded run, played in a window, is drawn to its end through the level change.
+// Its frames, one game tick each: at 1.8 s the player stands at the keep's door and sees it with
+// its weapon and the HUD; at 9.4 s it stands in the hall and the headmen, the gizmos and the
+// boneman come at it out of the crypt.
 TEST_F(HostPlayWindowTest, TheKeepsDemoPlaysToItsEndInAWindow)
 {
   hosttest::Process &prcRecord =
@@ -522,23 +523,25 @@ TEST_F(HostPlayWindowTest, TheKeepsDemoPlaysToItsEndInAWindow)
                                               "--demo", "Temp/Keep.dem"},
                                      "x11");
   ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
-
-  hosttest::Process &prcDoor =
-    Start("door", {"--no-persist", "--window", "640x480", "--play", "Levels/Z2_Keep.wld", "--exec",
-                   "zv_bInput = 0; ZV_At(1.0, \"ctl_bWalk = 1; ctl_bMoveForward = 1;\"); "
-                   "ZV_At(1.8, \"ctl_bMoveForward = 0;\");",
-                   "--grab", "300", "Temp/Door.tga"},
-          "x11");
-  ASSERT_EQ(prcDoor.Exit(), 0) << prcDoor.Output();
-  const std::vector<double> adView = Mean("Temp/Door.tga", "200x120+100+150");
-  EXPECT_GT(adView[3], 0.05);
-  EXPECT_GT(adView[0] + adView[1] + adView[2], 0.3);
-  // the HUD's bars along the top and its health in the bottom left stand out of the view
-  EXPECT_GT(Mean("Temp/Door.tga", "120x30+5+5")[3], 0.05);
-  EXPECT_GT(Mean("Temp/Door.tga", "120x30+5+445")[3], 0.05);
-  // the placeholder weapon's red and yellow on the right: far more red than blue
-  const std::vector<double> adWeapon = Mean("Temp/Door.tga", "80x200+440+250");
-  EXPECT_GT(adWeapon[0], adWeapon[2] + 0.2);
+  for (const std::string strFrame : {"36", "188"}) {
+    hosttest::Process &prc = Start("keep", {"--no-persist", "--window", "640x480", "--exec", "dem_fSyncRate=20;",
+                                            "--demo", "Temp/Keep.dem", "--grab", strFrame, "Temp/Keep" + strFrame + ".tga"},
+                                   "x11");
+    ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+    // the HUD's bars along the top and its health in the bottom left stand out of the view
+    EXPECT_GT(Mean("Temp/Keep" + strFrame + ".tga", "120x30+5+5")[3], 0.05) << strFrame;
+    EXPECT_GT(Mean("Temp/Keep" + strFrame + ".tga", "120x30+5+445")[3], 0.05) << strFrame;
+    // the placeholder weapon's red and yellow on the right: far more red than blue
+    const std::vector<double> adWeapon = Mean("Temp/Keep" + strFrame + ".tga", "80x200+440+250");
+    EXPECT_GT(adWeapon[0], adWeapon[2] + 0.2) << strFrame;
+  }
+  // the door's checks fill the middle of the view: not one flat colour
+  const std::vector<double> adDoor = Mean("Temp/Keep36.tga", "200x120+130+150");
+  EXPECT_GT(adDoor[3], 0.05);
+  // the enemies' olive and brown before the crypt hold far less blue than the hall's pale walls
+  const std::vector<double> adEnemies = Mean("Temp/Keep188.tga", "120x150+245+140");
+  const std::vector<double> adWall = Mean("Temp/Keep188.tga", "60x100+20+150");
+  EXPECT_LT(adEnemies[2], adWall[2] - 0.1);
 }
 
 // A HUD picture that a trigger starts 8 s into the game shows over the view: a square picture
