@@ -511,9 +511,9 @@ TEST_F(HostPlayWindowTest, ARecordedFightPlaysToItsEndInAWindow)
 }
 
 // The keep's recorded run, played in a window, is drawn to its end through the level change.
-// Its frames, one game tick each: at 1.8 s the player stands at the keep's door and sees it with
-// its weapon and the HUD; at 9.4 s it stands in the hall and the headmen, the gizmos and the
-// boneman come at it out of the crypt.
+// Its frames, one game tick each: at 2.2 s the player stands at the keep's door and sees its
+// button and the door's message with its weapon and the HUD; at 9.4 s it stands in the hall and
+// the headmen, the gizmos and the boneman come at it out of the crypt.
 TEST_F(HostPlayWindowTest, TheKeepsDemoPlaysToItsEndInAWindow)
 {
   hosttest::Process &prcRecord =
@@ -523,7 +523,7 @@ TEST_F(HostPlayWindowTest, TheKeepsDemoPlaysToItsEndInAWindow)
                                               "--demo", "Temp/Keep.dem"},
                                      "x11");
   ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
-  for (const std::string strFrame : {"36", "188"}) {
+  for (const std::string strFrame : {"44", "188"}) {
     hosttest::Process &prc = Start("keep", {"--no-persist", "--window", "640x480", "--exec", "dem_fSyncRate=20;",
                                             "--demo", "Temp/Keep.dem", "--grab", strFrame, "Temp/Keep" + strFrame + ".tga"},
                                    "x11");
@@ -535,8 +535,8 @@ TEST_F(HostPlayWindowTest, TheKeepsDemoPlaysToItsEndInAWindow)
     const std::vector<double> adWeapon = Mean("Temp/Keep" + strFrame + ".tga", "80x200+440+250");
     EXPECT_GT(adWeapon[0], adWeapon[2] + 0.2) << strFrame;
   }
-  // the door's checks fill the middle of the view: not one flat colour
-  const std::vector<double> adDoor = Mean("Temp/Keep36.tga", "200x120+130+150");
+  // the button's checks and the wall fill the middle of the view: not one flat colour
+  const std::vector<double> adDoor = Mean("Temp/Keep44.tga", "200x120+130+150");
   EXPECT_GT(adDoor[3], 0.05);
   // the enemies' olive and brown before the crypt hold far less blue than the hall's pale walls
   const std::vector<double> adEnemies = Mean("Temp/Keep188.tga", "120x150+245+140");
