@@ -88,8 +88,9 @@ static void ZV_Quit(INDEX iCode)
 }
 SHELL_FUNCTION(_sdsHostSession, "user ", void, ZV_Quit, (INDEX));
 
-// The demo a script records, in the user directory: it starts before the next frame's game loop
-// (never inside the tick that asked for it) and runs until the game stops. Only demo files.
+// The demo a script records, named as the engine names its files (Temp/Keep.dem): it starts
+// before the next frame's game loop (never inside the tick that asked for it) and runs until the
+// game stops; a demo played back records nothing. Only demo files.
 static CTString _strRecordDemo;
 static void ZV_RecordDemo(const CTString &strFile)
 {
