@@ -150,6 +150,23 @@ static FLOAT ZV_GetProp(const CTString &strEntity, INDEX iPropertyID)
 }
 SHELL_FUNCTION(_sdsHostChecks, "user ", FLOAT, ZV_GetProp, (CTString, INDEX));
 
+// "ZV <label>: "<text>"" for a text property of the named entity (a message a player was
+// shown, say); "none" when there is no such entity or property.
+static void ZV_ReportText(const CTString &strLabel, const CTString &strEntity, INDEX iPropertyID)
+{
+  CEntity *pen = NamedEntity(strEntity);
+  CTString strValue = "none";
+  for (CEntityProperty::PropertyType ept : {CEntityProperty::EPT_STRING, CEntityProperty::EPT_STRINGTRANS}) {
+    CEntityProperty *pep = pen != NULL ? pen->PropertyForTypeAndID(ept, (ULONG)iPropertyID) : NULL;
+    if (pep != NULL) {
+      strValue.PrintF("\"%s\"", ((const CTString *)((const UBYTE *)pen + pep->ep_slOffset))->str_String);
+      break;
+    }
+  }
+  CPrintF("ZV %s: %s\n", strLabel.str_String, strValue.str_String);
+}
+SHELL_FUNCTION(_sdsHostChecks, "user ", void, ZV_ReportText, (CTString, CTString, INDEX));
+
 // Queued for the named entity as level logic would send it: an event class of the game (by its
 // name, "EEnvironmentStart" say) with its fields at their defaults. The host knows no game class,
 // so the event is made by its own constructor, found among the symbols of the game's library

@@ -8,8 +8,8 @@
 
 class CEntity;
 
-void HostChecks_Declare(void);        // the shell functions ZV_Expect, ZV_CountAlive, ZV_Log, ZV_GetProp
-                                      // and ZV_SendEvent
+void HostChecks_Declare(void);        // the shell functions ZV_Expect, ZV_CountAlive, ZV_Log, ZV_GetProp,
+                                      // ZV_ReportText and ZV_SendEvent
 int HostChecks_End(int iExit);
 // A number property of the entity's class chain by id, as a FLOAT; FALSE for no entity or property.
 BOOL HostChecks_ReadNumber(CEntity *pen, INDEX iPropertyID, FLOAT &fValue);        // the closing line when a check was made; the exit code it calls for

@@ -34,6 +34,7 @@
 #include <SDL.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -411,12 +412,14 @@ static void ZV_ReportPlayers(const CTString &strLabel)
 SHELL_FUNCTION(_sdsHostGame, "user ", void, ZV_ReportPlayers, (CTString));
 
 // "ZV <label>:" and, for each player of the game, the short statistics line the game writes
-// for it (difficulty, level time, the level's score and kills), found by name in the game's
+// for it (difficulty, level time, the level's score and kills) and its secrets, found by name in the game's
 // library as the action composer is.
 static void ZV_ReportStats(const CTString &strLabel)
 {
   typedef void (*GetShortStats)(CEntity *penPlayer, CTString &strStats);
   GetShortStats pfnStats = (GetShortStats)dlsym(RTLD_DEFAULT, "_ZN7CPlayer13GetShortStatsER8CTString");
+  typedef void (*GetPage)(CEntity *penPlayer, CTString &strStats, INDEX iCoopType);
+  GetPage pfnPage = (GetPage)dlsym(RTLD_DEFAULT, "_ZN7CPlayer16GetDetailStatsSPER8CTStringi");
   if (_pNetwork == NULL || _pNetwork->nl_psesState == NULL || pfnStats == NULL) {
     return;
   }
@@ -427,6 +430,20 @@ static void ZV_ReportStats(const CTString &strLabel)
       CTString strStats;
       pfnStats(pen, strStats);
       strLine += CTString(0, " p%d %s", iPlayer, strStats.str_String);
+      // the secrets found and the level's secrets, from the player's page of the statistics
+      CTString strPage;
+      INDEX ctFound = 0, ctSecrets = 0;
+      const char *strSecrets = NULL;
+      if (pfnPage != NULL) {
+        pfnPage(pen, strPage, 0);
+        strSecrets = strstr(strPage.str_String, "SECRETS:");
+      }
+      if (strSecrets != NULL) {
+        strSecrets += strcspn(strSecrets, "0123456789");
+        if (sscanf(strSecrets, "%d/%d", &ctFound, &ctSecrets) == 2) {
+          strLine += CTString(0, " Secrets: %d/%d", ctFound, ctSecrets);
+        }
+      }
     }
   }
   CPrintF("%s\n", strLine.str_String);

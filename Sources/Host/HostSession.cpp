@@ -88,6 +88,40 @@ static void ZV_Quit(INDEX iCode)
 }
 SHELL_FUNCTION(_sdsHostSession, "user ", void, ZV_Quit, (INDEX));
 
+// The demo a script records, named as the engine names its files (Temp/Keep.dem): it starts
+// before the next frame's game loop (never inside the tick that asked for it) and runs until the
+// game stops; a demo played back records nothing. Only demo files.
+static CTString _strRecordDemo;
+static void ZV_RecordDemo(const CTString &strFile)
+{
+  const INDEX ctChars = (INDEX)strlen(strFile.str_String);
+  if (ctChars < 5 || strcmp(strFile.str_String + ctChars - 4, ".dem") != 0) {
+    CPrintF("Cannot record '%s': a demo's name ends in .dem\n", strFile.str_String);
+    return;
+  }
+  _strRecordDemo = strFile;
+}
+SHELL_FUNCTION(_sdsHostSession, "user ", void, ZV_RecordDemo, (CTString));
+
+static void StartRecordingAsked(void)
+{
+  if (_strRecordDemo == "" || _bPlayingDemo) {
+    _strRecordDemo = "";
+    return;
+  }
+  const CTString strFile = _strRecordDemo;
+  _strRecordDemo = "";
+  if (_pNetwork->nl_bRecording) {
+    return;
+  }
+  try {
+    _pNetwork->StartDemoRec_t(CTFileName(strFile));
+    CPrintF("Recording demo: %s\n", strFile.str_String);
+  } catch (char *strError) {
+    CPrintF("Cannot record the demo: %s\n", strError);
+  }
+}
+
 // A dedicated server's own session takes one of the clients the limit counts: its four
 // players need five. Set before the shell steps, which may change it.
 static const INDEX _ctServerPlayers = 4;
@@ -322,6 +356,7 @@ BOOL HostSession_Frame(int &iExit)
   if (_pplsPlayer != NULL) {
     HostGame_Action(*_pplsPlayer, FLOAT3D(zv_fMoveX, zv_fMoveY, zv_fMoveZ));
   }
+  StartRecordingAsked();
   _pNetwork->MainLoop();
   HostGame_Frame();
   if (HostGame_QuickLoadAsked() && !QuickLoad(iExit)) {
@@ -346,7 +381,15 @@ BOOL HostSession_Frame(int &iExit)
 
 CEntity *HostSession_LocalPlayer(void)
 {
-  return _bGameRunning && _pplsPlayer != NULL ? _pNetwork->GetLocalPlayerEntity(_pplsPlayer) : NULL;
+  if (!_bGameRunning) {
+    return NULL;
+  }
+  // a demo shows the recorded game through the eyes of its first player
+  if (_bPlayingDemo) {
+    CEntity *pen = CEntity::GetPlayerEntity(0);
+    return pen != NULL && !(pen->GetFlags() & ENF_DELETED) ? pen : NULL;
+  }
+  return _pplsPlayer != NULL ? _pNetwork->GetLocalPlayerEntity(_pplsPlayer) : NULL;
 }
 
 void HostSession_Stop(void)

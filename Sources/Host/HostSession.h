@@ -23,4 +23,5 @@ void HostSession_Declare(const HostSessionOptions &hso);   // the host's shell s
 BOOL HostSession_Start(const HostSessionOptions &hso);     // serves or joins; FALSE: it could not start (printed)
 BOOL HostSession_Frame(int &iExit);                        // one frame of the game; FALSE: the run ends with iExit
 void HostSession_Stop(void);                               // stops the game when one runs
-CEntity *HostSession_LocalPlayer(void);                    // the entity the local player plays, or NULL
+CEntity *HostSession_LocalPlayer(void);                    // the entity the local player plays (a demo's first
+                                                           // player), or NULL

@@ -177,6 +177,9 @@ public:
   void AddRoom(const Directive &di);
   void Portal(const Directive &di);
   void Entity(const Directive &di, BOOL bLight);
+  void Brush(const Directive &di);
+  CEntity *Place(const Directive &di, const std::string &strLabel, const CPlacement3D &pl, BOOL bLight,
+                 size_t iFirstProperty);
   void BuildRooms(void);
   void CheckSharedFaces(BOOL bCSG);
   void BuildRoomsByCSG(void);
@@ -394,17 +397,78 @@ void CLevel::Entity(const Directive &di, BOOL bLight)
   if (astr.size() < 2 || astr.size() < i + 7 || astr[i] != "at") {
     Fail(strUsage);
   }
-  const CPlacement3D pl(Position(astr, i + 1), Vector3(astr, i + 4));
+  Place(di, strLabel, CPlacement3D(Position(astr, i + 1), Vector3(astr, i + 4)), bLight, i + 7);
+}
+
+// An entity of the directive's class, under its label, started with the others.
+CEntity *CLevel::Place(const Directive &di, const std::string &strLabel, const CPlacement3D &pl, BOOL bLight,
+                       size_t iFirstProperty)
+{
   for (const auto &label : lv_aLabels) {
-    if (label.first == strLabel) {
+    if (!strLabel.empty() && label.first == strLabel) {
       Fail("label '" + strLabel + "' is used already");
     }
   }
-  CEntity *pen = CreateOfClass(lv_wo, astr[1], pl);
+  CEntity *pen = CreateOfClass(lv_wo, di.di_astrWords[1], pl);
   if (!strLabel.empty()) {
     lv_aLabels.push_back({strLabel, pen});
   }
-  lv_aplEntities.push_back({&di, pen, bLight, i + 7});
+  lv_aplEntities.push_back({&di, pen, bLight, iFirstProperty});
+  return pen;
+}
+
+// An entity of a brush class (a moving brush, a touch field) whose brush is a box facing out,
+// placed at the middle of the box's floor and not turned; the class takes it as its own brush
+// when it starts. Its faces all take the one texture on layer 0 and shade as a room's do.
+void CLevel::Brush(const Directive &di)
+{
+  const std::vector<std::string> &astr = di.di_astrWords;
+  const char *strUsage = "usage: brush CLASS [as LABEL] x0 y0 z0 x1 y1 z1 [texture TEX] [\"Property\"=value]...";
+  if (lv_penBase == NULL) {
+    Fail("brushes come after the world");
+  }
+  size_t i = 2;
+  std::string strLabel;
+  if (astr.size() > 3 && astr[2] == "as") {
+    strLabel = astr[3];
+    i = 4;
+  }
+  if (astr.size() < i + 6) {
+    Fail(strUsage);
+  }
+  const FLOAT3D v0 = Position(astr, i), v1 = Position(astr, i + 3);
+  if (!(v0(1) < v1(1) && v0(2) < v1(2) && v0(3) < v1(3))) {
+    Fail("a brush needs its lower corner first and some size on every axis");
+  }
+  i += 6;
+  CTextureObject to;
+  if (i < astr.size() && astr[i] == "texture") {
+    if (i + 1 >= astr.size()) {
+      Fail(strUsage);
+    }
+    try {
+      to.SetData_t(CTString(CTFileName::convertFromWin32(astr[i + 1].c_str())));
+    } catch (char *strError) {
+      Fail(strError);
+    }
+    i += 2;
+  }
+  const FLOAT3D vPlace((v0(1) + v1(1)) / 2.0f, v0(2), (v0(3) + v1(3)) / 2.0f);
+  CEntity *pen = Place(di, strLabel, CPlacement3D(vPlace, ANGLE3D(0, 0, 0)), FALSE, i);
+  pen->InitAsBrush();
+  CBrushMip *pbm = pen->en_pbrBrush->GetFirstMip();
+  CBrushSector &bsc = *pbm->bm_abscSectors.New();
+  bsc.bsc_pbmBrushMip = pbm;
+  MakeBoxSector(bsc, v0 - vPlace, v1 - vPlace, FALSE);
+  bsc.MakePlanesFromVertices();
+  bsc.UpdateSector();
+  for (INDEX iPolygon = 0; iPolygon < bsc.bsc_abpoPolygons.Count(); iPolygon++) {
+    CBrushPolygon &bpo = bsc.bsc_abpoPolygons[iPolygon];
+    bpo.bpo_colShadow = 0xFFFFFFFFUL;
+    bpo.bpo_bppProperties.bpp_ubShadowBlend = 1;
+    bpo.bpo_abptTextures[0].bpt_toTexture.Copy(to);
+  }
+  pen->en_pbrBrush->CalculateBoundingBoxes();
 }
 
 void CLevel::BuildRooms(void)
@@ -699,6 +763,8 @@ void BuildLevel_t(const CTFileName &fnmSource, const char *strSourceName, CWorld
         lv.Portal(di);
       } else if (strVerb == "entity" || strVerb == "light") {
         lv.Entity(di, strVerb == "light");
+      } else if (strVerb == "brush") {
+        lv.Brush(di);
       } else {
         Fail("unknown directive '" + strVerb + "'");
       }

@@ -30,6 +30,7 @@
 #include "LevelBuilder.h"
 #include "TextureWriter.h"
 #include "HostChecks.h"
+#include "HostLoop.h"
 #include "HostSession.h"
 #include "HostSound.h"
 #include "WorldView.h"
@@ -211,140 +212,6 @@ static BOOL ParseSize(const char *strSize, int &pixWidth, int &pixHeight)
   return sscanf(strSize, "%dx%d%c", &pixWidth, &pixHeight, &chEnd) == 2 && pixWidth > 0 && pixHeight > 0;
 }
 
-// The window, its canvas and the main draw port of it; no window when headless.
-struct Window {
-  SDL_Window *pWindow = NULL;
-  CViewPort *pvp = NULL;
-  CDrawPort *pdp = NULL;
-};
-
-// Drains the events; FALSE when the user quits. A resized window gets a canvas of its new size.
-static BOOL HandleEvents(Window &win)
-{
-  SDL_Event event;
-  while (ZE_SDL_InputEventPoll(&event)) {
-    if (event.type == SDL_QUIT) {
-      return FALSE;
-    }
-    if (event.type == SDL_MOUSEWHEEL) {
-      HostGame_WheelMoved(event.wheel.y);
-    }
-    if (win.pvp != NULL && event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-      _pGfx->DestroyWindowCanvas(win.pvp);
-      _pGfx->CreateWindowCanvas(win.pWindow, win.pvp, win.pdp);
-    }
-  }
-  return TRUE;
-}
-
-// A window's or a client's console goes to standard output, as a dedicated server's does,
-// without the console's markup.
-static void FlushConsole(const Window &win)
-{
-  (void)win;
-  if (con_bCapture && con_strCapture != "") {
-    fputs(RemoveSpecialCodes(con_strCapture), stdout);
-    fflush(stdout);
-    con_strCapture = "";
-  }
-}
-
-// The world the window shows instead of an empty frame, and the frame saved from it.
-struct ViewOptions {
-  const char *strWorld = NULL;    // --world without --dedicated
-  BOOL bGame = FALSE;             // --play: the local player's view instead
-  const char *strView = NULL;     // --view
-  INDEX iGrabFrame = 0;           // --grab: the frame, counted from 1; 0 none
-  const char *strGrabFile = NULL;
-  INDEX iFrame = 0;               // frames drawn so far
-};
-
-// One pass: events, timer, the game, and in a window an empty frame or the world's view. FALSE
-// when the user quits, the game ends the run (with its exit code) or the frame to grab is saved.
-static BOOL RunFrame(Window &win, ViewOptions &vo, int &iExit)
-{
-  if (!HandleEvents(win)) {
-    return FALSE;
-  }
-  _pTimer->HandleTimerHandlers();
-  HostSound_Frame();
-  _pSound->UpdateSounds();
-  if (!HostSession_Frame(iExit)) {
-    FlushConsole(win);
-    return FALSE;
-  }
-  BOOL bGrabbed = FALSE;
-  if (win.pvp != NULL) {
-    // a game's frames count from its first view of the player: frames before it are black
-    CEntity *penPlayer = vo.bGame ? HostSession_LocalPlayer() : NULL;
-    vo.iFrame += !vo.bGame || penPlayer != NULL;
-    if (win.pdp->Lock()) {
-      if (vo.bGame) {
-        HostGame_Render(win.pdp, penPlayer);
-      } else if (vo.strWorld != NULL) {
-        WorldView_Draw(win.pdp);
-      } else {
-        win.pdp->Fill(0x000000FF);
-        win.pdp->FillZBuffer(1.0f);
-      }
-      // read from the back buffer, before the swap leaves it undefined
-      if (vo.iFrame == vo.iGrabFrame && (!vo.bGame || penPlayer != NULL)) {
-        bGrabbed = TRUE;
-        iExit = WorldView_Grab(win.pdp, vo.strGrabFile) ? 0 : 1;
-      }
-      win.pdp->Unlock();
-    } else if (vo.iFrame == vo.iGrabFrame) {
-      fprintf(stderr, "ZelkorVrem: frame %d cannot be drawn, so it cannot be grabbed\n", vo.iFrame);
-      bGrabbed = TRUE;
-      iExit = 1;
-    }
-    win.pvp->SwapBuffers();
-  }
-  FlushConsole(win);
-  return !bGrabbed;
-}
-
-// Passes for the given time (at least one in a window); headless passes wait a little.
-static void RunFor(Window &win, ViewOptions &vo, double dSeconds, int &iExit)
-{
-  Uint64 ullStart = SDL_GetTicks64();
-  Uint64 ullSpan = (Uint64)(dSeconds * 1000.0);
-  BOOL bFirst = win.pvp != NULL;
-  Uint64 ullFrame = ullStart;
-  while (bFirst || SDL_GetTicks64() - ullStart < ullSpan) {
-    bFirst = FALSE;
-    if (!RunFrame(win, vo, iExit)) {
-      return;
-    }
-    if (win.pvp == NULL) {
-      SDL_Delay(10);
-    } else if (vo.bGame) {
-      // a game shows at most 60 frames a second, as a display would: a frame number means a
-      // moment of the game on any machine fast enough
-      const Uint64 ullNext = ullFrame + 1000 / 60;
-      const Uint64 ullNow = SDL_GetTicks64();
-      if (ullNow < ullNext) {
-        SDL_Delay((Uint32)(ullNext - ullNow));
-      }
-      ullFrame = std::max(ullNext, ullNow);
-    }
-  }
-}
-
-// The window is made with the attributes the engine's contexts ask for, so that its visual fits them.
-static SDL_Window *OpenWindow(int pixWidth, int pixHeight)
-{
-  _pShell->Execute("gap_iDepthBits=24; gap_iStencilBits=0;");
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-  return SDL_CreateWindow("ZelkorVrem", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, pixWidth, pixHeight,
-                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
-}
 
 // What the command line asks for.
 struct HostOptions {
@@ -463,10 +330,11 @@ static const HostOption _ahoOptions[] = {
   {"--checkdata", "", 1, [](HostOptions &ho, char **astr) { ho.strCheckData = astr[0]; return TRUE; }, NULL, FALSE,
    "loads every class file of the data generator's MANIFEST with every\ncomponent and looks for every other file it names"},
   {NULL, "", 0, NULL, NULL, FALSE,
-   "       ZelkorVrem --demo FILE [--game-id ID] [--portable] [--exec TEXT]... [--script FILE]..."},
+   "       ZelkorVrem --demo FILE [--window WxH] [--game-id ID] [--portable] [--exec TEXT]... [--script FILE]..."},
   {"--demo", "FILE", 1, [](HostOptions &ho, char **astr) { ho.hso.strDemo = astr[0]; return TRUE; }, NULL, FALSE,
-   "plays the demo FILE (named relative to the installation) headless to its\n"
-   "end, the demo clock as dem_fSyncRate says, then exits"},
+   "plays the demo FILE (named relative to the installation) to its end, the\n"
+   "demo clock as dem_fSyncRate says, then exits; in a window, as its first\n"
+   "player saw it"},
   {"--dedicated", "", 0, [](HostOptions &, char **) { _bDedicatedServer = TRUE; return TRUE; }, NULL, FALSE, NULL},
   {"--portable", "", 0, [](HostOptions &, char **) { _bPortableVersion = TRUE; return TRUE; }, NULL, FALSE, NULL},
   {"--no-persist", "", 0, [](HostOptions &ho, char **) { ho.bPersist = FALSE; return TRUE; }, NULL, FALSE, NULL},
@@ -564,12 +432,12 @@ static const char *CheckOptions(HostOptions &ho)
   if (hso.strPlay != NULL && (_bDedicatedServer || hso.strWorld != NULL || hso.strServer != NULL || hso.strDemo != NULL)) {
     return "'--play' runs a game of its own, without '--dedicated', '--world', '--client' or '--demo'";
   }
-  vo.bGame = hso.strPlay != NULL && ho.IsWindowed();
+  vo.bGame = (hso.strPlay != NULL || hso.strDemo != NULL) && ho.IsWindowed();
   if (vo.strView != NULL && vo.strWorld == NULL) {
     return "'--view' needs '--window' and '--world'";
   }
   if (vo.iGrabFrame != 0 && vo.strWorld == NULL && !vo.bGame) {
-    return "'--grab' needs '--window' and '--world' or '--play'";
+    return "'--grab' needs '--window' and '--world', '--play' or '--demo'";
   }
   // the world is drawn until the user closes the window or the frame to grab is saved, a
   // session runs until the game ends it (a span the millisecond count can hold)
@@ -582,8 +450,8 @@ static const char *CheckOptions(HostOptions &ho)
   if ((bSession || vo.strWorld != NULL) && ho.strGameID == "") {
     ho.strGameID = ZV_GAME_NAME;
   }
-  if (hso.strDemo != NULL && (ho.IsWindowed() || hso.strWorld != NULL || hso.strServer != NULL)) {
-    return "'--demo' plays headless, without '--window', '--world' or '--client'";
+  if (hso.strDemo != NULL && (hso.strWorld != NULL || hso.strServer != NULL)) {
+    return "'--demo' plays a game of its own, without '--world' or '--client'";
   }
   return NULL;
 }
@@ -643,7 +511,7 @@ static int RunHost(HostOptions &ho, HostRun &hr)
   }
   Window &win = hr.win;
   if (ho.IsWindowed()) {
-    win.pWindow = OpenWindow(ho.pixWidth, ho.pixHeight);
+    win.pWindow = HostLoop_OpenWindow(ho.pixWidth, ho.pixHeight);
     if (win.pWindow == NULL) {
       fprintf(stderr, "ZelkorVrem: no window: %s\n", SDL_GetError());
       return 1;
@@ -661,7 +529,7 @@ static int RunHost(HostOptions &ho, HostRun &hr)
     } else {
       _pShell->Execute(ho.asteps[iStep].strText);
     }
-    FlushConsole(win);
+    HostLoop_FlushConsole(win);
   }
 
   int iExit = 0;
@@ -685,11 +553,11 @@ static int RunHost(HostOptions &ho, HostRun &hr)
     ZE_LoadDefaultFonts();
   }
   if (ho.bBenchmark) {
-    RunFor(win, vo, 0.0, iExit);
+    HostLoop_RunFor(win, vo, 0.0, iExit);
     GAPInfo();
     _pGfx->Benchmark(win.pvp, win.pdp);
   } else {
-    RunFor(win, vo, ho.dSeconds, iExit);
+    HostLoop_RunFor(win, vo, ho.dSeconds, iExit);
   }
   if (vo.iGrabFrame != 0 && vo.iFrame < vo.iGrabFrame && iExit == 0) {
     fprintf(stderr, "ZelkorVrem: the run ended before frame %d was grabbed\n", vo.iGrabFrame);
@@ -706,7 +574,7 @@ static int Shutdown(HostRun &hr, const HostOptions &ho, int iExit)
   HostSession_Stop();
   if (hr.bDeclared) {
     HostSound_End();
-    FlushConsole(hr.win);
+    HostLoop_FlushConsole(hr.win);
   }
   if (hr.bRan && ho.bPersist) {
     _pShell->StorePersistentSymbols(EngineName(_strPersistentSymbols));
@@ -714,7 +582,7 @@ static int Shutdown(HostRun &hr, const HostOptions &ho, int iExit)
   _pGfx->DestroyWindowCanvas(hr.win.pvp);
   ZE_EndEngine();
   if (hr.bRan) {
-    FlushConsole(hr.win);
+    HostLoop_FlushConsole(hr.win);
   }
   if (hr.win.pWindow != NULL) {
     _hwndMain = NULL;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -26,6 +27,7 @@ protected:
   std::string m_strTop;
   hosttest::Processes m_procs;
   int m_ctRuns = 0;
+  bool m_bDisplay = false;   // the tests run with an X display
 
   void SetUp() override
   {
@@ -51,8 +53,9 @@ protected:
   {
     std::vector<std::string> astrEnv = {"XDG_DATA_HOME=" + m_strRoot + "home_" + strWho,
                                         "SDL_VIDEODRIVER=" + strVideo, "SDL_AUDIODRIVER=dummy"};
-    if (strVideo != "dummy") {
-      // Mesa's driver keeps memory the leak checker cannot place
+    if (strVideo != "dummy" || m_bDisplay) {
+      // Mesa's driver, and SDL's D-Bus once there is a display, keep memory the leak checker
+      // cannot place
       astrEnv.push_back("ASAN_OPTIONS=detect_leaks=0");
     }
     return m_procs.Start(strWho, m_strTop + "Bin/ZelkorVrem", astrArgs, astrEnv);
@@ -184,6 +187,106 @@ TEST_F(HostPlayTest, TheGruntFightPlaysTheSameOnEveryRun)
   EXPECT_NEAR(tmFall, tmDeath, 0.01f);
   ASSERT_EQ(sscanf(astr[9].c_str(), "ZV t=%f Grunt 0x136A9=none", &tmGone), 1) << astr[9];
   EXPECT_NEAR(tmGone - tmDeath, 1.5f + 9.0f, 0.05f + 1e-3f);
+}
+
+// The fight recorded as a demo plays back headless with the very lines of the run that recorded
+// it (the on-tick hook and the timed steps run on the demo's ticks), one game tick a pass.
+TEST_F(HostPlayTest, TheRecordedGruntFightPlaysBackTheSame)
+{
+  auto Lines = [](const std::string &strOut) {
+    std::vector<std::string> astr;
+    std::istringstream iss(strOut);
+    for (std::string strLine; std::getline(iss, strLine);) {
+      if (strLine.compare(0, 3, "ZV ") == 0) {
+        astr.push_back(strLine);
+      }
+    }
+    return astr;
+  };
+  hosttest::Process &prcRecord = Start("record", {"--no-persist", "--play", "Levels/Z1_Grunt.wld", "--script",
+                                                  "Scripts/Grunt.ini", "--exec", "StartDemoRecording();"});
+  ASSERT_EQ(prcRecord.Exit(), 0) << prcRecord.Output();
+  hosttest::Process &prcPlay = Start("playback", {"--no-persist", "--exec", "dem_fSyncRate=20;", "--script",
+                                                  "Scripts/Grunt.ini", "--demo", "Temp/Recorded00.dem"});
+  ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
+  const std::vector<std::string> astrRecorded = Lines(prcRecord.Output());
+  ASSERT_EQ(astrRecorded.size(), 11u) << prcRecord.Output();
+  EXPECT_EQ(Lines(prcPlay.Output()), astrRecorded);
+}
+
+// The keep as Scripts/Keep.ini plays it through, twice, each run recording Temp/Keep.dem: the
+// same step lines each time (but for times, places and checksums, which a busy machine drawing
+// a tick late changes): the camera, the door's message, the secret's score, message, health and
+// armour, the fight music's start and end, the rooms cleared, the lift up, the keep's statistics
+// with every kill and secret of the level, the level change and the grunt killed; and the
+// second run's demo played back headless prints the lines of the run that recorded it.
+TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
+{
+  auto Lines = [](const std::string &strOut) {
+    std::vector<std::string> astr;
+    std::istringstream iss(strOut);
+    for (std::string strLine; std::getline(iss, strLine);) {
+      if (strLine.compare(0, 3, "ZV ") == 0 || strLine.find(" passed, ") != std::string::npos) {
+        astr.push_back(std::regex_replace(strLine, std::regex("t=[0-9.]+|0x136A9=[0-9.]+|[0-9]{2}:[0-9]{2}:[0-9]{2}"), "*"));
+      }
+    }
+    return astr;
+  };
+  // where the player stands at a timed step and the checksum, which a tick late change
+  auto Steps = [](const std::vector<std::string> &astrLines) {
+    std::vector<std::string> astr;
+    for (const std::string &strLine : astrLines) {
+      if (strLine.find(" crc=") == std::string::npos) {
+        astr.push_back(strLine);
+      }
+    }
+    return astr;
+  };
+  std::vector<std::string> aastrRuns[2];
+  for (int iRun = 0; iRun < 2; iRun++) {
+    hosttest::Process &prc = Start("keep" + std::to_string(iRun),
+                                   {"--no-persist", "--play", "Levels/Z2_Keep.wld", "--script", "Scripts/Keep.ini"});
+    ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+    EXPECT_NE(prc.Output().find("Recording demo: Temp/Keep.dem\n"), std::string::npos) << prc.Output();
+    aastrRuns[iRun] = Lines(prc.Output());
+    // the crypt's lift carries the player 2 m up, over the floor's 0
+    float fX = 0, fY = -1, fZ = 0;
+    const std::string strLift = ReportAfter(prc.Output(), "lift up");
+    ASSERT_EQ(sscanf(strLift.c_str(), " p0=(%f,%f,%f)", &fX, &fY, &fZ), 3) << prc.Output();
+    EXPECT_GT(fY, 1.5f) << strLift;
+  }
+  const std::vector<std::string> astr = Steps(aastrRuns[0]);
+  EXPECT_EQ(Steps(aastrRuns[1]), astr);
+  ASSERT_FALSE(astr.empty());
+  EXPECT_EQ(astr.back(), "6 passed, 0 failed") << ::testing::PrintToString(astr);
+  auto Has = [&astr](const std::string &strLine) {
+    return std::find(astr.begin(), astr.end(), strLine) != astr.end();
+  };
+  EXPECT_TRUE(Has("ZV door message: \"The keep's door opens from the button\"")) << ::testing::PrintToString(astr);
+  EXPECT_TRUE(Has("ZV secret message: \"A secret nook!\"")) << ::testing::PrintToString(astr);
+  EXPECT_EQ(Value(astr, "switch pressed", "health"), 100.0f);
+  // the nook's pill goes over the top, its armour is the small one's
+  EXPECT_EQ(Value(astr, "secret found", "health"), 101.0f);
+  EXPECT_EQ(Value(astr, "secret found", "armor"), 25.0f);
+  EXPECT_TRUE(Has("ZV secret found: p0 Normal * Score: 10 Kills: 0/5 Secrets: 1/1")) << ::testing::PrintToString(astr);
+  // the fight's music starts and ends, the headmen and then the crypt's creatures die; leaving
+  // the keep, its statistics count every kill and secret the level holds
+  EXPECT_GT(Value(astr, "fight music started", "health"), 0.0f);
+  EXPECT_GT(Value(astr, "fight music ended", "health"), 0.0f);
+  EXPECT_TRUE(Has("ZV crypt cleared: p0 Normal * Score: 2410 Kills: 5/5 Secrets: 1/1")) << ::testing::PrintToString(astr);
+  EXPECT_TRUE(Has("ZV leaving the keep: p0 Normal * Score: 2410 Kills: 5/5 Secrets: 1/1"))
+    << ::testing::PrintToString(astr);
+  // the hall after the level change, where the grunt is the level's one kill
+  EXPECT_GT(Value(astr, "in the hall", "health"), 0.0f);
+  EXPECT_TRUE(Has("ZV statistics: p0 Normal * Score: 500 Kills: 1/1 Secrets: 0/0")) << ::testing::PrintToString(astr);
+  EXPECT_GT(Value(astr, "the grunt is gone", "health"), 0.0f);
+
+  // the recording of the second run, played back by the script's own steps: the very lines
+  hosttest::Process &prcPlay = Start("keep1", {"--no-persist", "--exec", "dem_fSyncRate=20;", "--script",
+                                               "Scripts/Keep.ini", "--demo", "Temp/Keep.dem"});
+  ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
+  EXPECT_EQ(prcPlay.Output().find("Recording demo"), std::string::npos);
+  EXPECT_EQ(Lines(prcPlay.Output()), aastrRuns[1]);
 }
 
 // The game asks for a quick save, the player takes the shotgun and fires, the game asks for a
@@ -330,6 +433,7 @@ protected:
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return true;
     }));
+    m_bDisplay = true;
     HostPlayTest::SetUp();
   }
   // Mean red, green and blue (0 to 1) of a crop of the picture, the top row counted first.
@@ -387,6 +491,60 @@ TEST_F(HostPlayWindowTest, TheGruntStandsBeforeThePlayersColt)
   // the colt on the right: its red and yellow hold far less blue than the grunt
   const std::vector<double> adColt = Mean("Temp/Grunt.tga", "80x200+440+250");
   EXPECT_LT(adColt[2], adGrunt[2] - 0.2);
+}
+
+// A recorded fight played in a window: it is drawn to the demo's end through its player's eyes,
+// and a frame in the middle of the fight shows the lit level.
+TEST_F(HostPlayWindowTest, ARecordedFightPlaysToItsEndInAWindow)
+{
+  hosttest::Process &prcRecord = Start("record", {"--no-persist", "--play", "Levels/Z1_Grunt.wld", "--script",
+                                                  "Scripts/Grunt.ini", "--exec", "StartDemoRecording();"});
+  ASSERT_EQ(prcRecord.Exit(), 0) << prcRecord.Output();
+  hosttest::Process &prcPlay = Start("playback", {"--no-persist", "--window", "640x480", "--exec",
+                                                  "dem_fSyncRate=20;", "--demo", "Temp/Recorded00.dem"},
+                                     "x11");
+  ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
+  hosttest::Process &prcGrab = Start("grab", {"--no-persist", "--window", "640x480", "--exec", "dem_fSyncRate=20;",
+                                              "--demo", "Temp/Recorded00.dem", "--grab", "120", "Temp/Demo.tga"},
+                                     "x11");
+  ASSERT_EQ(prcGrab.Exit(), 0) << prcGrab.Output();
+  const std::vector<double> adView = Mean("Temp/Demo.tga", "400x240+120+120");
+  EXPECT_GT(adView[3], 0.05);
+  EXPECT_GT(adView[0] + adView[1] + adView[2], 0.3);
+}
+
+// The keep's recorded run, played in a window, is drawn to its end through the level change.
+// Its frames, one game tick each: at 2.2 s the player stands at the keep's door and sees its
+// button and the door's message with its weapon and the HUD; at 9.4 s it stands in the hall and
+// the headmen, the gizmos and the boneman come at it out of the crypt.
+TEST_F(HostPlayWindowTest, TheKeepsDemoPlaysToItsEndInAWindow)
+{
+  hosttest::Process &prcRecord =
+    Start("keep", {"--no-persist", "--play", "Levels/Z2_Keep.wld", "--script", "Scripts/Keep.ini"});
+  ASSERT_EQ(prcRecord.Exit(), 0) << prcRecord.Output();
+  hosttest::Process &prcPlay = Start("keep", {"--no-persist", "--window", "640x480", "--exec", "dem_fSyncRate=20;",
+                                              "--demo", "Temp/Keep.dem"},
+                                     "x11");
+  ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
+  for (const std::string strFrame : {"44", "188"}) {
+    hosttest::Process &prc = Start("keep", {"--no-persist", "--window", "640x480", "--exec", "dem_fSyncRate=20;",
+                                            "--demo", "Temp/Keep.dem", "--grab", strFrame, "Temp/Keep" + strFrame + ".tga"},
+                                   "x11");
+    ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+    // the HUD's bars along the top and its health in the bottom left stand out of the view
+    EXPECT_GT(Mean("Temp/Keep" + strFrame + ".tga", "120x30+5+5")[3], 0.05) << strFrame;
+    EXPECT_GT(Mean("Temp/Keep" + strFrame + ".tga", "120x30+5+445")[3], 0.05) << strFrame;
+    // the placeholder weapon's red and yellow on the right: far more red than blue
+    const std::vector<double> adWeapon = Mean("Temp/Keep" + strFrame + ".tga", "80x200+440+250");
+    EXPECT_GT(adWeapon[0], adWeapon[2] + 0.2) << strFrame;
+  }
+  // the button's checks and the wall fill the middle of the view: not one flat colour
+  const std::vector<double> adDoor = Mean("Temp/Keep44.tga", "200x120+130+150");
+  EXPECT_GT(adDoor[3], 0.05);
+  // the enemies' olive and brown before the crypt hold far less blue than the hall's pale walls
+  const std::vector<double> adEnemies = Mean("Temp/Keep188.tga", "120x150+245+140");
+  const std::vector<double> adWall = Mean("Temp/Keep188.tga", "60x100+20+150");
+  EXPECT_LT(adEnemies[2], adWall[2] - 0.1);
 }
 
 // A HUD picture that a trigger starts 8 s into the game shows over the view: a square picture

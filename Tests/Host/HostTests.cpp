@@ -710,6 +710,30 @@ TEST_F(MakeWorldTest, ALevelWithTheTestLightAndATravellerResavesIdentically)
   }
 }
 
+// A brush entity's box: a sector of its own beside the room's, its faces out, the entity at the
+// middle of its floor; refused when its corners are the wrong way round.
+TEST_F(MakeWorldTest, ABrushEntityGetsABoxOfItsOwn)
+{
+  std::ofstream(m_strTop + "Classes/Block.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZBlock\n";
+  std::ofstream(m_strTop + "Levels/Door.zlv") << "world \"W\" RoomBase\nroom a 0 0 0 8 4 8\n"
+                                                 "brush Block as door 3 0 1 5 3 2 texture Textures/ZT_Wall.tex \"Opacity\"=0.5\n";
+  for (const std::string strOptions : {"", " --csg"}) {
+    HostRun run = MakeWorld("Levels/Door.zlv", "Levels/Door.wld", strOptions);
+    EXPECT_EQ(run.iExit, 0) << strOptions << run.strOut;
+    EXPECT_NE(run.strOut.find("2 sectors, 0 portal links, 2 entities"), std::string::npos) << strOptions << run.strOut;
+    EXPECT_NE(run.strOut.find("resave identical\n"), std::string::npos) << strOptions << run.strOut;
+  }
+  std::ofstream(m_strTop + "Levels/Bad.zlv") << "world \"W\" RoomBase\nroom a 0 0 0 8 4 8\nbrush Block 5 0 1 3 3 2\n"
+                                                "brush Block 1 1 1 2 2 2 texture\n";
+  HostRun run = MakeWorld("Levels/Bad.zlv", "Levels/Bad.wld", "");
+  EXPECT_EQ(run.iExit, 1);
+  EXPECT_NE(run.strOut.find("Bad.zlv(3): a brush needs its lower corner first and some size on every axis"),
+            std::string::npos) << run.strOut;
+  std::ofstream(m_strTop + "Levels/Bad.zlv") << "world \"W\" RoomBase\nroom a 0 0 0 8 4 8\nbrush Block 1 1 1 2 2 2 texture\n";
+  run = MakeWorld("Levels/Bad.zlv", "Levels/Bad.wld", "");
+  EXPECT_NE(run.strOut.find("Bad.zlv(3): usage: brush CLASS"), std::string::npos) << run.strOut;
+}
+
 // Rooms that would be built differently from sectors and by CSG, and numbers no world can
 // hold, are refused the same way in both modes.
 TEST_F(MakeWorldTest, LevelsBothModesWouldBuildDifferentlyAreRefused)

@@ -1,0 +1,135 @@
+#include "HostLoop.h"
+#include "HostGame.h"
+#include "HostSession.h"
+#include "HostSound.h"
+#include "WorldView.h"
+
+#include <Engine/Base/Console.h>
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Base/SDL/SDLEvents.h>
+#include <Engine/Graphics/DrawPort.h>
+#include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/ViewPort.h>
+#include <Engine/Sound/SoundLibrary.h>
+
+#include <algorithm>
+#include <cstdio>
+
+// Drains the events; FALSE when the user quits. A resized window gets a canvas of its new size.
+BOOL HostLoop_HandleEvents(Window &win)
+{
+  SDL_Event event;
+  while (ZE_SDL_InputEventPoll(&event)) {
+    if (event.type == SDL_QUIT) {
+      return FALSE;
+    }
+    if (event.type == SDL_MOUSEWHEEL) {
+      HostGame_WheelMoved(event.wheel.y);
+    }
+    if (win.pvp != NULL && event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      _pGfx->DestroyWindowCanvas(win.pvp);
+      _pGfx->CreateWindowCanvas(win.pWindow, win.pvp, win.pdp);
+    }
+  }
+  return TRUE;
+}
+
+// A window's or a client's console goes to standard output, as a dedicated server's does,
+// without the console's markup.
+void HostLoop_FlushConsole(const Window &win)
+{
+  (void)win;
+  if (con_bCapture && con_strCapture != "") {
+    fputs(RemoveSpecialCodes(con_strCapture), stdout);
+    fflush(stdout);
+    con_strCapture = "";
+  }
+}
+
+// One pass: events, timer, the game, and in a window an empty frame or the world's view. FALSE
+// when the user quits, the game ends the run (with its exit code) or the frame to grab is saved.
+BOOL HostLoop_Frame(Window &win, ViewOptions &vo, int &iExit)
+{
+  if (!HostLoop_HandleEvents(win)) {
+    return FALSE;
+  }
+  _pTimer->HandleTimerHandlers();
+  HostSound_Frame();
+  _pSound->UpdateSounds();
+  if (!HostSession_Frame(iExit)) {
+    HostLoop_FlushConsole(win);
+    return FALSE;
+  }
+  BOOL bGrabbed = FALSE;
+  if (win.pvp != NULL) {
+    // a game's frames count from its first view of the player: frames before it are black
+    CEntity *penPlayer = vo.bGame ? HostSession_LocalPlayer() : NULL;
+    vo.iFrame += !vo.bGame || penPlayer != NULL;
+    if (win.pdp->Lock()) {
+      if (vo.bGame) {
+        HostGame_Render(win.pdp, penPlayer);
+      } else if (vo.strWorld != NULL) {
+        WorldView_Draw(win.pdp);
+      } else {
+        win.pdp->Fill(0x000000FF);
+        win.pdp->FillZBuffer(1.0f);
+      }
+      // read from the back buffer, before the swap leaves it undefined
+      if (vo.iFrame == vo.iGrabFrame && (!vo.bGame || penPlayer != NULL)) {
+        bGrabbed = TRUE;
+        iExit = WorldView_Grab(win.pdp, vo.strGrabFile) ? 0 : 1;
+      }
+      win.pdp->Unlock();
+    } else if (vo.iFrame == vo.iGrabFrame) {
+      fprintf(stderr, "ZelkorVrem: frame %d cannot be drawn, so it cannot be grabbed\n", vo.iFrame);
+      bGrabbed = TRUE;
+      iExit = 1;
+    }
+    win.pvp->SwapBuffers();
+  }
+  HostLoop_FlushConsole(win);
+  return !bGrabbed;
+}
+
+// Passes for the given time (at least one in a window); headless passes wait a little.
+void HostLoop_RunFor(Window &win, ViewOptions &vo, double dSeconds, int &iExit)
+{
+  Uint64 ullStart = SDL_GetTicks64();
+  Uint64 ullSpan = (Uint64)(dSeconds * 1000.0);
+  BOOL bFirst = win.pvp != NULL;
+  Uint64 ullFrame = ullStart;
+  while (bFirst || SDL_GetTicks64() - ullStart < ullSpan) {
+    bFirst = FALSE;
+    if (!HostLoop_Frame(win, vo, iExit)) {
+      return;
+    }
+    if (win.pvp == NULL) {
+      SDL_Delay(10);
+    } else if (vo.bGame) {
+      // a game shows at most 60 frames a second, as a display would: a frame number means a
+      // moment of the game on any machine fast enough
+      const Uint64 ullNext = ullFrame + 1000 / 60;
+      const Uint64 ullNow = SDL_GetTicks64();
+      if (ullNow < ullNext) {
+        SDL_Delay((Uint32)(ullNext - ullNow));
+      }
+      ullFrame = std::max(ullNext, ullNow);
+    }
+  }
+}
+
+// The window is made with the attributes the engine's contexts ask for, so that its visual fits them.
+SDL_Window *HostLoop_OpenWindow(int pixWidth, int pixHeight)
+{
+  _pShell->Execute("gap_iDepthBits=24; gap_iStencilBits=0;");
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  return SDL_CreateWindow("ZelkorVrem", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, pixWidth, pixHeight,
+                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+}
