@@ -27,7 +27,6 @@ protected:
   std::string m_strTop;
   hosttest::Processes m_procs;
   int m_ctRuns = 0;
-  bool m_bDisplay = false;   // the tests run with an X display
 
   void SetUp() override
   {
@@ -53,9 +52,8 @@ protected:
   {
     std::vector<std::string> astrEnv = {"XDG_DATA_HOME=" + m_strRoot + "home_" + strWho,
                                         "SDL_VIDEODRIVER=" + strVideo, "SDL_AUDIODRIVER=dummy"};
-    if (strVideo != "dummy" || m_bDisplay) {
-      // Mesa's driver, and SDL's D-Bus once there is a display, keep memory the leak checker
-      // cannot place
+    if (strVideo != "dummy") {
+      // Mesa's driver keeps memory the leak checker cannot place
       astrEnv.push_back("ASAN_OPTIONS=detect_leaks=0");
     }
     return m_procs.Start(strWho, m_strTop + "Bin/ZelkorVrem", astrArgs, astrEnv);
@@ -433,7 +431,6 @@ protected:
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return true;
     }));
-    m_bDisplay = true;
     HostPlayTest::SetUp();
   }
   // Mean red, green and blue (0 to 1) of a crop of the picture, the top row counted first.

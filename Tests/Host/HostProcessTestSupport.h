@@ -364,6 +364,11 @@ inline Process &Processes::Start(const std::string &strName, const std::string &
     }
     for (const std::string &strVar : astrEnv) {
       putenv((char *)strVar.c_str());
+      // a run without video has no display: the test's own X server is not its, and SDL would
+      // open a D-Bus connection for it whose memory the leak checker cannot place
+      if (strVar == "SDL_VIDEODRIVER=dummy") {
+        unsetenv("DISPLAY");
+      }
     }
     execv(strExe.c_str(), apchArgs.data());
     _exit(127);
