@@ -214,7 +214,7 @@ TEST_F(HostPlayTest, TheRecordedGruntFightPlaysBackTheSame)
 
 // The keep as Scripts/Keep.ini plays it through, twice, each run recording Temp/Keep.dem: the
 // same step lines each time (but for times, places and checksums, which a busy machine drawing
-// a tick late changes): the camera, the door's message, the secret's score, message, health and
+// a tick late changes): the camera, the courtyard's flyers shot down, the door's message, the secret's score, message, health and
 // armour, the fight music's start and end, the rooms cleared, the lift up, the keep's statistics
 // with every kill and secret of the level, the level change and the grunt killed; and the
 // second run's demo played back headless prints the lines of the run that recorded it.
@@ -256,23 +256,28 @@ TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
   const std::vector<std::string> astr = Steps(aastrRuns[0]);
   EXPECT_EQ(Steps(aastrRuns[1]), astr);
   ASSERT_FALSE(astr.empty());
-  EXPECT_EQ(astr.back(), "6 passed, 0 failed") << ::testing::PrintToString(astr);
+  EXPECT_EQ(astr.back(), "7 passed, 0 failed") << ::testing::PrintToString(astr);
   auto Has = [&astr](const std::string &strLine) {
     return std::find(astr.begin(), astr.end(), strLine) != astr.end();
   };
+  // the two eyemen the camera wakes come down at the player, who shoots them with the shotgun
+  // it took on its way
+  EXPECT_TRUE(Has("ZV flyers shot down: p0 Normal * Score: 1000 Kills: 2/7 Secrets: 0/1"))
+    << ::testing::PrintToString(astr);
   EXPECT_TRUE(Has("ZV door message: \"The keep's door opens from the button\"")) << ::testing::PrintToString(astr);
   EXPECT_TRUE(Has("ZV secret message: \"A secret nook!\"")) << ::testing::PrintToString(astr);
   EXPECT_EQ(Value(astr, "switch pressed", "health"), 100.0f);
+  EXPECT_EQ(Value(astr, "switch pressed", "weapon"), 4.0f);
   // the nook's pill goes over the top, its armour is the small one's
   EXPECT_EQ(Value(astr, "secret found", "health"), 101.0f);
   EXPECT_EQ(Value(astr, "secret found", "armor"), 25.0f);
-  EXPECT_TRUE(Has("ZV secret found: p0 Normal * Score: 10 Kills: 0/5 Secrets: 1/1")) << ::testing::PrintToString(astr);
+  EXPECT_TRUE(Has("ZV secret found: p0 Normal * Score: 1010 Kills: 2/7 Secrets: 1/1")) << ::testing::PrintToString(astr);
   // the fight's music starts and ends, the headmen and then the crypt's creatures die; leaving
   // the keep, its statistics count every kill and secret the level holds
   EXPECT_GT(Value(astr, "fight music started", "health"), 0.0f);
   EXPECT_GT(Value(astr, "fight music ended", "health"), 0.0f);
-  EXPECT_TRUE(Has("ZV crypt cleared: p0 Normal * Score: 2410 Kills: 5/5 Secrets: 1/1")) << ::testing::PrintToString(astr);
-  EXPECT_TRUE(Has("ZV leaving the keep: p0 Normal * Score: 2410 Kills: 5/5 Secrets: 1/1"))
+  EXPECT_TRUE(Has("ZV crypt cleared: p0 Normal * Score: 3410 Kills: 7/7 Secrets: 1/1")) << ::testing::PrintToString(astr);
+  EXPECT_TRUE(Has("ZV leaving the keep: p0 Normal * Score: 3410 Kills: 7/7 Secrets: 1/1"))
     << ::testing::PrintToString(astr);
   // the hall after the level change, where the grunt is the level's one kill
   EXPECT_GT(Value(astr, "in the hall", "health"), 0.0f);
@@ -511,8 +516,8 @@ TEST_F(HostPlayWindowTest, ARecordedFightPlaysToItsEndInAWindow)
 }
 
 // The keep's recorded run, played in a window, is drawn to its end through the level change.
-// Its frames, one game tick each: at 2.2 s the player stands at the keep's door and sees its
-// button and the door's message with its weapon and the HUD; at 9.4 s it stands in the hall and
+// Its frames, one game tick each: at 9.2 s the player stands at the keep's door and sees its
+// button and the door's message with its weapon and the HUD; at 16.4 s it stands in the hall and
 // the headmen, the gizmos and the boneman come at it out of the crypt.
 TEST_F(HostPlayWindowTest, TheKeepsDemoPlaysToItsEndInAWindow)
 {
@@ -523,7 +528,7 @@ TEST_F(HostPlayWindowTest, TheKeepsDemoPlaysToItsEndInAWindow)
                                               "--demo", "Temp/Keep.dem"},
                                      "x11");
   ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
-  for (const std::string strFrame : {"44", "188"}) {
+  for (const std::string strFrame : {"184", "328"}) {
     hosttest::Process &prc = Start("keep", {"--no-persist", "--window", "640x480", "--exec", "dem_fSyncRate=20;",
                                             "--demo", "Temp/Keep.dem", "--grab", strFrame, "Temp/Keep" + strFrame + ".tga"},
                                    "x11");
@@ -531,16 +536,17 @@ TEST_F(HostPlayWindowTest, TheKeepsDemoPlaysToItsEndInAWindow)
     // the HUD's bars along the top and its health in the bottom left stand out of the view
     EXPECT_GT(Mean("Temp/Keep" + strFrame + ".tga", "120x30+5+5")[3], 0.05) << strFrame;
     EXPECT_GT(Mean("Temp/Keep" + strFrame + ".tga", "120x30+5+445")[3], 0.05) << strFrame;
-    // the placeholder weapon's red and yellow on the right: far more red than blue
-    const std::vector<double> adWeapon = Mean("Temp/Keep" + strFrame + ".tga", "80x200+440+250");
-    EXPECT_GT(adWeapon[0], adWeapon[2] + 0.2) << strFrame;
+    // the shotgun's placeholder box, held low on the right, is far darker than the lit walls
+    const std::vector<double> adWeapon = Mean("Temp/Keep" + strFrame + ".tga", "100x80+400+310");
+    const std::vector<double> adWall = Mean("Temp/Keep" + strFrame + ".tga", "60x100+20+230");
+    EXPECT_LT(adWeapon[0] + adWeapon[1] + adWeapon[2], adWall[0] + adWall[1] + adWall[2] - 0.4) << strFrame;
   }
   // the button's checks and the wall fill the middle of the view: not one flat colour
-  const std::vector<double> adDoor = Mean("Temp/Keep44.tga", "200x120+130+150");
+  const std::vector<double> adDoor = Mean("Temp/Keep184.tga", "200x120+130+150");
   EXPECT_GT(adDoor[3], 0.05);
-  // the enemies' olive and brown before the crypt hold far less blue than the hall's pale walls
-  const std::vector<double> adEnemies = Mean("Temp/Keep188.tga", "120x150+245+140");
-  const std::vector<double> adWall = Mean("Temp/Keep188.tga", "60x100+20+150");
+  // a headman's olive before the crypt holds far less blue than the hall's pale walls
+  const std::vector<double> adEnemies = Mean("Temp/Keep328.tga", "40x120+295+180");
+  const std::vector<double> adWall = Mean("Temp/Keep328.tga", "60x100+20+180");
   EXPECT_LT(adEnemies[2], adWall[2] - 0.1);
 }
 
