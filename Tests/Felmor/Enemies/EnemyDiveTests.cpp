@@ -43,13 +43,9 @@ protected:
 TEST_F(EnemyDiveTest, Record)
 {
   const CDLLEntityClass &dec = CEnemyDive_DLLClass;
-  EXPECT_EQ(dec.dec_iID, 313);
+  ExpectClassRecord({&dec, 313, 15, 1, 8, {}, "Enemy Base"});
   EXPECT_STREQ(dec.dec_strName, "Enemy Dive");
   EXPECT_STREQ(dec.dec_strThumbnail, "");
-  EXPECT_STREQ(dec.dec_pdecBase->dec_strName, "Enemy Base");
-  EXPECT_EQ(dec.dec_ctProperties, 15);
-  EXPECT_EQ(dec.dec_ctComponents, 1);
-  EXPECT_EQ(dec.dec_ctHandlers, 8);
   EXPECT_STREQ(EnemyDiveType_enum.NameForValue(0), "Ground only");
   EXPECT_STREQ(EnemyDiveType_enum.NameForValue(1), "Dive only");
   EXPECT_STREQ(EnemyDiveType_enum.NameForValue(2), "Ground and dive");

@@ -83,13 +83,9 @@ protected:
 TEST_F(EnemyRunIntoTest, Record)
 {
   const CDLLEntityClass &dec = CEnemyRunInto_DLLClass;
-  EXPECT_EQ(dec.dec_iID, 312);
+  ExpectClassRecord({&dec, 312, 9, 1, 19, {}, "Enemy Base"});
   EXPECT_STREQ(dec.dec_strName, "Enemy Run Into");
   EXPECT_STREQ(dec.dec_strThumbnail, "");
-  EXPECT_STREQ(dec.dec_pdecBase->dec_strName, "Enemy Base");
-  EXPECT_EQ(dec.dec_ctProperties, 9);
-  EXPECT_EQ(dec.dec_ctComponents, 1);
-  EXPECT_EQ(dec.dec_ctHandlers, 19);
   EXPECT_EQ(STATE_CEnemyRunInto_Fire, 0x1380000);
   EXPECT_EQ(STATE_CEnemyRunInto_Main, 1);
 

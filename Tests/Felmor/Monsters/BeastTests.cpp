@@ -153,10 +153,7 @@ TEST_F(BeastTest, VolleyEndsWhenTheTargetIsGone)
   Ticks(2);
   pen->m_penEnemy = penTarget;
   Call(pen, STATE_CBeast_Fire);
-  std::vector<LaunchedShot> ashot;
-  for (INDEX i = 0; i < 150 && ashot.empty(); i++) {
-    ashot = Launched(1, {52});
-  }
+  const std::vector<LaunchedShot> ashot = FirstLaunched(150, {52});
   ASSERT_EQ(ashot.size(), 1u);
   penTarget->Destroy();
   EXPECT_TRUE(Launched(150, {52}).empty());

@@ -40,13 +40,9 @@ protected:
 TEST_F(ChainsawFreakTest, RecordAndTexts)
 {
   const CDLLEntityClass &dec = CChainsawFreak_DLLClass;
-  EXPECT_EQ(dec.dec_iID, 342);
+  ExpectClassRecord({&dec, 342, 8, 11, 18, {}, "Enemy Run Into"});
   EXPECT_STREQ(dec.dec_strName, "ChainsawFreak");
   EXPECT_STREQ(dec.dec_strThumbnail, "Thumbnails\\ChainsawFreak.tbn");
-  EXPECT_STREQ(dec.dec_pdecBase->dec_strName, "Enemy Run Into");
-  EXPECT_EQ(dec.dec_ctProperties, 8);
-  EXPECT_EQ(dec.dec_ctComponents, 11);
-  EXPECT_EQ(dec.dec_ctHandlers, 18);
   const struct {
     SLONG slState, slBase;
   } aStates[] = {

@@ -31,7 +31,7 @@ namespace felmortest {
 // A class record as a test reads it: counts, and its own states' ids in declaration order (the
 // continuations between them left out).
 struct ClassRecordRow {
-  CDLLEntityClass *pdec;
+  const CDLLEntityClass *pdec;
   INDEX iID;
   INDEX ctProperties, ctComponents, ctHandlers;
   std::vector<SLONG> aslStates;   // the named states, Main as 1

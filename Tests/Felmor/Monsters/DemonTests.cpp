@@ -127,10 +127,7 @@ TEST_F(DemonTest, CastsAFireball)
     if (strSeen == "gone") {
       penTarget->Destroy();
     }
-    std::vector<LaunchedShot> ashot;
-    for (INDEX i = 0; i < 20 && ashot.empty(); i++) {
-      ashot = Launched(1, {62});
-    }
+    const std::vector<LaunchedShot> ashot = FirstLaunched(20, {62});
     ASSERT_EQ(ashot.size(), 1u);
     EXPECT_NEAR(Now() - tmCast, 2.95f, 1e-3f);
     EXPECT_EQ(Fireball(pen), nullptr);

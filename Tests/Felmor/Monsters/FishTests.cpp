@@ -45,13 +45,9 @@ protected:
 TEST_F(FishTest, RecordAndTexts)
 {
   const CDLLEntityClass &dec = CFish_DLLClass;
-  EXPECT_EQ(dec.dec_iID, 337);
+  ExpectClassRecord({&dec, 337, 2, 13, 9, {}, "Enemy Dive"});
   EXPECT_STREQ(dec.dec_strName, "Fish");
   EXPECT_STREQ(dec.dec_strThumbnail, "Thumbnails\\Fish.tbn");
-  EXPECT_STREQ(dec.dec_pdecBase->dec_strName, "Enemy Dive");
-  EXPECT_EQ(dec.dec_ctProperties, 2);
-  EXPECT_EQ(dec.dec_ctComponents, 13);
-  EXPECT_EQ(dec.dec_ctHandlers, 9);
   EXPECT_EQ(STATE_CFish_DiveHit, 0x1510000);
   EXPECT_EQ(STATE_CFish_Hit, 0x1510007);
   for (INDEX i = 0; i < dec.dec_ctHandlers; i++) {

@@ -104,6 +104,16 @@ protected:
     }
     return ashot;
   }
+  // The projectiles of those kinds made in the first of the next ctMax ticks that made any; none
+  // when no tick did.
+  std::vector<LaunchedShot> FirstLaunched(INDEX ctMax, const std::vector<INDEX> &aiKinds)
+  {
+    std::vector<LaunchedShot> ashot;
+    for (INDEX i = 0; i < ctMax && ashot.empty(); i++) {
+      ashot = Launched(1, aiKinds);
+    }
+    return ashot;
+  }
   // The projectiles of those kinds that came while the state (with its ct continuations) was on
   // the creature's stack, at most ctMax ticks.
   std::vector<LaunchedShot> LaunchedDuring(CEntity *pen, SLONG slState, INDEX ct, const std::vector<INDEX> &aiKinds,

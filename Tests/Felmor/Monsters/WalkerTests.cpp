@@ -168,10 +168,7 @@ TEST_F(WalkerTest, VolleyEndsWhenTheTargetIsGone)
   Ticks(2);
   pen->m_penEnemy = penTarget;
   Call(pen, STATE_CWalker_Fire);
-  std::vector<LaunchedShot> ashot;
-  for (INDEX i = 0; i < 100 && ashot.empty(); i++) {
-    ashot = Launched(1, {44});
-  }
+  const std::vector<LaunchedShot> ashot = FirstLaunched(100, {44});
   ASSERT_EQ(ashot.size(), 1u);
   penTarget->Destroy();
   EXPECT_TRUE(LaunchedDuring(pen, STATE_CWalker_Fire, 15, {44}).empty());
@@ -217,10 +214,7 @@ TEST_F(WalkerTest, FallsWithALastShot)
     EXPECT_FALSE(pen->m_soFeet.IsPlaying());
     EXPECT_EQ(pen->en_pmoModelObject->GetAnim(), 9);
     EXPECT_EQ(pen->GetCollisionBoxIndex(), 1);
-    std::vector<LaunchedShot> ashot;
-    for (INDEX i = 0; i < 30 && ashot.empty(); i++) {
-      ashot = Launched(1, {r.iKind});
-    }
+    const std::vector<LaunchedShot> ashot = FirstLaunched(30, {r.iKind});
     ASSERT_EQ(ashot.size(), 1u);
     EXPECT_NEAR(ashot[0].tm - tmDeath, 0.9f, 1e-3f);
     const FLOAT aPitch = ((CMovableEntity *)ashot[0].pen)->en_plLastPlacement.pl_aOrientation(2);

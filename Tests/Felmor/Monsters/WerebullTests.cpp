@@ -49,13 +49,9 @@ void ExpectNear(const FLOAT3D &v, const FLOAT3D &vExpected, FLOAT fTolerance, co
 TEST_F(WerebullTest, RecordAndTexts)
 {
   const CDLLEntityClass &dec = CWerebull_DLLClass;
-  EXPECT_EQ(dec.dec_iID, 307);
+  ExpectClassRecord({&dec, 307, 5, 9, 9, {}, "Enemy Run Into"});
   EXPECT_STREQ(dec.dec_strName, "Werebull");
   EXPECT_STREQ(dec.dec_strThumbnail, "Thumbnails\\Werebull.tbn");
-  EXPECT_STREQ(dec.dec_pdecBase->dec_strName, "Enemy Run Into");
-  EXPECT_EQ(dec.dec_ctProperties, 5);
-  EXPECT_EQ(dec.dec_ctComponents, 9);
-  EXPECT_EQ(dec.dec_ctHandlers, 9);
   EXPECT_EQ(STATE_CWerebull_Hit, 0x1330000);
   EXPECT_EQ(dec.dec_aeheHandlers[0].ehe_slBaseState, STATE_CEnemyBase_Hit);
 
