@@ -21,19 +21,8 @@ const FLOAT TICK = 0.05f;
 // Where in the charge an enemy is, read from the top of its state stack.
 enum Phase { PH_TURN, PH_CHARGE, PH_RUNON, PH_OTHER };
 
-class EnemyRunIntoTest : public CreatureTest {
+class EnemyRunIntoTest : public UnwatchedCreatureTest {
 protected:
-  void SetUp(void) override
-  {
-    CreatureTest::SetUp();
-    SetSessionWord(6, -1);   // dummy watchers: nothing wakes the bull but the test
-  }
-  void TearDown(void) override
-  {
-    SetSessionWord(6, 0);
-    SetSessionFloat(23, 1.0f);
-    CreatureTest::TearDown();
-  }
   // A bull at the origin facing -z, started and settled, charging at a known speed and turn.
   CWerebull *Bull(FLOAT fRotateSpeed = 90.0f, const FLOAT3D &v = FLOAT3D(0, 0.05f, 0))
   {

@@ -16,19 +16,8 @@ using namespace felmortest;
 
 namespace {
 
-class ChainsawFreakTest : public CreatureTest {
+class ChainsawFreakTest : public UnwatchedCreatureTest {
 protected:
-  void SetUp(void) override
-  {
-    CreatureTest::SetUp();
-    SetSessionWord(6, -1);   // dummy watchers: nothing wakes the freak but the test
-  }
-  void TearDown(void) override
-  {
-    SetSessionWord(6, 0);
-    SetSessionFloat(23, 1.0f);
-    CreatureTest::TearDown();
-  }
   CChainsawFreak *Freak(const FLOAT3D &v = FLOAT3D(0, 0.05f, 0))
   {
     CChainsawFreak *pen = (CChainsawFreak *)Creature("ChainsawFreak", v);

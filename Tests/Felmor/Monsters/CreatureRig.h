@@ -172,4 +172,20 @@ protected:
   }
 };
 
+// Creatures under dummy watchers: nothing but the test wakes them or starts their attacks.
+class UnwatchedCreatureTest : public CreatureTest {
+protected:
+  void SetUp(void) override
+  {
+    CreatureTest::SetUp();
+    SetSessionWord(6, -1);
+  }
+  void TearDown(void) override
+  {
+    SetSessionWord(6, 0);
+    SetSessionFloat(23, 1.0f);
+    CreatureTest::TearDown();
+  }
+};
+
 }  // namespace felmortest

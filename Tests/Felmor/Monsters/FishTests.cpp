@@ -17,18 +17,8 @@ using namespace felmortest;
 
 namespace {
 
-class FishTest : public CreatureTest {
+class FishTest : public UnwatchedCreatureTest {
 protected:
-  void SetUp(void) override
-  {
-    CreatureTest::SetUp();
-    SetSessionWord(6, -1);   // dummy watchers: nothing wakes the fish but the test
-  }
-  void TearDown(void) override
-  {
-    SetSessionWord(6, 0);
-    CreatureTest::TearDown();
-  }
   // A fish that starts in or out of liquid, floating where it is put.
   CFish *Fish(BOOL bInLiquid, const FLOAT3D &v = FLOAT3D(0, 1, 0))
   {

@@ -48,20 +48,15 @@ struct LaunchedShot {
   CPlacement3D plShooter;   // the launcher where it stood then
 };
 
-class HeavyTest : public CreatureTest {
+class HeavyTest : public UnwatchedCreatureTest {
 protected:
   static constexpr FLOAT TICK = 0.05f;
   std::vector<CEntityPointer> m_apenSeen;   // projectiles already reported, held so that none reuses their place
 
-  void SetUp(void) override
-  {
-    CreatureTest::SetUp();
-    SetSessionWord(6, -1);   // dummy watchers: nothing but the test starts an attack
-  }
   void TearDown(void) override
   {
     m_apenSeen.clear();
-    CreatureTest::TearDown();
+    UnwatchedCreatureTest::TearDown();
   }
   // A creature that falls onto the floor under it.
   CEnemyBase *Heavy(const char *strClass, const FLOAT3D &v, const std::function<void(CEnemyBase *)> &fnBefore = nullptr)

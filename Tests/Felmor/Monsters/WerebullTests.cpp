@@ -17,19 +17,12 @@ using namespace felmortest;
 
 namespace {
 
-class WerebullTest : public CreatureTest {
+class WerebullTest : public UnwatchedCreatureTest {
 protected:
-  void SetUp(void) override
-  {
-    CreatureTest::SetUp();
-    SetSessionWord(6, -1);   // dummy watchers: nothing wakes the bull but the test
-  }
   void TearDown(void) override
   {
-    SetSessionWord(6, 0);
     SetSessionWord(7, 1);   // "Normal", as the session starts
-    SetSessionFloat(23, 1.0f);
-    CreatureTest::TearDown();
+    UnwatchedCreatureTest::TearDown();
   }
   CWerebull *Bull(const FLOAT3D &v = FLOAT3D(0, 0.05f, 0))
   {
