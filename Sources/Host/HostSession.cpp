@@ -20,6 +20,7 @@
 #include <Engine/Network/NetworkSettings.h>
 #include <Engine/Network/PlayerAction.h>
 #include <Engine/Network/PlayerSource.h>
+#include <Engine/Network/Server.h>
 #include <Engine/Network/SessionState.h>
 
 #include <SDL.h>
@@ -344,6 +345,36 @@ static BOOL QuickLoad(int &iExit)
   return TRUE;
 }
 
+// Before the timer's pass, which sends the action to the server when a tick is due: a tick takes
+// the words as the last frame's steps left them, however long the frames take.
+void HostSession_Action(void)
+{
+  if (_bGameRunning && _pplsPlayer != NULL) {
+    HostGame_Action(*_pplsPlayer, FLOAT3D(zv_fMoveX, zv_fMoveY, zv_fMoveZ));
+  }
+}
+
+// A game played and served here makes its next tick only once this machine's session has played
+// the last one. The blocks reach the session through the network's timed buffers; on a loaded
+// machine a block can still be on its way at the next timer pass, and a tick made then would take
+// an action composed before the steps of the tick on its way had run, so that a script played
+// differently from one run to the next. A tick waits a second at most, should its block be lost.
+static Uint64 _ullTickHeldSince = 0;
+
+BOOL HostSession_TickWaits(void)
+{
+  if (!_bGameRunning || _pplsPlayer == NULL || !_pNetwork->nl_bServing || _pNetwork->nl_bPlaying
+   || _pNetwork->nl_psesState->sst_iLastProcessedSequence >= _pNetwork->nl_psrvServer->srv_iSequence) {
+    _ullTickHeldSince = 0;
+    return FALSE;
+  }
+  const Uint64 ullNow = SDL_GetTicks64();
+  if (_ullTickHeldSince == 0) {
+    _ullTickHeldSince = ullNow;
+  }
+  return ullNow - _ullTickHeldSince < 1000;
+}
+
 BOOL HostSession_Frame(int &iExit)
 {
   if (_bQuit) {
@@ -352,9 +383,6 @@ BOOL HostSession_Frame(int &iExit)
   }
   if (!_bGameRunning) {
     return TRUE;
-  }
-  if (_pplsPlayer != NULL) {
-    HostGame_Action(*_pplsPlayer, FLOAT3D(zv_fMoveX, zv_fMoveY, zv_fMoveZ));
   }
   StartRecordingAsked();
   _pNetwork->MainLoop();

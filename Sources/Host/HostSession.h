@@ -21,6 +21,8 @@ struct HostSessionOptions {
 void HostSession_Declare(const HostSessionOptions &hso);   // the host's shell symbols: ZV_Report, ZV_Quit, zv_fMove*;
                                                            // a server's client limit
 BOOL HostSession_Start(const HostSessionOptions &hso);     // serves or joins; FALSE: it could not start (printed)
+void HostSession_Action(void);                             // this frame's action of the local player, before the timer
+BOOL HostSession_TickWaits(void);                          // TRUE: the timer waits, the last tick is on its way here
 BOOL HostSession_Frame(int &iExit);                        // one frame of the game; FALSE: the run ends with iExit
 void HostSession_Stop(void);                               // stops the game when one runs
 CEntity *HostSession_LocalPlayer(void);                    // the entity the local player plays (a demo's first

@@ -292,6 +292,41 @@ TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
   EXPECT_EQ(Lines(prcPlay.Output()), aastrRuns[1]);
 }
 
+// A script's control words act from the tick after their step however late the frames come: a
+// host held still for most of each tenth of a second, as on a loaded machine, walks its zigzag to
+// the very place of one that runs freely.
+TEST_F(HostPlayTest, AScriptsStepsActAtTheirTicksOnASlowMachine)
+{
+  std::string strScript = "zv_bInput = 0;\n";
+  for (int iStep = 0; iStep < 20; iStep++) {
+    char achStep[160];
+    snprintf(achStep, sizeof(achStep),
+             "ZV_At(%.2f, \"ctl_bMoveForward = %d; ctl_bMoveBackward = %d; ctl_bMoveLeft = %d; ctl_bMoveRight = %d;\");\n",
+             0.5 + 0.15 * iStep, iStep % 2 == 0, iStep % 2 == 1, iStep % 4 == 0, iStep % 4 == 2);
+    strScript += achStep;
+  }
+  strScript += "ZV_At(4.0, \"ZV_Report(); ZV_Quit(0);\");\n";
+  WriteScript("Zigzag.ini", strScript);
+  std::string astrReports[2];
+  for (int iRun = 0; iRun < 2; iRun++) {
+    hosttest::Process &prc = Start("zigzag" + std::to_string(iRun),
+                                   {"--no-persist", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Zigzag.ini"});
+    while (iRun == 1 && prc.Running()) {
+      kill(prc.Pid(), SIGSTOP);
+      usleep(70000);
+      kill(prc.Pid(), SIGCONT);
+      usleep(30000);
+    }
+    ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+    const size_t iReport = prc.Output().find("ZV t=");
+    ASSERT_NE(iReport, std::string::npos) << prc.Output();
+    // the checksum holds the players' measured latency, which no two runs share
+    const std::string strReport = prc.Output().substr(iReport, prc.Output().find('\n', iReport) - iReport);
+    astrReports[iRun] = std::regex_replace(strReport, std::regex("crc=0x[0-9A-F]+ "), "");
+  }
+  EXPECT_EQ(astrReports[1], astrReports[0]);
+}
+
 // The game asks for a quick save, the player takes the shotgun and fires, the game asks for a
 // quick load: the player stands where it stood with the numbers it had, and plays on from there
 // (the shotgun lies where it lay). On a level that made no quick save, a quick load is refused
