@@ -157,16 +157,15 @@ TEST_F(HostPlayTest, TheGruntFightPlaysTheSameOnEveryRun)
       }
     }
   }
-  // the player's keys act on the tick after the frame that reaches their time, which a busy
-  // machine may draw a tick late: the lines are the same but for the times of the fight's end
-  std::vector<std::string> aastrUntimed[2];
+  // the player's keys act on the tick after their step's: the lines are the same, times and
+  // places too, but for the checksums, which hold the measured latency
+  std::vector<std::string> aastrUnchecked[2];
   for (int iRun = 0; iRun < 2; iRun++) {
     for (const std::string &strLine : aastrRuns[iRun]) {
-      const std::regex reTimes("t=[0-9.]+|0x136A9=[0-9.]+|[0-9]{2}:[0-9]{2}:[0-9]{2}");
-      aastrUntimed[iRun].push_back(std::regex_replace(strLine, reTimes, "*"));
+      aastrUnchecked[iRun].push_back(std::regex_replace(strLine, std::regex(" crc=0x[0-9A-F]+"), ""));
     }
   }
-  EXPECT_EQ(aastrUntimed[1], aastrUntimed[0]);
+  EXPECT_EQ(aastrUnchecked[1], aastrUnchecked[0]);
   const std::vector<std::string> &astr = aastrRuns[0];
   ASSERT_EQ(astr.size(), 12u) << ::testing::PrintToString(astr);
   EXPECT_EQ(astr.back(), "4 passed, 0 failed");
@@ -213,9 +212,9 @@ TEST_F(HostPlayTest, TheRecordedGruntFightPlaysBackTheSame)
 }
 
 // The keep as Scripts/Keep.ini plays it through, twice, each run recording Temp/Keep.dem: the
-// same step lines each time (but for times, places and checksums, which a busy machine drawing
-// a tick late changes): the camera, the courtyard's flyers shot down, the door's message, the secret's score, message, health and
-// armour, the fight music's start and end, the rooms cleared, the lift up, the keep's statistics
+// same step lines each time, with the player's places (but for the checksums, which hold the
+// measured latency): the camera, the courtyard's flyers shot down, the door's message, the
+// secret's score, message, health and armour, the fight music's start and end, the rooms cleared, the lift up, the keep's statistics
 // with every kill and secret of the level, the level change and the grunt killed; and the
 // second run's demo played back headless prints the lines of the run that recorded it.
 TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
@@ -230,13 +229,11 @@ TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
     }
     return astr;
   };
-  // where the player stands at a timed step and the checksum, which a tick late change
+  // the lines without the checksums
   auto Steps = [](const std::vector<std::string> &astrLines) {
     std::vector<std::string> astr;
     for (const std::string &strLine : astrLines) {
-      if (strLine.find(" crc=") == std::string::npos) {
-        astr.push_back(strLine);
-      }
+      astr.push_back(std::regex_replace(strLine, std::regex(" crc=0x[0-9A-F]+"), ""));
     }
     return astr;
   };
