@@ -47,8 +47,9 @@ void HostLoop_FlushConsole(const Window &win)
   }
 }
 
-// One pass: events, the player's action, timer, the game, and in a window an empty frame or the world's view. FALSE
-// when the user quits, the game ends the run (with its exit code) or the frame to grab is saved.
+// One pass: events, the player's action, timer, the game, and in a window an empty frame or the
+// world's view. FALSE when the user quits, the game ends the run (with its exit code) or the
+// frame to grab is saved.
 BOOL HostLoop_Frame(Window &win, ViewOptions &vo, int &iExit)
 {
   if (!HostLoop_HandleEvents(win)) {

@@ -87,6 +87,12 @@ protected:
     }
     return astr;
   }
+  // A report line without its checksum, which holds the players' measured latency: no two runs
+  // share it.
+  static std::string Unchecked(const std::string &strLine)
+  {
+    return std::regex_replace(strLine, std::regex(" crc=0x[0-9A-F]+"), "");
+  }
   // A number after "name=" in the step line of that label; -1 when there is none.
   static float Value(const std::vector<std::string> &astrLines, const std::string &strStep, const std::string &strName)
   {
@@ -158,11 +164,11 @@ TEST_F(HostPlayTest, TheGruntFightPlaysTheSameOnEveryRun)
     }
   }
   // the player's keys act on the tick after their step's: the lines are the same, times and
-  // places too, but for the checksums, which hold the measured latency
+  // places too, but for the checksums
   std::vector<std::string> aastrUnchecked[2];
   for (int iRun = 0; iRun < 2; iRun++) {
     for (const std::string &strLine : aastrRuns[iRun]) {
-      aastrUnchecked[iRun].push_back(std::regex_replace(strLine, std::regex(" crc=0x[0-9A-F]+"), ""));
+      aastrUnchecked[iRun].push_back(Unchecked(strLine));
     }
   }
   EXPECT_EQ(aastrUnchecked[1], aastrUnchecked[0]);
@@ -214,9 +220,10 @@ TEST_F(HostPlayTest, TheRecordedGruntFightPlaysBackTheSame)
 // The keep as Scripts/Keep.ini plays it through, twice, each run recording Temp/Keep.dem: the
 // same step lines each time, with the player's places (but for the checksums, which hold the
 // measured latency): the camera, the courtyard's flyers shot down, the door's message, the
-// secret's score, message, health and armour, the fight music's start and end, the rooms cleared, the lift up, the keep's statistics
-// with every kill and secret of the level, the level change and the grunt killed; and the
-// second run's demo played back headless prints the lines of the run that recorded it.
+// secret's score, message, health and armour, the fight music's start and end, the rooms
+// cleared, the lift up, the keep's statistics with every kill and secret of the level, the level
+// change and the grunt killed; and the second run's demo played back headless prints the lines
+// of the run that recorded it.
 TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
 {
   auto Lines = [](const std::string &strOut) {
@@ -229,11 +236,10 @@ TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
     }
     return astr;
   };
-  // the lines without the checksums
   auto Steps = [](const std::vector<std::string> &astrLines) {
     std::vector<std::string> astr;
     for (const std::string &strLine : astrLines) {
-      astr.push_back(std::regex_replace(strLine, std::regex(" crc=0x[0-9A-F]+"), ""));
+      astr.push_back(Unchecked(strLine));
     }
     return astr;
   };
@@ -298,7 +304,8 @@ TEST_F(HostPlayTest, AScriptsStepsActAtTheirTicksOnASlowMachine)
   for (int iStep = 0; iStep < 20; iStep++) {
     char achStep[160];
     snprintf(achStep, sizeof(achStep),
-             "ZV_At(%.2f, \"ctl_bMoveForward = %d; ctl_bMoveBackward = %d; ctl_bMoveLeft = %d; ctl_bMoveRight = %d;\");\n",
+             "ZV_At(%.2f, \"ctl_bMoveForward = %d; ctl_bMoveBackward = %d; "
+             "ctl_bMoveLeft = %d; ctl_bMoveRight = %d;\");\n",
              0.5 + 0.15 * iStep, iStep % 2 == 0, iStep % 2 == 1, iStep % 4 == 0, iStep % 4 == 2);
     strScript += achStep;
   }
@@ -317,9 +324,7 @@ TEST_F(HostPlayTest, AScriptsStepsActAtTheirTicksOnASlowMachine)
     ASSERT_EQ(prc.Exit(), 0) << prc.Output();
     const size_t iReport = prc.Output().find("ZV t=");
     ASSERT_NE(iReport, std::string::npos) << prc.Output();
-    // the checksum holds the players' measured latency, which no two runs share
-    const std::string strReport = prc.Output().substr(iReport, prc.Output().find('\n', iReport) - iReport);
-    astrReports[iRun] = std::regex_replace(strReport, std::regex("crc=0x[0-9A-F]+ "), "");
+    astrReports[iRun] = Unchecked(prc.Output().substr(iReport, prc.Output().find('\n', iReport) - iReport));
   }
   EXPECT_EQ(astrReports[1], astrReports[0]);
 }
