@@ -1,8 +1,9 @@
 # Test helpers shared by every test directory.
 #
-# ze_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [SANITIZE])
+# ze_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [SANITIZE] [BY_FILE])
 #   A GoogleTest executable registered with CTest, a CTest test per test in the release build.
-#   The sanitizer build (ZE_SANITIZE) runs every test, each program whole but the host's;
+#   The sanitizer build (ZE_SANITIZE) runs every test, each program whole but the host's, or with
+#   BY_FILE each of its source files' tests together, as a test named after the file;
 #   SANITIZE marks a reader of outside data (label "sanitize", target sanitize_tests), the quick
 #   set to run there by hand. A test linked with the engine (Drevna) compiles with
 #   the engine tests' shared precompiled header, Tests/TestPrecompiled.h (ZE_TEST_PCH).
@@ -69,9 +70,20 @@ function(ze_use_fake_gl name)
   target_link_libraries(${name} PRIVATE ZeFakeGL)
 endfunction()
 
+# The files of a test program compile together, in unity batches of up to ZE_TEST_UNITY_BATCH
+# files each: a test file spends most of its compile on what every test file has (the test
+# framework's and the engine's headers, their templates and inline functions), which a batch
+# compiles once. So the names in the anonymous namespaces of one program's files are unique
+# within the program; a file that is compiled apart on purpose sets SKIP_UNITY_BUILD_INCLUSION.
+option(ZE_TEST_UNITY "Compile each test program's files together, in unity batches" ON)
+set(ZE_TEST_UNITY_BATCH 8 CACHE STRING "Test files in one unity batch")
+
 function(ze_add_test name)
-  cmake_parse_arguments(T "SANITIZE" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SANITIZE;BY_FILE" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(ZE_TEST_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZE_TEST_UNITY_BATCH})
+  endif()
   ze_use_crash_report(${name})
   target_compile_options(${name} PRIVATE ${ZE_TEST_OPTIONS})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
@@ -98,7 +110,19 @@ function(ze_add_test name)
   if(T_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
-  if(ZE_SANITIZE AND NOT "host" IN_LIST T_LABELS)
+  if(ZE_SANITIZE AND T_BY_FILE)
+    # The files' tests are listed once the program is built (cmake/FileTests.cmake).
+    set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_file_tests.cmake)
+    add_custom_command(TARGET ${name} POST_BUILD BYPRODUCTS ${tests_file}
+      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DWORKING_DIRECTORY=${ZE_TEST_DIR}
+              -DCTEST_FILE=${tests_file} "-DPROPERTIES=${properties}" "-DENVIRONMENT=${ZE_SANITIZER_ENVIRONMENT}"
+              -P ${CMAKE_SOURCE_DIR}/cmake/FileTests.cmake
+      VERBATIM)
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_file_tests_include.cmake)
+    file(WRITE ${include_file} "if(EXISTS \"${tests_file}\")\n  include(\"${tests_file}\")\n"
+                               "else()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+  elseif(ZE_SANITIZE AND NOT "host" IN_LIST T_LABELS)
     # The sanitizer build runs each program whole, as one test: an instrumented process takes
     # about a second to start and end, more than most of its tests, and a test that leans on
     # what an earlier one left behind shows there. The release build runs every test alone.
@@ -115,7 +139,8 @@ endfunction()
 # only with ZE_FUZZ=ON (clang; Scripts/fuzz-engine.sh builds and runs them). A <Name>Seeds.cpp
 # beside it is a plain program "<Name>Seeds <dir>" that writes the seed corpus with the engine's
 # own writers; it links the target's libraries unless NO_SEEDER_LIBS is given. The build lists
-# the targets, one a line, in Fuzz/targets.txt.
+# the targets, one a line, in Fuzz/targets.txt, but for those marked UNLISTED, which a script of
+# their own runs.
 option(ZE_FUZZ "Build the engine's libFuzzer targets (clang only)" OFF)
 if(ZE_FUZZ)
   # -O1 and line tables, as in the sanitizer build: findings keep their stacks, the build takes half the time
@@ -138,7 +163,7 @@ endif()
 set(ZE_FUZZ_DIR ${CMAKE_BINARY_DIR}/Fuzz)
 
 function(ze_add_fuzz_target name)
-  cmake_parse_arguments(F "NO_SEEDER_LIBS" "" "SOURCES;SEEDER;LIBS" ${ARGN})
+  cmake_parse_arguments(F "NO_SEEDER_LIBS;UNLISTED" "" "SOURCES;SEEDER;LIBS" ${ARGN})
   if(NOT ZE_FUZZ)
     return()
   endif()
@@ -159,5 +184,7 @@ function(ze_add_fuzz_target name)
     set_target_properties(${name}Seeds PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZE_FUZZ_DIR})
     add_dependencies(fuzz_targets ${name}Seeds)
   endif()
-  set_property(GLOBAL APPEND PROPERTY ZE_FUZZ_TARGETS ${name})
+  if(NOT F_UNLISTED)
+    set_property(GLOBAL APPEND PROPERTY ZE_FUZZ_TARGETS ${name})
+  endif()
 endfunction()

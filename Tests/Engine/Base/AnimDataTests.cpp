@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace animdatatests {
+
 using namespace restest;
 using streamtest::Thrown;
 
@@ -239,3 +242,5 @@ TEST_F(AnimDataTest, DamagedChunksAreRejected)
     }
   }
 }
+
+}  // namespace animdatatests

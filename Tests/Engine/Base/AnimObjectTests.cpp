@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace animobjecttests {
+
 using namespace restest;
 using streamtest::Fnm;
 using streamtest::Thrown;
@@ -383,3 +386,5 @@ TEST_F(AnimObjectTest, DataByFileNameFromTheStock)
   _pAnimStock->FreeUnused();
   EXPECT_EQ(_pAnimStock->st_ntObjects.Find(Fnm("Anims/Door.ani")), nullptr);
 }
+
+}  // namespace animobjecttests

@@ -8,6 +8,9 @@
 
 #include <sys/stat.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace crctabletests {
+
 using namespace vfstest;
 
 namespace {
@@ -167,3 +170,5 @@ TEST_F(CRCTable, NamesOutsideTheInstallationAndSpecialFilesCountAsZeroUnopened)
 }
 
 } // namespace
+
+}  // namespace crctabletests

@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace consoletests {
+
 using streamtest::ReadFile;
 
 namespace {
@@ -254,3 +257,5 @@ TEST_F(ConsoleTest, LinesOutsideThoseWrittenReadEmpty)
     EXPECT_STREQ(CON_GetLastLine(iLine), "") << iLine;
   }
 }
+
+}  // namespace consoletests

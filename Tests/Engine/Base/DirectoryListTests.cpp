@@ -8,6 +8,9 @@
 #include <csignal>
 #include <unistd.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace directorylisttests {
+
 using namespace vfstest;
 
 namespace {
@@ -125,3 +128,5 @@ TEST(DirectoryListTest, ModBrowseListsLimitTheBase)
 }
 
 }  // namespace
+
+}  // namespace directorylisttests

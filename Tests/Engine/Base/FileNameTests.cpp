@@ -5,6 +5,9 @@
 
 #include <Engine/Base/FileName.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace filenametests {
+
 using namespace streamtest;
 
 TEST(FileNameTest, ConversionsBetweenBackslashAndPlatformForm)
@@ -72,3 +75,5 @@ TEST(FileNameTest, ReadFromText)
   EXPECT_EQ(fnm.fnm_pserPreloaded, nullptr);
   EXPECT_EQ(Thrown([&] { fnm.ReadFromText_t(strm, "Class: "); }), "Expected keyword TFNM  not found");
 }
+
+}  // namespace filenametests

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace filesystemtests {
+
 namespace {
 
 std::vector<std::string> Names(CDynamicArray<CTString> *pda)
@@ -68,3 +71,5 @@ TEST(FileSystemTest, ListingsAndPathTests)
   EXPECT_EQ(ach[1], 'x');
   delete pfsys;
 }
+
+}  // namespace filesystemtests

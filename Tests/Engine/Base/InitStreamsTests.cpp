@@ -6,6 +6,9 @@
 
 #include <Engine/Base/Unzip.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace initstreamstests {
+
 using namespace vfstest;
 
 namespace {
@@ -128,3 +131,5 @@ TEST(InitStreamsTest, BrokenArchivesAreListedAndTheOthersMount)
 }
 
 }  // namespace
+
+}  // namespace initstreamstests

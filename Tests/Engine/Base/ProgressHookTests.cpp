@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace progresshooktests {
+
 namespace {
 
 SQUAD _llCounter = 0;
@@ -102,3 +105,5 @@ TEST_F(ProgressHook, FirstReportStartsTheClockThenOneExchangePerInterval)
 }
 
 } // namespace
+
+}  // namespace progresshooktests

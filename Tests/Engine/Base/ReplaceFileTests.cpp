@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace replacefiletests {
+
 using namespace restest;
 using streamtest::Fnm;
 using streamtest::Thrown;
@@ -390,3 +393,5 @@ TEST_F(ModelStreamTest, ModelInAFileWithADictionaryOfNames)
   ASSERT_EQ(mo.GetAttachmentsCount(), 1);
   EXPECT_STREQ(Name(Attachment(mo, 0).amo_moModelObject), "Models/Child.mdl");
 }
+
+}  // namespace replacefiletests

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace serialtests {
+
 using namespace restest;
 using streamtest::Fnm;
 using streamtest::Thrown;
@@ -100,3 +103,5 @@ TEST_F(SerialTest, SaveThatFailsOnCloseThrowsAndKeepsTheName)
   EXPECT_EQ(strError.rfind("Cannot write to file", 0), 0u) << strError;
   EXPECT_STREQ(tr.GetName(), "Text/Src.txt");
 }
+
+}  // namespace serialtests

@@ -16,6 +16,9 @@
 #include <functional>
 #include <limits>
 
+// This file's names, apart from those of the files compiled with it.
+namespace shellbuiltinstests {
+
 using namespace vfstest;
 
 namespace {
@@ -445,3 +448,5 @@ TEST_F(ShellBuiltins, ListingShowsUserSymbolsWithHelpAndHidesPasswords)
 }
 
 } // namespace
+
+}  // namespace shellbuiltinstests

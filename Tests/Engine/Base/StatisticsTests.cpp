@@ -6,6 +6,9 @@
 
 #include <string>
 
+// This file's names, apart from those of the files compiled with it.
+namespace statisticstests {
+
 namespace {
 
 SQUAD _llCounter = 0;
@@ -152,3 +155,5 @@ TEST_F(Statistics, ByteCountersReportKilobytes)
     EXPECT_NE(str.find(std::string("\n") + c.strShown), std::string::npos) << c.strShown << "\n" << str;
   }
 }
+
+}  // namespace statisticstests

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cstring>
 
+// This file's names, apart from those of the files compiled with it.
+namespace streamdictionarytests {
+
 using namespace vfstest;
 using streamtest::MemoryStreamData;
 
@@ -253,3 +256,5 @@ TEST_F(StreamDictionary, PreloadObtainsTexturesAndModelsAndGoesOnAfterAFailure)
 }
 
 } // namespace
+
+}  // namespace streamdictionarytests

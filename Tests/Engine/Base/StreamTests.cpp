@@ -12,6 +12,9 @@
 #include <memory>
 #include <sys/stat.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace streamtests {
+
 using namespace streamtest;
 
 namespace {
@@ -507,3 +510,5 @@ TEST(StreamDeathTest, MisuseEndsTheProcess)
       CTMemoryStream strm;
     }, ::testing::ExitedWithCode(1), "Can create memory stream, stream handling is not enabled for this thread");
 }
+
+}  // namespace streamtests

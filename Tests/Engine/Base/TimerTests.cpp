@@ -15,6 +15,9 @@
 #include <thread>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace timertests {
+
 namespace {
 
 SQUAD _llCounter = 0;
@@ -270,3 +273,5 @@ TEST(TimerReal, MeasuresTheTimeStampCounterAndOwnsTheGlobal)
 }
 
 }  // namespace
+
+}  // namespace timertests

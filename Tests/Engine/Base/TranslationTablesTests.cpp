@@ -6,6 +6,9 @@
 #include <Engine/Base/Translation.h>
 #include <Engine/Base/Translation_internal.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace translationtablestests {
+
 using namespace vfstest;
 
 namespace {
@@ -153,3 +156,5 @@ TEST_F(TranslationTablesTest, WholeDirectoryInListOrder)
 }
 
 }  // namespace
+
+}  // namespace translationtablestests

@@ -11,6 +11,9 @@
 #include <dlfcn.h>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace unziptests {
+
 using namespace streamtest;
 
 namespace {
@@ -502,3 +505,5 @@ TEST_F(UnzipTest, DeflatedPiecesAreDecompressedOnce)
   EXPECT_EQ(_ctInflated, 5000u);
   UNZIPClose(iHandle);
 }
+
+}  // namespace unziptests

@@ -8,6 +8,9 @@
 
 #include <zlib.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace virtualfilesystemtests {
+
 using namespace vfstest;
 using streamtest::Thrown;
 
@@ -381,3 +384,5 @@ TEST_F(VirtualFileSystemTest, FileQueries)
 }
 
 }  // namespace
+
+}  // namespace virtualfilesystemtests

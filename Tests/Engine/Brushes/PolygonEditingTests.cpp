@@ -20,7 +20,7 @@ protected:
   CBrush3D *Brush(void) { return AttachBrush(NewEntity(m_wo)); }
 };
 
-const INDEX iFloor = 2;                                  // the box's face at minimum y
+using roomtest::iFloor;
 
 // Two edges of a sector of their own between given points.
 struct EdgePair {

@@ -18,6 +18,8 @@ namespace roomtest {
 
 // Flags of a portal between two rooms: a portal, passable for movement and for rays.
 const ULONG ulPortalFlags = BPOF_PORTAL | BPOF_PORTALFORMOVEMENT | BPOF_PASSABLE;
+// The face of a box sector at minimum y.
+const INDEX iFloor = 2;
 
 // A brush with one mip in the entity's world, from the entity's start.
 inline CBrush3D *AttachBrush(CEntity *pen, BOOL bField = FALSE, BOOL bZoning = FALSE)
@@ -94,6 +96,15 @@ inline void SaveAndLoad(CWorld &woFrom, CWorld &woTo)
   BOOL bNeedsReSave;
   CNetworkLibrary::CheckVersion_t(strm, TRUE, bNeedsReSave);
   woTo.Read_t(&strm);
+}
+
+// A box equals the one from vMin to vMax, to rounding.
+inline void ExpectBox(const FLOATaabbox3D &box, const FLOAT3D &vMin, const FLOAT3D &vMax)
+{
+  for (INDEX i = 1; i <= 3; i++) {
+    EXPECT_NEAR(box.Min()(i), vMin(i), 1e-5) << "min " << i;
+    EXPECT_NEAR(box.Max()(i), vMax(i), 1e-5) << "max " << i;
+  }
 }
 
 }  // namespace roomtest

@@ -17,13 +17,7 @@ protected:
   CWorld m_wo;
 };
 
-void ExpectBox(const FLOATaabbox3D &box, const FLOAT3D &vMin, const FLOAT3D &vMax)
-{
-  for (INDEX i = 1; i <= 3; i++) {
-    EXPECT_NEAR(box.Min()(i), vMin(i), 1e-5) << "min " << i;
-    EXPECT_NEAR(box.Max()(i), vMax(i), 1e-5) << "max " << i;
-  }
-}
+using roomtest::ExpectBox;
 
 TEST_F(SectorGeometryTest, ClosedRoomsHaveNegativeVolume)
 {

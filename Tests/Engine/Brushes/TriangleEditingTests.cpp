@@ -12,7 +12,7 @@ using roomtest::AddBox;
 using roomtest::AttachBrush;
 using roomtest::NewEntity;
 
-const INDEX iFloor = 2;                                  // the box's face at minimum y
+using roomtest::iFloor;
 
 class TriangleEditingTest : public ::testing::Test {
 protected:

@@ -15,7 +15,7 @@ using roomtest::AddBox;
 using roomtest::AttachBrush;
 using roomtest::NewEntity;
 
-const INDEX iFloor = 2;                                  // the box's face at minimum y
+using roomtest::iFloor;
 
 class WorldEditingTest : public ::testing::Test {
 protected:
@@ -431,13 +431,7 @@ TEST(WorldEditingProfile, CountsOperationsWithFourCountersAndTwentySixTimers)
   EXPECT_EQ(wepWorldEditingProfile.pfm_aTimers.Count(), 26);
 }
 
-void ExpectBox(const FLOATaabbox3D &box, const FLOAT3D &vMin, const FLOAT3D &vMax)
-{
-  for (INDEX i = 1; i <= 3; i++) {
-    EXPECT_NEAR(box.Min()(i), vMin(i), 1e-5) << "min " << i;
-    EXPECT_NEAR(box.Max()(i), vMax(i), 1e-5) << "max " << i;
-  }
-}
+using roomtest::ExpectBox;
 
 // The copy lands in the target around a point under the sectors' middle, on whole units.
 TEST_F(WorldEditingTest, CopiedSectorsAreCentredOnAWholeUnitPoint)

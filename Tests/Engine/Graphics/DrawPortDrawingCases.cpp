@@ -6,6 +6,9 @@
 
 #include <Engine/Graphics/Texture.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace drawportdrawingcases {
+
 using dptest::Box;
 using dptest::DrawingTest;
 using dptest::Colors;
@@ -361,3 +364,5 @@ TEST_F(TextureDrawingTest, AQueueDrawsItsQuadsAndTrianglesInOneCall)
 }
 
 } // namespace
+
+}  // namespace drawportdrawingcases

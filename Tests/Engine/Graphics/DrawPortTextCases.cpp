@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+// This file's names, apart from those of the files compiled with it.
+namespace drawporttextcases {
+
 using dptest::Colors;
 using dptest::Positions;
 using dptest::TexCoords;
@@ -259,3 +262,5 @@ TEST_F(TextTest, AlignedTextAndTheEdgesOfThePort)
 }
 
 } // namespace
+
+}  // namespace drawporttextcases

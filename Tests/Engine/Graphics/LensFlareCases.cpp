@@ -6,6 +6,9 @@
 #include <Engine/Graphics/DepthCheck.h>
 #include <Engine/Graphics/Texture.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace lensflarecases {
+
 using dptest::Colors;
 using dptest::Positions;
 using dptest::TexCoords;
@@ -229,3 +232,5 @@ TEST_F(DepthPointTest, AFlareIsATurnedQuadAddedInTheShadowColour)
 }
 
 } // namespace
+
+}  // namespace lensflarecases

@@ -13,6 +13,9 @@
 
 #include <functional>
 
+// This file's names, apart from those of the files compiled with it.
+namespace particlecases {
+
 using dptest::Colors;
 using dptest::Positions;
 using dptest::TexCoords;
@@ -455,3 +458,5 @@ TEST_F(HazeParticleTest, ThePassDrawsHazeOverFogAndFollowsTheSort)
 }
 
 } // namespace
+
+}  // namespace particlecases

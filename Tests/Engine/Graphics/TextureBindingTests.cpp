@@ -18,6 +18,9 @@
 #include <cstring>
 #include <functional>
 
+// This file's names, apart from those of the files compiled with it.
+namespace texturebindingtests {
+
 using gltest::_fgl;
 
 namespace {
@@ -944,3 +947,5 @@ TEST_F(TextureUpload, ReloadingTexturesUploadsThemAgainThroughTheReader)
 }
 
 }  // namespace
+
+}  // namespace texturebindingtests

@@ -13,7 +13,7 @@
 
 namespace {
 
-const FLOAT3D vUp(0, 1, 0);
+using shadowtest::vUp;
 
 // One call of the shadow renderer, as the maker made it.
 struct ShadowRendering {

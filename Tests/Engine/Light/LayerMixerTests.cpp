@@ -175,7 +175,7 @@ TEST_F(MixerLoops, DirectionalLightSaturatesEachByte)
 
 namespace {
 
-const FLOAT3D vUp(0, 1, 0);
+using shadowtest::vUp;
 
 // The floor of an 8 × 8 × 4 room, 16 × 16 texels of half a metre, in a black sector.
 class LayerMixerTest : public ::testing::Test {

@@ -18,7 +18,7 @@ using shadowtest::FacePolygon;
 using shadowtest::LayersOn;
 using shadowtest::NewLight;
 
-const FLOAT3D vUp(0, 1, 0);
+using shadowtest::vUp;
 
 class LightSourceTest : public ::testing::Test {
 protected:

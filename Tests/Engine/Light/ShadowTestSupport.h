@@ -15,6 +15,9 @@
 
 namespace shadowtest {
 
+// Up: the normal of a room's floor.
+const FLOAT3D vUp(0, 1, 0);
+
 // One recorded call of the device: what was bound or uploaded.
 struct DeviceCall {
   std::string dc_strCall;        // "bind" or "upload"

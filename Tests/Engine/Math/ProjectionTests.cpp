@@ -1,15 +1,10 @@
+#include "VectorTestSupport.h"
+
 #include <Engine/Math/Projection.h>
 #include <Engine/Math/Projection_DOUBLE.h>
 #include <gtest/gtest.h>
 
 #include <vector>
-
-static void ExpectNear(const FLOAT3D &v, const FLOAT3D &vExpected, FLOAT fTolerance = 1e-4f)
-{
-  for (int i = 1; i <= 3; i++) {
-    EXPECT_NEAR(v(i), vExpected(i), fTolerance) << "component " << i;
-  }
-}
 
 static CSimpleProjection3D PreparedSimple(const CPlacement3D &plObject, const CPlacement3D &plViewer)
 {

@@ -1,12 +1,6 @@
 #include <Engine/Math/TextureMapping.h>
 #include "../Base/StreamTestSupport.h"
-
-static void ExpectNear(const FLOAT3D &v, const FLOAT3D &vExpected, FLOAT fTolerance = 1e-4f)
-{
-  for (int i = 1; i <= 3; i++) {
-    EXPECT_NEAR(v(i), vExpected(i), fTolerance) << "component " << i;
-  }
-}
+#include "VectorTestSupport.h"
 
 static CMappingVectors DefaultOf(const FLOATplane3D &pl)
 {

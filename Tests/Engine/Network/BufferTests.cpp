@@ -10,6 +10,9 @@
 #include <numeric>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace buffertests {
+
 using namespace nettest;
 
 namespace {
@@ -175,3 +178,5 @@ TEST_F(BlockBuffer, MovingTakesOnlyDueBlocksAndRestampsThem)
 }
 
 }  // namespace
+
+}  // namespace buffertests

@@ -11,6 +11,9 @@
 #include <cstring>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace clientinterfacetests {
+
 using namespace nettest;
 
 namespace {
@@ -465,3 +468,5 @@ TEST_F(ClientInterface, AFloodIsCutAt4096PacketsAndTheRestIsResent)
 }
 
 }  // namespace
+
+}  // namespace clientinterfacetests

@@ -9,6 +9,9 @@
 
 #include <cerrno>
 
+// This file's names, apart from those of the files compiled with it.
+namespace communicationinterfacetests {
+
 using namespace nettest;
 
 namespace {
@@ -231,3 +234,5 @@ TEST_F(CommunicationInterface, AClientThatStopsAcknowledgingIsDisconnected)
 }
 
 }  // namespace
+
+}  // namespace communicationinterfacetests

@@ -3,6 +3,9 @@
 
 #include "NetworkTestSupport.h"
 
+// This file's names, apart from those of the files compiled with it.
+namespace connectiontests {
+
 using namespace nettest;
 
 namespace {
@@ -357,3 +360,5 @@ TEST_F(ClientConnection, ClosingWaitsForTheServersAcknowledgementHalfASecondAtMo
 }
 
 }  // namespace
+
+}  // namespace connectiontests

@@ -5,6 +5,9 @@
 
 #include <zlib.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace difftests {
+
 using namespace difftest;
 
 namespace {
@@ -218,3 +221,5 @@ TEST_F(Diff, DamagedDifferencesWriteNothing)
     EXPECT_TRUE(aubOut.empty());
   }
 }
+
+}  // namespace difftests

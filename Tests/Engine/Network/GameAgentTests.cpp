@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <iostream>
 
+// This file's names, apart from those of the files compiled with it.
+namespace gameagenttests {
+
 using namespace servertest;
 using nettest::CountPrinted;
 
@@ -427,3 +430,5 @@ TEST_F(AgentServer, LargestRepliesWith16Players)
               << ctOut << " bytes, " << double(ctOut) / q.strQuery.size() << " per byte in\n";
   }
 }
+
+}  // namespace gameagenttests

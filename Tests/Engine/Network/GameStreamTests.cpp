@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace gamestreamtests {
+
 using namespace nettest;
 
 namespace {
@@ -920,3 +923,5 @@ TEST_F(RemoteConsole, GameInactiveEmptiesTheBroadcastQueue)
 }
 
 }  // namespace
+
+}  // namespace gamestreamtests

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace levelchangetests {
+
 namespace {
 
 using enttest::Create;
@@ -302,3 +305,5 @@ TEST_F(LevelChangeTest, AServerStartsItsClientsAnew)
 }
 
 }  // namespace
+
+}  // namespace levelchangetests

@@ -6,6 +6,9 @@
 
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace lossylinktests {
+
 using namespace nettest;
 
 namespace {
@@ -90,3 +93,5 @@ TEST_F(LossyLinkTest, EverythingArrivesInOrderOverABadLine)
 }
 
 }  // namespace
+
+}  // namespace lossylinktests

@@ -7,6 +7,9 @@
 #include <Engine/Network/MessageDispatcher.h>
 #include <Engine/Network/NetworkProfile.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace messagedispatchertests {
+
 using namespace nettest;
 
 namespace {
@@ -211,3 +214,5 @@ TEST_F(MessageDispatcher, SessionRecordsCopyEveryValueAndTheBufferIsAllocatedOnc
 }
 
 }  // namespace
+
+}  // namespace messagedispatchertests

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace networkcommandstests {
+
 using namespace servertest;
 using nettest::CountPrinted;
 
@@ -226,3 +229,5 @@ TEST_F(ServerCommands, AdminSendsThePasswordAndTheCommandToTheServer)
 }
 
 }  // namespace
+
+}  // namespace networkcommandstests

@@ -4,6 +4,9 @@
 
 #include <random>
 
+// This file's names, apart from those of the files compiled with it.
+namespace networkmessagetests {
+
 using namespace nettest;
 
 TEST(NetworkMessage, BitFieldsPackLowBitFirstAndByteWritesCloseThem)
@@ -361,3 +364,5 @@ TEST(SessionSocketParams, ClampsTheSettingsAndTravelsAsThreeValues)
   EXPECT_EQ(Fields(ssp), (std::vector<INDEX>{2, 4000, 1000}));
   SetSettings(1, 4000, 0);
 }
+
+}  // namespace networkmessagetests

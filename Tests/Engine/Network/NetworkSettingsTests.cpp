@@ -11,6 +11,9 @@
 
 #include <cstdlib>
 
+// This file's names, apart from those of the files compiled with it.
+namespace networksettingstests {
+
 using namespace vfstest;
 
 namespace {
@@ -197,3 +200,5 @@ TEST_F(NetworkSettingsTest, SymbolsReachTheVariablesTheySteer)
 }
 
 }  // namespace
+
+}  // namespace networksettingstests

@@ -3,6 +3,9 @@
 #include <Engine/Base/Stream.h>
 #include <Engine/Network/NetworkStream.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace networkstreamtests {
+
 using namespace nettest;
 
 namespace {
@@ -198,3 +201,5 @@ TEST(NetworkStream, BlockRecordsRoundTripAndRefuseBadSizes)
     EXPECT_EQ(Content(nsbIn), Content(nsb));
   }
 }
+
+}  // namespace networkstreamtests

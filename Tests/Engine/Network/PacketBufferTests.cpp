@@ -7,6 +7,9 @@
 
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace packetbuffertests {
+
 using namespace nettest;
 
 namespace {
@@ -150,3 +153,5 @@ TEST_F(PacketBuffer, LatencyAddsAFixedAndARandomPart)
 }
 
 }  // namespace
+
+}  // namespace packetbuffertests

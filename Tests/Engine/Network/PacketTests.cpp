@@ -8,6 +8,9 @@
 #include <cstring>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace packettests {
+
 using namespace nettest;
 
 namespace {
@@ -103,3 +106,5 @@ TEST_F(PacketRetry, ResendsFallDueHalfASecondLongerAfterEachSending)
 }
 
 }  // namespace
+
+}  // namespace packettests

@@ -7,6 +7,9 @@
 
 #include <cstring>
 
+// This file's names, apart from those of the files compiled with it.
+namespace playeractiontests {
+
 using namespace nettest;
 
 namespace {
@@ -235,3 +238,5 @@ TEST(ActionBuffer, KeepsActionsInStampOrderOncePerStamp)
   ab.FlushUntilTime(0x1FFFFFFF0LL + 0x20);
   EXPECT_EQ(ab.GetCount(), 0);
 }
+
+}  // namespace playeractiontests

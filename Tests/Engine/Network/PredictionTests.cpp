@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace predictiontests {
+
 namespace {
 
 using enttest::Property;
@@ -385,3 +388,5 @@ TEST_F(PredictionTest, LerpFactorsFollowTheTicksAgainstRealTime)
 }
 
 }  // namespace
+
+}  // namespace predictiontests

@@ -14,6 +14,9 @@
 #include <sstream>
 #include <random>
 
+// This file's names, apart from those of the files compiled with it.
+namespace servertests {
+
 using namespace servertest;
 using nettest::CountPrinted;
 
@@ -1156,3 +1159,5 @@ TEST_F(ServerLoad, FifteenClientsPlayTwoHundredTicks)
   Pass(TRUE);
   EXPECT_EQ(st_psrv->srv_iSequence, iSequence + 1);
 }
+
+}  // namespace servertests

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace sessionpersistencetests {
+
 namespace {
 
 using enttest::Create;
@@ -409,3 +412,5 @@ TEST_F(SessionPersistence, SyncDumpsGrowWithTheirDepth)
 }
 
 }  // namespace
+
+}  // namespace sessionpersistencetests

@@ -13,6 +13,9 @@
 
 #include <functional>
 
+// This file's names, apart from those of the files compiled with it.
+namespace sessionstarttests {
+
 using namespace nettest;
 
 namespace {
@@ -291,3 +294,5 @@ TEST_F(SessionStart, TheServingMachineRegistersAgainAfterAStop)
 }
 
 } // namespace
+
+}  // namespace sessionstarttests

@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <time.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace transportprocessestests {
+
 using namespace nettest;
 
 namespace {
@@ -179,3 +182,5 @@ TEST(TransportProcesses, AServerAndAClientExchangeMessagesAndAStreamUntilTheServ
 }
 
 }  // namespace
+
+}  // namespace transportprocessestests

@@ -36,7 +36,7 @@ protected:
 };
 
 // The use counts of the tree's assets: three meshes, the skeleton, two sets, two textures.
-std::vector<INDEX> UseCounts(void)
+std::vector<INDEX> TreeUseCounts(void)
 {
   auto count = [](auto *pStock, const char *strFile) -> INDEX {
     auto *p = pStock->st_ntObjects.Find(CTFileName(CTString(strFile)));
@@ -118,7 +118,7 @@ TEST_F(ModelInstanceStream, EmptyInstanceLayout)
 TEST_F(ModelInstanceStream, TreeRoundTripObtainsEveryAssetAgain)
 {
   CModelInstance *pmi = skatest::BuildInstanceTree();
-  const std::vector<INDEX> actBefore = UseCounts();
+  const std::vector<INDEX> actBefore = TreeUseCounts();
   ASSERT_EQ(actBefore, (std::vector<INDEX>{1, 2, 1, 1, 1, 1, 1, 2}));
   const std::string str = Written(*pmi);
 
@@ -138,7 +138,7 @@ TEST_F(ModelInstanceStream, TreeRoundTripObtainsEveryAssetAgain)
   for (INDEX ct : actBefore) {
     actDoubled.push_back(2 * ct);
   }
-  EXPECT_EQ(UseCounts(), actDoubled);
+  EXPECT_EQ(TreeUseCounts(), actDoubled);
 
   // with a file-name dictionary the names go by index and the tree still comes back
   CTMemoryStream strmDict;
@@ -159,7 +159,7 @@ TEST_F(ModelInstanceStream, TreeRoundTripObtainsEveryAssetAgain)
   for (CModelInstance *p : {pmi, pmiRead, pmiDict}) {
     DeleteModelInstance(p);
   }
-  EXPECT_EQ(UseCounts(), std::vector<INDEX>(8, 0));
+  EXPECT_EQ(TreeUseCounts(), std::vector<INDEX>(8, 0));
 }
 
 TEST_F(ModelInstanceStream, OlderFormsAndForeignIDs)
@@ -211,25 +211,25 @@ TEST_F(ModelInstanceStream, OlderFormsAndForeignIDs)
   EXPECT_EQ(Thrown([&] { SkipModelInstance_t(strmIn); }),
             "Unknown model instance format (" + std::string(strmIn.strm_strName.str_String) + ")");
   DeleteModelInstance(pmiForeign);
-  EXPECT_EQ(UseCounts(), std::vector<INDEX>(8, 0));
+  EXPECT_EQ(TreeUseCounts(), std::vector<INDEX>(8, 0));
 }
 
 TEST_F(ModelInstanceStream, SkippingEndsAfterTheRecordAndKeepsNothing)
 {
   CModelInstance *pmi = skatest::BuildInstanceTree();
-  const std::vector<INDEX> act = UseCounts();
+  const std::vector<INDEX> act = TreeUseCounts();
   const std::string strNew = Written(*pmi);
   for (const std::string &strRecord : {strNew, OldForm("Old", {OldForm("OldChild", {}), strNew})}) {
     const std::string str = strRecord + "NEXT";
     CTMemoryStream strm((void *)str.data(), (SLONG)str.size(), CTStream::OPENMODE_READ);
     EXPECT_EQ(Thrown([&] { SkipModelInstance_t(strm); }), "");
     EXPECT_EQ(strm.GetPos_t(), (SLONG)strRecord.size());
-    EXPECT_EQ(UseCounts(), act);
+    EXPECT_EQ(TreeUseCounts(), act);
     // a record cut short throws, and what was obtained before is given back
     const std::string strCut = strRecord.substr(0, strRecord.size() - 10);
     CTMemoryStream strmCut((void *)strCut.data(), (SLONG)strCut.size(), CTStream::OPENMODE_READ);
     EXPECT_NE(Thrown([&] { SkipModelInstance_t(strmCut); }), "");
-    EXPECT_EQ(UseCounts(), act);
+    EXPECT_EQ(TreeUseCounts(), act);
   }
   DeleteModelInstance(pmi);
 }
@@ -244,7 +244,7 @@ std::string Patched(std::string str, size_t iOffset, ULONG ulValue)
 TEST_F(ModelInstanceStream, DamagedStreamsThrowAndGiveEverythingBack)
 {
   CModelInstance *pmi = skatest::BuildInstanceTree();
-  const std::vector<INDEX> act = UseCounts();
+  const std::vector<INDEX> act = TreeUseCounts();
   const std::string str = Written(*pmi);
   const std::string strOld = OldForm("Old", {});
   // where each block's count lies: after its ID, or after the state's two times
@@ -310,7 +310,7 @@ TEST_F(ModelInstanceStream, DamagedStreamsThrowAndGiveEverythingBack)
     } else {
       EXPECT_EQ(strError, row.strError + " (" + strm.strm_strName.str_String + ")") << row.strWhat;
     }
-    EXPECT_EQ(UseCounts(), act) << row.strWhat;
+    EXPECT_EQ(TreeUseCounts(), act) << row.strWhat;
   }
   DeleteModelInstance(pmi);
 }

@@ -15,6 +15,9 @@
 
 #include <string>
 
+// This file's names, apart from those of the files compiled with it.
+namespace modelscriptcases {
+
 using skatest::ID;
 using streamtest::Thrown;
 
@@ -374,3 +377,5 @@ TEST_F(ModelScript, RememberedSourcesNameTheFileOfEachNode)
 }
 
 }  // namespace
+
+}  // namespace modelscriptcases

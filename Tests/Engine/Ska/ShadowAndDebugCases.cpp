@@ -25,6 +25,9 @@
 #include <cmath>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace shadowanddebugcases {
+
 using gltest::_fgl;
 using skatest::ID;
 
@@ -720,3 +723,5 @@ TEST_F(SkaOverlay, TheGroundIsASquareOfTwoTrianglesRepeatingItsTexture)
 }
 
 }  // namespace
+
+}  // namespace shadowanddebugcases

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace skeletoncases {
+
 using skatest::BuildBone;
 using skatest::BuildSkeleton;
 using skatest::ID;
@@ -224,3 +227,5 @@ TEST_F(Skeleton, FindingBonesAndEditingLods)
 }
 
 }  // namespace
+
+}  // namespace skeletoncases

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+// The cast's globals by their short names, in this file only.
+namespace terrainraycases {
 using namespace TerrainRayCasting;
 
 namespace {
@@ -268,3 +270,4 @@ TEST_F(TerrainRays, AFrozenCastRepeatsTheLastRay)
 }
 
 }  // namespace
+}  // namespace terrainraycases

@@ -31,6 +31,8 @@
 #include <vector>
 
 using gltest::_fgl;
+// The render's globals by their short names, in this file only.
+namespace terrainrendercases {
 using namespace TerrainRender;
 
 namespace {
@@ -1216,3 +1218,4 @@ TEST_F(TerrainRenderTest, AShadowMapReadBeforeTheDeviceRunsIsUploadedOnceItDoes)
 }
 
 }  // namespace
+}  // namespace terrainrendercases

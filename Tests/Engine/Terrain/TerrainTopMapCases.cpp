@@ -22,7 +22,7 @@ namespace {
 const char *WHITE_TEXTURE = "Textures/TopMap/White.tex";
 const char *GREY_TEXTURE = "Textures/TopMap/Grey.tex";
 const char *COLUMNS_TEXTURE = "Textures/TopMap/Columns.tex";
-const char *ATLAS_TEXTURE = "Textures/TopMap/Atlas.tex";
+const char *TOPMAP_ATLAS_TEXTURE = "Textures/TopMap/Atlas.tex";
 
 // A texel as the top map holds it: bytes r, g, b, a.
 constexpr ULONG Rgba(ULONG r, ULONG g, ULONG b, ULONG a)
@@ -54,7 +54,7 @@ protected:
     terraintest::InstallTexture(WHITE_TEXTURE, 4, 4, [](INDEX, INDEX) { return Rgba(255, 255, 255, 255); });
     terraintest::InstallTexture(GREY_TEXTURE, 4, 4, [](INDEX, INDEX) { return Rgba(200, 100, 50, 255); });
     terraintest::InstallTexture(COLUMNS_TEXTURE, 4, 4, [](INDEX x, INDEX) { return Rgba(40 + 50 * x, 10, 0, 255); });
-    terraintest::InstallTexture(ATLAS_TEXTURE, 8, 8, AtlasTexel);
+    terraintest::InstallTexture(TOPMAP_ATLAS_TEXTURE, 8, 8, AtlasTexel);
   }
   void SetUp() override
   {
@@ -195,7 +195,7 @@ TEST_F(TerrainTopMapTest, AtlasTilesAreCopiedInTheDirectionOfTheirCode)
 {
   CTerrain tr;
   Make(tr, 5, 4, GREY_TEXTURE);
-  CTerrainLayer &tl = AddLayer(tr, ATLAS_TEXTURE, LT_TILE, 0);
+  CTerrainLayer &tl = AddLayer(tr, TOPMAP_ATLAS_TEXTURE, LT_TILE, 0);
   tl.SetTilesPerRow(2);
   ASSERT_EQ(tl.tl_iTileSize, 4);
   const UBYTE aubCodes[2][4] = {

@@ -15,6 +15,9 @@
 #include <functional>
 #include <set>
 
+// This file's names, apart from those of the files compiled with it.
+namespace devilfighttests {
+
 using namespace felmortest;
 
 namespace {
@@ -1124,3 +1127,5 @@ TEST_F(DevilFightTest, AWoundStopsItForItsWoundAnimation)
 }
 
 }  // namespace
+
+}  // namespace devilfighttests

@@ -18,6 +18,9 @@
 #include <set>
 #include <string>
 
+// This file's names, apart from those of the files compiled with it.
+namespace exotechlarvatests {
+
 using namespace felmortest;
 
 namespace {
@@ -808,3 +811,5 @@ TEST_F(LarvaTest, DrawsItsBeamsAndEnergy)
 }
 
 }  // namespace
+
+}  // namespace exotechlarvatests

@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+// This file's names, apart from those of the files compiled with it.
+namespace larvaoffspringtests {
+
 using namespace felmortest;
 
 namespace {
@@ -281,3 +284,5 @@ TEST_F(OffspringTest, ItsBurstMarksANearFloorAndIsHeard)
 }
 
 }  // namespace
+
+}  // namespace larvaoffspringtests

@@ -11,6 +11,9 @@
 
 #include <functional>
 
+// This file's names, apart from those of the files compiled with it.
+namespace shiptests {
+
 using namespace felmortest;
 
 namespace {
@@ -306,3 +309,5 @@ TEST_F(ShipTest, Rocking)
 }
 
 }  // namespace
+
+}  // namespace shiptests

@@ -30,6 +30,9 @@
 #include <functional>
 #include <map>
 
+// This file's names, apart from those of the files compiled with it.
+namespace basiceffecttests {
+
 using namespace felmortest;
 
 namespace {
@@ -718,3 +721,5 @@ TEST_F(BasicEffectTest, PrecacheListsByType)
 }
 
 }  // namespace
+
+}  // namespace basiceffecttests

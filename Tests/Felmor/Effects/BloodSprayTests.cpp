@@ -8,6 +8,9 @@
 #include <Engine/Ska/ModelInstance.h>
 #include <Felmor/Effects/BloodSpray.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace bloodspraytests {
+
 using namespace felmortest;
 
 namespace {
@@ -206,3 +209,5 @@ TEST_F(BloodSprayTest, RenderRowsPassPowerGravityAndColour)
 }
 
 }  // namespace
+
+}  // namespace bloodspraytests

@@ -19,6 +19,9 @@
 #include <cstdlib>
 #include <functional>
 
+// This file's names, apart from those of the files compiled with it.
+namespace debristests {
+
 using namespace felmortest;
 
 namespace {
@@ -528,3 +531,5 @@ TEST_F(DebrisRoomTest, TouchEffectsCopyTheTemplatesChildren)
 }
 
 }  // namespace
+
+}  // namespace debristests

@@ -21,6 +21,9 @@
 
 extern CStaticStackArray<FLOAT3D> avModelFXVertices;
 
+// This file's names, apart from those of the files compiled with it.
+namespace effectortests {
+
 using namespace felmortest;
 
 namespace {
@@ -490,3 +493,5 @@ TEST_F(EffectorTest, PortalLightnings)
 }
 
 }  // namespace
+
+}  // namespace effectortests

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace enemycountertests {
+
 using namespace felmortest;
 
 namespace {
@@ -165,3 +168,5 @@ TEST_F(CounterTest, EnemyMarkerRoutes)
 }
 
 }  // namespace
+
+}  // namespace enemycountertests

@@ -15,6 +15,9 @@
 #include <cmath>
 #include <string>
 
+// This file's names, apart from those of the files compiled with it.
+namespace enemydamagetests {
+
 using namespace felmortest;
 
 namespace {
@@ -443,3 +446,5 @@ TEST_F(EnemyDamageTest, DegenerateBodiesStaySafe)
 }
 
 }  // namespace
+
+}  // namespace enemydamagetests

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace enemyspawnertests {
+
 using namespace felmortest;
 
 namespace {
@@ -732,3 +735,5 @@ TEST_F(SpawnerTest, DescriptionTargetsAndStatistics)
 }
 
 }  // namespace
+
+}  // namespace enemyspawnertests

@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace sensestests {
+
 using namespace felmortest;
 
 namespace {
@@ -687,3 +690,5 @@ TEST_F(SensesTest, WatcherMends)
 }
 
 }  // namespace
+
+}  // namespace sensestests

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace countercopierdamagertests {
+
 using namespace felmortest;
 
 namespace {
@@ -371,3 +374,5 @@ TEST_F(DamagerTest, SetVictimAndTriggererAsInflictor)
 }
 
 }  // namespace
+
+}  // namespace countercopierdamagertests

@@ -5,6 +5,9 @@
 
 #include <Felmor/Level/DoorController.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace doorcontrollertests {
+
 using namespace felmortest;
 
 namespace {
@@ -208,3 +211,5 @@ TEST_F(DoorControllerTest, TriggeredAutoDoor)
 }
 
 }  // namespace
+
+}  // namespace doorcontrollertests

@@ -5,6 +5,9 @@
 
 #include <Felmor/Level/EffectMarker.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace effectmarkertests {
+
 using namespace felmortest;
 
 namespace {
@@ -201,3 +204,5 @@ TEST_F(EffectMarkerTest, OnlyModelHoldersAreModels)
 }
 
 }  // namespace
+
+}  // namespace effectmarkertests

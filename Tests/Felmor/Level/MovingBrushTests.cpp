@@ -17,6 +17,9 @@
 #include <cmath>
 #include <functional>
 
+// This file's names, apart from those of the files compiled with it.
+namespace movingbrushtests {
+
 using namespace felmortest;
 
 namespace {
@@ -777,3 +780,5 @@ TEST_F(LegTest, ASavedLegGoesOnFromWhereItWas)
 }
 
 }  // namespace
+
+}  // namespace movingbrushtests

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace musicholdertests {
+
 using namespace felmortest;
 
 namespace {
@@ -497,3 +500,5 @@ TEST_F(MusicHolderTest, ChangerSendsItsChange)
 }
 
 }  // namespace
+
+}  // namespace musicholdertests

@@ -22,6 +22,9 @@ extern CTextureObject _toTexture;
 extern BOOL _bDataLoaded;
 extern BOOL _bDataError;
 
+// This file's names, apart from those of the files compiled with it.
+namespace screentexttests {
+
 using namespace felmortest;
 
 namespace {
@@ -545,3 +548,5 @@ TEST_F(TextFXTest, AutomaticFadeOutStartsAfterItsTime)
 }
 
 }  // namespace
+
+}  // namespace screentexttests

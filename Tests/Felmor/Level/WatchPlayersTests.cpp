@@ -5,6 +5,9 @@
 
 #include <Felmor/Level/WatchPlayers.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace watchplayerstests {
+
 using namespace felmortest;
 
 namespace {
@@ -236,3 +239,5 @@ TEST_F(WatchPlayersTest, TargetsAndTheWatchedEntity)
 }
 
 }  // namespace
+
+}  // namespace watchplayerstests

@@ -7,6 +7,9 @@
 #include <Felmor/World/Common/Common.h>
 #include <Felmor/World/WorldSettingsController.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace elementaltests {
+
 using namespace felmortest;
 
 namespace {
@@ -325,3 +328,5 @@ TEST_F(ElementalTest, ThrowAtTargetGone)
 }
 
 }  // namespace
+
+}  // namespace elementaltests

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace gruntskatests {
+
 using namespace felmortest;
 
 namespace {
@@ -373,3 +376,5 @@ TEST_F(GruntSkaTest, ATypeOfNeitherKindHasNoModel)
 }
 
 }  // namespace
+
+}  // namespace gruntskatests

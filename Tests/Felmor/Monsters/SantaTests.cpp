@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace santatests {
+
 using namespace felmortest;
 
 namespace {
@@ -313,3 +316,5 @@ TEST_F(SantaTest, RunsAfterAPlayerWithItsRunningSound)
 }
 
 }  // namespace
+
+}  // namespace santatests

@@ -9,6 +9,9 @@
 #include <Engine/Sound/SoundObject.h>
 #include <Felmor/Monsters/Scorpman.h>
 
+// This file's names, apart from those of the files compiled with it.
+namespace scorpmantests {
+
 using namespace felmortest;
 
 namespace {
@@ -363,3 +366,5 @@ TEST_F(ScorpmanTest, KilledAsleepDiesAsAnyEnemy)
 }
 
 }  // namespace
+
+}  // namespace scorpmantests

@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace autoactiontests {
+
 using namespace felmortest;
 
 namespace {
@@ -720,3 +723,5 @@ TEST_F(AutoActionTest, ASavedGameResumesAKeysUse)
 }
 
 }  // namespace
+
+}  // namespace autoactiontests

@@ -25,6 +25,9 @@
 
 #include <cmath>
 
+// This file's names, apart from those of the files compiled with it.
+namespace itemtests {
+
 using namespace felmortest;
 
 namespace {
@@ -516,3 +519,5 @@ TEST_F(ItemTest, LevelStatisticsFromTheMusicHolder)
 }
 
 }  // namespace
+
+}  // namespace itemtests

@@ -27,6 +27,9 @@
 #include <cmath>
 #include <functional>
 
+// This file's names, apart from those of the files compiled with it.
+namespace pickupitemstests {
+
 using namespace felmortest;
 
 namespace {
@@ -943,3 +946,5 @@ TEST_F(PickUpItemTest, WorldStatistics)
 }
 
 }  // namespace
+
+}  // namespace pickupitemstests

@@ -23,6 +23,9 @@
 #include <cmath>
 #include <limits>
 
+// This file's names, apart from those of the files compiled with it.
+namespace playeractionstests {
+
 using namespace felmortest;
 
 namespace {
@@ -741,3 +744,5 @@ TEST_F(PlayerActionTest, TickWithoutActionDisconnects)
 }
 
 }  // namespace
+
+}  // namespace playeractionstests

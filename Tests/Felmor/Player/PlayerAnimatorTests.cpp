@@ -28,6 +28,9 @@ DECL_DLL extern FLOAT plr_fViewDampLimitGroundUp;
 DECL_DLL extern FLOAT plr_fViewDampLimitGroundDn;
 DECL_DLL extern FLOAT plr_fViewDampLimitWater;
 
+// This file's names, apart from those of the files compiled with it.
+namespace playeranimatortests {
+
 using namespace felmortest;
 
 namespace {
@@ -771,3 +774,5 @@ TEST_F(PlayerAnimatorTest, PrecacheByOwnedWeapons)
 }
 
 }  // namespace
+
+}  // namespace playeranimatortests

@@ -16,6 +16,9 @@
 
 #include <cmath>
 
+// This file's names, apart from those of the files compiled with it.
+namespace playerdamagetests {
+
 using namespace felmortest;
 
 namespace {
@@ -356,3 +359,5 @@ TEST_F(PlayerDamageTest, BodyRecordByState)
 }
 
 }  // namespace
+
+}  // namespace playerdamagetests

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace launchertests {
+
 using namespace felmortest;
 
 namespace {
@@ -478,3 +481,5 @@ TEST_F(LauncherTest, FlameStreamDrawsSegmentBySegment)
   EXPECT_NE(strBefore, "");
   EXPECT_EQ(Drawn([&]() { penBefore->RenderParticles(); }), strBefore);
 }
+
+}  // namespace launchertests

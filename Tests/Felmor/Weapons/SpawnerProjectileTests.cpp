@@ -11,6 +11,9 @@
 
 #include <algorithm>
 
+// This file's names, apart from those of the files compiled with it.
+namespace spawnerprojectiletests {
+
 using namespace felmortest;
 
 namespace {
@@ -173,3 +176,5 @@ TEST_F(SpawnerProjectileTest, WithoutATemplate)
 }
 
 }  // namespace
+
+}  // namespace spawnerprojectiletests

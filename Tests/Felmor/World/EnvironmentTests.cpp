@@ -24,6 +24,9 @@
 #include <set>
 #include <sstream>
 
+// This file's names, apart from those of the files compiled with it.
+namespace environmenttests {
+
 using namespace felmortest;
 
 namespace {
@@ -873,3 +876,5 @@ TEST(EnvironmentLevelTest, ABirdWalksItsRouteAndEnds)
 }
 
 }  // namespace
+
+}  // namespace environmenttests

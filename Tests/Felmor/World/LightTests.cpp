@@ -19,6 +19,9 @@
 #include <cstdio>
 #include <set>
 
+// This file's names, apart from those of the files compiled with it.
+namespace lighttests {
+
 using namespace felmortest;
 
 namespace {
@@ -559,3 +562,5 @@ TEST_F(LightTest, AnswersLevelLogic)
 }
 
 }  // namespace
+
+}  // namespace lighttests

@@ -16,6 +16,9 @@
 #include <sstream>
 #include <vector>
 
+// This file's names, apart from those of the files compiled with it.
+namespace stormcontrollertests {
+
 using namespace felmortest;
 
 namespace {
@@ -476,3 +479,5 @@ TEST(StormControllerLevelTest, AStormStrikesItsLightnings)
 }
 
 }  // namespace
+
+}  // namespace stormcontrollertests

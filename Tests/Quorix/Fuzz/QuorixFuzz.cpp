@@ -1,6 +1,7 @@
 // libFuzzer target: the input becomes a file, which goes the engine's road through the C
 // interface: open, header probe, decoder, a seek to the middle, and reading to the end.
-// Built by Scripts/fuzz-quorix.sh with clang, AddressSanitizer and UndefinedBehaviorSanitizer.
+// Built in the sanitizer tree (clang, AddressSanitizer, UndefinedBehaviorSanitizer) and run by
+// Scripts/fuzz-quorix.sh.
 
 #include "Quorix.h"
 

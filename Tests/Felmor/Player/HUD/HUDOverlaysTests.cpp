@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+// This file's names, apart from those of the files compiled with it.
+namespace hudoverlaystests {
+
 using namespace felmortest;
 using namespace hud;
 
@@ -219,3 +222,5 @@ TEST_F(HUDOverlaysTest, TheStackDisplayShowsItsEntityUntilItIsDestroyed)
   EXPECT_EQ(DBG_prenStackOutputEntity, nullptr);
   tmp_ai[9] = 0;
 }
+
+}  // namespace hudoverlaystests

@@ -3,6 +3,9 @@
 
 #include "HUDTestSupport.h"
 
+// This file's names, apart from those of the files compiled with it.
+namespace hudscorestests {
+
 using namespace felmortest;
 using namespace hud;
 
@@ -220,3 +223,5 @@ TEST_F(HUDScoresTest, UnreadMessagesBlinkTheirIcon)
   Draw();
   EXPECT_TRUE(Batches(_toMessage).empty());
 }
+
+}  // namespace hudscorestests
