@@ -14,10 +14,14 @@
 # Exits non-zero on a finding; the crashing input is left in the target's work directory.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/Scripts/stage.sh"
 seconds=${1:-60}
 work=${2:-$top/build-sanitize}
-bash "$top/Scripts/configure-sanitize.sh" "$work"
-cmake --build "$work" -j "$(nproc)" --target fuzz_targets
+build() {
+  bash "$top/Scripts/configure-sanitize.sh" "$work" || return
+  cmake --build "$work" -j "$(nproc)" --target fuzz_targets
+}
+stage "fuzz engine: build" build
 
 mapfile -t targets < <(grep -v '^$' "$work/Fuzz/targets.txt" || true)
 if [ ${#targets[@]} -eq 0 ]; then
@@ -55,32 +59,35 @@ fuzz_turn() {
                      END { print s, e + 0, n + 0 }' "$log" >>"$dir/turns"
 }
 
-first=$(( seconds / (4 * ${#targets[@]}) ))
-[ "$first" -ge 2 ] || first=2
-rest=$(( seconds - first * ${#targets[@]} ))
-[ "$rest" -ge 0 ] || rest=0
-for t in "${targets[@]}"; do
-  dir="$work/Fuzz/$t.run"
-  rm -rf "$dir/seeds" "$dir/turns"
-  mkdir -p "$dir/corpus" "$dir/seeds"
-  if [ -x "$work/Fuzz/${t}Seeds" ]; then
-    "$work/Fuzz/${t}Seeds" "$dir/seeds" >/dev/null
-  fi
-  fuzz_turn "$t" "$dir" "$first"
-done
-
-declare -A weights
-total_weight=0
-for t in "${targets[@]}"; do
-  weights[$t]=$(weight "$work/Fuzz/$t.run")
-  total_weight=$(awk -v a="$total_weight" -v b="${weights[$t]}" 'BEGIN { print a + b }')
-done
-for t in "${targets[@]}"; do
-  share=$(awk -v r="$rest" -v w="${weights[$t]}" -v tw="$total_weight" 'BEGIN { printf "%d", r * w / tw }')
-  if [ "$share" -ge 1 ]; then
-    fuzz_turn "$t" "$work/Fuzz/$t.run" "$share"
-  fi
-done
+# Every target's seeds and first turn, then the second turns by weight; the first finding ends it.
+fuzz_all() {
+  local first rest t dir share total_weight=0
+  local -A weights
+  first=$(( seconds / (4 * ${#targets[@]}) ))
+  [ "$first" -ge 2 ] || first=2
+  rest=$(( seconds - first * ${#targets[@]} ))
+  [ "$rest" -ge 0 ] || rest=0
+  for t in "${targets[@]}"; do
+    dir="$work/Fuzz/$t.run"
+    rm -rf "$dir/seeds" "$dir/turns"
+    mkdir -p "$dir/corpus" "$dir/seeds"
+    if [ -x "$work/Fuzz/${t}Seeds" ]; then
+      "$work/Fuzz/${t}Seeds" "$dir/seeds" >/dev/null || return 1
+    fi
+    fuzz_turn "$t" "$dir" "$first" || return 1
+  done
+  for t in "${targets[@]}"; do
+    weights[$t]=$(weight "$work/Fuzz/$t.run")
+    total_weight=$(awk -v a="$total_weight" -v b="${weights[$t]}" 'BEGIN { print a + b }')
+  done
+  for t in "${targets[@]}"; do
+    share=$(awk -v r="$rest" -v w="${weights[$t]}" -v tw="$total_weight" 'BEGIN { printf "%d", r * w / tw }')
+    if [ "$share" -ge 1 ]; then
+      fuzz_turn "$t" "$work/Fuzz/$t.run" "$share" || return 1
+    fi
+  done
+}
+stage "fuzz engine: run" fuzz_all
 
 printf '%-24s %8s %12s %10s %8s %8s\n' target seconds executions "execs/s" "new" corpus
 for t in "${targets[@]}"; do
