@@ -14,7 +14,40 @@
 #include <Engine/Sound/SoundLibrary.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+
+// The stepped clock (--stepped): the timer runs on a counter that each pass moves by one step, as
+// the passes of a machine fast enough come in real time: a hundredth of a second headless (the
+// wait between passes), a sixtieth in a window (the frames a display shows); a sleep moves it
+// by its time. At 1.2 MHz both steps and the tick are whole counts, five and three passes a tick.
+// Time passes while a machine works, and the network hands on only what was sent before the
+// moment it reads: so each reading is a count later than the last.
+static const SQUAD _llSteppedFrequency = 1200000;
+static std::atomic<SQUAD> _llSteppedCounter(0);
+static SQUAD _llSteppedStep = 0;          // 0: the timer keeps real time
+
+static SQUAD ReadSteppedCounter(void)
+{
+  return _llSteppedCounter++;
+}
+
+static void SleepSteppedCounter(ULONG ulMilliseconds)
+{
+  _llSteppedCounter += (SQUAD)ulMilliseconds * (_llSteppedFrequency / 1000);
+}
+
+void HostLoop_StepClock(BOOL bWindowed)
+{
+  _llSteppedStep = bWindowed ? _llSteppedFrequency / 60 : _llSteppedFrequency / 100;
+  _pTimer->SetCounter(CTimerCounter{&ReadSteppedCounter, _llSteppedFrequency, &SleepSteppedCounter});
+}
+
+// Milliseconds of the host's clock: real time, or the stepped clock's.
+static Uint64 HostMilliseconds(void)
+{
+  return _llSteppedStep != 0 ? (Uint64)(_llSteppedCounter / (_llSteppedFrequency / 1000)) : SDL_GetTicks64();
+}
 
 // Drains the events; FALSE when the user quits. A resized window gets a canvas of its new size.
 BOOL HostLoop_HandleEvents(Window &win)
@@ -56,6 +89,7 @@ BOOL HostLoop_Frame(Window &win, ViewOptions &vo, int &iExit)
     return FALSE;
   }
   HostSession_Action();
+  _llSteppedCounter += _llSteppedStep;
   if (!HostSession_TickWaits()) {
     _pTimer->HandleTimerHandlers();
   }
@@ -96,17 +130,21 @@ BOOL HostLoop_Frame(Window &win, ViewOptions &vo, int &iExit)
   return !bGrabbed;
 }
 
-// Passes for the given time (at least one in a window); headless passes wait a little.
+// Passes for the given time (at least one in a window); headless passes wait a little, but for
+// those of the stepped clock, which wait for nothing.
 void HostLoop_RunFor(Window &win, ViewOptions &vo, double dSeconds, int &iExit)
 {
-  Uint64 ullStart = SDL_GetTicks64();
+  Uint64 ullStart = HostMilliseconds();
   Uint64 ullSpan = (Uint64)(dSeconds * 1000.0);
   BOOL bFirst = win.pvp != NULL;
   Uint64 ullFrame = ullStart;
-  while (bFirst || SDL_GetTicks64() - ullStart < ullSpan) {
+  while (bFirst || HostMilliseconds() - ullStart < ullSpan) {
     bFirst = FALSE;
     if (!HostLoop_Frame(win, vo, iExit)) {
       return;
+    }
+    if (_llSteppedStep != 0) {
+      continue;
     }
     if (win.pvp == NULL) {
       SDL_Delay(10);

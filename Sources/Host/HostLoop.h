@@ -1,7 +1,8 @@
 #pragma once
 // The host's frame loop: the window and its canvas, the view a pass draws into it (an empty
 // frame, a world, or the player a game or a demo shows), and one pass of events, timer, sound,
-// game and drawing. The host runs it for a time; a benchmark may run it pass by pass.
+// game and drawing. The host runs it for a time, of real time or of its stepped clock (a game's
+// clock moved a step each pass); a benchmark may run it pass by pass.
 
 #include <Engine/Base/Types.h>
 
@@ -31,4 +32,5 @@ BOOL HostLoop_HandleEvents(Window &win);                 // drains the events; F
 void HostLoop_FlushConsole(const Window &win);           // the console's new lines to standard output
 BOOL HostLoop_Frame(Window &win, ViewOptions &vo, int &iExit);   // one pass; FALSE: the run ends with iExit
 void HostLoop_RunFor(Window &win, ViewOptions &vo, double dSeconds, int &iExit);   // passes for that time
+void HostLoop_StepClock(BOOL bWindowed);                 // the timer on the stepped clock, a step a pass
 SDL_Window *HostLoop_OpenWindow(int pixWidth, int pixHeight);   // an OpenGL window the engine's contexts fit

@@ -221,6 +221,7 @@ struct HostOptions {
   BOOL bSecondsGiven = FALSE;
   int pixWidth = 0, pixHeight = 0;       // of the window, 0 when headless
   BOOL bBenchmark = FALSE;
+  BOOL bStepped = FALSE;
   CStaticStackArray<ShellStep> asteps;   // freed on every way out of main
   const char *strMakeSource = NULL, *strMakeWorld = NULL;
   const char *strMakeModel = NULL;
@@ -267,7 +268,8 @@ static const HostOption _ahoOptions[] = {
    "                  [--portable] [--exec TEXT]... [--script FILE]... [--seconds S] [--no-persist]\n"
    "                  [--world FILE | --client HOST [--player NAME]] [--help]\n"
    "       ZelkorVrem --window WxH --world FILE [--view x,y,z,h,p,b] [--grab N FILE.tga] [...]\n"
-   "       ZelkorVrem --play LEVEL [--window WxH] [--player NAME] [--difficulty N] [--grab N FILE.tga] [...]"},
+   "       ZelkorVrem --play LEVEL [--window WxH] [--player NAME] [--difficulty N] [--stepped] [--grab N FILE.tga]\n"
+   "                  [...]"},
   {"--window", "WxH", 1, [](HostOptions &ho, char **astr) { return ParseSize(astr[0], ho.pixWidth, ho.pixHeight); },
    "needs a size WxH", FALSE, "an OpenGL window of that size, an empty frame drawn into it each pass"},
   {"--benchmark", "", 0, [](HostOptions &ho, char **) { ho.bBenchmark = TRUE; return TRUE; }, NULL, FALSE,
@@ -306,6 +308,10 @@ static const HostOption _ahoOptions[] = {
    "needs a number from -1 to 3", FALSE, "the game's difficulty, -1 (tourist) to 3; 1 when not given"},
   {"--mode", "coop|dm", 1, [](HostOptions &ho, char **astr) { return HostGame_ParseMode(astr[0], ho.hso.hgmServer); },
    "needs coop or dm", FALSE, "with --dedicated --world: the game the server runs, coop when not given"},
+  {"--stepped", "", 0, [](HostOptions &ho, char **) { ho.bStepped = TRUE; return TRUE; }, NULL, FALSE,
+   "the game's clock moves a step each pass, a tick headless and a sixtieth of\n"
+   "a second in a window, instead of with real time: the game plays as fast\n"
+   "as the machine steps it, the same on every machine; --seconds counts its time"},
   {"--client", "HOST", 1, [](HostOptions &ho, char **astr) { ho.hso.strServer = astr[0]; return TRUE; }, NULL, FALSE,
    "joins the server at HOST (port net_iPort) and adds one player"},
   {"--player", "NAME", 1, [](HostOptions &ho, char **astr) { ho.hso.strPlayer = astr[0]; return TRUE; }, NULL, FALSE,
@@ -453,6 +459,10 @@ static const char *CheckOptions(HostOptions &ho)
   if (hso.strDemo != NULL && (hso.strWorld != NULL || hso.strServer != NULL)) {
     return "'--demo' plays a game of its own, without '--world' or '--client'";
   }
+  // a client keeps its server's time, a benchmark real time
+  if (ho.bStepped && (hso.strServer != NULL || ho.bBenchmark)) {
+    return "'--stepped' steps a game of this machine, not a client's or a benchmark's";
+  }
   return NULL;
 }
 
@@ -477,6 +487,9 @@ static BOOL StartEngine(const char *strArgv0, const HostOptions &ho)
   }
   CTStream::EnableStreamHandling();
   ZE_InitEngine(strArgv0, ho.strGameID);
+  if (ho.bStepped) {
+    HostLoop_StepClock(ho.IsWindowed());
+  }
   return TRUE;
 }
 

@@ -1,7 +1,8 @@
 // The host playing the game: the game's installation as the build lays it out (the game library,
 // its class files, its data and its levels) copied to /tmp, each run with a user directory of its
 // own; a single-player tour headless and in a window on Xvfb, and a dedicated server on the
-// game's level with four clients.
+// game's level with four clients. A game of this machine alone plays on the stepped clock
+// (--stepped), as fast as the machine steps it, but where a test holds it to real time.
 
 #include "HostProcessTestSupport.h"
 #include "../Engine/Base/SDL/XvfbTestSupport.h"
@@ -114,7 +115,7 @@ TEST_F(HostPlayTest, TheTourPlaysTheSameStepsOnEveryRun)
   std::vector<std::string> aastrRuns[2];
   for (int iRun = 0; iRun < 2; iRun++) {
     hosttest::Process &prc = Start("tour" + std::to_string(iRun),
-                                   {"--no-persist", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Tour.ini"});
+                                   {"--no-persist", "--stepped", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Tour.ini"});
     ASSERT_EQ(prc.Exit(), 0) << prc.Output();
     aastrRuns[iRun] = TourLines(prc.Output());
   }
@@ -152,7 +153,7 @@ TEST_F(HostPlayTest, TheGruntFightPlaysTheSameOnEveryRun)
   std::vector<std::string> aastrRuns[2];
   for (int iRun = 0; iRun < 2; iRun++) {
     hosttest::Process &prc = Start("grunt" + std::to_string(iRun),
-                                   {"--no-persist", "--play", "Levels/Z1_Grunt.wld", "--script", "Scripts/Grunt.ini"});
+                                   {"--no-persist", "--stepped", "--play", "Levels/Z1_Grunt.wld", "--script", "Scripts/Grunt.ini"});
     ASSERT_EQ(prc.Exit(), 0) << prc.Output();
     // the level's world settings leave out the quick save of a single player's start
     EXPECT_EQ(prc.Output().find("Quick save: "), std::string::npos);
@@ -206,10 +207,10 @@ TEST_F(HostPlayTest, TheRecordedGruntFightPlaysBackTheSame)
     }
     return astr;
   };
-  hosttest::Process &prcRecord = Start("record", {"--no-persist", "--play", "Levels/Z1_Grunt.wld", "--script",
+  hosttest::Process &prcRecord = Start("record", {"--no-persist", "--stepped", "--play", "Levels/Z1_Grunt.wld", "--script",
                                                   "Scripts/Grunt.ini", "--exec", "StartDemoRecording();"});
   ASSERT_EQ(prcRecord.Exit(), 0) << prcRecord.Output();
-  hosttest::Process &prcPlay = Start("playback", {"--no-persist", "--exec", "dem_fSyncRate=20;", "--script",
+  hosttest::Process &prcPlay = Start("playback", {"--no-persist", "--stepped", "--exec", "dem_fSyncRate=20;", "--script",
                                                   "Scripts/Grunt.ini", "--demo", "Temp/Recorded00.dem"});
   ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
   const std::vector<std::string> astrRecorded = Lines(prcRecord.Output());
@@ -246,7 +247,7 @@ TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
   std::vector<std::string> aastrRuns[2];
   for (int iRun = 0; iRun < 2; iRun++) {
     hosttest::Process &prc = Start("keep" + std::to_string(iRun),
-                                   {"--no-persist", "--play", "Levels/Z2_Keep.wld", "--script", "Scripts/Keep.ini"});
+                                   {"--no-persist", "--stepped", "--play", "Levels/Z2_Keep.wld", "--script", "Scripts/Keep.ini"});
     ASSERT_EQ(prc.Exit(), 0) << prc.Output();
     EXPECT_NE(prc.Output().find("Recording demo: Temp/Keep.dem\n"), std::string::npos) << prc.Output();
     aastrRuns[iRun] = Lines(prc.Output());
@@ -288,7 +289,7 @@ TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
   EXPECT_GT(Value(astr, "the grunt is gone", "health"), 0.0f);
 
   // the recording of the second run, played back by the script's own steps: the very lines
-  hosttest::Process &prcPlay = Start("keep1", {"--no-persist", "--exec", "dem_fSyncRate=20;", "--script",
+  hosttest::Process &prcPlay = Start("keep1", {"--no-persist", "--stepped", "--exec", "dem_fSyncRate=20;", "--script",
                                                "Scripts/Keep.ini", "--demo", "Temp/Keep.dem"});
   ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
   EXPECT_EQ(prcPlay.Output().find("Recording demo"), std::string::npos);
@@ -296,8 +297,9 @@ TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
 }
 
 // A script's control words act from the tick after their step however late the frames come: a
-// host held still for most of each tenth of a second, as on a loaded machine, walks its zigzag to
-// the very place of one that runs freely.
+// host held still for most of each tenth of a second of real time, as on a loaded machine, walks
+// its zigzag to the very place of one on the stepped clock, whose frames come as on a machine
+// that is never late.
 TEST_F(HostPlayTest, AScriptsStepsActAtTheirTicksOnASlowMachine)
 {
   std::string strScript = "zv_bInput = 0;\n";
@@ -313,8 +315,11 @@ TEST_F(HostPlayTest, AScriptsStepsActAtTheirTicksOnASlowMachine)
   WriteScript("Zigzag.ini", strScript);
   std::string astrReports[2];
   for (int iRun = 0; iRun < 2; iRun++) {
-    hosttest::Process &prc = Start("zigzag" + std::to_string(iRun),
-                                   {"--no-persist", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Zigzag.ini"});
+    std::vector<std::string> astrArgs = {"--no-persist", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Zigzag.ini"};
+    if (iRun == 0) {
+      astrArgs.push_back("--stepped");
+    }
+    hosttest::Process &prc = Start("zigzag" + std::to_string(iRun), astrArgs);
     while (iRun == 1 && prc.Running()) {
       kill(prc.Pid(), SIGSTOP);
       usleep(70000);
@@ -345,7 +350,7 @@ ZV_At(4.2, "ctl_bMoveForward = 0;");
 ZV_At(4.5, "ZV_ReportPlayers(\"walked again\"); ZV_Quit(0);");
 )");
   hosttest::Process &prc =
-    Start("quickload", {"--no-persist", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/QuickLoad.ini"});
+    Start("quickload", {"--no-persist", "--stepped", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/QuickLoad.ini"});
   ASSERT_EQ(prc.Exit(), 0) << prc.Output();
   const std::string strOut = prc.Output();
   EXPECT_NE(strOut.find("Quick load: SaveGame/QuickSave.sav\n"), std::string::npos) << strOut;
@@ -365,7 +370,7 @@ ZV_At(1.0, "gam_bQuickLoad = 1;");
 ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
 )");
   hosttest::Process &prcNoSave =
-    Start("nosave", {"--no-persist", "--play", "Levels/Z9_HudPicture.wld", "--script", "Scripts/NoSave.ini"});
+    Start("nosave", {"--no-persist", "--stepped", "--play", "Levels/Z9_HudPicture.wld", "--script", "Scripts/NoSave.ini"});
   ASSERT_EQ(prcNoSave.Exit(), 0) << prcNoSave.Output();
   const std::string strNoSave = prcNoSave.Output();
   EXPECT_EQ(strNoSave.find("Quick save:"), std::string::npos) << strNoSave;
@@ -492,7 +497,7 @@ protected:
 // machine draws (a frame's game time follows the real time).
 TEST_F(HostPlayWindowTest, TheGameInAWindowShowsTheLevelTheWeaponAndTheHud)
 {
-  hosttest::Process &prc = Start("window", {"--no-persist", "--window", "640x480", "--play", "Levels/Z1_Hall.wld",
+  hosttest::Process &prc = Start("window", {"--no-persist", "--stepped", "--window", "640x480", "--play", "Levels/Z1_Hall.wld",
                                             "--exec", "zv_bInput=0;", "--grab", "200", "Temp/Tour.tga"},
                                  "x11");
   ASSERT_EQ(prc.Exit(), 0) << prc.Output();
@@ -517,7 +522,7 @@ TEST_F(HostPlayWindowTest, TheGameInAWindowShowsTheLevelTheWeaponAndTheHud)
 TEST_F(HostPlayWindowTest, TheGruntStandsBeforeThePlayersColt)
 {
   hosttest::Process &prc =
-    Start("gruntwindow", {"--no-persist", "--window", "640x480", "--play", "Levels/Z1_Grunt.wld", "--exec",
+    Start("gruntwindow", {"--no-persist", "--stepped", "--window", "640x480", "--play", "Levels/Z1_Grunt.wld", "--exec",
                           "zv_bInput = 0; ZV_At(1.0, \"ctl_bWalk = 1; ctl_bMoveLeft = 1;\"); "
                           "ZV_At(3.4, \"ctl_bMoveLeft = 0;\");",
                           "--grab", "420", "Temp/Grunt.tga"},
@@ -536,14 +541,14 @@ TEST_F(HostPlayWindowTest, TheGruntStandsBeforeThePlayersColt)
 // and a frame in the middle of the fight shows the lit level.
 TEST_F(HostPlayWindowTest, ARecordedFightPlaysToItsEndInAWindow)
 {
-  hosttest::Process &prcRecord = Start("record", {"--no-persist", "--play", "Levels/Z1_Grunt.wld", "--script",
+  hosttest::Process &prcRecord = Start("record", {"--no-persist", "--stepped", "--play", "Levels/Z1_Grunt.wld", "--script",
                                                   "Scripts/Grunt.ini", "--exec", "StartDemoRecording();"});
   ASSERT_EQ(prcRecord.Exit(), 0) << prcRecord.Output();
-  hosttest::Process &prcPlay = Start("playback", {"--no-persist", "--window", "640x480", "--exec",
+  hosttest::Process &prcPlay = Start("playback", {"--no-persist", "--stepped", "--window", "640x480", "--exec",
                                                   "dem_fSyncRate=20;", "--demo", "Temp/Recorded00.dem"},
                                      "x11");
   ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
-  hosttest::Process &prcGrab = Start("grab", {"--no-persist", "--window", "640x480", "--exec", "dem_fSyncRate=20;",
+  hosttest::Process &prcGrab = Start("grab", {"--no-persist", "--stepped", "--window", "640x480", "--exec", "dem_fSyncRate=20;",
                                               "--demo", "Temp/Recorded00.dem", "--grab", "120", "Temp/Demo.tga"},
                                      "x11");
   ASSERT_EQ(prcGrab.Exit(), 0) << prcGrab.Output();
@@ -559,14 +564,14 @@ TEST_F(HostPlayWindowTest, ARecordedFightPlaysToItsEndInAWindow)
 TEST_F(HostPlayWindowTest, TheKeepsDemoPlaysToItsEndInAWindow)
 {
   hosttest::Process &prcRecord =
-    Start("keep", {"--no-persist", "--play", "Levels/Z2_Keep.wld", "--script", "Scripts/Keep.ini"});
+    Start("keep", {"--no-persist", "--stepped", "--play", "Levels/Z2_Keep.wld", "--script", "Scripts/Keep.ini"});
   ASSERT_EQ(prcRecord.Exit(), 0) << prcRecord.Output();
-  hosttest::Process &prcPlay = Start("keep", {"--no-persist", "--window", "640x480", "--exec", "dem_fSyncRate=20;",
+  hosttest::Process &prcPlay = Start("keep", {"--no-persist", "--stepped", "--window", "640x480", "--exec", "dem_fSyncRate=20;",
                                               "--demo", "Temp/Keep.dem"},
                                      "x11");
   ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
   for (const std::string strFrame : {"184", "328"}) {
-    hosttest::Process &prc = Start("keep", {"--no-persist", "--window", "640x480", "--exec", "dem_fSyncRate=20;",
+    hosttest::Process &prc = Start("keep", {"--no-persist", "--stepped", "--window", "640x480", "--exec", "dem_fSyncRate=20;",
                                             "--demo", "Temp/Keep.dem", "--grab", strFrame, "Temp/Keep" + strFrame + ".tga"},
                                    "x11");
     ASSERT_EQ(prc.Exit(), 0) << prc.Output();
@@ -593,7 +598,7 @@ TEST_F(HostPlayWindowTest, TheKeepsDemoPlaysToItsEndInAWindow)
 TEST_F(HostPlayWindowTest, AStartedHudPictureShowsOverTheView)
 {
   for (const std::string strFrame : {"60", "540"}) {
-    hosttest::Process &prc = Start("picture" + strFrame, {"--no-persist", "--window", "640x480", "--play",
+    hosttest::Process &prc = Start("picture" + strFrame, {"--no-persist", "--stepped", "--window", "640x480", "--play",
                                                           "Levels/Z9_HudPicture.wld", "--exec", "zv_bInput=0;",
                                                           "--grab", strFrame, "Temp/Picture" + strFrame + ".tga"},
                                    "x11");

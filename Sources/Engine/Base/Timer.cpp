@@ -122,6 +122,18 @@ CTimer::~CTimer(void)
   _pTimer = NULL;
 }
 
+// Readings of the old counter mean nothing on the new one: the next tick is counted from now.
+void CTimer::SetCounter(const CTimerCounter &tcCounter)
+{
+  CTSingleLock slHooks(&tm_csHandlers, TRUE);
+  tm_pfnReadCounter = tcCounter.tc_pfnRead;
+  tm_pfnSleep = tcCounter.tc_pfnSleep;
+  tm_llCounterFrequency = tcCounter.tc_llFrequency;
+  tm_llCounterTicksPerTick = 0;
+  tm_tvLastTick = GetHighPrecisionTimer();
+  tm_tvLastHandlerPass = tm_tvLastTick;
+}
+
 void CTimer::HandleTimerHandlers(void)
 {
   CTSingleLock slHooks(&tm_csHandlers, TRUE);

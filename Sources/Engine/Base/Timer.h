@@ -40,7 +40,8 @@ public:
 
 // Where a timer reads its counter and how fast that counter runs. The engine's timer measures
 // the time-stamp counter; tests hand a timer a counter they drive themselves, and may give it a
-// sleep that moves their counter on, so that waits of many seconds pass at once.
+// sleep that moves their counter on, so that waits of many seconds pass at once. A host may move
+// the engine's timer onto a counter of its own before any game starts, to step a game's clock.
 struct CTimerCounter {
   SQUAD (*tc_pfnRead)(void);                                 // counter now
   SQUAD tc_llFrequency;                                      // counts per second, positive
@@ -63,6 +64,7 @@ public:
   CTimer(BOOL bInterrupt = TRUE);                            // measures the time-stamp counter (400 ms)
   CTimer(const CTimerCounter &tcCounter);                    // runs on the given counter, measures nothing
   ~CTimer(void);                                             // clears _pTimer
+  void SetCounter(const CTimerCounter &tcCounter);           // runs on that counter from now on, ticks and handlers kept
 
   void HandleTimerHandlers(void);                            // the host's pump: advance, run handlers
   void AddHandler(CTimerHandler *pthNew);                    // register at the tail

@@ -244,6 +244,8 @@ TEST(TestProgramCrash, TheReportNamesTheTestTheStackAndTheCapturedStderr)
   EXPECT_NE(strOut.find("AddressSanitizer"), std::string::npos) << strOut;
 #else
   EXPECT_NE(strOut.find("; stack:\n"), std::string::npos) << strOut;
-  EXPECT_NE(strOut.find("ErrorReportingTests"), std::string::npos) << strOut;   // a frame of the program
+  // a frame of the program
+  const std::string strProgram(achProgram);
+  EXPECT_NE(strOut.find(strProgram.substr(strProgram.rfind('/') + 1) + "("), std::string::npos) << strOut;
 #endif
 }

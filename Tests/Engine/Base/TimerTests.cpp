@@ -101,6 +101,36 @@ TEST_F(TimerPump, LeftoverCarriesIntoTheNextPump)
   EXPECT_EQ(tp_ptm->tm_tvLastTick.tv_llValue, _llCounter);
 }
 
+// A timer moved onto another counter counts its next tick from there, at that counter's rate,
+// with the ticks it counted and its handlers; its sleep is the new counter's.
+TEST_F(TimerPump, AnotherCounterTakesOverFromNow)
+{
+  static SQUAD llOther = 0;
+  RecordingHandler th("h");
+  tp_ptm->AddHandler(&th);
+  _llCounter += 70000;                       // a tick and 0.02 s left over on the first counter
+  tp_ptm->HandleTimerHandlers();
+
+  llOther = 5000000;
+  tp_ptm->SetCounter(CTimerCounter{[]() { return llOther; }, 1200000, [](ULONG ulMilliseconds) {
+                                     llOther += ulMilliseconds * 1200;
+                                   }});
+  EXPECT_EQ(tp_ptm->tm_llCounterFrequency, 1200000);
+  EXPECT_EQ(tp_ptm->tm_tvLastTick.tv_llValue, 5000000);
+  _llCounter += 10000000;                    // the first counter is no longer read
+  llOther += 40000;                          // a third of a tick at 1.2 MHz, the leftover gone
+  tp_ptm->HandleTimerHandlers();
+  EXPECT_EQ(_astrCalls.size(), 1u);
+  llOther += 20000;
+  tp_ptm->HandleTimerHandlers();
+  EXPECT_EQ(_astrCalls.size(), 2u);
+  EXPECT_NEAR(tp_ptm->GetRealTimeTick(), 0.1f, 1e-5);
+  EXPECT_EQ(tp_ptm->tm_tvLastTick.tv_llValue, 5060000);
+  tp_ptm->Sleep(50);
+  EXPECT_EQ(llOther, 5120000);
+  EXPECT_EQ(tp_ptm->GetHighPrecisionTimer().tv_llValue, 5120000);
+}
+
 TEST_F(TimerPump, HandlersRunInRegistrationOrderAndLeaveWhenRemovedOrDestroyed)
 {
   RecordingHandler thA("a"), thB("b"), thC("c");

@@ -56,7 +56,7 @@ ScriptRun ScriptedHost::Play(const std::string &strArguments, double dBound)
 {
   hosttest::Processes procs;
   hosttest::Process &prc =
-      procs.Start("host", "/bin/sh", {"-c", "exec '" + sh_strDir + "Bin/ZelkorVrem' --game-id Felmor --portable " + strArguments},
+      procs.Start("host", "/bin/sh", {"-c", "exec '" + sh_strDir + "Bin/ZelkorVrem' --game-id Felmor --portable --stepped " + strArguments},
                   {"XDG_DATA_HOME=" + sh_strDir + "home", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, "/");
   ScriptRun run;
   run.iExit = prc.Exit(dBound);

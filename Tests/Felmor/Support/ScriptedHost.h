@@ -16,6 +16,8 @@
 //
 // Each host lays out an installation of its own in /tmp: the host program, the game's library,
 // class files and data (ZData.gro), the test library beside them, and the files a test writes.
+// Its game runs on the stepped clock (--stepped), as fast as the machine steps it; the bound of
+// a run is real time.
 // The level's world base is the game's, with one room around the origin, unless a test gives
 // the whole level.
 
