@@ -554,28 +554,6 @@ TEST_F(HitEffectsTest, ModelBoundDrawersLeaveNoVertices)
   }
 }
 
-// A square as the recorder writes it, whatever its height-to-width ratio.
-struct Square {
-  FLOAT3D vPos;
-  FLOAT fSize;
-  COLOR col;
-};
-std::vector<Square> Squares(const ParticleRecorder &rec)
-{
-  std::vector<Square> asq;
-  for (const ParticleBatch &bat : rec.Batches()) {
-    for (const std::string &str : bat.astrParticles) {
-      Square sq;
-      FLOAT fAngle, fRatio;
-      EXPECT_EQ(sscanf(str.c_str(), "square (%g,%g,%g) %g %g 0x%X %g", &sq.vPos(1), &sq.vPos(2), &sq.vPos(3), &sq.fSize,
-                       &fAngle, &sq.col, &fRatio), 7)
-          << str;
-      asq.push_back(sq);
-    }
-  }
-  return asq;
-}
-
 // The model's vertices as the drawers take them, pushed out along their normals by fOffset.
 std::vector<FLOAT3D> ModelVertices(CEntity *pen, FLOAT fOffset)
 {
@@ -609,24 +587,24 @@ TEST_F(HitEffectsTest, DeathCloudSitsRisesAndEnds)
     ViewAt(rec, 10.0f + c.tmSince);
     Particles_Death(pen, 10.0f);
     ExpectPattern(rec, "death");
-    const std::vector<Square> asq = Squares(rec);
+    const std::vector<Recorded> asq = Particles(rec);
     ASSERT_EQ(asq.size(), avOut.size());
     for (size_t i = 0; i < asq.size(); i++) {
-      EXPECT_NEAR(asq[i].fSize, c.fSize, 1e-4f);
-      EXPECT_EQ(asq[i].col, c.col);
-      const FLOAT fOff = (asq[i].vPos - avOut[i]).Length();
+      EXPECT_NEAR(asq[i].r_fSize, c.fSize, 1e-4f);
+      EXPECT_EQ(asq[i].r_col, c.col);
+      const FLOAT fOff = (asq[i].r_vPos - avOut[i]).Length();
       if (c.bOnVertices) {
         EXPECT_LT(fOff, 1e-4f) << i;
       } else {
         EXPECT_GT(fOff, 1e-3f) << i;
-        EXPECT_GT(asq[i].vPos(2), avOut[i](2)) << i;   // risen
+        EXPECT_GT(asq[i].r_vPos(2), avOut[i](2)) << i;   // risen
       }
     }
   }
   ParticleRecorder rec;
   ViewAt(rec, 13.3f);
   Particles_Death(pen, 10.0f);
-  EXPECT_TRUE(Squares(rec).empty());
+  EXPECT_TRUE(Particles(rec).empty());
 }
 
 // Fire over a body takes one vertex in 7 of this small model (a box 1 by 2 by 1, a diagonal of
@@ -646,16 +624,16 @@ TEST_F(HitEffectsTest, FlamesOnEveryKthVertexAndEverySecondOfAWerebull)
     ViewAt(rec, 10.0f);
     Particles_Burning(pen, 0.5f, 1.0f);
     ExpectPattern(rec, "burning");
-    const std::vector<Square> asq = Squares(rec);
+    const std::vector<Recorded> asq = Particles(rec, 2.0f);
     ASSERT_EQ(asq.size(), (av.size() + c.iStep - 1) / c.iStep);
     for (size_t i = 0; i < asq.size(); i++) {
       const FLOAT3D &vVertex = av[i * c.iStep];
-      EXPECT_NEAR(asq[i].vPos(1), vVertex(1), 1e-4f) << i;
-      EXPECT_NEAR(asq[i].vPos(3), vVertex(3), 1e-4f) << i;
-      EXPECT_NEAR(asq[i].vPos(2), vVertex(2) + 2.0f * asq[i].fSize, 1e-4f) << i;
+      EXPECT_NEAR(asq[i].r_vPos(1), vVertex(1), 1e-4f) << i;
+      EXPECT_NEAR(asq[i].r_vPos(3), vVertex(3), 1e-4f) << i;
+      EXPECT_NEAR(asq[i].r_vPos(2), vVertex(2) + 2.0f * asq[i].r_fSize, 1e-4f) << i;
       for (size_t j = 0; j < asq.size(); j++) {
         if (av[j * c.iStep](2) > vVertex(2) + 0.5f) {
-          EXPECT_GT(asq[j].fSize, asq[i].fSize) << i << " below " << j;
+          EXPECT_GT(asq[j].r_fSize, asq[i].r_fSize) << i << " below " << j;
         }
       }
     }
@@ -681,11 +659,11 @@ TEST_F(HitEffectsTest, GlowBlinksThroughItsLastFiveSeconds)
     ViewAt(rec, 10.0f);
     Particles_ModelGlow(pen, 10.0f + c.tmLeft, 5, 0.15f, 2, 0.03f, 0x3333FF00);
     ExpectPattern(rec, "glow");
-    const std::vector<Square> asq = Squares(rec);
+    const std::vector<Recorded> asq = Particles(rec);
     // every second vertex but the last
     ASSERT_EQ((INDEX)asq.size(), ctVertices / 2);
-    for (const Square &sq : asq) {
-      EXPECT_EQ(sq.col, 0x3333FF00UL | c.ulAlpha);
+    for (const Recorded &r : asq) {
+      EXPECT_EQ(r.r_col, 0x3333FF00UL | c.ulAlpha);
     }
   }
 }
@@ -708,7 +686,7 @@ TEST_F(HitEffectsTest, AFlameIsNotDrawnInItsOwnBodysView)
     rec.SetView(0.0f, c.penViewer, 0, tmNow, 0.0f);
     penFlame->RenderParticles();
     ExpectPattern(rec, c.strViewer);
-    EXPECT_EQ(!Squares(rec).empty(), c.bDrawn) << c.strViewer;
+    EXPECT_EQ(!Particles(rec, 2.0f).empty(), c.bDrawn) << c.strViewer;
   }
 }
 

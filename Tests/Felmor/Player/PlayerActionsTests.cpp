@@ -213,7 +213,7 @@ TEST_F(PlayerActionTest, TranslationMultipliers)
     SetSessionWord(3, c.bCooperative);
     SetSessionWord(0, c.bCheats);
     cht_fTranslationMultiplier = c.fCheatMultiplier;
-    Weapons().m_iCurrentWeapon = c.iWeapon;
+    Weapons().m_iCurrentWeapon = (WeaponType)c.iWeapon;
     Property<FLOAT>(m_pplr, PLR_SPEEDEND) = c.bSpeedPowerUp ? _pTimer->CurrentTick() + 10.0f : 0.0f;
     Step();
     EXPECT_NEAR(Wanted()(1), 1.0f * c.fFactor, 1e-4f);
