@@ -265,16 +265,18 @@ void JumpFromBouncer(CEntity *pen, CEntity *penBouncer)
   if (penThrown->en_penReference == NULL) {
     return;
   }
+  // a bouncer of this game has every one of its settings: the neutral values are its defaults
   const ULONG F = CEntityProperty::EPT_FLOAT;
+  const ANGLE3D aDirection = PropertyValue<ANGLE3D>(penBouncer, CEntityProperty::EPT_ANGLE3D, BOUNCER_DIRECTION,
+                                                    ANGLE3D(0.0f, 90.0f, 0.0f));
+  const FLOAT fSpeed = PropertyValue<FLOAT>(penBouncer, F, BOUNCER_SPEED, 20.0f);
+  const FLOAT fParallel = PropertyValue<FLOAT>(penBouncer, F, BOUNCER_PARALLEL_MULTIPLIER, 0.0f);
+  const FLOAT fNormal = PropertyValue<FLOAT>(penBouncer, F, BOUNCER_NORMAL_MULTIPLIER, 1.0f);
+  const FLOAT fMaxExitSpeed = PropertyValue<FLOAT>(penBouncer, F, BOUNCER_MAX_EXIT_SPEED, 200.0f);
+  const FLOAT tmControl = PropertyValue<FLOAT>(penBouncer, F, BOUNCER_CONTROL_TIME, 5.0f);
   FLOAT3D vDirection;
-  AnglesToDirectionVector(PropertyValue<ANGLE3D>(penBouncer, CEntityProperty::EPT_ANGLE3D, BOUNCER_DIRECTION,
-                                                 ANGLE3D(0.0f, 90.0f, 0.0f)),
-                          vDirection);
-  penThrown->FakeJump(penThrown->en_vCurrentTranslation, vDirection, PropertyValue<FLOAT>(penBouncer, F, BOUNCER_SPEED, 0.0f),
-                      -PropertyValue<FLOAT>(penBouncer, F, BOUNCER_PARALLEL_MULTIPLIER, 0.0f),
-                      PropertyValue<FLOAT>(penBouncer, F, BOUNCER_NORMAL_MULTIPLIER, 1.0f),
-                      PropertyValue<FLOAT>(penBouncer, F, BOUNCER_MAX_EXIT_SPEED, 0.0f),
-                      PropertyValue<FLOAT>(penBouncer, F, BOUNCER_CONTROL_TIME, 0.0f));
+  AnglesToDirectionVector(aDirection, vDirection);
+  penThrown->FakeJump(penThrown->en_vCurrentTranslation, vDirection, fSpeed, -fParallel, fNormal, fMaxExitSpeed, tmControl);
 }
 
 INDEX PrintConsole(void)
