@@ -465,6 +465,7 @@ static BOOL StartEngine(const char *strArgv0, const HostOptions &ho)
     con_bNoWarnings = 1;
   }
   con_bCapture = ho.IsWindowed() || ho.hso.strServer != NULL || ho.hso.strDemo != NULL || ho.hso.strPlay != NULL;
+  HostLoop_CatchTermination();
   if (SDL_Init(SDL_INIT_EVENTS | (ho.IsWindowed() ? SDL_INIT_VIDEO : 0)) != 0) {
     fprintf(stderr, "ZelkorVrem: SDL cannot start: %s\n", SDL_GetError());
     return FALSE;
@@ -548,9 +549,15 @@ static int RunHost(HostOptions &ho, HostRun &hr)
   if (ho.IsWindowed()) {
     _pGfx->CreateWindowCanvas(win.pWindow, win.pvp, win.pdp);
   }
-  // the texts a game draws (its HUD, its messages) take the installation's fonts
+  // the texts a game draws (its HUD, its messages) take the installation's fonts; a font that
+  // does not load ends the run with the reason, where a box would wait for an answer
   if (vo.bGame) {
-    ZE_LoadDefaultFonts();
+    try {
+      ZE_LoadDefaultFonts_t();
+    } catch (char *strError) {
+      fprintf(stderr, "ZelkorVrem: %s\n", strError);
+      return 1;
+    }
   }
   if (ho.bBenchmark) {
     HostLoop_RunFor(win, vo, 0.0, iExit);

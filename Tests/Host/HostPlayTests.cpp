@@ -373,6 +373,66 @@ ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
   EXPECT_EQ(Value(TourLines(strNoSave), "goes on", "health"), 100.0f) << strNoSave;
 }
 
+// A quick save damaged on disk past the point where the level is read: the quick load is refused
+// with the reason, and the game that was running goes on, the player where it was.
+TEST_F(HostPlayTest, ADamagedQuickSaveIsRefusedAndTheGameGoesOn)
+{
+  WriteScript("Save.ini", R"(zv_bInput = 0;
+ZV_At(1.0, "gam_bQuickSave = 1;");
+ZV_At(1.2, "ZV_Quit(0);");
+)");
+  WriteScript("Load.ini", R"(zv_bInput = 0;
+ZV_At(0.2, "ctl_bMoveForward = 1;");
+ZV_At(0.6, "ctl_bMoveForward = 0;");
+ZV_At(1.0, "ZV_Report(); gam_bQuickLoad = 1;");
+ZV_At(1.1, "ZV_Report();");
+ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
+)");
+  hosttest::Process &prcSave =
+    Start("damaged", {"--no-persist", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Save.ini"});
+  ASSERT_EQ(prcSave.Exit(), 0) << prcSave.Output();
+  const std::string strSaveFile = m_strRoot + "home_damaged/Zelkor-Engine/zelkorvremse/SaveGame/QuickSave.sav";
+  const std::string strSave = ReadFile(strSaveFile);
+  ASSERT_GT(strSave.size(), 1000u) << prcSave.Output();
+  // the last dictionary of the save is its state's, read after the level's brushes
+  auto Damaged = [&](const char *strFind, size_t iAfter, const std::string &strPut) {
+    std::string strDamaged = strSave;
+    const size_t iAt = strDamaged.rfind(strFind);
+    EXPECT_NE(iAt, std::string::npos) << strFind;
+    if (iAt != std::string::npos) {
+      strDamaged.replace(iAt + iAfter, strPut.size(), strPut);
+    }
+    return strDamaged;
+  };
+  const struct {
+    std::string strSave;
+    const char *strReason;
+  } aCases[] = {
+    {Damaged("DPOS", 4, std::string("\xF0\xFF\xFF\x7F", 4)), "Invalid file name dictionary position 2147483632"},
+    {Damaged("TMRS", 0, "TMRX"), "Chunk ID validation failed."},
+  };
+  for (const auto &c : aCases) {
+    std::ofstream(strSaveFile, std::ios::binary) << c.strSave;
+    hosttest::Process &prc =
+      Start("damaged", {"--no-persist", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Load.ini"});
+    ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+    const std::string strOut = prc.Output();
+    EXPECT_NE(strOut.find(std::string("Cannot quick load: ") + c.strReason), std::string::npos) << strOut;
+    EXPECT_EQ(strOut.find("Quick load: SaveGame"), std::string::npos) << strOut;
+    // the player stands where it walked to, not where the save has it, and plays on to the end
+    std::vector<std::string> astrReports;
+    std::istringstream iss(strOut);
+    for (std::string strLine; std::getline(iss, strLine);) {
+      if (strLine.compare(0, 5, "ZV t=") == 0 && strLine.find(" p0=") != std::string::npos) {
+        astrReports.push_back(Unchecked(strLine.substr(strLine.find(" p0="))));
+      }
+    }
+    ASSERT_EQ(astrReports.size(), 2u) << strOut;
+    EXPECT_EQ(astrReports[0], astrReports[1]) << strOut;
+    EXPECT_EQ(Value(TourLines(strOut), "goes on", "health"), 100.0f) << strOut;
+  }
+}
+
 // Options that do not go with a game, and a level that is not there.
 TEST_F(HostPlayTest, BadGamesEndWithTheirReason)
 {
@@ -618,6 +678,19 @@ TEST_F(HostPlayWindowTest, AStartedHudPictureShowsOverTheView)
     EXPECT_GE(dChanged, c.dAtLeast) << c.strCrop;
     EXPECT_LE(dChanged, c.dAtMost) << c.strCrop;
   }
+}
+
+// A damaged font beside the data's archive, in a window where nobody may be to answer a box: the
+// run ends with the reason and exit code 1, where a fatal error's box would wait for ever.
+TEST_F(HostPlayWindowTest, ADamagedFontEndsTheRunWithTheReason)
+{
+  ASSERT_EQ(system(("mkdir -p '" + m_strTop + "Fonts'").c_str()), 0);
+  std::ofstream(m_strTop + "Fonts/Display3-narrow.fnt", std::ios::binary) << "FTTF damaged";
+  hosttest::Process &prc = Start("font", {"--no-persist", "--window", "320x240", "--play", "Levels/Z9_HudPicture.wld",
+                                          "--seconds", "30"},
+                                 "x11");
+  EXPECT_EQ(prc.Exit(), 1) << prc.Output();
+  EXPECT_NE(prc.Output().find("ZelkorVrem: Error loading font: "), std::string::npos) << prc.Output();
 }
 
 }  // namespace
