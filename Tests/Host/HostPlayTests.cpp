@@ -693,4 +693,27 @@ TEST_F(HostPlayWindowTest, ADamagedFontEndsTheRunWithTheReason)
   EXPECT_NE(prc.Output().find("ZelkorVrem: Error loading font: "), std::string::npos) << prc.Output();
 }
 
+// A game in a window whose tick is held up (here for two minutes by an entity of the test
+// library, as a level's heavy work might hold it): no frame comes, and SIGTERM ends the run
+// within a second all the same.
+TEST_F(HostPlayWindowTest, SigtermEndsAGameStuckInATickWithinASecond)
+{
+  const std::string strCommand = "cp '" ZE_ZTEST_LIB "' '" + m_strTop + "Bin/libZTest.so' && mkdir -p '" + m_strTop +
+                                 "Classes/ZTest'";
+  ASSERT_EQ(system(strCommand.c_str()), 0);
+  std::ofstream(m_strTop + "Classes/ZTest/Stall.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZStall\n";
+  std::ofstream(m_strTop + "Levels/Stall.zlv")
+    << ReadFile(m_strTop + "Levels/Z9_HudPicture.zlv") << "entity ZTest/Stall at 0 1 0 0 0 0 \"At\"=1 \"Seconds\"=120\n";
+  hosttest::Process &prcBuild =
+    Start("build", {"--dedicated", "--game-id", "ZelkorEditor", "--portable", "--mkworld", "Levels/Stall.zlv", "Levels/Stall.wld"});
+  ASSERT_EQ(prcBuild.Exit(), 0) << prcBuild.Output();
+  hosttest::Process &prc =
+    Start("stuck", {"--no-persist", "--window", "320x240", "--play", "Levels/Stall.wld"}, "x11");
+  ASSERT_TRUE(prc.WaitForText("ZStall: holding the tick for 120 s\n"));
+  const double dSignal = hosttest::Now();
+  kill(prc.Pid(), SIGTERM);
+  EXPECT_EQ(prc.Exit(), 128 + SIGTERM);
+  EXPECT_LT(hosttest::Now() - dSignal, 1.0);
+}
+
 }  // namespace

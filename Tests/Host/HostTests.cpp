@@ -358,29 +358,6 @@ TEST_F(HostWindowTest, TheWindowLoopRunsAfterTheShellStepsAndEndsCleanly)
   EXPECT_EQ(run.strOut.find("performance testing"), std::string::npos);
 }
 
-// A window run stuck where nobody answers: a fatal error's box waits for its button, and no
-// frame comes. SIGTERM ends it within a second all the same.
-TEST_F(HostWindowTest, SigtermEndsARunWaitingOnAFatalErrorsBox)
-{
-  hosttest::Process &prc = m_procs.Start("box", m_strTop + "Bin/ZelkorVrem",
-                                         {"--window", "160x120", "--no-persist", "--exec", "MakeFatalError();"},
-                                         {"XDG_DATA_HOME=" + m_strHome, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                          "ASAN_OPTIONS=detect_leaks=0"});
-  // the box is on the screen
-  bool bShown = false;
-  for (double dStart = hosttest::Now(); !bShown && prc.Running() && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
-    bShown = hosttest::CommandOutput("xdotool search --name 'Fatal Error' 2>/dev/null") != "";
-    usleep(50000);
-  }
-  ASSERT_TRUE(bShown) << prc.Output();
-  usleep(300000);
-  ASSERT_TRUE(prc.Running());
-  const double dSignal = hosttest::Now();
-  kill(prc.Pid(), SIGTERM);
-  EXPECT_EQ(prc.Exit(), 128 + SIGTERM);
-  EXPECT_LT(hosttest::Now() - dSignal, 1.0);
-}
-
 TEST_F(HostWindowTest, TheBenchmarkReportsTheDeviceAndPositiveFigures)
 {
   // the benchmark's fixed work is half a minute of a processor on the software rasterizer, and

@@ -3,11 +3,13 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Entities/Entity.h>
 
+#include <cstdio>
 #include <time.h>
 %}
 
 // Holds the tick its timer fires in for Seconds of real time, At seconds into the game: a tick as
-// long as a level's heavy work can make one. It says so first.
+// long as a level's heavy work can make one. It says so first, on the console and on standard
+// error (a window's console reaches standard output only after the tick).
 class CZStall : CRationalEntity {
 name "ZStall";
 thumbnail "";
@@ -21,6 +23,8 @@ components:
 functions:
   void Stall(void) {
     CPrintF("ZStall: holding the tick for %g s\n", m_fSeconds);
+    fprintf(stderr, "ZStall: holding the tick for %g s\n", m_fSeconds);
+    fflush(stderr);
     timespec tsStart, tsNow;
     clock_gettime(CLOCK_MONOTONIC, &tsStart);
     do {

@@ -655,7 +655,7 @@ TEST_F(BehaviourTest, AnEnemyWatchingItselfInASavedGameIsCutAndTheGamePlaysOn)
   Ticks(20);
   EXPECT_NEAR(Now() - tmStart, 1.0f, 1e-3f);
   const std::string strLog = Log();
-  const std::string strName = "TestEnemy " + std::to_string(penRead->en_ulID);
+  const std::string strName = "TestEnemy '" + std::string(penRead->GetName().str_String) + "'";
   EXPECT_NE(strLog.find("Events cut after a chain of 4096 sends: " + strName + " -> " + strName + "\n"),
             std::string::npos) << strLog;
 }
