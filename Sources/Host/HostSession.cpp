@@ -43,7 +43,8 @@ static INDEX _iQuitCode = 0;
 static HostSessionOptions _hsoStarted;   // what the running game was started with
 
 // The synchronised state as the next synchronisation check would carry it, and where each
-// active player stands, where it faces (its heading) and how far up it looks (its view's pitch).
+// active player stands, where its body faces (its heading) and where it looks: its view's heading,
+// turned from the body's (a player standing still turns its view before its body), and pitch.
 static void ZV_Report(void)
 {
   if (!_bGameRunning) {
@@ -60,9 +61,9 @@ static void ZV_Report(void)
     }
     const CPlacement3D &pl = ((CEntity *)pt.pt_penPlayerEntity)->GetPlacement();
     const FLOAT3D &v = pl.pl_vPosition;
-    const ANGLE aPitch = pt.pt_penPlayerEntity->en_plViewpoint.pl_aOrientation(2);
-    strLine += CTString(0, " p%d=(%.2f,%.2f,%.2f) h=%.2f pitch=%.2f", iPlayer, v(1), v(2), v(3), pl.pl_aOrientation(1),
-                        aPitch);
+    const ANGLE3D &aView = pt.pt_penPlayerEntity->en_plViewpoint.pl_aOrientation;
+    strLine += CTString(0, " p%d=(%.2f,%.2f,%.2f) h=%.2f view=%.2f,%.2f", iPlayer, v(1), v(2), v(3),
+                        pl.pl_aOrientation(1), aView(1), aView(2));
     HostGame_ReportPlayer(*(CEntity *)pt.pt_penPlayerEntity, strLine);
   }
   CPrintF("%s\n", strLine.str_String);

@@ -516,9 +516,10 @@ protected:
   // What the last report line (ZV_Report() on every tick) says of the one player, and the last
   // line of the switch's state (ZV_Log of its 0xD114).
   struct Report {
-    float tm = -1.0f, fX = 0.0f, fY = 0.0f, fZ = 0.0f, fHeading = 0.0f, fPitch = 0.0f;
+    float tm = -1.0f, fX = 0.0f, fY = 0.0f, fZ = 0.0f, fHeading = 0.0f, fViewHeading = 0.0f, fPitch = 0.0f;
     int iWeapon = -1, iAmmo = -1;
     float fSwitch = -1.0f;
+    float Facing(void) const { return fHeading + fViewHeading; }   // where the player looks, and walks
   };
   static Report LastReport(const std::string &strOut)
   {
@@ -530,9 +531,9 @@ protected:
       const std::string strLine = strOut.substr(iLine, iEnd - iLine);
       iEnd = iStart == std::string::npos ? 0 : iStart;
       float tm = 0.0f;
-      if (!bPlayer && sscanf(strLine.c_str(), "ZV t=%f crc=0x%*x p0=(%f,%f,%f) h=%f pitch=%f health=%*f armor=%*f "
-                                              "weapon=%d ammo=%d", &r.tm, &r.fX, &r.fY, &r.fZ, &r.fHeading, &r.fPitch,
-                             &r.iWeapon, &r.iAmmo) == 8) {
+      if (!bPlayer && sscanf(strLine.c_str(), "ZV t=%f crc=0x%*x p0=(%f,%f,%f) h=%f view=%f,%f health=%*f armor=%*f "
+                                              "weapon=%d ammo=%d", &r.tm, &r.fX, &r.fY, &r.fZ, &r.fHeading,
+                             &r.fViewHeading, &r.fPitch, &r.iWeapon, &r.iAmmo) == 9) {
         bPlayer = true;
       } else if (!bSwitch && sscanf(strLine.c_str(), "ZV t=%f Switch 0xD114=%f", &tm, &r.fSwitch) == 2) {
         bSwitch = true;
@@ -543,7 +544,7 @@ protected:
   // Waits until the last report holds what the step should bring about; fails with the last
   // report when the game ends first or the wait's bound passes.
   ::testing::AssertionResult WaitForReport(hosttest::Process &prc, const std::string &strWhat,
-                                           const std::function<bool(const Report &)> &fnDone)
+                                           const std::function<bool(const Report &)> &fnDone, double dBound = 60.0)
   {
     const double dStart = hosttest::Now();
     for (;;) {
@@ -553,10 +554,13 @@ protected:
         m_procs.Note(strWhat + ": came after " + hosttest::Seconds(hosttest::Now() - dStart));
         return ::testing::AssertionSuccess();
       }
-      if (!bRunning || hosttest::Now() - dStart > 60.0) {
+      if (!bRunning || hosttest::Now() - dStart > dBound) {
+        m_procs.Note(strWhat + ": not so after " + hosttest::Seconds(hosttest::Now() - dStart));
         return ::testing::AssertionFailure()
-               << strWhat << ": not so " << (bRunning ? "within 60 s" : "before the game ended") << "; the last report: t="
-               << r.tm << " at (" << r.fX << "," << r.fY << "," << r.fZ << ") h=" << r.fHeading << " pitch=" << r.fPitch
+               << strWhat << ": not so " << (bRunning ? "within " + hosttest::Seconds(dBound) : "before the game ended")
+               << "; the last report: t="
+               << r.tm << " at (" << r.fX << "," << r.fY << "," << r.fZ << ") h=" << r.fHeading << " view=" << r.fViewHeading
+               << "," << r.fPitch
                << " weapon=" << r.iWeapon << " ammo=" << r.iAmmo << " switch=" << r.fSwitch;
       }
       usleep(20000);
@@ -580,12 +584,12 @@ protected:
 
 // A person at the window, with a keyboard and a mouse (XTEST events through xdotool; SDL's mouse
 // under Xvfb reads the pointer's motion only in its warp mode), in a room whose start looks at a
-// button within reach and holds a shotgun: the first game copies the default controls into the
-// user directory; E uses the button; 2 takes the colt and a click of button 1 fires it (its
-// magazine falls); the wheel takes the next and the previous weapon; the mouse turns the player
-// and raises its view; held W, A and D walk it forward, left and right of where it faces, held
-// Space lifts it. Each press is far shorter than a frame. The game opens the sound device at its
-// start with no setting given, and SDL's disk driver records the shots and the rest.
+// button within reach: the first game copies the default controls into the user directory; E
+// uses the button; 1 takes the knife, 2 the colt, and a click of button 1 fires it (its magazine
+// falls); the wheel takes the previous and the next weapon; the mouse turns the player and raises
+// its view; held W, A and D walk it forward, left and right of where it faces, held Space lifts
+// it. Each press is far shorter than a frame. The game opens the sound device at its start with
+// no setting given, and SDL's disk driver records the shot and the rest.
 TEST_F(HostPlayWindowTest, APersonPlaysWithTheKeysAndTheMouseAndHearsTheGame)
 {
   const std::string strRaw = m_strRoot + "person.raw";
@@ -593,8 +597,8 @@ TEST_F(HostPlayWindowTest, APersonPlaysWithTheKeysAndTheMouseAndHearsTheGame)
     Start("person", {"--no-persist", "--window", "640x480", "--play", "Levels/Z9_Button.wld", "--exec",
                      "cmd_cmdOnTick=\"ZV_Report(); ZV_Log(\\\"Switch\\\", 53524);\";"},
           "x11", {"SDL_MOUSE_RELATIVE_MODE_WARP=1", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + strRaw});
-  // the shotgun at the start is taken as the player comes in
-  ASSERT_TRUE(WaitForReport(prc, "the player has the shotgun", [](const Report &r) { return r.iWeapon == 4; }));
+  // the player has come into the game and holds the colt
+  ASSERT_TRUE(WaitForReport(prc, "the player holds the colt", [](const Report &r) { return r.tm >= 1.5f && r.iWeapon == 2; }));
   const std::string strWindow = GameWindow();
   ASSERT_NE(strWindow, "");
   ASSERT_TRUE(Xdo("windowfocus --sync " + strWindow));
@@ -603,30 +607,48 @@ TEST_F(HostPlayWindowTest, APersonPlaysWithTheKeysAndTheMouseAndHearsTheGame)
             std::string::npos) << prc.Output();
   EXPECT_EQ(ReadFile(UserDir("person") + "Scripts/Controls.ini"), ReadFile(m_strTop + "Scripts/DefaultControls.ini"));
 
-  ASSERT_TRUE(Xdo("key e"));
-  ASSERT_TRUE(WaitForReport(prc, "E used the button", [](const Report &r) { return r.fSwitch == 1.0f; }));
-  ASSERT_TRUE(Xdo("key 2"));
-  ASSERT_TRUE(WaitForReport(prc, "2 took the colt", [](const Report &r) { return r.iWeapon == 2 && r.iAmmo == 6; }));
-  ASSERT_TRUE(Xdo("click 1"));
-  ASSERT_TRUE(WaitForReport(prc, "button 1 fired the colt", [](const Report &r) { return r.iAmmo == 5; }));
-  ASSERT_TRUE(Xdo("click 4"));
-  ASSERT_TRUE(WaitForReport(prc, "the wheel up took the next weapon", [](const Report &r) { return r.iWeapon == 4; }));
-  ASSERT_TRUE(Xdo("click 5"));
-  ASSERT_TRUE(WaitForReport(prc, "the wheel down took the colt again", [](const Report &r) { return r.iWeapon == 2; }));
-
-  // the mouse to the right turns the player right (its heading falls), up raises its view
-  Report r = LastReport(prc.Output());
-  const float fHeading = r.fHeading, fPitch = r.fPitch;
-  for (int iMove = 1; iMove <= 2; iMove++) {
-    ASSERT_TRUE(Xdo("mousemove_relative -- 200 0"));
-    ASSERT_TRUE(WaitForReport(prc, "the mouse turned the player right", [&](const Report &rNow) {
-      return rNow.fHeading < fHeading - 25.0f * iMove;
-    }));
+  // (what xdotool does, after how long a wait in game time (a weapon taken is raised, a shot
+  // fired, before the next acts), what it brings about)
+  const struct {
+    const char *strInput;
+    float fAfter;
+    const char *strWhat;
+    std::function<bool(const Report &)> fnDone;
+  } aPresses[] = {
+    {"key e", 0.0f, "E used the button", [](const Report &r) { return r.fSwitch == 1.0f; }},
+    {"key 1", 0.0f, "1 took the knife", [](const Report &r) { return r.iWeapon == 1; }},
+    {"key 2", 1.0f, "2 took the colt", [](const Report &r) { return r.iWeapon == 2 && r.iAmmo == 6; }},
+    {"click 1", 1.0f, "button 1 fired the colt", [](const Report &r) { return r.iAmmo == 5; }},
+    {"click 5", 1.0f, "the wheel down took the knife", [](const Report &r) { return r.iWeapon == 1; }},
+    {"click 4", 1.0f, "the wheel up took the colt again", [](const Report &r) { return r.iWeapon == 2; }},
+  };
+  for (const auto &press : aPresses) {
+    const float tmFrom = LastReport(prc.Output()).tm;
+    ASSERT_TRUE(WaitForReport(prc, "a wait", [&](const Report &r) { return r.tm >= tmFrom + press.fAfter; }));
+    ASSERT_TRUE(Xdo(press.strInput));
+    ASSERT_TRUE(WaitForReport(prc, press.strWhat, press.fnDone));
   }
+
+  // the mouse to the left turns the player's view left (its heading grows) by 0.15 degrees a pixel,
+  // up raises it; SDL takes the first motion after it took the mouse as where the pointer is, so
+  // the mouse moves until the view has turned three times. The player then faces along -x, the
+  // room open before it and to its left.
+  const Report rStart = LastReport(prc.Output());
+  float fFacing = rStart.Facing();
+  int ctTurns = 0;
+  for (int iMove = 0; iMove < 8 && ctTurns < 3; iMove++) {
+    ASSERT_TRUE(Xdo("mousemove_relative -- -200 0"));
+    if (WaitForReport(prc, "the mouse turned the view left", [&](const Report &r) { return r.Facing() > fFacing; }, 5.0)) {
+      const float fNow = LastReport(prc.Output()).Facing();
+      EXPECT_NEAR(fNow - fFacing, 30.0f, 0.01f);
+      fFacing = fNow;
+      ctTurns++;
+    }
+  }
+  ASSERT_EQ(ctTurns, 3);
   ASSERT_TRUE(Xdo("mousemove_relative -- 0 -100"));
-  ASSERT_TRUE(WaitForReport(prc, "the mouse raised the view", [&](const Report &rNow) {
-    return rNow.fPitch > fPitch + 5.0f;
-  }));
+  ASSERT_TRUE(WaitForReport(prc, "the mouse raised the view", [&](const Report &r) { return r.fPitch > rStart.fPitch; }));
+  EXPECT_NEAR(LastReport(prc.Output()).fPitch, rStart.fPitch + 15.0f, 0.01f);
 
   // (key, metres to walk, the way as an angle from the heading, counter-clockwise seen from above)
   const struct {
@@ -644,10 +666,10 @@ TEST_F(HostPlayWindowTest, APersonPlaysWithTheKeysAndTheMouseAndHearsTheGame)
     ASSERT_TRUE(bWalked) << walk.strKey;
     // forward along the heading h is (-sin h, -cos h) in x and z
     const Report rTo = LastReport(prc.Output());
-    const float fRadians = (rFrom.fHeading + walk.fAngle) * 3.14159265f / 180.0f;
+    const float fRadians = (rFrom.Facing() + walk.fAngle) * 3.14159265f / 180.0f;
     const float fDX = rTo.fX - rFrom.fX, fDZ = rTo.fZ - rFrom.fZ;
     const float fAlong = (-sinf(fRadians) * fDX - cosf(fRadians) * fDZ) / hypotf(fDX, fDZ);
-    EXPECT_GT(fAlong, 0.95f) << walk.strKey << " from (" << rFrom.fX << "," << rFrom.fZ << ") h=" << rFrom.fHeading
+    EXPECT_GT(fAlong, 0.95f) << walk.strKey << " from (" << rFrom.fX << "," << rFrom.fZ << ") facing " << rFrom.Facing()
                              << " to (" << rTo.fX << "," << rTo.fZ << ")";
   }
   Report rStand;
