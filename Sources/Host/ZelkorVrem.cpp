@@ -426,7 +426,8 @@ static const char *CheckOptions(HostOptions &ho)
     vo.strWorld = hso.strWorld;
     hso.strWorld = NULL;
   }
-  if ((hso.strWorld != NULL && (!_bDedicatedServer || hso.strServer != NULL)) || (hso.strServer != NULL && _bDedicatedServer)) {
+  if ((hso.strWorld != NULL && (!_bDedicatedServer || hso.strServer != NULL))
+   || (hso.strServer != NULL && _bDedicatedServer)) {
     return "'--world' needs '--dedicated' or '--window', '--client' runs without them";
   }
   if (hso.strPlay != NULL && (_bDedicatedServer || hso.strWorld != NULL || hso.strServer != NULL || hso.strDemo != NULL)) {

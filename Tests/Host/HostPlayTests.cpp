@@ -748,6 +748,28 @@ TEST_F(HostPlayWindowTest, SoundOffOrHeadlessGamesOpenNoDevice)
   }
 }
 
+// A client in a window is played as a game in a window is: it takes the user's controls, opens
+// the sound device and draws its player's view with the HUD, here saved as its 30th frame.
+TEST_F(HostPlayWindowTest, AClientInAWindowShowsItsPlayer)
+{
+  const int iPort = hosttest::FreeUdpPort();
+  ASSERT_GT(iPort, 0);
+  const std::string strPort = "net_iPort=" + std::to_string(iPort) + ";";
+  hosttest::Process &prcServer = Start("server", {"--dedicated", "--no-persist", "--game-id", "ZelkorServer", "--world",
+                                                  "Levels/Z9_Button.wld", "--exec", strPort});
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  hosttest::Process &prc = Start("client", {"--no-persist", "--window", "640x480", "--client", "127.0.0.1", "--exec",
+                                            strPort, "--grab", "30", "Temp/Client.tga"},
+                                 "x11");
+  ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  EXPECT_EQ(prcServer.Stop(), 0) << prcServer.Output();
+  EXPECT_NE(prc.Output().find("Controls: the defaults copied to "), std::string::npos) << prc.Output();
+  EXPECT_NE(prc.Output().find("SDL audio initialization ...\n"), std::string::npos) << prc.Output();
+  EXPECT_GT(Mean("Temp/Client.tga", "120x30+5+445")[3], 0.05);
+  const std::vector<double> adView = Mean("Temp/Client.tga", "400x240+120+120");
+  EXPECT_GT(adView[0] + adView[1] + adView[2], 0.3);
+}
+
 // A grabbed frame is the frame the window shows: the host is held still as soon as its picture is
 // written, and an X screenshot of the window then shows that frame, or the one before it while the
 // buffers swap; the player stands still, so the two agree but for a few pixels, and the picture
