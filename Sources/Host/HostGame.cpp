@@ -10,8 +10,9 @@
 //
 // Each frame of a windowed game with zv_bInput set, a binding whose key went down or up writes
 // its word, so a script that sets the words itself is not overwritten by keys nobody touches. A
-// press holds its word until a game tick has taken it, however short the press (a click, a tap,
-// a step of the wheel): the action of the frames between two ticks is sent only at the next.
+// press holds its word until the game has applied an action that held it, however short the
+// press (a click, a tap, a step of the wheel): the action of the frames between two ticks is sent
+// only at the next, and a server that falls behind drops the oldest actions it queued.
 // The mouse's movement turns the player while the window holds the mouse (Control+G frees it and
 // takes it again); its buttons and wheel act only then too. ZV_At(time, "text") runs shell text
 // when the game reaches that time, for a tour's steps. Then the game library's composer
@@ -138,8 +139,8 @@ struct Binding {
   INDEX iWheel = 0;
   std::string strControl;
   BOOL bDown = FALSE;          // as last written
-  BOOL bPressed = FALSE;       // pressed since a tick last took the word
-  FLOAT fComposedAt = -1.0f;   // the real-time tick of the first action that held the press, -1 none
+  BOOL bPressed = FALSE;       // pressed, and no tick of the game has applied an action holding it yet
+  SQUAD llSentFrom = -1;       // the stamp of the first action that held the press, -1 none yet
 };
 static std::vector<Binding> _abBindings;
 static BOOL _bWindowInput = FALSE;
@@ -256,7 +257,7 @@ void HostGame_Event(const SDL_Event &event)
         (event.type == SDL_MOUSEBUTTONDOWN && bMouseHeld && b.iMouseButton != 0 && event.button.button == b.iMouseButton) ||
         (event.type == SDL_MOUSEWHEEL && bMouseHeld && b.iWheel != 0 && event.wheel.y * b.iWheel > 0)) {
       b.bPressed = TRUE;
-      b.fComposedAt = -1.0f;
+      b.llSentFrom = -1;
     }
   }
 }
@@ -270,8 +271,18 @@ static void WriteControl(Binding &b, BOOL bDown)
   _pShell->Execute(CTString(0, "%s=%d;", b.strControl.c_str(), bDown ? 1 : 0));
 }
 
+// The stamp of the last action of the source's player that the game applied, -1 before any.
+static SQUAD AppliedStamp(const CPlayerSource &pls)
+{
+  CSessionState *pses = _pNetwork->nl_psesState;
+  if (pses == NULL || pls.ps_iPlayer < 0 || pls.ps_iPlayer >= pses->sst_aptTargets.Count()) {
+    return -1;
+  }
+  return pses->sst_aptTargets[pls.ps_iPlayer].pt_paLastAction.pa_llTimeStamp;
+}
+
 // The bound words from the keys and buttons, and the mouse's movement in degrees.
-static ANGLE3D ReadInput(void)
+static ANGLE3D ReadInput(const CPlayerSource &pls)
 {
   ANGLE3D aTurn(0.0f, 0.0f, 0.0f);
   if (!_bWindowInput || !zv_bInput) {
@@ -294,10 +305,9 @@ static ANGLE3D ReadInput(void)
   aTurn(1) = -iDX * zv_fMouseSpeed;
   aTurn(2) = -iDY * zv_fMouseSpeed;
   const Uint8 *aubKeys = SDL_GetKeyboardState(NULL);
-  const FLOAT fTick = _pTimer->GetRealTimeTick();
+  const SQUAD llApplied = AppliedStamp(pls);
   for (Binding &b : _abBindings) {
-    // a tick has passed since an action first held the press: that tick took the word
-    if (b.bPressed && b.fComposedAt >= 0.0f && fTick > b.fComposedAt) {
+    if (b.bPressed && b.llSentFrom >= 0 && llApplied >= b.llSentFrom) {
       b.bPressed = FALSE;
     }
     BOOL bDown = b.bPressed;
@@ -306,12 +316,19 @@ static ANGLE3D ReadInput(void)
     } else if (b.iWheel == 0) {
       bDown |= aubKeys[b.sc] != 0;
     }
-    if (b.bPressed && b.fComposedAt < 0.0f) {
-      b.fComposedAt = fTick;
-    }
     WriteControl(b, bDown);
   }
   return aTurn;
+}
+
+// The presses the action just set holds for the first time wait for the game to apply it.
+static void NotePressesSent(const CPlayerSource &pls)
+{
+  for (Binding &b : _abBindings) {
+    if (b.bPressed && b.llSentFrom < 0) {
+      b.llSentFrom = pls.ps_paAction.pa_llTimeStamp;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,7 +340,7 @@ void HostGame_Action(CPlayerSource &pls, const FLOAT3D &vMove)
 {
   CPlayerAction pa;
   pa.pa_vTranslation = vMove;
-  pa.pa_aRotation = ReadInput();
+  pa.pa_aRotation = ReadInput(pls);
   // the game library is loaded with global binding when its classes load; looked up each frame,
   // since the class stock may free and load it again between sessions
   ComposeActionPacket pfnCompose = (ComposeActionPacket)dlsym(RTLD_DEFAULT, "ctl_ComposeActionPacket");
@@ -331,6 +348,7 @@ void HostGame_Action(CPlayerSource &pls, const FLOAT3D &vMove)
     pfnCompose(pls.ps_pcCharacter, pa, FALSE);
   }
   pls.SetAction(pa);
+  NotePressesSent(pls);
 }
 
 // Shell text a script has for a game time: a tour's steps, run once each when the game has
