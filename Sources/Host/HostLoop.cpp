@@ -70,7 +70,8 @@ static BOOL TerminationSeen(void)
   return TRUE;
 }
 
-// Drains the events; FALSE when the user quits. A resized window gets a canvas of its new size.
+// Drains the events; FALSE when the user quits (closing the window does). The game sees the
+// presses; a resized window gets a canvas of its new size.
 BOOL HostLoop_HandleEvents(Window &win)
 {
   if (TerminationSeen()) {
@@ -81,9 +82,7 @@ BOOL HostLoop_HandleEvents(Window &win)
     if (event.type == SDL_QUIT) {
       return FALSE;
     }
-    if (event.type == SDL_MOUSEWHEEL) {
-      HostGame_WheelMoved(event.wheel.y);
-    }
+    HostGame_Event(event);
     if (win.pvp != NULL && event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       _pGfx->DestroyWindowCanvas(win.pvp);
       _pGfx->CreateWindowCanvas(win.pWindow, win.pvp, win.pdp);
