@@ -5,10 +5,14 @@
 #   -DPROPERTIES=<test properties, ";"-separated> -DENVIRONMENT=<VAR=VALUE...> (for the listing)
 # The sanitizer build runs the engine's test programs this way: each file's tests in a process of
 # their own, as when every file was a program.
+cmake_minimum_required(VERSION 3.20)   # string(JSON), if(IN_LIST) in a script
 
 foreach(variable ${ENVIRONMENT})
-  string(REGEX REPLACE "=.*" "" name "${variable}")
-  string(REGEX REPLACE "^[^=]*=" "" value "${variable}")
+  # a value may hold "=" itself: the name ends at the first
+  string(FIND "${variable}" "=" equals)
+  string(SUBSTRING "${variable}" 0 ${equals} name)
+  math(EXPR equals "${equals} + 1")
+  string(SUBSTRING "${variable}" ${equals} -1 value)
   set(ENV{${name}} "${value}")
 endforeach()
 set(list_file "${CTEST_FILE}.json")
