@@ -68,7 +68,19 @@ std::vector<std::string> Names(const CStaticArray<CTString> &astr)
   return astrNames;
 }
 
-TEST(ShaderFile, ADefinitionOpensItsLibraryFromDiskAndFindsBothFunctions)
+// A loaded shader marks itself changed at the timer's tick: a timer that stands still, whatever
+// tests ran before in the process.
+class ShaderFile : public ::testing::Test {
+protected:
+  void SetUp(void) override
+  {
+    if (_pTimer == NULL) {
+      new CTimer(CTimerCounter{&restest::FrozenCounter, 1000000});
+    }
+  }
+};
+
+TEST_F(ShaderFile, ADefinitionOpensItsLibraryFromDiskAndFindsBothFunctions)
 {
   for (const char *strFunction : {"ZTS_Lit", "ZTS_Many"}) {
     SCOPED_TRACE(strFunction);
@@ -96,7 +108,7 @@ TEST(ShaderFile, ADefinitionOpensItsLibraryFromDiskAndFindsBothFunctions)
   EXPECT_EQ(std::string(ShaderDesc().sd_strShaderInfo.str_String), "");
 }
 
-TEST(ShaderFile, FailuresNameWhatIsMissingAndRefusedLibrariesAreNeverOpened)
+TEST_F(ShaderFile, FailuresNameWhatIsMissingAndRefusedLibrariesAreNeverOpened)
 {
   const std::string strMissing = streamtest::InstallDir() + "Bin/libMissing.so";
   struct Case { std::string strDefinition, strBeginning; bool bOpens; } acases[] = {
@@ -145,7 +157,7 @@ TEST(ShaderFile, FailuresNameWhatIsMissingAndRefusedLibrariesAreNeverOpened)
   EXPECT_FALSE(IsLoaded(LibraryPath()));
 }
 
-TEST(ShaderFile, ALibraryOnlyInsideAnArchiveIsNotFound)
+TEST_F(ShaderFile, ALibraryOnlyInsideAnArchiveIsNotFound)
 {
   restest::StartEngineParts();
   const std::string strZip = streamtest::InstallDir() + "Shaders.gro";
@@ -164,7 +176,7 @@ TEST(ShaderFile, ALibraryOnlyInsideAnArchiveIsNotFound)
   EXPECT_EQ(std::string(con_strCapture.str_String).find("CUnixDynamicLoader"), std::string::npos);
 }
 
-TEST(ShaderFile, TheLibraryClosesOnceWithItsLastShaderAndNothingIsWritten)
+TEST_F(ShaderFile, TheLibraryClosesOnceWithItsLastShaderAndNothingIsWritten)
 {
   restest::StartEngineParts();
   {
