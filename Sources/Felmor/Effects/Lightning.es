@@ -98,8 +98,10 @@ functions:
   void Strike(void)
   {
     m_tmLightningStart = _pTimer->CurrentTick();
-    CWorldSettingsController *pwsc = (CWorldSettingsController *)&*m_penWSC;
-    if (pwsc != NULL) {
+    // the controller Main found; a saved game may name an entity of another class there
+    CEntity *penWSC = m_penWSC;
+    if (penWSC != NULL && IsOfClass(penWSC, "WorldSettingsController")) {
+      CWorldSettingsController *pwsc = (CWorldSettingsController *)penWSC;
       pwsc->m_tmLightningStart = m_tmLightningStart;
       pwsc->m_fLightningPower = m_fLightningPower;
     }

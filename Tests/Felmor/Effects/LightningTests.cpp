@@ -231,6 +231,24 @@ TEST_F(LightningTest, StrikesWithTheThunder)
   EXPECT_EQ(peChange->colAmbientLight, 0xFFFFFFFFu);
 }
 
+// A saved game may name an entity of another class as the controller the lightning found: it
+// strikes, thunders and tells its light, and leaves that entity alone.
+TEST_F(LightningTest, AControllerOfAnotherClassIsLeftAlone)
+{
+  CProbe *penLight = Probe();
+  CEntity *penMarker = Marker(FLOAT3D(0, 0, 0));
+  CEntity *pen = Lightning(penMarker, 0.0f, penLight);
+  Property<CEntityPointer>(pen, ID(2)) = penMarker;
+  ReadBack(pen);
+  const FLOAT tmControllerBefore = Property<FLOAT>(m_penController, WSC_LIGHTNING_START);
+  Send(pen, ETrigger());
+  Tick();
+  EXPECT_EQ(Struck(pen), Now());
+  EXPECT_NE(Playing(pen), "");
+  EXPECT_EQ(penLight->Count(EVENTCODE_EChangeAnim), 1);
+  EXPECT_EQ(Property<FLOAT>(m_penController, WSC_LIGHTNING_START), tmControllerBefore);
+}
+
 // With a sound delay the strike comes 0.6 s after the trigger, and Thunder1 the delay after it.
 TEST_F(LightningTest, ThundersAfterTheSoundDelay)
 {

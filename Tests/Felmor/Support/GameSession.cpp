@@ -6,6 +6,7 @@
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Shell.h>
+#include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
@@ -343,6 +344,26 @@ std::vector<CEntity *> GameTest::OfClass(const char *strClass)
 void GameTest::Send(CEntity *pen, const CEntityEvent &ee)
 {
   pen->SendEvent(ee);
+}
+
+void GameTest::ReadBack(CEntity *pen)
+{
+  const CPlacement3D plSaved = pen->GetPlacement();
+  // polygons are written by their index in the world, as a world's save numbers them first
+  m_wo.wo_baBrushes->MakeIndices();
+  CTMemoryStream strm;
+  const std::string strError = streamtest::Thrown([&] {
+    pen->Write_t(&strm);
+    strm.SetPos_t(0);
+    // read as a fresh entity is, which has no collision yet
+    pen->DiscardCollisionInfo();
+    _bReadEntitiesByID = TRUE;
+    pen->Read_t(&strm);
+  });
+  _bReadEntitiesByID = FALSE;
+  EXPECT_EQ(strError, "");
+  pen->SetPlacement(plSaved);
+  m_wo.LinkEntitiesToSectors();
 }
 
 void GameTest::AddBrushBox(CEntity *pen, const FLOAT3D &vMin, const FLOAT3D &vMax, BOOL bFacingIn)
