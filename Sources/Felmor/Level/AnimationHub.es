@@ -70,14 +70,20 @@ functions:
     return m_strDescription;
   }
 
-  // The target and the delay of that number, 0 to 9.
+  // The target and the delay of that number, 0 to 9. A saved game may hold any number as the one
+  // relayed to next: outside them there is no target, which ends the relay, and no delay.
   CEntityPointer &Target(INDEX iTarget)
   {
+    static CEntityPointer penNone;
+    if (iTarget < 0 || iTarget > 9) {
+      penNone = NULL;
+      return penNone;
+    }
     return (&m_penTarget0)[iTarget];
   }
   FLOAT Delay(INDEX iTarget)
   {
-    return (&m_tmDelay0)[iTarget];
+    return iTarget < 0 || iTarget > 9 ? 0.0f : (&m_tmDelay0)[iTarget];
   }
 
   // Only model holders and lights take the relayed events; the others are warned about and cleared.
