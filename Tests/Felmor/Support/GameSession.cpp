@@ -12,6 +12,8 @@
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Entities/PlayerCharacter.h>
+#include <Engine/Entities/ShadingInfo.h>
+#include <Engine/Models/ModelObject.h>
 #include <Engine/Network/PlayerAction.h>
 #include <Engine/Physics/PlayerEntity.h>
 #include <Engine/Network/Network.h>
@@ -193,6 +195,10 @@ void GameTest::TearDown(void)
 {
   EmptyPlayerSlots();
   m_wo.Clear();
+  for (CModelObject *pmo : m_apmoReadOver) {
+    delete pmo;
+  }
+  m_apmoReadOver.clear();
   cmd_cmdOnTick = "";
   _pTimer->SetCurrentTick(0.0f);
 }
@@ -355,8 +361,14 @@ void GameTest::ReadBack(CEntity *pen)
   const std::string strError = streamtest::Thrown([&] {
     pen->Write_t(&strm);
     strm.SetPos_t(0);
-    // read as a fresh entity is, which has no collision yet
+    // read as a fresh entity is, which has no collision, model or shading yet
     pen->DiscardCollisionInfo();
+    if (pen->en_RenderType == CEntity::RT_MODEL || pen->en_RenderType == CEntity::RT_EDITORMODEL) {
+      m_apmoReadOver.push_back(pen->en_pmoModelObject);
+      pen->en_pmoModelObject = NULL;
+    }
+    delete pen->en_psiShadingInfo;
+    pen->en_psiShadingInfo = NULL;
     _bReadEntitiesByID = TRUE;
     pen->Read_t(&strm);
   });

@@ -139,6 +139,9 @@ protected:
   CWorld &m_wo;                                   // the session's world
   INDEX m_ctTicks = 0;                            // ticks stepped since the test began
   INDEX m_ctQuickSaves = 0;                       // quick saves asked for and served
+  // The model objects read back entities had: freed when the test ends, for what points at one
+  // (an animator at the body) takes the new one only when it next looks
+  std::vector<CModelObject *> m_apmoReadOver;
 
   GameTest(void);
   void SetUp(void) override;
