@@ -215,8 +215,12 @@ void GameTest::SetSessionFloat(INDEX iWord, FLOAT fValue)
 
 void GameTest::Tick(void)
 {
-  // the time of tick n is n quanta, as the server counts them: no sum of floats drifts
-  const FLOAT tmTick = (m_ctTicks + 1) * CTimer::TickQuantum;
+  // the time of tick n is n quanta: no sum of floats drifts
+  TickAt((m_ctTicks + 1) * CTimer::TickQuantum);
+}
+
+void GameTest::TickAt(FLOAT tmTick)
+{
   CNetworkMessage nmActions(MSG_SEQ_ALLACTIONS);
   CSessionState &ses = *_pNetwork->nl_psesState;
   for (INDEX i = 0; i < ses.sst_aptTargets.Count(); i++) {
