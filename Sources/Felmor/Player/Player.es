@@ -11,6 +11,8 @@
 #include <Engine/Base/Translation.h>
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Entities/EntityClass.h>
+#include <Engine/Entities/EntityClassRecord.h>
 #include <Engine/Math/Projection.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Physics/Movable.h>
@@ -935,12 +937,29 @@ functions:
     ReadStats_t(istr, m_stLevelTotal);
     ReadStats_t(istr, m_stGame);
     ReadStats_t(istr, m_stGameTotal);
+    KeepOwnEntity(m_penWeapons, "Player Weapons");
+    KeepOwnEntity(m_penAnimator, "Player Animator");
+    KeepOwnEntity(m_penView, "Player View");
+    KeepOwnEntity(m_pen3rdPersonView, "Player View");
     ValidateCharacter();
     CTString strDummy;
     SetPlayerAppearance(&m_moAppearance, &en_pcCharacter, strDummy, FALSE);
     ParseGender(strDummy);
     m_ulFlags |= PLF_SYNCWEAPON;
     SetupLightSource();
+  }
+
+  // One of the player's own entities as the file names it: the code takes it for its class, so
+  // an entity of another class, or the player itself, is let go with a console line, and the
+  // player goes on without it.
+  void KeepOwnEntity(CEntityPointer &pen, const char *strClass)
+  {
+    if (pen == NULL || IsOfClass(pen, strClass)) {
+      return;
+    }
+    CPrintF("Player '%s': its %s is an entity of class %s; it goes on without one\n", GetPlayerName().str_String,
+            strClass, pen->en_pecClass->ecl_pdecDLLClass->dec_strName);
+    pen = NULL;
   }
 
   void ReadStats_t(CTStream *istr, PlayerStats &ps)
@@ -1524,32 +1543,42 @@ functions:
     RenderCredits(pdp);
     RenderHudPicFX(pdp);
   }
+  // A holder the controller keeps as showing now, when it is of that class: a saved game may
+  // name an entity of another class there.
+  static CEntity *HolderOfClass(CEntity *pen, const char *strClass)
+  {
+    return pen != NULL && IsOfClass(pen, strClass) ? pen : NULL;
+  }
   void RenderScroll(CDrawPort *pdp)
   {
     CWorldSettingsController *pwsc = GetWSC(this);
-    if (pwsc != NULL && pwsc->m_penScrollHolder != NULL) {
-      CScrollHolder::Credits_Render((CScrollHolder *)&*pwsc->m_penScrollHolder, pdp);
+    CEntity *pen = pwsc == NULL ? NULL : HolderOfClass(pwsc->m_penScrollHolder, "ScrollHolder");
+    if (pen != NULL) {
+      CScrollHolder::Credits_Render((CScrollHolder *)pen, pdp);
     }
   }
   void RenderTextFX(CDrawPort *pdp)
   {
     CWorldSettingsController *pwsc = GetWSC(this);
-    if (pwsc != NULL && pwsc->m_penTextFXHolder != NULL) {
-      CTextFXHolder::TextFX_Render((CTextFXHolder *)&*pwsc->m_penTextFXHolder, pdp);
+    CEntity *pen = pwsc == NULL ? NULL : HolderOfClass(pwsc->m_penTextFXHolder, "TextFXHolder");
+    if (pen != NULL) {
+      CTextFXHolder::TextFX_Render((CTextFXHolder *)pen, pdp);
     }
   }
   void RenderCredits(CDrawPort *pdp)
   {
     CWorldSettingsController *pwsc = GetWSC(this);
-    if (pwsc != NULL && pwsc->m_penCreditsHolder != NULL) {
-      CCreditsHolder::Credits_Render((CCreditsHolder *)&*pwsc->m_penCreditsHolder, pdp);
+    CEntity *pen = pwsc == NULL ? NULL : HolderOfClass(pwsc->m_penCreditsHolder, "CreditsHolder");
+    if (pen != NULL) {
+      CCreditsHolder::Credits_Render((CCreditsHolder *)pen, pdp);
     }
   }
   void RenderHudPicFX(CDrawPort *pdp)
   {
     CWorldSettingsController *pwsc = GetWSC(this);
-    if (pwsc != NULL && pwsc->m_penHudPicFXHolder != NULL) {
-      CHudPicHolder::HudPic_Render((CHudPicHolder *)&*pwsc->m_penHudPicFXHolder, pdp);
+    CEntity *pen = pwsc == NULL ? NULL : HolderOfClass(pwsc->m_penHudPicFXHolder, "HudPicHolder");
+    if (pen != NULL) {
+      CHudPicHolder::HudPic_Render((CHudPicHolder *)pen, pdp);
     }
   }
 

@@ -345,14 +345,17 @@ functions:
     CPlayerWeapons_Precache(m_iAvailableWeapons);
   }
 
+  // The owner; NULL also for an entity of another class, as a world, a demo or a saved game may
+  // name there.
   CPlayer *GetPlayer(void)
   {
-    return (CPlayer *)(CEntity *)m_penPlayer;
+    CEntity *pen = m_penPlayer;
+    return pen != NULL && IsDerivedFromClass(pen, "Player") ? (CPlayer *)pen : NULL;
   }
   CPlayerAnimator *GetAnimator(void)
   {
     CPlayer *pplr = GetPlayer();
-    return pplr == NULL ? NULL : (CPlayerAnimator *)(CEntity *)pplr->m_penAnimator;
+    return pplr == NULL ? NULL : pplr->GetPlayerAnimator();
   }
 
   // The count and the maximum of an ammunition kind.
@@ -614,8 +617,7 @@ functions:
   // The player's animator, through the player of that weapons entity.
   CEntity *AnimatorOf(CEntity *penWeapons)
   {
-    CPlayerWeapons *pwpn = (CPlayerWeapons *)penWeapons;
-    CPlayer *pplr = pwpn != NULL ? (CPlayer *)(CEntity *)pwpn->m_penPlayer : NULL;
+    CPlayer *pplr = penWeapons != NULL ? ((CPlayerWeapons *)penWeapons)->GetPlayer() : NULL;
     return pplr != NULL ? (CEntity *)pplr->m_penAnimator : NULL;
   }
   // An animator's FLOAT by its id, 0 without an animator or that property.
@@ -1090,6 +1092,9 @@ functions:
   {
     CPlayer *pplr = GetPlayer();
     CEntity *penHit = cr.cr_penHit;
+    if (pplr == NULL) {
+      return;
+    }
     if (penHit->GetRenderType() == RT_MODEL) {
       if (iSprayType < 0) {
         return;
@@ -1714,7 +1719,7 @@ functions:
       FLOAT *pfDistance = PropertyByID<FLOAT>(penHit, CEntityProperty::EPT_FLOAT, 0xE204);
       BOOL *pbActive = PropertyByID<BOOL>(penHit, CEntityProperty::EPT_BOOL, 0xE205);
       if (pfnm != NULL && pfDistance != NULL && pbActive != NULL && m_fRayHitDistance < *pfDistance && *pbActive &&
-          !GetPlayer()->HasMessage(*pfnm)) {
+          GetPlayer() != NULL && !GetPlayer()->HasMessage(*pfnm)) {
         m_strLastTarget = TRANS("Analyze");
         m_tmLastTarget = tmNow + 0.5f;
       }

@@ -350,4 +350,23 @@ TEST_F(ShooterTest, WrongLinksAreReportedAndCleared)
   EXPECT_TRUE(pen->IsTargetable());
 }
 
+// A saved game may name an entity of another class as the launch sound or the burst's newest
+// flame after the shooter started: the shot plays no sound and the burst begins a chain of its own.
+TEST_F(ShooterTest, LinksASavedGameNamesOfAnotherClassAreLeftAlone)
+{
+  CEntity *penWrong = Create("Marker");
+  penWrong->Initialize(EVoid());
+  CEntity *pen = Shooter({{5, (FLOAT)FIT_FIRE}});
+  Property<CEntityPointer>(pen, SHO(20)) = penWrong;
+  Property<CEntityPointer>(pen, SHO(30)) = penWrong;
+  ReadBack(pen);
+  Send(pen, ETrigger());
+  Ticks(24);
+  EXPECT_FALSE(Property<CSoundObject>(pen, SHO(21)).IsPlaying());
+  EXPECT_EQ(OfClass("Projectile").size(), 20u);
+  CEntity *penLast = Property<CEntityPointer>(pen, SHO(30));
+  ASSERT_NE(penLast, nullptr);
+  EXPECT_TRUE(IsOfClass(penLast, "Projectile"));
+}
+
 }  // namespace

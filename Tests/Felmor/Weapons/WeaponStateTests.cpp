@@ -303,6 +303,30 @@ TEST_F(WeaponStateTest, FireChecksAmmunitionAndLoops)
   }
 }
 
+// Weapons whose owner a world, a demo or a saved game names as the world base or as the weapons
+// themselves have no player: each weapon fires, is released and idles without one, and the game
+// goes on (the owner was taken for a player, the animator reached through it).
+TEST_F(WeaponStateTest, WeaponsOwnedByNoPlayerFireOn)
+{
+  for (bool bThemselves : {false, true}) {
+    SCOPED_TRACE(bThemselves);
+    SetUp();
+    CEntity *penBase = Create("WorldBase");
+    Property<CEntityPointer>(pwpn, 0x19201) = bThemselves ? (CEntity *)pwpn : penBase;
+    ReadBack(pwpn);
+    EXPECT_EQ(pwpn->GetPlayer(), nullptr);
+    for (INDEX iWeapon = WEAPON_KNIFE; iWeapon <= WEAPON_IRONCANNON; iWeapon++) {
+      SCOPED_TRACE(iWeapon);
+      Hold(iWeapon);
+      Send(pwpn, EFireWeapon());
+      Ticks(ANIM_TICKS);
+      Send(pwpn, EReleaseWeapon());
+      Ticks(4 * ANIM_TICKS);
+    }
+    EXPECT_TRUE(pplr->GetFlags() & ENF_ALIVE);
+  }
+}
+
 TEST_F(WeaponStateTest, IdlePrefersChangeToFireAndFireToReload)
 {
   pwpn->m_iWantedWeapon = WEAPON_KNIFE;

@@ -215,6 +215,28 @@ TEST_F(StormControllerTest, InertWithoutAController)
   }
 }
 
+// A saved game may name an entity of another class as the controller the storm found: a storm
+// in full swing stops blowing, and what would start or stop one changes nothing.
+TEST_F(StormControllerTest, AControllerOfAnotherClassEndsTheStorm)
+{
+  CProbe *penLightning = Lightning();
+  CEntity *pen = Storm({penLightning}, 0.5f, 1.0f);
+  Send(pen, EEnvironmentStart());
+  Ticks(2);
+  ASSERT_TRUE(Property<BOOL>(pen, ID(4)));
+  Property<CEntityPointer>(pen, ID(1)) = Probe();
+  ReadBack(pen);
+  Ticks(2);
+  EXPECT_FALSE(Property<BOOL>(pen, ID(4)));
+  for (const CEntityEvent *pee : std::vector<const CEntityEvent *>{new EStart, new EStop, new EEnvironmentStart}) {
+    Send(pen, *pee);
+    Ticks(40);
+    delete pee;
+  }
+  EXPECT_FALSE(Property<BOOL>(pen, ID(4)));
+  EXPECT_EQ(penLightning->Count(EVENTCODE_ETrigger), 0);
+}
+
 // EStart begins a storm that has no end; another EStart changes nothing; EStop ends it now,
 // and no lightning strikes after it.
 TEST_F(StormControllerTest, StartsOnceAndStops)
