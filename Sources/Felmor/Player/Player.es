@@ -737,6 +737,8 @@ properties:
     ULONG m_ulButtonsPressed;      // set now and clear before
     ULONG m_ulButtonsReleased;     // clear now and set before
     BOOL m_bSniperZoomHeld;        // the zoom button is held
+    FLOAT m_tmLocalStep;           // this machine's own rhythm of step sounds: when the last played,
+    BOOL m_bLocalStepLeft;         // and whether on the left
     CSoundListener m_slListener;   // what the player's view hears
     CLightSource m_lsLight;        // the player's light
     FLOAT m_tmPredictUntil;        // the player is predicted until then
@@ -859,6 +861,8 @@ functions:
     m_ulButtonsPressed = 0;
     m_ulButtonsReleased = 0;
     m_bSniperZoomHeld = FALSE;
+    m_tmLocalStep = 0.0f;
+    m_bLocalStepLeft = TRUE;
     m_tmPredictUntil = 0.0f;
     m_acmiMessages.SetAllocationStep(256);
     m_ctUnreadMessages = 0;
@@ -893,6 +897,8 @@ functions:
     m_stLevelTotal = plOther.m_stLevelTotal;
     m_stGame = plOther.m_stGame;
     m_stGameTotal = plOther.m_stGameTotal;
+    m_tmLocalStep = plOther.m_tmLocalStep;
+    m_bLocalStepLeft = plOther.m_bLocalStepLeft;
     if (!(ulFlags & COPY_PREDICTOR)) {
       m_acmiMessages = plOther.m_acmiMessages;
       m_ctUnreadMessages = plOther.m_ctUnreadMessages;
@@ -942,6 +948,9 @@ functions:
     ParseGender(strDummy);
     m_ulFlags |= PLF_SYNCWEAPON;
     SetupLightSource();
+    // this machine's steps go on from the shared rhythm's
+    m_tmLocalStep = m_tmLastStepSound;
+    m_bLocalStepLeft = m_bLastStepLeft;
   }
 
   void ReadStats_t(CTStream *istr, PlayerStats &ps)
@@ -1611,7 +1620,7 @@ functions:
     }
     BOOL bSnooping = FALSE;
     CPlayerWeapons *pwpnHUD = ((CPlayer *)pplHUD)->GetPlayerWeapons();
-    if (pwpnHUD != NULL && _pTimer->CurrentTick() - pwpnHUD->m_tmSnoopingStarted < plr_tmSnoopingTime) {
+    if (pwpnHUD != NULL && _pTimer->CurrentTick() - pwpnHUD->m_tmLocalSnooping < plr_tmSnoopingTime) {
       CEntity *penTarget = pwpnHUD->m_penTargeting;
       if (penTarget != NULL && IsDerivedFromClass(penTarget, "Player")) {
         pplHUD = (CPlayer *)penTarget;
@@ -2772,12 +2781,10 @@ functions:
       if (bLocal) {
         IFeel_PlayEffect("DiveIn");
       }
-      m_bLastStepLeft = TRUE;
-      m_tmLastStepSound = tmNow;
+      RestartSteps(tmNow);
     } else if (psOld == PS_DIVE && m_psState == PS_SWIM) {
       PlaySound(m_soFootLeft, GenderSound(SOUND_DIVEOUT), SPF_3D);
-      m_bLastStepLeft = TRUE;
-      m_tmLastStepSound = tmNow;
+      RestartSteps(tmNow);
     } else if (psOld == PS_FALL && (m_psState == PS_STAND || m_psState == PS_CROUCH)) {
       PlaySound(m_soFootLeft, GenderSound(SOUND_LAND), SPF_3D);
       if (bLocal) {
@@ -2966,7 +2973,28 @@ functions:
     }
   }
 
-  // Steps, strokes and kicks, left and right in turn, as often as the pace asks.
+  // A new rhythm of steps, the left one first: the one every machine keeps and this machine's.
+  void RestartSteps(FLOAT tmNow)
+  {
+    m_bLastStepLeft = TRUE;
+    m_tmLastStepSound = tmNow;
+    m_bLocalStepLeft = TRUE;
+    m_tmLocalStep = tmNow;
+  }
+  // One step of a rhythm when its delay has passed since its last: the delay in whole ticks, half
+  // a tick of rounding never skips one. TRUE when it stepped.
+  BOOL Step(FLOAT tmNow, FLOAT tmDelay, FLOAT &tmLast, BOOL &bLastLeft)
+  {
+    if (tmNow - tmLast < tmDelay - 0.5f * CTimer::TickQuantum) {
+      return FALSE;
+    }
+    tmLast = tmNow;
+    bLastLeft = !bLastLeft;
+    return TRUE;
+  }
+  // Steps, strokes and kicks, left and right in turn, as often as the pace asks. The rhythm in
+  // the player's properties, which every machine keeps, goes at the delays' defaults; the sounds
+  // this machine plays go at its own delays.
   void StepSounds(void)
   {
     const FLOAT fWanted = en_vDesiredTranslation.Length();
@@ -2974,34 +3002,36 @@ functions:
     const BOOL bOnFeet = (m_psState == PS_STAND || m_psState == PS_CROUCH) && en_penReference != NULL;
     SLONG idLeft, idRight;
     StepPair(idLeft, idRight);
-    FLOAT tmDelay;
+    FLOAT tmShared, tmOwn;
     if (bOnFeet && fWanted > 5.0f && fCurrent > 5.0f) {
-      tmDelay = plr_fRunSoundDelay;
+      tmShared = PLR_RUNSOUNDDELAY_DEFAULT;
+      tmOwn = plr_fRunSoundDelay;
     } else if (bOnFeet && fWanted > 2.0f && fCurrent > 2.0f) {
-      tmDelay = plr_fWalkSoundDelay;
+      tmShared = PLR_WALKSOUNDDELAY_DEFAULT;
+      tmOwn = plr_fWalkSoundDelay;
     } else if (m_psState == PS_DIVE && fWanted > 2.0f && fCurrent > 2.0f) {
       idLeft = SOUND_DIVE_L;
       idRight = SOUND_DIVE_R;
-      tmDelay = plr_fDiveSoundDelay;
+      tmShared = PLR_DIVESOUNDDELAY_DEFAULT;
+      tmOwn = plr_fDiveSoundDelay;
     } else if (m_psState == PS_SWIM && fWanted > 2.0f && fCurrent > 2.0f) {
       idLeft = SOUND_SWIM_L;
       idRight = SOUND_SWIM_R;
-      tmDelay = plr_fSwimSoundDelay;
+      tmShared = PLR_SWIMSOUNDDELAY_DEFAULT;
+      tmOwn = plr_fSwimSoundDelay;
     } else {
       return;
     }
-    // the delay in whole ticks: half a tick of rounding never skips one
     const FLOAT tmNow = _pTimer->CurrentTick();
-    if (tmNow - m_tmLastStepSound < tmDelay - 0.5f * _pTimer->TickQuantum) {
+    Step(tmNow, tmShared, m_tmLastStepSound, m_bLastStepLeft);
+    if (!Step(tmNow, tmOwn, m_tmLocalStep, m_bLocalStepLeft)) {
       return;
     }
-    m_tmLastStepSound = tmNow;
-    if (!m_bLastStepLeft) {
+    if (m_bLocalStepLeft) {
       PlaySound(m_soFootLeft, GenderSound(idLeft), SPF_3D);
     } else {
       PlaySound(m_soFootRight, GenderSound(idRight), SPF_3D);
     }
-    m_bLastStepLeft = !m_bLastStepLeft;
   }
 
   // Gasps when the breath runs short.
@@ -4147,12 +4177,15 @@ functions:
     m_stGame.ps_iKills += iKills;
   }
 
+  // The high score this machine keeps (plr_iHiScore) is its own: it reaches the player only in a
+  // game no other machine plays along, as every machine keeps the player's properties alike. The
+  // HUD shows the higher of the two wherever the game runs.
   void CheckHighScore(void)
   {
     if (_pNetwork->IsPlayingDemo()) {
       return;
     }
-    if (plr_iHiScore > m_iHighScore) {
+    if (plr_iHiScore > m_iHighScore && !CNetworkLibrary::IsNetworkEnabled()) {
       m_iHighScore = plr_iHiScore;
     }
     if (m_stGame.ps_iScore > m_iHighScore && m_iHighScore > m_iBeatenHighScore) {

@@ -208,8 +208,8 @@ void GameTest::SetSessionFloat(INDEX iWord, FLOAT fValue)
 
 void GameTest::Tick(void)
 {
-  // the time of tick n is n quanta, as the server counts them: no sum of floats drifts
-  const FLOAT tmTick = (m_ctTicks + 1) * CTimer::TickQuantum;
+  // the time of tick n as the server counts it: the float nearest n quanta
+  const FLOAT tmTick = CTimer::TickTime(m_ctTicks + 1);
   CNetworkMessage nmActions(MSG_SEQ_ALLACTIONS);
   CSessionState &ses = *_pNetwork->nl_psesState;
   for (INDEX i = 0; i < ses.sst_aptTargets.Count(); i++) {
