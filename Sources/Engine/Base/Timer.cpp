@@ -15,8 +15,8 @@ const INDEX CTimer::TicksPerSecond = 20;
 
 FLOAT CTimer::TickTime(SQUAD llTick)
 {
-  // n / 20 in double is rounded once, and never lies on a midpoint between two floats (n / 5
-  // has no end in binary unless it is whole), so rounding it to a float gives the nearest
+  // n / 20 in double is rounded once and lies nowhere near a midpoint between two floats (a fifth
+  // repeats 0011 in binary without end; a whole n / 5 is exact), so the float of it is the nearest
   return (FLOAT)((DOUBLE)llTick / (DOUBLE)TicksPerSecond);
 }
 
