@@ -1,17 +1,23 @@
 // The game's side of the host. A binding ties a key or a mouse button to one of the game's
-// control words (a shell variable "ctl_b..." the game declares); Scripts/Controls.ini holds the
-// bindings as shell text:
+// control words (a shell variable "ctl_b..." the game declares). The user's Scripts/Controls.ini
+// holds the bindings as shell text; the engine keeps every file named Controls... in the user
+// directory, so the installation's defaults are Scripts/DefaultControls.ini, which the first game
+// played in a window copies there:
 //
 //   ZV_BindKey("W", "ctl_bMoveForward");
 //   ZV_BindKey("Mouse 1", "ctl_bFire");
 //   ZV_BindKey("Wheel Up", "ctl_bWeaponNext");
 //
 // Each frame of a windowed game with zv_bInput set, a binding whose key went down or up writes
-// its word (a wheel step holds its word for one frame), so a script that sets the words itself
-// is not overwritten by keys nobody touches; ZV_At(time, "text") runs shell text when the game
-// reaches that time, for a tour's steps. The mouse's movement turns the player. Then the
-// game library's composer (ctl_ComposeActionPacket, found by name once the game's player class
-// has loaded it) makes the player's action from the words.
+// its word, so a script that sets the words itself is not overwritten by keys nobody touches. A
+// press holds its word until the game has applied an action that held it, however short the
+// press (a click, a tap, a step of the wheel): the action of the frames between two ticks is sent
+// only at the next, and a server that falls behind drops the oldest actions it queued.
+// The mouse's movement turns the player while the window holds the mouse (Control+G frees it and
+// takes it again); its buttons and wheel act only then too. ZV_At(time, "text") runs shell text
+// when the game reaches that time, for a tour's steps. Then the game library's composer
+// (ctl_ComposeActionPacket, found by name once the game's player class has loaded it) makes the
+// player's action from the words.
 
 #include "HostGame.h"
 #include "HostChecks.h"
@@ -132,12 +138,17 @@ struct Binding {
   INDEX iMouseButton = 0;
   INDEX iWheel = 0;
   std::string strControl;
-  BOOL bDown = FALSE;      // as last written
+  BOOL bDown = FALSE;          // as last written
+  BOOL bPressed = FALSE;       // pressed, and no tick of the game has applied an action holding it yet
+  SQUAD llSentFrom = -1;       // the stamp of the first action that held the press, -1 none yet
 };
 static std::vector<Binding> _abBindings;
 static BOOL _bWindowInput = FALSE;
-static INDEX _iWheelSteps = 0;
 static BOOL _bMouseCaptured = FALSE;
+
+// The user's controls, in the user directory, and the installation's defaults they start from.
+static const char *const _strControls = "Scripts/Controls.ini";
+static const char *const _strDefaultControls = "Scripts/DefaultControls.ini";
 
 // A control word the game declares: "ctl_b" and letters, or an element of its weapon selection
 // ("ctl_bSelectWeapon[4]"). Nothing else goes into the shell text a binding writes.
@@ -165,6 +176,7 @@ static BOOL IsControlName(const char *str)
   return pch[0] == ']' && pch[1] == 0;
 }
 
+// A binding that cannot be made says why, after the file and line it came from.
 static void ZV_BindKey(const CTString &strKey, const CTString &strControl)
 {
   Binding b;
@@ -178,13 +190,13 @@ static void ZV_BindKey(const CTString &strKey, const CTString &strControl)
   } else {
     b.sc = SDL_GetScancodeFromName(strName);
     if (b.sc == SDL_SCANCODE_UNKNOWN) {
-      CPrintF("ZV_BindKey: no key '%s'\n", strName);
+      _pShell->ErrorF("ZV_BindKey: no key '%s'", strName);
       return;
     }
   }
   // the game declares its words when its player class loads, which may come later
   if (!IsControlName(strControl.str_String)) {
-    CPrintF("ZV_BindKey: '%s' is not a control of the game\n", strControl.str_String);
+    _pShell->ErrorF("ZV_BindKey: '%s' is not a control of the game", strControl.str_String);
     return;
   }
   b.strControl = strControl.str_String;
@@ -197,15 +209,57 @@ void HostGame_Declare(void)
   _pShell->DeclareSymbols(_sdsHostGame);
 }
 
+// Where a file of the engine's names lies on the disk, for the user to find it.
+static CTString DiskPath(const CTFileName &fnm)
+{
+  CTFileName fnmFull;
+  return ExpandFilePath(EXPAND_READ, fnm, fnmFull) == 1 ? CTString(fnmFull) : CTString(fnm);
+}
+
+void HostGame_ReadControls(void)
+{
+  const CTFileName fnmControls = CTString(_strControls);
+  if (!FileExists(fnmControls)) {
+    CTString strDefaults;
+    try {
+      strDefaults.LoadKeepCRLF_t(CTString(_strDefaultControls));
+    } catch (char *strError) {
+      CPrintF("No controls: neither the user's %s nor the installation's %s can be read, so the keys and the "
+              "mouse's buttons do nothing (%s)\n", _strControls, _strDefaultControls, strError);
+      return;
+    }
+    try {
+      strDefaults.SaveKeepCRLF_t(fnmControls);
+    } catch (char *strError) {
+      // the game is played with the defaults all the same
+      CPrintF("Cannot keep the controls: %s\n", strError);
+      _pShell->Execute(CTString(0, "include \"%s\";", _strDefaultControls));
+      return;
+    }
+    CPrintF("Controls: the defaults copied to %s\n", DiskPath(fnmControls).str_String);
+  }
+  _pShell->Execute(CTString(0, "include \"%s\";", _strControls));
+}
+
 void HostGame_Start(BOOL bWindowed)
 {
   _bWindowInput = bWindowed;
-  _iWheelSteps = 0;
 }
 
-void HostGame_WheelMoved(INDEX iSteps)
+// Presses are seen as events: one shorter than a frame shows in no state SDL keeps. Held keys
+// repeat their events; only the first press counts.
+void HostGame_Event(const SDL_Event &event)
 {
-  _iWheelSteps += iSteps;
+  const BOOL bMouseHeld = SDL_GetRelativeMouseMode();
+  for (Binding &b : _abBindings) {
+    if ((event.type == SDL_KEYDOWN && !event.key.repeat && b.sc != SDL_SCANCODE_UNKNOWN &&
+         event.key.keysym.scancode == b.sc) ||
+        (event.type == SDL_MOUSEBUTTONDOWN && bMouseHeld && b.iMouseButton != 0 && event.button.button == b.iMouseButton) ||
+        (event.type == SDL_MOUSEWHEEL && bMouseHeld && b.iWheel != 0 && event.wheel.y * b.iWheel > 0)) {
+      b.bPressed = TRUE;
+      b.llSentFrom = -1;
+    }
+  }
 }
 
 static void WriteControl(Binding &b, BOOL bDown)
@@ -217,36 +271,64 @@ static void WriteControl(Binding &b, BOOL bDown)
   _pShell->Execute(CTString(0, "%s=%d;", b.strControl.c_str(), bDown ? 1 : 0));
 }
 
+// The stamp of the last action of the source's player that the game applied, -1 before any.
+static SQUAD AppliedStamp(const CPlayerSource &pls)
+{
+  CSessionState *pses = _pNetwork->nl_psesState;
+  if (pses == NULL || pls.ps_iPlayer < 0 || pls.ps_iPlayer >= pses->sst_aptTargets.Count()) {
+    return -1;
+  }
+  return pses->sst_aptTargets[pls.ps_iPlayer].pt_paLastAction.pa_llTimeStamp;
+}
+
 // The bound words from the keys and buttons, and the mouse's movement in degrees.
-static ANGLE3D ReadInput(void)
+static ANGLE3D ReadInput(const CPlayerSource &pls)
 {
   ANGLE3D aTurn(0.0f, 0.0f, 0.0f);
   if (!_bWindowInput || !zv_bInput) {
-    _iWheelSteps = 0;
+    for (Binding &b : _abBindings) {
+      b.bPressed = FALSE;
+    }
     return aTurn;
   }
-  // the mouse turns the player while it is held by the window
+  // the window takes the mouse once; from then on Control+G frees it and takes it again
   if (!_bMouseCaptured) {
     _bMouseCaptured = SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
   }
+  // the motion gathered while the mouse was free is dropped with it
   int iDX = 0, iDY = 0;
-  const Uint32 ulButtons = SDL_GetRelativeMouseState(&iDX, &iDY);
+  Uint32 ulButtons = SDL_GetRelativeMouseState(&iDX, &iDY);
+  if (!SDL_GetRelativeMouseMode()) {
+    iDX = iDY = 0;
+    ulButtons = 0;
+  }
   aTurn(1) = -iDX * zv_fMouseSpeed;
   aTurn(2) = -iDY * zv_fMouseSpeed;
   const Uint8 *aubKeys = SDL_GetKeyboardState(NULL);
+  const SQUAD llApplied = AppliedStamp(pls);
   for (Binding &b : _abBindings) {
-    BOOL bDown = FALSE;
+    if (b.bPressed && b.llSentFrom >= 0 && llApplied >= b.llSentFrom) {
+      b.bPressed = FALSE;
+    }
+    BOOL bDown = b.bPressed;
     if (b.iMouseButton != 0) {
-      bDown = (ulButtons & SDL_BUTTON(b.iMouseButton)) != 0;
-    } else if (b.iWheel != 0) {
-      bDown = (b.iWheel > 0 && _iWheelSteps > 0) || (b.iWheel < 0 && _iWheelSteps < 0);
-    } else {
-      bDown = aubKeys[b.sc] != 0;
+      bDown |= (ulButtons & SDL_BUTTON(b.iMouseButton)) != 0;
+    } else if (b.iWheel == 0) {
+      bDown |= aubKeys[b.sc] != 0;
     }
     WriteControl(b, bDown);
   }
-  _iWheelSteps = 0;
   return aTurn;
+}
+
+// The presses the action just set holds for the first time wait for the game to apply it.
+static void NotePressesSent(const CPlayerSource &pls)
+{
+  for (Binding &b : _abBindings) {
+    if (b.bPressed && b.llSentFrom < 0) {
+      b.llSentFrom = pls.ps_paAction.pa_llTimeStamp;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -258,7 +340,7 @@ void HostGame_Action(CPlayerSource &pls, const FLOAT3D &vMove)
 {
   CPlayerAction pa;
   pa.pa_vTranslation = vMove;
-  pa.pa_aRotation = ReadInput();
+  pa.pa_aRotation = ReadInput(pls);
   // the game library is loaded with global binding when its classes load; looked up each frame,
   // since the class stock may free and load it again between sessions
   ComposeActionPacket pfnCompose = (ComposeActionPacket)dlsym(RTLD_DEFAULT, "ctl_ComposeActionPacket");
@@ -266,6 +348,7 @@ void HostGame_Action(CPlayerSource &pls, const FLOAT3D &vMove)
     pfnCompose(pls.ps_pcCharacter, pa, FALSE);
   }
   pls.SetAction(pa);
+  NotePressesSent(pls);
 }
 
 // Shell text a script has for a game time: a tour's steps, run once each when the game has
@@ -364,9 +447,11 @@ static CEntity *ReadEntity(CEntity &en, ULONG ulID)
 static const ULONG _ulPlayerArmor = 0x19103;
 static const ULONG _ulPlayerWeapons = 0x19110;
 static const ULONG _ulCurrentWeapon = 0x19204;
-// by weapon number (0 none, 1 knife ... 14 iron cannon): the id of its ammunition, 0 for none
+// by weapon number (0 none, 1 knife ... 14 iron cannon): the id of its ammunition, 0 for none;
+// the colts' is the rounds left in the magazine, as the HUD shows it
 static const ULONG _aulWeaponAmmo[15] = {
-  0, 0, 0, 0,            // none, knife, colt, double colt
+  0, 0,                  // none, knife
+  0x192D7, 0x192D7,      // colt, double colt: the magazine
   0x1922A, 0x1922A,      // single and double shotgun: shells
   0x19228, 0x19228,      // tommy gun, minigun: bullets
   0x1922C, 0x1922E,      // rocket launcher: rockets; grenade launcher: grenades

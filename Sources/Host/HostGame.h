@@ -1,6 +1,7 @@
 #pragma once
 // The game's side of the host: the session properties and spawn flags of a single-player,
-// cooperative or deathmatch game, the key bindings that write the game's controls, the action
+// cooperative or deathmatch game, the user's controls file and the key bindings that write the
+// game's controls, the action
 // the game library composes from them, the view the local player renders, the quick save and
 // load the game asks for, and the line of each game player that ZV_Report prints.
 //
@@ -10,6 +11,8 @@
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
 #include <Engine/Network/PlayerAction.h>
+
+#include <SDL.h>
 
 class CDrawPort;
 class CEntity;
@@ -30,8 +33,9 @@ void HostGame_Properties(HostGameMode hgm, INDEX iDifficulty, UBYTE aubPropertie
 ULONG HostGame_SpawnFlags(HostGameMode hgm, INDEX iDifficulty);      // difficulty bits low, mode bits high
 
 void HostGame_Declare(void);                      // ZV_BindKey, zv_bInput and the symbols the game sets
+void HostGame_ReadControls(void);                 // binds the user's Scripts/Controls.ini, made from the defaults
 void HostGame_Start(BOOL bWindowed);              // a new game: input from the window when there is one
-void HostGame_WheelMoved(INDEX iSteps);           // the mouse wheel, from the window's events
+void HostGame_Event(const SDL_Event &event);      // a press of a key, a button or the wheel, from the window
 void HostGame_Action(CPlayerSource &pls, const FLOAT3D &vMove); // this frame's action: controls, composer, SetAction
 void HostGame_Frame(void);                        // the tour's steps due and the quick save the game asked for
 BOOL HostGame_QuickLoadAsked(void);               // the game asked to load its quick save, and there is one

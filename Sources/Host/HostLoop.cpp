@@ -14,19 +14,75 @@
 #include <Engine/Sound/SoundLibrary.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <sys/time.h>
 
-// Drains the events; FALSE when the user quits. A resized window gets a canvas of its new size.
+// SIGTERM and SIGINT ask the run to end: the next pass sees it and the run ends as a quit does,
+// with its shut-down. A pass that does not come (a tick that takes long, a box that waits for an
+// answer nobody gives) does not hold the run: a short while after the signal it ends as the
+// signal's default action ends it. SDL's own handlers would only queue a quit event for a pass
+// to read.
+static volatile sig_atomic_t _iTerminationSignal = 0;
+static const suseconds_t _usTerminationGrace = 750000;
+
+static void EndByTheSignal(int)
+{
+  const int iSignal = _iTerminationSignal;
+  signal(iSignal, SIG_DFL);
+  raise(iSignal);
+}
+
+static void TerminationAsked(int iSignal)
+{
+  // a second signal does not wait
+  if (_iTerminationSignal != 0) {
+    signal(iSignal, SIG_DFL);
+    raise(iSignal);
+    return;
+  }
+  _iTerminationSignal = iSignal;
+  itimerval itv = {{0, 0}, {0, _usTerminationGrace}};
+  setitimer(ITIMER_REAL, &itv, NULL);
+}
+
+void HostLoop_CatchTermination(void)
+{
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  struct sigaction sa = {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = EndByTheSignal;
+  sigaction(SIGALRM, &sa, NULL);
+  sa.sa_handler = TerminationAsked;
+  sigaction(SIGTERM, &sa, NULL);
+  sigaction(SIGINT, &sa, NULL);
+}
+
+// Whether a signal asked the run to end; the run then ends by its own shut-down, however long
+// that takes.
+static BOOL TerminationSeen(void)
+{
+  if (_iTerminationSignal == 0) {
+    return FALSE;
+  }
+  itimerval itvOff = {{0, 0}, {0, 0}};
+  setitimer(ITIMER_REAL, &itvOff, NULL);
+  return TRUE;
+}
+
+// Drains the events; FALSE when the user quits (closing the window does). The game sees the
+// presses; a resized window gets a canvas of its new size.
 BOOL HostLoop_HandleEvents(Window &win)
 {
+  if (TerminationSeen()) {
+    return FALSE;
+  }
   SDL_Event event;
   while (ZE_SDL_InputEventPoll(&event)) {
     if (event.type == SDL_QUIT) {
       return FALSE;
     }
-    if (event.type == SDL_MOUSEWHEEL) {
-      HostGame_WheelMoved(event.wheel.y);
-    }
+    HostGame_Event(event);
     if (win.pvp != NULL && event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       _pGfx->DestroyWindowCanvas(win.pvp);
       _pGfx->CreateWindowCanvas(win.pWindow, win.pvp, win.pdp);

@@ -22,6 +22,7 @@
 #include <Engine/Network/PlayerSource.h>
 #include <Engine/Network/Server.h>
 #include <Engine/Network/SessionState.h>
+#include <Engine/Physics/PlayerEntity.h>
 
 #include <SDL.h>
 
@@ -42,7 +43,8 @@ static INDEX _iQuitCode = 0;
 static HostSessionOptions _hsoStarted;   // what the running game was started with
 
 // The synchronised state as the next synchronisation check would carry it, and where each
-// active player stands and where it faces (its heading).
+// active player stands, where its body faces (its heading) and where it looks: its view's heading,
+// turned from the body's (a player standing still turns its view before its body), and pitch.
 static void ZV_Report(void)
 {
   if (!_bGameRunning) {
@@ -59,7 +61,9 @@ static void ZV_Report(void)
     }
     const CPlacement3D &pl = ((CEntity *)pt.pt_penPlayerEntity)->GetPlacement();
     const FLOAT3D &v = pl.pl_vPosition;
-    strLine += CTString(0, " p%d=(%.2f,%.2f,%.2f) h=%.2f", iPlayer, v(1), v(2), v(3), pl.pl_aOrientation(1));
+    const ANGLE3D &aView = pt.pt_penPlayerEntity->en_plViewpoint.pl_aOrientation;
+    strLine += CTString(0, " p%d=(%.2f,%.2f,%.2f) h=%.2f view=%.2f,%.2f", iPlayer, v(1), v(2), v(3),
+                        pl.pl_aOrientation(1), aView(1), aView(2));
     HostGame_ReportPlayer(*(CEntity *)pt.pt_penPlayerEntity, strLine);
   }
   CPrintF("%s\n", strLine.str_String);

@@ -55,6 +55,14 @@ void HostSound_Declare(void)
   _pShell->DeclareSymbols(_sdsHostSound);
 }
 
+// The sound library opens its device at the first assignment of one of its device settings. The
+// format assigned its own value is that first assignment unless the saved settings or a step made
+// one already, which leaves the device as it is: "snd_iFormat=0;" keeps a game silent.
+void HostSound_Open(void)
+{
+  _pShell->Execute("snd_iFormat = snd_iFormat;");
+}
+
 void HostSound_Frame(void)
 {
   _sliHost.sli_vPosition = FLOAT3D(zv_fListenerX, zv_fListenerY, zv_fListenerZ);

@@ -50,8 +50,6 @@
 
 // The persistent settings of the user, in the user directory.
 static const char *const _strPersistentSymbols = "Scripts/PersistentSymbols.ini";
-// The keys of a game the host plays, in the installation.
-static const char *const _strControls = "Scripts/Controls.ini";
 
 // The log's name and the game id are joined to the user directory: each must stay one plain
 // name inside it, and a name starting with a dot would be the directory itself (".") or hidden.
@@ -266,6 +264,7 @@ static const HostOption _ahoOptions[] = {
    "Usage: ZelkorVrem [--dedicated | --window WxH [--benchmark]] [--game-id ID] [--log NAME]\n"
    "                  [--portable] [--exec TEXT]... [--script FILE]... [--seconds S] [--no-persist]\n"
    "                  [--world FILE | --client HOST [--player NAME]] [--help]\n"
+   "       ZelkorVrem --client HOST --window WxH [--player NAME] [...]\n"
    "       ZelkorVrem --window WxH --world FILE [--view x,y,z,h,p,b] [--grab N FILE.tga] [...]\n"
    "       ZelkorVrem --play LEVEL [--window WxH] [--player NAME] [--difficulty N] [--grab N FILE.tga] [...]"},
   {"--window", "WxH", 1, [](HostOptions &ho, char **astr) { return ParseSize(astr[0], ho.pixWidth, ho.pixHeight); },
@@ -301,13 +300,15 @@ static const HostOption _ahoOptions[] = {
    "shows its player, as FILE.tga (named relative to the installation) and exits"},
   {"--play", "LEVEL", 1, [](HostOptions &ho, char **astr) { ho.hso.strPlay = astr[0]; return TRUE; }, NULL, FALSE,
    "plays a single-player game on the level LEVEL, one player moved by the\n"
-   "keys Scripts/Controls.ini binds (or by a script); headless without --window"},
+   "keys and the mouse (Scripts/Controls.ini of the user directory binds the\n"
+   "keys, Control+G frees the mouse) or by a script; headless without --window"},
   {"--difficulty", "N", 1, [](HostOptions &ho, char **astr) { return HostGame_ParseDifficulty(astr[0], ho.hso.iDifficulty); },
    "needs a number from -1 to 3", FALSE, "the game's difficulty, -1 (tourist) to 3; 1 when not given"},
   {"--mode", "coop|dm", 1, [](HostOptions &ho, char **astr) { return HostGame_ParseMode(astr[0], ho.hso.hgmServer); },
    "needs coop or dm", FALSE, "with --dedicated --world: the game the server runs, coop when not given"},
   {"--client", "HOST", 1, [](HostOptions &ho, char **astr) { ho.hso.strServer = astr[0]; return TRUE; }, NULL, FALSE,
-   "joins the server at HOST (port net_iPort) and adds one player"},
+   "joins the server at HOST (port net_iPort) and adds one player, played\n"
+   "in a window as --play's with --window"},
   {"--player", "NAME", 1, [](HostOptions &ho, char **astr) { ho.hso.strPlayer = astr[0]; return TRUE; }, NULL, FALSE,
    "with --client or --play: the player's name, \"Player\" when not given"},
   {NULL, "", 0, NULL, NULL, FALSE,
@@ -426,18 +427,18 @@ static const char *CheckOptions(HostOptions &ho)
     hso.strWorld = NULL;
   }
   if ((hso.strWorld != NULL && (!_bDedicatedServer || hso.strServer != NULL))
-   || (hso.strServer != NULL && (_bDedicatedServer || ho.IsWindowed()))) {
-    return "'--world' needs '--dedicated' or '--window', '--client' runs headless without them";
+   || (hso.strServer != NULL && _bDedicatedServer)) {
+    return "'--world' needs '--dedicated' or '--window', '--client' runs without them";
   }
   if (hso.strPlay != NULL && (_bDedicatedServer || hso.strWorld != NULL || hso.strServer != NULL || hso.strDemo != NULL)) {
     return "'--play' runs a game of its own, without '--dedicated', '--world', '--client' or '--demo'";
   }
-  vo.bGame = (hso.strPlay != NULL || hso.strDemo != NULL) && ho.IsWindowed();
+  vo.bGame = (hso.strPlay != NULL || hso.strDemo != NULL || hso.strServer != NULL) && ho.IsWindowed();
   if (vo.strView != NULL && vo.strWorld == NULL) {
     return "'--view' needs '--window' and '--world'";
   }
   if (vo.iGrabFrame != 0 && vo.strWorld == NULL && !vo.bGame) {
-    return "'--grab' needs '--window' and '--world', '--play' or '--demo'";
+    return "'--grab' needs '--window' and '--world', '--play', '--client' or '--demo'";
   }
   // the world is drawn until the user closes the window or the frame to grab is saved, a
   // session runs until the game ends it (a span the millisecond count can hold)
@@ -465,6 +466,7 @@ static BOOL StartEngine(const char *strArgv0, const HostOptions &ho)
     con_bNoWarnings = 1;
   }
   con_bCapture = ho.IsWindowed() || ho.hso.strServer != NULL || ho.hso.strDemo != NULL || ho.hso.strPlay != NULL;
+  HostLoop_CatchTermination();
   if (SDL_Init(SDL_INIT_EVENTS | (ho.IsWindowed() ? SDL_INIT_VIDEO : 0)) != 0) {
     fprintf(stderr, "ZelkorVrem: SDL cannot start: %s\n", SDL_GetError());
     return FALSE;
@@ -519,9 +521,11 @@ static int RunHost(HostOptions &ho, HostRun &hr)
     _hwndMain = win.pWindow;
   }
   hr.bRan = TRUE;
-  // a game's keys are bound before the steps, which may bind others
-  if (ho.hso.strPlay != NULL && FileExists(EngineName(_strControls))) {
-    _pShell->Execute(CTString("include ") + QuotedFileName(_strControls) + ";");
+  ViewOptions &vo = ho.vo;
+  // a game played in a window takes the user's keys, bound before the steps, which may bind others
+  if (vo.bGame && ho.hso.strDemo == NULL) {
+    HostGame_ReadControls();
+    HostLoop_FlushConsole(win);
   }
   for (INDEX iStep = 0; iStep < ho.asteps.Count(); iStep++) {
     if (ho.asteps[iStep].bScript) {
@@ -532,8 +536,11 @@ static int RunHost(HostOptions &ho, HostRun &hr)
     HostLoop_FlushConsole(win);
   }
 
+  // a game in a window is heard from its start, as the user's saved settings and the steps say
+  if (vo.bGame) {
+    HostSound_Open();
+  }
   int iExit = 0;
-  ViewOptions &vo = ho.vo;
   HostGame_Start(ho.IsWindowed());
   if (!HostSession_Start(ho.hso)) {
     return 1;
@@ -548,9 +555,15 @@ static int RunHost(HostOptions &ho, HostRun &hr)
   if (ho.IsWindowed()) {
     _pGfx->CreateWindowCanvas(win.pWindow, win.pvp, win.pdp);
   }
-  // the texts a game draws (its HUD, its messages) take the installation's fonts
+  // the texts a game draws (its HUD, its messages) take the installation's fonts; a font that
+  // does not load ends the run with the reason, where a box would wait for an answer
   if (vo.bGame) {
-    ZE_LoadDefaultFonts();
+    try {
+      ZE_LoadDefaultFonts_t();
+    } catch (char *strError) {
+      fprintf(stderr, "ZelkorVrem: %s\n", strError);
+      return 1;
+    }
   }
   if (ho.bBenchmark) {
     HostLoop_RunFor(win, vo, 0.0, iExit);

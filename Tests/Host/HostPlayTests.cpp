@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -47,8 +49,9 @@ protected:
   }
 
   // The host as a process of the test with its own user directory; errors merged into the output.
+  // Further variables ("NAME=value") come after the test's own and so override them.
   hosttest::Process &Start(const std::string &strWho, const std::vector<std::string> &astrArgs,
-                           const std::string &strVideo = "dummy")
+                           const std::string &strVideo = "dummy", const std::vector<std::string> &astrMoreEnv = {})
   {
     std::vector<std::string> astrEnv = {"XDG_DATA_HOME=" + m_strRoot + "home_" + strWho,
                                         "SDL_VIDEODRIVER=" + strVideo, "SDL_AUDIODRIVER=dummy"};
@@ -56,7 +59,13 @@ protected:
       // Mesa's driver keeps memory the leak checker cannot place
       astrEnv.push_back("ASAN_OPTIONS=detect_leaks=0");
     }
+    astrEnv.insert(astrEnv.end(), astrMoreEnv.begin(), astrMoreEnv.end());
     return m_procs.Start(strWho, m_strTop + "Bin/ZelkorVrem", astrArgs, astrEnv);
+  }
+  // The user directory of a run started as strWho.
+  std::string UserDir(const std::string &strWho) const
+  {
+    return m_strRoot + "home_" + strWho + "/Zelkor-Engine/zelkorvremse/";
   }
 
   // A script of the test's own in the installation's Scripts/.
@@ -373,6 +382,66 @@ ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
   EXPECT_EQ(Value(TourLines(strNoSave), "goes on", "health"), 100.0f) << strNoSave;
 }
 
+// A quick save damaged on disk past the point where the level is read: the quick load is refused
+// with the reason, and the game that was running goes on, the player where it was.
+TEST_F(HostPlayTest, ADamagedQuickSaveIsRefusedAndTheGameGoesOn)
+{
+  WriteScript("Save.ini", R"(zv_bInput = 0;
+ZV_At(1.0, "gam_bQuickSave = 1;");
+ZV_At(1.2, "ZV_Quit(0);");
+)");
+  WriteScript("Load.ini", R"(zv_bInput = 0;
+ZV_At(0.2, "ctl_bMoveForward = 1;");
+ZV_At(0.6, "ctl_bMoveForward = 0;");
+ZV_At(1.0, "ZV_Report(); gam_bQuickLoad = 1;");
+ZV_At(1.1, "ZV_Report();");
+ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
+)");
+  hosttest::Process &prcSave =
+    Start("damaged", {"--no-persist", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Save.ini"});
+  ASSERT_EQ(prcSave.Exit(), 0) << prcSave.Output();
+  const std::string strSaveFile = m_strRoot + "home_damaged/Zelkor-Engine/zelkorvremse/SaveGame/QuickSave.sav";
+  const std::string strSave = ReadFile(strSaveFile);
+  ASSERT_GT(strSave.size(), 1000u) << prcSave.Output();
+  // the last dictionary of the save is its state's, read after the level's brushes
+  auto Damaged = [&](const char *strFind, size_t iAfter, const std::string &strPut) {
+    std::string strDamaged = strSave;
+    const size_t iAt = strDamaged.rfind(strFind);
+    EXPECT_NE(iAt, std::string::npos) << strFind;
+    if (iAt != std::string::npos) {
+      strDamaged.replace(iAt + iAfter, strPut.size(), strPut);
+    }
+    return strDamaged;
+  };
+  const struct {
+    std::string strSave;
+    const char *strReason;
+  } aCases[] = {
+    {Damaged("DPOS", 4, std::string("\xF0\xFF\xFF\x7F", 4)), "Invalid file name dictionary position 2147483632"},
+    {Damaged("TMRS", 0, "TMRX"), "Chunk ID validation failed."},
+  };
+  for (const auto &c : aCases) {
+    std::ofstream(strSaveFile, std::ios::binary) << c.strSave;
+    hosttest::Process &prc =
+      Start("damaged", {"--no-persist", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Load.ini"});
+    ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+    const std::string strOut = prc.Output();
+    EXPECT_NE(strOut.find(std::string("Cannot quick load: ") + c.strReason), std::string::npos) << strOut;
+    EXPECT_EQ(strOut.find("Quick load: SaveGame"), std::string::npos) << strOut;
+    // the player stands where it walked to, not where the save has it, and plays on to the end
+    std::vector<std::string> astrReports;
+    std::istringstream iss(strOut);
+    for (std::string strLine; std::getline(iss, strLine);) {
+      if (strLine.compare(0, 5, "ZV t=") == 0 && strLine.find(" p0=") != std::string::npos) {
+        astrReports.push_back(Unchecked(strLine.substr(strLine.find(" p0="))));
+      }
+    }
+    ASSERT_EQ(astrReports.size(), 2u) << strOut;
+    EXPECT_EQ(astrReports[0], astrReports[1]) << strOut;
+    EXPECT_EQ(Value(TourLines(strOut), "goes on", "health"), 100.0f) << strOut;
+  }
+}
+
 // Options that do not go with a game, and a level that is not there.
 TEST_F(HostPlayTest, BadGamesEndWithTheirReason)
 {
@@ -581,7 +650,8 @@ TEST_F(HostPlayTest, UserSettingsLeaveTheSharedGameAlone)
 }
 
 // In a window on Xvfb, with Mesa's software OpenGL: a frame of the game shows the level, the
-// first-person weapon and the HUD.
+// first-person weapon and the HUD; a person plays with the keys and the mouse through real X input
+// events (XTEST, by xdotool) and hears the game.
 class HostPlayWindowTest : public HostPlayTest {
 protected:
   void SetUp() override
@@ -597,18 +667,324 @@ protected:
     }));
     HostPlayTest::SetUp();
   }
-  // Mean red, green and blue (0 to 1) of a crop of the picture, the top row counted first.
+  // Mean red, green and blue (0 to 1) of a crop of the picture as ImageMagick reads it, the top
+  // row counted first.
   std::vector<double> Mean(const std::string &strPicture, const std::string &strCrop)
   {
-    const std::string strOut = hosttest::CommandOutput("convert '" + m_strTop + strPicture + "' -auto-orient -crop " +
-                                                       strCrop + " +repage -format '%[fx:mean.r] %[fx:mean.g] "
+    const std::string strOut = hosttest::CommandOutput("convert '" + m_strTop + strPicture + "' -crop " + strCrop +
+                                                       " +repage -format '%[fx:mean.r] %[fx:mean.g] "
                                                        "%[fx:mean.b] %[fx:standard_deviation]' info:");
     std::istringstream iss(strOut);
     std::vector<double> ad(4, -1.0);
     iss >> ad[0] >> ad[1] >> ad[2] >> ad[3];
     return ad;
   }
+  // xdotool on the test's X server, as a person's keyboard and mouse: XTEST input events.
+  static bool Xdo(const std::string &strArgs)
+  {
+    return system(("xdotool " + strArgs + " >/dev/null 2>&1").c_str()) == 0;
+  }
+  // The game's window, found by its name; "" when it does not come.
+  static std::string GameWindow(void)
+  {
+    std::string strID = hosttest::CommandOutput("timeout 60 xdotool search --sync --onlyvisible --name '^ZelkorVrem$' "
+                                                "2>/dev/null | head -n 1");
+    while (!strID.empty() && (strID.back() == '\n' || strID.back() == ' ')) {
+      strID.pop_back();
+    }
+    return strID;
+  }
+
+  // What the last report line (ZV_Report() on every tick) says of the one player, and the last
+  // line of the switch's state (ZV_Log of its 0xD114).
+  struct Report {
+    float tm = -1.0f, fX = 0.0f, fY = 0.0f, fZ = 0.0f, fHeading = 0.0f, fViewHeading = 0.0f, fPitch = 0.0f;
+    int iWeapon = -1, iAmmo = -1;
+    float fSwitch = -1.0f;
+    float Facing(void) const { return fHeading + fViewHeading; }   // where the player looks, and walks
+  };
+  static Report LastReport(const std::string &strOut)
+  {
+    Report r;
+    bool bPlayer = false, bSwitch = false;
+    for (size_t iEnd = strOut.size(); iEnd > 0 && !(bPlayer && bSwitch);) {
+      const size_t iStart = strOut.rfind('\n', iEnd - 1);
+      const size_t iLine = iStart == std::string::npos ? 0 : iStart + 1;
+      const std::string strLine = strOut.substr(iLine, iEnd - iLine);
+      iEnd = iStart == std::string::npos ? 0 : iStart;
+      float tm = 0.0f;
+      if (!bPlayer && sscanf(strLine.c_str(), "ZV t=%f crc=0x%*x p0=(%f,%f,%f) h=%f view=%f,%f health=%*f armor=%*f "
+                                              "weapon=%d ammo=%d", &r.tm, &r.fX, &r.fY, &r.fZ, &r.fHeading,
+                             &r.fViewHeading, &r.fPitch, &r.iWeapon, &r.iAmmo) == 9) {
+        bPlayer = true;
+      } else if (!bSwitch && sscanf(strLine.c_str(), "ZV t=%f Switch 0xD114=%f", &tm, &r.fSwitch) == 2) {
+        bSwitch = true;
+      }
+    }
+    return r;
+  }
+  // Waits until the last report holds what the step should bring about; fails with the last
+  // report when the game ends first or the wait's bound passes.
+  ::testing::AssertionResult WaitForReport(hosttest::Process &prc, const std::string &strWhat,
+                                           const std::function<bool(const Report &)> &fnDone, double dBound = 60.0)
+  {
+    const double dStart = hosttest::Now();
+    for (;;) {
+      const bool bRunning = prc.Running();
+      const Report r = LastReport(prc.Output());
+      if (fnDone(r)) {
+        m_procs.Note(strWhat + ": came after " + hosttest::Seconds(hosttest::Now() - dStart));
+        return ::testing::AssertionSuccess();
+      }
+      if (!bRunning || hosttest::Now() - dStart > dBound) {
+        m_procs.Note(strWhat + ": not so after " + hosttest::Seconds(hosttest::Now() - dStart));
+        return ::testing::AssertionFailure()
+               << strWhat << ": not so " << (bRunning ? "within " + hosttest::Seconds(dBound) : "before the game ended")
+               << "; the last report: t="
+               << r.tm << " at (" << r.fX << "," << r.fY << "," << r.fZ << ") h=" << r.fHeading << " view=" << r.fViewHeading
+               << "," << r.fPitch
+               << " weapon=" << r.iWeapon << " ammo=" << r.iAmmo << " switch=" << r.fSwitch;
+      }
+      usleep(20000);
+    }
+  }
+  // Waits until the player stands still: the same place over a quarter of a second of reports.
+  ::testing::AssertionResult WaitUntilStill(hosttest::Process &prc, Report &r)
+  {
+    Report rLast = LastReport(prc.Output());
+    float tmSince = rLast.tm;
+    return WaitForReport(prc, "the player stands still", [&](const Report &rNow) {
+      if (fabsf(rNow.fX - rLast.fX) > 0.005f || fabsf(rNow.fY - rLast.fY) > 0.005f || fabsf(rNow.fZ - rLast.fZ) > 0.005f) {
+        rLast = rNow;
+        tmSince = rNow.tm;
+      }
+      r = rNow;
+      return rNow.tm - tmSince >= 0.25f;
+    });
+  }
 };
+
+// A person at the window, with a keyboard and a mouse (XTEST events through xdotool; SDL's mouse
+// under Xvfb reads the pointer's motion only in its warp mode), in a room whose start looks at a
+// button within reach: the first game copies the default controls into the user directory; E
+// uses the button; 1 takes the knife, 2 the colt, and a click of button 1 fires it (its magazine
+// falls); the wheel takes the previous and the next weapon; the mouse turns the player and raises
+// its view; held W, A and D walk it forward, left and right of where it faces, held Space lifts
+// it. Each press is far shorter than a frame. The game opens the sound device at its start with
+// no setting given, and SDL's disk driver records the shot and the rest.
+TEST_F(HostPlayWindowTest, APersonPlaysWithTheKeysAndTheMouseAndHearsTheGame)
+{
+  const std::string strRaw = m_strRoot + "person.raw";
+  hosttest::Process &prc =
+    Start("person", {"--no-persist", "--window", "640x480", "--play", "Levels/Z9_Button.wld", "--exec",
+                     "cmd_cmdOnTick=\"ZV_Report(); ZV_Log(\\\"Switch\\\", 53524);\";"},
+          "x11", {"SDL_MOUSE_RELATIVE_MODE_WARP=1", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + strRaw});
+  // the player has come into the game and holds the colt
+  ASSERT_TRUE(WaitForReport(prc, "the player holds the colt", [](const Report &r) { return r.tm >= 1.5f && r.iWeapon == 2; }));
+  const std::string strWindow = GameWindow();
+  ASSERT_NE(strWindow, "");
+  ASSERT_TRUE(Xdo("windowfocus --sync " + strWindow));
+  ASSERT_TRUE(Xdo("mousemove --window " + strWindow + " 320 240"));
+  EXPECT_NE(prc.Output().find("Controls: the defaults copied to " + UserDir("person") + "Scripts/Controls.ini\n"),
+            std::string::npos) << prc.Output();
+  EXPECT_EQ(ReadFile(UserDir("person") + "Scripts/Controls.ini"), ReadFile(m_strTop + "Scripts/DefaultControls.ini"));
+
+  // (what xdotool does, after how long a wait in game time (a weapon taken is raised, a shot
+  // fired, before the next acts), what it brings about)
+  const struct {
+    const char *strInput;
+    float fAfter;
+    const char *strWhat;
+    std::function<bool(const Report &)> fnDone;
+  } aPresses[] = {
+    {"key e", 0.0f, "E used the button", [](const Report &r) { return r.fSwitch == 1.0f; }},
+    {"key 1", 0.0f, "1 took the knife", [](const Report &r) { return r.iWeapon == 1; }},
+    {"key 2", 1.0f, "2 took the colt", [](const Report &r) { return r.iWeapon == 2 && r.iAmmo == 6; }},
+    {"click 1", 1.0f, "button 1 fired the colt", [](const Report &r) { return r.iAmmo == 5; }},
+    {"click 5", 1.0f, "the wheel down took the knife", [](const Report &r) { return r.iWeapon == 1; }},
+    {"click 4", 1.0f, "the wheel up took the colt again", [](const Report &r) { return r.iWeapon == 2; }},
+  };
+  for (const auto &press : aPresses) {
+    const float tmFrom = LastReport(prc.Output()).tm;
+    ASSERT_TRUE(WaitForReport(prc, "a wait", [&](const Report &r) { return r.tm >= tmFrom + press.fAfter; }));
+    ASSERT_TRUE(Xdo(press.strInput));
+    ASSERT_TRUE(WaitForReport(prc, press.strWhat, press.fnDone));
+  }
+
+  // the mouse to the left turns the player's view left (its heading grows) by 0.15 degrees a pixel,
+  // up raises it; SDL takes the first motion after it took the mouse as where the pointer is, so
+  // the mouse moves until the view has turned three times. The player then faces along -x, the
+  // room open before it and to its left.
+  const Report rStart = LastReport(prc.Output());
+  float fFacing = rStart.Facing();
+  int ctTurns = 0;
+  for (int iMove = 0; iMove < 8 && ctTurns < 3; iMove++) {
+    ASSERT_TRUE(Xdo("mousemove_relative -- -200 0"));
+    if (WaitForReport(prc, "the mouse turned the view left", [&](const Report &r) { return r.Facing() > fFacing; }, 5.0)) {
+      const float fNow = LastReport(prc.Output()).Facing();
+      EXPECT_NEAR(fNow - fFacing, 30.0f, 0.01f);
+      fFacing = fNow;
+      ctTurns++;
+    }
+  }
+  ASSERT_EQ(ctTurns, 3);
+  ASSERT_TRUE(Xdo("mousemove_relative -- 0 -100"));
+  ASSERT_TRUE(WaitForReport(prc, "the mouse raised the view", [&](const Report &r) { return r.fPitch > rStart.fPitch; }));
+  EXPECT_NEAR(LastReport(prc.Output()).fPitch, rStart.fPitch + 15.0f, 0.01f);
+
+  // (key, metres to walk, the way as an angle from the heading, counter-clockwise seen from above)
+  const struct {
+    const char *strKey;
+    float fMetres, fAngle;
+  } aWalks[] = {{"w", 1.0f, 0.0f}, {"a", 0.5f, 90.0f}, {"d", 0.5f, -90.0f}};
+  for (const auto &walk : aWalks) {
+    Report rFrom;
+    ASSERT_TRUE(WaitUntilStill(prc, rFrom));
+    ASSERT_TRUE(Xdo(std::string("keydown ") + walk.strKey));
+    const bool bWalked = WaitForReport(prc, std::string("held ") + walk.strKey + " walked", [&](const Report &rNow) {
+      return hypotf(rNow.fX - rFrom.fX, rNow.fZ - rFrom.fZ) >= walk.fMetres;
+    });
+    ASSERT_TRUE(Xdo(std::string("keyup ") + walk.strKey));
+    ASSERT_TRUE(bWalked) << walk.strKey;
+    // forward along the heading h is (-sin h, -cos h) in x and z
+    const Report rTo = LastReport(prc.Output());
+    const float fRadians = (rFrom.Facing() + walk.fAngle) * 3.14159265f / 180.0f;
+    const float fDX = rTo.fX - rFrom.fX, fDZ = rTo.fZ - rFrom.fZ;
+    const float fAlong = (-sinf(fRadians) * fDX - cosf(fRadians) * fDZ) / hypotf(fDX, fDZ);
+    EXPECT_GT(fAlong, 0.95f) << walk.strKey << " from (" << rFrom.fX << "," << rFrom.fZ << ") facing " << rFrom.Facing()
+                             << " to (" << rTo.fX << "," << rTo.fZ << ")";
+  }
+  Report rStand;
+  ASSERT_TRUE(WaitUntilStill(prc, rStand));
+  ASSERT_TRUE(Xdo("keydown space"));
+  const bool bLifted = WaitForReport(prc, "held Space lifted the player", [&](const Report &rNow) {
+    return rNow.fY > rStand.fY + 0.3f;
+  });
+  ASSERT_TRUE(Xdo("keyup space"));
+  EXPECT_TRUE(bLifted);
+  EXPECT_EQ(prc.Stop(), 0);
+
+  // the device opened as the defaults say, and the shots and the rest were heard
+  const std::string strOut = prc.Output();
+  EXPECT_NE(strOut.find("SDL audio initialization ...\n"), std::string::npos) << strOut;
+  EXPECT_NE(strOut.find("  44100Hz, 16bit, disk\n"), std::string::npos) << strOut;
+  const std::string strStat = hosttest::CommandOutput("sox -t raw -r 44100 -e signed -b 16 -c 2 -L '" + strRaw +
+                                                      "' -n stat 2>&1");
+  float fPeak = -1.0f;
+  const size_t iPeak = strStat.find("Maximum amplitude:");
+  ASSERT_NE(iPeak, std::string::npos) << strStat;
+  sscanf(strStat.c_str() + iPeak, "Maximum amplitude: %f", &fPeak);
+  EXPECT_GT(fPeak, 0.05f) << strStat;
+}
+
+// The user's controls as the user wrote them stay; a line that binds nothing says so with its
+// file and line, and the others bind. An installation without the defaults, for a user without
+// controls, says that the keys do nothing.
+TEST_F(HostPlayWindowTest, ControlsThatCannotBeReadOrBoundSayWhy)
+{
+  const std::string strControls = "ZV_BindKey(\"W\", \"ctl_bMoveForward\");\n"
+                                  "ZV_BindKey(\"Nokey\", \"ctl_bFire\");\n"
+                                  "ZV_BindKey(\"F\", \"zv_bInput\");\n";
+  ASSERT_EQ(system(("mkdir -p '" + UserDir("own") + "Scripts'").c_str()), 0);
+  std::ofstream(UserDir("own") + "Scripts/Controls.ini") << strControls;
+  hosttest::Process &prcOwn =
+    Start("own", {"--no-persist", "--window", "320x240", "--play", "Levels/Z9_Button.wld", "--seconds", "0.5"}, "x11");
+  ASSERT_EQ(prcOwn.Exit(), 0) << prcOwn.Output();
+  EXPECT_EQ(ReadFile(UserDir("own") + "Scripts/Controls.ini"), strControls);
+  EXPECT_EQ(prcOwn.Output().find("Controls: the defaults"), std::string::npos) << prcOwn.Output();
+  EXPECT_NE(prcOwn.Output().find("Scripts/Controls.ini(2): ZV_BindKey: no key 'Nokey'\n"), std::string::npos)
+    << prcOwn.Output();
+  EXPECT_NE(prcOwn.Output().find("Scripts/Controls.ini(3): ZV_BindKey: 'zv_bInput' is not a control of the game\n"),
+            std::string::npos) << prcOwn.Output();
+
+  ASSERT_EQ(remove((m_strTop + "Scripts/DefaultControls.ini").c_str()), 0);
+  hosttest::Process &prcNone =
+    Start("none", {"--no-persist", "--window", "320x240", "--play", "Levels/Z9_Button.wld", "--seconds", "0.5"}, "x11");
+  ASSERT_EQ(prcNone.Exit(), 0) << prcNone.Output();
+  EXPECT_NE(prcNone.Output().find("No controls: neither the user's Scripts/Controls.ini nor the installation's "
+                                  "Scripts/DefaultControls.ini can be read, so the keys and the mouse's buttons do "
+                                  "nothing"),
+            std::string::npos) << prcNone.Output();
+}
+
+// A game is heard only in a window, and not there when the user turned the sound off: neither run
+// opens a device, so SDL's disk driver writes nothing.
+TEST_F(HostPlayWindowTest, SoundOffOrHeadlessGamesOpenNoDevice)
+{
+  const struct {
+    const char *strName;
+    std::vector<std::string> astrArgs;
+  } aCases[] = {
+    {"off", {"--window", "320x240", "--exec", "snd_iFormat=0;"}},
+    {"headless", {}},
+  };
+  for (const auto &c : aCases) {
+    const std::string strRaw = m_strRoot + c.strName + ".raw";
+    std::vector<std::string> astrArgs = {"--no-persist", "--play", "Levels/Z9_Button.wld", "--seconds", "0.5"};
+    astrArgs.insert(astrArgs.end(), c.astrArgs.begin(), c.astrArgs.end());
+    hosttest::Process &prc = Start(c.strName, astrArgs, c.astrArgs.empty() ? "dummy" : "x11",
+                                   {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + strRaw});
+    ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+    EXPECT_EQ(prc.Output().find("SDL audio initialization"), std::string::npos) << c.strName << prc.Output();
+    EXPECT_NE(access(strRaw.c_str(), F_OK), 0) << c.strName;
+  }
+}
+
+// A client in a window is played as a game in a window is: it takes the user's controls, opens
+// the sound device and draws its player's view with the HUD, here saved as its 30th frame.
+TEST_F(HostPlayWindowTest, AClientInAWindowShowsItsPlayer)
+{
+  const int iPort = hosttest::FreeUdpPort();
+  ASSERT_GT(iPort, 0);
+  const std::string strPort = "net_iPort=" + std::to_string(iPort) + ";";
+  hosttest::Process &prcServer = Start("server", {"--dedicated", "--no-persist", "--game-id", "ZelkorServer", "--world",
+                                                  "Levels/Z9_Button.wld", "--exec", strPort});
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  hosttest::Process &prc = Start("client", {"--no-persist", "--window", "640x480", "--client", "127.0.0.1", "--exec",
+                                            strPort, "--grab", "30", "Temp/Client.tga"},
+                                 "x11");
+  ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  EXPECT_EQ(prcServer.Stop(), 0) << prcServer.Output();
+  EXPECT_NE(prc.Output().find("Controls: the defaults copied to "), std::string::npos) << prc.Output();
+  EXPECT_NE(prc.Output().find("SDL audio initialization ...\n"), std::string::npos) << prc.Output();
+  EXPECT_GT(Mean("Temp/Client.tga", "120x30+5+445")[3], 0.05);
+  const std::vector<double> adView = Mean("Temp/Client.tga", "400x240+120+120");
+  EXPECT_GT(adView[0] + adView[1] + adView[2], 0.3);
+}
+
+// A grabbed frame is the frame the window shows: the host is held still as soon as its picture is
+// written, and an X screenshot of the window then shows that frame, or the one before it while the
+// buffers swap; the player stands still, so the two agree but for a few pixels, and the picture
+// turned upside down agrees with nothing. The HUD's health row lies at the bottom left.
+TEST_F(HostPlayWindowTest, AGrabbedFrameIsWhatTheWindowShows)
+{
+  hosttest::Process &prc = Start("grab", {"--no-persist", "--window", "640x480", "--play", "Levels/Z9_HudPicture.wld",
+                                          "--exec", "zv_bInput=0;", "--grab", "150", "Temp/Frame.tga"},
+                                 "x11");
+  const std::string strWindow = GameWindow();
+  ASSERT_NE(strWindow, "");
+  const size_t ctBytes = 18 + 640 * 480 * 3;
+  const double dStart = hosttest::Now();
+  while (prc.Running() && ReadFile(m_strTop + "Temp/Frame.tga").size() < ctBytes && hosttest::Now() - dStart < 180.0) {
+    usleep(2000);
+  }
+  ASSERT_EQ(ReadFile(m_strTop + "Temp/Frame.tga").size(), ctBytes);
+  kill(prc.Pid(), SIGSTOP);
+  const int iShot = system(("import -window " + strWindow + " '" + m_strTop + "Temp/Shot.png'").c_str());
+  kill(prc.Pid(), SIGCONT);
+  ASSERT_EQ(iShot, 0);
+  ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  ASSERT_EQ(system(("convert '" + m_strTop + "Temp/Shot.png' -flip '" + m_strTop + "Temp/Flipped.png'").c_str()), 0);
+  auto Differing = [&](const std::string &strShot) {
+    const std::string strOut = hosttest::CommandOutput("compare -metric AE -fuzz 10% '" + m_strTop + "Temp/Frame.tga' '" +
+                                                       m_strTop + strShot + "' null: 2>&1");
+    return atof(strOut.c_str());
+  };
+  EXPECT_LT(Differing("Temp/Shot.png"), 640 * 480 * 0.01);
+  EXPECT_GT(Differing("Temp/Flipped.png"), 640 * 480 * 0.2);
+  // the health row at the bottom left stands out of the view in the HUD's colours
+  EXPECT_GT(Mean("Temp/Frame.tga", "120x30+5+445")[3], 0.05);
+}
 
 // The player stands at its start, so that the frame shows the same moment however fast the
 // machine draws (a frame's game time follows the real time).
@@ -623,9 +999,9 @@ TEST_F(HostPlayWindowTest, TheGameInAWindowShowsTheLevelTheWeaponAndTheHud)
   const std::vector<double> adHall = Mean("Temp/Tour.tga", "200x120+100+150");
   EXPECT_GT(adHall[3], 0.05);
   EXPECT_GT(adHall[0] + adHall[1] + adHall[2], 0.3);
-  // the HUD's health in the top left and its ammunition along the bottom stand out of the view
-  // in the HUD's colours, the weapon on the right fills its corner
-  const std::vector<double> adHealth = Mean("Temp/Tour.tga", "120x30+5+5");
+  // the HUD's health in the bottom left and the weapon's ammunition beside it along the bottom
+  // stand out of the view in the HUD's colours, the weapon low on the right fills its corner
+  const std::vector<double> adHealth = Mean("Temp/Tour.tga", "120x30+5+445");
   const std::vector<double> adAmmo = Mean("Temp/Tour.tga", "160x30+220+448");
   EXPECT_GT(adHealth[3], 0.05);
   EXPECT_GT(adAmmo[3], 0.05);
@@ -734,12 +1110,48 @@ TEST_F(HostPlayWindowTest, AStartedHudPictureShowsOverTheView)
   };
   for (const auto &c : aCrops) {
     const std::string strChanged = hosttest::CommandOutput(
-      "convert '" + m_strTop + "Temp/Picture60.tga' '" + m_strTop + "Temp/Picture540.tga' -auto-orient -crop " +
+      "convert '" + m_strTop + "Temp/Picture60.tga' '" + m_strTop + "Temp/Picture540.tga' -crop " +
       c.strCrop + " +repage -compose difference -composite -colorspace gray -threshold 10% -format '%[fx:mean]' info:");
     const double dChanged = std::stod(strChanged.empty() ? "-1" : strChanged);
     EXPECT_GE(dChanged, c.dAtLeast) << c.strCrop;
     EXPECT_LE(dChanged, c.dAtMost) << c.strCrop;
   }
+}
+
+// A damaged font beside the data's archive, in a window where nobody may be to answer a box: the
+// run ends with the reason and exit code 1, where a fatal error's box would wait for ever.
+TEST_F(HostPlayWindowTest, ADamagedFontEndsTheRunWithTheReason)
+{
+  ASSERT_EQ(system(("mkdir -p '" + m_strTop + "Fonts'").c_str()), 0);
+  std::ofstream(m_strTop + "Fonts/Display3-narrow.fnt", std::ios::binary) << "FTTF damaged";
+  hosttest::Process &prc = Start("font", {"--no-persist", "--window", "320x240", "--play", "Levels/Z9_HudPicture.wld",
+                                          "--seconds", "30"},
+                                 "x11");
+  EXPECT_EQ(prc.Exit(), 1) << prc.Output();
+  EXPECT_NE(prc.Output().find("ZelkorVrem: Error loading font: "), std::string::npos) << prc.Output();
+}
+
+// A game in a window whose tick is held up (here for two minutes by an entity of the test
+// library, as a level's heavy work might hold it): no frame comes, and SIGTERM ends the run
+// within a second all the same.
+TEST_F(HostPlayWindowTest, SigtermEndsAGameStuckInATickWithinASecond)
+{
+  const std::string strCommand = "cp '" ZE_ZTEST_LIB "' '" + m_strTop + "Bin/libZTest.so' && mkdir -p '" + m_strTop +
+                                 "Classes/ZTest'";
+  ASSERT_EQ(system(strCommand.c_str()), 0);
+  std::ofstream(m_strTop + "Classes/ZTest/Stall.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZStall\n";
+  std::ofstream(m_strTop + "Levels/Stall.zlv")
+    << ReadFile(m_strTop + "Levels/Z9_HudPicture.zlv") << "entity ZTest/Stall at 0 1 0 0 0 0 \"At\"=1 \"Seconds\"=120\n";
+  hosttest::Process &prcBuild =
+    Start("build", {"--dedicated", "--game-id", "ZelkorEditor", "--portable", "--mkworld", "Levels/Stall.zlv", "Levels/Stall.wld"});
+  ASSERT_EQ(prcBuild.Exit(), 0) << prcBuild.Output();
+  hosttest::Process &prc =
+    Start("stuck", {"--no-persist", "--window", "320x240", "--play", "Levels/Stall.wld"}, "x11");
+  ASSERT_TRUE(prc.WaitForText("ZStall: holding the tick for 120 s\n"));
+  const double dSignal = hosttest::Now();
+  kill(prc.Pid(), SIGTERM);
+  EXPECT_EQ(prc.Exit(), 128 + SIGTERM);
+  EXPECT_LT(hosttest::Now() - dSignal, 1.0);
 }
 
 }  // namespace

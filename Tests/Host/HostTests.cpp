@@ -425,12 +425,12 @@ protected:
                              m_strTop + "'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
   }
-  // Mean red, green and blue (0 to 1) of a crop of a picture, the top row counted first
-  // whichever corner the file starts from.
+  // Mean red, green and blue (0 to 1) of a crop of a picture as ImageMagick reads it, the top row
+  // counted first.
   std::vector<double> Mean(const std::string &strPicture, const std::string &strCrop = "")
   {
     const std::string strOut = hosttest::CommandOutput(
-      "convert '" + m_strTop + strPicture + "' -auto-orient" + (strCrop == "" ? "" : " -crop " + strCrop + " +repage") +
+      "convert '" + m_strTop + strPicture + "'" + (strCrop == "" ? "" : " -crop " + strCrop + " +repage") +
       " -format '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]' info:");
     std::istringstream iss(strOut);
     std::vector<double> adMean(3, -1.0);
@@ -1123,6 +1123,65 @@ TEST_F(HostGameTest, AClientsDemoPlaysBackTheSameReports)
     ctWithPlayer += itReport.second.find(" p0=(") != std::string::npos;
   }
   EXPECT_GE(ctWithPlayer, 4);
+
+  // the same demo with the sequence number of its 60th block damaged: it plays the ticks before
+  // that block as they were, then ends with the reason and exit code 1
+  std::string strBroken = strDemo;
+  size_t iBlock = 0;
+  for (int iFound = 0; iFound < 60 && iBlock != std::string::npos; iFound++) {
+    iBlock = strBroken.find("DTCK", iBlock + 1);
+  }
+  ASSERT_NE(iBlock, std::string::npos);
+  strBroken[iBlock + 4] ^= 0x40;
+  std::ofstream(strClientTop + "Temp/Broken.dem", std::ios::binary) << strBroken;
+  hosttest::Process &prcBroken = StartHost("broken demo", {"--no-persist", "--game-id", "ZelkorClient", "--exec",
+                                                           "dem_fSyncRate=20; " + strOnTick, "--demo", "Temp/Broken.dem"},
+                                           strClientTop);
+  EXPECT_EQ(prcBroken.Exit(), 1);
+  const std::string strBrokenOut = prcBroken.Output();
+  EXPECT_NE(strBrokenOut.find("Error while playing demo: Block "), std::string::npos) << strBrokenOut;
+  const std::map<std::string, std::string> mapBroken = Reports(strBrokenOut);
+  EXPECT_GE(mapBroken.size(), 1u);
+  EXPECT_LT(mapBroken.size(), mapDemo.size());
+  for (const auto &itReport : mapBroken) {
+    const auto itDemo = mapDemo.find(itReport.first);
+    ASSERT_NE(itDemo, mapDemo.end()) << itReport.second;
+    EXPECT_EQ(itReport.second, itDemo->second);
+  }
+}
+
+// SIGTERM ends a server whose tick is held up (here for two minutes, as a level's heavy work
+// might hold it) within a second, as the signal's default action ends a process; a server in its
+// loop ends cleanly with exit code 0, its persistent settings kept.
+TEST_F(HostGameTest, SigtermEndsAStuckServerWithinASecond)
+{
+  std::ofstream(m_strTop + "Classes/Stall.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZStall\n";
+  std::ofstream(m_strTop + "Levels/Stall.zlv") << "world \"Stall\" RoomBase\nroom hall -4 -1 -4 4 4 4\n"
+                                                   "entity Stall at 0 1 0 0 0 0 \"At\"=0.5 \"Seconds\"=120\n";
+  HostRun run = Run("--dedicated --game-id ZelkorEditor --portable --mkworld Levels/Stall.zlv Levels/Stall.wld", "2>&1");
+  ASSERT_EQ(run.iExit, 0) << run.strOut;
+  const struct {
+    const char *strLevel;
+    const char *strWaitFor;
+    int iExit;
+  } aCases[] = {
+    {"Levels/Stall.wld", "ZStall: holding the tick for 120 s\n", 128 + SIGTERM},
+    {"Levels/ZT_Room.wld", "  started.\n", 0},
+  };
+  for (const auto &c : aCases) {
+    const std::string strPort = "net_iPort=" + std::to_string(hosttest::FreeUdpPort()) + ";";
+    hosttest::Process &prc = StartHost(std::string("server on ") + c.strLevel,
+                                       {"--dedicated", "--exec", strPort, "--world", c.strLevel});
+    ASSERT_TRUE(prc.WaitForText(c.strWaitFor));
+    const double dSignal = hosttest::Now();
+    kill(prc.Pid(), SIGTERM);
+    EXPECT_EQ(prc.Exit(), c.iExit) << c.strLevel;
+    // a clean shut-down takes what it takes
+    if (c.iExit != 0) {
+      EXPECT_LT(hosttest::Now() - dSignal, 1.0) << c.strLevel;
+    }
+  }
+  EXPECT_TRUE(Exists(m_strRoot + "/home_server on Levels/ZT_Room.wld/Zelkor-Engine/zelkorvremse/Scripts/PersistentSymbols.ini"));
 }
 
 // One value of a SoX "stat" report, such as "RMS     amplitude" or "Rough   frequency".

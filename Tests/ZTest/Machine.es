@@ -25,6 +25,9 @@ event EZBack {};
 #define ZA_CALLAGAIN   6   // in Sub: calls Sub2
 #define ZA_RETURN      7   // in Sub: returns EZBack to its caller
 #define ZA_JUMP        8   // in Main: jumps to Idle
+#define ZA_PASSON      9   // sends the entity with ID iOther a note like this one labelled one more, whose
+                           // iOther is this machine: two machines answer each other, one itself
+#define ZA_DOUBLE     10   // sends itself two notes like this one labelled one more
 
 // Tests make their notes here: they do not link this library, they find it through a class.
 extern "C" DECL_DLL CEntityEvent *ZTest_NewNote(INDEX iAction, INDEX iLabel, INDEX iOther)
@@ -45,7 +48,8 @@ extern "C" DECL_DLL void ZTest_SetBoneLift(FLOAT fLift)
 }
 %}
 
-// A state machine that writes down every event it gets ("n<label>" for notes, else the code).
+// A state machine that writes down every event it gets ("n<label>" for notes, else the code; notes
+// of negative labels are only counted).
 class CZMachine : CRationalEntity {
 name "ZMachine";
 thumbnail "";
@@ -53,13 +57,17 @@ thumbnail "";
 properties:
   1 CTString m_strLog "Log" = "",
   2 BOOL m_bDestroyAtStart "Destroy at start" = FALSE,
+  3 INDEX m_ctNotes "Notes" = 0,
 
 components:
 
 functions:
   BOOL HandleEvent(const CEntityEvent &ee) {
     if (ee.ee_slEvent == EVENTCODE_EZNote) {
-      Note(CTString(0, "n%d", ((const EZNote &)ee).iLabel));
+      m_ctNotes++;
+      if (((const EZNote &)ee).iLabel >= 0) {
+        Note(CTString(0, "n%d", ((const EZNote &)ee).iLabel));
+      }
     } else if (ee.ee_slEvent != EVENTCODE_EInternal && ee.ee_slEvent != EVENTCODE_EBegin) {
       Note(CTString(0, "%X", ee.ee_slEvent));
     }
@@ -87,6 +95,19 @@ functions:
       Note(pen == NULL ? "gone" : (pen->en_ulFlags & ENF_DELETED) ? "deleted" : "alive");
     } else if (en.iAction == ZA_TIMERNOW) {
       SetTimerAfter(0.0f);
+    } else if (en.iAction == ZA_PASSON) {
+      CEntity *pen = en_pwoWorld->EntityFromID(en.iOther);
+      EZNote enNext = en;
+      enNext.iLabel = en.iLabel + 1;
+      enNext.iOther = en_ulID;
+      if (pen != NULL) {
+        pen->SendEvent(enNext);
+      }
+    } else if (en.iAction == ZA_DOUBLE) {
+      EZNote enNext = en;
+      enNext.iLabel = en.iLabel + 1;
+      SendEvent(enNext);
+      SendEvent(enNext);
     }
   }
 

@@ -423,6 +423,11 @@ void CEntity::ReadProperties_t(CTStream &strm)
         bKnown = epet.epet_aepevValues[i].epev_iValue == iValue;
       }
       if (!bKnown) {
+        // a hidden property has no name: its class and id tell which it is
+        if (pep->ep_strName == NULL || pep->ep_strName[0] == 0) {
+          ThrowF_t(TRANS("Invalid value %d of property 0x%X of class '%s'"), iValue, pep->ep_ulID,
+                   en_pecClass->ecl_pdecDLLClass->dec_strName);
+        }
         ThrowF_t(TRANS("Invalid value %d of property '%s'"), iValue, pep->ep_strName);
       }
       memcpy(pubValue, &iValue, sizeof(iValue));

@@ -7,6 +7,7 @@
 #include <Engine/Base/FileReplacement.h>
 #include <Engine/Base/CRCTable.h>
 #include <Engine/Base/Shell.h>
+#include <Engine/Base/Timer.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Engine.h>
@@ -32,6 +33,48 @@ void CNetworkLibrary::Save_t(const CTFileName &fnmGame)
   strmFile.Commit_t();
 }
 
+// Reads the whole saved game into a temporary library, as a default state is made, and throws
+// what the read meets: so a damaged save is refused while the running game still runs. The real
+// library, its world and the timer's tick are left as they were.
+static void CheckSavedGame_t(CTStream &strmFile)
+{
+  CNetworkLibrary *pnlReal = _pNetwork;
+  CTSingleLock slReal(&pnlReal->nl_csLock, TRUE);
+  CWorld *pwoShell = _pShell->sh_pwoCurrentWorld;
+  const INDEX lphReal = _lphCurrent;
+  const FLOAT tmTick = _pTimer->CurrentTick();
+  _bTempNetwork = TRUE;
+  _lphCurrent = 0;
+  _pNetwork = NULL;
+  CNetworkLibrary *pnlTemp = NULL;
+  // the message outlives the clean-up, which may throw and catch messages of its own
+  CTString strError;
+  BOOL bFailed = FALSE;
+  try {
+    pnlTemp = new CNetworkLibrary;
+    pnlTemp->nl_csLock.cs_iIndex = 2001;
+    CTSingleLock slTemp(&pnlTemp->nl_csLock, TRUE);
+    pnlTemp->nl_ctPendingPasses = -1;
+    _pNetwork = pnlTemp;
+    strmFile.ExpectID_t("GAME");
+    pnlTemp->nl_psesState->Read_t(&strmFile);
+    strmFile.ExpectID_t("GEND");
+  } catch (char *strThrown) {
+    strError = strThrown;
+    bFailed = TRUE;
+  }
+  _pNetwork = pnlReal;
+  _lphCurrent = lphReal;
+  delete pnlTemp;
+  _pShell->sh_pwoCurrentWorld = pwoShell;
+  _pTimer->SetCurrentTick(tmTick);
+  _bTempNetwork = FALSE;
+  strmFile.SetPos_t(0);
+  if (bFailed) {
+    ThrowF_t("%s", (const char *)strError);
+  }
+}
+
 void CNetworkLibrary::Load_t(const CTFileName &fnmGame)
 {
   // A game that runs gives way to the saved one (a quick load), but only to a saved game that
@@ -45,7 +88,9 @@ void CNetworkLibrary::Load_t(const CTFileName &fnmGame)
   }
   strmFile.ExpectID_t("GAME");
   strmFile.SetPos_t(0);
+  // a running game stops only for a save that reads to its end
   if (nl_nthHandler.th_Node.IsLinked()) {
+    CheckSavedGame_t(strmFile);
     StopGame();
   }
 

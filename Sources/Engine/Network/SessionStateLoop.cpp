@@ -210,6 +210,11 @@ static BOOL ReadDemoBlock(CSessionState &ses, CNetworkLibrary &nl)
       nl.nl_strmPlayback.ExpectID_t("DTCK");
       CNetworkStreamBlock nsb;
       nsb.Read_t(nl.nl_strmPlayback);
+      // a demo holds the blocks its recording processed, each the one after the last: any other
+      // would never be processed, and the rest of the demo would wait for the missing one
+      if (nsb.nsb_iSeq != ses.sst_iLastProcessedSequence + 1) {
+        ThrowF_t(TRANS("Block %d out of sequence, %d expected"), nsb.nsb_iSeq, ses.sst_iLastProcessedSequence + 1);
+      }
       ses.sst_nsGameStream.AddBlock(nsb);
       nl.nl_bPlaybackDone = FALSE;
       return TRUE;

@@ -12,7 +12,8 @@ using enttest::Log;
 using enttest::Property;
 
 // Actions of the test machine's notes (Machine.es).
-enum { ZA_NONE, ZA_SENDSELF, ZA_DESTROY, ZA_CHECKOTHER, ZA_TIMERNOW, ZA_CALL, ZA_CALLAGAIN, ZA_RETURN, ZA_JUMP };
+enum { ZA_NONE, ZA_SENDSELF, ZA_DESTROY, ZA_CHECKOTHER, ZA_TIMERNOW, ZA_CALL, ZA_CALLAGAIN, ZA_RETURN, ZA_JUMP,
+       ZA_PASSON, ZA_DOUBLE };
 
 // Machines of the test library in the game world, driven as the game tick drives them.
 class EventQueueTest : public ::testing::Test {
@@ -110,6 +111,55 @@ TEST_F(EventQueueTest, AnEntityDestroyedDuringDeliveryGetsNoMoreAndIsFreedAfterI
   CEntity::HandleSentEvents();
   EXPECT_EQ(Log(penWatcher), "n3 deleted ");
   EXPECT_EQ(World().EntityFromID(ulFreed), nullptr);
+}
+
+// Entities that answer each other for ever: each delivery takes a bounded number of their sends,
+// tells the cut once, naming the chain's entities, and delivers what was sent before as ever.
+TEST_F(EventQueueTest, SendsThatNeverEndAreCutWithOneLine)
+{
+  streamtest::CaptureConsole();
+  auto Name = [](CEntity *pen) { return "ZMachine " + std::to_string(pen->en_ulID); };
+  auto Notes = [](CEntity *pen) { return Property<INDEX>(pen, "Notes"); };
+  CRationalEntity *penA = Machine();
+  CRationalEntity *penB = Machine();
+  CRationalEntity *penBystander = Machine();
+  const struct {
+    const char *strCase;
+    INDEX iAction;
+    CEntity *penFirst;    // gets the first note
+    CEntity *penOther;    // the first note's other entity
+    INDEX ctNotes;        // the notes both machines take in the delivery
+    std::string strLine;
+  } aCases[] = {
+    // the first note and 4096 more, each sent while the one before was handled
+    {"itself", ZA_PASSON, penA, penA, 4097,
+     "Events cut after a chain of 4096 sends: " + Name(penA) + " -> " + Name(penA) + "\n"},
+    {"each other", ZA_PASSON, penA, penB, 4097,
+     "Events cut after a chain of 4096 sends: " + Name(penB) + " -> " + Name(penA) + " -> " + Name(penB) + "\n"},
+    // twice as many sends in each step: the chain is short, the sends many
+    {"doubling", ZA_DOUBLE, penA, penA, 1 + 65536,
+     "Events cut after 65536 sends in one delivery: " + Name(penA) + " -> " + Name(penA) + "\n"},
+  };
+  for (const auto &c : aCases) {
+    Property<INDEX>(penA, "Notes") = 0;
+    Property<INDEX>(penB, "Notes") = 0;
+    Property<CTString>(penBystander, "Log") = CTString("");
+    con_strCapture = "";
+    Note(c.penFirst, c.iAction, -1000000, c.penOther->en_ulID);
+    Note(penBystander, ZA_NONE, 7);
+    CEntity::HandleSentEvents();
+    EXPECT_EQ(Notes(penA) + (penB != penA ? Notes(penB) : 0), c.ctNotes) << c.strCase;
+    EXPECT_EQ(con_strCapture.str_String, c.strLine) << c.strCase;
+    EXPECT_EQ(Log(penBystander), "n7 ") << c.strCase;
+    // the same cut again is not told again; the next delivery is as ever
+    con_strCapture = "";
+    Note(c.penFirst, c.iAction, -1000000, c.penOther->en_ulID);
+    CEntity::HandleSentEvents();
+    Note(penBystander, ZA_SENDSELF, 8);
+    CEntity::HandleSentEvents();
+    EXPECT_EQ(con_strCapture.str_String, std::string("")) << c.strCase;
+    EXPECT_EQ(Log(penBystander), "n7 n8 n9 ") << c.strCase;
+  }
 }
 
 TEST_F(EventQueueTest, CallAndReturnRestoreTheStack)

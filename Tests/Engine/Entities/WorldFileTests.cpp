@@ -457,6 +457,14 @@ TEST_F(WorldFileTest, MalformedWorldsThrowAndLeaveTheWorldEmpty)
   }
 }
 
+// The message of a hidden property's value outside its type.
+std::string Hidden(ULONG ulID)
+{
+  char ach[32];
+  snprintf(ach, sizeof(ach), "0x%X", (unsigned)ulID);
+  return "Invalid value 99 of property " + std::string(ach) + " of class 'ZLamp'";
+}
+
 // An enum property holds only its type's values: a stored value the type does not name refuses
 // the world, since the class reads it as its C++ enum.
 TEST_F(WorldFileTest, AnEnumPropertyOutsideItsTypeIsRefused)
@@ -474,6 +482,12 @@ TEST_F(WorldFileTest, AnEnumPropertyOutsideItsTypeIsRefused)
   CWorld wo;
   EXPECT_EQ(Load(wo, strBad), "Invalid value 99 of property 'Kind'");
   EXPECT_EQ(wo.wo_cenAllEntities.Count(), 0);
+  // a hidden property, which has no display name, is told by its id and the entity's class
+  const char *strName = pep->ep_strName;
+  ((CEntityProperty *)pep)->ep_strName = "";
+  CWorld woHidden;
+  EXPECT_EQ(Load(woHidden, strBad), Hidden(pep->ep_ulID));
+  ((CEntityProperty *)pep)->ep_strName = strName;
   CWorld woGood;
   EXPECT_EQ(Load(woGood, strData), "");
 }

@@ -105,6 +105,26 @@ void MakePicture(CImageInfo &ii, INDEX pixW, INDEX pixH, INDEX iBits)
   ii.Attach(pub, pixW, pixH, iBits);
 }
 
+// What ImageMagick reads of a picture as it is, without turning it by the origin the file
+// notes: the colour of the top-left pixel as "R,G,B".
+std::string MagickTopLeft(const char *strName)
+{
+  const std::string strCommand = "convert '" + streamtest::InstallDir() + strName +
+                                 "' -format '%[fx:int(255*p{0,0}.r+0.5)],%[fx:int(255*p{0,0}.g+0.5)],"
+                                 "%[fx:int(255*p{0,0}.b+0.5)]' info: 2>&1";
+  std::string strOut;
+  if (FILE *pf = popen(strCommand.c_str(), "r")) {
+    char ach[256];
+    while (fgets(ach, sizeof(ach), pf) != NULL) {
+      strOut += ach;
+    }
+    pclose(pf);
+  }
+  return strOut;
+}
+
+// Saved pictures start at their top-left corner, so that every reader shows them the right way
+// up, even one that lays rows out in file order: ImageMagick's top-left pixel is the image's.
 TEST_F(ImageFiles, SavedPicturesLoadBack)
 {
   for (INDEX iBits : {24, 32}) {
@@ -118,10 +138,14 @@ TEST_F(ImageFiles, SavedPicturesLoadBack)
     EXPECT_EQ(aubFile[12], 5);
     EXPECT_EQ(aubFile[14], 3);
     EXPECT_EQ(aubFile[16], iBits);
-    EXPECT_EQ(aubFile[17], 0) << "bottom-left origin";
-    // the bottom row comes first, blue first
-    EXPECT_EQ(aubFile[18], ii.ii_pubPicture[2 * 5 * iBits / 8 + 2]);
-    EXPECT_EQ(aubFile[20], ii.ii_pubPicture[2 * 5 * iBits / 8 + 0]);
+    EXPECT_EQ(aubFile[17], 0x20) << "top-left origin";
+    // the top row comes first, blue first; and the last row last
+    EXPECT_EQ(aubFile[18], ii.ii_pubPicture[2]);
+    EXPECT_EQ(aubFile[20], ii.ii_pubPicture[0]);
+    EXPECT_EQ(aubFile[aubFile.size() - iBits / 8], ii.ii_pubPicture[(5 * 3 - 1) * iBits / 8 + 2]);
+    const UBYTE *pubTopLeft = ii.ii_pubPicture;
+    EXPECT_EQ(MagickTopLeft(strName.c_str()), std::to_string(pubTopLeft[0]) + "," + std::to_string(pubTopLeft[1]) +
+                                                "," + std::to_string(pubTopLeft[2]));
 
     CImageInfo iiLoaded;
     iiLoaded.LoadAnyGfxFormat_t(Fnm(strName.c_str()));

@@ -267,7 +267,19 @@ TEST_F(GameFileTest, ALoadWhileAGameRunsReplacesIt)
   nl.nl_bServing = TRUE;
   ASSERT_EQ(streamtest::Thrown([&] { nl.Save_t(Fnm("Save/Game.sav")); }), "");
   nl.nl_bServing = FALSE;
-  streamtest::WriteFile(Path("Save/World.sav"), "WRLD" + streamtest::ReadFile(Path("Save/Game.sav")).substr(4));
+  const std::string strSave = streamtest::ReadFile(Path("Save/Game.sav"));
+  streamtest::WriteFile(Path("Save/World.sav"), "WRLD" + strSave.substr(4));
+  // saves damaged past the point where the world is read: a load that stopped the running game
+  // before it met the damage would leave no game to go on with
+  auto Damaged = [&](const char *strFile, const char *strFind, size_t iAfter, const std::string &strPut) {
+    std::string strDamaged = strSave;
+    const size_t iAt = strDamaged.rfind(strFind);
+    ASSERT_NE(iAt, std::string::npos) << strFind;
+    strDamaged.replace(iAt + iAfter, strPut.size(), strPut);
+    streamtest::WriteFile(Path(strFile), strDamaged);
+  };
+  Damaged("Save/Dictionary.sav", "DPOS", 4, LE32(0x7FFFFFF0));
+  Damaged("Save/Timers.sav", "TMRS", 0, "TMRX");
   MovingClock mc;
   _cmiComm.PrepareForUse(FALSE, FALSE);
   const INDEX ctHandlers = _pTimer->tm_lhHandlers.Count();
@@ -293,11 +305,17 @@ TEST_F(GameFileTest, ALoadWhileAGameRunsReplacesIt)
   } aRefused[] = {
     {"Save/Missing.sav", "Cannot open file"},
     {"Save/World.sav", "Expected ID"},
+    {"Save/Dictionary.sav", "Invalid file name dictionary position 2147483632"},
+    {"Save/Timers.sav", "Chunk ID validation failed.\nExpected ID \"TMRS\" but found \"TMRX\""},
   };
+  const INDEX ctEntities = m_wo.wo_cenEntities.Count();
   for (const auto &c : aRefused) {
     SCOPED_TRACE(c.strFile);
     srv.srv_iSequence = 9;
+    _pTimer->SetCurrentTick(0.5f);
     EXPECT_NE(streamtest::Thrown([&] { nl.Load_t(Fnm(c.strFile)); }).find(c.strError), std::string::npos);
+    EXPECT_EQ(m_wo.wo_cenEntities.Count(), ctEntities);
+    EXPECT_EQ(_pTimer->CurrentTick(), 0.5f);
     EXPECT_TRUE(nl.nl_bServing);
     EXPECT_TRUE(srv.srv_bRunning);
     EXPECT_EQ(srv.srv_iSequence, 9);
@@ -415,6 +433,48 @@ TEST_F(GameFileTest, AFailedPlaybackStartLeavesNothingRunning)
     EXPECT_EQ(nl.nl_strmPlayback.fs_pFile, nullptr);
     EXPECT_EQ(nl.nl_iGameVersion, 10);
   }
+}
+
+// A block whose sequence number is damaged would never be processed, nor any after it: the
+// playback ends there as broken, with the reason, the blocks before it played.
+TEST_F(GameFileTest, ADemoBlockOutOfSequenceEndsThePlaybackAsBroken)
+{
+  CNetworkLibrary &nl = *_pNetwork;
+  ASSERT_EQ(streamtest::Thrown([&] { nl.StartDemoRec_t(Fnm("Temp/Rec.dem")); }), "");
+  for (INDEX iSeq = 0; iSeq < 3; iSeq++) {
+    AllActions(iSeq, (iSeq + 1) * 0.05f);
+  }
+  nl.StopDemoRec();
+  const std::string strDemo = streamtest::ReadFile(Path("Temp/Rec.dem"));
+  const size_t iSecond = strDemo.find("DTCK" + LE32(1));
+  ASSERT_NE(iSecond, std::string::npos);
+  for (INDEX iDamaged : {-1, 0, 2, 7}) {
+    SCOPED_TRACE(iDamaged);
+    std::string strBroken = strDemo;
+    strBroken.replace(iSecond + 4, 4, LE32(iDamaged));
+    streamtest::WriteFile(Path("Temp/Broken.dem"), strBroken);
+    con_strCapture = "";
+    ASSERT_EQ(streamtest::Thrown([&] { nl.StartDemoPlay_t(Fnm("Temp/Broken.dem")); }), "");
+    nl.nl_fDemoSyncRate = 20.0f;
+    for (INDEX iPass = 0; iPass < 6 && !nl.IsDemoPlayFinished(); iPass++) {
+      nl.MainLoop();
+    }
+    EXPECT_TRUE(nl.IsDemoPlayFinished());
+    EXPECT_TRUE(nl.nl_bPlaybackBroken);
+    EXPECT_EQ(m_ses.sst_iLastProcessedSequence, 0);
+    EXPECT_NE(std::string(con_strCapture.str_String)
+                .find("Error while playing demo: Block " + std::to_string(iDamaged) + " out of sequence, 1 expected\n"),
+              std::string::npos) << con_strCapture.str_String;
+    nl.StopGame();
+  }
+  // the demo as recorded plays to its end
+  ASSERT_EQ(streamtest::Thrown([&] { nl.StartDemoPlay_t(Fnm("Temp/Rec.dem")); }), "");
+  for (INDEX iPass = 0; iPass < 6 && !nl.IsDemoPlayFinished(); iPass++) {
+    nl.MainLoop();
+  }
+  EXPECT_TRUE(nl.IsDemoPlayFinished());
+  EXPECT_FALSE(nl.nl_bPlaybackBroken);
+  EXPECT_EQ(m_ses.sst_iLastProcessedSequence, 2);
 }
 
 TEST_F(GameFileTest, ADemoWithoutTheVersionChunkIsOfGameVersion2)

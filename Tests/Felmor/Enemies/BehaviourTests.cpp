@@ -626,6 +626,40 @@ TEST_F(BehaviourTest, TemplateNeverActs)
   EXPECT_EQ(Log().find("SIGHT"), std::string::npos);
 }
 
+// A saved game whose enemy is its own watcher: woken by a player, it tells itself to stop and to
+// start again without end (the attack stops the watcher, the sleep starts it). The chain is cut
+// in the tick it starts in, with a line naming the enemy, and the game plays on.
+TEST_F(BehaviourTest, AnEnemyWatchingItselfInASavedGameIsCutAndTheGamePlaysOn)
+{
+  Target(FLOAT3D(0, 0, -5), -1);
+  CEnemyBase *pen = Enemy(FLOAT3D(0, 0, 0), TRUE);
+  Ticks(2);
+  pen->m_penWatcher = pen;
+  // the world as the saved game holds it, read back
+  CTMemoryStream strm;
+  m_wo.Write_t(&strm);
+  strm.SetPos_t(0);
+  m_wo.Read_t(&strm);
+  const std::vector<CEntity *> apenEnemies = Alive("Enemy Base", true);
+  const std::vector<CEntity *> apenPlayers = Alive("Player");
+  ASSERT_EQ(apenEnemies.size(), 1u);
+  ASSERT_EQ(apenPlayers.size(), 1u);
+  CEnemyBase *penRead = (CEnemyBase *)apenEnemies[0];
+  ASSERT_EQ((CEntity *)penRead->m_penWatcher, penRead);
+  m_strLog.clear();
+  Console();
+  ETrigger eTrigger;
+  eTrigger.penCaused = apenPlayers[0];
+  Send(penRead, eTrigger);
+  const FLOAT tmStart = Now();
+  Ticks(20);
+  EXPECT_NEAR(Now() - tmStart, 1.0f, 1e-3f);
+  const std::string strLog = Log();
+  const std::string strName = "TestEnemy '" + std::string(penRead->GetName().str_String) + "'";
+  EXPECT_NE(strLog.find("Events cut after a chain of 4096 sends: " + strName + " -> " + strName + "\n"),
+            std::string::npos) << strLog;
+}
+
 }  // namespace
 
 namespace {

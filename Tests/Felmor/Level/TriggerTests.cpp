@@ -2,6 +2,7 @@
 // the message and the end after its last firing, and activation.
 
 #include "../Support/GameSession.h"
+#include "../Support/ScriptedHost.h"
 
 #include <Engine/Base/FileName.h>
 #include <Engine/Base/Translation.h>
@@ -437,6 +438,34 @@ TEST_F(TriggerTest, AutoStartFiresAtActivation)
   EXPECT_EQ(Property<BOOL>(pen, TR(36)), TRUE);
   Ticks(10);
   EXPECT_EQ(penTarget->Count(EVENTCODE_ETrigger), 1);
+}
+
+// Triggers a level maker set to fire each other without a wait, and one that fires itself: each
+// cycle is cut once in the tick it starts in, with a line naming its triggers, and the level
+// plays on to the end of its run.
+TEST(TriggerLevelTest, TriggersFiringEachOtherWithoutAWaitAreCutAndTheLevelPlaysOn)
+{
+  StartGame();
+  ScriptedHost host;
+  const ScriptRun run = host.Run(
+    "entity Trigger as a at 5 3 0 0 0 0 \"Name\"=\"A\" \"Auto start\"=1 \"Wait\"=0 \"Target 01\"=@b\n"
+    "entity Trigger as b at 5 3 1 0 0 0 \"Name\"=\"B\" \"Wait\"=0 \"Target 01\"=@a\n"
+    "entity Trigger as c at 5 3 2 0 0 0 \"Name\"=\"C\" \"Auto start\"=1 \"Wait\"=0 \"Target 01\"=@c\n",
+    "if (cmd_tmTick >= 2.0) {\n"
+    "  ZV_Expect(ZV_CountAlive(\"Trigger\") == 3, \"the triggers are there\");\n"
+    "  ZV_Quit(0);\n"
+    "}", 120.0);
+  ASSERT_EQ(run.iExit, 0) << run.strOut;
+  const std::string strCut = "Events cut after a chain of 4096 sends: ";
+  const bool bAB = run.strOut.find(strCut + "Trigger 'A' -> Trigger 'B' -> Trigger 'A'\n") != std::string::npos;
+  const bool bBA = run.strOut.find(strCut + "Trigger 'B' -> Trigger 'A' -> Trigger 'B'\n") != std::string::npos;
+  EXPECT_TRUE(bAB != bBA) << run.strOut;
+  EXPECT_NE(run.strOut.find(strCut + "Trigger 'C' -> Trigger 'C'\n"), std::string::npos) << run.strOut;
+  size_t ctCuts = 0;
+  for (size_t i = run.strOut.find(strCut); i != std::string::npos; i = run.strOut.find(strCut, i + 1)) {
+    ctCuts++;
+  }
+  EXPECT_EQ(ctCuts, 2u) << run.strOut;
 }
 
 }  // namespace

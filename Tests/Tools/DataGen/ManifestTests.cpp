@@ -70,7 +70,7 @@ TEST(ManifestTest, TheTestLibraryNamesItsComponentsLiteralsAndLevelTextures)
                      "Textures/ZT_Floor.tex texture ZT_Room.zlv\n"
                      "Textures/ZT_Wall.tex texture ZT_Room.zlv\n");
   EXPECT_TRUE(astrNotes.empty());
-  EXPECT_EQ(ClassesOfTables({ZE_ZTEST_TABLES}).size(), 27u);
+  EXPECT_EQ(ClassesOfTables({ZE_ZTEST_TABLES}).size(), 28u);
 }
 
 // Which literals of a source name data files.

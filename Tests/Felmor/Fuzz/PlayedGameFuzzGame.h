@@ -1,0 +1,110 @@
+#pragma once
+// The played-game fuzz target of the game's classes and its seed program: the first byte of an
+// input chooses how the rest is taken (a saved game to load, or a demo to play), the rest is the
+// file. Both start the engine once on an installation of the game in their sandbox: the game's
+// library and class files, the data generator's files and the game's levels, the session words
+// of a single-player game, and a clock that moves only when the engine waits, so that a session's
+// registration with its own server takes no real time.
+
+#include "../../Engine/Base/Fuzz/FuzzSandbox.h"
+#include "../Support/GameInstall.h"
+
+#include <Engine/Base/Console.h>
+#include <Engine/Base/Shell.h>
+#include <Engine/Base/Timer.h>
+#include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Network/SessionState.h>
+#include <Engine/Templates/Stock_CAnimData.h>
+#include <Engine/Templates/Stock_CAnimSet.h>
+#include <Engine/Templates/Stock_CEntityClass.h>
+#include <Engine/Templates/Stock_CMesh.h>
+#include <Engine/Templates/Stock_CModelData.h>
+#include <Engine/Templates/Stock_CShader.h>
+#include <Engine/Templates/Stock_CSkeleton.h>
+#include <Engine/Templates/Stock_CSoundData.h>
+#include <Engine/Templates/Stock_CTextureData.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace gamefuzz {
+
+// The lowest bit of the first byte.
+const UBYTE GF_SAVE = 0;
+const UBYTE GF_DEMO = 1;
+
+inline SQUAD &MovingClock(void)
+{
+  static SQUAD llClock = 0;
+  return llClock;
+}
+inline SQUAD ReadMovingClock(void) { return MovingClock(); }
+inline void SleepOnMovingClock(ULONG ulMilliseconds) { MovingClock() += SQUAD(ulMilliseconds) * 1000; }
+
+inline CTFileName Fnm(const char *strName)
+{
+  return CTFileName(CTString(strName));
+}
+
+// Single player, cooperative rules, difficulty normal, everything allowed: the game a player
+// saves and records most.
+inline void SinglePlayerWords(UBYTE *pubBlock)
+{
+  memset(pubBlock, 0, 2048);
+  INDEX *piWords = (INDEX *)pubBlock;
+  FLOAT *pfWords = (FLOAT *)pubBlock;
+  piWords[3] = 1;
+  piWords[4] = 1;
+  piWords[7] = 1;
+  piWords[19] = 1;
+  piWords[20] = 1;
+  pfWords[23] = 1.0f;
+  pfWords[25] = 1.0f;
+  pfWords[26] = 1.0f;
+  pfWords[27] = 1.0f;
+  piWords[34] = 2;
+}
+
+// The engine on the game's installation in the sandbox, once; the sandbox, ending in '/'.
+inline const std::string &StartGame(void)
+{
+  static bool bStarted = false;
+  const std::string &strDir = fuzz::SandboxDir();
+  if (bStarted) {
+    return strDir;
+  }
+  bStarted = true;
+  const std::string strCommand = "ln -s '" ZE_GAME_DATA "'/* '" ZE_GAME_DIR "/Levels' '" + strDir +
+                                 "' && mkdir -p '" + strDir + "Temp' '" + strDir + "Save'";
+  if (!felmortest::LayOutGame(strDir) || system(strCommand.c_str()) != 0) {
+    fprintf(stderr, "the game's installation cannot be laid out in %s\n", strDir.c_str());
+    abort();
+  }
+  fuzz::EnableStreamsInSandbox();
+  // a memory stream takes its whole capacity at once: a saved game of the game's levels fits
+  _ulMaxLenghtOfSavingFile = 4 << 20;
+  new CTimer(CTimerCounter{&ReadMovingClock, 1000000, &SleepOnMovingClock});
+  _pAnimStock = new CStock_CAnimData;
+  _pTextureStock = new CStock_CTextureData;
+  _pSoundStock = new CStock_CSoundData;
+  _pModelStock = new CStock_CModelData;
+  _pEntityClassStock = new CStock_CEntityClass;
+  _pMeshStock = new CStock_CMesh;
+  _pSkeletonStock = new CStock_CSkeleton;
+  _pAnimSetStock = new CStock_CAnimSet;
+  _pShaderStock = new CStock_CShader;
+  _pConsole = new CConsole;
+  _pShell = new CShell;
+  _pShell->Initialize();
+  _pNetwork = new CNetworkLibrary;
+  _pNetwork->Init("Felmor");
+  // games on this machine only
+  _cmiComm.PrepareForUse(FALSE, FALSE);
+  con_bCapture = 0;
+  return strDir;
+}
+
+}  // namespace gamefuzz
