@@ -20,7 +20,7 @@
 // Shift/reduce conflicts resolve as shifts (that is how "(1+2)" joins as "(1 + 2)"). The class
 // declaration's empty alternative, which only ever lost a reduce/reduce conflict against the
 // empty optional class, is left out.
-%expect 88
+%expect 90
 
 %token END 0 "$end"
 %token c_char c_int c_float c_bool c_string identifier cppblock
@@ -430,6 +430,8 @@ expression
   | '+' '+' { $$ = $1 + $2; }
   | '-' '-' { $$ = $1 + $2; }
   | '-' '>' { $$ = $1 + $2; }
+  | '-' '>' '*' { $$ = $1 + $2 + $3; }
+  | '.' '*' { $$ = $1 + $2; }
   | ':' ':' { $$ = $1 + $2; }
   | '&' '&' { $$ = $1 + $2; }
   | '|' '|' { $$ = $1 + $2; }

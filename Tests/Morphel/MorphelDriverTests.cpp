@@ -390,6 +390,9 @@ TEST(MorphelParser, ValuesJoinAsTheGrammarSays)
     {"f(a,b)", "f(a  , b )"},
     {"(a>=b&&c)", "(a  >= b  && c )"},
     {"(a<<=b->c::d)", "(a  <<= b  -> c  :: d )"},
+    // a member reached through a pointer to it: the operators stay whole
+    {"(a->*b[1])", "(a  ->* b  [ 1 ])"},
+    {"(a.*b)", "(a  .* b )"},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strDefault);

@@ -265,7 +265,7 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnm(CTString("DataMP\\Messages\\Enemies\\AirElemental.txt"));
+    static const CTFileName fnm = ComputerMessageFile("DataMP\\Messages\\Enemies\\AirElemental.txt");
     return fnm;
   }
 
@@ -370,12 +370,6 @@ functions:
   }
 
   /*------------------------------------------------------------------------------ attacks */
-
-  // A target still there to aim at.
-  BOOL HasTarget(void)
-  {
-    return m_penEnemy != NULL && !(m_penEnemy->GetFlags() & ENF_DELETED);
-  }
 
   // The i-th blast of the fan: its offset slides from the first to the last position, its
   // heading from 30 to -10 degrees.
@@ -482,7 +476,7 @@ procedures:
       PlaySound(m_soFire, SOUND_FIREWINDBLAST, SPF_3D);
       autowait(1.8f);
       // a target gone meanwhile gets no blasts
-      while (m_iWind < 5 && HasTarget()) {
+      while (m_iWind < 5 && !EnemyGone()) {
         FireWindBlast(m_iWind);
         m_iWind++;
         autowait(0.1f);
@@ -498,7 +492,7 @@ procedures:
     PlaySound(m_soFire, SOUND_FIRETWISTER, SPF_3D);
     autowait(4.0f);
     // a target gone meanwhile gets no twisters
-    if (HasTarget()) {
+    if (!EnemyGone()) {
       LaunchTwisters();
     }
     autowait(ElementalAnimLength(AIR_ANIM_TWISTER) - 4.0f);

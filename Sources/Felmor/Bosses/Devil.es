@@ -625,33 +625,14 @@ functions:
   }
 
   // The screen shake around the devil, on the world settings controller.
-  void Shake(FLOAT tmStart, FLOAT fPower, FLOAT fFalloff, FLOAT fFade)
-  {
-    CWorldSettingsController *pwsc = GetWSC(this);
-    if (pwsc == NULL) {
-      return;
-    }
-    pwsc->m_tmShakeStarted = tmStart;
-    pwsc->m_vShakePos = GetPlacement().pl_vPosition;
-    pwsc->m_fShakeFalloff = fFalloff;
-    pwsc->m_fShakeFade = fFade;
-    pwsc->m_fShakeIntensityY = 0.1f * fPower;
-    pwsc->m_fShakeFrequencyY = 5.0f;
-    pwsc->m_fShakeIntensityB = 2.5f * fPower;
-    pwsc->m_fShakeFrequencyB = 7.2f;
-    pwsc->m_fShakeIntensityZ = 0.0f;
-    pwsc->m_fShakeFrequencyZ = 5.0f;
-    pwsc->m_bShakeFadeIn = FALSE;
-  }
-
   void ShakeItBaby(FLOAT tmStart, FLOAT fPower)
   {
-    Shake(tmStart, fPower, 400.0f, 3.0f);
+    StartScreenShake(this, tmStart, PoweredShake(fPower, 400.0f, 3.0f, FALSE));
   }
 
   void ShakeItFarBaby(FLOAT tmStart, FLOAT fPower)
   {
-    Shake(tmStart, fPower, 2048.0f, 2.0f);
+    StartScreenShake(this, tmStart, PoweredShake(fPower, 2048.0f, 2.0f, FALSE));
   }
 
   void InflictHoofDamage(const FLOAT3D &vOffset)

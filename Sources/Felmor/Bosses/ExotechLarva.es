@@ -278,7 +278,7 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnm(CTString(CTFileName::convertFromWin32("DataMP\\Messages\\Enemies\\ExotechLarva.txt")));
+    static const CTFileName fnm = ComputerMessageFile("DataMP\\Messages\\Enemies\\ExotechLarva.txt");
     return fnm;
   }
 
@@ -929,21 +929,7 @@ functions:
 
   void ShakeItBaby(FLOAT tmShaketime, FLOAT fPower, BOOL bFadeIn)
   {
-    CWorldSettingsController *pwsc = GetWSC();
-    if (pwsc == NULL) {
-      return;
-    }
-    pwsc->m_tmShakeStarted = tmShaketime;
-    pwsc->m_vShakePos = GetPlacement().pl_vPosition;
-    pwsc->m_fShakeFalloff = 450.0f;
-    pwsc->m_fShakeFade = 3.0f;
-    pwsc->m_fShakeIntensityY = 0.1f * fPower;
-    pwsc->m_fShakeFrequencyY = 5.0f;
-    pwsc->m_fShakeIntensityB = 2.5f * fPower;
-    pwsc->m_fShakeFrequencyB = 7.2f;
-    pwsc->m_fShakeIntensityZ = 0.0f;
-    pwsc->m_fShakeFrequencyZ = 5.0f;
-    pwsc->m_bShakeFadeIn = bFadeIn;
+    StartScreenShake(this, tmShaketime, PoweredShake(fPower, 450.0f, 3.0f, bFadeIn));
   }
 
   void Shake(FLOAT fPower)

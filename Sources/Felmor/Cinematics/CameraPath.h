@@ -1,7 +1,8 @@
 #pragma once
 // The mathematics of a moving camera's flight over a loop of camera markers, as plain functions:
 // a Kochanek-Bartels (tension, continuity, bias) cubic Hermite spline for position and field of
-// view, and its quaternion counterpart (spherical quadrangle interpolation) for orientation.
+// view, and its quaternion counterpart (spherical quadrangle interpolation) for orientation. The
+// pyramid space ship flies its loops of markers on the same curves.
 //
 // A segment runs from marker cur to marker next; prev comes before cur and after follows next.
 // Each marker gives its "Delta time" (the flight from it to the next) and its tension T,

@@ -246,9 +246,7 @@ functions:
 procedures:
   // 0x1600000
   0x00 Die() {
-    FOREACHINLIST(CEntity, en_lnInParent, en_lhChildren, itenChild) {
-      itenChild->SendEvent(ERangeModelDestruction());
-    }
+    SendToChildren(this, ERangeModelDestruction());
     for (INDEX iRider = 0; iRider < CRATEBUS_RIDERS; iRider++) {
       ThrowHead(iRider);
     }

@@ -13,13 +13,16 @@
 #include <Engine/Physics/Movable.h>
 #include <Engine/Ska/AnimSet.h>
 #include <Engine/World/World.h>
+#include <Felmor/Cinematics/CameraPath.h>
 #include <Felmor/Cinematics/PyramidSpaceShipMarker.h>
 
 #include <algorithm>
 #include <cmath>
 
-// The ship's flight runs in single precision throughout; only the half-angle sines and cosines
-// that turn a marker's angles into a quaternion are taken in double precision.
+// The ship flies the camera's curves (CameraPath.h): a Kochanek-Bartels spline for its position
+// and its spin, a spherical quadrangle for its orientation.
+
+// degrees to radians, as the flicker of the beam's flare takes them
 static const FLOAT PSS_DEG_TO_RAD = 0.017453292f;
 // A path that has not closed after this many markers is no loop.
 static const INDEX PSS_MAX_MARKERS = 500;
@@ -36,66 +39,6 @@ static const FLOAT PSS_MAIN_FLARE_HEIGHT = -201.648f;
 static COLOR PSS_Grey(ULONG ulByte)
 {
   return (ulByte << 24) | (ulByte << 16) | (ulByte << 8) | ulByte;
-}
-
-// The unit quaternion of heading, pitch and banking in degrees: qH x qP x qB.
-static FLOATquat3D PSS_QuaternionOfAngles(const ANGLE3D &a)
-{
-  const FLOAT fH = a(1) * PSS_DEG_TO_RAD;
-  const FLOAT fP = a(2) * PSS_DEG_TO_RAD;
-  const FLOAT fB = a(3) * PSS_DEG_TO_RAD;
-  const FLOATquat3D qH((FLOAT)cos(fH / 2.0), 0.0f, (FLOAT)sin(fH / 2.0), 0.0f);
-  const FLOATquat3D qP((FLOAT)cos(fP / 2.0), (FLOAT)sin(fP / 2.0), 0.0f, 0.0f);
-  const FLOATquat3D qB((FLOAT)cos(fB / 2.0), 0.0f, 0.0f, (FLOAT)sin(fB / 2.0));
-  return qH * qP * qB;
-}
-
-// The inverse: the conjugate over the length (the markers' quaternions are unit ones).
-static FLOATquat3D PSS_Inverse(const FLOATquat3D &q)
-{
-  return (~q) * (1.0f / q.Norm());
-}
-
-// The logarithm of (w, v): (0, v theta / sin theta), v itself near the poles.
-static FLOATquat3D PSS_Log(const FLOATquat3D &q)
-{
-  FLOAT fScale = 1.0f;
-  if (fabsf(q.q_w) < 1.0f) {
-    const FLOAT fTheta = acosf(q.q_w);
-    const FLOAT fSin = sinf(fTheta);
-    if (fabsf(fSin) >= 0.001f) {
-      fScale = fTheta / fSin;
-    }
-  }
-  return FLOATquat3D(0.0f, q.q_x * fScale, q.q_y * fScale, q.q_z * fScale);
-}
-
-// The exponential of (0, v): (cos theta, v sin theta / theta) with theta = |v|.
-static FLOATquat3D PSS_Exp(const FLOATquat3D &q)
-{
-  const FLOAT fTheta = sqrtf(q.q_x * q.q_x + q.q_y * q.q_y + q.q_z * q.q_z);
-  const FLOAT fSin = sinf(fTheta);
-  FLOAT fScale = 1.0f;
-  if (fabsf(fSin) >= 0.001f) {
-    fScale = fSin / fTheta;
-  }
-  return FLOATquat3D(cosf(fTheta), q.q_x * fScale, q.q_y * fScale, q.q_z * fScale);
-}
-
-// The spherical blend of the outer and inner curves: from q1 towards q2 by u.
-static FLOATquat3D PSS_Blend(const FLOATquat3D &q1, const FLOATquat3D &q2In, FLOAT fU)
-{
-  FLOATquat3D q2 = q2In;
-  FLOAT fDot = q1 % q2;
-  if (fDot < 0.0f) {
-    q2 = -q2;
-    fDot = -fDot;
-  }
-  if (1.0f - fDot > 0.001f) {
-    const FLOAT fTheta = acosf(fDot);
-    return (q1 * sinf((1.0f - fU) * fTheta) + q2 * sinf(fU * fTheta)) * (1.0f / sinf(fTheta));
-  }
-  return q1 * (1.0f - fU) + q2 * fU;
 }
 
 // The marker of a path, or NULL for anything else a stored world may hold there.
@@ -380,18 +323,12 @@ functions:
     }
     // the segment's curves at t, extrapolated past its end while the schedule catches up
     const FLOAT fT = (tmNow - m_tmStart) / m_tmDelta;
-    const FLOAT fT2 = fT * fT;
-    const FLOAT fT3 = fT2 * fT;
-    const FLOAT fH1 = 2.0f * fT3 - 3.0f * fT2 + 1.0f;
-    const FLOAT fH2 = -2.0f * fT3 + 3.0f * fT2;
-    const FLOAT fH3 = fT3 - 2.0f * fT2 + fT;
-    const FLOAT fH4 = fT3 - fT2;
-    const FLOAT3D vPos = m_vPosFrom * fH1 + m_vPosTo * fH2 + m_vTangentFrom * fH3 + m_vTangentTo * fH4;
-    const FLOAT fSpin = m_fRotationFrom * fH1 + m_fRotationTo * fH2 + m_fRotationTangentFrom * fH3 +
-                        m_fRotationTangentTo * fH4;
+    const FLOAT3D vPos = CameraHermite(fT, m_vPosFrom, m_vPosTo, m_vTangentFrom, m_vTangentTo);
+    const FLOAT fSpin = CameraHermite(fT, m_fRotationFrom, m_fRotationTo, m_fRotationTangentFrom, m_fRotationTangentTo);
+    // the ends and the inner points by the skeletal animations' slerp, then the camera's blend
     const FLOATquat3D qOuter = Slerp(fT, m_qRotFrom, m_qRotTo);
     const FLOATquat3D qInner = Slerp(fT, m_qInnerFrom, m_qInnerTo);
-    const FLOATquat3D q = PSS_Blend(qOuter, qInner, 2.0f * fT * (1.0f - fT));
+    const FLOATquat3D q = CameraSlerp(2.0f * fT * (1.0f - fT), qOuter, qInner);
     FLOATmatrix3D mSpline;
     q.ToMatrix(mSpline);
     FLOATmatrix3D mSpin;
@@ -431,14 +368,10 @@ functions:
     m_tmDelta = pmCur->m_fDeltaTime;
 
     // Kochanek-Bartels tangents, outgoing at cur and incoming at next
-    const FLOAT fTc = pmCur->m_fTension, fCc = pmCur->m_fContinuity, fBc = pmCur->m_fBias;
-    const FLOAT fTn = pmNext->m_fTension, fCn = pmNext->m_fContinuity, fBn = pmNext->m_fBias;
-    const FLOAT fA = 0.5f * (1.0f - fTc) * (1.0f - fCc) * (1.0f - fBc);
-    const FLOAT fB = 0.5f * (1.0f - fTc) * (1.0f + fCc) * (1.0f + fBc);
-    const FLOAT fS = 2.0f * pmCur->m_fDeltaTime / (pmPrev->m_fDeltaTime + pmCur->m_fDeltaTime);
-    const FLOAT fA2 = 0.5f * (1.0f - fTn) * (1.0f + fCn) * (1.0f - fBn);
-    const FLOAT fB2 = 0.5f * (1.0f - fTn) * (1.0f - fCn) * (1.0f + fBn);
-    const FLOAT fS2 = 2.0f * pmCur->m_fDeltaTime / (pmCur->m_fDeltaTime + pmNext->m_fDeltaTime);
+    const CameraSplineWeights cswOut = CameraOutgoingWeights(pmCur->m_fTension, pmCur->m_fContinuity, pmCur->m_fBias);
+    const CameraSplineWeights cswIn = CameraIncomingWeights(pmNext->m_fTension, pmNext->m_fContinuity, pmNext->m_fBias);
+    const FLOAT fScaleOut = CameraOutgoingScale(pmPrev->m_fDeltaTime, pmCur->m_fDeltaTime);
+    const FLOAT fScaleIn = CameraIncomingScale(pmCur->m_fDeltaTime, pmNext->m_fDeltaTime);
 
     const FLOAT3D vPrev = pmPrev->GetPlacement().pl_vPosition;
     const FLOAT3D vCur = pmCur->GetPlacement().pl_vPosition;
@@ -446,39 +379,29 @@ functions:
     const FLOAT3D vAfter = pmAfter->GetPlacement().pl_vPosition;
     m_vPosFrom = vCur;
     m_vPosTo = vNext;
-    m_vTangentFrom = ((vCur - vPrev) * fB + (vNext - vCur) * fA) * fS;
-    m_vTangentTo = ((vNext - vCur) * fB2 + (vAfter - vNext) * fA2) * fS2;
+    m_vTangentFrom = CameraTangent(fScaleOut, cswOut, vCur - vPrev, vNext - vCur);
+    m_vTangentTo = CameraTangent(fScaleIn, cswIn, vNext - vCur, vAfter - vNext);
 
     const FLOAT fRPrev = pmPrev->m_fRotationSpeed, fRCur = pmCur->m_fRotationSpeed;
     const FLOAT fRNext = pmNext->m_fRotationSpeed, fRAfter = pmAfter->m_fRotationSpeed;
     m_fRotationFrom = fRCur;
     m_fRotationTo = fRNext;
-    m_fRotationTangentFrom = ((fRCur - fRPrev) * fB + (fRNext - fRCur) * fA) * fS;
-    m_fRotationTangentTo = ((fRNext - fRCur) * fB2 + (fRAfter - fRNext) * fA2) * fS2;
+    m_fRotationTangentFrom = CameraTangent(fScaleOut, cswOut, fRCur - fRPrev, fRNext - fRCur);
+    m_fRotationTangentTo = CameraTangent(fScaleIn, cswIn, fRNext - fRCur, fRAfter - fRNext);
 
     // the orientations on the shorter arcs, and the inner control points of the squad curve
-    const FLOATquat3D qPrev = PSS_QuaternionOfAngles(pmPrev->GetPlacement().pl_aOrientation);
-    FLOATquat3D qCur = PSS_QuaternionOfAngles(pmCur->GetPlacement().pl_aOrientation);
-    FLOATquat3D qNext = PSS_QuaternionOfAngles(pmNext->GetPlacement().pl_aOrientation);
-    FLOATquat3D qAfter = PSS_QuaternionOfAngles(pmAfter->GetPlacement().pl_aOrientation);
-    if (qPrev % qCur < 0.0f) {
-      qCur = -qCur;
-    }
-    if (qCur % qNext < 0.0f) {
-      qNext = -qNext;
-    }
-    if (qNext % qAfter < 0.0f) {
-      qAfter = -qAfter;
-    }
-    const FLOATquat3D qG1 = PSS_Log(PSS_Inverse(qPrev) * qCur);
-    const FLOATquat3D qG2 = PSS_Log(PSS_Inverse(qCur) * qNext);
-    const FLOATquat3D qG3 = PSS_Log(PSS_Inverse(qNext) * qAfter);
-    const FLOATquat3D qTS = (qG1 * fB + qG2 * fA) * fS;
-    const FLOATquat3D qTD = (qG2 * fB2 + qG3 * fA2) * fS2;
-    m_qRotFrom = qCur;
-    m_qRotTo = qNext;
-    m_qInnerFrom = qCur * PSS_Exp((qTS - qG2) * 0.5f);
-    m_qInnerTo = qNext * PSS_Exp((qG2 - qTD) * 0.5f);
+    FLOATquat3D aq[4] = {
+      CameraAnglesToQuaternion(pmPrev->GetPlacement().pl_aOrientation),
+      CameraAnglesToQuaternion(pmCur->GetPlacement().pl_aOrientation),
+      CameraAnglesToQuaternion(pmNext->GetPlacement().pl_aOrientation),
+      CameraAnglesToQuaternion(pmAfter->GetPlacement().pl_aOrientation),
+    };
+    CameraFixSigns(aq);
+    const CameraRotationSegment crs = CameraRotationControls(aq, fScaleOut, cswOut, fScaleIn, cswIn);
+    m_qRotFrom = crs.crs_qRotFrom;
+    m_qRotTo = crs.crs_qRotTo;
+    m_qInnerFrom = crs.crs_qInnerFrom;
+    m_qInnerTo = crs.crs_qInnerTo;
 
     // a stop marker holds the ship only when it comes without spin
     if (pmCur->m_bStopMoving && m_fRotationSpeed == 0.0f) {

@@ -485,9 +485,9 @@ procedures:
       NukeExplosion(FLOAT3D(2, 0, -3), TRUE);
       autowait(0.25f);
       NukeExplosion(FLOAT3D(-1, 2, 0), FALSE);
-      autowait(0.1f);
-      NukeExplosion(FLOAT3D(3, 1, 1), FALSE);
       autowait(0.125f);
+      NukeExplosion(FLOAT3D(3, 1, 1), FALSE);
+      autowait(0.1f);
       NukeExplosion(FLOAT3D(3, 2, 2), FALSE);
       autowait(0.125f);
       NukeExplosion(FLOAT3D(3, 2, 2), TRUE);

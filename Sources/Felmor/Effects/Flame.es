@@ -185,9 +185,14 @@ functions:
     return ctCrossings & 1;
   }
 
-  FLOAT3D *Spot(INDEX i)
+  // The burning spot of that number, 0 to 9.
+  FLOAT3D &Spot(INDEX i)
   {
-    return &m_vPos01 + i;
+    static FLOAT3D CFlame::*const apvSpots[10] = {
+      &CFlame::m_vPos01, &CFlame::m_vPos02, &CFlame::m_vPos03, &CFlame::m_vPos04, &CFlame::m_vPos05,
+      &CFlame::m_vPos06, &CFlame::m_vPos07, &CFlame::m_vPos08, &CFlame::m_vPos09, &CFlame::m_vPos10,
+    };
+    return this->*apvSpots[i];
   }
 
   // Up to six spots on the polygon under the flame, in the burning entity's frame.
@@ -212,7 +217,7 @@ functions:
       }
       vCandidate = plPlane.ProjectPoint(vCandidate);
       if (IsPointInsidePolygon(vCandidate, pbpo)) {
-        *Spot(m_ctFlames) = mInverse * (vCandidate - vAttach);
+        Spot(m_ctFlames) = mInverse * (vCandidate - vAttach);
         m_ctFlames++;
       }
     }
@@ -255,7 +260,12 @@ functions:
     if (bModel && penParent != Particle_GetViewer()) {
       Particles_Burning(penParent, fPower, fTimeFactor);
     } else {
-      Particles_BrushBurning(this, &m_vPos01, m_ctFlames, m_vPlaneNormal, fPower, fTimeFactor);
+      FLOAT3D avSpots[FLAME_SPOTS_MAX];
+      const INDEX ctSpots = std::clamp(m_ctFlames, (INDEX)0, (INDEX)FLAME_SPOTS_MAX);
+      for (INDEX i = 0; i < ctSpots; i++) {
+        avSpots[i] = Spot(i);
+      }
+      Particles_BrushBurning(this, avSpots, ctSpots, m_vPlaneNormal, fPower, fTimeFactor);
     }
   }
 
@@ -346,7 +356,9 @@ procedures:
         }
         otherwise () : { resume; }
       }
-      if (_pTimer->CurrentTick() > m_tmStart + FLAME_BURN_TIME) {
+      // 30 burns from the last ignition: the wait that ends 7.5 s after it is the last, whether
+      // the game's time, a sum of ticks, comes out a little under or over the exact end
+      if (_pTimer->CurrentTick() > m_tmStart + FLAME_BURN_TIME - _pTimer->TickQuantum * 0.5f) {
         m_bLoop = FALSE;
       }
     }

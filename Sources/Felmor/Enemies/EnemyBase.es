@@ -188,7 +188,6 @@ uses "Felmor/Effects/BloodSpray";
 uses "Felmor/Effects/Debris";
 uses "Felmor/Enemies/Watcher";
 uses "Felmor/Level/MusicHolder";
-uses "Felmor/Level/Bouncer";
 uses "Felmor/Effects/Flame";
 uses "Felmor/Weapons/Projectile";
 
@@ -1624,6 +1623,12 @@ functions:
            IsDerivedFromClass(penTarget, "Player");
   }
 
+  // The target is none, or destroyed: an attack under way ends out of reach.
+  BOOL EnemyGone(void)
+  {
+    return m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED);
+  }
+
   void SetTargetNone(void)
   {
     m_ttTarget = TT_NONE;
@@ -2640,7 +2645,7 @@ procedures:
       on (ETouch eTouch) : {
         IfTargetCrushed(eTouch.penOther, (const FLOAT3D &)eTouch.plCollision);
         if (eTouch.penOther != NULL && IsOfClass(eTouch.penOther, "Bouncer")) {
-          CBouncer::JumpFromBouncer(this, eTouch.penOther);
+          JumpFromBouncer(this, eTouch.penOther);
         }
         resume;
       }

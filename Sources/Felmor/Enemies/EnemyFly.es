@@ -199,12 +199,6 @@ functions:
 
   /*------------------------------------------------------------------------------ helpers */
 
-  // The target has left the game: it is out of reach of every shot and blow.
-  BOOL EnemyGone(void)
-  {
-    return m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED);
-  }
-
   void SetFlyingPhysics(void)
   {
     SetPhysicsFlags((GetPhysicsFlags() & ENEMYFLY_PHYSICS_KEEP) | ENEMYFLY_PHYSICS_AIR);

@@ -73,11 +73,22 @@ functions:
   // The target and the delay of that number, 0 to 9.
   CEntityPointer &Target(INDEX iTarget)
   {
-    return (&m_penTarget0)[iTarget];
+    static CEntityPointer CAnimationHub::*const apenTargets[10] = {
+      &CAnimationHub::m_penTarget0, &CAnimationHub::m_penTarget1, &CAnimationHub::m_penTarget2,
+      &CAnimationHub::m_penTarget3, &CAnimationHub::m_penTarget4, &CAnimationHub::m_penTarget5,
+      &CAnimationHub::m_penTarget6, &CAnimationHub::m_penTarget7, &CAnimationHub::m_penTarget8,
+      &CAnimationHub::m_penTarget9,
+    };
+    return this->*apenTargets[iTarget];
   }
   FLOAT Delay(INDEX iTarget)
   {
-    return (&m_tmDelay0)[iTarget];
+    static FLOAT CAnimationHub::*const atmDelays[10] = {
+      &CAnimationHub::m_tmDelay0, &CAnimationHub::m_tmDelay1, &CAnimationHub::m_tmDelay2, &CAnimationHub::m_tmDelay3,
+      &CAnimationHub::m_tmDelay4, &CAnimationHub::m_tmDelay5, &CAnimationHub::m_tmDelay6, &CAnimationHub::m_tmDelay7,
+      &CAnimationHub::m_tmDelay8, &CAnimationHub::m_tmDelay9,
+    };
+    return this->*atmDelays[iTarget];
   }
 
   // Only model holders and lights take the relayed events; the others are warned about and cleared.
@@ -95,14 +106,15 @@ functions:
 procedures:
   RelayEvents() {
     m_iRelayTarget = 0;
-    while (m_iRelayTarget <= 9) {
+    while (m_iRelayTarget >= 0 && m_iRelayTarget <= 9) {
       if (m_tmDelayEach + Delay(m_iRelayTarget) > 0.0f) {
         wait(m_tmDelayEach + Delay(m_iRelayTarget)) {
           on (EBegin) : { resume; }
           on (ETimer) : { stop; }
         }
       }
-      if (Target(m_iRelayTarget) == NULL) {
+      // a saved game resumes here: its number is checked again
+      if (m_iRelayTarget < 0 || m_iRelayTarget > 9 || Target(m_iRelayTarget) == NULL) {
         jump WaitChange();
       }
       EChangeAnim eChange;

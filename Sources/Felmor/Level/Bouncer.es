@@ -1,14 +1,13 @@
 105
 %{
 #include <Engine/Entities/Entity.h>
-#include <Engine/Math/Geometry.h>
-#include <Engine/Physics/Movable.h>
 %}
 
 uses "Felmor/World/Global";
 
 // A jump pad: a brush that throws a player or a creature standing on it the way it points. The one
-// that touches it calls JumpFromBouncer; the bouncer itself only sets up.
+// that touches it calls JumpFromBouncer (the common helpers), which reads the bouncer's settings
+// by their property ids; the bouncer itself only sets up.
 class CBouncer : CRationalEntity {
 name "Bouncer";
 thumbnail "Thumbnails\\Bouncer.tbn";
@@ -28,27 +27,6 @@ properties:
 components:
 
 functions:
-  // Throws pen, a movable model standing on something, the bouncer's way at its speed; the part of
-  // its speed across that way is kept by the normal multiplier, the part along it reflected by the
-  // parallel one. Anything but a bouncer throws nothing.
-  static void JumpFromBouncer(CEntity *pen, CEntity *penBouncer)
-  {
-    if (pen == NULL || penBouncer == NULL || !IsOfClass(penBouncer, "Bouncer")) {
-      return;
-    }
-    if (pen->GetRenderType() != CEntity::RT_MODEL || !(pen->GetPhysicsFlags() & EPF_ISMOVABLE)) {
-      return;
-    }
-    CMovableEntity *penThrown = (CMovableEntity *)pen;
-    if (penThrown->en_penReference == NULL) {
-      return;
-    }
-    const CBouncer *pbo = (const CBouncer *)penBouncer;
-    FLOAT3D vDirection;
-    AnglesToDirectionVector(pbo->m_aDirection, vDirection);
-    penThrown->FakeJump(penThrown->en_vCurrentTranslation, vDirection, pbo->m_fSpeed, -pbo->m_fParallelMultiplier,
-                        pbo->m_fNormalMultiplier, pbo->m_fMaxExitSpeed, pbo->m_tmControl);
-  }
 
 procedures:
   Main() {

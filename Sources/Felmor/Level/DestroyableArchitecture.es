@@ -185,13 +185,6 @@ functions:
     CMovableBrushEntity::ReceiveDamage(penInflictor, dmtType, fDamageAmmount, vHitPoint, vDirection);
   }
 
-  void SendToChildren(const CEntityEvent &ee)
-  {
-    FOREACHINLIST(CEntity, en_lnInParent, en_lhChildren, itenChild) {
-      itenChild->SendEvent(ee);
-    }
-  }
-
   // Hidden, immaterial and at rest, every property at its default.
   void BecomeInert(void)
   {
@@ -224,10 +217,10 @@ functions:
       Debris_Spawn(this, this, MODEL_STONE, TEXTURE_STONE, 0, 0, 0, iAnim, 1.0f,
                    FLOAT3D(0.1f + 0.8f * r1, 0.1f + 0.8f * r2, 0.1f + 0.8f * r3));
     }
-    SendToChildren(EBrushDestroyed());
+    SendToChildren(this, EBrushDestroyed());
     m_fHealth = -1.0f;
     BecomeInert();
-    SendToChildren(ERangeModelDestruction());
+    SendToChildren(this, ERangeModelDestruction());
   }
 
   // Piece i of the collapse of "Type", thrown and spun.
@@ -306,7 +299,7 @@ functions:
   void Collapse(void)
   {
     SpawnPieces();
-    SendToChildren(EBrushDestroyed());
+    SendToChildren(this, EBrushDestroyed());
     m_fHealth = -1.0f;
     if (m_etType == EET_DESTROY_OBELISK) {
       BecomeInert();

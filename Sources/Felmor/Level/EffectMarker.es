@@ -32,11 +32,6 @@ enum EffectMarkerType {
  14 EMT_GLARE "Glare",
 };
 
-%{
-// the background viewer's world settings controller, read by id
-static const ULONG _ulViewerControllerID = (211UL << 8) + 2;
-%}
-
 // Plays one special effect each time it is triggered: lightning, flares, morphs and fades of
 // model holders, hiding, shaking the screen, teleporting, re-parenting, a basic effect or a
 // glare. The slow morphs and fades take two triggers: the first makes the effector, the second
@@ -123,26 +118,12 @@ functions:
     }
   }
 
-  // The screen shakes from the marker, on the controller the background viewer names.
+  // The screen shakes from the marker, on the controller the background viewer names (GetWSC).
   void ShakeScreen(void)
   {
-    CEntity *penViewer = GetWorld()->GetBackgroundViewer();
-    CEntity *penController = PropertyValue<CEntityPointer>(penViewer, CEntityProperty::EPT_ENTITYPTR, _ulViewerControllerID, CEntityPointer());
-    if (!IsOfClass(penController, "WorldSettingsController")) {
-      return;
-    }
-    CWorldSettingsController *pwsc = (CWorldSettingsController *)penController;
-    pwsc->m_tmShakeStarted = _pTimer->CurrentTick();
-    pwsc->m_vShakePos = GetPlacement().pl_vPosition;
-    pwsc->m_fShakeFalloff = m_fShakeFalloff;
-    pwsc->m_fShakeFade = m_fShakeFade;
-    pwsc->m_fShakeIntensityY = m_fShakeIntensityY;
-    pwsc->m_fShakeFrequencyY = m_fShakeFrequencyY;
-    pwsc->m_fShakeIntensityB = m_fShakeIntensityB;
-    pwsc->m_fShakeFrequencyB = m_fShakeFrequencyB;
-    pwsc->m_fShakeIntensityZ = m_fShakeIntensityZ;
-    pwsc->m_fShakeFrequencyZ = m_fShakeFrequencyZ;
-    pwsc->m_bShakeFadeIn = FALSE;
+    const ScreenShake ss = {m_fShakeFalloff, m_fShakeFade, m_fShakeIntensityY, m_fShakeFrequencyY,
+                            m_fShakeIntensityB, m_fShakeFrequencyB, m_fShakeIntensityZ, m_fShakeFrequencyZ, FALSE};
+    StartScreenShake(this, _pTimer->CurrentTick(), ss);
   }
 
   void Glare(void)

@@ -537,14 +537,6 @@ functions:
     }
   }
 
-  // Its children go with it.
-  void DestroyChildren(void)
-  {
-    FOREACHINLIST(CEntity, en_lnInParent, en_lhChildren, itenChild) {
-      itenChild->SendEvent(ERangeModelDestruction());
-    }
-  }
-
   // The next phase in the model's place, dressed like it; a chain-saw kill breaks it at once.
   void SpawnNextPhase(CModelDestruction *pmd)
   {
@@ -584,7 +576,7 @@ functions:
 procedures:
   Die() {
     CModelDestruction *pmd = GetDestruction();
-    DestroyChildren();
+    SendToChildren(this, ERangeModelDestruction());   // its children go with it
     if (pmd != NULL) {
       pmd->SpawnDebris(this);
       SpawnNextPhase(pmd);
@@ -633,7 +625,7 @@ procedures:
         resume;
       }
       on (ERangeModelDestruction) : {
-        DestroyChildren();
+        SendToChildren(this, ERangeModelDestruction());
         Destroy();
         stop;
       }

@@ -10,6 +10,7 @@
 #include <Engine/Entities/EntityStats.h>
 #include <Engine/Ska/ModelInstance.h>
 #include <Felmor/Level/ModelShading.h>
+#include <Felmor/World/Common/Common.h>
 %}
 
 uses "Felmor/World/Global";
@@ -167,9 +168,7 @@ procedures:
       on (EBegin) : { resume; }
       // destroyed with its parent, and its children with it
       on (ERangeModelDestruction) : {
-        FOREACHINLIST(CEntity, en_lnInParent, en_lhChildren, itenChild) {
-          itenChild->SendEvent(ERangeModelDestruction());
-        }
+        SendToChildren(this, ERangeModelDestruction());
         Destroy();
         stop;
       }

@@ -308,14 +308,15 @@ functions:
   }
 
   // The turn of a leg, or of its reverse: the spin while spinning (which ends when the speed is
-  // 0), the leg's own turn when the brush does not spin.
+  // 0; a leg backing off keeps spinning the same way), the leg's own turn when the brush does not
+  // spin.
   void SetLegRotation(FLOAT fFactor)
   {
     if (m_bSpinning) {
       if (m_fBankingRotationSpeed == 0.0f) {
         m_bSpinning = FALSE;
       } else {
-        SetDesiredRotation(SpinRotation() * fFactor);
+        SetDesiredRotation(SpinRotation());
       }
     } else if (m_fBankingRotationSpeed == 0.0f) {
       SetDesiredRotation(m_aLegRotation * fFactor);
@@ -621,19 +622,12 @@ functions:
     }
   }
 
-  void SendToChildren(const CEntityEvent &ee)
-  {
-    FOREACHINLIST(CEntity, en_lnInParent, en_lhChildren, itenChild) {
-      itenChild->SendEvent(ee);
-    }
-  }
-
   // Bursts, tells its children and its target, and is gone: hidden, immaterial, its settings
   // back to their defaults.
   void BlowUp(CEntity *penInflictor)
   {
     SpawnDebris();
-    SendToChildren(EBrushDestroyed());
+    SendToChildren(this, EBrushDestroyed());
     SendToTarget(m_penBlowupEvent, m_eetBlowupEvent, penInflictor);
     m_tdeSendEventOnDamage = TDE_TOUCHONLY;
     m_fHealth = -1.0f;
@@ -643,7 +637,7 @@ functions:
     NotifyCollisionChanged();
     SetFlags(GetFlags() | ENF_HIDDEN);
     SetCollisionFlags(0);
-    SendToChildren(ERangeModelDestruction());
+    SendToChildren(this, ERangeModelDestruction());
   }
 
   // The first marker of the chain that stops the brush, or the 50th; NULL when the chain breaks.

@@ -4,6 +4,7 @@
 #include <Engine/Entities/Entity.h>
 #include <Engine/Sound/SoundObject.h>
 #include <Engine/World/World.h>
+#include <Felmor/Enemies/EnemyBase.h>
 #include <Felmor/Level/MusicFade.h>
 
 #include <cmath>
@@ -24,8 +25,6 @@
 // The enemy base's score and last fuss time, by property id.
 #define PROPERTYID_ENEMYBASE_LASTFUSSTIME 0x1368D
 #define PROPERTYID_ENEMYBASE_SCORE 0x1368E
-// the enemy base's pointer to the holder whose fuss it is in
-#define PROPERTYID_ENEMYBASE_MUSICHOLDER 0x1368C
 
 // A channel's level moves between these two, and is scaled by this into the sound's volume.
 #define MUSIC_LEVEL_LOW 0.02f
@@ -202,14 +201,15 @@ functions:
         cenOld.Add(pen);
       }
     }
-    // leaving reorders the list: not while walking it; the enemy joins again when it fights
+    // leaving reorders the list: not while walking it; the enemy leaves as it does when it dies
+    // (a boss that is no longer the level's boss is reported and clears it) and joins again when
+    // it fights
     for (INDEX i = 0; i < cenOld.Count(); i++) {
-      CEntity *pen = &cenOld[i];
-      CEntityPointer *ppenHolder = PropertyByID<CEntityPointer>(pen, CEntityProperty::EPT_ENTITYPTR,
-                                                                PROPERTYID_ENEMYBASE_MUSICHOLDER);
-      if (ppenHolder != NULL && *ppenHolder == this) {
-        *ppenHolder = NULL;
+      CEntityPointer pen = &cenOld[i];
+      if (IsDerivedFromClass(pen, "Enemy Base")) {
+        ((CEnemyBase *)&*pen)->RemoveFromFuss();
       }
+      // one that names another holder, or none, leaves this one's list all the same
       RemoveFussMaker(pen);
     }
   }

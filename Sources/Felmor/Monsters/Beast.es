@@ -162,9 +162,9 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnmSmall = CTString(CTFileName::convertFromWin32("Data\\Messages\\Enemies\\BeastNormal.txt"));
-    static const CTFileName fnmBig = CTString(CTFileName::convertFromWin32("Data\\Messages\\Enemies\\BeastBig.txt"));
-    static const CTFileName fnmHuge = CTString(CTFileName::convertFromWin32("DataMP\\Messages\\Enemies\\BeastBiggest.txt"));
+    static const CTFileName fnmSmall = ComputerMessageFile("Data\\Messages\\Enemies\\BeastNormal.txt");
+    static const CTFileName fnmBig = ComputerMessageFile("Data\\Messages\\Enemies\\BeastBig.txt");
+    static const CTFileName fnmHuge = ComputerMessageFile("DataMP\\Messages\\Enemies\\BeastBiggest.txt");
     if (m_btCharacter == BT_BIG) {
       return fnmBig;
     }
@@ -275,12 +275,6 @@ functions:
     return en_fHealth <= m_fMaxHealth / 2.0f;
   }
 
-  // The target has left the game: it is out of reach of every shot and kick.
-  BOOL EnemyGone(void)
-  {
-    return m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED);
-  }
-
   // One shot of a large beast's volley, from its size's muzzle; a target that is gone ends the
   // volley without it.
   void VolleyShot(INDEX ctShots, const FLOAT3D &vMuzzle)
@@ -308,21 +302,7 @@ functions:
   // controller; a world without one does not shake.
   void ShakeItBaby(FLOAT tmShaketime, FLOAT fPower)
   {
-    CWorldSettingsController *pwsc = GetWSC(this);
-    if (pwsc == NULL) {
-      return;
-    }
-    pwsc->m_tmShakeStarted = tmShaketime;
-    pwsc->m_vShakePos = GetPlacement().pl_vPosition;
-    pwsc->m_fShakeFalloff = 400.0f;
-    pwsc->m_fShakeFade = 3.0f;
-    pwsc->m_fShakeIntensityY = 0.1f * fPower;
-    pwsc->m_fShakeFrequencyY = 5.0f;
-    pwsc->m_fShakeIntensityB = 2.5f * fPower;
-    pwsc->m_fShakeFrequencyB = 7.2f;
-    pwsc->m_fShakeIntensityZ = 0.0f;
-    pwsc->m_fShakeFrequencyZ = 5.0f;
-    pwsc->m_bShakeFadeIn = FALSE;
+    StartScreenShake(this, tmShaketime, PoweredShake(fPower, 400.0f, 3.0f, FALSE));
   }
 
   // The dust of the large beast's fall.

@@ -116,7 +116,7 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnm = CTString("Data\\Messages\\Enemies\\Boneman.txt");
+    static const CTFileName fnm = ComputerMessageFile("Data\\Messages\\Enemies\\Boneman.txt");
     return fnm;
   }
 
@@ -249,12 +249,6 @@ functions:
   {
     m_soFeet.Stop();
     m_bRunSoundPlaying = FALSE;
-  }
-
-  // The target has left the game: it is out of reach of every bone and fist.
-  BOOL EnemyGone(void)
-  {
-    return m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED);
   }
 
   // The target stands within a fist's reach.

@@ -148,7 +148,7 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnm(CTString("DataMP\\Messages\\Enemies\\CannonRotating.txt"));
+    static const CTFileName fnm = ComputerMessageFile("DataMP\\Messages\\Enemies\\CannonRotating.txt");
     return fnm;
   }
 

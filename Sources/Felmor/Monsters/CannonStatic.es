@@ -132,7 +132,7 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnm(CTString("DataMP\\Messages\\Enemies\\CannonStatic.txt"));
+    static const CTFileName fnm = ComputerMessageFile("DataMP\\Messages\\Enemies\\CannonStatic.txt");
     return fnm;
   }
 

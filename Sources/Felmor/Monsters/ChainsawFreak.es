@@ -121,7 +121,7 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnm = CTString(CTFileName::convertFromWin32("DataMP\\Messages\\Enemies\\ChainsawFreak.txt"));
+    static const CTFileName fnm = ComputerMessageFile("DataMP\\Messages\\Enemies\\ChainsawFreak.txt");
     return fnm;
   }
 
@@ -270,12 +270,6 @@ functions:
   {
     m_soRunning.Stop();
     m_bRunSoundPlaying = FALSE;
-  }
-
-  // The target has left the game: out of reach of the saw.
-  BOOL EnemyGone(void)
-  {
-    return m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED);
   }
 
   // The unit vector from the freak to the entity, none when they stand at one place.

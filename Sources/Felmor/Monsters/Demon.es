@@ -129,7 +129,7 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnm = CTString(CTFileName::convertFromWin32("DataMP\\Messages\\Enemies\\Demon.txt"));
+    static const CTFileName fnm = ComputerMessageFile("DataMP\\Messages\\Enemies\\Demon.txt");
     return fnm;
   }
 
@@ -211,12 +211,6 @@ functions:
   }
 
   /*---------------------------------------------------------------------------- helpers */
-
-  // The target has left the game: it is out of reach of the claw.
-  BOOL EnemyGone(void)
-  {
-    return m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED);
-  }
 
   void RemoveFireball(void)
   {

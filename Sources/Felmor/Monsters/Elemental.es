@@ -237,7 +237,7 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnm(CTString("Data\\Messages\\Enemies\\ElementalLava.txt"));
+    static const CTFileName fnm = ComputerMessageFile("Data\\Messages\\Enemies\\ElementalLava.txt");
     return fnm;
   }
 
@@ -408,7 +408,7 @@ functions:
   // A big bomb from the offset, leading its target, thrown flatter the nearer the target is.
   void BossFirePredictedLavaRock(FLOAT3D vOffset)
   {
-    if (m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED)) {
+    if (EnemyGone()) {
       return;
     }
     const FLOAT3D vLaunch = GetPlacement().pl_vPosition + GetRotationMatrix() * vOffset;
@@ -438,7 +438,7 @@ functions:
   // The Big one's lava bomb, lobbed at 20 degrees, leading its target.
   void FireLavaBomb(void)
   {
-    if (m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED)) {
+    if (EnemyGone()) {
       return;
     }
     const EntityInfo *pei = (const EntityInfo *)m_penEnemy->GetEntityInfo();
@@ -466,7 +466,7 @@ functions:
   // The Small one's lava stone.
   void FireLavaStone(void)
   {
-    if (m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED)) {
+    if (EnemyGone()) {
       return;
     }
     ShootProjectile(PT_LAVAMAN_STONE, FLOAT3D(-0.649422f, 2.266995f, -0.714993f), ANGLE3D(0.0f, 0.0f, 0.0f));
@@ -493,21 +493,9 @@ functions:
     InflictRangeDamage(this, DMT_IMPACT, fDamage, vCentre, fHotSpot, m_fCloseDistance);
 
     if (m_eecCharacter != ELC_SMALL) {
-      CWorldSettingsController *pwsc = GetWSC(this);
-      if (pwsc != NULL) {
-        const BOOL bLarge = m_eecCharacter == ELC_LARGE;
-        pwsc->m_tmShakeStarted = _pTimer->CurrentTick();
-        pwsc->m_vShakePos = GetPlacement().pl_vPosition;
-        pwsc->m_fShakeFalloff = 450.0f;
-        pwsc->m_fShakeFade = 3.0f;
-        pwsc->m_fShakeIntensityY = bLarge ? 0.5f : 0.2f;
-        pwsc->m_fShakeFrequencyY = 5.0f;
-        pwsc->m_fShakeIntensityB = bLarge ? 12.5f : 5.0f;
-        pwsc->m_fShakeFrequencyB = 7.2f;
-        pwsc->m_fShakeIntensityZ = 0.0f;
-        pwsc->m_fShakeFrequencyZ = 5.0f;
-        pwsc->m_bShakeFadeIn = FALSE;
-      }
+      // 0.5 up and down and 12.5 degrees of banking for the large one, 0.2 and 5 for the big
+      StartScreenShake(this, _pTimer->CurrentTick(),
+                       PoweredShake(m_eecCharacter == ELC_LARGE ? 5.0f : 2.0f, 450.0f, 3.0f, FALSE));
     }
     SpawnShockwave(fShockwave);
   }

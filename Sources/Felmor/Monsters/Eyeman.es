@@ -157,8 +157,8 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnmSoldier = CTString(CTFileName::convertFromWin32("Data\\Messages\\Enemies\\EyemanPurple.txt"));
-    static const CTFileName fnmSergeant = CTString(CTFileName::convertFromWin32("Data\\Messages\\Enemies\\EyemanGreen.txt"));
+    static const CTFileName fnmSoldier = ComputerMessageFile("Data\\Messages\\Enemies\\EyemanPurple.txt");
+    static const CTFileName fnmSergeant = ComputerMessageFile("Data\\Messages\\Enemies\\EyemanGreen.txt");
     if (m_ecCharacter == EYC_SOLDIER) {
       return fnmSoldier;
     }

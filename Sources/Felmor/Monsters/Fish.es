@@ -147,7 +147,7 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnm = CTString(CTFileName::convertFromWin32("Data\\Messages\\Enemies\\Fish.txt"));
+    static const CTFileName fnm = ComputerMessageFile("Data\\Messages\\Enemies\\Fish.txt");
     return fnm;
   }
 
@@ -218,12 +218,6 @@ functions:
   }
 
   /*------------------------------------------------------------------------ helpers */
-
-  // The target has left the game: out of reach of the zap.
-  BOOL EnemyGone(void)
-  {
-    return m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED);
-  }
 
   // The glow model at its place, four times the size.
   void AttachGlow(void)

@@ -77,7 +77,7 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnm = CTString("Data\\Messages\\Enemies\\Gizmo.txt");
+    static const CTFileName fnm = ComputerMessageFile("Data\\Messages\\Enemies\\Gizmo.txt");
     return fnm;
   }
 

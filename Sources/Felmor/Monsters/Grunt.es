@@ -95,8 +95,8 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnmSoldier = CTString(CTFileName::convertFromWin32("DataMP\\Messages\\Enemies\\GruntSoldier.txt"));
-    static const CTFileName fnmCommander = CTString(CTFileName::convertFromWin32("DataMP\\Messages\\Enemies\\GruntCommander.txt"));
+    static const CTFileName fnmSoldier = ComputerMessageFile("DataMP\\Messages\\Enemies\\GruntSoldier.txt");
+    static const CTFileName fnmCommander = ComputerMessageFile("DataMP\\Messages\\Enemies\\GruntCommander.txt");
     if (m_gtType == GT_COMMANDER) {
       return fnmCommander;
     }

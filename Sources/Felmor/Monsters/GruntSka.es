@@ -113,8 +113,8 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnmSoldier = CTString(CTFileName::convertFromWin32("DataMP\\Messages\\Enemies\\GruntSoldier.txt"));
-    static const CTFileName fnmCommander = CTString(CTFileName::convertFromWin32("DataMP\\Messages\\Enemies\\GruntCommander.txt"));
+    static const CTFileName fnmSoldier = ComputerMessageFile("DataMP\\Messages\\Enemies\\GruntSoldier.txt");
+    static const CTFileName fnmCommander = ComputerMessageFile("DataMP\\Messages\\Enemies\\GruntCommander.txt");
     if (m_gtType == GTS_COMMANDER) {
       return fnmCommander;
     }

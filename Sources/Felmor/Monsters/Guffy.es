@@ -98,7 +98,7 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnm = CTString("DataMP\\Messages\\Enemies\\Guffy.txt");
+    static const CTFileName fnm = ComputerMessageFile("DataMP\\Messages\\Enemies\\Guffy.txt");
     return fnm;
   }
 
@@ -209,7 +209,7 @@ procedures:
   0x00 Fire() : CEnemyBase::Fire {   // 0x1580000
     StartModelAnim(GUFFY_ANIM_FIRE, APF_LOOPING);
     autowait(0.1f);
-    if (m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED)) {
+    if (EnemyGone()) {
       return EReturn();
     }
     FireGuns();

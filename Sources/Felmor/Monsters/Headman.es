@@ -184,10 +184,10 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnmFirecracker = CTString("Data\\Messages\\Enemies\\Firecracker.txt");
-    static const CTFileName fnmRocketman = CTString("Data\\Messages\\Enemies\\Rocketman.txt");
-    static const CTFileName fnmBomberman = CTString("Data\\Messages\\Enemies\\Bomberman.txt");
-    static const CTFileName fnmKamikaze = CTString("Data\\Messages\\Enemies\\Kamikaze.txt");
+    static const CTFileName fnmFirecracker = ComputerMessageFile("Data\\Messages\\Enemies\\Firecracker.txt");
+    static const CTFileName fnmRocketman = ComputerMessageFile("Data\\Messages\\Enemies\\Rocketman.txt");
+    static const CTFileName fnmBomberman = ComputerMessageFile("Data\\Messages\\Enemies\\Bomberman.txt");
+    static const CTFileName fnmKamikaze = ComputerMessageFile("Data\\Messages\\Enemies\\Kamikaze.txt");
     switch (m_htType) {
     case HDT_FIRECRACKER: return fnmFirecracker;
     case HDT_BOMBERMAN: return fnmBomberman;
@@ -338,12 +338,6 @@ functions:
   }
 
   /*---------------------------------------------------------------------------- helpers */
-
-  // The target has left the game: it is out of reach of every shot and blast.
-  BOOL EnemyGone(void)
-  {
-    return m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED);
-  }
 
   void StartScream(void)
   {

@@ -175,8 +175,8 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnmSoldier = CTString(CTFileName::convertFromWin32("Data\\Messages\\Enemies\\ScorpmanSoldier.txt"));
-    static const CTFileName fnmGeneral = CTString(CTFileName::convertFromWin32("Data\\Messages\\Enemies\\ScorpmanGeneral.txt"));
+    static const CTFileName fnmSoldier = ComputerMessageFile("Data\\Messages\\Enemies\\ScorpmanSoldier.txt");
+    static const CTFileName fnmGeneral = ComputerMessageFile("Data\\Messages\\Enemies\\ScorpmanGeneral.txt");
     if (m_stType == ST_SOLDIER) {
       return fnmSoldier;
     }
@@ -370,12 +370,6 @@ functions:
     penBullet->LaunchBullet(TRUE, TRUE, TRUE);
     penBullet->DestroyBullet();
     m_penBullet = NULL;
-  }
-
-  // The target has left the game: it is out of reach of every bullet and kick.
-  BOOL EnemyGone(void)
-  {
-    return m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED);
   }
 
   // One step of the burst: stand, turn to the target and shoot.

@@ -160,8 +160,8 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnmSoldier = CTString(CTFileName::convertFromWin32("Data\\Messages\\Enemies\\WalkerSmall.txt"));
-    static const CTFileName fnmSergeant = CTString(CTFileName::convertFromWin32("Data\\Messages\\Enemies\\WalkerBig.txt"));
+    static const CTFileName fnmSoldier = ComputerMessageFile("Data\\Messages\\Enemies\\WalkerSmall.txt");
+    static const CTFileName fnmSergeant = ComputerMessageFile("Data\\Messages\\Enemies\\WalkerBig.txt");
     if (m_wcCharacter == WLC_SERGEANT) {
       return fnmSergeant;
     }
@@ -240,12 +240,6 @@ functions:
   {
     m_soFeet.Stop();
     m_bWalkSoundPlaying = FALSE;
-  }
-
-  // The target has left the game: it is out of reach of every shot.
-  BOOL EnemyGone(void)
-  {
-    return m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED);
   }
 
   // How long an animation plays; one of no length takes no time.

@@ -108,7 +108,7 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnm = CTString(CTFileName::convertFromWin32("Data\\Messages\\Enemies\\Bull.txt"));
+    static const CTFileName fnm = ComputerMessageFile("Data\\Messages\\Enemies\\Bull.txt");
     return fnm;
   }
 
@@ -254,12 +254,6 @@ functions:
   {
     m_soRunning.Stop();
     m_bRunSoundPlaying = FALSE;
-  }
-
-  // The target has left the game: out of reach of the horns.
-  BOOL EnemyGone(void)
-  {
-    return m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED);
   }
 
   // Blows go from the bull to its target; without one, to what it hit.

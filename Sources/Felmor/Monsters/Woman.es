@@ -143,7 +143,7 @@ functions:
 
   const CTFileName &GetComputerMessageName(void) const
   {
-    static const CTFileName fnm = CTString(CTFileName::convertFromWin32("Data\\Messages\\Enemies\\Woman.txt"));
+    static const CTFileName fnm = ComputerMessageFile("Data\\Messages\\Enemies\\Woman.txt");
     return fnm;
   }
 

@@ -38,7 +38,6 @@
 #include <Felmor/Effects/Flame.h>
 #include <Felmor/Enemies/EnemyBase.h>
 #include <Felmor/Cinematics/CreditsHolder.h>
-#include <Felmor/Level/Bouncer.h>
 #include <Felmor/Level/HudPicHolder.h>
 #include <Felmor/Level/ScrollHolder.h>
 #include <Felmor/Level/TextFXHolder.h>
@@ -2008,7 +2007,7 @@ functions:
         ItemPicked(Translate("ETRS^cFF0000Zelkor Bomb!", 4), 0.0f);
         if (GetSessionWord(SESSION_COOPERATIVE)) {
           EComputerMessage eMessage;
-          eMessage.fnmMessage = CTString(CTFileName::convertFromWin32("DataMP\\Messages\\Weapons\\zelkorbomb.txt"));
+          eMessage.fnmMessage = ComputerMessageFile("DataMP\\Messages\\Weapons\\zelkorbomb.txt");
           SendEvent(eMessage);
         }
         return TRUE;
@@ -4146,9 +4145,9 @@ functions:
   // in the list of finished levels.
   void RecordEndOfLevelData(void)
   {
-    m_tmMessageArrivalEnd = 0.0f;
+    m_tmMessageArrivalEnd = MESSAGE_NOTDUE;
     m_bMessageWaiting = FALSE;
-    m_tmMessageHint = 0.0f;
+    m_tmMessageHint = MESSAGE_NOTDUE;
     m_iRespawnStage = 0;
     m_bEndOfLevel = TRUE;
     m_iRealEndTime = (INDEX)time(NULL);
@@ -4613,21 +4612,8 @@ functions:
   // A screen shake in the background viewer's controller while the minigun fires at the logo.
   void LogoFireShake(void)
   {
-    CWorldSettingsController *pwsc = GetWSC(this);
-    if (pwsc == NULL) {
-      return;
-    }
-    pwsc->m_tmShakeStarted = _pTimer->CurrentTick();
-    pwsc->m_vShakePos = GetPlacement().pl_vPosition;
-    pwsc->m_fShakeFalloff = 250.0f;
-    pwsc->m_fShakeFade = 3.0f;
-    pwsc->m_fShakeIntensityY = 0.0f;
-    pwsc->m_fShakeFrequencyY = 5.0f;
-    pwsc->m_fShakeIntensityB = 0.0f;
-    pwsc->m_fShakeFrequencyB = 5.0f;
-    pwsc->m_fShakeIntensityZ = 0.2f;
-    pwsc->m_fShakeFrequencyZ = 5.0f;
-    pwsc->m_bShakeFadeIn = FALSE;
+    const ScreenShake ss = {250.0f, 3.0f, 0.0f, 5.0f, 0.0f, 5.0f, 0.2f, 5.0f, FALSE};
+    StartScreenShake(this, _pTimer->CurrentTick(), ss);
   }
 
   // The weapon is put away for a sequence: the weapons hold none, the animator shows none.
@@ -4899,7 +4885,7 @@ procedures:
     FindMusicHolder();
     UpdateLevelStats();
     InitializePlayer();
-    ReceiveComputerMessage(CTString(CTFileName::convertFromWin32("Data\\Messages\\Statistics\\Statistics.txt")), CMM_READ);
+    ReceiveComputerMessage(ComputerMessageFile("Data\\Messages\\Statistics\\Statistics.txt"), CMM_READ);
     if (GetSettings()->ps_ulFlags & PSF_PREFER3RDPERSON) {
       ChangePlayerView();
     }
@@ -5344,7 +5330,7 @@ procedures:
       }
       on (ETouch eTouch) : {
         if (IsOfClass(eTouch.penOther, "Bouncer")) {
-          CBouncer::JumpFromBouncer(this, eTouch.penOther);
+          JumpFromBouncer(this, eTouch.penOther);
           m_soVoice.Set3DParameters(50.0f, 10.0f, 1.0f, 1.0f);
           PlaySound(m_soVoice, GenderSound(SOUND_JUMP), SPF_3D);
         }

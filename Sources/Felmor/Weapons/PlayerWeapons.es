@@ -2298,7 +2298,7 @@ functions:
     }
     if (pplr != NULL && GetSessionWord(SESSION_COOPERATIVE) != 0) {
       EComputerMessage eMessage;
-      eMessage.fnmMessage = CTString(pwii != NULL ? CTFileName::convertFromWin32(pwii->wii_strMessage) : "");
+      eMessage.fnmMessage = pwii != NULL ? ComputerMessageFile(pwii->wii_strMessage) : CTFileName();
       pplr->SendEvent(eMessage);
     }
     AddDefaultAmmoForWeapon(wt, 0.0f);

@@ -49,21 +49,7 @@ functions:
   // The screen shake of every player's view, centred on the bomb.
   void ShakeItBaby(FLOAT tmShaketime, FLOAT fPower, FLOAT fFade, BOOL bFadeIn)
   {
-    CWorldSettingsController *pwsc = GetWSC(this);
-    if (pwsc == NULL) {
-      return;
-    }
-    pwsc->m_tmShakeStarted = tmShaketime;
-    pwsc->m_vShakePos = GetPlacement().pl_vPosition;
-    pwsc->m_fShakeFalloff = 450.0f;
-    pwsc->m_fShakeFade = fFade;
-    pwsc->m_fShakeIntensityY = 0.1f * fPower;
-    pwsc->m_fShakeFrequencyY = 5.0f;
-    pwsc->m_fShakeIntensityB = 2.5f * fPower;
-    pwsc->m_fShakeFrequencyB = 7.2f;
-    pwsc->m_fShakeIntensityZ = 0.0f;
-    pwsc->m_fShakeFrequencyZ = 5.0f;
-    pwsc->m_bShakeFadeIn = bFadeIn;
+    StartScreenShake(this, tmShaketime, PoweredShake(fPower, 450.0f, fFade, bFadeIn));
   }
 
   // The white glare, from delay seconds on for the duration.

@@ -415,7 +415,7 @@ TEST_F(AirElementalTest, Drawing)
     EXPECT_EQ(pso->so_fHotSpot, 150.0f);
   }
   EXPECT_STREQ((const char *)pen->GetPlayerKillDescription("Ann", EDeath()), "Ann was -*blown away*- by an Air Elemental");
-  EXPECT_STREQ((const char *)(CTString &)pen->GetComputerMessageName(), "DataMP\\Messages\\Enemies\\AirElemental.txt");
+  EXPECT_STREQ((const char *)(CTString &)pen->GetComputerMessageName(), "DataMP/Messages/Enemies/AirElemental.txt");
 }
 
 // The fan: the first blast leaves from (-5.5, 8.75, -11.75) of its frame at size 12.5 and the

@@ -9,6 +9,7 @@
 #include <Engine/Models/ModelObject.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
+#include <Engine/Sound/SoundObject.h>
 #include <Felmor/Cinematics/CrateBus.h>
 #include <Felmor/Cinematics/CrateRider.h>
 #include <Felmor/Effects/Debris.h>
@@ -213,6 +214,24 @@ TEST_F(CrateBusTest, TheAfterburnerOfItsParent)
   }
   EXPECT_EQ(pen->GetRenderType(), CEntity::RT_MODEL);
   EXPECT_TRUE(pen->m_bActive);
+}
+
+// The rider's drive sound plays 3D and looping on the enemy's channel, started once: driving on,
+// the rider asks to drive every step and the sound goes on; standing stops it.
+TEST_F(CrateBusTest, TheRidersDriveSoundLoopsIn3DFromItsStart)
+{
+  CEnemyBase *pen = Creature("CrateRider", FLOAT3D(0, 0, 0), [this](CEnemyBase *pen) {
+    Property<CTFileName>(pen, CR(3)) = CTString(CTFileName::convertFromWin32("Sounds\\Player\\Jump.wav"));
+  });
+  CSoundObject &so = Property<CSoundObject>(pen, 0x13607);
+  pen->RunningAnim();
+  ASSERT_TRUE(so.IsPlaying());
+  EXPECT_EQ(so.so_slFlags & (SPF_3D | SPF_LOOP), (ULONG)(SPF_3D | SPF_LOOP));
+  so.so_slFlags |= SPF_PREPARED;   // as the mixer leaves a sound it plays
+  pen->RunningAnim();
+  EXPECT_TRUE(so.so_slFlags & SPF_PREPARED) << "started again";
+  pen->StandingAnim();
+  EXPECT_FALSE(so.IsPlaying());
 }
 
 // The rider: one point of health, blind, worth nothing; a bullet kills it, and where the

@@ -350,7 +350,7 @@ TEST_F(CannonBallTest, IronExplosion)
   }
 }
 
-// The nuke: thirteen blasts over 2.03 s, 1000 at the centre; by a wall its stain with the first
+// The nuke: thirteen blasts over 2.03 s, each after its own wait, 1000 at the centre; by a wall its stain with the first
 // and shock waves at the first, fifth, ninth and thirteenth only.
 TEST_F(CannonBallTest, NukeChain)
 {
@@ -384,7 +384,13 @@ TEST_F(CannonBallTest, NukeChain)
   const std::vector<TakenDamage> &atd = penVictim->tb_log.bl_atd;
   ASSERT_EQ(atd.size(), 13u);
   EXPECT_NEAR(penVictim->tb_log.Sum(DMT_CANNONBALL_EXPLOSION), 1000.0f, 0.01f);
-  EXPECT_NEAR(atd.back().td_tmTick - atd.front().td_tmTick, 2.03f, 0.11f);
+  // each blast after its step's wait, rounded up to whole ticks
+  const FLOAT atmWaits[12] = {0.15f, 0.2f, 0.15f, 0.15f, 0.2f, 0.18f, 0.25f, 0.15f, 0.25f, 0.125f, 0.1f, 0.125f};
+  for (INDEX i = 0; i < 12; i++) {
+    const FLOAT tmGap = atd[i + 1].td_tmTick - atd[i].td_tmTick;
+    EXPECT_GE(tmGap, atmWaits[i] - 0.001f) << "after blast " << i + 1;
+    EXPECT_LT(tmGap, atmWaits[i] + CTimer::TickQuantum - 0.001f) << "after blast " << i + 1;
+  }
   EXPECT_EQ(aiShockWaves, std::vector<size_t>({1, 5, 9, 13}));
   EXPECT_EQ(ctStains, 1);
   EXPECT_EQ(ctExplosions, 13);

@@ -72,6 +72,8 @@ CDLLEntityClass _decWall = {NULL, 0, NULL, 0, NULL, 0, "TestWall", "", 31992, &C
                             NULL, NULL, NULL, NULL, NULL, NULL, NULL};
 CDLLEntityClass _decGizmo = {NULL, 0, NULL, 0, NULL, 0, "Gizmo", "", 31991, &CEntity_DLLClass, &TestCreature_New,
                              NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+CDLLEntityClass _decBull = {NULL, 0, NULL, 0, NULL, 0, "Werebull", "", 31993, &CEntity_DLLClass, &TestCreature_New,
+                            NULL, NULL, NULL, NULL, NULL, NULL, NULL};
 
 // The sub-types a class's precache hook was called with.
 std::vector<INDEX> _aiPrecached;
@@ -395,7 +397,7 @@ TEST_F(HitEffectsTest, SpawnFlameGuardsAndBrushes)
   EXPECT_GE(ctSpots, 1);
   EXPECT_LE(ctSpots, 6);
   for (INDEX i = 0; i < ctSpots; i++) {
-    const FLOAT3D &v = (&Property<FLOAT3D>(penFloor, FLAME_POS01))[i];
+    const FLOAT3D &v = Property<FLOAT3D>(penFloor, FLAME_POS01 + i);
     EXPECT_NEAR(v(2), 0.0f, 1e-3f);
     EXPECT_LE(std::fabs(v(1)), 2.0f + 1e-3f);
     EXPECT_LE(std::fabs(v(3)), 2.0f + 1e-3f);
@@ -450,14 +452,6 @@ TEST_F(HitEffectsTest, FlameOnAModelBurnsRefreshesAndStops)
   Ticks(10);
   EXPECT_TRUE(penFlame->GetFlags() & ENF_DELETED);
 
-  // a first burn undisturbed: 30 steps of 1
-  CEntityPointer penFirst = SpawnFlame(penOwner, penVictim, FLOAT3D(0, 0, 0));
-  Ticks(149);
-  ASSERT_FALSE(penFirst->GetFlags() & ENF_DELETED);
-  EXPECT_FLOAT_EQ(Property<FLOAT>(penFirst, FLAME_APPLIED), 30.0f);
-  Ticks(10);
-  EXPECT_TRUE(penFirst->GetFlags() & ENF_DELETED);
-
   // put out at once
   CEntityPointer penThird = SpawnFlame(penOwner, penVictim, FLOAT3D(0, 0, 0));
   EStopFlaming esf;
@@ -465,6 +459,46 @@ TEST_F(HitEffectsTest, FlameOnAModelBurnsRefreshesAndStops)
   Send(penThird, esf);
   Tick();
   EXPECT_TRUE(penThird->GetFlags() & ENF_DELETED);
+}
+
+// A first burn is 30 steps of 1 over 7.5 s whatever tick it starts on: the tick 7.5 s after the
+// start burns no more, and the flame is gone in it. A flame starts on each of 320 ticks, the
+// game's time summed tick by tick (a sum of floats that drifts, as a recording of a clock that
+// added up its quanta carries it), then counted from the tick's number.
+TEST_F(HitEffectsTest, AFirstBurnIsThirtyStepsFromAnyTick)
+{
+  CEntity *penOwner = Probe();
+  const INDEX ctStarts = 320, ctBurnTicks = 150;
+  for (bool bSummed : {true, false}) {
+    SCOPED_TRACE(bSummed ? "summed time" : "counted time");
+    struct Burn {
+      CTestCreature *penVictim;
+      CEntityPointer penFlame;
+      INDEX iStart, ctLived;
+    };
+    std::vector<Burn> aburns;
+    FLOAT tmSum = _pTimer->CurrentTick();
+    for (INDEX iTick = 0; iTick < ctStarts + ctBurnTicks + 2; iTick++) {
+      if (iTick < ctStarts) {
+        CTestCreature *penVictim = (CTestCreature *)CreateOfRecord(_decCreature);
+        penVictim->en_RenderType = CEntity::RT_MODEL;
+        aburns.push_back({penVictim, SpawnFlame(penOwner, penVictim, FLOAT3D(0, 0, 0)), iTick, -1});
+      }
+      tmSum += CTimer::TickQuantum;
+      bSummed ? TickAt(tmSum) : Tick();
+      for (Burn &b : aburns) {
+        if (b.ctLived < 0 && (b.penFlame->GetFlags() & ENF_DELETED)) {
+          b.ctLived = iTick + 1 - b.iStart;
+        }
+      }
+    }
+    for (Burn &b : aburns) {
+      EXPECT_EQ(b.penVictim->tc_ctHits, 30) << "started " << b.iStart;
+      EXPECT_FLOAT_EQ(b.penVictim->tc_fDamage, 30.0f) << "started " << b.iStart;
+      EXPECT_EQ(b.ctLived, ctBurnTicks) << "started " << b.iStart;
+      b.penVictim->Destroy();
+    }
+  }
 }
 
 TEST_F(HitEffectsTest, ModelBoundDrawersLeaveNoVertices)
@@ -517,6 +551,142 @@ TEST_F(HitEffectsTest, ModelBoundDrawersLeaveNoVertices)
     EXPECT_NEAR(v(1), avSpots[i](1), 1e-4f);
     EXPECT_GT(v(2), 0.0f);
     EXPECT_NEAR(v(3), avSpots[i](3), 1e-4f);
+  }
+}
+
+// The model's vertices as the drawers take them, pushed out along their normals by fOffset.
+std::vector<FLOAT3D> ModelVertices(CEntity *pen, FLOAT fOffset)
+{
+  pen->GetModelVerticesAbsolute(avVertices, fOffset, 0.0f);
+  std::vector<FLOAT3D> av(&avVertices[0], &avVertices[0] + avVertices.Count());
+  avVertices.PopAll();
+  return av;
+}
+
+// A dying body's sparks sit on its vertices, 0.05 out, through the first second, fading in; then
+// they turn about its up axis and rise; they fade out from 1.75 s and are gone after 3.25 s.
+TEST_F(HitEffectsTest, DeathCloudSitsRisesAndEnds)
+{
+  WriteEditorModel("Models\\Test\\HitTarget.mdl");
+  CEntity *pen = Create("Marker", CPlacement3D(FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0)));
+  pen->Initialize(EVoid());
+  const std::vector<FLOAT3D> avOut = ModelVertices(pen, 0.05f);
+  ASSERT_GT(avOut.size(), 1u);
+  const struct {
+    FLOAT tmSince;
+    bool bOnVertices;
+    FLOAT fSize;   // 0.1 times the fade
+    COLOR col;     // grey of 255 times the fade
+  } aCases[] = {
+    {0.5f, true, 0.05f, 0x7F7F7FFF},   {1.0f, true, 0.1f, 0xFFFFFFFF}, {1.5f, false, 0.1f, 0xFFFFFFFF},
+    {2.5f, false, 0.05f, 0x7F7F7FFF}, {3.25f, false, 0.0f, 0x000000FF},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.tmSince);
+    ParticleRecorder rec;
+    ViewAt(rec, 10.0f + c.tmSince);
+    Particles_Death(pen, 10.0f);
+    ExpectPattern(rec, "death");
+    const std::vector<Recorded> asq = Particles(rec);
+    ASSERT_EQ(asq.size(), avOut.size());
+    for (size_t i = 0; i < asq.size(); i++) {
+      EXPECT_NEAR(asq[i].r_fSize, c.fSize, 1e-4f);
+      EXPECT_EQ(asq[i].r_col, c.col);
+      const FLOAT fOff = (asq[i].r_vPos - avOut[i]).Length();
+      if (c.bOnVertices) {
+        EXPECT_LT(fOff, 1e-4f) << i;
+      } else {
+        EXPECT_GT(fOff, 1e-3f) << i;
+        EXPECT_GT(asq[i].r_vPos(2), avOut[i](2)) << i;   // risen
+      }
+    }
+  }
+  ParticleRecorder rec;
+  ViewAt(rec, 13.3f);
+  Particles_Death(pen, 10.0f);
+  EXPECT_TRUE(Particles(rec).empty());
+}
+
+// Fire over a body takes one vertex in 7 of this small model (a box 1 by 2 by 1, a diagonal of
+// 2.45, fewer than 500 vertices: (2 - 0.045 - 1) x 6 + 2), one in 2 of a werebull's whatever
+// its size; each flame stands over its vertex, and those higher up are bigger.
+TEST_F(HitEffectsTest, FlamesOnEveryKthVertexAndEverySecondOfAWerebull)
+{
+  const struct {
+    CDLLEntityClass *pdec;
+    INDEX iStep;
+  } aCases[] = {{&_decCreature, 7}, {&_decBull, 2}};
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.pdec->dec_strName);
+    CTestCreature *pen = Creature(*c.pdec, EIBT_FLESH, FLOAT3D(0, 1, 0));
+    const std::vector<FLOAT3D> av = ModelVertices(pen, 0.0f);
+    ParticleRecorder rec;
+    ViewAt(rec, 10.0f);
+    Particles_Burning(pen, 0.5f, 1.0f);
+    ExpectPattern(rec, "burning");
+    const std::vector<Recorded> asq = Particles(rec, 2.0f);
+    ASSERT_EQ(asq.size(), (av.size() + c.iStep - 1) / c.iStep);
+    for (size_t i = 0; i < asq.size(); i++) {
+      const FLOAT3D &vVertex = av[i * c.iStep];
+      EXPECT_NEAR(asq[i].r_vPos(1), vVertex(1), 1e-4f) << i;
+      EXPECT_NEAR(asq[i].r_vPos(3), vVertex(3), 1e-4f) << i;
+      EXPECT_NEAR(asq[i].r_vPos(2), vVertex(2) + 2.0f * asq[i].r_fSize, 1e-4f) << i;
+      for (size_t j = 0; j < asq.size(); j++) {
+        if (av[j * c.iStep](2) > vVertex(2) + 0.5f) {
+          EXPECT_GT(asq[j].r_fSize, asq[i].r_fSize) << i << " below " << j;
+        }
+      }
+    }
+    pen->Destroy();
+  }
+}
+
+// A power-up's glow is steady until its last five seconds, then blinks (the alpha of
+// 0.5 - 0.5 cos(left x 5.6548667) x 255: 4 s left 231, 0.5 s 249, 0.25 s 108).
+TEST_F(HitEffectsTest, GlowBlinksThroughItsLastFiveSeconds)
+{
+  WriteEditorModel("Models\\Test\\HitTarget.mdl");
+  CEntity *pen = Create("Marker", CPlacement3D(FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0)));
+  pen->Initialize(EVoid());
+  const INDEX ctVertices = (INDEX)ModelVertices(pen, 0.0f).size();
+  const struct {
+    FLOAT tmLeft;
+    ULONG ulAlpha;
+  } aCases[] = {{60.0f, 255}, {5.5f, 255}, {5.0f, 255}, {4.0f, 231}, {0.5f, 249}, {0.25f, 108}};
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.tmLeft);
+    ParticleRecorder rec;
+    ViewAt(rec, 10.0f);
+    Particles_ModelGlow(pen, 10.0f + c.tmLeft, 5, 0.15f, 2, 0.03f, 0x3333FF00);
+    ExpectPattern(rec, "glow");
+    const std::vector<Recorded> asq = Particles(rec);
+    // every second vertex but the last
+    ASSERT_EQ((INDEX)asq.size(), ctVertices / 2);
+    for (const Recorded &r : asq) {
+      EXPECT_EQ(r.r_col, 0x3333FF00UL | c.ulAlpha);
+    }
+  }
+}
+
+// A flame on a body is drawn in every view but that of the body itself: a player does not see
+// the fire on himself.
+TEST_F(HitEffectsTest, AFlameIsNotDrawnInItsOwnBodysView)
+{
+  CEntity *penVictim = NULL;
+  CEntityPointer penFlame = BurningModel(penVictim);
+  Ticks(2);
+  const FLOAT tmNow = _pTimer->CurrentTick();
+  const struct {
+    const char *strViewer;
+    CEntity *penViewer;
+    bool bDrawn;
+  } aCases[] = {{"another", Probe(), true}, {"none", NULL, true}, {"the body", penVictim, false}};
+  for (const auto &c : aCases) {
+    ParticleRecorder rec;
+    rec.SetView(0.0f, c.penViewer, 0, tmNow, 0.0f);
+    penFlame->RenderParticles();
+    ExpectPattern(rec, c.strViewer);
+    EXPECT_EQ(!Particles(rec, 2.0f).empty(), c.bDrawn) << c.strViewer;
   }
 }
 

@@ -65,15 +65,15 @@ static CEntity *TrailMover_New(void)
 static CDLLEntityClass _decTrailMover = {NULL, 0, NULL, 0, NULL, 0, "TrailMover", "", 32001, &CMovableEntity_DLLClass,
                                          &TrailMover_New, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
 
-Recorded Parse(const std::string &strParticle)
+Recorded Parse(const std::string &strParticle, FLOAT fRatio)
 {
   Recorded r;
   FLOAT3D &v = r.r_vPos, &v2 = r.r_vPos2;
-  FLOAT fRatio;
+  FLOAT fRatioRecorded;
   if (sscanf(strParticle.c_str(), "square (%g,%g,%g) %g %g 0x%X %g", &v(1), &v(2), &v(3), &r.r_fSize, &r.r_fAngle,
-             &r.r_col, &fRatio) == 7) {
+             &r.r_col, &fRatioRecorded) == 7) {
     r.r_bSquare = true;
-    EXPECT_EQ(fRatio, 1.0f) << strParticle;
+    EXPECT_EQ(fRatioRecorded, fRatio) << strParticle;
   } else {
     EXPECT_EQ(sscanf(strParticle.c_str(), "line (%g,%g,%g) (%g,%g,%g) %g 0x%X", &v(1), &v(2), &v(3), &v2(1), &v2(2),
                      &v2(3), &r.r_fSize, &r.r_col), 8)
@@ -89,21 +89,21 @@ FLOAT AsRecorded(FLOAT f)
   return strtof(ach, NULL);
 }
 
-std::vector<Recorded> Particles(const ParticleRecorder &rec)
+std::vector<Recorded> Particles(const ParticleRecorder &rec, FLOAT fRatio)
 {
   std::vector<Recorded> ar;
   for (const ParticleBatch &bat : rec.Batches()) {
-    const std::vector<Recorded> arBatch = Particles(bat);
+    const std::vector<Recorded> arBatch = Particles(bat, fRatio);
     ar.insert(ar.end(), arBatch.begin(), arBatch.end());
   }
   return ar;
 }
 
-std::vector<Recorded> Particles(const ParticleBatch &bat)
+std::vector<Recorded> Particles(const ParticleBatch &bat, FLOAT fRatio)
 {
   std::vector<Recorded> ar;
   for (const std::string &str : bat.astrParticles) {
-    ar.push_back(Parse(str));
+    ar.push_back(Parse(str, fRatio));
   }
   return ar;
 }

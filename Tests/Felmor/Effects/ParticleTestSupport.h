@@ -48,11 +48,12 @@ struct Recorded {
   FLOAT r_fSize = 0.0f, r_fAngle = 0.0f;
   COLOR r_col = 0;
 };
-Recorded Parse(const std::string &strParticle);
+// A square must have the height-to-width ratio fRatio (the flames' are 2).
+Recorded Parse(const std::string &strParticle, FLOAT fRatio = 1.0f);
 // A number as the recorder writes it (six significant digits), to compare with what it recorded.
 FLOAT AsRecorded(FLOAT f);
-std::vector<Recorded> Particles(const ParticleRecorder &rec);   // of every batch, in order
-std::vector<Recorded> Particles(const ParticleBatch &bat);       // of one batch
+std::vector<Recorded> Particles(const ParticleRecorder &rec, FLOAT fRatio = 1.0f);   // of every batch, in order
+std::vector<Recorded> Particles(const ParticleBatch &bat, FLOAT fRatio = 1.0f);       // of one batch
 
 // What a batch holds: its texture, its blending, and how many squares and lines.
 struct Shape {

@@ -6,6 +6,7 @@
 #include "../Support/GameSession.h"
 
 #include <Engine/Base/Timer.h>
+#include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/EntityClassRecord.h>
 #include <Engine/Physics/Movable.h>
@@ -624,6 +625,26 @@ TEST_F(BehaviourTest, TemplateNeverActs)
   Ticks(5);
   EXPECT_EQ(pen->m_penEnemy, nullptr);
   EXPECT_EQ(Log().find("SIGHT"), std::string::npos);
+}
+
+// Every creature names its computer message as the game names files: with "/" between the
+// folders, the name a player already holding the message compares with, and a file the
+// installation holds.
+TEST_F(BehaviourTest, EveryCreatureNamesItsMessageOneWay)
+{
+  const char *astrClasses[] = {"AirElemental", "ExotechLarva", "Summoner", "Werebull", "Woman", "GruntSka",
+                               "Headman", "Fish", "CannonRotating", "Elemental", "Walker", "Guffy", "Demon",
+                               "Scorpman", "Gizmo", "Eyeman", "ChainsawFreak", "Boneman", "CannonStatic", "Beast",
+                               "Grunt"};
+  for (const char *strClass : astrClasses) {
+    SCOPED_TRACE(strClass);
+    CEnemyBase *pen = (CEnemyBase *)Create(strClass);
+    const CTFileName &fnm = pen->GetComputerMessageName();
+    const std::string strName = fnm.str_String;
+    EXPECT_EQ(strName.find('\\'), std::string::npos) << strName;
+    EXPECT_TRUE(FileExists(fnm)) << strName;
+    pen->Destroy();
+  }
 }
 
 // A saved game whose enemy is its own watcher: woken by a player, it tells itself to stop and to

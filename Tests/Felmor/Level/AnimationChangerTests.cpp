@@ -235,6 +235,11 @@ TEST_F(AnimationChangerTest, HubServesInSequence)
       {"delays add up", 0.5f, {0.0f, 1.0f}, {true, true, false}, {10, 40, -1}},
       {"an empty target ends it", 0.0f, {}, {true, false, true}, {0, -1, -1}},
       {"no delay below zero", -1.0f, {0.5f, 2.0f}, {true, true, false}, {0, 20, -1}},
+      // target K after its own delay of K ticks: each of the ten targets and delays by its own
+      {"all ten", 0.0f,
+       {0.0f, 0.05f, 0.1f, 0.15f, 0.2f, 0.25f, 0.3f, 0.35f, 0.4f, 0.45f},
+       std::vector<bool>(10, true),
+       {0, 1, 3, 6, 10, 15, 21, 28, 36, 45}},
   };
   INDEX iBase = -1;
   for (const Case &c : aCases) {

@@ -526,6 +526,41 @@ TEST_F(LegTest, BlockActions)
   }
 }
 
+// A spinning brush that bounces back from a block on its leg keeps its spin, a full turn in 4 s:
+// 90 degrees a second about the banking axis, until pre-moving steers it again; one blocked at
+// rest turns its spin around.
+TEST_F(LegTest, ABouncingSpinnerKeepsTurningItsWay)
+{
+  Route(2.0f, FALSE);
+  CMovingBrush *pen = Brush(At(FLOAT3D(0, 0, 0)), m_penM1, [](CEntity *pen) {
+    P<FLOAT>(pen, MB(18)) = 4.0f;
+    P<INDEX>(pen, MB(8)) = 1;   // "Bounce"
+  });
+  CMoverProbe *penBlocker = Mover(_decToucher, FLOAT3D(5, 0, 0));
+  EBlock eBlock;
+  eBlock.penOther = penBlocker;
+  eBlock.plCollision = FLOATplane3D(FLOAT3D(1, 0, 0), 0.0f);
+  const struct {
+    const char *strWhere;
+    bool bOnLeg;
+    FLOAT aBanking;
+  } aCases[] = {{"on its leg", true, 90.0f}, {"at rest", false, -90.0f}};
+  for (const auto &c : aCases) {
+    if (c.bOnLeg) {
+      Send(pen, EStart());
+      Ticks(11);
+    } else {
+      ASSERT_TRUE(TickUntil([&] { return !Running(pen); }, 400));
+    }
+    ASSERT_TRUE(Property<BOOL>(pen, MB(78))) << c.strWhere;
+    const FLOAT3D vLeg = Property<FLOAT3D>(pen, MB(21));
+    Send(pen, eBlock);
+    CEntity::HandleSentEvents();
+    EXPECT_EQ(pen->GetDesiredRotation(), ANGLE3D(0, 0, c.aBanking)) << c.strWhere;
+    EXPECT_EQ(pen->GetDesiredTranslation(), -vLeg) << c.strWhere;
+  }
+}
+
 // Touches: the touch damage, the touch event by "Send touch event on damage", and the start of
 // the route for a player only while "Players Only".
 TEST_F(LegTest, TouchesDamageReportAndStart)

@@ -283,6 +283,39 @@ TEST_F(MusicHolderTest, KeepsItsFussListClean)
   EXPECT_EQ(ActiveType(pen), 0);
 }
 
+// A boss that has not fought for ten seconds leaves the fuss as it leaves it when it dies: while
+// another boss is the level's, it is reported and the level's boss cleared; the level's own boss
+// leaves it named.
+TEST_F(MusicHolderTest, AStaleBossLeavesAsItDoesWhenItDies)
+{
+  CMusicHolder *pen = Holder(LONG_A, "", "");
+  Ticks(10);
+  CEnemyBase *apenBosses[2];
+  for (CEnemyBase *&penBoss : apenBosses) {
+    penBoss = Fighter(10.0f);
+    penBoss->m_bBoss = TRUE;
+    penBoss->AddToFuss();
+  }
+  ASSERT_EQ(pen->m_penLevelBoss, apenBosses[1]);
+  Console();
+  const struct {
+    INDEX iStale;
+    bool bReported;
+    CEntity *penBossAfter;
+  } aCases[] = {{0, true, NULL}, {1, false, apenBosses[1]}};
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.iStale);
+    Property<FLOAT>(apenBosses[c.iStale], ENEMY_LASTFUSS) = _pTimer->CurrentTick() - 10.05f;
+    pen->CheckOldFussMakers();
+    EXPECT_EQ(Console().find("More than one boss active!") != std::string::npos, c.bReported);
+    EXPECT_EQ(pen->m_penLevelBoss, c.penBossAfter);
+    EXPECT_TRUE(Property<CEntityPointer>(apenBosses[c.iStale], ENEMY_HOLDER) == NULL);
+    EXPECT_FALSE(pen->m_cenFightingEnemies.IsMember(apenBosses[c.iStale]));
+    // the other boss fights on as the level's
+    apenBosses[1]->AddToFuss();
+  }
+}
+
 // A holder that ends lets go of the enemies it lists.
 TEST_F(MusicHolderTest, AnEndingHolderReleasesItsFuss)
 {

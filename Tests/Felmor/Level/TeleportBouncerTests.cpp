@@ -220,7 +220,7 @@ TEST_F(BouncerTest, Throws)
     if (c.stand == NOT_A_MODEL) {
       penPlayer->en_RenderType = CEntity::RT_EDITORMODEL;
     }
-    CBouncer::JumpFromBouncer(penPlayer, c.stand == NOT_A_BOUNCER ? Probe() : pen);
+    JumpFromBouncer(penPlayer, c.stand == NOT_A_BOUNCER ? Probe() : pen);
     ExpectNear(penPlayer->en_vCurrentTranslation, c.vThrown, c.strCase);
     EXPECT_EQ(penPlayer->en_penReference == NULL, c.stand == ON_IT || c.stand == NOWHERE) << c.strCase;
     if (c.stand == ON_IT) {
@@ -234,7 +234,7 @@ TEST_F(BouncerTest, Throws)
   pen->Initialize(EVoid());
   CProbe *penStill = Probe();
   penStill->InitAsModel();
-  CBouncer::JumpFromBouncer(penStill, pen);
+  JumpFromBouncer(penStill, pen);
   EXPECT_FALSE(penStill->GetPhysicsFlags() & EPF_ISMOVABLE);
 }
 

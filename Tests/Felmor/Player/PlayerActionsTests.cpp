@@ -32,6 +32,7 @@ const ULONG PLR_FLAGS = 0x19107, PLR_WEAPONS = 0x19110, PLR_VIEW = 0x19112, PLR_
             PLR_GENDER = 0x19121, PLR_STATE = 0x19122, PLR_MANA = 0x19151, PLR_MANAFRACTION = 0x1915E,
             PLR_RESPAWNSTAGE = 0x19162, PLR_BOMBS = 0x191BE, PLR_LASTBOMBS = 0x191BF, PLR_BOMBFIRED = 0x191C0,
             PLR_CENTERMESSAGE = 0x19129, PLR_CENTERMESSAGEEND = 0x1912A, PLR_LASTSTEPLEFT = 0x19126,
+            PLR_SPEEDEND = 0x191A3,
             MOV_DESIREDTRANSLATION = 0x101, MOV_DESIREDROTATION = 0x102;
 
 // The host's quick load, which a dead single-player player asks for.
@@ -178,6 +179,46 @@ TEST_F(PlayerActionTest, TranslationIsClampedAndScaled)
   m_pa.pa_vTranslation = V(0, -30, 0);
   Step();
   EXPECT_FLOAT_EQ(Wanted()(2), -11.0f);
+}
+
+// The walk an action asks for, as the rules and the power-up change it: the cheats' multiplier
+// only where cheats are allowed and when it is not 0; 1.3 with the knife outside cooperative
+// rules; the speed power-up twice across the ground; 1.35 across the ground outside cooperative
+// rules.
+TEST_F(PlayerActionTest, TranslationMultipliers)
+{
+  Join();
+  Room(4.0f);
+  Steps(4);
+  const struct {
+    const char *strWhat;
+    INDEX bCooperative, bCheats;
+    FLOAT fCheatMultiplier;
+    INDEX iWeapon;
+    bool bSpeedPowerUp;
+    FLOAT fFactor;
+  } aCases[] = {
+      {"cooperative", 1, 0, 2.0f, WEAPON_COLT, false, 1.0f},
+      {"cheats allowed", 1, 1, 2.0f, WEAPON_COLT, false, 2.0f},
+      {"cheats allowed, multiplier 0", 1, 1, 0.0f, WEAPON_COLT, false, 1.0f},
+      {"cooperative, knife", 1, 0, 1.0f, WEAPON_KNIFE, false, 1.0f},
+      {"deathmatch", 0, 0, 1.0f, WEAPON_COLT, false, 1.35f},
+      {"deathmatch, knife", 0, 0, 1.0f, WEAPON_KNIFE, false, 1.3f * 1.35f},
+      {"speed power-up", 1, 0, 1.0f, WEAPON_COLT, true, 2.0f},
+      {"all of them", 0, 1, 0.5f, WEAPON_KNIFE, true, 0.5f * 1.3f * 2.0f * 1.35f},
+  };
+  m_pa.pa_vTranslation = V(1, 0, -2);
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    SetSessionWord(3, c.bCooperative);
+    SetSessionWord(0, c.bCheats);
+    cht_fTranslationMultiplier = c.fCheatMultiplier;
+    Weapons().m_iCurrentWeapon = (WeaponType)c.iWeapon;
+    Property<FLOAT>(m_pplr, PLR_SPEEDEND) = c.bSpeedPowerUp ? _pTimer->CurrentTick() + 10.0f : 0.0f;
+    Step();
+    EXPECT_NEAR(Wanted()(1), 1.0f * c.fFactor, 1e-4f);
+    EXPECT_NEAR(Wanted()(3), -2.0f * c.fFactor, 1e-4f);
+  }
 }
 
 // An absolute heading is this tick's turn; the raised scope slows it by its share of the view.

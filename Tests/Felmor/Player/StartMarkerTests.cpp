@@ -433,7 +433,8 @@ TEST_F(StartMarkerTest, RelativeWorldLink)
   _SwcWorldChange = WorldChange();
 }
 
-// The level's end: the time bonus for whole seconds under par, and the finished level's lines.
+// The level's end: the time bonus for whole seconds under par, the finished level's lines, and no
+// message hint after it.
 TEST_F(StartMarkerTest, EndOfLevelRecord)
 {
   CPlayer *pplr = Join();
@@ -463,6 +464,11 @@ TEST_F(StartMarkerTest, EndOfLevelRecord)
   // the last one, over par
   EXPECT_STREQ(pplr->m_strFinishedLevels.str_String,
                "Test\n  Time:   00:04:10\n  Score:      1234\n  Kills:   007/012\n  Secrets:   01/03\n");
+  // no message is due after the end: none is announced
+  const FLOAT tmAnnounced = pplr->m_tmMessageAnnounced;
+  Ticks(30);
+  EXPECT_EQ(pplr->m_tmMessageAnnounced, tmAnnounced);
+  EXPECT_FALSE(pplr->m_bMessageWaiting);
 }
 
 }  // namespace

@@ -209,7 +209,11 @@ void GameTest::SetSessionFloat(INDEX iWord, FLOAT fValue)
 void GameTest::Tick(void)
 {
   // the time of tick n as the server counts it: the float nearest n quanta
-  const FLOAT tmTick = CTimer::TickTime(m_ctTicks + 1);
+  TickAt(CTimer::TickTime(m_ctTicks + 1));
+}
+
+void GameTest::TickAt(FLOAT tmTick)
+{
   CNetworkMessage nmActions(MSG_SEQ_ALLACTIONS);
   CSessionState &ses = *_pNetwork->nl_psesState;
   for (INDEX i = 0; i < ses.sst_aptTargets.Count(); i++) {

@@ -147,6 +147,9 @@ protected:
   void SetSessionWord(INDEX iWord, INDEX iValue); // one 32-bit word of the session properties
   void SetSessionFloat(INDEX iWord, FLOAT fValue);
   void Tick(void);                                // exactly one game tick
+  // One tick at that game time: a played game's server sums its ticks' times, which drift from
+  // the tick's number times the quantum that Tick uses.
+  void TickAt(FLOAT tmTick);
   void Ticks(INDEX ct);
   bool TickUntil(const std::function<bool(void)> &fn, INDEX ct);  // at most ct ticks; whether fn came to hold
   CEntity *Create(const std::string &strClass, const CPlacement3D &pl = CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));

@@ -187,6 +187,32 @@ TEST_F(HitScanTest, MinigunSpinsUpFiresAndSpinsDown)
   EXPECT_EQ(pwpn->m_fMiniGunSpeed, 0.0f);
 }
 
+// Held, the tommygun fires a bullet every 0.1 s, each one of its magazine, until released.
+TEST_F(HitScanTest, TommyGunFiresTenBulletsASecond)
+{
+  pwpn->m_iBullets = 100;
+  Hold(WEAPON_TOMMYGUN);
+  Fire();
+  std::vector<INDEX> aiShots;   // the ticks of the shots, counted from the press
+  for (INDEX iTick = 0; iTick < 40; iTick++) {
+    const INDEX iBullets = pwpn->m_iBullets;
+    Tick();
+    ASSERT_GE(iBullets - pwpn->m_iBullets, 0);
+    ASSERT_LE(iBullets - pwpn->m_iBullets, 1) << iTick;
+    if (pwpn->m_iBullets != iBullets) {
+      aiShots.push_back(iTick);
+    }
+  }
+  ASSERT_EQ(aiShots.size(), 20u);
+  for (size_t i = 1; i < aiShots.size(); i++) {
+    EXPECT_EQ(aiShots[i] - aiShots[i - 1], 2) << i;
+  }
+  Release();
+  const INDEX iBullets = pwpn->m_iBullets;
+  Ticks(10);
+  EXPECT_GE(pwpn->m_iBullets, iBullets - 1);
+}
+
 TEST_F(HitScanTest, RangeSoundAtMostTwiceASecond)
 {
   Ticks(20);

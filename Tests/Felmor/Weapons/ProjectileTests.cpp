@@ -274,6 +274,56 @@ TEST_F(ProjectileTest, KindSetups)
   EXPECT_FLOAT_EQ(pen->en_fCollisionSpeedLimit, 45.0f);
 }
 
+// The body of every kind, read right after the launch: drawn as a model or only as an editor
+// model (its particles and light show), its physics and collision flag words, and the entity flag
+// 0x40. Kind 63 has no setup and goes at once.
+TEST_F(ProjectileTest, FlagWordsOfEveryKind)
+{
+  const CEntity::RenderType M = CEntity::RT_MODEL, E = CEntity::RT_EDITORMODEL;
+  struct Case {
+    INDEX iKind;
+    CEntity::RenderType rt;
+    ULONG ulPhysics, ulCollision;
+    bool b40;
+  } aCases[] = {
+      {0, M, 0xA0000204, 0xA3AC08, false},  {1, M, 0x60000206, 0xA3AC08, false},  {2, E, 0x20000204, 0x238C04, true},
+      {3, M, 0xA0000204, 0xA3AC08, true},   {4, M, 0xA0000204, 0xA3AC08, false},  {10, M, 0xA0000204, 0x238C04, true},
+      {11, M, 0x20000207, 0x238C04, true},  {12, M, 0xA0000204, 0x238C04, true},  {13, M, 0x60000206, 0xA3AC08, false},
+      {14, M, 0xA0000204, 0x238C04, true},  {15, M, 0xA0000204, 0x238C04, true},  {16, M, 0x20000204, 0x238C04, true},
+      {17, M, 0x20000204, 0x238C04, true},  {18, M, 0x20000204, 0xA3AC08, false}, {19, M, 0x20000204, 0xA3AC08, false},
+      {20, M, 0x20000204, 0xA3AC08, false}, {21, M, 0x60000206, 0xA3AC08, false}, {22, M, 0x60000206, 0xA3AC08, false},
+      {23, M, 0x20000204, 0xA3AC08, false}, {27, M, 0x20000204, 0xA3AC08, false}, {28, M, 0x20000204, 0xA3AC08, false},
+      {29, M, 0x20000204, 0xA3AC08, false}, {41, M, 0xA0000204, 0x238C04, true},  {42, M, 0xA0000204, 0x238C04, true},
+      {43, M, 0xA0000204, 0x238C04, true},  {44, M, 0xA0000204, 0x238C04, true},  {45, M, 0x60000206, 0xA3AC08, false},
+      {50, M, 0x20000206, 0x238C04, false}, {51, M, 0x20000204, 0xA3AC08, false}, {52, M, 0x20000204, 0xA3AC08, false},
+      {53, M, 0x60000206, 0xA3AC08, false}, {54, M, 0x60000206, 0xA3AC08, false}, {55, M, 0xA0000204, 0x238C04, true},
+      {56, M, 0xA0000204, 0xA3AC08, false}, {57, M, 0x20000204, 0xA3AC08, false}, {60, M, 0xA0000204, 0x238C04, true},
+      {64, M, 0xA0000204, 0x238C04, true},  {61, M, 0xA0000204, 0x238C04, false}, {62, M, 0x20000204, 0xA3AC08, false},
+      {70, M, 0xA0000204, 0xA3AC08, false}, {71, M, 0xA0000204, 0xA3AC08, false}, {72, M, 0xA0000204, 0xA3AC08, true},
+      {73, M, 0xA0000204, 0x238C04, false}, {74, M, 0x20000207, 0xA3AC08, false}, {75, E, 0x20000207, 0x238C04, true},
+      {76, E, 0x20000206, 0x238C04, false}, {77, M, 0xA0000204, 0xA3AC08, false},
+  };
+  CEntityPropertyEnumType &epet = *PropertyForID(Create("Projectile"), P(2))->ep_pepetEnumType;
+  ASSERT_EQ(epet.epet_ctValues, 48);
+  for (INDEX i = 0; i < epet.epet_ctValues; i++) {
+    const INDEX iKind = epet.epet_aepevValues[i].epev_iValue;
+    SCOPED_TRACE(epet.epet_aepevValues[i].epev_strName);
+    CProjectile *pen = Launch(iKind, NULL, FLOAT3D(0, 1, 0), 20.0f);
+    const Case *pc = std::find_if(std::begin(aCases), std::end(aCases), [iKind](const Case &c) { return c.iKind == iKind; });
+    if (pc == std::end(aCases)) {
+      EXPECT_EQ(iKind, (INDEX)PT_DEMON_FIREBALL_DEBRIS);
+      EXPECT_TRUE(pen->GetFlags() & ENF_DELETED);
+      continue;
+    }
+    ASSERT_FALSE(pen->GetFlags() & ENF_DELETED);
+    EXPECT_EQ(pen->GetRenderType(), pc->rt);
+    EXPECT_EQ(pen->GetPhysicsFlags(), pc->ulPhysics);
+    EXPECT_EQ(pen->GetCollisionFlags(), pc->ulCollision);
+    EXPECT_EQ((pen->GetFlags() & 0x40) != 0, pc->b40);
+    pen->Destroy();
+  }
+}
+
 // Main waits in the flight state of the mode; a kind without setup goes at once.
 TEST_F(ProjectileTest, FlightStatesAndKindsWithoutSetup)
 {

@@ -2,14 +2,17 @@
 // The game's common helpers, which every game class may use; each concern in a file of its own:
 //   Flags.h            the physics and collision flag words the game's classes set
 //   Properties.h       another entity's property by its id, with a neutral value for none
-//   Routing.cpp        the editor's event types sent to a target or into a box, reminders, the
-//                      player to credit, centre messages, the world settings controller, the
-//                      damage multipliers, kicks, and two debugging hooks
+//   Routing.cpp        the editor's event types sent to a target, into a box or to the
+//                      children, reminders, the player to credit, centre messages, the world
+//                      settings controller, the damage multipliers, kicks, the bouncer's throw,
+//                      and two debugging hooks
+//   ScreenShake.cpp    a shake of every player's view, started on the world settings controller
 //   Placement.cpp      eye and aiming points from an entity's information, and the precise
 //                      interpolation of placements for cameras and views
 //   EntityInfo.cpp     the body record of a hittable entity, the standard records and the damage
 //                      table by body material
-//   CompMessageID.cpp  an entry of the player's list of computer messages, with its stream form
+//   CompMessageID.cpp  an entry of the player's list of computer messages, with its stream form,
+//                      and the file name of a message
 //   ModelSetup.cpp     a model object dressed from the components of an entity's class, or from
 //                      files by name
 //   PlayerAppearance.cpp  a player's look read from an appearance file (".amc"): a name line and
@@ -43,6 +46,7 @@ class CWorldSettingsController;
 // Events are queued: the target gets them at the tick's next delivery point, never inside the call.
 DECL_DLL void SendToTarget(CEntity *penTarget, enum EventEType eetEventType, CEntity *penCaused = NULL); // NULL target: nothing
 DECL_DLL void SendInRange(CEntity *penSender, enum EventEType eetEventType, const FLOATaabbox3D &boxRange); // to each entity in the box; no caused-by, no teleport
+DECL_DLL void SendToChildren(CEntity *penParent, const CEntityEvent &ee);               // to each child of the entity
 DECL_DLL CEntityPointer SpawnReminder(CEntity *penOwner, FLOAT fWaitTime, INDEX iValue); // EReminder with iValue to the owner after the wait
 DECL_DLL void SetBoolFromBoolEType(BOOL &bSet, enum BoolEType betSet);                  // True, False, or left alone
 DECL_DLL CEntity *FixupCausedToPlayer(CEntity *penThis, CEntity *penCaused, BOOL bWarning = TRUE); // the player to credit, or NULL
@@ -54,6 +58,10 @@ DECL_DLL INDEX GetSessionWord(INDEX iWord);                     // a 32-bit word
 DECL_DLL FLOAT GetSessionFloat(INDEX iWord);                    // a FLOAT word of them, as it stands
 DECL_DLL FLOAT GetZelkorDamageMultiplier(CEntity *penAttacker); // 4 while a player's damage power-up runs, else 1
 DECL_DLL void KickEntity(CEntity *penTarget, FLOAT3D vSpeed);   // a movable body's speed, scaled by 100 / its mass
+// A movable model standing on something, thrown the bouncer's way at its speed: the part of its
+// speed across that way kept by the normal multiplier, the part along it reflected by the
+// parallel one, the whole limited to the exit speed. Anything but a "Bouncer" throws nothing.
+DECL_DLL void JumpFromBouncer(CEntity *pen, CEntity *penBouncer);
 DECL_DLL INDEX PrintConsole(void);                              // the console for a debugger; 0
 DECL_DLL void PrintStack(CEntity *pen);                         // the entity's state stack for a debugger
 
@@ -65,6 +73,25 @@ struct WorldChange {
   INDEX wc_iType;
 };
 DECL_DLL extern WorldChange _SwcWorldChange;
+
+/*------------------------------------------------------------------------------ ScreenShake */
+
+// The shake of every player's view near its centre: each axis's intensity and frequency (Hz),
+// banking in degrees.
+struct ScreenShake {
+  FLOAT ss_fFalloff;                      // the distance where it has faded to nothing
+  FLOAT ss_fFade;                         // how fast it decays
+  FLOAT ss_fIntensityY, ss_fFrequencyY;
+  FLOAT ss_fIntensityB, ss_fFrequencyB;
+  FLOAT ss_fIntensityZ, ss_fFrequencyZ;
+  BOOL ss_bFadeIn;                        // it builds up before it decays
+};
+
+// From that time, centred on the entity; nothing in a world without the controller (GetWSC).
+DECL_DLL void StartScreenShake(CEntity *pen, FLOAT tmStart, const ScreenShake &ss);
+// The shake of the creatures, the bosses and the bomb: 0.1 up and down and 2.5 degrees of banking
+// for each unit of power, at 5 and 7.2 Hz.
+DECL_DLL ScreenShake PoweredShake(FLOAT fPower, FLOAT fFalloff, FLOAT fFade, BOOL bFadeIn);
 
 /*-------------------------------------------------------------------------------- Placement */
 
@@ -117,6 +144,10 @@ public:
   void Read_t(CTStream &strm);                 // throws the stream's errors
   void Write_t(CTStream &strm);
 };
+
+// A message's file as the game names it, from the backslash name the game's sources write
+// ("Data\\Messages\\Enemies\\Gizmo.txt"): one name for one file, whoever sends it.
+DECL_DLL CTFileName ComputerMessageFile(const char *strWin32Name);
 
 /*------------------------------------------------------------------------------------- Debris */
 

@@ -1,5 +1,5 @@
 // CompMessageID: an entry of the player's list of computer messages, its kind by the folder its
-// file lies in, and its stream form inside the player's saved state.
+// file lies in, and its stream form inside the player's saved state; the file name of a message.
 
 #include <Felmor/World/Common/Common.h>
 
@@ -17,6 +17,11 @@ static const struct {
   {"*messages\\background*", CMT_BACKGROUND},
   {"*messages\\statistics*", CMT_STATISTICS},
 };
+
+CTFileName ComputerMessageFile(const char *strWin32Name)
+{
+  return CTString(CTFileName::convertFromWin32(strWin32Name));
+}
 
 void CCompMessageID::Clear(void)
 {

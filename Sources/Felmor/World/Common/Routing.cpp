@@ -1,6 +1,7 @@
-// Routing: the editor's event types turned into events for a target or a box, reminders, the
-// player to credit for a triggered action, centre messages, the world settings controller, the
-// damage multipliers, kicks, and the two debugging hooks.
+// Routing: the editor's event types turned into events for a target or a box, events to the
+// children, reminders, the player to credit for a triggered action, centre messages, the world
+// settings controller, the damage multipliers, kicks, the bouncer's throw, and the two debugging
+// hooks.
 
 #include <Felmor/World/Common/Common.h>
 
@@ -9,6 +10,7 @@
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Entities/EntityClass.h>
+#include <Engine/Math/Geometry.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/Physics/Movable.h>
@@ -28,6 +30,13 @@
 #define SESSION_EXTRA_STRENGTH_PER_PLAYER 30 // FLOAT, for each player beyond the first
 
 #define PLAYER_DAMAGE_POWERUP_END 0x191A2 // the player's FLOAT game time its damage power-up ends
+// The bouncer's settings.
+#define BOUNCER_SPEED 0x6904              // FLOAT "Speed [m/s]"
+#define BOUNCER_DIRECTION 0x6905          // ANGLE3D "Direction"
+#define BOUNCER_CONTROL_TIME 0x6906       // FLOAT "Control time"
+#define BOUNCER_MAX_EXIT_SPEED 0x690A     // FLOAT "Max exit speed"
+#define BOUNCER_NORMAL_MULTIPLIER 0x690C  // FLOAT "Normal component multiplier"
+#define BOUNCER_PARALLEL_MULTIPLIER 0x690D // FLOAT "Parallel component multiplier"
 #define VIEWER_CONTROLLER 0xD302          // the background viewer's "World settings controller"
 
 static INDEX SessionINDEX(INDEX iWord)
@@ -91,6 +100,16 @@ void SendInRange(CEntity *penSender, enum EventEType eetEventType, const FLOATaa
     return;
   }
   SendEventOfType(eetEventType, NULL, [penSender, &boxRange](const CEntityEvent &ee) { penSender->SendEventInRange(ee, boxRange); });
+}
+
+void SendToChildren(CEntity *penParent, const CEntityEvent &ee)
+{
+  if (penParent == NULL) {
+    return;
+  }
+  FOREACHINLIST(CEntity, en_lnInParent, penParent->en_lhChildren, itenChild) {
+    itenChild->SendEvent(ee);
+  }
 }
 
 CEntityPointer SpawnReminder(CEntity *penOwner, FLOAT fWaitTime, INDEX iValue)
@@ -232,6 +251,32 @@ void KickEntity(CEntity *penTarget, FLOAT3D vSpeed)
   CMovableEntity *pmen = (CMovableEntity *)penTarget;
   pmen->en_vCurrentTranslation = vSpeed * (100.0f / pei->fMass);
   pmen->AddToMovers();
+}
+
+void JumpFromBouncer(CEntity *pen, CEntity *penBouncer)
+{
+  if (pen == NULL || penBouncer == NULL || !IsOfClass(penBouncer, "Bouncer")) {
+    return;
+  }
+  if (pen->GetRenderType() != CEntity::RT_MODEL || !(pen->GetPhysicsFlags() & EPF_ISMOVABLE)) {
+    return;
+  }
+  CMovableEntity *penThrown = (CMovableEntity *)pen;
+  if (penThrown->en_penReference == NULL) {
+    return;
+  }
+  // a bouncer of this game has every one of its settings: the neutral values are its defaults
+  const ULONG F = CEntityProperty::EPT_FLOAT;
+  const ANGLE3D aDirection = PropertyValue<ANGLE3D>(penBouncer, CEntityProperty::EPT_ANGLE3D, BOUNCER_DIRECTION,
+                                                    ANGLE3D(0.0f, 90.0f, 0.0f));
+  const FLOAT fSpeed = PropertyValue<FLOAT>(penBouncer, F, BOUNCER_SPEED, 20.0f);
+  const FLOAT fParallel = PropertyValue<FLOAT>(penBouncer, F, BOUNCER_PARALLEL_MULTIPLIER, 0.0f);
+  const FLOAT fNormal = PropertyValue<FLOAT>(penBouncer, F, BOUNCER_NORMAL_MULTIPLIER, 1.0f);
+  const FLOAT fMaxExitSpeed = PropertyValue<FLOAT>(penBouncer, F, BOUNCER_MAX_EXIT_SPEED, 200.0f);
+  const FLOAT tmControl = PropertyValue<FLOAT>(penBouncer, F, BOUNCER_CONTROL_TIME, 5.0f);
+  FLOAT3D vDirection;
+  AnglesToDirectionVector(aDirection, vDirection);
+  penThrown->FakeJump(penThrown->en_vCurrentTranslation, vDirection, fSpeed, -fParallel, fNormal, fMaxExitSpeed, tmControl);
 }
 
 INDEX PrintConsole(void)
