@@ -944,7 +944,7 @@ functions:
     ValidateCharacter();
     CTString strDummy;
     SetPlayerAppearance(&m_moAppearance, &en_pcCharacter, strDummy, FALSE);
-    ParseGender(strDummy);
+    ParseGenderOfChoice(strDummy, FALSE);
     m_ulFlags |= PLF_SYNCWEAPON;
     SetupLightSource();
     // this machine's steps go on from the shared rhythm's
@@ -3263,7 +3263,7 @@ functions:
     if (memcmp(psOrg->ps_achModelFile, psNew->ps_achModelFile, sizeof(psOrg->ps_achModelFile)) != 0) {
       CTString strNewLook;
       if (AppearanceAvailable(*psNew) && SetPlayerAppearance(&m_moAppearance, &en_pcCharacter, strNewLook, FALSE)) {
-        ParseGender(strNewLook);
+        ParseGenderOfChoice(strNewLook, TRUE);
         CPrintF(TRANS("%s now appears as %s\n"), (const char *)pcNew.GetNameForPrinting(), (const char *)strNewLook);
       } else {
         CPrintF(TRANS("Cannot change appearance for %s: setting '%s' is unavailable\n"),
@@ -3788,6 +3788,24 @@ functions:
       m_iGender = GENDER_MALE;
     }
   }
+  // The gender, which every machine keeps alike, from the appearance the character chose, even
+  // where this machine shows every player in the default one (plr_bOnlyVrem): the choice is then
+  // read aside. strShown, the name of the appearance shown, loses its prefix. A choice that cannot
+  // be read gives the default appearance's gender, or with bKeep leaves the gender as it was.
+  void ParseGenderOfChoice(CTString &strShown, BOOL bKeep)
+  {
+    const INDEX iGender = m_iGender;
+    ParseGender(strShown);
+    if (!plr_bOnlyVrem) {
+      return;
+    }
+    CTString strChosen;
+    if (GetChosenAppearanceName(en_pcCharacter, strChosen)) {
+      ParseGender(strChosen);
+    } else if (bKeep) {
+      m_iGender = iGender;
+    }
+  }
 
   /*------------------------------------------------------------------ life */
 
@@ -3972,7 +3990,7 @@ functions:
     ValidateCharacter();
     CTString strLook;
     SetPlayerAppearance(&m_moAppearance, &en_pcCharacter, strLook, FALSE);
-    ParseGender(strLook);
+    ParseGenderOfChoice(strLook, FALSE);
 
     if (m_penAnimator != NULL) {
       ((CPlayerAnimator &)*m_penAnimator).SetWeapon();
@@ -5265,7 +5283,7 @@ procedures:
     SetPlayerAppearance(en_pmoModelObject, NULL, strDummy, FALSE);
     ValidateCharacter();
     SetPlayerAppearance(&m_moAppearance, &en_pcCharacter, strDummy, FALSE);
-    ParseGender(strDummy);
+    ParseGenderOfChoice(strDummy, FALSE);
     // a player without a model would never act: said once, so that it can be seen
     if (en_pmoModelObject->GetData() == NULL) {
       CPrintF(TRANS("Player %s has no model: cannot use appearance '%s'\n"), (const char *)GetPlayerName(),

@@ -305,3 +305,10 @@ BOOL SetPlayerAppearance(CModelObject *pmo, CPlayerCharacter *ppc, CTString &str
   }
   return SetPlayerAppearance_internal(pmo, fnmDefault, strName, bPreview);
 }
+
+BOOL GetChosenAppearanceName(const CPlayerCharacter &pc, CTString &strName)
+{
+  CModelObject mo;
+  const CTFileName fnmDefault = CTString(CTFileName::convertFromWin32(DEFAULT_APPEARANCE));
+  return SetChosenAppearance(&mo, pc, fnmDefault, strName, FALSE);
+}
