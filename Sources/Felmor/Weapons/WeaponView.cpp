@@ -27,7 +27,7 @@ SHELL_SETTING(_sdsWeapons, "persistent user ", FLOAT, hud_fCrosshairOpacity, 1.0
 SHELL_SETTING(_sdsWeapons, "persistent user ", INDEX, hud_bShowPlayerName, 1);
 SHELL_SETTING(_sdsWeapons, "persistent user ", INDEX, hud_bShowCoords, 0);
 SHELL_SETTING(_sdsWeapons, "persistent user ", FLOAT, plr_tmSnoopingTime, 1.0f);
-SHELL_SETTING(_sdsWeapons, "persistent user ", FLOAT, plr_tmSnoopingDelay, 1.0f);
+SHELL_SETTING(_sdsWeapons, "persistent user ", FLOAT, plr_tmSnoopingDelay, PLR_SNOOPINGDELAY_DEFAULT);
 
 // The filled rows: heading, pitch, banking, x, y, z, field of view, near clip, ray x, ray y.
 static const FLOAT _aafWeaponView[17][10] = {

@@ -71,7 +71,7 @@ protected:
   }
   FLOAT Now(void)
   {
-    return m_ctTicks * CTimer::TickQuantum;
+    return CTimer::TickTime(m_ctTicks);
   }
   FLOAT Struck(CEntity *pen)
   {

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 using namespace felmortest;
 
@@ -714,6 +716,52 @@ TEST_F(PlayerTest, CharacterChangesAreAnnounced)
             std::string::npos)
       << strConsole;
   EXPECT_STREQ(pplr->m_moAppearance.GetName().str_String, fnmBefore.str_String);
+}
+
+// The gender every machine keeps comes from the appearance the character chose, whether this
+// machine shows it or every player in the default one (plr_bOnlyVrem): at the start, on a change,
+// and on a change to one that cannot be had, which keeps the gender. What is shown follows the
+// machine's setting.
+TEST_F(PlayerTest, TheGenderFollowsTheChoiceWhateverThisMachineShows)
+{
+  SetSessionWord(4, 0);
+  std::ifstream ifs(InstallDir() + "ModelsMP/Player/ZelkorVrem.amc", std::ios::binary);
+  std::string strAmc((std::istreambuf_iterator<char>(ifs)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(strAmc.compare(0, 17, "Name: ZelkorVrem\n"), 0) << strAmc;
+  WriteData("Models\\Player\\Anna.amc", "Name: #female#Anna\n" + strAmc.substr(17));
+  for (const INDEX bOnlyDefault : {0, 1}) {
+    SCOPED_TRACE(bOnlyDefault);
+    _pShell->SetINDEX("plr_bOnlyVrem", bOnlyDefault);
+    CPlayer *pplr = (CPlayer *)Create("Player");
+    pplr->en_pcCharacter = CPlayerCharacter("Bo");
+    SetAppearance(pplr->en_pcCharacter, "Anna", 4);
+    PlacePlayer(bOnlyDefault, pplr);
+    pplr->Initialize(EVoid());
+    EXPECT_EQ(Property<INDEX>(pplr, PLR_GENDER), 1);
+    const struct {
+      const char *strLook;
+      INDEX iGender;
+      const char *strShown;   // what this machine says it shows (the name as printed); NULL, none
+    } aChanges[] = {
+        {"NoSuchLook", 1, bOnlyDefault ? "^oBo^r now appears as ZelkorVrem" : NULL},
+        {"", 0, "^oBo^r now appears as ZelkorVrem"},
+        {"Anna", 1, bOnlyDefault ? "^oBo^r now appears as ZelkorVrem" : "^oBo^r now appears as Anna"},
+    };
+    for (const auto &c : aChanges) {
+      SCOPED_TRACE(c.strLook);
+      CPlayerCharacter pc = pplr->en_pcCharacter;
+      SetAppearance(pc, c.strLook, INDEX(strlen(c.strLook)));
+      Console();
+      pplr->CharacterChanged(pc);
+      EXPECT_EQ(Property<INDEX>(pplr, PLR_GENDER), c.iGender);
+      const std::string strConsole = Console();
+      EXPECT_EQ(strConsole.find(" now appears as ") != std::string::npos, c.strShown != NULL) << strConsole;
+      if (c.strShown != NULL) {
+        EXPECT_NE(strConsole.find(c.strShown), std::string::npos) << strConsole;
+      }
+    }
+  }
+  _pShell->SetINDEX("plr_bOnlyVrem", 0);
 }
 
 TEST_F(PlayerTest, GenderFromTheAppearanceName)

@@ -215,8 +215,8 @@ void GameTest::SetSessionFloat(INDEX iWord, FLOAT fValue)
 
 void GameTest::Tick(void)
 {
-  // the time of tick n is n quanta: no sum of floats drifts
-  TickAt((m_ctTicks + 1) * CTimer::TickQuantum);
+  // the time of tick n as the server counts it: the float nearest n quanta
+  TickAt(CTimer::TickTime(m_ctTicks + 1));
 }
 
 void GameTest::TickAt(FLOAT tmTick)

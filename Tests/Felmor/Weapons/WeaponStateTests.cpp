@@ -13,6 +13,7 @@
 #include <Engine/Sound/SoundData.h>
 #include <Felmor/Player/Player.h>
 #include <Felmor/Player/PlayerAnimator.h>
+#include <Felmor/Player/PlayerGlobals.h>
 #include <Felmor/Player/PlayerSettings.h>
 #include <Felmor/Weapons/PlayerWeapons.h>
 
@@ -157,6 +158,8 @@ TEST_F(WeaponStateTest, ProceduresKeepTheirStateIdsInOrder)
 
 TEST_F(WeaponStateTest, ChangePutsAwayThenBringsUp)
 {
+  // this machine shows the weapon list for a second only: its own setting
+  hud_tmWeaponsOnScreen = 1.0f;
   EXPECT_EQ(pwpn->m_iCurrentWeapon, WEAPON_COLT);
   pplr->m_ulFlags |= PLF_ISZOOMING;
   pwpn->m_fSniperFOV = pwpn->m_fSniperFOVLast = 28.0f;
@@ -187,8 +190,10 @@ TEST_F(WeaponStateTest, ChangePutsAwayThenBringsUp)
   EXPECT_EQ(StateStack(), (Stack{"Main", "ChangeWeapon", "BringUp"}));
   Tick();
   EXPECT_EQ(StateStack(), (Stack{"Main", "Idle"}));
-  // the weapon list leaves the screen half its time earlier
+  // the weapon list leaves the screen half its time earlier: the default time, as every machine
+  // keeps the property alike
   EXPECT_FLOAT_EQ(pwpn->m_tmWeaponChangeRequired, tmSelected - 1.5f);
+  hud_tmWeaponsOnScreen = 3.0f;
   EXPECT_EQ(pwpn->m_moWeapon.GetAnim(), 3);   // the double shotgun's default
 }
 

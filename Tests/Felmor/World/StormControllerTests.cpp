@@ -72,7 +72,7 @@ protected:
   }
   FLOAT Now(void)
   {
-    return m_ctTicks * CTimer::TickQuantum;
+    return CTimer::TickTime(m_ctTicks);
   }
   FLOAT ControllerFloat(ULONG ulID)
   {
@@ -479,9 +479,8 @@ TEST(StormControllerLevelTest, AStormStrikesItsLightnings)
   // the storm as built up since its appear time before
   const FLOAT tmTaken = mapLog[strStart].back().second + 10.0f;
   EXPECT_NEAR(tmTaken, 0.55f, 0.001f);
-  // the server's clock adds up its ticks, which may put the due time a tick later
-  EXPECT_GE(aStrikes[0].first, tmTaken + 2.05f - 0.006f);
-  EXPECT_LE(aStrikes[0].first, tmTaken + 2.10f + 0.006f);
+  // the server's ticks fall on exact multiples of the quantum: the due time is not a tick late
+  EXPECT_NEAR(aStrikes[0].first, tmTaken + 2.05f, 0.006f);
   for (size_t i = 1; i < aStrikes.size(); i++) {
     EXPECT_GE(aStrikes[i].first - aStrikes[i - 1].first, 0.4f + 0.05f - 0.006f);
     EXPECT_LE(aStrikes[i].first - aStrikes[i - 1].first, 0.4f + 0.4f * 1.125f + 0.1f + 0.006f);

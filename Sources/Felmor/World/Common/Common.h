@@ -235,6 +235,9 @@ DECL_DLL BOOL SetPlayerAppearance_internal(CModelObject *pmo, const CTFileName &
 // when a file was applied. Without a character the default is read, FALSE is returned, and a
 // broken default ends the program.
 DECL_DLL BOOL SetPlayerAppearance(CModelObject *pmo, CPlayerCharacter *ppc, CTString &strName, BOOL bPreview);
+// The display name of the character's chosen appearance, read into a model of its own whatever
+// this machine shows (plr_bOnlyVrem); FALSE when the choice cannot be read whole.
+DECL_DLL BOOL GetChosenAppearanceName(const CPlayerCharacter &pc, CTString &strName);
 
 /*------------------------------------------------------------------------------- LensFlares */
 

@@ -321,3 +321,10 @@ BOOL SetPlayerAppearance(CModelObject *pmo, CPlayerCharacter *ppc, CTString &str
   SetStandInAppearance(pmo);
   return FALSE;
 }
+
+BOOL GetChosenAppearanceName(const CPlayerCharacter &pc, CTString &strName)
+{
+  CModelObject mo;
+  const CTFileName fnmDefault = CTString(CTFileName::convertFromWin32(DEFAULT_APPEARANCE));
+  return SetChosenAppearance(&mo, pc, fnmDefault, strName, FALSE);
+}
