@@ -6,7 +6,9 @@
 # with its own log, for about 15 s; it fails when the client did not join or the machines'
 # synchronisation checks disagreed, or the client's player did not drop onto the hall's floor,
 # went through its far wall or stopped walking. Last the game itself: a dedicated server on the
-# game's level and a client whose player walks over the shotgun and fires it.
+# game's level, checking the whole game's state, and a client whose player walks over the
+# shotgun and fires it with its first-person weapon hidden (a display setting the shared game
+# never follows).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/Scripts/install-deps.sh"
@@ -22,20 +24,22 @@ echo "=== second run: the persistent setting comes back ==="
 echo "=== a dedicated server on Levels/ZT_Room.wld and a client walking on it ==="
 logs=$(mktemp -d)
 # A dedicated server of the host HOST on WORLD for SERVER seconds and a client on it running
-# SCRIPT for CLIENT seconds, their consoles in $logs/NAME-server.txt and $logs/NAME-client.txt;
-# shows the lines that matter (the client's by the pattern SHOWN) and fails unless the client
-# joined and the machines' synchronisation checks agreed.
+# SCRIPT for CLIENT seconds, their consoles in $logs/NAME-server.txt and $logs/NAME-client.txt,
+# with the settings SERVER_EXEC and CLIENT_EXEC (none when not given); shows the lines that
+# matter (the client's by the pattern SHOWN) and fails unless the client joined and the
+# machines' synchronisation checks agreed.
 serve_and_join() {
   local host=$1 world=$2 script=$3 seconds_server=$4 seconds_client=$5 name=$6 shown=$7
+  local server_exec=${8:-} client_exec=${9:-}
   local port server
   port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
   "$host" --dedicated --no-persist --game-id ZelkorServer --log Server \
-    --exec "net_iPort=$port; ser_bReportSyncOK=1; cmd_cmdOnTick=\"ZV_ReportEachSecond();\";" \
+    --exec "net_iPort=$port; ser_bReportSyncOK=1; cmd_cmdOnTick=\"ZV_ReportEachSecond();\"; $server_exec" \
     --world "$world" --seconds "$seconds_server" > "$logs/$name-server.txt" 2>&1 &
   server=$!
   sleep 1
   "$host" --no-persist --game-id ZelkorClient --log Client \
-    --exec "net_iPort=$port;" --script "$script" --client 127.0.0.1 --seconds "$seconds_client" \
+    --exec "net_iPort=$port; $client_exec" --script "$script" --client 127.0.0.1 --seconds "$seconds_client" \
     > "$logs/$name-client.txt" 2>&1 || true
   wait "$server" || true
   echo "--- server (console in $logs/$name-server.txt):"
@@ -83,10 +87,11 @@ if echo "$check" | grep -qv "^OK"; then
 fi
 echo "=== the client joined, its player dropped to the floor and walked to the wall, and both machines agreed ==="
 
-echo "=== the game: a dedicated server on the game's level Levels/Z1_Hall.wld and a client whose player takes the shotgun and fires ==="
+echo "=== the game: a dedicated server on the game's level Levels/Z1_Hall.wld and a client whose player takes the shotgun and fires, its weapon hidden ==="
 game="$top/build/Game/Bin/ZelkorVrem"
 tail -n 1 "$top/build/Game/Levels/Z1_Hall.txt"
-serve_and_join "$game" Levels/Z1_Hall.wld Scripts/Shotgun.ini 14 11 game "^ZV [a-z]"
+serve_and_join "$game" Levels/Z1_Hall.wld Scripts/Shotgun.ini 14 11 game "^ZV [a-z]" \
+  "ser_iExtensiveSyncCheck=2;" "hud_bShowWeapon=0;"
 # the machines report the same players alike at the same ticks, and the player fired the shotgun
 check=$(python3 - "$logs/game-server.txt" "$logs/game-client.txt" <<'PY'
 import re, sys

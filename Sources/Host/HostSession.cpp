@@ -237,7 +237,9 @@ static void JoinProgress(CProgressHookInfo *pphi)
   }
 }
 
-// An unreachable server is tried again until the deadline; a server that refuses is not.
+// An unreachable server is tried again until the deadline. A server that answered is not: what
+// ended the join (a refusal, or a failure half way) is the reason the player reads, and a new try
+// would only meet the server while it still counted the failed one.
 static BOOL JoinServer(const HostSessionOptions &hso)
 {
   _ullJoinDeadline = SDL_GetTicks64() + _ullJoinMilliseconds;
@@ -252,13 +254,12 @@ static BOOL JoinServer(const HostSessionOptions &hso)
       bJoined = TRUE;
       break;
     } catch (char *strError) {
-      const BOOL bRefused = _pNetwork->nl_psesState->sst_strDisconnected != "";
+      const CTString strFailed = strError;
+      const BOOL bUnreachable = strFailed == TRANS("Client: Timeout receiving UDP port");
       _pNetwork->StopGame();
-      if (bRefused || SDL_GetTicks64() >= _ullJoinDeadline) {
+      if (!bUnreachable || SDL_GetTicks64() >= _ullJoinDeadline) {
         // the engine's own time-out tells a player less than the address it tried
-        const CTString strWhy = bRefused || CTString(strError) != TRANS("Client: Timeout receiving UDP port")
-                                  ? CTString(strError) : _strNoAnswer;
-        PrintError("Cannot join the session: ", strWhy);
+        PrintError("Cannot join the session: ", bUnreachable ? _strNoAnswer : strFailed);
         break;
       }
       SDL_Delay(500);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -444,6 +445,75 @@ TEST_F(HostPlayers, AMissingLevelIsNamedAndThePlayerWalksOn)
       EXPECT_GT(afX.back() - afX.front(), 0.5f) << pprc->Name() << " from " << tmRange.first;
     }
   }
+}
+
+// Joins across a level change, on a server with room for one client: a peer that asked to
+// connect before the change and asks for the state after it is told of the new level, not sent a
+// state it could not read; a client whose join breaks half way (it has not the level) says why at
+// once and leaves its slot free, so that the next client joins into the new level.
+TEST_F(HostPlayers, AJoinAcrossALevelChangeGetsTheNewLevelAndABrokenJoinHoldsNoSlot)
+{
+  ASSERT_EQ(BuildChangingLevel("entity LevelChanger at 1 1 1 0 0 0 \"Level\"=Levels/ZT_Room.wld \"Change time\"=3\n"),
+            0);
+  Process &prcServer = StartServer("Levels/Change.wld", " net_iMaxClients=2;");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  // the datagrams the peer heard name a level
+  auto Heard = [](const ScriptedSlot &ss, const std::string &strLevel) {
+    for (const std::vector<uint8_t> &aub : ss.ss_aaubHeard) {
+      if (std::string(aub.begin(), aub.end()).find(strLevel) != std::string::npos) return true;
+    }
+    return false;
+  };
+  auto PumpUntil = [](ScriptedSlot &ss, const std::function<bool(void)> &fnDone) {
+    for (const double dStart = hosttest::Now(); !fnDone() && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+      usleep(2000);
+      ss.Pump();
+    }
+    return fnDone();
+  };
+  {
+    ScriptedSlot ss(m_iPort);
+    ASSERT_TRUE(ss.Admit());
+    ss.SendMessage(ScriptedSlot::ConnectRequest(1));
+    ASSERT_TRUE(PumpUntil(ss, [&] { return Heard(ss, "Change.wld"); }));
+    ASSERT_FALSE(prcServer.Output().find("ZV t=3.00") != std::string::npos) << "connected after the change";
+    ASSERT_TRUE(PumpUntil(ss, [&] { return prcServer.Output().find("ZV t=4.00") != std::string::npos; }));
+    ss.ss_aaubHeard.clear();
+    ss.SendMessage({9});   // the request for the session's state
+    EXPECT_TRUE(PumpUntil(ss, [&] { return Heard(ss, "ZT_Room.wld"); }));
+    EXPECT_TRUE(prcServer.WaitForText("Server: The level changed while '127.0.0.1' joined: sending the new one\n"));
+    ss.SendMessage({48});   // leaving
+    ASSERT_TRUE(prcServer.WaitForText("Server: Client '127.0.0.1' disconnected.\n"));
+  }
+
+  // a client without the level the server runs now
+  const std::string strLevel = m_strRoot + "game/Levels/ZT_Room.wld";
+  ASSERT_EQ(rename(strLevel.c_str(), (strLevel + ".away").c_str()), 0);
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 30);
+  const double dStarted = hosttest::Now();
+  EXPECT_EQ(prcAnn.Exit(), 1);
+  EXPECT_LT(hosttest::Now() - dStarted, 8.0) << "tried again";
+  const std::string strAnn = prcAnn.Output();
+  const size_t iWhy = strAnn.find("Cannot join the session: ");
+  ASSERT_NE(iWhy, std::string::npos) << strAnn;
+  EXPECT_NE(strAnn.substr(iWhy, strAnn.find('\n', iWhy) - iWhy).find("ZT_Room.wld"), std::string::npos) << strAnn;
+  EXPECT_EQ(strAnn.find("Server full!"), std::string::npos) << strAnn;
+  // Ann said it left: its slot is free at once, not after the server's time-out
+  for (const double dStart = hosttest::Now();
+       Count(prcServer.Output(), "Server: Client '127.0.0.1' disconnected.\n") < 2 && hosttest::Now() - dStart < 2.0;) {
+    usleep(20000);
+  }
+  EXPECT_EQ(Count(prcServer.Output(), "Server: Client '127.0.0.1' disconnected.\n"), 2) << prcServer.Output();
+  ASSERT_EQ(rename((strLevel + ".away").c_str(), strLevel.c_str()), 0);
+
+  // the slot is free: the next client joins, into the new level
+  // (told at its first tick in the game: the default state's warm-up runs to 1 s only)
+  Process &prcBob = StartClient("Bob", "Scripts/Walk.ini", 4, TellingOnTick("2.0"));
+  EXPECT_EQ(prcBob.Exit(), 0) << prcBob.Output();
+  EXPECT_NE(prcBob.Output().find("  joined\n"), std::string::npos) << prcBob.Output();
+  EXPECT_NE(prcBob.Output().find("  level change: 2\n"), std::string::npos) << prcBob.Output();
+  EXPECT_EQ(prcServer.Stop(), 0);
+  EXPECT_EQ(Count(prcServer.Output(), "Server full!"), 0) << prcServer.Output();
 }
 
 // What a player reads: an unreachable server is given up within the stated 10 s, with its

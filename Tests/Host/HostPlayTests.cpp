@@ -532,6 +532,128 @@ TEST_F(HostPlayTest, FourClientsPlayTheLevelOnADedicatedServer)
   EXPECT_NE(strLast.find(" health="), std::string::npos) << strLast;
 }
 
+// One game on every machine, whatever each machine's user prefers: a dedicated server of a score
+// match with the strictest synchronisation checks, and two clients, the second with its
+// first-person weapon hidden and its other user settings away from their defaults. Both players
+// start in a lava pit with a tenth of their health and the single shotgun, fire it on and off,
+// burn, and respawn at a start the session's random numbers pick: no check disagrees, and every
+// machine reports the same ticks alike, the respawns among them. Each client records its game;
+// each demo plays back with the very lines of its recording under the other client's settings.
+TEST_F(HostPlayTest, UserSettingsLeaveTheSharedGameAlone)
+{
+  // the pit: the players' starts stand in the lava, a metre apart from the walls
+  std::ofstream(m_strTop + "Levels/Pit.zlv")
+      << "world \"Pit\" WorldBase \"Zoning\"=1\n"
+         "room pit -2 0 -10 16 4 -4 ambient 0x40201000 surface 8 floor Textures/ZGen/Trim.tex "
+         "walls Textures/ZGen/Wall.tex ceiling Textures/ZGen/Ceiling.tex\n"
+         "entity WorldSettingsController as settings at 6 3 -5 0 0 0 \"No QuickSave on level start\"=1\n"
+         "entity BackgroundViewer at 7 3 -5 0 0 0 \"World settings controller\"=@settings\n"
+         "light Light at 6 3.5 -7 0 0 0 \"Color\"=0xFFE0C000 \"Fall-off\"=14 \"Hot-spot\"=5\n";
+  for (int iStart = 0; iStart < 5; iStart++) {
+    std::ofstream(m_strTop + "Levels/Pit.zlv", std::ios::app)
+        << "entity PlayerMarker at " << 3 * iStart << " 0 -7 0 0 0 \"Health\"=10 \"Give Weapons\"=8 "
+           "\"Max ammo ratio\"=0.5\n";
+  }
+  hosttest::Process &prcBuild = Start("builder", {"--dedicated", "--game-id", "ZelkorEditor", "--portable", "--mkworld",
+                                                  "Levels/Pit.zlv", "Levels/Pit.wld"});
+  ASSERT_EQ(prcBuild.Exit(), 0) << prcBuild.Output();
+  // fire pressed and released every quarter of a second: shots while alive, the respawn once dead
+  WriteScript("Pit.ini", "zv_bInput = 0;\n"
+                         "extern INDEX zv_iTicks = 0;\n"
+                         "cmd_cmdOnTick = \"ZV_ReportEachSecond(); zv_iTicks = zv_iTicks + 1; "
+                         "if (zv_iTicks == 5) { zv_iTicks = 0; ctl_bFire = 1 - ctl_bFire; }\";\n");
+  const std::string strOwnSettings = "hud_bShowWeapon=0; hud_bShowPlayerName=0; hud_tmWeaponsOnScreen=0.5; "
+                                     "hud_tmLatencySnapshot=3.0; plr_fRunSoundDelay=0.15; plr_fWalkSoundDelay=0.9; "
+                                     "plr_fSwimSoundDelay=0.2; plr_fDiveSoundDelay=0.4; plr_tmSnoopingDelay=0.1; "
+                                     "plr_tmSnoopingTime=3.0; cli_tmPredictFoe=0.0; cli_fPredictItemsRange=0.0;";
+
+  const int iPort = hosttest::FreeUdpPort();
+  ASSERT_GT(iPort, 0);
+  const std::string strPort = "net_iPort=" + std::to_string(iPort) + ";";
+  // twice the game's speed: the game's seconds pass in half the time
+  hosttest::Process &prcServer =
+    Start("server", {"--dedicated", "--no-persist", "--game-id", "ZelkorServer", "--world", "Levels/Pit.wld", "--mode",
+                     "dm", "--exec",
+                     strPort + " ser_bReportSyncOK=1; ser_iExtensiveSyncCheck=2; ser_tmSyncCheckFrequency=0.5; "
+                               "gam_fRealTimeFactor=2.0; cmd_cmdOnTick=\"ZV_ReportEachSecond();\";"});
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  const std::string astrSettings[2] = {"", strOwnSettings};
+  std::vector<hosttest::Process *> aprcClients;
+  for (int iClient = 0; iClient < 2; iClient++) {
+    const std::string strName = "Player" + std::to_string(iClient);
+    aprcClients.push_back(&Start(strName, {"--no-persist", "--game-id", "ZelkorClient", "--client", "127.0.0.1",
+                                           "--player", strName, "--seconds", "16", "--exec", strPort + astrSettings[iClient],
+                                           "--script", "Scripts/Pit.ini", "--exec",
+                                           "ZV_RecordDemo(\"Temp/Pit" + std::to_string(iClient) + ".dem\");"}));
+  }
+  for (hosttest::Process *pprc : aprcClients) {
+    EXPECT_EQ(pprc->Exit(), 0) << pprc->Output();
+  }
+  EXPECT_EQ(prcServer.Stop(), 0) << prcServer.Output();
+
+  auto Reports = [](const std::string &strOut) {
+    std::map<std::string, std::string> map;
+    std::istringstream iss(strOut);
+    for (std::string strLine; std::getline(iss, strLine);) {
+      if (strLine.compare(0, 5, "ZV t=") == 0) map[strLine.substr(0, strLine.find(' ', 5))] = strLine;
+    }
+    return map;
+  };
+  const std::string strServer = prcServer.Output();
+  EXPECT_EQ(strServer.find("SYNCBAD"), std::string::npos) << strServer;
+  const std::map<std::string, std::string> mapServer = Reports(strServer);
+  // both players burn to death and come back at a start, again and again
+  for (int iSlot = 0; iSlot < 2; iSlot++) {
+    int ctRespawns = 0;
+    bool bDead = false;
+    for (const auto &tl : mapServer) {
+      const size_t iPlayer = tl.second.find(" p" + std::to_string(iSlot) + "=(");
+      const size_t iHealth = iPlayer == std::string::npos ? iPlayer : tl.second.find(" health=", iPlayer);
+      if (iHealth == std::string::npos) continue;
+      const float fHealth = std::stof(tl.second.substr(iHealth + 8));
+      ctRespawns += bDead && fHealth > 0.0f;
+      bDead = fHealth <= 0.0f;
+    }
+    EXPECT_GE(ctRespawns, 2) << "p" << iSlot << "\n" << strServer;
+  }
+  std::map<std::string, std::string> amapClients[2];
+  for (int iClient = 0; iClient < 2; iClient++) {
+    const std::string strOut = aprcClients[iClient]->Output();
+    EXPECT_EQ(strOut.find("SYNCBAD"), std::string::npos) << strOut;
+    amapClients[iClient] = Reports(strOut);
+    // every second both played, alike on the server and on this client: places, health, checksums
+    int ctSame = 0;
+    for (const auto &tl : amapClients[iClient]) {
+      const auto it = mapServer.find(tl.first);
+      if (it == mapServer.end() || tl.second.find(" p1=") == std::string::npos) continue;
+      EXPECT_EQ(tl.second, it->second) << "client " << iClient;
+      ctSame++;
+    }
+    EXPECT_GE(ctSame, 10) << strOut;
+  }
+  // the server checked the clients' states, and found them good, many times
+  int ctGood = 0;
+  for (size_t i = strServer.find("SYNCOK"); i != std::string::npos; i = strServer.find("SYNCOK", i + 1)) ctGood++;
+  EXPECT_GE(ctGood, 20) << strServer;
+
+  // each demo played back under the other client's settings: the lines of its recording
+  for (int iClient = 0; iClient < 2; iClient++) {
+    const std::string strDemo = "Temp/Pit" + std::to_string(iClient) + ".dem";
+    hosttest::Process &prcPlay = Start("playback" + std::to_string(iClient),
+                                       {"--no-persist", "--game-id", "ZelkorClient", "--exec", astrSettings[1 - iClient],
+                                        "--exec", "dem_fSyncRate=20; cmd_cmdOnTick=\"ZV_ReportEachSecond();\";",
+                                        "--demo", strDemo});
+    ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
+    const std::map<std::string, std::string> mapPlayed = Reports(prcPlay.Output());
+    EXPECT_GE(mapPlayed.size(), 10u) << prcPlay.Output();
+    for (const auto &tl : mapPlayed) {
+      const auto it = amapClients[iClient].find(tl.first);
+      ASSERT_NE(it, amapClients[iClient].end()) << tl.second;
+      EXPECT_EQ(tl.second, it->second) << strDemo;
+    }
+  }
+}
+
 // In a window on Xvfb, with Mesa's software OpenGL: a frame of the game shows the level, the
 // first-person weapon and the HUD; a person plays with the keys and the mouse through real X input
 // events (XTEST, by xdotool) and hears the game.

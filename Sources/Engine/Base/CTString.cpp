@@ -482,9 +482,44 @@ CTString RemoveSpecialCodes(const CTString &str)
   return strResult;
 }
 
+// The length of the well-formed UTF-8 character at pub (2 to 4 bytes), or 0 when the bytes there
+// are none: a stray continuation byte, a sequence cut short, an overlong form, a surrogate, a
+// code point past U+10FFFF, or a control character of U+0080 to U+009F.
+static INDEX Utf8CharacterLength(const UBYTE *pub)
+{
+  INDEX ct;
+  ULONG ulCode;
+  if (pub[0] >= 0xC2 && pub[0] <= 0xDF) {
+    ct = 2;
+    ulCode = pub[0] & 0x1F;
+  } else if (pub[0] >= 0xE0 && pub[0] <= 0xEF) {
+    ct = 3;
+    ulCode = pub[0] & 0x0F;
+  } else if (pub[0] >= 0xF0 && pub[0] <= 0xF4) {
+    ct = 4;
+    ulCode = pub[0] & 0x07;
+  } else {
+    return 0;
+  }
+  // the string's terminator is no continuation byte, so nothing is read past it
+  for (INDEX i = 1; i < ct; i++) {
+    if ((pub[i] & 0xC0) != 0x80) {
+      return 0;
+    }
+    ulCode = (ulCode << 6) | (pub[i] & 0x3F);
+  }
+  static const ULONG aulLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (ulCode < aulLeast[ct] || ulCode > 0x10FFFF || (ulCode >= 0xD800 && ulCode <= 0xDFFF) || ulCode <= 0x9F) {
+    return 0;
+  }
+  return ct;
+}
+
 // Text from another machine (names, chat, queries, reasons) reaches the console and the log as
 // one piece of a line: a line end in it would start a line that looks like the machine's own,
-// and markup would dress it up as something else.
+// and markup would dress it up as something else. The log is UTF-8 text: a name in UTF-8 stays
+// as it is, and every other byte from 0x80 up is shown as \xNN, as the control characters are,
+// so that junk from outside never makes the log anything but text.
 CTString RemoteText(const CTString &str)
 {
   const CTString strPlain = RemoveSpecialCodes(str);
@@ -493,8 +528,15 @@ CTString RemoteText(const CTString &str)
   char *pch = pchOut;
   static const char achHex[] = "0123456789ABCDEF";
   for (const UBYTE *pub = (const UBYTE *)strPlain.str_String; *pub != 0; pub++) {
-    if (*pub >= 0x20 && *pub != 0x7F) {
+    if (*pub >= 0x20 && *pub < 0x7F) {
       *pch++ = char(*pub);
+      continue;
+    }
+    const INDEX ctUtf8 = *pub >= 0x80 ? Utf8CharacterLength(pub) : 0;
+    if (ctUtf8 > 0) {
+      memcpy(pch, pub, ctUtf8);
+      pch += ctUtf8;
+      pub += ctUtf8 - 1;
       continue;
     }
     *pch++ = '\\';

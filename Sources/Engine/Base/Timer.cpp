@@ -11,6 +11,29 @@
 #include <time.h>
 
 const FLOAT CTimer::TickQuantum = 0.05f;
+const INDEX CTimer::TicksPerSecond = 20;
+
+FLOAT CTimer::TickTime(SQUAD llTick)
+{
+  // n / 20 in double is rounded once and lies nowhere near a midpoint between two floats (a fifth
+  // repeats 0011 in binary without end; a whole n / 5 is exact), so the float of it is the nearest
+  return (FLOAT)((DOUBLE)llTick / (DOUBLE)TicksPerSecond);
+}
+
+SQUAD CTimer::TickOf(FLOAT tmTime)
+{
+  // a time from a file may be anything: what no tick has is counted from the start
+  const DOUBLE dTicks = (DOUBLE)tmTime * (DOUBLE)TicksPerSecond;
+  if (!std::isfinite(dTicks) || std::fabs(dTicks) > 1e15) {
+    return 0;
+  }
+  return (SQUAD)llround(dTicks);
+}
+
+FLOAT CTimer::NextTickTime(FLOAT tmTime)
+{
+  return TickTime(TickOf(tmTime) + 1);
+}
 
 CTimer *_pTimer = NULL;
 

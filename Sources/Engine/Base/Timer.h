@@ -51,6 +51,14 @@ struct CTimerCounter {
 class ENGINE_API CTimer {
 public:
   static const FLOAT TickQuantum;                            // one game tick: 0.05 s
+  static const INDEX TicksPerSecond;                         // 20
+
+  // Game time is counted in ticks and carried as FLOAT: the time of tick n is the float nearest
+  // to n × 0.05 s, however long the game has run, and the next tick's time is made from the
+  // count, never by adding the quantum to the last time (57.0494 s for 57.05 s after a minute).
+  static FLOAT TickTime(SQUAD llTick);                       // the float nearest n / 20
+  static SQUAD TickOf(FLOAT tmTime);                         // the tick whose time is nearest
+  static FLOAT NextTickTime(FLOAT tmTime);                   // TickTime(TickOf(tmTime) + 1)
 
   SQUAD tm_llCounterFrequency;                               // counter ticks per second
   CTimerValue tm_tvLastHandlerPass;                          // counter just before the last handler pass

@@ -92,7 +92,7 @@ void CSessionState::ProcessPrediction(void)
     return;
   }
   // the predictors already stand at the target time unless a real tick or a new action moved it
-  const FLOAT tmTarget = sst_tmLastProcessedTick + CTimer::TickQuantum * ctSteps;
+  const FLOAT tmTarget = CTimer::TickTime(CTimer::TickOf(sst_tmLastProcessedTick) + ctSteps);
   if (std::fabs(sst_tmPredictedUntil - tmTarget) < CTimer::TickQuantum / 10.0f) {
     return;
   }
@@ -109,7 +109,8 @@ void CSessionState::ProcessPrediction(void)
   try {
     FLOAT tmTick = sst_tmLastProcessedTick;
     for (INDEX iStep = 0; iStep < ctSteps; iStep++) {
-      tmTick += CTimer::TickQuantum;
+      // the times the real ticks will have
+      tmTick = CTimer::NextTickTime(tmTick);
       ProcessPredictedGameTick(iStep, FLOAT(iStep) / FLOAT(ctSteps), tmTick);
     }
   } catch (...) {

@@ -41,6 +41,8 @@ static void FreshSocket(CSessionSocket &sso)
     sso.sso_actRequests[i] = 0;
   }
   sso.sso_tvRequestsSince = CTimerValue(SQUAD(0));
+  sso.sso_iLevelOffered = -1;
+  sso.sso_bStateAsked = FALSE;
 }
 
 CSessionSocket::CSessionSocket(void)
@@ -184,6 +186,14 @@ void CServer::ServerLoop(void)
     return;
   }
   HandleAll();
+  // a state asked for while the level changed goes out once the change is over
+  for (INDEX iSocket = 1; iSocket < SERVER_CLIENTS && _lphCurrent == 0; iSocket++) {
+    CSessionSocket &sso = srv_aSockets[iSocket];
+    if (sso.sso_bInUse && sso.sso_bStateAsked) {
+      sso.sso_bStateAsked = FALSE;
+      AnswerStateRequest(iSocket);
+    }
+  }
 
   CSessionState &ses = *_pNetwork->nl_psesState;
   const BOOL bHalted = srv_bPaused || _pNetwork->nl_bPausedLocally || _pNetwork->IsWaitingForPlayers()
@@ -312,7 +322,8 @@ ULONG CServer::MaskOfPlayersOnClient(INDEX iClient)
 
 void CServer::MakeAllActions(void)
 {
-  srv_tmTickTime += CTimer::TickQuantum;
+  // counted from the tick, never added up: every tick's time is an exact multiple of the quantum
+  srv_tmTickTime = CTimer::NextTickTime(srv_tmTickTime);
   srv_iSequence++;
   for (INDEX iSocket = 0; iSocket < SERVER_CLIENTS; iSocket++) {
     CSessionSocket &sso = srv_aSockets[iSocket];

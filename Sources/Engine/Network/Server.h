@@ -47,6 +47,8 @@ public:
   ULONG sso_aulAnswerTail[CR_COUNT]; // last packet of each costly answer in flight; 0 none
   INDEX sso_actRequests[CR_COUNT];   // costly requests of each kind in the current second
   CTimerValue sso_tvRequestsSince;   // start of that second
+  INDEX sso_iLevelOffered;           // the session's level count the last connection reply named; -1 none
+  BOOL sso_bStateAsked;              // the client asked for the state during a level change
 
   CSessionSocket(void);              // free, last heard -1, limits 2, 4000, 1000
   ~CSessionSocket(void);             // the stream goes with it
@@ -105,6 +107,8 @@ public:
   void ConnectLocalSessionState(INDEX iClient, CNetworkMessage &nm);  // this machine's session
   void ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm); // every check, then accepted
   void SendSessionStateData(INDEX iClient);       // the state as a packed difference
+  void SendConnectionReply(INDEX iClient);        // the level running now, its spawn flags and words
+  void AnswerStateRequest(INDEX iClient);         // the state, or the level anew, or later
   void SendDisconnectMessage(INDEX iClient, const char *strExplanation, BOOL bStream = FALSE); // orders out
   void HandleClientDisconected(INDEX iClient);    // forgets the client, its players leave
 

@@ -164,7 +164,11 @@ void CServer::ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm)
   sso.sso_ctWantedPlayers = ctWanted;
   sso.sso_bVIPClient = bVIP;
   sso.ReadLimits(nm);
+  SendConnectionReply(iClient);
+}
 
+void CServer::SendConnectionReply(INDEX iClient)
+{
   CTMemoryStream strmReply;
   strmReply << INDEX(MSG_REP_CONNECTREMOTESESSIONSTATE);
   strmReply << ser_strMOTD;
@@ -174,8 +178,33 @@ void CServer::ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm)
   const SLONG slSize = strmReply.GetStreamSize();
   _pNetwork->SendToClientReliable(iClient, strmReply);
   AnswerSent(iClient, CR_CONNECT);
+  // the client makes the default state of this level, and the state it asks for next must be
+  // a difference from that one
+  srv_aSockets[iClient].sso_iLevelOffered = _pNetwork->nl_psesState->sst_iLevel;
   CPrintF(TranslateConst("Server: Sent initialization info to '%s' (%dk)\n", 0),
           (const char *)_cmiComm.Server_GetClientName(iClient), slSize / 1024);
+}
+
+// The state is a difference from the default state of the level the client was told of. A level
+// change between the two leaves the client with the default state of a level the server no
+// longer runs: it is told of the new one, makes its default state and asks again. While a change
+// is under way the state is not sent at all, as the change is not part of it (a client that read
+// it would stay behind in the old level): the request is answered when the change is over.
+void CServer::AnswerStateRequest(INDEX iClient)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  if (_lphCurrent != 0) {
+    sso.sso_bStateAsked = TRUE;
+    return;
+  }
+  if (sso.sso_iLevelOffered != _pNetwork->nl_psesState->sst_iLevel) {
+    CPrintF(TranslateConst("Server: The level changed while '%s' joined: sending the new one\n", 0),
+            (const char *)_cmiComm.Server_GetClientName(iClient));
+    SendConnectionReply(iClient);
+    return;
+  }
+  CPrintF(TranslateConst("Sending statedelta response\n", 0));
+  SendSessionStateData(iClient);
 }
 
 void CServer::SendSessionStateData(INDEX iClient)

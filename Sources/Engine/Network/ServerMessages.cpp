@@ -124,9 +124,9 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
   case MSG_REQ_CONNECTLOCALSESSIONSTATE: ConnectLocalSessionState(iClient, nm); break;
   case MSG_REQ_CONNECTREMOTESESSIONSTATE: ConnectRemoteSessionState(iClient, nm); break;
   case MSG_REQ_STATEDELTA:
-    if (MayAnswer(iClient, CR_STATEDELTA)) {
-      CPrintF(TranslateConst("Sending statedelta response\n", 0));
-      SendSessionStateData(iClient);
+    // only a client that was admitted learns the session's state
+    if (MayAnswer(iClient, CR_STATEDELTA) && sso.sso_bInUse) {
+      AnswerStateRequest(iClient);
     }
     break;
   case MSG_REQ_FILELIST:

@@ -227,7 +227,7 @@ void CSessionState::WarmUpWorld(void)
   sst_tmLastProcessedTick = 0.0f;
   sst_iLastProcessedSequence = -1;
   for (INDEX iTick = 0; iTick < 20; iTick++) {
-    srv.srv_tmTickTime += CTimer::TickQuantum;
+    srv.srv_tmTickTime = CTimer::NextTickTime(srv.srv_tmTickTime);
     srv.srv_iSequence++;
     CNetworkStreamBlock nsbTick(MSG_SEQ_ALLACTIONS, srv.srv_iSequence);
     nsbTick << srv.srv_tmTickTime;

@@ -117,7 +117,8 @@ public:
   void Start_t(INDEX ctLocalPlayers);         // registers with the server; -1 when serving or loading
   void Start_AtServer_t(void);                // registers with this machine's own server
   void Start_AtClient_t(INDEX ctLocalPlayers); // joins a remote server in its four exchanges
-  void WaitStream_t(CTMemoryStream &strmMessage, const CTString &strName, INDEX iMsgType); // one reliable stream of that type
+  // One reliable stream of that type (or of the other type, when one is given); returns the type.
+  INDEX WaitStream_t(CTMemoryStream &strmMessage, const CTString &strName, INDEX iMsgType, INDEX iOtherType = -1);
   void Stop(void);                            // leaves the session: tells the server, fresh slots
   void ForgetOldLevels(void);                 // frees the remembered levels
   void Write_t(CTStream *pstr);               // "SESV": the session's values, world and state

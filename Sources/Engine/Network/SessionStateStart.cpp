@@ -82,6 +82,12 @@ void CSessionState::Start_t(INDEX ctLocalPlayers)
       const char *strMod = sst_strDisconnected.str_String + 4;
       _pNetwork->nl_strServerMod = strMod[0] == 0 ? " " : strMod;
     }
+    // a join that failed half way frees its slot on the server at once, not after the
+    // server's time-out: the closing sends what waits
+    if (_cmiComm.cci_bClientInitialized && sst_strDisconnected == "") {
+      CNetworkMessage nmLeaving(MSG_INF_CLIENTLEAVES);
+      _pNetwork->SendToServerReliable(nmLeaving);
+    }
     _cmiComm.Client_Close();
     throw;
   }
@@ -121,6 +127,57 @@ static ULONG CRCOfServerFileList_t(CTStream &strmList)
   return CRCT_MakeCRCForFiles_t(strmList);
 }
 
+// A server that changes levels again and again while a client joins is not followed for ever.
+static const INDEX MAX_LEVELS_WHILE_JOINING = 4;
+
+// The state of the session from the level a connection reply names: its default state made
+// here (kept as a file on request, to compare it with the server's), and the difference from it
+// that the server sends. A server that changed levels since the reply names the level it runs
+// now instead, and the client makes the default state of that one.
+static void ReceiveState_t(CSessionState &ses, CTStream &strmReply, INDEX ctChanges)
+{
+  CTFileName fnmWorld;
+  ULONG ulSpawnFlags = 0;
+  UBYTE aubProperties[2048];
+  strmReply >> ses.sst_strServerMOTD;
+  strmReply >> fnmWorld;
+  strmReply >> ulSpawnFlags;
+  strmReply.Read_t(aubProperties, sizeof(aubProperties));
+
+  CTMemoryStream strmDefaultMemory;
+  CTFileStream strmDefaultFile;
+  CTStream *pstrmDefault = &strmDefaultMemory;
+  if (net_bDumpConnectionInfo) {
+    strmDefaultFile.Create_t(CTString(CTFileName::convertFromWin32("Temp\\DefaultState.bin")));
+    pstrmDefault = &strmDefaultFile;
+  }
+  NET_MakeDefaultState_t(fnmWorld, ulSpawnFlags, aubProperties, *pstrmDefault);
+  pstrmDefault->SetPos_t(0);
+
+  CNetworkMessage nmHeartbeat(MSG_INF_HEARTBEAT);
+  _pNetwork->SendToServer(nmHeartbeat);
+  CPrintF(TranslateConst("Sending statedelta request\n", 0));
+  CNetworkMessage nmRequestDelta(MSG_REQ_STATEDELTA);
+  _pNetwork->SendToServerReliable(nmRequestDelta);
+
+  CTMemoryStream strmAnswer;
+  if (ses.WaitStream_t(strmAnswer, "data", MSG_REP_STATEDELTA, MSG_REP_CONNECTREMOTESESSIONSTATE) != MSG_REP_STATEDELTA) {
+    if (ctChanges + 1 >= MAX_LEVELS_WHILE_JOINING) {
+      ThrowF_t(TRANS("The server changed levels %d times while joining"), ctChanges + 1);
+    }
+    CPrintF(TranslateConst("The server changed levels while joining\n", 0));
+    ReceiveState_t(ses, strmAnswer, ctChanges + 1);
+    return;
+  }
+  CTMemoryStream strmUnpacked;
+  CzlibCompressor comp;
+  comp.UnpackStream_t(strmAnswer, strmUnpacked);
+  CTMemoryStream strmState;
+  DIFF_Undiff_t(pstrmDefault, &strmUnpacked, &strmState);
+  strmState.SetPos_t(0);
+  ses.Read_t(&strmState);
+}
+
 void CSessionState::Start_AtClient_t(INDEX ctLocalPlayers)
 {
   CNetworkMessage nmHeartbeat(MSG_INF_HEARTBEAT);
@@ -135,43 +192,9 @@ void CSessionState::Start_AtClient_t(INDEX ctLocalPlayers)
   nmConnect << sst_sspParams;
   _pNetwork->SendToServerReliable(nmConnect);
 
-  // the default state is built here from the level the server names; kept as a file on
-  // request, to compare it with the server's
-  CTMemoryStream strmDefaultMemory;
-  CTFileStream strmDefaultFile;
-  CTStream *pstrmDefault = &strmDefaultMemory;
-  if (net_bDumpConnectionInfo) {
-    strmDefaultFile.Create_t(CTString(CTFileName::convertFromWin32("Temp\\DefaultState.bin")));
-    pstrmDefault = &strmDefaultFile;
-  }
-
   CTMemoryStream strmReply;
   WaitStream_t(strmReply, "reply", MSG_REP_CONNECTREMOTESESSIONSTATE);
-  CTFileName fnmWorld;
-  ULONG ulSpawnFlags = 0;
-  UBYTE aubProperties[2048];
-  strmReply >> sst_strServerMOTD;
-  strmReply >> fnmWorld;
-  strmReply >> ulSpawnFlags;
-  strmReply.Read_t(aubProperties, sizeof(aubProperties));
-
-  NET_MakeDefaultState_t(fnmWorld, ulSpawnFlags, aubProperties, *pstrmDefault);
-  pstrmDefault->SetPos_t(0);
-
-  _pNetwork->SendToServer(nmHeartbeat);
-  CPrintF(TranslateConst("Sending statedelta request\n", 0));
-  CNetworkMessage nmRequestDelta(MSG_REQ_STATEDELTA);
-  _pNetwork->SendToServerReliable(nmRequestDelta);
-
-  CTMemoryStream strmDelta;
-  WaitStream_t(strmDelta, "data", MSG_REP_STATEDELTA);
-  CTMemoryStream strmUnpacked;
-  CzlibCompressor comp;
-  comp.UnpackStream_t(strmDelta, strmUnpacked);
-  CTMemoryStream strmState;
-  DIFF_Undiff_t(pstrmDefault, &strmUnpacked, &strmState);
-  strmState.SetPos_t(0);
-  Read_t(&strmState);
+  ReceiveState_t(*this, strmReply, 0);
   sst_tmLerpBase = -1.0f;
   sst_tmLerpBase2 = -1.0f;
 
@@ -190,7 +213,7 @@ void CSessionState::Start_AtClient_t(INDEX ctLocalPlayers)
   _pNetwork->SendToServer(nmHeartbeat);
 }
 
-void CSessionState::WaitStream_t(CTMemoryStream &strmMessage, const CTString &strName, INDEX iMsgType)
+INDEX CSessionState::WaitStream_t(CTMemoryStream &strmMessage, const CTString &strName, INDEX iMsgType, INDEX iOtherType)
 {
   SetProgressDescription(CTString(TRANS("waiting for ")) + strName);
   CallProgressHook_t(0.0f);
@@ -221,10 +244,10 @@ void CSessionState::WaitStream_t(CTMemoryStream &strmMessage, const CTString &st
       strmMessage.SetPos_t(0);
       INDEX iType = -1;
       strmMessage >> iType;
-      if (iType == iMsgType) {
+      if (iType == iMsgType || (iOtherType >= 0 && iType == iOtherType)) {
         CallProgressHook_t(1.0f);
         _bRunNetUpdates = TRUE;
-        return;
+        return iType;
       }
       if (iType == MSG_INF_DISCONNECTED) {
         CNetworkMessage nmLeaving(MSG_INF_CLIENTLEAVES);

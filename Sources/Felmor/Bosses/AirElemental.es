@@ -201,7 +201,8 @@ functions:
     const FLOAT fLoss = fDamageAmmount * DamageStrength((EntityInfoBodyType)eiAirElemental.Eeibt, dmtType) *
                         GetGameDamageMultiplier();
     if (m_bAttGrow) {
-      const FLOAT fFloor = m_iSize < AIR_GROW_STEPS - 1 ? afGrowArray[m_iSize + 1][0] * m_fMaxHealth : 1.0f;
+      const INDEX iStep = GrowStep();
+      const FLOAT fFloor = iStep < AIR_GROW_STEPS - 1 ? afGrowArray[iStep + 1][0] * m_fMaxHealth : 1.0f;
       if (fBefore - fLoss < fFloor) {
         CEnemyBase::ReceiveDamage(penInflictor, dmtType, fDamageAmmount, vHitPoint, vDirection);
         en_fHealth = fBefore;
@@ -332,6 +333,18 @@ functions:
   }
 
   /*------------------------------------------------------------------------------ its body */
+
+  // The growth step it grows to or has reached, 0 to AIR_GROW_STEPS - 1. A saved game may hold
+  // any number there: one out of range is brought into it, and told.
+  INDEX GrowStep(void)
+  {
+    if (m_iSize < 0 || m_iSize >= AIR_GROW_STEPS) {
+      const INDEX iStep = Clamp(m_iSize, (INDEX)0, AIR_GROW_STEPS - 1);
+      CPrintF("AirElemental: growth step %d is out of range, %d is taken\n", m_iSize, iStep);
+      m_iSize = iStep;
+    }
+    return m_iSize;
+  }
 
   CAttachmentModelObject *ElementalAttachment(void)
   {
@@ -541,19 +554,19 @@ procedures:
       m_fTargetSize += m_fGrowSpeed * CTimer::TickQuantum;
       const FLOAT fThird = m_fAttSizeCurrent + 0.33f * (m_fAttSizeRequested - m_fAttSizeCurrent);
       if (m_fLastSize <= fThird && m_fTargetSize > fThird) {
-        if (m_iSize < 2) {
-          ChangeCollisionBoxIndexWhenPossible(m_iSize + 1);
+        if (GrowStep() < 2) {
+          ChangeCollisionBoxIndexWhenPossible(GrowStep() + 1);
         } else {
-          ForceCollisionBoxIndexChange(m_iSize + 1);
+          ForceCollisionBoxIndexChange(GrowStep() + 1);
         }
       }
       autowait(CTimer::TickQuantum);
     }
 
     m_bAttGrow = FALSE;
-    m_fAttSizeCurrent = afGrowArray[m_iSize][1];
+    m_fAttSizeCurrent = afGrowArray[GrowStep()][1];
     m_fGrowSpeed *= 2.0f;
-    if (m_iSize == 1) {
+    if (GrowStep() == 1) {
       en_pmoModelObject->PlayAnim(AIR_MODEL_ANIM_GROWN, APF_LOOPING);
     }
     jump CEnemyBase::MainLoop();

@@ -377,6 +377,46 @@ functions:
     }
   }
 
+  // A model of the data without the positions a part hangs on gets no such part, and the larva
+  // goes on without it.
+  void AttachPart(CModelObject *pmo, INDEX iAttachment, ULONG ulIDModel, ULONG ulIDTexture)
+  {
+    if (pmo != NULL) {
+      AddAttachmentToModel(this, *pmo, iAttachment, ulIDModel, ulIDTexture, 0, 0, 0);
+    }
+  }
+
+  // The body with its arms and guns (arm 2 a mirror image), back arms, shell and plasma balls.
+  void DressBody(void)
+  {
+    CModelObject &mo = *en_pmoModelObject;
+    CModelData *pmd = mo.GetData();
+    if (pmd == NULL || pmd->md_aampAttachedPosition.Count() <= BODY_ATTACHMENT_BACKARMS) {
+      CPrintF("ExotechLarva '%s': its body model has no attachment positions for arms, shell and back arms\n",
+              (const char *)GetName());
+    }
+    AttachPart(&mo, BODY_ATTACHMENT_ARM_LEFT, MODEL_ARM, TEXTURE_ARM);
+    AttachPart(BodyAttachment(BODY_ATTACHMENT_ARM_LEFT), ARM_ATTACHMENT_PLASMAGUN, MODEL_PLASMAGUN, TEXTURE_PLASMAGUN);
+    AttachPart(&mo, BODY_ATTACHMENT_ARM_RIGHT, MODEL_ARM, TEXTURE_ARM);
+    CModelObject *pmoArm2 = BodyAttachment(BODY_ATTACHMENT_ARM_RIGHT);
+    if (pmoArm2 != NULL) {
+      pmoArm2->StretchModel(FLOAT3D(-1.0f, 1.0f, 1.0f));
+    }
+    AttachPart(pmoArm2, ARM_ATTACHMENT_PLASMAGUN, MODEL_PLASMAGUN, TEXTURE_PLASMAGUN);
+    if (PlasmaRightModel() != NULL) {
+      PlasmaRightModel()->StretchModel(FLOAT3D(-1.0f, 1.0f, 1.0f));
+    }
+    AttachPart(&mo, BODY_ATTACHMENT_BACKARMS, MODEL_BACKARMS, TEXTURE_BODY);
+    AttachPart(&mo, BODY_ATTACHMENT_SHELL, MODEL_EXOTECHLARVA, TEXTURE_EXOTECHLARVA);
+    CModelObject *pmoShell = BodyAttachment(BODY_ATTACHMENT_SHELL);
+    AttachPart(pmoShell, SHELL_ATTACHMENT_BEAM, MODEL_BEAM, TEXTURE_BEAM);
+    AttachPart(pmoShell, SHELL_ATTACHMENT_ENERGYBEAMS, MODEL_ENERGYBEAMS, TEXTURE_ENERGYBEAMS);
+    AttachPart(pmoShell, SHELL_ATTACHMENT_FLARE, MODEL_FLARE, TEXTURE_FLARE);
+    AttachPart(PlasmaLeftModel(), PLASMAGUN_ATTACHMENT_BALL, MODEL_PLASMA, TEXTURE_PLASMA);
+    AttachPart(PlasmaRightModel(), PLASMAGUN_ATTACHMENT_BALL, MODEL_PLASMA, TEXTURE_PLASMA);
+    mo.StretchModelRelative(FLOAT3D(m_fStretch, m_fStretch, m_fStretch));
+  }
+
   void RemoveWing(INDEX iArm)
   {
     if (iArm == 1) {
@@ -1242,26 +1282,7 @@ procedures:
     // 2: the body with its arms and guns (arm 2 a mirror image), back arms, shell, plasma balls
     SetModel(MODEL_BODY);
     SetModelMainTexture(TEXTURE_BODY);
-    {
-      CModelObject &mo = *en_pmoModelObject;
-      AddAttachmentToModel(this, mo, BODY_ATTACHMENT_ARM_LEFT, MODEL_ARM, TEXTURE_ARM, 0, 0, 0);
-      AddAttachmentToModel(this, *BodyAttachment(BODY_ATTACHMENT_ARM_LEFT), ARM_ATTACHMENT_PLASMAGUN, MODEL_PLASMAGUN,
-                           TEXTURE_PLASMAGUN, 0, 0, 0);
-      AddAttachmentToModel(this, mo, BODY_ATTACHMENT_ARM_RIGHT, MODEL_ARM, TEXTURE_ARM, 0, 0, 0);
-      CModelObject *pmoArm2 = BodyAttachment(BODY_ATTACHMENT_ARM_RIGHT);
-      pmoArm2->StretchModel(FLOAT3D(-1.0f, 1.0f, 1.0f));
-      AddAttachmentToModel(this, *pmoArm2, ARM_ATTACHMENT_PLASMAGUN, MODEL_PLASMAGUN, TEXTURE_PLASMAGUN, 0, 0, 0);
-      pmoArm2->GetAttachmentModel(ARM_ATTACHMENT_PLASMAGUN)->amo_moModelObject.StretchModel(FLOAT3D(-1.0f, 1.0f, 1.0f));
-      AddAttachmentToModel(this, mo, BODY_ATTACHMENT_BACKARMS, MODEL_BACKARMS, TEXTURE_BODY, 0, 0, 0);
-      AddAttachmentToModel(this, mo, BODY_ATTACHMENT_SHELL, MODEL_EXOTECHLARVA, TEXTURE_EXOTECHLARVA, 0, 0, 0);
-      CModelObject &moShell = *BodyAttachment(BODY_ATTACHMENT_SHELL);
-      AddAttachmentToModel(this, moShell, SHELL_ATTACHMENT_BEAM, MODEL_BEAM, TEXTURE_BEAM, 0, 0, 0);
-      AddAttachmentToModel(this, moShell, SHELL_ATTACHMENT_ENERGYBEAMS, MODEL_ENERGYBEAMS, TEXTURE_ENERGYBEAMS, 0, 0, 0);
-      AddAttachmentToModel(this, moShell, SHELL_ATTACHMENT_FLARE, MODEL_FLARE, TEXTURE_FLARE, 0, 0, 0);
-      AddAttachmentToModel(this, *PlasmaLeftModel(), PLASMAGUN_ATTACHMENT_BALL, MODEL_PLASMA, TEXTURE_PLASMA, 0, 0, 0);
-      AddAttachmentToModel(this, *PlasmaRightModel(), PLASMAGUN_ATTACHMENT_BALL, MODEL_PLASMA, TEXTURE_PLASMA, 0, 0, 0);
-      mo.StretchModelRelative(FLOAT3D(m_fStretch, m_fStretch, m_fStretch));
-    }
+    DressBody();
 
     // 3: launch offsets, the enemy base's values, health
     {

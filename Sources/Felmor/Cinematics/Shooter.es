@@ -202,8 +202,9 @@ functions:
     penFlame->Initialize(eLaunch);
 
     // a destroyed entity keeps no links: they would hold what it names for ever
-    if (m_penLastFlame != NULL && !(m_penLastFlame->GetFlags() & ENF_DELETED)) {
-      ((CProjectile *)(CEntity *)m_penLastFlame)->m_penParticleSource = penFlame;
+    CProjectile *pprLast = LastFlame();
+    if (pprLast != NULL && !(pprLast->GetFlags() & ENF_DELETED)) {
+      pprLast->m_penParticleSource = penFlame;
     }
     if (!(penFlame->GetFlags() & ENF_DELETED)) {
       ((CProjectile *)(CEntity *)penFlame)->m_penParticleSource = this;
@@ -211,18 +212,27 @@ functions:
     m_penLastFlame = penFlame;
   }
 
+  // The burst's newest flame; NULL for none, and for an entity of another class, as a saved game
+  // may name there.
+  CProjectile *LastFlame(void)
+  {
+    CEntity *pen = m_penLastFlame;
+    return pen != NULL && IsOfClass(pen, "Projectile") ? (CProjectile *)pen : NULL;
+  }
+
   // Detaches the burst's chain from the shooter.
   void StopFlame(void)
   {
-    if (m_penLastFlame != NULL) {
-      ((CProjectile *)(CEntity *)m_penLastFlame)->m_penParticleSource = NULL;
+    if (LastFlame() != NULL) {
+      LastFlame()->m_penParticleSource = NULL;
     }
   }
 
-  // The sound holder's sound, with its ranges, volume and play flags, on the shooter's channel.
+  // The sound holder's sound, with its ranges, volume and play flags, on the shooter's channel; a
+  // world may name an entity of another class there, which plays nothing.
   void PlayFireSound(void)
   {
-    if (m_penSoundLaunch == NULL) {
+    if (m_penSoundLaunch == NULL || !IsDerivedFromClass(m_penSoundLaunch, "SoundHolder")) {
       return;
     }
     CSoundHolder *psh = (CSoundHolder *)(CEntity *)m_penSoundLaunch;

@@ -1,5 +1,6 @@
 607
 %{
+#include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Entities/Entity.h>
@@ -94,12 +95,26 @@ functions:
     }
   }
 
+  // The thunder playing. A saved game may hold any row there: one outside the table is taken as
+  // the first, and told.
+  INDEX ThunderRow(void)
+  {
+    const INDEX ctRows = (INDEX)(sizeof(_atiThunderSounds) / sizeof(_atiThunderSounds[0]));
+    if (m_iSoundPlaying < 0 || m_iSoundPlaying >= ctRows) {
+      CPrintF("Lightning: thunder %d is out of range, 0 is taken\n", m_iSoundPlaying);
+      m_iSoundPlaying = 0;
+    }
+    return m_iSoundPlaying;
+  }
+
   // The flash: the world's shading through the controller, and the light's animation.
   void Strike(void)
   {
     m_tmLightningStart = _pTimer->CurrentTick();
-    CWorldSettingsController *pwsc = (CWorldSettingsController *)&*m_penWSC;
-    if (pwsc != NULL) {
+    // the controller Main found; a saved game may name an entity of another class there
+    CEntity *penWSC = m_penWSC;
+    if (penWSC != NULL && IsOfClass(penWSC, "WorldSettingsController")) {
+      CWorldSettingsController *pwsc = (CWorldSettingsController *)penWSC;
       pwsc->m_tmLightningStart = m_tmLightningStart;
       pwsc->m_fLightningPower = m_fLightningPower;
     }
@@ -125,22 +140,22 @@ procedures:
     m_soThunder.so_spNew.sp_fPitchShift = 0.9f + 0.3f * FRnd();
     // 3.
     if (m_tmSoundDelay == 0.0f) {
-      PlaySound(m_soThunder, _atiThunderSounds[m_iSoundPlaying].ti_iSound, 0);
+      PlaySound(m_soThunder, _atiThunderSounds[ThunderRow()].ti_iSound, 0);
     }
     // 4. a trigger meanwhile goes down to Main, which strikes anew
-    if (_atiThunderSounds[m_iSoundPlaying].ti_fThunderStrikeDelay > 0.0f) {
-      autowait(_atiThunderSounds[m_iSoundPlaying].ti_fThunderStrikeDelay);
+    if (_atiThunderSounds[ThunderRow()].ti_fThunderStrikeDelay > 0.0f) {
+      autowait(_atiThunderSounds[ThunderRow()].ti_fThunderStrikeDelay);
     }
     // 5.
     Strike();
     // 6.
     if (m_tmSoundDelay != 0.0f) {
       autowait(m_tmSoundDelay);
-      PlaySound(m_soThunder, _atiThunderSounds[m_iSoundPlaying].ti_iSound, 0);
+      PlaySound(m_soThunder, _atiThunderSounds[ThunderRow()].ti_iSound, 0);
     }
     // 7. the rest of the thunder, a tick at least, deaf to triggers
-    wait(std::max(GetSoundLength(_atiThunderSounds[m_iSoundPlaying].ti_iSound) -
-                    _atiThunderSounds[m_iSoundPlaying].ti_fThunderStrikeDelay,
+    wait(std::max(GetSoundLength(_atiThunderSounds[ThunderRow()].ti_iSound) -
+                    _atiThunderSounds[ThunderRow()].ti_fThunderStrikeDelay,
                   CTimer::TickQuantum)) {
       on (EBegin) : { resume; }
       on (ETimer) : { stop; }

@@ -677,11 +677,13 @@ functions:
     const FLOAT3D vBodySpeed = WithoutComponent(en_vCurrentTranslation, en_vGravityDir);
 
     if (GetSessionWord(ENEMY_SESSION_BLOWUP) != 0) {
+      // a saved game may hold any count of parts
+      const INDEX ctParts = Debris_Count(this, "body parts", m_iBodyParts);
       if (!m_bRobotBlowup) {
         Debris_Begin(EIBT_FLESH, DPT_BLOOD_TRAIL, BET_BLOOD_STAIN, m_fBlowUpSize, vBlast, vBodySpeed, 1.0f, 0.0f,
                      0xFFFFFF00);
         const INDEX iGore = GetSessionWord(ENEMY_SESSION_GORE);
-        for (INDEX iPart = 0; iPart < m_iBodyParts; iPart++) {
+        for (INDEX iPart = 0; iPart < ctParts; iPart++) {
           SLONG idModel = MODEL_FLESH;
           SLONG idTexture = iGore == 2 ? TEXTURE_FLESH_RED : TEXTURE_FLESH_GREEN;
           if (iGore == 3) {
@@ -699,7 +701,7 @@ functions:
       } else {
         Debris_Begin(EIBT_ROBOT, DPT_GRENADE_TRAIL, BET_EXPLOSIONSTAIN, m_fBlowUpSize, vBlast, vBodySpeed, 1.0f,
                      0.0f, 0xFFFFFF00);
-        for (INDEX iPart = 0; iPart < m_iBodyParts; iPart++) {
+        for (INDEX iPart = 0; iPart < ctParts; iPart++) {
           SpawnBodyPart(MODEL_MACHINE, TEXTURE_MACHINE, 0.2f);
         }
         ESpawnEffect eSpawnEffect;

@@ -203,13 +203,14 @@ functions:
     if (m_ctDebrises < 1) {
       m_ctDebrises = 1;
     }
+    const INDEX ctDebrises = Debris_Count(this, "Debris count", m_ctDebrises);
     // a brush without sectors has no volume
     const FLOAT3D vExtent = box.IsEmpty() ? FLOAT3D(0.0f, 0.0f, 0.0f) : box.Size();
     const FLOAT fVolume = vExtent(1) * vExtent(2) * vExtent(3);
-    const FLOAT fSize = std::pow(fVolume / m_ctDebrises, 1.0f / 3.0f) * m_fCubeFactor;
+    const FLOAT fSize = std::pow(fVolume / ctDebrises, 1.0f / 3.0f) * m_fCubeFactor;
     Debris_Begin(EIBT_ROCK, DPT_NONE, BET_NONE, fSize, FLOAT3D(1.0f, 2.0f, 3.0f), FLOAT3D(0.0f, 0.0f, 0.0f),
                  1.0f + 0.5f * m_fCandyEffect, m_fCandyEffect, m_colDebrises);
-    for (INDEX iDebris = 0; iDebris < m_ctDebrises; iDebris++) {
+    for (INDEX iDebris = 0; iDebris < ctDebrises; iDebris++) {
       const INDEX iAnim = IRnd() & 3;
       const FLOAT r1 = FRnd();
       const FLOAT r2 = FRnd();

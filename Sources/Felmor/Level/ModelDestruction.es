@@ -227,11 +227,13 @@ functions:
     penmh->GetBoundingBox(box);
     const FLOAT3D vSize = box.Size();
     const FLOAT fEntitySize = std::max(std::max(std::max(vSize(1), vSize(2)), vSize(3)), 0.0f);
+    const BOOL bCounted = m_ddtDebris == DDT_STONE || m_ddtDebris == DDT_WOOD;
+    const INDEX ctDebris = bCounted ? Debris_Count(this, "Debris Count", m_ctDebris) : 0;
 
     if (m_ddtDebris == DDT_STONE) {
       Debris_Begin(EIBT_ROCK, 0, BET_NONE, fEntitySize, FLOAT3D(0.0f, 0.0f, 0.0f), FLOAT3D(0.0f, 0.0f, 0.0f),
                    1.0f, 0.0f, 0xFFFFFF00);
-      for (INDEX i = 0; i < m_ctDebris; i++) {
+      for (INDEX i = 0; i < ctDebris; i++) {
         const INDEX iAnim = IRnd() & 3;
         const FLOAT fX = 0.1f + 0.8f * FRnd();
         const FLOAT fY = 0.1f + 0.8f * FRnd();
@@ -241,7 +243,7 @@ functions:
     } else if (m_ddtDebris == DDT_WOOD) {
       Debris_Begin(EIBT_WOOD, 0, BET_NONE, fEntitySize, FLOAT3D(0.0f, 0.0f, 0.0f), FLOAT3D(0.0f, 0.0f, 0.0f),
                    1.0f, 0.0f, 0xFFFFFF00);
-      for (INDEX i = 0; i < m_ctDebris; i++) {
+      for (INDEX i = 0; i < ctDebris; i++) {
         Debris_Spawn(penmh, this, MODEL_WOOD, TEXTURE_WOOD, 0, 0, 0, 0, m_fDebrisSize, FLOAT3D(0.5f, 0.5f, 0.5f));
       }
     } else if (m_ddtDebris == DDT_PALM) {
@@ -260,10 +262,11 @@ functions:
     if (m_ctDustFall <= 0) {
       return;
     }
+    const INDEX ctDust = Debris_Count(this, "Dusts Count", m_ctDustFall);
     const FLOAT fHeight = vSize(2);
     const FLOAT fLowest = m_fMinDustFallHeightRatio * fHeight;
-    const FLOAT fStep = (fHeight * m_fMaxDustFallHeightRatio - fLowest) / m_ctDustFall;
-    for (INDEX i = 0; i < m_ctDustFall; i++) {
+    const FLOAT fStep = (fHeight * m_fMaxDustFallHeightRatio - fLowest) / ctDust;
+    for (INDEX i = 0; i < ctDust; i++) {
       CPlacement3D plDust = penmh->GetPlacement();
       plDust.pl_vPosition(2) += fLowest + i * fStep;
       CEntityPointer penDust = CreateEntity(plDust, CLASS_BASIC_EFFECT);

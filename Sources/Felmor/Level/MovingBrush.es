@@ -606,13 +606,15 @@ functions:
     if (m_ctDebrises < 1) {
       return;
     }
+    const INDEX ctDebrises = Debris_Count(this, "Debris count", m_ctDebrises);
     FLOATaabbox3D box;
     GetSize(box);
-    const FLOAT3D vSize = box.Size();
-    const FLOAT fPieceSize = (FLOAT)pow((DOUBLE)vSize(1) * vSize(2) * vSize(3) / m_ctDebrises, 1.0 / 3.0) * m_fCubeFactor;
+    // a brush without sectors has no volume
+    const FLOAT3D vSize = box.IsEmpty() ? FLOAT3D(0.0f, 0.0f, 0.0f) : box.Size();
+    const FLOAT fPieceSize = (FLOAT)pow((DOUBLE)vSize(1) * vSize(2) * vSize(3) / ctDebrises, 1.0 / 3.0) * m_fCubeFactor;
     Debris_Begin(EIBT_ROCK, 0, 0, fPieceSize, FLOAT3D(1.0f, 2.0f, 3.0f), FLOAT3D(0.0f, 0.0f, 0.0f),
                  1.0f + 0.5f * m_fDebrisBlowPower, m_fDebrisBlowPower, m_colDebrises);
-    for (INDEX iDebris = 0; iDebris < m_ctDebrises; iDebris++) {
+    for (INDEX iDebris = 0; iDebris < ctDebrises; iDebris++) {
       const INDEX iAnim = IRnd() & 3;
       const FLOAT fR1 = FRnd();
       const FLOAT fR2 = FRnd();

@@ -1,5 +1,6 @@
 222
 %{
+#include <Engine/Base/Console.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Sound/SoundObject.h>
@@ -286,10 +287,17 @@ functions:
     return *aso[iChannel][iType];
   }
 
+  // The channel of the type that plays, 0 or 1. A world, a demo or a saved game may hold any
+  // number there: another is taken as 1, its default, and told once.
   INDEX &ActiveChannel(INDEX iType)
   {
     INDEX *ai[MUSIC_TYPES] = {&m_iSubChannel0, &m_iSubChannel1, &m_iSubChannel2, &m_iSubChannel3, &m_iSubChannel4};
-    return *ai[iType];
+    INDEX &iChannel = *ai[iType];
+    if (iChannel != 0 && iChannel != 1) {
+      CPrintF("MusicHolder: active channel %d of music type %d is neither 0 nor 1, 1 is taken\n", iChannel, iType);
+      iChannel = 1;
+    }
+    return iChannel;
   }
 
   // The channel's sound gets its level scaled by the type's volume.

@@ -236,8 +236,8 @@ functions:
   {
     const FLOAT3D vOffset = m_bInAir ? avDragonmanFlameAir[SizeIndex()] : avDragonmanFlameGround[SizeIndex()];
     CEntityPointer penFlame = ShootProjectile(PT_FLAME, vOffset, ANGLE3D(0.0f, 0.0f, 0.0f));
-    if (m_penFlame != NULL && !(m_penFlame->GetFlags() & ENF_DELETED)) {
-      ((CProjectile *)&*m_penFlame)->m_penParticleSource = penFlame;
+    if (NewestFlame() != NULL) {
+      NewestFlame()->m_penParticleSource = penFlame;
     }
     ((CProjectile *)&*penFlame)->m_penParticleSource = this;
     m_penFlame = penFlame;
@@ -248,10 +248,21 @@ functions:
   void EndFlameStream(void)
   {
     m_soSound.Stop();
-    if (m_penFlame != NULL && !(m_penFlame->GetFlags() & ENF_DELETED)) {
-      ((CProjectile *)&*m_penFlame)->m_penParticleSource = NULL;
+    if (NewestFlame() != NULL) {
+      NewestFlame()->m_penParticleSource = NULL;
       m_penFlame = NULL;
     }
+  }
+
+  // The stream's newest flame while it lasts; NULL also for an entity of another class, as a saved
+  // game may name there.
+  CProjectile *NewestFlame(void)
+  {
+    CEntity *pen = m_penFlame;
+    if (pen == NULL || (pen->GetFlags() & ENF_DELETED) || !IsOfClass(pen, "Projectile")) {
+      return NULL;
+    }
+    return (CProjectile *)pen;
   }
 
   // The stream goes on until its time is up; a target gone ends it as well.

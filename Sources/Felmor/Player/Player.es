@@ -11,6 +11,8 @@
 #include <Engine/Base/Translation.h>
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Entities/EntityClass.h>
+#include <Engine/Entities/EntityClassRecord.h>
 #include <Engine/Math/Projection.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Physics/Movable.h>
@@ -736,6 +738,8 @@ properties:
     ULONG m_ulButtonsPressed;      // set now and clear before
     ULONG m_ulButtonsReleased;     // clear now and set before
     BOOL m_bSniperZoomHeld;        // the zoom button is held
+    FLOAT m_tmLocalStep;           // this machine's own rhythm of step sounds: when the last played,
+    BOOL m_bLocalStepLeft;         // and whether on the left
     CSoundListener m_slListener;   // what the player's view hears
     CLightSource m_lsLight;        // the player's light
     FLOAT m_tmPredictUntil;        // the player is predicted until then
@@ -858,6 +862,8 @@ functions:
     m_ulButtonsPressed = 0;
     m_ulButtonsReleased = 0;
     m_bSniperZoomHeld = FALSE;
+    m_tmLocalStep = 0.0f;
+    m_bLocalStepLeft = TRUE;
     m_tmPredictUntil = 0.0f;
     m_acmiMessages.SetAllocationStep(256);
     m_ctUnreadMessages = 0;
@@ -892,6 +898,8 @@ functions:
     m_stLevelTotal = plOther.m_stLevelTotal;
     m_stGame = plOther.m_stGame;
     m_stGameTotal = plOther.m_stGameTotal;
+    m_tmLocalStep = plOther.m_tmLocalStep;
+    m_bLocalStepLeft = plOther.m_bLocalStepLeft;
     if (!(ulFlags & COPY_PREDICTOR)) {
       m_acmiMessages = plOther.m_acmiMessages;
       m_ctUnreadMessages = plOther.m_ctUnreadMessages;
@@ -935,12 +943,32 @@ functions:
     ReadStats_t(istr, m_stLevelTotal);
     ReadStats_t(istr, m_stGame);
     ReadStats_t(istr, m_stGameTotal);
+    KeepOwnEntity(m_penWeapons, "Player Weapons");
+    KeepOwnEntity(m_penAnimator, "Player Animator");
+    KeepOwnEntity(m_penView, "Player View");
+    KeepOwnEntity(m_pen3rdPersonView, "Player View");
     ValidateCharacter();
     CTString strDummy;
     SetPlayerAppearance(&m_moAppearance, &en_pcCharacter, strDummy, FALSE);
-    ParseGender(strDummy);
+    ParseGenderOfChoice(strDummy, FALSE);
     m_ulFlags |= PLF_SYNCWEAPON;
     SetupLightSource();
+    // this machine's steps go on from the shared rhythm's
+    m_tmLocalStep = m_tmLastStepSound;
+    m_bLocalStepLeft = m_bLastStepLeft;
+  }
+
+  // One of the player's own entities as the file names it: the code takes it for its class, so
+  // an entity of another class, or the player itself, is let go with a console line, and the
+  // player goes on without it.
+  void KeepOwnEntity(CEntityPointer &pen, const char *strClass)
+  {
+    if (pen == NULL || IsOfClass(pen, strClass)) {
+      return;
+    }
+    CPrintF("Player '%s': its %s is an entity of class %s; it goes on without one\n", GetPlayerName().str_String,
+            strClass, pen->en_pecClass->ecl_pdecDLLClass->dec_strName);
+    pen = NULL;
   }
 
   void ReadStats_t(CTStream *istr, PlayerStats &ps)
@@ -1524,32 +1552,42 @@ functions:
     RenderCredits(pdp);
     RenderHudPicFX(pdp);
   }
+  // A holder the controller keeps as showing now, when it is of that class: a saved game may
+  // name an entity of another class there.
+  static CEntity *HolderOfClass(CEntity *pen, const char *strClass)
+  {
+    return pen != NULL && IsOfClass(pen, strClass) ? pen : NULL;
+  }
   void RenderScroll(CDrawPort *pdp)
   {
     CWorldSettingsController *pwsc = GetWSC(this);
-    if (pwsc != NULL && pwsc->m_penScrollHolder != NULL) {
-      CScrollHolder::Credits_Render((CScrollHolder *)&*pwsc->m_penScrollHolder, pdp);
+    CEntity *pen = pwsc == NULL ? NULL : HolderOfClass(pwsc->m_penScrollHolder, "ScrollHolder");
+    if (pen != NULL) {
+      CScrollHolder::Credits_Render((CScrollHolder *)pen, pdp);
     }
   }
   void RenderTextFX(CDrawPort *pdp)
   {
     CWorldSettingsController *pwsc = GetWSC(this);
-    if (pwsc != NULL && pwsc->m_penTextFXHolder != NULL) {
-      CTextFXHolder::TextFX_Render((CTextFXHolder *)&*pwsc->m_penTextFXHolder, pdp);
+    CEntity *pen = pwsc == NULL ? NULL : HolderOfClass(pwsc->m_penTextFXHolder, "TextFXHolder");
+    if (pen != NULL) {
+      CTextFXHolder::TextFX_Render((CTextFXHolder *)pen, pdp);
     }
   }
   void RenderCredits(CDrawPort *pdp)
   {
     CWorldSettingsController *pwsc = GetWSC(this);
-    if (pwsc != NULL && pwsc->m_penCreditsHolder != NULL) {
-      CCreditsHolder::Credits_Render((CCreditsHolder *)&*pwsc->m_penCreditsHolder, pdp);
+    CEntity *pen = pwsc == NULL ? NULL : HolderOfClass(pwsc->m_penCreditsHolder, "CreditsHolder");
+    if (pen != NULL) {
+      CCreditsHolder::Credits_Render((CCreditsHolder *)pen, pdp);
     }
   }
   void RenderHudPicFX(CDrawPort *pdp)
   {
     CWorldSettingsController *pwsc = GetWSC(this);
-    if (pwsc != NULL && pwsc->m_penHudPicFXHolder != NULL) {
-      CHudPicHolder::HudPic_Render((CHudPicHolder *)&*pwsc->m_penHudPicFXHolder, pdp);
+    CEntity *pen = pwsc == NULL ? NULL : HolderOfClass(pwsc->m_penHudPicFXHolder, "HudPicHolder");
+    if (pen != NULL) {
+      CHudPicHolder::HudPic_Render((CHudPicHolder *)pen, pdp);
     }
   }
 
@@ -1610,7 +1648,7 @@ functions:
     }
     BOOL bSnooping = FALSE;
     CPlayerWeapons *pwpnHUD = ((CPlayer *)pplHUD)->GetPlayerWeapons();
-    if (pwpnHUD != NULL && _pTimer->CurrentTick() - pwpnHUD->m_tmSnoopingStarted < plr_tmSnoopingTime) {
+    if (pwpnHUD != NULL && _pTimer->CurrentTick() - pwpnHUD->m_tmLocalSnooping < plr_tmSnoopingTime) {
       CEntity *penTarget = pwpnHUD->m_penTargeting;
       if (penTarget != NULL && IsDerivedFromClass(penTarget, "Player")) {
         pplHUD = (CPlayer *)penTarget;
@@ -2771,12 +2809,10 @@ functions:
       if (bLocal) {
         IFeel_PlayEffect("DiveIn");
       }
-      m_bLastStepLeft = TRUE;
-      m_tmLastStepSound = tmNow;
+      RestartSteps(tmNow);
     } else if (psOld == PS_DIVE && m_psState == PS_SWIM) {
       PlaySound(m_soFootLeft, GenderSound(SOUND_DIVEOUT), SPF_3D);
-      m_bLastStepLeft = TRUE;
-      m_tmLastStepSound = tmNow;
+      RestartSteps(tmNow);
     } else if (psOld == PS_FALL && (m_psState == PS_STAND || m_psState == PS_CROUCH)) {
       PlaySound(m_soFootLeft, GenderSound(SOUND_LAND), SPF_3D);
       if (bLocal) {
@@ -2965,7 +3001,28 @@ functions:
     }
   }
 
-  // Steps, strokes and kicks, left and right in turn, as often as the pace asks.
+  // A new rhythm of steps, the left one first: the one every machine keeps and this machine's.
+  void RestartSteps(FLOAT tmNow)
+  {
+    m_bLastStepLeft = TRUE;
+    m_tmLastStepSound = tmNow;
+    m_bLocalStepLeft = TRUE;
+    m_tmLocalStep = tmNow;
+  }
+  // One step of a rhythm when its delay has passed since its last: the delay in whole ticks, half
+  // a tick of rounding never skips one. TRUE when it stepped.
+  BOOL Step(FLOAT tmNow, FLOAT tmDelay, FLOAT &tmLast, BOOL &bLastLeft)
+  {
+    if (tmNow - tmLast < tmDelay - 0.5f * CTimer::TickQuantum) {
+      return FALSE;
+    }
+    tmLast = tmNow;
+    bLastLeft = !bLastLeft;
+    return TRUE;
+  }
+  // Steps, strokes and kicks, left and right in turn, as often as the pace asks. The rhythm in
+  // the player's properties, which every machine keeps, goes at the delays' defaults; the sounds
+  // this machine plays go at its own delays.
   void StepSounds(void)
   {
     const FLOAT fWanted = en_vDesiredTranslation.Length();
@@ -2973,34 +3030,36 @@ functions:
     const BOOL bOnFeet = (m_psState == PS_STAND || m_psState == PS_CROUCH) && en_penReference != NULL;
     SLONG idLeft, idRight;
     StepPair(idLeft, idRight);
-    FLOAT tmDelay;
+    FLOAT tmShared, tmOwn;
     if (bOnFeet && fWanted > 5.0f && fCurrent > 5.0f) {
-      tmDelay = plr_fRunSoundDelay;
+      tmShared = PLR_RUNSOUNDDELAY_DEFAULT;
+      tmOwn = plr_fRunSoundDelay;
     } else if (bOnFeet && fWanted > 2.0f && fCurrent > 2.0f) {
-      tmDelay = plr_fWalkSoundDelay;
+      tmShared = PLR_WALKSOUNDDELAY_DEFAULT;
+      tmOwn = plr_fWalkSoundDelay;
     } else if (m_psState == PS_DIVE && fWanted > 2.0f && fCurrent > 2.0f) {
       idLeft = SOUND_DIVE_L;
       idRight = SOUND_DIVE_R;
-      tmDelay = plr_fDiveSoundDelay;
+      tmShared = PLR_DIVESOUNDDELAY_DEFAULT;
+      tmOwn = plr_fDiveSoundDelay;
     } else if (m_psState == PS_SWIM && fWanted > 2.0f && fCurrent > 2.0f) {
       idLeft = SOUND_SWIM_L;
       idRight = SOUND_SWIM_R;
-      tmDelay = plr_fSwimSoundDelay;
+      tmShared = PLR_SWIMSOUNDDELAY_DEFAULT;
+      tmOwn = plr_fSwimSoundDelay;
     } else {
       return;
     }
-    // the delay in whole ticks: half a tick of rounding never skips one
     const FLOAT tmNow = _pTimer->CurrentTick();
-    if (tmNow - m_tmLastStepSound < tmDelay - 0.5f * _pTimer->TickQuantum) {
+    Step(tmNow, tmShared, m_tmLastStepSound, m_bLastStepLeft);
+    if (!Step(tmNow, tmOwn, m_tmLocalStep, m_bLocalStepLeft)) {
       return;
     }
-    m_tmLastStepSound = tmNow;
-    if (!m_bLastStepLeft) {
+    if (m_bLocalStepLeft) {
       PlaySound(m_soFootLeft, GenderSound(idLeft), SPF_3D);
     } else {
       PlaySound(m_soFootRight, GenderSound(idRight), SPF_3D);
     }
-    m_bLastStepLeft = !m_bLastStepLeft;
   }
 
   // Gasps when the breath runs short.
@@ -3233,7 +3292,7 @@ functions:
     if (memcmp(psOrg->ps_achModelFile, psNew->ps_achModelFile, sizeof(psOrg->ps_achModelFile)) != 0) {
       CTString strNewLook;
       if (AppearanceAvailable(*psNew) && SetPlayerAppearance(&m_moAppearance, &en_pcCharacter, strNewLook, FALSE)) {
-        ParseGender(strNewLook);
+        ParseGenderOfChoice(strNewLook, TRUE);
         CPrintF(TRANS("%s now appears as %s\n"), (const char *)pcNew.GetNameForPrinting(), (const char *)strNewLook);
       } else {
         CPrintF(TRANS("Cannot change appearance for %s: setting '%s' is unavailable\n"),
@@ -3758,6 +3817,24 @@ functions:
       m_iGender = GENDER_MALE;
     }
   }
+  // The gender, which every machine keeps alike, from the appearance the character chose, even
+  // where this machine shows every player in the default one (plr_bOnlyVrem): the choice is then
+  // read aside. strShown, the name of the appearance shown, loses its prefix. A choice that cannot
+  // be read gives the default appearance's gender, or with bKeep leaves the gender as it was.
+  void ParseGenderOfChoice(CTString &strShown, BOOL bKeep)
+  {
+    const INDEX iGender = m_iGender;
+    ParseGender(strShown);
+    if (!plr_bOnlyVrem) {
+      return;
+    }
+    CTString strChosen;
+    if (GetChosenAppearanceName(en_pcCharacter, strChosen)) {
+      ParseGender(strChosen);
+    } else if (bKeep) {
+      m_iGender = iGender;
+    }
+  }
 
   /*------------------------------------------------------------------ life */
 
@@ -3942,7 +4019,7 @@ functions:
     ValidateCharacter();
     CTString strLook;
     SetPlayerAppearance(&m_moAppearance, &en_pcCharacter, strLook, FALSE);
-    ParseGender(strLook);
+    ParseGenderOfChoice(strLook, FALSE);
 
     if (m_penAnimator != NULL) {
       ((CPlayerAnimator &)*m_penAnimator).SetWeapon();
@@ -4146,12 +4223,15 @@ functions:
     m_stGame.ps_iKills += iKills;
   }
 
+  // The high score this machine keeps (plr_iHiScore) is its own: it reaches the player only in a
+  // game no other machine plays along, as every machine keeps the player's properties alike. The
+  // HUD shows the higher of the two wherever the game runs.
   void CheckHighScore(void)
   {
     if (_pNetwork->IsPlayingDemo()) {
       return;
     }
-    if (plr_iHiScore > m_iHighScore) {
+    if (plr_iHiScore > m_iHighScore && !CNetworkLibrary::IsNetworkEnabled()) {
       m_iHighScore = plr_iHiScore;
     }
     if (m_stGame.ps_iScore > m_iHighScore && m_iHighScore > m_iBeatenHighScore) {
@@ -5232,7 +5312,7 @@ procedures:
     SetPlayerAppearance(en_pmoModelObject, NULL, strDummy, FALSE);
     ValidateCharacter();
     SetPlayerAppearance(&m_moAppearance, &en_pcCharacter, strDummy, FALSE);
-    ParseGender(strDummy);
+    ParseGenderOfChoice(strDummy, FALSE);
     // a player without a model would never act: said once, so that it can be seen
     if (en_pmoModelObject->GetData() == NULL) {
       CPrintF(TRANS("Player %s has no model: cannot use appearance '%s'\n"), (const char *)GetPlayerName(),

@@ -34,6 +34,15 @@ DECL_DLL extern FLOAT net_tmLatencyAvg;          // the local player's averaged 
 DECL_DLL extern FLOAT hud_tmWeaponsOnScreen;     // how long the weapon list shows after a selection
 // The delays between a moving player's step sounds, and the cheats the player acts on.
 DECL_DLL extern FLOAT plr_fSwimSoundDelay, plr_fDiveSoundDelay, plr_fWalkSoundDelay, plr_fRunSoundDelay;
+// The settings' values at start-up. Where a setting of one machine shaped what every machine
+// keeps, the shared game keeps to these, whatever a machine sets: the rhythm of the steps every
+// machine counts (only the sounds a machine plays follow its own delays), and how long the
+// weapon list stays after a weapon is up.
+#define PLR_SWIMSOUNDDELAY_DEFAULT 0.8f
+#define PLR_DIVESOUNDDELAY_DEFAULT 1.6f
+#define PLR_WALKSOUNDDELAY_DEFAULT 0.5f
+#define PLR_RUNSOUNDDELAY_DEFAULT 0.3f
+#define HUD_WEAPONSONSCREEN_DEFAULT 3.0f
 DECL_DLL extern INDEX cht_bFly, cht_bGhost, cht_bInvisible, cht_bGiveAll, cht_bKillAll, cht_bOpen, cht_bAllMessages;
 DECL_DLL extern INDEX cht_bRefresh, cht_iGoToMarker;
 DECL_DLL extern FLOAT cht_fTranslationMultiplier;

@@ -66,10 +66,10 @@ SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, ctl_fAxisStrafingMo
 SHELL_SYMBOL(_sdsPlayerSettings, "user INDEX ctl_bSniperZoomIn;", &_pcPlayerControls.ctl_bSniperZoomIn);
 SHELL_SYMBOL(_sdsPlayerSettings, "user INDEX ctl_bSniperZoomOut;", &_pcPlayerControls.ctl_bSniperZoomOut);
 SHELL_SYMBOL(_sdsPlayerSettings, "user INDEX ctl_bFireBomb;", &_pcPlayerControls.ctl_bFireBomb);
-SHELL_SETTING(_sdsPlayerSettings, "user ", FLOAT, plr_fSwimSoundDelay, 0.8f);
-SHELL_SETTING(_sdsPlayerSettings, "user ", FLOAT, plr_fDiveSoundDelay, 1.6f);
-SHELL_SETTING(_sdsPlayerSettings, "user ", FLOAT, plr_fWalkSoundDelay, 0.5f);
-SHELL_SETTING(_sdsPlayerSettings, "user ", FLOAT, plr_fRunSoundDelay, 0.3f);
+SHELL_SETTING(_sdsPlayerSettings, "user ", FLOAT, plr_fSwimSoundDelay, PLR_SWIMSOUNDDELAY_DEFAULT);
+SHELL_SETTING(_sdsPlayerSettings, "user ", FLOAT, plr_fDiveSoundDelay, PLR_DIVESOUNDDELAY_DEFAULT);
+SHELL_SETTING(_sdsPlayerSettings, "user ", FLOAT, plr_fWalkSoundDelay, PLR_WALKSOUNDDELAY_DEFAULT);
+SHELL_SETTING(_sdsPlayerSettings, "user ", FLOAT, plr_fRunSoundDelay, PLR_RUNSOUNDDELAY_DEFAULT);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, cli_fPredictPlayersRange, 0.0f);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, cli_fPredictItemsRange, 3.0f);
 static SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, cli_tmPredictFoe, 10.0f);
@@ -85,7 +85,7 @@ SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_bShowWeapon, 1)
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", INDEX, hud_bShowMessages, 1);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_fScaling, 1.0f);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_fOpacity, 0.9f);
-SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_tmWeaponsOnScreen, 3.0f);
+SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_tmWeaponsOnScreen, HUD_WEAPONSONSCREEN_DEFAULT);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, hud_tmLatencySnapshot, 1.0f);
 SHELL_SETTING(_sdsPlayerSettings, "persistent user ", FLOAT, plr_fBreathingStrength, 0.0f);
 SHELL_SETTING(_sdsPlayerSettings, "", INDEX, cht_bKillFinalBoss, 0);

@@ -202,6 +202,10 @@ properties:
 {
   CEntity *m_penBullet;        // the bullet being fired
   CPlacement3D m_plBullet;     // where it starts
+  // What this machine's own settings make of the targeting; the properties, which every machine
+  // keeps, follow the settings' defaults.
+  FLOAT m_tmLocalSnooping;     // the last tick a player was aimed at for this machine's snooping delay
+  BOOL m_bLastTargetIsName;    // the text under the crosshair is a player's name
 }
 
 components:
@@ -331,6 +335,20 @@ components:
 280 sound   SOUND_SILENCE                    "Sounds\\Misc\\Silence.wav",
 
 functions:
+  void CPlayerWeapons(void)
+  {
+    m_penBullet = NULL;
+    m_tmLocalSnooping = -99.0f;
+    m_bLastTargetIsName = FALSE;
+  }
+  // A predictor snoops and names as the entity it predicts.
+  void Copy(CEntity &enOther, ULONG ulFlags)
+  {
+    CRationalEntity::Copy(enOther, ulFlags);
+    const CPlayerWeapons &wpnOther = (const CPlayerWeapons &)enOther;
+    m_tmLocalSnooping = wpnOther.m_tmLocalSnooping;
+    m_bLastTargetIsName = wpnOther.m_bLastTargetIsName;
+  }
   void AddDependentsToPrediction(void)
   {
     if (m_penPlayer != NULL) {
@@ -345,14 +363,17 @@ functions:
     CPlayerWeapons_Precache(m_iAvailableWeapons);
   }
 
+  // The owner; NULL also for an entity of another class, as a world, a demo or a saved game may
+  // name there.
   CPlayer *GetPlayer(void)
   {
-    return (CPlayer *)(CEntity *)m_penPlayer;
+    CEntity *pen = m_penPlayer;
+    return pen != NULL && IsDerivedFromClass(pen, "Player") ? (CPlayer *)pen : NULL;
   }
   CPlayerAnimator *GetAnimator(void)
   {
     CPlayer *pplr = GetPlayer();
-    return pplr == NULL ? NULL : (CPlayerAnimator *)(CEntity *)pplr->m_penAnimator;
+    return pplr == NULL ? NULL : pplr->GetPlayerAnimator();
   }
 
   // The count and the maximum of an ammunition kind.
@@ -614,8 +635,7 @@ functions:
   // The player's animator, through the player of that weapons entity.
   CEntity *AnimatorOf(CEntity *penWeapons)
   {
-    CPlayerWeapons *pwpn = (CPlayerWeapons *)penWeapons;
-    CPlayer *pplr = pwpn != NULL ? (CPlayer *)(CEntity *)pwpn->m_penPlayer : NULL;
+    CPlayer *pplr = penWeapons != NULL ? ((CPlayerWeapons *)penWeapons)->GetPlayer() : NULL;
     return pplr != NULL ? (CEntity *)pplr->m_penAnimator : NULL;
   }
   // An animator's FLOAT by its id, 0 without an animator or that property.
@@ -1003,11 +1023,18 @@ functions:
     return pplr != NULL && pplr->m_psState == PS_DIVE;
   }
 
+  // Whether this machine shows the weapons' cosmetic records (cases, smoke). Only the records
+  // follow it: a record's random numbers are drawn on every machine, shown or not, so that the
+  // session's random numbers stay the same everywhere.
+  BOOL ShellsShown(void)
+  {
+    return _pShell->GetINDEX("hud_bShowWeapon") != 0;
+  }
   // The next record of the player's ring, or NULL while weapons are not shown.
   ShellLaunchData *NextShellRecord(void)
   {
     CPlayer *pplr = GetPlayer();
-    if (pplr == NULL || _pShell->GetINDEX("hud_bShowWeapon") == 0) {
+    if (pplr == NULL || !ShellsShown()) {
       return NULL;
     }
     ShellLaunchData &sld = pplr->m_asldShells[pplr->m_iNextShell];
@@ -1032,14 +1059,13 @@ functions:
     psld->sld_tmStart = _pTimer->CurrentTick();
     psld->sld_iKind = iKind;
   }
-  // An empty case flying out to the right, each random part drawn in the order x, y, z.
+  // An empty case flying out to the right, each random part drawn in the order x, y, z; drawn
+  // whether or not this machine shows it.
   void AddEmptyShell(INDEX iKind, const FLOAT3D &vOffset)
   {
-    if (NextShellRecord() == NULL) {
+    if (GetPlayer() == NULL) {
       return;
     }
-    CPlayer *pplr = GetPlayer();
-    pplr->m_iNextShell = (pplr->m_iNextShell + MAX_FLYING_SHELLS - 1) % MAX_FLYING_SHELLS;
     const FLOAT fX = FRnd() + 2.0f;
     const FLOAT fY = FRnd() + 5.0f;
     const FLOAT fZ = -FRnd() - 2.0f;
@@ -1090,6 +1116,9 @@ functions:
   {
     CPlayer *pplr = GetPlayer();
     CEntity *penHit = cr.cr_penHit;
+    if (pplr == NULL) {
+      return;
+    }
     if (penHit->GetRenderType() == RT_MODEL) {
       if (iSprayType < 0) {
         return;
@@ -1283,7 +1312,7 @@ functions:
   // The tommy gun's smoke after a burst: a puff for every six bullets begun.
   void TommyGunSmoke(void)
   {
-    if (_pShell->GetINDEX("hud_bShowWeapon") == 0 || PlayerDiving()) {
+    if (!ShellsShown() || PlayerDiving()) {
       return;
     }
     INDEX n = m_iBulletsOnFireStart - m_iBullets;
@@ -1292,10 +1321,11 @@ functions:
       AddBurstSmoke(FLOAT3D(-0.06f, 0.1f, -0.6f), FALSE, FLOAT3D(-0.06f, 0.0f, -0.06f), i, n / 75.0f + 0.5f);
     }
   }
-  // The minigun's smoke: none below ten bullets, then one puff for every ten.
+  // The minigun's smoke: none below ten bullets, then one puff for every ten; its random rises
+  // are drawn whether or not this machine shows them.
   void MinigunSmoke(void)
   {
-    if (_pShell->GetINDEX("hud_bShowWeapon") == 0 || PlayerDiving()) {
+    if (PlayerDiving()) {
       return;
     }
     INDEX n = m_iBulletsOnFireStart - m_iBullets;
@@ -1516,6 +1546,12 @@ functions:
   }
   void AddEmptyShell3rdPerson(const FLOAT3D &vOffset)
   {
+    if (GetPlayer() == NULL) {
+      return;
+    }
+    const FLOAT fX = FRnd() + 2.0f;
+    const FLOAT fY = FRnd() + 5.0f;
+    const FLOAT fZ = -FRnd() - 2.0f;
     ShellLaunchData *psld = NextShellRecord();
     if (psld == NULL) {
       return;
@@ -1524,9 +1560,6 @@ functions:
     CalcWeaponPosition3rdPersonView(vOffset, pl, FALSE);
     FLOATmatrix3D m;
     MakeRotationMatrixFast(m, pl.pl_aOrientation);
-    const FLOAT fX = FRnd() + 2.0f;
-    const FLOAT fY = FRnd() + 5.0f;
-    const FLOAT fZ = -FRnd() - 2.0f;
     const FLOATmatrix3D &mUp = GetPlayer()->GetRotationMatrix();
     psld->sld_vPosition = pl.pl_vPosition;
     psld->sld_vVelocity = m * FLOAT3D(fX, fY, fZ);
@@ -1688,8 +1721,11 @@ functions:
     } else {
       TargetLiving(penHit, tmNow);
     }
-    if (m_tmTargetingStarted > 0.0f && plr_tmSnoopingDelay > 0.0f && tmNow - m_tmTargetingStarted > plr_tmSnoopingDelay) {
+    if (m_tmTargetingStarted > 0.0f && tmNow - m_tmTargetingStarted > PLR_SNOOPINGDELAY_DEFAULT) {
       m_tmSnoopingStarted = tmNow;
+    }
+    if (m_tmTargetingStarted > 0.0f && plr_tmSnoopingDelay > 0.0f && tmNow - m_tmTargetingStarted > plr_tmSnoopingDelay) {
+      m_tmLocalSnooping = tmNow;
     }
   }
   // A switch or an unread message holder under the crosshair names what it offers.
@@ -1707,6 +1743,7 @@ functions:
       if (pbUse != NULL && *pbUse) {
         m_strLastTarget = (pstrMessage != NULL && *pstrMessage != "") ? *pstrMessage : CTString(TRANS("Use"));
         m_tmLastTarget = tmNow + 0.5f;
+        m_bLastTargetIsName = FALSE;
       }
     }
     if (IsOfClass(penHit, "MessageHolder")) {
@@ -1714,9 +1751,10 @@ functions:
       FLOAT *pfDistance = PropertyByID<FLOAT>(penHit, CEntityProperty::EPT_FLOAT, 0xE204);
       BOOL *pbActive = PropertyByID<BOOL>(penHit, CEntityProperty::EPT_BOOL, 0xE205);
       if (pfnm != NULL && pfDistance != NULL && pbActive != NULL && m_fRayHitDistance < *pfDistance && *pbActive &&
-          !GetPlayer()->HasMessage(*pfnm)) {
+          GetPlayer() != NULL && !GetPlayer()->HasMessage(*pfnm)) {
         m_strLastTarget = TRANS("Analyze");
         m_tmLastTarget = tmNow + 0.5f;
+        m_bLastTargetIsName = FALSE;
       }
     }
   }
@@ -1737,9 +1775,9 @@ functions:
         strMana.PrintF(" (%d)", pplrTarget->m_iMana);
         m_strLastTarget += strMana;
       }
-      if (hud_bShowPlayerName) {
-        m_tmLastTarget = tmNow + 1.5f;
-      }
+      // shown or not, as this machine's setting says when the crosshair is drawn
+      m_tmLastTarget = tmNow + 1.5f;
+      m_bLastTargetIsName = TRUE;
     } else {
       m_tmTargetingStarted = 0.0f;
     }
@@ -1856,7 +1894,7 @@ functions:
                       col | iAlpha);
       pdp->FlushRenderingQueue();
     }
-    if (m_tmLastTarget - tmNow > 0.0f) {
+    if (m_tmLastTarget - tmNow > 0.0f && (hud_bShowPlayerName || !m_bLastTargetIsName)) {
       FLOAT fFade = Clamp((m_tmLastTarget - tmNow) * 2.0f, 0.0f, 1.0f);
       pdp->SetFont(_pfdDisplayFont);
       pdp->dp_fTextScale = pixWidth / 640.0f;
@@ -2461,14 +2499,14 @@ procedures:
     }
     // from the double colts to the colt: the right one was never put away
     if (m_iPreviousWeapon == WEAPON_DOUBLECOLT && m_iCurrentWeapon == WEAPON_COLT) {
-      m_tmWeaponChangeRequired -= hud_tmWeaponsOnScreen / 2.0f;
+      m_tmWeaponChangeRequired -= HUD_WEAPONSONSCREEN_DEFAULT / 2.0f;
       return EEnd();
     }
     // from the colt to the double colts: only the left one comes up
     if (m_iCurrentWeapon == WEAPON_DOUBLECOLT && m_iPreviousWeapon == WEAPON_COLT) {
       m_moWeaponSecond.PlayAnim(m_iAnim, 0);
       autowait(AnimWait(m_iAnim));
-      m_tmWeaponChangeRequired -= hud_tmWeaponsOnScreen / 2.0f;
+      m_tmWeaponChangeRequired -= HUD_WEAPONSONSCREEN_DEFAULT / 2.0f;
       return EEnd();
     }
     if (m_iCurrentWeapon == WEAPON_DOUBLECOLT) {
@@ -2476,7 +2514,7 @@ procedures:
     }
     m_moWeapon.PlayAnim(m_iAnim, 0);
     autowait(AnimWait(m_iAnim));
-    m_tmWeaponChangeRequired -= hud_tmWeaponsOnScreen / 2.0f;
+    m_tmWeaponChangeRequired -= HUD_WEAPONSONSCREEN_DEFAULT / 2.0f;
     return EEnd();
   }
 

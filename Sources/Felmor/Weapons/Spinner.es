@@ -43,6 +43,14 @@ properties:
 components:
 
 functions:
+  // Whether the caught entity is there to spin: a saved game may name none there, or one that
+  // does not move.
+  BOOL TargetMoves(void)
+  {
+    return m_penTarget != NULL && !(m_penTarget->GetFlags() & ENF_DELETED) &&
+           IsDerivedFromClass(m_penTarget, "MovableEntity");
+  }
+
   CMovableEntity &Target(void)
   {
     return (CMovableEntity &)*m_penTarget;
@@ -108,7 +116,7 @@ procedures:
 
     // 0x15c0003: the tick of the loop, 0x15c0001 its wait, 0x15c0002 back to the head
     while (_pTimer->CurrentTick() < m_tmExpire) {
-      if (m_penTarget->GetFlags() & ENF_DELETED) {
+      if (!TargetMoves()) {
         Destroy();
         return;
       }
@@ -120,6 +128,10 @@ procedures:
     }
 
     // 0x15c0004: the target is let go; a player is held still a while longer (0x15c0005-6)
+    if (!TargetMoves()) {
+      Destroy();
+      return;
+    }
     Target().en_aDesiredRotation = ANGLE3D(0.0f, 0.0f, 0.0f);
     if (m_bImpulse) {
       Target().SetDesiredTranslation(FLOAT3D(0.0f, 0.0f, 0.0f));

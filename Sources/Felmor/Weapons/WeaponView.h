@@ -42,6 +42,9 @@ extern INDEX hud_bShowPlayerName;
 extern INDEX hud_bShowCoords;
 extern FLOAT plr_tmSnoopingTime;
 extern FLOAT plr_tmSnoopingDelay;
+// The snooping delay at start-up: the targeting every machine keeps snoops after it, whatever a
+// machine sets (what a machine's HUD shows follows its own delay).
+#define PLR_SNOOPINGDELAY_DEFAULT 1.0f
 
 void CPlayerWeapons_Init(void);                      // the settings declared, the tables filled, knife and colt loaded
 void CPlayerWeapons_Precache(ULONG ulAvailable);     // the first-person resources of an owned-weapons mask

@@ -116,17 +116,22 @@ functions:
     return STORM_LIGHTNINGS;
   }
 
-  // Set once Main has found it; only then do the storm's procedures run.
-  CWorldSettingsController &WSC(void)
+  // Set once Main has found it; only then do the storm's procedures run. NULL when a saved game
+  // names an entity of another class there: the storm then blows no more.
+  CWorldSettingsController *WSC(void)
   {
-    return (CWorldSettingsController &)*m_penWSC;
+    CEntity *pen = m_penWSC;
+    return pen != NULL && IsOfClass(pen, "WorldSettingsController") ? (CWorldSettingsController *)pen : NULL;
   }
 
   // From 0 until the first lightning is due to 1 once the storm has blown for its max storm
   // power time after that; a time of 0 or less jumps from 0 to 1 and never divides.
   FLOAT StormPower(FLOAT tmNow)
   {
-    const FLOAT tmStart = WSC().m_tmStormStart + m_tmFirstLightningDelay;
+    if (WSC() == NULL) {
+      return 0.0f;
+    }
+    const FLOAT tmStart = WSC()->m_tmStormStart + m_tmFirstLightningDelay;
     const FLOAT tmFull = tmStart + m_tmMaxStormPowerTime;
     if (tmNow <= tmStart) {
       return 0.0f;
@@ -155,7 +160,7 @@ functions:
   // While the storm blows, and has not yet died down since its end.
   BOOL StormBlows(void)
   {
-    return m_bStormOn && _pTimer->CurrentTick() < WSC().m_tmStormEnd + WSC().m_tmStormDisappearTime;
+    return m_bStormOn && WSC() != NULL && _pTimer->CurrentTick() < WSC()->m_tmStormEnd + WSC()->m_tmStormDisappearTime;
   }
 
 procedures:
@@ -178,12 +183,12 @@ procedures:
     }
 
     // 5.
-    WSC().m_colBlendStart = m_colBlendStart;
-    WSC().m_colBlendStop = m_colBlendStop;
-    WSC().m_colShadeStart = m_colShadeStart;
-    WSC().m_colShadeStop = m_colShadeStop;
-    WSC().m_tmStormAppearTime = m_tmStormAppearTime;
-    WSC().m_tmStormDisappearTime = m_tmStormDisappearTime;
+    WSC()->m_colBlendStart = m_colBlendStart;
+    WSC()->m_colBlendStop = m_colBlendStop;
+    WSC()->m_colShadeStart = m_colShadeStart;
+    WSC()->m_colShadeStop = m_colShadeStop;
+    WSC()->m_tmStormAppearTime = m_tmStormAppearTime;
+    WSC()->m_tmStormDisappearTime = m_tmStormDisappearTime;
     m_bStormOn = FALSE;
 
     // 6. the storm's procedures come back here, and what their waits pass down is answered here
@@ -191,15 +196,15 @@ procedures:
       on (EBegin) : { resume; }
       on (EStop) : {
         // the storm starts to die down
-        if (m_bStormOn) {
-          WSC().m_tmStormEnd = _pTimer->CurrentTick();
+        if (m_bStormOn && WSC() != NULL) {
+          WSC()->m_tmStormEnd = _pTimer->CurrentTick();
         }
         resume;
       }
       on (EStart) : {
-        if (!m_bStormOn) {
-          WSC().m_tmStormStart = _pTimer->CurrentTick();
-          WSC().m_tmStormEnd = STORM_ENDLESS;
+        if (!m_bStormOn && WSC() != NULL) {
+          WSC()->m_tmStormStart = _pTimer->CurrentTick();
+          WSC()->m_tmStormEnd = STORM_ENDLESS;
           m_bStormOn = TRUE;
           call Storm();
         }
@@ -207,8 +212,11 @@ procedures:
       }
       on (EEnvironmentStart) : {
         // a storm already in full swing, as when a level is entered during one
-        WSC().m_tmStormStart = _pTimer->CurrentTick() - m_tmStormAppearTime;
-        WSC().m_tmStormEnd = STORM_ENDLESS;
+        if (WSC() == NULL) {
+          resume;
+        }
+        WSC()->m_tmStormStart = _pTimer->CurrentTick() - m_tmStormAppearTime;
+        WSC()->m_tmStormEnd = STORM_ENDLESS;
         m_bStormOn = TRUE;
         m_tmNextLightning = _pTimer->CurrentTick() + 2.0f;
         call StormInternal();
@@ -242,7 +250,7 @@ procedures:
       // 2.
       autowait(CTimer::TickQuantum);
       // 3. and 4. a storm that has begun to die down strikes no more
-      if (_pTimer->CurrentTick() > WSC().m_tmStormEnd - WSC().m_tmStormDisappearTime) {
+      if (WSC() == NULL || _pTimer->CurrentTick() > WSC()->m_tmStormEnd - WSC()->m_tmStormDisappearTime) {
         m_bStormOn = FALSE;
       } else {
         StrikeLightning();

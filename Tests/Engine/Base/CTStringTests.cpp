@@ -196,7 +196,8 @@ TEST(CTString, CaretCodes)
 }
 
 // Text from another machine on a console line: markup gone, control characters shown, so that
-// it can never end the line or start another.
+// it can never end the line or start another; the log stays UTF-8 text: well-formed UTF-8 is
+// kept, every other byte from 0x80 up is shown as the control characters are.
 TEST(CTString, RemoteText)
 {
   const std::pair<const char *, const char *> acases[] = {
@@ -204,7 +205,15 @@ TEST(CTString, RemoteText)
     {"\r\x1b[2K\x7f\t", "\\x0D\\x1B[2K\\x7F\\x09"},
     {"^oName^r", "Name"},
     {"^\nx", "\\x0Ax"},               // a stray caret goes, the line end stays escaped
-    {"caf\xe9 \\ok", "caf\xe9 \\ok"},
+    {"caf\xe9 \\ok", "caf\\xE9 \\ok"},   // a byte of another code page
+    {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},   // 2, 3 and 4 bytes
+    {"\xc3", "\\xC3"},                   // cut short by the end
+    {"\xe2\x82x", "\\xE2\\x82x"},       // and by another character
+    {"\x80\xbf", "\\x80\\xBF"},         // continuations alone
+    {"\xc0\xaf\xe0\x80\xaf", "\\xC0\\xAF\\xE0\\x80\\xAF"},   // overlong forms of '/'
+    {"\xed\xa0\x80", "\\xED\\xA0\\x80"}, // a surrogate
+    {"\xf4\x90\x80\x80\xff", "\\xF4\\x90\\x80\\x80\\xFF"},   // past U+10FFFF, and a byte no UTF-8 has
+    {"\xc2\x85\xc2\xa0", "\\xC2\\x85\xc2\xa0"},   // a control of U+0080 to U+009F, then a space that is none
     {"", ""},
   };
   for (const auto &c : acases) {

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,6 +211,47 @@ TEST_F(TimerPump, GameTickAndLerp)
   EXPECT_EQ(tp_ptm->tm_fLerp2, 1.0f);
   tp_ptm->SetRealTimeTick(7.5f);
   EXPECT_EQ(tp_ptm->GetRealTimeTick(), 7.5f);
+}
+
+// Whether a float is the one nearest to n / 20: no neighbour of it is nearer.
+static bool NearestToTicks(FLOAT f, SQUAD llTick)
+{
+  const long double ldExact = (long double)llTick / 20.0L;
+  const long double ldError = std::fabs((long double)f - ldExact);
+  return ldError <= std::fabs((long double)std::nextafter(f, 1e30f) - ldExact) &&
+         ldError <= std::fabs((long double)std::nextafter(f, -1e30f) - ldExact);
+}
+
+// Game time is counted in ticks: every tick's time is the float nearest its exact multiple of
+// the quantum, for a day of ticks, where adding up the quantum is a tick off within minutes;
+// a time that drifted, or one a file made up, gets the tick it is nearest to, or the start.
+TEST(TickTime, EveryTickIsTheNearestFloatToItsMultipleOfTheQuantum)
+{
+  FLOAT tmAdded = 0.0f;
+  SQUAD llFirstOff = -1;
+  FLOAT tm = 0.0f;
+  for (SQUAD ll = 1; ll <= 20 * 86400; ll++) {
+    tm = CTimer::NextTickTime(tm);
+    tmAdded += CTimer::TickQuantum;
+    if (!NearestToTicks(tm, ll) || CTimer::TickOf(tm) != ll || tm != CTimer::TickTime(ll)) {
+      ADD_FAILURE() << ll;
+      break;
+    }
+    if (llFirstOff < 0 && CTimer::TickOf(tmAdded) != ll) llFirstOff = ll;
+  }
+  EXPECT_EQ(tm, 86400.0f);
+  EXPECT_GT(llFirstOff, 0);
+  EXPECT_LT(llFirstOff, 20 * 600);
+  // 1141 additions of the quantum make 57.0494 (meant: 57.05)
+  EXPECT_EQ(CTimer::NextTickTime(57.0494f), 57.1f);
+  EXPECT_EQ(CTimer::TickOf(57.0494f), 1141);
+  EXPECT_EQ(CTimer::TickTime(1141), 57.05f);
+  EXPECT_EQ(CTimer::TickTime(0), 0.0f);
+  EXPECT_EQ(CTimer::TickTime(20), 1.0f);
+  EXPECT_EQ(CTimer::TickOf(-0.05f), -1);
+  for (const FLOAT tmBad : {std::numeric_limits<FLOAT>::quiet_NaN(), std::numeric_limits<FLOAT>::infinity(), -3e38f}) {
+    EXPECT_EQ(CTimer::TickOf(tmBad), 0) << tmBad;
+  }
 }
 
 TEST(TimeToString, WholeSecondsAsHoursMinutesSeconds)

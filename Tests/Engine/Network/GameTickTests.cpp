@@ -491,7 +491,7 @@ TEST_F(GameTickTest, WarmingUpRunsTwentyTicksWithoutPlayers)
   EXPECT_EQ(m_ses.sst_iLastProcessedSequence, 19);
   ULONG ulTickBits;
   memcpy(&ulTickBits, &m_ses.sst_tmLastProcessedTick, 4);
-  EXPECT_EQ(ulTickBits, 0x3F800001u);
+  EXPECT_EQ(ulTickBits, 0x3F800000u);   // 1.0 exactly: the ticks are counted, not added up
   EXPECT_EQ(_pNetwork->nl_psrvServer->srv_iSequence, 19);
   EXPECT_EQ(_pNetwork->nl_psrvServer->srv_tmTickTime, m_ses.sst_tmLastProcessedTick);
   EXPECT_EQ(ctWorldTicks, 20);

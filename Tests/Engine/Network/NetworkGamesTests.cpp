@@ -160,9 +160,9 @@ TEST_F(NetworkGames, TheDefaultStateIsMadeAsideAndLeavesTheRealLibraryAlone)
   EXPECT_FALSE(_bTempNetwork);
   EXPECT_EQ(_pSound->sl_ctMuted, ctMutedBefore + 1);
   EXPECT_EQ(_pNetwork->nl_wldGame.wo_cenEntities.Count(), 0);
-  // "SESV", version 2, the tick after 20 warm-up ticks, sequence 19, level 0
+  // "SESV", version 2, the tick after 20 warm-up ticks (1.0), sequence 19, level 0
   const std::string str = streamtest::MemoryStreamData(strm);
-  EXPECT_EQ(str.substr(0, 20), std::string("SESV\x02\0\0\0\x01\0\x80\x3F\x13\0\0\0\0\0\0\0", 20));
+  EXPECT_EQ(str.substr(0, 20), std::string("SESV\x02\0\0\0\0\0\x80\x3F\x13\0\0\0\0\0\0\0", 20));
 
   CTMemoryStream strmFailed;
   EXPECT_NE(streamtest::Thrown([&] {

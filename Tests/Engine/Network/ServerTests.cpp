@@ -862,6 +862,36 @@ TEST_F(ServerTicks, NoTickWhileHaltedTwoAtDoubleSpeed)
   }
 }
 
+// An hour of ticks: each tick's time, as the server keeps it and as its block carries it, is the
+// float nearest the tick's exact multiple of the quantum, not a sum of quanta that drifts.
+TEST_F(ServerTicks, TickTimesAreExactMultiplesOfTheQuantumAfterAnHour)
+{
+  const SQUAD ctTicks = 20 * 3600;
+  INDEX ctOff = 0;
+  for (SQUAD ll = 1; ll <= ctTicks; ll++) {
+    st_psrv->MakeAllActions();
+    const FLOAT tm = st_psrv->srv_tmTickTime;
+    const long double ldExact = (long double)ll / 20.0L;
+    const long double ldError = std::fabs((long double)tm - ldExact);
+    const bool bNearest = ldError <= std::fabs((long double)std::nextafter(tm, 1e30f) - ldExact) &&
+                          ldError <= std::fabs((long double)std::nextafter(tm, -1e30f) - ldExact);
+    ctOff += bNearest ? 0 : 1;
+    if (ll % 1000 == 0 || ll == ctTicks) {
+      // the block of this tick carries that time
+      CNetworkStreamBlock *pnsb = NewestBlock();
+      ASSERT_NE(pnsb, nullptr);
+      FLOAT tmCarried = -1.0f;
+      pnsb->Rewind();
+      *pnsb >> tmCarried;
+      EXPECT_EQ(tmCarried, tm) << ll;
+      st_psrv->srv_aSockets[0].sso_nsPending.RemoveOlderBlocksBySequence(st_psrv->srv_iSequence);
+    }
+  }
+  EXPECT_EQ(ctOff, 0);
+  EXPECT_EQ(st_psrv->srv_tmTickTime, 3600.0f);
+  EXPECT_EQ(st_psrv->srv_iSequence, ctTicks - 1);
+}
+
 TEST_F(ServerTicks, SyncCheckBufferOfZeroBecomesOne)
 {
   ser_iSyncCheckBuffer = 0;
@@ -953,6 +983,83 @@ TEST_F(ServerJoin, FourExchangesBringTheClientIntoTheGame)
     EXPECT_NE(iFound, std::string::npos) << str;
     iAt = iFound == std::string::npos ? iAt : iFound;
   }
+}
+
+// A level change between the connection reply and the request for the state: the client is
+// told of the level the server runs now instead (its default state would not fit the
+// difference), and asked again it gets the state as a difference from the new level's default.
+// A request made while a change is under way is answered once the change is over; a client that
+// was never admitted learns nothing.
+TEST_F(ServerJoin, AJoinAcrossALevelChangeIsToldOfTheNewLevel)
+{
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  // the type of the last reliable stream the client got
+  auto LastType = [](ScriptedClient &sc) {
+    const std::vector<UBYTE> &aub = sc.sc_aaubReliable.back();
+    return aub.size() >= 4 ? INDEX(ReadLE32(aub.data())) : INDEX(-1);
+  };
+  auto Delta = [](ScriptedClient &sc, const Bytes &aubDefault) {
+    CTMemoryStream strmPacked, strmDelta;
+    if (!sc.LastStream(MSG_REP_STATEDELTA, strmPacked)) return Bytes();
+    CzlibCompressor zlib;
+    zlib.UnpackStream_t(strmPacked, strmDelta);
+    std::string strError;
+    return difftest::Undiff(aubDefault, difftest::StreamBytes(strmDelta), strError);
+  };
+  ScriptedClient &sc = Connected();
+  ASSERT_EQ(LastType(sc), MSG_REP_CONNECTREMOTESESSIONSTATE);
+
+  // the level changes: its default state new, the level count up
+  ses.sst_iLevel++;
+  enttest::Create(_pNetwork->nl_wldGame, "Base");
+  CTMemoryStream strmNewDefault;
+  ses.Write_t(&strmNewDefault);
+  const Bytes aubNewDefault = difftest::StreamBytes(strmNewDefault);
+  _pNetwork->nl_pubStateImage = (UBYTE *)aubNewDefault.data();
+  _pNetwork->nl_slStateImageSize = SLONG(aubNewDefault.size());
+  enttest::Create(_pNetwork->nl_wldGame, "Base");   // and the game since then
+
+  const size_t ctReliable = sc.sc_aaubReliable.size();
+  sc.Send(CNetworkMessage(MSG_REQ_STATEDELTA));
+  UntilReliable(sc);
+  ASSERT_EQ(sc.sc_aaubReliable.size(), ctReliable + 1);
+  EXPECT_EQ(LastType(sc), MSG_REP_CONNECTREMOTESESSIONSTATE);
+  EXPECT_EQ(CountPrinted("Server: The level changed while '127.0.0.1' joined: sending the new one\n"), 1);
+
+  Advance(1.0);
+  sc.Send(CNetworkMessage(MSG_REQ_STATEDELTA));
+  UntilReliable(sc);
+  EXPECT_EQ(LastType(sc), MSG_REP_STATEDELTA);
+  CTMemoryStream strmState;
+  ses.Write_t(&strmState);
+  EXPECT_EQ(Delta(sc, aubNewDefault), difftest::StreamBytes(strmState));
+
+  // asked during a change: nothing until it is over, then the state
+  for (const INDEX lph : {1, 2, 3}) {
+    SCOPED_TRACE(lph);
+    Advance(1.0);
+    _lphCurrent = lph;
+    const size_t ctBefore = sc.sc_aaubReliable.size();
+    sc.Send(CNetworkMessage(MSG_REQ_STATEDELTA));
+    Passes(5, TRUE);
+    EXPECT_EQ(sc.sc_aaubReliable.size(), ctBefore);
+    _lphCurrent = 0;
+    Pass(TRUE);
+    UntilReliable(sc);
+    ASSERT_EQ(sc.sc_aaubReliable.size(), ctBefore + 1);
+    EXPECT_EQ(LastType(sc), MSG_REP_STATEDELTA);
+    CTMemoryStream strmNow;
+    ses.Write_t(&strmNow);
+    EXPECT_EQ(Delta(sc, aubNewDefault), difftest::StreamBytes(strmNow));
+  }
+
+  // a slot the transport admitted that never asked to connect
+  ScriptedClient &scStranger = NewClient();
+  scStranger.Send(CNetworkMessage(MSG_REQ_STATEDELTA));
+  Passes(5);
+  EXPECT_TRUE(scStranger.sc_aaubReliable.empty());
+  _pNetwork->nl_pubStateImage = sj_aubDefault.data();
+  _pNetwork->nl_slStateImageSize = SLONG(sj_aubDefault.size());
 }
 
 TEST_F(ServerJoin, WrongFileCRCIsOrderedOut)

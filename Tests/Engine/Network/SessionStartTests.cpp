@@ -3,13 +3,17 @@
 // with this machine's own server again after a stop.
 
 #include "ServerTestSupport.h"
+#include "../Entities/EntityTestSupport.h"
 
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Network/ClientInterface.h>
 #include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/Compression.h>
+#include <Engine/Network/Diff.h>
 #include <Engine/Network/NetworkMessage.h>
 #include <Engine/Network/Packet.h>
+#include <Engine/Sound/SoundLibrary.h>
 
 #include <functional>
 
@@ -255,6 +259,8 @@ TEST_F(SessionStart, RefusalsAreThrownAndAModRefusalNamesTheServersMod)
   }
 }
 
+// A join that fails half way, the server not having refused it, tells the server it leaves, so
+// that the slot it held is free at once.
 TEST_F(SessionStart, AnotherStreamThanTheAwaitedOneIsRefused)
 {
   ScriptedServer &ss = BecomeClientOfScript();
@@ -266,6 +272,92 @@ TEST_F(SessionStart, AnotherStreamThanTheAwaitedOneIsRefused)
     }
   };
   EXPECT_EQ(Start(1), "Invalid stream while waiting for reply");
+  EXPECT_EQ(_pNetwork->nl_psesState->sst_strDisconnected, "");
+  EXPECT_TRUE(ss.Received(MSG_INF_CLIENTLEAVES));
+  EXPECT_FALSE(_cmiComm.cci_bClientInitialized);
+}
+
+// A server that changed levels after its connection reply names the level it runs now in place
+// of the state: the client makes that level's default state and asks again, and joins into it.
+// A server that keeps changing levels is followed a few times, then the join ends saying so,
+// and the client leaves.
+TEST_F(SessionStart, AServerThatChangedLevelsIsFollowedIntoTheNewLevel)
+{
+  enttest::StartEntityParts();
+  if (_pSound == NULL) _pSound = new CSoundLibrary;
+  streamtest::MakeDirs(streamtest::InstallDir() + "Levels");
+  const std::vector<std::pair<const char *, std::vector<const char *>>> aLevels = {
+    {"Levels/JoinA.wld", {"Machine"}}, {"Levels/JoinB.wld", {"Machine", "Holder", "Lamp"}}};
+  for (const auto &level : aLevels) {
+    CWorld wo;
+    for (const char *strClass : level.second) enttest::Create(wo, strClass)->Initialize(EVoid());
+    wo.Save_t(streamtest::Fnm(level.first));
+  }
+  UBYTE aubProperties[2048] = {};
+  CTMemoryStream strmDefaultB;
+  NET_MakeDefaultState_t(streamtest::Fnm("Levels/JoinB.wld"), 0xFFFFFFFF, aubProperties, strmDefaultB);
+  // the state is the default state of the new level: an empty difference, packed
+  CTMemoryStream strmDelta;
+  {
+    CTMemoryStream strmOld, strmNew, strmDiff;
+    const std::string strDefault = streamtest::MemoryStreamData(strmDefaultB);
+    strmOld.Write_t(strDefault.data(), SLONG(strDefault.size()));
+    strmNew.Write_t(strDefault.data(), SLONG(strDefault.size()));
+    strmOld.SetPos_t(0);
+    strmNew.SetPos_t(0);
+    DIFF_Diff_t(&strmOld, &strmNew, &strmDiff);
+    strmDiff.SetPos_t(0);
+    strmDelta << INDEX(MSG_REP_STATEDELTA);
+    CzlibCompressor zlib;
+    zlib.PackStream_t(strmDiff, strmDelta);
+  }
+  auto SendReply = [&](ScriptedServer &ss, const char *strLevel) {
+    CTMemoryStream strm;
+    strm << INDEX(MSG_REP_CONNECTREMOTESESSIONSTATE) << CTString("") << streamtest::Fnm(strLevel) << ULONG(0xFFFFFFFF);
+    strm.Write_t(aubProperties, sizeof(aubProperties));
+    ss.SendStream(strm);
+  };
+
+  for (const BOOL bSettles : {TRUE, FALSE}) {
+    SCOPED_TRACE(bSettles);
+    ScriptedServer &ss = BecomeClientOfScript();
+    INDEX ctStateRequests = 0;
+    ss.ss_fnOnMessage = [&](const std::vector<UBYTE> &aub) {
+      const UBYTE ubType = aub[0] & 0x3F;
+      if (ubType == MSG_REQ_CONNECTREMOTESESSIONSTATE) {
+        SendReply(ss, "Levels/JoinA.wld");
+      } else if (ubType == MSG_REQ_STATEDELTA) {
+        ctStateRequests++;
+        if (bSettles && ctStateRequests == 2) {
+          ss.SendStream(strmDelta);
+        } else {
+          SendReply(ss, ctStateRequests % 2 == 1 ? "Levels/JoinB.wld" : "Levels/JoinA.wld");
+        }
+      } else if (ubType == MSG_REQ_FILELIST) {
+        CTMemoryStream strm;
+        strm << INDEX(MSG_REP_FILELIST) << INDEX(0);
+        ss.SendStream(strm);
+      }
+    };
+    nettest::CaptureConsole();
+    if (bSettles) {
+      EXPECT_EQ(Start(1), "");
+      EXPECT_EQ(ctStateRequests, 2);
+      EXPECT_EQ(nettest::CountPrinted("The server changed levels while joining\n"), 1);
+      EXPECT_EQ(_pNetwork->nl_wldGame.wo_cenEntities.Count(), 3);
+      EXPECT_TRUE(ss.Received(MSG_REQ_FILELIST));
+      _pNetwork->nl_psesState->Stop();
+      _pNetwork->nl_wldGame.Clear();
+    } else {
+      EXPECT_EQ(Start(1), "The server changed levels 4 times while joining");
+      EXPECT_EQ(ctStateRequests, 4);
+      EXPECT_TRUE(ss.Received(MSG_INF_CLIENTLEAVES));
+    }
+    OnSleep() = nullptr;
+    delete ss_pss;
+    ss_pss = NULL;
+    _cmiComm.Unprepare();
+  }
 }
 
 // The serving machine's session state registers with its own server, stops, and registers

@@ -252,6 +252,46 @@ TEST_F(AirElementalTest, DamageRules)
   pen->m_bInvulnerable = FALSE;
 }
 
+// A saved game may hold any growth step: one out of range is brought into range, once told, where
+// a hit during a growth looks it up and where the growth ends.
+TEST_F(AirElementalTest, GrowthStepsOutOfRangeAreBroughtIn)
+{
+  const struct {
+    INDEX iStep;
+    INDEX iTaken;
+    FLOAT fHealth, fAmount, fAfter;   // a hit while it grows
+    FLOAT fSize;                      // the size the growth ends at
+  } aRows[] = {
+      {-1, 0, 11000, 2500, 11000, 25.0f},
+      {-1000000, 0, 11000, 2000, 9000, 25.0f},
+      {3, 2, 500, 600, 500, 100.0f},
+      {0x40000001, 2, 500, 400, 100, 100.0f},
+  };
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.iStep);
+    CAirElemental *pen = Fighting();
+    pen->en_fHealth = 12500.0f;
+    Damage(pen, Probe(), DMT_EXPLOSION, 1500.0f);
+    Tick();
+    ASSERT_TRUE(Property<BOOL>(pen, AIR_GROWING));
+    Property<INDEX>(pen, AIR_SIZE_STEP) = r.iStep;
+    ReadBack(pen);
+    Log().clear();
+    pen->en_fHealth = r.fHealth;
+    Damage(pen, Probe(), DMT_EXPLOSION, r.fAmount);
+    EXPECT_EQ(pen->en_fHealth, r.fAfter);
+    EXPECT_EQ(Property<INDEX>(pen, AIR_SIZE_STEP), r.iTaken);
+    EXPECT_EQ(Log(), "AirElemental: growth step " + std::to_string(r.iStep) + " is out of range, " +
+                         std::to_string(r.iTaken) + " is taken\n");
+    // and where the growth ends
+    Property<INDEX>(pen, AIR_SIZE_STEP) = r.iStep;
+    ASSERT_TRUE(TickUntil([&] { return !Property<BOOL>(pen, AIR_GROWING); }, 400));
+    EXPECT_EQ(Property<FLOAT>(pen, AIR_SIZE_CURRENT), r.fSize);
+    EXPECT_EQ(Property<INDEX>(pen, AIR_SIZE_STEP), r.iTaken);
+    pen->Destroy();
+  }
+}
+
 // At 15000: the triggers of the fractions the hit passes, in table order, an empty one skipped;
 // the growth of the last step passed.
 TEST_F(AirElementalTest, TriggersAndGrowthSteps)

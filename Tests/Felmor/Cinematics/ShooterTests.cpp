@@ -123,9 +123,10 @@ TEST_F(ShooterTest, HealthAndWhoMayHurtIt)
   }
 }
 
-// A spray at most once per 0.4 s, of power 3 above 50 damage, 2 above 25, else 1, with the
-// destruction's particles; a hit's direction is mirrored off the side it lands on, x shrunk to a
-// fifth, and lifted by half the up axis; a hit on the shooter's own axis is not mirrored.
+// A spray at most once per 0.4 s (a hit exactly 0.4 s on falls as the two ticks' times round), of
+// power 3 above 50 damage, 2 above 25, else 1, with the destruction's particles; a hit's
+// direction is mirrored off the side it lands on, x shrunk to a fifth, and lifted by half the up
+// axis; a hit on the shooter's own axis is not mirrored.
 TEST_F(ShooterTest, SpraysOfTheDestruction)
 {
   CEntity *pen = Shooter({{7, 100000.0f}}, Destruction({{26, (FLOAT)SPT_ELECTRICITY_SPARKS}}));
@@ -140,7 +141,7 @@ TEST_F(ShooterTest, SpraysOfTheDestruction)
   } aHits[] = {
       {0, 60.0f, FLOAT3D(1, 1, 0), FLOAT3D(-1, 0, 0), 3.0f, FLOAT3D(-0.92f, 0.5f, 0)},
       {7, 60.0f, FLOAT3D(1, 1, 0), FLOAT3D(-1, 0, 0), 0.0f, FLOAT3D(0, 0, 0)},      // within 0.4 s
-      {1, 30.0f, FLOAT3D(0, 1, -1), FLOAT3D(0, 0, 1), 2.0f, FLOAT3D(0, 0.5f, -1)},   // 0.4 s on
+      {2, 30.0f, FLOAT3D(0, 1, -1), FLOAT3D(0, 0, 1), 2.0f, FLOAT3D(0, 0.5f, -1)},   // past 0.4 s
       {8, 25.0f, FLOAT3D(0, 3, 0), FLOAT3D(0, -1, 0), 1.0f, FLOAT3D(0, -0.5f, 0)},   // on its axis
   };
   for (const Hit &h : aHits) {
@@ -348,6 +349,25 @@ TEST_F(ShooterTest, WrongLinksAreReportedAndCleared)
   Ticks(2);
   EXPECT_EQ(OfClass("Projectile").size(), 1u);
   EXPECT_TRUE(pen->IsTargetable());
+}
+
+// A saved game may name an entity of another class as the launch sound or the burst's newest
+// flame after the shooter started: the shot plays no sound and the burst begins a chain of its own.
+TEST_F(ShooterTest, LinksASavedGameNamesOfAnotherClassAreLeftAlone)
+{
+  CEntity *penWrong = Create("Marker");
+  penWrong->Initialize(EVoid());
+  CEntity *pen = Shooter({{5, (FLOAT)FIT_FIRE}});
+  Property<CEntityPointer>(pen, SHO(20)) = penWrong;
+  Property<CEntityPointer>(pen, SHO(30)) = penWrong;
+  ReadBack(pen);
+  Send(pen, ETrigger());
+  Ticks(24);
+  EXPECT_FALSE(Property<CSoundObject>(pen, SHO(21)).IsPlaying());
+  EXPECT_EQ(OfClass("Projectile").size(), 20u);
+  CEntity *penLast = Property<CEntityPointer>(pen, SHO(30));
+  ASSERT_NE(penLast, nullptr);
+  EXPECT_TRUE(IsOfClass(penLast, "Projectile"));
 }
 
 }  // namespace

@@ -463,8 +463,8 @@ TEST_F(HitEffectsTest, FlameOnAModelBurnsRefreshesAndStops)
 
 // A first burn is 30 steps of 1 over 7.5 s whatever tick it starts on: the tick 7.5 s after the
 // start burns no more, and the flame is gone in it. A flame starts on each of 320 ticks, the
-// game's time summed tick by tick as a played game's server sums it, then counted as the tick's
-// number times the quantum.
+// game's time summed tick by tick (a sum of floats that drifts, as a recording of a clock that
+// added up its quanta carries it), then counted from the tick's number.
 TEST_F(HitEffectsTest, AFirstBurnIsThirtyStepsFromAnyTick)
 {
   CEntity *penOwner = Probe();

@@ -71,7 +71,7 @@ protected:
   }
   FLOAT Now(void)
   {
-    return m_ctTicks * CTimer::TickQuantum;
+    return CTimer::TickTime(m_ctTicks);
   }
   FLOAT Struck(CEntity *pen)
   {
@@ -229,6 +229,47 @@ TEST_F(LightningTest, StrikesWithTheThunder)
   EXPECT_EQ(peChange->iAmbientLightAnim, 0);
   EXPECT_EQ(peChange->colDiffuseLight, 0xFFFFFFFFu);
   EXPECT_EQ(peChange->colAmbientLight, 0xFFFFFFFFu);
+}
+
+// A saved game may name an entity of another class as the controller the lightning found: it
+// strikes, thunders and tells its light, and leaves that entity alone.
+TEST_F(LightningTest, AControllerOfAnotherClassIsLeftAlone)
+{
+  CProbe *penLight = Probe();
+  CEntity *penMarker = Marker(FLOAT3D(0, 0, 0));
+  CEntity *pen = Lightning(penMarker, 0.0f, penLight);
+  Property<CEntityPointer>(pen, ID(2)) = penMarker;
+  ReadBack(pen);
+  const FLOAT tmControllerBefore = Property<FLOAT>(m_penController, WSC_LIGHTNING_START);
+  Send(pen, ETrigger());
+  Tick();
+  EXPECT_EQ(Struck(pen), Now());
+  EXPECT_NE(Playing(pen), "");
+  EXPECT_EQ(penLight->Count(EVENTCODE_EChangeAnim), 1);
+  EXPECT_EQ(Property<FLOAT>(m_penController, WSC_LIGHTNING_START), tmControllerBefore);
+}
+
+// A saved game may hold any thunder row while the strike waits for its flash: one outside the
+// three is taken as the first, told once, and the strike and its thunder follow.
+TEST_F(LightningTest, AThunderRowOutOfRangeIsTakenAsTheFirst)
+{
+  for (INDEX iRow : {3, -1, 0x40000001}) {
+    SCOPED_TRACE(iRow);
+    CEntity *pen = Lightning(Marker(FLOAT3D(0, 0, 0)), 1.0f);
+    Send(pen, ETrigger());
+    Tick();
+    const FLOAT tmTrigger = Now();
+    ASSERT_EQ(Property<INDEX>(pen, ID(9)), 0);
+    Property<INDEX>(pen, ID(9)) = iRow;
+    ReadBack(pen);
+    Console();
+    EXPECT_NEAR(TicksToStrike(pen, 40), tmTrigger + 0.6f, 0.001f);
+    Ticks(20);
+    EXPECT_EQ(Playing(pen), "Thunder1.wav");
+    EXPECT_EQ(Console(), "Lightning: thunder " + std::to_string(iRow) + " is out of range, 0 is taken\n");
+    EXPECT_EQ(Property<INDEX>(pen, ID(9)), 0);
+    pen->Destroy();
+  }
 }
 
 // With a sound delay the strike comes 0.6 s after the trigger, and Thunder1 the delay after it.

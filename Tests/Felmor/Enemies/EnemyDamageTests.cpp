@@ -11,6 +11,7 @@
 #include <Engine/Physics/Movable.h>
 #include <Felmor/Enemies/EnemyBase.h>
 #include <Felmor/Player/PlayerSettings.h>
+#include <Felmor/World/Common/Common.h>
 
 #include <cmath>
 #include <string>
@@ -244,6 +245,18 @@ TEST_F(EnemyDamageTest, BlowUpByGoreAndBody)
       ExpectNear(Property<FLOAT3D>(apenBombs[0], EFFECT_STRETCH), FLOAT3D(0.6f, 0.6f, 0.6f));
     }
   }
+  // a saved game's count of parts far above any creature's makes the debris ceiling's, told
+  m_wo.Clear();
+  SetSessionWord(35, 1);
+  SetSessionWord(34, 2);
+  CEnemyBase *penHuge = Enemy();
+  penHuge->m_iBodyParts = 100000000;
+  Console();
+  penHuge->BlowUpBase();
+  EXPECT_EQ((INDEX)OfClass("Debris").size(), DEBRIS_MAX_COUNT);
+  const std::string strConsole = Console();
+  EXPECT_NE(strConsole.find("\"body parts\" 100000000 is more than 100, 100 are made\n"), std::string::npos)
+      << strConsole;
   // a larva always blows up, but without word 35 spawns nothing
   m_wo.Clear();
   SetSessionWord(35, 0);

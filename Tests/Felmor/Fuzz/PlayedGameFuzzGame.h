@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace gamefuzz {
@@ -77,9 +78,21 @@ inline const std::string &StartGame(void)
     return strDir;
   }
   bStarted = true;
-  const std::string strCommand = "ln -s '" ZE_GAME_DATA "'/* '" ZE_GAME_DIR "/Levels' '" + strDir +
-                                 "' && mkdir -p '" + strDir + "Temp' '" + strDir + "Save'";
-  if (!felmortest::LayOutGame(strDir) || system(strCommand.c_str()) != 0) {
+  // the data folders are linked, but the folders the engine writes to are the sandbox's own: a
+  // link to the generator's Temp would leave each run's files in the build tree for the next
+  bool bLaidOut = felmortest::LayOutGame(strDir);
+  std::error_code ec;
+  for (const auto &entry : std::filesystem::directory_iterator(ZE_GAME_DATA, ec)) {
+    const std::string strName = entry.path().filename().string();
+    if (strName != "Temp" && strName != "Save") {
+      std::filesystem::create_symlink(entry.path(), strDir + strName, ec);
+      bLaidOut = bLaidOut && !ec;
+    }
+  }
+  std::filesystem::create_directory_symlink(ZE_GAME_DIR "/Levels", strDir + "Levels", ec);
+  bLaidOut = bLaidOut && !ec && std::filesystem::create_directory(strDir + "Temp", ec) &&
+             std::filesystem::create_directory(strDir + "Save", ec);
+  if (!bLaidOut) {
     fprintf(stderr, "the game's installation cannot be laid out in %s\n", strDir.c_str());
     abort();
   }

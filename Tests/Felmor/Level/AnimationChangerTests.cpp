@@ -261,6 +261,26 @@ TEST_F(AnimationChangerTest, HubServesInSequence)
   }
 }
 
+// A saved game may hold any number as the target the hub relays to next: outside 0 to 9 there is
+// none, and the relay ends there, as at an empty target.
+TEST_F(AnimationChangerTest, HubRelayIndexOutOfRangeEndsTheRelay)
+{
+  for (INDEX iNext : {-1, 10, -1000000, 0x40000001}) {
+    SCOPED_TRACE(iNext);
+    CProbe *penFirst = Holder();
+    CProbe *penSecond = Holder();
+    CEntity *penHub = Hub({penFirst, penSecond}, {0.0f, 1.0f}, 0.0f);
+    Send(penHub, EChangeAnim());
+    Ticks(2);
+    ASSERT_EQ(penFirst->Count(EVENTCODE_EChangeAnim), 1);
+    Property<INDEX>(penHub, HUB(110)) = iNext;
+    ReadBack(penHub);
+    Ticks(30);
+    EXPECT_EQ(penSecond->Count(EVENTCODE_EChangeAnim), 0);
+    EXPECT_GE(Procedure(penHub), 0x00E40006);
+  }
+}
+
 TEST_F(AnimationChangerTest, HubRelaysStoredValuesAndLosesWhatComesMeanwhile)
 {
   CProbe *penFirst = Holder();

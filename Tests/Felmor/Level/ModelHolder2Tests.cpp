@@ -1,6 +1,7 @@
 // The model holder: its set-up, stretch, distance fading, shading and animation changes.
 
 #include "ModelHolder2TestSupport.h"
+#include "../Support/ScriptedHost.h"
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
@@ -344,6 +345,23 @@ TEST_F(ModelHolder2Test, PropertyTables)
   });
   EXPECT_EQ(PropertyForID(penSwitch, SW(13))->ep_colColor, 0x00007FFFu);
   EXPECT_EQ(penSwitch->en_pecClass->ecl_pdecDLLClass->dec_pdecBase, Create("ModelHolder2")->en_pecClass->ecl_pdecDLLClass);
+}
+
+// Whatever "First random animation" a level text gives, the level builds and saves the same
+// twice: one past the model's animations plays the first (R1, --mkworld of the game's data, whose
+// models have 48 animations).
+TEST(ModelHolder2Level, AnyFirstRandomAnimationSavesTheSameTwice)
+{
+  ScriptedHost host;
+  for (INDEX iFirst : {-5, 0, 47, 48, 1000, 0x7FFFFFFF}) {
+    SCOPED_TRACE(iFirst);
+    host.WriteFile("Levels/Holder.zlv", "world \"Rig\" WorldBase\nroom hall -16 -4 -16 16 12 16\n"
+                                        "entity ModelHolder2 at 0 0 0 0 0 0 \"First random animation\"=" +
+                                            std::to_string(iFirst) + "\n");
+    const ScriptRun run = host.Host("--mkworld Levels/Holder.zlv Levels/Holder.wld");
+    EXPECT_EQ(run.iExit, 0) << run.strOut;
+    EXPECT_NE(run.strOut.find("resave identical"), std::string::npos) << run.strOut;
+  }
 }
 
 }  // namespace

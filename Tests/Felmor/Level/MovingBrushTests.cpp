@@ -698,6 +698,54 @@ TEST_F(MovingBrushTest, DestructionBurstsAndTellsChildren)
   }
 }
 
+// A brush of no sectors bursts into pieces of no size where it stands; a count above the ceiling
+// makes the ceiling's pieces, with one line.
+TEST_F(MovingBrushTest, NoSectorsOrAHugeCountStillBurstsInPlace)
+{
+  const struct {
+    const char *strCase;
+    bool bSectors;
+    INDEX ctDebris, ctPieces;
+    const char *strLine;   // "" none
+  } aCases[] = {
+      {"no sectors", false, 12, 12, ""},
+      {"a huge count", true, 100000000, 100,
+       "Moving Brush 'Moving Brush': \"Debris count\" 100000000 is more than 100, 100 are made\n"},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strCase);
+    SetUp();
+    CMovingBrush *pen = NULL;
+    if (c.bSectors) {
+      pen = Brush(At(FLOAT3D(0, 0, 0)), NULL, [&](CEntity *pen) {
+        P<FLOAT>(pen, MB(65)) = 100.0f;
+        P<INDEX>(pen, MB(74)) = c.ctDebris;
+      });
+    } else {
+      pen = (CMovingBrush *)Create("MovingBrush", At(FLOAT3D(0, 0, 0)));
+      Property<FLOAT>(pen, MB(65)) = 100.0f;
+      Property<INDEX>(pen, MB(74)) = c.ctDebris;
+      pen->Initialize(EVoid());
+      Ticks(3);
+    }
+    Console();
+    Damage(pen, NULL, DMT_EXPLOSION, 150.0f);
+    Ticks(2);
+    const std::vector<CEntity *> apenPieces = Alive("Debris");
+    EXPECT_EQ((INDEX)apenPieces.size(), c.ctPieces);
+    for (CEntity *penPiece : apenPieces) {
+      const FLOAT3D v = Pos(penPiece);
+      EXPECT_TRUE(std::isfinite(v(1)) && std::isfinite(v(2)) && std::isfinite(v(3)));
+    }
+    const std::string strConsole = Console();
+    if (c.strLine[0] != 0) {
+      EXPECT_NE(strConsole.find(c.strLine), std::string::npos) << strConsole;
+    } else {
+      EXPECT_EQ(strConsole.find(" are made"), std::string::npos) << strConsole;
+    }
+  }
+}
+
 // A charging bull into a "Blowup by Bull" brush: faster than its health into the plane breaks
 // the brush and kills the bull; slower, or rockets, do nothing.
 TEST_F(MovingBrushTest, ACharingBullBreaksABullBrush)

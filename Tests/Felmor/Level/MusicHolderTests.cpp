@@ -363,6 +363,36 @@ TEST_F(MusicHolderTest, NewTracksCrossFade)
   EXPECT_EQ(ActiveType(pen), 0);
 }
 
+// A world, a demo or a saved game may hold any active channel: one that is neither 0 nor 1 is
+// taken as 1, told once when the holder first uses it, and the music fades and changes on.
+TEST_F(MusicHolderTest, ActiveChannelsOutOfRangeAreTakenAsOne)
+{
+  for (INDEX iChannel : {-1, 2, 0x40000001, (INDEX)0x80000000}) {
+    SCOPED_TRACE(iChannel);
+    CMusicHolder *pen = Holder(LONG_A, "", "");
+    for (INDEX iType = 0; iType < 5; iType++) {
+      Property<INDEX>(pen, MH(130 + iType)) = iChannel;
+    }
+    ReadBack(pen);
+    Console();
+    Ticks(3);
+    EXPECT_EQ(Property<INDEX>(pen, MH(130)), 1);
+    const std::string strLine =
+        "MusicHolder: active channel " + std::to_string(iChannel) + " of music type 0 is neither 0 nor 1, 1 is taken\n";
+    EXPECT_EQ(Console(), strLine);
+    // a new track goes to the other channel, 0, and is faded in
+    ChangeMusic(pen, 0, LONG_B, 1.0f, FALSE);
+    ChangeMusic(pen, 4, LONG_B, 1.0f, FALSE);
+    Ticks(3);
+    EXPECT_EQ(Property<INDEX>(pen, MH(130)), 0);
+    EXPECT_EQ(Property<INDEX>(pen, MH(134)), 0);
+    EXPECT_TRUE(Channel(pen, 0, 0).IsPlaying());
+    EXPECT_GT(Level(pen, 0, 0), 0.02f);   // above the low level it starts at
+    pen->Destroy();
+    Tick();
+  }
+}
+
 // An empty file changes the volume only, 0 included; a music type out of range changes nothing.
 TEST_F(MusicHolderTest, VolumeChangesAndBadTypes)
 {

@@ -225,6 +225,34 @@ TEST_F(DragonmanTest, TheFlameStreamAndItsChain)
   ASSERT_TRUE(TickUntil([&] { return !InBurnEnemy(pen); }, 10));
 }
 
+// A saved game may name an entity of another class as the stream's newest flame: the next flame
+// begins the chain anew, and the stream runs its time.
+TEST_F(DragonmanTest, ANewestFlameOfAnotherClassIsLeftAlone)
+{
+  CDragonman *pen = Dragonman(1);
+  CEntity *penTarget = Target(FLOAT3D(0, 0.05f, -5));
+  Tick();
+  pen->m_penEnemy = penTarget;
+  pen->m_bInAir = TRUE;
+  Call(pen, STATE_CDragonman_BurnEnemy);
+  CEntity *penWrong = Create("Marker");
+  penWrong->Initialize(EVoid());
+  pen->m_penFlame = penWrong;
+  ReadBack(pen);
+  // held, so that a flame gone is not taken for a new one made in its place
+  std::vector<CEntityPointer> apenFlames;
+  ASSERT_TRUE(TickUntil([&] {
+    for (CProjectile *penFlame : Projectiles(PT_FLAME)) {
+      if (std::find(apenFlames.begin(), apenFlames.end(), penFlame) == apenFlames.end()) {
+        apenFlames.push_back(penFlame);
+      }
+    }
+    return !pen->m_bBurning;
+  }, 80));
+  EXPECT_EQ(apenFlames.size(), 15u);
+  EXPECT_TRUE(pen->m_penFlame == NULL);
+}
+
 // A target that leaves the game ends the stream as its time would: no more flames, the sound
 // stopped, the chain's end let go, and the state returns.
 TEST_F(DragonmanTest, AGoneTargetEndsTheStream)

@@ -210,7 +210,8 @@ TEST_F(SantaTest, NothingToThrow)
       EXPECT_EQ(pen->m_tmLastSpawn, Now());
       EXPECT_TRUE(EndsWith(Playing(pen->m_soSound), "Wound.wav"));
       EXPECT_EQ(m_wo.wo_cenAllEntities.Count(), ctEntities);
-      Ticks(TICKS_A_SECOND);
+      // past the interval: a second to the tick is as near as the times round to either side
+      Ticks(TICKS_A_SECOND + 1);
     }
     Clear(pen);
   }

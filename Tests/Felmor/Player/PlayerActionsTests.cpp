@@ -343,9 +343,10 @@ TEST_F(PlayerActionTest, MovementStates)
     EXPECT_EQ(Wanted()(2), 0.0f) << i;
     StepIn(0, 1, 0.6f);
   }
-  StepIn(0, 1, 0.6f);
+  // half a second after the swim began (the ticks' times are exact multiples of the quantum)
   StepIn(0, 1, 0.6f);
   EXPECT_NEAR(Wanted()(2), 2.5f, 1e-5f);   // up at half the speed
+  StepIn(0, 1, 0.6f);
   // under water: diving with the underwater loop and bubbles
   const FLOAT tmBubbles = Property<FLOAT>(m_pplr, 0x19127);
   StepIn(1, 1, 1.0f);
@@ -472,6 +473,43 @@ TEST_F(PlayerActionTest, FootstepsBySurface)
       }
     }
     TearDown();
+  }
+}
+
+// The rhythm of the steps in the player's properties, which every machine keeps alike, goes at
+// the walking delay's default whatever this machine sets; the sounds this machine plays go at its
+// own delay, left and right in turn.
+TEST_F(PlayerActionTest, StepsEveryMachineKeepsFollowNoMachinesDelay)
+{
+  std::vector<std::pair<FLOAT, BOOL>> aaRhythms[2];
+  std::vector<INDEX> aiOwnSteps;
+  for (INDEX iRun = 0; iRun < 2; iRun++) {
+    SetUp();
+    plr_fWalkSoundDelay = iRun == 0 ? 0.5f : 0.2f;
+    Join();
+    Room(4.0f, 0);
+    Steps(4);
+    m_pa.pa_vTranslation = V(0, 0, -3);
+    const INDEX iStart = CTimer::TickOf(_pTimer->CurrentTick());
+    for (INDEX i = 0; i < 40; i++) {
+      const FLOAT tmOwn = m_pplr->m_tmLocalStep;
+      Step();
+      // the tick of the last step, from the first of the walk, and its foot
+      const INDEX iLast = INDEX(CTimer::TickOf(Property<FLOAT>(m_pplr, 0x19125))) - iStart;
+      aaRhythms[iRun].push_back({FLOAT(iLast < 0 ? -1 : iLast), Property<BOOL>(m_pplr, PLR_LASTSTEPLEFT)});
+      if (iRun == 1 && m_pplr->m_tmLocalStep != tmOwn) {
+        aiOwnSteps.push_back(i);
+        const CSoundObject &so = m_pplr->m_bLocalStepLeft ? m_pplr->m_soFootLeft : m_pplr->m_soFootRight;
+        EXPECT_EQ(Playing(so), File(m_pplr->m_bLocalStepLeft ? "Sounds\\Player\\WalkL.wav" : "Sounds\\Player\\WalkR.wav"));
+      }
+    }
+    TearDown();
+  }
+  plr_fWalkSoundDelay = 0.5f;
+  EXPECT_EQ(aaRhythms[1], aaRhythms[0]);
+  ASSERT_GE(aiOwnSteps.size(), 5u);
+  for (size_t i = 1; i < aiOwnSteps.size(); i++) {
+    EXPECT_EQ(aiOwnSteps[i] - aiOwnSteps[i - 1], 4) << i;
   }
 }
 

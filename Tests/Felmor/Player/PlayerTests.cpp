@@ -4,6 +4,7 @@
 #include "../Support/GameInstall.h"
 #include "../Support/GameSession.h"
 #include "../Support/ParticleRecorder.h"
+#include "../Support/ScriptedHost.h"
 
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Stream.h>
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 using namespace felmortest;
 
@@ -337,6 +340,44 @@ TEST_F(PlayerSaveTest, DamagedChunksFail)
     }
     EXPECT_TRUE(bThrown) << c.strCase;
     EXPECT_EQ(pplr->m_acmiMessages.Count(), 0) << c.strCase;
+  }
+}
+
+// The player's own entities as a world, a demo or a saved game names them: one of another class,
+// or the player itself, is let go with a line, and the player plays on and dies without it (its
+// views would be moved as movers and its animator told to animate; a view naming the player moved
+// it without end).
+TEST_F(PlayerTest, OwnEntitiesOfAnotherClassAreLetGo)
+{
+  const ULONG PLR_3RDVIEW = 0x19113;
+  const struct {
+    ULONG ulID;
+    bool bWorldBase;   // else the player itself
+    const char *strLine;
+  } aCases[] = {
+      {PLR_VIEW, true, "its Player View is an entity of class WorldBase"},
+      {PLR_VIEW, false, "its Player View is an entity of class Player"},
+      {PLR_3RDVIEW, true, "its Player View is an entity of class WorldBase"},
+      {PLR_3RDVIEW, false, "its Player View is an entity of class Player"},
+      {PLR_ANIMATOR, false, "its Player Animator is an entity of class Player"},
+      {PLR_WEAPONS, true, "its Player Weapons is an entity of class WorldBase"},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(std::string(c.strLine) + " " + std::to_string(c.ulID));
+    SetUp();
+    CEntity *penBase = Create("WorldBase");
+    CPlayer *pplr = Join(0);
+    Ticks(6);
+    Property<CEntityPointer>(pplr, c.ulID) = c.bWorldBase ? penBase : (CEntity *)pplr;
+    ReadBack(pplr);
+    EXPECT_EQ(Console(), std::string("Player '^oBo^r': ") + c.strLine + "; it goes on without one\n");
+    EXPECT_EQ((CEntity *)Property<CEntityPointer>(pplr, c.ulID), nullptr);
+    Ticks(10);
+    EXPECT_TRUE(pplr->GetFlags() & ENF_ALIVE);
+    Kill(pplr, NULL, DMT_EXPLOSION);
+    Ticks(10);
+    EXPECT_FALSE(pplr->GetFlags() & ENF_ALIVE);
+    EXPECT_FALSE(pplr->GetFlags() & ENF_DELETED);
   }
 }
 
@@ -677,6 +718,52 @@ TEST_F(PlayerTest, CharacterChangesAreAnnounced)
   EXPECT_STREQ(pplr->m_moAppearance.GetName().str_String, fnmBefore.str_String);
 }
 
+// The gender every machine keeps comes from the appearance the character chose, whether this
+// machine shows it or every player in the default one (plr_bOnlyVrem): at the start, on a change,
+// and on a change to one that cannot be had, which keeps the gender. What is shown follows the
+// machine's setting.
+TEST_F(PlayerTest, TheGenderFollowsTheChoiceWhateverThisMachineShows)
+{
+  SetSessionWord(4, 0);
+  std::ifstream ifs(InstallDir() + "ModelsMP/Player/ZelkorVrem.amc", std::ios::binary);
+  std::string strAmc((std::istreambuf_iterator<char>(ifs)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(strAmc.compare(0, 17, "Name: ZelkorVrem\n"), 0) << strAmc;
+  WriteData("Models\\Player\\Anna.amc", "Name: #female#Anna\n" + strAmc.substr(17));
+  for (const INDEX bOnlyDefault : {0, 1}) {
+    SCOPED_TRACE(bOnlyDefault);
+    _pShell->SetINDEX("plr_bOnlyVrem", bOnlyDefault);
+    CPlayer *pplr = (CPlayer *)Create("Player");
+    pplr->en_pcCharacter = CPlayerCharacter("Bo");
+    SetAppearance(pplr->en_pcCharacter, "Anna", 4);
+    PlacePlayer(bOnlyDefault, pplr);
+    pplr->Initialize(EVoid());
+    EXPECT_EQ(Property<INDEX>(pplr, PLR_GENDER), 1);
+    const struct {
+      const char *strLook;
+      INDEX iGender;
+      const char *strShown;   // what this machine says it shows (the name as printed); NULL, none
+    } aChanges[] = {
+        {"NoSuchLook", 1, bOnlyDefault ? "^oBo^r now appears as ZelkorVrem" : NULL},
+        {"", 0, "^oBo^r now appears as ZelkorVrem"},
+        {"Anna", 1, bOnlyDefault ? "^oBo^r now appears as ZelkorVrem" : "^oBo^r now appears as Anna"},
+    };
+    for (const auto &c : aChanges) {
+      SCOPED_TRACE(c.strLook);
+      CPlayerCharacter pc = pplr->en_pcCharacter;
+      SetAppearance(pc, c.strLook, INDEX(strlen(c.strLook)));
+      Console();
+      pplr->CharacterChanged(pc);
+      EXPECT_EQ(Property<INDEX>(pplr, PLR_GENDER), c.iGender);
+      const std::string strConsole = Console();
+      EXPECT_EQ(strConsole.find(" now appears as ") != std::string::npos, c.strShown != NULL) << strConsole;
+      if (c.strShown != NULL) {
+        EXPECT_NE(strConsole.find(c.strShown), std::string::npos) << strConsole;
+      }
+    }
+  }
+  _pShell->SetINDEX("plr_bOnlyVrem", 0);
+}
+
 TEST_F(PlayerTest, GenderFromTheAppearanceName)
 {
   CPlayer *pplr = (CPlayer *)Create("Player");
@@ -774,6 +861,36 @@ TEST_F(PlayerTest, AppearanceFileIsTheFirstThatExists)
     memset(&ps, 0, sizeof(ps));
     memcpy(ps.ps_achModelFile, c.strName, strlen(c.strName));
     EXPECT_STREQ(ps.GetModelFilename().str_String, CTFileName::convertFromWin32(c.strFile)) << c.strName;
+  }
+}
+
+/*-------------------------------------------------------------------------- damaged data */
+
+// The game's own appearance damaged on disk, cut short or naming a damaged model: the game says so
+// and plays on with the editor's box in its place (R1, a short single-player game that fires).
+TEST(PlayerData, ADamagedDefaultAppearanceLeavesTheEditorsBox)
+{
+  const struct {
+    const char *strFile;
+    std::string strBytes;
+  } aCases[] = {
+      {"ModelsMP/Player/ZelkorVrem.amc", "Name: ZelkorVrem\n{\n  Model: TFNM ModelsMP\\Player\\ZelkorVrem\\Legs.mdl\n"},
+      {"ModelsMP/Player/ZelkorVrem/Legs.mdl", "MDATV010" + std::string(200, '\x5A')},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strFile);
+    ScriptedHost host;
+    host.WriteFile(c.strFile, c.strBytes);
+    const ScriptRun run = host.PlayLevels(
+        {{"Levels/Start", "world \"Rig\" WorldBase\nroom hall -16 -4 -16 16 12 16\n"
+                          "entity PlayerMarker at 0 0 0 0 0 0 \"Name\"=Start\n"}},
+        "zv_bInput = 0;\n"
+        "ZV_At(0.5, \"ctl_bFire = 1;\");\n"
+        "ZV_At(0.6, \"ctl_bFire = 0;\");\n"
+        "ZV_At(1.5, \"ZV_ReportPlayers(\\\"on\\\"); ZV_Quit(0);\");\n");
+    EXPECT_EQ(run.iExit, 0) << run.strOut;
+    EXPECT_NE(run.strOut.find("Cannot load default player model!\n"), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("ZV on: p0 health=100"), std::string::npos) << run.strOut;
   }
 }
 

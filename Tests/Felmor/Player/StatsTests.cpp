@@ -4,6 +4,7 @@
 #include "../Support/GameSession.h"
 
 #include <Engine/Base/CTString.h>
+#include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
 #include <Felmor/Player/Player.h>
@@ -131,6 +132,22 @@ TEST_F(StatsTest, SinglePlayerPage)
   const std::string strEqual = Pages(ppl);
   EXPECT_EQ(strEqual.find("YOU BEAT THE HI-SCORE!"), std::string::npos);
   EXPECT_NE(strEqual.find("HI-SCORE:^r"), std::string::npos);
+}
+
+// The high score this machine keeps reaches the player (a property every machine keeps) only in
+// a game of this machine alone; in a networked game each machine's own stays out of it.
+TEST_F(StatsTest, TheMachinesHighScoreReachesThePlayerOnlyInAGameOfItsOwn)
+{
+  CPlayer *ppl = Join(0, "Anna", 1200, 3);
+  plr_iHiScore = 4000;
+  for (const BOOL bNetwork : {FALSE, TRUE}) {
+    SCOPED_TRACE(bNetwork);
+    ppl->m_iHighScore = 0;
+    cm_bNetworkInitialized = bNetwork;
+    ppl->CheckHighScore();
+    cm_bNetworkInitialized = FALSE;
+    EXPECT_EQ(ppl->m_iHighScore, bNetwork ? 0 : 4000);
+  }
 }
 
 TEST_F(StatsTest, CooperativePages)

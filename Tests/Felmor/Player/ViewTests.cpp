@@ -389,6 +389,33 @@ TEST_F(PlayerViewTest, TextsBlendsAndListener)
   }
 }
 
+// A saved game may name entities of other classes as the controller's scroll, text, credits and
+// picture holders that show: the view draws none of them, and nothing else changes.
+TEST_F(PlayerViewTest, ShowingHoldersOfAnotherClassAreNotDrawn)
+{
+  struct HUDPanelsOff {
+    HUDPanelsOff(void) { hud_bShowInfo = 0; }
+    ~HUDPanelsOff(void) { hud_bShowInfo = 1; }
+  } hpo;
+  CEntity *penController = StartController();
+  CPlayer *pplr = Join();
+  size_t ctCalls = 0;
+  {
+    DrawPortRecorder rec(640, 480);
+    RenderGame(pplr, rec);
+    ctCalls = rec.dr_acalls.size();
+  }
+  CEntity *penWrong = Create("Marker");
+  for (INDEX n = 70; n <= 73; n++) {
+    Property<CEntityPointer>(penController, (605UL << 8) + n) = penWrong;
+  }
+  ReadBack(penController);
+  DrawPortRecorder rec(640, 480);
+  RenderGame(pplr, rec);
+  EXPECT_EQ(rec.dr_acalls.size(), ctCalls);
+  EXPECT_TRUE(rec.Texts().empty());
+}
+
 // Sharp turning takes this frame's turn at once, the pitch held within 90 degrees; without it the
 // eyes are those between the ticks.
 TEST_F(PlayerViewTest, SharpTurningClampsThePitch)

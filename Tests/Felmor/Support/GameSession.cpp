@@ -6,11 +6,14 @@
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Shell.h>
+#include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/RoomBuilder.h>
 #include <Engine/Entities/PlayerCharacter.h>
+#include <Engine/Entities/ShadingInfo.h>
+#include <Engine/Models/ModelObject.h>
 #include <Engine/Network/PlayerAction.h>
 #include <Engine/Physics/PlayerEntity.h>
 #include <Engine/Network/Network.h>
@@ -192,6 +195,10 @@ void GameTest::TearDown(void)
 {
   EmptyPlayerSlots();
   m_wo.Clear();
+  for (CModelObject *pmo : m_apmoReadOver) {
+    delete pmo;
+  }
+  m_apmoReadOver.clear();
   cmd_cmdOnTick = "";
   _pTimer->SetCurrentTick(0.0f);
 }
@@ -208,8 +215,8 @@ void GameTest::SetSessionFloat(INDEX iWord, FLOAT fValue)
 
 void GameTest::Tick(void)
 {
-  // the time of tick n is n quanta: no sum of floats drifts
-  TickAt((m_ctTicks + 1) * CTimer::TickQuantum);
+  // the time of tick n as the server counts it: the float nearest n quanta
+  TickAt(CTimer::TickTime(m_ctTicks + 1));
 }
 
 void GameTest::TickAt(FLOAT tmTick)
@@ -347,6 +354,32 @@ std::vector<CEntity *> GameTest::OfClass(const char *strClass)
 void GameTest::Send(CEntity *pen, const CEntityEvent &ee)
 {
   pen->SendEvent(ee);
+}
+
+void GameTest::ReadBack(CEntity *pen)
+{
+  const CPlacement3D plSaved = pen->GetPlacement();
+  // polygons are written by their index in the world, as a world's save numbers them first
+  m_wo.wo_baBrushes->MakeIndices();
+  CTMemoryStream strm;
+  const std::string strError = streamtest::Thrown([&] {
+    pen->Write_t(&strm);
+    strm.SetPos_t(0);
+    // read as a fresh entity is, which has no collision, model or shading yet
+    pen->DiscardCollisionInfo();
+    if (pen->en_RenderType == CEntity::RT_MODEL || pen->en_RenderType == CEntity::RT_EDITORMODEL) {
+      m_apmoReadOver.push_back(pen->en_pmoModelObject);
+      pen->en_pmoModelObject = NULL;
+    }
+    delete pen->en_psiShadingInfo;
+    pen->en_psiShadingInfo = NULL;
+    _bReadEntitiesByID = TRUE;
+    pen->Read_t(&strm);
+  });
+  _bReadEntitiesByID = FALSE;
+  EXPECT_EQ(strError, "");
+  pen->SetPlacement(plSaved);
+  m_wo.LinkEntitiesToSectors();
 }
 
 void GameTest::AddBrushBox(CEntity *pen, const FLOAT3D &vMin, const FLOAT3D &vMax, BOOL bFacingIn)

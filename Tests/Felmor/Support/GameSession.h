@@ -139,6 +139,9 @@ protected:
   CWorld &m_wo;                                   // the session's world
   INDEX m_ctTicks = 0;                            // ticks stepped since the test began
   INDEX m_ctQuickSaves = 0;                       // quick saves asked for and served
+  // The model objects read back entities had: freed when the test ends, for what points at one
+  // (an animator at the body) takes the new one only when it next looks
+  std::vector<CModelObject *> m_apmoReadOver;
 
   GameTest(void);
   void SetUp(void) override;
@@ -170,6 +173,9 @@ protected:
   // A living "Player" that stands still at v, dressed in that model, in that slot unless it is -1.
   CEntity *StandingPlayer(const FLOAT3D &v, const char *strModel, INDEX iSlot = 0);
   void Send(CEntity *pen, const CEntityEvent &ee); // queued; delivered in the next tick
+  // The entity written and read back in place as a saved game reads it (entities named by their
+  // ids, the placement the world keeps beside it); fails the test when the read throws.
+  void ReadBack(CEntity *pen);
   // The world's entities not destroyed, of the class of that name (or derived from it).
   std::vector<CEntity *> Alive(const char *strClass, bool bDerived = false);
   // A started world settings controller that a started background viewer names, the viewer the

@@ -50,9 +50,11 @@ public:
   ScriptRun PlayLevels(const std::vector<std::pair<std::string, std::string>> &aLevels, const std::string &strScript,
                        double dBound = 60.0);
 
+  // The host run with these arguments after --dedicated (a tool: --mkworld, --mkmodel; or a server).
+  ScriptRun Host(const std::string &strArguments, double dBound = 60.0);
+
 private:
   std::string sh_strDir;
-  ScriptRun Host(const std::string &strArguments, double dBound);   // a dedicated server
   ScriptRun Play(const std::string &strArguments, double dBound);   // the host as the arguments say
 };
 

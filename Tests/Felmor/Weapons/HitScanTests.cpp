@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -305,25 +306,45 @@ TEST_F(HitScanTest, TargetingFindsPlayersAndTheEmptyDistance)
   EXPECT_NEAR(pwpn->m_vRayHit(3) - 200.0f, 50.0f, 0.5f);
 }
 
+// The snooping every machine keeps (the property) starts after the delay's default; this
+// machine's own, which its HUD shows, after its own delay.
 TEST_F(HitScanTest, RestingOnAPlayerStartsSnoopingAndFireRestartsTheCount)
 {
-  plr_tmSnoopingDelay = 1.0f;
-  PlaceVictim(5.0f, 180.0f);
-  pwpn->m_tmSnoopingStarted = -99.0f;
-  pwpn->m_tmTargetingStarted = 0.0f;   // as after a ray that hit no player
-  pwpn->UpdateTargetingInfo();
-  const FLOAT tmStarted = pwpn->m_tmTargetingStarted;
-  EXPECT_EQ(tmStarted, _pTimer->CurrentTick());
-  for (INDEX i = 0; i < 20; i++) {   // one second: not yet
-    Tick();
+  const struct {
+    FLOAT tmDelay;
+    INDEX ctTicksOwn;   // ticks of targeting before this machine snoops; -1 as the property
+  } aCases[] = {{1.0f, -1}, {0.32f, 7}, {1.92f, 39}};
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.tmDelay);
+    plr_tmSnoopingDelay = c.tmDelay;
     PlaceVictim(5.0f, 180.0f);
+    pwpn->m_tmSnoopingStarted = -99.0f;
+    pwpn->m_tmLocalSnooping = -99.0f;
+    pwpn->m_tmTargetingStarted = 0.0f;   // as after a ray that hit no player
     pwpn->UpdateTargetingInfo();
+    const FLOAT tmStarted = pwpn->m_tmTargetingStarted;
+    EXPECT_EQ(tmStarted, _pTimer->CurrentTick());
+    FLOAT tmShared = -1.0f, tmOwn = -1.0f;
+    for (INDEX i = 1; i <= 45; i++) {
+      Tick();
+      PlaceVictim(5.0f, 180.0f);
+      pwpn->UpdateTargetingInfo();
+      if (tmShared < 0.0f && pwpn->m_tmSnoopingStarted != -99.0f) tmShared = _pTimer->CurrentTick() - tmStarted;
+      if (tmOwn < 0.0f && pwpn->m_tmLocalSnooping != -99.0f) tmOwn = _pTimer->CurrentTick() - tmStarted;
+    }
+    // after a second, whatever this machine's delay (a tick more or less as the times round)
+    EXPECT_GE(tmShared, 1.0f - 1e-3f);
+    EXPECT_LE(tmShared, 1.05f + 1e-3f);
+    if (c.ctTicksOwn < 0) {
+      EXPECT_EQ(tmOwn, tmShared);
+    } else {
+      EXPECT_NEAR(tmOwn, c.ctTicksOwn * CTimer::TickQuantum, 1e-3f);
+    }
+    EXPECT_EQ(pwpn->m_tmSnoopingStarted, _pTimer->CurrentTick());
+    EXPECT_EQ(pwpn->m_tmLocalSnooping, _pTimer->CurrentTick());
+    Ticks(40);
   }
-  EXPECT_EQ(pwpn->m_tmSnoopingStarted, -99.0f);
-  Tick();
-  PlaceVictim(5.0f, 180.0f);
-  pwpn->UpdateTargetingInfo();
-  EXPECT_EQ(pwpn->m_tmSnoopingStarted, _pTimer->CurrentTick());
+  plr_tmSnoopingDelay = 1.0f;
   // firing restarts the count
   pwpn->m_bFireWeapon = TRUE;
   pwpn->UpdateTargetingInfo();
@@ -385,6 +406,39 @@ TEST_F(HitScanTest, CrosshairDrawsByTypeAndClampsItsSettings)
     EXPECT_EQ(_iLastCrosshairType, 41);
     EXPECT_TRUE(rec.Pictures().empty());
   }
+}
+
+// A player under the crosshair is named for as long on every machine; whether the name is drawn
+// is this machine's setting. A switch's text is drawn whatever it says.
+TEST_F(HitScanTest, APlayersNameUnderTheCrosshairFollowsThisMachinesSetting)
+{
+  CPerspectiveProjection3D pr;
+  pr.pr_boxScreen = FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(640, 480));
+  pplr->GetSettings()->ps_iCrossHairType = 0xFF;   // the text alone
+  auto Texts = [&](void) {
+    DrawPortRecorder rec(640, 480);
+    rec.Port()->Lock();   // as the view locks it
+    CPlacement3D plView = pplr->GetPlacement();
+    pwpn->RenderCrosshair(pr, rec.Port(), plView);
+    rec.Port()->Unlock();
+    std::vector<std::string> astr;
+    for (const auto &dc : rec.Texts()) astr.push_back(dc.strText);
+    return astr;
+  };
+  for (const INDEX bShowName : {1, 0}) {
+    SCOPED_TRACE(bShowName);
+    hud_bShowPlayerName = bShowName;
+    PlaceVictim(5.0f, 180.0f);
+    pwpn->UpdateTargetingInfo();
+    EXPECT_EQ(pwpn->m_tmLastTarget, _pTimer->CurrentTick() + 1.5f);
+    EXPECT_EQ(Texts(), bShowName ? std::vector<std::string>{pplrVictim->GetPlayerName().str_String}
+                                 : std::vector<std::string>{});
+    pwpn->m_strLastTarget = "Use";
+    pwpn->m_tmLastTarget = _pTimer->CurrentTick() + 0.5f;
+    pwpn->m_bLastTargetIsName = FALSE;
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Use"});
+  }
+  hud_bShowPlayerName = 1;
 }
 
 // The chainsaw cuts every tick once running; gore at most every 0.2 seconds; a model hit shakes
@@ -471,6 +525,45 @@ TEST_F(HitScanTest, SingleShotgunLeavesAShellAndSmoke)
   ASSERT_EQ((pplr->m_iNextShell - iFirst + MAX_FLYING_SHELLS) % MAX_FLYING_SHELLS, 2);
   EXPECT_EQ(pplr->m_asldShells[iFirst].sld_iKind, SLK_MUZZLE_SMOKE);
   EXPECT_EQ(pplr->m_asldShells[(iFirst + 1) % MAX_FLYING_SHELLS].sld_iKind, SLK_SHOTGUN_SHELL);
+}
+
+// Whether this machine shows the weapons' cases and smoke is its own choice: the records follow
+// it, the session's random numbers do not. A case draws its three numbers and the minigun's
+// smoke one for each puff, shown or hidden, so that every machine goes on with the same numbers.
+TEST_F(HitScanTest, HiddenCasesAndSmokeDrawTheSameRandomNumbers)
+{
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  const struct {
+    const char *strCase;
+    std::function<void(void)> fnRecord;
+    INDEX ctDraws;
+    INDEX ctRecords;
+  } aCases[] = {
+    {"a shotgun's case", [this] { pwpn->AddEmptyShell(SLK_SHOTGUN_SHELL, FLOAT3D(0.2f, 0.0f, -0.31f)); }, 3, 1},
+    {"a case seen from behind", [this] { pwpn->AddEmptyShell3rdPerson(FLOAT3D(0.2f, 0.2f, -0.31f)); }, 3, 1},
+    {"the minigun's smoke", [this] {
+       pwpn->m_iBulletsOnFireStart = 455;
+       pwpn->m_iBullets = 400;
+       pwpn->MinigunSmoke();
+     }, 5, 5},
+  };
+  for (const auto &c : aCases) {
+    for (const INDEX bShown : {1, 0}) {
+      SCOPED_TRACE(std::string(c.strCase) + (bShown ? " shown" : " hidden"));
+      _pShell->SetINDEX("hud_bShowWeapon", bShown);
+      const ULONG ulSeed = 0x2468ACE1UL;
+      ses.sst_ulRandomSeed = ulSeed;
+      const INDEX iBefore = pplr->m_iNextShell;
+      c.fnRecord();
+      ULONG ulExpected = ulSeed;
+      for (INDEX i = 0; i < c.ctDraws; i++) {
+        ulExpected *= 0x40003UL;
+      }
+      EXPECT_EQ(ses.sst_ulRandomSeed, ulExpected);
+      EXPECT_EQ((pplr->m_iNextShell - iBefore + MAX_FLYING_SHELLS) % MAX_FLYING_SHELLS, bShown ? c.ctRecords : 0);
+    }
+  }
+  _pShell->SetINDEX("hud_bShowWeapon", 1);
 }
 
 TEST_F(HitScanTest, MinigunSmokeByBulletsFired)

@@ -267,7 +267,10 @@ TEST_F(TwisterTest, SpinnerEnds)
     const char *strCase;
     bool bMovable, bDestroy;
     INDEX ctTicks;
-  } aCases[] = {{"target destroyed", true, true, 1}, {"not movable", false, false, 0}};
+    bool bSavedOther;   // a saved game names an entity that does not move as its target
+  } aCases[] = {{"target destroyed", true, true, 1, false},
+                {"not movable", false, false, 0, false},
+                {"a saved target that does not move", true, false, 1, true}};
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.strCase);
     CHitBody *penTarget = Body(HB_TARGET, FLOAT3D(0, 0, 0), c.bMovable);
@@ -286,6 +289,10 @@ TEST_F(TwisterTest, SpinnerEnds)
     }
     if (c.bDestroy) {
       penTarget->Destroy();
+    }
+    if (c.bSavedOther) {
+      Property<CEntityPointer>(penSpinner, SN(1)) = Probe();
+      ReadBack(penSpinner);
     }
     Ticks(c.ctTicks);
     EXPECT_TRUE(Gone(penSpinner));

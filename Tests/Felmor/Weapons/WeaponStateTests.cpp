@@ -13,6 +13,7 @@
 #include <Engine/Sound/SoundData.h>
 #include <Felmor/Player/Player.h>
 #include <Felmor/Player/PlayerAnimator.h>
+#include <Felmor/Player/PlayerGlobals.h>
 #include <Felmor/Player/PlayerSettings.h>
 #include <Felmor/Weapons/PlayerWeapons.h>
 
@@ -157,6 +158,8 @@ TEST_F(WeaponStateTest, ProceduresKeepTheirStateIdsInOrder)
 
 TEST_F(WeaponStateTest, ChangePutsAwayThenBringsUp)
 {
+  // this machine shows the weapon list for a second only: its own setting
+  hud_tmWeaponsOnScreen = 1.0f;
   EXPECT_EQ(pwpn->m_iCurrentWeapon, WEAPON_COLT);
   pplr->m_ulFlags |= PLF_ISZOOMING;
   pwpn->m_fSniperFOV = pwpn->m_fSniperFOVLast = 28.0f;
@@ -187,8 +190,10 @@ TEST_F(WeaponStateTest, ChangePutsAwayThenBringsUp)
   EXPECT_EQ(StateStack(), (Stack{"Main", "ChangeWeapon", "BringUp"}));
   Tick();
   EXPECT_EQ(StateStack(), (Stack{"Main", "Idle"}));
-  // the weapon list leaves the screen half its time earlier
+  // the weapon list leaves the screen half its time earlier: the default time, as every machine
+  // keeps the property alike
   EXPECT_FLOAT_EQ(pwpn->m_tmWeaponChangeRequired, tmSelected - 1.5f);
+  hud_tmWeaponsOnScreen = 3.0f;
   EXPECT_EQ(pwpn->m_moWeapon.GetAnim(), 3);   // the double shotgun's default
 }
 
@@ -300,6 +305,30 @@ TEST_F(WeaponStateTest, FireChecksAmmunitionAndLoops)
     Send(pwpn, EReleaseWeapon());
     Ticks(4 * ANIM_TICKS);
     EXPECT_EQ(StateStack(), (Stack{"Main", "Idle"})) << loop.iWeapon;
+  }
+}
+
+// Weapons whose owner a world, a demo or a saved game names as the world base or as the weapons
+// themselves have no player: each weapon fires, is released and idles without one, and the game
+// goes on (the owner was taken for a player, the animator reached through it).
+TEST_F(WeaponStateTest, WeaponsOwnedByNoPlayerFireOn)
+{
+  for (bool bThemselves : {false, true}) {
+    SCOPED_TRACE(bThemselves);
+    SetUp();
+    CEntity *penBase = Create("WorldBase");
+    Property<CEntityPointer>(pwpn, 0x19201) = bThemselves ? (CEntity *)pwpn : penBase;
+    ReadBack(pwpn);
+    EXPECT_EQ(pwpn->GetPlayer(), nullptr);
+    for (INDEX iWeapon = WEAPON_KNIFE; iWeapon <= WEAPON_IRONCANNON; iWeapon++) {
+      SCOPED_TRACE(iWeapon);
+      Hold(iWeapon);
+      Send(pwpn, EFireWeapon());
+      Ticks(ANIM_TICKS);
+      Send(pwpn, EReleaseWeapon());
+      Ticks(4 * ANIM_TICKS);
+    }
+    EXPECT_TRUE(pplr->GetFlags() & ENF_ALIVE);
   }
 }
 

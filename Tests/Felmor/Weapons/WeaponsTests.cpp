@@ -4,6 +4,7 @@
 
 #include "../Support/GameInstall.h"
 #include "../Support/GameSession.h"
+#include "../Support/ScriptedHost.h"
 #include "WeaponsRig.h"
 
 #include <Engine/Network/Network.h>
@@ -561,6 +562,35 @@ TEST_F(WeaponsTest, AmmunitionPacks)
   SetSessionWord(SESSION_INFINITE_AMMO, 1);
   EXPECT_TRUE(pwpn->ReceivePackAmmo(Pack({10, 0, 0, 0, 0, 0, 0, 0})));
   EXPECT_EQ(pwpn->m_iShells, 0);
+}
+
+/*-------------------------------------------------------------------------- damaged data */
+
+// The colt's first- and third-person models and a texture damaged on disk: the game says which
+// files do not load, draws the editor's box in their place and plays on, the colt firing at the
+// far wall (R1, a short single-player game).
+TEST(WeaponData, DamagedWeaponModelsLeaveTheEditorsBox)
+{
+  ScriptedHost host;
+  const char *astrFiles[] = {"Models/Weapons/Colt/Colt.mdl", "Models/Weapons/Colt/ColtMain.mdl",
+                             "Models/Weapons/Colt/ColtMain.tex"};
+  for (const char *strFile : astrFiles) {
+    host.WriteFile(strFile, std::string(300, '\x5A'));
+  }
+  const ScriptRun run = host.PlayLevels(
+      {{"Levels/Start", "world \"Rig\" WorldBase\nroom hall -16 -4 -16 16 12 16\n"
+                        "entity PlayerMarker at 0 0 0 0 0 0 \"Name\"=Start\n"}},
+      "zv_bInput = 0;\n"
+      "ZV_At(0.5, \"ctl_bFire = 1;\");\n"
+      "ZV_At(0.6, \"ctl_bFire = 0;\");\n"
+      "ZV_At(1.5, \"ZV_Expect(ZV_CountAlive(\\\"BasicEffect\\\") >= 1, \\\"the shot hit the wall\\\"); "
+      "ZV_ReportPlayers(\\\"on\\\"); ZV_Quit(0);\");\n");
+  EXPECT_EQ(run.iExit, 0) << run.strOut;
+  EXPECT_NE(run.strOut.find("1 passed, 0 failed"), std::string::npos) << run.strOut;
+  EXPECT_NE(run.strOut.find("ZV on: p0 health=100 armor=0 weapon=2"), std::string::npos) << run.strOut;
+  for (const char *strFile : astrFiles) {
+    EXPECT_NE(run.strOut.find(std::string("Cannot load '") + strFile + "': "), std::string::npos) << strFile;
+  }
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ protected:
   }
   FLOAT Now(void)
   {
-    return m_ctTicks * CTimer::TickQuantum;
+    return CTimer::TickTime(m_ctTicks);
   }
   FLOAT ControllerFloat(ULONG ulID)
   {
@@ -216,6 +216,28 @@ TEST_F(StormControllerTest, InertWithoutAController)
     EXPECT_FALSE(Property<BOOL>(pen, ID(4)));
     EXPECT_EQ(penLightning->Count(EVENTCODE_ETrigger), 0);
   }
+}
+
+// A saved game may name an entity of another class as the controller the storm found: a storm
+// in full swing stops blowing, and what would start or stop one changes nothing.
+TEST_F(StormControllerTest, AControllerOfAnotherClassEndsTheStorm)
+{
+  CProbe *penLightning = Lightning();
+  CEntity *pen = Storm({penLightning}, 0.5f, 1.0f);
+  Send(pen, EEnvironmentStart());
+  Ticks(2);
+  ASSERT_TRUE(Property<BOOL>(pen, ID(4)));
+  Property<CEntityPointer>(pen, ID(1)) = Probe();
+  ReadBack(pen);
+  Ticks(2);
+  EXPECT_FALSE(Property<BOOL>(pen, ID(4)));
+  for (const CEntityEvent *pee : std::vector<const CEntityEvent *>{new EStart, new EStop, new EEnvironmentStart}) {
+    Send(pen, *pee);
+    Ticks(40);
+    delete pee;
+  }
+  EXPECT_FALSE(Property<BOOL>(pen, ID(4)));
+  EXPECT_EQ(penLightning->Count(EVENTCODE_ETrigger), 0);
 }
 
 // EStart begins a storm that has no end; another EStart changes nothing; EStop ends it now,
@@ -460,9 +482,8 @@ TEST(StormControllerLevelTest, AStormStrikesItsLightnings)
   // the storm as built up since its appear time before
   const FLOAT tmTaken = mapLog[strStart].back().second + 10.0f;
   EXPECT_NEAR(tmTaken, 0.55f, 0.001f);
-  // the server's clock adds up its ticks, which may put the due time a tick later
-  EXPECT_GE(aStrikes[0].first, tmTaken + 2.05f - 0.006f);
-  EXPECT_LE(aStrikes[0].first, tmTaken + 2.10f + 0.006f);
+  // the server's ticks fall on exact multiples of the quantum: the due time is not a tick late
+  EXPECT_NEAR(aStrikes[0].first, tmTaken + 2.05f, 0.006f);
   for (size_t i = 1; i < aStrikes.size(); i++) {
     EXPECT_GE(aStrikes[i].first - aStrikes[i - 1].first, 0.4f + 0.05f - 0.006f);
     EXPECT_LE(aStrikes[i].first - aStrikes[i - 1].first, 0.4f + 0.4f * 1.125f + 0.1f + 0.006f);

@@ -32,6 +32,7 @@
 
 #include <Engine/Base/FileName.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Entities/EntityProperties.h>
 #include <Engine/Math/Placement.h>
 #include <Engine/Rendering/LensFlareType.h>
 #include <Felmor/World/Global.h>
@@ -184,10 +185,23 @@ DECL_DLL CEntityPointer Debris_Spawn_Template(EntityInfoBodyType eibt, INDEX dpt
                                               const FLOAT3D &vTranslation, const ANGLE3D &aRotation,
                                               BOOL bDebrisOnTouch, FLOAT fDustStretch, COLOR colDebris);
 
+// The most pieces, or dust clouds, one burst makes from a count a level sets: each is an entity
+// made within the tick, so that a count typed far too high would hold the game in that tick.
+#define DEBRIS_MAX_COUNT 100
+// The count of the entity's property of that name, at most DEBRIS_MAX_COUNT; a larger one is told.
+DECL_DLL INDEX Debris_Count(CEntity *pen, const char *strProperty, INDEX ct);
+
 /*--------------------------------------------------------------------------------- ModelSetup */
 
+// The component of that type and id of a class or its bases, obtained; NULL for none of that type,
+// and for one whose file does not load, told on the console: the engine's own lookup of a
+// component (a class's precache, an entity's) ends the program over a file damaged on disk.
+DECL_DLL CEntityComponent *ObtainComponent(CDLLEntityClass *pdec, EntityComponentType ect, SLONG slID);
+DECL_DLL void PrecacheComponent(CDLLEntityClass *pdec, EntityComponentType ect, SLONG slID);  // the same, precaching
+
 // The model and main texture from their components, and each of the reflection, specular and bump
-// textures from its own, unbound where its id is 0.
+// textures from its own, unbound where its id is 0. A model that does not load is the editor's
+// box ("Models\\Editor\\Axis.mdl"), a texture that does not load none.
 DECL_DLL void SetComponents(CEntity *pen, CModelObject &mo, ULONG ulIDModel, ULONG ulIDTexture,
                             ULONG ulIDReflectionTexture, ULONG ulIDSpecularTexture, ULONG ulIDBumpTexture);
 // A new attachment at that position, dressed as SetComponents does; none on a model without positions.
@@ -221,6 +235,9 @@ DECL_DLL BOOL SetPlayerAppearance_internal(CModelObject *pmo, const CTFileName &
 // when a file was applied. Without a character the default is read, FALSE is returned, and a
 // broken default ends the program.
 DECL_DLL BOOL SetPlayerAppearance(CModelObject *pmo, CPlayerCharacter *ppc, CTString &strName, BOOL bPreview);
+// The display name of the character's chosen appearance, read into a model of its own whatever
+// this machine shows (plr_bOnlyVrem); FALSE when the choice cannot be read whole.
+DECL_DLL BOOL GetChosenAppearanceName(const CPlayerCharacter &pc, CTString &strName);
 
 /*------------------------------------------------------------------------------- LensFlares */
 

@@ -5,6 +5,8 @@
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Entities/EntityClass.h>
+#include <Engine/Entities/EntityClassRecord.h>
 #include <Engine/Models/ModelObject.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/World/World.h>
@@ -32,6 +34,16 @@ void Debris_Begin(EntityInfoBodyType eibt, INDEX dptParticles, INDEX betStain, F
   _fConeSize = fConeSize;
   _fSpeedUp = fSpeedUp;
   _colDebris = colDebris;
+}
+
+INDEX Debris_Count(CEntity *pen, const char *strProperty, INDEX ct)
+{
+  if (ct <= DEBRIS_MAX_COUNT) {
+    return ct;
+  }
+  CPrintF("%s '%s': \"%s\" %d is more than %d, %d are made\n", pen->en_pecClass->ecl_pdecDLLClass->dec_strName,
+          (const char *)pen->GetName(), strProperty, ct, DEBRIS_MAX_COUNT, DEBRIS_MAX_COUNT);
+  return DEBRIS_MAX_COUNT;
 }
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include "HUDTestSupport.h"
 
+#include <Felmor/Player/PlayerGlobals.h>
+
 // This file's names, apart from those of the files compiled with it.
 namespace hudscorestests {
 
@@ -161,6 +163,13 @@ TEST_F(HUDScoresTest, CooperativeScoreIsTheSumAndTheHighScoreTheOwn)
   Draw();
   ASSERT_EQ(TextsOf("650").size(), 1u);   // the high score passed
   EXPECT_EQ(TextsOf("650")[0].col, 0xFF000000 | ALPHA);
+  // in a networked game this machine's high score stays out of the player, but its HUD shows it
+  pplr->m_iHighScore = 0;
+  plr_iHiScore = 800;
+  Draw();
+  plr_iHiScore = 0;
+  ASSERT_EQ(TextsOf("800").size(), 1u);
+  EXPECT_EQ(TextsOf("800")[0].col, 0xFFD70000 | ALPHA);
 }
 
 // Deathmatch: the frag box is 4 digits wide without the match's information; the second row
