@@ -40,8 +40,17 @@ protected:
     GameTest::SetUp();
     LayOutGameData();
     WriteEditorModel("Models\\Editor\\Axis.mdl");
+    // a level of its own: the game warns of a bad enemy speed factor once a level, and the
+    // tests before left theirs unnamed too
+    static INDEX iLevel = 0;
+    m_wo.wo_fnmFileName = CTString(("Levels/EnemyDamageTest" + std::to_string(++iLevel) + ".wld").c_str());
     m_penInflictor = Probe();
     At(1.0f);
+  }
+  void TearDown(void) override
+  {
+    m_wo.wo_fnmFileName = CTString("");
+    GameTest::TearDown();
   }
   // The tests' creature with a model, started; the test's changes to its body before the start.
   CEnemyBase *Enemy(const FLOAT3D &v = FLOAT3D(0, 0, 0), INDEX iBody = 1, FLOAT fMass = 100.0f, BOOL bNoInfo = FALSE)

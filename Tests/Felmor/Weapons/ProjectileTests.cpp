@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -37,6 +38,9 @@ namespace {
 ULONG P(INDEX n) { return (501UL << 8) + n; }
 const ULONG ENEMY_TARGET = 0x13603;
 const ULONG DUMMY_COLLISION = 0x3C02;   // a model that brushes, models and projectiles stop
+// The targets' body: the generator's axis model under a name of these tests' own, which no other
+// test writes over and no class holds loaded as it was before.
+const char *const DUMMY_MODEL = "Models\\ProjectileTest\\Axis.mdl";
 
 // A live target: it keeps the events it takes; its body is the one GetEntityInfo answers.
 class CDummy : public TProbe<CLiveEntity> {
@@ -72,6 +76,11 @@ protected:
   {
     GameTest::SetUp();
     LayOutGameData();
+    std::error_code ec;
+    std::filesystem::create_directories(InstallDir() + "Models/ProjectileTest", ec);
+    std::filesystem::copy_file(ZE_GAME_DATA "/Models/Editor/Axis.mdl", InstallDir() + "Models/ProjectileTest/Axis.mdl",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
   }
   void TearDown(void) override
   {
@@ -93,7 +102,7 @@ protected:
   {
     CDummy *pen = (CDummy *)CreateOfRecord(_decDummy, CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
     pen->InitAsModel();
-    pen->SetModel(CTString(CTFileName::convertFromWin32("Models\\Editor\\Axis.mdl")));
+    pen->SetModel(CTString(CTFileName::convertFromWin32(DUMMY_MODEL)));
     pen->en_pmoModelObject->StretchModel(FLOAT3D(4, 4, 4));
     pen->ModelChangeNotify();
     pen->SetCollisionFlags(DUMMY_COLLISION);
@@ -587,7 +596,7 @@ TEST_F(ProjectileTest, FlamesThroughEnemiesAndIce)
   Hall();
   CEnemyLauncher *penEnemy = (CEnemyLauncher *)CreateOfRecord(_decEnemyLauncher, CPlacement3D(FLOAT3D(0, 0, -2), ANGLE3D(0, 0, 0)));
   penEnemy->InitAsModel();
-  penEnemy->SetModel(CTString(CTFileName::convertFromWin32("Models\\Editor\\Axis.mdl")));
+  penEnemy->SetModel(CTString(CTFileName::convertFromWin32(DUMMY_MODEL)));
   penEnemy->SetCollisionFlags(DUMMY_COLLISION);
   penEnemy->en_fHealth = 1000.0f;
   penEnemy->FindSectorsAroundEntity();
