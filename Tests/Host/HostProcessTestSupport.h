@@ -16,6 +16,8 @@
 //   EXPECT_EQ(server.Stop(), 0);
 //   EXPECT_NE(server.Output().find("joined"), std::string::npos);
 
+#include "../Engine/Base/CommandOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -52,20 +54,7 @@ inline std::string ReadFile(const std::string &strPath)
   return ss.str();
 }
 
-// What a shell command (a real tool: sox, ImageMagick) prints on its standard output.
-inline std::string CommandOutput(const std::string &strCommand)
-{
-  FILE *pf = popen(strCommand.c_str(), "r");
-  std::string strOutput;
-  char ach[256];
-  while (pf != NULL && fgets(ach, sizeof(ach), pf) != NULL) {
-    strOutput += ach;
-  }
-  if (pf != NULL) {
-    pclose(pf);
-  }
-  return strOutput;
-}
+using ::CommandOutput;
 
 // Whether a UDP port of any local address can be bound right now.
 inline bool UdpPortFree(int iPort)

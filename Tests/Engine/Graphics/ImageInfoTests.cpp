@@ -1,3 +1,4 @@
+#include "../Base/CommandOutput.h"
 #include "../Base/StreamTestSupport.h"
 
 #include <Engine/Base/Memory.h>
@@ -112,15 +113,7 @@ std::string MagickTopLeft(const char *strName)
   const std::string strCommand = "convert '" + streamtest::InstallDir() + strName +
                                  "' -format '%[fx:int(255*p{0,0}.r+0.5)],%[fx:int(255*p{0,0}.g+0.5)],"
                                  "%[fx:int(255*p{0,0}.b+0.5)]' info: 2>&1";
-  std::string strOut;
-  if (FILE *pf = popen(strCommand.c_str(), "r")) {
-    char ach[256];
-    while (fgets(ach, sizeof(ach), pf) != NULL) {
-      strOut += ach;
-    }
-    pclose(pf);
-  }
-  return strOut;
+  return CommandOutput(strCommand);
 }
 
 // Saved pictures start at their top-left corner, so that every reader shows them the right way

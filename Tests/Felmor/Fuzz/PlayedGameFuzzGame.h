@@ -7,6 +7,8 @@
 // registration with its own server takes no real time.
 
 #include "../../Engine/Base/Fuzz/FuzzSandbox.h"
+#include "../../Engine/Base/Fuzz/FuzzStocks.h"
+#include "../../Engine/Network/Fuzz/SessionFuzzSupport.h"
 #include "../Support/GameInstall.h"
 
 #include <Engine/Base/Console.h>
@@ -15,15 +17,6 @@
 #include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
-#include <Engine/Templates/Stock_CAnimData.h>
-#include <Engine/Templates/Stock_CAnimSet.h>
-#include <Engine/Templates/Stock_CEntityClass.h>
-#include <Engine/Templates/Stock_CMesh.h>
-#include <Engine/Templates/Stock_CModelData.h>
-#include <Engine/Templates/Stock_CShader.h>
-#include <Engine/Templates/Stock_CSkeleton.h>
-#include <Engine/Templates/Stock_CSoundData.h>
-#include <Engine/Templates/Stock_CTextureData.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,22 +26,7 @@
 
 namespace gamefuzz {
 
-// The lowest bit of the first byte.
-const UBYTE GF_SAVE = 0;
-const UBYTE GF_DEMO = 1;
-
-inline SQUAD &MovingClock(void)
-{
-  static SQUAD llClock = 0;
-  return llClock;
-}
-inline SQUAD ReadMovingClock(void) { return MovingClock(); }
-inline void SleepOnMovingClock(ULONG ulMilliseconds) { MovingClock() += SQUAD(ulMilliseconds) * 1000; }
-
-inline CTFileName Fnm(const char *strName)
-{
-  return CTFileName(CTString(strName));
-}
+using namespace sessionfuzz;
 
 // Single player, cooperative rules, difficulty normal, everything allowed: the game a player
 // saves and records most.
@@ -100,15 +78,7 @@ inline const std::string &StartGame(void)
   // a memory stream takes its whole capacity at once: a saved game of the game's levels fits
   _ulMaxLenghtOfSavingFile = 4 << 20;
   new CTimer(CTimerCounter{&ReadMovingClock, 1000000, &SleepOnMovingClock});
-  _pAnimStock = new CStock_CAnimData;
-  _pTextureStock = new CStock_CTextureData;
-  _pSoundStock = new CStock_CSoundData;
-  _pModelStock = new CStock_CModelData;
-  _pEntityClassStock = new CStock_CEntityClass;
-  _pMeshStock = new CStock_CMesh;
-  _pSkeletonStock = new CStock_CSkeleton;
-  _pAnimSetStock = new CStock_CAnimSet;
-  _pShaderStock = new CStock_CShader;
+  fuzz::MakeStocks();
   _pConsole = new CConsole;
   _pShell = new CShell;
   _pShell->Initialize();

@@ -4,8 +4,6 @@
 
 #include "PlayedGameFuzzGame.h"
 
-#include <Engine/Entities/PlayerCharacter.h>
-#include <Engine/Network/NetworkStream.h>
 #include <Engine/Network/PlayerAction.h>
 
 #include <cstdio>
@@ -13,60 +11,14 @@
 #include <string>
 
 using namespace gamefuzz;
+using namespace sessionfuzz;
 
 static std::string _strSeeds;
 
-static std::string ReadFile(const std::string &strPath)
-{
-  std::string str;
-  FILE *f = fopen(strPath.c_str(), "rb");
-  if (f == NULL) {
-    perror(strPath.c_str());
-    exit(1);
-  }
-  char ach[4096];
-  size_t ct;
-  while ((ct = fread(ach, 1, sizeof(ach), f)) > 0) {
-    str.append(ach, ct);
-  }
-  fclose(f);
-  return str;
-}
-
 // The engine's file as a seed, behind the byte that says what it is.
-static void WriteSeed(const char *strName, UBYTE ubKind, const std::string &strEngineFile)
+static void WriteSeed(const std::string &strName, UBYTE ubKind, const char *strEngineFile)
 {
-  const std::string strData = std::string(1, char(ubKind)) + ReadFile(StartGame() + strEngineFile);
-  FILE *f = fopen((_strSeeds + "/" + strName).c_str(), "wb");
-  if (f == NULL) {
-    perror(strName);
-    exit(1);
-  }
-  fwrite(strData.data(), 1, strData.size(), f);
-  fclose(f);
-}
-
-// A fresh session on a level, as this machine's own single-player game.
-static void StartOn(const char *strLevel)
-{
-  CNetworkLibrary &nl = *_pNetwork;
-  nl.nl_wldGame.Clear();
-  delete nl.nl_psesState;
-  nl.nl_psesState = new CSessionState;
-  nl.nl_psesState->sst_ulSpawnFlags = 0xFFFFFFFF;
-  SinglePlayerWords(nl.nl_aubSessionProperties);
-  _pTimer->SetCurrentTick(0.0f);
-  nl.nl_wldGame.Load_t(Fnm(strLevel));
-  nl.nl_fnmLevel = Fnm(strLevel);
-  nl.nl_bServing = TRUE;
-}
-
-static void Process(CNetworkStreamBlock &nsb)
-{
-  CSessionState &ses = *_pNetwork->nl_psesState;
-  nsb.Rewind();
-  ses.sst_nsGameStream.AddBlock(nsb);
-  ses.ProcessGameStream();
+  sessionfuzz::WriteSeed(_strSeeds + "/" + strName, ubKind, StartGame() + strEngineFile);
 }
 
 // Ticks of the session from a sequence on, the player in slot 0 walking forward and turning,
@@ -84,13 +36,6 @@ static void Ticks(INDEX &iSeq, INDEX ctTicks)
     Process(nsb);
     iSeq++;
   }
-}
-
-static void AddPlayer(INDEX &iSeq)
-{
-  CNetworkStreamBlock nsb(MSG_SEQ_ADDPLAYER, iSeq++);
-  nsb << SLONG(0) << CPlayerCharacter("Walker");
-  Process(nsb);
 }
 
 int main(int argc, char **argv)
@@ -112,16 +57,18 @@ int main(int argc, char **argv)
       {"Levels/Z9_HudPicture.wld", "picture"},
     };
     for (const auto &l : aLevels) {
+      // this machine's own single-player game
+      SinglePlayerWords(nl.nl_aubSessionProperties);
       StartOn(l.strLevel);
       INDEX iSeq = 0;
       AddPlayer(iSeq);
       Ticks(iSeq, 10);
       nl.Save_t(Fnm("Save/Game.sav"));
-      WriteSeed((std::string(l.strName) + "-save").c_str(), GF_SAVE, "Save/Game.sav");
+      WriteSeed(std::string(l.strName) + "-save", GF_SAVE, "Save/Game.sav");
       nl.StartDemoRec_t(Fnm("Temp/Game.dem"));
       Ticks(iSeq, 20);
       nl.StopDemoRec();
-      WriteSeed((std::string(l.strName) + "-demo").c_str(), GF_DEMO, "Temp/Game.dem");
+      WriteSeed(std::string(l.strName) + "-demo", GF_DEMO, "Temp/Game.dem");
     }
   } catch (char *strError) {
     fprintf(stderr, "%s\n", strError);

@@ -8,16 +8,8 @@
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Network/Network.h>
-#include <Engine/Templates/Stock_CAnimData.h>
-#include <Engine/Templates/Stock_CEntityClass.h>
-#include <Engine/Templates/Stock_CModelData.h>
-#include <Engine/Templates/Stock_CSoundData.h>
-#include <Engine/Templates/Stock_CTextureData.h>
-#include <Engine/Templates/Stock_CAnimSet.h>
-#include <Engine/Templates/Stock_CMesh.h>
-#include <Engine/Templates/Stock_CShader.h>
-#include <Engine/Templates/Stock_CSkeleton.h>
 
+#include "../../Base/Fuzz/FuzzStocks.h"
 #include "../../Ska/InstanceTreeSupport.h"
 #include "../../Terrain/TerrainTextures.h"
 
@@ -67,15 +59,7 @@ inline const std::string &StartEngine(void)
   // inputs (at most 64 KiB) and what is written back from them fit in 256 KiB.
   _ulMaxLenghtOfSavingFile = 256 << 10;
   new CTimer(CTimerCounter{&FrozenCounter, 1000000});
-  _pAnimStock = new CStock_CAnimData;
-  _pTextureStock = new CStock_CTextureData;
-  _pSoundStock = new CStock_CSoundData;
-  _pModelStock = new CStock_CModelData;
-  _pEntityClassStock = new CStock_CEntityClass;
-  _pMeshStock = new CStock_CMesh;
-  _pSkeletonStock = new CStock_CSkeleton;
-  _pAnimSetStock = new CStock_CAnimSet;
-  _pShaderStock = new CStock_CShader;
+  fuzz::MakeStocks();
   _pNetwork = new CNetworkLibrary;
   // the layer textures a world's terrains name, and the assets of skeletal models
   terraintex::WriteTextures(strDir);

@@ -3,6 +3,7 @@
 // engine's drawing leave the driver without errors, and what a draw port draws is grabbed and
 // compared with ImageMagick against the picture it should make.
 
+#include "../../Base/CommandOutput.h"
 #include "../GfxTestSupport.h"
 #include "../../Base/SDL/XvfbTestSupport.h"
 #include "../../Math/ProjectionTestSupport.h"
@@ -356,15 +357,7 @@ std::string DifferingPixels(const std::string &strFile0, const std::string &strF
 {
   const std::string strCommand =
     "compare -metric AE '" + streamtest::InstallDir() + strFile0 + "' '" + streamtest::InstallDir() + strFile1 + "' null: 2>&1";
-  std::string strOut;
-  if (FILE *pf = popen(strCommand.c_str(), "r")) {
-    char ach[256];
-    while (fgets(ach, sizeof(ach), pf) != NULL) {
-      strOut += ach;
-    }
-    pclose(pf);
-  }
-  return strOut;
+  return CommandOutput(strCommand);
 }
 
 // The screen tint blends by its alpha: red at alpha 100 over black leaves 255 x 100 / 255 of

@@ -5,6 +5,7 @@
 // level names are found where the target runs.
 
 #include "../../Entities/Fuzz/WorldFuzzSupport.h"
+#include "SessionFuzzSupport.h"
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Shell.h>
@@ -19,24 +20,7 @@
 
 namespace gamefilefuzz {
 
-// The lowest bit of the first byte.
-const UBYTE GF_SAVE = 0;
-const UBYTE GF_DEMO = 1;
-
-// The clock: waits pass at once and move it, so that the session's registration with its own
-// server and the server's stop take no real time.
-inline SQUAD &MovingClock(void)
-{
-  static SQUAD llClock = 0;
-  return llClock;
-}
-inline SQUAD ReadMovingClock(void) { return MovingClock(); }
-inline void SleepOnMovingClock(ULONG ulMilliseconds) { MovingClock() += SQUAD(ulMilliseconds) * 1000; }
-
-inline CTFileName Fnm(const char *strName)
-{
-  return CTFileName(CTString(strName));
-}
+using namespace sessionfuzz;
 
 // A level of one room; with a changer, that asks at 0.1 s for the plain room and a traveller
 // that goes along.

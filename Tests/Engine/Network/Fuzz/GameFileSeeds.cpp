@@ -4,8 +4,6 @@
 
 #include "GameFileFuzzInput.h"
 
-#include <Engine/Entities/PlayerCharacter.h>
-#include <Engine/Network/NetworkStream.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,64 +11,14 @@
 #include <vector>
 
 using namespace gamefilefuzz;
+using namespace sessionfuzz;
 
 static std::string _strSeeds;
 
-static std::string ReadFile(const std::string &strPath)
-{
-  std::string str;
-  FILE *f = fopen(strPath.c_str(), "rb");
-  if (f == NULL) {
-    perror(strPath.c_str());
-    exit(1);
-  }
-  char ach[4096];
-  size_t ct;
-  while ((ct = fread(ach, 1, sizeof(ach), f)) > 0) {
-    str.append(ach, ct);
-  }
-  fclose(f);
-  return str;
-}
-
 // The engine's file as a seed, behind the byte that says what it is.
-static void WriteSeed(const char *strName, UBYTE ubKind, const std::string &strEngineFile)
+static void WriteSeed(const char *strName, UBYTE ubKind, const char *strEngineFile)
 {
-  const std::string strData = std::string(1, char(ubKind)) + ReadFile(StartEngine() + strEngineFile);
-  FILE *f = fopen((_strSeeds + "/" + strName).c_str(), "wb");
-  if (f == NULL) {
-    perror(strName);
-    exit(1);
-  }
-  fwrite(strData.data(), 1, strData.size(), f);
-  fclose(f);
-}
-
-// A fresh session on a level, as this machine's own game.
-static void StartOn(const char *strLevel)
-{
-  CNetworkLibrary &nl = *_pNetwork;
-  nl.nl_wldGame.Clear();
-  delete nl.nl_psesState;
-  nl.nl_psesState = new CSessionState;
-  nl.nl_psesState->sst_ulSpawnFlags = 0xFFFFFFFF;
-  _pTimer->SetCurrentTick(0.0f);
-  nl.nl_wldGame.Load_t(Fnm(strLevel));
-  nl.nl_fnmLevel = Fnm(strLevel);
-  nl.nl_bServing = TRUE;
-}
-
-static void Process(CNetworkStreamBlock &nsb)
-{
-  CSessionState &ses = *_pNetwork->nl_psesState;
-  nsb.Rewind();
-  ses.sst_nsGameStream.AddBlock(nsb);
-  ses.ProcessGameStream();
-  // a level change between ticks, as the main loop makes it
-  if (_lphCurrent == 2) {
-    _pNetwork->ChangeLevel_internal();
-    _lphCurrent = 3;
-  }
+  sessionfuzz::WriteSeed(_strSeeds + "/" + strName, ubKind, StartEngine() + strEngineFile);
 }
 
 // Ticks of the session, from a sequence on; with a player in slot 0 walking.
@@ -87,13 +35,6 @@ static void Ticks(INDEX &iSeq, INDEX ctTicks, BOOL bPlayer)
     Process(nsb);
     iSeq++;
   }
-}
-
-static void AddPlayer(INDEX &iSeq)
-{
-  CNetworkStreamBlock nsb(MSG_SEQ_ADDPLAYER, iSeq++);
-  nsb << SLONG(0) << CPlayerCharacter("Walker");
-  Process(nsb);
 }
 
 int main(int argc, char **argv)
