@@ -10,6 +10,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/Scripts/stage.sh"
 jobs=$(nproc)
+# test slots: a computing test takes two, a host test waiting on its processes one (ze_add_test)
+slots=$((2 * jobs))
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # the tests that need an X server skip without Xvfb; the full run fails instead
 export ZE_REQUIRE_XVFB=1
@@ -23,10 +25,10 @@ build() {
 
 stage "release: build" build "$top/build" bash "$top/Scripts/build.sh" "$top/build" -DZE_BENCHMARKS=OFF
 failed=""
-stage "release: tests" ctest --test-dir "$top/build" --output-on-failure -j "$jobs" || failed="$failed release"
+stage "release: tests" ctest --test-dir "$top/build" --output-on-failure -j "$slots" || failed="$failed release"
 
 stage "sanitizer: build" build "$top/build-sanitize" bash "$top/Scripts/configure-sanitize.sh" "$top/build-sanitize"
-stage "sanitizer: tests" ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs" || failed="$failed sanitizer"
+stage "sanitizer: tests" ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$slots" || failed="$failed sanitizer"
 
 # The two programs with the threads' tests: the server lists' and the sound device's (its
 # callback thread against the mixing thread).
@@ -37,9 +39,9 @@ tsan_build() {
 tsan_tests() {
   local status=0
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs" -R '^AgentEnum' || status=1
+    ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs" -R '^GameAgentEnumTests\.' || status=1
   TSAN_OPTIONS="halt_on_error=1" \
-    ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs" -R '^SoundLibraryTest\.' || status=1
+    ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs" -R '^SoundLibraryTests\.' || status=1
   return $status
 }
 stage "thread sanitizer: build" tsan_build

@@ -1,10 +1,9 @@
 # Run after a test program is built (cmake -P): lists its tests with the source file of each and
-# writes a CTest script with one test per source file, named after the file, that runs the
+# writes a CTest script with one test per source file, named "<program>.<file>", that runs the
 # program on that file's tests alone (--gtest_filter of their full names).
 #   -DPROGRAM=<executable> -DWORKING_DIRECTORY=<dir> -DCTEST_FILE=<script to write>
 #   -DPROPERTIES=<test properties, ";"-separated> -DENVIRONMENT=<VAR=VALUE...> (for the listing)
-# The sanitizer build runs the engine's test programs this way: each file's tests in a process of
-# their own, as when every file was a program.
+# Each file's tests run in a process of their own, as when every file was a program.
 cmake_minimum_required(VERSION 3.20)   # string(JSON), if(IN_LIST) in a script
 
 foreach(variable ${ENVIRONMENT})
@@ -46,10 +45,11 @@ foreach(i RANGE ${last_suite})
   endforeach()
 endforeach()
 
+get_filename_component(program_name "${PROGRAM}" NAME)
 set(script "")
 foreach(file ${files})
-  string(APPEND script "add_test([==[${file}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter_${file}}]==])\n"
-                       "set_tests_properties([==[${file}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]")
+  string(APPEND script "add_test([==[${program_name}.${file}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter_${file}}]==])\n"
+                       "set_tests_properties([==[${program_name}.${file}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]")
   foreach(property ${PROPERTIES})
     string(APPEND script " [==[${property}]==]")
   endforeach()

@@ -1,9 +1,12 @@
 # Test helpers shared by every test directory.
 #
-# ze_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [SANITIZE] [BY_FILE])
-#   A GoogleTest executable registered with CTest, a CTest test per test in the release build.
-#   The sanitizer build (ZE_SANITIZE) runs every test, each program whole but the host's, or with
-#   BY_FILE each of its source files' tests together, as a test named after the file;
+# ze_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABELS <labels...>] [SANITIZE] [BY_FILE]
+#             [RESOURCE_LOCK <name>] [PROCESSORS <slots>])
+#   A GoogleTest executable registered with CTest. The host's programs (label "host"), whose tests
+#   start processes of their own and wait on them, are a CTest test per test in every build. The
+#   others: the release build runs each source file's tests together in a process of their own, as
+#   a test named "<program>.<file>"; the sanitizer build (ZE_SANITIZE) runs each program whole, or
+#   with BY_FILE each file's tests by file as the release build does;
 #   SANITIZE marks a reader of outside data (label "sanitize", target sanitize_tests), the quick
 #   set to run there by hand. A test linked with the engine (Drevna) compiles with
 #   the engine tests' shared precompiled header, Tests/TestPrecompiled.h (ZE_TEST_PCH).
@@ -22,10 +25,11 @@ set(ZE_TEST_DIR ${CMAKE_BINARY_DIR}/Tests)
 set(ZE_SANITIZER_ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/Tests/LeakSuppressions.txt:print_suppressions=0")
 
-# Test programs are compiled at -O1 with line tables only: a failure's stack still names files
-# and lines, and the test files, heavy with the test framework's templates, compile in less than
-# half the time of -O2 with full debug information. The code under test keeps its own options.
-set(ZE_TEST_OPTIONS -O1 -g1)
+# Test programs are compiled without optimisation, with line tables only: a failure's stack still
+# names files and lines, and the test files, heavy with the test framework's templates, compile in
+# half the time of -O1 (a quarter of -O2 with full debug information). The code under test keeps
+# its own options, and the tests spend their time there.
+set(ZE_TEST_OPTIONS -O0 -g1)
 
 # One precompiled header for every test program linked with the engine: the test files spent a
 # third of their compile parsing the same headers. It is built by a program of its own, with the
@@ -79,7 +83,7 @@ option(ZE_TEST_UNITY "Compile each test program's files together, in unity batch
 set(ZE_TEST_UNITY_BATCH 8 CACHE STRING "Test files in one unity batch")
 
 function(ze_add_test name)
-  cmake_parse_arguments(T "SANITIZE;BY_FILE" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "SANITIZE;BY_FILE" "RESOURCE_LOCK;PROCESSORS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(ZE_TEST_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZE_TEST_UNITY_BATCH})
@@ -110,28 +114,42 @@ function(ze_add_test name)
   if(T_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
-  if(ZE_SANITIZE AND T_BY_FILE)
-    # The files' tests are listed once the program is built (cmake/FileTests.cmake).
+  # Slots of "ctest -j": a test that computes takes two, one of the host's, which mostly wait on
+  # the processes they started and on the game's clock, takes one. Scripts/test.sh runs twice as
+  # many slots as there are cores, so the waiting tests run beside the computing ones.
+  # They start first (a cost higher than any other test's, before a run has measured them), so
+  # that the run does not end waiting on them alone.
+  if(NOT T_PROCESSORS)
+    if("host" IN_LIST T_LABELS)
+      set(T_PROCESSORS 1)
+    else()
+      set(T_PROCESSORS 2)
+    endif()
+  endif()
+  list(APPEND properties PROCESSORS ${T_PROCESSORS})
+  if("host" IN_LIST T_LABELS)
+    list(APPEND properties COST 1000)
+  endif()
+  if("host" IN_LIST T_LABELS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${ZE_TEST_DIR}
+                         PROPERTIES ${properties})
+  elseif(ZE_SANITIZE AND NOT T_BY_FILE)
+    # An instrumented process takes about a second to start and end, more than most of its tests.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${ZE_TEST_DIR} ${properties})
+  else()
+    # A process a file: starting one (the engine, the game's installation laid out) costs more
+    # than most tests. The files' tests are listed once the program is built (cmake/FileTests.cmake).
     set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_file_tests.cmake)
     add_custom_command(TARGET ${name} POST_BUILD BYPRODUCTS ${tests_file}
       COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DWORKING_DIRECTORY=${ZE_TEST_DIR}
-              -DCTEST_FILE=${tests_file} "-DPROPERTIES=${properties}" "-DENVIRONMENT=${ZE_SANITIZER_ENVIRONMENT}"
-              -P ${CMAKE_SOURCE_DIR}/cmake/FileTests.cmake
+              -DCTEST_FILE=${tests_file} "-DPROPERTIES=${properties}"
+              "-DENVIRONMENT=${ZE_SANITIZER_ENVIRONMENT}" -P ${CMAKE_SOURCE_DIR}/cmake/FileTests.cmake
       VERBATIM)
     set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_file_tests_include.cmake)
     file(WRITE ${include_file} "if(EXISTS \"${tests_file}\")\n  include(\"${tests_file}\")\n"
                                "else()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
-  elseif(ZE_SANITIZE AND NOT "host" IN_LIST T_LABELS)
-    # The sanitizer build runs each program whole, as one test: an instrumented process takes
-    # about a second to start and end, more than most of its tests, and a test that leans on
-    # what an earlier one left behind shows there. The release build runs every test alone.
-    # The host's tests start processes of their own and wait on them: they stay one test each.
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${ZE_TEST_DIR} ${properties})
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${ZE_TEST_DIR}
-                         PROPERTIES ${properties})
   endif()
 endfunction()
 

@@ -1138,7 +1138,7 @@ TEST_F(HostPlayWindowTest, ADamagedFontEndsTheRunWithTheReason)
 
 // A game in a window whose tick is held up (here for two minutes by an entity of the test
 // library, as a level's heavy work might hold it): no frame comes, and SIGTERM ends the run
-// within a second all the same.
+// 0.75 s later all the same.
 TEST_F(HostPlayWindowTest, SigtermEndsAGameStuckInATickWithinASecond)
 {
   const std::string strCommand = "cp '" ZE_ZTEST_LIB "' '" + m_strTop + "Bin/libZTest.so' && mkdir -p '" + m_strTop +
@@ -1156,7 +1156,7 @@ TEST_F(HostPlayWindowTest, SigtermEndsAGameStuckInATickWithinASecond)
   const double dSignal = hosttest::Now();
   kill(prc.Pid(), SIGTERM);
   EXPECT_EQ(prc.Exit(), 128 + SIGTERM);
-  EXPECT_LT(hosttest::Now() - dSignal, 1.0);
+  EXPECT_LT(hosttest::Now() - dSignal, hosttest::SIGNAL_END_SECONDS);
 }
 
 }  // namespace

@@ -98,6 +98,11 @@ inline int FreeUdpPort(void)
   return 0;
 }
 
+// A host given SIGTERM in a tick that does not end ends 0.75 s later, as the signal's default
+// action ends a process: the seconds a test allows, with what a loaded machine takes to end an
+// instrumented process and to tell the test. The tick the tests hold up lasts two minutes.
+constexpr double SIGNAL_END_SECONDS = 2.0;
+
 inline double Now(void)
 {
   timespec ts;

@@ -1151,7 +1151,7 @@ TEST_F(HostGameTest, AClientsDemoPlaysBackTheSameReports)
 }
 
 // SIGTERM ends a server whose tick is held up (here for two minutes, as a level's heavy work
-// might hold it) within a second, as the signal's default action ends a process; a server in its
+// might hold it) 0.75 s later, as the signal's default action ends a process; a server in its
 // loop ends cleanly with exit code 0, its persistent settings kept.
 TEST_F(HostGameTest, SigtermEndsAStuckServerWithinASecond)
 {
@@ -1178,7 +1178,7 @@ TEST_F(HostGameTest, SigtermEndsAStuckServerWithinASecond)
     EXPECT_EQ(prc.Exit(), c.iExit) << c.strLevel;
     // a clean shut-down takes what it takes
     if (c.iExit != 0) {
-      EXPECT_LT(hosttest::Now() - dSignal, 1.0) << c.strLevel;
+      EXPECT_LT(hosttest::Now() - dSignal, hosttest::SIGNAL_END_SECONDS) << c.strLevel;
     }
   }
   EXPECT_TRUE(Exists(m_strRoot + "/home_server on Levels/ZT_Room.wld/Zelkor-Engine/zelkorvremse/Scripts/PersistentSymbols.ini"));

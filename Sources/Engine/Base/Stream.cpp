@@ -7,6 +7,7 @@
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Templates/NameTable.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -691,9 +692,8 @@ void CTMemoryStream::Construct(void)
   if (!_bThreadCanHandleStreams) {
     FatalError(TRANS("Can create memory stream, stream handling is not enabled for this thread"));
   }
-  ms_pubBuffer = new UBYTE[_ulMaxLenghtOfSavingFile];
-  ms_pubBufferEnd = ms_pubBuffer + _ulMaxLenghtOfSavingFile;
-  ms_pubDataEnd = ms_pubBuffer;
+  ms_slCapacity = (SLONG)std::min(_ulMaxLenghtOfSavingFile, (ULONG)0x7FFFFFFF);
+  ms_pubBuffer = ms_pubBufferEnd = ms_pubDataEnd = new UBYTE[0];
   ms_ctLocks = 0;
   ms_slPosition = 0;
   ms_bReadable = TRUE;
@@ -702,6 +702,29 @@ void CTMemoryStream::Construct(void)
   if (_plhOpenedStreams != NULL) {
     _plhOpenedStreams->AddTail(strm_lnOpened);
   }
+}
+
+void CTMemoryStream::Reserve_t(SLONG slSize)
+{
+  const SLONG slTaken = (SLONG)(ms_pubBufferEnd - ms_pubBuffer);
+  if (slSize <= slTaken) {
+    return;
+  }
+  if (ms_ctLocks > 0) {
+    Throw_t(TRANS("Cannot grow a locked memory stream to %d bytes"), slSize);
+  }
+  // twice what it had, at least 4 KiB, at most the capacity: a stream written a byte at a
+  // time is copied a few times over, not once a byte
+  const SLONG slNew = std::max(slSize, std::min(std::max(slTaken, (SLONG)2048) * 2, ms_slCapacity));
+  UBYTE *pubNew = new UBYTE[slNew]();
+  const SLONG slData = (SLONG)(ms_pubDataEnd - ms_pubBuffer);
+  if (slData > 0) {
+    memcpy(pubNew, ms_pubBuffer, slData);
+  }
+  delete[] ms_pubBuffer;
+  ms_pubBuffer = pubNew;
+  ms_pubBufferEnd = pubNew + slNew;
+  ms_pubDataEnd = pubNew + slData;
 }
 
 CTMemoryStream::CTMemoryStream(void)
@@ -722,6 +745,7 @@ CTMemoryStream::CTMemoryStream(void *pvBuffer, SLONG slSize, CTStream::OpenMode 
   Construct();
   _ulMaxLenghtOfSavingFile = ulOldCapacity;
   if (slSize > 0) {
+    Reserve_t(slSize);
     memcpy(ms_pubBuffer, pvBuffer, slSize);
   }
   ms_pubDataEnd = ms_pubBuffer + slSize;
@@ -776,10 +800,10 @@ void CTMemoryStream::Read_t(void *pvBuffer, SLONG slSize)
 
 void CTMemoryStream::Write_t(const void *pvBuffer, SLONG slSize)
 {
-  SLONG slCapacity = (SLONG)(ms_pubBufferEnd - ms_pubBuffer);
-  if (slSize < 0 || ms_slPosition < 0 || slSize > slCapacity - ms_slPosition) {
-    Throw_t(TRANS("Cannot write %d bytes at position %d of %d"), slSize, ms_slPosition, slCapacity);
+  if (slSize < 0 || ms_slPosition < 0 || slSize > ms_slCapacity - ms_slPosition) {
+    Throw_t(TRANS("Cannot write %d bytes at position %d of %d"), slSize, ms_slPosition, ms_slCapacity);
   }
+  Reserve_t(ms_slPosition + slSize);
   memcpy(ms_pubBuffer + ms_slPosition, pvBuffer, slSize);
   ms_slPosition += slSize;
   if (ms_pubBuffer + ms_slPosition > ms_pubDataEnd) {

@@ -170,14 +170,17 @@ protected:
   BOOL IsOpen(void) const { return fs_pFile != NULL || fs_iArchiveHandle != -1; }
 };
 
-// A readable, writeable, seekable stream on one buffer of fixed capacity.
+// A readable, writeable, seekable stream on one buffer of fixed capacity. The buffer is taken as
+// the data grows, up to the capacity, so that a stream of a few bytes holds no more memory than
+// it needs; a buffer that grows moves, so a locked buffer is never grown.
 class ENGINE_API CTMemoryStream : public CTStream {
 public:
   BOOL ms_bReadable;              // TRUE for every memory stream
   BOOL ms_bWriteable;             // FALSE over given data opened for reading
   INDEX ms_ctLocks;               // LockBuffer calls not yet unlocked
   UBYTE *ms_pubBuffer;            // start of the buffer
-  UBYTE *ms_pubBufferEnd;         // start plus capacity
+  UBYTE *ms_pubBufferEnd;         // end of the buffer taken so far
+  SLONG ms_slCapacity;            // the most the buffer grows to
   INDEX ms_slPosition;            // current position
   UBYTE *ms_pubDataEnd;           // end of the data written so far
 
@@ -203,7 +206,8 @@ public:
   BOOL PointerInStream(void *pPointer) override;
 
 private:
-  void Construct(void);                       // buffer of full capacity, linked, named
+  void Construct(void);                       // empty buffer of the current capacity, linked, named
+  void Reserve_t(SLONG slSize);               // a buffer of at least that size, the data kept
 };
 
 // A disk file whole in a memory stream, at the file's position (the file stays there): one

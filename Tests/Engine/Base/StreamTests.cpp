@@ -432,6 +432,29 @@ TEST(MemoryStreamTest, DataSizeLocksAndBounds)
   EXPECT_TRUE(strm.IsWriteable());
   EXPECT_TRUE(strm.PointerInStream(strm.ms_pubBuffer));
   EXPECT_FALSE(strm.PointerInStream(strm.ms_pubBufferEnd));
+  // the bytes a seek skipped read as zeros
+  char achGap[8];
+  strm.SetPos_t(0);
+  strm.Read_t(achGap, 8);
+  EXPECT_EQ(std::string(achGap, 8), std::string(8, '\0'));
+
+  // the buffer grows with the data, which it keeps; a locked buffer does not move
+  std::string strWritten;
+  strm.SetPos_t(12);
+  for (INDEX i = 0; i < 100000; i++) {
+    const char ach[3] = {char('a' + i % 26), char('0' + i % 10), char(i)};
+    strm.Write_t(ach, 3);
+    strWritten.append(ach, 3);
+  }
+  EXPECT_EQ(strm.GetStreamSize(), 300012);
+  EXPECT_EQ(std::string((const char *)strm.ms_pubBuffer + 12, 300000), strWritten);
+  EXPECT_LE(strm.ms_pubBufferEnd - strm.ms_pubBuffer, 2 * 300012);
+  strm.LockBuffer(&pvBuffer, &slSize);
+  strm.SetPos_t(slSize);
+  EXPECT_EQ(Thrown([&] { strm.Write_t(strWritten.data(), 300000); }),
+    "Cannot grow a locked memory stream to 600012 bytes (dynamic memory stream)");
+  EXPECT_EQ(pvBuffer, strm.ms_pubBuffer);
+  strm.UnlockBuffer();
 
   // the capacity is fixed at construction; writes beyond it throw
   ULONG ulOld = _ulMaxLenghtOfSavingFile;

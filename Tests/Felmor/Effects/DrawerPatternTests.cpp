@@ -8,6 +8,7 @@
 #include <Engine/Base/Timer.h>
 #include <Felmor/World/Global.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace felmortest;
@@ -17,11 +18,13 @@ namespace {
 class DrawerPatternTest : public DrawerTest {};
 
 // What a case gives the drawers: the effect's start time (the view is set separately), a count
-// (also a random base, a kind or a random offset), a scalar (a size, a damage, a period, a
-// divider, a life) and the place the entity stands at.
+// (also a random base, a kind or a random offset), a second count for a drawer of two (beyond
+// the tables where the first is within them, and within where it is beyond), a scalar (a size, a
+// damage, a period, a divider, a life) and the place the entity stands at.
 struct Inputs {
   FLOAT tmStart;
   INDEX ct;
+  INDEX ctOther;
   FLOAT f;
   FLOAT3D vPlace;
 };
@@ -126,7 +129,9 @@ std::vector<Drawer> Drawers(void)
      }},
     {"fountain", [](CEntity *pen, const Inputs &in) { Particles_Fountain(pen, in.f, 0.5f, PT_WATER01, in.ct); }},
     {"atomic", [](CEntity *pen, const Inputs &in) { Particles_Atomic(pen, in.f, 0.5f, PT_STAR01, in.ct); }},
-    {"indicator", [](CEntity *pen, const Inputs &in) { Particles_PowerUpIndicator(pen, PT_STAR01, 0.1f, in.f, 0.5f, in.ct, in.ct); }},
+    {"indicator", [](CEntity *pen, const Inputs &in) {
+       Particles_PowerUpIndicator(pen, PT_STAR01, 0.1f, in.f, 0.5f, in.ct, in.ctOther);
+     }},
     {"shells", [](CEntity *pen, const Inputs &in) {
        // a ring of every kind and one past them, launched one tick apart
        ShellLaunchData asld[MAX_FLYING_SHELLS];
@@ -146,7 +151,9 @@ std::vector<Drawer> Drawers(void)
 // Start times before and long into a game (the random bases of 5000 s overflow 32 bits), viewed
 // before, at and after them; counts beyond the tables; sizes, periods and dividers of nothing,
 // of almost nothing and beyond measure; a place near the origin and one far out at negative
-// coordinates. Each entity has moved for 70 ticks, so that every ring is full.
+// coordinates. Each entity has moved for 70 ticks, so that every ring is full. A drawer of two
+// counts has one beyond its tables at a time, and both at once in one case of its own (the
+// indicator: a trail of the table's length on each of the table's orbits).
 TEST_F(DrawerPatternTest, EveryDrawerKeepsThePatternAtAnyTimeCountAndPlace)
 {
   const std::vector<Drawer> aDrawers = Drawers();
@@ -165,7 +172,7 @@ TEST_F(DrawerPatternTest, EveryDrawerKeepsThePatternAtAnyTimeCountAndPlace)
     for (size_t i = 0; i < aDrawers.size(); i++) {
       ParticleRecorder rec;
       ViewAtTick(rec);
-      aDrawers[i].draw(apenMovers[iPlace][i], {0.0f, 16, 1.0f, avPlaces[iPlace]});
+      aDrawers[i].draw(apenMovers[iPlace][i], {0.0f, 16, 16, 1.0f, avPlaces[iPlace]});
     }
   }
   Ticks(70);
@@ -180,11 +187,12 @@ TEST_F(DrawerPatternTest, EveryDrawerKeepsThePatternAtAnyTimeCountAndPlace)
   for (const auto &tm : aTimes) {
     for (const FLOAT f : afScalars) {
       const INDEX iPlace = iCase % 2;
-      const Inputs in = {tm.tmStart, actCounts[iCase % 4], f, avPlaces[iPlace]};
+      const Inputs in = {tm.tmStart, actCounts[iCase % 4], actCounts[(iCase + 2) % 4], f, avPlaces[iPlace]};
       iCase++;
       for (size_t i = 0; i < aDrawers.size(); i++) {
         const std::string strCase = std::string(aDrawers[i].strName) + " started at " + std::to_string(tm.tmStart) +
-                                    " seen at " + std::to_string(tm.tmNow) + ", count " + std::to_string(in.ct) +
+                                    " seen at " + std::to_string(tm.tmNow) + ", counts " + std::to_string(in.ct) + " and " +
+                                    std::to_string(in.ctOther) +
                                     ", scalar " + std::to_string(f) + ", place " + std::to_string(iPlace);
         ParticleRecorder rec;
         ViewAt(rec, tm.tmNow, 2.0f);
@@ -196,6 +204,16 @@ TEST_F(DrawerPatternTest, EveryDrawerKeepsThePatternAtAnyTimeCountAndPlace)
       }
     }
   }
+
+  const auto itIndicator = std::find_if(aDrawers.begin(), aDrawers.end(),
+                                        [](const Drawer &d) { return std::string(d.strName) == "indicator"; });
+  ASSERT_NE(itIndicator, aDrawers.end());
+  const INDEX iPlace = 1;
+  ParticleRecorder rec;
+  ViewAt(rec, 5003.3f, 2.0f);
+  itIndicator->draw(apenMovers[iPlace][itIndicator - aDrawers.begin()],
+                    {5000.0f, 0x7FFFFFFF, 0x7FFFFFFF, 2.5f, avPlaces[iPlace]});
+  ExpectPattern(rec, "indicator with both counts beyond the tables");
 }
 
 }  // namespace
