@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the engine's libFuzzer targets with clang (ASan, UBSan) in the sanitizer tree and runs
 # each for its share of the time, seeded by its seed program where it has one.
-#   fuzz-engine.sh [seconds] [workdir]     (workdir: the sanitizer tree, build-sanitize)
+#   fuzz-engine.sh [--build | --run] [seconds] [workdir]   (workdir: the sanitizer tree, build-sanitize)
+# --build only builds, --run only runs what was built; by default it does both.
 # Each target keeps its corpus in <workdir>/Fuzz/<target>.run/corpus, so a later run starts
 # where the last one ended, and the figures of its last run in <target>.run/last ("seconds
 # executions new-entries"). The time is shared by need: a quarter of it in even first turns of
@@ -15,13 +16,19 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/Scripts/stage.sh"
+phase=all
+case ${1:-} in
+  --build) phase=build; shift ;;
+  --run) phase=run; shift ;;
+esac
 seconds=${1:-60}
 work=${2:-$top/build-sanitize}
 build() {
   bash "$top/Scripts/configure-sanitize.sh" "$work" || return
   cmake --build "$work" -j "$(nproc)" --target fuzz_targets
 }
-stage "fuzz engine: build" build
+[ "$phase" = run ] || stage "fuzz engine: build" build
+[ "$phase" != build ] || exit 0
 
 mapfile -t targets < <(grep -v '^$' "$work/Fuzz/targets.txt" || true)
 if [ ${#targets[@]} -eq 0 ]; then

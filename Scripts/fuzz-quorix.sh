@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Builds the Quorix fuzz target in the sanitizer tree (clang, libFuzzer, ASan, UBSan, on the
 # plug-in's objects as that tree builds them for the tests) and runs it.
-#   fuzz-quorix.sh [seconds] [workdir]     (workdir: the sanitizer tree, build-sanitize)
+#   fuzz-quorix.sh [--build | --run] [seconds] [workdir]   (workdir: the sanitizer tree, build-sanitize)
+# --build only builds, --run only runs what was built; by default it does both.
 # Seeds: the MPEG test vectors of Tests/Data/mpeg. The corpus stays in
 # <workdir>/Fuzz/QuorixFuzz.run/corpus between runs. Exits non-zero on a finding; the crashing
 # input is left in that directory.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/Scripts/stage.sh"
+phase=all
+case ${1:-} in
+  --build) phase=build; shift ;;
+  --run) phase=run; shift ;;
+esac
 seconds=${1:-60}
 work=${2:-$top/build-sanitize}
 data=$top/Tests/Data
@@ -16,7 +22,8 @@ build() {
   bash "$top/Scripts/configure-sanitize.sh" "$work" || return
   cmake --build "$work" -j "$(nproc)" --target QuorixFuzz
 }
-stage "fuzz Quorix: build" build
+[ "$phase" = run ] || stage "fuzz Quorix: build" build
+[ "$phase" != build ] || exit 0
 
 run=$work/Fuzz/QuorixFuzz.run
 mkdir -p "$run/corpus" "$run/seeds"

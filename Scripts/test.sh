@@ -6,6 +6,9 @@
 # benchmark programs, run by hand, are left out. A failing suite does not stop the others: the
 # script fails at the end, once every suite has reported. Each build and test run is a timed
 # stage (Scripts/stage.sh).
+#   test.sh [step...]   the steps named, in the order given (by default all, in this order):
+#                       release-build release-tests sanitizer-build sanitizer-tests tsan-build
+#                       tsan-tests
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/Scripts/stage.sh"
@@ -23,13 +26,18 @@ build() {
   cmake --build "$dir" -j "$jobs"
 }
 
-stage "release: build" build "$top/build" bash "$top/Scripts/build.sh" "$top/build" -DZE_BENCHMARKS=OFF
-failed=""
-stage "release: tests" ctest --test-dir "$top/build" --output-on-failure -j "$slots" || failed="$failed release"
-
-stage "sanitizer: build" build "$top/build-sanitize" bash "$top/Scripts/configure-sanitize.sh" "$top/build-sanitize"
-stage "sanitizer: tests" ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$slots" || failed="$failed sanitizer"
-
+release_build() {
+  build "$top/build" bash "$top/Scripts/build.sh" "$top/build" -DZE_BENCHMARKS=OFF
+}
+release_tests() {
+  ctest --test-dir "$top/build" --output-on-failure -j "$slots"
+}
+sanitizer_build() {
+  build "$top/build-sanitize" bash "$top/Scripts/configure-sanitize.sh" "$top/build-sanitize"
+}
+sanitizer_tests() {
+  ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$slots"
+}
 # The two programs with the threads' tests: the server lists' and the sound device's (its
 # callback thread against the mixing thread).
 tsan_build() {
@@ -44,8 +52,21 @@ tsan_tests() {
     ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs" -R '^SoundLibraryTests\.' || status=1
   return $status
 }
-stage "thread sanitizer: build" tsan_build
-stage "thread sanitizer: tests" tsan_tests || failed="$failed thread-sanitizer"
+
+steps=("$@")
+[ ${#steps[@]} -gt 0 ] || steps=(release-build release-tests sanitizer-build sanitizer-tests tsan-build tsan-tests)
+failed=""
+for step in "${steps[@]}"; do
+  case $step in
+    release-build)   stage "release: build" release_build ;;
+    release-tests)   stage "release: tests" release_tests || failed="$failed release" ;;
+    sanitizer-build) stage "sanitizer: build" sanitizer_build ;;
+    sanitizer-tests) stage "sanitizer: tests" sanitizer_tests || failed="$failed sanitizer" ;;
+    tsan-build)      stage "thread sanitizer: build" tsan_build ;;
+    tsan-tests)      stage "thread sanitizer: tests" tsan_tests || failed="$failed thread-sanitizer" ;;
+    *) echo "test.sh: no step '$step'" >&2; exit 2 ;;
+  esac
+done
 
 if [ -n "$failed" ]; then
   echo "test.sh: tests failed in:$failed" >&2
