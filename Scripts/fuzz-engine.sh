@@ -16,11 +16,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/Scripts/stage.sh"
-phase=all
-case ${1:-} in
-  --build) phase=build; shift ;;
-  --run) phase=run; shift ;;
-esac
+phase=$(fuzz_phase "${1:-}")
+[ "$phase" = all ] || shift
 seconds=${1:-60}
 work=${2:-$top/build-sanitize}
 build() {

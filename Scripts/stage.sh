@@ -1,6 +1,9 @@
 # Stages of the CI run, timed: sourced by .ci/run and the scripts it runs.
 #   stage NAME COMMAND...   runs COMMAND; when ZE_STAGE_TIMES names a file, appends to it a line
 #                           "NAME<TAB>SECONDS<TAB>EXIT STATUS" once it ends, and returns its status
+#   fuzz_phase ARG          "build" for --build, "run" for --run, "all" for anything else: the
+#                           part of a fuzz script to run (a script shifts the option away
+#                           unless it is "all")
 #   stage_report FILE [START]
 #                           prints the stages of FILE, their times and their sum; with START
 #                           (seconds since the epoch) also the time since then, which is less
@@ -15,6 +18,14 @@ stage() {
       "$status" >>"$ZE_STAGE_TIMES"
   fi
   return "$status"
+}
+
+fuzz_phase() {
+  case $1 in
+    --build) echo build ;;
+    --run) echo run ;;
+    *) echo all ;;
+  esac
 }
 
 stage_report() {
