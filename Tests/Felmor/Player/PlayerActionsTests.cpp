@@ -712,23 +712,31 @@ TEST_F(PlayerRespawnTest, NoCreditsNoRespawn)
 
 /*-------------------------------------------------------------------------- hint, cheats, connection */
 
+// A message counts as arrived at an action within two ticks of the arrival's end, 0 while none
+// is due: so the actions of a level's first two ticks (a level's clock starts at 0) find one, and
+// the hint follows about a second later, once the player never opened the computer. A player whose
+// first action comes after those ticks (its start takes 0.2 s) finds none.
 TEST_F(PlayerActionTest, MessageHintAfterASecond)
 {
   for (INDEX bComputer = 0; bComputer < 2; bComputer++) {
     SCOPED_TRACE(bComputer);
     SetUp();
     Join();
-    m_pa.pa_ulButtons = bComputer ? 0x40 : 0;
-    Step();
-    m_pa.pa_ulButtons = 0;
     Steps(30);
+    EXPECT_EQ(std::string(Property<CTString>(m_pplr, PLR_CENTERMESSAGE).str_String), "");
+    // the clock of a level that starts, as a level change sets it back
+    for (INDEX iTick = 1; iTick <= 30; iTick++) {
+      m_pa.pa_ulButtons = bComputer && iTick == 1 ? 0x40 : 0;
+      _pNetwork->nl_psesState->sst_aptTargets[0].pt_paLastAction = m_pa;
+      TickAt(CTimer::TickTime(iTick));
+    }
     const std::string strMessage = Property<CTString>(m_pplr, PLR_CENTERMESSAGE).str_String;
     if (bComputer) {
       EXPECT_EQ(strMessage, "");
     } else {
       EXPECT_EQ(strMessage, "Press USE to read the message!");
-      // the first action came 0.25 s in; the message for 5 s about a second later
-      EXPECT_NEAR(Property<FLOAT>(m_pplr, PLR_CENTERMESSAGEEND), 0.25f + 1.0f + 5.0f, 0.15f);
+      // the hint is due a second after the first tick, and taken two ticks early; it stays 5 s
+      EXPECT_NEAR(Property<FLOAT>(m_pplr, PLR_CENTERMESSAGEEND), 0.05f + 1.0f - 0.1f + 5.0f, 0.01f);
     }
     cmp_ppenPlayer = NULL;
     TearDown();

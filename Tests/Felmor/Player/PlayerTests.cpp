@@ -720,7 +720,8 @@ TEST_F(PlayerTest, CharacterChangesAreAnnounced)
 
 // The gender every machine keeps comes from the appearance the character chose, whether this
 // machine shows it or every player in the default one (plr_bOnlyVrem): at the start, on a change,
-// and on a change to one that cannot be had, which keeps the gender. What is shown follows the
+// on a change to one that cannot be had, which keeps the gender, and on a change to one whose file
+// is there but does not read, which gives the default's gender. What is shown follows the
 // machine's setting.
 TEST_F(PlayerTest, TheGenderFollowsTheChoiceWhateverThisMachineShows)
 {
@@ -729,6 +730,7 @@ TEST_F(PlayerTest, TheGenderFollowsTheChoiceWhateverThisMachineShows)
   std::string strAmc((std::istreambuf_iterator<char>(ifs)), std::istreambuf_iterator<char>());
   ASSERT_EQ(strAmc.compare(0, 17, "Name: ZelkorVrem\n"), 0) << strAmc;
   WriteData("Models\\Player\\Anna.amc", "Name: #female#Anna\n" + strAmc.substr(17));
+  WriteData("Models\\Player\\Broken.amc", "Name: #female#Broken\n{\n  Model: TFNM NoSuch.mdl\n");
   for (const INDEX bOnlyDefault : {0, 1}) {
     SCOPED_TRACE(bOnlyDefault);
     _pShell->SetINDEX("plr_bOnlyVrem", bOnlyDefault);
@@ -744,6 +746,8 @@ TEST_F(PlayerTest, TheGenderFollowsTheChoiceWhateverThisMachineShows)
       const char *strShown;   // what this machine says it shows (the name as printed); NULL, none
     } aChanges[] = {
         {"NoSuchLook", 1, bOnlyDefault ? "^oBo^r now appears as ZelkorVrem" : NULL},
+        {"Broken", 0, "^oBo^r now appears as ZelkorVrem"},
+        {"Anna", 1, bOnlyDefault ? "^oBo^r now appears as ZelkorVrem" : "^oBo^r now appears as Anna"},
         {"", 0, "^oBo^r now appears as ZelkorVrem"},
         {"Anna", 1, bOnlyDefault ? "^oBo^r now appears as ZelkorVrem" : "^oBo^r now appears as Anna"},
     };
@@ -892,6 +896,43 @@ TEST(PlayerData, ADamagedDefaultAppearanceLeavesTheEditorsBox)
     EXPECT_NE(run.strOut.find("Cannot load default player model!\n"), std::string::npos) << run.strOut;
     EXPECT_NE(run.strOut.find("ZV on: p0 health=100"), std::string::npos) << run.strOut;
   }
+}
+
+
+// Played through a level change (R1): the player's first action in the first level comes after
+// its start's 0.2 s, past the two ticks in which a message would count as arrived, so no hint
+// shows; the second level's clock starts at 0 and the player acts in its first tick, so the hint
+// "Press USE to read the message!" shows about a second in, for 5 s, as the computer was never
+// opened.
+TEST(PlayerData, TheMessageHintComesAboutASecondIntoTheNextLevel)
+{
+  ScriptedHost host;
+  const ScriptRun run = host.PlayLevels(
+      {{"Levels/One", "world \"One\" WorldBase\nroom hall -8 0 -8 8 4 8\n"
+                      "entity PlayerMarker at -2 0 0 -90 0 0\n"
+                      "entity WorldLink at 0 0 0 0 0 0 \"Group\"=B \"World\"=Levels\\Two.wld \"Type\"=Fixed\n"},
+       {"Levels/Two", "world \"Two\" WorldBase\nroom hall -8 0 -8 8 4 8\n"
+                      "entity PlayerMarker at 0 0 0 0 0 0 \"Group\"=B\n"}},
+      "zv_bInput = 0;\n"
+      "extern INDEX zv_iHintStep = 0;\n"
+      "ZV_At(2.0, \"ZV_ReportText(\\\"first level\\\", \\\"Player\\\", 102697); zv_iHintStep = 1; "
+      "ZV_SendEvent(\\\"World link - B\\\", \\\"ETrigger\\\");\");\n"
+      "cmd_cmdOnTick = \"if (zv_iHintStep == 1 && cmd_tmTick < 1.0) { zv_iHintStep = 2; } "
+      "if (zv_iHintStep == 2 && cmd_tmTick >= 0.5) { ZV_ReportText(\\\"half a second in\\\", \\\"Player\\\", 102697); "
+      "zv_iHintStep = 3; } "
+      "if (zv_iHintStep == 3 && cmd_tmTick >= 1.5) { ZV_ReportText(\\\"1.5 s in\\\", \\\"Player\\\", 102697); "
+      "ZV_Log(\\\"Player\\\", 102698); ZV_Quit(0); }\";\n");
+  ASSERT_EQ(run.iExit, 0) << run.strOut;
+  EXPECT_NE(run.strOut.find("ZV first level: \"\"\n"), std::string::npos) << run.strOut;
+  EXPECT_NE(run.strOut.find("ZV half a second in: \"\"\n"), std::string::npos) << run.strOut;
+  EXPECT_NE(run.strOut.find("ZV 1.5 s in: \"Press USE to read the message!\"\n"), std::string::npos) << run.strOut;
+  // shown from 1 s after the first tick, two ticks early, for 5 s
+  float tmLog = 0.0f, tmEnd = 0.0f;
+  const size_t iLog = run.strOut.find(" Player 0x1912A=");
+  ASSERT_NE(iLog, std::string::npos) << run.strOut;
+  ASSERT_EQ(sscanf(run.strOut.c_str() + run.strOut.rfind("ZV t=", iLog), "ZV t=%f Player 0x1912A=%f", &tmLog, &tmEnd), 2)
+      << run.strOut;
+  EXPECT_NEAR(tmEnd, 0.05f + 1.0f - 0.1f + 5.0f, 0.01f) << run.strOut;
 }
 
 }  // namespace
