@@ -125,9 +125,10 @@ protected:
            "light Light at 0 3.5 -2 0 0 0 \"Color\"=0xFFE0C000 \"Fall-off\"=14 \"Hot-spot\"=5\n"
            "entity PlayerMarker at 0 0 0 0 0 0 \"Give Weapons\"=131\n" + strMore;
   }
-  // Selects the rocket launcher at 0.5 s, fires at 2 s; its lines "armed" and "fired".
+  // Selects the rocket launcher (the fifth group) at 0.5 s, fires at 2 s; its lines "armed" and
+  // "fired".
   static constexpr const char *ROCKET_STEPS =
-    "ZV_At(0.5, \"ctl_bSelectWeapon[8] = 1;\"); ZV_At(0.6, \"ctl_bSelectWeapon[8] = 0;\"); "
+    "ZV_At(0.5, \"ctl_bSelectWeapon[5] = 1;\"); ZV_At(0.6, \"ctl_bSelectWeapon[5] = 0;\"); "
     "ZV_At(2.0, \"ZV_ReportPlayers(\\\"armed\\\"); ctl_bFire = 1;\"); ZV_At(2.1, \"ctl_bFire = 0;\"); "
     "ZV_At(4.0, \"ZV_ReportPlayers(\\\"fired\\\");\");";
   // The files the game's group archive holds, as the engine names them without regard to case.
@@ -1162,7 +1163,8 @@ TEST_F(HostPlayWindowTest, AGrabbedFrameIsWhatTheWindowShows)
 }
 
 // The player stands at its start, so that the frame shows the same moment however fast the
-// machine draws (a frame's game time follows the real time).
+// machine draws (a frame's game time follows the real time): the level, the weapon, the HUD and
+// the crosshair.
 TEST_F(HostPlayWindowTest, TheGameInAWindowShowsTheLevelTheWeaponAndTheHud)
 {
   hosttest::Process &prc = Start("window", {"--no-persist", "--stepped", "--window", "640x480", "--play", "Levels/Z1_Hall.wld",
@@ -1183,6 +1185,16 @@ TEST_F(HostPlayWindowTest, TheGameInAWindowShowsTheLevelTheWeaponAndTheHud)
   // the placeholder weapon's red and yellow hold far less blue than the hall's walls
   const std::vector<double> adWeapon = Mean("Temp/Tour.tga", "80x200+440+250");
   EXPECT_LT(adWeapon[2], adHall[2] - 0.2);
+  // the crosshair, the data's grey framed letter, stands out darker in the middle of the bright
+  // hall that lies beside it on either side
+  EXPECT_EQ(prc.Output().find("Crosshair"), std::string::npos) << prc.Output();
+  auto Brightness = [&](const std::string &strCrop) {
+    const std::vector<double> ad = Mean("Temp/Tour.tga", strCrop);
+    return ad[0] + ad[1] + ad[2];
+  };
+  const double dCrosshair = Brightness("16x16+312+232");
+  EXPECT_LT(dCrosshair, Brightness("16x16+284+232") - 0.5);
+  EXPECT_LT(dCrosshair, Brightness("16x16+340+232") - 0.5);
 }
 
 // A rocket fired at the wall in a window: its explosion lights the hall with the basic effects'

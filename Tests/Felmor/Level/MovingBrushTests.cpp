@@ -564,12 +564,14 @@ TEST_F(LegTest, ABouncingSpinnerKeepsTurningItsWay)
   }
 }
 
-// A spinner whose last marker set its spin's speed to 0 rests still spinning: a block then ends the
-// spin, as a leg's set-up does, instead of turning around a spin of no speed (360 / 0 degrees a
-// second), and the bounce that follows turns it by its leg's turn.
-TEST_F(LegTest, ASpinStoppedByTheLastMarkerEndsAtABlock)
+// A spinner stopped at a marker that set its spin's speed to 0 rests still spinning: a block then
+// ends the spin, as a leg's set-up does, instead of turning around a spin of no speed (360 / 0
+// degrees a second), and the bounce that follows turns it by its leg's turn.
+TEST_F(LegTest, ASpinStoppedByItsMarkerEndsAtABlock)
 {
   Route(2.0f, FALSE);
+  Link(m_penM3, m_penM1);
+  Property<BOOL>(m_penM3, MK(4)) = TRUE;   // "Stop moving"
   Property<FLOAT>(m_penM3, MK(8)) = 0.0f;
   CMovingBrush *pen = Brush(At(FLOAT3D(0, 0, 0)), m_penM1, [](CEntity *pen) {
     P<FLOAT>(pen, MB(18)) = 4.0f;
@@ -577,6 +579,8 @@ TEST_F(LegTest, ASpinStoppedByTheLastMarkerEndsAtABlock)
   });
   CMoverProbe *penBlocker = Mover(_decToucher, FLOAT3D(5, 0, 0));
   Send(pen, EStart());
+  Tick();
+  ASSERT_TRUE(Running(pen));
   ASSERT_TRUE(TickUntil([&] { return !Running(pen); }, 400));
   ASSERT_TRUE(Property<BOOL>(pen, MB(78)));
   ASSERT_EQ(Property<FLOAT>(pen, MB(18)), 0.0f);

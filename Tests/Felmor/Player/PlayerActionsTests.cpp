@@ -35,7 +35,7 @@ const ULONG PLR_FLAGS = 0x19107, PLR_WEAPONS = 0x19110, PLR_VIEW = 0x19112, PLR_
             PLR_GENDER = 0x19121, PLR_STATE = 0x19122, PLR_MANA = 0x19151, PLR_MANAFRACTION = 0x1915E,
             PLR_RESPAWNSTAGE = 0x19162, PLR_BOMBS = 0x191BE, PLR_LASTBOMBS = 0x191BF, PLR_BOMBFIRED = 0x191C0,
             PLR_CENTERMESSAGE = 0x19129, PLR_CENTERMESSAGEEND = 0x1912A, PLR_LASTSTEPLEFT = 0x19126,
-            PLR_SPEEDEND = 0x191A3,
+            PLR_SPEEDEND = 0x191A3, PLR_MESSAGEHINT = 0x1912F, PLR_MESSAGEWAITING = 0x19130, PLR_ARRIVALEND = 0x19131,
             MOV_DESIREDTRANSLATION = 0x101, MOV_DESIREDROTATION = 0x102;
 
 // The host's quick load, which a dead single-player player asks for.
@@ -735,9 +735,17 @@ TEST_F(PlayerActionTest, MessageHintAfterASecond)
       EXPECT_EQ(strMessage, "");
     } else {
       EXPECT_EQ(strMessage, "Press USE to read the message!");
-      // the hint is due a second after the first tick, and taken two ticks early; it stays 5 s
-      EXPECT_NEAR(Property<FLOAT>(m_pplr, PLR_CENTERMESSAGEEND), 0.05f + 1.0f - 0.1f + 5.0f, 0.01f);
+      // the arrival is due at the first two ticks, the hint a second after the second of them, and
+      // taken within two ticks of that; it stays 5 s
+      EXPECT_NEAR(Property<FLOAT>(m_pplr, PLR_CENTERMESSAGEEND), 1.0f + 5.0f, 0.06f);
     }
+    // the level's end takes back a message that is arriving: nothing is due in the next level
+    Property<FLOAT>(m_pplr, PLR_ARRIVALEND) = _pTimer->CurrentTick() + 2.0f;
+    Property<BOOL>(m_pplr, PLR_MESSAGEWAITING) = TRUE;
+    m_pplr->RecordEndOfLevelData();
+    EXPECT_EQ(Property<FLOAT>(m_pplr, PLR_ARRIVALEND), 0.0f);
+    EXPECT_EQ(Property<FLOAT>(m_pplr, PLR_MESSAGEHINT), 0.0f);
+    EXPECT_FALSE(Property<BOOL>(m_pplr, PLR_MESSAGEWAITING));
     cmp_ppenPlayer = NULL;
     TearDown();
   }

@@ -899,12 +899,11 @@ TEST(PlayerData, ADamagedDefaultAppearanceLeavesTheEditorsBox)
 }
 
 
-// Played through a level change (R1): the player's first action in the first level comes after
-// its start's 0.2 s, past the two ticks in which a message would count as arrived, so no hint
-// shows; the second level's clock starts at 0 and the player acts in its first tick, so the hint
-// "Press USE to read the message!" shows about a second in, for 5 s, as the computer was never
-// opened.
-TEST(PlayerData, TheMessageHintComesAboutASecondIntoTheNextLevel)
+// Played through a level change (R1): the player's first action comes after its start's 0.2 s,
+// past the two ticks of the game's start in which a message would count as arrived, so no hint
+// shows in the first level; nor in the second, where the game's clock goes on from the first
+// level's and no message arrived.
+TEST(PlayerData, NoMessageHintWithoutAMessageThroughALevelChange)
 {
   ScriptedHost host;
   const ScriptRun run = host.PlayLevels(
@@ -914,25 +913,14 @@ TEST(PlayerData, TheMessageHintComesAboutASecondIntoTheNextLevel)
        {"Levels/Two", "world \"Two\" WorldBase\nroom hall -8 0 -8 8 4 8\n"
                       "entity PlayerMarker at 0 0 0 0 0 0 \"Group\"=B\n"}},
       "zv_bInput = 0;\n"
-      "extern INDEX zv_iHintStep = 0;\n"
-      "ZV_At(2.0, \"ZV_ReportText(\\\"first level\\\", \\\"Player\\\", 102697); zv_iHintStep = 1; "
+      "ZV_At(2.0, \"ZV_ReportText(\\\"first level\\\", \\\"Player\\\", 102697); "
       "ZV_SendEvent(\\\"World link - B\\\", \\\"ETrigger\\\");\");\n"
-      "cmd_cmdOnTick = \"if (zv_iHintStep == 1 && cmd_tmTick < 1.0) { zv_iHintStep = 2; } "
-      "if (zv_iHintStep == 2 && cmd_tmTick >= 0.5) { ZV_ReportText(\\\"half a second in\\\", \\\"Player\\\", 102697); "
-      "zv_iHintStep = 3; } "
-      "if (zv_iHintStep == 3 && cmd_tmTick >= 1.5) { ZV_ReportText(\\\"1.5 s in\\\", \\\"Player\\\", 102697); "
-      "ZV_Log(\\\"Player\\\", 102698); ZV_Quit(0); }\";\n");
+      "ZV_At(4.0, \"ZV_Expect(ZV_CountAlive(\\\"World link\\\") == 0, \\\"in the second level\\\"); "
+      "ZV_ReportText(\\\"second level\\\", \\\"Player\\\", 102697); ZV_Quit(0);\");\n");
   ASSERT_EQ(run.iExit, 0) << run.strOut;
+  EXPECT_NE(run.strOut.find("1 passed, 0 failed"), std::string::npos) << run.strOut;
   EXPECT_NE(run.strOut.find("ZV first level: \"\"\n"), std::string::npos) << run.strOut;
-  EXPECT_NE(run.strOut.find("ZV half a second in: \"\"\n"), std::string::npos) << run.strOut;
-  EXPECT_NE(run.strOut.find("ZV 1.5 s in: \"Press USE to read the message!\"\n"), std::string::npos) << run.strOut;
-  // shown from 1 s after the first tick, two ticks early, for 5 s
-  float tmLog = 0.0f, tmEnd = 0.0f;
-  const size_t iLog = run.strOut.find(" Player 0x1912A=");
-  ASSERT_NE(iLog, std::string::npos) << run.strOut;
-  ASSERT_EQ(sscanf(run.strOut.c_str() + run.strOut.rfind("ZV t=", iLog), "ZV t=%f Player 0x1912A=%f", &tmLog, &tmEnd), 2)
-      << run.strOut;
-  EXPECT_NEAR(tmEnd, 0.05f + 1.0f - 0.1f + 5.0f, 0.01f) << run.strOut;
+  EXPECT_NE(run.strOut.find("ZV second level: \"\"\n"), std::string::npos) << run.strOut;
 }
 
 }  // namespace
