@@ -465,7 +465,9 @@ ZV_At(1.9, "ctl_bMoveForward = 0;");
 ZV_At(2.5, "ZV_ReportPlayers(\"in the lava\");");
 cmd_cmdOnTick = "if (zv_iDied == 0 && ZV_GetProp(\"Player\", 102754) == 2.0) { zv_iDied = 1; ZV_ReportPlayers(\"dead\"); } if (zv_iDied == 1) { ctl_bFire = 1 - ctl_bFire; } if (zv_iDied == 1 && ZV_GetProp(\"Player\", 102754) == 0.0) { zv_iDied = 2; ctl_bFire = 0; ZV_ReportPlayers(\"back\"); ZV_Report(); ctl_bMoveForward = 1; ZV_At(1.5, \"ZV_ReportPlayers(\\\"walked on\\\"); ZV_Report(); ZV_Quit(0);\"); }";
 )");
-  hosttest::Process &prc = Start("lava", {"--stepped", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Lava.ini"});
+  // bounded in game time: a player that never comes back ends the run all the same
+  hosttest::Process &prc =
+    Start("lava", {"--stepped", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Lava.ini", "--seconds", "120"});
   ASSERT_EQ(prc.Exit(), 0) << prc.Output();
   const std::string strOut = prc.Output();
   EXPECT_NE(strOut.find("Quick save: SaveGame/QuickSave.sav\n"), std::string::npos) << strOut;
@@ -502,7 +504,6 @@ TEST_F(HostPlayTest, EveryFileTheGroupHoldsOpensInThePlayedGame)
   std::ofstream(m_strTop + "Models/Damaged.mdl") << "MDATV010" << std::string(200, '\x5A');
   const std::string strBuild = BuildLevel("Classes", RocketLevel("entity VoiceHolder at 2 1 0 0 0 0 \"Name\"=Voice\n"
                                                                  "entity ModelHolder at -2 0 -4 0 0 0 \"Model\"=Models/Damaged.mdl\n"));
-  ASSERT_FALSE(HasFailure());
   WriteScript("Classes.ini", std::string("zv_bInput = 0; ZV_At(0.5, \"ZV_SendEvent(\\\"Voice\\\", \\\"ETrigger\\\");\");\n") +
                                ROCKET_STEPS + "\nZV_At(4.1, \"ZV_Quit(0);\");\n");
   const struct {
