@@ -116,6 +116,19 @@ protected:
     EXPECT_EQ(prc.Exit(), 0) << prc.Output();
     return prc.Output();
   }
+  // Levels/<strLevel>NoSave.wld: the shipped level whose world settings leave out the quick save of
+  // the player's start, so that a run keeps the quick save the test put in the user directory.
+  std::string WithoutStartSave(const std::string &strLevel)
+  {
+    std::string strText = ReadFile(m_strTop + "Levels/" + strLevel + ".zlv");
+    const size_t iSettings = strText.find("entity WorldSettingsController as settings at ");
+    EXPECT_NE(iSettings, std::string::npos) << strText;
+    if (iSettings != std::string::npos) {
+      strText.insert(strText.find('\n', iSettings), " \"No QuickSave on level start\"=1");
+    }
+    BuildLevel(strLevel + "NoSave", strText);
+    return "Levels/" + strLevel + "NoSave.wld";
+  }
   // The level of the test's own where the player holds the rocket launcher (weapon 8) and faces a
   // wall 6 m ahead: a hall of the game's textures, lit.
   static std::string RocketLevel(const std::string &strMore = "")
@@ -436,19 +449,15 @@ ZV_At(4.5, "ZV_ReportPlayers(\"walked again\"); ZV_Quit(0);");
 ZV_At(1.0, "gam_bQuickLoad = 1;");
 ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
 )");
-  const std::string strSettings = "entity WorldSettingsController as settings at 0 3 2 0 0 0";
-  std::string strLevel = ReadFile(m_strTop + "Levels/Z9_HudPicture.zlv");
-  ASSERT_NE(strLevel.find(strSettings + "\n"), std::string::npos) << strLevel;
-  strLevel.insert(strLevel.find(strSettings) + strSettings.size(), " \"No QuickSave on level start\"=1");
-  BuildLevel("NoSave", strLevel);
+  const std::string strNoSave = WithoutStartSave("Z9_HudPicture");
   ASSERT_FALSE(HasFailure());
   hosttest::Process &prcNoSave =
-    Start("nosave", {"--no-persist", "--stepped", "--play", "Levels/NoSave.wld", "--script", "Scripts/NoSave.ini"});
+    Start("nosave", {"--no-persist", "--stepped", "--play", strNoSave, "--script", "Scripts/NoSave.ini"});
   ASSERT_EQ(prcNoSave.Exit(), 0) << prcNoSave.Output();
-  const std::string strNoSave = prcNoSave.Output();
-  EXPECT_EQ(strNoSave.find("Quick save:"), std::string::npos) << strNoSave;
-  EXPECT_NE(strNoSave.find("Cannot quick load: no game was quick saved\n"), std::string::npos) << strNoSave;
-  EXPECT_EQ(Value(TourLines(strNoSave), "goes on", "health"), 100.0f) << strNoSave;
+  const std::string strOutNoSave = prcNoSave.Output();
+  EXPECT_EQ(strOutNoSave.find("Quick save:"), std::string::npos) << strOutNoSave;
+  EXPECT_NE(strOutNoSave.find("Cannot quick load: no game was quick saved\n"), std::string::npos) << strOutNoSave;
+  EXPECT_EQ(Value(TourLines(strOutNoSave), "goes on", "health"), 100.0f) << strOutNoSave;
 }
 
 // The first level played as a person plays it: its start saves the game; the player walks into the
@@ -560,7 +569,8 @@ TEST_F(HostPlayTest, TheGamesFolderPlaysWhereverItIsCopied)
 }
 
 // A quick save damaged on disk past the point where the level is read: the quick load is refused
-// with the reason, and the game that was running goes on, the player where it was.
+// with the reason, and the game that was running goes on, the player where it was (on a level
+// that makes no quick save of its own at the start, which would take the damaged one's place).
 TEST_F(HostPlayTest, ADamagedQuickSaveIsRefusedAndTheGameGoesOn)
 {
   WriteScript("Save.ini", R"(zv_bInput = 0;
@@ -597,10 +607,11 @@ ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
     {Damaged("DPOS", 4, std::string("\xF0\xFF\xFF\x7F", 4)), "Invalid file name dictionary position 2147483632"},
     {Damaged("TMRS", 0, "TMRX"), "Chunk ID validation failed."},
   };
+  const std::string strNoSave = WithoutStartSave("Z1_Hall");
+  ASSERT_FALSE(HasFailure());
   for (const auto &c : aCases) {
     std::ofstream(strSaveFile, std::ios::binary) << c.strSave;
-    hosttest::Process &prc =
-      Start("damaged", {"--no-persist", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Load.ini"});
+    hosttest::Process &prc = Start("damaged", {"--no-persist", "--play", strNoSave, "--script", "Scripts/Load.ini"});
     ASSERT_EQ(prc.Exit(), 0) << prc.Output();
     const std::string strOut = prc.Output();
     EXPECT_NE(strOut.find(std::string("Cannot quick load: ") + c.strReason), std::string::npos) << strOut;
@@ -1216,12 +1227,12 @@ TEST_F(HostPlayWindowTest, ARocketExplosionInAWindowPlaysOn)
 }
 
 // The player steps before the doorway and stands there: its frame shows the grunt come out of
-// the corridor at it, beyond the player's colt.
+// the corridor at it, beyond the player's colt (the crosshair over the grunt kept faint).
 TEST_F(HostPlayWindowTest, TheGruntStandsBeforeThePlayersColt)
 {
   hosttest::Process &prc =
     Start("gruntwindow", {"--no-persist", "--stepped", "--window", "640x480", "--play", "Levels/Z1_Grunt.wld", "--exec",
-                          "zv_bInput = 0; ZV_At(1.0, \"ctl_bWalk = 1; ctl_bMoveLeft = 1;\"); "
+                          "zv_bInput = 0; hud_fCrosshairOpacity = 0.1; ZV_At(1.0, \"ctl_bWalk = 1; ctl_bMoveLeft = 1;\"); "
                           "ZV_At(3.4, \"ctl_bMoveLeft = 0;\");",
                           "--grab", "420", "Temp/Grunt.tga"},
           "x11");

@@ -299,8 +299,8 @@ static void AddGlare(CDrawPort *pdp, COLOR colGlare)
 #define PROPERTYID_ENEMYBASE_ENEMY 0x13603
 #define PROPERTYID_PLAYERVIEW_DISTANCE 0x19303
 
-// A message or hint time that is not due: 0, the time a level starts at, so that the actions of a
-// level's first two ticks take it as a message arrived, and the hint follows about a second in.
+// A message or hint time that is not due: 0, the time the game starts at, so that an action within
+// the game's first two ticks takes it as a message arrived, and the hint follows a second later.
 #define MESSAGE_NOTDUE 0.0f
 
 static void SetSessionINDEX(INDEX iWord, INDEX iValue)

@@ -713,9 +713,10 @@ TEST_F(PlayerRespawnTest, NoCreditsNoRespawn)
 /*-------------------------------------------------------------------------- hint, cheats, connection */
 
 // A message counts as arrived at an action within two ticks of the arrival's end, 0 while none
-// is due: so the actions of a level's first two ticks (a level's clock starts at 0) find one, and
-// the hint follows about a second later, once the player never opened the computer. A player whose
-// first action comes after those ticks (its start takes 0.2 s) finds none.
+// is due: so a player acting within the game's first two ticks finds one, and the hint follows
+// about a second later, once the player never opened the computer. A player whose first action
+// comes after those ticks (its start takes 0.2 s) finds none. The level's end takes back a message
+// on its way.
 TEST_F(PlayerActionTest, MessageHintAfterASecond)
 {
   for (INDEX bComputer = 0; bComputer < 2; bComputer++) {
@@ -724,7 +725,7 @@ TEST_F(PlayerActionTest, MessageHintAfterASecond)
     Join();
     Steps(30);
     EXPECT_EQ(std::string(Property<CTString>(m_pplr, PLR_CENTERMESSAGE).str_String), "");
-    // the clock of a level that starts, as a level change sets it back
+    // the same player acting from the game's first tick on: the clock set back to 0
     for (INDEX iTick = 1; iTick <= 30; iTick++) {
       m_pa.pa_ulButtons = bComputer && iTick == 1 ? 0x40 : 0;
       _pNetwork->nl_psesState->sst_aptTargets[0].pt_paLastAction = m_pa;
@@ -739,7 +740,7 @@ TEST_F(PlayerActionTest, MessageHintAfterASecond)
       // taken within two ticks of that; it stays 5 s
       EXPECT_NEAR(Property<FLOAT>(m_pplr, PLR_CENTERMESSAGEEND), 1.0f + 5.0f, 0.06f);
     }
-    // the level's end takes back a message that is arriving: nothing is due in the next level
+    // a message on its way at the level's end is taken back
     Property<FLOAT>(m_pplr, PLR_ARRIVALEND) = _pTimer->CurrentTick() + 2.0f;
     Property<BOOL>(m_pplr, PLR_MESSAGEWAITING) = TRUE;
     m_pplr->RecordEndOfLevelData();
