@@ -889,7 +889,10 @@ TEST_F(HostPlayWindowTest, ControlsThatCannotBeReadOrBoundSayWhy)
 {
   const std::string strControls = "ZV_BindKey(\"W\", \"ctl_bMoveForward\");\n"
                                   "ZV_BindKey(\"Nokey\", \"ctl_bFire\");\n"
-                                  "ZV_BindKey(\"F\", \"zv_bInput\");\n";
+                                  "ZV_BindKey(\"F\", \"zv_bInput\");\n"
+                                  "ZV_BindKey(\"G\", \"ctl_bSelectWeapon[100]\");\n"
+                                  "ZV_BindKey(\"H\", \"ctl_bNoSuchControl\");\n"
+                                  "ZV_BindKey(\"J\", \"ctl_bSelectWeapon[30]\");\n";
   ASSERT_EQ(system(("mkdir -p '" + UserDir("own") + "Scripts'").c_str()), 0);
   std::ofstream(UserDir("own") + "Scripts/Controls.ini") << strControls;
   hosttest::Process &prcOwn =
@@ -901,6 +904,14 @@ TEST_F(HostPlayWindowTest, ControlsThatCannotBeReadOrBoundSayWhy)
     << prcOwn.Output();
   EXPECT_NE(prcOwn.Output().find("Scripts/Controls.ini(3): ZV_BindKey: 'zv_bInput' is not a control of the game\n"),
             std::string::npos) << prcOwn.Output();
+  // controls of the right form that the game does not have, beside the weapon selection's last
+  EXPECT_NE(prcOwn.Output().find("Scripts/Controls.ini(4): ZV_BindKey: 'ctl_bSelectWeapon[100]' is not a control of "
+                                 "the game\n"),
+            std::string::npos) << prcOwn.Output();
+  EXPECT_NE(prcOwn.Output().find("Scripts/Controls.ini(5): ZV_BindKey: 'ctl_bNoSuchControl' is not a control of the "
+                                 "game\n"),
+            std::string::npos) << prcOwn.Output();
+  EXPECT_EQ(prcOwn.Output().find("Scripts/Controls.ini(6)"), std::string::npos) << prcOwn.Output();
 
   ASSERT_EQ(remove((m_strTop + "Scripts/DefaultControls.ini").c_str()), 0);
   hosttest::Process &prcNone =
