@@ -326,9 +326,15 @@ BOOL HostSession_Start(const HostSessionOptions &hso)
 
 // The saved game replaces the running one, and the local player takes its saved entity over.
 // A save the engine refuses before it stops the running game leaves that game going on; one
-// that fails later leaves no game to go on with, and the run ends.
+// that fails later leaves no game to go on with, and the run ends. A server without a player of
+// its own (a dedicated one, asked by a script or an administrator) has nobody to load it for:
+// it would drop every client and play on with a player nobody drives.
 static BOOL QuickLoad(int &iExit)
 {
+  if (_pplsPlayer == NULL) {
+    CPrintF("Cannot quick load: this server has no player of its own\n");
+    return TRUE;
+  }
   try {
     HostGame_QuickLoad_t();
   } catch (char *strError) {
