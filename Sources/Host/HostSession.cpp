@@ -356,6 +356,33 @@ static BOOL QuickLoad(int &iExit)
   return TRUE;
 }
 
+// The game's clock counts seconds in a float: past 2^17 s (36 hours) its ticks step unevenly,
+// and at 2^20 s (twelve days) a tick's 0.05 s no longer moves it, so the game would stand
+// still for good. A game served here starts its level again a minute before, as a new session
+// whose clock starts at 0; the server's clients are dropped with it and may join again.
+static const FLOAT _tmClockEnd = 1048576.0f;
+static const FLOAT _tmClockRestart = _tmClockEnd - 60.0f;
+
+static CTString _strRestartedLevel;   // the level a restart started, which the options name
+
+static BOOL RestartBeforeTheClockEnds(int &iExit)
+{
+  if (!_pNetwork->nl_bServing || _pNetwork->nl_psrvServer->srv_tmTickTime < _tmClockRestart) {
+    return TRUE;
+  }
+  _strRestartedLevel = _pNetwork->nl_fnmLevel;
+  CPrintF("The game's clock is at %.0f s, near the %.0f s it can count: %s starts again\n",
+          _pNetwork->nl_psrvServer->srv_tmTickTime, _tmClockEnd, _strRestartedLevel.str_String);
+  HostSession_Stop();
+  HostSessionOptions hso = _hsoStarted;
+  (hso.strWorld != NULL ? hso.strWorld : hso.strPlay) = _strRestartedLevel.str_String;
+  if (!HostSession_Start(hso)) {
+    iExit = 1;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // Before the timer's pass, which sends the action to the server when a tick is due: a tick takes
 // the words as the last frame's steps left them, however long the frames take.
 void HostSession_Action(void)
@@ -399,6 +426,9 @@ BOOL HostSession_Frame(int &iExit)
   _pNetwork->MainLoop();
   HostGame_Frame();
   if (HostGame_QuickLoadAsked() && !QuickLoad(iExit)) {
+    return FALSE;
+  }
+  if (!RestartBeforeTheClockEnds(iExit)) {
     return FALSE;
   }
   // a script tells a demo broken on the way from one played to its end

@@ -447,6 +447,54 @@ ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
   }
 }
 
+// A game whose clock comes near 2^20 s (twelve days), where a tick no longer moves a float of
+// seconds: a quick save whose time is set 1.5 s before the restart a minute ahead of that end.
+// The ticks there step 0.0625 s, which is told once; then the level starts again, with a line
+// saying why, and the player plays on in it from 0 s.
+TEST_F(HostPlayTest, AGameNearTheEndOfItsClockStartsItsLevelAgain)
+{
+  WriteScript("Save.ini", R"(zv_bInput = 0;
+ZV_At(1.0, "gam_bQuickSave = 1;");
+ZV_At(1.2, "ZV_Quit(0);");
+)");
+  hosttest::Process &prcSave =
+    Start("clock", {"--no-persist", "--stepped", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Save.ini"});
+  ASSERT_EQ(prcSave.Exit(), 0) << prcSave.Output();
+  const std::string strSaveFile = m_strRoot + "home_clock/Zelkor-Engine/zelkorvremse/SaveGame/QuickSave.sav";
+  std::string strSave = ReadFile(strSaveFile);
+  // "GAME", "SESV", the version, then the time of the last tick
+  ASSERT_EQ(strSave.compare(0, 8, "GAMESESV"), 0);
+  const float tmSaved = 1048576.0f - 60.0f - 1.5f;
+  strSave.replace(12, 4, (const char *)&tmSaved, 4);
+  std::ofstream(strSaveFile, std::ios::binary) << strSave;
+
+  // the steps wait for the game's time to come back from the end of its clock
+  WriteScript("Clock.ini", R"(zv_bInput = 0;
+gam_bQuickLoad = 1;
+extern INDEX zt_bLate = 0;
+cmd_cmdOnTick = "if (cmd_tmTick > 1000000.0) { zt_bLate = 1; } if (zt_bLate == 1 && cmd_tmTick >= 2.0 && cmd_tmTick < 1000.0) { ZV_Report(); ZV_Quit(0); }";
+)");
+  hosttest::Process &prc =
+    Start("clock", {"--no-persist", "--stepped", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Clock.ini",
+                    "--seconds", "30"});
+  ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  const std::string strOut = prc.Output();
+  EXPECT_NE(strOut.find("Quick load: SaveGame/QuickSave.sav\n"), std::string::npos) << strOut;
+  auto Count = [&](const std::string &str) {
+    size_t ct = 0;
+    for (size_t i = strOut.find(str); i != std::string::npos; i = strOut.find(str, i + 1)) {
+      ct++;
+    }
+    return ct;
+  };
+  EXPECT_EQ(Count("Session state: Mistimed MSG_ALLACTIONS: "), 1u) << strOut;
+  EXPECT_EQ(Count("The game's clock is at 1048516 s, near the 1048576 s it can count: Levels/Z1_Hall.wld starts "
+                  "again\n"),
+            1u) << strOut;
+  EXPECT_NE(strOut.find("ZV t=2.00 crc="), std::string::npos) << strOut;
+  EXPECT_NE(strOut.find(" p0=("), std::string::npos) << strOut;
+}
+
 // Options that do not go with a game, and a level that is not there.
 TEST_F(HostPlayTest, BadGamesEndWithTheirReason)
 {
