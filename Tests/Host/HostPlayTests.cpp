@@ -74,6 +74,21 @@ protected:
   {
     std::ofstream(m_strTop + "Scripts/" + strName) << strText;
   }
+  // The file of a quick save made a second into the first level by a run as strWho, for later
+  // runs as strWho to load; its bytes go into strSave.
+  std::string QuickSaveOfTheHall(const std::string &strWho, std::string &strSave)
+  {
+    WriteScript("Save.ini", R"(zv_bInput = 0;
+ZV_At(1.0, "gam_bQuickSave = 1;");
+ZV_At(1.2, "ZV_Quit(0);");
+)");
+    hosttest::Process &prc =
+      Start(strWho, {"--no-persist", "--stepped", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Save.ini"});
+    EXPECT_EQ(prc.Exit(), 0) << prc.Output();
+    const std::string strSaveFile = UserDir(strWho) + "SaveGame/QuickSave.sav";
+    strSave = ReadFile(strSaveFile);
+    return strSaveFile;
+  }
   // The report line (ZV_Report) that follows the step line of that label, from its first player on.
   static std::string ReportAfter(const std::string &strOut, const std::string &strStep)
   {
@@ -391,10 +406,6 @@ ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
 // with the reason, and the game that was running goes on, the player where it was.
 TEST_F(HostPlayTest, ADamagedQuickSaveIsRefusedAndTheGameGoesOn)
 {
-  WriteScript("Save.ini", R"(zv_bInput = 0;
-ZV_At(1.0, "gam_bQuickSave = 1;");
-ZV_At(1.2, "ZV_Quit(0);");
-)");
   WriteScript("Load.ini", R"(zv_bInput = 0;
 ZV_At(0.2, "ctl_bMoveForward = 1;");
 ZV_At(0.6, "ctl_bMoveForward = 0;");
@@ -402,12 +413,9 @@ ZV_At(1.0, "ZV_Report(); gam_bQuickLoad = 1;");
 ZV_At(1.1, "ZV_Report();");
 ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
 )");
-  hosttest::Process &prcSave =
-    Start("damaged", {"--no-persist", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Save.ini"});
-  ASSERT_EQ(prcSave.Exit(), 0) << prcSave.Output();
-  const std::string strSaveFile = m_strRoot + "home_damaged/Zelkor-Engine/zelkorvremse/SaveGame/QuickSave.sav";
-  const std::string strSave = ReadFile(strSaveFile);
-  ASSERT_GT(strSave.size(), 1000u) << prcSave.Output();
+  std::string strSave;
+  const std::string strSaveFile = QuickSaveOfTheHall("damaged", strSave);
+  ASSERT_GT(strSave.size(), 1000u);
   // the last dictionary of the save is its state's, read after the level's brushes
   auto Damaged = [&](const char *strFind, size_t iAfter, const std::string &strPut) {
     std::string strDamaged = strSave;
@@ -453,15 +461,8 @@ ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
 // saying why, and the player plays on in it from 0 s.
 TEST_F(HostPlayTest, AGameNearTheEndOfItsClockStartsItsLevelAgain)
 {
-  WriteScript("Save.ini", R"(zv_bInput = 0;
-ZV_At(1.0, "gam_bQuickSave = 1;");
-ZV_At(1.2, "ZV_Quit(0);");
-)");
-  hosttest::Process &prcSave =
-    Start("clock", {"--no-persist", "--stepped", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Save.ini"});
-  ASSERT_EQ(prcSave.Exit(), 0) << prcSave.Output();
-  const std::string strSaveFile = m_strRoot + "home_clock/Zelkor-Engine/zelkorvremse/SaveGame/QuickSave.sav";
-  std::string strSave = ReadFile(strSaveFile);
+  std::string strSave;
+  const std::string strSaveFile = QuickSaveOfTheHall("clock", strSave);
   // "GAME", "SESV", the version, then the time of the last tick
   ASSERT_EQ(strSave.compare(0, 8, "GAMESESV"), 0);
   const float tmSaved = 1048576.0f - 60.0f - 1.5f;
