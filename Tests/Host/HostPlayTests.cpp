@@ -76,6 +76,21 @@ protected:
   {
     std::ofstream(m_strTop + "Scripts/" + strName) << strText;
   }
+  // The file of a quick save made a second into the first level by a run as strWho, for later
+  // runs as strWho to load; its bytes go into strSave.
+  std::string QuickSaveOfTheHall(const std::string &strWho, std::string &strSave)
+  {
+    WriteScript("Save.ini", R"(zv_bInput = 0;
+ZV_At(1.0, "gam_bQuickSave = 1;");
+ZV_At(1.2, "ZV_Quit(0);");
+)");
+    hosttest::Process &prc =
+      Start(strWho, {"--no-persist", "--stepped", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Save.ini"});
+    EXPECT_EQ(prc.Exit(), 0) << prc.Output();
+    const std::string strSaveFile = UserDir(strWho) + "SaveGame/QuickSave.sav";
+    strSave = ReadFile(strSaveFile);
+    return strSaveFile;
+  }
   // The report line (ZV_Report) that follows the step line of that label, from its first player on.
   static std::string ReportAfter(const std::string &strOut, const std::string &strStep)
   {
@@ -573,10 +588,6 @@ TEST_F(HostPlayTest, TheGamesFolderPlaysWhereverItIsCopied)
 // that makes no quick save of its own at the start, which would take the damaged one's place).
 TEST_F(HostPlayTest, ADamagedQuickSaveIsRefusedAndTheGameGoesOn)
 {
-  WriteScript("Save.ini", R"(zv_bInput = 0;
-ZV_At(1.0, "gam_bQuickSave = 1;");
-ZV_At(1.2, "ZV_Quit(0);");
-)");
   WriteScript("Load.ini", R"(zv_bInput = 0;
 ZV_At(0.2, "ctl_bMoveForward = 1;");
 ZV_At(0.6, "ctl_bMoveForward = 0;");
@@ -584,12 +595,9 @@ ZV_At(1.0, "ZV_Report(); gam_bQuickLoad = 1;");
 ZV_At(1.1, "ZV_Report();");
 ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
 )");
-  hosttest::Process &prcSave =
-    Start("damaged", {"--no-persist", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Save.ini"});
-  ASSERT_EQ(prcSave.Exit(), 0) << prcSave.Output();
-  const std::string strSaveFile = m_strRoot + "home_damaged/Zelkor-Engine/zelkorvremse/SaveGame/QuickSave.sav";
-  const std::string strSave = ReadFile(strSaveFile);
-  ASSERT_GT(strSave.size(), 1000u) << prcSave.Output();
+  std::string strSave;
+  const std::string strSaveFile = QuickSaveOfTheHall("damaged", strSave);
+  ASSERT_GT(strSave.size(), 1000u);
   // the last dictionary of the save is its state's, read after the level's brushes
   auto Damaged = [&](const char *strFind, size_t iAfter, const std::string &strPut) {
     std::string strDamaged = strSave;
@@ -628,6 +636,47 @@ ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
     EXPECT_EQ(astrReports[0], astrReports[1]) << strOut;
     EXPECT_EQ(Value(TourLines(strOut), "goes on", "health"), 100.0f) << strOut;
   }
+}
+
+// A game whose clock comes near 2^20 s (twelve days), where a tick no longer moves a float of
+// seconds: a quick save whose time is set 1.5 s before the restart a minute ahead of that end.
+// The ticks there step 0.0625 s, which is told once; then the level starts again, with a line
+// saying why, and the player plays on in it from 0 s.
+TEST_F(HostPlayTest, AGameNearTheEndOfItsClockStartsItsLevelAgain)
+{
+  std::string strSave;
+  const std::string strSaveFile = QuickSaveOfTheHall("clock", strSave);
+  // "GAME", "SESV", the version, then the time of the last tick
+  ASSERT_EQ(strSave.compare(0, 8, "GAMESESV"), 0);
+  const float tmSaved = 1048576.0f - 60.0f - 1.5f;
+  strSave.replace(12, 4, (const char *)&tmSaved, 4);
+  std::ofstream(strSaveFile, std::ios::binary) << strSave;
+
+  // the steps wait for the game's time to come back from the end of its clock
+  WriteScript("Clock.ini", R"(zv_bInput = 0;
+gam_bQuickLoad = 1;
+extern INDEX zt_bLate = 0;
+cmd_cmdOnTick = "if (cmd_tmTick > 1000000.0) { zt_bLate = 1; } if (zt_bLate == 1 && cmd_tmTick >= 2.0 && cmd_tmTick < 1000.0) { ZV_Report(); ZV_Quit(0); }";
+)");
+  hosttest::Process &prc =
+    Start("clock", {"--no-persist", "--stepped", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Clock.ini",
+                    "--seconds", "30"});
+  ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  const std::string strOut = prc.Output();
+  EXPECT_NE(strOut.find("Quick load: SaveGame/QuickSave.sav\n"), std::string::npos) << strOut;
+  auto Count = [&](const std::string &str) {
+    size_t ct = 0;
+    for (size_t i = strOut.find(str); i != std::string::npos; i = strOut.find(str, i + 1)) {
+      ct++;
+    }
+    return ct;
+  };
+  EXPECT_EQ(Count("Session state: Mistimed MSG_ALLACTIONS: "), 1u) << strOut;
+  EXPECT_EQ(Count("The game's clock is at 1048516 s, near the 1048576 s it can count: Levels/Z1_Hall.wld starts "
+                  "again\n"),
+            1u) << strOut;
+  EXPECT_NE(strOut.find("ZV t=2.00 crc="), std::string::npos) << strOut;
+  EXPECT_NE(strOut.find(" p0=("), std::string::npos) << strOut;
 }
 
 // Options that do not go with a game, and a level that is not there.
@@ -1072,7 +1121,10 @@ TEST_F(HostPlayWindowTest, ControlsThatCannotBeReadOrBoundSayWhy)
 {
   const std::string strControls = "ZV_BindKey(\"W\", \"ctl_bMoveForward\");\n"
                                   "ZV_BindKey(\"Nokey\", \"ctl_bFire\");\n"
-                                  "ZV_BindKey(\"F\", \"zv_bInput\");\n";
+                                  "ZV_BindKey(\"F\", \"zv_bInput\");\n"
+                                  "ZV_BindKey(\"G\", \"ctl_bSelectWeapon[100]\");\n"
+                                  "ZV_BindKey(\"H\", \"ctl_bNoSuchControl\");\n"
+                                  "ZV_BindKey(\"J\", \"ctl_bSelectWeapon[30]\");\n";
   ASSERT_EQ(system(("mkdir -p '" + UserDir("own") + "Scripts'").c_str()), 0);
   std::ofstream(UserDir("own") + "Scripts/Controls.ini") << strControls;
   hosttest::Process &prcOwn =
@@ -1084,6 +1136,14 @@ TEST_F(HostPlayWindowTest, ControlsThatCannotBeReadOrBoundSayWhy)
     << prcOwn.Output();
   EXPECT_NE(prcOwn.Output().find("Scripts/Controls.ini(3): ZV_BindKey: 'zv_bInput' is not a control of the game\n"),
             std::string::npos) << prcOwn.Output();
+  // controls of the right form that the game does not have, beside the weapon selection's last
+  EXPECT_NE(prcOwn.Output().find("Scripts/Controls.ini(4): ZV_BindKey: 'ctl_bSelectWeapon[100]' is not a control of "
+                                 "the game\n"),
+            std::string::npos) << prcOwn.Output();
+  EXPECT_NE(prcOwn.Output().find("Scripts/Controls.ini(5): ZV_BindKey: 'ctl_bNoSuchControl' is not a control of the "
+                                 "game\n"),
+            std::string::npos) << prcOwn.Output();
+  EXPECT_EQ(prcOwn.Output().find("Scripts/Controls.ini(6)"), std::string::npos) << prcOwn.Output();
 
   ASSERT_EQ(remove((m_strTop + "Scripts/DefaultControls.ini").c_str()), 0);
   hosttest::Process &prcNone =
