@@ -937,10 +937,10 @@ TEST_F(HostPlayers, JunkFromAJoinedPeerStopsNoTick)
 // Connections without a player: four from one address, of which the second and later are
 // refused, one from another address, and one more that would take the last slot; a player
 // still joins. Observers that take the connection's reply and fall silent hold no slot for
-// ever: after the connection time-out the server frees them.
+// ever: after the disconnect time-out of an admitted client the server frees them.
 TEST_F(HostPlayers, ObserversLeaveRoomForPlayersAndSilentOnesAreFreed)
 {
-  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_iMaxClients=4; net_tmConnectionTimeout=10;");
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_iMaxClients=4; net_tmDisconnectTimeout=10;");
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   std::vector<std::unique_ptr<ScriptedSlot>> apss;
   auto Connect = [&](int ctPlayers, const char *strAddress) -> ScriptedSlot & {
