@@ -4,6 +4,7 @@
 // ZV_Quit and compare machines with ZV_Report.
 
 #include "HostSession.h"
+#include "HostLoop.h"
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/CTString.h>
@@ -229,9 +230,14 @@ static Uint64 _ullJoinDeadline = 0;
 static CTString _strNoAnswer;
 
 // While joining, the engine waits for the server's answer and reports its progress here: past
-// the deadline the wait ends, however many tries the engine would still make.
+// the deadline the wait ends, however many tries the engine would still make. A join takes
+// longer than a signal may wait for the next pass, so a signal ends it here, as a failed join
+// ends: the server is told that the client leaves, and its slot is free at once.
 static void JoinProgress(CProgressHookInfo *pphi)
 {
+  if (HostLoop_TerminationAsked()) {
+    ThrowF_t("the run was asked to end");
+  }
   if (SDL_GetTicks64() >= _ullJoinDeadline && pphi->phk_strDescription == TRANS("waiting for server")) {
     ThrowF_t("%s", (const char *)_strNoAnswer);
   }

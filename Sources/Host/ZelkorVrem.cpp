@@ -557,7 +557,8 @@ static int RunHost(HostOptions &ho, HostRun &hr)
   int iExit = 0;
   HostGame_Start(ho.IsWindowed());
   if (!HostSession_Start(ho.hso)) {
-    return 1;
+    // a join that a signal ended ends the run as the signal asked
+    return HostLoop_TerminationAsked() ? 0 : 1;
   }
   if (vo.strWorld != NULL && !WorldView_Start(vo.strWorld)) {
     return 1;

@@ -756,8 +756,15 @@ TEST_F(HostPlayTest, FourClientsPlayTheLevelOnADedicatedServer)
     }
     EXPECT_GE(ctSame, 5) << strOut;
   }
-  // every player of the game is reported with its health and weapon
-  const std::string strLast = mapServer.rbegin()->second;
+  // every player of the game is reported with its health and weapon: the server's last report
+  // before the first player left, in the order printed, which is the order of the game's time
+  std::string strLast;
+  {
+    std::istringstream iss(strServer.substr(0, strServer.find(" left\n")));
+    for (std::string strLine; std::getline(iss, strLine);) {
+      if (strLine.compare(0, 5, "ZV t=") == 0) strLast = strLine;
+    }
+  }
   for (int iSlot = 0; iSlot < 4; iSlot++) {
     EXPECT_NE(strLast.find(" p" + std::to_string(iSlot) + "=("), std::string::npos) << strLast;
   }
