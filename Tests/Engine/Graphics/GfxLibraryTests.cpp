@@ -17,6 +17,7 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <link.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -393,9 +394,15 @@ TEST_F(GfxLibraryTest, WithoutAnAPIModesStartAndStopWithTheEmptyTable)
 // of the table's kind; the library's own device calls beside the table (dev...) are not in it.
 TEST(DrawingTable, TheLibraryExportsTheTablesPointersAndNoOtherDeviceCall)
 {
-  Dl_info dli;
-  ASSERT_NE(dladdr(reinterpret_cast<void *>(&gfxEnableDepthWrite), &dli), 0);
-  std::istringstream issSymbols(CommandOutput("nm -D -C --defined-only '" + std::string(dli.dli_fname) + "'"));
+  // the library as loaded (the program holds copies of the pointers it uses, so an address of
+  // one would name the program)
+  void *pvLibrary = dlopen("libDrevna.so", RTLD_LAZY | RTLD_NOLOAD);
+  ASSERT_NE(pvLibrary, nullptr);
+  link_map *plm = NULL;
+  ASSERT_EQ(dlinfo(pvLibrary, RTLD_DI_LINKMAP, &plm), 0);
+  const std::string strLibrary = plm->l_name;
+  dlclose(pvLibrary);
+  std::istringstream issSymbols(CommandOutput("nm -D -C --defined-only '" + strLibrary + "'"));
   std::set<std::string> setPointers, setDeviceCalls;
   std::string strLine;
   while (std::getline(issSymbols, strLine)) {

@@ -619,7 +619,7 @@ TEST_F(TerrainTileTest, PoolsHoldTheStepsTheirTilesPushedAndNoSlotAhead)
   // the quadtree's build lent one level-0 slot to every tile in turn: start from no slot at all
   tr.te_aahArrayHolders[0].Clear();
   _vViewerAbs = FLOAT3D(128, 10, 128);
-  for (INDEX iFrame = 0; iFrame < 20; iFrame++) {
+  for (INDEX iFrame = 0; iFrame < 100; iFrame++) {
     tr.ReGenerate();
   }
 
