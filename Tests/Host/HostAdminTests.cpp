@@ -39,7 +39,7 @@ protected:
     const std::string strTop = m_strRoot + "game/";
     const std::string strCommand = "mkdir -p '" + strTop + "Bin' '" + strTop + "Levels' '" + m_strRoot + "server' '" +
                                    m_strRoot + "client' && cp '" ZE_HOST_EXE "' '" ZE_ZTEST_LIB "' '" + strTop +
-                                   "Bin/' && cp -r '" ZE_HOST_DATA "/Classes' '" ZE_HOST_TEXTURES "' '" + strTop + "' && cp '"
+                                   "Bin/' && ln -s '" ZE_DREVNA_LIB "' '" + strTop + "Bin/' && cp -r '" ZE_HOST_DATA "/Classes' '" ZE_HOST_TEXTURES "' '" + strTop + "' && cp '"
                                    ZE_HOST_LEVEL
                                    "' '" + strTop + "Levels/'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
