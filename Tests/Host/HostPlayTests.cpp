@@ -911,11 +911,11 @@ protected:
     }));
     HostPlayTest::SetUp();
   }
-  // Mean red, green and blue (0 to 1) of a crop of the picture as ImageMagick reads it, the top
-  // row counted first.
+  // Mean red, green and blue (0 to 1) of a crop of the picture, the top row counted first
+  // whichever corner the file starts from.
   std::vector<double> Mean(const std::string &strPicture, const std::string &strCrop)
   {
-    const std::string strOut = hosttest::CommandOutput("convert '" + m_strTop + strPicture + "' -crop " + strCrop +
+    const std::string strOut = hosttest::CommandOutput("convert '" + m_strTop + strPicture + "' -auto-orient -crop " + strCrop +
                                                        " +repage -format '%[fx:mean.r] %[fx:mean.g] "
                                                        "%[fx:mean.b] %[fx:standard_deviation]' info:");
     std::istringstream iss(strOut);
@@ -1230,8 +1230,10 @@ TEST_F(HostPlayWindowTest, AGrabbedFrameIsWhatTheWindowShows)
   ASSERT_EQ(iShot, 0);
   ASSERT_EQ(prc.Exit(), 0) << prc.Output();
   ASSERT_EQ(system(("convert '" + m_strTop + "Temp/Shot.png' -flip '" + m_strTop + "Temp/Flipped.png'").c_str()), 0);
+  // the grab upright, as its file's origin says
+  ASSERT_EQ(system(("convert '" + m_strTop + "Temp/Frame.tga' -auto-orient '" + m_strTop + "Temp/Frame.png'").c_str()), 0);
   auto Differing = [&](const std::string &strShot) {
-    const std::string strOut = hosttest::CommandOutput("compare -metric AE -fuzz 10% '" + m_strTop + "Temp/Frame.tga' '" +
+    const std::string strOut = hosttest::CommandOutput("compare -metric AE -fuzz 10% '" + m_strTop + "Temp/Frame.png' '" +
                                                        m_strTop + strShot + "' null: 2>&1");
     return atof(strOut.c_str());
   };
@@ -1393,7 +1395,7 @@ TEST_F(HostPlayWindowTest, AStartedHudPictureShowsOverTheView)
   };
   for (const auto &c : aCrops) {
     const std::string strChanged = hosttest::CommandOutput(
-      "convert '" + m_strTop + "Temp/Picture60.tga' '" + m_strTop + "Temp/Picture540.tga' -crop " +
+      "convert '" + m_strTop + "Temp/Picture60.tga' '" + m_strTop + "Temp/Picture540.tga' -auto-orient -crop " +
       c.strCrop + " +repage -compose difference -composite -colorspace gray -threshold 10% -format '%[fx:mean]' info:");
     const double dChanged = std::stod(strChanged.empty() ? "-1" : strChanged);
     EXPECT_GE(dChanged, c.dAtLeast) << c.strCrop;

@@ -428,12 +428,12 @@ protected:
                              m_strTop + "'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
   }
-  // Mean red, green and blue (0 to 1) of a crop of a picture as ImageMagick reads it, the top row
-  // counted first.
+  // Mean red, green and blue (0 to 1) of a crop of a picture, the top row counted first whichever
+  // corner the file starts from.
   std::vector<double> Mean(const std::string &strPicture, const std::string &strCrop = "")
   {
     const std::string strOut = hosttest::CommandOutput(
-      "convert '" + m_strTop + strPicture + "'" + (strCrop == "" ? "" : " -crop " + strCrop + " +repage") +
+      "convert '" + m_strTop + strPicture + "' -auto-orient" + (strCrop == "" ? "" : " -crop " + strCrop + " +repage") +
       " -format '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]' info:");
     std::istringstream iss(strOut);
     std::vector<double> adMean(3, -1.0);
