@@ -9,7 +9,6 @@
 #include <Engine/Terrain/TerrainExtraction.h>
 #include <Engine/Terrain/TerrainLayer.h>
 
-#include <cstring>
 #include <utility>
 
 FLOAT3D _vViewerAbs(0.0f, 0.0f, 0.0f);
@@ -18,77 +17,6 @@ namespace {
 
 const INDEX SOLID_TRIANGLE = 3 * 255;      // edge values of a triangle without a hole vertex
 const UBYTE OPAQUE = 255;
-
-// Whole allocation steps for a count: the storage that pushing that many grows an array to.
-template<class Type>
-INDEX StepsFor(const CStaticStackArray<Type> &a, INDEX ct)
-{
-  return (ct + a.ssa_ctStep - 1) / a.ssa_ctStep * a.ssa_ctStep;
-}
-
-// A slot that has never held a tile takes its storage at once, where pushing a tile's elements
-// would grow each array a step at a time through every smaller size. Each array gets the whole
-// steps of what a tile of the level surely fills: the grid's vertices with their coordinates and
-// layer colours, a tile layer's four vertices a quad, and above level 0 the grid's triangles.
-// The triangles of level 0, which holes and layer masks thin out, get room for every one of
-// them, and TrimTileIndices cuts that to what the tile filled. So the slot ends with the storage
-// the steps would have given it; the vertices a finer neighbour's border adds grow by steps.
-void ReserveTileArrays(TileArrays &ta, INDEX iLod)
-{
-  const INDEX ctQuads = _ptrTerrain->te_ctQuadsPerTileRow >> iLod;
-  const INDEX ctVertices = (ctQuads + 1) * (ctQuads + 1);
-  const INDEX ctIndices = ctQuads * ctQuads * 6;
-  auto Reserve = [](auto &aArray, INDEX ct) {
-    if (aArray.sa_ctElements == 0) {
-      aArray.New(StepsFor(aArray, ct));
-    }
-  };
-  Reserve(ta.ta_avVertices, ctVertices);
-  Reserve(ta.ta_auvShadowMapTC, ctVertices);
-  Reserve(ta.ta_aiIndices, ctIndices);
-  if (iLod > 0) {
-    Reserve(ta.ta_auvTexCoords, ctVertices);
-    return;
-  }
-  Reserve(ta.ta_auvDetailTC, ctVertices);
-  for (INDEX iLayer = 0; iLayer < ta.ta_atlyLayers.Count(); iLayer++) {
-    TileLayer &tly = ta.ta_atlyLayers[iLayer];
-    Reserve(tly.tly_acolColors, ctVertices);
-    Reserve(tly.tly_aiIndices, ctIndices);
-    if (_ptrTerrain->te_atlLayers[iLayer].tl_ltType == LT_NORMAL) {
-      Reserve(tly.tly_auvTexCoords, ctVertices);
-    } else {
-      Reserve(tly.tly_avVertices, ctQuads * ctQuads * 4);
-      Reserve(tly.tly_auvTexCoords, ctQuads * ctQuads * 4);
-    }
-  }
-}
-
-// An index array reserved for every triangle cut to the whole steps of those it holds (none
-// when it holds none).
-void TrimToSteps(CStaticStackArray<INDEX> &ai)
-{
-  const INDEX ct = ai.Count();
-  const INDEX ctSteps = StepsFor(ai, ct);
-  if (ai.sa_ctElements <= ctSteps) {
-    return;
-  }
-  CStaticStackArray<INDEX> aiTrimmed;
-  if (ct > 0) {
-    aiTrimmed.New(ctSteps);
-    memcpy(&aiTrimmed.Push(ct), &ai[0], ct * sizeof(INDEX));
-  }
-  ai.MoveArray(aiTrimmed);
-}
-
-// The level-0 triangles of a slot that ReserveTileArrays has just reserved.
-void TrimTileIndices(TileArrays &ta)
-{
-  TrimToSteps(ta.ta_aiIndices);
-  for (INDEX iLayer = 0; iLayer < ta.ta_atlyLayers.Count(); iLayer++) {
-    TrimToSteps(ta.ta_atlyLayers[iLayer].tly_aiIndices);
-  }
-}
 
 }  // namespace
 
@@ -240,11 +168,6 @@ void CTerrainTile::ReGenerate(void)
   CTerrain &tr = *_ptrTerrain;
   const INDEX iOldLod = tt_iLod;
   tt_iLod = ChangeTileArrays(tt_iRequestedLod);
-  // a slot that has never held a tile takes its storage at once
-  const BOOL bFreshSlot = GetVertices().sa_ctElements == 0;
-  if (bFreshSlot) {
-    ReserveTileArrays(GetArrays(), tt_iLod);
-  }
 
   const INDEX iStep = 1 << tt_iLod;
   for (INDEX iZ = 0; iZ < tt_ctVtxZ; iZ += iStep) {
@@ -279,9 +202,6 @@ void CTerrainTile::ReGenerate(void)
       if (tr.te_atlLayers[iLayer].tl_ltType == LT_TILE) {
         ReGenerateTileLayer(iLayer);
       }
-    }
-    if (bFreshSlot) {
-      TrimTileIndices(GetArrays());
     }
   }
 
