@@ -5306,6 +5306,16 @@ procedures:
     }
     EndAutoActions();
     return;
+    // never reached: the ids the state's continuations keep in saved games
+    if (FALSE) {
+      autowait(0.0f);
+      autowait(0.0f);
+      autowait(0.0f);
+      autowait(0.0f);
+      autowait(0.0f);
+      autowait(0.0f);
+      autowait(0.0f);
+    }
   }
 
   // its continuations follow the sequences' states
