@@ -39,7 +39,7 @@ protected:
     const std::string strTop = m_strRoot + "game/";
     const std::string strCommand = "mkdir -p '" + strTop + "Bin' '" + strTop + "Levels' '" + m_strRoot + "server' '" +
                                    m_strRoot + "client' && cp '" ZE_HOST_EXE "' '" ZE_ZTEST_LIB "' '" + strTop +
-                                   "Bin/' && cp -r '" ZE_HOST_DATA "/Classes' '" ZE_HOST_TEXTURES "' '" + strTop + "' && cp '"
+                                   "Bin/' && ln -s '" ZE_DREVNA_LIB "' '" + strTop + "Bin/' && cp -r '" ZE_HOST_DATA "/Classes' '" ZE_HOST_TEXTURES "' '" + strTop + "' && cp '"
                                    ZE_HOST_LEVEL
                                    "' '" + strTop + "Levels/'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
@@ -102,6 +102,14 @@ const Case acases[] = {
    "cmd_tmTick >= zt_tmAsked + 1.0) { ZV_Quit(0); }\";",
    "Player", 0, {"|>ListPlayers();\n|player list:\n|  client# name\n|  ----------------------\n|     1    Player\n"},
    "Server: Client '127.0.0.1', Admin cmd: ListPlayers();\n"},
+  // a quick save, then a quick load, asked of the server once the player is in: the load has
+  // nobody on the server to play it, so the client plays on to its own end
+  {"QuickLoad",
+   "ser_bWaitFirstPlayer = 1; extern INDEX zt_iTicks = 0; cmd_cmdOnTick = \"if (ser_bWaitFirstPlayer == 0) { "
+   "zt_iTicks = zt_iTicks + 1; } if (zt_iTicks == 2) { gam_bQuickSave = 1; } if (zt_iTicks == 4) { "
+   "gam_bQuickLoad = 1; }\";",
+   "cmd_cmdOnTick = \"if (cmd_tmTick >= 3.0) { ZV_Quit(0); }\";", "Player", 0, {},
+   "Cannot quick load: this server has no player of its own\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Loopback, HostAdmin, ::testing::ValuesIn(acases),

@@ -212,7 +212,8 @@ protected:
     m_strRoot = std::string(strTemplate) + "/";
     const std::string strTop = m_strRoot + "game/";
     const std::string strCommand = "mkdir -p '" + strTop + "Bin' '" + strTop + "Levels' '" + strTop + "Models' && cp '"
-                                   ZE_HOST_EXE "' '" ZE_ZTEST_LIB "' '" + strTop + "Bin/' && cp -r '" ZE_HOST_DATA
+                                   ZE_HOST_EXE "' '" ZE_ZTEST_LIB "' '" + strTop + "Bin/' && ln -s '" ZE_DREVNA_LIB "' '" +
+                                   strTop + "Bin/' && cp -r '" ZE_HOST_DATA
                                    "/Classes' '" ZE_HOST_DATA "/Scripts' '" + strTop + "' && cp '" ZE_HOST_LEVEL "' '" +
                                    strTop + "Levels/' && cp '" ZE_HOST_DATA "/Levels/ZT_Room.zlv' '" + strTop +
                                    "Levels/' && cp '" ZE_HOST_MODEL "' '" + strTop + "Models/' && cp -r '" ZE_HOST_TEXTURES
