@@ -45,6 +45,16 @@ void SetOldMTime(const MorphelDir &dir, const std::string &strRel)
   ASSERT_EQ(utime(dir.Path(strRel).c_str(), &ut), 0);
 }
 
+// The source is refused with that one message at that line, and leaves nothing behind.
+void ExpectSyntaxError(const std::string &strSource, int iLine, const char *strMessage)
+{
+  SCOPED_TRACE(strSource);
+  MorphelDir dir;
+  MorphelResult res = dir.Reject("Thing.es", strSource);
+  EXPECT_EQ(res.strErr, ErrorLine(dir, "Thing.es", iLine, strMessage));
+  EXPECT_EQ(dir.List(), "./Thing.es\n");
+}
+
 }  // namespace
 
 TEST(MorphelDriver, CommandLineErrors)
@@ -362,11 +372,7 @@ TEST(MorphelParser, SyntaxErrorsNameTheExpectedTokens)
      "syntax error, unexpected ';'"},
   };
   for (const Case &c : aCases) {
-    SCOPED_TRACE(c.strSource);
-    MorphelDir dir;
-    MorphelResult res = dir.Reject("Thing.es", c.strSource);
-    EXPECT_EQ(res.strErr, ErrorLine(dir, "Thing.es", c.iLine, c.strMessage));
-    EXPECT_EQ(dir.List(), "./Thing.es\n");
+    ExpectSyntaxError(c.strSource, c.iLine, c.strMessage);
   }
 }
 
@@ -500,10 +506,6 @@ TEST(MorphelParser, RefusesWhatTheGrammarLacks)
     {Thing("", "", "  void F(INDEX i) { for (i = 0; i < 2;) { i++; } }\n", ""), 8, "syntax error, unexpected ')'"},
   };
   for (const Case &c : aCases) {
-    SCOPED_TRACE(c.strSource);
-    MorphelDir dir;
-    MorphelResult res = dir.Reject("Thing.es", c.strSource);
-    EXPECT_EQ(res.strErr, ErrorLine(dir, "Thing.es", c.iLine, c.strMessage));
-    EXPECT_EQ(dir.List(), "./Thing.es\n");
+    ExpectSyntaxError(c.strSource, c.iLine, c.strMessage);
   }
 }
