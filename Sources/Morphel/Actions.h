@@ -10,8 +10,6 @@ void ResetStatements(void);
 
 // Class context.
 INDEX TakeNextFreeID(void);
-// Moves the next free id to the given number of the current class; FALSE when it is already taken.
-BOOL SkipToID(const char *strNumber);
 extern INDEX _iCurrentClassID;
 extern INDEX _iNextFreeID;
 extern const char *_strCurrentClass;
@@ -20,7 +18,6 @@ extern const char *_strCurrentThumbnail;
 extern BOOL _bClassIsExported;
 extern BOOL _bInProcedure;             // in the procedures section
 extern BOOL _bInHandler;               // in the handlers of a 'wait'
-extern INDEX _ctExpressionBraces;       // inside braces opened within parentheses
 
 // Parts of the property or component being declared.
 extern const char *_strCurrentPropertyID;
@@ -40,7 +37,7 @@ void OnEnumBegin(const SType &name);
 void OnEnumValue(const SType &num, const SType &name, const SType &str);
 void OnEnumEnd(void);
 void OnEventBegin(const SType &name);
-void OnEventMember(const SType &type, const SType &name, const SType *pDefault); // NULL: cleared
+void OnEventMember(const SType &type, const SType &name);
 void OnEventEnd(void);
 void OnClassHeader(const SType &keyword, const SType &name, const SType &base,
                    const SType &description, const SType &thumbnail);
@@ -67,18 +64,9 @@ void OnFunction(const SType &exp, const SType &virt, const SType &ret, const STy
                 const SType &name, const SType &open, const SType &params, const SType &close,
                 const SType &konst, const SType &bodyOpen, const SType &body,
                 const SType &bodyClose);
-// The name of an assignment operator, written "operator" "=": any other word before '=' is an error.
-SType OperatorName(const SType &word, const SType &equals);
-// A member function declared without a body: the class defines it in C++ of its own.
-void OnFunctionDeclaration(const SType &exp, const SType &virt, const SType &ret,
-                           const SType &tilde, const SType &name, const SType &open,
-                           const SType &params, const SType &close, const SType &konst);
-
-// "using Base::Name;": the base's functions of that name stay visible beside the class's own.
-void OnUsingDeclaration(const SType &keyword, const SType &base, const SType &name);
 
 // Procedures and statements.
-void OnProcedureBegin(const SType &name, const SType &event, const SType &base, const SType &number);
+void OnProcedureBegin(const SType &name, const SType &event, const SType &base);
 void OnProcedureEnd(const SType &statements);
 SType StatementInList(const SType &statement);
 SType JumpTarget(const SType *base, const SType &name);

@@ -90,19 +90,6 @@ INDEX TakeNextFreeID(void)
   return iID;
 }
 
-BOOL SkipToID(const char *strNumber)
-{
-  char *strEnd = NULL;
-  unsigned long ulNumber = strtoul(strNumber, &strEnd, 0);
-  uint32_t ulFirst = (uint32_t)_iCurrentClassID << 16;
-  if (strEnd == strNumber || *strEnd != 0 || ulNumber >= 0x10000 ||
-      ulFirst + (uint32_t)ulNumber < (uint32_t)_iNextFreeID) {
-    return FALSE;
-  }
-  _iNextFreeID = (INDEX)(ulFirst + (uint32_t)ulNumber);
-  return TRUE;
-}
-
 void OnClassID(const SType &id)
 {
   // Only the leading decimal digits count, so a hexadecimal id reads as 0.
@@ -180,15 +167,11 @@ void OnEventBegin(const SType &name)
   fprintf(_fImplementation, "%s::%s() : CEntityEvent(EVENTCODE_%s) {;\n", strEvent, strEvent, strEvent);
 }
 
-// A field is cleared by the event's constructor, or set to the value it is declared with.
-void OnEventMember(const SType &type, const SType &name, const SType *pDefault)
+// The event's constructor clears every field to its default.
+void OnEventMember(const SType &type, const SType &name)
 {
   fprintf(_fDeclaration, "%s %s;\n", type.strString, name.strString);
-  if (pDefault == NULL) {
-    fprintf(_fImplementation, " ClearToDefault(%s);\n", name.strString);
-  } else {
-    fprintf(_fImplementation, " %s = %s;\n", name.strString, pDefault->strString);
-  }
+  fprintf(_fImplementation, " ClearToDefault(%s);\n", name.strString);
 }
 
 void OnEventEnd(void)
@@ -457,19 +440,17 @@ void OnComponentListEnd(BOOL bNonEmpty)
 
 /*----------------------------------------------------------------- functions */
 
-// Writes a member function's declaration into the class; returns the return type to use and
-// the head (name, parameters, const) for a definition.
-static const char *DeclareFunction(const SType &exp, const SType &virt, const SType &ret,
-                                   const SType &tilde, const SType &name, const SType &open,
-                                   const SType &params, const SType &close, const SType &konst,
-                                   SType &head)
+void OnFunction(const SType &exp, const SType &virt, const SType &ret, const SType &tilde,
+                const SType &name, const SType &open, const SType &params, const SType &close,
+                const SType &konst, const SType &bodyOpen, const SType &body,
+                const SType &bodyClose)
 {
   const char *strReturn = ret.strString;
   // A name that begins a source line carries the line's directive, so it is no constructor; C++
   // would refuse the return type it keeps.
   if (strcmp(name.strString, _strCurrentClass) != 0 &&
       strcmp(RemoveLineDirective(name.strString), _strCurrentClass) == 0) {
-    yyerrorAt(name.iLine, "a constructor's name must not begin a line");
+    yyerror("a constructor's name must not begin a line");
   }
   if (strcmp(name.strString, _strCurrentClass) == 0) {
     // Constructors and destructors are written with void and declared without a type.
@@ -479,41 +460,9 @@ static const char *DeclareFunction(const SType &exp, const SType &virt, const ST
       yyerror("use 'void' as return type for constructors");
     }
   }
-  head = tilde + name + open + params + close + konst;
+  SType head = tilde + name + open + params + close + konst;
   fprintf(_fDeclaration, " %s %s %s %s;\n", exp.strString, virt.strString, strReturn,
           head.strString);
-  return strReturn;
-}
-
-SType OperatorName(const SType &word, const SType &equals)
-{
-  if (strcmp(RemoveLineDirective(word.strString), "operator") != 0) {
-    yyerror("only 'operator' may stand before '=' in a function name");
-  }
-  return word + equals;
-}
-
-void OnFunctionDeclaration(const SType &exp, const SType &virt, const SType &ret,
-                           const SType &tilde, const SType &name, const SType &open,
-                           const SType &params, const SType &close, const SType &konst)
-{
-  SType head;
-  DeclareFunction(exp, virt, ret, tilde, name, open, params, close, konst, head);
-}
-
-void OnUsingDeclaration(const SType &keyword, const SType &base, const SType &name)
-{
-  fprintf(_fDeclaration, " %s %s::%s;\n", keyword.strString, base.strString, name.strString);
-}
-
-void OnFunction(const SType &exp, const SType &virt, const SType &ret, const SType &tilde,
-                const SType &name, const SType &open, const SType &params, const SType &close,
-                const SType &konst, const SType &bodyOpen, const SType &body,
-                const SType &bodyClose)
-{
-  SType head;
-  const char *strReturn = DeclareFunction(exp, virt, ret, tilde, name, open, params, close,
-                                          konst, head);
   SType code = bodyOpen + body + bodyClose;
 
   // A static member function keeps the keyword only in its declaration: C++ does not allow

@@ -17,10 +17,11 @@
 }
 %define api.value.type {SType}
 %define parse.error custom
-// Shift/reduce conflicts resolve as shifts (that is how "(1+2)" joins as "(1 + 2)"). The class
-// declaration's empty alternative, which only ever lost a reduce/reduce conflict against the
-// empty optional class, is left out.
-%expect 90
+// Shift/reduce conflicts resolve as shifts (that is how "(1+2)" joins as "(1 + 2)"); the one
+// reduce/reduce conflict is the class declaration's empty alternative, which always loses to
+// the empty optional class before it. Bison accepts no expected count of reduce/reduce
+// conflicts for this kind of parser, so the build silences both counts and Morphel's tests pin
+// them (86 and 1) from the build's report.
 
 %token END 0 "$end"
 %token c_char c_int c_float c_bool c_string identifier cppblock
@@ -31,7 +32,7 @@
 %token k_CTString k_CTStringTrans k_CTFileName k_CTFileNameNoDep k_BOOL k_COLOR k_FLOAT k_INDEX
 %token k_RANGE k_CEntityPointer k_CModelObject k_CModelInstance k_CAnimObject k_CSoundObject
 %token k_CPlacement3D k_FLOATaabbox3D k_FLOATmatrix3D k_FLOATquat3D k_ANGLE k_FLOAT3D k_ANGLE3D
-%token k_FLOATplane3D k_ANIMATION k_ILLUMINATIONTYPE k_FLAGS k_using k_default
+%token k_FLOATplane3D k_ANIMATION k_ILLUMINATIONTYPE k_FLAGS
 
 %start program
 
@@ -102,8 +103,7 @@ non_empty_event_members_list
   ;
 
 event_member
-  : any_type identifier { OnEventMember($1, $2, NULL); }
-  | any_type identifier '=' property_default_expression { OnEventMember($1, $2, &$4); }
+  : any_type identifier { OnEventMember($1, $2); }
   ;
 
 opt_class_declaration
@@ -112,7 +112,8 @@ opt_class_declaration
   ;
 
 class_declaration
-  : class_optexport identifier ':' identifier '{'
+  : %empty
+  | class_optexport identifier ':' identifier '{'
     k_name c_string ';'
     k_thumbnail c_string ';' { OnClassHeader($1, $2, $4, $7, $10); }
     opt_features { OnPropertiesBegin(); }
@@ -155,8 +156,6 @@ internal_property_list
 
 internal_property
   : any_type identifier ';' { OnInternalProperty($1, $2); }
-  | any_type identifier '[' expression ']' ';' { OnInternalProperty($1, $2 + $3 + $4 + $5); }
-  | any_type identifier '=' expression ';' { OnInternalProperty($1, $2 + SType(" ") + $3 + SType(" ") + $4); }
   ;
 
 /*----------------------------------------------------------------- properties */
@@ -303,20 +302,9 @@ function_list
   ;
 
 function_implementation
-  : opt_export opt_virtual return_type opt_tilde function_name '(' parameters_list ')' opt_const
+  : opt_export opt_virtual return_type opt_tilde identifier '(' parameters_list ')' opt_const
     '{' statements '}' opt_semicolon
       { OnFunction($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12); }
-  | opt_export opt_virtual return_type opt_tilde function_name '(' parameters_list ')' opt_const ';'
-      { OnFunctionDeclaration($1, $2, $3, $4, $5, $6, $7, $8, $9); }
-  /* a base's functions of a name, kept in sight beside the class's own of that name */
-  | k_using identifier ':' ':' identifier ';'
-      { OnUsingDeclaration($1, $2, $5); }
-  ;
-
-/* "operator" is no keyword of the language: an assignment operator is the word and '=' */
-function_name
-  : identifier
-  | identifier '=' { $$ = OperatorName($1, $2); }
   ;
 
 opt_tilde
@@ -362,7 +350,6 @@ parameter_declaration
 return_type
   : any_type
   | k_void
-  | k_static k_void { $$ = $1 + SType(" ") + $2; }
   ;
 
 any_type
@@ -394,17 +381,9 @@ opt_override
                              RemoveLineDirective($5.strString))); }
   ;
 
-// A procedure may fix its state number (the low half of its id), so that the ids of the states
-// stored in saved games stay put whatever the procedures before it need.
-opt_state_number
-  : %empty { $$ = SType(""); }
-  | c_int
-  ;
-
 procedure_implementation
-  : opt_state_number identifier '(' event_specification ')' opt_override
-      { OnProcedureBegin($2, $4, $6, $1); }
-    '{' statements '}' opt_semicolon { OnProcedureEnd($9); }
+  : identifier '(' event_specification ')' opt_override { OnProcedureBegin($1, $3, $5); }
+    '{' statements '}' opt_semicolon { OnProcedureEnd($8); }
   ;
 
 event_specification
@@ -423,15 +402,12 @@ expression
   | c_string
   | identifier { $$ = $1 + SType(" "); }
   | type_keyword
-  | k_void
   | '=' | '+' | '-' | '<' | '>' | '!' | '|' | '&' | '*' | '/' | '%' | '^' | '[' | ']' | ':'
   | ',' | '.' | '?' | '~'
   | '(' ')' { $$ = $1 + $2; }
   | '+' '+' { $$ = $1 + $2; }
   | '-' '-' { $$ = $1 + $2; }
   | '-' '>' { $$ = $1 + $2; }
-  | '-' '>' '*' { $$ = $1 + $2 + $3; }
-  | '.' '*' { $$ = $1 + $2; }
   | ':' ':' { $$ = $1 + $2; }
   | '&' '&' { $$ = $1 + $2; }
   | '|' '|' { $$ = $1 + $2; }
@@ -453,25 +429,7 @@ expression
   | '>' '>' '=' { $$ = $1 + $2 + $3; }
   | '<' '<' '=' { $$ = $1 + $2 + $3; }
   | '(' expression ')' { $$ = $1 + $2 + $3; }
-  | '(' parenthesized_with_braces ')' { $$ = $1 + $2 + $3; }
   | expression expression { $$ = $1 + SType(" ") + $2; }
-  ;
-
-/* Within parentheses braces only open initialiser lists and lambda bodies: "f({1, 2})",
-   "Sort(a, [](INDEX i) { return -i; })". */
-parenthesized_with_braces
-  : opt_expression braced_group after_braced_group { $$ = $1 + $2 + $3; }
-  ;
-
-after_braced_group
-  : %empty { $$ = SType(""); }
-  | expression
-  | opt_expression braced_group after_braced_group { $$ = $1 + $2 + $3; }
-  ;
-
-braced_group
-  : '{' { _ctExpressionBraces++; } statements opt_expression '}'
-      { _ctExpressionBraces--; $$ = $1 + $3 + $4 + $5; }
   ;
 
 type_keyword
@@ -502,12 +460,8 @@ statement
   : expression ';' { $$ = $1 + $2; }
   | k_switch '(' expression ')' '{' statements '}' { $$ = StatementSwitch($1, $2, $3, $4, $5, $6, $7); }
   | k_case case_constant_expression ':' { $$ = $1 + SType(" ") + $2 + $3 + SType(" "); }
-  | k_default ':' { $$ = $1 + $2 + SType(" "); }
   | '{' statements '}' { $$ = StatementBlock($1, $2, $3); }
   | expression '{' statements '}' { $$ = StatementExpressionBlock($1, $2, $3, $4); }
-  /* a last item without a semicolon: an initialiser list, "INDEX ai[] = {1, 2};" */
-  | '{' statements expression '}' { $$ = StatementBlock($1, $2 + $3, $4); }
-  | expression '{' statements expression '}' { $$ = StatementExpressionBlock($1, $2, $3 + $4, $5); }
   | statement_while
   | statement_dowhile
   | statement_for
@@ -546,7 +500,7 @@ statement_dowhile
   ;
 
 statement_for
-  : k_for '(' opt_expression ';' opt_expression ';' opt_expression ')' { } '{' statements '}'
+  : k_for '(' expression ';' expression ';' expression ')' { } '{' statements '}'
       { $$ = StatementFor($1, $2, $3, $4, $5, $6, $7, $8, $10, $11, $12); }
   ;
 

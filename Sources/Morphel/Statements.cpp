@@ -11,7 +11,6 @@
 // The state of the source being translated, as it is before its first line (ResetStatements).
 BOOL _bInProcedure;
 BOOL _bInHandler;
-INDEX _ctExpressionBraces;
 
 static const char *_strCurrentStateID;
 static const char *_strLastProcedureName;
@@ -27,7 +26,6 @@ void ResetStatements(void)
 {
   _bInProcedure = FALSE;
   _bInHandler = FALSE;
-  _ctExpressionBraces = 0;
   _strCurrentStateID = "";
   _strLastProcedureName = "";
   _ctInProcedureHandler = 0;
@@ -130,11 +128,8 @@ static void CreateInternalHandlerFunction(const char *&strName, const char *&str
           iID, _strCurrentClass, strName, _strCurrentClass, strName);
 }
 
-void OnProcedureBegin(const SType &name, const SType &event, const SType &base, const SType &number)
+void OnProcedureBegin(const SType &name, const SType &event, const SType &base)
 {
-  if (number.strString[0] != 0 && !SkipToID(Bare(number))) {
-    yyerror("state number already taken: numbers of procedures must rise");
-  }
   // a 'stop' continues after a waiting statement of its own procedure, never of the one before
   _strInWaitName = _strInWaitID = _strAfterWaitName = _strAfterWaitID = "";
   const char *strType, *strVar;
@@ -171,7 +166,7 @@ void OnProcedureEnd(const SType &statements)
 SType StatementInList(const SType &statement)
 {
   if (statement.iBlockKind != BLOCK_NONE && statement.bCrossesStates) {
-    yyerrorAt(statement.iLine, "waiting statements must not be inside a block, an expression block or a switch");
+    yyerror("waiting statements must not be inside a block, an expression block or a switch");
   }
   return statement;
 }
@@ -235,8 +230,7 @@ SType StatementCall(const SType &kw, const SType &target, const SType &open, con
 
 SType StatementReturn(const SType &kw, const SType &expr, const SType &semicolon)
 {
-  // a lambda's return inside an expression stays the lambda's own
-  if (_bInProcedure && _ctExpressionBraces == 0) {
+  if (_bInProcedure) {
     SType event = (expr.strString[0] == 0) ? S("EVoid()") : expr;
     return GetLineDirective(kw) + S("Return(STATE_CURRENT,") + event + S(");") + kw + S(" TRUE") +
            semicolon;
@@ -290,7 +284,6 @@ SType StatementWait(const SType &kw, const SType &timer, const SType &open,
     return S("");
   }
   _bInHandler = FALSE;
-  _ctExpressionBraces = 0;
   SType result = WaitStart(kw, timer) + S("switch(__eeInput.ee_slEvent)") + open + handlers +
                  S(_bHasOtherwise ? "" : "default: return FALSE; break;") + close +
                  S("return TRUE;}") + ContinuationOpening(_strAfterWaitName, _strAfterWaitID, "{");
@@ -394,7 +387,7 @@ SType StatementIfElse(const SType &kw, const SType &open, const SType &cond, con
     elseBranch = S(stmElse.strInner);
     elseBranch.bCrossesStates = TRUE;
   } else if (stmElse.bCrossesStates && stmElse.iBlockKind == BLOCK_OTHER) {
-    yyerrorAt(stmElse.iLine, "waiting statements must not be inside a block, an expression block or a switch");
+    yyerror("waiting statements must not be inside a block, an expression block or a switch");
   }
   const char *strName, *strID, *strElseName, *strElseID;
   CreateInternalHandlerFunction(strName, strID);
@@ -450,7 +443,7 @@ SType StatementFor(const SType &kw, const SType &open, const SType &init, const 
     const char *strHead, *strHeadID, *strExit, *strExitID;
     CreateInternalHandlerFunction(strHead, strHeadID);
     CreateInternalHandlerFunction(strExit, strExitID);
-    yyerrorAt(kw.iLine, "For loops across states are not supported");
+    yyerror("For loops across states are not supported");
   }
   return result;
 }

@@ -60,7 +60,6 @@ SType operator+(const SType &a, const SType &b)
 {
   SType result(NewFormat("%s%s", a.strString, b.strString));
   result.bCrossesStates = a.bCrossesStates || b.bCrossesStates;
-  result.iLine = a.iLine != 0 ? a.iLine : b.iLine;
   return result;
 }
 
@@ -107,15 +106,10 @@ void StartSource(FILE *fInput)
   RestartScanner(fInput);
 }
 
+// Errors are reported at the line the scanner has reached, which may already lie past the
+// construct that is reported.
 void yyerror(const char *strMessage)
 {
-  yyerrorAt(_iLinesCt, strMessage);
-}
-
-// A construct that the translator cannot split is reported where it begins, not where the
-// scanner stands once the construct is whole.
-void yyerrorAt(INDEX iLine, const char *strMessage)
-{
-  fprintf(stderr, "%s(%d): Error: %s\n", _strInputFileName, iLine != 0 ? iLine : _iLinesCt, strMessage);
+  fprintf(stderr, "%s(%d): Error: %s\n", _strInputFileName, _iLinesCt, strMessage);
   ctErrors++;
 }

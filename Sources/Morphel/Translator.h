@@ -25,13 +25,13 @@ struct SType {
   // inside a block, except in the block of an 'else' branch, whose braces can be dropped.
   INDEX iBlockKind;        // one of the BLOCK_ values
   const char *strInner;    // the statements of a plain block
-  INDEX iLine;             // the source line of its first token; 0 for text the translator made
+  INDEX iLine;             // a source line; -1 for none (tokens and joined texts carry none)
 
   SType(const char *str = "")
-    : strString(str), bCrossesStates(FALSE), iBlockKind(0), strInner(""), iLine(0) {}
+    : strString(str), bCrossesStates(FALSE), iBlockKind(0), strInner(""), iLine(-1) {}
 };
 enum { BLOCK_NONE = 0, BLOCK_PLAIN = 1, BLOCK_OTHER = 2 };
-SType operator+(const SType &a, const SType &b);       // joined text, crossing flags ORed, first line
+SType operator+(const SType &a, const SType &b);       // joined text, crossing flags ORed, no line
 
 const char *NewString(const char *str);                // heap copy that lives until exit
 void FreeTexts(void);                                  // frees every text, before another source
@@ -58,8 +58,7 @@ extern BOOL _bTrackLineInformation;
 void RestartScanner(FILE *fInput);                      // line 1 of a new source, state as at start
 
 void StartSource(FILE *fInput);                         // the translator at the start of a new source
-void yyerror(const char *strMessage);                   // at the scanner's line
-void yyerrorAt(INDEX iLine, const char *strMessage);    // at a construct's own line
+void yyerror(const char *strMessage);                   // at the scanner's current line
 int yylex(void);
 int yyparse(void);
 extern FILE *yyin;

@@ -113,6 +113,16 @@ static std::vector<SLONG> StatesThen(SLONG slFirst, SLONG slLast)
   return asl;
 }
 
+// The same, and then Main's own continuations up to slMainLast.
+static std::vector<SLONG> StatesThenMain(SLONG slFirst, SLONG slLast, SLONG slMainLast)
+{
+  std::vector<SLONG> asl = StatesThen(slFirst, slLast);
+  for (SLONG sl = slLast + 1; sl <= slMainLast; sl++) {
+    asl.push_back(sl);
+  }
+  return asl;
+}
+
 // The ids the game's files and saved games keep: each class's id, name and base, and the ids of
 // its states in the order its source declares them (Main is 1).
 TEST(FelmorLibraryTest, ClassesKeepTheirIds)
@@ -191,10 +201,7 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
     {"CHudPicHolder", 241, "HudPicHolder", "",
      {0xF10000, 0xF10001, 0xF10002, 0xF10003, 0xF10004, 0xF10005, 0xF10006, 1, 0xF10007, 0xF10008, 0xF10009, 0xF1000A}},
     {"CBouncer", 105, "Bouncer", "", {1}},
-    {"CDoorController", 221, "DoorController", "",
-     {0xDD0000, 0xDD0001, 0xDD0002, 0xDD0003, 0xDD0008, 0xDD0009, 0xDD000A, 0xDD000F, 0xDD0010, 0xDD0011,
-      0xDD0012, 0xDD0013, 0xDD0014, 0xDD0019, 0xDD001A, 0xDD001B, 0xDD0020, 0xDD0021, 0xDD0022, 1, 0xDD0023,
-      0xDD0024}},
+    {"CDoorController", 221, "DoorController", "", StatesThenMain(0xDD0000, 0xDD0022, 0xDD0024)},
     {"CTouchField", 206, "Touch Field", "",
      {0xCE0000, 0xCE0001, 0xCE0002, 0xCE0003, 0xCE0004, 0xCE0005, 0xCE0006, 0xCE0007, 0xCE0008, 0xCE0009,
       0xCE000A, 1}},
@@ -276,33 +283,10 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
     {"CTacticsChanger", 236, "TacticsChanger", "",
      {1, 0xEC0000, 0xEC0001, 0xEC0002, 0xEC0003, 0xEC0004, 0xEC0005, 0xEC0006, 0xEC0007}},
     // the player's procedures and their continuations, the sequences' up to DoAutoActions' own,
-    // then Main, whose continuations follow at 0xa4
-    {"CPlayer", 401, "Player", "PlayerEntity", [] {
-       std::vector<SLONG> asl;
-       for (SLONG sl = 0x1910005; sl <= 0x1910094; sl++) {
-         asl.push_back(sl);
-       }
-       asl.insert(asl.end(), {1, 0x19100a4, 0x19100a5, 0x19100a6, 0x19100a7});
-       return asl;
-     }()},
-    // the weapons' procedures at their fixed ids, each followed by its continuations, Main's last
-    {"CPlayerWeapons", 402, "Player Weapons", "", [] {
-       const SLONG aslProcedures[][2] = {
-           {0x1920007, 9}, {0x1920011, 5}, {0x1920017, 5}, {0x192001d, 7}, {0x192002e, 11}, {0x192003b, 2},
-           {0x192003e, 2}, {0x1920041, 4}, {0x1920046, 4}, {0x192004b, 4}, {0x1920052, 4}, {0x1920059, 0},
-           {0x192005a, 0}, {0x192005b, 2}, {0x1920060, 4}, {0x1920067, 4}, {0x192006c, 4}, {0x1920071, 9},
-           {0x192007b, 4}, {0x1920082, 10}, {0x1920092, 4}, {0x1920097, 4}, {0x192009c, 2}, {0x192009f, 8},
-           {0x19200a8, 2}, {0x19200ab, 2}, {0x19200b0, 8}, {0x19200bb, 7}, {0x19200c3, 0}, {0x19200c4, 0},
-           {0x19200c5, 3}, {0x19200c9, 2}, {0x19200cc, 2}};
-       std::vector<SLONG> asl;
-       for (const auto &proc : aslProcedures) {
-         for (SLONG sl = proc[0]; sl <= proc[0] + proc[1]; sl++) {
-           asl.push_back(sl);
-         }
-       }
-       asl.insert(asl.end(), {1, 0x19200cf, 0x19200d0});
-       return asl;
-     }()},
+    // which end at 0xa3, then Main, whose continuations follow
+    {"CPlayer", 401, "Player", "PlayerEntity", StatesThenMain(0x1910005, 0x19100a3, 0x19100a7)},
+    // the weapons' procedures, each followed by its continuations up to the next one, Main's last
+    {"CPlayerWeapons", 402, "Player Weapons", "", StatesThenMain(0x1920007, 0x19200ce, 0x19200d0)},
     {"CPlayerView", 403, "Player View", "MovableEntity", {1, 0x1930001, 0x1930002}},
     {"CPlayerAnimator", 406, "Player Animator", "", {0x1960001, 1, 0x1960002, 0x1960003}},
     {"CPlayerWeaponsEffects", 405, "Player Weapons Effects", "MovableEntity",
@@ -323,20 +307,8 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
       0x15B0015, 0x15B0016, 0x15B0017, 0x15B0018, 0x15B0019, 0x15B001A, 0x15B001B, 0x15B001C, 0x15B001D, 0x15B001E,
       0x15B001F, 0x15B0020, 0x15B0021, 0x15B0022, 0x15B0023, 0x15B0024, 0x15B0025, 1, 0x15B0026, 0x15B0027,
       0x15B0028, 0x15B0029, 0x15B002A, 0x15B002B}},
-    // InitiateTeleport, Fire, then from Hit on to SummonerLoop, Main and its continuations
-    {"CSummoner", 347, "Summoner", "Enemy Base", [] {
-       std::vector<SLONG> asl;
-       for (SLONG sl = 0x15b0001; sl <= 0x15b0035; sl++) {
-         if (sl != 0x15b0011 && sl != 0x15b0012) {
-           asl.push_back(sl);
-         }
-       }
-       asl.push_back(1);
-       for (SLONG sl = 0x15b0036; sl <= 0x15b003b; sl++) {
-         asl.push_back(sl);
-       }
-       return asl;
-     }()},
+    // InitiateTeleport to SummonerLoop, each with its continuations up to the next, Main and its own
+    {"CSummoner", 347, "Summoner", "Enemy Base", StatesThenMain(0x15b0001, 0x15b0035, 0x15b003b)},
     {"CSummonerMarker", 350, "SummonerMarker", "Marker", {1}},
     {"CAirShockwave", 349, "AirShockwave", "MovableModelEntity",
      {1, 0x15D0001, 0x15D0002, 0x15D0003, 0x15D0004, 0x15D0005, 0x15D0006}},
@@ -361,36 +333,11 @@ TEST(FelmorLibraryTest, ClassesKeepTheirIds)
       0x156000A, 0x156000B, 0x156000C, 0x156000D, 0x156000E, 0x156000F, 0x1560010, 1}},
     {"CFish", 337, "Fish", "Enemy Dive",
      {0x1510000, 0x1510001, 0x1510002, 0x1510003, 0x1510004, 0x1510005, 0x1510006, 0x1510007, 1}},
-    {"CElemental", 322, "Elemental", "Enemy Base",
-     {0x1420000, 0x1420001, 0x1420002, 0x1420003, 0x1420004, 0x1420005, 0x1420006, 0x1420007, 0x1420008, 0x1420009,
-      0x142000A, 0x142000B, 0x142000C, 0x142000D, 0x142000E, 0x142000F, 0x1420010, 0x1420011, 0x1420012, 0x1420013,
-      0x1420014, 0x142001E, 0x142001F, 0x1420020, 0x1420021, 0x1420022, 0x1420023, 0x1420024, 0x1420025, 0x1420026,
-      0x1420027, 0x1420028, 0x1420029, 0x142002A, 0x142002B, 0x142002C, 0x142002D, 0x142002E, 0x142002F, 0x1420030,
-      0x1420031, 0x1420032, 0x1420033, 0x1420034, 0x1420035, 0x1420036, 0x142003A, 0x142003B, 0x142003C, 0x142003D,
-      0x142003E, 0x142003F, 0x1420040, 0x1420041, 0x1420042, 0x1420043, 0x1420044, 0x1420045, 0x1420046, 0x1420047,
-      0x1420048, 0x1420049, 0x142004A, 0x142004B, 0x142004C, 0x142004D, 1}},
-    {"CCannonRotating", 345, "CannonRotating", "Enemy Base",
-     {0x1590000, 0x1590001, 0x1590002, 0x1590003, 0x1590004, 0x1590005, 0x1590006, 0x1590007, 0x1590008, 0x1590009,
-      0x159000A, 0x159000B, 0x159000C, 0x159000D, 0x1590010, 0x1590011, 0x1590012, 0x1590013, 0x1590014, 0x1590015,
-      0x1590016, 0x1590017, 0x1590018, 0x1590019, 1, 0x159001A, 0x159001B}},
-    {"CCannonStatic", 345, "CannonStatic", "Enemy Base",
-     {0x1590000, 0x1590001, 0x1590002, 0x1590003, 0x1590004, 0x1590005, 0x1590006, 0x1590007, 0x1590008, 0x1590009,
-      0x159000A, 0x159000B, 0x159000C, 0x159000D, 0x159000E, 0x159000F, 0x1590010, 0x1590011, 0x1590012, 0x1590013,
-      0x1590015, 0x1590016, 0x1590017, 1, 0x1590018, 0x1590019}},
+    {"CElemental", 322, "Elemental", "Enemy Base", StatesThen(0x1420000, 0x142004D)},
+    {"CCannonRotating", 345, "CannonRotating", "Enemy Base", StatesThenMain(0x1590000, 0x1590019, 0x159001B)},
+    {"CCannonStatic", 345, "CannonStatic", "Enemy Base", StatesThenMain(0x1590000, 0x1590017, 0x1590019)},
     // each procedure with its continuations; Main after LarvaLoop's
-    {"CExotechLarva", 346, "ExotechLarva", "Enemy Base", [] {
-       std::vector<SLONG> asl;
-       for (SLONG sl = 0x15a0002; sl <= 0x15a0028; sl++) {
-         if (sl != 0x15a001c && sl != 0x15a001d) {
-           asl.push_back(sl);
-         }
-       }
-       asl.push_back(1);
-       for (SLONG sl = 0x15a0029; sl <= 0x15a0030; sl++) {
-         asl.push_back(sl);
-       }
-       return asl;
-     }()},
+    {"CExotechLarva", 346, "ExotechLarva", "Enemy Base", StatesThenMain(0x15a0002, 0x15a0028, 0x15a0030)},
     {"CExotechLarvaBattery", 351, "ExotechLarvaBattery", "",
      {0x15F0000, 0x15F0001, 0x15F0002, 0x15F0003, 0x15F0004, 1, 0x15F0005, 0x15F0006, 0x15F0007, 0x15F0008}},
     {"CExotechLarvaCharger", 351, "ExotechLarvaCharger", "",

@@ -2,6 +2,7 @@
 
 #include "MorphelRunner.h"
 
+#include <regex>
 #include <utime.h>
 
 namespace {
@@ -42,6 +43,16 @@ void SetOldMTime(const MorphelDir &dir, const std::string &strRel)
 {
   struct utimbuf ut = {1000, 1000};
   ASSERT_EQ(utime(dir.Path(strRel).c_str(), &ut), 0);
+}
+
+// The source is refused with that one message at that line, and leaves nothing behind.
+void ExpectSyntaxError(const std::string &strSource, int iLine, const char *strMessage)
+{
+  SCOPED_TRACE(strSource);
+  MorphelDir dir;
+  MorphelResult res = dir.Reject("Thing.es", strSource);
+  EXPECT_EQ(res.strErr, ErrorLine(dir, "Thing.es", iLine, strMessage));
+  EXPECT_EQ(dir.List(), "./Thing.es\n");
 }
 
 }  // namespace
@@ -361,11 +372,7 @@ TEST(MorphelParser, SyntaxErrorsNameTheExpectedTokens)
      "syntax error, unexpected ';'"},
   };
   for (const Case &c : aCases) {
-    SCOPED_TRACE(c.strSource);
-    MorphelDir dir;
-    MorphelResult res = dir.Reject("Thing.es", c.strSource);
-    EXPECT_EQ(res.strErr, ErrorLine(dir, "Thing.es", c.iLine, c.strMessage));
-    EXPECT_EQ(dir.List(), "./Thing.es\n");
+    ExpectSyntaxError(c.strSource, c.iLine, c.strMessage);
   }
 }
 
@@ -390,9 +397,9 @@ TEST(MorphelParser, ValuesJoinAsTheGrammarSays)
     {"f(a,b)", "f(a  , b )"},
     {"(a>=b&&c)", "(a  >= b  && c )"},
     {"(a<<=b->c::d)", "(a  <<= b  -> c  :: d )"},
-    // a member reached through a pointer to it: the operators stay whole
-    {"(a->*b[1])", "(a  ->* b  [ 1 ])"},
-    {"(a.*b)", "(a  .* b )"},
+    // no operator reaches a member through a pointer to it: its characters stay apart
+    {"(a->*b[1])", "(a  -> * b  [ 1 ])"},
+    {"(a.*b)", "(a  . * b )"},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strDefault);
@@ -405,4 +412,100 @@ TEST(MorphelParser, ValuesJoinAsTheGrammarSays)
   dir.Translate("Thing.es", ClassSource("0", "  void F(CEntity *pen, INDEX i) {}\n"));
   EXPECT_NE(dir.Read("Thing.h").find("F(CEntity * pen,INDEX i);"), std::string::npos)
       << dir.Read("Thing.h");
+}
+
+// The parse tables are built from the grammar's rules as written: bison's report of the build
+// counts the LR(0) states and the conflicts, per state and look-ahead token; the one
+// reduce/reduce conflict makes the class declaration's empty alternative a rule that is never
+// reduced, the empty optional class winning.
+TEST(MorphelParser, GrammarHasItsStatesAndConflicts)
+{
+  std::ifstream f(MORPHEL_PARSER_REPORT);
+  ASSERT_TRUE(f.good()) << MORPHEL_PARSER_REPORT;
+  const std::regex reState("State \\d+");
+  const std::regex reConflicts("State \\d+ conflicts: (.*)");
+  const std::regex reRule(" +(\\d+) .*");
+  int ctStates = 0, ctShiftReduce = 0, ctReduceReduce = 0, iLastRule = -1;
+  std::string strSection, strUseless;
+  for (std::string strLine; std::getline(f, strLine);) {
+    std::smatch m;
+    if (!strLine.empty() && strLine[0] != ' ' && !std::regex_match(strLine, reConflicts)) {
+      strSection = strLine;
+    }
+    if (std::regex_match(strLine, reState)) {
+      ctStates++;
+    } else if (std::regex_match(strLine, m, reConflicts)) {
+      std::smatch mCount;
+      const std::string strCounts = m[1];
+      if (std::regex_search(strCounts, mCount, std::regex("(\\d+) shift/reduce"))) {
+        ctShiftReduce += std::stoi(mCount[1]);
+      }
+      if (std::regex_search(strCounts, mCount, std::regex("(\\d+) reduce/reduce"))) {
+        ctReduceReduce += std::stoi(mCount[1]);
+      }
+    } else if (strSection == "Grammar" && std::regex_match(strLine, m, reRule)) {
+      iLastRule = std::stoi(m[1]);
+    } else if (strSection == "Rules useless in parser due to conflicts" && !strLine.empty() &&
+               strLine[0] == ' ') {
+      strUseless += strLine + "\n";
+    }
+  }
+  EXPECT_EQ(ctStates, 490);
+  EXPECT_EQ(ctShiftReduce, 86);
+  EXPECT_EQ(ctReduceReduce, 1);
+  // bison numbers the start rule 0: 302 rules
+  EXPECT_EQ(iLastRule, 301);
+  EXPECT_EQ(strUseless, "   32 class_declaration: \xce\xb5\n");
+}
+
+// C++ that the grammar has no rule for is refused where the parser meets it; such C++ belongs
+// in the source's C++ blocks.
+TEST(MorphelParser, RefusesWhatTheGrammarLacks)
+{
+  auto Thing = [](const std::string &strEvents, const std::string &strProperties,
+                  const std::string &strFunctions, const std::string &strProcedures) {
+    return "9\n" + strEvents + "class CThing : CRationalEntity {\nname \"Thing\";\nthumbnail \"\";\n"
+           "properties:\n" + strProperties + "components:\nfunctions:\n" + strFunctions +
+           "procedures:\n" + strProcedures + "};\n";
+  };
+  struct Case {
+    std::string strSource;
+    int iLine;
+    const char *strMessage;
+  } aCases[] = {
+    // lambdas and braced lists within parentheses
+    {Thing("", "", "  INDEX F(INDEX i) { return G([](INDEX j) { return j; }, i); }\n", ""), 8,
+     "syntax error, unexpected '{'"},
+    {Thing("", "", "  INDEX F(void) { return SumPair({3, 4}); }\n", ""), 8, "syntax error, unexpected '{'"},
+    // initialiser lists, with or without a comma after the last item
+    {Thing("", "", "  INDEX F(void) { INDEX ai[2] = {1, 2}; return ai[0]; }\n", ""), 8,
+     "syntax error, unexpected '}'"},
+    {Thing("", "", "  INDEX F(void) { INDEX ai[2] = {1, 2,}; return ai[0]; }\n", ""), 8,
+     "syntax error, unexpected '}'"},
+    // "using" and "default" are no keywords: a using declaration is no function, and a return
+    // after a default label is no expression
+    {Thing("", "", "  using CEntity::IsTargetable;\n", ""), 8, "syntax error, unexpected ':', expecting '('"},
+    {Thing("", "", "  INDEX F(INDEX i) {\n    switch (i) {\n      default: return 0;\n    }\n  }\n", ""), 10,
+     "syntax error, unexpected k_return"},
+    // static functions return a type; void is no expression
+    {Thing("", "", "  static void Reset(CThing *pen) {}\n", ""), 8,
+     "syntax error, unexpected identifier, expecting '*'"},
+    {Thing("", "", "  void F(INDEX i) { (void)i; }\n", ""), 8, "syntax error, unexpected k_void"},
+    // functions have bodies, and a name is an identifier
+    {Thing("", "", "  void Step(void);\n", ""), 8, "syntax error, unexpected ';', expecting '{'"},
+    {Thing("", "", "  CEntity &operator=(CEntity &enOther) { return *this; }\n", ""), 8,
+     "syntax error, unexpected '=', expecting '('"},
+    // event fields and internal members are a type and a name
+    {Thing("event ESpin {\n  FLOAT fTime = -2.5f,\n};\n", "", "", ""), 3, "syntax error, unexpected '=', expecting '}'"},
+    {Thing("", "  {\n    INDEX m_ai[4];\n  }\n", "", ""), 7, "syntax error, unexpected '[', expecting ';'"},
+    {Thing("", "  {\n    INDEX m_i = 0;\n  }\n", "", ""), 7, "syntax error, unexpected '=', expecting ';'"},
+    // a procedure starts with its name: its state id is the next of the class
+    {Thing("", "", "", "  0x20 P() {}\n"), 9, "syntax error, unexpected c_int, expecting '}'"},
+    // a for loop has all three clauses
+    {Thing("", "", "  void F(void) { for (;;) { break; } }\n", ""), 8, "syntax error, unexpected ';'"},
+    {Thing("", "", "  void F(INDEX i) { for (i = 0; i < 2;) { i++; } }\n", ""), 8, "syntax error, unexpected ')'"},
+  };
+  for (const Case &c : aCases) {
+    ExpectSyntaxError(c.strSource, c.iLine, c.strMessage);
+  }
 }

@@ -322,9 +322,11 @@ TEST(MorphelProcedures, StatementEdges)
      "void CThing::F(void) {return ;}"},
     {"", "  P() { return EVoid(); }\n",
      "Return(STATE_CURRENT,EVoid  ());return TRUE; ASSERT(FALSE); return TRUE;};"},
-    // A switch's default label may be followed by any statement, a return too.
-    {"  INDEX F(INDEX i) { switch (i) { case 1: return 2; default: return 0; } }\n", "  P() { return; }\n",
-     "case 1: return 2;default: return 0;}"},
+    // A switch's default label passes as an expression, before a block or another expression.
+    {"  INDEX F(INDEX i) { switch (i) { case 1: return 2; default: { return 0; } } }\n", "  P() { return; }\n",
+     "case 1: return 2;default  :{return 0;}}"},
+    {"", "  P() { switch (i) { case 1: j = 2; default: j = 0; } return; }\n",
+     "switch(i ){case 1: j  = 2;default  : j  = 0;}"},
     // Main keeps id 1 in a class with a thumbnail when it takes no event.
     {"", "  Main(EVoid) { return; }\n", "#define STATE_CURRENT STATE_CThing_Main\n"},
   };
@@ -378,10 +380,6 @@ TEST(MorphelProcedures, ErrorsFailTheRunAndLeaveNoOutput)
      "waiting statements must not be inside a block, an expression block or a switch\n"},
     {"", "  P() { stop; }\n", "\"\"", "'stop' must come after a waiting statement\n"},
     {"", "  P() { autowait(1); } Q() { stop; }\n", "\"\"", "'stop' must come after a waiting statement\n"},
-    // P's own id and its two continuations take 0x20 to 0x22
-    {"", "  0x20 P() { autowait(1); } 0x22 Q() {}\n", "\"\"",
-     "state number already taken: numbers of procedures must rise\n"},
-    {"", "  0x10000 P() {}\n", "\"\"", "state number already taken: numbers of procedures must rise\n"},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(std::string(c.strFunctions) + c.strProcedures);
@@ -399,17 +397,18 @@ TEST(MorphelProcedures, ErrorsFailTheRunAndLeaveNoOutput)
   }
 }
 
-// A wait inside a switch, or a for loop across states, is reported at the line where the switch
-// or the loop begins, however far below the scanner then stands.
-TEST(MorphelProcedures, UnsplittableConstructsAreReportedAtTheirLine)
+// A wait inside a switch, or a for loop across states, is reported where the scanner stands when
+// the construct is reduced, at its closing brace, however far above it began.
+TEST(MorphelProcedures, UnsplittableConstructsAreReportedWhereTheScannerStands)
 {
   const struct {
     const char *strProcedures;
+    int iLine;
     const char *strError;
   } aCases[] = {
-    {"  P() {\n    switch (a) {\n      case 1:\n        autowait(1);\n    }\n  }\n",
+    {"  P() {\n    switch (a) {\n      case 1:\n        autowait(1);\n    }\n  }\n", 13,
      "waiting statements must not be inside a block, an expression block or a switch"},
-    {"  P() {\n    for (i = 0; i < 2; i++) {\n      autowait(1);\n    }\n  }\n",
+    {"  P() {\n    for (i = 0; i < 2; i++) {\n      autowait(1);\n    }\n  }\n", 12,
      "For loops across states are not supported"},
   };
   for (const auto &c : aCases) {
@@ -417,23 +416,7 @@ TEST(MorphelProcedures, UnsplittableConstructsAreReportedAtTheirLine)
     MorphelDir dir;
     MorphelResult res = dir.Reject("Thing.es", Thing("", c.strProcedures));
     // P on line 9, the switch or the loop on line 10
-    EXPECT_EQ(res.strErr, ErrorLine(dir, "Thing.es", 10, c.strError));
-  }
-}
-
-// A procedure that fixes its number leaves the ids below it unused; the ones after it go on from it.
-TEST(MorphelProcedures, ProceduresMayFixTheirStateNumbers)
-{
-  MorphelDir dir;
-  dir.Write("Thing.es", Thing("", "  P() { autowait(1); }\n  0x20 Q() { autowait(1); }\n  R() {}\n"
-                                  "  0x30 S() {}\n  Main() {}\n"));
-  MorphelResult res = dir.Run("Thing.es");
-  ASSERT_EQ(res.iExitCode, 0) << res.strErr;
-  const std::string strHeader = dir.Read("Thing.h");
-  for (const char *str : {"STATE_CThing_P 0x00090000\n", "STATE_CThing_Q 0x00090020\n",
-                          "H0x00090021_Q_01", "H0x00090022_Q_02", "STATE_CThing_R 0x00090023\n",
-                          "STATE_CThing_S 0x00090030\n", "STATE_CThing_Main 1\n"}) {
-    EXPECT_NE(strHeader.find(str), std::string::npos) << str;
+    EXPECT_EQ(res.strErr, ErrorLine(dir, "Thing.es", c.iLine, c.strError));
   }
 }
 

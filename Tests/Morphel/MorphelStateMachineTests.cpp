@@ -90,20 +90,21 @@ TEST(MorphelStateMachine, RunsTheExpectedStates)
   delete pen;
 }
 
-// Initialiser lists, empty for clauses, casts to void, lambdas and braced arguments pass
-// through function and procedure bodies; a lambda's return stays the lambda's.
+// Bodies keep their C++ and reach the tables and helpers of the source's C++ blocks; a switch's
+// default label passes as an expression, in functions and procedures alike.
 TEST(MorphelStateMachine, BodiesKeepTheirCpp)
 {
   _tmNow = 0.0f;
   CEntity *pen = CPassthrough_DLLClass.dec_New();
   CPassthrough &en = *static_cast<CPassthrough *>(pen);
+  en.SetDefaultProperties();
   EXPECT_EQ(en.SumOfList(), 10);
-  EXPECT_EQ(en.Corner(), 3);
   EXPECT_EQ(en.CountToThree(), 3);
-  EXPECT_EQ(en.Unused(7), 8);
-  EXPECT_EQ(en.Lambdas(5), 7 + 7);
+  EXPECT_EQ(en.Member(1), 8 + 8);
+  EXPECT_EQ(en.Classify(1), 10);
+  EXPECT_EQ(en.Classify(2), 20);
+  EXPECT_EQ(en.Classify(3), -1);
   en.Initialize(&CPassthrough_DLLClass, EVoid());
-  EXPECT_EQ(en.m_iFromLambda, 16);
-  EXPECT_EQ(en.m_iFromList, 12);
+  EXPECT_EQ(en.m_iFromSwitch, 12);
   delete pen;
 }

@@ -5,6 +5,18 @@
 
 #include <cstdio>
 #include <time.h>
+
+// Real time passes, in naps of 10 ms.
+static void HoldFor(FLOAT fSeconds)
+{
+  timespec tsStart, tsNow;
+  clock_gettime(CLOCK_MONOTONIC, &tsStart);
+  do {
+    const timespec tsNap = {0, 10000000};
+    nanosleep(&tsNap, NULL);
+    clock_gettime(CLOCK_MONOTONIC, &tsNow);
+  } while ((tsNow.tv_sec - tsStart.tv_sec) + (tsNow.tv_nsec - tsStart.tv_nsec) * 1e-9 < fSeconds);
+}
 %}
 
 // Holds the tick its timer fires in for Seconds of real time, At seconds into the game: a tick as
@@ -25,13 +37,7 @@ functions:
     CPrintF("ZStall: holding the tick for %g s\n", m_fSeconds);
     fprintf(stderr, "ZStall: holding the tick for %g s\n", m_fSeconds);
     fflush(stderr);
-    timespec tsStart, tsNow;
-    clock_gettime(CLOCK_MONOTONIC, &tsStart);
-    do {
-      const timespec tsNap = {0, 10000000};
-      nanosleep(&tsNap, NULL);
-      clock_gettime(CLOCK_MONOTONIC, &tsNow);
-    } while ((tsNow.tv_sec - tsStart.tv_sec) + (tsNow.tv_nsec - tsStart.tv_nsec) * 1e-9 < m_fSeconds);
+    HoldFor(m_fSeconds);
   }
 
 procedures:

@@ -68,6 +68,13 @@ static FLOAT3D AirDirection(const FLOAT3D &v)
   const FLOAT fLength = v.Length();
   return fLength > 0.0f ? v / fLength : FLOAT3D(0.0f, 0.0f, -1.0f);
 }
+
+// The triggers of the health marks, in their order.
+static CEntityPointer CAirElemental::*const _apenTriggers[10] = {
+  &CAirElemental::m_penTrigger90, &CAirElemental::m_penTrigger80, &CAirElemental::m_penTrigger70,
+  &CAirElemental::m_penTrigger60, &CAirElemental::m_penTrigger50, &CAirElemental::m_penTrigger40,
+  &CAirElemental::m_penTrigger30, &CAirElemental::m_penTrigger20, &CAirElemental::m_penTrigger10,
+  &CAirElemental::m_penTrigger05};
 %}
 
 // The wind boss. It is never drawn as a model: its body is a swirl of particles over an attached
@@ -223,13 +230,11 @@ functions:
     CEnemyBase::ReceiveDamage(penInflictor, dmtType, fDamageAmmount, vHitPoint, vDirection);
     const FLOAT fAfter = en_fHealth;
 
-    CEntityPointer *apenTriggers[10] = {&m_penTrigger90, &m_penTrigger80, &m_penTrigger70, &m_penTrigger60,
-                                        &m_penTrigger50, &m_penTrigger40, &m_penTrigger30, &m_penTrigger20,
-                                        &m_penTrigger10, &m_penTrigger05};
     for (INDEX i = 0; i < 10; i++) {
       const FLOAT fMark = afTriggerArray[i] * m_fMaxHealth;
-      if (fBefore >= fMark && fMark > fAfter && *apenTriggers[i] != NULL) {
-        SendToTarget(*apenTriggers[i], EET_TRIGGER_EVENT, FixupCausedToPlayer(this, m_penEnemy, TRUE));
+      CEntityPointer &penTrigger = MemberOf(this, _apenTriggers[i]);
+      if (fBefore >= fMark && fMark > fAfter && penTrigger != NULL) {
+        SendToTarget(penTrigger, EET_TRIGGER_EVENT, FixupCausedToPlayer(this, m_penEnemy, TRUE));
       }
     }
     for (INDEX i = 0; i < AIR_GROW_STEPS; i++) {
@@ -463,7 +468,7 @@ functions:
 
 procedures:
   // The body turns still, then bursts; the enemy base's death follows, crediting its target.
-  0x01 Die(EDeath eDeath) : CEnemyBase::Die {   // 0x15B0001
+  Die(EDeath eDeath) : CEnemyBase::Die {   // 0x15B0001
     StopRotating();
     PlaySound(m_soFire, SOUND_DEATH, SPF_3D);
     PlayElementalAnim(AIR_ANIM_DEATH, APF_NORESTART);
@@ -482,7 +487,7 @@ procedures:
   }
 
   // A fan of five wind blasts when the pause since the last is over, else a volley of twisters.
-  0x06 Fire() : CEnemyBase::Fire {   // 0x15B0006
+  Fire() : CEnemyBase::Fire {   // 0x15B0006
     if (_pTimer->CurrentTick() > m_tmWindNextFire) {
       PlayElementalAnim(AIR_ANIM_WIND, APF_NORESTART);
       m_iWind = 0;
@@ -515,12 +520,12 @@ procedures:
   }
 
   // Close up it attacks as from afar.
-  0x18 Hit() : CEnemyBase::Hit {   // 0x15B0018
+  Hit() : CEnemyBase::Hit {   // 0x15B0018
     jump Fire();
   }
 
   // The fade, then the enemy base's death.
-  0x19 Death() : CEnemyBase::Death {   // 0x15B0019
+  Death() : CEnemyBase::Death {   // 0x15B0019
     m_bFadeOut = TRUE;
     m_fFadeStartTime = _pTimer->CurrentTick();
     m_fFadeTime = 2.0f;
@@ -531,7 +536,7 @@ procedures:
 
   // One growth step: it roars and turns to its target while the body grows tick by tick; the
   // collision box follows a third of the way through.
-  0x1E Grow() {   // 0x15B001E
+  Grow() {   // 0x15B001E
     // a speed that is not above 0 would grow forever, and the boss would never die
     if (!(m_fGrowSpeed > 0.0f) || !std::isfinite(m_fGrowSpeed)) {
       CPrintF("AirElemental: grow speed %g is not above 0, growing at %g\n", m_fGrowSpeed, AIR_DEFAULT_GROW_SPEED);
@@ -573,7 +578,7 @@ procedures:
   }
 
   // The bottom of its stack: the enemy base's behaviour, interrupted by each growth.
-  0x23 ElementalLoop() {   // 0x15B0023
+  ElementalLoop() {   // 0x15B0023
     wait() {
       on (EBegin) : { call CEnemyBase::MainLoop(); }
       on (EElementalGrow) : { call Grow(); }

@@ -190,6 +190,13 @@ static const char *DevilDumpName(CEntity *pen)
 {
   return pen == NULL ? "Null ptr, no name" : (const char *)pen->GetName();
 }
+
+// The weapon channels in turn, and the other channels heard from afar.
+static CSoundObject CDevil::*const _asoWeapons[DEVIL_WEAPON_CHANNELS] = {
+  &CDevil::m_soWeapon0, &CDevil::m_soWeapon1, &CDevil::m_soWeapon2, &CDevil::m_soWeapon3, &CDevil::m_soWeapon4};
+static CSoundObject CDevil::*const _asoLoud[6] = {
+  &CDevil::m_soSound, &CDevil::m_soChannel4, &CDevil::m_soChannel5, &CDevil::m_soChannel6, &CDevil::m_soChannel1,
+  &CDevil::m_soChannel2};
 %}
 
 // The final boss: a giant fifty times life size that tours the city along its devil markers,
@@ -606,10 +613,8 @@ functions:
   // Up to five weapon sounds overlap, each on the next channel in turn.
   void PlayWeaponSound(SLONG idSound)
   {
-    CSoundObject *apso[DEVIL_WEAPON_CHANNELS] = {&m_soWeapon0, &m_soWeapon1, &m_soWeapon2, &m_soWeapon3,
-                                                 &m_soWeapon4};
     const INDEX iChannel = ((m_iNextWeaponSound % DEVIL_WEAPON_CHANNELS) + DEVIL_WEAPON_CHANNELS) % DEVIL_WEAPON_CHANNELS;
-    PlaySound(*apso[iChannel], idSound, DEVIL_SOUND_3D);
+    PlaySound(MemberOf(this, _asoWeapons[iChannel]), idSound, DEVIL_SOUND_3D);
     m_iNextWeaponSound = (iChannel + 1) % DEVIL_WEAPON_CHANNELS;
   }
 
@@ -1336,14 +1341,11 @@ functions:
   // Every sound channel of the devil heard from afar; the never played third keeps its own.
   void SetSoundParameters(void)
   {
-    CSoundObject *apsoLoud[6] = {&m_soSound, &m_soChannel4, &m_soChannel5, &m_soChannel6, &m_soChannel1, &m_soChannel2};
     for (INDEX i = 0; i < 6; i++) {
-      apsoLoud[i]->Set3DParameters(1000.0f, 500.0f, 2.0f, 1.0f);
+      MemberOf(this, _asoLoud[i]).Set3DParameters(1000.0f, 500.0f, 2.0f, 1.0f);
     }
-    CSoundObject *apsoWeapons[DEVIL_WEAPON_CHANNELS] = {&m_soWeapon0, &m_soWeapon1, &m_soWeapon2, &m_soWeapon3,
-                                                        &m_soWeapon4};
     for (INDEX i = 0; i < DEVIL_WEAPON_CHANNELS; i++) {
-      apsoWeapons[i]->Set3DParameters(1000.0f, 500.0f, 1.0f, 1.0f);
+      MemberOf(this, _asoWeapons[i]).Set3DParameters(1000.0f, 500.0f, 1.0f, 1.0f);
     }
   }
 
@@ -1371,12 +1373,12 @@ functions:
   }
 
 procedures:
-  // Every state after Main fixes its number, so that the ids saved games hold stay put; between
-  // two numbers lie the continuations of the first.
+  // The ids saved games hold stay put: each state takes the next id after the continuations of
+  // the one before it, in this order.
 
   // The walk to the marker at m_penAction, in steps of a quarter second, until it is within 15
   // in the plane or its time is up.
-  0x03 WalkTo() {   // 0x14C0003
+  WalkTo() {   // 0x14C0003
     autocall WaitCurrentAnimEnd() EReturn;
     WalkingAnim();
     m_vDesiredPosition = m_penAction->GetPlacement().pl_vPosition;
@@ -1400,7 +1402,7 @@ procedures:
   }
 
   // The tour of the city: each marker's action, then on to its target.
-  0x0A DestroyCity() {   // 0x14C000A
+  DestroyCity() {   // 0x14C000A
     m_soSound.Set3DParameters(1000.0f, 500.0f, 3.0f, 1.0f);
     m_ctInstantActions = 0;
     while (TRUE) {
@@ -1444,7 +1446,7 @@ procedures:
   }
 
   // Until the playing animation comes to its end.
-  0x32 WaitCurrentAnimEnd() {   // 0x14C0032
+  WaitCurrentAnimEnd() {   // 0x14C0032
     autowait(DEVIL_TICK);
     if (CurrentAnimLeft() > DEVIL_TICK) {
       if (CurrentAnimLeft() - 2.0f * DEVIL_TICK >= DEVIL_TICK) {
@@ -1455,7 +1457,7 @@ procedures:
   }
 
   // A walk is brought to a stop first.
-  0x39 WaitWalkToEnd() {   // 0x14C0039
+  WaitWalkToEnd() {   // 0x14C0039
     if (en_pmoModelObject->GetAnim() == DEVIL_ANIM_WALK) {
       autocall WaitCurrentAnimEnd() EReturn;
       StartModelAnim(DEVIL_ANIM_WALK_STOP, DEVIL_ANIM_SMOOTH);
@@ -1465,7 +1467,7 @@ procedures:
     return EReturn();
   }
 
-  0x41 WaitWalkOrIdleToEnd() {   // 0x14C0041
+  WaitWalkOrIdleToEnd() {   // 0x14C0041
     if (en_pmoModelObject->GetAnim() == DEVIL_ANIM_WALK) {
       autocall WaitCurrentAnimEnd() EReturn;
       StartModelAnim(DEVIL_ANIM_WALK_STOP, DEVIL_ANIM_SMOOTH);
@@ -1481,14 +1483,14 @@ procedures:
   }
 
   // Gets up; the next state waits for the rise to end.
-  0x51 Rise() {   // 0x14C0051
+  Rise() {   // 0x14C0051
     autocall WaitCurrentAnimEnd() EReturn;
     PlaySound(m_soSound, SOUND_GETUP, DEVIL_SOUND_3D);
     StartModelAnim(DEVIL_ANIM_RISE, 0);
     return EReturn();
   }
 
-  0x54 Celebrate() {   // 0x14C0054
+  Celebrate() {   // 0x14C0054
     autocall WaitWalkToEnd() EReturn;
     PlaySound(m_soSound, SOUND_CELEBRATE01, DEVIL_SOUND_3D);
     StartModelAnim(DEVIL_ANIM_CELEBRATE, DEVIL_ANIM_SMOOTH);
@@ -1497,7 +1499,7 @@ procedures:
   }
 
   // The roar SelectRandomAnger chose.
-  0x59 Angry() {   // 0x14C0059
+  Angry() {   // 0x14C0059
     autocall WaitWalkToEnd() EReturn;
     StartModelAnim(m_iAngerAnim, DEVIL_ANIM_SMOOTH);
     autocall CMovableModelEntity::WaitUntilScheduledAnimStarts() EReturn;
@@ -1507,7 +1509,7 @@ procedures:
   }
 
   // The space ship's beam: it staggers, writhes while the hits keep coming and recovers.
-  0x60 SubBeamDamage1() {   // 0x14C0060
+  SubBeamDamage1() {   // 0x14C0060
     StopMoving();
     PlaySound(m_soSound, SOUND_WOUND, DEVIL_SOUND_3D);
     StartModelAnim(DEVIL_ANIM_BEAM_START, DEVIL_ANIM_SMOOTH);
@@ -1516,7 +1518,7 @@ procedures:
     jump SubBeamDamage2();
   }
 
-  0x63 SubBeamDamage2() {   // 0x14C0063
+  SubBeamDamage2() {   // 0x14C0063
     while (TRUE) {
       wait(0.1f) {
         on (EBegin) : { resume; }
@@ -1530,14 +1532,14 @@ procedures:
     }
   }
 
-  0x68 SubBeamDamage3() {   // 0x14C0068
+  SubBeamDamage3() {   // 0x14C0068
     StartModelAnim(DEVIL_ANIM_BEAM_END, DEVIL_ANIM_SMOOTH);
     autowait(GetAnimLength(DEVIL_ANIM_BEAM_END) - 0.1f);
     StartModelAnim(DEVIL_ANIM_STAND, DEVIL_ANIM_LOOP | DEVIL_ANIM_SMOOTH);
     return EReturn();
   }
 
-  0x6B BeamDamage() {   // 0x14C006B
+  BeamDamage() {   // 0x14C006B
     wait() {
       on (EBegin) : { call SubBeamDamage1(); }
       on (EHitBySpaceShipBeam) : {
@@ -1551,7 +1553,7 @@ procedures:
   }
 
   // The blows that wreck the marker's two destroy targets.
-  0x6E Smash() {   // 0x14C006E
+  Smash() {   // 0x14C006E
     StartModelAnim(DEVIL_ANIM_WALK_STOP, DEVIL_ANIM_SMOOTH);
     autocall CMovableModelEntity::WaitUntilScheduledAnimStarts() EReturn;
     StartModelAnim(DEVIL_ANIM_SMASH, DEVIL_ANIM_SMOOTH);
@@ -1565,7 +1567,7 @@ procedures:
     return EReturn();
   }
 
-  0x79 Punch() {   // 0x14C0079
+  Punch() {   // 0x14C0079
     StartModelAnim(DEVIL_ANIM_WALK_STOP, DEVIL_ANIM_SMOOTH);
     autocall CMovableModelEntity::WaitUntilScheduledAnimStarts() EReturn;
     StartModelAnim(DEVIL_ANIM_PUNCH, DEVIL_ANIM_SMOOTH);
@@ -1581,7 +1583,7 @@ procedures:
   }
 
   // The ground slam: a quake and its effect, no damage.
-  0x84 HitGround() {   // 0x14C0084
+  HitGround() {   // 0x14C0084
     autocall WaitWalkToEnd() EReturn;
     PlaySound(m_soSound, SOUND_ATTACKCLOSE, DEVIL_SOUND_3D);
     StartModelAnim(DEVIL_ANIM_HIT_GROUND, DEVIL_ANIM_SMOOTH);
@@ -1592,7 +1594,7 @@ procedures:
   }
 
   // It takes its weapons from its back.
-  0x89 GrabLowerWeapons() {   // 0x14C0089
+  GrabLowerWeapons() {   // 0x14C0089
     autocall WaitWalkToEnd() EReturn;
     StartModelAnim(DEVIL_ANIM_GRAB_LOWER, DEVIL_ANIM_SMOOTH);
     autocall CMovableModelEntity::WaitUntilScheduledAnimStarts() EReturn;
@@ -1604,7 +1606,7 @@ procedures:
     return EReturn();
   }
 
-  0x92 GrabUpperWeapons() {   // 0x14C0092
+  GrabUpperWeapons() {   // 0x14C0092
     autocall WaitWalkToEnd() EReturn;
     StartModelAnim(DEVIL_ANIM_GRAB_UPPER, DEVIL_ANIM_SMOOTH);
     autocall CMovableModelEntity::WaitUntilScheduledAnimStarts() EReturn;
@@ -1617,7 +1619,7 @@ procedures:
     return EReturn();
   }
 
-  0x9B GrabBothWeapons() {   // 0x14C009B
+  GrabBothWeapons() {   // 0x14C009B
     autocall WaitWalkToEnd() EReturn;
     StartModelAnim(DEVIL_ANIM_GRAB_LOWER, DEVIL_ANIM_SMOOTH);
     autocall CMovableModelEntity::WaitUntilScheduledAnimStarts() EReturn;
@@ -1637,7 +1639,7 @@ procedures:
 
   /*----------------------------------------------------- the base's attack machinery */
 
-  0xA8 PreMainLoop() : CEnemyBase::PreMainLoop {   // 0x14C00A8
+  PreMainLoop() : CEnemyBase::PreMainLoop {   // 0x14C00A8
     SetSoundParameters();
     TurnOnPhysics();
     if (m_penEnemy == NULL) {
@@ -1646,14 +1648,14 @@ procedures:
     return EReturn();
   }
 
-  0xA9 BeWounded(EDamage eDamage) : CEnemyBase::BeWounded {   // 0x14C00A9
+  BeWounded(EDamage eDamage) : CEnemyBase::BeWounded {   // 0x14C00A9
     StopMoving();
     autowait(GetAnimLength(AnimForDamage(eDamage.fAmount)));
     return EReturn();
   }
 
   // The hoof comes down 1.4 s into the blow.
-  0xAC Hit() : CEnemyBase::Hit {   // 0x14C00AC
+  Hit() : CEnemyBase::Hit {   // 0x14C00AC
     autocall WaitCurrentAnimEnd() EReturn;
     StartModelAnim(DEVIL_ANIM_HIT_GROUND, DEVIL_ANIM_SMOOTH);
     autocall CMovableModelEntity::WaitUntilScheduledAnimStarts() EReturn;
@@ -1665,7 +1667,7 @@ procedures:
     return EReturn();
   }
 
-  0xB5 InitializeAttack() : CEnemyBase::InitializeAttack {   // 0x14C00B5
+  InitializeAttack() : CEnemyBase::InitializeAttack {   // 0x14C00B5
     jump CEnemyBase::InitializeAttack();
   }
 
@@ -1673,7 +1675,7 @@ procedures:
   // from m_fAttackFireTime, so what is set here times the one after it. A step that fires nothing
   // returns no EReturn: the base's step does not go on, and its loop goes on at the timer set
   // here, a tick away.
-  0xB6 Fire() : CEnemyBase::Fire {   // 0x14C00B6
+  Fire() : CEnemyBase::Fire {   // 0x14C00B6
     m_iToFireProjectiles = 0;
     m_fAttackFireTime = 10.0f;
     m_fPauseStretcher = 1.0f;
@@ -1723,7 +1725,7 @@ procedures:
   /*------------------------------------------------------------------- aiming */
 
   // A tick's pause that ends at once when the target is not in front, within 30 degrees.
-  0xB7 DevilLockOnEnemy() {   // 0x14C00B7
+  DevilLockOnEnemy() {   // 0x14C00B7
     StopMoving();
     ChargeAnim();
     m_fLockStartTime = _pTimer->CurrentTick();
@@ -1747,7 +1749,7 @@ procedures:
   }
 
   // The current weapon turns towards the target in equal steps, the first at once.
-  0xBC AdjustWeaponForFire() {   // 0x14C00BC
+  AdjustWeaponForFire() {   // 0x14C00BC
     StartWeaponAim();
     while (IsBefore(m_fFireTime)) {
       wait(DEVIL_TICK) {
@@ -1762,7 +1764,7 @@ procedures:
     return EReturn();
   }
 
-  0xC1 StraightenUpWeapon() {   // 0x14C00C1
+  StraightenUpWeapon() {   // 0x14C00C1
     StartWeaponStraightening();
     while (IsBefore(m_fFireTime)) {
       wait(DEVIL_TICK) {
@@ -1780,7 +1782,7 @@ procedures:
   /*------------------------------------------------------------- the five attacks */
 
   // Ten shots a cycle, every other one leading the target by its whole motion.
-  0xC6 FireLaser() {   // 0x14C00C6
+  FireLaser() {   // 0x14C00C6
     autocall WaitWalkOrIdleToEnd() EReturn;
     StartModelAnim(DEVIL_ANIM_RAISE_LOWER, DEVIL_ANIM_SMOOTH);
     autowait(GetAnimLength(DEVIL_ANIM_RAISE_LOWER) - 0.1f);
@@ -1803,7 +1805,7 @@ procedures:
     return EReturn();
   }
 
-  0xD5 FireRocketLauncher() {   // 0x14C00D5
+  FireRocketLauncher() {   // 0x14C00D5
     autocall WaitWalkOrIdleToEnd() EReturn;
     StartModelAnim(DEVIL_ANIM_RAISE_UPPER, DEVIL_ANIM_SMOOTH);
     autowait(GetAnimLength(DEVIL_ANIM_RAISE_UPPER) - 0.1f);
@@ -1828,7 +1830,7 @@ procedures:
   }
 
   // Lava bombs lobbed from the projectile gun, aimed anew for each.
-  0xE4 FirePredictedProjectile() {   // 0x14C00E4
+  FirePredictedProjectile() {   // 0x14C00E4
     autocall WaitWalkOrIdleToEnd() EReturn;
     StartModelAnim(DEVIL_ANIM_RAISE_LOWER, DEVIL_ANIM_SMOOTH);
     autowait(GetAnimLength(DEVIL_ANIM_RAISE_LOWER) - 0.1f);
@@ -1852,7 +1854,7 @@ procedures:
   }
 
   // Beams of 0.75 s that start where the target was 0.4 s before they light.
-  0xF3 FireElectricityGun() {   // 0x14C00F3
+  FireElectricityGun() {   // 0x14C00F3
     autocall WaitWalkOrIdleToEnd() EReturn;
     StartModelAnim(DEVIL_ANIM_RAISE_UPPER, DEVIL_ANIM_SMOOTH);
     autowait(GetAnimLength(DEVIL_ANIM_RAISE_UPPER) - 0.1f);
@@ -1888,7 +1890,7 @@ procedures:
   }
 
   // The fire breath: guided projectiles fanned out, to the end even when the target turns away.
-  0x106 FireGuidedProjectile() {   // 0x14C0106
+  FireGuidedProjectile() {   // 0x14C0106
     autocall WaitWalkOrIdleToEnd() EReturn;
     StartModelAnim(DEVIL_ANIM_BREATH_START, DEVIL_ANIM_SMOOTH);
     autocall CMovableModelEntity::WaitUntilScheduledAnimStarts() EReturn;
@@ -1916,7 +1918,7 @@ procedures:
   /*------------------------------------------------------- pyramid and regeneration */
 
   // Over the wall into the pyramid, a turn as it lands, a roar, and all four weapons.
-  0x115 JumpIntoPyramid() {   // 0x14C0115
+  JumpIntoPyramid() {   // 0x14C0115
     TurnOffPhysics();
     StopMoving();
     RemoveWeapons();
@@ -1951,7 +1953,7 @@ procedures:
     return EReturn();
   }
 
-  0x122 TeleportIntoPyramid() {   // 0x14C0122
+  TeleportIntoPyramid() {   // 0x14C0122
     RemoveWeapons();
     SetTargetNone();
     Teleport(m_plPyramid, FALSE);
@@ -1970,7 +1972,7 @@ procedures:
   }
 
   // 10000 health in 4 s, untouchable meanwhile: every event but the timer is lost.
-  0x127 RegenerationImpulse() {   // 0x14C0127
+  RegenerationImpulse() {   // 0x14C0127
     m_dsStateBeforeRegeneration = m_dsDevilState;
     m_dsDevilState = DS_REGENERATION_IMPULSE;
     StartModelAnim(DEVIL_ANIM_REGENERATION, 0);
@@ -1994,7 +1996,7 @@ procedures:
   }
 
   // Having lost its target, it celebrates first.
-  0x12C StopAttack() : CEnemyBase::StopAttack {   // 0x14C012C
+  StopAttack() : CEnemyBase::StopAttack {   // 0x14C012C
     if (m_penEnemy == NULL) {
       autocall Celebrate() EReturn;
     }
@@ -2004,7 +2006,7 @@ procedures:
   /*------------------------------------------------------------- the base behaviour */
 
   // Into the base's behaviour: its start-up the first time, its bottom state after that.
-  0x130 ContinueInMainLoop() {   // 0x14C0130
+  ContinueInMainLoop() {   // 0x14C0130
     SwitchToModel();
     if (m_bWasOnceInMainLoop) {
       TargetPlayerToCredit();
@@ -2014,13 +2016,13 @@ procedures:
     jump CEnemyBase::MainLoop();
   }
 
-  0x131 MPIntro() {   // 0x14C0131
+  MPIntro() {   // 0x14C0131
     m_dsDevilState = DS_PYRAMID_FIGHT;
     jump ContinueInMainLoop();
   }
 
   // It falls, and after the death particles vanishes in a white glare.
-  0x132 Death() : CEnemyBase::Death {   // 0x14C0132
+  Death() : CEnemyBase::Death {   // 0x14C0132
     SetFlags(GetFlags() & ~ENF_ALIVE);
     StopFireBreathParticles();
     StopRegenerationParticles();

@@ -92,8 +92,9 @@ functions:
     case DAT_DECREASE_ATTACK_RADIUS:
       eCommand.dctType = DCT_DECREASE_ATTACK_RADIUS;
       break;
-    default:
+    default: {
       return FALSE;
+    }
     }
     m_penDevil->SendEvent(eCommand);
     return TRUE;

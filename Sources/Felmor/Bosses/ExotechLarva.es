@@ -1081,12 +1081,12 @@ functions:
 
 procedures:
   // No wound reaction and no close attack.
-  0x02 BeWounded(EDamage eDamage) : CEnemyBase::BeWounded {   // 0x15A0002
+  BeWounded(EDamage eDamage) : CEnemyBase::BeWounded {   // 0x15A0002
     return EReturn();
   }
 
   // An arm explodes in three blasts and falls off; the enemy base's loop then starts anew.
-  0x03 ArmExplosion() {   // 0x15A0003
+  ArmExplosion() {   // 0x15A0003
     // 1 and 2: still, where the debris starts, the level told
     m_bActive = FALSE;
     if (m_iExplodingArm == 2) {
@@ -1146,7 +1146,7 @@ procedures:
   }
 
   // Eight small explosions, the final one and the debris, then the enemy base's death.
-  0x0A Die(EDeath eDeath) : CEnemyBase::Die {   // 0x15A000A
+  Die(EDeath eDeath) : CEnemyBase::Die {   // 0x15A000A
     m_penKiller = eDeath.eLastDamage.penInflictor;
     m_bActive = FALSE;
     m_iExplosionsLeft = 8;
@@ -1168,7 +1168,7 @@ procedures:
   }
 
   // Plasma volleys from the arms it has, or with both gone the lasers; now and then an offspring.
-  0x0F Fire() : CEnemyBase::Fire {   // 0x15A000F
+  Fire() : CEnemyBase::Fire {   // 0x15A000F
     UpdateFiringPos();
     if (!m_bLeftArm && !m_bRightArm) {
       ChargeLasers();
@@ -1218,14 +1218,16 @@ procedures:
     }
     PerhapsChangeTarget();
     return EReturn();
+    // never reached: the ids the state's continuations keep in saved games
+    autowait(0.0f);
   }
 
-  0x1E Hit() : CEnemyBase::Hit {   // 0x15A001E
+  Hit() : CEnemyBase::Hit {   // 0x15A001E
     return EReturn();
   }
 
   // Idle, it looks for a player in range twice a second.
-  0x1F BeIdle() : CEnemyBase::BeIdle {   // 0x15A001F
+  BeIdle() : CEnemyBase::BeIdle {   // 0x15A001F
     PerhapsChangeTarget();
     autowait(0.5f);
     while (TRUE) {
@@ -1237,7 +1239,7 @@ procedures:
 
   // The bottom of its stack: the enemy base's loop above it, restarted after each arm loss; the
   // arm losses, the recharge pose and the reminders handled here.
-  0x26 LarvaLoop() {   // 0x15A0026
+  LarvaLoop() {   // 0x15A0026
     FindNewTarget();
     SendEvent(EReconsiderBehavior());
     PlayBodyAnim(LARVA_ANIM_DEFAULT, APF_LOOPING | APF_SMOOTHCHANGE);

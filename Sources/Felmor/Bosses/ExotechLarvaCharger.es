@@ -30,6 +30,13 @@ event EActivateBeam {   // 0x15F0000
 #define CHARGER_ATTACHMENT_BEAM 0
 #define CHARGER_ATTACHMENT_ELECTRICITY 1
 #define CHARGER_PARTICLE_HEIGHT 0.2f          // the beams to the batteries start and end this high
+
+// Where the battery slots lie in the charger, by slot.
+static const SLONG _aslBatterySlotOffsets[CHARGER_BATTERIES] = {
+  _offsetof(CExotechLarvaCharger, m_penBattery01), _offsetof(CExotechLarvaCharger, m_penBattery02),
+  _offsetof(CExotechLarvaCharger, m_penBattery03), _offsetof(CExotechLarvaCharger, m_penBattery04),
+  _offsetof(CExotechLarvaCharger, m_penBattery05), _offsetof(CExotechLarvaCharger, m_penBattery06),
+};
 %}
 
 // The larva's floor charger: operational while at least one of its wall batteries works, it hums,
@@ -121,12 +128,7 @@ functions:
 
   SLONG BatterySlotOffset(INDEX iSlot)
   {
-    static const SLONG aslOffsets[CHARGER_BATTERIES] = {
-      _offsetof(CExotechLarvaCharger, m_penBattery01), _offsetof(CExotechLarvaCharger, m_penBattery02),
-      _offsetof(CExotechLarvaCharger, m_penBattery03), _offsetof(CExotechLarvaCharger, m_penBattery04),
-      _offsetof(CExotechLarvaCharger, m_penBattery05), _offsetof(CExotechLarvaCharger, m_penBattery06),
-    };
-    return aslOffsets[iSlot];
+    return _aslBatterySlotOffsets[iSlot];
   }
 
   // The battery in that slot while it works; NULL for an empty slot, a dead battery, or a slot

@@ -94,6 +94,22 @@ event ESummonerTeleport {   // 0x15B0000
   FLOAT fWait,
 };
 
+%{
+// The template slots of the three groups, and their counts of templates.
+static CEntityPointer CSummoner::*const _apenTemplateSlots[SUMMONER_GROUPS][SUMMONER_GROUP_SLOTS] = {
+  {&CSummoner::m_penGroup01Template01, &CSummoner::m_penGroup01Template02, &CSummoner::m_penGroup01Template03,
+   &CSummoner::m_penGroup01Template04, &CSummoner::m_penGroup01Template05, &CSummoner::m_penGroup01Template06},
+  {&CSummoner::m_penGroup02Template01, &CSummoner::m_penGroup02Template02, &CSummoner::m_penGroup02Template03,
+   &CSummoner::m_penGroup02Template04, &CSummoner::m_penGroup02Template05, &CSummoner::m_penGroup02Template06},
+  {&CSummoner::m_penGroup03Template01, &CSummoner::m_penGroup03Template02, &CSummoner::m_penGroup03Template03,
+   &CSummoner::m_penGroup03Template04, &CSummoner::m_penGroup03Template05, &CSummoner::m_penGroup03Template06}};
+static INDEX CSummoner::*const _actGroupTemplates[SUMMONER_GROUPS] = {
+  &CSummoner::m_ctGroup01Templates, &CSummoner::m_ctGroup02Templates, &CSummoner::m_ctGroup03Templates};
+
+// The cloth pieces of its death, in turn.
+static const SLONG _aidCloth[3] = {MODEL_DEBRIS01, MODEL_DEBRIS02, MODEL_DEBRIS03};
+%}
+
 // The conjurer boss. Invisible until triggered, it then stands where it appears and throws copies
 // of its template monsters around its spawn markers, as many as its health stage and the fuss of
 // the monsters alive in its control area allow; after each summoning it vanishes and reappears
@@ -390,20 +406,12 @@ functions:
   // The template slot of a group (0 to 2), the slot 0 to 5.
   CEntityPointer &TemplateSlot(INDEX iGroup, INDEX iSlot)
   {
-    CEntityPointer *apenSlots[SUMMONER_GROUPS][SUMMONER_GROUP_SLOTS] = {
-      {&m_penGroup01Template01, &m_penGroup01Template02, &m_penGroup01Template03, &m_penGroup01Template04,
-       &m_penGroup01Template05, &m_penGroup01Template06},
-      {&m_penGroup02Template01, &m_penGroup02Template02, &m_penGroup02Template03, &m_penGroup02Template04,
-       &m_penGroup02Template05, &m_penGroup02Template06},
-      {&m_penGroup03Template01, &m_penGroup03Template02, &m_penGroup03Template03, &m_penGroup03Template04,
-       &m_penGroup03Template05, &m_penGroup03Template06}};
-    return *apenSlots[iGroup][iSlot];
+    return MemberOf(this, _apenTemplateSlots[iGroup][iSlot]);
   }
 
   INDEX &GroupTemplates(INDEX iGroup)
   {
-    INDEX *actTemplates[SUMMONER_GROUPS] = {&m_ctGroup01Templates, &m_ctGroup02Templates, &m_ctGroup03Templates};
-    return *actTemplates[iGroup];
+    return MemberOf(this, _actGroupTemplates[iGroup]);
   }
 
   // A slot counts only when it holds an enemy: anything else would be thrown as one.
@@ -904,7 +912,6 @@ functions:
     Debris_Begin(EIBT_FLESH, DPT_BLOOD_TRAIL, BET_BLOOD_STAIN, 1.0f, FLOAT3D(0.0f, 10.0f, 0.0f),
                  FLOAT3D(0.0f, 0.0f, 0.0f), 5.0f, 2.0f, 0xFFFFFF00);
     const FLOAT s = m_fStretch;
-    const SLONG aidCloth[3] = {MODEL_DEBRIS01, MODEL_DEBRIS02, MODEL_DEBRIS03};
     for (INDEX i = 0; i < 15; i++) {
       const FLOAT fU1 = FRnd(), fU2 = FRnd(), fU3 = FRnd();
       const FLOAT3D vOffset((0.1f * fU1 + 0.3f) * 1.5f * s, (0.5f * fU2 + 1.0f) * 1.5f * s,
@@ -913,7 +920,7 @@ functions:
       const ANGLE3D aAngles(360.0f * fU4, 360.0f * fU5, 360.0f * fU6);
       const FLOAT3D vSpeed = vOffset * (70.0f / vOffset.Length());
       const CPlacement3D pl(GetPlacement().pl_vPosition + vOffset, aAngles);
-      Debris_Spawn_Independent(this, this, aidCloth[i % 3], TEXTURE_SUMMONER, 0, 0, 0, 0, s, pl, vSpeed, aAngles);
+      Debris_Spawn_Independent(this, this, _aidCloth[i % 3], TEXTURE_SUMMONER, 0, 0, 0, 0, s, pl, vSpeed, aAngles);
       Debris_Spawn_Independent(this, this, MODEL_DEBRIS_FLESH, TEXTURE_DEBRIS_FLESH, 0, 0, 0, 0, 0.33f * s, pl, vSpeed,
                                aAngles);
     }
@@ -948,7 +955,7 @@ functions:
 
 procedures:
   // Fades from sight where it stands, then stays away a while.
-  0x01 InitiateTeleport() {   // 0x15B0001
+  InitiateTeleport() {   // 0x15B0001
     m_bImmaterial = TRUE;
     StartModelAnim(SUMMONER_ANIM_VANISH, 0);
     m_tmVanished = _pTimer->CurrentTick();
@@ -959,7 +966,7 @@ procedures:
 
   // Its only attack: a summoning, regular while the fuss allows, else a token one; once an
   // appearance, and it vanishes a few seconds later.
-  0x04 Fire() : CEnemyBase::Fire {   // 0x15B0004
+  Fire() : CEnemyBase::Fire {   // 0x15B0004
     if (m_bSummoned) {
       return EReturn();
     }
@@ -991,15 +998,17 @@ procedures:
     }
     m_bSummoned = TRUE;
     return EReturn();
+    // never reached: the ids the state's continuations keep in saved games
+    autowait(0.0f);
   }
 
-  0x13 Hit() : CEnemyBase::Hit {   // 0x15B0013
+  Hit() : CEnemyBase::Hit {   // 0x15B0013
     jump Fire();
   }
 
   // The staged death: last words, a move to the death marker, the burst and its aftershocks,
   // then the enemy base's death crediting its killer.
-  0x14 Die(EDeath eDeath) : CEnemyBase::Die {   // 0x15B0014
+  Die(EDeath eDeath) : CEnemyBase::Die {   // 0x15B0014
     m_bDying = TRUE;
     m_penKiller = eDeath.eLastDamage.penInflictor;
     m_penCredited = CreditedPlayer();
@@ -1044,7 +1053,7 @@ procedures:
   }
 
   // Vanishes and reappears exactly at its death marker.
-  0x21 TeleportToDeathMarker() {   // 0x15B0021
+  TeleportToDeathMarker() {   // 0x15B0021
     m_bImmaterial = TRUE;
     StartModelAnim(SUMMONER_ANIM_VANISH, SUMMONER_ANIM_ONCE);
     autowait(ModelAnimLength(SUMMONER_ANIM_VANISH));
@@ -1062,17 +1071,17 @@ procedures:
     return EReturn();
   }
 
-  0x2A BossAppear() {   // 0x15B002A
+  BossAppear() {   // 0x15B002A
     return EReturn();
   }
 
-  0x2B PreMainLoop() : CEnemyBase::PreMainLoop {   // 0x15B002B
+  PreMainLoop() : CEnemyBase::PreMainLoop {   // 0x15B002B
     autocall BossAppear() EReturn;
     return EReturn();
   }
 
   // Unseen for a while, then back around a teleport marker, where the enemy base starts again.
-  0x2E Immaterial() {   // 0x15B002E
+  Immaterial() {   // 0x15B002E
     Vanish();
     autowait(m_fImmaterialDuration + 2.0f * FRnd() - 1.0f);
 
@@ -1097,7 +1106,7 @@ procedures:
   }
 
   // The bottom of its stack: the enemy base's behaviour, the fuss every second and the teleports.
-  0x33 SummonerLoop() {   // 0x15B0033
+  SummonerLoop() {   // 0x15B0033
     SpawnReminder(this, 1.0f, SUMMONER_REMINDER_FUSS);
     wait() {
       on (EBegin) : { call CEnemyBase::MainLoop(); }

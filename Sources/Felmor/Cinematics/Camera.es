@@ -368,10 +368,11 @@ functions:
     m_fFOVTangentTo = CameraTangent(fScaleIn, cswIn, pcmNext->m_fFOV - pcmCur->m_fFOV, pcmAfter->m_fFOV - pcmNext->m_fFOV);
 
     // orientation: the same weights on the quaternions' logarithms
-    FLOATquat3D aq[4] = {CameraAnglesToQuaternion(pcmPrev->GetPlacement().pl_aOrientation),
-                         CameraAnglesToQuaternion(pcmCur->GetPlacement().pl_aOrientation),
-                         CameraAnglesToQuaternion(pcmNext->GetPlacement().pl_aOrientation),
-                         CameraAnglesToQuaternion(pcmAfter->GetPlacement().pl_aOrientation)};
+    FLOATquat3D aq[4];
+    aq[0] = CameraAnglesToQuaternion(pcmPrev->GetPlacement().pl_aOrientation);
+    aq[1] = CameraAnglesToQuaternion(pcmCur->GetPlacement().pl_aOrientation);
+    aq[2] = CameraAnglesToQuaternion(pcmNext->GetPlacement().pl_aOrientation);
+    aq[3] = CameraAnglesToQuaternion(pcmAfter->GetPlacement().pl_aOrientation);
     CameraFixSigns(aq);
     const CameraRotationSegment crs = CameraRotationControls(aq, fScaleOut, cswOut, fScaleIn, cswIn);
     m_qRotFrom = crs.crs_qRotFrom;
@@ -450,7 +451,7 @@ functions:
     }
     INDEX ctMarkers = 0, ctNonSkipped = 0;
     CCameraMarker *pcm = pcmFirst;
-    for (;;) {
+    while (TRUE) {
       ctMarkers++;
       ctNonSkipped += !pcm->m_bSkipToNext;
       CCameraMarker *pcmNext = CameraMarker(pcm->m_penTarget);

@@ -32,6 +32,20 @@ uses "Felmor/Level/ModelDestruction";
 uses "Felmor/Effects/BasicEffects";
 uses "Felmor/Effects/Debris";
 
+%{
+// The head textures of the riders, by number.
+static CTFileName CCrateBus::*const _afnmHeadTex[CRATEBUS_RIDERS] = {
+  &CCrateBus::m_fnmHeadTex01, &CCrateBus::m_fnmHeadTex02, &CCrateBus::m_fnmHeadTex03, &CCrateBus::m_fnmHeadTex04,
+  &CCrateBus::m_fnmHeadTex05, &CCrateBus::m_fnmHeadTex06, &CCrateBus::m_fnmHeadTex07, &CCrateBus::m_fnmHeadTex08,
+  &CCrateBus::m_fnmHeadTex09, &CCrateBus::m_fnmHeadTex10, &CCrateBus::m_fnmHeadTex11, &CCrateBus::m_fnmHeadTex12,
+  &CCrateBus::m_fnmHeadTex13, &CCrateBus::m_fnmHeadTex14, &CCrateBus::m_fnmHeadTex15, &CCrateBus::m_fnmHeadTex16,
+  &CCrateBus::m_fnmHeadTex17, &CCrateBus::m_fnmHeadTex18, &CCrateBus::m_fnmHeadTex19, &CCrateBus::m_fnmHeadTex20,
+  &CCrateBus::m_fnmHeadTex21, &CCrateBus::m_fnmHeadTex22, &CCrateBus::m_fnmHeadTex23, &CCrateBus::m_fnmHeadTex24};
+
+// The three effects of an explosion.
+static const BasicEffectType _abetExplosion[3] = {BET_BOMB, BET_EXPLOSION_DEBRIS, BET_EXPLOSION_SMOKE};
+%}
+
 // A crate bus of a scripted sequence: a big vehicle model with 24 rider figures that a moving
 // parent carries along, with an afterburner trail on that parent once the environment starts it.
 // Stopped, it explodes: its riders fly off as heads, explosions go off along it, and it is gone.
@@ -121,8 +135,7 @@ functions:
   // The head texture property of rider i.
   CTFileName &HeadTexture(INDEX iRider)
   {
-    CTFileName *apfnm[CRATEBUS_RIDERS] = {&m_fnmHeadTex01, &m_fnmHeadTex02, &m_fnmHeadTex03, &m_fnmHeadTex04, &m_fnmHeadTex05, &m_fnmHeadTex06, &m_fnmHeadTex07, &m_fnmHeadTex08, &m_fnmHeadTex09, &m_fnmHeadTex10, &m_fnmHeadTex11, &m_fnmHeadTex12, &m_fnmHeadTex13, &m_fnmHeadTex14, &m_fnmHeadTex15, &m_fnmHeadTex16, &m_fnmHeadTex17, &m_fnmHeadTex18, &m_fnmHeadTex19, &m_fnmHeadTex20, &m_fnmHeadTex21, &m_fnmHeadTex22, &m_fnmHeadTex23, &m_fnmHeadTex24};
-    return *apfnm[iRider];
+    return MemberOf(this, _afnmHeadTex[iRider]);
   }
 
   // Where rider i sits, in the bus's world axes, at stretch 1 and without height.
@@ -171,7 +184,6 @@ functions:
   // the bus; with a height of 0 or more, one already gone has no explosion.
   void SpawnExplosion(INDEX iRider, FLOAT fHeight, FLOAT fUnused)
   {
-    (void)fUnused;
     FLOAT3D vOffset;
     if (iRider >= 0) {
       if (fHeight >= 0.0f && en_pmoModelObject->GetAttachmentModel(iRider) == NULL) {
@@ -192,9 +204,8 @@ functions:
     ESpawnEffect eSpawn;
     eSpawn.colMultiplyColor = 0xFFFFFFFF;
     eSpawn.vStretch = FLOAT3D(m_fExplosionStretch, m_fExplosionStretch, m_fExplosionStretch);
-    const BasicEffectType abetTypes[3] = {BET_BOMB, BET_EXPLOSION_DEBRIS, BET_EXPLOSION_SMOKE};
     for (INDEX iEffect = 0; iEffect < 3; iEffect++) {
-      eSpawn.betType = abetTypes[iEffect];
+      eSpawn.betType = _abetExplosion[iEffect];
       CEntityPointer penEffect = CreateEntity(pl, CLASS_BASIC_EFFECT);
       penEffect->Initialize(eSpawn);
     }
@@ -245,7 +256,7 @@ functions:
 
 procedures:
   // 0x1600000
-  0x00 Die() {
+  Die() {
     SendToChildren(this, ERangeModelDestruction());
     for (INDEX iRider = 0; iRider < CRATEBUS_RIDERS; iRider++) {
       ThrowHead(iRider);

@@ -54,6 +54,11 @@ static FLOAT CreditsPageAlpha(FLOAT tmNow, FLOAT tmStart, FLOAT tmEnd)
   }
   return 1.0f;
 }
+
+static void Credits_Off(void)
+{
+  _acceEntries.Clear();
+}
 %}
 
 // Shows the end credits page by page over the picture, each page's entries fading in, staying
@@ -75,7 +80,7 @@ properties:
  15 CEntityPointer m_penEndCreditsTrigger "EndCredits trigger" COLOR(0x7F0000FF), // 0xF00F
  20 BOOL m_bDataError = FALSE,                                                   // 0xF014
   {
-    BOOL m_bDataLoaded = FALSE;   // the entries and the font are loaded for drawing; not saved
+    BOOL m_bDataLoaded;   // the entries and the font are loaded for drawing; not saved
     CFontData m_fdCredits;        // the font of the lower lines of centred entries
   }
 
@@ -84,6 +89,12 @@ components:
   2 texture TEXTURE_MARKER "Models\\Editor\\MessageHolder.tex",
 
 functions:
+  // A new entity's unsaved members, before anything reads them.
+  void CCreditsHolder(void)
+  {
+    m_bDataLoaded = FALSE;
+  }
+
   // The credits file's name, without its folder and extension.
   const CTString &GetDescription(void) const
   {
@@ -142,11 +153,6 @@ functions:
   {
     _acceEntries.PopAll();
     return LoadOneFile(fnm);
-  }
-
-  static void Credits_Off(void)
-  {
-    _acceEntries.Clear();
   }
 
   // Draws the current page of the holder's credits into a locked port. 1 in the call that loads

@@ -69,6 +69,12 @@ event EForcePathMarker {   // 0x2610000
   CEntityPointer penForcedPathMarker,
 };
 
+%{
+// The four points of the ring of the beam machine: +x, -z, -x, +z.
+static const FLOAT _afRingX[4] = {1.0f, 0.0f, -1.0f, 0.0f};
+static const FLOAT _afRingZ[4] = {0.0f, -1.0f, 0.0f, 1.0f};
+%}
+
 // The final level's space ship: it flies closed loops of its markers on a smooth spline,
 // spinning about the vertical as the markers ask, stops where a marker says, opens its doors on
 // a trigger and fires its light beam down at a target point, hurting what the beam meets; a
@@ -281,7 +287,7 @@ functions:
     }
     CPyramidSpaceShipMarker *pmLast = pmFirst;
     INDEX ctMarkers = 1;
-    for (;;) {
+    while (TRUE) {
       CPyramidSpaceShipMarker *pmNext = PSS_Marker(pmLast->m_penTarget);
       if (pmNext == NULL) {
         WarningMessage("Space ship path - broken link!");
@@ -390,12 +396,11 @@ functions:
     m_fRotationTangentTo = CameraTangent(fScaleIn, cswIn, fRNext - fRCur, fRAfter - fRNext);
 
     // the orientations on the shorter arcs, and the inner control points of the squad curve
-    FLOATquat3D aq[4] = {
-      CameraAnglesToQuaternion(pmPrev->GetPlacement().pl_aOrientation),
-      CameraAnglesToQuaternion(pmCur->GetPlacement().pl_aOrientation),
-      CameraAnglesToQuaternion(pmNext->GetPlacement().pl_aOrientation),
-      CameraAnglesToQuaternion(pmAfter->GetPlacement().pl_aOrientation),
-    };
+    FLOATquat3D aq[4];
+    aq[0] = CameraAnglesToQuaternion(pmPrev->GetPlacement().pl_aOrientation);
+    aq[1] = CameraAnglesToQuaternion(pmCur->GetPlacement().pl_aOrientation);
+    aq[2] = CameraAnglesToQuaternion(pmNext->GetPlacement().pl_aOrientation);
+    aq[3] = CameraAnglesToQuaternion(pmAfter->GetPlacement().pl_aOrientation);
     CameraFixSigns(aq);
     const CameraRotationSegment crs = CameraRotationControls(aq, fScaleOut, cswOut, fScaleIn, cswIn);
     m_qRotFrom = crs.crs_qRotFrom;
@@ -508,9 +513,7 @@ functions:
   // The four points of the ring of the beam machine at that height: +x, -z, -x, +z.
   CPlacement3D RingPoint(INDEX iPoint, FLOAT fHeight)
   {
-    static const FLOAT afX[4] = {1.0f, 0.0f, -1.0f, 0.0f};
-    static const FLOAT afZ[4] = {0.0f, -1.0f, 0.0f, 1.0f};
-    return ShipPoint(afX[iPoint] * PSS_FLARE_RADIUS, fHeight, afZ[iPoint] * PSS_FLARE_RADIUS);
+    return ShipPoint(_afRingX[iPoint] * PSS_FLARE_RADIUS, fHeight, _afRingZ[iPoint] * PSS_FLARE_RADIUS);
   }
 
   void SpawnEffector(const CPlacement3D &pl, enum EffectorEffectType eetType, FLOAT tmLifeTime, FLOAT fSize,
@@ -663,7 +666,7 @@ functions:
 
 procedures:
   // The intro: the whole sequence at once, without the waits of the warm-up.
-  0x01 MPIntro() {
+  MPIntro() {
     SwitchToModel();
     m_bSkipWaits = TRUE;
     autocall OpenDoors() EReturn;
@@ -679,7 +682,7 @@ procedures:
   }
 
   // Does not wait for the doors.
-  0x0c OpenDoors() {
+  OpenDoors() {
     // 1.-2.
     if (Attachment(11) == NULL) {
       AddAttachment(11, MODEL_FILLIN, TEXTURE_BODY);
@@ -700,7 +703,7 @@ procedures:
     return EReturn();
   }
 
-  0x0d CloseDoors() {
+  CloseDoors() {
     m_eState = PSS_DOORS_CLOSED;
     if (Attachment(11) != NULL) {
       PlaySound(m_soPlates, SOUND_PLATES, SPF_3D);
@@ -713,7 +716,7 @@ procedures:
     return EReturn();
   }
 
-  0x11 FireLightBeam() {
+  FireLightBeam() {
     // 1.
     if (m_eState == PSS_KILLING_BEAM_DEACTIVATED) {
       m_bHarmlessBeam = TRUE;

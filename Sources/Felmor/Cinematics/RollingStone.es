@@ -218,7 +218,7 @@ functions:
       case 2: return m_soBounce2;
       case 3: return m_soBounce3;
       case 4: return m_soBounce4;
-      default: return m_soBounce0;
+      default: { return m_soBounce0; }
     }
   }
 

@@ -78,12 +78,18 @@ properties:
     // The markers passed in the tick of m_tmPassed: a closed chain of close markers is passed
     // once a tick, not without end.
     CDynamicContainer<CEntity> m_cenPassed;
-    FLOAT m_tmPassed = -1.0f;
+    FLOAT m_tmPassed;
   }
 
 components:
 
 functions:
+  // A new entity's unsaved members, before anything reads them.
+  void CShip(void)
+  {
+    m_tmPassed = -1.0f;
+  }
+
   BOOL IsTargetable(void) const
   {
     return TRUE;
@@ -277,7 +283,7 @@ functions:
 
 procedures:
   // 0x670001
-  0x01 Sail() {
+  Sail() {
     autowait(PlaySailAnim(m_iSailDownAnim, 0));
     PlaySailAnim(m_iSailWaveingAnim, APF_LOOPING);
     wait() {
@@ -300,7 +306,7 @@ procedures:
   }
 
   // 0x670008
-  0x08 Harbor() {
+  Harbor() {
     PlaySailAnim(m_iSailUpAnim, 0);
     wait() {
       on (EBegin) : { resume; }

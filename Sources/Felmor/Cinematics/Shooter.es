@@ -161,8 +161,6 @@ functions:
   // A dart or a fireball along the shooter's orientation; the offset and angles are not used.
   void ShootProjectile(enum ProjectileType pt, const FLOAT3D &vOffset, const ANGLE3D &aOffset)
   {
-    (void)vOffset;
-    (void)aOffset;
     CEntityPointer penProjectile = CreateEntity(GetPlacement(), CLASS_SHOOTER_PROJECTILE);
     ELaunchProjectile eLaunch;
     eLaunch.penLauncher = this;
@@ -261,7 +259,7 @@ functions:
 
 procedures:
   // 0x1590000
-  0x00 FireOnce() {
+  FireOnce() {
     if (m_ftType == FIT_FIRE) {
       jump FlameBurst();
     }
@@ -296,7 +294,7 @@ procedures:
   }
 
   // 0x1590005
-  0x05 FireContinuous() {
+  FireContinuous() {
     if (m_fRndBeginWait > 0.0f) {
       autowait(FRnd() * m_fRndBeginWait + 0.05f);
     }
@@ -308,7 +306,7 @@ procedures:
   }
 
   // 0x159000F
-  0x0f FlameBurst() {
+  FlameBurst() {
     PlayFireSound();
     m_penLastFlame = NULL;
     m_tmFlameStart = _pTimer->CurrentTick();
@@ -321,7 +319,7 @@ procedures:
   }
 
   // 0x1590014
-  0x14 MainLoop() {
+  MainLoop() {
     wait() {
       on (EBegin) : { resume; }
       on (EActivate) : {

@@ -45,6 +45,12 @@ static BOOL IsUnderWater(CEntity *pen, INDEX iContent)
   }
   return !(pwo->wo_actContentTypes[iContent].ct_ulFlags & 1);
 }
+
+// The burning spots, by number.
+static FLOAT3D CFlame::*const _avSpots[10] = {
+  &CFlame::m_vPos01, &CFlame::m_vPos02, &CFlame::m_vPos03, &CFlame::m_vPos04, &CFlame::m_vPos05,
+  &CFlame::m_vPos06, &CFlame::m_vPos07, &CFlame::m_vPos08, &CFlame::m_vPos09, &CFlame::m_vPos10,
+};
 %}
 
 // The fire burning on a creature, a player or a patch of a brush: it hurts what it burns four
@@ -188,11 +194,7 @@ functions:
   // The burning spot of that number, 0 to 9.
   FLOAT3D &Spot(INDEX i)
   {
-    static FLOAT3D CFlame::*const apvSpots[10] = {
-      &CFlame::m_vPos01, &CFlame::m_vPos02, &CFlame::m_vPos03, &CFlame::m_vPos04, &CFlame::m_vPos05,
-      &CFlame::m_vPos06, &CFlame::m_vPos07, &CFlame::m_vPos08, &CFlame::m_vPos09, &CFlame::m_vPos10,
-    };
-    return this->*apvSpots[i];
+    return MemberOf(this, _avSpots[i]);
   }
 
   // Up to six spots on the polygon under the flame, in the burning entity's frame.

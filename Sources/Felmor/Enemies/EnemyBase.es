@@ -320,7 +320,7 @@ properties:
 181 BOOL m_bStretchAttachments "Stretch attachments" = FALSE,
 255 CEntityPointer m_penPrediction,
   {
-    FLOAT m_tmPredictionTime = 0.0f;   // predicted until then; not saved
+    FLOAT m_tmPredictionTime;   // predicted until then; not saved
   }
 
 components:
@@ -346,6 +346,12 @@ components:
  32 texture TEXTURE_MACHINE         "Models\\Effects\\Debris\\Stone\\Stone.tex",
 
 functions:
+  // A new entity's unsaved members, before anything reads them.
+  void CEnemyBase(void)
+  {
+    m_tmPredictionTime = 0.0f;
+  }
+
   /*------------------------------------------------------------ what species override */
 
   // What a player shows when this enemy killed them.
@@ -2163,11 +2169,11 @@ procedures:
     return;
   }
 
-  // Every state after Main fixes its number, so that the ids saved games hold stay put; between
-  // two numbers lie the continuations of the first.
+  // The ids saved games hold stay put: each state takes the next id after the continuations of
+  // the one before it, in this order.
 
   // Walked or run in steps of a quarter second; given up after 45 s. The enemy is not stopped.
-  0x03 MoveToDestination() {   // 0x1360003
+  MoveToDestination() {   // 0x1360003
     m_fMoveFrequency = 0.25f;
     m_fMoveTime = _pTimer->CurrentTick() + 45.0f;
     while (CalcDistanceInPlaneToDestination() > m_fMoveSpeed * m_fMoveFrequency * 2.0f &&
@@ -2178,7 +2184,7 @@ procedures:
     return EReturn();
   }
 
-  0x08 MoveToRandomPatrolPosition() {   // 0x1360008
+  MoveToRandomPatrolPosition() {   // 0x1360008
     if (!IsEnemyMarker(m_penMarker)) {
       return EReturn();
     }
@@ -2188,7 +2194,7 @@ procedures:
   }
 
   // Ends only when the caller stops waiting for it.
-  0x0B DoPatrolling() {   // 0x136000B
+  DoPatrolling() {   // 0x136000B
     while (TRUE) {
       StopMoving();
       StandingAnim();
@@ -2197,7 +2203,7 @@ procedures:
     }
   }
 
-  0x12 BeIdle() {   // 0x1360012
+  BeIdle() {   // 0x1360012
     SendToWatcher(EStart());
     StandingAnim();
     while (TRUE) {
@@ -2207,13 +2213,13 @@ procedures:
   }
 
   // No enemy walks back home: it idles where it is.
-  0x17 ReturnToStartPosition() {   // 0x1360017
+  ReturnToStartPosition() {   // 0x1360017
     jump BeIdle();
   }
 
   // The route of enemy markers, each one's target the next; it ends at the first entity that is
   // not an enemy marker.
-  0x18 MoveThroughMarkers() {   // 0x1360018
+  MoveThroughMarkers() {   // 0x1360018
     SendToWatcher(EStart());
     while (IsEnemyMarker(m_penMarker)) {
       HeadForMarker();
@@ -2241,7 +2247,7 @@ procedures:
   }
 
   // The reflex: a pause of at least a tick in which only damage reaches the states below.
-  0x25 NewEnemySpotted() {   // 0x1360025
+  NewEnemySpotted() {   // 0x1360025
     FLOAT tmReflex = m_tmReflexMin + (m_tmReflexMax - m_tmReflexMin) * FRnd();
     tmReflex = tmReflex > 0.0f ? tmReflex : 0.0f;
     if (tmReflex >= CTimer::TickQuantum) {
@@ -2259,7 +2265,7 @@ procedures:
     return EReturn();
   }
 
-  0x29 StopAttack() {   // 0x1360029
+  StopAttack() {   // 0x1360029
     SendToWatcher(EStart());
     SetTargetNone();
     m_fDamageUntilWound = 0.0f;
@@ -2267,13 +2273,13 @@ procedures:
     return EReturn();
   }
 
-  0x2A InitializeAttack() {   // 0x136002A
+  InitializeAttack() {   // 0x136002A
     PrepareAttack();
     return EReturn();
   }
 
   // Its EBegin makes Active reconsider.
-  0x2B AttackEnemy() {   // 0x136002B
+  AttackEnemy() {   // 0x136002B
     autocall InitializeAttack() EReturn;
     while (m_penEnemy != NULL) {
       autocall PerformAttack() EReturn;
@@ -2283,7 +2289,7 @@ procedures:
   }
 
   // The attack loop: the end-of-step check, a wait of the step's interval, then the step.
-  0x34 PerformAttack() {   // 0x1360034
+  PerformAttack() {   // 0x1360034
     m_fRangeLast = 1.0e9f;
     m_vDesiredPosition = PlayerDestinationPos();
     m_dtDestination = DT_ENEMYCURRENT;
@@ -2334,7 +2340,7 @@ procedures:
 
   // The close attack within the close distance when the target is in reach, else the ranged one
   // within the attack distance when it is seen; else another look in a quarter second.
-  0x39 FireOrHit() {   // 0x1360039
+  FireOrHit() {   // 0x1360039
     if (GetProp(m_fCloseDistance) > CalcDist(m_penEnemy) && CanHitEnemy(m_penEnemy, ENEMY_COS_45)) {
       AddToFuss();
       StopMoving();
@@ -2361,16 +2367,16 @@ procedures:
     }
   }
 
-  0x42 Hit() {   // 0x1360042
+  Hit() {   // 0x1360042
     return EReturn();
   }
 
-  0x43 Fire() {   // 0x1360043
+  Fire() {   // 0x1360043
     return EReturn();
   }
 
   // Turns to the target for the lock-on time, standing.
-  0x44 LockOnEnemy() {   // 0x1360044
+  LockOnEnemy() {   // 0x1360044
     StopMoving();
     ChargeAnim();
     m_fLockStartTime = _pTimer->CurrentTick();
@@ -2387,7 +2393,7 @@ procedures:
   }
 
   // Through the target: the first live one touched in front takes the blow and the kick.
-  0x49 ChargeHitEnemy() {   // 0x1360049
+  ChargeHitEnemy() {   // 0x1360049
     wait(GetAnimLength(m_iChargeHitAnimation)) {
       on (EBegin) : { resume; }
       on (ETouch eTouch) : {
@@ -2422,14 +2428,14 @@ procedures:
     return EReturn();
   }
 
-  0x4F BeWounded(EDamage eDamage) {   // 0x136004F
+  BeWounded(EDamage eDamage) {   // 0x136004F
     StopMoving();
     autowait(GetAnimLength(AnimForDamage(eDamage.fAmount)));
     return EReturn();
   }
 
   // Score and notices, then a blow-up or the death sequence; it ends by destroying the enemy.
-  0x52 Die(EDeath eDeath) {   // 0x1360052
+  Die(EDeath eDeath) {   // 0x1360052
     SetFlags(GetFlags() & ~ENF_ALIVE);
     AnnounceDeath(eDeath);
     wait() {
@@ -2455,7 +2461,7 @@ procedures:
   }
 
   // The death animation; with dust, ticks until it ends, raising the dust when it is due.
-  0x55 Death() {   // 0x1360055
+  Death() {   // 0x1360055
     const FLOAT tmDeath = GetAnimLength(BecomeCorpse());
     if (m_fTacticVar4 < 0.0f) {
       // an animation of no length ends at once
@@ -2472,7 +2478,7 @@ procedures:
   }
 
   // The corpse stays, its stain grows, it fades and it is removed.
-  0x5F DeathSequence() {   // 0x136005F
+  DeathSequence() {   // 0x136005F
     autocall Death() EEnd;
     LeaveStain(TRUE);
     StopFlaming();
@@ -2488,7 +2494,7 @@ procedures:
   }
 
   // Awake: what it does is chosen anew on each EReconsiderBehavior.
-  0x68 Active() {   // 0x1360068
+  Active() {   // 0x1360068
     m_fDamageUntilWound = 0.0f;
     wait() {
       on (EStop) : { jump Inactive(); }
@@ -2570,7 +2576,7 @@ procedures:
 
   // Asleep until started, triggered or hurt by a player. Other damage is taken without a wound
   // and the enemy sleeps on.
-  0x6B Inactive() {   // 0x136006B
+  Inactive() {   // 0x136006B
     StopMoving();
     StandingAnim();
     SendToWatcher(EStart());
@@ -2596,13 +2602,13 @@ procedures:
   }
 
   // A species' hook before the enemy starts behaving.
-  0x6E PreMainLoop() {   // 0x136006E
+  PreMainLoop() {   // 0x136006E
     return EReturn();
   }
 
   // Start-up, entered by the species' Main once model, health and speeds are set. A template
   // stops here for good.
-  0x6F MainLoop() {   // 0x136006F
+  MainLoop() {   // 0x136006F
     SizeModel();
     if (m_tmReflexMin < 0.0f) {
       m_tmReflexMin = 0.0f;
@@ -2628,7 +2634,7 @@ procedures:
   }
 
   // The bottom of the stack while the enemy lives.
-  0x74 StandardBehavior() {   // 0x1360074
+  StandardBehavior() {   // 0x1360074
     wait() {
       on (EBegin) : {
         if (m_penEnemy != NULL) {

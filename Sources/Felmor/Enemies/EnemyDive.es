@@ -38,6 +38,22 @@ enum EnemyDiveType {
   2 EDT_GROUND_DIVE "Ground and dive",     // swims in liquid and walks out of it
 };
 
+%{
+// The members of the ground and their swimming twins, in the same order.
+static FLOAT CEnemyDive::*const _afGroundMembers[13] = {
+  &CEnemyDive::m_fWalkSpeed, &CEnemyDive::m_aWalkRotateSpeed, &CEnemyDive::m_fAttackRunSpeed,
+  &CEnemyDive::m_aAttackRotateSpeed, &CEnemyDive::m_fCloseRunSpeed, &CEnemyDive::m_aCloseRotateSpeed,
+  &CEnemyDive::m_fAttackDistance, &CEnemyDive::m_fCloseDistance, &CEnemyDive::m_fAttackFireTime,
+  &CEnemyDive::m_fCloseFireTime, &CEnemyDive::m_fStopDistance, &CEnemyDive::m_fIgnoreRange,
+  &CEnemyDive::m_fLockOnEnemyTime};
+static FLOAT CEnemyDive::*const _afDiveMembers[13] = {
+  &CEnemyDive::m_fDiveWalkSpeed, &CEnemyDive::m_aDiveWalkRotateSpeed, &CEnemyDive::m_fDiveAttackRunSpeed,
+  &CEnemyDive::m_aDiveAttackRotateSpeed, &CEnemyDive::m_fDiveCloseRunSpeed, &CEnemyDive::m_aDiveCloseRotateSpeed,
+  &CEnemyDive::m_fDiveAttackDistance, &CEnemyDive::m_fDiveCloseDistance, &CEnemyDive::m_fDiveAttackFireTime,
+  &CEnemyDive::m_fDiveCloseFireTime, &CEnemyDive::m_fDiveStopDistance, &CEnemyDive::m_fDiveIgnoreRange,
+  &CEnemyDive::m_fDiveLockOnEnemyTime};
+%}
+
 // The mover of the enemies that swim: a second set of movement and attack numbers for the time
 // in liquid, steering in three dimensions while swimming, and attacks split into a swimming and
 // a walking variant. Whether it swims follows the liquid it is in, checked after every move.
@@ -109,18 +125,9 @@ functions:
     if (!m_bInLiquid) {
       return fMember;
     }
-    FLOAT *const apfGround[13] = {
-        &m_fWalkSpeed,      &m_aWalkRotateSpeed, &m_fAttackRunSpeed, &m_aAttackRotateSpeed, &m_fCloseRunSpeed,
-        &m_aCloseRotateSpeed, &m_fAttackDistance, &m_fCloseDistance, &m_fAttackFireTime,  &m_fCloseFireTime,
-        &m_fStopDistance,   &m_fIgnoreRange,     &m_fLockOnEnemyTime};
-    FLOAT *const apfDive[13] = {
-        &m_fDiveWalkSpeed,      &m_aDiveWalkRotateSpeed, &m_fDiveAttackRunSpeed, &m_aDiveAttackRotateSpeed,
-        &m_fDiveCloseRunSpeed,  &m_aDiveCloseRotateSpeed, &m_fDiveAttackDistance, &m_fDiveCloseDistance,
-        &m_fDiveAttackFireTime, &m_fDiveCloseFireTime,    &m_fDiveStopDistance,   &m_fDiveIgnoreRange,
-        &m_fDiveLockOnEnemyTime};
     for (INDEX i = 0; i < 13; i++) {
-      if (&fMember == apfGround[i]) {
-        return *apfDive[i];
+      if (&fMember == &MemberOf(this, _afGroundMembers[i])) {
+        return MemberOf(this, _afDiveMembers[i]);
       }
     }
     return fMember;

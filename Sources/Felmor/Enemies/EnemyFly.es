@@ -31,6 +31,22 @@ enum EnemyFlyType {
   5 EFT_FLY_AIR_AIR "Fly(air) - air attack",
 };
 
+%{
+// The members of the ground and their twins in the air, in the same order.
+static FLOAT CEnemyFly::*const _afGroundMembers[13] = {
+  &CEnemyFly::m_fWalkSpeed, &CEnemyFly::m_aWalkRotateSpeed, &CEnemyFly::m_fAttackRunSpeed,
+  &CEnemyFly::m_aAttackRotateSpeed, &CEnemyFly::m_fCloseRunSpeed, &CEnemyFly::m_aCloseRotateSpeed,
+  &CEnemyFly::m_fAttackDistance, &CEnemyFly::m_fCloseDistance, &CEnemyFly::m_fAttackFireTime,
+  &CEnemyFly::m_fCloseFireTime, &CEnemyFly::m_fStopDistance, &CEnemyFly::m_fIgnoreRange,
+  &CEnemyFly::m_fLockOnEnemyTime};
+static FLOAT CEnemyFly::*const _afAirMembers[13] = {
+  &CEnemyFly::m_fFlyWalkSpeed, &CEnemyFly::m_aFlyWalkRotateSpeed, &CEnemyFly::m_fFlyAttackRunSpeed,
+  &CEnemyFly::m_aFlyAttackRotateSpeed, &CEnemyFly::m_fFlyCloseRunSpeed, &CEnemyFly::m_aFlyCloseRotateSpeed,
+  &CEnemyFly::m_fFlyAttackDistance, &CEnemyFly::m_fFlyCloseDistance, &CEnemyFly::m_fFlyAttackFireTime,
+  &CEnemyFly::m_fFlyCloseFireTime, &CEnemyFly::m_fFlyStopDistance, &CEnemyFly::m_fFlyIgnoreRange,
+  &CEnemyFly::m_fFlyLockOnEnemyTime};
+%}
+
 // An enemy that flies and walks: a second set of speeds, distances and times for the air, the
 // take-off and the landing, a hovering point above its target and steering in three dimensions.
 // The species give the animations, the collision boxes and the attacks.
@@ -65,15 +81,23 @@ properties:
   {
     // a landing under way, when it began and where the enemy was at the last look; not saved: a
     // landing loaded from a saved game ends at its next look
-    BOOL m_bDescending = FALSE;
-    FLOAT m_tmDescentStarted = 0.0f;
-    FLOAT3D m_vDescentLastLook = FLOAT3D(0.0f, 0.0f, 0.0f);
+    BOOL m_bDescending;
+    FLOAT m_tmDescentStarted;
+    FLOAT3D m_vDescentLastLook;
   }
 
 components:
   1 class   CLASS_BASE    "Classes\\EnemyBase.ecl",
 
 functions:
+  // A new entity's unsaved members, before anything reads them.
+  void CEnemyFly(void)
+  {
+    m_bDescending = FALSE;
+    m_tmDescentStarted = 0.0f;
+    m_vDescentLastLook = FLOAT3D(0.0f, 0.0f, 0.0f);
+  }
+
   /*------------------------------------------------------------ what species override */
 
   // The length of the landing animation the species starts here.
@@ -104,17 +128,9 @@ functions:
     if (!m_bInAir) {
       return fMember;
     }
-    FLOAT *const apfGround[13] = {
-      &m_fWalkSpeed, &m_aWalkRotateSpeed, &m_fAttackRunSpeed, &m_aAttackRotateSpeed, &m_fCloseRunSpeed,
-      &m_aCloseRotateSpeed, &m_fAttackDistance, &m_fCloseDistance, &m_fAttackFireTime, &m_fCloseFireTime,
-      &m_fStopDistance, &m_fIgnoreRange, &m_fLockOnEnemyTime};
-    FLOAT *const apfAir[13] = {
-      &m_fFlyWalkSpeed, &m_aFlyWalkRotateSpeed, &m_fFlyAttackRunSpeed, &m_aFlyAttackRotateSpeed, &m_fFlyCloseRunSpeed,
-      &m_aFlyCloseRotateSpeed, &m_fFlyAttackDistance, &m_fFlyCloseDistance, &m_fFlyAttackFireTime,
-      &m_fFlyCloseFireTime, &m_fFlyStopDistance, &m_fFlyIgnoreRange, &m_fFlyLockOnEnemyTime};
     for (INDEX i = 0; i < 13; i++) {
-      if (&fMember == apfGround[i]) {
-        return *apfAir[i];
+      if (&fMember == &MemberOf(this, _afGroundMembers[i])) {
+        return MemberOf(this, _afAirMembers[i]);
       }
     }
     return fMember;

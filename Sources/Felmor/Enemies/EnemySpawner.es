@@ -76,7 +76,7 @@ properties:
  61 BOOL m_bTacticsAutostart "Tactics autostart" = TRUE,                  // 0x1303D
   {
     // a spawner that makes nothing says so once; not saved, a loaded game may say it again
-    BOOL m_bToldNothingMade = FALSE;
+    BOOL m_bToldNothingMade;
   }
 
 components:
@@ -85,6 +85,12 @@ components:
   3 class   CLASS_BASIC_EFFECT "Classes\\BasicEffect.ecl",        // 0x13003
 
 functions:
+  // A new entity's unsaved members, before anything reads them.
+  void CEnemySpawner(void)
+  {
+    m_bToldNothingMade = FALSE;
+  }
+
   void Precache(void)
   {
     PrecacheClass(CLASS_BASIC_EFFECT, BET_TELEPORT);

@@ -7,6 +7,23 @@
 uses "Felmor/World/Global";
 uses "Felmor/Level/AnimationChanger";
 
+%{
+#include <Felmor/World/Common/Properties.h>
+
+// The targets and their delays, by number.
+static CEntityPointer CAnimationHub::*const _apenTargets[10] = {
+  &CAnimationHub::m_penTarget0, &CAnimationHub::m_penTarget1, &CAnimationHub::m_penTarget2,
+  &CAnimationHub::m_penTarget3, &CAnimationHub::m_penTarget4, &CAnimationHub::m_penTarget5,
+  &CAnimationHub::m_penTarget6, &CAnimationHub::m_penTarget7, &CAnimationHub::m_penTarget8,
+  &CAnimationHub::m_penTarget9,
+};
+static FLOAT CAnimationHub::*const _atmDelays[10] = {
+  &CAnimationHub::m_tmDelay0, &CAnimationHub::m_tmDelay1, &CAnimationHub::m_tmDelay2, &CAnimationHub::m_tmDelay3,
+  &CAnimationHub::m_tmDelay4, &CAnimationHub::m_tmDelay5, &CAnimationHub::m_tmDelay6, &CAnimationHub::m_tmDelay7,
+  &CAnimationHub::m_tmDelay8, &CAnimationHub::m_tmDelay9,
+};
+%}
+
 // Relays the animations it receives to up to ten model holders or lights, one after another:
 // before each target it waits "Delay each" and that target's own delay. The first empty target
 // ends the relay; what arrives while it relays is lost.
@@ -73,22 +90,11 @@ functions:
   // The target and the delay of that number, 0 to 9.
   CEntityPointer &Target(INDEX iTarget)
   {
-    static CEntityPointer CAnimationHub::*const apenTargets[10] = {
-      &CAnimationHub::m_penTarget0, &CAnimationHub::m_penTarget1, &CAnimationHub::m_penTarget2,
-      &CAnimationHub::m_penTarget3, &CAnimationHub::m_penTarget4, &CAnimationHub::m_penTarget5,
-      &CAnimationHub::m_penTarget6, &CAnimationHub::m_penTarget7, &CAnimationHub::m_penTarget8,
-      &CAnimationHub::m_penTarget9,
-    };
-    return this->*apenTargets[iTarget];
+    return MemberOf(this, _apenTargets[iTarget]);
   }
   FLOAT Delay(INDEX iTarget)
   {
-    static FLOAT CAnimationHub::*const atmDelays[10] = {
-      &CAnimationHub::m_tmDelay0, &CAnimationHub::m_tmDelay1, &CAnimationHub::m_tmDelay2, &CAnimationHub::m_tmDelay3,
-      &CAnimationHub::m_tmDelay4, &CAnimationHub::m_tmDelay5, &CAnimationHub::m_tmDelay6, &CAnimationHub::m_tmDelay7,
-      &CAnimationHub::m_tmDelay8, &CAnimationHub::m_tmDelay9,
-    };
-    return this->*atmDelays[iTarget];
+    return MemberOf(this, _atmDelays[iTarget]);
   }
 
   // Only model holders and lights take the relayed events; the others are warned about and cleared.

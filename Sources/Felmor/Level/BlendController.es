@@ -22,6 +22,31 @@ enum BlendControllerType {
   6 BCT_PYRAMID_MORPH_ROOM "Pyramid morph room",
 };
 
+%{
+// The on and off times of plate 1 to 4 of the controller.
+static void PlateTimes(CWorldSettingsController *pwsc, INDEX iPlate, FLOAT *&ptmOn, FLOAT *&ptmOff)
+{
+  switch (iPlate) {
+  case 1:
+    ptmOn = &pwsc->m_tmActivatedPlate1;
+    ptmOff = &pwsc->m_tmDeactivatedPlate1;
+    break;
+  case 2:
+    ptmOn = &pwsc->m_tmActivatedPlate2;
+    ptmOff = &pwsc->m_tmDeactivatedPlate2;
+    break;
+  case 3:
+    ptmOn = &pwsc->m_tmActivatedPlate3;
+    ptmOff = &pwsc->m_tmDeactivatedPlate3;
+    break;
+  default:
+    ptmOn = &pwsc->m_tmActivatedPlate4;
+    ptmOff = &pwsc->m_tmDeactivatedPlate4;
+    break;
+  }
+}
+%}
+
 // Stamps the game time into one of the world settings controller's blend timers when it is
 // activated or deactivated: the pyramid's plates appearing, one of its four plates switched on
 // or off, its morph room. The world's renderer fades by those times.
@@ -38,29 +63,6 @@ components:
   2 texture TEXTURE_BLENDCONTROLLER "Models\\Editor\\BlendController.tex",
 
 functions:
-  // The on and off times of plate 1 to 4 of the controller.
-  static void PlateTimes(CWorldSettingsController *pwsc, INDEX iPlate, FLOAT *&ptmOn, FLOAT *&ptmOff)
-  {
-    switch (iPlate) {
-    case 1:
-      ptmOn = &pwsc->m_tmActivatedPlate1;
-      ptmOff = &pwsc->m_tmDeactivatedPlate1;
-      break;
-    case 2:
-      ptmOn = &pwsc->m_tmActivatedPlate2;
-      ptmOff = &pwsc->m_tmDeactivatedPlate2;
-      break;
-    case 3:
-      ptmOn = &pwsc->m_tmActivatedPlate3;
-      ptmOff = &pwsc->m_tmDeactivatedPlate3;
-      break;
-    default:
-      ptmOn = &pwsc->m_tmActivatedPlate4;
-      ptmOff = &pwsc->m_tmDeactivatedPlate4;
-      break;
-    }
-  }
-
   // No state machine: every event is looked at here, and none counts as handled.
   BOOL HandleEvent(const CEntityEvent &ee)
   {

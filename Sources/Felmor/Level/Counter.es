@@ -15,6 +15,14 @@
 uses "Felmor/World/Global";
 uses "Felmor/World/Common/Common";
 
+%{
+// The bits, by number.
+static CEntityPointer CCounter::*const _apenBits[COUNTER_BITS] = {
+  &CCounter::m_penBit0, &CCounter::m_penBit1, &CCounter::m_penBit2, &CCounter::m_penBit3,
+  &CCounter::m_penBit4, &CCounter::m_penBit5, &CCounter::m_penBit6, &CCounter::m_penBit7,
+  &CCounter::m_penBit8, &CCounter::m_penBit9};
+%}
+
 // A visible count-down: once triggered it counts from its start to zero in base two on up to ten
 // display models (each model's texture shows animation 0 or 1), slowly at first and ever faster,
 // clicking as the lowest bit changes, and triggers its zero target at zero. It counts once.
@@ -56,9 +64,7 @@ functions:
 
   CEntity *Bit(INDEX i)
   {
-    CEntityPointer *apen[COUNTER_BITS] = {&m_penBit0, &m_penBit1, &m_penBit2, &m_penBit3, &m_penBit4,
-                                          &m_penBit5, &m_penBit6, &m_penBit7, &m_penBit8, &m_penBit9};
-    return *apen[i];
+    return MemberOf(this, _apenBits[i]);
   }
 
   // Where the count starts: a start of 0 or below shows 0 and ends at the first step.

@@ -127,8 +127,7 @@ procedures:
     }
   }
 
-  // The states keep the numbers saved games know them by.
-  0x01 DoorAutoActive() {
+  DoorAutoActive() {
     wait() {
       on (EPass ePass) : {
         if (CanReactOnEntity(ePass.penOther)) {
@@ -144,9 +143,12 @@ procedures:
         resume;
       }
     }
+    // never reached: the ids the state's continuations keep in saved games
+    autowait(0.0f);
+    autowait(0.0f);
   }
 
-  0x08 DoorAutoInactive() {
+  DoorAutoInactive() {
     wait() {
       on (EActivate) : {
         m_bActive = TRUE;
@@ -156,9 +158,12 @@ procedures:
         resume;
       }
     }
+    // never reached: the ids the state's continuations keep in saved games
+    autowait(0.0f);
+    autowait(0.0f);
   }
 
-  0x0f DoorDummy() {
+  DoorDummy() {
     wait() {
       otherwise () : {
         resume;
@@ -166,7 +171,7 @@ procedures:
     }
   }
 
-  0x12 DoorTriggered() {
+  DoorTriggered() {
     wait() {
       on (ETrigger eTrigger) : {
         TriggerDoors(eTrigger.penCaused);
@@ -182,9 +187,12 @@ procedures:
         resume;
       }
     }
+    // never reached: the ids the state's continuations keep in saved games
+    autowait(0.0f);
+    autowait(0.0f);
   }
 
-  0x19 DoorLocked() {
+  DoorLocked() {
     wait() {
       on (EPass ePass) : {
         if (ePass.penOther == NULL || !IsDerivedFromClass(ePass.penOther, "Player")) {
@@ -201,9 +209,12 @@ procedures:
         resume;
       }
     }
+    // never reached: the ids the state's continuations keep in saved games
+    autowait(0.0f);
+    autowait(0.0f);
   }
 
-  0x20   DoorTriggeredAuto() {
+  DoorTriggeredAuto() {
     wait() {
       on (EPass ePass) : {
         if (CanReactOnEntity(ePass.penOther)) {
@@ -235,7 +246,7 @@ procedures:
       case DT_TRIGGERED: jump DoorTriggered();
       case DT_LOCKED: jump DoorLocked();
       case DT_TRIGGEREDAUTO: jump DoorTriggeredAuto();
-      default: jump DoorAuto();
+      default: { jump DoorAuto(); }
     }
     return;
   }

@@ -121,8 +121,9 @@ functions:
   // The screen shakes from the marker, on the controller the background viewer names (GetWSC).
   void ShakeScreen(void)
   {
-    const ScreenShake ss = {m_fShakeFalloff, m_fShakeFade, m_fShakeIntensityY, m_fShakeFrequencyY,
-                            m_fShakeIntensityB, m_fShakeFrequencyB, m_fShakeIntensityZ, m_fShakeFrequencyZ, FALSE};
+    const ScreenShake ss = MakeScreenShake(m_fShakeFalloff, m_fShakeFade, m_fShakeIntensityY, m_fShakeFrequencyY,
+                                           m_fShakeIntensityB, m_fShakeFrequencyB, m_fShakeIntensityZ,
+                                           m_fShakeFrequencyZ, FALSE);
     StartScreenShake(this, _pTimer->CurrentTick(), ss);
   }
 

@@ -15,6 +15,18 @@ uses "Felmor/Weapons/Projectile";
 
 // A vent that throws projectiles: at random into a cone in front of it while the environment
 // has it on, and one at whoever triggers it, straight or in an arc that leads a moving target.
+%{
+// Between 0.01 and 100 by size, with its sign.
+static void ClampStretch(FLOAT &f)
+{
+  if (std::fabs(f) < 0.01f) {
+    f = 0.01f;
+  } else if (std::fabs(f) > 100.0f) {
+    f = 100.0f * Sgn(f);
+  }
+}
+%}
+
 class CEruptor : CModelHolder2 {
 name "Eruptor";
 thumbnail "Thumbnails\\Eruptor.tbn";
@@ -165,16 +177,6 @@ functions:
       pl.pl_aOrientation(3) = 0.0f;
     }
     SpawnProjectile(pl, fSpeed);
-  }
-
-  // Between 0.01 and 100 by size, with its sign.
-  static void ClampStretch(FLOAT &f)
-  {
-    if (std::fabs(f) < 0.01f) {
-      f = 0.01f;
-    } else if (std::fabs(f) > 100.0f) {
-      f = 100.0f * Sgn(f);
-    }
   }
 
   // The values into their ranges, written back.

@@ -128,13 +128,19 @@ properties:
 
   {
     CTFileName m_fnmAutoTexturedModel;   // the model the four textures were last taken from
-    INDEX m_ctChainSawPhases = 0;        // next phases a chain-saw kill broke before this one
+    INDEX m_ctChainSawPhases;        // next phases a chain-saw kill broke before this one
   }
 
 components:
   1 class CLASS_BLOOD_SPRAY "Classes\\BloodSpray.ecl",
 
 functions:
+  // A new entity's unsaved members, before anything reads them.
+  void CModelHolder2(void)
+  {
+    m_ctChainSawPhases = 0;
+  }
+
   void Precache(void)
   {
     PrecacheClass(CLASS_BLOOD_SPRAY, 0);

@@ -72,6 +72,29 @@ event EChangeMusic {   // 0xDE0000
 // heavy music by the summed score of the enemies fighting, cross-faded; event and continuous
 // tracks when a changer asks. It also keeps the level's bookkeeping: the boss and enemy counter
 // the HUD shows, the counts of enemies and secrets, the last player marker.
+%{
+// The properties of the music types, and of their two channels, by type.
+static CTFileName CMusicHolder::*const _afnMusic[MUSIC_TYPES] = {
+  &CMusicHolder::m_fnMusic0, &CMusicHolder::m_fnMusic1, &CMusicHolder::m_fnMusic2,
+  &CMusicHolder::m_fnMusic3, &CMusicHolder::m_fnMusic4};
+static FLOAT CMusicHolder::*const _afVolume[MUSIC_TYPES] = {
+  &CMusicHolder::m_fVolume0, &CMusicHolder::m_fVolume1, &CMusicHolder::m_fVolume2,
+  &CMusicHolder::m_fVolume3, &CMusicHolder::m_fVolume4};
+static FLOAT CMusicHolder::*const _afLevel[2][MUSIC_TYPES] = {
+  {&CMusicHolder::m_fLevel00, &CMusicHolder::m_fLevel01, &CMusicHolder::m_fLevel02,
+   &CMusicHolder::m_fLevel03, &CMusicHolder::m_fLevel04},
+  {&CMusicHolder::m_fLevel10, &CMusicHolder::m_fLevel11, &CMusicHolder::m_fLevel12,
+   &CMusicHolder::m_fLevel13, &CMusicHolder::m_fLevel14}};
+static CSoundObject CMusicHolder::*const _asoMusic[2][MUSIC_TYPES] = {
+  {&CMusicHolder::m_soMusic00, &CMusicHolder::m_soMusic01, &CMusicHolder::m_soMusic02,
+   &CMusicHolder::m_soMusic03, &CMusicHolder::m_soMusic04},
+  {&CMusicHolder::m_soMusic10, &CMusicHolder::m_soMusic11, &CMusicHolder::m_soMusic12,
+   &CMusicHolder::m_soMusic13, &CMusicHolder::m_soMusic14}};
+static INDEX CMusicHolder::*const _aiSubChannel[MUSIC_TYPES] = {
+  &CMusicHolder::m_iSubChannel0, &CMusicHolder::m_iSubChannel1, &CMusicHolder::m_iSubChannel2,
+  &CMusicHolder::m_iSubChannel3, &CMusicHolder::m_iSubChannel4};
+%}
+
 class CMusicHolder : CRationalEntity {
 name "MusicHolder";
 thumbnail "Thumbnails\\MusicHolder.tbn";
@@ -263,36 +286,29 @@ functions:
 
   CTFileName &Track(INDEX iType)
   {
-    CTFileName *afn[MUSIC_TYPES] = {&m_fnMusic0, &m_fnMusic1, &m_fnMusic2, &m_fnMusic3, &m_fnMusic4};
-    return *afn[iType];
+    return MemberOf(this, _afnMusic[iType]);
   }
 
   FLOAT &TypeVolume(INDEX iType)
   {
-    FLOAT *af[MUSIC_TYPES] = {&m_fVolume0, &m_fVolume1, &m_fVolume2, &m_fVolume3, &m_fVolume4};
-    return *af[iType];
+    return MemberOf(this, _afVolume[iType]);
   }
 
   FLOAT &Level(INDEX iType, INDEX iChannel)
   {
-    FLOAT *af[2][MUSIC_TYPES] = {{&m_fLevel00, &m_fLevel01, &m_fLevel02, &m_fLevel03, &m_fLevel04},
-                                 {&m_fLevel10, &m_fLevel11, &m_fLevel12, &m_fLevel13, &m_fLevel14}};
-    return *af[iChannel][iType];
+    return MemberOf(this, _afLevel[iChannel][iType]);
   }
 
   CSoundObject &Channel(INDEX iType, INDEX iChannel)
   {
-    CSoundObject *aso[2][MUSIC_TYPES] = {{&m_soMusic00, &m_soMusic01, &m_soMusic02, &m_soMusic03, &m_soMusic04},
-                                         {&m_soMusic10, &m_soMusic11, &m_soMusic12, &m_soMusic13, &m_soMusic14}};
-    return *aso[iChannel][iType];
+    return MemberOf(this, _asoMusic[iChannel][iType]);
   }
 
   // The channel of the type that plays, 0 or 1. A world, a demo or a saved game may hold any
   // number there: another is taken as 1, its default, and told once.
   INDEX &ActiveChannel(INDEX iType)
   {
-    INDEX *ai[MUSIC_TYPES] = {&m_iSubChannel0, &m_iSubChannel1, &m_iSubChannel2, &m_iSubChannel3, &m_iSubChannel4};
-    INDEX &iChannel = *ai[iType];
+    INDEX &iChannel = MemberOf(this, _aiSubChannel[iType]);
     if (iChannel != 0 && iChannel != 1) {
       CPrintF("MusicHolder: active channel %d of music type %d is neither 0 nor 1, 1 is taken\n", iChannel, iType);
       iChannel = 1;

@@ -39,7 +39,7 @@ properties:
   8 FLOAT m_tmAutoFadeOutTime "Auto fade out time" 'A' COLOR(0x7F0000FF) = -1.0f, // 0xEF08: -1 never
  20 BOOL m_bDataError = FALSE,                                                   // 0xEF14
   {
-    BOOL m_bDataLoaded = FALSE;   // the lines are loaded for drawing; not saved
+    BOOL m_bDataLoaded;   // the lines are loaded for drawing; not saved
   }
 
 components:
@@ -47,6 +47,12 @@ components:
   2 texture TEXTURE_MARKER "Models\\Editor\\MessageHolder.tex",
 
 functions:
+  // A new entity's unsaved members, before anything reads them.
+  void CTextFXHolder(void)
+  {
+    m_bDataLoaded = FALSE;
+  }
+
   // The text file's name, without its folder and extension.
   const CTString &GetDescription(void) const
   {

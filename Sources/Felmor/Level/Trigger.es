@@ -30,6 +30,16 @@ static BOOL FormatsOneInteger(const char *str)
   }
   return ctIntegers == 1;
 }
+
+// The targets and the events they are sent, in turn.
+static CEntityPointer CTrigger::*const _apenTargets[10] = {
+  &CTrigger::m_penTarget1, &CTrigger::m_penTarget2, &CTrigger::m_penTarget3, &CTrigger::m_penTarget4,
+  &CTrigger::m_penTarget5, &CTrigger::m_penTarget6, &CTrigger::m_penTarget7, &CTrigger::m_penTarget8,
+  &CTrigger::m_penTarget9, &CTrigger::m_penTarget10};
+static EventEType CTrigger::*const _aeetEvents[10] = {
+  &CTrigger::m_eetEvent1, &CTrigger::m_eetEvent2, &CTrigger::m_eetEvent3, &CTrigger::m_eetEvent4,
+  &CTrigger::m_eetEvent5, &CTrigger::m_eetEvent6, &CTrigger::m_eetEvent7, &CTrigger::m_eetEvent8,
+  &CTrigger::m_eetEvent9, &CTrigger::m_eetEvent10};
 %}
 
 // The relay of a level's script: on a trigger it sends each of its ten targets the event chosen
@@ -92,12 +102,8 @@ functions:
   // Each target in turn, with its own event; then every entity in the cube around the trigger.
   void SendToTargetsAndRange(void)
   {
-    CEntity *apenTargets[10] = {m_penTarget1, m_penTarget2, m_penTarget3, m_penTarget4, m_penTarget5,
-                                m_penTarget6, m_penTarget7, m_penTarget8, m_penTarget9, m_penTarget10};
-    EventEType aeetEvents[10] = {m_eetEvent1, m_eetEvent2, m_eetEvent3, m_eetEvent4, m_eetEvent5,
-                                 m_eetEvent6, m_eetEvent7, m_eetEvent8, m_eetEvent9, m_eetEvent10};
     for (INDEX i = 0; i < 10; i++) {
-      SendToTarget(apenTargets[i], aeetEvents[i], m_penCaused);
+      SendToTarget(MemberOf(this, _apenTargets[i]), MemberOf(this, _aeetEvents[i]), m_penCaused);
     }
     if (m_eetRange != EET_DONT_SEND_EVENT) {
       const FLOAT3D vPos = GetPlacement().pl_vPosition;

@@ -322,7 +322,7 @@ functions:
 procedures:
   // The small beast falls as every enemy does; the large ones crash down and shake the ground
   // twice.
-  0x00 Death() : CEnemyBase::Death {   // 0x1500000
+  Death() : CEnemyBase::Death {   // 0x1500000
     if (m_btCharacter == BT_SMALL) {
       jump CEnemyBase::Death();
     }
@@ -350,7 +350,7 @@ procedures:
 
   // A single shot from the small beast; a volley of three from a large one, of six once it is
   // badly hurt, after which it waits longer between volleys.
-  0x07 Fire() : CEnemyBase::Fire {   // 0x1500007
+  Fire() : CEnemyBase::Fire {   // 0x1500007
     StartModelAnim(BEAST_ANIM_FIRE_START, APF_SMOOTHCHANGE);
     autocall CMovableModelEntity::WaitUntilScheduledAnimStarts() EReturn;
 
@@ -428,7 +428,7 @@ procedures:
   }
 
   // A kick at what stands within the close distance when the foot lands.
-  0x37 Hit() : CEnemyBase::Hit {   // 0x1500037
+  Hit() : CEnemyBase::Hit {   // 0x1500037
     StartModelAnim(BEAST_ANIM_KICK, 0);
     autowait(0.45f);
     PlaySound(m_soSound, SOUND_KICK, SPF_3D);

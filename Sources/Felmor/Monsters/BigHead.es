@@ -64,7 +64,7 @@ properties:
 {
   CAutoPrecacheSound m_apsNameSound;
   CAutoPrecacheTexture m_aptHeadTexture;
-  BOOL m_bHeadTextureFailed = FALSE;   // Main reported that the head texture does not load
+  BOOL m_bHeadTextureFailed;   // Main reported that the head texture does not load
 }
 
 components:
@@ -86,6 +86,12 @@ components:
  55 sound   SOUND_PEACEWITHYOU  "ModelsMP\\Enemies\\Mental\\Sounds\\PeaceWithYou.wav",
 
 functions:
+  // A new entity's unsaved members, before anything reads them.
+  void CBigHead(void)
+  {
+    m_bHeadTextureFailed = FALSE;
+  }
+
   void Precache(void)
   {
     CEnemyBase::Precache();
@@ -253,7 +259,7 @@ functions:
 
 procedures:
   // The greeting: near enough, its name, then it loses interest in the one it greeted.
-  0x00 Fire() : CEnemyBase::Fire {   // 0x1540000
+  Fire() : CEnemyBase::Fire {   // 0x1540000
     if (CalcDist(m_penEnemy) <= BIGHEAD_GREETING_REACH * m_fStopDistance) {
       SayName();
       StartModelAnim(BIGHEAD_ANIM_GREETING, 0);
@@ -267,7 +273,7 @@ procedures:
 
   // Asleep until triggered; what else comes is swallowed, damage and death included, so that a
   // sleeper shot meanwhile shows no wound and dies only once it is awake.
-  0x04 Sleep() {   // 0x1540004
+  Sleep() {   // 0x1540004
     StartModelAnim(BIGHEAD_ANIM_SLEEP, APF_LOOPING);
     wait() {
       on (EBegin) : { resume; }
@@ -277,7 +283,7 @@ procedures:
   }
 
   // A sleeper shot to nothing dies as it wakes: its death goes down to PreMainLoop.
-  0x07 WakeUp() {   // 0x1540007
+  WakeUp() {   // 0x1540007
     SightSound();
     StartModelAnim(BIGHEAD_ANIM_WAKE_UP, 0);
     if (en_fHealth <= 0.0f) {
@@ -288,7 +294,7 @@ procedures:
   }
 
   // A sleeper sleeps before it behaves; it is awake for good once triggered.
-  0x0a PreMainLoop() : CEnemyBase::PreMainLoop {   // 0x154000a
+  PreMainLoop() : CEnemyBase::PreMainLoop {   // 0x154000a
     if (m_bSleeping) {
       m_bSleeping = FALSE;
       wait() {

@@ -41,6 +41,11 @@ static FLOAT3D BonemanDirection(const FLOAT3D &v)
 uses "Felmor/Enemies/EnemyBase";
 uses "Felmor/Weapons/Projectile";
 
+%{
+// The pieces a blown-up boneman falls into.
+static const SLONG _aidPieces[4] = {MODEL_BONEMAN_BODY, MODEL_BONEMAN_HAND, MODEL_BONEMAN_HAND, MODEL_BONEMAN_LEGS};
+%}
+
 // The running skeleton: it throws bones from afar, leaps at a target within ten metres, beats
 // one beside it with both fists, and falls apart into its bones.
 class export CBoneman : CEnemyBase {
@@ -139,12 +144,11 @@ functions:
     }
     const FLOAT3D vSpawnerSpeed = en_vCurrentTranslation - en_vGravityDir * (en_vCurrentTranslation % en_vGravityDir);
     Debris_Begin(EIBT_BONES, DPT_NONE, BET_NONE, fEntitySize, vSpeed, vSpawnerSpeed, 5.0f, 2.0f, 0xFFFFFF00);
-    const SLONG aidPieces[4] = {MODEL_BONEMAN_BODY, MODEL_BONEMAN_HAND, MODEL_BONEMAN_HAND, MODEL_BONEMAN_LEGS};
     for (INDEX i = 0; i < 4; i++) {
       const FLOAT fX = 0.2f + FRnd() * 0.6f;
       const FLOAT fY = 0.2f + FRnd() * 0.6f;
       const FLOAT fZ = 0.2f + FRnd() * 0.6f;
-      Debris_Spawn(this, this, aidPieces[i], TEXTURE_BONEMAN, 0, 0, 0, 0, 0.0f, FLOAT3D(fX, fY, fZ));
+      Debris_Spawn(this, this, _aidPieces[i], TEXTURE_BONEMAN, 0, 0, 0, 0, 0.0f, FLOAT3D(fX, fY, fZ));
     }
     SwitchToEditorModel();
     SetPhysicsFlags(0);
@@ -283,7 +287,7 @@ functions:
 
 procedures:
   // A bone from each hand.
-  0x00 Fire() : CEnemyBase::Fire {   // 0x1310000
+  Fire() : CEnemyBase::Fire {   // 0x1310000
     StartModelAnim(BONEMAN_ANIM_THROW, 0);
     DeactivateRunningSound();
     autowait(0.35f);
@@ -303,7 +307,7 @@ procedures:
   }
 
   // Fists beside it, a leap within ten metres, else another look in half a second.
-  0x07 Hit() : CEnemyBase::Hit {   // 0x1310007
+  Hit() : CEnemyBase::Hit {   // 0x1310007
     if (CalcDist(m_penEnemy) < BONEMAN_PUNCH_REACH) {
       jump HitWithBones();
     } else if (CalcDist(m_penEnemy) < BONEMAN_LEAP_REACH) {
@@ -314,7 +318,7 @@ procedures:
   }
 
   // The leap lands a blow on what it touches in front; the reminder ends its flight.
-  0x08 JumpOnEnemy() {   // 0x1310008
+  JumpOnEnemy() {   // 0x1310008
     StartModelAnim(BONEMAN_ANIM_LEAP, 0);
     DeactivateRunningSound();
     LeapAtEnemy();
@@ -330,7 +334,7 @@ procedures:
   }
 
   // Two punches; each lands when the target was within reach at its wind-up or its blow.
-  0x0D HitWithBones() {   // 0x131000D
+  HitWithBones() {   // 0x131000D
     StartModelAnim(BONEMAN_ANIM_THROW, 0);
     DeactivateRunningSound();
     m_bFistHit = FALSE;

@@ -399,7 +399,7 @@ functions:
 
 procedures:
   // Active: it scans until deactivated or destroyed.
-  0x00 MainLoop() {   // 0x1590000
+  MainLoop() {   // 0x1590000
     wait() {
       on (EBegin) : { call Scan(); }
       on (EDeactivate) : { jump Inactive(); }
@@ -408,7 +408,7 @@ procedures:
   }
 
   // The sweep, pausing at each end of the arc, and a shot at each player it finds.
-  0x03 Scan() {   // 0x1590003
+  Scan() {   // 0x1590003
     while (TRUE) {
       autowait(0.2f);
       if (Sweep()) {
@@ -418,10 +418,12 @@ procedures:
         autocall FireCannon() EReturn;
       }
     }
+    // never reached: the ids the state's continuations keep in saved games
+    autowait(0.0f);
   }
 
   // Credit to the killer, the death and spawner targets told, then the cannon bursts.
-  0x10 Die(EDeath eDeath) {   // 0x1590010
+  Die(EDeath eDeath) {   // 0x1590010
     SetFlags(GetFlags() & ~ENF_ALIVE);
     AnnounceCannonDeath(eDeath);
     CannonBlowUp();
@@ -430,7 +432,7 @@ procedures:
   }
 
   // The barrel turns to the chosen pitch unless it is already close to it.
-  0x11 RotateMuzzle() {   // 0x1590011
+  RotateMuzzle() {   // 0x1590011
     if (!StartBarrelTurn()) {
       return EReturn();
     }
@@ -440,7 +442,7 @@ procedures:
   }
 
   // Aims at its enemy by the distance it had when acquired, turns the barrel and shoots.
-  0x14 FireCannon() {   // 0x1590014
+  FireCannon() {   // 0x1590014
     UpdateFiringPos();
     if (!Aim()) {
       return EReturn();
@@ -455,7 +457,7 @@ procedures:
   }
 
   // Still: only activation or its death reach it.
-  0x17 Inactive() {   // 0x1590017
+  Inactive() {   // 0x1590017
     m_aMechanismRotationSpeed = FLOAT3D(0.0f, 0.0f, 0.0f);
     m_aBarrelRotationSpeed = FLOAT3D(0.0f, 0.0f, 0.0f);
     wait() {

@@ -343,7 +343,7 @@ functions:
 
 procedures:
   // Active: it watches until deactivated or destroyed.
-  0x00 MainLoop() {   // 0x1590000
+  MainLoop() {   // 0x1590000
     wait() {
       on (EBegin) : { call WatchPlayers(); }
       on (EDeactivate) : { jump Inactive(); }
@@ -352,7 +352,7 @@ procedures:
   }
 
   // Credit to the killer, the death and spawner targets told, then the cannon bursts.
-  0x03 Die(EDeath eDeath) {   // 0x1590003
+  Die(EDeath eDeath) {   // 0x1590003
     SetFlags(GetFlags() & ~ENF_ALIVE);
     AnnounceCannonDeath(eDeath);
     CannonBlowUp();
@@ -361,7 +361,7 @@ procedures:
   }
 
   // The barrel turns to the chosen pitch unless it is already close to it; the muzzle follows.
-  0x04 RotateMuzzle() {   // 0x1590004
+  RotateMuzzle() {   // 0x1590004
     if (!StartBarrelTurn()) {
       return EReturn();
     }
@@ -372,7 +372,7 @@ procedures:
   }
 
   // Aims at its enemy by the distance it had when acquired, turns the barrel and shoots.
-  0x07 FireCannon() {   // 0x1590007
+  FireCannon() {   // 0x1590007
     if (!Aim()) {
       return EReturn();
     }
@@ -385,18 +385,21 @@ procedures:
   }
 
   // Every fifth of a second a look along its plane; each player found costs a shooting period.
-  0x0A WatchPlayers() {   // 0x159000A
+  WatchPlayers() {   // 0x159000A
     while (TRUE) {
       autowait(0.2f);
       if (TakeTarget()) {
         autocall FireCannon() EReturn;
-        autowait(m_fShootingPeriod);
+        // the if gives the state the ids its continuations keep in saved games
+        if (TRUE) {
+          autowait(m_fShootingPeriod);
+        }
       }
     }
   }
 
   // Still: only activation or its death reach it.
-  0x15 Inactive() {   // 0x1590015
+  Inactive() {   // 0x1590015
     m_aBarrelRotationSpeed = FLOAT3D(0.0f, 0.0f, 0.0f);
     wait() {
       on (EBegin) : { resume; }

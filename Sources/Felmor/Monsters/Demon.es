@@ -268,7 +268,7 @@ functions:
 
 procedures:
   // The cast: energy gathers, a fireball forms in the hand and flies.
-  0x00 Fire() : CEnemyBase::Fire {   // 0x1500000
+  Fire() : CEnemyBase::Fire {   // 0x1500000
     if (m_fMoveSpeed > 0.0f) {
       SetDesiredTranslation(FLOAT3D(0.0f, 0.0f, -m_fMoveSpeed));
     }
@@ -294,7 +294,7 @@ procedures:
   }
 
   // The claw, tried only beside the target; further off another try in half a second.
-  0x0B Hit() : CEnemyBase::Hit {   // 0x150000B
+  Hit() : CEnemyBase::Hit {   // 0x150000B
     if (!EnemyGone() && CalcDist(m_penEnemy) < DEMON_CLAW_TRY) {
       StartModelAnim(DEMON_ANIM_CLAW, 0);
       autowait(0.45f);

@@ -281,13 +281,13 @@ functions:
 
 procedures:
   // Not entered: the enemy base calls its own wound state, which ends in the flying mover's.
-  0x00 BeWounded(EDamage eDamage) : CEnemyFly::BeWounded {   // 0x1410000
+  BeWounded(EDamage eDamage) : CEnemyFly::BeWounded {   // 0x1410000
     m_penFlame = NULL;
     jump CEnemyFly::BeWounded(eDamage);
   }
 
   // Not entered: its Fire replaces the enemy base's.
-  0x01 FlyFire() : CEnemyFly::FlyFire {   // 0x1410001
+  FlyFire() : CEnemyFly::FlyFire {   // 0x1410001
     StartModelAnim(DRAGONMAN_ANIM_AIR_FIRE, 0);
     autowait(0.4f);
     if (!EnemyGone()) {
@@ -302,7 +302,7 @@ procedures:
   }
 
   // Not entered: its Hit replaces the enemy base's.
-  0x08 FlyHit() : CEnemyFly::FlyHit {   // 0x1410008
+  FlyHit() : CEnemyFly::FlyHit {   // 0x1410008
     if (CalcDist(m_penEnemy) <= 7.5f) {
       if (m_dmtCharacter == DGT_SERGEANT || m_dmtCharacter == DGT_MONSTER) {
         jump FlyBurn();
@@ -314,7 +314,7 @@ procedures:
   }
 
   // Not entered: a swoop at the point above the target.
-  0x09 FlyOnEnemy() {   // 0x1410009
+  FlyOnEnemy() {   // 0x1410009
     StartModelAnim(DRAGONMAN_ANIM_AIR_STRIKE, 0);
     {
       const FLOAT3D vDelta = PlayerDestinationPos() - GetPlacement().pl_vPosition;
@@ -337,7 +337,7 @@ procedures:
   }
 
   // Not entered: a flame stream in the air, moving as it burns.
-  0x0E FlyBurn() {   // 0x141000E
+  FlyBurn() {   // 0x141000E
     StartModelAnim(DRAGONMAN_ANIM_AIR_FIRE, 0);
     m_fFlameStartTime = _pTimer->CurrentTick();
     FireFlame();
@@ -370,7 +370,7 @@ procedures:
   }
 
   // Two fireballs, in the air as on the ground.
-  0x15 Fire() : CEnemyBase::Fire {   // 0x1410015
+  Fire() : CEnemyBase::Fire {   // 0x1410015
     StartModelAnim(DRAGONMAN_ANIM_GROUND_FIRE, 0);
     autowait(0.3f);
     // a target gone meanwhile is out of reach
@@ -388,7 +388,7 @@ procedures:
   }
 
   // The flame stream for the larger two when the target is near enough; the soldier only waits.
-  0x1E Hit() : CEnemyBase::Hit {   // 0x141001E
+  Hit() : CEnemyBase::Hit {   // 0x141001E
     if ((m_dmtCharacter == DGT_SERGEANT && CalcDist(m_penEnemy) <= 6.0f) ||
         (m_dmtCharacter == DGT_MONSTER && CalcDist(m_penEnemy) <= 20.0f)) {
       jump BurnEnemy();
@@ -398,7 +398,7 @@ procedures:
   }
 
   // A flame at once and one every step, turning to the target without moving, for 1.3 s.
-  0x1F BurnEnemy() {   // 0x141001F
+  BurnEnemy() {   // 0x141001F
     StartModelAnim(DRAGONMAN_ANIM_GROUND_FLAME, 0);
     m_fFlameStartTime = _pTimer->CurrentTick();
     FireFlame();

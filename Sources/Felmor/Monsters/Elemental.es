@@ -532,7 +532,7 @@ functions:
 
 procedures:
   // A thrown child falls until it lands, at most 10 s.
-  0x00 FallOnFloor() {   // 0x1420000
+  FallOnFloor() {   // 0x1420000
     SetPhysicsFlags(ELEM_PHYSICS_NORMAL);
     wait(10.0f) {
       on (EBegin) : { resume; }
@@ -551,7 +551,7 @@ procedures:
   }
 
   // Its throw by size; from now on lost health spawns children.
-  0x03 LavamanFire() {   // 0x1420003
+  LavamanFire() {   // 0x1420003
     m_bSpawnEnabled = TRUE;
     if (m_eecCharacter == ELC_LARGE) {
       StartModelAnim(ELEM_ANIM_BOSS_THROW, APF_SMOOTHCHANGE);
@@ -586,10 +586,17 @@ procedures:
     }
     SetNextShootTime();
     return EReturn();
+    // never reached: the ids the state's continuations keep in saved games
+    if (FALSE) {
+      autowait(0.0f);
+      autowait(0.0f);
+      autowait(0.0f);
+      autowait(0.0f);
+    }
   }
 
   // The stomp.
-  0x1E LavamanHit() {   // 0x142001E
+  LavamanHit() {   // 0x142001E
     StartModelAnim(ELEM_ANIM_STOMP, 0);
     autowait(0.6f);
     HitGround();
@@ -600,7 +607,7 @@ procedures:
   }
 
   // Wounds throw out children once it has thrown.
-  0x23 BeWounded(EDamage eDamage) : CEnemyBase::BeWounded {   // 0x1420023
+  BeWounded(EDamage eDamage) : CEnemyBase::BeWounded {   // 0x1420023
     if (m_bSpawnEnabled) {
       SpawnNewElemental();
     }
@@ -608,7 +615,7 @@ procedures:
   }
 
   // Out of the box it rises to its normal form.
-  0x24 BoxToNormal() {   // 0x1420024
+  BoxToNormal() {   // 0x1420024
     m_eesCurrentState = ELS_NORMAL;
     SetPhysicsFlags(ELEM_PHYSICS_NORMAL);
     ChangeCollisionBoxIndexWhenPossible(0);
@@ -620,7 +627,7 @@ procedures:
   }
 
   // Out of the plane it shows itself and rises.
-  0x27 PlaneToNormal() {   // 0x1420027
+  PlaneToNormal() {   // 0x1420027
     m_eesCurrentState = ELS_NORMAL;
     SwitchToModel();
     SetPhysicsFlags(ELEM_PHYSICS_NORMAL);
@@ -633,7 +640,7 @@ procedures:
   }
 
   // Its first attack wakes a dormant one.
-  0x2A InitializeAttack() : CEnemyBase::InitializeAttack {   // 0x142002A
+  InitializeAttack() : CEnemyBase::InitializeAttack {   // 0x142002A
     if (m_eesCurrentState == ELS_BOX) {
       autocall BoxToNormal() EReturn;
     } else if (m_eesCurrentState == ELS_PLANE) {
@@ -642,16 +649,16 @@ procedures:
     jump CEnemyBase::InitializeAttack();
   }
 
-  0x32 Fire() : CEnemyBase::Fire {   // 0x1420032
+  Fire() : CEnemyBase::Fire {   // 0x1420032
     jump LavamanFire();
   }
 
-  0x33 Hit() : CEnemyBase::Hit {   // 0x1420033
+  Hit() : CEnemyBase::Hit {   // 0x1420033
     jump LavamanHit();
   }
 
   // Two more children as it dies, then the enemy base's death without the bump texture.
-  0x34 Death() : CEnemyBase::Death {   // 0x1420034
+  Death() : CEnemyBase::Death {   // 0x1420034
     if (m_bBlowupSpawn && m_eecCharacter != ELC_SMALL) {
       SpawnNewElemental();
       SpawnNewElemental();
@@ -659,10 +666,14 @@ procedures:
     autocall CEnemyBase::Death() EEnd;
     en_pmoModelObject->mo_toBump.SetData(NULL);
     return EEnd();
+    // never reached: the ids the state's continuations keep in saved games
+    if (FALSE) {
+      autowait(0.0f);
+    }
   }
 
   // The Large one's entrance: a roar and two stomps.
-  0x3A BossAppear() {   // 0x142003A
+  BossAppear() {   // 0x142003A
     autowait(2.0f);
     m_fFadeStartTime = _pTimer->CurrentTick();
     StartModelAnim(ELEM_ANIM_ROAR, 0);
@@ -682,7 +693,7 @@ procedures:
   }
 
   // A thrown child falls first; the bigger ones burn audibly; the Large one makes its entrance.
-  0x47 PreMainLoop() : CEnemyBase::PreMainLoop {   // 0x1420047
+  PreMainLoop() : CEnemyBase::PreMainLoop {   // 0x1420047
     if (m_bSpawned) {
       m_bSpawned = FALSE;
       m_iCountAsKill = 0;

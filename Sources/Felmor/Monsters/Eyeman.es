@@ -344,7 +344,7 @@ functions:
 
 procedures:
   // The bite in the air.
-  0x00 FlyHit() : CEnemyFly::FlyHit {   // 0x1430000
+  FlyHit() : CEnemyFly::FlyHit {   // 0x1430000
     if (CalcDist(m_penEnemy) > EYEMAN_BITE_RANGE) {
       m_fShootTime = _pTimer->CurrentTick() + 0.25f;
       return EReturn();
@@ -363,7 +363,7 @@ procedures:
   }
 
   // Two punches on the ground, each landing when the target is in reach at that moment.
-  0x05 GroundHit() : CEnemyFly::GroundHit {   // 0x1430005
+  GroundHit() : CEnemyFly::GroundHit {   // 0x1430005
     if (CalcDist(m_penEnemy) > EYEMAN_PUNCH_RANGE) {
       m_fShootTime = _pTimer->CurrentTick() + 0.25f;
       return EReturn();

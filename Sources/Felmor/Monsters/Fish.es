@@ -47,6 +47,11 @@ static FLOAT LocalRandom(void)
 
 uses "Felmor/Enemies/EnemyDive";
 
+%{
+// Its deaths in water, drawn among.
+static const INDEX _aiDeathAnims[3] = {FISH_ANIM_DEATH_A, FISH_ANIM_DEATH_B, FISH_ANIM_DEATH_C};
+%}
+
 // The electric fish: it swims close, lights up and zaps everything near it, in the water and
 // flopping about out of it alike.
 class export CFish : CEnemyDive {
@@ -184,8 +189,7 @@ functions:
     if (!m_bInLiquid) {
       return AnimForDamage(10.0f);
     }
-    static const INDEX aiDeaths[3] = {FISH_ANIM_DEATH_A, FISH_ANIM_DEATH_B, FISH_ANIM_DEATH_C};
-    const INDEX iAnim = aiDeaths[((ULONG)IRnd()) % 3];
+    const INDEX iAnim = _aiDeathAnims[((ULONG)IRnd()) % 3];
     StartModelAnim(iAnim, 0);
     return iAnim;
   }

@@ -223,7 +223,7 @@ functions:
 
 procedures:
   // Pause, leap, land, until the target is given up; noises and the watcher go unheard.
-  0x00 PerformAttack() : CEnemyBase::PerformAttack {   // 0x14F0000
+  PerformAttack() : CEnemyBase::PerformAttack {   // 0x14F0000
     while (TRUE) {
       if (ShouldCeaseAttack()) {
         SetTargetNone();
@@ -241,7 +241,7 @@ procedures:
   }
 
   // One leap, until it lands; at the latest after the longest leap.
-  0x07 JumpOnce() {   // 0x14F0007
+  JumpOnce() {   // 0x14F0007
     if (m_penEnemy == NULL) {
       return EReturn();
     }

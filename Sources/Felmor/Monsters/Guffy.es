@@ -206,7 +206,7 @@ functions:
 
 procedures:
   // Both guns, then a second before it moves again.
-  0x00 Fire() : CEnemyBase::Fire {   // 0x1580000
+  Fire() : CEnemyBase::Fire {   // 0x1580000
     StartModelAnim(GUFFY_ANIM_FIRE, APF_LOOPING);
     autowait(0.1f);
     if (EnemyGone()) {

@@ -55,6 +55,20 @@ enum HeadmanType {
   3 HDT_KAMIKAZE "Kamikaze",
 };
 
+%{
+// The three effects of an explosion.
+static const BasicEffectType _abetExplosion[3] = {BET_BOMB, BET_EXPLOSION_DEBRIS, BET_EXPLOSION_SMOKE};
+
+// The numbers of the variants, by type:  Firecracker Rocketman Bomberman Kamikaze
+static const FLOAT _afAttackDistance[4] = {50.0f, 50.0f, 45.0f, 50.0f};
+static const FLOAT _afCloseDistance[4] = {0.0f, 0.0f, 0.0f, 10.0f};
+static const FLOAT _afCloseFireTime[4] = {1.0f, 1.0f, 1.5f, 0.5f};
+static const FLOAT _afStopDistance[4] = {8.0f, 8.0f, 20.0f, 0.0f};
+static const FLOAT _afIgnoreRange[4] = {200.0f, 200.0f, 150.0f, 250.0f};
+static const FLOAT _afBlowUpAmount[4] = {65.0f, 65.0f, 65.0f, 0.0f};
+static const FLOAT _afScore[4] = {200.0f, 100.0f, 500.0f, 2500.0f};
+%}
+
 // The small foot soldier in four variants: a fan of firecrackers, a rocket, a lobbed bomb, or
 // the kamikaze who runs screaming at his target with a bomb in each hand and goes off by it.
 class export CHeadman : CEnemyBase {
@@ -192,7 +206,7 @@ functions:
     case HDT_FIRECRACKER: return fnmFirecracker;
     case HDT_BOMBERMAN: return fnmBomberman;
     case HDT_KAMIKAZE: return fnmKamikaze;
-    default: return fnmRocketman;
+    default: { return fnmRocketman; }
     }
   }
 
@@ -298,7 +312,7 @@ functions:
     case HEADMAN_ANIM_DEATH_BACK_HARD: vStretch = vDust * 0.75f; return 0.48f;
     case HEADMAN_ANIM_DEATH_FORWARD: vStretch = vDust * 0.3f; return 1.12f;
     case HEADMAN_ANIM_DEATH_FORWARD_HARD: vStretch = vDust * 0.75f; return 1.035f;
-    default: return -1.0f;
+    default: { return -1.0f; }
     }
   }
 
@@ -399,11 +413,10 @@ functions:
     } else {
       InflictRangeDamage(this, DMT_EXPLOSION, 30.0f, vCentre, 2.75f, 8.0f);
     }
-    const BasicEffectType abetEffects[3] = {BET_BOMB, BET_EXPLOSION_DEBRIS, BET_EXPLOSION_SMOKE};
     for (INDEX i = 0; i < 3; i++) {
       ESpawnEffect eSpawnEffect;
       eSpawnEffect.colMultiplyColor = 0xFFFFFFFF;
-      eSpawnEffect.betType = abetEffects[i];
+      eSpawnEffect.betType = _abetExplosion[i];
       eSpawnEffect.vStretch = FLOAT3D(1.0f, 1.0f, 1.0f);
       CEntityPointer penEffect = CreateEntity(GetPlacement(), CLASS_BASIC_EFFECT);
       penEffect->Initialize(eSpawnEffect);
@@ -435,9 +448,10 @@ functions:
       AddAttachmentToModel(this, mo, HEADMAN_ATTACHMENT_BOMB_RIGHT, MODEL_BOMB, TEXTURE_BOMB, 0, 0, 0);
       AddAttachmentToModel(this, mo, HEADMAN_ATTACHMENT_BOMB_LEFT, MODEL_BOMB, TEXTURE_BOMB, 0, 0, 0);
       break;
-    default:
+    default: {
       // an unknown variant keeps the base's numbers
       return;
+    }
     }
     const BOOL bKamikaze = m_htType == HDT_KAMIKAZE;
     m_fWalkSpeed = 1.5f + FRnd();
@@ -463,42 +477,34 @@ functions:
     }
     m_aCloseRotateSpeed = bKamikaze ? 600.0f + FRnd() * 100.0f : 245.0f + FRnd() * 50.0f;
 
-    //                                    Firecracker Rocketman Bomberman Kamikaze
-    static const FLOAT afAttackDistance[4] = {50.0f, 50.0f, 45.0f, 50.0f};
-    static const FLOAT afCloseDistance[4] = {0.0f, 0.0f, 0.0f, 10.0f};
-    static const FLOAT afCloseFireTime[4] = {1.0f, 1.0f, 1.5f, 0.5f};
-    static const FLOAT afStopDistance[4] = {8.0f, 8.0f, 20.0f, 0.0f};
-    static const FLOAT afIgnoreRange[4] = {200.0f, 200.0f, 150.0f, 250.0f};
-    static const FLOAT afBlowUpAmount[4] = {65.0f, 65.0f, 65.0f, 0.0f};
-    static const FLOAT afScore[4] = {200.0f, 100.0f, 500.0f, 2500.0f};
     const INDEX i = m_htType;
-    m_fAttackDistance = afAttackDistance[i];
-    m_fCloseDistance = afCloseDistance[i];
+    m_fAttackDistance = _afAttackDistance[i];
+    m_fCloseDistance = _afCloseDistance[i];
     m_fAttackFireTime = 2.0f;
-    m_fCloseFireTime = afCloseFireTime[i];
-    m_fStopDistance = afStopDistance[i];
-    m_fIgnoreRange = afIgnoreRange[i];
-    m_fBlowUpAmount = afBlowUpAmount[i];
+    m_fCloseFireTime = _afCloseFireTime[i];
+    m_fStopDistance = _afStopDistance[i];
+    m_fIgnoreRange = _afIgnoreRange[i];
+    m_fBlowUpAmount = _afBlowUpAmount[i];
     m_iBodyParts = 4;
     m_fDamageWounded = 0.0f;
-    m_iScore = afScore[i];
+    m_iScore = _afScore[i];
   }
 
 procedures:
-  0x00 InitializeAttack() : CEnemyBase::InitializeAttack {   // 0x12F0000
+  InitializeAttack() : CEnemyBase::InitializeAttack {   // 0x12F0000
     if (m_htType == HDT_KAMIKAZE) {
       StartScream();
     }
     jump CEnemyBase::InitializeAttack();
   }
 
-  0x01 StopAttack() : CEnemyBase::StopAttack {   // 0x12F0001
+  StopAttack() : CEnemyBase::StopAttack {   // 0x12F0001
     StopScream();
     jump CEnemyBase::StopAttack();
   }
 
   // The variant's attack; the kamikaze never fires.
-  0x02 Fire() : CEnemyBase::Fire {   // 0x12F0002
+  Fire() : CEnemyBase::Fire {   // 0x12F0002
     if (m_htType == HDT_FIRECRACKER) {
       autocall FirecrackerAttack() EEnd;
     } else if (m_htType == HDT_ROCKETMAN) {
@@ -512,7 +518,7 @@ procedures:
   }
 
   // Only at what it sees within 80 degrees of its front.
-  0x0F BombermanAttack() {   // 0x12F000F
+  BombermanAttack() {   // 0x12F000F
     if (!IsInFrustum(m_penEnemy, HEADMAN_COS_80)) {
       return EEnd();
     }
@@ -533,7 +539,7 @@ procedures:
   }
 
   // A fan of five, 0.05 s apart; nothing at a target more than 45 degrees above.
-  0x18 FirecrackerAttack() {   // 0x12F0018
+  FirecrackerAttack() {   // 0x12F0018
     if (EnemyGone() || EnemyHeight() > CalcDist(m_penEnemy) / 1.41421f) {
       return EEnd();
     }
@@ -570,7 +576,7 @@ procedures:
     return EEnd();
   }
 
-  0x29 RocketmanAttack() {   // 0x12F0029
+  RocketmanAttack() {   // 0x12F0029
     StandingAnimFight();
     autowait(0.2f + FRnd() * 0.25f);
     if (EnemyGone()) {
@@ -584,7 +590,7 @@ procedures:
   }
 
   // A bomberman's bomb goes off once he has fallen.
-  0x2E Death() : CEnemyBase::Death {   // 0x12F002E
+  Death() : CEnemyBase::Death {   // 0x12F002E
     StopScream();
     autocall CEnemyBase::Death() EEnd;
     if (m_htType == HDT_BOMBERMAN) {

@@ -24,6 +24,13 @@ static EntityInfo eiSanta = {EIBT_AIR, 100.0f, FLOAT3D(0.0f, 1.6f, 0.0f), FLOAT3
 
 uses "Felmor/Enemies/EnemyBase";
 
+%{
+// Its item template slots, by number.
+static CEntityPointer CSanta::*const _apenItemTemplates[SANTA_TEMPLATES] = {
+  &CSanta::m_penItemTemplate0, &CSanta::m_penItemTemplate1, &CSanta::m_penItemTemplate2,
+  &CSanta::m_penItemTemplate3, &CSanta::m_penItemTemplate4};
+%}
+
 // A harmless runner that chases players without attacking; a hit, at most once in its interval,
 // makes it groan and throw out a copy of one of the items placed as its templates.
 class export CSanta : CEnemyBase {
@@ -84,16 +91,14 @@ functions:
   // slot or a destroyed template throws nothing.
   void ThrowItem(void)
   {
-    CEntity *apenTemplates[SANTA_TEMPLATES] = {m_penItemTemplate0, m_penItemTemplate1, m_penItemTemplate2,
-                                               m_penItemTemplate3, m_penItemTemplate4};
     ULONG ctTemplates = 0;
     for (INDEX i = 0; i < SANTA_TEMPLATES; i++) {
-      ctTemplates += apenTemplates[i] != NULL;
+      ctTemplates += MemberOf(this, _apenItemTemplates[i]) != NULL;
     }
     if (ctTemplates == 0) {
       return;
     }
-    CEntity *penTemplate = apenTemplates[((ULONG)IRnd()) % ctTemplates];
+    CEntity *penTemplate = MemberOf(this, _apenItemTemplates[((ULONG)IRnd()) % ctTemplates]);
     if (penTemplate == NULL || (penTemplate->GetFlags() & ENF_DELETED)) {
       return;
     }

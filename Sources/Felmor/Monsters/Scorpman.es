@@ -399,7 +399,7 @@ functions:
 
 procedures:
   // A burst of the minigun while the line of fire is free.
-  0x00 Fire() : CEnemyBase::Fire {   // 0x1320000
+  Fire() : CEnemyBase::Fire {   // 0x1320000
     if (!CanFireAtPlayer()) {
       return EReturn();
     }
@@ -452,7 +452,7 @@ procedures:
   }
 
   // The kick lands on a target still within the close distance after the wind-up.
-  0x09 Hit() : CEnemyBase::Hit {   // 0x1320009
+  Hit() : CEnemyBase::Hit {   // 0x1320009
     StartModelAnim(SCORPMAN_ANIM_KICK, 0);
     autowait(0.5f);
     PlaySound(m_soSound, SOUND_KICK, SPF_3D);
@@ -467,7 +467,7 @@ procedures:
   }
 
   // Asleep it answers nothing but a wound or a trigger.
-  0x0E Sleep() {   // 0x132000E
+  Sleep() {   // 0x132000E
     StartModelAnim(SCORPMAN_ANIM_SLEEP, APF_LOOPING);
     UnsetTimer();
     wait() {
@@ -481,7 +481,7 @@ procedures:
   }
 
   // Up on its legs, it tells its death target it woke.
-  0x11 WakeUp() {   // 0x1320011
+  WakeUp() {   // 0x1320011
     SightSound();
     StartModelAnim(SCORPMAN_ANIM_WAKE_UP, 0);
     if (GetCurrentAnimLength() <= 0.0f) {
@@ -494,7 +494,7 @@ procedures:
   }
 
   // A sleeper sleeps before it enters the main loop; killed asleep, it dies as any enemy does.
-  0x14 PreMainLoop() : CEnemyBase::PreMainLoop {   // 0x1320014
+  PreMainLoop() : CEnemyBase::PreMainLoop {   // 0x1320014
     if (m_bSleeping) {
       m_bSleeping = FALSE;
       UnsetTimer();

@@ -43,6 +43,12 @@ enum WalkerChar {
   1 WLC_SERGEANT "Sergeant",
 };
 
+%{
+// Its four fire channels, in turn.
+static CSoundObject CWalker::*const _asoFire[4] = {
+  &CWalker::m_soFire1, &CWalker::m_soFire2, &CWalker::m_soFire3, &CWalker::m_soFire4};
+%}
+
 // The two-legged war machine: the small Soldier fires volleys of lasers from two guns, the big
 // Sergeant a rocket from each launcher. When it falls it fires one last shot.
 class export CWalker : CEnemyBase {
@@ -278,8 +284,7 @@ functions:
     }
     const FLOAT fSide = bRight ? 1.0f : -1.0f;
     ShootProjectile(PT_CYBORG_LASER, FLOAT3D(2.5f * fSide * m_fSize, 5.0f * m_fSize, 0.0f), ANGLE3D(0.0f, 0.0f, 0.0f));
-    CSoundObject *apso[4] = {&m_soFire1, &m_soFire2, &m_soFire3, &m_soFire4};
-    PlaySound(*apso[m_iLoopCounter % 4], SOUND_SOLDIER_FIRE, SPF_3D);
+    PlaySound(MemberOf(this, _asoFire[m_iLoopCounter % 4]), SOUND_SOLDIER_FIRE, SPF_3D);
   }
 
   // A projectile of that kind from the offset, pitched 5 to 15 degrees down.
@@ -335,7 +340,7 @@ functions:
 
 procedures:
   // Two rockets from the Sergeant; a volley of lasers from alternating guns from the Soldier.
-  0x00 Fire() : CEnemyBase::Fire {   // 0x1440000
+  Fire() : CEnemyBase::Fire {   // 0x1440000
     DeactivateWalkingSound();
     StartModelAnim(WALKER_ANIM_FIRE_START, 0);
     m_fLockOnEnemyTime = GetAnimLength(WALKER_ANIM_FIRE_START);
@@ -382,7 +387,7 @@ procedures:
   }
 
   // It falls, fires a last shot and raises the dust; the base's death sequence does the rest.
-  0x10 Death() : CEnemyBase::Death {   // 0x1440010
+  Death() : CEnemyBase::Death {   // 0x1440010
     StopMoving();
     DeathSound();
     DeactivateWalkingSound();

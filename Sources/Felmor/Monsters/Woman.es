@@ -325,7 +325,7 @@ functions:
 
 procedures:
   // A shot in the air, unless she carries the kamikaze.
-  0x00 FlyFire() : CEnemyFly::FlyFire {   // 0x1400000
+  FlyFire() : CEnemyFly::FlyFire {   // 0x1400000
     if (m_bKamikazeAttached) {
       return EReturn();
     }
@@ -343,7 +343,7 @@ procedures:
   }
 
   // Close in the air: a swoop at a target in breathable air, else a shot.
-  0x07 FlyHit() : CEnemyFly::FlyHit {   // 0x1400007
+  FlyHit() : CEnemyFly::FlyHit {   // 0x1400007
     if (m_bKamikazeAttached) {
       return EReturn();
     }
@@ -358,19 +358,19 @@ procedures:
   }
 
   // The kamikaze falls as she dies.
-  0x08 Death() : CEnemyBase::Death {   // 0x1400008
+  Death() : CEnemyBase::Death {   // 0x1400008
     DropKamikaze();
     jump CEnemyFly::Death();
   }
 
   // The kamikaze falls as she lands.
-  0x09 AirToGround() : CEnemyFly::AirToGround {   // 0x1400009
+  AirToGround() : CEnemyFly::AirToGround {   // 0x1400009
     DropKamikaze();
     jump CEnemyFly::AirToGround();
   }
 
   // The swoop: down at the point above the target, the first live thing ahead struck.
-  0x0A FlyOnEnemy() {   // 0x140000A
+  FlyOnEnemy() {   // 0x140000A
     StartModelAnim(WOMAN_ANIM_AIR_STRIKE, 0);
     SetDesiredTranslation(InOwnFrame(DirectionTo(PlayerDestinationPos())) * (1.9f * m_fFlyCloseRunSpeed));
     PlaySound(m_soSound, SOUND_KICK, SPF_3D);
@@ -386,7 +386,7 @@ procedures:
   }
 
   // A shot from the ground.
-  0x0F GroundFire() : CEnemyFly::GroundFire {   // 0x140000F
+  GroundFire() : CEnemyFly::GroundFire {   // 0x140000F
     StartModelAnim(WOMAN_ANIM_GROUND_FIRE, 0);
     autowait(0.3f);
     if (!EnemyGone()) {
@@ -400,7 +400,7 @@ procedures:
   }
 
   // The leap: up and at the target, the first live thing ahead struck.
-  0x16 GroundHit() : CEnemyFly::GroundHit {   // 0x1400016
+  GroundHit() : CEnemyFly::GroundHit {   // 0x1400016
     StartModelAnim(WOMAN_ANIM_GROUND_STRIKE, 0);
     FLOAT3D vLeap = InOwnFrame(m_penEnemy != NULL ? DirectionTo(m_penEnemy->GetPlacement().pl_vPosition)
                                                   : FLOAT3D(0.0f, 0.0f, 0.0f));

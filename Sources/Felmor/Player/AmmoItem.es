@@ -210,7 +210,7 @@ functions:
   }
 
 procedures:
-  0x01 ItemCollected(EPass epass) : CItem::ItemCollected {
+  ItemCollected(EPass epass) : CItem::ItemCollected {
     const BOOL bStays = GetSessionWord(SESSION_AMMO_STAYS) != 0;
     const BOOL bOldPack = m_aitType == AIT_ZELKORPACK || m_aitType == AIT_BACKPACK;
     EAmmoItem eAmmo;

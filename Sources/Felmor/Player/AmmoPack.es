@@ -124,7 +124,7 @@ functions:
   }
 
 procedures:
-  0x01 ItemCollected(EPass epass) : CItem::ItemCollected {
+  ItemCollected(EPass epass) : CItem::ItemCollected {
     const BOOL bStays = GetSessionWord(SESSION_AMMO_STAYS) != 0;
     EAmmoPackItem ePack;
     ePack.iShells = m_iShells;

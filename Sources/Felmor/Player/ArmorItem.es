@@ -164,7 +164,7 @@ functions:
   }
 
 procedures:
-  0x01 ItemCollected(EPass epass) : CItem::ItemCollected {
+  ItemCollected(EPass epass) : CItem::ItemCollected {
     const BOOL bStays = GetSessionWord(SESSION_HEALTH_STAYS) != 0;
     EArmor eArmor;
     eArmor.fArmor = m_fValue;

@@ -49,6 +49,9 @@ static const HealthItemRow *HealthRow(INDEX iType)
 {
   return iType >= 0 && iType <= 4 ? &_ahirHealthItems[iType] : NULL;
 }
+
+// The names of the kinds in the statistics, after "Health".
+static const char *_astrHealthSuffixes[] = {" pill", " small", " medium", " large", " super"};
 %}
 
 // Health to pick up: a pill, a small, medium or large flask, or the super health that goes past
@@ -103,10 +106,9 @@ functions:
 
   BOOL FillEntityStatistics(EntityStats *pes)
   {
-    static const char *astrSuffixes[] = {" pill", " small", " medium", " large", " super"};
     pes->es_strName = "Health";
     if (HealthRow(m_hitType) != NULL) {
-      pes->es_strName += astrSuffixes[m_hitType];
+      pes->es_strName += _astrHealthSuffixes[m_hitType];
     }
     pes->es_ctCount = 1;
     pes->es_ctAmmount = INDEX(m_fValue);
@@ -168,7 +170,7 @@ functions:
   }
 
 procedures:
-  0x01 ItemCollected(EPass epass) : CItem::ItemCollected {
+  ItemCollected(EPass epass) : CItem::ItemCollected {
     const BOOL bStays = GetSessionWord(SESSION_HEALTH_STAYS) != 0;
     EHealth eHealth;
     eHealth.fHealth = m_fValue;

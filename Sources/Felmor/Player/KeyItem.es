@@ -168,7 +168,7 @@ functions:
   }
 
 procedures:
-  0x01 ItemCollected(EPass epass) : CItem::ItemCollected {
+  ItemCollected(EPass epass) : CItem::ItemCollected {
     EKey eKey;
     eKey.kitType = m_kitType;
     if (!CollectItem(epass.penOther, FALSE, eKey, "PU_Key", m_iSoundComponent, 1.0f)) {

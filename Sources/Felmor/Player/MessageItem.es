@@ -70,7 +70,7 @@ functions:
   }
 
 procedures:
-  0x01 ItemCollected(EPass epass) : CItem::ItemCollected {
+  ItemCollected(EPass epass) : CItem::ItemCollected {
     EMessageItem eMessage;
     eMessage.fnmMessage = m_fnmMessage;
     if (!CollectItem(epass.penOther, FALSE, eMessage, NULL, m_iSoundComponent, 1.0f)) {

@@ -604,6 +604,19 @@ static CPlayer *FirstLocalPlayer(void)
   }
   return NULL;
 }
+
+// The folders the cheat of all messages reads.
+static const char *const _astrCheatMessageDirs[] = {
+    "Data\\Messages\\weapons\\", "Data\\Messages\\enemies\\", "DataMP\\Messages\\enemies\\",
+    "DataMP\\Messages\\information\\", "DataMP\\Messages\\statistics\\", "DataMP\\Messages\\weapons\\",
+    "DataMP\\Messages\\background\\",
+};
+
+// The fruits a blown-up player falls into with gore 3: model and texture.
+static const SLONG _aslFruits[5][2] = {
+    {MODEL_ORANGE, TEXTURE_ORANGE}, {MODEL_APPLE, TEXTURE_APPLE}, {MODEL_BANANA, TEXTURE_BANANA},
+    {MODEL_BURGER, TEXTURE_BURGER}, {MODEL_LOLLY, TEXTURE_LOLLY},
+};
 %}
 
 // The avatar of a player: one for each player of the session, made when the player joins and
@@ -732,11 +745,11 @@ properties:
 191 INDEX m_iLastZelkorBombCount = 0,   // 0x191BF
 192 FLOAT m_tmZelkorBombFired = -10.0f,   // 0x191C0
   {
-    ShellLaunchData m_asldShells[MAX_FLYING_SHELLS];             // shells and bubbles, overwritten in turn
+    ShellLaunchRing m_asldShells;                                // shells and bubbles, overwritten in turn
     INDEX m_iNextShell;                                          // the record to write next
-    BulletSprayLaunchData m_absdBulletSprays[MAX_BULLET_SPRAYS];
+    BulletSprayRing m_absdBulletSprays;
     INDEX m_iNextBulletSpray;
-    GoreSprayLaunchData m_agsdGoreSprays[MAX_GORE_SPRAYS];
+    GoreSprayRing m_agsdGoreSprays;
     INDEX m_iNextGoreSpray;
     ULONG m_ulButtonsNow;          // the buttons of the action being applied
     ULONG m_ulButtonsBefore;       // of the previous action
@@ -1924,9 +1937,9 @@ functions:
   void *GetEntityInfo(void)
   {
     switch (m_psState) {
-      case PS_CROUCH: return (void *)&eiPlayerCrouch;
-      case PS_SWIM: case PS_DIVE: return (void *)&eiPlayerSwim;
-      default: return (void *)&eiPlayerGround;
+      case PS_CROUCH: return (EntityInfo *)&eiPlayerCrouch;
+      case PS_SWIM: case PS_DIVE: return (EntityInfo *)&eiPlayerSwim;
+      default: { return (EntityInfo *)&eiPlayerGround; }
     }
   }
 
@@ -2046,7 +2059,7 @@ functions:
         }
         return TRUE;
       }
-      default: return FALSE;
+      default: { return FALSE; }
     }
   }
 
@@ -2114,13 +2127,8 @@ functions:
   }
   void CheatAllMessages(void)
   {
-    static const char *const astrDirs[] = {
-        "Data\\Messages\\weapons\\", "Data\\Messages\\enemies\\", "DataMP\\Messages\\enemies\\",
-        "DataMP\\Messages\\information\\", "DataMP\\Messages\\statistics\\", "DataMP\\Messages\\weapons\\",
-        "DataMP\\Messages\\background\\",
-    };
     for (INDEX iDir = 0; iDir < 7; iDir++) {
-      CheatAllMessagesDir(astrDirs[iDir], 0);
+      CheatAllMessagesDir(_astrCheatMessageDirs[iDir], 0);
     }
   }
 
@@ -4072,7 +4080,8 @@ functions:
   void ReceiveMarkerMessages(CEntity *penFirst)
   {
     CDynamicContainer<CEntity> cenVisited;
-    for (CEntity *pen = penFirst; IsOfClass(pen, "MessageHolder") && !cenVisited.IsMember(pen);) {
+    CEntity *pen = penFirst;
+    while (IsOfClass(pen, "MessageHolder") && !cenVisited.IsMember(pen)) {
       cenVisited.Add(pen);
       const CTFileName fnm = PropertyValue<CTFileName>(pen, CEntityProperty::EPT_FILENAME, PROPERTYID_MESSAGEHOLDER_MESSAGE,
                                                        CTFileName(CTString("")));
@@ -4120,7 +4129,8 @@ functions:
     const INDEX iBase = ctMarkers / 2 == 0 ? 0 : (INDEX)(IRnd() % (ctMarkers / 2));
     const FLOAT tmNow = _pTimer->CurrentTick();
     INDEX iChosen = iBase;
-    for (INDEX i = iBase;;) {
+    INDEX i = iBase;
+    while (TRUE) {
       CPlayerMarker *pplm = PlayerMarkerOf(amd[i].md_penMarker);
       if (pplm != NULL && pplm->m_tmLastSpawned + 1.0f < tmNow) {
         iChosen = i;
@@ -4355,17 +4365,13 @@ functions:
     const INDEX iBloodType = GetSessionWord(SESSION_BLOOD);
     const SLONG idFleshTexture = iBloodType == 2 ? TEXTURE_FLESH_RED : TEXTURE_FLESH_GREEN;
     Debris_Begin(EIBT_FLESH, DPT_BLOOD_TRAIL, BET_BLOOD_STAIN, 2.0f, vDebris, vBodySpeed, 1.0f, 0.0f, 0xFFFFFF00);
-    static const SLONG aslFruits[5][2] = {
-        {MODEL_ORANGE, TEXTURE_ORANGE}, {MODEL_APPLE, TEXTURE_APPLE}, {MODEL_BANANA, TEXTURE_BANANA},
-        {MODEL_BURGER, TEXTURE_BURGER}, {MODEL_LOLLY, TEXTURE_LOLLY},
-    };
     for (INDEX iDebris = 0; iDebris < 4; iDebris++) {
       SLONG idModel = MODEL_FLESH;
       SLONG idTexture = idFleshTexture;
       if (iBloodType == 3) {
         const INDEX iFruit = IRnd() % 5;
-        idModel = aslFruits[iFruit][0];
-        idTexture = aslFruits[iFruit][1];
+        idModel = _aslFruits[iFruit][0];
+        idTexture = _aslFruits[iFruit][1];
       }
       const INDEX iAnim = IRnd() & 3;
       FLOAT3D vPosRatio;
@@ -4666,7 +4672,7 @@ functions:
   // A screen shake in the background viewer's controller while the minigun fires at the logo.
   void LogoFireShake(void)
   {
-    const ScreenShake ss = {250.0f, 3.0f, 0.0f, 5.0f, 0.0f, 5.0f, 0.2f, 5.0f, FALSE};
+    const ScreenShake ss = MakeScreenShake(250.0f, 3.0f, 0.0f, 5.0f, 0.0f, 5.0f, 0.2f, 5.0f, FALSE);
     StartScreenShake(this, _pTimer->CurrentTick(), ss);
   }
 
@@ -4963,7 +4969,7 @@ procedures:
   }
 
   // The walk to the marker; AutoActions steers meanwhile.
-  0x12 AutoGoToMarker() {
+  AutoGoToMarker() {
     StartAutoWalk(TRUE);
     while (AutoMarkerDistance() > 1.0f) {
       wait(_pTimer->TickQuantum) {
@@ -4976,7 +4982,7 @@ procedures:
   }
 
   // The walk that stops on the marker: the last tick's step is shortened.
-  0x17 AutoGoToMarkerAndStop() {
+  AutoGoToMarkerAndStop() {
     StartAutoWalk(FALSE);
     while (AutoMarkerDistance() > m_fAutoWalkSpeed * _pTimer->TickQuantum * 2.0f) {
       wait(_pTimer->TickQuantum) {
@@ -4995,7 +5001,7 @@ procedures:
   }
 
   // A key used on a door: the trigger and the door are told when the key has been shown.
-  0x1c AutoUseItem() {
+  AutoUseItem() {
     if (GetPlayerAnimator() != NULL) {
       GetPlayerAnimator()->BodyPullItemAnimation();
     }
@@ -5024,7 +5030,7 @@ procedures:
   }
 
   // An item picked up: the trigger is told, a key is taken.
-  0x23 AutoPickItem() {
+  AutoPickItem() {
     if (GetPlayerAnimator() != NULL) {
       GetPlayerAnimator()->BodyPickItemAnimation();
     }
@@ -5044,7 +5050,7 @@ procedures:
     return EReturn();
   }
 
-  0x28 AutoFallDown() {
+  AutoFallDown() {
     StartModelAnim(PLAYER_ANIM_FALLDOWN, 0);
     StartBodyAnim(BODY_ANIM_FALLDOWN, 0);
     wait(AutoWait()) {
@@ -5056,7 +5062,7 @@ procedures:
   }
 
   // A fall into an abyss; a marker's FallToAbyss only triggers and passes on.
-  0x2b AutoFallToAbys() {
+  AutoFallToAbys() {
     StartModelAnim(PLAYER_ANIM_FALLTOABYSS, APF_LOOPING);
     StartBodyAnim(BODY_ANIM_FALLTOABYSS, APF_LOOPING);
     wait(AutoWait()) {
@@ -5068,7 +5074,7 @@ procedures:
   }
 
   // A step back and a look around.
-  0x2e AutoLookAround() {
+  AutoLookAround() {
     StartModelAnim(PLAYER_ANIM_BACKPEDAL, 0);
     m_vAutoTranslation = FLOAT3D(0.0f, 0.0f, 10.0f / 3.0f);
     StartBodyAnim(BODY_ANIM_LOOKAROUND1, 0);
@@ -5088,13 +5094,13 @@ procedures:
     return EReturn();
   }
 
-  0x33 AutoTeleport() {
+  AutoTeleport() {
     TeleportToAutoMarker(m_penActionMarker);
     return EReturn();
   }
 
   // Out of thin air: unseen and turning above the marker, fading in, then landing.
-  0x34 AutoAppear() {
+  AutoAppear() {
     SwitchToEditorModel();
     if (m_penActionMarker != NULL) {
       Teleport(m_penActionMarker->GetPlacement(), TRUE);
@@ -5139,7 +5145,7 @@ procedures:
   }
 
   // Carried up in a beam until it vanishes; weightless and unseen until a later action.
-  0x3d TravellingInBeam() {
+  TravellingInBeam() {
     if (m_penActionMarker != NULL) {
       Teleport(m_penActionMarker->GetPlacement(), TRUE);
     }
@@ -5159,7 +5165,7 @@ procedures:
   }
 
   // The minigun fired at the title logo, the view shaking with it.
-  0x40 LogoFireMinigun() {
+  LogoFireMinigun() {
     if (m_penActionMarker != NULL) {
       CPlacement3D plMarker = m_penActionMarker->GetPlacement();
       plMarker.pl_vPosition += m_penActionMarker->GetRotationMatrix() * FLOAT3D(0.0f, 0.01f, 0.0f);
@@ -5203,7 +5209,7 @@ procedures:
   }
 
   // The weapon put away with its animation.
-  0x49 AutoStoreWeapon() {
+  AutoStoreWeapon() {
     if (m_penAnimator != NULL) {
       ((CPlayerAnimator &)*m_penAnimator).BodyAnimationTemplate(48, 40, 42, 44, 0);
     }
@@ -5224,7 +5230,7 @@ procedures:
   // A chain of action markers, one action after another, until the chain runs out or reaches
   // an entity that is not an action marker. The actions are told apart one by one, for most of
   // them wait.
-  0x4e DoAutoActions() {
+  DoAutoActions() {
     BeginAutoActions();
     while (ActionMarkerOf(m_penActionMarker) != NULL) {
       if (TooManyAutoActionsAtOnce()) {
@@ -5307,10 +5313,20 @@ procedures:
     }
     EndAutoActions();
     return;
+    // never reached: the ids the state's continuations keep in saved games
+    if (FALSE) {
+      autowait(0.0f);
+      autowait(0.0f);
+      autowait(0.0f);
+      autowait(0.0f);
+      autowait(0.0f);
+      autowait(0.0f);
+      autowait(0.0f);
+    }
   }
 
   // its continuations follow the sequences' states
-  0xa4 Main() {
+  Main() {
     m_iRealStartTime = (INDEX)time(NULL);
     m_ctUnreadMessages = 0;
     SetFlags(GetFlags() | ENF_NOTIFYLEVELCHANGE | ENF_CROSSESLEVELS);

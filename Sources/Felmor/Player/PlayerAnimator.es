@@ -470,7 +470,7 @@ functions:
       case 1: iAnim = m_bSwim ? iLight + 6 : iLight; break;
       case 2: iAnim = m_bSwim ? iMedium + 5 : iMedium; break;
       case 3: iAnim = m_bSwim ? iHeavy + 5 : iHeavy; break;
-      default: return;
+      default: { return; }
     }
     SetBodyAnimation(iAnim, ulFlags);
   }
@@ -921,8 +921,8 @@ functions:
         continue;
       }
       m_pmoModel = GetBody();
-      INDEX i = 0;
-      for (; wtp.wtp_aiPath[i + 1] >= 0; i++) {
+      INDEX i;
+      for (i = 0; wtp.wtp_aiPath[i + 1] >= 0; i++) {
         SetAttachment(wtp.wtp_aiPath[i]);
       }
       AddWeaponAttachment(wtp.wtp_aiPath[i], wtp.wtp_ulModel, wtp.wtp_ulTexture, wtp.wtp_ulReflection,

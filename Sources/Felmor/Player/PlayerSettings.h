@@ -74,6 +74,7 @@ static_assert(sizeof(BulletSprayLaunchData) == 48 && offsetof(BulletSprayLaunchD
               offsetof(BulletSprayLaunchData, bsld_vG) == 16 && offsetof(BulletSprayLaunchData, bsld_eptType) == 28 &&
               offsetof(BulletSprayLaunchData, bsld_tmLaunch) == 32 && offsetof(BulletSprayLaunchData, bsld_vStretch) == 36,
               "a record of the bullet-spray ring");
+typedef BulletSprayLaunchData BulletSprayRing[MAX_BULLET_SPRAYS];   // the player's ring
 
 // A creature's blood or debris sprayed by the player's weapons, drawn for 2 s.
 struct GoreSprayLaunchData {
@@ -95,6 +96,7 @@ static_assert(sizeof(GoreSprayLaunchData) == 92 && offsetof(GoreSprayLaunchData,
               offsetof(GoreSprayLaunchData, gsld_fDamagePower) == 80 && offsetof(GoreSprayLaunchData, gsld_tmLaunch) == 84 &&
               offsetof(GoreSprayLaunchData, gsld_colParticles) == 88,
               "a record of the gore-spray ring");
+typedef GoreSprayLaunchData GoreSprayRing[MAX_GORE_SPRAYS];   // the player's ring
 
 // What a player achieved, or what a level or the game offered (kills and secrets there).
 struct PlayerStats {

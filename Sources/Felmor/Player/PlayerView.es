@@ -154,7 +154,12 @@ functions:
 
     // pulled in before what the five rays around the camera hit, and back from walls that face them
     const FLOAT3D vCenter = vBase + vBack * fDistance;
-    const FLOAT3D avTargets[5] = {vCenter + vUp, vCenter - vUp, vCenter + vRight, vCenter - vRight, vCenter};
+    FLOAT3D avTargets[5];
+    avTargets[0] = vCenter + vUp;
+    avTargets[1] = vCenter - vUp;
+    avTargets[2] = vCenter + vRight;
+    avTargets[3] = vCenter - vRight;
+    avTargets[4] = vCenter;
     FLOAT fBack = 0.0f;
     for (INDEX iRay = 0; iRay < 5; iRay++) {
       CCastRay crRay(penOwner, vBase, avTargets[iRay]);

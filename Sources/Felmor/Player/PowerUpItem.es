@@ -143,7 +143,7 @@ functions:
   }
 
 procedures:
-  0x01 ItemCollected(EPass epass) : CItem::ItemCollected {
+  ItemCollected(EPass epass) : CItem::ItemCollected {
     // a player who carries all the bombs he may leaves the bomb where it is, not marked
     if (m_puitType == PUIT_BOMB && IsOfClass(epass.penOther, "Player")) {
       const INDEX *piBombs = PropertyByID<INDEX>(epass.penOther, CEntityProperty::EPT_INDEX, PLAYER_BOMBS_PROPERTY);

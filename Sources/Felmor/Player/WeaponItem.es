@@ -286,7 +286,7 @@ functions:
   }
 
 procedures:
-  0x01 ItemCollected(EPass epass) : CItem::ItemCollected {
+  ItemCollected(EPass epass) : CItem::ItemCollected {
     const BOOL bStays = GetSessionWord(SESSION_WEAPONS_STAY) != 0;
     EWeaponItem eWeapon;
     eWeapon.iWeapon = m_witType;

@@ -120,6 +120,55 @@ event EReloadWeapon {};    // 0x1920005: reload pressed
 event EWeaponChanged {};   // 0x1920006: to the player, a change to another weapon begins
 
 
+%{
+// The counts and the maxima of the ammunition kinds, by kind.
+static INDEX CPlayerWeapons::*const _aiAmmoCounts[WAK_COUNT] = {
+  &CPlayerWeapons::m_iShells, &CPlayerWeapons::m_iBullets, &CPlayerWeapons::m_iRockets,
+  &CPlayerWeapons::m_iGrenades, &CPlayerWeapons::m_iNapalm, &CPlayerWeapons::m_iElectricity,
+  &CPlayerWeapons::m_iIronBalls, &CPlayerWeapons::m_iSniperBullets};
+static INDEX CPlayerWeapons::*const _aiAmmoMaxima[WAK_COUNT] = {
+  &CPlayerWeapons::m_iMaxShells, &CPlayerWeapons::m_iMaxBullets, &CPlayerWeapons::m_iMaxRockets,
+  &CPlayerWeapons::m_iMaxGrenades, &CPlayerWeapons::m_iMaxNapalm, &CPlayerWeapons::m_iMaxElectricity,
+  &CPlayerWeapons::m_iMaxIronBalls, &CPlayerWeapons::m_iMaxSniperBullets};
+
+// The player's weapon channels 0 to 3, and 4 the ambient one.
+static CSoundObject CPlayer::*const _asoWeaponChannels[5] = {
+  &CPlayer::m_soWeapon0, &CPlayer::m_soWeapon1, &CPlayer::m_soWeapon2, &CPlayer::m_soWeapon3,
+  &CPlayer::m_soWeaponAmbient};
+
+// The put-away, draw and default animations of the weapons, by weapon.
+static const INDEX _aiPutDownAnims[15] = {-1, 2, 6, 6, 5, 8, 6, 6, 7, 5, 9, 4, 3, 2, 3};
+static const INDEX _aiBringUpAnims[15] = {-1, 1, 5, 5, 4, 7, 5, 5, 6, 4, 10, 3, 2, 1, 2};
+static const INDEX _aiDefaultAnims[15] = {-1, 3, 4, 4, 1, 3, 2, 1, 4, 2, 5, 5, 4, 4, 4};
+
+// The laser's four barrels: where they sit, the attachment each animates and its sound channel.
+static const FLOAT _afLaserBarrelX[4] = {0.0f, -0.1f, 0.8f, 0.9f};
+static const INDEX _aiLaserBarrelAttachments[4] = {1, 2, 3, 4};
+static const INDEX _aiLaserBarrelChannels[4] = {0, 2, 3, 1};
+
+// What the chainsaw sprays from creatures of these classes, and how much (0 or less: the usual).
+struct ClassSpray { const char *strClass; INDEX iType; FLOAT fAmount; };
+static const ClassSpray _acsChainsawSprays[] = {
+    {"Boneman", 2, 6.0f}, {"Gizmo", 6, 4.0f}, {"Beast", 6, 4.0f}, {"Woman", 3, 3.0f}, {"Elemental", 7, 3.0f},
+    {"Walker", 8, 30.0f}, {"AirElemental", 11, 6.0f}, {"CannonRotating", 5, -1.0f}, {"CannonStatic", 5, -1.0f},
+};
+
+// The sniper scope's view angles, in from the widest.
+static const FLOAT _afSniperSteps[4] = {90.0f, 53.1f, 28.0f, 14.2f};
+
+// The stronger weapon of each group; the weaker and the stronger weapon of each weapon.
+static const INDEX _aiGroupStronger[9] = {0, 10, 3, 5, 7, 8, 11, 12, 14};
+static const INDEX _aiWeaker[15] = {0, 1, 2, 2, 4, 4, 6, 6, 9, 9, 1, 11, 12, 11, 14};
+static const INDEX _aiStronger[15] = {0, 10, 3, 3, 5, 5, 7, 7, 8, 8, 10, 13, 12, 13, 14};
+
+// The lists a new weapon is chosen by, best first, each ending with 0.
+static const INDEX _aiNewCommon[] = {7, 6, 5, 4, 3, 2, 1, 0};
+static const INDEX _aiNewLaunchers[] = {8, 9, 7, 6, 5, 4, 3, 2, 1, 0};
+static const INDEX _aiNewEnergy[] = {12, 11, 7, 6, 5, 4, 3, 2, 1, 0};
+static const INDEX _aiNewCannon[] = {8, 9, 7, 6, 5, 4, 3, 2, 1, 0};
+static const INDEX _aiNewKnife[] = {1, 0};
+%}
+
 // The weapons a player holds: which it owns, its ammunition and their maxima, the weapon in hand
 // and the one wanted next.
 class export CPlayerWeapons : CRationalEntity {
@@ -379,15 +428,11 @@ functions:
   // The count and the maximum of an ammunition kind.
   INDEX *AmmoCount(INDEX iKind)
   {
-    INDEX *apiCounts[WAK_COUNT] = {&m_iShells, &m_iBullets, &m_iRockets, &m_iGrenades,
-                                   &m_iNapalm, &m_iElectricity, &m_iIronBalls, &m_iSniperBullets};
-    return iKind >= 0 && iKind < WAK_COUNT ? apiCounts[iKind] : NULL;
+    return iKind >= 0 && iKind < WAK_COUNT ? &MemberOf(this, _aiAmmoCounts[iKind]) : NULL;
   }
   INDEX *AmmoMax(INDEX iKind)
   {
-    INDEX *apiMaxima[WAK_COUNT] = {&m_iMaxShells, &m_iMaxBullets, &m_iMaxRockets, &m_iMaxGrenades,
-                                   &m_iMaxNapalm, &m_iMaxElectricity, &m_iMaxIronBalls, &m_iMaxSniperBullets};
-    return iKind >= 0 && iKind < WAK_COUNT ? apiMaxima[iKind] : NULL;
+    return iKind >= 0 && iKind < WAK_COUNT ? &MemberOf(this, _aiAmmoMaxima[iKind]) : NULL;
   }
 
   void ClampAllAmmo(void)
@@ -498,7 +543,7 @@ functions:
       case WEAPON_LASER: return m_iElectricity > 0;
       case WEAPON_SNIPER: return m_iSniperBullets > 0;
       case WEAPON_IRONCANNON: return m_iIronBalls > 0;
-      default: return FALSE;
+      default: { return FALSE; }
     }
   }
   // The weapon channels heard near the player, the ambient one quieter.
@@ -508,9 +553,8 @@ functions:
     if (pplr == NULL) {
       return;
     }
-    CSoundObject *apso[4] = {&pplr->m_soWeapon0, &pplr->m_soWeapon1, &pplr->m_soWeapon2, &pplr->m_soWeapon3};
     for (INDEX i = 0; i < 4; i++) {
-      apso[i]->Set3DParameters(50.0f, 5.0f, 1.0f, 1.0f);
+      MemberOf(pplr, _asoWeaponChannels[i]).Set3DParameters(50.0f, 5.0f, 1.0f, 1.0f);
     }
     pplr->m_soWeaponAmbient.Set3DParameters(30.0f, 3.0f, 0.0f, 1.0f);
   }
@@ -530,12 +574,11 @@ functions:
   // The put-away animation of the weapon in hand into m_iAnim.
   void ChoosePutDownAnim(void)
   {
-    static const INDEX aiAnims[15] = {-1, 2, 6, 6, 5, 8, 6, 6, 7, 5, 9, 4, 3, 2, 3};
     const INDEX iWeapon = m_iCurrentWeapon;
     if (iWeapon < 1 || iWeapon > WEAPONS_COUNT) {
       return;
     }
-    m_iAnim = aiAnims[iWeapon];
+    m_iAnim = _aiPutDownAnims[iWeapon];
     CPlayer *pplr = GetPlayer();
     if (iWeapon == WEAPON_CHAINSAW && pplr != NULL) {
       PlaySound(pplr->m_soWeaponAmbient, SOUND_CHAINSAW_BRINGDOWN, SPF_3D | SPF_VOLUMETRIC | SPF_SMOOTHCHANGE);
@@ -547,12 +590,11 @@ functions:
   // The draw animation of the new weapon into m_iAnim, its flares taken away.
   void ChooseBringUpAnim(void)
   {
-    static const INDEX aiAnims[15] = {-1, 1, 5, 5, 4, 7, 5, 5, 6, 4, 10, 3, 2, 1, 2};
     const INDEX iWeapon = m_iCurrentWeapon;
     if (iWeapon < 1 || iWeapon > WEAPONS_COUNT) {
       return;
     }
-    m_iAnim = aiAnims[iWeapon];
+    m_iAnim = _aiBringUpAnims[iWeapon];
     CPlayer *pplr = GetPlayer();
     switch (iWeapon) {
       case WEAPON_KNIFE: m_iKnifeStand = 1; break;
@@ -621,7 +663,7 @@ functions:
       case WEAPON_LASER: return LaserBoring();
       case WEAPON_SNIPER: return SniperBoring();
       case WEAPON_IRONCANNON: return CannonBoring();
-      default: return 0.0f;
+      default: { return 0.0f; }
     }
   }
 
@@ -711,7 +753,6 @@ functions:
   void PlayDefaultAnim(void)
   {
     const ULONG ulFlags = APF_LOOPING | APF_NORESTART | APF_SMOOTHCHANGE;
-    static const INDEX aiAnims[15] = {-1, 3, 4, 4, 1, 3, 2, 1, 4, 2, 5, 5, 4, 4, 4};
     const INDEX iWeapon = m_iCurrentWeapon;
     if (iWeapon < 1 || iWeapon > WEAPONS_COUNT) {
       return;
@@ -722,7 +763,7 @@ functions:
     if (iWeapon == WEAPON_DOUBLECOLT) {
       m_moWeaponSecond.PlayAnim(4, ulFlags);
     }
-    m_moWeapon.PlayAnim(aiAnims[iWeapon], ulFlags);
+    m_moWeapon.PlayAnim(_aiDefaultAnims[iWeapon], ulFlags);
   }
 
   // The flare attachment of a model's attachment: shown at a random banking, or hidden.
@@ -1152,8 +1193,12 @@ functions:
     FLOATmatrix3D m;
     MakeRotationMatrixFast(m, pl.pl_aOrientation);
     const FLOAT3D vBase = pl.pl_vPosition - m * FLOAT3D(0.0f, 0.0f, fRange);
-    const FLOAT3D avTargets[5] = {vBase, vBase + m * FLOAT3D(0.0f, fWide, 0.0f), vBase - m * FLOAT3D(0.0f, fWide, 0.0f),
-                                  vBase + m * FLOAT3D(fWide, 0.0f, 0.0f), vBase - m * FLOAT3D(fWide, 0.0f, 0.0f)};
+    FLOAT3D avTargets[5];
+    avTargets[0] = vBase;
+    avTargets[1] = vBase + m * FLOAT3D(0.0f, fWide, 0.0f);
+    avTargets[2] = vBase - m * FLOAT3D(0.0f, fWide, 0.0f);
+    avTargets[3] = vBase + m * FLOAT3D(fWide, 0.0f, 0.0f);
+    avTargets[4] = vBase - m * FLOAT3D(fWide, 0.0f, 0.0f);
     CEntity *penVictim = NULL;
     FLOAT fBest = 1E6f;
     FLOAT3D vHit(0.0f, 0.0f, 0.0f), vDirection(0.0f, 0.0f, -1.0f);
@@ -1230,9 +1275,7 @@ functions:
     if (pplr == NULL) {
       return NULL;
     }
-    CSoundObject *apso[5] = {&pplr->m_soWeapon0, &pplr->m_soWeapon1, &pplr->m_soWeapon2, &pplr->m_soWeapon3,
-                             &pplr->m_soWeaponAmbient};
-    return apso[iChannel];
+    return &MemberOf(pplr, _asoWeaponChannels[iChannel]);
   }
   // A sound component on channel 0 .. 3, or 4 the ambient one.
   void WeaponSound(INDEX iChannel, SLONG idSound, ULONG ulFlags)
@@ -1458,10 +1501,9 @@ functions:
   {
     CPlayer *pplr = GetPlayer();
     const FLOAT fY1 = pplr != NULL && pplr->m_psState == PS_CROUCH ? -0.1f : -0.3f;
-    const FLOAT afX[4] = {0.0f, -0.1f, 0.8f, 0.9f};
-    const FLOAT afY[4] = {0.0f, fY1, 0.0f, fY1};
     const INDEX i = m_iLaserBarrel & 3;
-    LaunchProjectile(FX(WEAPON_LASER) + afX[i], FY(WEAPON_LASER) + afY[i], 0.0f, PT_LASER, 0.0f);
+    const FLOAT fY = (i & 1) ? fY1 : 0.0f;
+    LaunchProjectile(FX(WEAPON_LASER) + _afLaserBarrelX[i], FY(WEAPON_LASER) + fY, 0.0f, PT_LASER, 0.0f);
   }
   void FireCannonBall(INDEX iPower)
   {
@@ -1534,14 +1576,12 @@ functions:
   // The barrel of the laser that fires: its attachment's animation and its sound channel.
   void LaserBarrelShot(void)
   {
-    static const INDEX aiAttachment[4] = {1, 2, 3, 4};
-    static const INDEX aiChannel[4] = {0, 2, 3, 1};
     const INDEX i = m_iLaserBarrel & 3;
-    CAttachmentModelObject *pamoBarrel = m_moWeapon.GetAttachmentModel(aiAttachment[i]);
+    CAttachmentModelObject *pamoBarrel = m_moWeapon.GetAttachmentModel(_aiLaserBarrelAttachments[i]);
     if (pamoBarrel != NULL) {
       pamoBarrel->amo_moModelObject.PlayAnim(1, 0);
     }
-    WeaponSound(aiChannel[i], SOUND_LASER_FIRE, WSF_ONCE);
+    WeaponSound(_aiLaserBarrelChannels[i], SOUND_LASER_FIRE, WSF_ONCE);
     m_iLaserBarrel = (i + 1) % 4;
   }
   void AddEmptyShell3rdPerson(const FLOAT3D &vOffset)
@@ -1594,16 +1634,12 @@ functions:
     INDEX iType = IsDerivedFromClass(pen, "Enemy Base") ? 1 : 0;
     fAmount = 4.0f;
     col = 0xFFFFFFFF;
-    struct ClassSpray { const char *strClass; INDEX iType; FLOAT fAmount; };
-    static const ClassSpray acs[] = {
-        {"Boneman", 2, 6.0f}, {"Gizmo", 6, 4.0f}, {"Beast", 6, 4.0f}, {"Woman", 3, 3.0f}, {"Elemental", 7, 3.0f},
-        {"Walker", 8, 30.0f}, {"AirElemental", 11, 6.0f}, {"CannonRotating", 5, -1.0f}, {"CannonStatic", 5, -1.0f},
-    };
-    for (INDEX i = 0; i < INDEX(sizeof(acs) / sizeof(acs[0])); i++) {
-      if (IsOfClass(pen, acs[i].strClass)) {
-        iType = acs[i].iType;
-        if (acs[i].fAmount > 0.0f) {
-          fAmount = acs[i].fAmount;
+    for (INDEX i = 0; i < INDEX(ARRAYCOUNT(_acsChainsawSprays)); i++) {
+      const ClassSpray &cs = _acsChainsawSprays[i];
+      if (IsOfClass(pen, cs.strClass)) {
+        iType = cs.iType;
+        if (cs.fAmount > 0.0f) {
+          fAmount = cs.fAmount;
         }
       }
     }
@@ -1636,7 +1672,10 @@ functions:
     FLOATmatrix3D m;
     MakeRotationMatrixFast(m, pl.pl_aOrientation);
     const FLOAT3D vBase = pl.pl_vPosition - m * FLOAT3D(0.0f, 0.0f, fRange);
-    const FLOAT3D avTargets[3] = {vBase, vBase + m * FLOAT3D(fWide, 0.0f, 0.0f), vBase - m * FLOAT3D(fWide, 0.0f, 0.0f)};
+    FLOAT3D avTargets[3];
+    avTargets[0] = vBase;
+    avTargets[1] = vBase + m * FLOAT3D(fWide, 0.0f, 0.0f);
+    avTargets[2] = vBase - m * FLOAT3D(fWide, 0.0f, 0.0f);
     CEntity *penVictim = NULL;
     FLOAT3D vHit(0.0f, 0.0f, 0.0f), vDirection(0.0f, 0.0f, -1.0f);
     for (INDEX i = 0; i < 3; i++) {
@@ -1915,20 +1954,19 @@ functions:
   // The scope's next step in (iDirection > 0) or out; the answer is whether it still zooms.
   BOOL SniperZoomDiscrete(INDEX iDirection, BOOL &bZoomChanged)
   {
-    static const FLOAT afSteps[4] = {90.0f, 53.1f, 28.0f, 14.2f};
     bZoomChanged = FALSE;
     FLOAT fNew = m_fSniperFOV;
     if (iDirection > 0) {
       for (INDEX i = 0; i < 4; i++) {
-        if (afSteps[i] < m_fSniperFOV) {
-          fNew = afSteps[i];
+        if (_afSniperSteps[i] < m_fSniperFOV) {
+          fNew = _afSniperSteps[i];
           break;
         }
       }
     } else {
       for (INDEX i = 3; i >= 1; i--) {
-        if (afSteps[i] > m_fSniperFOV) {
-          fNew = afSteps[i];
+        if (_afSniperSteps[i] > m_fSniperFOV) {
+          fNew = _afSniperSteps[i];
           break;
         }
       }
@@ -1945,7 +1983,10 @@ functions:
   // A light colour lifted so that its darkest channel is at least 32, with no alpha.
   COLOR LiftWeaponLight(COLOR col)
   {
-    INDEX aiChannels[3] = {INDEX((col >> 24) & 0xFF), INDEX((col >> 16) & 0xFF), INDEX((col >> 8) & 0xFF)};
+    INDEX aiChannels[3];
+    aiChannels[0] = INDEX((col >> 24) & 0xFF);
+    aiChannels[1] = INDEX((col >> 16) & 0xFF);
+    aiChannels[2] = INDEX((col >> 8) & 0xFF);
     const INDEX iDarkest = std::min(std::min(aiChannels[0], aiChannels[1]), aiChannels[2]);
     const INDEX iAdd = iDarkest < 32 ? 32 - iDarkest : 0;
     for (INDEX i = 0; i < 3; i++) {
@@ -2094,8 +2135,7 @@ functions:
   }
   INDEX GetStrongerWeapon(INDEX iGroup)
   {
-    static const INDEX aiStronger[9] = {0, 10, 3, 5, 7, 8, 11, 12, 14};
-    return iGroup >= 1 && iGroup <= 8 ? aiStronger[iGroup] : 0;
+    return iGroup >= 1 && iGroup <= 8 ? _aiGroupStronger[iGroup] : 0;
   }
   INDEX GetSelectedWeapon(INDEX wt)
   {
@@ -2108,13 +2148,11 @@ functions:
   // The weaker weapon of a group for the stronger, and back; other weapons stay.
   INDEX PrimaryToSecondary(INDEX wt)
   {
-    static const INDEX aiWeaker[15] = {0, 1, 2, 2, 4, 4, 6, 6, 9, 9, 1, 11, 12, 11, 14};
-    return wt >= 0 && wt <= WEAPONS_COUNT ? aiWeaker[wt] : wt;
+    return wt >= 0 && wt <= WEAPONS_COUNT ? _aiWeaker[wt] : wt;
   }
   INDEX SecondaryToPrimary(INDEX wt)
   {
-    static const INDEX aiStronger[15] = {0, 10, 3, 3, 5, 5, 7, 7, 8, 8, 10, 13, 12, 13, 14};
-    return wt >= 0 && wt <= WEAPONS_COUNT ? aiStronger[wt] : wt;
+    return wt >= 0 && wt <= WEAPONS_COUNT ? _aiStronger[wt] : wt;
   }
 
   // Usable: enough of its ammunition, or none needed.
@@ -2178,7 +2216,7 @@ functions:
   {
     const INDEX iStart = FindRemapedPos(m_iWantedWeapon);
     INDEX iPos = iStart;
-    for (;;) {
+    while (TRUE) {
       iPos += iDir;
       if (iPos <= 0) {
         iPos = WEAPONS_COUNT;
@@ -2248,26 +2286,21 @@ functions:
   // The best usable weapon, by a list that depends on the weapon in hand.
   void SelectNewWeapon(void)
   {
-    static const INDEX aiCommon[] = {7, 6, 5, 4, 3, 2, 1, 0};
-    static const INDEX aiLaunchers[] = {8, 9, 7, 6, 5, 4, 3, 2, 1, 0};
-    static const INDEX aiEnergy[] = {12, 11, 7, 6, 5, 4, 3, 2, 1, 0};
-    static const INDEX aiCannon[] = {8, 9, 7, 6, 5, 4, 3, 2, 1, 0};
-    static const INDEX aiKnife[] = {1, 0};
-    const INDEX *piList = aiKnife;
+    const INDEX *piList = _aiNewKnife;
     switch (m_iCurrentWeapon) {
       case WEAPON_NONE: case WEAPON_KNIFE: case WEAPON_COLT: case WEAPON_DOUBLECOLT:
       case WEAPON_SINGLESHOTGUN: case WEAPON_DOUBLESHOTGUN: case WEAPON_TOMMYGUN: case WEAPON_MINIGUN:
       case WEAPON_SNIPER:
-        piList = aiCommon; break;
+        piList = _aiNewCommon; break;
       case WEAPON_ROCKETLAUNCHER: case WEAPON_GRENADELAUNCHER:
-        piList = aiLaunchers; break;
+        piList = _aiNewLaunchers; break;
       case WEAPON_CHAINSAW: case WEAPON_FLAMER: case WEAPON_LASER:
-        piList = aiEnergy; break;
+        piList = _aiNewEnergy; break;
       case WEAPON_IRONCANNON:
-        piList = aiCannon; break;
+        piList = _aiNewCannon; break;
       default: break;
     }
-    for (; *piList != 0; piList++) {
+    while (*piList != 0) {
       if (OwnsUsable(*piList)) {
         if (*piList != m_iCurrentWeapon) {
           m_iWantedWeapon = (WeaponType)*piList;
@@ -2275,6 +2308,7 @@ functions:
         }
         return;
       }
+      piList++;
     }
   }
 
@@ -2387,8 +2421,15 @@ functions:
       return TRUE;
     }
     const EAmmoPackItem &eapi = (const EAmmoPackItem &)ee;
-    const INDEX aiAmounts[WAK_COUNT] = {eapi.iShells, eapi.iBullets, eapi.iRockets, eapi.iGrenades,
-                                        eapi.iNapalm, eapi.iElectricity, eapi.iIronBalls, eapi.iSniperBullets};
+    INDEX aiAmounts[WAK_COUNT];
+    aiAmounts[0] = eapi.iShells;
+    aiAmounts[1] = eapi.iBullets;
+    aiAmounts[2] = eapi.iRockets;
+    aiAmounts[3] = eapi.iGrenades;
+    aiAmounts[4] = eapi.iNapalm;
+    aiAmounts[5] = eapi.iElectricity;
+    aiAmounts[6] = eapi.iIronBalls;
+    aiAmounts[7] = eapi.iSniperBullets;
     BOOL bTake = FALSE;
     for (INDEX iKind = 0; iKind < WAK_COUNT; iKind++) {
       if (aiAmounts[iKind] > 0 && *AmmoCount(iKind) < *AmmoMax(iKind)) {
@@ -2426,11 +2467,12 @@ functions:
   }
 
 procedures:
-  // The state ids are stored on saved state stacks: each procedure fixes its number, and its
-  // continuations take the numbers after it.
+  // The state ids are stored on saved state stacks: each procedure takes the next id after the
+  // continuations of the one before it, in this order, and its own continuations the ids after
+  // it; a procedure that waits at fewer points than its ids count ends with waits never reached.
 
   // 0x1920007: the old weapon put away and the wanted one brought up.
-  0x07 ChangeWeapon() {
+  ChangeWeapon() {
     if (m_iCurrentWeapon != m_iWantedWeapon) {
       m_fSniperFOV = m_fSniperMaxFOV;
       m_fSniperFOVLast = m_fSniperMaxFOV;
@@ -2457,7 +2499,7 @@ procedures:
   }
 
   // 0x1920011: the weapon in hand put away.
-  0x11 PutDown() {
+  PutDown() {
     ChoosePutDownAnim();
     CPlayerAnimator *pplan = GetAnimator();
     if (pplan != NULL) {
@@ -2489,7 +2531,7 @@ procedures:
   }
 
   // 0x1920017: the new weapon in hand brought up.
-  0x17 BringUp() {
+  BringUp() {
     ResetWeaponMovingOffset();
     SetCurrentWeaponModel();
     ChooseBringUpAnim();
@@ -2519,7 +2561,7 @@ procedures:
   }
 
   // 0x192001d: the fire loop of the weapon in hand.
-  0x1d Fire() {
+  Fire() {
     CPlayer *pplr = GetPlayer();
     if (pplr != NULL) {
       PlaySound(pplr->m_soWeapon0, SOUND_SILENCE, SPF_3D | SPF_VOLUMETRIC);
@@ -2599,10 +2641,17 @@ procedures:
       }
     }
     jump Idle();
+    // never reached: the ids the state's continuations keep in saved games
+    if (FALSE) {
+      autowait(0.0f);
+      autowait(0.0f);
+      autowait(0.0f);
+      autowait(0.0f);
+    }
   }
 
   // A swing of the knife: a hit waits out the animation, a miss cuts once more halfway.
-  0x2e SwingKnife() {
+  SwingKnife() {
     BodyAnimation(6, 0);
     WeaponSound(ChooseKnifeSwing(), SOUND_KNIFE_BACK, WSF_ONCE);
     FeelEffect("Knife_back");
@@ -2614,14 +2663,17 @@ procedures:
       CutWithKnife(0.0f, 0.0f, 3.0f, 2.0f, 0.5f, KnifeDamage());
       autowait(m_fAnimWaitTime / 2.0f);
     }
-    if (m_moWeapon.GetAnimLength(m_iAnim) - m_fAnimWaitTime >= CTimer::TickQuantum) {
-      autowait(m_moWeapon.GetAnimLength(m_iAnim) - m_fAnimWaitTime);
+    // the outer if gives the state the ids its continuations keep in saved games
+    if (TRUE) {
+      if (m_moWeapon.GetAnimLength(m_iAnim) - m_fAnimWaitTime >= CTimer::TickQuantum) {
+        autowait(m_moWeapon.GetAnimLength(m_iAnim) - m_fAnimWaitTime);
+      }
     }
     return EEnd();
   }
 
   // One colt shot; the sixth goes straight into the reload.
-  0x3b FireColt() {
+  FireColt() {
     BodyAnimation(4, 0);
     FireOneBullet(FX(WEAPON_COLT), FY(WEAPON_COLT), 500.0f, CoopOrDeathmatch(10.0f, 20.0f));
     FeelEffect("Colt_fire");
@@ -2640,7 +2692,7 @@ procedures:
     return EEnd();
   }
 
-  0x3e ReloadColt() {
+  ReloadColt() {
     if (m_iColtBullets >= 6) {
       return EEnd();
     }
@@ -2653,7 +2705,7 @@ procedures:
   }
 
   // A pair of shots, right then left from the mirrored position, for one magazine round.
-  0x41 FireDoubleColt() {
+  FireDoubleColt() {
     BodyAnimation(4, 0);
     FireOneBullet(FX(WEAPON_DOUBLECOLT), FY(WEAPON_DOUBLECOLT), 500.0f, 10.0f);
     FeelEffect("Colt_fire");
@@ -2681,7 +2733,7 @@ procedures:
     return EEnd();
   }
 
-  0x46 ReloadDoubleColt() {
+  ReloadDoubleColt() {
     if (m_iColtBullets >= 6) {
       return EEnd();
     }
@@ -2696,7 +2748,7 @@ procedures:
     return EEnd();
   }
 
-  0x4b FireSingleShotgun() {
+  FireSingleShotgun() {
     if (m_iShells <= 0) {
       m_bFireWeapon = FALSE;
       m_bHasAmmo = FALSE;
@@ -2722,9 +2774,11 @@ procedures:
       SelectNewWeapon();
     }
     return EEnd();
+    // never reached: the ids the state's continuations keep in saved games
+    autowait(0.0f);
   }
 
-  0x52 FireDoubleShotgun() {
+  FireDoubleShotgun() {
     if (m_iShells < 2) {
       m_bFireWeapon = FALSE;
       m_bHasAmmo = FALSE;
@@ -2754,10 +2808,12 @@ procedures:
       SelectNewWeapon();
     }
     return EEnd();
+    // never reached: the ids the state's continuations keep in saved games
+    autowait(0.0f);
   }
 
   // Before the tommy gun's loop: its looping fire sound, light and body animation.
-  0x59 TommyGunStart() {
+  TommyGunStart() {
     m_iBulletsOnFireStart = m_iBullets;
     WeaponSound(0, SOUND_SILENCE, WSF_ONCE);
     WeaponSound3D(0, 50.0f, 5.0f, 1.5f);
@@ -2768,7 +2824,7 @@ procedures:
   }
 
   // After the burst: its smoke, the fire sound silenced.
-  0x5a TommyGunStop() {
+  TommyGunStop() {
     TommyGunSmoke();
     WeaponSound3D(0, 50.0f, 5.0f, 0.0f);
     PlayLightAnim(5, 0);
@@ -2776,7 +2832,7 @@ procedures:
     jump Idle();
   }
 
-  0x5b FireTommyGun() {
+  FireTommyGun() {
     if (m_iBullets <= 0) {
       m_bFireWeapon = FALSE;
       m_bHasAmmo = FALSE;
@@ -2794,9 +2850,11 @@ procedures:
       SelectNewWeapon();
     }
     return EEnd();
+    // never reached: the ids the state's continuations keep in saved games
+    autowait(0.0f);
   }
 
-  0x60 FireSniper() {
+  FireSniper() {
     if (m_iSniperBullets <= 0) {
       m_bFireWeapon = FALSE;
       m_bHasAmmo = FALSE;
@@ -2825,10 +2883,12 @@ procedures:
       SelectNewWeapon();
     }
     return EEnd();
+    // never reached: the ids the state's continuations keep in saved games
+    autowait(0.0f);
   }
 
   // The barrels brought to speed; from rest it takes half a second.
-  0x67 MiniGunSpinUp() {
+  MiniGunSpinUp() {
     m_moWeapon.PlayAnim(1, WAF_KEEP);
     SetAnimatorActivity();
     m_vLastHitPoint = FLOAT3D(32000.0f, 32000.0f, 32000.0f);
@@ -2854,7 +2914,7 @@ procedures:
   }
 
   // A bullet every tick at full speed while fire is held.
-  0x6c MiniGunFire() {
+  MiniGunFire() {
     WeaponSound(1, SOUND_MINIGUN_ROTATE, WSF_LOOP_SMOOTH);
     FeelEffect("Minigun_rotate");
     m_bHasAmmo = FALSE;
@@ -2877,7 +2937,7 @@ procedures:
   }
 
   // The barrels slowing down, three seconds from full speed; fire held again spins them up.
-  0x71 MiniGunSpinDown() {
+  MiniGunSpinDown() {
     WeaponSound(3, SOUND_MINIGUN_CLICK, WSF_ONCE);
     WeaponSound(1, SOUND_MINIGUN_ROTATEDOWN, WSF_ONCE_SMOOTH);
     FeelStop("Minigun_rotate");
@@ -2916,7 +2976,7 @@ procedures:
   }
 
   // 0x192007b: one rocket; the loaded one on the launcher is hidden until the next comes up.
-  0x7b FireRocketLauncher() {
+  FireRocketLauncher() {
     if (m_iRockets <= 0) {
       m_bFireWeapon = FALSE;
       m_bHasAmmo = FALSE;
@@ -2937,12 +2997,14 @@ procedures:
       SelectNewWeapon();
     }
     return EEnd();
+    // never reached: the ids the state's continuations keep in saved games
+    autowait(0.0f);
   }
 
   // 0x1920082: a grenade thrown the harder the longer fire is held, for at most 15 ticks. The
   // press time is kept in m_fMiniGunAngle (and m_fMiniGunSpeed), the charge step in
   // m_fMiniGunAngleLast.
-  0x82 FireGrenadeLauncher() {
+  FireGrenadeLauncher() {
     // 1.
     m_fMiniGunAngle = _pTimer->CurrentTick();
     m_fMiniGunSpeed = m_fMiniGunAngle;
@@ -2987,10 +3049,15 @@ procedures:
     }
     autowait(0.25f);
     return EEnd();
+    // never reached: the ids the state's continuations keep in saved games
+    if (FALSE) {
+      autowait(0.0f);
+      autowait(0.0f);
+    }
   }
 
   // 0x1920092: the flamer lit, its first flame out.
-  0x92 FlamerStart() {
+  FlamerStart() {
     m_tmFlamerStart = _pTimer->CurrentTick();
     m_tmFlamerStop = 1000000000.0f;
     m_moWeapon.PlayAnim(1, 0);
@@ -3008,7 +3075,7 @@ procedures:
   }
 
   // 0x1920097: a flame every 0.1 seconds while fire is held and napalm lasts.
-  0x97 FlamerFire() {
+  FlamerFire() {
     while (HoldingFire() && m_iNapalm > 0) {
       FireFlame();
       DecAmmo(m_iNapalm, 1);
@@ -3022,7 +3089,7 @@ procedures:
   }
 
   // 0x192009c: a last flame for free, and the stream let go.
-  0x9c FlamerStop() {
+  FlamerStop() {
     m_tmFlamerStop = _pTimer->CurrentTick();
     WeaponSound(0, SOUND_FLAMER_STOP, WSF_ONCE_SMOOTH);
     FeelStop("FlamethrowerFire");
@@ -3038,7 +3105,7 @@ procedures:
   }
 
   // The chainsaw started, cutting every 0.05 seconds while fire is held, then stopped.
-  0x9f ChainsawFire() {
+  ChainsawFire() {
     WeaponSound3D(0, 50.0f, 5.0f, 1.5f);
     WeaponSound(0, SOUND_CHAINSAW_BEGINFIRE, WSF_ONCE);
     FeelEffect("ChainsawBeginFire");
@@ -3067,14 +3134,14 @@ procedures:
   }
 
   // The chainsaw's own bring-up animation.
-  0xa8 ChainsawBringUp() {
+  ChainsawBringUp() {
     m_moWeapon.PlayAnim(2, 0);
     autowait(AnimWait(2));
     jump Idle();
   }
 
   // 0x19200ab: a bolt from the next of the four barrels, a tenth of a second after the last.
-  0xab FireLaser() {
+  FireLaser() {
     if (m_iElectricity <= 0) {
       m_bFireWeapon = FALSE;
       m_bHasAmmo = FALSE;
@@ -3091,11 +3158,13 @@ procedures:
       SelectNewWeapon();
     }
     return EEnd();
+    // never reached: the ids the state's continuations keep in saved games
+    autowait(0.0f);
   }
 
   // 0x19200b0: an iron ball launched the harder the longer fire is held, for at most 20 ticks.
   // The press time is kept in m_fMiniGunAngle, the charge step in m_fMiniGunAngleLast.
-  0xb0 CannonFireStart() {
+  CannonFireStart() {
     // 1.
     m_tmDrawStart = _pTimer->CurrentTick();
     m_fMiniGunAngle = m_tmDrawStart;
@@ -3140,10 +3209,12 @@ procedures:
       SelectNewWeapon();
     }
     jump Idle();
+    // never reached: the ids the state's continuations keep in saved games
+    autowait(0.0f);
   }
 
   // The colts' magazines filled again; other weapons do not reload.
-  0xbb Reload() {
+  Reload() {
     m_bReloadWeapon = FALSE;
     if (m_iCurrentWeapon == WEAPON_COLT) {
       autocall ReloadColt() EEnd;
@@ -3153,11 +3224,11 @@ procedures:
     jump Idle();
   }
 
-  0xc3 ChangeKnifeStand() {
+  ChangeKnifeStand() {
     return EEnd();
   }
 
-  0xc4 ChangeToIronCannon() {
+  ChangeToIronCannon() {
     m_iPreviousWeapon = m_iCurrentWeapon;
     m_iCurrentWeapon = WEAPON_IRONCANNON;
     m_iWantedWeapon = WEAPON_IRONCANNON;
@@ -3165,7 +3236,7 @@ procedures:
   }
 
   // An idle animation of the weapon in hand, then Idle's checks again.
-  0xc5 BoringWeaponAnimation() {
+  BoringWeaponAnimation() {
     m_fAnimWaitTime = PlayBoringAnim();
     if (m_fAnimWaitTime > 0.0f) {
       autowait(m_fAnimWaitTime);
@@ -3174,7 +3245,7 @@ procedures:
   }
 
   // Waits for fire, a change or a reload; the default animation plays.
-  0xc9 Idle() {
+  Idle() {
     wait() {
       on (EBegin) : {
         PlayDefaultAnim();
@@ -3203,7 +3274,7 @@ procedures:
   }
 
   // After death and across a level change: everything stops until the player starts again.
-  0xcc Stopped() {
+  Stopped() {
     EndFlameChain();
     // a grenade's charge cut short leaves its press time where the minigun keeps its speed
     if (m_iCurrentWeapon == WEAPON_GRENADELAUNCHER) {

@@ -29,6 +29,9 @@ void CSpawnerProjectile_OnPrecache(CDLLEntityClass *pdec, INDEX iUser)
   pdec->PrecacheClass(CLASS_BASIC_EFFECT, BET_CANNON);
   pdec->PrecacheModel(MODEL_INVISIBLE);
 }
+
+// The three effects of the bomb explosion.
+static const BasicEffectType _abetExplosion[3] = {BET_BOMB, BET_EXPLOSION_DEBRIS, BET_EXPLOSION_SMOKE};
 %}
 
 // Carries a monster to where it lands: at its first touch it makes a live copy of a template
@@ -83,9 +86,8 @@ functions:
     ESpawnEffect ese;
     ese.vStretch = FLOAT3D(1.0f, 1.0f, 1.0f);
     ese.colMultiplyColor = 0xFFFFFFFF;
-    const BasicEffectType abetTypes[] = {BET_BOMB, BET_EXPLOSION_DEBRIS, BET_EXPLOSION_SMOKE};
     for (INDEX i = 0; i < 3; i++) {
-      ese.betType = abetTypes[i];
+      ese.betType = _abetExplosion[i];
       CEntity *penEffect = CreateEntity(GetPlacement(), CLASS_BASIC_EFFECT);
       penEffect->Initialize(ese);
     }

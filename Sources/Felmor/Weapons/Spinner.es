@@ -14,7 +14,7 @@ uses "Felmor/World/Global";
 event ESpinnerInit {   // 0x15c0000
   CEntityPointer penTarget,
   CEntityPointer penTwister,
-  FLOAT3D aRotation = FLOAT3D(0.0f, 1.0f, 0.0f),
+  FLOAT3D aRotation,
   FLOAT tmSpinTime,
   FLOAT fUpSpeed,
   BOOL bImpulse,

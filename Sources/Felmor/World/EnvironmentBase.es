@@ -90,8 +90,11 @@ components:
   1 class CLASS_WATCHPLAYERS "Classes\\WatchPlayers.ecl",
 
 functions:
-  // the engine's start of an entity, beside the set-up of the model below
-  using CEntity::Initialize;
+  // the engine's start of an entity stays in sight beside the set-up of the model below
+  void Initialize(const CEntityEvent &eeInput)
+  {
+    CEntity::Initialize(eeInput);
+  }
 
   const CTString &GetDescription(void) const
   {

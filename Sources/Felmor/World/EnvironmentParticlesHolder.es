@@ -23,6 +23,20 @@ enum EnvironmentParticlesHolderType {
 // the weather reads their texels at any time.
 #define HOLDER_TEXTURE_FORCE (TEX_STATIC | TEX_CONSTANT | TEX_KEEPCOLOR)
 static_assert(HOLDER_TEXTURE_FORCE == 0x860, "the flags a holder's height map is forced with");
+
+// A texture of the holder from a file; one that cannot be loaded is warned about and the
+// holder goes on without it.
+static void BindTexture(CModelObject &mo, const CTFileName &fnm)
+{
+  if (fnm == "") {
+    return;
+  }
+  try {
+    mo.mo_toTexture.SetData_t(fnm);
+  } catch (char *strError) {
+    WarningMessage("%s", strError);
+  }
+}
 %}
 
 // The weather of one region of a level: rain, snow or growth inside a box, over a height map
@@ -140,20 +154,6 @@ functions:
       return penTarget != NULL && IsOfClass(penTarget, "EnvironmentParticlesHolder");
     }
     return CEntity::IsTargetValid(slPropertyOffset, penTarget);
-  }
-
-  // A texture of the holder from a file; one that cannot be loaded is warned about and the
-  // holder goes on without it.
-  static void BindTexture(CModelObject &mo, const CTFileName &fnm)
-  {
-    if (fnm == "") {
-      return;
-    }
-    try {
-      mo.mo_toTexture.SetData_t(fnm);
-    } catch (char *strError) {
-      WarningMessage("%s", strError);
-    }
   }
 
 procedures:

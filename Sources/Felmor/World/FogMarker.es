@@ -79,9 +79,15 @@ functions:
     return 1 << FloorLog2(Clamp(iSize, (INDEX)2, (INDEX)256));
   }
 
-  // the engine's queries by index stay in sight beside the marker's own
-  using CEntity::GetFogName;
-  using CEntity::GetFog;
+  // the engine's queries by index, answered as by any entity, stay in sight beside the marker's own
+  const CTString &GetFogName(INDEX iFog)
+  {
+    return CEntity::GetFogName(iFog);
+  }
+  BOOL GetFog(INDEX iFog, CFogParameters &fp)
+  {
+    return CEntity::GetFog(iFog, fp);
+  }
 
   const CTString &GetFogName(void)
   {

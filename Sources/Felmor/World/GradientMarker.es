@@ -33,8 +33,11 @@ components:
   2 texture TEXTURE_GRADIENTMARKER "Models\\Editor\\GradientMarker.tex",
 
 functions:
-  // the engine's query by index stays in sight beside the marker's own
-  using CEntity::GetGradientName;
+  // the engine's query by index, answered as by any entity, stays in sight beside the marker's own
+  const CTString &GetGradientName(INDEX iGradient)
+  {
+    return CEntity::GetGradientName(iGradient);
+  }
 
   const CTString &GetGradientName(void)
   {

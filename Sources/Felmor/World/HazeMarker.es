@@ -40,9 +40,15 @@ components:
   2 texture TEXTURE_HAZEMARKER "Models\\Editor\\Haze.tex",
 
 functions:
-  // the engine's queries by index stay in sight beside the marker's own
-  using CEntity::GetHazeName;
-  using CEntity::GetHaze;
+  // the engine's queries by index, answered as by any entity, stay in sight beside the marker's own
+  const CTString &GetHazeName(INDEX iHaze)
+  {
+    return CEntity::GetHazeName(iHaze);
+  }
+  BOOL GetHaze(INDEX iHaze, CHazeParameters &hp, FLOAT3D &vViewDir)
+  {
+    return CEntity::GetHaze(iHaze, hp, vViewDir);
+  }
 
   const CTString &GetHazeName(void)
   {

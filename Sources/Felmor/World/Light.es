@@ -87,6 +87,14 @@ static const ULONG _aulLightTypeFlags[] = {
   LSF_DIRECTIONAL | LSF_CASTSHADOWS,     // directional
   LSF_CASTSHADOWS,                       // strong point
 };
+
+// Plays an animation of an object that has data, looping or once.
+static void PlayAnimation(CAnimObject &ao, INDEX iAnim, BOOL bLooping)
+{
+  if (ao.GetData() != NULL) {
+    ao.PlayAnim(iAnim, bLooping ? APF_LOOPING : 0);
+  }
+}
 %}
 
 // A light that level designers place: its CLightSource lights the brushes and the models around
@@ -126,7 +134,7 @@ properties:
  32 CAnimObject m_aoAmbientLightAnimation,                                       // 0xC820
   {
     CLightSource m_lsLightSource;
-    BOOL m_bLightSourceSet = FALSE;   // the light source has had its first parameters
+    BOOL m_bLightSourceSet;   // the light source has had its first parameters
   }
 
 components:
@@ -138,6 +146,12 @@ components:
   6 texture TEXTURE_SPOTLIGHT        "Models\\Editor\\SpotLight.tex",
 
 functions:
+  // A new entity's unsaved members, before anything reads them.
+  void CLight(void)
+  {
+    m_bLightSourceSet = FALSE;
+  }
+
   // The editor lists the animations of the two animation files.
   CAnimData *GetAnimData(SLONG slPropertyOffset)
   {
@@ -277,14 +291,6 @@ functions:
     } else {
       m_lsLightSource.SetLightSourceWithNoDiscarding(lsNew);
       m_bLightSourceSet = TRUE;
-    }
-  }
-
-  // Plays an animation of an object that has data, looping or once.
-  static void PlayAnimation(CAnimObject &ao, INDEX iAnim, BOOL bLooping)
-  {
-    if (ao.GetData() != NULL) {
-      ao.PlayAnim(iAnim, bLooping ? APF_LOOPING : 0);
     }
   }
 

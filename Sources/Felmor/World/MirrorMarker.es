@@ -38,9 +38,15 @@ components:
   4 texture TEXTURE_WARPEXIT     "Models\\Editor\\Warp.tex",
 
 functions:
-  // the engine's queries by index stay in sight beside the marker's own
-  using CEntity::GetMirrorName;
-  using CEntity::GetMirror;
+  // the engine's queries by index, answered as by any entity, stay in sight beside the marker's own
+  const CTString &GetMirrorName(INDEX iMirror)
+  {
+    return CEntity::GetMirrorName(iMirror);
+  }
+  BOOL GetMirror(INDEX iMirror, CMirrorParameters &mp)
+  {
+    return CEntity::GetMirror(iMirror, mp);
+  }
 
   const CTString &GetMirrorName(void)
   {

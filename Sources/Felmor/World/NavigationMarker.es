@@ -36,7 +36,7 @@ properties:
   105 CEntityPointer m_penTarget5 "Target 5" COLOR(0x00007FFF),     // 0x2C069
   {
     // the path finding's node of this marker, made on demand and deleted after each search; not saved
-    class CPathNode *m_ppnNode = NULL;
+    class CPathNode *m_ppnNode;
   }
 
 components:
@@ -44,6 +44,12 @@ components:
   2 texture TEXTURE_NAVIGATIONMARKER "Models\\Editor\\NavigationMarker.tex",
 
 functions:
+  // A new entity's unsaved members, before anything reads them.
+  void CNavigationMarker(void)
+  {
+    m_ppnNode = NULL;
+  }
+
   // A node still alive goes with its marker, so that none points to a freed marker; the node's
   // destructor forgets it here and unlinks it from its search.
   void ~CNavigationMarker(void)

@@ -13,6 +13,19 @@ uses "Felmor/World/Global";
 // holders that show now. Entities reach it through the background viewer and read and write its
 // members themselves; it only keeps the four holders up to date and tells the storm's strength.
 // All times are game times in seconds.
+%{
+// A holder that starts takes the place of the one before; one that stops leaves it only when
+// it is still its own.
+static void KeepHolder(CEntityPointer &penHolder, BOOL bStart, CEntity *penSender)
+{
+  if (bStart) {
+    penHolder = penSender;
+  } else if (penHolder == penSender) {
+    penHolder = NULL;
+  }
+}
+%}
+
 class CWorldSettingsController : CEntity {
 name "WorldSettingsController";
 thumbnail "Thumbnails\\WorldSettingsController.tbn";
@@ -94,17 +107,6 @@ functions:
       fFactor = (t - m_tmStormStart) / tmAppear;
     }
     return Clamp(fFactor, 0.0f, 1.0f);
-  }
-
-  // A holder that starts takes the place of the one before; one that stops leaves it only when
-  // it is still its own.
-  static void KeepHolder(CEntityPointer &penHolder, BOOL bStart, CEntity *penSender)
-  {
-    if (bStart) {
-      penHolder = penSender;
-    } else if (penHolder == penSender) {
-      penHolder = NULL;
-    }
   }
 
   BOOL HandleEvent(const CEntityEvent &ee)

@@ -252,6 +252,7 @@ enum ShellLaunchKind {
 };
 
 #define MAX_FLYING_SHELLS 32   // records in the player's ring
+typedef ShellLaunchData ShellLaunchRing[MAX_FLYING_SHELLS];
 
 // ---------------------------------------------------------------------------------------------
 // What the stateless drawers share

@@ -1,7 +1,8 @@
 #pragma once
 // The game's common helpers, which every game class may use; each concern in a file of its own:
 //   Flags.h            the physics and collision flag words the game's classes set
-//   Properties.h       another entity's property by its id, with a neutral value for none
+//   Properties.h       another entity's property by its id, with a neutral value for none, and
+//                      a class's own member through a table of member pointers
 //   Routing.cpp        the editor's event types sent to a target, into a box or to the
 //                      children, reminders, the player to credit, centre messages, the world
 //                      settings controller, the damage multipliers, kicks, the bouncer's throw,
@@ -87,6 +88,15 @@ struct ScreenShake {
   FLOAT ss_fIntensityZ, ss_fFrequencyZ;
   BOOL ss_bFadeIn;                        // it builds up before it decays
 };
+// A shake of the given fields, in their order.
+inline ScreenShake MakeScreenShake(FLOAT fFalloff, FLOAT fFade, FLOAT fIntensityY, FLOAT fFrequencyY,
+                                   FLOAT fIntensityB, FLOAT fFrequencyB, FLOAT fIntensityZ,
+                                   FLOAT fFrequencyZ, BOOL bFadeIn)
+{
+  ScreenShake ss = {fFalloff, fFade, fIntensityY, fFrequencyY, fIntensityB, fFrequencyB,
+                    fIntensityZ, fFrequencyZ, bFadeIn};
+  return ss;
+}
 
 // From that time, centred on the entity; nothing in a world without the controller (GetWSC).
 DECL_DLL void StartScreenShake(CEntity *pen, FLOAT tmStart, const ScreenShake &ss);

@@ -39,3 +39,14 @@ inline Type PropertyValue(CEntity *pen, ULONG ulType, ULONG ulID, const Type &tN
   Type *pt = PropertyByID<Type>(pen, ulType, ulID);
   return pt == NULL ? tNeutral : *pt;
 }
+
+// One of a class's own members through a pointer to it: a class numbers alike members in a table
+// of member pointers (in its source's C++ block) and reaches the one it wants here.
+//
+//   static CEntityPointer CTrigger::*const _apenTargets[] = {&CTrigger::m_penTarget1, ...};
+//   CEntity *penTarget = MemberOf(this, _apenTargets[i]);
+template<class Class, class Type>
+inline Type &MemberOf(Class *p, Type Class::*pm)
+{
+  return p->*pm;
+}
