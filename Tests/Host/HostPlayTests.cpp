@@ -567,7 +567,14 @@ TEST_F(HostPlayTest, TheGamesFolderPlaysWhereverItIsCopied)
   const std::string strCopy = m_strRoot + "moved/Game/";
   ASSERT_EQ(system(("mkdir -p '" + m_strRoot + "moved' && cp -r '" ZE_GAME_INSTALL "' '" + m_strRoot + "moved/'").c_str()), 0);
   const std::string strRunPath = hosttest::CommandOutput("readelf -d '" + strCopy + "Bin/ZelkorVrem' | grep -E 'RUNPATH|RPATH'");
-  EXPECT_NE(strRunPath.find("[$ORIGIN"), std::string::npos) << strRunPath;
+  // a sanitizer build puts its compiler's runtime folder ahead; the game's own entry is $ORIGIN
+  const size_t iOpen = strRunPath.find('[');
+  const size_t iClose = strRunPath.find(']', iOpen);
+  ASSERT_NE(iClose, std::string::npos) << strRunPath;
+  std::vector<std::string> astrEntries;
+  std::istringstream strmEntries(strRunPath.substr(iOpen + 1, iClose - iOpen - 1));
+  for (std::string strEntry; std::getline(strmEntries, strEntry, ':');) astrEntries.push_back(strEntry);
+  EXPECT_NE(std::find(astrEntries.begin(), astrEntries.end(), "$ORIGIN"), astrEntries.end()) << strRunPath;
   EXPECT_EQ(strRunPath.find(ZE_BUILD_DIR), std::string::npos) << strRunPath;
   // the libraries the loader takes for the copy's host
   const std::string strLibraries =
