@@ -227,9 +227,9 @@ TEST_F(ServerMessages, PlayerRegistration)
   EXPECT_EQ(pnsb->nm_iType, MSG_SEQ_ADDPLAYER);
   EXPECT_EQ(st_psrv->srv_aPlayerBuffers[0].pbf_iClient, scA.sc_iSlot);
 
-  // the same GUID again, under another name
+  // the same GUID again, under another name: the refusal names the joining character
   EXPECT_EQ(Register(scA, Character("Beta", 1)), -1);
-  EXPECT_EQ(scA.Disconnection(), "Player character 'Beta' has the same GUID as 'Alpha', who is in this session already.");
+  EXPECT_EQ(scA.Disconnection(), "Player character 'Beta' already exists in this session.");
   EXPECT_FALSE(st_psrv->srv_aPlayerBuffers[1].pbf_bActive);
 
   // an observer asks for a player
@@ -410,6 +410,25 @@ TEST_F(ServerMessages, SynchronisationChecks)
   EXPECT_EQ(CountPrinted("SYNCBAD: Client '127.0.0.1', Sequence 5 Tick 2.00 - bad 10\n"), 1);
   UntilReliable(sc);
   EXPECT_EQ(sc.Disconnection(), "Too many bad syncs");
+}
+
+// Whatever a client sent since the last pass is handled in this one: its orders and actions
+// count from the pass in which they arrive.
+TEST_F(ServerMessages, EveryWaitingMessageIsHandledInOnePass)
+{
+  ser_bReportSyncBad = 0;
+  ser_iKickOnSyncBad = 0;
+  ScriptedClient &sc = Streaming();
+  CSessionSocket &sso = st_psrv->srv_aSockets[sc.sc_iSlot];
+  st_psrv->AddSyncCheck({2.0f, 5, 0xAA, 0});
+  CSyncCheck scBad = {2.0f, 5, 0xBB, 0};
+  CNetworkMessage nm(MSG_INF_SYNCSTATE);
+  nm.Write(&scBad, sizeof(scBad));
+  for (INDEX i = 0; i < 100; i++) {
+    sc.Send(nm, FALSE);
+  }
+  Pass();
+  EXPECT_EQ(sso.sso_ctSyncFailures, 100);
 }
 
 TEST_F(ServerMessages, RemoteAdministration)
@@ -613,7 +632,7 @@ TEST_F(ServerDepartures, SlotSilentBeforeItsStreamIsFreed)
 }
 
 // Replies the client never acknowledges wait behind the first; past a limit the client is
-// ordered out, and what waits for it goes. Its messages are taken a bounded number a pass.
+// ordered out, and what waits for it goes.
 TEST_F(ServerDepartures, AClientThatAcknowledgesNothingCannotGrowTheServer)
 {
   ScriptedClient &sc = Streaming();
@@ -631,12 +650,11 @@ TEST_F(ServerDepartures, AClientThatAcknowledgesNothingCannotGrowTheServer)
     sc.Send(nm, FALSE);
   }
   PassWithoutAcknowledging();
-  EXPECT_EQ(CountPrinted("Tried to use remote administration"), 64);
-  EXPECT_EQ(ci.ci_ctHeldMessages, 63);
-  EXPECT_EQ(CountPrinted("ordered to disconnect: Protocol violation"), 0);
-  PassWithoutAcknowledging();
+  // one answer in flight, 64 held, and no room for the rest
   EXPECT_EQ(CountPrinted("Tried to use remote administration"), 100);
   EXPECT_EQ(ci.ci_ctHeldMessages, 64);
+  EXPECT_TRUE(ci.ci_bHeldOverflow);
+  EXPECT_EQ(CountPrinted("ordered to disconnect: Protocol violation"), 0);
   PassWithoutAcknowledging();
   EXPECT_EQ(CountPrinted("Client '127.0.0.1' ordered to disconnect: Protocol violation\n"), 1);
   EXPECT_LE(ci.ci_ctHeldMessages, 1);
