@@ -173,10 +173,10 @@ SQUAD HeapInUse(void)
 // throw, the buffers are gone when they return.
 TEST_F(Diff, TheReadStatesAreFreedWhenTheCallEnds)
 {
-  const Bytes aubOld = State("head", {{1, Bytes(2 << 20, 'a')}, {2, Bytes(2 << 20, 'b')}, {3, Data("c")}}, "tail");
-  const Bytes aubNew = State("head", {{1, Bytes(2 << 20, 'a')}, {2, Bytes(2 << 20, 'B')}, {4, Data("d")}}, "tail");
-  const Bytes aubLone = State("head", {{1, Bytes(2 << 20, 'x')}}, "");
-  auto DiffBothWays = [&](void) {
+  auto DiffBothWays = [](size_t ctEntityBytes) {
+    const Bytes aubOld = State("head", {{1, Bytes(ctEntityBytes, 'a')}, {2, Bytes(ctEntityBytes, 'b')}, {3, Data("c")}}, "tail");
+    const Bytes aubNew = State("head", {{1, Bytes(ctEntityBytes, 'a')}, {2, Bytes(ctEntityBytes, 'B')}, {4, Data("d")}}, "tail");
+    const Bytes aubLone = State("head", {{1, Bytes(ctEntityBytes, 'x')}}, "");
     std::string strError;
     const Bytes aubDiff = difftest::Diff(aubOld, aubNew, strError);
     EXPECT_EQ(strError, "");
@@ -188,10 +188,10 @@ TEST_F(Diff, TheReadStatesAreFreedWhenTheCallEnds)
     Undiff(aubOld, aubWrongCRC, strError);
     EXPECT_EQ(strError, "CRC error in DIFF!");
   };
-  // the first calls give the block lists their storage, which they keep
-  DiffBothWays();
+  // small states first: the block lists take the storage that they keep
+  DiffBothWays(10);
   const SQUAD sqBefore = HeapInUse();
-  DiffBothWays();
+  DiffBothWays(1 << 20);
   EXPECT_LT(HeapInUse() - sqBefore, 64 * 1024);
 }
 
