@@ -921,10 +921,11 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
   }
 
   // both machines built the level's default state themselves, to the byte: "SESV", version 2,
-  // the tick after the 20 warm-up ticks (1.0), sequence 19, level 0
+  // the tick after the 20 warm-up ticks (0.05 added up 20 times: 0x3F800001), sequence 19,
+  // level 0
   const std::string strServerState = ReadFile(m_strTop + "Temp/DefaultState.bin");
   const std::string strClientState = ReadFile(strClientTop + "Temp/DefaultState.bin");
-  EXPECT_EQ(strServerState.substr(0, 20), std::string("SESV\x02\0\0\0\0\0\x80\x3F\x13\0\0\0\0\0\0\0", 20));
+  EXPECT_EQ(strServerState.substr(0, 20), std::string("SESV\x02\0\0\0\x01\0\x80\x3F\x13\0\0\0\0\0\0\0", 20));
   EXPECT_TRUE(strServerState == strClientState) << strServerState.size() << " " << strClientState.size();
 }
 

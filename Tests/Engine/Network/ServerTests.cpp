@@ -375,6 +375,42 @@ TEST_F(ServerMessages, ChatFromNobodyInParticularReachesAll)
   }
 }
 
+// What a client's texts may take in every machine's session: a character's name is cut to 32
+// characters, whether it registers or changes, and a chat line to 256.
+TEST_F(ServerMessages, NamesAndChatLinesAreCutToTheirLongest)
+{
+  ScriptedClient &sc = Streaming();
+  const std::string strLong(40, 'n');
+  ASSERT_EQ(Register(sc, Character(strLong.c_str(), 1)), 0);
+  EXPECT_EQ(std::string(st_psrv->srv_aPlayerBuffers[0].pbf_pcCharacter.GetName()), strLong.substr(0, 32));
+  CNetworkMessage nmChange(MSG_REQ_NEWCHARACTER);
+  nmChange << INDEX(0) << Character((strLong + "m").c_str(), 1);
+  sc.Send(nmChange);
+  Passes(2);
+  CNetworkStreamBlock *pnsb = NewestBlock();
+  ASSERT_NE(pnsb, nullptr);
+  EXPECT_EQ(pnsb->nm_iType, MSG_SEQ_NEWCHARACTER);
+  EXPECT_EQ(std::string(st_psrv->srv_aPlayerBuffers[0].pbf_pcCharacter.GetName()), strLong.substr(0, 32));
+
+  CNetworkMessage nmChat(MSG_REQ_CHATLINE);
+  nmChat << ULONG(1) << ULONG(1) << CTString(std::string(300, 'c').c_str());
+  sc.sc_aaubUnreliable.clear();
+  sc.Send(nmChat, FALSE);
+  // the relayed line leaves within the client's rate
+  for (INDEX i = 0; i < 20 && sc.Unreliable(MSG_INF_CHATLINE).empty(); i++) {
+    Pass();
+  }
+  const auto aaub = sc.Unreliable(MSG_INF_CHATLINE);
+  ASSERT_EQ(aaub.size(), 1u);
+  CNetworkMessage nmRelayed;
+  nettest::Receive(nmRelayed, aaub[0]);
+  ULONG ulSender;
+  CTString strText;
+  nmRelayed >> ulSender >> strText;
+  EXPECT_EQ(ulSender, 1u);
+  EXPECT_EQ(std::string(strText), std::string(256, 'c'));
+}
+
 TEST_F(ServerMessages, SynchronisationChecks)
 {
   ser_bReportSyncEarly = 1;
