@@ -66,9 +66,9 @@ CNetworkLibrary::~CNetworkLibrary(void)
   if (nl_pubFileList != NULL) {
     FreeMemory(nl_pubFileList);
   }
-  // only the live library predicts, and its predictors note their players' places in its own
-  // session state on the way
-  if (_pNetwork == this) {
+  // predictors are made only by the live library's loop, and going they note their players'
+  // places in its session state
+  if (nl_wldGame.wo_cenPredictor.Count() > 0) {
     nl_wldGame.DeletePredictors();
   }
   nl_wldGame.Clear();
