@@ -637,10 +637,19 @@ TEST_F(GameStream, DemosRecordTheProcessedBlocksAndPlayThemBackWithTheDemoClock)
   nl.nl_bPlaying = TRUE;
   _bPlayDemoActive = TRUE;
   nl.nl_tmDemoClock = 0.0f;
-  nl.nl_fDemoSyncRate = -1.0f;
   gs_pses->sst_iLastProcessedSequence = -1;
   gs_pses->sst_tmLastProcessedTick = 0.0f;
   gs_pses->sst_tmDemoTicks = -1.0f;
+  // in real time, a first pass has no pass before it to count from: the clock stays, then runs
+  nl.nl_fDemoSyncRate = 0.0f;
+  nl.nl_tvLastLoop = CTimerValue(SQUAD(-1));
+  Frame();
+  EXPECT_FLOAT_EQ(nl.nl_tmDemoClock, 0.0f);
+  Frame(0.02);
+  EXPECT_NEAR(nl.nl_tmDemoClock, 0.02f, 0.001f);
+  nl.nl_tmDemoClock = 0.0f;
+  gs_pses->sst_tmDemoTicks = -1.0f;
+  nl.nl_fDemoSyncRate = -1.0f;
   Frame();
   EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, -1);
   EXPECT_FLOAT_EQ(nl.nl_tmDemoClock, 0.0f);
