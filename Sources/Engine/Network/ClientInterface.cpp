@@ -279,6 +279,19 @@ void CClientInterface::TakeArrivals(CListHead &lh)
   }
 }
 
+void CClientInterface::DropOldFiled(void)
+{
+  // a reliable message handed out to a stream raises the last sequence out past unreliable
+  // packets filed before it: they are older than what the caller has taken, and go. The filed
+  // packets are in sequence order, so those are at the head.
+  while (!ci_pbInputBuffer.IsEmpty()
+      && ci_pbInputBuffer.PeekFirstPacket()->pkt_ulSequence <= ci_pbInputBuffer.pb_ulLastSequenceOut) {
+    CPacket *ppkt = ci_pbInputBuffer.PeekFirstPacket();
+    ci_pbInputBuffer.Unlink(*ppkt);
+    delete ppkt;
+  }
+}
+
 BOOL CClientInterface::FileAcknowledgeOrUnreliable(CPacket *ppkt, const char *strReport, BOOL bOneSender)
 {
   if (ppkt->pkt_ubFlags & PKT_ACKNOWLEDGE) {
@@ -298,6 +311,7 @@ BOOL CClientInterface::UpdateInputBuffers(void)
   // what arrived since the last pass sits behind the unreliable packets kept in order then
   CListHead lhArrived;
   TakeArrivals(lhArrived);
+  DropOldFiled();
 
   ULONG aulAcknowledge[MAX_ACKNOWLEDGES];
   INDEX ctAcknowledge = 0;

@@ -76,6 +76,7 @@ private:
   void ReleaseHeldMessage(void);                   // the next held message into the output
   BOOL IsInputFull(void);                          // no room for another received packet
   void TakeArrivals(CListHead &lh);                // what came since the last filing, in arrival order
+  void DropOldFiled(void);                         // filed unreliable packets not above the last sequence out
   void TakeDuePackets(CPacketBuffer &pbFrom, const CTimerValue &tvNow); // the pair's due output, while there is room
   void SendAcknowledge(const ULONG *aulSequences, INDEX ctSequences, const CAddress &adrTo, ULONG ulSequence);
   void ReceiveAcknowledge(CPacket &pkt, const char *strReport, BOOL bFromAnyone); // cancel what it acknowledges (of its sender's, when from anyone)

@@ -2,9 +2,9 @@
 
 #include <Engine/Base/ByteOrder.h>
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/Memory.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
-#include <Engine/Templates/StaticArray.h>
 #include <Engine/Templates/StaticStackArray.h>
 
 #include <cstring>
@@ -21,10 +21,8 @@ enum DiffBlockType { DIFF_OLD = 0, DIFF_NEW = 1, DIFF_XOR = 2 };
 static const SLONG DIFF_HEAD_SIZE = 16;     // "DIFF", old size, new size, CRC
 static const SLONG ENTITY_HEAD_SIZE = 12;   // "ENT4", ID, length
 
-// The state of one call; the buffers, the lists and the table keep their storage between calls,
-// so that a diff a tick neither allocates nor touches fresh pages.
-static CStaticArray<UBYTE> _aubOldBuffer;
-static CStaticArray<UBYTE> _aubNewBuffer;
+// The state of one call. The buffers live from the read to the end of the call; the block lists
+// keep their storage between calls.
 static UBYTE *_pubOld = NULL;
 static SLONG _slSizeOld = 0;
 static UBYTE *_pubNew = NULL;
@@ -33,13 +31,11 @@ static ULONG _ulCRC = 0;
 static CTStream *_pstrmOut = NULL;
 static CStaticStackArray<EntityBlockInfo> _aebiOld;
 static CStaticStackArray<EntityBlockInfo> _aebiNew;
-// The old blocks by ID, so that pairing takes time in proportion to the entities: open
-// addressing, a slot holds an index into _aebiOld or -1, at least twice the blocks' count.
-static CStaticArray<INDEX> _aiOldByID;
-static ULONG _ulSlotMask = 0;
 
 static void Cleanup(void)
 {
+  FreeMemory(_pubOld);
+  FreeMemory(_pubNew);
   _pubOld = NULL;
   _pubNew = NULL;
   _slSizeOld = 0;
@@ -47,22 +43,18 @@ static void Cleanup(void)
   _pstrmOut = NULL;
 }
 
-// The bytes from the stream's position to its end, in the buffer, which grows to hold them.
-static UBYTE *ReadRest_t(CTStream *pstrm, CStaticArray<UBYTE> &aubBuffer, SLONG &slSize)
+// The bytes from the stream's position to its end into a new buffer, kept in *ppub at once, so
+// that the clean-up frees it when the read throws.
+static void ReadRest_t(CTStream *pstrm, UBYTE **ppub, SLONG &slSize)
 {
   slSize = pstrm->GetStreamSize() - pstrm->GetPos_t();
   if (slSize < 0) {
     slSize = 0;
   }
-  if (aubBuffer.Count() < slSize || aubBuffer.Count() == 0) {
-    aubBuffer.Clear();
-    aubBuffer.New(slSize > 0 ? slSize : 1);
-  }
-  UBYTE *pub = &aubBuffer[0];
+  *ppub = (UBYTE *)AllocMemory(slSize > 0 ? slSize : 1);
   if (slSize > 0) {
-    pstrm->Read_t(pub, slSize);
+    pstrm->Read_t(*ppub, slSize);
   }
-  return pub;
 }
 
 static void AddToCRC(const UBYTE *pub, SLONG slSize)
@@ -117,45 +109,13 @@ static SLONG MakeInfos(CStaticStackArray<EntityBlockInfo> &aebi, const UBYTE *pu
   return slPos;
 }
 
-// Consecutive IDs fall into consecutive slots: the multiplier is odd.
-static inline ULONG FirstSlot(ULONG ulID)
-{
-  return (ulID * 2654435761UL) & _ulSlotMask;
-}
-
-// A state may name an ID twice: the table keeps its first block, as a search from the front would.
-static void IndexOldBlocks(void)
-{
-  INDEX ctSlots = 16;
-  while (ctSlots < _aebiOld.Count() * 2) {
-    ctSlots *= 2;
-  }
-  _ulSlotMask = ULONG(ctSlots - 1);
-  if (_aiOldByID.Count() != ctSlots) {
-    _aiOldByID.Clear();
-    _aiOldByID.New(ctSlots);
-  }
-  INDEX *piSlots = &_aiOldByID[0];
-  for (INDEX i = 0; i < ctSlots; i++) {
-    piSlots[i] = -1;
-  }
-  for (INDEX iOld = 0; iOld < _aebiOld.Count(); iOld++) {
-    const ULONG ulID = _aebiOld[iOld].ebi_ulID;
-    ULONG ulSlot = FirstSlot(ulID);
-    while (piSlots[ulSlot] != -1 && _aebiOld[piSlots[ulSlot]].ebi_ulID != ulID) {
-      ulSlot = (ulSlot + 1) & _ulSlotMask;
-    }
-    if (piSlots[ulSlot] == -1) {
-      piSlots[ulSlot] = iOld;
-    }
-  }
-}
-
+// The first old block of the ID, searched from the front: an ID named twice pairs with its
+// first block.
 static const EntityBlockInfo *FindOldBlock(ULONG ulID)
 {
-  for (ULONG ulSlot = FirstSlot(ulID); _aiOldByID[ulSlot] != -1; ulSlot = (ulSlot + 1) & _ulSlotMask) {
-    if (_aebiOld[_aiOldByID[ulSlot]].ebi_ulID == ulID) {
-      return &_aebiOld[_aiOldByID[ulSlot]];
+  for (INDEX iOld = 0; iOld < _aebiOld.Count(); iOld++) {
+    if (_aebiOld[iOld].ebi_ulID == ulID) {
+      return &_aebiOld[iOld];
     }
   }
   return NULL;
@@ -223,7 +183,6 @@ static void MakeDiff_t(void)
   // what precedes the entities
   EmitXor_t(0, slFirstOld, 0, slFirstNew);
 
-  IndexOldBlocks();
   for (INDEX iNew = 0; iNew < _aebiNew.Count(); iNew++) {
     const EntityBlockInfo &ebiNew = _aebiNew[iNew];
     const EntityBlockInfo *pebiOld = FindOldBlock(ebiNew.ebi_ulID);
@@ -311,8 +270,8 @@ static void UnDiff_t(BOOL bWrite)
 void DIFF_Diff_t(CTStream *pstrmOld, CTStream *pstrmNew, CTStream *pstrmDiff)
 {
   try {
-    _pubOld = ReadRest_t(pstrmOld, _aubOldBuffer, _slSizeOld);
-    _pubNew = ReadRest_t(pstrmNew, _aubNewBuffer, _slSizeNew);
+    ReadRest_t(pstrmOld, &_pubOld, _slSizeOld);
+    ReadRest_t(pstrmNew, &_pubNew, _slSizeNew);
     _pstrmOut = pstrmDiff;
     MakeDiff_t();
   } catch (char *) {
@@ -325,8 +284,8 @@ void DIFF_Diff_t(CTStream *pstrmOld, CTStream *pstrmNew, CTStream *pstrmDiff)
 void DIFF_Undiff_t(CTStream *pstrmOld, CTStream *pstrmDiff, CTStream *pstrmNew)
 {
   try {
-    _pubOld = ReadRest_t(pstrmOld, _aubOldBuffer, _slSizeOld);
-    _pubNew = ReadRest_t(pstrmDiff, _aubNewBuffer, _slSizeNew);
+    ReadRest_t(pstrmOld, &_pubOld, _slSizeOld);
+    ReadRest_t(pstrmDiff, &_pubNew, _slSizeNew);
     _pstrmOut = pstrmNew;
     if (_slSizeNew < 4 || memcmp(_pubNew, "DIFF", 4) != 0) {
       ThrowF_t("%s", TRANS("Not a DIFF stream!"));

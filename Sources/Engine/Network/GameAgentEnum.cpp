@@ -213,7 +213,7 @@ static void ParseGameAgentAnswer(const char *strAnswer, ServerAnswer &sa)
     else if (strK == "gametype") sa.sa_strGameType = strV;
     else if (strK == "version") sa.sa_strVersion = strV;
     else if (strK == "gamename") sa.sa_strGameName = strV;
-    else CPrintF("[%s] Unknown GameAgent parameter key '%s'!\n", GameAgent_Stamp(), (const char *)RemoteText(strK));
+    else CPrintF("[%s] Unknown GameAgent parameter key '%s'!", GameAgent_Stamp(), (const char *)RemoteText(strK));
   });
   if (strKey == "sessionname") {
     sa.sa_strName = strValue;
@@ -573,9 +573,9 @@ static void DownloadList(void)
 
 // ---------------------------------------------------------------- the probe threads
 
-// One walk over a list: a legacy status query to each entry, up to 50 ms for each answer. An
-// entry that finds the pending queries full is not queried and not waited for; a cancel or a
-// newer enumeration ends the walk.
+// One walk over a list: a legacy status query to each entry, and a wait of up to 50 ms for an
+// answer at each. An entry that finds the pending queries full is not queried, but its wait
+// still takes late answers to the queries before; a cancel or a newer enumeration ends the walk.
 static void ProbeList(UBYTE *&pubList, INDEX &ctLength, BOOL bLocal, INDEX iEnumeration)
 {
   const int hSocket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -608,7 +608,7 @@ static void ProbeList(UBYTE *&pubList, INDEX &ctLength, BOOL bLocal, INDEX iEnum
       ga_pfnSend(hSocket, "\\status\\", 8, &sinServer);
     }
     pollfd pfd = {hSocket, POLLIN, 0};
-    if (poll(&pfd, 1, bQueried ? 50 : 0) > 0 && (pfd.revents & POLLIN)) {
+    if (poll(&pfd, 1, 50) > 0 && (pfd.revents & POLLIN)) {
       sockaddr_in sinFrom;
       socklen_t slFrom = sizeof(sinFrom);
       const ssize_t sl = recvfrom(hSocket, pubReceive, 2048, 0, (sockaddr *)&sinFrom, &slFrom);

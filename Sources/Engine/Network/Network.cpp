@@ -66,12 +66,21 @@ CNetworkLibrary::~CNetworkLibrary(void)
   if (nl_pubFileList != NULL) {
     FreeMemory(nl_pubFileList);
   }
+  // predictors are made only by the live library's loop, and going they note their players'
+  // places in its session state
+  if (nl_wldGame.wo_cenPredictor.Count() > 0) {
+    nl_wldGame.DeletePredictors();
+  }
   nl_wldGame.Clear();
+  // the renderer's arrays belong to the live library: a temporary one that made a default state
+  // leaves them to the frames still to be drawn
+  if (!_bTempNetwork) {
+    ClearRenderer();
+  }
   delete nl_psesState;
   delete nl_psrvServer;
   nl_strmRecording.Close();
   nl_strmPlayback.Close();
-  ClearRenderer();
 }
 
 void CNetworkTimerHandler::HandleTimer(void)
@@ -140,7 +149,6 @@ static BOOL UpdateClientOrStop(CSessionState &ses)
   ses.sst_strDisconnected = strTold;
   if (strTold == "") {
     ses.sst_strDisconnected = TRANS("Link or server is down");
-    CPrintF(TRANS("Disconnected: %s\n"), (const char *)ses.sst_strDisconnected);
   }
   return FALSE;
 }

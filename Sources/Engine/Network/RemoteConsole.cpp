@@ -147,13 +147,6 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
     CountWrongAdminPassword(ulFrom);
     return;
   }
-  // the right password with nothing to run is no guess: refused, and not counted
-  if (strspn(strCommand, " \t") == strlen(strCommand)) {
-    CPrintF(TRANS("Server: Client '%s', Empty admin command refused.\n"), (const char *)strAddress);
-    SendAdminReply(*this, ulRequest, TRANS("Empty command refused."), ulFrom, uwPort);
-    return;
-  }
-
   CPrintF(TRANS("Server: Client '%s', Admin cmd: %s\n"), (const char *)strAddress, (const char *)RemoteText(strCommand));
   const CTString strReply = CTString(">") + strCommand + "\n" + RunAdminCommand(strCommand);
   SendAdminReply(*this, ulRequest, strReply, ulFrom, uwPort);

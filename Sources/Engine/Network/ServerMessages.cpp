@@ -19,10 +19,6 @@ static const INDEX MAX_PLAYER_NAME = 32;
 static const INDEX MAX_CHAT_LINE = 256;
 // Resend requests beyond this many blocks are no client's honest need.
 static const SQUAD MAX_RESEND_REQUEST = 1000;
-// Messages of each delivery handled for one client in one pass: what a client sends beyond
-// that waits for the next pass, so that no client holds up the ticks. An honest client sends
-// a few a pass.
-static const INDEX MAX_MESSAGES_PER_PASS = 64;
 // Reliable packets of a client waiting to make a message: its messages take two at most.
 static const ULONG MAX_RELIABLE_PACKETS_WAITING = 32;
 // A client asks for each costly answer once a join; more than this many in a second is a flood.
@@ -50,8 +46,10 @@ void CServer::HandleAllForAClient(INDEX iClient)
     return;
   }
 
+  // everything waiting is handled in this pass, so that a client's orders and actions are taken
+  // in the pass they arrive in
   CNetworkMessage nmReceived;
-  for (INDEX i = 0; i < MAX_MESSAGES_PER_PASS && _pNetwork->ReceiveFromClientReliable(iClient, nmReceived); i++) {
+  while (_pNetwork->ReceiveFromClientReliable(iClient, nmReceived)) {
     Handle(iClient, nmReceived);
   }
   // a client's reliable messages fit a message and come one at a time: one that cannot fit, or
@@ -69,7 +67,7 @@ void CServer::HandleAllForAClient(INDEX iClient)
   if (!_cmiComm.Server_IsClientUsed(iClient)) {
     return;
   }
-  for (INDEX i = 0; i < MAX_MESSAGES_PER_PASS && _pNetwork->ReceiveFromClient(iClient, nmReceived); i++) {
+  while (_pNetwork->ReceiveFromClient(iClient, nmReceived)) {
     Handle(iClient, nmReceived);
   }
 }
@@ -210,15 +208,9 @@ void CServer::HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm)
   CPlayerBuffer *pplbNew = FirstInactivePlayer();
   const CPlayerBuffer *pplbSame = PlayerWithCharacter(pcCharacter);
   if (pplbSame != NULL) {
-    // characters are told apart by their GUIDs alone: another name with the same GUID is
-    // the same character to the session, which the joining player must be told
-    const CTString &strInSession = pplbSame->pbf_pcCharacter.GetName();
-    const CTString strRefusal = strInSession == pcCharacter.GetName()
-      ? CTString(0, TranslateConst("Player character '%s' already exists in this session.", 0),
-                 (const char *)pcCharacter.GetName())
-      : CTString(0, TranslateConst("Player character '%s' has the same GUID as '%s', who is in this session already.", 0),
-                 (const char *)pcCharacter.GetName(), (const char *)strInSession);
-    SendDisconnectMessage(iClient, strRefusal);
+    // characters are told apart by their GUIDs alone: the refusal names the joining one
+    SendDisconnectMessage(iClient, CTString(0, TranslateConst("Player character '%s' already exists in this session.", 0),
+                                            (const char *)pcCharacter.GetName()));
     return;
   }
   if (pplbNew == NULL) {

@@ -227,8 +227,11 @@ void CSessionState::WarmUpWorld(void)
   srv.srv_iSequence = -1;
   sst_tmLastProcessedTick = 0.0f;
   sst_iLastProcessedSequence = -1;
+  // the quantum added up twenty times in single precision, as every peer's warm-up does: a
+  // joining machine checks the default state's CRC, which must match the server's byte for
+  // byte (the live server counts its ticks instead)
   for (INDEX iTick = 0; iTick < 20; iTick++) {
-    srv.srv_tmTickTime = CTimer::NextTickTime(srv.srv_tmTickTime);
+    srv.srv_tmTickTime += CTimer::TickQuantum;
     srv.srv_iSequence++;
     CNetworkStreamBlock nsbTick(MSG_SEQ_ALLACTIONS, srv.srv_iSequence);
     nsbTick << srv.srv_tmTickTime;

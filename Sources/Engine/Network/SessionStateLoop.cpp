@@ -120,7 +120,6 @@ void CSessionState::SessionStateLoop(void)
   while (sst_strDisconnected == "") {
     if (!_cmiComm.Client_IsConnected()) {
       sst_strDisconnected = TRANS("Link or server is down");
-      CPrintF(TRANS("Disconnected: %s\n"), (const char *)sst_strDisconnected);
     }
     BOOL bSomethingHandled = FALSE;
     CNetworkMessage nmUnreliable;
@@ -181,8 +180,7 @@ void CSessionState::PrintChatMessage(ULONG ulSenderMask, const CTString &strSend
         if (strFrom != "") {
           strFrom += ", ";
         }
-        // the name as it came: the line shows each of its control characters as \xNN
-        strFrom += pt.pt_penPlayerEntity->GetName();
+        strFrom += pt.pt_penPlayerEntity->GetPlayerName();
       }
     }
   }
@@ -223,22 +221,16 @@ static BOOL ReadDemoBlock(CSessionState &ses, CNetworkLibrary &nl)
     nl.nl_bPlaybackDone = TRUE;
   } catch (char *strError) {
     // a demo cut short ends where it breaks, rather than failing again at every pass
-    CPrintF(TRANS("Error while playing demo: %s\n"), strError);
+    CPrintF(TRANS("Error while playing demo: %s"), strError);
     nl.nl_bPlaybackDone = TRUE;
     nl.nl_bPlaybackBroken = TRUE;
   }
   return FALSE;
 }
 
-// Sequences one resend request covers at most: the answer holds what fits 512 bytes anyway.
-static const INDEX MAX_RESEND_SEQUENCES = 64;
-// The longest wait between two requests for one gap. Doubling without end made a gap whose
-// request or answer was lost a few times in a row cost seconds on a lossy link; at this wait
-// a client's requests and their answers of at most 512 bytes stay well within its rate.
-static const FLOAT MAX_RESEND_TIMEOUT = 0.2f;
-
 // Asks the server again for a gap in the stream, as long as the gap stays, each time after
-// twice the wait before, up to the longest wait.
+// twice the wait before: the sequences from the missing one up to the one before the oldest
+// block held after it.
 static void RequestResend(CSessionState &ses, INDEX iWanted)
 {
   const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
@@ -252,14 +244,9 @@ static void RequestResend(CSessionState &ses, INDEX iWanted)
     return;
   }
   _pNetwork->AddNetGraphValue(NGET_MISSING, 1.0f);
-  // every gap up to the newest block held, not only the first: on a lossy link later gaps are
-  // there already, and asked for one at a time, each after its own wait, they would keep the
-  // client ever further behind the server
-  INDEX ctMissing = ses.sst_nsGameStream.GetNewestSequence() - iWanted;
+  INDEX ctMissing = ses.sst_nsGameStream.GetOldestSequenceAfter(iWanted) - iWanted;
   if (ctMissing < 1) {
     ctMissing = 1;
-  } else if (ctMissing > MAX_RESEND_SEQUENCES) {
-    ctMissing = MAX_RESEND_SEQUENCES;
   }
   CNetworkMessage nmResend(MSG_REQUESTGAMESTREAMRESEND);
   nmResend << SLONG(iWanted) << SLONG(ctMissing);
@@ -269,7 +256,7 @@ static void RequestResend(CSessionState &ses, INDEX iWanted)
             iWanted, iWanted + ctMissing - 1, ctMissing, ses.sst_tmResendTimeout);
   }
   ses.sst_tvResendTime = tvNow;
-  ses.sst_tmResendTimeout = ses.sst_tmResendTimeout * 2.0f < MAX_RESEND_TIMEOUT ? ses.sst_tmResendTimeout * 2.0f : MAX_RESEND_TIMEOUT;
+  ses.sst_tmResendTimeout *= 2.0f;
 }
 
 void CSessionState::ProcessGameStream(void)
@@ -359,7 +346,7 @@ static void AddPlayer(CPlayerTarget &pt, const CPlayerCharacter &pc)
     pt.AttachEntity(penPlayer);
     penPlayer->CharacterChanged(pc);
     if (!_pNetwork->IsPlayerLocal(penPlayer)) {
-      CPrintF(TRANS("%s rejoined\n"), (const char *)RemoteText(penPlayer->GetName()));
+      CPrintF(TRANS("%s rejoined\n"), (const char *)RemoteText(penPlayer->GetPlayerName()));
     }
     return;
   }
@@ -373,7 +360,7 @@ static void AddPlayer(CPlayerTarget &pt, const CPlayerCharacter &pc)
   penPlayer->en_pcCharacter = pc;
   penPlayer->Initialize(_eVoidEvent);
   if (!_pNetwork->IsPlayerLocal(penPlayer)) {
-    CPrintF(TRANS("%s joined\n"), (const char *)RemoteText(penPlayer->GetName()));
+    CPrintF(TRANS("%s joined\n"), (const char *)RemoteText(penPlayer->GetPlayerName()));
   }
 }
 
@@ -424,7 +411,7 @@ void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
     CPlayerTarget *ppt = TargetOfBlock(*this, nmMessage);
     CPlayerEntity *penPlayer = PlayerOfTarget(ppt);
     if (penPlayer != NULL) {
-      CPrintF(TRANS("%s left\n"), (const char *)RemoteText(penPlayer->GetName()));
+      CPrintF(TRANS("%s left\n"), (const char *)RemoteText(penPlayer->GetPlayerName()));
       penPlayer->Disconnect();
     }
     if (ppt != NULL) {

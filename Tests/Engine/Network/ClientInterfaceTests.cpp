@@ -333,6 +333,29 @@ TEST_F(ClientInterface, TheStreamFormHandsOutAWholeReliableMessage)
   EXPECT_EQ(ReceiveAll(ciB, FALSE), std::vector<Bytes>{Bytes({'l', 'a', 't', 'e'})});
 }
 
+// Unreliable packets filed before a reliable message that a stream takes are older than what
+// the stream handed out: the next update drops them, and only later ones are handed out.
+TEST_F(ClientInterface, AStreamHandedOutDropsTheUnreliablePacketsFiledBeforeIt)
+{
+  ciA.Send("early", 5, FALSE);
+  const Bytes msg = Message(5, 2900);
+  ciA.Send(msg.data(), 2900, TRUE);
+  ciA.Send("late", 4, FALSE);
+  Advance(0.01);
+  const std::vector<CPacket *> appkt = TakeOutput(ciA);
+  ASSERT_EQ(appkt.size(), 5u);
+  Deliver(ciB, appkt[0]);
+  ciB.UpdateInputBuffers();
+  for (size_t i = 1; i < appkt.size(); i++) Deliver(ciB, appkt[i]);
+  ciB.UpdateInputBuffers();
+  streamtest::EnableStreamsOnce();
+  CTMemoryStream strm;
+  ASSERT_TRUE(ciB.Receive(strm, TRUE));
+  EXPECT_EQ(ciB.ci_pbInputBuffer.pb_ulLastSequenceOut, 4u);
+  ciB.UpdateInputBuffers();
+  EXPECT_EQ(ReceiveAll(ciB, FALSE), std::vector<Bytes>{Bytes({'l', 'a', 't', 'e'})});
+}
+
 TEST_F(ClientInterface, TheBroadcastInterfaceServesEverySender)
 {
   CClientInterface ciBroadcast;

@@ -1,9 +1,16 @@
 #include "DiffTestSupport.h"
 #include "NetworkTestSupport.h"
 
+#include "../../AddressSanitizer.h"
+
 #include <random>
 
 #include <zlib.h>
+#if ZE_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 // This file's names, apart from those of the files compiled with it.
 namespace difftests {
@@ -145,6 +152,47 @@ TEST_F(Diff, RandomStatesRebuildByteForByte)
     EXPECT_EQ(Undiff(aubOld, aubDiff, strError), aubNew);
     EXPECT_EQ(strError, "");
   }
+}
+
+namespace {
+
+// Bytes of the heap in use by the program now.
+SQUAD HeapInUse(void)
+{
+#if ZE_ADDRESS_SANITIZER
+  return SQUAD(__sanitizer_get_current_allocated_bytes());
+#else
+  const struct mallinfo2 mi = mallinfo2();
+  return SQUAD(mi.uordblks + mi.hblkhd);
+#endif
+}
+
+}  // namespace
+
+// Both operations read their inputs whole into buffers of their own; whether they succeed or
+// throw, the buffers are gone when they return.
+TEST_F(Diff, TheReadStatesAreFreedWhenTheCallEnds)
+{
+  auto DiffBothWays = [](size_t ctEntityBytes) {
+    const Bytes aubOld = State("head", {{1, Bytes(ctEntityBytes, 'a')}, {2, Bytes(ctEntityBytes, 'b')}, {3, Data("c")}}, "tail");
+    const Bytes aubNew = State("head", {{1, Bytes(ctEntityBytes, 'a')}, {2, Bytes(ctEntityBytes, 'B')}, {4, Data("d")}}, "tail");
+    const Bytes aubLone = State("head", {{1, Bytes(ctEntityBytes, 'x')}}, "");
+    std::string strError;
+    const Bytes aubDiff = difftest::Diff(aubOld, aubNew, strError);
+    EXPECT_EQ(strError, "");
+    EXPECT_EQ(Undiff(aubOld, aubDiff, strError), aubNew);
+    difftest::Diff(aubOld, aubLone, strError);
+    EXPECT_EQ(strError, "Invalid stream for Diff!");
+    Bytes aubWrongCRC = aubDiff;
+    aubWrongCRC[12] ^= 1;
+    Undiff(aubOld, aubWrongCRC, strError);
+    EXPECT_EQ(strError, "CRC error in DIFF!");
+  };
+  // small states first: the block lists take the storage that they keep
+  DiffBothWays(10);
+  const SQUAD sqBefore = HeapInUse();
+  DiffBothWays(1 << 20);
+  EXPECT_LT(HeapInUse() - sqBefore, 64 * 1024);
 }
 
 TEST_F(Diff, StatesWithoutTwoEntitiesCannotBeDiffed)

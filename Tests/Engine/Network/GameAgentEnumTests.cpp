@@ -261,6 +261,8 @@ TEST_F(AgentEnumGameAgent, ListQueriesEachServerAndItsAnswersBecomeSessions)
   EXPECT_EQ(FoundSessions(), afExpected);
   EXPECT_EQ(ga_asrRequests.Count(), 0);
   EXPECT_EQ(nettest::CountPrinted("Unknown enum packet ID 3f!\n"), 1);
+  // a key it does not know is logged without a line end of its own
+  EXPECT_EQ(nettest::CountPrinted("] Unknown GameAgent parameter key 'odd'!["), 1) << con_strCapture.str_String;
   // the enumeration stays open: a second trigger does nothing
   GameAgent_EnumTrigger(FALSE);
   EXPECT_TRUE(ag_tsMaster.Receive().empty());
@@ -469,6 +471,43 @@ TEST_F(AgentEnum, ALongListIsCancelledAtOnce)
   EXPECT_LT(std::chrono::steady_clock::now() - tmCancel, std::chrono::seconds(1));
   EXPECT_LT(tsSilent.Receive().size(), 1000u);
   EXPECT_FALSE(_pNetwork->nl_bSearchUpdated);
+}
+
+// Entries that find the pending queries full are not queried, but the walk still waits up to
+// 50 ms at each of them for answers to the queries before.
+TEST_F(AgentEnum, EntriesBeyondThePendingQueriesAreWaitedForAllTheSame)
+{
+  static TestSocket *_ptsStranger;
+  static std::atomic<INDEX> _ctQueries;
+  static std::chrono::steady_clock::time_point _tmLastQuery;
+  TestSocket tsQuiet, tsStranger;
+  _ptsStranger = &tsStranger;
+  _ctQueries = 0;
+  // each query is sent, and at once a stranger's short datagram ends its wait: nobody's query
+  // is answered, so they all stay pending
+  ga_pfnSend = [](INDEX h, const void *pv, INDEX ct, const sockaddr_in *psin) -> INDEX {
+    const INDEX ctSent = _pfnRealSend(h, pv, ct, psin);
+    sockaddr_in sinThread;
+    socklen_t sl = sizeof(sinThread);
+    getsockname(h, (sockaddr *)&sinThread, &sl);
+    _ptsStranger->SendTo("short", Loopback(ntohs(sinThread.sin_port)));
+    _tmLastQuery = std::chrono::steady_clock::now();
+    _ctQueries++;
+    return ctSent;
+  };
+  const INDEX ctBeyond = 10;
+  std::string strList;
+  for (INDEX i = 0; i < GA_MAXPENDING + ctBeyond; i++) strList += ListEntry(tsQuiet);
+  strList += "\\final\\";
+  TestListMaster lm("\\basic\\\\secure\\QWERTY", strList);
+  ASSERT_TRUE(lm.Listening()) << "the master's port is taken";
+  GameAgent_EnumTrigger(TRUE);
+  WaitForProbes();
+  const auto tmWalkEnded = std::chrono::steady_clock::now();
+  EXPECT_EQ(_ctQueries, GA_MAXPENDING);
+  EXPECT_EQ(ga_asrRequests.Count(), GA_MAXPENDING);
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(tmWalkEnded - _tmLastQuery).count(), ctBeyond * 50);
+  EXPECT_EQ(_szIPPortBuffer, nullptr);
 }
 
 TEST_F(AgentEnum, LegacyAnswerFillsTheSessionFromTheQueryPort)

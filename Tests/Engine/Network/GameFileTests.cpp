@@ -463,7 +463,7 @@ TEST_F(GameFileTest, ADemoBlockOutOfSequenceEndsThePlaybackAsBroken)
     EXPECT_TRUE(nl.nl_bPlaybackBroken);
     EXPECT_EQ(m_ses.sst_iLastProcessedSequence, 0);
     EXPECT_NE(std::string(con_strCapture.str_String)
-                .find("Error while playing demo: Block " + std::to_string(iDamaged) + " out of sequence, 1 expected\n"),
+                .find("Error while playing demo: Block " + std::to_string(iDamaged) + " out of sequence, 1 expected"),
               std::string::npos) << con_strCapture.str_String;
     nl.StopGame();
   }

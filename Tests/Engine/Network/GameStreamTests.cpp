@@ -209,10 +209,11 @@ TEST_F(GameStream, BlocksRunInSequenceOrderAndLateCopiesChangeNothing)
   EXPECT_EQ(CountPrinted("Unexpected"), 0);
 }
 
-TEST_F(GameStream, AGapIsAskedForAgainWithADoublingTimeoutUpToALimit)
+// A request asks for the sequences from the missing one up to the one before the oldest block
+// held after it, again and again while the gap stays, each time after twice the wait before.
+TEST_F(GameStream, AGapIsAskedForAgainWithADoublingTimeout)
 {
   net_bReportMiscErrors = 1;
-  // every gap up to the newest block held goes in one request, not only the first
   struct {
     std::vector<INDEX> aiHeld;   // the blocks held after the missing 5
     INDEX ctAsked;
@@ -220,8 +221,8 @@ TEST_F(GameStream, AGapIsAskedForAgainWithADoublingTimeoutUpToALimit)
   } aCases[] = {
     {{8}, 3, "Session State: Missing sequences 5-7(3) timeout 0.1\n"},
     {{6}, 1, "Session State: Missing sequences 5-5(1) timeout 0.1\n"},
-    {{6, 9, 12}, 7, "Session State: Missing sequences 5-11(7) timeout 0.1\n"},
-    {{100}, 64, "Session State: Missing sequences 5-68(64) timeout 0.1\n"},
+    {{6, 9, 12}, 1, "Session State: Missing sequences 5-5(1) timeout 0.1\n"},
+    {{100}, 95, "Session State: Missing sequences 5-99(95) timeout 0.1\n"},
   };
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.ctAsked);
@@ -234,20 +235,22 @@ TEST_F(GameStream, AGapIsAskedForAgainWithADoublingTimeoutUpToALimit)
     ServerSendsBlocks(apnsb);
     const DOUBLE tmGapFound = Seconds() + 0.02;
     std::vector<Sent> amsgResends;
-    while (Seconds() < tmGapFound + 0.75) {
+    while (Seconds() < tmGapFound + 1.6) {
       Frame(0.02);
       for (const Sent &msg : OfType(ServerReceives(), MSG_REQUESTGAMESTREAMRESEND)) amsgResends.push_back(msg);
     }
-    // the wait doubles once, and stays at 0.2 s: a gap lost a few times does not cost seconds
+    // after 0.1, 0.3, 0.7 and 1.5 s
     ASSERT_EQ(amsgResends.size(), 4u);
     const Bytes aubExpected = {MSG_REQUESTGAMESTREAMRESEND, 5, 0, 0, 0, UBYTE(c.ctAsked), 0, 0, 0};
     for (size_t i = 0; i < amsgResends.size(); i++) {
       const DOUBLE tmWaited = amsgResends[i].tm - (i == 0 ? tmGapFound : amsgResends[i - 1].tm);
-      EXPECT_NEAR(tmWaited, i == 0 ? 0.1 : 0.2, 0.03) << i;
+      EXPECT_NEAR(tmWaited, 0.1 * (1 << i), 0.03) << i;
       EXPECT_EQ(amsgResends[i].aub, aubExpected) << i;
     }
     EXPECT_EQ(CountPrinted(c.strReport), 1);
-    EXPECT_EQ(CountPrinted("timeout 0.2\n"), 3);
+    for (const char *strTimeout : {"timeout 0.2\n", "timeout 0.4\n", "timeout 0.8\n"}) {
+      EXPECT_EQ(CountPrinted(strTimeout), 1) << strTimeout;
+    }
     EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, 4);
   }
 }
@@ -305,10 +308,11 @@ TEST_F(GameStream, PauseBlocksPrintChangesByOthersAndAWishIsSentUntilGranted)
 
 TEST_F(GameStream, PlayersJoinRejoinLeaveAndChangeCharacters)
 {
-  // every line break of a name shows, the first ones too
-  const CPlayerCharacter pcAlice("Alice"), pcBob("B\nob\r\n");
+  // a name is printed as the player shows it, without its first line feed and carriage
+  // return; the control characters that stay show as codes
+  const CPlayerCharacter pcAlice("Alice\r"), pcBob("B\nob\r\n");
   Join({{0, &pcAlice}, {2, &pcBob}});
-  EXPECT_EQ(std::string(con_strCapture), "Alice joined\nB\\x0Aob\\x0D\\x0A joined\n");
+  EXPECT_EQ(std::string(con_strCapture), "Alice joined\nBob\\x0A joined\n");
   ASSERT_NE(Player(0), nullptr);
   ASSERT_NE(Player(2), nullptr);
   EXPECT_TRUE(IsOfClass(Player(0), "ZPlayer"));
@@ -362,12 +366,15 @@ TEST_F(GameStream, LatenciesSetThePingsOfKnownPlayersAndSkipTheOthers)
 
 TEST_F(GameStream, ChatFromPlayersNamesThemInSlotOrder)
 {
+  // the hook sees the names as the players show them; the line has them without markup
   const CPlayerCharacter pcA("A"), pcB("B\r"), pcC("C");
   Join({{0, &pcA}, {1, &pcC}, {2, &pcB}});
   CaptureConsole();
   gs_pses->PrintChatMessage(0x5, "ignored", "hi");
+  EXPECT_EQ(std::string(cmd_strChatSender), "^oA^r, ^oB^r");
   gs_pses->PrintChatMessage(0, "Server", "hello");
-  EXPECT_EQ(std::string(con_strCapture), "A, B\\x0D: ^o^cFFFFFFhi^r\nServer: ^o^cFFFFFFhello^r\n");
+  EXPECT_EQ(std::string(cmd_strChatSender), "Server");
+  EXPECT_EQ(std::string(con_strCapture), "A, B: ^o^cFFFFFFhi^r\nServer: ^o^cFFFFFFhello^r\n");
 }
 
 TEST_F(GameStream, EntityAndPlayerQueries)
@@ -464,11 +471,13 @@ TEST_F(GameStream, TheServersOrderDisconnectsAndIsAnswered)
   EXPECT_EQ(OfType(ServerReceives(), MSG_INF_CLIENTLEAVES).size(), 1u);
 }
 
+// The reason is set, not printed: the host tells it as it sees fit.
 TEST_F(GameStream, ALostLinkIsADisconnection)
 {
   cm_ciLocalClient.Clear();
   Frame();
   EXPECT_EQ(std::string(_pNetwork->WhyDisconnected()), "Link or server is down");
+  EXPECT_EQ(CountPrinted("Disconnected"), 0);
 }
 
 TEST_F(GameStream, AServerThatStopsAcknowledgingStopsTheSessionWithTheReason)
@@ -484,6 +493,7 @@ TEST_F(GameStream, AServerThatStopsAcknowledgingStopsTheSessionWithTheReason)
   }
   EXPECT_TRUE(_pNetwork->IsDisconnected());
   EXPECT_EQ(std::string(_pNetwork->WhyDisconnected()), "Link or server is down");
+  EXPECT_EQ(CountPrinted("Disconnected"), 0);
   // stopped: the session's flags are back to their start
   EXPECT_FALSE(gs_pses->sst_bPause);
   EXPECT_FALSE(_cmiComm.cci_bClientInitialized);
@@ -627,10 +637,19 @@ TEST_F(GameStream, DemosRecordTheProcessedBlocksAndPlayThemBackWithTheDemoClock)
   nl.nl_bPlaying = TRUE;
   _bPlayDemoActive = TRUE;
   nl.nl_tmDemoClock = 0.0f;
-  nl.nl_fDemoSyncRate = -1.0f;
   gs_pses->sst_iLastProcessedSequence = -1;
   gs_pses->sst_tmLastProcessedTick = 0.0f;
   gs_pses->sst_tmDemoTicks = -1.0f;
+  // in real time, a first pass has no pass before it to count from: the clock stays, then runs
+  nl.nl_fDemoSyncRate = 0.0f;
+  nl.nl_tvLastLoop = CTimerValue(SQUAD(-1));
+  Frame();
+  EXPECT_FLOAT_EQ(nl.nl_tmDemoClock, 0.0f);
+  Frame(0.02);
+  EXPECT_NEAR(nl.nl_tmDemoClock, 0.02f, 0.001f);
+  nl.nl_tmDemoClock = 0.0f;
+  gs_pses->sst_tmDemoTicks = -1.0f;
+  nl.nl_fDemoSyncRate = -1.0f;
   Frame();
   EXPECT_EQ(gs_pses->sst_iLastProcessedSequence, -1);
   EXPECT_FLOAT_EQ(nl.nl_tmDemoClock, 0.0f);
@@ -665,9 +684,9 @@ TEST_F(GameStream, DemosRecordTheProcessedBlocksAndPlayThemBackWithTheDemoClock)
   EXPECT_TRUE(nl.IsDemoPlayFinished());
   EXPECT_TRUE(nl.nl_bPlaybackBroken);
   EXPECT_EQ(CountPrinted("Error while playing demo"), 1);
-  // the error ends its line
+  // the error is printed as it was thrown, without a line end of its own
   const std::string strPrinted = con_strCapture.str_String;
-  EXPECT_EQ(strPrinted.back(), '\n') << strPrinted;
+  EXPECT_NE(strPrinted.back(), '\n') << strPrinted;
   nl.nl_strmPlayback.Close();
 }
 
@@ -869,20 +888,33 @@ TEST_F(RemoteConsole, AWrongPasswordRunsAndAnswersNothingAndIsNeverShown)
   }
 }
 
-// The right password with no command, or only blanks, runs nothing, and is no wrong guess: the
-// same address may send it often and still run a command.
-TEST_F(RemoteConsole, AnEmptyCommandIsRefusedWithoutCountingAsAGuess)
+// The right password with no command, or only blanks, is a command like any other: logged,
+// run (it does nothing) and answered with its echo; it is no wrong guess.
+TEST_F(RemoteConsole, AnEmptyCommandRunsAsAnyOther)
 {
-  for (const char *strRequest : {"rcmd 7 \"Secret\"", "rcmd 7 \"Secret\"   ", "rcmd 7 \"Secret\"\t"}) {
-    SCOPED_TRACE(strRequest);
+  const struct {
+    const char *strRequest;
+    const char *strPrinted;
+    const char *strReply;
+  } aCases[] = {
+    {"rcmd 7 \"Secret\"", "Server: Client '127.0.0.1', Admin cmd: \n", "log 7 0 >\n"},
+    {"rcmd 7 \"Secret\"   ", "Server: Client '127.0.0.1', Admin cmd:    \n", "log 7 0 >   \n"},
+    {"rcmd 7 \"Secret\"\t", "Server: Client '127.0.0.1', Admin cmd: \\x09\n", "log 7 0 >\t\n"},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strRequest);
+    CaptureConsole();
     for (INDEX i = 0; i < 6; i++) {
-      Request(strRequest);
+      Request(c.strRequest);
     }
     Frame();
-    EXPECT_EQ(Replies(), std::vector<std::string>(6, "log 7 0 Empty command refused.\n"));
+    EXPECT_EQ(Replies(), std::vector<std::string>(6, c.strReply));
+    EXPECT_EQ(std::string(con_strCapture), [&] {
+      std::string str;
+      for (INDEX i = 0; i < 6; i++) str += c.strPrinted;
+      return str;
+    }());
   }
-  EXPECT_EQ(CountPrinted("Server: Client '127.0.0.1', Empty admin command refused.\n"), 18);
-  EXPECT_EQ(CountPrinted("Wrong password"), 0);
   Request("rcmd 8 \"Secret\"Echo(\"Z\")");
   Frame();
   EXPECT_EQ(Replies(), (std::vector<std::string>{"log 8 0 >Echo(\"Z\")\n", "log 8 1 Z\n"}));

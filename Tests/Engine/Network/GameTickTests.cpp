@@ -491,7 +491,8 @@ TEST_F(GameTickTest, WarmingUpRunsTwentyTicksWithoutPlayers)
   EXPECT_EQ(m_ses.sst_iLastProcessedSequence, 19);
   ULONG ulTickBits;
   memcpy(&ulTickBits, &m_ses.sst_tmLastProcessedTick, 4);
-  EXPECT_EQ(ulTickBits, 0x3F800000u);   // 1.0 exactly: the ticks are counted, not added up
+  // twenty single-precision additions of 0.05 to 0.0: one unit in the last place above 1.0
+  EXPECT_EQ(ulTickBits, 0x3F800001u);
   EXPECT_EQ(_pNetwork->nl_psrvServer->srv_iSequence, 19);
   EXPECT_EQ(_pNetwork->nl_psrvServer->srv_tmTickTime, m_ses.sst_tmLastProcessedTick);
   EXPECT_EQ(ctWorldTicks, 20);

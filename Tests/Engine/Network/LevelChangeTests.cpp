@@ -224,13 +224,13 @@ TEST_F(LevelChangeTest, AMissingLevelFallsBackToTheOldOne)
 
   RunChange();
 
-  EXPECT_NE(std::string(con_strCapture).find("Cannot change level:\n"), std::string::npos);
-  EXPECT_NE(std::string(con_strCapture).find("Missing.wld"), std::string::npos);
-  // the loading error ends its line: what follows starts a line of its own
+  // the loading error as it was thrown, with no line end of its own
   const std::string strPrinted = con_strCapture.str_String;
-  const size_t iError = strPrinted.find("Cannot change level:\n");
-  ASSERT_NE(iError, std::string::npos);
-  EXPECT_NE(strPrinted.find('\n', iError + 21), std::string::npos) << strPrinted;
+  const std::string strError = streamtest::Thrown([] { CWorld wo; wo.Load_t(Fnm("Levels/Missing.wld")); });
+  ASSERT_NE(strError.find("Missing.wld"), std::string::npos);
+  const size_t iError = strPrinted.find("Cannot change level:\n" + strError);
+  ASSERT_NE(iError, std::string::npos) << strPrinted;
+  EXPECT_NE(strPrinted.substr(iError + 21 + strError.size(), 1), "\n") << strPrinted;
   EXPECT_EQ(std::string(_pNetwork->nl_fnmLevel), "Levels/One.wld");
   EXPECT_EQ(std::string(_pNetwork->nl_fnmPendingLevel), "Levels/One.wld");
   EXPECT_EQ(MachineLog(), "level1");

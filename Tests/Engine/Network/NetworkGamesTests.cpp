@@ -10,6 +10,7 @@
 #include <Engine/Base/Stream.h>
 #include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/MessageDispatcher.h>
+#include <Engine/Rendering/Renderer.h>
 #include <Engine/Sound/SoundLibrary.h>
 
 #include <cstring>
@@ -144,14 +145,19 @@ TEST_F(NetworkGames, ANetworkedGameKeepsTheDefaultStateAndTakesFourLocalPlayers)
   EXPECT_EQ(_pNetwork->nl_pubFileList, nullptr);
 }
 
-// The temporary library comes and goes: whatever happens, the real one, the shell's world
-// and the flag are as before; the state is that of the world after its warm-up.
+// The temporary library comes and goes: whatever happens, the real one, the shell's world,
+// the renderer's arrays and the flag are as before; the state is that of the world after its
+// warm-up.
 TEST_F(NetworkGames, TheDefaultStateIsMadeAsideAndLeavesTheRealLibraryAlone)
 {
   CNetworkLibrary *pnlReal = _pNetwork;
   CWorld woShell;
   _pShell->sh_pwoCurrentWorld = &woShell;
   const INDEX ctMutedBefore = _pSound->sl_ctMuted;
+  ClearRenderer();
+  nettest::CaptureConsole();
+  CRenderer::re_aiClipBuffer.Push() = 7;
+  _areRenderers[0].re_avvxViewVertices.Push();
 
   CTMemoryStream strm;
   EXPECT_EQ(streamtest::Thrown([&] { NET_MakeDefaultState_t(Fnm(strWorld), 0xFFFFFFFF, m_aubProperties, strm); }), "");
@@ -160,9 +166,10 @@ TEST_F(NetworkGames, TheDefaultStateIsMadeAsideAndLeavesTheRealLibraryAlone)
   EXPECT_FALSE(_bTempNetwork);
   EXPECT_EQ(_pSound->sl_ctMuted, ctMutedBefore + 1);
   EXPECT_EQ(_pNetwork->nl_wldGame.wo_cenEntities.Count(), 0);
-  // "SESV", version 2, the tick after 20 warm-up ticks (1.0), sequence 19, level 0
+  // "SESV", version 2, the tick after 20 warm-up ticks (0.05 added up 20 times: 0x3F800001),
+  // sequence 19, level 0
   const std::string str = streamtest::MemoryStreamData(strm);
-  EXPECT_EQ(str.substr(0, 20), std::string("SESV\x02\0\0\0\0\0\x80\x3F\x13\0\0\0\0\0\0\0", 20));
+  EXPECT_EQ(str.substr(0, 20), std::string("SESV\x02\0\0\0\x01\0\x80\x3F\x13\0\0\0\0\0\0\0", 20));
 
   CTMemoryStream strmFailed;
   EXPECT_NE(streamtest::Thrown([&] {
@@ -172,6 +179,15 @@ TEST_F(NetworkGames, TheDefaultStateIsMadeAsideAndLeavesTheRealLibraryAlone)
   EXPECT_EQ(_pShell->sh_pwoCurrentWorld, &woShell);
   EXPECT_FALSE(_bTempNetwork);
   _pShell->sh_pwoCurrentWorld = NULL;
+  EXPECT_EQ(CRenderer::re_aiClipBuffer.Count(), 1);
+  EXPECT_EQ(_areRenderers[0].re_avvxViewVertices.Count(), 1);
+  EXPECT_EQ(nettest::CountPrinted("Renderer buffers cleared.\n"), 0);
+
+  // a library of the live game clears them when it goes
+  delete new CNetworkLibrary;
+  EXPECT_EQ(CRenderer::re_aiClipBuffer.Count(), 0);
+  EXPECT_EQ(_areRenderers[0].re_avvxViewVertices.Count(), 0);
+  EXPECT_EQ(nettest::CountPrinted("Renderer buffers cleared.\n"), 1);
 }
 
 } // namespace

@@ -176,7 +176,7 @@ TEST_F(PlayerSource, ARefusalInStreamFormThrowsTheServersReason)
 TEST_F(PlayerSource, ARefusalInMessageFormThrowsTheServersReason)
 {
   ASSERT_EQ(Thrown([&] { _pNetwork->nl_aplsLocal[1].Start_t(Character("Ann", 1)); }), "");
-  ExpectRefusal(m_pls, Character("Anna", 1), "Player character 'Anna' has the same GUID as 'Ann', who is in this session already.");
+  ExpectRefusal(m_pls, Character("Anna", 1), "Player character 'Anna' already exists in this session.");
 }
 
 TEST_F(PlayerSource, ASilentServerTimesOutAfterTheConnectionTimeout)

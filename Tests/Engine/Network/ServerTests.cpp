@@ -227,9 +227,9 @@ TEST_F(ServerMessages, PlayerRegistration)
   EXPECT_EQ(pnsb->nm_iType, MSG_SEQ_ADDPLAYER);
   EXPECT_EQ(st_psrv->srv_aPlayerBuffers[0].pbf_iClient, scA.sc_iSlot);
 
-  // the same GUID again, under another name
+  // the same GUID again, under another name: the refusal names the joining character
   EXPECT_EQ(Register(scA, Character("Beta", 1)), -1);
-  EXPECT_EQ(scA.Disconnection(), "Player character 'Beta' has the same GUID as 'Alpha', who is in this session already.");
+  EXPECT_EQ(scA.Disconnection(), "Player character 'Beta' already exists in this session.");
   EXPECT_FALSE(st_psrv->srv_aPlayerBuffers[1].pbf_bActive);
 
   // an observer asks for a player
@@ -375,6 +375,42 @@ TEST_F(ServerMessages, ChatFromNobodyInParticularReachesAll)
   }
 }
 
+// What a client's texts may take in every machine's session: a character's name is cut to 32
+// characters, whether it registers or changes, and a chat line to 256.
+TEST_F(ServerMessages, NamesAndChatLinesAreCutToTheirLongest)
+{
+  ScriptedClient &sc = Streaming();
+  const std::string strLong(40, 'n');
+  ASSERT_EQ(Register(sc, Character(strLong.c_str(), 1)), 0);
+  EXPECT_EQ(std::string(st_psrv->srv_aPlayerBuffers[0].pbf_pcCharacter.GetName()), strLong.substr(0, 32));
+  CNetworkMessage nmChange(MSG_REQ_NEWCHARACTER);
+  nmChange << INDEX(0) << Character((strLong + "m").c_str(), 1);
+  sc.Send(nmChange);
+  Passes(2);
+  CNetworkStreamBlock *pnsb = NewestBlock();
+  ASSERT_NE(pnsb, nullptr);
+  EXPECT_EQ(pnsb->nm_iType, MSG_SEQ_NEWCHARACTER);
+  EXPECT_EQ(std::string(st_psrv->srv_aPlayerBuffers[0].pbf_pcCharacter.GetName()), strLong.substr(0, 32));
+
+  CNetworkMessage nmChat(MSG_REQ_CHATLINE);
+  nmChat << ULONG(1) << ULONG(1) << CTString(std::string(300, 'c').c_str());
+  sc.sc_aaubUnreliable.clear();
+  sc.Send(nmChat, FALSE);
+  // the relayed line leaves within the client's rate
+  for (INDEX i = 0; i < 20 && sc.Unreliable(MSG_INF_CHATLINE).empty(); i++) {
+    Pass();
+  }
+  const auto aaub = sc.Unreliable(MSG_INF_CHATLINE);
+  ASSERT_EQ(aaub.size(), 1u);
+  CNetworkMessage nmRelayed;
+  nettest::Receive(nmRelayed, aaub[0]);
+  ULONG ulSender;
+  CTString strText;
+  nmRelayed >> ulSender >> strText;
+  EXPECT_EQ(ulSender, 1u);
+  EXPECT_EQ(std::string(strText), std::string(256, 'c'));
+}
+
 TEST_F(ServerMessages, SynchronisationChecks)
 {
   ser_bReportSyncEarly = 1;
@@ -410,6 +446,25 @@ TEST_F(ServerMessages, SynchronisationChecks)
   EXPECT_EQ(CountPrinted("SYNCBAD: Client '127.0.0.1', Sequence 5 Tick 2.00 - bad 10\n"), 1);
   UntilReliable(sc);
   EXPECT_EQ(sc.Disconnection(), "Too many bad syncs");
+}
+
+// Whatever a client sent since the last pass is handled in this one: its orders and actions
+// count from the pass in which they arrive.
+TEST_F(ServerMessages, EveryWaitingMessageIsHandledInOnePass)
+{
+  ser_bReportSyncBad = 0;
+  ser_iKickOnSyncBad = 0;
+  ScriptedClient &sc = Streaming();
+  CSessionSocket &sso = st_psrv->srv_aSockets[sc.sc_iSlot];
+  st_psrv->AddSyncCheck({2.0f, 5, 0xAA, 0});
+  CSyncCheck scBad = {2.0f, 5, 0xBB, 0};
+  CNetworkMessage nm(MSG_INF_SYNCSTATE);
+  nm.Write(&scBad, sizeof(scBad));
+  for (INDEX i = 0; i < 100; i++) {
+    sc.Send(nm, FALSE);
+  }
+  Pass();
+  EXPECT_EQ(sso.sso_ctSyncFailures, 100);
 }
 
 TEST_F(ServerMessages, RemoteAdministration)
