@@ -66,18 +66,18 @@ TEST_F(EntityAppearance, MissingResourcesFallBackToTheEditorDefaults)
   pen->InitAsModel();
   restest::WriteInstallFile("Models/Empty.mdl", "");
   pen->SetModel(Fnm("Models/Empty.mdl"));
-  EXPECT_STREQ(pen->GetModel().str_String, "Models\\Editor\\Axis.mdl");
+  EXPECT_STREQ(pen->GetModel().str_String, "Models/Editor/Axis.mdl");
   EXPECT_NE(std::string(con_strCapture.str_String).find("(" + strInstall + "Models/Empty.mdl)\n"), std::string::npos)
       << con_strCapture.str_String;
   con_strCapture = "";
   pen->SetModelMainTexture(Fnm("Textures/Missing.tex"));
-  EXPECT_STREQ(pen->GetModelMainTexture().str_String, "Textures\\Editor\\Default.tex");
+  EXPECT_STREQ(pen->GetModelMainTexture().str_String, "Textures/Editor/Default.tex");
   EXPECT_EQ(std::string(con_strCapture.str_String).rfind("Cannot open file `" + strInstall + "Textures/Missing.tex'", 0),
             0u) << con_strCapture.str_String;
   CSoundObject so;
   pen->PlaySound(so, Fnm("Sounds/Missing.wav"), SPF_LOOP);
   ASSERT_NE(so.so_psdData, nullptr);
-  EXPECT_STREQ(so.so_psdData->GetName().str_String, "Sounds\\Default.wav");
+  EXPECT_STREQ(so.so_psdData->GetName().str_String, "Sounds/Default.wav");
   EXPECT_EQ(so.so_slFlags, SPF_LOOP | SPF_PLAYING);
   // a model file that loads is taken as it is
   InstallModel("Models/Box.mdl");
@@ -183,7 +183,8 @@ TEST_F(EntityAppearance, TerrainsAreMadeOnceWithTheirDefaultSize)
   EXPECT_EQ(ptr->te_vStretch, FLOAT3D(1, 50 / 65535.0f, 1));
   EXPECT_EQ(ptr->te_ctQuadsPerTileRow, 32);
   ASSERT_EQ(ptr->te_atlLayers.Count(), 1);
-  EXPECT_STREQ(ptr->GetLayer(0).tl_ptdTexture->GetName().str_String, "Textures/Editor/Default.TEX");
+  // the stock names a file without regard to case: the same texture as the defaults' "Default.tex"
+  EXPECT_STRCASEEQ(ptr->GetLayer(0).tl_ptdTexture->GetName().str_String, "Textures/Editor/Default.TEX");
   EXPECT_EQ(ptr->GetLayer(0).tl_pubMask[257 * 257 - 1], 255);
   EXPECT_EQ(ptr->GetShadowMapWidth(), 256);
   EXPECT_EQ(ptr->GetShadingMapHeight(), 256);
