@@ -124,8 +124,8 @@ BOOL HostLoop_HandleEvents(Window &win)
   return TRUE;
 }
 
-// A window's or a client's console goes to standard output, as a dedicated server's does,
-// without the console's markup.
+// A window's or a client's console goes to standard output without the console's markup (a
+// dedicated server's goes there as the engine's console puts it, markup and all).
 void HostLoop_FlushConsole(const Window &win)
 {
   (void)win;

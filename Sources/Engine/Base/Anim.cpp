@@ -966,11 +966,7 @@ void CAnimObject::Read_t(CTStream *pstr)
     ao_iPreviousAnim = ao_iAnim;
     ao_ulPlayFlags = 0;
   }
-  // stored indices may name animations the data no longer has, or none at all (0 unbound);
-  // the -1 of an object never bound stays, so that it is saved again as it was
-  const BOOL bNeverBound = ao_pData == NULL && ao_iAnim == -1 && ao_iPreviousAnim == -1;
-  if (!bNeverBound) {
-    ao_iAnim = ClampToAnims(ao_iAnim);
-    ao_iPreviousAnim = ClampToAnims(ao_iPreviousAnim);
-  }
+  // stored indices may name animations the data no longer has, or none at all (0 unbound)
+  ao_iAnim = ClampToAnims(ao_iAnim);
+  ao_iPreviousAnim = ClampToAnims(ao_iPreviousAnim);
 }

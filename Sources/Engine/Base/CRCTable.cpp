@@ -13,7 +13,8 @@
 #include <Engine/Templates/DynamicStackArray.h>
 #include <Engine/Templates/NameTable.h>
 
-#include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
 
 BOOL CRCT_bGatherCRCs = FALSE;
 
@@ -101,25 +102,17 @@ void CRCT_MakeFileList_t(CTStream &strmFiles)
   }
 }
 
-// The most files a list may name; a real game's list is a few hundred.
-static const INDEX CRCT_MAX_LISTED_FILES = 10000;
-
-// A listed name this machine may read for its CRC: relative, without "..", and resolving to a
-// regular file of the installation or the mod, or to an archive entry. Anything else (a
-// device or a pipe that would block, a path outside) is not opened and counts as CRC 0.
-static BOOL MayReadListedFile(const CTString &strName, CTFileName &fnm)
+// A listed name as a file of this installation. The list comes from the server: a name that
+// leads outside is never opened and fails as a file that cannot be opened does. A name of
+// something that is no regular file (a pipe would block the join for ever) is not found by the
+// file system, so it fails the same way, unopened.
+static CTFileName ListedFile_t(const CTString &strName)
 {
-  if (!IsSafeRelativeName(strName)) return FALSE;
-  fnm = CTString(CTFileName::convertFromWin32(strName.str_String));
-  CTFileName fnmExpanded;
-  const INDEX iExpanded = ExpandFilePath(EXPAND_READ, fnm, fnmExpanded);
-  if (iExpanded != EXPANDED_NONE) return TRUE;
-  // the file system takes regular files only; something else under that name is passed over,
-  // while a name with nothing behind it is reported by the opening
-  const CTString strConverted = convertWindow1251ToUtf8(fnm);
-  struct stat st;
-  if (_fnmMod != "" && stat((_fnmApplicationPath + _fnmMod + strConverted).str_String, &st) == 0) return FALSE;
-  return stat((_fnmApplicationPath + strConverted).str_String, &st) != 0;
+  if (!IsSafeRelativeName(strName)) {
+    CTFileStream strmRefused;
+    strmRefused.Throw_t(TRANS("Cannot open file `%s' (%s)"), strName.str_String, strerror(EACCES));
+  }
+  return CTString(CTFileName::convertFromWin32(strName.str_String));
 }
 
 static ULONG CombinedCRC_t(CTStream &strmFiles, INDEX ctFiles)
@@ -128,18 +121,13 @@ static ULONG CombinedCRC_t(CTStream &strmFiles, INDEX ctFiles)
   for (INDEX i = 0; i < ctFiles; i++) {
     CTString strName;
     strmFiles >> strName;
-    // the list comes from the server: it names files of this installation, nothing else
-    CTFileName fnm;
-    ULONG ulFile = 0;
-    if (MayReadListedFile(strName, fnm)) {
-      CCRCEntry *pce = FindEntry(fnm);
-      if (pce == NULL) {
-        CRCT_AddFile_t(fnm, 0);
-        pce = FindEntry(fnm);
-      }
-      ulFile = pce->crce_ulCRC;
+    const CTFileName fnm = ListedFile_t(strName);
+    CCRCEntry *pce = FindEntry(fnm);
+    if (pce == NULL) {
+      CRCT_AddFile_t(fnm, 0);
+      pce = FindEntry(fnm);
     }
-    CRC_AddLONG(ulCRC, ulFile);
+    CRC_AddLONG(ulCRC, pce->crce_ulCRC);
   }
   return ~ulCRC;
 }
@@ -152,9 +140,6 @@ ULONG CRCT_MakeCRCForFiles_t(CTStream &strmFiles)
   try {
     INDEX ctFiles = 0;
     strmFiles >> ctFiles;
-    if (ctFiles > CRCT_MAX_LISTED_FILES) {
-      ThrowF_t(TRANS("Too many files in file list: %d"), ctFiles);
-    }
     if (ctFiles > 0) ulCRC = CombinedCRC_t(strmFiles, ctFiles);
   } catch (...) {
     CRCT_bGatherCRCs = bOldGather;

@@ -326,8 +326,8 @@ void CTString::Throw_t(void)
   throw (char *)str_String;
 }
 
-// One buffer for all formatting, kept for the life of the process; when a text does not fit,
-// the formatter has said how long it is, so it grows once to that and formats again.
+// One buffer for all formatting, kept for the life of the process; while a text does not fit,
+// the buffer grows by 256 bytes and the text is formatted again.
 static char *_pchFormatBuffer = NULL;
 static INDEX _ctFormatBufferSize = 0;
 
@@ -351,7 +351,7 @@ INDEX CTString::VPrintF(const char *strFormat, va_list arg)
     if (iLen < _ctFormatBufferSize) {
       break;
     }
-    _ctFormatBufferSize = iLen + 1;
+    _ctFormatBufferSize += 256;
     GrowMemory((void **)&_pchFormatBuffer, _ctFormatBufferSize);
   }
   *this = _pchFormatBuffer;
@@ -515,41 +515,6 @@ static INDEX Utf8CharacterLength(const UBYTE *pub)
   return ct;
 }
 
-// Text from another machine (names, chat, queries, reasons) reaches the console and the log as
-// one piece of a line: a line end in it would start a line that looks like the machine's own,
-// and markup would dress it up as something else. The log is UTF-8 text: a name in UTF-8 stays
-// as it is, and every other byte from 0x80 up is shown as \xNN, as the control characters are,
-// so that junk from outside never makes the log anything but text.
-CTString RemoteText(const CTString &str)
-{
-  const CTString strPlain = RemoveSpecialCodes(str);
-  // four characters at most for each byte; formatted by hand, as the probe threads use it too
-  char *pchOut = (char *)AllocMemory(4 * (INDEX)strlen(strPlain.str_String) + 1);
-  char *pch = pchOut;
-  static const char achHex[] = "0123456789ABCDEF";
-  for (const UBYTE *pub = (const UBYTE *)strPlain.str_String; *pub != 0; pub++) {
-    if (*pub >= 0x20 && *pub < 0x7F) {
-      *pch++ = char(*pub);
-      continue;
-    }
-    const INDEX ctUtf8 = *pub >= 0x80 ? Utf8CharacterLength(pub) : 0;
-    if (ctUtf8 > 0) {
-      memcpy(pch, pub, ctUtf8);
-      pch += ctUtf8;
-      pub += ctUtf8 - 1;
-      continue;
-    }
-    *pch++ = '\\';
-    *pch++ = 'x';
-    *pch++ = achHex[*pub >> 4];
-    *pch++ = achHex[*pub & 15];
-  }
-  *pch = 0;
-  const CTString strResult = pchOut;
-  FreeMemory(pchOut);
-  return strResult;
-}
-
 // Unicode code points of the bytes 0x80 to 0xFF in code page 1251; 0 marks the undefined 0x98.
 static const UWORD _auwCP1251[128] = {
   0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -570,6 +535,65 @@ static const UWORD _auwCP1251[128] = {
   0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
+// The UTF-8 form of one byte of code page 1251 from 0x80 up, written at pch: two or three bytes,
+// none for the undefined 0x98. Returns the count written.
+static INDEX CodePageCharacterToUtf8(UBYTE ub, char *pch)
+{
+  const ULONG ulCode = _auwCP1251[ub - 0x80];
+  if (ulCode == 0) {
+    return 0;
+  }
+  if (ulCode < 0x800) {
+    pch[0] = (char)(0xC0 | (ulCode >> 6));
+    pch[1] = (char)(0x80 | (ulCode & 0x3F));
+    return 2;
+  }
+  pch[0] = (char)(0xE0 | (ulCode >> 12));
+  pch[1] = (char)(0x80 | ((ulCode >> 6) & 0x3F));
+  pch[2] = (char)(0x80 | (ulCode & 0x3F));
+  return 3;
+}
+
+// Text from another machine (names, chat, queries, reasons) reaches the console and the log as
+// one piece of a line: a line end in it would start a line that looks like the machine's own,
+// and markup would dress it up as something else. The log is UTF-8 text: a name in UTF-8 stays
+// as it is, a byte from 0xA0 up is a letter of the engine's code page and is shown as that
+// letter, and the control characters (C0, DEL and the C1 bytes 0x80 to 0x9F) are shown as \xNN,
+// so that junk from outside never makes the log anything but text.
+CTString RemoteText(const CTString &str)
+{
+  const CTString strPlain = RemoveSpecialCodes(str);
+  // four characters at most for each byte; formatted by hand, as the probe threads use it too
+  char *pchOut = (char *)AllocMemory(4 * (INDEX)strlen(strPlain.str_String) + 1);
+  char *pch = pchOut;
+  static const char achHex[] = "0123456789ABCDEF";
+  for (const UBYTE *pub = (const UBYTE *)strPlain.str_String; *pub != 0; pub++) {
+    if (*pub >= 0x20 && *pub < 0x7F) {
+      *pch++ = char(*pub);
+      continue;
+    }
+    const INDEX ctUtf8 = *pub >= 0x80 ? Utf8CharacterLength(pub) : 0;
+    if (ctUtf8 > 0) {
+      memcpy(pch, pub, ctUtf8);
+      pch += ctUtf8;
+      pub += ctUtf8 - 1;
+      continue;
+    }
+    if (*pub >= 0xA0) {
+      pch += CodePageCharacterToUtf8(*pub, pch);
+      continue;
+    }
+    *pch++ = '\\';
+    *pch++ = 'x';
+    *pch++ = achHex[*pub >> 4];
+    *pch++ = achHex[*pub & 15];
+  }
+  *pch = 0;
+  const CTString strResult = pchOut;
+  FreeMemory(pchOut);
+  return strResult;
+}
+
 void cp2utf1(char *dst, const char *src, INDEX iLimit)
 {
   INDEX ctOut = 0;
@@ -578,18 +602,7 @@ void cp2utf1(char *dst, const char *src, INDEX iLimit)
       dst[ctOut++] = (char)*pub;
       continue;
     }
-    ULONG ulCode = _auwCP1251[*pub - 0x80];
-    if (ulCode == 0) {
-      continue;
-    }
-    if (ulCode < 0x800) {
-      dst[ctOut++] = (char)(0xC0 | (ulCode >> 6));
-      dst[ctOut++] = (char)(0x80 | (ulCode & 0x3F));
-    } else {
-      dst[ctOut++] = (char)(0xE0 | (ulCode >> 12));
-      dst[ctOut++] = (char)(0x80 | ((ulCode >> 6) & 0x3F));
-      dst[ctOut++] = (char)(0x80 | (ulCode & 0x3F));
-    }
+    ctOut += CodePageCharacterToUtf8(*pub, dst + ctOut);
   }
   dst[ctOut] = 0;
 }

@@ -13,9 +13,6 @@
 #include <cstdio>
 #include <cstring>
 
-// The longest string read from a memory stream: 1 MB.
-static const INDEX ctMaxMemoryStreamLength = 1024 * 1024;
-
 CTStream &operator<<(CTStream &strmStream, const CTString &str)
 {
   INDEX ctLength = (INDEX)strlen(str.str_String);
@@ -33,10 +30,6 @@ CTStream &operator>>(CTStream &strmStream, CTString &str)
   // the length comes from data: one that the stream cannot hold must not size an allocation
   if (ctLength < 0 || ctLength > strmStream.GetStreamSize() - strmStream.GetPos_t()) {
     strmStream.ThrowNamed_t(CTString(0, TRANS("Invalid string length %d"), ctLength).str_String);
-  }
-  // memory streams carry what peers send: no text of theirs is that long
-  if (ctLength > ctMaxMemoryStreamLength && dynamic_cast<CTMemoryStream *>(&strmStream) != NULL) {
-    ThrowF_t(TRANS("Invalid string length %d"), ctLength);
   }
   char *strBuffer = (char *)AllocMemory(ctLength + 1);
   try {

@@ -102,9 +102,8 @@ void CConsole::PutString(const char *strString)
   if (con_bCapture) {
     con_strCapture += strString;
   }
-  // a terminal shows the console's markup as it stands: standard output goes without it
   if (_bDedicatedServer) {
-    fputs(RemoveSpecialCodes(strString), stdout);
+    fputs(strString, stdout);
     fflush(stdout);
   }
   if (con_strBuffer == NULL) {

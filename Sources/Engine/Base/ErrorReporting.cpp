@@ -54,7 +54,6 @@ void FatalError(const char *strFormat, ...)
   if (_pConsole != NULL) {
     CPutString(TRANS("FatalError:\n"));
     CPutString(strMessage.str_String);
-    CPutString("\n");
     _pConsole->CloseLog();
   }
 

@@ -6,6 +6,8 @@
 #include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/FileName.h>
+#include <Engine/Base/Stream.h>
+#include <Engine/Base/VirtualFileSystem.h>
 
 #include <cstdarg>
 #include <cstring>
@@ -259,8 +261,15 @@ void CShell::ErrorF(const char *strFormat, ...)
 }
 
 // Loading of included script files: names are written in the engine's backslash form and
-// found through the virtual file system, group archives included.
+// found through the virtual file system, group archives included. The user's own scripts
+// (controls, persistent settings) are small: one grown huge is refused before it is read.
 void ShellLoadScriptText_t(const CTString &strFileName, CTString &strText)
 {
-  strText.Load_t(CTFileName(CTString(CTFileName::convertFromWin32(strFileName.str_String))));
+  const CTFileName fnmScript = CTString(CTFileName::convertFromWin32(strFileName.str_String));
+  CTFileStream strmScript;
+  strmScript.Open_t(fnmScript);
+  if (IsUserFileName(fnmScript)) {
+    STREAM_CheckFileSize_t(strmScript, USER_SETTINGS_FILE_MAX_SIZE);
+  }
+  strText.ReadUntilEOF_t(strmScript);
 }

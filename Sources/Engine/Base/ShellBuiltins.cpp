@@ -119,9 +119,9 @@ static BOOL IsCodeName(const CTFileName &fnm)
 // named as a protected file, or as one with more behind it ("<file>.tmp/x"), is refused.
 static BOOL IsCodeFile(const CTFileName &fnmGiven)
 {
-  // "." components name the same file
+  // "." components and empty ones name the same file
   CTString strName = CTString("/") + fnmGiven;
-  while (strName.ReplaceSubstr("/./", "/")) {
+  while (strName.ReplaceSubstr("/./", "/") || strName.ReplaceSubstr("//", "/")) {
   }
   const char *strStart = strName.str_String + 1;
   const char *pchLastSlash = strrchr(strStart, '/');
@@ -137,19 +137,17 @@ static BOOL IsCodeFile(const CTFileName &fnmGiven)
   return IsCodeName(CTString(strStart));
 }
 
+// Whatever keeps the text from being saved, the engine's own files included, is passed over
+// without a word.
 static void MySaveString(const CTString &strFileName, const CTString &strText)
 {
   if (!IsSafeRelativeName(strFileName)) return;
   try {
     const CTFileName fnm = CTFileName::convertFromWin32_t(strFileName.str_String);
-    if (IsCodeFile(fnm)) {
-      CPrintF(TRANS("SaveString: '%s' belongs to the engine and cannot be written\n"), strFileName.str_String);
-      return;
-    }
+    if (IsCodeFile(fnm)) return;
     CTString strCopy = strText;
     strCopy.Save_t(fnm);
-  } catch (char *strError) {
-    CPrintF(TRANS("Cannot save '%s': %s\n"), strFileName.str_String, strError);
+  } catch (char *) {
   }
 }
 

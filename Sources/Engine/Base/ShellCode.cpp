@@ -400,6 +400,13 @@ value ShellReadLValue(const LValue &lv)
 // past the end of the stack (the call then reports too many arguments).
 static void PushArgument(arguments &arg, const value &val)
 {
+  // No function can be called with that many: the call is refused, and the rest of a huge list
+  // costs no records (the table grows a step at a time, copying itself).
+  arg.ctArguments++;
+  if (arg.ctArguments > SHELL_MAX_TYPED_ARGUMENTS) {
+    arg.bOverflow = TRUE;
+    return;
+  }
   INDEX istArg = ShellTypeNewByType((ShellTypeType)val.sttType);
   ShellTypeAddFunctionArgument(arg.istType, istArg);
   BOOL bPushable = val.sttType == STT_INDEX || val.sttType == STT_FLOAT || val.sttType == STT_STRING;
@@ -411,6 +418,17 @@ static void PushArgument(arguments &arg, const value &val)
   arg.ctBytes += PushExpression(val);
 }
 
+// The arguments a function type declares.
+static INDEX CountArguments(INDEX istFunction)
+{
+  INDEX ct = 0;
+  for (INDEX ist = _shell_ast[istFunction].st_istFirstArgument; ist != -1;
+       ist = _shell_ast[ist].st_istNextArgument) {
+    ct++;
+  }
+  return ct;
+}
+
 static arguments NewArguments(void)
 {
   arguments arg;
@@ -418,6 +436,7 @@ static arguments NewArguments(void)
   arg.istType = ShellTypeNewFunction(istReturn);
   arg.ctBytes = 0;
   arg.bOverflow = FALSE;
+  arg.ctArguments = 0;
   return arg;
 }
 
@@ -452,7 +471,8 @@ value ShellCall(CShellSymbol &ss, arguments arg)
   } else {
     INDEX sttReturn = TypeKind(_shell_ast[ss.ss_istType].st_istBaseType);
     _shell_ast[_shell_ast[arg.istType].st_istBaseType].st_sttType = sttReturn;
-    if (!ShellTypeIsSame(ss.ss_istType, arg.istType)) {
+    if (arg.ctArguments > SHELL_MAX_TYPED_ARGUMENTS ? CountArguments(ss.ss_istType) != arg.ctArguments
+                                                    : !ShellTypeIsSame(ss.ss_istType, arg.istType)) {
       _pShell->ErrorF("Wrong parameters for '%s'", SymbolName(ss));
     } else if (arg.bOverflow || arg.ctBytes > SHELL_MAX_CALL_ARGUMENT_BYTES) {
       _pShell->ErrorF("Function '%s' has too many arguments!", SymbolName(ss));
@@ -651,16 +671,6 @@ void ShellDeclareVariable(ULONG ulFlags, INDEX istType, CShellSymbol &ss,
 {
   Declaration(ulFlags, istType, ss, pPreFunc, pPostFunc);
   ShellTypeDelete(istType);
-}
-
-static INDEX CountArguments(INDEX istFunction)
-{
-  INDEX ct = 0;
-  for (INDEX ist = _shell_ast[istFunction].st_istFirstArgument; ist != -1;
-       ist = _shell_ast[ist].st_istNextArgument) {
-    ct++;
-  }
-  return ct;
 }
 
 void ShellDeclareFunction(ULONG ulFlags, INDEX istReturnType, CShellSymbol &ss, INDEX istFunction)

@@ -6,6 +6,7 @@
 
 #define SHELL_MAX_CALL_ARGUMENT_BYTES 20     // five 32-bit arguments
 #define SHELL_ARGUMENT_STACK_SIZE     1024
+#define SHELL_MAX_TYPED_ARGUMENTS     256    // arguments of a call that get type records
 
 extern UBYTE _ubStack[SHELL_ARGUMENT_STACK_SIZE];  // arguments of calls being made
 extern INDEX _iStack;                               // bytes in use

@@ -5,9 +5,6 @@ INDEX _shell_istUndeclared = -1;
 
 INDEX ShellTypeNew(void)
 {
-  // the table doubles as it fills: a call takes a type per argument, and growing by the same
-  // step each time would copy the table once a step
-  _shell_ast.aa_ctStep = _shell_ast.Count() > 256 ? _shell_ast.Count() : 256;
   INDEX ist = _shell_ast.AllocateIndex();
   ShellType &st = _shell_ast[ist];
   st.st_sttType = STT_ILLEGAL;

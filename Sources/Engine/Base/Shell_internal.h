@@ -26,6 +26,7 @@ struct arguments {
   INDEX istType;
   INDEX ctBytes;        // bytes actually on the argument stack
   INDEX bOverflow;      // an argument did not fit and was not pushed
+  INDEX ctArguments;    // arguments given; those past SHELL_MAX_TYPED_ARGUMENTS have no type record
 };
 
 // The grammar's semantic value (a union, as the generated parser expects).

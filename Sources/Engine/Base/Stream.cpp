@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 BOOL _bThreadCanHandleStreams = FALSE;
@@ -590,7 +591,7 @@ void CTFileStream::Write_t(const void *pvBuffer, SLONG slSize)
 {
   if (fs_bReadOnly || fs_iArchiveHandle != -1) {
     // thrown like every engine error: a catcher may keep or change the text it receives
-    ThrowF_t(TRANS("Stream is read-only!"));
+    ThrowF_t("Stream is read-only!");
   }
   if (fs_pFile == NULL || slSize <= 0) {
     return;
@@ -687,13 +688,29 @@ BOOL CTFileStream::PointerInStream(void *pPointer)
 /////////////////////////////////////////////////////////////////////////////
 // CTMemoryStream
 
-void CTMemoryStream::Construct(void)
+// The mapped length of a buffer of that capacity: a mapping cannot be empty.
+static size_t MappedLength(ULONG ulCapacity)
+{
+  return ulCapacity > 0 ? (size_t)ulCapacity : 1;
+}
+
+void CTMemoryStream::Construct(ULONG ulCapacity)
 {
   if (!_bThreadCanHandleStreams) {
     FatalError(TRANS("Can create memory stream, stream handling is not enabled for this thread"));
   }
-  ms_slCapacity = (SLONG)std::min(_ulMaxLenghtOfSavingFile, (ULONG)0x7FFFFFFF);
-  ms_pubBuffer = ms_pubBufferEnd = ms_pubDataEnd = new UBYTE[0];
+  // positions are INDEXes: no byte beyond their reach is ever taken
+  ulCapacity = std::min(ulCapacity, (ULONG)0x7FFFFFFF);
+  // The whole capacity at once, and never again: an anonymous mapping is zeros that take memory
+  // (and, in a sanitizer's build, shadow) only page by page as they are written, so a stream of
+  // a few bytes costs no more than them. Untouched bytes read as zeros.
+  void *pvMapped = mmap(NULL, MappedLength(ulCapacity), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (pvMapped == MAP_FAILED) {
+    FatalError(TRANS("Not enough memory (%d bytes needed)!"), (INDEX)ulCapacity);
+  }
+  ms_pubBuffer = ms_pubDataEnd = (UBYTE *)pvMapped;
+  ms_pubBufferEnd = ms_pubBuffer + ulCapacity;
   ms_ctLocks = 0;
   ms_slPosition = 0;
   ms_bReadable = TRUE;
@@ -704,32 +721,9 @@ void CTMemoryStream::Construct(void)
   }
 }
 
-void CTMemoryStream::Reserve_t(SLONG slSize)
-{
-  const SLONG slTaken = (SLONG)(ms_pubBufferEnd - ms_pubBuffer);
-  if (slSize <= slTaken) {
-    return;
-  }
-  if (ms_ctLocks > 0) {
-    Throw_t(TRANS("Cannot grow a locked memory stream to %d bytes"), slSize);
-  }
-  // twice what it had, at least 4 KiB, at most the capacity: a stream written a byte at a
-  // time is copied a few times over, not once a byte
-  const SLONG slNew = std::max(slSize, std::min(std::max(slTaken, (SLONG)2048) * 2, ms_slCapacity));
-  UBYTE *pubNew = new UBYTE[slNew]();
-  const SLONG slData = (SLONG)(ms_pubDataEnd - ms_pubBuffer);
-  if (slData > 0) {
-    memcpy(pubNew, ms_pubBuffer, slData);
-  }
-  delete[] ms_pubBuffer;
-  ms_pubBuffer = pubNew;
-  ms_pubBufferEnd = pubNew + slNew;
-  ms_pubDataEnd = pubNew + slData;
-}
-
 CTMemoryStream::CTMemoryStream(void)
 {
-  Construct();
+  Construct(_ulMaxLenghtOfSavingFile);
 }
 
 CTMemoryStream::CTMemoryStream(void *pvBuffer, SLONG slSize, CTStream::OpenMode om)
@@ -737,15 +731,9 @@ CTMemoryStream::CTMemoryStream(void *pvBuffer, SLONG slSize, CTStream::OpenMode 
   if (slSize < 0) {
     slSize = 0;
   }
-  // data larger than the usual capacity gets a buffer of its own size: never cut, never overrun
-  ULONG ulOldCapacity = _ulMaxLenghtOfSavingFile;
-  if ((ULONG)slSize > _ulMaxLenghtOfSavingFile) {
-    _ulMaxLenghtOfSavingFile = (ULONG)slSize;
-  }
-  Construct();
-  _ulMaxLenghtOfSavingFile = ulOldCapacity;
+  // data larger than the capacity gets a buffer of its own size: never cut, never overrun
+  Construct(std::max(_ulMaxLenghtOfSavingFile, (ULONG)slSize));
   if (slSize > 0) {
-    Reserve_t(slSize);
     memcpy(ms_pubBuffer, pvBuffer, slSize);
   }
   ms_pubDataEnd = ms_pubBuffer + slSize;
@@ -754,7 +742,7 @@ CTMemoryStream::CTMemoryStream(void *pvBuffer, SLONG slSize, CTStream::OpenMode 
 
 CTMemoryStream::~CTMemoryStream(void)
 {
-  delete[] ms_pubBuffer;
+  munmap(ms_pubBuffer, MappedLength((ULONG)(ms_pubBufferEnd - ms_pubBuffer)));
   ms_pubBuffer = ms_pubBufferEnd = ms_pubDataEnd = NULL;
   if (strm_lnOpened.IsLinked()) {
     strm_lnOpened.Remove();
@@ -800,10 +788,10 @@ void CTMemoryStream::Read_t(void *pvBuffer, SLONG slSize)
 
 void CTMemoryStream::Write_t(const void *pvBuffer, SLONG slSize)
 {
-  if (slSize < 0 || ms_slPosition < 0 || slSize > ms_slCapacity - ms_slPosition) {
-    Throw_t(TRANS("Cannot write %d bytes at position %d of %d"), slSize, ms_slPosition, ms_slCapacity);
+  const SLONG slCapacity = (SLONG)(ms_pubBufferEnd - ms_pubBuffer);
+  if (slSize < 0 || ms_slPosition < 0 || slSize > slCapacity - ms_slPosition) {
+    Throw_t(TRANS("Cannot write %d bytes at position %d of %d"), slSize, ms_slPosition, slCapacity);
   }
-  Reserve_t(ms_slPosition + slSize);
   memcpy(ms_pubBuffer + ms_slPosition, pvBuffer, slSize);
   ms_slPosition += slSize;
   if (ms_pubBuffer + ms_slPosition > ms_pubDataEnd) {
@@ -855,8 +843,29 @@ BOOL CTMemoryStream::PointerInStream(void *pPointer)
   return (UBYTE *)pPointer >= ms_pubBuffer && (UBYTE *)pPointer < ms_pubBufferEnd;
 }
 
-void STREAM_ReadWholeFile_t(CTFileStream &strmFile, CTMemoryStream &strmMemory)
+// The size of the file as the disk has it, also beyond what an SLONG holds.
+static SQUAD WholeFileSize(CTFileStream &strmFile)
 {
+  struct stat st;
+  if (strmFile.fs_pFile != NULL && fstat(fileno(strmFile.fs_pFile), &st) == 0) {
+    return (SQUAD)st.st_size;
+  }
+  return strmFile.GetStreamSize();
+}
+
+void STREAM_CheckFileSize_t(CTFileStream &strmFile, SLONG slMaxSize)
+{
+  const SQUAD sqSize = WholeFileSize(strmFile);
+  if (sqSize > slMaxSize) {
+    strmFile.Throw_t(TRANS("File too large: %lld bytes, at most %d"), (long long)sqSize, slMaxSize);
+  }
+}
+
+void STREAM_ReadWholeFile_t(CTFileStream &strmFile, CTMemoryStream &strmMemory, SLONG slMaxSize)
+{
+  // refused before a byte is read: a file grown huge must not take its size in memory first
+  const SLONG slRoom = (SLONG)(strmMemory.ms_pubBufferEnd - strmMemory.ms_pubBuffer) - strmMemory.GetPos_t();
+  STREAM_CheckFileSize_t(strmFile, std::min(slMaxSize, std::max(slRoom, (SLONG)0)));
   const SLONG slPos = strmFile.GetPos_t();
   const SLONG slSize = strmFile.GetStreamSize();
   UBYTE *pubData = (UBYTE *)AllocMemory(slSize > 0 ? slSize : 1);

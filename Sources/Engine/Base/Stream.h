@@ -170,17 +170,16 @@ protected:
   BOOL IsOpen(void) const { return fs_pFile != NULL || fs_iArchiveHandle != -1; }
 };
 
-// A readable, writeable, seekable stream on one buffer of fixed capacity. The buffer is taken as
-// the data grows, up to the capacity, so that a stream of a few bytes holds no more memory than
-// it needs; a buffer that grows moves, so a locked buffer is never grown.
+// A readable, writeable, seekable stream on one buffer of fixed capacity, taken whole when the
+// stream is made: the buffer never grows or moves, so a locked buffer is written like any other.
+// The capacity is an anonymous mapping whose pages cost memory only once they are written.
 class ENGINE_API CTMemoryStream : public CTStream {
 public:
   BOOL ms_bReadable;              // TRUE for every memory stream
   BOOL ms_bWriteable;             // FALSE over given data opened for reading
   INDEX ms_ctLocks;               // LockBuffer calls not yet unlocked
   UBYTE *ms_pubBuffer;            // start of the buffer
-  UBYTE *ms_pubBufferEnd;         // end of the buffer taken so far
-  SLONG ms_slCapacity;            // the most the buffer grows to
+  UBYTE *ms_pubBufferEnd;         // start of the buffer plus the capacity
   INDEX ms_slPosition;            // current position
   UBYTE *ms_pubDataEnd;           // end of the data written so far
 
@@ -206,10 +205,14 @@ public:
   BOOL PointerInStream(void *pPointer) override;
 
 private:
-  void Construct(void);                       // empty buffer of the current capacity, linked, named
-  void Reserve_t(SLONG slSize);               // a buffer of at least that size, the data kept
+  void Construct(ULONG ulCapacity);           // the buffer of that capacity, linked, named
 };
 
+// Refuses a file larger than slMaxSize bytes before anything of it is read; the message gives
+// the file's name and size.
+ENGINE_API void STREAM_CheckFileSize_t(CTFileStream &strmFile, SLONG slMaxSize);
 // A disk file whole in a memory stream, at the file's position (the file stays there): one
-// read from the disk, then every read from memory.
-ENGINE_API void STREAM_ReadWholeFile_t(CTFileStream &strmFile, CTMemoryStream &strmMemory);
+// read from the disk, then every read from memory. A file larger than slMaxSize, or than the
+// memory stream can take, is refused before it is read.
+ENGINE_API void STREAM_ReadWholeFile_t(CTFileStream &strmFile, CTMemoryStream &strmMemory,
+                                       SLONG slMaxSize = 0x7FFFFFFF);

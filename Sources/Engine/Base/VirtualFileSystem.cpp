@@ -79,11 +79,8 @@ CTFileName convertWindow1251ToUtf8(const CTFileName &fnm)
   return CTString(CTFileName::convertFromWin32(strUtf8.str_String));
 }
 
-static BOOL IsUserFile(const CTFileName &fnmFile)
+BOOL IsUserFileName(const CTFileName &fnmFile)
 {
-  if (_bPortableVersion) {
-    return FALSE;
-  }
   for (size_t i = 0; i < ARRAYCOUNT(_astrUserPrefixes); i++) {
     if (strncmp(fnmFile.str_String, _astrUserPrefixes[i], strlen(_astrUserPrefixes[i])) == 0) {
       return TRUE;
@@ -93,6 +90,12 @@ static BOOL IsUserFile(const CTFileName &fnmFile)
     return TRUE;
   }
   return strncmp(fnmFile.FileName().str_String, "Controls", 8) == 0;
+}
+
+// A portable installation keeps the user's files among its own.
+static BOOL IsUserFile(const CTFileName &fnmFile)
+{
+  return !_bPortableVersion && IsUserFileName(fnmFile);
 }
 
 // The base directory of a name, and the name as it is joined to it.

@@ -2,6 +2,7 @@
 
 #include <Engine/Entities/PlayerCharacter.h>
 #include <Engine/Base/Stream.h>
+#include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Network/NetworkMessage.h>
 
 #include <cstdlib>
@@ -31,7 +32,7 @@ void CPlayerCharacter::Load_t(const CTFileName &fnFile)
   // A disk file reads past its end without a word and leaves the rest of the buffer as it
   // was; read from a copy in memory, a cut-off chunk throws instead.
   CTMemoryStream strm;
-  STREAM_ReadWholeFile_t(strmFile, strm);
+  STREAM_ReadWholeFile_t(strmFile, strm, USER_SETTINGS_FILE_MAX_SIZE);
   strmFile.Close();
   // a broken file leaves the character as it was
   CPlayerCharacter pcRead;

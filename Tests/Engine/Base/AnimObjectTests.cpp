@@ -340,7 +340,7 @@ TEST_F(AnimObjectTest, ChunkRoundTripAndStoredIndicesOutsideTheData)
     {"past the count", 5, 2, TRUE, 0, 0},
     {"negative", -3, 1, TRUE, 0, 1},
     {"unbound", 1, 1, FALSE, 0, 0},
-    {"never bound", -1, -1, FALSE, -1, -1},
+    {"never bound", -1, -1, FALSE, 0, 0},
   };
   for (const Case &c : acases) {
     SCOPED_TRACE(c.strWhat);

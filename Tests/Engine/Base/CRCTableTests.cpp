@@ -124,7 +124,6 @@ TEST_F(CRCTable, BadListsThrowAndLeaveTheGatheringSwitchAsItWas)
   struct Case { std::vector<std::string> astrNames; const char *strMessagePart; };
   const Case acases[] = {
     {{"Models\\Check.mdl", "Models\\Missing.mdl"}, "Missing.mdl"},
-    {std::vector<std::string>(10001, "Models\\Check.mdl"), "Too many files in file list: 10001"},
   };
   for (BOOL bGather : {FALSE, TRUE}) {
     for (const Case &c : acases) {
@@ -140,7 +139,8 @@ TEST_F(CRCTable, BadListsThrowAndLeaveTheGatheringSwitchAsItWas)
     }
   }
   EXPECT_FALSE(CRCT_IsFileAdded(Fnm("Models/Missing.mdl")));
-  EXPECT_NO_THROW(CRCOfList(std::vector<std::string>(10000, "Models\\Check.mdl")));
+  // a list may be as long as its stream
+  EXPECT_NO_THROW(CRCOfList(std::vector<std::string>(20000, "Models\\Check.mdl")));
 
   // a list that ends early
   CTMemoryStream strm;
@@ -150,23 +150,35 @@ TEST_F(CRCTable, BadListsThrowAndLeaveTheGatheringSwitchAsItWas)
   EXPECT_TRUE(CRCT_bGatherCRCs);
 }
 
-// A server names the files; names leaving the installation and files that are no regular
-// files (a pipe would block the join for ever) are never opened and count as CRC 0.
-TEST_F(CRCTable, NamesOutsideTheInstallationAndSpecialFilesCountAsZeroUnopened)
+// A server names the files; a name leaving the installation and a file that is no regular file
+// (a pipe would block the join for ever) are never opened, and fail the join as a missing file
+// does. Other relative names are files of the installation as any.
+TEST_F(CRCTable, NamesOutsideTheInstallationAndSpecialFilesFailUnopened)
 {
   const std::string strFifo = _strInstall + "Data/Pipe";
   ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
   WriteFile(_strInstall + "../Outside.mdl", "outside");
-  const ULONG ulZero = CRCOfList({"..\\Outside.mdl"});
-  EXPECT_NE(ulZero, 0u);
-  for (const char *strName : {"Models\\..\\..\\Outside.mdl", "/etc/passwd", "Data\\Pipe"}) {
-    EXPECT_EQ(CRCOfList({strName}), ulZero) << strName;
+  WriteFile(_strInstall + "C:Drive.mdl", "123456789");
+  struct Case { const char *strName; std::string strError; } acases[] = {
+    {"..\\Outside.mdl", "Cannot open file `..\\Outside.mdl' (Permission denied) ()"},
+    {"Models\\..\\..\\Outside.mdl", "Cannot open file `Models\\..\\..\\Outside.mdl' (Permission denied) ()"},
+    {"/etc/passwd", "Cannot open file `/etc/passwd' (Permission denied) ()"},
+    {"Data\\Pipe", "Cannot open file `" + strFifo + "' (No such file or directory) ()"},
+    {"Models\\\\Check.mdl", ""},
+    {"C:Drive.mdl", ""},
+  };
+  for (const Case &c : acases) {
+    std::string strError;
+    try {
+      CRCOfList({"Models\\Check.mdl", c.strName});
+    } catch (const char *strMessage) {
+      strError = strMessage;
+    }
+    EXPECT_EQ(strError, c.strError) << c.strName;
   }
-  EXPECT_NE(CRCOfList({"Models\\Check.mdl"}), ulZero);
-  // in place in a list: the zero stands where the name stood
-  EXPECT_NE(CRCOfList({"Data\\Pipe", "Models\\Check.mdl"}), CRCOfList({"Models\\Check.mdl", "Data\\Pipe"}));
   EXPECT_FALSE(CRCT_IsFileAdded(Fnm("Data/Pipe")));
   EXPECT_FALSE(CRCT_IsFileAdded(Fnm("../Outside.mdl")));
+  EXPECT_EQ(CRCOfList({"Models\\\\Check.mdl"}), CRCOfList({"C:Drive.mdl"}));
 }
 
 } // namespace

@@ -197,7 +197,8 @@ TEST(CTString, CaretCodes)
 
 // Text from another machine on a console line: markup gone, control characters shown, so that
 // it can never end the line or start another; the log stays UTF-8 text: well-formed UTF-8 is
-// kept, every other byte from 0x80 up is shown as the control characters are.
+// kept, a byte from 0xA0 up that is no part of it is a letter of the engine's code page and is
+// shown as that letter in UTF-8, and the C1 bytes 0x80 to 0x9F are shown as the controls are.
 TEST(CTString, RemoteText)
 {
   const std::pair<const char *, const char *> acases[] = {
@@ -205,15 +206,16 @@ TEST(CTString, RemoteText)
     {"\r\x1b[2K\x7f\t", "\\x0D\\x1B[2K\\x7F\\x09"},
     {"^oName^r", "Name"},
     {"^\nx", "\\x0Ax"},               // a stray caret goes, the line end stays escaped
-    {"caf\xe9 \\ok", "caf\\xE9 \\ok"},   // a byte of another code page
+    {"caf\xe9 \\ok", "caf\xd0\xb9 \\ok"},   // a letter of the code page
+    {"\xc0\xf1\xff\xa0", "\xd0\x90\xd1\x81\xd1\x8f\xc2\xa0"},   // its first and last letters, its no-break space
     {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},   // 2, 3 and 4 bytes
-    {"\xc3", "\\xC3"},                   // cut short by the end
-    {"\xe2\x82x", "\\xE2\\x82x"},       // and by another character
-    {"\x80\xbf", "\\x80\\xBF"},         // continuations alone
-    {"\xc0\xaf\xe0\x80\xaf", "\\xC0\\xAF\\xE0\\x80\\xAF"},   // overlong forms of '/'
-    {"\xed\xa0\x80", "\\xED\\xA0\\x80"}, // a surrogate
-    {"\xf4\x90\x80\x80\xff", "\\xF4\\x90\\x80\\x80\\xFF"},   // past U+10FFFF, and a byte no UTF-8 has
-    {"\xc2\x85\xc2\xa0", "\\xC2\\x85\xc2\xa0"},   // a control of U+0080 to U+009F, then a space that is none
+    {"\xc3", "\xd0\x93"},                // cut short by the end: a letter
+    {"\xe2\x82x", "\xd0\xb2\\x82x"},     // and by another character: a letter and a C1 byte
+    {"\x80\x9f\xbf", "\\x80\\x9F\xd1\x97"},   // continuations alone
+    {"\xc0\xaf\xe0\x80\xaf", "\xd0\x90\xd0\x87\xd0\xb0\\x80\xd0\x87"},   // overlong forms of '/'
+    {"\xed\xa0\x80", "\xd0\xbd\xc2\xa0\\x80"},   // a surrogate
+    {"\xf4\x90\x80\x80", "\xd1\x84\\x90\\x80\\x80"},   // past U+10FFFF
+    {"\xc2\x85\xc2\xa0", "\xd0\x92\\x85\xc2\xa0"},   // a control of U+0080 to U+009F, then a space that is none
     {"", ""},
   };
   for (const auto &c : acases) {
@@ -284,18 +286,28 @@ static int CountedArguments(const struct printf_info *, size_t ctArgs, int *aiTy
   return 1;
 }
 
-// A long text is formatted at most twice: once to learn its length, once into a buffer that
-// size (growing in small steps formatted a 4 MB text thousands of times).
-TEST(CTString, ALongTextIsFormattedAtMostTwice)
+// While a text does not fit the shared buffer, the buffer grows by 256 bytes and the text is
+// formatted again. The buffer starts at 5120 bytes, so a first text one short of a step's end
+// leaves it exactly that long (the tests before grew it to far less).
+TEST(CTString, TheBufferGrowsBy256BytesAndFormatsAgain)
 {
   register_printf_specifier('W', PrintCounted, CountedArguments);
   const char *strCounted = "%W";
-  for (size_t ctLength : {100u, 1u << 20, 4u << 20}) {
-    std::string strLong(ctLength, 'q');
+  struct Case { size_t ctLength; int ctPasses; } acases[] = {
+    {16383, -1},   // grows to 16384 bytes, however many steps that takes from here
+    {16383, 1},
+    {16895, 3},    // two more steps
+    {16896, 2},
+    {100, 1},      // the buffer never shrinks
+  };
+  for (const Case &c : acases) {
+    std::string strLong(c.ctLength, 'q');
     CTString str;
     _ctFormatPasses = 0;
-    EXPECT_EQ(str.PrintF(strCounted, strLong.c_str()), (INDEX)ctLength);
-    EXPECT_LE(_ctFormatPasses, 2) << ctLength;
+    EXPECT_EQ(str.PrintF(strCounted, strLong.c_str()), (INDEX)c.ctLength);
+    if (c.ctPasses >= 0) {
+      EXPECT_EQ(_ctFormatPasses, c.ctPasses) << c.ctLength;
+    }
     EXPECT_EQ(std::string(str.str_String), strLong);
   }
 }

@@ -208,14 +208,16 @@ TEST_F(ConsoleTest, ExistingLogIsEmptiedAndMadePrivate)
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// The text goes out as it is, caret codes and all: they are printable, and text from other
+// machines is cleaned where it comes in.
 TEST_F(ConsoleTest, DedicatedServerEchoesToStandardOutput)
 {
   _bDedicatedServer = TRUE;
   testing::internal::CaptureStdout();
-  CPrintF("served %s\n", "text");
+  CPrintF("^cFF0000served^r %s\n", "text");
   std::string strOut = testing::internal::GetCapturedStdout();
   _bDedicatedServer = FALSE;
-  EXPECT_EQ(strOut, "served text\n");
+  EXPECT_EQ(strOut, "^cFF0000served^r text\n");
 
   testing::internal::CaptureStdout();
   CPrintF("quiet\n");

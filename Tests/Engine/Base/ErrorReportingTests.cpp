@@ -163,7 +163,8 @@ TEST(ErrorReportingDeath, FatalErrorWritesConsoleAndLogThenExitsWithOne)
   std::ifstream f(strLog, std::ios::binary);
   std::stringstream ss;
   ss << f.rdbuf();
-  EXPECT_EQ(ss.str(), "\nbefore\nFatalError:\nBroken thing 7\n");
+  // the message as it was given, with no line end added
+  EXPECT_EQ(ss.str(), "\nbefore\nFatalError:\nBroken thing 7");
   unlink(strLog.c_str());
   rmdir(achDir);
 }

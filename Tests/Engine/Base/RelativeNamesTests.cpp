@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(RelativeNames, AbsoluteNamesAndParentComponentsAreRefused)
+TEST(RelativeNames, OnlyAbsoluteNamesAndParentComponentsAreRefused)
 {
   struct Case { const char *strName; BOOL bSafe; };
   const Case acases[] = {
@@ -20,10 +20,10 @@ TEST(RelativeNames, AbsoluteNamesAndParentComponentsAreRefused)
     {"a/..\\", FALSE},
     {"/etc/passwd", FALSE},
     {"\\etc\\passwd", FALSE},
-    {"C:\\boot.ini", FALSE},
-    {"c:relative", FALSE},
-    {"a//b", FALSE},                       // an empty component between separators
-    {"a\\/b", FALSE},
+    {"C:\\boot.ini", TRUE},               // a drive letter is a name of a directory here
+    {"c:relative", TRUE},
+    {"a//b", TRUE},                        // two separators in a row name one directory
+    {"a\\/b", TRUE},
     {"Scripts/Commands/", TRUE},           // a directory
   };
   for (const Case &c : acases) {

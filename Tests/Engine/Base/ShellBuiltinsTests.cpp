@@ -249,8 +249,7 @@ TEST_F(ShellBuiltins, SavesOnAFullDiskOrKilledKeepTheOldFile)
        ts.ts_strText = strLong.c_str();
        return streamtest::Thrown([&] { ts.Save_t(Fnm("Temp/Serial.txt")); }); },
      "Cannot write to file `Temp/Serial.txt.tmp' (File too large)"},
-    {"Temp/Note.txt", [] { return Run("SaveString(\"Temp\\\\Note.txt\", \"" + strLong + "\");"); },
-     "Cannot save 'Temp\\Note.txt': Cannot write to file `Temp/Note.txt.tmp' (File too large)\n"},
+    {"Temp/Note.txt", [] { return Run("SaveString(\"Temp\\\\Note.txt\", \"" + strLong + "\");"); }, ""},
     {"Scripts/PersistentSymbols.ini", [] {
        tmp_i = 4;
        _strName = strLong.c_str();
@@ -334,16 +333,30 @@ TEST_F(ShellBuiltins, LoadAndSaveStringStayInsideTheGameDirectories)
   // outside names are refused without a word, whatever the directory handling would do
   WriteFile(_strRoot + "Outside.txt", "secret");
   const char *astrRefused[] = {
-    "..\\\\Outside.txt", "Temp/../../Outside.txt", "/etc/passwd", "\\\\etc\\\\passwd", "C:\\\\boot.ini",
+    "..\\\\Outside.txt", "Temp/../../Outside.txt", "/etc/passwd", "\\\\etc\\\\passwd",
   };
   for (const char *strName : astrRefused) {
     EXPECT_EQ(Run(std::string("LoadString(\"") + strName + "\");"), "\"\"\n") << strName;
     EXPECT_EQ(Run(std::string("SaveString(\"") + strName + "\", \"x\");"), "") << strName;
   }
   EXPECT_EQ(ReadFile(_strRoot + "Outside.txt"), "secret");
+
+  // every other relative name is a file below the game's directory
+  struct Case { const char *strName; const char *strPath; } acases[] = {
+    {"C:\\\\boot.ini", "C:/boot.ini"},
+    {"C:drive.txt", "C:drive.txt"},
+    {"Temp\\\\\\\\Twice.txt", "Temp/Twice.txt"},
+  };
+  MakeDirs(WritePath("C:/"));
+  for (const Case &c : acases) {
+    EXPECT_EQ(Run(std::string("SaveString(\"") + c.strName + "\", \"inside\");"), "") << c.strName;
+    EXPECT_EQ(ReadFile(WritePath(c.strPath)), "inside") << c.strName;
+    EXPECT_EQ(Run(std::string("LoadString(\"") + c.strName + "\");"), "\"inside\"\n") << c.strName;
+  }
 }
 
-// Files that decide what code runs are never written by a script; other game files are.
+// Files that decide what code runs are never written by a script, without a word; other game
+// files are.
 TEST_F(ShellBuiltins, SaveStringRefusesTheEnginesOwnFiles)
 {
   struct Case { const char *strName; const char *strPath; BOOL bWritten; } acases[] = {
@@ -354,6 +367,7 @@ TEST_F(ShellBuiltins, SaveStringRefusesTheEnginesOwnFiles)
     {"Classes\\\\Player.ecl", "Classes/Player.ecl", FALSE},
     {"Scripts\\\\PersistentSymbols.ini", "Scripts/PersistentSymbols.ini", FALSE},
     {"Scripts\\\\.\\\\persistentsymbols.INI", "Scripts/PersistentSymbols.ini", FALSE},
+    {"Scripts\\\\\\\\PersistentSymbols.ini", "Scripts//PersistentSymbols.ini", FALSE},   // the installation's
     {"Scripts\\\\Autoexec.ini", "Scripts/Autoexec.ini", TRUE},
     {"Binary\\\\Notes.txt", "Binary/Notes.txt", TRUE},
     {"Temp\\\\Lib.so.txt", "Temp/Lib.so.txt", TRUE},
@@ -363,27 +377,16 @@ TEST_F(ShellBuiltins, SaveStringRefusesTheEnginesOwnFiles)
     const std::string strPath = WritePath(c.strPath);
     MakeDirs(strPath.substr(0, strPath.rfind('/') + 1));
     WriteFile(strPath, "own");
-    const std::string strPrinted = Run(std::string("SaveString(\"") + c.strName + "\", \"new\");");
-    if (c.bWritten) {
-      EXPECT_EQ(strPrinted, "") << c.strName;
-      EXPECT_EQ(ReadFile(strPath), "new") << c.strName;
-    } else {
-      std::string strShown = c.strName;
-      for (size_t i = strShown.find("\\\\"); i != std::string::npos; i = strShown.find("\\\\", i + 1)) {
-        strShown.erase(i, 1);
-      }
-      EXPECT_EQ(strPrinted, "SaveString: '" + strShown + "' belongs to the engine and cannot be written\n");
-      EXPECT_EQ(ReadFile(strPath), "own") << c.strName;
-    }
+    EXPECT_EQ(Run(std::string("SaveString(\"") + c.strName + "\", \"new\");"), "") << c.strName;
+    EXPECT_EQ(ReadFile(strPath), c.bWritten ? "new" : "own") << c.strName;
   }
 }
 
-// A name too long for the engine's file names is refused as such, never saved as the empty
-// name (the installation's ".tmp").
+// A name too long for the engine's file names is refused, silently as every failure, and never
+// saved as the empty name (the installation's ".tmp").
 TEST_F(ShellBuiltins, SaveStringRefusesANameTooLong)
 {
-  const std::string strPrinted = Run("SaveString(\"Temp\\\\" + std::string(1100, 'n') + "\", \"x\");");
-  EXPECT_NE(strPrinted.find("': File name too long (1105 characters): Temp\\nnn"), std::string::npos) << strPrinted;
+  EXPECT_EQ(Run("SaveString(\"Temp\\\\" + std::string(1100, 'n') + "\", \"x\");"), "");
   EXPECT_FALSE(streamtest::TemporaryBeside(WritePath("")));
 }
 

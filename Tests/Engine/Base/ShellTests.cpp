@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -627,16 +628,55 @@ TEST_F(ShellTest, Includes)
   EXPECT_EQ(Run("include;6;"), Err("include;6;", "Wrong syntax for include statement") + Idx(6));
 
   const std::string astrRefused[] = {"..\\Install\\Scripts\\Good.ini", "/etc/hostname", "Scripts/../Scripts/Good.ini",
-                                     "C:\\Good.ini", std::string(300, 'n')};
+                                     std::string(300, 'n')};
   for (const std::string &strName : astrRefused) {
     std::string strText = "include \"" + strName + "\"";
     EXPECT_EQ(Run(strText), Err(strText, "Cannot load script file '" + strName + "': Invalid file name"));
   }
+  // relative names of every other form stay below the installation
+  vfstest::WriteFile(strRoot + "Install/C:/Drive.ini", "11;");
+  vfstest::WriteFile(strRoot + "Install/C:Drive.ini", "12;");
+  EXPECT_EQ(Run("include \"C:\\Drive.ini\""), Idx(11));
+  EXPECT_EQ(Run("include \"C:Drive.ini\""), Idx(12));
+  EXPECT_EQ(Run("include \"Scripts\\\\Good.ini\" inc;"), "Scripts\\\\Good.ini(3): Type mismatch\n-666\n" + Idx(7));
 
   // a syntax error inside an included file pops it with the text that included it
   Run("include \"Scripts\\Broken.ini\" 8;");
   EXPECT_EQ(ShellGetBufferStackDepth(), -1);
   EXPECT_EQ(Run("9;"), Idx(9));
+}
+
+// The user's own scripts (controls, persistent settings) are read whole: one grown huge is refused
+// at its size before any of it is read; the installation's scripts have no such bound.
+TEST_F(ShellTest, UserScriptsLargerThanTheirBoundAreRefusedUnread)
+{
+  const std::string strRoot = vfstest::MakeTempDir();
+  vfstest::UseTree(strRoot + "Install/", strRoot + "User/");
+  struct Case { const char *strName; const char *strPath; long long llSize; bool bRefused; } acases[] = {
+    {"Scripts\\Controls.ini", "User/Scripts/Controls.ini", 1048576, false},
+    {"Scripts\\Controls.ini", "User/Scripts/Controls.ini", 1048577, true},
+    {"Scripts\\Controls.ini", "User/Scripts/Controls.ini", 1677721600, true},
+    {"Scripts\\PersistentSymbols.ini", "User/Scripts/PersistentSymbols.ini", 1048577, true},
+    {"Scripts\\Other.ini", "Install/Scripts/Other.ini", 1048577, false},
+  };
+  for (const Case &c : acases) {
+    const std::string strPath = strRoot + c.strPath;
+    vfstest::WriteFile(strPath, "");
+    // sparse: no block of it is on the disk, and reading it would take its size in memory
+    ASSERT_EQ(system(("truncate -s " + std::to_string(c.llSize) + " '" + strPath + "'").c_str()), 0);
+    struct rusage ruBefore, ruAfter;
+    getrusage(RUSAGE_SELF, &ruBefore);
+    const std::string strText = std::string("include \"") + c.strName + "\"";
+    const std::string strOutput = Run(strText);
+    getrusage(RUSAGE_SELF, &ruAfter);
+    if (c.bRefused) {
+      EXPECT_EQ(strOutput, Err(strText, std::string("Cannot load script file '") + c.strName + "': File too large: " +
+                               std::to_string(c.llSize) + " bytes, at most 1048576 (" + strPath + ")")) << c.llSize;
+      EXPECT_LT(ruAfter.ru_maxrss - ruBefore.ru_maxrss, 64 * 1024) << "kB more at the peak";
+    } else {
+      EXPECT_EQ(strOutput, "") << c.strPath << " " << c.llSize;
+    }
+  }
 }
 
 TEST_F(ShellTest, TypedAccessByName)
@@ -895,17 +935,53 @@ TEST_F(ShellTest, EveryEngineDeclarationTextIsAccepted)
 
 // A call's arguments form a chain of type records as long as the call: comparing and freeing
 // it must not take a stack frame per argument (this runs under the sanitizers too).
+// No function can be called with more than five arguments: a call with a huge list is refused
+// before its arguments past the 256th take type records, so it costs the type table nothing.
+// A function declared with that many is still told from one with another count.
 TEST_F(ShellTest, CallsWithHugeArgumentListsAreRefused)
 {
   Declare("void Nothing(void);", (void *)&Nothing);
-  std::string strCall = "Nothing(0";
-  for (int i = 1; i < 200000; i++) strCall += ",0";
-  strCall += ");";
-  _ctProbeCalls = 0;
-  const std::string strOutput = Run(strCall);
-  EXPECT_NE(strOutput.find("<command>(1): Wrong parameters for 'Nothing'\n"), std::string::npos);
-  EXPECT_EQ(_ctProbeCalls, 0);
-  EXPECT_EQ(_iStack, 0);
+  auto Call = [](const char *strName, int ctArguments) {
+    std::string strCall = std::string(strName) + "(0";
+    for (int i = 1; i < ctArguments; i++) strCall += ",0";
+    return strCall + ");";
+  };
+  std::string strDeclaration = "void Wide(INDEX";
+  for (int i = 1; i < 300; i++) strDeclaration += ", INDEX";
+  Declare(strDeclaration + ");", (void *)&Nothing);
+  // free records for what a refused call may take: 256 arguments, a function and its result
+  std::vector<INDEX> aistRoom;
+  for (INDEX i = 0; i < 300; i++) aistRoom.push_back(ShellTypeNew());
+  for (INDEX ist : aistRoom) ShellTypeDelete(ist);
+  struct Case { std::string strCall; const char *strMessage; } acases[] = {
+    {Call("Nothing", 200000), "Wrong parameters for 'Nothing'"},
+    {Call("Wide", 300), "Function 'Wide' has too many arguments!"},
+    {Call("Wide", 301), "Wrong parameters for 'Wide'"},
+    {Call("Wide", 299), "Wrong parameters for 'Wide'"},
+  };
+  for (const Case &c : acases) {
+    const INDEX ctTypes = _shell_ast.Count();
+    _ctProbeCalls = 0;
+    const std::string strOutput = Run(c.strCall);
+    EXPECT_NE(strOutput.find(std::string("<command>(1): ") + c.strMessage + "\n"), std::string::npos) << strOutput.substr(0, 80);
+    EXPECT_EQ(_ctProbeCalls, 0);
+    EXPECT_EQ(_iStack, 0);
+    EXPECT_EQ(_shell_ast.Count(), ctTypes) << c.strMessage;
+  }
+}
+
+// The type table grows by 256 records each time its free records run out, however large it is.
+TEST_F(ShellTest, TheTypeTableGrowsBy256Records)
+{
+  std::vector<INDEX> aistTaken;
+  const INDEX ctFree = _shell_ast.aa_aiFree.Count();
+  const INDEX ctRecords = _shell_ast.Count();
+  for (INDEX i = 0; i <= ctFree; i++) aistTaken.push_back(ShellTypeNew());
+  EXPECT_EQ(_shell_ast.Count(), ctRecords + 256);
+  for (INDEX i = 0; i < 4 * 256; i++) aistTaken.push_back(ShellTypeNew());
+  EXPECT_EQ(_shell_ast.Count(), ctRecords + 5 * 256);
+  EXPECT_EQ(_shell_ast.aa_aiFree.Count(), 255);
+  for (INDEX ist : aistTaken) ShellTypeDelete(ist);
 }
 
 // Calls nested inside the last argument of calls keep their earlier arguments on the 1024-byte

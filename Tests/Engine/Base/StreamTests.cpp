@@ -6,6 +6,7 @@
 #include <Engine/Base/CTString.h>
 #include <Engine/Base/FileName.h>
 #include <Engine/Base/FileReplacement.h>
+#include <Engine/Base/Translation_internal.h>
 
 #include <zlib.h>
 
@@ -184,18 +185,17 @@ TEST_P(StreamKindTest, SizesAndLengthsFromDataAreChecked)
   FreeMemory(pv);
 }
 
-// A memory stream carries what peers send: its strings stop at 1 MB, a file's do not.
-TEST_P(StreamKindTest, StringsOfMemoryStreamsAreAtMostOneMegabyte)
+// A string's length is bound only by the bytes left in the stream: saves and demos read whole
+// into memory hold strings of any length.
+TEST_P(StreamKindTest, StringsAreAsLongAsTheBytesLeft)
 {
-  for (INDEX ctLength : {1024 * 1024, 1024 * 1024 + 1}) {
-    std::string strData(4 + ctLength, 'x');
-    memcpy(&strData[0], &ctLength, 4);
-    std::unique_ptr<CTStream> pstrm = ReadStream(GetParam(), strData);
-    CTString str;
-    const bool bRefused = GetParam() == MEMORY && ctLength > 1024 * 1024;
-    EXPECT_EQ(Thrown([&] { *pstrm >> str; }), bRefused ? "Invalid string length 1048577" : "") << ctLength;
-    EXPECT_EQ(strlen(str.str_String), bRefused ? 0u : size_t(ctLength)) << ctLength;
-  }
+  const INDEX ctLength = 2 * 1024 * 1024;
+  std::string strData(4 + ctLength, 'x');
+  memcpy(&strData[0], &ctLength, 4);
+  std::unique_ptr<CTStream> pstrm = ReadStream(GetParam(), strData);
+  CTString str;
+  EXPECT_EQ(Thrown([&] { *pstrm >> str; }), "");
+  EXPECT_EQ(strlen(str.str_String), size_t(ctLength));
 }
 
 TEST_P(StreamKindTest, TextLinesAreWrittenWithCRLFAndReadWithout)
@@ -377,12 +377,17 @@ TEST(FileStreamTest, FailedWritesAreReported)
 }
 
 // Engine errors are char* texts in the shared throw buffer, never literals: a catcher may
-// change the text it receives.
-TEST(FileStreamTest, AWriteToAReadOnlyStreamThrowsAnEngineError)
+// change the text it receives. This one is never translated.
+TEST(FileStreamTest, AWriteToAReadOnlyStreamThrowsAnUntranslatedEngineError)
 {
   WriteFile(InstallDir() + "ReadOnly.txt", "data");
   CTFileStream strm;
   strm.Open_t(Fnm("ReadOnly.txt"));
+  InitTranslation();
+  CTranslationPair &tp = _atpPairs.New(1)[0];
+  tp.tp_strSrc = "Stream is read-only!";
+  tp.tp_strDst = "Translated";
+  _nttpPairs.Add(&tp);
   std::string strMessage;
   try {
     strm.Write_t("x", 1);
@@ -390,9 +395,13 @@ TEST(FileStreamTest, AWriteToAReadOnlyStreamThrowsAnEngineError)
     strError[0] = 's';
     strMessage = strError;
   }
+  InitTranslation();
   EXPECT_EQ(strMessage, "stream is read-only!");
 }
 
+// The whole capacity is taken at construction and never grows or moves: a locked buffer is
+// written like any other, and every address of the capacity is in the stream. Untouched, the
+// capacity costs no memory.
 TEST(MemoryStreamTest, DataSizeLocksAndBounds)
 {
   InstallDir();
@@ -405,6 +414,7 @@ TEST(MemoryStreamTest, DataSizeLocksAndBounds)
   EXPECT_EQ(strmRead.GetPos_t(), 0);
   EXPECT_STREQ(strmRead.strm_strName.str_String, "dynamic memory stream");
   EXPECT_TRUE(strmRead.strm_lnOpened.IsLinked());
+  EXPECT_EQ(strmRead.ms_pubBufferEnd - strmRead.ms_pubBuffer, (ptrdiff_t)_ulMaxLenghtOfSavingFile);
 
   // reading beyond the data throws instead of copying what lies behind it
   char ach[8];
@@ -417,44 +427,62 @@ TEST(MemoryStreamTest, DataSizeLocksAndBounds)
   EXPECT_TRUE(strmRead.AtEOF());
 
   CTMemoryStream strm;
+  UBYTE *const pubBuffer = strm.ms_pubBuffer;
+  EXPECT_EQ(strm.ms_pubBufferEnd, pubBuffer + _ulMaxLenghtOfSavingFile);
   strm.SetPos_t(8);
   strm.Write_t("abcd", 4);
   EXPECT_EQ(strm.GetStreamSize(), 12);
   void *pvBuffer;
   SLONG slSize;
   strm.LockBuffer(&pvBuffer, &slSize);
-  EXPECT_EQ(pvBuffer, strm.ms_pubBuffer);
+  EXPECT_EQ(pvBuffer, pubBuffer);
   EXPECT_EQ(slSize, 12);
   EXPECT_FALSE(strm.IsReadable());
   EXPECT_FALSE(strm.IsWriteable());
   strm.UnlockBuffer();
   EXPECT_TRUE(strm.IsReadable());
   EXPECT_TRUE(strm.IsWriteable());
-  EXPECT_TRUE(strm.PointerInStream(strm.ms_pubBuffer));
-  EXPECT_FALSE(strm.PointerInStream(strm.ms_pubBufferEnd));
   // the bytes a seek skipped read as zeros
   char achGap[8];
   strm.SetPos_t(0);
   strm.Read_t(achGap, 8);
   EXPECT_EQ(std::string(achGap, 8), std::string(8, '\0'));
 
-  // the buffer grows with the data, which it keeps; a locked buffer does not move
+  // written while locked, the data goes where the lock showed it
   std::string strWritten;
+  strm.LockBuffer(&pvBuffer, &slSize);
   strm.SetPos_t(12);
   for (INDEX i = 0; i < 100000; i++) {
     const char ach[3] = {char('a' + i % 26), char('0' + i % 10), char(i)};
     strm.Write_t(ach, 3);
     strWritten.append(ach, 3);
   }
-  EXPECT_EQ(strm.GetStreamSize(), 300012);
-  EXPECT_EQ(std::string((const char *)strm.ms_pubBuffer + 12, 300000), strWritten);
-  EXPECT_LE(strm.ms_pubBufferEnd - strm.ms_pubBuffer, 2 * 300012);
-  strm.LockBuffer(&pvBuffer, &slSize);
-  strm.SetPos_t(slSize);
-  EXPECT_EQ(Thrown([&] { strm.Write_t(strWritten.data(), 300000); }),
-    "Cannot grow a locked memory stream to 600012 bytes (dynamic memory stream)");
-  EXPECT_EQ(pvBuffer, strm.ms_pubBuffer);
   strm.UnlockBuffer();
+  EXPECT_EQ(strm.ms_pubBuffer, pubBuffer);
+  EXPECT_EQ(strm.GetStreamSize(), 300012);
+  EXPECT_EQ(std::string((const char *)pvBuffer + 12, 300000), strWritten);
+  EXPECT_TRUE(strm.PointerInStream(pubBuffer));
+  EXPECT_TRUE(strm.PointerInStream(pubBuffer + _ulMaxLenghtOfSavingFile - 1));
+  EXPECT_FALSE(strm.PointerInStream(pubBuffer + _ulMaxLenghtOfSavingFile));
+  EXPECT_FALSE(strm.PointerInStream(pubBuffer - 1));
+
+  // sixteen streams of the full capacity, written a little: resident memory hardly moves
+  auto ResidentBytes = [] {
+    long lPages = 0, lResident = 0;
+    FILE *f = fopen("/proc/self/statm", "r");
+    EXPECT_EQ(fscanf(f, "%ld %ld", &lPages, &lResident), 2);
+    fclose(f);
+    return lResident * sysconf(_SC_PAGESIZE);
+  };
+  const long lBefore = ResidentBytes();
+  {
+    std::vector<std::unique_ptr<CTMemoryStream> > astrm;
+    for (INDEX i = 0; i < 16; i++) {
+      astrm.emplace_back(new CTMemoryStream);
+      astrm.back()->Write_t("data", 4);
+    }
+    EXPECT_LT(ResidentBytes() - lBefore, 16L << 20);
+  }
 
   // the capacity is fixed at construction; writes beyond it throw
   ULONG ulOld = _ulMaxLenghtOfSavingFile;
@@ -464,12 +492,45 @@ TEST(MemoryStreamTest, DataSizeLocksAndBounds)
   CTMemoryStream strmOver((void *)"0123456789abcdefXYZW", 20, CTStream::OPENMODE_READ);
   _ulMaxLenghtOfSavingFile = ulOld;
   EXPECT_EQ(strmOver.GetStreamSize(), 20);
+  EXPECT_EQ(strmOver.ms_pubBufferEnd - strmOver.ms_pubBuffer, 20);
   strmOver.SetPos_t(16);
   EXPECT_STREQ(strmOver.GetID_t().cid_ID, "XYZW");
   strmSmall.Write_t("0123456789", 10);
   EXPECT_EQ(Thrown([&] { strmSmall.Write_t("0123456789", 10); }),
     "Cannot write 10 bytes at position 10 of 16 (dynamic memory stream)");
   EXPECT_EQ(strmSmall.GetStreamSize(), 10);
+}
+
+// A file read whole into memory is refused at its size, before any of it is read: beyond what
+// the memory stream can take from its position, or beyond the reader's own bound.
+TEST(MemoryStreamTest, AWholeFileLargerThanItsRoomIsRefusedUnread)
+{
+  const std::string &strDir = InstallDir();
+  WriteFile(strDir + "Whole.bin", "0123456789abcdefg");
+  const ULONG ulOld = _ulMaxLenghtOfSavingFile;
+  _ulMaxLenghtOfSavingFile = 20;
+  struct Case { SLONG slMaxSize; SLONG slAt; const char *strError; } acases[] = {
+    {0x7FFFFFFF, 0, ""},
+    {17, 0, ""},
+    {16, 0, "File too large: 17 bytes, at most 16 ("},
+    {0x7FFFFFFF, 3, ""},
+    {0x7FFFFFFF, 4, "File too large: 17 bytes, at most 16 ("},
+  };
+  for (const Case &c : acases) {
+    CTFileStream strmFile;
+    strmFile.Open_t(Fnm("Whole.bin"));
+    CTMemoryStream strmMemory;
+    strmMemory.SetPos_t(c.slAt);
+    const std::string strError = Thrown([&] { STREAM_ReadWholeFile_t(strmFile, strmMemory, c.slMaxSize); });
+    if (c.strError[0] == 0) {
+      EXPECT_EQ(strError, "") << c.slMaxSize << " at " << c.slAt;
+      EXPECT_EQ(MemoryStreamData(strmMemory).substr(c.slAt), "0123456789abcdefg");
+    } else {
+      EXPECT_EQ(strError, c.strError + strDir + "Whole.bin)") << c.slMaxSize << " at " << c.slAt;
+      EXPECT_EQ(strmMemory.GetStreamSize(), 0);
+    }
+  }
+  _ulMaxLenghtOfSavingFile = ulOld;
 }
 
 TEST(StringStreamTest, FilesAndVariables)

@@ -197,12 +197,13 @@ TEST_F(UnzipTest, FailedArchivesAreListedAndTheOthersMount)
   // directory entries are not counted; a 1000-byte archive comment does not hide the end record
   EXPECT_NE(_strMountOutput.find("  " + strDir + "Base1.gro: 7 files\n"), std::string::npos) << _strMountOutput;
   EXPECT_NE(_strMountOutput.find("  " + strDir + "ZipTool.gro: 2 files\n"), std::string::npos);
-  EXPECT_NE(_strMountOutput.find("  " + strDir + "Unsafe.gro: 1 files\n"), std::string::npos);
-  for (const char *strName : {"../escape.txt", "/absolute.txt", "a//b.txt", "nul"}) {
+  EXPECT_NE(_strMountOutput.find("  " + strDir + "Unsafe.gro: 2 files\n"), std::string::npos);
+  for (const char *strName : {"../escape.txt", "/absolute.txt", "nul"}) {
     EXPECT_NE(_strMountOutput.find(strDir + "Unsafe.gro/" + strName + ": Skipped, the name is not a relative path\n"),
       std::string::npos) << strName;
   }
   EXPECT_TRUE(UNZIPFileExists(Fnm("Safe.txt")));
+  EXPECT_TRUE(UNZIPFileExists(Fnm("a//b.txt")));   // two separators in a row stay below the installation
   EXPECT_FALSE(UNZIPFileExists(Fnm("../escape.txt")));
   EXPECT_FALSE(UNZIPFileExists(Fnm("Dir")));
 }

@@ -435,6 +435,32 @@ TEST_F(GameFileTest, AFailedPlaybackStartLeavesNothingRunning)
   }
 }
 
+// A save or a demo grown past what the memory stream it is read into holds is refused at its
+// size, with its name, before any of it is read.
+TEST_F(GameFileTest, AHugeSaveOrDemoIsRefusedUnread)
+{
+  CNetworkLibrary &nl = *_pNetwork;
+  struct Case { const char *strFile; void (*pfnStart)(CNetworkLibrary &, const CTFileName &); } acases[] = {
+    {"Save/Huge.sav", [](CNetworkLibrary &nlStart, const CTFileName &fnm) { nlStart.Load_t(fnm); }},
+    {"Temp/Huge.dem", [](CNetworkLibrary &nlStart, const CTFileName &fnm) { nlStart.StartDemoPlay_t(fnm); }},
+  };
+  for (const Case &c : acases) {
+    SCOPED_TRACE(c.strFile);
+    // sparse: no block of it is on the disk, and reading it would take its size in memory
+    ASSERT_EQ(system(("truncate -s 1677721600 '" + Path(c.strFile) + "'").c_str()), 0);
+    struct rusage ruBefore, ruAfter;
+    getrusage(RUSAGE_SELF, &ruBefore);
+    EXPECT_EQ(streamtest::Thrown([&] { c.pfnStart(nl, Fnm(c.strFile)); }),
+              "File too large: 1677721600 bytes, at most 134217728 (" + Path(c.strFile) + ")");
+    getrusage(RUSAGE_SELF, &ruAfter);
+    EXPECT_LT(ruAfter.ru_maxrss - ruBefore.ru_maxrss, 64 * 1024) << "kB more at the peak";
+    EXPECT_FALSE(nl.nl_bServing);
+    EXPECT_FALSE(nl.IsPlayingDemo());
+    EXPECT_FALSE(nl.nl_nthHandler.th_Node.IsLinked());
+    unlink(Path(c.strFile).c_str());
+  }
+}
+
 // A block whose sequence number is damaged would never be processed, nor any after it: the
 // playback ends there as broken, with the reason, the blocks before it played.
 TEST_F(GameFileTest, ADemoBlockOutOfSequenceEndsThePlaybackAsBroken)
