@@ -1136,6 +1136,22 @@ TEST_F(HostPlayWindowTest, ADamagedFontEndsTheRunWithTheReason)
   EXPECT_NE(prc.Output().find("ZelkorVrem: Error loading font: "), std::string::npos) << prc.Output();
 }
 
+// The game's default appearance cut short beside the data's archive, in a window a run of set
+// length plays: the player cannot be shown, and the run ends with the file, its line and the
+// reason, then the fatal error and exit code 1, where the fatal error's box would wait for ever.
+TEST_F(HostPlayWindowTest, ADamagedDefaultAppearanceEndsTheRunWithTheReason)
+{
+  ASSERT_EQ(system(("mkdir -p '" + m_strTop + "ModelsMP/Player'").c_str()), 0);
+  std::ofstream(m_strTop + "ModelsMP/Player/ZelkorVrem.amc", std::ios::binary) << "Name: ZelkorVrem\n{\n";
+  hosttest::Process &prc = Start("appearance", {"--no-persist", "--window", "320x240", "--play",
+                                                "Levels/Z9_HudPicture.wld", "--seconds", "30"},
+                                 "x11");
+  EXPECT_EQ(prc.Exit(), 1) << prc.Output();
+  EXPECT_NE(prc.Output().find("Cannot load player model:\nModelsMP/Player/ZelkorVrem.amc (2) : Unexpected end of file\n"),
+            std::string::npos) << prc.Output();
+  EXPECT_NE(prc.Output().find("FatalError:\nCannot load default player model!\n"), std::string::npos) << prc.Output();
+}
+
 // A game in a window whose tick is held up (here for two minutes by an entity of the test
 // library, as a level's heavy work might hold it): no frame comes, and SIGTERM ends the run
 // 0.75 s later all the same.
