@@ -887,11 +887,7 @@ TEST(PlayerData, ADamagedDefaultAppearanceStopsTheGame)
     ScriptedHost host;
     const std::string strReason = c.strReason + (c.bNamed ? "(" + host.Dir() + c.strFile + ")" : "") + "\n";
     host.WriteFile(c.strFile, c.strBytes);
-    const ScriptRun run = host.PlayLevels(
-        {{"Levels/Start", "world \"Rig\" WorldBase\nroom hall -16 -4 -16 16 12 16\n"
-                          "entity PlayerMarker at 0 0 0 0 0 0 \"Name\"=Start\n"}},
-        "zv_bInput = 0;\n"
-        "ZV_At(1.5, \"ZV_ReportPlayers(\\\"on\\\"); ZV_Quit(0);\");\n");
+    const ScriptRun run = host.PlayOneRoom();
     EXPECT_EQ(run.iExit, 1) << run.strOut;
     EXPECT_NE(run.strOut.find("Cannot load player model:\n" + strReason), std::string::npos) << run.strOut;
     EXPECT_NE(run.strOut.find("FatalError:\nCannot load default player model!\n"), std::string::npos) << run.strOut;

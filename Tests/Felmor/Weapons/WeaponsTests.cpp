@@ -586,11 +586,7 @@ TEST(WeaponData, ADamagedWeaponFileStopsTheGame)
     SCOPED_TRACE(c.strFile);
     ScriptedHost host;
     host.WriteFile(c.strFile, c.strBytes);
-    const ScriptRun run = host.PlayLevels(
-        {{"Levels/Start", "world \"Rig\" WorldBase\nroom hall -16 -4 -16 16 12 16\n"
-                          "entity PlayerMarker at 0 0 0 0 0 0 \"Name\"=Start\n"}},
-        "zv_bInput = 0;\n"
-        "ZV_At(1.5, \"ZV_ReportPlayers(\\\"on\\\"); ZV_Quit(0);\");\n");
+    const ScriptRun run = host.PlayOneRoom();
     EXPECT_EQ(run.iExit, 1) << run.strOut;
     EXPECT_NE(run.strOut.find(std::string("FatalError:\n") + c.strReason + host.Dir() + c.strFile + ")\n"),
               std::string::npos) << run.strOut;
