@@ -25,6 +25,7 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/ShellDeclarations.h>
+#include <Engine/Base/ShellTypes.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Entities/Entity.h>
@@ -150,8 +151,8 @@ static BOOL _bMouseCaptured = FALSE;
 static const char *const _strControls = "Scripts/Controls.ini";
 static const char *const _strDefaultControls = "Scripts/DefaultControls.ini";
 
-// A control word the game declares: "ctl_b" and letters, or an element of its weapon selection
-// ("ctl_bSelectWeapon[4]"). Nothing else goes into the shell text a binding writes.
+// A control word's form: "ctl_b" and letters, or an element of the weapon selection
+// ("ctl_bSelectWeapon[4]").
 static BOOL IsControlName(const char *str)
 {
   if (strncmp(str, "ctl_b", 5) != 0) {
@@ -176,6 +177,32 @@ static BOOL IsControlName(const char *str)
   return pch[0] == ']' && pch[1] == 0;
 }
 
+// A control word the game has declared (its player class, loaded as the engine starts, declares
+// them): a number, or an element within its array. Nothing else goes into the shell text a
+// binding writes, which would fail at every press.
+static BOOL IsControl(const char *str)
+{
+  if (!IsControlName(str)) {
+    return FALSE;
+  }
+  const char *pchBracket = strchr(str, '[');
+  CTString strName = str;
+  if (pchBracket != NULL) {
+    strName.TrimRight((INDEX)(pchBracket - str));
+  }
+  CShellSymbol *pss = _pShell->GetSymbol(strName, TRUE);
+  if (pss == NULL || !pss->IsDeclared() || pss->ss_pvValue == NULL) {
+    return FALSE;
+  }
+  const ShellType st = _shell_ast[pss->ss_istType];
+  if (pchBracket == NULL) {
+    return ShellTypeIsIntegral(pss->ss_istType);
+  }
+  // digits beyond a long's range read as its largest value, beyond any array
+  const long lElement = strtol(pchBracket + 1, NULL, 10);
+  return st.st_sttType == STT_ARRAY && lElement < st.st_ctArraySize && ShellTypeIsIntegral(st.st_istBaseType);
+}
+
 // A binding that cannot be made says why, after the file and line it came from.
 static void ZV_BindKey(const CTString &strKey, const CTString &strControl)
 {
@@ -194,8 +221,7 @@ static void ZV_BindKey(const CTString &strKey, const CTString &strControl)
       return;
     }
   }
-  // the game declares its words when its player class loads, which may come later
-  if (!IsControlName(strControl.str_String)) {
+  if (!IsControl(strControl.str_String)) {
     _pShell->ErrorF("ZV_BindKey: '%s' is not a control of the game", strControl.str_String);
     return;
   }

@@ -92,8 +92,8 @@ void HostLoop_CatchTermination(void)
 }
 
 // Whether a signal asked the run to end; the run then ends by its own shut-down, however long
-// that takes.
-static BOOL TerminationSeen(void)
+// that takes. A long wait that is no pass (joining a server) asks too, and ends itself.
+BOOL HostLoop_TerminationAsked(void)
 {
   if (_iTerminationSignal == 0) {
     return FALSE;
@@ -107,7 +107,7 @@ static BOOL TerminationSeen(void)
 // presses; a resized window gets a canvas of its new size.
 BOOL HostLoop_HandleEvents(Window &win)
 {
-  if (TerminationSeen()) {
+  if (HostLoop_TerminationAsked()) {
     return FALSE;
   }
   SDL_Event event;

@@ -29,6 +29,7 @@ struct ViewOptions {
 };
 
 void HostLoop_CatchTermination(void);                    // SIGTERM and SIGINT end the run, at once when it is stuck
+BOOL HostLoop_TerminationAsked(void);                    // a signal asked the run to end: it ends by its shut-down
 BOOL HostLoop_HandleEvents(Window &win);                 // drains the events; FALSE when the user quits
 void HostLoop_FlushConsole(const Window &win);           // the console's new lines to standard output
 BOOL HostLoop_Frame(Window &win, ViewOptions &vo, int &iExit);   // one pass; FALSE: the run ends with iExit

@@ -4,6 +4,7 @@
 // ZV_Quit and compare machines with ZV_Report.
 
 #include "HostSession.h"
+#include "HostLoop.h"
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/CTString.h>
@@ -229,9 +230,14 @@ static Uint64 _ullJoinDeadline = 0;
 static CTString _strNoAnswer;
 
 // While joining, the engine waits for the server's answer and reports its progress here: past
-// the deadline the wait ends, however many tries the engine would still make.
+// the deadline the wait ends, however many tries the engine would still make. A join takes
+// longer than a signal may wait for the next pass, so a signal ends it here, as a failed join
+// ends: the server is told that the client leaves, and its slot is free at once.
 static void JoinProgress(CProgressHookInfo *pphi)
 {
+  if (HostLoop_TerminationAsked()) {
+    ThrowF_t("the run was asked to end");
+  }
   if (SDL_GetTicks64() >= _ullJoinDeadline && pphi->phk_strDescription == TRANS("waiting for server")) {
     ThrowF_t("%s", (const char *)_strNoAnswer);
   }
@@ -326,9 +332,15 @@ BOOL HostSession_Start(const HostSessionOptions &hso)
 
 // The saved game replaces the running one, and the local player takes its saved entity over.
 // A save the engine refuses before it stops the running game leaves that game going on; one
-// that fails later leaves no game to go on with, and the run ends.
+// that fails later leaves no game to go on with, and the run ends. A server without a player of
+// its own (a dedicated one, asked by a script or an administrator) has nobody to load it for:
+// it would drop every client and play on with a player nobody drives.
 static BOOL QuickLoad(int &iExit)
 {
+  if (_pplsPlayer == NULL) {
+    CPrintF("Cannot quick load: this server has no player of its own\n");
+    return TRUE;
+  }
   try {
     HostGame_QuickLoad_t();
   } catch (char *strError) {
@@ -344,6 +356,33 @@ static BOOL QuickLoad(int &iExit)
   // the loaded game starts without the sources of the one it replaced
   _pplsPlayer = NULL;
   if (!AddLocalPlayer(_hsoStarted)) {
+    iExit = 1;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The game's clock counts seconds in a float: past 2^17 s (36 hours) its ticks step unevenly,
+// and at 2^20 s (twelve days) a tick's 0.05 s no longer moves it, so the game would stand
+// still for good. A game served here starts its level again a minute before, as a new session
+// whose clock starts at 0; the server's clients are dropped with it and may join again.
+static const FLOAT _tmClockEnd = 1048576.0f;
+static const FLOAT _tmClockRestart = _tmClockEnd - 60.0f;
+
+static CTString _strRestartedLevel;   // the level a restart started, which the options name
+
+static BOOL RestartBeforeTheClockEnds(int &iExit)
+{
+  if (!_pNetwork->nl_bServing || _pNetwork->nl_psrvServer->srv_tmTickTime < _tmClockRestart) {
+    return TRUE;
+  }
+  _strRestartedLevel = _pNetwork->nl_fnmLevel;
+  CPrintF("The game's clock is at %.0f s, near the %.0f s it can count: %s starts again\n",
+          _pNetwork->nl_psrvServer->srv_tmTickTime, _tmClockEnd, _strRestartedLevel.str_String);
+  HostSession_Stop();
+  HostSessionOptions hso = _hsoStarted;
+  (hso.strWorld != NULL ? hso.strWorld : hso.strPlay) = _strRestartedLevel.str_String;
+  if (!HostSession_Start(hso)) {
     iExit = 1;
     return FALSE;
   }
@@ -393,6 +432,9 @@ BOOL HostSession_Frame(int &iExit)
   _pNetwork->MainLoop();
   HostGame_Frame();
   if (HostGame_QuickLoadAsked() && !QuickLoad(iExit)) {
+    return FALSE;
+  }
+  if (!RestartBeforeTheClockEnds(iExit)) {
     return FALSE;
   }
   // a script tells a demo broken on the way from one played to its end

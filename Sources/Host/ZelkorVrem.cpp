@@ -314,9 +314,10 @@ static const HostOption _ahoOptions[] = {
   {"--mode", "coop|dm", 1, [](HostOptions &ho, char **astr) { return HostGame_ParseMode(astr[0], ho.hso.hgmServer); },
    "needs coop or dm", FALSE, "with --dedicated --world: the game the server runs, coop when not given"},
   {"--stepped", "", 0, [](HostOptions &ho, char **) { ho.bStepped = TRUE; return TRUE; }, NULL, FALSE,
-   "the game's clock moves a step each pass, a tick headless and a sixtieth of\n"
-   "a second in a window, instead of with real time: the game plays as fast\n"
-   "as the machine steps it, the same on every machine; --seconds counts its time"},
+   "the game's clock moves a step each pass, a hundredth of a second headless\n"
+   "and a sixtieth of a second in a window, instead of with real time: the game\n"
+   "plays as fast as the machine steps it, the same on every machine; --seconds\n"
+   "counts its time"},
   {"--client", "HOST", 1, [](HostOptions &ho, char **astr) { ho.hso.strServer = astr[0]; return TRUE; }, NULL, FALSE,
    "joins the server at HOST (port net_iPort) and adds one player, played\n"
    "in a window as --play's with --window"},
@@ -571,7 +572,8 @@ static int RunHost(HostOptions &ho, HostRun &hr)
   int iExit = 0;
   HostGame_Start(ho.IsWindowed());
   if (!HostSession_Start(ho.hso)) {
-    return 1;
+    // a join that a signal ended ends the run as the signal asked
+    return HostLoop_TerminationAsked() ? 0 : 1;
   }
   if (vo.strWorld != NULL && !WorldView_Start(vo.strWorld)) {
     return 1;

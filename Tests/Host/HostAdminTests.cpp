@@ -27,7 +27,7 @@ void PrintTo(const Case &c, std::ostream *pos)
   *pos << c.strName;
 }
 
-class HostAdmin : public ::testing::TestWithParam<Case> {
+class HostAdminRun : public ::testing::Test {
 protected:
   std::string m_strRoot;   // the installation in game/, the user directories beside it
 
@@ -39,7 +39,7 @@ protected:
     const std::string strTop = m_strRoot + "game/";
     const std::string strCommand = "mkdir -p '" + strTop + "Bin' '" + strTop + "Levels' '" + m_strRoot + "server' '" +
                                    m_strRoot + "client' && cp '" ZE_HOST_EXE "' '" ZE_ZTEST_LIB "' '" + strTop +
-                                   "Bin/' && cp -r '" ZE_HOST_DATA "/Classes' '" ZE_HOST_TEXTURES "' '" + strTop + "' && cp '"
+                                   "Bin/' && ln -s '" ZE_DREVNA_LIB "' '" + strTop + "Bin/' && cp -r '" ZE_HOST_DATA "/Classes' '" ZE_HOST_TEXTURES "' '" + strTop + "' && cp '"
                                    ZE_HOST_LEVEL
                                    "' '" + strTop + "Levels/'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
@@ -59,6 +59,8 @@ protected:
                          {"XDG_DATA_HOME=" + m_strRoot + strWho, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
   }
 };
+
+class HostAdmin : public HostAdminRun, public ::testing::WithParamInterface<Case> {};
 
 // Both play until the client's run ends (by itself or through the server); then the server is
 // asked to quit as a user would.
@@ -102,9 +104,49 @@ const Case acases[] = {
    "cmd_tmTick >= zt_tmAsked + 1.0) { ZV_Quit(0); }\";",
    "Player", 0, {"|>ListPlayers();\n|player list:\n|  client# name\n|  ----------------------\n|     1    Player\n"},
    "Server: Client '127.0.0.1', Admin cmd: ListPlayers();\n"},
+  // a quick save, then a quick load, asked of the server once the player is in: the load has
+  // nobody on the server to play it, so the client plays on to its own end
+  {"QuickLoad",
+   "ser_bWaitFirstPlayer = 1; extern INDEX zt_iTicks = 0; cmd_cmdOnTick = \"if (ser_bWaitFirstPlayer == 0) { "
+   "zt_iTicks = zt_iTicks + 1; } if (zt_iTicks == 2) { gam_bQuickSave = 1; } if (zt_iTicks == 4) { "
+   "gam_bQuickLoad = 1; }\";",
+   "cmd_cmdOnTick = \"if (cmd_tmTick >= 3.0) { ZV_Quit(0); }\";", "Player", 0, {},
+   "Cannot quick load: this server has no player of its own\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Loopback, HostAdmin, ::testing::ValuesIn(acases),
                          [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.strName); });
+
+// A command that prints 100 lines: each line is a reply of its own, and all of them reach the
+// admin, in order, while it stays connected.
+TEST_F(HostAdminRun, LongOutputReachesTheAdminWhole)
+{
+  const int ctLines = 100;
+  // Echo("Line 1\nLine 2\n..."), as the shell string the client's script hands to Admin()
+  std::string strLines, strHeard;
+  for (int i = 1; i <= ctLines; i++) {
+    strLines += "Line " + std::to_string(i) + "\\\\\\\\n";
+    strHeard += "|Line " + std::to_string(i) + "\n";
+  }
+  const std::string strPort = "net_iPort = " + std::to_string(hosttest::FreeUdpPort()) + ";";
+  hosttest::Process &prcServer = Start("server", {"--dedicated", "--game-id", "ZelkorTest", "--no-persist", "--world",
+                                                  "Levels/ZT_Room.wld", "--exec",
+                                                  strPort + "net_strAdminPassword = \"Secret\";"});
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  // asked once the client is in the game
+  hosttest::Process &prcClient =
+    Start("client", {"--game-id", "ZelkorTest", "--no-persist", "--client", "127.0.0.1", "--player", "Player",
+                     "--seconds", "600", "--exec",
+                     strPort + "net_strAdminPassword = \"Secret\"; extern INDEX zt_bAsked = 0; cmd_cmdOnTick = \"if "
+                               "(zt_bAsked == 0 && net_tmLatency > 0.0) { zt_bAsked = 1; Admin(\\\"Echo(\\\\\\\"" +
+                               strLines + "\\\\\\\");\\\"); }\";"});
+  ASSERT_TRUE(prcClient.WaitForText("|Line " + std::to_string(ctLines) + "\n"));
+  EXPECT_EQ(prcClient.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  const std::string strClient = prcClient.Output();
+  EXPECT_NE(strClient.find("\n" + strHeard), std::string::npos) << strClient;
+  EXPECT_EQ(strClient.find("Disconnected"), std::string::npos) << strClient;
+  EXPECT_EQ(prcServer.Output().find("Protocol violation"), std::string::npos) << prcServer.Output();
+}
 
 }  // namespace

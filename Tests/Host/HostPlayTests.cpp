@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,7 +41,8 @@ protected:
     m_strRoot = std::string(strTemplate) + "/";
     m_strTop = m_strRoot + "game/";
     const std::string strCommand = "mkdir -p '" + m_strTop + "Bin' && cp '" ZE_HOST_EXE "' '" ZE_GAME_INSTALL
-                                   "/Bin/libFelmor.so' '" + m_strTop + "Bin/' && cp -r '" ZE_GAME_INSTALL "/Classes' '"
+                                   "/Bin/libFelmor.so' '" + m_strTop + "Bin/' && ln -s '" ZE_GAME_INSTALL
+                                   "/Bin/libDrevna.so' '" + m_strTop + "Bin/' && cp -r '" ZE_GAME_INSTALL "/Classes' '"
                                    ZE_GAME_INSTALL "/Levels' '" ZE_GAME_INSTALL "/Scripts' '" ZE_GAME_INSTALL
                                    "/ZData.gro' '" + m_strTop + "'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
@@ -76,6 +78,21 @@ protected:
   {
     std::ofstream(m_strTop + "Scripts/" + strName) << strText;
   }
+  // The file of a quick save made a second into the first level by a run as strWho, for later
+  // runs as strWho to load; its bytes go into strSave.
+  std::string QuickSaveOfTheHall(const std::string &strWho, std::string &strSave)
+  {
+    WriteScript("Save.ini", R"(zv_bInput = 0;
+ZV_At(1.0, "gam_bQuickSave = 1;");
+ZV_At(1.2, "ZV_Quit(0);");
+)");
+    hosttest::Process &prc =
+      Start(strWho, {"--no-persist", "--stepped", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Save.ini"});
+    EXPECT_EQ(prc.Exit(), 0) << prc.Output();
+    const std::string strSaveFile = UserDir(strWho) + "SaveGame/QuickSave.sav";
+    strSave = ReadFile(strSaveFile);
+    return strSaveFile;
+  }
   // The report line (ZV_Report) that follows the step line of that label, from its first player on.
   static std::string ReportAfter(const std::string &strOut, const std::string &strStep)
   {
@@ -104,6 +121,76 @@ protected:
   static std::string Unchecked(const std::string &strLine)
   {
     return std::regex_replace(strLine, std::regex(" crc=0x[0-9A-F]+"), "");
+  }
+  // Builds Levels/<strName>.wld of the installation from that level text, as the build makes the
+  // game's levels; the builder's output.
+  std::string BuildLevel(const std::string &strName, const std::string &strText)
+  {
+    std::ofstream(m_strTop + "Levels/" + strName + ".zlv") << strText;
+    hosttest::Process &prc = Start("build" + std::to_string(m_ctRuns++),
+                                   {"--dedicated", "--game-id", "ZelkorEditor", "--portable", "--mkworld",
+                                    "Levels/" + strName + ".zlv", "Levels/" + strName + ".wld"});
+    EXPECT_EQ(prc.Exit(), 0) << prc.Output();
+    return prc.Output();
+  }
+  // Levels/<strLevel>NoSave.wld: the shipped level whose world settings leave out the quick save of
+  // the player's start, so that a run keeps the quick save the test put in the user directory.
+  std::string WithoutStartSave(const std::string &strLevel)
+  {
+    std::string strText = ReadFile(m_strTop + "Levels/" + strLevel + ".zlv");
+    const size_t iSettings = strText.find("entity WorldSettingsController as settings at ");
+    EXPECT_NE(iSettings, std::string::npos) << strText;
+    if (iSettings != std::string::npos) {
+      strText.insert(strText.find('\n', iSettings), " \"No QuickSave on level start\"=1");
+    }
+    BuildLevel(strLevel + "NoSave", strText);
+    return "Levels/" + strLevel + "NoSave.wld";
+  }
+  // The level of the test's own where the player holds the rocket launcher (weapon 8) and faces a
+  // wall 6 m ahead: a hall of the game's textures, lit.
+  static std::string RocketLevel(const std::string &strMore = "")
+  {
+    return "world \"Rocket\" WorldBase\n"
+           "room hall -8 0 -6 8 4 8 floor Textures/ZGen/Floor.tex walls Textures/ZGen/Wall.tex ceiling Textures/ZGen/Ceiling.tex\n"
+           "light Light at 0 3.5 -2 0 0 0 \"Color\"=0xFFE0C000 \"Fall-off\"=14 \"Hot-spot\"=5\n"
+           "entity PlayerMarker at 0 0 0 0 0 0 \"Give Weapons\"=131\n" + strMore;
+  }
+  // Selects the rocket launcher (the fifth group) at 0.5 s, fires at 2 s; its lines "armed" and
+  // "fired".
+  static constexpr const char *ROCKET_STEPS =
+    "ZV_At(0.5, \"ctl_bSelectWeapon[5] = 1;\"); ZV_At(0.6, \"ctl_bSelectWeapon[5] = 0;\"); "
+    "ZV_At(2.0, \"ZV_ReportPlayers(\\\"armed\\\"); ctl_bFire = 1;\"); ZV_At(2.1, \"ctl_bFire = 0;\"); "
+    "ZV_At(4.0, \"ZV_ReportPlayers(\\\"fired\\\");\");";
+  // The files the game's group archive holds, as the engine names them without regard to case.
+  std::set<std::string> GroupEntries(void) const
+  {
+    std::set<std::string> aset;
+    std::istringstream iss(hosttest::CommandOutput("unzip -Z1 '" + m_strTop + "ZData.gro'"));
+    for (std::string strLine; std::getline(iss, strLine);) {
+      std::transform(strLine.begin(), strLine.end(), strLine.begin(), ::tolower);
+      aset.insert(strLine);
+    }
+    return aset;
+  }
+  // The files of the group that a run could not open ("Cannot open file `PATH' ..." in its output,
+  // the path in the installation): one named otherwise than the group names it is looked for on
+  // the disk alone.
+  std::vector<std::string> GroupFilesNotOpened(const std::string &strOut, const std::set<std::string> &asetGroup) const
+  {
+    std::vector<std::string> astr;
+    const std::regex reFailed("Cannot open file [`']([^`']*)'");
+    for (std::sregex_iterator it(strOut.begin(), strOut.end(), reFailed), itEnd; it != itEnd; ++it) {
+      std::string strFile = (*it)[1];
+      if (strFile.compare(0, m_strTop.size(), m_strTop) == 0) {
+        strFile.erase(0, m_strTop.size());
+      }
+      std::string strLower = strFile;
+      std::transform(strLower.begin(), strLower.end(), strLower.begin(), ::tolower);
+      if (asetGroup.count(strLower) != 0) {
+        astr.push_back(strFile);
+      }
+    }
+    return astr;
   }
   // A number after "name=" in the step line of that label; -1 when there is none.
   static float Value(const std::vector<std::string> &astrLines, const std::string &strStep, const std::string &strName)
@@ -155,8 +242,8 @@ TEST_F(HostPlayTest, TheTourPlaysTheSameStepsOnEveryRun)
   EXPECT_EQ(Value(astr, "stands", "health"), Value(astr, strHealed, "health"));
 }
 
-// The fight of Levels/Z1_Grunt.wld, headless, as Scripts/Grunt.ini plays it: no quick save at the
-// start, no laser while the grunt cannot see the player; before the doorway its lasers take 10
+// The fight of Levels/Z1_Grunt.wld, headless, as Scripts/Grunt.ini plays it: the quick save of the
+// level's start, no laser while the grunt cannot see the player; before the doorway its lasers take 10
 // each; the colt kills it and the player has its score and the kill; its body is gone its fall
 // (1.5 s) and 9 s after its death; and a second run prints the same lines.
 TEST_F(HostPlayTest, TheGruntFightPlaysTheSameOnEveryRun)
@@ -166,8 +253,7 @@ TEST_F(HostPlayTest, TheGruntFightPlaysTheSameOnEveryRun)
     hosttest::Process &prc = Start("grunt" + std::to_string(iRun),
                                    {"--no-persist", "--stepped", "--play", "Levels/Z1_Grunt.wld", "--script", "Scripts/Grunt.ini"});
     ASSERT_EQ(prc.Exit(), 0) << prc.Output();
-    // the level's world settings leave out the quick save of a single player's start
-    EXPECT_EQ(prc.Output().find("Quick save: "), std::string::npos);
+    EXPECT_NE(prc.Output().find("Quick save: SaveGame/QuickSave.sav\n"), std::string::npos) << prc.Output();
     std::istringstream iss(prc.Output());
     for (std::string strLine; std::getline(iss, strLine);) {
       if (strLine.compare(0, 3, "ZV ") == 0 || strLine.find(" passed, ") != std::string::npos) {
@@ -347,8 +433,8 @@ TEST_F(HostPlayTest, AScriptsStepsActAtTheirTicksOnASlowMachine)
 
 // The game asks for a quick save, the player takes the shotgun and fires, the game asks for a
 // quick load: the player stands where it stood with the numbers it had, and plays on from there
-// (the shotgun lies where it lay). On a level that made no quick save, a quick load is refused
-// and the game goes on.
+// (the shotgun lies where it lay). On a level whose world settings leave out the start's quick
+// save, a quick load is refused and the game goes on.
 TEST_F(HostPlayTest, AQuickLoadGoesBackToTheQuickSave)
 {
   WriteScript("QuickLoad.ini", R"(zv_bInput = 0;
@@ -380,23 +466,130 @@ ZV_At(4.5, "ZV_ReportPlayers(\"walked again\"); ZV_Quit(0);");
 ZV_At(1.0, "gam_bQuickLoad = 1;");
 ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
 )");
+  const std::string strNoSave = WithoutStartSave("Z9_HudPicture");
+  ASSERT_FALSE(HasFailure());
   hosttest::Process &prcNoSave =
-    Start("nosave", {"--no-persist", "--stepped", "--play", "Levels/Z9_HudPicture.wld", "--script", "Scripts/NoSave.ini"});
+    Start("nosave", {"--no-persist", "--stepped", "--play", strNoSave, "--script", "Scripts/NoSave.ini"});
   ASSERT_EQ(prcNoSave.Exit(), 0) << prcNoSave.Output();
-  const std::string strNoSave = prcNoSave.Output();
-  EXPECT_EQ(strNoSave.find("Quick save:"), std::string::npos) << strNoSave;
-  EXPECT_NE(strNoSave.find("Cannot quick load: no game was quick saved\n"), std::string::npos) << strNoSave;
-  EXPECT_EQ(Value(TourLines(strNoSave), "goes on", "health"), 100.0f) << strNoSave;
+  const std::string strOutNoSave = prcNoSave.Output();
+  EXPECT_EQ(strOutNoSave.find("Quick save:"), std::string::npos) << strOutNoSave;
+  EXPECT_NE(strOutNoSave.find("Cannot quick load: no game was quick saved\n"), std::string::npos) << strOutNoSave;
+  EXPECT_EQ(Value(TourLines(strOutNoSave), "goes on", "health"), 100.0f) << strOutNoSave;
+}
+
+// The first level played as a person plays it: its start saves the game; the player walks into the
+// lava and burns to death; once it has fallen, a click of fire takes the game back to the start,
+// where it stands whole, and it walks on from there.
+TEST_F(HostPlayTest, ADeadPlayersFireGoesBackToTheLevelsStart)
+{
+  // each tick: the dead player ready to go back (respawn stage 2, 0x19162) clicks fire, a tick
+  // down and a tick up; back at the start (stage 0 again) it reports and walks on
+  WriteScript("Lava.ini", R"(zv_bInput = 0;
+extern INDEX zv_iDied = 0;
+ZV_At(0.5, "ZV_ReportPlayers(\"start\"); ZV_Report(); ctl_bWalk = 1; ctl_bMoveForward = 1;");
+ZV_At(1.9, "ctl_bMoveForward = 0;");
+ZV_At(2.5, "ZV_ReportPlayers(\"in the lava\");");
+cmd_cmdOnTick = "if (zv_iDied == 0 && ZV_GetProp(\"Player\", 102754) == 2.0) { zv_iDied = 1; ZV_ReportPlayers(\"dead\"); } if (zv_iDied == 1) { ctl_bFire = 1 - ctl_bFire; } if (zv_iDied == 1 && ZV_GetProp(\"Player\", 102754) == 0.0) { zv_iDied = 2; ctl_bFire = 0; ZV_ReportPlayers(\"back\"); ZV_Report(); ctl_bMoveForward = 1; ZV_At(1.5, \"ZV_ReportPlayers(\\\"walked on\\\"); ZV_Report(); ZV_Quit(0);\"); }";
+)");
+  // bounded in game time: a player that never comes back ends the run all the same
+  hosttest::Process &prc =
+    Start("lava", {"--stepped", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Lava.ini", "--seconds", "120"});
+  ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  const std::string strOut = prc.Output();
+  EXPECT_NE(strOut.find("Quick save: SaveGame/QuickSave.sav\n"), std::string::npos) << strOut;
+  EXPECT_FALSE(ReadFile(UserDir("lava") + "SaveGame/QuickSave.sav").empty());
+  EXPECT_NE(strOut.find("Quick load: SaveGame/QuickSave.sav\n"), std::string::npos) << strOut;
+  EXPECT_EQ(strOut.find("Cannot quick load"), std::string::npos) << strOut;
+  const std::vector<std::string> astr = TourLines(strOut);
+  EXPECT_LT(Value(astr, "in the lava", "health"), 100.0f) << strOut;
+  EXPECT_LE(Value(astr, "dead", "health"), 0.0f) << strOut;
+  // whole at the start as it stood there, and walking on from it
+  EXPECT_EQ(Value(astr, "back", "health"), 100.0f) << strOut;
+  float afStart[3] = {}, afBack[3] = {}, afOn[3] = {};
+  ASSERT_EQ(sscanf(ReportAfter(strOut, "start").c_str(), " p0=(%f,%f,%f)", &afStart[0], &afStart[1], &afStart[2]), 3);
+  ASSERT_EQ(sscanf(ReportAfter(strOut, "back").c_str(), " p0=(%f,%f,%f)", &afBack[0], &afBack[1], &afBack[2]), 3);
+  ASSERT_EQ(sscanf(ReportAfter(strOut, "walked on").c_str(), " p0=(%f,%f,%f)", &afOn[0], &afOn[1], &afOn[2]), 3);
+  EXPECT_NEAR(afBack[0], afStart[0], 0.01f);
+  EXPECT_NEAR(afBack[2], afStart[2], 0.01f);
+  EXPECT_LT(afOn[2], afBack[2] - 1.0f);   // down the hall, along -z
+  EXPECT_EQ(Value(astr, "walked on", "health"), 100.0f) << strOut;
+}
+
+// Every file the group archive holds opens wherever the game names it, however its sources write the
+// name: the shipped levels played through their scripts (the keep's headmen fire rockets that
+// light their explosions) and for a while (the button, the HUD picture), and a level of the test's
+// own: a triggered voice holder without its own message (the engine's default sound), the player's
+// rocket fired at a wall (the explosion's light), and a model holder whose model is damaged on
+// disk (the level's build falls back to the editor's box). Each run ends well and no output names
+// a file of the group that could not be opened.
+TEST_F(HostPlayTest, EveryFileTheGroupHoldsOpensInThePlayedGame)
+{
+  const std::set<std::string> asetGroup = GroupEntries();
+  ASSERT_GT(asetGroup.count("models/editor/axis.mdl"), 0u);
+  ASSERT_EQ(system(("mkdir -p '" + m_strTop + "Models'").c_str()), 0);
+  std::ofstream(m_strTop + "Models/Damaged.mdl") << "MDATV010" << std::string(200, '\x5A');
+  const std::string strBuild = BuildLevel("Classes", RocketLevel("entity VoiceHolder at 2 1 0 0 0 0 \"Name\"=Voice\n"
+                                                                 "entity ModelHolder at -2 0 -4 0 0 0 \"Model\"=Models/Damaged.mdl\n"));
+  WriteScript("Classes.ini", std::string("zv_bInput = 0; ZV_At(0.5, \"ZV_SendEvent(\\\"Voice\\\", \\\"ETrigger\\\");\");\n") +
+                               ROCKET_STEPS + "\nZV_At(4.1, \"ZV_Quit(0);\");\n");
+  const struct {
+    const char *strWho;
+    std::vector<std::string> astrArgs;
+  } aRuns[] = {
+    {"hall", {"--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Tour.ini"}},
+    {"grunt", {"--play", "Levels/Z1_Grunt.wld", "--script", "Scripts/Grunt.ini"}},
+    {"keep", {"--play", "Levels/Z2_Keep.wld", "--script", "Scripts/Keep.ini"}},
+    {"button", {"--play", "Levels/Z9_Button.wld", "--seconds", "3"}},
+    {"picture", {"--play", "Levels/Z9_HudPicture.wld", "--seconds", "10"}},
+    {"classes", {"--play", "Levels/Classes.wld", "--script", "Scripts/Classes.ini"}},
+  };
+  std::vector<hosttest::Process *> aprc;
+  for (const auto &r : aRuns) {
+    std::vector<std::string> astrArgs = {"--no-persist", "--stepped"};
+    astrArgs.insert(astrArgs.end(), r.astrArgs.begin(), r.astrArgs.end());
+    aprc.push_back(&Start(r.strWho, astrArgs));
+  }
+  for (size_t i = 0; i < aprc.size(); i++) {
+    SCOPED_TRACE(aRuns[i].strWho);
+    EXPECT_EQ(aprc[i]->Exit(), 0) << aprc[i]->Output();
+    EXPECT_EQ(GroupFilesNotOpened(aprc[i]->Output(), asetGroup), std::vector<std::string>()) << aprc[i]->Output();
+  }
+  // the build names the damaged model, then goes on with the box
+  EXPECT_NE(strBuild.find("Damaged.mdl"), std::string::npos) << strBuild;
+  EXPECT_EQ(GroupFilesNotOpened(strBuild, asetGroup), std::vector<std::string>()) << strBuild;
+  const std::vector<std::string> astrClasses = TourLines(aprc.back()->Output());
+  EXPECT_EQ(Value(astrClasses, "armed", "weapon"), 8.0f) << aprc.back()->Output();
+  EXPECT_LT(Value(astrClasses, "fired", "ammo"), Value(astrClasses, "armed", "ammo")) << aprc.back()->Output();
+}
+
+// The game's installation runs wherever it is copied: the copy's host takes the engine beside it,
+// and its run path names no folder but its own, so the build tree may go; the copy plays a level.
+TEST_F(HostPlayTest, TheGamesFolderPlaysWhereverItIsCopied)
+{
+  const std::string strCopy = m_strRoot + "moved/Game/";
+  ASSERT_EQ(system(("mkdir -p '" + m_strRoot + "moved' && cp -r '" ZE_GAME_INSTALL "' '" + m_strRoot + "moved/'").c_str()), 0);
+  const std::string strRunPath = hosttest::CommandOutput("readelf -d '" + strCopy + "Bin/ZelkorVrem' | grep -E 'RUNPATH|RPATH'");
+  EXPECT_NE(strRunPath.find("[$ORIGIN"), std::string::npos) << strRunPath;
+  EXPECT_EQ(strRunPath.find(ZE_BUILD_DIR), std::string::npos) << strRunPath;
+  // the libraries the loader takes for the copy's host
+  const std::string strLibraries =
+    hosttest::CommandOutput("LD_TRACE_LOADED_OBJECTS=1 '" + strCopy + "Bin/ZelkorVrem' 2>&1 | grep libDrevna");
+  EXPECT_NE(strLibraries.find("=> " + strCopy + "Bin/libDrevna.so"), std::string::npos) << strLibraries;
+  hosttest::Processes procs;
+  hosttest::Process &prc = procs.Start("moved", strCopy + "Bin/ZelkorVrem",
+                                       {"--no-persist", "--stepped", "--play", "Levels/Z1_Hall.wld", "--seconds", "2",
+                                        "--exec", "ZV_At(1.5, \"ZV_ReportPlayers(\\\"moved\\\");\");"},
+                                       {"XDG_DATA_HOME=" + m_strRoot + "home_moved", "SDL_VIDEODRIVER=dummy",
+                                        "SDL_AUDIODRIVER=dummy"});
+  ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  EXPECT_NE(prc.Output().find("ZV moved: p0 health=100"), std::string::npos) << prc.Output();
 }
 
 // A quick save damaged on disk past the point where the level is read: the quick load is refused
-// with the reason, and the game that was running goes on, the player where it was.
+// with the reason, and the game that was running goes on, the player where it was (on a level
+// that makes no quick save of its own at the start, which would take the damaged one's place).
 TEST_F(HostPlayTest, ADamagedQuickSaveIsRefusedAndTheGameGoesOn)
 {
-  WriteScript("Save.ini", R"(zv_bInput = 0;
-ZV_At(1.0, "gam_bQuickSave = 1;");
-ZV_At(1.2, "ZV_Quit(0);");
-)");
   WriteScript("Load.ini", R"(zv_bInput = 0;
 ZV_At(0.2, "ctl_bMoveForward = 1;");
 ZV_At(0.6, "ctl_bMoveForward = 0;");
@@ -404,12 +597,9 @@ ZV_At(1.0, "ZV_Report(); gam_bQuickLoad = 1;");
 ZV_At(1.1, "ZV_Report();");
 ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
 )");
-  hosttest::Process &prcSave =
-    Start("damaged", {"--no-persist", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Save.ini"});
-  ASSERT_EQ(prcSave.Exit(), 0) << prcSave.Output();
-  const std::string strSaveFile = m_strRoot + "home_damaged/Zelkor-Engine/zelkorvremse/SaveGame/QuickSave.sav";
-  const std::string strSave = ReadFile(strSaveFile);
-  ASSERT_GT(strSave.size(), 1000u) << prcSave.Output();
+  std::string strSave;
+  const std::string strSaveFile = QuickSaveOfTheHall("damaged", strSave);
+  ASSERT_GT(strSave.size(), 1000u);
   // the last dictionary of the save is its state's, read after the level's brushes
   auto Damaged = [&](const char *strFind, size_t iAfter, const std::string &strPut) {
     std::string strDamaged = strSave;
@@ -427,10 +617,11 @@ ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
     {Damaged("DPOS", 4, std::string("\xF0\xFF\xFF\x7F", 4)), "Invalid file name dictionary position 2147483632"},
     {Damaged("TMRS", 0, "TMRX"), "Chunk ID validation failed."},
   };
+  const std::string strNoSave = WithoutStartSave("Z1_Hall");
+  ASSERT_FALSE(HasFailure());
   for (const auto &c : aCases) {
     std::ofstream(strSaveFile, std::ios::binary) << c.strSave;
-    hosttest::Process &prc =
-      Start("damaged", {"--no-persist", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Load.ini"});
+    hosttest::Process &prc = Start("damaged", {"--no-persist", "--play", strNoSave, "--script", "Scripts/Load.ini"});
     ASSERT_EQ(prc.Exit(), 0) << prc.Output();
     const std::string strOut = prc.Output();
     EXPECT_NE(strOut.find(std::string("Cannot quick load: ") + c.strReason), std::string::npos) << strOut;
@@ -447,6 +638,47 @@ ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
     EXPECT_EQ(astrReports[0], astrReports[1]) << strOut;
     EXPECT_EQ(Value(TourLines(strOut), "goes on", "health"), 100.0f) << strOut;
   }
+}
+
+// A game whose clock comes near 2^20 s (twelve days), where a tick no longer moves a float of
+// seconds: a quick save whose time is set 1.5 s before the restart a minute ahead of that end.
+// The ticks there step 0.0625 s, which is told once; then the level starts again, with a line
+// saying why, and the player plays on in it from 0 s.
+TEST_F(HostPlayTest, AGameNearTheEndOfItsClockStartsItsLevelAgain)
+{
+  std::string strSave;
+  const std::string strSaveFile = QuickSaveOfTheHall("clock", strSave);
+  // "GAME", "SESV", the version, then the time of the last tick
+  ASSERT_EQ(strSave.compare(0, 8, "GAMESESV"), 0);
+  const float tmSaved = 1048576.0f - 60.0f - 1.5f;
+  strSave.replace(12, 4, (const char *)&tmSaved, 4);
+  std::ofstream(strSaveFile, std::ios::binary) << strSave;
+
+  // the steps wait for the game's time to come back from the end of its clock
+  WriteScript("Clock.ini", R"(zv_bInput = 0;
+gam_bQuickLoad = 1;
+extern INDEX zt_bLate = 0;
+cmd_cmdOnTick = "if (cmd_tmTick > 1000000.0) { zt_bLate = 1; } if (zt_bLate == 1 && cmd_tmTick >= 2.0 && cmd_tmTick < 1000.0) { ZV_Report(); ZV_Quit(0); }";
+)");
+  hosttest::Process &prc =
+    Start("clock", {"--no-persist", "--stepped", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Clock.ini",
+                    "--seconds", "30"});
+  ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  const std::string strOut = prc.Output();
+  EXPECT_NE(strOut.find("Quick load: SaveGame/QuickSave.sav\n"), std::string::npos) << strOut;
+  auto Count = [&](const std::string &str) {
+    size_t ct = 0;
+    for (size_t i = strOut.find(str); i != std::string::npos; i = strOut.find(str, i + 1)) {
+      ct++;
+    }
+    return ct;
+  };
+  EXPECT_EQ(Count("Session state: Mistimed MSG_ALLACTIONS: "), 1u) << strOut;
+  EXPECT_EQ(Count("The game's clock is at 1048516 s, near the 1048576 s it can count: Levels/Z1_Hall.wld starts "
+                  "again\n"),
+            1u) << strOut;
+  EXPECT_NE(strOut.find("ZV t=2.00 crc="), std::string::npos) << strOut;
+  EXPECT_NE(strOut.find(" p0=("), std::string::npos) << strOut;
 }
 
 // Options that do not go with a game, and a level that is not there.
@@ -526,8 +758,15 @@ TEST_F(HostPlayTest, FourClientsPlayTheLevelOnADedicatedServer)
     }
     EXPECT_GE(ctSame, 5) << strOut;
   }
-  // every player of the game is reported with its health and weapon
-  const std::string strLast = mapServer.rbegin()->second;
+  // every player of the game is reported with its health and weapon: the server's last report
+  // before the first player left, in the order printed, which is the order of the game's time
+  std::string strLast;
+  {
+    std::istringstream iss(strServer.substr(0, strServer.find(" left\n")));
+    for (std::string strLine; std::getline(iss, strLine);) {
+      if (strLine.compare(0, 5, "ZV t=") == 0) strLast = strLine;
+    }
+  }
   for (int iSlot = 0; iSlot < 4; iSlot++) {
     EXPECT_NE(strLast.find(" p" + std::to_string(iSlot) + "=("), std::string::npos) << strLast;
   }
@@ -674,11 +913,11 @@ protected:
     }));
     HostPlayTest::SetUp();
   }
-  // Mean red, green and blue (0 to 1) of a crop of the picture as ImageMagick reads it, the top
-  // row counted first.
+  // Mean red, green and blue (0 to 1) of a crop of the picture, the top row counted first
+  // whichever corner the file starts from.
   std::vector<double> Mean(const std::string &strPicture, const std::string &strCrop)
   {
-    const std::string strOut = hosttest::CommandOutput("convert '" + m_strTop + strPicture + "' -crop " + strCrop +
+    const std::string strOut = hosttest::CommandOutput("convert '" + m_strTop + strPicture + "' -auto-orient -crop " + strCrop +
                                                        " +repage -format '%[fx:mean.r] %[fx:mean.g] "
                                                        "%[fx:mean.b] %[fx:standard_deviation]' info:");
     std::istringstream iss(strOut);
@@ -891,7 +1130,10 @@ TEST_F(HostPlayWindowTest, ControlsThatCannotBeReadOrBoundSayWhy)
 {
   const std::string strControls = "ZV_BindKey(\"W\", \"ctl_bMoveForward\");\n"
                                   "ZV_BindKey(\"Nokey\", \"ctl_bFire\");\n"
-                                  "ZV_BindKey(\"F\", \"zv_bInput\");\n";
+                                  "ZV_BindKey(\"F\", \"zv_bInput\");\n"
+                                  "ZV_BindKey(\"G\", \"ctl_bSelectWeapon[100]\");\n"
+                                  "ZV_BindKey(\"H\", \"ctl_bNoSuchControl\");\n"
+                                  "ZV_BindKey(\"J\", \"ctl_bSelectWeapon[30]\");\n";
   ASSERT_EQ(system(("mkdir -p '" + UserDir("own") + "Scripts'").c_str()), 0);
   std::ofstream(UserDir("own") + "Scripts/Controls.ini") << strControls;
   hosttest::Process &prcOwn =
@@ -903,6 +1145,14 @@ TEST_F(HostPlayWindowTest, ControlsThatCannotBeReadOrBoundSayWhy)
     << prcOwn.Output();
   EXPECT_NE(prcOwn.Output().find("Scripts/Controls.ini(3): ZV_BindKey: 'zv_bInput' is not a control of the game\n"),
             std::string::npos) << prcOwn.Output();
+  // controls of the right form that the game does not have, beside the weapon selection's last
+  EXPECT_NE(prcOwn.Output().find("Scripts/Controls.ini(4): ZV_BindKey: 'ctl_bSelectWeapon[100]' is not a control of "
+                                 "the game\n"),
+            std::string::npos) << prcOwn.Output();
+  EXPECT_NE(prcOwn.Output().find("Scripts/Controls.ini(5): ZV_BindKey: 'ctl_bNoSuchControl' is not a control of the "
+                                 "game\n"),
+            std::string::npos) << prcOwn.Output();
+  EXPECT_EQ(prcOwn.Output().find("Scripts/Controls.ini(6)"), std::string::npos) << prcOwn.Output();
 
   ASSERT_EQ(remove((m_strTop + "Scripts/DefaultControls.ini").c_str()), 0);
   hosttest::Process &prcNone =
@@ -982,8 +1232,10 @@ TEST_F(HostPlayWindowTest, AGrabbedFrameIsWhatTheWindowShows)
   ASSERT_EQ(iShot, 0);
   ASSERT_EQ(prc.Exit(), 0) << prc.Output();
   ASSERT_EQ(system(("convert '" + m_strTop + "Temp/Shot.png' -flip '" + m_strTop + "Temp/Flipped.png'").c_str()), 0);
+  // the grab upright, as its file's origin says
+  ASSERT_EQ(system(("convert '" + m_strTop + "Temp/Frame.tga' -auto-orient '" + m_strTop + "Temp/Frame.png'").c_str()), 0);
   auto Differing = [&](const std::string &strShot) {
-    const std::string strOut = hosttest::CommandOutput("compare -metric AE -fuzz 10% '" + m_strTop + "Temp/Frame.tga' '" +
+    const std::string strOut = hosttest::CommandOutput("compare -metric AE -fuzz 10% '" + m_strTop + "Temp/Frame.png' '" +
                                                        m_strTop + strShot + "' null: 2>&1");
     return atof(strOut.c_str());
   };
@@ -994,7 +1246,8 @@ TEST_F(HostPlayWindowTest, AGrabbedFrameIsWhatTheWindowShows)
 }
 
 // The player stands at its start, so that the frame shows the same moment however fast the
-// machine draws (a frame's game time follows the real time).
+// machine draws (a frame's game time follows the real time): the level, the weapon, the HUD and
+// the crosshair.
 TEST_F(HostPlayWindowTest, TheGameInAWindowShowsTheLevelTheWeaponAndTheHud)
 {
   hosttest::Process &prc = Start("window", {"--no-persist", "--stepped", "--window", "640x480", "--play", "Levels/Z1_Hall.wld",
@@ -1015,15 +1268,42 @@ TEST_F(HostPlayWindowTest, TheGameInAWindowShowsTheLevelTheWeaponAndTheHud)
   // the placeholder weapon's red and yellow hold far less blue than the hall's walls
   const std::vector<double> adWeapon = Mean("Temp/Tour.tga", "80x200+440+250");
   EXPECT_LT(adWeapon[2], adHall[2] - 0.2);
+  // the crosshair, the data's grey framed letter, stands out darker in the middle of the bright
+  // hall that lies beside it on either side
+  EXPECT_EQ(prc.Output().find("Crosshair"), std::string::npos) << prc.Output();
+  auto Brightness = [&](const std::string &strCrop) {
+    const std::vector<double> ad = Mean("Temp/Tour.tga", strCrop);
+    return ad[0] + ad[1] + ad[2];
+  };
+  const double dCrosshair = Brightness("16x16+312+232");
+  EXPECT_LT(dCrosshair, Brightness("16x16+284+232") - 0.5);
+  EXPECT_LT(dCrosshair, Brightness("16x16+340+232") - 0.5);
+}
+
+// A rocket fired at the wall in a window: its explosion lights the hall with the basic effects'
+// light animation, and the game plays on to the end of its script, with no box waiting for a click.
+TEST_F(HostPlayWindowTest, ARocketExplosionInAWindowPlaysOn)
+{
+  BuildLevel("Rocket", RocketLevel());
+  ASSERT_FALSE(HasFailure());
+  hosttest::Process &prc =
+    Start("rocket", {"--no-persist", "--stepped", "--window", "320x240", "--play", "Levels/Rocket.wld", "--exec",
+                     std::string("zv_bInput = 0; ") + ROCKET_STEPS + " ZV_At(4.1, \"ZV_Quit(0);\");"},
+          "x11");
+  ASSERT_EQ(prc.Exit(120.0), 0) << prc.Output();
+  const std::vector<std::string> astr = TourLines(prc.Output());
+  EXPECT_EQ(Value(astr, "armed", "weapon"), 8.0f) << prc.Output();
+  EXPECT_LT(Value(astr, "fired", "ammo"), Value(astr, "armed", "ammo")) << prc.Output();
+  EXPECT_EQ(prc.Output().find("Cannot load Animations"), std::string::npos) << prc.Output();
 }
 
 // The player steps before the doorway and stands there: its frame shows the grunt come out of
-// the corridor at it, beyond the player's colt.
+// the corridor at it, beyond the player's colt (the crosshair over the grunt kept faint).
 TEST_F(HostPlayWindowTest, TheGruntStandsBeforeThePlayersColt)
 {
   hosttest::Process &prc =
     Start("gruntwindow", {"--no-persist", "--stepped", "--window", "640x480", "--play", "Levels/Z1_Grunt.wld", "--exec",
-                          "zv_bInput = 0; ZV_At(1.0, \"ctl_bWalk = 1; ctl_bMoveLeft = 1;\"); "
+                          "zv_bInput = 0; hud_fCrosshairOpacity = 0.1; ZV_At(1.0, \"ctl_bWalk = 1; ctl_bMoveLeft = 1;\"); "
                           "ZV_At(3.4, \"ctl_bMoveLeft = 0;\");",
                           "--grab", "420", "Temp/Grunt.tga"},
           "x11");
@@ -1117,7 +1397,7 @@ TEST_F(HostPlayWindowTest, AStartedHudPictureShowsOverTheView)
   };
   for (const auto &c : aCrops) {
     const std::string strChanged = hosttest::CommandOutput(
-      "convert '" + m_strTop + "Temp/Picture60.tga' '" + m_strTop + "Temp/Picture540.tga' -crop " +
+      "convert '" + m_strTop + "Temp/Picture60.tga' '" + m_strTop + "Temp/Picture540.tga' -auto-orient -crop " +
       c.strCrop + " +repage -compose difference -composite -colorspace gray -threshold 10% -format '%[fx:mean]' info:");
     const double dChanged = std::stod(strChanged.empty() ? "-1" : strChanged);
     EXPECT_GE(dChanged, c.dAtLeast) << c.strCrop;
@@ -1170,11 +1450,9 @@ TEST_F(HostPlayWindowTest, SigtermEndsAGameStuckInATickWithinASecond)
                                  "Classes/ZTest'";
   ASSERT_EQ(system(strCommand.c_str()), 0);
   std::ofstream(m_strTop + "Classes/ZTest/Stall.ecl") << "Package: TFNM Bin\\ZTest.dll\nClass: CZStall\n";
-  std::ofstream(m_strTop + "Levels/Stall.zlv")
-    << ReadFile(m_strTop + "Levels/Z9_HudPicture.zlv") << "entity ZTest/Stall at 0 1 0 0 0 0 \"At\"=1 \"Seconds\"=120\n";
-  hosttest::Process &prcBuild =
-    Start("build", {"--dedicated", "--game-id", "ZelkorEditor", "--portable", "--mkworld", "Levels/Stall.zlv", "Levels/Stall.wld"});
-  ASSERT_EQ(prcBuild.Exit(), 0) << prcBuild.Output();
+  BuildLevel("Stall", ReadFile(m_strTop + "Levels/Z9_HudPicture.zlv") +
+                          "entity ZTest/Stall at 0 1 0 0 0 0 \"At\"=1 \"Seconds\"=120\n");
+  ASSERT_FALSE(HasFailure());
   hosttest::Process &prc =
     Start("stuck", {"--no-persist", "--window", "320x240", "--play", "Levels/Stall.wld"}, "x11");
   ASSERT_TRUE(prc.WaitForText("ZStall: holding the tick for 120 s\n"));

@@ -100,12 +100,13 @@ TEST(HostReadmeTest, EveryCommandRunsAsWritten)
   const std::string strBuild = ZE_BUILD_DIR;
   // the installation as the build lays it out, without the build's own files
   ASSERT_EQ(system(("mkdir -p '" + strRoot + "/build/Bin' '" + strRoot + "/home' && cp '" ZE_HOST_EXE "' '" ZE_ZTEST_LIB
-                    "' '" + strRoot + "/build/Bin/' && cp -r '" + strBuild + "/Classes' '" + strBuild + "/Levels' '" +
+                    "' '" + strBuild + "/Bin/libDrevna.so' '" + strRoot + "/build/Bin/' && cp -r '" + strBuild + "/Classes' '" + strBuild + "/Levels' '" +
                     strBuild + "/Models' '" + strBuild + "/Textures' '" + strBuild + "/Fonts' '" + strBuild + "/Scripts' '" +
                     strRoot + "/build/'").c_str()), 0);
   // and the game's installation, with its own copy of the host
   ASSERT_EQ(system(("mkdir -p '" + strRoot + "/build/Game/Bin' && cp '" ZE_HOST_EXE "' '" + strBuild +
-                    "/Game/Bin/libFelmor.so' '" + strRoot + "/build/Game/Bin/' && cp -r '" + strBuild + "/Game/Classes' '" +
+                    "/Game/Bin/libFelmor.so' '" + strBuild + "/Game/Bin/libDrevna.so' '" + strRoot +
+                    "/build/Game/Bin/' && cp -r '" + strBuild + "/Game/Classes' '" +
                     strBuild + "/Game/Levels' '" + strBuild + "/Game/Scripts' '" + strBuild + "/Game/ZData.gro' '" + strRoot +
                     "/build/Game/'").c_str()), 0);
 

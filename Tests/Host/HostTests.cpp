@@ -49,9 +49,10 @@ protected:
     m_strRoot = strTemplate;
     m_strTop = std::string(strTemplate) + "/game/";
     m_strHome = std::string(strTemplate) + "/home";
-    // the MPEG decoder plug-in lies beside the host, as in the laid-out installation
+    // the engine and the MPEG decoder plug-in lie beside the host, as in the laid-out installation
     std::string strCommand = "mkdir -p '" + m_strTop + "Bin' '" + m_strHome + "' && cp '" ZE_HOST_EXE "' '" ZE_QUORIX_LIB
-                             "' '" + m_strTop + "Bin/' && cp -r '" ZE_HOST_DATA "/Scripts' '" + m_strTop + "'";
+                             "' '" + m_strTop + "Bin/' && ln -s '" ZE_DREVNA_LIB "' '" + m_strTop + "Bin/' && cp -r '"
+                             ZE_HOST_DATA "/Scripts' '" + m_strTop + "'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
   }
   void TearDown() override
@@ -265,6 +266,8 @@ TEST_F(HostTest, NamesJoinedToTheUserDirectoryStayInIt)
   HostRun run = Run("--help");
   EXPECT_NE(run.strOut.find("--script FILE  a script file, named relative to the installation\n"), std::string::npos)
     << run.strOut;
+  // the stepped clock's step as the host takes it (HostLoop: a hundredth headless, a sixtieth in a window)
+  EXPECT_NE(run.strOut.find("a hundredth of a second headless\n"), std::string::npos) << run.strOut;
 }
 
 // A link planted under the log's name is not followed: the engine stops instead of writing
@@ -425,12 +428,12 @@ protected:
                              m_strTop + "'";
     ASSERT_EQ(system(strCommand.c_str()), 0);
   }
-  // Mean red, green and blue (0 to 1) of a crop of a picture as ImageMagick reads it, the top row
-  // counted first.
+  // Mean red, green and blue (0 to 1) of a crop of a picture, the top row counted first whichever
+  // corner the file starts from.
   std::vector<double> Mean(const std::string &strPicture, const std::string &strCrop = "")
   {
     const std::string strOut = hosttest::CommandOutput(
-      "convert '" + m_strTop + strPicture + "'" + (strCrop == "" ? "" : " -crop " + strCrop + " +repage") +
+      "convert '" + m_strTop + strPicture + "' -auto-orient" + (strCrop == "" ? "" : " -crop " + strCrop + " +repage") +
       " -format '%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]' info:");
     std::istringstream iss(strOut);
     std::vector<double> adMean(3, -1.0);

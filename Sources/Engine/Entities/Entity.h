@@ -382,6 +382,7 @@ public:
   // events: queued by SendEvent, delivered by HandleSentEvents at the tick's delivery points
   void SendEvent(const CEntityEvent &ee);                             // queues a copy to this entity
   static void HandleSentEvents(void);                                 // delivers the queue in order
+  static BOOL IsRangeSendCut(void);                                   // a send to a range now is cut whole (told)
   // A procedure of a class derived straight from CEntity returns from Main: without a state
   // stack there is nothing to pop, and the generated code ends the procedure itself.
   BOOL Return(SLONG slThisState, const CEntityEvent &eeReturn);       // nothing; FALSE

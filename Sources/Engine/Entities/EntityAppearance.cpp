@@ -31,7 +31,7 @@ template<class Load>
 static void LoadDefault(const char *strDefault, const char *strFatal, Load load)
 {
   try {
-    load(CTFileName(strDefault));
+    load(CTString(CTFileName::convertFromWin32(strDefault)));
   } catch (char *strError) {
     FatalError(Translate(strFatal), strDefault, strError);
   }

@@ -441,7 +441,15 @@ void CEntity::FindShadingInfo(void)
 
   CShadingSearch ss;
   ss.ss_vHandle = en_plPlacement.pl_vPosition;
-  // terrains head the sectors' lists: the walk of a sector ends at its first other entity
+  // a mover keeps the polygons near its path: they are tried first
+  if (en_ulPhysicsFlags & EPF_ISMOVABLE) {
+    CMovableEntity *penMover = dynamic_cast<CMovableEntity *>(this);
+    for (INDEX i = 0; penMover != NULL && i < penMover->en_apbpoNearPolygons.Count(); i++) {
+      ss.CheckPolygon(*penMover->en_apbpoNearPolygons[i]);
+    }
+  }
+  // terrains head the sectors' lists: the walk of a sector ends at its first other entity; a
+  // terrain nearer than the best polygon takes its place
   FOREACHINLIST(CRelationLnk, rl_lnDst, en_rdSectors, itlnk) {
     CBrushSector &bsc = SectorOfLink(*itlnk);
     FOREACHINLIST(CRelationLnk, rl_lnSrc, bsc.bsc_rsEntities, itlnkEntity) {
@@ -459,12 +467,14 @@ void CEntity::FindShadingInfo(void)
                                         vTarget, ss.ss_fBestDistance, FALSE, plHit, vHit);
       if (fHit > 0.0f && fHit < ss.ss_fBestDistance) {
         ss.ss_fBestDistance = fHit;
+        ss.ss_pbpoBest = NULL;
         ss.ss_ptrBest = en.en_ptrTerrain;
         ss.ss_vBestPoint = vHit;
       }
     }
   }
-  if (ss.ss_ptrBest == NULL) {
+  // every polygon of the sectors, only when neither a polygon nor a terrain was found
+  if (ss.ss_pbpoBest == NULL && ss.ss_ptrBest == NULL) {
     FOREACHINLIST(CRelationLnk, rl_lnDst, en_rdSectors, itlnk) {
       CBrushSector &bsc = SectorOfLink(*itlnk);
       for (INDEX iPolygon = 0; iPolygon < bsc.bsc_abpoPolygons.Count(); iPolygon++) {

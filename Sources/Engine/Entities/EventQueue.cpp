@@ -8,8 +8,10 @@
 // watching itself), and the queue would then grow as fast as it is read, holding the tick for
 // ever. A send that would make a chain of sends deeper than MAX_SEND_CHAIN, or that comes after
 // MAX_SENDS_IN_DELIVERY sends of the same delivery, is dropped, and the cut is told on the
-// console once, naming the entities of the chain. The bound counts sends, never time, so every
-// machine of a session cuts at the same send; normal play never comes near it.
+// console once, naming the entities of the chain. A send to a range that would be cut is cut
+// before the range is searched, so the work of a delivery is bounded with its sends. The bound
+// counts sends, never time, so every machine of a session cuts at the same send; normal play
+// never comes near it.
 
 #include <Engine/Entities/Entity.h>
 #include <Engine/Entities/EntityClass.h>
@@ -46,16 +48,20 @@ static CStaticStackArray<CSentEvent> _aseSentEvents;
 static INDEX _iHandledEvent = -1;
 static INDEX _ctSendsInDelivery = 0;
 
-// The cuts told in this delivery, and in the last delivery that cut: a cut is told once, and
-// a cycle that a level starts again and again is not told at every start. A delivery tells a
-// few different cuts at most, and looks at no more once it has met many.
+// Each cut is told once: the cuts met lately are remembered, told or not, so a cycle that a
+// level starts again at every tick, or a delivery that cuts a great many sends, is told at its
+// first cut and not again while it goes on. A delivery tells a few cuts at most and looks at no
+// more once it has met many; once its sends are spent, every later send of it is cut for that one
+// reason, which is looked at once.
 static const INDEX MAX_CUTS_TOLD = 4;
 static const INDEX MAX_CUTS_LOOKED_AT = 64;
-static CTString _astrCutsTold[MAX_CUTS_TOLD];
-static CTString _astrCutsBefore[MAX_CUTS_TOLD];
+static const INDEX MAX_CUTS_REMEMBERED = 64;
+static CTString _astrCutsMet[MAX_CUTS_REMEMBERED];
+static INDEX _ctCutsMet = 0;
+static INDEX _iNextCutMet = 0;
 static INDEX _ctCutsTold = 0;
-static INDEX _ctCutsBefore = 0;
 static INDEX _ctCutsLookedAt = 0;
+static BOOL _bSpentCutLookedAt = FALSE;
 
 // An entity as a cut names it: its class and its name, or its ID when it has none.
 static CTString CutName(CEntity *pen)
@@ -69,26 +75,38 @@ static CTString CutName(CEntity *pen)
   return CTString(0, "%s %u", strClass, pen->en_ulID);
 }
 
-static BOOL IsAmong(const CTString &str, const CTString *astr, INDEX ct)
+// Whether the cut was met lately; it is remembered as met now either way.
+static BOOL WasMet(const CTString &strLine)
 {
-  for (INDEX i = 0; i < ct; i++) {
-    if (astr[i] == str) {
+  for (INDEX i = 0; i < _ctCutsMet; i++) {
+    if (_astrCutsMet[i] == strLine) {
       return TRUE;
     }
+  }
+  _astrCutsMet[_iNextCutMet] = strLine;
+  _iNextCutMet = (_iNextCutMet + 1) % MAX_CUTS_REMEMBERED;
+  if (_ctCutsMet < MAX_CUTS_REMEMBERED) {
+    _ctCutsMet++;
   }
   return FALSE;
 }
 
-// One console line for the send to penReceiver cut while entry iSentWhile was handled: the
-// receivers of its chain back to where the chain meets the cut receiver again (a cycle), or
-// the last few of them.
+// One console line for the send cut while entry iSentWhile was handled: to penReceiver, or to
+// what is in a range of the sender when NULL. It names the receivers of the chain back to where
+// the chain meets the cut receiver again (a cycle), or the last few of them.
 static void TellCut(CEntity *penReceiver, INDEX iSentWhile, BOOL bTooDeep)
 {
   if (_ctCutsTold >= MAX_CUTS_TOLD || _ctCutsLookedAt >= MAX_CUTS_LOOKED_AT || _pNetwork->IsPredicting()) {
     return;
   }
+  if (!bTooDeep) {
+    if (_bSpentCutLookedAt) {
+      return;
+    }
+    _bSpentCutLookedAt = TRUE;
+  }
   _ctCutsLookedAt++;
-  CTString strChain = CutName(penReceiver);
+  CTString strChain = penReceiver != NULL ? CutName(penReceiver) : CTString("all in range");
   INDEX ctNamed = 1;
   for (INDEX i = iSentWhile; i >= 0; i = _aseSentEvents[i].sev_iSentWhile) {
     CEntity *pen = _aseSentEvents[i].sev_penEntity;
@@ -109,11 +127,23 @@ static void TellCut(CEntity *penReceiver, INDEX iSentWhile, BOOL bTooDeep)
     strLine.PrintF(TRANS("Events cut after %d sends in one delivery: %s\n"), MAX_SENDS_IN_DELIVERY,
                    (const char *)strChain);
   }
-  if (IsAmong(strLine, _astrCutsTold, _ctCutsTold) || IsAmong(strLine, _astrCutsBefore, _ctCutsBefore)) {
+  if (WasMet(strLine)) {
     return;
   }
-  _astrCutsTold[_ctCutsTold++] = strLine;
+  _ctCutsTold++;
   CPutString(strLine);
+}
+
+// Whether a send made now is cut: it would make a chain too deep, or come after the sends of
+// this delivery are spent. The cut is told.
+static BOOL IsCut(CEntity *penReceiver, INDEX iSentWhile, INDEX iChain)
+{
+  const BOOL bTooDeep = iChain > MAX_SEND_CHAIN;
+  if (!bTooDeep && _ctSendsInDelivery < MAX_SENDS_IN_DELIVERY) {
+    return FALSE;
+  }
+  TellCut(penReceiver, iSentWhile, bTooDeep);
+  return TRUE;
 }
 
 void CEntity::SendEvent(const CEntityEvent &ee)
@@ -122,9 +152,7 @@ void CEntity::SendEvent(const CEntityEvent &ee)
   INDEX iChain = 0;
   if (iSentWhile >= 0) {
     iChain = _aseSentEvents[iSentWhile].sev_iChain + 1;
-    const BOOL bTooDeep = iChain > MAX_SEND_CHAIN;
-    if (bTooDeep || _ctSendsInDelivery >= MAX_SENDS_IN_DELIVERY) {
-      TellCut(this, iSentWhile, bTooDeep);
+    if (IsCut(this, iSentWhile, iChain)) {
       return;
     }
     _ctSendsInDelivery++;
@@ -136,12 +164,23 @@ void CEntity::SendEvent(const CEntityEvent &ee)
   sev.sev_iChain = iChain;
 }
 
+// A send to a range that would be cut whole is cut before the range is searched: the search
+// is the costly part, and a delivery whose sends are spent would otherwise still search once
+// for every event it delivers.
+BOOL CEntity::IsRangeSendCut(void)
+{
+  const INDEX iSentWhile = _iHandledEvent;
+  return iSentWhile >= 0 && IsCut(NULL, iSentWhile, _aseSentEvents[iSentWhile].sev_iChain + 1);
+}
+
 void CEntity::HandleSentEvents(void)
 {
   CSetFPUPrecision FPUPrecision(FPT_24);
   const BOOL bPredicting = _pNetwork->IsPredicting();
   _ctSendsInDelivery = 0;
   _ctCutsLookedAt = 0;
+  _ctCutsTold = 0;
+  _bSpentCutLookedAt = FALSE;
   // the count is read anew: entries sent meanwhile are delivered in this call
   for (INDEX iEvent = 0; iEvent < _aseSentEvents.Count(); iEvent++) {
     // a handler's sends may move the storage: nothing of the entry is held across the call
@@ -164,11 +203,4 @@ void CEntity::HandleSentEvents(void)
     sev.sev_peeEvent = NULL;
   }
   _aseSentEvents.PopAll();
-  if (_ctCutsTold > 0) {
-    for (INDEX i = 0; i < _ctCutsTold; i++) {
-      _astrCutsBefore[i] = _astrCutsTold[i];
-    }
-    _ctCutsBefore = _ctCutsTold;
-    _ctCutsTold = 0;
-  }
 }

@@ -4,6 +4,7 @@
 #include <Engine/Graphics/DepthCheck.h>
 #include <Engine/Base/Statistics_internal.h>
 #include <Engine/Graphics/DrawPort.h>
+#include <Engine/Graphics/GfxDevice_internal.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/Raster.h>
 #include <Engine/Math/Functions.h>
@@ -67,7 +68,7 @@ void UpdateDepthPointsVisibility(const CDrawPort *pdp, INDEX iSlot, DepthInfo *p
     }
     // the device counts rows from the bottom
     FLOAT fDepth = 0.0f;
-    gfxReadDepthBuffer(di.di_pixI, pixRasterHeight - di.di_pixJ - 1, 1, 1, &fDepth);
+    devReadDepthBuffer(di.di_pixI, pixRasterHeight - di.di_pixJ - 1, 1, 1, &fDepth);
     di.di_bVisible = fDepth > di.di_fDepth;
   }
   _sfStats.StopTimer(CStatForm::STI_GFXAPI);

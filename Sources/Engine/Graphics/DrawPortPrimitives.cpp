@@ -7,6 +7,7 @@
 #include <Engine/Base/Memory.h>
 #include <Engine/Graphics/Bitmap.h>
 #include <Engine/Graphics/DrawPort_internal.h>
+#include <Engine/Graphics/GfxDevice_internal.h>
 #include <Engine/Graphics/ImageInfo.h>
 #include <Engine/Graphics/Raster.h>
 #include <Engine/Math/Geometry.h>
@@ -23,7 +24,7 @@ static BOOL UsingOpenGL(void)
 // Rows of the device run bottom-up.
 void CDrawPort::SetScissor(INDEX pixLeft, INDEX pixTop, INDEX pixWidth, INDEX pixHeight) const
 {
-  gfxSetScissor(pixLeft, dp_pRaster->ra_pixHeight - pixTop - pixHeight, pixWidth, pixHeight);
+  devSetScissor(pixLeft, dp_pRaster->ra_pixHeight - pixTop - pixHeight, pixWidth, pixHeight);
 }
 
 void CDrawPort::RestoreScissor(void) const
@@ -71,7 +72,7 @@ void CDrawPort::Fill(INDEX pixI, INDEX pixJ, INDEX pixWidth, INDEX pixHeight, CO
     return;
   }
   SetScissor(dp_pixLeft + pixI, dp_pixTop + pixJ, pixWidth, pixHeight);
-  gfxClearColorBuffer(colAdjusted);
+  devClearColorBuffer(colAdjusted);
   RestoreScissor();
 }
 
@@ -103,7 +104,7 @@ void CDrawPort::Fill(COLOR col) const
   }
   const COLOR colAdjusted = DP_AdjustColor(col);
   if (UsingOpenGL()) {
-    gfxClearColorBuffer(colAdjusted);
+    devClearColorBuffer(colAdjusted);
   }
 }
 
@@ -117,7 +118,7 @@ void CDrawPort::FillZBuffer(INDEX pixI, INDEX pixJ, INDEX pixWidth, INDEX pixHei
     return;
   }
   SetScissor(dp_pixLeft + pixI, dp_pixTop + pixJ, pixWidth, pixHeight);
-  gfxClearDepthBuffer(fDepth);
+  devClearDepthBuffer(fDepth);
   RestoreScissor();
 }
 
@@ -125,7 +126,7 @@ void CDrawPort::FillZBuffer(FLOAT fDepth) const
 {
   gfxEnableDepthWrite();
   if (UsingOpenGL()) {
-    gfxClearDepthBuffer(fDepth);
+    devClearDepthBuffer(fDepth);
   }
 }
 
@@ -145,15 +146,15 @@ static void DrawOnePoint(FLOAT fX, FLOAT fY, FLOAT fZ, BOOL b3D, COLOR col, FLOA
   if (!UsingOpenGL()) {
     return;
   }
-  gfxSetPointSize(fSize);
-  gfxBegin(GFX_POINTS);
-  gfxSetVertexColor(&gcol.r);
+  devSetPointSize(fSize);
+  devBegin(GFX_POINTS);
+  devSetVertexColor(&gcol.r);
   if (b3D) {
-    gfxAddVertex3(fX, fY, fZ);
+    devAddVertex3(fX, fY, fZ);
   } else {
-    gfxAddVertex2(fX, fY);
+    devAddVertex2(fX, fY);
   }
-  gfxEnd();
+  devEnd();
 }
 
 void CDrawPort::DrawPoint(INDEX pixI, INDEX pixJ, COLOR col, INDEX pixRadius) const
@@ -182,11 +183,11 @@ void CDrawPort::DrawLine3D(FLOAT3D v0, FLOAT3D v1, COLOR col) const
   if (!UsingOpenGL()) {
     return;
   }
-  gfxBegin(GFX_LINES);
-  gfxSetVertexColor(&gcol.r);
-  gfxAddVertex3(v0(1), v0(2), v0(3));
-  gfxAddVertex3(v1(1), v1(2), v1(3));
-  gfxEnd();
+  devBegin(GFX_LINES);
+  devSetVertexColor(&gcol.r);
+  devAddVertex3(v0(1), v0(2), v0(3));
+  devAddVertex3(v1(1), v1(2), v1(3));
+  devEnd();
 }
 
 // 2D lines, each from (x0, y0) with u = 0 to (x1, y1) with u = the pattern span. A pattern is
@@ -209,15 +210,15 @@ static void DrawLines2D(const FLOAT (*afLines)[4], INDEX ctLines, COLOR col, ULO
   }
   const GFXColor gcol = DP_ToGFXColor(DP_AdjustColor(col));
   if (UsingOpenGL()) {
-    gfxBegin(GFX_LINES);
-    gfxSetVertexColor(&gcol.r);
+    devBegin(GFX_LINES);
+    devSetVertexColor(&gcol.r);
     for (INDEX iLine = 0; iLine < ctLines; iLine++) {
-      gfxSetVertexTexCoord(0.0f, 0.0f);
-      gfxAddVertex2(afLines[iLine][0], afLines[iLine][1]);
-      gfxSetVertexTexCoord(fSpan, 0.0f);
-      gfxAddVertex2(afLines[iLine][2], afLines[iLine][3]);
+      devSetVertexTexCoord(0.0f, 0.0f);
+      devAddVertex2(afLines[iLine][0], afLines[iLine][1]);
+      devSetVertexTexCoord(fSpan, 0.0f);
+      devAddVertex2(afLines[iLine][2], afLines[iLine][3]);
     }
-    gfxEnd();
+    devEnd();
   }
   if (bPattern) {
     gfxSetTextureFiltering(iFilter, iAnisotropy);
@@ -286,10 +287,10 @@ void CDrawPort::GrabScreen(CImageInfo &iiGrabbed, INDEX iGrabZBuffer) const
     return;
   }
   const INDEX pixX = dp_pixLeft, pixY = dp_pRaster->ra_pixHeight - dp_pixTop - pixHeight;
-  gfxReadColorBuffer(pixX, pixY, pixWidth, pixHeight, pubPicture);
+  devReadColorBuffer(pixX, pixY, pixWidth, pixHeight, pubPicture);
   if (bAlpha) {
     FLOAT *pfDepth = (FLOAT *)AllocMemory(ctPixels * (INDEX)sizeof(FLOAT));
-    gfxReadDepthBuffer(pixX, pixY, pixWidth, pixHeight, pfDepth);
+    devReadDepthBuffer(pixX, pixY, pixWidth, pixHeight, pfDepth);
     // each byte is written over its own float or one already read
     UBYTE *pubAlpha = (UBYTE *)pfDepth;
     for (INDEX i = 0; i < ctPixels; i++) {

@@ -432,13 +432,6 @@ static void SetColorArray(BOOL bOn)
 static void ogl_EnableColorArray(void) { SetColorArray(TRUE); }
 static void ogl_DisableColorArray(void) { SetColorArray(FALSE); }
 
-// For a display that draws behind the arrays' backs, whatever the cache believes.
-static void ogl_DisableColorArrayNow(void)
-{
-  GFX_bColorArray = FALSE;
-  pglDisableClientState(GL_COLOR_ARRAY);
-}
-
 static void ogl_SetColorArray(GFXColor *pcol)
 {
   SetColorArray(TRUE);
@@ -504,87 +497,6 @@ static void ogl_SetColorMask(ULONG ulColorMask)
   pglColorMask(bR, bG, bB, bA);
 }
 
-static void ogl_SetViewport(INDEX pixX, INDEX pixY, INDEX pixWidth, INDEX pixHeight)
-{
-  pglViewport(pixX, pixY, pixWidth, pixHeight);
-  pglScissor(pixX, pixY, pixWidth, pixHeight);
-}
-
-static void ogl_SetScissor(INDEX pixX, INDEX pixY, INDEX pixWidth, INDEX pixHeight)
-{
-  pglScissor(pixX, pixY, pixWidth, pixHeight);
-}
-
-static void ogl_ClearColorBuffer(COLOR col)
-{
-  pglClearColor((col >> 24 & 0xFF) / 255.0f, (col >> 16 & 0xFF) / 255.0f, (col >> 8 & 0xFF) / 255.0f, 1.0f);
-  pglClear(GL_COLOR_BUFFER_BIT);
-}
-
-static void ogl_ClearDepthBuffer(FLOAT fDepth)
-{
-  pglClearDepth(fDepth);
-  pglClearStencil(0);
-  pglClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-}
-
-static void ogl_ReadColorBuffer(INDEX pixX, INDEX pixY, INDEX pixWidth, INDEX pixHeight, UBYTE *pubRGB)
-{
-  pglReadPixels(pixX, pixY, pixWidth, pixHeight, GL_RGB, GL_UNSIGNED_BYTE, pubRGB);
-}
-
-static void ogl_ReadDepthBuffer(INDEX pixX, INDEX pixY, INDEX pixWidth, INDEX pixHeight, FLOAT *pfDepth)
-{
-  pglReadPixels(pixX, pixY, pixWidth, pixHeight, GL_DEPTH_COMPONENT, GL_FLOAT, pfDepth);
-}
-
-static void ogl_DisableMultisample(void)
-{
-  pglDisable(GL_MULTISAMPLE_3DFX);
-}
-
-static void ogl_Begin(GfxPrimitive ePrimitive)
-{
-  static const GLenum aePrimitives[] = {GL_POINTS, GL_LINES, GL_TRIANGLE_STRIP};
-  if (ePrimitive < GFX_POINTS || ePrimitive > GFX_TRIANGLE_STRIP) {
-    return;
-  }
-  pglBegin(aePrimitives[ePrimitive - GFX_POINTS]);
-}
-
-static void ogl_End(void) { pglEnd(); }
-static void ogl_SetPointSize(FLOAT fSize) { pglPointSize(fSize); }
-static void ogl_SetVertexColor(const UBYTE *pubRGBA) { pglColor4ubv(pubRGBA); }
-static void ogl_SetVertexTexCoord(FLOAT fU, FLOAT fV) { pglTexCoord2f(fU, fV); }
-static void ogl_AddVertex2(FLOAT fX, FLOAT fY) { pglVertex2f(fX, fY); }
-static void ogl_AddVertex3(FLOAT fX, FLOAT fY, FLOAT fZ) { pglVertex3f(fX, fY, fZ); }
-static void ogl_AddArrayVertex(INDEX iVertex) { pglArrayElement(iVertex); }
-
-// Neither this nor the texture transforms pass through the modulation's cache.
-static void ogl_SetTextureBlendMode(BOOL bBlend)
-{
-  pglTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, bBlend ? GL_BLEND : GL_MODULATE);
-}
-
-static void ogl_BeginTextureTransform(void)
-{
-  pglMatrixMode(GL_TEXTURE);
-}
-
-static void ogl_SetTextureTransform(FLOAT fScaleU, FLOAT fScaleV, FLOAT fOffsetU, FLOAT fOffsetV)
-{
-  pglLoadIdentity();
-  pglScalef(fScaleU, fScaleV, 0.0f);
-  pglTranslatef(fOffsetU, fOffsetV, 0.0f);
-}
-
-static void ogl_EndTextureTransform(void)
-{
-  pglLoadIdentity();
-  pglMatrixMode(GL_MODELVIEW);
-}
-
-
 // The empty functions: one for every pointer without arguments, one for each other signature.
 // They write nothing, not even their output arguments.
 static void none_void(void) {}
@@ -607,16 +519,6 @@ static void none_SetColorArray(GFXColor *) {}
 static void none_DrawElements(INDEX, INDEX *) {}
 static void none_SetConstantColor(COLOR) {}
 static void none_SetColorMask(ULONG) {}
-static void none_Rectangle(INDEX, INDEX, INDEX, INDEX) {}
-static void none_ReadColor(INDEX, INDEX, INDEX, INDEX, UBYTE *) {}
-static void none_ReadDepth(INDEX, INDEX, INDEX, INDEX, FLOAT *) {}
-static void none_Float(FLOAT) {}
-static void none_Float2(FLOAT, FLOAT) {}
-static void none_Float3(FLOAT, FLOAT, FLOAT) {}
-static void none_Float4(FLOAT, FLOAT, FLOAT, FLOAT) {}
-static void none_Begin(GfxPrimitive) {}
-static void none_SetVertexColor(const UBYTE *) {}
-static void none_Index(INDEX) {}
 
 // Each pointer by the part of its name after gfx, with its empty function, in the table's order.
 #define GFX_TABLE(GFX_POINTER) \
@@ -661,31 +563,11 @@ static void none_Index(INDEX) {}
   GFX_POINTER(SetConstantColor, none_SetConstantColor) \
   GFX_POINTER(EnableColorArray, none_void) \
   GFX_POINTER(DisableColorArray, none_void) \
-  GFX_POINTER(DisableColorArrayNow, none_void) \
   GFX_POINTER(Finish, none_void) \
   GFX_POINTER(LockArrays, none_void) \
   GFX_POINTER(EnableTruform, none_void) \
   GFX_POINTER(DisableTruform, none_void) \
-  GFX_POINTER(SetColorMask, none_SetColorMask) \
-  GFX_POINTER(SetViewport, none_Rectangle) \
-  GFX_POINTER(SetScissor, none_Rectangle) \
-  GFX_POINTER(ClearColorBuffer, none_SetConstantColor) \
-  GFX_POINTER(ClearDepthBuffer, none_Float) \
-  GFX_POINTER(ReadColorBuffer, none_ReadColor) \
-  GFX_POINTER(ReadDepthBuffer, none_ReadDepth) \
-  GFX_POINTER(DisableMultisample, none_void) \
-  GFX_POINTER(Begin, none_Begin) \
-  GFX_POINTER(End, none_void) \
-  GFX_POINTER(SetPointSize, none_Float) \
-  GFX_POINTER(SetVertexColor, none_SetVertexColor) \
-  GFX_POINTER(SetVertexTexCoord, none_Float2) \
-  GFX_POINTER(AddVertex2, none_Float2) \
-  GFX_POINTER(AddVertex3, none_Float3) \
-  GFX_POINTER(AddArrayVertex, none_Index) \
-  GFX_POINTER(SetTextureBlendMode, none_Index) \
-  GFX_POINTER(BeginTextureTransform, none_void) \
-  GFX_POINTER(SetTextureTransform, none_Float4) \
-  GFX_POINTER(EndTextureTransform, none_void)
+  GFX_POINTER(SetColorMask, none_SetColorMask)
 
 // Callable from the moment the library loads: nothing may draw through a null pointer.
 #define GFX_DEFINE(name, none) decltype(gfx##name) gfx##name = none;

@@ -1,10 +1,12 @@
 #pragma once
 // The drawing-state table: every part of the engine that draws sets the device's state through
-// these 66 pointers, never through OpenGL itself, so that no caller tests which API runs.
+// these 46 pointers, never through OpenGL itself, so that no caller tests which API runs.
 // With no API they point at functions that do nothing. The OpenGL versions keep the device's
 // state in the GFX_ globals and leave out calls that would not change it while
 // gap_bOptimizeStateChanges is set. Beside the table: texture binding, upload and filtering,
-// the flushing of the common arrays as quads or elements, the line pattern and TruForm.
+// the flushing of the common arrays as quads or elements, the line pattern and TruForm. What
+// the graphics library's own drawing needs of the device beyond the table (viewport, clears,
+// read-backs, single vertices) is its internal module, GfxDevice_internal.h, not exported.
 
 #include <Engine/Base/Types.h>
 
@@ -24,8 +26,6 @@ enum GfxComp {
 enum GfxFace { GFX_FACE_NONE = 61, GFX_FACE_FRONT = 62, GFX_FACE_BACK = 63, GFX_FACE_CW = 64, GFX_FACE_CCW = 65 };
 enum GfxWrap { GFX_WRAP_REPEAT = 81, GFX_WRAP_CLAMP = 82 };
 enum GfxPolyMode { GFX_POLY_FILL = 91, GFX_POLY_LINE = 92, GFX_POLY_POINT = 93 };
-// What vertices given one at a time make.
-enum GfxPrimitive { GFX_POINTS = 101, GFX_LINES = 102, GFX_TRIANGLE_STRIP = 103 };
 
 // Vertex records of the arrays the table draws; the padding keeps the device's strides.
 struct GFXVertex4 { FLOAT x, y, z; ULONG shade; FLOAT pad; };   // 20 bytes, x, y, z used
@@ -121,34 +121,11 @@ ENGINE_API extern void (*gfxDrawElements)(INDEX ctElements, INDEX *pidx);
 ENGINE_API extern void (*gfxSetConstantColor)(COLOR col);
 ENGINE_API extern void (*gfxEnableColorArray)(void);
 ENGINE_API extern void (*gfxDisableColorArray)(void);
-ENGINE_API extern void (*gfxDisableColorArrayNow)(void);   // on the device too when the cache has it off
 ENGINE_API extern void (*gfxFinish)(void);
 ENGINE_API extern void (*gfxLockArrays)(void);
 ENGINE_API extern void (*gfxEnableTruform)(void);
 ENGINE_API extern void (*gfxDisableTruform)(void);
 ENGINE_API extern void (*gfxSetColorMask)(ULONG ulColorMask);
-// The frame buffer, in device pixels with rows counted from the bottom.
-ENGINE_API extern void (*gfxSetViewport)(INDEX pixX, INDEX pixY, INDEX pixWidth, INDEX pixHeight); // the scissor too
-ENGINE_API extern void (*gfxSetScissor)(INDEX pixX, INDEX pixY, INDEX pixWidth, INDEX pixHeight);
-ENGINE_API extern void (*gfxClearColorBuffer)(COLOR col);      // to the opaque colour, within the scissor
-ENGINE_API extern void (*gfxClearDepthBuffer)(FLOAT fDepth);   // the stencil to 0 with it
-ENGINE_API extern void (*gfxReadColorBuffer)(INDEX pixX, INDEX pixY, INDEX pixWidth, INDEX pixHeight, UBYTE *pubRGB);
-ENGINE_API extern void (*gfxReadDepthBuffer)(INDEX pixX, INDEX pixY, INDEX pixWidth, INDEX pixHeight, FLOAT *pfDepth);
-ENGINE_API extern void (*gfxDisableMultisample)(void);        // the multisample buffers' blending, each frame
-// Vertices given one at a time: points, lines and the debugging displays.
-ENGINE_API extern void (*gfxBegin)(GfxPrimitive ePrimitive);
-ENGINE_API extern void (*gfxEnd)(void);
-ENGINE_API extern void (*gfxSetPointSize)(FLOAT fSize);
-ENGINE_API extern void (*gfxSetVertexColor)(const UBYTE *pubRGBA); // for the vertices that follow
-ENGINE_API extern void (*gfxSetVertexTexCoord)(FLOAT fU, FLOAT fV); // for the vertex that follows
-ENGINE_API extern void (*gfxAddVertex2)(FLOAT fX, FLOAT fY);
-ENGINE_API extern void (*gfxAddVertex3)(FLOAT fX, FLOAT fY, FLOAT fZ);
-ENGINE_API extern void (*gfxAddArrayVertex)(INDEX iVertex);   // a vertex of the arrays set last
-// The model renderer's texture passes.
-ENGINE_API extern void (*gfxSetTextureBlendMode)(BOOL bBlend); // the texture blends toward the environment colour, else modulates
-ENGINE_API extern void (*gfxBeginTextureTransform)(void);     // the transforms that follow move texture coordinates
-ENGINE_API extern void (*gfxSetTextureTransform)(FLOAT fScaleU, FLOAT fScaleV, FLOAT fOffsetU, FLOAT fOffsetV); // offset, then scale
-ENGINE_API extern void (*gfxEndTextureTransform)(void);       // texture coordinates as given again; back to the view
 
 ENGINE_API void GFX_SetFunctionPointers(INDEX eAPI);   // 0: OpenGL's functions, else the empty ones
 

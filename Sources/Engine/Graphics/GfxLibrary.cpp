@@ -7,6 +7,7 @@
 #include <Engine/Base/Statistics_internal.h>
 #include <Engine/Graphics/Adapter.h>
 #include <Engine/Graphics/DrawPort.h>
+#include <Engine/Graphics/GfxDevice_internal.h>
 #include <Engine/Graphics/Raster.h>
 #include <Engine/Graphics/GfxProfile.h>
 #include <Engine/Graphics/Texture.h>
@@ -320,7 +321,7 @@ BOOL CGfxLibrary::LockDrawPort(CDrawPort *pdpToLock)
       const INDEX pixRasterH = dp.dp_pRaster->ra_pixHeight;
       const INDEX x = dp.dp_pixClipLeft, y = pixRasterH - 1 - dp.dp_pixClipBottom;
       const INDEX w = dp.dp_pixClipRight - dp.dp_pixClipLeft + 1, h = dp.dp_pixClipBottom - dp.dp_pixClipTop + 1;
-      gfxSetViewport(x, y, w, h);
+      devSetViewport(x, y, w, h);
     }
     GFX_ulLastDrawPortID = ulID;
   }
@@ -470,7 +471,7 @@ void CGfxLibrary::SwapBuffers(CViewPort *pvpToSwap)
 
   if ((gl_ulFlags & GLF_EXT_TBUFFER) && gl_ctTBufferBuffers >= 2) {
     gl_iTBufferIndex = (gl_iTBufferIndex > 0 ? gl_iTBufferIndex : gl_ctTBufferBuffers) - 1;
-    gfxDisableMultisample();
+    devDisableMultisample();
   }
   if (gfx_bClearScreen) {
     pvpToSwap->vp_Raster.ra_dpMain.Fill(0x000000FF);

@@ -25,7 +25,6 @@
 namespace {
 
 const INDEX TGA_HEADER = 18;
-const UBYTE TGA_TOPLEFT = 0x20;   // the descriptor of a picture stored from its top-left corner
 const INDEX PCX_HEADER = 128;
 // Sides beyond these are no picture a texture or a grab could use.
 const INDEX MAX_SIDE = 16384;
@@ -351,17 +350,16 @@ void CImageInfo::SaveTGA_t(const CTFileName &fnmFile) const
   const INDEX ctFileBytes = TGA_HEADER + ctPixels * ctBytesPerPixel;
   UBYTE *pubFile = (UBYTE *)AllocMemory(ctFileBytes);
   memset(pubFile, 0, TGA_HEADER);
-  // plain true colour from the top-left corner (descriptor bit 5), rows as the image holds them:
-  // some readers (ImageMagick 6 among them) lay a file's rows out in file order and only note a
-  // bottom-left origin, so a picture stored from the bottom would show there upside down
+  // plain true colour from the bottom-left corner: the descriptor stays 0 and the bottom row
+  // comes first (a reader that keeps rows in file order, as ImageMagick 6 does, notes the
+  // origin, and turns the picture upright when asked to orient it)
   pubFile[2] = 2;
   pubFile[12] = (UBYTE)ii_pixWidth;
   pubFile[13] = (UBYTE)(ii_pixWidth >> 8);
   pubFile[14] = (UBYTE)ii_pixHeight;
   pubFile[15] = (UBYTE)(ii_pixHeight >> 8);
   pubFile[16] = (UBYTE)ii_iBitsPerPixel;
-  pubFile[17] = TGA_TOPLEFT;
-  memcpy(pubFile + TGA_HEADER, ii_pubPicture, (size_t)ctPixels * ctBytesPerPixel);
+  FlipBitmap(ii_pubPicture, pubFile + TGA_HEADER, ii_pixWidth, ii_pixHeight, BMF_UPSIDEDOWN, ctBytesPerPixel == 4);
   SwapRedAndBlue(pubFile + TGA_HEADER, ctPixels, ctBytesPerPixel);
   try {
     CTFileStream strmFile;

@@ -30,7 +30,7 @@ public:
   void Write_t(CTStream *outFile) const;                // "CTII" chunk
   INDEX GetGfxFileInfo_t(const CTFileName &fnmFile);    // PCX_FILE or TGA_FILE with the header's sizes, or UNSUPPORTED_FILE
   void LoadTGA_t(const CTFileName &fnmFile);            // replaces the image; uncompressed or run-length true colour
-  void SaveTGA_t(const CTFileName &fnmFile) const;      // uncompressed, top row first
+  void SaveTGA_t(const CTFileName &fnmFile) const;      // uncompressed, bottom row first (descriptor 0)
   void LoadPCX_t(const CTFileName &fnmFile);            // replaces the image; one byte a plane, palette unused
   void LoadAnyGfxFormat_t(const CTFileName &fnmFile);   // PCX or TGA by what the file holds
   void ExpandEdges(INDEX ctPasses);                     // opaque colours grown into transparent pixels

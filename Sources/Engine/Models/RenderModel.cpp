@@ -2,6 +2,7 @@
 
 #include <Engine/Models/RenderModel_internal.h>
 #include <Engine/Graphics/DrawPort.h>
+#include <Engine/Graphics/GfxDevice_internal.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Math/FPUPrecision.h>
 
@@ -168,7 +169,7 @@ void RenderWireframeBox(const FLOAT3D &vMin, const FLOAT3D &vMax, COLOR col)
   gfxDisableAlphaTest();
   gfxDisableTexture();
   const UBYTE aubColor[4] = {(UBYTE)(col >> 24), (UBYTE)(col >> 16), (UBYTE)(col >> 8), (UBYTE)col};
-  gfxSetVertexColor(aubColor);
+  devSetVertexColor(aubColor);
   // corners 0..3 go round the bottom, 4..7 round the top above them
   FLOAT3D avCorners[8];
   for (INDEX i = 0; i < 8; i++) {
@@ -178,12 +179,12 @@ void RenderWireframeBox(const FLOAT3D &vMin, const FLOAT3D &vMax, COLOR col)
   }
   static const INDEX aiEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 4}, {1, 5},
                                        {2, 6}, {3, 7}, {4, 5}, {5, 6}, {6, 7}, {7, 4}};
-  gfxBegin(GFX_LINES);
+  devBegin(GFX_LINES);
   for (const INDEX *piEdge : aiEdges) {
     for (INDEX iEnd = 0; iEnd < 2; iEnd++) {
       const FLOAT3D &v = avCorners[piEdge[iEnd]];
-      gfxAddVertex3(v(1), v(2), v(3));
+      devAddVertex3(v(1), v(2), v(3));
     }
   }
-  gfxEnd();
+  devEnd();
 }

@@ -6,6 +6,7 @@
 #include <Engine/Models/ModelData.h>
 #include <Engine/Models/ModelVertices.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/GfxDevice_internal.h>
 #include <Engine/Network/Network.h>
 
 #include <cmath>
@@ -103,7 +104,7 @@ static void NextStripColor(void)
 {
   const COLOR col = _acol[_icol];
   const UBYTE aub[4] = {(UBYTE)(col >> 24), (UBYTE)(col >> 16), (UBYTE)(col >> 8), (UBYTE)col};
-  gfxSetVertexColor(aub);
+  devSetVertexColor(aub);
   _icol = (_icol + 1) % 32;
 }
 
@@ -115,32 +116,32 @@ static void DrawStrips(INDEX ctElements, const INDEX *pai)
   if (_pGfx->gl_eCurrentAPI != GAT_OGL) {
     return;
   }
-  gfxDisableColorArrayNow();
+  devDisableColorArrayNow();
   gfxDisableTexture();
   NextStripColor();
-  gfxBegin(GFX_TRIANGLE_STRIP);
+  devBegin(GFX_TRIANGLE_STRIP);
   INDEX iLast0 = -1, iLast1 = -1, iPlace = 0;
   for (INDEX iElement = 0; iElement + 2 < ctElements; iElement += 3) {
     const INDEX *piV = pai + iElement;
     const BOOL bGoesOn = (iPlace & 1) ? (piV[0] == iLast1 && piV[1] == iLast0) : (piV[0] == iLast0 && piV[1] == iLast1);
     if (bGoesOn) {
-      gfxAddArrayVertex(piV[2]);
+      devAddArrayVertex(piV[2]);
       iPlace++;
       iLast0 = iLast1;
       iLast1 = piV[2];
     } else {
-      gfxEnd();
+      devEnd();
       NextStripColor();
-      gfxBegin(GFX_TRIANGLE_STRIP);
-      gfxAddArrayVertex(piV[0]);
-      gfxAddArrayVertex(piV[1]);
-      gfxAddArrayVertex(piV[2]);
+      devBegin(GFX_TRIANGLE_STRIP);
+      devAddArrayVertex(piV[0]);
+      devAddArrayVertex(piV[1]);
+      devAddArrayVertex(piV[2]);
       iPlace = 1;
       iLast0 = piV[1];
       iLast1 = piV[2];
     }
   }
-  gfxEnd();
+  devEnd();
 }
 
 void FlushElements(INDEX ctElements, INDEX *pai)

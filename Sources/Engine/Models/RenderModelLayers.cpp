@@ -9,6 +9,7 @@
 #include <Engine/Graphics/Color.h>
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/GfxDevice_internal.h>
 
 #include <cmath>
 
@@ -98,13 +99,13 @@ void RenderBumpLayer(CModelObject &mo, CRenderModel &rm)
   RenderOneSide(rm, 1, SRF_BUMP);
   RenderOneSide(rm, 0, SRF_BUMP);
   gfxSetTexCoordArray(_atexSrfBase.sa_pElements, FALSE);
-  gfxSetTextureBlendMode(TRUE);
+  devSetTextureBlendMode(TRUE);
   gfxEnableBlend();
   gfxBlendFunc(GFX_ONE, GFX_ONE);
   gfxDisableDepthWrite();
   RenderOneSide(rm, 1, SRF_BUMP);
   RenderOneSide(rm, 0, SRF_BUMP);
-  gfxSetTextureBlendMode(FALSE);
+  devSetTextureBlendMode(FALSE);
   _bHasBump = TRUE;
 }
 

@@ -7,6 +7,7 @@
 #include <Engine/Models/ModelObject.h>
 #include <Engine/Models/ModelRenderPrefs.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/GfxDevice_internal.h>
 
 // One colour on every surface that has triangles and is not invisible. Unlike the layers'
 // walks this one goes past such surfaces, and it ignores the colour masks.
@@ -79,7 +80,7 @@ void CModelObject::RenderPatches_View(CRenderModel &rm)
   gfxEnableBlend();
   gfxBlendFunc(GFX_SRC_ALPHA, GFX_ONE_MINUS_SRC_ALPHA);
   gfxDisableAlphaTest();
-  gfxBeginTextureTransform();
+  devBeginTextureTransform();
   gfxSetColorArray(_acolSrfBase.sa_pElements);
   INDEX iEntry = 0;
   for (INDEX iPatch = 0; iPatch < MAX_TEXTUREPATCHES; iPatch++) {
@@ -100,11 +101,11 @@ void CModelObject::RenderPatches_View(CRenderModel &rm)
       } else {
         ptdPatch->SetAsCurrent(mp.mp_toTexture.GetFrame());
       }
-      gfxSetTextureTransform(fW / ptdPatch->td_mexWidth / mp.mp_fStretch, fH / ptdPatch->td_mexHeight / mp.mp_fStretch,
+      devSetTextureTransform(fW / ptdPatch->td_mexWidth / mp.mp_fStretch, fH / ptdPatch->td_mexHeight / mp.mp_fStretch,
                              -mp.mp_mexPositionX / fW, -mp.mp_mexPositionY / fH);
       gfxSetTexCoordArray(_atexSrfBase.sa_pElements, FALSE);
     }
     iEntry++;
   }
-  gfxEndTextureTransform();
+  devEndTextureTransform();
 }

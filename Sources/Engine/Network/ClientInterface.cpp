@@ -96,8 +96,9 @@ BOOL CClientInterface::SendTo(const void *pv, SLONG slSize, const CAddress &adrA
   // the packets are made now, so their sequences are those of the moment of sending; a held
   // message gets its link time only when it is released
   const BOOL bHold = bReliable && !ci_bClientLocal && (IsReliableInFlight() || !ci_pbHeldOutputBuffer.IsEmpty());
+  const SLONG ctPackets = slSize <= MAX_PACKET_SIZE ? 1 : (slSize + MAX_PACKET_SIZE - 1) / MAX_PACKET_SIZE;
   if (bHold && !ci_pbHeldOutputBuffer.IsEmpty()
-   && (ci_ctHeldMessages >= MAX_HELD_MESSAGES || ci_pbHeldOutputBuffer.pb_slSize + slSize > MAX_HELD_BYTES)) {
+   && (SLONG(ci_pbHeldOutputBuffer.pb_ulNumOfPackets) + ctPackets) * SLONG(sizeof(CPacket)) > MAX_HELD_BYTES) {
     ci_bHeldOverflow = TRUE;
     return FALSE;
   }

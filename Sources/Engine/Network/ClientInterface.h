@@ -40,10 +40,11 @@ public:
   // search through thousands
   static const ULONG MAX_WAITING_UNRELIABLE = 256;
   static const INDEX MAX_ACKNOWLEDGES = MAX_PACKET_SIZE / 4; // sequences one acknowledgement carries
-  // what may wait behind a reliable message: a peer that acknowledges nothing must not make
-  // the held messages grow for ever (a first message is always held, whatever its size)
-  static const INDEX MAX_HELD_MESSAGES = 64;
-  static const SLONG MAX_HELD_BYTES = 256 * 1024;
+  // what may wait behind a reliable message, in the memory its packets take: a peer that
+  // acknowledges nothing must not make the held messages grow for ever, while honest output of
+  // many short messages (an admin command's lines) is held whole; a first message is always
+  // held, whatever its size
+  static const SLONG MAX_HELD_BYTES = 1024 * 1024;
 
   CClientInterface(void);                  // free, not local
   ~CClientInterface(void);

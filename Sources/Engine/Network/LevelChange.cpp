@@ -166,13 +166,17 @@ void CNetworkLibrary::ChangeLevel_internal(void)
   }
 
   if (nl_bServing) {
-    // the clients start anew in the new level: no checks of the old one, nothing heard yet, and
-    // a still action for every player that keeps where it looks
+    // the clients start anew in the new level: no checks of the old one, and a still action for
+    // every player that keeps where it looks. Their silence counts from the end of the change,
+    // which this machine spent loading while their messages waited unread: each has the whole
+    // time-out to load the level too. A client that died before the change is never heard
+    // again and goes when the time-out runs out; with no time it would stay for ever.
     CServer &srv = *nl_psrvServer;
     srv.srv_aSyncChecks.Clear();
+    const CTimerValue tvChanged = _pTimer->GetHighPrecisionTimer();
     for (INDEX iSocket = 0; iSocket < srv.srv_aSockets.Count(); iSocket++) {
       CSessionSocket &sso = srv.srv_aSockets[iSocket];
-      sso.sso_tvLastHeard = CTimerValue(SQUAD(-1));
+      sso.sso_tvLastHeard = tvChanged;
       sso.sso_tmNewestSync = -1.0f;
     }
     for (INDEX iBuffer = 0; iBuffer < srv.srv_aPlayerBuffers.Count(); iBuffer++) {

@@ -43,6 +43,7 @@ static void FreshSocket(CSessionSocket &sso)
   sso.sso_tvRequestsSince = CTimerValue(SQUAD(0));
   sso.sso_iLevelOffered = -1;
   sso.sso_bStateAsked = FALSE;
+  sso.sso_ulListCRC = 0;
 }
 
 CSessionSocket::CSessionSocket(void)

@@ -49,6 +49,7 @@ public:
   CTimerValue sso_tvRequestsSince;   // start of that second
   INDEX sso_iLevelOffered;           // the session's level count the last connection reply named; -1 none
   BOOL sso_bStateAsked;              // the client asked for the state during a level change
+  ULONG sso_ulListCRC;               // CRC of the file list the client was sent last
 
   CSessionSocket(void);              // free, last heard -1, limits 2, 4000, 1000
   ~CSessionSocket(void);             // the stream goes with it

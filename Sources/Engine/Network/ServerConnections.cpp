@@ -319,12 +319,20 @@ void CServer::CheckClient(INDEX iClient)
 
   // a slot that falls silent before its game stream is on (never asking for a session, or an
   // observer that only took the reply) is not kept for ever: the connection time-out above
-  // needs the stream, and the late-sync kick a synchronisation check
+  // needs the stream, and the late-sync kick a synchronisation check. A joining client says
+  // nothing while an answer of ours reaches it (a state at a slow rate takes minutes) and while
+  // it loads the level, so only silence with nothing of ours in flight counts; one admitted
+  // has the time-out of a connected client, one never admitted that of a connection.
   if (iClient != 0 && !sso.sso_bStreamOn) {
     const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-    if (sso.sso_tvQuietSince.tv_llValue == 0) {
+    BOOL bAnswering = FALSE;
+    for (INDEX i = 0; i < CR_COUNT; i++) {
+      bAnswering |= ci.IsSequenceOutstanding(sso.sso_aulAnswerTail[i]);
+    }
+    const FLOAT tmTimeout = sso.sso_bInUse ? net_tmDisconnectTimeout : net_tmConnectionTimeout;
+    if (sso.sso_tvQuietSince.tv_llValue == 0 || bAnswering) {
       sso.sso_tvQuietSince = tvNow;
-    } else if ((tvNow - sso.sso_tvQuietSince).GetSeconds() > net_tmConnectionTimeout) {
+    } else if ((tvNow - sso.sso_tvQuietSince).GetSeconds() > tmTimeout) {
       const CTString strClient = _cmiComm.Server_GetClientName(iClient);
       if (sso.sso_bInUse) {
         CPrintF(TranslateConst("Server: Client '%s' disconnected.\n", 0), (const char *)strClient);

@@ -110,6 +110,7 @@ void CServer::SendFileList(INDEX iClient)
   const SLONG slSize = strm.GetStreamSize();
   _pNetwork->SendToClientReliable(iClient, strm);
   AnswerSent(iClient, CR_FILELIST);
+  srv_aSockets[iClient].sso_ulListCRC = _pNetwork->nl_ulFilesCRC;
   CPrintF(TranslateConst("Server: Sent CRC challenge to '%s' (%dk)\n", 0),
           (const char *)_cmiComm.Server_GetClientName(iClient), slSize / 1024);
 }
@@ -175,7 +176,11 @@ void CServer::HandleFileCRC(INDEX iClient, CNetworkMessage &nm)
     SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
     return;
   }
-  if (ulCRC != _pNetwork->nl_ulFilesCRC) {
+  // the client checked the list it was sent: a level change since then made another, which it
+  // could not know of, while the state it holds is of the level before, and the game stream
+  // takes it into the new one
+  const BOOL bSentList = sso.sso_aulAnswerTail[CR_FILELIST] != 0 && ulCRC == sso.sso_ulListCRC;
+  if (ulCRC != _pNetwork->nl_ulFilesCRC && !bSentList) {
     SendDisconnectMessage(iClient, TRANS("Wrong CRC check."));
     return;
   }

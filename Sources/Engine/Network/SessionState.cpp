@@ -51,6 +51,7 @@ CSessionState::CSessionState(void)
   sst_fRealTimeFactor = 1.0f;
   // no session runs yet, which counts as inside a tick
   sst_bInTick = TRUE;
+  sst_bMistimingTold = FALSE;
 }
 
 ULONG CSessionState::Rnd(void)

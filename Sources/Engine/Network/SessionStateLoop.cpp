@@ -397,7 +397,10 @@ void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
   case MSG_SEQ_ALLACTIONS: {
     FLOAT tmPacket = 0.0f;
     nmMessage >> tmPacket;
-    if (fabsf(tmPacket - sst_tmLastProcessedTick - CTimer::TickQuantum) >= CTimer::TickQuantum / 10.0f) {
+    // told once a session: far into a long game the float time steps unevenly at every tick
+    if (fabsf(tmPacket - sst_tmLastProcessedTick - CTimer::TickQuantum) >= CTimer::TickQuantum / 10.0f
+     && !sst_bMistimingTold) {
+      sst_bMistimingTold = TRUE;
       CPrintF(TRANS("Session state: Mistimed MSG_ALLACTIONS: Last received tick %g, this tick %g\n"),
               sst_tmLastProcessedTick, tmPacket);
     }

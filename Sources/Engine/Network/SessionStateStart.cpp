@@ -44,6 +44,7 @@ static void ResetRunningState(CSessionState &ses)
   ses.sst_fRealTimeFactor = 1.0f;
   ses.sst_bWaitAllPlayers = FALSE;
   ses.sst_apeEvents.PopAll();
+  ses.sst_bMistimingTold = FALSE;
 }
 
 // The time-out setting in milliseconds; read at every pass, so it may change during a wait.

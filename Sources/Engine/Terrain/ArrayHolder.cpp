@@ -4,9 +4,6 @@
 #include <Engine/Terrain/Terrain.h>
 #include <Engine/Terrain/TerrainMisc.h>
 
-#include <algorithm>
-#include <cstring>
-
 namespace {
 
 // What GetUsedMemory counts per record: the holder, a slot, and an element of each kind.
@@ -34,12 +31,6 @@ void TileLayer::Empty(void)
   tly_avVertices.PopAll();
 }
 
-TileArrays::TileArrays(void)
-  : ta_ptdTopMap(NULL)
-{
-  ta_atlyLayers.SetAllocationStep(8);
-}
-
 void TileArrays::Empty(void)
 {
   for (INDEX i = 0; i < ta_atlyLayers.Count(); i++) {
@@ -53,37 +44,8 @@ void TileArrays::Empty(void)
   ta_atlyLayers.PopAll();
 }
 
-// The storage of a slot's arrays, allocated elements only, one array after another: the
-// slot's own, then each allocated layer's.
-SLONG TileArrays::Touch(SLONG slFrom, SLONG slBytes)
-{
-  SLONG slOffset = 0;
-  auto Part = [&](auto &aArray) {
-    const SLONG slSize = aArray.sa_ctElements * (SLONG)sizeof(aArray.sa_pElements[0]);
-    const SLONG slStart = std::max(slFrom - slOffset, (SLONG)0);
-    const SLONG slEnd = std::min(slFrom + slBytes - slOffset, slSize);
-    if (slStart < slEnd) {
-      memset((UBYTE *)aArray.sa_pElements + slStart, 0, slEnd - slStart);
-    }
-    slOffset += slSize;
-  };
-  Part(ta_avVertices);
-  Part(ta_auvTexCoords);
-  Part(ta_auvShadowMapTC);
-  Part(ta_auvDetailTC);
-  Part(ta_aiIndices);
-  for (INDEX iLayer = 0; iLayer < Allocated(ta_atlyLayers); iLayer++) {
-    TileLayer &tly = ta_atlyLayers.sa_pElements[iLayer];
-    Part(tly.tly_aiIndices);
-    Part(tly.tly_acolColors);
-    Part(tly.tly_auvTexCoords);
-    Part(tly.tly_avVertices);
-  }
-  return slOffset;
-}
-
 CArrayHolder::CArrayHolder(void)
-  : ah_ptrTerrain(NULL), ah_iLod(0), ah_iSpare(-1), ah_slSpareTouched(0)
+  : ah_ptrTerrain(NULL), ah_iLod(0)
 {
   ah_ataArrays.SetAllocationStep(256);
   ah_aiFreeArrays.SetAllocationStep(256);
@@ -99,30 +61,6 @@ INDEX CArrayHolder::GetNewArrays(void)
   if (ah_aiFreeArrays.Count() > 0) {
     return ah_aiFreeArrays.Pop();
   }
-  return AppendArrays();
-}
-
-INDEX CArrayHolder::AddSpareArrays(void)
-{
-  ah_iSpare = AppendArrays();
-  ah_slSpareTouched = 0;
-  ah_aiFreeArrays.Push() = ah_iSpare;
-  return ah_iSpare;
-}
-
-TileArrays *CArrayHolder::GetSpareArrays(void)
-{
-  for (INDEX i = 0; ah_iSpare != -1 && i < ah_aiFreeArrays.Count(); i++) {
-    if (ah_aiFreeArrays[i] == ah_iSpare) {
-      return &ah_ataArrays[ah_iSpare];
-    }
-  }
-  ah_iSpare = -1;
-  return NULL;
-}
-
-INDEX CArrayHolder::AppendArrays(void)
-{
   const INDEX iArrays = ah_ataArrays.Count();
   TileArrays &ta = ah_ataArrays.Push();
   // coarse tiles draw a top map of their own; the coarsest share the terrain's global one
@@ -152,7 +90,6 @@ void CArrayHolder::EmptyArrays(INDEX iArrays)
 
 void CArrayHolder::Clear(void)
 {
-  ah_iSpare = -1;
   ah_ataArrays.Clear();
   ah_aiFreeArrays.Clear();
 }

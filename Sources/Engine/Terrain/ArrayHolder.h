@@ -34,9 +34,8 @@ struct TileArrays {
   CStaticStackArray<TileLayer> ta_atlyLayers;       // level 0: one per terrain layer, in layer order
   CTextureData *ta_ptdTopMap;                       // intermediate levels: the slot's own top map; owned by the terrain
 
-  TileArrays(void);                                 // empty; a terrain's few layers grow their list by 8
+  TileArrays(void) : ta_ptdTopMap(NULL) {}
   void Empty(void);                                 // nothing used, memory and top map kept
-  SLONG Touch(SLONG slFrom, SLONG slBytes);         // writes zeros over that range of its storage; returns the bytes it has
 };
 
 class ENGINE_API CArrayHolder {
@@ -45,16 +44,12 @@ public:
   CStaticStackArray<TileArrays> ah_ataArrays;       // the slots; an index is a tile's handle
   CStaticStackArray<INDEX> ah_aiFreeArrays;         // returned slots, a stack
   INDEX ah_iLod;                                    // level of detail served
-  INDEX ah_iSpare;                                  // a new slot on the free stack whose storage is being touched; -1
-  SLONG ah_slSpareTouched;                          // bytes of its storage touched so far
 
   CArrayHolder(void);                               // empty, steps 256
   ~CArrayHolder(void);                              // Clear
   CArrayHolder &operator=(const CArrayHolder &ahOther) { return *this; } // pools are never copied
 
-  INDEX GetNewArrays(void);                         // a returned slot, else a new one
-  INDEX AddSpareArrays(void);                       // a new slot put on the free stack at once; becomes ah_iSpare
-  TileArrays *GetSpareArrays(void);                 // ah_iSpare while still free; else NULL, and it is forgotten
+  INDEX GetNewArrays(void);                         // a returned slot, else a new one with its top map
   void FreeArrays(INDEX iArrays);                   // emptied and returned; -1 does nothing
   void EmptyArrays(INDEX iArrays);                  // emptied, kept by its tile
   void Clear(void);                                 // every slot and the stack freed
@@ -62,5 +57,4 @@ public:
 
 private:
   CArrayHolder(const CArrayHolder &ahOther);        // not copied
-  INDEX AppendArrays(void);                         // a new slot, with its top map
 };

@@ -268,15 +268,12 @@ void DrawTopMapPass(CTerrainTile &tt, TileArrays &ta, GFXVertex4 *pavVertices)
   const INDEX ctVertices = ta.ta_avVertices.Count();
   const INDEX ctIndices = ta.ta_aiIndices.Count();
   gfxSetTextureWrapping(GFX_WRAP_CLAMP, GFX_WRAP_CLAMP);
-  // a tile whose own top map waits for its bake shows the global one, which lies over the
-  // terrain as its shadow map does
-  const BOOL bGlobal = tt.tt_iLod == tr.te_iMaxTileLod || (tt.tt_ulFlags & TT_TOPMAP_PENDING);
-  BindTexture(bGlobal ? &tr.te_tdGlobalTopMap : ta.ta_ptdTopMap);
+  BindTexture(tt.tt_iLod == tr.te_iMaxTileLod ? &tr.te_tdGlobalTopMap : ta.ta_ptdTopMap);
   gfxEnableAlphaTest();
   gfxDisableBlend();
   GrowConstColors(ctVertices);
   gfxSetVertexArray(pavVertices, ctVertices);
-  gfxSetTexCoordArray(Elements((tt.tt_ulFlags & TT_TOPMAP_PENDING) ? ta.ta_auvShadowMapTC : ta.ta_auvTexCoords), FALSE);
+  gfxSetTexCoordArray(Elements(ta.ta_auvTexCoords), FALSE);
   gfxSetColorArray(Elements(_acolVtxConstColors));
   gfxLockArrays();
   gfxDrawElements(ctIndices, Elements(ta.ta_aiIndices));

@@ -3,14 +3,13 @@
 
 #include <Engine/Terrain/TerrainTile.h>
 
-#include <Engine/Graphics/Texture.h>
 #include <Engine/Math/Functions.h>
 #include <Engine/Terrain/ArrayHolder.h>
 #include <Engine/Terrain/Terrain.h>
 #include <Engine/Terrain/TerrainExtraction.h>
 #include <Engine/Terrain/TerrainLayer.h>
 
-#include <algorithm>
+#include <cstring>
 #include <utility>
 
 FLOAT3D _vViewerAbs(0.0f, 0.0f, 0.0f);
@@ -19,6 +18,77 @@ namespace {
 
 const INDEX SOLID_TRIANGLE = 3 * 255;      // edge values of a triangle without a hole vertex
 const UBYTE OPAQUE = 255;
+
+// Whole allocation steps for a count: the storage that pushing that many grows an array to.
+template<class Type>
+INDEX StepsFor(const CStaticStackArray<Type> &a, INDEX ct)
+{
+  return (ct + a.ssa_ctStep - 1) / a.ssa_ctStep * a.ssa_ctStep;
+}
+
+// A slot that has never held a tile takes its storage at once, where pushing a tile's elements
+// would grow each array a step at a time through every smaller size. Each array gets the whole
+// steps of what a tile of the level surely fills: the grid's vertices with their coordinates and
+// layer colours, a tile layer's four vertices a quad, and above level 0 the grid's triangles.
+// The triangles of level 0, which holes and layer masks thin out, get room for every one of
+// them, and TrimTileIndices cuts that to what the tile filled. So the slot ends with the storage
+// the steps would have given it; the vertices a finer neighbour's border adds grow by steps.
+void ReserveTileArrays(TileArrays &ta, INDEX iLod)
+{
+  const INDEX ctQuads = _ptrTerrain->te_ctQuadsPerTileRow >> iLod;
+  const INDEX ctVertices = (ctQuads + 1) * (ctQuads + 1);
+  const INDEX ctIndices = ctQuads * ctQuads * 6;
+  auto Reserve = [](auto &aArray, INDEX ct) {
+    if (aArray.sa_ctElements == 0) {
+      aArray.New(StepsFor(aArray, ct));
+    }
+  };
+  Reserve(ta.ta_avVertices, ctVertices);
+  Reserve(ta.ta_auvShadowMapTC, ctVertices);
+  Reserve(ta.ta_aiIndices, ctIndices);
+  if (iLod > 0) {
+    Reserve(ta.ta_auvTexCoords, ctVertices);
+    return;
+  }
+  Reserve(ta.ta_auvDetailTC, ctVertices);
+  for (INDEX iLayer = 0; iLayer < ta.ta_atlyLayers.Count(); iLayer++) {
+    TileLayer &tly = ta.ta_atlyLayers[iLayer];
+    Reserve(tly.tly_acolColors, ctVertices);
+    Reserve(tly.tly_aiIndices, ctIndices);
+    if (_ptrTerrain->te_atlLayers[iLayer].tl_ltType == LT_NORMAL) {
+      Reserve(tly.tly_auvTexCoords, ctVertices);
+    } else {
+      Reserve(tly.tly_avVertices, ctQuads * ctQuads * 4);
+      Reserve(tly.tly_auvTexCoords, ctQuads * ctQuads * 4);
+    }
+  }
+}
+
+// An index array reserved for every triangle cut to the whole steps of those it holds (none
+// when it holds none).
+void TrimToSteps(CStaticStackArray<INDEX> &ai)
+{
+  const INDEX ct = ai.Count();
+  const INDEX ctSteps = StepsFor(ai, ct);
+  if (ai.sa_ctElements <= ctSteps) {
+    return;
+  }
+  CStaticStackArray<INDEX> aiTrimmed;
+  if (ct > 0) {
+    aiTrimmed.New(ctSteps);
+    memcpy(&aiTrimmed.Push(ct), &ai[0], ct * sizeof(INDEX));
+  }
+  ai.MoveArray(aiTrimmed);
+}
+
+// The level-0 triangles of a slot that ReserveTileArrays has just reserved.
+void TrimTileIndices(TileArrays &ta)
+{
+  TrimToSteps(ta.ta_aiIndices);
+  for (INDEX iLayer = 0; iLayer < ta.ta_atlyLayers.Count(); iLayer++) {
+    TrimToSteps(ta.ta_atlyLayers[iLayer].tly_aiIndices);
+  }
+}
 
 }  // namespace
 
@@ -94,105 +164,15 @@ void CTerrain::AddTileToRegenQueue(INDEX iTile)
   te_atiTiles[iTile].tt_ulFlags |= TT_REGENERATE;
 }
 
-// Tile top maps baked in one regeneration: texels of bakes that fit the frame's budget. The
-// first bake always runs; the others wait for later frames, their tiles drawn meanwhile from
-// the global top map.
-static const SLONG TOPMAP_TEXELS_A_FRAME = 256 * 256;
-static SLONG _slTopMapTexelsLeft = TOPMAP_TEXELS_A_FRAME;
-static BOOL _bTopMapBaked = FALSE;
-
-// Bakes the tile's top map when the frame's budget allows; otherwise marks it pending.
-static void BakeOrDefer(CTerrain &tr, CTerrainTile &tt)
-{
-  const CTextureData *ptdTopMap = tt.GetTopMap();
-  const SLONG slTexels = ptdTopMap != NULL ? ptdTopMap->GetPixWidth() * ptdTopMap->GetPixHeight() : 0;
-  if (_bTopMapBaked && slTexels > _slTopMapTexelsLeft) {
-    tt.tt_ulFlags |= TT_TOPMAP_PENDING;
-    return;
-  }
-  _bTopMapBaked = TRUE;
-  _slTopMapTexelsLeft -= slTexels;
-  tr.UpdateTopMap(tt.tt_iIndex);
-  tt.tt_ulFlags &= ~(TT_TOPMAP_UPDATE | TT_TOPMAP_PENDING);
-  tr.te_ulFlags |= TR_TOPMAP_CHANGED;
-}
-
-// The first tile that fills a new slot takes a page fault for each page of it, which on a
-// loaded machine costs milliseconds: a level-0 slot holds the tile's full grid and every
-// layer's share, an intermediate one its top map's record besides. When more tiles are within
-// three quarters of a level of a level's range than its pool has slots, one more slot is made
-// ahead, finest level first, in the frames that rebuild and bake nothing: a few of its arrays
-// allocated a frame, then their storage touched a few pages a frame, so that the frame in
-// which a tile reaches the level finds its memory ready (a tile that takes the slot earlier
-// fills the rest itself). Tiles farther away never count, so a pool holds no more slots than
-// the tiles that come that near its level at once. The coarsest level's slots are small.
-static const FLOAT SPARE_LEAD = 0.75f;          // of a level, on either side of a level's range
-static const INDEX SPARE_ARRAYS_A_FRAME = 4;      // each touches a page or two of its own
-static const SLONG SPARE_BYTES_A_FRAME = 8 * 4096;
-
-// How many levels of detail the tile is away from the viewer: its level, and the fraction
-// it is morphed by, before the clamping to the coarsest level.
-static FLOAT LevelsAway(const CTerrain &tr, const CTerrainTile &tt)
-{
-  // from the viewer to the tile's bounding sphere
-  const FLOATaabbox3D &box = tr.te_aqtnNodes[tt.tt_iIndex].qtn_boxBounds;
-  return ((box.Center() - _vViewerAbs).Length() - box.Size().Length() * 0.5f) / tr.te_fDistFactor;
-}
-
-static void PrepareSpareSlot(CTerrain &tr)
-{
-  for (INDEX iLod = 0; iLod < tr.te_iMaxTileLod; iLod++) {
-    CArrayHolder &ah = tr.te_aahArrayHolders[iLod];
-    TileArrays *pta = ah.GetSpareArrays();
-    if (pta == NULL) {
-      continue;
-    }
-    // a free slot holds no layers: they are pushed for the allocation and taken off again
-    if (iLod == 0) {
-      pta->ta_atlyLayers.Push(tr.te_atlLayers.Count());
-    }
-    const INDEX ctAllocated = CTerrainTile::ReserveTileArrays(*pta, iLod, SPARE_ARRAYS_A_FRAME);
-    pta->Empty();
-    if (ctAllocated == 0) {
-      if (pta->Touch(ah.ah_slSpareTouched, SPARE_BYTES_A_FRAME) <= ah.ah_slSpareTouched + SPARE_BYTES_A_FRAME) {
-        ah.ah_iSpare = -1;
-      }
-      ah.ah_slSpareTouched += SPARE_BYTES_A_FRAME;
-    }
-    return;
-  }
-  // (a level is at least two quads a side, so a 32-bit count of them has fewer than 32 levels)
-  INDEX actNear[32] = {0};
-  const INDEX ctLevels = std::min(tr.te_iMaxTileLod, (INDEX)32);
-  for (INDEX iTile = 0; iTile < tr.te_ctTiles; iTile++) {
-    // (clamped before the conversion, which a far viewer would overflow)
-    const FLOAT fLevels = Clamp(LevelsAway(tr, tr.te_atiTiles[iTile]), -1.0f, (FLOAT)ctLevels + 1.0f);
-    const INDEX iLast = std::min((INDEX)(fLevels + SPARE_LEAD), ctLevels - 1);
-    for (INDEX iLod = std::max((INDEX)(fLevels - 1.0f - SPARE_LEAD), (INDEX)0); iLod <= iLast; iLod++) {
-      actNear[iLod] += fLevels > iLod - SPARE_LEAD && fLevels < iLod + 1 + SPARE_LEAD;
-    }
-  }
-  for (INDEX iLod = 0; iLod < ctLevels; iLod++) {
-    if (actNear[iLod] > tr.te_aahArrayHolders[iLod].ah_ataArrays.Count()) {
-      tr.te_aahArrayHolders[iLod].AddSpareArrays();
-      return;
-    }
-  }
-}
-
 // All levels are decided before any tile is rebuilt, so every border is stitched to the level
-// its neighbour takes in the same pass. Top maps left from earlier frames are baked first.
+// its neighbour takes in the same pass, and every tile that changed, with its neighbours, is
+// rebuilt (its top map baked) before the frame is drawn.
 void CTerrain::ReGenerate(void)
 {
   _ptrTerrain = this;
-  _slTopMapTexelsLeft = TOPMAP_TEXELS_A_FRAME;
-  _bTopMapBaked = FALSE;
   for (INDEX iTile = 0; iTile < te_ctTiles; iTile++) {
     CTerrainTile &tt = te_atiTiles[iTile];
     tt.tt_iRequestedLod = tt.CalculateLOD();
-    if ((tt.tt_ulFlags & TT_TOPMAP_PENDING) && tt.tt_iRequestedLod == tt.tt_iLod) {
-      BakeOrDefer(*this, tt);
-    }
   }
   const INDEX ctQueued = te_aiRegenQueue.Count();
   for (INDEX i = 0; i < ctQueued; i++) {
@@ -207,9 +187,6 @@ void CTerrain::ReGenerate(void)
     }
   }
   te_aiRegenQueue.PopAll();
-  if (ctQueued == 0 && !_bTopMapBaked) {
-    PrepareSpareSlot(*this);
-  }
 }
 
 /*----------------------------------------------------------------- level of detail */
@@ -232,7 +209,9 @@ INDEX CTerrainTile::CalculateLOD(void)
   if (tt_ulFlags & TT_FORCE_TOP_LOD) {
     tt_ulFlags &= ~TT_FORCE_TOP_LOD;
   } else {
-    fLevels = LevelsAway(tr, *this);
+    // levels away: from the viewer to the tile's bounding sphere, over the distance factor
+    const FLOATaabbox3D &box = tr.te_aqtnNodes[tt_iIndex].qtn_boxBounds;
+    fLevels = ((box.Center() - _vViewerAbs).Length() - box.Size().Length() * 0.5f) / tr.te_fDistFactor;
   }
   // clamped before the conversion, which a far viewer would overflow
   INDEX iLod = 0;
@@ -261,6 +240,11 @@ void CTerrainTile::ReGenerate(void)
   CTerrain &tr = *_ptrTerrain;
   const INDEX iOldLod = tt_iLod;
   tt_iLod = ChangeTileArrays(tt_iRequestedLod);
+  // a slot that has never held a tile takes its storage at once
+  const BOOL bFreshSlot = GetVertices().sa_ctElements == 0;
+  if (bFreshSlot) {
+    ReserveTileArrays(GetArrays(), tt_iLod);
+  }
 
   const INDEX iStep = 1 << tt_iLod;
   for (INDEX iZ = 0; iZ < tt_ctVtxZ; iZ += iStep) {
@@ -296,16 +280,17 @@ void CTerrainTile::ReGenerate(void)
         ReGenerateTileLayer(iLayer);
       }
     }
+    if (bFreshSlot) {
+      TrimTileIndices(GetArrays());
+    }
   }
 
-  // a pending bake is for the level the tile had: it is decided again for the new one
-  const BOOL bPending = (tt_ulFlags & TT_TOPMAP_PENDING) != 0;
-  tt_ulFlags &= ~TT_TOPMAP_PENDING;
   if (tt_ulFlags & TT_NO_TOPMAP_UPDATE) {
     tt_ulFlags &= ~TT_NO_TOPMAP_UPDATE;
-  } else if (tt_iLod > 0 && tt_iLod < tr.te_iMaxTileLod &&
-             ((tt_ulFlags & TT_TOPMAP_UPDATE) || tt_iLod != iOldLod || bPending)) {
-    BakeOrDefer(tr, *this);
+  } else if (tt_iLod > 0 && tt_iLod < tr.te_iMaxTileLod && ((tt_ulFlags & TT_TOPMAP_UPDATE) || tt_iLod != iOldLod)) {
+    tr.UpdateTopMap(tt_iIndex);
+    tt_ulFlags &= ~TT_TOPMAP_UPDATE;
+    tr.te_ulFlags |= TR_TOPMAP_CHANGED;
   }
 
   if (tt_ulFlags & TT_QUADTREE_UPDATE) {
@@ -336,52 +321,10 @@ INDEX CTerrainTile::ChangeTileArrays(INDEX iLod)
   }
   // an emptied or fresh slot has no layers: level 0 takes one per terrain layer, which keep
   // the storage they had
-  TileArrays &ta = tr.te_aahArrayHolders[iLod].ah_ataArrays[tt_iArrayIndex];
   if (iLod == 0 && tr.te_atlLayers.Count() > 0) {
-    ta.ta_atlyLayers.Push(tr.te_atlLayers.Count());
+    tr.te_aahArrayHolders[0].ah_ataArrays[tt_iArrayIndex].ta_atlyLayers.Push(tr.te_atlLayers.Count());
   }
-  ReserveTileArrays(ta, iLod);
   return iLod;
-}
-
-// A slot that has never held a tile gets at once the storage its arrays grow to when a tile of
-// its level fills them, a layer's triangles as many as the tile's: grown step by step, each
-// array would pass through every smaller size, and a fresh slot would touch several times the
-// memory it keeps in the end. What a finer neighbour's border vertices need beyond that grows
-// by steps as before.
-INDEX CTerrainTile::ReserveTileArrays(TileArrays &ta, INDEX iLod, INDEX ctMostArrays)
-{
-  const INDEX ctQuads = _ptrTerrain->te_ctQuadsPerTileRow >> iLod;
-  const INDEX ctVertices = (ctQuads + 1) * (ctQuads + 1);
-  const INDEX ctIndices = ctQuads * ctQuads * 6;
-  INDEX ctAllocated = 0;
-  auto Reserve = [&](auto &aArray, INDEX ct) {
-    if (aArray.sa_ctElements == 0 && (ctMostArrays < 0 || ctAllocated < ctMostArrays)) {
-      aArray.New((ct + aArray.ssa_ctStep - 1) / aArray.ssa_ctStep * aArray.ssa_ctStep);
-      ctAllocated++;
-    }
-  };
-  Reserve(ta.ta_avVertices, ctVertices);
-  Reserve(ta.ta_auvShadowMapTC, ctVertices);
-  Reserve(ta.ta_aiIndices, ctIndices);
-  if (iLod > 0) {
-    Reserve(ta.ta_auvTexCoords, ctVertices);
-    return ctAllocated;
-  }
-  Reserve(ta.ta_auvDetailTC, ctVertices);
-  for (INDEX iLayer = 0; iLayer < ta.ta_atlyLayers.Count(); iLayer++) {
-    TileLayer &tly = ta.ta_atlyLayers[iLayer];
-    Reserve(tly.tly_aiIndices, ctIndices);
-    Reserve(tly.tly_acolColors, ctVertices);
-    if (_ptrTerrain->te_atlLayers[iLayer].tl_ltType == LT_NORMAL) {
-      Reserve(tly.tly_auvTexCoords, ctVertices);
-    } else {
-      // four vertices of its own a quad
-      Reserve(tly.tly_avVertices, ctQuads * ctQuads * 4);
-      Reserve(tly.tly_auvTexCoords, ctQuads * ctQuads * 4);
-    }
-  }
-  return ctAllocated;
 }
 
 void CTerrainTile::ReleaseTileArrays(void)

@@ -27,7 +27,6 @@ struct TileLayer;
 #define TT_FORCE_TOP_LOD     (1UL << 4)  // level 0 at the next CalculateLOD, whatever the distance
 #define TT_TOPMAP_UPDATE     (1UL << 5)  // bake the top map even when the level stays
 #define TT_BATCHED           (1UL << 6)  // coarsest level, plain borders, no morph: drawn in one batch
-#define TT_TOPMAP_PENDING    (1UL << 7)  // its top map waits for a later frame's bake: drawn from the global one
 
 // Borders, in the order they are stitched and neighbours are kept.
 enum TileBorder { TB_TOP = 0, TB_LEFT = 1, TB_BOTTOM = 2, TB_RIGHT = 3 };
@@ -59,9 +58,6 @@ public:
 
   // the pooled arrays
   INDEX ChangeTileArrays(INDEX iLod);      // a slot of that level, emptied; returns the level
-  // a never-used slot's storage at once, or at most that many of its arrays (all when negative);
-  // returns the arrays allocated
-  static INDEX ReserveTileArrays(TileArrays &ta, INDEX iLod, INDEX ctMostArrays = -1);
   void ReleaseTileArrays(void);            // slot back to its pool
   void EmptyTileArrays(void);              // nothing used, memory kept
   TileArrays &GetArrays(void);             // the slot held

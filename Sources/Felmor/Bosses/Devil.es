@@ -2085,7 +2085,7 @@ procedures:
     m_fIgnoreRange = DEVIL_NEVER;
     SetupLightSource();
     try {
-      m_aoLightAnimation.SetData_t(CTFileName(CTString("Animations\\BasicEffects.ani")));
+      m_aoLightAnimation.SetData_t(CTString(CTFileName::convertFromWin32("Animations\\BasicEffects.ani")));
     } catch (char *strError) {
       WarningMessage(TRANS("Cannot load Animations\\BasicEffects.ani: %s"), strError);
     }

@@ -117,7 +117,7 @@ functions:
   BOOL LoadFont(void)
   {
     try {
-      m_fdCredits.Load_t(CTString(CREDITS_FONT));
+      m_fdCredits.Load_t(CTString(CTFileName::convertFromWin32(CREDITS_FONT)));
       return TRUE;
     } catch (char *strError) {
       CPrintF("%s\n", strError);

@@ -380,7 +380,7 @@ functions:
   {
     if (m_iLightAnimation >= 0) {
       try {
-        m_aoLightAnimation.SetData_t(CTFileName(CTString("Animations\\BasicEffects.ani")));
+        m_aoLightAnimation.SetData_t(CTString(CTFileName::convertFromWin32("Animations\\BasicEffects.ani")));
       } catch (char *strError) {
         WarningMessage(TRANS("Cannot load Animations\\BasicEffects.ani: %s"), strError);
       }

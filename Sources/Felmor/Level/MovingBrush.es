@@ -312,14 +312,20 @@ functions:
   // spin.
   void SetLegRotation(FLOAT fFactor)
   {
+    SetTurn(1.0f, fFactor);
+  }
+  // The same with the spin's direction given too: a spinner blocked at rest turns its spin around.
+  // A marker may have set the speed to 0 since the spin began: then the spin just ends.
+  void SetTurn(FLOAT fSpinFactor, FLOAT fLegFactor)
+  {
     if (m_bSpinning) {
       if (m_fBankingRotationSpeed == 0.0f) {
         m_bSpinning = FALSE;
       } else {
-        SetDesiredRotation(SpinRotation());
+        SetDesiredRotation(SpinRotation() * fSpinFactor);
       }
     } else if (m_fBankingRotationSpeed == 0.0f) {
-      SetDesiredRotation(m_aLegRotation * fFactor);
+      SetDesiredRotation(m_aLegRotation * fLegFactor);
     }
   }
 
@@ -701,11 +707,7 @@ procedures:
       on (ETimer) : { stop; }
     }
     SetDesiredTranslation(m_vLegTranslation);
-    if (m_bSpinning) {
-      SetDesiredRotation(SpinRotation());
-    } else if (m_fBankingRotationSpeed == 0.0f) {
-      SetDesiredRotation(m_aLegRotation);
-    }
+    SetLegRotation(1.0f);
     return;
   }
 
@@ -872,11 +874,7 @@ procedures:
         DamageBlocker(eBlock);
         if (m_ebaAction == BA_BOUNCE) {
           SetDesiredTranslation(-m_vLegTranslation);
-          if (m_bSpinning) {
-            SetDesiredRotation(-SpinRotation());
-          } else if (m_fBankingRotationSpeed == 0.0f) {
-            SetDesiredRotation(-m_aLegRotation);
-          }
+          SetTurn(-1.0f, -1.0f);
           call BounceObstructed();
         }
         resume;

@@ -299,8 +299,9 @@ static void AddGlare(CDrawPort *pdp, COLOR colGlare)
 #define PROPERTYID_ENEMYBASE_ENEMY 0x13603
 #define PROPERTYID_PLAYERVIEW_DISTANCE 0x19303
 
-// A message or hint time that is not due.
-#define MESSAGE_NOTDUE -1.0f
+// A message or hint time that is not due: 0, the time the game starts at, so that an action within
+// the game's first two ticks takes it as a message arrived, and the hint follows a second later.
+#define MESSAGE_NOTDUE 0.0f
 
 static void SetSessionINDEX(INDEX iWord, INDEX iValue)
 {
@@ -516,10 +517,10 @@ INDEX ReadComputerMessages_t(CTStream &strm, CDynamicStackArray<CCompMessageID> 
 
 // Whether an appearance can be had: the default one, or a file of the players' folders (a name
 // that could lead out of them never is).
-static BOOL AppearanceAvailable(const CPlayerSettings &ps)
+static BOOL ChosenAppearanceExists(const CPlayerSettings &ps)
 {
   const CTString strName = ps.GetAppearanceName();
-  if (plr_bOnlyVrem || strName == "") {
+  if (strName == "") {
     return TRUE;
   }
   if (strchr(strName.str_String, '\\') != NULL || strchr(strName.str_String, '/') != NULL ||
@@ -527,6 +528,10 @@ static BOOL AppearanceAvailable(const CPlayerSettings &ps)
     return FALSE;
   }
   return FileExists(ps.GetModelFilename());
+}
+static BOOL AppearanceAvailable(const CPlayerSettings &ps)
+{
+  return plr_bOnlyVrem || ChosenAppearanceExists(ps);
 }
 
 // The text of a player's death by his own hand, another player's or the world's.
@@ -2379,10 +2384,10 @@ functions:
     }
   }
 
-  // Whether the time lies within two ticks of the moment, or past it.
+  // Whether the time lies within two ticks of the moment, before or after it.
   BOOL IsDue(FLOAT tmMoment)
   {
-    return tmMoment >= 0.0f && _pTimer->CurrentTick() >= tmMoment - 2.0f * _pTimer->TickQuantum;
+    return fabsf(_pTimer->CurrentTick() - tmMoment) <= 2.0f * _pTimer->TickQuantum;
   }
 
   // A message that has arrived is announced a second later, once no enemy fights the player.
@@ -3820,7 +3825,9 @@ functions:
   // The gender, which every machine keeps alike, from the appearance the character chose, even
   // where this machine shows every player in the default one (plr_bOnlyVrem): the choice is then
   // read aside. strShown, the name of the appearance shown, loses its prefix. A choice that cannot
-  // be read gives the default appearance's gender, or with bKeep leaves the gender as it was.
+  // be read gives the default appearance's gender, as a machine that shows the choice falls back
+  // to the default; with bKeep a choice that is not there at all, which such a machine refuses
+  // to change to, leaves the gender as it was.
   void ParseGenderOfChoice(CTString &strShown, BOOL bKeep)
   {
     const INDEX iGender = m_iGender;
@@ -3831,7 +3838,7 @@ functions:
     CTString strChosen;
     if (GetChosenAppearanceName(en_pcCharacter, strChosen)) {
       ParseGender(strChosen);
-    } else if (bKeep) {
+    } else if (bKeep && !ChosenAppearanceExists(*GetSettings())) {
       m_iGender = iGender;
     }
   }

@@ -1851,7 +1851,7 @@ functions:
         CTString strName;
         strName.PrintF("Textures\\Interface\\Crosshairs\\Crosshair%d.tex", n);
         try {
-          _toCrosshair.SetData_t(strName);
+          _toCrosshair.SetData_t(CTString(CTFileName::convertFromWin32(strName.str_String)));
         } catch (const char *strError) {
           // not retried until the type changes; nothing is drawn with no texture
           _toCrosshair.SetData(NULL);

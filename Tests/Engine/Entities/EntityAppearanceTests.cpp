@@ -67,15 +67,15 @@ TEST_F(EntityAppearance, MissingResourcesFallBackToTheEditorDefaults)
   pen->InitAsModel();
   for (const char *strModel : {"Models/Empty.mdl", "Models/Missing.mdl"}) {
     pen->SetModel(Fnm(strModel));
-    EXPECT_STREQ(pen->GetModel().str_String, "Models\\Editor\\Axis.mdl") << strModel;
+    EXPECT_STREQ(pen->GetModel().str_String, "Models/Editor/Axis.mdl") << strModel;
   }
   pen->SetModelMainTexture(Fnm("Textures/Missing.tex"));
-  EXPECT_STREQ(pen->GetModelMainTexture().str_String, "Textures\\Editor\\Default.tex");
+  EXPECT_STREQ(pen->GetModelMainTexture().str_String, "Textures/Editor/Default.tex");
   for (const char *strSound : {"Sounds/Empty.wav", "Sounds/Missing.wav"}) {
     CSoundObject so;
     pen->PlaySound(so, Fnm(strSound), SPF_LOOP);
     ASSERT_NE(so.so_psdData, nullptr) << strSound;
-    EXPECT_STREQ(so.so_psdData->GetName().str_String, "Sounds\\Default.wav") << strSound;
+    EXPECT_STREQ(so.so_psdData->GetName().str_String, "Sounds/Default.wav") << strSound;
     EXPECT_EQ(so.so_slFlags, SPF_LOOP | SPF_PLAYING) << strSound;
   }
   EXPECT_STREQ(con_strCapture.str_String, "");
@@ -184,7 +184,8 @@ TEST_F(EntityAppearance, TerrainsAreMadeOnceWithTheirDefaultSize)
   EXPECT_EQ(ptr->te_vStretch, FLOAT3D(1, 50 / 65535.0f, 1));
   EXPECT_EQ(ptr->te_ctQuadsPerTileRow, 32);
   ASSERT_EQ(ptr->te_atlLayers.Count(), 1);
-  EXPECT_STREQ(ptr->GetLayer(0).tl_ptdTexture->GetName().str_String, "Textures/Editor/Default.TEX");
+  // the stock names a file without regard to case: the same texture as the defaults' "Default.tex"
+  EXPECT_STRCASEEQ(ptr->GetLayer(0).tl_ptdTexture->GetName().str_String, "Textures/Editor/Default.TEX");
   EXPECT_EQ(ptr->GetLayer(0).tl_pubMask[257 * 257 - 1], 255);
   EXPECT_EQ(ptr->GetShadowMapWidth(), 256);
   EXPECT_EQ(ptr->GetShadingMapHeight(), 256);

@@ -5,6 +5,7 @@
 
 #include <Engine/Entities/ShadingInfo.h>
 #include <Engine/Physics/CollisionInfo.h>
+#include <Engine/Physics/Movable.h>
 
 #include <cmath>
 #include <vector>
@@ -68,6 +69,39 @@ protected:
     return pen;
   }
   CBrushSector &Sector(CEntity *penRooms, INDEX i) { return penRooms->en_pbrBrush->GetFirstMip()->bm_abscSectors[i]; }
+  // The polygon of a room's sector that faces up.
+  CBrushPolygon *Floor(CEntity *penRooms, INDEX i)
+  {
+    CBrushSector &bsc = Sector(penRooms, i);
+    for (INDEX iPolygon = 0; iPolygon < bsc.bsc_abpoPolygons.Count(); iPolygon++) {
+      if (bsc.bsc_abpoPolygons[iPolygon].bpo_pbplPlane->bpl_plAbsolute.Normal() == FLOAT3D(0, 1, 0)) {
+        return &bsc.bsc_abpoPolygons[iPolygon];
+      }
+    }
+    return NULL;
+  }
+
+  // A started mover of the test library, linked to the sectors around it, with an empty cache
+  // of near polygons.
+  CMovableEntity *Mover(const FLOAT3D &vPosition)
+  {
+    CEntity *pen = Create(m_wo, "Mover");
+    pen->SetPlacement(CPlacement3D(vPosition, ANGLE3D(0, 0, 0)));
+    pen->Initialize(EVoid());
+    physicstest::SetModelBox(pen, Fnm("Models/Body.mdl"), FLOATaabbox3D(FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 2, 0.5f)));
+    pen->FindSectorsAroundEntity();
+    return (CMovableEntity *)pen;
+  }
+  // The polygon or terrain whose light a mover with these near polygons finds, with the point.
+  void FindShading(CMovableEntity *pen, const std::vector<CBrushPolygon *> &apbpoNear)
+  {
+    pen->en_apbpoNearPolygons.PopAll();
+    for (CBrushPolygon *pbpo : apbpoNear) {
+      pen->en_apbpoNearPolygons.Push() = pbpo;
+    }
+    pen->en_ulFlags &= ~ENF_SHADINGVALID;
+    pen->FindShadingInfo();
+  }
 };
 
 TEST_F(EntityPlacement, UnchangedAnglesKeepTheMatrixBitForBit)
@@ -345,6 +379,77 @@ TEST_F(EntityPlacement, ShadingComesFromTheFloorBelow)
   penRooms->SetPlacement(CPlacement3D(FLOAT3D(100, 0, 0), ANGLE3D(0, 0, 0)));
   EXPECT_EQ(Entities(Sector(penRooms, 0)), std::vector<CEntity *>());
   EXPECT_EQ(Sector(penRooms, 0).bsc_boxBoundingBox.Min(), FLOAT3D(100, 0, 0));
+}
+
+// A mover tries the polygons near its path first, and a floor there lights it even in a sector
+// it is not linked to; the polygons of its own sectors are searched only when no near polygon
+// (and no terrain) was found. It stands in the upper room, over the lower one.
+TEST_F(EntityPlacement, AMoverTakesItsShadeFromItsNearPolygonsFirst)
+{
+  CEntity *penRooms = Rooms({FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(10, 10, 10)),
+                             FLOATaabbox3D(FLOAT3D(0, -10, 0), FLOAT3D(10, 0, 10))});
+  CMovableEntity *pen = Mover(FLOAT3D(4, 1, 6));
+  ASSERT_EQ(Sectors(pen), std::vector<CBrushSector *>{&Sector(penRooms, 0)});
+  CBrushPolygon *pbpoUpper = Floor(penRooms, 0), *pbpoLower = Floor(penRooms, 1);
+  ASSERT_NE(pbpoUpper, nullptr);
+  ASSERT_NE(pbpoLower, nullptr);
+  const struct {
+    const char *strCase;
+    std::vector<CBrushPolygon *> apbpoNear;
+    CBrushPolygon *pbpoLit;
+    FLOAT3D vNearPoint;
+  } aCases[] = {
+    {"no near polygon: its sector's floor", {}, pbpoUpper, FLOAT3D(4, 0, 6)},
+    {"the lower room's floor, of a sector it is not in", {pbpoLower}, pbpoLower, FLOAT3D(4, -10, 6)},
+    {"the nearer of two near floors", {pbpoLower, pbpoUpper}, pbpoUpper, FLOAT3D(4, 0, 6)},
+  };
+  for (const auto &c : aCases) {
+    FindShading(pen, c.apbpoNear);
+    CShadingInfo &si = *pen->en_psiShadingInfo;
+    EXPECT_EQ(si.shi_pbpoPolygon, c.pbpoLit) << c.strCase;
+    EXPECT_EQ(si.shi_ptrTerrain, nullptr) << c.strCase;
+    EXPECT_EQ(si.shi_vNearPoint, c.vNearPoint) << c.strCase;
+    EXPECT_EQ(&si.shi_lnInShadingList.GetHead(), &c.pbpoLit->bpo_lhShadingInfos) << c.strCase;
+  }
+}
+
+// A near polygon and a terrain below a mover: the terrain's ray goes no farther than the near
+// polygon found, so a polygon above the terrain lights the mover, and a terrain above the polygon
+// takes the polygon's place. The terrain lies at 0 m, the small room's floor at 0.5 m above it,
+// the large room's 10 m below it.
+TEST_F(EntityPlacement, ANearPolygonAndATerrainBelowAMoverTheNearerLightsIt)
+{
+  terraintest::InstallDefaultLayerTexture();
+  CEntity *penLarge = Rooms({FLOATaabbox3D(FLOAT3D(-10, -10, -10), FLOAT3D(60, 20, 60))});
+  CEntity *penSmall = Rooms({FLOATaabbox3D(FLOAT3D(15, 0.5f, 25), FLOAT3D(25, 5, 35))});
+  CEntity *penTerrain = Create(m_wo, "Machine");
+  penTerrain->InitAsTerrain();
+  penTerrain->SetPlacement(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)));
+  CMovableEntity *pen = Mover(FLOAT3D(20.5f, 2, 30.5f));
+  CBrushPolygon *pbpoAbove = Floor(penSmall, 0), *pbpoBelow = Floor(penLarge, 0);
+  const struct {
+    const char *strCase;
+    CBrushPolygon *pbpoNear;
+    BOOL bTerrain;
+  } aCases[] = {
+    {"a near floor above the terrain", pbpoAbove, FALSE},
+    {"a near floor below the terrain", pbpoBelow, TRUE},
+  };
+  for (const auto &c : aCases) {
+    FindShading(pen, {c.pbpoNear});
+    CShadingInfo &si = *pen->en_psiShadingInfo;
+    if (c.bTerrain) {
+      EXPECT_EQ(si.shi_ptrTerrain, penTerrain->en_ptrTerrain) << c.strCase;
+      EXPECT_EQ(si.shi_pbpoPolygon, nullptr) << c.strCase;
+      EXPECT_LT((si.shi_vNearPoint - FLOAT3D(20.5f, 0, 30.5f)).Length(), 1e-3f) << c.strCase;
+      EXPECT_EQ(&si.shi_lnInShadingList.GetHead(), &penTerrain->en_ptrTerrain->te_lhShadingInfos) << c.strCase;
+    } else {
+      EXPECT_EQ(si.shi_pbpoPolygon, pbpoAbove) << c.strCase;
+      EXPECT_EQ(si.shi_ptrTerrain, nullptr) << c.strCase;
+      EXPECT_EQ(si.shi_vNearPoint, FLOAT3D(20.5f, 0.5f, 30.5f)) << c.strCase;
+      EXPECT_EQ(&si.shi_lnInShadingList.GetHead(), &pbpoAbove->bpo_lhShadingInfos) << c.strCase;
+    }
+  }
 }
 
 // A model standing on a terrain raised above the room's floor takes its light from the

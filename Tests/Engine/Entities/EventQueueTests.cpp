@@ -160,6 +160,13 @@ TEST_F(EventQueueTest, SendsThatNeverEndAreCutWithOneLine)
     EXPECT_EQ(con_strCapture.str_String, std::string("")) << c.strCase;
     EXPECT_EQ(Log(penBystander), "n7 n8 n9 ") << c.strCase;
   }
+  // nor when other cuts came between
+  con_strCapture = "";
+  for (const auto &c : aCases) {
+    Note(c.penFirst, c.iAction, -1000000, c.penOther->en_ulID);
+    CEntity::HandleSentEvents();
+  }
+  EXPECT_EQ(con_strCapture.str_String, std::string(""));
 }
 
 TEST_F(EventQueueTest, CallAndReturnRestoreTheStack)

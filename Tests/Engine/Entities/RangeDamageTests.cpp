@@ -129,6 +129,12 @@ TEST_F(RangeDamage, RangesFindEachEntityOnce)
   CDynamicContainer<CEntity> cen;
   penBorder->FindEntitiesInRange(box, cen, FALSE);
   EXPECT_EQ(cen.Count(), 2);
+  // a result that comes with members takes none of them again, in one sector or two
+  CDynamicContainer<CEntity> cenHeld;
+  cenHeld.Add(penBare);
+  cenHeld.Add(penBorder);
+  penBorder->FindEntitiesInRange(box, cenHeld, FALSE);
+  EXPECT_EQ(cenHeld.Count(), 2);
   EDamage eDamage;
   eDamage.dmtType = DMT_BULLET;
   eDamage.fAmount = 3.0f;

@@ -2,6 +2,7 @@
 // settings, the modes SDL offers, and starting and stopping modes that need no OpenGL.
 
 #include "GfxTestSupport.h"
+#include "../Base/CommandOutput.h"
 
 #include <Engine/Engine.h>
 #include <Engine/Base/Memory.h>
@@ -15,9 +16,14 @@
 #include <Engine/Templates/Stock_CTextureData.h>
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -318,9 +324,29 @@ TEST_F(GfxLibraryTest, AFailedStartLeavesNoAPI)
   con_bNoWarnings = 0;
 }
 
-// The drawing table's pointers, each read as a pointer to a pointer.
-template<class... Pointers>
-std::vector<void **> PointerList(Pointers... pp) { return {reinterpret_cast<void **>(pp)...}; }
+// The drawing table: each pointer by its name, and read as a pointer to a pointer.
+struct DrawingTableEntry {
+  std::string strName;
+  void **ppv;
+};
+#define GFX_ENTRY(name) DrawingTableEntry{#name, reinterpret_cast<void **>(&name)}
+const std::vector<DrawingTableEntry> _ateDrawingTable = {
+    GFX_ENTRY(gfxEnableDepthWrite), GFX_ENTRY(gfxEnableDepthBias), GFX_ENTRY(gfxEnableDepthTest),
+    GFX_ENTRY(gfxEnableAlphaTest), GFX_ENTRY(gfxEnableBlend), GFX_ENTRY(gfxEnableDither), GFX_ENTRY(gfxEnableTexture),
+    GFX_ENTRY(gfxEnableClipping), GFX_ENTRY(gfxEnableClipPlane), GFX_ENTRY(gfxDisableDepthWrite),
+    GFX_ENTRY(gfxDisableDepthBias), GFX_ENTRY(gfxDisableDepthTest), GFX_ENTRY(gfxDisableAlphaTest),
+    GFX_ENTRY(gfxDisableBlend), GFX_ENTRY(gfxDisableDither), GFX_ENTRY(gfxDisableTexture),
+    GFX_ENTRY(gfxDisableClipping), GFX_ENTRY(gfxDisableClipPlane), GFX_ENTRY(gfxBlendFunc), GFX_ENTRY(gfxDepthFunc),
+    GFX_ENTRY(gfxDepthRange), GFX_ENTRY(gfxCullFace), GFX_ENTRY(gfxFrontFace), GFX_ENTRY(gfxClipPlane),
+    GFX_ENTRY(gfxSetOrtho), GFX_ENTRY(gfxSetFrustum), GFX_ENTRY(gfxSetTextureMatrix), GFX_ENTRY(gfxSetViewMatrix),
+    GFX_ENTRY(gfxPolygonMode), GFX_ENTRY(gfxSetTextureWrapping), GFX_ENTRY(gfxSetTextureModulation),
+    GFX_ENTRY(gfxGenerateTexture), GFX_ENTRY(gfxDeleteTexture), GFX_ENTRY(gfxSetVertexArray),
+    GFX_ENTRY(gfxSetNormalArray), GFX_ENTRY(gfxSetTexCoordArray), GFX_ENTRY(gfxSetColorArray),
+    GFX_ENTRY(gfxDrawElements), GFX_ENTRY(gfxSetConstantColor), GFX_ENTRY(gfxEnableColorArray),
+    GFX_ENTRY(gfxDisableColorArray), GFX_ENTRY(gfxFinish), GFX_ENTRY(gfxLockArrays), GFX_ENTRY(gfxEnableTruform),
+    GFX_ENTRY(gfxDisableTruform), GFX_ENTRY(gfxSetColorMask),
+};
+#undef GFX_ENTRY
 
 // A stand-in for the drawing table's texture deletion that records the names it is given.
 std::vector<ULONG> _aulDeleted;
@@ -344,26 +370,15 @@ TEST_F(GfxLibraryTest, WithoutAnAPIModesStartAndStopWithTheEmptyTable)
   EXPECT_EQ(Printed(), "");   // no multimonitor message without OpenGL
 
   // the stop points every one of the 46 pointers back at its empty function
-  const std::vector<void **> appv = PointerList(
-      &gfxEnableDepthWrite, &gfxEnableDepthBias, &gfxEnableDepthTest, &gfxEnableAlphaTest, &gfxEnableBlend,
-      &gfxEnableDither, &gfxEnableTexture, &gfxEnableClipping, &gfxEnableClipPlane,
-      &gfxDisableDepthWrite, &gfxDisableDepthBias, &gfxDisableDepthTest, &gfxDisableAlphaTest,
-      &gfxDisableBlend, &gfxDisableDither, &gfxDisableTexture, &gfxDisableClipping, &gfxDisableClipPlane,
-      &gfxBlendFunc, &gfxDepthFunc, &gfxDepthRange, &gfxCullFace, &gfxFrontFace, &gfxClipPlane, &gfxSetOrtho,
-      &gfxSetFrustum, &gfxSetTextureMatrix, &gfxSetViewMatrix, &gfxPolygonMode, &gfxSetTextureWrapping,
-      &gfxSetTextureModulation, &gfxGenerateTexture, &gfxDeleteTexture, &gfxSetVertexArray,
-      &gfxSetNormalArray, &gfxSetTexCoordArray, &gfxSetColorArray, &gfxDrawElements, &gfxSetConstantColor,
-      &gfxEnableColorArray, &gfxDisableColorArray, &gfxFinish, &gfxLockArrays, &gfxEnableTruform,
-      &gfxDisableTruform, &gfxSetColorMask);
-  ASSERT_EQ(appv.size(), 46u);
+  ASSERT_EQ(_ateDrawingTable.size(), 46u);
   std::vector<void *> apvEmpty;
-  for (void **ppv : appv) {
-    apvEmpty.push_back(*ppv);
-    *ppv = reinterpret_cast<void *>(&RecordDeletion);
+  for (const DrawingTableEntry &te : _ateDrawingTable) {
+    apvEmpty.push_back(*te.ppv);
+    *te.ppv = reinterpret_cast<void *>(&RecordDeletion);
   }
   _pGfx->StopDisplayMode();
-  for (size_t i = 0; i < appv.size(); i++) {
-    EXPECT_EQ(*appv[i], apvEmpty[i]) << i;
+  for (size_t i = 0; i < _ateDrawingTable.size(); i++) {
+    EXPECT_EQ(*_ateDrawingTable[i].ppv, apvEmpty[i]) << _ateDrawingTable[i].strName;
   }
   EXPECT_EQ(_pGfx->gl_ulFlags, GLF_ADJUSTABLEGAMMA);
   // the empty functions leave even their output arguments alone
@@ -373,6 +388,44 @@ TEST_F(GfxLibraryTest, WithoutAnAPIModesStartAndStopWithTheEmptyTable)
   EXPECT_EQ(ulName, 5u);
   EXPECT_TRUE(_aulDeleted.empty());
   EXPECT_TRUE(_bNeedPretouch);   // the shadow maps went with the mode
+}
+
+// The engine library's symbol table holds the drawing table's 46 pointers and no other pointer
+// of the table's kind; the library's own device calls beside the table (dev...) are not in it.
+TEST(DrawingTable, TheLibraryExportsTheTablesPointersAndNoOtherDeviceCall)
+{
+  // the library as loaded (the program holds copies of the pointers it uses, so an address of
+  // one would name the program)
+  void *pvLibrary = dlopen("libDrevna.so", RTLD_LAZY | RTLD_NOLOAD);
+  ASSERT_NE(pvLibrary, nullptr);
+  link_map *plm = NULL;
+  ASSERT_EQ(dlinfo(pvLibrary, RTLD_DI_LINKMAP, &plm), 0);
+  const std::string strLibrary = plm->l_name;
+  dlclose(pvLibrary);
+  std::istringstream issSymbols(CommandOutput("nm -D -C --defined-only '" + strLibrary + "'"));
+  std::set<std::string> setPointers, setDeviceCalls;
+  std::string strLine;
+  while (std::getline(issSymbols, strLine)) {
+    // "address type name"; the table's pointers are initialised data
+    std::istringstream issLine(strLine);
+    std::string strAddress, strType, strName;
+    if (!(issLine >> strAddress >> strType) || !std::getline(issLine >> std::ws, strName)) {
+      continue;
+    }
+    const bool bNamed = strName.size() > 3 && std::isupper((unsigned char)strName[3]);
+    if (bNamed && strName.compare(0, 3, "gfx") == 0 && (strType == "D" || strType == "B")) {
+      setPointers.insert(strName);
+    } else if (bNamed && strName.compare(0, 3, "dev") == 0) {
+      setDeviceCalls.insert(strName);
+    }
+  }
+  std::set<std::string> setTable;
+  for (const DrawingTableEntry &te : _ateDrawingTable) {
+    setTable.insert(te.strName);
+  }
+  ASSERT_EQ(setTable.size(), 46u);
+  EXPECT_EQ(setPointers, setTable);
+  EXPECT_EQ(setDeviceCalls, std::set<std::string>());
 }
 
 TEST_F(GfxLibraryTest, EndingTheDriverForgetsEveryTexture)

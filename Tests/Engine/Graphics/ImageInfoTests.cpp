@@ -106,18 +106,25 @@ void MakePicture(CImageInfo &ii, INDEX pixW, INDEX pixH, INDEX iBits)
   ii.Attach(pub, pixW, pixH, iBits);
 }
 
-// What ImageMagick reads of a picture as it is, without turning it by the origin the file
-// notes: the colour of the top-left pixel as "R,G,B".
-std::string MagickTopLeft(const char *strName)
+// What ImageMagick reads of a picture: the origin the file notes and the colour of the top-left
+// pixel as "R,G,B", with the rows in file order or turned upright by that origin.
+std::string MagickTopLeft(const char *strName, bool bAutoOrient)
 {
-  const std::string strCommand = "convert '" + streamtest::InstallDir() + strName +
-                                 "' -format '%[fx:int(255*p{0,0}.r+0.5)],%[fx:int(255*p{0,0}.g+0.5)],"
+  const std::string strCommand = "convert '" + streamtest::InstallDir() + strName + "'" +
+                                 (bAutoOrient ? " -auto-orient" : "") +
+                                 " -format '%[orientation] %[fx:int(255*p{0,0}.r+0.5)],%[fx:int(255*p{0,0}.g+0.5)],"
                                  "%[fx:int(255*p{0,0}.b+0.5)]' info: 2>&1";
   return CommandOutput(strCommand);
 }
 
-// Saved pictures start at their top-left corner, so that every reader shows them the right way
-// up, even one that lays rows out in file order: ImageMagick's top-left pixel is the image's.
+std::string RgbText(const UBYTE *pub)
+{
+  return std::to_string(pub[0]) + "," + std::to_string(pub[1]) + "," + std::to_string(pub[2]);
+}
+
+// Saved pictures start at their bottom-left corner (descriptor 0): the bottom row comes first.
+// ImageMagick keeps a file's rows in file order and notes the origin, so its top-left pixel is
+// the picture's bottom-left one until it is told to orient the picture.
 TEST_F(ImageFiles, SavedPicturesLoadBack)
 {
   for (INDEX iBits : {24, 32}) {
@@ -131,14 +138,18 @@ TEST_F(ImageFiles, SavedPicturesLoadBack)
     EXPECT_EQ(aubFile[12], 5);
     EXPECT_EQ(aubFile[14], 3);
     EXPECT_EQ(aubFile[16], iBits);
-    EXPECT_EQ(aubFile[17], 0x20) << "top-left origin";
-    // the top row comes first, blue first; and the last row last
-    EXPECT_EQ(aubFile[18], ii.ii_pubPicture[2]);
-    EXPECT_EQ(aubFile[20], ii.ii_pubPicture[0]);
-    EXPECT_EQ(aubFile[aubFile.size() - iBits / 8], ii.ii_pubPicture[(5 * 3 - 1) * iBits / 8 + 2]);
-    const UBYTE *pubTopLeft = ii.ii_pubPicture;
-    EXPECT_EQ(MagickTopLeft(strName.c_str()), std::to_string(pubTopLeft[0]) + "," + std::to_string(pubTopLeft[1]) +
-                                                "," + std::to_string(pubTopLeft[2]));
+    EXPECT_EQ(aubFile[17], 0) << "bottom-left origin";
+    // each file row is the picture's row from the bottom, blue first
+    const INDEX ctRowBytes = 5 * iBits / 8;
+    for (INDEX iFileRow = 0; iFileRow < 3; iFileRow++) {
+      const UBYTE *pubFile = &aubFile[18 + iFileRow * ctRowBytes];
+      const UBYTE *pubImage = ii.ii_pubPicture + (2 - iFileRow) * ctRowBytes;
+      EXPECT_EQ(pubFile[0], pubImage[2]) << iFileRow;
+      EXPECT_EQ(pubFile[1], pubImage[1]) << iFileRow;
+      EXPECT_EQ(pubFile[2], pubImage[0]) << iFileRow;
+    }
+    EXPECT_EQ(MagickTopLeft(strName.c_str(), false), "BottomLeft " + RgbText(ii.ii_pubPicture + 2 * ctRowBytes));
+    EXPECT_EQ(MagickTopLeft(strName.c_str(), true), "TopLeft " + RgbText(ii.ii_pubPicture));
 
     CImageInfo iiLoaded;
     iiLoaded.LoadAnyGfxFormat_t(Fnm(strName.c_str()));

@@ -375,11 +375,17 @@ TEST_F(ModelRendering, StripsAreShownInTheirColoursAndDrawTheTrianglesWithTheirW
   std::vector<INDEX> aiElements = Elements(md.md_MipInfos[0]);
   mdl_bShowStrips = 1;
   _icol = 30;
+  gfxSetColorArray(NULL);
   FlushElements((INDEX)aiElements.size(), aiElements.data());
   const DrawnStrips ds = ReadStrips();
   EXPECT_EQ(_fgl.Count("glBegin"), _fgl.Count("glEnd"));
   EXPECT_EQ(_fgl.Count("glDrawElements"), 0);
   EXPECT_EQ(_fgl.Count("glDisableClientState", {GL_COLOR_ARRAY}), 1);
+  // the table's cache learns that the colour array went off, so the next one is turned on again
+  EXPECT_FALSE(GFX_bColorArray);
+  _fgl.calls.clear();
+  gfxSetColorArray(NULL);
+  EXPECT_EQ(_fgl.Count("glEnableClientState", {GL_COLOR_ARRAY}), 1);
   // the first strip is opened and closed empty; the others hold the grid's 48 triangles, one
   // strip up each of its 6 columns
   ASSERT_EQ(ds.aaiStrips.size(), 7u);

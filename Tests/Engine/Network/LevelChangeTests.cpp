@@ -267,8 +267,8 @@ TEST_F(LevelChangeTest, ARememberedLevelReturnsAsItWasLeft)
   EXPECT_EQ(m_ses.sst_lhRememberedLevels.Count(), 0);
 }
 
-// The server drops the checks of the old level, hears from no client yet, and gives each active
-// player a still action that keeps where it looks.
+// The server drops the checks of the old level, counts each client's silence from the end of
+// the change, and gives each active player a still action that keeps where it looks.
 TEST_F(LevelChangeTest, AServerStartsItsClientsAnew)
 {
   CServer &srv = *_pNetwork->nl_psrvServer;
@@ -285,11 +285,14 @@ TEST_F(LevelChangeTest, AServerStartsItsClientsAnew)
 
   Tick(0.05f);
   Tick(0.10f);
+  const SQUAD llBefore = _pTimer->GetHighPrecisionTimer().tv_llValue;
   _pNetwork->ChangeLevel_internal();
+  const SQUAD llAfter = _pTimer->GetHighPrecisionTimer().tv_llValue;
 
   EXPECT_EQ(srv.srv_aSyncChecks.Count(), 0);
   for (INDEX i = 0; i < 16; i++) {
-    EXPECT_EQ(srv.srv_aSockets[i].sso_tvLastHeard.tv_llValue, -1) << i;
+    EXPECT_GE(srv.srv_aSockets[i].sso_tvLastHeard.tv_llValue, llBefore) << i;
+    EXPECT_LE(srv.srv_aSockets[i].sso_tvLastHeard.tv_llValue, llAfter) << i;
     EXPECT_EQ(srv.srv_aSockets[i].sso_tmNewestSync, -1.0f) << i;
   }
   for (INDEX i = 0; i < 16; i++) {

@@ -575,27 +575,33 @@ TEST_F(ServerDepartures, PlayersLeaveInSlotOrderWithConsecutiveSequences)
   EXPECT_EQ(st_psrv->GetPlayersCount(), 4);
 }
 
-// A slot that falls silent before its stream is on is freed after the connection time-out,
-// whatever it asked before; one that gets the stream is the disconnect time-out's.
+// A slot that falls silent before its stream is on is freed: one never admitted after the
+// connection time-out, an admitted one after the disconnect time-out, whatever it asked before;
+// one that gets the stream stays past the connection time-out, as the disconnect time-out's.
 TEST_F(ServerDepartures, SlotSilentBeforeItsStreamIsFreed)
 {
+  net_tmConnectionTimeout = 10.0f;
+  net_tmDisconnectTimeout = 20.0f;
   struct {
     const char *strName;
     std::function<ScriptedClient &(void)> fnClient;
+    const FLOAT *ptmTimeout;
     const char *strSays;     // "" the slot stays
   } aCases[] = {
-    {"never asks", [&]() -> ScriptedClient & { return NewClient(); }, "Server: Client '127.0.0.1' never connected, slot freed.\n"},
+    {"never asks", [&]() -> ScriptedClient & { return NewClient(); }, &net_tmConnectionTimeout,
+     "Server: Client '127.0.0.1' never connected, slot freed.\n"},
     {"observer", [&]() -> ScriptedClient & { ConnectOffer o; o.ctPlayers = 0; return Connected(o); },
+     &net_tmDisconnectTimeout, "Server: Client '127.0.0.1' disconnected.\n"},
+    {"player client", [&]() -> ScriptedClient & { return Connected(); }, &net_tmDisconnectTimeout,
      "Server: Client '127.0.0.1' disconnected.\n"},
-    {"player client", [&]() -> ScriptedClient & { return Connected(); }, "Server: Client '127.0.0.1' disconnected.\n"},
-    {"streaming", [&]() -> ScriptedClient & { return Streaming(); }, ""},
+    {"streaming", [&]() -> ScriptedClient & { return Streaming(); }, &net_tmConnectionTimeout, ""},
   };
   for (const auto &c : aCases) {
     nettest::CaptureConsole();
     ScriptedClient &sc = c.fnClient();
     Passes(2);
     ASSERT_TRUE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot)) << c.strName;
-    Advance(net_tmConnectionTimeout - 1.0);
+    Advance(*c.ptmTimeout - 1.0);
     Passes(2);
     EXPECT_TRUE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot)) << c.strName;
     Advance(2.0);
@@ -612,8 +618,39 @@ TEST_F(ServerDepartures, SlotSilentBeforeItsStreamIsFreed)
   }
 }
 
-// Replies the client never acknowledges wait behind the first; past a limit the client is
-// ordered out, and what waits for it goes. Its messages are taken a bounded number a pass.
+// A joining client says nothing while an answer of the server reaches it, however long that
+// takes: its silence counts only once the answer is acknowledged whole.
+TEST_F(ServerDepartures, SilenceCountsOnlyWithNoAnswerOnItsWay)
+{
+  net_tmConnectionTimeout = 2.0f;
+  net_tmDisconnectTimeout = 2.0f;
+  nettest::CaptureConsole();
+  ScriptedClient &sc = NewClient();
+  sc.Send(ConnectRequest(ConnectOffer()));
+  // 4 s with the connection reply unacknowledged: resent, and the slot kept
+  for (INDEX i = 0; i < 80; i++) {
+    Advance(0.05);
+    sc.sc_peer.Pump(FALSE);
+    _cmiComm.Server_Update();
+    st_psrv->HandleAll();
+    _cmiComm.Server_Update();
+  }
+  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
+  EXPECT_TRUE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bInUse);
+  UntilReliable(sc);
+  Passes(2);
+  Advance(1.0);
+  Passes(2);
+  EXPECT_TRUE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
+  Advance(2.0);
+  Passes(2);
+  EXPECT_FALSE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
+  EXPECT_EQ(CountPrinted("Server: Client '127.0.0.1' disconnected.\n"), 1);
+}
+
+// Replies the client never acknowledges wait behind the first, each a packet of its own: many
+// more than an honest reply has lines are held, but past the bound of their memory the client
+// is ordered out, and what waits for it goes.
 TEST_F(ServerDepartures, AClientThatAcknowledgesNothingCannotGrowTheServer)
 {
   ScriptedClient &sc = Streaming();
@@ -625,19 +662,27 @@ TEST_F(ServerDepartures, AClientThatAcknowledgesNothingCannotGrowTheServer)
     st_psrv->HandleAll();
     _cmiComm.Server_Update();
   };
-  for (INDEX i = 0; i < 100; i++) {
-    CNetworkMessage nm(MSG_REQ_REMOTEADMIN);
-    nm << CTString("") << CTString("x");
-    sc.Send(nm, FALSE);
-  }
-  PassWithoutAcknowledging();
-  EXPECT_EQ(CountPrinted("Tried to use remote administration"), 64);
-  EXPECT_EQ(ci.ci_ctHeldMessages, 63);
+  const INDEX ctHeldAtMost = INDEX(CClientInterface::MAX_HELD_BYTES / SLONG(sizeof(CPacket)));
+  ASSERT_GT(ctHeldAtMost, 300);
+  // the requests come a few at a time, as the server takes them
+  auto Ask = [&](INDEX ctRequests) {
+    for (INDEX iSent = 0; iSent < ctRequests; iSent += 16) {
+      for (INDEX i = iSent; i < iSent + 16 && i < ctRequests; i++) {
+        CNetworkMessage nm(MSG_REQ_REMOTEADMIN);
+        nm << CTString("") << CTString("x");
+        sc.sc_peer.sp_ci.Send(nm.nm_pBuffer, nm.nm_slUsed, FALSE);
+      }
+      PassWithoutAcknowledging();
+    }
+  };
+  // the first in flight, the rest held
+  Ask(ctHeldAtMost + 1);
+  EXPECT_EQ(CountPrinted("Tried to use remote administration"), ctHeldAtMost + 1);
+  EXPECT_EQ(ci.ci_ctHeldMessages, ctHeldAtMost);
   EXPECT_EQ(CountPrinted("ordered to disconnect: Protocol violation"), 0);
+  Ask(1);
   PassWithoutAcknowledging();
-  EXPECT_EQ(CountPrinted("Tried to use remote administration"), 100);
-  EXPECT_EQ(ci.ci_ctHeldMessages, 64);
-  PassWithoutAcknowledging();
+  EXPECT_EQ(CountPrinted("Tried to use remote administration"), ctHeldAtMost + 2);
   EXPECT_EQ(CountPrinted("Client '127.0.0.1' ordered to disconnect: Protocol violation\n"), 1);
   EXPECT_LE(ci.ci_ctHeldMessages, 1);
   EXPECT_FALSE(ci.ci_bHeldOverflow);

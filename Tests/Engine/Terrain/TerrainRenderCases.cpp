@@ -1127,10 +1127,6 @@ TEST_F(TerrainRenderTest, AMaskEditOnAMiddleLevelTileRebakesTheGlobalTopMapWithT
   CAnyProjection3D apr = View(FLOAT3D(4, 10, 52), 0, 0);
   Render(tr, apr);
   ASSERT_EQ(tr.te_atiTiles[0].tt_iLod, 1);
-  // the tiles that came to level 1 together get their top maps one a frame
-  for (INDEX iFrame = 0; iFrame < tr.te_ctTiles; iFrame++) {
-    Render(tr, apr);
-  }
 
   const INDEX ctGlobalBakes = ctGlobalTopMaps, ctTileBakes = ctGeneratedTopMaps;
   Rect rc = {1, 3, 1, 3};
@@ -1151,44 +1147,37 @@ TEST_F(TerrainRenderTest, AMaskEditOnAMiddleLevelTileRebakesTheGlobalTopMapWithT
   EXPECT_FALSE(tr.te_ulFlags & TR_UPDATE_TOPMAP);
 }
 
-// Tile top maps of 256 x 256 texels: one bake fills a frame's budget. The tiles that come to
-// level 1 together get their maps one a frame, the others drawn from the global top map, with
-// the coordinates that lay it over the whole terrain, until theirs is baked.
-TEST_F(TerrainRenderTest, TileTopMapsWaitForTheirBakeOnTheGlobalMap)
+// The tiles that come to level 1 together each get their own top map (256 x 256 texels) baked
+// in the regeneration of that render, before the frame is drawn, and are drawn with it: its
+// texture bound, laid over the tile alone. The next render, with no level changed, bakes none.
+TEST_F(TerrainRenderTest, EveryTileTopMapIsBakedInTheRegenerationThatNeedsIt)
 {
   CTerrain tr;
   Make(tr, 33, 8);
   CAnyProjection3D apr = View(FLOAT3D(4, 10, 52), 0, 0);
-  auto Pending = [&]() {
-    INDEX ct = 0;
-    for (INDEX i = 0; i < tr.te_ctTiles; i++) {
-      ct += (tr.te_atiTiles[i].tt_ulFlags & TT_TOPMAP_PENDING) != 0;
-    }
-    return ct;
-  };
   const INDEX ctBakes = ctGeneratedTopMaps;
   Render(tr, apr);
+  std::set<double> setBound;
+  for (size_t iDraw : At("glDrawElements")) {
+    setBound.insert(BoundBefore(iDraw));
+  }
   INDEX ctMiddle = 0;
-  for (INDEX i = 0; i < tr.te_ctTiles; i++) {
-    ctMiddle += tr.te_atiTiles[i].tt_iLod == 1;
+  for (INDEX iTile = 0; iTile < tr.te_ctTiles; iTile++) {
+    CTerrainTile &tt = tr.te_atiTiles[iTile];
+    if (tt.tt_iLod != 1) {
+      continue;
+    }
+    ctMiddle++;
+    const TileArrays &ta = tr.te_aahArrayHolders[1].ah_ataArrays[tt.tt_iArrayIndex];
+    ASSERT_NE(ta.ta_ptdTopMap, nullptr) << iTile;
+    EXPECT_NE(ta.ta_ptdTopMap->td_ulName, 0u) << iTile;
+    EXPECT_EQ(setBound.count(ta.ta_ptdTopMap->td_ulName), 1u) << iTile;
+    // the tile's own coordinates: its first vertex at the top map's corner
+    EXPECT_EQ(ta.ta_auvTexCoords[0].u, 0.0f) << iTile;
+    EXPECT_EQ(ta.ta_auvTexCoords[0].v, 0.0f) << iTile;
   }
   ASSERT_GE(ctMiddle, 3);
-  EXPECT_EQ(ctGeneratedTopMaps - ctBakes, 1);
-  EXPECT_EQ(Pending(), ctMiddle - 1);
-  for (INDEX iTile = 0; iTile < tr.te_ctTiles; iTile++) {
-    const CTerrainTile &tt = tr.te_atiTiles[iTile];
-    if (tt.tt_ulFlags & TT_TOPMAP_PENDING) {
-      const TileArrays &ta = tr.te_aahArrayHolders[tt.tt_iLod].ah_ataArrays[tt.tt_iArrayIndex];
-      // the shadow map's coordinates: the tile's part of the whole terrain
-      EXPECT_EQ(ta.ta_auvShadowMapTC[0].u, tt.tt_iMapX * 8 / 32.0f) << iTile;
-      EXPECT_EQ(ta.ta_auvShadowMapTC[0].v, tt.tt_iMapZ * 8 / 32.0f) << iTile;
-    }
-  }
-  for (INDEX iFrame = 1; iFrame < ctMiddle; iFrame++) {
-    Render(tr, apr);
-    EXPECT_EQ(ctGeneratedTopMaps - ctBakes, iFrame + 1);
-    EXPECT_EQ(Pending(), ctMiddle - 1 - iFrame);
-  }
+  EXPECT_EQ(ctGeneratedTopMaps - ctBakes, ctMiddle);
   Render(tr, apr);
   EXPECT_EQ(ctGeneratedTopMaps - ctBakes, ctMiddle);
 }

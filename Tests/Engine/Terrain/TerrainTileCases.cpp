@@ -605,50 +605,60 @@ TEST_F(TerrainTileTest, PoolsStopGrowingWhenTheViewerComesBack)
   EXPECT_EQ(Memory(), aslGrown);
 }
 
-// Slots for the tiles that come within reach of level 0 are made ahead, in the frames that
-// rebuild nothing, with the storage a level-0 tile and each layer's share fill: the frame in
-// which those tiles reach level 0 grows no pool and allocates nothing.
-TEST_F(TerrainTileTest, LevelZeroSlotsAreMadeAheadOfTheTilesThatReachIt)
+// Pools that one regeneration fills from nothing: each tile takes a slot of its level and fills
+// it once, so each array holds the whole steps of 256 its pushes grew it to, and each pool holds
+// a slot for each tile at its level and no other; frames that change nothing add none. The
+// second layer shows around one vertex only: its share of a tile is the few triangles there.
+TEST_F(TerrainTileTest, PoolsHoldTheStepsTheirTilesPushedAndNoSlotAhead)
 {
   CTerrain tr;
-  Make(tr, 257, 32);
-  tr.AddLayer_t(streamtest::Fnm(ATLAS_TEXTURE), LT_TILE, FALSE);
-  tr.AddLayer_t(streamtest::Fnm(terraintex::DEFAULT_TEXTURE), LT_NORMAL, FALSE);
+  Make(tr, 257, 32, [](INDEX x, INDEX z) { return UWORD((x * 31 + z * 17) % 40); });
+  CTerrainLayer &tl = tr.AddLayer_t(streamtest::Fnm(terraintex::DEFAULT_TEXTURE), LT_NORMAL, FALSE);
+  tl.tl_pubMask[128 + 128 * 257] = 255;
   tr.ReBuildTerrain(TRUE);
-  CArrayHolder &ah = tr.te_aahArrayHolders[0];
-  // over the corner of four tiles, 20 m above the height at which they reach level 0
-  const FLOAT3D vLow(128, 40, 128), vHigh(128, 60, 128);
-  _vViewerAbs = vHigh;
-  tr.ReGenerate();
-  for (INDEX iTile = 0; iTile < tr.te_ctTiles; iTile++) {
-    EXPECT_GT(tr.te_atiTiles[iTile].tt_iLod, 0);
-  }
-  for (INDEX i = 0; i < 1000; i++) {
+  // the quadtree's build lent one level-0 slot to every tile in turn: start from no slot at all
+  tr.te_aahArrayHolders[0].Clear();
+  _vViewerAbs = FLOAT3D(128, 10, 128);
+  for (INDEX iFrame = 0; iFrame < 100; iFrame++) {
     tr.ReGenerate();
   }
-  const INDEX ctSlots = ah.ah_ataArrays.Count();
-  const SLONG slMemory = ah.GetUsedMemory();
-  EXPECT_EQ(ah.ah_aiFreeArrays.Count(), ctSlots);
-  EXPECT_LT(ctSlots, tr.te_ctTiles / 2);
-  for (INDEX iSlot = 0; iSlot < ctSlots; iSlot++) {
-    const TileArrays &ta = ah.ah_ataArrays[iSlot];
-    EXPECT_GE(ta.ta_avVertices.sa_ctElements, 33 * 33) << iSlot;
-    EXPECT_GE(ta.ta_aiIndices.sa_ctElements, 32 * 32 * 6) << iSlot;
-    ASSERT_GE(ta.ta_atlyLayers.sa_ctElements, 3) << iSlot;
-    EXPECT_GE(ta.ta_atlyLayers[1].tly_avVertices.sa_ctElements, 32 * 32 * 4) << iSlot;
-    EXPECT_GE(ta.ta_atlyLayers[1].tly_acolColors.sa_ctElements, 33 * 33) << iSlot;
-    EXPECT_GE(ta.ta_atlyLayers[2].tly_aiIndices.sa_ctElements, 32 * 32 * 6) << iSlot;
-  }
 
-  _vViewerAbs = vLow;
-  tr.ReGenerate();
-  INDEX ctLevel0 = 0;
-  for (INDEX iTile = 0; iTile < tr.te_ctTiles; iTile++) {
-    ctLevel0 += tr.te_atiTiles[iTile].tt_iLod == 0;
+  auto Steps = [](INDEX ct) { return SLONG((ct + 255) / 256 * 256); };
+  for (INDEX iLod = 0; iLod <= tr.te_iMaxTileLod; iLod++) {
+    INDEX ctTiles = 0;
+    for (INDEX iTile = 0; iTile < tr.te_ctTiles; iTile++) {
+      ctTiles += tr.te_atiTiles[iTile].tt_iLod == iLod;
+    }
+    ASSERT_GT(ctTiles, 0) << iLod;
+    CArrayHolder &ah = tr.te_aahArrayHolders[iLod];
+    EXPECT_EQ(ah.ah_ataArrays.Count(), ctTiles) << iLod;
+    EXPECT_EQ(ah.ah_aiFreeArrays.sa_ctElements, 0) << iLod;
+    // 40 the pool, 100 an allocated slot, and per allocated element 20 a vertex, 8 a coordinate
+    // pair, 4 an index or a colour
+    SLONG slExpected = 40 + Steps(ctTiles) * 100;
+    for (INDEX iSlot = 0; iSlot < ah.ah_ataArrays.Count(); iSlot++) {
+      const TileArrays &ta = ah.ah_ataArrays[iSlot];
+      slExpected += Steps(ta.ta_avVertices.Count()) * 20 + Steps(ta.ta_aiIndices.Count()) * 4;
+      slExpected += (Steps(ta.ta_auvTexCoords.Count()) + Steps(ta.ta_auvShadowMapTC.Count()) +
+                     Steps(ta.ta_auvDetailTC.Count())) * 8;
+      for (INDEX iLayer = 0; iLayer < ta.ta_atlyLayers.Count(); iLayer++) {
+        const TileLayer &tly = ta.ta_atlyLayers[iLayer];
+        slExpected += (Steps(tly.tly_aiIndices.Count()) + Steps(tly.tly_acolColors.Count())) * 4;
+        slExpected += Steps(tly.tly_auvTexCoords.Count()) * 8 + Steps(tly.tly_avVertices.Count()) * 20;
+      }
+    }
+    EXPECT_EQ(ah.GetUsedMemory(), slExpected) << iLod;
   }
-  EXPECT_EQ(ctLevel0, 4);
-  EXPECT_EQ(ah.ah_ataArrays.Count(), ctSlots);
-  EXPECT_EQ(ah.GetUsedMemory(), slMemory);
+  // the second layer's share: the few triangles at its vertex, in the four tiles that meet there
+  INDEX ctLayerIndices = 0;
+  for (INDEX iTile = 0; iTile < tr.te_ctTiles; iTile++) {
+    CTerrainTile &tt = tr.te_atiTiles[iTile];
+    if (tt.tt_iLod == 0) {
+      ctLayerIndices += tt.GetTileLayers()[1].tly_aiIndices.Count();
+    }
+  }
+  EXPECT_GT(ctLayerIndices, 0);
+  EXPECT_LE(ctLayerIndices, 8 * 3);
 }
 
 /*----------------------------------------------------------------- the quadtree after edits */

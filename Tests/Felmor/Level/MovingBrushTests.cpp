@@ -564,6 +564,41 @@ TEST_F(LegTest, ABouncingSpinnerKeepsTurningItsWay)
   }
 }
 
+// A spinner stopped at a marker that set its spin's speed to 0 rests still spinning: a block then
+// ends the spin, as a leg's set-up does, instead of turning around a spin of no speed (360 / 0
+// degrees a second), and the bounce that follows turns it by its leg's turn.
+TEST_F(LegTest, ASpinStoppedByItsMarkerEndsAtABlock)
+{
+  Route(2.0f, FALSE);
+  Link(m_penM3, m_penM1);
+  Property<BOOL>(m_penM3, MK(4)) = TRUE;   // "Stop moving"
+  Property<FLOAT>(m_penM3, MK(8)) = 0.0f;
+  CMovingBrush *pen = Brush(At(FLOAT3D(0, 0, 0)), m_penM1, [](CEntity *pen) {
+    P<FLOAT>(pen, MB(18)) = 4.0f;
+    P<INDEX>(pen, MB(8)) = 1;   // "Bounce"
+  });
+  CMoverProbe *penBlocker = Mover(_decToucher, FLOAT3D(5, 0, 0));
+  Send(pen, EStart());
+  Tick();
+  ASSERT_TRUE(Running(pen));
+  ASSERT_TRUE(TickUntil([&] { return !Running(pen); }, 400));
+  ASSERT_TRUE(Property<BOOL>(pen, MB(78)));
+  ASSERT_EQ(Property<FLOAT>(pen, MB(18)), 0.0f);
+  EBlock eBlock;
+  eBlock.penOther = penBlocker;
+  eBlock.plCollision = FLOATplane3D(FLOAT3D(1, 0, 0), 0.0f);
+  Send(pen, eBlock);
+  CEntity::HandleSentEvents();
+  EXPECT_FALSE(Property<BOOL>(pen, MB(78)));
+  const ANGLE3D aBlocked = pen->GetDesiredRotation();
+  EXPECT_TRUE(std::isfinite(aBlocked(1)) && std::isfinite(aBlocked(2)) && std::isfinite(aBlocked(3))) << aBlocked(3);
+  Ticks(6);
+  const ANGLE3D aBounced = pen->GetDesiredRotation();
+  EXPECT_EQ(aBounced, Property<ANGLE3D>(pen, MB(22)));
+  const ANGLE3D aAt = Angles(pen);
+  EXPECT_TRUE(std::isfinite(aAt(1)) && std::isfinite(aAt(2)) && std::isfinite(aAt(3))) << aAt(3);
+}
+
 // Touches: the touch damage, the touch event by "Send touch event on damage", and the start of
 // the route for a player only while "Players Only".
 TEST_F(LegTest, TouchesDamageReportAndStart)

@@ -468,4 +468,38 @@ TEST(TriggerLevelTest, TriggersFiringEachOtherWithoutAWaitAreCutAndTheLevelPlays
   EXPECT_EQ(ctCuts, 2u) << run.strOut;
 }
 
+// 1,500 triggers in one room that each fire everything in the room (themselves included) and
+// the next one after a tiny wait: every tick each of them fires, and the sends of the tick's
+// delivery are spent early. The triggers left to fire search no range, and the cut is told once
+// for the run, so the level plays its 10 s of game in seconds (a bound for a loaded machine,
+// not a speed target: a search for each cut firing took a second of a processor a tick).
+TEST(TriggerLevelTest, TriggersSendingToARangeOfEachOtherPlayOnWithTheCutToldOnce)
+{
+  StartGame();
+  const int ctTriggers = 1500;
+  std::string strLevel;
+  for (int i = 0; i < ctTriggers; i++) {
+    const int iNext = (i + 1) % ctTriggers;
+    strLevel += "entity Trigger as t" + std::to_string(i) + " at " + std::to_string(-6 + (i % 12)) + " " +
+                std::to_string((i / 12) % 12) + " " + std::to_string(-6 + i / 144) + " 0 0 0 \"Name\"=\"T" +
+                std::to_string(i) + "\" \"Wait\"=0.01 \"Target 01\"=@t" + std::to_string(iNext) +
+                " \"Send Range\"=16 \"Event type Range\"=\"Trigger event\"" + (i == 0 ? " \"Auto start\"=1" : "") +
+                "\n";
+  }
+  ScriptedHost host;
+  const ScriptRun run = host.Run(strLevel,
+                                 "if (cmd_tmTick >= 10.0) {\n"
+                                 "  ZV_Expect(ZV_CountAlive(\"Trigger\") == 1500, \"the triggers are there\");\n"
+                                 "  ZV_Quit(0);\n"
+                                 "}", 120.0);
+  ASSERT_EQ(run.iExit, 0) << run.strOut.substr(0, 4000);
+  const std::string strCut = "Events cut after 65536 sends in one delivery: Trigger 'T";
+  size_t ctCuts = 0;
+  for (size_t i = run.strOut.find("Events cut"); i != std::string::npos; i = run.strOut.find("Events cut", i + 1)) {
+    EXPECT_EQ(run.strOut.compare(i, strCut.size(), strCut), 0) << run.strOut.substr(i, 200);
+    ctCuts++;
+  }
+  EXPECT_EQ(ctCuts, 1u) << run.strOut.substr(0, 4000);
+}
+
 }  // namespace

@@ -35,7 +35,7 @@ const ULONG PLR_FLAGS = 0x19107, PLR_WEAPONS = 0x19110, PLR_VIEW = 0x19112, PLR_
             PLR_GENDER = 0x19121, PLR_STATE = 0x19122, PLR_MANA = 0x19151, PLR_MANAFRACTION = 0x1915E,
             PLR_RESPAWNSTAGE = 0x19162, PLR_BOMBS = 0x191BE, PLR_LASTBOMBS = 0x191BF, PLR_BOMBFIRED = 0x191C0,
             PLR_CENTERMESSAGE = 0x19129, PLR_CENTERMESSAGEEND = 0x1912A, PLR_LASTSTEPLEFT = 0x19126,
-            PLR_SPEEDEND = 0x191A3,
+            PLR_SPEEDEND = 0x191A3, PLR_MESSAGEHINT = 0x1912F, PLR_MESSAGEWAITING = 0x19130, PLR_ARRIVALEND = 0x19131,
             MOV_DESIREDTRANSLATION = 0x101, MOV_DESIREDROTATION = 0x102;
 
 // The host's quick load, which a dead single-player player asks for.
@@ -712,24 +712,41 @@ TEST_F(PlayerRespawnTest, NoCreditsNoRespawn)
 
 /*-------------------------------------------------------------------------- hint, cheats, connection */
 
+// A message counts as arrived at an action within two ticks of the arrival's end, 0 while none
+// is due: so a player acting within the game's first two ticks finds one, and the hint follows
+// about a second later, once the player never opened the computer. A player whose first action
+// comes after those ticks (its start takes 0.2 s) finds none. The level's end takes back a message
+// on its way.
 TEST_F(PlayerActionTest, MessageHintAfterASecond)
 {
   for (INDEX bComputer = 0; bComputer < 2; bComputer++) {
     SCOPED_TRACE(bComputer);
     SetUp();
     Join();
-    m_pa.pa_ulButtons = bComputer ? 0x40 : 0;
-    Step();
-    m_pa.pa_ulButtons = 0;
     Steps(30);
+    EXPECT_EQ(std::string(Property<CTString>(m_pplr, PLR_CENTERMESSAGE).str_String), "");
+    // the same player acting from the game's first tick on: the clock set back to 0
+    for (INDEX iTick = 1; iTick <= 30; iTick++) {
+      m_pa.pa_ulButtons = bComputer && iTick == 1 ? 0x40 : 0;
+      _pNetwork->nl_psesState->sst_aptTargets[0].pt_paLastAction = m_pa;
+      TickAt(CTimer::TickTime(iTick));
+    }
     const std::string strMessage = Property<CTString>(m_pplr, PLR_CENTERMESSAGE).str_String;
     if (bComputer) {
       EXPECT_EQ(strMessage, "");
     } else {
       EXPECT_EQ(strMessage, "Press USE to read the message!");
-      // the first action came 0.25 s in; the message for 5 s about a second later
-      EXPECT_NEAR(Property<FLOAT>(m_pplr, PLR_CENTERMESSAGEEND), 0.25f + 1.0f + 5.0f, 0.15f);
+      // the arrival is due at the first two ticks, the hint a second after the second of them, and
+      // taken within two ticks of that; it stays 5 s
+      EXPECT_NEAR(Property<FLOAT>(m_pplr, PLR_CENTERMESSAGEEND), 1.0f + 5.0f, 0.06f);
     }
+    // a message on its way at the level's end is taken back
+    Property<FLOAT>(m_pplr, PLR_ARRIVALEND) = _pTimer->CurrentTick() + 2.0f;
+    Property<BOOL>(m_pplr, PLR_MESSAGEWAITING) = TRUE;
+    m_pplr->RecordEndOfLevelData();
+    EXPECT_EQ(Property<FLOAT>(m_pplr, PLR_ARRIVALEND), 0.0f);
+    EXPECT_EQ(Property<FLOAT>(m_pplr, PLR_MESSAGEHINT), 0.0f);
+    EXPECT_FALSE(Property<BOOL>(m_pplr, PLR_MESSAGEWAITING));
     cmp_ppenPlayer = NULL;
     TearDown();
   }

@@ -720,7 +720,8 @@ TEST_F(PlayerTest, CharacterChangesAreAnnounced)
 
 // The gender every machine keeps comes from the appearance the character chose, whether this
 // machine shows it or every player in the default one (plr_bOnlyVrem): at the start, on a change,
-// and on a change to one that cannot be had, which keeps the gender. What is shown follows the
+// on a change to one that cannot be had, which keeps the gender, and on a change to one whose file
+// is there but does not read, which gives the default's gender. What is shown follows the
 // machine's setting.
 TEST_F(PlayerTest, TheGenderFollowsTheChoiceWhateverThisMachineShows)
 {
@@ -729,6 +730,7 @@ TEST_F(PlayerTest, TheGenderFollowsTheChoiceWhateverThisMachineShows)
   std::string strAmc((std::istreambuf_iterator<char>(ifs)), std::istreambuf_iterator<char>());
   ASSERT_EQ(strAmc.compare(0, 17, "Name: ZelkorVrem\n"), 0) << strAmc;
   WriteData("Models\\Player\\Anna.amc", "Name: #female#Anna\n" + strAmc.substr(17));
+  WriteData("Models\\Player\\Broken.amc", "Name: #female#Broken\n{\n  Model: TFNM NoSuch.mdl\n");
   for (const INDEX bOnlyDefault : {0, 1}) {
     SCOPED_TRACE(bOnlyDefault);
     _pShell->SetINDEX("plr_bOnlyVrem", bOnlyDefault);
@@ -744,6 +746,8 @@ TEST_F(PlayerTest, TheGenderFollowsTheChoiceWhateverThisMachineShows)
       const char *strShown;   // what this machine says it shows (the name as printed); NULL, none
     } aChanges[] = {
         {"NoSuchLook", 1, bOnlyDefault ? "^oBo^r now appears as ZelkorVrem" : NULL},
+        {"Broken", 0, "^oBo^r now appears as ZelkorVrem"},
+        {"Anna", 1, bOnlyDefault ? "^oBo^r now appears as ZelkorVrem" : "^oBo^r now appears as Anna"},
         {"", 0, "^oBo^r now appears as ZelkorVrem"},
         {"Anna", 1, bOnlyDefault ? "^oBo^r now appears as ZelkorVrem" : "^oBo^r now appears as Anna"},
     };
@@ -893,6 +897,31 @@ TEST(PlayerData, ADamagedDefaultAppearanceStopsTheGame)
     EXPECT_NE(run.strOut.find("FatalError:\nCannot load default player model!\n"), std::string::npos) << run.strOut;
     EXPECT_EQ(run.strOut.find("ZV on:"), std::string::npos) << run.strOut;
   }
+}
+
+
+// Played through a level change (R1): the player's first action comes after its start's 0.2 s,
+// past the two ticks of the game's start in which a message would count as arrived, so no hint
+// shows in the first level; nor in the second, where the game's clock goes on from the first
+// level's and no message arrived.
+TEST(PlayerData, NoMessageHintWithoutAMessageThroughALevelChange)
+{
+  ScriptedHost host;
+  const ScriptRun run = host.PlayLevels(
+      {{"Levels/One", "world \"One\" WorldBase\nroom hall -8 0 -8 8 4 8\n"
+                      "entity PlayerMarker at -2 0 0 -90 0 0\n"
+                      "entity WorldLink at 0 0 0 0 0 0 \"Group\"=B \"World\"=Levels\\Two.wld \"Type\"=Fixed\n"},
+       {"Levels/Two", "world \"Two\" WorldBase\nroom hall -8 0 -8 8 4 8\n"
+                      "entity PlayerMarker at 0 0 0 0 0 0 \"Group\"=B\n"}},
+      "zv_bInput = 0;\n"
+      "ZV_At(2.0, \"ZV_ReportText(\\\"first level\\\", \\\"Player\\\", 102697); "
+      "ZV_SendEvent(\\\"World link - B\\\", \\\"ETrigger\\\");\");\n"
+      "ZV_At(4.0, \"ZV_Expect(ZV_CountAlive(\\\"World link\\\") == 0, \\\"in the second level\\\"); "
+      "ZV_ReportText(\\\"second level\\\", \\\"Player\\\", 102697); ZV_Quit(0);\");\n");
+  ASSERT_EQ(run.iExit, 0) << run.strOut;
+  EXPECT_NE(run.strOut.find("1 passed, 0 failed"), std::string::npos) << run.strOut;
+  EXPECT_NE(run.strOut.find("ZV first level: \"\"\n"), std::string::npos) << run.strOut;
+  EXPECT_NE(run.strOut.find("ZV second level: \"\"\n"), std::string::npos) << run.strOut;
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ ScriptedHost::ScriptedHost(void)
   sh_strDir = std::string(strTemplate) + "/";
   EXPECT_TRUE(LayOutGame(sh_strDir));
   const std::string strCommand = "mkdir -p '" + sh_strDir + "Levels' '" + sh_strDir + "Scripts' && cp '" ZE_HOST_EXE "' '" +
-                                 sh_strDir + "Bin/' && ln -s '" ZE_ZTEST_LIB "' '" + sh_strDir + "Bin/libZTest.so' && ln -s '" +
-                                 ZE_GAME_DIR "/ZData.gro' '" + sh_strDir + "ZData.gro'";
+                                 sh_strDir + "Bin/' && ln -s '" ZE_DREVNA_LIB "' '" + sh_strDir + "Bin/' && ln -s '"
+                                 ZE_ZTEST_LIB "' '" + sh_strDir + "Bin/libZTest.so' && ln -s '" ZE_GAME_DIR "/ZData.gro' '" +
+                                 sh_strDir + "ZData.gro'";
   EXPECT_EQ(system(strCommand.c_str()), 0) << strCommand;
 }
 

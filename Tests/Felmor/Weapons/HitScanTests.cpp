@@ -384,7 +384,7 @@ TEST_F(HitScanTest, CrosshairDrawsByTypeAndClampsItsSettings)
     rec.Port()->Lock();   // as the view locks it
     pwpn->RenderCrosshair(pr, rec.Port(), plView);
     EXPECT_EQ(hud_fCrosshairScale, 2.0f);
-    EXPECT_EQ(std::string(_toCrosshair.GetName()), "Textures\\Interface\\Crosshairs\\Crosshair1.tex");
+    EXPECT_EQ(std::string(_toCrosshair.GetName()), "Textures/Interface/Crosshairs/Crosshair1.tex");
     ASSERT_EQ(rec.Pictures().size(), 1u);
     const FLOAT fSize = CrosshairSize(100.0f, 640, 2.0f, hud_fCrosshairRatio);
     EXPECT_EQ(rec.Pictures()[0].pixX, INDEX(320 - fSize));

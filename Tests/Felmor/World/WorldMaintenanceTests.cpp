@@ -166,7 +166,7 @@ TEST_F(WorldMaintenanceTest, WithoutAWorldTheCommandsSaySo)
 TEST_F(WorldMaintenanceTest, StatisticsCountEntitiesByName)
 {
   // nothing counted: the header alone
-  EXPECT_EQ(Typed("MakeWorldStatistics();"), "Dumped to 'Temp\\Statistics.txt'\n");
+  EXPECT_EQ(Typed("MakeWorldStatistics();"), "Dumped to 'Temp/Statistics.txt'\n");
   EXPECT_EQ(StatisticsFile(), strHeader);
   EXPECT_EQ(strHeader.size(), 83u);
 
@@ -177,7 +177,7 @@ TEST_F(WorldMaintenanceTest, StatisticsCountEntitiesByName)
   const std::string strExpected = strHeader + Line("%-40s: %8d %8d %10g %10d", "Grunt", 4, 31, 8.5, 301) +
                                   Line("%-40s: %8d %8d %10g %10d", "Ammo box", 1, 50, 0.0, 0);
   for (INDEX iRun = 0; iRun < 2; iRun++) {   // the second run counts afresh
-    EXPECT_EQ(Typed("MakeWorldStatistics();"), "Dumped to 'Temp\\Statistics.txt'\n") << iRun;
+    EXPECT_EQ(Typed("MakeWorldStatistics();"), "Dumped to 'Temp/Statistics.txt'\n") << iRun;
     EXPECT_EQ(StatisticsFile(), strExpected) << iRun;
   }
 }
@@ -207,7 +207,7 @@ TEST_F(WorldMaintenanceTest, AStatisticsFileThatCannotBeWrittenIsReported)
   // a missing folder is made by the stream
   ClearTemp(true);
   const std::string strConsole = Typed("MakeWorldStatistics();");
-  EXPECT_EQ(strConsole.substr(strConsole.find("Dumped")), "Dumped to 'Temp\\Statistics.txt'\n") << strConsole;
+  EXPECT_EQ(strConsole.substr(strConsole.find("Dumped")), "Dumped to 'Temp/Statistics.txt'\n") << strConsole;
   EXPECT_EQ(StatisticsFile(), strHeader + Line("%-40s: %8d %8d %10g %10d", "Grunt", 3, 30, 7.5, 300));
 }
 

@@ -48,7 +48,7 @@ protected:
     s_strStage = s_strRoot + "/stage/";
     s_strManifest = s_strRoot + "/manifest.tsv";
     if (system(("mkdir -p '" + s_strTop + "Bin' '" + s_strTop + "Classes/ZTest' '" + s_strStage + "' && cp '" ZE_HOST_EXE "' '"
-                ZE_ZTEST_LIB "' '" + s_strTop + "Bin/' && cp '" ZE_HOST_DATA "'/Classes/*.ecl '" + s_strTop + "Classes/'")
+                ZE_ZTEST_LIB "' '" + s_strTop + "Bin/' && ln -s '" ZE_DREVNA_LIB "' '" + s_strTop + "Bin/' && cp '" ZE_HOST_DATA "'/Classes/*.ecl '" + s_strTop + "Classes/'")
                    .c_str()) != 0) {
       return "the installation cannot be laid out";
     }

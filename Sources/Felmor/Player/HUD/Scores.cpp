@@ -302,9 +302,9 @@ void DrawScores(void)
              _colSecondRow);
   }
   if ((gk == GK_SINGLE || gk == GK_COOPERATIVE) && hud_bShowScore) {
-    // the player's high score, or this machine's own when higher (a networked game keeps the
-    // machines' own out of the player)
-    const INDEX iHigh = _penPlayer->m_iHighScore > plr_iHiScore ? _penPlayer->m_iHighScore : plr_iHiScore;
+    // the player's own high score, as the game (or the demo that recorded it) holds it: what this
+    // machine keeps reaches it only in a game of its own
+    const INDEX iHigh = _penPlayer->m_iHighScore;
     const FLOAT fHX = 320.0f - _hl.s2 - 4.0f * _hl.d2;
     const COLOR colText = ps.ps_iScore > iHigh ? 0xFF000000 : _cttHUD.ctt_colHigh;
     ScoreRow(fHX, 6.0f + _hl.h2, 8, Number(iHigh > ps.ps_iScore ? iHigh : ps.ps_iScore), _colBorder, colText);

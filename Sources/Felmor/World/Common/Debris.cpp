@@ -53,7 +53,7 @@ namespace {
 CEntity *NewPiece(CWorld *pwo, const CPlacement3D &pl)
 {
   try {
-    return pwo->CreateEntity_t(pl, CTFileName("Classes\\Debris.ecl"));
+    return pwo->CreateEntity_t(pl, CTString(CTFileName::convertFromWin32("Classes\\Debris.ecl")));
   } catch (const char *strError) {
     CPrintF("%s\n", strError);
     return NULL;

@@ -63,7 +63,7 @@ void MakeWorldStatistics(void)
   for (INDEX i = 0; i < pwo->wo_cenEntities.Count(); i++) {
     CountEntity(pwo->wo_cenEntities[i]);
   }
-  const CTFileName fnmStatistics = CTString("Temp\\Statistics.txt");
+  const CTFileName fnmStatistics = CTString(CTFileName::convertFromWin32("Temp\\Statistics.txt"));
   try {
     CTFileStream strm;
     strm.Create_t(fnmStatistics);

@@ -147,7 +147,8 @@ TEST_F(HUDScoresTest, TheKillCounterShowsAtMost9999)
 }
 
 // Cooperative: the score box sums the listed players; the high-score box compares the player's
-// own score with the score to beat.
+// own score with the score to beat, the player's own, whatever high score this machine keeps (a
+// demo played back shows the one it recorded).
 TEST_F(HUDScoresTest, CooperativeScoreIsTheSumAndTheHighScoreTheOwn)
 {
   Game(1, 0, 0);
@@ -163,13 +164,19 @@ TEST_F(HUDScoresTest, CooperativeScoreIsTheSumAndTheHighScoreTheOwn)
   Draw();
   ASSERT_EQ(TextsOf("650").size(), 1u);   // the high score passed
   EXPECT_EQ(TextsOf("650")[0].col, 0xFF000000 | ALPHA);
-  // in a networked game this machine's high score stays out of the player, but its HUD shows it
-  pplr->m_iHighScore = 0;
+  // this machine's higher high score stays out of the box
   plr_iHiScore = 800;
+  pplr->m_stGame.ps_iScore = 500;
+  Draw();
+  EXPECT_TRUE(TextsOf("800").empty());
+  ASSERT_EQ(TextsOf("600").size(), 1u);
+  EXPECT_EQ(TextsOf("600")[0].col, 0xFFD70000 | ALPHA);
+  pplr->m_iHighScore = 0;
   Draw();
   plr_iHiScore = 0;
-  ASSERT_EQ(TextsOf("800").size(), 1u);
-  EXPECT_EQ(TextsOf("800")[0].col, 0xFFD70000 | ALPHA);
+  EXPECT_TRUE(TextsOf("800").empty());
+  ASSERT_EQ(TextsOf("500").size(), 1u);
+  EXPECT_EQ(TextsOf("500")[0].col, 0xFF000000 | ALPHA);
 }
 
 // Deathmatch: the frag box is 4 digits wide without the match's information; the second row
