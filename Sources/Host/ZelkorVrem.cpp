@@ -234,6 +234,11 @@ struct HostOptions {
   ViewOptions vo;
 
   BOOL IsWindowed(void) const { return pixWidth > 0; }
+  // a person may be at the run to answer a box: it has a window that stays until it is closed
+  BOOL IsAttended(void) const
+  {
+    return IsWindowed() && !bSecondsGiven && !bStepped && !bBenchmark && vo.iGrabFrame == 0;
+  }
   BOOL IsMaking(void) const
   {
     return strMakeSource != NULL || strMakeModel != NULL || bMakeTextures || strCheckData != NULL;
@@ -471,6 +476,13 @@ static const char *CheckOptions(HostOptions &ho)
   return NULL;
 }
 
+// A run that a fatal error ends at once lets its console's last lines out all the same: they
+// tell why.
+static void FlushConsoleAtExit(void)
+{
+  HostLoop_FlushConsole(Window());
+}
+
 // SDL and the engine; FALSE when SDL cannot start (printed).
 static BOOL StartEngine(const char *strArgv0, const HostOptions &ho)
 {
@@ -479,7 +491,10 @@ static BOOL StartEngine(const char *strArgv0, const HostOptions &ho)
   if (_bDedicatedServer) {
     con_bNoWarnings = 1;
   }
+  // a fatal error's box would hold a run nobody watches for ever
+  _bUnattended = !ho.IsAttended();
   con_bCapture = ho.IsWindowed() || ho.hso.strServer != NULL || ho.hso.strDemo != NULL || ho.hso.strPlay != NULL;
+  atexit(FlushConsoleAtExit);
   HostLoop_CatchTermination();
   if (SDL_Init(SDL_INIT_EVENTS | (ho.IsWindowed() ? SDL_INIT_VIDEO : 0)) != 0) {
     fprintf(stderr, "ZelkorVrem: SDL cannot start: %s\n", SDL_GetError());
@@ -620,6 +635,8 @@ static int Shutdown(HostRun &hr, const HostOptions &ho, int iExit)
     SDL_DestroyWindow(hr.win.pWindow);
   }
   SDL_Quit();
+  // the flush at exit is for a run that a fatal error ends
+  con_bCapture = 0;
   return HostChecks_End(iExit);
 }
 

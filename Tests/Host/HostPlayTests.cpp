@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -1421,6 +1423,29 @@ TEST_F(HostPlayWindowTest, ADamagedFontEndsTheRunWithTheReason)
                                  "x11");
   EXPECT_EQ(prc.Exit(), 1) << prc.Output();
   EXPECT_NE(prc.Output().find("ZelkorVrem: Error loading font: "), std::string::npos) << prc.Output();
+}
+
+// The game's default appearance cut short beside the data's archive, in a window a run of set
+// length plays: the player cannot be shown, and the run ends with the file, its line and the
+// reason, then the fatal error and exit code 1, without the fatal error's box, which would wait
+// for an answer nobody gives (SDL shows it through the desktop's dialog tool, here one that
+// notes that it was opened).
+TEST_F(HostPlayWindowTest, ADamagedDefaultAppearanceEndsTheRunWithTheReason)
+{
+  ASSERT_EQ(system(("mkdir -p '" + m_strTop + "ModelsMP/Player' '" + m_strRoot + "dialogs'").c_str()), 0);
+  std::ofstream(m_strTop + "ModelsMP/Player/ZelkorVrem.amc", std::ios::binary) << "Name: ZelkorVrem\n{\n";
+  const std::string strOpened = m_strRoot + "dialogs/opened";
+  std::ofstream(m_strRoot + "dialogs/zenity") << "#!/bin/sh\ntouch '" + strOpened + "'\n";
+  ASSERT_EQ(chmod((m_strRoot + "dialogs/zenity").c_str(), 0755), 0);
+  const char *strPath = getenv("PATH");
+  hosttest::Process &prc = Start("appearance", {"--no-persist", "--window", "320x240", "--play",
+                                                "Levels/Z9_HudPicture.wld", "--seconds", "30"},
+                                 "x11", {"PATH=" + m_strRoot + "dialogs:" + (strPath != NULL ? strPath : "/usr/bin:/bin")});
+  EXPECT_EQ(prc.Exit(), 1) << prc.Output();
+  EXPECT_NE(prc.Output().find("Cannot load player model:\nModelsMP/Player/ZelkorVrem.amc (2) : Unexpected end of file\n"),
+            std::string::npos) << prc.Output();
+  EXPECT_NE(prc.Output().find("FatalError:\nCannot load default player model!\n"), std::string::npos) << prc.Output();
+  EXPECT_NE(access(strOpened.c_str(), F_OK), 0) << "a box was shown";
 }
 
 // A game in a window whose tick is held up (here for two minutes by an entity of the test

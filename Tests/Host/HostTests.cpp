@@ -505,10 +505,11 @@ TEST_F(HostWorldViewTest, FailuresToDrawOrToSaveEndTheRunWithAnError)
   }
 }
 
-// Damaged files of a level: a player model that is empty, cut short or missing prints its own
-// error and the camera shows the default model in its place; a wall texture of an unknown
-// version prints the reader's message, naming the file, before the level fails to load.
-TEST_F(HostWorldViewTest, DamagedFilesShowTheirOwnErrorsFirst)
+// Damaged files of a level: a player model that is empty, cut short or missing is replaced by the
+// default model without a line, the camera showing it; a wall texture of an unknown version is
+// told by the preload, by name and the reader's message as it is, and fails the level with the
+// world's message.
+TEST_F(HostWorldViewTest, DamagedFilesFallBackOrFailTheLevel)
 {
   const std::string strModel = ReadFile(m_strTop + "Models/Player.mdl");
   const std::string strTexture = ReadFile(m_strTop + "Textures/ZT_Wall.tex");
@@ -525,12 +526,12 @@ TEST_F(HostWorldViewTest, DamagedFilesShowTheirOwnErrorsFirst)
     std::vector<std::string> astrLines;   // in the output: the console, then the failure on standard error
   };
   const Row arows[] = {
-    {"empty player model", "Models/Player.mdl", "", 0, {"(" + strModelPath + ")"}},
-    {"cut player model", "Models/Player.mdl", strModel.substr(0, strModel.size() / 2), 0, {"(" + strModelPath + ")"}},
-    {"missing player model", NULL, "", 0, {"Cannot open file `" + strModelPath + "' (No such file or directory)"}},
+    {"empty player model", "Models/Player.mdl", "", 0, {}},
+    {"cut player model", "Models/Player.mdl", strModel.substr(0, strModel.size() / 2), 0, {}},
+    {"missing player model", NULL, "", 0, {}},
     {"wall texture of version 5", "Textures/ZT_Wall.tex", strTextureV5, 1,
-     {"Invalid texture format version. (" + m_strTop + "Textures/ZT_Wall.tex)",
-      "Unable to load world because texture \"Textures/ZT_Wall.tex\" can't be found."}},
+     {"Cannot preload Textures/ZT_Wall.tex: Invalid texture format version.\n",
+      "Unable to load world because texture \"Textures/ZT_Wall.tex\" can't be found.\n"}},
   };
   for (const Row &r : arows) {
     SCOPED_TRACE(r.strCase);
@@ -545,7 +546,9 @@ TEST_F(HostWorldViewTest, DamagedFilesShowTheirOwnErrorsFirst)
     for (const std::string &strLine : r.astrLines) {
       EXPECT_NE(run.strOut.find(strLine), std::string::npos) << strLine << "\n" << run.strOut;
     }
-    EXPECT_EQ(run.strOut.find("Cannot load default"), std::string::npos) << run.strOut;
+    for (const char *strUntold : {"Models/Player.mdl", "Cannot load default"}) {
+      EXPECT_EQ(run.strOut.find(strUntold), std::string::npos) << strUntold << "\n" << run.strOut;
+    }
     std::ofstream(strModelPath, std::ios::binary) << strModel;
     std::ofstream(m_strTop + "Textures/ZT_Wall.tex", std::ios::binary) << strTexture;
   }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 SDL_Window *_hwndMain = NULL;
+BOOL _bUnattended = FALSE;
 
 static char *_strThrowBuffer = NULL;
 static BOOL _bInFatalError = FALSE;
@@ -57,11 +58,14 @@ void FatalError(const char *strFormat, ...)
     _pConsole->CloseLog();
   }
 
-  // without a display (a server, a test) the box cannot appear: the message must still be
-  // seen, once; a dedicated server's console has put it on the terminal already
+  // without a display (a server, a test) the box cannot appear, and in a run nobody watches it
+  // would wait for ever: the message must still be seen, once; a dedicated server's console has
+  // put it on the terminal already
   const BOOL bOnTerminal = _pConsole != NULL && _bDedicatedServer;
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, TranslateConst("Fatal Error", 0),
-                               strMessage.str_String, NULL) != 0 && !bOnTerminal) {
+  const BOOL bBoxShown =
+    !_bUnattended &&
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, TranslateConst("Fatal Error", 0), strMessage.str_String, NULL) == 0;
+  if (!bBoxShown && !bOnTerminal) {
     fprintf(stderr, "%s%s\n", TRANS("FatalError:\n"), strMessage.str_String);
     fflush(stderr);
   }

@@ -1,5 +1,4 @@
 #include <Engine/Base/ReplaceFile.h>
-#include <Engine/Base/Console.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Translation.h>
@@ -80,9 +79,8 @@ static void BindWithReplacing_t(Object &obj, CTFileName &fnm)
     try {
       obj.SetData_t(fnm);
       return;
-    } catch (char *strError) {
-      // what the reader found wrong: the failure thrown below only says that nothing was found
-      CPrintF("%s\n", strError);
+    } catch (char *) {
+      // the list is asked whatever the reason
     }
     CTFileName fnmReplacement;
     if (ctReplaced >= MAX_REPLACEMENTS || !GetReplacingFile(fnm, fnmReplacement, "")) {

@@ -4,7 +4,6 @@
 
 #include <Engine/Entities/Entity.h>
 
-#include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/Translation.h>
@@ -44,9 +43,7 @@ static void LoadOrDefault(const CTFileName &fnm, const char *strDefault, const c
 {
   try {
     load(fnm);
-  } catch (char *strError) {
-    // the real reason first: the default's own failure would hide it
-    CPrintF("%s\n", strError);
+  } catch (char *) {
     LoadDefault(strDefault, strFatal, load);
   }
 }

@@ -349,7 +349,7 @@ void CTextureData::Read_t(CTStream *inFile)
   INDEX iVersion;
   *inFile >> iVersion;
   if (iVersion != 3 && iVersion != 4) {
-    inFile->ThrowNamed_t(TRANS("Invalid texture format version."));
+    ThrowF_t("%s", TRANS("Invalid texture format version."));
   }
   if (iVersion == 3) {
     td_ulFlags |= TEX_WASOLD;

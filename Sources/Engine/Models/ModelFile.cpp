@@ -417,7 +417,7 @@ void CModelData::Read_t(CTStream *istrFile)
     }
   }
   if (iVersion < 0) {
-    istrFile->ThrowNamed_t(TRANS("Invalid model version."));
+    ThrowF_t("%s", TRANS("Invalid model version."));
   }
   if (iVersion >= 8) {
     *istrFile >> md_ulFlags;

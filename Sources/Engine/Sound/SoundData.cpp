@@ -82,11 +82,10 @@ void CSoundData::Read_t(CTStream *inFile)
 }
 
 // Streamed data stays streamed when its decoder does not open: each play opens a decoder again.
-// Its format is then zero, which the mixer refuses. The probe keeps quiet: each play that
-// fails says why, once.
+// Its format is then zero, which the mixer refuses.
 void CSoundData::ReadEncoded(const CTFileName &fnmStream)
 {
-  CSoundDecoder *psdc = new CSoundDecoder(fnmStream, FALSE);
+  CSoundDecoder *psdc = new CSoundDecoder(fnmStream);
   if (psdc->IsOpen()) {
     psdc->GetFormat(sd_wfeFormat);
   } else {

@@ -231,8 +231,8 @@ static void OpenArchiveEntry_t(const CTFileName &fnmExpanded, INDEX &iZipHandle,
   }
 }
 
-CSoundDecoder::CSoundDecoder(const CTFileName &fnmStream, BOOL bPrintFailure)
-  : sdc_pmsMpeg(NULL), sdc_posOgg(NULL), sdc_bPrintFailure(bPrintFailure)
+CSoundDecoder::CSoundDecoder(const CTFileName &fnmStream)
+  : sdc_pmsMpeg(NULL), sdc_posOgg(NULL)
 {
   CTFileName fnmExpanded;
   const INDEX iFile = ExpandFilePath(EXPAND_READ, fnmStream, fnmExpanded);
@@ -288,9 +288,7 @@ void CSoundDecoder::OpenMpeg(const CTFileName &fnmStream, INDEX iFile, const CTF
     }
     ms.ms_fSecondsLen = palDecGetLen(ms.ms_hDecoder);
   } catch (char *strError) {
-    if (sdc_bPrintFailure) {
-      CPrintF(TranslateConst("Cannot open mpx '%s' for streaming: %s\n", 0), fnmStream.str_String, strError);
-    }
+    CPrintF(TranslateConst("Cannot open mpx '%s' for streaming: %s\n", 0), fnmStream.str_String, strError);
     if (iZipHandle != -1) {
       UNZIPClose(iZipHandle);
     }
@@ -341,10 +339,8 @@ void CSoundDecoder::OpenOgg(const CTFileName &fnmStream, INDEX iFile, const CTFi
       iZipHandle = -1;
     }
   } catch (char *strError) {
-    if (sdc_bPrintFailure) {
-      CPrintF(TranslateConst("Cannot open encoded audio '%s' for streaming: %s\n", 0), fnmStream.str_String,
-              strError);
-    }
+    CPrintF(TranslateConst("Cannot open encoded audio '%s' for streaming: %s\n", 0), fnmStream.str_String,
+            strError);
     // an open state holds vorbisfile's buffers, which only ov_clear frees; a failed open has
     // released them itself
     if (os.os_povfFile != NULL) {

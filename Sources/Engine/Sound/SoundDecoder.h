@@ -20,7 +20,7 @@ public:
   CMpegStream *sdc_pmsMpeg;   // at most one of the two is set
   COggStream *sdc_posOgg;
 
-  CSoundDecoder(const CTFileName &fnmStream, BOOL bPrintFailure = TRUE); // opens the stream of that file
+  CSoundDecoder(const CTFileName &fnmStream);    // opens the stream of that file
   ~CSoundDecoder(void);                          // closes it
   void Clear(void);                              // closes the stream and forgets it
   BOOL IsOpen(void);                             // the stream is ready to decode
@@ -32,8 +32,6 @@ public:
   static void EndPlugins(void);    // close both
 
 private:
-  BOOL sdc_bPrintFailure;   // a failure to open is printed; the data's format probe keeps quiet
-
   void OpenMpeg(const CTFileName &fnmStream, INDEX iFile, const CTFileName &fnmExpanded);
   void OpenOgg(const CTFileName &fnmStream, INDEX iFile, const CTFileName &fnmExpanded);
 };

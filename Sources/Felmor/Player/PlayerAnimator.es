@@ -204,21 +204,20 @@ static const struct {
 };
 
 // The third-person models of the weapons in that owned-weapons mask, with what every player needs.
-// A model or texture of the data damaged on disk is told and left out (see SetComponents).
 void CPlayerAnimator_Precache(ULONG ulAvailable)
 {
   CDLLEntityClass &dec = CPlayerAnimator_DLLClass;
   for (ULONG ulTexture = TEXTURE_REFL_BWRIPLES01; ulTexture <= TEXTURE_REFL_PURPLE01; ulTexture++) {
-    PrecacheComponent(&dec, ECT_TEXTURE, ulTexture);
+    dec.PrecacheTexture(ulTexture);
   }
   for (ULONG ulTexture = TEXTURE_SPEC_WEAK; ulTexture <= TEXTURE_SPEC_STRONG; ulTexture++) {
-    PrecacheComponent(&dec, ECT_TEXTURE, ulTexture);
+    dec.PrecacheTexture(ulTexture);
   }
-  PrecacheComponent(&dec, ECT_MODEL, MODEL_FLARE);
-  PrecacheComponent(&dec, ECT_TEXTURE, TEXTURE_FLARE);
-  PrecacheComponent(&dec, ECT_MODEL, MODEL_AMONTHING);
-  PrecacheComponent(&dec, ECT_TEXTURE, TEXTURE_AMONTHING);
-  PrecacheComponent(&dec, ECT_TEXTURE, TEXTURE_REFL_GOLD01);
+  dec.PrecacheModel(MODEL_FLARE);
+  dec.PrecacheTexture(TEXTURE_FLARE);
+  dec.PrecacheModel(MODEL_AMONTHING);
+  dec.PrecacheTexture(TEXTURE_AMONTHING);
+  dec.PrecacheTexture(TEXTURE_REFL_GOLD01);
   dec.PrecacheClass(CLASS_REMINDER, -1);
   CPlayerWeaponsEffects_Precache();
   for (const auto &wp : _awpPrecache) {
@@ -226,10 +225,10 @@ void CPlayerAnimator_Precache(ULONG ulAvailable)
       continue;
     }
     for (INDEX i = 0; i < 8 && wp.aulModels[i] != 0; i++) {
-      PrecacheComponent(&dec, ECT_MODEL, wp.aulModels[i]);
+      dec.PrecacheModel(wp.aulModels[i]);
     }
     for (INDEX i = 0; i < 8 && wp.aulTextures[i] != 0; i++) {
-      PrecacheComponent(&dec, ECT_TEXTURE, wp.aulTextures[i]);
+      dec.PrecacheTexture(wp.aulTextures[i]);
     }
   }
 }

@@ -4,7 +4,6 @@
 #include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Entities/Entity.h>
 #include <Felmor/Weapons/PlayerWeapons.h>
-#include <Felmor/World/Common/Common.h>
 
 FLOAT wpn_fH[WEAPONVIEW_ROWS];
 FLOAT wpn_fP[WEAPONVIEW_ROWS];
@@ -109,16 +108,14 @@ static const struct {
 #undef C
 #undef END
 
-// A model or texture of the data damaged on disk is told and left out: the weapon is then drawn
-// with the editor's box (SetComponents).
 static void PrecacheItems(const PrecacheItem *pi)
 {
   CDLLEntityClass &dec = CPlayerWeapons_DLLClass;
   for (; pi->pi_iKind != PK_END; pi++) {
     const SLONG slID = (dec.dec_iID << 8) + pi->pi_iComponent;
     switch (pi->pi_iKind) {
-      case PK_MODEL: PrecacheComponent(&dec, ECT_MODEL, slID); break;
-      case PK_TEXTURE: PrecacheComponent(&dec, ECT_TEXTURE, slID); break;
+      case PK_MODEL: dec.PrecacheModel(slID); break;
+      case PK_TEXTURE: dec.PrecacheTexture(slID); break;
       case PK_SOUND: dec.PrecacheSound(slID); break;
       default: dec.PrecacheClass(slID, pi->pi_iUser); break;
     }

@@ -135,6 +135,7 @@ TEST_F(ReplaceFileTest, MissingFilesAreReplacedFromTheList)
     SCOPED_TRACE(c.strWhat);
     WriteInstallFile("Data/BaseForReplacingFiles.txt", c.strList);
     wed_bUseBaseForReplacement = c.bUse;
+    streamtest::CaptureConsole();
     CTextureObject to;
     if (c.strBound != NULL) {
       ReadAll_t(*c.pstr, [&](CTStream &strm) { ReadTextureObject_t(strm, to); });
@@ -147,6 +148,9 @@ TEST_F(ReplaceFileTest, MissingFilesAreReplacedFromTheList)
       });
       EXPECT_EQ(strError.substr(0, strlen(c.strError)), c.strError);
     }
+    // the files that did not load are looked up without a line: the failure, if any, says it
+    EXPECT_STREQ(con_strCapture.str_String, "");
+    con_bCapture = 0;
   }
 }
 

@@ -53,32 +53,33 @@ TEST_F(EntityAppearance, AMissingDefaultModelEndsTheProcess)
               "Cannot load default model 'Models.Editor.Axis.mdl'");
 }
 
-// The defaults are the files the build installs, under the names the code asks for; the reason
-// the entity's own file did not load is printed before the default is taken.
+// The defaults are the files the build installs, under the names the code asks for; a model,
+// texture or sound that does not load, damaged or missing, is replaced without a line.
 TEST_F(EntityAppearance, MissingResourcesFallBackToTheEditorDefaults)
 {
   for (const char *strDefault : {"Models/Editor/Axis.mdl", "Textures/Editor/Default.tex", "Sounds/Default.wav"}) {
     restest::WriteInstallFile(strDefault, streamtest::ReadFile(std::string(ZE_TEST_BINARY_DIR "/") + strDefault));
   }
+  restest::WriteInstallFile("Models/Empty.mdl", "");
+  restest::WriteInstallFile("Sounds/Empty.wav", "");
   streamtest::CaptureConsole();
-  const std::string strInstall = streamtest::InstallDir();
   CEntity *pen = Create(m_wo, "Machine");
   pen->InitAsModel();
-  restest::WriteInstallFile("Models/Empty.mdl", "");
-  pen->SetModel(Fnm("Models/Empty.mdl"));
-  EXPECT_STREQ(pen->GetModel().str_String, "Models/Editor/Axis.mdl");
-  EXPECT_NE(std::string(con_strCapture.str_String).find("(" + strInstall + "Models/Empty.mdl)\n"), std::string::npos)
-      << con_strCapture.str_String;
-  con_strCapture = "";
+  for (const char *strModel : {"Models/Empty.mdl", "Models/Missing.mdl"}) {
+    pen->SetModel(Fnm(strModel));
+    EXPECT_STREQ(pen->GetModel().str_String, "Models/Editor/Axis.mdl") << strModel;
+  }
   pen->SetModelMainTexture(Fnm("Textures/Missing.tex"));
   EXPECT_STREQ(pen->GetModelMainTexture().str_String, "Textures/Editor/Default.tex");
-  EXPECT_EQ(std::string(con_strCapture.str_String).rfind("Cannot open file `" + strInstall + "Textures/Missing.tex'", 0),
-            0u) << con_strCapture.str_String;
-  CSoundObject so;
-  pen->PlaySound(so, Fnm("Sounds/Missing.wav"), SPF_LOOP);
-  ASSERT_NE(so.so_psdData, nullptr);
-  EXPECT_STREQ(so.so_psdData->GetName().str_String, "Sounds/Default.wav");
-  EXPECT_EQ(so.so_slFlags, SPF_LOOP | SPF_PLAYING);
+  for (const char *strSound : {"Sounds/Empty.wav", "Sounds/Missing.wav"}) {
+    CSoundObject so;
+    pen->PlaySound(so, Fnm(strSound), SPF_LOOP);
+    ASSERT_NE(so.so_psdData, nullptr) << strSound;
+    EXPECT_STREQ(so.so_psdData->GetName().str_String, "Sounds/Default.wav") << strSound;
+    EXPECT_EQ(so.so_slFlags, SPF_LOOP | SPF_PLAYING) << strSound;
+  }
+  EXPECT_STREQ(con_strCapture.str_String, "");
+  con_bCapture = 0;
   // a model file that loads is taken as it is
   InstallModel("Models/Box.mdl");
   pen->SetModel(Fnm("Models/Box.mdl"));

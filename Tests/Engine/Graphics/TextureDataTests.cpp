@@ -299,6 +299,15 @@ TEST_F(TextureData, DamagedFilesThrow)
     CTextureData td;
     EXPECT_THAT(ReadFrom(td, r.strData), HasSubstr(r.strMessage)) << r.strName;
   }
+  // a version the reader does not know is told as it is, also from a file: whoever loads the
+  // file knows its name
+  {
+    const std::string strVersion5 = "TVER" + Ints({5});
+    CTMemoryStream strm((void *)strVersion5.data(), (SLONG)strVersion5.size(), CTStream::OPENMODE_READ);
+    strm.strm_strName = "Textures/Test.tex";
+    CTextureData tdNamed;
+    EXPECT_EQ(streamtest::Thrown([&] { tdNamed.Read_t(&strm); }), "Invalid texture format version.");
+  }
 
   // without "FRMS" there are no frames; without a device a non-static texture keeps none
   CTextureData td;

@@ -326,7 +326,8 @@ TEST_F(ModelData, MessagesOfBadFiles)
 
   std::string strBad = strFile;
   strBad.replace(4, 4, "V011");
-  EXPECT_EQ(ReadFrom(mdRead, strBad), "Invalid model version. (Models/Test.mdl)");
+  // told as it is: whoever loads the file knows its name
+  EXPECT_EQ(ReadFrom(mdRead, strBad), "Invalid model version.");
   strBad = strFile;
   strBad.replace(strBad.find("AV17"), 4, "AV18");
   EXPECT_EQ(ReadFrom(mdRead, strBad), "Expecting chunk ID for model frame vertices but found AV18");

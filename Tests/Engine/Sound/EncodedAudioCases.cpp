@@ -268,12 +268,12 @@ TEST_F(EncodedAudio, RefusalsNameTheFileAndStaySilent)
     if (std::string(r.strLine) == "" || std::string(r.strName).find("Missing") != std::string::npos) {
       continue;
     }
-    // the data loads streamed with no format, quietly; each play opens a decoder again, which
-    // refuses with its one line, the first play (which loads the data) as the next
+    // the data loads streamed with no format, its probe of the format refusing with the
+    // decoder's line; each play opens a decoder again, which refuses with the same line
     CSoundObject so;
     for (INDEX iPlay = 0; iPlay < 2; iPlay++) {
       so.Play_t(Fnm(r.strName), SPF_LOOP);
-      EXPECT_EQ(Console(), r.strLine) << iPlay;
+      EXPECT_EQ(Console(), iPlay == 0 ? std::string(r.strLine) + r.strLine : std::string(r.strLine)) << iPlay;
     }
     ASSERT_NE(so.so_psdcDecoder, nullptr);
     so.so_slFlags |= SPF_PREPARED;

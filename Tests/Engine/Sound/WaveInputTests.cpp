@@ -6,6 +6,7 @@
 
 #include <Engine/Base/Stream.h>
 #include <Engine/Sound/PCMWaveInput.h>
+#include <Engine/Sound/SoundDecoder.h>
 
 #include <SDL.h>
 
@@ -229,10 +230,13 @@ TEST_F(WaveInput, DescriptionMemoryAndStreamedNames)
     EXPECT_EQ(sd.GetSecondsLength(), 0.0);
     EXPECT_EQ(sd.sd_pswBuffer, nullptr);
     EXPECT_TRUE(sd.sd_Node.IsLinked());
-    // a decoder that does not open leaves a format the mixer refuses; each play says why, the
-    // load does not
+    // a decoder that does not open leaves a format the mixer refuses; the load says what a
+    // decoder says, which is nothing while no decoding library is loaded
     EXPECT_EQ(sd.sd_wfeFormat.nChannels, 0);
-    EXPECT_STREQ(con_strCapture.str_String, "");
+    const std::string strLoad = con_strCapture.str_String;
+    con_strCapture = "";
+    { CSoundDecoder sdc(Fnm(strName)); }
+    EXPECT_EQ(strLoad, con_strCapture.str_String);
   }
 }
 

@@ -870,31 +870,32 @@ TEST_F(PlayerTest, AppearanceFileIsTheFirstThatExists)
 
 /*-------------------------------------------------------------------------- damaged data */
 
-// The game's own appearance damaged on disk, cut short or naming a damaged model: the game says so
-// and plays on with the editor's box in its place (R1, a short single-player game that fires).
-TEST(PlayerData, ADamagedDefaultAppearanceLeavesTheEditorsBox)
+// The game's own appearance damaged on disk, cut short or naming a model cut short: the player
+// cannot be shown, and the game stops as the player starts, with the file, its line and the
+// reason, then the fatal error, exit code 1 (R1).
+TEST(PlayerData, ADamagedDefaultAppearanceStopsTheGame)
 {
   const struct {
     const char *strFile;
     std::string strBytes;
+    std::string strReason;
+    bool bNamed;   // the reason ends with the damaged file's path
   } aCases[] = {
-      {"ModelsMP/Player/ZelkorVrem.amc", "Name: ZelkorVrem\n{\n  Model: TFNM ModelsMP\\Player\\ZelkorVrem\\Legs.mdl\n"},
-      {"ModelsMP/Player/ZelkorVrem/Legs.mdl", "MDATV010" + std::string(200, '\x5A')},
+      {"ModelsMP/Player/ZelkorVrem.amc", "Name: ZelkorVrem\n{\n  Model: TFNM ModelsMP\\Player\\ZelkorVrem\\Legs.mdl\n",
+       "ModelsMP/Player/ZelkorVrem.amc (3) : Unexpected end of file", false},
+      {"ModelsMP/Player/ZelkorVrem/Legs.mdl", "MDATV010" + std::string(2, '\x01'),
+       "ModelsMP/Player/ZelkorVrem.amc (3) : Cannot read 4 bytes at position 8 of 10 ", true},
   };
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.strFile);
     ScriptedHost host;
+    const std::string strReason = c.strReason + (c.bNamed ? "(" + host.Dir() + c.strFile + ")" : "") + "\n";
     host.WriteFile(c.strFile, c.strBytes);
-    const ScriptRun run = host.PlayLevels(
-        {{"Levels/Start", "world \"Rig\" WorldBase\nroom hall -16 -4 -16 16 12 16\n"
-                          "entity PlayerMarker at 0 0 0 0 0 0 \"Name\"=Start\n"}},
-        "zv_bInput = 0;\n"
-        "ZV_At(0.5, \"ctl_bFire = 1;\");\n"
-        "ZV_At(0.6, \"ctl_bFire = 0;\");\n"
-        "ZV_At(1.5, \"ZV_ReportPlayers(\\\"on\\\"); ZV_Quit(0);\");\n");
-    EXPECT_EQ(run.iExit, 0) << run.strOut;
-    EXPECT_NE(run.strOut.find("Cannot load default player model!\n"), std::string::npos) << run.strOut;
-    EXPECT_NE(run.strOut.find("ZV on: p0 health=100"), std::string::npos) << run.strOut;
+    const ScriptRun run = host.PlayOneRoom();
+    EXPECT_EQ(run.iExit, 1) << run.strOut;
+    EXPECT_NE(run.strOut.find("Cannot load player model:\n" + strReason), std::string::npos) << run.strOut;
+    EXPECT_NE(run.strOut.find("FatalError:\nCannot load default player model!\n"), std::string::npos) << run.strOut;
+    EXPECT_EQ(run.strOut.find("ZV on:"), std::string::npos) << run.strOut;
   }
 }
 

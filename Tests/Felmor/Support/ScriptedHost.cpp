@@ -99,4 +99,12 @@ ScriptRun ScriptedHost::PlayLevels(const std::vector<std::pair<std::string, std:
   return Play("--no-persist --play " + aLevels[0].first + ".wld --script Scripts/Play.ini", dBound);
 }
 
+ScriptRun ScriptedHost::PlayOneRoom(void)
+{
+  return PlayLevels({{"Levels/Start", "world \"Rig\" WorldBase\nroom hall -16 -4 -16 16 12 16\n"
+                                      "entity PlayerMarker at 0 0 0 0 0 0 \"Name\"=Start\n"}},
+                    "zv_bInput = 0;\n"
+                    "ZV_At(1.5, \"ZV_ReportPlayers(\\\"on\\\"); ZV_Quit(0);\");\n");
+}
+
 }  // namespace felmortest

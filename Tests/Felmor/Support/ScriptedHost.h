@@ -49,6 +49,9 @@ public:
   // this machine (--play) with the script (read once, as the host's --script) until it quits.
   ScriptRun PlayLevels(const std::vector<std::pair<std::string, std::string>> &aLevels, const std::string &strScript,
                        double dBound = 60.0);
+  // A single-player game in one room, the player starting at the origin, that reports its
+  // players at 1.5 s ("ZV on: ...") and quits.
+  ScriptRun PlayOneRoom(void);
 
   // The host run with these arguments after --dedicated (a tool: --mkworld, --mkmodel; or a server).
   ScriptRun Host(const std::string &strArguments, double dBound = 60.0);

@@ -566,30 +566,31 @@ TEST_F(WeaponsTest, AmmunitionPacks)
 
 /*-------------------------------------------------------------------------- damaged data */
 
-// The colt's first- and third-person models and a texture damaged on disk: the game says which
-// files do not load, draws the editor's box in their place and plays on, the colt firing at the
-// far wall (R1, a short single-player game).
-TEST(WeaponData, DamagedWeaponModelsLeaveTheEditorsBox)
+// The colt's first- and third-person models and a texture cut short on disk: the weapon cannot be
+// shown, and the game stops as it readies the colt, with the reader's reason naming the file and
+// exit code 1 (R1, a short single-player game).
+TEST(WeaponData, ADamagedWeaponFileStopsTheGame)
 {
-  ScriptedHost host;
-  const char *astrFiles[] = {"Models/Weapons/Colt/Colt.mdl", "Models/Weapons/Colt/ColtMain.mdl",
-                             "Models/Weapons/Colt/ColtMain.tex"};
-  for (const char *strFile : astrFiles) {
-    host.WriteFile(strFile, std::string(300, '\x5A'));
-  }
-  const ScriptRun run = host.PlayLevels(
-      {{"Levels/Start", "world \"Rig\" WorldBase\nroom hall -16 -4 -16 16 12 16\n"
-                        "entity PlayerMarker at 0 0 0 0 0 0 \"Name\"=Start\n"}},
-      "zv_bInput = 0;\n"
-      "ZV_At(0.5, \"ctl_bFire = 1;\");\n"
-      "ZV_At(0.6, \"ctl_bFire = 0;\");\n"
-      "ZV_At(1.5, \"ZV_Expect(ZV_CountAlive(\\\"BasicEffect\\\") >= 1, \\\"the shot hit the wall\\\"); "
-      "ZV_ReportPlayers(\\\"on\\\"); ZV_Quit(0);\");\n");
-  EXPECT_EQ(run.iExit, 0) << run.strOut;
-  EXPECT_NE(run.strOut.find("1 passed, 0 failed"), std::string::npos) << run.strOut;
-  EXPECT_NE(run.strOut.find("ZV on: p0 health=100 armor=0 weapon=2"), std::string::npos) << run.strOut;
-  for (const char *strFile : astrFiles) {
-    EXPECT_NE(run.strOut.find(std::string("Cannot load '") + strFile + "': "), std::string::npos) << strFile;
+  const std::string strModelCut = "MDATV010" + std::string(2, '\x01');
+  const std::string strTextureCut = "TVER" + std::string("\x04\0\0\0", 4) + "TDAT" + std::string(2, '\x01');
+  const struct {
+    const char *strFile;
+    std::string strBytes;
+    const char *strReason;
+  } aCases[] = {
+      {"Models/Weapons/Colt/Colt.mdl", strModelCut, "Cannot read 4 bytes at position 8 of 10 ("},
+      {"Models/Weapons/Colt/ColtMain.mdl", strModelCut, "Cannot read 4 bytes at position 8 of 10 ("},
+      {"Models/Weapons/Colt/ColtMain.tex", strTextureCut, "Cannot read 4 bytes at position 12 of 14 ("},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strFile);
+    ScriptedHost host;
+    host.WriteFile(c.strFile, c.strBytes);
+    const ScriptRun run = host.PlayOneRoom();
+    EXPECT_EQ(run.iExit, 1) << run.strOut;
+    EXPECT_NE(run.strOut.find(std::string("FatalError:\n") + c.strReason + host.Dir() + c.strFile + ")\n"),
+              std::string::npos) << run.strOut;
+    EXPECT_EQ(run.strOut.find("ZV on:"), std::string::npos) << run.strOut;
   }
 }
 

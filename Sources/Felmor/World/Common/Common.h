@@ -33,7 +33,6 @@
 
 #include <Engine/Base/FileName.h>
 #include <Engine/Entities/Entity.h>
-#include <Engine/Entities/EntityProperties.h>
 #include <Engine/Math/Placement.h>
 #include <Engine/Rendering/LensFlareType.h>
 #include <Felmor/World/Global.h>
@@ -203,15 +202,9 @@ DECL_DLL INDEX Debris_Count(CEntity *pen, const char *strProperty, INDEX ct);
 
 /*--------------------------------------------------------------------------------- ModelSetup */
 
-// The component of that type and id of a class or its bases, obtained; NULL for none of that type,
-// and for one whose file does not load, told on the console: the engine's own lookup of a
-// component (a class's precache, an entity's) ends the program over a file damaged on disk.
-DECL_DLL CEntityComponent *ObtainComponent(CDLLEntityClass *pdec, EntityComponentType ect, SLONG slID);
-DECL_DLL void PrecacheComponent(CDLLEntityClass *pdec, EntityComponentType ect, SLONG slID);  // the same, precaching
-
 // The model and main texture from their components, and each of the reflection, specular and bump
-// textures from its own, unbound where its id is 0. A model that does not load is the editor's
-// box ("Models\\Editor\\Axis.mdl"), a texture that does not load none.
+// textures from its own, unbound where its id is 0. A component whose file does not load ends the
+// program with the loader's message, as every lookup of a component does.
 DECL_DLL void SetComponents(CEntity *pen, CModelObject &mo, ULONG ulIDModel, ULONG ulIDTexture,
                             ULONG ulIDReflectionTexture, ULONG ulIDSpecularTexture, ULONG ulIDBumpTexture);
 // A new attachment at that position, dressed as SetComponents does; none on a model without positions.

@@ -286,18 +286,6 @@ static BOOL SetChosenAppearance(CModelObject *pmo, const CPlayerCharacter &pc, c
   return SetPlayerAppearance_internal(pmo, fnm, strName, bPreview);
 }
 
-// The default appearance damaged on disk: the game goes on with the editor's box in its place,
-// which stands and collides as a body; only a box that does not load either ends the program.
-static void SetStandInAppearance(CModelObject *pmo)
-{
-  CPrintF("%s\n", TRANS("Cannot load default player model!"));
-  try {
-    pmo->SetData_t(CTString(CTFileName::convertFromWin32("Models\\Editor\\Axis.mdl")));
-  } catch (char *strError) {
-    FatalError("%s\n%s", TRANS("Cannot load default player model!"), strError);
-  }
-}
-
 BOOL SetPlayerAppearance(CModelObject *pmo, CPlayerCharacter *ppc, CTString &strName, BOOL bPreview)
 {
   pmo->SetData(NULL);
@@ -307,7 +295,7 @@ BOOL SetPlayerAppearance(CModelObject *pmo, CPlayerCharacter *ppc, CTString &str
   const CTFileName fnmDefault = CTString(CTFileName::convertFromWin32(DEFAULT_APPEARANCE));
   if (ppc == NULL) {
     if (!SetPlayerAppearance_internal(pmo, fnmDefault, strName, bPreview)) {
-      SetStandInAppearance(pmo);
+      FatalError("%s", TRANS("Cannot load default player model!"));
     }
     return FALSE;
   }
@@ -315,11 +303,7 @@ BOOL SetPlayerAppearance(CModelObject *pmo, CPlayerCharacter *ppc, CTString &str
   if (!plr_bOnlyVrem && SetChosenAppearance(pmo, *ppc, fnmDefault, strName, bPreview)) {
     return TRUE;
   }
-  if (SetPlayerAppearance_internal(pmo, fnmDefault, strName, bPreview)) {
-    return TRUE;
-  }
-  SetStandInAppearance(pmo);
-  return FALSE;
+  return SetPlayerAppearance_internal(pmo, fnmDefault, strName, bPreview);
 }
 
 BOOL GetChosenAppearanceName(const CPlayerCharacter &pc, CTString &strName)

@@ -5,6 +5,7 @@
 #include "../../Support/GameSession.h"
 #include "../../../Engine/Base/ResourceTestSupport.h"
 
+#include <Engine/Base/ErrorReporting.h>
 #include <Engine/Entities/PlayerCharacter.h>
 #include <Engine/Models/ModelBuilder.h>
 #include <Felmor/Player/PlayerSettings.h>
@@ -65,13 +66,17 @@ std::string FileOf(CModelObject &mo)
 // positions and four textures.
 const ULONG _ulClassID = 31990;
 const ULONG ID_MODEL = (_ulClassID << 8) + 1, ID_SKIN = (_ulClassID << 8) + 2, ID_REFLECTION = (_ulClassID << 8) + 3,
-            ID_SPECULAR = (_ulClassID << 8) + 4, ID_BUMP = (_ulClassID << 8) + 5;
+            ID_SPECULAR = (_ulClassID << 8) + 4, ID_BUMP = (_ulClassID << 8) + 5, ID_CUT_MODEL = (_ulClassID << 8) + 6,
+            ID_CUT_SKIN = (_ulClassID << 8) + 7;
 CEntityComponent _aecDressed[] = {
   CEntityComponent(ECT_MODEL, ID_MODEL, "EFNM" "ModelsMP\\Player\\ZelkorVrem\\Body.mdl"),
   CEntityComponent(ECT_TEXTURE, ID_SKIN, "EFNM" "ModelsMP\\Player\\ZelkorVrem\\Body.tex"),
   CEntityComponent(ECT_TEXTURE, ID_REFLECTION, "EFNM" "ModelsMP\\Player\\ZelkorVrem\\Legs.tex"),
   CEntityComponent(ECT_TEXTURE, ID_SPECULAR, "EFNM" "ModelsMP\\Player\\ZelkorVrem\\Head.tex"),
   CEntityComponent(ECT_TEXTURE, ID_BUMP, "EFNM" "ModelsMP\\Player\\ZelkorVrem\\Legs.tex"),
+  // files cut short, which the test writes
+  CEntityComponent(ECT_MODEL, ID_CUT_MODEL, "EFNM" "ModelsMP\\Player\\Cut\\Body.mdl"),
+  CEntityComponent(ECT_TEXTURE, ID_CUT_SKIN, "EFNM" "ModelsMP\\Player\\Cut\\Body.tex"),
 };
 class CDressed : public CEntity {};
 CEntity *Dressed_New(void)
@@ -446,22 +451,61 @@ TEST_F(PlayerAppearanceTest, PlayersFallBackToTheDefault)
   }
 }
 
-// Without the default appearance a player cannot be shown at all; the child starts the program
-// afresh, so that no model of this process is shared with it.
-TEST_F(PlayerAppearanceTest, ABrokenDefaultIsFatal)
+// Without the default appearance a player cannot be shown at all: read without a character (the
+// player's own model) it stops the program, the editor's box there or not; with a character the
+// failure is told and FALSE returned. The child starts the program afresh, so that no model of
+// this process is shared with it.
+TEST_F(PlayerAppearanceTest, ABrokenDefaultIsFatalWithoutACharacter)
 {
+  WriteEditorModel("Models\\Editor\\Axis.mdl");
   const std::string strFile = InstallDir() + EngineName("ModelsMP\\Player\\ZelkorVrem.amc");
   const std::string strKept = strFile + ".kept";
   ASSERT_EQ(rename(strFile.c_str(), strKept.c_str()), 0);
   WriteData("ModelsMP\\Player\\ZelkorVrem.amc", "Name: broken\n{\n");
   const std::string strStyle = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  _bUnattended = TRUE;   // a display the test may have must not show the box
   CModelObject mo;
   CTString strName;
   EXPECT_EXIT(SetPlayerAppearance(&mo, NULL, strName, FALSE), ::testing::ExitedWithCode(1),
-              "Cannot load default player model!");
+              "FatalError:\nCannot load default player model!\n");
   GTEST_FLAG_SET(death_test_style, strStyle);
+  CPlayerCharacter pc = Character("Missing");
+  EXPECT_FALSE(SetPlayerAppearance(&mo, &pc, strName, FALSE));
+  EXPECT_EQ(mo.GetData(), nullptr);
+  const std::string strConsole = Console();
+  EXPECT_EQ(strConsole.rfind("Cannot load player model:\nModels/Player/Missing.amc (0) : Cannot open file", 0), 0u)
+      << strConsole;
+  const std::string strDefault = Report("ModelsMP/Player/ZelkorVrem.amc", 2, "Unexpected end of file");
+  EXPECT_EQ(strConsole.substr(strConsole.find(strDefault)), strDefault) << strConsole;
   ASSERT_EQ(rename(strKept.c_str(), strFile.c_str()), 0);
+}
+
+// A component whose file does not load stops the program with the loader's message, which names
+// the file.
+TEST_F(ModelSetupTest, AComponentThatDoesNotLoadIsFatal)
+{
+  WriteData("ModelsMP\\Player\\Cut\\Body.mdl", "MDATV010" + std::string(2, '\x01'));
+  WriteData("ModelsMP\\Player\\Cut\\Body.tex", "TVER" + std::string("\x04\0\0\0", 4) + "TDAT" + std::string(2, '\x01'));
+  const std::string strStyle = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  _bUnattended = TRUE;   // a display the test may have must not show the box
+  const struct {
+    const char *strCase;
+    ULONG ulModel, ulTexture;
+    std::string strMessage;
+  } aCases[] = {
+    // (the child's installation is a directory of its own)
+    {"model", ID_CUT_MODEL, ID_SKIN, "Cannot read 4 bytes at position 8 of 10 \\(/[^)]*/ModelsMP/Player/Cut/Body.mdl\\)"},
+    {"texture", ID_MODEL, ID_CUT_SKIN, "Cannot read 4 bytes at position 12 of 14 \\(/[^)]*/ModelsMP/Player/Cut/Body.tex\\)"},
+  };
+  for (const auto &c : aCases) {
+    CModelObject mo;
+    EXPECT_EXIT(SetComponents(m_pen, mo, c.ulModel, c.ulTexture, 0, 0, 0), ::testing::ExitedWithCode(1),
+                "FatalError:\n" + c.strMessage)
+        << c.strCase;
+  }
+  GTEST_FLAG_SET(death_test_style, strStyle);
 }
 
 }  // namespace
