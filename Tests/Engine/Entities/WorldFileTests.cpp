@@ -59,6 +59,21 @@ long FirstDifference(const std::string &str1, const std::string &str2)
   return str1.size() == str2.size() ? -1 : (long)ct;
 }
 
+// An animation object never bound reads back as animation 0 (it has no -1 of its own once read):
+// the entity's unbound model and animation objects take that 0 before the world is saved, so that
+// every other byte of a world read back can be compared with what was saved.
+void AsReadBack(CEntity *pen)
+{
+  CModelObject &mo = Property<CModelObject>(pen, "Model");
+  for (CAnimObject *pao : {(CAnimObject *)&Property<CAnimObject>(pen, "Animation object"), (CAnimObject *)&mo,
+                           (CAnimObject *)&mo.mo_toTexture, (CAnimObject *)&mo.mo_toBump,
+                           (CAnimObject *)&mo.mo_toReflection, (CAnimObject *)&mo.mo_toSpecular}) {
+    ASSERT_EQ(pao->GetData(), nullptr);
+    pao->ao_iAnim = 0;
+    pao->ao_iPreviousAnim = 0;
+  }
+}
+
 // Cuts bytes out of a stored world; the dictionary positions behind the cut move with it.
 void Erase(std::string &strData, size_t iAt, size_t ctBytes)
 {
@@ -193,6 +208,7 @@ TEST_F(WorldFileTest, SkeletalModelsComeBack)
   CEntity *penProperty = Create(m_wo, "Everything");
   Property<CTFileName>(penProperty, "File") = CTFileName();   // no model file to find on loading
   CModelInstance &miProperty = Property<CModelInstance>(penProperty, "Skeletal model");
+  AsReadBack(penProperty);
   ParseSmcFile_t(miProperty, strScript);
   CEntity *penSkeletal = Create(m_wo, "Machine");
   penSkeletal->InitAsSkaModel();
@@ -233,6 +249,7 @@ TEST_F(WorldFileTest, MeshlessInstancesComeBackAndGoWithTheirEntities)
   CEntity *penProperty = Create(m_wo, "Everything");
   Property<CTFileName>(penProperty, "File") = CTFileName();   // no model file to find on loading
   CModelInstance &miProperty = Property<CModelInstance>(penProperty, "Skeletal model");
+  AsReadBack(penProperty);
   ParseSmcFile_t(miProperty, skatest::TREE_SCRIPT);
   EXPECT_NE(Thrown([&] { miProperty.AddMesh_t(CTString("Models/Tree/Missing.bm")); }), "");
   miProperty.AddTexture_t(CTString(skatest::TREE_TEXTURES[0]), "Skin", NULL);

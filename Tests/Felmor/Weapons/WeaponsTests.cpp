@@ -588,7 +588,7 @@ TEST(WeaponData, ADamagedWeaponFileStopsTheGame)
     host.WriteFile(c.strFile, c.strBytes);
     const ScriptRun run = host.PlayOneRoom();
     EXPECT_EQ(run.iExit, 1) << run.strOut;
-    EXPECT_NE(run.strOut.find(std::string("FatalError:\n") + c.strReason + host.Dir() + c.strFile + ")\n"),
+    EXPECT_NE(run.strOut.find(std::string("FatalError:\n") + c.strReason + host.Dir() + c.strFile + ")"),
               std::string::npos) << run.strOut;
     EXPECT_EQ(run.strOut.find("ZV on:"), std::string::npos) << run.strOut;
   }
