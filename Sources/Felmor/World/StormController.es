@@ -191,38 +191,41 @@ procedures:
     WSC()->m_tmStormDisappearTime = m_tmStormDisappearTime;
     m_bStormOn = FALSE;
 
-    // 6. the storm's procedures come back here, and what their waits pass down is answered here
-    wait() {
-      on (EBegin) : { resume; }
-      on (EStop) : {
-        // the storm starts to die down
-        if (m_bStormOn && WSC() != NULL) {
-          WSC()->m_tmStormEnd = _pTimer->CurrentTick();
-        }
-        resume;
-      }
-      on (EStart) : {
-        if (!m_bStormOn && WSC() != NULL) {
-          WSC()->m_tmStormStart = _pTimer->CurrentTick();
-          WSC()->m_tmStormEnd = STORM_ENDLESS;
-          m_bStormOn = TRUE;
-          call Storm();
-        }
-        resume;
-      }
-      on (EEnvironmentStart) : {
-        // a storm already in full swing, as when a level is entered during one
-        if (WSC() == NULL) {
+    // 6. the storm's procedures come back to this wait, and what their waits pass down is
+    // answered here
+    while (TRUE) {
+      wait() {
+        on (EBegin) : { resume; }
+        on (EStop) : {
+          // the storm starts to die down
+          if (m_bStormOn && WSC() != NULL) {
+            WSC()->m_tmStormEnd = _pTimer->CurrentTick();
+          }
           resume;
         }
-        WSC()->m_tmStormStart = _pTimer->CurrentTick() - m_tmStormAppearTime;
-        WSC()->m_tmStormEnd = STORM_ENDLESS;
-        m_bStormOn = TRUE;
-        m_tmNextLightning = _pTimer->CurrentTick() + 2.0f;
-        call StormInternal();
-        resume;
+        on (EStart) : {
+          if (!m_bStormOn && WSC() != NULL) {
+            WSC()->m_tmStormStart = _pTimer->CurrentTick();
+            WSC()->m_tmStormEnd = STORM_ENDLESS;
+            m_bStormOn = TRUE;
+            call Storm();
+          }
+          resume;
+        }
+        on (EEnvironmentStart) : {
+          // a storm already in full swing, as when a level is entered during one
+          if (WSC() == NULL) {
+            resume;
+          }
+          WSC()->m_tmStormStart = _pTimer->CurrentTick() - m_tmStormAppearTime;
+          WSC()->m_tmStormEnd = STORM_ENDLESS;
+          m_bStormOn = TRUE;
+          m_tmNextLightning = _pTimer->CurrentTick() + 2.0f;
+          call StormInternal();
+          resume;
+        }
+        otherwise () : { resume; }
       }
-      otherwise () : { resume; }
     }
   }
 

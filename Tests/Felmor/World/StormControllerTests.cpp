@@ -147,6 +147,9 @@ TEST_F(StormControllerTest, PropertiesAndComponentsAreTheTables)
   EXPECT_STREQ(dec.dec_strName, "Storm controller");
   EXPECT_STREQ(dec.dec_strThumbnail, "Thumbnails\\StormController.tbn");
   EXPECT_EQ(dec.dec_pdecBase, &CRationalEntity_DLLClass);
+  // Main, Storm, StormInternal and their continuations, Storm's first at 0x025e0006
+  ASSERT_EQ(dec.dec_ctHandlers, 19);
+  EXPECT_EQ(dec.dec_aeheHandlers[7].ehe_slState, 0x025e0006);
   ASSERT_EQ(dec.dec_ctComponents, 2);
   EXPECT_STREQ(dec.dec_aecComponents[0].ec_fnmComponent.str_String, "Models/Editor/StormController.mdl");
   EXPECT_STREQ(dec.dec_aecComponents[1].ec_fnmComponent.str_String, "Models/Editor/StormController.tex");
