@@ -100,8 +100,9 @@ inline int FreeUdpPort(void)
 
 // A host given SIGTERM in a tick that does not end ends 0.75 s later, as the signal's default
 // action ends a process: the seconds a test allows, with what a loaded machine takes to end an
-// instrumented process and to tell the test. The tick the tests hold up lasts two minutes.
-constexpr double SIGNAL_END_SECONDS = 2.0;
+// instrumented process and to tell the test (a windowed game on a machine with every core busy
+// took 2.7 s). The tick the tests hold up lasts two minutes.
+constexpr double SIGNAL_END_SECONDS = 6.0;
 
 inline double Now(void)
 {
