@@ -16,11 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 
-static BOOL UsingOpenGL(void)
-{
-  return _pGfx->gl_eCurrentAPI == GAT_OGL;
-}
-
 // Rows of the device run bottom-up.
 void CDrawPort::SetScissor(INDEX pixLeft, INDEX pixTop, INDEX pixWidth, INDEX pixHeight) const
 {

@@ -1,6 +1,7 @@
 #include <Engine/Graphics/DrawingState.h>
 
 #include <Engine/Base/Statistics_internal.h>
+#include <Engine/Graphics/GfxDevice_internal.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/GfxOpenGL.h>
 #include <Engine/Graphics/Texture.h>
@@ -57,11 +58,6 @@ public:
   BindTime(void) { _sfStats.StartTimer(CStatForm::STI_BINDTEXTURE); }
   ~BindTime(void) { _sfStats.StopTimer(CStatForm::STI_BINDTEXTURE); }
 };
-
-static BOOL UsingOpenGL(void)
-{
-  return _pGfx != NULL && _pGfx->gl_eCurrentAPI == GAT_OGL;
-}
 
 // A cached state that already holds is left alone, unless the option says the device may
 // have been changed behind the cache's back.

@@ -3,14 +3,14 @@
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/SDL/SDLOpenGL.h>
 
-static BOOL OpenGLRuns(void)
+BOOL UsingOpenGL(void)
 {
   return _pGfx != NULL && _pGfx->gl_eCurrentAPI == GAT_OGL;
 }
 
 void devSetViewport(INDEX pixX, INDEX pixY, INDEX pixWidth, INDEX pixHeight)
 {
-  if (!OpenGLRuns()) {
+  if (!UsingOpenGL()) {
     return;
   }
   pglViewport(pixX, pixY, pixWidth, pixHeight);
@@ -19,7 +19,7 @@ void devSetViewport(INDEX pixX, INDEX pixY, INDEX pixWidth, INDEX pixHeight)
 
 void devSetScissor(INDEX pixX, INDEX pixY, INDEX pixWidth, INDEX pixHeight)
 {
-  if (!OpenGLRuns()) {
+  if (!UsingOpenGL()) {
     return;
   }
   pglScissor(pixX, pixY, pixWidth, pixHeight);
@@ -27,7 +27,7 @@ void devSetScissor(INDEX pixX, INDEX pixY, INDEX pixWidth, INDEX pixHeight)
 
 void devClearColorBuffer(COLOR col)
 {
-  if (!OpenGLRuns()) {
+  if (!UsingOpenGL()) {
     return;
   }
   pglClearColor((col >> 24 & 0xFF) / 255.0f, (col >> 16 & 0xFF) / 255.0f, (col >> 8 & 0xFF) / 255.0f, 1.0f);
@@ -36,7 +36,7 @@ void devClearColorBuffer(COLOR col)
 
 void devClearDepthBuffer(FLOAT fDepth)
 {
-  if (!OpenGLRuns()) {
+  if (!UsingOpenGL()) {
     return;
   }
   pglClearDepth(fDepth);
@@ -46,7 +46,7 @@ void devClearDepthBuffer(FLOAT fDepth)
 
 void devReadColorBuffer(INDEX pixX, INDEX pixY, INDEX pixWidth, INDEX pixHeight, UBYTE *pubRGB)
 {
-  if (!OpenGLRuns()) {
+  if (!UsingOpenGL()) {
     return;
   }
   pglReadPixels(pixX, pixY, pixWidth, pixHeight, GL_RGB, GL_UNSIGNED_BYTE, pubRGB);
@@ -54,7 +54,7 @@ void devReadColorBuffer(INDEX pixX, INDEX pixY, INDEX pixWidth, INDEX pixHeight,
 
 void devReadDepthBuffer(INDEX pixX, INDEX pixY, INDEX pixWidth, INDEX pixHeight, FLOAT *pfDepth)
 {
-  if (!OpenGLRuns()) {
+  if (!UsingOpenGL()) {
     return;
   }
   pglReadPixels(pixX, pixY, pixWidth, pixHeight, GL_DEPTH_COMPONENT, GL_FLOAT, pfDepth);
@@ -62,7 +62,7 @@ void devReadDepthBuffer(INDEX pixX, INDEX pixY, INDEX pixWidth, INDEX pixHeight,
 
 void devDisableMultisample(void)
 {
-  if (!OpenGLRuns()) {
+  if (!UsingOpenGL()) {
     return;
   }
   pglDisable(GL_MULTISAMPLE_3DFX);
@@ -71,7 +71,7 @@ void devDisableMultisample(void)
 void devBegin(GfxPrimitive ePrimitive)
 {
   static const GLenum aePrimitives[] = {GL_POINTS, GL_LINES, GL_TRIANGLE_STRIP};
-  if (!OpenGLRuns() || ePrimitive < GFX_POINTS || ePrimitive > GFX_TRIANGLE_STRIP) {
+  if (!UsingOpenGL() || ePrimitive < GFX_POINTS || ePrimitive > GFX_TRIANGLE_STRIP) {
     return;
   }
   pglBegin(aePrimitives[ePrimitive - GFX_POINTS]);
@@ -79,49 +79,49 @@ void devBegin(GfxPrimitive ePrimitive)
 
 void devEnd(void)
 {
-  if (OpenGLRuns()) {
+  if (UsingOpenGL()) {
     pglEnd();
   }
 }
 
 void devSetPointSize(FLOAT fSize)
 {
-  if (OpenGLRuns()) {
+  if (UsingOpenGL()) {
     pglPointSize(fSize);
   }
 }
 
 void devSetVertexColor(const UBYTE *pubRGBA)
 {
-  if (OpenGLRuns()) {
+  if (UsingOpenGL()) {
     pglColor4ubv(pubRGBA);
   }
 }
 
 void devSetVertexTexCoord(FLOAT fU, FLOAT fV)
 {
-  if (OpenGLRuns()) {
+  if (UsingOpenGL()) {
     pglTexCoord2f(fU, fV);
   }
 }
 
 void devAddVertex2(FLOAT fX, FLOAT fY)
 {
-  if (OpenGLRuns()) {
+  if (UsingOpenGL()) {
     pglVertex2f(fX, fY);
   }
 }
 
 void devAddVertex3(FLOAT fX, FLOAT fY, FLOAT fZ)
 {
-  if (OpenGLRuns()) {
+  if (UsingOpenGL()) {
     pglVertex3f(fX, fY, fZ);
   }
 }
 
 void devAddArrayVertex(INDEX iVertex)
 {
-  if (OpenGLRuns()) {
+  if (UsingOpenGL()) {
     pglArrayElement(iVertex);
   }
 }
@@ -130,7 +130,7 @@ void devAddArrayVertex(INDEX iVertex)
 // it believes on, and the device would draw the arrays' vertices in this display's last colour.
 void devDisableColorArrayNow(void)
 {
-  if (!OpenGLRuns()) {
+  if (!UsingOpenGL()) {
     return;
   }
   GFX_bColorArray = FALSE;
@@ -139,21 +139,21 @@ void devDisableColorArrayNow(void)
 
 void devSetTextureBlendMode(BOOL bBlend)
 {
-  if (OpenGLRuns()) {
+  if (UsingOpenGL()) {
     pglTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, bBlend ? GL_BLEND : GL_MODULATE);
   }
 }
 
 void devBeginTextureTransform(void)
 {
-  if (OpenGLRuns()) {
+  if (UsingOpenGL()) {
     pglMatrixMode(GL_TEXTURE);
   }
 }
 
 void devSetTextureTransform(FLOAT fScaleU, FLOAT fScaleV, FLOAT fOffsetU, FLOAT fOffsetV)
 {
-  if (!OpenGLRuns()) {
+  if (!UsingOpenGL()) {
     return;
   }
   pglLoadIdentity();
@@ -163,7 +163,7 @@ void devSetTextureTransform(FLOAT fScaleU, FLOAT fScaleV, FLOAT fOffsetU, FLOAT 
 
 void devEndTextureTransform(void)
 {
-  if (!OpenGLRuns()) {
+  if (!UsingOpenGL()) {
     return;
   }
   pglLoadIdentity();

@@ -12,6 +12,9 @@
 
 #define GFX_INTERNAL __attribute__((visibility("hidden")))
 
+// Whether OpenGL is the current API (the drawing table's empty functions run otherwise).
+GFX_INTERNAL BOOL UsingOpenGL(void);
+
 // What vertices given one at a time make.
 enum GfxPrimitive { GFX_POINTS = 101, GFX_LINES = 102, GFX_TRIANGLE_STRIP = 103 };
 

@@ -286,9 +286,7 @@ void CClientInterface::DropOldFiled(void)
   // packets are in sequence order, so those are at the head.
   while (!ci_pbInputBuffer.IsEmpty()
       && ci_pbInputBuffer.PeekFirstPacket()->pkt_ulSequence <= ci_pbInputBuffer.pb_ulLastSequenceOut) {
-    CPacket *ppkt = ci_pbInputBuffer.PeekFirstPacket();
-    ci_pbInputBuffer.Unlink(*ppkt);
-    delete ppkt;
+    ci_pbInputBuffer.RemoveFirstPacket(TRUE);
   }
 }
 
