@@ -13,8 +13,6 @@ uses "Felmor/World/Global";
 uses "Felmor/Level/ModelHolder2";
 uses "Felmor/Weapons/Projectile";
 
-// A vent that throws projectiles: at random into a cone in front of it while the environment
-// has it on, and one at whoever triggers it, straight or in an arc that leads a moving target.
 %{
 // Between 0.01 and 100 by size, with its sign.
 static void ClampStretch(FLOAT &f)
@@ -27,6 +25,8 @@ static void ClampStretch(FLOAT &f)
 }
 %}
 
+// A vent that throws projectiles: at random into a cone in front of it while the environment
+// has it on, and one at whoever triggers it, straight or in an arc that leads a moving target.
 class CEruptor : CModelHolder2 {
 name "Eruptor";
 thumbnail "Thumbnails\\Eruptor.tbn";

@@ -68,15 +68,8 @@ event EChangeMusic {   // 0xDE0000
   BOOL bForceStart,
 };
 
-// Plays the level's music by how hard the fight is: light music while nobody fights, medium or
-// heavy music by the summed score of the enemies fighting, cross-faded; event and continuous
-// tracks when a changer asks. It also keeps the level's bookkeeping: the boss and enemy counter
-// the HUD shows, the counts of enemies and secrets, the last player marker.
 %{
-// The properties of the music types, and of their two channels, by type.
-static CTFileName CMusicHolder::*const _afnMusic[MUSIC_TYPES] = {
-  &CMusicHolder::m_fnMusic0, &CMusicHolder::m_fnMusic1, &CMusicHolder::m_fnMusic2,
-  &CMusicHolder::m_fnMusic3, &CMusicHolder::m_fnMusic4};
+// The volume, the two channels' levels and sounds, and the sub-channel of each music type.
 static FLOAT CMusicHolder::*const _afVolume[MUSIC_TYPES] = {
   &CMusicHolder::m_fVolume0, &CMusicHolder::m_fVolume1, &CMusicHolder::m_fVolume2,
   &CMusicHolder::m_fVolume3, &CMusicHolder::m_fVolume4};
@@ -95,6 +88,10 @@ static INDEX CMusicHolder::*const _aiSubChannel[MUSIC_TYPES] = {
   &CMusicHolder::m_iSubChannel3, &CMusicHolder::m_iSubChannel4};
 %}
 
+// Plays the level's music by how hard the fight is: light music while nobody fights, medium or
+// heavy music by the summed score of the enemies fighting, cross-faded; event and continuous
+// tracks when a changer asks. It also keeps the level's bookkeeping: the boss and enemy counter
+// the HUD shows, the counts of enemies and secrets, the last player marker.
 class CMusicHolder : CRationalEntity {
 name "MusicHolder";
 thumbnail "Thumbnails\\MusicHolder.tbn";
@@ -283,11 +280,6 @@ functions:
   }
 
   /*---------------------------------------------------------------------------- the channels */
-
-  CTFileName &Track(INDEX iType)
-  {
-    return MemberOf(this, _afnMusic[iType]);
-  }
 
   FLOAT &TypeVolume(INDEX iType)
   {

@@ -7,12 +7,6 @@
 
 uses "Felmor/World/Global";
 
-// The one entity of a level that holds what the whole level shares: the storm's timing and
-// colours, the last lightning strike, the pyramid's plates and morph room, the screen's shake and
-// glare, the environment particles holder and the scroll, text-effect, credits and HUD-picture
-// holders that show now. Entities reach it through the background viewer and read and write its
-// members themselves; it only keeps the four holders up to date and tells the storm's strength.
-// All times are game times in seconds.
 %{
 // A holder that starts takes the place of the one before; one that stops leaves it only when
 // it is still its own.
@@ -26,6 +20,12 @@ static void KeepHolder(CEntityPointer &penHolder, BOOL bStart, CEntity *penSende
 }
 %}
 
+// The one entity of a level that holds what the whole level shares: the storm's timing and
+// colours, the last lightning strike, the pyramid's plates and morph room, the screen's shake and
+// glare, the environment particles holder and the scroll, text-effect, credits and HUD-picture
+// holders that show now. Entities reach it through the background viewer and read and write its
+// members themselves; it only keeps the four holders up to date and tells the storm's strength.
+// All times are game times in seconds.
 class CWorldSettingsController : CEntity {
 name "WorldSettingsController";
 thumbnail "Thumbnails\\WorldSettingsController.tbn";
