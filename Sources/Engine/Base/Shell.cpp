@@ -260,15 +260,25 @@ void CShell::ErrorF(const char *strFormat, ...)
   CPutString("\n");
 }
 
+// The scripts the game keeps for the user and runs as shell text: controls files, the player
+// settings and the persistent settings. Saves, demos and screenshots are not among them.
+static BOOL IsUserScriptName(const CTFileName &fnmFile)
+{
+  return strncmp(fnmFile.FileName().str_String, "Controls", 8) == 0 ||
+         strncmp(fnmFile.str_String, "Players", 7) == 0 ||
+         strncmp(fnmFile.str_String, "Scripts/PersistentSymbols.ini", 29) == 0;
+}
+
 // Loading of included script files: names are written in the engine's backslash form and
 // found through the virtual file system, group archives included. The user's own scripts
-// (controls, persistent settings) are small: one grown huge is refused before it is read.
+// (controls, player and persistent settings) are small: one grown huge is refused before it
+// is read. Every other file loads whole.
 void ShellLoadScriptText_t(const CTString &strFileName, CTString &strText)
 {
   const CTFileName fnmScript = CTString(CTFileName::convertFromWin32(strFileName.str_String));
   CTFileStream strmScript;
   strmScript.Open_t(fnmScript);
-  if (IsUserFileName(fnmScript)) {
+  if (IsUserScriptName(fnmScript)) {
     STREAM_CheckFileSize_t(strmScript, USER_SETTINGS_FILE_MAX_SIZE);
   }
   strText.ReadUntilEOF_t(strmScript);

@@ -646,8 +646,9 @@ TEST_F(ShellTest, Includes)
   EXPECT_EQ(Run("9;"), Idx(9));
 }
 
-// The user's own scripts (controls, persistent settings) are read whole: one grown huge is refused
-// at its size before any of it is read; the installation's scripts have no such bound.
+// The user's own scripts (controls, player and persistent settings) are read whole: one grown huge
+// is refused at its size before any of it is read; the installation's scripts and the user's
+// other files have no such bound.
 TEST_F(ShellTest, UserScriptsLargerThanTheirBoundAreRefusedUnread)
 {
   const std::string strRoot = vfstest::MakeTempDir();
@@ -657,7 +658,13 @@ TEST_F(ShellTest, UserScriptsLargerThanTheirBoundAreRefusedUnread)
     {"Scripts\\Controls.ini", "User/Scripts/Controls.ini", 1048577, true},
     {"Scripts\\Controls.ini", "User/Scripts/Controls.ini", 1677721600, true},
     {"Scripts\\PersistentSymbols.ini", "User/Scripts/PersistentSymbols.ini", 1048577, true},
+    {"Players\\Player0.ini", "User/Players/Player0.ini", 1048577, true},
     {"Scripts\\Other.ini", "Install/Scripts/Other.ini", 1048577, false},
+    // the user's other files load whole
+    {"SaveGame\\Big.ini", "User/SaveGame/Big.ini", 1048577, false},
+    {"Demos\\Demo0001.ini", "User/Demos/Demo0001.ini", 1048577, false},
+    {"ScreenShots\\Shot.ini", "User/ScreenShots/Shot.ini", 1048577, false},
+    {"Levels\\Big.vis", "User/Levels/Big.vis", 1048577, false},
   };
   for (const Case &c : acases) {
     const std::string strPath = strRoot + c.strPath;
