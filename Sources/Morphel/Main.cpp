@@ -12,9 +12,9 @@
 #include <string>
 #include <unistd.h>
 
-// Temporaries that still have to go when the run ends without putting them in place; any
-// failing exit (a reported error, a file that can't be opened, a fatal scanner error) leaves
-// none of them behind.
+// Temporaries that still have to go when the run ends without putting them in place: a
+// failing exit after all three are created (a reported error, a file that can't be opened, a
+// fatal scanner error) leaves none of them behind. Only paths this run created are listed.
 static std::string _astrTemporaries[3];
 
 static void RemoveTemporaries(void)
@@ -51,14 +51,37 @@ static FILE *FOpen(const char *strFile, const char *strMode)
   return f;
 }
 
-// Opens an output for writing without following a symbolic link put in its place.
-static FILE *FCreate(const char *strFile, int iExtraFlags)
+// Opens an output for writing without following a symbolic link put in its place; NULL when
+// it can't be created.
+static FILE *OpenOutput(const char *strFile, int iExtraFlags)
 {
   int fd = open(strFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | iExtraFlags, 0666);
-  FILE *f = (fd < 0) ? NULL : fdopen(fd, "wb");
+  return (fd < 0) ? NULL : fdopen(fd, "wb");
+}
+
+static FILE *FCreate(const char *strFile, int iExtraFlags)
+{
+  FILE *f = OpenOutput(strFile, iExtraFlags);
   if (f == NULL) {
     Fail(strFile);
   }
+  return f;
+}
+
+// Creates the temporary of the given slot. One that can't be created ends the run, and the
+// temporaries created before it stay on disk.
+static FILE *CreateTemporary(INDEX iSlot, const std::string &strTemporary)
+{
+  FILE *f = OpenOutput(strTemporary.c_str(), 0);
+  if (f == NULL) {
+    const int iError = errno;
+    for (std::string &str : _astrTemporaries) {
+      str.clear();
+    }
+    errno = iError;
+    Fail(strTemporary.c_str());
+  }
+  _astrTemporaries[iSlot] = strTemporary;
   return f;
 }
 
@@ -207,12 +230,9 @@ int main(int argc, char *argv[])
   const std::string strTablesTmp = strTables + "_tmp";
 
   atexit(RemoveTemporaries);
-  _astrTemporaries[0] = strImplementationTmp;
-  _fImplementation = FCreate(strImplementationTmp.c_str(), 0);
-  _astrTemporaries[1] = strDeclarationTmp;
-  _fDeclaration = FCreate(strDeclarationTmp.c_str(), 0);
-  _astrTemporaries[2] = strTablesTmp;
-  _fTables = FCreate(strTablesTmp.c_str(), 0);
+  _fImplementation = CreateTemporary(0, strImplementationTmp);
+  _fDeclaration = CreateTemporary(1, strDeclarationTmp);
+  _fTables = CreateTemporary(2, strTablesTmp);
 
   _strFileNameBase = NewString(strBase.c_str());
   std::string strIdentifier = strBase;

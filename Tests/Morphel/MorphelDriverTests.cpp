@@ -4,6 +4,7 @@
 
 #include <regex>
 #include <utime.h>
+#include <vector>
 
 namespace {
 
@@ -171,14 +172,44 @@ TEST(MorphelDriver, OutputsNeverFollowSymbolicLinks)
     ASSERT_EQ(lstat(dir.Path("Thing.cpp").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
 
-    // A link planted where a temporary goes fails the run and leaves no temporary behind.
+    // A link planted where a temporary goes fails the run; the temporary created before it
+    // stays, and the link is not the run's to remove.
     ASSERT_EQ(symlink(dir.Path("victim").c_str(), dir.Path("Thing.h_tmp").c_str()), 0);
     MorphelResult res = dir.Run("Thing.es");
     EXPECT_EQ(res.iExitCode, 1);
     EXPECT_NE(res.strErr.find("Can't open file 'Thing.h_tmp': "), std::string::npos) << res.strErr;
     EXPECT_EQ(dir.Read("victim"), "keep me");
-    EXPECT_FALSE(dir.Exists("Thing.cpp_tmp"));
-    EXPECT_FALSE(dir.Exists("Thing.h_tmp"));
+    EXPECT_TRUE(dir.Exists("Thing.cpp_tmp"));
+    struct stat stLink;
+    EXPECT_EQ(lstat(dir.Path("Thing.h_tmp").c_str(), &stLink), 0);
+    EXPECT_TRUE(S_ISLNK(stLink.st_mode));
+  }
+}
+
+// A temporary that can't be created ends the run with its name; the ones created before stay,
+// and nothing the run did not create is removed.
+TEST(MorphelDriver, ATemporaryThatCannotBeCreatedKeepsTheOnesBefore)
+{
+  struct Case { const char *strBlocked; std::vector<const char *> astrKept; } acases[] = {
+    {"Thing.cpp_tmp", {}},
+    {"Thing.h_tmp", {"Thing.cpp_tmp"}},
+    {"Thing_tables.h_tmp", {"Thing.cpp_tmp", "Thing.h_tmp"}},
+  };
+  for (const Case &c : acases) {
+    SCOPED_TRACE(c.strBlocked);
+    MorphelDir dir;
+    dir.Write("Thing.es", ClassSource("0"));
+    ASSERT_EQ(mkdir(dir.Path(c.strBlocked).c_str(), 0755), 0);
+    MorphelResult res = dir.Run("Thing.es");
+    EXPECT_EQ(res.iExitCode, 1);
+    EXPECT_EQ(res.strErr, std::string("Can't open file '") + c.strBlocked + "': Is a directory\n");
+    struct stat st;
+    ASSERT_EQ(stat(dir.Path(c.strBlocked).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    for (const char *strKept : c.astrKept) {
+      EXPECT_TRUE(dir.Exists(strKept)) << strKept;
+    }
+    EXPECT_FALSE(dir.Exists("Thing.cpp"));
   }
 }
 
