@@ -18,6 +18,7 @@
 #include <Engine/Physics/PlayerEntity.h>
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -49,6 +50,7 @@ static sockaddr_in _sinBound;          // the storage behind _sinLocal
 
 static const char *GAME_VERSION = "1.10";
 static const FLOAT HEARTBEAT_PERIOD = 150.0f;   // seconds between heartbeats
+static const INDEX QUERIES_PER_PASS = 128;      // datagrams of the query port read in one pass
 static const INDEX LEGACY_SPLIT = 4096;         // characters of player entries in one legacy datagram
 static const INDEX GAMEAGENT_SPLIT = 2048;      // the same for a GameAgent players reply
 
@@ -190,8 +192,14 @@ void _initializeWinsock(void)
     _sinBound.sin_addr.s_addr = htonl(INADDR_ANY);
     _sinBound.sin_port = htons(UWORD(_pShell->GetINDEX("net_iPort") + 1));
     _sinLocal = &_sinBound;
-    // a taken query port leaves the server running without answers
-    (void)bind(_socket, (sockaddr *)_sinLocal, sizeof(sockaddr_in));
+    // a query port that another program holds is not this server's: the agent neither answers
+    // on it nor announces it, and the server runs on without the agent
+    if (bind(_socket, (sockaddr *)_sinLocal, sizeof(sockaddr_in)) != 0) {
+      CPrintF("[%s] Server: Couldn't bind GameAgent socket to port %hu (%s)!\n", GameAgent_Stamp(),
+              ntohs(_sinBound.sin_port), strerror(errno));
+      _uninitWinsock();
+      return;
+    }
     CPrintF("[%s] Server: Bind GameAgent socket.\n", GameAgent_Stamp());
   }
 
@@ -655,11 +663,16 @@ void GameAgent_ServerUpdate(void)
   if (_socket < 0 || !Initialized()) {
     return;
   }
-  const INDEX ctReceived = _recvPacket();
-  if (ctReceived > 0) {
-    _szBuffer[ctReceived] = 0;
-    if (!GameAgent_HandleQuery((const UBYTE *)_szBuffer, ctReceived)) {
-      return;
+  // what waits, within a bound, so that one sender's datagrams cannot keep the others' queries
+  // waiting; whatever they hold, the heartbeat keeps its time
+  for (INDEX iDatagram = 0; iDatagram < QUERIES_PER_PASS; iDatagram++) {
+    const INDEX ctReceived = _recvPacket();
+    if (ctReceived < 0) {
+      break;
+    }
+    if (ctReceived > 0) {
+      _szBuffer[ctReceived] = 0;
+      GameAgent_HandleQuery((const UBYTE *)_szBuffer, ctReceived);
     }
   }
   if (_pTimer->GetRealTimeTick() - _tmLastHeartbeat >= HEARTBEAT_PERIOD) {

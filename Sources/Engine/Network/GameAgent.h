@@ -35,7 +35,7 @@ public:
 ENGINE_API void GameAgent_ServerInit(void);          // a server starts: bind the query port, announce it
 ENGINE_API void GameAgent_ServerStateChanged(void);  // a player joined: announce the change
 ENGINE_API void GameAgent_ServerEnd(void);           // the server stops: say goodbye, close the socket
-ENGINE_API void GameAgent_ServerUpdate(void);        // once a main loop: one query, the heartbeat
+ENGINE_API void GameAgent_ServerUpdate(void);        // once a main loop: the waiting queries, the heartbeat
 
 // the server lists
 ENGINE_API void GameAgent_EnumTrigger(BOOL bInternet); // starts an enumeration
@@ -44,7 +44,7 @@ ENGINE_API void GameAgent_EnumCancel(void);          // drops pending queries an
 ENGINE_API std::mutex &GameAgent_Lock(void);         // guards the found sessions and the search state
 
 // the steps the sockets feed, on their own for the tests and the fuzz target
-ENGINE_API BOOL GameAgent_HandleQuery(const UBYTE *pubData, INDEX ctBytes); // one datagram from _sinFrom; FALSE: skip the heartbeat
+ENGINE_API BOOL GameAgent_HandleQuery(const UBYTE *pubData, INDEX ctBytes); // one datagram from _sinFrom; FALSE: not a query
 ENGINE_API void GameAgent_HandleEnumPacket(const UBYTE *pubData, INDEX ctBytes); // one GameAgent list datagram from _sinFrom
 ENGINE_API BOOL GameAgent_HandleProbeAnswer(const UBYTE *pubData, INDEX ctBytes, const sockaddr_in &sinFrom,
                                             SQUAD llNow, BOOL bLocal); // one legacy answer; FALSE ends the walk
@@ -100,6 +100,8 @@ ENGINE_API extern GameAgentLocalHostFunction ga_pfnLocalAddresses;
 
 // Limits against whoever sends the agent datagrams.
 #define GA_MAXPENDING     1000           // pending status queries
+#define GA_PENDINGEXPIRY  5000           // milliseconds after which an unanswered query gives its place to the list's next entry
+#define GA_MAXWAITING     (GA_MAXLISTSIZE / 6) // GameAgent list entries waiting for a place
 #define GA_MAXLISTSIZE    (1024 * 1024)  // bytes of a downloaded master list
 #define GA_MAXLOCALHOSTS  8              // addresses in the local probe list
 

@@ -104,10 +104,28 @@ static INDEX _ctProbeThreads = 0;
 
 // ---------------------------------------------------------------- pending queries (under the lock)
 
-// FALSE when the pending queries are full: the server is not queried then.
+// Room among the pending queries: when they are full, the ones unanswered for
+// GA_PENDINGEXPIRY give up their places. FALSE when no place is free.
+static BOOL MakeRoom(SQUAD llNow)
+{
+  if (ga_asrRequests.Count() < GA_MAXPENDING) {
+    return TRUE;
+  }
+  for (INDEX i = 0; i < ga_asrRequests.Count();) {
+    if (llNow - ga_asrRequests[i].sr_llRequestTime >= GA_PENDINGEXPIRY) {
+      ga_asrRequests[i] = ga_asrRequests[ga_asrRequests.Count() - 1];
+      ga_asrRequests.dsa_ctUsed--;
+    } else {
+      i++;
+    }
+  }
+  return ga_asrRequests.Count() < GA_MAXPENDING;
+}
+
+// FALSE when the pending queries are full: the server is not queried yet then.
 static BOOL AddRequest(ULONG ulAddress, UWORD uwPort, SQUAD llNow)
 {
-  if (ga_asrRequests.Count() >= GA_MAXPENDING) {
+  if (!MakeRoom(llNow)) {
     return FALSE;
   }
   CServerRequest &sr = ga_asrRequests.Push();
@@ -132,9 +150,57 @@ static SQUAD TakeRequest(const sockaddr_in &sinFrom)
   return -1;
 }
 
+// The entries of GameAgent lists not queried yet, from _iWaitingFirst on in their order: each
+// is queried when a place among the pending queries is free.
+static CDynamicStackArray<CServerRequest> _asrWaiting;
+static INDEX _iWaitingFirst = 0;
+
+static void AddWaiting(ULONG ulAddress, UWORD uwPort)
+{
+  if (_asrWaiting.Count() >= GA_MAXWAITING && _iWaitingFirst > 0) {
+    // the places of the entries queried already
+    const INDEX ctLeft = _asrWaiting.Count() - _iWaitingFirst;
+    for (INDEX i = 0; i < ctLeft; i++) {
+      _asrWaiting[i] = _asrWaiting[_iWaitingFirst + i];
+    }
+    _asrWaiting.dsa_ctUsed = ctLeft;
+    _iWaitingFirst = 0;
+  }
+  if (_asrWaiting.Count() >= GA_MAXWAITING) {
+    return;
+  }
+  CServerRequest &sr = _asrWaiting.Push();
+  sr.sr_ulAddress = ulAddress;
+  sr.sr_uwPort = uwPort;
+}
+
+// The waiting entries that find a place, queried in turn with the GameAgent status command.
+static void QueryWaiting(SQUAD llNow)
+{
+  for (; _iWaitingFirst < _asrWaiting.Count(); _iWaitingFirst++) {
+    const CServerRequest &srEntry = _asrWaiting[_iWaitingFirst];
+    if (!AddRequest(srEntry.sr_ulAddress, srEntry.sr_uwPort, llNow)) {
+      return;
+    }
+    sockaddr_in sinServer;
+    memset(&sinServer, 0, sizeof(sinServer));
+    sinServer.sin_family = AF_INET;
+    sinServer.sin_addr.s_addr = srEntry.sr_ulAddress;
+    sinServer.sin_port = srEntry.sr_uwPort;
+    const char chStatus = 0x02;
+    if (_socket >= 0) {
+      ga_pfnSend(_socket, &chStatus, 1, &sinServer);
+    }
+  }
+  _asrWaiting.PopAll();
+  _iWaitingFirst = 0;
+}
+
 static void DropRequests(void)
 {
   ga_asrRequests.PopAll();
+  _asrWaiting.PopAll();
+  _iWaitingFirst = 0;
 }
 
 // A found session at the sender's game port, appended to the network library's list.
@@ -290,22 +356,13 @@ void GameAgent_HandleEnumPacket(const UBYTE *pubData, INDEX ctBytes)
     }
     std::lock_guard<std::mutex> lg(GameAgent_Lock());
     _pNetwork->nl_strSearchStatus = "";
-    const SQUAD llNow = GameAgent_Milliseconds();
     for (INDEX iEntry = 1; ctBytes - iEntry >= 6; iEntry += 6) {
       const UBYTE *pub = pubData + iEntry;
-      sockaddr_in sinServer;
-      memset(&sinServer, 0, sizeof(sinServer));
-      sinServer.sin_family = AF_INET;
-      memcpy(&sinServer.sin_addr.s_addr, pub, 4);
-      sinServer.sin_port = htons(UWORD((pub[4] | (pub[5] << 8)) + 1));
-      if (!AddRequest(sinServer.sin_addr.s_addr, sinServer.sin_port, llNow)) {
-        break;
-      }
-      const char chStatus = 0x02;
-      if (_socket >= 0) {
-        ga_pfnSend(_socket, &chStatus, 1, &sinServer);
-      }
+      ULONG ulAddress;
+      memcpy(&ulAddress, pub, 4);
+      AddWaiting(ulAddress, htons(UWORD((pub[4] | (pub[5] << 8)) + 1)));
     }
+    QueryWaiting(GameAgent_Milliseconds());
   } else if (pubData[0] == '0') {
     CTString strAnswer;
     char *pchCopy = (char *)AllocMemory(ctBytes + 1);
@@ -574,8 +631,9 @@ static void DownloadList(void)
 // ---------------------------------------------------------------- the probe threads
 
 // One walk over a list: a legacy status query to each entry, and a wait of up to 50 ms for an
-// answer at each. An entry that finds the pending queries full is not queried, but its wait
-// still takes late answers to the queries before; a cancel or a newer enumeration ends the walk.
+// answer at each. An entry that finds the pending queries full waits, 50 ms at a time, for an
+// earlier query to be answered or to give up its place; a cancel or a newer enumeration ends
+// the walk.
 static void ProbeList(UBYTE *&pubList, INDEX &ctLength, BOOL bLocal, INDEX iEnumeration)
 {
   const int hSocket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -615,6 +673,9 @@ static void ProbeList(UBYTE *&pubList, INDEX &ctLength, BOOL bLocal, INDEX iEnum
       if (sl >= 0 && !HandleProbeAnswer(pubReceive, INDEX(sl), sinFrom, GameAgent_Milliseconds(), bLocal, iEnumeration)) {
         break;
       }
+    }
+    if (!bQueried) {
+      continue;
     }
     pubEntry += 6;
     ctLeft -= 6;
@@ -801,6 +862,8 @@ void GameAgent_EnumUpdate(void)
     _szBuffer[ctReceived] = 0;
     GameAgent_HandleEnumPacket((const UBYTE *)_szBuffer, ctReceived);
   }
+  std::lock_guard<std::mutex> lg(GameAgent_Lock());
+  QueryWaiting(GameAgent_Milliseconds());
 }
 
 void GameAgent_EnumCancel(void)

@@ -268,24 +268,48 @@ TEST_F(AgentEnumGameAgent, ListQueriesEachServerAndItsAnswersBecomeSessions)
   EXPECT_TRUE(ag_tsMaster.Receive().empty());
 }
 
-TEST_F(AgentEnumGameAgent, PendingQueriesStopAt1000)
+// A list of 1,500 entries, in datagrams of 341, whose first 1,200 servers never answer: 1,000
+// queries go out at once and no more while they wait; 5 s later the silent ones give up their
+// places, and the rest of the list is queried, up to the live servers at its end.
+TEST_F(AgentEnumGameAgent, EveryEntryOfALongListIsQueriedInTurn)
 {
   static INDEX _ctSent;
   _ctSent = 0;
   ga_pfnSend = [](INDEX h, const void *pv, INDEX ct, const sockaddr_in *psin) -> INDEX {
-    // the "e" goes out for real, so that the master knows where to send
     _ctSent++;
-    return _ctSent == 1 ? _pfnRealSend(h, pv, ct, psin) : ct;
+    return _pfnRealSend(h, pv, ct, psin);
   };
   GameAgent_EnumTrigger(FALSE);
-  std::string strList = "s";
-  while (strList.size() + 6 <= 2048) strList += Entry(1000);
-  for (INDEX i = 0; i < 4; i++) {
-    ag_tsMaster.SendTo(strList, Agent());
+  ag_tsMaster.Receive();
+  TestSocket tsSilent;
+  std::deque<TestSocket> atsLive(300);
+  std::string strEntries;
+  for (INDEX i = 0; i < 1200; i++) strEntries += Entry(tsSilent.ts_uwPort - 1);
+  for (const TestSocket &ts : atsLive) strEntries += Entry(ts.ts_uwPort - 1);
+  for (size_t i = 0; i < strEntries.size(); i += 341 * 6) {
+    ag_tsMaster.SendTo("s" + strEntries.substr(i, 341 * 6), Agent());
     GameAgent_EnumUpdate();
   }
-  EXPECT_EQ(ga_asrRequests.Count(), 1000);
-  EXPECT_EQ(_ctSent, 1 + 1000);   // the "e" and the queries
+  EXPECT_EQ(_ctSent, 1 + GA_MAXPENDING);   // the "e" and the queries
+  AdvanceMs(GA_PENDINGEXPIRY - 1);
+  GameAgent_EnumUpdate();
+  EXPECT_EQ(_ctSent, 1 + GA_MAXPENDING);
+  AdvanceMs(1);
+  GameAgent_EnumUpdate();
+  EXPECT_EQ(_ctSent, 1 + 1500);
+
+  AdvanceMs(20);
+  std::vector<Found> afExpected;
+  for (TestSocket &ts : atsLive) {
+    sockaddr_in sinFrom;
+    EXPECT_EQ(ts.Receive(&sinFrom), std::vector<std::string>{"\x02"});
+    ts.SendTo("0;players;1;maxplayers;8;level;Arena;gametype;Coop;version;1.10;gamename;zelkorvremse;sessionname;Live",
+              sinFrom);
+    GameAgent_EnumUpdate();
+    afExpected.push_back({"127.0.0.1:" + std::to_string(ts.ts_uwPort - 1), "Live", "Arena", "Coop", "zelkorvremse",
+                          "1.10", 1, 8, 0.02f});
+  }
+  EXPECT_EQ(FoundSessions(), afExpected);
 }
 
 // ---------------------------------------------------------------- legacy lists
@@ -473,40 +497,46 @@ TEST_F(AgentEnum, ALongListIsCancelledAtOnce)
   EXPECT_FALSE(_pNetwork->nl_bSearchUpdated);
 }
 
-// Entries that find the pending queries full are not queried, but the walk still waits up to
-// 50 ms at each of them for answers to the queries before.
-TEST_F(AgentEnum, EntriesBeyondThePendingQueriesAreWaitedForAllTheSame)
+// A downloaded list of 1,500 entries whose first 1,200 servers never answer; a stranger's short
+// datagram ends each of their waits at once, so that 1,000 queries are soon pending. The walk
+// waits at the next entry until they have been unanswered for 5 s, then queries the rest of the
+// list, up to the live servers at its end.
+TEST_F(AgentEnum, EveryEntryOfALongListIsProbedInTurn)
 {
   static TestSocket *_ptsStranger;
-  static std::atomic<INDEX> _ctQueries;
-  static std::chrono::steady_clock::time_point _tmLastQuery;
-  TestSocket tsQuiet, tsStranger;
+  static UWORD _uwSilent;
+  TestSocket tsSilent, tsStranger;
   _ptsStranger = &tsStranger;
-  _ctQueries = 0;
-  // each query is sent, and at once a stranger's short datagram ends its wait: nobody's query
-  // is answered, so they all stay pending
+  _uwSilent = htons(tsSilent.ts_uwPort);
   ga_pfnSend = [](INDEX h, const void *pv, INDEX ct, const sockaddr_in *psin) -> INDEX {
     const INDEX ctSent = _pfnRealSend(h, pv, ct, psin);
-    sockaddr_in sinThread;
-    socklen_t sl = sizeof(sinThread);
-    getsockname(h, (sockaddr *)&sinThread, &sl);
-    _ptsStranger->SendTo("short", Loopback(ntohs(sinThread.sin_port)));
-    _tmLastQuery = std::chrono::steady_clock::now();
-    _ctQueries++;
+    if (psin->sin_port == _uwSilent) {
+      sockaddr_in sinThread;
+      socklen_t sl = sizeof(sinThread);
+      getsockname(h, (sockaddr *)&sinThread, &sl);
+      _ptsStranger->SendTo("short", Loopback(ntohs(sinThread.sin_port)));
+    }
     return ctSent;
   };
-  const INDEX ctBeyond = 10;
+  ListedServers als(300);
   std::string strList;
-  for (INDEX i = 0; i < GA_MAXPENDING + ctBeyond; i++) strList += ListEntry(tsQuiet);
+  for (INDEX i = 0; i < 1200; i++) strList += ListEntry(tsSilent);
+  for (ListedServer &ls : als) {
+    ls.strAnswer = LegacyAnswer("Live", "");
+    ls.ctDelayMs = 1;
+    strList += ListEntry(ls.ts);
+  }
   strList += "\\final\\";
   TestListMaster lm("\\basic\\\\secure\\QWERTY", strList);
   ASSERT_TRUE(lm.Listening()) << "the master's port is taken";
   GameAgent_EnumTrigger(TRUE);
-  WaitForProbes();
-  const auto tmWalkEnded = std::chrono::steady_clock::now();
-  EXPECT_EQ(_ctQueries, GA_MAXPENDING);
-  EXPECT_EQ(ga_asrRequests.Count(), GA_MAXPENDING);
-  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(tmWalkEnded - _tmLastQuery).count(), ctBeyond * 50);
+  std::vector<bool> abProbed(als.size(), false);
+  WaitForProbes([&] {
+    AdvanceMs(5);
+    AnswerQueries(als, abProbed);
+  });
+  EXPECT_EQ(abProbed, std::vector<bool>(als.size(), true));
+  EXPECT_EQ(FoundSessions().size(), als.size());
   EXPECT_EQ(_szIPPortBuffer, nullptr);
 }
 

@@ -234,17 +234,95 @@ TEST_F(AgentServer, HeartbeatsAtStartOnJoinEvery150SecondsAndAtTheEnd)
   GameAgent_ServerUpdate();
   EXPECT_TRUE(MasterGot().empty());
 
-  // an unknown query skips that pass's heartbeat
+  // an unknown query does not hold the heartbeat back
   _pTimer->SetRealTimeTick(300.0f);
   EXPECT_TRUE(Ask("\\nothing\\").empty());
-  EXPECT_TRUE(MasterGot().empty());
-  GameAgent_ServerUpdate();
   EXPECT_EQ(MasterGot(), Datagrams{strBeat});
 
   st_psrv->Stop();
   EXPECT_EQ(MasterGot(), Datagrams{strBeat + "\\statechanged"});
   EXPECT_EQ(_socket, -1);
   EXPECT_TRUE(_bServer);
+}
+
+// 400 datagrams a second of text that is no query, from one address, in passes of 50 ms for
+// 160 s: the heartbeat still goes out at 150 s, and another address's status query, every 5 s,
+// is answered in the pass it came.
+TEST_F(AgentServer, JunkOnTheQueryPortHoldsBackNeitherTheHeartbeatNorOthersQueries)
+{
+  MasterGot();
+  nettest::ScriptedPeer peerJunk;
+  nettest::ScriptedPeer peerOther(0x7F000002);
+  peerJunk.sp_uwTo = peerOther.sp_uwTo = UWORD(net_iPort + 1);
+  const std::string strJunk = "GET / HTTP/1.0 nothing to see";
+  const std::vector<UBYTE> aubJunk(strJunk.begin(), strJunk.end());
+  const std::vector<UBYTE> aubStatus = {'\\', 's', 't', 'a', 't', 'u', 's', '\\'};
+  std::vector<FLOAT> atmBeats;
+  INDEX ctAsked = 0, ctAnswered = 0;
+  for (INDEX iPass = 1; iPass <= 3200; iPass++) {
+    Advance(0.05);
+    const FLOAT tmNow = iPass * 0.05f;
+    _pTimer->SetRealTimeTick(tmNow);
+    for (INDEX i = 0; i < 20; i++) {
+      peerJunk.SendRaw(aubJunk);
+    }
+    const BOOL bAsk = iPass % 100 == 50;
+    if (bAsk) {
+      peerOther.SendRaw(aubStatus);
+      ctAsked++;
+    }
+    GameAgent_ServerUpdate();
+    if (bAsk) {
+      const auto aaub = peerOther.Receive();
+      ASSERT_EQ(aaub.size(), 1u) << "at " << tmNow << " s";
+      EXPECT_EQ(Text(aaub[0]).find("\\gamename\\zelkorvremse\\"), 0u);
+      ctAnswered++;
+    }
+    for (size_t i = MasterGot().size(); i > 0; i--) {
+      atmBeats.push_back(tmNow);
+    }
+  }
+  EXPECT_EQ(ctAnswered, ctAsked);
+  ASSERT_EQ(atmBeats.size(), 1u);
+  EXPECT_GE(atmBeats[0], 150.0f);
+  EXPECT_LE(atmBeats[0], 150.0f + 0.5f);
+  EXPECT_TRUE(peerJunk.Receive().empty());
+}
+
+// A query port that another program holds: the failure is logged with the port, the holder
+// alone gets the queries, and the master hears of this server neither at its start, nor when
+// a player joins, nor 150 s on, nor at its end.
+class AgentServerPortTaken : public AgentServer {
+protected:
+  int pt_hHolder = -1;
+  void BeforeStart(void) override {
+    AgentServer::BeforeStart();
+    UWORD uwBound = 0;
+    pt_hHolder = nettest::OpenLoopbackSocket(UWORD(net_iPort + 1), uwBound);
+    ASSERT_GE(pt_hHolder, 0) << "the query port is taken by someone else";
+  }
+  void TearDown() override {
+    AgentServer::TearDown();
+    if (pt_hHolder >= 0) close(pt_hHolder);
+  }
+};
+
+TEST_F(AgentServerPortTaken, ATakenQueryPortIsNeitherAnsweredNorAnnounced)
+{
+  EXPECT_EQ(CountPrinted(CTString(0, "] Server: Couldn't bind GameAgent socket to port %d (", net_iPort + 1).str_String), 1)
+    << con_strCapture.str_String;
+  EXPECT_EQ(CountPrinted("Server: Bind GameAgent socket."), 0);
+  EXPECT_EQ(_socket, -1);
+
+  EXPECT_TRUE(Ask("\\status\\").empty());
+  char ach[64];
+  EXPECT_EQ(recv(pt_hHolder, ach, sizeof(ach), 0), 8);
+
+  Register(Streaming(), Character("Alpha", 1));
+  _pTimer->SetRealTimeTick(300.0f);
+  GameAgent_ServerUpdate();
+  st_psrv->Stop();
+  EXPECT_TRUE(MasterGot().empty());
 }
 
 TEST_F(AgentServerGameAgent, CommandsAndHeartbeats)
