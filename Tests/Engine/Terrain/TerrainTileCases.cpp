@@ -520,7 +520,8 @@ TEST_F(TerrainTileTest, PlacedQuadsPastTheAtlasRepeatIt)
     EXPECT_EQ(tly.tly_avVertices.Count(), 4 * 16);
     ASSERT_EQ(tly.tly_aiIndices.Count(), c.ctIndices);
     if (c.ctIndices > 0) {
-      EXPECT_EQ(std::vector<INDEX>(&tly.tly_aiIndices[0], &tly.tly_aiIndices[0] + 6), std::vector<INDEX>({2, 3, 0, 0, 3, 1}));
+      EXPECT_EQ(std::vector<INDEX>(&tly.tly_aiIndices[0], &tly.tly_aiIndices[0] + 6),
+                std::vector<INDEX>({2, 3, 0, 0, 3, 1}));
       EXPECT_EQ(tly.tly_auvTexCoords[0].v, c.fV0);
       EXPECT_EQ(tly.tly_auvTexCoords[2].v, c.fV0 + 1.0f / tl.tl_ctTilesZ);
     }

@@ -694,7 +694,10 @@ TEST_F(PlayerTest, DeathAnimations)
 // Force feedback as the wrapper would take it: "+name" played, "-name" stopped.
 std::vector<std::string> _astrFelt;
 void FeelPlay(const char *strEffect) { _astrFelt.push_back(std::string("+") + strEffect); }
-void FeelStop(const char *strEffect) { _astrFelt.push_back(std::string("-") + (strEffect != NULL ? strEffect : "all")); }
+void FeelStop(const char *strEffect)
+{
+  _astrFelt.push_back(std::string("-") + (strEffect != NULL ? strEffect : "all"));
+}
 
 // What a local player asks the force feedback for when a bouncer throws it, when its weapon
 // changes and when it dies on land or under water; a player of another machine asks for nothing.
