@@ -457,8 +457,8 @@ void CTerrainTile::ReGenerateTileLayer(INDEX iLayer)
         std::swap(puv[1], puv[2]);
       }
 
-      // a row past the atlas would sample outside its texture
-      if (!(ubCode & TLC_PLACED) || iRow >= tl.tl_ctTilesZ) {
+      // a row past the atlas repeats its texture; an atlas of no rows has no step down it
+      if (!(ubCode & TLC_PLACED) || tl.tl_ctTilesZ < 1) {
         continue;
       }
       INDEX *pi = &tly.tly_aiIndices.Push(6);

@@ -4826,6 +4826,13 @@ procedures:
     if (m_penWeapons != NULL) {
       m_penWeapons->SendEvent(EReleaseWeapon());
     }
+    if (_pNetwork->IsPlayerLocal(this)) {
+      IFeel_StopEffect("ChainsawFire");
+      IFeel_StopEffect("FlamethrowerFire");
+      IFeel_StopEffect("ChainsawIdle");
+      IFeel_StopEffect("SniperZoom");
+      IFeel_StopEffect("Minigun_rotate");
+    }
     LowerSniperScope();
     PlaySound(m_soWeaponAmbient, SOUND_SILENCE, SPF_3D);
     if (m_penWeapons != NULL) {
@@ -4855,8 +4862,14 @@ procedures:
     m_soVoice.Set3DParameters(50.0f, 10.0f, 1.0f, 1.0f);
     if (m_psState == PS_DIVE) {
       PlaySound(m_soVoice, GenderSound(SOUND_DEATHWATER), SPF_3D);
+      if (_pNetwork->IsPlayerLocal(this)) {
+        IFeel_PlayEffect("DeathWater");
+      }
     } else {
       PlaySound(m_soVoice, GenderSound(SOUND_DEATH), SPF_3D);
+      if (_pNetwork->IsPlayerLocal(this)) {
+        IFeel_PlayEffect("Death");
+      }
     }
     if (m_penView == NULL) {
       m_penView = CreateEntity(GetPlacement(), CLASS_PLAYER_VIEW);
@@ -5336,10 +5349,8 @@ procedures:
     ValidateCharacter();
     SetPlayerAppearance(&m_moAppearance, &en_pcCharacter, strDummy, FALSE);
     ParseGenderOfChoice(strDummy, FALSE);
-    // a player without a model would never act: said once, so that it can be seen
+    // a player without a model never acts
     if (en_pmoModelObject->GetData() == NULL) {
-      CPrintF(TRANS("Player %s has no model: cannot use appearance '%s'\n"), (const char *)GetPlayerName(),
-              (const char *)GetSettings()->GetModelFilename());
       return;
     }
     ModelChangeNotify();
@@ -5403,6 +5414,9 @@ procedures:
           JumpFromBouncer(this, eTouch.penOther);
           m_soVoice.Set3DParameters(50.0f, 10.0f, 1.0f, 1.0f);
           PlaySound(m_soVoice, GenderSound(SOUND_JUMP), SPF_3D);
+          if (_pNetwork->IsPlayerLocal(this)) {
+            IFeel_PlayEffect("Jump");
+          }
         }
         resume;
       }
@@ -5462,7 +5476,7 @@ procedures:
           ((CPlayerWeapons &)*m_penWeapons).m_bSniping = FALSE;
         }
         m_ulFlags &= ~PLF_ISZOOMING;
-        PlaySound(m_soSniperZoom, SOUND_SILENCE, SPF_3D);
+        EndSniperZoom(SOUND_SILENCE);
         resume;
       }
     }

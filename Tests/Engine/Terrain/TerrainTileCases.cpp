@@ -455,7 +455,7 @@ TEST_F(TerrainTileTest, TileLayersPlaceAtlasTilesOnTheirCells)
   tl.tl_pubMask[0] = 0x80 | 5;         // column 1, row 1
   tl.tl_pubMask[1] = 0x80 | 0x10 | 2;  // mirrored along u
   tl.tl_pubMask[2] = 0x80 | 0x40 | 3;  // turned over its diagonal
-  tl.tl_pubMask[3] = 0x80 | 9;         // row 2 lies past the atlas
+  tl.tl_pubMask[3] = 0x80 | 9;         // row 2 lies past the atlas: the texture repeats
   tl.tl_pubMask[9] = 6;                // not placed
   tl.tl_pubMask[10] = 0x80 | 0x20;     // mirrored along v
   tr.ReBuildTerrain(TRUE);
@@ -471,6 +471,7 @@ TEST_F(TerrainTileTest, TileLayersPlaceAtlasTilesOnTheirCells)
     {0, {0.25f, 0.5f, 0.5f, 0.5f, 0.25f, 1.0f, 0.5f, 1.0f}},
     {1, {0.75f, 0, 0.5f, 0, 0.75f, 0.5f, 0.5f, 0.5f}},
     {2, {0.75f, 0, 0.75f, 0.5f, 1.0f, 0, 1.0f, 0.5f}},
+    {3, {0.25f, 1.0f, 0.5f, 1.0f, 0.25f, 1.5f, 0.5f, 1.5f}},
     {5, {0, 0.5f, 0.25f, 0.5f, 0, 0, 0.25f, 0}},
   };
   for (const auto &c : aCases) {
@@ -482,10 +483,49 @@ TEST_F(TerrainTileTest, TileLayersPlaceAtlasTilesOnTheirCells)
     EXPECT_EQ(afUV, c.afUV) << c.iQuad;
   }
   EXPECT_EQ(At(tly.tly_avVertices[4 * 5 + 3]), Position(2, 0, 2));
-  // quads 0, 1, 2 and 5 get triangles: 0, 2 and 5 split from their first corner, 1 the other way
-  const std::vector<INDEX> aiExpected = {2, 3, 0, 0, 3, 1, 4, 6, 5, 5, 6, 7, 10, 11, 8, 8, 11, 9,
-                                         22, 23, 20, 20, 23, 21};
+  // quads 0, 1, 2, 3 and 5 get triangles: 0, 2 and 5 split from their first corner, 1 and 3 the other way
+  const std::vector<INDEX> aiExpected = {2,  3,  0,  0,  3,  1,  4,  6,  5,  5,  6,  7,  10, 11, 8,
+                                         8,  11, 9,  12, 14, 13, 13, 14, 15, 22, 23, 20, 20, 23, 21};
   EXPECT_EQ(std::vector<INDEX>(&tly.tly_aiIndices[0], &tly.tly_aiIndices[0] + tly.tly_aiIndices.Count()), aiExpected);
+}
+
+// Every placed quad gets its two triangles wherever its atlas row lies, the texture repeating
+// down past the atlas; an atlas too short for one row of its tiles places none.
+TEST_F(TerrainTileTest, PlacedQuadsPastTheAtlasRepeatIt)
+{
+  const struct {
+    const char *strCase;
+    INDEX ctTilesPerRow;   // on a 512 x 256 atlas
+    UBYTE ubCode;          // of the first quad
+    INDEX ctIndices;
+    FLOAT fV0;             // v of the quad's first vertex, when it has triangles
+  } aCases[] = {
+      {"row inside", 4, 0x80 | 5, 6, 0.5f},
+      {"row just past", 4, 0x80 | 8, 6, 1.0f},
+      {"last row of the code", 4, 0x80 | 15, 6, 1.5f},
+      {"one row, the next past", 2, 0x80 | 2, 6, 1.0f},
+      {"no rows", 1, 0x80 | 0, 0, 0.0f},
+      {"no rows, past", 1, 0x80 | 3, 0, 0.0f},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strCase);
+    CTerrain tr;
+    Make(tr, 9, 4);
+    CTerrainLayer &tl = tr.AddLayer_t(streamtest::Fnm(ATLAS_TEXTURE), LT_TILE, FALSE);
+    tl.SetTilesPerRow(c.ctTilesPerRow);
+    tl.tl_pubMask[0] = c.ubCode;
+    tr.ReBuildTerrain(TRUE);
+    AtLevels(tr, [](INDEX) { return 0; });
+    TileLayer &tly = tr.te_atiTiles[0].GetTileLayers()[1];
+    EXPECT_EQ(tly.tly_avVertices.Count(), 4 * 16);
+    ASSERT_EQ(tly.tly_aiIndices.Count(), c.ctIndices);
+    if (c.ctIndices > 0) {
+      EXPECT_EQ(std::vector<INDEX>(&tly.tly_aiIndices[0], &tly.tly_aiIndices[0] + 6),
+                std::vector<INDEX>({2, 3, 0, 0, 3, 1}));
+      EXPECT_EQ(tly.tly_auvTexCoords[0].v, c.fV0);
+      EXPECT_EQ(tly.tly_auvTexCoords[2].v, c.fV0 + 1.0f / tl.tl_ctTilesZ);
+    }
+  }
 }
 
 /*----------------------------------------------------------------- array pools */

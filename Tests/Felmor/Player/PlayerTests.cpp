@@ -6,6 +6,7 @@
 #include "../Support/ParticleRecorder.h"
 #include "../Support/ScriptedHost.h"
 
+#include <Engine/Base/IFeel.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
@@ -22,6 +23,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 using namespace felmortest;
 
@@ -688,6 +691,74 @@ TEST_F(PlayerTest, DeathAnimations)
   }
 }
 
+// Force feedback as the wrapper would take it: "+name" played, "-name" stopped.
+std::vector<std::string> _astrFelt;
+void FeelPlay(const char *strEffect) { _astrFelt.push_back(std::string("+") + strEffect); }
+void FeelStop(const char *strEffect)
+{
+  _astrFelt.push_back(std::string("-") + (strEffect != NULL ? strEffect : "all"));
+}
+
+// What a local player asks the force feedback for when a bouncer throws it, when its weapon
+// changes and when it dies on land or under water; a player of another machine asks for nothing.
+TEST_F(PlayerTest, ForceFeedbackOfALocalPlayer)
+{
+  typedef std::vector<std::string> Felt;
+  const Felt feltDeath = {"-ChainsawFire", "-FlamethrowerFire", "-ChainsawIdle", "-SniperZoom", "-Minigun_rotate"};
+  const struct {
+    const char *strCase;
+    bool bLocal, bDiving;
+  } aCases[] = {
+      {"local", true, false}, {"local diving", true, true}, {"remote", false, false}, {"remote diving", false, true}};
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strCase);
+    SetUp();
+    SetSessionWord(4, 0);
+    CPlayer *pplr = Join(0);
+    ASSERT_GT(_pNetwork->nl_aplsLocal.Count(), 0);
+    _pNetwork->nl_aplsLocal[0].ps_iPlayer = c.bLocal ? 0 : -1;
+    Ticks(6);
+    immPlayEffect = FeelPlay;
+    immStopEffect = FeelStop;
+    _astrFelt.clear();
+
+    CEntity *penBouncer = Create("Bouncer");
+    penBouncer->Initialize(EVoid());
+    ETouch eTouch;
+    eTouch.penOther = penBouncer;
+    eTouch.plCollision = FLOATplane3D(FLOAT3D(0, 1, 0), 0.0f);
+    Send(pplr, eTouch);
+    Tick();
+    EXPECT_EQ(_astrFelt, c.bLocal ? Felt{"+Jump"} : Felt{});
+    _astrFelt.clear();
+
+    Send(pplr, EWeaponChanged());
+    Tick();
+    EXPECT_EQ(_astrFelt, c.bLocal ? Felt{"-SniperZoom"} : Felt{});
+    _astrFelt.clear();
+
+    if (c.bDiving) {
+      CWorldBase_DLLClass.dec_OnWorldInit(&m_wo);
+      pplr->en_iUpContent = pplr->en_iDnContent = 1;
+      pplr->en_fImmersionFactor = 1.0f;
+      Property<PlayerState>(pplr, PLR_STATE) = PS_DIVE;
+    }
+    Kill(pplr, pplr, DMT_EXPLOSION);
+    Tick();
+    EXPECT_FALSE(pplr->GetFlags() & ENF_ALIVE);
+    Felt feltWanted;
+    if (c.bLocal) {
+      feltWanted = feltDeath;
+      feltWanted.push_back(c.bDiving ? "+DeathWater" : "+Death");
+    }
+    EXPECT_EQ(_astrFelt, feltWanted);
+    immPlayEffect = NULL;
+    immStopEffect = NULL;
+    _pNetwork->nl_aplsLocal[0].ps_iPlayer = -1;
+    TearDown();
+  }
+}
+
 /*-------------------------------------------------------------------------- the character */
 
 TEST_F(PlayerTest, CharacterChangesAreAnnounced)
@@ -819,7 +890,7 @@ TEST_F(PlayerTest, FragLimitEndsTheGameAtTheLastKill)
   EXPECT_TRUE(_pNetwork->IsGameFinished());
 }
 
-// A default appearance without a model leaves the player idle, with one line saying so.
+// A default appearance without a model leaves the player idle, without a word.
 TEST_F(PlayerTest, PlayerWithoutAModelStaysIdle)
 {
   WriteData("ModelsMP\\Player\\ZelkorVrem.amc", "Name: Nothing\n{\n}\n");
@@ -829,8 +900,7 @@ TEST_F(PlayerTest, PlayerWithoutAModelStaysIdle)
   ASSERT_TRUE(CopyGameData("ModelsMP\\Player\\ZelkorVrem.amc", InstallDir()));
   EXPECT_EQ(Property<INDEX>(pplr, PLR_FLAGS) & 0x1, 0);
   EXPECT_EQ((CEntity *)Property<CEntityPointer>(pplr, PLR_WEAPONS), nullptr);
-  EXPECT_EQ(std::count(strConsole.begin(), strConsole.end(), '\n'), 1) << strConsole;
-  EXPECT_NE(strConsole.find("has no model"), std::string::npos) << strConsole;
+  EXPECT_EQ(strConsole, "");
 }
 
 // Declared by the class when it loads, with their defaults.

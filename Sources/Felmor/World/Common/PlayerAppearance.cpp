@@ -13,9 +13,10 @@
 //   }
 //
 // Leading blanks, blank lines and "//" comment lines are skipped but counted, so that an error
-// names the physical line it was found on. The appearance a player chooses comes from the
-// network, so the nesting of blocks and includes is bounded: a file that includes itself fails
-// like any broken file, and the default appearance takes its place.
+// names the physical line it was found on. Blocks nest to any depth a real file needs; the
+// appearance a player chooses comes from the network, though, and every open block is a call of
+// the reader, so a file nested deeper than the stack holds fails like any broken file, as does a
+// file that includes itself, and the default appearance takes its place.
 
 #include <Felmor/World/Common/Common.h>
 
@@ -34,7 +35,7 @@ CTString _strFile;
 INDEX _ctLines = 0;
 
 #define DEFAULT_APPEARANCE "ModelsMP\\Player\\ZelkorVrem.amc"
-#define MAX_BLOCK_DEPTH 16     // blocks open at once, across includes
+#define MAX_BLOCK_DEPTH 2048   // blocks open at once, across includes: well within the stack
 #define MAX_INCLUDE_DEPTH 8    // files included into one another
 
 static INDEX _ctBlockDepth = 0;

@@ -276,13 +276,17 @@ TEST_F(PlayerAppearanceTest, ErrorsNameTheFileAndLine)
   }
 }
 
-// Blocks nested ct deep: the file's own, and preview blocks inside it from line 4 on, each
-// opened on the line after its statement.
-std::string NestedBlocks(INDEX ct)
+// Blocks nested ct deep: the file's own, and inside it from line 4 on either preview blocks or
+// attachments, each of a model with attachments of its own, each block opened on the line after
+// its statement.
+std::string NestedBlocks(INDEX ct, const char *strStatement = "PreviewOnly\n")
 {
   std::string str = "Name: deep\n{\n" MODEL;
   for (INDEX i = 1; i < ct; i++) {
-    str += "PreviewOnly\n{\n";
+    str += std::string(strStatement) + "{\n";
+    if (strStatement[0] == 'A') {
+      str += MODEL;
+    }
   }
   for (INDEX i = 0; i < ct; i++) {
     str += "}\n";
@@ -290,28 +294,44 @@ std::string NestedBlocks(INDEX ct)
   return str;
 }
 
-// A file that cannot be opened, one that names a missing file, and nesting past the limits: each
-// is reported and the program goes on.
+// How deep an attachment hangs below the model object.
+INDEX AttachmentDepth(CModelObject &mo)
+{
+  INDEX ct = 0;
+  for (CAttachmentModelObject *pamo = mo.GetAttachmentModel(15); pamo != NULL; ct++) {
+    pamo = pamo->amo_moModelObject.GetAttachmentModel(15);
+  }
+  return ct;
+}
+
+// A file that cannot be opened, one that names a missing file, and nesting past what the reader
+// holds: each is reported and the program goes on. Blocks nest as deep as any real file does.
 TEST_F(PlayerAppearanceTest, UnreadableFilesAndDeepNestingAreErrors)
 {
   // includes itself until too many files are open: the eighth copy reports it
   Amc("Loop", "{\nInclude: TFNM Models\\Amc\\Loop.amc\n}\n");
+  const char *strTooDeep = " : Too deeply nested block\n";
   const struct {
     const char *strCase;
     std::string strText;
     BOOL bExpected;
     std::string strReport;   // the report's beginning
+    std::string strEnd;      // and its end
+    INDEX ctAttachmentsDeep;
   } aCases[] = {
-    {"16 nested blocks", NestedBlocks(16), TRUE, ""},
-    // the 17th opens on line 3 + 2 * 16
-    {"17 nested blocks", NestedBlocks(17), FALSE, Report("Models/Amc/Case.amc", 35, "Too deeply nested block")},
+    {"100 nested blocks", NestedBlocks(100), TRUE, "", "", 0},
+    {"100 nested attachments", NestedBlocks(100, "Attachment: 15\n"), TRUE, "", "", 99},
+    {"100,000 nested blocks", NestedBlocks(100000), FALSE, "Cannot load player model:\nModels/Amc/Case.amc (",
+     strTooDeep, 0},
+    {"100,000 nested attachments", NestedBlocks(100000, "Attachment: 15\n"), FALSE,
+     "Cannot load player model:\nModels/Amc/Case.amc (", strTooDeep, -1},
     {"a file that includes itself", "Name: x\n{\nInclude: TFNM Models\\Amc\\Loop.amc\n}\n", FALSE,
-     Report("Models/Amc/Loop.amc", 2, "Too deeply nested include")},
+     Report("Models/Amc/Loop.amc", 2, "Too deeply nested include"), "", 0},
     {"a missing model", "Name: x\n{\nModel: TFNM Models\\Amc\\None.mdl\n}\n", FALSE,
-     "Cannot load player model:\nModels/Amc/Case.amc (3) : "},
+     "Cannot load player model:\nModels/Amc/Case.amc (3) : ", "", 0},
     {"a missing include", "Name: x\n{\nInclude: TFNM Models\\Amc\\None.amc\n}\n", FALSE,
-     "Cannot load player model:\nModels/Amc/Case.amc (3) : Cannot open file `"},   // the including file's line
-    {"a missing file", "", FALSE, "Cannot load player model:\nModels/Amc/Absent.amc (0) : Cannot open file"},
+     "Cannot load player model:\nModels/Amc/Case.amc (3) : Cannot open file `", "", 0},   // the including file's line
+    {"a missing file", "", FALSE, "Cannot load player model:\nModels/Amc/Absent.amc (0) : Cannot open file", "", 0},
   };
   for (const auto &c : aCases) {
     const CTFileName fnm = c.strText.empty() ? GameFile("Models\\Amc\\Absent.amc") : Amc("Case", c.strText);
@@ -320,7 +340,16 @@ TEST_F(PlayerAppearanceTest, UnreadableFilesAndDeepNestingAreErrors)
     EXPECT_EQ(SetPlayerAppearance_internal(&mo, fnm, strName, TRUE), c.bExpected) << c.strCase;
     const std::string strConsole = Console();
     EXPECT_EQ(strConsole.substr(0, c.strReport.size()), c.strReport) << c.strCase;
+    EXPECT_TRUE(strConsole.size() >= c.strEnd.size() &&
+                strConsole.compare(strConsole.size() - c.strEnd.size(), c.strEnd.size(), c.strEnd) == 0)
+        << c.strCase << ": " << strConsole;
     EXPECT_EQ(c.strReport.empty(), strConsole.empty()) << c.strCase << ": " << strConsole;
+    // what a file applied before its error stays applied
+    if (c.ctAttachmentsDeep >= 0) {
+      EXPECT_EQ(AttachmentDepth(mo), c.ctAttachmentsDeep) << c.strCase;
+    } else {
+      EXPECT_GT(AttachmentDepth(mo), 100) << c.strCase;
+    }
   }
 }
 
