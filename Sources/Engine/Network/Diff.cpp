@@ -208,11 +208,11 @@ static void CheckSpan_t(SLONG slOffset, SLONG slSize, SLONG slBufferSize)
   }
 }
 
-// The blocks of the difference (held in _pubNew) walked twice: first every block is checked to
-// lie inside both buffers, its XOR applied in place and its bytes summed into the CRC; only
-// when the CRC matches does the second walk write the output, so a damaged difference leaves
-// the output as it was.
-static void UnDiff_t(BOOL bWrite)
+// The blocks of the difference (held in _pubNew), each checked to lie inside both buffers,
+// written to the output as it is read and summed into the CRC. A damaged block stops the walk
+// after the blocks before it were written, and a wrong CRC shows only once everything was: a
+// caller takes the output as invalid whenever this throws.
+static void UnDiff_t(void)
 {
   SLONG slPos = DIFF_HEAD_SIZE;
   while (slPos < _slSizeNew) {
@@ -246,11 +246,9 @@ static void UnDiff_t(BOOL bWrite)
       CheckSpan_t(slOffsetOld, slSizeOld, _slSizeOld);
       CheckSpan_t(slPos + 13, slSize, _slSizeNew);
       UBYTE *pubBytes = _pubNew + slPos + 13;
-      if (!bWrite) {
-        const SLONG slCommon = slSizeOld < slSize ? slSizeOld : slSize;
-        for (SLONG i = 0; i < slCommon; i++) {
-          pubBytes[i] ^= _pubOld[slOffsetOld + i];
-        }
+      const SLONG slCommon = slSizeOld < slSize ? slSizeOld : slSize;
+      for (SLONG i = 0; i < slCommon; i++) {
+        pubBytes[i] ^= _pubOld[slOffsetOld + i];
       }
       pubSource = pubBytes;
       slPos += 13 + slSize;
@@ -259,11 +257,8 @@ static void UnDiff_t(BOOL bWrite)
     default:
       ThrowF_t("%s", TRANS("Invalid DIFF block type!"));
     }
-    if (bWrite) {
-      _pstrmOut->Write_t(pubSource, slSize);
-    } else {
-      AddToCRC(pubSource, slSize);
-    }
+    _pstrmOut->Write_t(pubSource, slSize);
+    AddToCRC(pubSource, slSize);
   }
 }
 
@@ -294,11 +289,10 @@ void DIFF_Undiff_t(CTStream *pstrmOld, CTStream *pstrmDiff, CTStream *pstrmNew)
       ThrowF_t("%s", TRANS("Invalid DIFF stream!"));
     }
     _ulCRC = 0xFFFFFFFF;
-    UnDiff_t(FALSE);
+    UnDiff_t();
     if (~_ulCRC != ReadLE32(_pubNew + 12)) {
       ThrowF_t("%s", TRANS("CRC error in DIFF!"));
     }
-    UnDiff_t(TRUE);
   } catch (char *) {
     Cleanup();
     throw;

@@ -177,6 +177,23 @@ INDEX CNetworkStream::GetNewestSequence(void)
   return BLOCK_OF(&ns_lhBlocks.IterationHead())->nsb_iSeq;
 }
 
+CNetworkStreamBlock *CNetworkStream::GetOldestBlockFrom(INDEX iSeq)
+{
+  // from the oldest end: the blocks passed over are older than the sequence
+  for (CListNode *pln = &ns_lhBlocks.IterationTail(); !pln->IsHeadMarker(); pln = &pln->Pred()) {
+    if (BLOCK_OF(pln)->nsb_iSeq >= iSeq) {
+      return BLOCK_OF(pln);
+    }
+  }
+  return NULL;
+}
+
+CNetworkStreamBlock *CNetworkStream::GetNextNewerBlock(CNetworkStreamBlock &nsb)
+{
+  CListNode &lnNewer = nsb.nsb_lnStreamLink.Pred();
+  return lnNewer.IsHeadMarker() ? NULL : BLOCK_OF(&lnNewer);
+}
+
 void CNetworkStream::RemoveOlderBlocksBySequence(INDEX iSeq)
 {
   while (!ns_lhBlocks.IsEmpty() && BLOCK_OF(&ns_lhBlocks.IterationTail())->nsb_iSeq < iSeq) {

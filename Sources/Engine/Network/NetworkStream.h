@@ -38,6 +38,8 @@ public:
   INDEX GetBlockBySequence(INDEX iSeq, CNetworkStreamBlock *&pnsbBlock); // 1 found, 2 missing, 3 not yet
   INDEX GetOldestSequenceAfter(INDEX iSeq);               // lowest sequence >= iSeq, or iSeq
   INDEX GetNewestSequence(void);                          // highest sequence, -1 when empty
+  CNetworkStreamBlock *GetOldestBlockFrom(INDEX iSeq);    // the lowest sequence >= iSeq, or NULL
+  CNetworkStreamBlock *GetNextNewerBlock(CNetworkStreamBlock &nsb); // the one after it, or NULL
   void RemoveOlderBlocksBySequence(INDEX iSeq);           // frees blocks below the sequence
   void RemoveOlderBlocks(INDEX ctKeep);                   // keeps the newest ctKeep blocks
   INDEX WriteBlocksToMessage(CNetworkMessage &nm, INDEX ctBlocks); // newest entries; how many

@@ -13,8 +13,6 @@
 
 // The server's pass runs every 0.05 s: rates in bytes per second become bytes per pass.
 static const INDEX SERVER_PASSES_PER_SECOND = 20;
-// Unpacked collections stay below this, so that the packed message fits its 2048 bytes.
-static const SLONG MAX_COLLECTION_SIZE = 2016;
 // The network profile's counter of resent game-stream messages.
 static const INDEX NETWORK_PROFILE_RESENDS = 0;
 // A resend answer stops growing beyond this packed size.
@@ -412,7 +410,7 @@ void CServer::SendGameStreamBlocks(INDEX iClient)
       iStep = -1;
       continue;
     }
-    if (pnsb->nm_slUsed + nmCollection.nm_slUsed > MAX_COLLECTION_SIZE) {
+    if (pnsb->nm_slUsed + nmCollection.nm_slUsed > SERVER_MAX_COLLECTION_SIZE) {
       break;
     }
     pnsb->WriteToMessage(nmCollection);
@@ -451,18 +449,24 @@ void CServer::ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSe
   const CTString strClient = _cmiComm.Server_GetClientName(iClient);
   if (net_bReportMiscErrors) {
     CPrintF(TranslateConst("Server: Resending sequences %d-%d(%d) to '%s'...", 0),
-            iSequence0, iSequence0 + ctSequences - 1, ctSequences, (const char *)strClient);
+            iSequence0, iSequence0 + (ctSequences - 1), ctSequences, (const char *)strClient);
   }
   CSessionSocket &sso = srv_aSockets[iClient];
   CNetworkMessage nmCollection(MSG_GAMESTREAMBLOCKS);
   CNetworkMessage nmCandidate(MSG_GAMESTREAMBLOCKS);
   CNetworkMessage nmToSend(MSG_GAMESTREAMBLOCKS);
   INDEX ctSent = 0;
-  for (INDEX iSequence = iSequence0; iSequence < iSequence0 + ctSequences; iSequence++) {
-    CNetworkStreamBlock *pnsb = NULL;
-    if (sso.sso_nsPending.GetBlockBySequence(iSequence, pnsb) != 1) {
+  // the held blocks are walked from the first one asked for, in rising order: a request costs
+  // at most the blocks the stream holds, however many sequences it names
+  CNetworkStreamBlock *pnsb = sso.sso_nsPending.GetOldestBlockFrom(iSequence0);
+  for (INDEX iOffset = 0; iOffset < ctSequences; iOffset++) {
+    if (pnsb == NULL || pnsb->nsb_iSeq != iSequence0 + iOffset) {
       SendDisconnectMessage(iClient, TRANS("Gamestream synchronization lost"));
       return;
+    }
+    // a collection that fills its message before it packs to the limit ends the answer too
+    if (pnsb->nm_slUsed + nmCollection.nm_slUsed > SERVER_MAX_COLLECTION_SIZE) {
+      break;
     }
     pnsb->WriteToMessage(nmCollection);
     nmCandidate.Reinit();
@@ -472,6 +476,7 @@ void CServer::ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSe
     }
     nmToSend = nmCandidate;
     ctSent++;
+    pnsb = sso.sso_nsPending.GetNextNewerBlock(*pnsb);
   }
   _pfNetworkProfile->IncrementCounter(NETWORK_PROFILE_RESENDS);
   _pNetwork->SendToClient(iClient, nmToSend);

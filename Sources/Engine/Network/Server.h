@@ -23,6 +23,10 @@
 #include <Engine/Network/SessionState.h>
 #include <Engine/Templates/StaticArray.h>
 
+// Unpacked game-stream collections stay below this, so that the packed message fits its 2048
+// bytes: a block longer than the rest of an empty collection could never be sent.
+static const SLONG SERVER_MAX_COLLECTION_SIZE = 2016;
+
 // Requests whose answers cost the server much (a copy of the session, the file list, the
 // connection reply): each has at most one answer in flight and a small rate.
 enum CostlyRequest { CR_STATEDELTA, CR_FILELIST, CR_CONNECT, CR_COUNT };

@@ -14,15 +14,19 @@
 #include <Engine/Network/NetworkCommands.h>
 #include <Engine/Network/NetworkSettings.h>
 
-// Longest player name and chat line the server passes on.
-static const INDEX MAX_PLAYER_NAME = 32;
-static const INDEX MAX_CHAT_LINE = 256;
-// Resend requests beyond this many blocks are no client's honest need.
-static const SQUAD MAX_RESEND_REQUEST = 1000;
 // Reliable packets of a client waiting to make a message: its messages take two at most.
 static const ULONG MAX_RELIABLE_PACKETS_WAITING = 32;
 // A client asks for each costly answer once a join; more than this many in a second is a flood.
 static const INDEX MAX_COSTLY_REQUESTS_PER_SECOND = 4;
+
+// A character travels in a game-stream block (type, slot, character) that has to fit one
+// game-stream message: a longer one would hold up the stream of every client.
+static BOOL CharacterFitsTheStream(const CPlayerCharacter &pc)
+{
+  const SQUAD sqBlock = 1 + SQUAD(sizeof(INDEX)) + SQUAD(strlen(pc.pc_strName)) + 1 + SQUAD(strlen(pc.pc_strTeam)) + 1
+                      + SQUAD(sizeof(pc.pc_aubGUID)) + SQUAD(sizeof(pc.pc_aubAppearance));
+  return sqBlock < SERVER_MAX_COLLECTION_SIZE;
+}
 
 void CServer::HandleAll(void)
 {
@@ -143,9 +147,10 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
     INDEX iSequence0 = 0;
     INDEX ctSequences = 0;
     nm >> iSequence0 >> ctSequences;
-    // counted in 64 bits: a wrapped range would ask for blocks that never were
+    // counted in 64 bits: a wrapped range would ask for blocks that never were. However long
+    // a gap, it is answered with what the server holds.
     const SQUAD sqLast = SQUAD(iSequence0) + ctSequences - 1;
-    if (ctSequences < 1 || ctSequences > MAX_RESEND_REQUEST || sqLast > 0x7FFFFFFF) {
+    if (ctSequences < 1 || sqLast > 0x7FFFFFFF) {
       SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
       break;
     }
@@ -198,7 +203,10 @@ void CServer::HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm)
   }
   CPlayerCharacter pcCharacter;
   nm >> pcCharacter;
-  pcCharacter.pc_strName.TrimRight(MAX_PLAYER_NAME);
+  if (!CharacterFitsTheStream(pcCharacter)) {
+    SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
+    return;
+  }
 
   const BOOL bMatches = MatchesBanMask(pcCharacter.GetName(), ser_strNameMask);
   if (bMatches != (ser_bInverseBanning != 0)) {
@@ -264,9 +272,8 @@ void CServer::HandleNewCharacter(INDEX iClient, CNetworkMessage &nm)
   CPlayerCharacter pcCharacter;
   nm >> iPlayer;
   nm >> pcCharacter;
-  pcCharacter.pc_strName.TrimRight(MAX_PLAYER_NAME);
   // a client changes only its own players, and each keeps its GUID
-  if (iPlayer < 0 || iPlayer >= SERVER_CLIENTS) {
+  if (iPlayer < 0 || iPlayer >= SERVER_CLIENTS || !CharacterFitsTheStream(pcCharacter)) {
     return;
   }
   CPlayerBuffer &plb = srv_aPlayerBuffers[iPlayer];
@@ -359,7 +366,6 @@ void CServer::HandleChat(INDEX iClient, CNetworkMessage &nm)
   ULONG ulTo = 0;
   CTString strText;
   nm >> ulFrom >> ulTo >> strText;
-  strText.TrimRight(MAX_CHAT_LINE);
   // a client speaks only for its own players; a line from nobody in particular goes to all
   ulFrom &= MaskOfPlayersOnClient(iClient);
   if (ulFrom == 0) {

@@ -217,7 +217,10 @@ TEST_F(Diff, StatesWithoutTwoEntitiesCannotBeDiffed)
   }
 }
 
-TEST_F(Diff, DamagedDifferencesWriteNothing)
+// The output is written block by block as the difference is read: a damaged block stops it after
+// the blocks before it, and a wrong CRC is found once the whole state was written. A fault in the
+// head writes nothing.
+TEST_F(Diff, DamagedDifferencesStopAfterTheBlocksBeforeTheFault)
 {
   std::string strError;
   const Bytes aubGood = difftest::Diff(aubBase, aubBase, strError);
@@ -248,25 +251,26 @@ TEST_F(Diff, DamagedDifferencesWriteNothing)
     Bytes aubOld;
     Bytes aubDiff;
     const char *strError;
+    Bytes aubWritten;
   } aCases[] = {
-    {"no DIFF", aubBase, Data("FIDD"), "Not a DIFF stream!"},
-    {"shorter than the ID", aubBase, Data("DI"), "Not a DIFF stream!"},
-    {"head cut", aubBase, Data("DIFF\x3c"), "Invalid DIFF stream!"},
-    {"old state of another size", aubOtherOld, aubGood, "Invalid DIFF stream!"},
-    {"block type 3", aubBase, WithBlock({3}), "Invalid DIFF block type!"},
-    {"OLD outside the old data", aubBase, WithBlock(aubOldOutside), "Invalid DIFF stream!"},
-    {"OLD before the old data", aubBase, WithBlock(aubOldNegative), "Invalid DIFF stream!"},
-    {"XOR outside the old data", aubBase, WithBlock(aubXorOutside), "Invalid DIFF stream!"},
-    {"NEW past the end", aubBase, WithBlock(aubNewPastEnd), "Invalid DIFF stream!"},
-    {"XOR past the end", aubBase, WithBlock(aubXorPastEnd), "Invalid DIFF stream!"},
-    {"OLD head cut", aubBase, WithBlock({0, 1, 0, 0, 0, 1}), "Invalid DIFF stream!"},
-    {"wrong CRC", aubBase, aubWrongCRC, "CRC error in DIFF!"},
+    {"no DIFF", aubBase, Data("FIDD"), "Not a DIFF stream!", {}},
+    {"shorter than the ID", aubBase, Data("DI"), "Not a DIFF stream!", {}},
+    {"head cut", aubBase, Data("DIFF\x3c"), "Invalid DIFF stream!", {}},
+    {"old state of another size", aubOtherOld, aubGood, "Invalid DIFF stream!", {}},
+    {"block type 3", aubBase, WithBlock({3}), "Invalid DIFF block type!", Data("WORLD:")},
+    {"OLD outside the old data", aubBase, WithBlock(aubOldOutside), "Invalid DIFF stream!", Data("WORLD:")},
+    {"OLD before the old data", aubBase, WithBlock(aubOldNegative), "Invalid DIFF stream!", Data("WORLD:")},
+    {"XOR outside the old data", aubBase, WithBlock(aubXorOutside), "Invalid DIFF stream!", Data("WORLD:")},
+    {"NEW past the end", aubBase, WithBlock(aubNewPastEnd), "Invalid DIFF stream!", Data("WORLD:")},
+    {"XOR past the end", aubBase, WithBlock(aubXorPastEnd), "Invalid DIFF stream!", Data("WORLD:")},
+    {"OLD head cut", aubBase, WithBlock({0, 1, 0, 0, 0, 1}), "Invalid DIFF stream!", Data("WORLD:")},
+    {"wrong CRC", aubBase, aubWrongCRC, "CRC error in DIFF!", aubBase},
   };
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.strCase);
     const Bytes aubOut = Undiff(c.aubOld, c.aubDiff, strError);
     EXPECT_EQ(strError, c.strError);
-    EXPECT_TRUE(aubOut.empty());
+    EXPECT_EQ(aubOut, c.aubWritten);
   }
 }
 

@@ -375,32 +375,52 @@ TEST_F(ServerMessages, ChatFromNobodyInParticularReachesAll)
   }
 }
 
-// What a client's texts may take in every machine's session: a character's name is cut to 32
-// characters, whether it registers or changes, and a chat line to 256.
-TEST_F(ServerMessages, NamesAndChatLinesAreCutToTheirLongest)
+// The server passes a client's texts on as they came: the ban match sees the whole name, and
+// the other clients get the whole name in the game stream and the whole chat line.
+TEST_F(ServerMessages, NamesAndChatLinesPassWhole)
 {
-  ScriptedClient &sc = Streaming();
-  const std::string strLong(40, 'n');
-  ASSERT_EQ(Register(sc, Character(strLong.c_str(), 1)), 0);
-  EXPECT_EQ(std::string(st_psrv->srv_aPlayerBuffers[0].pbf_pcCharacter.GetName()), strLong.substr(0, 32));
-  CNetworkMessage nmChange(MSG_REQ_NEWCHARACTER);
-  nmChange << INDEX(0) << Character((strLong + "m").c_str(), 1);
-  sc.Send(nmChange);
-  Passes(2);
-  CNetworkStreamBlock *pnsb = NewestBlock();
-  ASSERT_NE(pnsb, nullptr);
-  EXPECT_EQ(pnsb->nm_iType, MSG_SEQ_NEWCHARACTER);
-  EXPECT_EQ(std::string(st_psrv->srv_aPlayerBuffers[0].pbf_pcCharacter.GetName()), strLong.substr(0, 32));
+  ser_strNameMask = "*TAIL\n";
+  ScriptedClient &scA = Streaming(2);
+  ScriptedClient &scB = Streaming();
+  const std::string strName(300, 'n');
+  EXPECT_EQ(Register(scA, Character((std::string(40, 'n') + "TAIL").c_str(), 1)), -1);
+  EXPECT_EQ(scA.Disconnection(), "You are banned from this server");
+  st_psrv->srv_aSockets[scA.sc_iSlot].sso_iLeaveState = 0;
+  ASSERT_EQ(Register(scA, Character(strName.c_str(), 2)), 0);
+  EXPECT_EQ(std::string(st_psrv->srv_aPlayerBuffers[0].pbf_pcCharacter.GetName()), strName);
 
+  // the other client's stream brings the new player
+  scB.sc_aaubUnreliable.clear();
+  st_psrv->SendGameStreamBlocks(scB.sc_iSlot);
+  std::string strJoined;
+  for (INDEX i = 0; i < 20 && strJoined == ""; i++) {
+    Pass();
+    for (const auto &aub : scB.Unreliable(MSG_GAMESTREAMBLOCKS)) {
+      CNetworkMessage nm, nmUnpacked(MSG_GAMESTREAMBLOCKS);
+      nettest::Receive(nm, aub);
+      nm.UnpackDefault(nmUnpacked);
+      CNetworkStreamBlock nsb;
+      while (nsb.ReadFromMessage(nmUnpacked)) {
+        if (nsb.nm_iType != MSG_SEQ_ADDPLAYER) continue;
+        INDEX iPlayer = -1;
+        CPlayerCharacter pc;
+        nsb >> iPlayer >> pc;
+        strJoined = pc.GetName().str_String;
+      }
+    }
+  }
+  EXPECT_EQ(strJoined, strName);
+
+  const std::string strLine(1000, 'c');
   CNetworkMessage nmChat(MSG_REQ_CHATLINE);
-  nmChat << ULONG(1) << ULONG(1) << CTString(std::string(300, 'c').c_str());
-  sc.sc_aaubUnreliable.clear();
-  sc.Send(nmChat, FALSE);
+  nmChat << ULONG(1) << ULONG(0xFFFFFFFF) << CTString(strLine.c_str());
+  scB.sc_aaubUnreliable.clear();
+  scA.Send(nmChat, FALSE);
   // the relayed line leaves within the client's rate
-  for (INDEX i = 0; i < 20 && sc.Unreliable(MSG_INF_CHATLINE).empty(); i++) {
+  for (INDEX i = 0; i < 20 && scB.Unreliable(MSG_INF_CHATLINE).empty(); i++) {
     Pass();
   }
-  const auto aaub = sc.Unreliable(MSG_INF_CHATLINE);
+  const auto aaub = scB.Unreliable(MSG_INF_CHATLINE);
   ASSERT_EQ(aaub.size(), 1u);
   CNetworkMessage nmRelayed;
   nettest::Receive(nmRelayed, aaub[0]);
@@ -408,7 +428,52 @@ TEST_F(ServerMessages, NamesAndChatLinesAreCutToTheirLongest)
   CTString strText;
   nmRelayed >> ulSender >> strText;
   EXPECT_EQ(ulSender, 1u);
-  EXPECT_EQ(std::string(strText), std::string(256, 'c'));
+  EXPECT_EQ(std::string(strText), strLine);
+}
+
+// A character whose game-stream block could not travel in one game-stream message would hold up
+// the stream of every client: its registration is refused, its change dropped, and the stream
+// goes on.
+TEST_F(ServerMessages, ACharacterTooLongForTheStreamIsRefused)
+{
+  ScriptedClient &scA = Streaming();
+  ScriptedClient &scB = Streaming();
+  const std::string strLongest(1955, 'n');
+  const std::string strTooLong(1965, 'n');
+  ASSERT_EQ(Register(scA, Character(strLongest.c_str(), 1)), 0);
+  CNetworkMessage nmChange(MSG_REQ_NEWCHARACTER);
+  nmChange << INDEX(0) << Character(strTooLong.c_str(), 1);
+  const INDEX iSequence = st_psrv->srv_iSequence;
+  scA.Send(nmChange);
+  Passes(2);
+  EXPECT_EQ(st_psrv->srv_iSequence, iSequence);
+  EXPECT_EQ(std::string(st_psrv->srv_aPlayerBuffers[0].pbf_pcCharacter.GetName()), strLongest);
+  ConnectOffer o;
+  ScriptedClient &scC = Connected(o);
+  EXPECT_EQ(Register(scC, Character(strTooLong.c_str(), 2)), -1);
+  EXPECT_EQ(scC.Disconnection(), "Protocol violation");
+  EXPECT_EQ(st_psrv->GetPlayersCount(), 1);
+
+  // every block made reaches the other client
+  st_psrv->MakeAllActions();
+  std::vector<INDEX> aiSeq;
+  for (INDEX i = 0; i < 40 && (aiSeq.empty() || aiSeq.back() != st_psrv->srv_iSequence); i++) {
+    scB.sc_aaubUnreliable.clear();
+    st_psrv->SendGameStreamBlocks(scB.sc_iSlot);
+    Pass();
+    for (const auto &aub : scB.Unreliable(MSG_GAMESTREAMBLOCKS)) {
+      CNetworkMessage nm, nmUnpacked(MSG_GAMESTREAMBLOCKS);
+      nettest::Receive(nm, aub);
+      nm.UnpackDefault(nmUnpacked);
+      CNetworkStreamBlock nsb;
+      while (nsb.ReadFromMessage(nmUnpacked)) {
+        aiSeq.push_back(nsb.nsb_iSeq);
+      }
+    }
+  }
+  ASSERT_FALSE(aiSeq.empty());
+  EXPECT_EQ(aiSeq.back(), st_psrv->srv_iSequence);
+  EXPECT_EQ(CountPrinted("over-writing"), 0);
 }
 
 TEST_F(ServerMessages, SynchronisationChecks)
@@ -567,7 +632,7 @@ TEST_F(ServerMessages, ResendRequests)
     const char *strReason;
   } aCases[] = {
     {0, 0, "Protocol violation"},
-    {0, 1001, "Protocol violation"},
+    {0, -1, "Protocol violation"},
     {0x7FFFFFF0, 100, "Protocol violation"},
     {-5, 2, "Gamestream synchronization lost"},
   };
@@ -580,6 +645,72 @@ TEST_F(ServerMessages, ResendRequests)
     Pass();
     UntilReliable(sc);
     EXPECT_EQ(sc.Disconnection(), c.strReason);
+  }
+}
+
+// A client far behind asks for its whole gap: it is answered with the blocks the server holds
+// from the first one asked for, as many as pack to 512 bytes, or as fill one message, and stays.
+TEST_F(ServerMessages, AGapOfThousandsOfSequencesIsAnswered)
+{
+  ScriptedClient &sc = Streaming();
+  CSessionSocket &sso = st_psrv->srv_aSockets[sc.sc_iSlot];
+  const INDEX iFirst = sso.sso_iSentUpTo + 1;
+  for (INDEX i = 0; i < 4000; i++) {
+    st_psrv->MakeAllActions();
+  }
+  // blocks of zeros pack so well that their collection fills its message first
+  CNetworkStream nsZeros;
+  for (INDEX iSeq = 0; iSeq < 4000; iSeq++) {
+    CNetworkStreamBlock nsb(MSG_SEQ_ALLACTIONS, iSeq);
+    const Bytes aubZeros(100, 0);
+    nsb.Write(aubZeros.data(), SLONG(aubZeros.size()));
+    nsZeros.AddBlock(nsb);
+  }
+  const struct {
+    const char *strCase;
+    BOOL bZeros;
+    INDEX iFirst;
+    INDEX ct;
+  } aCases[] = {
+    {"a gap of 3500", FALSE, iFirst, 3500},
+    {"up to the last sequence there is", FALSE, iFirst + 10, 0x7FFFFFFF - (iFirst + 10) + 1},
+    {"blocks of zeros", TRUE, 0, 4000},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.strCase);
+    if (c.bZeros) {
+      sso.sso_nsPending.Clear();
+      sso.sso_nsPending.Copy(nsZeros);
+    }
+    con_strCapture = "";
+    CNetworkMessage nm(MSG_REQUESTGAMESTREAMRESEND);
+    nm << c.iFirst << c.ct;
+    sc.sc_aaubUnreliable.clear();
+    sc.Send(nm, FALSE);
+    for (INDEX i = 0; i < 20 && sc.Unreliable(MSG_GAMESTREAMBLOCKS).empty(); i++) {
+      Pass();
+    }
+    const auto aaub = sc.Unreliable(MSG_GAMESTREAMBLOCKS);
+    ASSERT_EQ(aaub.size(), 1u);
+    CNetworkMessage nmPacked, nmUnpacked(MSG_GAMESTREAMBLOCKS);
+    nettest::Receive(nmPacked, aaub[0]);
+    EXPECT_LE(nmPacked.nm_slUsed, 512);
+    nmPacked.UnpackDefault(nmUnpacked);
+    std::vector<INDEX> aiSeq;
+    CNetworkStreamBlock nsb;
+    while (nsb.ReadFromMessage(nmUnpacked)) {
+      EXPECT_EQ(nsb.nm_slUsed, c.bZeros ? 101 : 5);
+      aiSeq.push_back(nsb.nsb_iSeq);
+    }
+    ASSERT_GT(aiSeq.size(), 2u);
+    for (size_t i = 0; i < aiSeq.size(); i++) {
+      EXPECT_EQ(aiSeq[i], c.iFirst + INDEX(i));
+    }
+    EXPECT_EQ(CountPrinted("over-writing"), 0);
+    Passes(2);
+    EXPECT_EQ(sc.Disconnection(), "");
+    EXPECT_EQ(sso.sso_iLeaveState, 0);
+    EXPECT_TRUE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
   }
 }
 

@@ -280,7 +280,7 @@ TEST_F(SessionStart, AnotherStreamThanTheAwaitedOneIsRefused)
 // A server that changed levels after its connection reply names the level it runs now in place
 // of the state: the client makes that level's default state and asks again, and joins into it.
 // A server that keeps changing levels is followed a few times, then the join ends saying so,
-// and the client leaves.
+// and the client leaves; so it does when the state's difference turns out damaged.
 TEST_F(SessionStart, AServerThatChangedLevelsIsFollowedIntoTheNewLevel)
 {
   enttest::StartEntityParts();
@@ -296,9 +296,10 @@ TEST_F(SessionStart, AServerThatChangedLevelsIsFollowedIntoTheNewLevel)
   UBYTE aubProperties[2048] = {};
   CTMemoryStream strmDefaultB;
   NET_MakeDefaultState_t(streamtest::Fnm("Levels/JoinB.wld"), 0xFFFFFFFF, aubProperties, strmDefaultB);
-  // the state is the default state of the new level: an empty difference, packed
-  CTMemoryStream strmDelta;
-  {
+  // the state is the default state of the new level: an empty difference, packed; the same
+  // with its CRC damaged, which undiffs to the whole state and then throws
+  CTMemoryStream strmDelta, strmDamagedDelta;
+  for (CTMemoryStream *pstrm : {&strmDelta, &strmDamagedDelta}) {
     CTMemoryStream strmOld, strmNew, strmDiff;
     const std::string strDefault = streamtest::MemoryStreamData(strmDefaultB);
     strmOld.Write_t(strDefault.data(), SLONG(strDefault.size()));
@@ -306,10 +307,13 @@ TEST_F(SessionStart, AServerThatChangedLevelsIsFollowedIntoTheNewLevel)
     strmOld.SetPos_t(0);
     strmNew.SetPos_t(0);
     DIFF_Diff_t(&strmOld, &strmNew, &strmDiff);
+    if (pstrm == &strmDamagedDelta) {
+      strmDiff.ms_pubBuffer[12] ^= 1;
+    }
     strmDiff.SetPos_t(0);
-    strmDelta << INDEX(MSG_REP_STATEDELTA);
+    *pstrm << INDEX(MSG_REP_STATEDELTA);
     CzlibCompressor zlib;
-    zlib.PackStream_t(strmDiff, strmDelta);
+    zlib.PackStream_t(strmDiff, *pstrm);
   }
   auto SendReply = [&](ScriptedServer &ss, const char *strLevel) {
     CTMemoryStream strm;
@@ -318,8 +322,10 @@ TEST_F(SessionStart, AServerThatChangedLevelsIsFollowedIntoTheNewLevel)
     ss.SendStream(strm);
   };
 
-  for (const BOOL bSettles : {TRUE, FALSE}) {
-    SCOPED_TRACE(bSettles);
+  for (const char *strCase : {"settles", "damaged", "keeps changing"}) {
+    SCOPED_TRACE(strCase);
+    const BOOL bSettles = std::string(strCase) != "keeps changing";
+    const BOOL bDamaged = std::string(strCase) == "damaged";
     ScriptedServer &ss = BecomeClientOfScript();
     INDEX ctStateRequests = 0;
     ss.ss_fnOnMessage = [&](const std::vector<UBYTE> &aub) {
@@ -329,7 +335,7 @@ TEST_F(SessionStart, AServerThatChangedLevelsIsFollowedIntoTheNewLevel)
       } else if (ubType == MSG_REQ_STATEDELTA) {
         ctStateRequests++;
         if (bSettles && ctStateRequests == 2) {
-          ss.SendStream(strmDelta);
+          ss.SendStream(bDamaged ? strmDamagedDelta : strmDelta);
         } else {
           SendReply(ss, ctStateRequests % 2 == 1 ? "Levels/JoinB.wld" : "Levels/JoinA.wld");
         }
@@ -340,7 +346,13 @@ TEST_F(SessionStart, AServerThatChangedLevelsIsFollowedIntoTheNewLevel)
       }
     };
     nettest::CaptureConsole();
-    if (bSettles) {
+    if (bDamaged) {
+      // the state written before the CRC was found wrong is not taken
+      EXPECT_EQ(Start(1), "CRC error in DIFF!");
+      EXPECT_EQ(_pNetwork->nl_wldGame.wo_cenEntities.Count(), 0);
+      EXPECT_FALSE(ss.Received(MSG_REQ_FILELIST));
+      EXPECT_TRUE(ss.Received(MSG_INF_CLIENTLEAVES));
+    } else if (bSettles) {
       EXPECT_EQ(Start(1), "");
       EXPECT_EQ(ctStateRequests, 2);
       EXPECT_EQ(nettest::CountPrinted("The server changed levels while joining\n"), 1);
