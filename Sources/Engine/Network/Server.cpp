@@ -44,6 +44,8 @@ static void FreshSocket(CSessionSocket &sso)
   sso.sso_iLevelOffered = -1;
   sso.sso_bStateAsked = FALSE;
   sso.sso_ulListCRC = 0;
+  sso.sso_slMalformed.llWhen = -1;
+  sso.sso_slMalformed.ctUnprinted = 0;
 }
 
 CSessionSocket::CSessionSocket(void)
