@@ -103,6 +103,7 @@ public:
   void ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSequences); // a resend request
 
   // synchronisation checks
+  static INDEX SyncChecksKept(void);              // ser_iSyncCheckBuffer, set into 1 to 100000 first
   void AddSyncCheck(const CSyncCheck &sc);        // keeps the ser_iSyncCheckBuffer newest
   INDEX FindSyncCheck(FLOAT tmTick, CSyncCheck &sc); // 0 found; 1 later than some; -1 not
 
