@@ -149,4 +149,145 @@ TEST_F(HostAdminRun, LongOutputReachesTheAdminWhole)
   EXPECT_EQ(prcServer.Output().find("Protocol violation"), std::string::npos) << prcServer.Output();
 }
 
+// The server's remote console as an administrator's tool reaches it: "rcmd" datagrams from a UDP
+// socket of the test to the server's game port, and the "log" lines that come back.
+class RemoteConsole {
+public:
+  explicit RemoteConsole(int iServerPort)
+  {
+    rc_hSocket = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sin = {};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(rc_hSocket, (sockaddr *)&sin, sizeof(sin));
+    fcntl(rc_hSocket, F_SETFL, fcntl(rc_hSocket, F_GETFL) | O_NONBLOCK);
+    rc_sinServer = sin;
+    rc_sinServer.sin_port = htons(iServerPort);
+  }
+  ~RemoteConsole() { close(rc_hSocket); }
+
+  // The command under the password; the text of each "log" line of its answer, without the
+  // request and line numbers, once at least ctLines came (or the bound passed).
+  std::vector<std::string> Ask(const std::string &strPassword, const std::string &strCommand, size_t ctLines = 1)
+  {
+    const uint32_t ulRequest = ++rc_ulRequest;
+    // an unreliable packet of the connection-less id "//", its payload the message: type 47 and a string
+    const std::string strText = "rcmd " + std::to_string(ulRequest) + " \"" + strPassword + "\"" + strCommand;
+    std::vector<uint8_t> aubPayload = {47};
+    aubPayload.insert(aubPayload.end(), strText.begin(), strText.end());
+    aubPayload.push_back(0);
+    std::vector<uint8_t> aub = {0x00};
+    Append(aub, ulRequest);
+    aub.push_back(0x2F);
+    aub.push_back(0x2F);
+    Append(aub, uint32_t(aubPayload.size()));
+    aub.insert(aub.end(), aubPayload.begin(), aubPayload.end());
+    sendto(rc_hSocket, aub.data(), aub.size(), 0, (sockaddr *)&rc_sinServer, sizeof(rc_sinServer));
+
+    const std::string strPrefix = "log " + std::to_string(ulRequest) + " ";
+    std::vector<std::string> astrLines;
+    for (const double dStart = hosttest::Now(); astrLines.size() < ctLines && hosttest::Now() - dStart < 30.0;) {
+      uint8_t aubIn[2048];
+      const ssize_t sl = recv(rc_hSocket, aubIn, sizeof(aubIn), 0);
+      if (sl <= 12) {
+        usleep(10000);
+        continue;
+      }
+      const std::string strLine((const char *)aubIn + 12, strnlen((const char *)aubIn + 12, sl - 12));
+      if (aubIn[11] == 47 && strLine.compare(0, strPrefix.size(), strPrefix) == 0) {
+        // after the line number: the text and its line end
+        const size_t iText = strLine.find(' ', strPrefix.size());
+        astrLines.push_back(strLine.substr(iText + 1, strLine.size() - iText - 2));
+      }
+    }
+    return astrLines;
+  }
+
+private:
+  int rc_hSocket = -1;
+  sockaddr_in rc_sinServer;
+  uint32_t rc_ulRequest = 0;
+
+  static void Append(std::vector<uint8_t> &aub, uint32_t ul)
+  {
+    for (int i = 0; i < 4; i++) aub.push_back(uint8_t(ul >> (8 * i)));
+  }
+};
+
+int Count(const std::string &str, const std::string &strWhat)
+{
+  int ct = 0;
+  for (size_t i = str.find(strWhat); i != std::string::npos; i = str.find(strWhat, i + 1)) ct++;
+  return ct;
+}
+
+// A command runs whole or not at all: one of two bans that fills the limit exactly runs both,
+// one a character longer runs neither and is refused with a reply that says so.
+TEST_F(HostAdminRun, RemoteCommandsOverTheLimitAreRefusedWhole)
+{
+  const int iPort = hosttest::FreeUdpPort();
+  hosttest::Process &prcServer =
+    Start("server", {"--dedicated", "--game-id", "ZelkorTest", "--no-persist", "--world", "Levels/ZT_Room.wld", "--exec",
+                     "net_iPort = " + std::to_string(iPort) + "; net_strAdminPassword = \"Secret\";"});
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  RemoteConsole rc(iPort);
+  // two bans and spaces between them, that many characters in all
+  auto TwoBans = [](const std::string &strFirst, const std::string &strSecond, size_t ctChars) {
+    const std::string strA = "AddIPMask(\"" + strFirst + "\");", strB = "AddIPMask(\"" + strSecond + "\");";
+    return strA + std::string(ctChars - strA.size() - strB.size(), ' ') + strB;
+  };
+  const std::string strFits = TwoBans("10.1.1.1", "10.1.1.2", 256);
+  EXPECT_EQ(rc.Ask("Secret", strFits), std::vector<std::string>({">" + strFits}));
+  const std::string strLong = TwoBans("10.2.2.1", "10.2.2.2", 257);
+  EXPECT_EQ(rc.Ask("Secret", strLong), std::vector<std::string>({"Command longer than 256 characters, not run."}));
+  const std::string strLonger = TwoBans("10.3.3.1", "10.3.3.2", 1000);
+  EXPECT_EQ(rc.Ask("Secret", strLonger), std::vector<std::string>({"Command longer than 256 characters, not run."}));
+
+  EXPECT_EQ(rc.Ask("Secret", "Echo(ser_strIPMask);", 3),
+            std::vector<std::string>({">Echo(ser_strIPMask);", "10.1.1.1", "10.1.1.2"}));
+  EXPECT_EQ(prcServer.Stop(), 0);
+  const std::string strServer = prcServer.Output();
+  EXPECT_EQ(Count(strServer, "Server: Client '127.0.0.1', Admin cmd longer than 256 characters, not run.\n"), 2)
+    << strServer;
+  EXPECT_EQ(strServer.find("10.2.2."), std::string::npos) << strServer;
+  EXPECT_EQ(strServer.find("10.3.3."), std::string::npos) << strServer;
+}
+
+// The number of synchronisation checks the server keeps, set by the remote console during a game
+// to values below one and beyond what the server can hold: the client and the server play on,
+// and each keeps checking in.
+TEST_F(HostAdminRun, SyncCheckBufferOutOfRangeLeavesTheGameGoingOn)
+{
+  const int iPort = hosttest::FreeUdpPort();
+  const std::string strPort = "net_iPort = " + std::to_string(iPort) + ";";
+  hosttest::Process &prcServer =
+    Start("server", {"--dedicated", "--game-id", "ZelkorTest", "--no-persist", "--world", "Levels/ZT_Room.wld", "--exec",
+                     strPort + "net_strAdminPassword = \"Secret\"; ser_bReportSyncOK = 1; ser_bKickOnSyncLate = 1;"});
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  hosttest::Process &prcClient = Start("client", {"--game-id", "ZelkorTest", "--no-persist", "--client", "127.0.0.1",
+                                                  "--player", "Player", "--seconds", "600", "--exec", strPort});
+  ASSERT_TRUE(prcServer.WaitForText("Player joined\n"));
+  RemoteConsole rc(iPort);
+  const std::string strSyncOK = "SYNCOK: Client '127.0.0.1', Tick ";
+  for (const char *strValue : {"-1", "1073741824", "2000000000"}) {
+    const std::string strCommand = std::string("ser_iSyncCheckBuffer = ") + strValue + ";";
+    EXPECT_EQ(rc.Ask("Secret", strCommand), std::vector<std::string>({">" + strCommand}));
+    // three more checks of the client matched by the server's own
+    const int ctBefore = Count(prcServer.Output(), strSyncOK);
+    for (const double dStart = hosttest::Now();
+         Count(prcServer.Output(), strSyncOK) < ctBefore + 3 && prcServer.Running() && prcClient.Running() &&
+         hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+      usleep(50000);
+    }
+    EXPECT_GE(Count(prcServer.Output(), strSyncOK), ctBefore + 3) << strValue;
+    ASSERT_TRUE(prcServer.Running()) << strValue;
+    ASSERT_TRUE(prcClient.Running()) << strValue;
+  }
+  const std::string strPlayed = prcServer.Output();
+  EXPECT_EQ(strPlayed.find("ordered to disconnect"), std::string::npos) << strPlayed;
+  EXPECT_EQ(prcClient.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  EXPECT_EQ(prcClient.Output().find("Disconnected"), std::string::npos) << prcClient.Output();
+}
+
 }  // namespace

@@ -809,6 +809,47 @@ TEST_F(MakeWorldTest, BadLinesNameTheirPlaceAndWriteNothing)
   }
 }
 
+// A dedicated server given something else than a world names it and says what it is not, and
+// fails: a directory, a saved game and a demo the host made, the level's text, random bytes.
+TEST_F(MakeWorldTest, AServerGivenAFileThatIsNotAWorldNamesItAndFails)
+{
+  ASSERT_EQ(MakeWorld("Levels/ZT_Room.zlv", "Levels/ZT_Room.wld").iExit, 0);
+  const std::string strPort = "net_iPort=" + std::to_string(hosttest::FreeUdpPort()) + ";";
+  // a second into the game: a quick save, and the demo recorded from the start
+  hosttest::Process &prcMaker = StartHost("maker", {"--dedicated", "--exec", strPort +
+    "ZV_RecordDemo(\"Temp/Made.dem\"); extern INDEX zt_bSaved = 0; cmd_cmdOnTick = \"if (cmd_tmTick >= 1.0 && "
+    "zt_bSaved == 0) { zt_bSaved = 1; gam_bQuickSave = 1; } if (cmd_tmTick >= 2.0) { ZV_Quit(0); }\";",
+    "--world", "Levels/ZT_Room.wld", "--seconds", "60"});
+  ASSERT_EQ(prcMaker.Exit(), 0) << prcMaker.Output();
+  const std::string strSave = m_strRoot + "/home_maker/Zelkor-Engine/zelkorvremse/SaveGame/QuickSave.sav";
+  ASSERT_EQ(ReadFile(strSave).substr(0, 4), "GAME");
+  ASSERT_EQ(ReadFile(m_strTop + "Temp/Made.dem").substr(0, 4), "DEMO");
+  std::ofstream(m_strTop + "Levels/Save.sav", std::ios::binary) << ReadFile(strSave);
+  std::ofstream(m_strTop + "Levels/Demo.dem", std::ios::binary) << ReadFile(m_strTop + "Temp/Made.dem");
+  std::mt19937 rng(5);
+  std::string strRandom;
+  for (int i = 0; i < 4096; i++) strRandom += char(rng() & 0xFF);
+  std::ofstream(m_strTop + "Levels/Random.wld", std::ios::binary) << strRandom;
+  ASSERT_EQ(mkdir((m_strTop + "Levels/Dir.wld").c_str(), 0755), 0);
+
+  const struct {
+    const char *strWorld;
+    std::string strSays;
+  } aCases[] = {
+    {"Levels/Dir.wld", "Cannot start the session: Cannot open file `" + m_strTop + "Levels/Dir.wld' (Is a directory)"},
+    {"Levels/Save.sav", "Cannot start the session: 'Levels/Save.sav' is not a world file\n"},
+    {"Levels/Demo.dem", "Cannot start the session: 'Levels/Demo.dem' is not a world file\n"},
+    {"Levels/ZT_Room.zlv", "Cannot start the session: 'Levels/ZT_Room.zlv' is not a world file\n"},
+    {"Levels/Random.wld", "Cannot start the session: 'Levels/Random.wld' is not a world file\n"},
+  };
+  for (const auto &c : aCases) {
+    const HostRun run = Run("--dedicated --exec '" + strPort + "' --world " + c.strWorld + " --seconds 60", "2>&1");
+    EXPECT_EQ(run.iExit, 1) << c.strWorld << run.strOut;
+    EXPECT_NE(run.strOut.find(c.strSays), std::string::npos) << c.strWorld << run.strOut;
+    EXPECT_EQ(run.strOut.find("  started.\n"), std::string::npos) << c.strWorld << run.strOut;
+  }
+}
+
 // A game across two host processes on loopback: a dedicated server on the repository's level
 // and a headless client, each with its own user directory, on a port no one holds.
 class HostGameTest : public HostTest {

@@ -458,6 +458,11 @@ void CTFileStream::Open_t(const CTFileName &fnFileName, enum CTStream::OpenMode 
   }
 
   if (!IsOpen()) {
+    // a directory is not found among the files: the reason is what it is, not that it is missing
+    struct stat st;
+    if (fnmFullFileName != "" && stat(fnmFullFileName.str_String, &st) == 0 && S_ISDIR(st.st_mode)) {
+      iError = EISDIR;
+    }
     if (iError == 0) {
       iError = ENOENT;
     }

@@ -4,6 +4,7 @@
 
 #include <Engine/Network/GameAgent.h>
 #include <Engine/Network/GameAgentInternal.h>
+#include <Engine/Network/LineRate.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Timer.h>
@@ -431,21 +432,9 @@ static Record &SenderRecord(Record (&arec)[ANSWERED_SLOTS], ULONG ulAddress)
   return arec[iSlot];
 }
 
-// Whether the time since a record's last time is below the interval; if not, it becomes now.
-template<class Record>
-static BOOL TooSoon(Record &rec, SQUAD llInterval)
-{
-  const SQUAD llNow = GameAgent_Milliseconds();
-  if (rec.llWhen >= 0 && llNow >= rec.llWhen && llNow - rec.llWhen < llInterval) {
-    return TRUE;
-  }
-  rec.llWhen = llNow;
-  return FALSE;
-}
-
 static BOOL MayAnswer(ULONG ulAddress)
 {
-  return !TooSoon(SenderRecord(_aAnswered, ulAddress), ANSWER_INTERVAL);
+  return !TooSoon(SenderRecord(_aAnswered, ulAddress), ANSWER_INTERVAL, GameAgent_Milliseconds());
 }
 
 void GameAgent_ForgetAnswered(void)
@@ -557,18 +546,16 @@ static void AnswerRules(void)
 // Whether the lines about this sender's query may be printed now.
 static BOOL MayPrintQuery(ULONG ulAddress)
 {
-  auto &rec = SenderRecord(_aQueryLines, ulAddress);
-  if (TooSoon(rec, QUERY_LINE_INTERVAL)) {
-    rec.ctUnprinted++;
+  INDEX ctHeldBack = 0;
+  if (!MayPrintLine(SenderRecord(_aQueryLines, ulAddress), QUERY_LINE_INTERVAL, GameAgent_Milliseconds(), ctHeldBack)) {
     return FALSE;
   }
-  if (rec.ctUnprinted > 0) {
+  if (ctHeldBack > 0) {
     in_addr ia;
     ia.s_addr = ulAddress;
     char strAddress[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, &ia, strAddress, sizeof(strAddress));
-    CPrintF("[%s] \xE2\x80\xA6 and %d more queries from %s\n", GameAgent_Stamp(), rec.ctUnprinted, strAddress);
-    rec.ctUnprinted = 0;
+    CPrintF("[%s] \xE2\x80\xA6 and %d more queries from %s\n", GameAgent_Stamp(), ctHeldBack, strAddress);
   }
   return TRUE;
 }

@@ -34,8 +34,14 @@ static void WarnOverWriting(void)
   CPrintF("%s", TranslateConst("Warning: Message over-writing!\n", 0));
 }
 
+INDEX *_pctQuietOverReadings = NULL;
+
 static void WarnOverReading(void)
 {
+  if (_pctQuietOverReadings != NULL) {
+    (*_pctQuietOverReadings)++;
+    return;
+  }
   CPrintF("%s", TranslateConst("Warning: Message over-reading!\n", 0));
 }
 

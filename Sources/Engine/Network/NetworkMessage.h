@@ -57,6 +57,10 @@ enum NetworkMessageType : INDEX {
 // Names of the message types for console lines: ErrorDescription(&MessageTypes, type).
 ENGINE_API extern const struct ErrorTable MessageTypes;
 
+// While set, reads past a message's end are counted here instead of printed: the server sets it
+// while it reads a client's message, and tells the client's faults itself.
+ENGINE_API extern INDEX *_pctQuietOverReadings;
+
 class ENGINE_API CNetworkMessage {
 public:
   NetworkMessageType nm_iType;  // given type; for received content the whole first byte

@@ -99,6 +99,9 @@ CTString RunAdminCommand(const CTString &strCommand)
   return strOutput;
 }
 
+// The longest command a datagram may carry.
+static const INDEX MAX_REMOTE_COMMAND = 256;
+
 // Sends the reply text to the sender, one "log" datagram per non-empty line.
 static void SendAdminReply(CNetworkLibrary &nl, ULONG ulRequest, const CTString &strReply, ULONG ulFrom, UWORD uwPort)
 {
@@ -137,14 +140,23 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
 
   ULONG ulRequest = 0;
   char strPassword[81];
-  char strCommand[257];
+  char strCommand[MAX_REMOTE_COMMAND + 1];
   memset(strPassword, 0, sizeof(strPassword));
   memset(strCommand, 0, sizeof(strCommand));
-  const INDEX ctFields = strRequest.ScanF("%u \"%80[^\"]\"%256[^\n]", &ulRequest, strPassword, strCommand);
+  int iCommandEnd = -1;
+  const INDEX ctFields = strRequest.ScanF("%u \"%80[^\"]\"%256[^\n]%n", &ulRequest, strPassword, strCommand, &iCommandEnd);
 
   if (ctFields < 2 || net_strAdminPassword == "" || net_strAdminPassword != strPassword) {
     CPrintF(TRANS("Server: Client '%s', Wrong password for remote administration.\n"), (const char *)strAddress);
     CountWrongAdminPassword(ulFrom);
+    return;
+  }
+  // a command cut at the limit would run what it did not say: the whole of it is refused
+  if (iCommandEnd >= 0 && strRequest.str_String[iCommandEnd] != 0 && strRequest.str_String[iCommandEnd] != '\n') {
+    CPrintF(TRANS("Server: Client '%s', Admin cmd longer than %d characters, not run.\n"), (const char *)strAddress,
+            MAX_REMOTE_COMMAND);
+    SendAdminReply(*this, ulRequest, CTString(0, TRANS("Command longer than %d characters, not run.\n"), MAX_REMOTE_COMMAND),
+                   ulFrom, uwPort);
     return;
   }
   CPrintF(TRANS("Server: Client '%s', Admin cmd: %s\n"), (const char *)strAddress, (const char *)RemoteText(strCommand));

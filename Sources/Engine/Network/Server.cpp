@@ -42,6 +42,8 @@ static void FreshSocket(CSessionSocket &sso)
   sso.sso_iLevelOffered = -1;
   sso.sso_bStateAsked = FALSE;
   sso.sso_ulListCRC = 0;
+  sso.sso_slMalformed.llWhen = -1;
+  sso.sso_slMalformed.ctUnprinted = 0;
 }
 
 CSessionSocket::CSessionSocket(void)
@@ -488,12 +490,24 @@ void CServer::ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSe
 
 // Synchronisation checks.
 
-void CServer::AddSyncCheck(const CSyncCheck &sc)
+// The checks kept are allocated at once and searched for each client's check: more than a day's
+// worth at one a second, more than any game needs.
+static const INDEX MAX_SYNC_CHECKS = 100000;
+
+INDEX CServer::SyncChecksKept(void)
 {
   if (ser_iSyncCheckBuffer < 1) {
     ser_iSyncCheckBuffer = 1;
   }
-  const INDEX ctChecks = ser_iSyncCheckBuffer;
+  if (ser_iSyncCheckBuffer > MAX_SYNC_CHECKS) {
+    ser_iSyncCheckBuffer = MAX_SYNC_CHECKS;
+  }
+  return ser_iSyncCheckBuffer;
+}
+
+void CServer::AddSyncCheck(const CSyncCheck &sc)
+{
+  const INDEX ctChecks = SyncChecksKept();
   if (srv_aSyncChecks.Count() != ctChecks) {
     srv_aSyncChecks.Clear();
     srv_aSyncChecks.New(ctChecks);

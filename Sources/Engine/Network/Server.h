@@ -17,6 +17,7 @@
 #include <Engine/Base/CTString.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/LineRate.h>
 #include <Engine/Network/NetworkMessage.h>
 #include <Engine/Network/NetworkStream.h>
 #include <Engine/Network/PlayerBuffer.h>
@@ -54,6 +55,7 @@ public:
   INDEX sso_iLevelOffered;           // the session's level count the last connection reply named; -1 none
   BOOL sso_bStateAsked;              // the client asked for the state during a level change
   ULONG sso_ulListCRC;               // CRC of the file list the client was sent last
+  SenderLines sso_slMalformed;       // lines about the client's malformed messages
 
   CSessionSocket(void);              // free, last heard -1, limits 2, 4000, 1000
   ~CSessionSocket(void);             // the stream goes with it
@@ -105,6 +107,7 @@ public:
   void ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSequences); // a resend request
 
   // synchronisation checks
+  static INDEX SyncChecksKept(void);              // ser_iSyncCheckBuffer, set into 1 to 100000 first
   void AddSyncCheck(const CSyncCheck &sc);        // keeps the ser_iSyncCheckBuffer newest
   INDEX FindSyncCheck(FLOAT tmTick, CSyncCheck &sc); // 0 found; 1 later than some; -1 not
 
@@ -133,7 +136,8 @@ private:
   void HandlePause(INDEX iClient, CNetworkMessage &nm);
   void SetPause(BOOL bPaused, const CTString &strWho); // the pause block for every client
   void HandleNewCharacter(INDEX iClient, CNetworkMessage &nm);
-  void HandleActions(INDEX iClient, CNetworkMessage &nm);
+  BOOL HandleActions(INDEX iClient, CNetworkMessage &nm); // FALSE: an entry for another client's player
+  void TellMalformed(INDEX iClient, const char *strFault); // at a bounded rate; a flood orders the client out
   void HandleSyncCheck(INDEX iClient, CNetworkMessage &nm);
   void HandleChat(INDEX iClient, CNetworkMessage &nm);
   void HandleRemoteAdmin(INDEX iClient, CNetworkMessage &nm);

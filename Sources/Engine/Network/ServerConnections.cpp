@@ -306,9 +306,11 @@ void CServer::CheckClient(INDEX iClient)
     SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
   }
 
+  // the span of the checks kept, twice, counted in game time: a count of them never overflows
   CSessionState &ses = *_pNetwork->nl_psesState;
+  const FLOAT tmLateSpan = 2.0f * FLOAT(SyncChecksKept()) * ses.sst_tmSyncCheckFrequency;
   if (ser_bKickOnSyncLate && sso.sso_bInUse && sso.sso_tmNewestSync > 0.0f
-   && sso.sso_tmNewestSync < ses.sst_tmLastSyncCheck - 2 * ser_iSyncCheckBuffer * ses.sst_tmSyncCheckFrequency) {
+   && sso.sso_tmNewestSync < ses.sst_tmLastSyncCheck - tmLateSpan) {
     SendDisconnectMessage(iClient, TRANS("No valid SYNCCHECK received for too long!"));
   }
 

@@ -18,6 +18,10 @@
 static const ULONG MAX_RELIABLE_PACKETS_WAITING = 32;
 // A client asks for each costly answer once a join; more than this many in a second is a flood.
 static const INDEX MAX_COSTLY_REQUESTS_PER_SECOND = 4;
+// A client's malformed messages are told once a second; an honest client sends none, and one
+// that sends more than this many within that second is ordered out.
+static const SQUAD MALFORMED_LINE_INTERVAL = 1000;   // milliseconds
+static const INDEX MAX_MALFORMED_PER_SECOND = 4;
 
 // A character travels in a game-stream block (type, slot, character) that has to fit one
 // game-stream message: a longer one would hold up the stream of every client.
@@ -117,12 +121,36 @@ void CServer::SendFileList(INDEX iClient)
           (const char *)_cmiComm.Server_GetClientName(iClient), slSize / 1024);
 }
 
+void CServer::TellMalformed(INDEX iClient, const char *strFault)
+{
+  CSessionSocket &sso = srv_aSockets[iClient];
+  const CTString strClient = _cmiComm.Server_GetClientName(iClient);
+  const SQUAD llNow = SQUAD(_pTimer->GetHighPrecisionTimer().GetSeconds() * 1000.0);
+  INDEX ctHeldBack = 0;
+  if (MayPrintLine(sso.sso_slMalformed, MALFORMED_LINE_INTERVAL, llNow, ctHeldBack)) {
+    if (ctHeldBack > 0) {
+      CPrintF(TranslateConst("Server: \xE2\x80\xA6 and %d more malformed messages from '%s'\n", 0), ctHeldBack,
+              (const char *)strClient);
+    }
+    CPrintF(TranslateConst("Server: Client '%s', %s", 0), (const char *)strClient, TranslateConst(strFault, 0));
+  } else if (sso.sso_slMalformed.ctUnprinted == MAX_MALFORMED_PER_SECOND && iClient != 0) {
+    // the one told and those held back since then pass the limit: ordered once for each such
+    // second, and the second order drops it
+    SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
+  }
+}
+
 void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
 {
   CSessionSocket &sso = srv_aSockets[iClient];
   sso.sso_tvLastHeard = _pTimer->GetHighPrecisionTimer();
   sso.sso_tvQuietSince = sso.sso_tvLastHeard;
 
+  // a message read past its end is told once, with its sender, and not for each read
+  INDEX ctOverReadings = 0;
+  INDEX *pctOuter = _pctQuietOverReadings;
+  _pctQuietOverReadings = &ctOverReadings;
+  BOOL bWrongClient = FALSE;
   switch (nm.nm_iType & 0x3F) {
   case MSG_REQ_CONNECTLOCALSESSIONSTATE: ConnectLocalSessionState(iClient, nm); break;
   case MSG_REQ_CONNECTREMOTESESSIONSTATE: ConnectRemoteSessionState(iClient, nm); break;
@@ -141,7 +169,7 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
   case MSG_REQ_CONNECTPLAYER: HandleConnectPlayer(iClient, nm); break;
   case MSG_REQ_SETPAUSE: HandlePause(iClient, nm); break;
   case MSG_REQ_NEWCHARACTER: HandleNewCharacter(iClient, nm); break;
-  case MSG_ACTION: HandleActions(iClient, nm); break;
+  case MSG_ACTION: bWrongClient = !HandleActions(iClient, nm); break;
   case MSG_INF_SYNCSTATE: HandleSyncCheck(iClient, nm); break;
   case MSG_REQUESTGAMESTREAMRESEND: {
     INDEX iSequence0 = 0;
@@ -161,9 +189,19 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
   case MSG_INF_CLIENTLIMITS:
     sso.ReadLimits(nm);
     break;
-  case MSG_REQ_REMOTEADMIN: HandleRemoteAdmin(iClient, nm); break;
+  case MSG_REQ_REMOTEADMIN:
+    // the command's own messages are not the client's
+    _pctQuietOverReadings = pctOuter;
+    HandleRemoteAdmin(iClient, nm);
+    break;
   case MSG_INF_CLIENTLEAVES: sso.sso_iLeaveState = 2; break;
   default: break;
+  }
+  _pctQuietOverReadings = pctOuter;
+  if (bWrongClient) {
+    TellMalformed(iClient, "Wrong Client!\n");
+  } else if (ctOverReadings > 0) {
+    TellMalformed(iClient, "Warning: Message over-reading!\n");
   }
 }
 
@@ -287,7 +325,7 @@ void CServer::HandleNewCharacter(INDEX iClient, CNetworkMessage &nm)
   AddBlockToAllSessions(nsb);
 }
 
-void CServer::HandleActions(INDEX iClient, CNetworkMessage &nm)
+BOOL CServer::HandleActions(INDEX iClient, CNetworkMessage &nm)
 {
   const INDEX ctLimit = (iClient != 0 || cli_bPredictIfServer) ? srv_aSockets[iClient].sso_sspLimits.ssp_ctActions : 1;
   for (INDEX iEntry = 0; iEntry < 4; iEntry++) {
@@ -300,13 +338,13 @@ void CServer::HandleActions(INDEX iClient, CNetworkMessage &nm)
     nm.ReadBits(&iPlayer, 4);
     CPlayerBuffer &plb = srv_aPlayerBuffers[iPlayer];
     if (plb.pbf_iClient != iClient) {
-      CPrintF(TranslateConst("Wrong Client!\n", 0));
-      return;
+      return FALSE;
     }
     plb.pbf_iPing = 0;
     nm.ReadBits(&plb.pbf_iPing, 10);
     plb.ReceiveActionPacket(nm, ctLimit);
   }
+  return TRUE;
 }
 
 static void RaiseNewestSync(CSessionSocket &sso, FLOAT tmTick)

@@ -132,6 +132,10 @@ void CWorld::Load_t(const CTFileName &fnmWorld)
     CTFileStream strmFile;
     strmFile.Open_t(fnmWorld);
     CNetworkLibrary::CheckVersion_t(strmFile, TRUE, bNeedsReSave);
+    // a saved game, a demo, a level's text or anything else is named as what it is not
+    if (strmFile.PeekID_t() != CChunkID("WRLD")) {
+      ThrowF_t(TRANS("'%s' is not a world file"), (const char *)fnmWorld.str_String);
+    }
     Read_t(&strmFile);
   }
   if (!bNeedsReSave) {

@@ -54,4 +54,21 @@ TEST(ServerTest, TheNewestChecksReplaceTheOldest)
   ser_iSyncCheckBuffer = 60;
 }
 
+// A count beyond what the server can hold keeps a bounded number of checks, and the setting says
+// how many; below one it is one, before any check is kept.
+TEST(ServerTest, ATooLargeCountKeepsABoundedNumber)
+{
+  CServer srv;
+  for (INDEX iSet : {INDEX(1073741824), INDEX(2000000000), INDEX(0x7FFFFFFF)}) {
+    ser_iSyncCheckBuffer = iSet;
+    srv.AddSyncCheck(Check(1.0f));
+    EXPECT_EQ(srv.srv_aSyncChecks.Count(), 100000) << iSet;
+    EXPECT_EQ(ser_iSyncCheckBuffer, 100000) << iSet;
+  }
+  ser_iSyncCheckBuffer = -1;
+  EXPECT_EQ(CServer::SyncChecksKept(), 1);
+  EXPECT_EQ(ser_iSyncCheckBuffer, 1);
+  ser_iSyncCheckBuffer = 60;
+}
+
 }  // namespace
