@@ -1237,3 +1237,38 @@ TEST_F(HostSlowJoins, JoinsAcrossALevelChangeAllJoinTheNewLevel)
 }
 
 }  // namespace
+
+namespace {
+
+// A client stopped in the middle of its join (SIGSTOP, as a loaded machine or a debugger would)
+// while the server's connection reply reaches it: the server gives it up, and when the client goes
+// on it reads the whole reply, asks for the state, gets no acknowledgement and gives the server up
+// in turn. The player reads why the join failed, once, and nothing about sending to nowhere, as
+// soon as the server is given up: not after the 30 s the join waits for an answer. Resends are
+// given up after 3 tries a tenth of a second apart; the client goes on once the server has given
+// it up.
+TEST_F(HostSlowJoins, AClientFrozenDuringItsJoinSaysOnceWhyItFailed)
+{
+  const std::string strRetries = " net_iMaxSendRetries=3; net_fSendRetryWait=0.1;";
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", strRetries);
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  // at 2000 bytes a second the reply's second packet leaves 0.7 s after the first
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600, "cli_iMaxBPS=2000;" + strRetries);
+  ASSERT_TRUE(prcServer.WaitForText("Server: Sent initialization info to '127.0.0.1'"));
+  kill(prcAnn.Pid(), SIGSTOP);
+  m_procs.Note("Ann stopped");
+  const bool bGivenUp = prcServer.WaitForText("Unable to deliver data to client '127.0.0.1', disconnecting.\n", 60.0);
+  kill(prcAnn.Pid(), SIGCONT);
+  m_procs.Note("Ann goes on");
+  ASSERT_TRUE(bGivenUp);
+  // a bound a loaded machine keeps, below the 30 s
+  EXPECT_EQ(prcAnn.Exit(20.0), 1);
+  const std::string strAnn = prcAnn.Output();
+  EXPECT_EQ(strAnn.find("  joined\n"), std::string::npos) << strAnn;
+  EXPECT_EQ(strAnn.find("Socket error"), std::string::npos) << strAnn;
+  EXPECT_EQ(Count(strAnn, "Cannot join the session: "), 1) << strAnn;
+  EXPECT_NE(strAnn.find("Cannot join the session: Timeout while waiting for data\n"), std::string::npos) << strAnn;
+  EXPECT_EQ(prcServer.Stop(), 0);
+}
+
+}  // namespace

@@ -730,16 +730,23 @@ BOOL CCommunicationInterface::Client_IsConnected(void)
   return cm_ciLocalClient.ci_bUsed;
 }
 
+// A server given up clears the local client, its address with it: what would still be sent
+// (the word that the client leaves, as a failed join or a stopping game says it) has nowhere to
+// go, and would only fail at the socket at every pass.
 void CCommunicationInterface::Client_Send_Reliable(const void *pvSend, SLONG slSendSize)
 {
   CTSingleLock slComm(&cm_csComm, TRUE);
-  cm_ciLocalClient.Send(pvSend, slSendSize, TRUE);
+  if (cm_ciLocalClient.ci_bUsed) {
+    cm_ciLocalClient.Send(pvSend, slSendSize, TRUE);
+  }
 }
 
 void CCommunicationInterface::Client_Send_Unreliable(const void *pvSend, SLONG slSendSize)
 {
   CTSingleLock slComm(&cm_csComm, TRUE);
-  cm_ciLocalClient.Send(pvSend, slSendSize, FALSE);
+  if (cm_ciLocalClient.ci_bUsed) {
+    cm_ciLocalClient.Send(pvSend, slSendSize, FALSE);
+  }
 }
 
 BOOL CCommunicationInterface::Client_Receive_Reliable(void *pvReceive, SLONG &slReceiveSize)
