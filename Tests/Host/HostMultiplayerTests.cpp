@@ -1332,4 +1332,72 @@ TEST_F(HostPlayers, AClientKilledBeforeARunOfLevelChangesIsDroppedWhileTheyGoOn)
   EXPECT_EQ(strServer.find("already exists"), std::string::npos) << strServer;
 }
 
+// Bare hand-shakes from one address: 15 sockets take turns, 70 ms apart, to send the first
+// packet of a connection, and never follow it up; a few seconds of it hold every slot. A real
+// client from the same address joins all the same, and plays, as requests never followed up
+// give way.
+TEST_F(HostPlayers, AFloodOfBareHandShakesKeepsNoPlayerOut)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  std::vector<std::unique_ptr<ScriptedSlot>> apssFlood;
+  for (int i = 0; i < 15; i++) {
+    apssFlood.emplace_back(new ScriptedSlot(m_iPort));
+  }
+  int ctSent = 0;
+  auto Flood = [&](void) {
+    apssFlood[ctSent++ % apssFlood.size()]->SendPacket(0x17, 0, 0x2F2F, 1, {0x41});
+  };
+  const double dStart = hosttest::Now();
+  for (; hosttest::Now() - dStart < 4.0; usleep(70000)) {
+    Flood();
+  }
+  m_procs.Note("the slots are held");
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 2);
+  for (; prcAnn.Running() && hosttest::Now() - dStart < hosttest::WAIT_BOUND; usleep(70000)) {
+    Flood();
+  }
+  m_procs.Note(std::to_string(ctSent) + " bare hand-shakes sent");
+  EXPECT_EQ(prcAnn.Exit(), 0) << prcAnn.Output();
+  EXPECT_NE(prcAnn.Output().find("  joined\n"), std::string::npos) << prcAnn.Output();
+  EXPECT_EQ(prcServer.Stop(), 0);
+  EXPECT_NE(prcServer.Output().find("Ann joined\n"), std::string::npos) << prcServer.Output();
+}
+
+// A server whose every slot holds a connection cannot take a client, and says so: the player
+// reads why, as for a server full of players, and not that nothing answered.
+TEST_F(HostPlayers, AServerWithEverySlotTakenSaysItIsFull)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_iMaxClients=16;");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  std::vector<std::unique_ptr<ScriptedSlot>> apss;
+  auto PumpAll = [&](double dSeconds) {
+    for (const double dStart = hosttest::Now(); hosttest::Now() - dStart < dSeconds; usleep(2000)) {
+      for (const std::unique_ptr<ScriptedSlot> &pss : apss) pss->Pump();
+    }
+  };
+  for (int i = 1; i < 16; i++) {
+    apss.emplace_back(new ScriptedSlot(m_iPort));
+    ASSERT_TRUE(apss.back()->Admit()) << i;
+    apss.back()->SendMessage(ScriptedSlot::ConnectRequest(1));
+  }
+  for (const double dStart = hosttest::Now();
+       Count(prcServer.Output(), "Server: Sent initialization info to '127.0.0.1'") < 15 &&
+       hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+    PumpAll(0.1);
+  }
+  ASSERT_EQ(Count(prcServer.Output(), "Server: Sent initialization info to '127.0.0.1'"), 15);
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 2);
+  for (const double dStart = hosttest::Now(); prcAnn.Running() && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+    PumpAll(0.1);
+  }
+  EXPECT_EQ(prcAnn.Exit(), 1);
+  const std::string strAnn = prcAnn.Output();
+  EXPECT_EQ(Count(strAnn, "Cannot join the session: "), 1) << strAnn;
+  EXPECT_NE(strAnn.find("Cannot join the session: Disconnected: Server full!\n"), std::string::npos) << strAnn;
+  EXPECT_EQ(strAnn.find("No answer"), std::string::npos) << strAnn;
+  EXPECT_EQ(prcServer.Stop(), 0);
+  EXPECT_NE(prcServer.Output().find("Server: Cannot accept new clients, all slots used!\n"), std::string::npos);
+}
+
 }  // namespace
