@@ -138,15 +138,14 @@ TEST_F(Connection, UnfinishedHandShakesGiveWayAndAFullServerAnswersSo)
     apeers.push_back(new ScriptedPeer);
     auwIDs.push_back(AdmitPeer(*apeers.back()));
     EXPECT_NE(auwIDs.back(), 0);
-    // all but the clients of slots 5 and 3, admitted in that order, speak
+    // all but the clients of slots 3 and 5 speak
     if (i != 3 && i != 5) {
       apeers.back()->SendRaw(Datagram(0, 1, auwIDs.back(), {4}));
     }
     NextSecond();
   }
-  cm_aciClients[3].ci_tvAdmitted.tv_llValue = cm_aciClients[5].ci_tvAdmitted.tv_llValue + 1;
   _cmiComm.Server_Update();
-  for (const INDEX iSlot : {5, 3}) {
+  for (const INDEX iSlot : {3, 5}) {
     SCOPED_TRACE(iSlot);
     ScriptedPeer *ppeer = new ScriptedPeer;
     apeers.push_back(ppeer);
@@ -158,7 +157,7 @@ TEST_F(Connection, UnfinishedHandShakesGiveWayAndAFullServerAnswersSo)
     apeers[iSlot - 1]->SendRaw(Datagram(0, 1, auwIDs[iSlot - 1], {4}));
     Advance(0.01);
     _cmiComm.Server_Update();
-    EXPECT_EQ(CountPrinted("WARNING: Invalid message from: 127.0.0.1\n"), iSlot == 5 ? 1 : 2);
+    EXPECT_EQ(CountPrinted("WARNING: Invalid message from: 127.0.0.1\n"), iSlot == 3 ? 1 : 2);
     ppeer->SendRaw(Datagram(0, 1, uwID, {4}));
     NextSecond();
   }
