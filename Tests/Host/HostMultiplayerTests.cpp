@@ -1111,11 +1111,12 @@ TEST_F(HostPlayers, ACrashedClientIsFreedAfterTheDisconnectTimeout)
 }
 
 // A client killed before a level change says nothing, and the change does not make the server
-// forget it: net_tmDisconnectTimeout (5 s here) after the change its player leaves, and the same
-// character joins again. Ann is killed as soon as she has joined; the change comes 4 s later.
+// forget it: net_tmDisconnectTimeout (5 s here) after its death, and after the change, its player
+// leaves, and the same character joins again. Ann is killed as soon as she has joined; the change
+// comes 2 s later.
 TEST_F(HostPlayers, AClientKilledBeforeALevelChangeIsTimedOutAndItsCharacterJoinsAgain)
 {
-  ASSERT_EQ(BuildChangingLevel("entity LevelChanger at 1 1 1 0 0 0 \"Level\"=Levels/ZT_Room.wld \"Change time\"=4\n"),
+  ASSERT_EQ(BuildChangingLevel("entity LevelChanger at 1 1 1 0 0 0 \"Level\"=Levels/ZT_Room.wld \"Change time\"=2\n"),
             0);
   // the game waits for Ann, so that the change comes after her death
   Process &prcServer = StartServer("Levels/Change.wld", " ser_bWaitFirstPlayer=1; net_tmDisconnectTimeout=5;" +
@@ -1126,7 +1127,7 @@ TEST_F(HostPlayers, AClientKilledBeforeALevelChangeIsTimedOutAndItsCharacterJoin
   kill(prcAnn.Pid(), SIGKILL);
   m_procs.Note("Ann killed");
   EXPECT_EQ(prcAnn.Exit(), 128 + SIGKILL);
-  ASSERT_FALSE(prcServer.Output().find("ZV t=4.00") != std::string::npos) << "killed after the change";
+  ASSERT_FALSE(prcServer.Output().find("ZV t=2.00") != std::string::npos) << "killed after the change";
   // a minute: ample for the change and the time-out on a loaded machine, far below for ever
   ASSERT_TRUE(prcServer.WaitForText("Ann left\n", 60.0));
   std::string strServer = prcServer.Output();
@@ -1234,6 +1235,169 @@ TEST_F(HostSlowJoins, JoinsAcrossALevelChangeAllJoinTheNewLevel)
   EXPECT_EQ(Count(strServer, "CRC check OK\n"), 3) << strServer;
   EXPECT_EQ(strServer.find("Wrong CRC check."), std::string::npos) << strServer;
   EXPECT_EQ(Count(strServer, "SYNCBAD"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A client stopped in the middle of its join (SIGSTOP, as a loaded machine or a debugger would)
+// while the server's connection reply reaches it: the server gives it up, and when the client goes
+// on it reads the whole reply, asks for the state, gets no acknowledgement and gives the server up
+// in turn. The player reads why the join failed, once, and nothing about sending to nowhere, as
+// soon as the server is given up: not after the 30 s the join waits for an answer. Resends are
+// given up after 3 tries a tenth of a second apart; the client goes on once the server has given
+// it up.
+TEST_F(HostSlowJoins, AClientFrozenDuringItsJoinSaysOnceWhyItFailed)
+{
+  const std::string strRetries = " net_iMaxSendRetries=3; net_fSendRetryWait=0.1;";
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", strRetries);
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  // at 2000 bytes a second the reply's second packet leaves 0.7 s after the first
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600, "cli_iMaxBPS=2000;" + strRetries);
+  ASSERT_TRUE(prcServer.WaitForText("Server: Sent initialization info to '127.0.0.1'"));
+  kill(prcAnn.Pid(), SIGSTOP);
+  m_procs.Note("Ann stopped");
+  const bool bGivenUp = prcServer.WaitForText("Unable to deliver data to client '127.0.0.1', disconnecting.\n", 60.0);
+  kill(prcAnn.Pid(), SIGCONT);
+  m_procs.Note("Ann goes on");
+  ASSERT_TRUE(bGivenUp);
+  // a bound a loaded machine keeps, below the 30 s
+  EXPECT_EQ(prcAnn.Exit(20.0), 1);
+  const std::string strAnn = prcAnn.Output();
+  EXPECT_EQ(strAnn.find("  joined\n"), std::string::npos) << strAnn;
+  EXPECT_EQ(strAnn.find("Socket error"), std::string::npos) << strAnn;
+  EXPECT_EQ(Count(strAnn, "Cannot join the session: "), 1) << strAnn;
+  EXPECT_NE(strAnn.find("Cannot join the session: Timeout while waiting for data\n"), std::string::npos) << strAnn;
+  EXPECT_EQ(prcServer.Stop(), 0);
+}
+
+
+// The game time of the last report a console printed before a position in it; -1 when none.
+float ReportedTimeBefore(const std::string &strOut, size_t iPos)
+{
+  const size_t iReport = strOut.rfind("ZV t=", iPos);
+  float tm = -1.0f;
+  if (iReport != std::string::npos) sscanf(strOut.c_str() + iReport, "ZV t=%f", &tm);
+  return tm;
+}
+
+// A client killed just before a run of level changes, one every 1.4 s, each faster than the
+// time-out (5 s here): the changes grant the clients the time they take, but the silence from
+// before them still counts, and the dead client is dropped within the time-out and one change,
+// while the levels still change. Its character then joins again.
+TEST_F(HostPlayers, AClientKilledBeforeARunOfLevelChangesIsDroppedWhileTheyGoOn)
+{
+  // sixteen changes to the level itself, from 4 s to 25 s of game time: in each new level the
+  // changers whose time has passed fire in the tick after the change, which drops them
+  std::string strChangers;
+  for (int i = 0; i < 16; i++) {
+    strChangers += "entity LevelChanger at 1 1 " + std::to_string(i) + " 0 0 0 \"Level\"=Levels/Change.wld \"Change time\"=" +
+                   std::to_string(4.0 + 1.4 * i) + "\n";
+  }
+  ASSERT_EQ(BuildChangingLevel(strChangers), 0);
+  // the game waits for Ann, so that the changes come after her death
+  Process &prcServer = StartServer("Levels/Change.wld", " ser_bWaitFirstPlayer=1; net_tmDisconnectTimeout=5;" +
+                                                        TellingOnTick("27.0"));
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
+  ASSERT_TRUE(prcServer.WaitForText("Ann joined\n"));
+  kill(prcAnn.Pid(), SIGKILL);
+  m_procs.Note("Ann killed");
+  const std::string strAtKill = prcServer.Output();
+  EXPECT_EQ(prcAnn.Exit(), 128 + SIGKILL);
+  ASSERT_TRUE(prcServer.WaitForText("  level change: ", 120.0));
+  std::string strServer = prcServer.Output();
+  const float tmKilled = std::max(0.0f, ReportedTimeBefore(strAtKill, std::string::npos));
+  ASSERT_LT(tmKilled, 4.0f) << "killed after the first change";
+  const size_t iLeft = strServer.find("Ann left\n");
+  ASSERT_NE(iLeft, std::string::npos) << strServer;
+  // game time runs no faster than the time-out's clock: the report before the drop is at most
+  // the time-out, one change and the second between reports after the kill
+  const float tmLeft = ReportedTimeBefore(strServer, iLeft);
+  const std::string strWhen = "Ann left after the report of " + std::to_string(tmLeft) + " s, killed after that of " +
+                              std::to_string(tmKilled) + " s";
+  m_procs.Note(strWhen);
+  printf("%s\n", strWhen.c_str());
+  EXPECT_LE(tmLeft, tmKilled + 1.0f + 5.0f + 1.4f) << strServer;
+  EXPECT_NE(strServer.find("Client '127.0.0.1' ordered to disconnect: Connection timeout\n"), std::string::npos);
+  // every change came, one by one, the game's start counting as the first level
+  EXPECT_NE(strServer.find("  level change: 17\n"), std::string::npos) << strServer;
+
+  Process &prcAgain = StartClient("Ann", "Scripts/Walk.ini", 2);
+  EXPECT_EQ(prcAgain.Exit(), 0) << prcAgain.Output();
+  EXPECT_EQ(prcServer.Stop(), 0);
+  strServer = prcServer.Output();
+  EXPECT_EQ(Count(strServer, "Ann joined\n"), 2) << strServer;
+  EXPECT_EQ(strServer.find("already exists"), std::string::npos) << strServer;
+}
+
+// Bare hand-shakes from one address: 15 sockets take turns, 70 ms apart, to send the first
+// packet of a connection, and never follow it up; a few seconds of it hold every slot. A real
+// client from the same address joins all the same, and plays, as requests never followed up
+// give way.
+TEST_F(HostPlayers, AFloodOfBareHandShakesKeepsNoPlayerOut)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  std::vector<std::unique_ptr<ScriptedSlot>> apssFlood;
+  for (int i = 0; i < 15; i++) {
+    apssFlood.emplace_back(new ScriptedSlot(m_iPort));
+  }
+  int ctSent = 0;
+  auto Flood = [&](void) {
+    apssFlood[ctSent++ % apssFlood.size()]->SendPacket(0x17, 0, 0x2F2F, 1, {0x41});
+  };
+  const double dStart = hosttest::Now();
+  for (; hosttest::Now() - dStart < 4.0; usleep(70000)) {
+    Flood();
+  }
+  m_procs.Note("the slots are held");
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 2);
+  for (; prcAnn.Running() && hosttest::Now() - dStart < hosttest::WAIT_BOUND; usleep(70000)) {
+    Flood();
+  }
+  m_procs.Note(std::to_string(ctSent) + " bare hand-shakes sent");
+  EXPECT_EQ(prcAnn.Exit(), 0) << prcAnn.Output();
+  EXPECT_NE(prcAnn.Output().find("  joined\n"), std::string::npos) << prcAnn.Output();
+  EXPECT_EQ(prcServer.Stop(), 0);
+  EXPECT_NE(prcServer.Output().find("Ann joined\n"), std::string::npos) << prcServer.Output();
+}
+
+// A server whose every slot holds a connection cannot take a client, and says so: the player
+// reads why, as for a server full of players, and not that nothing answered.
+TEST_F(HostPlayers, AServerWithEverySlotTakenSaysItIsFull)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_iMaxClients=16;");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  std::vector<std::unique_ptr<ScriptedSlot>> apss;
+  auto PumpAll = [&](double dSeconds) {
+    for (const double dStart = hosttest::Now(); hosttest::Now() - dStart < dSeconds; usleep(2000)) {
+      for (const std::unique_ptr<ScriptedSlot> &pss : apss) pss->Pump();
+    }
+  };
+  for (int i = 1; i < 16; i++) {
+    apss.emplace_back(new ScriptedSlot(m_iPort));
+    ASSERT_TRUE(apss.back()->Admit()) << i;
+    apss.back()->SendMessage(ScriptedSlot::ConnectRequest(1));
+  }
+  for (const double dStart = hosttest::Now();
+       Count(prcServer.Output(), "Server: Sent initialization info to '127.0.0.1'") < 15 &&
+       hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+    PumpAll(0.1);
+  }
+  ASSERT_EQ(Count(prcServer.Output(), "Server: Sent initialization info to '127.0.0.1'"), 15);
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 2);
+  for (const double dStart = hosttest::Now(); prcAnn.Running() && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+    PumpAll(0.1);
+  }
+  EXPECT_EQ(prcAnn.Exit(), 1);
+  const std::string strAnn = prcAnn.Output();
+  EXPECT_EQ(Count(strAnn, "Cannot join the session: "), 1) << strAnn;
+  EXPECT_NE(strAnn.find("Cannot join the session: Disconnected: Server full!\n"), std::string::npos) << strAnn;
+  EXPECT_EQ(strAnn.find("No answer"), std::string::npos) << strAnn;
+  EXPECT_EQ(prcServer.Stop(), 0);
+  EXPECT_NE(prcServer.Output().find("Server: Cannot accept new clients, all slots used!\n"), std::string::npos);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ void CClientInterface::Clear(void)
   ci_strAddress = "";
   ci_pciOther = NULL;
   ci_ulSequence = 0;
+  ci_tvAdmitted = CTimerValue(SQUAD(0));
 }
 
 void CClientInterface::SetLocal(CClientInterface *pciOther)
@@ -322,8 +323,10 @@ BOOL CClientInterface::UpdateInputBuffers(void)
     }
 
     if (ppkt->IsBroadcast()) {
-      // from the paired interface, or a connection response: answered at once, to its sender
-      const BOOL bResponse = (ppkt->pkt_ubFlags & PKT_CONNECT_RESPONSE) && !ci_bUsed;
+      // from the paired interface, or the answer to a connection request: a response, or the
+      // one-packet refusal of a server that has no slot to give; answered at once, to its sender
+      const BOOL bResponse = !ci_bUsed && ((ppkt->pkt_ubFlags & PKT_CONNECT_RESPONSE)
+                          || (!ci_bClientLocal && ppkt->IsReliableHead() && ppkt->IsReliableTail()));
       const BOOL bKeep = ci_bClientLocal || bResponse;
       if (bKeep && IsInputFull()) {
         delete ppkt;  // unacknowledged: it comes again

@@ -536,6 +536,8 @@ void CCommunicationInterface::DispatchServerInput(void)
       delete ppkt;
       continue;
     }
+    // the client took its id: its hand-shake is complete
+    pciSlot->ci_tvAdmitted = CTimerValue(SQUAD(0));
     pciSlot->ci_pbInputBuffer.AppendPacket(*ppkt, FALSE);
   }
 }
@@ -730,16 +732,23 @@ BOOL CCommunicationInterface::Client_IsConnected(void)
   return cm_ciLocalClient.ci_bUsed;
 }
 
+// A server given up clears the local client, its address with it: what would still be sent
+// (the word that the client leaves, as a failed join or a stopping game says it) has nowhere to
+// go, and would only fail at the socket at every pass.
 void CCommunicationInterface::Client_Send_Reliable(const void *pvSend, SLONG slSendSize)
 {
   CTSingleLock slComm(&cm_csComm, TRUE);
-  cm_ciLocalClient.Send(pvSend, slSendSize, TRUE);
+  if (cm_ciLocalClient.ci_bUsed) {
+    cm_ciLocalClient.Send(pvSend, slSendSize, TRUE);
+  }
 }
 
 void CCommunicationInterface::Client_Send_Unreliable(const void *pvSend, SLONG slSendSize)
 {
   CTSingleLock slComm(&cm_csComm, TRUE);
-  cm_ciLocalClient.Send(pvSend, slSendSize, FALSE);
+  if (cm_ciLocalClient.ci_bUsed) {
+    cm_ciLocalClient.Send(pvSend, slSendSize, FALSE);
+  }
 }
 
 BOOL CCommunicationInterface::Client_Receive_Reliable(void *pvReceive, SLONG &slReceiveSize)

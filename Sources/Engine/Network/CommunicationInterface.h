@@ -19,8 +19,9 @@ class CTStream;
 
 #define SERVER_CLIENTS 16   // client slots of a server; slot 0 is its own player
 
-// Admissions of one source address within a second: a full server's players behind one address
-// may all join at once, a flood of requests may not take every slot again and again.
+// Admissions of one source address within a second, and refusals of a full server: a full
+// server's players behind one address may all join at once, a flood of requests may not take
+// every slot again and again, nor have an answer to each.
 #define MAX_ADMISSIONS_PER_SECOND 16
 
 class ENGINE_API CCommunicationInterface {
@@ -112,6 +113,8 @@ private:
   void UpdateClientSlots(void);                            // resends to remote clients; gives up lost ones
   void AdmitOrReport(void);                                // Broadcast_Update_t; a full server is reported
   UWORD MakeClientID(INDEX iClient);                       // slot in the low nibble, time bits above
+  INDEX ReclaimUnheardSlot(void);                          // the slot longest admitted and unheard, freed; -1 none
+  void RefuseRequest(CPacket &pktRequest);                 // the request becomes the answer that the server is full
   BOOL IsAdmissionAllowed(ULONG ulHost);                   // this address has not joined too often lately
   void CountAdmission(ULONG ulHost);                       // it joined now
   void ForgetAdmissions(void);                             // no address has joined yet

@@ -9,6 +9,8 @@
 //   server -> client  flags 0x27, id 0x2F2F, payload the new client id      (resent until acknowledged)
 //   client -> server  flags 0x08, id 0x2F2F, payload the response's sequence
 // From then on the client's packets carry its id, and the server files them under its slot.
+// A server with no slot to give answers the request with the order to disconnect instead, as one
+// reliable packet (flags 0x07, id 0x2F2F), the same stream a refused connection gets.
 
 #include <Engine/Network/CommunicationInterface.h>
 
@@ -18,6 +20,8 @@
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Network/Network.h>
+#include <Engine/Network/NetworkMessage.h>
+#include <Engine/Network/Server.h>
 
 #include <cstring>
 
@@ -111,6 +115,52 @@ UWORD CCommunicationInterface::MakeClientID(INDEX iClient)
   return uwID;
 }
 
+// A slot whose client has never spoken under the id it was given has not completed its
+// hand-shake: when every slot is used, the one admitted longest ago goes to the new request, so
+// that requests never followed up cannot keep clients out. A client that completes its
+// hand-shake speaks at once, and many admissions come before its slot is the oldest again.
+INDEX CCommunicationInterface::ReclaimUnheardSlot(void)
+{
+  INDEX iOldest = -1;
+  for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
+    const CClientInterface &ci = cm_aciClients[iClient];
+    if (ci.ci_bUsed && ci.ci_tvAdmitted.tv_llValue != 0
+     && (iOldest < 0 || ci.ci_tvAdmitted < cm_aciClients[iOldest].ci_tvAdmitted)) {
+      iOldest = iClient;
+    }
+  }
+  if (iOldest < 0) {
+    return -1;
+  }
+  // its response names an id that is no longer its own
+  cm_ciBroadcast.DropConnectResponsesTo(cm_aciClients[iOldest].ci_adrAddress);
+  Server_ClearClient(iOldest);
+  if (_pNetwork != NULL) {
+    _pNetwork->nl_psrvServer->HandleClientDisconected(iOldest);
+  }
+  return iOldest;
+}
+
+// The order to disconnect, in the stream form of a refused connection (the type, then the reason
+// as a counted string, numbers as 4 bytes low first), as one reliable packet to the requester;
+// resent until acknowledged, as a response is.
+void CCommunicationInterface::RefuseRequest(CPacket &pktRequest)
+{
+  const CAddress adrFrom = pktRequest.pkt_adrAddress;
+  const CTString strReason = TRANS("Server full!");
+  const SLONG slWhole = SLONG(strlen(strReason));
+  const SLONG slReason = slWhole < MAX_PACKET_SIZE - 8 ? slWhole : MAX_PACKET_SIZE - 8;
+  UBYTE aubRefusal[MAX_PACKET_SIZE];
+  WriteLE32(aubRefusal, MSG_INF_DISCONNECTED);
+  WriteLE32(aubRefusal + 4, ULONG(slReason));
+  memcpy(aubRefusal + 8, strReason.str_String, slReason);
+  pktRequest.WriteToPacket(aubRefusal, 8 + slReason, PKT_RELIABLE | PKT_RELIABLE_HEAD | PKT_RELIABLE_TAIL,
+                           cm_ciBroadcast.ci_ulSequence++, BROADCAST_CLIENT_ID, 8 + slReason);
+  pktRequest.pkt_adrAddress.adr_ulAddress = adrFrom.adr_ulAddress;
+  pktRequest.pkt_adrAddress.adr_uwPort = adrFrom.adr_uwPort;
+  cm_ciBroadcast.ci_pbOutputBuffer.AppendPacket(pktRequest, TRUE);
+}
+
 void CCommunicationInterface::Broadcast_Update_t(void)
 {
   CTSingleLock slComm(&cm_csComm, TRUE);
@@ -144,7 +194,11 @@ void CCommunicationInterface::Broadcast_Update_t(void)
       }
     }
     if (iFree < 0) {
-      delete ppkt;
+      iFree = ReclaimUnheardSlot();
+    }
+    if (iFree < 0) {
+      RefuseRequest(*ppkt);
+      CountAdmission(adrFrom.adr_ulAddress);
       ThrowF_t(TRANS("Server: Cannot accept new clients, all slots used!\n"));
     }
 
@@ -165,6 +219,10 @@ void CCommunicationInterface::Broadcast_Update_t(void)
     cm_ciBroadcast.ci_pbOutputBuffer.AppendPacket(*ppkt, TRUE);
 
     ci.ci_bUsed = TRUE;
+    ci.ci_tvAdmitted = _pTimer->GetHighPrecisionTimer();
+    if (ci.ci_tvAdmitted.tv_llValue == 0) {
+      ci.ci_tvAdmitted.tv_llValue = 1;
+    }
     CountAdmission(adrFrom.adr_ulAddress);
     return;
   }
@@ -219,6 +277,22 @@ static UWORD ConnectResponseID(const CPacket &pkt)
   return ReadLE16(pkt.GetPayload());
 }
 
+// The reason of a server's refusal that came in place of a connection response, "" for a packet
+// that is none.
+static CTString RefusalReason(const CPacket &pkt)
+{
+  const UBYTE *pub = pkt.GetPayload();
+  const SLONG slSize = pkt.GetPayloadSize();
+  if ((pkt.pkt_ubFlags & PKT_CONNECT_RESPONSE) || slSize < 8 || ReadLE32(pub) != MSG_INF_DISCONNECTED
+   || ReadLE32(pub + 4) != ULONG(slSize - 8)) {
+    return "";
+  }
+  char strReason[MAX_PACKET_SIZE + 1];
+  memcpy(strReason, pub + 8, slSize - 8);
+  strReason[slSize - 8] = 0;
+  return strReason;
+}
+
 void CCommunicationInterface::Client_OpenNet_t(ULONG ulServerAddress)
 {
   CTSingleLock slComm(&cm_csComm, TRUE);
@@ -247,7 +321,11 @@ void CCommunicationInterface::Client_OpenNet_t(ULONG ulServerAddress)
       CPacket *ppktResponse = ci.ci_pbReliableInputBuffer.GetFirstPacket();
       // a response too short to hold an id is no answer
       const UWORD uwID = ConnectResponseID(*ppktResponse);
+      const CTString strRefusal = RefusalReason(*ppktResponse);
       delete ppktResponse;
+      if (strRefusal != "") {
+        ThrowF_t(TRANS("Disconnected: %s\n"), (const char *)RemoteText(strRefusal));
+      }
       if (uwID != 0) {
         ci.ci_adrAddress.adr_ulAddress = ulServerAddress;
         ci.ci_adrAddress.adr_uwPort = UWORD(net_iPort);

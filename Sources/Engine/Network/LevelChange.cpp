@@ -55,6 +55,7 @@ void CNetworkLibrary::ChangeLevel_internal(void)
   CSetFPUPrecision sfp(FPT_24);
   CSessionState &ses = *nl_psesState;
   CWorld &wo = nl_wldGame;
+  const CTimerValue tvChangeStarted = _pTimer->GetHighPrecisionTimer();
 
   // the carried entities are only placed in the temporary world, not started
   _bReinitEntitiesWhileCopying = FALSE;
@@ -167,16 +168,18 @@ void CNetworkLibrary::ChangeLevel_internal(void)
 
   if (nl_bServing) {
     // the clients start anew in the new level: no checks of the old one, and a still action for
-    // every player that keeps where it looks. Their silence counts from the end of the change,
-    // which this machine spent loading while their messages waited unread: each has the whole
-    // time-out to load the level too. A client that died before the change is never heard
-    // again and goes when the time-out runs out; with no time it would stay for ever.
+    // every player that keeps where it looks. The time this machine spent on the change, while
+    // the clients' messages waited unread, is not their silence: each is heard that much later,
+    // and has as long to load the level too. Silence from before the change still counts, so a
+    // client that died before it goes when the time-out runs out, however often levels change.
     CServer &srv = *nl_psrvServer;
     srv.srv_aSyncChecks.Clear();
-    const CTimerValue tvChanged = _pTimer->GetHighPrecisionTimer();
+    const CTimerValue tvChangeTook = _pTimer->GetHighPrecisionTimer() - tvChangeStarted;
     for (INDEX iSocket = 0; iSocket < srv.srv_aSockets.Count(); iSocket++) {
       CSessionSocket &sso = srv.srv_aSockets[iSocket];
-      sso.sso_tvLastHeard = tvChanged;
+      if (sso.sso_tvLastHeard.tv_llValue > 0) {
+        sso.sso_tvLastHeard += tvChangeTook;
+      }
       sso.sso_tmNewestSync = -1.0f;
     }
     for (INDEX iBuffer = 0; iBuffer < srv.srv_aPlayerBuffers.Count(); iBuffer++) {

@@ -222,7 +222,8 @@ INDEX CSessionState::WaitStream_t(CTMemoryStream &strmMessage, const CTString &s
 
   SLONG slLastReceived = 0;
   for (INDEX iElapsed = 0; iElapsed < ConnectionTimeoutMs();) {
-    if (!_cmiComm.Client_Update()) {
+    // the server may have been given up in a pass of the progress hook, which goes on
+    if (!_cmiComm.Client_Update() || !_cmiComm.Client_IsConnected()) {
       break;
     }
 

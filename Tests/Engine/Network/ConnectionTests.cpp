@@ -92,7 +92,10 @@ TEST_F(Connection, AFullServerSaysSoOnceASecondAndGoesOn)
   std::vector<ScriptedPeer *> apeers;
   for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
     apeers.push_back(new ScriptedPeer);
-    EXPECT_NE(AdmitPeer(*apeers.back()), 0);
+    const UWORD uwID = AdmitPeer(*apeers.back());
+    EXPECT_NE(uwID, 0);
+    // each client speaks under its id: every slot holds a connection
+    apeers.back()->SendRaw(Datagram(0, 1, uwID, {4}));
     NextSecond();
   }
   EXPECT_TRUE(_cmiComm.Server_IsClientUsed(15));
@@ -110,6 +113,81 @@ TEST_F(Connection, AFullServerSaysSoOnceASecondAndGoesOn)
   Advance(0.1);
   _cmiComm.Server_Update();
   EXPECT_TRUE(WithFlags(cn_peer.Receive(), 0x27).empty());
+  for (ScriptedPeer *ppeer : apeers) delete ppeer;
+}
+
+// The order to disconnect as a refused connection gets it, for a reason: the type 3 and the
+// reason as counted characters.
+std::vector<UBYTE> Refusal(const std::string &strReason)
+{
+  std::vector<UBYTE> aub = {3, 0, 0, 0, UBYTE(strReason.size()), 0, 0, 0};
+  aub.insert(aub.end(), strReason.begin(), strReason.end());
+  return aub;
+}
+
+// Every slot used, some by requests never followed up: each new request takes the slot of the
+// one admitted longest ago that never spoke under its id, whose id is nobody's then. With every
+// slot's client heard, a request is answered with the order to disconnect for "Server full!".
+TEST_F(Connection, UnfinishedHandShakesGiveWayAndAFullServerAnswersSo)
+{
+  StartServer();
+  net_bReportMiscErrors = 1;
+  std::vector<ScriptedPeer *> apeers;
+  std::vector<UWORD> auwIDs;
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    apeers.push_back(new ScriptedPeer);
+    auwIDs.push_back(AdmitPeer(*apeers.back()));
+    EXPECT_NE(auwIDs.back(), 0);
+    // all but the clients of slots 3 and 5 speak
+    if (i != 3 && i != 5) {
+      apeers.back()->SendRaw(Datagram(0, 1, auwIDs.back(), {4}));
+    }
+    NextSecond();
+  }
+  _cmiComm.Server_Update();
+  for (const INDEX iSlot : {3, 5}) {
+    SCOPED_TRACE(iSlot);
+    ScriptedPeer *ppeer = new ScriptedPeer;
+    apeers.push_back(ppeer);
+    const UWORD uwID = AdmitPeer(*ppeer);
+    ASSERT_NE(uwID, 0);
+    EXPECT_EQ(uwID & 0x0F, iSlot);
+    EXPECT_EQ(cm_aciClients[iSlot].ci_adrAddress.adr_uwPort, ppeer->sp_uwPort);
+    // the slot's first client speaks too late
+    apeers[iSlot - 1]->SendRaw(Datagram(0, 1, auwIDs[iSlot - 1], {4}));
+    Advance(0.01);
+    _cmiComm.Server_Update();
+    EXPECT_EQ(CountPrinted("WARNING: Invalid message from: 127.0.0.1\n"), iSlot == 3 ? 1 : 2);
+    ppeer->SendRaw(Datagram(0, 1, uwID, {4}));
+    NextSecond();
+  }
+  EXPECT_EQ(CountPrinted("all slots used"), 0);
+
+  cn_peer.sp_uwTo = UWORD(net_iPort);
+  cn_peer.SendRaw(ConnectRequest());
+  _cmiComm.Server_Update();
+  Advance(0.01);
+  _cmiComm.Server_Update();
+  EXPECT_EQ(CountPrinted("Server: Cannot accept new clients, all slots used!\n"), 1);
+  const auto aaub = cn_peer.Receive();
+  EXPECT_TRUE(WithFlags(aaub, 0x27).empty());
+  const auto aaubRefusal = WithFlags(aaub, 0x07);
+  ASSERT_EQ(aaubRefusal.size(), 1u);
+  EXPECT_EQ(ReadLE16(aaubRefusal[0].data() + 5), BROADCAST_CLIENT_ID);
+  EXPECT_EQ(std::vector<UBYTE>(aaubRefusal[0].begin() + MAX_HEADER_SIZE, aaubRefusal[0].end()), Refusal("Server full!"));
+  // resent until the requester acknowledges it
+  for (const DOUBLE dSeconds : {0.6, 0.01}) {
+    Advance(dSeconds);
+    _cmiComm.Server_Update();
+  }
+  EXPECT_EQ(WithFlags(cn_peer.Receive(), 0x07).size(), 1u);
+  cn_peer.SendRaw(Datagram(PKT_ACKNOWLEDGE, 0, BROADCAST_CLIENT_ID,
+                           std::vector<UBYTE>(aaubRefusal[0].begin() + 1, aaubRefusal[0].begin() + 5)));
+  for (const DOUBLE dSeconds : {0.01, 2.0, 0.01}) {
+    Advance(dSeconds);
+    _cmiComm.Server_Update();
+  }
+  EXPECT_TRUE(WithFlags(cn_peer.Receive(), 0x07).empty());
   for (ScriptedPeer *ppeer : apeers) delete ppeer;
 }
 
@@ -233,14 +311,15 @@ protected:
     net_iPort = cn_peer.sp_uwPort;
     _cmiComm.PrepareForUse_t(TRUE, TRUE);
   }
-  // On every sleep the peer acknowledges a request and answers it with a payload, if any.
-  void Answer(ScriptedPeer &peer, std::vector<UBYTE> aubResponse) {
-    OnSleep() = [this, &peer, aubResponse]() {
+  // On every sleep the peer acknowledges a request and answers it with a payload, if any, as a
+  // response or with other flags.
+  void Answer(ScriptedPeer &peer, std::vector<UBYTE> aubResponse, UBYTE ubFlags = 0x27) {
+    OnSleep() = [this, &peer, aubResponse, ubFlags]() {
       for (const std::vector<UBYTE> &aub : peer.Receive()) {
         if (aub[0] != 0x17) continue;
         peer.sp_uwTo = ClientPort();
         peer.SendRaw(Datagram(PKT_ACKNOWLEDGE, 0, BROADCAST_CLIENT_ID, {aub[1], aub[2], aub[3], aub[4]}));
-        if (!aubResponse.empty()) peer.SendRaw(Datagram(0x27, 0, BROADCAST_CLIENT_ID, aubResponse));
+        if (!aubResponse.empty()) peer.SendRaw(Datagram(ubFlags, 0, BROADCAST_CLIENT_ID, aubResponse));
       }
     };
   }
@@ -311,6 +390,21 @@ TEST_F(ClientConnection, AnAnswerTooShortForAnIdIsIgnored)
   DOUBLE dSeconds;
   EXPECT_EQ(Open(0x7F000002, dSeconds), "Client: Timeout receiving UDP port");
   EXPECT_FALSE(_cmiComm.Client_IsConnected());
+}
+
+// A full server's order to disconnect in place of the response ends the hand-shake with its
+// reason, the client acknowledging it.
+TEST_F(ClientConnection, ARefusalInPlaceOfTheAnswerIsTheReason)
+{
+  Answer(cn_peer, Refusal("Server full!"), 0x07);
+  DOUBLE dSeconds;
+  EXPECT_EQ(Open(LOOPBACK, dSeconds), "Disconnected: Server full!\n");
+  EXPECT_FALSE(_cmiComm.Client_IsConnected());
+  _cmiComm.Client_Close();
+  cn_peer.Receive();
+  const auto aaubAcknowledged = WithFlags(cn_peer.sp_aaubReceived, PKT_ACKNOWLEDGE);
+  ASSERT_EQ(aaubAcknowledged.size(), 1u);
+  EXPECT_EQ(ReadLE16(aaubAcknowledged[0].data() + 5), BROADCAST_CLIENT_ID);
 }
 
 TEST_F(ClientConnection, ASilentServerTimesOutAfterThreeAttemptsAndAfter1800WhenTriedAgain)

@@ -355,7 +355,9 @@ TEST_F(GameTickTest, TheSynchronisationCheckComesAtItsInterval)
   _cmiComm.cci_bClientInitialized = FALSE;
   Tick(tmTick);
   EXPECT_TRUE(LastSent().empty());
+  // open and connected: a client side whose server was given up sends nothing
   _cmiComm.cci_bClientInitialized = TRUE;
+  cm_ciLocalClient.ci_bUsed = TRUE;
   _pNetwork->nl_bServing = TRUE;
   m_ses.sst_iLastProcessedSequence = 41;
   const ULONG ulExpected = SyncCRC(0);
@@ -376,6 +378,7 @@ TEST_F(GameTickTest, TheSynchronisationCheckComesAtItsInterval)
 
   // the next one is a whole interval later
   cm_ciLocalClient.Clear();
+  cm_ciLocalClient.ci_bUsed = TRUE;
   Tick(tmTick + 0.95f);
   EXPECT_TRUE(LastSent().empty());
   // exactly on the interval is not too early

@@ -267,8 +267,9 @@ TEST_F(LevelChangeTest, ARememberedLevelReturnsAsItWasLeft)
   EXPECT_EQ(m_ses.sst_lhRememberedLevels.Count(), 0);
 }
 
-// The server drops the checks of the old level, counts each client's silence from the end of
-// the change, and gives each active player a still action that keeps where it looks.
+// The server drops the checks of the old level, does not count the time of the change into a
+// client's silence (a silence from before it still counts), and gives each active player a still
+// action that keeps where it looks.
 TEST_F(LevelChangeTest, AServerStartsItsClientsAnew)
 {
   CServer &srv = *_pNetwork->nl_psrvServer;
@@ -285,14 +286,23 @@ TEST_F(LevelChangeTest, AServerStartsItsClientsAnew)
 
   Tick(0.05f);
   Tick(0.10f);
+  std::vector<SQUAD> allHeard;
+  for (INDEX i = 0; i < 16; i++) {
+    allHeard.push_back(srv.srv_aSockets[i].sso_tvLastHeard.tv_llValue);
+  }
   const SQUAD llBefore = _pTimer->GetHighPrecisionTimer().tv_llValue;
   _pNetwork->ChangeLevel_internal();
   const SQUAD llAfter = _pTimer->GetHighPrecisionTimer().tv_llValue;
 
   EXPECT_EQ(srv.srv_aSyncChecks.Count(), 0);
+  // the client heard long before the change is as silent as before, less the change's time
+  EXPECT_GE(srv.srv_aSockets[1].sso_tvLastHeard.tv_llValue, 12345);
+  EXPECT_LE(srv.srv_aSockets[1].sso_tvLastHeard.tv_llValue, 12345 + llAfter - llBefore);
   for (INDEX i = 0; i < 16; i++) {
-    EXPECT_GE(srv.srv_aSockets[i].sso_tvLastHeard.tv_llValue, llBefore) << i;
-    EXPECT_LE(srv.srv_aSockets[i].sso_tvLastHeard.tv_llValue, llAfter) << i;
+    if (allHeard[i] <= 0) {
+      // never heard: still nothing heard
+      EXPECT_EQ(srv.srv_aSockets[i].sso_tvLastHeard.tv_llValue, allHeard[i]) << i;
+    }
     EXPECT_EQ(srv.srv_aSockets[i].sso_tmNewestSync, -1.0f) << i;
   }
   for (INDEX i = 0; i < 16; i++) {
