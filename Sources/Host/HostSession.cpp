@@ -282,31 +282,37 @@ static BOOL JoinServer(const HostSessionOptions &hso)
   return AddLocalPlayer(hso);
 }
 
-// The engine names files relative to the installation. A level given by its full path is played
-// by its name there (symbolic links resolved on both sides); a full path outside the installation
-// names nothing the game can read. FALSE: it lies outside (printed).
+// The engine names files relative to the installation. A level given by its full path inside
+// the installation is played by its name there (symbolic links resolved; a file that is not there
+// is matched as written, to be reported missing); a full path outside the installation names
+// nothing the game can read. FALSE: it lies outside (printed).
 static BOOL LevelInInstallation(const char *strLevel, CTString &strName)
 {
   strName = strLevel;
   if (strLevel[0] != '/') {
     return TRUE;
   }
-  char *strInstall = realpath(_fnmApplicationPath.str_String, NULL);
-  char *strReal = realpath(strLevel, NULL);
-  // a file that is not there keeps its path as given, to be reported as missing in the installation
-  const std::string strPath = strReal != NULL ? strReal : strLevel;
-  const std::string strBase = std::string(strInstall != NULL ? strInstall : _fnmApplicationPath.str_String);
-  const std::string strPrefix = strBase.empty() || strBase.back() != '/' ? strBase + "/" : strBase;
-  const BOOL bInside = strPath.compare(0, strPrefix.size(), strPrefix) == 0 && strPath.size() > strPrefix.size();
-  free(strInstall);
-  free(strReal);
-  if (!bInside) {
-    CPrintF("Cannot start the game: %s lies outside the installation %s, where levels are named relative to it "
-            "(Levels/Z1_Hall.wld)\n", strLevel, strPrefix.c_str());
-    return FALSE;
+  char *strRealLevel = realpath(strLevel, NULL);
+  char *strRealInstall = realpath(_fnmApplicationPath.str_String, NULL);
+  const std::string strPath = strRealLevel != NULL ? strRealLevel : strLevel;
+  const std::string astrInstall[2] = {strRealInstall != NULL ? strRealInstall : "", _fnmApplicationPath.str_String};
+  free(strRealLevel);
+  free(strRealInstall);
+  for (std::string strPrefix : astrInstall) {
+    if (strPrefix.empty()) {
+      continue;
+    }
+    if (strPrefix.back() != '/') {
+      strPrefix += "/";
+    }
+    if (strPath.size() > strPrefix.size() && strPath.compare(0, strPrefix.size(), strPrefix) == 0) {
+      strName = strPath.substr(strPrefix.size()).c_str();
+      return TRUE;
+    }
   }
-  strName = strPath.substr(strPrefix.size()).c_str();
-  return TRUE;
+  CPrintF("Cannot start the game: %s lies outside the installation %s, where levels are named relative to it "
+          "(Levels/Z1_Hall.wld)\n", strLevel, _fnmApplicationPath.str_String);
+  return FALSE;
 }
 
 // A single-player game on this machine alone: the local provider, one player of the kept

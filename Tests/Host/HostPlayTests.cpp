@@ -701,7 +701,10 @@ TEST_F(HostPlayTest, BadGamesEndWithTheirReason)
     {{"--dedicated", "--world", "Levels/Z1_Hall.wld", "--mode", "ffa"}, 2, "'--mode' needs coop or dm, not 'ffa'"},
     {{"--play", "Levels/Missing.wld", "--seconds", "1"}, 1, "Cannot start the game: "},
     {{"--dedicated", "--world", "Levels/Z1_Hall.wld", "--cheats"}, 2, "'--cheats' needs '--play'"},
-    // a level by its full path outside the installation, which names its files relative to it
+    // a level by its full path: one missing inside the installation is missing there, one outside
+    // it is refused, as the installation names its files relative to it
+    {{"--play", m_strTop + "Levels/Missing.wld", "--seconds", "1"}, 1,
+     "Cannot start the game: Cannot open file `" + m_strTop + "Levels/Missing.wld'"},
     {{"--play", m_strRoot + "Z1_Hall.wld", "--seconds", "1"}, 1,
      "Cannot start the game: " + m_strRoot + "Z1_Hall.wld lies outside the installation " + m_strTop + ", where"},
   };
