@@ -14,7 +14,7 @@
 // press (a click, a tap, a step of the wheel): the action of the frames between two ticks is sent
 // only at the next, and a server that falls behind drops the oldest actions it queued.
 // The mouse's movement turns the player while the window holds the mouse (Control+G frees it and
-// takes it again); its buttons and wheel act only then too. ZV_At(time, "text") runs shell text
+// takes it again) and has the input focus; its buttons and wheel act only then too. ZV_At(time, "text") runs shell text
 // when the game reaches that time, for a tour's steps. Then the game library's composer
 // (ctl_ComposeActionPacket, found by name once the game's player class has loaded it) makes the
 // player's action from the words.
@@ -102,9 +102,10 @@ static void SetFloatWord(UBYTE *aub, INDEX iWord, FLOAT fValue)
   memcpy(aub + iWord * 4, &fValue, 4);
 }
 
-void HostGame_Properties(HostGameMode hgm, INDEX iDifficulty, UBYTE aubProperties[HOST_SESSION_PROPERTIES])
+void HostGame_Properties(HostGameMode hgm, INDEX iDifficulty, BOOL bCheats, UBYTE aubProperties[HOST_SESSION_PROPERTIES])
 {
   memset(aubProperties, 0, HOST_SESSION_PROPERTIES);
+  SetWord(aubProperties, 0, bCheats ? 1 : 0);              // the cht_ settings act
   SetWord(aubProperties, 3, hgm != HGM_DEATHMATCH);        // cooperative rules
   SetWord(aubProperties, 4, hgm == HGM_SINGLE);            // single player
   // the game mode: cooperative (single player plays by its rules), or a score match
@@ -120,6 +121,9 @@ void HostGame_Properties(HostGameMode hgm, INDEX iDifficulty, UBYTE aubPropertie
   if (hgm != HGM_SINGLE) {
     SetWord(aubProperties, 15, 1);                         // weapons stay for the others
     SetWord(aubProperties, 22, 1);                         // respawn in place
+  }
+  if (hgm == HGM_COOP) {
+    SetWord(aubProperties, 31, -1);                        // a dead player's fire respawns it, without end
   }
 }
 
@@ -321,10 +325,11 @@ static ANGLE3D ReadInput(const CPlayerSource &pls)
   if (!_bMouseCaptured) {
     _bMouseCaptured = SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
   }
-  // the motion gathered while the mouse was free is dropped with it
+  // the motion gathered while the mouse was free is dropped with it; so is the motion a window
+  // without the input focus gathers (the pointer's jump to the window that took it): it turns nobody
   int iDX = 0, iDY = 0;
   Uint32 ulButtons = SDL_GetRelativeMouseState(&iDX, &iDY);
-  if (!SDL_GetRelativeMouseMode()) {
+  if (!SDL_GetRelativeMouseMode() || SDL_GetKeyboardFocus() == NULL) {
     iDX = iDY = 0;
     ulButtons = 0;
   }

@@ -29,7 +29,7 @@ static const INDEX HOST_SESSION_PROPERTIES = 2048;   // bytes of the session pro
 
 BOOL HostGame_ParseMode(const char *strMode, HostGameMode &hgm);       // "coop" or "dm"
 BOOL HostGame_ParseDifficulty(const char *strDifficulty, INDEX &iDifficulty); // -1 to 3
-void HostGame_Properties(HostGameMode hgm, INDEX iDifficulty, UBYTE aubProperties[HOST_SESSION_PROPERTIES]);
+void HostGame_Properties(HostGameMode hgm, INDEX iDifficulty, BOOL bCheats, UBYTE aubProperties[HOST_SESSION_PROPERTIES]);
 ULONG HostGame_SpawnFlags(HostGameMode hgm, INDEX iDifficulty);      // difficulty bits low, mode bits high
 
 void HostGame_Declare(void);                      // ZV_BindKey, zv_bInput and the symbols the game sets

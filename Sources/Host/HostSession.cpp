@@ -14,6 +14,7 @@
 #include <Engine/Base/Translation.h>
 #include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Base/Timer.h>
+#include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Entities/PlayerCharacter.h>
 #include <Engine/Network/MessageDispatcher.h>
@@ -29,7 +30,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 static CShellDeclarations _sdsHostSession;
 static SHELL_SETTING(_sdsHostSession, "user ", FLOAT, zv_fMoveX, 0.0f);
@@ -163,7 +166,7 @@ static void StartProvider_t(const char *strProvider)
 static BOOL StartServer(const HostSessionOptions &hso)
 {
   UBYTE aubProperties[HOST_SESSION_PROPERTIES];
-  HostGame_Properties(hso.hgmServer, hso.iDifficulty, aubProperties);
+  HostGame_Properties(hso.hgmServer, hso.iDifficulty, FALSE, aubProperties);
   try {
     StartProvider_t("TCP/IP Server");
     _pNetwork->StartPeerToPeer_t("ZelkorVrem", CTString(CTFileName::convertFromWin32(hso.strWorld)),
@@ -279,15 +282,52 @@ static BOOL JoinServer(const HostSessionOptions &hso)
   return AddLocalPlayer(hso);
 }
 
+// The engine names files relative to the installation. A level given by its full path inside
+// the installation is played by its name there (symbolic links resolved; a file that is not there
+// is matched as written, to be reported missing); a full path outside the installation names
+// nothing the game can read. FALSE: it lies outside (printed).
+static BOOL LevelInInstallation(const char *strLevel, CTString &strName)
+{
+  strName = strLevel;
+  if (strLevel[0] != '/') {
+    return TRUE;
+  }
+  char *strRealLevel = realpath(strLevel, NULL);
+  char *strRealInstall = realpath(_fnmApplicationPath.str_String, NULL);
+  const std::string strPath = strRealLevel != NULL ? strRealLevel : strLevel;
+  const std::string astrInstall[2] = {strRealInstall != NULL ? strRealInstall : "", _fnmApplicationPath.str_String};
+  free(strRealLevel);
+  free(strRealInstall);
+  for (std::string strPrefix : astrInstall) {
+    if (strPrefix.empty()) {
+      continue;
+    }
+    if (strPrefix.back() != '/') {
+      strPrefix += "/";
+    }
+    if (strPath.size() > strPrefix.size() && strPath.compare(0, strPrefix.size(), strPrefix) == 0) {
+      strName = strPath.substr(strPrefix.size()).c_str();
+      return TRUE;
+    }
+  }
+  CPrintF("Cannot start the game: %s lies outside the installation %s, where levels are named relative to it "
+          "(Levels/Z1_Hall.wld)\n", strLevel, _fnmApplicationPath.str_String);
+  return FALSE;
+}
+
 // A single-player game on this machine alone: the local provider, one player of the kept
 // character of its name.
 static BOOL PlayLevel(const HostSessionOptions &hso)
 {
+  CTString strLevel;
+  if (!LevelInInstallation(hso.strPlay, strLevel)) {
+    return FALSE;
+  }
   UBYTE aubProperties[HOST_SESSION_PROPERTIES];
-  HostGame_Properties(HGM_SINGLE, hso.iDifficulty, aubProperties);
+  HostGame_Properties(HGM_SINGLE, hso.iDifficulty, hso.bCheats, aubProperties);
   try {
     StartProvider_t("Local");
-    _pNetwork->StartPeerToPeer_t("ZelkorVrem", CTString(CTFileName::convertFromWin32(hso.strPlay)),
+    _pNetwork->StartPeerToPeer_t("ZelkorVrem", CTString(CTFileName::convertFromWin32(strLevel)),
                                  HostGame_SpawnFlags(HGM_SINGLE, hso.iDifficulty), 1, FALSE, aubProperties);
   } catch (char *strError) {
     PrintError("Cannot start the game: ", strError);

@@ -16,6 +16,7 @@ struct HostSessionOptions {
   const char *strPlay = NULL;         // --play: a single-player game on this level
   HostGameMode hgmServer = HGM_COOP;  // --mode: the game a dedicated server runs
   INDEX iDifficulty = 1;              // --difficulty: -1 tourist to 3 the hardest
+  BOOL bCheats = FALSE;               // --cheats: a played game allows the game's cheats
 };
 
 void HostSession_Declare(const HostSessionOptions &hso);   // the host's shell symbols: ZV_Report, ZV_Quit, zv_fMove*;

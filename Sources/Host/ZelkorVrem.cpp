@@ -275,8 +275,8 @@ static const HostOption _ahoOptions[] = {
    "                  [--world FILE | --client HOST [--player NAME]] [--help]\n"
    "       ZelkorVrem --client HOST --window WxH [--player NAME] [...]\n"
    "       ZelkorVrem --window WxH --world FILE [--view x,y,z,h,p,b] [--grab N FILE.tga] [...]\n"
-   "       ZelkorVrem --play LEVEL [--window WxH] [--player NAME] [--difficulty N] [--stepped] [--grab N FILE.tga]\n"
-   "                  [...]"},
+   "       ZelkorVrem --play LEVEL [--window WxH] [--player NAME] [--difficulty N] [--cheats] [--stepped]\n"
+   "                  [--grab N FILE.tga] [...]"},
   {"--window", "WxH", 1, [](HostOptions &ho, char **astr) { return ParseSize(astr[0], ho.pixWidth, ho.pixHeight); },
    "needs a size WxH", FALSE, "an OpenGL window of that size, an empty frame drawn into it each pass"},
   {"--benchmark", "", 0, [](HostOptions &ho, char **) { ho.bBenchmark = TRUE; return TRUE; }, NULL, FALSE,
@@ -314,6 +314,8 @@ static const HostOption _ahoOptions[] = {
    "keys, Control+G frees the mouse) or by a script; headless without --window"},
   {"--difficulty", "N", 1, [](HostOptions &ho, char **astr) { return HostGame_ParseDifficulty(astr[0], ho.hso.iDifficulty); },
    "needs a number from -1 to 3", FALSE, "the game's difficulty, -1 (tourist) to 3; 1 when not given"},
+  {"--cheats", "", 0, [](HostOptions &ho, char **) { ho.hso.bCheats = TRUE; return TRUE; }, NULL, FALSE,
+   "with --play: the game's cheats act (cht_bGiveAll=1 gives every weapon)"},
   {"--mode", "coop|dm", 1, [](HostOptions &ho, char **astr) { return HostGame_ParseMode(astr[0], ho.hso.hgmServer); },
    "needs coop or dm", FALSE, "with --dedicated --world: the game the server runs, coop when not given"},
   {"--stepped", "", 0, [](HostOptions &ho, char **) { ho.bStepped = TRUE; return TRUE; }, NULL, FALSE,
@@ -447,6 +449,10 @@ static const char *CheckOptions(HostOptions &ho)
   }
   if (hso.strPlay != NULL && (_bDedicatedServer || hso.strWorld != NULL || hso.strServer != NULL || hso.strDemo != NULL)) {
     return "'--play' runs a game of its own, without '--dedicated', '--world', '--client' or '--demo'";
+  }
+  // every machine of a shared game would have to set the cheats alike
+  if (hso.bCheats && hso.strPlay == NULL) {
+    return "'--cheats' needs '--play'";
   }
   vo.bGame = (hso.strPlay != NULL || hso.strDemo != NULL || hso.strServer != NULL) && ho.IsWindowed();
   if (vo.strView != NULL && vo.strWorld == NULL) {

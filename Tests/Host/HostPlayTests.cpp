@@ -694,19 +694,76 @@ TEST_F(HostPlayTest, BadGamesEndWithTheirReason)
   const struct {
     std::vector<std::string> astrArgs;
     int iExit;
-    const char *strSays;
+    std::string strSays;
   } aCases[] = {
     {{"--play", "Levels/Z1_Hall.wld", "--dedicated"}, 2, "'--play' runs a game of its own"},
     {{"--play", "Levels/Z1_Hall.wld", "--difficulty", "4"}, 2, "'--difficulty' needs a number from -1 to 3, not '4'"},
     {{"--dedicated", "--world", "Levels/Z1_Hall.wld", "--mode", "ffa"}, 2, "'--mode' needs coop or dm, not 'ffa'"},
     {{"--play", "Levels/Missing.wld", "--seconds", "1"}, 1, "Cannot start the game: "},
+    {{"--dedicated", "--world", "Levels/Z1_Hall.wld", "--cheats"}, 2, "'--cheats' needs '--play'"},
+    // a level by its full path: one missing inside the installation is missing there, one outside
+    // it is refused, as the installation names its files relative to it
+    {{"--play", m_strTop + "Levels/Missing.wld", "--seconds", "1"}, 1,
+     "Cannot start the game: Cannot open file `" + m_strTop + "Levels/Missing.wld'"},
+    {{"--play", m_strRoot + "Z1_Hall.wld", "--seconds", "1"}, 1,
+     "Cannot start the game: " + m_strRoot + "Z1_Hall.wld lies outside the installation " + m_strTop + ", where"},
   };
+  ASSERT_EQ(system(("cp '" + m_strTop + "Levels/Z1_Hall.wld' '" + m_strRoot + "'").c_str()), 0);
   for (const auto &c : aCases) {
     std::vector<std::string> astrArgs = {"--no-persist"};
     astrArgs.insert(astrArgs.end(), c.astrArgs.begin(), c.astrArgs.end());
     hosttest::Process &prc = Start("bad" + std::to_string(++m_ctRuns), astrArgs);
     EXPECT_EQ(prc.Exit(), c.iExit) << c.strSays << prc.Output();
     EXPECT_NE(prc.Output().find(c.strSays), std::string::npos) << prc.Output();
+  }
+}
+
+// A level given by its full path inside the installation, directly or through a link to it, is
+// played as its name there: the game starts on it, and its quick save and reports are the level's.
+TEST_F(HostPlayTest, ALevelByItsFullPathInTheInstallationPlays)
+{
+  ASSERT_EQ(symlink(m_strTop.c_str(), (m_strRoot + "link").c_str()), 0);
+  WriteScript("Start.ini", "zv_bInput = 0; ZV_At(1.0, \"ZV_ReportPlayers(\\\"started\\\"); ZV_Quit(0);\");\n");
+  for (const std::string &strLevel : {m_strTop + "Levels/Z1_Hall.wld", m_strRoot + "link/Levels/Z1_Hall.wld"}) {
+    hosttest::Process &prc = Start("path" + std::to_string(++m_ctRuns),
+                                   {"--no-persist", "--stepped", "--play", strLevel, "--script", "Scripts/Start.ini"});
+    ASSERT_EQ(prc.Exit(), 0) << strLevel << "\n" << prc.Output();
+    EXPECT_EQ(Value(TourLines(prc.Output()), "started", "health"), 100.0f) << prc.Output();
+    EXPECT_NE(prc.Output().find("Quick save: SaveGame/QuickSave.sav\n"), std::string::npos) << prc.Output();
+  }
+}
+
+// The game's cheats act in a game started with --cheats: cht_bGiveAll, given on the command line,
+// hands the player every weapon, among them the rocket and the grenade launcher that no level
+// holds, which the fifth weapon key then takes in turn. Without the option the same command
+// gives nothing and the player keeps its colt.
+TEST_F(HostPlayTest, CheatsGiveEveryWeaponInAGameStartedWithThem)
+{
+  WriteScript("Launchers.ini", R"(zv_bInput = 0;
+ZV_At(1.0, "ctl_bSelectWeapon[5] = 1;");
+ZV_At(1.1, "ctl_bSelectWeapon[5] = 0;");
+ZV_At(3.0, "ZV_ReportPlayers(\"first\"); ctl_bSelectWeapon[5] = 1;");
+ZV_At(3.1, "ctl_bSelectWeapon[5] = 0;");
+ZV_At(5.0, "ZV_ReportPlayers(\"second\"); ZV_Quit(0);");
+)");
+  const struct {
+    const char *strName;
+    std::vector<std::string> astrOption;
+    float fFirst, fSecond;
+  } aCases[] = {
+    {"cheats", {"--cheats"}, 8.0f, 9.0f},
+    {"plain", {}, 2.0f, 2.0f},
+  };
+  for (const auto &c : aCases) {
+    std::vector<std::string> astrArgs = {"--no-persist", "--stepped", "--play", "Levels/Z1_Hall.wld"};
+    astrArgs.insert(astrArgs.end(), c.astrOption.begin(), c.astrOption.end());
+    astrArgs.insert(astrArgs.end(), {"--exec", "cht_bGiveAll=1;", "--script", "Scripts/Launchers.ini"});
+    hosttest::Process &prc = Start(c.strName, astrArgs);
+    ASSERT_EQ(prc.Exit(), 0) << c.strName << "\n" << prc.Output();
+    const std::vector<std::string> astr = TourLines(prc.Output());
+    EXPECT_EQ(Value(astr, "first", "weapon"), c.fFirst) << c.strName << "\n" << prc.Output();
+    EXPECT_EQ(Value(astr, "second", "weapon"), c.fSecond) << c.strName << "\n" << prc.Output();
+    EXPECT_GT(Value(astr, "second", "ammo"), 0.0f) << c.strName;
   }
 }
 
@@ -937,11 +994,13 @@ protected:
   {
     return system(("xdotool " + strArgs + " >/dev/null 2>&1").c_str()) == 0;
   }
-  // The game's window, found by its name; "" when it does not come.
-  static std::string GameWindow(void)
+  // The game's window, found by its name (and the process that shows it, when given); "" when it
+  // does not come.
+  static std::string GameWindow(pid_t pid = 0)
   {
-    std::string strID = hosttest::CommandOutput("timeout 60 xdotool search --sync --onlyvisible --name '^ZelkorVrem$' "
-                                                "2>/dev/null | head -n 1");
+    const std::string strPid = pid != 0 ? "--all --pid " + std::to_string(pid) + " " : "";
+    std::string strID = hosttest::CommandOutput("timeout 60 xdotool search --sync --onlyvisible " + strPid +
+                                                "--name '^ZelkorVrem$' 2>/dev/null | head -n 1");
     while (!strID.empty() && (strID.back() == '\n' || strID.back() == ' ')) {
       strID.pop_back();
     }
@@ -952,6 +1011,7 @@ protected:
   // line of the switch's state (ZV_Log of its 0xD114).
   struct Report {
     float tm = -1.0f, fX = 0.0f, fY = 0.0f, fZ = 0.0f, fHeading = 0.0f, fViewHeading = 0.0f, fPitch = 0.0f;
+    float fHealth = 0.0f;
     int iWeapon = -1, iAmmo = -1;
     float fSwitch = -1.0f;
     float Facing(void) const { return fHeading + fViewHeading; }   // where the player looks, and walks
@@ -966,9 +1026,9 @@ protected:
       const std::string strLine = strOut.substr(iLine, iEnd - iLine);
       iEnd = iStart == std::string::npos ? 0 : iStart;
       float tm = 0.0f;
-      if (!bPlayer && sscanf(strLine.c_str(), "ZV t=%f crc=0x%*x p0=(%f,%f,%f) h=%f view=%f,%f health=%*f armor=%*f "
+      if (!bPlayer && sscanf(strLine.c_str(), "ZV t=%f crc=0x%*x p0=(%f,%f,%f) h=%f view=%f,%f health=%f armor=%*f "
                                               "weapon=%d ammo=%d", &r.tm, &r.fX, &r.fY, &r.fZ, &r.fHeading,
-                             &r.fViewHeading, &r.fPitch, &r.iWeapon, &r.iAmmo) == 9) {
+                             &r.fViewHeading, &r.fPitch, &r.fHealth, &r.iWeapon, &r.iAmmo) == 10) {
         bPlayer = true;
       } else if (!bSwitch && sscanf(strLine.c_str(), "ZV t=%f Switch 0xD114=%f", &tm, &r.fSwitch) == 2) {
         bSwitch = true;
@@ -1446,6 +1506,109 @@ TEST_F(HostPlayWindowTest, ADamagedDefaultAppearanceEndsTheRunWithTheReason)
             std::string::npos) << prc.Output();
   EXPECT_NE(prc.Output().find("FatalError:\nCannot load default player model!\n"), std::string::npos) << prc.Output();
   EXPECT_NE(access(strOpened.c_str(), F_OK), 0) << "a box was shown";
+}
+
+// A dedicated server runs a cooperative game (its default) whose credits have no end: a client's
+// player in a window burns to death in a lava pit, and a person's click of fire brings it back
+// into the game, where it plays on and burns again.
+TEST_F(HostPlayWindowTest, ADeadClientsFireOnACooperativeServerBringsItBack)
+{
+  BuildLevel("CoopPit", "world \"CoopPit\" WorldBase \"Zoning\"=1\n"
+                        "room pit -4 0 -4 4 4 4 ambient 0x40201000 surface 8 floor Textures/ZGen/Trim.tex "
+                        "walls Textures/ZGen/Wall.tex ceiling Textures/ZGen/Ceiling.tex\n"
+                        "entity WorldSettingsController as settings at 0 3 0 0 0 0 \"No QuickSave on level start\"=1\n"
+                        "entity BackgroundViewer at 1 3 0 0 0 0 \"World settings controller\"=@settings\n"
+                        "light Light at 0 3.5 0 0 0 0 \"Color\"=0xFFE0C000 \"Fall-off\"=14 \"Hot-spot\"=5\n"
+                        "entity PlayerMarker at 0 0 0 0 0 0 \"Health\"=10\n");
+  ASSERT_FALSE(HasFailure());
+  const int iPort = hosttest::FreeUdpPort();
+  ASSERT_GT(iPort, 0);
+  const std::string strPort = "net_iPort=" + std::to_string(iPort) + ";";
+  hosttest::Process &prcServer = Start("server", {"--dedicated", "--no-persist", "--game-id", "ZelkorServer", "--world",
+                                                  "Levels/CoopPit.wld", "--exec", strPort});
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  hosttest::Process &prc = Start("client", {"--no-persist", "--window", "320x240", "--client", "127.0.0.1", "--exec",
+                                            strPort + " cmd_cmdOnTick=\"ZV_Report();\";"},
+                                 "x11", {"SDL_MOUSE_RELATIVE_MODE_WARP=1"});
+  ASSERT_TRUE(WaitForReport(prc, "the player came into the game", [](const Report &r) { return r.fHealth > 0.0f; }));
+  ASSERT_TRUE(WaitForReport(prc, "the player burned to death", [](const Report &r) { return r.fHealth <= 0.0f; }));
+  const std::string strWindow = GameWindow(prc.Pid());
+  ASSERT_NE(strWindow, "");
+  ASSERT_TRUE(Xdo("windowfocus --sync " + strWindow));
+  ASSERT_TRUE(Xdo("mousemove --window " + strWindow + " 160 120"));
+  // the fallen player may come back a little after its death: a click now and then until it does
+  bool bBack = false;
+  for (int iClick = 0; iClick < 10 && !bBack; iClick++) {
+    ASSERT_TRUE(Xdo("click 1"));
+    bBack = WaitForReport(prc, "a click of fire brought the player back", [](const Report &r) { return r.fHealth > 0.0f; },
+                          1.5);
+  }
+  ASSERT_TRUE(bBack);
+  EXPECT_TRUE(prc.WaitForText("Player is riding the gun again\n")) << prc.Output();
+  EXPECT_TRUE(WaitForReport(prc, "the player played on and burned again", [](const Report &r) { return r.fHealth <= 0.0f; }));
+  EXPECT_EQ(prc.Stop(), 0) << prc.Output();
+  EXPECT_EQ(prcServer.Stop(), 0) << prcServer.Output();
+}
+
+// Two games in two windows side by side, each with its player: moving the input focus and then
+// the pointer from one window to the other turns neither player (the pointer's jump is no motion
+// of the person's mouse), and the mouse turns the player of the focused window only.
+// No key pauses a game: Escape, Pause and P leave its clock running.
+TEST_F(HostPlayWindowTest, OnlyTheFocusedOfTwoWindowsTurnsItsPlayer)
+{
+  hosttest::Process *aprc[2] = {};
+  std::string astrWindow[2];
+  for (int iWindow = 0; iWindow < 2; iWindow++) {
+    aprc[iWindow] = &Start("window" + std::to_string(iWindow),
+                           {"--no-persist", "--window", "320x240", "--play", "Levels/Z9_Button.wld", "--exec",
+                            "cmd_cmdOnTick=\"ZV_Report();\";"},
+                           "x11", {"SDL_MOUSE_RELATIVE_MODE_WARP=1"});
+    ASSERT_TRUE(WaitForReport(*aprc[iWindow], "the player came into the game", [](const Report &r) { return r.tm >= 1.0f; }));
+    astrWindow[iWindow] = GameWindow(aprc[iWindow]->Pid());
+    ASSERT_NE(astrWindow[iWindow], "");
+    ASSERT_TRUE(Xdo("windowmove --sync " + astrWindow[iWindow] + " " + std::to_string(320 * iWindow) + " 0"));
+  }
+  // a second of both games
+  auto Wait = [&](const std::string &strWhat) {
+    for (hosttest::Process *pprc : aprc) {
+      const float tmFrom = LastReport(pprc->Output()).tm;
+      if (!WaitForReport(*pprc, strWhat, [&](const Report &r) { return r.tm >= tmFrom + 1.0f; })) {
+        return false;
+      }
+    }
+    return true;
+  };
+  // the focus goes to a window and the pointer follows to its middle at once, before the window
+  // that held the mouse has let it go: back and forth
+  for (int iTo : {0, 1, 0, 1}) {
+    const float afFacing[2] = {LastReport(aprc[0]->Output()).Facing(), LastReport(aprc[1]->Output()).Facing()};
+    ASSERT_TRUE(Xdo("windowfocus --sync " + astrWindow[iTo] + " mousemove --window " + astrWindow[iTo] + " 160 120"));
+    ASSERT_TRUE(Wait("the games played on"));
+    for (int iWindow = 0; iWindow < 2; iWindow++) {
+      EXPECT_NEAR(LastReport(aprc[iWindow]->Output()).Facing(), afFacing[iWindow], 0.01f)
+        << "window " << iWindow << " as window " << iTo << " took the focus and the pointer";
+    }
+  }
+
+  // the mouse turns the focused window's player (SDL takes the first motion after the pointer came
+  // as where it is, so the mouse moves until the view has turned), and not the other
+  const float afFacing[2] = {LastReport(aprc[0]->Output()).Facing(), LastReport(aprc[1]->Output()).Facing()};
+  bool bTurned = false;
+  for (int iMove = 0; iMove < 8 && !bTurned; iMove++) {
+    ASSERT_TRUE(Xdo("mousemove_relative -- 0 -60"));
+    bTurned = WaitForReport(*aprc[1], "the mouse raised the focused window's view",
+                            [&](const Report &r) { return r.fPitch > 0.0f; }, 5.0);
+  }
+  EXPECT_TRUE(bTurned);
+  EXPECT_NEAR(LastReport(aprc[1]->Output()).Facing(), afFacing[1], 0.01f);
+  EXPECT_NEAR(LastReport(aprc[0]->Output()).Facing(), afFacing[0], 0.01f);
+  EXPECT_EQ(LastReport(aprc[0]->Output()).fPitch, 0.0f);
+
+  ASSERT_TRUE(Xdo("key Escape Pause p"));
+  EXPECT_TRUE(Wait("the games played on after Escape, Pause and P"));
+  for (hosttest::Process *pprc : aprc) {
+    EXPECT_EQ(pprc->Stop(), 0) << pprc->Output();
+  }
 }
 
 // A game in a window whose tick is held up (here for two minutes by an entity of the test
