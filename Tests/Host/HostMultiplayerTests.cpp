@@ -268,6 +268,30 @@ protected:
     return " extern INDEX zt_bTold=0; cmd_cmdOnTick=\"" + strEachTick + "ZV_ReportEachSecond(); if (cmd_tmTick >= " + strWhen +
            " && zt_bTold == 0) { zt_bTold = 1; NetworkInfo(); }\";";
   }
+  // The server of a level-change game that waits for its first player, with a time-out of 5 s,
+  // and Ann killed as soon as she has joined; NULL when either does not start.
+  Process *ServerWithAnnKilled(const std::string &strOnTick)
+  {
+    Process &prcServer = StartServer("Levels/Change.wld", " ser_bWaitFirstPlayer=1; net_tmDisconnectTimeout=5;" +
+                                                          strOnTick);
+    if (!prcServer.WaitForText("  started.\n")) return nullptr;
+    Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
+    if (!prcServer.WaitForText("Ann joined\n")) return nullptr;
+    kill(prcAnn.Pid(), SIGKILL);
+    m_procs.Note("Ann killed");
+    EXPECT_EQ(prcAnn.Exit(), 128 + SIGKILL);
+    return &prcServer;
+  }
+  // Ann's character joins again once the server has dropped her, and nothing is left of her.
+  void AnnJoinsAgain(Process &prcServer)
+  {
+    Process &prcAgain = StartClient("Ann", "Scripts/Walk.ini", 2);
+    EXPECT_EQ(prcAgain.Exit(), 0) << prcAgain.Output();
+    EXPECT_EQ(prcServer.Stop(), 0);
+    const std::string strServer = prcServer.Output();
+    EXPECT_EQ(Count(strServer, "Ann joined\n"), 2) << strServer;
+    EXPECT_EQ(strServer.find("already exists"), std::string::npos) << strServer;
+  }
   // The GUID a client keeps for its player's name.
   std::string Guid(const std::string &strWho)
   {
@@ -1119,14 +1143,9 @@ TEST_F(HostPlayers, AClientKilledBeforeALevelChangeIsTimedOutAndItsCharacterJoin
   ASSERT_EQ(BuildChangingLevel("entity LevelChanger at 1 1 1 0 0 0 \"Level\"=Levels/ZT_Room.wld \"Change time\"=2\n"),
             0);
   // the game waits for Ann, so that the change comes after her death
-  Process &prcServer = StartServer("Levels/Change.wld", " ser_bWaitFirstPlayer=1; net_tmDisconnectTimeout=5;" +
-                                                        TellingOnTick("5.0"));
-  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
-  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
-  ASSERT_TRUE(prcServer.WaitForText("Ann joined\n"));
-  kill(prcAnn.Pid(), SIGKILL);
-  m_procs.Note("Ann killed");
-  EXPECT_EQ(prcAnn.Exit(), 128 + SIGKILL);
+  Process *pprcServer = ServerWithAnnKilled(TellingOnTick("5.0"));
+  ASSERT_NE(pprcServer, nullptr);
+  Process &prcServer = *pprcServer;
   ASSERT_FALSE(prcServer.Output().find("ZV t=2.00") != std::string::npos) << "killed after the change";
   // a minute: ample for the change and the time-out on a loaded machine, far below for ever
   ASSERT_TRUE(prcServer.WaitForText("Ann left\n", 60.0));
@@ -1136,12 +1155,7 @@ TEST_F(HostPlayers, AClientKilledBeforeALevelChangeIsTimedOutAndItsCharacterJoin
   EXPECT_LT(iChanged, strServer.find("Ann left\n"));
   EXPECT_NE(strServer.find("Client '127.0.0.1' ordered to disconnect: Connection timeout\n"), std::string::npos);
 
-  Process &prcAgain = StartClient("Ann", "Scripts/Walk.ini", 2);
-  EXPECT_EQ(prcAgain.Exit(), 0) << prcAgain.Output();
-  EXPECT_EQ(prcServer.Stop(), 0);
-  strServer = prcServer.Output();
-  EXPECT_EQ(Count(strServer, "Ann joined\n"), 2) << strServer;
-  EXPECT_EQ(strServer.find("already exists"), std::string::npos) << strServer;
+  AnnJoinsAgain(prcServer);
 }
 
 // A joining client that receives the server's answers slowly, here at 100 bytes a second, says
@@ -1297,15 +1311,10 @@ TEST_F(HostPlayers, AClientKilledBeforeARunOfLevelChangesIsDroppedWhileTheyGoOn)
   }
   ASSERT_EQ(BuildChangingLevel(strChangers), 0);
   // the game waits for Ann, so that the changes come after her death
-  Process &prcServer = StartServer("Levels/Change.wld", " ser_bWaitFirstPlayer=1; net_tmDisconnectTimeout=5;" +
-                                                        TellingOnTick("27.0"));
-  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
-  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
-  ASSERT_TRUE(prcServer.WaitForText("Ann joined\n"));
-  kill(prcAnn.Pid(), SIGKILL);
-  m_procs.Note("Ann killed");
+  Process *pprcServer = ServerWithAnnKilled(TellingOnTick("27.0"));
+  ASSERT_NE(pprcServer, nullptr);
+  Process &prcServer = *pprcServer;
   const std::string strAtKill = prcServer.Output();
-  EXPECT_EQ(prcAnn.Exit(), 128 + SIGKILL);
   ASSERT_TRUE(prcServer.WaitForText("  level change: ", 120.0));
   std::string strServer = prcServer.Output();
   const float tmKilled = std::max(0.0f, ReportedTimeBefore(strAtKill, std::string::npos));
@@ -1324,12 +1333,7 @@ TEST_F(HostPlayers, AClientKilledBeforeARunOfLevelChangesIsDroppedWhileTheyGoOn)
   // every change came, one by one, the game's start counting as the first level
   EXPECT_NE(strServer.find("  level change: 17\n"), std::string::npos) << strServer;
 
-  Process &prcAgain = StartClient("Ann", "Scripts/Walk.ini", 2);
-  EXPECT_EQ(prcAgain.Exit(), 0) << prcAgain.Output();
-  EXPECT_EQ(prcServer.Stop(), 0);
-  strServer = prcServer.Output();
-  EXPECT_EQ(Count(strServer, "Ann joined\n"), 2) << strServer;
-  EXPECT_EQ(strServer.find("already exists"), std::string::npos) << strServer;
+  AnnJoinsAgain(prcServer);
 }
 
 // Bare hand-shakes from one address: 15 sockets take turns, 70 ms apart, to send the first

@@ -33,6 +33,20 @@ INDEX SocketsInUse(CServer &srv)
   return ct;
 }
 
+// Calls fnBlock with each block of a received game-stream message; the message's packed size.
+SLONG ForEachStreamBlock(const Bytes &aubMessage, const std::function<void(CNetworkStreamBlock &)> &fnBlock)
+{
+  CNetworkMessage nm, nmUnpacked(MSG_GAMESTREAMBLOCKS);
+  nettest::Receive(nm, aubMessage);
+  const SLONG slPacked = nm.nm_slUsed;
+  nm.UnpackDefault(nmUnpacked);
+  CNetworkStreamBlock nsb;
+  while (nsb.ReadFromMessage(nmUnpacked)) {
+    fnBlock(nsb);
+  }
+  return slPacked;
+}
+
 }  // namespace
 
 class ServerAdmission : public ServerTest {};
@@ -396,17 +410,13 @@ TEST_F(ServerMessages, NamesAndChatLinesPassWhole)
   for (INDEX i = 0; i < 20 && strJoined == ""; i++) {
     Pass();
     for (const auto &aub : scB.Unreliable(MSG_GAMESTREAMBLOCKS)) {
-      CNetworkMessage nm, nmUnpacked(MSG_GAMESTREAMBLOCKS);
-      nettest::Receive(nm, aub);
-      nm.UnpackDefault(nmUnpacked);
-      CNetworkStreamBlock nsb;
-      while (nsb.ReadFromMessage(nmUnpacked)) {
-        if (nsb.nm_iType != MSG_SEQ_ADDPLAYER) continue;
+      ForEachStreamBlock(aub, [&](CNetworkStreamBlock &nsb) {
+        if (nsb.nm_iType != MSG_SEQ_ADDPLAYER) return;
         INDEX iPlayer = -1;
         CPlayerCharacter pc;
         nsb >> iPlayer >> pc;
         strJoined = pc.GetName().str_String;
-      }
+      });
     }
   }
   EXPECT_EQ(strJoined, strName);
@@ -462,13 +472,7 @@ TEST_F(ServerMessages, ACharacterTooLongForTheStreamIsRefused)
     st_psrv->SendGameStreamBlocks(scB.sc_iSlot);
     Pass();
     for (const auto &aub : scB.Unreliable(MSG_GAMESTREAMBLOCKS)) {
-      CNetworkMessage nm, nmUnpacked(MSG_GAMESTREAMBLOCKS);
-      nettest::Receive(nm, aub);
-      nm.UnpackDefault(nmUnpacked);
-      CNetworkStreamBlock nsb;
-      while (nsb.ReadFromMessage(nmUnpacked)) {
-        aiSeq.push_back(nsb.nsb_iSeq);
-      }
+      ForEachStreamBlock(aub, [&](CNetworkStreamBlock &nsb) { aiSeq.push_back(nsb.nsb_iSeq); });
     }
   }
   ASSERT_FALSE(aiSeq.empty());
@@ -961,14 +965,7 @@ protected:
     std::vector<INDEX> aiSeq;
     slPacked = 0;
     for (const auto &aub : sc.Unreliable(MSG_GAMESTREAMBLOCKS)) {
-      CNetworkMessage nm, nmUnpacked(MSG_GAMESTREAMBLOCKS);
-      nettest::Receive(nm, aub);
-      slPacked = nm.nm_slUsed;
-      nm.UnpackDefault(nmUnpacked);
-      CNetworkStreamBlock nsb;
-      while (nsb.ReadFromMessage(nmUnpacked)) {
-        aiSeq.push_back(nsb.nsb_iSeq);
-      }
+      slPacked = ForEachStreamBlock(aub, [&](CNetworkStreamBlock &nsb) { aiSeq.push_back(nsb.nsb_iSeq); });
     }
     return aiSeq;
   }
@@ -1420,13 +1417,9 @@ TEST_F(ServerLoad, FifteenClientsPlayTwoHundredTicks)
     for (INDEX i = 0; i < 15; i++) {
       const auto aaub = apsc[i]->Unreliable(MSG_GAMESTREAMBLOCKS);
       for (size_t iMsg = actMessagesSeen[i]; iMsg < aaub.size(); iMsg++) {
-        CNetworkMessage nm, nmUnpacked(MSG_GAMESTREAMBLOCKS);
-        nettest::Receive(nm, aaub[iMsg]);
-        nm.UnpackDefault(nmUnpacked);
-        CNetworkStreamBlock nsb;
-        while (nsb.ReadFromMessage(nmUnpacked)) {
+        ForEachStreamBlock(aaub[iMsg], [&](CNetworkStreamBlock &nsb) {
           if (nsb.nsb_iSeq >= iFirst) aaiArrived[i].push_back(nsb.nsb_iSeq);
-        }
+        });
       }
       actMessagesSeen[i] = aaub.size();
     }
