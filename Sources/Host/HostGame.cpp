@@ -14,10 +14,10 @@
 // press (a click, a tap, a step of the wheel): the action of the frames between two ticks is sent
 // only at the next, and a server that falls behind drops the oldest actions it queued.
 // The mouse's movement turns the player while the window holds the mouse (Control+G frees it and
-// takes it again) and has the input focus; its buttons and wheel act only then too. ZV_At(time, "text") runs shell text
-// when the game reaches that time, for a tour's steps. Then the game library's composer
-// (ctl_ComposeActionPacket, found by name once the game's player class has loaded it) makes the
-// player's action from the words.
+// takes it again) and has the input focus; its buttons and wheel act only then too.
+// ZV_At(time, "text") runs shell text when the game reaches that time, for a tour's steps.
+// Then the game library's composer (ctl_ComposeActionPacket, found by name once the game's
+// player class has loaded it) makes the player's action from the words.
 
 #include "HostGame.h"
 #include "HostChecks.h"
