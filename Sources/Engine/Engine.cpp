@@ -21,6 +21,12 @@
 #include <Engine/Graphics/Font.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Graphics/GfxProfile.h>
+#include <Engine/Models/ModelProfile.h>
+#include <Engine/Network/NetworkProfile.h>
+#include <Engine/Physics/PhysicsProfile.h>
+#include <Engine/Rendering/RenderProfile.h>
+#include <Engine/Sound/SoundProfile.h>
+#include <Engine/World/WorldEditingProfile.h>
 #include <Engine/Math/ObjectSector.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Sound/SoundLibrary.h>
@@ -288,7 +294,11 @@ void ZE_EndEngine(void)
 
   EndStreams();
   _sfStats.Clear();
-  _pfGfxProfile->Clear();
+  CProfileForm *const appfProfiles[] = {_pfGfxProfile, _pfModelProfile, _pfSoundProfile, _pfNetworkProfile,
+                                         _pfRenderProfile, _pfWorldEditingProfile, _pfPhysicsProfile};
+  for (CProfileForm *ppf : appfProfiles) {
+    ppf->Clear();
+  }
 
   DeleteSingleton(_pfdDisplayFont);
   DeleteSingleton(_pfdConsoleFont);

@@ -15,6 +15,13 @@
 #include <Engine/Base/SDL/SDLEvents.h>
 #include <Engine/Graphics/Font.h>
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/GfxProfile.h>
+#include <Engine/Models/ModelProfile.h>
+#include <Engine/Network/NetworkProfile.h>
+#include <Engine/Physics/PhysicsProfile.h>
+#include <Engine/Rendering/RenderProfile.h>
+#include <Engine/Sound/SoundProfile.h>
+#include <Engine/World/WorldEditingProfile.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/PacketBuffer.h>
@@ -175,6 +182,14 @@ TEST_F(EngineTest, StartsWithoutGameIDAndStopsInOrder)
   EXPECT_EQ(_pFileSystem, nullptr);
   EXPECT_EQ(_pfdDisplayFont, nullptr);
   EXPECT_EQ(_pfdConsoleFont, nullptr);
+  // every profiling form is emptied
+  CProfileForm *appf[] = {_pfGfxProfile, _pfModelProfile, _pfSoundProfile, _pfNetworkProfile, _pfRenderProfile,
+                          _pfWorldEditingProfile, _pfPhysicsProfile};
+  for (size_t i = 0; i < sizeof(appf) / sizeof(appf[0]); i++) {
+    EXPECT_EQ(appf[i]->pfm_aCounters.Count(), 0) << i;
+    EXPECT_EQ(appf[i]->pfm_aTimers.Count(), 0) << i;
+    EXPECT_STREQ(appf[i]->pfm_strTitle.str_String, "") << i;
+  }
   // console output after shut-down is dropped, and a second shut-down deletes nothing
   CPrintF("after the end\n");
   ZE_EndEngine();

@@ -26,9 +26,8 @@
 #define SIZE_FH   46   // central file header, without name, extra field and comment
 #define SIZE_LFH  30   // local file header, without name and extra field
 
-// Compressed data is fed to inflate in blocks this large: with small blocks the calls around
-// each block cost more than the decompression itself.
-#define INPUT_BUFFER_SIZE 65536
+// Compressed data is read from the archive and fed to inflate in blocks this large.
+#define INPUT_BUFFER_SIZE 1024
 
 CTCriticalSection zip_csLock;
 

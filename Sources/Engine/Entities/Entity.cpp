@@ -5,6 +5,8 @@
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/LastPositions.h>
 #include <Engine/Entities/ShadingInfo.h>
+#include <Engine/Models/ModelObject.h>
+#include <Engine/Ska/ModelInstance.h>
 #include <Engine/Physics/CollisionInfo.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
@@ -420,8 +422,22 @@ FLOAT CEntity::GetOpacity(void) { return 1.0f; }
 
 SLONG CEntity::GetUsedMemory(void)
 {
-  // models, shading, collision and last positions join with their subsystems
-  return sizeof(*this) + en_rdSectors.Count() * sizeof(CRelationLnk);
+  SLONG slUsed = sizeof(*this) + en_rdSectors.Count() * sizeof(CRelationLnk);
+  if (IsModelRenderType(en_RenderType) && en_pmoModelObject != NULL) {
+    slUsed += en_pmoModelObject->GetUsedMemory();
+  } else if (IsSkaModelRenderType(en_RenderType) && en_pmiModelInstance != NULL) {
+    slUsed += en_pmiModelInstance->GetUsedMemory();
+  }
+  if (en_psiShadingInfo != NULL) {
+    slUsed += sizeof(CShadingInfo);
+  }
+  if (en_pciCollisionInfo != NULL) {
+    slUsed += sizeof(CCollisionInfo) + en_pciCollisionInfo->ci_amsSpheres.Count() * sizeof(CMovingSphere);
+  }
+  if (en_plpLastPositions != NULL) {
+    slUsed += sizeof(CLastPositions) + en_plpLastPositions->lp_avPositions.Count() * sizeof(FLOAT3D);
+  }
+  return slUsed;
 }
 
 CEntity::pEventHandler CEntity::HandlerForStateAndEvent(SLONG slState, SLONG slEvent)

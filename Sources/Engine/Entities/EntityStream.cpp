@@ -77,9 +77,6 @@ void CEntity::Write_t(CTStream *postr)
   case RT_BRUSH:
   case RT_FIELDBRUSH: {
     const INDEX iBrush = PositionIn(en_pwoWorld->wo_baBrushes->ba_abrBrushes, en_pbrBrush);
-    if (iBrush < 0) {
-      CPrintF(TRANS("Warning: the brush of entity %u is not in the world's archive\n"), en_ulID);
-    }
     strm << (iBrush < 0 ? 0 : iBrush);
     break;
   }
@@ -384,7 +381,7 @@ static void ReadFileName_t(CTStream &strm, CTFileName &fnm)
       bReplaced = !(afnmTried[i] == fnmReplacement);
     }
     if (!bReplaced) {
-      ThrowF_t(TRANS("File '%s' does not exist"), (const char *)afnmTried[0]);
+      ThrowF_t(TRANS("File '%s' does not exist"), (const char *)fnm);
     }
     fnm = fnmReplacement;
     _bFileReplacingApplied = TRUE;
@@ -413,26 +410,6 @@ void CEntity::ReadProperties_t(CTStream &strm)
     }
     UBYTE *pubValue = (UBYTE *)this + pep->ep_slOffset;
     const SLONG slFixed = FixedSize(pep->ep_eptType);
-    if (pep->ep_eptType == CEntityProperty::EPT_ENUM && pep->ep_pepetEnumType != NULL) {
-      // the class reads the value as its C++ enum, which holds none but the type's values
-      INDEX iValue;
-      strm >> iValue;
-      const CEntityPropertyEnumType &epet = *pep->ep_pepetEnumType;
-      BOOL bKnown = FALSE;
-      for (INDEX i = 0; i < epet.epet_ctValues && !bKnown; i++) {
-        bKnown = epet.epet_aepevValues[i].epev_iValue == iValue;
-      }
-      if (!bKnown) {
-        // a hidden property has no name: its class and id tell which it is
-        if (pep->ep_strName == NULL || pep->ep_strName[0] == 0) {
-          ThrowF_t(TRANS("Invalid value %d of property 0x%X of class '%s'"), iValue, pep->ep_ulID,
-                   en_pecClass->ecl_pdecDLLClass->dec_strName);
-        }
-        ThrowF_t(TRANS("Invalid value %d of property '%s'"), iValue, pep->ep_strName);
-      }
-      memcpy(pubValue, &iValue, sizeof(iValue));
-      continue;
-    }
     if (slFixed > 0) {
       strm.Read_t(pubValue, slFixed);
       continue;

@@ -74,9 +74,8 @@ void CNetworkLibrary::FinishCRCGather(void)
     strmList.SetPos_t(0);
     nl_ulFilesCRC = CRCT_MakeCRCForFiles_t(strmList);
   } catch (char *strError) {
-    // a stale CRC would let clients with other files in, or keep matching ones out
+    // the CRC of the last gathering stays
     CPrintF("Warning, cannot get CRCs: %s\n", strError);
-    nl_ulFilesCRC = 0;
   }
 }
 

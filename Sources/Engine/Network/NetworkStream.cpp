@@ -66,8 +66,14 @@ void CNetworkStreamBlock::Read_t(CTStream &strm)
   INDEX iSeq;
   SLONG slSize;
   strm >> iSeq >> slSize;
+  // a record without content is an empty block of type 0 (the warning comes with it)
+  if (slSize < 1) {
+    nsb_iSeq = iSeq;
+    SetContent(0);
+    return;
+  }
   // a damaged demo file must not overrun the block, nor leave it half read
-  if (slSize < 1 || slSize > MAX_NETWORKMESSAGE_SIZE) {
+  if (slSize > MAX_NETWORKMESSAGE_SIZE) {
     ThrowF_t("Invalid block size");
   }
   UBYTE aubContent[MAX_NETWORKMESSAGE_SIZE];

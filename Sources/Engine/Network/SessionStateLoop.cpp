@@ -300,7 +300,7 @@ void CSessionState::ProcessGameStream(void)
       }
     }
     sst_iLastProcessedSequence = iWanted;
-    const BOOL bAllActions = (pnsb->nm_pBuffer[0] & 0x3F) == MSG_SEQ_ALLACTIONS;
+    const BOOL bAllActions = (pnsb->nm_iType & 0x3F) == MSG_SEQ_ALLACTIONS;
     ProcessGameStreamBlock(*pnsb);
     pnsb->RemoveFromStream();
     delete pnsb;
@@ -373,7 +373,8 @@ static CPlayerEntity *PlayerOfTarget(CPlayerTarget *ppt)
 void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
 {
   _pTimer->SetCurrentTick(sst_tmLastProcessedTick);
-  const UBYTE ubType = nmMessage.nm_pBuffer[0] & 0x3F;
+  // the type byte as read; an empty block has type 0 and no byte to read
+  const UBYTE ubType = nmMessage.nm_iType & 0x3F;
   // every block acts on the real entities: a predictor would be found in place of a rejoining
   // player, and a leaving player's entity would go while its predictor still names it
   if (ubType == MSG_SEQ_ALLACTIONS || ubType == MSG_SEQ_ADDPLAYER || ubType == MSG_SEQ_REMPLAYER

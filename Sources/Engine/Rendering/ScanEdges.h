@@ -1,6 +1,7 @@
 #pragma once
 // The scan's records: screen edges in 16.16 fixed point, the per-line add lists that bring
-// them into the active list, and the spans written into shadow masks.
+// them into the active list, and the spans written into shadow masks. The arrays of screen,
+// add and active edges are aligned to 32 bytes.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/Lists.h>
@@ -21,6 +22,9 @@ public:
   ULONG sed_ulDirection;                   // 1 down (polygon to its right), 0 up, 2 outside
   INDEX sed_iTop;                          // first line it covers
   INDEX sed_iBottom;                       // the line after its last
+
+  static void *operator new[](size_t size) { return AllocMemoryAligned(INDEX(size), 32); }
+  static void operator delete[](void *p) { FreeMemoryAligned(p); }
 };
 
 class CAddEdge {
@@ -28,6 +32,9 @@ public:
   SLONG ade_xI;                            // column at its first line: the sort key
   CListNode ade_lnInAdd;                   // in that line's add list
   CScreenEdge *ade_psedEdge;
+
+  static void *operator new[](size_t size) { return AllocMemoryAligned(INDEX(size), 32); }
+  static void operator delete[](void *p) { FreeMemoryAligned(p); }
 };
 
 // The active edges of a line, sorted by column; their arrays are aligned to 32 bytes.

@@ -363,6 +363,24 @@ void CWorld::LinkEntitiesToSectors(void)
       en.FindSectorsAroundEntity();
     }
   }
+  // a moving zoning brush was stored wherever it had gone: its boxes and the entities in its
+  // sectors follow its placement, the portal links stay
+  for (INDEX i = 0; i < wo_cenEntities.Count(); i++) {
+    CEntity &en = wo_cenEntities[i];
+    if (en.en_RenderType != CEntity::RT_BRUSH || en.en_pbrBrush == NULL || !(en.en_ulFlags & ENF_ZONING)
+     || !(en.en_ulPhysicsFlags & EPF_ISMOVABLE)) {
+      continue;
+    }
+    _bDontDiscardLinks = TRUE;
+    en.en_pbrBrush->CalculateBoundingBoxes();
+    _bDontDiscardLinks = FALSE;
+    CSetFPUPrecision FPUPrecision53(FPT_53);
+    FOREACHINLIST(CBrushMip, bm_lnInBrush, en.en_pbrBrush->br_lhBrushMips, itbm) {
+      for (INDEX iSector = 0; iSector < itbm->bm_abscSectors.Count(); iSector++) {
+        itbm->bm_abscSectors[iSector].FindEntitiesInSector();
+      }
+    }
+  }
 }
 
 // Linking adds to the links there are: the old ones go first, or every portal that was linked

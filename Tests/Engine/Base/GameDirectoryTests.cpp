@@ -228,7 +228,7 @@ TEST_F(GameDirectoryTest, HomeSearchMatchesThePrefixOfTheTestFile)
   EXPECT_NE(Printed().find("Found: " + strHome + "/x/ZE1_00_Levels_backup.zip\n"), std::string::npos);
 }
 
-TEST_F(GameDirectoryTest, HomeSearchFollowsNoLinksAndStopsDeep)
+TEST_F(GameDirectoryTest, HomeSearchFollowsNoLinksAndGoesAnyDepth)
 {
   std::string strHome = strRoot + "/home";
   std::string strElsewhere = strRoot + "/elsewhere";
@@ -239,23 +239,18 @@ TEST_F(GameDirectoryTest, HomeSearchFollowsNoLinksAndStopsDeep)
   EXPECT_FALSE(SearchHomeForGameData(strHome.c_str(), CTString("felmor")));
   EXPECT_FALSE(_testfiledone);
 
-  // 64 levels below the home are searched, the 65th is not
-  struct {
-    int ctLevels;
-    BOOL bFound;
-  } acases[] = {{64, TRUE}, {65, FALSE}};
-  for (const auto &c : acases) {
-    std::string strTree = strRoot + "/deep" + std::to_string(c.ctLevels);
-    std::string strDeep = strTree;
-    for (int i = 0; i < c.ctLevels; i++) {
-      strDeep += "/d";
-    }
-    ASSERT_EQ(system(("mkdir -p '" + strDeep + "'").c_str()), 0);
-    Touch(strDeep + "/1_00_music.gro");
-    _testfiledone = 0;
-    _list_dir(strTree.c_str(), 0, CTString("felmor"));
-    EXPECT_EQ(_testfiledone, c.bFound) << c.ctLevels;
+  // no depth bounds the search: only the length of the path does
+  std::string strTree = strRoot + "/deep";
+  std::string strDeep = strTree;
+  for (int i = 0; i < 300; i++) {
+    strDeep += "/d";
   }
+  ASSERT_EQ(system(("mkdir -p '" + strDeep + "'").c_str()), 0);
+  Touch(strDeep + "/1_00_music.gro");
+  _testfiledone = 0;
+  _list_dir(strTree.c_str(), 0, CTString("felmor"));
+  EXPECT_TRUE(_testfiledone);
+  EXPECT_STREQ(_path, strDeep.c_str());
 }
 
 TEST_F(GameDirectoryTest, HomeSearchSkipsPathsBeyondItsBuffers)

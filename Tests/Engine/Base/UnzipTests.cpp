@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <dlfcn.h>
 #include <vector>
@@ -135,8 +136,9 @@ open('Damaged.gro', 'wb').write(b)
 )PY";
 
 // Every inflate call of the engine passes through here (the test program's definition comes
-// first), so that a test can count the bytes decompressed.
+// first), so that a test can count the bytes decompressed and see the most input handed over.
 unsigned long _ctInflated = 0;
+unsigned long _ctMostInput = 0;
 
 }  // namespace
 
@@ -144,6 +146,7 @@ extern "C" int inflate(z_streamp pzs, int iFlush)
 {
   static int (*pfnInflate)(z_streamp, int) = (int (*)(z_streamp, int))dlsym(RTLD_NEXT, "inflate");
   const uInt ctRoom = pzs->avail_out;
+  _ctMostInput = std::max(_ctMostInput, (unsigned long)pzs->avail_in);
   const int iResult = pfnInflate(pzs, iFlush);
   _ctInflated += ctRoom - pzs->avail_out;
   return iResult;
@@ -504,6 +507,23 @@ TEST_F(UnzipTest, DeflatedPiecesAreDecompressedOnce)
   _ctInflated = 0;
   UNZIPReadBlock_t(iHandle, (UBYTE *)&strBlock[0], 4000, 1000);
   EXPECT_EQ(_ctInflated, 5000u);
+  UNZIPClose(iHandle);
+}
+
+// The compressed data reaches inflate through an input buffer of 1024 bytes.
+TEST_F(UnzipTest, DeflatedDataIsReadInBlocksOf1024Bytes)
+{
+  INDEX iHandle = UNZIPOpen_t(Fnm("Deflated/Big.bin"));
+  CTFileName fnmZip;
+  SLONG slOffset = 0, slCompressed = 0, slUncompressed = 0;
+  BOOL bCompressed = FALSE;
+  UNZIPGetFileInfo(iHandle, fnmZip, slOffset, slCompressed, slUncompressed, bCompressed);
+  ASSERT_GT(slCompressed, 2048);
+  std::string strAll(10000, '\0');
+  _ctMostInput = 0;
+  UNZIPReadBlock_t(iHandle, (UBYTE *)&strAll[0], 0, 10000);
+  EXPECT_EQ(_ctMostInput, 1024u);
+  EXPECT_EQ(strAll, ReadFile(InstallDir() + "big.bin"));
   UNZIPClose(iHandle);
 }
 

@@ -293,6 +293,33 @@ TEST_F(EntityAppearance, LastPositionsRingTheNewestFirst)
   EXPECT_EQ(plpOne->GetPosition(3), FLOAT3D(7, 7, 7));
 }
 
+// An entity's memory takes in what it owns: its model object or instance, its shading, its
+// collision spheres and its last positions.
+TEST_F(EntityAppearance, UsedMemoryCountsWhatTheEntityOwns)
+{
+  const SLONG slBare = Create(m_wo, "Machine")->GetUsedMemory();
+  CEntity *penModel = Model(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)), FLOAT3D(-1, 0, -1), FLOAT3D(1, 2, 1));
+  penModel->en_ulCollisionFlags = 0x400;
+  penModel->FindCollisionInfo();
+  CEntity *penSka = Create(m_wo, "Machine");
+  penSka->InitAsSkaModel();
+  penSka->en_pmiModelInstance = CreateModelInstance("Test");
+  penSka->en_ulCollisionFlags = 0x400;
+  penSka->SetSkaColisionInfo();
+  for (CEntity *pen : {penModel, penSka}) {
+    pen->GetLastPositions(8);
+    ASSERT_NE(pen->en_psiShadingInfo, nullptr);
+    ASSERT_NE(pen->en_pciCollisionInfo, nullptr);
+    const SLONG slModel = pen == penModel ? pen->en_pmoModelObject->GetUsedMemory()
+                                          : SLONG(pen->en_pmiModelInstance->GetUsedMemory());
+    EXPECT_GT(slModel, 0);
+    EXPECT_EQ(pen->GetUsedMemory(),
+              SLONG(slBare + pen->en_rdSectors.Count() * sizeof(CRelationLnk) + slModel + sizeof(CShadingInfo)
+                    + sizeof(CCollisionInfo) + pen->en_pciCollisionInfo->ci_amsSpheres.Count() * sizeof(CMovingSphere)
+                    + sizeof(CLastPositions) + 8 * sizeof(FLOAT3D)));
+  }
+}
+
 TEST_F(EntityAppearance, PrecacheHoldersHoldOneUseOrNothing)
 {
   restest::WriteInstallFile("Textures/Held.tex", restest::AdatBytes({}));

@@ -302,6 +302,47 @@ TEST_F(EntityPlacement, ABrushStartingAsZoningLinksWhatStandsInside)
   EXPECT_EQ(Entities(Sector(penRooms, 0)), std::vector<CEntity *>{pen});
 }
 
+// Linking a world's entities (after a world or state is read) brings a moving zoning brush's
+// boxes and the entities in its rooms to where the brush stands, also when the entities' own
+// links came with the world; a brush that is not both keeps what it had.
+TEST_F(EntityPlacement, LinkingTheWorldRefreshesMovingZoningBrushes)
+{
+  const FLOATaabbox3D boxBody(FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 2, 0.5f));
+  struct {
+    const char *strWhat;
+    ULONG ulPhysics;
+    BOOL bZoning;
+    BOOL bRefreshed;
+  } aCases[] = {
+    {"moving and zoning", EPF_ISMOVABLE, TRUE, TRUE},
+    {"zoning, not moving", 0, TRUE, FALSE},
+    {"moving, not zoning", EPF_ISMOVABLE, FALSE, FALSE},
+  };
+  FLOAT fX = 0.0f;
+  for (const auto &c : aCases) {
+    CEntity *penRooms = Rooms({FLOATaabbox3D(FLOAT3D(fX, 0, 0), FLOAT3D(fX + 10, 10, 10))});
+    if (!c.bZoning) {
+      penRooms->en_ulFlags &= ~ENF_ZONING;
+      penRooms->en_pbrBrush->SwitchToNonZoning();
+    }
+    penRooms->en_ulPhysicsFlags |= c.ulPhysics;
+    CEntity *pen = Model(FLOAT3D(fX + 25, 1, 5), boxBody, FALSE);
+    ASSERT_EQ(Sectors(pen), std::vector<CBrushSector *>()) << c.strWhat;
+    // the placement as a stored world brings it, with the boxes of where the brush was
+    penRooms->en_plPlacement.pl_vPosition = FLOAT3D(20, 0, 0);
+    _bEntitySectorLinksPreLoaded = TRUE;
+    m_wo.LinkEntitiesToSectors();
+    _bEntitySectorLinksPreLoaded = FALSE;
+    CBrushSector &bsc = Sector(penRooms, 0);
+    const FLOATaabbox3D boxNow = c.bRefreshed ? FLOATaabbox3D(FLOAT3D(fX + 20, 0, 0), FLOAT3D(fX + 30, 10, 10))
+                                              : FLOATaabbox3D(FLOAT3D(fX, 0, 0), FLOAT3D(fX + 10, 10, 10));
+    EXPECT_EQ(bsc.bsc_boxBoundingBox, boxNow) << c.strWhat;
+    EXPECT_EQ(Sectors(pen), c.bRefreshed ? std::vector<CBrushSector *>{&bsc} : std::vector<CBrushSector *>())
+      << c.strWhat;
+    fX += 100.0f;
+  }
+}
+
 TEST_F(EntityPlacement, PointsOnASectorBoundaryAreInside)
 {
   CEntity *penRooms = Rooms({FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(10, 10, 10)),

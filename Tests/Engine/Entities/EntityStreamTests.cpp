@@ -149,7 +149,8 @@ TEST_F(EntityStreamTest, MissingFilesAreReplacedUntilTheReplacementsRunOut)
                             "\"Data\\ZTest\\Gone.txt\" \"Data\\ZTest\\AlsoGone.txt\"\n"
                             "\"Data\\ZTest\\AlsoGone.txt\" \"Data\\ZTest\\There.txt\"\n"
                             "\"Data\\ZTest\\Cycle1.txt\" \"Data\\ZTest\\Cycle2.txt\"\n"
-                            "\"Data\\ZTest\\Cycle2.txt\" \"Data\\ZTest\\Cycle1.txt\"\n");
+                            "\"Data\\ZTest\\Cycle2.txt\" \"Data\\ZTest\\Cycle1.txt\"\n"
+                            "\"Data\\ZTest\\Lost.txt\" \"Data\\ZTest\\LostToo.txt\"\n");
   const INDEX bUseBaseOld = wed_bUseBaseForReplacement;
   wed_bUseBaseForReplacement = 1;
   const ULONG ulFile = Key(ulEverything, 5, 8);
@@ -163,8 +164,11 @@ TEST_F(EntityStreamTest, MissingFilesAreReplacedUntilTheReplacementsRunOut)
   EXPECT_EQ(ReadInto(pen, block("Data/ZTest/Gone.txt"), &CEntity::ReadProperties_t), "");
   EXPECT_EQ(Property<CTFileName>(pen, "File"), streamtest::Fnm("Data/ZTest/There.txt"));
   EXPECT_TRUE(_bFileReplacingApplied);
+  // the message names the last name tried: the replacement that is missing as well
+  EXPECT_EQ(ReadInto(pen, block("Data/ZTest/Lost.txt"), &CEntity::ReadProperties_t),
+            "File 'Data/ZTest/LostToo.txt' does not exist");
   EXPECT_EQ(ReadInto(pen, block("Data/ZTest/Cycle1.txt"), &CEntity::ReadProperties_t),
-            "File 'Data/ZTest/Cycle1.txt' does not exist");
+            "File 'Data/ZTest/Cycle2.txt' does not exist");
   EXPECT_EQ(ReadInto(pen, block("Data/ZTest/Nowhere.txt"), &CEntity::ReadProperties_t),
             "File 'Data/ZTest/Nowhere.txt' does not exist");
   EXPECT_EQ(ReadInto(pen, block(""), &CEntity::ReadProperties_t), "");

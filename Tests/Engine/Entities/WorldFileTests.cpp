@@ -474,17 +474,9 @@ TEST_F(WorldFileTest, MalformedWorldsThrowAndLeaveTheWorldEmpty)
   }
 }
 
-// The message of a hidden property's value outside its type.
-std::string Hidden(ULONG ulID)
-{
-  char ach[32];
-  snprintf(ach, sizeof(ach), "0x%X", (unsigned)ulID);
-  return "Invalid value 99 of property " + std::string(ach) + " of class 'ZLamp'";
-}
-
-// An enum property holds only its type's values: a stored value the type does not name refuses
-// the world, since the class reads it as its C++ enum.
-TEST_F(WorldFileTest, AnEnumPropertyOutsideItsTypeIsRefused)
+// An enum property holds whatever 4 bytes were stored, also a value its type does not name:
+// the classes hold their enumerations as INDEX and check a value before it indexes a table.
+TEST_F(WorldFileTest, AnEnumPropertyOutsideItsTypeIsReadAsStored)
 {
   CEntity *pen = Create(m_wo, "Lamp");
   const CEntityProperty *pep = pen->PropertyForName("Kind");
@@ -494,19 +486,14 @@ TEST_F(WorldFileTest, AnEnumPropertyOutsideItsTypeIsRefused)
   WriteLE32((UBYTE *)&strKey[0], (pep->ep_ulID << 8) | CEntityProperty::EPT_ENUM);
   const size_t iKey = strData.find(strKey);
   ASSERT_NE(iKey, std::string::npos);
-  std::string strBad = strData;
-  PutLE32(strBad, iKey + 4, 99);
-  CWorld wo;
-  EXPECT_EQ(Load(wo, strBad), "Invalid value 99 of property 'Kind'");
-  EXPECT_EQ(wo.wo_cenAllEntities.Count(), 0);
-  // a hidden property, which has no display name, is told by its id and the entity's class
-  const char *strName = pep->ep_strName;
-  ((CEntityProperty *)pep)->ep_strName = "";
-  CWorld woHidden;
-  EXPECT_EQ(Load(woHidden, strBad), Hidden(pep->ep_ulID));
-  ((CEntityProperty *)pep)->ep_strName = strName;
-  CWorld woGood;
-  EXPECT_EQ(Load(woGood, strData), "");
+  for (INDEX iValue : {99, -1}) {
+    std::string strOdd = strData;
+    PutLE32(strOdd, iKey + 4, ULONG(iValue));
+    CWorld wo;
+    EXPECT_EQ(Load(wo, strOdd), "");
+    ASSERT_EQ(wo.wo_cenAllEntities.Count(), 1);
+    EXPECT_EQ(Property<INDEX>(wo.wo_cenAllEntities.Pointer(0), "Kind"), iValue);
+  }
 }
 
 // A deleted entity is ended and unlinked before it is saved; a file that stores one with its

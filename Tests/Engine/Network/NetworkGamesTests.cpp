@@ -145,6 +145,22 @@ TEST_F(NetworkGames, ANetworkedGameKeepsTheDefaultStateAndTakesFourLocalPlayers)
   EXPECT_EQ(_pNetwork->nl_pubFileList, nullptr);
 }
 
+// A file list whose CRC cannot be made is kept with a warning, and the files' CRC stays as it
+// was, so clients with the files of the last gathering still join.
+TEST_F(NetworkGames, AFailedCRCGatheringKeepsTheCRC)
+{
+  _pNetwork->nl_ulFilesCRC = 0xC0FFEE;
+  CNetworkLibrary::InitCRCGather();
+  // a name that leads outside the installation is never opened
+  CRCT_AddFile_t(CTString("../Outside.txt"), 0x1234);
+  _pNetwork->FinishCRCGather();
+  CRCT_bGatherCRCs = FALSE;
+  EXPECT_EQ(nettest::CountPrinted("Warning, cannot get CRCs: Cannot open file `../Outside.txt' ("), 1);
+  EXPECT_EQ(_pNetwork->nl_ulFilesCRC, 0xC0FFEEu);
+  EXPECT_NE(_pNetwork->nl_pubFileList, nullptr);
+  CRCT_ResetActiveList();
+}
+
 // The temporary library comes and goes: whatever happens, the real one, the shell's world,
 // the renderer's arrays and the flag are as before; the state is that of the world after its
 // warm-up.

@@ -162,7 +162,7 @@ TEST(NetworkStream, CutEntriesAddNothingAndEndTheMessage)
   }
 }
 
-TEST(NetworkStream, BlockRecordsRoundTripAndRefuseBadSizes)
+TEST(NetworkStream, BlockRecordsRoundTripAndOddSizesAreHandled)
 {
   EnableStreamsOnce();
   CNetworkStreamBlock nsb = Block(42, 99);
@@ -184,7 +184,8 @@ TEST(NetworkStream, BlockRecordsRoundTripAndRefuseBadSizes)
   nsbIn.Read_t(strm);
   EXPECT_EQ(Content(nsbIn), Content(nsb));
 
-  for (SLONG slSize : {0, -1, 2049, 3000}) {
+  // a size past the block's buffer is refused and leaves the block as it was
+  for (SLONG slSize : {2049, 3000}) {
     SCOPED_TRACE(slSize);
     CTMemoryStream strmBad;
     strmBad << INDEX(7) << slSize;
@@ -199,6 +200,22 @@ TEST(NetworkStream, BlockRecordsRoundTripAndRefuseBadSizes)
     EXPECT_EQ(strError, "Invalid block size");
     EXPECT_EQ(nsbIn.nsb_iSeq, 42);
     EXPECT_EQ(Content(nsbIn), Content(nsb));
+  }
+
+  // a size of 0 or below gives an empty block of type 0, with the over-reading warning
+  for (SLONG slSize : {0, -1}) {
+    SCOPED_TRACE(slSize);
+    CTMemoryStream strmEmpty;
+    strmEmpty << INDEX(7) << slSize;
+    strmEmpty.SetPos_t(0);
+    CaptureConsole();
+    CNetworkStreamBlock nsbEmpty = Block(42, 99);
+    nsbEmpty.Read_t(strmEmpty);
+    EXPECT_EQ(nsbEmpty.nsb_iSeq, 7);
+    EXPECT_EQ(nsbEmpty.nm_iType, 0);
+    EXPECT_EQ(nsbEmpty.nm_slUsed, 0);
+    EXPECT_EQ(OverReadings(), 1);
+    EXPECT_EQ(strmEmpty.GetPos_t(), 8);
   }
 }
 

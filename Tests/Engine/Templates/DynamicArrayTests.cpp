@@ -1,5 +1,9 @@
 #include <Engine/Templates/DynamicArray.h>
+#include <Engine/Rendering/ScanEdges.h>
 #include "CountingElement.h"
+
+#include <cstdint>
+#include <type_traits>
 
 typedef CountingTest DynamicArray;
 
@@ -150,4 +154,23 @@ TEST(DynamicArrayScalars, ElementsWithoutClearAreLeftAsTheyAre)
   EXPECT_EQ(da.Count(), 1);
   EXPECT_EQ(da[0], 2.5f);
   EXPECT_EQ(pf[0], 1.5f);
+}
+
+// The renderer's screen and add edges take their blocks from the aligned allocator: every block
+// starts on 32 bytes, and its first element follows the array's count when the type has a
+// destructor.
+template<class Type>
+uintptr_t FirstElementOffset(void)
+{
+  return std::is_trivially_destructible<Type>::value ? 0 : sizeof(size_t);
+}
+
+TEST(DynamicArrayAligned, RendererEdgeBlocksStartOn32Bytes)
+{
+  CDynamicArray<CScreenEdge> ased;
+  CDynamicArray<CAddEdge> aade;
+  for (INDEX ct = 1; ct <= 8; ct++) {
+    EXPECT_EQ((uintptr_t)ased.New(ct) % 32, FirstElementOffset<CScreenEdge>()) << ct;
+    EXPECT_EQ((uintptr_t)aade.New(ct) % 32, FirstElementOffset<CAddEdge>()) << ct;
+  }
 }

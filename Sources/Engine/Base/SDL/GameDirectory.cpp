@@ -267,25 +267,23 @@ void _list_dir(const char *strPath, INDEX iDepth, const CTString &strGameID)
 
   for (struct dirent *pent = readdir(pdir); pent != NULL && !_testfiledone; pent = readdir(pdir)) {
     const char *strName = pent->d_name;
+    // The depth limits nothing: a path that no longer fits the buffer ends the descent, so
+    // the recursion is at most half the buffer deep, with this one buffer per level.
+    char strEntry[GAMEDIR_DATAPATHSIZE];
+    const BOOL bFits = (size_t)snprintf(strEntry, sizeof(strEntry), "%s/%s", strPath, strName) < sizeof(strEntry);
     BOOL bDirectory = pent->d_type == DT_DIR;
     if (pent->d_type == DT_UNKNOWN) {
       // some file systems give no type; the link itself is examined, never its target
-      char strEntry[GAMEDIR_DATAPATHSIZE];
       struct stat st;
-      if ((size_t)snprintf(strEntry, sizeof(strEntry), "%s/%s", strPath, strName) < sizeof(strEntry)
-       && lstat(strEntry, &st) == 0) {
+      if (bFits && lstat(strEntry, &st) == 0) {
         bDirectory = S_ISDIR(st.st_mode);
       }
     }
     if (bDirectory) {
-      if (CFileSystem::IsDummyFile(strName) || iDepth / 2 + 1 > GAMEDIR_HOMESEARCHLEVELS) {
+      if (CFileSystem::IsDummyFile(strName) || !bFits) {
         continue;
       }
-      char strSub[GAMEDIR_DATAPATHSIZE];
-      if ((size_t)snprintf(strSub, sizeof(strSub), "%s/%s", strPath, strName) >= sizeof(strSub)) {
-        continue;
-      }
-      _list_dir(strSub, iDepth + 2, strGameID);
+      _list_dir(strEntry, iDepth + 2, strGameID);
     } else if (strncmp(strName, strPrefix, ctPrefix) == 0) {
       // a directory whose name does not fit the buffer could never be used as the data path
       if (strlen(strPath) >= GAMEDIR_DATAPATHSIZE) {

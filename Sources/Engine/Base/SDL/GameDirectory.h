@@ -9,7 +9,6 @@
 
 #define GAMEDIR_PATHSIZE 1024         // strExePath, strDirPath and the user directory buffer
 #define GAMEDIR_DATAPATHSIZE 2048     // _path, and the size of the data directory cache file
-#define GAMEDIR_HOMESEARCHLEVELS 64   // the home search descends no deeper than this
 
 ENGINE_API extern char strExePath[GAMEDIR_PATHSIZE];  // the executable's directory, ending in a separator
 ENGINE_API extern char strDirPath[GAMEDIR_PATHSIZE];  // the application directory derived from it
