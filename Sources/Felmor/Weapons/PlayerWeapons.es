@@ -462,7 +462,13 @@ functions:
       const WeaponInfo &wi = _awiWeapons[iWeapon];
       if (wi.wi_iDefaultAmount > 0) {
         const FLOAT fPart = *AmmoMax(wi.wi_iAmmoKind) * fMaxAmmoRatio;
-        const FLOAT fAmount = fPart > (FLOAT)wi.wi_iDefaultAmount ? fPart : (FLOAT)wi.wi_iDefaultAmount;
+        FLOAT fAmount = fPart > (FLOAT)wi.wi_iDefaultAmount ? fPart : (FLOAT)wi.wi_iDefaultAmount;
+        // a start marker's ratio is the world file's: however large, the count and the mana
+        // it credits stay integers (the count is clamped below anyway)
+        const FLOAT fAmountLimit = 1000000.0f;
+        if (fAmount > fAmountLimit) {
+          fAmount = fAmountLimit;
+        }
         const INDEX iAmount = (INDEX)fAmount;
         *AmmoCount(wi.wi_iAmmoKind) += iAmount;
         AddManaToPlayer((INDEX)((FLOAT)iAmount * wi.wi_iDefaultValue * 0.1f));
@@ -474,11 +480,6 @@ functions:
   // What a start marker gives and takes.
   void InitializeWeapons(INDEX iGiveWeapons, INDEX iTakeWeapons, INDEX iTakeAmmo, FLOAT fMaxAmmoRatio)
   {
-    if (!std::isfinite(fMaxAmmoRatio) || fMaxAmmoRatio < 0.0f) {
-      fMaxAmmoRatio = 0.0f;
-    } else if (fMaxAmmoRatio > 1.0f) {
-      fMaxAmmoRatio = 1.0f;
-    }
     m_fDrawPowerLast = 0.0f;
     m_fDrawPower = 0.0f;
     m_tmDrawStart = 0.0f;
