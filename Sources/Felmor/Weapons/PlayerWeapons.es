@@ -2395,9 +2395,10 @@ functions:
       iKind = _aaiiAmmoItems[iType].aii_iKind;
       iValue = _aaiiAmmoItems[iType].aii_iValue;
     }
-    // no kind of ammunition: the item stays
+    // no kind of ammunition: taken all the same, nothing added
     if (iKind == WAK_NONE) {
-      return FALSE;
+      ClampAllAmmo();
+      return TRUE;
     }
     INDEX &iCount = *AmmoCount(iKind);
     if (iCount >= *AmmoMax(iKind)) {

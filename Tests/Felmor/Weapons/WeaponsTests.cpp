@@ -489,11 +489,18 @@ TEST_F(WeaponsTest, AmmunitionItems)
     EXPECT_STREQ(pplr->m_strPickedName.str_String, c.strName);
     EXPECT_EQ(pplr->m_iMana, c.iMana) << c.strName;
   }
-  // the obsolete type 6 and types outside the list are refused
+  // the obsolete type 6 and types outside the list are taken and add nothing, no name, no mana;
+  // the counts are clamped
   for (INDEX iType : {6, 0, 12, -3}) {
     Fresh();
-    EXPECT_FALSE(pwpn->ReceiveAmmo(AmmoItem(iType, 10))) << iType;
-    EXPECT_EQ(std::vector<INDEX>(Counts(), Counts() + 8), std::vector<INDEX>(8, 0)) << iType;
+    pplr->m_strPickedName = "";
+    pwpn->m_iBullets = 600;
+    EXPECT_TRUE(pwpn->ReceiveAmmo(AmmoItem(iType, 10))) << iType;
+    std::vector<INDEX> aiExpected(8, 0);
+    aiExpected[0] = pwpn->m_iMaxBullets;
+    EXPECT_EQ(std::vector<INDEX>(Counts(), Counts() + 8), aiExpected) << iType;
+    EXPECT_STREQ(pplr->m_strPickedName.str_String, "") << iType;
+    EXPECT_EQ(pplr->m_iMana, 0) << iType;
   }
   // infinite ammunition: taken, nothing added
   Fresh();
