@@ -2034,7 +2034,7 @@ functions:
     }
     mo.SetupModelRendering(rm);
     mo.RenderModel(rm);
-    EndModelRenderingView(FALSE);
+    EndModelRenderingView(TRUE);   // the HUD draws on in 2D
   }
   // The weapon in hand drawn into the player's view for one eye.
   void RenderWeaponModel(CPerspectiveProjection3D &prProjection, CDrawPort *pdp, FLOAT3D vViewerLightDirection,
