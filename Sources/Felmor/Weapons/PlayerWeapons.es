@@ -254,6 +254,7 @@ properties:
   // What this machine's own settings make of the targeting; the properties, which every machine
   // keeps, follow the settings' defaults.
   FLOAT m_tmLocalSnooping;     // the last tick a player was aimed at for this machine's snooping delay
+  FLOAT m_tmLocalListShift;    // this machine's weapon list starts at m_tmWeaponChangeRequired plus this
   BOOL m_bLastTargetIsName;    // the text under the crosshair is a player's name
 }
 
@@ -388,6 +389,7 @@ functions:
   {
     m_penBullet = NULL;
     m_tmLocalSnooping = -99.0f;
+    m_tmLocalListShift = 0.0f;
     m_bLastTargetIsName = FALSE;
   }
   // A predictor snoops and names as the entity it predicts.
@@ -396,6 +398,7 @@ functions:
     CRationalEntity::Copy(enOther, ulFlags);
     const CPlayerWeapons &wpnOther = (const CPlayerWeapons &)enOther;
     m_tmLocalSnooping = wpnOther.m_tmLocalSnooping;
+    m_tmLocalListShift = wpnOther.m_tmLocalListShift;
     m_bLastTargetIsName = wpnOther.m_bLastTargetIsName;
   }
   void AddDependentsToPrediction(void)
@@ -2240,10 +2243,29 @@ functions:
     }
   }
 
+  // The last selection request (0: none), from which the weapon list shows.
+  void SetWeaponChangeRequired(FLOAT tmRequest)
+  {
+    m_tmWeaponChangeRequired = tmRequest;
+    m_tmLocalListShift = 0.0f;
+  }
+  // Once the new weapon is up the list has half its time left: the property by the setting's
+  // default, which every machine keeps, this machine's list by its own setting.
+  void HalveWeaponListTime(void)
+  {
+    m_tmWeaponChangeRequired -= HUD_WEAPONSONSCREEN_DEFAULT / 2.0f;
+    m_tmLocalListShift += (HUD_WEAPONSONSCREEN_DEFAULT - hud_tmWeaponsOnScreen) / 2.0f;
+  }
+  // When this machine's weapon list started.
+  FLOAT LocalWeaponChangeRequired(void) const
+  {
+    return m_tmWeaponChangeRequired + m_tmLocalListShift;
+  }
+
   // A selection request: 1 to 8 a group, 0 put away, -1 next, -2 previous, -3 flip, -4 the best.
   void SelectWeaponChange(INDEX iSelect)
   {
-    m_tmWeaponChangeRequired = _pTimer->CurrentTick();
+    SetWeaponChangeRequired(_pTimer->CurrentTick());
     INDEX wtCandidate = WEAPON_NONE;
     if (iSelect == -4) {
       SelectNewWeapon();
@@ -2494,7 +2516,7 @@ procedures:
         StartChainsawIdle();
       }
     } else if (m_iWantedWeapon == WEAPON_KNIFE) {
-      m_tmWeaponChangeRequired = 0.0f;
+      SetWeaponChangeRequired(0.0f);
       autocall ChangeKnifeStand() EEnd;
     }
     jump Idle();
@@ -2543,14 +2565,14 @@ procedures:
     }
     // from the double colts to the colt: the right one was never put away
     if (m_iPreviousWeapon == WEAPON_DOUBLECOLT && m_iCurrentWeapon == WEAPON_COLT) {
-      m_tmWeaponChangeRequired -= HUD_WEAPONSONSCREEN_DEFAULT / 2.0f;
+      HalveWeaponListTime();
       return EEnd();
     }
     // from the colt to the double colts: only the left one comes up
     if (m_iCurrentWeapon == WEAPON_DOUBLECOLT && m_iPreviousWeapon == WEAPON_COLT) {
       m_moWeaponSecond.PlayAnim(m_iAnim, 0);
       autowait(AnimWait(m_iAnim));
-      m_tmWeaponChangeRequired -= HUD_WEAPONSONSCREEN_DEFAULT / 2.0f;
+      HalveWeaponListTime();
       return EEnd();
     }
     if (m_iCurrentWeapon == WEAPON_DOUBLECOLT) {
@@ -2558,7 +2580,7 @@ procedures:
     }
     m_moWeapon.PlayAnim(m_iAnim, 0);
     autowait(AnimWait(m_iAnim));
-    m_tmWeaponChangeRequired -= HUD_WEAPONSONSCREEN_DEFAULT / 2.0f;
+    HalveWeaponListTime();
     return EEnd();
   }
 
@@ -2568,7 +2590,7 @@ procedures:
     if (pplr != NULL) {
       PlaySound(pplr->m_soWeapon0, SOUND_SILENCE, SPF_3D | SPF_VOLUMETRIC);
     }
-    m_tmWeaponChangeRequired = 0.0f;
+    SetWeaponChangeRequired(0.0f);
     m_bFireWeapon = TRUE;
     m_bHasAmmo = HasAmmoToFire();
     if (!m_bHasAmmo) {
