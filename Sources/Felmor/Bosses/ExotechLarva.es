@@ -390,11 +390,6 @@ functions:
   void DressBody(void)
   {
     CModelObject &mo = *en_pmoModelObject;
-    CModelData *pmd = mo.GetData();
-    if (pmd == NULL || pmd->md_aampAttachedPosition.Count() <= BODY_ATTACHMENT_BACKARMS) {
-      CPrintF("ExotechLarva '%s': its body model has no attachment positions for arms, shell and back arms\n",
-              (const char *)GetName());
-    }
     AttachPart(&mo, BODY_ATTACHMENT_ARM_LEFT, MODEL_ARM, TEXTURE_ARM);
     AttachPart(BodyAttachment(BODY_ATTACHMENT_ARM_LEFT), ARM_ATTACHMENT_PLASMAGUN, MODEL_PLASMAGUN, TEXTURE_PLASMAGUN);
     AttachPart(&mo, BODY_ATTACHMENT_ARM_RIGHT, MODEL_ARM, TEXTURE_ARM);

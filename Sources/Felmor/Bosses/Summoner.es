@@ -777,8 +777,11 @@ functions:
     SpawnEffect(pl, BET_EXPLOSION_DEBRIS, 5.0f, 0x7FFFFFFF);
     SpawnEffect(pl, BET_CANNON, 5.0f, 0x00FFFFFF);
 
+    // pitch drawn first, then banking: the shared stream's order
+    const FLOAT fPitch = 90.0f + 30.0f * (FRnd() - 0.5f);
+    const FLOAT fBanking = 30.0f * (FRnd() - 0.5f);
     FLOAT3D vUp;
-    AnglesToDirectionVector(ANGLE3D(0.0f, 90.0f + 30.0f * (FRnd() - 0.5f), 30.0f * (FRnd() - 0.5f)), vUp);
+    AnglesToDirectionVector(ANGLE3D(0.0f, fPitch, fBanking), vUp);
     ESpawnEffector eLightning;
     eLightning.eetType = EET_LIGHTNING;
     eLightning.vDestination = pl.pl_vPosition + vUp * 512.0f;

@@ -259,6 +259,7 @@ functions:
     en_fHealth = 25.0f;
     en_fBounceDampNormal = 0.15f;
     en_fBounceDampParallel = 0.5f;
+    en_fJumpControlMultiplier = 0.0f;   // damps its spin: a piece at rest stops turning at once
     // 2.
     if (eSpawn.eibtBodyType == EIBT_WOOD || eSpawn.eibtBodyType == EIBT_ICE) {
       en_fDensity = 500.0f;

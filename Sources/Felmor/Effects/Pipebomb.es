@@ -124,6 +124,7 @@ functions:
     const FLOAT fPitch = 120.0f + 120.0f * FRnd();
     const FLOAT fBanking = 250.0f * FRnd() - 125.0f;
     SetDesiredRotation(ANGLE3D(0.0f, fPitch, fBanking));
+    en_fJumpControlMultiplier = 0.0f;   // damps its spin: at rest it stops turning at once
     en_fBounceDampParallel = 0.7f;
     en_fBounceDampNormal = 0.7f;
     en_fCollisionSpeedLimit = 45.0f;

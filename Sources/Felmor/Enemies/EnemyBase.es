@@ -1383,8 +1383,9 @@ functions:
     m_fMoveFrequency = IsFollowingPath() ? 0.1f : GetAttackMoveFrequency(fDistance);
   }
 
-  // A touch during the attack: TRUE when it is dealt with (crushed, or a tactic run into a
-  // wall ended), and through bPathFound when it started path finding.
+  // A touch during the attack: TRUE when it is dealt with (crushed, or while a tactic runs,
+  // which a wall against its direction ends), and through bPathFound when it started path
+  // finding.
   BOOL AttackTouch(const ETouch &eTouch, BOOL &bPathFound)
   {
     bPathFound = FALSE;
@@ -1395,14 +1396,16 @@ functions:
       bPathFound = TRUE;
       return TRUE;
     }
-    if (m_bTacticActive && eTouch.penOther != NULL && (eTouch.penOther->GetRenderType() == RT_BRUSH)) {
+    if (!m_bTacticActive) {
+      return FALSE;
+    }
+    if (eTouch.penOther != NULL && eTouch.penOther->GetRenderType() == RT_BRUSH) {
       const FLOAT3D vDirection = GetRotationMatrix() * DirectionOrAhead(GetDesiredTranslation());
       if (vDirection % (const FLOAT3D &)eTouch.plCollision < -0.5f) {
         m_bTacticActive = FALSE;
-        return TRUE;
       }
     }
-    return FALSE;
+    return TRUE;
   }
 
   // The player who gets the kill.
@@ -2464,8 +2467,9 @@ procedures:
   Death() {   // 0x1360055
     const FLOAT tmDeath = GetAnimLength(BecomeCorpse());
     if (m_fTacticVar4 < 0.0f) {
-      // an animation of no length ends at once
-      if (tmDeath > 0.0f) {
+      // an animation of no length still waits for the timers' next round; a length of no value
+      // (a broken model file) would never end
+      if (std::isfinite(tmDeath)) {
         autowait(tmDeath);
       }
     } else {
@@ -2621,11 +2625,6 @@ procedures:
     }
     if (m_bTemplate) {
       return;
-    }
-    // the default score takes points from the killer: a species that forgot to set one
-    if (m_iScore < 0.0f) {
-      CPrintF("%s gives a negative score (%g) to its killer\n",
-              (const char *)GetClass()->ecl_pdecDLLClass->dec_strName, m_iScore);
     }
     autowait(CTimer::TickQuantum);
     StartUp();

@@ -72,8 +72,9 @@ functions:
       return;
     }
     m_iCount = 0;
+    // the holder lets go of whichever counter it points at
     CEntityPointer *ppenCounter = HolderCounter();
-    if (ppenCounter != NULL && *ppenCounter == this) {
+    if (ppenCounter != NULL) {
       *ppenCounter = NULL;
     }
   }

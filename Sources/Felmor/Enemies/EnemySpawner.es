@@ -74,10 +74,6 @@ properties:
  52 INDEX m_ctEnemiesToSpawn = 0,                                         // 0x13034: owed
  60 CEntityPointer m_penTacticsHolder "Tactics Holder",                   // 0x1303C
  61 BOOL m_bTacticsAutostart "Tactics autostart" = TRUE,                  // 0x1303D
-  {
-    // a spawner that makes nothing says so once; not saved, a loaded game may say it again
-    BOOL m_bToldNothingMade;
-  }
 
 components:
   1 model   MODEL_SPAWNER   "Models\\Editor\\EnemySpawner.mdl",   // 0x13001
@@ -85,12 +81,6 @@ components:
   3 class   CLASS_BASIC_EFFECT "Classes\\BasicEffect.ecl",        // 0x13003
 
 functions:
-  // A new entity's unsaved members, before anything reads them.
-  void CEnemySpawner(void)
-  {
-    m_bToldNothingMade = FALSE;
-  }
-
   void Precache(void)
   {
     PrecacheClass(CLASS_BASIC_EFFECT, BET_TELEPORT);
@@ -173,31 +163,17 @@ functions:
     return m_estType == EST_TELEPORTER ? !bTemplate : bTemplate;
   }
 
-  // Why SpawnEntity cannot make an enemy now; NULL when it can.
-  const char *WhyNothingSpawns(void)
+  // Whether SpawnEntity can make or move an enemy now.
+  BOOL CanSpawn(void)
   {
-    if (m_penTarget == NULL) {
-      return "it has no template";
-    }
-    if (!IsDerivedFromClass(m_penTarget, "Enemy Base")) {
-      return "its template is no enemy";
-    }
-    if (m_estType == EST_TELEPORTER) {
-      return ((CEnemyBase *)&*m_penTarget)->m_bTemplate ? "the enemy to move is a template" : NULL;
-    }
-    return ((CEnemyBase *)&*m_penTarget)->m_bTemplate ? NULL : "its template is not marked as a template";
+    return m_penTarget != NULL && CheckTemplateValid(m_penTarget);
   }
 
   // Makes (bCopy) or moves one enemy into the ring around the spawner.
   void SpawnEntity(BOOL bCopy)
   {
-    // 1: a spawner that makes nothing still spends its total, so it says so, once
-    const char *strWhy = WhyNothingSpawns();
-    if (strWhy != NULL) {
-      if (!m_bToldNothingMade) {
-        m_bToldNothingMade = TRUE;
-        CPrintF("Enemy spawner '%s' makes no enemy: %s\n", (const char *)GetName(), strWhy);
-      }
+    // 1: a missing or wrong template makes nothing, and the spawner's total is spent all the same
+    if (!CanSpawn()) {
       return;
     }
 
@@ -288,7 +264,6 @@ procedures:
     SetCollisionFlags(0);
     SetModel(MODEL_SPAWNER);
     SetModelMainTexture(TEXTURE_SPAWNER);
-    m_bToldNothingMade = FALSE;
 
     // 2
     if (m_tmSingleDelay <= 0.0f) {

@@ -523,6 +523,13 @@ functions:
   {
     return GetCurrentAnimLength() - GetPassedTime();
   }
+  // Starts a throw smoothly, after what the model plays now; how long that still runs.
+  FLOAT StartThrow(INDEX iAnim)
+  {
+    const FLOAT tmRest = RemainingAnimTime();
+    StartModelAnim(iAnim, APF_SMOOTHCHANGE);
+    return tmRest;
+  }
 
   // A brush, an editor model or nothing at all: what it lands on.
   static BOOL IsFloorLike(CEntity *pen)
@@ -554,8 +561,7 @@ procedures:
   LavamanFire() {   // 0x1420003
     m_bSpawnEnabled = TRUE;
     if (m_eecCharacter == ELC_LARGE) {
-      StartModelAnim(ELEM_ANIM_BOSS_THROW, APF_SMOOTHCHANGE);
-      autowait(RemainingAnimTime() + 0.95f);
+      autowait(StartThrow(ELEM_ANIM_BOSS_THROW) + 0.95f);
       BossFirePredictedLavaRock(FLOAT3D(40.427597f, 39.58464f, -55.897198f));
       PlaySound(m_soSound3, SOUND_LAVA_FIRE, SPF_3D);
       autowait(1.065f);
@@ -568,13 +574,11 @@ procedures:
       return EReturn();
     }
     if (m_eecCharacter == ELC_BIG) {
-      StartModelAnim(ELEM_ANIM_THROW, APF_SMOOTHCHANGE);
-      autowait(RemainingAnimTime() + 0.9f);
+      autowait(StartThrow(ELEM_ANIM_THROW) + 0.9f);
       FireLavaBomb();
       PlaySound(m_soSound, SOUND_LAVA_FIRE, SPF_3D);
     } else {
-      StartModelAnim(ELEM_ANIM_THROW, APF_SMOOTHCHANGE);
-      autowait(RemainingAnimTime() + 0.8f);
+      autowait(StartThrow(ELEM_ANIM_THROW) + 0.8f);
       FireLavaStone();
       PlaySound(m_soSound, SOUND_LAVA_FIRE, SPF_3D);
     }

@@ -17,7 +17,8 @@
 #define GIZMO_COS_30 0.8660254f
 // a target nearer than this in the plane is leapt at from where it stands
 #define GIZMO_CLOSE 10.0f
-// a leap that has met nothing it lands on ends after this long
+// a leap that meets nothing it lands on (a fall into the void, a terrain's ground) would go on
+// for ever: it ends after this long
 #define GIZMO_LONGEST_LEAP 10.0f
 // the render types it lands on: those with this bit (brushes, editor models, voids) ...
 #define GIZMO_LANDING_RENDER_BIT 4
@@ -198,14 +199,13 @@ functions:
     SetDesiredTranslation(vTranslation);
   }
 
-  // Brushes, editor models and voids end a leap, and so does the ground of a terrain.
+  // Brushes, editor models and voids end a leap; the ground of a terrain and fields do not.
   BOOL LandsOn(CEntity *penOther)
   {
     if (penOther == NULL) {
       return FALSE;
     }
-    const INDEX iRenderType = penOther->GetRenderType();
-    return (iRenderType & GIZMO_LANDING_RENDER_BIT) != 0 || iRenderType == CEntity::RT_TERRAIN;
+    return (penOther->GetRenderType() & GIZMO_LANDING_RENDER_BIT) != 0;
   }
 
   // On a player: 10 of impact, then the gizmo dies as it bursts. Once it has burst, further

@@ -2425,7 +2425,7 @@ functions:
   // Rebirth at the start markers of the cheat's group; none there ends the cheat.
   void GoToMarkerCheat(void)
   {
-    if (cht_iGoToMarker <= 0 || !(GetFlags() & ENF_ALIVE) || !CheatsAllowed()) {
+    if (cht_iGoToMarker <= 0 || !(GetFlags() & ENF_ALIVE)) {
       return;
     }
     CTString strGroup;

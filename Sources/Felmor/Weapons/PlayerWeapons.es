@@ -254,6 +254,7 @@ properties:
   // What this machine's own settings make of the targeting; the properties, which every machine
   // keeps, follow the settings' defaults.
   FLOAT m_tmLocalSnooping;     // the last tick a player was aimed at for this machine's snooping delay
+  FLOAT m_tmLocalListShift;    // this machine's weapon list starts at m_tmWeaponChangeRequired plus this
   BOOL m_bLastTargetIsName;    // the text under the crosshair is a player's name
 }
 
@@ -388,6 +389,7 @@ functions:
   {
     m_penBullet = NULL;
     m_tmLocalSnooping = -99.0f;
+    m_tmLocalListShift = 0.0f;
     m_bLastTargetIsName = FALSE;
   }
   // A predictor snoops and names as the entity it predicts.
@@ -396,6 +398,7 @@ functions:
     CRationalEntity::Copy(enOther, ulFlags);
     const CPlayerWeapons &wpnOther = (const CPlayerWeapons &)enOther;
     m_tmLocalSnooping = wpnOther.m_tmLocalSnooping;
+    m_tmLocalListShift = wpnOther.m_tmLocalListShift;
     m_bLastTargetIsName = wpnOther.m_bLastTargetIsName;
   }
   void AddDependentsToPrediction(void)
@@ -462,7 +465,13 @@ functions:
       const WeaponInfo &wi = _awiWeapons[iWeapon];
       if (wi.wi_iDefaultAmount > 0) {
         const FLOAT fPart = *AmmoMax(wi.wi_iAmmoKind) * fMaxAmmoRatio;
-        const FLOAT fAmount = fPart > (FLOAT)wi.wi_iDefaultAmount ? fPart : (FLOAT)wi.wi_iDefaultAmount;
+        FLOAT fAmount = fPart > (FLOAT)wi.wi_iDefaultAmount ? fPart : (FLOAT)wi.wi_iDefaultAmount;
+        // a start marker's ratio is the world file's: however large, the count and the mana
+        // it credits stay integers (the count is clamped below anyway)
+        const FLOAT fAmountLimit = 1000000.0f;
+        if (fAmount > fAmountLimit) {
+          fAmount = fAmountLimit;
+        }
         const INDEX iAmount = (INDEX)fAmount;
         *AmmoCount(wi.wi_iAmmoKind) += iAmount;
         AddManaToPlayer((INDEX)((FLOAT)iAmount * wi.wi_iDefaultValue * 0.1f));
@@ -474,11 +483,6 @@ functions:
   // What a start marker gives and takes.
   void InitializeWeapons(INDEX iGiveWeapons, INDEX iTakeWeapons, INDEX iTakeAmmo, FLOAT fMaxAmmoRatio)
   {
-    if (!std::isfinite(fMaxAmmoRatio) || fMaxAmmoRatio < 0.0f) {
-      fMaxAmmoRatio = 0.0f;
-    } else if (fMaxAmmoRatio > 1.0f) {
-      fMaxAmmoRatio = 1.0f;
-    }
     m_fDrawPowerLast = 0.0f;
     m_fDrawPower = 0.0f;
     m_tmDrawStart = 0.0f;
@@ -2033,7 +2037,7 @@ functions:
     }
     mo.SetupModelRendering(rm);
     mo.RenderModel(rm);
-    EndModelRenderingView(FALSE);
+    EndModelRenderingView(TRUE);   // the HUD draws on in 2D
   }
   // The weapon in hand drawn into the player's view for one eye.
   void RenderWeaponModel(CPerspectiveProjection3D &prProjection, CDrawPort *pdp, FLOAT3D vViewerLightDirection,
@@ -2239,10 +2243,29 @@ functions:
     }
   }
 
+  // The last selection request (0: none), from which the weapon list shows.
+  void SetWeaponChangeRequired(FLOAT tmRequest)
+  {
+    m_tmWeaponChangeRequired = tmRequest;
+    m_tmLocalListShift = 0.0f;
+  }
+  // Once the new weapon is up the list has half its time left: the property by the setting's
+  // default, which every machine keeps, this machine's list by its own setting.
+  void HalveWeaponListTime(void)
+  {
+    m_tmWeaponChangeRequired -= HUD_WEAPONSONSCREEN_DEFAULT / 2.0f;
+    m_tmLocalListShift += (HUD_WEAPONSONSCREEN_DEFAULT - hud_tmWeaponsOnScreen) / 2.0f;
+  }
+  // When this machine's weapon list started.
+  FLOAT LocalWeaponChangeRequired(void) const
+  {
+    return m_tmWeaponChangeRequired + m_tmLocalListShift;
+  }
+
   // A selection request: 1 to 8 a group, 0 put away, -1 next, -2 previous, -3 flip, -4 the best.
   void SelectWeaponChange(INDEX iSelect)
   {
-    m_tmWeaponChangeRequired = _pTimer->CurrentTick();
+    SetWeaponChangeRequired(_pTimer->CurrentTick());
     INDEX wtCandidate = WEAPON_NONE;
     if (iSelect == -4) {
       SelectNewWeapon();
@@ -2394,9 +2417,10 @@ functions:
       iKind = _aaiiAmmoItems[iType].aii_iKind;
       iValue = _aaiiAmmoItems[iType].aii_iValue;
     }
-    // no kind of ammunition: the item stays
+    // no kind of ammunition: taken all the same, nothing added
     if (iKind == WAK_NONE) {
-      return FALSE;
+      ClampAllAmmo();
+      return TRUE;
     }
     INDEX &iCount = *AmmoCount(iKind);
     if (iCount >= *AmmoMax(iKind)) {
@@ -2492,7 +2516,7 @@ procedures:
         StartChainsawIdle();
       }
     } else if (m_iWantedWeapon == WEAPON_KNIFE) {
-      m_tmWeaponChangeRequired = 0.0f;
+      SetWeaponChangeRequired(0.0f);
       autocall ChangeKnifeStand() EEnd;
     }
     jump Idle();
@@ -2541,14 +2565,14 @@ procedures:
     }
     // from the double colts to the colt: the right one was never put away
     if (m_iPreviousWeapon == WEAPON_DOUBLECOLT && m_iCurrentWeapon == WEAPON_COLT) {
-      m_tmWeaponChangeRequired -= HUD_WEAPONSONSCREEN_DEFAULT / 2.0f;
+      HalveWeaponListTime();
       return EEnd();
     }
     // from the colt to the double colts: only the left one comes up
     if (m_iCurrentWeapon == WEAPON_DOUBLECOLT && m_iPreviousWeapon == WEAPON_COLT) {
       m_moWeaponSecond.PlayAnim(m_iAnim, 0);
       autowait(AnimWait(m_iAnim));
-      m_tmWeaponChangeRequired -= HUD_WEAPONSONSCREEN_DEFAULT / 2.0f;
+      HalveWeaponListTime();
       return EEnd();
     }
     if (m_iCurrentWeapon == WEAPON_DOUBLECOLT) {
@@ -2556,7 +2580,7 @@ procedures:
     }
     m_moWeapon.PlayAnim(m_iAnim, 0);
     autowait(AnimWait(m_iAnim));
-    m_tmWeaponChangeRequired -= HUD_WEAPONSONSCREEN_DEFAULT / 2.0f;
+    HalveWeaponListTime();
     return EEnd();
   }
 
@@ -2566,7 +2590,7 @@ procedures:
     if (pplr != NULL) {
       PlaySound(pplr->m_soWeapon0, SOUND_SILENCE, SPF_3D | SPF_VOLUMETRIC);
     }
-    m_tmWeaponChangeRequired = 0.0f;
+    SetWeaponChangeRequired(0.0f);
     m_bFireWeapon = TRUE;
     m_bHasAmmo = HasAmmoToFire();
     if (!m_bHasAmmo) {

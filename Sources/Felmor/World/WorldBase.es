@@ -57,19 +57,6 @@ void GetDefaultForce(INDEX iForce, const FLOAT3D &vPoint, CForceStrength &fsGrav
   }
 }
 
-// A level whose sectors fall sideways may lack a marker: in debug builds the first query of each
-// empty gravity slot says so.
-static void ReportEmptyGravitySlot(const CTString &strWorldBase, INDEX iSlot)
-{
-#ifndef NDEBUG
-  static ULONG ulReported = 0;
-  if (!(ulReported & (1UL << iSlot))) {
-    ulReported |= 1UL << iSlot;
-    CPrintF("World base '%s': \"Gravity %d\" is empty, its sectors fall along +x\n", strWorldBase.str_String, iSlot);
-  }
-#endif
-}
-
 // What every game class needs once the game's classes are loaded: the particles, the blob under
 // models with simple shadows and the lightning's colours. Without them the game cannot run.
 void CWorldBase_OnInitClass(void)
@@ -322,8 +309,6 @@ functions:
     CEntity *pen = SlotMarker(SF_GRAVITY, iForce - 10);
     if (pen != NULL) {
       pen->GetForce(0, vPoint, fsGravity, fsField);
-    } else if (InFamily(SF_GRAVITY, iForce - 10)) {
-      ReportEmptyGravitySlot(m_strName, iForce - 10);
     }
   }
 

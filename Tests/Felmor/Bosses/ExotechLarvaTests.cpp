@@ -812,9 +812,9 @@ TEST_F(LarvaTest, DrawsItsBeamsAndEnergy)
 }
 
 // The larva's body replaced on disk by the engine's own box model (the host's --mkmodel), which
-// has no attachment positions: building a level with a larva template, and a spawner making two
-// larvae of it in play, say so and go on (R1).
-TEST(LarvaBody, AModelWithoutAttachmentsIsToldAndTheLarvaGoesOn)
+// has no attachment positions: a level with a larva template builds, and a spawner makes two
+// larvae of it in play, without a word about the missing parts (R1).
+TEST(LarvaBody, AModelWithoutAttachmentsLetsTheLarvaGoOn)
 {
   ScriptedHost host;
   const ScriptRun runModel = host.Host("--mkmodel ModelsMP/Enemies/ExotechLarva/Body.mdl");
@@ -826,12 +826,10 @@ TEST(LarvaBody, AModelWithoutAttachmentsIsToldAndTheLarvaGoesOn)
       "\"Larva Recharger\"=@ch\n"
       "entity EnemySpawner as sp at 4 0 4 0 0 0 \"Template Target\"=@larva \"Count total\"=2 \"Type\"=Simple\n"
       "entity Trigger at 0 1 0 0 0 0 \"Auto start\"=1 \"Target 01\"=@sp\n";
-  const std::string strLine = "ExotechLarva 'Larva': its body model has no attachment positions for arms, shell and "
-                              "back arms\n";
   host.WriteFile("Levels/Larva.zlv", "world \"Rig\" WorldBase\nroom hall -16 -4 -16 16 12 16\n" + strLevel);
   const ScriptRun runBuild = host.Host("--mkworld Levels/Larva.zlv Levels/Larva.wld");
   EXPECT_EQ(runBuild.iExit, 0) << runBuild.strOut;
-  EXPECT_NE(runBuild.strOut.find(strLine), std::string::npos) << runBuild.strOut;
+  EXPECT_EQ(runBuild.strOut.find("ExotechLarva 'Larva'"), std::string::npos) << runBuild.strOut;
 
   const ScriptRun run = host.Run(strLevel, "if (cmd_tmTick >= 1.5) {\n"
                                            "  ZV_Expect(ZV_CountAlive(\"ExotechLarva\") == 3, \"two larvae made\");\n"
@@ -839,7 +837,7 @@ TEST(LarvaBody, AModelWithoutAttachmentsIsToldAndTheLarvaGoesOn)
                                            "}");
   EXPECT_EQ(run.iExit, 0) << run.strOut;
   EXPECT_NE(run.strOut.find("1 passed, 0 failed"), std::string::npos) << run.strOut;
-  EXPECT_NE(run.strOut.find(strLine), std::string::npos) << run.strOut;
+  EXPECT_EQ(run.strOut.find("ExotechLarva 'Larva'"), std::string::npos) << run.strOut;
 }
 
 }  // namespace

@@ -747,6 +747,37 @@ TEST_F(SummonerTest, ReappearanceOnTheMarker)
   EXPECT_EQ(pen->GetPlacement().pl_vPosition, TELEPORT_AT + FLOAT3D(0, 0.05f, 0));
 }
 
+// The appearance's lightning points straight up tilted by the first draw of the shared stream
+// (its pitch); the second is its banking.
+TEST_F(SummonerTest, AppearanceLightningDrawsPitchFirst)
+{
+  Level();
+  CSummoner *pen = Appeared();
+  for (ULONG ulSeed : {0x2468ACE1UL, 0x13579BDFUL, 0x7F4A7C15UL}) {
+    SCOPED_TRACE(ulSeed);
+    // the two draws that follow the bursts' own
+    const CPlacement3D pl = pen->GetPlacement();
+    _pNetwork->nl_psesState->sst_ulRandomSeed = ulSeed;
+    pen->SpawnEffect(pl, BET_EXPLOSION_DEBRIS, 5.0f, 0xFF7FFFFF);
+    pen->SpawnEffect(pl, BET_EXPLOSION_DEBRIS, 5.0f, 0xFF00FFFF);
+    pen->SpawnEffect(pl, BET_EXPLOSION_DEBRIS, 5.0f, 0x7FFFFFFF);
+    pen->SpawnEffect(pl, BET_CANNON, 5.0f, 0x00FFFFFF);
+    const FLOAT r1 = pen->FRnd(), r2 = pen->FRnd();
+    ASSERT_GT(std::fabs(r1 - r2), 0.01f);
+    FLOAT3D vUp;
+    AnglesToDirectionVector(ANGLE3D(0.0f, 90.0f + 30.0f * (r1 - 0.5f), 30.0f * (r2 - 0.5f)), vUp);
+    _pNetwork->nl_psesState->sst_ulRandomSeed = ulSeed;
+    for (CEntity *penOld : Alive("Effector")) {
+      penOld->Destroy();
+    }
+    pen->SpawnTeleportEffect();
+    ASSERT_EQ(Alive("Effector").size(), 1u);
+    const CEffector *peff = (CEffector *)Alive("Effector")[0];
+    const FLOAT3D vExpected = pen->GetPlacement().pl_vPosition + vUp * 512.0f;
+    EXPECT_LT((peff->m_vDestination - vExpected).Length(), 0.01f);
+  }
+}
+
 // Its death: the area's monsters die, a monster in flight bursts and leaves the counts, it
 // teleports to its death marker, its three targets are triggered in turn by the player credited,
 // its body bursts into 30 pieces and 19 small explosions, and 12 s later the enemy base's death

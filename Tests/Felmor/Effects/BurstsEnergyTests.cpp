@@ -3,6 +3,7 @@
 
 #include "ParticleTestSupport.h"
 
+#include <cmath>
 #include <functional>
 
 using namespace felmortest;
@@ -152,11 +153,27 @@ TEST_F(BurstsEnergyTest, SummonerExplosions)
       ASSERT_GE(r.r_vPos(2), 2.0f - 2.0f - 1e-4f);
       ASSERT_EQ(r.r_col & 0xFF, 0xFFu);
     }
-    ParticleRecorder recBefore;
-    ViewAt(recBefore, 8.5f);
-    Particles_SummonerExplode(pen, vCenter, 60.0f, 1.0f, 10.0f, 5.0f);
-    Particles_SummonerProjectileExplode(pen, 1.0f, 10.0f, 2.0f, 3.0f);
-    EXPECT_TRUE(recBefore.Batches().empty());
+    // before the start the stars are drawn all the same, but for one second before it (the
+    // radius 10 - 10 / (1 + T) has no value); the projectile's puffs are not
+    const struct {
+      FLOAT tmNow;
+      INDEX ctStars;
+    } aBefore[] = {{8.5f, 1024}, {9.0f, 0}, {9.5f, 1024}};
+    for (const auto &b : aBefore) {
+      ParticleRecorder recBefore;
+      ViewAt(recBefore, b.tmNow);
+      Particles_SummonerExplode(pen, vCenter, 60.0f, 1.0f, 10.0f, 5.0f);
+      Particles_SummonerProjectileExplode(pen, 1.0f, 10.0f, 2.0f, 3.0f);
+      const std::string strCase = "summoner explosion at " + std::to_string(b.tmNow);
+      if (b.ctStars == 0) {
+        EXPECT_TRUE(recBefore.Batches().empty()) << strCase;
+        continue;
+      }
+      ExpectShapes(recBefore, {{&_toStar07, PBT_ADDALPHA, b.ctStars, 0}}, strCase);
+      for (const Recorded &r : Particles(recBefore)) {
+        ASSERT_TRUE(std::isfinite(r.r_vPos(1)) && std::isfinite(r.r_vPos(2)) && std::isfinite(r.r_vPos(3))) << strCase;
+      }
+    }
   }
   const struct {
     FLOAT T;

@@ -106,6 +106,7 @@ TEST_F(DebrisTest, SetUpByBodyType)
     EXPECT_EQ(men.en_fDensity, c.fDensity) << c.iBodyType;
     EXPECT_EQ(men.en_fBounceDampNormal, c.fBounceNormal) << c.iBodyType;
     EXPECT_EQ(men.en_fBounceDampParallel, c.fBounceParallel) << c.iBodyType;
+    EXPECT_EQ(Property<FLOAT>(pen, 0x120), 0.0f) << c.iBodyType << ": spin damped to nothing at rest";
     EXPECT_EQ(pen->GetModelColor(), 0x123456FFu);
   }
   CEntityPointer penBig = Piece(3, 100.0f);

@@ -65,6 +65,7 @@ TEST_F(PipebombTest, DropSetsItUpWithItsLight)
   EXPECT_EQ(pen->en_fBounceDampNormal, 0.7f);
   EXPECT_EQ(pen->en_fCollisionSpeedLimit, 45.0f);
   EXPECT_EQ(pen->en_fCollisionDamageFactor, 10.0f);
+  EXPECT_EQ(Property<FLOAT>(pen, 0x120), 0.0f);
   EXPECT_EQ(pen->en_vCurrentTranslation, FLOAT3D(0, 0, -5));
   const ANGLE3D aRotation = pen->GetDesiredRotation();
   EXPECT_EQ(aRotation(1), 0.0f);
@@ -91,6 +92,21 @@ TEST_F(PipebombTest, DropSetsItUpWithItsLight)
   Ticks(1200);
   EXPECT_FALSE(Gone(pen));
   EXPECT_TRUE(EffectsInOrder().empty());
+}
+
+// Come to rest on the floor, it stops turning in the tick it stands.
+TEST_F(PipebombTest, StopsTurningAtRest)
+{
+  MakeRoom();
+  CPipebomb *pen = Bomb(FLOAT3D(0, 1, 0), 0.0f);
+  INDEX ct = 0;
+  while (pen->en_penReference == NULL && ct++ < 100) {
+    ASSERT_NE(pen->GetDesiredRotation(), ANGLE3D(0, 0, 0)) << "still falling, tick " << ct;
+    Tick();
+  }
+  ASSERT_NE(pen->en_penReference, nullptr);
+  Tick();
+  EXPECT_EQ(pen->GetDesiredRotation(), ANGLE3D(0, 0, 0));
 }
 
 // Who may pick it up: not while it moves, not its dropper for half a second unless it hit a brush;

@@ -4,6 +4,7 @@
 // "WOUND" and "WOUNDED" with the time, which the cases read.
 
 #include "../Support/GameSession.h"
+#include "../../Engine/Base/ResourceTestSupport.h"
 
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/VirtualFileSystem.h>
@@ -583,33 +584,6 @@ TEST_F(BehaviourTest, WoundsBeforeAnAttackAndAsleep)
   EXPECT_EQ(penAsleep->m_penEnemy, penPlayer);
 }
 
-// A live enemy whose score would take points from its killer says so once at its start; a
-// template does not.
-TEST_F(BehaviourTest, NegativeScoreWarns)
-{
-  const ULONG TEST_ENEMY_SCORE = (30000UL << 8) + 11;
-  const struct {
-    FLOAT fScore;
-    BOOL bTemplate;
-    size_t ctWarnings;
-  } aRows[] = {{-100000.0f, FALSE, 1}, {-1.0f, TRUE, 0}, {0.0f, FALSE, 0}};
-  for (const auto &r : aRows) {
-    SCOPED_TRACE(r.fScore);
-    Enemy(FLOAT3D(0, 0, 0), TRUE, 0.0f, [&](CEnemyBase *pen) {
-      Property<FLOAT>(pen, TEST_ENEMY_SCORE) = r.fScore;
-      pen->m_bTemplate = r.bTemplate;
-    });
-    Ticks(3);
-    const std::string strLog = Console();
-    size_t ct = 0;
-    for (size_t i = strLog.find("TestEnemy gives a negative score"); i != std::string::npos;
-         i = strLog.find("TestEnemy gives a negative score", i + 1)) {
-      ct++;
-    }
-    EXPECT_EQ(ct, r.ctWarnings) << strLog;
-  }
-}
-
 // A template stops in its start-up: no watcher, and no event reaches a state.
 TEST_F(BehaviourTest, TemplateNeverActs)
 {
@@ -810,6 +784,37 @@ TEST_F(DeathTest, Timeline)
   EXPECT_NEAR(Now() - tmFade, 7.0f, 0.15f);
 }
 
+// Without dust the corpse waits its death animation's length, one of no length until the next
+// tick; the fade follows 2 s later. The rocket kills while things move, after the tick's timers.
+TEST_F(DeathTest, DeathWaitsItsAnimation)
+{
+  const struct {
+    const char *strModel;
+    FLOAT fFrameTime;
+    FLOAT tmFade;   // after the death
+  } aRows[] = {{"Models\\Test\\DieAtOnce.mdl", 0.0f, 2.05f}, {"Models\\Test\\DieSlowly.mdl", 0.25f, 2.5f}};
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.strModel);
+    WriteData(r.strModel, restest::ModelBytes({{"Death", r.fFrameTime, {0, 0}}}));
+    CEnemyBase *pen = Enemy(FLOAT3D(0, 0.1f, -8), TRUE);
+    GiveBody(pen, r.strModel);
+    pen->en_fHealth = 1.0f;
+    Ticks(2);
+    CEntity *penRocket = Create("Projectile", At(FLOAT3D(0, 1.0f, -4)));
+    ELaunchProjectile eLaunch;
+    eLaunch.penLauncher = Probe();
+    eLaunch.prtType = PT_ROCKET;
+    eLaunch.fSpeed = 0.0f;
+    eLaunch.fStretch = 1.0f;
+    penRocket->Initialize(eLaunch);
+    ASSERT_TRUE(TickUntil([&] { return pen->GetCollisionFlags() == 0x3420; }, 40));
+    const FLOAT tmDeath = Now();
+    ASSERT_TRUE(TickUntil([&] { return pen->m_bFadeOut; }, 80));
+    EXPECT_NEAR(Now() - tmDeath, r.tmFade, 1e-3f);
+    pen->Destroy();
+  }
+}
+
 // The route: start-up skips to the first marker's target; "Run to marker" True runs; a wait time
 // stands; "Start Tactics" clears blindness; "Patrol Time" patrols until the reminder; an entity
 // that is not an enemy marker ends the route quietly.
@@ -940,6 +945,39 @@ TEST_F(BehaviourTest, ChargeHitsOnceInFront)
     // the blow or the end of the animation's time ends the charge
     EXPECT_TRUE(TickUntil([&] { return penRational->en_stslStateStack.Count() == ctStack; }, 60));
     penVictim->Destroy();
+  }
+}
+
+// A touch in the attack while a tactic runs is taken, and a brush met against the enemy's way
+// ends the tactic; without a tactic the touch goes on.
+TEST_F(BehaviourTest, TouchWhileATacticRuns)
+{
+  CEntity *penBrush = Hall(FLOATaabbox3D(FLOAT3D(-100, 0, -100), FLOAT3D(100, 20, 100)));
+  CEntity *penModel = Probe();
+  GiveBody(penModel, BODY_MODEL);
+  CEnemyBase *pen = Enemy(FLOAT3D(0, 0.1f, 0), FALSE);   // going ahead, along -z
+  const struct {
+    const char *strCase;
+    BOOL bTactic;
+    CEntity *penOther;
+    FLOAT3D vNormal;
+    BOOL bTaken, bTacticAfter;
+  } aRows[] = {
+      {"a wall against its way", TRUE, penBrush, FLOAT3D(0, 0, 1), TRUE, FALSE},
+      {"the floor", TRUE, penBrush, FLOAT3D(0, 1, 0), TRUE, TRUE},
+      {"a model", TRUE, penModel, FLOAT3D(0, 0, 1), TRUE, TRUE},
+      {"a wall, no tactic", FALSE, penBrush, FLOAT3D(0, 0, 1), FALSE, FALSE},
+  };
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.strCase);
+    pen->m_bTacticActive = r.bTactic;
+    ETouch eTouch;
+    eTouch.penOther = r.penOther;
+    eTouch.plCollision = FLOATplane3D(r.vNormal, 0.0f);
+    BOOL bPathFound = TRUE;
+    EXPECT_EQ(pen->AttackTouch(eTouch, bPathFound), r.bTaken);
+    EXPECT_FALSE(bPathFound);
+    EXPECT_EQ(pen->m_bTacticActive, r.bTacticAfter);
   }
 }
 

@@ -111,7 +111,7 @@ TEST_F(CounterTest, WithoutAMusicHolder)
 }
 
 // EStop ends a count at once; a second counter that starts takes the bar over, and a late
-// trigger or EStop of the first one leaves it with the second.
+// trigger or EStop of the first one, which stops it again, lets the holder go of the second.
 TEST_F(CounterTest, StopsAndASecondCounter)
 {
   MusicHolder();
@@ -129,14 +129,16 @@ TEST_F(CounterTest, StopsAndASecondCounter)
   CEntity *penSecond = Counter();
   Deliver(penSecond, EStart());
   EXPECT_EQ(Bar(), penSecond);
-  for (const CEntityEvent *pee : std::vector<const CEntityEvent *>{new ETrigger, new EStop, new ETrigger}) {
-    Deliver(penFirst, *pee);
-    EXPECT_EQ(Bar(), penSecond) << pee->ee_slEvent;
-    delete pee;
-  }
+  Deliver(penFirst, EStop());
+  EXPECT_EQ(Bar(), nullptr);
+  Deliver(penSecond, EStart());
+  Deliver(penFirst, ETrigger());
   EXPECT_EQ(Property<INDEX>(penFirst, EC_COUNT), 0);
+  EXPECT_EQ(Bar(), nullptr);
+  Deliver(penSecond, EStart());
   Deliver(penSecond, ETrigger());
   EXPECT_EQ(Property<INDEX>(penSecond, EC_COUNT), 9);
+  EXPECT_EQ(Bar(), penSecond);
   Deliver(penSecond, EStop());
   EXPECT_EQ(Bar(), nullptr);
 }

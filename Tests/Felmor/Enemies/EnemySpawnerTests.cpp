@@ -463,7 +463,7 @@ TEST_F(SpawnerTypeTest, RespawnerByGroup)
   EXPECT_EQ(Made(3.0f), 0);
 }
 
-// A teleporter moves its enemy into the ring and ends; a template enemy it refuses, and says so.
+// A teleporter moves its enemy into the ring and ends; a template enemy it refuses, silently.
 TEST_F(SpawnerTypeTest, Teleporter)
 {
   for (BOOL bTemplate : {FALSE, TRUE}) {
@@ -484,8 +484,7 @@ TEST_F(SpawnerTypeTest, Teleporter)
     EXPECT_LT((penEnemy->GetPlacement().pl_vPosition - vWanted).Length(), 0.001f);
     EXPECT_EQ(Alive("TestEnemy").size(), 1u);
     const std::string strLog = Console();
-    EXPECT_EQ(strLog.find("Enemy spawner 'Gate' makes no enemy: the enemy to move is a template") != std::string::npos,
-              bool(bTemplate)) << strLog;
+    EXPECT_EQ(strLog.find("Gate"), std::string::npos) << strLog;
     ClearWorld();
   }
 }
@@ -636,17 +635,17 @@ TEST_F(SpawnerTest, MultiPlayerSessions)
 }
 
 // A template of the wrong class is reported and dropped, the Zelkor template the same way; the
-// spawner then spends its total, saying once that it makes nothing.
+// spawner then spends its total, silently making nothing.
 TEST_F(SpawnerTest, WrongTemplates)
 {
   const struct {
     const char *strCase;
     int iTemplate;   // 0 a probe, 1 none, 2 an enemy that is no template
-    std::string strWarning, strWhy;
+    std::string strWarning;
   } aCases[] = {
-    {"wrong class", 0, "Target 'Crate' is of wrong class!", "it has no template"},
-    {"no template", 1, "", "it has no template"},
-    {"not a template", 2, "", "its template is not marked as a template"},
+    {"wrong class", 0, "Target 'Crate' is of wrong class!"},
+    {"no template", 1, ""},
+    {"not a template", 2, ""},
   };
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.strCase);
@@ -677,10 +676,7 @@ TEST_F(SpawnerTest, WrongTemplates)
     EXPECT_TRUE(Gone(pen));
     EXPECT_TRUE(Copies().empty());
     strLog = Console();
-    const std::string strLine = "Enemy spawner 'Hole' makes no enemy: " + c.strWhy + "\n";
-    const size_t iAt = strLog.find(strLine);
-    ASSERT_NE(iAt, std::string::npos) << strLog;
-    EXPECT_EQ(strLog.find("makes no enemy", iAt + strLine.size()), std::string::npos) << strLog;
+    EXPECT_EQ(strLog.find("Hole"), std::string::npos) << "the refusal is silent: " << strLog;
     ClearWorld();
   }
   SetSessionWord(7, 1);

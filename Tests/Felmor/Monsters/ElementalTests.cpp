@@ -293,6 +293,39 @@ TEST_F(ElementalTest, FirstAttackWakes)
   }
 }
 
+// A throw starts when what the model plays now ends: the Small one's stone leaves 0.8 s after
+// that, the Big one's bomb 0.9 s, not a whole throw later.
+TEST_F(ElementalTest, ThrowFollowsThePlayingAnimation)
+{
+  const struct {
+    INDEX iSize;
+    FLOAT tmRelease;
+  } aRows[] = {{SMALL, 0.8f}, {BIG, 0.9f}};
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.iSize);
+    // a template stops in its start-up: the test alone starts the throw
+    CElemental *pen = Elemental(r.iSize, [](CEntity *pen) { ((CEnemyBase *)pen)->m_bTemplate = TRUE; });
+    CTestBody *penBody = Prey(pen, FLOAT3D(0, 0.1f, -40));
+    Ticks(2);
+    // the fight's standing, played once and partly over
+    pen->StartModelAnim(1, 0);
+    Ticks(3);
+    const FLOAT tmRest = pen->GetCurrentAnimLength() - pen->GetPassedTime();
+    ASSERT_LT(tmRest, pen->GetAnimLength(3) - 0.05f);
+    const FLOAT tmStart = _pTimer->CurrentTick();
+    ((CRationalEntity *)pen)->Call(0, STATE_CElemental_LavamanFire, FALSE, EVoid());
+    ASSERT_TRUE(TickUntil([&] { return !OfClass("Projectile").empty(); }, 400));
+    const FLOAT tmThrown = _pTimer->CurrentTick() - tmStart;
+    EXPECT_GE(tmThrown, tmRest + r.tmRelease - 1e-3f);
+    EXPECT_LT(tmThrown, tmRest + r.tmRelease + CTimer::TickQuantum + 1e-3f);
+    for (CEntity *penProjectile : OfClass("Projectile")) {
+      penProjectile->Destroy();
+    }
+    pen->Destroy();
+    penBody->Destroy();
+  }
+}
+
 // A throw at a target that is gone by the end of the wind-up throws nothing; the attack still
 // ends with its next shoot time set. A target that stays gets its stone.
 TEST_F(ElementalTest, ThrowAtTargetGone)

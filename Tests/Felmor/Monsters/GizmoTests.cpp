@@ -142,14 +142,15 @@ TEST_F(GizmoTest, StainOnlyOnTheFloor)
   }
 }
 
-// A brush or the ground of a terrain ends a leap; a field does not. A leap that meets nothing
-// ends after 10 s.
+// A brush, an editor model or a void ends a leap; the ground of a terrain and a field do not. A
+// leap that meets nothing ends after 10 s.
 TEST_F(GizmoTest, WhatEndsALeap)
 {
   const struct {
     CEntity::RenderType rt;
     bool bLands;
-  } aRows[] = {{CEntity::RT_BRUSH, true}, {CEntity::RT_TERRAIN, true}, {CEntity::RT_FIELDBRUSH, false}};
+  } aRows[] = {{CEntity::RT_BRUSH, true},    {CEntity::RT_EDITORMODEL, true}, {CEntity::RT_VOID, true},
+               {CEntity::RT_TERRAIN, false}, {CEntity::RT_FIELDBRUSH, false}};
   for (const auto &r : aRows) {
     SCOPED_TRACE((INDEX)r.rt);
     CGizmo *pen = Gizmo();

@@ -784,25 +784,28 @@ TEST_F(PlayerActionTest, CheatsActOnlyWhereAllowed)
   EXPECT_FALSE(m_pplr->GetFlags() & 0x1000);
 }
 
-// The go-to-marker cheat: a rebirth at the marker of the group; none there ends it.
+// The go-to-marker cheat, whatever the cheat words: a rebirth at the marker of the group; none
+// there ends it.
 TEST_F(PlayerActionTest, GoToMarkerCheat)
 {
   const struct {
-    INDEX iCoop;
+    INDEX iCoop, iCheats;
     const char *strGroup;
     bool bRebirth;
     INDEX iAfter;
   } aCases[] = {
-      {1, "3", true, -1},   // the rebirth at the marker ends it
-      {1, "4", false, -1},
-      {0, "3", true, -1},
+      {1, 1, "3", true, -1},   // the rebirth at the marker ends it
+      {1, 1, "4", false, -1},
+      {0, 1, "3", true, -1},
+      {1, 0, "3", true, -1},   // cheats not allowed
+      {0, 0, "3", true, -1},
   };
   for (const auto &c : aCases) {
-    SCOPED_TRACE(c.strGroup);
+    SCOPED_TRACE(std::string(c.strGroup) + (c.iCheats ? ", cheats" : ", no cheats"));
     SetUp();
     SetSessionWord(4, 0);
     SetSessionWord(3, c.iCoop);
-    SetSessionWord(0, 1);
+    SetSessionWord(0, c.iCheats);
     CEntity *penMarker = Create("PlayerMarker");
     Property<CTString>(penMarker, 0x19405) = c.strGroup;
     penMarker->Initialize(EVoid());

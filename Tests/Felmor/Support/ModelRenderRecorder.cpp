@@ -61,6 +61,9 @@ void EndModelRenderingView(BOOL bRestoreOrtho)
   EXPECT_EQ(pmr->mr_ctOpen, 1) << "a model pass ended that was not begun";
   pmr->mr_ctOpen = 0;
   pmr->mr_ctPasses++;
+  if (bRestoreOrtho) {
+    pmr->mr_ctOrthoRestored++;
+  }
 }
 
 void CModelObject::SetupModelRendering(CRenderModel &rm)

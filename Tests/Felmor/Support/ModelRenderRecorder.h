@@ -39,11 +39,13 @@ public:
   ~ModelRenderRecorder(void);
   const std::vector<RenderedModel> &Models(void) const { return mr_amodels; }
   INDEX Passes(void) const { return mr_ctPasses; }   // passes begun and ended
+  INDEX PassesBackIn2D(void) const { return mr_ctOrthoRestored; }   // ended with the draw port set back to 2D
 
   // for the recording functions
   static ModelRenderRecorder *Current(void);
   std::vector<RenderedModel> mr_amodels;
   INDEX mr_ctPasses = 0;
+  INDEX mr_ctOrthoRestored = 0;
   INDEX mr_ctOpen = 0;
   RenderedModel mr_rmPass;       // the projection of the open pass
 };

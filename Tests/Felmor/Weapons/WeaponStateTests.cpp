@@ -193,8 +193,14 @@ TEST_F(WeaponStateTest, ChangePutsAwayThenBringsUp)
   // the weapon list leaves the screen half its time earlier: the default time, as every machine
   // keeps the property alike
   EXPECT_FLOAT_EQ(pwpn->m_tmWeaponChangeRequired, tmSelected - 1.5f);
-  hud_tmWeaponsOnScreen = 3.0f;
+  // this machine's list by half its own time
+  EXPECT_FLOAT_EQ(pwpn->LocalWeaponChangeRequired(), tmSelected - 0.5f);
   EXPECT_EQ(pwpn->m_moWeapon.GetAnim(), 3);   // the double shotgun's default
+  // a new request starts both again
+  Send(pwpn, eSelect);
+  Tick();
+  EXPECT_EQ(pwpn->LocalWeaponChangeRequired(), pwpn->m_tmWeaponChangeRequired);
+  hud_tmWeaponsOnScreen = 3.0f;
 }
 
 TEST_F(WeaponStateTest, TheSameWeaponAgainPlaysNothing)

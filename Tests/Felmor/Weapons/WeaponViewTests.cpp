@@ -249,6 +249,7 @@ TEST_F(WeaponRenderTest, DrawsInFrontWithTheWeaponsFieldOfView)
   EXPECT_EQ(rm.fDepthNear, 0.0f);
   EXPECT_EQ(rm.fDepthFar, 0.1f);
   EXPECT_EQ(m_rec.Passes(), 1);
+  EXPECT_EQ(m_rec.PassesBackIn2D(), 1) << "the view's 2D drawing goes on after the weapon";
   // the caller's field of view comes back; the rest stays as the weapon set it
   EXPECT_EQ(m_pr.ppr_fFOVWidth, 90.0f);
   EXPECT_EQ(m_pr.pr_fDepthBufferFar, 0.1f);

@@ -175,13 +175,28 @@ TEST_F(WeaponsTest, DefaultAmmunitionOfANewWeapon)
   pwpn->InitializeWeapons(0x2000, 0, 0, 0.0f);
   EXPECT_EQ(pwpn->m_iIronBalls, 1);
   EXPECT_EQ(pplr->m_iMana, 70);
-  // a ratio that is no number counts as 0; one above 1 as 1
-  Fresh();
-  pwpn->InitializeWeapons(0x40, 0, 0, std::numeric_limits<FLOAT>::quiet_NaN());
-  EXPECT_EQ(pwpn->m_iBullets, 100);
-  Fresh();
-  pwpn->InitializeWeapons(0x40, 0, 0, 7.0f);
-  EXPECT_EQ(pwpn->m_iBullets, 500);
+  // a ratio that is no number or negative gives the least amount; one above 1 credits the
+  // mana of all it gives though the count stops at the maximum; however large, it credits a
+  // positive count of mana
+  const struct {
+    FLOAT fRatio;
+    INDEX iBullets, iMana;   // -1: any positive mana
+  } aRatios[] = {{std::numeric_limits<FLOAT>::quiet_NaN(), 100, 100},
+                 {-std::numeric_limits<FLOAT>::infinity(), 100, 100},
+                 {-3.0f, 100, 100},
+                 {7.0f, 500, 3500},
+                 {1e30f, 500, -1},
+                 {std::numeric_limits<FLOAT>::infinity(), 500, -1}};
+  for (const auto &r : aRatios) {
+    Fresh();
+    pwpn->InitializeWeapons(0x40, 0, 0, r.fRatio);
+    EXPECT_EQ(pwpn->m_iBullets, r.iBullets) << r.fRatio;
+    if (r.iMana >= 0) {
+      EXPECT_EQ(pplr->m_iMana, r.iMana) << r.fRatio;
+    } else {
+      EXPECT_GT(pplr->m_iMana, 3500) << r.fRatio;
+    }
+  }
 }
 
 /*-------------------------------------------------------------------------- selection */
@@ -474,11 +489,18 @@ TEST_F(WeaponsTest, AmmunitionItems)
     EXPECT_STREQ(pplr->m_strPickedName.str_String, c.strName);
     EXPECT_EQ(pplr->m_iMana, c.iMana) << c.strName;
   }
-  // the obsolete type 6 and types outside the list are refused
+  // the obsolete type 6 and types outside the list are taken and add nothing, no name, no mana;
+  // the counts are clamped
   for (INDEX iType : {6, 0, 12, -3}) {
     Fresh();
-    EXPECT_FALSE(pwpn->ReceiveAmmo(AmmoItem(iType, 10))) << iType;
-    EXPECT_EQ(std::vector<INDEX>(Counts(), Counts() + 8), std::vector<INDEX>(8, 0)) << iType;
+    pplr->m_strPickedName = "";
+    pwpn->m_iBullets = 600;
+    EXPECT_TRUE(pwpn->ReceiveAmmo(AmmoItem(iType, 10))) << iType;
+    std::vector<INDEX> aiExpected(8, 0);
+    aiExpected[0] = pwpn->m_iMaxBullets;
+    EXPECT_EQ(std::vector<INDEX>(Counts(), Counts() + 8), aiExpected) << iType;
+    EXPECT_STREQ(pplr->m_strPickedName.str_String, "") << iType;
+    EXPECT_EQ(pplr->m_iMana, 0) << iType;
   }
   // infinite ammunition: taken, nothing added
   Fresh();

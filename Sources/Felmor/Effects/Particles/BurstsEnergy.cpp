@@ -151,13 +151,13 @@ void Particles_DisappearDust(CEntity *, FLOAT, FLOAT)
 }
 
 // Every table entry a star, thrown into the upper half around the centre, slowing and sinking,
-// each fading out between its own two times. Before the start there is nothing to throw (and
-// one second before it the radius has no value).
+// each fading out between its own two times. It draws at any time but one second before the
+// start, where the radius has no value.
 void Particles_SummonerExplode(CEntity *pen, FLOAT3D vCenter, FLOAT fRadiusScale, FLOAT fParticleSize, FLOAT tmStart,
                                FLOAT fLife)
 {
   const FLOAT T = _pTimer->GetLerpedCurrentTick() - tmStart;
-  if (!(T >= 0.0f)) {
+  if (T == -1.0f) {
     return;
   }
   const FLOAT fRadius = (10.0f - 10.0f / (1.0f + T)) * fRadiusScale;

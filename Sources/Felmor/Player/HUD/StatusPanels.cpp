@@ -248,7 +248,7 @@ void DrawLowerPanels(const CPlayer *penPlayerCurrent)
 static void DrawWeaponList(void)
 {
   hud_tmWeaponsOnScreen = hud_tmWeaponsOnScreen < 0.0f ? 0.0f : hud_tmWeaponsOnScreen > 10.0f ? 10.0f : hud_tmWeaponsOnScreen;
-  if (!(hud_tmWeaponsOnScreen > _tmNow - _penWeapons->m_tmWeaponChangeRequired)) {
+  if (!(hud_tmWeaponsOnScreen > _tmNow - _penWeapons->LocalWeaponChangeRequired())) {
     return;
   }
   INDEX ctShown = 0;

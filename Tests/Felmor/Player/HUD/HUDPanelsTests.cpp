@@ -192,6 +192,13 @@ TEST_F(HUDPanelsTest, TheWeaponListCentresTheOwnedWeapons)
   hud_tmWeaponsOnScreen = 30.0f;
   Draw();
   EXPECT_FLOAT_EQ(hud_tmWeaponsOnScreen, 10.0f);
+  // once the weapon is up the list has half of this machine's 10 s left
+  for (FLOAT tmAgo : {4.9f, 5.1f}) {
+    pwpn->SetWeaponChangeRequired(_pTimer->CurrentTick() - tmAgo);
+    pwpn->HalveWeaponListTime();
+    Draw();
+    EXPECT_EQ(Batches(_toWKnife).size(), tmAgo < 5.0f ? 1u : 0u) << tmAgo;
+  }
 }
 
 // A power-up's bar is its time left of its duration; below 16.5 % the beep is asked for each time
