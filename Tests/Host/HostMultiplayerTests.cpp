@@ -1368,6 +1368,41 @@ TEST_F(HostPlayers, AFloodOfBareHandShakesKeepsNoPlayerOut)
   EXPECT_NE(prcServer.Output().find("Ann joined\n"), std::string::npos) << prcServer.Output();
 }
 
+// Fifteen hand-shakes from one address, each followed by one small datagram under its id and
+// then silence, made again and again: slots whose clients never asked for the session give way,
+// oldest first, and a real client from another address joins during it and plays.
+TEST_F(HostPlayers, HandShakesFollowedBySilenceKeepNoPlayerOut)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  std::vector<std::unique_ptr<ScriptedSlot>> apssFlood;
+  int ctAdmitted = 0;
+  auto Round = [&](void) {
+    for (int i = 0; i < 15; i++) {
+      apssFlood.emplace_back(new ScriptedSlot(m_iPort, "127.0.0.3"));
+      if (apssFlood.back()->Admit(1.0)) {
+        apssFlood.back()->SendUnreliable({4});
+        ctAdmitted++;
+      }
+    }
+  };
+  Round();
+  ASSERT_EQ(ctAdmitted, 15);
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 2);
+  // a round a second (one address is admitted 16 times a second at most)
+  for (const double dStart = hosttest::Now(); prcAnn.Running() && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+    const double dRound = hosttest::Now();
+    Round();
+    usleep(useconds_t(std::max(0.0, 1.05 - (hosttest::Now() - dRound)) * 1e6));
+  }
+  m_procs.Note(std::to_string(ctAdmitted) + " hand-shakes admitted");
+  EXPECT_EQ(prcAnn.Exit(), 0) << prcAnn.Output();
+  EXPECT_NE(prcAnn.Output().find("  joined\n"), std::string::npos) << prcAnn.Output();
+  EXPECT_GT(ctAdmitted, 30);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  EXPECT_NE(prcServer.Output().find("Ann joined\n"), std::string::npos) << prcServer.Output();
+}
+
 // A server whose every slot holds a connection cannot take a client, and says so: the player
 // reads why, as for a server full of players, and not that nothing answered.
 TEST_F(HostPlayers, AServerWithEverySlotTakenSaysItIsFull)
