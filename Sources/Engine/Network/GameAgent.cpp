@@ -252,6 +252,17 @@ static void SendText(const CTString &str, const sockaddr_in *psin)
   SendBytes(str.str_String, INDEX(strlen(str.str_String)), psin);
 }
 
+// A heartbeat of the legacy protocol to the master, and its line: neither while the socket is
+// closed (its set-up failed) or no master is known.
+static void SendLegacyHeartbeat(const CTString &strPacket, const char *strTail)
+{
+  if (_socket < 0 || _sin == NULL) {
+    return;
+  }
+  CPrintF("[%s] Send heartbeat - zelkorvremse%s\n", GameAgent_Stamp(), strTail);
+  SendText(strPacket, _sin);
+}
+
 // ---------------------------------------------------------------- the game's values
 
 static INDEX PlayersCount(void)
@@ -325,13 +336,13 @@ void _sendHeartbeat(INDEX iChallenge)
   CTString strPacket;
   if (ga_bMSLegacy) {
     strPacket.PrintF("\\heartbeat\\%hu\\gamename\\zelkorvremse", QueryPort());
-    CPrintF("[%s] Send heartbeat - zelkorvremse\n", GameAgent_Stamp());
+    SendLegacyHeartbeat(strPacket, "");
   } else {
     strPacket.PrintF("0;challenge;%d;players;%d;maxplayers;%d;level;%s;gametype;%s;version;%s;product;%s",
                      iChallenge, PlayersCount(), MaxPlayers(), (const char *)MapName(),
                      (const char *)GameModeName(), GAME_VERSION, (const char *)ShellText("vrem_strGameName"));
+    SendText(strPacket, _sin);
   }
-  SendText(strPacket, _sin);
   _tmLastHeartbeat = _pTimer->GetRealTimeTick();
 }
 
@@ -339,8 +350,7 @@ static void SendStateChanged(void)
 {
   if (ga_bMSLegacy) {
     CTString strPacket(0, "\\heartbeat\\%hu\\gamename\\zelkorvremse\\statechanged", QueryPort());
-    CPrintF("[%s] Send heartbeat - zelkorvremse\\statechanged\n", GameAgent_Stamp());
-    SendText(strPacket, _sin);
+    SendLegacyHeartbeat(strPacket, "\\statechanged");
   } else {
     SendText("u", _sin);
   }
@@ -354,10 +364,10 @@ void GameAgent_ServerInit(void)
     _bInitialized = TRUE;
   }
   if (ga_bMSLegacy) {
+    // told once the socket is set up, as the heartbeat goes, and not when it cannot go
     CTString strPacket(0, "\\heartbeat\\%hu\\gamename\\zelkorvremse", QueryPort());
-    CPrintF("[%s] Send heartbeat - zelkorvremse\n", GameAgent_Stamp());
     _initializeWinsock();
-    SendText(strPacket, _sin);
+    SendLegacyHeartbeat(strPacket, "");
   } else {
     _initializeWinsock();
     SendText("q", _sin);
