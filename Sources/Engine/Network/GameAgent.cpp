@@ -442,15 +442,27 @@ static Record &SenderRecord(Record (&arec)[ANSWERED_SLOTS], ULONG ulAddress)
   return arec[iSlot];
 }
 
+// Senders' addresses cost nothing to forge: beside each sender's limit, the answers of a second
+// and the lines about queries have a budget shared by every sender, so that queries from many
+// addresses make neither the agent a flood of replies nor the log a flood of lines.
+static const INDEX ANSWERS_PER_SECOND = 32;
+static const INDEX QUERY_LINES_PER_SECOND = 10;
+static SecondBudget _sbAllAnswers;
+static AllSendersLines _aslAllQueryLines;
+
 static BOOL MayAnswer(ULONG ulAddress)
 {
-  return !TooSoon(SenderRecord(_aAnswered, ulAddress), ANSWER_INTERVAL, GameAgent_Milliseconds());
+  const SQUAD llNow = GameAgent_Milliseconds();
+  return !TooSoon(SenderRecord(_aAnswered, ulAddress), ANSWER_INTERVAL, llNow)
+      && WithinBudget(_sbAllAnswers, ANSWERS_PER_SECOND, llNow);
 }
 
 void GameAgent_ForgetAnswered(void)
 {
   memset(_aAnswered, 0, sizeof(_aAnswered));
   memset(_aQueryLines, 0, sizeof(_aQueryLines));
+  _sbAllAnswers.llSecond = -1;
+  ForgetAllSendersLines(_aslAllQueryLines);
 }
 
 // The player entries of a reply: a datagram of its own whenever the next entry would take the
@@ -556,9 +568,20 @@ static void AnswerRules(void)
 // Whether the lines about this sender's query may be printed now.
 static BOOL MayPrintQuery(ULONG ulAddress)
 {
+  const SQUAD llNow = GameAgent_Milliseconds();
   INDEX ctHeldBack = 0;
-  if (!MayPrintLine(SenderRecord(_aQueryLines, ulAddress), QUERY_LINE_INTERVAL, GameAgent_Milliseconds(), ctHeldBack)) {
+  if (!MayPrintLine(SenderRecord(_aQueryLines, ulAddress), QUERY_LINE_INTERVAL, llNow, ctHeldBack)) {
     return FALSE;
+  }
+  INDEX ctAllHeldBack = 0, ctSenders = 0;
+  BOOL bMoreSenders = FALSE;
+  if (!MayPrintAnyLine(_aslAllQueryLines, QUERY_LINES_PER_SECOND, ulAddress, 1 + ctHeldBack, llNow, ctAllHeldBack,
+                       ctSenders, bMoreSenders)) {
+    return FALSE;
+  }
+  if (ctAllHeldBack > 0) {
+    CPrintF("[%s] \xE2\x80\xA6 and %d more queries from %s%d addresses\n", GameAgent_Stamp(), ctAllHeldBack,
+            bMoreSenders ? "over " : "", ctSenders);
   }
   if (ctHeldBack > 0) {
     in_addr ia;
