@@ -5,6 +5,7 @@
 
 #include <Engine/Network/Network.h>
 #include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/LineRate.h>
 #include <Engine/Network/NetworkMessage.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Shell.h>
@@ -25,6 +26,26 @@ struct WrongAdminAttempts {
 static CStaticStackArray<WrongAdminAttempts> _awaaWrongAdmin;
 static const INDEX MAX_WRONG_ADMIN_ATTEMPTS = 5;
 static const DOUBLE WRONG_ADMIN_WINDOW = 60.0;
+
+// Each address has its five lines a minute; many addresses have a budget of lines in all, and
+// the lines held back are told with the next one printed.
+static const INDEX ADMIN_LINES_PER_SECOND = 10;
+static AllSendersLines _aslAdminLines;
+
+static BOOL MayPrintAdminLine(ULONG ulAddress)
+{
+  const SQUAD llNow = SQUAD(_pTimer->GetHighPrecisionTimer().GetSeconds() * 1000.0);
+  INDEX ctHeldBack = 0, ctSenders = 0;
+  BOOL bMoreSenders = FALSE;
+  if (!MayPrintAnyLine(_aslAdminLines, ADMIN_LINES_PER_SECOND, ulAddress, 1, llNow, ctHeldBack, ctSenders, bMoreSenders)) {
+    return FALSE;
+  }
+  if (ctHeldBack > 0) {
+    CPrintF(TRANS("Server: \xE2\x80\xA6 and %d more lines about remote administration from %s%d addresses\n"), ctHeldBack,
+            bMoreSenders ? "over " : "", ctSenders);
+  }
+  return TRUE;
+}
 
 // The sender's record of this minute, or NULL; records of past minutes are dropped first.
 static WrongAdminAttempts *FindWrongAttempts(ULONG ulAddress, const CTimerValue &tvNow)
@@ -47,6 +68,7 @@ static WrongAdminAttempts *FindWrongAttempts(ULONG ulAddress, const CTimerValue 
 void ForgetWrongAdminAttempts(void)
 {
   _awaaWrongAdmin.PopAll();
+  ForgetAllSendersLines(_aslAdminLines);
 }
 
 BOOL AdminAttemptsUsedUp(ULONG ulAddress)
@@ -57,8 +79,10 @@ BOOL AdminAttemptsUsedUp(ULONG ulAddress)
   }
   if (!pwaa->waa_bReported) {
     pwaa->waa_bReported = TRUE;
-    CPrintF(TRANS("Server: Client '%s', too many wrong passwords, ignored for a minute.\n"),
-            (const char *)_cmiComm.AddressToString(ulAddress));
+    if (MayPrintAdminLine(ulAddress)) {
+      CPrintF(TRANS("Server: Client '%s', too many wrong passwords, ignored for a minute.\n"),
+              (const char *)_cmiComm.AddressToString(ulAddress));
+    }
   }
   return TRUE;
 }
@@ -147,7 +171,9 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
   const INDEX ctFields = strRequest.ScanF("%u \"%80[^\"]\"%256[^\n]%n", &ulRequest, strPassword, strCommand, &iCommandEnd);
 
   if (ctFields < 2 || net_strAdminPassword == "" || net_strAdminPassword != strPassword) {
-    CPrintF(TRANS("Server: Client '%s', Wrong password for remote administration.\n"), (const char *)strAddress);
+    if (MayPrintAdminLine(ulFrom)) {
+      CPrintF(TRANS("Server: Client '%s', Wrong password for remote administration.\n"), (const char *)strAddress);
+    }
     CountWrongAdminPassword(ulFrom);
     return;
   }
