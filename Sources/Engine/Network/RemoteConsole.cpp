@@ -123,7 +123,7 @@ CTString RunAdminCommand(const CTString &strCommand)
   return strOutput;
 }
 
-// The longest command a datagram may carry.
+// The longest command a datagram may carry, counted without the blanks after the password.
 static const INDEX MAX_REMOTE_COMMAND = 256;
 
 // Sends the reply text to the sender, one "log" datagram per non-empty line.
@@ -164,11 +164,9 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
 
   ULONG ulRequest = 0;
   char strPassword[81];
-  char strCommand[MAX_REMOTE_COMMAND + 1];
   memset(strPassword, 0, sizeof(strPassword));
-  memset(strCommand, 0, sizeof(strCommand));
-  int iCommandEnd = -1;
-  const INDEX ctFields = strRequest.ScanF("%u \"%80[^\"]\"%256[^\n]%n", &ulRequest, strPassword, strCommand, &iCommandEnd);
+  int iPasswordEnd = -1;
+  const INDEX ctFields = strRequest.ScanF("%u \"%80[^\"]\"%n", &ulRequest, strPassword, &iPasswordEnd);
 
   if (ctFields < 2 || net_strAdminPassword == "" || net_strAdminPassword != strPassword) {
     if (MayPrintAdminLine(ulFrom)) {
@@ -177,8 +175,14 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
     CountWrongAdminPassword(ulFrom);
     return;
   }
+  // the command is the rest of its line (none without the closing quote)
+  CTString strCommand = iPasswordEnd >= 0 ? CTString(strRequest.str_String + iPasswordEnd) : CTString("");
+  const char *pchLineEnd = strchr(strCommand.str_String, '\n');
+  if (pchLineEnd != NULL) {
+    strCommand.TrimRight(INDEX(pchLineEnd - strCommand.str_String));
+  }
   // a command cut at the limit would run what it did not say: the whole of it is refused
-  if (iCommandEnd >= 0 && strRequest.str_String[iCommandEnd] != 0 && strRequest.str_String[iCommandEnd] != '\n') {
+  if (INDEX(strlen(strCommand.str_String + strspn(strCommand.str_String, " \t"))) > MAX_REMOTE_COMMAND) {
     CPrintF(TRANS("Server: Client '%s', Admin cmd longer than %d characters, not run.\n"), (const char *)strAddress,
             MAX_REMOTE_COMMAND);
     SendAdminReply(*this, ulRequest, CTString(0, TRANS("Command longer than %d characters, not run.\n"), MAX_REMOTE_COMMAND),
