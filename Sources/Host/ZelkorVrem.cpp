@@ -434,6 +434,10 @@ static const char *CheckOptions(HostOptions &ho)
   if (ho.bMakeByCSG && ho.strMakeSource == NULL) {
     return "'--csg' needs '--mkworld'";
   }
+  // a level's entities are made in a game's world: without a game the engine has none to make them in
+  if (ho.strMakeSource != NULL && ho.strGameID == "") {
+    return "'--mkworld' needs '--game-id'";
+  }
   if ((ho.bBenchmark && !ho.IsWindowed()) || (ho.IsWindowed() && _bDedicatedServer)) {
     return "'--benchmark' needs '--window', and a dedicated server has none";
   }

@@ -590,6 +590,27 @@ TEST_F(MakeWorldTest, TheRepositoryLevelSurvivesASaveAndALoad)
   }
 }
 
+// A level's entities are made in a game's world: a world is built with any game id, and refused
+// with the reason without one, where the engine has no game.
+TEST_F(MakeWorldTest, AWorldIsBuiltForAGameOrRefused)
+{
+  const struct {
+    const char *strGameID;
+    int iExit;
+    const char *strSays;
+  } aCases[] = {
+    {"", 2, "ZelkorVrem: '--mkworld' needs '--game-id'\n"},
+    {"--game-id ZelkorTest ", 0, "resave identical\n"},
+  };
+  for (const auto &c : aCases) {
+    HostRun run = Run(std::string("--dedicated ") + c.strGameID + "--portable --mkworld Levels/ZT_Room.zlv Levels/Out.wld",
+                      "2>&1");
+    EXPECT_EQ(run.iExit, c.iExit) << run.strOut;
+    EXPECT_NE(run.strOut.find(c.strSays), std::string::npos) << run.strOut;
+    EXPECT_EQ(Exists(m_strTop + "Levels/Out.wld"), c.iExit == 0);
+  }
+}
+
 // A client that predicts its walking player, its predictors drawing synchronised random numbers
 // at every predicted action, still agrees with the server at every synchronisation check, whose
 // depth takes in the seed and every entity. The player class is the test library's walker,
