@@ -571,6 +571,14 @@ static int RunHost(HostOptions &ho, HostRun &hr)
   }
   for (INDEX iStep = 0; iStep < ho.asteps.Count(); iStep++) {
     if (ho.asteps[iStep].bScript) {
+      // a script that cannot be read leaves the run without what it was to do: it ends here
+      try {
+        CTFileStream strmScript;
+        strmScript.Open_t(EngineName(ho.asteps[iStep].strText));
+      } catch (char *strError) {
+        fprintf(stderr, "ZelkorVrem: %s\n", strError);
+        return 1;
+      }
       _pShell->Execute(CTString("include ") + QuotedFileName(ho.asteps[iStep].strText) + ";");
     } else {
       _pShell->Execute(ho.asteps[iStep].strText);

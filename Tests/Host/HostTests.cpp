@@ -164,6 +164,20 @@ TEST_F(HostTest, ScriptsAndTextsRunInOrderWithTheCommandScripts)
   EXPECT_FALSE(Exists(UserDir() + "Scripts/PersistentSymbols.ini"));
 }
 
+// A script that cannot be read, missing or a directory, ends the run with the reason before the
+// steps after it.
+TEST_F(HostTest, AScriptThatCannotBeReadEndsTheRun)
+{
+  for (const char *strScript : {"Scripts/Missing.ini", "Scripts"}) {
+    HostRun run = Run(std::string("--dedicated --no-persist --script ") + strScript + " --exec 'Echo(\"after\\n\");'",
+                      "2>&1");
+    EXPECT_EQ(run.iExit, 1) << strScript << run.strOut;
+    EXPECT_NE(run.strOut.find("ZelkorVrem: Cannot open file `" + m_strTop + strScript + "' ("), std::string::npos)
+      << strScript << run.strOut;
+    EXPECT_EQ(run.strOut.find("after\n"), std::string::npos) << strScript << run.strOut;
+  }
+}
+
 TEST_F(HostTest, LogNamePortableAndGameID)
 {
   HostRun run = Run("--dedicated --portable --log Server --no-persist --seconds 0.2");
