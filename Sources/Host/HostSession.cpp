@@ -161,15 +161,21 @@ static void StartProvider_t(const char *strProvider)
   _pNetwork->StartProvider_t(np);
 }
 
+static BOOL LevelInInstallation(const char *strLevel, CTString &strName, const char *strWhat);
+
 // A dedicated server plays the game its mode asks for; a level of the engine's test classes
-// reads none of it.
+// reads none of it. Its level is named as a game's is.
 static BOOL StartServer(const HostSessionOptions &hso)
 {
+  CTString strLevel;
+  if (!LevelInInstallation(hso.strWorld, strLevel, "Cannot start the session: ")) {
+    return FALSE;
+  }
   UBYTE aubProperties[HOST_SESSION_PROPERTIES];
   HostGame_Properties(hso.hgmServer, hso.iDifficulty, FALSE, aubProperties);
   try {
     StartProvider_t("TCP/IP Server");
-    _pNetwork->StartPeerToPeer_t("ZelkorVrem", CTString(CTFileName::convertFromWin32(hso.strWorld)),
+    _pNetwork->StartPeerToPeer_t("ZelkorVrem", CTString(CTFileName::convertFromWin32(strLevel)),
                                  HostGame_SpawnFlags(hso.hgmServer, hso.iDifficulty), _ctServerPlayers, FALSE,
                                  aubProperties);
   } catch (char *strError) {
@@ -285,8 +291,8 @@ static BOOL JoinServer(const HostSessionOptions &hso)
 // The engine names files relative to the installation. A level given by its full path inside
 // the installation is played by its name there (symbolic links resolved; a file that is not there
 // is matched as written, to be reported missing); a full path outside the installation names
-// nothing the game can read. FALSE: it lies outside (printed).
-static BOOL LevelInInstallation(const char *strLevel, CTString &strName)
+// nothing the game can read. FALSE: it lies outside (printed after strWhat).
+static BOOL LevelInInstallation(const char *strLevel, CTString &strName, const char *strWhat)
 {
   strName = strLevel;
   if (strLevel[0] != '/') {
@@ -310,8 +316,8 @@ static BOOL LevelInInstallation(const char *strLevel, CTString &strName)
       return TRUE;
     }
   }
-  CPrintF("Cannot start the game: %s lies outside the installation %s, where levels are named relative to it "
-          "(Levels/Z1_Hall.wld)\n", strLevel, _fnmApplicationPath.str_String);
+  CPrintF("%s%s lies outside the installation %s, where levels are named relative to it (Levels/Z1_Hall.wld)\n",
+          strWhat, strLevel, _fnmApplicationPath.str_String);
   return FALSE;
 }
 
@@ -320,7 +326,7 @@ static BOOL LevelInInstallation(const char *strLevel, CTString &strName)
 static BOOL PlayLevel(const HostSessionOptions &hso)
 {
   CTString strLevel;
-  if (!LevelInInstallation(hso.strPlay, strLevel)) {
+  if (!LevelInInstallation(hso.strPlay, strLevel, "Cannot start the game: ")) {
     return FALSE;
   }
   UBYTE aubProperties[HOST_SESSION_PROPERTIES];

@@ -434,6 +434,10 @@ static const char *CheckOptions(HostOptions &ho)
   if (ho.bMakeByCSG && ho.strMakeSource == NULL) {
     return "'--csg' needs '--mkworld'";
   }
+  // a level's entities are made in a game's world: without a game the engine has none to make them in
+  if (ho.strMakeSource != NULL && ho.strGameID == "") {
+    return "'--mkworld' needs '--game-id'";
+  }
   if ((ho.bBenchmark && !ho.IsWindowed()) || (ho.IsWindowed() && _bDedicatedServer)) {
     return "'--benchmark' needs '--window', and a dedicated server has none";
   }
@@ -567,6 +571,14 @@ static int RunHost(HostOptions &ho, HostRun &hr)
   }
   for (INDEX iStep = 0; iStep < ho.asteps.Count(); iStep++) {
     if (ho.asteps[iStep].bScript) {
+      // a script that cannot be read leaves the run without what it was to do: it ends here
+      try {
+        CTFileStream strmScript;
+        strmScript.Open_t(EngineName(ho.asteps[iStep].strText));
+      } catch (char *strError) {
+        fprintf(stderr, "ZelkorVrem: %s\n", strError);
+        return 1;
+      }
       _pShell->Execute(CTString("include ") + QuotedFileName(ho.asteps[iStep].strText) + ";");
     } else {
       _pShell->Execute(ho.asteps[iStep].strText);

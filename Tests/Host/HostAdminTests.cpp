@@ -242,15 +242,22 @@ TEST_F(HostAdminRun, RemoteCommandsOverTheLimitAreRefusedWhole)
   EXPECT_EQ(rc.Ask("Secret", strLong), std::vector<std::string>({"Command longer than 256 characters, not run."}));
   const std::string strLonger = TwoBans("10.3.3.1", "10.3.3.2", 1000);
   EXPECT_EQ(rc.Ask("Secret", strLonger), std::vector<std::string>({"Command longer than 256 characters, not run."}));
+  // the usual form, a space after the password: the command alone counts
+  const std::string strSpaced = TwoBans("10.4.4.1", "10.4.4.2", 256);
+  EXPECT_EQ(rc.Ask("Secret", " " + strSpaced), std::vector<std::string>({"> " + strSpaced}));
+  const std::string strSpacedLong = TwoBans("10.5.5.1", "10.5.5.2", 257);
+  EXPECT_EQ(rc.Ask("Secret", " " + strSpacedLong),
+            std::vector<std::string>({"Command longer than 256 characters, not run."}));
 
-  EXPECT_EQ(rc.Ask("Secret", "Echo(ser_strIPMask);", 3),
-            std::vector<std::string>({">Echo(ser_strIPMask);", "10.1.1.1", "10.1.1.2"}));
+  EXPECT_EQ(rc.Ask("Secret", "Echo(ser_strIPMask);", 5),
+            std::vector<std::string>({">Echo(ser_strIPMask);", "10.1.1.1", "10.1.1.2", "10.4.4.1", "10.4.4.2"}));
   EXPECT_EQ(prcServer.Stop(), 0);
   const std::string strServer = prcServer.Output();
-  EXPECT_EQ(Count(strServer, "Server: Client '127.0.0.1', Admin cmd longer than 256 characters, not run.\n"), 2)
+  EXPECT_EQ(Count(strServer, "Server: Client '127.0.0.1', Admin cmd longer than 256 characters, not run.\n"), 3)
     << strServer;
-  EXPECT_EQ(strServer.find("10.2.2."), std::string::npos) << strServer;
-  EXPECT_EQ(strServer.find("10.3.3."), std::string::npos) << strServer;
+  for (const char *strRefused : {"10.2.2.", "10.3.3.", "10.5.5."}) {
+    EXPECT_EQ(strServer.find(strRefused), std::string::npos) << strRefused << "\n" << strServer;
+  }
 }
 
 // The number of synchronisation checks the server keeps, set by the remote console during a game

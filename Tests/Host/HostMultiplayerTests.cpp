@@ -17,6 +17,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -1366,6 +1367,119 @@ TEST_F(HostPlayers, AFloodOfBareHandShakesKeepsNoPlayerOut)
   EXPECT_NE(prcAnn.Output().find("  joined\n"), std::string::npos) << prcAnn.Output();
   EXPECT_EQ(prcServer.Stop(), 0);
   EXPECT_NE(prcServer.Output().find("Ann joined\n"), std::string::npos) << prcServer.Output();
+}
+
+// Fifteen hand-shakes from one address, each followed by one small datagram under its id and
+// then silence, made again and again: slots whose clients never asked for the session give way,
+// oldest first, and a real client from another address joins during it and plays.
+TEST_F(HostPlayers, HandShakesFollowedBySilenceKeepNoPlayerOut)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  std::vector<std::unique_ptr<ScriptedSlot>> apssFlood;
+  int ctAdmitted = 0;
+  auto Round = [&](void) {
+    for (int i = 0; i < 15; i++) {
+      apssFlood.emplace_back(new ScriptedSlot(m_iPort, "127.0.0.3"));
+      if (apssFlood.back()->Admit(1.0)) {
+        apssFlood.back()->SendUnreliable({4});
+        ctAdmitted++;
+      }
+    }
+  };
+  Round();
+  ASSERT_EQ(ctAdmitted, 15);
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 2);
+  // a round a second (one address is admitted 16 times a second at most)
+  for (const double dStart = hosttest::Now(); prcAnn.Running() && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+    const double dRound = hosttest::Now();
+    Round();
+    usleep(useconds_t(std::max(0.0, 1.05 - (hosttest::Now() - dRound)) * 1e6));
+  }
+  m_procs.Note(std::to_string(ctAdmitted) + " hand-shakes admitted");
+  EXPECT_EQ(prcAnn.Exit(), 0) << prcAnn.Output();
+  EXPECT_NE(prcAnn.Output().find("  joined\n"), std::string::npos) << prcAnn.Output();
+  EXPECT_GT(ctAdmitted, 30);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  EXPECT_NE(prcServer.Output().find("Ann joined\n"), std::string::npos) << prcServer.Output();
+}
+
+// Senders' addresses are forged at no cost: the query port's lines and replies are bounded in
+// all as well as for each address. Junk from 250 addresses leaves the log small and a status
+// query from another address answered; status queries from 250 addresses get a bounded number
+// of replies a second, and a fresh address is answered after them.
+TEST_F(HostPlayers, QueriesFromManyAddressesAreBoundedInAll)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  sockaddr_in sinQuery = {};
+  sinQuery.sin_family = AF_INET;
+  sinQuery.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sinQuery.sin_port = htons(m_iPort + 1);
+  // 127.0.0.2 to 127.0.0.251, 127.0.0.1 for the one asking besides and 127.0.0.252 afterwards
+  auto Socket = [](uint32_t ulAddress) {
+    const int h = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sin = {};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(ulAddress);
+    bind(h, (sockaddr *)&sin, sizeof(sin));
+    fcntl(h, F_SETFL, fcntl(h, F_GETFL) | O_NONBLOCK);
+    return h;
+  };
+  std::vector<int> ahSenders;
+  for (uint32_t i = 2; i < 252; i++) ahSenders.push_back(Socket(0x7F000000 | i));
+  const int hOther = Socket(INADDR_LOOPBACK);
+  auto Send = [&](int h, const std::string &str) {
+    sendto(h, str.data(), str.size(), 0, (sockaddr *)&sinQuery, sizeof(sinQuery));
+  };
+  auto Replies = [](int h) {
+    int ct = 0;
+    char ach[8192];
+    while (recv(h, ach, sizeof(ach), 0) > 0) ct++;
+    return ct;
+  };
+  // every sender once each 50 ms, 5,000 datagrams a second, for that long
+  auto Flood = [&](const std::string &strQuery, double dSeconds, const std::function<void(void)> &fnEachRound) {
+    for (const double dStart = hosttest::Now(); hosttest::Now() - dStart < dSeconds; usleep(50000)) {
+      for (int h : ahSenders) Send(h, strQuery);
+      fnEachRound();
+    }
+  };
+  auto AnsweredWithin = [&](int h, double dSeconds) {
+    Send(h, "\\status\\");
+    for (const double dStart = hosttest::Now(); hosttest::Now() - dStart < dSeconds; usleep(10000)) {
+      if (Replies(h) > 0) return true;
+    }
+    return false;
+  };
+
+  const std::string strLog = m_strRoot + "server/Zelkor-Engine/ZelkorTest/ZelkorVrem.log";
+  int ctOtherAnswered = 0;
+  Flood(std::string(100, 'j'), 6.0, [&] { ctOtherAnswered += Replies(hOther); Send(hOther, "\\status\\"); });
+  m_procs.Note("junk sent");
+  EXPECT_GT(ctOtherAnswered, 0);
+
+  int ctReplies = 0;
+  const double dFlood = hosttest::Now();
+  Flood("\\status\\", 4.0, [&] { for (int h : ahSenders) ctReplies += Replies(h); });
+  usleep(200000);
+  for (int h : ahSenders) ctReplies += Replies(h);
+  const double dSeconds = hosttest::Now() - dFlood;
+  m_procs.Note(std::to_string(ctReplies) + " replies in " + std::to_string(dSeconds) + " s");
+  EXPECT_GT(ctReplies, 0);
+  EXPECT_LE(ctReplies, 32 * (dSeconds + 1.0));
+  usleep(1100000);
+  const int hFresh = Socket(0x7F0000FC);
+  EXPECT_TRUE(AnsweredWithin(hFresh, 5.0));
+  close(hFresh);
+
+  EXPECT_EQ(prcServer.Stop(), 0);
+  struct stat st;
+  ASSERT_EQ(stat(strLog.c_str(), &st), 0);
+  EXPECT_LT(st.st_size, 1000000) << prcServer.Output().substr(0, 4000);
+  EXPECT_NE(prcServer.Output().find(" more queries from "), std::string::npos);
+  for (int h : ahSenders) close(h);
+  close(hOther);
 }
 
 // A server whose every slot holds a connection cannot take a client, and says so: the player

@@ -691,6 +691,7 @@ cmd_cmdOnTick = "if (cmd_tmTick > 1000000.0) { zt_bLate = 1; } if (zt_bLate == 1
 // Options that do not go with a game, and a level that is not there.
 TEST_F(HostPlayTest, BadGamesEndWithTheirReason)
 {
+  const std::string strPort = "net_iPort=" + std::to_string(hosttest::FreeUdpPort()) + ";";
   const struct {
     std::vector<std::string> astrArgs;
     int iExit;
@@ -707,6 +708,11 @@ TEST_F(HostPlayTest, BadGamesEndWithTheirReason)
      "Cannot start the game: Cannot open file `" + m_strTop + "Levels/Missing.wld'"},
     {{"--play", m_strRoot + "Z1_Hall.wld", "--seconds", "1"}, 1,
      "Cannot start the game: " + m_strRoot + "Z1_Hall.wld lies outside the installation " + m_strTop + ", where"},
+    // a server's level alike
+    {{"--dedicated", "--world", m_strTop + "Levels/Missing.wld", "--seconds", "1", "--exec", strPort}, 1,
+     "Cannot start the session: Cannot open file `" + m_strTop + "Levels/Missing.wld'"},
+    {{"--dedicated", "--world", m_strRoot + "Z1_Hall.wld", "--seconds", "1", "--exec", strPort}, 1,
+     "Cannot start the session: " + m_strRoot + "Z1_Hall.wld lies outside the installation " + m_strTop + ", where"},
   };
   ASSERT_EQ(system(("cp '" + m_strTop + "Levels/Z1_Hall.wld' '" + m_strRoot + "'").c_str()), 0);
   for (const auto &c : aCases) {
@@ -731,6 +737,12 @@ TEST_F(HostPlayTest, ALevelByItsFullPathInTheInstallationPlays)
     EXPECT_EQ(Value(TourLines(prc.Output()), "started", "health"), 100.0f) << prc.Output();
     EXPECT_NE(prc.Output().find("Quick save: SaveGame/QuickSave.sav\n"), std::string::npos) << prc.Output();
   }
+  // a dedicated server's level alike
+  hosttest::Process &prcServer =
+    Start("server", {"--no-persist", "--dedicated", "--world", m_strRoot + "link/Levels/Z1_Hall.wld", "--seconds", "1",
+                     "--exec", "net_iPort=" + std::to_string(hosttest::FreeUdpPort()) + ";"});
+  EXPECT_EQ(prcServer.Exit(), 0) << prcServer.Output();
+  EXPECT_NE(prcServer.Output().find("  started.\n"), std::string::npos) << prcServer.Output();
 }
 
 // The game's cheats act in a game started with --cheats: cht_bGiveAll, given on the command line,

@@ -164,6 +164,20 @@ TEST_F(HostTest, ScriptsAndTextsRunInOrderWithTheCommandScripts)
   EXPECT_FALSE(Exists(UserDir() + "Scripts/PersistentSymbols.ini"));
 }
 
+// A script that cannot be read, missing or a directory, ends the run with the reason before the
+// steps after it.
+TEST_F(HostTest, AScriptThatCannotBeReadEndsTheRun)
+{
+  for (const char *strScript : {"Scripts/Missing.ini", "Scripts"}) {
+    HostRun run = Run(std::string("--dedicated --no-persist --script ") + strScript + " --exec 'Echo(\"after\\n\");'",
+                      "2>&1");
+    EXPECT_EQ(run.iExit, 1) << strScript << run.strOut;
+    EXPECT_NE(run.strOut.find("ZelkorVrem: Cannot open file `" + m_strTop + strScript + "' ("), std::string::npos)
+      << strScript << run.strOut;
+    EXPECT_EQ(run.strOut.find("after\n"), std::string::npos) << strScript << run.strOut;
+  }
+}
+
 TEST_F(HostTest, LogNamePortableAndGameID)
 {
   HostRun run = Run("--dedicated --portable --log Server --no-persist --seconds 0.2");
@@ -587,6 +601,27 @@ TEST_F(MakeWorldTest, TheRepositoryLevelSurvivesASaveAndALoad)
         << strOptions << run.strOut;
     EXPECT_NE(run.strOut.find("resave identical\n"), std::string::npos) << strOptions << run.strOut;
     EXPECT_EQ(ReadFile(m_strTop + "Levels/Out.wld").substr(0, 4), "BUIV");
+  }
+}
+
+// A level's entities are made in a game's world: a world is built with any game id, and refused
+// with the reason without one, where the engine has no game.
+TEST_F(MakeWorldTest, AWorldIsBuiltForAGameOrRefused)
+{
+  const struct {
+    const char *strGameID;
+    int iExit;
+    const char *strSays;
+  } aCases[] = {
+    {"", 2, "ZelkorVrem: '--mkworld' needs '--game-id'\n"},
+    {"--game-id ZelkorTest ", 0, "resave identical\n"},
+  };
+  for (const auto &c : aCases) {
+    HostRun run = Run(std::string("--dedicated ") + c.strGameID + "--portable --mkworld Levels/ZT_Room.zlv Levels/Out.wld",
+                      "2>&1");
+    EXPECT_EQ(run.iExit, c.iExit) << run.strOut;
+    EXPECT_NE(run.strOut.find(c.strSays), std::string::npos) << run.strOut;
+    EXPECT_EQ(Exists(m_strTop + "Levels/Out.wld"), c.iExit == 0);
   }
 }
 

@@ -536,8 +536,6 @@ void CCommunicationInterface::DispatchServerInput(void)
       delete ppkt;
       continue;
     }
-    // the client took its id: its hand-shake is complete
-    pciSlot->ci_tvAdmitted = CTimerValue(SQUAD(0));
     pciSlot->ci_pbInputBuffer.AppendPacket(*ppkt, FALSE);
   }
 }

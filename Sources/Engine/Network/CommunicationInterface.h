@@ -69,6 +69,7 @@ public:
   void Server_ClearClient(INDEX iClient);                  // one slot free
   BOOL Server_IsClientLocal(INDEX iClient);                // slot 0
   BOOL Server_IsClientUsed(INDEX iClient);                 // a client holds the slot
+  void Server_ClientJoined(INDEX iClient);                 // it asked for its session: its slot is never reclaimed
   CTString Server_GetClientName(INDEX iClient);            // "Local machine" or the client's address
   void Server_Send_Reliable(INDEX iClient, const void *pvSend, SLONG slSendSize);
   void Server_Send_Unreliable(INDEX iClient, const void *pvSend, SLONG slSendSize);
@@ -113,7 +114,7 @@ private:
   void UpdateClientSlots(void);                            // resends to remote clients; gives up lost ones
   void AdmitOrReport(void);                                // Broadcast_Update_t; a full server is reported
   UWORD MakeClientID(INDEX iClient);                       // slot in the low nibble, time bits above
-  INDEX ReclaimUnheardSlot(void);                          // the slot longest admitted and unheard, freed; -1 none
+  INDEX ReclaimUnjoinedSlot(void);                         // the slot longest admitted and not joined, freed; -1 none
   void RefuseRequest(CPacket &pktRequest);                 // the request becomes the answer that the server is full
   BOOL IsAdmissionAllowed(ULONG ulHost);                   // this address has not joined too often lately
   void CountAdmission(ULONG ulHost);                       // it joined now

@@ -115,11 +115,12 @@ UWORD CCommunicationInterface::MakeClientID(INDEX iClient)
   return uwID;
 }
 
-// A slot whose client has never spoken under the id it was given has not completed its
-// hand-shake: when every slot is used, the one admitted longest ago goes to the new request, so
-// that requests never followed up cannot keep clients out. A client that completes its
-// hand-shake speaks at once, and many admissions come before its slot is the oldest again.
-INDEX CCommunicationInterface::ReclaimUnheardSlot(void)
+// A slot whose client has not asked for its session holds no player, whether the client spoke
+// under its id or not: when every slot is used, the one admitted longest ago goes to the new
+// request, so that hand-shakes followed by a word and silence cannot keep clients out for the
+// time-out. An honest client asks for its session at once after its hand-shake, long before
+// its slot is the oldest.
+INDEX CCommunicationInterface::ReclaimUnjoinedSlot(void)
 {
   INDEX iOldest = -1;
   for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
@@ -139,6 +140,12 @@ INDEX CCommunicationInterface::ReclaimUnheardSlot(void)
     _pNetwork->nl_psrvServer->HandleClientDisconected(iOldest);
   }
   return iOldest;
+}
+
+void CCommunicationInterface::Server_ClientJoined(INDEX iClient)
+{
+  CTSingleLock slComm(&cm_csComm, TRUE);
+  cm_aciClients[iClient].ci_tvAdmitted = CTimerValue(SQUAD(0));
 }
 
 // The order to disconnect, in the stream form of a refused connection (the type, then the reason
@@ -194,7 +201,7 @@ void CCommunicationInterface::Broadcast_Update_t(void)
       }
     }
     if (iFree < 0) {
-      iFree = ReclaimUnheardSlot();
+      iFree = ReclaimUnjoinedSlot();
     }
     if (iFree < 0) {
       RefuseRequest(*ppkt);

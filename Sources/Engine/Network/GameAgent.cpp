@@ -252,6 +252,17 @@ static void SendText(const CTString &str, const sockaddr_in *psin)
   SendBytes(str.str_String, INDEX(strlen(str.str_String)), psin);
 }
 
+// A heartbeat of the legacy protocol to the master, and its line: neither while the socket is
+// closed (its set-up failed) or no master is known.
+static void SendLegacyHeartbeat(const CTString &strPacket, const char *strTail)
+{
+  if (_socket < 0 || _sin == NULL) {
+    return;
+  }
+  CPrintF("[%s] Send heartbeat - zelkorvremse%s\n", GameAgent_Stamp(), strTail);
+  SendText(strPacket, _sin);
+}
+
 // ---------------------------------------------------------------- the game's values
 
 static INDEX PlayersCount(void)
@@ -325,13 +336,13 @@ void _sendHeartbeat(INDEX iChallenge)
   CTString strPacket;
   if (ga_bMSLegacy) {
     strPacket.PrintF("\\heartbeat\\%hu\\gamename\\zelkorvremse", QueryPort());
-    CPrintF("[%s] Send heartbeat - zelkorvremse\n", GameAgent_Stamp());
+    SendLegacyHeartbeat(strPacket, "");
   } else {
     strPacket.PrintF("0;challenge;%d;players;%d;maxplayers;%d;level;%s;gametype;%s;version;%s;product;%s",
                      iChallenge, PlayersCount(), MaxPlayers(), (const char *)MapName(),
                      (const char *)GameModeName(), GAME_VERSION, (const char *)ShellText("vrem_strGameName"));
+    SendText(strPacket, _sin);
   }
-  SendText(strPacket, _sin);
   _tmLastHeartbeat = _pTimer->GetRealTimeTick();
 }
 
@@ -339,8 +350,7 @@ static void SendStateChanged(void)
 {
   if (ga_bMSLegacy) {
     CTString strPacket(0, "\\heartbeat\\%hu\\gamename\\zelkorvremse\\statechanged", QueryPort());
-    CPrintF("[%s] Send heartbeat - zelkorvremse\\statechanged\n", GameAgent_Stamp());
-    SendText(strPacket, _sin);
+    SendLegacyHeartbeat(strPacket, "\\statechanged");
   } else {
     SendText("u", _sin);
   }
@@ -354,10 +364,10 @@ void GameAgent_ServerInit(void)
     _bInitialized = TRUE;
   }
   if (ga_bMSLegacy) {
+    // told once the socket is set up, as the heartbeat goes, and not when it cannot go
     CTString strPacket(0, "\\heartbeat\\%hu\\gamename\\zelkorvremse", QueryPort());
-    CPrintF("[%s] Send heartbeat - zelkorvremse\n", GameAgent_Stamp());
     _initializeWinsock();
-    SendText(strPacket, _sin);
+    SendLegacyHeartbeat(strPacket, "");
   } else {
     _initializeWinsock();
     SendText("q", _sin);
@@ -432,15 +442,27 @@ static Record &SenderRecord(Record (&arec)[ANSWERED_SLOTS], ULONG ulAddress)
   return arec[iSlot];
 }
 
+// Senders' addresses cost nothing to forge: beside each sender's limit, the answers of a second
+// and the lines about queries have a budget shared by every sender, so that queries from many
+// addresses make neither the agent a flood of replies nor the log a flood of lines.
+static const INDEX ANSWERS_PER_SECOND = 32;
+static const INDEX QUERY_LINES_PER_SECOND = 10;
+static SecondBudget _sbAllAnswers;
+static AllSendersLines _aslAllQueryLines;
+
 static BOOL MayAnswer(ULONG ulAddress)
 {
-  return !TooSoon(SenderRecord(_aAnswered, ulAddress), ANSWER_INTERVAL, GameAgent_Milliseconds());
+  const SQUAD llNow = GameAgent_Milliseconds();
+  return !TooSoon(SenderRecord(_aAnswered, ulAddress), ANSWER_INTERVAL, llNow)
+      && WithinBudget(_sbAllAnswers, ANSWERS_PER_SECOND, llNow);
 }
 
 void GameAgent_ForgetAnswered(void)
 {
   memset(_aAnswered, 0, sizeof(_aAnswered));
   memset(_aQueryLines, 0, sizeof(_aQueryLines));
+  _sbAllAnswers.llSecond = -1;
+  ForgetAllSendersLines(_aslAllQueryLines);
 }
 
 // The player entries of a reply: a datagram of its own whenever the next entry would take the
@@ -546,9 +568,20 @@ static void AnswerRules(void)
 // Whether the lines about this sender's query may be printed now.
 static BOOL MayPrintQuery(ULONG ulAddress)
 {
+  const SQUAD llNow = GameAgent_Milliseconds();
   INDEX ctHeldBack = 0;
-  if (!MayPrintLine(SenderRecord(_aQueryLines, ulAddress), QUERY_LINE_INTERVAL, GameAgent_Milliseconds(), ctHeldBack)) {
+  if (!MayPrintLine(SenderRecord(_aQueryLines, ulAddress), QUERY_LINE_INTERVAL, llNow, ctHeldBack)) {
     return FALSE;
+  }
+  INDEX ctAllHeldBack = 0, ctSenders = 0;
+  BOOL bMoreSenders = FALSE;
+  if (!MayPrintAnyLine(_aslAllQueryLines, QUERY_LINES_PER_SECOND, ulAddress, 1 + ctHeldBack, llNow, ctAllHeldBack,
+                       ctSenders, bMoreSenders)) {
+    return FALSE;
+  }
+  if (ctAllHeldBack > 0) {
+    CPrintF("[%s] \xE2\x80\xA6 and %d more queries from %s%d addresses\n", GameAgent_Stamp(), ctAllHeldBack,
+            bMoreSenders ? "over " : "", ctSenders);
   }
   if (ctHeldBack > 0) {
     in_addr ia;

@@ -5,6 +5,7 @@
 
 #include <Engine/Network/Network.h>
 #include <Engine/Network/CommunicationInterface.h>
+#include <Engine/Network/LineRate.h>
 #include <Engine/Network/NetworkMessage.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Shell.h>
@@ -25,6 +26,26 @@ struct WrongAdminAttempts {
 static CStaticStackArray<WrongAdminAttempts> _awaaWrongAdmin;
 static const INDEX MAX_WRONG_ADMIN_ATTEMPTS = 5;
 static const DOUBLE WRONG_ADMIN_WINDOW = 60.0;
+
+// Each address has its five lines a minute; many addresses have a budget of lines in all, and
+// the lines held back are told with the next one printed.
+static const INDEX ADMIN_LINES_PER_SECOND = 10;
+static AllSendersLines _aslAdminLines;
+
+static BOOL MayPrintAdminLine(ULONG ulAddress)
+{
+  const SQUAD llNow = SQUAD(_pTimer->GetHighPrecisionTimer().GetSeconds() * 1000.0);
+  INDEX ctHeldBack = 0, ctSenders = 0;
+  BOOL bMoreSenders = FALSE;
+  if (!MayPrintAnyLine(_aslAdminLines, ADMIN_LINES_PER_SECOND, ulAddress, 1, llNow, ctHeldBack, ctSenders, bMoreSenders)) {
+    return FALSE;
+  }
+  if (ctHeldBack > 0) {
+    CPrintF(TRANS("Server: \xE2\x80\xA6 and %d more lines about remote administration from %s%d addresses\n"), ctHeldBack,
+            bMoreSenders ? "over " : "", ctSenders);
+  }
+  return TRUE;
+}
 
 // The sender's record of this minute, or NULL; records of past minutes are dropped first.
 static WrongAdminAttempts *FindWrongAttempts(ULONG ulAddress, const CTimerValue &tvNow)
@@ -47,6 +68,7 @@ static WrongAdminAttempts *FindWrongAttempts(ULONG ulAddress, const CTimerValue 
 void ForgetWrongAdminAttempts(void)
 {
   _awaaWrongAdmin.PopAll();
+  ForgetAllSendersLines(_aslAdminLines);
 }
 
 BOOL AdminAttemptsUsedUp(ULONG ulAddress)
@@ -57,8 +79,10 @@ BOOL AdminAttemptsUsedUp(ULONG ulAddress)
   }
   if (!pwaa->waa_bReported) {
     pwaa->waa_bReported = TRUE;
-    CPrintF(TRANS("Server: Client '%s', too many wrong passwords, ignored for a minute.\n"),
-            (const char *)_cmiComm.AddressToString(ulAddress));
+    if (MayPrintAdminLine(ulAddress)) {
+      CPrintF(TRANS("Server: Client '%s', too many wrong passwords, ignored for a minute.\n"),
+              (const char *)_cmiComm.AddressToString(ulAddress));
+    }
   }
   return TRUE;
 }
@@ -99,7 +123,7 @@ CTString RunAdminCommand(const CTString &strCommand)
   return strOutput;
 }
 
-// The longest command a datagram may carry.
+// The longest command a datagram may carry, counted without the blanks after the password.
 static const INDEX MAX_REMOTE_COMMAND = 256;
 
 // Sends the reply text to the sender, one "log" datagram per non-empty line.
@@ -140,19 +164,25 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
 
   ULONG ulRequest = 0;
   char strPassword[81];
-  char strCommand[MAX_REMOTE_COMMAND + 1];
   memset(strPassword, 0, sizeof(strPassword));
-  memset(strCommand, 0, sizeof(strCommand));
-  int iCommandEnd = -1;
-  const INDEX ctFields = strRequest.ScanF("%u \"%80[^\"]\"%256[^\n]%n", &ulRequest, strPassword, strCommand, &iCommandEnd);
+  int iPasswordEnd = -1;
+  const INDEX ctFields = strRequest.ScanF("%u \"%80[^\"]\"%n", &ulRequest, strPassword, &iPasswordEnd);
 
   if (ctFields < 2 || net_strAdminPassword == "" || net_strAdminPassword != strPassword) {
-    CPrintF(TRANS("Server: Client '%s', Wrong password for remote administration.\n"), (const char *)strAddress);
+    if (MayPrintAdminLine(ulFrom)) {
+      CPrintF(TRANS("Server: Client '%s', Wrong password for remote administration.\n"), (const char *)strAddress);
+    }
     CountWrongAdminPassword(ulFrom);
     return;
   }
+  // the command is the rest of its line (none without the closing quote)
+  CTString strCommand = iPasswordEnd >= 0 ? CTString(strRequest.str_String + iPasswordEnd) : CTString("");
+  const char *pchLineEnd = strchr(strCommand.str_String, '\n');
+  if (pchLineEnd != NULL) {
+    strCommand.TrimRight(INDEX(pchLineEnd - strCommand.str_String));
+  }
   // a command cut at the limit would run what it did not say: the whole of it is refused
-  if (iCommandEnd >= 0 && strRequest.str_String[iCommandEnd] != 0 && strRequest.str_String[iCommandEnd] != '\n') {
+  if (INDEX(strlen(strCommand.str_String + strspn(strCommand.str_String, " \t"))) > MAX_REMOTE_COMMAND) {
     CPrintF(TRANS("Server: Client '%s', Admin cmd longer than %d characters, not run.\n"), (const char *)strAddress,
             MAX_REMOTE_COMMAND);
     SendAdminReply(*this, ulRequest, CTString(0, TRANS("Command longer than %d characters, not run.\n"), MAX_REMOTE_COMMAND),

@@ -463,6 +463,10 @@ void CServer::ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSe
   CNetworkStreamBlock *pnsb = sso.sso_nsPending.GetOldestBlockFrom(iSequence0);
   for (INDEX iOffset = 0; iOffset < ctSequences; iOffset++) {
     if (pnsb == NULL || pnsb->nsb_iSeq != iSequence0 + iOffset) {
+      // the line begun above ends before the order's own
+      if (net_bReportMiscErrors) {
+        CPrintF("\n");
+      }
       SendDisconnectMessage(iClient, TRANS("Gamestream synchronization lost"));
       return;
     }

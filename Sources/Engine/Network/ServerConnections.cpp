@@ -146,6 +146,7 @@ static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm
 
 void CServer::ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm)
 {
+  _cmiComm.Server_ClientJoined(iClient);
   // a client with its session asks once: its reply is reliable, and a new reply would start
   // its session again
   if (!MayAnswer(iClient, CR_CONNECT) || srv_aSockets[iClient].sso_bInUse) {

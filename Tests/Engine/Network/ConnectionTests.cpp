@@ -94,8 +94,9 @@ TEST_F(Connection, AFullServerSaysSoOnceASecondAndGoesOn)
     apeers.push_back(new ScriptedPeer);
     const UWORD uwID = AdmitPeer(*apeers.back());
     EXPECT_NE(uwID, 0);
-    // each client speaks under its id: every slot holds a connection
+    // each client joins (the server tells the transport): every slot holds a connection
     apeers.back()->SendRaw(Datagram(0, 1, uwID, {4}));
+    _cmiComm.Server_ClientJoined(i);
     NextSecond();
   }
   EXPECT_TRUE(_cmiComm.Server_IsClientUsed(15));
@@ -125,10 +126,11 @@ std::vector<UBYTE> Refusal(const std::string &strReason)
   return aub;
 }
 
-// Every slot used, some by requests never followed up: each new request takes the slot of the
-// one admitted longest ago that never spoke under its id, whose id is nobody's then. With every
-// slot's client heard, a request is answered with the order to disconnect for "Server full!".
-TEST_F(Connection, UnfinishedHandShakesGiveWayAndAFullServerAnswersSo)
+// Every slot used, some by clients that never joined the session (they spoke under their id all
+// the same): each new request takes the slot of the one admitted longest ago that did not join,
+// whose id is nobody's then. With every slot's client joined, a request is answered with the
+// order to disconnect for "Server full!". (The server tells the transport of a join.)
+TEST_F(Connection, UnjoinedHandShakesGiveWayAndAFullServerAnswersSo)
 {
   StartServer();
   net_bReportMiscErrors = 1;
@@ -138,9 +140,11 @@ TEST_F(Connection, UnfinishedHandShakesGiveWayAndAFullServerAnswersSo)
     apeers.push_back(new ScriptedPeer);
     auwIDs.push_back(AdmitPeer(*apeers.back()));
     EXPECT_NE(auwIDs.back(), 0);
-    // all but the clients of slots 3 and 5 speak
+    apeers.back()->SendRaw(Datagram(0, 1, auwIDs.back(), {4}));
+    _cmiComm.Server_Update();
+    // all but the clients of slots 3 and 5 join
     if (i != 3 && i != 5) {
-      apeers.back()->SendRaw(Datagram(0, 1, auwIDs.back(), {4}));
+      _cmiComm.Server_ClientJoined(i);
     }
     NextSecond();
   }
@@ -153,12 +157,12 @@ TEST_F(Connection, UnfinishedHandShakesGiveWayAndAFullServerAnswersSo)
     ASSERT_NE(uwID, 0);
     EXPECT_EQ(uwID & 0x0F, iSlot);
     EXPECT_EQ(cm_aciClients[iSlot].ci_adrAddress.adr_uwPort, ppeer->sp_uwPort);
-    // the slot's first client speaks too late
-    apeers[iSlot - 1]->SendRaw(Datagram(0, 1, auwIDs[iSlot - 1], {4}));
+    // the slot's first client speaks again, under an id that is no longer its own
+    apeers[iSlot - 1]->SendRaw(Datagram(0, 2, auwIDs[iSlot - 1], {4}));
     Advance(0.01);
     _cmiComm.Server_Update();
     EXPECT_EQ(CountPrinted("WARNING: Invalid message from: 127.0.0.1\n"), iSlot == 3 ? 1 : 2);
-    ppeer->SendRaw(Datagram(0, 1, uwID, {4}));
+    _cmiComm.Server_ClientJoined(iSlot);
     NextSecond();
   }
   EXPECT_EQ(CountPrinted("all slots used"), 0);

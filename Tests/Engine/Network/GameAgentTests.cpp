@@ -323,6 +323,8 @@ TEST_F(AgentServerPortTaken, ATakenQueryPortIsNeitherAnsweredNorAnnounced)
   GameAgent_ServerUpdate();
   st_psrv->Stop();
   EXPECT_TRUE(MasterGot().empty());
+  // and no line says it was
+  EXPECT_EQ(CountPrinted("Send heartbeat"), 0) << con_strCapture.str_String;
 }
 
 TEST_F(AgentServerGameAgent, CommandsAndHeartbeats)

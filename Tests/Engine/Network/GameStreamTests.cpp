@@ -945,6 +945,29 @@ TEST_F(RemoteConsole, AnAddressIsIgnoredForAMinuteAfterFiveWrongPasswords)
   EXPECT_EQ(Replies(), (std::vector<std::string>{"log 9 0 >Echo(\"Y\")\n", "log 9 1 Y\n"}));
 }
 
+// Each address is ignored after its five wrong guesses; 300 addresses share a budget of ten
+// lines a second, and those held back are told with the next line: all but the first address's
+// six lines and the second's first four, from every address but the first.
+TEST_F(RemoteConsole, WrongPasswordsFromManyAddressesAreLoggedWithinABudget)
+{
+  CaptureConsole();
+  for (ULONG ul = 0; ul < 300; ul++) {
+    for (INDEX i = 0; i < 6; i++) {
+      Request("rcmd 7 \"Guess\"Echo(\"X\")", MSG_INF_CONSOLELOG, 0x0A000000 + ul);
+    }
+  }
+  Frame();
+  EXPECT_EQ(CountPrinted("Wrong password"), 9);
+  EXPECT_EQ(CountPrinted("too many wrong passwords"), 1);
+  Frame(1.0);
+  Request("rcmd 7 \"Guess\"Echo(\"X\")", MSG_INF_CONSOLELOG, 0x0B000001);
+  Frame();
+  EXPECT_EQ(CountPrinted("Server: \xE2\x80\xA6 and 1790 more lines about remote administration from 299 addresses\n"
+                         "Server: Client '11.0.0.1', Wrong password for remote administration.\n"), 1)
+    << con_strCapture.str_String;
+  ForgetWrongAdminAttempts();
+}
+
 TEST_F(RemoteConsole, GameInactiveEmptiesTheBroadcastQueue)
 {
   Request("rcmd 7 \"Secret\"Echo(\"X\")");

@@ -640,6 +640,7 @@ TEST_F(ServerMessages, ResendRequests)
     {0x7FFFFFF0, 100, "Protocol violation"},
     {-5, 2, "Gamestream synchronization lost"},
   };
+  net_bReportMiscErrors = 1;
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.strReason);
     st_psrv->srv_aSockets[sc.sc_iSlot].sso_iLeaveState = 0;
@@ -650,6 +651,8 @@ TEST_F(ServerMessages, ResendRequests)
     UntilReliable(sc);
     EXPECT_EQ(sc.Disconnection(), c.strReason);
   }
+  // the refused resend's line ends before the next
+  EXPECT_EQ(CountPrinted("Server: Resending sequences -5--4(2) to '127.0.0.1'...\n"), 1) << con_strCapture.str_String;
 }
 
 // A client far behind asks for its whole gap: it is answered with the blocks the server holds
