@@ -88,7 +88,7 @@ TEST_F(BrushShadowMapTest, RectangleIsTheCircleTheFallOffCutsFromThePlane)
     {0.0f, 1.0f, 6, 5},     // in the plane: radius 1024 units
     {0.6f, 1.0f, 6, 4},     // radius 819 units
     {0.0f, 100.0f, 0, 16},  // clipped to the map
-    {1.0f, 1.0f, 0, 0},     // exactly the fall-off away: nothing
+    {1.0f, 1.0f, 8, 1},     // exactly the fall-off away: the foot point's texel
     {2.0f, 1.0f, 0, 0},     // beyond it
   };
   for (const auto &c : aCases) {
