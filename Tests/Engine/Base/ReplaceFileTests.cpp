@@ -319,7 +319,7 @@ TEST_F(ModelStreamTest, DamagedAttachmentListsAreRejected)
   struct Case { INDEX ctLevels; INDEX ctAttachments; const char *strError; };
   const Case acases[] = {
     {1, -1, "Invalid attachment count"},
-    {70, 1, "Attachments nested too deep"},
+    {MAX_ATTACHMENT_DEPTH + 1, 1, "Attachments nested too deep"},
   };
   for (const Case &c : acases) {
     SCOPED_TRACE(c.strError);
