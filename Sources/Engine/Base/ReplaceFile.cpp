@@ -12,8 +12,6 @@
 // A replacement may itself be missing and replaced; a list whose entries form a cycle would
 // otherwise be followed for ever.
 #define MAX_REPLACEMENTS 16
-// Attachments nest deeper than any model does only in damaged data.
-#define MAX_ATTACHMENT_DEPTH 64
 
 // The text between the next pair of double quotes from *ppch on; FALSE without one.
 static BOOL TakeQuotedName(const char *&pch, CTString &strName)

@@ -14,6 +14,11 @@ class CModelObject;
 class CAnimObject;
 class CSoundObject;
 
+// Levels of attachments below a model object that its stream holds: deeper is damaged data. Whatever
+// builds a model object from outside text (a player's appearance) keeps within it, so that any model
+// the game builds is saved and loaded back.
+#define MAX_ATTACHMENT_DEPTH 2048
+
 ENGINE_API extern INDEX wed_bUseBaseForReplacement;  // consult the replacement list at all
 
 ENGINE_API BOOL GetReplacingFile(CTFileName fnSourceFile, CTFileName &fnReplacingFile,

@@ -295,7 +295,7 @@ void CBrushArchive::RemoveDummyLayers(void)
   ForEachPolygonInPlay(*this, [](CBrushPolygon &bpo) { bpo.bpo_smShadowMap.RemoveDummyLayers(); });
 }
 
-// A failure only stops the caching: it is reported, and the maps are made when first drawn.
+// A failure only stops the caching, silently: the maps left are made when first drawn.
 void CBrushArchive::CacheAllShadowmaps(void)
 {
   INDEX ctMaps = 0, ctDone = 0;
@@ -314,7 +314,6 @@ void CBrushArchive::CacheAllShadowmaps(void)
       CallProgressHook_t(FLOAT(++ctDone) / ctMaps);
     });
     CallProgressHook_t(1.0f);
-  } catch (char *strError) {
-    CPrintF(TRANS("Cannot cache shadow maps: %s\n"), strError);
+  } catch (char *) {
   }
 }

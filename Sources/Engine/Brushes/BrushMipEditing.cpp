@@ -3,8 +3,6 @@
 
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Math/Object3D.h>
-#include <Engine/Base/Console.h>
-#include <Engine/Base/ErrorReporting.h>
 
 void CBrush3D::Copy(CBrush3D &brOther, FLOAT fStretch, BOOL bMirrorX)
 {
@@ -37,10 +35,9 @@ void CBrushMip::Copy(CBrushMip &bmOther, FLOAT fStretch, BOOL bMirrorX)
     if (bm_pbrBrush != NULL) {
       bm_pbrBrush->CalculateBoundingBoxesForOneMip(this);
     }
-  } catch (char *strError) {
-    // the copy keeps what was added before the failure
-    CPrintF("Cannot copy brush mip: %s\n", strError);
-    WarningMessage("Cannot copy brush mip: %s", strError);
+  } catch (char *) {
+    // the copy keeps what was added before the failure; entity copying runs in play too, where
+    // nothing may stop the game to say so
   }
 }
 

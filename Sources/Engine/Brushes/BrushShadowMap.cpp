@@ -232,9 +232,10 @@ void CBrushShadowMap::FindLightRectangle(CLightSource &ls, CLightRectangle &lr)
     lr.lr_fLightV = (sqV + (1L << iLevel)) / fTexel;
   }
 
-  // a light at or beyond its fall-off from the plane reaches nothing on it
+  // a light beyond its fall-off from the plane reaches nothing on it; one exactly at it touches
+  // the plane in its foot point
   const FLOAT fFallOff2 = ls.ls_rFallOff * ls.ls_rFallOff, fDistance2 = lr.lr_fLightDistance * lr.lr_fLightDistance;
-  if (!(fDistance2 < fFallOff2)) {
+  if (!(fDistance2 <= fFallOff2)) {
     lr.lr_iMinU = lr.lr_iMinV = lr.lr_iSizeU = lr.lr_iSizeV = 0;
     return;
   }

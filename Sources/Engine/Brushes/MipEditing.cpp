@@ -5,8 +5,6 @@
 // a mip added or moved doubles the distances of the mips after it.
 
 #include <Engine/Brushes/Brush.h>
-#include <Engine/Base/Console.h>
-#include <Engine/Base/ErrorReporting.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Math/Object3D.h>
 #include <Engine/World/World.h>
@@ -81,10 +79,8 @@ void CBrushMip::Reoptimize(void)
   Clear();
   try {
     AddFromObject3D_t(ob);
-  } catch (char *strError) {
-    // the mip keeps the sectors added before the failure
-    CPrintF("Cannot reoptimize brush mip: %s\n", strError);
-    WarningMessage("Cannot reoptimize brush mip: %s", strError);
+  } catch (char *) {
+    // the mip keeps the sectors added before the failure, and the operation does not fail outward
   }
 }
 

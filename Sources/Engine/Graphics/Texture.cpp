@@ -339,11 +339,6 @@ void CTextureData::Read_t(CTStream *inFile)
   // the name the stock gave, before Clear empties it; a file opened by hand goes by its path
   const CTString strName = GetName() != "" ? (CTString)GetName() : inFile->strm_strName;
   Clear();
-  // files of an earlier form held only the animations
-  if (inFile->PeekID_t() == CChunkID("ADAT")) {
-    CAnimData::Read_t(inFile);
-    return;
-  }
   ReadingFile rf(strName);
   inFile->ExpectID_t(CID_VERSION);
   INDEX iVersion;

@@ -9,6 +9,7 @@
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/BrushShadowMap.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Physics/Movable.h>
 #include <Engine/Rendering/LensFlares.h>
 #include <Engine/Terrain/Terrain.h>
 #include <Engine/World/World.h>
@@ -302,7 +303,30 @@ void CLightSource::FindShadowLayersPoint(BOOL bSelectedOnly)
     }
   }
 
-  // movable lights search the whole world too: their lists of near polygons come with movement
+  if (ls_penEntity->en_ulPhysicsFlags & EPF_ISMOVABLE) {
+    AddNearLayers();
+  } else {
+    AddWorldLayers(bSelectedOnly);
+  }
+  ClearMarks(ls_lhLayers);
+}
+
+// A moving light looks only at the polygons its movement keeps near it: a few per move.
+void CLightSource::AddNearLayers(void)
+{
+  CStaticStackArray<CBrushPolygon *> &apbpoNear = ((CMovableEntity *)ls_penEntity)->en_apbpoNearPolygons;
+  for (INDEX i = 0; i < apbpoNear.Count(); i++) {
+    CBrushPolygon &bpo = *apbpoNear[i];
+    if ((_penLightUpdating == NULL || BrushEntityOf(bpo) == _penLightUpdating) &&
+        !(bpo.bpo_ulFlags & BPOF_MARKEDLAYER) && PointLightReaches(bpo)) {
+      AddLayer(bpo);
+    }
+  }
+}
+
+// Every brush of the world whose boxes and sector trees the light's sphere reaches.
+void CLightSource::AddWorldLayers(BOOL bSelectedOnly)
+{
   CDynamicContainer<CEntity> &cen = ls_penEntity->en_pwoWorld->wo_cenEntities;
   const DOUBLE3D vdOrigin((*_pvOrigin)(1), (*_pvOrigin)(2), (*_pvOrigin)(3));
   for (INDEX iEntity = 0; iEntity < cen.Count(); iEntity++) {
@@ -329,7 +353,6 @@ void CLightSource::FindShadowLayersPoint(BOOL bSelectedOnly)
       }
     });
   }
-  ClearMarks(ls_lhLayers);
 }
 
 void CLightSource::AddLayer(CBrushPolygon &bpo)

@@ -74,6 +74,8 @@ public:
 private:
   void InvalidateAndDelete(CBrushShadowLayer *pbsl);            // the layer's map mixed again, the layer gone
   BOOL LayerMayBeRenewed(CBrushPolygon &bpo, BOOL bSelectedOnly); // in the search's reach
+  void AddNearLayers(void);                                     // a movable light's new layers: its near polygons
+  void AddWorldLayers(BOOL bSelectedOnly);                      // other lights' new layers: the brushes around
 };
 
 // While set, light searches renew only the polygons of this brush entity.

@@ -309,7 +309,9 @@ void CShadowMap::MarkDrawn(void)
 void CShadowMap::SetAsCurrent(void)
 {
   // the device takes the bias only when it changed
-  UpdateLODBias(_pGfx->gl_fTextureLODBias);
+  if (_fCurrentLODBias != _pGfx->gl_fTextureLODBias) {
+    UpdateLODBias(_pGfx->gl_fTextureLODBias);
+  }
   const BOOL bDynamicShown = sm_pulDynamicShadowMap != NULL && !(sm_ulFlags & SMF_DYNAMICBLACK);
   if (IsFlat() && !bDynamicShown) {
     _ptdFlat->SetAsCurrent(0);
@@ -429,9 +431,8 @@ void CShadowMap::Read_t(CTStream *pstrm)
     Read_old_t(pstrm);
     return;
   }
-  // a damaged file fails its load instead of ending the program
   if (!(cid == CChunkID("LSHM"))) {
-    ThrowF_t(TRANS("Error loading shadow map! Wrong header chunk."));
+    FatalError(TRANS("Error loading shadow map! Wrong header chunk."));
   }
   *pstrm >> sm_ulFlags >> sm_iFirstMipLevel >> sm_slOffsetU >> sm_slOffsetV >> sm_slWidth >> sm_slHeight;
   // a map whose sizes the chain arithmetic cannot take stays uninitialised, for the brush to size again

@@ -51,11 +51,6 @@ static void ScanSideFile_t(CTStream &strm, Reader readChunk)
   }
 }
 
-static void ReportSideFile(CModelObject &mo, const char *strError)
-{
-  CPrintF(TRANS("Model settings file %s left out: %s\n"), (const char *)SideFileName(mo), strError);
-}
-
 void CModelObject::AutoSetTextures(void)
 {
   CTFileName afnmTextures[4];
@@ -64,8 +59,7 @@ void CModelObject::AutoSetTextures(void)
   if (!OpenSideFile(*this, strm)) {
     return;
   }
-  // the textures named before a damaged part are still set
-  BOOL bDamaged = FALSE;
+  // the textures named before a damaged part are still set; neither says a word
   try {
     ScanSideFile_t(strm, [&](const CChunkID &cid) {
       for (INDEX i = 0; i < 4; i++) {
@@ -81,9 +75,7 @@ void CModelObject::AutoSetTextures(void)
       }
       return FALSE;
     });
-  } catch (char *strError) {
-    ReportSideFile(*this, strError);
-    bDamaged = TRUE;
+  } catch (char *) {
   }
   CTextureObject *aptoTextures[4] = {&mo_toTexture, &mo_toReflection, &mo_toSpecular, &mo_toBump};
   for (INDEX i = 0; i < 4; i++) {
@@ -92,11 +84,8 @@ void CModelObject::AutoSetTextures(void)
     }
     try {
       aptoTextures[i]->SetData_t(afnmTextures[i]);
-    } catch (char *strError) {
+    } catch (char *) {
       // the textures after the first that fails are not set
-      if (!bDamaged) {
-        ReportSideFile(*this, strError);
-      }
       return;
     }
   }
@@ -109,7 +98,7 @@ void CModelObject::AutoSetAttachments(void)
 }
 
 // A damaged side file, or a model it names that does not load, leaves the model without
-// attachments.
+// attachments, quietly.
 void CModelObject::AutoSetAttachments(INDEX ctNesting, INDEX &ctFollowed)
 {
   RemoveAllAttachmentModels();
@@ -149,8 +138,7 @@ void CModelObject::AutoSetAttachments(INDEX ctNesting, INDEX &ctFollowed)
       }
       return TRUE;
     });
-  } catch (char *strError) {
-    ReportSideFile(*this, strError);
+  } catch (char *) {
     RemoveAllAttachmentModels();
     return;
   }

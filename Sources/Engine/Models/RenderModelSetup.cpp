@@ -220,7 +220,6 @@ BOOL CModelObject::CreateAttachment(CRenderModel &rmMain, CAttachmentModelObject
   rm.rm_colAmbient = rmMain.rm_colAmbient;
   // the tint carries this object's colour already, so tints multiply down the tree
   rm.rm_colTint = rmMain.rm_colTint;
-  rm.rm_iTruformLevel = rmMain.rm_iTruformLevel;
   PlaceAttachment(*this, rmMain, amo, rm);
 
   if (gap_iOptimizeClipping < 1) {

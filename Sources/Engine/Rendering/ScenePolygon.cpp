@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <math.h>
 
-CStaticStackArray<GFXVertex4> _avtxScene;
+CStaticStackArray<GFXVertex3> _avtxScene;
 
 // Pass arrays, reused by every list drawn; they only ever grow.
 static CStaticStackArray<GFXVertex4> _avtxPass;
@@ -96,7 +96,7 @@ static void RSMakeVertexCoordinates(ScenePolygon *pspoGroup)
     pspo->spo_iPassVertex = _avtxPass.Count();
     GFXVertex4 *pvtx = &_avtxPass.Push(pspo->spo_ctVertices);
     for (INDEX i = 0; i < pspo->spo_ctVertices; i++) {
-      const GFXVertex4 &vtxScene = _avtxScene[pspo->spo_iFirstVertex + i];
+      const GFXVertex3 &vtxScene = _avtxScene[pspo->spo_iFirstVertex + i];
       pvtx[i].x = vtxScene.x;
       pvtx[i].y = vtxScene.y;
       pvtx[i].z = vtxScene.z;
@@ -826,10 +826,7 @@ void RenderScene(CDrawPort *pDP, ScenePolygon *pspoFirst, CAnyProjection3D &apr,
       RSRenderGroup(_apspoGroups[iGroup], ULONG(iGroup), 0);
     }
   }
-  for (INDEX iUnit = 1; iUnit < _ctUsableTexUnits; iUnit++) {
-    gfxSetTextureUnit(iUnit);
-    gfxDisableTexture();
-  }
+  // each multi-texture batch has turned its other units off already
   ResetToUnitZero();
 }
 

@@ -48,8 +48,10 @@ public:
   CBrushPolygon *spo_pbpoPolygon;          // the brush polygon
 };
 
-// View-space vertices of the scene polygons of a view; emptied after a main view.
-ENGINE_API extern CStaticStackArray<GFXVertex4> _avtxScene;
+// View-space vertices of the scene polygons of a view, x, y, z only (the pass arrays widen them
+// for the device); emptied after a main view.
+ENGINE_API extern CStaticStackArray<GFXVertex3> _avtxScene;
+static_assert(sizeof(GFXVertex3) == 12, "scene vertices");
 
 class CDrawPort;
 class CAnyProjection3D;

@@ -648,7 +648,7 @@ void CRenderer::AddPolygonToScene(CScreenPolygon *pspo)
   sppo.spo_ctVertices = ctVertices;
   FLOAT fNearestZ = 123456790.0f;
   if (ctVertices > 0) {
-    GFXVertex4 *pvtx = &_avtxScene.Push(ctVertices);
+    GFXVertex3 *pvtx = &_avtxScene.Push(ctVertices);
     const INDEX iViewVx0 = bsc.bsc_ivvx0;
     for (INDEX i = 0; i < ctVertices; i++) {
       const CViewVertex &vvx = re_avvxViewVertices[iViewVx0 + bsc.bsc_abvxVertices.Index(bpo.bpo_apbvxTriangleVertices[i])];

@@ -354,7 +354,7 @@ void CSoundObject::Update3DEffects(void)
   if (so_spNew.sp_fLeftVolume == 0.0f && so_spNew.sp_fRightVolume == 0.0f) {
     return;
   }
-  so_spNew.sp_fPitchShift = Clamp(s.fPitchSum / s.ctListeners * so_fPitch, 0.001f, 8.0f);
+  so_spNew.sp_fPitchShift = std::max(s.fPitchSum / s.ctListeners * so_fPitch, 0.001f);
   so_spNew.sp_slLeftFilter = (SLONG)lrintf(32767.0f / std::max(1.0f, s.fLeftFilter));
   so_spNew.sp_slRightFilter = (SLONG)lrintf(32767.0f / std::max(1.0f, s.fRightFilter));
   so_spNew.sp_fDelay = std::max(0.0f, std::min(s.fRightDelay, s.fLeftDelay));

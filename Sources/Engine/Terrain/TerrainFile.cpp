@@ -20,7 +20,6 @@
 #include <Engine/Terrain/Terrain.h>
 #include <Engine/Terrain/TerrainStream.h>
 
-#include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
@@ -136,8 +135,8 @@ void CTerrain::Read_t(CTStream *istrFile)
   if (iVersion < OLDEST_TERRAIN_VERSION) {
     ThrowF_t(TRANS("The terrain version on disk is %d.\nCurrent supported version is %d."), iVersion, TERRAIN_VERSION);
   }
+  // a newer file is read as the newest version known
   if (iVersion > TERRAIN_VERSION) {
-    CPrintF(TRANS("Warning: The terrain version on disk is %d; it is read as version %d.\n"), iVersion, TERRAIN_VERSION);
     iVersion = TERRAIN_VERSION;
   }
   ReadVersion_t(istrFile, iVersion);

@@ -39,7 +39,7 @@ protected:
     wed_bUseBaseForReplacement = 1;
     WriteInstallFile("Data/BaseForReplacingFiles.txt", "");
     for (const char *strTex : {"Textures/A.tex", "Textures/B.tex", "Textures/C.tex", "Textures/Editor/Default.tex"}) {
-      WriteInstallFile(strTex, AdatBytes({{"T", 0.1f, {0, 1}}, {"U", 0.1f, {2}}}));
+      WriteInstallFile(strTex, TextureBytes({{"T", 0.1f, {0, 1}}, {"U", 0.1f, {2}}}));
     }
   }
   void TearDown() override {
@@ -109,8 +109,8 @@ TEST_F(ReplaceFileTest, TextureAndAnimationObjectsRoundTrip)
 
 TEST_F(ReplaceFileTest, MissingFilesAreReplacedFromTheList)
 {
-  WriteInstallFile("Textures/Gone.tex", AdatBytes({{"T", 0.1f, {0}}, {"U", 0.1f, {0}}}));
-  WriteInstallFile("Textures/Loop1.tex", AdatBytes({{"T", 0.1f, {0}}, {"U", 0.1f, {0}}}));
+  WriteInstallFile("Textures/Gone.tex", TextureBytes({{"T", 0.1f, {0}}, {"U", 0.1f, {0}}}));
+  WriteInstallFile("Textures/Loop1.tex", TextureBytes({{"T", 0.1f, {0}}, {"U", 0.1f, {0}}}));
   const std::string strGone = TextureStream("Textures/Gone.tex");
   const std::string strLoop = TextureStream("Textures/Loop1.tex");
   _pTextureStock->FreeUnused();
@@ -319,7 +319,7 @@ TEST_F(ModelStreamTest, DamagedAttachmentListsAreRejected)
   struct Case { INDEX ctLevels; INDEX ctAttachments; const char *strError; };
   const Case acases[] = {
     {1, -1, "Invalid attachment count"},
-    {70, 1, "Attachments nested too deep"},
+    {MAX_ATTACHMENT_DEPTH + 1, 1, "Attachments nested too deep"},
   };
   for (const Case &c : acases) {
     SCOPED_TRACE(c.strError);

@@ -89,6 +89,13 @@ inline std::string AdatBytes(const std::vector<AnimSpec> &aas)
   return str;
 }
 
+// Bytes of a texture file without frames: its version, then only its animations.
+inline std::string TextureBytes(const std::vector<AnimSpec> &aas)
+{
+  const int32_t iVersion = 4;
+  return "TVER" + std::string((const char *)&iVersion, 4) + "ANIM" + AdatBytes(aas);
+}
+
 // Bytes of a model file as the engine writes it: the builder's box 1 wide and 2 high standing on
 // its origin, one frame box and one collision box of that size, with the animations given in
 // place of its own and as many frames as they name.

@@ -212,7 +212,8 @@ TEST_F(StreamDictionary, PreloadObtainsTexturesAndModelsAndGoesOnAfterAFailure)
   if (_pTimer == NULL) new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   if (_pTextureStock == NULL) _pTextureStock = new CStock_CTextureData;
   if (_pModelStock == NULL) _pModelStock = new CStock_CModelData;
-  const std::string strEmptyAnims = "ADAT" + Long(0);
+  // a texture of no frames: its version and its animations, none
+  const std::string strEmptyAnims = "TVER" + Long(4) + "ANIM" + "ADAT" + Long(0);
   // a model as the engine writes it; the extension compares ignoring case
   CModelData mdOk;
   BuildBoxModel(mdOk, BoxModelSpec());

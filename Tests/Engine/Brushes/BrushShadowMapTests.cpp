@@ -88,7 +88,7 @@ TEST_F(BrushShadowMapTest, RectangleIsTheCircleTheFallOffCutsFromThePlane)
     {0.0f, 1.0f, 6, 5},     // in the plane: radius 1024 units
     {0.6f, 1.0f, 6, 4},     // radius 819 units
     {0.0f, 100.0f, 0, 16},  // clipped to the map
-    {1.0f, 1.0f, 0, 0},     // exactly the fall-off away: nothing
+    {1.0f, 1.0f, 8, 1},     // exactly the fall-off away: the foot point's texel
     {2.0f, 1.0f, 0, 0},     // beyond it
   };
   for (const auto &c : aCases) {
@@ -258,7 +258,6 @@ TEST_F(BrushShadowMapTest, DamagedAndOldFormsAreCheckedOnReading)
     BOOL bMaskKept;
     BOOL bQueued;
   } aCases[] = {
-    {"wrong header", [](HandStream &hs) { hs.ID("XXXX"); }, "Error loading shadow map! Wrong header chunk.", FALSE, FALSE},
     {"width not a power of two", [](HandStream &hs) { hs.ID("LSHM")({0, 9, 0, 0, 3000, 8192}); }, "Invalid shadow map size.", FALSE, FALSE},
     {"level 31", [](HandStream &hs) { hs.ID("LSHM")({0, 31, 0, 0, 8192, 8192}); }, "Invalid shadow map size.", FALSE, FALSE},
     {"level beyond the size", [](HandStream &hs) { hs.ID("LSHM")({0, 14, 0, 0, 8192, 8192}); }, "Invalid shadow map size.", FALSE, FALSE},
@@ -295,6 +294,17 @@ TEST_F(BrushShadowMapTest, DamagedAndOldFormsAreCheckedOnReading)
     EXPECT_EQ((bsl.bsl_ulFlags & BSLF_CALCULATED) != 0, c.bMaskKept != 0) << c.strCase;
     EXPECT_EQ(bsm.bsm_lnInQueue.IsLinked(), c.bQueued) << c.strCase;
   }
+}
+
+// A map that starts with neither form cannot be skipped: the program ends with the message.
+TEST_F(BrushShadowMapTest, AWrongHeaderEndsTheProgram)
+{
+  CBrushPolygon &bpo = Floor(8192, 8192);
+  HandStream hs;
+  hs.ID("XXXX")({0, 9, 0, 0, 8192, 8192});
+  CTStream *pstrm = hs.ForReading();
+  EXPECT_EXIT(bpo.bpo_smShadowMap.Read_t(pstrm), ::testing::ExitedWithCode(1),
+              "FatalError:\nError loading shadow map! Wrong header chunk\\.");
 }
 
 // The old form is skipped whole and leaves the map to be sized again.

@@ -119,27 +119,46 @@ TEST_F(MipEditingTest, ReoptimizingDropsUnusedEdges)
   EXPECT_DOUBLE_EQ(bscNew.CalculateVolume(), -1.0);
 }
 
-// A texture that cannot be bound again is reported; the mip keeps the sectors added before it.
-TEST_F(MipEditingTest, AReoptimizationThatFailsIsReported)
+// A texture that cannot be bound again stops the conversion back from CSG: the operation says
+// nothing (entity copying runs in play, where a box would stop the game) and the mip keeps the
+// sectors added before the failure.
+TEST_F(MipEditingTest, AFailedConversionIsSilentAndKeepsWhatWasAdded)
 {
-  CBrush3D *pbr = Brush({10});
-  AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
-  CBrushSector &bscBad = AddBox(pbr, FLOAT3D(1, 0, 0), FLOAT3D(2, 1, 1));
+  const struct {
+    const char *strName;
+    // the mip edited; the bad sector's texture is let go wherever the sector remains
+    CBrushMip *(*pEdit)(CWorld &wo, CBrush3D *pbr, CBrushSector &bscBad);
+  } acases[] = {
+    {"re-optimising", [](CWorld &, CBrush3D *pbr, CBrushSector &) {
+       pbr->GetFirstMip()->Reoptimize();
+       return pbr->GetFirstMip();
+     }},
+    {"copying", [](CWorld &wo, CBrush3D *pbr, CBrushSector &bscBad) {
+       CBrush3D *pbrCopy = AttachBrush(NewEntity(wo), FALSE, FALSE);
+       pbrCopy->GetFirstMip()->Copy(*pbr->GetFirstMip(), 1.0f, FALSE);
+       bscBad.bsc_abpoPolygons[0].bpo_abptTextures[0].bpt_toTexture.SetData(NULL);
+       return pbrCopy->GetFirstMip();
+     }},
+  };
   // a texture of no file: its name cannot be bound again
   CTextureData tdGone;
   tdGone.ser_FileName = CTString("Textures/Gone.tex");
-  bscBad.bsc_abpoPolygons[0].bpo_abptTextures[0].bpt_toTexture.SetData(&tdGone);
-  streamtest::CaptureConsole();
-  con_bNoWarnings = 1;
-  pbr->GetFirstMip()->Reoptimize();
-  const std::string strConsole = con_strCapture.str_String;
-  con_bCapture = 0;
-  con_bNoWarnings = 0;
-  EXPECT_NE(strConsole.find("Cannot reoptimize brush mip: "), std::string::npos) << strConsole;
-  EXPECT_NE(strConsole.find("Gone.tex"), std::string::npos) << strConsole;
-  CBrushMip *pbm = pbr->GetFirstMip();
-  ASSERT_GE(pbm->bm_abscSectors.Count(), 1);
-  EXPECT_EQ(pbm->bm_abscSectors[0].bsc_abpoPolygons.Count(), 6);
+  for (const auto &c : acases) {
+    SCOPED_TRACE(c.strName);
+    CBrush3D *pbr = Brush({10});
+    AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+    CBrushSector &bscBad = AddBox(pbr, FLOAT3D(1, 0, 0), FLOAT3D(2, 1, 1));
+    bscBad.bsc_abpoPolygons[0].bpo_abptTextures[0].bpt_toTexture.SetData(&tdGone);
+    streamtest::CaptureConsole();
+    con_bNoWarnings = 1;
+    CBrushMip *pbm = c.pEdit(m_wo, pbr, bscBad);
+    const std::string strConsole = con_strCapture.str_String;
+    con_bCapture = 0;
+    con_bNoWarnings = 0;
+    EXPECT_EQ(strConsole, "");
+    ASSERT_GE(pbm->bm_abscSectors.Count(), 1);
+    EXPECT_EQ(pbm->bm_abscSectors[0].bsc_abpoPolygons.Count(), 6);
+  }
 }
 
 // A portal polygon linked into the given sectors.

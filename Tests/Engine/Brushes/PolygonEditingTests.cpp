@@ -121,7 +121,7 @@ TEST_F(PolygonEditingTest, SimilarSelectionFloodsConnectedFloorsOfOneColour)
 TEST_F(PolygonEditingTest, TexturesAreComparedAndSharedByTheirData)
 {
   for (const char *strTex : {"Textures/ZBrush/Wall.tex", "Textures/ZBrush/Floor.tex"}) {
-    restest::WriteInstallFile(strTex, restest::AdatBytes({{"T", 0.1f, {0}}}));
+    restest::WriteInstallFile(strTex, restest::TextureBytes({{"T", 0.1f, {0}}}));
   }
   CBrush3D *pbr = Brush();
   std::vector<CBrushSector *> apbsc = {&AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1)),

@@ -91,8 +91,8 @@ TEST_F(WorldEditingTest, SectorHidingLeavesFieldBrushesAlone)
 
 TEST_F(WorldEditingTest, SelectingByTextureComparesNamesWithoutCaseAndSkipsHiddenPortals)
 {
-  restest::WriteInstallFile("Textures/Wall.tex", restest::AdatBytes({}));
-  restest::WriteInstallFile("Textures/Floor.tex", restest::AdatBytes({}));
+  restest::WriteInstallFile("Textures/Wall.tex", restest::TextureBytes({}));
+  restest::WriteInstallFile("Textures/Floor.tex", restest::TextureBytes({}));
   CBrush3D *pbr = Brush();
   CBrushSector &bscSelected = AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
   CBrushSector &bsc = AddBox(pbr, FLOAT3D(1, 0, 0), FLOAT3D(2, 1, 1));
@@ -311,7 +311,7 @@ TEST_F(WorldEditingTest, SectorsCanBeCopiedOnlyFromOneMip)
 // A polygon copied between brushes of different placements keeps its absolute place.
 TEST_F(WorldEditingTest, APolygonCopiedIntoAnotherBrushKeepsItsAbsolutePlace)
 {
-  restest::WriteInstallFile("Textures/Wall.tex", restest::AdatBytes({}));
+  restest::WriteInstallFile("Textures/Wall.tex", restest::TextureBytes({}));
   CBrush3D *pbrSrc = Brush(FALSE, FALSE, FLOAT3D(1, 2, 3));
   CEntity *penSrc = pbrSrc->br_penEntity;
   penSrc->en_plPlacement.pl_aOrientation = ANGLE3D(90, 0, 0);

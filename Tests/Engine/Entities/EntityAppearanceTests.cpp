@@ -322,7 +322,7 @@ TEST_F(EntityAppearance, UsedMemoryCountsWhatTheEntityOwns)
 
 TEST_F(EntityAppearance, PrecacheHoldersHoldOneUseOrNothing)
 {
-  restest::WriteInstallFile("Textures/Held.tex", restest::AdatBytes({}));
+  restest::WriteInstallFile("Textures/Held.tex", restest::TextureBytes({}));
   CTextureData *ptd = NULL;
   {
     CAutoPrecacheTexture apt;
@@ -349,7 +349,7 @@ TEST_F(EntityAppearance, ComponentsDressTheModelAndPlayTheSound)
 {
   const SLONG idModel = (306 << 8) + 1, idTexture = (306 << 8) + 2, idSound = (306 << 8) + 3;
   InstallModel("Models/ZTest/Box.mdl");
-  restest::WriteInstallFile("Models/ZTest/Box.tex", restest::AdatBytes({}));
+  restest::WriteInstallFile("Models/ZTest/Box.tex", restest::TextureBytes({}));
   restest::WriteInstallFile("Sounds/ZTest/Hum.wav", wavetest::WaveBytes(wavetest::WaveShape()));
   CEntity *pen = Create(m_wo, "Everything");
   pen->InitAsModel();

@@ -276,6 +276,7 @@ TEST_F(TextureData, DamagedFilesThrow)
   struct Row { const char *strName; std::string strData; const char *strMessage; };
   const Row arows[] = {
     {"version 5", "TVER" + Ints({5}), "Invalid texture format version."},
+    {"animations alone", strAnim.substr(4), "Expected ID \"TVER\" but found \"ADAT\""},
     {"unknown chunk", FileWith(1024, 1024, 0, 0, "XXXX"),
      "Unrecognisable chunk ID (\"XXXX\") found while reading texture \"dynamic memory stream\"."},
     {"first mip 16", FileWith(1 << 20, 1 << 20, 16, 0, ""), "Invalid texture data."},

@@ -7,6 +7,7 @@
 #include <Engine/Base/Anim.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Stream.h>
+#include <Engine/Physics/Movable.h>
 #include <Engine/Terrain/Terrain.h>
 #include <Engine/Terrain/TerrainRender.h>
 
@@ -200,6 +201,26 @@ TEST_F(LightSourceTest, MovedLightsRenewTheirLayers)
   EXPECT_EQ(bsl.bsl_iMinU, iMinU + 4);  // 2 m along u is 4 texels of 512 units
   pen->SetPlacement(CPlacement3D(FLOAT3D(2, 20, 4), ANGLE3D(0, 0, 0)));
   EXPECT_TRUE(Light(pen).ls_lhLayers.IsEmpty());
+}
+
+// A movable light takes new layers only on the polygons its movement keeps near it: the ceiling,
+// in reach as much as the floor, is not in its list and gets none.
+TEST_F(LightSourceTest, MovableLightsLookOnlyAtTheirNearPolygons)
+{
+  CEntity *pen = enttest::Create(m_wo, "Mover");
+  enttest::Property<FLOAT>(pen, "Light range") = 10.0f;
+  pen->Initialize(EVoid());
+  pen->en_ulPhysicsFlags |= EPF_ISMOVABLE;
+  pen->SetPlacement(CPlacement3D(FLOAT3D(4, 2, 4), ANGLE3D(0, 0, 0)));
+  CLightSource &ls = Light(pen);
+  ls.DiscardShadowLayers();
+  ((CMovableEntity *)pen)->en_apbpoNearPolygons.Push() = &Floor();
+  ls.FindShadowLayers(FALSE);
+  EXPECT_EQ(LayersOn(Floor(), &ls), 1);
+  EXPECT_EQ(LayersOn(FacePolygon(*m_pbscRoom, -vUp), &ls), 0);
+  EXPECT_EQ(ls.ls_lhLayers.Count(), 1);
+  ExpectNoMarks();
+  ((CMovableEntity *)pen)->en_apbpoNearPolygons.PopAll();
 }
 
 // A brush that moves has its layers found anew by the lights around it.

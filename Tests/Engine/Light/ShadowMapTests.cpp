@@ -5,6 +5,7 @@
 
 #include <Engine/Graphics/Mipmaps.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -178,6 +179,34 @@ TEST_F(ShadowMapTest, BindUploadsTheCachedLevelOnceThenBindsIt)
   // the map drawn last is at the tail of the cache, stamped with the timer's last pass
   EXPECT_TRUE(sm.sm_lnInGfx.IsTail());
   EXPECT_EQ(sm.sm_tvLastDrawn.tv_llValue, _pTimer->tm_tvLastHandlerPass.tv_llValue);
+}
+
+// A device that takes a bias is given it at a bind only when it changed since the last one set.
+TEST_F(ShadowMapTest, BindGivesTheBiasOnlyWhenItChanged)
+{
+  shadowtest::InstallRecordingDevice();
+  _pGfx->gl_fMaxTextureLODBias = 4.0f;
+  _pGfx->gl_fTextureLODBias = 0.5f;
+  _fCurrentLODBias = 0.5f;
+  RecordingMap sm;
+  sm.Initialize(0, 0, 0, 16, 16);
+  auto BiasCalls = [] {
+    return std::count_if(gltest::_fgl.calls.begin(), gltest::_fgl.calls.end(),
+                         [](const gltest::GLCall &call) { return call.strName == "glTexEnvf"; });
+  };
+  for (INDEX iBind = 0; iBind < 2; iBind++) {
+    sm.Prepare();
+    sm.SetAsCurrent();
+  }
+  EXPECT_EQ(BiasCalls(), 0);
+  _pGfx->gl_fTextureLODBias = 1.0f;
+  sm.Prepare();
+  sm.SetAsCurrent();
+  EXPECT_GE(BiasCalls(), 1);
+  EXPECT_EQ(_fCurrentLODBias, 1.0f);
+  _pGfx->gl_fMaxTextureLODBias = 0.0f;
+  _pGfx->gl_fTextureLODBias = 0.0f;
+  _fCurrentLODBias = 0.0f;
 }
 
 TEST_F(ShadowMapTest, UncacheFreesAndUnlinks)

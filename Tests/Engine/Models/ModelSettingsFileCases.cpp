@@ -87,7 +87,7 @@ TEST_F(ModelSettingsFile, TexturesAreFoundAmongOtherBytesAndTheLastOfAKindWins)
   EXPECT_EQ(Printed(), "");
 }
 
-TEST_F(ModelSettingsFile, ATextureThatDoesNotLoadStopsTheRest)
+TEST_F(ModelSettingsFile, ATextureThatDoesNotLoadQuietlyStopsTheRest)
 {
   SideFileWriter sfw;
   sfw.Texture("FXTS", "Textures/S.tex").Texture("WTEX", "Textures/A.tex").Texture("FXTR", "Textures/Missing.tex");
@@ -98,7 +98,7 @@ TEST_F(ModelSettingsFile, ATextureThatDoesNotLoadStopsTheRest)
   // main, reflection, specular, bump: the reflection fails, the specular after it is not set
   EXPECT_EQ(mo.mo_toTexture.GetName(), "Textures/A.tex");
   EXPECT_EQ(mo.mo_toSpecular.GetName(), "");
-  EXPECT_EQ(LinesNaming(Printed(), "Models/Holder2.ini"), 1u) << Printed();
+  EXPECT_EQ(Printed(), "");
 }
 
 TEST_F(ModelSettingsFile, AttachmentsOfTheVisibleEntriesWithTheirAnimationsAndOwnSideFiles)
@@ -144,7 +144,7 @@ TEST_F(ModelSettingsFile, AttachmentsOfTheVisibleEntriesWithTheirAnimationsAndOw
   EXPECT_EQ(Printed(), "");
 }
 
-TEST_F(ModelSettingsFile, ADamagedSideFileLeavesNoAttachmentsAndIsNamedOnce)
+TEST_F(ModelSettingsFile, ADamagedSideFileQuietlyLeavesNoAttachments)
 {
   SideFileWriter sfwMissingModel;
   sfwMissingModel.Attachments({{1, "Models/Part.mdl", 0}, {1, "Models/Missing.mdl", 0}});
@@ -164,7 +164,7 @@ TEST_F(ModelSettingsFile, ADamagedSideFileLeavesNoAttachmentsAndIsNamedOnce)
     mo.SetData_t(Fnm("Models/Bad.mdl"));
     mo.AutoSetAttachments();
     EXPECT_EQ(mo.GetAttachmentsCount(), 0);
-    EXPECT_EQ(LinesNaming(Printed(), "Models/Bad.ini"), 1u) << Printed();
+    EXPECT_EQ(Printed(), "");
   }
 }
 

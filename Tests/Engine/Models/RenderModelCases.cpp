@@ -580,7 +580,8 @@ TEST_F(ModelRendering, AnAttachmentBehindTheClipPlaneIsDroppedUnlessItCarriesOth
 
 // A tree of 300 attachment records behind the viewer: with clipping optimisation off (a value
 // below 1 is stored as 0) every attachment is set up, and every record stays where the
-// attachments point even after the records outgrow the stack's first 256.
+// attachments point even after the records outgrow the stack's first 256. The parent's fog, haze
+// and weapon flags go down the tree; its tessellation level does not.
 TEST_F(ModelRendering, ATreeOf300AttachmentsIsSetUpOnRecordsThatStayPut)
 {
   BoxModelSpec bms;
@@ -604,6 +605,7 @@ TEST_F(ModelRendering, ATreeOf300AttachmentsIsSetUpOnRecordsThatStayPut)
   CRenderModel rm;
   rm.SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, 10), ANGLE3D(0, 0, 0)));
   rm.rm_ulFlags = RMF_WEAPON | RMF_INFOG;
+  rm.rm_iTruformLevel = 3;
   mo.SetupModelRendering(rm);
   EXPECT_EQ(gap_iOptimizeClipping, 0);
   ASSERT_EQ(_armRenderModels.Count(), 300);
@@ -614,6 +616,7 @@ TEST_F(ModelRendering, ATreeOf300AttachmentsIsSetUpOnRecordsThatStayPut)
     EXPECT_TRUE(prm >= &_armRenderModels[0] && prm < &_armRenderModels[0] + 300);
     EXPECT_EQ(prm->rm_ulFlags & (RMF_ATTACHED | RMF_WEAPON | RMF_INFOG), RMF_ATTACHED | RMF_WEAPON | RMF_INFOG);
     EXPECT_EQ(prm->rm_pmdModel, &dm.dm_md);
+    EXPECT_EQ(prm->rm_iTruformLevel, 0);
     setRecords.insert(prm);
   }
   EXPECT_EQ(setRecords.size(), 300u);

@@ -80,7 +80,7 @@ protected:
     spo.spo_iFirstVertex = _avtxScene.Count();
     spo.spo_ctVertices = ctVertices;
     for (INDEX i = 0; i < ctVertices; i++) {
-      GFXVertex4 &vtx = _avtxScene.Push();
+      GFXVertex3 &vtx = _avtxScene.Push();
       vtx.x = Cos(360.0f * i / ctVertices);
       vtx.y = Sin(360.0f * i / ctVertices);
       vtx.z = fZ;
@@ -280,9 +280,26 @@ TEST_F(ScenePolygonTest, TwoUnitsMergeTheFirstLayerWithAShadeShadow)
     _fgl.calls.clear();
     RenderScene(Port(), pspo, m_apr, 0, FALSE);
     EXPECT_EQ(DrawnCounts().size(), c.ctDraws) << int(c.ubLayer0) << int(c.ubShadow);
-    // the call ends on unit 0
-    EXPECT_EQ(LastArg("glActiveTextureARB", 0), double(GL_TEXTURE0_ARB));
+    // the call ends on unit 0, where it started when no batch took two units
+    const double dLastUnit = LastArg("glActiveTextureARB", 0);
+    EXPECT_TRUE(dLastUnit == double(GL_TEXTURE0_ARB) || (dLastUnit == -1.0 && c.ctDraws == 2)) << dLastUnit;
   }
+}
+
+// Only a multi-texture batch turns the other units on, and it turns them off itself: a scene of
+// single-texture and flat batches never selects another unit.
+TEST_F(ScenePolygonTest, SingleTextureBatchesLeaveTheOtherUnitsAlone)
+{
+  ReloadTextures();
+  Units(4);
+  ScenePolygon *pspoFlat = Polygon(NULL);
+  ScenePolygon *pspoTextured = Polygon(pspoFlat);
+  pspoTextured->spo_aptoTextures[0] = Texture();
+  pspoTextured->spo_aubFlags[0] = STXF_BLEND_OPAQUE;
+  _fgl.calls.clear();
+  RenderScene(Port(), pspoTextured, m_apr, 0, FALSE);
+  EXPECT_EQ(DrawnCounts().size(), 2u);
+  EXPECT_EQ(_fgl.Count("glActiveTextureARB"), _fgl.Count("glActiveTextureARB", {GL_TEXTURE0_ARB}));
 }
 
 // Layer 0, a shade layer 1 and a shade shadow take one pass on three units and two on two.

@@ -71,7 +71,7 @@ protected:
 
 TEST_F(StockTest, SameFileInOtherLetterCaseIsOneObjectWithTwoUses)
 {
-  WriteInstallFile("Textures/Share.tex", AdatBytes({{"A", 0.1f, {0}}}));
+  WriteInstallFile("Textures/Share.tex", TextureBytes({{"A", 0.1f, {0}}}));
   const INDEX ctBefore = _pTextureStock->GetTotalCount();
   CTextureData *ptd1 = _pTextureStock->Obtain_t(Fnm("Textures/Share.tex"));
   CTextureData *ptd2 = _pTextureStock->Obtain_t(Fnm("TEXTURES/share.TEX"));
@@ -105,7 +105,7 @@ TEST_F(StockTest, FailedObtainLeavesTheStockAsItWasAndTriesAgainNextTime)
       EXPECT_TRUE(ptd == NULL || _pTextureStock->st_ctObjects.IsMember(ptd));
     }
 
-    WriteInstallFile(c.strFile, AdatBytes({{"A", 0.1f, {0}}}));
+    WriteInstallFile(c.strFile, TextureBytes({{"A", 0.1f, {0}}}));
     CTextureData *ptd = _pTextureStock->Obtain_t(Fnm(c.strFile));
     EXPECT_EQ(ptd->GetUsedCount(), 1);
     _pTextureStock->Release(ptd);
@@ -141,7 +141,7 @@ void ReleaseLastUse(Stock *pStock, const char *strFile, BOOL &bKept, BOOL &bFree
 
 TEST_F(StockTest, FirstFiveStocksKeepUnusedObjectsUntilFreeUnusedTheOthersDeleteAtOnce)
 {
-  WriteInstallFile("Res/a.tex", AdatBytes({{"A", 0.1f, {0}}}));
+  WriteInstallFile("Res/a.tex", TextureBytes({{"A", 0.1f, {0}}}));
   WriteInstallFile("Res/a.mdl", ModelBytes({{"A", 0.1f, {0}}}));
   WriteInstallFile("Res/a.ani", AdatBytes({{"A", 0.1f, {0}}}));
   WriteInstallFile("Res/a.wav", wavetest::WaveBytes(wavetest::WaveShape()));
@@ -261,7 +261,7 @@ TEST_F(StockTest, UsedMemoryAndDumpLines)
 
 TEST_F(StockTest, ReleasesAfterTheStockIsGoneDoNothing)
 {
-  WriteInstallFile("Textures/Late.tex", AdatBytes({{"A", 0.1f, {0}}}));
+  WriteInstallFile("Textures/Late.tex", TextureBytes({{"A", 0.1f, {0}}}));
   CTextureObject *pto = new CTextureObject;
   pto->SetData_t(Fnm("Textures/Late.tex"));
   CTextureData *ptd = pto->GetData();

@@ -766,12 +766,12 @@ TEST_F(TerrainTest, OlderVersionsAreRead)
   EXPECT_EQ(tlOld.tl_afParams[21].tlp_f, 113.0f);
   EXPECT_EQ(tlOld.tl_afParams[26].tlp_f, 114.0f);
 
-  // a newer version is read as 9
+  // a newer version is read as 9, without a word
   CTerrain trNew;
   con_strCapture = "";
   ASSERT_EQ(ReadTerrain(trNew, Version(12).Bytes()), "");
   EXPECT_EQ(trNew.GetLayer(0).tl_colMultiply, 0x10203040u);
-  EXPECT_THAT(con_strCapture.str_String, HasSubstr("12"));
+  EXPECT_STREQ(con_strCapture.str_String, "");
 }
 
 TEST_F(TerrainTest, DamagedStreamsFailCleanly)

@@ -22,6 +22,7 @@
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/ReplaceFile.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Entities/PlayerCharacter.h>
@@ -35,7 +36,9 @@ CTString _strFile;
 INDEX _ctLines = 0;
 
 #define DEFAULT_APPEARANCE "ModelsMP\\Player\\ZelkorVrem.amc"
-#define MAX_BLOCK_DEPTH 2048   // blocks open at once, across includes: well within the stack
+// blocks open at once, across includes: well within the stack, and no deeper than a saved game
+// holds attachments, as each attachment opens a block
+#define MAX_BLOCK_DEPTH MAX_ATTACHMENT_DEPTH
 #define MAX_INCLUDE_DEPTH 8    // files included into one another
 
 static INDEX _ctBlockDepth = 0;

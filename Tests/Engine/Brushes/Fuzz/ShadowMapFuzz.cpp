@@ -1,6 +1,7 @@
 // libFuzzer target: the input is a brush polygon's shadow map with its layers ("LSHM" with
 // "SHAL", "SHLA" or "SHLY", or the old "CTSM"), read into a polygon of the world being loaded;
-// a map that reads is asked for its light strengths and written back. Built by
+// a map that reads is asked for its light strengths and written back. Another first chunk ends
+// the program on purpose and is left out. Built by
 // Scripts/fuzz-engine.sh with clang, AddressSanitizer and UndefinedBehaviorSanitizer.
 
 #include <Engine/Base/Stream.h>
@@ -11,6 +12,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <cstring>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -22,6 +24,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+  if (size < 4 || (memcmp(data, "LSHM", 4) != 0 && memcmp(data, "CTSM", 4) != 0)) {
+    return 0;
+  }
   static CWorld *pwo = new CWorld;
   _pwoCurrentLoading = pwo;
   CTMemoryStream strm(const_cast<uint8_t *>(data), (SLONG)size, CTStream::OPENMODE_READ);

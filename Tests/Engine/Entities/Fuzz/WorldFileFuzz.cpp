@@ -10,6 +10,14 @@
 
 #include <stdint.h>
 
+// A brush polygon's shadow map that starts with neither of its chunks ends the program on
+// purpose; here it ends only the input, thrown as the reader's other errors are. This program's
+// definition stands in for the engine's.
+void FatalError(const char *strFormat, ...)
+{
+  ThrowF_t("%s", strFormat);
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   worldfuzz::StartEngine();

@@ -6,6 +6,8 @@
 #include "../../../Engine/Base/ResourceTestSupport.h"
 
 #include <Engine/Base/ErrorReporting.h>
+#include <Engine/Base/ReplaceFile.h>
+#include <Engine/Base/Stream.h>
 #include <Engine/Entities/PlayerCharacter.h>
 #include <Engine/Models/ModelBuilder.h>
 #include <Felmor/Player/PlayerSettings.h>
@@ -351,6 +353,39 @@ TEST_F(PlayerAppearanceTest, UnreadableFilesAndDeepNestingAreErrors)
       EXPECT_GT(AttachmentDepth(mo), 100) << c.strCase;
     }
   }
+}
+
+// A player dressed in the deepest appearance the reader takes, each attachment a block of its own,
+// is written with the world as a quick save writes it and read back as a quick load reads it: every
+// level of attachments comes back.
+TEST_F(PlayerAppearanceTest, TheDeepestAppearanceIsSavedAndLoadedBack)
+{
+  LayOutGameData();
+  const CTFileName fnm = Amc("Deepest", NestedBlocks(MAX_ATTACHMENT_DEPTH, "Attachment: 15\n"));
+  CEntity *pen = Create("Player");
+  pen->InitAsModel();
+  CTString strName;
+  ASSERT_TRUE(SetPlayerAppearance_internal(pen->en_pmoModelObject, fnm, strName, FALSE)) << Console();
+  ASSERT_EQ(AttachmentDepth(*pen->en_pmoModelObject), MAX_ATTACHMENT_DEPTH - 1);
+
+  CTMemoryStream strm;
+  CWorld woLoaded;
+  try {
+    m_wo.Write_t(&strm);
+    strm.SetPos_t(0);
+    woLoaded.Read_t(&strm);
+  } catch (char *strError) {
+    FAIL() << strError;
+  }
+  CEntity *penLoaded = nullptr;
+  for (INDEX i = 0; i < woLoaded.wo_cenEntities.Count(); i++) {
+    if (IsOfClass(woLoaded.wo_cenEntities.Pointer(i), "Player")) {
+      penLoaded = woLoaded.wo_cenEntities.Pointer(i);
+    }
+  }
+  ASSERT_NE(penLoaded, nullptr);
+  ASSERT_NE(penLoaded->en_pmoModelObject, nullptr);
+  EXPECT_EQ(AttachmentDepth(*penLoaded->en_pmoModelObject), MAX_ATTACHMENT_DEPTH - 1);
 }
 
 // The generator's default, read back: legs playing animation 0, the body on them, the head on the body.
