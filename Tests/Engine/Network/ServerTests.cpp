@@ -497,6 +497,24 @@ TEST_F(ServerMessages, NamesAndChatLinesPassWhole)
   EXPECT_EQ(std::string(strText), strLine);
 }
 
+// Name masks decide names of any length: names padded to 250 and 2,000 characters before or
+// inside what a mask bans are refused, and a short name still joins.
+TEST_F(ServerMessages, PaddedNamesPassNoNameMask)
+{
+  ser_strNameMask = "*Evil*\nBad*Guy\n";
+  ScriptedClient &sc = Streaming();
+  for (const size_t ctPad : {250u, 2000u}) {
+    for (const std::string &strName : {std::string(ctPad, 'x') + "Evil", "Bad" + std::string(ctPad, 'x') + "Guy"}) {
+      SCOPED_TRACE(strName.substr(0, 4) + " of " + std::to_string(strName.size()));
+      st_psrv->srv_aSockets[sc.sc_iSlot].sso_iLeaveState = 0;
+      EXPECT_EQ(Register(sc, Character(strName.c_str(), 1)), -1);
+      EXPECT_EQ(sc.Disconnection(), "You are banned from this server");
+    }
+  }
+  st_psrv->srv_aSockets[sc.sc_iSlot].sso_iLeaveState = 0;
+  EXPECT_EQ(Register(sc, Character("BadGal", 1)), 0);
+}
+
 // A character whose game-stream block could not travel in a game-stream message of one packet,
 // whatever the compressor, would hold up the stream of every client: its registration is
 // refused with a reason the player can read, its change dropped, and the stream goes on, each
@@ -799,6 +817,33 @@ TEST_F(ServerMessages, AGapOfThousandsOfSequencesIsAnswered)
     EXPECT_EQ(sso.sso_iLeaveState, 0);
     EXPECT_TRUE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
   }
+}
+
+// Answers a client asks for as often as it likes wait for its link no longer than a quarter of
+// a second of its rate: a hundred resend requests in one pass, each answered with a block of
+// 1,000 bytes that do not pack, leave two packets' worth waiting, and the rest is dropped.
+TEST_F(ServerMessages, WhatWaitsForAClientsLinkIsBounded)
+{
+  ScriptedClient &sc = Streaming();
+  CSessionSocket &sso = st_psrv->srv_aSockets[sc.sc_iSlot];
+  sso.sso_nsPending.Clear();
+  std::mt19937 rng(4);
+  for (INDEX iSeq = 0; iSeq < 10; iSeq++) {
+    CNetworkStreamBlock nsb(MSG_SEQ_ALLACTIONS, iSeq);
+    Bytes aub(1000);
+    for (UBYTE &ub : aub) ub = UBYTE(rng());
+    nsb.Write(aub.data(), SLONG(aub.size()));
+    sso.sso_nsPending.AddBlock(nsb);
+  }
+  for (INDEX i = 0; i < 100; i++) {
+    CNetworkMessage nm(MSG_REQUESTGAMESTREAMRESEND);
+    nm << INDEX(i % 10) << INDEX(1);
+    nm.Rewind();
+    st_psrv->Handle(sc.sc_iSlot, nm);
+  }
+  EXPECT_LE(cm_aciClients[sc.sc_iSlot].ci_pbOutputBuffer.pb_slSize, 2 * MAX_PACKET_SIZE);
+  EXPECT_GE(cm_aciClients[sc.sc_iSlot].ci_pbOutputBuffer.pb_slSize, 2 * 1000);
+  EXPECT_EQ(sc.Disconnection(), "");
 }
 
 class ServerDepartures : public ServerTest {};
