@@ -112,7 +112,6 @@ public:
   void AddBlockToAllSessions(CNetworkStreamBlock &nsb); // to socket 0 and every socket in use
   void SendGameStreamBlocks(INDEX iClient);       // new blocks within the rate, then old ones
   void ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSequences); // a resend request
-  void SendIfRoom(INDEX iClient, const CNetworkMessage &nm); // unreliably, dropped while the client's link is full
 
   // synchronisation checks
   static INDEX SyncChecksKept(void);              // ser_iSyncCheckBuffer, set into 1 to 100000 first
@@ -145,6 +144,7 @@ private:
   void SetPause(BOOL bPaused, const CTString &strWho); // the pause block for every client
   void HandleNewCharacter(INDEX iClient, CNetworkMessage &nm);
   BOOL HandleActions(INDEX iClient, CNetworkMessage &nm); // FALSE: an entry for another client's player
+  void SendIfRoom(INDEX iClient, const CNetworkMessage &nm); // unreliably, dropped while the client's link is full
   void TellMalformed(INDEX iClient, const char *strFault); // at a bounded rate; a flood orders the client out
   void HandleSyncCheck(INDEX iClient, CNetworkMessage &nm);
   void HandleChat(INDEX iClient, CNetworkMessage &nm);
