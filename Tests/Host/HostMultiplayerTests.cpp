@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -1516,6 +1518,266 @@ TEST_F(HostPlayers, AServerWithEverySlotTakenSaysItIsFull)
   EXPECT_EQ(strAnn.find("No answer"), std::string::npos) << strAnn;
   EXPECT_EQ(prcServer.Stop(), 0);
   EXPECT_NE(prcServer.Output().find("Server: Cannot accept new clients, all slots used!\n"), std::string::npos);
+}
+
+// A message of any size as the transport sends a reliable one: 1400 bytes a packet, each with
+// the whole size, the first flagged as the head and the last as the tail.
+void SendReliable(ScriptedSlot &ss, const std::vector<uint8_t> &aubMessage)
+{
+  const size_t ctPackets = std::max<size_t>(1, (aubMessage.size() + 1399) / 1400);
+  for (size_t i = 0; i < ctPackets; i++) {
+    const uint8_t ubFlags = uint8_t(0x01 | (i == 0 ? 0x02 : 0) | (i + 1 == ctPackets ? 0x04 : 0));
+    const auto itFirst = aubMessage.begin() + std::min(aubMessage.size(), i * 1400);
+    const auto itEnd = aubMessage.begin() + std::min(aubMessage.size(), (i + 1) * 1400);
+    ss.SendPacket(ubFlags, ss.NextSequence(), ss.ID(), uint32_t(aubMessage.size()), std::vector<uint8_t>(itFirst, itEnd));
+  }
+}
+
+// A chat request from nobody in particular to everyone.
+std::vector<uint8_t> ChatRequest(const std::string &strText)
+{
+  return (MessageWriter(28) << uint32_t(0) << uint32_t(0xFFFFFFFF) << strText.c_str()).mw_aub;
+}
+
+// A scripted slot admitted and connected as an observer, its connection reply in.
+::testing::AssertionResult ObserverIn(ScriptedSlot &ss)
+{
+  if (!ss.Admit()) return ::testing::AssertionFailure() << "no id for the slot";
+  ss.SendMessage(ScriptedSlot::ConnectRequest(0));
+  for (const double dStart = hosttest::Now(); ss.ss_ctReliable < 2 && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+    usleep(2000);
+    ss.Pump();
+  }
+  if (ss.ss_ctReliable < 2) return ::testing::AssertionFailure() << "no reply to the connect request";
+  return ::testing::AssertionSuccess();
+}
+
+// Letters and digits that do not pack, as many as asked.
+std::string RandomName(size_t ct, uint32_t ulSeed)
+{
+  static const char strChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::mt19937 rng(ulSeed);
+  std::string str(ct, ' ');
+  for (char &ch : str) ch = strChars[rng() % 62];
+  return str;
+}
+
+// A client's way to the server through the test, on a port of its own: every datagram passes
+// but the first unreliable one from the server larger than 900 bytes, which is lost.
+class LossyProxy {
+public:
+  std::atomic<int> lp_ctLost{0};
+
+  LossyProxy(int iFrontPort, int iServerPort)
+  {
+    sockaddr_in sin = {};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    lp_sinServer = sin;
+    lp_sinServer.sin_port = htons(iServerPort);
+    lp_hFront = socket(AF_INET, SOCK_DGRAM, 0);
+    lp_hBack = socket(AF_INET, SOCK_DGRAM, 0);
+    sin.sin_port = htons(iFrontPort);
+    bind(lp_hFront, (sockaddr *)&sin, sizeof(sin));
+    sin.sin_port = 0;
+    bind(lp_hBack, (sockaddr *)&sin, sizeof(sin));
+    for (const int h : {lp_hFront, lp_hBack}) fcntl(h, F_SETFL, fcntl(h, F_GETFL) | O_NONBLOCK);
+    lp_thr = std::thread([this] { Run(); });
+  }
+  ~LossyProxy()
+  {
+    lp_bStop = true;
+    lp_thr.join();
+    close(lp_hFront);
+    close(lp_hBack);
+  }
+
+private:
+  int lp_hFront = -1, lp_hBack = -1;
+  sockaddr_in lp_sinServer, lp_sinClient = {};
+  std::atomic<bool> lp_bStop{false};
+  std::thread lp_thr;
+
+  void Run(void)
+  {
+    uint8_t aub[2048];
+    while (!lp_bStop) {
+      bool bAny = false;
+      socklen_t slAddress = sizeof(lp_sinClient);
+      ssize_t sl;
+      while ((sl = recvfrom(lp_hFront, aub, sizeof(aub), 0, (sockaddr *)&lp_sinClient, &slAddress)) > 0) {
+        sendto(lp_hBack, aub, sl, 0, (sockaddr *)&lp_sinServer, sizeof(lp_sinServer));
+        bAny = true;
+      }
+      while ((sl = recv(lp_hBack, aub, sizeof(aub), 0)) > 0) {
+        bAny = true;
+        if (lp_ctLost == 0 && aub[0] == 0x00 && sl > 900) {
+          lp_ctLost++;
+          continue;
+        }
+        sendto(lp_hFront, aub, sl, 0, (sockaddr *)&lp_sinClient, sizeof(lp_sinClient));
+      }
+      if (!bAny) usleep(1000);
+    }
+  }
+};
+
+// The game time of a console's last report, -1 when there is none.
+float LastReportTime(const std::string &strOut)
+{
+  const std::vector<std::string> astr = ReportLines(strOut);
+  float tm = -1.0f;
+  return !astr.empty() && sscanf(astr.back().c_str(), "ZV t=%f", &tm) == 1 ? tm : -1.0f;
+}
+
+// A character whose block cannot travel in one packet is refused with a reason its player can
+// read, while a watcher's game goes on; one of 1,000 characters that do not pack plays, and
+// the watcher, which loses the packet that brings it, gets it again when it asks.
+TEST_F(HostPlayers, ANameTooLongForAPacketIsRefusedAndALongOneIsResentWhenLost)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_bReportMiscErrors=1;");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  const int iProxyPort = hosttest::FreeUdpPort();
+  ASSERT_GT(iProxyPort, 0);
+  LossyProxy lp(iProxyPort, m_iPort);
+  Process &prcWatcher = StartClient("Wat", "Scripts/Walk.ini", 600, " net_iPort=" + std::to_string(iProxyPort) + ";");
+  ASSERT_TRUE(prcServer.WaitForText("Wat joined\n"));
+  ASSERT_TRUE(prcWatcher.WaitForText("ZV t="));
+
+  const std::string strTooLong = RandomName(1500, 1);
+  Process &prcTooLong = Start("too long", {"--game-id", "ZelkorTest", "--no-persist", "--client", "127.0.0.1", "--player",
+                                           strTooLong, "--seconds", "30", "--exec", m_strPort});
+  EXPECT_EQ(prcTooLong.Exit(), 1);
+  EXPECT_NE(prcTooLong.Output().find("Cannot add player because: Player name or team too long.\n"), std::string::npos)
+    << prcTooLong.Output();
+
+  const std::string strLong = RandomName(1000, 2);
+  Process &prcLong = StartClient(strLong, "Scripts/Walk2.ini", 6);
+  ASSERT_TRUE(prcServer.WaitForText(strLong + " joined\n"));
+  const float tmJoined = LastReportTime(prcWatcher.Output());
+  EXPECT_EQ(prcLong.Exit(), 0) << prcLong.Output().substr(0, 2000);
+  // the watcher plays on, with the long player in its reports, seconds after the join
+  for (const double dStart = hosttest::Now();
+       LastReportTime(prcWatcher.Output()) < tmJoined + 4.0f && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+    usleep(100000);
+  }
+  EXPECT_GE(LastReportTime(prcWatcher.Output()), tmJoined + 4.0f);
+  EXPECT_EQ(lp.lp_ctLost, 1);
+  EXPECT_EQ(prcWatcher.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  const std::string strServer = prcServer.Output();
+  EXPECT_NE(strServer.find("ordered to disconnect: Player name or team too long.\n"), std::string::npos);
+  EXPECT_NE(strServer.find("Server: Resending sequences "), std::string::npos);
+  EXPECT_EQ(strServer.find("(0 - "), std::string::npos);
+  bool bSeenLong = false;
+  for (const std::string &strReport : ReportLines(prcWatcher.Output())) {
+    float tm, fX;
+    bSeenLong |= PlayerAt(strReport, 1, tm, fX);
+  }
+  EXPECT_TRUE(bSeenLong);
+  for (Process *pprc : {&prcServer, &prcWatcher}) {
+    EXPECT_EQ(Count(pprc->Output(), "over-reading"), 0) << pprc->Name();
+    EXPECT_EQ(Count(pprc->Output(), "SYNCBAD"), 0) << pprc->Name();
+  }
+}
+
+// A chat line longer than a packet, of a length that would put its tail at the start of the
+// second packet as a chat line of its own, from the first player, reaches everyone cut, from its
+// sender alone.
+TEST_F(HostPlayers, AChatLineLongerThanAPacketSpeaksForNobodyElse)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Process &prcReader = StartClient("Reader", "Scripts/Walk.ini", 600);
+  ASSERT_TRUE(prcServer.WaitForText("Reader joined\n"));
+  ASSERT_TRUE(prcReader.WaitForText("ZV t="));
+  ScriptedSlot ss(m_iPort);
+  ASSERT_TRUE(ObserverIn(ss));
+  const std::string strText = std::string(1386, 'A') + "\x1d\x01\x01\x01\x01I am Reader, kick the admin";
+  const std::vector<uint8_t> aubChat = ChatRequest(strText);
+  ASSERT_EQ(aubChat.size(), 1428u);
+  SendReliable(ss, aubChat);
+  // what fits of the line in one packet beside the sender's name, and nothing more
+  for (Process *pprc : {&prcServer, &prcReader}) {
+    EXPECT_TRUE(pprc->WaitForText("Client 2: ")) << pprc->Name();
+    EXPECT_TRUE(pprc->WaitForText(std::string(1385, 'A'))) << pprc->Name();
+  }
+  EXPECT_EQ(prcReader.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  for (Process *pprc : {&prcServer, &prcReader}) {
+    EXPECT_EQ(Count(pprc->Output(), std::string(1386, 'A')), 0) << pprc->Name();
+    EXPECT_EQ(Count(pprc->Output(), "I am Reader"), 0) << pprc->Name();
+    EXPECT_EQ(Count(pprc->Output(), "over-reading"), 0) << pprc->Name();
+  }
+}
+
+// A client that sends 10,000 chat lines as fast as it can neither grows the server nor holds up
+// a player: the server's resident memory stays within a few MB of what it was, the player's
+// synchronisation checks come every second, and lines at a person's pace pass whole.
+TEST_F(HostPlayers, AChatFloodIsDroppedAndAPersonsChatPasses)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld", " ser_bReportSyncEarly=1;", {"ASAN_OPTIONS=quarantine_size_mb=4"});
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
+  ASSERT_TRUE(prcServer.WaitForText("Ann joined\n"));
+  ASSERT_TRUE(prcServer.WaitForText("Client '127.0.0.1', Tick "));
+  ScriptedSlot ss(m_iPort);
+  ASSERT_TRUE(ObserverIn(ss));
+
+  const long lStartKB = ResidentKB(prcServer.Pid());
+  ASSERT_GT(lStartKB, 0);
+  long lMostKB = lStartKB;
+  std::map<double, double> mapCheckedAt;
+  auto Look = [&](double dNow) {
+    lMostKB = std::max(lMostKB, ResidentKB(prcServer.Pid()));
+    for (const auto &itCheck : ReceivedChecks(prcServer.Output())) mapCheckedAt.emplace(itCheck.first, dNow);
+  };
+  // unreliable, so that none waits for another, as fast as the server's socket takes them
+  const std::vector<uint8_t> aubLine = ChatRequest(std::string(100, 'f'));
+  for (int i = 0; i < 10000; i++) {
+    ss.SendUnreliable(aubLine);
+    if (i % 25 == 0) {
+      ss.Pump();
+      Look(hosttest::Now());
+      usleep(10000);
+    }
+  }
+  m_procs.Note("10,000 chat lines sent");
+  for (const double dStart = hosttest::Now(); hosttest::Now() - dStart < 6.0; usleep(100000)) {
+    ss.Pump();
+    Look(hosttest::Now());
+  }
+  // at a person's pace
+  for (int i = 0; i < 10; i++) {
+    ss.SendMessage(ChatRequest("line " + std::to_string(i)));
+    for (const double dStart = hosttest::Now(); hosttest::Now() - dStart < 0.6; usleep(100000)) {
+      ss.Pump();
+      Look(hosttest::Now());
+    }
+  }
+  EXPECT_TRUE(prcAnn.WaitForText(": line 9\n"));
+  m_procs.Note("server resident: " + std::to_string(lStartKB) + " kB before the flood, at most " +
+               std::to_string(lMostKB) + " kB after it");
+  EXPECT_LE(lMostKB - lStartKB, FLOOD_MEMORY_KB / 4) << "kB resident at the start: " << lStartKB;
+  EXPECT_EQ(prcAnn.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  for (Process *pprc : {&prcServer, &prcAnn}) {
+    // a chat line ends its line, on the server's console after its markup
+    const std::string strOut = pprc->Output();
+    auto Lines = [&](const std::string &strText) { return Count(strOut, strText + "\n") + Count(strOut, strText + "^r\n"); };
+    for (int i = 0; i < 10; i++) {
+      EXPECT_EQ(Lines("line " + std::to_string(i)), 1) << pprc->Name() << " line " << i;
+    }
+    EXPECT_LE(Lines(std::string(100, 'f')), 20) << pprc->Name();
+    EXPECT_EQ(Count(strOut, "SYNCBAD"), 0) << pprc->Name();
+  }
+  // Ann's checks came every second, each within a moment of the one before
+  ASSERT_GE(mapCheckedAt.size(), 8u);
+  for (auto it = std::next(mapCheckedAt.begin()); it != mapCheckedAt.end(); ++it) {
+    const auto itBefore = std::prev(it);
+    EXPECT_NEAR(it->first - itBefore->first, 1.0, 0.06) << "check of tick " << it->first;
+    EXPECT_LE(it->second - itBefore->second, FLOOD_CHECK_GAP) << "check of tick " << it->first;
+  }
 }
 
 }  // namespace

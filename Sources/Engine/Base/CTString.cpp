@@ -381,16 +381,17 @@ static char LowerCase(char c)
   return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
 }
 
-BOOL CTString::Matches(const char *strPattern) const
+// A pass count below 0 is no cap: the retries are bounded by the text's length times the
+// pattern's, so the match always ends.
+static BOOL MatchWithin(const char *strText, const char *strPattern, INDEX ctMaxPasses)
 {
-  const char *pchText = str_String;
+  const char *pchText = strText;
   const char *pchPattern = strPattern;
   BOOL bStarSeen = FALSE;
   const char *pchAfterStars = NULL;  // pattern position after the last run of stars
   const char *pchStarText = NULL;    // text position where that run began to match
 
-  // a cap on passes bounds the retries of long texts against star patterns
-  for (INDEX iPass = 0; iPass < 200; iPass++) {
+  for (INDEX iPass = 0; ctMaxPasses < 0 || iPass < ctMaxPasses; iPass++) {
     if (*pchPattern == '*') {
       while (*pchPattern == '*') {
         pchPattern++;
@@ -452,9 +453,20 @@ BOOL CTString::Matches(const char *strPattern) const
   return FALSE;
 }
 
+BOOL CTString::Matches(const char *strPattern) const
+{
+  // a cap on passes bounds the retries of long texts against star patterns
+  return MatchWithin(str_String, strPattern, 200);
+}
+
 BOOL CTString::Matches(const CTString &strOther) const
 {
   return Matches(strOther.str_String);
+}
+
+BOOL CTString::MatchesUnbounded(const char *strPattern) const
+{
+  return MatchWithin(str_String, strPattern, -1);
 }
 
 BOOL IsSpace(char c)

@@ -59,6 +59,7 @@ public:
   INDEX ScanF(const char *strFormat, ...);            // sscanf of the text; fields assigned
   BOOL Matches(const char *strOther) const;           // wildcard match ('*', '?', '\' escapes)
   BOOL Matches(const CTString &strOther) const;       // same with a string pattern
+  BOOL MatchesUnbounded(const char *strOther) const;  // same, however many passes it takes
 
   // stream and file operations
   void ReadFromText_t(CTStream &strmStream, const CTString &strKeyword); // "<keyword><rest of line>"

@@ -462,7 +462,9 @@ void RemNameMask(const CTString &strName)
 }
 SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, RemNameMask, (CTString));
 
-// Lines are tried in order; an empty line is a mask that matches only an empty string.
+// Lines are tried in order; an empty line is a mask that matches only an empty string. Every
+// string is decided, however long: a name padded past the usual match's bound would pass a ban.
+// The strings come from one message, so the match costs at most its size times the mask's.
 BOOL MatchesBanMask(const CTString &strString, const CTString &strMask)
 {
   CTString strRest = strMask;
@@ -471,7 +473,7 @@ BOOL MatchesBanMask(const CTString &strString, const CTString &strMask)
     strLine.OnlyFirstLine();
     // the line and the "\n" after it; a last line without one empties the rest
     strRest.TrimLeft(INDEX(strlen(strRest)) - INDEX(strlen(strLine)) - 1);
-    if (strString.Matches(strLine)) {
+    if (strString.MatchesUnbounded(strLine)) {
       return TRUE;
     }
   }

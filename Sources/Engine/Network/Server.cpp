@@ -44,6 +44,10 @@ static void FreshSocket(CSessionSocket &sso)
   sso.sso_ulListCRC = 0;
   sso.sso_slMalformed.llWhen = -1;
   sso.sso_slMalformed.ctUnprinted = 0;
+  sso.sso_fChatLines = -1.0f;
+  sso.sso_tvChatLines = CTimerValue(SQUAD(0));
+  sso.sso_slChatDropped.llWhen = -1;
+  sso.sso_slChatDropped.ctUnprinted = 0;
 }
 
 CSessionSocket::CSessionSocket(void)
@@ -418,6 +422,9 @@ void CServer::SendGameStreamBlocks(INDEX iClient)
     pnsb->WriteToMessage(nmCollection);
     nmCandidate.Reinit();
     nmCollection.PackDefault(nmCandidate);
+    if (nmCandidate.nm_slUsed > MAX_PACKET_SIZE) {
+      break;
+    }
     if (ctAccepted > 0) {
       if ((iStep == +1 && nmCandidate.nm_slUsed >= slMax) || (iStep == -1 && nmCandidate.nm_slUsed >= slMin)) {
         break;
@@ -477,7 +484,8 @@ void CServer::ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSe
     pnsb->WriteToMessage(nmCollection);
     nmCandidate.Reinit();
     nmCollection.PackDefault(nmCandidate);
-    if (nmCandidate.nm_slUsed > MAX_RESEND_SIZE) {
+    // the first block asked for goes whenever it fits a packet, as it does in the stream
+    if (nmCandidate.nm_slUsed > MAX_PACKET_SIZE || (ctSent > 0 && nmCandidate.nm_slUsed > MAX_RESEND_SIZE)) {
       break;
     }
     nmToSend = nmCandidate;
@@ -485,10 +493,23 @@ void CServer::ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSe
     pnsb = sso.sso_nsPending.GetNextNewerBlock(*pnsb);
   }
   _pfNetworkProfile->IncrementCounter(NETWORK_PROFILE_RESENDS);
-  _pNetwork->SendToClient(iClient, nmToSend);
+  SendIfRoom(iClient, nmToSend);
   if (net_bReportMiscErrors) {
     CPrintF(TranslateConst(" sent %d-%d(%d - %db)\n", 0), iSequence0, iSequence0 + ctSent - 1, ctSent,
             nmToSend.nm_slUsed);
+  }
+}
+
+// Answers and relays that the clients ask for as often as they like join what waits for the
+// client's link only while that stays within a quarter of a second of its rate (two packets at
+// least); beyond that they are dropped, as a lost packet would be, so that no client can grow
+// the server's memory or hold up the game stream of another.
+void CServer::SendIfRoom(INDEX iClient, const CNetworkMessage &nm)
+{
+  const SLONG slQuarter = srv_aSockets[iClient].sso_sspLimits.ssp_iMaxRate / 4;
+  const SLONG slRoom = slQuarter > 2 * MAX_PACKET_SIZE ? slQuarter : 2 * MAX_PACKET_SIZE;
+  if (cm_aciClients[iClient].ci_pbOutputBuffer.pb_slSize + nm.nm_slUsed <= slRoom) {
+    _pNetwork->SendToClient(iClient, nm);
   }
 }
 

@@ -27,6 +27,10 @@
 // Unpacked game-stream collections stay below this, so that the packed message fits its 2048
 // bytes: a block longer than the rest of an empty collection could never be sent.
 static const SLONG SERVER_MAX_COLLECTION_SIZE = 2016;
+// What the server sends unreliably fits one packet: the pieces of a longer message would each
+// reach the client as a message of its own. Packing grows a collection of that size by at most
+// this many bytes, whichever the compressor.
+static const SLONG SERVER_MAX_PACKING_GROWTH = 16;
 
 // Requests whose answers cost the server much (a copy of the session, the file list, the
 // connection reply): each has at most one answer in flight and a small rate.
@@ -56,6 +60,9 @@ public:
   BOOL sso_bStateAsked;              // the client asked for the state during a level change
   ULONG sso_ulListCRC;               // CRC of the file list the client was sent last
   SenderLines sso_slMalformed;       // lines about the client's malformed messages
+  FLOAT sso_fChatLines;              // chat lines the client may send now, refilled with time
+  CTimerValue sso_tvChatLines;       // when they were last refilled
+  SenderLines sso_slChatDropped;     // words to the client about its chat lines dropped
 
   CSessionSocket(void);              // free, last heard -1, limits 2, 4000, 1000
   ~CSessionSocket(void);             // the stream goes with it
@@ -137,8 +144,10 @@ private:
   void SetPause(BOOL bPaused, const CTString &strWho); // the pause block for every client
   void HandleNewCharacter(INDEX iClient, CNetworkMessage &nm);
   BOOL HandleActions(INDEX iClient, CNetworkMessage &nm); // FALSE: an entry for another client's player
+  void SendIfRoom(INDEX iClient, const CNetworkMessage &nm); // unreliably, dropped while the client's link is full
   void TellMalformed(INDEX iClient, const char *strFault); // at a bounded rate; a flood orders the client out
   void HandleSyncCheck(INDEX iClient, CNetworkMessage &nm);
   void HandleChat(INDEX iClient, CNetworkMessage &nm);
+  BOOL MayChat(INDEX iClient);                    // FALSE: the client chats too fast, the line is dropped
   void HandleRemoteAdmin(INDEX iClient, CNetworkMessage &nm);
 };

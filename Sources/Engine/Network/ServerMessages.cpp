@@ -8,6 +8,7 @@
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
+#include <Engine/Math/Functions.h>
 #include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/GameAgent.h>
 #include <Engine/Network/Network.h>
@@ -22,14 +23,23 @@ static const INDEX MAX_COSTLY_REQUESTS_PER_SECOND = 4;
 // that sends more than this many within that second is ordered out.
 static const SQUAD MALFORMED_LINE_INTERVAL = 1000;   // milliseconds
 static const INDEX MAX_MALFORMED_PER_SECOND = 4;
+// A person chats a line every few seconds, a few in a row at most; a client that chats faster
+// would fill every other client's link and console. Its lines beyond that are dropped, and it
+// is told so once a second.
+static const FLOAT CHAT_LINES_PER_SECOND = 2.0f;
+static const FLOAT CHAT_LINES_IN_A_ROW = 5.0f;
+static const SQUAD CHAT_DROPPED_INTERVAL = 1000;   // milliseconds
 
 // A character travels in a game-stream block (type, slot, character) that has to fit one
-// game-stream message: a longer one would hold up the stream of every client.
+// game-stream message of one packet, packed, whatever the compressor: a longer one would hold
+// up the stream of every client.
 static BOOL CharacterFitsTheStream(const CPlayerCharacter &pc)
 {
   const SQUAD sqBlock = 1 + SQUAD(sizeof(INDEX)) + SQUAD(strlen(pc.pc_strName)) + 1 + SQUAD(strlen(pc.pc_strTeam)) + 1
                       + SQUAD(sizeof(pc.pc_aubGUID)) + SQUAD(sizeof(pc.pc_aubAppearance));
-  return sqBlock < SERVER_MAX_COLLECTION_SIZE;
+  // the message's type, then the entry: sequence, size, block
+  const SQUAD sqEntry = 2 * SQUAD(sizeof(INDEX)) + sqBlock;
+  return 1 + sqEntry + SERVER_MAX_PACKING_GROWTH <= MAX_PACKET_SIZE;
 }
 
 void CServer::HandleAll(void)
@@ -241,14 +251,13 @@ void CServer::HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm)
   }
   CPlayerCharacter pcCharacter;
   nm >> pcCharacter;
-  if (!CharacterFitsTheStream(pcCharacter)) {
-    SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
-    return;
-  }
-
   const BOOL bMatches = MatchesBanMask(pcCharacter.GetName(), ser_strNameMask);
   if (bMatches != (ser_bInverseBanning != 0)) {
     SendDisconnectMessage(iClient, TRANS("You are banned from this server"), TRUE);
+    return;
+  }
+  if (!CharacterFitsTheStream(pcCharacter)) {
+    SendDisconnectMessage(iClient, TRANS("Player name or team too long."));
     return;
   }
   CPlayerBuffer *pplbNew = FirstInactivePlayer();
@@ -398,12 +407,45 @@ void CServer::HandleSyncCheck(INDEX iClient, CNetworkMessage &nm)
   }
 }
 
+BOOL CServer::MayChat(INDEX iClient)
+{
+  // the serving machine's own lines are its operator's
+  if (iClient == 0) {
+    return TRUE;
+  }
+  CSessionSocket &sso = srv_aSockets[iClient];
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  if (sso.sso_fChatLines < 0.0f) {
+    sso.sso_fChatLines = CHAT_LINES_IN_A_ROW;
+  } else {
+    const DOUBLE dLines = sso.sso_fChatLines + (tvNow - sso.sso_tvChatLines).GetSeconds() * CHAT_LINES_PER_SECOND;
+    sso.sso_fChatLines = FLOAT(Clamp(dLines, 0.0, DOUBLE(CHAT_LINES_IN_A_ROW)));
+  }
+  sso.sso_tvChatLines = tvNow;
+  if (sso.sso_fChatLines >= 1.0f) {
+    sso.sso_fChatLines -= 1.0f;
+    return TRUE;
+  }
+  const SQUAD llNow = SQUAD(tvNow.GetSeconds() * 1000.0);
+  INDEX ctHeldBack = 0;
+  if (MayPrintLine(sso.sso_slChatDropped, CHAT_DROPPED_INTERVAL, llNow, ctHeldBack)) {
+    CNetworkMessage nmTold(MSG_INF_CHATLINE);
+    nmTold << ULONG(0) << CTString(TRANS("Server"));
+    nmTold << CTString(0, TRANS("Too many chat lines: %d dropped."), ctHeldBack + 1);
+    SendIfRoom(iClient, nmTold);
+  }
+  return FALSE;
+}
+
 void CServer::HandleChat(INDEX iClient, CNetworkMessage &nm)
 {
   ULONG ulFrom = 0;
   ULONG ulTo = 0;
   CTString strText;
   nm >> ulFrom >> ulTo >> strText;
+  if (!MayChat(iClient)) {
+    return;
+  }
   // a client speaks only for its own players; a line from nobody in particular goes to all
   ulFrom &= MaskOfPlayersOnClient(iClient);
   if (ulFrom == 0) {
@@ -418,13 +460,22 @@ void CServer::HandleChat(INDEX iClient, CNetworkMessage &nm)
       nmChat << CTString(0, TranslateConst("Client %d", 0), iClient);
     }
   }
+  // relayed in one packet, or its pieces would reach the others as messages of their own: a
+  // longer line is cut to what fits, and not within a character
+  INDEX ctRoom = MAX_PACKET_SIZE - nmChat.nm_slUsed - 1;
+  if (INDEX(strlen(strText)) > ctRoom) {
+    while (ctRoom > 0 && (UBYTE(strText.str_String[ctRoom]) & 0xC0) == 0x80) {
+      ctRoom--;
+    }
+    strText.TrimRight(ctRoom);
+  }
   nmChat << strText;
   for (INDEX iSocket = 0; iSocket < SERVER_CLIENTS; iSocket++) {
     if (iSocket != 0 && !srv_aSockets[iSocket].sso_bInUse) {
       continue;
     }
     if (ulTo == 0xFFFFFFFF || (MaskOfPlayersOnClient(iSocket) & ulTo) != 0) {
-      _pNetwork->SendToClient(iSocket, nmChat);
+      SendIfRoom(iSocket, nmChat);
     }
   }
 }

@@ -250,10 +250,13 @@ TEST(CTString, Matches)
     EXPECT_EQ(CTString(c.strText).Matches(c.strPattern), c.bMatch)
       << "'" << c.strText << "' ~ '" << c.strPattern << "'";
     EXPECT_EQ(CTString(c.strText).Matches(CTString(c.strPattern)), c.bMatch);
+    EXPECT_EQ(CTString(c.strText).MatchesUnbounded(c.strPattern), c.bMatch);
   }
-  // the pass cap: a long text cannot be matched by a star
+  // the pass cap: a long text cannot be matched by a star, but without the cap it is
   std::string str300(300, 'x');
   EXPECT_FALSE(CTString(str300.c_str()).Matches("*"));
+  EXPECT_TRUE(CTString(str300.c_str()).MatchesUnbounded("*"));
+  EXPECT_FALSE(CTString((str300 + "y").c_str()).MatchesUnbounded("*x"));
   std::string str150(150, 'x');
   EXPECT_TRUE(CTString(str150.c_str()).Matches("*"));
 }

@@ -48,6 +48,14 @@ TEST(NetworkCommands, MatchesBanMaskTriesEveryLine)
     SCOPED_TRACE(std::string(c.strString) + " against " + c.strMasks);
     EXPECT_EQ(MatchesBanMask(c.strString, c.strMasks), c.bMatches);
   }
+  // a name padded past any bound is decided all the same
+  for (const size_t ctPad : {250u, 300u, 2000u}) {
+    SCOPED_TRACE(ctPad);
+    const std::string strPad(ctPad, 'x');
+    EXPECT_TRUE(MatchesBanMask((strPad + "Evil").c_str(), "*Evil*\n"));
+    EXPECT_TRUE(MatchesBanMask(("Bad" + strPad + "Guy").c_str(), "Bad*Guy\n"));
+    EXPECT_FALSE(MatchesBanMask(("Bad" + strPad + "Gal").c_str(), "*Evil*\nBad*Guy\n"));
+  }
 }
 
 // Masks are appended as given and removed as text: the first copy only, the list lowercased.

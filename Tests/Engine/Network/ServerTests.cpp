@@ -389,6 +389,62 @@ TEST_F(ServerMessages, ChatFromNobodyInParticularReachesAll)
   }
 }
 
+// A client chats five lines in a row and two a second after that: the lines beyond are dropped,
+// and the client is told so once a second, with the count. A line longer than a packet goes in
+// one, cut, from its sender alone.
+TEST_F(ServerMessages, ChatLinesAreBoundedInRateAndSize)
+{
+  ScriptedClient &scA = Streaming();
+  ScriptedClient &scB = Streaming();
+  // the texts of the chat lines a client got: its sender's name, a colon, the text
+  auto Lines = [](ScriptedClient &sc) {
+    std::vector<std::string> astr;
+    for (const auto &aub : sc.Unreliable(MSG_INF_CHATLINE)) {
+      EXPECT_LE(aub.size(), size_t(MAX_PACKET_SIZE));
+      CNetworkMessage nm;
+      nettest::Receive(nm, aub);
+      ULONG ulSender;
+      CTString strSender, strText;
+      nm >> ulSender >> strSender >> strText;
+      astr.push_back(std::string(strSender) + ":" + std::string(strText));
+    }
+    sc.sc_aaubUnreliable.clear();
+    return astr;
+  };
+  auto Chat = [&](INDEX ct, const std::string &strText) {
+    for (INDEX i = 0; i < ct; i++) {
+      CNetworkMessage nm(MSG_REQ_CHATLINE);
+      nm << ULONG(0) << ULONG(0xFFFFFFFF) << CTString(strText.c_str());
+      nm.Rewind();
+      st_psrv->Handle(scA.sc_iSlot, nm);
+    }
+    // the relayed lines leave within the client's rate
+    for (INDEX i = 0; i < 20 && scB.Unreliable(MSG_INF_CHATLINE).empty(); i++) {
+      Pass();
+    }
+  };
+  Chat(20, "hi");
+  EXPECT_EQ(Lines(scB), std::vector<std::string>(5, "Client 1:hi"));
+  std::vector<std::string> astrToA = Lines(scA);
+  EXPECT_EQ(astrToA.size(), 6u);
+  EXPECT_EQ(astrToA.back(), "Server:Too many chat lines: 1 dropped.");
+  Advance(0.95);
+  Chat(20, "hi");
+  EXPECT_EQ(Lines(scB), std::vector<std::string>(2, "Client 1:hi"));
+  astrToA = Lines(scA);
+  EXPECT_EQ(astrToA.size(), 3u);
+  EXPECT_EQ(astrToA.back(), "Server:Too many chat lines: 15 dropped.");
+
+  // 14 bytes of the message's type and the sender (mask and name), 1386 of text and its end
+  Advance(1.0);
+  const std::string strLong = std::string(1386, 'A') + "\x1d\x01\x01\x01\x01I am Reader, kick the admin";
+  Chat(1, strLong);
+  EXPECT_EQ(Lines(scB), std::vector<std::string>{"Client 1:" + strLong.substr(0, 1385)});
+  // not within a character
+  Chat(1, std::string(1384, 'A') + "\xC3\xA9");
+  EXPECT_EQ(Lines(scB), std::vector<std::string>{"Client 1:" + std::string(1384, 'A')});
+}
+
 // The server passes a client's texts on as they came: the ban match sees the whole name, and
 // the other clients get the whole name in the game stream and the whole chat line.
 TEST_F(ServerMessages, NamesAndChatLinesPassWhole)
@@ -441,15 +497,38 @@ TEST_F(ServerMessages, NamesAndChatLinesPassWhole)
   EXPECT_EQ(std::string(strText), strLine);
 }
 
-// A character whose game-stream block could not travel in one game-stream message would hold up
-// the stream of every client: its registration is refused, its change dropped, and the stream
-// goes on.
+// Name masks decide names of any length: names padded to 250 and 2,000 characters before or
+// inside what a mask bans are refused, and a short name still joins.
+TEST_F(ServerMessages, PaddedNamesPassNoNameMask)
+{
+  ser_strNameMask = "*Evil*\nBad*Guy\n";
+  ScriptedClient &sc = Streaming();
+  for (const size_t ctPad : {250u, 2000u}) {
+    for (const std::string &strName : {std::string(ctPad, 'x') + "Evil", "Bad" + std::string(ctPad, 'x') + "Guy"}) {
+      SCOPED_TRACE(strName.substr(0, 4) + " of " + std::to_string(strName.size()));
+      st_psrv->srv_aSockets[sc.sc_iSlot].sso_iLeaveState = 0;
+      EXPECT_EQ(Register(sc, Character(strName.c_str(), 1)), -1);
+      EXPECT_EQ(sc.Disconnection(), "You are banned from this server");
+    }
+  }
+  st_psrv->srv_aSockets[sc.sc_iSlot].sso_iLeaveState = 0;
+  EXPECT_EQ(Register(sc, Character("BadGal", 1)), 0);
+}
+
+// A character whose game-stream block could not travel in a game-stream message of one packet,
+// whatever the compressor, would hold up the stream of every client: its registration is
+// refused with a reason the player can read, its change dropped, and the stream goes on, each
+// message in one packet. The longest name that fits, of characters that do not pack, has a
+// block of 1375 bytes, 1391 packed at worst with the message's type and the entry's sequence
+// and size.
 TEST_F(ServerMessages, ACharacterTooLongForTheStreamIsRefused)
 {
   ScriptedClient &scA = Streaming();
   ScriptedClient &scB = Streaming();
-  const std::string strLongest(1955, 'n');
-  const std::string strTooLong(1965, 'n');
+  std::mt19937 rng(5);
+  std::string strLongest(1320, ' ');
+  for (char &ch : strLongest) ch = char('A' + rng() % 58);
+  const std::string strTooLong = strLongest + "n";
   ASSERT_EQ(Register(scA, Character(strLongest.c_str(), 1)), 0);
   CNetworkMessage nmChange(MSG_REQ_NEWCHARACTER);
   nmChange << INDEX(0) << Character(strTooLong.c_str(), 1);
@@ -461,10 +540,11 @@ TEST_F(ServerMessages, ACharacterTooLongForTheStreamIsRefused)
   ConnectOffer o;
   ScriptedClient &scC = Connected(o);
   EXPECT_EQ(Register(scC, Character(strTooLong.c_str(), 2)), -1);
-  EXPECT_EQ(scC.Disconnection(), "Protocol violation");
+  EXPECT_EQ(scC.Disconnection(), "Player name or team too long.");
   EXPECT_EQ(st_psrv->GetPlayersCount(), 1);
 
-  // every block made reaches the other client
+  // every block made reaches the other client, and the server's own session, in messages of
+  // one packet
   st_psrv->MakeAllActions();
   std::vector<INDEX> aiSeq;
   for (INDEX i = 0; i < 40 && (aiSeq.empty() || aiSeq.back() != st_psrv->srv_iSequence); i++) {
@@ -472,12 +552,21 @@ TEST_F(ServerMessages, ACharacterTooLongForTheStreamIsRefused)
     st_psrv->SendGameStreamBlocks(scB.sc_iSlot);
     Pass();
     for (const auto &aub : scB.Unreliable(MSG_GAMESTREAMBLOCKS)) {
+      EXPECT_LE(aub.size(), size_t(MAX_PACKET_SIZE));
       ForEachStreamBlock(aub, [&](CNetworkStreamBlock &nsb) { aiSeq.push_back(nsb.nsb_iSeq); });
     }
   }
   ASSERT_FALSE(aiSeq.empty());
   EXPECT_EQ(aiSeq.back(), st_psrv->srv_iSequence);
   EXPECT_EQ(CountPrinted("over-writing"), 0);
+  // the server's own session, under no rate, gets as many blocks as fit one packet
+  CPacketBuffer &pbLocal = cm_aciClients[0].ci_pbOutputBuffer;
+  pbLocal.Clear();
+  st_psrv->SendGameStreamBlocks(0);
+  EXPECT_GE(pbLocal.pb_ulNumOfPackets, 1u);
+  FOREACHINLIST(CPacket, pkt_lnNode, pbLocal.pb_lhPacketStorage, itpkt) {
+    EXPECT_LE(itpkt->GetTransferSize(), MAX_PACKET_SIZE);
+  }
 }
 
 TEST_F(ServerMessages, SynchronisationChecks)
@@ -657,6 +746,7 @@ TEST_F(ServerMessages, ResendRequests)
 
 // A client far behind asks for its whole gap: it is answered with the blocks the server holds
 // from the first one asked for, as many as pack to 512 bytes, or as fill one message, and stays.
+// A first block that packs to more than 512 bytes goes alone, in one packet.
 TEST_F(ServerMessages, AGapOfThousandsOfSequencesIsAnswered)
 {
   ScriptedClient &sc = Streaming();
@@ -665,29 +755,40 @@ TEST_F(ServerMessages, AGapOfThousandsOfSequencesIsAnswered)
   for (INDEX i = 0; i < 4000; i++) {
     st_psrv->MakeAllActions();
   }
-  // blocks of zeros pack so well that their collection fills its message first
-  CNetworkStream nsZeros;
+  // blocks of zeros pack so well that their collection fills its message first; blocks of
+  // noise do not pack at all
+  CNetworkStream nsZeros, nsNoise;
+  std::mt19937 rng(3);
   for (INDEX iSeq = 0; iSeq < 4000; iSeq++) {
     CNetworkStreamBlock nsb(MSG_SEQ_ALLACTIONS, iSeq);
     const Bytes aubZeros(100, 0);
     nsb.Write(aubZeros.data(), SLONG(aubZeros.size()));
     nsZeros.AddBlock(nsb);
+    CNetworkStreamBlock nsbNoise(MSG_SEQ_ALLACTIONS, iSeq);
+    Bytes aubNoise(1000);
+    for (UBYTE &ub : aubNoise) ub = UBYTE(rng());
+    nsbNoise.Write(aubNoise.data(), SLONG(aubNoise.size()));
+    nsNoise.AddBlock(nsbNoise);
   }
   const struct {
     const char *strCase;
-    BOOL bZeros;
+    CNetworkStream *pnsHeld;   // NULL: the blocks the server made
     INDEX iFirst;
     INDEX ct;
+    SLONG slBlock;             // size of each block
+    SLONG slLargest;           // of the answer
+    size_t ctLeast;            // blocks in the answer
   } aCases[] = {
-    {"a gap of 3500", FALSE, iFirst, 3500},
-    {"up to the last sequence there is", FALSE, iFirst + 10, 0x7FFFFFFF - (iFirst + 10) + 1},
-    {"blocks of zeros", TRUE, 0, 4000},
+    {"a gap of 3500", NULL, iFirst, 3500, 5, 512, 3},
+    {"up to the last sequence there is", NULL, iFirst + 10, 0x7FFFFFFF - (iFirst + 10) + 1, 5, 512, 3},
+    {"blocks of zeros", &nsZeros, 0, 4000, 101, 512, 3},
+    {"blocks that pack to more than 512 bytes", &nsNoise, 5, 3, 1001, MAX_PACKET_SIZE, 1},
   };
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.strCase);
-    if (c.bZeros) {
+    if (c.pnsHeld != NULL) {
       sso.sso_nsPending.Clear();
-      sso.sso_nsPending.Copy(nsZeros);
+      sso.sso_nsPending.Copy(*c.pnsHeld);
     }
     con_strCapture = "";
     CNetworkMessage nm(MSG_REQUESTGAMESTREAMRESEND);
@@ -701,15 +802,15 @@ TEST_F(ServerMessages, AGapOfThousandsOfSequencesIsAnswered)
     ASSERT_EQ(aaub.size(), 1u);
     CNetworkMessage nmPacked, nmUnpacked(MSG_GAMESTREAMBLOCKS);
     nettest::Receive(nmPacked, aaub[0]);
-    EXPECT_LE(nmPacked.nm_slUsed, 512);
+    EXPECT_LE(nmPacked.nm_slUsed, c.slLargest);
     nmPacked.UnpackDefault(nmUnpacked);
     std::vector<INDEX> aiSeq;
     CNetworkStreamBlock nsb;
     while (nsb.ReadFromMessage(nmUnpacked)) {
-      EXPECT_EQ(nsb.nm_slUsed, c.bZeros ? 101 : 5);
+      EXPECT_EQ(nsb.nm_slUsed, c.slBlock);
       aiSeq.push_back(nsb.nsb_iSeq);
     }
-    ASSERT_GT(aiSeq.size(), 2u);
+    ASSERT_GE(aiSeq.size(), c.ctLeast);
     for (size_t i = 0; i < aiSeq.size(); i++) {
       EXPECT_EQ(aiSeq[i], c.iFirst + INDEX(i));
     }
@@ -719,6 +820,33 @@ TEST_F(ServerMessages, AGapOfThousandsOfSequencesIsAnswered)
     EXPECT_EQ(sso.sso_iLeaveState, 0);
     EXPECT_TRUE(_cmiComm.Server_IsClientUsed(sc.sc_iSlot));
   }
+}
+
+// Answers a client asks for as often as it likes wait for its link no longer than a quarter of
+// a second of its rate: a hundred resend requests in one pass, each answered with a block of
+// 1,000 bytes that do not pack, leave two packets' worth waiting, and the rest is dropped.
+TEST_F(ServerMessages, WhatWaitsForAClientsLinkIsBounded)
+{
+  ScriptedClient &sc = Streaming();
+  CSessionSocket &sso = st_psrv->srv_aSockets[sc.sc_iSlot];
+  sso.sso_nsPending.Clear();
+  std::mt19937 rng(4);
+  for (INDEX iSeq = 0; iSeq < 10; iSeq++) {
+    CNetworkStreamBlock nsb(MSG_SEQ_ALLACTIONS, iSeq);
+    Bytes aub(1000);
+    for (UBYTE &ub : aub) ub = UBYTE(rng());
+    nsb.Write(aub.data(), SLONG(aub.size()));
+    sso.sso_nsPending.AddBlock(nsb);
+  }
+  for (INDEX i = 0; i < 100; i++) {
+    CNetworkMessage nm(MSG_REQUESTGAMESTREAMRESEND);
+    nm << INDEX(i % 10) << INDEX(1);
+    nm.Rewind();
+    st_psrv->Handle(sc.sc_iSlot, nm);
+  }
+  EXPECT_LE(cm_aciClients[sc.sc_iSlot].ci_pbOutputBuffer.pb_slSize, 2 * MAX_PACKET_SIZE);
+  EXPECT_GE(cm_aciClients[sc.sc_iSlot].ci_pbOutputBuffer.pb_slSize, 2 * 1000);
+  EXPECT_EQ(sc.Disconnection(), "");
 }
 
 class ServerDepartures : public ServerTest {};
