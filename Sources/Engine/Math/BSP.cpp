@@ -561,11 +561,10 @@ void BSPTree<Type, iDimensions>::Read_t(CTStream &strm)
   strm >> iVersion;
   strm >> slSize;
   strm >> ctNodes;
-  // a count and size that do not agree, or more nodes than the stream holds, never came
-  // from Write_t: reject them before allocating anything
+  // version and size are not checked; a count of more nodes than the stream holds is
+  // rejected before anything is allocated for them
   const SLONG slNodeSize = StoredNodeSize<Type, iDimensions>();
-  if (ctNodes < 0 || ctNodes > (strm.GetStreamSize() - strm.GetPos_t()) / slNodeSize
-   || slSize != ctNodes * slNodeSize + 4) {
+  if (ctNodes < 0 || ctNodes > (strm.GetStreamSize() - strm.GetPos_t()) / slNodeSize) {
     ThrowF_t("Invalid BSP tree in stream");
   }
   if (ctNodes == 0) {

@@ -47,8 +47,8 @@ void CIsometricProjection3D::ProjectCoordinate(const FLOAT3D &vObject, FLOAT3D &
 {
   FLOAT3D vView;
   PreClip(vObject, vView);
-  const FLOAT fScale = ipr_fZoomFactor * pr_fViewStretch;
-  vScreen = FLOAT3D(vView(1) * fScale + pr_vScreenCenter(1), vView(2) * fScale + pr_vScreenCenter(2), vView(3));
+  vScreen = FLOAT3D(vView(1) * ipr_fZoomFactor * pr_fViewStretch + pr_vScreenCenter(1),
+                    vView(2) * ipr_fZoomFactor * pr_fViewStretch + pr_vScreenCenter(2), vView(3));
 }
 
 void CIsometricProjection3D::ProjectDirection(const FLOAT3D &vObject, FLOAT3D &vView) const
@@ -62,8 +62,8 @@ void CIsometricProjection3D::ProjectAABBox(const FLOATaabbox3D &, FLOATaabbox3D 
 
 void CIsometricProjection3D::PostClip(const FLOAT3D &vView, FLOAT3D &vScreen) const
 {
-  const FLOAT fScale = ipr_fZoomFactor * pr_fViewStretch;
-  vScreen = FLOAT3D(vView(1) * fScale + pr_vScreenCenter(1), pr_vScreenCenter(2) - vView(2) * fScale, vScreen(3));
+  vScreen = FLOAT3D(vView(1) * ipr_fZoomFactor * pr_fViewStretch + pr_vScreenCenter(1),
+                    pr_vScreenCenter(2) - vView(2) * ipr_fZoomFactor * pr_fViewStretch, vScreen(3));
 }
 
 void CIsometricProjection3D::PostClip(const FLOAT3D &vView, FLOAT fSize, FLOAT3D &vScreen, FLOAT &fScreenSize) const

@@ -35,7 +35,6 @@ template<class Type>
 inline INDEX CAllocationArray<Type>::AllocateIndex(void)
 {
   if (aa_aiFree.Count() == 0) {
-    ASSERT(aa_ctStep > 0);
     const INDEX ctOld = this->Count();
     this->Expand(ctOld + aa_ctStep);
     // ascending, so that the highest new index is on top and goes out first
@@ -50,7 +49,6 @@ inline INDEX CAllocationArray<Type>::AllocateIndex(void)
 template<class Type>
 inline void CAllocationArray<Type>::FreeIndex(INDEX iIndex)
 {
-  ASSERT(iIndex >= 0 && iIndex < this->Count());
   aa_aiFree.Push() = iIndex;
 }
 

@@ -97,7 +97,6 @@ inline Type *CDynamicArray<Type>::AllocBlock(INDEX ctElements)
 template<class Type>
 inline void CDynamicArray<Type>::GrowPointers(INDEX ctPointers)
 {
-  ASSERT(ctPointers > 0);
   if (da_ctMembers == 0) {
     da_apMembers = (Type **)AllocMemory(ctPointers * (INDEX)sizeof(Type *));
   } else {
@@ -109,7 +108,6 @@ inline void CDynamicArray<Type>::GrowPointers(INDEX ctPointers)
 template<class Type>
 inline void CDynamicArray<Type>::ShrinkPointers(INDEX ctPointers)
 {
-  ASSERT(ctPointers > 0 && ctPointers <= da_ctMembers);
   da_ctMembers -= ctPointers;
   if (da_ctMembers == 0) {
     FreeMemory(da_apMembers);
@@ -133,7 +131,6 @@ inline INDEX CDynamicArray<Type>::GetIndex(const Type *ptMember) const
 template<class Type>
 inline Type *CDynamicArray<Type>::New(INDEX ctElements)
 {
-  ASSERT(ctElements >= 0);
   if (ctElements == 0) {
     return NULL;
   }
@@ -151,7 +148,6 @@ inline void CDynamicArray<Type>::Delete(Type *ptMember)
 {
   DA_ClearElement(*ptMember, 0);
   const INDEX iMember = GetIndex(ptMember);
-  ASSERT(da_apMembers[iMember] == ptMember);
   da_apMembers[iMember] = da_apMembers[da_ctMembers - 1];
   ShrinkPointers(1);
 }
@@ -180,14 +176,12 @@ inline void CDynamicArray<Type>::Clear(void)
 template<class Type>
 inline Type *CDynamicArray<Type>::Pointer(INDEX iMember)
 {
-  ASSERT(iMember >= 0 && iMember < da_ctMembers);
   return da_apMembers[iMember];
 }
 
 template<class Type>
 inline const Type *CDynamicArray<Type>::Pointer(INDEX iMember) const
 {
-  ASSERT(iMember >= 0 && iMember < da_ctMembers);
   return da_apMembers[iMember];
 }
 

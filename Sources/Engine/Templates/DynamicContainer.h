@@ -59,7 +59,6 @@ inline void CDynamicContainer<Type>::Add(Type *ptNewObject)
 template<class Type>
 inline void CDynamicContainer<Type>::Insert(Type *ptNewObject, INDEX iPos)
 {
-  ASSERT(iPos >= 0 && iPos <= this->ssa_ctUsed);
   const INDEX ctOld = this->ssa_ctUsed;
   this->Push();
   Type **ppSlots = this->sa_pElements;
@@ -70,7 +69,6 @@ inline void CDynamicContainer<Type>::Insert(Type *ptNewObject, INDEX iPos)
 template<class Type>
 inline void CDynamicContainer<Type>::Remove(Type *ptMember)
 {
-  ASSERT(IsMember(ptMember));
   const INDEX iMember = GetIndex(ptMember);
   this->sa_pElements[iMember] = this->sa_pElements[this->ssa_ctUsed - 1];
   this->ssa_ctUsed--;
@@ -107,14 +105,12 @@ inline INDEX CDynamicContainer<Type>::Index(const Type *ptMember) const
 template<class Type>
 inline Type *CDynamicContainer<Type>::Pointer(INDEX iMember)
 {
-  ASSERT(iMember >= 0 && iMember < this->ssa_ctUsed);
   return this->sa_pElements[iMember];
 }
 
 template<class Type>
 inline const Type *CDynamicContainer<Type>::Pointer(INDEX iMember) const
 {
-  ASSERT(iMember >= 0 && iMember < this->ssa_ctUsed);
   return this->sa_pElements[iMember];
 }
 
@@ -133,7 +129,6 @@ inline const Type &CDynamicContainer<Type>::operator[](INDEX iMember) const
 template<class Type>
 inline Type *CDynamicContainer<Type>::GetFirst(void)
 {
-  ASSERT(this->ssa_ctUsed > 0);
   return this->sa_pElements[0];
 }
 

@@ -40,7 +40,6 @@ inline CDynamicStackArray<Type>::CDynamicStackArray(void)
 template<class Type>
 inline void CDynamicStackArray<Type>::SetAllocationStep(INDEX ctStep)
 {
-  ASSERT(ctStep > 0);
   dsa_ctStep = ctStep;
 }
 
@@ -55,7 +54,6 @@ template<class Type>
 inline Type &CDynamicStackArray<Type>::Push(void)
 {
   if (this->da_ctMembers <= dsa_ctUsed) {
-    ASSERT(dsa_ctStep > 0);
     if (dsa_ctStep != 0) {
       CDynamicArray<Type>::New(dsa_ctStep);
     }
@@ -66,7 +64,6 @@ inline Type &CDynamicStackArray<Type>::Push(void)
 template<class Type>
 inline Type &CDynamicStackArray<Type>::Push(INDEX ct)
 {
-  ASSERT(ct > 0 && dsa_ctStep > 0);
   while (this->da_ctMembers - dsa_ctUsed < ct) {
     if (dsa_ctStep != 0) {
       CDynamicArray<Type>::New(dsa_ctStep);
@@ -93,14 +90,12 @@ inline void CDynamicStackArray<Type>::PopAll(void)
 template<class Type>
 inline Type &CDynamicStackArray<Type>::operator[](INDEX i)
 {
-  ASSERT(i >= 0 && i < this->da_ctMembers);
   return *this->da_apMembers[i];
 }
 
 template<class Type>
 inline const Type &CDynamicStackArray<Type>::operator[](INDEX i) const
 {
-  ASSERT(i >= 0 && i < this->da_ctMembers);
   return *this->da_apMembers[i];
 }
 

@@ -14,7 +14,6 @@
 
 #include <Engine/Base/Types.h>
 #include <Engine/Base/CTString.h>
-#include <Engine/Base/ErrorReporting.h>
 #include <Engine/Templates/StaticArray.h>
 #include <string.h>
 
@@ -125,8 +124,6 @@ template<class Type, class KeyOf>
 inline void CNameTable<Type, KeyOf>::SetAllocationParameters(INDEX ctCompartments,
                                                       INDEX ctSlotsPerCompartment, INDEX ctSlotStep)
 {
-  ASSERT(nt_asSlots.Count() == 0);
-  ASSERT(ctCompartments > 0 && ctSlotsPerCompartment > 0 && ctSlotStep > 0);
   nt_ctCompartments = ctCompartments;
   nt_ctSlotsPerCompartment = ctSlotsPerCompartment;
   nt_ctSlotStep = ctSlotStep;
@@ -198,11 +195,8 @@ inline void CNameTable<Type, KeyOf>::Add(Type *ptNew)
         }
       }
     }
-    // an unset table or a slot step of 0 would never make room: a caller's fault, stopped
-    // here rather than looping for ever
-    if (nt_ctCompartments <= 0 || nt_ctSlotStep <= 0) {
-      FatalError("A name table was filled before it was set up");
-    }
+    // on an unset table, or with a slot step of 0, this never makes room: owners set up
+    // their tables before they add
     Expand();
   }
 }

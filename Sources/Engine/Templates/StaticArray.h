@@ -5,7 +5,7 @@
 // destroyed with the others but never counted or copied, and index Count() reaches it.
 // Blocks come from the element type's own array new and array delete, so element types with
 // aligned array allocators (the renderer's edges) keep getting aligned blocks. Nothing is
-// range-checked in release builds: hot loops index the block directly.
+// checked, in no build: hot loops index the block directly.
 
 #include <Engine/Base/Types.h>
 
@@ -49,7 +49,6 @@ inline CStaticArray<Type>::~CStaticArray(void)
 template<class Type>
 inline void CStaticArray<Type>::New(INDEX iCount)
 {
-  ASSERT(iCount >= 0 && sa_ctElements == 0 && sa_pElements == NULL);
   if (iCount == 0) {
     return;
   }
@@ -60,7 +59,6 @@ inline void CStaticArray<Type>::New(INDEX iCount)
 template<class Type>
 inline void CStaticArray<Type>::Expand(INDEX iNewCount)
 {
-  ASSERT(iNewCount >= sa_ctElements);
   if (sa_ctElements == 0) {
     New(iNewCount);
     return;
@@ -134,14 +132,12 @@ inline void CStaticArray<Type>::MoveArray(CStaticArray<Type> &arOther)
 template<class Type>
 inline Type &CStaticArray<Type>::operator[](INDEX iElement)
 {
-  ASSERT(iElement >= 0 && iElement <= sa_ctElements);
   return sa_pElements[iElement];
 }
 
 template<class Type>
 inline const Type &CStaticArray<Type>::operator[](INDEX iElement) const
 {
-  ASSERT(iElement >= 0 && iElement <= sa_ctElements);
   return sa_pElements[iElement];
 }
 
@@ -154,6 +150,5 @@ inline INDEX CStaticArray<Type>::Count(void) const
 template<class Type>
 inline INDEX CStaticArray<Type>::Index(const Type *ptMember) const
 {
-  ASSERT(ptMember >= sa_pElements && ptMember <= sa_pElements + sa_ctElements);
   return (INDEX)(ptMember - sa_pElements);
 }

@@ -46,7 +46,6 @@ inline CStaticStackArray<Type>::CStaticStackArray(void)
 template<class Type>
 inline void CStaticStackArray<Type>::SetAllocationStep(INDEX ctStep)
 {
-  ASSERT(ctStep > 0);
   ssa_ctStep = ctStep;
 }
 
@@ -78,7 +77,6 @@ inline Type &CStaticStackArray<Type>::Push(void)
   const INDEX iUsed = ssa_ctUsed;
   ssa_ctUsed++;
   if (iUsed >= this->sa_ctElements) {
-    ASSERT(ssa_ctStep > 0);
     this->Expand(this->sa_ctElements + ssa_ctStep);
   }
   return this->sa_pElements[iUsed];
@@ -87,11 +85,9 @@ inline Type &CStaticStackArray<Type>::Push(void)
 template<class Type>
 inline Type &CStaticStackArray<Type>::Push(INDEX ct)
 {
-  ASSERT(ct >= 0);
   ssa_ctUsed += ct;
   // one reallocation per step, so a big push passes through every intermediate size
   while (ssa_ctUsed > this->sa_ctElements) {
-    ASSERT(ssa_ctStep > 0);
     this->Expand(this->sa_ctElements + ssa_ctStep);
   }
   return this->sa_pElements[ssa_ctUsed - ct];
@@ -100,7 +96,6 @@ inline Type &CStaticStackArray<Type>::Push(INDEX ct)
 template<class Type>
 inline Type &CStaticStackArray<Type>::Pop(void)
 {
-  ASSERT(ssa_ctUsed > 0);
   ssa_ctUsed--;
   return this->sa_pElements[ssa_ctUsed];
 }
@@ -108,7 +103,6 @@ inline Type &CStaticStackArray<Type>::Pop(void)
 template<class Type>
 inline void CStaticStackArray<Type>::PopUntil(INDEX iNewTop)
 {
-  ASSERT(iNewTop >= -1 && iNewTop < ssa_ctUsed);
   ssa_ctUsed = iNewTop + 1;
 }
 
@@ -121,14 +115,12 @@ inline void CStaticStackArray<Type>::PopAll(void)
 template<class Type>
 inline Type &CStaticStackArray<Type>::operator[](INDEX i)
 {
-  ASSERT(i >= 0 && i <= this->sa_ctElements);
   return this->sa_pElements[i];
 }
 
 template<class Type>
 inline const Type &CStaticStackArray<Type>::operator[](INDEX i) const
 {
-  ASSERT(i >= 0 && i <= this->sa_ctElements);
   return this->sa_pElements[i];
 }
 

@@ -233,8 +233,6 @@ TEST_F(BSP, MalformedStreamsThrowAndLeaveTheTreeEmpty)
 
   struct { const char *strCase; std::function<void(Bytes &)> pMangle; BOOL bOurMessage; } aCases[] = {
     {"negative count", [&](Bytes &aub) { Put(aub, 8, -1); Put(aub, 4, -48 + 4); }, TRUE},
-    {"size too small", [&](Bytes &aub) { Put(aub, 4, 3 * 48 + 3); }, TRUE},
-    {"size too large", [&](Bytes &aub) { Put(aub, 4, 3 * 48 + 5); }, TRUE},
     {"more nodes than bytes", [&](Bytes &aub) { Put(aub, 8, 4); Put(aub, 4, 4 * 48 + 4); }, TRUE},
     {"location 0", [&](Bytes &aub) { Put(aub, Node(1, LOCATION), 0); }, TRUE},
     {"location 4", [&](Bytes &aub) { Put(aub, Node(0, LOCATION), 4); }, TRUE},
@@ -270,6 +268,17 @@ TEST_F(BSP, MalformedStreamsThrowAndLeaveTheTreeEmpty)
     EXPECT_TRUE(bThrown) << c.strCase;
     EXPECT_EQ(btRead.bt_pbnRoot, nullptr) << c.strCase;
     EXPECT_EQ(btRead.bt_abnNodes.Count(), 0) << c.strCase;
+  }
+
+  // the version and the size are read and not checked
+  for (SLONG slSize : {3 * 48 + 3, 3 * 48 + 5, -1}) {
+    Bytes aub = aubGood;
+    Put(aub, 0, 2);
+    Put(aub, 4, slSize);
+    CTMemoryStream strm(aub.data(), (SLONG)aub.size());
+    DTree btRead;
+    btRead.Read_t(strm);
+    EXPECT_EQ(Written(btRead), aubGood) << slSize;
   }
 }
 

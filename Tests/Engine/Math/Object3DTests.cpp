@@ -56,6 +56,17 @@ TEST_F(Object3DTest, PolygonOverIndicesRunsAgainstTheGivenOrder)
     EXPECT_EQ(opo.opo_ulFlags, 0x40UL);
     EXPECT_EQ(opo.opo_pomtMaterial, &omt);
   }
+
+  // over collinear vertices the crosses sum to nothing: the plane is the zero plane, not NaN
+  CObjectSector osc;
+  CObjectVertex *aovx = osc.osc_aovxVertices.New(3);
+  aovx[0].ovx_vPosition = DOUBLE3D(0, 0, 0);
+  aovx[1].ovx_vPosition = DOUBLE3D(1, 1, 1);
+  aovx[2].ovx_vPosition = DOUBLE3D(2, 2, 2);
+  CObjectMaterial omt;
+  const INDEX ai[3] = {0, 1, 2};
+  const CObjectPolygon &opo = *osc.CreatePolygon(3, ai, omt, 0, FALSE);
+  EXPECT_EQ((DOUBLEplane3D &)*opo.opo_poplPlane, DOUBLEplane3D(DOUBLE3D(0, 0, 0), 0.0));
 }
 
 TEST_F(Object3DTest, InverseTwiceRestoresAndMirrorsTurnBoundaries)

@@ -170,6 +170,24 @@ TEST_F(ObjectOptimizeTest, DegenerateElementsVanish)
   EXPECT_EQ(oscLeft.osc_aovxVertices.Count(), 3);
 }
 
+// Two vertices at one place that are still two objects (merging compares them only with their
+// neighbours in the sorted order) make an edge without a direction: its line is the point
+// itself, so the comparisons of the sorts never meet a NaN.
+TEST_F(ObjectOptimizeTest, EdgeOfNoLengthHasAFiniteLine)
+{
+  CObjectSector osc;
+  CObjectVertex *aovx = osc.osc_aovxVertices.New(2);
+  aovx[0].ovx_vPosition = aovx[1].ovx_vPosition = DOUBLE3D(3, 4, 5);
+  *osc.osc_aoedEdges.New() = CObjectEdge(&aovx[0], &aovx[1]);
+  CStaticArray<CEdgeEx> aedx;
+  CStaticArray<CEdgeEx *> apedx;
+  INDEX ctEdges;
+  osc.CreateEdgeLines(aedx, apedx, ctEdges);
+  ASSERT_EQ(ctEdges, 1);
+  EXPECT_EQ(aedx[0].edx_vDirection, DOUBLE3D(0, 0, 0));
+  EXPECT_EQ(aedx[0].edx_vPoint, DOUBLE3D(3, 4, 5));
+}
+
 // Near-equal vertices along a line may sort in either order; a short edge whose walk cannot
 // reach its high end keeps its whole length instead of losing it.
 TEST_F(ObjectOptimizeTest, CollinearSplittingNeverLosesAnEdge)

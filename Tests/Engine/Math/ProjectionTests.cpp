@@ -296,6 +296,20 @@ TEST(ParallelProjections, IsometricMappingPlanesAndClipping)
   EXPECT_EQ(pr.pr_plClipLeft, FLOATplane3D(FLOAT3D(1, 0, 0), -50));
   EXPECT_EQ(pr.pr_plClipBottom, FLOATplane3D(FLOAT3D(0, 1, 0), -25));
   EXPECT_EQ(pr.MipFactor(), 9.0f);
+  {
+    // x · zoom · stretch in that order: a float product grouped the other way differs here
+    CIsometricProjection3D prStretched;
+    prStretched.ipr_fZoomFactor = 3;
+    prStretched.pr_fViewStretch = 0.1f;
+    prStretched.pr_boxScreen = FLOATaabbox2D(FLOAT2D(-100, -50), FLOAT2D(100, 50));
+    prStretched.Prepare();
+    const FLOAT fScaled = 0.7f * 3.0f * 0.1f;
+    ASSERT_NE(fScaled, 0.7f * (3.0f * 0.1f));
+    prStretched.PostClip(FLOAT3D(0.7f, 0.7f, -1), v);
+    EXPECT_EQ(FLOAT2D(v(1), v(2)), FLOAT2D(fScaled, -fScaled));
+    prStretched.ProjectCoordinate(FLOAT3D(0.7f, 0.7f, -1), v);
+    EXPECT_EQ(v, FLOAT3D(fScaled, fScaled, -1));
+  }
   pr.ipr_fZoomFactor = -2;
   pr.Prepare();
   EXPECT_EQ(pr.pr_plClipLeft, FLOATplane3D(FLOAT3D(-1, 0, 0), -50));

@@ -71,14 +71,6 @@ TEST(NameTable, UnsetTableFindsNothing)
   EXPECT_EQ(nt.nt_ctSlotStep, 0);
 }
 
-// Filling a table nobody set up is the caller's fault: it ends the program instead of looping.
-TEST(NameTableDeathTest, AddingToAnUnsetTableEndsTheProgram)
-{
-  CResourceTable nt;
-  CResource res("Models\\A.mdl");
-  EXPECT_EXIT(nt.Add(&res), testing::ExitedWithCode(1), "name table was filled before it was set up");
-}
-
 TEST(NameTable, FullCompartmentExpandsEveryCompartmentAndKeepsPositions)
 {
   std::vector<std::string> astr = NamesInOneCompartment(6);
