@@ -214,6 +214,10 @@ TEST_F(AnimSet, PackingRotationKeys)
     {FLOATquat3D(0, 0, -1, 0), 32767, 16383, 571.9008f},     // 180 about -y: pitch -90
     {FLOATquat3D(0, 0, 0, 1), 0, 32767, 571.9008f},          // 180 about z: heading -180
     {FLOATquat3D(0, 0, 0, -1), 32767, 32767, 571.9008f},     // 180 about -z: heading 0
+    // one radian about the axes of headings 60 and -60, whose codes 43690 and 21845 are whole
+    // numbers: worked in single precision they come out just above and just below them
+    {FLOATquat3D(0.87758255f, -0.41519469f, 0, -0.239712775f), 43690, 32767, 182.0417f},
+    {FLOATquat3D(0.87758255f, 0.41519469f, 0, -0.239712775f), 21844, 32767, 182.0417f},
   };
   for (const auto &r : aRows) {
     AnimRot ar;
