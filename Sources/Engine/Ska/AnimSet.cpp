@@ -31,13 +31,14 @@ void RememberUnCompresedRotatations(BOOL bRemember)
 
 // ---------------------------------------------------------------- rotations
 
-// A code of 16 bits from a value that is within 0 to 65535 for any finite rotation.
-static UWORD RotationCode(DOUBLE dCode)
+// A code of 16 bits from an angle in degrees, -180 to 180 for any finite rotation.
+static UWORD RotationCode(FLOAT fDegrees)
 {
-  if (!(dCode >= 0.0)) {
+  const FLOAT fCode = (fDegrees / 360.0f + 0.5f) * 65535.0f;
+  if (!(fCode >= 0.0f)) {
     return 0;                                   // a damaged key's NaN
   }
-  return dCode >= 65535.0 ? (UWORD)65535 : (UWORD)(ULONG)dCode;
+  return fCode >= 65535.0f ? (UWORD)65535 : (UWORD)(ULONG)fCode;
 }
 
 void PackRotation(AnimRotPacked &arp, const AnimRot &ar)
@@ -49,17 +50,18 @@ void PackRotation(AnimRotPacked &arp, const AnimRot &ar)
   if (fabsf(fSin) >= 0.001f) {
     vAxis = FLOAT3D(q.q_x / fSin, q.q_y / fSin, q.q_z / fSin);
   }
-  const DOUBLE dPi = 3.1415927410125732;
+  // single precision but for the pitch's arc sine: codes near a whole number depend on it
+  const FLOAT fPi = 3.1415927410125732f;
   FLOAT fY = vAxis(2);
   fY = fY > 1.0f ? 1.0f : (fY < -1.0f ? -1.0f : fY);
-  const DOUBLE dPitch = asin(fY) * 180.0 / dPi;
-  DOUBLE dHeading = 0.0;
+  const FLOAT fPitch = (FLOAT)(asin((DOUBLE)fY) * 180.0 / (DOUBLE)fPi);
+  FLOAT fHeading = 0.0f;
   if (!(vAxis(2) > 0.99999f || vAxis(2) < -0.99999f)) {
-    dHeading = atan2(-vAxis(1), -vAxis(3)) * 180.0 / dPi;
+    fHeading = atan2f(-vAxis(1), -vAxis(3)) * 180.0f / fPi;
   }
   arp.arp_iFrameNum = ar.ar_iFrameNum;
-  arp.arp_uwHeading = RotationCode((dHeading / 360.0 + 0.5) * 65535.0);
-  arp.arp_uwPitch = RotationCode((dPitch / 360.0 + 0.5) * 65535.0);
+  arp.arp_uwHeading = RotationCode(fHeading);
+  arp.arp_uwPitch = RotationCode(fPitch);
   arp.arp_fAngle = fAngle * 182.04167f;
 }
 

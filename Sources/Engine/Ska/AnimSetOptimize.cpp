@@ -5,11 +5,10 @@
 // removal only marks keys, and later sweeps find the triples earlier removals created.
 //
 // It works on the full rotation keys and needs a key a frame, key i at frame i: the tables are
-// indexed by frame number. Envelopes that are not so are left whole, with a warning.
+// indexed by frame number. An envelope that is not so would be read outside them: its keys are
+// left whole. An animation without frames keeps no keys at all.
 
 #include <Engine/Ska/AnimSet.h>
-#include <Engine/Ska/StringTable.h>
-#include <Engine/Base/Console.h>
 
 #include <math.h>
 
@@ -162,13 +161,16 @@ void CAnimSet::OptimizeAnimation(Animation &an, FLOAT fTreshold)
 
   for (INDEX iEnv = 0; iEnv < an.an_aBones.Count(); iEnv++) {
     BoneEnvelope &be = an.an_aBones[iEnv];
-    if (!HasKeyEveryFrame(be, ctFrames)) {
-      CPrintF("Warning: bone envelope %d of animation '%s' has no key a frame; left as it is\n", iEnv,
-              (const char *)ska_GetStringFromTable(an.an_iID));
-      continue;
-    }
     const FLOAT *pm = be.be_mDefaultPos;
     be.be_fOffsetLength = FLOAT3D(pm[3], pm[7], pm[11]).Length();
+    if (ctFrames < 1) {
+      be.be_arRot.Clear();
+      be.be_apPos.Clear();
+      continue;
+    }
+    if (!HasKeyEveryFrame(be, ctFrames)) {
+      continue;
+    }
 
     for (INDEX i = 0; i < ctFrames; i++) {
       AnglesOf(aangAngles[i], be.be_arRot[i].ar_qRot);

@@ -492,7 +492,7 @@ static void ReadModelInstanceAt_t(CTStream &strm, CModelInstance &mi, INDEX iDep
   } else if (cid == CChunkID("MI03")) {
     ReadModelInstanceNewAt_t(strm, mi, iDepth);
   } else {
-    strm.Throw_t(TRANS("Unknown model instance format"));
+    strm.Throw_t("Unknown model instance format");
   }
 }
 

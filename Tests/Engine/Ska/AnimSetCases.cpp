@@ -214,6 +214,10 @@ TEST_F(AnimSet, PackingRotationKeys)
     {FLOATquat3D(0, 0, -1, 0), 32767, 16383, 571.9008f},     // 180 about -y: pitch -90
     {FLOATquat3D(0, 0, 0, 1), 0, 32767, 571.9008f},          // 180 about z: heading -180
     {FLOATquat3D(0, 0, 0, -1), 32767, 32767, 571.9008f},     // 180 about -z: heading 0
+    // one radian about the axes of headings 60 and -60, whose codes 43690 and 21845 are whole
+    // numbers: worked in single precision they come out just above and just below them
+    {FLOATquat3D(0.87758255f, -0.41519469f, 0, -0.239712775f), 43690, 32767, 182.0417f},
+    {FLOATquat3D(0.87758255f, 0.41519469f, 0, -0.239712775f), 21844, 32767, 182.0417f},
   };
   for (const auto &r : aRows) {
     AnimRot ar;
@@ -331,11 +335,28 @@ TEST_F(AnimSet, OptimizerDropsStillMorphsAndLeavesIrregularEnvelopes)
   EXPECT_EQ(PosFrames(an.an_aBones[0]), (std::vector<int>{0, 2, 3}));
   EXPECT_EQ(PosFrames(beIrregular), (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(RotFrames(beIrregular), (std::vector<int>{3}));
-  EXPECT_EQ(beIrregular.be_fOffsetLength, 1.5f);
-  EXPECT_EQ((const char *)con_strCapture,
-            std::string("Warning: bone envelope 1 of animation 'Walk' has no key a frame; left as it is\n"));
+  // its offset length is learnt all the same, and nothing is printed
+  EXPECT_EQ(beIrregular.be_fOffsetLength, 5.0f);
+  EXPECT_EQ((const char *)con_strCapture, std::string(""));
   // the compressed animation, as built, has its full keys: it was thinned as well
   EXPECT_EQ(PosFrames(as.as_Anims[1].an_aBones[0]), (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(AnimSet, OptimizerLeavesAnAnimationWithoutFramesNoKeys)
+{
+  for (INDEX ctFrames : {0, -3}) {
+    Animation an;
+    BuildAnimation(an, "Frameless", ctFrames, FALSE);
+    an.an_aBones.New(1);
+    BuildEnvelope(an.an_aBones[0], "Pelvis", {0.0f, 1.0f, 2.0f}, {0.0f, 10.0f, 20.0f});
+    CAnimSet as;
+    as.OptimizeAnimation(an, 0.005f);
+    const BoneEnvelope &be = an.an_aBones[0];
+    EXPECT_EQ(be.be_apPos.Count(), 0) << ctFrames;
+    EXPECT_EQ(be.be_arRot.Count(), 0) << ctFrames;
+    EXPECT_EQ(be.be_fOffsetLength, 5.0f) << ctFrames;
+  }
+  EXPECT_EQ((const char *)con_strCapture, std::string(""));
 }
 
 }  // namespace

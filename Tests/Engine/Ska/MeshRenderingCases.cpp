@@ -453,6 +453,14 @@ TEST_F(SkaDrawing, NormalsShowAsWhiteLinesAFifthOfTheirLengthFromEachVertex)
   _fgl.calls.clear();
   RM_RenderSKA(m_pbox->sb_mi);
   EXPECT_EQ(_fgl.Count("glVertex3f"), 0);
+  // a model of two meshes shows the normals of both, not only of the last one prepared
+  m_pbox->sb_mi.mi_aMeshInstances.Expand(2);
+  m_pbox->sb_mi.mi_aMeshInstances[1].mshi_pMesh = &m_pbox->sb_msh;
+  RM_AddFlag(RMF_SHOWNORMALS);
+  _fgl.calls.clear();
+  RM_RenderSKA(m_pbox->sb_mi);
+  RM_RemoveFlag(RMF_SHOWNORMALS);
+  EXPECT_EQ(_fgl.Count("glVertex3f"), 2 * 2 * 24);
 }
 
 // ---------------------------------------------------------------- fog and haze

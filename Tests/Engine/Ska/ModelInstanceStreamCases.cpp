@@ -4,6 +4,8 @@
 
 #include "InstanceTreeSupport.h"
 #include "../Base/ResourceTestSupport.h"
+#include <Engine/Base/Translation.h>
+#include <Engine/Base/Translation_internal.h>
 
 #include <Engine/Ska/AnimSet.h>
 #include <Engine/Ska/Mesh.h>
@@ -210,6 +212,15 @@ TEST_F(ModelInstanceStream, OlderFormsAndForeignIDs)
   EXPECT_EQ(strmIn.GetPos_t(), 0);
   EXPECT_EQ(Thrown([&] { SkipModelInstance_t(strmIn); }),
             "Unknown model instance format (" + std::string(strmIn.strm_strName.str_String) + ")");
+  // the message is the same whatever translation is loaded
+  InitTranslation();
+  CTranslationPair &tp = _atpPairs.New(1)[0];
+  tp.tp_strSrc = "Unknown model instance format";
+  tp.tp_strDst = "Translated";
+  _nttpPairs.Add(&tp);
+  const std::string strTranslated = Thrown([&] { ReadModelInstance_t(strmIn, *pmiForeign); });
+  InitTranslation();
+  EXPECT_EQ(strTranslated, "Unknown model instance format (" + std::string(strmIn.strm_strName.str_String) + ")");
   DeleteModelInstance(pmiForeign);
   EXPECT_EQ(TreeUseCounts(), std::vector<INDEX>(8, 0));
 }

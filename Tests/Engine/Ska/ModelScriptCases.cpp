@@ -115,7 +115,7 @@ TEST_F(ModelScript, SmallestScriptNamesTheRootAndNothingElse)
 
 TEST_F(ModelScript, ScriptBuildsTheTree)
 {
-  const INDEX iTail = ska_FindStringInTable("Tail");
+  const INDEX iTail = ska_FindStringInTable("UnheardOfTail");
   ASSERT_EQ(iTail, -1);
   ASSERT_EQ(Parse("// a soldier\n"
                   "OFFSET 1, 2, 3, 90, 0.0, 0;\n"
@@ -125,7 +125,7 @@ TEST_F(ModelScript, ScriptBuildsTheTree)
                   "  /* meshes and their textures * / MESH TFNM \"Models\\Script\\Box.bm\";\n"
                   "    TEXTURES { \"Skin\" TFNM \"Models\\Script\\Red.tex\"; }\n"
                   "    TEXTURES { }\n"
-                  "  PARENTBONE \"Tail\"; NAME \"Early\"; { }\n"
+                  "  PARENTBONE \"UnheardOfTail\"; NAME \"Early\"; { }\n"
                   "  SKELETON TFNM \"Models/Script/Body.bs\";\n"
                   "  ANIMSET TFNM \"Models/Script/Moves.ba\";\n"
                   "  ANIMSET { TFNM \"Models/Script/None.ba\"; TFNM \"Models/Script/Moves.ba\"; }\n"
@@ -183,7 +183,7 @@ TEST_F(ModelScript, ScriptBuildsTheTree)
   CModelInstance &miEarly = mi.mi_aChildren[0];
   EXPECT_STREQ(miEarly.GetName().str_String, "Early");
   EXPECT_EQ(miEarly.mi_iParentBoneID, 0);
-  EXPECT_EQ(ska_FindStringInTable("Tail"), -1);
+  EXPECT_EQ(ska_FindStringInTable("UnheardOfTail"), -1);
   CModelInstance &miHelmet = mi.mi_aChildren[1];
   EXPECT_EQ(miHelmet.mi_iParentBoneID, ID("Head"));
   ExpectVector(miHelmet.mi_vOffsetPos, 0, 1, 0);
