@@ -1483,7 +1483,7 @@ functions:
     return this;
   }
 
-  /*--------------------------------------------------------- what the game calls; all but getters and the translation's stop put the entity in the movers */
+  /*--------------- what the game calls; all but getters and ForceStopTranslation list the entity in the movers */
 
   void SetDesiredRotation(const ANGLE3D &aRotation)
   {

@@ -84,11 +84,12 @@ TEST(InitStreamsTest, DefaultModNamesADirectoryInsideTheInstallation)
     std::string strOut = RunInit(inst);
     EXPECT_EQ(strOut.substr(strOut.find('|')), c.strResult) << c.strDefaultMod;
     if (c.strCurrent == NULL) {
-      EXPECT_EQ(strOut.find("Error: MOD not found!\nCurrent mod: <none>\n"), 0u) << c.strDefaultMod << "\n" << strOut;
+      EXPECT_EQ(strOut.find("Error: MOD not found!\nCurrent mod: <none>\n"), 0u)
+        << c.strDefaultMod << "\n" << strOut;
       continue;
     }
-    EXPECT_EQ(strOut.find("Current mod: " + std::string(c.strCurrent) + "\nLoading mod include/exclude lists...\n"), 0u)
-      << c.strDefaultMod << "\n" << strOut;
+    const std::string strLoading = "Current mod: " + std::string(c.strCurrent) + "\nLoading mod include/exclude lists...\n";
+    EXPECT_EQ(strOut.find(strLoading), 0u) << c.strDefaultMod << "\n" << strOut;
     EXPECT_EQ(strOut.find("Error: MOD not found!\n") != std::string::npos, c.strResult == strDropped) << strOut;
   }
 }

@@ -304,7 +304,8 @@ TEST_F(VirtualFileSystemTest, NamesLeadingOutOfTheDirectoriesAreRefused)
   // full paths elsewhere, or inside in other letters, are names below the base directory
   MakeDirs(strRoot + "INSTALL/");
   WriteFile(strRoot + "INSTALL/Loose.txt", "outside");
-  for (const std::string &strName : {std::string("/etc/passwd"), strRoot + "outside.txt", strRoot + "INSTALL/Loose.txt"}) {
+  const std::string astrElsewhere[] = {"/etc/passwd", strRoot + "outside.txt", strRoot + "INSTALL/Loose.txt"};
+  for (const std::string &strName : astrElsewhere) {
     EXPECT_EQ(ExpandFilePath(EXPAND_READ, Fnm(strName), fnmExpanded), EXPANDED_NONE) << strName;
     EXPECT_EQ(std::string(fnmExpanded.str_String), t.strInstall + strName);
     EXPECT_EQ(ExpandFilePath(EXPAND_WRITE, Fnm(strName), fnmExpanded), EXPANDED_FILE) << strName;
