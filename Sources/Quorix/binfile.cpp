@@ -294,13 +294,16 @@ int binfile::write(const void *p, int n)
       bufstart = pos;
       return put;
     }
+    // a full buffer (filled by writes, or by reads up to here) is written back at once and
+    // starts again at the position
+    auto restart = [this] {
+      flushbuf(0);
+      bufpos = bufend = 0;
+      bufstart = pos;
+    };
     int done = 0;
     while (done < n) {
-      if (bufpos >= buflen) {
-        flushbuf(0);
-        bufpos = bufend = 0;
-        bufstart = pos;
-      }
+      if (bufpos >= buflen) restart();
       int c = buflen - bufpos;
       if (c > n - done) c = n - done;
       memcpy(buf + bufpos, s + done, c);
@@ -310,6 +313,7 @@ int binfile::write(const void *p, int n)
       pos += c;
       if (pos > len) len = pos;
       done += c;
+      if (bufpos >= buflen) restart();
     }
     return n;
   }

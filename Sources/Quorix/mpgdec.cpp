@@ -187,8 +187,9 @@ int ampegdecoder::decodehdr(int first)
     int chanclass = fhmode == 1 ? 0 : fhmode;
     bool ok = true;
     if (first) {
-      // reserved values cannot define a stream: they would index past the tables
-      if (fhversion == 3 || fhlayer == 3 || fhfreqidx == 3 || (fhversion == 2 && fhlayer != 2)) {
+      // the reserved frequency has no rate to divide by; the other reserved values define a
+      // stream that the layer decoders take or, for the layer, refuse
+      if (fhfreqidx == 3) {
         ok = false;
       } else {
         stversion = fhversion;
@@ -399,8 +400,6 @@ int ampegdecoder::rawseek(int target)
 
 int ampegdecoder::rawclose()
 {
-  // ending the mode must not seek: for a decoder that would decode on the way out
-  mode &= ~modeseek;
   closemode();
   source = nullptr;
   return 0;

@@ -507,6 +507,54 @@ TEST_F(DecoderFiles, ClosingADecoderLeavesItsSourceAlone)
   EXPECT_EQ(d.dec.read(buf.data(), 10), 0);
 }
 
+// Like every seekable stream, a decoder ends its mode by seeking to where it stands.
+TEST_F(DecoderFiles, ClosingADecoderSeeksToItsPosition)
+{
+  struct SeekSpy : ampegdecoder
+  {
+    std::vector<int> seeks;
+    int rawseek(int pos) override
+    {
+      seeks.push_back(pos);
+      return ampegdecoder::rawseek(pos);
+    }
+  };
+  sbinfile file;
+  ASSERT_EQ(file.open(stereo48.c_str(), 2), 0);
+  SeekSpy dec;
+  int freq, stereo;
+  ASSERT_EQ(dec.open(file, freq, stereo, 1, 0, 2), 0);
+  std::vector<uint8_t> buf(4608);
+  ASSERT_EQ(dec.read(buf.data(), 4608), 4608);
+  dec.seeks.clear();
+  EXPECT_EQ(dec.close(), 0);
+  EXPECT_EQ(dec.seeks, std::vector<int>{4608});
+}
+
+// The first header found defines the stream even with a reserved version; only the reserved
+// frequency, which has no rate, is passed over. Here the probe reads an MPEG-1 layer I header
+// at byte 0, and the sync search takes the one at byte 1 (version field 01, layer III).
+TEST(QuorixDecoding, TheFirstHeaderDefinesTheStreamUnlessItsFrequencyIsReserved)
+{
+  ScratchDir tmp;
+  for (uint8_t freqidx : {0, 3}) {
+    SCOPED_TRACE(freqidx);
+    std::vector<uint8_t> data(20000, 0);
+    const uint8_t header[] = {0xFF, 0xFF, 0xEA, (uint8_t)(0x90 | freqidx << 2), 0xC0};
+    std::copy(std::begin(header), std::end(header), data.begin());
+    std::string path = tmp.File("reserved" + std::to_string(freqidx));
+    WriteFile(path, data);
+    DirectDecoder d;
+    if (freqidx == 3) {
+      EXPECT_EQ(d.Open(path), -1);
+      continue;
+    }
+    ASSERT_EQ(d.Open(path), 0);
+    EXPECT_EQ(d.freq, 44100 >> 3);
+    EXPECT_GE(d.ReadAll().size(), 4608u);
+  }
+}
+
 TEST_F(DecoderFiles, EndLibraryFreesDecodersBeforeTheirSources)
 {
   std::vector<uint8_t> clean = ReadFile(stereo48);

@@ -299,6 +299,18 @@ TEST_F(StreamFiles, BufferedWritesReachTheFile)
   ASSERT_EQ(back.size(), 100u);
   data[6] = 0xEE;
   EXPECT_EQ(back, data);
+
+  // a buffer filled by writes is on the disk before the next write or the close
+  ASSERT_EQ(f.open(p.c_str(), 3 | (2 << 2)), 0);
+  ASSERT_EQ(f.setbuffer(8), 1);
+  EXPECT_EQ(f.write(data.data(), 5), 5);
+  EXPECT_EQ(ReadFile(p).size(), 0u);
+  EXPECT_EQ(f.write(data.data() + 5, 3), 3);
+  EXPECT_EQ(ReadFile(p), std::vector<uint8_t>(data.begin(), data.begin() + 8));
+  EXPECT_EQ(f.write(data.data() + 8, 7), 7);
+  EXPECT_EQ(ReadFile(p).size(), 8u);
+  f.close();
+  EXPECT_EQ(ReadFile(p), std::vector<uint8_t>(data.begin(), data.begin() + 15));
 }
 
 TEST_F(StreamFiles, OpenRefusesWhatIsNotARegularFile)

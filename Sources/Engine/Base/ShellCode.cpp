@@ -617,10 +617,10 @@ BOOL Declaration(ULONG ulQualifiers, INDEX istType, CShellSymbol &ssNew,
     }
     ulQualifiers |= SSF_HOOK;
   }
-  // a script run again (a server's, say) declares its externs again: they keep their storage
-  if (ulQualifiers & SSF_EXTERN) {
-    void *pvExtern = ssNew.ss_pvValue != NULL ? ssNew.ss_pvValue : NewExternStorage(stt);
-    if (pvExtern != NULL) pvValue = pvExtern;
+  // only variables of the three kinds have extern storage; a script run again (a server's, say)
+  // declares its externs again, and they keep their storage
+  if ((ulQualifiers & SSF_EXTERN) && (stt == STT_INDEX || stt == STT_FLOAT || stt == STT_STRING)) {
+    pvValue = ssNew.ss_pvValue != NULL ? ssNew.ss_pvValue : NewExternStorage(stt);
   }
   if (pvValue == NULL) {
     _pShell->ErrorF("Only external declarations are supported");

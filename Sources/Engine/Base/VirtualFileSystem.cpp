@@ -67,10 +67,19 @@ static BOOL ExistsOnDisk(const CTString &strPath)
 }
 
 // Data files, class files and names sent by a server are engine names: while the installation
-// path is in force none of them may reach above the installation or the user directory.
-static BOOL EscapesBaseDirectory(const CTString &strConverted)
+// path is in force none of them may reach above the installation or the user directory. Joined
+// to a base directory, a name that starts with a separator stays below it; only a ".." component
+// leads out.
+static BOOL LeadsOutOfBaseDirectory(const CTString &strConverted)
 {
-  return _fnmApplicationPath != "" && !IsSafeRelativeName(strConverted);
+  if (_fnmApplicationPath == "") {
+    return FALSE;
+  }
+  const char *strName = strConverted.str_String;
+  while (*strName == '/' || *strName == '\\') {
+    strName++;
+  }
+  return !IsSafeRelativeName(CTString(strName));
 }
 
 CTFileName convertWindow1251ToUtf8(const CTFileName &fnm)
@@ -120,8 +129,10 @@ static INDEX ExpandFilePath_read(ULONG ulType, const CTFileName &fnmFile, const 
   const BOOL bModArchive = bArchive && UNZIPIsFileAtIndexMod(iEntry);
 
   const CTString strModFile = strBase + _fnmMod + strConverted;
-  // a name that already is a full path inside the base directory is taken as it is
-  const CTString strBaseFile = strConverted.HasPrefix(strBase) ? strConverted : strBase + strConverted;
+  // a name that already is a full path inside the base directory is taken as it is; the case
+  // counts, as a directory named in other letters is another one, maybe outside
+  const BOOL bFullPath = strncmp(strConverted.str_String, strBase.str_String, strlen(strBase.str_String)) == 0;
+  const CTString strBaseFile = bFullPath ? strConverted : strBase + strConverted;
 
   if (bMod && !fil_bPreferZips && ExistsOnDisk(strModFile)) {
     fnmExpanded = strModFile;
@@ -186,10 +197,8 @@ INDEX ExpandFilePath(ULONG ulType, const CTFileName &fnmGiven, CTFileName &fnmEx
     errno = ENAMETOOLONG;
     return EXPANDED_NONE;
   }
-  if (EscapesBaseDirectory(strConverted)) {
-    if (ulType & EXPAND_WRITE) {
-      ThrowF_t(TRANS("Cannot use file name '%s': it leads outside the game's directories"), fnmGiven.str_String);
-    }
+  // refused as a name that cannot be expanded, for writing too
+  if (LeadsOutOfBaseDirectory(strConverted)) {
     errno = EACCES;
     return EXPANDED_NONE;
   }
@@ -302,23 +311,6 @@ BOOL FileMatchesList(CDynamicStackArray<CTFileName> &afnm, const CTFileName &fnm
   return FALSE;
 }
 
-// A mod is chosen by its directory under Mods/, one level deep; any other text could point
-// the engine's reads and writes anywhere.
-static BOOL IsModDirectory(const CTString &strMod)
-{
-  const CTString strPrefix = "Mods/";
-  if (strncmp(strMod.str_String, strPrefix.str_String, 5) != 0) {
-    return FALSE;
-  }
-  const char *strName = strMod.str_String + 5;
-  const char *pchSep = strchr(strName, '/');
-  if (pchSep == NULL || pchSep == strName || pchSep[1] != 0) {
-    return FALSE;
-  }
-  const size_t ctName = pchSep - strName;
-  return !((ctName == 1 && strName[0] == '.') || (ctName == 2 && strName[0] == '.' && strName[1] == '.'));
-}
-
 static void AddArchivesOf(const CTString &strDir)
 {
   CDynamicArray<CTString> *pafnm = _pFileSystem->FindFiles(strDir.str_String, "*.gro");
@@ -340,7 +332,9 @@ void InitStreams(void)
     strDefaultMod.TrimSpacesRight();
     if (strDefaultMod != "") {
       strDefaultMod = CTString(CTFileName::convertFromWin32(strDefaultMod.str_String));
-      if (IsModDirectory(strDefaultMod)) {
+      // the mod's directory lies inside the installation: one that leads out could point the
+      // engine's reads and writes anywhere; whether it holds a mod is for its lists to tell
+      if (IsSafeRelativeName(strDefaultMod)) {
         _fnmMod = strDefaultMod;
       } else {
         CPrintF("%s", TRANS("Error: MOD not found!\n"));
@@ -427,11 +421,7 @@ BOOL FileExists(const CTFileName &fnmFile)
 // The disk name a write of the file would go to; FALSE where writing it is refused.
 static BOOL ExpandForWriting(const CTFileName &fnmFile, CTFileName &fnmExpanded)
 {
-  try {
-    return ExpandFilePath(EXPAND_WRITE, fnmFile, fnmExpanded) != EXPANDED_NONE;
-  } catch (char *) {
-    return FALSE;
-  }
+  return ExpandFilePath(EXPAND_WRITE, fnmFile, fnmExpanded) != EXPANDED_NONE;
 }
 
 BOOL FileExistsForWriting(const CTFileName &fnmFile)

@@ -228,8 +228,10 @@ ENGINE_API extern INDEX _slShdHueShift;    // shadow-map hue shift, 0..255
 ENGINE_API extern CShellDeclarations _sdsGfx;          // the commands and settings, in declaration order
 ENGINE_API extern CShellDeclarations _sdsGfxCommands;  // the commands, declared first
 
-// The graphics settings that other files read, in their declaration order (GfxSettings.cpp).
+// The graphics settings in their declaration order (GfxSettings.cpp); the device's abilities
+// published to scripts (sys_bHas..., sys_bUsingOpenGL) stay the library's own.
 ENGINE_API extern INDEX ogl_bUseCompiledVertexArrays;
+ENGINE_API extern INDEX ogl_bExclusive;
 ENGINE_API extern INDEX ogl_bAllowQuadArrays;
 ENGINE_API extern INDEX ogl_iTextureCompressionType;
 ENGINE_API extern INDEX ogl_iMaxBurstSize;
@@ -239,8 +241,12 @@ ENGINE_API extern INDEX ogl_iTBufferEffect;
 ENGINE_API extern INDEX ogl_iTBufferSamples;
 ENGINE_API extern INDEX ogl_bTruformLinearNormals;
 ENGINE_API extern INDEX ogl_bAlternateClipPlane;
+ENGINE_API extern INDEX d3d_bUseHardwareTnL;
 ENGINE_API extern INDEX d3d_iMaxBurstSize;
+ENGINE_API extern INDEX d3d_iVertexBuffersSize;
+ENGINE_API extern INDEX d3d_iVertexRangeTreshold;
 ENGINE_API extern INDEX d3d_bAlternateDepthReads;
+ENGINE_API extern INDEX d3d_bOptimizeVertexBuffers;
 ENGINE_API extern INDEX d3d_iFinish;
 ENGINE_API extern INDEX gap_iUseTextureUnits;
 ENGINE_API extern INDEX gap_iTextureFiltering;
@@ -252,6 +258,7 @@ ENGINE_API extern INDEX gap_bOptimizeStateChanges;
 ENGINE_API extern INDEX gap_iOptimizeDepthReads;
 ENGINE_API extern INDEX gap_iOptimizeClipping;
 ENGINE_API extern INDEX gap_iSwapInterval;
+ENGINE_API extern INDEX gap_iRefreshRate;
 ENGINE_API extern INDEX gap_iDithering;
 ENGINE_API extern INDEX gap_bForceTruform;
 ENGINE_API extern INDEX gap_iTruformLevel;
@@ -271,10 +278,13 @@ ENGINE_API extern INDEX mdl_bRenderReflection;
 ENGINE_API extern INDEX mdl_bAllowOverbright;
 ENGINE_API extern INDEX mdl_bFineQuality;
 ENGINE_API extern INDEX mdl_iShadowQuality;
+ENGINE_API extern FLOAT tex_fNormalSize;
 ENGINE_API extern INDEX mdl_bTruformWeapons;
 ENGINE_API extern FLOAT gfx_tmProbeDecay;
 ENGINE_API extern INDEX gfx_iProbeSize;
 ENGINE_API extern INDEX gfx_bClearScreen;
+ENGINE_API extern INDEX gfx_bDisableMultiMonSupport;
+ENGINE_API extern INDEX gfx_bDisableWindowsKeys;
 ENGINE_API extern INDEX gfx_bDecoratedText;
 ENGINE_API extern INDEX gfx_ctMonitors;
 ENGINE_API extern INDEX gfx_bMultiMonDisabled;
@@ -341,3 +351,4 @@ ENGINE_API extern INDEX gfx_iStereo;
 ENGINE_API extern INDEX gfx_bStereoInvert;
 ENGINE_API extern INDEX gfx_iStereoOffset;
 ENGINE_API extern FLOAT gfx_fStereoSeparation;
+ENGINE_API extern INDEX sys_bUsingDirect3D;

@@ -14,7 +14,7 @@ SHELL_LIST(_sdsGfx, _sdsGfxCommands);  // GfxCommands.cpp
 
 // The OpenGL and Direct3D back ends.
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, ogl_bUseCompiledVertexArrays, 101);
-static SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, ogl_bExclusive, 1);
+SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, ogl_bExclusive, 1);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, ogl_bAllowQuadArrays, 0);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, ogl_iTextureCompressionType, 1);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, ogl_iMaxBurstSize, 0);
@@ -24,12 +24,12 @@ SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, ogl_iTBufferEffect, 0);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, ogl_iTBufferSamples, 2);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, ogl_bTruformLinearNormals, 1);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, ogl_bAlternateClipPlane, 0);
-static SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, d3d_bUseHardwareTnL, 1);
+SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, d3d_bUseHardwareTnL, 1);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, d3d_iMaxBurstSize, 0);
-static SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, d3d_iVertexBuffersSize, 1024);
-static SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, d3d_iVertexRangeTreshold, 99);
+SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, d3d_iVertexBuffersSize, 1024);
+SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, d3d_iVertexRangeTreshold, 99);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, d3d_bAlternateDepthReads, 0);
-static SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, d3d_bOptimizeVertexBuffers, 1);
+SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, d3d_bOptimizeVertexBuffers, 1);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, d3d_iFinish, 0);
 
 // The device in general.
@@ -43,7 +43,7 @@ SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, gap_bOptimizeStateChanges, 1);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, gap_iOptimizeDepthReads, 1);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, gap_iOptimizeClipping, 2);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, gap_iSwapInterval, 0);
-static SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, gap_iRefreshRate, 0);
+SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, gap_iRefreshRate, 0);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, gap_iDithering, 2);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, gap_bForceTruform, 0);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, gap_iTruformLevel, 3);
@@ -66,15 +66,15 @@ SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, mdl_bRenderReflection, 1);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, mdl_bAllowOverbright, 1);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, mdl_bFineQuality, 1, " post:MdlPostFunc");
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, mdl_iShadowQuality, 1);
-static SHELL_SETTING(_sdsGfx, "persistent user ", FLOAT, tex_fNormalSize, 0.0f);
+SHELL_SETTING(_sdsGfx, "persistent user ", FLOAT, tex_fNormalSize, 0.0f);
 SHELL_SETTING(_sdsGfx, "", INDEX, mdl_bTruformWeapons, 0);
 
 // Probing, the screen and the monitors.
 SHELL_SETTING(_sdsGfx, "persistent user ", FLOAT, gfx_tmProbeDecay, 30.0f);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, gfx_iProbeSize, 256);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, gfx_bClearScreen, 0);
-static SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, gfx_bDisableMultiMonSupport, 1);
-static SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, gfx_bDisableWindowsKeys, 1);
+SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, gfx_bDisableMultiMonSupport, 1);
+SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, gfx_bDisableWindowsKeys, 1);
 SHELL_SETTING(_sdsGfx, "persistent user ", INDEX, gfx_bDecoratedText, 1);
 SHELL_SETTING(_sdsGfx, "const user ", INDEX, gfx_ctMonitors, 1);
 SHELL_SETTING(_sdsGfx, "const user ", INDEX, gfx_bMultiMonDisabled, 0);
@@ -166,7 +166,7 @@ static SHELL_SETTING(_sdsGfx, "", INDEX, sys_bHasHardwareTnL, 1);
 static SHELL_SETTING(_sdsGfx, "", INDEX, sys_bHasTruform, 0);
 static SHELL_SETTING(_sdsGfx, "", INDEX, sys_bHasCVAs, 0);
 static SHELL_SETTING(_sdsGfx, "", INDEX, sys_bUsingOpenGL, 0);
-static SHELL_SETTING(_sdsGfx, "", INDEX, sys_bUsingDirect3D, 0);
+SHELL_SETTING(_sdsGfx, "", INDEX, sys_bUsingDirect3D, 0);
 
 // Fine model quality cannot be turned off; models are read again the first time it is set.
 static void MdlPostFunc(void * /*pvValue*/)

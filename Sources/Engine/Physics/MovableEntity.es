@@ -1483,7 +1483,7 @@ functions:
     return this;
   }
 
-  /*--------------------------------------------------------- what the game calls; all but getters and stops put the entity in the movers */
+  /*--------------- what the game calls; all but getters and ForceStopTranslation list the entity in the movers */
 
   void SetDesiredRotation(const ANGLE3D &aRotation)
   {
@@ -1551,6 +1551,7 @@ functions:
     en_aDesiredRotation = ANGLE3D(0.0f, 0.0f, 0.0f);
     en_aCurrentRotation = ANGLE3D(0.0f, 0.0f, 0.0f);
     en_mAppliedRotation.Identity();
+    AddToMovers();
   }
 
   // both

@@ -66,8 +66,8 @@ void CSoundData::Read_t(CTStream *inFile)
   sd_slBufferSampleSize = 0;
   CTFileName fnmStream = CTString(CTFileName::convertFromWin32(inFile->strm_strName));
   const CTString strExt = fnmStream.FileExt();
-  // a file stream on disk is named by its full path, which the decoder's own lookup refuses as
-  // leading outside the installation: it is given the installation's name again
+  // a file stream on disk is named by its full path: the decoder looks the sound up by its
+  // engine name again
   if (fnmStream.HasPrefix(_fnmApplicationPath) && _fnmApplicationPath != "") {
     fnmStream.RemoveApplicationPath_t();
   }

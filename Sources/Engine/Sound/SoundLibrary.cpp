@@ -102,7 +102,6 @@ CSoundLibrary::CSoundLibrary(void)
   sl_pswDecodeBuffer = NULL;
   sl_slMixerBufferSize = 0;
   sl_slDecodeBufferSize = 0;
-  sl_ctMuted = 0;
 }
 
 CSoundLibrary::~CSoundLibrary(void)
@@ -298,8 +297,9 @@ CSoundLibrary::SoundFormat CSoundLibrary::SetFormat(CSoundLibrary::SoundFormat E
   return sl_EsfFormat;
 }
 
-// The device is closed first: SDL then waits for its audio thread, so the callback is done
-// with the ring before the ring goes.
+// The device is paused before the ring goes: SDL pauses under the device's lock, so the callback
+// is done with the ring and runs no more; the ring leaves the callback's reach under that lock
+// too, so that even a callback of a driver that ignores the pause copies nothing out of it.
 void CSoundLibrary::ClearLibrary(void)
 {
   if (_bDedicatedServer) {
@@ -314,18 +314,25 @@ void CSoundLibrary::ClearLibrary(void)
   sl_ulReserved1 = 0;
   if (sdl_audio_device != 0) {
     SDL_PauseAudioDevice(sdl_audio_device, 1);
-    SDL_CloseAudioDevice(sdl_audio_device);
-    sdl_audio_device = 0;
+    SDL_LockAudioDevice(sdl_audio_device);
   }
-  FreeMemory(sdl_backbuffer);
+  UBYTE *pubRing = sdl_backbuffer;
   sdl_backbuffer = NULL;
   sdl_backbuffer_allocation = 0;
   sdl_backbuffer_pos = 0;
   sdl_backbuffer_remain = 0;
+  if (sdl_audio_device != 0) {
+    SDL_UnlockAudioDevice(sdl_audio_device);
+  }
+  FreeMemory(pubRing);
   FreeMemory(sl_pslMixerBuffer);
   sl_pslMixerBuffer = NULL;
   FreeMemory(sl_pswDecodeBuffer);
   sl_pswDecodeBuffer = NULL;
+  if (sdl_audio_device != 0) {
+    SDL_CloseAudioDevice(sdl_audio_device);
+    sdl_audio_device = 0;
+  }
   FreeMemory(sl_pvSpareBuffer);
   sl_pvSpareBuffer = NULL;
 }
@@ -356,7 +363,6 @@ void CSoundLibrary::Clear(void)
 void CSoundLibrary::Mute(void)
 {
   IFeel_StopEffect(NULL);
-  sl_ctMuted++;
   if (_bDedicatedServer) {
     return;
   }

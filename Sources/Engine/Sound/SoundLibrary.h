@@ -61,7 +61,6 @@ public:
   SLONG sl_slDecodeBufferSize;             // bytes
   CListHead sl_ClhAwareList;               // every loaded CSoundData
   CListHead sl_lhActiveListeners;          // listeners registered since the last UpdateSounds
-  INDEX sl_ctMuted;                        // calls of Mute, for those who check that a reload muted first
 
   CSoundLibrary(void);                     // no device, empty lists
   ~CSoundLibrary(void);                    // clears, ends the decoder plug-ins, unlinks the handler
@@ -69,7 +68,7 @@ public:
 
   SoundFormat SetFormat(SoundFormat EsfNew, BOOL bReport = FALSE); // reopen the device; the format in effect
   SoundFormat GetFormat(void) const { return sl_EsfFormat; }
-  void ClearLibrary(void);                 // close the device, free the ring and the buffers
+  void ClearLibrary(void);                 // free the ring and the buffers, close the device
   void Clear(void);                        // stop every object, free every sample buffer, ClearLibrary
   void Mute(void);                         // silence at once, until the next UpdateSounds
 

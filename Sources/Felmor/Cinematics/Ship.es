@@ -223,6 +223,15 @@ functions:
     en_fDeceleration = m_fAcceleration;
   }
 
+  // A ship becomes a mover when it first sets out: the stop of its set-up lists it, and the
+  // movers' steering would sail it at once, sail or no sail.
+  void LeaveTheMovers(void)
+  {
+    if (en_lnInMovers.IsLinked()) {
+      en_lnInMovers.Remove();
+    }
+  }
+
   // Stops sailing where it is; the rocking goes on.
   void Halt(void)
   {
@@ -319,6 +328,7 @@ procedures:
     SetPhysicsFlags(SHIP_PHYSICS);
     SetCollisionFlags(SHIP_COLLISION);
     ForceFullStop();
+    LeaveTheMovers();
 
     if (m_penTarget != NULL && !IsOfClass(m_penTarget, "Ship Marker")) {
       WarningMessage("Target '%s' is not of ShipMarker class!", m_penTarget->GetName().str_String);

@@ -52,40 +52,45 @@ TEST(InitStreamsTest, WithoutAMod)
   EXPECT_EQ(strOut.substr(strOut.find('|')), "|mod=|name=|ext=");
 }
 
-TEST(InitStreamsTest, DefaultModMustNameOneDirectoryUnderMods)
+// "DefaultMod.txt" names a directory inside the installation: one that leads out is refused at
+// once; any other is the mod when its lists can be read, and is dropped when they cannot.
+TEST(InitStreamsTest, DefaultModNamesADirectoryInsideTheInstallation)
 {
   Install inst = NewInstall();
   WriteFile(inst.strInstall + "Mods/Good/BaseWriteInclude.lst", "Levels/\n");
   WriteFile(inst.strInstall + "Mods/Good/ModExt.txt", "_g");
   WriteFile(inst.strInstall + "Other/BaseWriteInclude.lst", "Levels/\n");
+  const std::string strDropped = "|mod=|name=|ext=";
   struct {
     const char *strDefaultMod;
-    const char *strMod;
+    const char *strCurrent;   // the mod InitStreams reports; NULL: refused before
+    std::string strResult;
   } acases[] = {
-    {"Mods/Good/", "Mods/Good/"},
-    {"  \tMods\\Good\\ \r\n\r\n", "Mods/Good/"},
-    {"Mods/Good", ""},
-    {"Mods/", ""},
-    {"Mods//", ""},
-    {"Mods/../", ""},
-    {"Mods/./", ""},
-    {"Mods/Good/Sub/", ""},
-    {"Mods/../Other/", ""},
-    {"../Mods/Good/", ""},
-    {"/tmp/Mods/Good/", ""},
-    {"Other/", ""},
+    {"Mods/Good/", "Mods/Good/", "|mod=Mods/Good/|name=Good|ext=_g"},
+    {"  \tMods\\Good\\ \r\n\r\n", "Mods/Good/", "|mod=Mods/Good/|name=Good|ext=_g"},
+    {"Other/", "Other/", "|mod=Other/|name=Other|ext="},
+    {"Mods/Good/Sub/", "Mods/Good/Sub/", strDropped},
+    {"Mods/Good", "Mods/Good", strDropped},
+    {"Mods/", "Mods/", strDropped},
+    {"Mods//", "Mods//", strDropped},
+    {"Mods/./", "Mods/./", strDropped},
+    {"Mods/../", NULL, strDropped},
+    {"Mods/../Other/", NULL, strDropped},
+    {"../Mods/Good/", NULL, strDropped},
+    {"/tmp/Mods/Good/", NULL, strDropped},
   };
   for (const auto &c : acases) {
     WriteFile(inst.strInstall + "DefaultMod.txt", c.strDefaultMod);
     std::string strOut = RunInit(inst);
-    if (c.strMod[0] != 0) {
-      EXPECT_EQ(strOut.find("Current mod: Mods/Good/\nLoading mod include/exclude lists...\n"), 0u) << strOut;
-      EXPECT_EQ(strOut.substr(strOut.find('|')), "|mod=Mods/Good/|name=Good|ext=_g") << c.strDefaultMod;
-    } else {
+    EXPECT_EQ(strOut.substr(strOut.find('|')), c.strResult) << c.strDefaultMod;
+    if (c.strCurrent == NULL) {
       EXPECT_EQ(strOut.find("Error: MOD not found!\nCurrent mod: <none>\n"), 0u)
         << c.strDefaultMod << "\n" << strOut;
-      EXPECT_EQ(strOut.substr(strOut.find('|')), "|mod=|name=|ext=") << c.strDefaultMod;
+      continue;
     }
+    const std::string strLoading = "Current mod: " + std::string(c.strCurrent) + "\nLoading mod include/exclude lists...\n";
+    EXPECT_EQ(strOut.find(strLoading), 0u) << c.strDefaultMod << "\n" << strOut;
+    EXPECT_EQ(strOut.find("Error: MOD not found!\n") != std::string::npos, c.strResult == strDropped) << strOut;
   }
 }
 

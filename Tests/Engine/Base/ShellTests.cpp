@@ -319,6 +319,17 @@ TEST_F(ShellTest, DeclarationsAndInitializers)
   strText = "const extern INDEX v = 1;";
   EXPECT_EQ(Run(strText), Err(strText, "Symbol 'v' is already declared diferrently"));
 
+  // only variables have extern storage: the engine's arrays and functions stay as declared
+  INDEX ai[3] = {1, 2, 3};
+  Declare("user INDEX varr[3];", ai);
+  Declare("user FLOAT Half(FLOAT);", (void *)&Half);
+  for (const char *str : {"persistent extern INDEX varr[3];", "persistent extern user FLOAT Half(FLOAT);"}) {
+    EXPECT_EQ(Run(str), Err(str, "Only external declarations are supported"));
+  }
+  EXPECT_EQ(_pShell->GetSymbol("varr", TRUE)->ss_ulFlags, (ULONG)SSF_USER);
+  EXPECT_EQ(_pShell->GetSymbol("varr", TRUE)->ss_pvValue, (void *)ai);
+  EXPECT_EQ(_pShell->GetSymbol("Half", TRUE)->ss_ulFlags, (ULONG)SSF_USER);
+
   // an extern declared twice keeps its first storage
   Run("extern INDEX e = 1;");
   CShellSymbol *pss = _pShell->GetSymbol("e", TRUE);

@@ -274,32 +274,45 @@ TEST_F(VirtualFileSystemTest, LibrariesOfASystemInstallation)
   _pShell = NULL;
 }
 
+// Only a ".." component leads out of the base directory: such a name expands to nothing, for
+// writing too. A name that starts with a separator is joined below the base directory, unless
+// it is a full path inside it, which is taken as it is.
 TEST_F(VirtualFileSystemTest, NamesLeadingOutOfTheDirectoriesAreRefused)
 {
+  _fnmMod = Fnm("");
   const std::string strRoot = t.strInstall.substr(0, t.strInstall.size() - 8);
   WriteFile(strRoot + "outside.txt", "secret");
-  const std::string astrNames[] = {
-    "../outside.txt", "Levels/../../outside.txt", "..\\outside.txt", "SaveGame/../../../outside.txt",
-    "..", "/etc/passwd", strRoot + "outside.txt",
-  };
-  for (const std::string &strName : astrNames) {
+  for (const std::string strName : {"../outside.txt", "Levels/../../outside.txt", "..\\outside.txt",
+                                    "SaveGame/../../../outside.txt", "..", "/../outside.txt"}) {
     CTFileName fnmName = Fnm(CTFileName::convertFromWin32(strName.c_str()));
     CTFileName fnmExpanded;
     EXPECT_EQ(ExpandFilePath(EXPAND_READ, fnmName, fnmExpanded), EXPANDED_NONE) << strName;
+    EXPECT_EQ(ExpandFilePath(EXPAND_WRITE, fnmName, fnmExpanded), EXPANDED_NONE) << strName;
+    EXPECT_STREQ(fnmExpanded.str_String, "") << strName;
     EXPECT_FALSE(FileExists(fnmName)) << strName;
-    const std::string strThrown = Thrown([&] { ExpandFilePath(EXPAND_WRITE, fnmName, fnmExpanded); });
-    EXPECT_EQ(strThrown, "Cannot use file name '" + std::string(fnmName.str_String) +
-      "': it leads outside the game's directories") << strName;
     EXPECT_FALSE(RemoveFile(fnmName));
     EXPECT_FALSE(FileExistsForWriting(fnmName));
   }
-  CTFileStream strm;
-  EXPECT_THROW(strm.Create_t(Fnm("../created.txt")), char *);
+  EXPECT_EQ(Thrown([] { CTFileStream().Create_t(Fnm("../created.txt")); }),
+            "Cannot create file `../created.txt' (Permission denied) ()");
   EXPECT_FALSE(CFileSystem::Exists((strRoot + "created.txt").c_str()));
   EXPECT_TRUE(CFileSystem::Exists((strRoot + "outside.txt").c_str()));
   // dots inside a component are plain names
   CTFileName fnmExpanded;
   EXPECT_EQ(ExpandFilePath(EXPAND_WRITE, Fnm("Temp/a..b/..c"), fnmExpanded), EXPANDED_FILE);
+
+  // full paths elsewhere, or inside in other letters, are names below the base directory
+  MakeDirs(strRoot + "INSTALL/");
+  WriteFile(strRoot + "INSTALL/Loose.txt", "outside");
+  const std::string astrElsewhere[] = {"/etc/passwd", strRoot + "outside.txt", strRoot + "INSTALL/Loose.txt"};
+  for (const std::string &strName : astrElsewhere) {
+    EXPECT_EQ(ExpandFilePath(EXPAND_READ, Fnm(strName), fnmExpanded), EXPANDED_NONE) << strName;
+    EXPECT_EQ(std::string(fnmExpanded.str_String), t.strInstall + strName);
+    EXPECT_EQ(ExpandFilePath(EXPAND_WRITE, Fnm(strName), fnmExpanded), EXPANDED_FILE) << strName;
+    EXPECT_EQ(std::string(fnmExpanded.str_String), t.strInstall + strName);
+  }
+  EXPECT_EQ(ExpandFilePath(EXPAND_READ, Fnm(t.strInstall + "Loose.txt"), fnmExpanded), EXPANDED_FILE);
+  EXPECT_EQ(std::string(fnmExpanded.str_String), t.strInstall + "Loose.txt");
 
   // full paths are the point of ignoring the application path
   IgnoreApplicationPath();

@@ -198,6 +198,25 @@ TEST_F(GfxLibraryTest, InitDeclaresTheCommandsAndSettingsInOrder)
   gap_iDepthBits = 0;
 }
 
+// Every setting is the library's exported variable of its name, but for the device's abilities
+// that only scripts read.
+TEST_F(GfxLibraryTest, SettingsAreTheLibrarysExportedVariables)
+{
+  _bDedicatedServer = TRUE;
+  _pGfx->Init();
+  for (auto &s : _aSettings) {
+    const std::string strName = s.strName;
+    const bool bPrivate = strName.compare(0, 8, "sys_bHas") == 0 || strName == "sys_bUsingOpenGL";
+    // the program's copy where it has one, as the shell's symbol is bound to that
+    void *pvExported = dlsym(RTLD_DEFAULT, s.strName);
+    if (bPrivate) {
+      EXPECT_EQ(pvExported, nullptr) << strName;
+    } else {
+      EXPECT_EQ(pvExported, _pShell->GetSymbol(s.strName, TRUE)->ss_pvValue) << strName;
+    }
+  }
+}
+
 // Modes as SDL reports them: the test decides how many there are and how deep each is.
 std::vector<SDL_DisplayMode> _admOffered;
 int OfferedCount(int) { return (int)_admOffered.size(); }

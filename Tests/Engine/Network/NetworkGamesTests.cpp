@@ -6,6 +6,7 @@
 #include "../Entities/EntityTestSupport.h"
 
 #include <Engine/Base/CRCTable.h>
+#include <Engine/Base/IFeel.h>
 #include <Engine/Base/Memory.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Network/CommunicationInterface.h>
@@ -20,6 +21,15 @@ using streamtest::Fnm;
 namespace {
 
 const char *strWorld = "Levels/Games.wld";
+
+// Muting the sound stops every force-feedback effect: while one of these lives, the mutes are
+// counted by that call.
+INDEX _ctMutes = 0;
+void CountMute(const char *strEffect) { _ctMutes += strEffect == NULL; }
+struct MuteCounter {
+  MuteCounter(void) { _ctMutes = 0; immStopEffect = &CountMute; }
+  ~MuteCounter(void) { immStopEffect = NULL; }
+};
 
 class NetworkGames : public servertest::ServerTest {
 protected:
@@ -75,7 +85,7 @@ protected:
 // the start and the stop mute first, and the stop leaves a fresh library.
 TEST_F(NetworkGames, AGameWithoutNetworkRunsAndStopsCleanly)
 {
-  const INDEX ctMutedBefore = _pSound->sl_ctMuted;
+  MuteCounter mc;
   ASSERT_EQ(StartServed(strWorld), "");
   EXPECT_EQ(nettest::CountPrinted("  network is off\n"), 1);
   EXPECT_EQ(_pNetwork->nl_pubStateImage, nullptr);
@@ -85,10 +95,10 @@ TEST_F(NetworkGames, AGameWithoutNetworkRunsAndStopsCleanly)
   EXPECT_EQ(_pShell->sh_pwoCurrentWorld, &_pNetwork->nl_wldGame);
   EXPECT_EQ(_pNetwork->nl_wldGame.wo_cenEntities.Count(), 3);
   EXPECT_EQ(memcmp(_pNetwork->nl_aubSessionProperties, m_aubProperties, 2048), 0);
-  EXPECT_EQ(_pSound->sl_ctMuted, ctMutedBefore + 1);
+  EXPECT_EQ(_ctMutes, 1);
 
   _pNetwork->StopGame();
-  EXPECT_EQ(_pSound->sl_ctMuted, ctMutedBefore + 2);
+  EXPECT_EQ(_ctMutes, 2);
   EXPECT_FALSE(_pNetwork->nl_bServing);
   EXPECT_EQ(Handlers(), 0);
   EXPECT_EQ(_pShell->sh_pwoCurrentWorld, nullptr);
@@ -169,7 +179,7 @@ TEST_F(NetworkGames, TheDefaultStateIsMadeAsideAndLeavesTheRealLibraryAlone)
   CNetworkLibrary *pnlReal = _pNetwork;
   CWorld woShell;
   _pShell->sh_pwoCurrentWorld = &woShell;
-  const INDEX ctMutedBefore = _pSound->sl_ctMuted;
+  MuteCounter mc;
   ClearRenderer();
   nettest::CaptureConsole();
   CRenderer::re_aiClipBuffer.Push() = 7;
@@ -180,7 +190,7 @@ TEST_F(NetworkGames, TheDefaultStateIsMadeAsideAndLeavesTheRealLibraryAlone)
   EXPECT_EQ(_pNetwork, pnlReal);
   EXPECT_EQ(_pShell->sh_pwoCurrentWorld, &woShell);
   EXPECT_FALSE(_bTempNetwork);
-  EXPECT_EQ(_pSound->sl_ctMuted, ctMutedBefore + 1);
+  EXPECT_EQ(_ctMutes, 1);
   EXPECT_EQ(_pNetwork->nl_wldGame.wo_cenEntities.Count(), 0);
   // "SESV", version 2, the tick after 20 warm-up ticks (0.05 added up 20 times: 0x3F800001),
   // sequence 19, level 0

@@ -111,6 +111,23 @@ TEST_F(MoverTest, SettersListTheEntityOnce)
   EXPECT_EQ(m_wo.wo_lhMovers.Count(), 1);
 }
 
+// Of the stops only the translation's leaves a resting entity out of the movers.
+TEST_F(MoverTest, StopsOfTheRotationListTheEntity)
+{
+  const struct { const char *strStop; void (CMovableEntity::*pStop)(void); bool bListed; } aCases[] = {
+    {"ForceStopTranslation", &CMovableEntity::ForceStopTranslation, false},
+    {"ForceStopRotation", &CMovableEntity::ForceStopRotation, true},
+    {"ForceFullStop", &CMovableEntity::ForceFullStop, true},
+  };
+  INDEX iEntity = 1;
+  for (const auto &c : aCases) {
+    CMovableEntity *pen = Mover(iEntity++);
+    pen->en_aCurrentRotation = ANGLE3D(5, 0, 0);
+    (pen->*c.pStop)();
+    EXPECT_EQ(pen->en_lnInMovers.IsLinked() != 0, c.bListed) << c.strStop;
+  }
+}
+
 // A mover whose body is discarded starts its movement anew from where it stands.
 TEST_F(MoverTest, DiscardingTheBodyClearsTheMovementState)
 {
