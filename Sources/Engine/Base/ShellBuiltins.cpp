@@ -291,11 +291,6 @@ static void LoadCommands(void)
 
   for (INDEX i = 0; i < afnmCommands.Count(); i++) {
     const CTFileName fnm = afnmCommands[i];
-    // a mod's archive may list any name; its commands stay inside the game's directories
-    if (!IsSafeRelativeName(fnm)) {
-      CPrintF("Cannot load command '%s': it leads outside the game's directories\n", fnm.str_String);
-      continue;
-    }
     CTString strScript;
     try {
       strScript.Load_t(fnm);

@@ -56,6 +56,8 @@ extern INDEX _bExecNextElse;     // a following else branch may still run
 BOOL  ShellPushBuffer(const char *strName, const char *strBuffer, INDEX bParserEnd); // FALSE when the stack is full
 INDEX ShellPopBuffer(void);                  // the released entry's end-of-parse flag
 const char *ShellGetBufferName(void);        // name of the top buffer
+const char *ShellGetBufferContents(void);    // text of the top buffer
+INDEX ShellGetBufferLineNumber(void);        // current line of the top buffer
 INDEX ShellGetBufferStackDepth(void);        // index of the top entry, -1 when empty
 BOOL  ShellGetErrorPlace(const char *&strName, const char *&strContents, INDEX &iLine); // buffer an error is in
 void  ShellForgetEndedBuffer(void);          // the parse that ended with its buffer is over

@@ -810,6 +810,34 @@ TEST_F(ShellTest, ErrorReportShowsTextBufferAndLine)
   EXPECT_EQ(Run("1;\n2 + \"x\";"), Idx(1) + "1;\n2 + \"x\";\n<command>(2): Type mismatch\n-666\n");
 }
 
+// What a function called by the parser sees of the buffer it was called from.
+std::string _strWhere;
+void Where(void)
+{
+  _strWhere = std::string(ShellGetBufferName()) + "|" + ShellGetBufferContents() + "|" +
+              std::to_string(ShellGetBufferLineNumber()) + "|" + std::to_string(ShellGetBufferStackDepth());
+}
+
+TEST_F(ShellTest, TheTopBufferTellsItsNameTextAndLine)
+{
+  Declare("void Where(void);", (void *)&Where);
+  const std::string strRoot = vfstest::MakeTempDir();
+  vfstest::UseTree(strRoot + "Install/", strRoot + "User/");
+  vfstest::WriteFile(strRoot + "Install/Scripts/Where.ini", "\nWhere();\n");
+  Run("extern CTString Here = \"!command \n\nWhere();\";");
+  struct Case { const char *strText; std::string strExpected; } acases[] = {
+    {"\n\nWhere();", "<command>|\n\nWhere();|3|0"},
+    {"include \"Scripts\\Where.ini\"", "Scripts\\Where.ini|\nWhere();\n|2|1"},
+    // an expanded command carries the name of the buffer that invoked it, its lines from 1
+    {"\nHere;", "<command>|\n\nWhere();|3|1"},
+  };
+  for (const Case &c : acases) {
+    _strWhere = "";
+    Run(c.strText);
+    EXPECT_EQ(_strWhere, c.strExpected) << c.strText;
+  }
+}
+
 // Every declaration text that the engine's start-up, console, input, file system and shell
 // built-ins give, declared as written and read back by name.
 TEST_F(ShellTest, EveryEngineDeclarationTextIsAccepted)
