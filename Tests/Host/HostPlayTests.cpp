@@ -192,6 +192,36 @@ ZV_At(1.2, "ZV_Quit(0);");
     }
     return astr;
   }
+  // The lines of a shipped level's text (Levels/<strLevel>.zlv) that make the things of those
+  // labels ("... as <label> ..."), for a test's own level to hold them as the game's level has them.
+  std::string LevelLines(const std::string &strLevel, const std::vector<std::string> &astrLabels) const
+  {
+    std::string strLines;
+    std::istringstream iss(ReadFile(m_strTop + "Levels/" + strLevel + ".zlv"));
+    for (std::string strLine; std::getline(iss, strLine);) {
+      for (const std::string &strLabel : astrLabels) {
+        if (strLine.find(" as " + strLabel + " ") != std::string::npos) {
+          strLines += strLine + "\n";
+        }
+      }
+    }
+    return strLines;
+  }
+  // The first player's place at each report line ("ZV t=<time> ... p0=(x,y,z)"), by its time.
+  static std::map<float, std::vector<float>> PlacesOfReports(const std::string &strOut)
+  {
+    std::map<float, std::vector<float>> mapPlaces;
+    std::istringstream iss(strOut);
+    for (std::string strLine; std::getline(iss, strLine);) {
+      float t = 0, x = 0, y = 0, z = 0;
+      const size_t iPlayer = strLine.find(" p0=(");
+      if (strLine.compare(0, 5, "ZV t=") == 0 && iPlayer != std::string::npos && sscanf(strLine.c_str(), "ZV t=%f", &t) == 1 &&
+          sscanf(strLine.c_str() + iPlayer, " p0=(%f,%f,%f)", &x, &y, &z) == 3) {
+        mapPlaces[t] = {x, y, z};
+      }
+    }
+    return mapPlaces;
+  }
   // A number after "name=" in the step line of that label; -1 when there is none.
   static float Value(const std::vector<std::string> &astrLines, const std::string &strStep, const std::string &strName)
   {
@@ -391,6 +421,35 @@ TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
   ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
   EXPECT_EQ(prcPlay.Output().find("Recording demo"), std::string::npos);
   EXPECT_EQ(Lines(prcPlay.Output()), aastrRuns[1]);
+}
+
+// The keep's lift as its level has it, in a room of the test's own: the player walks onto the
+// plate, which carries it 2 m up within a few seconds and stays there with it, the player standing
+// on it, for the ten seconds after.
+TEST_F(HostPlayTest, TheKeepsLiftCarriesAPlayerUpAndStaysThere)
+{
+  const std::string strLift = LevelLines("Z2_Keep", {"lift", "liftdown", "liftup"});
+  ASSERT_EQ(std::count(strLift.begin(), strLift.end(), '\n'), 3) << strLift;
+  BuildLevel("Lift", "world \"Lift\" WorldBase\n"
+                     "room crypt -6 0 -64 6 5 -44 floor Textures/ZGen/Floor.tex walls Textures/ZGen/Wall.tex ceiling Textures/ZGen/Ceiling.tex\n"
+                     "entity PlayerMarker at 0 0 -45 0 0 0\n" + strLift);
+  WriteScript("Lift.ini", R"(zv_bInput = 0;
+cmd_cmdOnTick = "ZV_ReportEachSecond();";
+ZV_At(0.5, "ctl_bMoveForward = 1;");
+ZV_At(0.85, "ctl_bMoveForward = 0;");
+ZV_At(15.0, "ZV_Quit(0);");
+)");
+  hosttest::Process &prc = Start("lift", {"--no-persist", "--stepped", "--play", "Levels/Lift.wld", "--script", "Scripts/Lift.ini"});
+  ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  const std::map<float, std::vector<float>> mapPlaces = PlacesOfReports(prc.Output());
+  ASSERT_EQ(mapPlaces.size(), 15u) << prc.Output();
+  for (const auto &itPlace : mapPlaces) {
+    const float t = itPlace.first, z = itPlace.second[2], y = itPlace.second[1];
+    EXPECT_NEAR(z, -49.0f, 1.0f) << "t=" << t;   // on the plate
+    if (t >= 4.0f) {
+      EXPECT_NEAR(y, 2.2f, 0.1f) << "t=" << t;    // on its top, 2 m up
+    }
+  }
 }
 
 // A script's control words act from the tick after their step however late the frames come: a
