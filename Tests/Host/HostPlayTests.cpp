@@ -452,6 +452,40 @@ ZV_At(15.0, "ZV_Quit(0);");
   }
 }
 
+// The keep's button as its level has it, on a wall of the test's own room: the player walks up to
+// it and uses it, then, still walking into the wall, strafes left past it and back right past it
+// again: it slides along the wall and the button, and is not held at the button's side.
+TEST_F(HostPlayTest, APlayerSlidesAlongTheKeepsWallPastItsButton)
+{
+  const std::string strButton =
+    std::regex_replace(LevelLines("Z2_Keep", {"switch", "button"}), std::regex(" \"ON-OFF Target\"=@door"), "");
+  ASSERT_EQ(std::count(strButton.begin(), strButton.end(), '\n'), 2) << strButton;
+  BuildLevel("Button", "world \"Button\" WorldBase\n"
+                       "room courtyard -10 0 -20 10 8 10 floor Textures/ZGen/Floor.tex walls Textures/ZGen/Wall.tex ceiling Textures/ZGen/Ceiling.tex\n"
+                       "entity PlayerMarker at 4 0 -17 0 0 0\n" + strButton);
+  WriteScript("Slide.ini", R"(zv_bInput = 0;
+ZV_At(0.5, "ctl_bMoveForward = 1;");
+ZV_At(1.0, "ctl_bUse = 1;");
+ZV_At(1.1, "ctl_bUse = 0; ZV_Expect(ZV_GetProp(\"Switch\", 53524) == 1.0, \"the button is used\"); ZV_Report(); ctl_bMoveLeft = 1;");
+ZV_At(2.0, "ctl_bMoveLeft = 0; ZV_Report(); ctl_bMoveRight = 1;");
+ZV_At(3.5, "ctl_bMoveRight = 0; ctl_bMoveForward = 0; ZV_Report(); ZV_Quit(0);");
+)");
+  hosttest::Process &prc = Start("slide", {"--no-persist", "--stepped", "--play", "Levels/Button.wld", "--script", "Scripts/Slide.ini"});
+  ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  EXPECT_NE(prc.Output().find("passed: the button is used"), std::string::npos) << prc.Output();
+  const std::map<float, std::vector<float>> mapPlaces = PlacesOfReports(prc.Output());
+  ASSERT_EQ(mapPlaces.size(), 3u) << prc.Output();
+  auto itPlace = mapPlaces.begin();
+  EXPECT_NEAR(itPlace->second[0], 4.0f, 0.01f);     // before the button
+  EXPECT_LT(itPlace->second[2], -19.5f);            // against it
+  ++itPlace;
+  EXPECT_LT(itPlace->second[0], 3.5f - 0.4f);       // past its left side
+  EXPECT_LT(itPlace->second[2], -19.5f);            // along the wall
+  ++itPlace;
+  EXPECT_GT(itPlace->second[0], 4.5f + 0.4f);       // past its right side
+  EXPECT_LT(itPlace->second[2], -19.5f);
+}
+
 // A script's control words act from the tick after their step however late the frames come: a
 // host held still for most of each tenth of a second of real time, as on a loaded machine, walks
 // its zigzag to the very place of one on the stepped clock, whose frames come as on a machine
