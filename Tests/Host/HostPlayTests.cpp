@@ -486,6 +486,73 @@ ZV_At(3.5, "ctl_bMoveRight = 0; ctl_bMoveForward = 0; ZV_Report(); ZV_Quit(0);")
   EXPECT_LT(itPlace->second[2], -19.5f);
 }
 
+// The launchers that throw what bounces, in an open room 100 m long, the player at its near end
+// with every weapon: the iron ball fired straight ahead lands, rolls on down the room and back
+// off its far wall, and explodes where it comes to rest; the grenade bounces ahead until its 3 s
+// are over. Neither comes near enough to hurt the shooter (the ball's explosion would hurt it to
+// 16 m). A grenade fired at the shooter's feet bounces off the floor, which ends its grace for
+// its launcher, and hits the shooter, as a grenade hits anything it passes.
+TEST_F(HostPlayTest, TheCannonAndTheGrenadeSpareTheirShooterInAnOpenRoom)
+{
+  BuildLevel("Open", "world \"Open\" WorldBase\n"
+                     "room hall -8 0 -100 8 6 8 floor Textures/ZGen/Floor.tex walls Textures/ZGen/Wall.tex ceiling Textures/ZGen/Ceiling.tex\n"
+                     "entity PlayerMarker at 0 0 0 0 0 0\n");
+  // the fifth weapon key takes the rocket launcher, then the grenade launcher
+  const std::string strCannon = "ZV_At(0.5, \"ctl_bSelectWeapon[8] = 1;\"); ZV_At(0.6, \"ctl_bSelectWeapon[8] = 0;\");\n";
+  const std::string strGrenade = "ZV_At(0.5, \"ctl_bSelectWeapon[5] = 1;\"); ZV_At(0.6, \"ctl_bSelectWeapon[5] = 0;\");\n"
+                                 "ZV_At(1.0, \"ctl_bSelectWeapon[5] = 1;\"); ZV_At(1.1, \"ctl_bSelectWeapon[5] = 0;\");\n";
+  const std::string strLookDown = "ZV_At(2.0, \"ctl_bTurnDown = 1;\"); ZV_At(2.5, \"ctl_bTurnDown = 0;\");\n";
+  const struct {
+    const char *strName;
+    std::string strSteps;
+    const char *strClass;
+    int iWeapon;
+    bool bSpared;
+  } aCases[] = {
+    {"cannon", strCannon, "Cannon ball", 14, true},
+    {"grenade", strGrenade, "Projectile", 9, true},
+    {"grenade at the feet", strGrenade + strLookDown, "Projectile", 9, false},
+  };
+  for (const auto &c : aCases) {
+    const std::string strClass = std::string("\\\"") + c.strClass + "\\\"";
+    WriteScript("Open.ini", "zv_bInput = 0;\ncmd_cmdOnTick = \"ZV_ReportEachSecond();\";\n" + c.strSteps +
+                              "ZV_At(3.0, \"ctl_bFire = 1;\"); ZV_At(3.05, \"ctl_bFire = 0;\");\n"
+                              "ZV_At(4.0, \"ZV_Expect(ZV_CountAlive(" + strClass + ") == " +
+                              (c.bSpared ? "1" : "0") + ", \\\"a second after the shot\\\");\");\n"
+                              "ZV_At(14.0, \"ZV_Expect(ZV_CountAlive(" + strClass + ") == 0, \\\"exploded\\\"); ZV_Quit(0);\");\n");
+    hosttest::Process &prc = Start("open" + std::to_string(m_ctRuns++),
+                                   {"--no-persist", "--stepped", "--play", "Levels/Open.wld", "--cheats", "--exec", "cht_bGiveAll=1;",
+                                    "--script", "Scripts/Open.ini"});
+    ASSERT_EQ(prc.Exit(), 0) << c.strName << "\n" << prc.Output();
+    EXPECT_NE(prc.Output().find("passed: a second after the shot"), std::string::npos) << c.strName << "\n" << prc.Output();
+    EXPECT_NE(prc.Output().find("passed: exploded"), std::string::npos) << c.strName << "\n" << prc.Output();
+    // the report of each second: the weapon in hand at the shot, the health from then on
+    std::istringstream iss(prc.Output());
+    float fLowest = 100.0f;
+    int ctReports = 0;
+    for (std::string strLine; std::getline(iss, strLine);) {
+      float t = 0, fHealth = 0;
+      int iWeapon = 0;
+      const size_t iHealth = strLine.find(" health=");
+      if (strLine.compare(0, 5, "ZV t=") != 0 || iHealth == std::string::npos || sscanf(strLine.c_str(), "ZV t=%f", &t) != 1 ||
+          sscanf(strLine.c_str() + iHealth, " health=%f armor=%*f weapon=%d", &fHealth, &iWeapon) != 2) {
+        continue;
+      }
+      ctReports++;
+      if (t == 3.0f) {
+        EXPECT_EQ(iWeapon, c.iWeapon) << c.strName;
+      }
+      fLowest = std::min(fLowest, fHealth);
+    }
+    EXPECT_EQ(ctReports, 14) << c.strName << "\n" << prc.Output();
+    if (c.bSpared) {
+      EXPECT_EQ(fLowest, 100.0f) << c.strName << "\n" << prc.Output();
+    } else {
+      EXPECT_LT(fLowest, 100.0f) << c.strName << "\n" << prc.Output();
+    }
+  }
+}
+
 // A script's control words act from the tick after their step however late the frames come: a
 // host held still for most of each tenth of a second of real time, as on a loaded machine, walks
 // its zigzag to the very place of one on the stepped clock, whose frames come as on a machine
