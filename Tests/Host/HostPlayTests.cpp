@@ -192,6 +192,36 @@ ZV_At(1.2, "ZV_Quit(0);");
     }
     return astr;
   }
+  // The lines of a shipped level's text (Levels/<strLevel>.zlv) that make the things of those
+  // labels ("... as <label> ..."), for a test's own level to hold them as the game's level has them.
+  std::string LevelLines(const std::string &strLevel, const std::vector<std::string> &astrLabels) const
+  {
+    std::string strLines;
+    std::istringstream iss(ReadFile(m_strTop + "Levels/" + strLevel + ".zlv"));
+    for (std::string strLine; std::getline(iss, strLine);) {
+      for (const std::string &strLabel : astrLabels) {
+        if (strLine.find(" as " + strLabel + " ") != std::string::npos) {
+          strLines += strLine + "\n";
+        }
+      }
+    }
+    return strLines;
+  }
+  // The first player's place at each report line ("ZV t=<time> ... p0=(x,y,z)"), by its time.
+  static std::map<float, std::vector<float>> PlacesOfReports(const std::string &strOut)
+  {
+    std::map<float, std::vector<float>> mapPlaces;
+    std::istringstream iss(strOut);
+    for (std::string strLine; std::getline(iss, strLine);) {
+      float t = 0, x = 0, y = 0, z = 0;
+      const size_t iPlayer = strLine.find(" p0=(");
+      if (strLine.compare(0, 5, "ZV t=") == 0 && iPlayer != std::string::npos && sscanf(strLine.c_str(), "ZV t=%f", &t) == 1 &&
+          sscanf(strLine.c_str() + iPlayer, " p0=(%f,%f,%f)", &x, &y, &z) == 3) {
+        mapPlaces[t] = {x, y, z};
+      }
+    }
+    return mapPlaces;
+  }
   // A number after "name=" in the step line of that label; -1 when there is none.
   static float Value(const std::vector<std::string> &astrLines, const std::string &strStep, const std::string &strName)
   {
@@ -391,6 +421,136 @@ TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
   ASSERT_EQ(prcPlay.Exit(), 0) << prcPlay.Output();
   EXPECT_EQ(prcPlay.Output().find("Recording demo"), std::string::npos);
   EXPECT_EQ(Lines(prcPlay.Output()), aastrRuns[1]);
+}
+
+// The keep's lift as its level has it, in a room of the test's own: the player walks onto the
+// plate, which carries it 2 m up within a few seconds and stays there with it, the player standing
+// on it, for the ten seconds after.
+TEST_F(HostPlayTest, TheKeepsLiftCarriesAPlayerUpAndStaysThere)
+{
+  const std::string strLift = LevelLines("Z2_Keep", {"lift", "liftdown", "liftup"});
+  ASSERT_EQ(std::count(strLift.begin(), strLift.end(), '\n'), 3) << strLift;
+  BuildLevel("Lift", "world \"Lift\" WorldBase\n"
+                     "room crypt -6 0 -64 6 5 -44 floor Textures/ZGen/Floor.tex walls Textures/ZGen/Wall.tex ceiling Textures/ZGen/Ceiling.tex\n"
+                     "entity PlayerMarker at 0 0 -45 0 0 0\n" + strLift);
+  WriteScript("Lift.ini", R"(zv_bInput = 0;
+cmd_cmdOnTick = "ZV_ReportEachSecond();";
+ZV_At(0.5, "ctl_bMoveForward = 1;");
+ZV_At(0.85, "ctl_bMoveForward = 0;");
+ZV_At(15.0, "ZV_Quit(0);");
+)");
+  hosttest::Process &prc = Start("lift", {"--no-persist", "--stepped", "--play", "Levels/Lift.wld", "--script", "Scripts/Lift.ini"});
+  ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  const std::map<float, std::vector<float>> mapPlaces = PlacesOfReports(prc.Output());
+  ASSERT_EQ(mapPlaces.size(), 15u) << prc.Output();
+  for (const auto &itPlace : mapPlaces) {
+    const float t = itPlace.first, z = itPlace.second[2], y = itPlace.second[1];
+    EXPECT_NEAR(z, -49.0f, 1.0f) << "t=" << t;   // on the plate
+    if (t >= 4.0f) {
+      EXPECT_NEAR(y, 2.2f, 0.1f) << "t=" << t;    // on its top, 2 m up
+    }
+  }
+}
+
+// The keep's button as its level has it, on a wall of the test's own room: the player walks up to
+// it and uses it, then, still walking into the wall, strafes left past it and back right past it
+// again: it slides along the wall and the button, and is not held at the button's side.
+TEST_F(HostPlayTest, APlayerSlidesAlongTheKeepsWallPastItsButton)
+{
+  const std::string strButton =
+    std::regex_replace(LevelLines("Z2_Keep", {"switch", "button"}), std::regex(" \"ON-OFF Target\"=@door"), "");
+  ASSERT_EQ(std::count(strButton.begin(), strButton.end(), '\n'), 2) << strButton;
+  BuildLevel("Button", "world \"Button\" WorldBase\n"
+                       "room courtyard -10 0 -20 10 8 10 floor Textures/ZGen/Floor.tex walls Textures/ZGen/Wall.tex ceiling Textures/ZGen/Ceiling.tex\n"
+                       "entity PlayerMarker at 4 0 -17 0 0 0\n" + strButton);
+  WriteScript("Slide.ini", R"(zv_bInput = 0;
+ZV_At(0.5, "ctl_bMoveForward = 1;");
+ZV_At(1.0, "ctl_bUse = 1;");
+ZV_At(1.1, "ctl_bUse = 0; ZV_Expect(ZV_GetProp(\"Switch\", 53524) == 1.0, \"the button is used\"); ZV_Report(); ctl_bMoveLeft = 1;");
+ZV_At(2.0, "ctl_bMoveLeft = 0; ZV_Report(); ctl_bMoveRight = 1;");
+ZV_At(3.5, "ctl_bMoveRight = 0; ctl_bMoveForward = 0; ZV_Report(); ZV_Quit(0);");
+)");
+  hosttest::Process &prc = Start("slide", {"--no-persist", "--stepped", "--play", "Levels/Button.wld", "--script", "Scripts/Slide.ini"});
+  ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  EXPECT_NE(prc.Output().find("passed: the button is used"), std::string::npos) << prc.Output();
+  const std::map<float, std::vector<float>> mapPlaces = PlacesOfReports(prc.Output());
+  ASSERT_EQ(mapPlaces.size(), 3u) << prc.Output();
+  auto itPlace = mapPlaces.begin();
+  EXPECT_NEAR(itPlace->second[0], 4.0f, 0.01f);     // before the button
+  EXPECT_LT(itPlace->second[2], -19.5f);            // against it
+  ++itPlace;
+  EXPECT_LT(itPlace->second[0], 3.5f - 0.4f);       // past its left side
+  EXPECT_LT(itPlace->second[2], -19.5f);            // along the wall
+  ++itPlace;
+  EXPECT_GT(itPlace->second[0], 4.5f + 0.4f);       // past its right side
+  EXPECT_LT(itPlace->second[2], -19.5f);
+}
+
+// The launchers that throw what bounces, in an open room 100 m long, the player at its near end
+// with every weapon: the iron ball fired straight ahead lands, rolls on down the room and back
+// off its far wall, and explodes where it comes to rest; the grenade bounces ahead until its 3 s
+// are over. Neither comes near enough to hurt the shooter (the ball's explosion would hurt it to
+// 16 m). A grenade fired at the shooter's feet bounces off the floor, which ends its grace for
+// its launcher, and hits the shooter, as a grenade hits anything it passes.
+TEST_F(HostPlayTest, TheCannonAndTheGrenadeSpareTheirShooterInAnOpenRoom)
+{
+  BuildLevel("Open", "world \"Open\" WorldBase\n"
+                     "room hall -8 0 -100 8 6 8 floor Textures/ZGen/Floor.tex walls Textures/ZGen/Wall.tex ceiling Textures/ZGen/Ceiling.tex\n"
+                     "entity PlayerMarker at 0 0 0 0 0 0\n");
+  // the fifth weapon key takes the rocket launcher, then the grenade launcher
+  const std::string strCannon = "ZV_At(0.5, \"ctl_bSelectWeapon[8] = 1;\"); ZV_At(0.6, \"ctl_bSelectWeapon[8] = 0;\");\n";
+  const std::string strGrenade = "ZV_At(0.5, \"ctl_bSelectWeapon[5] = 1;\"); ZV_At(0.6, \"ctl_bSelectWeapon[5] = 0;\");\n"
+                                 "ZV_At(1.0, \"ctl_bSelectWeapon[5] = 1;\"); ZV_At(1.1, \"ctl_bSelectWeapon[5] = 0;\");\n";
+  const std::string strLookDown = "ZV_At(2.0, \"ctl_bTurnDown = 1;\"); ZV_At(2.5, \"ctl_bTurnDown = 0;\");\n";
+  const struct {
+    const char *strName;
+    std::string strSteps;
+    const char *strClass;
+    int iWeapon;
+    bool bSpared;
+  } aCases[] = {
+    {"cannon", strCannon, "Cannon ball", 14, true},
+    {"grenade", strGrenade, "Projectile", 9, true},
+    {"grenade at the feet", strGrenade + strLookDown, "Projectile", 9, false},
+  };
+  for (const auto &c : aCases) {
+    const std::string strClass = std::string("\\\"") + c.strClass + "\\\"";
+    WriteScript("Open.ini", "zv_bInput = 0;\ncmd_cmdOnTick = \"ZV_ReportEachSecond();\";\n" + c.strSteps +
+                              "ZV_At(3.0, \"ctl_bFire = 1;\"); ZV_At(3.05, \"ctl_bFire = 0;\");\n"
+                              "ZV_At(4.0, \"ZV_Expect(ZV_CountAlive(" + strClass + ") == " +
+                              (c.bSpared ? "1" : "0") + ", \\\"a second after the shot\\\");\");\n"
+                              "ZV_At(14.0, \"ZV_Expect(ZV_CountAlive(" + strClass + ") == 0, \\\"exploded\\\"); ZV_Quit(0);\");\n");
+    hosttest::Process &prc = Start("open" + std::to_string(m_ctRuns++),
+                                   {"--no-persist", "--stepped", "--play", "Levels/Open.wld", "--cheats", "--exec", "cht_bGiveAll=1;",
+                                    "--script", "Scripts/Open.ini"});
+    ASSERT_EQ(prc.Exit(), 0) << c.strName << "\n" << prc.Output();
+    EXPECT_NE(prc.Output().find("passed: a second after the shot"), std::string::npos) << c.strName << "\n" << prc.Output();
+    EXPECT_NE(prc.Output().find("passed: exploded"), std::string::npos) << c.strName << "\n" << prc.Output();
+    // the report of each second: the weapon in hand at the shot, the health from then on
+    std::istringstream iss(prc.Output());
+    float fLowest = 100.0f;
+    int ctReports = 0;
+    for (std::string strLine; std::getline(iss, strLine);) {
+      float t = 0, fHealth = 0;
+      int iWeapon = 0;
+      const size_t iHealth = strLine.find(" health=");
+      if (strLine.compare(0, 5, "ZV t=") != 0 || iHealth == std::string::npos || sscanf(strLine.c_str(), "ZV t=%f", &t) != 1 ||
+          sscanf(strLine.c_str() + iHealth, " health=%f armor=%*f weapon=%d", &fHealth, &iWeapon) != 2) {
+        continue;
+      }
+      ctReports++;
+      if (t == 3.0f) {
+        EXPECT_EQ(iWeapon, c.iWeapon) << c.strName;
+      }
+      fLowest = std::min(fLowest, fHealth);
+    }
+    EXPECT_EQ(ctReports, 14) << c.strName << "\n" << prc.Output();
+    if (c.bSpared) {
+      EXPECT_EQ(fLowest, 100.0f) << c.strName << "\n" << prc.Output();
+    } else {
+      EXPECT_LT(fLowest, 100.0f) << c.strName << "\n" << prc.Output();
+    }
+  }
 }
 
 // A script's control words act from the tick after their step however late the frames come: a

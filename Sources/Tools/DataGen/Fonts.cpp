@@ -13,10 +13,12 @@ namespace datagen {
 namespace {
 
 // The console's and the display's fonts the engine loads at start-up, the menus' wider one and
-// the HUD's numbers; any other font takes the display font's layout.
+// the HUD's numbers; any other font takes the display font's layout. The display font's narrow
+// glyphs sit in cells as wide as the wider font's: the HUD's player list makes its column unit of
+// the cell width (less two), and a column holds a number of four digits.
 const FontSpec _afsFonts[] = {
   {"Fonts/Console1", 8, 8, 128, 64, 1},
-  {"Fonts/Display3-narrow", 8, 16, 128, 128, 2},
+  {"Fonts/Display3-narrow", 16, 16, 256, 128, 2},
   {"Fonts/Display3-normal", 16, 16, 256, 128, 2, 2},
   {"Fonts/Numbers3", 32, 32, 512, 256, 4, 4},
 };

@@ -5,6 +5,9 @@
 
 #include <Felmor/Player/PlayerGlobals.h>
 
+#include <algorithm>
+#include <map>
+
 // This file's names, apart from those of the files compiled with it.
 namespace hudscorestests {
 
@@ -129,6 +132,56 @@ TEST_F(HUDScoresTest, CooperativeRowsShowHealthAndArmour)
   EXPECT_EQ(TextsOf("43")[0].col, 0xFFFF0000 | ALPHA);
   EXPECT_EQ(TextsOf("ms")[0].pixX, W - c);
   EXPECT_EQ(TextsOf(pplrOther->GetPlayerName().str_String)[0].pixX, W - 13 * c);
+}
+
+// The game's own display font, as the data generator makes it, at 800 x 600: a score match's rows,
+// with four-digit scores and manas and with or without the ping, lie inside the port, each text
+// clear of the next one in its row.
+TEST_F(HUDScoresTest, ScoreMatchRowsFitThePortInTheGamesDisplayFont)
+{
+  CFontData fdGame;
+  try {
+    fdGame.Load_t(CTFileName(CTString("Fonts\\Display3-narrow.fnt")));
+  } catch (char *strError) {
+    FAIL() << strError;
+  }
+  // as the engine sets up its display font
+  fdGame.fd_pixCharSpacing = 0;
+  fdGame.fd_pixLineSpacing = 1;
+  _pfdDisplayFont = &fdGame;
+  Game(0, 0, 0);
+  pplr->m_iMana = pplrOther->m_iMana = 5555;
+  pplr->m_stGame.ps_iScore = pplrOther->m_stGame.ps_iScore = 8888;
+  pplrOther->en_tmPing = 0.9999f;
+  const INDEX W = 800;
+  for (INDEX bPing : {0, 1}) {
+    hud_bShowPing = bPing;
+    Draw(W, 600);
+    CDrawPort &dp = *m_prec->Port();
+    std::map<INDEX, std::vector<std::pair<INDEX, INDEX>>> mapRows;   // each row's texts, left and right
+    for (const DrawCall &dc : m_prec->Texts()) {
+      if (dc.pfd != &fdGame) {
+        continue;
+      }
+      dp.SetFont(&fdGame);
+      dp.dp_fTextScale = dc.fTextScale;
+      const INDEX pixWidth = dp.GetTextWidth(CTString(dc.strText.c_str()));
+      const INDEX pixLeft = dc.strCall == "PutTextC" ? dc.pixX - pixWidth / 2 : dc.strCall == "PutTextR" ? dc.pixX - pixWidth : dc.pixX;
+      EXPECT_GE(pixLeft, 0) << dc.strText << " ping " << bPing;
+      EXPECT_LE(pixLeft + pixWidth, W) << dc.strText << " ping " << bPing;
+      mapRows[dc.pixY].push_back({pixLeft, pixLeft + pixWidth});
+    }
+    ASSERT_EQ(mapRows.size(), 2u) << bPing;
+    for (auto &itRow : mapRows) {
+      std::vector<std::pair<INDEX, INDEX>> &aExtents = itRow.second;
+      ASSERT_EQ(aExtents.size(), bPing ? 6u : 4u);   // name, score, "/", mana, and the ping and "ms"
+      std::sort(aExtents.begin(), aExtents.end());
+      for (size_t i = 1; i < aExtents.size(); i++) {
+        EXPECT_LE(aExtents[i - 1].second, aExtents[i].first) << "text " << i << " of the row at " << itRow.first;
+      }
+    }
+  }
+  _pfdDisplayFont = &m_fdDisplay;
 }
 
 TEST_F(HUDScoresTest, TheKillCounterShowsAtMost9999)
