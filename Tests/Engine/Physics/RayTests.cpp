@@ -317,6 +317,16 @@ TEST_F(Rays, AFullRayHitsASkeletalModelsMeshAndNamesTheBone)
   m_wo.ContinueCast(cr);
   EXPECT_EQ(cr.cr_penIgnore, pen);
   EXPECT_EQ(cr.cr_penHit, m_penRooms);
+  // a ray continued from the sphere it hit would start on that sphere and meet it again at once
+  for (FLOAT fY : {1.0f, 2.0f, 2.9f}) {
+    CCastRay crSphere(NULL, FLOAT3D(-2, fY, 2.3f), FLOAT3D(20, fY, 2.3f));
+    crSphere.cr_ttModelTest = CRT_SPHERE;
+    m_wo.CastRay(crSphere);
+    EXPECT_EQ(crSphere.cr_penHit, pen) << fY;
+    m_wo.ContinueCast(crSphere);
+    EXPECT_EQ(crSphere.cr_penHit, m_penRooms) << fY;
+    EXPECT_GT(crSphere.cr_fHitDistance, 1.0f) << fY;
+  }
 }
 
 }  // namespace
