@@ -204,7 +204,7 @@ void CCastRay::TestWholeWorld(CWorld *pwoWorld)
         // an empty brush is shown, and hit, as the placeholder model
         CModelObject *pmo = _wrpWorldRenderPrefs.GetEmptyBrushModel();
         if (pmo != NULL && cr_ttModelTest != CRT_NONE) {
-          TestModelSimple(pen, *pmo);
+          TestModelAs(pen, *pmo);
         }
         continue;
       }
@@ -335,6 +335,11 @@ static FLOAT3D AbsoluteCenter(CEntity *pen, const FLOATaabbox3D &box)
 
 void CCastRay::TestModel(CEntity *pen)
 {
+  TestModelAs(pen, *pen->en_pmoModelObject);
+}
+
+void CCastRay::TestModelAs(CEntity *pen, CModelObject &mo)
+{
   // a predictor's ray sees the predictors, not the entities they stand for
   if ((pen->en_ulFlags & ENF_HIDDEN) ||
       (cr_penOrigin != NULL && (cr_penOrigin->en_ulFlags & ENF_PREDICTOR) && (pen->en_ulFlags & ENF_PREDICTED))) {
@@ -343,13 +348,13 @@ void CCastRay::TestModel(CEntity *pen)
   switch (cr_ttModelTest) {
   case CRT_FULL:
   case CRT_FULLSOLID:
-    TestModelFull(pen, *pen->en_pmoModelObject);
+    TestModelFull(pen, mo);
     break;
   case CRT_COLLISIONBOX:
     TestModelCollisionBox(pen);
     break;
   default:
-    TestModelSimple(pen, *pen->en_pmoModelObject);
+    TestModelSimple(pen, mo);
     break;
   }
 }

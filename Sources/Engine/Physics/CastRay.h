@@ -76,6 +76,7 @@ public:
   void TestEntity(CEntity *pen);                     // a model, skeletal model or terrain
   void TestBrushSector(CBrushSector *pbsc);          // its polygons
   void TestModel(CEntity *pen);                      // by cr_ttModelTest
+  void TestModelAs(CEntity *pen, CModelObject &mo);  // the same, the entity shown as that model
   void TestSkaModel(CEntity *pen);                   // by cr_ttModelTest
   void TestModelSimple(CEntity *pen, CModelObject &mo); // the sphere of the current frame box
   void TestModelCollisionBox(CEntity *pen);          // the collision spheres

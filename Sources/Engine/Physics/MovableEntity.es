@@ -1073,7 +1073,7 @@ functions:
     // wading out of water climbs higher, by what is under water
     BOOL bWading = FALSE;
     CStaticArray<CContentType> &act = en_pwoWorld->wo_actContentTypes;
-    if ((act[en_iDnContent].ct_ulFlags & CTF_WADE) && !(act[en_iUpContent].ct_ulFlags & CTF_WADE) &&
+    if ((TableEntry(act, en_iDnContent).ct_ulFlags & CTF_WADE) && !(TableEntry(act, en_iUpContent).ct_ulFlags & CTF_WADE) &&
         en_fImmersionFactor > 0.3f && en_pciCollisionInfo != NULL) {
       fHeight = 2.0f * fHeight + en_fImmersionFactor * (en_pciCollisionInfo->ci_fMaxHeight - en_pciCollisionInfo->ci_fMinHeight);
       bWading = TRUE;

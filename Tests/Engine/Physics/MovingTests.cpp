@@ -191,6 +191,35 @@ TEST_F(MovingTest, ClimbsStairsPolygonsItWouldNotClimbAsWalls)
   WalkIntoStepsAndClimbOnlyTheFirst();
 }
 
+// Up a step 0.5 high right ahead; a walker wading out of water (deep in content 1, whose
+// flag 8 lets it climb higher, with air at its top) climbs by more than the step and
+// keeps its place ahead instead. Contents a stored game names outside the table read as
+// the default one.
+TEST_F(MovingTest, ClimbsOutOfWaterHigherAndReadsStrayContentsAsTheDefault)
+{
+  Block(FLOATaabbox3D(FLOAT3D(7, 0, 0), FLOAT3D(10, 0.5f, 10)));
+  m_wo.wo_actContentTypes[1].ct_ulFlags = 8;
+  const struct {
+    INDEX iDn, iUp;
+    FLOAT fApplied;   // across gravity, as the climb adds it
+  } aCases[] = {
+    {0, 0, 0.3f},
+    {1, 0, 0.0f},
+    {0x40000000, -7, 0.3f},
+  };
+  for (const auto &c : aCases) {
+    CMovableEntity *pen = Walker(1, FLOAT3D(6.45f, 0.01f, 5), EPF_BLOCKREACT_CLIMBORSLIDE, FLOAT3D(0, 0, 0));
+    pen->en_iDnContent = c.iDn;
+    pen->en_iUpContent = c.iUp;
+    pen->en_fImmersionFactor = 0.5f;
+    pen->en_vAppliedTranslation = FLOAT3D(0, 0, 0);
+    EXPECT_TRUE(pen->TryToGoUpstairs(FLOAT3D(0.3f, 0, 0), m_wo.wo_astSurfaceTypes[0], FALSE)) << c.iDn;
+    EXPECT_GT(Position(pen)(2), 0.5f) << c.iDn;
+    EXPECT_FLOAT_EQ(pen->en_vAppliedTranslation(1), c.fApplied) << c.iDn;
+    pen->Destroy();
+  }
+}
+
 TEST_F(MovingTest, LedgesRefuseOrLetWalkOff)
 {
   m_wo.Clear();

@@ -222,6 +222,25 @@ TEST_F(Rays, ContinuingIgnoresWhatWasHit)
   EXPECT_NEAR(cr.cr_vHit(1), 10.1f, 1e-4f);
 }
 
+// A brush without sectors is hit as the placeholder model drawn for it: here the model of a
+// box that stands in the other room, one unit high, so a sphere about that high.
+TEST_F(Rays, AnEmptyBrushIsHitAsItsPlaceholderUnlessHidden)
+{
+  TwoRooms();
+  CEntity *penShape = Mover(9, FLOAT3D(6, 1, 2), TRUE, FLOATaabbox3D(FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 1, 0.5f)));
+  _wrpWorldRenderPrefs.wrp_pmoEmptyBrush = penShape->en_pmoModelObject;
+  CEntity *penEmpty = roomtest::NewEntity(m_wo, FLOAT3D(2, 1, 2));
+  roomtest::AttachBrush(penEmpty);
+  for (BOOL bHidden : {FALSE, TRUE}) {
+    penEmpty->en_ulFlags = bHidden ? (penEmpty->en_ulFlags | ENF_HIDDEN) : (penEmpty->en_ulFlags & ~ENF_HIDDEN);
+    CCastRay cr(NULL, FLOAT3D(0.2f, 1.5f, 2), FLOAT3D(3.9f, 1.5f, 2));
+    m_wo.CastRay(cr);
+    EXPECT_EQ(cr.cr_penHit, bHidden ? nullptr : penEmpty) << bHidden;
+    EXPECT_EQ(cr.cr_pbpoHit, nullptr) << bHidden;
+  }
+  _wrpWorldRenderPrefs.wrp_pmoEmptyBrush = NULL;
+}
+
 TEST_F(Rays, AnOriginWalksThroughPortals)
 {
   TwoRooms();
@@ -317,6 +336,16 @@ TEST_F(Rays, AFullRayHitsASkeletalModelsMeshAndNamesTheBone)
   m_wo.ContinueCast(cr);
   EXPECT_EQ(cr.cr_penIgnore, pen);
   EXPECT_EQ(cr.cr_penHit, m_penRooms);
+  // a ray continued from the sphere it hit would start on that sphere and meet it again at once
+  for (FLOAT fY : {1.0f, 2.0f, 2.9f}) {
+    CCastRay crSphere(NULL, FLOAT3D(-2, fY, 2.3f), FLOAT3D(20, fY, 2.3f));
+    crSphere.cr_ttModelTest = CRT_SPHERE;
+    m_wo.CastRay(crSphere);
+    EXPECT_EQ(crSphere.cr_penHit, pen) << fY;
+    m_wo.ContinueCast(crSphere);
+    EXPECT_EQ(crSphere.cr_penHit, m_penRooms) << fY;
+    EXPECT_GT(crSphere.cr_fHitDistance, 1.0f) << fY;
+  }
 }
 
 }  // namespace
