@@ -529,7 +529,7 @@ TEST_F(EnvironmentTest, RouteSteps)
   const struct {
     FLOAT fFrequency, fRotate, fHeading, fSpeed;
   } aTurns[] = {{0.5f, 60, 20, 40}, {0.5f, 60, 90, 60}, {0.5f, 60, -20, -40}, {0.5f, 60, 380, 40},
-                {0.5f, 60, -350, 20}, {0.0f, 60, 1, 20}, {-1.0f, 60, 1, 20}};
+                {0.5f, 60, -350, 20}, {0.02f, 60, 1, 50}, {0.0f, 60, 1, 20}, {-1.0f, 60, 1, 20}};
   for (const auto &c : aTurns) {
     peb->m_fMoveFrequency = c.fFrequency;
     peb->m_fRotateSpeed = c.fRotate;
