@@ -218,8 +218,8 @@ FLOAT GetGameDamageMultiplier(void)
 
 FLOAT GetZelkorDamageMultiplier(CEntity *penAttacker)
 {
-  // launchers of cannon balls and pipebombs may be gone, or no player at all
-  if (penAttacker == NULL || (penAttacker->GetFlags() & ENF_DELETED) || !IsOfClass(penAttacker, "Player")) {
+  // a launcher of cannon balls and pipebombs may be no player at all, or none
+  if (!IsOfClass(penAttacker, "Player")) {
     return 1.0f;
   }
   const FLOAT *ptmPowerUpEnd = PropertyByID<FLOAT>(penAttacker, CEntityProperty::EPT_FLOAT, PLAYER_DAMAGE_POWERUP_END);

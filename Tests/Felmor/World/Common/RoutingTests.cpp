@@ -358,7 +358,7 @@ TEST_F(RoutingTest, ZelkorDamageMultiplierWhileThePowerUpRuns)
   }
   EXPECT_EQ(GetZelkorDamageMultiplier(penOther), 1.0f);
   EXPECT_EQ(GetZelkorDamageMultiplier(NULL), 1.0f);
-  // a launcher gone meanwhile is no player
+  // a launcher gone meanwhile is a player with its settings back at their defaults: no power-up
   Property<FLOAT>(penPlayer, 0x191A2) = 10.0f;
   CEntityPointer penGone = penPlayer;
   penPlayer->Destroy();
