@@ -188,10 +188,11 @@ functions:
                          FLOAT3D(fR * Cos(fA), 0.0f, fR * Sin(fA));
   }
 
-  // A move frequency below a tick counts as a tick: it is a wait and a divisor.
+  // It is a wait and a divisor: one of no time (or less, or not a number) counts as a tick, so
+  // that the base neither turns the wrong way nor waits for ever within one tick.
   FLOAT MoveFrequency(void)
   {
-    return m_fMoveFrequency > CTimer::TickQuantum ? m_fMoveFrequency : CTimer::TickQuantum;
+    return m_fMoveFrequency > 0.0f ? m_fMoveFrequency : CTimer::TickQuantum;
   }
 
   // The heading speed that turns the heading error away within one move, at most the rotate speed.

@@ -214,13 +214,10 @@ functions:
   // layers), it takes its parameters without touching layers.
   CLightSource *GetLightSource(void)
   {
-    if (IsPredictor()) {
-      return NULL;
-    }
     if (!m_bLightSourceSet) {
       ApplyLightSource();
     }
-    return &m_lsLightSource;
+    return IsPredictor() ? NULL : &m_lsLightSource;
   }
 
   SLONG GetUsedMemory(void)

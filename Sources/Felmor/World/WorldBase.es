@@ -407,9 +407,6 @@ functions:
   // The shadow maps of every gradient index whose slot holds penMarker are made anew.
   void UncacheShadowsForGradient(CEntity *penMarker)
   {
-    if (penMarker == NULL) {
-      return;
-    }
     const SlotFamily &sf = _asfSlotFamilies[SF_GRADIENT];
     for (INDEX i = 0; i < sf.sf_ctSlots; i++) {
       if (Slot(sf.sf_iFirst + i) == penMarker) {

@@ -82,20 +82,14 @@ components:
   2 texture TEXTURE_WORLDSETTINGSCONTROLLER "Models\\Editor\\WorldSettingsController.tex",
 
 functions:
-  // A storm's build-up or dying down lasts a tick at least, whatever the level set.
-  static FLOAT AtLeastATick(FLOAT tm)
-  {
-    return tm < CTimer::TickQuantum ? CTimer::TickQuantum : tm;
-  }
-
   // How strong the storm is now, from 0 (none) to 1 (full): it builds up from its start over the
   // appear time, holds until its end and dies down over the disappear time; the factor never
-  // leaves 0 .. 1.
+  // leaves 0 .. 1, not at the end of a storm stopped while it built up, nor with no build-up time.
   FLOAT GetStormFactor(void)
   {
     const FLOAT t = _pTimer->GetLerpedCurrentTick();
-    const FLOAT tmAppear = AtLeastATick(m_tmStormAppearTime);
-    const FLOAT tmDisappear = AtLeastATick(m_tmStormDisappearTime);
+    const FLOAT tmAppear = m_tmStormAppearTime;
+    const FLOAT tmDisappear = m_tmStormDisappearTime;
     FLOAT fFactor;
     if (t <= m_tmStormStart || t >= m_tmStormEnd + tmDisappear) {
       fFactor = 0.0f;

@@ -228,7 +228,7 @@ TEST_F(DebrisTest, TemplateNeedsAModel)
   penGone->Destroy();
   const struct {
     CEntity *penDestroyed, *penTemplate;
-  } aCases[] = {{penHolder, NULL}, {penHolder, penBare}, {penHolder, penGone}, {NULL, penHolder}, {penGone, penHolder}};
+  } aCases[] = {{penHolder, NULL}, {penHolder, penBare}, {penHolder, penGone}, {NULL, penHolder}};
   for (const auto &c : aCases) {
     const INDEX ctBefore = m_wo.wo_cenEntities.Count();
     CEntityPointer pen = Debris_Spawn_Template(EIBT_ROCK, 0, 0, c.penDestroyed, NULL, c.penTemplate, FLOAT3D(1, 1, 1),
@@ -236,10 +236,13 @@ TEST_F(DebrisTest, TemplateNeedsAModel)
     EXPECT_EQ(pen, nullptr);
     EXPECT_EQ(m_wo.wo_cenEntities.Count(), ctBefore);
   }
-  CEntityPointer pen = Debris_Spawn_Template(EIBT_ROCK, 0, 0, penHolder, NULL, penHolder, FLOAT3D(1, 1, 1), 1.0f, pl,
-                                             FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0), FALSE, 0.0f, 0xFFFFFFFF);
-  ASSERT_NE(pen, nullptr);
-  EXPECT_FALSE(Gone(pen));
+  // a destroyed holder that has gone meanwhile still throws the template's piece
+  for (CEntity *penDestroyed : {penHolder, (CEntity *)penGone}) {
+    CEntityPointer pen = Debris_Spawn_Template(EIBT_ROCK, 0, 0, penDestroyed, NULL, penHolder, FLOAT3D(1, 1, 1), 1.0f,
+                                               pl, FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0), FALSE, 0.0f, 0xFFFFFFFF);
+    ASSERT_NE(pen, nullptr);
+    EXPECT_FALSE(Gone(pen));
+  }
 }
 
 // A closed room (-8, 0, -8) to (8, 8, 8) of a world base, and the pieces touching its walls.

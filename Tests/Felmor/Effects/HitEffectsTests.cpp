@@ -264,6 +264,12 @@ TEST_F(HitEffectsTest, NoEffectWithoutAnOwner)
 {
   SpawnHitTypeEffect(NULL, BHT_STONE, TRUE, FLOAT3D(0, 0, 1), FLOAT3D(0, 4, -8), FLOAT3D(0, 0, -1), FLOAT3D(0, 0, 0));
   EXPECT_TRUE(OfClass("BasicEffect").empty());
+  // an owner gone since it shot still leaves its stain
+  CEntityPointer penGone = Probe();
+  penGone->Destroy();
+  SpawnHitTypeEffect(penGone, BHT_STONE, TRUE, FLOAT3D(0, 0, 1), FLOAT3D(0, 4, -8), FLOAT3D(0, 0, -1),
+                     FLOAT3D(0, 0, 0));
+  EXPECT_EQ(OfClass("BasicEffect").size(), 1u);
 }
 
 TEST_F(HitEffectsTest, RangeSoundOnlyFromAPlayerToTheBox)
@@ -459,6 +465,16 @@ TEST_F(HitEffectsTest, FlameOnAModelBurnsRefreshesAndStops)
   Send(penThird, esf);
   Tick();
   EXPECT_TRUE(penThird->GetFlags() & ENF_DELETED);
+
+  // a victim gone since is no model any more: a flame starts where it was asked to and, with no
+  // polygon of the victim's to burn, goes out at once
+  CEntityPointer penGone = penVictim;
+  penVictim->Destroy();
+  CEntityPointer penLate = SpawnFlame(penOwner, penGone, FLOAT3D(5, 5, 5));
+  ASSERT_TRUE(penLate != NULL);
+  ExpectNear(penLate->GetPlacement().pl_vPosition, FLOAT3D(5, 5, 5), "where asked");
+  Tick();
+  EXPECT_TRUE(penLate->GetFlags() & ENF_DELETED);
 }
 
 // A first burn is 30 steps of 1 over 7.5 s whatever tick it starts on: the tick 7.5 s after the

@@ -483,6 +483,27 @@ TEST_F(EnvironmentTest, InitializeSetsUpTheModel)
   }
 }
 
+// A skin or an attachment that does not load is warned about and left out: no caller of an
+// entity's start catches a loader's error, so it would end the program.
+TEST_F(EnvironmentTest, FilesThatDoNotLoadAreLeftOut)
+{
+  CEntity *pen = Create("EnvironmentBase");
+  Property<CTFileName>(pen, BaseID(20)) = CTString("Models/Ambient/Bird.mdl");
+  Property<CTFileName>(pen, BaseID(21)) = CTString("Models/Ambient/Missing.tex");
+  Property<CTFileName>(pen, BaseID(25)) = CTString("Models/Ambient/Missing.mdl");
+  Property<CTFileName>(pen, BaseID(30)) = CTString("Models/Ambient/Tail.mdl");
+  Console();
+  pen->Initialize(EVoid());
+  const std::string strConsole = Console();
+  EXPECT_NE(strConsole.find("Missing.tex"), std::string::npos) << strConsole;
+  EXPECT_NE(strConsole.find("Missing.mdl"), std::string::npos) << strConsole;
+  CModelObject *pmo = pen->en_pmoModelObject;
+  EXPECT_STREQ(pmo->GetName().str_String, "Models/Ambient/Bird.mdl");
+  EXPECT_EQ(pmo->mo_toTexture.GetData(), nullptr);
+  EXPECT_EQ(pmo->GetAttachmentModel(0), nullptr);
+  EXPECT_NE(pmo->GetAttachmentModel(1), nullptr);
+}
+
 // The member functions the route is made of.
 TEST_F(EnvironmentTest, RouteSteps)
 {
@@ -508,7 +529,7 @@ TEST_F(EnvironmentTest, RouteSteps)
   const struct {
     FLOAT fFrequency, fRotate, fHeading, fSpeed;
   } aTurns[] = {{0.5f, 60, 20, 40}, {0.5f, 60, 90, 60}, {0.5f, 60, -20, -40}, {0.5f, 60, 380, 40},
-                {0.5f, 60, -350, 20}, {0.0f, 60, 1, 20}, {-1.0f, 60, 1, 20}};
+                {0.5f, 60, -350, 20}, {0.02f, 60, 1, 50}, {0.0f, 60, 1, 20}, {-1.0f, 60, 1, 20}};
   for (const auto &c : aTurns) {
     peb->m_fMoveFrequency = c.fFrequency;
     peb->m_fRotateSpeed = c.fRotate;

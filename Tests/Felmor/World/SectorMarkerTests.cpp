@@ -438,6 +438,10 @@ TEST_F(GradientShadowTest, TheMarkersWorldBasesUncacheItsGradientsShadows)
     EXPECT_EQ(Uncached(penSecond), "no yes no ");
     EXPECT_EQ(Uncached(penOther), "no no no ");
   }
+  // asked for no marker, a world base uncaches the gradients of its empty slots
+  Draw(penFirst);
+  ((CWorldBase *)penFirst)->UncacheShadowsForGradient(NULL);
+  EXPECT_EQ(Uncached(penFirst), "no yes no ");
 }
 
 /*------------------------------------------------------------------------------------ Mirror */

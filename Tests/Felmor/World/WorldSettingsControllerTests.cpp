@@ -172,9 +172,10 @@ TEST_F(WorldSettingsControllerTest, StormFactorBuildsUpHoldsAndDiesDown)
     {10, 10, 104.95f, 1, 0.5f},   // the lerped time counts
     // at the end itself the storm is full, not ten times full
     {10, 10, 200, 0, 1},
-    // a storm that takes no time to build up or die down takes a tick
-    {0, 0, 150, 0, 1},        {0, 0, 200, 0, 1},      {0, 0, 100.025f, 0, 0.5f}, {-5, -5, 200.025f, 0, 0.5f},
-    {0, 0, 200.05f, 0, 0},
+    // a storm that takes no time to build up or die down is full at once and gone at once; at
+    // its end, a build-up of no time is full, not infinitely full
+    {0, 0, 150, 0, 1},        {0, 0, 200, 0, 0},      {0, 0, 100.025f, 0, 1}, {-5, -5, 200.025f, 0, 0},
+    {0, 0, 200.05f, 0, 0},    {0, 10, 200, 0, 1},
   };
   for (const auto &c : aCases) {
     Property<FLOAT>(pen, ID(62)) = c.tmAppear;

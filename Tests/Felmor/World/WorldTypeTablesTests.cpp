@@ -304,8 +304,8 @@ TEST_F(WorldTypeTablesTest, TheStormAndLightningColourTheControllersBlendings)
     {104.95f, 1.0f, 0x808080FF},   // a tick ago: the second frame
     {104.9f, 1.0f, 0x000000FF},    // two ticks ago: dark
     {105.0f, 2.0f, 0xFEFEFEFF},    // 510 wraps to its low byte
-    {105.0f, -1.0f, 0x000000FF},   // no flash for powers a level should not hold
-    {105.0f, fNaN, 0x000000FF},
+    {105.0f, -1.0f, 0x010101FF},   // -255 keeps its low byte, 1
+    {105.0f, fNaN, 0x000000FF},    // no integer holds it: no flash
   };
   for (const auto &c : aCases) {
     Property<FLOAT>(penController, WSC(WSC_LIGHTNING_START)) = c.tmStart;

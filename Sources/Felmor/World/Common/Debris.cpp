@@ -95,9 +95,10 @@ void Launch(CEntity *penPiece, const FLOAT3D &vSpeed, CEntity *penLauncher, cons
 
 BOOL HasModelObject(CEntity *pen)
 {
-  if (pen == NULL || (pen->GetFlags() & ENF_DELETED)) {
+  if (pen == NULL) {
     return FALSE;
   }
+  // one gone is drawn no more: it has no model object
   const CEntity::RenderType rt = pen->GetRenderType();
   return (rt == CEntity::RT_MODEL || rt == CEntity::RT_EDITORMODEL) && pen->en_pmoModelObject != NULL &&
          pen->en_pmoModelObject->GetData() != NULL;
@@ -151,7 +152,7 @@ CEntityPointer Debris_Spawn_Independent(CEntity *penSpawner, CEntity *penCompone
 }
 
 // A piece with the template holder's model, touching off the template's children on its first
-// hit, lit as the destroyed holder asks; NULL without a live template with a model.
+// hit, lit as the destroyed holder asks; NULL without a template with a model.
 CEntityPointer Debris_Spawn_Template(EntityInfoBodyType eibt, INDEX dptParticles, INDEX betStain,
                                      CEntity *penmhDestroyed, CEntity *penComponents, CEntity *penmhTemplate,
                                      FLOAT3D vStretch, FLOAT fSize, const CPlacement3D &plAbsolute,
@@ -160,7 +161,7 @@ CEntityPointer Debris_Spawn_Template(EntityInfoBodyType eibt, INDEX dptParticles
 {
   (void)penComponents;
   (void)fSize;
-  if (!HasModelObject(penmhTemplate) || penmhDestroyed == NULL || (penmhDestroyed->GetFlags() & ENF_DELETED)) {
+  if (!HasModelObject(penmhTemplate) || penmhDestroyed == NULL) {
     return CEntityPointer();
   }
   CEntityPointer penPiece = NewPiece(penmhDestroyed->GetWorld(), plAbsolute);

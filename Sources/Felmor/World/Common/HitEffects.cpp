@@ -71,7 +71,7 @@ void SpawnHitTypeEffect(CEntity *penOwner, BulletHitType bhtType, BOOL bSound, F
 {
   const INDEX iType = bhtType;
   const BOOL bBlood = iType == BHT_FLESH || iType == BHT_GREEN_FLESH;
-  if (penOwner == NULL || (penOwner->GetFlags() & ENF_DELETED) || (!bBlood && StainOf(iType, bSound) == BET_NONE)) {
+  if (penOwner == NULL || (!bBlood && StainOf(iType, bSound) == BET_NONE)) {
     return;
   }
 
@@ -117,8 +117,7 @@ void SpawnHitTypeEffect(CEntity *penOwner, BulletHitType bhtType, BOOL bSound, F
 
 CEntityPointer SpawnFlame(CEntity *penOwner, CEntity *penAttach, const FLOAT3D &vPos)
 {
-  // victims die between ticks: a flame never starts on one that is gone
-  if (penOwner == penAttach || penAttach == NULL || (penAttach->GetFlags() & ENF_DELETED)) {
+  if (penOwner == penAttach || penAttach == NULL) {
     return CEntityPointer();
   }
   EFlame ef;

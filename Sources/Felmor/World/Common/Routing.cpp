@@ -46,13 +46,6 @@ static INDEX SessionINDEX(INDEX iWord)
   return i;
 }
 
-// A FLOAT word; a value that is not finite counts as 0, since it would reach every enemy's damage.
-static FLOAT SessionFLOAT(INDEX iWord)
-{
-  FLOAT f;
-  memcpy(&f, (const UBYTE *)_pNetwork->GetSessionProperties() + iWord * 4, sizeof(f));
-  return std::isfinite(f) ? f : 0.0f;
-}
 
 // The event an EventEType names handed to send; a start or a trigger carries penCaused.
 template<class Sender>
@@ -207,13 +200,14 @@ FLOAT GetSessionFloat(INDEX iWord)
 FLOAT GetGameDamageMultiplier(void)
 {
   FLOAT fMultiplier = 1.0f;
-  const FLOAT fExtraStrength = SessionFLOAT(SESSION_EXTRA_ENEMY_STRENGTH);
+  const FLOAT fExtraStrength = GetSessionFloat(SESSION_EXTRA_ENEMY_STRENGTH);
   if (fExtraStrength > 0.0f) {
     fMultiplier /= 1.0f + fExtraStrength;
   }
-  const FLOAT fExtraPerPlayer = SessionFLOAT(SESSION_EXTRA_STRENGTH_PER_PLAYER);
-  if (fExtraPerPlayer > 0.0f) {
-    const INDEX ctOtherPlayers = std::max(_pNetwork->nl_psesState->GetPlayersCount() - 1, (INDEX)0);
+  const FLOAT fExtraPerPlayer = GetSessionFloat(SESSION_EXTRA_STRENGTH_PER_PLAYER);
+  const INDEX ctOtherPlayers = std::max(_pNetwork->nl_psesState->GetPlayersCount() - 1, (INDEX)0);
+  // without other players the word changes nothing: an infinite one times none is not a number
+  if (fExtraPerPlayer > 0.0f && ctOtherPlayers > 0) {
     fMultiplier /= 1.0f + fExtraPerPlayer * ctOtherPlayers;
   }
   if (SessionINDEX(SESSION_DIFFICULTY) == -1) {
@@ -224,8 +218,8 @@ FLOAT GetGameDamageMultiplier(void)
 
 FLOAT GetZelkorDamageMultiplier(CEntity *penAttacker)
 {
-  // launchers of cannon balls and pipebombs may be gone, or no player at all
-  if (penAttacker == NULL || (penAttacker->GetFlags() & ENF_DELETED) || !IsOfClass(penAttacker, "Player")) {
+  // a launcher of cannon balls and pipebombs may be no player at all, or none
+  if (!IsOfClass(penAttacker, "Player")) {
     return 1.0f;
   }
   const FLOAT *ptmPowerUpEnd = PropertyByID<FLOAT>(penAttacker, CEntityProperty::EPT_FLOAT, PLAYER_DAMAGE_POWERUP_END);

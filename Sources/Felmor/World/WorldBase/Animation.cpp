@@ -20,14 +20,15 @@ static const FLOAT ANIMATION_PERIOD = 600.0f;
 static const INDEX BLENDING_WSC_BLEND = 8, BLENDING_WSC_SHADE = 9, BLENDING_PLATES_APPEARING = 10,
                    BLENDING_PLATE_1 = 11, BLENDING_MORPH_ROOM = 15;
 
-// The low byte of the integer part of f; 0 for a value below 0 or not finite, which a level's
-// times or powers may give.
+// The low byte of the integer part of f, as two's complement keeps it for a negative one; 0 for a
+// value that is not finite, which a level's powers may give and no integer holds.
 static UBYTE LowByte(FLOAT f)
 {
-  if (!std::isfinite(f) || f < 0.0f) {
+  if (!std::isfinite(f)) {
     return 0;
   }
-  return (UBYTE)std::fmod(std::floor((DOUBLE)f), 256.0);
+  const DOUBLE dByte = std::fmod(std::trunc((DOUBLE)f), 256.0);
+  return (UBYTE)(dByte < 0.0 ? dByte + 256.0 : dByte);
 }
 
 static COLOR Grey(UBYTE ub)
@@ -87,11 +88,10 @@ static void AnimateControlledBlendings(CWorld *pwo, CWorldSettingsController &ws
   const FLOAT fStorm = wsc.GetStormFactor();
   atb[BLENDING_WSC_BLEND].tb_colMultiply = LerpColor(wsc.m_colBlendStart, wsc.m_colBlendStop, fStorm);
   COLOR colShade = LerpColor(wsc.m_colShadeStart, wsc.m_colShadeStop, fStorm);
-  const FLOAT fPower = 255.0f * wsc.m_fLightningPower;
-  if (wsc.m_tmLightningStart != -1.0f && std::isfinite(fPower) && fPower >= 0.0f) {
+  if (wsc.m_tmLightningStart != -1.0f) {
     _aoLightningColor.ao_tmStart = wsc.m_tmLightningStart;
     const COLOR colFrame = (COLOR)_aoLightningColor.GetFrame();
-    colShade = AddColors(colShade, MulColors(colFrame, Grey(LowByte(fPower))));
+    colShade = AddColors(colShade, MulColors(colFrame, Grey(LowByte(255.0f * wsc.m_fLightningPower))));
   }
   atb[BLENDING_WSC_SHADE].tb_colMultiply = colShade;
 

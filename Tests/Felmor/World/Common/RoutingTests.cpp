@@ -322,8 +322,10 @@ TEST_F(RoutingTest, GameDamageMultiplierFollowsTheRules)
     {0.0f, 0.0f, 1, 0, 1.0f},
     {0.0f, 0.0f, 0, -1, 2.0f},
     {-1.0f, -3.0f, 3, 1, 1.0f},   // no less than nothing
-    {fNaN, 0.0f, 1, 1, 1.0f},     // a broken block counts as 0
-    {fInf, fNaN, 3, 1, 1.0f},
+    {fNaN, 0.0f, 1, 1, 1.0f},     // not a number is not above 0
+    {fInf, fNaN, 3, 1, 0.0f},     // infinitely strong enemies take nothing
+    {0.0f, fInf, 1, 1, 1.0f},     // one player: not infinity times none
+    {0.0f, fInf, 2, 1, 0.0f},
   };
   for (const auto &r : aRows) {
     SetUp();   // a fresh session for each row: no player in any slot
@@ -356,7 +358,7 @@ TEST_F(RoutingTest, ZelkorDamageMultiplierWhileThePowerUpRuns)
   }
   EXPECT_EQ(GetZelkorDamageMultiplier(penOther), 1.0f);
   EXPECT_EQ(GetZelkorDamageMultiplier(NULL), 1.0f);
-  // a launcher gone meanwhile is no player
+  // a launcher gone meanwhile is a player with its settings back at their defaults: no power-up
   Property<FLOAT>(penPlayer, 0x191A2) = 10.0f;
   CEntityPointer penGone = penPlayer;
   penPlayer->Destroy();
