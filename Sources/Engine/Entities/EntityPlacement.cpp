@@ -465,7 +465,7 @@ void CEntity::FindShadingInfo(void)
       FLOAT3D vHit;
       const FLOAT fHit = TestRayCastHit(en.en_ptrTerrain, en.en_mRotation, en.en_plPlacement.pl_vPosition, ss.ss_vHandle,
                                         vTarget, ss.ss_fBestDistance, FALSE, plHit, vHit);
-      if (fHit > 0.0f && fHit < ss.ss_fBestDistance) {
+      if (fHit < ss.ss_fBestDistance) {
         ss.ss_fBestDistance = fHit;
         ss.ss_pbpoBest = NULL;
         ss.ss_ptrBest = en.en_ptrTerrain;
@@ -636,11 +636,12 @@ void CEntity::FallDownToFloor(void)
       fHighest = std::max(fHighest, cr.cr_vHit(2));
     }
   }
+  // placed in any case, on what was hit or where it is
+  CPlacement3D pl = en_plPlacement;
   if (bHit) {
-    CPlacement3D pl = en_plPlacement;
     pl.pl_vPosition(2) = fHighest + 0.01f;
-    SetPlacement(pl);
   }
+  SetPlacement(pl);
 }
 void CEntity::UncacheShadowsForGradient(INDEX iGradient)
 {

@@ -513,6 +513,11 @@ TEST_F(EntityPlacement, ShadingComesFromATerrainBelow)
   EXPECT_EQ(si.shi_iPixX, 4);
   EXPECT_EQ(si.shi_iPixY, 6);
   EXPECT_EQ(&si.shi_lnInShadingList.GetHead(), &penTerrain->en_ptrTerrain->te_lhShadingInfos);
+
+  // a model standing right on the surface takes its light from it too
+  CEntity *penOn = Model(FLOAT3D(4.25f, 0.5f, 6.5f), FLOATaabbox3D(FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 2, 0.5f)), FALSE);
+  penOn->FindShadingInfo();
+  EXPECT_EQ(penOn->en_psiShadingInfo->shi_ptrTerrain, penTerrain->en_ptrTerrain);
 }
 
 // A model standing on a terrain takes its light from the terrain's shading map: the texel under
