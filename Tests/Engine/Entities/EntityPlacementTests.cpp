@@ -207,6 +207,15 @@ TEST_F(EntityPlacement, TheCollisionGridFollowsTheModel)
   pen->End();
   EXPECT_EQ(pen->en_pciCollisionInfo, nullptr);
   EXPECT_EQ(Near(m_wo, box + FLOAT3D(20, 0, 0)), std::vector<CEntity *>());
+
+  // a mover's movement starts anew where it stands when its body is discarded, had it one or not
+  CMovableEntity *penMover = Mover(FLOAT3D(80, 0, 0));
+  penMover->SetCollisionFlags(0);
+  ASSERT_EQ(penMover->en_pciCollisionInfo, nullptr);
+  ASSERT_NE(penMover->en_ulPhysicsFlags & EPF_ISMOVABLE, 0u);
+  penMover->en_plLastPlacement = CPlacement3D(FLOAT3D(70, 0, 0), ANGLE3D(0, 0, 0));
+  penMover->DiscardCollisionInfo();
+  EXPECT_TRUE(penMover->en_plLastPlacement.pl_vPosition == FLOAT3D(80, 0, 0));
 }
 
 TEST_F(EntityPlacement, BrushesGetOneSphereAndStayOutOfTheGrid)
