@@ -155,6 +155,8 @@ void CEntity::End(void)
 void CEntity::End_internal(void)
 {
   OnEnd();
+  delete en_plpLastPositions;
+  en_plpLastPositions = NULL;
   en_fSpatialClassificationRadius = -1.0f;
   en_boxSpatialClassification = FLOATaabbox3D();
   switch (en_RenderType) {
@@ -315,6 +317,11 @@ void CEntity::GetSize(FLOATaabbox3D &box)
     return;
   case RT_BRUSH:
   case RT_FIELDBRUSH:
+    // a brush without mips is a point
+    if (en_pbrBrush->br_lhBrushMips.IsEmpty()) {
+      box = FLOATaabbox3D(FLOAT3D(0.0f, 0.0f, 0.0f));
+      return;
+    }
     box = en_pbrBrush->GetFirstMip()->bm_boxBoundingBox - en_plPlacement.pl_vPosition;
     return;
   case RT_TERRAIN:
@@ -341,7 +348,8 @@ BOOL CEntity::IsEmptyBrush(void) const
   if (!IsBrushRenderType(en_RenderType)) {
     return FALSE;
   }
-  return en_pbrBrush->GetFirstMip()->bm_abscSectors.Count() == 0;
+  // without mips it has no sectors either
+  return en_pbrBrush->br_lhBrushMips.IsEmpty() || en_pbrBrush->GetFirstMip()->bm_abscSectors.Count() == 0;
 }
 
 INDEX CEntity::GetMaxPlayers(void) { return 16; }

@@ -317,7 +317,8 @@ void CEntity::SetModelAttachmentSpecularTexture(INDEX iAttachment, SLONG idTextu
 
 void CEntity::ModelChangeNotify(void)
 {
-  const BOOL bHasModel = IsModelRenderType(en_RenderType) ? en_pmoModelObject->GetData() != NULL : en_pmiModelInstance != NULL;
+  const BOOL bHasModel = IsModelRenderType(en_RenderType) ? en_pmoModelObject->GetData() != NULL
+                                                          : IsSkaModelRenderType(en_RenderType) && en_pmiModelInstance != NULL;
   if (bHasModel) {
     UpdateSpatialRange();
     FindCollisionInfo();

@@ -50,7 +50,6 @@ void CEntityClass::Clear(void)
   ecl_pdecDLLClass = NULL;
   ecl_pdlLibrary = NULL;
   ecl_fnmLibrary = CTString("");
-  CSerial::Clear();
 }
 
 void CEntityClass::Read_t(CTStream *istr)

@@ -227,8 +227,9 @@ static void MirrorPlacement(CPlacement3D &pl, WorldMirrorType wmt)
   DecomposeRotationMatrix(pl.pl_aOrientation, m);
 }
 
-// The copy of a brush's first mip makes the lights near it search again.
-static void FindShadowsOfCopy(CWorld &wo, CEntity *penCopy)
+// The copy of a brush's first mip makes the lights near it search again; a copied light
+// searches its layers, and the terrains it lights when asked.
+static void FindShadowsOfCopy(CWorld &wo, CEntity *penCopy, BOOL bUpdateTerrains)
 {
   if (IsBrushRenderType(penCopy->en_RenderType)) {
     wo.FindShadowLayers(penCopy->en_pbrBrush->GetFirstMip()->bm_boxBoundingBox, FALSE, TRUE);
@@ -236,7 +237,9 @@ static void FindShadowsOfCopy(CWorld &wo, CEntity *penCopy)
   CLightSource *pls = penCopy->GetLightSource();
   if (pls != NULL) {
     pls->FindShadowLayers(FALSE);
-    pls->UpdateTerrains();
+    if (bUpdateTerrains) {
+      pls->UpdateTerrains();
+    }
   }
 }
 
@@ -286,7 +289,7 @@ void CWorld::CopyEntities(CWorld &woOther, CDynamicContainer<CEntity> &cenToCopy
   }
   for (INDEX i = 0; i < ctEntities; i++) {
     CEntity &enCopy = *_aprRemaps[i].prm_penCopy;
-    FindShadowsOfCopy(*this, &enCopy);
+    FindShadowsOfCopy(*this, &enCopy, TRUE);
     if (!senCopied.IsSelected(enCopy)) {
       senCopied.Select(enCopy);
     }
@@ -325,7 +328,7 @@ CEntity *CWorld::CopyEntityInWorld(CEntity &enOriginal, const CPlacement3D &plOt
     penCopy->en_pbrBrush->CalculateBoundingBoxes();
   }
   penCopy->Initialize(_eVoidEvent);
-  FindShadowsOfCopy(*this, penCopy);
+  FindShadowsOfCopy(*this, penCopy, FALSE);
   if (bWithDescendants) {
     FOREACHINLIST(CEntity, en_lnInParent, enOriginal.en_lhChildren, itenChild) {
       CPlacement3D plChild = itenChild->en_plRelativeToParent;

@@ -331,18 +331,24 @@ void CEntity::FindCollisionInfo(void)
   PlaceCollisionInfo(this);
 }
 
-void CEntity::DiscardCollisionInfo(void)
+// Its body out of the grid and gone, without touching its movement.
+static void DropCollisionInfo(CEntity *pen)
 {
-  if (en_pciCollisionInfo == NULL) {
+  if (pen->en_pciCollisionInfo == NULL) {
     return;
   }
-  if (!IsBrushRenderType(en_RenderType)) {
-    en_pwoWorld->RemoveEntityFromCollisionGrid(this, en_pciCollisionInfo->ci_boxCurrent);
+  if (!IsBrushRenderType(pen->en_RenderType)) {
+    pen->en_pwoWorld->RemoveEntityFromCollisionGrid(pen, pen->en_pciCollisionInfo->ci_boxCurrent);
   }
-  delete en_pciCollisionInfo;
-  en_pciCollisionInfo = NULL;
-  // a mover without a body starts its movement anew from where it stands; the flag comes from
-  // files too, so only an entity that is a mover is treated as one
+  delete pen->en_pciCollisionInfo;
+  pen->en_pciCollisionInfo = NULL;
+}
+
+void CEntity::DiscardCollisionInfo(void)
+{
+  DropCollisionInfo(this);
+  // a mover starts its movement anew from where it stands, whether it had a body or not; the
+  // flag comes from files too, so only an entity that is a mover is treated as one
   if (en_ulPhysicsFlags & EPF_ISMOVABLE) {
     CMovableEntity *penMover = dynamic_cast<CMovableEntity *>(this);
     if (penMover != NULL) {
@@ -355,7 +361,7 @@ void CEntity::DiscardCollisionInfo(void)
 // that nothing removes.
 void CEntity::CopyCollisionInfo(CEntity &enOrg)
 {
-  DiscardCollisionInfo();
+  DropCollisionInfo(this);
   if (enOrg.en_pciCollisionInfo == NULL) {
     return;
   }
@@ -465,7 +471,7 @@ void CEntity::FindShadingInfo(void)
       FLOAT3D vHit;
       const FLOAT fHit = TestRayCastHit(en.en_ptrTerrain, en.en_mRotation, en.en_plPlacement.pl_vPosition, ss.ss_vHandle,
                                         vTarget, ss.ss_fBestDistance, FALSE, plHit, vHit);
-      if (fHit > 0.0f && fHit < ss.ss_fBestDistance) {
+      if (fHit < ss.ss_fBestDistance) {
         ss.ss_fBestDistance = fHit;
         ss.ss_pbpoBest = NULL;
         ss.ss_ptrBest = en.en_ptrTerrain;
@@ -636,11 +642,12 @@ void CEntity::FallDownToFloor(void)
       fHighest = std::max(fHighest, cr.cr_vHit(2));
     }
   }
+  // placed in any case, on what was hit or where it is
+  CPlacement3D pl = en_plPlacement;
   if (bHit) {
-    CPlacement3D pl = en_plPlacement;
     pl.pl_vPosition(2) = fHighest + 0.01f;
-    SetPlacement(pl);
   }
+  SetPlacement(pl);
 }
 void CEntity::UncacheShadowsForGradient(INDEX iGradient)
 {

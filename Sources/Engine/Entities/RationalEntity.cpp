@@ -173,7 +173,7 @@ const char *CRationalEntity::PrintStackDebug(void)
 
 SLONG CRationalEntity::GetUsedMemory(void)
 {
-  return CLiveEntity::GetUsedMemory() + sizeof(CRationalEntity) - sizeof(CLiveEntity) +
+  return CLiveEntity::GetUsedMemory() + sizeof(en_lnInTimers) + sizeof(en_timeTimer) + sizeof(en_stslStateStack) +
          en_stslStateStack.sa_ctElements * sizeof(SLONG);
 }
 

@@ -300,8 +300,8 @@ void CWorld::Clear(void)
   }
   wo_baBrushes->ba_abrBrushes.Clear();
   wo_taTerrains->tar_atrTerrains.Clear();
-  ClearCollisionGrid();
   ClearMovableEntityCaches();
+  ClearCollisionGrid();
 }
 
 void CWorld::ReinitializeEntities(void)

@@ -217,7 +217,7 @@ public:
   void ReadState_old_t(CTStream *istrm);                        // version 8
   void ReadState_veryold_t(CTStream *istrm);                    // version 7
 private:
-  void ReadEditorValues_t(CTStream &strm, BOOL bRequired);      // "BRDP", "BDRO", "VWPS", "TBPS"
+  void ReadEditorValues_t(CTStream &strm, BOOL bRequired, BOOL bThumbnail); // "BRDP", "BDRO", "VWPS", "TBPS"
   void ReadState_oldform_t(CTStream &strm, INDEX iVersion);     // what versions 8 and 7 share
 };
 

@@ -40,8 +40,8 @@ void CWorld::Write_t(CTStream *postrm)
 {
   CSetFPUPrecision FPUPrecision(FPT_53);
   // predictors exist only between predicted ticks and are never stored
-  DeletePredictors();
   UnmarkForPrediction();
+  DeletePredictors();
   LockAll();
   postrm->WriteID_t("WRLD");
   WriteBrushes_t(postrm);
@@ -382,7 +382,7 @@ void CWorld::ReadState_new_t(CTStream *pistrm)
   ULONG ulViewer;
   strm.ExpectID_t("BGVW");
   strm >> ulViewer;
-  ReadEditorValues_t(strm, TRUE);
+  ReadEditorValues_t(strm, TRUE, TRUE);
 
   if (strm.PeekID_t() == CChunkID("ENTs")) {
     strm.ExpectID_t("ENTs");
@@ -446,8 +446,8 @@ void CWorld::ReadState_new_t(CTStream *pistrm)
 }
 
 // The editor's values after the background viewer: mandatory in version 9 and 8, each
-// optional in version 7; the thumbnail view is optional in both newer versions.
-void CWorld::ReadEditorValues_t(CTStream &strm, BOOL bRequired)
+// optional in version 7; the thumbnail view is optional in both newer versions, absent in 7.
+void CWorld::ReadEditorValues_t(CTStream &strm, BOOL bRequired, BOOL bThumbnail)
 {
   if (bRequired || strm.PeekID_t() == CChunkID("BRDP")) {
     strm.ExpectID_t("BRDP");
@@ -464,7 +464,8 @@ void CWorld::ReadEditorValues_t(CTStream &strm, BOOL bRequired)
     strm.ExpectID_t("VWPS");
     strm >> wo_plEditorViewer >> wo_fEditorViewDistance;
   }
-  if (strm.PeekID_t() == CChunkID("TBPS")) {
+  // version 7 knew no thumbnail view
+  if (bThumbnail && strm.PeekID_t() == CChunkID("TBPS")) {
     strm.ExpectID_t("TBPS");
     strm >> wo_plThumbnailViewer >> wo_fThumbnailViewDistance;
   }
@@ -490,7 +491,7 @@ void CWorld::ReadState_oldform_t(CTStream &strm, INDEX iVersion)
       strm >> fnmDropped;
     }
   }
-  ReadEditorValues_t(strm, iVersion == WORLDSTATEVERSION_OLD);
+  ReadEditorValues_t(strm, iVersion == WORLDSTATEVERSION_OLD, iVersion == WORLDSTATEVERSION_OLD);
   strm.ExpectID_t("SHAN");
   for (INDEX i = 0; i < 256; i++) {
     CAnimObject aoDropped;

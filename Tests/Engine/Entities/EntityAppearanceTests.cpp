@@ -118,6 +118,10 @@ TEST_F(EntityAppearance, ABrushStartedAgainKeepsItsBrush)
   EXPECT_EQ(pbr->br_penEntity, pen);
   EXPECT_EQ(pbr->GetFirstMip()->bm_pbrBrush, pbr);
   EXPECT_EQ(pen->en_ulFlags & ENF_ZONING, ENF_ZONING);
+  // a model's change is nothing to a brush, which shares the model's pointer
+  pen->en_fSpatialClassificationRadius = 5.0f;
+  pen->ModelChangeNotify();
+  EXPECT_EQ(pen->en_fSpatialClassificationRadius, 5.0f);
   pen->Reinitialize();
   EXPECT_EQ(pen->en_pbrBrush, pbr);
   EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 1);
@@ -153,6 +157,15 @@ TEST_F(EntityAppearance, ABrushStartedAgainKeepsItsBrush)
   pen->End();
   pen->InitAsVoid();
   EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 0);
+
+  // a brush that lost its mips is an empty point
+  penField->End();
+  penField->InitAsBrush();
+  delete penField->en_pbrBrush->GetFirstMip();
+  FLOATaabbox3D box(FLOAT3D(1, 1, 1), FLOAT3D(2, 2, 2));
+  penField->GetSize(box);
+  EXPECT_EQ(box, FLOATaabbox3D(FLOAT3D(0, 0, 0)));
+  EXPECT_TRUE(penField->IsEmptyBrush());
 }
 
 TEST_F(EntityAppearance, RoomsPullDownwardsAndOneOfThemIsTheWorldBase)
@@ -291,12 +304,27 @@ TEST_F(EntityAppearance, LastPositionsRingTheNewestFirst)
   plpOne->AddPosition(FLOAT3D(7, 7, 7));
   EXPECT_EQ(plpOne->GetPosition(0), FLOAT3D(7, 7, 7));
   EXPECT_EQ(plpOne->GetPosition(3), FLOAT3D(7, 7, 7));
+
+  // an ended entity keeps no ring: started again it makes a new one where it stands
+  pen->End();
+  EXPECT_EQ(pen->en_plpLastPositions, nullptr);
+  EXPECT_EQ(pen->GetLastPositions(2)->GetPosition(1), FLOAT3D(1, 2, 3));
 }
 
 // An entity's memory takes in what it owns: its model object or instance, its shading, its
 // collision spheres and its last positions.
 TEST_F(EntityAppearance, UsedMemoryCountsWhatTheEntityOwns)
 {
+  // a live entity adds its health, a rational one its timer and its stack with every slot it holds
+  CEntity *penLive = Create(m_wo, "Live");
+  EXPECT_EQ(penLive->GetUsedMemory(), SLONG(sizeof(CEntity) + sizeof(FLOAT)));
+  CRationalEntity *penMachine = (CRationalEntity *)Create(m_wo, "Machine");
+  penMachine->Initialize(EVoid());
+  const INDEX ctSlots = penMachine->en_stslStateStack.sa_ctElements;
+  EXPECT_GT(ctSlots, 0);
+  EXPECT_EQ(penMachine->GetUsedMemory(),
+            SLONG(sizeof(CEntity) + sizeof(FLOAT) + sizeof(CListNode) + sizeof(FLOAT)
+                  + sizeof(CStaticStackArray<SLONG>) + ctSlots * sizeof(SLONG)));
   const SLONG slBare = Create(m_wo, "Machine")->GetUsedMemory();
   CEntity *penModel = Model(CPlacement3D(FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)), FLOAT3D(-1, 0, -1), FLOAT3D(1, 2, 1));
   penModel->en_ulCollisionFlags = 0x400;

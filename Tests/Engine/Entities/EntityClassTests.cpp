@@ -49,6 +49,16 @@ protected:
 TEST_F(EntityClassTest, LibraryAndClassRecordFromTheClassFile)
 {
   EXPECT_EQ(Load("Package: TFNM Bin\\ZTest.dll\nClass: CZMachine\n"), "loaded Bin/libZTest.so");
+  // a cleared class forgets its library and record, not the file it came from
+  {
+    CEntityClass ec;
+    EXPECT_EQ(Thrown([&] { ec.Load_t(Fnm("Classes/Test.ecl")); }), "");
+    ec.Clear();
+    EXPECT_EQ(ec.ecl_pdecDLLClass, nullptr);
+    EXPECT_EQ(ec.ecl_pdlLibrary, nullptr);
+    EXPECT_STREQ(ec.ecl_fnmLibrary.str_String, "");
+    EXPECT_STREQ(ec.GetName().str_String, "Classes/Test.ecl");
+  }
 
   // a mod's extension goes before the file extension
   _strModExt = CTString("Mod");

@@ -207,6 +207,15 @@ TEST_F(EntityPlacement, TheCollisionGridFollowsTheModel)
   pen->End();
   EXPECT_EQ(pen->en_pciCollisionInfo, nullptr);
   EXPECT_EQ(Near(m_wo, box + FLOAT3D(20, 0, 0)), std::vector<CEntity *>());
+
+  // a mover's movement starts anew where it stands when its body is discarded, had it one or not
+  CMovableEntity *penMover = Mover(FLOAT3D(80, 0, 0));
+  penMover->SetCollisionFlags(0);
+  ASSERT_EQ(penMover->en_pciCollisionInfo, nullptr);
+  ASSERT_NE(penMover->en_ulPhysicsFlags & EPF_ISMOVABLE, 0u);
+  penMover->en_plLastPlacement = CPlacement3D(FLOAT3D(70, 0, 0), ANGLE3D(0, 0, 0));
+  penMover->DiscardCollisionInfo();
+  EXPECT_TRUE(penMover->en_plLastPlacement.pl_vPosition == FLOAT3D(80, 0, 0));
 }
 
 TEST_F(EntityPlacement, BrushesGetOneSphereAndStayOutOfTheGrid)
@@ -513,6 +522,11 @@ TEST_F(EntityPlacement, ShadingComesFromATerrainBelow)
   EXPECT_EQ(si.shi_iPixX, 4);
   EXPECT_EQ(si.shi_iPixY, 6);
   EXPECT_EQ(&si.shi_lnInShadingList.GetHead(), &penTerrain->en_ptrTerrain->te_lhShadingInfos);
+
+  // a model standing right on the surface takes its light from it too
+  CEntity *penOn = Model(FLOAT3D(4.25f, 0.5f, 6.5f), FLOATaabbox3D(FLOAT3D(-0.5f, 0, -0.5f), FLOAT3D(0.5f, 2, 0.5f)), FALSE);
+  penOn->FindShadingInfo();
+  EXPECT_EQ(penOn->en_psiShadingInfo->shi_ptrTerrain, penTerrain->en_ptrTerrain);
 }
 
 // A model standing on a terrain takes its light from the terrain's shading map: the texel under

@@ -152,6 +152,20 @@ TEST_F(EntityRecordTest, PropertiesStartAtTheirDefaults)
   EXPECT_EQ(pen->en_pecClass->ecl_pdecDLLClass->dec_ctProperties, 26);
 }
 
+// Main keeps the id 1 when it overrides its base's Main: its row maps 1 to 1, which ends the
+// mapping instead of being followed for ever.
+TEST(EngineRecordsTest, AMainOverridingItsBasesMainMapsToItself)
+{
+  CEventHandlerEntry aeheBase[] = {{1, -1, NULL, ""}};
+  CEventHandlerEntry aeheDerived[] = {{0x1230000, -1, NULL, ""}, {1, 1, NULL, ""}};
+  CDLLEntityClass decBase = {NULL, 0, aeheBase, 1, NULL, 0, "B", "", 0x122, NULL,
+                             NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+  CDLLEntityClass decDerived = {NULL, 0, aeheDerived, 2, NULL, 0, "D", "", 0x123, &decBase,
+                                NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+  EXPECT_EQ(decDerived.GetOverridenState(1), 1);
+  EXPECT_EQ(decDerived.GetOverridenState(0x1230000), 0x1230000);
+}
+
 TEST(EngineRecordsTest, BaseClassRecordsAreEmpty)
 {
   const struct { CDLLEntityClass *pdec; INDEX iID; } aRecords[] = {

@@ -188,10 +188,12 @@ TEST_F(RangeDamage, FallingToTheFloorAndTelefragging)
     EXPECT_NEAR(pen->en_plPlacement.pl_vPosition(2), c.fY, 1e-5f) << c.fX;
     pen->Destroy();
   }
-  // over empty space the height stays
+  // over empty space the height stays, and the entity is placed again where it is
   CEntity *penOut = Mover(1, FLOAT3D(50, 5, 50));
+  penOut->en_ulFlags |= ENF_SHADINGVALID;
   penOut->FallDownToFloor();
   EXPECT_EQ(penOut->en_plPlacement.pl_vPosition(2), 5.0f);
+  EXPECT_EQ(penOut->en_ulFlags & ENF_SHADINGVALID, 0u);
 
   // a telefrag kills what stands at the destination, moving or not
   CEntity *penStill = Live(FLOAT3D(12, 0, 2), 100.0f);

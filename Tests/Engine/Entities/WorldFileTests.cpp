@@ -419,6 +419,18 @@ TEST_F(WorldFileTest, OlderStateVersions)
     EXPECT_EQ(wo.EntityFromID(2)->en_plPlacement.pl_vPosition(1), 1.0f) << c.strCase;
     EXPECT_EQ(wo.GetBackgroundViewer(), c.pViewer(wo)) << c.strCase;
   }
+  // version 7 had no thumbnail view: "TBPS" stands where its animations should
+  const std::string strVersion7Thumbnail = OldWorld([](CTStream &strm) {
+    strm.WriteID_t("WSTA");
+    strm << (INDEX)7 << CTString("seven") << (ULONG)0x11223344;
+    strm.WriteID_t("BGVW");
+    strm << (INDEX)-1;
+    WriteEditorValues(strm, TRUE);
+    WriteAnimations(strm);
+    WriteOldEntities(strm, 1);
+  });
+  CWorld wo;
+  EXPECT_NE(Load(wo, strVersion7Thumbnail).find("Expected ID \"SHAN\" but found \"TBPS\""), std::string::npos);
   con_bCapture = 0;
 }
 
