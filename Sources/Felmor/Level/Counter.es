@@ -67,17 +67,11 @@ functions:
     return MemberOf(this, _apenBits[i]);
   }
 
-  // Where the count starts: a start of 0 or below shows 0 and ends at the first step.
-  FLOAT StartNumber(void)
-  {
-    return m_iCountFrom > 0 ? (FLOAT)m_iCountFrom : 0.0f;
-  }
-
-  // The click rises from pitch 1 to 3 as the count falls; a counter that starts at 0 or below
-  // has nothing to count and stays at 1.
+  // The click rises from pitch 1 to 3 as the count falls; a counter that starts at 0 has
+  // nothing to count and stays at 1.
   FLOAT ClickPitch(void)
   {
-    if (m_iCountFrom <= 0) {
+    if (m_iCountFrom == 0) {
       return 1.0f;
     }
     const FLOAT fStart = (FLOAT)m_iCountFrom;
@@ -121,7 +115,7 @@ procedures:
       if (fStep > 1.0f) {
         fStep = 1.0f;
       }
-      m_fNumber = Clamp(m_fNumber - fStep, 0.0f, StartNumber());
+      m_fNumber = Clamp(m_fNumber - fStep, 0.0f, (FLOAT)m_iCountFrom);
       DisplayNumber();
       if (m_fNumber == 0.0f) {
         return EReturn();
@@ -138,13 +132,13 @@ procedures:
 
     autowait(0.1f);
 
-    m_fNumber = StartNumber();
+    m_fNumber = (FLOAT)m_iCountFrom;
     DisplayNumber();
 
     wait() {
       on (EBegin) : { resume; }
       on (ETrigger) : {
-        m_fNumber = StartNumber();
+        m_fNumber = (FLOAT)m_iCountFrom;
         DisplayNumber();
         m_tmStart = _pTimer->CurrentTick();
         call CountDown();

@@ -224,8 +224,8 @@ functions:
     SendToChildren(this, ERangeModelDestruction());
   }
 
-  // Piece i of the collapse of "Type", thrown and spun.
-  void SpawnPiece(INDEX iPiece, const FLOAT3D &vSpeed, const ANGLE3D &aRotation)
+  // Piece i of the collapse of "Type", in its place; NULL when it ended at once (no model).
+  CMovableEntity *SpawnPiece(INDEX iPiece)
   {
     const ArchitecturePiece &ap = ArchitecturePieces(m_etType)[iPiece];
     const FLOAT3D vOffset = FLOAT3D(ap.ap_fX, ap.ap_fY, 0.0f) * m_fStretch;
@@ -246,39 +246,44 @@ functions:
     esd.vStretch = FLOAT3D(1.0f, 1.0f, 1.0f);
     esd.fDustStretch = m_fDustStretch;
     penPiece->Initialize(esd);
-    // a piece that ended at once (no model) is left alone
     if (penPiece->GetFlags() & ENF_DELETED) {
-      return;
+      return NULL;
     }
-    CMovableEntity *pmen = (CMovableEntity *)&*penPiece;
-    pmen->LaunchAsFreeProjectile(vSpeed, this);
-    pmen->SetDesiredRotation(aRotation);
+    return (CMovableEntity *)&*penPiece;
   }
 
-  // The nine pieces of the obelisk or the pylon, in table order.
+  // The nine pieces of the obelisk or the pylon, in table order: each is made, and so draws its
+  // own numbers, before the five that throw and spin it are drawn.
   void SpawnPieces(void)
   {
     const BOOL bPylon = m_etType == EET_DESTROY_PYLON;
     const ArchitecturePiece *aap = ArchitecturePieces(m_etType);
     const FLOAT3D d = m_vSmashDirection;
     for (INDEX i = 0; i < 9; i++) {
+      CMovableEntity *penPiece = SpawnPiece(i);
       const FLOAT r1 = FRnd();
       const FLOAT r2 = FRnd();
       const FLOAT r3 = FRnd();
       const FLOAT r4 = FRnd();
       const FLOAT r5 = FRnd();
       const FLOAT fHeight = aap[i].ap_fY * m_fStretch / ARCHITECTURE_HEIGHT;
+      FLOAT3D vSpeed;
+      ANGLE3D aRotation;
       if (bPylon) {
         // higher pieces fly out faster, along the blow
         const FLOAT k = fHeight;
-        const FLOAT3D vSpeed((r1 - 0.5f + 2.0f * d(1)) * k * 160.0f, (2.0f * d(2)) * k * 160.0f,
-                             (2.0f * d(3) + r2) * k * 160.0f);
-        SpawnPiece(i, vSpeed, ANGLE3D((r3 - 0.5f) * 300.0f, k * (r4 - 0.5f) * 300.0f, (r5 - 0.5f) * 300.0f));
+        vSpeed = FLOAT3D((r1 - 0.5f + 2.0f * d(1)) * k * 160.0f, (2.0f * d(2)) * k * 160.0f,
+                         (2.0f * d(3) + r2) * k * 160.0f);
+        aRotation = ANGLE3D((r3 - 0.5f) * 300.0f, k * (r4 - 0.5f) * 300.0f, (r5 - 0.5f) * 300.0f);
       } else {
         // higher pieces fly out more slowly
         const FLOAT k = 1.0f - fHeight;
-        const FLOAT3D vSpeed((r1 - 0.5f) * k * 160.0f, 0.0f, (r2 - 0.5f) * k * 160.0f);
-        SpawnPiece(i, vSpeed, ANGLE3D((r3 - 0.5f) * 200.0f, k * (r4 - 0.5f) * 200.0f, (r5 - 0.5f) * 200.0f));
+        vSpeed = FLOAT3D((r1 - 0.5f) * k * 160.0f, 0.0f, (r2 - 0.5f) * k * 160.0f);
+        aRotation = ANGLE3D((r3 - 0.5f) * 200.0f, k * (r4 - 0.5f) * 200.0f, (r5 - 0.5f) * 200.0f);
+      }
+      if (penPiece != NULL) {
+        penPiece->LaunchAsFreeProjectile(vSpeed, this);
+        penPiece->SetDesiredRotation(aRotation);
       }
     }
   }

@@ -13,7 +13,7 @@ event EReminderInit {   // 0x2BF0000
 };
 
 // Sends its owner EReminder with the owner's number once the wait is over, then ends. A wait
-// of 0 or less ends it at once, and nothing is sent; nor to an owner destroyed meanwhile.
+// of 0 or less ends it at once, and nothing is sent.
 class CReminder : CRationalEntity {
 name "Reminder";
 thumbnail "";
@@ -38,8 +38,7 @@ procedures:
     if (m_fWaitTime > 0.0f) {
       // what arrives meanwhile is not handled
       autowait(m_fWaitTime);
-      // an owner destroyed meanwhile is not reminded
-      if (m_penOwner != NULL && !(m_penOwner->GetFlags() & ENF_DELETED)) {
+      if (m_penOwner != NULL) {
         EReminder eReminder;
         eReminder.iValue = m_iValue;
         m_penOwner->SendEvent(eReminder);

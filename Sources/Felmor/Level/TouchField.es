@@ -102,9 +102,6 @@ procedures:
         }
         resume;
       }
-      otherwise () : {
-        resume;
-      }
     }
   }
 
@@ -119,9 +116,6 @@ procedures:
         }
         on (ETimer) : {
           stop;
-        }
-        otherwise () : {
-          resume;
         }
       }
       CEntity *penIn = TouchingEntity(m_bPlayersOnly ? ConsiderPlayers : ConsiderAll, m_penLastIn);
@@ -141,9 +135,6 @@ procedures:
       }
       on (EActivate) : {
         jump WaitingEntry();
-      }
-      otherwise () : {
-        resume;
       }
     }
   }

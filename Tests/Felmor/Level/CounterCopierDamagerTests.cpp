@@ -161,7 +161,8 @@ TEST_F(CounterTest, DefaultsAndRetrigger)
 }
 
 // Bit 0 clicks as it changes, with a pitch rising to 3; without it the counter is silent. A
-// start of 0 reaches zero at once, clicking at pitch 1.
+// start of 0 or below is shown as it is and reaches zero at the first step: at pitch 1 for 0,
+// which has nothing to count, and at 3 for a start below 0, which the fall to 0 has passed.
 TEST_F(CounterTest, ClicksAndEmptyStarts)
 {
   CEntity *penLoud = Counter(5, 1.0f, {BitModel()}, NULL);
@@ -175,12 +176,20 @@ TEST_F(CounterTest, ClicksAndEmptyStarts)
   EXPECT_EQ(Shown(penBit1), 0);
   EXPECT_FALSE(Click(penSilent).IsPlaying());
 
-  for (INDEX iStart : {0, -3}) {
+  const struct {
+    INDEX iStart;
+    INDEX iBit0;   // what bit 0 shows at the start
+    FLOAT fPitch;  // at zero
+  } aStarts[] = {{0, 0, 1.0f}, {-3, 1, 3.0f}};
+  for (const auto &c : aStarts) {
+    const INDEX iStart = c.iStart;
     CProbe *penZero = Probe();
-    CEntity *penEmpty = Counter(iStart, 1.0f, {BitModel()}, penZero);
-    EXPECT_EQ(Number(penEmpty), 0.0f) << iStart;
+    CEntity *penBit0 = BitModel();
+    CEntity *penEmpty = Counter(iStart, 1.0f, {penBit0}, penZero);
+    EXPECT_EQ(Number(penEmpty), (FLOAT)iStart) << iStart;
+    EXPECT_EQ(Shown(penBit0), c.iBit0) << iStart;
     EXPECT_EQ(RunToZero(penEmpty, 5), 1) << iStart;
-    EXPECT_EQ(Click(penEmpty).so_fPitch, 1.0f) << iStart;
+    EXPECT_EQ(Click(penEmpty).so_fPitch, c.fPitch) << iStart;
     Ticks(2);
     EXPECT_EQ(penZero->Count(EVENTCODE_ETrigger), 1) << iStart;
   }

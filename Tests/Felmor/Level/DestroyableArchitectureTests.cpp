@@ -65,12 +65,17 @@ protected:
     ebdd.vDamageDir = vDir;
     pen->HandleEvent(ebdd);
   }
-  // The five numbers the first piece takes, drawn again from the seed it started with.
-  static std::vector<FLOAT> FirstDraws(ULONG ulSeed)
+  // The five numbers piece i is thrown and spun by, drawn again from the seed the collapse
+  // started with: each piece first draws one of its own as it starts (its flight time), then
+  // its five.
+  static std::vector<FLOAT> PieceDraws(ULONG ulSeed, INDEX iPiece)
   {
     CSessionState &ses = *_pNetwork->nl_psesState;
     const ULONG ulNow = ses.sst_ulRandomSeed;
     ses.sst_ulRandomSeed = ulSeed;
+    for (INDEX i = 0; i < 6 * iPiece + 1; i++) {
+      ses.Rnd();
+    }
     std::vector<FLOAT> afDraws;
     for (INDEX i = 0; i < 5; i++) {
       afDraws.push_back(((ses.Rnd() >> 7) & 0xFFFFFF) / FLOAT(0xFFFFFF));
@@ -213,14 +218,16 @@ TEST_F(DestroyableArchitectureTest, ObeliskCollapsesIntoNinePieces)
       const FLOAT k = 1.0f - afObeliskY[i] * fStretch / 120.0f;
       EXPECT_LE(std::fabs(Speed(penPiece)(1)), std::fabs(k) * 80.0f + 1e-3f) << i;
     }
-    const std::vector<FLOAT> r = FirstDraws(ulSeed);
-    const FLOAT k = 1.0f - 114.4989f * fStretch / 120.0f;
-    EXPECT_EQ(k < 0, fStretch == 2.0f);
-    EXPECT_NEAR(Speed(apenPieces[0])(1), (r[0] - 0.5f) * k * 160.0f, 1e-3f);
-    EXPECT_NEAR(Speed(apenPieces[0])(3), (r[1] - 0.5f) * k * 160.0f, 1e-3f);
-    EXPECT_NEAR(Spin(apenPieces[0])(1), (r[2] - 0.5f) * 200.0f, 1e-3f);
-    EXPECT_NEAR(Spin(apenPieces[0])(2), k * (r[3] - 0.5f) * 200.0f, 1e-3f);
-    EXPECT_NEAR(Spin(apenPieces[0])(3), (r[4] - 0.5f) * 200.0f, 1e-3f);
+    EXPECT_EQ(1.0f - 114.4989f * fStretch / 120.0f < 0, fStretch == 2.0f);
+    for (INDEX i : {0, 8}) {
+      const std::vector<FLOAT> r = PieceDraws(ulSeed, i);
+      const FLOAT k = 1.0f - afObeliskY[i] * fStretch / 120.0f;
+      EXPECT_NEAR(Speed(apenPieces[i])(1), (r[0] - 0.5f) * k * 160.0f, 1e-3f) << i;
+      EXPECT_NEAR(Speed(apenPieces[i])(3), (r[1] - 0.5f) * k * 160.0f, 1e-3f) << i;
+      EXPECT_NEAR(Spin(apenPieces[i])(1), (r[2] - 0.5f) * 200.0f, 1e-3f) << i;
+      EXPECT_NEAR(Spin(apenPieces[i])(2), k * (r[3] - 0.5f) * 200.0f, 1e-3f) << i;
+      EXPECT_NEAR(Spin(apenPieces[i])(3), (r[4] - 0.5f) * 200.0f, 1e-3f) << i;
+    }
 
     std::vector<CEntity *> apenEffectors = OfClass("Effector");
     ASSERT_EQ(apenEffectors.size(), 1u);
@@ -253,13 +260,15 @@ TEST_F(DestroyableArchitectureTest, PylonCollapsesAlongTheBlow)
     EXPECT_GE(Speed(apenPieces[i])(3), 2.0f * d(3) * k * 160.0f - 1e-3f) << i;
     EXPECT_LE(Speed(apenPieces[i])(3), (2.0f * d(3) + 1.0f) * k * 160.0f + 1e-3f) << i;
   }
-  const std::vector<FLOAT> r = FirstDraws(ulSeed);
-  const FLOAT k = 55.92f / 120.0f;
-  EXPECT_NEAR(Speed(apenPieces[0])(1), (r[0] - 0.5f + 2.0f * d(1)) * k * 160.0f, 1e-3f);
-  EXPECT_NEAR(Speed(apenPieces[0])(3), (2.0f * d(3) + r[1]) * k * 160.0f, 1e-3f);
-  EXPECT_NEAR(Spin(apenPieces[0])(1), (r[2] - 0.5f) * 300.0f, 1e-3f);
-  EXPECT_NEAR(Spin(apenPieces[0])(2), k * (r[3] - 0.5f) * 300.0f, 1e-3f);
-  EXPECT_NEAR(Spin(apenPieces[0])(3), (r[4] - 0.5f) * 300.0f, 1e-3f);
+  for (INDEX i : {0, 8}) {
+    const std::vector<FLOAT> r = PieceDraws(ulSeed, i);
+    const FLOAT k = afPylonY[i] / 120.0f;
+    EXPECT_NEAR(Speed(apenPieces[i])(1), (r[0] - 0.5f + 2.0f * d(1)) * k * 160.0f, 1e-3f) << i;
+    EXPECT_NEAR(Speed(apenPieces[i])(3), (2.0f * d(3) + r[1]) * k * 160.0f, 1e-3f) << i;
+    EXPECT_NEAR(Spin(apenPieces[i])(1), (r[2] - 0.5f) * 300.0f, 1e-3f) << i;
+    EXPECT_NEAR(Spin(apenPieces[i])(2), k * (r[3] - 0.5f) * 300.0f, 1e-3f) << i;
+    EXPECT_NEAR(Spin(apenPieces[i])(3), (r[4] - 0.5f) * 300.0f, 1e-3f) << i;
+  }
   std::vector<CEntity *> apenEffectors = OfClass("Effector");
   ASSERT_EQ(apenEffectors.size(), 1u);
   EXPECT_EQ(Property<INDEX>(apenEffectors[0], EFF(1)), 2);

@@ -140,6 +140,33 @@ TEST_F(TouchFieldTest, SwitchedOffAndOn)
   EXPECT_EQ(Entered(), 1);
 }
 
+// Each state takes only its own events; the rest are left unhandled, nothing changing.
+TEST_F(TouchFieldTest, OtherEventsAreNotHandled)
+{
+  const struct {
+    const char *strState;
+    BOOL bActive;
+    bool bInside;   // a player has entered, and the field waits for the exit
+  } aStates[] = {{"WaitingEntry", TRUE, false}, {"WaitingExit", TRUE, true}, {"Frozen", FALSE, false}};
+  for (const auto &s : aStates) {
+    CEntity *pen = Field(0.5f, TRUE, s.bActive);
+    CPlayerPasser *penPlayer = Player();
+    if (s.bInside) {
+      Pass(pen, penPlayer);
+      Tick();
+    }
+    EPass ePass;
+    ePass.penOther = penPlayer;
+    // what the state takes, and what it leaves (an entry goes on to wait for the exit)
+    EXPECT_FALSE(pen->HandleEvent(ETrigger())) << s.strState;
+    EXPECT_EQ(pen->HandleEvent(ePass), s.bActive && !s.bInside) << s.strState;
+    EXPECT_EQ(pen->HandleEvent(EActivate()), !s.bActive) << s.strState;
+    EXPECT_TRUE(pen->HandleEvent(EDeactivate())) << s.strState;
+    EXPECT_FALSE(pen->HandleEvent(EDeactivate())) << s.strState;
+    EXPECT_EQ(Exited(), 0) << s.strState;
+  }
+}
+
 TEST_F(TouchFieldTest, WhoCounts)
 {
   const struct {
