@@ -14,8 +14,6 @@ CTimerValue SimulatedLinkArrival(FLOAT fLatency, FLOAT fVariation, FLOAT fBandwi
 {
   const DOUBLE dFrequency = DOUBLE(_pTimer->tm_llCounterFrequency);
   const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-  // the fraction is drawn whether or not it is used, so seeded runs do not depend on the settings
-  const FLOAT fRandom = FLOAT(DOUBLE(rand()) / 2147483648.0);
 
   SQUAD llTransfer = 0;
   if (fBandwidth > 0) {
@@ -25,6 +23,7 @@ CTimerValue SimulatedLinkArrival(FLOAT fLatency, FLOAT fVariation, FLOAT fBandwi
   }
   SQUAD llLatency = 0;
   if (fLatency > 0 || fVariation > 0) {
+    const FLOAT fRandom = FLOAT(DOUBLE(rand()) / 2147483648.0);
     const FLOAT fSeconds = fLatency + fVariation * fRandom;
     llLatency = SQUAD(DOUBLE(fSeconds) * dFrequency);
   }

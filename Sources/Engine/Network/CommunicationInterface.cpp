@@ -226,7 +226,7 @@ void CCommunicationInterface::OpenSocketAsPrepared_t(BOOL bClient)
   cci_pbMasterInput.pb_ppbsStats = NULL;
   cci_pbMasterOutput.pb_ppbsStats = NULL;
   cm_ciBroadcast.SetLocal(NULL);
-  CPrintF(TRANS("  opened socket: \n"));
+  CPrintF("  opened socket: \n");
 }
 
 void CCommunicationInterface::PrepareForUse(BOOL bUseNetwork, BOOL bClient)
@@ -261,18 +261,18 @@ void CCommunicationInterface::PrepareForUse_t(BOOL bUseNetwork, BOOL bClient)
   cm_ulLocalHost = 0;
 
   if (net_strLocalHost != "") {
-    CPrintF(TRANS("  user forced local address: %s\n"), (const char *)net_strLocalHost);
+    CPrintF("  user forced local address: %s\n", (const char *)net_strLocalHost);
     cm_strName = net_strLocalHost;
     ULONG ulHost = 0;
     if (NET_LookUpHost(net_strLocalHost, &ulHost, 1) == 1 && ulHost != 0 && ulHost != 0xFFFFFFFF) {
       cm_ulLocalHost = ulHost;
     } else {
       cm_ulLocalHost = 0;
-      CPrintF(TRANS("  requested local address is invalid\n"));
+      CPrintF("  requested local address is invalid\n");
     }
   }
 
-  CPrintF(TRANS("  getting local addresses\n"));
+  CPrintF("  getting local addresses\n");
   char strHostName[256];
   if (gethostname(strHostName, sizeof(strHostName) - 1) != 0) {
     strHostName[0] = 0;
@@ -287,13 +287,13 @@ void CCommunicationInterface::PrepareForUse_t(BOOL bUseNetwork, BOOL bClient)
       cm_strAddress += (i > 0 ? ", " : "") + DottedAddress(aulHosts[i]);
     }
   }
-  CPrintF(TRANS("  local addresses: %s (%s)\n"), (const char *)cm_strName, (const char *)cm_strAddress);
-  CPrintF(TRANS("  port: %d\n"), net_iPort);
+  CPrintF("  local addresses: %s (%s)\n", (const char *)cm_strName, (const char *)cm_strAddress);
+  CPrintF("  port: %d\n", net_iPort);
 
   try {
     OpenSocketAsPrepared_t(bClient);
   } catch (char *strError) {
-    CPrintF(TRANS("  cannot open UDP socket: %s\n"), strError);
+    CPrintF("  cannot open UDP socket: %s\n", strError);
     cm_bNetworkInitialized = cci_bSocketsOpen;
     throw;
   }

@@ -85,8 +85,6 @@ void CNetworkLibrary::StartDemoPlay_t(const CTFileName &fnDemo)
     }
     nl_psesState->Read_t(&strmStart);
     nl_strmPlayback.SetPos_t(strmStart.GetPos_t());
-    // the recorded session's name came with its state; while playing, the session is the demo
-    nl_strSessionTitle = CTString("Demo: ") + fnDemo;
   } catch (char *) {
     RemoveTimerHandler();
     nl_strmPlayback.Close();

@@ -124,7 +124,7 @@ void CNetworkLibrary::ChangeLevel_internal(void)
     } catch (char *strNewError) {
       // the message lives in a buffer the next error reuses
       const CTString strNewLevelError = strNewError;
-      CPrintF(TRANS("Cannot change level:\n%s"), (const char *)strNewLevelError);
+      CPrintF("Cannot change level:\n%s", (const char *)strNewLevelError);
       nl_fnmPendingLevel = fnmOldLevel;
       try {
         LoadLevel_t(*this, nl_fnmPendingLevel);

@@ -302,7 +302,7 @@ void CNetworkLibrary::JoinSession_t(const CNetworkSession &nsSession, INDEX ctLo
   FinishLoading(nl_wldGame);
   MainLoop();
   nl_ctPendingPasses = 0;
-  CPrintF(TranslateConst("  joined\n", 0));
+  CPrintF("  joined\n");
 }
 
 CPlayerSource *CNetworkLibrary::AddPlayer_t(CPlayerCharacter &pcCharacter)

@@ -175,6 +175,6 @@ void CNetworkLibrary::DebugSave(void)
   try {
     Save_t(CTFileName(CTString(CTFileName::convertFromWin32("Save\\Debug.sav"))));
   } catch (char *strError) {
-    FatalError(TRANS("Cannot save debug game:\n%s"), strError);
+    FatalError("Cannot save debug game:\n%s", strError);
   }
 }

@@ -52,6 +52,20 @@ TEST(Buffer, GrowsInWholeStepsKeepingTheOrder)
   EXPECT_EQ(Bytes(aubAll.begin(), aubAll.begin() + 19), Counting(19, 6));
   EXPECT_EQ(bu.ReadBytes(aubAll.data(), 1), 0);
 
+  // expanding grows to exactly the size asked, keeping wrapped bytes in order; a size below
+  // the ring's would lose bytes, and leaves it as it is
+  CBuffer buExpand;
+  buExpand.SetAllocationStep(8);
+  buExpand.WriteBytes(Counting(8).data(), 8);
+  EXPECT_EQ(buExpand.ReadBytes(aub.data(), 5), 5);
+  buExpand.WriteBytes(Counting(4, 8).data(), 4);     // 3 bytes at the end, 4 wrapped
+  buExpand.Expand(4);
+  EXPECT_EQ(buExpand.bu_slSize, 8);
+  buExpand.Expand(13);
+  EXPECT_EQ(buExpand.bu_slSize, 13);
+  EXPECT_EQ(buExpand.ReadBytes(aubAll.data(), 40), 7);
+  EXPECT_EQ(Bytes(aubAll.begin(), aubAll.begin() + 7), Counting(7, 5));
+
   // bytes read can be put back; others skipped; and the whole moved to another buffer
   bu.WriteBytes(Counting(5).data(), 5);
   bu.ReadBytes(aub.data(), 3);
@@ -122,6 +136,12 @@ TEST_F(BlockBuffer, ABlockIsReadWholeOrNotAtAll)
   streamtest::CaptureConsole();
   EXPECT_FALSE(bb.ReadBlockToStream(strmSmall));
   EXPECT_NE(std::string(con_strCapture.str_String).find("Buffer error reading to stream: Cannot write 100 bytes"), std::string::npos);
+  EXPECT_EQ(bb.QueryReadBytes(), 112);
+
+  // a block of negative size is refused whole: a header without its data would make the next
+  // raw read hand out part of a header as a block
+  bb.WriteBlock(aubBlock.data(), -5);
+  EXPECT_NE(std::string(con_strCapture.str_String).find("WARNING: WriteBytes(): slSize<0\n!"), std::string::npos);
   EXPECT_EQ(bb.QueryReadBytes(), 112);
 }
 

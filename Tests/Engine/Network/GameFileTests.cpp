@@ -510,14 +510,17 @@ TEST_F(GameFileTest, ADemoWithoutTheVersionChunkIsOfGameVersion2)
     CTFileStream strm;
     strm.Create_t(Fnm("Temp/Old.dem"));
     strm.WriteID_t("DEMO");
+    nl.nl_strSessionTitle = "Recorded";
     m_ses.Write_t(&strm);
     strm.WriteID_t("DEND");
   }
+  nl.nl_strSessionTitle = "";
   EXPECT_EQ(streamtest::Thrown([&] { nl.StartDemoPlay_t(Fnm("Temp/Old.dem")); }), "");
   EXPECT_TRUE(_bPlayDemoActive);
   EXPECT_TRUE(nl.IsPlayingDemo());
   EXPECT_EQ(nl.nl_iGameVersion, 2);
-  EXPECT_EQ(std::string(nl.nl_strSessionTitle), "Demo: Temp/Old.dem");
+  // the session's name is the recorded one, read with its state
+  EXPECT_EQ(std::string(nl.nl_strSessionTitle), "Recorded");
   EXPECT_EQ(nl.nl_ctPendingPasses, 0);
   EXPECT_TRUE(nl.nl_nthHandler.th_Node.IsLinked());
   nl.nl_fDemoSyncRate = 20.0f;

@@ -146,10 +146,12 @@ TEST_F(PacketBuffer, LatencyAddsAFixedAndARandomPart)
   srand(7);
   const SQUAD llSend = pbs.GetPacketSendTime(100).tv_llValue;
   EXPECT_EQ(llSend, SQUAD(DOUBLE(0.25f + 0.5f * FLOAT(dFraction)) * FREQUENCY));
-  // a later packet never leaves before an earlier one
+  // a later packet never leaves before an earlier one; without latency no number is drawn
   pbs.pbs_fLatencyVariation = 0.0f;
   pbs.pbs_fLatencyLimit = 0.0f;
+  srand(7);
   EXPECT_EQ(pbs.GetPacketSendTime(100).tv_llValue, llSend);
+  EXPECT_EQ(DOUBLE(rand()) / 2147483648.0, dFraction);
 }
 
 }  // namespace
