@@ -55,10 +55,6 @@ WAVEFORMATEX PCMWaveInput::LoadInfo_t(CTStream *pstrInput)
   pstrInput->ExpectID_t("WAVE");
   pstrInput->ExpectID_t("fmt ");
   const ULONG ulFormatSize = ReadLE_t<ULONG>(pstrInput);
-  // a shorter chunk would take its fields from the next chunk's header
-  if (ulFormatSize < 16) {
-    ThrowF_t(TRANS("Invalid chunk size %d"), (SLONG)ulFormatSize);
-  }
   pwi_wfeInput.wFormatTag = ReadLE_t<SWORD>(pstrInput);
   pwi_wfeInput.nChannels = ReadLE_t<UWORD>(pstrInput);
   pwi_wfeInput.nSamplesPerSec = ReadLE_t<ULONG>(pstrInput);
@@ -105,7 +101,7 @@ void PCMWaveInput::CheckWaveFormat_t(WAVEFORMATEX wfeCheck, const char *strName)
     ThrowF_t(TRANS("%s: Invalid number of channels!"), strName);
   }
   // every length divides by the rate
-  if (wfeCheck.nSamplesPerSec == 0 || wfeCheck.nSamplesPerSec > WAVE_MAXRATE) {
+  if (wfeCheck.nSamplesPerSec == 0) {
     ThrowF_t(TRANS("%s: Invalid sample rate!"), strName);
   }
 }

@@ -18,8 +18,6 @@ class CTStream;
 
 // Neither the data nor the converted samples may exceed this.
 #define WAVE_MAXDATABYTES (256UL << 20)
-// Rates above this are refused as damaged headers.
-#define WAVE_MAXRATE 192000UL
 
 class ENGINE_API PCMWaveInput {
 public:
@@ -36,7 +34,7 @@ public:
 
   WAVEFORMATEX LoadInfo_t(CTStream *pstrInput);       // the headers, checked; the input format
   void LoadData_t(CTStream *pstrInput, SWORD *pswMemory, WAVEFORMATEX &wfeDesired); // converted samples into the buffer
-  static void CheckWaveFormat_t(WAVEFORMATEX wfeCheck, const char *strName); // tag, bits, channels, rate
+  static void CheckWaveFormat_t(WAVEFORMATEX wfeCheck, const char *strName); // tag, bits, channels, a rate
 
   void CopyData_t(CTStream *pstrInput);                // the 1:1 conversion, at the cursor
   void ShrinkData_t(CTStream *pstrInput);              // the averaging conversion by pwi_dRatio, at the cursor

@@ -81,15 +81,14 @@ void CSoundData::Read_t(CTStream *inFile)
   }
 }
 
-// Streamed data stays streamed when its decoder does not open: each play opens a decoder again.
-// Its format is then zero, which the mixer refuses.
+// Streamed data stays streamed when its decoder does not open, with the format it held: each
+// play opens a decoder again, which fails again, and the mixer skips an object whose decoder
+// is closed.
 void CSoundData::ReadEncoded(const CTFileName &fnmStream)
 {
   CSoundDecoder *psdc = new CSoundDecoder(fnmStream);
   if (psdc->IsOpen()) {
     psdc->GetFormat(sd_wfeFormat);
-  } else {
-    memset(&sd_wfeFormat, 0, sizeof(sd_wfeFormat));
   }
   delete psdc;
   sd_ulFlags = SDF_ENCODED | SDF_STREAMING;
