@@ -71,20 +71,8 @@ WAVEFORMATEX PCMWaveInput::LoadInfo_t(CTStream *pstrInput)
     pstrInput->Seek_t(-4, CTStream::SEEKDIR_CURRENT);
   }
   pstrInput->ExpectID_t("data");
-  const ULONG ulHeaderLength = ReadLE_t<ULONG>(pstrInput);
+  pwi_ulDataLength = ReadLE_t<ULONG>(pstrInput);
   CheckWaveFormat_t(pwi_wfeInput, "PCM Wave Input (input)");
-
-  // a header that claims more than the file holds plays what it holds, in whole frames
-  const ULONG ulFrameBytes = pwi_wfeInput.nChannels * pwi_wfeInput.wBitsPerSample / 8;
-  SQUAD sqLength = ulHeaderLength;
-  if (sqLength > BytesLeft(pstrInput)) {
-    sqLength = BytesLeft(pstrInput);
-  }
-  sqLength -= sqLength % ulFrameBytes;
-  if (sqLength > (SQUAD)WAVE_MAXDATABYTES) {
-    ThrowF_t(TRANS("%s: Wave data larger than 256 MB!"), "PCM Wave Input (input)");
-  }
-  pwi_ulDataLength = (ULONG)sqLength;
   pwi_bInfoLoaded = TRUE;
   return pwi_wfeInput;
 }

@@ -16,7 +16,7 @@
 
 class CTStream;
 
-// Neither the data nor the converted samples may exceed this.
+// The converted samples may not exceed this.
 #define WAVE_MAXDATABYTES (256UL << 20)
 
 class ENGINE_API PCMWaveInput {
@@ -24,7 +24,7 @@ public:
   WAVEFORMATEX pwi_wfeInput;     // as read from the "fmt " chunk
   WAVEFORMATEX pwi_wfeDesired;   // the format to convert to
   ULONG pwi_ulRiffLength;        // read and not used
-  ULONG pwi_ulDataLength;        // bytes of the "data" chunk, whole frames that the file holds
+  ULONG pwi_ulDataLength;        // bytes of the "data" chunk, as its header says
   BOOL pwi_bInfoLoaded;          // LoadInfo_t ran
   BOOL pwi_bDataLoaded;          // LoadData_t ran
   SWORD *pwi_pswMemory;          // write cursor: the next output sample

@@ -110,6 +110,11 @@ void CSoundData::ReadWave_t(CTStream *inFile)
   }
   const ULONG ulFrames = pwi.GetDataLength(sd_wfeFormat);
   const ULONG ulSize = pwi.DetermineBufferSize(sd_wfeFormat);
+  // samples the file does not hold would end the reading at the end of the file: they are
+  // given no memory before that
+  if ((SQUAD)pwi.GetByteLength() > (SQUAD)inFile->GetStreamSize() - inFile->GetPos_t()) {
+    ThrowF_t(TRANS("EOF reached, file %s"), (const char *)inFile->strm_strName.str_String);
+  }
   if (ulSize > WAVE_MAXDATABYTES) {
     ThrowF_t(TRANS("%s: Wave data larger than 256 MB!"), "PCM Wave Input (desired)");
   }

@@ -111,12 +111,6 @@ TEST_F(WaveInput, ConvertsToTheLibraryRate)
      Signed16From(soundtest::WO_DATA)},
     {"a rate of 352.8 kHz is lowered to the library's, eight frames a frame", 11025, "-b 16 -c 1", "synth 20s sine 440",
      [](std::string &str) { Patch(str, soundtest::WO_RATE, 352800, 4); }, 44100, 44100, 2, 3, MeanOf8},
-    {"a header claiming 1 GB over 4000 bytes plays what the file holds", 11025, "-b 16 -c 1", "synth 2000s sine 440",
-     [](std::string &str) { Patch(str, soundtest::WO_DATASIZE, 0x40000000, 4); }, 44100, 11025, 2, 2000,
-     Signed16From(soundtest::WO_DATA)},
-    {"a header claiming half a frame more gives whole frames", 11025, "-b 16 -c 2", "synth 10s sine 440",
-     [](std::string &str) { str.resize(str.size() - 2); }, 44100, 11025, 4, 9,
-     Signed16From(soundtest::WO_DATA)},
     {"an empty data chunk holds no frames and a silent guard frame", 44100, "-b 16 -c 1", "synth 10s sine 440",
      [](std::string &str) {
        str.resize(soundtest::WO_DATA);
@@ -154,6 +148,7 @@ TEST_F(WaveInput, ConvertsToTheLibraryRate)
 TEST_F(WaveInput, RefusesDamagedHeaders)
 {
   const std::string strBadTag = "PCM Wave Input (input): Invalid format tag, not a PCM Wave file!";
+  const std::string strEof = "EOF reached, file " + std::string(_fnmApplicationPath.str_String) + "Sounds/Bad.wav";
   struct Row {
     const char *strName;
     const char *strFormat;
@@ -174,6 +169,10 @@ TEST_F(WaveInput, RefusesDamagedHeaders)
     {"another chunk before data", "-b 16 -c 1",
      [](std::string &str) { str.insert(soundtest::WO_DATASIZE - 4, std::string("LIST\0\0\0\0", 8)); },
      "Chunk ID validation failed.\nExpected ID \"data\" but found \"LIST\"\n"},
+    // samples beyond the file end the reading there, before they are given memory
+    {"a data chunk claiming 1 GB", "-b 16 -c 1",
+     [](std::string &str) { Patch(str, soundtest::WO_DATASIZE, 0x40000000, 4); }, strEof},
+    {"a data chunk half a frame short", "-b 16 -c 2", [](std::string &str) { str.resize(str.size() - 2); }, strEof},
     {"no RIFF", "-b 16 -c 1", [](std::string &str) { str[0] = 'X'; },
      "Chunk ID validation failed.\nExpected ID \"RIFF\" but found \"XIFF\"\n"},
   };
