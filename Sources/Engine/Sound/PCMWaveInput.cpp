@@ -55,10 +55,6 @@ WAVEFORMATEX PCMWaveInput::LoadInfo_t(CTStream *pstrInput)
   pstrInput->ExpectID_t("WAVE");
   pstrInput->ExpectID_t("fmt ");
   const ULONG ulFormatSize = ReadLE_t<ULONG>(pstrInput);
-  // a shorter chunk would take its fields from the next chunk's header
-  if (ulFormatSize < 16) {
-    ThrowF_t(TRANS("Invalid chunk size %d"), (SLONG)ulFormatSize);
-  }
   pwi_wfeInput.wFormatTag = ReadLE_t<SWORD>(pstrInput);
   pwi_wfeInput.nChannels = ReadLE_t<UWORD>(pstrInput);
   pwi_wfeInput.nSamplesPerSec = ReadLE_t<ULONG>(pstrInput);
@@ -75,20 +71,8 @@ WAVEFORMATEX PCMWaveInput::LoadInfo_t(CTStream *pstrInput)
     pstrInput->Seek_t(-4, CTStream::SEEKDIR_CURRENT);
   }
   pstrInput->ExpectID_t("data");
-  const ULONG ulHeaderLength = ReadLE_t<ULONG>(pstrInput);
+  pwi_ulDataLength = ReadLE_t<ULONG>(pstrInput);
   CheckWaveFormat_t(pwi_wfeInput, "PCM Wave Input (input)");
-
-  // a header that claims more than the file holds plays what it holds, in whole frames
-  const ULONG ulFrameBytes = pwi_wfeInput.nChannels * pwi_wfeInput.wBitsPerSample / 8;
-  SQUAD sqLength = ulHeaderLength;
-  if (sqLength > BytesLeft(pstrInput)) {
-    sqLength = BytesLeft(pstrInput);
-  }
-  sqLength -= sqLength % ulFrameBytes;
-  if (sqLength > (SQUAD)WAVE_MAXDATABYTES) {
-    ThrowF_t(TRANS("%s: Wave data larger than 256 MB!"), "PCM Wave Input (input)");
-  }
-  pwi_ulDataLength = (ULONG)sqLength;
   pwi_bInfoLoaded = TRUE;
   return pwi_wfeInput;
 }
@@ -105,7 +89,7 @@ void PCMWaveInput::CheckWaveFormat_t(WAVEFORMATEX wfeCheck, const char *strName)
     ThrowF_t(TRANS("%s: Invalid number of channels!"), strName);
   }
   // every length divides by the rate
-  if (wfeCheck.nSamplesPerSec == 0 || wfeCheck.nSamplesPerSec > WAVE_MAXRATE) {
+  if (wfeCheck.nSamplesPerSec == 0) {
     ThrowF_t(TRANS("%s: Invalid sample rate!"), strName);
   }
 }

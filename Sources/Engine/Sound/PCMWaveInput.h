@@ -16,17 +16,15 @@
 
 class CTStream;
 
-// Neither the data nor the converted samples may exceed this.
+// The converted samples may not exceed this.
 #define WAVE_MAXDATABYTES (256UL << 20)
-// Rates above this are refused as damaged headers.
-#define WAVE_MAXRATE 192000UL
 
 class ENGINE_API PCMWaveInput {
 public:
   WAVEFORMATEX pwi_wfeInput;     // as read from the "fmt " chunk
   WAVEFORMATEX pwi_wfeDesired;   // the format to convert to
   ULONG pwi_ulRiffLength;        // read and not used
-  ULONG pwi_ulDataLength;        // bytes of the "data" chunk, whole frames that the file holds
+  ULONG pwi_ulDataLength;        // bytes of the "data" chunk, as its header says
   BOOL pwi_bInfoLoaded;          // LoadInfo_t ran
   BOOL pwi_bDataLoaded;          // LoadData_t ran
   SWORD *pwi_pswMemory;          // write cursor: the next output sample
@@ -36,7 +34,7 @@ public:
 
   WAVEFORMATEX LoadInfo_t(CTStream *pstrInput);       // the headers, checked; the input format
   void LoadData_t(CTStream *pstrInput, SWORD *pswMemory, WAVEFORMATEX &wfeDesired); // converted samples into the buffer
-  static void CheckWaveFormat_t(WAVEFORMATEX wfeCheck, const char *strName); // tag, bits, channels, rate
+  static void CheckWaveFormat_t(WAVEFORMATEX wfeCheck, const char *strName); // tag, bits, channels, a rate
 
   void CopyData_t(CTStream *pstrInput);                // the 1:1 conversion, at the cursor
   void ShrinkData_t(CTStream *pstrInput);              // the averaging conversion by pwi_dRatio, at the cursor

@@ -81,15 +81,14 @@ void CSoundData::Read_t(CTStream *inFile)
   }
 }
 
-// Streamed data stays streamed when its decoder does not open: each play opens a decoder again.
-// Its format is then zero, which the mixer refuses.
+// Streamed data stays streamed when its decoder does not open, with the format it held: each
+// play opens a decoder again, which fails again, and the mixer skips an object whose decoder
+// is closed.
 void CSoundData::ReadEncoded(const CTFileName &fnmStream)
 {
   CSoundDecoder *psdc = new CSoundDecoder(fnmStream);
   if (psdc->IsOpen()) {
     psdc->GetFormat(sd_wfeFormat);
-  } else {
-    memset(&sd_wfeFormat, 0, sizeof(sd_wfeFormat));
   }
   delete psdc;
   sd_ulFlags = SDF_ENCODED | SDF_STREAMING;
@@ -111,6 +110,11 @@ void CSoundData::ReadWave_t(CTStream *inFile)
   }
   const ULONG ulFrames = pwi.GetDataLength(sd_wfeFormat);
   const ULONG ulSize = pwi.DetermineBufferSize(sd_wfeFormat);
+  // samples the file does not hold would end the reading at the end of the file: they are
+  // given no memory before that
+  if ((SQUAD)pwi.GetByteLength() > (SQUAD)inFile->GetStreamSize() - inFile->GetPos_t()) {
+    ThrowF_t(TRANS("EOF reached, file %s"), (const char *)inFile->strm_strName.str_String);
+  }
   if (ulSize > WAVE_MAXDATABYTES) {
     ThrowF_t(TRANS("%s: Wave data larger than 256 MB!"), "PCM Wave Input (desired)");
   }

@@ -183,7 +183,8 @@ static void ReportNegativeOffset(void)
   }
 }
 
-// Into [0, size); a position that is no number starts again at 0.
+// Into [0, size); a position that is no number starts again at 0. A position a hair below 0
+// rounds to the size when it is added, and that is 0 again.
 static FLOAT WrappedOffset(FLOAT fOfs, FLOAT fSize)
 {
   if (!std::isfinite(fOfs)) {
@@ -192,6 +193,9 @@ static FLOAT WrappedOffset(FLOAT fOfs, FLOAT fSize)
   fOfs = fmodf(fOfs, fSize);
   if (fOfs < 0.0f) {
     fOfs += fSize;
+  }
+  if (fOfs >= fSize) {
+    fOfs -= fSize;
   }
   return fOfs;
 }

@@ -35,7 +35,7 @@ INDEX Shifted(INDEX iSize, INDEX iShift)
   if (iShift >= 0) {
     return iShift < 31 ? iSize << iShift : 0;
   }
-  return -iShift < 31 ? iSize >> -iShift : 0;
+  return iShift > -31 ? iSize >> -iShift : 0;
 }
 
 BOOL IsPowerOfTwo(INDEX i)

@@ -44,11 +44,8 @@ const CChunkID CID_TERRAIN_END("TREN");
 const INDEX TERRAIN_VERSION = 9;
 const INDEX OLDEST_TERRAIN_VERSION = 5;
 
-// Shifts the engine could have written, and the largest shadow map it reads.
-const INDEX MIN_SHADOW_SHIFT = -16;
-const INDEX MAX_SHADOW_SHIFT = 4;
-const INDEX MAX_SHADING_SHIFT = 8;
-const SQUAD MAX_SHADOW_MAP_BYTES = 64 << 20;
+// The widest shadow map side a size can be shifted to and still be an INDEX.
+const INDEX MAX_SHADOW_MAP_LOG2 = 30;
 
 // The shortest layer: an ID, a file-name index, an ID, the mask size, no mask, an ID and an
 // empty name, then the 18 words of the old parameter chunk.
@@ -196,8 +193,8 @@ void CTerrain::ReadShadowMaps_t(CTStream *istrFile, INDEX iVersion)
   } else {
     INDEX iShadowShift = ReadIndex_t(istrFile);
     INDEX iShadingShift = ReadIndex_t(istrFile);
-    if (iShadowShift < MIN_SHADOW_SHIFT || iShadowShift > MAX_SHADOW_SHIFT || iShadingShift < 0 ||
-        iShadingShift > MAX_SHADING_SHIFT) {
+    // a side shifted past the INDEX range has no size at all
+    if (iShadowShift > MAX_SHADOW_MAP_LOG2 - FloorLog2(te_iHeightMapWidth - 1)) {
       ThrowF_t(TRANS("Invalid terrain shadow map shifts %d and %d"), iShadowShift, iShadingShift);
     }
     // the maps are read at the sizes the shifts give once raised to their least
@@ -205,7 +202,7 @@ void CTerrain::ReadShadowMaps_t(CTStream *istrFile, INDEX iVersion)
     ShadowMapSizes(iShadowShift, iShadingShift, iWidth, iHeight);
     const SQUAD sqShadowBytes = (SQUAD)iWidth * iHeight * sizeof(ULONG);
     const SQUAD sqShadingBytes = (SQUAD)(iWidth >> iShadingShift) * (iHeight >> iShadingShift) * sizeof(UWORD);
-    if (sqShadowBytes > MAX_SHADOW_MAP_BYTES || sqShadowBytes + sqShadingBytes > BytesLeft(istrFile)) {
+    if (sqShadowBytes + sqShadingBytes > BytesLeft(istrFile)) {
       ThrowF_t(TRANS("Invalid terrain shadow map size %d x %d"), iWidth, iHeight);
     }
     SetShadowMapsSize(iShadowShift, iShadingShift);

@@ -11,6 +11,7 @@
 #include <Engine/Sound/SoundMixer.h>
 #include <Engine/Sound/SoundObject.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <vector>
@@ -324,6 +325,30 @@ TEST_F(EncodedAudio, LoopingStreamsPlayOnWithoutGaps)
   }
   _pSound->sl_pswDecodeBuffer = NULL;
   EXPECT_EQ(Console(), "");
+}
+
+// The library's decode buffer holds eight source frames an output frame and the partner frame:
+// a stream pitched up twentyfold takes eight, and nothing after the buffer is written.
+TEST_F(EncodedAudio, AHighPitchTakesNoMoreThanTheDecodeBufferHolds)
+{
+  const SLONG ctPassFrames = 441;
+  const size_t ctBufferSamples = ctPassFrames * 8 * 2 + 2;
+  std::vector<SWORD> aswDecode(ctBufferSamples + 4096, 0x7A7A);
+  _pSound->sl_pswDecodeBuffer = aswDecode.data();
+  for (const char *strName : {"Sounds/Sine.ogg", "Sounds/Sine.MP3"}) {
+    SCOPED_TRACE(strName);
+    CSoundObject so;
+    so.Play_t(Fnm(strName), 0);
+    so.so_slFlags |= SPF_PREPARED;
+    so.so_sp.sp_fPitchShift = 20.0f;
+    std::vector<SLONG> aslPass(2 * ctPassFrames + 2);
+    ResetMixer(aslPass.data(), ctPassFrames * 4);
+    MixSound(&so);
+    EXPECT_TRUE(so.so_slFlags & SPF_PLAYING);
+    EXPECT_EQ(std::count(aswDecode.begin() + ctBufferSamples, aswDecode.end(), (SWORD)0x7A7A), 4096);
+    so.Stop();
+  }
+  _pSound->sl_pswDecodeBuffer = NULL;
 }
 
 }  // namespace

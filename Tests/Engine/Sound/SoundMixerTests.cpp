@@ -126,6 +126,27 @@ TEST_F(SoundMixerTest, LoopingSoundAtANegativeOffsetWrapsAndReportsIt)
   EXPECT_TRUE(to97.so.so_slFlags & SPF_PLAYING);
 }
 
+// A position a hair below 0 wraps to one that rounds to the whole size, which is the start
+// again: a non-looping sound there plays from its first frame instead of ending at once.
+TEST_F(SoundMixerTest, APositionJustBelowZeroWrapsToTheStart)
+{
+  TestData td(1, 44100, Ramp(100, -5000, 100));
+  TestObject toBelow(td, 0);
+  toBelow.so.so_fLeftOffset = toBelow.so.so_fRightOffset = -1e-6f;
+  Reset(16);
+  con_strCapture = "";
+  MixSound(&toBelow.so);
+  EXPECT_EQ(std::string(con_strCapture), "BUG: negative offset (-1e-06) encountered in sound: 'Sounds/Test.wav' !\n");
+  EXPECT_TRUE(toBelow.so.so_slFlags & SPF_PLAYING);
+  EXPECT_EQ(toBelow.so.so_fLeftOffset, 16.0f);
+  const std::vector<SLONG> aslBelow = m_aslBuffer;
+
+  TestObject toStart(td, 0);
+  Reset(16);
+  MixSound(&toStart.so);
+  EXPECT_EQ(m_aslBuffer, aslBelow);
+}
+
 // All four volumes below 0.001: no sample work, a non-looping object stops wherever it is,
 // a looping one moves on by the pass.
 TEST_F(SoundMixerTest, SilentObjectsAreSkipped)

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -77,6 +78,19 @@ TEST_F(WaveInput, ConvertsToTheLibraryRate)
     }
     return a;
   };
+  // each output frame the mean of eight mono input frames, rounded down; the last of fewer
+  auto MeanOf8 = [](const std::string &str) {
+    std::vector<int16_t> a;
+    const size_t ctFrames = (str.size() - soundtest::WO_DATA) / 2;
+    for (size_t iFirst = 0; iFirst < ctFrames; iFirst += 8) {
+      int iSum = 0, ct = 0;
+      for (size_t i = iFirst; i < iFirst + 8 && i < ctFrames; i++, ct++) {
+        iSum += Sample16(str, soundtest::WO_DATA + i * 2);
+      }
+      a.push_back((int16_t)std::floor((double)iSum / ct));
+    }
+    return a;
+  };
   const Row aRows[] = {
     {"8-bit mono below the library's rate keeps its rate", 11025, "-b 8 -c 1", "synth 1000s sine 440 vol 0.5", nullptr,
      44100, 11025, 2, 1000, Unsigned8},
@@ -91,12 +105,12 @@ TEST_F(WaveInput, ConvertsToTheLibraryRate)
        Patch(str, soundtest::WO_BITS, 16, 2);
      },
      44100, 11025, 2, 20, Signed16From(58)},
-    {"a header claiming 1 GB over 4000 bytes plays what the file holds", 11025, "-b 16 -c 1", "synth 2000s sine 440",
-     [](std::string &str) { Patch(str, soundtest::WO_DATASIZE, 0x40000000, 4); }, 44100, 11025, 2, 2000,
+    // the six fields are read whatever the chunk's size says
+    {"a fmt chunk that says 14 bytes is read as 16", 11025, "-b 16 -c 1", "synth 10s sine 440",
+     [](std::string &str) { Patch(str, soundtest::WO_FMTSIZE, 14, 4); }, 44100, 11025, 2, 10,
      Signed16From(soundtest::WO_DATA)},
-    {"a header claiming half a frame more gives whole frames", 11025, "-b 16 -c 2", "synth 10s sine 440",
-     [](std::string &str) { str.resize(str.size() - 2); }, 44100, 11025, 4, 9,
-     Signed16From(soundtest::WO_DATA)},
+    {"a rate of 352.8 kHz is lowered to the library's, eight frames a frame", 11025, "-b 16 -c 1", "synth 20s sine 440",
+     [](std::string &str) { Patch(str, soundtest::WO_RATE, 352800, 4); }, 44100, 44100, 2, 3, MeanOf8},
     {"an empty data chunk holds no frames and a silent guard frame", 44100, "-b 16 -c 1", "synth 10s sine 440",
      [](std::string &str) {
        str.resize(soundtest::WO_DATA);
@@ -134,6 +148,7 @@ TEST_F(WaveInput, ConvertsToTheLibraryRate)
 TEST_F(WaveInput, RefusesDamagedHeaders)
 {
   const std::string strBadTag = "PCM Wave Input (input): Invalid format tag, not a PCM Wave file!";
+  const std::string strEof = "EOF reached, file " + std::string(_fnmApplicationPath.str_String) + "Sounds/Bad.wav";
   struct Row {
     const char *strName;
     const char *strFormat;
@@ -149,15 +164,15 @@ TEST_F(WaveInput, RefusesDamagedHeaders)
      "PCM Wave Input (input): Invalid number of channels!"},
     {"rate 0", "-b 16 -c 1", [](std::string &str) { Patch(str, soundtest::WO_RATE, 0, 4); },
      "PCM Wave Input (input): Invalid sample rate!"},
-    {"rate 192001", "-b 16 -c 1", [](std::string &str) { Patch(str, soundtest::WO_RATE, 192001, 4); },
-     "PCM Wave Input (input): Invalid sample rate!"},
-    {"a 14-byte fmt chunk", "-b 16 -c 1", [](std::string &str) { Patch(str, soundtest::WO_FMTSIZE, 14, 4); },
-     "Invalid chunk size 14"},
     {"a fmt chunk beyond the file", "-b 16 -c 1",
      [](std::string &str) { Patch(str, soundtest::WO_FMTSIZE, 0x7FFFFFF0, 4); }, "Invalid chunk size 2147483616"},
     {"another chunk before data", "-b 16 -c 1",
      [](std::string &str) { str.insert(soundtest::WO_DATASIZE - 4, std::string("LIST\0\0\0\0", 8)); },
      "Chunk ID validation failed.\nExpected ID \"data\" but found \"LIST\"\n"},
+    // samples beyond the file end the reading there, before they are given memory
+    {"a data chunk claiming 1 GB", "-b 16 -c 1",
+     [](std::string &str) { Patch(str, soundtest::WO_DATASIZE, 0x40000000, 4); }, strEof},
+    {"a data chunk half a frame short", "-b 16 -c 2", [](std::string &str) { str.resize(str.size() - 2); }, strEof},
     {"no RIFF", "-b 16 -c 1", [](std::string &str) { str[0] = 'X'; },
      "Chunk ID validation failed.\nExpected ID \"RIFF\" but found \"XIFF\"\n"},
   };

@@ -774,6 +774,42 @@ TEST_F(TerrainTest, OlderVersionsAreRead)
   EXPECT_STREQ(con_strCapture.str_String, "");
 }
 
+// Any shift the terrain takes is read back: a small terrain's shadow map may be many times its
+// size, a negative shading shift is no shift, and a shadow shift far below the least is raised.
+TEST_F(TerrainTest, EveryShiftATerrainTakesIsReadBack)
+{
+  CTerrain tr;
+  MakeEmpty(tr, 5);
+  tr.SetShadowMapsSize(5, 2);
+  ASSERT_EQ(tr.GetShadowMapWidth(), 128);
+  ASSERT_EQ(tr.GetShadingMapWidth(), 32);
+  tr.te_tdShadowMap.td_pulFrames[128 * 128 - 1] = 0x11223344u;
+  tr.te_puwShadingMap[32 * 32 - 1] = 0x5678;
+  CTerrain trRead;
+  ASSERT_EQ(ReadTerrain(trRead, Written(tr)), "");
+  EXPECT_EQ(trRead.te_iShadowMapSizeShift, 5);
+  EXPECT_EQ(trRead.te_iShadingMapSizeShift, 2);
+  EXPECT_EQ(trRead.te_tdShadowMap.td_pulFrames[128 * 128 - 1], 0x11223344u);
+  EXPECT_EQ(trRead.te_puwShadingMap[32 * 32 - 1], 0x5678);
+
+  const struct {
+    INDEX iShadowShift, iShadingShift;
+    INDEX iReadShadowShift, iReadShadingShift;
+  } aShifts[] = {
+    {0, -1, 3, 0},
+    {-0x7FFFFFFF - 1, -0x7FFFFFFF - 1, 3, 0},
+  };
+  for (const auto &c : aShifts) {
+    HandMadeTerrain hmt = Version(9);
+    hmt.fnShadowMaps = [c](CTMemoryStream &strm) { ShadowMapsOfShifts(strm, c.iShadowShift, c.iShadingShift); };
+    CTerrain trShifts;
+    ASSERT_EQ(ReadTerrain(trShifts, hmt.Bytes()), "") << c.iShadowShift;
+    EXPECT_EQ(trShifts.te_iShadowMapSizeShift, c.iReadShadowShift);
+    EXPECT_EQ(trShifts.te_iShadingMapSizeShift, c.iReadShadingShift);
+    EXPECT_EQ(trShifts.te_puwShadingMap[5], 5);
+  }
+}
+
 TEST_F(TerrainTest, DamagedStreamsFailCleanly)
 {
   const std::string strGood = Version(9).Bytes();
@@ -808,8 +844,6 @@ TEST_F(TerrainTest, DamagedStreamsFailCleanly)
     {"size beyond the data", WithSize(4097, 4097), "Invalid terrain size 4097 x 4097"},
     {"shadow shift 30", WithShadowMaps([](CTMemoryStream &strm) { ShadowMapsOfShifts(strm, 30, 0); }),
      "Invalid terrain shadow map shifts 30 and 0"},
-    {"shading shift -1", WithShadowMaps([](CTMemoryStream &strm) { ShadowMapsOfShifts(strm, 0, -1); }),
-     "Invalid terrain shadow map shifts 0 and -1"},
     {"shadow map beyond the data", WithShadowMaps([](CTMemoryStream &strm) { ShadowMapsOfShifts(strm, 4, 0); }),
      "Invalid terrain shadow map size 64 x 64"},
     {"old shadow map beyond the data",

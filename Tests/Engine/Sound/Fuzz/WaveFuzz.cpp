@@ -59,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     wfe.nSamplesPerSec = wfe.nSamplesPerSec / 3 > 0 ? wfe.nSamplesPerSec / 3 : 1;
     wfe.wBitsPerSample = 16;
     const ULONG ulSize = pwi.DetermineBufferSize(wfe);
-    if (ulSize <= WAVE_MAXDATABYTES) {
+    // as the sound data does: samples the input does not hold are given no memory
+    const SQUAD sqLeft = (SQUAD)strm.GetStreamSize() - strm.GetPos_t();
+    if (ulSize <= WAVE_MAXDATABYTES && (SQUAD)pwi.GetByteLength() <= sqLeft) {
       psw = (SWORD *)AllocMemory((SLONG)ulSize + 8);
       pwi.LoadData_t(&strm, psw, wfe);
     }
