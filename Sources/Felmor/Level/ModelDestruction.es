@@ -30,7 +30,7 @@ static const FLOAT _afPalmHeights[7] = {0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.8f, 0.9f
 
 uses "Felmor/World/Global";
 
-// Destroys the models in range of a destroyed brush.
+// The receiver's parent has been destroyed.
 event ERangeModelDestruction {};   // 0xD90000
 
 enum DestructionDebrisType {

@@ -598,7 +598,7 @@ procedures:
     InitModelHolder();
     ConvertMipFade();
     if (m_penDestruction != NULL && !IsOfClass(m_penDestruction, "ModelDestruction")) {
-      WarningMessage("Destruction '%s' is wrong class!", m_penDestruction->GetName().str_String);
+      WarningMessage("Destruction '%s' is wrong class!", GetName().str_String);
       m_penDestruction = NULL;
     }
     wait() {

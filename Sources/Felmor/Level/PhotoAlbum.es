@@ -47,7 +47,6 @@ components:
 functions:
   void Precache(void)
   {
-    CMovableModelEntity::Precache();
     for (SLONG slTexture = TEXTURE_PAGE01; slTexture <= TEXTURE_BLANK_PAGE; slTexture++) {
       PrecacheTexture(slTexture);
     }

@@ -67,11 +67,16 @@ TEST_F(ModelHolder2Test, SetUpNamesFlagsAndDescription)
   EXPECT_FLOAT_EQ(es.es_fValue, 50.0f);
   EXPECT_NE(penBox->GetEntityInfo(), nullptr);
 
-  // a destruction of another class is no destruction
+  // a destruction of another class is no destruction; the warning names the holder to mend
   Console();
   CProbe *penWrong = Probe();
   CEntity *penWronged = Holder({}, penWrong);
   EXPECT_NE(Console().find("Destruction '' is wrong class!"), std::string::npos);
+  CEntity *penNamed = Create("ModelHolder2");
+  Property<CTString>(penNamed, MH2(7)) = "Rock";
+  Property<CEntityPointer>(penNamed, MH2(60)) = Create("AnimationChanger");
+  penNamed->Initialize(EVoid());
+  EXPECT_NE(Console().find("Destruction 'Rock' is wrong class!"), std::string::npos);
   EXPECT_EQ((CEntity *)Property<CEntityPointer>(penWronged, MH2(60)), nullptr);
   EXPECT_EQ(penWronged->GetEntityInfo(), nullptr);
   EXPECT_TRUE(penWronged->FillEntityStatistics(&es));
