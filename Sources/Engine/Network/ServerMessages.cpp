@@ -162,7 +162,12 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
   _pctQuietOverReadings = &ctOverReadings;
   BOOL bWrongClient = FALSE;
   switch (nm.nm_iType & 0x3F) {
-  case MSG_REQ_CONNECTLOCALSESSIONSTATE: ConnectLocalSessionState(iClient, nm); break;
+  case MSG_REQ_CONNECTLOCALSESSIONSTATE:
+    // only this machine's own session skips the checks of a connection and the player limit
+    if (_cmiComm.Server_IsClientLocal(iClient)) {
+      ConnectLocalSessionState(iClient, nm);
+    }
+    break;
   case MSG_REQ_CONNECTREMOTESESSIONSTATE: ConnectRemoteSessionState(iClient, nm); break;
   case MSG_REQ_STATEDELTA:
     // only a client that was admitted learns the session's state
@@ -185,13 +190,6 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
     INDEX iSequence0 = 0;
     INDEX ctSequences = 0;
     nm >> iSequence0 >> ctSequences;
-    // counted in 64 bits: a wrapped range would ask for blocks that never were. However long
-    // a gap, it is answered with what the server holds.
-    const SQUAD sqLast = SQUAD(iSequence0) + ctSequences - 1;
-    if (ctSequences < 1 || sqLast > 0x7FFFFFFF) {
-      SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
-      break;
-    }
     ResendGameStreamBlocks(iClient, iSequence0, ctSequences);
     break;
   }
@@ -298,18 +296,10 @@ void CServer::HandlePause(INDEX iClient, CNetworkMessage &nm)
   if (!_cmiComm.Server_IsClientLocal(iClient) && !ser_bClientsMayPause) {
     return;
   }
-  SetPause(bWanted, _cmiComm.Server_GetClientName(iClient));
-  // a pause lasts no longer than the client that asked for it stays
-  srv_iPausedBy = srv_bPaused ? iClient : -1;
-  srv_strPausedBy = _cmiComm.Server_GetClientName(iClient);
-}
-
-void CServer::SetPause(BOOL bPaused, const CTString &strWho)
-{
-  srv_bPaused = bPaused;
+  srv_bPaused = bWanted;
   CNetworkStreamBlock nsb(MSG_SEQ_SETPAUSE, ++srv_iSequence);
   nsb << srv_bPaused;
-  nsb << strWho;
+  nsb << _cmiComm.Server_GetClientName(iClient);
   AddBlockToAllSessions(nsb);
 }
 
