@@ -145,13 +145,7 @@ void CServer::Start_t(void)
   srv_bPaused = FALSE;
   srv_bFinished = FALSE;
   srv_fTickCredit = 0.0f;
-  try {
-    _cmiComm.Server_Init_t();
-  } catch (char *) {
-    // a server whose transport did not open does not run, so the next start begins afresh
-    srv_bRunning = FALSE;
-    throw;
-  }
+  _cmiComm.Server_Init_t();
   if (_cmiComm.IsNetworkEnabled()) {
     GameAgent_ServerInit();
   }

@@ -161,6 +161,9 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
   INDEX *pctOuter = _pctQuietOverReadings;
   _pctQuietOverReadings = &ctOverReadings;
   BOOL bWrongClient = FALSE;
+  // a client that was not admitted (refused, banned, or never asking) stays until it goes or is
+  // ordered out again: meanwhile it pauses nothing and speaks to nobody
+  const BOOL bAdmitted = iClient == 0 || sso.sso_bInUse;
   switch (nm.nm_iType & 0x3F) {
   case MSG_REQ_CONNECTLOCALSESSIONSTATE:
     // only this machine's own session skips the checks of a connection and the player limit
@@ -182,7 +185,11 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
     break;
   case MSG_INF_FILECRC: HandleFileCRC(iClient, nm); break;
   case MSG_REQ_CONNECTPLAYER: HandleConnectPlayer(iClient, nm); break;
-  case MSG_REQ_SETPAUSE: HandlePause(iClient, nm); break;
+  case MSG_REQ_SETPAUSE:
+    if (bAdmitted) {
+      HandlePause(iClient, nm);
+    }
+    break;
   case MSG_REQ_NEWCHARACTER: HandleNewCharacter(iClient, nm); break;
   case MSG_ACTION: bWrongClient = !HandleActions(iClient, nm); break;
   case MSG_INF_SYNCSTATE: HandleSyncCheck(iClient, nm); break;
@@ -193,7 +200,11 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
     ResendGameStreamBlocks(iClient, iSequence0, ctSequences);
     break;
   }
-  case MSG_REQ_CHATLINE: HandleChat(iClient, nm); break;
+  case MSG_REQ_CHATLINE:
+    if (bAdmitted) {
+      HandleChat(iClient, nm);
+    }
+    break;
   case MSG_INF_CLIENTLIMITS:
     sso.ReadLimits(nm);
     break;

@@ -373,6 +373,32 @@ TEST_F(ServerMessages, ChatFromNobodyInParticularReachesAll)
   }
 }
 
+// A client the server refused keeps its link until it goes or is ordered out again: meanwhile
+// its pause requests and chat lines reach nobody.
+TEST_F(ServerMessages, ARefusedClientNeitherPausesNorChats)
+{
+  ScriptedClient &scPlayer = Streaming();
+  net_strConnectPassword = "pass";
+  ScriptedClient &scRefused = Connected();
+  ASSERT_EQ(scRefused.Disconnection(), "This server requires password to connect!");
+  ASSERT_TRUE(_cmiComm.Server_IsClientUsed(scRefused.sc_iSlot));
+  const INDEX iSequence = st_psrv->srv_iSequence;
+  CNetworkMessage nmPause(MSG_REQ_SETPAUSE);
+  nmPause << SLONG(TRUE);
+  CNetworkMessage nmChat(MSG_REQ_CHATLINE);
+  nmChat << ULONG(0) << ULONG(0xFFFFFFFF) << CTString("hello");
+  scPlayer.sc_aaubUnreliable.clear();
+  for (const CNetworkMessage *pnm : {&nmPause, &nmChat}) {
+    CNetworkMessage nm = *pnm;
+    nm.Rewind();
+    st_psrv->Handle(scRefused.sc_iSlot, nm);
+  }
+  Passes(2);
+  EXPECT_FALSE(st_psrv->srv_bPaused);
+  EXPECT_EQ(st_psrv->srv_iSequence, iSequence);
+  EXPECT_TRUE(scPlayer.Unreliable(MSG_INF_CHATLINE).empty());
+}
+
 // A client chats five lines in a row and two a second after that: the lines beyond are dropped,
 // and the client is told so once a second, with the count. A line longer than a packet goes in
 // one, cut, from its sender alone.
