@@ -968,8 +968,9 @@ TEST_F(HostPlayers, JunkFromAJoinedPeerStopsNoTick)
 }
 
 // Connections without a player: four from one address, of which the second and later are
-// refused, and one from another address; a player still joins. Observers that take the connection's reply and fall silent hold no slot for
-// ever: after the disconnect time-out of an admitted client the server frees them.
+// refused, and one from another address; a player still joins. Observers that take the
+// connection's reply and fall silent hold no slot for ever: after the disconnect time-out of an
+// admitted client the server frees them.
 TEST_F(HostPlayers, ObserversPerAddressAreBoundedAndSilentOnesAreFreed)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_iMaxClients=4; net_tmDisconnectTimeout=10;");
