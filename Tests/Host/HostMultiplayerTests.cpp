@@ -968,10 +968,10 @@ TEST_F(HostPlayers, JunkFromAJoinedPeerStopsNoTick)
 }
 
 // Connections without a player: four from one address, of which the second and later are
-// refused, one from another address, and one more that would take the last slot; a player
-// still joins. Observers that take the connection's reply and fall silent hold no slot for
-// ever: after the disconnect time-out of an admitted client the server frees them.
-TEST_F(HostPlayers, ObserversLeaveRoomForPlayersAndSilentOnesAreFreed)
+// refused, and one from another address; a player still joins. Observers that take the
+// connection's reply and fall silent hold no slot for ever: after the disconnect time-out of an
+// admitted client the server frees them.
+TEST_F(HostPlayers, ObserversPerAddressAreBoundedAndSilentOnesAreFreed)
 {
   Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_iMaxClients=4; net_tmDisconnectTimeout=10;");
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
@@ -997,7 +997,6 @@ TEST_F(HostPlayers, ObserversLeaveRoomForPlayersAndSilentOnesAreFreed)
     {"127.0.0.1", "Too many observers from your address!"},
     {"127.0.0.1", "Too many observers from your address!"},
     {"127.0.0.2", ""},
-    {"127.0.0.3", "The last place is kept for a player!"},
   };
   for (const auto &o : aObservers) {
     SCOPED_TRACE(&o - aObservers);
@@ -1023,60 +1022,6 @@ TEST_F(HostPlayers, ObserversLeaveRoomForPlayersAndSilentOnesAreFreed)
   EXPECT_EQ(Count(strServer, "Server: Client '127.0.0.1' disconnected.\n"), 2);
   EXPECT_EQ(Count(strServer, "Server: Client '127.0.0.2' disconnected.\n"), 1);
   EXPECT_EQ(strServer.find("0.0.0.0"), std::string::npos);
-}
-
-// A pause lasts as long as the client that asked for it: a peer on 127.0.0.2 pauses the game
-// and leaves, and at once the game runs again on the server and the walking client.
-TEST_F(HostPlayers, APauseEndsWhenItsAuthorLeaves)
-{
-  Process &prcServer = StartServer("Levels/ZT_Room.wld");
-  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
-  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
-  ASSERT_TRUE(prcServer.WaitForText("Ann joined\n"));
-  ASSERT_TRUE(prcAnn.WaitForText("ZV t="));
-
-  ScriptedSlot ss(m_iPort, "127.0.0.2");
-  ASSERT_TRUE(ss.Admit());
-  ss.SendMessage(ScriptedSlot::ConnectRequest(0));
-  for (const double dStart = hosttest::Now(); ss.ss_ctReliable < 2 && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
-    usleep(2000);
-    ss.Pump();
-  }
-  ss.SendMessage({16, 1, 0, 0, 0});
-  for (Process *pprc : {&prcServer, &prcAnn}) {
-    ASSERT_TRUE(pprc->WaitForText("Paused by '127.0.0.2'\n"));
-  }
-  // paused: no game second passes
-  for (const double dStart = hosttest::Now(); hosttest::Now() - dStart < 2.0;) {
-    ss.Pump();
-    usleep(10000);
-  }
-  const size_t ctPaused = ReportLines(prcServer.Output()).size();
-  for (const double dStart = hosttest::Now(); hosttest::Now() - dStart < 2.0;) {
-    ss.Pump();
-    usleep(10000);
-  }
-  EXPECT_EQ(ReportLines(prcServer.Output()).size(), ctPaused);
-
-  ss.SendMessage({48});
-  const double dLeft = hosttest::Now();
-  ASSERT_TRUE(prcServer.WaitForText("Unpaused: '127.0.0.2' left\n"));
-  ASSERT_TRUE(prcAnn.WaitForText("Unpaused by '127.0.0.2'\n"));
-  m_procs.Note("unpaused on both after " + hosttest::Seconds(hosttest::Now() - dLeft));
-  printf("unpaused on both after %s\n", hosttest::Seconds(hosttest::Now() - dLeft).c_str());
-  // at once: a bound a loaded machine keeps, far below a pause that outlasts its author
-  EXPECT_LT(hosttest::Now() - dLeft, 10.0);
-  // and the game goes on
-  for (Process *pprc : {&prcServer, &prcAnn}) {
-    const size_t ctReports = ReportLines(pprc->Output()).size();
-    for (const double dStart = hosttest::Now();
-         ReportLines(pprc->Output()).size() <= ctReports && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
-      usleep(50000);
-    }
-    EXPECT_GT(ReportLines(pprc->Output()).size(), ctReports) << pprc->Name();
-  }
-  EXPECT_EQ(prcAnn.Stop(), 0);
-  EXPECT_EQ(prcServer.Stop(), 0);
 }
 
 // A client that crashes says nothing: its slot is freed after net_tmDisconnectTimeout, here

@@ -31,11 +31,12 @@ void CNetworkStreamBlock::WriteToMessage(CNetworkMessage &nm)
 BOOL CNetworkStreamBlock::ReadFromMessage(CNetworkMessage &nm)
 {
   // Only a whole entry is read: a cut one would leave the reader's cursor where it was, and
-  // whoever reads entries until the end of the message would never get there.
+  // whoever reads entries until the end of the message would never get there. An entry of no
+  // content is whole, and reads as an empty block of type 0, with the over-reading warning.
   const SLONG slLeft = nm.GetBytesLeft();
   if (slLeft >= 8) {
     const SLONG slSize = SLONG(ReadLE32(nm.nm_pCursor + 4));
-    if (slSize >= 1 && slSize <= slLeft - 8 && slSize <= nm_slCapacity) {
+    if (slSize <= 0 || (slSize <= slLeft - 8 && slSize <= nm_slCapacity)) {
       nm >> nsb_iSeq;
       nm.ExtractSubMessage(*this);
       return TRUE;

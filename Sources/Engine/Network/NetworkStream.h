@@ -21,7 +21,7 @@ public:
   BOOL ReadFromMessage(CNetworkMessage &nm);    // one entry; FALSE (cursor at the end) if cut
   void RemoveFromStream(void);                  // unlink from its stream
   void Write_t(CTStream &strm);                 // record: sequence, size, content
-  void Read_t(CTStream &strm);                  // one record; throws for a size outside 1..2048
+  void Read_t(CTStream &strm);                  // one record; empty below size 1, throws above 2048
 };
 
 class ENGINE_API CNetworkStream {

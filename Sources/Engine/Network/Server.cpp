@@ -129,7 +129,6 @@ CServer::CServer(void)
   srv_bPaused = FALSE;
   srv_bFinished = FALSE;
   srv_fTickCredit = 0.0f;
-  srv_iPausedBy = -1;
   NewSlots(*this);
 }
 
@@ -146,14 +145,7 @@ void CServer::Start_t(void)
   srv_bPaused = FALSE;
   srv_bFinished = FALSE;
   srv_fTickCredit = 0.0f;
-  srv_iPausedBy = -1;
-  try {
-    _cmiComm.Server_Init_t();
-  } catch (char *) {
-    // a server whose transport did not open does not run, so the next start begins afresh
-    srv_bRunning = FALSE;
-    throw;
-  }
+  _cmiComm.Server_Init_t();
   if (_cmiComm.IsNetworkEnabled()) {
     GameAgent_ServerInit();
   }
@@ -457,8 +449,9 @@ void CServer::ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSe
 {
   const CTString strClient = _cmiComm.Server_GetClientName(iClient);
   if (net_bReportMiscErrors) {
+    // the client's numbers may name a range that wraps: told as they wrap
     CPrintF(TranslateConst("Server: Resending sequences %d-%d(%d) to '%s'...", 0),
-            iSequence0, iSequence0 + (ctSequences - 1), ctSequences, (const char *)strClient);
+            iSequence0, INDEX(ULONG(iSequence0) + ULONG(ctSequences) - 1), ctSequences, (const char *)strClient);
   }
   CSessionSocket &sso = srv_aSockets[iClient];
   CNetworkMessage nmCollection(MSG_GAMESTREAMBLOCKS);
@@ -466,14 +459,11 @@ void CServer::ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSe
   CNetworkMessage nmToSend(MSG_GAMESTREAMBLOCKS);
   INDEX ctSent = 0;
   // the held blocks are walked from the first one asked for, in rising order: a request costs
-  // at most the blocks the stream holds, however many sequences it names
+  // at most the blocks the stream holds, however many sequences it names (and the sequences
+  // compared stay within the held ones, so they never wrap)
   CNetworkStreamBlock *pnsb = sso.sso_nsPending.GetOldestBlockFrom(iSequence0);
   for (INDEX iOffset = 0; iOffset < ctSequences; iOffset++) {
     if (pnsb == NULL || pnsb->nsb_iSeq != iSequence0 + iOffset) {
-      // the line begun above ends before the order's own
-      if (net_bReportMiscErrors) {
-        CPrintF("\n");
-      }
       SendDisconnectMessage(iClient, TRANS("Gamestream synchronization lost"));
       return;
     }

@@ -84,8 +84,6 @@ public:
   BOOL srv_bPaused;                               // paused at a client's request
   BOOL srv_bFinished;                             // the game is finished
   FLOAT srv_fTickCredit;                          // part of a tick carried to the next pass
-  INDEX srv_iPausedBy;                            // the client whose request paused the game; -1 none
-  CTString srv_strPausedBy;                       // its name, for when it has gone
 
   CServer(void);                                  // 16 fresh sockets and slots, not running
   ~CServer(void);
@@ -141,7 +139,6 @@ private:
   void HandleFileCRC(INDEX iClient, CNetworkMessage &nm);
   void HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm);
   void HandlePause(INDEX iClient, CNetworkMessage &nm);
-  void SetPause(BOOL bPaused, const CTString &strWho); // the pause block for every client
   void HandleNewCharacter(INDEX iClient, CNetworkMessage &nm);
   BOOL HandleActions(INDEX iClient, CNetworkMessage &nm); // FALSE: an entry for another client's player
   void SendIfRoom(INDEX iClient, const CNetworkMessage &nm); // unreliably, dropped while the client's link is full

@@ -127,12 +127,9 @@ static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm
       return TRANS("Too many observers!");
     }
     // connections without a player hold slots for as long as they like: one address holds few
-    // of them, and none takes the last slot while a player could still join
+    // of them
     if (!bVIP && ObserversFrom(srv, iClient) >= ser_iMaxObserversPerAddress) {
       return TRANS("Too many observers from your address!");
-    }
-    if (!bVIP && ctClients + 1 >= ctAllowedClients && ctPlayers < ctAllowedPlayers) {
-      return TRANS("The last place is kept for a player!");
     }
     if (!bObserverOK) {
       return strPassword == "" ? TRANS("This server requires password for observers!")
@@ -284,12 +281,6 @@ void CServer::HandleClientDisconected(INDEX iClient)
     nsb << iPlayer;
     AddBlockToAllSessions(nsb);
     plb.Deactivate();
-  }
-  // the game goes on without the client that paused it
-  if (srv_bPaused && srv_iPausedBy == iClient) {
-    CPrintF(TranslateConst("Unpaused: '%s' left\n", 0), (const char *)RemoteText(srv_strPausedBy));
-    SetPause(FALSE, srv_strPausedBy);
-    srv_iPausedBy = -1;
   }
 }
 

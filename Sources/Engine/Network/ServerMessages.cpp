@@ -161,8 +161,16 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
   INDEX *pctOuter = _pctQuietOverReadings;
   _pctQuietOverReadings = &ctOverReadings;
   BOOL bWrongClient = FALSE;
+  // a client that was not admitted (refused, banned, or never asking) stays until it goes or is
+  // ordered out again: meanwhile it pauses nothing and speaks to nobody
+  const BOOL bAdmitted = iClient == 0 || sso.sso_bInUse;
   switch (nm.nm_iType & 0x3F) {
-  case MSG_REQ_CONNECTLOCALSESSIONSTATE: ConnectLocalSessionState(iClient, nm); break;
+  case MSG_REQ_CONNECTLOCALSESSIONSTATE:
+    // only this machine's own session skips the checks of a connection and the player limit
+    if (_cmiComm.Server_IsClientLocal(iClient)) {
+      ConnectLocalSessionState(iClient, nm);
+    }
+    break;
   case MSG_REQ_CONNECTREMOTESESSIONSTATE: ConnectRemoteSessionState(iClient, nm); break;
   case MSG_REQ_STATEDELTA:
     // only a client that was admitted learns the session's state
@@ -177,7 +185,11 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
     break;
   case MSG_INF_FILECRC: HandleFileCRC(iClient, nm); break;
   case MSG_REQ_CONNECTPLAYER: HandleConnectPlayer(iClient, nm); break;
-  case MSG_REQ_SETPAUSE: HandlePause(iClient, nm); break;
+  case MSG_REQ_SETPAUSE:
+    if (bAdmitted) {
+      HandlePause(iClient, nm);
+    }
+    break;
   case MSG_REQ_NEWCHARACTER: HandleNewCharacter(iClient, nm); break;
   case MSG_ACTION: bWrongClient = !HandleActions(iClient, nm); break;
   case MSG_INF_SYNCSTATE: HandleSyncCheck(iClient, nm); break;
@@ -185,17 +197,14 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
     INDEX iSequence0 = 0;
     INDEX ctSequences = 0;
     nm >> iSequence0 >> ctSequences;
-    // counted in 64 bits: a wrapped range would ask for blocks that never were. However long
-    // a gap, it is answered with what the server holds.
-    const SQUAD sqLast = SQUAD(iSequence0) + ctSequences - 1;
-    if (ctSequences < 1 || sqLast > 0x7FFFFFFF) {
-      SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
-      break;
-    }
     ResendGameStreamBlocks(iClient, iSequence0, ctSequences);
     break;
   }
-  case MSG_REQ_CHATLINE: HandleChat(iClient, nm); break;
+  case MSG_REQ_CHATLINE:
+    if (bAdmitted) {
+      HandleChat(iClient, nm);
+    }
+    break;
   case MSG_INF_CLIENTLIMITS:
     sso.ReadLimits(nm);
     break;
@@ -298,18 +307,10 @@ void CServer::HandlePause(INDEX iClient, CNetworkMessage &nm)
   if (!_cmiComm.Server_IsClientLocal(iClient) && !ser_bClientsMayPause) {
     return;
   }
-  SetPause(bWanted, _cmiComm.Server_GetClientName(iClient));
-  // a pause lasts no longer than the client that asked for it stays
-  srv_iPausedBy = srv_bPaused ? iClient : -1;
-  srv_strPausedBy = _cmiComm.Server_GetClientName(iClient);
-}
-
-void CServer::SetPause(BOOL bPaused, const CTString &strWho)
-{
-  srv_bPaused = bPaused;
+  srv_bPaused = bWanted;
   CNetworkStreamBlock nsb(MSG_SEQ_SETPAUSE, ++srv_iSequence);
   nsb << srv_bPaused;
-  nsb << strWho;
+  nsb << _cmiComm.Server_GetClientName(iClient);
   AddBlockToAllSessions(nsb);
 }
 

@@ -128,6 +128,8 @@ TEST(NetworkStream, BlocksTravelAsEntriesOfAMessage)
   EXPECT_EQ(iSeq, 11);
 }
 
+// A cut entry adds nothing and ends the message; an entry of size 0 or below is an empty block
+// of type 0, each with one over-reading warning.
 TEST(NetworkStream, CutEntriesAddNothingAndEndTheMessage)
 {
   CNetworkMessage nm(MSG_GAMESTREAMBLOCKS);
@@ -138,15 +140,17 @@ TEST(NetworkStream, CutEntriesAddNothingAndEndTheMessage)
   struct {
     const char *strCase;
     std::vector<UBYTE> aubTail;
+    std::vector<INDEX> aiSequences;
+    INDEX ctWarnings;
   } aCases[] = {
-    {"1 stray byte", {9}},
-    {"2 stray bytes", {9, 9}},
-    {"3 stray bytes", {9, 9, 9}},
-    {"sequence without size", {4, 0, 0, 0, 9, 0}},
-    {"size 0", {4, 0, 0, 0, 0, 0, 0, 0, 0x15}},
-    {"size below 0", {4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x15}},
-    {"size 5000", {4, 0, 0, 0, 0x88, 0x13, 0, 0, 0x15}},
-    {"content past the end", {4, 0, 0, 0, 9, 0, 0, 0, 0x15, 1}},
+    {"1 stray byte", {9}, {3}, 1},
+    {"2 stray bytes", {9, 9}, {3}, 1},
+    {"3 stray bytes", {9, 9, 9}, {3}, 1},
+    {"sequence without size", {4, 0, 0, 0, 9, 0}, {3}, 1},
+    {"size 0", {4, 0, 0, 0, 0, 0, 0, 0}, {4, 3}, 1},
+    {"size below 0, then a stray byte", {4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x15}, {4, 3}, 2},
+    {"size 5000", {4, 0, 0, 0, 0x88, 0x13, 0, 0, 0x15}, {3}, 1},
+    {"content past the end", {4, 0, 0, 0, 9, 0, 0, 0, 0x15, 1}, {3}, 1},
   };
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.strCase);
@@ -157,8 +161,14 @@ TEST(NetworkStream, CutEntriesAddNothingAndEndTheMessage)
     Receive(nmIn, aub);
     CNetworkStream ns;
     ReadAllBlocks(ns, nmIn);
-    EXPECT_EQ(Sequences(ns), (std::vector<INDEX>{3}));
-    EXPECT_EQ(OverReadings(), 1);
+    EXPECT_EQ(Sequences(ns), c.aiSequences);
+    EXPECT_EQ(OverReadings(), c.ctWarnings);
+    CNetworkStreamBlock *pnsb = NULL;
+    if (ns.GetBlockBySequence(4, pnsb) == 1) {
+      EXPECT_EQ(pnsb->nm_iType, 0);
+      EXPECT_EQ(pnsb->nm_slUsed, 0);
+      EXPECT_TRUE(pnsb->EndOfMessage());
+    }
   }
 }
 

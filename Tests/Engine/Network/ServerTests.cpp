@@ -111,6 +111,22 @@ TEST_F(ServerAdmission, EveryCheckRefusesInStreamForm)
   }
 }
 
+// The local session's request skips every check and the player limit: from a remote client it
+// connects nothing, and that client may register no player.
+TEST_F(ServerAdmission, ARemoteClientCannotConnectAsTheLocalSession)
+{
+  ScriptedClient &sc = NewClient();
+  CNetworkMessage nmLocal(MSG_REQ_CONNECTLOCALSESSIONSTATE);
+  nmLocal << CSessionSocketParams();
+  sc.Send(nmLocal);
+  Passes(4);
+  EXPECT_TRUE(sc.sc_aaubReliable.empty());
+  EXPECT_FALSE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bInUse);
+  EXPECT_EQ(Register(sc, Character("Local", 7)), -1);
+  EXPECT_EQ(sc.Disconnection(), "Protocol violation");
+  EXPECT_EQ(st_psrv->GetPlayersCount(), 0);
+}
+
 TEST_F(ServerAdmission, SecondRemoteClientBeyondTheLimitIsRefused)
 {
   net_iMaxClients = 2;
@@ -122,9 +138,9 @@ TEST_F(ServerAdmission, SecondRemoteClientBeyondTheLimitIsRefused)
 }
 
 // Connections without a player: one address holds ser_iMaxObserversPerAddress of them (one
-// that announces fewer than no players is one too), and none takes the last client slot
-// while a player could still come; a VIP observer goes past both.
-TEST_F(ServerAdmission, ObserversLeaveRoomForPlayers)
+// that announces fewer than no players is one too), and a VIP observer goes past that; the
+// last client slot goes to whoever comes first.
+TEST_F(ServerAdmission, ObserversPerAddressAreBounded)
 {
   net_iMaxClients = 4;
   ConnectOffer oObserver;
@@ -141,9 +157,9 @@ TEST_F(ServerAdmission, ObserversLeaveRoomForPlayers)
     {1, &oObserver, ""},
     {1, &oObserver, "Too many observers from your address!"},
     {1, &oNegative, "Too many observers from your address!"},
-    {2, &oObserver, ""},
-    {3, &oObserver, "The last place is kept for a player!"},
-    {3, &oVIP, ""},
+    {1, &oVIP, ""},
+    {3, &oObserver, ""},
+    {3, &oObserver, "Server full!"},
   };
   for (const auto &s : aSteps) {
     SCOPED_TRACE(&s - aSteps);
@@ -152,15 +168,7 @@ TEST_F(ServerAdmission, ObserversLeaveRoomForPlayers)
     EXPECT_EQ(Connected(*s.po).Disconnection(), s.strRefusal);
   }
   EXPECT_EQ(SocketsInUse(*st_psrv), 3);
-
-  // with the VIP ordered out twice, the last slot goes to a player
-  net_strVIPPassword = "";
-  st_psrv->SendDisconnectMessage(st_apsc.back()->sc_iSlot, "bye");
-  st_psrv->SendDisconnectMessage(st_apsc.back()->sc_iSlot, "bye");
-  Pass();
-  EXPECT_EQ(SocketsInUse(*st_psrv), 2);
-  EXPECT_EQ(Connected().Disconnection(), "");
-  EXPECT_EQ(SocketsInUse(*st_psrv), 3);
+  EXPECT_EQ(Connected().Disconnection(), "Server full!");
 }
 
 TEST_F(ServerAdmission, AcceptedClientGetsTheSessionDescription)
@@ -281,46 +289,22 @@ TEST_F(ServerMessages, PauseFromTheLocalMachineOrWhenClientsMay)
   EXPECT_STREQ(strWho, "Local machine");
 }
 
-// A pause lasts as long as the client that asked for it: when that one leaves, or is ordered
-// out, the game goes on through a pause block naming it; another client leaving changes nothing.
-TEST_F(ServerMessages, APauseEndsWhenTheClientThatPausedLeaves)
+// A pause is the game's, not its author's: the client that asked for it leaving changes nothing.
+TEST_F(ServerMessages, APauseOutlivesTheClientThatAskedForIt)
 {
-  for (const bool bLeaves : {true, false}) {
-    SCOPED_TRACE(bLeaves ? "leaves" : "ordered out twice");
-    TearDown();
-    SetUp();
-    ScriptedClient &scA = Streaming();
-    ScriptedClient &scB = Streaming();
-    CNetworkMessage nmPause(MSG_REQ_SETPAUSE);
-    nmPause << SLONG(TRUE);
-    scA.Send(nmPause);
-    Passes(2);
-    ASSERT_TRUE(st_psrv->srv_bPaused);
-    const CNetworkMessage nmLeaves(MSG_INF_CLIENTLEAVES);
-    scB.Send(nmLeaves);
-    Passes(2);
-    EXPECT_TRUE(st_psrv->srv_bPaused);
-    EXPECT_EQ(CountPrinted("Unpaused"), 0);
-
-    if (bLeaves) {
-      scA.Send(nmLeaves);
-    } else {
-      st_psrv->SendDisconnectMessage(scA.sc_iSlot, "Admin: bye");
-      st_psrv->SendDisconnectMessage(scA.sc_iSlot, "Admin: bye");
-    }
-    Passes(2);
-    EXPECT_FALSE(st_psrv->srv_bPaused);
-    EXPECT_EQ(CountPrinted("Unpaused: '127.0.0.1' left\n"), 1);
-    CNetworkStreamBlock *pnsb = NewestBlock();
-    ASSERT_NE(pnsb, nullptr);
-    EXPECT_EQ(pnsb->nm_iType, MSG_SEQ_SETPAUSE);
-    pnsb->Rewind();
-    SLONG slPaused = -1;
-    CTString strWho;
-    *pnsb >> slPaused >> strWho;
-    EXPECT_EQ(slPaused, 0);
-    EXPECT_STREQ(strWho, "127.0.0.1");
-  }
+  ScriptedClient &sc = Streaming();
+  CNetworkMessage nmPause(MSG_REQ_SETPAUSE);
+  nmPause << SLONG(TRUE);
+  sc.Send(nmPause);
+  Passes(2);
+  ASSERT_TRUE(st_psrv->srv_bPaused);
+  const INDEX iSequence = st_psrv->srv_iSequence;
+  const CNetworkMessage nmLeaves(MSG_INF_CLIENTLEAVES);
+  sc.Send(nmLeaves);
+  Passes(2);
+  EXPECT_FALSE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bInUse);
+  EXPECT_TRUE(st_psrv->srv_bPaused);
+  EXPECT_EQ(st_psrv->srv_iSequence, iSequence);
 }
 
 TEST_F(ServerMessages, ActionsForAnotherClientsPlayerEndTheMessage)
@@ -387,6 +371,32 @@ TEST_F(ServerMessages, ChatFromNobodyInParticularReachesAll)
       EXPECT_STREQ(strText, "hello");
     }
   }
+}
+
+// A client the server refused keeps its link until it goes or is ordered out again: meanwhile
+// its pause requests and chat lines reach nobody.
+TEST_F(ServerMessages, ARefusedClientNeitherPausesNorChats)
+{
+  ScriptedClient &scPlayer = Streaming();
+  net_strConnectPassword = "pass";
+  ScriptedClient &scRefused = Connected();
+  ASSERT_EQ(scRefused.Disconnection(), "This server requires password to connect!");
+  ASSERT_TRUE(_cmiComm.Server_IsClientUsed(scRefused.sc_iSlot));
+  const INDEX iSequence = st_psrv->srv_iSequence;
+  CNetworkMessage nmPause(MSG_REQ_SETPAUSE);
+  nmPause << SLONG(TRUE);
+  CNetworkMessage nmChat(MSG_REQ_CHATLINE);
+  nmChat << ULONG(0) << ULONG(0xFFFFFFFF) << CTString("hello");
+  scPlayer.sc_aaubUnreliable.clear();
+  for (const CNetworkMessage *pnm : {&nmPause, &nmChat}) {
+    CNetworkMessage nm = *pnm;
+    nm.Rewind();
+    st_psrv->Handle(scRefused.sc_iSlot, nm);
+  }
+  Passes(2);
+  EXPECT_FALSE(st_psrv->srv_bPaused);
+  EXPECT_EQ(st_psrv->srv_iSequence, iSequence);
+  EXPECT_TRUE(scPlayer.Unreliable(MSG_INF_CHATLINE).empty());
 }
 
 // A client chats five lines in a row and two a second after that: the lines beyond are dropped,
@@ -719,29 +729,33 @@ TEST_F(ServerMessages, ResendRequests)
   for (INDEX i = 0; i < 5; i++) {
     st_psrv->MakeAllActions();
   }
+  // no sequence asked for is answered with no block; a sequence not held, or a range that
+  // wraps, loses the stream
   const struct {
     INDEX iFirst;
     INDEX ct;
+    const char *strPrinted;
     const char *strReason;
   } aCases[] = {
-    {0, 0, "Protocol violation"},
-    {0, -1, "Protocol violation"},
-    {0x7FFFFFF0, 100, "Protocol violation"},
-    {-5, 2, "Gamestream synchronization lost"},
+    {0, 0, "Server: Resending sequences 0--1(0) to '127.0.0.1'... sent 0--1(0 - 1b)\n", ""},
+    {0, -1, "Server: Resending sequences 0--2(-1) to '127.0.0.1'... sent 0--1(0 - 1b)\n", ""},
+    {0x7FFFFFF0, 100, "Server: Resending sequences 2147483632--2147483565(100) to '127.0.0.1'...Client '127.0.0.1' "
+                      "ordered to disconnect: Gamestream synchronization lost\n", "Gamestream synchronization lost"},
+    {-5, 2, "Server: Resending sequences -5--4(2) to '127.0.0.1'...Client '127.0.0.1' "
+            "ordered to disconnect: Gamestream synchronization lost\n", "Gamestream synchronization lost"},
   };
   net_bReportMiscErrors = 1;
   for (const auto &c : aCases) {
-    SCOPED_TRACE(c.strReason);
+    SCOPED_TRACE(c.strPrinted);
     st_psrv->srv_aSockets[sc.sc_iSlot].sso_iLeaveState = 0;
     CNetworkMessage nm(MSG_REQUESTGAMESTREAMRESEND);
     nm << c.iFirst << c.ct;
     sc.Send(nm, FALSE);
     Pass();
     UntilReliable(sc);
+    EXPECT_EQ(CountPrinted(c.strPrinted), 1) << con_strCapture.str_String;
     EXPECT_EQ(sc.Disconnection(), c.strReason);
   }
-  // the refused resend's line ends before the next
-  EXPECT_EQ(CountPrinted("Server: Resending sequences -5--4(2) to '127.0.0.1'...\n"), 1) << con_strCapture.str_String;
 }
 
 // A client far behind asks for its whole gap: it is answered with the blocks the server holds
