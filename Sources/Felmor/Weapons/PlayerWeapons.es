@@ -2347,10 +2347,6 @@ functions:
     if (iType == WIT_COLT && (m_iAvailableWeapons & WeaponBit(WEAPON_COLT))) {
       wt = WEAPON_DOUBLECOLT;
     }
-    // no such weapon: the item stays
-    if (wt < 1 || wt > WEAPONS_COUNT) {
-      return FALSE;
-    }
     const INDEX iOld = m_iAvailableWeapons;
     m_iAvailableWeapons |= WeaponBit(wt);
     Precache();
@@ -2423,9 +2419,9 @@ functions:
       return TRUE;
     }
     INDEX &iCount = *AmmoCount(iKind);
+    // full: the item stays; what the obsolete pack added above waits for the next clamp
     if (iCount >= *AmmoMax(iKind)) {
       iCount = *AmmoMax(iKind);
-      ClampAllAmmo();
       return FALSE;
     }
     iCount = AddSaturated(iCount, iQuantity);
