@@ -1896,8 +1896,7 @@ functions:
         try {
           _toCrosshair.SetData_t(CTString(CTFileName::convertFromWin32(strName.str_String)));
         } catch (const char *strError) {
-          // not retried until the type changes; nothing is drawn with no texture
-          _toCrosshair.SetData(NULL);
+          // not retried until the type changes; later frames draw what the texture still holds
           CPrintF("%s\n", strError);
           return;
         }
