@@ -1896,8 +1896,7 @@ functions:
         try {
           _toCrosshair.SetData_t(CTString(CTFileName::convertFromWin32(strName.str_String)));
         } catch (const char *strError) {
-          // not retried until the type changes; nothing is drawn with no texture
-          _toCrosshair.SetData(NULL);
+          // not retried until the type changes; later frames draw what the texture still holds
           CPrintF("%s\n", strError);
           return;
         }
@@ -2347,10 +2346,6 @@ functions:
     if (iType == WIT_COLT && (m_iAvailableWeapons & WeaponBit(WEAPON_COLT))) {
       wt = WEAPON_DOUBLECOLT;
     }
-    // no such weapon: the item stays
-    if (wt < 1 || wt > WEAPONS_COUNT) {
-      return FALSE;
-    }
     const INDEX iOld = m_iAvailableWeapons;
     m_iAvailableWeapons |= WeaponBit(wt);
     Precache();
@@ -2423,9 +2418,9 @@ functions:
       return TRUE;
     }
     INDEX &iCount = *AmmoCount(iKind);
+    // full: the item stays; what the obsolete pack added above waits for the next clamp
     if (iCount >= *AmmoMax(iKind)) {
       iCount = *AmmoMax(iKind);
-      ClampAllAmmo();
       return FALSE;
     }
     iCount = AddSaturated(iCount, iQuantity);

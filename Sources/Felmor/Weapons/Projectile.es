@@ -756,11 +756,12 @@ functions:
   }
 
   // The target's distance and its direction relative to the projectile; FALSE without a target,
-  // or with the projectile at the aim point, where the last wanted speeds stay.
+  // or with the projectile at the aim point, where the last wanted speeds stay. A target destroyed
+  // meanwhile is still held, and aimed at where it was.
   BOOL TargetDirection(FLOAT &fDist, FLOAT &aH, FLOAT &aP)
   {
     CEntity *penTarget = m_penHomingTarget;
-    if (penTarget == NULL || (penTarget->GetFlags() & ENF_DELETED)) {
+    if (penTarget == NULL) {
       return FALSE;
     }
     const EntityInfo *pei = (const EntityInfo *)penTarget->GetEntityInfo();
@@ -803,7 +804,7 @@ functions:
   void GuidedFastStep(void)
   {
     CEntity *penTarget = m_penHomingTarget;
-    if (m_prtType == PT_BEAST_BIG_PROJECTILE && penTarget != NULL && !(penTarget->GetFlags() & ENF_DELETED)) {
+    if (m_prtType == PT_BEAST_BIG_PROJECTILE && penTarget != NULL) {
       const FLOAT tmNow = _pTimer->CurrentTick();
       const FLOAT fToTarget = (penTarget->GetPlacement().pl_vPosition - GetPlacement().pl_vPosition).Length();
       if (fToTarget < 20.0f && m_tmStart + m_tmFlight - tmNow > 1.5f) {

@@ -75,7 +75,6 @@ functions:
     lsNew.ls_rFallOff = 1.0f;
     lsNew.ls_colColor = 0x7F7FFF00;
     lsNew.ls_plftLensFlare = NULL;
-    lsNew.ls_ubPolygonIllumination = 0;
     lsNew.ls_paoAnimation = NULL;
     m_lsLight.ls_penEntity = this;
     m_lsLight.SetLightSource(lsNew);

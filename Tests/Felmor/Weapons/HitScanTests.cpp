@@ -396,15 +396,20 @@ TEST_F(HitScanTest, CrosshairDrawsByTypeAndClampsItsSettings)
     hud_fCrosshairScale = 1.0f;
   }
   {
-    // a crosshair without its texture: no rectangle in this frame nor any later one
+    // a crosshair without its texture: nothing at all in this frame, not even the text; the load
+    // is not tried again, and later frames draw the crosshair the texture still holds
     pps->ps_iCrossHairType = 40;
     DrawPortRecorder rec(640, 480);
     rec.Port()->Lock();   // as the view locks it
     pwpn->RenderCrosshair(pr, rec.Port(), plView);
+    EXPECT_EQ(_iLastCrosshairType, 41);
+    EXPECT_TRUE(rec.Pictures().empty());
+    EXPECT_TRUE(rec.Texts().empty());
     pwpn->RenderCrosshair(pr, rec.Port(), plView);
     rec.Port()->Unlock();
     EXPECT_EQ(_iLastCrosshairType, 41);
-    EXPECT_TRUE(rec.Pictures().empty());
+    ASSERT_EQ(rec.Pictures().size(), 1u);
+    EXPECT_EQ(std::string(_toCrosshair.GetName()), "Textures/Interface/Crosshairs/Crosshair1.tex");
   }
 }
 

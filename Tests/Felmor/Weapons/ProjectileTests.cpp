@@ -460,6 +460,18 @@ TEST_F(ProjectileTest, SteeringTowardTheTarget)
   EXPECT_FLOAT_EQ(pen->en_vDesiredTranslation(3), -60.0f);
   pen->Destroy();
 
+  // a target destroyed in flight is still held: the next steps aim at where it was, each with
+  // its own wobble
+  CDummy *penGone = Dummy(FLOAT3D(0, 1, -100));
+  Property<CEntityPointer>(penEnemy, ENEMY_TARGET) = penGone;
+  pen = Launch(PT_BEAST_PROJECTILE, penEnemy, FLOAT3D(0, 1, 0));
+  EXPECT_EQ((CEntity *)Property<CEntityPointer>(pen, P(5)), (CEntity *)penGone);
+  const ANGLE3D aFirstStep = pen->en_aDesiredRotation;
+  penGone->Destroy();
+  Ticks(3);
+  EXPECT_NE(pen->en_aDesiredRotation, aFirstStep);
+  pen->Destroy();
+
   // at the aim point
   Property<CEntityPointer>(penEnemy, ENEMY_TARGET) = penEnemy;
   pen = Launch(PT_DEMON_FIREBALL, penEnemy, FLOAT3D(0, 0, 0));

@@ -49,6 +49,10 @@ protected:
     EXPECT_EQ(pls->ls_colColor, 0x7F7FFF00UL);
     EXPECT_EQ(pls->ls_plftLensFlare, nullptr);
     EXPECT_EQ(pls->ls_penEntity, (CEntity *)pen);
+    // what the drop does not name stays as a fresh light has it
+    const CLightSource lsFresh;
+    EXPECT_EQ(pls->ls_ubPolygonIllumination, lsFresh.ls_ubPolygonIllumination);
+    EXPECT_EQ(pls->ls_paoAnimation, nullptr);
   }
 };
 

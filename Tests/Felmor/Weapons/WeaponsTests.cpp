@@ -437,7 +437,8 @@ TEST_F(WeaponsTest, WeaponItemsGiveNameAndSelect)
     EXPECT_EQ(pwpn->m_iWantedWeapon, c.iExpectWanted) << c.strName;
   }
 
-  // an unknown type 13 is the sniper, unnamed; type 0 and types past the last weapon are refused
+  // an unknown type 13 is the sniper, unnamed; type 0 and types past the last weapon are taken
+  // and give nothing
   Fresh();
   pplr->m_strPickedName = "";
   EXPECT_TRUE(pwpn->ReceiveWeapon(WeaponItem(13)));
@@ -445,7 +446,7 @@ TEST_F(WeaponsTest, WeaponItemsGiveNameAndSelect)
   EXPECT_STREQ(pplr->m_strPickedName.str_String, "");
   for (INDEX iType : {0, -1, 15, 32, 40}) {
     const INDEX iMana = pplr->m_iMana;
-    EXPECT_FALSE(pwpn->ReceiveWeapon(WeaponItem(iType))) << iType;
+    EXPECT_TRUE(pwpn->ReceiveWeapon(WeaponItem(iType))) << iType;
     EXPECT_EQ(pwpn->m_iAvailableWeapons, 0x1001) << iType;
     EXPECT_EQ(pplr->m_iMana, iMana) << iType;
   }
@@ -509,11 +510,17 @@ TEST_F(WeaponsTest, AmmunitionItems)
   EXPECT_EQ(pwpn->m_iShells, 0);
   SetSessionWord(SESSION_INFINITE_AMMO, 0);
 
-  // the obsolete pack with the sniper bullets full still leaves every count clamped
+  // the obsolete pack with the sniper bullets full is left lying, and what it added stays
+  // unclamped until the next clamp
   Fresh();
   pwpn->m_iSniperBullets = pwpn->m_iMaxSniperBullets;
+  pwpn->m_iShells = 50;
   SetSessionFloat(SESSION_AMMO_FACTOR, 2.0f);
   EXPECT_FALSE(pwpn->ReceiveAmmo(AmmoItem(AIT_ZELKORPACK, 10)));
+  EXPECT_EQ(pwpn->m_iShells, 250);
+  EXPECT_EQ(pwpn->m_iBullets, 1000);
+  EXPECT_EQ(pplr->m_iMana, 0);
+  pwpn->ClampAllAmmo();
   EXPECT_EQ(pwpn->m_iShells, pwpn->m_iMaxShells);
   EXPECT_EQ(pwpn->m_iBullets, pwpn->m_iMaxBullets);
   // a factor that is no number counts as 1
