@@ -142,11 +142,11 @@ functions:
 
   void SetProperties(void)
   {
-    StartModelAnim(1, APF_LOOPING | APF_NORESTART);
     const HealthItemRow *phir = HealthRow(m_hitType);
     if (phir == NULL) {
       return;
     }
+    StartModelAnim(1, APF_LOOPING | APF_NORESTART);
     ForceCollisionBoxIndexChange(phir->hir_iBox);
     m_fValue = phir->hir_fValue;
     m_bOverTopHealth = phir->hir_bOverTop;

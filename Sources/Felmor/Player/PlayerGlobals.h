@@ -64,7 +64,6 @@ class CDrawPort;
 void DrawHUD(const CPlayer *penPlayerCurrent, CDrawPort *pdpCurrent, BOOL bSnooping, const CPlayer *penPlayerOwner);
 // The entity whose state stack the HUD's debug display shows, or NULL.
 DECL_DLL void HUD_SetEntityForStackDisplay(CRationalEntity *pen);
-DECL_DLL CRationalEntity *HUD_GetEntityForStackDisplay(void);
 void CPlayerView_Precache(void);   // what the player's view needs
 
 // The limits by the session's difficulty (word 7): tourist and easy higher than the rest.

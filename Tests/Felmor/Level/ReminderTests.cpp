@@ -5,6 +5,7 @@
 
 #include <Felmor/Level/AreaMarker.h>
 #include <Felmor/Level/Reminder.h>
+#include <Felmor/Player/HUD/HUD.h>
 #include <Felmor/Player/PlayerGlobals.h>
 #include <Felmor/World/Common/Common.h>
 
@@ -117,13 +118,13 @@ TEST_F(ReminderTest, StateDisplayHandsItsTargetToTheHUD)
   EXPECT_EQ(pen->GetTarget(), penTarget);
   EXPECT_EQ(pen->en_pmoModelObject->mo_Stretch, FLOAT3D(0.4f, 0.4f, 0.4f));
   Ticks(2);
-  EXPECT_EQ((CEntity *)HUD_GetEntityForStackDisplay(), penTarget);
+  EXPECT_EQ((CEntity *)DBG_prenStackOutputEntity, penTarget);
   HUD_SetEntityForStackDisplay(NULL);
   Ticks(2);
-  EXPECT_EQ((CEntity *)HUD_GetEntityForStackDisplay(), penTarget);
+  EXPECT_EQ((CEntity *)DBG_prenStackOutputEntity, penTarget);
   pen->Destroy();
   pen = NULL;
-  EXPECT_EQ(HUD_GetEntityForStackDisplay(), nullptr);
+  EXPECT_EQ(DBG_prenStackOutputEntity, nullptr);
 }
 
 }  // namespace

@@ -309,15 +309,19 @@ TEST_F(PickUpItemTest, ItemModelsAndAttachments)
   CEntity *penSaw = NewItem("WeaponItem", WIT_CHAINSAW);
   CModelObject &moBlade = penSaw->en_pmoModelObject->GetAttachmentModel(0)->amo_moModelObject.GetAttachmentModel(1)->amo_moModelObject;
   EXPECT_NE(moBlade.GetAttachmentModel(0), nullptr);
-  // the holders turn, looping
+  // the holders turn, looping; a health item or power-up of a type its class does not know keeps
+  // the holder's first animation (the armour turns its holder before it looks at the type)
   const struct {
     const char *strClass;
-    INDEX iAnim;
-  } aHolders[] = {{"HealthItem", 1}, {"ArmorItem", 1}, {"AmmoItem", 2}, {"AmmoPack", 2}, {"WeaponItem", 3}, {"KeyItem", 1}};
+    INDEX iType, iAnim;
+  } aHolders[] = {{"HealthItem", 1, 1}, {"ArmorItem", 1, 1},   {"AmmoItem", 1, 2},    {"AmmoPack", 1, 2},
+                  {"WeaponItem", 1, 3}, {"KeyItem", 1, 1},     {"PowerUpItem", 1, 1}, {"HealthItem", 9, 0},
+                  {"PowerUpItem", 9, 0}, {"ArmorItem", 9, 1}};
   for (const auto &h : aHolders) {
-    CEntity *pen = NewItem(h.strClass, 1);
-    EXPECT_EQ(pen->en_pmoModelObject->GetAnim(), h.iAnim) << h.strClass;
-    EXPECT_TRUE(pen->en_pmoModelObject->ao_ulPlayFlags & APF_LOOPING) << h.strClass;
+    SCOPED_TRACE(testing::Message() << h.strClass << " " << h.iType);
+    CEntity *pen = NewItem(h.strClass, h.iType);
+    EXPECT_EQ(pen->en_pmoModelObject->GetAnim(), h.iAnim);
+    EXPECT_TRUE(pen->en_pmoModelObject->ao_ulPlayFlags & APF_LOOPING);
   }
 }
 

@@ -27,11 +27,6 @@ void HUD_SetEntityForStackDisplay(CRationalEntity *pen)
   DBG_prenStackOutputEntity = pen;
 }
 
-CRationalEntity *HUD_GetEntityForStackDisplay(void)
-{
-  return (CRationalEntity *)DBG_prenStackOutputEntity.ep_pen;
-}
-
 namespace hud {
 
 // A picture centred at (fX, fY), fWidth wide and as high as its texture's proportions make it.

@@ -280,3 +280,70 @@ TEST_F(HUDPanelsTest, TheBossBarTakesTheCounterWhileItHasEnemies)
   Property<CEntityPointer>(penHolder, 0xDE66) = NULL;
   pplr->m_penMusicHolder = NULL;
 }
+
+// The oxygen bar: shown while fewer than 30 s of breath are left, filled by what is left of 30 s
+// from the left of its box; a dead player has none. The boss bar then moves one row down.
+TEST_F(HUDPanelsTest, TheOxygenBarShowsTheLastThirtySecondsOfBreath)
+{
+  // at scaling 1 the upper panels are at half size: s'' 16, e'' 20, a'' 18, h'' 8; the row is at
+  // 6 + 16 + 20 = 42 and the bar's box centred at 280 + 32 + 18 - 8 = 322
+  const INDEX pixFull = (INDEX)(INDEX)(4 * 16.0f * 0.975f);   // 62
+  const INDEX pixHigh = (INDEX)(16.0f * 0.9375f);              // 15
+  const struct {
+    FLOAT tmLeft;
+    BOOL bAlive;
+    INDEX pixBar;   // -1 no bar
+    COLOR col;
+  } aCases[] = {{30.0f, TRUE, -1, 0},
+                {24.0f, TRUE, (INDEX)(0.8f * pixFull), 0xFFD70000},
+                {6.0f, TRUE, (INDEX)(0.2f * pixFull), 0xFF000000},
+                {-5.0f, TRUE, 0, 0xFF000000},
+                {6.0f, FALSE, -1, 0}};
+  pplr->en_tmMaxHoldBreath = 60.0f;
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.tmLeft);
+    pplr->en_tmLastBreathed = _pTimer->CurrentTick() - (60.0f - c.tmLeft);
+    pplr->en_ulFlags = c.bAlive ? pplr->en_ulFlags | ENF_ALIVE : pplr->en_ulFlags & ~ENF_ALIVE;
+    Settle();
+    Draw();
+    std::vector<DrawCall> adcBars;
+    for (const DrawCall &dc : Calls("Fill")) {
+      if (dc.pixY == 42 - pixHigh / 2) {
+        adcBars.push_back(dc);
+      }
+    }
+    if (c.pixBar < 0) {
+      EXPECT_TRUE(adcBars.empty());
+      EXPECT_TRUE(Batches(_toOxygen).empty());
+      continue;
+    }
+    ASSERT_EQ(adcBars.size(), 1u);
+    EXPECT_EQ(adcBars[0].pixX, 322 - pixFull / 2);
+    EXPECT_EQ(adcBars[0].pixX1 - adcBars[0].pixX, c.pixBar);
+    EXPECT_EQ(adcBars[0].pixY1 - adcBars[0].pixY, pixHigh);
+    EXPECT_EQ(adcBars[0].col, c.col | ALPHA);
+    ASSERT_EQ(Batches(_toOxygen).size(), 1u);
+    EXPECT_FLOAT_EQ(QuadX(Batches(_toOxygen)[0].aQuads[0]), 280.0f);
+    EXPECT_FLOAT_EQ(QuadY(Batches(_toOxygen)[0].aQuads[0]), 42.0f);
+  }
+
+  // with the oxygen bar drawn the boss bar is one row lower
+  CEntity *penHolder = Create("MusicHolder");
+  CEntity *penBoss = Create("Test\\TestEnemy");
+  pplr->m_penMusicHolder = penHolder;
+  Property<CEntityPointer>(penHolder, 0xDE64) = penBoss;
+  penBoss->en_ulFlags |= ENF_ALIVE;
+  ((CLiveEntity *)penBoss)->en_fHealth = 50.0f;
+  Property<FLOAT>(penBoss, 0x1368F) = 200.0f;
+  pplr->en_ulFlags |= ENF_ALIVE;
+  for (FLOAT tmLeft : {60.0f, 10.0f}) {
+    pplr->en_tmLastBreathed = _pTimer->CurrentTick() - (60.0f - tmLeft);
+    Draw();
+    const std::vector<DrawCall> adcHealth = Batches(_toHealth);
+    ASSERT_EQ(adcHealth.size(), 2u);
+    EXPECT_FLOAT_EQ(QuadX(adcHealth[1].aQuads[0]), 184.0f);
+    EXPECT_FLOAT_EQ(QuadY(adcHealth[1].aQuads[0]), tmLeft < 30.0f ? 62.0f : 42.0f) << tmLeft;
+  }
+  Property<CEntityPointer>(penHolder, 0xDE64) = NULL;
+  pplr->m_penMusicHolder = NULL;
+}

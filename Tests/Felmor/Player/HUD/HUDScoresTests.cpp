@@ -3,6 +3,7 @@
 
 #include "HUDTestSupport.h"
 
+#include <Engine/Graphics/Color.h>
 #include <Felmor/Player/PlayerGlobals.h>
 
 #include <algorithm>
@@ -291,6 +292,38 @@ TEST_F(HUDScoresTest, UnreadMessagesBlinkTheirIcon)
   hud_bShowMessages = 0;
   Draw();
   EXPECT_TRUE(Batches(_toMessage).empty());
+}
+
+// A message announced in single player makes the box jump towards the screen's centre and back
+// over 3 s, brightening as it goes; in cooperative it stays where it is.
+TEST_F(HUDScoresTest, AnAnnouncedMessageJumpsTowardsTheCentreAndBack)
+{
+  pplr->m_ctUnreadMessages = 3;
+  pplr->m_tmMessageAnnounced = 20.0f;
+  const FLOAT d = UpperDigit();
+  const struct {
+    INDEX iSingle;
+    FLOAT t;   // since the announcement
+    FLOAT f;   // how far it has jumped
+  } aCases[] = {{1, 0.0f, 0.0f}, {1, 0.25f, 0.5f}, {1, 1.0f, 1.0f}, {1, 2.75f, 0.5f}, {1, 3.5f, 0.0f}, {0, 1.0f, 0.0f}};
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(testing::Message() << c.iSingle << " " << c.t);
+    Game(1, c.iSingle, 0);
+    At(20.0f + c.t);
+    Draw();
+    // at rest the box is at x 634 - 8 - 18 - 4 d'' and y 474 - (20 + 8) * 1.5 - 21 = 411; its value
+    // box 2 d'' + 18 - 8 to the right; a jump takes it 15 a'' f left and 5 a'' f up (a'' 18)
+    const FLOAT fX = 634.0f - 8.0f - 18.0f - 4.0f * d - 15.0f * 18.0f * c.f;
+    const FLOAT fY = 411.0f - 5.0f * 18.0f * c.f;
+    ASSERT_EQ(TextsOf("3").size(), 1u);
+    const DrawCall dc = TextsOf("3")[0];
+    EXPECT_EQ(dc.pixX, (INDEX)(fX + 2.0f * d + 18.0f - 8.0f));
+    EXPECT_EQ(dc.pixY, (INDEX)fY);
+    EXPECT_EQ(dc.col, LerpColor(0x4C80BB00, 0xFFFFFFFF, c.f) | ALPHA);
+    ASSERT_EQ(Batches(_toMessage).size(), 1u);
+    EXPECT_FLOAT_EQ(QuadX(Batches(_toMessage)[0].aQuads[0]), (FLOAT)(INDEX)fX);
+    EXPECT_FLOAT_EQ(QuadY(Batches(_toMessage)[0].aQuads[0]), (FLOAT)(INDEX)fY);
+  }
 }
 
 }  // namespace hudscorestests
