@@ -1746,10 +1746,7 @@ functions:
     if (m_tmInvulnerability > tmNow && dmtType != DMT_ABYSS && dmtType != DMT_TELEPORT) {
       return;
     }
-    FLOAT tmProtection = GetSessionFloat(SESSION_SPAWN_PROTECTION);
-    if (!std::isfinite(tmProtection)) {
-      tmProtection = 0.0f;
-    }
+    const FLOAT tmProtection = GetSessionFloat(SESSION_SPAWN_PROTECTION);
     if (tmProtection > 0.0f && tmNow - m_tmSpawned < tmProtection) {
       return;
     }
@@ -1760,11 +1757,9 @@ functions:
     if (dmtType == DMT_HEAT && !(GetFlags() & ENF_ALIVE)) {
       return;
     }
-    // one's own damage is never strengthened
-    FLOAT fStrength = GetSessionFloat(SESSION_DAMAGE_STRENGTH);
-    if (!std::isfinite(fStrength)) {
-      fStrength = 1.0f;
-    }
+    // one's own damage is never strengthened; a damage that is not a number would spoil the
+    // health and the armour
+    const FLOAT fStrength = GetSessionFloat(SESSION_DAMAGE_STRENGTH);
     FLOAT fDamage = fDamageAmmount * fStrength;
     if (bSelf && fStrength > 1.0f) {
       fDamage = fDamageAmmount;
@@ -1872,11 +1867,11 @@ functions:
     if (dmtType != DMT_CLOSERANGE && dmtType != DMT_DROWNING && dmtType != DMT_IMPACT && dmtType != DMT_BRUSH &&
         dmtType != DMT_BURNING && dmtType != DMT_CHAINSAW) {
       const FLOAT fOld = vDamageOld.Length();
-      if (fOld >= 0.001f) {
+      if (fOld > 0.0f) {
         GiveImpulseTranslationAbsolute(-vDamageOld / sqrtf(fOld) * fMassFactor);
       }
       const FLOAT fNew = m_vDamage.Length();
-      if (fNew >= 0.001f) {
+      if (fNew > 0.0f) {
         GiveImpulseTranslationAbsolute(m_vDamage / sqrtf(fNew) * fMassFactor);
       }
     }
@@ -3619,7 +3614,7 @@ functions:
     ese.vStretch = FLOAT3D(fSize, fSize, 1.0f);
     ese.vNormal = FLOAT3D(plPlane);
     ese.vDirection = FLOAT3D(0.0f, 0.0f, 0.0f);
-    const FLOAT3D vPos = vPoint + ese.vNormal / 50.0f * (FRnd() + 0.5f);
+    const FLOAT3D vPos = vPoint + ese.vNormal * 0.02f * (FRnd() + 0.5f);
     CEntityPointer penStain = CreateEntity(CPlacement3D(vPos, ANGLE3D(0.0f, 0.0f, 0.0f)), CLASS_BASIC_EFFECT);
     penStain->Initialize(ese);
   }
