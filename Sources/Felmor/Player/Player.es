@@ -3973,9 +3973,8 @@ functions:
       if (m_penWeapons != NULL) {
         const INDEX iTakeWeapons = bCoop ? pplm->m_iTakeWeapons : 0;
         const INDEX iTakeAmmo = bCoop && !GetSessionWord(SESSION_INFINITE_AMMO) ? pplm->m_iTakeAmmo : 0;
-        // a ratio outside 0 .. 1 would give less than nothing or more than the maximum
-        const FLOAT fMaxAmmoRatio = Clamp(pplm->m_fMaxAmmoRatio, 0.0f, 1.0f);
-        ((CPlayerWeapons &)*m_penWeapons).InitializeWeapons(pplm->m_iGiveWeapons, iTakeWeapons, iTakeAmmo, fMaxAmmoRatio);
+        ((CPlayerWeapons &)*m_penWeapons).InitializeWeapons(pplm->m_iGiveWeapons, iTakeWeapons, iTakeAmmo,
+                                                            pplm->m_fMaxAmmoRatio);
       }
       const FLOAT3D vLocal(fOffsetX, 0.1f, fOffsetZ);
       CPlacement3D plNew;
@@ -4121,7 +4120,7 @@ functions:
       }
     }
     qsort(amd, ctMarkers, sizeof(MarkerDistance), qsort_CompareMarkerDistance);
-    const INDEX iBase = ctMarkers / 2 == 0 ? 0 : (INDEX)(IRnd() % (ctMarkers / 2));
+    const INDEX iBase = (INDEX)(IRnd() % (ctMarkers / 2));
     const FLOAT tmNow = _pTimer->CurrentTick();
     INDEX iChosen = iBase;
     INDEX i = iBase;
