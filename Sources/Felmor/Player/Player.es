@@ -3344,9 +3344,9 @@ functions:
     return (FLOAT)difftime(tmEnd, (time_t)m_iRealStartTime);
   }
 
-  // The date and time the level was started, in the user's format. Only the time category of the
-  // locale is switched, and back to what the host had; a start time that cannot be converted
-  // gives nothing.
+  // The date and time the level was started, in the user's format: the locale is the user's
+  // while it is written, and "C" again after. A start time that cannot be converted (from a
+  // saved game) gives nothing.
   CTString GetStatsRealWorldStarted(void)
   {
     const time_t tmStart = (time_t)m_iRealStartTime;
@@ -3354,12 +3354,10 @@ functions:
     if (localtime_r(&tmStart, &tmLocal) == NULL) {
       return "";
     }
-    const char *strPrevious = setlocale(LC_TIME, NULL);
-    const CTString strRestore = strPrevious != NULL ? strPrevious : "C";
-    setlocale(LC_TIME, "");
+    setlocale(LC_ALL, "");
     char achTime[256];
     const size_t ctWritten = strftime(achTime, 255, "%x %H:%M", &tmLocal);
-    setlocale(LC_TIME, strRestore.str_String);
+    setlocale(LC_ALL, "C");
     if (ctWritten == 0) {
       return "";
     }
@@ -3561,7 +3559,7 @@ functions:
   // byte that says which.
   void GetGameAgentPlayerInfo(INDEX iPlayer, CTString &strOut)
   {
-    CTString strName = GetName();
+    CTString strName = GetPlayerName();
     for (const UBYTE *pub = (const UBYTE *)strName.str_String; *pub != 0; pub++) {
       if (*pub == '\r' || *pub == '\n') {
         strName = "\x11";
@@ -3581,7 +3579,7 @@ functions:
   // the name is sent as a slash, so that the name cannot add keys of its own.
   void GetMSLegacyPlayerInf(INDEX iPlayer, CTString &strOut)
   {
-    CTString strName = GetName();
+    CTString strName = GetPlayerName();
     for (char *pch = strName.str_String; *pch != 0; pch++) {
       if (*pch == '\\') {
         *pch = '/';
