@@ -4352,7 +4352,7 @@ functions:
   {
     FLOAT3D vDebris = m_vDamage * (1.0f - 70.0f / m_vDamage.Length());
     const FLOAT fDebris = vDebris.Length();
-    vDebris = fDebris < 0.001f || !std::isfinite(fDebris) ? FLOAT3D(0.0f, 0.0f, 0.0f) : vDebris / sqrtf(fDebris) * 0.75f;
+    vDebris = fDebris > 0.0f ? vDebris / sqrtf(fDebris) * 0.75f : FLOAT3D(0.0f, 0.0f, 0.0f);
     const FLOAT3D vBodySpeed = en_vCurrentTranslation - en_vGravityDir * (en_vGravityDir % en_vCurrentTranslation);
     const INDEX iBloodType = GetSessionWord(SESSION_BLOOD);
     const SLONG idFleshTexture = iBloodType == 2 ? TEXTURE_FLESH_RED : TEXTURE_FLESH_GREEN;
