@@ -2000,14 +2000,15 @@ functions:
     return TRUE;
   }
 
-  // A key the player does not hold yet; four kinds open nothing and are never held.
+  // A key the player does not hold yet; four kinds open nothing and are never held, nor does a
+  // kind past the 32 bits of the keys.
   BOOL ReceiveKey(INDEX iKey)
   {
     if (m_penActionMarker != NULL) {
       return FALSE;
     }
     ULONG ulKey = 0;
-    if (iKey >= 0 && iKey <= 15 && iKey != 4 && iKey != 5 && iKey != 6 && iKey != 8) {
+    if (iKey >= 0 && iKey < 32 && iKey != 4 && iKey != 5 && iKey != 6 && iKey != 8) {
       ulKey = ULONG(1) << iKey;
     }
     if (ULONG(m_ulKeys) & ulKey) {
