@@ -1746,10 +1746,7 @@ functions:
     if (m_tmInvulnerability > tmNow && dmtType != DMT_ABYSS && dmtType != DMT_TELEPORT) {
       return;
     }
-    FLOAT tmProtection = GetSessionFloat(SESSION_SPAWN_PROTECTION);
-    if (!std::isfinite(tmProtection)) {
-      tmProtection = 0.0f;
-    }
+    const FLOAT tmProtection = GetSessionFloat(SESSION_SPAWN_PROTECTION);
     if (tmProtection > 0.0f && tmNow - m_tmSpawned < tmProtection) {
       return;
     }
@@ -1760,11 +1757,9 @@ functions:
     if (dmtType == DMT_HEAT && !(GetFlags() & ENF_ALIVE)) {
       return;
     }
-    // one's own damage is never strengthened
-    FLOAT fStrength = GetSessionFloat(SESSION_DAMAGE_STRENGTH);
-    if (!std::isfinite(fStrength)) {
-      fStrength = 1.0f;
-    }
+    // one's own damage is never strengthened; a damage that is not a number would spoil the
+    // health and the armour
+    const FLOAT fStrength = GetSessionFloat(SESSION_DAMAGE_STRENGTH);
     FLOAT fDamage = fDamageAmmount * fStrength;
     if (bSelf && fStrength > 1.0f) {
       fDamage = fDamageAmmount;
@@ -1872,11 +1867,11 @@ functions:
     if (dmtType != DMT_CLOSERANGE && dmtType != DMT_DROWNING && dmtType != DMT_IMPACT && dmtType != DMT_BRUSH &&
         dmtType != DMT_BURNING && dmtType != DMT_CHAINSAW) {
       const FLOAT fOld = vDamageOld.Length();
-      if (fOld >= 0.001f) {
+      if (fOld > 0.0f) {
         GiveImpulseTranslationAbsolute(-vDamageOld / sqrtf(fOld) * fMassFactor);
       }
       const FLOAT fNew = m_vDamage.Length();
-      if (fNew >= 0.001f) {
+      if (fNew > 0.0f) {
         GiveImpulseTranslationAbsolute(m_vDamage / sqrtf(fNew) * fMassFactor);
       }
     }
@@ -2005,14 +2000,15 @@ functions:
     return TRUE;
   }
 
-  // A key the player does not hold yet; four kinds open nothing and are never held.
+  // A key the player does not hold yet; four kinds open nothing and are never held, nor does a
+  // kind past the 32 bits of the keys.
   BOOL ReceiveKey(INDEX iKey)
   {
     if (m_penActionMarker != NULL) {
       return FALSE;
     }
     ULONG ulKey = 0;
-    if (iKey >= 0 && iKey <= 15 && iKey != 4 && iKey != 5 && iKey != 6 && iKey != 8) {
+    if (iKey >= 0 && iKey < 32 && iKey != 4 && iKey != 5 && iKey != 6 && iKey != 8) {
       ulKey = ULONG(1) << iKey;
     }
     if (ULONG(m_ulKeys) & ulKey) {
@@ -3349,9 +3345,9 @@ functions:
     return (FLOAT)difftime(tmEnd, (time_t)m_iRealStartTime);
   }
 
-  // The date and time the level was started, in the user's format. Only the time category of the
-  // locale is switched, and back to what the host had; a start time that cannot be converted
-  // gives nothing.
+  // The date and time the level was started, in the user's format: the locale is the user's
+  // while it is written, and "C" again after. A start time that cannot be converted (from a
+  // saved game) gives nothing.
   CTString GetStatsRealWorldStarted(void)
   {
     const time_t tmStart = (time_t)m_iRealStartTime;
@@ -3359,12 +3355,10 @@ functions:
     if (localtime_r(&tmStart, &tmLocal) == NULL) {
       return "";
     }
-    const char *strPrevious = setlocale(LC_TIME, NULL);
-    const CTString strRestore = strPrevious != NULL ? strPrevious : "C";
-    setlocale(LC_TIME, "");
+    setlocale(LC_ALL, "");
     char achTime[256];
     const size_t ctWritten = strftime(achTime, 255, "%x %H:%M", &tmLocal);
-    setlocale(LC_TIME, strRestore.str_String);
+    setlocale(LC_ALL, "C");
     if (ctWritten == 0) {
       return "";
     }
@@ -3566,7 +3560,7 @@ functions:
   // byte that says which.
   void GetGameAgentPlayerInfo(INDEX iPlayer, CTString &strOut)
   {
-    CTString strName = GetName();
+    CTString strName = GetPlayerName();
     for (const UBYTE *pub = (const UBYTE *)strName.str_String; *pub != 0; pub++) {
       if (*pub == '\r' || *pub == '\n') {
         strName = "\x11";
@@ -3586,7 +3580,7 @@ functions:
   // the name is sent as a slash, so that the name cannot add keys of its own.
   void GetMSLegacyPlayerInf(INDEX iPlayer, CTString &strOut)
   {
-    CTString strName = GetName();
+    CTString strName = GetPlayerName();
     for (char *pch = strName.str_String; *pch != 0; pch++) {
       if (*pch == '\\') {
         *pch = '/';
@@ -3619,7 +3613,7 @@ functions:
     ese.vStretch = FLOAT3D(fSize, fSize, 1.0f);
     ese.vNormal = FLOAT3D(plPlane);
     ese.vDirection = FLOAT3D(0.0f, 0.0f, 0.0f);
-    const FLOAT3D vPos = vPoint + ese.vNormal / 50.0f * (FRnd() + 0.5f);
+    const FLOAT3D vPos = vPoint + ese.vNormal * 0.02f * (FRnd() + 0.5f);
     CEntityPointer penStain = CreateEntity(CPlacement3D(vPos, ANGLE3D(0.0f, 0.0f, 0.0f)), CLASS_BASIC_EFFECT);
     penStain->Initialize(ese);
   }
@@ -3978,9 +3972,8 @@ functions:
       if (m_penWeapons != NULL) {
         const INDEX iTakeWeapons = bCoop ? pplm->m_iTakeWeapons : 0;
         const INDEX iTakeAmmo = bCoop && !GetSessionWord(SESSION_INFINITE_AMMO) ? pplm->m_iTakeAmmo : 0;
-        // a ratio outside 0 .. 1 would give less than nothing or more than the maximum
-        const FLOAT fMaxAmmoRatio = Clamp(pplm->m_fMaxAmmoRatio, 0.0f, 1.0f);
-        ((CPlayerWeapons &)*m_penWeapons).InitializeWeapons(pplm->m_iGiveWeapons, iTakeWeapons, iTakeAmmo, fMaxAmmoRatio);
+        ((CPlayerWeapons &)*m_penWeapons).InitializeWeapons(pplm->m_iGiveWeapons, iTakeWeapons, iTakeAmmo,
+                                                            pplm->m_fMaxAmmoRatio);
       }
       const FLOAT3D vLocal(fOffsetX, 0.1f, fOffsetZ);
       CPlacement3D plNew;
@@ -4126,7 +4119,7 @@ functions:
       }
     }
     qsort(amd, ctMarkers, sizeof(MarkerDistance), qsort_CompareMarkerDistance);
-    const INDEX iBase = ctMarkers / 2 == 0 ? 0 : (INDEX)(IRnd() % (ctMarkers / 2));
+    const INDEX iBase = (INDEX)(IRnd() % (ctMarkers / 2));
     const FLOAT tmNow = _pTimer->CurrentTick();
     INDEX iChosen = iBase;
     INDEX i = iBase;
@@ -4360,7 +4353,7 @@ functions:
   {
     FLOAT3D vDebris = m_vDamage * (1.0f - 70.0f / m_vDamage.Length());
     const FLOAT fDebris = vDebris.Length();
-    vDebris = fDebris < 0.001f || !std::isfinite(fDebris) ? FLOAT3D(0.0f, 0.0f, 0.0f) : vDebris / sqrtf(fDebris) * 0.75f;
+    vDebris = fDebris > 0.0f ? vDebris / sqrtf(fDebris) * 0.75f : FLOAT3D(0.0f, 0.0f, 0.0f);
     const FLOAT3D vBodySpeed = en_vCurrentTranslation - en_vGravityDir * (en_vGravityDir % en_vCurrentTranslation);
     const INDEX iBloodType = GetSessionWord(SESSION_BLOOD);
     const SLONG idFleshTexture = iBloodType == 2 ? TEXTURE_FLESH_RED : TEXTURE_FLESH_GREEN;

@@ -45,11 +45,12 @@ const char *NameForState(PlayerState ps)
   return (iState >= 0 && iState < 5) ? astrStates[iState] : "???";
 }
 
-CTString MakeEmptyString(INDEX ct, char)
+CTString MakeEmptyString(INDEX ct, char ch)
 {
+  const char achOne[2] = {ch, 0};
   CTString str;
   for (INDEX i = 0; i < ct; i++) {
-    str += " ";
+    str += achOne;
   }
   return str;
 }

@@ -121,12 +121,12 @@ functions:
     return PropertyByID<FLOAT3D>(penWeapons, CEntityProperty::EPT_FLOAT3D, PROPERTYID_WEAPONS_RAYHIT);
   }
 
-  // The camera placed for this tick; without its owner or the owner's weapons it stays.
+  // The camera placed for this tick; without its owner it stays, and so does a view that follows
+  // the crosshair while the owner's weapons are gone.
   void SetCameraPosition(void)
   {
     CEntity *penOwner = Existing(m_penOwner);
-    const FLOAT3D *pvRayHit = OwnerRayHit();
-    if (penOwner == NULL || pvRayHit == NULL || !IsDerivedFromClass(penOwner, "PlayerEntity")) {
+    if (penOwner == NULL || !IsDerivedFromClass(penOwner, "PlayerEntity")) {
       return;
     }
     // the eyes, and how far behind them the camera goes
@@ -140,6 +140,10 @@ functions:
       fDistance = 4.2f;
       pl.pl_aOrientation(2) -= 12.0f;
       pl.pl_vPosition(2) += 1.0f;
+    }
+    const FLOAT3D *pvRayHit = OwnerRayHit();
+    if (bFollow && pvRayHit == NULL) {
+      return;
     }
     pl.pl_aOrientation(3) = 0.0f;
     pl.RelativeToAbsolute(penOwner->GetPlacement());

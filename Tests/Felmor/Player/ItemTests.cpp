@@ -389,6 +389,14 @@ TEST_F(ItemTest, Keys)
   SetSessionWord(4, 1);
   EXPECT_TRUE(pplr->ReceiveItem(eKey));
   EXPECT_EQ(Console().find("Holy grail"), std::string::npos);
+  // a kind no key has is held by its bit all the same; one past the 32 bits holds nothing
+  const INDEX iKeys = Property<INDEX>(pplr, PLR_KEYS);
+  eKey.kitType = (KeyItemType)20;
+  EXPECT_TRUE(pplr->ReceiveItem(eKey));
+  EXPECT_FALSE(pplr->ReceiveItem(eKey));
+  eKey.kitType = (KeyItemType)40;
+  EXPECT_TRUE(pplr->ReceiveItem(eKey));
+  EXPECT_EQ(Property<INDEX>(pplr, PLR_KEYS), iKeys | (1 << 20));
 }
 
 // Power-ups 0 to 4 set their ends or add a bomb; others give nothing; the bomb's message comes

@@ -98,8 +98,10 @@ TEST_F(PlayerDamageTest, ArmourStrengthAndTheDamageThatIsIgnored)
        [](CPlayer *pplr, GameTest *) { pplr->SetFlags(pplr->GetFlags() & ~ENF_ALIVE); }, 100, 0},
       {"during an auto action", BY_PROBE, DMT_BULLET, 30, 1, 1, 0,
        [](CPlayer *pplr, GameTest *) { pplr->m_penActionMarker = pplr; }, 100, 10},
-      {"strength and protection not numbers: 1 and none", BY_PROBE, DMT_BULLET, 0, 1, NAN, NAN, nullptr, 70, 0},
-      {"infinite strength counts as 1", BY_PROBE, DMT_BULLET, 0, 1, INFINITY, 0, nullptr, 70, 0},
+      {"protection not a number: none", BY_PROBE, DMT_BULLET, 0, 1, 1, NAN, nullptr, 70, 0},
+      {"endless protection", BY_PROBE, DMT_BULLET, 0, 1, 1, INFINITY, nullptr, 100, 0},
+      {"strength not a number", BY_PROBE, DMT_BULLET, 10, 1, NAN, 0, nullptr, 100, 10},
+      {"infinite strength", BY_PROBE, DMT_BULLET, 10, 1, INFINITY, 0, nullptr, 100, 10},
   };
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.strCase);

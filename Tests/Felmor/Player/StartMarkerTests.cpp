@@ -10,6 +10,7 @@
 #include <Felmor/Level/MusicHolder.h>
 #include <Felmor/Player/Player.h>
 #include <Felmor/Player/PlayerMarker.h>
+#include <Felmor/Weapons/PlayerWeapons.h>
 #include <Felmor/Weapons/WeaponView.h>
 
 #include <cmath>
@@ -203,6 +204,30 @@ TEST_F(StartMarkerTest, WhatTheMarkerGives)
     EXPECT_FLOAT_EQ(pplr->m_fTopHealth, c.iDifficulty <= 0 ? 200.0f : 100.0f);
     ExpectAt(pplr, FLOAT3D(4, 0.1f, 4));
     TearDown();
+  }
+}
+
+// The marker's share of the maximum goes to the weapons as it is: a newly given minigun brings
+// that share of its 500 bullets, as mana too, however many of them fit.
+TEST_F(StartMarkerTest, TheMarkersAmmoRatioGoesToTheWeapons)
+{
+  SetSessionWord(28, 0);
+  CPlayerMarker *pplm = Marker("", FLOAT3D(4, 0, 4));
+  pplm->m_iGiveWeapons = 0x40;
+  CPlayer *pplr = Join();
+  CPlayerWeapons *pwpn = pplr->GetPlayerWeapons();
+  const struct {
+    FLOAT fRatio;
+    INDEX iMana, iBullets;
+  } aCases[] = {{0.0f, 100, 100}, {1.0f, 500, 500}, {2.0f, 1000, 500}};
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(c.fRatio);
+    pwpn->m_iAvailableWeapons &= ~0x40;
+    pwpn->m_iBullets = 0;
+    pplm->m_fMaxAmmoRatio = c.fRatio;
+    pplr->TeleportPlayer(1);
+    EXPECT_EQ(pplr->m_iMana, c.iMana);
+    EXPECT_EQ(pwpn->m_iBullets, c.iBullets);
   }
 }
 

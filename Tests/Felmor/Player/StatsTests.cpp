@@ -102,6 +102,8 @@ TEST(StatsLayout, Rows)
   EXPECT_STREQ(PadStringLeft("longer", 3).str_String, "longer");
   EXPECT_STREQ(CenterString("YOUR STATS").str_String, "     YOUR STATS");
   EXPECT_STREQ(CenterString("A TITLE LONGER THAN THE ROW").str_String, "A TITLE LONGER THAN THE ROW");
+  EXPECT_STREQ(MakeEmptyString(3, '-').str_String, "---");
+  EXPECT_STREQ(MakeEmptyString(-1).str_String, "");
 }
 
 TEST_F(StatsTest, ShortLineAndRowWidth)
@@ -178,7 +180,8 @@ TEST_F(StatsTest, DeathmatchPage)
   EXPECT_NE(strPage.find("TIME LEFT:^r" + std::string(22, ' ') + "00:00:00\n"), std::string::npos);
 }
 
-// Each server list's line of a player in slot 3 with 12 frags and a ping of 0.25 s.
+// Each server list's line of a player in slot 3 with 12 frags and a ping of 0.25 s: the name is
+// the printable one, which has lost its first line feed and carriage return.
 TEST_F(StatsTest, ServerListLines)
 {
   Game(0, 0);
@@ -189,11 +192,12 @@ TEST_F(StatsTest, ServerListLines)
     const char *strName;
     std::string strAgentName, strLegacyName;
   } aCases[] = {
-    {"Anna", "Anna", "Anna"},
-    {"An\nna", "\x11", "An\nna"},
-    {"R\xE9mi\n", "\x12", "R\xE9mi\n"},
-    {"\x01" "A\nB", "\x12", "\x01" "A\nB"},
-    {"A\\B", "A\\B", "A/B"},
+    {"Anna", "^oAnna^r", "^oAnna^r"},
+    {"An\nna", "^oAnna^r", "^oAnna^r"},
+    {"A\n\nB", "\x11", "^oA\nB^r"},
+    {"R\xE9mi\n", "\x12", "^oR\xE9mi^r"},
+    {"\x01" "A\nB", "\x12", "^o\x01" "AB^r"},
+    {"A\\B", "^oA\\B^r", "^oA/B^r"},
   };
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.strName);
@@ -212,18 +216,16 @@ TEST_F(StatsTest, ServerListLines)
   ppl->en_pcCharacter.SetName("Anna");
   CTString strLegacy;
   ppl->GetMSLegacyPlayerInf(3, strLegacy);
-  EXPECT_STREQ(strLegacy.str_String, "\\player_3\\Anna\\frags_3\\500\\ping_3\\250");
+  EXPECT_STREQ(strLegacy.str_String, "\\player_3\\^oAnna^r\\frags_3\\500\\ping_3\\250");
 }
 
-// The start date leaves the host's locale as it was.
-TEST_F(StatsTest, StartDateKeepsTheLocale)
+// The start date is written in the user's locale, and the locale is "C" again after.
+TEST_F(StatsTest, StartDateLeavesTheCLocale)
 {
   CPlayer *ppl = Join(0, "Anna", 0, 0);
-  const std::string strTimeBefore = setlocale(LC_TIME, NULL);
-  const std::string strAllBefore = setlocale(LC_ALL, NULL);
+  ASSERT_NE(setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   EXPECT_NE(ppl->GetStatsRealWorldStarted().str_String[0], 0);
-  EXPECT_EQ(setlocale(LC_TIME, NULL), strTimeBefore);
-  EXPECT_EQ(setlocale(LC_ALL, NULL), strAllBefore);
+  EXPECT_STREQ(setlocale(LC_ALL, NULL), "C");
 }
 
 }  // namespace

@@ -592,12 +592,18 @@ TEST_F(PlayerViewEntityTest, ThirdPersonFollowsTheCrosshairAndFixedViewsLookDown
   EXPECT_EQ(Property<FLOAT3D>(pen, PLV_TARGETTOCAMERA), FLOAT3D(0, 1, 0));
   // the third-person camera 4.2 behind, pitched down 12 degrees
   EXPECT_NEAR(Property<FLOAT>(pen, PLV_DISTANCE), 4.2f, 0.001f);
-  // without the owner's weapons it stays where it is
+  // without the owner's weapons it stays where it is; a death view, which follows no crosshair,
+  // still goes behind the eyes
+  CPlayerView *penDeath = View(pplr, VT_DEATHVIEW);
   const CPlacement3D plBefore = pen->GetPlacement();
+  const FLOAT3D vDeathBefore = penDeath->GetPlacement().pl_vPosition;
   pplr->m_penWeapons = NULL;
   pplr->Teleport(CPlacement3D(FLOAT3D(5, 0, 5), ANGLE3D(90, 0, 0)), FALSE);
   pen->SetCameraPosition();
   EXPECT_EQ(pen->GetPlacement().pl_vPosition, plBefore.pl_vPosition);
+  penDeath->SetCameraPosition();
+  EXPECT_NE(penDeath->GetPlacement().pl_vPosition, vDeathBefore);
+  EXPECT_NEAR((penDeath->GetPlacement().pl_vPosition - FLOAT3D(5, 1.7f, 5)).Length(), 3.5f, 0.01f);
   pplr->m_penWeapons = pwpn;
   // a fixed view stays, looks down, and measures the fall
   CPlayerView *penFixed = View(pplr, VT_DEATHVIEW, TRUE);
