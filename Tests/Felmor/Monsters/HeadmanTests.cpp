@@ -322,9 +322,12 @@ TEST_F(HeadmanTest, KillTexts)
   }
 }
 
-// A target that leaves the game while an attack winds up gets no shot, and the attack ends.
-TEST_F(HeadmanTest, NoShotAtATargetThatIsGone)
+// A target that leaves the game while an attack winds up still draws the whole attack: the fan,
+// the rocket and the bomb fly at where it stood, and the attack ends as it would.
+TEST_F(HeadmanTest, TheAttackGoesOnAtATargetThatIsGone)
 {
+  const ProjectileType aeptShot[3] = {PT_FIRECRACKER, PT_ROCKETMAN, PT_BOMBERMAN};
+  const size_t actShots[3] = {5, 1, 1};
   for (INDEX iType = 0; iType < 3; iType++) {
     SCOPED_TRACE(iType);
     CHeadman *pen = Headman(iType);
@@ -334,9 +337,20 @@ TEST_F(HeadmanTest, NoShotAtATargetThatIsGone)
     Call(pen, STATE_CHeadman_Fire);
     Tick();
     penTarget->Destroy();
-    Ticks(40);
-    EXPECT_TRUE(Alive("Projectile").empty());
+    std::vector<CEntityPointer> apenShots;
+    for (INDEX i = 0; i < 60; i++) {
+      Tick();
+      for (CProjectile *penShot : Projectiles(aeptShot[iType])) {
+        if (std::find(apenShots.begin(), apenShots.end(), CEntityPointer(penShot)) == apenShots.end()) {
+          apenShots.push_back(penShot);
+        }
+      }
+    }
+    EXPECT_EQ(apenShots.size(), actShots[iType]);
     EXPECT_EQ(((CRationalEntity *)pen)->en_stslStateStack.Count(), ctStack);
+    for (CEntity *penShot : Alive("Projectile")) {
+      penShot->Destroy();
+    }
     pen->Destroy();
   }
 }
