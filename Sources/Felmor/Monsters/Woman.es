@@ -397,8 +397,7 @@ procedures:
   // The leap: up and at the target, the first live thing ahead struck.
   GroundHit() : CEnemyFly::GroundHit {   // 0x1400016
     StartModelAnim(WOMAN_ANIM_GROUND_STRIKE, 0);
-    FLOAT3D vLeap = InOwnFrame(m_penEnemy != NULL ? DirectionTo(m_penEnemy->GetPlacement().pl_vPosition)
-                                                  : FLOAT3D(0.0f, 0.0f, 0.0f));
+    FLOAT3D vLeap = InOwnFrame(DirectionTo(m_penEnemy->GetPlacement().pl_vPosition));
     vLeap(1) *= 1.75f * m_fCloseRunSpeed;
     vLeap(2) = 2.5f;
     vLeap(3) *= 1.75f * m_fCloseRunSpeed;
