@@ -275,14 +275,9 @@ functions:
     return en_fHealth <= m_fMaxHealth / 2.0f;
   }
 
-  // One shot of a large beast's volley, from its size's muzzle; a target that is gone ends the
-  // volley without it.
-  void VolleyShot(INDEX ctShots, const FLOAT3D &vMuzzle)
+  // One shot of a large beast's volley, from its size's muzzle.
+  void VolleyShot(const FLOAT3D &vMuzzle)
   {
-    if (EnemyGone()) {
-      m_iCounter = ctShots;
-      return;
-    }
     ShootProjectile(PT_BEAST_BIG_PROJECTILE, vMuzzle, ANGLE3D(0.0f, 0.0f, 0.0f));
     m_iCounter++;
   }
@@ -292,9 +287,6 @@ functions:
   {
     const FLOAT aHeading = (FRnd() - 0.5f) * 30.0f;
     const FLOAT aPitch = FRnd() * 10.0f;
-    if (EnemyGone()) {
-      return;
-    }
     ShootProjectile(PT_BEAST_PROJECTILE, BEAST_MUZZLE_SMALL, ANGLE3D(aHeading, aPitch, 0.0f));
   }
 
@@ -340,10 +332,6 @@ procedures:
     autowait(1.4f);
     ShakeItBaby(_pTimer->CurrentTick(), m_btCharacter == BT_BIG ? 5.0f : 7.0f);
     SpawnFallDust();
-    // what is left of the fall, if anything
-    if (GetAnimLength(BEAST_ANIM_DEATH_BIG) - 2.3f <= 0.0f) {
-      return EEnd();
-    }
     autowait(GetAnimLength(BEAST_ANIM_DEATH_BIG) - 2.3f);
     return EEnd();
   }
@@ -371,7 +359,7 @@ procedures:
           autocall CMovableModelEntity::WaitUntilScheduledAnimStarts() EReturn;
           PlaySound(m_soSound, SOUND_FIRE, SPF_3D);
           autowait(0.34f);
-          VolleyShot(6, BEAST_MUZZLE_BIG);
+          VolleyShot(BEAST_MUZZLE_BIG);
         }
         m_fAttackFireTime = 7.0f;
       } else {
@@ -381,7 +369,7 @@ procedures:
           autocall CMovableModelEntity::WaitUntilScheduledAnimStarts() EReturn;
           PlaySound(m_soSound, SOUND_FIRE, SPF_3D);
           autowait(0.5f);
-          VolleyShot(3, BEAST_MUZZLE_BIG);
+          VolleyShot(BEAST_MUZZLE_BIG);
         }
       }
     }
@@ -395,7 +383,7 @@ procedures:
           autocall CMovableModelEntity::WaitUntilScheduledAnimStarts() EReturn;
           PlaySound(m_soSound, SOUND_FIRE, SPF_3D);
           autowait(0.34f);
-          VolleyShot(6, BEAST_MUZZLE_HUGE);
+          VolleyShot(BEAST_MUZZLE_HUGE);
         }
         m_fAttackFireTime = 7.0f;
       } else {
@@ -405,7 +393,7 @@ procedures:
           autocall CMovableModelEntity::WaitUntilScheduledAnimStarts() EReturn;
           PlaySound(m_soSound, SOUND_FIRE, SPF_3D);
           autowait(0.5f);
-          VolleyShot(3, BEAST_MUZZLE_HUGE);
+          VolleyShot(BEAST_MUZZLE_HUGE);
         }
       }
     }
@@ -414,13 +402,10 @@ procedures:
     autowait(FRnd() * 0.5f + 0.05f);
 
     // a target still far off sees the beast lower its arms
-    if (!EnemyGone()) {
+    if (m_penEnemy != NULL) {
       if (CalcDist(m_penEnemy) > GetProp(m_fCloseDistance) * 1.25f) {
         StartModelAnim(BEAST_ANIM_FIRE_END, APF_SMOOTHCHANGE);
         autocall CMovableModelEntity::WaitUntilScheduledAnimStarts() EReturn;
-        if (GetAnimLength(BEAST_ANIM_FIRE_END) * 0.5f - 0.05f <= 0.0f) {
-          return EReturn();
-        }
         autowait(GetAnimLength(BEAST_ANIM_FIRE_END) * 0.5f - 0.05f);
       }
     }

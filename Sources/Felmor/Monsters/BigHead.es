@@ -282,13 +282,10 @@ procedures:
     }
   }
 
-  // A sleeper shot to nothing dies as it wakes: its death goes down to PreMainLoop.
+  // A death while it wakes goes down to PreMainLoop.
   WakeUp() {   // 0x1540007
     SightSound();
     StartModelAnim(BIGHEAD_ANIM_WAKE_UP, 0);
-    if (en_fHealth <= 0.0f) {
-      SendEvent(EDeath());
-    }
     autowait(GetCurrentAnimLength());
     return EReturn();
   }

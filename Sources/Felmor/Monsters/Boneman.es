@@ -291,15 +291,9 @@ procedures:
     StartModelAnim(BONEMAN_ANIM_THROW, 0);
     DeactivateRunningSound();
     autowait(0.35f);
-    if (EnemyGone()) {
-      return EReturn();
-    }
     ShootProjectile(PT_BONEMAN, FLOAT3D(0.25f, 1.5f, 0.0f), ANGLE3D(0.0f, 0.0f, 0.0f));
     PlaySound(m_soSound, SOUND_FIRE, SPF_3D);
     autowait(0.45f);
-    if (EnemyGone()) {
-      return EReturn();
-    }
     ShootProjectile(PT_BONEMAN, FLOAT3D(-0.25f, 1.5f, 0.0f), ANGLE3D(0.0f, 0.0f, 0.0f));
     PlaySound(m_soSound, SOUND_FIRE, SPF_3D);
     autowait(0.6f + FRnd() / 3.0f);

@@ -292,9 +292,6 @@ functions:
   // The lunge of the swing: towards the target along the ground, with a little hop.
   void Lunge(void)
   {
-    if (EnemyGone()) {
-      return;
-    }
     const FLOATmatrix3D &m = GetRotationMatrix();
     FLOATmatrix3D mT = m;
     mT.Transpose();

@@ -161,10 +161,10 @@ functions:
     return DEMON_ANIM_CLAW;
   }
 
-  // The energy of its last cast dies with it, when there is one still about.
+  // The energy of its last cast dies with it, when it has cast.
   INDEX AnimForDeath(void)
   {
-    if (m_penCastEffect != NULL && !(m_penCastEffect->GetFlags() & ENF_DELETED)) {
+    if (m_penCastEffect != NULL) {
       m_penCastEffect->SendEvent(EStop());
     }
     m_penCastEffect = NULL;
@@ -249,7 +249,7 @@ functions:
   // At the target it sees; else at the place it last saw it.
   void ThrowFireball(void)
   {
-    if (!EnemyGone() && IsVisible(m_penEnemy)) {
+    if (IsVisible(m_penEnemy)) {
       ShootProjectile(PT_DEMON_FIREBALL, vFireballLaunchPos, ANGLE3D(0.0f, 0.0f, 0.0f));
     } else {
       ShootProjectileAt(m_vPlayerSpotted, PT_DEMON_FIREBALL, vFireballLaunchPos, ANGLE3D(0.0f, 0.0f, 0.0f));
@@ -295,7 +295,7 @@ procedures:
 
   // The claw, tried only beside the target; further off another try in half a second.
   Hit() : CEnemyBase::Hit {   // 0x150000B
-    if (!EnemyGone() && CalcDist(m_penEnemy) < DEMON_CLAW_TRY) {
+    if (CalcDist(m_penEnemy) < DEMON_CLAW_TRY) {
       StartModelAnim(DEMON_ANIM_CLAW, 0);
       autowait(0.45f);
       PlaySound(m_soSound, SOUND_WOUND, SPF_3D);

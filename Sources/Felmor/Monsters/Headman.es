@@ -222,7 +222,7 @@ functions:
   // A kamikaze that has reached his target goes off instead of moving on.
   void SetSpeedsToDesiredPosition(FLOAT3D vPosDelta, FLOAT fPosDistance, BOOL bGoingToPlayer)
   {
-    if (m_htType == HDT_KAMIKAZE && !EnemyGone() && CalcDist(m_penEnemy) < HEADMAN_KAMIKAZE_REACH) {
+    if (m_htType == HDT_KAMIKAZE && CalcDist(m_penEnemy) < HEADMAN_KAMIKAZE_REACH) {
       en_fHealth = -10000.0f;
       m_vDamage = FLOAT3D(0.0f, 10000.0f, 0.0f);
       SendEvent(EDeath());
@@ -529,10 +529,10 @@ procedures:
     AddAttachmentToModel(this, *en_pmoModelObject, HEADMAN_ATTACHMENT_BOMB_RIGHT, MODEL_BOMB, TEXTURE_BOMB, 0, 0, 0);
     autowait(0.3f);
     RemoveAttachmentFromModel(*en_pmoModelObject, HEADMAN_ATTACHMENT_BOMB_RIGHT);
-    if (EnemyGone()) {
-      return EEnd();
+    // a bomb needs a target to be lobbed at
+    if (m_penEnemy != NULL) {
+      ThrowBomb();
     }
-    ThrowBomb();
     RemoveAttachmentFromModel(*en_pmoModelObject, HEADMAN_ATTACHMENT_BOMB_RIGHT);
     autowait(0.45f + FRnd() * 0.5f);
     return EEnd();
@@ -540,7 +540,7 @@ procedures:
 
   // A fan of five, 0.05 s apart; nothing at a target more than 45 degrees above.
   FirecrackerAttack() {   // 0x12F0018
-    if (EnemyGone() || EnemyHeight() > CalcDist(m_penEnemy) / 1.41421f) {
+    if (EnemyHeight() > CalcDist(m_penEnemy) / 1.41421f) {
       return EEnd();
     }
     autowait(0.2f + FRnd() * 0.25f);
@@ -548,29 +548,14 @@ procedures:
     autowait(0.15f);
     PlaySound(m_soSound, SOUND_FIRE_FIRECRACKER, SPF_3D);
     autowait(0.52f);
-    if (EnemyGone()) {
-      return EEnd();
-    }
     ShootFirecracker(0);
     autowait(0.05f);
-    if (EnemyGone()) {
-      return EEnd();
-    }
     ShootFirecracker(1);
     autowait(0.05f);
-    if (EnemyGone()) {
-      return EEnd();
-    }
     ShootFirecracker(2);
     autowait(0.05f);
-    if (EnemyGone()) {
-      return EEnd();
-    }
     ShootFirecracker(3);
     autowait(0.05f);
-    if (EnemyGone()) {
-      return EEnd();
-    }
     ShootFirecracker(4);
     autowait(0.5f + FRnd() / 3.0f);
     return EEnd();
@@ -579,9 +564,6 @@ procedures:
   RocketmanAttack() {   // 0x12F0029
     StandingAnimFight();
     autowait(0.2f + FRnd() * 0.25f);
-    if (EnemyGone()) {
-      return EEnd();
-    }
     StartModelAnim(HEADMAN_ANIM_ROCKETMAN_FIRE, 0);
     ShootProjectile(PT_ROCKETMAN, FLOAT3D(0.0f, 1.0f, 0.0f), ANGLE3D(0.0f, 0.0f, 0.0f));
     PlaySound(m_soSound, SOUND_FIRE_ROCKETMAN, SPF_3D);

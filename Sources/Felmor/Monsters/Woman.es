@@ -331,11 +331,8 @@ procedures:
     }
     StartModelAnim(WOMAN_ANIM_AIR_FIRE, 0);
     autowait(0.6f);
-    // a target gone meanwhile is out of reach
-    if (!EnemyGone()) {
-      ShootProjectile(PT_WOMAN, WOMAN_MUZZLE_AIR, ANGLE3D(0.0f, 0.0f, 0.0f));
-      PlaySound(m_soSound, SOUND_FIRE, SPF_3D);
-    }
+    ShootProjectile(PT_WOMAN, WOMAN_MUZZLE_AIR, ANGLE3D(0.0f, 0.0f, 0.0f));
+    PlaySound(m_soSound, SOUND_FIRE, SPF_3D);
     autowait(0.6f);
     StandingAnim();
     autowait(0.05f + FRnd() * 0.5f);
@@ -389,10 +386,8 @@ procedures:
   GroundFire() : CEnemyFly::GroundFire {   // 0x140000F
     StartModelAnim(WOMAN_ANIM_GROUND_FIRE, 0);
     autowait(0.3f);
-    if (!EnemyGone()) {
-      ShootProjectile(PT_WOMAN, WOMAN_MUZZLE_GROUND, ANGLE3D(0.0f, 0.0f, 0.0f));
-      PlaySound(m_soSound, SOUND_FIRE, SPF_3D);
-    }
+    ShootProjectile(PT_WOMAN, WOMAN_MUZZLE_GROUND, ANGLE3D(0.0f, 0.0f, 0.0f));
+    PlaySound(m_soSound, SOUND_FIRE, SPF_3D);
     autowait(0.3f);
     StandingAnim();
     autowait(0.05f + FRnd() * 0.5f);
@@ -402,8 +397,7 @@ procedures:
   // The leap: up and at the target, the first live thing ahead struck.
   GroundHit() : CEnemyFly::GroundHit {   // 0x1400016
     StartModelAnim(WOMAN_ANIM_GROUND_STRIKE, 0);
-    FLOAT3D vLeap = InOwnFrame(m_penEnemy != NULL ? DirectionTo(m_penEnemy->GetPlacement().pl_vPosition)
-                                                  : FLOAT3D(0.0f, 0.0f, 0.0f));
+    FLOAT3D vLeap = InOwnFrame(DirectionTo(m_penEnemy->GetPlacement().pl_vPosition));
     vLeap(1) *= 1.75f * m_fCloseRunSpeed;
     vLeap(2) = 2.5f;
     vLeap(3) *= 1.75f * m_fCloseRunSpeed;

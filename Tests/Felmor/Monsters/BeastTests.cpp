@@ -145,8 +145,9 @@ TEST_F(BeastTest, ShotsAndVolleys)
   }
 }
 
-// A target that leaves the game during a volley gets no more shots, and the volley ends.
-TEST_F(BeastTest, VolleyEndsWhenTheTargetIsGone)
+// A target that leaves the game during a volley has the rest of the volley fired at where it
+// stood, and the volley ends as it would.
+TEST_F(BeastTest, VolleyGoesOnWhenTheTargetIsGone)
 {
   CBeast *pen = Beast(1);
   CEntity *penTarget = Target(FLOAT3D(0, 0.05f, -150));
@@ -156,8 +157,11 @@ TEST_F(BeastTest, VolleyEndsWhenTheTargetIsGone)
   const std::vector<LaunchedShot> ashot = FirstLaunched(150, {52});
   ASSERT_EQ(ashot.size(), 1u);
   penTarget->Destroy();
-  EXPECT_TRUE(Launched(150, {52}).empty());
+  EXPECT_EQ(Launched(150, {52}).size(), 2u);
   EXPECT_FALSE(InStack(pen, STATE_CBeast_Fire, 47));
+  pen->m_penWatcher->Destroy();
+  pen->Destroy();
+  ClearShots();
 }
 
 // A kick of 40, 80 or 120 of close range lands only within the size's close distance, and never

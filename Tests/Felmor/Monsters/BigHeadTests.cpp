@@ -318,7 +318,7 @@ TEST_F(BigHeadTest, HeadTexture)
 
 // A sleeper sleeps (46) through players, triggers of its watcher and shots, which take its
 // health without a wound; a trigger wakes it (its sight sound, 47) and it goes on; one shot to
-// nothing meanwhile dies as it wakes.
+// nothing meanwhile wakes as well and dies of the next hit, also while it wakes.
 TEST_F(BigHeadTest, SleeperWakesWhenTriggered)
 {
   for (const FLOAT fShot : {5.0f, 25.0f}) {
@@ -341,9 +341,10 @@ TEST_F(BigHeadTest, SleeperWakesWhenTriggered)
     eTrigger.penCaused = penPlayer;
     Send(pen, eTrigger);
     Tick();
+    EXPECT_EQ(Anim(pen), 47);
+    EXPECT_TRUE(EndsWith(Playing(pen->m_soSound), "Sight.wav")) << Playing(pen->m_soSound);
+    EXPECT_TRUE(pen->GetFlags() & ENF_ALIVE);
     if (fShot < 20.0f) {
-      EXPECT_EQ(Anim(pen), 47);
-      EXPECT_TRUE(EndsWith(Playing(pen->m_soSound), "Sight.wav")) << Playing(pen->m_soSound);
       Ticks((INDEX)(pen->GetCurrentAnimLength() / 0.05f) + 20);
       EXPECT_NE(Anim(pen), 46);
       EXPECT_NE(Anim(pen), 47);
@@ -351,6 +352,8 @@ TEST_F(BigHeadTest, SleeperWakesWhenTriggered)
       pen->m_penWatcher->Destroy();
       pen->Destroy();
     } else {
+      penProbe->InflictDirectDamage(pen, penProbe, DMT_BULLET, 1.0f, pen->GetPlacement().pl_vPosition, FLOAT3D(0, 0, 1));
+      Tick();
       EXPECT_FALSE(pen->GetFlags() & ENF_ALIVE);
       ASSERT_TRUE(TickUntil([&] { return (pen->GetFlags() & ENF_DELETED) != 0; }, 400)) << "removed in the end";
     }

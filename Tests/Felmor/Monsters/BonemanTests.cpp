@@ -72,8 +72,8 @@ TEST_F(BonemanTest, ThrowsTwoBones)
   EXPECT_NEAR(afX[1], -0.25f, 0.1f);
 }
 
-// A target that leaves the game before a throw gets no bone.
-TEST_F(BonemanTest, NoBoneForATargetThatIsGone)
+// A target that leaves the game before a throw still has both bones thrown at where it stood.
+TEST_F(BonemanTest, BonesFlyAtATargetThatIsGone)
 {
   for (INDEX ctTicks : {2, 10}) {
     SCOPED_TRACE(ctTicks);
@@ -83,9 +83,9 @@ TEST_F(BonemanTest, NoBoneForATargetThatIsGone)
     Call(pen, STATE_CBoneman_Fire);
     Ticks(ctTicks);
     penTarget->Destroy();
-    Ticks(30);
-    // before the first throw none, between the two the first alone
-    EXPECT_EQ(Projectiles(PT_BONEMAN).size(), ctTicks == 2 ? 0u : 1u);
+    Ticks(16);
+    EXPECT_EQ(Projectiles(PT_BONEMAN).size(), 2u);
+    Ticks(20);
     EXPECT_FALSE(InStack(pen, STATE_CBoneman_Fire, 6));
     for (CProjectile *penBone : Projectiles(PT_BONEMAN)) {
       penBone->Destroy();

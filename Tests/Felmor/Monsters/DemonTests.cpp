@@ -88,7 +88,8 @@ TEST_F(DemonTest, ABeastAndADemonReloadWithTheirOwnProperties)
 
 // The cast: the reminder of value 666 for 3 s on, the collect-energy effect 1 s after the cast
 // sound at the hand, the fireball in the hand 1.4 s later, and 0.54 s later a kind-62 fireball
-// from (0.15, 6.5, 0.375): at the target it sees, else at where it last saw the target.
+// from (0.15, 6.5, 0.375): at the target it sees (also one gone from the game, where it stood),
+// else at where it last saw the target.
 TEST_F(DemonTest, CastsAFireball)
 {
   for (const char *strCase : {"seen", "behind a wall", "gone"}) {
@@ -133,7 +134,7 @@ TEST_F(DemonTest, CastsAFireball)
     EXPECT_EQ(Fireball(pen), nullptr);
     ExpectFromMuzzle(ashot[0], FLOAT3D(0.15f, 6.5f, 0.375f));
     // aimed, in the plane, at the target or at the spot
-    const FLOAT3D vAim = strSeen == "seen" ? penTarget->GetPlacement().pl_vPosition : FLOAT3D(30, 0, -40);
+    const FLOAT3D vAim = strSeen != "behind a wall" ? penTarget->GetPlacement().pl_vPosition : FLOAT3D(30, 0, -40);
     FLOAT3D vToAim = vAim - ashot[0].vPosition;
     FLOAT3D vFlight = ashot[0].vDirection;
     vToAim(2) = vFlight(2) = 0.0f;

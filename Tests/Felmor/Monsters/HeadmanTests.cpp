@@ -322,9 +322,13 @@ TEST_F(HeadmanTest, KillTexts)
   }
 }
 
-// A target that leaves the game while an attack winds up gets no shot, and the attack ends.
-TEST_F(HeadmanTest, NoShotAtATargetThatIsGone)
+// A target that leaves the game while an attack winds up still draws the whole attack: the fan,
+// the rocket and the bomb fly at where it stood, and the attack ends as it would.  One whose
+// target is dropped lobs no bomb.
+TEST_F(HeadmanTest, TheAttackGoesOnAtATargetThatIsGone)
 {
+  const ProjectileType aeptShot[3] = {PT_FIRECRACKER, PT_ROCKETMAN, PT_BOMBERMAN};
+  const size_t actShots[3] = {5, 1, 1};
   for (INDEX iType = 0; iType < 3; iType++) {
     SCOPED_TRACE(iType);
     CHeadman *pen = Headman(iType);
@@ -334,11 +338,37 @@ TEST_F(HeadmanTest, NoShotAtATargetThatIsGone)
     Call(pen, STATE_CHeadman_Fire);
     Tick();
     penTarget->Destroy();
-    Ticks(40);
-    EXPECT_TRUE(Alive("Projectile").empty());
+    std::vector<CEntityPointer> apenShots;
+    for (INDEX i = 0; i < 60; i++) {
+      Tick();
+      for (CProjectile *penShot : Projectiles(aeptShot[iType])) {
+        if (std::find(apenShots.begin(), apenShots.end(), CEntityPointer(penShot)) == apenShots.end()) {
+          apenShots.push_back(penShot);
+        }
+      }
+    }
+    EXPECT_EQ(apenShots.size(), actShots[iType]);
     EXPECT_EQ(((CRationalEntity *)pen)->en_stslStateStack.Count(), ctStack);
+    for (CEntity *penShot : Alive("Projectile")) {
+      penShot->Destroy();
+    }
     pen->Destroy();
   }
+
+  // a bomberman whose target is dropped during the wind-up lobs nothing and ends as he would
+  CHeadman *pen = Headman(2);
+  CEntity *penTarget = Target(FLOAT3D(0, 0, -20));
+  pen->m_penEnemy = penTarget;
+  const INDEX ctStack = ((CRationalEntity *)pen)->en_stslStateStack.Count();
+  Call(pen, STATE_CHeadman_Fire);
+  Tick();
+  pen->m_penEnemy = NULL;
+  Ticks(60);
+  EXPECT_TRUE(Projectiles(PT_BOMBERMAN).empty());
+  EXPECT_EQ(pen->en_pmoModelObject->GetAttachmentModel(3), nullptr);
+  EXPECT_EQ(((CRationalEntity *)pen)->en_stslStateStack.Count(), ctStack);
+  pen->Destroy();
+  penTarget->Destroy();
 }
 
 // The kamikaze calls no attack at all.

@@ -257,7 +257,7 @@ TEST_F(WomanTest, SwoopOrShotByWhatTheTargetStandsIn)
 }
 
 // The swoop and the leap strike the player they meet for 20 of close range; the leap goes up at
-// 2.5; a shot that a woman aims past a gone target never leaves.
+// 2.5; a woman still shoots at where a target that is gone stood.
 TEST_F(WomanTest, TheSwoopAndTheLeapStrikeForTwenty)
 {
   CEntity *penPlayer = PlayerInSlot(FLOAT3D(0, 1, -2.5f));
@@ -290,8 +290,12 @@ TEST_F(WomanTest, TheSwoopAndTheLeapStrikeForTwenty)
   Call(penShooter, STATE_CEnemyFly_FlyFire);
   Tick();
   penTarget->Destroy();
-  Ticks(40);
-  EXPECT_TRUE(Projectiles(PT_WOMAN).empty());
+  Ticks(12);
+  EXPECT_EQ(Projectiles(PT_WOMAN).size(), 1u);
+  for (CProjectile *penShot : Projectiles(PT_WOMAN)) {
+    penShot->Destroy();
+  }
+  penShooter->Destroy();
 }
 
 // Damage that a woman inflicts leaves another woman whole.
