@@ -92,13 +92,13 @@ functions:
     m_vBaseTarget = m_vTarget;
   }
 
-  // Towards the target's aiming point; with no target, or the point at the muzzle, along the
-  // bullet's own direction.
+  // Towards the target's aiming point, also of a target gone since; with no target, or the point
+  // at the muzzle, along the bullet's own direction.
   void CalcTarget(CEntity *penTarget, FLOAT fRange)
   {
     const FLOAT3D &vPos = GetPlacement().pl_vPosition;
     FLOAT3D vDirection = Direction();
-    if (penTarget != NULL && !(penTarget->GetFlags() & ENF_DELETED)) {
+    if (penTarget != NULL) {
       const EntityInfo *pei = (const EntityInfo *)penTarget->GetEntityInfo();
       FLOAT3D vTarget;
       GetEntityInfoPosition(penTarget, pei != NULL ? (const FLOAT *)&pei->vTargetCenter : NULL, vTarget);
@@ -119,7 +119,7 @@ functions:
     const FLOAT s = FRnd();
     const FLOAT f = std::sqrt(std::max(0.0f, 1.0f - z * z));
     const FLOAT3D vJitter((FLOAT)std::cos(a) * f, (FLOAT)std::sin(a) * f, z);
-    m_vTarget = m_vBaseTarget + vJitter * (fR * s);
+    m_vTarget = m_vBaseTarget + vJitter * fR * s;
   }
 
   // Offsets across the aim along the bullet's own x and y axes, each with its jitter.

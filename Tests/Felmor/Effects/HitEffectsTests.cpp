@@ -312,6 +312,17 @@ TEST_F(HitEffectsTest, BulletAimsAndJittersFromItsBase)
   // no target: along its own direction
   pb->CalcTarget(NULL, 10.0f);
   ExpectNear(Property<FLOAT3D>(pen, BULLET_TARGET), FLOAT3D(0, 4, 0) + vDir * 10.0f, "NULL target");
+  // towards a creature's aiming point, 1 above its feet, also once it has gone
+  CEntityPointer penCreature = Creature(_decCreature, EIBT_FLESH, FLOAT3D(0, 4, -20));
+  const FLOAT3D vToCentre = FLOAT3D(0, 1, -20) / FLOAT3D(0, 1, -20).Length();
+  for (bool bGone : {false, true}) {
+    if (bGone) {
+      penCreature->Destroy();
+    }
+    pb->CalcTarget(penCreature, 10.0f);
+    ExpectNear(Property<FLOAT3D>(pen, BULLET_TARGET), FLOAT3D(0, 4, 0) + vToCentre * 10.0f,
+               bGone ? "a target gone since" : "a target");
+  }
   pb->DestroyBullet();
 }
 
