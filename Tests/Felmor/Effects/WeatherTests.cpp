@@ -424,6 +424,7 @@ TEST_F(GrowthTest, NoGrowth)
     {"frequency 0.01", 1.0f, [](CEnvironmentParticlesHolder *p) { p->m_fGrowthFrequency = 0.01f; }},
     {"no tiles across", 1.0f, [](CEnvironmentParticlesHolder *p) { p->m_iGrowthMapTilesX = 0; }},
     {"no tiles down", 1.0f, [](CEnvironmentParticlesHolder *p) { p->m_iGrowthMapTilesY = -1; }},
+    {"radius below a cell", 1.0f, [](CEnvironmentParticlesHolder *p) { p->m_fGrowthRadius = -1.5f; }},
     {"density 0", 1.0f, [](CEnvironmentParticlesHolder *) { gfx_fEnvParticlesDensity = 0.0f; }},
     {"no map", 1.0f, [](CEnvironmentParticlesHolder *p) { p->m_moHeightMap.mo_toTexture.SetData(NULL); }},
     {"steep ground", 1.0f, [&](CEnvironmentParticlesHolder *p) { p->m_moHeightMap.mo_toTexture.SetData_t(fnmSteep); }},
