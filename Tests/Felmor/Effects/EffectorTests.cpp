@@ -393,7 +393,7 @@ TEST_F(EffectorTest, RenderTable)
   });
   CEffector &eff = Of(pen);
   eff.m_tmStarted = 10.0f;
-  // the beam's power: 0.5 an eighth into the life, 1 half-way, 0 without a life
+  // the beam's power: 0.5 an eighth into the life, 1 half-way, 0 without a life, also at its start
   const struct {
     const char *strCase;
     INDEX eetType;
@@ -408,6 +408,8 @@ TEST_F(EffectorTest, RenderTable)
     {"beam, r 0.5", EET_LIGHTNING, 4.0f, 12.0f,
      [&] { Particles_Ghostbuster(FLOAT3D(3, 4, 5), FLOAT3D(30, 4, 5), 12, 2.0f, 1.0f, 33.333332f); }},
     {"beam, no life", EET_LIGHTNING, 0.0f, 12.0f,
+     [&] { Particles_Ghostbuster(FLOAT3D(3, 4, 5), FLOAT3D(30, 4, 5), 12, 2.0f, 0.0f, 33.333332f); }},
+    {"beam, no life, at its start", EET_LIGHTNING, 0.0f, 10.0f,
      [&] { Particles_Ghostbuster(FLOAT3D(3, 4, 5), FLOAT3D(30, 4, 5), 12, 2.0f, 0.0f, 33.333332f); }},
     {"flare", EET_SIZING_RING_FLARE, 4.0f, 12.0f, [] {}},
     {"fade", EET_DISAPPEAR_MODEL, 4.0f, 12.0f, [] {}},
