@@ -240,9 +240,10 @@ void Particles_Fireworks01(CEmiter &em)
   const INDEX iRow = em.em_iGradientRow;
   const COLOR colGlobal = em.em_colGlobal;
   DrawEmitted(em, [&](const CEmittedParticle &ep, FLOAT tNow, COLOR &col, FLOAT &fRadius) {
-    // the ramp runs twice over the life; a spark drawn before its birth takes the ramp's start
-    const DOUBLE fRamp = (DOUBLE)AgeRatio(ep, tNow) * 2.0 * 255.0;
-    const INDEX k = fRamp < 0.0 ? 0 : ParticleModulo(fRamp, 255);
+    // the ramp runs twice over the life; a spark drawn before its birth takes the ramp's start,
+    // one of no life (no finite ramp) the start too
+    const FLOAT fRamp = (tNow - ep.ep_tmBirth) * 2.0f / ep.ep_tmLife * 255.0f;
+    const INDEX k = fRamp < 0.0f ? 0 : ParticleModulo(fRamp, 255);
     col = MulColors(_toFireworks01Gradient.GetData()->GetTexel(k, iRow), MulColors(ep.ep_colColor, colGlobal));
     fRadius = ep.ep_fStretch;
   });
