@@ -284,8 +284,8 @@ TEST_F(EmitterTest, FireworksRampWraps)
   } aCases[] = {
     {10.0f, 4.0f, 10.0f, 0},  {10.0f, 4.0f, 11.0f, 127}, {10.0f, 4.0f, 12.0f, 0}, {10.0f, 4.0f, 13.0f, 127},
     {10.0f, 4.0f, 9.95f, 0},  {10.0f, 0.0f, 10.0f, 0},    {10.0f, -1.0f, 12.0f, 0}, {10.0f, 4.0f, 10.5f, 63},
-    // in FLOAT as written: 2.5 x 2 / 3 x 255 is 425, where 2.5 / 3 first would fall short of it
-    {10.0f, 3.0f, 12.5f, 170},
+    // in FLOAT as written: 14.9 x 2 / 17 x 255 reaches 447, where 14.9 / 17 first falls short
+    {10.0f, 17.0f, 24.9f, 192},
   };
   for (const auto &c : aCases) {
     CEmiter em;
