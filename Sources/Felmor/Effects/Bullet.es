@@ -45,6 +45,12 @@ void CBullet_OnPrecache(CDLLEntityClass *pdec, INDEX iUser)
   }
 }
 
+// The low byte of a value truncated to an integer: the trail's value reaches 256 on a draw of 1.
+static inline UBYTE TruncatedByte(FLOAT f)
+{
+  return (UBYTE)(SLONG)f;
+}
+
 static BOOL IsWaterSector(CBrushSector *pbsc, CWorld *pwo)
 {
   if (pbsc == NULL || pwo == NULL) {
@@ -226,8 +232,9 @@ functions:
       vStart = vPos + vDelta * (FRnd() * (fLength - BULLET_TRAIL_MAX) / fLength);
     }
     const FLOAT r1 = FRnd(), r2 = FRnd(), r3 = FRnd(), r4 = FRnd();
-    const COLOR colTrail = HSVToColor((UBYTE)(r1 * 32.0f + 8.0f), (UBYTE)(r2 * 32.0f + 8.0f), (UBYTE)(r3 * 32.0f + 224.0f)) |
-                           (UBYTE)(r4 * 128.0f + 32.0f);
+    const COLOR colTrail = HSVToColor(TruncatedByte(r1 * 32.0f + 8.0f), TruncatedByte(r2 * 32.0f + 8.0f),
+                                      TruncatedByte(r3 * 32.0f + 224.0f)) |
+                           TruncatedByte(r4 * 128.0f + 32.0f);
     ESpawnEffect ese;
     ese.betType = BET_BULLET_TRAIL;
     ese.vNormal = vDelta / fLength;

@@ -767,6 +767,37 @@ TEST_F(HitEffectsTest, TrailsByLengthAndFromEarlierHits)
     }
   }
 
+  // the colour of the four draws in turn: hue, saturation and value, then alpha, each byte by
+  // truncation; a third draw of exactly 1 makes the value 256, whose byte is 0: black
+  ULONG ulInverse = 0x40003UL;   // of the generator's multiplier, modulo 2^32
+  for (INDEX i = 0; i < 5; i++) {
+    ulInverse *= 2UL - 0x40003UL * ulInverse;
+  }
+  for (ULONG ulThird : {0x12345679UL, 0x7FFFFFFFUL}) {
+    // the seed that the third draw turns into ulThird
+    const ULONG ulSeed = ulThird * ulInverse * ulInverse * ulInverse;
+    _pNetwork->nl_psesState->sst_ulRandomSeed = ulSeed;
+    CEntity *penDraw = Probe();
+    const FLOAT r1 = penDraw->FRnd(), r2 = penDraw->FRnd(), r3 = penDraw->FRnd(), r4 = penDraw->FRnd();
+    ASSERT_EQ(r3 == 1.0f, ulThird == 0x7FFFFFFFUL);
+    _pNetwork->nl_psesState->sst_ulRandomSeed = ulSeed;
+    CEntity *pen = Bullet(vPos, ANGLE3D(0, 0, 0));
+    ((CBullet *)pen)->CalcTarget(100.0f);
+    Property<FLOAT3D>(pen, BULLET_LAST_HIT) = vPos + vDir * 15.0f;
+    ((CBullet *)pen)->SpawnTrail();
+    std::vector<CEntity *> apen = OfClass("BasicEffect");
+    ASSERT_EQ(apen.size(), 1u);
+    const COLOR col = Property<COLOR>(apen[0], EFFECT_COLOR);
+    const UBYTE ubValue = r3 == 1.0f ? 0 : (UBYTE)(INDEX)(r3 * 32.0f + 224.0f);
+    EXPECT_EQ(col, HSVToColor((UBYTE)(INDEX)(r1 * 32.0f + 8.0f), (UBYTE)(INDEX)(r2 * 32.0f + 8.0f), ubValue) |
+                       (UBYTE)(INDEX)(r4 * 128.0f + 32.0f)) << std::hex << ulThird;
+    if (r3 == 1.0f) {
+      EXPECT_EQ(col & 0xFFFFFF00UL, 0UL);
+    }
+    apen[0]->Destroy();
+    ((CBullet *)pen)->DestroyBullet();
+  }
+
   // the wall 15 units away, then a shot of half a unit that reaches nothing
   CEntity *pen = Bullet(vPos, ANGLE3D(0, 0, 0));
   ((CBullet *)pen)->CalcTarget(100.0f);
