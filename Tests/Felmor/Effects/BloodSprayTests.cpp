@@ -212,6 +212,15 @@ TEST_F(BloodSprayTest, RenderRowsPassPowerGravityAndColour)
                          0xFFFFFFFF);
     ASSERT_GE(rec.Batches().size(), 2u);
     EXPECT_NE(recFull.Batches()[0].astrParticles, rec.Batches()[iType == 15 ? 0 : 2].astrParticles) << iType;
+    // a tree's spray stored without its owner draws its wood and no leaves
+    if (iType == 15) {
+      Property<CEntityPointer>(pen, ID(5)) = NULL;
+      ParticleRecorder recNoOwner;
+      ViewAt(recNoOwner, tmView, 4.0f);
+      pen->RenderParticles();
+      ASSERT_EQ(recNoOwner.Batches().size(), 1u);
+      EXPECT_EQ(recNoOwner.Batches()[0].astrParticles, rec.Batches()[0].astrParticles);
+    }
   }
 }
 
