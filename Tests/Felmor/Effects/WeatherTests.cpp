@@ -447,6 +447,17 @@ TEST_F(GrowthTest, NoGrowth)
   }
 }
 
+// A world's radius of a thousand cells grows no more than 127 cells on each side of the camera's:
+// a grid that a level's numbers could make of millions of plants stays a bounded one.
+TEST_F(GrowthTest, AWideRadiusGrows127CellsEachWayAtMost)
+{
+  m_peph->m_fGrowthFrequency = 0.1f;
+  m_peph->m_fGrowthRadius = 100.0f;
+  ParticleRecorder rec;
+  View(rec, 1.0f);
+  EXPECT_EQ(CachedPlants().size(), 255u * 255u);
+}
+
 // Density d keeps every sqrt(1 / d)-th cell along each axis; above 1 it is stored back as 1.
 TEST_F(GrowthTest, DensityThinsTheGrid)
 {
