@@ -419,6 +419,22 @@ TEST_F(HitEffectsTest, SpawnFlameGuardsAndBrushes)
     EXPECT_LE(std::fabs(v(1)), 2.0f + 1e-3f);
     EXPECT_LE(std::fabs(v(3)), 2.0f + 1e-3f);
   }
+  // a count stored past the six spots draws the six
+  const FLOAT tmView = _pTimer->CurrentTick() + 1.0f;
+  std::vector<std::vector<std::string>> aastrByCount[2];
+  for (INDEX iCount : {0, 1}) {
+    Property<INDEX>(penFloor, FLAME_COUNT) = iCount == 0 ? 6 : 50;
+    ParticleRecorder rec;
+    rec.SetView(0.0f, NULL, 0, tmView, 0.0f);
+    penFloor->RenderParticles();
+    for (const ParticleBatch &bat : rec.Batches()) {
+      aastrByCount[iCount].push_back(bat.astrParticles);
+    }
+  }
+  EXPECT_FALSE(aastrByCount[0].empty());
+  EXPECT_EQ(aastrByCount[1], aastrByCount[0]);
+  _pTimer->SetCurrentTick(tmView - 1.0f);
+  Property<INDEX>(penFloor, FLAME_COUNT) = ctSpots;
   CEntityPointer penSecond = SpawnFlame(penOwner, m_penBase, FLOAT3D(1, 0.1f, 1));
   EXPECT_NE((CEntity *)penSecond, (CEntity *)penFloor);
   EXPECT_EQ(OfClass("Flame").size(), 2u);
