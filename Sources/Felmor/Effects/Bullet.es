@@ -45,6 +45,12 @@ void CBullet_OnPrecache(CDLLEntityClass *pdec, INDEX iUser)
   }
 }
 
+// The low byte of a value truncated to an integer: the trail's value reaches 256 on a draw of 1.
+static inline UBYTE TruncatedByte(FLOAT f)
+{
+  return (UBYTE)(SLONG)f;
+}
+
 static BOOL IsWaterSector(CBrushSector *pbsc, CWorld *pwo)
 {
   if (pbsc == NULL || pwo == NULL) {
@@ -92,13 +98,13 @@ functions:
     m_vBaseTarget = m_vTarget;
   }
 
-  // Towards the target's aiming point; with no target, or the point at the muzzle, along the
-  // bullet's own direction.
+  // Towards the target's aiming point, also of a target gone since; with no target, or the point
+  // at the muzzle, along the bullet's own direction.
   void CalcTarget(CEntity *penTarget, FLOAT fRange)
   {
     const FLOAT3D &vPos = GetPlacement().pl_vPosition;
     FLOAT3D vDirection = Direction();
-    if (penTarget != NULL && !(penTarget->GetFlags() & ENF_DELETED)) {
+    if (penTarget != NULL) {
       const EntityInfo *pei = (const EntityInfo *)penTarget->GetEntityInfo();
       FLOAT3D vTarget;
       GetEntityInfoPosition(penTarget, pei != NULL ? (const FLOAT *)&pei->vTargetCenter : NULL, vTarget);
@@ -119,7 +125,7 @@ functions:
     const FLOAT s = FRnd();
     const FLOAT f = std::sqrt(std::max(0.0f, 1.0f - z * z));
     const FLOAT3D vJitter((FLOAT)std::cos(a) * f, (FLOAT)std::sin(a) * f, z);
-    m_vTarget = m_vBaseTarget + vJitter * (fR * s);
+    m_vTarget = m_vBaseTarget + vJitter * fR * s;
   }
 
   // Offsets across the aim along the bullet's own x and y axes, each with its jitter.
@@ -226,8 +232,9 @@ functions:
       vStart = vPos + vDelta * (FRnd() * (fLength - BULLET_TRAIL_MAX) / fLength);
     }
     const FLOAT r1 = FRnd(), r2 = FRnd(), r3 = FRnd(), r4 = FRnd();
-    const COLOR colTrail = HSVToColor((UBYTE)(r1 * 32.0f + 8.0f), (UBYTE)(r2 * 32.0f + 8.0f), (UBYTE)(r3 * 32.0f + 224.0f)) |
-                           (UBYTE)(r4 * 128.0f + 32.0f);
+    const COLOR colTrail = HSVToColor(TruncatedByte(r1 * 32.0f + 8.0f), TruncatedByte(r2 * 32.0f + 8.0f),
+                                      TruncatedByte(r3 * 32.0f + 224.0f)) |
+                           TruncatedByte(r4 * 128.0f + 32.0f);
     ESpawnEffect ese;
     ese.betType = BET_BULLET_TRAIL;
     ese.vNormal = vDelta / fLength;

@@ -111,23 +111,15 @@ functions:
     CMovableModelEntity::Read_t(istr);
   }
 
-  // The launcher while it is there; a launcher that is gone counts as none.
+  // The launcher inflicts every damage of the ball, also when it has gone since the launch.
   CEntity *Launcher(void)
   {
-    CEntity *pen = m_penLauncher;
-    return pen == NULL || (pen->GetFlags() & ENF_DELETED) ? NULL : pen;
-  }
-
-  // Who inflicts the ball's damage: its launcher, or the ball itself without one.
-  CEntity *Inflictor(void)
-  {
-    CEntity *pen = Launcher();
-    return pen == NULL ? (CEntity *)this : pen;
+    return m_penLauncher;
   }
 
   BOOL IsPlayerLaunched(void)
   {
-    return Launcher() != NULL && IsDerivedFromClass(Launcher(), "Player");
+    return IsDerivedFromClass(Launcher(), "Player");
   }
 
   FLOAT3D Heading(void)
@@ -239,7 +231,7 @@ functions:
     if (IsOfClass(pen, "Player")) {
       fHealth += 2.0f * PropertyValue<FLOAT>(pen, CEntityProperty::EPT_FLOAT, PLAYER_ARMOR, 0.0f);
     }
-    InflictDirectDamage(pen, Inflictor(), DMT_CANNONBALL, GetZelkorDamageMultiplier(Launcher()) * fDamage,
+    InflictDirectDamage(pen, Launcher(), DMT_CANNONBALL, GetZelkorDamageMultiplier(Launcher()) * fDamage,
                         GetPlacement().pl_vPosition, Heading());
     return bModelHolder || bForced || fHealth >= fDamage;
   }
@@ -257,7 +249,7 @@ functions:
     if (IsOfClass(pen, "Moving Brush") || IsOfClass(pen, "DestroyableArchitecture")) {
       const FLOAT *pfHealth = PropertyByName<FLOAT>(pen, CEntityProperty::EPT_FLOAT, "Health");
       if (pfHealth != NULL && *pfHealth > 0.0f) {
-        InflictDirectDamage(pen, Inflictor(), DMT_CANNONBALL, CalculateDamageToInflict(), GetPlacement().pl_vPosition,
+        InflictDirectDamage(pen, Launcher(), DMT_CANNONBALL, CalculateDamageToInflict(), GetPlacement().pl_vPosition,
                             Heading());
         return TRUE;
       }
@@ -345,7 +337,7 @@ functions:
       fHotSpot = 15.0f;
       fFallOff = 50.0f;
     }
-    InflictRangeDamage(Inflictor(), DMT_CANNONBALL_EXPLOSION, fAmount * GetZelkorDamageMultiplier(Launcher()),
+    InflictRangeDamage(Launcher(), DMT_CANNONBALL_EXPLOSION, fAmount * GetZelkorDamageMultiplier(Launcher()),
                        GetPlacement().pl_vPosition, fHotSpot, fFallOff);
   }
 

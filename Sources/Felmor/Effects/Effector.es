@@ -245,17 +245,21 @@ functions:
       return;
     }
     const FLOAT F = CalculateLifeRatio(0.1f, 0.1f);
+    // the vertices where the model is drawn, the heights from where the entity is
     penModel->GetModelVerticesAbsolute(avModelFXVertices, 0.05f, 0.0f);
-    const CPlacement3D plModel = penModel->GetLerpedPlacement();
-    const FLOAT3D P = plModel.pl_vPosition;
-    FLOATmatrix3D R;
-    MakeRotationMatrixFast(R, plModel.pl_aOrientation);
+    const FLOAT3D P = penModel->GetPlacement().pl_vPosition;
+    const FLOATmatrix3D &R = penModel->GetRotationMatrix();
     FLOATmatrix3D RT = R;
     RT.Transpose();
     const FLOAT T = _pTimer->GetLerpedCurrentTick() - m_tmStarted;
-    // beams above 6 units are not drawn: the first one counted is the first below
+    // beams above 6 units are not drawn: the first one counted is the first below, and no more
+    // than four lie below it, so a clock however far off costs a few beams
     const FLOAT kFirst = T > 3.0f ? std::ceil((T - 3.0f) / 0.75f) : 0.0f;
-    for (FLOAT k = kFirst; std::isfinite(T) && T - 0.75f * k > 0.0f; k += 1.0f) {
+    for (INDEX iBeam = 0; iBeam < 6; iBeam++) {
+      const FLOAT k = kFirst + iBeam;
+      if (!(T - 0.75f * k > 0.0f)) {
+        break;
+      }
       const FLOAT h = 2.0f * (T - 0.75f * k);
       if (h > 6.0f) {
         continue;
@@ -282,8 +286,7 @@ functions:
       if (!bAbove || !bBelow) {
         continue;
       }
-      const FLOAT fSpan = vAbove(2) - vBelow(2);
-      const FLOAT fAt = fSpan > 0.0f ? (h - vBelow(2)) / fSpan : 0.0f;
+      const FLOAT fAt = (h - vBelow(2)) / (vAbove(2) - vBelow(2));
       const FLOAT x = Lerp(vBelow(1), vAbove(1), fAt);
       const FLOAT z = Lerp(vBelow(3), vAbove(3), fAt);
       const FLOAT3D vStart = P + R * FLOAT3D(x, h, z);

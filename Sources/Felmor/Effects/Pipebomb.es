@@ -86,11 +86,10 @@ functions:
     Particles_GrenadeTrail(this);
   }
 
-  // The dropper while it is there; a dropper that is gone counts as none.
+  // The dropper inflicts the blast's damage, also when it has gone since the drop.
   CEntity *Launcher(void)
   {
-    CEntity *pen = m_penLauncher;
-    return pen == NULL || (pen->GetFlags() & ENF_DELETED) ? NULL : pen;
+    return m_penLauncher;
   }
 
   void SetupLightSource(void)
@@ -162,15 +161,12 @@ functions:
   // The blast's damage, heard by the enemies around.
   void ProjectileHit(void)
   {
-    CEntity *penLauncher = Launcher();
     const FLOAT3D &vPos = GetPlacement().pl_vPosition;
-    InflictRangeDamage(penLauncher == NULL ? (CEntity *)this : penLauncher, DMT_EXPLOSION, 100.0f, vPos, 4.0f, 8.0f);
-    if (penLauncher != NULL) {
-      ESound eSound;
-      eSound.stType = ST_PROJECTILE_HIT;
-      eSound.penTarget = penLauncher;
-      SendEventInRange(eSound, FLOATaabbox3D(vPos - FLOAT3D(50, 50, 50), vPos + FLOAT3D(50, 50, 50)));
-    }
+    InflictRangeDamage(Launcher(), DMT_EXPLOSION, 100.0f, vPos, 4.0f, 8.0f);
+    ESound eSound;
+    eSound.stType = ST_PROJECTILE_HIT;
+    eSound.penTarget = Launcher();
+    SendEventInRange(eSound, FLOATaabbox3D(vPos - FLOAT3D(50, 50, 50), vPos + FLOAT3D(50, 50, 50)));
   }
 
   // What the blast shows: the explosion, and on a brush close by a stain, a shock wave and a
@@ -182,9 +178,8 @@ functions:
     ese.vStretch = FLOAT3D(1.0f, 1.0f, 1.0f);
     ese.betType = BET_GRENADE;
     SpawnEffect(GetPlacement(), ese);
-    CEntity *penLauncher = Launcher();
-    if (penLauncher != NULL && IsDerivedFromClass(penLauncher, "Player")) {
-      SpawnRangeSound(penLauncher, this, ST_PLAYER, 50.0f);
+    if (IsDerivedFromClass(Launcher(), "Player")) {
+      SpawnRangeSound(Launcher(), this, ST_PLAYER, 50.0f);
     }
     FLOAT3D vPoint;
     FLOATplane3D plPlane;

@@ -136,19 +136,26 @@ TEST_F(BloodSprayTest, DrawsByType)
   }
 }
 
-// A skeletal owner gives its collision box as it is, neither stretched nor multiplied.
+// A skeletal owner gives its collision box as it is, neither stretched nor multiplied; one seen
+// only in the editor too, since it has no model object to measure.
 TEST_F(BloodSprayTest, SkeletalOwnerGivesItsCollisionBox)
 {
-  CEntity *penOwner = Probe(CPlacement3D(FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0)));
-  penOwner->InitAsSkaModel();
-  penOwner->en_pmiModelInstance = CreateModelInstance("Owner");
-  penOwner->en_pmiModelInstance->AddColisionBox("Body", FLOAT3D(-1, -2, -3), FLOAT3D(1, 2, 3));
-  penOwner->en_pmiModelInstance->mi_vStretch = FLOAT3D(2, 2, 2);
-  CEntityPointer pen = Spray(penOwner, 1, 1.5f);
-  ASSERT_FALSE(Gone(pen));
-  const FLOATaabbox3D &box = Property<FLOATaabbox3D>(pen, BOX_SIZED);
-  EXPECT_EQ(box.Min(), FLOAT3D(-1, -2, -3));
-  EXPECT_EQ(box.Max(), FLOAT3D(1, 2, 3));
+  for (bool bEditor : {false, true}) {
+    CEntity *penOwner = Probe(CPlacement3D(FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0)));
+    if (bEditor) {
+      penOwner->InitAsSkaEditorModel();
+    } else {
+      penOwner->InitAsSkaModel();
+    }
+    penOwner->en_pmiModelInstance = CreateModelInstance("Owner");
+    penOwner->en_pmiModelInstance->AddColisionBox("Body", FLOAT3D(-1, -2, -3), FLOAT3D(1, 2, 3));
+    penOwner->en_pmiModelInstance->mi_vStretch = FLOAT3D(2, 2, 2);
+    CEntityPointer pen = Spray(penOwner, 1, 1.5f);
+    ASSERT_FALSE(Gone(pen)) << bEditor;
+    const FLOATaabbox3D &box = Property<FLOATaabbox3D>(pen, BOX_SIZED);
+    EXPECT_EQ(box.Min(), FLOAT3D(-1, -2, -3)) << bEditor;
+    EXPECT_EQ(box.Max(), FLOAT3D(1, 2, 3)) << bEditor;
+  }
 }
 
 // The layers a type draws are the drawers' own with the power, gravity and colour of its row:
@@ -205,6 +212,15 @@ TEST_F(BloodSprayTest, RenderRowsPassPowerGravityAndColour)
                          0xFFFFFFFF);
     ASSERT_GE(rec.Batches().size(), 2u);
     EXPECT_NE(recFull.Batches()[0].astrParticles, rec.Batches()[iType == 15 ? 0 : 2].astrParticles) << iType;
+    // a tree's spray stored without its owner draws its wood and no leaves
+    if (iType == 15) {
+      Property<CEntityPointer>(pen, ID(5)) = NULL;
+      ParticleRecorder recNoOwner;
+      ViewAt(recNoOwner, tmView, 4.0f);
+      pen->RenderParticles();
+      ASSERT_EQ(recNoOwner.Batches().size(), 1u);
+      EXPECT_EQ(recNoOwner.Batches()[0].astrParticles, rec.Batches()[0].astrParticles);
+    }
   }
 }
 

@@ -163,7 +163,7 @@ TEST_F(CannonBallTest, ExplodesOrRollsOn)
     EXPECT_EQ(Exploded(pen), c.bExplodes) << c.strCase;
     EXPECT_NEAR(penOther->tb_log.Sum(c.iDamageType), c.fDamage, 0.01f) << c.strCase;
     for (const TakenDamage &td : penOther->tb_log.bl_atd) {
-      EXPECT_EQ(td.td_penInflictor, (CEntity *)pen) << c.strCase << ": no launcher, the ball inflicts";
+      EXPECT_EQ(td.td_penInflictor, (CEntity *)NULL) << c.strCase << ": no launcher, no inflictor";
     }
     if (!Gone(pen)) {
       pen->Destroy();
@@ -311,23 +311,27 @@ TEST_F(CannonBallTest, PointBlank)
 }
 
 // A player's ball: one ESound to the box of 250 and the range sounds of its four blasts, the
-// first with light, 25 damage at the centre; another launcher's none, and no launcher's ball
-// inflicts it itself.
+// first with light, 25 damage at the centre, also when the player has gone since the launch;
+// another launcher's none, and a ball without a launcher inflicts it by none.
 TEST_F(CannonBallTest, IronExplosion)
 {
   const struct {
     BodyKind bkLauncher;
-    bool bLauncher;
+    bool bLauncher, bGone;
     INDEX ctHits, ctPlayerSounds;
-  } aCases[] = {{BK_PLAYER, true, 1, 4}, {BK_TARGET, true, 0, 0}, {BK_TARGET, false, 0, 0}};
+  } aCases[] = {{BK_PLAYER, true, false, 1, 4}, {BK_PLAYER, true, true, 1, 4}, {BK_TARGET, true, false, 0, 0},
+                {BK_TARGET, false, false, 0, 0}};
   MakeHall();
   for (const auto &c : aCases) {
-    CTestBody *penLauncher = c.bLauncher ? Body(c.bkLauncher, FLOAT3D(100, 10, 0), 100.0f) : nullptr;
+    CTestBody *penLauncher = c.bLauncher ? Held(Body(c.bkLauncher, FLOAT3D(100, 10, 0), 100.0f)) : nullptr;
     CProbe *penNear = Hearer(FLOAT3D(0, 10, 90));
     CProbe *penFar = Hearer(FLOAT3D(0, 10, 240));
     CProbe *penOutside = Hearer(FLOAT3D(0, 10, 260));
     CTestBody *penVictim = Body(BK_TARGET, FLOAT3D(0, 9.9f, 0), 1000.0f);
     CCannonBall *pen = Ball(FLOAT3D(0, 10, 0), 20.0f, penLauncher);
+    if (c.bGone) {
+      penLauncher->Destroy();
+    }
     const INDEX ctNoLight = Effects(BET_CANNON_NO_LIGHT), ctLight = Effects(BET_CANNON);
     pen->SendEvent(EForceExplode());
     Tick();
@@ -342,7 +346,7 @@ TEST_F(CannonBallTest, IronExplosion)
     ASSERT_EQ(penVictim->tb_log.bl_atd.size(), 4u);
     EXPECT_NEAR(penVictim->tb_log.Sum(DMT_CANNONBALL_EXPLOSION), 25.0f, 0.001f);
     for (const TakenDamage &td : penVictim->tb_log.bl_atd) {
-      EXPECT_EQ(td.td_penInflictor, c.bLauncher ? (CEntity *)penLauncher : (CEntity *)pen);
+      EXPECT_EQ(td.td_penInflictor, (CEntity *)penLauncher);
     }
     for (CEntity *penFx : EffectsInOrder()) {
       penFx->Destroy();

@@ -393,7 +393,7 @@ TEST_F(EffectorTest, RenderTable)
   });
   CEffector &eff = Of(pen);
   eff.m_tmStarted = 10.0f;
-  // the beam's power: 0.5 an eighth into the life, 1 half-way, 0 without a life
+  // the beam's power: 0.5 an eighth into the life, 1 half-way, 0 without a life, also at its start
   const struct {
     const char *strCase;
     INDEX eetType;
@@ -408,6 +408,8 @@ TEST_F(EffectorTest, RenderTable)
     {"beam, r 0.5", EET_LIGHTNING, 4.0f, 12.0f,
      [&] { Particles_Ghostbuster(FLOAT3D(3, 4, 5), FLOAT3D(30, 4, 5), 12, 2.0f, 1.0f, 33.333332f); }},
     {"beam, no life", EET_LIGHTNING, 0.0f, 12.0f,
+     [&] { Particles_Ghostbuster(FLOAT3D(3, 4, 5), FLOAT3D(30, 4, 5), 12, 2.0f, 0.0f, 33.333332f); }},
+    {"beam, no life, at its start", EET_LIGHTNING, 0.0f, 10.0f,
      [&] { Particles_Ghostbuster(FLOAT3D(3, 4, 5), FLOAT3D(30, 4, 5), 12, 2.0f, 0.0f, 33.333332f); }},
     {"flare", EET_SIZING_RING_FLARE, 4.0f, 12.0f, [] {}},
     {"fade", EET_DISAPPEAR_MODEL, 4.0f, 12.0f, [] {}},
@@ -478,8 +480,23 @@ TEST_F(EffectorTest, PortalLightnings)
   const std::vector<Beam> abmLater = beams(13.2f);
   ASSERT_EQ(abmLater.size(), 4u);
   EXPECT_NEAR(abmLater[0].fHeight, 4.9f, 1e-4f);
-  // a long life draws only the beams below 6
+  // a long life draws only the beams below 6, a clock however far off no more
   EXPECT_EQ(beams(10.0f + 1.0e5f).size(), 4u);
+  EXPECT_LE(beams(1.0e9f).size(), 4u);
+
+  // a model on the move: drawn 1 lower than where it is (at lerp 0, where it was), the beams
+  // still at their heights above where it is
+  CEntity *penMover = Create("Effector", CPlacement3D(vModel, ANGLE3D(0, 0, 0)));
+  penMover->InitAsModel();
+  penMover->SetModel(CTString("Models/EffectorTest/Box.mdl"));
+  penMover->en_pmoModelObject->StretchModel(FLOAT3D(1, 4, 1));
+  ((CMovableEntity *)penMover)->en_plLastPlacement = CPlacement3D(vModel - FLOAT3D(0, 1, 0), ANGLE3D(0, 0, 0));
+  eff.m_penModel = penMover;
+  const std::vector<Beam> abmMoving = beams(11.6f);
+  ASSERT_EQ(abmMoving.size(), 3u);
+  for (size_t i = 0; i < 3; i++) {
+    EXPECT_NEAR(abmMoving[i].fHeight, afHeights[i], 1e-4f);
+  }
 
   // nothing across a model on the positive side only, nor without a model rendered as one
   eff.m_penModel = ModelEntity(vModel, FLOAT3D(1, 4, 1), true);

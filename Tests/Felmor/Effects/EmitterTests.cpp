@@ -7,6 +7,7 @@
 #include <Engine/Base/Timer.h>
 #include <Engine/Graphics/Color.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -258,6 +259,16 @@ TEST_F(EmitterTest, DrawersByType)
     } else {
       ExpectShapes(rec, {{c.pto, c.pbt, 3, 0}}, "type " + std::to_string(c.iType));
     }
+    // without particles the drawer still prepares its texture and flushes
+    CEmiter emEmpty;
+    emEmpty.em_iType = c.iType;
+    ParticleRecorder recEmpty;
+    recEmpty.SetView(0.0f, NULL, 0, 1.5f, 0.0f);
+    emEmpty.RenderParticles();
+    const std::vector<std::string> &astrCalls = recEmpty.Calls();
+    EXPECT_EQ(std::count(astrCalls.begin(), astrCalls.end(), "Particle_PrepareTexture"), c.pto != NULL ? 1 : 0)
+        << c.iType;
+    EXPECT_EQ(std::count(astrCalls.begin(), astrCalls.end(), "Particle_Flush"), c.pto != NULL ? 1 : 0) << c.iType;
   }
 }
 
@@ -273,6 +284,8 @@ TEST_F(EmitterTest, FireworksRampWraps)
   } aCases[] = {
     {10.0f, 4.0f, 10.0f, 0},  {10.0f, 4.0f, 11.0f, 127}, {10.0f, 4.0f, 12.0f, 0}, {10.0f, 4.0f, 13.0f, 127},
     {10.0f, 4.0f, 9.95f, 0},  {10.0f, 0.0f, 10.0f, 0},    {10.0f, -1.0f, 12.0f, 0}, {10.0f, 4.0f, 10.5f, 63},
+    // in FLOAT as written: 14.9 x 2 / 17 x 255 reaches 447, where 14.9 / 17 first falls short
+    {10.0f, 17.0f, 24.9f, 192},
   };
   for (const auto &c : aCases) {
     CEmiter em;
@@ -310,8 +323,15 @@ TEST_F(EmitterTest, SummonerAndAirElementalDrawers)
     ASSERT_EQ(Particles(rec).size(), 1u);
     EXPECT_EQ(Particles(rec)[0].r_col, ParticleGradient(_toSummonerStaffGradient, c.iTexel)) << c.tmNow;
   }
-  // radius (1.5 a + 1.5) x stretch; a cell of columns 1 to 3; 0.75 of the age's alpha
-  for (FLOAT tmBirth : {1.0f, 20000.0f, 3.0e6f}) {
+  // radius (1.5 a + 1.5) x stretch; the cell of column d mod 3 + 1 and the shade of table entry d
+  // for d the low ten bits of the birth times 123345 in FLOAT (0.5: 61672; 20000: 2466899968;
+  // 3e6: a multiple of 32768); 0.75 of the age's alpha
+  const struct {
+    FLOAT tmBirth;
+    INDEX iD;
+  } aBirths[] = {{0.5f, 232}, {20000.0f, 0}, {3.0e6f, 0}};
+  for (const auto &b : aBirths) {
+    const FLOAT tmBirth = b.tmBirth;
     for (FLOAT a : {0.0f, 0.5f, 1.0f}) {
       CEmiter em;
       em.em_iType = 1;
@@ -325,9 +345,10 @@ TEST_F(EmitterTest, SummonerAndAirElementalDrawers)
       INDEX iWidth, iHeight, iCol, iRow;
       ASSERT_EQ(sscanf(rec.TexturePart().c_str(), "%d %d %d %d", &iWidth, &iHeight, &iCol, &iRow), 4);
       EXPECT_EQ(iWidth, 128);
-      EXPECT_GE(iCol, 1);
-      EXPECT_LE(iCol, 3);
+      EXPECT_EQ(iCol, b.iD % 3 + 1) << tmBirth;
       EXPECT_EQ(iRow, 0);
+      const COLOR colShade = ParticleGradient(_toTwisterGradient, (INDEX)((afStarsPositions[b.iD](3) + 0.5f) * 1024.0f));
+      EXPECT_EQ(r.r_col & 0xFFFFFF00, colShade & 0xFFFFFF00) << tmBirth;
       const COLOR colAge = ParticleGradient(_toTwisterGradient, (INDEX)std::min(a * 1024.0f, 1023.0f));
       EXPECT_EQ(r.r_col & 0xFF, (COLOR)(UBYTE)(0.75f * (colAge & 0xFF))) << tmBirth << " " << a;
     }

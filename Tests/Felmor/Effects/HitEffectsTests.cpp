@@ -312,6 +312,17 @@ TEST_F(HitEffectsTest, BulletAimsAndJittersFromItsBase)
   // no target: along its own direction
   pb->CalcTarget(NULL, 10.0f);
   ExpectNear(Property<FLOAT3D>(pen, BULLET_TARGET), FLOAT3D(0, 4, 0) + vDir * 10.0f, "NULL target");
+  // towards a creature's aiming point, 1 above its feet, also once it has gone
+  CEntityPointer penCreature = Creature(_decCreature, EIBT_FLESH, FLOAT3D(0, 4, -20));
+  const FLOAT3D vToCentre = FLOAT3D(0, 1, -20) / FLOAT3D(0, 1, -20).Length();
+  for (bool bGone : {false, true}) {
+    if (bGone) {
+      penCreature->Destroy();
+    }
+    pb->CalcTarget(penCreature, 10.0f);
+    ExpectNear(Property<FLOAT3D>(pen, BULLET_TARGET), FLOAT3D(0, 4, 0) + vToCentre * 10.0f,
+               bGone ? "a target gone since" : "a target");
+  }
   pb->DestroyBullet();
 }
 
@@ -408,6 +419,22 @@ TEST_F(HitEffectsTest, SpawnFlameGuardsAndBrushes)
     EXPECT_LE(std::fabs(v(1)), 2.0f + 1e-3f);
     EXPECT_LE(std::fabs(v(3)), 2.0f + 1e-3f);
   }
+  // a count stored past the six spots draws the six
+  const FLOAT tmView = _pTimer->CurrentTick() + 1.0f;
+  std::vector<std::vector<std::string>> aastrByCount[2];
+  for (INDEX iCount : {0, 1}) {
+    Property<INDEX>(penFloor, FLAME_COUNT) = iCount == 0 ? 6 : 50;
+    ParticleRecorder rec;
+    rec.SetView(0.0f, NULL, 0, tmView, 0.0f);
+    penFloor->RenderParticles();
+    for (const ParticleBatch &bat : rec.Batches()) {
+      aastrByCount[iCount].push_back(bat.astrParticles);
+    }
+  }
+  EXPECT_FALSE(aastrByCount[0].empty());
+  EXPECT_EQ(aastrByCount[1], aastrByCount[0]);
+  _pTimer->SetCurrentTick(tmView - 1.0f);
+  Property<INDEX>(penFloor, FLAME_COUNT) = ctSpots;
   CEntityPointer penSecond = SpawnFlame(penOwner, m_penBase, FLOAT3D(1, 0.1f, 1));
   EXPECT_NE((CEntity *)penSecond, (CEntity *)penFloor);
   EXPECT_EQ(OfClass("Flame").size(), 2u);
@@ -754,6 +781,37 @@ TEST_F(HitEffectsTest, TrailsByLengthAndFromEarlierHits)
       }
       ((CBullet *)pen)->DestroyBullet();
     }
+  }
+
+  // the colour of the four draws in turn: hue, saturation and value, then alpha, each byte by
+  // truncation; a third draw of exactly 1 makes the value 256, whose byte is 0: black
+  ULONG ulInverse = 0x40003UL;   // of the generator's multiplier, modulo 2^32
+  for (INDEX i = 0; i < 5; i++) {
+    ulInverse *= 2UL - 0x40003UL * ulInverse;
+  }
+  for (ULONG ulThird : {0x12345679UL, 0x7FFFFFFFUL}) {
+    // the seed that the third draw turns into ulThird
+    const ULONG ulSeed = ulThird * ulInverse * ulInverse * ulInverse;
+    _pNetwork->nl_psesState->sst_ulRandomSeed = ulSeed;
+    CEntity *penDraw = Probe();
+    const FLOAT r1 = penDraw->FRnd(), r2 = penDraw->FRnd(), r3 = penDraw->FRnd(), r4 = penDraw->FRnd();
+    ASSERT_EQ(r3 == 1.0f, ulThird == 0x7FFFFFFFUL);
+    _pNetwork->nl_psesState->sst_ulRandomSeed = ulSeed;
+    CEntity *pen = Bullet(vPos, ANGLE3D(0, 0, 0));
+    ((CBullet *)pen)->CalcTarget(100.0f);
+    Property<FLOAT3D>(pen, BULLET_LAST_HIT) = vPos + vDir * 15.0f;
+    ((CBullet *)pen)->SpawnTrail();
+    std::vector<CEntity *> apen = OfClass("BasicEffect");
+    ASSERT_EQ(apen.size(), 1u);
+    const COLOR col = Property<COLOR>(apen[0], EFFECT_COLOR);
+    const UBYTE ubValue = r3 == 1.0f ? 0 : (UBYTE)(INDEX)(r3 * 32.0f + 224.0f);
+    EXPECT_EQ(col, HSVToColor((UBYTE)(INDEX)(r1 * 32.0f + 8.0f), (UBYTE)(INDEX)(r2 * 32.0f + 8.0f), ubValue) |
+                       (UBYTE)(INDEX)(r4 * 128.0f + 32.0f)) << std::hex << ulThird;
+    if (r3 == 1.0f) {
+      EXPECT_EQ(col & 0xFFFFFF00UL, 0UL);
+    }
+    apen[0]->Destroy();
+    ((CBullet *)pen)->DestroyBullet();
   }
 
   // the wall 15 units away, then a shot of half a unit that reaches nothing

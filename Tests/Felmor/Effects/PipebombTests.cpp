@@ -157,30 +157,34 @@ TEST_F(PipebombTest, Pickup)
   }
 }
 
-// Set off or destroyed: 100 damage around it, one ESound for a dropper that is there, the range
-// sound only for a player's, the grenade's explosion, and gone; without a dropper it inflicts
-// the damage itself and is not heard.
+// Set off or destroyed: 100 damage around it by its dropper, also one gone since the drop, one
+// ESound for every dropper and for none, the range sound only for a player's, the grenade's
+// explosion, and gone.
 TEST_F(PipebombTest, BlastWhenSetOffOrDestroyed)
 {
   const struct {
     const char *strCase;
     bool bDeath;
     BodyKind bkDropper;
-    bool bDropper;
-    INDEX ctHits, ctPlayerSounds;
+    bool bDropper, bGone;
+    INDEX ctPlayerSounds;
   } aCases[] = {
-    {"started by a player's", false, BK_PLAYER, true, 1, 1},
-    {"destroyed, a player's", true, BK_PLAYER, true, 1, 1},
-    {"started by another's", false, BK_TARGET, true, 1, 0},
-    {"started, nobody's", false, BK_TARGET, false, 0, 0},
+    {"started by a player's", false, BK_PLAYER, true, false, 1},
+    {"destroyed, a player's", true, BK_PLAYER, true, false, 1},
+    {"started, a player's gone since", false, BK_PLAYER, true, true, 1},
+    {"started by another's", false, BK_TARGET, true, false, 0},
+    {"started, nobody's", false, BK_TARGET, false, false, 0},
   };
   MakeHall();
   for (const auto &c : aCases) {
-    CTestBody *penDropper = c.bDropper ? Body(c.bkDropper, FLOAT3D(0, 10, 60), 100.0f) : nullptr;
+    CTestBody *penDropper = c.bDropper ? Held(Body(c.bkDropper, FLOAT3D(0, 10, 60), 100.0f)) : nullptr;
     CTestBody *penVictim = Body(BK_TARGET, FLOAT3D(2, 9.5f, 0), 1000.0f);
     CProbe *penInside = Hearer(FLOAT3D(0, 10, 45));
     CProbe *penOutside = Hearer(FLOAT3D(0, 10, -55));
     CPipebomb *pen = Bomb(FLOAT3D(0, 10, 0), 0.0f, penDropper);
+    if (c.bGone) {
+      penDropper->Destroy();
+    }
     if (c.bDeath) {
       pen->InflictDirectDamage(pen, penDropper, DMT_BULLET, 25.0f, FLOAT3D(0, 10, 0), FLOAT3D(0, -1, 0));
     } else {
@@ -194,8 +198,8 @@ TEST_F(PipebombTest, BlastWhenSetOffOrDestroyed)
     const TakenDamage &td = penVictim->tb_log.bl_atd[0];
     EXPECT_EQ(td.td_iType, (INDEX)DMT_EXPLOSION);
     EXPECT_NEAR(td.td_fAmount, 100.0f, 0.001f);
-    EXPECT_EQ(td.td_penInflictor, c.bDropper ? (CEntity *)penDropper : (CEntity *)pen) << c.strCase;
-    EXPECT_EQ(Sounds(penInside, ST_PROJECTILE_HIT), c.ctHits) << c.strCase;
+    EXPECT_EQ(td.td_penInflictor, (CEntity *)penDropper) << c.strCase;
+    EXPECT_EQ(Sounds(penInside, ST_PROJECTILE_HIT), 1) << c.strCase;
     EXPECT_EQ(Sounds(penOutside, ST_PROJECTILE_HIT), 0) << c.strCase;
     EXPECT_EQ(Sounds(penInside, ST_PLAYER), c.ctPlayerSounds) << c.strCase;
     EXPECT_EQ(Effects(BET_GRENADE), 1) << c.strCase;

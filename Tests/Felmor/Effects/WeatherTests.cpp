@@ -424,6 +424,7 @@ TEST_F(GrowthTest, NoGrowth)
     {"frequency 0.01", 1.0f, [](CEnvironmentParticlesHolder *p) { p->m_fGrowthFrequency = 0.01f; }},
     {"no tiles across", 1.0f, [](CEnvironmentParticlesHolder *p) { p->m_iGrowthMapTilesX = 0; }},
     {"no tiles down", 1.0f, [](CEnvironmentParticlesHolder *p) { p->m_iGrowthMapTilesY = -1; }},
+    {"radius below a cell", 1.0f, [](CEnvironmentParticlesHolder *p) { p->m_fGrowthRadius = -1.5f; }},
     {"density 0", 1.0f, [](CEnvironmentParticlesHolder *) { gfx_fEnvParticlesDensity = 0.0f; }},
     {"no map", 1.0f, [](CEnvironmentParticlesHolder *p) { p->m_moHeightMap.mo_toTexture.SetData(NULL); }},
     {"steep ground", 1.0f, [&](CEnvironmentParticlesHolder *p) { p->m_moHeightMap.mo_toTexture.SetData_t(fnmSteep); }},
@@ -444,6 +445,17 @@ TEST_F(GrowthTest, NoGrowth)
     EXPECT_TRUE(rec.Batches().empty()) << c.strCase;
     EXPECT_TRUE(CachedPlants().empty()) << c.strCase;
   }
+}
+
+// A world's radius of a thousand cells grows no more than 127 cells on each side of the camera's:
+// a grid that a level's numbers could make of millions of plants stays a bounded one.
+TEST_F(GrowthTest, AWideRadiusGrows127CellsEachWayAtMost)
+{
+  m_peph->m_fGrowthFrequency = 0.1f;
+  m_peph->m_fGrowthRadius = 100.0f;
+  ParticleRecorder rec;
+  View(rec, 1.0f);
+  EXPECT_EQ(CachedPlants().size(), 255u * 255u);
 }
 
 // Density d keeps every sqrt(1 / d)-th cell along each axis; above 1 it is stored back as 1.

@@ -139,9 +139,6 @@ void CEmiter::AnimateParticles(void)
 
 void CEmiter::RenderParticles(void)
 {
-  if (em_aepParticles.Count() == 0) {
-    return;
-  }
   switch (em_iType) {
   case ET_AIR_ELEMENTAL_BLOW: Particles_AirElementalBlow(*this); break;
   case ET_SUMMONER_STAFF: Particles_SummonerStaff(*this); break;
@@ -215,12 +212,12 @@ void Particles_AirElementalBlow(CEmiter &em)
 {
   Particle_PrepareTexture(&_toTwister, PBT_ALPHA_BLEND);
   DrawEmitted(em, [](const CEmittedParticle &ep, FLOAT tNow, COLOR &col, FLOAT &fRadius) {
-    // the birth time picks the cell and the shade; an index past 32 bits is wrapped, not cut
-    const INDEX d = ParticleModulo((DOUBLE)ep.ep_tmBirth * 123345.0, PARTICLE_TABLE_SIZE);
+    // the birth time picks the cell and the shade, by its product in FLOAT; one past 32 bits is
+    // wrapped, not cut
+    const INDEX d = ParticleModulo(ep.ep_tmBirth * 123345.0f, PARTICLE_TABLE_SIZE);
     Particle_SetTexturePart(128, 128, d % 3 + 1, 0);
     const FLOAT a = Clamp(AgeRatio(ep, tNow), 0.0f, 1.0f);
-    const INDEX iShade = Clamp((INDEX)((afStarsPositions[d](3) + 0.5f) * 1024.0f), (INDEX)0, (INDEX)1023);
-    const COLOR colShade = ParticleGradient(_toTwisterGradient, iShade);
+    const COLOR colShade = ParticleGradient(_toTwisterGradient, (INDEX)((afStarsPositions[d](3) + 0.5f) * 1024.0f));
     const COLOR colAge = ParticleGradient(_toTwisterGradient, (INDEX)std::min(a * 1024.0f, 1023.0f));
     col = (colShade & 0xFFFFFF00) | (UBYTE)(0.75f * (colAge & 0xFF));
     fRadius = (1.5f * a + 1.5f) * ep.ep_fStretch;
@@ -243,9 +240,10 @@ void Particles_Fireworks01(CEmiter &em)
   const INDEX iRow = em.em_iGradientRow;
   const COLOR colGlobal = em.em_colGlobal;
   DrawEmitted(em, [&](const CEmittedParticle &ep, FLOAT tNow, COLOR &col, FLOAT &fRadius) {
-    // the ramp runs twice over the life; a spark drawn before its birth takes the ramp's start
-    const DOUBLE fRamp = (DOUBLE)AgeRatio(ep, tNow) * 2.0 * 255.0;
-    const INDEX k = fRamp < 0.0 ? 0 : ParticleModulo(fRamp, 255);
+    // the ramp runs twice over the life; a spark drawn before its birth takes the ramp's start,
+    // one of no life (no finite ramp) the start too
+    const FLOAT fRamp = (tNow - ep.ep_tmBirth) * 2.0f / ep.ep_tmLife * 255.0f;
+    const INDEX k = fRamp < 0.0f ? 0 : ParticleModulo(fRamp, 255);
     col = MulColors(_toFireworks01Gradient.GetData()->GetTexel(k, iRow), MulColors(ep.ep_colColor, colGlobal));
     fRadius = ep.ep_fStretch;
   });

@@ -324,7 +324,8 @@ BOOL UpdateGrowthCache(CEntity *pen, CTextureData *ptdGrowthMap, const FLOATaabb
   const DOUBLE dCellZ = std::floor(vCamera(3) / fSpacing + 0.5f);
   const FLOAT3D vCenter((FLOAT)(dCellX * fSpacing), 0.0f, (FLOAT)(dCellZ * fSpacing));
   const FLOAT fRadius = RangeFactor() * eph.m_fGrowthRadius / fSpacing;
-  const INDEX iRadius = fRadius > 0.0f ? (INDEX)std::min(fRadius, (FLOAT)MAX_GROWTH_CELL_RADIUS) : 0;
+  // truncated: under a cell either way keeps the camera's cell alone, a cell or more below 0 none
+  const INDEX iRadius = fRadius > -1.0f ? (INDEX)std::min(fRadius, (FLOAT)MAX_GROWTH_CELL_RADIUS) : -1;
 
   CGrowthCache *pgc = FindGrowthCache(eph.m_lhCache, iDrawPortID);
   if (pgc != NULL && pgc->gc_vCenter == vCenter && pgc->gc_fInvDensity == fInvDensity) {
