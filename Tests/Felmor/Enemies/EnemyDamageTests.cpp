@@ -418,7 +418,7 @@ TEST_F(EnemyDamageTest, DegenerateBodiesStaySafe)
   Hit(penNoInfo, DMT_BULLET, 10.0f);
   EXPECT_EQ(penNoInfo->en_fHealth, 90.0f);
   EXPECT_EQ(penNoInfo->en_vCurrentTranslation, FLOAT3D(0, 0, 0));
-  EXPECT_TRUE(OfClass("Blood Spray").empty());
+  EXPECT_EQ(OfClass("Blood Spray").size(), 1u);   // a spray needs no record
 
   CEnemyBase *penNoMass = Enemy(FLOAT3D(5, 0, 0), 1, 0.0f);
   Hit(penNoMass, DMT_BULLET, 10.0f);
