@@ -1871,7 +1871,7 @@ functions:
       return;
     }
     FLOAT fKick = 300.0f / fMass;
-    if (en_fHealth <= 0.0f) {
+    if (!(GetFlags() & ENF_ALIVE)) {
       fKick /= 3.0f;
     }
     GiveImpulseTranslationAbsolute(-RootPush(vOld) * fKick);
