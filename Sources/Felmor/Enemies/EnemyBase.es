@@ -1102,11 +1102,11 @@ functions:
     return (pwo->wo_actContentTypes[iContent].ct_ulFlags & 1) != 0;
   }
 
-  // A marker path finding named, when the way to it is open; else the enemy heads for where the
-  // target is.
+  // A marker path finding named, when no brush lies between the enemy's eye and it; else the
+  // enemy heads for where the target is.
   void TakePathMarker(CEntity *penMarker, const FLOAT3D &vPath)
   {
-    if (penMarker != NULL && IsVisibleThrough(penMarker)) {
+    if (penMarker != NULL && IsVisible(penMarker)) {
       m_vDesiredPosition = vPath;
       m_penPathMarker = penMarker;
       return;
@@ -1114,17 +1114,6 @@ functions:
     m_penPathMarker = NULL;
     m_dtDestination = DT_ENEMYSPOTTED;
     m_vPlayerSpotted = PlayerDestinationPos();
-  }
-
-  // No brush lies between the enemy and the entity's position.
-  BOOL IsVisibleThrough(CEntity *penTarget)
-  {
-    CCastRay crRay(this, GetPlacement().pl_vPosition, penTarget->GetPlacement().pl_vPosition);
-    crRay.cr_ttModelTest = CRT_NONE;
-    crRay.cr_bStopAtPassable = FALSE;
-    crRay.cr_bStopAtTranslucentPassable = FALSE;
-    GetWorld()->CastRay(crRay);
-    return crRay.cr_penHit == NULL;
   }
 
   BOOL IsFollowingPath(void)
@@ -1175,35 +1164,36 @@ functions:
       afParam[i] = PropertyValue<FLOAT>(penHolder, CEntityProperty::EPT_FLOAT, HOLDER_PARAMETER1 + i, 0.0f);
     }
     const INDEX iType = PropertyValue<INDEX>(penHolder, CEntityProperty::EPT_ENUM, HOLDER_TYPE, 0);
-    const FLOAT fRnd = FRnd();
+    // every random number is a draw of its own: the side's (when the signs leave it open) first,
+    // then the variables in their order
     FLOAT fSide;
     if (afParam[0] > 0.0f && afParam[1] > 0.0f) {
       fSide = 1.0f;
     } else if (afParam[0] < 0.0f && afParam[1] < 0.0f) {
       fSide = -1.0f;
     } else {
+      const FLOAT fRnd = FRnd();
       fSide = fRnd > 0.5f ? 1.0f : (fRnd < 0.5f ? -1.0f : 0.0f);
     }
-    const FLOAT fAngle = fSide * Lerp((FLOAT)fabs(afParam[0]), (FLOAT)fabs(afParam[1]), fRnd);
     const FLOAT fDistance = CalcDist(m_penEnemy);
     if (iType == 1) {
-      m_fTacticVar1 = fAngle;
+      m_fTacticVar1 = fSide * Lerp((FLOAT)fabs(afParam[0]), (FLOAT)fabs(afParam[1]), FRnd());
       m_fTacticVar2 = afParam[3];
       m_fTacticVar3 = afParam[2];
       m_fTacticVar4 = fDistance;
       m_fTacticVar5 = afParam[4];
     } else if (iType == 2) {
-      m_fTacticVar1 = Lerp(afParam[3], afParam[4], fRnd);
+      m_fTacticVar1 = Lerp(afParam[3], afParam[4], FRnd());
       // a rotation speed of 0 or less turns no band: the narrowest one
       const FLOAT aRotate = GetProp(m_aAttackRotateSpeed);
       const FLOAT fBand = aRotate > 0.0f ? 2.0f * GetProp(m_fAttackRunSpeed) * 90.0f / aRotate : 2.0f;
       m_fTacticVar2 = fBand > 2.0f ? fBand : 2.0f;
       m_fTacticVar3 = afParam[2];
-      m_fTacticVar4 = fAngle;
+      m_fTacticVar4 = fSide * Lerp((FLOAT)fabs(afParam[0]), (FLOAT)fabs(afParam[1]), FRnd());
       m_fTacticVar5 = fDistance;
     } else if (iType == 3) {
-      m_fTacticVar1 = fAngle;
-      m_fTacticVar2 = Lerp(afParam[2], afParam[3], fRnd);
+      m_fTacticVar1 = fSide * Lerp((FLOAT)fabs(afParam[0]), (FLOAT)fabs(afParam[1]), FRnd());
+      m_fTacticVar2 = Lerp(afParam[2], afParam[3], FRnd());
     }
     m_tmTacticsActivation = _pTimer->CurrentTick();
     m_vTacticsStartPosition = GetPlacement().pl_vPosition;
@@ -1813,7 +1803,7 @@ functions:
     if (m_bTemplate) {
       return;
     }
-    // a body without a record takes the damage as it comes, without push or spray
+    // a body without a record takes the damage as it comes, without a push
     const EntityInfo *pei = (const EntityInfo *)GetEntityInfo();
     const FLOAT fStrength = pei == NULL ? 1.0f : DamageStrength((EntityInfoBodyType)pei->Eeibt, dmtType);
     const FLOAT fDamage = fStrength * fDamageAmmount * GetGameDamageMultiplier();
@@ -1840,7 +1830,7 @@ functions:
     if (fDamageAmmount > m_fMaxDamageAmmount) {
       m_fMaxDamageAmmount = fDamageAmmount;
     }
-    if (pei != NULL && dmtType != DMT_CHAINSAW && m_fSpiritStartTime == 0.0f &&
+    if (dmtType != DMT_CHAINSAW && m_fSpiritStartTime == 0.0f &&
         !(dmtType == DMT_BURNING && en_fHealth < 0.0f) &&
         (tmNow - m_tmSpraySpawned >= ENEMY_SPRAY_INTERVAL - ENEMY_TIME_SLACK ||
          m_fSprayDamage + fDamage > ENEMY_SPRAY_DAMAGE)) {
@@ -1881,7 +1871,7 @@ functions:
       return;
     }
     FLOAT fKick = 300.0f / fMass;
-    if (en_fHealth <= 0.0f) {
+    if (!(GetFlags() & ENF_ALIVE)) {
       fKick /= 3.0f;
     }
     GiveImpulseTranslationAbsolute(-RootPush(vOld) * fKick);
@@ -2131,12 +2121,8 @@ functions:
       }
       tmPrev = tmFlight;
     }
-    FLOAT fCos = (FLOAT)cos(fRadians);
-    if (fabs(fCos) < 0.01f) {
-      fCos = fCos < 0.0f ? -0.01f : 0.01f;
-    }
-    const FLOAT tmSpeed = tmFlight > ENEMY_PREDICTION_TICK ? tmFlight : ENEMY_PREDICTION_TICK;
-    fLaunchSpeed = fDistance / (tmSpeed * fCos);
+    const FLOAT tmSpeed = tmFlight > 0.0f ? tmFlight : ENEMY_PREDICTION_TICK;
+    fLaunchSpeed = fDistance / (tmSpeed * (FLOAT)cos(fRadians));
     fRelativeHdg = GetRelativeHeading(DirectionOrAhead(vPredicted - vShooting)) -
                    GetRelativeHeading(DirectionOrAhead(vTarget - vShooting));
   }

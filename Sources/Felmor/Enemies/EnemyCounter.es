@@ -64,15 +64,13 @@ functions:
     }
   }
 
-  // The holder lets go only of this counter: a late trigger of a finished fight must not take
-  // the bar away from another counter that still counts.
+  // The count ends, and the holder lets go of whichever counter it points at.
   void StopCounting(void)
   {
     if (GetMusicHolder() == NULL) {
       return;
     }
     m_iCount = 0;
-    // the holder lets go of whichever counter it points at
     CEntityPointer *ppenCounter = HolderCounter();
     if (ppenCounter != NULL) {
       *ppenCounter = NULL;

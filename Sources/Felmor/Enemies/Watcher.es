@@ -204,8 +204,6 @@ functions:
     m_tmDelay = (FLOAT)floor(fTicks) * CTimer::TickQuantum;
     if (!std::isfinite(m_tmDelay)) {
       m_tmDelay = WATCHER_DELAY_FAR;
-    } else if (m_tmDelay < WATCHER_DELAY_MIN) {
-      m_tmDelay = WATCHER_DELAY_MIN;
     }
   }
 

@@ -10,6 +10,7 @@
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/EntityClassRecord.h>
+#include <Engine/Network/SessionState.h>
 #include <Engine/Physics/Movable.h>
 #include <Felmor/Enemies/EnemyBase.h>
 #include <Felmor/Level/MusicHolder.h>
@@ -315,6 +316,56 @@ TEST_F(BehaviourTest, ParallelTacticAndTheHolder)
   pen->ApplyTactics(vDir);
   EXPECT_FALSE(pen->m_bTacticActive);
   EXPECT_EQ(vDir, FLOAT3D(0, 0, -1));
+}
+
+// Each random number of a tactic is a draw of its own: the side's first, and only when the signs
+// of Parameters 1 and 2 leave the side open, then the variables in their order.
+TEST_F(BehaviourTest, TacticVariablesDrawOneNumberEach)
+{
+  Ticks(2);
+  CEntity *penTarget = Target(FLOAT3D(0, 0, -40), -1);
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  const struct {
+    const char *strCase;
+    INDEX iType;
+    std::vector<FLOAT> afParams;
+    INDEX ctDraws;
+  } aRows[] = {
+      {"damp angle, both positive", 1, {10, 30, 0.5f, 2, 3}, 1},
+      {"parallel, both negative", 2, {-10, -30, 0.5f, 4, 8}, 2},
+      {"static V, signs differ", 3, {-10, 30, 1, 2, 0}, 3},
+  };
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.strCase);
+    CEnemyBase *pen = Enemy(FLOAT3D(0, 0, 0), FALSE);
+    pen->m_penEnemy = penTarget;
+    pen->m_penTacticsHolder = Holder(r.iType, r.afParams);
+    ses.sst_ulRandomSeed = 0x2468ACE1UL;
+    std::vector<FLOAT> afDraw;
+    for (INDEX i = 0; i < r.ctDraws; i++) {
+      afDraw.push_back(((ses.Rnd() >> 7) & 0xFFFFFF) / FLOAT(0xFFFFFF));
+    }
+    const ULONG ulSeedAfter = ses.sst_ulRandomSeed;
+    ses.sst_ulRandomSeed = 0x2468ACE1UL;
+    pen->InitializeTactics();
+    EXPECT_EQ(ses.sst_ulRandomSeed, ulSeedAfter);
+    const std::vector<FLOAT> &p = r.afParams;
+    auto Lerp = [](FLOAT a, FLOAT b, FLOAT t) { return a + (b - a) * t; };
+    if (r.iType == 1) {
+      EXPECT_FLOAT_EQ(pen->m_fTacticVar1, Lerp(10, 30, afDraw[0]));
+      EXPECT_EQ(pen->m_fTacticVar2, p[3]);
+      EXPECT_EQ(pen->m_fTacticVar3, p[2]);
+      EXPECT_FLOAT_EQ(pen->m_fTacticVar4, 40.0f);
+      EXPECT_EQ(pen->m_fTacticVar5, p[4]);
+    } else if (r.iType == 2) {
+      EXPECT_FLOAT_EQ(pen->m_fTacticVar1, Lerp(4, 8, afDraw[0]));
+      EXPECT_FLOAT_EQ(pen->m_fTacticVar4, -Lerp(10, 30, afDraw[1]));
+    } else {
+      const FLOAT fSide = afDraw[0] > 0.5f ? 1.0f : -1.0f;
+      EXPECT_FLOAT_EQ(pen->m_fTacticVar1, fSide * Lerp(10, 30, afDraw[1]));
+      EXPECT_FLOAT_EQ(pen->m_fTacticVar2, Lerp(1, 2, afDraw[2]));
+    }
+  }
 }
 
 // What would divide by zero: a move interval of 0, a parallel tactic of an enemy whose attack

@@ -541,6 +541,10 @@ TEST_F(EnemyBaseTest, PredictionOfAStandingTarget)
                                     fHeading);
   EXPECT_NEAR(fSpeed, 20.0f, 1e-3f);   // sqrt(G × D)
   EXPECT_EQ(fHeading, 0.0f);
+  // a centimetre away the shot comes down within a tick, at the speed of the same formula
+  pen->CalculateAngularLaunchParams(FLOAT3D(0, 0, 0), 0.0f, FLOAT3D(0, 0, -0.01f), FLOAT3D(0, 0, 0), 45.0f, fSpeed,
+                                    fHeading);
+  EXPECT_NEAR(fSpeed, 0.31622777f, 1e-4f);   // sqrt(10 × 0.01)
   // a target running to the right turns the shot right
   pen->CalculateAngularLaunchParams(FLOAT3D(0, 0, 0), 0.0f, FLOAT3D(0, 0, -40), FLOAT3D(5, 0, 0), 45.0f, fSpeed,
                                     fHeading);

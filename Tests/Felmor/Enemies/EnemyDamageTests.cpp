@@ -52,7 +52,8 @@ protected:
     m_wo.wo_fnmFileName = CTString("");
     GameTest::TearDown();
   }
-  // The tests' creature with a model, started; the test's changes to its body before the start.
+  // The tests' creature with a model, started and alive as a species' start leaves it; the test's
+  // changes to its body before the start.
   CEnemyBase *Enemy(const FLOAT3D &v = FLOAT3D(0, 0, 0), INDEX iBody = 1, FLOAT fMass = 100.0f, BOOL bNoInfo = FALSE)
   {
     CEnemyBase *pen = (CEnemyBase *)Create("Test\\TestEnemy", CPlacement3D(v, ANGLE3D(0, 0, 0)));
@@ -62,6 +63,7 @@ protected:
     pen->en_vGravityDir = FLOAT3D(0, -1, 0);
     pen->en_fGravityAcceleration = 10.0f;
     pen->Initialize(EVoid());
+    pen->SetFlags(pen->GetFlags() | ENF_ALIVE);
     pen->SetModel(CTFileName("Models\\Editor\\Axis.mdl"));
     pen->FindSectorsAroundEntity();
     return pen;
@@ -104,12 +106,25 @@ TEST_F(EnemyDamageTest, PushGrowsWithTheRootOfABurst)
   EXPECT_EQ(pen->m_vDamage, vHit);
   ExpectNear(pen->en_vCurrentTranslation, (RootPush(vHit * 2.0f) + RootPush(vHit)) * 3.0f);
 
-  // a corpse a third as much; a hit without a direction lifts straight up
-  CEnemyBase *penCorpse = Enemy(FLOAT3D(5, 0, 0), 1, 50.0f);
-  penCorpse->en_fHealth = 0.0f;
-  Hit(penCorpse, DMT_BULLET, 10.0f, FLOAT3D(0.2f, 0, 0.2f));
-  EXPECT_EQ(penCorpse->m_vDamage, FLOAT3D(0, 15, 0));
-  ExpectNear(penCorpse->en_vCurrentTranslation, RootPush(FLOAT3D(0, 15, 0)) * 2.0f);
+  // a corpse a third as much; a hit without a direction lifts straight up; a body whose health
+  // has run out but whose death is not yet handled (another pellet of the killing shot) still
+  // takes the whole push
+  const struct {
+    const char *strCase;
+    BOOL bAlive;
+    FLOAT fKick;
+  } aRows[] = {{"corpse", FALSE, 2.0f}, {"dying", TRUE, 6.0f}};
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.strCase);
+    CEnemyBase *penCorpse = Enemy(FLOAT3D(5, 0, 0), 1, 50.0f);
+    penCorpse->en_fHealth = 0.0f;
+    if (!r.bAlive) {
+      penCorpse->SetFlags(penCorpse->GetFlags() & ~ENF_ALIVE);
+    }
+    Hit(penCorpse, DMT_BULLET, 10.0f, FLOAT3D(0.2f, 0, 0.2f));
+    EXPECT_EQ(penCorpse->m_vDamage, FLOAT3D(0, 15, 0));
+    ExpectNear(penCorpse->en_vCurrentTranslation, RootPush(FLOAT3D(0, 15, 0)) * r.fKick);
+  }
 }
 
 TEST_F(EnemyDamageTest, PushStrengthByDamageType)
@@ -418,7 +433,7 @@ TEST_F(EnemyDamageTest, DegenerateBodiesStaySafe)
   Hit(penNoInfo, DMT_BULLET, 10.0f);
   EXPECT_EQ(penNoInfo->en_fHealth, 90.0f);
   EXPECT_EQ(penNoInfo->en_vCurrentTranslation, FLOAT3D(0, 0, 0));
-  EXPECT_TRUE(OfClass("Blood Spray").empty());
+  EXPECT_EQ(OfClass("Blood Spray").size(), 1u);   // a spray needs no record
 
   CEnemyBase *penNoMass = Enemy(FLOAT3D(5, 0, 0), 1, 0.0f);
   Hit(penNoMass, DMT_BULLET, 10.0f);

@@ -230,6 +230,47 @@ TEST_F(SensesTest, SightThroughGlassNotWallsNorCorpses)
   EXPECT_FALSE(pen->CanHitEnemy(penTarget, 0.0f));
 }
 
+// Path finding takes a marker when a brush ray from the enemy's eye reaches it: with its feet
+// below the window's sill and its eye above it, the enemy takes a marker it sees through the
+// glass; one behind the wall sends it where the target is, and the marker it followed before is
+// no longer its current one.
+TEST_F(SensesTest, PathMarkerSeenFromTheEye)
+{
+  Rooms();
+  CEnemyBase *pen = Enemy(FLOAT3D(-10, -3.5f, 0), FALSE, -90.0f);
+  CEntity *penTarget = Player(-1, FLOAT3D(20, -3.5f, 0));
+  CEntity *penBefore = Create("NavigationMarker", At(FLOAT3D(-20, -3.5f, 0)));
+  penBefore->Initialize(EVoid());
+  const struct {
+    const char *strCase;
+    FLOAT fY;   // of the marker beyond the wall
+    BOOL bTaken;
+  } aRows[] = {
+      {"through the glass", -1.0f, TRUE},
+      {"behind the wall", -3.5f, FALSE},
+  };
+  for (const auto &r : aRows) {
+    SCOPED_TRACE(r.strCase);
+    CEntity *penMarker = Create("NavigationMarker", At(FLOAT3D(10, r.fY, 0)));
+    penMarker->Initialize(EVoid());
+    pen->m_penEnemy = penTarget;
+    pen->m_dtDestination = DT_PATHSEEN;
+    pen->m_penPathMarker = penBefore;
+    pen->TakePathMarker(penMarker, penMarker->GetPlacement().pl_vPosition);
+    if (r.bTaken) {
+      EXPECT_EQ((CEntity *)pen->m_penPathMarker, penMarker);
+      EXPECT_EQ(pen->m_vDesiredPosition, FLOAT3D(10, r.fY, 0));
+      EXPECT_EQ(pen->m_dtDestination, DT_PATHSEEN);
+    } else {
+      EXPECT_EQ((CEntity *)pen->m_penPathMarker, nullptr);
+      EXPECT_EQ(pen->m_dtDestination, DT_ENEMYSPOTTED);
+      EXPECT_EQ(pen->m_vPlayerSpotted, FLOAT3D(20, -3.5f, 0));
+      pen->m_dtDestination = DT_ENEMYCURRENT;
+      EXPECT_FALSE(pen->CheckFallForPathFinding(EWouldFall()));
+    }
+  }
+}
+
 /*----------------------------------------------------------------------------------- targets */
 
 // Which target a call takes over which, and what each accepted call resets.
