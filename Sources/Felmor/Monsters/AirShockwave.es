@@ -153,7 +153,7 @@ procedures:
     m_fEndWidth = eShockwave.fEndWidth;
     m_fDuration = eShockwave.fDuration;
     // a life that is not a number would never end
-    if (!std::isfinite(m_fDuration)) {
+    if (std::isnan(m_fDuration)) {
       m_fDuration = 0.0f;
     }
     m_fStretchY = m_fHeight / SHOCKWAVE_MODEL_HEIGHT;

@@ -20,9 +20,8 @@
 // a leap that meets nothing it lands on (a fall into the void, a terrain's ground) would go on
 // for ever: it ends after this long
 #define GIZMO_LONGEST_LEAP 10.0f
-// the render types it lands on: those with this bit (brushes, editor models, voids) ...
+// the render types it lands on: those with this bit (brushes, editor models, voids)
 #define GIZMO_LANDING_RENDER_BIT 4
-// ... and the ground of terrains
 
 // flesh of mass 100, seeing from 1.3 m and aimed at 1 m above its feet
 static EntityInfo eiGizmo = {EIBT_FLESH, 100.0f, FLOAT3D(0.0f, 1.3f, 0.0f), FLOAT3D(0.0f, 1.0f, 0.0f)};

@@ -129,13 +129,10 @@ functions:
     }
   }
 
-  // Added to its newest state, and one the model holds: an animation a script lacks is queued
-  // all the same, but nothing plays.
+  // Added to its newest state: an animation a script lacks counts as playing all the same.
   BOOL IsPlaying(INDEX iAnimID)
   {
-    INDEX iSet, iAnim;
-    return en_pmiModelInstance != NULL && en_pmiModelInstance->IsAnimationPlaying(iAnimID) &&
-           en_pmiModelInstance->FindAnimationByID(iAnimID, &iSet, &iAnim);
+    return en_pmiModelInstance != NULL && en_pmiModelInstance->IsAnimationPlaying(iAnimID);
   }
 
   void StandingAnim(void)
@@ -174,7 +171,7 @@ functions:
     return iAnim;
   }
 
-  // The body meets the ground sooner falling backward; a model without either fall raises none.
+  // The body meets the ground sooner falling backward; with neither fall playing it raises none.
   FLOAT WaitForDust(FLOAT3D &vStretch)
   {
     vStretch = GRUNT_DUST_STRETCH;

@@ -442,10 +442,6 @@ procedures:
 
     EndBurst();
     StartModelAnim(SCORPMAN_ANIM_FIRE_END, 0);
-    if (GetAnimLength(SCORPMAN_ANIM_FIRE_END) <= 0.0f) {
-      MaybeSwitchToAnotherPlayer();
-      return EReturn();
-    }
     autowait(GetAnimLength(SCORPMAN_ANIM_FIRE_END));
     MaybeSwitchToAnotherPlayer();
     return EReturn();
@@ -484,10 +480,6 @@ procedures:
   WakeUp() {   // 0x1320011
     SightSound();
     StartModelAnim(SCORPMAN_ANIM_WAKE_UP, 0);
-    if (GetCurrentAnimLength() <= 0.0f) {
-      SendToTarget(m_penDeathTarget, m_eetDeathType, NULL);
-      return EReturn();
-    }
     autowait(GetCurrentAnimLength());
     SendToTarget(m_penDeathTarget, m_eetDeathType, NULL);
     return EReturn();

@@ -248,13 +248,6 @@ functions:
     m_bWalkSoundPlaying = FALSE;
   }
 
-  // How long an animation plays; one of no length takes no time.
-  FLOAT AnimTime(INDEX iAnim)
-  {
-    const FLOAT tm = GetAnimLength(iAnim);
-    return tm > 0.0f ? tm : 0.0f;
-  }
-
   // The lock-on pause between two shots, longer for the easy difficulties.
   FLOAT ShotPause(FLOAT tmEasy, FLOAT tmOther)
   {
@@ -369,18 +362,7 @@ procedures:
     StopMoving();
     MaybeSwitchToAnotherPlayer();
     StartModelAnim(WALKER_ANIM_FIRE_END, 0);
-    // an animation of no length takes no time
-    wait(AnimTime(WALKER_ANIM_FIRE_END)) {
-      on (EBegin) : {
-        if (AnimTime(WALKER_ANIM_FIRE_END) <= 0.0f) {
-          UnsetTimer();
-          stop;
-        }
-        resume;
-      }
-      on (ETimer) : { stop; }
-      otherwise () : { pass; }
-    }
+    autowait(GetAnimLength(WALKER_ANIM_FIRE_END));
     StandingAnimFight();
     autowait(0.1f + FRnd() * 0.1f);
     return EReturn();

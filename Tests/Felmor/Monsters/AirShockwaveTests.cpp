@@ -186,22 +186,26 @@ TEST_F(AirShockwaveTest, NeverPushedAndPushedAgain)
 }
 
 // A life of 0 or less, or one that is not a number, ends at the first check without a push; a
-// life of 1 s ends 1 s after the start.
+// life of 1 s ends 1 s after the start; an infinite life goes on, a ring that never widens and
+// pushes nothing.
 TEST_F(AirShockwaveTest, End)
 {
   const struct {
     const char *strCase;
     FLOAT fDuration;
-    INDEX ctTicks;   // until it is gone
-  } aRows[] = {{"0", 0.0f, 1}, {"negative", -1.0f, 1}, {"not a number", NAN, 1}, {"infinite", INFINITY, 1},
+    INDEX ctTicks;   // until it is gone, -1 still there
+  } aRows[] = {{"0", 0.0f, 1}, {"negative", -1.0f, 1}, {"not a number", NAN, 1}, {"infinite", INFINITY, -1},
                {"1 s", 1.0f, 21}};
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strCase);
     CEntity *penCentred = Box(FLOAT3D(0, 0, 0));
     CEntity *pen = Shockwave(r.fDuration);
     EXPECT_EQ(TicksUntilGone(pen, 30), r.ctTicks);
-    if (r.ctTicks == 1) {
+    if (r.ctTicks != 21) {
       EXPECT_EQ(Speed(penCentred), FLOAT3D(0, 0, 0));
+    }
+    if (r.ctTicks == -1) {
+      pen->Destroy();
     }
     penCentred->Destroy();
   }

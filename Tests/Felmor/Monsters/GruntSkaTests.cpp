@@ -282,7 +282,8 @@ TEST_F(GruntSkaTest, FightsAsTheGruntFights)
 }
 
 // Its death by the script it wears: the game's grunt lies on "Death" with the dust of its fall
-// due, a script without that box keeps box 0, one without the falls has no dust due. (The base
+// due, a script without that box keeps box 0, and one without the falls has the dust of the fall
+// it was given due all the same: what is added counts as playing. (The base
 // ends a skeletal death sooner than the dust would rise: only its delay is told.)
 TEST_F(GruntSkaTest, DeathByTheScriptItWears)
 {
@@ -309,7 +310,7 @@ TEST_F(GruntSkaTest, DeathByTheScriptItWears)
       {NULL, FLOAT3D(0, 0, 1), "Grunt_DeathBackward", 1, 0.5f},
       {NULL, FLOAT3D(0, 0, -1), "Grunt_DeathForward", 1, 1.0f},
       {"ModelsSKA\\Test\\NoDeathBox.smc", FLOAT3D(0, 0, 1), "Grunt_DeathBackward", 0, 0.5f},
-      {"ModelsSKA\\Test\\NoFalls.smc", FLOAT3D(0, 0, 1), "Grunt_DeathBackward", 1, -1.0f},
+      {"ModelsSKA\\Test\\NoFalls.smc", FLOAT3D(0, 0, 1), "Grunt_DeathBackward", 1, 0.5f},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strScript == NULL ? r.strFall : r.strScript);
