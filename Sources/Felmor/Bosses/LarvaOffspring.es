@@ -208,8 +208,8 @@ functions:
   }
 
   // One steering step: slower and turning harder while the target is off to the side or behind,
-  // faster when it is far, and with a wobble while it lies ahead. Without a target (or with the
-  // offspring at its aim point) the wanted speeds of the last step stay.
+  // faster when it is far, and with a wobble while it lies ahead. Without a target the wanted
+  // speeds of the last step stay.
   void SteeringStep(void)
   {
     CEntity *penTarget = m_penTarget;
@@ -222,10 +222,8 @@ functions:
     GetEntityInfoPosition(penTarget, pei != NULL ? (const FLOAT *)&pei->vSourceCenter : NULL, vAim);
     const FLOAT3D vToAim = vAim - GetPlacement().pl_vPosition;
     const FLOAT fDist = vToAim.Length();
-    if (fDist < 0.01f) {
-      return;
-    }
-    const FLOAT aH = GetRelativeHeading(vToAim / fDist);
+    // at the aim point the heading is that of no direction, straight behind
+    const FLOAT aH = GetRelativeHeading(fDist > 0.0f ? vToAim / fDist : vToAim);
     // 2. - 5.
     FLOAT aRotation = GetRotationSpeed(aH, m_aRotateSpeed, OFFSPRING_STEP);
     const FLOAT fAhead = (180.0f - std::fabs(aH)) / 180.0f * 0.5f;

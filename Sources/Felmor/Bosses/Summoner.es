@@ -88,8 +88,8 @@ uses "Felmor/Effects/Effector";
 uses "Felmor/Weapons/SpawnerProjectile";
 uses "Felmor/World/WorldSettingsController";
 
-// Sent by the summoner to itself after a summoning: it vanishes after the wait. The air elemental
-// shares this code; each takes only its own.
+// Sent by the summoner to itself after a summoning: it vanishes after the wait. The air
+// elemental's grow event has the same code.
 event ESummonerTeleport {   // 0x15B0000
   FLOAT fWait,
 };
@@ -343,15 +343,6 @@ functions:
       m_fMaxFuss = m_fMaxBeginFuss + (m_fMaxEndFuss - m_fMaxBeginFuss) * (1.0f - en_fHealth / m_fMaxHealth);
     }
     m_colBurning = 0xFFFFFFFF;
-  }
-
-  // The air elemental's event shares the teleport's code: only a true teleport request is taken.
-  BOOL HandleEvent(const CEntityEvent &ee)
-  {
-    if (ee.ee_slEvent == EVENTCODE_ESummonerTeleport && dynamic_cast<const ESummonerTeleport *>(&ee) == NULL) {
-      return FALSE;
-    }
-    return CEnemyBase::HandleEvent(ee);
   }
 
   void *GetEntityInfo(void)
@@ -1164,9 +1155,9 @@ procedures:
     m_fAttackFireTime = m_fFirePeriod;
     m_fCloseFireTime = m_fFirePeriod;
 
+    StandingAnim();
     SetModel(MODEL_SUMMONER);
     SetModelMainTexture(TEXTURE_SUMMONER);
-    StandingAnim();
     AddAttachmentToModel(this, *en_pmoModelObject, 0, MODEL_STAFF, TEXTURE_STAFF, 0, 0, 0);
     en_pmoModelObject->StretchModel(FLOAT3D(m_fStretch, m_fStretch, m_fStretch));
     ModelChangeNotify();

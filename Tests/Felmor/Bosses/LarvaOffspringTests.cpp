@@ -103,9 +103,12 @@ TEST_F(OffspringTest, SteersAtItsLaunchersEnemy)
       // 20 degrees to the left at 10: a turn of 200 a second, a wobble of 36 x the draw
       {"ahead 20 degrees left at 10", FLOAT3D(-10 * std::sin(0.34906585f), 50, -10 * std::cos(0.34906585f)),
        30.0f * 170.0f / 180.0f, 75.0f * (1.0f + 0.5f * 160.0f / 180.0f), 200.0f, 36.0f},
+      // no direction: a heading of -180, straight behind; the draw is taken all the same
+      {"at its aim point", FLOAT3D(0, 50, 0), 15.0f, 75.0f, -275.0f, 0.0f},
   };
   for (const auto &c : aCases) {
     CTestBody *penTarget = Body(BK_TARGET, c.vTarget, 100.0f);
+    penTarget->SetCollisionFlags(0);   // flown through, not launched into
     CEntity *penLauncher = EnemyLauncher(FLOAT3D(40, 50, 40), penTarget);
     const FLOAT fDraw = NextDraws(1)[0];
     const ULONG ulSeedAfter = SeedAfter(1);

@@ -392,6 +392,8 @@ TEST_F(SummonerTest, Appearance)
   EXPECT_TRUE(pen->m_emEmiter.em_bInitialized);
   EXPECT_EQ(pen->m_emEmiter.em_iType, (INDEX)ET_SUMMONER_STAFF);
   EXPECT_EQ(pen->en_pmoModelObject->mo_Stretch, FLOAT3D(7, 7, 7));
+  // its standing animation was started before its model was set, which starts the model anew
+  EXPECT_EQ(pen->en_pmoModelObject->GetAnim(), 0);
   DamageBy(pen, m_penPlayer, DMT_EXPLOSION, 1000.0f);
   EXPECT_EQ(pen->en_fHealth, 15000.0f);
   Render(pen);
@@ -931,22 +933,13 @@ TEST_F(SummonerTest, SaveAndLoad)
   }
 }
 
-// The air elemental's event has the teleport's code: the summoner does not take it for one, and
-// the air elemental does not grow on a teleport request.
+// The air elemental's event has the teleport's code: the air elemental does not grow on a
+// teleport request.
 TEST_F(SummonerTest, SharedEventCode)
 {
   Level();
-  CSummoner *pen = Appeared();
-  const size_t ctReminders = Alive("Reminder").size();
-  Send(pen, EElementalGrow());
-  Tick();
-  EXPECT_EQ(Alive("Reminder").size(), ctReminders);
   ESummonerTeleport est;
   est.fWait = 1.0f;
-  Send(pen, est);
-  Tick();
-  EXPECT_EQ(Alive("Reminder").size(), ctReminders + 1);
-
   CEntity *penAir = Create("AirElemental", At(FLOAT3D(0, 0, 80)));
   penAir->Initialize(EVoid());
   Tick();
