@@ -248,15 +248,6 @@ functions:
     m_colBurning = 0xFFFFFFFF;
   }
 
-  // The summoner's teleport request shares the growth's code: only a true growth is taken.
-  BOOL HandleEvent(const CEntityEvent &ee)
-  {
-    if (ee.ee_slEvent == EVENTCODE_EElementalGrow && dynamic_cast<const EElementalGrow *>(&ee) == NULL) {
-      return FALSE;
-    }
-    return CEnemyBase::HandleEvent(ee);
-  }
-
   void *GetEntityInfo(void)
   {
     return &eiAirElemental;
