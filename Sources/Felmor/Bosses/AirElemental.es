@@ -484,8 +484,7 @@ procedures:
       m_iWind = 0;
       PlaySound(m_soFire, SOUND_FIREWINDBLAST, SPF_3D);
       autowait(1.8f);
-      // a target gone meanwhile gets no blasts
-      while (m_iWind < 5 && !EnemyGone()) {
+      while (m_iWind < 5) {
         FireWindBlast(m_iWind);
         m_iWind++;
         autowait(0.1f);
@@ -500,10 +499,7 @@ procedures:
     PlayElementalAnim(AIR_ANIM_TWISTER, APF_NORESTART);
     PlaySound(m_soFire, SOUND_FIRETWISTER, SPF_3D);
     autowait(4.0f);
-    // a target gone meanwhile gets no twisters
-    if (!EnemyGone()) {
-      LaunchTwisters();
-    }
+    LaunchTwisters();
     autowait(ElementalAnimLength(AIR_ANIM_TWISTER) - 4.0f);
     PlayElementalAnim(AIR_ANIM_IDLE, APF_LOOPING | APF_SMOOTHCHANGE);
     autowait(0.05f);

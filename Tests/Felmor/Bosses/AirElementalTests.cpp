@@ -587,8 +587,8 @@ TEST_F(AirElementalTest, TwisterVolleys)
   }
 }
 
-// A target gone during the 4 s wait of a volley gets no twisters; the attack still ends and
-// the boss goes on.
+// A target destroyed during the 4 s wait of a volley still has its three twisters sent where it
+// was; the attack ends and the boss goes on.
 TEST_F(AirElementalTest, TargetGoneBeforeTheVolley)
 {
   CAirElemental *pen = Fighting();
@@ -596,9 +596,10 @@ TEST_F(AirElementalTest, TargetGoneBeforeTheVolley)
   ASSERT_TRUE(TickUntil([&] { return Running(pen, STATE_CAirElemental_Fire, STATE_CAirElemental_Hit); }, 200));
   penTarget->Destroy();
   Ticks(100);
-  EXPECT_TRUE(OfClass("Twister").empty());
+  EXPECT_EQ(OfClass("Twister").size(), 3u);
   EXPECT_TRUE(WindBlasts().empty());
   EXPECT_TRUE(pen->GetFlags() & ENF_ALIVE);
+  EXPECT_FALSE(Running(pen, STATE_CAirElemental_Fire, STATE_CAirElemental_Hit));
 }
 
 // Death: "Death.wav" and the death animation, "Explosion.wav" 0.1 s before the animation ends,
