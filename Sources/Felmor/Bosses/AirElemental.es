@@ -38,9 +38,6 @@ static EntityInfo eiAirElemental = {EIBT_AIR, 1500.0f, FLOAT3D(0.0f, 1.7f, 0.0f)
 // hit from the start, physics of a standing boss
 #define AIR_COLLISION_FLAGS 0x3E0FC02UL
 #define AIR_PHYSICS_FLAGS 0x40000207UL
-
-// a speed that would never finish a growth
-#define AIR_DEFAULT_GROW_SPEED 2.0f
 %}
 
 uses "Felmor/Enemies/EnemyBase";
@@ -524,11 +521,6 @@ procedures:
   // One growth step: it roars and turns to its target while the body grows tick by tick; the
   // collision box follows a third of the way through.
   Grow() {   // 0x15B001E
-    // a speed that is not above 0 would grow forever, and the boss would never die
-    if (!(m_fGrowSpeed > 0.0f) || !std::isfinite(m_fGrowSpeed)) {
-      CPrintF("AirElemental: grow speed %g is not above 0, growing at %g\n", m_fGrowSpeed, AIR_DEFAULT_GROW_SPEED);
-      m_fGrowSpeed = AIR_DEFAULT_GROW_SPEED;
-    }
     m_fLastSize = m_fAttSizeCurrent;
     m_fTargetSize = m_fAttSizeCurrent;
     PlaySound(m_soSound, SOUND_ROAR, SPF_3D);
