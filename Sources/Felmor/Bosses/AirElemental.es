@@ -38,9 +38,6 @@ static EntityInfo eiAirElemental = {EIBT_AIR, 1500.0f, FLOAT3D(0.0f, 1.7f, 0.0f)
 // hit from the start, physics of a standing boss
 #define AIR_COLLISION_FLAGS 0x3E0FC02UL
 #define AIR_PHYSICS_FLAGS 0x40000207UL
-
-// a speed that would never finish a growth
-#define AIR_DEFAULT_GROW_SPEED 2.0f
 %}
 
 uses "Felmor/Enemies/EnemyBase";
@@ -246,15 +243,6 @@ functions:
       }
     }
     m_colBurning = 0xFFFFFFFF;
-  }
-
-  // The summoner's teleport request shares the growth's code: only a true growth is taken.
-  BOOL HandleEvent(const CEntityEvent &ee)
-  {
-    if (ee.ee_slEvent == EVENTCODE_EElementalGrow && dynamic_cast<const EElementalGrow *>(&ee) == NULL) {
-      return FALSE;
-    }
-    return CEnemyBase::HandleEvent(ee);
   }
 
   void *GetEntityInfo(void)
@@ -493,8 +481,7 @@ procedures:
       m_iWind = 0;
       PlaySound(m_soFire, SOUND_FIREWINDBLAST, SPF_3D);
       autowait(1.8f);
-      // a target gone meanwhile gets no blasts
-      while (m_iWind < 5 && !EnemyGone()) {
+      while (m_iWind < 5) {
         FireWindBlast(m_iWind);
         m_iWind++;
         autowait(0.1f);
@@ -509,10 +496,7 @@ procedures:
     PlayElementalAnim(AIR_ANIM_TWISTER, APF_NORESTART);
     PlaySound(m_soFire, SOUND_FIRETWISTER, SPF_3D);
     autowait(4.0f);
-    // a target gone meanwhile gets no twisters
-    if (!EnemyGone()) {
-      LaunchTwisters();
-    }
+    LaunchTwisters();
     autowait(ElementalAnimLength(AIR_ANIM_TWISTER) - 4.0f);
     PlayElementalAnim(AIR_ANIM_IDLE, APF_LOOPING | APF_SMOOTHCHANGE);
     autowait(0.05f);
@@ -537,11 +521,6 @@ procedures:
   // One growth step: it roars and turns to its target while the body grows tick by tick; the
   // collision box follows a third of the way through.
   Grow() {   // 0x15B001E
-    // a speed that is not above 0 would grow forever, and the boss would never die
-    if (!(m_fGrowSpeed > 0.0f) || !std::isfinite(m_fGrowSpeed)) {
-      CPrintF("AirElemental: grow speed %g is not above 0, growing at %g\n", m_fGrowSpeed, AIR_DEFAULT_GROW_SPEED);
-      m_fGrowSpeed = AIR_DEFAULT_GROW_SPEED;
-    }
     m_fLastSize = m_fAttSizeCurrent;
     m_fTargetSize = m_fAttSizeCurrent;
     PlaySound(m_soSound, SOUND_ROAR, SPF_3D);

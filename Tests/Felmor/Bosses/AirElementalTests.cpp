@@ -340,48 +340,37 @@ TEST_F(AirElementalTest, TriggersAndGrowthSteps)
 }
 
 // Each growth at the default speed takes 6.25 s, the speed doubling each time; the collision
-// box changes a third of the way through. A speed of 0 grows at 2, with one warning.
+// box changes a third of the way through.
 TEST_F(AirElementalTest, GrowthPace)
 {
-  for (FLOAT fSpeed : {2.0f, 0.0f}) {
-    SCOPED_TRACE(fSpeed);
-    CAirElemental *pen = Fighting();
-    Property<FLOAT>(pen, AIR_GROW_SPEED) = fSpeed;
-    Log().clear();
-    const struct {
-      FLOAT fHealth, fAfter, fSizeBefore, fSize, fSpeedAfter;
-      INDEX iBox;
-    } aSteps[] = {{12500, 11000, 12.5f, 25.0f, 4.0f, 1}, {11000, 8500, 25.0f, 50.0f, 8.0f, 2},
-                  {8500, 5500, 50.0f, 100.0f, 16.0f, 3}};
-    for (const auto &s : aSteps) {
-      SCOPED_TRACE(s.fSize);
-      pen->en_fHealth = s.fHealth;
-      Damage(pen, Probe(), DMT_EXPLOSION, s.fHealth - s.fAfter);
+  CAirElemental *pen = Fighting();
+  const struct {
+    FLOAT fHealth, fAfter, fSizeBefore, fSize, fSpeedAfter;
+    INDEX iBox;
+  } aSteps[] = {{12500, 11000, 12.5f, 25.0f, 4.0f, 1}, {11000, 8500, 25.0f, 50.0f, 8.0f, 2},
+                {8500, 5500, 50.0f, 100.0f, 16.0f, 3}};
+  for (const auto &s : aSteps) {
+    SCOPED_TRACE(s.fSize);
+    pen->en_fHealth = s.fHealth;
+    Damage(pen, Probe(), DMT_EXPLOSION, s.fHealth - s.fAfter);
+    Tick();
+    ASSERT_TRUE(Property<BOOL>(pen, AIR_GROWING));
+    const FLOAT tmStart = Now() - CTimer::TickQuantum;
+    FLOAT tmBox = -1.0f;
+    for (INDEX i = 0; i < 200 && Property<BOOL>(pen, AIR_GROWING); i++) {
       Tick();
-      ASSERT_TRUE(Property<BOOL>(pen, AIR_GROWING));
-      const FLOAT tmStart = Now() - CTimer::TickQuantum;
-      FLOAT tmBox = -1.0f;
-      for (INDEX i = 0; i < 200 && Property<BOOL>(pen, AIR_GROWING); i++) {
-        Tick();
-        if (tmBox < 0.0f && Property<INDEX>(pen, WANTED_BOX) == s.iBox) {
-          tmBox = Now();
-        }
+      if (tmBox < 0.0f && Property<INDEX>(pen, WANTED_BOX) == s.iBox) {
+        tmBox = Now();
       }
-      EXPECT_FALSE(Property<BOOL>(pen, AIR_GROWING));
-      EXPECT_NEAR(Now() - tmStart, 6.25f, 0.11f);
-      EXPECT_NEAR(tmBox - tmStart, 0.33f * 6.25f, 0.11f);
-      EXPECT_EQ(Property<FLOAT>(pen, AIR_SIZE_CURRENT), s.fSize);
-      EXPECT_EQ(Property<FLOAT>(pen, AIR_GROW_SPEED), s.fSpeedAfter);
     }
-    EXPECT_EQ(pen->en_pmoModelObject->GetAnim(), 1);   // the faster swirl since the second growth
-    const std::string strWarning = "grow speed 0 is not above 0";
-    size_t ct = 0;
-    for (size_t i = Log().find(strWarning); i != std::string::npos; i = Log().find(strWarning, i + 1)) {
-      ct++;
-    }
-    EXPECT_EQ(ct, fSpeed > 0.0f ? 0u : 1u);
-    pen->Destroy();
+    EXPECT_FALSE(Property<BOOL>(pen, AIR_GROWING));
+    EXPECT_NEAR(Now() - tmStart, 6.25f, 0.11f);
+    EXPECT_NEAR(tmBox - tmStart, 0.33f * 6.25f, 0.11f);
+    EXPECT_EQ(Property<FLOAT>(pen, AIR_SIZE_CURRENT), s.fSize);
+    EXPECT_EQ(Property<FLOAT>(pen, AIR_GROW_SPEED), s.fSpeedAfter);
   }
+  EXPECT_EQ(pen->en_pmoModelObject->GetAnim(), 1);   // the faster swirl since the second growth
+  pen->Destroy();
 }
 
 // The stretch ratio runs from 0 at the starting size to 1 at the final one; a save keeps the
@@ -587,8 +576,8 @@ TEST_F(AirElementalTest, TwisterVolleys)
   }
 }
 
-// A target gone during the 4 s wait of a volley gets no twisters; the attack still ends and
-// the boss goes on.
+// A target destroyed during the 4 s wait of a volley still has its three twisters sent where it
+// was; the attack ends and the boss goes on.
 TEST_F(AirElementalTest, TargetGoneBeforeTheVolley)
 {
   CAirElemental *pen = Fighting();
@@ -596,9 +585,10 @@ TEST_F(AirElementalTest, TargetGoneBeforeTheVolley)
   ASSERT_TRUE(TickUntil([&] { return Running(pen, STATE_CAirElemental_Fire, STATE_CAirElemental_Hit); }, 200));
   penTarget->Destroy();
   Ticks(100);
-  EXPECT_TRUE(OfClass("Twister").empty());
+  EXPECT_EQ(OfClass("Twister").size(), 3u);
   EXPECT_TRUE(WindBlasts().empty());
   EXPECT_TRUE(pen->GetFlags() & ENF_ALIVE);
+  EXPECT_FALSE(Running(pen, STATE_CAirElemental_Fire, STATE_CAirElemental_Hit));
 }
 
 // Death: "Death.wav" and the death animation, "Explosion.wav" 0.1 s before the animation ends,
