@@ -7,8 +7,6 @@
 #include <Engine/Entities/EntityClassRecord.h>
 #include <Engine/Math/Geometry.h>
 #include <Engine/Models/ModelObject.h>
-
-#include <algorithm>
 %}
 
 uses "Engine/Physics/Movable";
@@ -153,10 +151,9 @@ procedures:
       autowait(m_tmSoundDelay);
       PlaySound(m_soThunder, _atiThunderSounds[ThunderRow()].ti_iSound, 0);
     }
-    // 7. the rest of the thunder, a tick at least, deaf to triggers
-    wait(std::max(GetSoundLength(_atiThunderSounds[ThunderRow()].ti_iSound) -
-                    _atiThunderSounds[ThunderRow()].ti_fThunderStrikeDelay,
-                  CTimer::TickQuantum)) {
+    // 7. the rest of the thunder, deaf to triggers
+    wait(GetSoundLength(_atiThunderSounds[ThunderRow()].ti_iSound) -
+         _atiThunderSounds[ThunderRow()].ti_fThunderStrikeDelay) {
       on (EBegin) : { resume; }
       on (ETimer) : { stop; }
       otherwise () : { resume; }

@@ -83,6 +83,47 @@ TEST_F(AfterBurnerTest, HeadFadesInAndRunAfterBurnerOut)
   }
 }
 
+// The gradients' size curves scale the sizes: the trail's smoke by (curve * 2.5 + 0.5), its
+// flares by (curve * 2 + 0.5), the rocket core's by (curve * 2.5 + 1.5) and (curve * 2 + 1.5)
+// times 0.6, the curve read at the particle's own column of rows 12 and 8.
+TEST_F(AfterBurnerTest, SizesFollowTheGradientCurves)
+{
+  CTextureData *ptd = _toAfterBurnerGradient.GetData();
+  ASSERT_NE(ptd, nullptr);
+  const INDEX pixWidth = ptd->GetPixWidth();
+  const auto Curve = [&](INDEX iRow, INDEX c) { return (ptd->GetRowPointer(iRow)[c * pixWidth / 256] >> 24) / 255.0f; };
+  const FLOAT fSize = 2.0f;
+
+  CTrailMover *pen = Flown(FLOAT3D(0, 0, -1));
+  const INDEX ct = pen->GetLastPositions(32)->lp_ctUsed;
+  ParticleRecorder rec;
+  ViewAtTick(rec);
+  Particles_AfterBurner(pen, 0.0f, fSize, 0);
+  ASSERT_FALSE(rec.Batches().empty());
+  const std::vector<Recorded> arTrail = Particles(rec.Batches()[0]);
+  ASSERT_EQ(arTrail.size(), (size_t)(2 * (ct - 2)));
+  for (INDEX j = ct - 1; j >= 2; j--) {
+    const INDEX c = (INDEX)((j - 1 + 0.0f) * 0.05f / 1.6f * 255.0f);
+    const size_t iSmoke = 2 * (ct - 1 - j);
+    EXPECT_NEAR(arTrail[iSmoke].r_fSize, (Curve(12, c) * 2.5f + 0.5f) * fSize, 1e-4f) << "smoke " << j;
+    EXPECT_NEAR(arTrail[iSmoke + 1].r_fSize, (Curve(8, c) * 2.0f + 0.5f) * fSize, 1e-4f) << "flare " << j;
+  }
+
+  CEntity *penMotor = Probe();
+  const FLOAT n = 4.0f, tmNow = 10.0f;
+  ParticleRecorder recMotor;
+  ViewAt(recMotor, tmNow);
+  Particles_RocketMotorBurning(penMotor, 0.0f, FLOAT3D(1, 1, 1), fSize, n);
+  ASSERT_EQ(recMotor.Batches().size(), 2u);
+  const std::vector<Recorded> arCore = Particles(recMotor.Batches()[1]);
+  ASSERT_EQ(arCore.size(), 8u);
+  for (INDEX i = 0; i < 4; i++) {
+    const INDEX c = (INDEX)(255.0f * ParticleFrac(afTimeOffsets[i] * 0.1f / n + i / n + tmNow));
+    EXPECT_NEAR(arCore[2 * i].r_fSize, (Curve(12, c) * 2.5f + 1.5f) * fSize * 0.6f, 1e-4f) << "core smoke " << i;
+    EXPECT_NEAR(arCore[2 * i + 1].r_fSize, (Curve(8, c) * 2.0f + 1.5f) * fSize * 0.6f, 1e-4f) << "core flare " << i;
+  }
+}
+
 // Count 0 only flushes; a count past the tables' length draws 1024 of each.
 TEST_F(AfterBurnerTest, RocketMotorCount)
 {

@@ -187,6 +187,11 @@ TEST_F(DustSparksBeamsTest, GhostbusterKnees)
     EXPECT_NEAR(fEnd, 50.0f / c.fDivider * c.ctKnees, 1e-3f) << strCase;
     EXPECT_FLOAT_EQ(ar[0].r_fSize, 0.25f) << strCase;
   }
+  // a beam however short has its knee
+  ParticleRecorder recShort;
+  ViewAt(recShort, tmNow);
+  Particles_Ghostbuster(vSource, vSource + FLOAT3D(0.0f, 0.0005f, 0.0f), ctRays, 2.0f, 1.0f, 1.0f);
+  ExpectShapes(recShort, {{&_toGhostbusterBeam, PBT_ADD, 0, ctVisible}}, "a short beam");
   // with no power the rays are black
   ParticleRecorder rec;
   ViewAt(rec, tmNow);

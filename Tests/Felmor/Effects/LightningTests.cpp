@@ -514,13 +514,21 @@ TEST_F(LightningTest, GrowsFromItsSource)
   EXPECT_EQ(CountOfWidth(Lines(rec), 2.0f), 1);
 }
 
-// Nothing to draw from a point to itself; a zigzag that never closes in stops at 64 knees.
+// Nothing to draw from a point to itself, a bolt however short; a zigzag that never closes in
+// stops at 64 knees.
 TEST_F(LightningTest, BoltsThatCannotEnd)
 {
   {
     ParticleRecorder rec;
     RenderOneLightningBranch(FLOAT3D(1, 2, 3), FLOAT3D(1, 2, 3), 0.0f, 1.0f, 1.1f, 1.0f, 0);
     EXPECT_TRUE(rec.Calls().empty());
+  }
+  {
+    // however short, a bolt that has a way to go is drawn
+    ParticleRecorder rec;
+    rec.SetView(1.0f, NULL, 1, 1.1f, 0.0f);
+    Particles_Lightning(FLOAT3D(1, 2, 3), FLOAT3D(1, 2.0005f, 3), 1.0f);
+    EXPECT_FALSE(Lines(rec).empty());
   }
   FLOAT3D avKept[PARTICLE_TABLE_SIZE];
   std::copy(afStarsPositions, afStarsPositions + PARTICLE_TABLE_SIZE, avKept);

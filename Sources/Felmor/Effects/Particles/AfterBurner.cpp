@@ -98,10 +98,10 @@ void DrawAfterBurner(CEntity *pen, FLOAT fSize, INDEX iKind, UBYTE ubAlpha, BOOL
     const FLOAT3D &r = ParticleStar(iSlot);
     const FLOAT3D vFall = vG * (a * a / 32.0f);
     Particle_SetTexturePart(512, 512, 1, 0);
-    Particle_RenderSquare(vP + FLOAT3D(r(2), r(3), r(1)) * (5.0f * a) + vFall, (ag.ag_afSmoke[Entry(c * 2.5f + 0.5f)]) * fSize,
+    Particle_RenderSquare(vP + FLOAT3D(r(2), r(3), r(1)) * (5.0f * a) + vFall, (ag.ag_afSmoke[c] * 2.5f + 0.5f) * fSize,
                           120.0f * a * r(3) + 360.0f * r(2), Faded(ag.ag_acolSmoke[c]));
     Particle_SetTexturePart(512, 512, 0, 0);
-    Particle_RenderSquare((vP + vNext) * 0.5f + r * (3.0f * a) + vFall, ag.ag_afFlare[Entry(c * 2.0f + 0.5f)] * fSize,
+    Particle_RenderSquare((vP + vNext) * 0.5f + r * (3.0f * a) + vFall, (ag.ag_afFlare[c] * 2.0f + 0.5f) * fSize,
                           360.0f * r(1), Faded(ag.ag_acolFlare[c]));
   }
   Particle_Flush();
@@ -133,7 +133,7 @@ void DrawAfterBurner(CEntity *pen, FLOAT fSize, INDEX iKind, UBYTE ubAlpha, BOOL
 struct Spiral {
   INDEX sp_ct;
   FLOAT3D sp_vBase, sp_vAlong, sp_vSide, sp_vSide2;   // the spiral runs along sp_vAlong
-  FLOAT sp_fPeriod;                                    // seconds a particle takes to pass
+  FLOAT sp_fRate;                                      // passes a second
   FLOAT sp_fFade;
   BOOL sp_bBlast;
   FLOAT sp_fGrowth, sp_fSize;
@@ -149,7 +149,7 @@ void DrawSpiral(CEntity *pen, const Spiral &sp)
   for (INDEX v = 0; v < sp.sp_ct; v++) {
     const INDEX k = ParticleTableIndex(v + (INDEX)(pen->en_ulID & (PARTICLE_TABLE_SIZE - 1)));
     const FLOAT3D &r = ParticleStar(k);
-    const FLOAT b = ParticleFrac((ParticleTimeOffset(v) + tmNow) / sp.sp_fPeriod);
+    const FLOAT b = ParticleFrac((ParticleTimeOffset(v) + tmNow) * sp.sp_fRate);
     const INDEX c = Entry(255.0f * b);
     const FLOAT fRadius = sp.sp_bBlast ? 3.0f : (acolRadius[c] & 0xFF) / 255.0f * 8.0f;
     const FLOAT fLength = (r(1) + 0.5f) * 2.0f + 25.0f;
@@ -248,7 +248,7 @@ void Particles_RocketMotorBurning(CEntity *pen, FLOAT fTimeFactor, FLOAT3D vStre
     const FLOAT fDistance = (r(1) + 0.5f) * 2.0f + 25.0f;
     const INDEX c = Entry(255.0f * h);
     Pair(vCentre + vUp * fHeight + vSpread * (fDistance * h), r,
-         (ag.ag_afSmoke[Entry(c * 2.5f + 1.5f)]) * fSize * 0.6f, (ag.ag_afFlare[Entry(c * 2.0f + 1.5f)]) * fSize * 0.6f, h, c);
+         (ag.ag_afSmoke[c] * 2.5f + 1.5f) * fSize * 0.6f, (ag.ag_afFlare[c] * 2.0f + 1.5f) * fSize * 0.6f, h, c);
   }
   Particle_Flush();
 }
@@ -282,7 +282,7 @@ void Particles_Twister(CEntity *pen, FLOAT fStretch, FLOAT tmGrowStart, FLOAT tm
   sp.sp_vAlong = vY * (fStretch * e);
   sp.sp_vSide = vX * (fStretch * e * W);
   sp.sp_vSide2 = vZ * (fStretch * e * W);
-  sp.sp_fPeriod = 10.0f;
+  sp.sp_fRate = 0.1f;
   sp.sp_fFade = f;
   sp.sp_bBlast = FALSE;
   sp.sp_fGrowth = e;
@@ -303,7 +303,7 @@ void Particles_Windblast(CEntity *pen, FLOAT fStretch, FLOAT tmFadeStart)
   sp.sp_vAlong = vX * (fStretch * W * 0.75f);
   sp.sp_vSide = vY * fStretch;
   sp.sp_vSide2 = vZ * (fStretch * W);
-  sp.sp_fPeriod = 2.0f;
+  sp.sp_fRate = 0.5f;
   sp.sp_fFade = f;
   sp.sp_bBlast = TRUE;
   sp.sp_fGrowth = 1.0f;

@@ -209,7 +209,7 @@ void Particles_Ghostbuster(const FLOAT3D &vSource, const FLOAT3D &vTarget, INDEX
 {
   FLOAT3D vDirection = vTarget - vSource;
   const FLOAT fLength = vDirection.Length();
-  if (!(fLength >= 0.001f) || !(fKneeDivider > 0.0f)) {
+  if (!(fLength > 0.0f) || !(fKneeDivider > 0.0f)) {
     return;
   }
   ctRays = ParticleCount(ctRays);

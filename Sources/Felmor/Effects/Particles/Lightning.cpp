@@ -24,11 +24,12 @@ void Particles_Lightning(FLOAT3D vSource, FLOAT3D vTarget, FLOAT tmStart)
 void RenderOneLightningBranch(FLOAT3D vSource, FLOAT3D vTarget, FLOAT fPath, FLOAT tmStart, FLOAT tmNow,
                               FLOAT fPower, INDEX iRandom)
 {
-  const FLOAT fKneeLength = (vTarget - vSource).Length() / 10.0f;
+  const FLOAT fLength = (vTarget - vSource).Length();
   // without a way to go every direction would be 0 / 0
-  if (fKneeLength * 10.0f < 0.001f) {
+  if (!(fLength > 0.0f)) {
     return;
   }
+  const FLOAT fKneeLength = fLength / 10.0f;
   const FLOAT tmPassed = tmNow - tmStart;
   // whole for 0.2 s, gone at 0.4 s
   const FLOAT fFade = Clamp(1.0f - 5.0f * (tmPassed - 0.2f), 0.0f, 1.0f);
