@@ -977,6 +977,17 @@ protected:
     }));
     HostPlayTest::SetUp();
   }
+  // Where no window is open SDL shows a message box through zenity: this stand-in notes that it
+  // was asked and waits, as a box waits for its OK. The variable that puts it first on the PATH.
+  std::string WaitingBoxOnPath(void)
+  {
+    const std::string strBin = m_strRoot + "box/";
+    EXPECT_EQ(system(("mkdir -p '" + strBin + "'").c_str()), 0);
+    std::ofstream(strBin + "zenity") << "#!/bin/sh\necho \"$@\" >>'" << m_strRoot << "box-shown'\nexec sleep 30\n";
+    chmod((strBin + "zenity").c_str(), 0755);
+    return "PATH=" + strBin + ":" + getenv("PATH");
+  }
+  std::string BoxesShown(void) { return ReadFile(m_strRoot + "box-shown"); }
   // Mean red, green and blue (0 to 1) of a crop of the picture, the top row counted first
   // whichever corner the file starts from.
   std::vector<double> Mean(const std::string &strPicture, const std::string &strCrop)
@@ -1260,7 +1271,7 @@ TEST_F(HostPlayWindowTest, SoundOffOrHeadlessGamesOpenNoDevice)
 // each of the five runs at a time writes a log of its own, whole.
 TEST_F(HostPlayWindowTest, GamesOfOneUserThatEndTogetherEachSaveWholeAndEnd)
 {
-  const std::vector<std::string> astrUser = {"XDG_DATA_HOME=" + m_strRoot + "home_user"};
+  const std::vector<std::string> astrUser = {"XDG_DATA_HOME=" + m_strRoot + "home_user", WaitingBoxOnPath()};
   const std::string strDir = UserDir("user");
   const auto Count = [](const std::string &str, const std::string &strWhat) {
     int ct = 0;
@@ -1304,17 +1315,20 @@ TEST_F(HostPlayWindowTest, GamesOfOneUserThatEndTogetherEachSaveWholeAndEnd)
         << strLog << ": " << strText.substr(0, 300);
     }
   }
+  EXPECT_EQ(BoxesShown(), "");
 }
 
 // A run that nobody watches never waits on a box: a headless game whose settings cannot be saved
-// says why on its console and ends, though a display is there to show a box.
+// says why on its console and ends, though a display is there and a box could be shown.
 TEST_F(HostPlayWindowTest, AnUnwatchedRunWarnsOnItsConsoleAndEnds)
 {
   ASSERT_EQ(system(("mkdir -p '" + UserDir("alone") + "Scripts/PersistentSymbols.ini'").c_str()), 0);
-  hosttest::Process &prc = Start("alone", {"--play", "Levels/Z9_Button.wld", "--seconds", "0.5"}, "x11");
+  hosttest::Process &prc = Start("alone", {"--play", "Levels/Z9_Button.wld", "--seconds", "0.5"}, "x11",
+                                 {WaitingBoxOnPath()});
   EXPECT_EQ(prc.Exit(), 0) << prc.Output();
   EXPECT_NE(ReadFile(UserDir("alone") + "ZelkorVrem.log").find("Cannot save persistent symbols:\nCannot rename"),
             std::string::npos);
+  EXPECT_EQ(BoxesShown(), "");
 }
 
 // A client in a window is played as a game in a window is: it takes the user's controls, opens
