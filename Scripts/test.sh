@@ -5,7 +5,8 @@
 # lists' probe threads, the sound device's callback thread) in a ThreadSanitizer build. The
 # benchmark programs, run by hand, are left out. A failing suite does not stop the others: the
 # script fails at the end, once every suite has reported. Each build and test run is a timed
-# stage (Scripts/stage.sh).
+# stage (Scripts/stage.sh). With ZE_LINE_TABLES=ON in the environment (CI) the release tree carries
+# line tables only (the CMake option of that name).
 #   test.sh [step...]   the steps named, in the order given (by default all, in this order):
 #                       release-build release-tests sanitizer-build sanitizer-tests tsan-build
 #                       tsan-tests
@@ -27,7 +28,8 @@ build() {
 }
 
 release_build() {
-  build "$top/build" bash "$top/Scripts/build.sh" "$top/build" -DZE_BENCHMARKS=OFF
+  build "$top/build" bash "$top/Scripts/build.sh" "$top/build" -DZE_BENCHMARKS=OFF \
+    -DZE_LINE_TABLES="${ZE_LINE_TABLES:-OFF}"
 }
 release_tests() {
   ctest --test-dir "$top/build" --output-on-failure -j "$slots"

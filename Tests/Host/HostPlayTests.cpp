@@ -1149,6 +1149,17 @@ protected:
     }));
     HostPlayTest::SetUp();
   }
+  // Where no window is open SDL shows a message box through zenity: this stand-in notes that it
+  // was asked and waits, as a box waits for its OK. The variable that puts it first on the PATH.
+  std::string WaitingBoxOnPath(void)
+  {
+    const std::string strBin = m_strRoot + "box/";
+    EXPECT_EQ(system(("mkdir -p '" + strBin + "'").c_str()), 0);
+    std::ofstream(strBin + "zenity") << "#!/bin/sh\necho \"$@\" >>'" << m_strRoot << "box-shown'\nexec sleep 30\n";
+    chmod((strBin + "zenity").c_str(), 0755);
+    return "PATH=" + strBin + ":" + getenv("PATH");
+  }
+  std::string BoxesShown(void) { return ReadFile(m_strRoot + "box-shown"); }
   // Mean red, green and blue (0 to 1) of a crop of the picture, the top row counted first
   // whichever corner the file starts from.
   std::vector<double> Mean(const std::string &strPicture, const std::string &strCrop)
@@ -1424,6 +1435,72 @@ TEST_F(HostPlayWindowTest, SoundOffOrHeadlessGamesOpenNoDevice)
     EXPECT_EQ(prc.Output().find("SDL audio initialization"), std::string::npos) << c.strName << prc.Output();
     EXPECT_NE(access(strRaw.c_str(), F_OK), 0) << c.strName;
   }
+}
+
+// The runs of one user, on a machine with a display: a server stopped under four headless clients,
+// six times. The clients save their settings at once as the server goes: each save lands whole
+// (it holds the trial's own value, and no temporary is left), each client ends by itself, and
+// each of the five runs at a time writes a log of its own, whole.
+TEST_F(HostPlayWindowTest, GamesOfOneUserThatEndTogetherEachSaveWholeAndEnd)
+{
+  const std::vector<std::string> astrUser = {"XDG_DATA_HOME=" + m_strRoot + "home_user", WaitingBoxOnPath()};
+  const std::string strDir = UserDir("user");
+  const auto Count = [](const std::string &str, const std::string &strWhat) {
+    int ct = 0;
+    for (size_t i = str.find(strWhat); i != std::string::npos; i = str.find(strWhat, i + 1)) ct++;
+    return ct;
+  };
+  for (int iTrial = 1; iTrial <= 6; iTrial++) {
+    const int iPort = hosttest::FreeUdpPort();
+    ASSERT_GT(iPort, 0);
+    const std::string strSettings = "net_iPort=" + std::to_string(iPort) + "; con_iLastLines=" + std::to_string(iTrial) + ";";
+    const std::string strTrial = std::to_string(iTrial);
+    hosttest::Process &prcServer = Start("server " + strTrial, {"--dedicated", "--world", "Levels/Z9_Button.wld",
+                                                                "--mode", "coop", "--exec", strSettings},
+                                         "x11", astrUser);
+    ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+    std::vector<hosttest::Process *> aprcClients;
+    for (int iClient = 0; iClient < 4; iClient++) {
+      const std::string strName = "Player" + std::to_string(iClient);
+      aprcClients.push_back(&Start(strName + " " + strTrial, {"--client", "127.0.0.1", "--player", strName, "--seconds",
+                                                              "600", "--exec", strSettings},
+                                   "x11", astrUser));
+    }
+    for (hosttest::Process *pprc : aprcClients) {
+      ASSERT_TRUE(pprc->WaitForText("  joined\n"));
+    }
+    EXPECT_EQ(prcServer.Stop(), 0);
+    for (hosttest::Process *pprc : aprcClients) {
+      EXPECT_EQ(pprc->Exit(), 3) << pprc->Name();
+      EXPECT_EQ(pprc->Output().find("Cannot save"), std::string::npos) << pprc->Output();
+    }
+    const std::string strSaved = ReadFile(strDir + "Scripts/PersistentSymbols.ini");
+    EXPECT_NE(strSaved.find("con_iLastLines=(INDEX)" + strTrial + ";"), std::string::npos) << strSaved;
+    EXPECT_EQ(hosttest::CommandOutput("ls -a '" + strDir + "Scripts' | grep -c tmp"), "0\n");
+    // ZelkorVrem.log and four more, each one run's, the others saying whose name they took
+    for (const std::string strLog : {"ZelkorVrem", "ZelkorVrem-2", "ZelkorVrem-3", "ZelkorVrem-4", "ZelkorVrem-5"}) {
+      const std::string strText = ReadFile(strDir + strLog + ".log");
+      EXPECT_EQ(strText.find('\0'), std::string::npos) << strLog;
+      EXPECT_EQ(Count(strText, "--- Zelkor Engine Startup ---\n"), 1) << strLog << ": " << strText.substr(0, 300);
+      EXPECT_EQ(strLog == "ZelkorVrem" ? 0 : 1,
+                Count(strText, "\n" + strDir + "ZelkorVrem.log is another run's log; this run's is " + strDir + strLog + ".log\n"))
+        << strLog << ": " << strText.substr(0, 300);
+    }
+  }
+  EXPECT_EQ(BoxesShown(), "");
+}
+
+// A run that nobody watches never waits on a box: a headless game whose settings cannot be saved
+// says why on its console and ends, though a display is there and a box could be shown.
+TEST_F(HostPlayWindowTest, AnUnwatchedRunWarnsOnItsConsoleAndEnds)
+{
+  ASSERT_EQ(system(("mkdir -p '" + UserDir("alone") + "Scripts/PersistentSymbols.ini'").c_str()), 0);
+  hosttest::Process &prc = Start("alone", {"--play", "Levels/Z9_Button.wld", "--seconds", "0.5"}, "x11",
+                                 {WaitingBoxOnPath()});
+  EXPECT_EQ(prc.Exit(), 0) << prc.Output();
+  EXPECT_NE(ReadFile(UserDir("alone") + "ZelkorVrem.log").find("Cannot save persistent symbols:\nCannot rename"),
+            std::string::npos);
+  EXPECT_EQ(BoxesShown(), "");
 }
 
 // A client in a window is played as a game in a window is: it takes the user's controls, opens

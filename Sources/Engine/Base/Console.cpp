@@ -2,11 +2,13 @@
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Memory.h>
 #include <Engine/Base/Timer.h>
+#include <Engine/Base/Translation.h>
 #include <Engine/Engine.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,12 +43,20 @@ CConsole::~CConsole(void)
   FreeMemory(con_atmLines);
 }
 
-// The log can carry settings typed at the console, passwords among them: owner only.
+// The log can carry settings typed at the console, passwords among them: owner only. A log is
+// one run's: the run holds a lock on it while it writes, and the log of another live run (a
+// server and its clients of one user) is neither emptied nor written; NULL with EWOULDBLOCK then.
 static FILE *CreateLogFile(const char *strLogFile)
 {
   // a link planted under the log's name would send the engine's writes anywhere
-  int fd = open(strLogFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  int fd = open(strLogFile, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
+    return NULL;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
+    const int iError = errno;
+    close(fd);
+    errno = iError;
     return NULL;
   }
   fchmod(fd, 0600);
@@ -76,11 +86,29 @@ void CConsole::Initialize(const char *strLogFile, INDEX ctCharsPerLine, INDEX ct
   con_strLastLine = con_strBuffer + (ctLines - 1) * (ctCharsPerLine + 1);
   con_strCurrent = con_strLastLine;
 
+  // a run that finds its log another's takes the next free name: "<name>-2.log", "<name>-3.log"...
+  CTString strLog = strLogFile;
   con_fLog = CreateLogFile(strLogFile);
+  for (INDEX iRun = 2; con_fLog == NULL && errno == EWOULDBLOCK && iRun < 100; iRun++) {
+    CTString strBase = strLogFile;
+    const size_t ctBase = strlen(strBase.str_String);
+    if (ctBase >= 4 && strcmp(strBase.str_String + ctBase - 4, ".log") == 0) {
+      strBase.str_String[ctBase - 4] = 0;
+    }
+    strLog.PrintF("%s-%d.log", strBase.str_String, iRun);
+    con_fLog = CreateLogFile(strLog.str_String);
+  }
   if (con_fLog == NULL) {
     FatalError("%s", strerror(errno));
   }
   CPrintF("\n");
+  if (strcmp(strLog.str_String, strLogFile) != 0) {
+    // said where its reader looks: the console, and the terminal a dedicated server's console is not on
+    CPrintF(TRANS("%s is another run's log; this run's is %s\n"), strLogFile, strLog.str_String);
+    if (!_bDedicatedServer) {
+      fprintf(stderr, TRANS("%s is another run's log; this run's is %s\n"), strLogFile, strLog.str_String);
+    }
+  }
 }
 
 void CConsole::CloseLog(void)

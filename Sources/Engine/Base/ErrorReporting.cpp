@@ -76,14 +76,14 @@ void FatalError(const char *strFormat, ...)
 }
 
 // Prints the message to the console and shows it in a box of the given kind; FALSE when no
-// box could be shown.
+// box could be shown. A run that nobody watches shows none: the box would wait for ever.
 static BOOL ShowMessage(Uint32 ulFlags, const char *strTitle, BOOL bShowBox,
                         const char *strFormat, va_list arg)
 {
   CTString strMessage;
   strMessage.VPrintF(strFormat, arg);
   CPrintF("%s\n", strMessage.str_String);
-  if (!bShowBox) {
+  if (!bShowBox || _bUnattended) {
     return FALSE;
   }
   return SDL_ShowSimpleMessageBox(ulFlags, strTitle, strMessage.str_String, _hwndMain) == 0;
@@ -114,6 +114,9 @@ BOOL YesNoMessage(const char *strFormat, ...)
   strMessage.VPrintF(strFormat, arg);
   va_end(arg);
   CPrintF("%s\n", strMessage.str_String);
+  if (_bUnattended) {
+    return FALSE;
+  }
 
   SDL_MessageBoxButtonData abtn[2];
   abtn[0].flags = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;

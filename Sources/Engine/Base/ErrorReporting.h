@@ -10,7 +10,7 @@ struct SDL_Window;
 
 ENGINE_API extern SDL_Window *_hwndMain;  // the host's window, parent of message boxes (may be NULL)
 ENGINE_API extern INDEX con_bNoWarnings;  // non-zero: WarningMessage shows no box
-ENGINE_API extern BOOL _bUnattended;      // set by a host whose run nobody watches: FatalError shows no box
+ENGINE_API extern BOOL _bUnattended;      // set by a host whose run nobody watches: no message shows a box
 
 ENGINE_API void ThrowF_t(const char *strFormat, ...);       // throw at most 255 formatted chars
 ENGINE_API void FatalError(const char *strFormat, ...);     // report, then exit(1)

@@ -11,11 +11,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <unistd.h>
 
 // Temporaries of the file that a killed process left behind: files "<name>.tmp" with a suffix
-// of eight hex digits. Only files go; a directory or a link of that name is someone else's.
+// of eight hex digits. Only files go; a directory or a link of that name is someone else's. A
+// temporary that another game is still writing stays: its writer holds a lock on it until its
+// rename (CreateTemp_t), and a lock dies with its process.
 static void RemoveLeftTemporaries(int fdDir, const char *strName)
 {
   const int fdList = dup(fdDir);
@@ -33,12 +36,34 @@ static void RemoveLeftTemporaries(int fdDir, const char *strName)
         strlen(strEntry + ctName + 4) != 8 || strspn(strEntry + ctName + 4, "0123456789ABCDEF") != 8) {
       continue;
     }
-    struct stat st;
-    if (fstatat(fdDir, strEntry, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+    const int fd = openat(fdDir, strEntry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      continue;
+    }
+    // removed only while locked here, and only if the name still holds the file locked
+    struct stat stOpened, stNamed;
+    if (fstat(fd, &stOpened) == 0 && S_ISREG(stOpened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(fdDir, strEntry, &stNamed, AT_SYMLINK_NOFOLLOW) == 0 &&
+        stNamed.st_dev == stOpened.st_dev && stNamed.st_ino == stOpened.st_ino) {
       unlinkat(fdDir, strEntry, 0);
     }
+    close(fd);
   }
   closedir(pdir);
+}
+
+// Takes the lock that keeps another process's clean-up off a new temporary, on a descriptor of
+// its own that outlives the stream until the rename. FALSE when the temporary was taken for a
+// killed process's before the lock came (it is gone, or going): the caller tries another name.
+static BOOL LockTemporary(int fd, const char *strTemp, int &fdLock)
+{
+  struct stat stOpened, stNamed;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &stOpened) != 0 ||
+      lstat(strTemp, &stNamed) != 0 || stNamed.st_dev != stOpened.st_dev || stNamed.st_ino != stOpened.st_ino) {
+    return FALSE;
+  }
+  fdLock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  return fdLock >= 0;
 }
 
 CTFileReplacement::~CTFileReplacement(void)
@@ -76,6 +101,11 @@ void CTFileReplacement::CreateTemp_t(const CTFileName &fnmTarget, ULONG ulMode)
     if (fd < 0 && errno != EEXIST) {
       break;
     }
+    if (fd >= 0 && !LockTemporary(fd, strTemp.str_String, fr_fdLock)) {
+      close(fd);
+      fd = -1;
+      errno = EEXIST;
+    }
   }
   FILE *pFile = fd >= 0 ? fdopen(fd, "wb") : NULL;
   if (pFile == NULL) {
@@ -83,6 +113,7 @@ void CTFileReplacement::CreateTemp_t(const CTFileName &fnmTarget, ULONG ulMode)
     if (fd >= 0) {
       close(fd);
       unlink(strTemp.str_String);
+      UnlockTemporary();
     }
     ThrowF_t(TRANS("Cannot create file `%s' (%s)"), strTemp.str_String, strerror(iError));
   }
@@ -116,6 +147,7 @@ void CTFileReplacement::Commit_t(void)
     throw;
   }
   fr_strTemp = "";
+  UnlockTemporary();
   // the rename itself is on the disk only once the directory is
   CTString strDir = fr_strTarget;
   char *pchSlash = strrchr(strDir.str_String, '/');
@@ -145,6 +177,15 @@ void CTFileReplacement::Abandon(void)
     unlink(fr_strTemp.str_String);
     fr_strTemp = "";
   }
+  UnlockTemporary();
   strm_strName = "";
   DropDictionary();
+}
+
+void CTFileReplacement::UnlockTemporary(void)
+{
+  if (fr_fdLock >= 0) {
+    close(fr_fdLock);
+    fr_fdLock = -1;
+  }
 }

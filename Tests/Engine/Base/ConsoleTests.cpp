@@ -208,6 +208,33 @@ TEST_F(ConsoleTest, ExistingLogIsEmptiedAndMadePrivate)
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// Two runs of one user at once (a server and its client): the second finds the log another run's
+// and takes a name of its own, saying which; each log holds its own run's lines alone. Once the
+// first run has ended, its name is free again.
+TEST_F(ConsoleTest, ASecondRunWritesALogOfItsOwnAndSaysWhich)
+{
+  CPrintF("first run\n");
+  CConsole *pconFirst = _pConsole;
+  _pConsole = new CConsole;
+  testing::internal::CaptureStderr();
+  _pConsole->Initialize(strLog.c_str(), 90, 512);
+  const std::string strSaid = testing::internal::GetCapturedStderr();
+  CPrintF("second run\n");
+  const std::string strSecond = strDir + "/Test-2.log";
+  const std::string strWhich = strLog + " is another run's log; this run's is " + strSecond + "\n";
+  EXPECT_EQ(strSaid, strWhich);
+  EXPECT_EQ(ReadFile(strSecond), "\n" + strWhich + "second run\n");
+  pconFirst->PutString("first run again\n");
+  EXPECT_EQ(ReadFile(strLog), "\nfirst run\nfirst run again\n");
+
+  delete pconFirst;
+  delete _pConsole;
+  _pConsole = new CConsole;
+  _pConsole->Initialize(strLog.c_str(), 90, 512);
+  EXPECT_EQ(ReadFile(strLog), "\n");
+  unlink(strSecond.c_str());
+}
+
 // The text goes out as it is, caret codes and all: they are printable, and text from other
 // machines is cleaned where it comes in.
 TEST_F(ConsoleTest, DedicatedServerEchoesToStandardOutput)

@@ -353,6 +353,27 @@ TEST(FileStreamTest, OpenFailures)
   CTStream::EnableStreamHandling();
 }
 
+// Two games saving one file at once: each one's temporary stays while it is written, whichever
+// commits first, so both renames land; one that nobody holds (its writer killed) goes with the
+// first commit.
+TEST(FileStreamTest, AReplacementLeavesTheTemporaryAnotherWriterHolds)
+{
+  const std::string strPath = InstallDir() + "Shared.txt";
+  WriteFile(strPath + ".tmp0000BEEF", "left by a killed process");
+  CTFileReplacement frFirst, frSecond;
+  frFirst.CreateTemp_t(Fnm("Shared.txt"));
+  frFirst.Write_t("first", 5);
+  frSecond.CreateTemp_t(Fnm("Shared.txt"));
+  frSecond.Write_t("second", 6);
+  frSecond.Commit_t();
+  EXPECT_EQ(ReadFile(strPath), "second");
+  struct stat st;
+  EXPECT_NE(stat((strPath + ".tmp0000BEEF").c_str(), &st), 0);
+  EXPECT_EQ(Thrown([&] { frFirst.Commit_t(); }), "");
+  EXPECT_EQ(ReadFile(strPath), "first");
+  EXPECT_FALSE(TemporaryBeside(strPath));
+}
+
 TEST(FileStreamTest, FailedWritesAreReported)
 {
   // /dev/full accepts the open and refuses every byte
