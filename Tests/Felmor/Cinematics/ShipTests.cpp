@@ -295,11 +295,13 @@ TEST_F(ShipTest, Rocking)
   pen->m_fRockingAStart = 10.0f;
   pen->m_fRockingAEnd = 4.0f;
   pen->m_tmRockingChange = 3.0f;
-  for (FLOAT tmAgo : {0.0f, 1.5f}) {
+  // the start plus f of the way, to the bit: where (1 - f) start + f end rounds otherwise
+  for (FLOAT tmAgo : {0.0f, 0.05f, 0.2f, 1.5f}) {
     pen->m_tmRockingChangeStart = _pTimer->CurrentTick() - tmAgo;
+    const FLOAT f = (_pTimer->CurrentTick() - pen->m_tmRockingChangeStart) / 3.0f;
     pen->GetRockingSpeed();
-    EXPECT_NEAR(pen->m_fRockingV, 10.0f + tmAgo / 3.0f * 10.0f, 1e-4f);
-    EXPECT_NEAR(pen->m_fRockingA, 10.0f - tmAgo / 3.0f * 6.0f, 1e-4f);
+    EXPECT_EQ(pen->m_fRockingV, 10.0f + f * (20.0f - 10.0f)) << tmAgo;
+    EXPECT_EQ(pen->m_fRockingA, 10.0f + f * (4.0f - 10.0f)) << tmAgo;
   }
   // once the change is over the values stay as they are
   pen->m_fRockingV = 7.0f;
