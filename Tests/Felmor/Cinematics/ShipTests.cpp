@@ -115,6 +115,7 @@ TEST_F(ShipTest, SetsOutOnAStartOrAPlayersTouch)
     EXPECT_EQ(SailModel(pen)->GetAnim(), ANIM_OPEN) << "rolling down";
     Ticks(8);
     EXPECT_EQ(SailModel(pen)->GetAnim(), ANIM_IDLE) << "waving";
+    EXPECT_FALSE(pen->en_lnInMovers.IsLinked()) << "a mover only once it sets out";
     ETouch eTouch;
     eTouch.penOther = iHow == 1 ? CreateOfRecord(_decShipPlayer) : (CEntity *)Probe();
     if (iHow == 0) {
@@ -126,6 +127,7 @@ TEST_F(ShipTest, SetsOutOnAStartOrAPlayersTouch)
     const bool bOut = iHow != 2;
     EXPECT_EQ(SailModel(pen)->GetAnim(), bOut ? ANIM_OPEN : ANIM_IDLE) << iHow;
     EXPECT_EQ(pen->GetPlacement().pl_vPosition(3) < -0.1f, bOut) << iHow;
+    EXPECT_EQ(pen->en_lnInMovers.IsLinked(), bOut) << iHow;
     if (bOut) {
       EXPECT_EQ(pen->en_vDesiredTranslation, FLOAT3D(0, 0, -10));
       EXPECT_FLOAT_EQ(pen->en_fAcceleration, 10.0f);
