@@ -211,21 +211,14 @@ functions:
     }
   }
 
-  // Rider i's head flies off: a piece of debris above its seat, thrown up and spinning.
+  // Rider i's head flies off: a piece of debris above its seat, thrown up and spinning. The height
+  // is drawn before the piece is made, which draws its own number as it starts; the speed and the
+  // spin after that.
   void ThrowHead(INDEX iRider)
   {
-    // the numbers drawn in this order: the height, three for the speed, three for the spin
-    const FLOAT fRndHeight = FRnd();
-    const FLOAT fSpeedX = (FRnd() - 0.5f) * 60.0f;
-    const FLOAT fSpeedY = (FRnd() * 0.75f + 0.25f) * 60.0f;
-    const FLOAT fSpeedZ = (FRnd() - 0.5f) * 60.0f;
-    const FLOAT aSpinH = (FRnd() - 0.5f) * 200.0f;
-    const FLOAT aSpinP = (FRnd() - 0.5f) * 200.0f;
-    const FLOAT aSpinB = (FRnd() - 0.5f) * 200.0f;
-
     const FLOAT fS = m_fStretch;
     const FLOAT3D vSeat = RiderOffset(iRider, 0.0f);
-    const FLOAT3D vOffset(vSeat(1) * fS, (fRndHeight + 3.0f + fS) * fS, vSeat(3) * fS);
+    const FLOAT3D vOffset(vSeat(1) * fS, (FRnd() + 3.0f + fS) * fS, vSeat(3) * fS);
     const CPlacement3D pl(GetPlacement().pl_vPosition + vOffset, ANGLE3D(0.0f, 0.0f, 0.0f));
     CEntity *penDebris = NULL;
     try {
@@ -245,11 +238,19 @@ functions:
       eSpawn.fDustStretch = 4.0f;
       eSpawn.vStretch = FLOAT3D(1.0f, 1.0f, 1.0f);
       penDebris->Initialize(eSpawn);
-      if (!(penDebris->GetFlags() & ENF_DELETED)) {
-        CMovableEntity *pmen = (CMovableEntity *)penDebris;
-        pmen->LaunchAsFreeProjectile(FLOAT3D(fSpeedX, fSpeedY, fSpeedZ), this);
-        pmen->SetDesiredRotation(ANGLE3D(aSpinH, aSpinP, aSpinB));
-      }
+    }
+
+    // the numbers drawn in this order: three for the speed, three for the spin
+    const FLOAT fSpeedX = (FRnd() - 0.5f) * 60.0f;
+    const FLOAT fSpeedY = (FRnd() * 0.75f + 0.25f) * 60.0f;
+    const FLOAT fSpeedZ = (FRnd() - 0.5f) * 60.0f;
+    const FLOAT aSpinH = (FRnd() - 0.5f) * 200.0f;
+    const FLOAT aSpinP = (FRnd() - 0.5f) * 200.0f;
+    const FLOAT aSpinB = (FRnd() - 0.5f) * 200.0f;
+    if (penDebris != NULL && !(penDebris->GetFlags() & ENF_DELETED)) {
+      CMovableEntity *pmen = (CMovableEntity *)penDebris;
+      pmen->LaunchAsFreeProjectile(FLOAT3D(fSpeedX, fSpeedY, fSpeedZ), this);
+      pmen->SetDesiredRotation(ANGLE3D(aSpinH, aSpinP, aSpinB));
     }
     en_pmoModelObject->RemoveAttachmentModel(iRider);
   }

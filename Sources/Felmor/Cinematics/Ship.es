@@ -164,9 +164,10 @@ functions:
   {
     const FLOAT t = _pTimer->CurrentTick() - m_tmRockingChangeStart;
     if (t < m_tmRockingChange) {
+      // from the start by f of the way; a change that ends in rounding lands on the end values
       const FLOAT f = t / m_tmRockingChange;
-      m_fRockingV = m_fRockingVStart * (1.0f - f) + m_fRockingVEnd * f;
-      m_fRockingA = m_fRockingAStart * (1.0f - f) + m_fRockingAEnd * f;
+      m_fRockingV = f < 1.0f ? m_fRockingVStart + f * (m_fRockingVEnd - m_fRockingVStart) : m_fRockingVEnd;
+      m_fRockingA = f < 1.0f ? m_fRockingAStart + f * (m_fRockingAEnd - m_fRockingAStart) : m_fRockingAEnd;
     }
     if (m_fRockingV == 0.0f) {
       return 0.0f;

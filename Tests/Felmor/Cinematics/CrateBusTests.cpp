@@ -48,14 +48,17 @@ protected:
     Ticks(3);
     return pen;
   }
-  // The next FRnd of the session's generator, the generator left as it is.
-  static FLOAT NextFRnd(void)
+  // The next FRnd values of the session's generator, the generator left as it is.
+  static std::vector<FLOAT> NextFRnds(INDEX ct)
   {
     CSessionState &ses = *_pNetwork->nl_psesState;
     const ULONG ulNow = ses.sst_ulRandomSeed;
-    const FLOAT f = ((ses.Rnd() >> 7) & 0xFFFFFF) / FLOAT(0xFFFFFF);
+    std::vector<FLOAT> af;
+    for (INDEX i = 0; i < ct; i++) {
+      af.push_back(((ses.Rnd() >> 7) & 0xFFFFFF) / FLOAT(0xFFFFFF));
+    }
     ses.sst_ulRandomSeed = ulNow;
-    return f;
+    return af;
   }
   std::vector<CBasicEffect *> EffectsInOrder(void)
   {
@@ -122,9 +125,11 @@ TEST_F(CrateBusTest, ExplodesOnStop)
     }
     const size_t ctEffectsBefore = EffectsInOrder().size();
     Send(pen, EStop());
-    // the handler runs in the next tick, after its events are delivered: the first draw is the
-    // first head's height
-    const FLOAT fFirst = NextFRnd();
+    // the handler runs in the next tick, after its events are delivered: each head draws its
+    // height, the piece of debris its flight time as it starts, then the head its three speeds
+    // and three spins
+    const std::vector<FLOAT> afRnd = NextFRnds(2 * 8);
+    const FLOAT fFirst = afRnd[0];
     Tick();
     EXPECT_EQ(penChild->Count(EVENTCODE_ERangeModelDestruction), 1);
     const FLOAT fS = c.fStretch;
@@ -149,6 +154,11 @@ TEST_F(CrateBusTest, ExplodesOnStop)
     CMovableEntity *penFirst = (CMovableEntity *)apenHeads[0];
     const FLOAT fStartY = penFirst->GetPlacement().pl_vPosition(2) - penFirst->en_vCurrentTranslation(2) * 0.05f - vBus(2);
     EXPECT_NEAR(fStartY, (fFirst + 3.0f + fS) * fS, 0.2f);
+    for (INDEX i = 0; i < 2; i++) {
+      const FLOAT *pf = &afRnd[8 * i + 5];
+      const ANGLE3D aSpin((pf[0] - 0.5f) * 200.0f, (pf[1] - 0.5f) * 200.0f, (pf[2] - 0.5f) * 200.0f);
+      EXPECT_EQ(((CMovableEntity *)apenHeads[i])->GetDesiredRotation(), aSpin) << i;
+    }
 
     std::vector<CBasicEffect *> apenEffects = EffectsInOrder();
     ASSERT_GE(apenEffects.size(), ctEffectsBefore + 24);

@@ -115,6 +115,7 @@ TEST_F(ShipTest, SetsOutOnAStartOrAPlayersTouch)
     EXPECT_EQ(SailModel(pen)->GetAnim(), ANIM_OPEN) << "rolling down";
     Ticks(8);
     EXPECT_EQ(SailModel(pen)->GetAnim(), ANIM_IDLE) << "waving";
+    EXPECT_FALSE(pen->en_lnInMovers.IsLinked()) << "a mover only once it sets out";
     ETouch eTouch;
     eTouch.penOther = iHow == 1 ? CreateOfRecord(_decShipPlayer) : (CEntity *)Probe();
     if (iHow == 0) {
@@ -126,6 +127,7 @@ TEST_F(ShipTest, SetsOutOnAStartOrAPlayersTouch)
     const bool bOut = iHow != 2;
     EXPECT_EQ(SailModel(pen)->GetAnim(), bOut ? ANIM_OPEN : ANIM_IDLE) << iHow;
     EXPECT_EQ(pen->GetPlacement().pl_vPosition(3) < -0.1f, bOut) << iHow;
+    EXPECT_EQ(pen->en_lnInMovers.IsLinked(), bOut) << iHow;
     if (bOut) {
       EXPECT_EQ(pen->en_vDesiredTranslation, FLOAT3D(0, 0, -10));
       EXPECT_FLOAT_EQ(pen->en_fAcceleration, 10.0f);
@@ -295,11 +297,13 @@ TEST_F(ShipTest, Rocking)
   pen->m_fRockingAStart = 10.0f;
   pen->m_fRockingAEnd = 4.0f;
   pen->m_tmRockingChange = 3.0f;
-  for (FLOAT tmAgo : {0.0f, 1.5f}) {
+  // the start plus f of the way, to the bit: where (1 - f) start + f end rounds otherwise
+  for (FLOAT tmAgo : {0.0f, 0.05f, 0.2f, 1.5f}) {
     pen->m_tmRockingChangeStart = _pTimer->CurrentTick() - tmAgo;
+    const FLOAT f = (_pTimer->CurrentTick() - pen->m_tmRockingChangeStart) / 3.0f;
     pen->GetRockingSpeed();
-    EXPECT_NEAR(pen->m_fRockingV, 10.0f + tmAgo / 3.0f * 10.0f, 1e-4f);
-    EXPECT_NEAR(pen->m_fRockingA, 10.0f - tmAgo / 3.0f * 6.0f, 1e-4f);
+    EXPECT_EQ(pen->m_fRockingV, 10.0f + f * (20.0f - 10.0f)) << tmAgo;
+    EXPECT_EQ(pen->m_fRockingA, 10.0f + f * (4.0f - 10.0f)) << tmAgo;
   }
   // once the change is over the values stay as they are
   pen->m_fRockingV = 7.0f;
