@@ -335,7 +335,7 @@ TEST_F(ModelData, MessagesOfBadFiles)
   strBad.replace(strBad.find("PTC2"), 4, "PTC3");
   EXPECT_EQ(ReadFrom(mdRead, strBad), "Expecting chunk containing patch data but found unrecognisable chunk ID.");
 
-  // a patch texture that is not there leaves the patch bare, with one line
+  // a patch texture that is not there leaves the patch bare, without a word
   md.md_mpPatches[1].mp_strName = "Missing";
   strBad = Written(md);
   const std::string strPatch = std::string("\x07\0\0\0Missing", 11) + "DFNM";
@@ -346,9 +346,7 @@ TEST_F(ModelData, MessagesOfBadFiles)
   EXPECT_EQ(ReadFrom(mdRead, strBad), "");
   EXPECT_EQ(mdRead.md_mpPatches[1].mp_toTexture.GetData(), (CTextureData *)NULL);
   EXPECT_EQ(mdRead.md_mpPatches[1].mp_strName, "Missing");
-  EXPECT_THAT(std::string(con_strCapture), HasSubstr("Models/Test.mdl"));
-  EXPECT_THAT(std::string(con_strCapture), HasSubstr("Textures/Gone.tex"));
-  EXPECT_EQ(std::count(con_strCapture.str_String, con_strCapture.str_String + strlen(con_strCapture), '\n'), 1);
+  EXPECT_EQ(std::string(con_strCapture), "");
 
   // attachment vertices are kept within the vertices
   md.md_mpPatches[1].mp_strName = "";
