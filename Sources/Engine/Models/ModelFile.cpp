@@ -545,6 +545,12 @@ void CModelData::CheckMip_t(CTStream *istrFile, ModelMipInfo &mmi)
       }
     }
   }
+  // the mask pass writes to the model vertex a texture vertex names
+  for (INDEX i = 0; i < ctTextureVertices; i++) {
+    if (!InRange(mmi.mmpi_TextureVertices[i].mtv_iTransformedVertex, md_VerticesCt)) {
+      ThrowInvalid_t(istrFile);
+    }
+  }
   for (INDEX iSurface = 0; iSurface < ctSurfaces; iSurface++) {
     const MappingSurface &ms = mmi.mmpi_MappingSurfaces[iSurface];
     for (INDEX i = 0; i < ms.ms_aiPolygons.Count(); i++) {

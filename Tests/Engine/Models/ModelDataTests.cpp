@@ -382,6 +382,7 @@ TEST_F(ModelData, DamagedFilesThrowAndLeaveNothingInTheStock)
     {"polygon surface", [](CModelData &md) { md.md_MipInfos[0].mmpi_Polygons[4].mp_Surface = 1; }, nullptr},
     {"surface polygon", [](CModelData &md) { md.md_MipInfos[2].mmpi_MappingSurfaces[0].ms_aiPolygons[5] = 6; }, nullptr},
     {"surface texture vertex", [](CModelData &md) { md.md_MipInfos[0].mmpi_MappingSurfaces[0].ms_aiTextureVertices[0] = -1; }, nullptr},
+    {"texture vertex's model vertex", [](CModelData &md) { md.md_MipInfos[1].mmpi_TextureVertices[2].mtv_iTransformedVertex = 8; }, nullptr},
     {"patch polygon", [](CModelData &md) { md.md_MipInfos[0].mmpi_aPolygonsPerPatch[2].ppp_iPolygons[0] = 6; }, nullptr},
   };
   for (const auto &c : aCases) {
