@@ -545,6 +545,12 @@ void CModelData::CheckMip_t(CTStream *istrFile, ModelMipInfo &mmi)
       }
     }
   }
+  // the mask pass writes to the model vertex a texture vertex names
+  for (INDEX i = 0; i < ctTextureVertices; i++) {
+    if (!InRange(mmi.mmpi_TextureVertices[i].mtv_iTransformedVertex, md_VerticesCt)) {
+      ThrowInvalid_t(istrFile);
+    }
+  }
   for (INDEX iSurface = 0; iSurface < ctSurfaces; iSurface++) {
     const MappingSurface &ms = mmi.mmpi_MappingSurfaces[iSurface];
     for (INDEX i = 0; i < ms.ms_aiPolygons.Count(); i++) {
@@ -570,11 +576,10 @@ void CModelData::CheckMip_t(CTStream *istrFile, ModelMipInfo &mmi)
 
 void CModelData::SetPatchTexture(CTStream *istrFile, INDEX iPatch, const CTFileName &fnmTexture)
 {
+  // a texture that does not load leaves the patch without one, quietly
   try {
     md_mpPatches[iPatch].mp_toTexture.SetData_t(fnmTexture);
-  } catch (char *strError) {
-    CPrintF(TRANS("Model %s: patch texture %s left out: %s\n"), (const char *)istrFile->strm_strName,
-            (const char *)fnmTexture, strError);
+  } catch (char *) {
   }
 }
 
@@ -584,12 +589,11 @@ void CModelData::ReadPatches_t(CTStream *istrFile)
   if (cid == CChunkID("PTC2")) {
     istrFile->ExpectID_t(CChunkID("PTC2"));
     for (INDEX iPatch = 0; iPatch < MAX_TEXTUREPATCHES; iPatch++) {
-      // a patch that fails is left as it is; the model is still good without it
+      // a patch that fails is left as it is, quietly; the model is still good without it
       CTFileName fnmTexture;
       try {
         md_mpPatches[iPatch].Read_t(istrFile, fnmTexture);
-      } catch (char *strError) {
-        CPrintF(TRANS("Model %s: patch %d left out: %s\n"), (const char *)istrFile->strm_strName, iPatch, strError);
+      } catch (char *) {
         continue;
       }
       SetPatchTexture(istrFile, iPatch, fnmTexture);

@@ -271,7 +271,7 @@ static void RenderOneSide(CRenderModel &rm, INDEX iSide)
   INDEX ctTriangles = 0;
   for (INDEX iSurface = 0; iSurface < mmi.mmpi_MappingSurfaces.Count(); iSurface++) {
     const MappingSurface &ms = mmi.mmpi_MappingSurfaces[iSurface];
-    if ((ms.ms_ulRenderingFlags & SRF_INVISIBLE) || ms.ms_aiTextureVertices.Count() == 0) {
+    if ((ms.ms_ulRenderingFlags & SRF_INVISIBLE) || ms.ms_ctSrfVx == 0) {
       continue;
     }
     if (iSide < 0 && !(ms.ms_ulRenderingFlags & SRF_DOUBLESIDED)) {

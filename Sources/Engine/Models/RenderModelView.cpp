@@ -188,10 +188,12 @@ static FLOAT3D BoxCorner(const CRenderModel &rm, INDEX iCorner)
 // shades for colours.
 static void FogNeeds(BOOL &bCoordinates, BOOL &bShades)
 {
-  bCoordinates = !(_ulMipLayerFlags & MLF_NOLAYERFOG);
-  bShades = !(_ulMipLayerFlags & MLF_ALLLAYERFOG);
-  if (!bCoordinates && !bShades) {
-    bCoordinates = bShades = TRUE;
+  bCoordinates = TRUE;
+  bShades = TRUE;
+  if (_ulMipLayerFlags & MLF_ALLLAYERFOG) {
+    bShades = FALSE;
+  } else if (_ulMipLayerFlags & MLF_NOLAYERFOG) {
+    bCoordinates = FALSE;
   }
 }
 

@@ -335,7 +335,7 @@ TEST_F(ModelData, MessagesOfBadFiles)
   strBad.replace(strBad.find("PTC2"), 4, "PTC3");
   EXPECT_EQ(ReadFrom(mdRead, strBad), "Expecting chunk containing patch data but found unrecognisable chunk ID.");
 
-  // a patch texture that is not there leaves the patch bare, with one line
+  // a patch texture that is not there leaves the patch bare, without a word
   md.md_mpPatches[1].mp_strName = "Missing";
   strBad = Written(md);
   const std::string strPatch = std::string("\x07\0\0\0Missing", 11) + "DFNM";
@@ -346,9 +346,7 @@ TEST_F(ModelData, MessagesOfBadFiles)
   EXPECT_EQ(ReadFrom(mdRead, strBad), "");
   EXPECT_EQ(mdRead.md_mpPatches[1].mp_toTexture.GetData(), (CTextureData *)NULL);
   EXPECT_EQ(mdRead.md_mpPatches[1].mp_strName, "Missing");
-  EXPECT_THAT(std::string(con_strCapture), HasSubstr("Models/Test.mdl"));
-  EXPECT_THAT(std::string(con_strCapture), HasSubstr("Textures/Gone.tex"));
-  EXPECT_EQ(std::count(con_strCapture.str_String, con_strCapture.str_String + strlen(con_strCapture), '\n'), 1);
+  EXPECT_EQ(std::string(con_strCapture), "");
 
   // attachment vertices are kept within the vertices
   md.md_mpPatches[1].mp_strName = "";
@@ -384,6 +382,7 @@ TEST_F(ModelData, DamagedFilesThrowAndLeaveNothingInTheStock)
     {"polygon surface", [](CModelData &md) { md.md_MipInfos[0].mmpi_Polygons[4].mp_Surface = 1; }, nullptr},
     {"surface polygon", [](CModelData &md) { md.md_MipInfos[2].mmpi_MappingSurfaces[0].ms_aiPolygons[5] = 6; }, nullptr},
     {"surface texture vertex", [](CModelData &md) { md.md_MipInfos[0].mmpi_MappingSurfaces[0].ms_aiTextureVertices[0] = -1; }, nullptr},
+    {"texture vertex's model vertex", [](CModelData &md) { md.md_MipInfos[1].mmpi_TextureVertices[2].mtv_iTransformedVertex = 8; }, nullptr},
     {"patch polygon", [](CModelData &md) { md.md_MipInfos[0].mmpi_aPolygonsPerPatch[2].ppp_iPolygons[0] = 6; }, nullptr},
   };
   for (const auto &c : aCases) {

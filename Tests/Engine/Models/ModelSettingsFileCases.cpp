@@ -9,6 +9,8 @@
 #include <Engine/Models/ModelObject.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -142,6 +144,28 @@ TEST_F(ModelSettingsFile, AttachmentsOfTheVisibleEntriesWithTheirAnimationsAndOw
   moBare.AutoSetAttachments();
   EXPECT_EQ(moBare.GetAttachmentsCount(), 0);
   EXPECT_EQ(Printed(), "");
+}
+
+// An animation number the model lacks plays its first: above the count as the animation object
+// does, and below 0 too, which would index before the model's animations.
+TEST_F(ModelSettingsFile, AnAnimationTheModelLacksPlaysItsFirst)
+{
+  SideFileWriter sfw;
+  sfw.Attachments({{1, "Models/Part.mdl", 5}, {1, "Models/Part.mdl", 1}});
+  std::string strBytes = sfw.Bytes();
+  const size_t iSecond = strBytes.rfind("AMAN");
+  ASSERT_NE(iSecond, std::string::npos);
+  const INDEX iNegative = -3;
+  memcpy(&strBytes[iSecond + 4], &iNegative, 4);
+  restest::WriteInstallFile("Models/Holder2.ini", strBytes);
+  CModelObject mo;
+  mo.SetData_t(Fnm("Models/Holder2.mdl"));
+  mo.AutoSetAttachments();
+  remove((streamtest::InstallDir() + "Models/Holder2.ini").c_str());
+  ASSERT_EQ(mo.GetAttachmentsCount(), 2);
+  for (INDEX iPosition = 0; iPosition < 2; iPosition++) {
+    EXPECT_EQ(mo.GetAttachmentModel(iPosition)->amo_moModelObject.GetAnim(), 0) << iPosition;
+  }
 }
 
 TEST_F(ModelSettingsFile, ADamagedSideFileQuietlyLeavesNoAttachments)
