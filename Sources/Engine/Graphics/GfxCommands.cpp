@@ -21,7 +21,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 // The commands in the order the graphics library declares them.
@@ -308,8 +307,12 @@ INDEX _slShdHueShift = 0;
 // kind's own, each clamped in place first.
 static void AdjustColors(FLOAT &fSaturation, INDEX &iHueShift, INDEX &slSaturation, INDEX &slHueShift)
 {
-  gfx_fSaturation = Clamp(gfx_fSaturation, 0.0f, FLT_MAX);
-  fSaturation = Clamp(fSaturation, 0.0f, FLT_MAX);
+  if (gfx_fSaturation < 0) {
+    gfx_fSaturation = 0;
+  }
+  if (fSaturation < 0) {
+    fSaturation = 0;
+  }
   gfx_iHueShift = std::clamp(gfx_iHueShift, 0, 359);
   iHueShift = std::clamp(iHueShift, 0, 359);
   slSaturation = (INDEX)(fSaturation * gfx_fSaturation * 256);

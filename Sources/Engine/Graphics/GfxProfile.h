@@ -13,4 +13,4 @@ ENGINE_API extern CProfileForm *const _pfGfxProfile;   // the one graphics profi
 
 // The scene renderer's counters in it: the groups of polygons drawn with one mask, and the
 // triangles their draws took.
-enum { GPC_SCENEGROUPS = 9, GPC_SCENETRIANGLES = 10 };
+enum { GPC_SCENEGROUPS = 11, GPC_SCENETRIANGLES = 12 };

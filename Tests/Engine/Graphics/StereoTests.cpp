@@ -3,6 +3,7 @@
 
 #include "GLTestSupport.h"
 
+#include <Engine/Graphics/GfxProfile.h>
 #include <Engine/Graphics/Stereo.h>
 #include <Engine/Math/Projection.h>
 
@@ -88,6 +89,17 @@ TEST_F(StereoTest, SeparationAndOffsetAreClampedOnEveryAdjustment)
     EXPECT_EQ(gfx_fStereoSeparation, c.fSeparationAfter);
     EXPECT_EQ(gfx_iStereoOffset, c.iOffsetAfter);
   }
+}
+
+// The graphics profile: its shape, and the scene renderer's two counters after the frame end's.
+TEST(GfxProfileTest, TheFormCountsSceneGroupsAndTrianglesInCountersElevenAndTwelve)
+{
+  EXPECT_EQ(_pfGfxProfile->pfm_strTitle, "Gfx");
+  EXPECT_EQ(_pfGfxProfile->pfm_strAveragingUnit, "frames");
+  EXPECT_EQ(_pfGfxProfile->pfm_aCounters.Count(), 13);
+  EXPECT_EQ(_pfGfxProfile->pfm_aTimers.Count(), 31);
+  EXPECT_EQ(GPC_SCENEGROUPS, 11);
+  EXPECT_EQ(GPC_SCENETRIANGLES, 12);
 }
 
 } // namespace
