@@ -234,4 +234,17 @@ TEST_F(BrushStreamTest, IndicesOutsideTheSectorAreRefused)
   EXPECT_EQ(Read(br, patched(iPolygonEdges + 4, 0x80000003)), "");
 }
 
+// A stored portal-link entry marks its sector's links as loaded, even one that lists no portal.
+TEST_F(BrushStreamTest, EverySectorOfAPortalLinkRecordKeepsItsLinks)
+{
+  CBrushArchive &ba = *m_wo.wo_baBrushes;
+  const std::string strRecord =
+      "PSLS" + LE32(1) + LE32(12) + LE32(0) + LE32(0) + LE32(0xFFFFFFFF) + "PSLE";
+  CTMemoryStream strm((void *)strRecord.data(), (SLONG)strRecord.size(), CTStream::OPENMODE_READ);
+  ASSERT_EQ(Thrown([&] { ba.ReadPortalSectorLinks_t(strm); }), "");
+  EXPECT_TRUE(_bPortalSectorLinksPreLoaded);
+  EXPECT_TRUE(m_pbr->GetFirstMip()->bm_abscSectors[0].bsc_ulTempFlags & BSCTF_PRELOADEDLINKS);
+  _bPortalSectorLinksPreLoaded = FALSE;
+}
+
 }  // namespace
