@@ -273,6 +273,7 @@ protected:
     m_pbsc = &bsc;
     bsc.bsc_pbmBrushMip = pbm;
     bsc.bsc_abvxVertices.New((INDEX)av.size());
+    bsc.bsc_avRenderVertices.New((INDEX)av.size());
     for (INDEX i = 0; i < (INDEX)av.size(); i++) {
       bsc.bsc_abvxVertices[i].bvx_pbscSector = &bsc;
       bsc.bsc_abvxVertices[i].bvx_vdRelative = DOUBLE3D(av[i]);
