@@ -3,7 +3,6 @@
 
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Brushes/BrushStream_internal.h>
-#include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/ProgressHook.h>
 #include <Engine/Base/Stream.h>
@@ -124,10 +123,11 @@ void CBrushArchive::WriteEntitySectorLinks_t(CTStream &strm)
   });
 }
 
-// One stored link record; FALSE when an entry names nothing. An entry of a sector that does
-// not exist names nothing either: its links are read and dropped, and bBadSector tells so.
+// One stored link record; FALSE when an entry names nothing. Each sector named gets the
+// temporary flags given. An entry of a sector that does not exist names nothing either: its
+// links are read and dropped, and bBadSector tells so.
 template<class Linker>
-static BOOL ReadLinks_t(CTStream &strm, CBrushArchive &ba, Linker linkOne, BOOL &bBadSector)
+static BOOL ReadLinks_t(CTStream &strm, CBrushArchive &ba, ULONG ulSectorTempFlags, Linker linkOne, BOOL &bBadSector)
 {
   INDEX iVersion, slSize;
   strm >> iVersion >> slSize;
@@ -142,6 +142,9 @@ static BOOL ReadLinks_t(CTStream &strm, CBrushArchive &ba, Linker linkOne, BOOL 
     const INDEX ctLinks = ReadBrushCount_t(strm, 4);
     const BOOL bSector = iSector >= 0 && iSector < ba.ba_apbscSectors.Count();
     bBadSector |= !bSector;
+    if (bSector) {
+      ba.ba_apbscSectors[iSector]->bsc_ulTempFlags |= ulSectorTempFlags;
+    }
     for (INDEX i = 0; i < ctLinks; i++) {
       SLONG slTarget;
       strm >> slTarget;
@@ -160,18 +163,17 @@ void CBrushArchive::ReadPortalSectorLinks_t(CTStream &strm)
   }
   strm.ExpectID_t("PSLS");
   BOOL bBadSector;
-  const BOOL bValid = ReadLinks_t(strm, *this, [&](CBrushSector &bsc, SLONG slPolygon) {
+  // the sectors' stored links survive their next bounding boxes
+  const BOOL bValid = ReadLinks_t(strm, *this, BSCTF_PRELOADEDLINKS, [&](CBrushSector &bsc, SLONG slPolygon) {
     if (slPolygon < 0 || slPolygon >= ba_apbpoPolygons.Count()) {
       return FALSE;
     }
     AddRelationPair(ba_apbpoPolygons[slPolygon]->bpo_rsOtherSideSectors, bsc.bsc_rdOtherSidePortals);
-    bsc.bsc_ulTempFlags |= BSCTF_PRELOADEDLINKS;
     return TRUE;
   }, bBadSector);
   strm.ExpectID_t("PSLE");
   if (!bValid) {
     // a damaged record is not trusted at all: the links are made again from the geometry
-    CPrintF(TRANS("Invalid portal-sector links; they will be rebuilt\n"));
     FOREACHSECTOR(*this, pbsc) {
       pbsc->bsc_rdOtherSidePortals.Clear();
       pbsc->bsc_ulTempFlags &= ~BSCTF_PRELOADEDLINKS;
@@ -190,7 +192,7 @@ void CBrushArchive::ReadEntitySectorLinks_t(CTStream &strm)
   }
   strm.ExpectID_t("ESL2");
   BOOL bBadSector;
-  ReadLinks_t(strm, *this, [&](CBrushSector &bsc, SLONG slID) {
+  ReadLinks_t(strm, *this, 0, [&](CBrushSector &bsc, SLONG slID) {
     // an ID that names no entity is dropped: the entity finds its sectors itself
     CEntity *pen = ba_pwoWorld != NULL ? ba_pwoWorld->EntityFromID((ULONG)slID) : NULL;
     if (pen == NULL) {

@@ -264,8 +264,6 @@ void CBrushSector::Read_t(CTStream *pistrm)
       DOUBLE ad[3];
       strm.Read_t(ad, sizeof(ad));
       bvx.bvx_vdRelative = DOUBLE3D(ad[0], ad[1], ad[2]);
-      bvx.bvx_vRelative = FLOAT3D(bvx.bvx_vdRelative);
-      bvx.bvx_pvRender = &bsc_avRenderVertices[i];
       bvx.bvx_pbscSector = this;
     }
   }
@@ -279,8 +277,6 @@ void CBrushSector::Read_t(CTStream *pistrm)
       DOUBLE ad[4];
       strm.Read_t(ad, sizeof(ad));
       bpl.bpl_pldRelative = DOUBLEplane3D(DOUBLE3D(ad[0], ad[1], ad[2]), ad[3]);
-      bpl.bpl_plRelative = FLOATplane3D(bpl.bpl_pldRelative);
-      bpl.bpl_prplRender = &bsc_arplRenderPlanes[i];
     }
   }
   strm.ExpectID_t("EDGs");

@@ -129,26 +129,12 @@ void PlaneMajorAxes(const FLOAT3D &vNormal, INDEX &iAxis1, INDEX &iAxis2)
   }
 }
 
-// Render arrays sized by their elements, for sectors made without them.
-static void AssureRenderArrays(CBrushSector &bsc)
-{
-  if (bsc.bsc_avRenderVertices.Count() != bsc.bsc_abvxVertices.Count()) {
-    bsc.bsc_avRenderVertices.Clear();
-    bsc.bsc_avRenderVertices.New(bsc.bsc_abvxVertices.Count());
-  }
-  if (bsc.bsc_arplRenderPlanes.Count() != bsc.bsc_abplPlanes.Count()) {
-    bsc.bsc_arplRenderPlanes.Clear();
-    bsc.bsc_arplRenderPlanes.New(bsc.bsc_abplPlanes.Count());
-  }
-}
-
 void CBrushSector::CalculateBoundingBoxes(CSimpleProjection3D_DOUBLE &prRelativeToAbsolute)
 {
   AssureFPT_53();
   if (!(bsc_ulTempFlags & BSCTF_PRELOADEDLINKS) && !_bDontDiscardLinks) {
     bsc_rdOtherSidePortals.Clear();
   }
-  AssureRenderArrays(*this);
 
   const INDEX ctVertices = bsc_abvxVertices.Count();
   CStaticArray<DOUBLE3D> avdAbsolute;

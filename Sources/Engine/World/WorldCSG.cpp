@@ -198,7 +198,7 @@ void CWorld::CSGRemove(CEntity &enThis, CWorld &woOther, CEntity &enOther, const
   CountCommand();
   AssureFPT_53();
   CBrushMip *pbmOther = woOther.GetBrushMip(enOther);
-  if (pbmOther == NULL || GetBrushMip(enThis) == NULL) {
+  if (pbmOther == NULL) {
     return;
   }
   JoinAllSectors(woOther, *pbmOther);

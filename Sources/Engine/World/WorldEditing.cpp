@@ -246,8 +246,6 @@ void CWorld::DeletePolygons(CDynamicContainer<CBrushPolygon> &dcPolygons)
     CBrushPolygon &bpo = dcPolygons[i];
     bpo.bpo_abpePolygonEdges.Clear();
     bpo.bpo_apbvxTriangleVertices.Clear();
-    // the triangles' indices would name vertices that are gone
-    bpo.bpo_aiTriangleElements.Clear();
   }
   CDynamicContainer<CBrushMip> cbm;
   for (INDEX i = 0; i < cbsc.Count(); i++) {

@@ -234,4 +234,47 @@ TEST_F(BrushStreamTest, IndicesOutsideTheSectorAreRefused)
   EXPECT_EQ(Read(br, patched(iPolygonEdges + 4, 0x80000003)), "");
 }
 
+// A stored portal-link entry marks its sector's links as loaded, even one that lists no portal.
+TEST_F(BrushStreamTest, EverySectorOfAPortalLinkRecordKeepsItsLinks)
+{
+  CBrushArchive &ba = *m_wo.wo_baBrushes;
+  const std::string strRecord =
+      "PSLS" + LE32(1) + LE32(12) + LE32(0) + LE32(0) + LE32(0xFFFFFFFF) + "PSLE";
+  CTMemoryStream strm((void *)strRecord.data(), (SLONG)strRecord.size(), CTStream::OPENMODE_READ);
+  ASSERT_EQ(Thrown([&] { ba.ReadPortalSectorLinks_t(strm); }), "");
+  EXPECT_TRUE(_bPortalSectorLinksPreLoaded);
+  EXPECT_TRUE(m_pbr->GetFirstMip()->bm_abscSectors[0].bsc_ulTempFlags & BSCTF_PRELOADEDLINKS);
+  _bPortalSectorLinksPreLoaded = FALSE;
+}
+
+// Stored entity links: an ID that names no entity is skipped; an entry of a sector that is not
+// there drops the record, and the entities find their sectors themselves.
+TEST_F(BrushStreamTest, EntityLinkRecordsSkipUnknownEntitiesAndDropUnknownSectors)
+{
+  CBrushArchive &ba = *m_wo.wo_baBrushes;
+  CBrushSector &bsc = m_pbr->GetFirstMip()->bm_abscSectors[0];
+  auto record = [](const std::string &strEntries) {
+    return "ESL2" + LE32(1) + LE32((ULONG)strEntries.size() + 4) + strEntries + LE32(0xFFFFFFFF) + "ESLE";
+  };
+  const std::string strOwn = LE32(0) + LE32(1) + LE32(m_pen->en_ulID);
+  const struct {
+    const char *strName;
+    std::string strRecord;
+    INDEX ctLinks;
+    BOOL bPreLoaded;
+  } acase[] = {
+    {"an entity", record(strOwn), 1, TRUE},
+    {"an unknown ID", record(LE32(0) + LE32(2) + LE32(m_pen->en_ulID) + LE32(99999)), 1, TRUE},
+    {"an unknown sector", record(LE32(5000) + LE32(1) + LE32(m_pen->en_ulID) + strOwn), 0, FALSE},
+  };
+  for (const auto &c : acase) {
+    bsc.bsc_rsEntities.Clear();
+    CTMemoryStream strm((void *)c.strRecord.data(), (SLONG)c.strRecord.size(), CTStream::OPENMODE_READ);
+    ASSERT_EQ(Thrown([&] { ba.ReadEntitySectorLinks_t(strm); }), "") << c.strName;
+    EXPECT_EQ(bsc.bsc_rsEntities.Count(), c.ctLinks) << c.strName;
+    EXPECT_EQ(_bEntitySectorLinksPreLoaded, c.bPreLoaded) << c.strName;
+  }
+  _bEntitySectorLinksPreLoaded = FALSE;
+}
+
 }  // namespace

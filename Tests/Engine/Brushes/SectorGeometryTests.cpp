@@ -270,4 +270,22 @@ TEST_F(SectorGeometryTest, NonPrecisePortalPolygonsLieInTheNeighbour)
   EXPECT_NEAR(bspoFloat.bspp_aedEdges[2].bspe_vVertex1(1), 1.01f, 1e-6);
 }
 
+// A brush that became zoning after its boxes were made has no trees yet: portal linking
+// leaves its sectors alone until the next boxes give them trees.
+TEST_F(SectorGeometryTest, PortalLinkingSkipsSectorsWithoutTrees)
+{
+  CEntity *pen = NewEntity(m_wo);
+  CBrush3D *pbr = AttachBrush(pen);
+  CBrushSector &bscA = AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
+  CBrushSector &bscB = AddBox(pbr, FLOAT3D(1, 0, 0), FLOAT3D(2, 1, 1));
+  ASSERT_EQ(roomtest::JoinBoxes(bscA, bscB), 1);
+  pen->en_ulFlags |= ENF_ZONING;
+  ASSERT_EQ(bscA.bsc_pbspBSPTree->bt_pbnRoot, nullptr);
+  m_wo.wo_baBrushes->LinkPortalsAndSectors();
+  EXPECT_TRUE(bscB.bsc_rdOtherSidePortals.IsEmpty());
+  pbr->CalculateBoundingBoxes();
+  m_wo.wo_baBrushes->LinkPortalsAndSectors();
+  EXPECT_EQ(bscB.bsc_rdOtherSidePortals.Count(), 1);
+}
+
 }  // namespace

@@ -251,6 +251,22 @@ TEST_F(TriangleSubdivisionTest, OnlyOneSelectedTriangleTakesAVertexAtThePoint)
     EXPECT_EQ(bsc.bsc_abvxVertices.Count(), ctVertices);
     EXPECT_EQ(&bsc.bsc_abedEdges[0], pbedFirst);
   }
+  {
+    // a triangle of another sector adds nothing to this one: no vertex, no empty polygons
+    CBrushSector &bscOther = Room(FLOAT3D(10, 0, 0));
+    bscOther.TriangularizePolygon(&bscOther.bsc_abpoPolygons[iFloor]);
+    const INDEX ctEdges = bsc.bsc_abedEdges.Count(), ctPolygons = bsc.bsc_abpoPolygons.Count();
+    const INDEX ctOtherPolygons = bscOther.bsc_abpoPolygons.Count();
+    CSelection<CBrushPolygon, BPOF_SELECTED> selbpo;
+    selbpo.Select(bscOther.bsc_abpoPolygons[iFloor]);
+    bsc.SubdivideTriangles(selbpo);
+    EXPECT_EQ(bsc.bsc_abvxVertices.Count(), ctVertices);
+    EXPECT_EQ(bsc.bsc_abedEdges.Count(), ctEdges);
+    EXPECT_EQ(bsc.bsc_abpoPolygons.Count(), ctPolygons);
+    EXPECT_EQ(bscOther.bsc_abpoPolygons.Count(), ctOtherPolygons);
+    ExpectConsistent(bsc);
+    pbedFirst = &bsc.bsc_abedEdges[0];
+  }
   CSelection<CBrushPolygon, BPOF_SELECTED> selbpo;
   selbpo.Select(bsc.bsc_abpoPolygons[iFloor]);
   bsc.InsertVertexIntoTriangle(selbpo, FLOAT3D(1.25f, 0, 0.5f));
@@ -273,6 +289,7 @@ protected:
     m_pbsc = &bsc;
     bsc.bsc_pbmBrushMip = pbm;
     bsc.bsc_abvxVertices.New((INDEX)av.size());
+    bsc.bsc_avRenderVertices.New((INDEX)av.size());
     for (INDEX i = 0; i < (INDEX)av.size(); i++) {
       bsc.bsc_abvxVertices[i].bvx_pbscSector = &bsc;
       bsc.bsc_abvxVertices[i].bvx_vdRelative = DOUBLE3D(av[i]);
@@ -364,6 +381,18 @@ TEST_F(TriangleFanTest, ReTriplingNeedsTwoTrianglesOfOneSectorSharingAnEdge)
       EXPECT_EQ(&bsc.bsc_abedEdges[0], pbedFirst) << c.strName;
     }
   }
+  // two triangles of another sector are that sector's to flip, not this one's
+  Build({FLOAT3D(10, 0, 0), FLOAT3D(10, 0, 1), FLOAT3D(11, 0, 1), FLOAT3D(11, 0, 0)}, {{0, 1, 2}, {0, 2, 3}});
+  CBrushSector &bscSquare = *m_pbsc;
+  CSelection<CBrushPolygon, BPOF_SELECTED> selbpo;
+  selbpo.Select(bscSquare.bsc_abpoPolygons[0]);
+  selbpo.Select(bscSquare.bsc_abpoPolygons[1]);
+  ASSERT_TRUE(bscSquare.IsReTripleAvailable(selbpo));
+  CBrushEdge *pbedFirst = &bsc.bsc_abedEdges[0], *pbedSquareFirst = &bscSquare.bsc_abedEdges[0];
+  bsc.ReTriple(selbpo);
+  EXPECT_EQ(&bsc.bsc_abedEdges[0], pbedFirst);
+  EXPECT_EQ(&bscSquare.bsc_abedEdges[0], pbedSquareFirst);
+  EXPECT_EQ(selbpo.Count(), 2);
 }
 
 // The vertex pair of the edge two triangles share, by index.

@@ -168,19 +168,23 @@ TEST_F(WorldCSGTest, RemovingABlockCarvesARoom)
   EXPECT_EQ(pbscHall->bsc_rdOtherSidePortals.Count(), 6);
 }
 
+// The template is joined before anything else, also when the target has no brush to carve.
 TEST_F(WorldCSGTest, RemovingATwoSectorTemplateJoinsItFirst)
 {
-  CWorld woTemplate;
-  CEntity *penTemplate = MakeBoxTemplate(woTemplate, FLOAT3D(20, 0, 0), FLOAT3D(21, 1, 1), TRUE);
-  CObject3D obSecond;
-  csgtest::AddBox(obSecond, DOUBLE3D(21, 0, 0), DOUBLE3D(22, 1, 1), TRUE);
-  penTemplate->en_pbrBrush->GetFirstMip()->AddFromObject3D_t(obSecond);
-  penTemplate->en_pbrBrush->CalculateBoundingBoxes();
-  const INDEX ctCommands = _pfWorldEditingProfile->GetAveragingCounter();
-  m_wo.CSGRemove(*m_penBase, woTemplate, *penTemplate, CPlacement3D());
-  EXPECT_EQ(_pfWorldEditingProfile->GetAveragingCounter(), ctCommands + 2);
-  ASSERT_EQ(penTemplate->en_pbrBrush->GetFirstMip()->bm_abscSectors.Count(), 1);
-  EXPECT_NEAR(penTemplate->en_pbrBrush->GetFirstMip()->bm_abscSectors[0].CalculateVolume(), -2.0, 1e-6);
+  CEntity *penNoBrush = roomtest::NewEntity(m_wo);
+  for (CEntity *penTarget : {m_penBase, penNoBrush}) {
+    CWorld woTemplate;
+    CEntity *penTemplate = MakeBoxTemplate(woTemplate, FLOAT3D(20, 0, 0), FLOAT3D(21, 1, 1), TRUE);
+    CObject3D obSecond;
+    csgtest::AddBox(obSecond, DOUBLE3D(21, 0, 0), DOUBLE3D(22, 1, 1), TRUE);
+    penTemplate->en_pbrBrush->GetFirstMip()->AddFromObject3D_t(obSecond);
+    penTemplate->en_pbrBrush->CalculateBoundingBoxes();
+    const INDEX ctCommands = _pfWorldEditingProfile->GetAveragingCounter();
+    m_wo.CSGRemove(*penTarget, woTemplate, *penTemplate, CPlacement3D());
+    EXPECT_EQ(_pfWorldEditingProfile->GetAveragingCounter(), ctCommands + 2);
+    ASSERT_EQ(penTemplate->en_pbrBrush->GetFirstMip()->bm_abscSectors.Count(), 1);
+    EXPECT_NEAR(penTemplate->en_pbrBrush->GetFirstMip()->bm_abscSectors[0].CalculateVolume(), -2.0, 1e-6);
+  }
 }
 
 TEST_F(WorldCSGTest, SplitSectorsWithoutSelectionSplitsThoseInRange)

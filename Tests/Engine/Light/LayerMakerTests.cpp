@@ -239,6 +239,23 @@ TEST_F(LayerMakerTest, DirectionalLayersWaitForTheDirectionalPass)
   pen->Destroy();
 }
 
+// A layer read from a stream has no light until its light claims it: the maker passes it by,
+// and a map whose only waiting layer is such leaves the queue.
+TEST_F(LayerMakerTest, LayersWithoutTheirLightYetAreLeftAlone)
+{
+  CBrushPolygon &bpo = Floor(2, 2);
+  CBrushShadowMap &bsm = bpo.bpo_smShadowMap;
+  CBrushShadowLayer *pbsl = new CBrushShadowLayer;
+  pbsl->bsl_pbsmShadowMap = &bsm;
+  bsm.bsm_lhLayers.AddTail(pbsl->bsl_lnInShadowMap);
+  bsm.QueueForCalculation();
+  bpo.MakeShadowMap(&m_wo, TRUE);
+  EXPECT_FALSE(bsm.bsm_lnInQueue.IsLinked());
+  EXPECT_EQ(pbsl->bsl_ulFlags & BSLF_CALCULATED, 0u);
+  EXPECT_TRUE(_aRenderings.empty());
+  bsm.RemoveDummyLayers();
+}
+
 // Through the world renderer: a box standing on the floor of a room, under a point light in
 // the middle of the ceiling or a directional light shining straight down through it, leaves
 // the floor's texels under it dark and those beyond it lit.
