@@ -214,9 +214,9 @@ void CImageInfo::Read_t(CTStream *inFile)
   }
   INDEX pixWidth, pixHeight, iBitsPerPixel;
   *inFile >> pixWidth >> pixHeight >> iBitsPerPixel;
-  // sized before anything is allocated
-  const BOOL bKnownDepth = iBitsPerPixel == 8 || iBitsPerPixel == 16 || iBitsPerPixel == 24 || iBitsPerPixel == 32;
-  if (pixWidth < 0 || pixHeight < 0 || !bKnownDepth || (SQUAD)pixWidth * pixHeight >= ((SQUAD)1 << 31)) {
+  // sized before anything is allocated: whole bytes a pixel (none for an empty image)
+  const BOOL bWholeBytes = iBitsPerPixel >= 0 && iBitsPerPixel % 8 == 0;
+  if (pixWidth < 0 || pixHeight < 0 || !bWholeBytes || (SQUAD)pixWidth * pixHeight >= ((SQUAD)1 << 31)) {
     ThrowF_t("Invalid image info file.");
   }
   const SQUAD sqBytes = (SQUAD)pixWidth * pixHeight * (iBitsPerPixel / 8);

@@ -347,12 +347,28 @@ TEST(ImageInfoChunks, RoundTripAndDamagedChunks)
   EXPECT_EQ(iiRead.ii_pixWidth, 3);
   EXPECT_EQ(iiRead.ii_iBitsPerPixel, 32);
   EXPECT_EQ(Pixels(iiRead), Pixels(ii));
+  // an empty image and one of five planes read back as they were written
+  for (INDEX iBits : {0, 40}) {
+    CImageInfo iiOther;
+    if (iBits != 0) {
+      MakePicture(iiOther, 2, 3, iBits);
+    }
+    CTMemoryStream strmOther;
+    iiOther.Write_t(&strmOther);
+    strmOther.SetPos_t(0);
+    CImageInfo iiOtherRead;
+    ASSERT_EQ(Thrown([&] { iiOtherRead.Read_t(&strmOther); }), "") << iBits;
+    EXPECT_EQ(iiOtherRead.ii_iBitsPerPixel, iBits);
+    EXPECT_EQ(iiOtherRead.ii_pixWidth, iiOther.ii_pixWidth);
+    EXPECT_EQ(Pixels(iiOtherRead), Pixels(iiOther)) << iBits;
+  }
 
   struct Row { const char *strName; SLONG slSize; INDEX pixW, pixH, iBits; SLONG slPicture; INDEX ctBytes; const char *strMessage; };
   const Row arows[] = {
     {"size 21", 21, 2, 2, 8, 4, 4, "Invalid image info file."},
     {"negative width", 20, -2, 2, 8, 4, 4, "Invalid image info file."},
     {"12 bits", 20, 2, 2, 12, 4, 4, "Invalid image info file."},
+    {"negative bits", 20, 2, 2, -8, 0, 0, "Invalid image info file."},
     {"2^31 bytes", 20, 65536, 8192, 32, 0, 0, "Invalid image info file."},
     {"beyond the stream", 20, 1000, 1000, 32, 4000000, 16, "does not fit in the file"},
     {"picture of another size", 20, 2, 2, 8, 5, 5, "Chunk size not equal as expected size"},
