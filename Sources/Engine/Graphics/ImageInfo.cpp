@@ -214,9 +214,9 @@ void CImageInfo::Read_t(CTStream *inFile)
   }
   INDEX pixWidth, pixHeight, iBitsPerPixel;
   *inFile >> pixWidth >> pixHeight >> iBitsPerPixel;
-  // sized before anything is allocated
-  const BOOL bKnownDepth = iBitsPerPixel == 8 || iBitsPerPixel == 16 || iBitsPerPixel == 24 || iBitsPerPixel == 32;
-  if (pixWidth < 0 || pixHeight < 0 || !bKnownDepth || (SQUAD)pixWidth * pixHeight >= ((SQUAD)1 << 31)) {
+  // sized before anything is allocated: whole bytes a pixel (none for an empty image)
+  const BOOL bWholeBytes = iBitsPerPixel >= 0 && iBitsPerPixel % 8 == 0;
+  if (pixWidth < 0 || pixHeight < 0 || !bWholeBytes || (SQUAD)pixWidth * pixHeight >= ((SQUAD)1 << 31)) {
     ThrowF_t("Invalid image info file.");
   }
   const SQUAD sqBytes = (SQUAD)pixWidth * pixHeight * (iBitsPerPixel / 8);
@@ -254,19 +254,23 @@ void CImageInfo::Write_t(CTStream *outFile) const
 
 INDEX CImageInfo::GetGfxFileInfo_t(const CTFileName &fnmFile)
 {
-  // both headers from the file's start; a short file reads as zeros beyond its end
-  UBYTE aubHeader[PCX_HEADER] = {};
+  // each header from the file's start: a file too short for the one read is the stream's error
+  UBYTE aubHeader[PCX_HEADER];
   {
     CTFileStream strmFile;
     strmFile.Open_t(fnmFile);
-    const SLONG slSize = std::clamp(strmFile.GetStreamSize(), (SLONG)0, (SLONG)PCX_HEADER);
-    strmFile.Read_t(aubHeader, slSize);
+    strmFile.Read_t(aubHeader, TGA_HEADER);
   }
   const TGAHeader tga(aubHeader);
   if ((tga.ubImageType == 2 || tga.ubImageType == 10) && tga.iBitsPerPixel >= 24) {
     Clear();
     Attach(NULL, tga.pixWidth, tga.pixHeight, tga.iBitsPerPixel);
     return TGA_FILE;
+  }
+  {
+    CTFileStream strmFile;
+    strmFile.Open_t(fnmFile);
+    strmFile.Read_t(aubHeader, PCX_HEADER);
   }
   const PCXHeader pcx(aubHeader);
   if (pcx.ubManufacturer == 10 && pcx.ubBitsPerPlane == 8) {
@@ -393,7 +397,7 @@ void CImageInfo::LoadPCX_internal_t(const CTFileName &fnmFile)
   // a run of two bytes fills at most 63, so the data must be able to fill the picture
   const SQUAD sqDataBytes = std::max((SQUAD)strm.GetStreamSize() - PCX_HEADER, (SQUAD)0);
   if (pcx.swMaxX < pcx.swMinX || pcx.swMaxY < pcx.swMinY || pixWidth > MAX_SIDE || pixHeight > MAX_SIDE ||
-      ctPlanes < 1 || ctPlanes > 4 || ctBytesPerLine < pixWidth || sqDecodedBytes >= ((SQUAD)1 << 31) ||
+      ctPlanes < 1 || ctBytesPerLine < pixWidth || sqDecodedBytes >= ((SQUAD)1 << 31) ||
       sqDecodedBytes > sqDataBytes * 63) {
     ThrowF_t(TRANS("Unsupported PCX format."));
   }

@@ -573,7 +573,7 @@ void CTextureData::ConvertOldFrames(void)
   memset(pulNew, 0, std::max(td_ctFrames * iNewFrameBytes, 4));
   const BOOL bAlpha = (td_ulFlags & TEX_ALPHACHANNEL) != 0;
   for (INDEX iFrame = 0; iFrame < td_ctFrames; iFrame++) {
-    const UWORD *puwOld = (const UWORD *)((const UBYTE *)td_pulFrames + (SQUAD)iFrame * 2 * ctChainPixels * 2);
+    const UWORD *puwOld = (const UWORD *)((const UBYTE *)td_pulFrames + (SQUAD)iFrame * 2 * ctChainPixels);
     UBYTE *pubNew = (UBYTE *)(pulNew + (SQUAD)iFrame * ctChainPixels);
     for (INDEX i = 0; i < ctPixels; i++) {
       const ULONG uw = puwOld[i];

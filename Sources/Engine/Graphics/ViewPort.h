@@ -10,8 +10,8 @@ struct SDL_Window;
 
 class ENGINE_API CViewPort {
 public:
-  SDL_Window *vp_hWndParent;   // the host window the view port was made for
   SDL_Window *vp_hWndCanvas;   // the host window while the canvas is open, NULL while closed
+  SDL_Window *vp_hWndParent;   // the host window the view port was made for
   INDEX vp_iModeStamp;         // the library's mode stamp when the canvas was last opened
   CRaster vp_Raster;           // the pixels, with their draw ports
 

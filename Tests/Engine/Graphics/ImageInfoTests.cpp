@@ -41,13 +41,16 @@ for desc in (0x00, 0x10, 0x20, 0x30):
 tga('Runs.tga', 2, 2, 24, bytes([0x81, 1, 2, 3, 0x00, 4, 5, 6, 0x80, 7, 8, 9]), imgtype=10, desc=0x20)
 tga('RunPastPicture.tga', 2, 2, 24, bytes([0xFF, 1, 2, 3, 0x00, 4, 5, 6]), imgtype=10, desc=0x20)
 tga('RunPastFile.tga', 2, 2, 24, bytes([0x02, 1, 2, 3, 4]), imgtype=10, desc=0x20)
-tga('Depth16.tga', 2, 2, 16, bytes(8))
+# 8 x 8, long enough to be probed as a PCX too
+tga('Depth16.tga', 8, 8, 16, bytes(128))
 # palette indices 5 200 7 / 9 9 9 with a run of 0 between: C0 99 writes nothing
 pcx('Indices.pcx', 0, 0, 2, 1, 1, 4, bytes([5, 0xC1, 200, 0xC0, 0x99, 7, 0, 0xC3, 9, 0]))
 # 2 x 1, one plane: a single run of 63 sevens, cut at the end of the two bytes the picture holds
 pcx('LongRun.pcx', 0, 0, 1, 0, 1, 2, bytes([0xFF, 7]))
 # three planes, red, green, blue, two bytes a line each, at x 10..11
 pcx('Planes.pcx', 10, 0, 11, 1, 3, 2, bytes([10, 11, 20, 21, 30, 31, 12, 13, 22, 23, 32, 33]))
+# five planes of two bytes, one row: 40 bits a pixel
+pcx('FivePlanes.pcx', 0, 0, 1, 0, 5, 2, bytes(range(1, 11)))
 
 # damaged headers and files cut short
 tga('Width0.tga', 0, 4, 32, b'')
@@ -59,7 +62,6 @@ tga('ColourMapped.tga', 1, 1, 24, bytes(3), imgtype=1)
 open('Tiny.tga', 'wb').write(bytes([0, 0, 2, 0, 0, 0, 0, 0, 0, 0]))
 pcx('Reversed.pcx', 5, 0, 4, 0, 1, 2, bytes(4))
 pcx('NoPlanes.pcx', 0, 0, 1, 0, 0, 2, bytes(4))
-pcx('FivePlanes.pcx', 0, 0, 1, 0, 5, 2, bytes(20))
 pcx('ShortLines.pcx', 0, 0, 3, 0, 1, 2, bytes(4))
 pcx('WidePCX.pcx', 0, 0, 16384, 0, 1, 16386, bytes(4))
 pcx('HugeLines.pcx', 0, 0, 0, 16383, 4, 65535, bytes(4))
@@ -232,6 +234,9 @@ TEST_F(ImageFiles, PCXPlanesAndPaletteIndices)
 
   ii.LoadAnyGfxFormat_t(Fnm("Planes.pcx"));
   EXPECT_EQ(Pixels(ii), (std::vector<UBYTE>{10, 20, 30, 11, 21, 31, 12, 22, 32, 13, 23, 33}));
+  ii.LoadAnyGfxFormat_t(Fnm("FivePlanes.pcx"));
+  EXPECT_EQ(ii.ii_iBitsPerPixel, 40);
+  EXPECT_EQ(Pixels(ii), (std::vector<UBYTE>{1, 3, 5, 7, 9, 2, 4, 6, 8, 10}));
   ii.LoadPCX_t(Fnm("Indices.pcx"));
   EXPECT_EQ(ii.ii_iBitsPerPixel, 8);
   EXPECT_EQ(Pixels(ii), (std::vector<UBYTE>{5, 200, 7, 9, 9, 9}));
@@ -247,6 +252,10 @@ TEST_F(ImageFiles, SixteenBitTGAIsNotSupported)
   MakePicture(ii, 3, 1, 24);
   EXPECT_EQ(ii.GetGfxFileInfo_t(Fnm("Depth16.tga")), UNSUPPORTED_FILE);
   EXPECT_EQ(ii.ii_pixWidth, 3) << "left as it was";
+  // a file too short for the header probed is the stream's error, the image again left as it was
+  EXPECT_THAT(Thrown([&] { ii.GetGfxFileInfo_t(Fnm("Tiny.tga")); }), HasSubstr("Cannot read 18 bytes at position 0 of 10"));
+  EXPECT_THAT(Thrown([&] { ii.GetGfxFileInfo_t(Fnm("Tiny.pcx")); }), HasSubstr("Cannot read 128 bytes at position 0 of 50"));
+  EXPECT_EQ(ii.ii_pixWidth, 3);
   EXPECT_EQ(Thrown([&] { ii.LoadAnyGfxFormat_t(Fnm("Depth16.tga")); }), "Gfx format not supported.");
   EXPECT_EQ(Thrown([&] { ii.LoadTGA_t(Fnm("Depth16.tga")); }), "Unsupported BitsPerPixel in TGA format.");
   EXPECT_EQ(ii.ii_pubPicture, nullptr);
@@ -286,7 +295,6 @@ TEST_F(ImageFiles, DamagedFilesLeaveTheImageEmpty)
     {"Tiny.tga", "Cannot read 18 bytes at position 0 of 10"},
     {"Reversed.pcx", "Unsupported PCX format."},
     {"NoPlanes.pcx", "Unsupported PCX format."},
-    {"FivePlanes.pcx", "Unsupported PCX format."},
     {"ShortLines.pcx", "Unsupported PCX format."},
     {"WidePCX.pcx", "Unsupported PCX format."},
     {"HugeLines.pcx", "Unsupported PCX format."},
@@ -339,12 +347,28 @@ TEST(ImageInfoChunks, RoundTripAndDamagedChunks)
   EXPECT_EQ(iiRead.ii_pixWidth, 3);
   EXPECT_EQ(iiRead.ii_iBitsPerPixel, 32);
   EXPECT_EQ(Pixels(iiRead), Pixels(ii));
+  // an empty image and one of five planes read back as they were written
+  for (INDEX iBits : {0, 40}) {
+    CImageInfo iiOther;
+    if (iBits != 0) {
+      MakePicture(iiOther, 2, 3, iBits);
+    }
+    CTMemoryStream strmOther;
+    iiOther.Write_t(&strmOther);
+    strmOther.SetPos_t(0);
+    CImageInfo iiOtherRead;
+    ASSERT_EQ(Thrown([&] { iiOtherRead.Read_t(&strmOther); }), "") << iBits;
+    EXPECT_EQ(iiOtherRead.ii_iBitsPerPixel, iBits);
+    EXPECT_EQ(iiOtherRead.ii_pixWidth, iiOther.ii_pixWidth);
+    EXPECT_EQ(Pixels(iiOtherRead), Pixels(iiOther)) << iBits;
+  }
 
   struct Row { const char *strName; SLONG slSize; INDEX pixW, pixH, iBits; SLONG slPicture; INDEX ctBytes; const char *strMessage; };
   const Row arows[] = {
     {"size 21", 21, 2, 2, 8, 4, 4, "Invalid image info file."},
     {"negative width", 20, -2, 2, 8, 4, 4, "Invalid image info file."},
     {"12 bits", 20, 2, 2, 12, 4, 4, "Invalid image info file."},
+    {"negative bits", 20, 2, 2, -8, 0, 0, "Invalid image info file."},
     {"2^31 bytes", 20, 65536, 8192, 32, 0, 0, "Invalid image info file."},
     {"beyond the stream", 20, 1000, 1000, 32, 4000000, 16, "does not fit in the file"},
     {"picture of another size", 20, 2, 2, 8, 5, 5, "Chunk size not equal as expected size"},

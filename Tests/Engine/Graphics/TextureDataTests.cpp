@@ -220,7 +220,8 @@ void Animations(CTMemoryStream &strm)
 
 TEST_F(TextureData, VersionThreeFramesWidenTo32Bits)
 {
-  // 2 x 1 pixels of 1024 mexels each: one 4-4-4-4 file with the alpha flag, one 5-5-5 without
+  // two frames of 2 x 1 pixels of 1024 mexels each, the second right after the first's 16-bit
+  // chain: one 4-4-4-4 file with the alpha flag, one 5-5-5 without
   for (ULONG ulFlags : {TEX_ALPHACHANNEL, 0ul}) {
     CTMemoryStream strm;
     strm.WriteID_t(CChunkID("TVER"));
@@ -228,22 +229,25 @@ TEST_F(TextureData, VersionThreeFramesWidenTo32Bits)
     strm.WriteID_t(CChunkID("TDAT"));
     const INDEX ctChain = GetMipmapOffset(15, 2, 1);
     strm << ulFlags << (INDEX)2048 << (INDEX)1024 << (INDEX)1 << (INDEX)0 << (INDEX)10 << (INDEX)(2 * ctChain)
-         << (INDEX)1;
+         << (INDEX)2;
     strm.WriteID_t(CChunkID("FRMS"));
     // 0x1234: 1, 2, 3, 4 in 4-bit fields; 0xF83E: 31, 0, 31 in 5-bit fields
-    const UWORD auw[2] = {0x1234, 0xF83E};
-    strm.Write_t(auw, 4);
+    const UWORD auw[4] = {0x1234, 0xF83E, 0xABCD, 0x07C0};
+    strm.Write_t(auw, 8);
     Animations(strm);
     CTextureData td;
     ASSERT_EQ(ReadFrom(td, streamtest::MemoryStreamData(strm)), "");
     EXPECT_TRUE(td.td_ulFlags & TEX_WASOLD);
     EXPECT_EQ(td.td_iFrameBytes, 4 * ctChain);
-    const UBYTE *pub = (const UBYTE *)td.td_pulFrames;
+    const UBYTE *pub = (const UBYTE *)td.td_pulFrames, *pubSecond = pub + td.td_iFrameBytes;
     if (ulFlags) {
       EXPECT_EQ(std::vector<UBYTE>(pub, pub + 4), (std::vector<UBYTE>{17, 34, 51, 68}));
+      EXPECT_EQ(std::vector<UBYTE>(pubSecond, pubSecond + 8), (std::vector<UBYTE>{170, 187, 204, 221, 0, 119, 204, 0}));
     } else {
       // 0x1234 as 5-5-5: red 2, green 8, blue 26 -> (v << 3) | (v >> 2)
       EXPECT_EQ(std::vector<UBYTE>(pub, pub + 8), (std::vector<UBYTE>{16, 66, 214, 255, 255, 0, 255, 255}));
+      // 0xABCD: red 21, green 15, blue 6; 0x07C0: green 31 only
+      EXPECT_EQ(std::vector<UBYTE>(pubSecond, pubSecond + 8), (std::vector<UBYTE>{173, 123, 49, 255, 0, 255, 0, 255}));
     }
   }
 }
