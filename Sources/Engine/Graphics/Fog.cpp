@@ -42,7 +42,8 @@ ULONG _haze_ulTexture = 0;
 CTexParams _haze_tpLocal;
 ULONG _haze_ulFormat = 0;
 
-// The visible-range steps divide by a size less one.
+// The visible-range steps divide by a size less one (the fog's height, the haze's length);
+// a fog's length needs one texel.
 static const INDEX MIN_TABLE_SIZE = 2;
 
 // 0..1; a value that is not a number counts as 0.
@@ -125,11 +126,6 @@ static void UploadTable(UBYTE *pubTable, INDEX pixWidth, INDEX pixHeight, BOOL b
 static FLOAT3D ViewDirection(const FLOATmatrix3D &mAbsToView)
 {
   return -mAbsToView.GetRow(3);
-}
-
-static DOUBLE DotDouble(const FLOAT3D &v0, const FLOAT3D &v1)
-{
-  return (DOUBLE)v0(1) * v1(1) + (DOUBLE)v0(2) * v1(2) + (DOUBLE)v0(3) * v1(3);
 }
 
 // The share of the fog on the way from a point at height h to the viewer at height e, thinned
@@ -246,11 +242,11 @@ void StartFog(CFogParameters &fp, const FLOAT3D &vViewPosAbs, const FLOATmatrix3
   }
   _fog_bActive = TRUE;
   _fog_fp = fp;
-  const DOUBLE dViewerH = DotDouble(vViewPosAbs, fp.fp_vHeightDir);
   _fog_vHDirAbs = -fp.fp_vHeightDir;
   _fog_vViewPosAbs = vViewPosAbs;
   _fog_vViewDirAbs = ViewDirection(mAbsToView);
-  _fog_fViewerH = (FLOAT)-dViewerH;
+  _fog_fViewerH = -(vViewPosAbs(1) * fp.fp_vHeightDir(1) + vViewPosAbs(2) * fp.fp_vHeightDir(2) +
+                    vViewPosAbs(3) * fp.fp_vHeightDir(3));
   _fog_vHDirView = -(mAbsToView * fp.fp_vHeightDir);
   _fog_fMulZ = 1.0f / fp.fp_fFar;
   _fog_fMulH = 1.0f / (fp.fp_fTableTop - fp.fp_fTableBottom);
@@ -260,11 +256,12 @@ void StartFog(CFogParameters &fp, const FLOAT3D &vViewPosAbs, const FLOATmatrix3
   tex_iFogSize = std::clamp(tex_iFogSize, (INDEX)4, (INDEX)8);
   const INDEX pixMax = 1 << tex_iFogSize;
   const BOOL bReused = ReuseOrRenewTable(_fog_pubTable, _fog_pixSizeL, _fog_pixSizeH,
-                                         std::max(std::min(fp.fp_iSizeDistance, pixMax), MIN_TABLE_SIZE),
+                                         std::max(std::min(fp.fp_iSizeDistance, pixMax), (INDEX)1),
                                          std::max(std::min(fp.fp_iSizeHeight, pixMax), MIN_TABLE_SIZE), _fog_tpLocal);
   const INDEX pixL = _fog_pixSizeL, pixH = _fog_pixSizeH;
 
   const DOUBLE dTableTop = fp.fp_fTableTop, dTableBottom = fp.fp_fTableBottom;
+  const DOUBLE dViewerH = -(DOUBLE)_fog_fViewerH;
   const DOUBLE dFarPerTexel = (DOUBLE)fp.fp_fFar / pixL;
   for (INDEX j = 0; j < pixH; j++) {
     const DOUBLE h = dTableTop + ((DOUBLE)j / pixH) * (dTableBottom - dTableTop);

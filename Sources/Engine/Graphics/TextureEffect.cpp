@@ -15,7 +15,6 @@
 #include <Engine/Graphics/TextureEffectSources.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Graphics/Mipmaps.h>
-#include <Engine/Base/Console.h>
 #include <Engine/Base/Statistics_internal.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Math/Functions.h>
@@ -76,7 +75,6 @@ CTextureEffectGlobal::CTextureEffectGlobal(CTextureData *ptdTexture, ULONG ulPre
 {
   teg_ptdTexture = ptdTexture;
   teg_ulPreset = ulPreset;
-  teg_bWarned = FALSE;
   if (ulPreset < TEG_PRESETS) {
     _ategtTextureEffectGlobalPresets[ulPreset].tegt_Initialize();
   }
@@ -124,15 +122,9 @@ void CTextureEffectGlobal::AddEffectSource(ULONG ulKind, INDEX iU0, INDEX iV0, I
 BOOL CTextureEffectGlobal::CanRun(void)
 {
   CTextureData *ptd = teg_ptdTexture;
-  const BOOL bRuns = ptd != NULL && teg_ulPreset < TEG_PRESETS && ptd->td_pubEffectBufferA != NULL &&
-                     ptd->td_pubEffectBufferB != NULL && ptd->td_ptdBase != NULL &&
-                     IsPowerOfTwo(ptd->td_pixEffectBufferWidth) && IsPowerOfTwo(ptd->td_pixEffectBufferHeight);
-  if (!bRuns && !teg_bWarned) {
-    teg_bWarned = TRUE;
-    CPrintF("Effect texture '%s' lacks its base texture or its buffers: not animated.\n",
-            ptd != NULL ? (const char *)ptd->GetName() : "");
-  }
-  return bRuns;
+  return ptd != NULL && teg_ulPreset < TEG_PRESETS && ptd->td_pubEffectBufferA != NULL &&
+         ptd->td_pubEffectBufferB != NULL && ptd->td_ptdBase != NULL &&
+         IsPowerOfTwo(ptd->td_pixEffectBufferWidth) && IsPowerOfTwo(ptd->td_pixEffectBufferHeight);
 }
 
 void CTextureEffectGlobal::Animate(void)
@@ -393,7 +385,8 @@ static void RenderWaterSmaller(const SWORD *psw, const BaseLevel &bl, INDEX pixW
 }
 
 // Two or four times larger: each cell gives a displaced coordinate pair at 32 units a cell,
-// and the n x n texels of a cell mix the pairs of its four corners bilinearly.
+// and the n x n texels of a cell mix the pairs of its four corners bilinearly, in full width,
+// so that bases wider than the 16 bits of a sum can hold are displaced right.
 static void RenderWaterLarger(const SWORD *psw, const BaseLevel &bl, INDEX pixWidth, INDEX pixHeight, INDEX n,
                               INDEX iShift)
 {
@@ -418,7 +411,7 @@ static void RenderWaterLarger(const SWORD *psw, const BaseLevel &bl, INDEX pixWi
         INDEX iU = n * iLeftU, iV = n * iLeftV;
         ULONG *pulTexel = pulOut + (n * y + jj) * pixWidth + n * x;
         for (INDEX ii = 0; ii < n; ii++) {
-          pulTexel[ii] = bl.Texel((SWORD)iU >> iShift, (SWORD)iV >> iShift);
+          pulTexel[ii] = bl.Texel(iU >> iShift, iV >> iShift);
           iU += iRightU - iLeftU;
           iV += iRightV - iLeftV;
         }

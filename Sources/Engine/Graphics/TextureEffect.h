@@ -73,7 +73,6 @@ public:
   ULONG teg_ulPreset;                                     // index of the global effect
   CUpdateable teg_updAnimated;                            // tick of the last Animate
   CDynamicArray<CTextureEffectSource> teg_atesSources;    // owned, in the order they were added
-  BOOL teg_bWarned;                                       // told once that it cannot run
 
   CTextureEffectGlobal(CTextureData *ptdTexture, ULONG ulPreset); // no sources; the preset's initializer; animates at first use
   BOOL IsWater(void) const;                               // presets initialized as water (0..3)
@@ -85,7 +84,7 @@ public:
   static DOUBLE GetRenderingTime(void);                   // seconds spent animating and rendering effects
 
 private:
-  BOOL CanRun(void);                                      // base and buffers present; warns once if not
+  BOOL CanRun(void);                                      // base and buffers present
 };
 
 // The presets' initializers: both seed the one random seed from the high-precision clock.

@@ -132,13 +132,15 @@ TEST_F(FogTables, FogStartsOnlyWhenRenderedOrInAGameOfSeveralPlayers)
   }
 }
 
-TEST_F(FogTables, TheFogSizeSettingCapsTheTableAndTinyTablesGrowToTwo)
+TEST_F(FogTables, TheFogSizeSettingCapsTheTableAndTinyTablesKeepAColumnAndTwoRows)
 {
   struct Case { INDEX iFogSize, pixL, pixH, pixExpectedL, pixExpectedH, iStored; } acases[] = {
     {4, 32, 16, 16, 16, 4},
     {10, 32, 16, 32, 16, 8},
     {2, 32, 16, 16, 16, 4},
-    {7, 1, 0, 2, 2, 7},
+    {7, 1, 0, 1, 2, 7},
+    {7, 1, 16, 1, 16, 7},
+    {7, 0, 1, 1, 2, 7},
   };
   for (const Case &c : acases) {
     SCOPED_TRACE(testing::Message() << "size " << c.iFogSize << ", " << c.pixL << " x " << c.pixH);

@@ -307,14 +307,15 @@ TEST_F(ShaderInterface, OutOfRangeIndicesGiveWhiteKeepTheMapOrTurnTexturingOff)
   EXPECT_EQ(_fgl.Count("glTexCoordPointer", {2, GL_FLOAT, sizeof(GFXTexCoord), gltest::Arg(m_atex1)}), 1);
   EXPECT_EQ(shaGetUVMap(2), nullptr);
 
-  // a texture binds the frame its object shows; no texture, or one out of range, none
+  // a texture binds the frame its object shows; no texture, an object without data, or one
+  // out of range, none
   streamtest::MakeDirs(streamtest::InstallDir() + "Textures");
   fonttest::WriteTexture(Fnm("Textures/Shaded.tex"), 4, 4, [](INDEX, INDEX) { return 0xFF0000FFu; });
-  CTextureObject to;
+  CTextureObject to, toEmpty;
   to.SetData_t(Fnm("Textures/Shaded.tex"));
-  CTextureObject *apto[2] = {&to, NULL};
-  shaSetTextureArray(apto, 2);
-  for (INDEX iTexture : {0, -1, 1, 2}) {
+  CTextureObject *apto[3] = {&to, NULL, &toEmpty};
+  shaSetTextureArray(apto, 3);
+  for (INDEX iTexture : {0, -1, 1, 2, 3}) {
     SCOPED_TRACE(iTexture);
     _fgl.calls.clear();
     shaSetTexture(iTexture);

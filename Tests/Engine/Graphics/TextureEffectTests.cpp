@@ -259,10 +259,31 @@ TEST_F(TextureEffect, EqualHeightsRenderTheBaseLevelInEverySizeCase)
     EXPECT_EQ(std::vector<ULONG>(td.td_pulFrames, td.td_pulFrames + pixOut * pixOut), BaseLevel(*td.td_ptdBase, iMip))
         << pixOut;
   }
+
+  // a base wider than a 16-bit sum of mixed coordinates holds: 1024 texels from 256 cells
+  const INDEX ctMaxPixels = TS.ts_ctMaxNormalPixels;
+  TS.ts_ctMaxNormalPixels = 1024 * 1024;
+  CTextureData tdWide;
+  Effect(tdWide, 1024, 1024, WATER_SLOW, 1024);
+  TS.ts_ctMaxNormalPixels = ctMaxPixels;
+  ASSERT_EQ(tdWide.td_ptdBase->GetPixWidth(), 1024);
+  SetBuffers(tdWide, 256, 4);
+  std::fill((SWORD *)tdWide.td_pubEffectBufferA, (SWORD *)tdWide.td_pubEffectBufferA + 256 * 6, (SWORD)77);
+  SetFrame(tdWide, 1024, 16);
+  tdWide.td_ptegEffect->Render(0, 1024, 16);
+  const std::vector<ULONG> aulBase = BaseLevel(*tdWide.td_ptdBase, 0);
+  INDEX ctWrong = 0, iFirstWrong = -1;
+  for (INDEX i = 0; i < 1024 * 16; i++) {
+    if (tdWide.td_pulFrames[i] != aulBase[i]) {
+      iFirstWrong = ctWrong++ == 0 ? i : iFirstWrong;
+    }
+  }
+  EXPECT_EQ(ctWrong, 0) << "first at " << iFirstWrong;
 }
 
 // The renderer against the formulas texel by texel, heights from a pattern: cells taken by
-// their linear index, wrapping to the top below the last row, all in 16-bit arithmetic.
+// their linear index, wrapping to the top below the last row; the slopes of the same size or
+// smaller case in 16-bit arithmetic, the mixed coordinates of the larger cases in full.
 ULONG WaterTexel(const SWORD *psw, INDEX W, INDEX H, const std::vector<ULONG> &aulBase, INDEX pixBase, INDEX pixOut,
                  INDEX x, INDEX y)
 {
@@ -285,7 +306,7 @@ ULONG WaterTexel(const SWORD *psw, INDEX W, INDEX H, const std::vector<ULONG> &a
         i * j * PairU(cx + 1, cy + 1),
     (n - i) * (n - j) * PairV(cx, cy) + i * (n - j) * PairV(cx + 1, cy) + (n - i) * j * PairV(cx, cy + 1) +
         i * j * PairV(cx + 1, cy + 1)};
-  return Texel((SWORD)P[0] >> iShift, (SWORD)P[1] >> iShift);
+  return Texel(P[0] >> iShift, P[1] >> iShift);
 }
 
 TEST_F(TextureEffect, WaterSizeCasesOfA128WideBuffer)
@@ -664,7 +685,7 @@ TEST_F(TextureEffect, DamagedEffectsReadOrFailAndAnimateClean)
     EXPECT_THAT(ReadFrom(tdRead, Written(td)), HasSubstr("Unrecognisable chunk ID (\"FXDT\")")) << c.ulWrittenKind;
   }
 
-  // without a base or without buffers it neither animates nor renders, and says so once
+  // without a base or without buffers it neither animates nor renders, silently
   for (BOOL bBase : {FALSE, TRUE}) {
     CTextureData td;
     td.CreateEffectTexture(32, 32, 512, NULL, FIRE);
@@ -684,10 +705,7 @@ TEST_F(TextureEffect, DamagedEffectsReadOrFailAndAnimateClean)
     Tick(tdRead, 20);
     EXPECT_EQ(tdRead.td_pulFrames[0], 0xDEADBEEF);
     EXPECT_EQ(ulRNDSeed, ulSeed);
-    const std::string strOut(con_strCapture);
-    const std::string strWarning = "lacks its base texture or its buffers: not animated.";
-    EXPECT_THAT(strOut, HasSubstr(strWarning)) << bBase;
-    EXPECT_EQ(strOut.find(strWarning), strOut.rfind(strWarning)) << "once";
+    EXPECT_EQ(std::string(con_strCapture), "") << bBase;
   }
 }
 
