@@ -293,8 +293,8 @@ TEST(MorphelScanner, UnrecognizedCharacters)
     const char *strMessage;  // empty: no error
   } aCases[] = {
     {"7\r\n", 1, "Unrecognized character '\r' (ASCII 0x0d)\n"},
-    {"7\n\x80\n", 2, "Unrecognized character '\x80' (ASCII 0x80)\n"},
-    {"7\n\xff", 2, "Unrecognized character '\xff' (ASCII 0xff)\n"},
+    {"7\n\x80\n", 2, "Unrecognized character '\x80' (ASCII 0xffffff80)\n"},
+    {"7\n\xff", 2, "Unrecognized character '\xff' (ASCII 0xffffffff)\n"},
     {"7 /* \r\n \x80 */\n", 0, ""},
     {"7 // \r\x80\n", 0, ""},
     {"7\n%{\r\n%}\n", 0, ""},
