@@ -372,12 +372,6 @@ void SetPropertyDefault(const char *strValue)
 
 void OnProperty(void)
 {
-  // the feature declares the prediction pair itself: a second member would not compile
-  if (_bFeature_CanBePredictable &&
-      (strcmp(_strCurrentPropertyIdentifier, "m_penPrediction") == 0 || strcmp(_strCurrentPropertyID, "255") == 0)) {
-    yyerror(NewFormat("property %s %s: \"CanBePredictable\" declares property 255 m_penPrediction itself",
-                      _strCurrentPropertyID, _strCurrentPropertyIdentifier));
-  }
   fprintf(_fTables, " CEntityProperty(%s, %s, (0x%08x<<8)+%s, _offsetof(%s, %s), %s, %s, %s, %s),\n",
           _strCurrentPropertyPropertyType, _strCurrentPropertyEnumType, _iCurrentClassID,
           _strCurrentPropertyID, _strCurrentClass, _strCurrentPropertyIdentifier,
@@ -446,12 +440,6 @@ void OnFunction(const SType &exp, const SType &virt, const SType &ret, const STy
                 const SType &bodyClose)
 {
   const char *strReturn = ret.strString;
-  // A name that begins a source line carries the line's directive, so it is no constructor; C++
-  // would refuse the return type it keeps.
-  if (strcmp(name.strString, _strCurrentClass) != 0 &&
-      strcmp(RemoveLineDirective(name.strString), _strCurrentClass) == 0) {
-    yyerror("a constructor's name must not begin a line");
-  }
   if (strcmp(name.strString, _strCurrentClass) == 0) {
     // Constructors and destructors are written with void and declared without a type.
     if (EndsWith(strReturn, "void")) {

@@ -150,7 +150,6 @@ void alEndLibrary(void)
 
 int alOpenInputFile(const char *path)
 {
-  if (!path) return 0;
   sbinfile *f = new (std::nothrow) sbinfile;
   int h = NewEntry(KIND_FILE, f);
   if (!h) return 0;
@@ -208,7 +207,6 @@ float alDecGetLen(int hDecoder)
 {
   if (!InUse(hDecoder) || _astStreams[hDecoder].kind != KIND_DECODER) return 0.0f;
   const StreamEntry &e = _astStreams[hDecoder];
-  if (e.bytespersec <= 0) return 0.0f;
   return (float)e.stream->ioctl(4) / e.bytespersec;
 }
 

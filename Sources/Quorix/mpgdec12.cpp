@@ -144,7 +144,6 @@ void ampegdecoder::decode2()
   int sblimit = alloctablens[table];
   int row = table / 2;
   int bound = mono ? 0 : fhmode == 1 ? 4 * (fhmodeext + 1) : sblimit;
-  if (bound > sblimit) bound = sblimit;
 
   for (int sb = 0; sb < sblimit; sb++) {
     int nb = alloctabbits[row][sb];

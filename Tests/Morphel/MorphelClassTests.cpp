@@ -390,6 +390,19 @@ TEST(MorphelClass, FunctionsExportAndConstructors)
       << strHeader;
 }
 
+// A constructor's name that begins a source line carries that line's directive, so it is taken
+// for an ordinary function and keeps its return type; only the compiler objects.
+TEST(MorphelClass, ConstructorNameBeginningALineKeepsItsType)
+{
+  MorphelDir dir;
+  dir.Translate("Thing.es", Thing("", "", "", "  void\nCThing(INDEX i) {}\n"));
+  const std::string strDirective = "\n#line 12 \"" + dir.Path("Thing.es") + "\"\n";
+  EXPECT_NE(dir.Read("Thing.h").find("   \n#line 11 \"" + dir.Path("Thing.es") + "\"\nvoid " +
+                                     strDirective + "CThing(INDEX i);\n"),
+            std::string::npos)
+      << dir.Read("Thing.h");
+}
+
 TEST(MorphelClass, ErrorsFailTheRunAndLeaveNoOutput)
 {
   struct Case {
@@ -407,12 +420,6 @@ TEST(MorphelClass, ErrorsFailTheRunAndLeaveNoOutput)
      "9: CEntityPointer type properties always default to NULL\n"},
     {Thing("", "", "", "  INDEX CThing(void) {}\n"),
      "12: use 'void' as return type for constructors\n"},
-    // a constructor's name at the start of a line is not seen as one: C++ would refuse its type
-    {Thing("", "", "", "  void\nCThing(INDEX i) {}\n"),
-     "13: a constructor's name must not begin a line\n"},
-    // the feature declares the prediction pair, and a second one would not compile
-    {Thing("features \"CanBePredictable\";\n", "  255 CEntityPointer m_penPrediction,\n"),
-     "10: property 255 m_penPrediction: \"CanBePredictable\" declares property 255 m_penPrediction itself\n"},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strSource);

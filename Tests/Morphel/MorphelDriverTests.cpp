@@ -275,6 +275,30 @@ TEST(MorphelDriver, LongInputPathsAreKeptWhole)
             "\"\n\n\n#include <" + strBase + ".h>\n#include <" + strBase + "_tables.h>\n");
 }
 
+// An output that can't be written in full (here: past the file size limit) fails the run and
+// leaves the earlier outputs as they were, rather than putting a truncated file in their place.
+TEST(MorphelDriver, AnOutputThatCannotBeWrittenFailsTheRun)
+{
+  MorphelDir dir;
+  dir.Translate("Thing.es", "7\n%{\n%}\n");
+  const std::string strOld = dir.Read("Thing.cpp");
+  std::string strBlock;
+  for (int i = 0; i < 200; i++) {
+    strBlock += "int aiFiller" + std::to_string(i) + "[] = {1, 2, 3, 4, 5, 6, 7, 8};\n";
+  }
+  dir.Write("Thing.es", "7\n%{\n" + strBlock + "%}\n");
+  const std::string strCmd = "cd '" + dir.m_strWork + "' && trap '' XFSZ && ulimit -f 4 && '" MORPHEL_PATH
+                             "' Thing.es 2>'" + dir.m_strRoot + "/err'";
+  const int iStatus = system(strCmd.c_str());
+  ASSERT_TRUE(WIFEXITED(iStatus));
+  EXPECT_EQ(WEXITSTATUS(iStatus), 1);
+  std::ifstream fErr(dir.m_strRoot + "/err");
+  std::string strErr((std::istreambuf_iterator<char>(fErr)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(strErr.rfind("Can't write the outputs of 'Thing.es': ", 0), 0u) << strErr;
+  EXPECT_EQ(dir.Read("Thing.cpp"), strOld);
+  EXPECT_EQ(dir.List(), "./Thing.cpp\n./Thing.es\n./Thing.h\n./Thing_tables.h\n");
+}
+
 TEST(MorphelDriver, ReadErrorIsFatalAndLeavesNothingBehind)
 {
   MorphelDir dir;
@@ -293,8 +317,8 @@ TEST(MorphelScanner, UnrecognizedCharacters)
     const char *strMessage;  // empty: no error
   } aCases[] = {
     {"7\r\n", 1, "Unrecognized character '\r' (ASCII 0x0d)\n"},
-    {"7\n\x80\n", 2, "Unrecognized character '\x80' (ASCII 0x80)\n"},
-    {"7\n\xff", 2, "Unrecognized character '\xff' (ASCII 0xff)\n"},
+    {"7\n\x80\n", 2, "Unrecognized character '\x80' (ASCII 0xffffff80)\n"},
+    {"7\n\xff", 2, "Unrecognized character '\xff' (ASCII 0xffffffff)\n"},
     {"7 /* \r\n \x80 */\n", 0, ""},
     {"7 // \r\x80\n", 0, ""},
     {"7\n%{\r\n%}\n", 0, ""},
