@@ -256,6 +256,23 @@ TEST_F(EngineTest, GameIDNamesTheUserDirectoryAndDeclaresTheNetworkSettings)
   _bWorldEditorApp = FALSE;
 }
 
+// A portable installation keeps its log beside the game data, not in the user directory. The
+// log's name is the test's own: other programs of the build may be running from the same place.
+TEST_F(EngineTest, PortableVersionLogsInTheApplicationDirectory)
+{
+  _bPortableVersion = TRUE;
+  _strLogFile = "PortableLogProbe";
+  ZE_InitEngine("ZelkorVrem", "");
+  std::string strLog = std::string(_fnmApplicationPath.str_String) + "PortableLogProbe.log";
+  std::string strUserLog = std::string(_fnmUserDir.str_String) + "PortableLogProbe.log";
+  ZE_EndEngine();
+  _bPortableVersion = FALSE;
+  _strLogFile = "";
+  EXPECT_NE(ReadFile(strLog).find("--- Zelkor Engine Startup ---"), std::string::npos);
+  EXPECT_NE(access(strUserLog.c_str(), F_OK), 0);
+  remove(strLog.c_str());
+}
+
 // The test programs' installation is the build directory, where the build's host wrote the two
 // default fonts.
 TEST_F(EngineTest, DefaultFontsLoadWithTheirSpacing)

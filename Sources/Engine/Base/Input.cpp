@@ -4,6 +4,7 @@
 #include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/Translation.h>
+#include <Engine/Graphics/ViewPort.h>
 
 #include <SDL.h>
 
@@ -268,7 +269,7 @@ INDEX CInput::PlatformGetJoystickCount(void)
     }
     ctJoysticks = ct;
   }
-  return ct < 0 ? 0 : ct;
+  return ct;
 }
 
 void CInput::EnableInput(void *pvWindow)
@@ -286,8 +287,7 @@ void CInput::EnableInput(void *pvWindow)
 
 void CInput::EnableInput(CViewPort *pvp)
 {
-  // a view port's first field is its SDL window
-  EnableInput(pvp != NULL ? *reinterpret_cast<void **>(pvp) : NULL);
+  EnableInput(pvp != NULL ? static_cast<void *>(pvp->vp_hWndParent) : NULL);
 }
 
 void CInput::DisableInput(void)
@@ -428,7 +428,7 @@ BOOL CInput::ScanJoystick(INDEX iJoy, BOOL bPreScan)
   SDL_Joystick *pJoy = iJoy < ctJoysticks ? sticks[iJoy] : NULL;
   for (INDEX iAxis = 0; iAxis < MAX_AXES_PER_JOYSTICK; iAxis++) {
     InputAxis &ia = in_aiaAxes[FIRST_JOYAXIS + iJoy * MAX_AXES_PER_JOYSTICK + iAxis];
-    if (ia.ia_bExisting && pJoy != NULL && ia.ia_slMax != ia.ia_slMin) {
+    if (ia.ia_bExisting && pJoy != NULL) {
       INDEX slRaw = SDL_JoystickGetAxis(pJoy, iAxis);
       ia.ia_fReading = 2.0f * (FLOAT)(slRaw - ia.ia_slMin) / (FLOAT)(ia.ia_slMax - ia.ia_slMin) - 1.0f;
     } else {

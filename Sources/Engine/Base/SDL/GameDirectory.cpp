@@ -235,7 +235,7 @@ BOOL SearchHomeForGameData(const char *strHome, const CTString &strGameID)
   _list_dir(strHome, 0, strGameID);
   _fnmApplicationPath = Converted(CTString(_path) + "/");
   const CTString strFound = Converted(CTString(_path) + "/" + GameDataTestFile(strGameID));
-  if (!_testfiledone || !FileThere(strFound)) {
+  if (!FileThere(strFound)) {
     return FALSE;
   }
   CPrintF(TranslateConst("Found home path: %s\n", 0), strFound.str_String);
@@ -285,10 +285,6 @@ void _list_dir(const char *strPath, INDEX iDepth, const CTString &strGameID)
       }
       _list_dir(strEntry, iDepth + 2, strGameID);
     } else if (strncmp(strName, strPrefix, ctPrefix) == 0) {
-      // a directory whose name does not fit the buffer could never be used as the data path
-      if (strlen(strPath) >= GAMEDIR_DATAPATHSIZE) {
-        continue;
-      }
       snprintf(_path, sizeof(_path), "%s", strPath);
       CPrintF("Found: %s/%s\n", strPath, strName);
       _testfiledone = 1;
