@@ -544,6 +544,23 @@ TEST_F(RendererTest, FieldBrushesAreSeenOnlyWhileTheyAreShown)
   }
 }
 
+// A brush without sectors has no visible polygon: it comes in only while edges are drawn.
+TEST_F(RendererTest, AnEmptyBrushIsAddedOnlyWhileEdgesAreDrawn)
+{
+  CEntity *penEmpty = enttest::Create(m_wo, "Block");
+  penEmpty->Initialize(EVoid());
+  penEmpty->en_rdSectors.Clear();
+  StandIn(penEmpty, "B");
+  ASSERT_EQ(penEmpty->en_pbrBrush->GetFirstMip()->bm_abscSectors.Count(), 0);
+  for (BOOL bEdges : {FALSE, TRUE}) {
+    _wrpWorldRenderPrefs.wrp_ftEdges = bEdges ? FT_FLAT : FT_NONE;
+    CRenderer &re = Prepared(m_penViewer);
+    re.AddEntitiesInSector(&Room('B'));
+    EXPECT_EQ(TimesDrawn(re, penEmpty), bEdges ? 1 : 0);
+    re.CleanupScanning();
+  }
+}
+
 // A block standing in B and C, 0x10000 its class; each row changes one thing of the view.
 TEST_F(RendererTest, VisibilityTweaksAndInvisibleOrHiddenBlocksKeepBlocksOut)
 {
@@ -1283,7 +1300,8 @@ TEST_F(RendererTest, RepeatedTextureOffsetsMoveByWholeTiles)
   }
 }
 
-// A doorway with a pretender distance is a portal only while a vertex is strictly nearer.
+// A doorway with a pretender distance is a portal only while a vertex is strictly nearer;
+// farther away it is drawn as a solid polygon, a detail one too.
 TEST_F(RendererTest, PretendersArePortalsOnlyNearTheViewer)
 {
   // from (1, 0, -1) the doorway's nearest vertex, (1, 0, -4), is 3 away
@@ -1293,13 +1311,21 @@ TEST_F(RendererTest, PretendersArePortalsOnlyNearTheViewer)
     UWORD uwDistance;
     BOOL bPortal;
   } acases[] = {{0, TRUE}, {10, TRUE}, {4, TRUE}, {3, FALSE}, {2, FALSE}};
-  for (const Case &c : acases) {
-    bpoDoorway.bpo_bppProperties.bpp_uwReserved = c.uwDistance;
-    CRenderer &re = Prepared(m_penViewer);
-    re.AddInitialSectors();
-    EXPECT_EQ((bpoDoorway.bpo_ulFlags & BPOF_RENDERASPORTAL) != 0, c.bPortal) << c.uwDistance;
-    re.CleanupScanning();
+  for (BOOL bDetail : {FALSE, TRUE}) {
+    bpoDoorway.bpo_ulFlags = bDetail ? (bpoDoorway.bpo_ulFlags | BPOF_DETAILPOLYGON)
+                                     : (bpoDoorway.bpo_ulFlags & ~BPOF_DETAILPOLYGON);
+    for (const Case &c : acases) {
+      bpoDoorway.bpo_bppProperties.bpp_uwReserved = c.uwDistance;
+      CRenderer &re = Prepared(m_penViewer);
+      re.AddInitialSectors();
+      EXPECT_EQ((bpoDoorway.bpo_ulFlags & BPOF_RENDERASPORTAL) != 0, c.bPortal) << c.uwDistance << bDetail;
+      EXPECT_NE(bpoDoorway.bpo_pspoScreenPolygon, nullptr) << c.uwDistance << bDetail;
+      _avtxScene.PopAll();
+      re.CleanupScanning();
+    }
   }
+  bpoDoorway.bpo_ulFlags &= ~BPOF_DETAILPOLYGON;
+  bpoDoorway.bpo_bppProperties.bpp_uwReserved = 0;
 }
 
 // Hidden polygons reach the scene only while selected for polygon selection; a polygon's
