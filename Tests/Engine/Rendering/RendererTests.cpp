@@ -1536,6 +1536,16 @@ TEST_F(ShadowMaskTest, AScreenSmallerThanAPixelWritesNothing)
   EXPECT_EQ(std::count(aub.begin(), aub.end(), 0x77), INDEX(aub.size()));
 }
 
+// A screen larger than the mask writes the mask's rows and columns and nothing beyond.
+TEST_F(ShadowMaskTest, AScreenLargerThanTheMaskStaysInsideIt)
+{
+  std::vector<UBYTE> aub(16 * 16 + 256, 0x77);
+  CAnyProjection3D apr = LookingDown(32, 32);
+  EXPECT_EQ(RenderShadows(m_wo, NULL, apr, RoomBox(1), aub.data(), 16, 16, 0), RSF_NOTHINGDARK);
+  EXPECT_EQ(std::count(aub.begin(), aub.begin() + 16 * 16, 255), 16 * 16);
+  EXPECT_EQ(std::count(aub.begin() + 16 * 16, aub.end(), 0x77), 256);
+}
+
 // A light with an illumination index lights only the polygons of that index.
 TEST_F(ShadowMaskTest, ALightWithAnIlluminationIndexLightsOnlyItsOwnPolygons)
 {
