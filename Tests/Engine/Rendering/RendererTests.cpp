@@ -828,9 +828,15 @@ TEST_F(RendererTest, ScreenEdgesTakeTheirLinesAndColumnsFromTheirEnds)
     }
   }
 
-  // a nearly horizontal edge keeps a step that cannot overflow when added to a column
+  // the step and the start are single-precision sums, truncated: in double both would be
+  // one more
   CRenderer &re = Prepared(m_penViewer);
   CScreenEdge sed;
+  re.MakeScreenEdge(sed, 239.8f, 45.9f, 4.7f, 94.1f);
+  EXPECT_EQ(sed.sed_xIStep, -319658);
+  EXPECT_EQ(sed.sed_xI, 15683568);
+
+  // a nearly horizontal edge keeps a step that cannot overflow when added to a column
   re.MakeScreenEdge(sed, 0, 10.0f, 300, 10.00001f);
   EXPECT_EQ(sed.sed_iTop, 10);
   EXPECT_EQ(sed.sed_iBottom, 11);
