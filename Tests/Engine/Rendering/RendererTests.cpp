@@ -1059,6 +1059,38 @@ TEST_F(RendererTest, ClippingCutsEachPolygonOnceAndClosesItOnThePlane)
   re.CleanupScanning();
 }
 
+// A view vertex reaches the screen as its coordinate times the ratio, divided by its depth:
+// multiplied by the inverse depth some land a float step away.
+TEST_F(RendererTest, ViewVerticesAreProjectedThroughADivisionByTheirDepth)
+{
+  CRenderer &re = Prepared(m_penViewer);
+  re.PrepareBrush(m_penHall);
+  re.re_pbrCurrent = m_penHall->en_pbrBrush;
+  const CPerspectiveProjection3D &ppr = (const CPerspectiveProjection3D &)*m_penHall->en_pbrBrush->br_prProjection;
+  re.re_iViewVx0 = re.re_avvxViewVertices.Count();
+  for (INDEX i = 1; i <= 64; i++) {
+    CViewVertex &vvx = re.re_avvxViewVertices.Push();
+    vvx.vvx_fX = i * 0.37f;
+    vvx.vvx_fY = i * -0.29f;
+    vvx.vvx_fZ = -1.0f - i * 0.113f;
+  }
+  re.PostClipVertices();
+  INDEX ctByInverse = 0;
+  for (INDEX i = re.re_iViewVx0; i < re.re_avvxViewVertices.Count(); i++) {
+    const CViewVertex &vvx = re.re_avvxViewVertices[i];
+    const volatile FLOAT fI = vvx.vvx_fX * ppr.ppr_fRatioX / vvx.vvx_fZ + ppr.pr_vScreenCenter(1);
+    const volatile FLOAT fJ = ppr.pr_vScreenCenter(2) - vvx.vvx_fY * ppr.ppr_fRatioY / vvx.vvx_fZ;
+    EXPECT_EQ(vvx.vvx_fI, fI) << i;
+    EXPECT_EQ(vvx.vvx_fJ, fJ) << i;
+    const volatile FLOAT fOoZ = 1.0f / vvx.vvx_fZ;
+    const volatile FLOAT fIByInverse = vvx.vvx_fX * ppr.ppr_fRatioX * fOoZ + ppr.pr_vScreenCenter(1);
+    ctByInverse += fIByInverse == fI;
+  }
+  EXPECT_LT(ctByInverse, 64);
+  re.re_avvxViewVertices.PopAll();
+  re.CleanupScanning();
+}
+
 TEST_F(RendererTest, ASectorWhollyInViewKeepsItsBrushEdges)
 {
   CRenderer &re = Prepared(m_penViewer);
