@@ -195,7 +195,7 @@ void CRenderer::MakeNonDetailScreenPolygons(void)
 {
   CBrushSector &bsc = *re_pbscCurrent;
   bsc.bsc_ispo0 = re_aspoScreenPolygons.Count();
-  const BOOL bMirrored = re_pbrCurrent->br_prProjection->pr_bInverted;
+  const BOOL bMirrored = re_pbrCurrent->br_prProjection->pr_bMirror;
   for (INDEX iPolygon = 0; iPolygon < bsc.bsc_abpoPolygons.Count(); iPolygon++) {
     CBrushPolygon &bpo = bsc.bsc_abpoPolygons[iPolygon];
     const ULONG ulFlags = bpo.bpo_ulFlags;
