@@ -89,14 +89,14 @@ void CRenderer::MakeScreenEdge(CScreenEdge &sed, FLOAT fI0, FLOAT fJ0, FLOAT fI1
     sed.sed_ulDirection = 2;
     return;
   }
-  // Slope, step and start in double, held to a range no line needs: a nearly horizontal
-  // edge, which covers a line or two at most, would overflow 16.16 otherwise.
-  const DOUBLE dSlope = fDJ != 0.0f ? (DOUBLE(fI1c) - fI0c) / fDJ : 0.0;
-  sed.sed_xIStep = ToFixed(65536.0 * dSlope);
+  // A horizontal edge covers no line; a nearly horizontal one, a line or two at most, has a
+  // step and start beyond 16.16, held to a range no line needs.
+  const FLOAT fSlope = fDJ != 0.0f ? (fI1c - fI0c) / fDJ : 0.0f;
+  sed.sed_xIStep = ToFixed(65536.0f * fSlope);
   // the ends only decide lines, and the lines are those of the rectangle
   sed.sed_iTop = std::max(Ceil(std::max(fJTop, fMinJ - 2.0f)), re_iCurrentScan);
   sed.sed_iBottom = std::min(Ceil(std::min(fJBottom, fMaxJ + 2.0f)), re_iEndScanLine);
-  sed.sed_xI = ToFixed(65536.0 * (dSlope * (sed.sed_iTop - DOUBLE(fJTop)) + fITop));
+  sed.sed_xI = ToFixed(65536.0f * (fSlope * (sed.sed_iTop - fJTop) + fITop));
 }
 
 void CRenderer::AddEdgeToAddAndRemoveLists(CScreenEdge &sed)

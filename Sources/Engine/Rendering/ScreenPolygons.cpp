@@ -195,7 +195,7 @@ void CRenderer::MakeNonDetailScreenPolygons(void)
 {
   CBrushSector &bsc = *re_pbscCurrent;
   bsc.bsc_ispo0 = re_aspoScreenPolygons.Count();
-  const BOOL bMirrored = re_pbrCurrent->br_prProjection->pr_bInverted;
+  const BOOL bMirrored = re_pbrCurrent->br_prProjection->pr_bMirror;
   for (INDEX iPolygon = 0; iPolygon < bsc.bsc_abpoPolygons.Count(); iPolygon++) {
     CBrushPolygon &bpo = bsc.bsc_abpoPolygons[iPolygon];
     const ULONG ulFlags = bpo.bpo_ulFlags;
@@ -555,9 +555,8 @@ void CRenderer::PostClipVertices(void)
     const FLOAT fCenterI = ppr.pr_vScreenCenter(1), fCenterJ = ppr.pr_vScreenCenter(2);
     for (INDEX i = re_iViewVx0; i < re_avvxViewVertices.Count(); i++) {
       CViewVertex &vvx = re_avvxViewVertices[i];
-      const FLOAT fOoZ = 1.0f / vvx.vvx_fZ;
-      vvx.vvx_fI = vvx.vvx_fX * fRatioI * fOoZ + fCenterI;
-      vvx.vvx_fJ = fCenterJ - vvx.vvx_fY * fRatioJ * fOoZ;
+      vvx.vvx_fI = vvx.vvx_fX * fRatioI / vvx.vvx_fZ + fCenterI;
+      vvx.vvx_fJ = fCenterJ - vvx.vvx_fY * fRatioJ / vvx.vvx_fZ;
     }
     return;
   }
@@ -598,7 +597,8 @@ void CRenderer::MakeDetailScreenPolygons(void)
   const BOOL bPartly = (bsc.bsc_ulFlags & BSCF_NEEDSCLIPPING) != 0;
   for (INDEX iPolygon = 0; iPolygon < bsc.bsc_abpoPolygons.Count(); iPolygon++) {
     CBrushPolygon &bpo = bsc.bsc_abpoPolygons[iPolygon];
-    if (!(bpo.bpo_ulFlags & BPOF_DETAILPOLYGON) || (bpo.bpo_ulFlags & BPOF_PASSABLE)) {
+    // a detail portal beyond its pretender distance is drawn here as the solid polygon it is
+    if (!(bpo.bpo_ulFlags & BPOF_DETAILPOLYGON) || (bpo.bpo_ulFlags & BPOF_RENDERASPORTAL)) {
       continue;
     }
     bpo.bpo_pspoScreenPolygon = NULL;

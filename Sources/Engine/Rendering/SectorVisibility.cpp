@@ -332,12 +332,7 @@ void CRenderer::FindPretenders(void)
     for (INDEX iEdge = 0; iEdge < bpo.bpo_abpePolygonEdges.Count() && !bNear; iEdge++) {
       CBrushVertex *pbvx0, *pbvx1;
       bpo.bpo_abpePolygonEdges[iEdge].GetVertices(pbvx0, pbvx1);
-      const INDEX iViewVertex = re_iViewVx0 + bsc.bsc_abvxVertices.Index(pbvx0);
-      // a vertex that was not brought into view space is not near
-      if (iViewVertex >= re_avvxViewVertices.Count()) {
-        continue;
-      }
-      const CViewVertex &vvx = re_avvxViewVertices[iViewVertex];
+      const CViewVertex &vvx = re_avvxViewVertices[re_iViewVx0 + bsc.bsc_abvxVertices.Index(pbvx0)];
       bNear = vvx.vvx_fX * vvx.vvx_fX + vvx.vvx_fY * vvx.vvx_fY + vvx.vvx_fZ * vvx.vvx_fZ < fDistance * fDistance;
     }
     if (!bNear) {
@@ -456,21 +451,19 @@ void CRenderer::AddEntitiesInSector(CBrushSector *pbscSectorInside)
   }
 }
 
-// Whether every polygon of the brush's first mip is invisible; an empty brush is not.
+// Whether no polygon of the brush's first mip is visible; so it is for an empty brush.
 static BOOL HasOnlyInvisiblePolygons(CBrush3D &br)
 {
   CBrushMip &bm = *br.GetFirstMip();
-  BOOL bAnyPolygon = FALSE;
   for (INDEX iSector = 0; iSector < bm.bm_abscSectors.Count(); iSector++) {
     CBrushSector &bsc = bm.bm_abscSectors[iSector];
     for (INDEX iPolygon = 0; iPolygon < bsc.bsc_abpoPolygons.Count(); iPolygon++) {
       if (!(bsc.bsc_abpoPolygons[iPolygon].bpo_ulFlags & BPOF_INVISIBLE)) {
         return FALSE;
       }
-      bAnyPolygon = TRUE;
     }
   }
-  return bAnyPolygon;
+  return TRUE;
 }
 
 void CRenderer::AddNonZoningBrush(CEntity *penBrush, CBrushSector *pbscThatAdds)

@@ -544,6 +544,23 @@ TEST_F(RendererTest, FieldBrushesAreSeenOnlyWhileTheyAreShown)
   }
 }
 
+// A brush without sectors has no visible polygon: it comes in only while edges are drawn.
+TEST_F(RendererTest, AnEmptyBrushIsAddedOnlyWhileEdgesAreDrawn)
+{
+  CEntity *penEmpty = enttest::Create(m_wo, "Block");
+  penEmpty->Initialize(EVoid());
+  penEmpty->en_rdSectors.Clear();
+  StandIn(penEmpty, "B");
+  ASSERT_EQ(penEmpty->en_pbrBrush->GetFirstMip()->bm_abscSectors.Count(), 0);
+  for (BOOL bEdges : {FALSE, TRUE}) {
+    _wrpWorldRenderPrefs.wrp_ftEdges = bEdges ? FT_FLAT : FT_NONE;
+    CRenderer &re = Prepared(m_penViewer);
+    re.AddEntitiesInSector(&Room('B'));
+    EXPECT_EQ(TimesDrawn(re, penEmpty), bEdges ? 1 : 0);
+    re.CleanupScanning();
+  }
+}
+
 // A block standing in B and C, 0x10000 its class; each row changes one thing of the view.
 TEST_F(RendererTest, VisibilityTweaksAndInvisibleOrHiddenBlocksKeepBlocksOut)
 {
@@ -811,9 +828,15 @@ TEST_F(RendererTest, ScreenEdgesTakeTheirLinesAndColumnsFromTheirEnds)
     }
   }
 
-  // a nearly horizontal edge keeps a step that cannot overflow when added to a column
+  // the step and the start are single-precision sums, truncated: in double both would be
+  // one more
   CRenderer &re = Prepared(m_penViewer);
   CScreenEdge sed;
+  re.MakeScreenEdge(sed, 239.8f, 45.9f, 4.7f, 94.1f);
+  EXPECT_EQ(sed.sed_xIStep, -319658);
+  EXPECT_EQ(sed.sed_xI, 15683568);
+
+  // a nearly horizontal edge keeps a step that cannot overflow when added to a column
   re.MakeScreenEdge(sed, 0, 10.0f, 300, 10.00001f);
   EXPECT_EQ(sed.sed_iTop, 10);
   EXPECT_EQ(sed.sed_iBottom, 11);
@@ -1033,6 +1056,38 @@ TEST_F(RendererTest, ClippingCutsEachPolygonOnceAndClosesItOnThePlane)
     ctPairs += re.re_aspoScreenPolygons[bsc.bsc_ispo0 + i].scp_ctEdgeVx / 2;
   }
   EXPECT_EQ(CRenderer::re_asedScreenEdges.Count() - ctEdges0, ctPairs);
+  re.CleanupScanning();
+}
+
+// A view vertex reaches the screen as its coordinate times the ratio, divided by its depth:
+// multiplied by the inverse depth some land a float step away.
+TEST_F(RendererTest, ViewVerticesAreProjectedThroughADivisionByTheirDepth)
+{
+  CRenderer &re = Prepared(m_penViewer);
+  re.PrepareBrush(m_penHall);
+  re.re_pbrCurrent = m_penHall->en_pbrBrush;
+  const CPerspectiveProjection3D &ppr = (const CPerspectiveProjection3D &)*m_penHall->en_pbrBrush->br_prProjection;
+  re.re_iViewVx0 = re.re_avvxViewVertices.Count();
+  for (INDEX i = 1; i <= 64; i++) {
+    CViewVertex &vvx = re.re_avvxViewVertices.Push();
+    vvx.vvx_fX = i * 0.37f;
+    vvx.vvx_fY = i * -0.29f;
+    vvx.vvx_fZ = -1.0f - i * 0.113f;
+  }
+  re.PostClipVertices();
+  INDEX ctByInverse = 0;
+  for (INDEX i = re.re_iViewVx0; i < re.re_avvxViewVertices.Count(); i++) {
+    const CViewVertex &vvx = re.re_avvxViewVertices[i];
+    const volatile FLOAT fI = vvx.vvx_fX * ppr.ppr_fRatioX / vvx.vvx_fZ + ppr.pr_vScreenCenter(1);
+    const volatile FLOAT fJ = ppr.pr_vScreenCenter(2) - vvx.vvx_fY * ppr.ppr_fRatioY / vvx.vvx_fZ;
+    EXPECT_EQ(vvx.vvx_fI, fI) << i;
+    EXPECT_EQ(vvx.vvx_fJ, fJ) << i;
+    const volatile FLOAT fOoZ = 1.0f / vvx.vvx_fZ;
+    const volatile FLOAT fIByInverse = vvx.vvx_fX * ppr.ppr_fRatioX * fOoZ + ppr.pr_vScreenCenter(1);
+    ctByInverse += fIByInverse == fI;
+  }
+  EXPECT_LT(ctByInverse, 64);
+  re.re_avvxViewVertices.PopAll();
   re.CleanupScanning();
 }
 
@@ -1283,7 +1338,8 @@ TEST_F(RendererTest, RepeatedTextureOffsetsMoveByWholeTiles)
   }
 }
 
-// A doorway with a pretender distance is a portal only while a vertex is strictly nearer.
+// A doorway with a pretender distance is a portal only while a vertex is strictly nearer;
+// farther away it is drawn as a solid polygon, a detail one too.
 TEST_F(RendererTest, PretendersArePortalsOnlyNearTheViewer)
 {
   // from (1, 0, -1) the doorway's nearest vertex, (1, 0, -4), is 3 away
@@ -1293,13 +1349,21 @@ TEST_F(RendererTest, PretendersArePortalsOnlyNearTheViewer)
     UWORD uwDistance;
     BOOL bPortal;
   } acases[] = {{0, TRUE}, {10, TRUE}, {4, TRUE}, {3, FALSE}, {2, FALSE}};
-  for (const Case &c : acases) {
-    bpoDoorway.bpo_bppProperties.bpp_uwReserved = c.uwDistance;
-    CRenderer &re = Prepared(m_penViewer);
-    re.AddInitialSectors();
-    EXPECT_EQ((bpoDoorway.bpo_ulFlags & BPOF_RENDERASPORTAL) != 0, c.bPortal) << c.uwDistance;
-    re.CleanupScanning();
+  for (BOOL bDetail : {FALSE, TRUE}) {
+    bpoDoorway.bpo_ulFlags = bDetail ? (bpoDoorway.bpo_ulFlags | BPOF_DETAILPOLYGON)
+                                     : (bpoDoorway.bpo_ulFlags & ~BPOF_DETAILPOLYGON);
+    for (const Case &c : acases) {
+      bpoDoorway.bpo_bppProperties.bpp_uwReserved = c.uwDistance;
+      CRenderer &re = Prepared(m_penViewer);
+      re.AddInitialSectors();
+      EXPECT_EQ((bpoDoorway.bpo_ulFlags & BPOF_RENDERASPORTAL) != 0, c.bPortal) << c.uwDistance << bDetail;
+      EXPECT_NE(bpoDoorway.bpo_pspoScreenPolygon, nullptr) << c.uwDistance << bDetail;
+      _avtxScene.PopAll();
+      re.CleanupScanning();
+    }
   }
+  bpoDoorway.bpo_ulFlags &= ~BPOF_DETAILPOLYGON;
+  bpoDoorway.bpo_bppProperties.bpp_uwReserved = 0;
 }
 
 // Hidden polygons reach the scene only while selected for polygon selection; a polygon's
@@ -1508,6 +1572,16 @@ TEST_F(ShadowMaskTest, AScreenSmallerThanAPixelWritesNothing)
   std::vector<UBYTE> aub;
   EXPECT_EQ(RenderMask(0, 0, aub, 0, 0.9f, 0.9f), RSF_NOTHINGLIT | RSF_NOTHINGDARK);
   EXPECT_EQ(std::count(aub.begin(), aub.end(), 0x77), INDEX(aub.size()));
+}
+
+// A screen larger than the mask writes the mask's rows and columns and nothing beyond.
+TEST_F(ShadowMaskTest, AScreenLargerThanTheMaskStaysInsideIt)
+{
+  std::vector<UBYTE> aub(16 * 16 + 256, 0x77);
+  CAnyProjection3D apr = LookingDown(32, 32);
+  EXPECT_EQ(RenderShadows(m_wo, NULL, apr, RoomBox(1), aub.data(), 16, 16, 0), RSF_NOTHINGDARK);
+  EXPECT_EQ(std::count(aub.begin(), aub.begin() + 16 * 16, 255), 16 * 16);
+  EXPECT_EQ(std::count(aub.begin() + 16 * 16, aub.end(), 0x77), 256);
 }
 
 // A light with an illumination index lights only the polygons of that index.
