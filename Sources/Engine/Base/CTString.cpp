@@ -96,12 +96,10 @@ CTString &CTString::operator+=(const CTString &strSecond)
 {
   INDEX ctFirst = (INDEX)strlen(str_String);
   INDEX ctSecond = (INDEX)strlen(strSecond.str_String);
-  // a fresh block keeps "s += s" from reading a block that was just moved
-  char *strNew = (char *)AllocMemory(ctFirst + ctSecond + 1);
-  memcpy(strNew, str_String, ctFirst);
-  memcpy(strNew + ctFirst, strSecond.str_String, ctSecond + 1);
-  FreeMemory(str_String);
-  str_String = strNew;
+  GrowMemory((void **)&str_String, ctFirst + ctSecond + 1);
+  // read after growing: in "s += s" the second text is this block, wherever it now lies
+  memcpy(str_String + ctFirst, strSecond.str_String, ctSecond);
+  str_String[ctFirst + ctSecond] = 0;
   return *this;
 }
 

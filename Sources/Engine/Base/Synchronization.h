@@ -4,10 +4,12 @@
 
 #include <Engine/Base/Types.h>
 
+#include <cstddef>
+
 class ENGINE_API CTCriticalSection {
 public:
-  void *cs_pvObject;  // never used
-  INDEX cs_iIndex;    // lock index some owners set; nothing reads it
+  ULONG cs_ulReserved; // the first word, never used
+  INDEX cs_iIndex;     // lock index some owners set (the second word); nothing reads it
 
   CTCriticalSection(void) {}                // nothing to set up
   ~CTCriticalSection(void) {}               // nothing to release
@@ -15,6 +17,8 @@ public:
   INDEX TryToLock(void);                    // returns 1
   INDEX Unlock(void);                       // returns 0
 };
+
+static_assert(offsetof(CTCriticalSection, cs_iIndex) == 4, "the lock index is the second 32-bit word");
 
 class ENGINE_API CTSingleLock {
 public:

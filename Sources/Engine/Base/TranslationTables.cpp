@@ -30,6 +30,7 @@ enum TableToken {
 // One table file held whole in memory while it is read.
 struct TableFile {
   const CTFileName *tf_pfnm;
+  const char *tf_strStream;   // the stream's name, for its end-of-file message
   const UBYTE *tf_pubData;
   INDEX tf_ctSize;
   INDEX tf_iPos;
@@ -40,7 +41,7 @@ static UBYTE NextByte_t(TableFile &tf)
   for (;;) {
     if (tf.tf_iPos >= tf.tf_ctSize) {
       // the stream's own end-of-file error
-      ThrowF_t(TRANS("EOF reached, file %s"), tf.tf_pfnm->str_String);
+      ThrowF_t(TRANS("EOF reached, file %s"), tf.tf_strStream);
     }
     UBYTE ub = tf.tf_pubData[tf.tf_iPos++];
     if (ub == '\n') {
@@ -116,10 +117,9 @@ static void ReadTable_t(TableFile &tf)
   const char *strFile = tf.tf_pfnm->str_String;
   CTString strCount = ReadText_t(tf);
   INDEX ctPairs = 0;
-  char chRest = 0;
   // a count that no rest of the file could hold is refused before anything is allocated
   const INDEX ctMaxPairs = (tf.tf_ctSize - tf.tf_iPos) / TT_MINPAIRBYTES;
-  if (sscanf(strCount.str_String, "%d %c", &ctPairs, &chRest) != 1 || ctPairs < 0 || ctPairs > ctMaxPairs) {
+  if (sscanf(strCount.str_String, "%d", &ctPairs) != 1 || ctPairs < 0 || ctPairs > ctMaxPairs) {
     ThrowF_t(TRANS("error in file <%s>, line #%d: invalid number of pairs '%s'"), strFile, _iLine, strCount.str_String);
   }
   CTranslationPair *atp = ctPairs != 0 ? _atpPairs.New(ctPairs) : NULL;
@@ -160,7 +160,7 @@ void AddTranslationTable_t(const CTFileName &fnmTable)
   strm.Open_t(fnmTable);
   const INDEX ctSize = strm.GetStreamSize();
   UBYTE *pubData = (UBYTE *)AllocMemory(ctSize > 0 ? ctSize : 1);
-  TableFile tf = {&fnmTable, pubData, ctSize, 0};
+  TableFile tf = {&fnmTable, strm.strm_strName.str_String, pubData, ctSize, 0};
   try {
     if (ctSize > 0) {
       strm.Read_t(pubData, ctSize);

@@ -118,11 +118,13 @@ TEST_F(TranslationTablesTest, ErrorsOfTheFormat)
     {"NoEnd.txt", "1\\0\\<A\\0\\>1\\0\n\\<", "error in file <NoEnd.txt>: end of file marker not found in line #1!"},
     {"Token.txt", "1\\0\n\\<A\\q\\0\\>1\\0\\$", "1: unknown token 'q'"},
     {"Ascii.txt", "1\\0\\<A\\\x01\\0\\>1\\0\\$", "0: unknown token ascii: 0x01"},
-    {"Short.txt", "1\\0\\<A\\0\\>1", "EOF reached, file Short.txt"},
+    {"Short.txt", "1\\0\\<A\\0\\>1", "EOF reached, file " + strInstall + "Short.txt"},
     // counts that cannot be right are refused before anything is made
     {"Negative.txt", "-1\\0\\$", "error in file <Negative.txt>, line #0: invalid number of pairs '-1'"},
     {"Huge.txt", "100000000\\0\\<A\\0\\>1\\0\\$", "error in file <Huge.txt>, line #0: invalid number of pairs '100000000'"},
     {"Word.txt", "two\\0\\$", "error in file <Word.txt>, line #0: invalid number of pairs 'two'"},
+    // the count is what "%d" makes of its text
+    {"Trailing.txt", "1 pair\\0\\<A\\0\\>1\\0\\$", ""},
     {"Missing.txt", "", ""},
   };
   for (const auto &c : acases) {
