@@ -787,7 +787,10 @@ void CTMemoryStream::Read_t(void *pvBuffer, SLONG slSize)
   if (slSize < 0 || ms_slPosition < 0 || slSize > slDataSize - ms_slPosition) {
     Throw_t(TRANS("Cannot read %d bytes at position %d of %d"), slSize, ms_slPosition, slDataSize);
   }
-  memcpy(pvBuffer, ms_pubBuffer + ms_slPosition, slSize);
+  // an empty read or write may name no buffer at all (an empty picture's pixels)
+  if (slSize > 0) {
+    memcpy(pvBuffer, ms_pubBuffer + ms_slPosition, slSize);
+  }
   ms_slPosition += slSize;
 }
 
@@ -797,7 +800,9 @@ void CTMemoryStream::Write_t(const void *pvBuffer, SLONG slSize)
   if (slSize < 0 || ms_slPosition < 0 || slSize > slCapacity - ms_slPosition) {
     Throw_t(TRANS("Cannot write %d bytes at position %d of %d"), slSize, ms_slPosition, slCapacity);
   }
-  memcpy(ms_pubBuffer + ms_slPosition, pvBuffer, slSize);
+  if (slSize > 0) {
+    memcpy(ms_pubBuffer + ms_slPosition, pvBuffer, slSize);
+  }
   ms_slPosition += slSize;
   if (ms_pubBuffer + ms_slPosition > ms_pubDataEnd) {
     ms_pubDataEnd = ms_pubBuffer + ms_slPosition;
