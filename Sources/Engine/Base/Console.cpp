@@ -88,13 +88,13 @@ void CConsole::Initialize(const char *strLogFile, INDEX ctCharsPerLine, INDEX ct
 
   // a run that finds its log another's takes the next free name: "<name>-2.log", "<name>-3.log"...
   CTString strLog = strLogFile;
+  CTString strBase = strLogFile;
+  const size_t ctBase = strlen(strBase.str_String);
+  if (ctBase >= 4 && strcmp(strBase.str_String + ctBase - 4, ".log") == 0) {
+    strBase.str_String[ctBase - 4] = 0;
+  }
   con_fLog = CreateLogFile(strLogFile);
   for (INDEX iRun = 2; con_fLog == NULL && errno == EWOULDBLOCK && iRun < 100; iRun++) {
-    CTString strBase = strLogFile;
-    const size_t ctBase = strlen(strBase.str_String);
-    if (ctBase >= 4 && strcmp(strBase.str_String + ctBase - 4, ".log") == 0) {
-      strBase.str_String[ctBase - 4] = 0;
-    }
     strLog.PrintF("%s-%d.log", strBase.str_String, iRun);
     con_fLog = CreateLogFile(strLog.str_String);
   }
