@@ -112,6 +112,8 @@ public:
   void jointstereo(grsistruct &right, float (*xr)[576], int *sfright);  // M/S and intensity
   void hybrid(grsistruct &gr, float (*out)[32], float (*prev)[18], float *xr);
   static void imdct(float *out, float *in, float *prev, int type);
+  static void fdctd18(float *out, float *in);                // long-block DCT-IV, windowed
+  static void fdctd6(float *out, float *in);                 // short-block DCT-IV, windowed
   void seekinit3(int skipped);                              // pre-roll after a seek
 
   // ---- synthesis and output controls (mpgdecsynth.cpp)

@@ -152,6 +152,16 @@ void ampegdecoder::imdct(float* out, float* in, float* prev, int type)
   l3::imdct(out, in, prev, type);
 }
 
+void ampegdecoder::fdctd18(float* out, float* in)
+{
+  l3::fdctd18(out, in);
+}
+
+void ampegdecoder::fdctd6(float* out, float* in)
+{
+  l3::fdctd6(out, in);
+}
+
 void ampegdecoder::decode3()
 {
   int frames = stversion == 0 ? 1 : 2;

@@ -62,6 +62,7 @@ extern float pow2tab[65];
 extern float ggaintab[256];
 extern float ktab[3][32][2];
 extern float csatab[8][2];
+extern float sqrt05;
 
 void init();
 
@@ -126,8 +127,13 @@ void jointstereo(const grsistruct& right, float (*xr)[576], const int* sfr, int 
 void hybrid(const grsistruct& gr, float (*out)[32], float (*prev)[18], float* xr, int nsb,
             const bands& b, const float* linegain, const float* linegain3);
 
-// 18 lines to 18 samples with overlap; type 0..3.
-void imdct(float* out, const float* in, float* prev, int type);
+// 18 lines to 18 samples with overlap; type 0..3. The lines serve as work space.
+void imdct(float* out, float* in, float* prev, int type);
+
+// The DCT-IVs of 18 and 6 points with the long and short windows folded in: out[k] =
+// -w * DCT-IV[k], w the window at the sample value k becomes. `in` serves as work space.
+void fdctd18(float* out, float* in);
+void fdctd6(float* out, float* in);
 
 }  // namespace l3
 

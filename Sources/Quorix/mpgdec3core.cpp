@@ -552,8 +552,8 @@ static inline void midside(float* l, float* r, int from, int to)
   for (int i = from; i < to; i++)
   {
     double a = l[i], c = r[i];
-    l[i] = (float)((a + c) * M_SQRT1_2);
-    r[i] = (float)((a - c) * M_SQRT1_2);
+    l[i] = (float)((a + c) * sqrt05);
+    r[i] = (float)((a - c) * sqrt05);
   }
 }
 
@@ -676,8 +676,8 @@ void jointstereo(const grsistruct& right, float (*xr)[576], const int* sfr, int 
     else if (ms)
     {
       double a = L[i], c = R[i];
-      L[i] = (float)((a + c) * M_SQRT1_2);
-      R[i] = (float)((a - c) * M_SQRT1_2);
+      L[i] = (float)((a + c) * sqrt05);
+      R[i] = (float)((a - c) * sqrt05);
     }
   }
 }

@@ -3,7 +3,6 @@
 #include "mpgdec3.h"
 
 #include <math.h>
-#include <string.h>
 
 // These loops vectorise at -O3 with the same results (no fast-math, no contraction), and they
 // are most of the time layer III decoding takes.
@@ -13,136 +12,233 @@
 
 namespace l3 {
 
-// The IMDCT is a DCT-IV of 18 (long) or 6 (short) points followed by a fixed unfolding.
-// The window is folded into the unfolding tables of each block type: for block type t,
-// output sample i (0..17) = prev[i] + sum over m of dct[m] * outwin[t][i] (one term), and
-// the new overlap likewise, so that a long block costs one 18x18 product and 36 scalings.
-static float cos9[9][9];     // [m][j] = cos(j (2m+1) pi/18)
-static float sec36[9];       // 1 / (2 cos((2m+1) pi/36))
-static float sec72[18];      // 1 / (2 cos((2m+1) pi/72))
-static float dct6[6][6];     // [k][m] = cos(pi/24 (2m+1)(2k+1))
-static float win[4][36];     // block windows by type (type 2: the short window in [0..11])
+// The IMDCT runs as a DCT-IV of 18 points (long blocks) or 6 points (short blocks) whose
+// post-twiddle carries the window: value k of a transform is -w * DCT-IV[k], w being the
+// window at the output sample that value becomes. Every other sample that holds the same
+// value (the IMDCT's output is the DCT-IV mirrored and negated) is that value times the
+// ratio of the two windows, so no output needs more than one product.
+static float sec36[9];       // 1 / (2 cos((2k+1) pi/36))
+static float cos18[9];       // cos(k pi/18)
+static float sec72winl[18];  // sin(a - pi/4) / (2 cos a), a = (2k+1) pi/72
+static float winlql[9];      // cot((2k+1) pi/72): long window at 18 + k over that at k
+static float winsql[12];     // start window at 18 + k over the long window holding its value
+static float sec12[3];       // 1 / (2 cos((2k+1) pi/12))
+static float cos6[3];        // cos(k pi/6)
+static float sec24wins[6];   // sin(b - pi/4) / (2 cos b), b = (2k+1) pi/24
+static float winsqs[3];      // cot((2k+1) pi/24)
+float sqrt05;
+
+// Window values by sample: long sin(pi/36 (i + 1/2)) of 36, start of 36.
+static double longwin(int i)
+{
+  return sin(M_PI / 36 * (i + 0.5));
+}
+
+static double startwin(int i)
+{
+  if (i < 18)
+    return longwin(i);
+  if (i < 24)
+    return 1.0;
+  if (i < 30)
+    return sin(M_PI / 12 * (i - 17.5));
+  return 0.0;
+}
 
 void inithybrid()
 {
-  for (int m = 0; m < 9; m++)
-    for (int j = 0; j < 9; j++)
-      cos9[m][j] = (float)cos(M_PI / 18 * j * (2 * m + 1));
-  for (int m = 0; m < 9; m++)
-    sec36[m] = (float)(1.0 / (2.0 * cos(M_PI / 36 * (2 * m + 1))));
-  for (int m = 0; m < 18; m++)
-    sec72[m] = (float)(1.0 / (2.0 * cos(M_PI / 72 * (2 * m + 1))));
-  for (int k = 0; k < 6; k++)
-    for (int m = 0; m < 6; m++)
-      dct6[k][m] = (float)cos(M_PI / 24 * (2 * m + 1) * (2 * k + 1));
-  for (int i = 0; i < 36; i++)
+  for (int k = 0; k < 9; k++)
+    sec36[k] = (float)(1.0 / (2.0 * cos((2 * k + 1) * M_PI / 36)));
+  for (int k = 0; k < 9; k++)
+    cos18[k] = (float)cos(k * M_PI / 18);
+  for (int k = 0; k < 18; k++)
   {
-    double l = sin(M_PI / 36 * (i + 0.5));
-    win[0][i] = (float)l;
-    double s;
-    if (i < 18)
-      s = l;
-    else if (i < 24)
-      s = 1.0;
-    else if (i < 30)
-      s = sin(M_PI / 12 * (i - 17.5));
-    else
-      s = 0.0;
-    win[1][i] = (float)s;
-    win[3][35 - i] = (float)s;
+    double a = (2 * k + 1) * M_PI / 72;
+    sec72winl[k] = (float)(sin(a - M_PI / 4) / (2.0 * cos(a)));
   }
-  for (int i = 0; i < 36; i++)
-    win[2][i] = i < 12 ? (float)sin(M_PI / 12 * (i + 0.5)) : 0.0f;
+  for (int k = 0; k < 9; k++)
+    winlql[k] = (float)(1.0 / tan((2 * k + 1) * M_PI / 72));
+  for (int k = 0; k < 12; k++)
+    winsql[k] = (float)(startwin(18 + k) / (k < 9 ? sin((2 * k + 1) * M_PI / 72) : longwin(18 + k)));
+  for (int k = 0; k < 3; k++)
+    sec12[k] = (float)(1.0 / (2.0 * cos((2 * k + 1) * M_PI / 12)));
+  for (int k = 0; k < 3; k++)
+    cos6[k] = (float)cos(k * M_PI / 6);
+  for (int k = 0; k < 6; k++)
+  {
+    double b = (2 * k + 1) * M_PI / 24;
+    sec24wins[k] = (float)(sin(b - M_PI / 4) / (2.0 * cos(b)));
+  }
+  for (int k = 0; k < 3; k++)
+    winsqs[k] = (float)(1.0 / tan((2 * k + 1) * M_PI / 24));
+  sqrt05 = (float)sqrt(0.5);
 }
 
-// x[i] of the 36-point IMDCT from the 18-point DCT-IV y.
-static inline float unfold18(const float* y, int i)
+// e[m] = sum over j of x[2j] cos(j (2m+1) pi/18), j, m = 0..8: m and 8 - m share the
+// products, those of odd j with the opposite sign, and j (2m+1) pi/18 folds onto one of
+// the cos18 angles.
+static inline void dct9(float* e, const float* x)
 {
-  if (i < 9)
-    return y[i + 9];
-  if (i < 27)
-    return -y[26 - i];
-  return -y[i - 27];
+  float c1 = cos18[1], c2 = cos18[2], c3 = cos18[3], c4 = cos18[4];
+  float c5 = cos18[5], c6 = cos18[6], c7 = cos18[7], c8 = cos18[8];
+  float a = x[0] + x[12] * c6;
+  float ev0 = a + x[4] * c2 + x[8] * c4 + x[16] * c8;
+  float ev1 = x[0] - x[12] + (x[4] - x[8] - x[16]) * c6;
+  float ev2 = a - x[4] * c8 - x[8] * c2 + x[16] * c4;
+  float ev3 = a - x[4] * c4 + x[8] * c8 - x[16] * c2;
+  float od0 = x[2] * c1 + x[6] * c3 + x[10] * c5 + x[14] * c7;
+  float od1 = (x[2] - x[10] - x[14]) * c3;
+  float od2 = x[2] * c5 - x[6] * c3 - x[10] * c7 + x[14] * c1;
+  float od3 = x[2] * c7 - x[6] * c3 + x[10] * c1 - x[14] * c5;
+  e[0] = ev0 + od0;
+  e[8] = ev0 - od0;
+  e[1] = ev1 + od1;
+  e[7] = ev1 - od1;
+  e[2] = ev2 + od2;
+  e[6] = ev2 - od2;
+  e[3] = ev3 + od3;
+  e[5] = ev3 - od3;
+  e[4] = x[0] - x[4] + x[8] - x[12] + x[16];
 }
 
-// x[i] of the 12-point IMDCT from the 6-point DCT-IV y.
-static inline float unfold6(const float* y, int i)
+// With x'[k] = x[k] + x[k-1], sum x[k] cos((2k+1) f) = sum x'[k] cos(2k f) / (2 cos f) at
+// the DCT-IV's frequencies f = (2m+1) pi/72 (the term past the end has cos(36 f) = 0). Done
+// once more on the odd lines, that leaves two 9-point transforms, each symmetric about
+// m = 8.5, of which the odd one is divided by 2 cos 2f.
+void fdctd18(float* out, float* in)
 {
-  if (i < 3)
-    return y[i + 3];
-  if (i < 9)
-    return -y[8 - i];
-  return -y[i - 9];
+  for (int i = 17; i >= 1; i--)
+    in[i] += in[i - 1];
+  for (int i = 17; i >= 3; i -= 2)
+    in[i] += in[i - 2];
+  float e[9], o[9];
+  dct9(e, in);
+  dct9(o, in + 1);
+  for (int k = 0; k < 9; k++)
+    o[k] *= sec36[k];
+  // 2 cos 2f changes sign from k to 17 - k, so DCT-IV[17 - k] comes from e - o; it is
+  // taken as o - e because sec72winl changes sign at k = 9 while the window does not,
+  // and every value must come out as -w * DCT-IV.
+  for (int k = 0; k < 9; k++)
+  {
+    out[k] = (e[k] + o[k]) * sec72winl[k];
+    out[17 - k] = (o[k] - e[k]) * sec72winl[17 - k];
+  }
 }
 
-void imdct(float* out, const float* in, float* prev, int type)
+// The same scheme at 6 points: f = (2m+1) pi/24, two 3-point transforms.
+void fdctd6(float* out, float* in)
+{
+  for (int i = 5; i >= 1; i--)
+    in[i] += in[i - 1];
+  for (int i = 5; i >= 3; i -= 2)
+    in[i] += in[i - 2];
+  float ae = in[0] + in[4] * cos6[2];
+  float e0 = ae + in[2] * cos6[1];
+  float e1 = in[0] - in[4];
+  float e2 = ae - in[2] * cos6[1];
+  float ao = in[1] + in[5] * cos6[2];
+  float o0 = (ao + in[3] * cos6[1]) * sec12[0];
+  float o1 = (in[1] - in[5]) * sec12[1];
+  float o2 = (ao - in[3] * cos6[1]) * sec12[2];
+  out[0] = (e0 + o0) * sec24wins[0];
+  out[5] = (o0 - e0) * sec24wins[5];
+  out[1] = (e1 + o1) * sec24wins[1];
+  out[4] = (o1 - e1) * sec24wins[4];
+  out[2] = (e2 + o2) * sec24wins[2];
+  out[3] = (o2 - e2) * sec24wins[3];
+}
+
+void imdct(float* out, float* in, float* prev, int type)
 {
   if (type != 2)
   {
-    // DCT-IV of 18 points. With x'[k] = x[k] + x[k-1], sum x[k] cos((2k+1)f) equals
-    // sum x'[k] cos(2kf) / (2 cos f) for these frequencies f; applied once to all lines and
-    // once more to the odd ones, it leaves two 9-point cosine sums whose outputs are
-    // symmetric (m and 17 - m share a value), so only 9 of each are computed.
-    float a[18];
-    a[0] = in[0];
-    for (int k = 1; k < 18; k++)
-      a[k] = in[k] + in[k - 1];
-    float e[9], o[9];
-    float odd[9];
-    odd[0] = a[1];
-    for (int j = 1; j < 9; j++)
-      odd[j] = a[2 * j + 1] + a[2 * j - 1];
-    // Output m and 8 - m share the terms, the odd ones with the opposite sign.
-    for (int m = 0; m < 5; m++)
+    // t[k] lands on the first half of the block as sample k - 9 (k >= 9, its own window)
+    // and as sample 26 - k (the window ratio), and on the second half as samples 26 - k
+    // and 27 + k (k <= 8).
+    float t[18];
+    fdctd18(t, in);
+    if (type != 3)
     {
-      const float* c = cos9[m];
-      float ee = a[0] * c[0] + a[4] * c[2] + a[8] * c[4] + a[12] * c[6] + a[16] * c[8];
-      float eo = a[2] * c[1] + a[6] * c[3] + a[10] * c[5] + a[14] * c[7];
-      float oe = odd[0] * c[0] + odd[2] * c[2] + odd[4] * c[4] + odd[6] * c[6] + odd[8] * c[8];
-      float oo = odd[1] * c[1] + odd[3] * c[3] + odd[5] * c[5] + odd[7] * c[7];
-      e[m] = ee + eo;
-      o[m] = oe + oo;
-      e[8 - m] = ee - eo;
-      o[8 - m] = oe - oo;
+      for (int i = 0; i < 9; i++)
+        out[i] = prev[i] - t[9 + i];
+      for (int k = 0; k < 9; k++)
+        out[9 + k] = prev[9 + k] + t[17 - k] * winlql[8 - k];
     }
-    for (int m = 0; m < 9; m++)
-      o[m] *= sec36[m];
-    float y[18];
-    for (int m = 0; m < 9; m++)
+    else
     {
-      y[m] = (e[m] + o[m]) * sec72[m];
-      y[17 - m] = (e[m] - o[m]) * sec72[17 - m];
+      for (int i = 0; i < 6; i++)
+        out[i] = prev[i];
+      for (int k = 0; k < 3; k++)
+        out[6 + k] = prev[6 + k] - t[15 + k] * winsql[11 - k];
+      for (int k = 0; k < 9; k++)
+        out[9 + k] = prev[9 + k] + t[17 - k] * winsql[8 - k];
     }
-    const float* w = win[type];
-    for (int i = 0; i < 18; i++)
+    if (type != 1)
     {
-      out[i] = prev[i] + w[i] * unfold18(y, i);
-      prev[i] = w[i + 18] * unfold18(y, i + 18);
+      for (int k = 0; k < 9; k++)
+      {
+        prev[k] = t[8 - k] * winlql[k];
+        prev[9 + k] = t[k];
+      }
+    }
+    else
+    {
+      for (int k = 0; k < 9; k++)
+        prev[k] = t[8 - k] * winsql[k];
+      for (int k = 0; k < 3; k++)
+        prev[9 + k] = t[k] * winsql[9 + k];
+      for (int k = 12; k < 18; k++)
+        prev[k] = 0.0f;
     }
     return;
   }
-  float block[36];
-  for (int i = 0; i < 36; i++)
+  // Three short windows at offsets 6, 12 and 18 of the block; block[i] holds sample
+  // 6 + i. Each window's 6-point transform is fdctd6 written out over the interleaved
+  // lines in[3k + w]; its 12 samples are -t[3..5], then t[5..3] and t[2..0] times the
+  // winsqs ratios, then t[0..2].
+  float block[24];
+  for (int i = 0; i < 24; i++)
     block[i] = 0.0f;
-  const float* w = win[2];
-  for (int j = 0; j < 3; j++)
+  for (int w = 0; w < 3; w++)
   {
-    float y[6];
-    for (int m = 0; m < 6; m++)
+    float* x = in + w;
+    for (int i = 15; i >= 3; i -= 3)
+      x[i] += x[i - 3];
+    for (int i = 15; i >= 9; i -= 6)
+      x[i] += x[i - 6];
+    float ae = x[0] + x[12] * cos6[2];
+    float e0 = ae + x[6] * cos6[1];
+    float e1 = x[0] - x[12];
+    float e2 = ae - x[6] * cos6[1];
+    float ao = x[3] + x[15] * cos6[2];
+    float o0 = (ao + x[9] * cos6[1]) * sec12[0];
+    float o1 = (x[3] - x[15]) * sec12[1];
+    float o2 = (ao - x[9] * cos6[1]) * sec12[2];
+    float t[6];
+    t[0] = (e0 + o0) * sec24wins[0];
+    t[5] = (o0 - e0) * sec24wins[5];
+    t[1] = (e1 + o1) * sec24wins[1];
+    t[4] = (o1 - e1) * sec24wins[4];
+    t[2] = (e2 + o2) * sec24wins[2];
+    t[3] = (o2 - e2) * sec24wins[3];
+    float* b = block + 6 * w;
+    for (int k = 0; k < 3; k++)
     {
-      float s = 0.0f;
-      for (int k = 0; k < 6; k++)
-        s += in[3 * k + j] * dct6[k][m];
-      y[m] = s;
+      b[k] -= t[3 + k];
+      b[5 - k] += t[3 + k] * winsqs[k];
+      b[6 + k] += t[2 - k] * winsqs[k];
+      b[9 + k] += t[k];
     }
-    for (int i = 0; i < 12; i++)
-      block[6 + 6 * j + i] += w[i] * unfold6(y, i);
   }
-  for (int i = 0; i < 18; i++)
-  {
-    out[i] = prev[i] + block[i];
-    prev[i] = block[18 + i];
-  }
+  for (int i = 0; i < 6; i++)
+    out[i] = prev[i];
+  for (int i = 0; i < 12; i++)
+    out[6 + i] = prev[6 + i] + block[i];
+  for (int i = 0; i < 12; i++)
+    prev[i] = block[12 + i];
+  for (int i = 12; i < 18; i++)
+    prev[i] = 0.0f;
 }
 
 void hybrid(const grsistruct& gr, float (*out)[32], float (*prev)[18], float* xr, int nsb,

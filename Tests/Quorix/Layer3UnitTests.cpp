@@ -333,9 +333,9 @@ TEST_F(Layer3, ImdctOfEveryBlockTypeMatchesTheDefinitionAcrossOverlap)
       float in[18], out[18];
       for (auto& v : in)
         v = u(rng);
-      l3::imdct(out, in, prev, type);
       double x[36];
       refimdct(x, in, type);
+      l3::imdct(out, in, prev, type);
       for (int i = 0; i < 18; i++)
       {
         ASSERT_NEAR(out[i], refprev[i] + x[i], 0.05) << "type " << type << " sample " << i;
@@ -347,6 +347,49 @@ TEST_F(Layer3, ImdctOfEveryBlockTypeMatchesTheDefinitionAcrossOverlap)
       {
         for (int i = 12; i < 18; i++)
           EXPECT_EQ(prev[i], 0.0f);
+      }
+    }
+  }
+}
+
+// The windowed DCT-IVs give value k as -w * DCT-IV[k], w the window at the IMDCT sample the
+// value becomes: of n = 18 (long window of 36) or n = 6 (short window of 12), value k >= n/2
+// is sample k - n/2, value k < n/2 is sample 3n/2 + k.
+TEST_F(Layer3, WindowedDctIvsMatchTheDefinition)
+{
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-1, 1);
+  for (int n : {18, 6})
+  {
+    // Each line alone (a wrong constant shows at its line), then mixed lines.
+    std::vector<std::vector<float>> rows;
+    for (int j = 0; j < n; j++)
+    {
+      rows.emplace_back(n, 0.0f);
+      rows.back()[j] = 1.0f;
+    }
+    for (int r = 0; r < 4; r++)
+    {
+      rows.emplace_back(n);
+      for (auto& v : rows.back())
+        v = u(rng);
+    }
+    for (const auto& row : rows)
+    {
+      float in[18], out[18];
+      std::copy(row.begin(), row.end(), in);
+      if (n == 18)
+        l3::fdctd18(out, in);
+      else
+        l3::fdctd6(out, in);
+      for (int k = 0; k < n; k++)
+      {
+        double y = 0;
+        for (int j = 0; j < n; j++)
+          y += row[j] * std::cos(M_PI / (4 * n) * (2 * k + 1) * (2 * j + 1));
+        int sample = k >= n / 2 ? k - n / 2 : 3 * n / 2 + k;
+        double w = std::sin(M_PI / (2 * n) * (sample + 0.5));
+        ASSERT_NEAR(out[k], -w * y, 1e-5) << n << " points, value " << k;
       }
     }
   }
@@ -376,7 +419,8 @@ TEST_F(Layer3, HybridInvertsOddSlotsOfOddSubbandsAndFlushesOverlapOnSilence)
 TEST_F(Layer3, MixedBlockAliasReductionCoversItsLongSubbandsOnly)
 {
   // 44.1 kHz: 2 long subbands, one boundary (line 18); 8 kHz: 4 long subbands, boundaries
-  // at 18, 36, 54 but not 72.
+  // at 18, 36, 54 but not 72. The first line of subband sb alone reaches subband sb - 1
+  // only through the butterflies across their boundary.
   struct Case { int version, freqidx, boundaries; } cases[] = {{0, 0, 1}, {2, 2, 3}};
   for (auto c : cases)
   {
@@ -385,19 +429,18 @@ TEST_F(Layer3, MixedBlockAliasReductionCoversItsLongSubbandsOnly)
     memset(&gr, 0, sizeof gr);
     gr.blocktype = 2;
     gr.mixed = 1;
-    float xr[576];
-    for (int i = 0; i < 576; i++)
-      xr[i] = 1.0f;
-    static float prev[32][18];
-    memset(prev, 0, sizeof prev);
-    float out[18][32];
-    float before[576];
-    memcpy(before, xr, sizeof xr);
-    l3::hybrid(gr, out, prev, xr, 32, b, nullptr, nullptr);
     for (int sb = 1; sb < 32; sb++)
     {
-      bool changed = xr[18 * sb] != before[18 * sb] || xr[18 * sb - 1] != before[18 * sb - 1];
-      EXPECT_EQ(changed, sb <= c.boundaries) << "boundary " << sb << " version " << c.version;
+      float xr[576] = {};
+      xr[18 * sb] = 1.0f;
+      static float prev[32][18];
+      memset(prev, 0, sizeof prev);
+      float out[18][32];
+      l3::hybrid(gr, out, prev, xr, 32, b, nullptr, nullptr);
+      bool reached = false;
+      for (int t = 0; t < 18; t++)
+        reached = reached || out[t][sb - 1] != 0.0f;
+      EXPECT_EQ(reached, sb <= c.boundaries) << "boundary " << sb << " version " << c.version;
     }
   }
 }
