@@ -176,7 +176,7 @@ DECL_DLL extern COLOR _colDebris;
 DECL_DLL void Debris_Begin(EntityInfoBodyType eibt, INDEX dptParticles, INDEX betStain, FLOAT fEntitySize,
                            const FLOAT3D &vSpeed, const FLOAT3D &vSpawnerSpeed, FLOAT fConeSize, FLOAT fSpeedUp,
                            COLOR colDebris);
-// Each returns the piece, or NULL (with a console line) when the debris class cannot be loaded.
+// Each returns the piece; when the debris class cannot be loaded, the loader's error is thrown on.
 DECL_DLL CEntityPointer Debris_Spawn(CEntity *penSpawner, CEntity *penComponents, SLONG idModelComponent,
                                      SLONG idTextureComponent, SLONG idReflectionTextureComponent,
                                      SLONG idSpecularTextureComponent, SLONG idBumpTextureComponent, INDEX iModelAnim,
@@ -186,8 +186,8 @@ DECL_DLL CEntityPointer Debris_Spawn_Independent(CEntity *penSpawner, CEntity *p
                                                  SLONG idSpecularTextureComponent, SLONG idBumpTextureComponent,
                                                  INDEX iModelAnim, FLOAT fSize, const CPlacement3D &plAbsolute,
                                                  const FLOAT3D &vTranslation, const ANGLE3D &aRotation);
-// NULL also for a template holder that is NULL, destroyed or without a model, or a destroyed
-// holder that is NULL or destroyed.
+// NULL for a template holder that is NULL, destroyed or without a model, or a destroyed holder
+// that is NULL or destroyed.
 DECL_DLL CEntityPointer Debris_Spawn_Template(EntityInfoBodyType eibt, INDEX dptParticles, INDEX betStain,
                                               CEntity *penmhDestroyed, CEntity *penComponents, CEntity *penmhTemplate,
                                               FLOAT3D vStretch, FLOAT fSize, const CPlacement3D &plAbsolute,
