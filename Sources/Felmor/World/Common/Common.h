@@ -194,8 +194,9 @@ DECL_DLL CEntityPointer Debris_Spawn_Template(EntityInfoBodyType eibt, INDEX dpt
                                               const FLOAT3D &vTranslation, const ANGLE3D &aRotation,
                                               BOOL bDebrisOnTouch, FLOAT fDustStretch, COLOR colDebris);
 
-// The most pieces, or dust clouds, one burst makes from a count a level sets: each is an entity
-// made within the tick, so that a count typed far too high would hold the game in that tick.
+// The most pieces, or dust clouds, one burst makes from a count that a world, a saved game or the
+// state a server sends a joining client holds: each is an entity made within the tick, so that a
+// count far too high would hold the game in that tick and take the memory of as many entities.
 #define DEBRIS_MAX_COUNT 100
 // The count of the entity's property of that name, at most DEBRIS_MAX_COUNT; a larger one is told.
 DECL_DLL INDEX Debris_Count(CEntity *pen, const char *strProperty, INDEX ct);
