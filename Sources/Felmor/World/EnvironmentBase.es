@@ -276,23 +276,12 @@ functions:
     return en_pmoModelObject;
   }
 
-  // An attachment from its files, its animation started; a file that cannot be loaded is warned
-  // about and the attachment left out.
+  // An attachment from its files, its animation started: none for an empty model name, and
+  // quietly none when the model does not load, or bare when its texture does not.
   void AddAttachment(INDEX iPosition, const CTFileName &fnmModel, const CTFileName &fnmTexture, INDEX iAnim)
   {
-    if (fnmModel == "") {
-      return;
-    }
-    CModelObject *pmo = GetModelObject();
-    try {
-      ModelAddAttachment_t(pmo, iPosition, EnvironmentFile(fnmModel),
-                           fnmTexture == "" ? CTFileName() : EnvironmentFile(fnmTexture));
-    } catch (char *strError) {
-      WarningMessage("%s", strError);
-      pmo->RemoveAttachmentModel(iPosition);
-      return;
-    }
-    CAttachmentModelObject *pamo = pmo->GetAttachmentModel(iPosition);
+    CEntity::AddAttachment(iPosition, EnvironmentFile(fnmModel), EnvironmentFile(fnmTexture));
+    CAttachmentModelObject *pamo = GetModelObject()->GetAttachmentModel(iPosition);
     if (pamo != NULL) {
       pamo->amo_moModelObject.PlayAnim(iAnim, APF_LOOPING);
     }
@@ -308,13 +297,9 @@ functions:
     GetModelObject()->StretchModel(FLOAT3D(m_fStretch, m_fStretch, m_fStretch));
     SetModel(EnvironmentFile(m_fnModel));
     GetModelObject()->PlayAnim(m_iAnim, APF_LOOPING);
-    // 3. a skin that cannot be loaded is warned about, and the model keeps its own
+    // 3. the loader's error, for a skin that cannot be loaded, goes on to whoever starts the base
     if (m_fnTexture != "") {
-      try {
-        SetTextureData_t(GetModelObject(), EnvironmentFile(m_fnTexture));
-      } catch (char *strError) {
-        WarningMessage("%s", strError);
-      }
+      SetTextureData_t(GetModelObject(), EnvironmentFile(m_fnTexture));
     }
     // 4. to 6. each attachment at a position and of a model of its own
     GetModelObject()->RemoveAllAttachmentModels();

@@ -17,6 +17,7 @@
 #include <Engine/Templates/Stock_CEntityClass.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 // This file's names, apart from those of the files compiled with it.
@@ -419,9 +420,9 @@ TEST_F(DebrisTest, NoBeginGivesBarePieces)
   GTEST_FLAG_SET(death_test_style, strStyle);
 }
 
-// Without the debris class each spawning function gives no piece and prints the loader's error
-// once.
-TEST_F(DebrisTest, MissingClassGivesNoPiece)
+// Without the debris class each spawning function throws the loader's error on to its caller,
+// having made no entity and printed nothing.
+TEST_F(DebrisTest, MissingClassThrowsToTheCaller)
 {
   CEntity *penSpawner = Probe();
   CEntity *penComponents = Create("BloodSpray");
@@ -430,30 +431,41 @@ TEST_F(DebrisTest, MissingClassGivesNoPiece)
   penTemplate->SetModel(CTFileName("Models\\Editor\\Axis.mdl"));
   const std::string strEmpty = InstallDir() + "Empty/";
   ASSERT_EQ(system(("mkdir -p '" + strEmpty + "'").c_str()), 0);
+  const CPlacement3D pl(FLOAT3D(0, 5, 0), ANGLE3D(0, 0, 0));
+  const std::function<void()> afSpawns[] = {
+    [&] {
+      Debris_Spawn(penSpawner, penComponents, SPRAY_MODEL, SPRAY_TEXTURE, 0, 0, 0, 0, 1.0f, FLOAT3D(0.5f, 0.5f, 0.5f));
+    },
+    [&] {
+      Debris_Spawn_Independent(penSpawner, penComponents, SPRAY_MODEL, SPRAY_TEXTURE, 0, 0, 0, 0, 1.0f, pl,
+                               FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0));
+    },
+    [&] {
+      Debris_Spawn_Template(EIBT_ROCK, 0, 0, penTemplate, NULL, penTemplate, FLOAT3D(1, 1, 1), 1.0f, pl,
+                            FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0), FALSE, 0.0f, 0xFFFFFFFF);
+    },
+  };
   EXPECT_EXIT(
     {
       _fnmApplicationPath = CTString(strEmpty.c_str());
       _pEntityClassStock->FreeUnused();
       Console();
-      const CPlacement3D pl(FLOAT3D(0, 5, 0), ANGLE3D(0, 0, 0));
       const INDEX ctBefore = m_wo.wo_cenEntities.Count();
-      const bool bNone =
-        Debris_Spawn(penSpawner, penComponents, SPRAY_MODEL, SPRAY_TEXTURE, 0, 0, 0, 0, 1.0f, FLOAT3D(0.5f, 0.5f, 0.5f)) ==
-          NULL &&
-        Debris_Spawn_Independent(penSpawner, penComponents, SPRAY_MODEL, SPRAY_TEXTURE, 0, 0, 0, 0, 1.0f, pl,
-                                 FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0)) == NULL &&
-        Debris_Spawn_Template(EIBT_ROCK, 0, 0, penTemplate, NULL, penTemplate, FLOAT3D(1, 1, 1), 1.0f, pl,
-                              FLOAT3D(0, 0, 0), ANGLE3D(0, 0, 0), FALSE, 0.0f, 0xFFFFFFFF) == NULL &&
-        m_wo.wo_cenEntities.Count() == ctBefore;
-      const std::string strConsole = Console();
-      INDEX ctLines = 0;
-      for (char ch : strConsole) {
-        ctLines += ch == '\n';
+      INDEX ctThrown = 0;
+      std::string strErrors;
+      for (const auto &fSpawn : afSpawns) {
+        try {
+          fSpawn();
+        } catch (char *strError) {
+          ctThrown += strstr(strError, "Debris.ecl") != NULL;
+          strErrors += std::string(strError) + "\n";
+        }
       }
-      fprintf(stderr, "none %d lines %d\n%s", (int)bNone, (int)ctLines, strConsole.c_str());
+      const bool bNone = m_wo.wo_cenEntities.Count() == ctBefore && Console().empty();
+      fprintf(stderr, "thrown %d none %d\n%s", (int)ctThrown, (int)bNone, strErrors.c_str());
       exit(0);
     },
-    ::testing::ExitedWithCode(0), "none 1 lines 3\n.*Debris.ecl");
+    ::testing::ExitedWithCode(0), "thrown 3 none 1\n");
 }
 
 // A touch, taken as the flight takes it: the stain stretched along the wall by the speed there,

@@ -24,6 +24,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 // This file's names, apart from those of the files compiled with it.
 namespace environmenttests {
 
@@ -483,25 +485,55 @@ TEST_F(EnvironmentTest, InitializeSetsUpTheModel)
   }
 }
 
-// A skin or an attachment that does not load is warned about and left out: no caller of an
-// entity's start catches a loader's error, so it would end the program.
-TEST_F(EnvironmentTest, FilesThatDoNotLoadAreLeftOut)
+// Attachment files that do not load are passed over in silence: one whose model does not load
+// is left out, one whose texture does not is kept bare, and the set-up goes on to the next.
+// A skin that does not load ends the start there, its loader's error thrown on to whoever
+// started the base, with nothing said by the base: no attachment is added and the target is
+// not looked at.
+TEST_F(EnvironmentTest, FilesThatDoNotLoad)
 {
   CEntity *pen = Create("EnvironmentBase");
   Property<CTFileName>(pen, BaseID(20)) = CTString("Models/Ambient/Bird.mdl");
-  Property<CTFileName>(pen, BaseID(21)) = CTString("Models/Ambient/Missing.tex");
   Property<CTFileName>(pen, BaseID(25)) = CTString("Models/Ambient/Missing.mdl");
   Property<CTFileName>(pen, BaseID(30)) = CTString("Models/Ambient/Tail.mdl");
+  Property<CTFileName>(pen, BaseID(31)) = CTString("Models/Ambient/Missing.tex");
+  Property<INDEX>(pen, BaseID(37)) = 2;
+  Property<CTFileName>(pen, BaseID(35)) = CTString("Models/Ambient/Beak.mdl");
+  Property<CTFileName>(pen, BaseID(36)) = CTString("Models/Ambient/Bird.tex");
   Console();
   pen->Initialize(EVoid());
-  const std::string strConsole = Console();
-  EXPECT_NE(strConsole.find("Missing.tex"), std::string::npos) << strConsole;
-  EXPECT_NE(strConsole.find("Missing.mdl"), std::string::npos) << strConsole;
+  EXPECT_EQ(Console(), "");
   CModelObject *pmo = pen->en_pmoModelObject;
-  EXPECT_STREQ(pmo->GetName().str_String, "Models/Ambient/Bird.mdl");
-  EXPECT_EQ(pmo->mo_toTexture.GetData(), nullptr);
+  EXPECT_EQ(pmo->GetAttachmentsCount(), 2);
   EXPECT_EQ(pmo->GetAttachmentModel(0), nullptr);
-  EXPECT_NE(pmo->GetAttachmentModel(1), nullptr);
+  CAttachmentModelObject *pamoTail = pmo->GetAttachmentModel(1);
+  ASSERT_NE(pamoTail, nullptr);
+  EXPECT_STREQ(pamoTail->amo_moModelObject.GetName().str_String, "Models/Ambient/Tail.mdl");
+  EXPECT_EQ(pamoTail->amo_moModelObject.mo_toTexture.GetData(), nullptr);
+  CAttachmentModelObject *pamoBeak = pmo->GetAttachmentModel(2);
+  ASSERT_NE(pamoBeak, nullptr);
+  EXPECT_STREQ(pamoBeak->amo_moModelObject.mo_toTexture.GetName().str_String, "Models/Ambient/Bird.tex");
+
+  CEntity *penDoor = Create("Marker");
+  Property<CTString>(penDoor, 0xCA01) = "Door";
+  penDoor->Initialize(EVoid());
+  CEntity *penSkin = Create("EnvironmentBase");
+  Property<CTFileName>(penSkin, BaseID(20)) = CTString("Models/Ambient/Bird.mdl");
+  Property<CTFileName>(penSkin, BaseID(21)) = CTString("Models/Ambient/Missing.tex");
+  Property<CTFileName>(penSkin, BaseID(25)) = CTString("Models/Ambient/Wing.mdl");
+  Property<CEntityPointer>(penSkin, BaseID(5)) = penDoor;
+  Console();
+  std::string strError = "(nothing thrown)";
+  try {
+    penSkin->Initialize(EVoid());
+  } catch (char *strThrown) {
+    strError = strThrown;
+  }
+  EXPECT_NE(strError.find("Missing.tex"), std::string::npos) << strError;
+  EXPECT_EQ(Console(), "");
+  EXPECT_STREQ(penSkin->en_pmoModelObject->GetName().str_String, "Models/Ambient/Bird.mdl");
+  EXPECT_EQ(penSkin->en_pmoModelObject->GetAttachmentsCount(), 0);
+  EXPECT_EQ(Property<CEntityPointer>(penSkin, BaseID(5)), penDoor);
 }
 
 // The member functions the route is made of.
@@ -894,6 +926,22 @@ TEST(EnvironmentLevelTest, ABirdWalksItsRouteAndEnds)
   // 10 units at 8 a second, less the last 5, after the start
   EXPECT_GT(tmChanged, 3.5f + 0.5f);
   EXPECT_LT(tmChanged, 3.5f + 4.0f);
+}
+
+// R1: a level whose base names a skin that is not there does not build: the world maker, which
+// starts the base, prints the loader's error and writes no world, so no game meets it.
+TEST(EnvironmentLevelTest, ASkinThatIsNotThereFailsTheBuild)
+{
+  ScriptedHost host;
+  for (const char *strFile : {"Models/Editor/Axis.mdl", "Models/Editor/Vector.tex"}) {
+    ASSERT_TRUE(CopyGameData(strFile, host.Dir())) << strFile;
+  }
+  const ScriptRun run =
+      host.Run("entity EnvironmentBase at 0 0 0 0 0 0 \"Name\"=Bird \"Texture\"=Models/Ambient/Missing.tex\n",
+               "ZV_Quit(0);");
+  EXPECT_EQ(run.iExit, 1) << run.strOut;
+  EXPECT_NE(run.strOut.find("Missing.tex"), std::string::npos) << run.strOut;
+  EXPECT_EQ(access((host.Dir() + "Levels/Rig.wld").c_str(), F_OK), -1);
 }
 
 }  // namespace

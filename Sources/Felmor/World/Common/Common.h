@@ -176,7 +176,7 @@ DECL_DLL extern COLOR _colDebris;
 DECL_DLL void Debris_Begin(EntityInfoBodyType eibt, INDEX dptParticles, INDEX betStain, FLOAT fEntitySize,
                            const FLOAT3D &vSpeed, const FLOAT3D &vSpawnerSpeed, FLOAT fConeSize, FLOAT fSpeedUp,
                            COLOR colDebris);
-// Each returns the piece, or NULL (with a console line) when the debris class cannot be loaded.
+// Each returns the piece; when the debris class cannot be loaded, the loader's error is thrown on.
 DECL_DLL CEntityPointer Debris_Spawn(CEntity *penSpawner, CEntity *penComponents, SLONG idModelComponent,
                                      SLONG idTextureComponent, SLONG idReflectionTextureComponent,
                                      SLONG idSpecularTextureComponent, SLONG idBumpTextureComponent, INDEX iModelAnim,
@@ -186,16 +186,17 @@ DECL_DLL CEntityPointer Debris_Spawn_Independent(CEntity *penSpawner, CEntity *p
                                                  SLONG idSpecularTextureComponent, SLONG idBumpTextureComponent,
                                                  INDEX iModelAnim, FLOAT fSize, const CPlacement3D &plAbsolute,
                                                  const FLOAT3D &vTranslation, const ANGLE3D &aRotation);
-// NULL also for a template holder that is NULL, destroyed or without a model, or a destroyed
-// holder that is NULL or destroyed.
+// NULL for a template holder that is NULL, destroyed or without a model, or a destroyed holder
+// that is NULL or destroyed.
 DECL_DLL CEntityPointer Debris_Spawn_Template(EntityInfoBodyType eibt, INDEX dptParticles, INDEX betStain,
                                               CEntity *penmhDestroyed, CEntity *penComponents, CEntity *penmhTemplate,
                                               FLOAT3D vStretch, FLOAT fSize, const CPlacement3D &plAbsolute,
                                               const FLOAT3D &vTranslation, const ANGLE3D &aRotation,
                                               BOOL bDebrisOnTouch, FLOAT fDustStretch, COLOR colDebris);
 
-// The most pieces, or dust clouds, one burst makes from a count a level sets: each is an entity
-// made within the tick, so that a count typed far too high would hold the game in that tick.
+// The most pieces, or dust clouds, one burst makes from a count that a world, a saved game or the
+// state a server sends a joining client holds: each is an entity made within the tick, so that a
+// count far too high would hold the game in that tick and take the memory of as many entities.
 #define DEBRIS_MAX_COUNT 100
 // The count of the entity's property of that name, at most DEBRIS_MAX_COUNT; a larger one is told.
 DECL_DLL INDEX Debris_Count(CEntity *pen, const char *strProperty, INDEX ct);

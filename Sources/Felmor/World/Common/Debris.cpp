@@ -48,16 +48,11 @@ INDEX Debris_Count(CEntity *pen, const char *strProperty, INDEX ct)
 
 namespace {
 
-// A piece of the debris class in the world, not yet started; NULL (with a line on the console)
-// when the class cannot be loaded.
+// A piece of the debris class in the world, not yet started; the loader's error, when the class
+// cannot be loaded, goes on to the caller.
 CEntity *NewPiece(CWorld *pwo, const CPlacement3D &pl)
 {
-  try {
-    return pwo->CreateEntity_t(pl, CTString(CTFileName::convertFromWin32("Classes\\Debris.ecl")));
-  } catch (const char *strError) {
-    CPrintF("%s\n", strError);
-    return NULL;
-  }
+  return pwo->CreateEntity_t(pl, CTString(CTFileName::convertFromWin32("Classes\\Debris.ecl")));
 }
 
 // The event of a piece of the owner's components, with the burst's body, trail, stain and colour.
@@ -116,9 +111,6 @@ CEntityPointer Debris_Spawn(CEntity *penSpawner, CEntity *penComponents, SLONG i
   FLOAT3D vPos;
   penSpawner->GetEntityPointRatio(vPosRatio, vPos);
   CEntityPointer penPiece = NewPiece(penSpawner->GetWorld(), CPlacement3D(vPos, ANGLE3D(0, 0, 0)));
-  if (penPiece == NULL) {
-    return penPiece;
-  }
   penPiece->Initialize(PieceOfComponents(penComponents, idModelComponent, idTextureComponent,
                                          idReflectionTextureComponent, idSpecularTextureComponent, idBumpTextureComponent,
                                          iModelAnim, fSize == 0.0f ? 1.0f : _fEntitySize * fSize));
@@ -141,9 +133,6 @@ CEntityPointer Debris_Spawn_Independent(CEntity *penSpawner, CEntity *penCompone
                                         const FLOAT3D &vTranslation, const ANGLE3D &aRotation)
 {
   CEntityPointer penPiece = NewPiece(penSpawner->GetWorld(), plAbsolute);
-  if (penPiece == NULL) {
-    return penPiece;
-  }
   penPiece->Initialize(PieceOfComponents(penComponents, idModelComponent, idTextureComponent,
                                          idReflectionTextureComponent, idSpecularTextureComponent, idBumpTextureComponent,
                                          iModelAnim, fSize));
@@ -165,9 +154,6 @@ CEntityPointer Debris_Spawn_Template(EntityInfoBodyType eibt, INDEX dptParticles
     return CEntityPointer();
   }
   CEntityPointer penPiece = NewPiece(penmhDestroyed->GetWorld(), plAbsolute);
-  if (penPiece == NULL) {
-    return penPiece;
-  }
   CModelObject &mo = *penmhTemplate->en_pmoModelObject;
   ESpawnDebris esd;
   esd.eibtBodyType = eibt;
