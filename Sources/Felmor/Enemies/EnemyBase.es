@@ -1624,12 +1624,6 @@ functions:
            IsDerivedFromClass(penTarget, "Player");
   }
 
-  // The target is none, or destroyed: an attack under way ends out of reach.
-  BOOL EnemyGone(void)
-  {
-    return m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED);
-  }
-
   void SetTargetNone(void)
   {
     m_ttTarget = TT_NONE;

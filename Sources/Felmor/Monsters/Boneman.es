@@ -258,15 +258,12 @@ functions:
   // The target stands within a fist's reach.
   BOOL EnemyInPunchReach(void)
   {
-    return !EnemyGone() && CalcDist(m_penEnemy) < BONEMAN_PUNCH_REACH;
+    return CalcDist(m_penEnemy) < BONEMAN_PUNCH_REACH;
   }
 
   // 10 of close range, and the target knocked sideways, by aSide off its heading.
   void Punch(FLOAT aSide)
   {
-    if (EnemyGone()) {
-      return;
-    }
     const FLOAT3D vDirection = BonemanDirection(CalcDelta(m_penEnemy));
     InflictDirectDamage(m_penEnemy, this, DMT_CLOSERANGE, 10.0f, FLOAT3D(0.0f, 0.0f, 0.0f), vDirection);
     FLOAT3D vKick;

@@ -408,9 +408,6 @@ functions:
   // A big bomb from the offset, leading its target, thrown flatter the nearer the target is.
   void BossFirePredictedLavaRock(FLOAT3D vOffset)
   {
-    if (EnemyGone()) {
-      return;
-    }
     const FLOAT3D vLaunch = GetPlacement().pl_vPosition + GetRotationMatrix() * vOffset;
     const FLOAT3D vTarget = m_penEnemy->GetPlacement().pl_vPosition;
     const FLOAT fDistance = (vLaunch - vTarget).Length() / 150.0f;
@@ -438,9 +435,6 @@ functions:
   // The Big one's lava bomb, lobbed at 20 degrees, leading its target.
   void FireLavaBomb(void)
   {
-    if (EnemyGone()) {
-      return;
-    }
     const EntityInfo *pei = (const EntityInfo *)m_penEnemy->GetEntityInfo();
     FLOAT3D vSpeed(0.0f, 0.0f, 0.0f);
     if (m_penEnemy->GetPhysicsFlags() & EPF_ISMOVABLE) {
@@ -466,9 +460,6 @@ functions:
   // The Small one's lava stone.
   void FireLavaStone(void)
   {
-    if (EnemyGone()) {
-      return;
-    }
     ShootProjectile(PT_LAVAMAN_STONE, FLOAT3D(-0.649422f, 2.266995f, -0.714993f), ANGLE3D(0.0f, 0.0f, 0.0f));
   }
 

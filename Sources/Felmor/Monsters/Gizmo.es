@@ -241,9 +241,6 @@ procedures:
 
   // One leap, until it lands; at the latest after the longest leap.
   JumpOnce() {   // 0x14F0007
-    if (m_penEnemy == NULL) {
-      return EReturn();
-    }
     m_vDesiredPosition = m_penEnemy->GetPlacement().pl_vPosition;
     m_fMoveFrequency = 0.1f;
     TakeOff();

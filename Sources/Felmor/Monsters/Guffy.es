@@ -209,9 +209,6 @@ procedures:
   Fire() : CEnemyBase::Fire {   // 0x1580000
     StartModelAnim(GUFFY_ANIM_FIRE, APF_LOOPING);
     autowait(0.1f);
-    if (EnemyGone()) {
-      return EReturn();
-    }
     FireGuns();
     autowait(1.0f);
     StopMoving();

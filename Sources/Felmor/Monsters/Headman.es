@@ -529,10 +529,7 @@ procedures:
     AddAttachmentToModel(this, *en_pmoModelObject, HEADMAN_ATTACHMENT_BOMB_RIGHT, MODEL_BOMB, TEXTURE_BOMB, 0, 0, 0);
     autowait(0.3f);
     RemoveAttachmentFromModel(*en_pmoModelObject, HEADMAN_ATTACHMENT_BOMB_RIGHT);
-    // a bomb needs a target to be lobbed at
-    if (m_penEnemy != NULL) {
-      ThrowBomb();
-    }
+    ThrowBomb();
     RemoveAttachmentFromModel(*en_pmoModelObject, HEADMAN_ATTACHMENT_BOMB_RIGHT);
     autowait(0.45f + FRnd() * 0.5f);
     return EEnd();
