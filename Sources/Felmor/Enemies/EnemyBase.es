@@ -1624,6 +1624,14 @@ functions:
            IsDerivedFromClass(penTarget, "Player");
   }
 
+  // Whether there is a target to reach into. In play an attack always has one, a target that has
+  // left the game included; only a damaged saved game can resume an attack without one, and then
+  // the steps that read the target itself are left out while the attack's waits and draws go on.
+  BOOL HasEnemy(void)
+  {
+    return m_penEnemy != NULL;
+  }
+
   void SetTargetNone(void)
   {
     m_ttTarget = TT_NONE;

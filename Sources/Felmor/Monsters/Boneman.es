@@ -264,6 +264,9 @@ functions:
   // 10 of close range, and the target knocked sideways, by aSide off its heading.
   void Punch(FLOAT aSide)
   {
+    if (!HasEnemy()) {
+      return;
+    }
     const FLOAT3D vDirection = BonemanDirection(CalcDelta(m_penEnemy));
     InflictDirectDamage(m_penEnemy, this, DMT_CLOSERANGE, 10.0f, FLOAT3D(0.0f, 0.0f, 0.0f), vDirection);
     FLOAT3D vKick;

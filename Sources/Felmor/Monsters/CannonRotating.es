@@ -229,6 +229,9 @@ functions:
   // A ball at the player aimed at, at the chosen pitch.
   void ShootBall(void)
   {
+    if (!HasEnemy()) {
+      return;
+    }
     const FLOAT3D vStart = GetPlacement().pl_vPosition + m_vFiringPos;
     const EntityInfo *peiTarget = (const EntityInfo *)m_penEnemy->GetEntityInfo();
     const FLOAT fHeight = (peiTarget != NULL ? peiTarget->vTargetCenter(2) : 0.0f) - 2.0f;

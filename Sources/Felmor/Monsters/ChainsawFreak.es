@@ -286,6 +286,9 @@ functions:
   // Blows go from the freak to its target.
   FLOAT3D DamageDirection(void)
   {
+    if (!HasEnemy()) {
+      return FLOAT3D(0.0f, 0.0f, 0.0f);
+    }
     return DirectionTo(m_penEnemy);
   }
 
@@ -323,7 +326,7 @@ procedures:
       if (CalcDist(m_penEnemy) < FREAK_SWING_REACH) {
         m_bHitGiven = TRUE;
       }
-      if (m_bHitGiven) {
+      if (m_bHitGiven && HasEnemy()) {
         const FLOAT3D vDirection = DirectionTo(m_penEnemy);
         InflictDirectDamage(m_penEnemy, this, DMT_CHAINSAW, 20.0f, FLOAT3D(0.0f, 0.0f, 0.0f), vDirection);
         FLOATmatrix3D mPitch;

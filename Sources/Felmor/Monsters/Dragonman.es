@@ -274,7 +274,9 @@ functions:
   // Turned at once to face the target, not moving.
   void FaceTarget(void)
   {
-    m_vDesiredPosition = m_penEnemy->GetPlacement().pl_vPosition;
+    if (HasEnemy()) {
+      m_vDesiredPosition = m_penEnemy->GetPlacement().pl_vPosition;
+    }
     m_fMoveSpeed = 0.0f;
     m_aRotateSpeed = 10000.0f;
   }

@@ -408,6 +408,9 @@ functions:
   // A big bomb from the offset, leading its target, thrown flatter the nearer the target is.
   void BossFirePredictedLavaRock(FLOAT3D vOffset)
   {
+    if (!HasEnemy()) {
+      return;
+    }
     const FLOAT3D vLaunch = GetPlacement().pl_vPosition + GetRotationMatrix() * vOffset;
     const FLOAT3D vTarget = m_penEnemy->GetPlacement().pl_vPosition;
     const FLOAT fDistance = (vLaunch - vTarget).Length() / 150.0f;
@@ -435,6 +438,9 @@ functions:
   // The Big one's lava bomb, lobbed at 20 degrees, leading its target.
   void FireLavaBomb(void)
   {
+    if (!HasEnemy()) {
+      return;
+    }
     const EntityInfo *pei = (const EntityInfo *)m_penEnemy->GetEntityInfo();
     FLOAT3D vSpeed(0.0f, 0.0f, 0.0f);
     if (m_penEnemy->GetPhysicsFlags() & EPF_ISMOVABLE) {

@@ -184,6 +184,9 @@ functions:
   // The target counts as on the left only a whole unit or more to the left.
   BOOL EnemyOnTheLeft(void)
   {
+    if (!HasEnemy()) {
+      return FALSE;
+    }
     FLOATmatrix3D m;
     MakeRotationMatrixFast(m, GetPlacement().pl_aOrientation);
     const FLOAT3D vRight = m.GetColumn(1);

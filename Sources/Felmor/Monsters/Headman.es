@@ -383,6 +383,9 @@ functions:
   // The bomb lobbed at 45 degrees, as fast as reaches where the target stands.
   void ThrowBomb(void)
   {
+    if (!HasEnemy()) {
+      return;
+    }
     FLOAT fLaunchSpeed, fRelativeHeading;
     CalculateAngularLaunchParams(GetPlacement().pl_vPosition, 0.0f, m_penEnemy->GetPlacement().pl_vPosition,
                                  FLOAT3D(0.0f, 0.0f, 0.0f), 45.0f, fLaunchSpeed, fRelativeHeading);

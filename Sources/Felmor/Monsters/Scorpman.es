@@ -357,7 +357,7 @@ functions:
   void FireBullet(void)
   {
     m_iBulletToggle = m_iBulletToggle > 0 ? 0 : m_iBulletToggle + 1;
-    if (m_iBulletToggle == 1) {
+    if (m_iBulletToggle == 1 || !HasEnemy()) {
       return;
     }
     PrepareBullet(3.0f);
@@ -374,7 +374,9 @@ functions:
   {
     AddToFuss();
     FireBullet();
-    m_vDesiredPosition = m_penEnemy->GetPlacement().pl_vPosition;
+    if (HasEnemy()) {
+      m_vDesiredPosition = m_penEnemy->GetPlacement().pl_vPosition;
+    }
     m_fMoveSpeed = 0.0f;
     if (IsInPlaneFrustum(m_penEnemy, 0.9961947f)) {
       m_aRotateSpeed = 0.0f;

@@ -259,6 +259,9 @@ functions:
   // Blows go from the bull to its target.
   FLOAT3D DamageDirection(void)
   {
+    if (!HasEnemy()) {
+      return FLOAT3D(0.0f, 0.0f, 0.0f);
+    }
     const FLOAT3D vDelta = m_penEnemy->GetPlacement().pl_vPosition - GetPlacement().pl_vPosition;
     const FLOAT fLength = vDelta.Length();
     if (!(fLength >= WEREBULL_EPSILON)) {
@@ -288,7 +291,7 @@ procedures:
       if (CalcDist(m_penEnemy) < WEREBULL_HORN_REACH) {
         m_bHitGiven = TRUE;
       }
-      if (m_bHitGiven) {
+      if (m_bHitGiven && HasEnemy()) {
         InflictDirectDamage(m_penEnemy, this, DMT_CLOSERANGE, 20.0f, FLOAT3D(0.0f, 0.0f, 0.0f),
                             DamageDirection());
         FLOAT3D vUp;

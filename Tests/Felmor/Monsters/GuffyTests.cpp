@@ -97,9 +97,11 @@ TEST_F(GuffyTest, BothGunsFireAtATargetThatIsGone)
     CEntity *penTarget = Target(FLOAT3D(0, 0, -90));
     Tick();
     pen->m_penEnemy = penTarget;
+    bool bLeft = false;
     arun[bGone] = RunAttack(pen, STATE_CGuffy_Fire, 6, [&](INDEX) {
-      if (bGone && !(penTarget->GetFlags() & ENF_DELETED)) {
+      if (bGone && !bLeft) {
         penTarget->Destroy();
+        bLeft = true;
       }
     });
     pen->Destroy();
