@@ -1624,10 +1624,12 @@ functions:
            IsDerivedFromClass(penTarget, "Player");
   }
 
-  // The target is none, or destroyed: an attack under way ends out of reach.
-  BOOL EnemyGone(void)
+  // Whether there is a target to reach into. In play an attack always has one, a target that has
+  // left the game included; only a damaged saved game can resume an attack without one, and then
+  // the steps that read the target itself are left out while the attack's waits and draws go on.
+  BOOL HasEnemy(void)
   {
-    return m_penEnemy == NULL || (m_penEnemy->GetFlags() & ENF_DELETED);
+    return m_penEnemy != NULL;
   }
 
   void SetTargetNone(void)

@@ -146,9 +146,7 @@ procedures:
       m_fMoveFrequency = RUNINTO_STEP;
       wait(RUNINTO_STEP) {
         on (EBegin) : {
-          if (m_penEnemy != NULL) {
-            m_vDesiredPosition = m_penEnemy->GetPlacement().pl_vPosition;
-          }
+          m_vDesiredPosition = m_penEnemy->GetPlacement().pl_vPosition;
           if (IsInPlaneFrustum(m_penEnemy, RUNINTO_COS_15)) {
             m_aRotateSpeed = 0.0f;
             m_fMoveSpeed = 0.0f;

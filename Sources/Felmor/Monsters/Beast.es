@@ -417,7 +417,7 @@ procedures:
     StartModelAnim(BEAST_ANIM_KICK, 0);
     autowait(0.45f);
     PlaySound(m_soSound, SOUND_KICK, SPF_3D);
-    if (!EnemyGone() && CalcDist(m_penEnemy) < GetProp(m_fCloseDistance)) {
+    if (CalcDist(m_penEnemy) < GetProp(m_fCloseDistance)) {
       FLOAT fDamage = 40.0f;
       if (m_btCharacter == BT_BIG) {
         fDamage = 80.0f;

@@ -258,13 +258,13 @@ functions:
   // The target stands within a fist's reach.
   BOOL EnemyInPunchReach(void)
   {
-    return !EnemyGone() && CalcDist(m_penEnemy) < BONEMAN_PUNCH_REACH;
+    return CalcDist(m_penEnemy) < BONEMAN_PUNCH_REACH;
   }
 
   // 10 of close range, and the target knocked sideways, by aSide off its heading.
   void Punch(FLOAT aSide)
   {
-    if (EnemyGone()) {
+    if (!HasEnemy()) {
       return;
     }
     const FLOAT3D vDirection = BonemanDirection(CalcDelta(m_penEnemy));

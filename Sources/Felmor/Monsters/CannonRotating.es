@@ -226,15 +226,12 @@ functions:
     }
   }
 
-  // The enemy is there to be shot.
-  BOOL HasLiveTarget(void)
-  {
-    return m_penEnemy != NULL && (m_penEnemy->GetFlags() & ENF_DELETED) == 0;
-  }
-
   // A ball at the player aimed at, at the chosen pitch.
   void ShootBall(void)
   {
+    if (!HasEnemy()) {
+      return;
+    }
     const FLOAT3D vStart = GetPlacement().pl_vPosition + m_vFiringPos;
     const EntityInfo *peiTarget = (const EntityInfo *)m_penEnemy->GetEntityInfo();
     const FLOAT fHeight = (peiTarget != NULL ? peiTarget->vTargetCenter(2) : 0.0f) - 2.0f;
@@ -294,12 +291,9 @@ functions:
     return _pTimer->CurrentTick() > m_tmLastFire + m_fWaitAfterFire;
   }
 
-  // The pitch for the enemy; FALSE when it was beyond the far range when acquired, or is gone.
+  // The pitch for the enemy; FALSE when it was beyond the far range when acquired.
   BOOL Aim(void)
   {
-    if (!HasLiveTarget()) {
-      return FALSE;
-    }
     FLOAT3D vDelta = m_penEnemy->GetPlacement().pl_vPosition - GetPlacement().pl_vPosition + m_vFiringPos;
     const FLOAT fLength = vDelta.Length();
     if (fLength >= CANNON_EPSILON) {
@@ -448,11 +442,8 @@ procedures:
       return EReturn();
     }
     autocall RotateMuzzle() EReturn;
-    // a target gone while the barrel turned gets no shot
-    if (HasLiveTarget()) {
-      ShootBall();
-      m_tmLastFire = _pTimer->CurrentTick();
-    }
+    ShootBall();
+    m_tmLastFire = _pTimer->CurrentTick();
     return EReturn();
   }
 

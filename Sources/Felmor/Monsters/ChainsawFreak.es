@@ -241,7 +241,7 @@ functions:
     m_fLastTouchedTime = tmNow;
 
     InflictDirectDamage(penTouched, this, DMT_CHAINSAW, -40.0f * fSquare, FLOAT3D(0.0f, 0.0f, 0.0f),
-                        DamageDirection(penTouched));
+                        DamageDirection());
     const FLOATmatrix3D &m = GetRotationMatrix();
     FLOATmatrix3D mT = m;
     mT.Transpose();
@@ -283,10 +283,13 @@ functions:
     return vDelta / fLength;
   }
 
-  // Blows go from the freak to its target; without one, to what it hit.
-  FLOAT3D DamageDirection(CEntity *penHit)
+  // Blows go from the freak to its target.
+  FLOAT3D DamageDirection(void)
   {
-    return DirectionTo(EnemyGone() ? penHit : (CEntity *)m_penEnemy);
+    if (!HasEnemy()) {
+      return FLOAT3D(0.0f, 0.0f, 0.0f);
+    }
+    return DirectionTo(m_penEnemy);
   }
 
   // The lunge of the swing: towards the target along the ground, with a little hop.
@@ -312,19 +315,18 @@ procedures:
       m_bHitGiven = FALSE;
       autowait(0.4f);
       PlaySound(m_soSound, SOUND_ATTACK, SPF_3D);
-      if (!EnemyGone() && CalcDist(m_penEnemy) < FREAK_SWING_REACH) {
+      if (CalcDist(m_penEnemy) < FREAK_SWING_REACH) {
         m_bHitGiven = TRUE;
       }
       autowait(0.1f);
-      if (!EnemyGone() && CalcDist(m_penEnemy) < FREAK_SWING_REACH) {
+      if (CalcDist(m_penEnemy) < FREAK_SWING_REACH) {
         m_bHitGiven = TRUE;
       }
       autowait(0.1f);
-      if (!EnemyGone() && CalcDist(m_penEnemy) < FREAK_SWING_REACH) {
+      if (CalcDist(m_penEnemy) < FREAK_SWING_REACH) {
         m_bHitGiven = TRUE;
       }
-      // a target gone meanwhile is out of reach
-      if (m_bHitGiven && !EnemyGone()) {
+      if (m_bHitGiven && HasEnemy()) {
         const FLOAT3D vDirection = DirectionTo(m_penEnemy);
         InflictDirectDamage(m_penEnemy, this, DMT_CHAINSAW, 20.0f, FLOAT3D(0.0f, 0.0f, 0.0f), vDirection);
         FLOATmatrix3D mPitch;

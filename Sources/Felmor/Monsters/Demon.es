@@ -259,7 +259,7 @@ functions:
   // The claw lands on a target still close and in front.
   void ClawStrike(void)
   {
-    if (EnemyGone() || CalcDist(m_penEnemy) >= DEMON_CLAW_REACH || !IsInPlaneFrustum(m_penEnemy, DEMON_COS_60)) {
+    if (CalcDist(m_penEnemy) >= DEMON_CLAW_REACH || !IsInPlaneFrustum(m_penEnemy, DEMON_COS_60)) {
       return;
     }
     InflictDirectDamage(m_penEnemy, this, DMT_CLOSERANGE, 50.0f, FLOAT3D(0.0f, 0.0f, 0.0f),

@@ -265,7 +265,7 @@ functions:
     return (CProjectile *)pen;
   }
 
-  // The stream goes on until its time is up; a target gone ends it as well.
+  // The stream goes on until its time is up.
   BOOL FlameStreamGoesOn(void)
   {
     return _pTimer->CurrentTick() - m_fFlameStartTime < DRAGONMAN_FLAME_TIME;
@@ -274,7 +274,9 @@ functions:
   // Turned at once to face the target, not moving.
   void FaceTarget(void)
   {
-    m_vDesiredPosition = m_penEnemy->GetPlacement().pl_vPosition;
+    if (HasEnemy()) {
+      m_vDesiredPosition = m_penEnemy->GetPlacement().pl_vPosition;
+    }
     m_fMoveSpeed = 0.0f;
     m_aRotateSpeed = 10000.0f;
   }
@@ -290,13 +292,9 @@ procedures:
   FlyFire() : CEnemyFly::FlyFire {   // 0x1410001
     StartModelAnim(DRAGONMAN_ANIM_AIR_FIRE, 0);
     autowait(0.4f);
-    if (!EnemyGone()) {
-      ShootFireball(avDragonmanAirFire[SizeIndex()]);
-    }
+    ShootFireball(avDragonmanAirFire[SizeIndex()]);
     autowait(0.15f);
-    if (!EnemyGone()) {
-      ShootFireball(avDragonmanAirFire[SizeIndex()]);
-    }
+    ShootFireball(avDragonmanAirFire[SizeIndex()]);
     autowait(0.85f);
     return EReturn();
   }
@@ -347,10 +345,6 @@ procedures:
       m_fMoveFrequency = DRAGONMAN_FLAME_STEP;
       wait(DRAGONMAN_FLAME_STEP) {
         on (EBegin) : {
-          if (EnemyGone()) {
-            m_bBurning = FALSE;
-            stop;
-          }
           FaceTarget();
           FireFlame();
           if (!FlameStreamGoesOn()) {
@@ -373,14 +367,9 @@ procedures:
   Fire() : CEnemyBase::Fire {   // 0x1410015
     StartModelAnim(DRAGONMAN_ANIM_GROUND_FIRE, 0);
     autowait(0.3f);
-    // a target gone meanwhile is out of reach
-    if (!EnemyGone()) {
-      ShootFireball(avDragonmanFirst[SizeIndex()]);
-    }
+    ShootFireball(avDragonmanFirst[SizeIndex()]);
     autowait(0.8f);
-    if (!EnemyGone()) {
-      ShootFireball(avDragonmanSecond[SizeIndex()]);
-    }
+    ShootFireball(avDragonmanSecond[SizeIndex()]);
     autowait(0.55f);
     StandingAnim();
     autowait(0.05f + FRnd());
@@ -408,11 +397,6 @@ procedures:
       m_fMoveFrequency = DRAGONMAN_FLAME_STEP;
       wait(DRAGONMAN_FLAME_STEP) {
         on (EBegin) : {
-          // a target gone ends the stream as its time would
-          if (EnemyGone()) {
-            m_bBurning = FALSE;
-            stop;
-          }
           FaceTarget();
           SetDesiredMovement();
           FireFlame();

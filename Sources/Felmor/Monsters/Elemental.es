@@ -408,7 +408,7 @@ functions:
   // A big bomb from the offset, leading its target, thrown flatter the nearer the target is.
   void BossFirePredictedLavaRock(FLOAT3D vOffset)
   {
-    if (EnemyGone()) {
+    if (!HasEnemy()) {
       return;
     }
     const FLOAT3D vLaunch = GetPlacement().pl_vPosition + GetRotationMatrix() * vOffset;
@@ -438,7 +438,7 @@ functions:
   // The Big one's lava bomb, lobbed at 20 degrees, leading its target.
   void FireLavaBomb(void)
   {
-    if (EnemyGone()) {
+    if (!HasEnemy()) {
       return;
     }
     const EntityInfo *pei = (const EntityInfo *)m_penEnemy->GetEntityInfo();
@@ -466,9 +466,6 @@ functions:
   // The Small one's lava stone.
   void FireLavaStone(void)
   {
-    if (EnemyGone()) {
-      return;
-    }
     ShootProjectile(PT_LAVAMAN_STONE, FLOAT3D(-0.649422f, 2.266995f, -0.714993f), ANGLE3D(0.0f, 0.0f, 0.0f));
   }
 

@@ -315,7 +315,7 @@ functions:
   // A blow to the target when it is nearer than the reach; whether it landed.
   BOOL Blow(FLOAT fReach)
   {
-    if (EnemyGone() || !(CalcDist(m_penEnemy) < fReach)) {
+    if (!(CalcDist(m_penEnemy) < fReach)) {
       return FALSE;
     }
     const FLOAT3D vDelta = m_penEnemy->GetPlacement().pl_vPosition - GetPlacement().pl_vPosition;
@@ -353,7 +353,7 @@ procedures:
     StopMoving();
     PlaySound(m_soSound, SOUND_BITE, SPF_3D);
     autowait(0.4f);
-    // a target that stepped back or is gone is missed
+    // a target that stepped back is missed
     if (Blow(EYEMAN_BITE_RANGE)) {
       BloodBurst();
     }

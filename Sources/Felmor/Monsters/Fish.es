@@ -259,8 +259,7 @@ procedures:
     AttachGlow();
     StartModelAnim(FISH_ANIM_ATTACK, 0);
     PlaySound(m_soSound, SOUND_ATTACK, FISH_SOUND_FLAGS);
-    // a target gone meanwhile is out of reach
-    if (!EnemyGone() && CalcDist(m_penEnemy) < FISH_ZAP_REACH) {
+    if (CalcDist(m_penEnemy) < FISH_ZAP_REACH) {
       InflictRangeDamage(this, DMT_CLOSERANGE, 15.0f, GetPlacement().pl_vPosition, FISH_ZAP_FULL, FISH_ZAP_REACH);
       FLOAT3D vHeading;
       GetHeadingDirection(0.0f, vHeading);

@@ -241,10 +241,9 @@ procedures:
 
   // One leap, until it lands; at the latest after the longest leap.
   JumpOnce() {   // 0x14F0007
-    if (m_penEnemy == NULL) {
-      return EReturn();
+    if (HasEnemy()) {
+      m_vDesiredPosition = m_penEnemy->GetPlacement().pl_vPosition;
     }
-    m_vDesiredPosition = m_penEnemy->GetPlacement().pl_vPosition;
     m_fMoveFrequency = 0.1f;
     TakeOff();
     // the leap's end, kept in the member a walk to a destination keeps its own in

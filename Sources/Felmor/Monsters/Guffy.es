@@ -184,6 +184,9 @@ functions:
   // The target counts as on the left only a whole unit or more to the left.
   BOOL EnemyOnTheLeft(void)
   {
+    if (!HasEnemy()) {
+      return FALSE;
+    }
     FLOATmatrix3D m;
     MakeRotationMatrixFast(m, GetPlacement().pl_aOrientation);
     const FLOAT3D vRight = m.GetColumn(1);
@@ -209,9 +212,6 @@ procedures:
   Fire() : CEnemyBase::Fire {   // 0x1580000
     StartModelAnim(GUFFY_ANIM_FIRE, APF_LOOPING);
     autowait(0.1f);
-    if (EnemyGone()) {
-      return EReturn();
-    }
     FireGuns();
     autowait(1.0f);
     StopMoving();

@@ -383,6 +383,9 @@ functions:
   // The bomb lobbed at 45 degrees, as fast as reaches where the target stands.
   void ThrowBomb(void)
   {
+    if (!HasEnemy()) {
+      return;
+    }
     FLOAT fLaunchSpeed, fRelativeHeading;
     CalculateAngularLaunchParams(GetPlacement().pl_vPosition, 0.0f, m_penEnemy->GetPlacement().pl_vPosition,
                                  FLOAT3D(0.0f, 0.0f, 0.0f), 45.0f, fLaunchSpeed, fRelativeHeading);
@@ -529,10 +532,7 @@ procedures:
     AddAttachmentToModel(this, *en_pmoModelObject, HEADMAN_ATTACHMENT_BOMB_RIGHT, MODEL_BOMB, TEXTURE_BOMB, 0, 0, 0);
     autowait(0.3f);
     RemoveAttachmentFromModel(*en_pmoModelObject, HEADMAN_ATTACHMENT_BOMB_RIGHT);
-    // a bomb needs a target to be lobbed at
-    if (m_penEnemy != NULL) {
-      ThrowBomb();
-    }
+    ThrowBomb();
     RemoveAttachmentFromModel(*en_pmoModelObject, HEADMAN_ATTACHMENT_BOMB_RIGHT);
     autowait(0.45f + FRnd() * 0.5f);
     return EEnd();

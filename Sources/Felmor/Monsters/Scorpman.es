@@ -329,9 +329,6 @@ functions:
   // Nothing but brushes and terrain lies between the muzzle and the target.
   BOOL CanFireAtPlayer(void)
   {
-    if (EnemyGone()) {
-      return FALSE;
-    }
     FLOAT3D vSource, vTarget;
     GetPositionCastRay(this, m_penEnemy, vSource, vTarget);
     vSource = GetPlacement().pl_vPosition + GetRotationMatrix() * MuzzleOffset();
@@ -360,7 +357,7 @@ functions:
   void FireBullet(void)
   {
     m_iBulletToggle = m_iBulletToggle > 0 ? 0 : m_iBulletToggle + 1;
-    if (m_iBulletToggle == 1) {
+    if (m_iBulletToggle == 1 || !HasEnemy()) {
       return;
     }
     PrepareBullet(3.0f);
@@ -377,7 +374,9 @@ functions:
   {
     AddToFuss();
     FireBullet();
-    m_vDesiredPosition = m_penEnemy->GetPlacement().pl_vPosition;
+    if (HasEnemy()) {
+      m_vDesiredPosition = m_penEnemy->GetPlacement().pl_vPosition;
+    }
     m_fMoveSpeed = 0.0f;
     if (IsInPlaneFrustum(m_penEnemy, 0.9961947f)) {
       m_aRotateSpeed = 0.0f;
@@ -427,11 +426,6 @@ procedures:
       m_fMoveFrequency = 0.1f;
       wait(0.1f) {
         on (EBegin) : {
-          // a target that is gone ends the burst as if its time were up
-          if (EnemyGone()) {
-            m_fFireTime = _pTimer->CurrentTick();
-            stop;
-          }
           BurstStep();
           resume;
         }
@@ -452,7 +446,7 @@ procedures:
     StartModelAnim(SCORPMAN_ANIM_KICK, 0);
     autowait(0.5f);
     PlaySound(m_soSound, SOUND_KICK, SPF_3D);
-    if (!EnemyGone() && CalcDist(m_penEnemy) < GetProp(m_fCloseDistance)) {
+    if (CalcDist(m_penEnemy) < GetProp(m_fCloseDistance)) {
       const FLOAT fDamage = m_stType == ST_GENERAL ? 40.0f : 20.0f;
       InflictDirectDamage(m_penEnemy, this, DMT_CLOSERANGE, fDamage, FLOAT3D(0.0f, 0.0f, 0.0f),
                           ScorpmanDirection(CalcDelta(m_penEnemy)));

@@ -254,27 +254,20 @@ functions:
     return GetSessionWord(WALKER_SESSION_DIFFICULTY) <= 0 ? tmEasy : tmOther;
   }
 
-  // A rocket from one launcher (x 1 right, -1 left), at a target still there.
+  // A rocket from one launcher (x 1 right, -1 left).
   void FireRocket(FLOAT fSide, CSoundObject &soChannel)
   {
     StartModelAnim(fSide > 0.0f ? WALKER_ANIM_FIRE_RIGHT : WALKER_ANIM_FIRE_LEFT, APF_LOOPING);
-    if (EnemyGone()) {
-      return;
-    }
     ShootProjectile(PT_WALKERROCKET, FLOAT3D(2.5f * fSide * m_fSize, 5.0f * m_fSize, 0.0f), ANGLE3D(0.0f, 0.0f, 0.0f));
     PlaySound(soChannel, SOUND_SERGEANT_FIRE, SPF_3D);
   }
 
   // The volley's laser for the counter: even from the right gun, odd from the left, its sound on
-  // the channel the counter picks. A target that is gone ends the volley with no shot.
+  // the channel the counter picks.
   void FireLaser(void)
   {
     const BOOL bRight = (m_iLoopCounter % 2) == 0;
     StartModelAnim(bRight ? WALKER_ANIM_FIRE_RIGHT : WALKER_ANIM_FIRE_LEFT, APF_LOOPING);
-    if (EnemyGone()) {
-      m_iLoopCounter = 1;
-      return;
-    }
     const FLOAT fSide = bRight ? 1.0f : -1.0f;
     ShootProjectile(PT_CYBORG_LASER, FLOAT3D(2.5f * fSide * m_fSize, 5.0f * m_fSize, 0.0f), ANGLE3D(0.0f, 0.0f, 0.0f));
     PlaySound(MemberOf(this, _asoFire[m_iLoopCounter % 4]), SOUND_SOLDIER_FIRE, SPF_3D);

@@ -225,7 +225,7 @@ functions:
     m_fLastTouchedTime = tmNow;
 
     InflictDirectDamage(penTouched, this, DMT_CLOSERANGE, -40.0f * fSquare, FLOAT3D(0.0f, 0.0f, 0.0f),
-                        DamageDirection(penTouched));
+                        DamageDirection());
     const FLOATmatrix3D &m = GetRotationMatrix();
     FLOATmatrix3D mT = m;
     mT.Transpose();
@@ -256,11 +256,13 @@ functions:
     m_bRunSoundPlaying = FALSE;
   }
 
-  // Blows go from the bull to its target; without one, to what it hit.
-  FLOAT3D DamageDirection(CEntity *penHit)
+  // Blows go from the bull to its target.
+  FLOAT3D DamageDirection(void)
   {
-    CEntity *penTowards = EnemyGone() ? penHit : (CEntity *)m_penEnemy;
-    const FLOAT3D vDelta = penTowards->GetPlacement().pl_vPosition - GetPlacement().pl_vPosition;
+    if (!HasEnemy()) {
+      return FLOAT3D(0.0f, 0.0f, 0.0f);
+    }
+    const FLOAT3D vDelta = m_penEnemy->GetPlacement().pl_vPosition - GetPlacement().pl_vPosition;
     const FLOAT fLength = vDelta.Length();
     if (!(fLength >= WEREBULL_EPSILON)) {
       return FLOAT3D(0.0f, 0.0f, 0.0f);
@@ -278,21 +280,20 @@ procedures:
       m_bHitGiven = FALSE;
       autowait(0.4f);
       PlaySound(m_soSound, SOUND_KICKHORN, SPF_3D);
-      if (!EnemyGone() && CalcDist(m_penEnemy) < WEREBULL_HORN_REACH) {
+      if (CalcDist(m_penEnemy) < WEREBULL_HORN_REACH) {
         m_bHitGiven = TRUE;
       }
       autowait(0.1f);
-      if (!EnemyGone() && CalcDist(m_penEnemy) < WEREBULL_HORN_REACH) {
+      if (CalcDist(m_penEnemy) < WEREBULL_HORN_REACH) {
         m_bHitGiven = TRUE;
       }
       autowait(0.1f);
-      if (!EnemyGone() && CalcDist(m_penEnemy) < WEREBULL_HORN_REACH) {
+      if (CalcDist(m_penEnemy) < WEREBULL_HORN_REACH) {
         m_bHitGiven = TRUE;
       }
-      // a target gone meanwhile is out of reach
-      if (m_bHitGiven && !EnemyGone()) {
+      if (m_bHitGiven && HasEnemy()) {
         InflictDirectDamage(m_penEnemy, this, DMT_CLOSERANGE, 20.0f, FLOAT3D(0.0f, 0.0f, 0.0f),
-                            DamageDirection(m_penEnemy));
+                            DamageDirection());
         FLOAT3D vUp;
         GetPitchDirection(90.0f, vUp);
         KickEntity(m_penEnemy, vUp * 10.0f);

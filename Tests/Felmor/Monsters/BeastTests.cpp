@@ -164,8 +164,8 @@ TEST_F(BeastTest, VolleyGoesOnWhenTheTargetIsGone)
   ClearShots();
 }
 
-// A kick of 40, 80 or 120 of close range lands only within the size's close distance, and never
-// on a target that is gone.
+// A kick of 40, 80 or 120 of close range lands only within the size's close distance, also on a
+// target that left the game during the wind-up, where it stood.
 TEST_F(BeastTest, Kicks)
 {
   const struct {
@@ -188,7 +188,7 @@ TEST_F(BeastTest, Kicks)
         penLog->Destroy();
       }
       Ticks(20);
-      if (strWhere == "within") {
+      if (strWhere != "beyond") {
         ASSERT_EQ(penLog->hl_aHits.size(), 1u);
         EXPECT_EQ(penLog->hl_aHits[0].penInflictor, pen);
         EXPECT_EQ(penLog->hl_aHits[0].iType, (INDEX)DMT_CLOSERANGE);

@@ -132,8 +132,7 @@ TEST_F(BonemanTest, FistsLeapOrNeither)
 }
 
 // Both punches land on a player who stays beside it, each 10 of close range with a kick
-// sideways; one who steps away before the first blow's wind-up is over takes none, and a
-// target that is gone takes none.
+// sideways; one who steps away before the first blow's wind-up is over takes none.
 TEST_F(BonemanTest, Punches)
 {
   SetSessionWord(6, -1);   // unwatched: the punches are the only ones
@@ -141,7 +140,7 @@ TEST_F(BonemanTest, Punches)
   const struct {
     const char *strCase;
     INDEX ctBlows;
-  } aRows[] = {{"stays", 2}, {"steps away", 0}, {"gone", 0}};
+  } aRows[] = {{"stays", 2}, {"steps away", 0}};
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strCase);
     const std::string strCase = r.strCase;
@@ -154,8 +153,6 @@ TEST_F(BonemanTest, Punches)
     Ticks(2);
     if (strCase == "steps away") {
       penPlayer->Teleport(At(FLOAT3D(0, 0.1f, -8)), FALSE);
-    } else if (strCase == "gone") {
-      pen->m_penEnemy = NULL;
     }
     INDEX ctBlows = 0;
     FLOAT fHealth = ((CLiveEntity *)penPlayer)->en_fHealth;

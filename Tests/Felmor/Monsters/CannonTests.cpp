@@ -260,24 +260,38 @@ TEST_F(CannonTest, RotatingAcquiresAndFires)
   EXPECT_EQ(Property<FLOAT3D>(pen, CANNON_BARREL), aBarrel);
 }
 
-// A target gone while the barrel turns gets no shot, and no shot is recorded.
+// A target that leaves the game while the barrel turns still has the ball lobbed at where it
+// stood. Without a target at all, as only a damaged saved game leaves one, no ball flies. Either
+// way the turn ends as it would and the shot's time is recorded.
 TEST_F(CannonTest, TargetGoneWhileAiming)
 {
-  PlayerAt(0, FLOAT3D(0, 0, -40));
-  CEntity *pen = Cannon("CannonRotating");
-  INDEX i = 0;
-  for (; i < 40 && Property<FLOAT3D>(pen, CANNON_BARREL_SPEED)(2) == 0.0f; i++) {
+  for (bool bDropped : {false, true}) {
+    SCOPED_TRACE(bDropped ? "no target" : "left the game");
+    CEntity *penPlayer = PlayerAt(0, FLOAT3D(0, 0, -40));
+    CEntity *pen = Cannon("CannonRotating");
+    INDEX i = 0;
+    for (; i < 40 && Property<FLOAT3D>(pen, CANNON_BARREL_SPEED)(2) == 0.0f; i++) {
+      Tick();
+    }
+    ASSERT_LT(i, 40);
+    PlacePlayer(0, NULL);
+    if (bDropped) {
+      Property<CEntityPointer>(pen, ENEMY_TARGET) = NULL;
+    }
+    penPlayer->Destroy();
+    for (i = 0; i < 40 && Property<FLOAT3D>(pen, CANNON_BARREL_SPEED)(2) != 0.0f; i++) {
+      Tick();
+    }
+    ASSERT_LT(i, 40);
+    Tick();
+    EXPECT_EQ(Balls(), bDropped ? 0 : 1);
+    EXPECT_NEAR(Property<FLOAT>(pen, CANNON_LAST_FIRE), _pTimer->CurrentTick() - CTimer::TickQuantum, 0.06f);
+    for (CEntity *penBall : OfClass("Cannon ball")) {
+      penBall->Destroy();
+    }
+    pen->Destroy();
     Tick();
   }
-  ASSERT_LT(i, 40);
-  Property<CEntityPointer>(pen, ENEMY_TARGET) = NULL;
-  for (i = 0; i < 40 && Property<FLOAT3D>(pen, CANNON_BARREL_SPEED)(2) != 0.0f; i++) {
-    Tick();
-  }
-  ASSERT_LT(i, 40);
-  Tick();
-  EXPECT_EQ(Balls(), 0);
-  EXPECT_EQ(Property<FLOAT>(pen, CANNON_LAST_FIRE), -1000.0f);
 }
 
 // The far range is strict; of two players both in its plane the lower slot is shot.

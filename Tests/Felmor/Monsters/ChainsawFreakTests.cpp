@@ -218,13 +218,11 @@ TEST_F(ChainsawFreakTest, SwingWithinFour)
     const char *strCase;
     FLOAT fDistance;
     bool bStepsAway;   // out of reach after the first look
-    bool bGone;        // no target any more after the first look
     bool bHit;
   } aRows[] = {
-      {"3.9", 3.9f, false, false, true},
-      {"exactly 4", 4.0f, false, false, false},
-      {"steps away after the first look", 3.9f, true, false, true},
-      {"gone after the first look", 3.9f, false, true, false},
+      {"3.9", 3.9f, false, true},
+      {"exactly 4", 4.0f, false, false},
+      {"steps away after the first look", 3.9f, true, true},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strCase);
@@ -236,9 +234,6 @@ TEST_F(ChainsawFreakTest, SwingWithinFour)
     Ticks(9);
     if (r.bStepsAway) {
       penProbe->SetPlacement(At(FLOAT3D(0, 0, -40)));
-    }
-    if (r.bGone) {
-      pen->m_penEnemy = nullptr;
     }
     Ticks(4);
     EXPECT_EQ(penProbe->Count(EVENTCODE_EDamage), r.bHit ? 1 : 0);

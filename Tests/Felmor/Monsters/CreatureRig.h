@@ -17,6 +17,8 @@
 #include <Engine/Base/Timer.h>
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Entities/EntityClassRecord.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Network/SessionState.h>
 #include <Engine/Physics/Movable.h>
 #include <Felmor/Effects/BasicEffects.h>
 #include <Felmor/Enemies/EnemyBase.h>
@@ -149,6 +151,41 @@ protected:
   void Call(CEntity *pen, SLONG slState)
   {
     ((CRationalEntity *)pen)->Call(0, slState, TRUE, EVoid());
+  }
+  // One run of an attack state from a fixed random seed: the projectiles it launched (destroyed
+  // as they come, so that no flight of theirs draws a number), the ticks until the state and its
+  // ct continuations left the stack, and the numbers drawn from the synchronised generator
+  // before the tick it left in. fnAfterTick sees the shots so far after every tick: a test takes the target away
+  // there.
+  struct AttackRun {
+    INDEX ctShots = 0;
+    INDEX ctTicks = 0;
+    INDEX ctDraws = 0;
+  };
+  AttackRun RunAttack(CEntity *pen, SLONG slState, INDEX ct, const std::function<void(INDEX)> &fnAfterTick,
+                      INDEX ctMax = 400)
+  {
+    AttackRun run;
+    ULONG &ulSeed = _pNetwork->nl_psesState->sst_ulRandomSeed;
+    ulSeed = 0x2468ACE1UL;
+    ULONG ulBefore = ulSeed;
+    Call(pen, slState);
+    for (; run.ctTicks < ctMax && InStack(pen, slState, ct); run.ctTicks++) {
+      Tick();
+      for (CEntity *penShot : Alive("Projectile")) {
+        run.ctShots++;
+        penShot->Destroy();
+      }
+      // the generator multiplies its seed by 0x40003 a draw; the tick the state ends in is left
+      // out, as what the creature goes on to after it draws on its own
+      for (; InStack(pen, slState, ct) && ulBefore != ulSeed && run.ctDraws < 100000; run.ctDraws++) {
+        ulBefore *= 0x40003UL;
+      }
+      ulBefore = ulSeed;
+      fnAfterTick(run.ctShots);
+    }
+    EXPECT_FALSE(InStack(pen, slState, ct)) << "still in the state";
+    return run;
   }
   // The projectiles of that kind alive now.
   std::vector<CProjectile *> Projectiles(ProjectileType ept)

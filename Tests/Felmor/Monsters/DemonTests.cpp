@@ -185,8 +185,8 @@ TEST_F(DemonTest, FireballLeavesTheHand)
 }
 
 // The claw: tried only under 6 (else another try in 0.5 s); it lands 50 of close range when the
-// target is still under 10 and within 60 degrees of its facing after the 0.45 s wind-up, and
-// never on a target that left the game.
+// target is still under 10 and within 60 degrees of its facing after the 0.45 s wind-up, also on
+// one that left the game meanwhile, where it stood.
 TEST_F(DemonTest, Claw)
 {
   const struct {
@@ -200,7 +200,7 @@ TEST_F(DemonTest, Claw)
       {"stepped aside", FLOAT3D(0, 0, -5), FLOAT3D(5, 0, 2), true, false},
       {"within the cone", FLOAT3D(0, 0, -5), FLOAT3D(4, 0, -3), true, true},
       {"too far to try", FLOAT3D(0, 0, -6), FLOAT3D(0, 0, -6), false, false},
-      {"gone", FLOAT3D(0, 0, -5), FLOAT3D(0, 0, -5), true, false},
+      {"gone, where it stood", FLOAT3D(0, 0, -5), FLOAT3D(0, 0, -5), true, true},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strCase);
@@ -220,7 +220,7 @@ TEST_F(DemonTest, Claw)
     }
     Tick();
     penLog->Teleport(At(vDemon + r.vAfter), FALSE);
-    if (std::string(r.strCase) == "gone") {
+    if (std::string(r.strCase) == "gone, where it stood") {
       penLog->Destroy();
     }
     EXPECT_TRUE(TickUntil([&] { return !InStack(pen, STATE_CDemon_Hit, 6); }, 60)) << "still striking";

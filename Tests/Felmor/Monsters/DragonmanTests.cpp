@@ -253,23 +253,32 @@ TEST_F(DragonmanTest, ANewestFlameOfAnotherClassIsLeftAlone)
   EXPECT_TRUE(pen->m_penFlame == NULL);
 }
 
-// A target that leaves the game ends the stream as its time would: no more flames, the sound
-// stopped, the chain's end let go, and the state returns.
-TEST_F(DragonmanTest, AGoneTargetEndsTheStream)
+// A target that leaves the game during the stream has the whole stream burnt at where it stood:
+// all 15 flames, then the sound stopped, the chain's end let go, and the state returns.
+TEST_F(DragonmanTest, TheStreamBurnsOnAtATargetThatIsGone)
 {
   CDragonman *pen = Dragonman(2);
   CEntity *penTarget = Target(FLOAT3D(0, 0.05f, -10));
   Tick();
   pen->m_penEnemy = penTarget;
   Call(pen, STATE_CDragonman_BurnEnemy);
-  Ticks(4);
-  penTarget->Destroy();
-  const size_t ctFlames = Projectiles(PT_FLAME).size();
-  Ticks(2);
-  EXPECT_FALSE(pen->m_bBurning);
+  std::vector<CEntityPointer> apenFlames;
+  INDEX ctTicks = 0;
+  ASSERT_TRUE(TickUntil([&] {
+    if (++ctTicks == 4) {
+      penTarget->Destroy();
+    }
+    for (CProjectile *penFlame : Projectiles(PT_FLAME)) {
+      if (std::find(apenFlames.begin(), apenFlames.end(), penFlame) == apenFlames.end()) {
+        apenFlames.push_back(penFlame);
+      }
+    }
+    return !pen->m_bBurning;
+  }, 80));
+  ASSERT_GT(ctTicks, 4);
+  EXPECT_EQ(apenFlames.size(), 15u);
   EXPECT_FALSE(pen->m_soSound.IsPlaying());
   EXPECT_TRUE(pen->m_penFlame == NULL);
-  EXPECT_LE(Projectiles(PT_FLAME).size(), ctFlames);
   ASSERT_TRUE(TickUntil([&] { return !InBurnEnemy(pen); }, 10));
 }
 

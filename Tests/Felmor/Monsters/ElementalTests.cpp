@@ -7,6 +7,8 @@
 #include <Felmor/World/Common/Common.h>
 #include <Felmor/World/WorldSettingsController.h>
 
+#include <algorithm>
+
 // This file's names, apart from those of the files compiled with it.
 namespace elementaltests {
 
@@ -326,36 +328,50 @@ TEST_F(ElementalTest, ThrowFollowsThePlayingAnimation)
   }
 }
 
-// A throw at a target that is gone by the end of the wind-up throws nothing; the attack still
-// ends with its next shoot time set. A target that stays gets its stone.
-TEST_F(ElementalTest, ThrowAtTargetGone)
+// A target that leaves the game during the wind-up still has the throw at where it stood, of
+// every size: the Small one's stone, the Big one's bomb, the Large one's two big bombs; the
+// attack ends with its next shoot time set, as at a target that stays.
+TEST_F(ElementalTest, ThrowAtATargetThatIsGone)
 {
-  for (bool bGone : {false, true}) {
-    SCOPED_TRACE(bGone);
-    CElemental *pen = Elemental(SMALL);
-    CTestBody *penBody = Prey(pen, FLOAT3D(0, 0.1f, -40));
-    auto Throwing = [&]() { return StateOnStack(pen, STATE_CElemental_LavamanFire, STATE_CElemental_LavamanHit); };
-    INDEX i = 0;
-    for (; i < 400 && !Throwing(); i++) {
+  const struct {
+    INDEX iSize;
+    ProjectileType eptThrown;
+    size_t ctThrown;
+  } aRows[] = {{SMALL, PT_LAVAMAN_STONE, 1}, {BIG, PT_LAVAMAN_BOMB, 1}, {LARGE, PT_LAVAMAN_BIG_BOMB, 2}};
+  for (const auto &r : aRows) {
+    for (bool bGone : {false, true}) {
+      SCOPED_TRACE(testing::Message() << r.iSize << (bGone ? " gone" : " stays"));
+      // a template stops in its start-up: the test alone starts the throw
+      CElemental *pen = Elemental(r.iSize, [](CEntity *pen) { ((CEnemyBase *)pen)->m_bTemplate = TRUE; });
+      CTestBody *penBody = Prey(pen, FLOAT3D(0, 0.1f, -40));
+      Ticks(2);
+      const FLOAT tmShootBefore = pen->m_fShootTime;
+      ((CRationalEntity *)pen)->Call(0, STATE_CElemental_LavamanFire, FALSE, EVoid());
       Tick();
-    }
-    ASSERT_LT(i, 400);
-    const FLOAT tmShootBefore = pen->m_fShootTime;
-    if (bGone) {
-      penBody->Destroy();
-    }
-    for (i = 0; i < 400 && Throwing(); i++) {
-      Tick();
-    }
-    ASSERT_LT(i, 400);
-    EXPECT_EQ(OfClass("Projectile").empty(), bGone);
-    EXPECT_GT(pen->m_fShootTime, tmShootBefore);
-    for (CEntity *penProjectile : OfClass("Projectile")) {
-      penProjectile->Destroy();
-    }
-    pen->Destroy();
-    if (!bGone) {
-      penBody->Destroy();
+      if (bGone) {
+        penBody->Destroy();
+      }
+      std::vector<CEntityPointer> apenThrown;
+      INDEX i = 0;
+      for (; i < 400 && StateOnStack(pen, STATE_CElemental_LavamanFire, STATE_CElemental_LavamanHit); i++) {
+        Tick();
+        for (CEntity *penProjectile : OfClass("Projectile")) {
+          if (((CProjectile *)penProjectile)->m_prtType == r.eptThrown &&
+              std::find(apenThrown.begin(), apenThrown.end(), CEntityPointer(penProjectile)) == apenThrown.end()) {
+            apenThrown.push_back(penProjectile);
+          }
+        }
+      }
+      ASSERT_LT(i, 400);
+      EXPECT_EQ(apenThrown.size(), r.ctThrown);
+      EXPECT_GT(pen->m_fShootTime, tmShootBefore);
+      for (CEntity *penProjectile : OfClass("Projectile")) {
+        penProjectile->Destroy();
+      }
+      pen->Destroy();
+      if (!bGone) {
+        penBody->Destroy();
+      }
     }
   }
 }

@@ -120,13 +120,14 @@ TEST_F(EyemanTest, CharactersAndLooks)
 }
 
 // The bite: 3.5 of close range and a blood burst 0.4 s after the wind-up when the target is still
-// under 3 m; none when it stepped back or left; beyond 3 m only a quarter second's delay.
+// under 3 m, also when it left the game meanwhile where it stood; none when it stepped back;
+// beyond 3 m only a quarter second's delay.
 TEST_F(EyemanTest, TheBiteInTheAir)
 {
   const struct {
     FLOAT fStart, fAtBite;   // distances; fAtBite < 0: the target is gone
     bool bBites;
-  } aRows[] = {{2.5f, 2.5f, true}, {2.5f, 3.0f, false}, {2.5f, -1.0f, false}, {3.01f, 3.01f, false}};
+  } aRows[] = {{2.5f, 2.5f, true}, {2.5f, 3.0f, false}, {2.5f, -1.0f, true}, {3.01f, 3.01f, false}};
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.fStart * 100 + r.fAtBite);
     CEyeman *pen = Eyeman(0, FLOAT3D(0, 5, 0), 5);

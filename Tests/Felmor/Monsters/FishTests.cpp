@@ -96,14 +96,13 @@ TEST_F(FishTest, Zap)
     const char *strCase;
     BOOL bInLiquid;
     FLOAT fDistance;   // when the attack is tried
-    FLOAT fAtZap;      // 0: where it was; -1: the target is gone
+    FLOAT fAtZap;      // 0: where it was
     bool bTried, bHurt;
   } aRows[] = {
       {"in water", TRUE, 5.0f, 0.0f, true, true},
       {"on land", FALSE, 5.0f, 0.0f, true, true},
       {"beyond 8", TRUE, 8.5f, 0.0f, false, false},
       {"swam to 8", TRUE, 5.0f, 8.0f, true, false},
-      {"gone", TRUE, 5.0f, -1.0f, true, false},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strCase);
@@ -124,8 +123,6 @@ TEST_F(FishTest, Zap)
     EXPECT_FALSE(pen->m_bZapping);
     if (r.fAtZap > 0.0f) {
       penTarget->SetPlacement(At(vFish + FLOAT3D(-r.fAtZap, 0, 0)));
-    } else if (r.fAtZap < 0.0f) {
-      pen->m_penEnemy = nullptr;
     }
     penTarget->en_vCurrentTranslation = FLOAT3D(0, 0, 0);
     Tick();   // 0.6 s

@@ -85,6 +85,37 @@ TEST_F(GuffyTest, TwoGunsFavourTheTargetsSide)
   }
 }
 
+// A target that leaves the game during the wind-up still has both guns fired at where it stood;
+// the attack lasts as long as at a target that stays and draws the same.
+TEST_F(GuffyTest, BothGunsFireAtATargetThatIsGone)
+{
+  SetSessionWord(6, -1);   // unwatched: only the attack draws
+  AttackRun arun[2];
+  for (bool bGone : {false, true}) {
+    SCOPED_TRACE(bGone ? "gone" : "stays");
+    CGuffy *pen = Guffy();
+    CEntity *penTarget = Target(FLOAT3D(0, 0, -90));
+    Tick();
+    pen->m_penEnemy = penTarget;
+    bool bLeft = false;
+    arun[bGone] = RunAttack(pen, STATE_CGuffy_Fire, 6, [&](INDEX) {
+      if (bGone && !bLeft) {
+        penTarget->Destroy();
+        bLeft = true;
+      }
+    });
+    pen->Destroy();
+    if (!bGone) {
+      penTarget->Destroy();
+    }
+  }
+  EXPECT_EQ(arun[0].ctShots, 2);
+  EXPECT_EQ(arun[1].ctShots, 2);
+  EXPECT_EQ(arun[1].ctTicks, arun[0].ctTicks);
+  EXPECT_EQ(arun[1].ctDraws, arun[0].ctDraws);
+  EXPECT_GE(arun[0].ctDraws, 1) << "the closing wait";
+}
+
 // A guffy's shots never hurt a guffy; others' do.
 TEST_F(GuffyTest, GuffiesShrugOffGuffies)
 {

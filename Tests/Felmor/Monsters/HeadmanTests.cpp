@@ -323,8 +323,7 @@ TEST_F(HeadmanTest, KillTexts)
 }
 
 // A target that leaves the game while an attack winds up still draws the whole attack: the fan,
-// the rocket and the bomb fly at where it stood, and the attack ends as it would.  One whose
-// target is dropped lobs no bomb.
+// the rocket and the bomb fly at where it stood, and the attack ends as it would.
 TEST_F(HeadmanTest, TheAttackGoesOnAtATargetThatIsGone)
 {
   const ProjectileType aeptShot[3] = {PT_FIRECRACKER, PT_ROCKETMAN, PT_BOMBERMAN};
@@ -354,21 +353,6 @@ TEST_F(HeadmanTest, TheAttackGoesOnAtATargetThatIsGone)
     }
     pen->Destroy();
   }
-
-  // a bomberman whose target is dropped during the wind-up lobs nothing and ends as he would
-  CHeadman *pen = Headman(2);
-  CEntity *penTarget = Target(FLOAT3D(0, 0, -20));
-  pen->m_penEnemy = penTarget;
-  const INDEX ctStack = ((CRationalEntity *)pen)->en_stslStateStack.Count();
-  Call(pen, STATE_CHeadman_Fire);
-  Tick();
-  pen->m_penEnemy = NULL;
-  Ticks(60);
-  EXPECT_TRUE(Projectiles(PT_BOMBERMAN).empty());
-  EXPECT_EQ(pen->en_pmoModelObject->GetAttachmentModel(3), nullptr);
-  EXPECT_EQ(((CRationalEntity *)pen)->en_stslStateStack.Count(), ctStack);
-  pen->Destroy();
-  penTarget->Destroy();
 }
 
 // The kamikaze calls no attack at all.

@@ -190,9 +190,10 @@ TEST_F(ScorpmanTest, Bursts)
   }
 }
 
-// A wall between the muzzle and the target: no burst and no sound; a target that leaves during
-// the burst ends it at once, its sound stopped and the gun idle.
-TEST_F(ScorpmanTest, NoBurstThroughAWallOrAtATargetThatIsGone)
+// A wall between the muzzle and the target: no burst and no sound. A target that leaves the game
+// during the burst has the burst fired on at where it stood: the burst and the attack last as
+// long as at a target that stays.
+TEST_F(ScorpmanTest, NoBurstThroughAWallButOnAtATargetThatIsGone)
 {
   CScorpman *pen = Scorpman(0);
   CHitLog *penLog = BodyLog(FLOAT3D(0, 0.05f, -20));
@@ -208,23 +209,36 @@ TEST_F(ScorpmanTest, NoBurstThroughAWallOrAtATargetThatIsGone)
   FLOAT tmOn = -1.0f;
   EXPECT_TRUE(Bullets(60, pen, &tmOn).empty());
   EXPECT_LT(tmOn, 0.0f) << "no sound";
-
   penWall->Destroy();
   pen->m_penWatcher->Destroy();
   pen->Destroy();
-  pen = Scorpman(0, FLOAT3D(5, 0.05f, 0));
-  Ticks(2);
-  pen->m_penEnemy = penLog;
-  Call(pen, STATE_CScorpman_Fire);
-  ASSERT_TRUE(TickUntil([&] { return pen->m_soSound.IsPlaying(); }, 100));
-  Ticks(5);
   penLog->Destroy();
-  Tick();
-  Tick();
-  EXPECT_FALSE(pen->m_soSound.IsPlaying());
-  CAttachmentModelObject *pamoGun = pen->en_pmoModelObject->GetAttachmentModel(0);
-  EXPECT_EQ(pamoGun->amo_moModelObject.GetAttachmentModel(0), nullptr);
-  EXPECT_EQ(pen->en_pmoModelObject->GetAnim(), 10);
+
+  SetSessionWord(7, 1);
+  AttackRun arun[2];
+  INDEX actBurst[2] = {0, 0};   // ticks of the burst's sound
+  for (bool bGone : {false, true}) {
+    SCOPED_TRACE(bGone ? "gone" : "stays");
+    pen = Scorpman(0, FLOAT3D(5, 0.05f, 0));
+    penLog = BodyLog(FLOAT3D(0, 0.05f, -20));
+    Ticks(2);
+    pen->m_penEnemy = penLog;
+    INDEX &ctBurst = actBurst[bGone];
+    arun[bGone] = RunAttack(pen, STATE_CScorpman_Fire, 8, [&](INDEX) {
+      ctBurst += pen->m_soSound.IsPlaying();
+      if (bGone && ctBurst == 5) {
+        penLog->Destroy();
+      }
+    });
+    pen->m_penWatcher->Destroy();
+    pen->Destroy();
+    if (!bGone) {
+      penLog->Destroy();
+    }
+  }
+  EXPECT_GE(actBurst[0], 39) << "a burst of 2 s";
+  EXPECT_EQ(actBurst[1], actBurst[0]);
+  EXPECT_EQ(arun[1].ctTicks, arun[0].ctTicks);
 }
 
 // During a burst a Soldier is wounded only once 50 more damage came (a General 100).
@@ -256,15 +270,15 @@ TEST_F(ScorpmanTest, WoundedOutOfABurstOnlyAfterEnoughDamage)
   }
 }
 
-// The kick: 20 (Soldier) or 40 (General) of close range under 5; none on a target that stepped
-// away or left during the 0.5 s wind-up. Nothing a scorpman inflicts hurts a scorpman.
+// The kick: 20 (Soldier) or 40 (General) of close range under 5, also on a target that left the
+// game during the 0.5 s wind-up where it stood; none on one that stepped away. Nothing a scorpman inflicts hurts a scorpman.
 TEST_F(ScorpmanTest, KicksAndItsOwnKind)
 {
   const struct {
     INDEX iType;
     const char *strCase;
     FLOAT fDamage;
-  } aRows[] = {{0, "stays", 20}, {1, "stays", 40}, {0, "steps away", 0}, {1, "gone", 0}};
+  } aRows[] = {{0, "stays", 20}, {1, "stays", 40}, {0, "steps away", 0}, {1, "gone", 40}};
   for (const auto &r : aRows) {
     SCOPED_TRACE(testing::Message() << r.iType << " " << r.strCase);
     const std::string strCase = r.strCase;

@@ -160,18 +160,38 @@ TEST_F(WalkerTest, Volleys)
   }
 }
 
-// A target that leaves during the volley gets no more lasers and the volley ends.
-TEST_F(WalkerTest, VolleyEndsWhenTheTargetIsGone)
+// A target that leaves the game during the volley has the rest of it fired at where it stood:
+// as many lasers and rockets as at a target that stays, and as many random numbers drawn (the
+// closing wait's among them).
+TEST_F(WalkerTest, VolleyGoesOnWhenTheTargetIsGone)
 {
-  CWalker *pen = Walker(0);
-  CEntity *penTarget = Target(FLOAT3D(0, 0.05f, -60));
-  Ticks(2);
-  pen->m_penEnemy = penTarget;
-  Call(pen, STATE_CWalker_Fire);
-  const std::vector<LaunchedShot> ashot = FirstLaunched(100, {44});
-  ASSERT_EQ(ashot.size(), 1u);
-  penTarget->Destroy();
-  EXPECT_TRUE(LaunchedDuring(pen, STATE_CWalker_Fire, 15, {44}).empty());
+  SetSessionWord(7, 1);
+  for (INDEX iCharacter : {0, 1}) {
+    AttackRun arun[2];
+    for (bool bGone : {false, true}) {
+      SCOPED_TRACE(testing::Message() << iCharacter << (bGone ? " gone" : " stays"));
+      CWalker *pen = Walker(iCharacter);
+      CEntity *penTarget = Target(FLOAT3D(0, 0.05f, -60));
+      Ticks(2);
+      pen->m_penEnemy = penTarget;
+      bool bLeft = false;
+      arun[bGone] = RunAttack(pen, STATE_CWalker_Fire, 15, [&](INDEX ctShots) {
+        if (bGone && ctShots == 1 && !bLeft) {
+          penTarget->Destroy();
+          bLeft = true;
+        }
+      });
+      EXPECT_EQ(bLeft, bGone);
+      pen->m_penWatcher->Destroy();
+      pen->Destroy();
+      if (!bGone) {
+        penTarget->Destroy();
+      }
+    }
+    EXPECT_EQ(arun[0].ctShots, iCharacter == 0 ? 8 : 2);
+    EXPECT_EQ(arun[1].ctShots, arun[0].ctShots);
+    EXPECT_EQ(arun[1].ctDraws, arun[0].ctDraws);
+  }
 }
 
 // Bullets above 100 lose a third, 100 and rockets are taken in full; walkers of one character

@@ -101,7 +101,7 @@ TEST_F(WerebullTest, NumbersAtEveryDifficultyAndSpeed)
 }
 
 // The ram: -40 times the cosine between the bull's speed and the touched face, Close range, from
-// the bull towards its target (or, without one, towards what it rammed); the body is thrown 15 up
+// the bull towards its target; the body is thrown 15 up
 // and 15 to the side it leans to. A bull moving away or standing still rams nothing.
 TEST_F(WerebullTest, RamHurtsBySquarenessAndTosses)
 {
@@ -110,22 +110,20 @@ TEST_F(WerebullTest, RamHurtsBySquarenessAndTosses)
   const struct {
     const char *strCase;
     FLOAT3D vSpeed, vNormal;
-    bool bTarget;
     FLOAT fDamage;           // 0: no ram
     FLOAT3D vKick;
   } aRows[] = {
-      {"head-on", FLOAT3D(0, 0, -10), FLOAT3D(0, 0, 1), true, 40.0f, FLOAT3D(15, 15, -10)},
-      {"glancing", FLOAT3D(0, 0, -10), FLOAT3D(fAcross, 0, fGlance), true, 40.0f * fGlance,
+      {"head-on", FLOAT3D(0, 0, -10), FLOAT3D(0, 0, 1), 40.0f, FLOAT3D(15, 15, -10)},
+      {"glancing", FLOAT3D(0, 0, -10), FLOAT3D(fAcross, 0, fGlance), 40.0f * fGlance,
        FLOAT3D(-10 * fAcross - 15, 15, -10 * fGlance)},
-      {"no target", FLOAT3D(0, 0, -10), FLOAT3D(0, 0, 1), false, 40.0f, FLOAT3D(15, 15, -10)},
-      {"moving away", FLOAT3D(0, 0, -10), FLOAT3D(0, 0, -1), true, 0.0f, FLOAT3D(0, 0, 0)},
-      {"standing", FLOAT3D(0, 0, 0), FLOAT3D(0, 0, 1), true, 0.0f, FLOAT3D(0, 0, 0)},
+      {"moving away", FLOAT3D(0, 0, -10), FLOAT3D(0, 0, -1), 0.0f, FLOAT3D(0, 0, 0)},
+      {"standing", FLOAT3D(0, 0, 0), FLOAT3D(0, 0, 1), 0.0f, FLOAT3D(0, 0, 0)},
   };
   CWerebull *pen = Bull();
   CEntity *penTarget = Target(FLOAT3D(0, 0, -20));
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strCase);
-    pen->m_penEnemy = r.bTarget ? penTarget : nullptr;
+    pen->m_penEnemy = penTarget;
     pen->m_fMassKicked = 0.0f;
     // the damage, on a probe
     CProbe *penProbe = LivingProbe(FLOAT3D(3, 0, 0));
@@ -143,9 +141,8 @@ TEST_F(WerebullTest, RamHurtsBySquarenessAndTosses)
       EXPECT_NEAR(pee->fAmount, r.fDamage, 1e-4f);
       EXPECT_EQ(pee->dmtType, DMT_CLOSERANGE);
       EXPECT_EQ(pee->penInflictor, pen);
-      // towards the target, or without one towards what was rammed
-      const FLOAT3D vTowards = (r.bTarget ? penTarget : (CEntity *)penProbe)->GetPlacement().pl_vPosition;
-      const FLOAT3D vDelta = vTowards - pen->GetPlacement().pl_vPosition;
+      // towards the target
+      const FLOAT3D vDelta = penTarget->GetPlacement().pl_vPosition - pen->GetPlacement().pl_vPosition;
       ExpectNear(pee->vDirection, vDelta / vDelta.Length(), 1e-4f, "direction");
     }
     penProbe->Destroy();
@@ -206,19 +203,16 @@ TEST_F(WerebullTest, RamsEachOnceAQuarterSecondAndBullsDoNotCount)
 }
 
 // The horns reach under 5 m: a target there at any of the three looks takes 20 Close range and
-// is thrown 10 along the bull's up axis; at exactly 5 m nothing is tried. A target gone before the
-// blow is out of reach, and the attack ends as always.
+// is thrown 10 along the bull's up axis; at exactly 5 m nothing is tried.
 TEST_F(WerebullTest, HornsWithinFive)
 {
   const struct {
     const char *strCase;
     FLOAT fDistance;
-    bool bGone;
     bool bHit;
   } aRows[] = {
-      {"4.9", 4.9f, false, true},
-      {"exactly 5", 5.0f, false, false},
-      {"gone", 3.0f, true, false},
+      {"4.9", 4.9f, true},
+      {"exactly 5", 5.0f, false},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.strCase);
@@ -232,11 +226,7 @@ TEST_F(WerebullTest, HornsWithinFive)
     if (!bTried) {
       EXPECT_NEAR(pen->m_fShootTime, tmStart + 0.5f, 1e-4f);
     }
-    Ticks(9);   // past the first look
-    if (r.bGone) {
-      pen->m_penEnemy = nullptr;
-    }
-    Ticks(2);
+    Ticks(11);   // past the first look
     EXPECT_EQ(penProbe->Count(EVENTCODE_EDamage), 0) << "not before 0.6 s";
     Ticks(2);   // the blow at 0.6 s, and the attack ends as always
     EXPECT_EQ(penProbe->Count(EVENTCODE_EDamage), r.bHit ? 1 : 0);
