@@ -967,13 +967,13 @@ TEST_F(HostPlayers, JunkFromAJoinedPeerStopsNoTick)
 #endif
 }
 
-// Connections without a player: four from one address, of which the second and later are
-// refused, and one from another address; a player still joins. Observers that take the
-// connection's reply and fall silent hold no slot for ever: after the disconnect time-out of an
-// admitted client the server frees them.
-TEST_F(HostPlayers, ObserversPerAddressAreBoundedAndSilentOnesAreFreed)
+// Connections without a player: two are admitted, from two addresses, and a third is refused;
+// a player still joins. Observers that take the connection's reply and fall silent hold no slot
+// for ever: after the disconnect time-out of an admitted client the server frees them.
+TEST_F(HostPlayers, ObserversAreBoundedAndSilentOnesAreFreed)
 {
-  Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_iMaxClients=4; net_tmDisconnectTimeout=10;");
+  Process &prcServer = StartServer("Levels/ZT_Room.wld",
+                                   " net_iMaxClients=4; net_iMaxObservers=2; net_tmDisconnectTimeout=10;");
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   std::vector<std::unique_ptr<ScriptedSlot>> apss;
   auto Connect = [&](int ctPlayers, const char *strAddress) -> ScriptedSlot & {
@@ -993,10 +993,8 @@ TEST_F(HostPlayers, ObserversPerAddressAreBoundedAndSilentOnesAreFreed)
     const char *strRefusal;
   } aObservers[] = {
     {"127.0.0.1", ""},
-    {"127.0.0.1", "Too many observers from your address!"},
-    {"127.0.0.1", "Too many observers from your address!"},
-    {"127.0.0.1", "Too many observers from your address!"},
     {"127.0.0.2", ""},
+    {"127.0.0.1", "Too many observers!"},
   };
   for (const auto &o : aObservers) {
     SCOPED_TRACE(&o - aObservers);

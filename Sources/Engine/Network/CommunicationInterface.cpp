@@ -92,8 +92,6 @@ CCommunicationInterface::CCommunicationInterface(void)
   cci_bServer = FALSE;
   cci_bClientInitialized = FALSE;
   cci_hSocket = -1;
-  cm_ctServerUpdates = 0;
-  cm_ctClientUpdates = 0;
   cm_ciLocalClient.ci_bClientLocal = FALSE;
   cci_pbMasterInput.Clear();
   cci_pbMasterOutput.Clear();
@@ -687,7 +685,6 @@ void CCommunicationInterface::AdmitOrReport(void)
 BOOL CCommunicationInterface::Server_Update(void)
 {
   CTSingleLock slComm(&cm_csComm, TRUE);
-  cm_ctServerUpdates++;
   const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
 
   if (cm_ciLocalClient.ci_bUsed && cm_ciLocalClient.ci_pciOther != NULL) {
@@ -776,7 +773,6 @@ void CCommunicationInterface::Client_PeekSize_Reliable(SLONG &slExpectedSize, SL
 BOOL CCommunicationInterface::Client_Update(void)
 {
   CTSingleLock slComm(&cm_csComm, TRUE);
-  cm_ctClientUpdates++;
   const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
 
   if (!cm_ciLocalClient.UpdateOutputBuffers()) {

@@ -35,9 +35,6 @@ public:
   CPacketBuffer cci_pbMasterInput;  // datagrams received from the socket
   SLONG cci_hSocket;               // the socket, -1 when closed
 
-  INDEX cm_ctServerUpdates;        // server passes run so far
-  INDEX cm_ctClientUpdates;        // client passes run so far
-
   CCommunicationInterface(void);   // nothing open
   ~CCommunicationInterface(void);
 

@@ -86,7 +86,6 @@ SHELL_SETTING(_sdsNetwork, "persistent user ", INDEX, net_bLerping, 1);
 
 // The server.
 SHELL_SETTING(_sdsNetwork, "persistent user ", INDEX, ser_bClientsMayPause, 1);
-SHELL_SETTING(_sdsNetwork, "persistent user ", INDEX, ser_iMaxObserversPerAddress, 1);
 static SHELL_SETTING(_sdsNetwork, "persistent user ", INDEX, ser_bEnumeration, 1);
 static SHELL_SETTING(_sdsNetwork, "persistent user ", INDEX, ser_bPingGameAgent, 1);
 SHELL_SETTING(_sdsNetwork, "persistent user ", FLOAT, ser_tmKeepAlive, 0.1f);

@@ -72,7 +72,6 @@ ENGINE_API extern INDEX net_bLerping;             // rendering interpolates betw
 
 // The server.
 ENGINE_API extern INDEX ser_bClientsMayPause;
-ENGINE_API extern INDEX ser_iMaxObserversPerAddress; // connections without a player one address may hold
 ENGINE_API extern FLOAT ser_tmKeepAlive;          // seconds between keep-alive messages
 ENGINE_API extern FLOAT ser_tmPingUpdate;         // seconds between latency reports
 ENGINE_API extern INDEX ser_bWaitFirstPlayer;     // the game waits for the first player

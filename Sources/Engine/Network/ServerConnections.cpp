@@ -44,19 +44,6 @@ void CServer::ConnectLocalSessionState(INDEX iClient, CNetworkMessage &nm)
   _pNetwork->SendToClientReliable(iClient, nmReply);
 }
 
-// The clients connected from the same address as this one that announced no players.
-static INDEX ObserversFrom(CServer &srv, INDEX iClient)
-{
-  const ULONG ulAddress = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
-  INDEX ct = 0;
-  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
-    const CSessionSocket &sso = srv.srv_aSockets[i];
-    ct += (i != iClient && sso.sso_bInUse && sso.sso_ctWantedPlayers == 0
-        && cm_aciClients[i].ci_adrAddress.adr_ulAddress == ulAddress) ? 1 : 0;
-  }
-  return ct;
-}
-
 // The refusal text of a connection request, or "" when the client may connect.
 static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm, BOOL &bVIP, INDEX &ctWanted)
 {
@@ -125,11 +112,6 @@ static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm
   if (ctWanted == 0) {
     if (ctObservers >= net_iMaxObservers && !bVIP) {
       return TRANS("Too many observers!");
-    }
-    // connections without a player hold slots for as long as they like: one address holds few
-    // of them
-    if (!bVIP && ObserversFrom(srv, iClient) >= ser_iMaxObserversPerAddress) {
-      return TRANS("Too many observers from your address!");
     }
     if (!bObserverOK) {
       return strPassword == "" ? TRANS("This server requires password for observers!")

@@ -62,8 +62,7 @@ const struct { const char *strName; ULONG ulFlags; } _aVariables[] = {
   {"ser_iExtensiveSyncCheck", P | U}, {"net_bLookupHostNames", P | U}, {"net_iCompression", P | U},
   {"net_bReportPackets", P | U}, {"net_iMaxSendRetries", P | U}, {"net_fSendRetryWait", P | U},
   {"net_bReportTraffic", P | U}, {"net_bReportICMPErrors", P | U}, {"net_bReportMiscErrors", P | U},
-  {"net_bLerping", P | U}, {"ser_bClientsMayPause", P | U}, {"ser_iMaxObserversPerAddress", P | U},
-  {"ser_bEnumeration", P | U},
+  {"net_bLerping", P | U}, {"ser_bClientsMayPause", P | U}, {"ser_bEnumeration", P | U},
   {"ser_bPingGameAgent", P | U}, {"ser_tmKeepAlive", P | U}, {"ser_tmPingUpdate", P | U},
   {"ser_bWaitFirstPlayer", P | U}, {"ser_iMaxAllowedBPS", P | U}, {"ser_strIPMask", P | U},
   {"ser_strNameMask", P | U}, {"ser_bInverseBanning", P | U}, {"ser_strMOTD", P | U},
@@ -105,8 +104,8 @@ TEST_F(NetworkSettingsTest, InitDeclaresEverySymbolInOrderWithItsFlags)
   for (auto &v : _aVariables) {
     aOrder.push_back({v.strName, v.ulFlags});
   }
-  // 145 declarations, one of them repeated
-  ASSERT_EQ(aOrder.size(), 144u);
+  // 144 declarations, one of them repeated
+  ASSERT_EQ(aOrder.size(), 143u);
   INDEX iLast = -1;
   for (auto &o : aOrder) {
     CShellSymbol *pss = _pShell->GetSymbol(o.first.c_str(), TRUE);
@@ -126,7 +125,7 @@ TEST_F(NetworkSettingsTest, AFreshStartHasTheDefaults)
     {"net_iPort", 25600}, {"net_iExactTimer", 2}, {"cli_bPrediction", 0}, {"ser_iMaxAllowedBPS", 8000},
     {"cli_iMaxBPS", 4000}, {"cli_iMinBPS", 0}, {"net_tmDisconnectTimeout", 300}, {"ser_tmKeepAlive", 0.1},
     {"ser_iSyncCheckBuffer", 60}, {"ser_bReportSyncBad", 1}, {"ser_iKickOnSyncBad", 10},
-    {"ser_iRememberBehind", 3000}, {"net_iMaxObservers", 16}, {"ser_iMaxObserversPerAddress", 1},
+    {"ser_iRememberBehind", 3000}, {"net_iMaxObservers", 16},
     {"gam_iPrecachePolicy", 1},
     {"precache_PARANOIA", 3}, {"inp_iMButton4Dn", 0x20040}, {"inp_iMButton5Dn", 0x10020},
     {"dem_fRealTimeFactor", 1}, {"gam_fRealTimeFactor", 1}, {"dem_fSyncRate", 0},

@@ -184,7 +184,6 @@ protected:
     net_iMaxClients = 0;
     net_iVIPReserve = 0;
     net_iMaxObservers = 16;
-    ser_iMaxObserversPerAddress = 1;
     net_strVIPPassword = "";
     net_strConnectPassword = "";
     net_strObserverPassword = "";

@@ -137,12 +137,15 @@ TEST_F(ServerAdmission, SecondRemoteClientBeyondTheLimitIsRefused)
   EXPECT_EQ(SocketsInUse(*st_psrv), 1);
 }
 
-// Connections without a player: one address holds ser_iMaxObserversPerAddress of them (one
-// that announces fewer than no players is one too), and a VIP observer goes past that; the
-// last client slot goes to whoever comes first.
-TEST_F(ServerAdmission, ObserversPerAddressAreBounded)
+// Connections without a player: the server holds net_iMaxObservers of them (one that announces
+// fewer than no players is one too, and goes through the observers' checks), and a VIP observer
+// goes past that; the last client slot goes to whoever comes first.
+TEST_F(ServerAdmission, ObserversAreBounded)
 {
   net_iMaxClients = 4;
+  net_iMaxObservers = 1;
+  // the serving machine's own session, connected, is no observer
+  st_psrv->srv_aSockets[0].sso_ctWantedPlayers = -1;
   ConnectOffer oObserver;
   oObserver.ctPlayers = 0;
   ConnectOffer oNegative;
@@ -150,25 +153,23 @@ TEST_F(ServerAdmission, ObserversPerAddressAreBounded)
   ConnectOffer oVIP = oObserver;
   oVIP.strPassword = "vip";
   struct {
-    INDEX iPerAddress;
     const ConnectOffer *po;
     const char *strRefusal;
   } aSteps[] = {
-    {1, &oObserver, ""},
-    {1, &oObserver, "Too many observers from your address!"},
-    {1, &oNegative, "Too many observers from your address!"},
-    {1, &oVIP, ""},
-    {3, &oObserver, ""},
-    {3, &oObserver, "Server full!"},
+    {&oObserver, ""},
+    {&oObserver, "Too many observers!"},
+    {&oNegative, "Too many observers!"},
+    {&oVIP, ""},
   };
   for (const auto &s : aSteps) {
     SCOPED_TRACE(&s - aSteps);
-    ser_iMaxObserversPerAddress = s.iPerAddress;
     net_strVIPPassword = s.po == &oVIP ? "vip" : "";
     EXPECT_EQ(Connected(*s.po).Disconnection(), s.strRefusal);
   }
-  EXPECT_EQ(SocketsInUse(*st_psrv), 3);
+  EXPECT_EQ(st_psrv->GetObserversCount(), 2);
+  EXPECT_EQ(Connected().Disconnection(), "");
   EXPECT_EQ(Connected().Disconnection(), "Server full!");
+  EXPECT_EQ(SocketsInUse(*st_psrv), 3);
 }
 
 TEST_F(ServerAdmission, AcceptedClientGetsTheSessionDescription)
