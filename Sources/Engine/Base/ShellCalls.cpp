@@ -1,8 +1,10 @@
 // Calls of engine functions from shell text. A function's parameters are fixed only by its
-// shell declaration, so each signature the engine and the game declare has a thunk here
-// that unpacks the 32-bit argument words into a properly typed C++ call.
+// shell declaration, so every signature a call may take (up to five INDEX, FLOAT and CTString
+// arguments, any result) has a thunk here that unpacks the 32-bit argument words into a
+// properly typed C++ call.
 
 #include <Engine/Base/Shell_internal.h>
+#include <Engine/Base/ShellCode.h>
 
 #include <cstring>
 #include <utility>
@@ -13,33 +15,26 @@ namespace {
 // temporary copy, which the function receives by reference.
 template<class Arg> struct ArgWord;
 template<> struct ArgWord<INDEX> {
-  static const char chCode = 'I';
   static INDEX Get(ULONG ul) { INDEX i; memcpy(&i, &ul, 4); return i; }
 };
 template<> struct ArgWord<FLOAT> {
-  static const char chCode = 'F';
   static FLOAT Get(ULONG ul) { FLOAT f; memcpy(&f, &ul, 4); return f; }
 };
 template<> struct ArgWord<const CTString &> {
-  static const char chCode = 'S';
   static const CTString &Get(ULONG ul) { return _shell_astrTempStrings[(INDEX)ul]; }
 };
 
 template<class Ret> struct Result;
 template<> struct Result<void> {
-  static const char chCode = 'v';
   template<class Call> static void Take(Call call, value &val) { call(); val.sttType = STT_VOID; }
 };
 template<> struct Result<INDEX> {
-  static const char chCode = 'I';
   template<class Call> static void Take(Call call, value &val) { val.iIndex = call(); val.sttType = STT_INDEX; }
 };
 template<> struct Result<FLOAT> {
-  static const char chCode = 'F';
   template<class Call> static void Take(Call call, value &val) { val.fFloat = call(); val.sttType = STT_FLOAT; }
 };
 template<> struct Result<CTString> {
-  static const char chCode = 'S';
   template<class Call> static void Take(Call call, value &val) {
     val.strString = ShellNewTempString(call());
     val.sttType = STT_STRING;
@@ -59,57 +54,66 @@ template<class Ret, class... Args> struct Thunk {
   }
 };
 
-struct ThunkEntry {
-  char strSignature[8];     // result code, then one code per argument
-  ShellCallThunk pThunk;
-};
-
-template<class Ret, class... Args> constexpr ThunkEntry Entry(void)
-{
-  return ThunkEntry{ { Result<Ret>::chCode, ArgWord<Args>::chCode..., 0 }, &Thunk<Ret, Args...>::Call };
-}
-
 typedef const CTString &S;
 
-// Every result kind with up to three arguments of any kind, and the longer signatures
-// that are declared.
-#define ZE_ALL_ARGS(Ret) \
-  Entry<Ret>(), \
-  Entry<Ret, INDEX>(), Entry<Ret, FLOAT>(), Entry<Ret, S>(), \
-  Entry<Ret, INDEX, INDEX>(), Entry<Ret, INDEX, FLOAT>(), Entry<Ret, INDEX, S>(), \
-  Entry<Ret, FLOAT, INDEX>(), Entry<Ret, FLOAT, FLOAT>(), Entry<Ret, FLOAT, S>(), \
-  Entry<Ret, S, INDEX>(), Entry<Ret, S, FLOAT>(), Entry<Ret, S, S>(), \
-  Entry<Ret, INDEX, INDEX, INDEX>(), Entry<Ret, INDEX, INDEX, FLOAT>(), Entry<Ret, INDEX, INDEX, S>(), \
-  Entry<Ret, INDEX, FLOAT, INDEX>(), Entry<Ret, INDEX, FLOAT, FLOAT>(), Entry<Ret, INDEX, FLOAT, S>(), \
-  Entry<Ret, INDEX, S, INDEX>(), Entry<Ret, INDEX, S, FLOAT>(), Entry<Ret, INDEX, S, S>(), \
-  Entry<Ret, FLOAT, INDEX, INDEX>(), Entry<Ret, FLOAT, INDEX, FLOAT>(), Entry<Ret, FLOAT, INDEX, S>(), \
-  Entry<Ret, FLOAT, FLOAT, INDEX>(), Entry<Ret, FLOAT, FLOAT, FLOAT>(), Entry<Ret, FLOAT, FLOAT, S>(), \
-  Entry<Ret, FLOAT, S, INDEX>(), Entry<Ret, FLOAT, S, FLOAT>(), Entry<Ret, FLOAT, S, S>(), \
-  Entry<Ret, S, INDEX, INDEX>(), Entry<Ret, S, INDEX, FLOAT>(), Entry<Ret, S, INDEX, S>(), \
-  Entry<Ret, S, FLOAT, INDEX>(), Entry<Ret, S, FLOAT, FLOAT>(), Entry<Ret, S, FLOAT, S>(), \
-  Entry<Ret, S, S, INDEX>(), Entry<Ret, S, S, FLOAT>(), Entry<Ret, S, S, S>()
+// Every signature of up to five arguments has its thunk, at an index made from its kinds: the
+// result kind picks a block, the count of arguments a part of it (the 3^k signatures of each
+// shorter count come first) and the arguments a base-3 number, the first argument its highest
+// digit (INDEX 0, FLOAT 1, CTString 2).
+const INDEX ctMaxArguments = SHELL_MAX_CALL_ARGUMENT_BYTES / 4;
+const INDEX ctSignaturesPerResult = (243 * 3 - 1) / 2;   // 3^0 + 3^1 + ... + 3^5
 
-const ThunkEntry _ateThunks[] = {
-  ZE_ALL_ARGS(void),
-  ZE_ALL_ARGS(INDEX),
-  ZE_ALL_ARGS(FLOAT),
-  ZE_ALL_ARGS(CTString),
-  Entry<INDEX, INDEX, INDEX, INDEX, INDEX>(),
-  Entry<void, INDEX, INDEX, INDEX, INDEX>(),
-  Entry<INDEX, INDEX, INDEX, INDEX, INDEX, INDEX>(),
-  Entry<void, INDEX, INDEX, INDEX, INDEX, INDEX>(),
-  Entry<void, S, S, S, S, S>(),
-  Entry<void, FLOAT, FLOAT, FLOAT, FLOAT>(),
+constexpr INDEX FirstOfCount(INDEX ctArgs)
+{
+  INDEX iPower = 1;
+  for (INDEX i = 0; i < ctArgs; i++) iPower *= 3;
+  return (iPower - 1) / 2;
+}
+
+template<class Ret, class... Args> struct FillThunks {
+  static void Fill(ShellCallThunk *apThunks, INDEX iNumber)
+  {
+    constexpr INDEX ctArgs = sizeof...(Args);
+    apThunks[FirstOfCount(ctArgs) + iNumber] = &Thunk<Ret, Args...>::Call;
+    if constexpr (ctArgs < ctMaxArguments) {
+      FillThunks<Ret, Args..., INDEX>::Fill(apThunks, iNumber * 3 + 0);
+      FillThunks<Ret, Args..., FLOAT>::Fill(apThunks, iNumber * 3 + 1);
+      FillThunks<Ret, Args..., S>::Fill(apThunks, iNumber * 3 + 2);
+    }
+  }
 };
 
-char KindCode(INDEX stt)
+struct ThunkTable {
+  ShellCallThunk apThunks[4][ctSignaturesPerResult];
+  ThunkTable(void)
+  {
+    FillThunks<void>::Fill(apThunks[0], 0);
+    FillThunks<INDEX>::Fill(apThunks[1], 0);
+    FillThunks<FLOAT>::Fill(apThunks[2], 0);
+    FillThunks<CTString>::Fill(apThunks[3], 0);
+  }
+};
+
+// The result kind's block, or -1 for a kind no function returns.
+INDEX ResultBlock(INDEX stt)
 {
   switch (stt) {
-  case STT_VOID:   return 'v';
-  case STT_INDEX:  return 'I';
-  case STT_FLOAT:  return 'F';
-  case STT_STRING: return 'S';
-  default:         return '?';
+  case STT_VOID:   return 0;
+  case STT_INDEX:  return 1;
+  case STT_FLOAT:  return 2;
+  case STT_STRING: return 3;
+  default:         return -1;
+  }
+}
+
+// The digit of an argument kind, or -1 for a kind no argument passes.
+INDEX ArgumentDigit(INDEX stt)
+{
+  switch (stt) {
+  case STT_INDEX:  return 0;
+  case STT_FLOAT:  return 1;
+  case STT_STRING: return 2;
+  default:         return -1;
   }
 }
 
@@ -117,20 +121,20 @@ char KindCode(INDEX stt)
 
 ShellCallThunk ShellFindCallThunk(INDEX istFunctionType)
 {
-  char strSignature[8];
+  static const ThunkTable tt;
   const ShellType stFunction = _shell_ast[istFunctionType];
-  strSignature[0] = KindCode(_shell_ast[stFunction.st_istBaseType].st_sttType);
+  const INDEX iBlock = ResultBlock(_shell_ast[stFunction.st_istBaseType].st_sttType);
+  if (iBlock < 0) return NULL;
   INDEX ctArgs = 0;
+  INDEX iNumber = 0;
   for (INDEX ist = stFunction.st_istFirstArgument; ist != -1; ist = _shell_ast[ist].st_istNextArgument) {
-    if (ctArgs >= 6) return NULL;
-    strSignature[1 + ctArgs++] = KindCode(_shell_ast[ist].st_sttType);
+    const INDEX stt = _shell_ast[ist].st_sttType;
+    // a lone void argument is the empty parameter list
+    if (stt == STT_VOID && ctArgs == 0 && _shell_ast[ist].st_istNextArgument == -1) break;
+    const INDEX iDigit = ArgumentDigit(stt);
+    if (iDigit < 0 || ctArgs >= ctMaxArguments) return NULL;
+    iNumber = iNumber * 3 + iDigit;
+    ctArgs++;
   }
-  strSignature[1 + ctArgs] = 0;
-  // a lone void argument is the empty parameter list
-  if (ctArgs == 1 && strSignature[1] == 'v') strSignature[1] = 0;
-
-  for (size_t i = 0; i < sizeof(_ateThunks) / sizeof(_ateThunks[0]); i++) {
-    if (strcmp(_ateThunks[i].strSignature, strSignature) == 0) return _ateThunks[i].pThunk;
-  }
-  return NULL;
+  return tt.apThunks[iBlock][FirstOfCount(ctArgs) + iNumber];
 }

@@ -676,14 +676,7 @@ void ShellDeclareVariable(ULONG ulFlags, INDEX istType, CShellSymbol &ss,
 void ShellDeclareFunction(ULONG ulFlags, INDEX istReturnType, CShellSymbol &ss, INDEX istFunction)
 {
   _shell_ast[istFunction].st_istBaseType = istReturnType;
-  // a function the shell could call but has no way to: refuse it now, not at the first call
-  if (CountArguments(istFunction) * 4 <= SHELL_MAX_CALL_ARGUMENT_BYTES
-   && ShellFindCallThunk(istFunction) == NULL) {
-    _pShell->ErrorF("Cannot declare '%s': the shell cannot call a function of this signature",
-                    SymbolName(ss));
-  } else {
-    Declaration(ulFlags, istFunction, ss, NULL, NULL);
-  }
+  Declaration(ulFlags, istFunction, ss, NULL, NULL);
   ShellTypeDelete(istFunction);
 }
 

@@ -88,7 +88,8 @@ CTFileName convertWindow1251ToUtf8(const CTFileName &fnm)
   return CTString(CTFileName::convertFromWin32(strUtf8.str_String));
 }
 
-BOOL IsUserFileName(const CTFileName &fnmFile)
+// Names that belong to the user, however the installation keeps them.
+static BOOL IsUserFileName(const CTFileName &fnmFile)
 {
   for (size_t i = 0; i < ARRAYCOUNT(_astrUserPrefixes); i++) {
     if (strncmp(fnmFile.str_String, _astrUserPrefixes[i], strlen(_astrUserPrefixes[i])) == 0) {
@@ -326,19 +327,15 @@ void InitStreams(void)
   _fnmApp = _fnmApplicationPath;
 
   if (_fnmMod == "") {
+    // the file's whole text names the mod's directory
     CTString strDefaultMod;
-    LoadStringVar(CTString(CTFileName::convertFromWin32("DefaultMod.txt")), strDefaultMod);
-    strDefaultMod.TrimSpacesLeft();
-    strDefaultMod.TrimSpacesRight();
-    if (strDefaultMod != "") {
-      strDefaultMod = CTString(CTFileName::convertFromWin32(strDefaultMod.str_String));
-      // the mod's directory lies inside the installation: one that leads out could point the
-      // engine's reads and writes anywhere; whether it holds a mod is for its lists to tell
-      if (IsSafeRelativeName(strDefaultMod)) {
-        _fnmMod = strDefaultMod;
-      } else {
-        CPrintF("%s", TRANS("Error: MOD not found!\n"));
-      }
+    LoadStringVar(CTString("DefaultMod.txt"), strDefaultMod);
+    // the mod's directory lies inside the installation: one that leads out could point the
+    // engine's reads and writes anywhere; whether it holds a mod is for its lists to tell
+    if (IsSafeRelativeName(strDefaultMod)) {
+      _fnmMod = strDefaultMod;
+    } else {
+      CPrintF("%s", TRANS("Error: MOD not found!\n"));
     }
   }
   CPrintF(TRANS("Current mod: %s\n"), _fnmMod == "" ? TRANS("<none>") : _fnmMod.str_String);

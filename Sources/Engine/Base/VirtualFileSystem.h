@@ -44,7 +44,6 @@ ENGINE_API INDEX ExpandFilePath_read(ULONG ulType, const CTFileName &fnmFile, CT
 ENGINE_API CTFileName convertWindow1251ToUtf8(const CTFileName &fnm);  // UTF-8 with the platform's separators
 ENGINE_API BOOL LoadFileList(CDynamicStackArray<CTFileName> &afnm, const CTFileName &fnmList); // FALSE when unreadable
 ENGINE_API BOOL FileMatchesList(CDynamicStackArray<CTFileName> &afnm, const CTFileName &fnm);  // wildcard or prefix match
-ENGINE_API BOOL IsUserFileName(const CTFileName &fnmFile);  // one of the user's own files, however kept
 ENGINE_API void VerifyDirsExist(const CTFileName &fnmPath);  // creates the missing directories of a path
 ENGINE_API void UseApplicationPath(void);             // restores the installation path InitStreams saw
 ENGINE_API void IgnoreApplicationPath(void);          // names resolve against the working directory

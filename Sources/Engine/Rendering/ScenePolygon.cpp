@@ -15,6 +15,7 @@
 #include <Engine/Network/Network.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <math.h>
 
 CStaticStackArray<GFXVertex3> _avtxScene;
@@ -137,11 +138,11 @@ static void RSSetTextureCoords(ScenePolygon *pspoGroup, INDEX iLayer, INDEX iUni
   GFXTexCoord *ptex = &_atexPass[iUnit][0];
   for (ScenePolygon *pspo = pspoGroup; pspo != NULL; pspo = pspo->spo_pspoNext) {
     const CMappingVectors &mv = pspo->spo_amvMapping[iLayer];
-    const BOOL bReflective = iLayer < 3 && (pspo->spo_aubFlags[iLayer] & STXF_REFLECTIVE);
+    const BOOL bReflective = pspo->spo_aubFlags[iLayer] & STXF_REFLECTIVE;
     for (INDEX i = 0; i < pspo->spo_ctVertices; i++) {
       const GFXVertex4 &vtx = _avtxPass[pspo->spo_iPassVertex + i];
       GFXTexCoord &tex = ptex[pspo->spo_iPassVertex + i];
-      if (!bReflective || pspo->spo_pbpoPolygon == NULL) {
+      if (!bReflective) {
         const FLOAT3D vRel(vtx.x - mv.mv_vOrigin(1), vtx.y - mv.mv_vOrigin(2), vtx.z - mv.mv_vOrigin(3));
         tex.u = mv.mv_vUAxis % vRel;
         tex.v = mv.mv_vVAxis % vRel;
@@ -714,7 +715,6 @@ void RenderScene(CDrawPort *pDP, ScenePolygon *pspoFirst, CAnyProjection3D &apr,
     ctUnits--;
   }
   _ctUsableTexUnits = gap_iUseTextureUnits < 1 ? 1 : std::min(ctUnits, gap_iUseTextureUnits);
-  _ctUsableTexUnits = Clamp(_ctUsableTexUnits, INDEX(1), INDEX(4));
 
   gfxCullFace(GFX_FACE_NONE);
   gfxEnableDepthTest();
@@ -740,7 +740,8 @@ void RenderScene(CDrawPort *pDP, ScenePolygon *pspoFirst, CAnyProjection3D &apr,
     }
   }
 
-  const INDEX iLayers = wld_bTextureLayers < 0 ? -wld_bTextureLayers : wld_bTextureLayers;
+  // the absolute value of the smallest INDEX does not fit an INDEX
+  const long long iLayers = llabs((long long)wld_bTextureLayers);
   wld_bTextureLayers = (iLayers >= 100 || _bMultiPlayer ? 100 : 0) + ((iLayers / 10) % 10 != 0 ? 10 : 0) + (iLayers % 10 != 0 ? 1 : 0);
   const BOOL abLayerOn[3] = {wld_bRenderTextures && wld_bTextureLayers >= 100,
                              wld_bRenderTextures && (wld_bTextureLayers / 10) % 10 != 0,

@@ -52,8 +52,9 @@ TEST(InitStreamsTest, WithoutAMod)
   EXPECT_EQ(strOut.substr(strOut.find('|')), "|mod=|name=|ext=");
 }
 
-// "DefaultMod.txt" names a directory inside the installation: one that leads out is refused at
-// once; any other is the mod when its lists can be read, and is dropped when they cannot.
+// "DefaultMod.txt" names a directory inside the installation with its whole text: one that leads
+// out is refused at once; any other is the mod when its lists can be read, and is dropped when
+// they cannot.
 TEST(InitStreamsTest, DefaultModNamesADirectoryInsideTheInstallation)
 {
   Install inst = NewInstall();
@@ -67,7 +68,11 @@ TEST(InitStreamsTest, DefaultModNamesADirectoryInsideTheInstallation)
     std::string strResult;
   } acases[] = {
     {"Mods/Good/", "Mods/Good/", "|mod=Mods/Good/|name=Good|ext=_g"},
-    {"  \tMods\\Good\\ \r\n\r\n", "Mods/Good/", "|mod=Mods/Good/|name=Good|ext=_g"},
+    // the whole text is the name: the loader drops carriage returns, nothing else
+    {"Mods/Good/\r", "Mods/Good/", "|mod=Mods/Good/|name=Good|ext=_g"},
+    {"Mods/Good/\r\n", "Mods/Good/\n", strDropped},
+    {" Mods/Good/", " Mods/Good/", strDropped},
+    {"Mods\\Good\\", "Mods\\Good\\", strDropped},
     {"Other/", "Other/", "|mod=Other/|name=Other|ext="},
     {"Mods/Good/Sub/", "Mods/Good/Sub/", strDropped},
     {"Mods/Good", "Mods/Good", strDropped},

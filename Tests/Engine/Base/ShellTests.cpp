@@ -82,6 +82,13 @@ INDEX Six(INDEX, INDEX, INDEX, INDEX, INDEX, INDEX) { _ctProbeCalls++; return 6;
 FLOAT Half(FLOAT f) { return f / 2; }
 CTString Join(const CTString &a, const CTString &b) { return a + CTString("|") + b; }
 INDEX Mixed(INDEX i, FLOAT f, const CTString &s) { return i + (INDEX)f + (INDEX)strlen(s.str_String); }
+CTString Spell(FLOAT a, const CTString &b, INDEX c, const CTString &d, FLOAT e)
+{
+  CTString str;
+  str.PrintF("%g|%s|%d|%s|%g", a, b.str_String, c, d.str_String, e);
+  return str;
+}
+FLOAT Quad(FLOAT a, FLOAT b, FLOAT c, INDEX d) { return 1000 * a + 100 * b + 10 * c + d; }
 void Nothing(void) { _ctProbeCalls++; }
 void Nested(const CTString &strText) { _pShell->Execute(strText); }
 
@@ -478,11 +485,11 @@ TEST_F(ShellTest, CallsOfEngineFunctions)
   EXPECT_EQ(Run("Nested(\"1 +\"); 2;"), Err("1 +", "syntax error, unexpected $end") + Idx(2));
   EXPECT_EQ(Run("r = Add5(Add5(1,0,0,0,0), Half(4.0) == 2.0, 0, 0, 1); r;"), Idx(10011));
 
-  // a signature that no thunk serves is refused when declared
-  strText = "void Quad(FLOAT, FLOAT, FLOAT, INDEX);";
-  EXPECT_EQ(Declare(strText, (void *)&Nothing),
-            strText + "\n<declaration>(1): Cannot declare 'Quad': the shell cannot call a function of this signature\n");
-  EXPECT_FALSE(_pShell->GetSymbol("Quad", TRUE)->IsDeclared());
+  // any five arguments of the three kinds reach the function in order, whatever it returns
+  EXPECT_EQ(Declare("CTString Spell(FLOAT, CTString, INDEX, CTString, FLOAT);", (void *)&Spell), "");
+  EXPECT_EQ(Run("Spell(1.5, \"a\", 7, \"b\" + \"c\", -2.0);"), "\"1.5|a|7|bc|-2\"\n");
+  EXPECT_EQ(Declare("FLOAT Quad(FLOAT, FLOAT, FLOAT, INDEX);", (void *)&Quad), "");
+  EXPECT_EQ(Run("Quad(1.0, 2.0, 3.0, 4);"), "1234\n");
 }
 
 TEST_F(ShellTest, HelpFormsPrintTheSame)

@@ -36,7 +36,7 @@ const Tree &TheTree(void)
   const std::string &I = tree.strInstall;
   const std::string strMod = I + "Mods/MyMod/";
 
-  WriteFile(I + "DefaultMod.txt", "  Mods/MyMod/\r\n");
+  WriteFile(I + "DefaultMod.txt", "Mods/MyMod/");
   WriteFile(strMod + "BaseWriteInclude.lst", "  Levels\\  \r\n\r\n*.cfg\r\n");
   WriteFile(strMod + "BaseWriteExclude.lst", "Levels/Secret\r\n");
   WriteFile(strMod + "BaseBrowseInclude.lst", "Levels/\n");

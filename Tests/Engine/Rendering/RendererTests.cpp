@@ -73,6 +73,8 @@ protected:
   void SetUp() override
   {
     FakeGLTest::SetUp();
+    // the one texture unit an OpenGL context reports on this platform
+    _pGfx->gl_ctTextureUnits = _pGfx->gl_ctRealTextureUnits = 1;
     enttest::StartEntityParts();
     _sfStats.Reset();
     _sfStats.sfm_bEnabled = FALSE;

@@ -14,6 +14,7 @@
 #include <Engine/Rendering/Renderer.h>
 #include <Engine/Rendering/WorldRenderPrefs.h>
 
+#include <climits>
 #include <deque>
 #include <vector>
 
@@ -132,6 +133,19 @@ protected:
     }
     return act;
   }
+  // Whether texturing was on at the last draw.
+  static bool TexturedAtLastDraw(void)
+  {
+    bool bOn = false, bOnAtDraw = false;
+    for (const gltest::GLCall &call : _fgl.calls) {
+      if ((call.strName == "glEnable" || call.strName == "glDisable") && call.adArgs[0] == GL_TEXTURE_2D) {
+        bOn = call.strName == "glEnable";
+      } else if (call.strName == "glDrawElements") {
+        bOnAtDraw = bOn;
+      }
+    }
+    return bOnAtDraw;
+  }
   static double LastArg(const std::string &strName, size_t iArg)
   {
     const auto apCalls = _fgl.Calls(strName);
@@ -149,7 +163,7 @@ TEST_F(ScenePolygonTest, SettingsAreNormalisedAndWrittenBack)
     INDEX iLayers;
     BOOL bMulti;
     INDEX iLayersAfter;
-  } acases[] = {{5, FALSE, 1}, {250, FALSE, 110}, {1, TRUE, 101}, {-111, FALSE, 111}};
+  } acases[] = {{5, FALSE, 1}, {250, FALSE, 110}, {1, TRUE, 101}, {-111, FALSE, 111}, {INT_MIN, FALSE, 111}};
   for (const Case &c : acases) {
     wld_bTextureLayers = c.iLayers;
     _bMultiPlayer = c.bMulti;
@@ -322,7 +336,7 @@ TEST_F(ScenePolygonTest, ThreeUnitsDrawTwoLayersAndTheShadowInOnePass)
 }
 
 // Fog is drawn over polygons reaching into its height band, haze over those reaching beyond
-// where it starts.
+// where it starts; both draw their textures.
 TEST_F(ScenePolygonTest, FogAndHazeSkipPolygonsOutsideThem)
 {
   CFogParameters fpSaved = _fog_fp;
@@ -357,6 +371,10 @@ TEST_F(ScenePolygonTest, FogAndHazeSkipPolygonsOutsideThem)
     _fgl.calls.clear();
     RenderScene(Port(), pspo, m_apr, 0, FALSE);
     EXPECT_EQ(DrawnCounts().size(), c.ctDraws) << c.ulFlag << " " << c.fZ << " " << c.fY;
+    // over a flat polygon too, which is drawn untextured
+    if (c.ctDraws == 2) {
+      EXPECT_TRUE(TexturedAtLastDraw()) << c.ulFlag;
+    }
   }
   _fog_fp = fpSaved;
   _haze_hp = hpSaved;

@@ -3,6 +3,7 @@
 // audio thread), muting, and a dedicated server that opens nothing.
 
 #include "MixerTestSupport.h"
+#include "WaveBuilder.h"
 
 #include <Engine/Engine.h>
 #include <Engine/Base/Memory.h>
@@ -11,6 +12,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -184,6 +186,25 @@ TEST_F(SoundLibraryTest, DedicatedServerOpensNothing)
   EXPECT_EQ(_pSound->SetFormat(CSoundLibrary::SF_44100_16, TRUE), CSoundLibrary::SF_NONE);
   EXPECT_EQ(sdl_audio_device, 0u);
   EXPECT_EQ(Console(), "");
+}
+
+// A data whose file is gone when the format changes cannot be read again: the message is printed,
+// the data stays known, without samples, and the new format is set all the same.
+TEST_F(SoundLibraryTest, AFailedReloadKeepsTheDataKnown)
+{
+  const std::string strFile = streamtest::InstallDir() + "Gone.wav";
+  streamtest::WriteFile(strFile, wavetest::WaveBytes(wavetest::WaveShape()));
+  CSoundData sd;
+  sd.Load_t(CTFileName(CTString("Gone.wav")));
+  ASSERT_TRUE(sd.sd_Node.IsLinked());
+  remove(strFile.c_str());
+  Console();
+  EXPECT_EQ(_pSound->SetFormat(CSoundLibrary::SF_22050_16, FALSE), CSoundLibrary::SF_22050_16);
+  const std::string strOut = Console();
+  EXPECT_NE(strOut.find("Cannot open file `" + strFile + "' (No such file or directory)"), std::string::npos)
+    << strOut;
+  EXPECT_TRUE(sd.sd_Node.IsLinked());
+  EXPECT_EQ(sd.sd_pswBuffer, nullptr);
 }
 
 // The callback on a ring of the test's: it copies what remains up to the ring's end, wraps,
