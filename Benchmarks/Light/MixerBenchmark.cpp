@@ -7,24 +7,36 @@
 #include "BenchmarkReport.h"
 #include "Light/ShadowTestSupport.h"
 
+#include <Engine/Base/Memory.h>
 #include <Engine/Light/LayerMixer.h>
-#include <Engine/Rendering/RenderShadows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <unistd.h>
 
-// Occluders that darken every third texel, so that masks stay.
-static ULONG StripedOccluders(CWorld &, CEntity *, CAnyProjection3D &, const FLOATaabbox3D &, UBYTE *pubMask,
-                              SLONG slWidth, SLONG slHeight, UBYTE)
+// Masks that darken every third texel, given to the layers of the lights that cast shadows (the
+// room lets every light reach every texel), so that the mixer reads masks.
+static void StripeMasks(CBrushPolygon &bpo)
 {
-  for (SLONG i = 0; i < slWidth * slHeight; i++) {
-    pubMask[i] = (i % 3 == 0) ? 0 : 255;
+  FOREACHINLIST(CBrushShadowLayer, bsl_lnInShadowMap, bpo.bpo_smShadowMap.bsm_lhLayers, itbsl) {
+    CBrushShadowLayer &bsl = *itbsl;
+    if (!(bsl.bsl_plsLightSource->ls_ulFlags & LSF_CASTSHADOWS)) {
+      continue;
+    }
+    FreeMemory(bsl.bsl_pubLayer);
+    bsl.bsl_pubLayer = (UBYTE *)AllocMemory((bsl.bsl_slSizeInBits + 7) / 8);
+    memset(bsl.bsl_pubLayer, 0, (bsl.bsl_slSizeInBits + 7) / 8);
+    for (SLONG i = 0; i < bsl.bsl_slSizeInBits; i++) {
+      if (i % 3 != 0) {
+        bsl.bsl_pubLayer[i >> 3] |= 1 << (i & 7);
+      }
+    }
+    bsl.bsl_ulFlags &= ~(BSLF_ALLDARK | BSLF_ALLLIGHT);
   }
-  return 0;
 }
 
 // Seconds of one mix of the first level: the median of 5 after a warm-up.
@@ -62,9 +74,8 @@ int main(int argc, char **argv)
         for (INDEX i = 0; i < ctLights; i++) {
           shadowtest::NewLight(wo, FLOAT3D(16.0f + 12 * i, 3, 64), 200.0f, ulFlags);
         }
-        _pRenderShadowsOccluders = StripedOccluders;
         bpo.MakeShadowMap(&wo, FALSE);
-        _pRenderShadowsOccluders = NULL;
+        StripeMasks(bpo);
         CBrushShadowMap &bsm = bpo.bpo_smShadowMap;
         bsm.Cache(bsm.sm_iFirstMipLevel);
         const double dTexels = double(bsm.sm_slWidth >> bsm.sm_iFirstMipLevel) * (bsm.sm_slHeight >> bsm.sm_iFirstMipLevel);

@@ -44,10 +44,10 @@ const CChunkID CID_BASE("BAST");
 const CChunkID CID_END("    ");
 const INDEX TEXTURE_VERSION = 4;
 const INDEX MAX_PICTURE_SIDE = 1024;   // of a picture a texture is made from
-const INDEX MAX_FILE_SIDE = 4096;      // of a texture in a file
-const INDEX MAX_BUFFER_SIDE = 256;     // of an effect buffer in a file
-
-inline BOOL IsPowerOfTwo(INDEX i) { return i > 0 && (i & (i - 1)) == 0; }
+// The most pixels of a frame's first level, or of an effect buffer, that a file may give: a
+// chain of levels 4/3 of that at 4 bytes a pixel, or water's two rows more at 2 bytes a cell,
+// still counts its bytes in an INDEX.
+const SQUAD MAX_FILE_PIXELS = (SQUAD)1 << 28;
 
 
 // Files being read, innermost last: a base texture naming one of them would read it again.
@@ -283,6 +283,11 @@ void CTextureData::Write_t(CTStream *outFile)
   if (td_ptegEffect == NULL && (td_ulFlags & TEX_MODIFIED)) {
     ThrowF_t(TRANS("Cannot write texture that has modified frames."));
   }
+  // frames let go after their upload, or never read without a device, would leave "FRMS" empty
+  // under a count of frames: no reader could take the file back
+  if (td_ptegEffect == NULL && td_ctFrames > 0 && td_pulFrames == NULL) {
+    ThrowF_t(TRANS("Cannot write texture that holds no frames."));
+  }
   if (td_ptdBase != NULL && td_ptdBase->GetName() == outFile->strm_strName) {
     ThrowF_t(TRANS("Texture \"%s\" has same name as its base texture."), (const char *)td_ptdBase->GetName());
   }
@@ -315,7 +320,7 @@ void CTextureData::Write_t(CTStream *outFile)
     const INDEX ctPixels = GetPixWidth() * GetPixHeight();
     const BOOL bAlpha = (td_ulFlags & TEX_ALPHACHANNEL) != 0;
     UBYTE *pubRGB = bAlpha ? NULL : (UBYTE *)AllocMemory(std::max(ctPixels * 3, 1));
-    for (INDEX iFrame = 0; iFrame < td_ctFrames && td_pulFrames != NULL; iFrame++) {
+    for (INDEX iFrame = 0; iFrame < td_ctFrames; iFrame++) {
       ULONG *pulFrame = td_pulFrames + iFrame * td_iFrameBytes / 4;
       if (bAlpha) {
         outFile->Write_t(pulFrame, ctPixels * 4);
@@ -383,14 +388,14 @@ void CTextureData::ReadChunks_t(CTStream *inFile, INDEX iVersion)
       }
       *inFile >> td_ctFrames;
       td_ulFlags |= ulFlags;
-      // checked before anything is sized by it
-      const BOOL bMip = td_iFirstMip >= 0 && td_iFirstMip <= 15 && td_mexWidth > 0 && td_mexHeight > 0;
+      // checked before anything is sized by it: a shift the sizes can take, at least a pixel a
+      // side, a chain whose bytes an INDEX counts, and in version 3 frames that hold their chains
+      const BOOL bMip = td_iFirstMip >= 0 && td_iFirstMip < 31 && td_mexWidth > 0 && td_mexHeight > 0;
       const INDEX pixWidth = bMip ? GetPixWidth() : 0, pixHeight = bMip ? GetPixHeight() : 0;
-      const BOOL bSides = IsPowerOfTwo(pixWidth) && pixWidth <= MAX_FILE_SIDE && IsPowerOfTwo(pixHeight) &&
-                          pixHeight <= MAX_FILE_SIDE;
+      const BOOL bSides = pixWidth > 0 && pixHeight > 0 && (SQUAD)pixWidth * pixHeight <= MAX_FILE_PIXELS;
       const INDEX ctChainPixels = bSides ? GetMipmapOffset(15, pixWidth, pixHeight) : 0;
       // (that the frames are in the file is checked where they are read: an effect has none there)
-      const BOOL bFrames = td_ctFrames >= 0 && (iVersion == 4 || iFrameBytes == 2 * ctChainPixels);
+      const BOOL bFrames = td_ctFrames >= 0 && (iVersion == 4 || iFrameBytes >= 2 * ctChainPixels);
       if (!bMip || !bSides || !bFrames) {
         inFile->Throw_t(TRANS("Invalid texture data."));
       }
@@ -406,17 +411,20 @@ void CTextureData::ReadChunks_t(CTStream *inFile, INDEX iVersion)
       ReadEffect_t(inFile, iVersion);
     } else if (cid == CID_BUFFERS || cid == CID_OLDBUFFERS) {
       const SLONG slBytes = EffectBufferBytes();
+      const BOOL bWater = td_ptegEffect != NULL && td_ptegEffect->IsWater();
+      // what the buffers take in the file, which must hold them before anything is allocated
+      const SQUAD sqStored = cid == CID_BUFFERS ? 2 * (SQUAD)slBytes
+                             : iVersion == 3    ? (SQUAD)GetPixWidth() * GetPixHeight() * 4
+                                                : (bWater ? 4 : 2) * (SQUAD)slBytes;
+      if (sqStored > (SQUAD)inFile->GetStreamSize() - inFile->GetPos_t()) {
+        inFile->Throw_t(TRANS("Invalid texture data."));
+      }
       SizeEffectBuffers(td_pixEffectBufferWidth, td_pixEffectBufferHeight);
       if (cid == CID_BUFFERS) {
         inFile->Read_t(td_pubEffectBufferA, slBytes);
         inFile->Read_t(td_pubEffectBufferB, slBytes);
       } else {
-        const BOOL bWater = td_ptegEffect != NULL && td_ptegEffect->IsWater();
-        const SQUAD sqSkip = iVersion == 3 ? (SQUAD)GetPixWidth() * GetPixHeight() * 4 : (bWater ? 4 : 2) * (SQUAD)slBytes;
-        if (sqSkip > (SQUAD)inFile->GetStreamSize() - inFile->GetPos_t()) {
-          inFile->Throw_t(TRANS("Invalid texture data."));
-        }
-        inFile->Seek_t((SLONG)sqSkip, CTStream::SEEKDIR_CURRENT);
+        inFile->Seek_t((SLONG)sqStored, CTStream::SEEKDIR_CURRENT);
         bOldBuffers = TRUE;
       }
     } else if (cid == CID_DETAIL) {
@@ -458,7 +466,9 @@ void CTextureData::ReadFrames_t(CTStream *inFile, INDEX iVersion)
   if (sqBytes <= 0) {
     return;
   }
-  if (sqBytes >= ((SQUAD)1 << 31)) {
+  // the frames, and version 3's frames widened to 32 bits, are counted in an INDEX
+  const SQUAD sqWidened = (SQUAD)td_ctFrames * 4 * GetMipmapOffset(15, pixWidth, pixHeight);
+  if (std::max(sqBytes, sqWidened) >= ((SQUAD)1 << 31)) {
     inFile->Throw_t(TRANS("Invalid texture data."));
   }
   td_pulFrames = (ULONG *)AllocMemory((INDEX)sqBytes);
@@ -490,8 +500,9 @@ void CTextureData::ReadEffect_t(CTStream *inFile, INDEX iVersion)
   }
   if (iVersion == 4) {
     *inFile >> td_pixEffectBufferWidth >> td_pixEffectBufferHeight;
-    if (!IsPowerOfTwo(td_pixEffectBufferWidth) || td_pixEffectBufferWidth > MAX_BUFFER_SIDE ||
-        !IsPowerOfTwo(td_pixEffectBufferHeight) || td_pixEffectBufferHeight > MAX_BUFFER_SIDE) {
+    // (buffers whose sides are not powers of two are kept, and the effect does not run on them)
+    if (td_pixEffectBufferWidth < 0 || td_pixEffectBufferHeight < 0 ||
+        (SQUAD)td_pixEffectBufferWidth * (td_pixEffectBufferHeight + 2) > MAX_FILE_PIXELS) {
       Unrecognised_t();
     }
   }

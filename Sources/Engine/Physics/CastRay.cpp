@@ -19,9 +19,10 @@
 #include <cmath>
 
 // The sectors the ray that runs visits, shared by every ray, and the terrains its walk has
-// tested (a terrain stands in many sectors and is tested once).
+// tested (a terrain stands in many sectors and is tested once), linked through their one list
+// node: a terrain linked already, here or in a render under way, is passed by.
 static CStaticStackArray<CBrushSector *> _aas;
-static CStaticStackArray<CEntity *> _apenTestedTerrains;
+static CListHead _lhTestedTerrains;
 // Casts that run: the shared list and marks allow one at a time.
 static INDEX _ctCasting = 0;
 
@@ -169,20 +170,17 @@ void CCastRay::TestThroughSectors(void)
           AddAllSectorsOfBrush(pen->en_pbrBrush);
         }
       } else if (pen->en_RenderType == CEntity::RT_TERRAIN) {
-        BOOL bTested = FALSE;
-        for (INDEX i = 0; i < _apenTestedTerrains.Count(); i++) {
-          bTested |= _apenTestedTerrains[i] == pen;
-        }
-        if (!bTested) {
+        CListNode &lnTerrain = pen->en_ptrTerrain->te_lnInRenderList;
+        if (!lnTerrain.IsLinked()) {
           TestTerrain(pen);
-          _apenTestedTerrains.Push() = pen;
+          _lhTestedTerrains.AddTail(lnTerrain);
         }
       } else {
         TestEntity(pen);
       }
     }
   }
-  _apenTestedTerrains.PopAll();
+  _lhTestedTerrains.RemAll();
 }
 
 void CCastRay::TestWholeWorld(CWorld *pwoWorld)

@@ -11,16 +11,10 @@
 #include <algorithm>
 #include <cstring>
 
-RenderShadowsFunction *_pRenderShadowsOccluders = NULL;
-
 ULONG RenderShadows(CWorld &woWorld, CEntity *penViewer, CAnyProjection3D &apr,
                     const FLOATaabbox3D &boxViewer, UBYTE *pubShadowMask,
                     SLONG slShadowWidth, SLONG slShadowHeight, UBYTE ubIllumination)
 {
-  if (_pRenderShadowsOccluders != NULL) {
-    return _pRenderShadowsOccluders(woWorld, penViewer, apr, boxViewer, pubShadowMask,
-                                    slShadowWidth, slShadowHeight, ubIllumination);
-  }
   CRenderer &re = _areRenderers[0];
   re.re_penViewer = penViewer;
   re.re_pcspoViewPolygons = NULL;

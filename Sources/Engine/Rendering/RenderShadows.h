@@ -1,7 +1,6 @@
 #pragma once
 // The world renderer's shadow mode: the world as a light sees it, drawn into a byte mask of a
-// polygon's texels. The layer maker is its one caller; its tests may supply occluders of their
-// own through the hook below.
+// polygon's texels. The layer maker is its one caller.
 
 #include <Engine/Base/Types.h>
 #include <Engine/Math/Geometry.h>
@@ -23,9 +22,3 @@ class CAnyProjection3D;
 ENGINE_API ULONG RenderShadows(CWorld &woWorld, CEntity *penViewer, CAnyProjection3D &apr,
                                const FLOATaabbox3D &boxViewer, UBYTE *pubShadowMask,
                                SLONG slShadowWidth, SLONG slShadowHeight, UBYTE ubIllumination);
-
-typedef ULONG RenderShadowsFunction(CWorld &woWorld, CEntity *penViewer, CAnyProjection3D &apr,
-                                    const FLOATaabbox3D &boxViewer, UBYTE *pubShadowMask,
-                                    SLONG slShadowWidth, SLONG slShadowHeight, UBYTE ubIllumination);
-// When set, RenderShadows hands every call to it: the seam through which tests supply occluders.
-ENGINE_API extern RenderShadowsFunction *_pRenderShadowsOccluders;

@@ -2,12 +2,10 @@
 
 // a stack array's own allocation step is the table's, 256 entries
 CStaticStackArray<stTable> _arStringTable;
-INDEX ska_ctNameLookups = 0;
 
 // First entry equal to the name ignoring case, -1 for none and for "".
 static INDEX FindName(const CTString &strName)
 {
-  ska_ctNameLookups++;
   if (strName == "") {
     return -1;
   }

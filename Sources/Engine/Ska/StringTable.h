@@ -19,9 +19,6 @@ struct stTable {
 };
 
 ENGINE_API extern CStaticStackArray<stTable> _arStringTable;  // grows 256 entries at a time
-// Searches of the table by name since start-up: a test shows with it that drawing and posing
-// never resolve a name.
-ENGINE_API extern INDEX ska_ctNameLookups;
 
 ENGINE_API INDEX ska_GetIDFromStringTable(CTString strName);  // the name's ID, added when new; -1 for ""
 ENGINE_API INDEX ska_FindStringInTable(CTString strName);     // the name's ID, or -1; never adds

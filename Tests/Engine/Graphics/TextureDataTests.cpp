@@ -114,9 +114,11 @@ TEST_F(TextureData, DescriptionsName)
 TEST_F(TextureData, FilesWriteReadAndWriteAgainTheSameBytes)
 {
   CImageInfo ii;
-  CTextureData tdPlain, tdAlpha, tdAnimated;
+  CTextureData tdPlain, tdAlpha, tdAnimated, tdOddSides;
   Picture(ii, 16, 8, 24);
   tdPlain.Create_t(&ii, 1024, 15, FALSE);
+  Picture(ii, 3, 5, 32);
+  tdOddSides.Create_t(&ii, 96, 15, FALSE);
   Picture(ii, 8, 8, 32);
   tdAlpha.Create_t(&ii, 512, 2, TRUE);
   tdAnimated.CreateAnimations(2);
@@ -144,9 +146,14 @@ TEST_F(TextureData, FilesWriteReadAndWriteAgainTheSameBytes)
   tes.tes_aubParameters[5] = 77;
   memset(&tes.tes_aParticles[0], 0x42, 16);
   tdEffect.td_pubEffectBufferA[3] = 9;
+  // plasma buffers of the texture's own size, neither side a power of two
+  CTextureData tdOddEffect;
+  tdOddEffect.CreateEffectTexture(300, 20, 300, NULL, 4);
+  tdOddEffect.td_pubEffectBufferB[300 * 20 - 1] = 7;
 
   struct Row { const char *strName; CTextureData *ptd; };
-  const Row arows[] = {{"plain", &tdPlain}, {"alpha", &tdAlpha}, {"animated", &tdAnimated}, {"effect", &tdEffect}};
+  const Row arows[] = {{"plain", &tdPlain},           {"alpha", &tdAlpha},   {"animated", &tdAnimated},
+                       {"sides 3 and 5", &tdOddSides}, {"effect", &tdEffect}, {"effect of 300 x 20", &tdOddEffect}};
   for (const Row &r : arows) {
     const std::string strFirst = Written(*r.ptd);
     CTextureData tdRead;
@@ -283,16 +290,21 @@ TEST_F(TextureData, DamagedFilesThrow)
     {"animations alone", strAnim.substr(4), "Expected ID \"TVER\" but found \"ADAT\""},
     {"unknown chunk", FileWith(1024, 1024, 0, 0, "XXXX"),
      "Unrecognisable chunk ID (\"XXXX\") found while reading texture \"dynamic memory stream\"."},
-    {"first mip 16", FileWith(1 << 20, 1 << 20, 16, 0, ""), "Invalid texture data."},
-    {"side not a power of two", FileWith(3072, 1024, 0, 0, ""), "Invalid texture data."},
-    {"side over 4096", FileWith(8192 * 1024, 1024, 10, 0, ""), "Invalid texture data."},
+    {"negative first mip", FileWith(1024, 1024, -1, 0, ""), "Invalid texture data."},
+    {"no pixels across", FileWith(512, 1024, 10, 0, ""), "Invalid texture data."},
+    // 2^30 pixels: four bytes each of their chain overflow an INDEX
+    {"chain beyond an INDEX", FileWith(32768, 32768, 0, 0, ""), "Invalid texture data."},
     {"negative frames", FileWith(1024, 1024, 0, -1, ""), "Invalid texture data."},
     {"frames beyond the file", FileWith(4096, 4096, 0, 100, "FRMS"), "Invalid texture data."},
-    // 1 x 1 pixels: a 16-bit chain of 2 bytes, not 5
-    {"version 3 frame size", "TVER" + Ints({3}) + "TDAT" + Ints({0, 1024, 1024, 1, 0, 0, 5, 1}), "Invalid texture data."},
+    // 1 x 1 pixels: a 16-bit chain of 2 bytes does not fit in 1
+    {"version 3 frame size", "TVER" + Ints({3}) + "TDAT" + Ints({0, 1024, 1024, 1, 0, 0, 1, 1}), "Invalid texture data."},
     {"frames cut short", FileWith(8192, 8192, 0, 1, "FRMS" + std::string(100, 'x')), "Invalid texture data."},
     {"preset 11", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({11, 16, 16, 0})), "Unrecognisable chunk ID (\"FXDT\")"},
-    {"buffer side 3", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, 3, 16, 0})), "Unrecognisable chunk ID (\"FXDT\")"},
+    {"negative buffer side", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, -16, 16, 0})), "Unrecognisable chunk ID (\"FXDT\")"},
+    {"buffers beyond an INDEX", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, 65536, 65536, 0})),
+     "Unrecognisable chunk ID (\"FXDT\")"},
+    {"buffers beyond the file", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, 256, 256, 0}) + "FXB2" + std::string(100, 'x')),
+     "Invalid texture data."},
     {"water source kind 7", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({0, 16, 16, 1, 7}) + std::string(68, 0)),
      "Unrecognisable chunk ID (\"FXDT\")"},
     {"particles beyond the file", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, 16, 16, 1, 5}) + std::string(64, 0) +
@@ -338,6 +350,10 @@ TEST_F(TextureData, DamagedFilesThrow)
   tdNoDevice.Read_t(&strm);
   EXPECT_EQ(tdNoDevice.td_pulFrames, nullptr);
   EXPECT_EQ(tdNoDevice.td_ctFrames, 1);
+  // nor can it be written: its "FRMS" would stand empty under a count of one frame
+  CTMemoryStream strmOut;
+  EXPECT_EQ(Thrown([&] { tdNoDevice.Write_t(&strmOut); }), "Cannot write texture that holds no frames.");
+  EXPECT_EQ(strmOut.GetStreamSize(), 0) << "nothing written";
 }
 
 TEST_F(TextureData, BaseTexturesNamingTheirOwnFile)

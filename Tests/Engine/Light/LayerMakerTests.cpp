@@ -1,66 +1,50 @@
-// The layer maker: masks rendered through the shadow renderer's seam, derived levels, the
+// The layer maker: masks rendered through the world renderer's shadow mode, derived levels, the
 // polygon's edges and the queue of maps to calculate.
 
 #include "ShadowTestSupport.h"
 
 #include <Engine/Light/LayerMaker.h>
-#include <Engine/Math/Projection.h>
-#include <Engine/Rendering/RenderShadows.h>
+#include <Engine/Light/ShadowMapSpace.h>
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace {
 
 using shadowtest::vUp;
 
-// One call of the shadow renderer, as the maker made it.
-struct ShadowRendering {
-  CEntity *penViewer;
-  CAnyProjection3D apr;
-  FLOATaabbox3D box;
-  INDEX iWidth, iHeight;
-  UBYTE ubIllumination;
-  ULONG ulReceiverFlag;    // the receiving polygon's mark during the call
-};
-
-std::vector<ShadowRendering> _aRenderings;
-// The occluders of a test: write the mask, return the result bits. Everything lit by default.
-std::function<ULONG(UBYTE *, INDEX, INDEX)> _fnOccluders;
-CBrushPolygon *_pbpoReceiver = NULL;
-
-ULONG RecordingOccluders(CWorld &wo, CEntity *penViewer, CAnyProjection3D &apr, const FLOATaabbox3D &box, UBYTE *pubMask,
-                         SLONG slWidth, SLONG slHeight, UBYTE ubIllumination)
-{
-  _aRenderings.push_back({penViewer, apr, box, slWidth, slHeight, ubIllumination, ULONG(_pbpoReceiver->bpo_ulFlags & BPOF_SHADOWRECEIVER)});
-  return _fnOccluders(pubMask, slWidth, slHeight);
-}
-
 class LayerMakerTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    shadowtest::StartShadowParts();
-    _aRenderings.clear();
-    _fnOccluders = [](UBYTE *pub, INDEX w, INDEX h) { std::fill(pub, pub + w * h, 255); return RSF_NOTHINGDARK; };
-    _pRenderShadowsOccluders = RecordingOccluders;
-  }
-  void TearDown() override { _pRenderShadowsOccluders = NULL; }
+  void SetUp() override { shadowtest::StartShadowParts(); }
 
   CWorld m_wo;
+  CBrushSector *m_pbscRoom = NULL;
 
-  // The floor of a room of that size on the ground, taking directional light. Its map runs
-  // along z in u and along x in v.
+  // The floor of a zoning room of that size on the ground, taking directional light that comes
+  // in through the ceiling. Its map runs along z in u and along x in v.
   CBrushPolygon &Floor(FLOAT fSizeX, FLOAT fSizeZ)
   {
-    CBrushSector &bsc = shadowtest::AddRoom(m_wo, FLOAT3D(0, 0, 0), FLOAT3D(fSizeX, 4, fSizeZ));
-    CBrushPolygon &bpo = shadowtest::FacePolygon(bsc, vUp);
+    CEntity *pen = roomtest::NewEntity(m_wo);
+    m_pbscRoom = &roomtest::AddBox(roomtest::AttachBrush(pen, FALSE, TRUE), FLOAT3D(0, 0, 0), FLOAT3D(fSizeX, 4, fSizeZ));
+    pen->en_pbrBrush->CalculateBoundingBoxes();
+    shadowtest::FacePolygon(*m_pbscRoom, -vUp).bpo_ulFlags |= BPOF_DOESNOTCASTSHADOW;
+    CBrushPolygon &bpo = shadowtest::FacePolygon(*m_pbscRoom, vUp);
     bpo.bpo_ulFlags |= BPOF_HASDIRECTIONALLIGHT;
-    _pbpoReceiver = &bpo;
     return bpo;
   }
-  // A light shining from above, straight down unless a pitch is given.
+  // A block in the room over x from x0 to x1 and z from z0 to z1, from a tenth of a metre above
+  // the floor up to a metre. (A light looks at it from the floor: a face lying on the floor
+  // would lie in the view's near plane, in or out of it as rounding falls.)
+  CEntity *Block(FLOAT fX0, FLOAT fZ0, FLOAT fX1, FLOAT fZ1)
+  {
+    CEntity *pen = roomtest::NewEntity(m_wo);
+    roomtest::AddBox(roomtest::AttachBrush(pen), FLOAT3D(fX0, 0.1f, fZ0), FLOAT3D(fX1, 1, fZ1), FALSE);
+    pen->en_pbrBrush->CalculateBoundingBoxes();
+    AddRelationPair(m_pbscRoom->bsc_rsEntities, pen->en_rdSectors);
+    m_aboxBlocks.push_back(FLOATaabbox2D(FLOAT2D(fX0, fZ0), FLOAT2D(fX1, fZ1)));
+    return pen;
+  }
+  // A light in the room shining from above, straight down unless a pitch is given.
   CEntity *NewLight(ULONG ulFlags, FLOAT fPitch = -90)
   {
     CEntity *pen = enttest::Create(m_wo, "Light");
@@ -68,6 +52,9 @@ protected:
     enttest::Property<ULONG>(pen, "Flags") = ulFlags;
     pen->SetPlacement(CPlacement3D(FLOAT3D(1, 3, 1), ANGLE3D(0, fPitch, 0)));
     pen->Initialize(EVoid());
+    if (pen->en_rdSectors.IsEmpty()) {
+      AddRelationPair(m_pbscRoom->bsc_rsEntities, pen->en_rdSectors);
+    }
     return pen;
   }
   static CBrushShadowLayer &FirstLayer(CBrushPolygon &bpo)
@@ -83,6 +70,25 @@ protected:
     }
     return ai;
   }
+  // Whether a directional light straight down lights a layer's texel (u, v) of a level: the
+  // rendering samples each row at the texels' centres across v, and along u at the far edge of
+  // each (the viewer stands half a texel short along u), in the map's own directions; the texel
+  // is dark where a block stands over that point.
+  BOOL LitFromAbove(CBrushPolygon &bpo, const CBrushShadowLayer &bsl, INDEX iLevel, INDEX u, INDEX v) const
+  {
+    const CBrushShadowMap &bsm = bpo.bpo_smShadowMap;
+    const FLOAT fTexel = ldexpf(1.0f, bsm.sm_iFirstMipLevel + iLevel);
+    const FLOAT fFirst = ldexpf(1.0f, bsm.sm_iFirstMipLevel);
+    const FLOAT3D vAt = CShadowMapSpace(bpo).At(bsl.bsl_iMinU * fFirst - bsm.sm_slOffsetU + (u + 1) * fTexel,
+                                                bsl.bsl_iMinV * fFirst - bsm.sm_slOffsetV + (v + 0.5f) * fTexel);
+    for (const FLOATaabbox2D &box : m_aboxBlocks) {
+      if (box.HasContactWith(FLOAT2D(vAt(1), vAt(3)))) {
+        return FALSE;
+      }
+    }
+    return TRUE;
+  }
+  std::vector<FLOATaabbox2D> m_aboxBlocks;   // what the blocks cover, as x and z
 };
 
 } // namespace
@@ -103,16 +109,16 @@ TEST_F(LayerMakerTest, LightsThatCannotShadeGiveLayersWithoutMasks)
     {"from below", LSF_DIRECTIONAL | LSF_CASTSHADOWS, 30, 0, BSLF_ALLDARK},
   };
   for (const auto &c : aCases) {
-    _aRenderings.clear();
     CBrushPolygon &bpo = Floor(2, 2);
     bpo.bpo_ulFlags |= c.ulPolyFlags;
+    // a rendering would have darkened the texels under the block, or lit those around it
+    Block(0.5f, 0.5f, 1.5f, 1.5f);
     CEntity *pen = NewLight(c.ulLightFlags, c.fPitch);
     bpo.bpo_smShadowMap.QueueForCalculation();
     bpo.MakeShadowMap(&m_wo, TRUE);
     const CBrushShadowLayer &bsl = FirstLayer(bpo);
     EXPECT_EQ(bsl.bsl_ulFlags & (BSLF_CALCULATED | BSLF_ALLDARK | BSLF_ALLLIGHT), BSLF_CALCULATED | c.ulLayerFlags) << c.strCase;
     EXPECT_EQ(bsl.bsl_pubLayer, nullptr) << c.strCase;
-    EXPECT_TRUE(_aRenderings.empty()) << c.strCase;
     EXPECT_FALSE(bpo.bpo_smShadowMap.bsm_lnInQueue.IsLinked()) << c.strCase;
     pen->Destroy();
   }
@@ -120,104 +126,111 @@ TEST_F(LayerMakerTest, LightsThatCannotShadeGiveLayersWithoutMasks)
 
 TEST_F(LayerMakerTest, DirectionalMasksAreRenderedFlippedAndDerived)
 {
-  // a 1 m × 2 m floor: 4 × 2 texels, one derived level of 2 × 1; rows come back reversed
+  // a 1 m × 2 m floor: 4 × 2 texels of half a metre, one derived level of 2 × 1 texels of a
+  // metre; a block over one texel of the near metre, and one over the two texels across the
+  // far metre
   CBrushPolygon &bpo = Floor(1, 2);
+  Block(0.05f, 0.3f, 0.45f, 0.7f);
+  Block(0.05f, 1.3f, 0.95f, 1.7f);
   CEntity *pen = NewLight(LSF_DIRECTIONAL | LSF_CASTSHADOWS);
-  _fnOccluders = [](UBYTE *pub, INDEX w, INDEX h) {
-    const UBYTE aub[8] = {0, 255, 255, 255, 0, 255, 0, 255};
-    std::copy(aub, aub + w * h, pub);
-    return 0u;
-  };
   _ctShadowLayers = 0;
   bpo.MakeShadowMap(&m_wo, TRUE);
-  ASSERT_EQ(_aRenderings.size(), 1u);
-  const ShadowRendering &sr = _aRenderings[0];
-  EXPECT_EQ(sr.penViewer, nullptr);
-  EXPECT_EQ(sr.iWidth, 4);
-  EXPECT_EQ(sr.iHeight, 2);
-  EXPECT_EQ(sr.ubIllumination, 0);
-  EXPECT_EQ(sr.ulReceiverFlag, BPOF_SHADOWRECEIVER);
-  EXPECT_FALSE(bpo.bpo_ulFlags & BPOF_SHADOWRECEIVER);
-  EXPECT_EQ(sr.box, bpo.bpo_boxBoundingBox);
-  ASSERT_EQ(sr.apr.ap_CurrentProjection, &sr.apr.ap_Parallel);
-  const CParallelProjection3D &pr = sr.apr.ap_Parallel;
-  EXPECT_EQ(pr.pr_boxScreen, FLOATaabbox2D(FLOAT2D(0, 0), FLOAT2D(4, 2)));
-  EXPECT_EQ(pr.pap_fScaleX, 2.0f);   // pixels per metre: one texel of half a metre
-  EXPECT_NEAR(pr.pap_fZToScreenX, 0.0f, 1e-5f);   // straight down: no shift with depth
-  EXPECT_NEAR(pr.pap_fZToScreenY, 0.0f, 1e-5f);
-  // the viewer stands over the middle of the floor
-  EXPECT_NEAR(pr.pr_plViewer.pl_vPosition(2), 0.0f, 1e-5f);
-
-  // 255 255 255 0 averages 191 and is lit; 255 0 255 0 averages 127 and is dark
-  const CBrushShadowLayer &bsl = FirstLayer(bpo);
-  EXPECT_EQ(bsl.bsl_ulFlags & (BSLF_CALCULATED | BSLF_ALLDARK | BSLF_ALLLIGHT), BSLF_CALCULATED);
-  EXPECT_EQ(Bits(bsl), std::vector<INDEX>({1, 1, 1, 0, 1, 0, 1, 0, 1, 0}));
+  EXPECT_FALSE(bpo.bpo_ulFlags & BPOF_SHADOWRECEIVER) << "the receiver is marked only while it renders";
   EXPECT_EQ(_ctShadowLayers, 1);
+
+  const CBrushShadowLayer &bsl = FirstLayer(bpo);
+  ASSERT_EQ(bsl.bsl_ulFlags & (BSLF_CALCULATED | BSLF_ALLDARK | BSLF_ALLLIGHT), BSLF_CALCULATED);
+  ASSERT_EQ(bsl.bsl_iSizeU, 4);
+  ASSERT_EQ(bsl.bsl_iSizeV, 2);
+  ASSERT_EQ(bsl.bsl_slSizeInBits, 10);
+  const std::vector<INDEX> aiBits = Bits(bsl);
+  // three texels dark, each where the map puts it: the rendered rows came back in its order
+  INDEX ctDark = 0;
+  for (INDEX v = 0; v < 2; v++) {
+    for (INDEX u = 0; u < 4; u++) {
+      EXPECT_EQ(aiBits[v * 4 + u], LitFromAbove(bpo, bsl, 0, u, v) ? 1 : 0) << u << " " << v;
+      ctDark += !LitFromAbove(bpo, bsl, 0, u, v);
+    }
+  }
+  EXPECT_EQ(ctDark, 3);
+  // derived from the four texels below each: the near metre's one dark texel of four (255 255
+  // 255 0 averages 191) leaves it lit, the far metre's two (255 0 255 0 averages 127) darken it
+  std::vector<INDEX> actDarkBelow;
+  for (INDEX u = 0; u < 2; u++) {
+    actDarkBelow.push_back(!LitFromAbove(bpo, bsl, 0, 2 * u, 0) + !LitFromAbove(bpo, bsl, 0, 2 * u + 1, 0) +
+                           !LitFromAbove(bpo, bsl, 0, 2 * u, 1) + !LitFromAbove(bpo, bsl, 0, 2 * u + 1, 1));
+    EXPECT_EQ(aiBits[8 + u], actDarkBelow[u] <= 1 ? 1 : 0) << u;
+  }
+  std::sort(actDarkBelow.begin(), actDarkBelow.end());
+  EXPECT_EQ(actDarkBelow, std::vector<INDEX>({1, 2}));
   pen->Destroy();
 }
 
 TEST_F(LayerMakerTest, AccurateShadowsRenderEveryLevelAndSmallRectanglesOne)
 {
-  struct { FLOAT fSizeX, fSizeZ; ULONG ulPolyFlags; std::vector<std::pair<INDEX, INDEX>> aSizes; } aCases[] = {
-    {1, 2, 0, {{4, 2}}},
-    {1, 2, BPOF_ACCURATESHADOWS, {{4, 2}, {2, 1}}},
-    {0.5f, 1, 0, {{2, 1}}},   // a chain of one level: nothing derived
-  };
-  for (const auto &c : aCases) {
-    _aRenderings.clear();
-    CBrushPolygon &bpo = Floor(c.fSizeX, c.fSizeZ);
-    bpo.bpo_ulFlags |= c.ulPolyFlags;
-    CEntity *pen = NewLight(LSF_DIRECTIONAL | LSF_CASTSHADOWS);
-    _fnOccluders = [](UBYTE *pub, INDEX w, INDEX h) { std::fill(pub, pub + w * h, 0); pub[0] = 255; return 0u; };
-    bpo.MakeShadowMap(&m_wo, TRUE);
-    std::vector<std::pair<INDEX, INDEX>> aSizes;
-    for (const ShadowRendering &sr : _aRenderings) {
-      aSizes.push_back({sr.iWidth, sr.iHeight});
-    }
-    EXPECT_EQ(aSizes, c.aSizes) << c.fSizeX << " " << c.ulPolyFlags;
-    pen->Destroy();
+  // a small block at the middle of the 1 m × 2 m floor, over no point the first level samples
+  // but over the one its second level samples first; accurate shadows render that level
+  // rather than derive it (derived, it would be lit as all of the first level is)
+  CBrushPolygon &bpo = Floor(1, 2);
+  bpo.bpo_ulFlags |= BPOF_ACCURATESHADOWS;
+  Block(0.4f, 0.9f, 0.6f, 1.1f);
+  // a chain of one level beside it: nothing derived
+  CEntity *penSmall = roomtest::NewEntity(m_wo, FLOAT3D(10, 0, 0));
+  CBrushSector &bscSmall = roomtest::AddBox(roomtest::AttachBrush(penSmall, FALSE, TRUE), FLOAT3D(0, 0, 0), FLOAT3D(0.5f, 4, 1));
+  penSmall->en_pbrBrush->CalculateBoundingBoxes();
+  shadowtest::FacePolygon(bscSmall, -vUp).bpo_ulFlags |= BPOF_DOESNOTCASTSHADOW;
+  CBrushPolygon &bpoSmall = shadowtest::FacePolygon(bscSmall, vUp);
+  bpoSmall.bpo_ulFlags |= BPOF_HASDIRECTIONALLIGHT;
+  CEntity *pen = NewLight(LSF_DIRECTIONAL | LSF_CASTSHADOWS);
+
+  bpo.MakeShadowMap(&m_wo, TRUE);
+  const CBrushShadowLayer &bsl = FirstLayer(bpo);
+  ASSERT_EQ(bsl.bsl_ulFlags & (BSLF_CALCULATED | BSLF_ALLDARK | BSLF_ALLLIGHT), BSLF_CALCULATED);
+  ASSERT_EQ(bsl.bsl_slSizeInBits, 10);
+  const std::vector<INDEX> aiBits = Bits(bsl);
+  EXPECT_EQ(std::vector<INDEX>(aiBits.begin(), aiBits.begin() + 8), std::vector<INDEX>(8, 1));
+  EXPECT_EQ(aiBits[8] + aiBits[9], 1);
+  for (INDEX u = 0; u < 2; u++) {
+    EXPECT_EQ(aiBits[8 + u], LitFromAbove(bpo, bsl, 1, u, 0) ? 1 : 0) << u;
   }
+
+  bpoSmall.MakeShadowMap(&m_wo, TRUE);
+  const CBrushShadowLayer &bslSmall = FirstLayer(bpoSmall);
+  EXPECT_EQ(bslSmall.bsl_iSizeU * bslSmall.bsl_iSizeV, 2);
+  EXPECT_EQ(bslSmall.bsl_slSizeInBits, 2);
+  pen->Destroy();
 }
 
 TEST_F(LayerMakerTest, TexelsOutsideThePolygonFollowTheirInsideNeighbours)
 {
-  // a 2.5 m floor: 8 texels, the last three beyond the polygon's edge at 2.5 m
+  // a 2.5 m floor: 8 texels, the last three beyond the polygon's edge at 2.5 m, where the light
+  // falls unhindered; a block darkens the third
   CBrushPolygon &bpo = Floor(0.5f, 2.5f);
+  Block(0.05f, 1.3f, 0.45f, 1.7f);
   CEntity *pen = NewLight(LSF_DIRECTIONAL | LSF_CASTSHADOWS);
-  _fnOccluders = [](UBYTE *pub, INDEX w, INDEX h) { std::fill(pub, pub + w * h, 255); return 0u; };
   bpo.MakeShadowMap(&m_wo, TRUE);
   const CBrushShadowLayer &bsl = FirstLayer(bpo);
+  ASSERT_NE(bsl.bsl_pubLayer, nullptr);
   ASSERT_EQ(bsl.bsl_iSizeU * bsl.bsl_iSizeV, 8);
-  // whichever way the mapping runs, the texels outside lie at one end
+  // whichever way the mapping runs, the texels outside lie at one end: the two next to the
+  // polygon follow its lit texels, the one beyond goes dark
   std::vector<INDEX> aiBits = Bits(bsl);
+  aiBits.resize(8);
   if (aiBits[0] == 0) {
     std::reverse(aiBits.begin(), aiBits.end());
   }
-  EXPECT_EQ(aiBits, std::vector<INDEX>({1, 1, 1, 1, 1, 1, 1, 0}));
+  EXPECT_EQ(aiBits, std::vector<INDEX>({1, 1, 0, 1, 1, 1, 1, 0}));
   EXPECT_NE(bpo.bpo_smShadowMap.bsm_pubPolygonMask, nullptr);   // kept for later layers
   pen->Destroy();
 }
 
+// A point light looks down at the plane one texel to a pixel: with nothing in between, every
+// texel is lit (where its shadows fall is shown by the box under a light below).
 TEST_F(LayerMakerTest, PointLightsLookDownAtThePlaneOneTexelToAPixel)
 {
   CBrushPolygon &bpo = Floor(4, 4);
   CEntity *pen = NewLight(LSF_CASTSHADOWS);
   bpo.MakeShadowMap(&m_wo, FALSE);
-  ASSERT_EQ(_aRenderings.size(), 1u);
-  const ShadowRendering &sr = _aRenderings[0];
-  EXPECT_EQ(sr.penViewer, pen);
-  EXPECT_TRUE(sr.box.IsEmpty());
-  ASSERT_EQ(sr.apr.ap_CurrentProjection, &sr.apr.ap_Perspective);
-  const CPerspectiveProjection3D &pr = sr.apr.ap_Perspective;
-  EXPECT_EQ(pr.ppr_fUnitsPerPixel, 0.5f);
-  EXPECT_NEAR(pr.ppr_fReferenceDistance, 3.0f, 1e-5f);
-  EXPECT_NEAR(pr.pr_fFarClipDistance, 3.0f - 0.01f, 1e-5f);
-  EXPECT_EQ(pr.pr_plViewer.pl_vPosition, FLOAT3D(1, 3, 1));
-  // the light looks straight down: its view axis is the floor's -normal
-  FLOAT3D vAxis;
-  AnglesToDirectionVector(pr.pr_plViewer.pl_aOrientation, vAxis);
-  EXPECT_NEAR(vAxis(2), -1.0f, 1e-4f);
-  // every texel lit: a layer all lit, without mask
   EXPECT_EQ(FirstLayer(bpo).bsl_ulFlags & (BSLF_ALLLIGHT | BSLF_CALCULATED), BSLF_ALLLIGHT | BSLF_CALCULATED);
   EXPECT_EQ(FirstLayer(bpo).bsl_pubLayer, nullptr);
   pen->Destroy();
@@ -232,7 +245,6 @@ TEST_F(LayerMakerTest, DirectionalLayersWaitForTheDirectionalPass)
   bpo.MakeShadowMap(&m_wo, FALSE);
   EXPECT_TRUE(bsm.bsm_lnInQueue.IsLinked());
   EXPECT_FALSE(FirstLayer(bpo).bsl_ulFlags & BSLF_CALCULATED);
-  EXPECT_TRUE(_aRenderings.empty());
   bpo.MakeShadowMap(&m_wo, TRUE);
   EXPECT_FALSE(bsm.bsm_lnInQueue.IsLinked());
   EXPECT_TRUE(FirstLayer(bpo).bsl_ulFlags & BSLF_CALCULATED);
@@ -252,7 +264,6 @@ TEST_F(LayerMakerTest, LayersWithoutTheirLightYetAreLeftAlone)
   bpo.MakeShadowMap(&m_wo, TRUE);
   EXPECT_FALSE(bsm.bsm_lnInQueue.IsLinked());
   EXPECT_EQ(pbsl->bsl_ulFlags & BSLF_CALCULATED, 0u);
-  EXPECT_TRUE(_aRenderings.empty());
   bsm.RemoveDummyLayers();
 }
 
@@ -261,19 +272,9 @@ TEST_F(LayerMakerTest, LayersWithoutTheirLightYetAreLeftAlone)
 // the floor's texels under it dark and those beyond it lit.
 TEST_F(LayerMakerTest, ABoxUnderALightShadowsTheFloorUnderIt)
 {
-  _pRenderShadowsOccluders = NULL;
-  CEntity *penRoom = roomtest::NewEntity(m_wo);
-  CBrushSector &bscRoom = roomtest::AddBox(roomtest::AttachBrush(penRoom, FALSE, TRUE), FLOAT3D(0, 0, 0), FLOAT3D(4, 4, 4));
-  penRoom->en_pbrBrush->CalculateBoundingBoxes();
-  CBrushPolygon &bpoFloor = shadowtest::FacePolygon(bscRoom, vUp);
-  bpoFloor.bpo_ulFlags |= BPOF_HASDIRECTIONALLIGHT;
-  _pbpoReceiver = &bpoFloor;
-  // the sun comes in through the ceiling
-  shadowtest::FacePolygon(bscRoom, -vUp).bpo_ulFlags |= BPOF_DOESNOTCASTSHADOW;
-  CEntity *penBox = roomtest::NewEntity(m_wo);
-  roomtest::AddBox(roomtest::AttachBrush(penBox), FLOAT3D(1.5f, 0, 1.5f), FLOAT3D(2.5f, 1, 2.5f), FALSE);
-  penBox->en_pbrBrush->CalculateBoundingBoxes();
-  AddRelationPair(bscRoom.bsc_rsEntities, penBox->en_rdSectors);
+  CBrushPolygon &bpoFloor = Floor(4, 4);
+  Block(1.5f, 1.5f, 2.5f, 2.5f);
+  CBrushSector &bscRoom = *m_pbscRoom;
 
   struct Case {
     ULONG ulFlags;

@@ -196,6 +196,23 @@ TEST_F(Rays, DetailPolygonsAndTerrains)
   EXPECT_NEAR(cr.cr_fHitDistance, 0.5f * std::sqrt(2.0f), 1e-4f);
   EXPECT_NEAR(cr.cr_vHit(1), 1.5f, 1e-4f);
   EXPECT_NEAR(cr.cr_vHit(2), 0.5f, 1e-4f);
+  // through the sectors the same: the terrain is met in its sector, is linked while the walk
+  // runs and is let go after it; one linked already (a render under way) is passed by
+  CEntity *penOrigin = Mover(1, FLOAT3D(2, 1, 2));
+  CListNode &lnTerrain = penTerrain->en_ptrTerrain->te_lnInRenderList;
+  CListHead lhRendered;
+  for (BOOL bRendered : {FALSE, TRUE}) {
+    if (bRendered) {
+      lhRendered.AddTail(lnTerrain);
+    }
+    CCastRay crFrom(penOrigin, FLOAT3D(2, 1, 2), FLOAT3D(-5, -6, 2));
+    m_wo.CastRay(crFrom);
+    EXPECT_EQ(crFrom.cr_penHit, bRendered ? m_penRooms : penTerrain) << bRendered;
+    EXPECT_EQ(lnTerrain.IsLinked(), bRendered) << bRendered;
+    EXPECT_EQ(lhRendered.Count(), bRendered ? 1 : 0) << bRendered;
+  }
+  lhRendered.RemAll();
+  penOrigin->Destroy();
 }
 
 TEST_F(Rays, ContinuingIgnoresWhatWasHit)

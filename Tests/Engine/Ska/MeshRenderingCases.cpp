@@ -238,10 +238,18 @@ TEST_F(SkaDrawing, EachSurfaceReachesItsShaderWithItsSliceLightMatricesAndSlots)
   View(CPlacement3D(FLOAT3D(3, 1, 5), ANGLE3D(20, -10, 0)));
   ShadeAll();
   GiveParameters();
-  const INDEX ctLookups = ska_ctNameLookups;
+  // drawing resolves no name: with every name of the table spelled otherwise, it enters none
+  // anew and draws as below
+  const INDEX ctNames = _arStringTable.Count();
+  for (INDEX i = 0; i < ctNames; i++) {
+    _arStringTable[i].st_strName = CTString("Hidden ") + _arStringTable[i].st_strName;
+  }
   RM_SetCurrentDistance(3.0f);
   RM_RenderSKA(m_pbox->sb_mi);
-  EXPECT_EQ(ska_ctNameLookups, ctLookups) << "drawing resolved a name";
+  EXPECT_EQ(_arStringTable.Count(), ctNames) << "drawing resolved a name";
+  for (INDEX i = 0; i < ctNames; i++) {
+    _arStringTable[i].st_strName.RemovePrefix("Hidden ");
+  }
   ExpectTopLevelCallEnded();
   ASSERT_EQ(_aSeen.size(), 2u);
 

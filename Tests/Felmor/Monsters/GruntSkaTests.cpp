@@ -206,13 +206,23 @@ TEST_F(GruntSkaTest, NameTableInTheConstructorsOrder)
     EXPECT_LT(aiIDs[i - 1], aiIDs[i]) << NAMES[i];
   }
   const INDEX ctNames = _arStringTable.Count();
-  const INDEX ctLookups = ska_ctNameLookups;
   Create("GruntSka");
   EXPECT_EQ(_arStringTable.Count(), ctNames);
-  EXPECT_EQ(ska_ctNameLookups - ctLookups, 11) << "every construction looks them up";
   for (size_t i = 0; i < aiIDs.size(); i++) {
     EXPECT_EQ(ID(NAMES[i]), aiIDs[i]) << NAMES[i];
   }
+  // every construction looks them up: with their entries spelled otherwise, the next one enters
+  // them anew, in its order
+  for (size_t i = 0; i < aiIDs.size(); i++) {
+    _arStringTable[aiIDs[i]].st_strName = CTString("Hidden ") + NAMES[i];
+  }
+  Create("GruntSka");
+  for (size_t i = 0; i < aiIDs.size(); i++) {
+    EXPECT_EQ(ID(NAMES[i]), ctNames + (INDEX)i) << NAMES[i];
+    _arStringTable[aiIDs[i]].st_strName = NAMES[i];
+  }
+  // (the class's IDs are the first entries again after one construction more)
+  Create("GruntSka");
 }
 
 // Each override adds its animation by name to a new state: the lasting ones looping (11), the
