@@ -96,10 +96,10 @@ protected:
     CStaticStackArray<FLOATaabbox3D> aboxHall, aboxCloset;
     aboxHall.Push() = FLOATaabbox3D(FLOAT3D(8, 0, -1), FLOAT3D(8, 3, 1));
     aboxCloset.Push() = aboxHall[0];
-    CBrushSector &bscHall = *pbm->bm_abscSectors.New();
+    CBrushSector &bscHall = *pbm->bm_abscSectors.New(1);
     bscHall.bsc_pbmBrushMip = pbm;
     MakeRoomSector(bscHall, FLOATaabbox3D(FLOAT3D(-8, 0, -8), FLOAT3D(8, 8, 8)), aboxHall);
-    CBrushSector &bscCloset = *pbm->bm_abscSectors.New();
+    CBrushSector &bscCloset = *pbm->bm_abscSectors.New(1);
     bscCloset.bsc_pbmBrushMip = pbm;
     MakeRoomSector(bscCloset, FLOATaabbox3D(FLOAT3D(8, 0, -2), FLOAT3D(12, 4, 2)), aboxCloset);
     bscCloset.bsc_ulFlags |= 10UL << BSCB_FORCE;
@@ -110,7 +110,7 @@ protected:
     m_penBlock = Create("WorldBase");
     m_penBlock->Initialize(EVoid());
     CBrushMip *pbmBlock = m_penBlock->en_pbrBrush->GetFirstMip();
-    CBrushSector &bscBlock = *pbmBlock->bm_abscSectors.New();
+    CBrushSector &bscBlock = *pbmBlock->bm_abscSectors.New(1);
     bscBlock.bsc_pbmBrushMip = pbmBlock;
     MakeBoxSector(bscBlock, FLOAT3D(-2, 0, -2), FLOAT3D(2, 2, 2), FALSE);
     bscBlock.MakePlanesFromVertices();
