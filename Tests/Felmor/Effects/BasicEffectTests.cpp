@@ -375,7 +375,7 @@ TEST_F(BasicEffectTest, BulletHoleKeepsItsSparkDirectionAndTakesTheSectorsGravit
   EXPECT_EQ(Property<INDEX>(pen, PARTICLES), (INDEX)EFPT_BULLET_SAND);
 
   Ticks(3);
-  const FLOAT tmNow = CTimer::TickTime(m_ctTicks);
+  const FLOAT tmNow = TickTime(m_ctTicks);
   const std::vector<std::string> astrDrawn = Record(tmNow, [&] { pen->RenderParticles(); });
   const std::vector<std::string> astrSpray = Record(tmNow, [&] {
     Particles_BulletSpray(pen->en_ulID, pen->GetLerpedPlacement().pl_vPosition, fsGravity.fs_vDirection,
@@ -655,7 +655,7 @@ TEST_F(BasicEffectTest, ParticleTypesCallTheirDrawers)
 {
   CEntity *penDebris = Effect(BET_EXPLOSION_DEBRIS, FLOAT3D(0, 4, 0), FLOAT3D(0, 1, 0), FLOAT3D(2, 2, 2), 0x80FF40FF);
   Ticks(4);
-  const FLOAT tmNow = CTimer::TickTime(m_ctTicks);
+  const FLOAT tmNow = TickTime(m_ctTicks);
   const std::vector<std::string> astrDebris = Record(tmNow, [&] {
     Particles_ExplosionDebris1(penDebris, 0.0f, FLOAT3D(2, 2, 2), 0x80FF40FF);
     Particles_ExplosionDebris2(penDebris, 0.0f, FLOAT3D(2, 2, 2), 0x80FF40FF);
