@@ -21,7 +21,7 @@ inline void BuildRoomGrid(CWorld &wo, CBrushMip *pbm, INDEX ctSide, FLOAT fSide,
       if (iX < ctSide - 1) aboxDoors.Push() = FLOATaabbox3D(FLOAT3D(fX + fSide, 0, fZ + fDoor0), FLOAT3D(fX + fSide, fDoorHeight, fZ + fDoor1));
       if (iZ > 0) aboxDoors.Push() = FLOATaabbox3D(FLOAT3D(fX + fDoor0, 0, fZ), FLOAT3D(fX + fDoor1, fDoorHeight, fZ));
       if (iZ < ctSide - 1) aboxDoors.Push() = FLOATaabbox3D(FLOAT3D(fX + fDoor0, 0, fZ + fSide), FLOAT3D(fX + fDoor1, fDoorHeight, fZ + fSide));
-      CBrushSector &bsc = *pbm->bm_abscSectors.New();
+      CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
       bsc.bsc_pbmBrushMip = pbm;
       MakeRoomSector(bsc, FLOATaabbox3D(FLOAT3D(fX, 0, fZ), FLOAT3D(fX + fSide, fHeight, fZ + fSide)), aboxDoors);
     }

@@ -29,7 +29,7 @@ static double TimePerCall(INDEX ctCalls, const std::function<void(INDEX)> &fn)
 static void AddPrism(CDynamicArray<BSPPolygon<double, 3>> &abpo, INDEX ctSides)
 {
   auto AddFace = [&](const DOUBLE3D &vNormal, double dDistance, const DOUBLE3D &vU, const DOUBLE3D &vV) {
-    BSPPolygon<double, 3> &bpo = *abpo.New();
+    BSPPolygon<double, 3> &bpo = *abpo.New(1);
     bpo.Plane<double, 3>::operator=(DOUBLEplane3D(vNormal, dDistance));
     bpo.bspp_ulPlaneTag = abpo.Count();
     const DOUBLE3D vCenter = vNormal * dDistance;

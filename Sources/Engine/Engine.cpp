@@ -305,17 +305,8 @@ void ZE_EndEngine(void)
   IFeel_DeleteDevice();
 }
 
+// A run nobody watches gets the error on its standard error instead of a box (FatalError).
 void ZE_LoadDefaultFonts(void)
-{
-  try {
-    ZE_LoadDefaultFonts_t();
-  } catch (char *strError) {
-    FatalError("%s", strError);
-  }
-}
-
-// A host without anybody at the machine to answer the fatal error's box reports the error its own way.
-void ZE_LoadDefaultFonts_t(void)
 {
   _pfdDisplayFont = new CFontData;
   _pfdConsoleFont = new CFontData;
@@ -323,11 +314,7 @@ void ZE_LoadDefaultFonts_t(void)
     _pfdDisplayFont->Load_t(CTString(CTFileName::convertFromWin32("Fonts\\Display3-narrow.fnt")));
     _pfdConsoleFont->Load_t(CTString(CTFileName::convertFromWin32("Fonts\\Console1.fnt")));
   } catch (char *strError) {
-    // no half-loaded font is left for the texts to be drawn with
-    CTString strMessage(0, Translate("ETRSError loading font: %s."), strError);
-    DeleteSingleton(_pfdDisplayFont);
-    DeleteSingleton(_pfdConsoleFont);
-    ThrowF_t("%s", (const char *)strMessage);
+    FatalError(Translate("ETRSError loading font: %s."), strError);
   }
   _pfdDisplayFont->fd_pixCharSpacing = 0;
   _pfdDisplayFont->fd_pixLineSpacing = 1;

@@ -26,6 +26,5 @@ ENGINE_API extern FLOAT _fPlayerFOVAdjuster;    // multiplies the player's field
 ENGINE_API void ZE_InitEngine(const char *strArgv0, CTString strGameID); // start-up; FatalError when the game cannot run
 ENGINE_API void ZE_EndEngine(void);                  // shut-down; a second call deletes nothing
 ENGINE_API void ZE_LoadDefaultFonts(void);           // the display and console fonts; FatalError when missing
-ENGINE_API void ZE_LoadDefaultFonts_t(void);         // the same, throwing the error instead
 ENGINE_API void ZE_UpdateWindowHandle(void *hwndMain); // nothing on this platform
 ENGINE_API void ZE_PretouchIfNeeded(void);           // clears _bNeedPretouch

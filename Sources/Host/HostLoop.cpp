@@ -39,10 +39,16 @@ static void SleepSteppedCounter(ULONG ulMilliseconds)
   _llSteppedCounter += (SQUAD)ulMilliseconds * (_llSteppedFrequency / 1000);
 }
 
+// The engine's timer gives way to one on the stepped counter, which takes over the handlers the
+// libraries registered; no game has read the clock yet.
 void HostLoop_StepClock(BOOL bWindowed)
 {
   _llSteppedStep = bWindowed ? _llSteppedFrequency / 60 : _llSteppedFrequency / 100;
-  _pTimer->SetCounter(CTimerCounter{&ReadSteppedCounter, _llSteppedFrequency, &SleepSteppedCounter});
+  CListHead lhHandlers;
+  lhHandlers.MoveList(_pTimer->tm_lhHandlers);
+  delete _pTimer;
+  _pTimer = new CTimer(CTimerCounter{&ReadSteppedCounter, _llSteppedFrequency, &SleepSteppedCounter});
+  _pTimer->tm_lhHandlers.MoveList(lhHandlers);
 }
 
 // Milliseconds of the host's clock: real time, or the stepped clock's.

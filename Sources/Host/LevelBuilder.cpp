@@ -457,7 +457,7 @@ void CLevel::Brush(const Directive &di)
   CEntity *pen = Place(di, strLabel, CPlacement3D(vPlace, ANGLE3D(0, 0, 0)), FALSE, i);
   pen->InitAsBrush();
   CBrushMip *pbm = pen->en_pbrBrush->GetFirstMip();
-  CBrushSector &bsc = *pbm->bm_abscSectors.New();
+  CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
   bsc.bsc_pbmBrushMip = pbm;
   MakeBoxSector(bsc, v0 - vPlace, v1 - vPlace, FALSE);
   bsc.MakePlanesFromVertices();
@@ -476,7 +476,7 @@ void CLevel::BuildRooms(void)
   CBrush3D *pbr = lv_penBase->en_pbrBrush;
   CBrushMip *pbm = pbr->GetFirstMip();
   for (Room *pro : lv_aproRooms) {
-    CBrushSector &bsc = *pbm->bm_abscSectors.New();
+    CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
     bsc.bsc_pbmBrushMip = pbm;
     MakeRoomSector(bsc, pro->ro_box, pro->ro_aboxDoorways);
     bsc.bsc_strName = pro->ro_strName.c_str();

@@ -607,14 +607,9 @@ static int RunHost(HostOptions &ho, HostRun &hr)
     _pGfx->CreateWindowCanvas(win.pWindow, win.pvp, win.pdp);
   }
   // the texts a game draws (its HUD, its messages) take the installation's fonts; a font that
-  // does not load ends the run with the reason, where a box would wait for an answer
+  // does not load is a fatal error, which a run nobody watches reports on its standard error
   if (vo.bGame) {
-    try {
-      ZE_LoadDefaultFonts_t();
-    } catch (char *strError) {
-      fprintf(stderr, "ZelkorVrem: %s\n", strError);
-      return 1;
-    }
+    ZE_LoadDefaultFonts();
   }
   if (ho.bBenchmark) {
     HostLoop_RunFor(win, vo, 0.0, iExit);

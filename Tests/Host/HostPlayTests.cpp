@@ -1722,16 +1722,18 @@ TEST_F(HostPlayWindowTest, AStartedHudPictureShowsOverTheView)
 }
 
 // A damaged font beside the data's archive, in a window where nobody may be to answer a box: the
-// run ends with the reason and exit code 1, where a fatal error's box would wait for ever.
+// run ends with the fatal error's reason on its standard error and exit code 1, without the box,
+// which would wait for ever.
 TEST_F(HostPlayWindowTest, ADamagedFontEndsTheRunWithTheReason)
 {
   ASSERT_EQ(system(("mkdir -p '" + m_strTop + "Fonts'").c_str()), 0);
   std::ofstream(m_strTop + "Fonts/Display3-narrow.fnt", std::ios::binary) << "FTTF damaged";
   hosttest::Process &prc = Start("font", {"--no-persist", "--window", "320x240", "--play", "Levels/Z9_HudPicture.wld",
                                           "--seconds", "30"},
-                                 "x11");
+                                 "x11", {WaitingBoxOnPath()});
   EXPECT_EQ(prc.Exit(), 1) << prc.Output();
-  EXPECT_NE(prc.Output().find("ZelkorVrem: Error loading font: "), std::string::npos) << prc.Output();
+  EXPECT_NE(prc.Output().find("FatalError:\nError loading font: "), std::string::npos) << prc.Output();
+  EXPECT_EQ(BoxesShown(), "");
 }
 
 // The game's default appearance cut short beside the data's archive, in a window a run of set

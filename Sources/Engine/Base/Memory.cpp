@@ -35,17 +35,6 @@ void *AllocMemory(INDEX memsize)
   return pmem;
 }
 
-// A large block comes straight from the system, already zero: calloc writes nothing into it, so
-// its pages cost nothing until they are used.
-void *AllocMemoryZeroed(INDEX memsize)
-{
-  void *pmem = calloc((size_t)(ptrdiff_t)memsize, 1);
-  if (pmem == NULL) {
-    OutOfMemory(memsize);
-  }
-  return pmem;
-}
-
 void *AllocMemoryAligned(INDEX memsize, INDEX alignment)
 {
   INDEX ctRaw = memsize + 2 * alignment;

@@ -5,7 +5,6 @@
 #include <Engine/Base/Types.h>
 
 ENGINE_API void *AllocMemory(INDEX memsize);                       // new block, content undefined
-ENGINE_API void *AllocMemoryZeroed(INDEX memsize);                 // new block of zeros; a large one is untouched until used
 ENGINE_API void *AllocMemoryAligned(INDEX memsize, INDEX alignment); // block at a multiple of alignment
 ENGINE_API void  FreeMemory(void *memory);                         // NULL allowed
 ENGINE_API void  FreeMemoryAligned(void *memory);                  // block from AllocMemoryAligned

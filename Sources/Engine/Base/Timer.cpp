@@ -13,26 +13,15 @@
 const FLOAT CTimer::TickQuantum = 0.05f;
 const INDEX CTimer::TicksPerSecond = 20;
 
-FLOAT CTimer::TickTime(SQUAD llTick)
-{
-  // n / 20 in double is rounded once and lies nowhere near a midpoint between two floats (a fifth
-  // repeats 0011 in binary without end; a whole n / 5 is exact), so the float of it is the nearest
-  return (FLOAT)((DOUBLE)llTick / (DOUBLE)TicksPerSecond);
-}
-
-SQUAD CTimer::TickOf(FLOAT tmTime)
-{
-  // a time from a file may be anything: what no tick has is counted from the start
-  const DOUBLE dTicks = (DOUBLE)tmTime * (DOUBLE)TicksPerSecond;
-  if (!std::isfinite(dTicks) || std::fabs(dTicks) > 1e15) {
-    return 0;
-  }
-  return (SQUAD)llround(dTicks);
-}
-
 FLOAT CTimer::NextTickTime(FLOAT tmTime)
 {
-  return TickTime(TickOf(tmTime) + 1);
+  // the tick nearest the time; a time from a file may be anything: what no tick has is counted
+  // from the start
+  const DOUBLE dTicks = (DOUBLE)tmTime * (DOUBLE)TicksPerSecond;
+  const SQUAD llTick = std::isfinite(dTicks) && std::fabs(dTicks) <= 1e15 ? (SQUAD)llround(dTicks) : 0;
+  // n / 20 in double is rounded once and lies nowhere near a midpoint between two floats (a fifth
+  // repeats 0011 in binary without end; a whole n / 5 is exact), so the float of it is the nearest
+  return (FLOAT)((DOUBLE)(llTick + 1) / (DOUBLE)TicksPerSecond);
 }
 
 CTimer *_pTimer = NULL;
@@ -143,18 +132,6 @@ void CTimer::Start(const CTimerCounter &tcCounter)
 CTimer::~CTimer(void)
 {
   _pTimer = NULL;
-}
-
-// Readings of the old counter mean nothing on the new one: the next tick is counted from now.
-void CTimer::SetCounter(const CTimerCounter &tcCounter)
-{
-  CTSingleLock slHooks(&tm_csHandlers, TRUE);
-  tm_pfnReadCounter = tcCounter.tc_pfnRead;
-  tm_pfnSleep = tcCounter.tc_pfnSleep;
-  tm_llCounterFrequency = tcCounter.tc_llFrequency;
-  tm_llCounterTicksPerTick = 0;
-  tm_tvLastTick = GetHighPrecisionTimer();
-  tm_tvLastHandlerPass = tm_tvLastTick;
 }
 
 void CTimer::HandleTimerHandlers(void)

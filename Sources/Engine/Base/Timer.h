@@ -40,8 +40,9 @@ public:
 
 // Where a timer reads its counter and how fast that counter runs. The engine's timer measures
 // the time-stamp counter; tests hand a timer a counter they drive themselves, and may give it a
-// sleep that moves their counter on, so that waits of many seconds pass at once. A host may move
-// the engine's timer onto a counter of its own before any game starts, to step a game's clock.
+// sleep that moves their counter on, so that waits of many seconds pass at once. A host may put a
+// timer on a counter of its own in place of the engine's before any game starts, to step a
+// game's clock.
 struct CTimerCounter {
   SQUAD (*tc_pfnRead)(void);                                 // counter now
   SQUAD tc_llFrequency;                                      // counts per second, positive
@@ -56,9 +57,7 @@ public:
   // Game time is counted in ticks and carried as FLOAT: the time of tick n is the float nearest
   // to n × 0.05 s, however long the game has run, and the next tick's time is made from the
   // count, never by adding the quantum to the last time (57.0494 s for 57.05 s after a minute).
-  static FLOAT TickTime(SQUAD llTick);                       // the float nearest n / 20
-  static SQUAD TickOf(FLOAT tmTime);                         // the tick whose time is nearest
-  static FLOAT NextTickTime(FLOAT tmTime);                   // TickTime(TickOf(tmTime) + 1)
+  static FLOAT NextTickTime(FLOAT tmTime);                   // time of the tick after the one nearest
 
   SQUAD tm_llCounterFrequency;                               // counter ticks per second
   CTimerValue tm_tvLastHandlerPass;                          // counter just before the last handler pass
@@ -72,7 +71,6 @@ public:
   CTimer(BOOL bInterrupt = TRUE);                            // measures the time-stamp counter (400 ms)
   CTimer(const CTimerCounter &tcCounter);                    // runs on the given counter, measures nothing
   ~CTimer(void);                                             // clears _pTimer
-  void SetCounter(const CTimerCounter &tcCounter);           // runs on that counter from now on, ticks and handlers kept
 
   void HandleTimerHandlers(void);                            // the host's pump: advance, run handlers
   void AddHandler(CTimerHandler *pthNew);                    // register at the tail

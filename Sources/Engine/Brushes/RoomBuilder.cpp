@@ -190,7 +190,7 @@ void MakeRoomSector(CBrushSector &bsc, const FLOATaabbox3D &boxRoom, const CStat
 // A face's new vertices run counter-clockwise about its normal, which CreatePolygon follows.
 CObjectSector &AddBoxToObject(CObject3D &ob, const DOUBLE3D &vMin, const DOUBLE3D &vMax, BOOL bFacingIn)
 {
-  CObjectSector &osc = *ob.ob_aoscSectors.New();
+  CObjectSector &osc = *ob.ob_aoscSectors.New(1);
   CObjectMaterial *aomt = osc.osc_aomtMaterials.New(6);
   for (INDEX iFace = 0; iFace < 6; iFace++) {
     aomt[iFace].omt_astrTextures[0] = "";

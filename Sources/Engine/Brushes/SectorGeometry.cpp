@@ -179,7 +179,7 @@ void CBrushSector::CalculateBoundingBoxes(CSimpleProjection3D_DOUBLE &prRelative
     if (IsZoningOrField(GetEntity())) {
       CDynamicArray<BSPPolygon<DOUBLE, 3>> abspo;
       for (INDEX i = 0; i < bsc_abpoPolygons.Count(); i++) {
-        bsc_abpoPolygons[i].CreateBSPPolygon(*abspo.New());
+        bsc_abpoPolygons[i].CreateBSPPolygon(*abspo.New(1));
       }
       bsc_pbspBSPTree->Create(abspo);
     }

@@ -79,7 +79,7 @@ void CTriangularizer::MakeEdgesForTriangularization(void)
 
 void CTriangularizer::AddEdge(CBrushVertex *pbvx0, CBrushVertex *pbvx1)
 {
-  *tr_abedEdges.New() = CBrushEdge(pbvx0, pbvx1);
+  *tr_abedEdges.New(1) = CBrushEdge(pbvx0, pbvx1);
 }
 
 // The unit normal of a side plane: the side's direction turned away from the polygon's
@@ -221,9 +221,9 @@ BOOL CTriangularizer::ClipEdge(DOUBLE3D &v0, DOUBLE3D &v1, const DOUBLEplane3D &
 
 void CTriangularizer::AddBestTriangleToTriangles(void)
 {
-  *tr_apbvxTriangles.New() = tr_pbedBestBottom->bed_pbvxVertex0;
-  *tr_apbvxTriangles.New() = tr_pbedBestBottom->bed_pbvxVertex1;
-  *tr_apbvxTriangles.New() = tr_pbvxBestTop;
+  *tr_apbvxTriangles.New(1) = tr_pbedBestBottom->bed_pbvxVertex0;
+  *tr_apbvxTriangles.New(1) = tr_pbedBestBottom->bed_pbvxVertex1;
+  *tr_apbvxTriangles.New(1) = tr_pbvxBestTop;
 }
 
 // The boundary goes round the cut triangle: a → T → b instead of a → b, where an existing edge

@@ -117,7 +117,7 @@ static void InitBrush(CEntity *pen, CEntity::RenderType rt)
                           pen->en_RenderType == CEntity::RT_FIELDBRUSH) && pen->en_pbrBrush != NULL;
   pen->en_RenderType = rt;
   if (!bHasBrush) {
-    CBrush3D *pbr = pen->en_pwoWorld->wo_baBrushes->ba_abrBrushes.New();
+    CBrush3D *pbr = pen->en_pwoWorld->wo_baBrushes->ba_abrBrushes.New(1);
     pbr->br_penEntity = pen;
     CBrushMip *pbm = new CBrushMip;
     pbm->bm_pbrBrush = pbr;

@@ -153,7 +153,7 @@ void CEntity::Copy(CEntity &enOther, ULONG ulFlags)
   }
 
   if (IsBrushRenderType(en_RenderType)) {
-    CBrush3D *pbr = en_pwoWorld->wo_baBrushes->ba_abrBrushes.New();
+    CBrush3D *pbr = en_pwoWorld->wo_baBrushes->ba_abrBrushes.New(1);
     en_pbrBrush = pbr;
     pbr->br_penEntity = this;
     const BOOL bMirrorAndStretch = _bMirrorAndStretch;

@@ -179,7 +179,7 @@ void BSPVertexContainer<Type, iDimensions>::CreateEdges(CDynamicArray<BSPEdge<Ty
     return;
   }
   for (INDEX i = 0; i + 1 < bvc_avVertices.Count(); i += 2) {
-    *abed.New() = BSPEdge<Type, iDimensions>(bvc_avVertices[i], bvc_avVertices[i + 1], ulEdgeTag);
+    *abed.New(1) = BSPEdge<Type, iDimensions>(bvc_avVertices[i], bvc_avVertices[i + 1], ulEdgeTag);
   }
 }
 
@@ -193,7 +193,7 @@ BSPPolygon<Type, iDimensions>::BSPPolygon(void)
 
 template<class Type, int iDimensions>
 BSPPolygon<Type, iDimensions>::BSPPolygon(const Plane<Type, iDimensions> &pl,
-                                          const CDynamicArray<BSPEdge<Type, iDimensions>> &abed,
+                                          CDynamicArray<BSPEdge<Type, iDimensions>> &abed,
                                           size_t ulPlaneTag)
   : Plane<Type, iDimensions>(pl), bspp_ulPlaneTag(ulPlaneTag)
 {
@@ -204,7 +204,7 @@ template<class Type, int iDimensions>
 void BSPPolygon<Type, iDimensions>::AddEdge(const Vector<Type, iDimensions> &v0, const Vector<Type, iDimensions> &v1,
                                             size_t ulTag)
 {
-  *bspp_aedEdges.New() = BSPEdge<Type, iDimensions>(v0, v1, ulTag);
+  *bspp_aedEdges.New(1) = BSPEdge<Type, iDimensions>(v0, v1, ulTag);
 }
 
 template<class Type, int iDimensions>
@@ -407,7 +407,7 @@ static BSPNode<Type, iDimensions> *CreateSubTree(CDynamicArray<BSPPolygon<Type, 
     CDynamicArray<Polygon> *apabpo[2] = {&abpoFront, &abpoBack};
     for (int iSide = 0; iSide < 2; iSide++) {
       if (apbo[iSide]->bspp_aedEdges.Count() > 0) {
-        Polygon &bpoPiece = *apabpo[iSide]->New();
+        Polygon &bpoPiece = *apabpo[iSide]->New(1);
         bpoPiece.Plane<Type, iDimensions>::operator=(bpo);
         bpoPiece.bspp_ulPlaneTag = bpo.bspp_ulPlaneTag;
         bpoPiece.bspp_aedEdges.MoveArray(apbo[iSide]->bspp_aedEdges);
@@ -651,8 +651,9 @@ void BSPCutter<Type, iDimensions>::CutPolygon(BSPPolygon<Type, iDimensions> &bpo
   BSPNode<Type, iDimensions> &bnSecond = &bnFirst == bn.bn_pbnFront ? *bn.bn_pbnBack : *bn.bn_pbnFront;
 
   BSPCutter bcFirst(bpo, bnFirst);
-  Polygon bpoInFirst(bpo, EdgeArray(), bpo.bspp_ulPlaneTag);
-  Polygon bpoOutInFirst(bpo, EdgeArray(), bpo.bspp_ulPlaneTag);
+  EdgeArray aedNone;
+  Polygon bpoInFirst(bpo, aedNone, bpo.bspp_ulPlaneTag);
+  Polygon bpoOutInFirst(bpo, aedNone, bpo.bspp_ulPlaneTag);
   bpoInFirst.bspp_aedEdges.MoveArray(bcFirst.bc_aedInside);
   bpoOutInFirst.bspp_aedEdges.MoveArray(bcFirst.bc_aedOutside);
   BSPCutter bcInside(bpoInFirst, bnSecond);

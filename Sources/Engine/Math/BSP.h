@@ -85,7 +85,7 @@ public:
   size_t bspp_ulPlaneTag;                                // source polygon; every piece keeps it
 
   BSPPolygon(void);                                      // no edges, tag −1
-  BSPPolygon(const Plane<Type, iDimensions> &pl, const CDynamicArray<BSPEdge<Type, iDimensions>> &abed,
+  BSPPolygon(const Plane<Type, iDimensions> &pl, CDynamicArray<BSPEdge<Type, iDimensions>> &abed,
              size_t ulPlaneTag);                         // the edges copied
   void AddEdge(const Vector<Type, iDimensions> &v0, const Vector<Type, iDimensions> &v1, size_t ulTag);
   void Clear(void);                                      // frees the edges

@@ -136,14 +136,14 @@ static void SetPlaneFromEdges(CObjectSector &osc, CObjectPolygon &opo, BOOL bRev
   if (bReverse) {
     vNormal = -vNormal;
   }
-  CObjectPlane *popl = osc.osc_aoplPlanes.New();
+  CObjectPlane *popl = osc.osc_aoplPlanes.New(1);
   *popl = DOUBLEplane3D(vNormal, vNormal % opo.opo_aopePolygonEdges[0].Start()->ovx_vPosition);
   opo.opo_poplPlane = popl;
 }
 
 static CObjectPolygon *NewPolygon(CObjectSector &osc, INDEX ctVertices, CObjectMaterial &omt, ULONG ulFlags)
 {
-  CObjectPolygon *popo = osc.osc_aopoPolygons.New();
+  CObjectPolygon *popo = osc.osc_aopoPolygons.New(1);
   popo->opo_aopePolygonEdges.New(ctVertices);
   popo->opo_pomtMaterial = &omt;
   popo->opo_colColor = omt.omt_colColor;
@@ -289,7 +289,7 @@ void CObjectSector::RecalculatePlanes(void)
       continue;
     }
     n.Normalize();
-    CObjectPlane *popl = osc_aoplPlanes.New();
+    CObjectPlane *popl = osc_aoplPlanes.New(1);
     *popl = DOUBLEplane3D(n, n % opo.opo_aopePolygonEdges[0].ope_poedEdge->oed_povxVertex0->ovx_vPosition);
     opo.opo_poplPlane = popl;
   }

@@ -30,9 +30,9 @@ enum CSGClass : INDEX {
 // every carried attribute, no edges yet.
 static CObjectPolygon *CreatePieceOfPolygon(CObjectSector &osc, CObjectPolygon &opo, BOOL bReverse)
 {
-  CObjectPolygon *popo = osc.osc_aopoPolygons.New();
-  CObjectPlane *popl = osc.osc_aoplPlanes.New();
-  CObjectMaterial *pomt = osc.osc_aomtMaterials.New();
+  CObjectPolygon *popo = osc.osc_aopoPolygons.New(1);
+  CObjectPlane *popl = osc.osc_aoplPlanes.New(1);
+  CObjectMaterial *pomt = osc.osc_aomtMaterials.New(1);
   *popl = bReverse ? -(DOUBLEplane3D &)*opo.opo_poplPlane : (DOUBLEplane3D &)*opo.opo_poplPlane;
   if (opo.opo_pomtMaterial != NULL) {
     for (INDEX i = 0; i < 3; i++) {
@@ -61,9 +61,9 @@ static void AddEdgeToPiece(CObjectSector &osc, CObjectPolygon &opo, const DOUBLE
   aovx[0].ovx_vPosition = v0;
   aovx[1].ovx_vPosition = v1;
   aovx[0].ovx_povxRemap = aovx[1].ovx_povxRemap = NULL;
-  CObjectEdge *poed = osc.osc_aoedEdges.New();
+  CObjectEdge *poed = osc.osc_aoedEdges.New(1);
   *poed = CObjectEdge(&aovx[0], &aovx[1]);
-  *opo.opo_aopePolygonEdges.New() = CObjectPolygonEdge(poed);
+  *opo.opo_aopePolygonEdges.New(1) = CObjectPolygonEdge(poed);
 }
 
 CObjectCSG::CObjectCSG(BOOL bSplitPolygons, BOOL bSkipSecondPass)

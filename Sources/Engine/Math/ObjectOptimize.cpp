@@ -535,7 +535,7 @@ void CObjectSector::SplitCollinearEdgesRun(CStaticArray<CEdgeEx *> &apedxSortedE
       if (povxNext == povxCurrent) {
         continue;
       }
-      CObjectEdge *poedPiece = osc_aoedEdges.New();
+      CObjectEdge *poedPiece = osc_aoedEdges.New(1);
       *poedPiece = bLowIs0 ? CObjectEdge(povxCurrent, povxNext) : CObjectEdge(povxNext, povxCurrent);
       poedPiece->oed_poedLink = oed.oed_poedRemap;
       oed.oed_poedRemap = poedPiece;
@@ -592,7 +592,7 @@ void CObjectPolygon::JoinContinuingEdges(CDynamicArray<CObjectEdge> &aoedEdges)
         bChanged = TRUE;
       }
     }
-    CObjectEdge *poedJoined = aoedEdges.New();
+    CObjectEdge *poedJoined = aoedEdges.New(1);
     *poedJoined = CObjectEdge(povxStart, povxEnd);
     apoedJoined.Push() = poedJoined;
   }

@@ -91,8 +91,12 @@ void CSessionState::ProcessPrediction(void)
   if (ctSteps <= 0) {
     return;
   }
-  // the predictors already stand at the target time unless a real tick or a new action moved it
-  const FLOAT tmTarget = CTimer::TickTime(CTimer::TickOf(sst_tmLastProcessedTick) + ctSteps);
+  // the predictors already stand at the target time unless a real tick or a new action moved it;
+  // the target is the time the last predicted tick will have
+  FLOAT tmTarget = sst_tmLastProcessedTick;
+  for (INDEX iStep = 0; iStep < ctSteps; iStep++) {
+    tmTarget = CTimer::NextTickTime(tmTarget);
+  }
   if (std::fabs(sst_tmPredictedUntil - tmTarget) < CTimer::TickQuantum / 10.0f) {
     return;
   }

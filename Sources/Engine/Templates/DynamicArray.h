@@ -41,10 +41,10 @@ public:
   INDEX da_ctMembers;      // number of members and of pointer-array entries
 
   CDynamicArray(void);                                     // an empty array
-  CDynamicArray(const CDynamicArray<Type> &daOriginal);    // an empty array, then operator=
+  CDynamicArray(CDynamicArray<Type> &daOriginal);          // an empty array, then operator=
   ~CDynamicArray(void);                                    // Clear
 
-  inline Type *New(INDEX ctElements = 1);                  // n members in one new block; NULL for 0
+  inline Type *New(INDEX ctElements);                      // n members in one new block; NULL for 0
   inline void Delete(Type *ptMember);                      // clears it; the last member takes its index
   inline void Clear(void);                                 // clears members, frees every block
   inline Type *Pointer(INDEX iMember);                     // entry i of the pointer array, unchecked
@@ -54,7 +54,7 @@ public:
   inline INDEX Count(void) const;                          // number of members
   inline INDEX Index(const Type *ptMember) const;          // linear search; 0 when not a member
   inline void MoveArray(CDynamicArray<Type> &daOther);     // appends the other's members and blocks
-  inline CDynamicArray<Type> &operator=(const CDynamicArray<Type> &daOriginal); // a copy in one block
+  inline CDynamicArray<Type> &operator=(CDynamicArray<Type> &daOriginal); // a copy in one block
   inline void Lock(void) {}                                // single-threaded: nothing to lock
   inline void Unlock(void) {}
 
@@ -72,7 +72,7 @@ inline CDynamicArray<Type>::CDynamicArray(void)
 }
 
 template<class Type>
-inline CDynamicArray<Type>::CDynamicArray(const CDynamicArray<Type> &daOriginal)
+inline CDynamicArray<Type>::CDynamicArray(CDynamicArray<Type> &daOriginal)
   : da_apMembers(NULL), da_ctMembers(0)
 {
   operator=(daOriginal);
@@ -228,7 +228,7 @@ inline void CDynamicArray<Type>::MoveArray(CDynamicArray<Type> &daOther)
 }
 
 template<class Type>
-inline CDynamicArray<Type> &CDynamicArray<Type>::operator=(const CDynamicArray<Type> &daOriginal)
+inline CDynamicArray<Type> &CDynamicArray<Type>::operator=(CDynamicArray<Type> &daOriginal)
 {
   if (&daOriginal == this) {
     return *this;

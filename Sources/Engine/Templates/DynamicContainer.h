@@ -14,7 +14,7 @@ template<class Type>
 class CDynamicContainer : public CStaticStackArray<Type *> {
 public:
   CDynamicContainer(void) {}                                  // no slots, step 256
-  CDynamicContainer(const CDynamicContainer<Type> &dcOriginal); // an empty container, then operator=
+  CDynamicContainer(CDynamicContainer<Type> &dcOriginal);    // an empty container, then operator=
   ~CDynamicContainer(void) { Clear(); }                       // frees the slots only
 
   inline void Clear(void);                                    // frees the slots; objects untouched
@@ -29,7 +29,7 @@ public:
   inline const Type &operator[](INDEX iMember) const;         // same, read only
   inline Type *GetFirst(void);                                // member 0; the container is not empty
   inline void MoveContainer(CDynamicContainer<Type> &dcOther);  // takes over slots, members, step
-  inline CDynamicContainer<Type> &operator=(const CDynamicContainer<Type> &dcOriginal); // copies all slots
+  inline CDynamicContainer<Type> &operator=(CDynamicContainer<Type> &dcOriginal); // copies all slots
   inline void Lock(void) {}                                   // single-threaded: nothing to lock
   inline void Unlock(void) {}
 
@@ -38,7 +38,7 @@ protected:
 };
 
 template<class Type>
-inline CDynamicContainer<Type>::CDynamicContainer(const CDynamicContainer<Type> &dcOriginal)
+inline CDynamicContainer<Type>::CDynamicContainer(CDynamicContainer<Type> &dcOriginal)
   : CStaticStackArray<Type *>()
 {
   operator=(dcOriginal);
@@ -139,7 +139,7 @@ inline void CDynamicContainer<Type>::MoveContainer(CDynamicContainer<Type> &dcOt
 }
 
 template<class Type>
-inline CDynamicContainer<Type> &CDynamicContainer<Type>::operator=(const CDynamicContainer<Type> &dcOriginal)
+inline CDynamicContainer<Type> &CDynamicContainer<Type>::operator=(CDynamicContainer<Type> &dcOriginal)
 {
   CStaticStackArray<Type *>::operator=(dcOriginal);
   return *this;

@@ -28,7 +28,7 @@ public:
   inline INDEX Count(void) const;                             // members in use
   inline INDEX Index(const Type *ptMember) const;             // search of all allocated members
   inline Type **GetArrayOfPointers(void);                     // the base's pointer array
-  inline CDynamicStackArray<Type> &operator=(const CDynamicStackArray<Type> &dsaOriginal); // copies all allocated members
+  inline CDynamicStackArray<Type> &operator=(CDynamicStackArray<Type> &dsaOriginal); // copies all allocated members
 };
 
 template<class Type>
@@ -118,7 +118,7 @@ inline Type **CDynamicStackArray<Type>::GetArrayOfPointers(void)
 }
 
 template<class Type>
-inline CDynamicStackArray<Type> &CDynamicStackArray<Type>::operator=(const CDynamicStackArray<Type> &dsaOriginal)
+inline CDynamicStackArray<Type> &CDynamicStackArray<Type>::operator=(CDynamicStackArray<Type> &dsaOriginal)
 {
   if (&dsaOriginal == this) {
     return *this;

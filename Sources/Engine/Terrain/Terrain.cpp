@@ -141,8 +141,10 @@ void CTerrain::SetShadowMapsSize(INDEX iShadowMapShift, INDEX iShadingMapShift)
   ClearShadowMap();
   // the world editor computes the shadow map itself and keeps its texels
   CreateTexture(te_tdShadowMap, iWidth, iHeight, _bWorldEditorApp ? TEX_STATIC : 0);
+  memset(te_tdShadowMap.td_pulFrames, 0, te_tdShadowMap.td_iFrameBytes);
   const INDEX ctShadingTexels = (iWidth >> iShadingMapShift) * (iHeight >> iShadingMapShift);
-  te_puwShadingMap = (UWORD *)AllocMemoryZeroed(ctShadingTexels * sizeof(UWORD));
+  te_puwShadingMap = (UWORD *)AllocMemory(ctShadingTexels * sizeof(UWORD));
+  memset(te_puwShadingMap, 0, ctShadingTexels * sizeof(UWORD));
 }
 
 void CTerrain::SetQuadsPerTileRow(INDEX ctQuads)
@@ -184,7 +186,8 @@ void CTerrain::AllocateHeightMap(INDEX iWidth, INDEX iHeight)
   ClearHeightMap();
   ClearEdgeMap();
   const INDEX ctCells = iWidth * iHeight;
-  te_puwHeightMap = (UWORD *)AllocMemoryZeroed(ctCells * sizeof(UWORD));
+  te_puwHeightMap = (UWORD *)AllocMemory(ctCells * sizeof(UWORD));
+  memset(te_puwHeightMap, 0, ctCells * sizeof(UWORD));
   te_pubEdgeMap = (UBYTE *)AllocMemory(ctCells);
   memset(te_pubEdgeMap, 255, ctCells);
   te_iHeightMapWidth = iWidth;
@@ -212,7 +215,8 @@ void CTerrain::ReAllocateHeightMap(INDEX iWidth, INDEX iHeight)
   }
   const INDEX iOldWidth = te_iHeightMapWidth, iOldHeight = te_iHeightMapHeight;
   const INDEX ctCells = iWidth * iHeight;
-  UWORD *puwHeights = (UWORD *)AllocMemoryZeroed(ctCells * sizeof(UWORD));
+  UWORD *puwHeights = (UWORD *)AllocMemory(ctCells * sizeof(UWORD));
+  memset(puwHeights, 0, ctCells * sizeof(UWORD));
   CopyCorner(puwHeights, iWidth, iHeight, te_puwHeightMap, iOldWidth, iOldHeight);
   UBYTE *pubEdges = (UBYTE *)AllocMemory(ctCells);
   memset(pubEdges, 255, ctCells);

@@ -103,7 +103,8 @@ void CTerrainLayer::SetLayerSize(INDEX iWidth, INDEX iHeight)
   FreeMask();
   const INDEX ctBytes = iWidth * iHeight;
   if (ctBytes > 0) {
-    tl_pubMask = (UBYTE *)AllocMemoryZeroed(ctBytes);
+    tl_pubMask = (UBYTE *)AllocMemory(ctBytes);
+    memset(tl_pubMask, 0, ctBytes);
   }
   tl_iMaskWidth = iWidth;
   tl_iMaskHeight = iHeight;

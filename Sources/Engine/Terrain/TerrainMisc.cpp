@@ -38,7 +38,7 @@ void CreateTexture(CTextureData &td, INDEX iWidth, INDEX iHeight, ULONG ulFlags)
   CreateTopMap(td, iWidth, iHeight);
   td.td_ulFlags = ulFlags;
   td.td_ulFormat = TS.ts_ulRGB8;
-  td.td_pulFrames = (ULONG *)AllocMemoryZeroed(td.td_iFrameBytes);
+  td.td_pulFrames = (ULONG *)AllocMemory(td.td_iFrameBytes);
 }
 
 /*----------------------------------------------------------------- the bake's buffer */

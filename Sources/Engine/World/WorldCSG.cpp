@@ -274,7 +274,7 @@ void CWorld::JoinSectors(CSelection<CBrushSector, BSCF_SELECTED> &selbscSectorsT
   }
   CBrushSector &bscFirst = selbscSectorsToJoin[0];
   CBrushMip &bm = *bscFirst.bsc_pbmBrushMip;
-  CBrushSector *pbscJoined = bm.bm_abscSectors.New();
+  CBrushSector *pbscJoined = bm.bm_abscSectors.New(1);
   pbscJoined->bsc_pbmBrushMip = &bm;
   pbscJoined->bsc_ulEditorValue = bscFirst.bsc_ulEditorValue;
   pbscJoined->bsc_colAmbient = bscFirst.bsc_colAmbient;

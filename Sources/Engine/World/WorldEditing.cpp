@@ -210,7 +210,7 @@ void CWorld::CopyPolygonsToBrush(CSelection<CBrushPolygon, BPOF_SELECTED> &selbp
   if (pbm == NULL) {
     return;
   }
-  CBrushSector &bsc = *pbm->bm_abscSectors.New();
+  CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
   bsc.bsc_pbmBrushMip = pbm;
   bsc.bsc_colAmbient = 0x000000FFUL;
   const INDEX ctPolygons = selbpo.Count();

@@ -43,23 +43,6 @@ TEST(Memory, AllocFreeAndDuplicate)
   FreeMemory(strCopy);
 }
 
-// A small block is likely the one just freed, dirty; a large one comes from the system.
-TEST(Memory, ZeroedBlocksHoldZerosWhereverTheyComeFrom)
-{
-  for (INDEX iSize : {64, 1 << 20}) {
-    UBYTE *pubDirty = (UBYTE *)AllocMemory(iSize);
-    memset(pubDirty, 0xAB, iSize);
-    FreeMemory(pubDirty);
-    const UBYTE *pub = (const UBYTE *)AllocMemoryZeroed(iSize);
-    INDEX ctNonZero = 0;
-    for (INDEX i = 0; i < iSize; i++) {
-      ctNonZero += pub[i] != 0;
-    }
-    EXPECT_EQ(ctNonZero, 0) << iSize;
-    FreeMemory((void *)pub);
-  }
-}
-
 TEST(Memory, AlignedBlockKeepsTheRawAddressBelowIt)
 {
   for (INDEX iAlign : {8, 32, 64, 4096}) {
@@ -107,8 +90,6 @@ TEST(MemoryDeath, ImpossibleAllocationsEndTheProcess)
 {
   NoDisplay();
   EXPECT_EXIT(AllocMemory(-5), ::testing::ExitedWithCode(1),
-              "Not enough memory \\(-5 bytes needed\\)!");
-  EXPECT_EXIT(AllocMemoryZeroed(-5), ::testing::ExitedWithCode(1),
               "Not enough memory \\(-5 bytes needed\\)!");
   EXPECT_EXIT(AllocMemoryAligned(-100, 32), ::testing::ExitedWithCode(1),
               "Not enough memory \\(-36 bytes needed\\)!");

@@ -103,36 +103,6 @@ TEST_F(TimerPump, LeftoverCarriesIntoTheNextPump)
   EXPECT_EQ(tp_ptm->tm_tvLastTick.tv_llValue, _llCounter);
 }
 
-// A timer moved onto another counter counts its next tick from there, at that counter's rate,
-// with the ticks it counted and its handlers; its sleep is the new counter's.
-TEST_F(TimerPump, AnotherCounterTakesOverFromNow)
-{
-  static SQUAD llOther = 0;
-  RecordingHandler th("h");
-  tp_ptm->AddHandler(&th);
-  _llCounter += 70000;                       // a tick and 0.02 s left over on the first counter
-  tp_ptm->HandleTimerHandlers();
-
-  llOther = 5000000;
-  tp_ptm->SetCounter(CTimerCounter{[]() { return llOther; }, 1200000, [](ULONG ulMilliseconds) {
-                                     llOther += ulMilliseconds * 1200;
-                                   }});
-  EXPECT_EQ(tp_ptm->tm_llCounterFrequency, 1200000);
-  EXPECT_EQ(tp_ptm->tm_tvLastTick.tv_llValue, 5000000);
-  _llCounter += 10000000;                    // the first counter is no longer read
-  llOther += 40000;                          // a third of a tick at 1.2 MHz, the leftover gone
-  tp_ptm->HandleTimerHandlers();
-  EXPECT_EQ(_astrCalls.size(), 1u);
-  llOther += 20000;
-  tp_ptm->HandleTimerHandlers();
-  EXPECT_EQ(_astrCalls.size(), 2u);
-  EXPECT_NEAR(tp_ptm->GetRealTimeTick(), 0.1f, 1e-5);
-  EXPECT_EQ(tp_ptm->tm_tvLastTick.tv_llValue, 5060000);
-  tp_ptm->Sleep(50);
-  EXPECT_EQ(llOther, 5120000);
-  EXPECT_EQ(tp_ptm->GetHighPrecisionTimer().tv_llValue, 5120000);
-}
-
 TEST_F(TimerPump, HandlersRunInRegistrationOrderAndLeaveWhenRemovedOrDestroyed)
 {
   RecordingHandler thA("a"), thB("b"), thC("c");
@@ -224,7 +194,8 @@ static bool NearestToTicks(FLOAT f, SQUAD llTick)
 
 // Game time is counted in ticks: every tick's time is the float nearest its exact multiple of
 // the quantum, for a day of ticks, where adding up the quantum is a tick off within minutes;
-// a time that drifted, or one a file made up, gets the tick it is nearest to, or the start.
+// a time that drifted, or one a file made up, goes on from the tick it is nearest to, or from
+// the start.
 TEST(TickTime, EveryTickIsTheNearestFloatToItsMultipleOfTheQuantum)
 {
   FLOAT tmAdded = 0.0f;
@@ -233,24 +204,29 @@ TEST(TickTime, EveryTickIsTheNearestFloatToItsMultipleOfTheQuantum)
   for (SQUAD ll = 1; ll <= 20 * 86400; ll++) {
     tm = CTimer::NextTickTime(tm);
     tmAdded += CTimer::TickQuantum;
-    if (!NearestToTicks(tm, ll) || CTimer::TickOf(tm) != ll || tm != CTimer::TickTime(ll)) {
+    if (!NearestToTicks(tm, ll)) {
       ADD_FAILURE() << ll;
       break;
     }
-    if (llFirstOff < 0 && CTimer::TickOf(tmAdded) != ll) llFirstOff = ll;
+    if (llFirstOff < 0 && std::llround((double)tmAdded * 20.0) != ll) llFirstOff = ll;
   }
   EXPECT_EQ(tm, 86400.0f);
   EXPECT_GT(llFirstOff, 0);
   EXPECT_LT(llFirstOff, 20 * 600);
-  // 1141 additions of the quantum make 57.0494 (meant: 57.05)
-  EXPECT_EQ(CTimer::NextTickTime(57.0494f), 57.1f);
-  EXPECT_EQ(CTimer::TickOf(57.0494f), 1141);
-  EXPECT_EQ(CTimer::TickTime(1141), 57.05f);
-  EXPECT_EQ(CTimer::TickTime(0), 0.0f);
-  EXPECT_EQ(CTimer::TickTime(20), 1.0f);
-  EXPECT_EQ(CTimer::TickOf(-0.05f), -1);
-  for (const FLOAT tmBad : {std::numeric_limits<FLOAT>::quiet_NaN(), std::numeric_limits<FLOAT>::infinity(), -3e38f}) {
-    EXPECT_EQ(CTimer::TickOf(tmBad), 0) << tmBad;
+  // (time, the next tick's): 1141 additions of the quantum make 57.0494 (meant: 57.05)
+  const struct { FLOAT tmTime, tmNext; } acases[] = {
+    {57.0494f, 57.1f},
+    {0.0f, 0.05f},
+    {0.95f, 1.0f},
+    {-0.1f, -0.05f},
+    {0.024f, 0.05f},
+    {0.026f, 0.1f},
+    {std::numeric_limits<FLOAT>::quiet_NaN(), 0.05f},
+    {std::numeric_limits<FLOAT>::infinity(), 0.05f},
+    {-3e38f, 0.05f},
+  };
+  for (const auto &c : acases) {
+    EXPECT_EQ(CTimer::NextTickTime(c.tmTime), c.tmNext) << c.tmTime;
   }
 }
 

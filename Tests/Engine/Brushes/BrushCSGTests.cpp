@@ -178,8 +178,8 @@ TEST_F(BrushCSGTest, ObjectsThatVanishAddNoSector)
 {
   const INDEX ctOptimizedBefore = _pfWorldEditingProfile->GetCounterCount(0);
   CObject3D ob;
-  CObjectSector &osc = *ob.ob_aoscSectors.New();
-  CObjectMaterial &omt = *osc.osc_aomtMaterials.New();
+  CObjectSector &osc = *ob.ob_aoscSectors.New(1);
+  CObjectMaterial &omt = *osc.osc_aomtMaterials.New(1);
   omt.omt_astrTextures[0] = "";
   const DOUBLE3D av[3] = {DOUBLE3D(0, 0, 0), DOUBLE3D(1, 0, 0), DOUBLE3D(0, 1, 0)};
   osc.CreatePolygon(3, av, omt, 0, FALSE);

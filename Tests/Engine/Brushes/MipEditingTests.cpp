@@ -181,7 +181,7 @@ TEST_F(MipEditingTest, PortalsLeadingOutOfTheirMipBecomeWalls)
     CBrushMip *pbm1 = pbr->GetFirstMip(), *pbm2 = pbr->GetLastMip();
     CBrushSector &bscA = AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
     CBrushSector &bscB = AddBox(pbr, FLOAT3D(1, 0, 0), FLOAT3D(2, 1, 1));
-    CBrushSector &bscOtherMip = *pbm2->bm_abscSectors.New();
+    CBrushSector &bscOtherMip = *pbm2->bm_abscSectors.New(1);
     bscOtherMip.bsc_pbmBrushMip = pbm2;
     CBrushPolygon &bpoIntoOtherMip = Portal(bscA, 0, {&bscOtherMip});
     CBrushPolygon &bpoAlsoIntoOwnMip = Portal(bscA, 1, {&bscOtherMip, &bscB});

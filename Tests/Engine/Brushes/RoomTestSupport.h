@@ -39,7 +39,7 @@ inline CBrush3D *AttachBrush(CEntity *pen, BOOL bField = FALSE, BOOL bZoning = F
 inline CBrushSector &AddBox(CBrush3D *pbr, const FLOAT3D &vMin, const FLOAT3D &vMax, BOOL bFacingIn = TRUE)
 {
   CBrushMip *pbm = pbr->GetFirstMip();
-  CBrushSector &bsc = *pbm->bm_abscSectors.New();
+  CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
   bsc.bsc_pbmBrushMip = pbm;
   MakeBoxSector(bsc, vMin, vMax, bFacingIn);
   bsc.MakePlanesFromVertices();

@@ -285,7 +285,7 @@ protected:
   {
     CBrush3D *pbr = AttachBrush(NewEntity(m_wo));
     CBrushMip *pbm = pbr->GetFirstMip();
-    CBrushSector &bsc = *pbm->bm_abscSectors.New();
+    CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
     m_pbsc = &bsc;
     bsc.bsc_pbmBrushMip = pbm;
     bsc.bsc_abvxVertices.New((INDEX)av.size());

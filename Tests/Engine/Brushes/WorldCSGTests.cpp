@@ -258,7 +258,7 @@ TEST_F(WorldCSGTest, JoiningPolygonsOnOnePlane)
     CBrush3D *pbrTemplate = roomtest::AttachBrush(penTemplate);
     CStaticStackArray<FLOATaabbox3D> aboxDoors;
     aboxDoors.Push() = FLOATaabbox3D(FLOAT3D(4, 0.5f, 1), FLOAT3D(4, 2, 3));
-    CBrushSector &bscTemplate = *pbrTemplate->GetFirstMip()->bm_abscSectors.New();
+    CBrushSector &bscTemplate = *pbrTemplate->GetFirstMip()->bm_abscSectors.New(1);
     bscTemplate.bsc_pbmBrushMip = pbrTemplate->GetFirstMip();
     MakeRoomSector(bscTemplate, FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(4, 3, 4)), aboxDoors);
     bscTemplate.UpdateSector();

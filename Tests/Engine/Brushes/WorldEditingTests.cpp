@@ -297,7 +297,7 @@ TEST_F(WorldEditingTest, SectorsCanBeCopiedOnlyFromOneMip)
   CBrushSector &bscA = AddBox(pbr, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1));
   CBrushSector &bscB = AddBox(pbr, FLOAT3D(1, 0, 0), FLOAT3D(2, 1, 1));
   CBrushMip *pbm2 = pbr->NewBrushMipAfter(pbr->GetFirstMip(), FALSE);
-  CBrushSector &bscOtherMip = *pbm2->bm_abscSectors.New();
+  CBrushSector &bscOtherMip = *pbm2->bm_abscSectors.New(1);
   bscOtherMip.bsc_pbmBrushMip = pbm2;
   CSelection<CBrushSector, BSCF_SELECTED> selbsc;
   EXPECT_FALSE(m_wo.CanCopySectors(selbsc));
@@ -323,7 +323,7 @@ TEST_F(WorldEditingTest, APolygonCopiedIntoAnotherBrushKeepsItsAbsolutePlace)
 
   CBrush3D *pbrDst = Brush(FALSE, FALSE, FLOAT3D(-4, 0, 0));
   CBrushMip *pbmDst = pbrDst->GetFirstMip();
-  CBrushSector &bscDst = *pbmDst->bm_abscSectors.New();
+  CBrushSector &bscDst = *pbmDst->bm_abscSectors.New(1);
   bscDst.bsc_pbmBrushMip = pbmDst;
   bscDst.bsc_abpoPolygons.New(1);
   bscDst.bsc_abplPlanes.New(1);

@@ -18,7 +18,7 @@ template<class Type = double>
 static void AddPolygon(CDynamicArray<BSPPolygon<Type, 3>> &abpo, const Vector<Type, 3> &vNormal, Type tDistance,
                        const std::vector<Vector<Type, 3>> &avVertices, size_t ulTag)
 {
-  BSPPolygon<Type, 3> &bpo = *abpo.New();
+  BSPPolygon<Type, 3> &bpo = *abpo.New(1);
   bpo.Plane<Type, 3>::operator=(Plane<Type, 3>(vNormal, tDistance));
   bpo.bspp_ulPlaneTag = ulTag;
   for (size_t i = 0; i < avVertices.size(); i++) {
@@ -395,7 +395,7 @@ TEST_F(BSP, OptimizingJoinsChainsAndDropsCancellingEdges)
   for (size_t iCase = 0; iCase < ARRAYCOUNT(aCases); iCase++) {
     CDynamicArray<DEdge> abed;
     for (const DEdge &bed : aCases[iCase].abedIn) {
-      *abed.New() = bed;
+      *abed.New(1) = bed;
     }
     DEdge::OptimizeBSPEdges(abed);
     const std::vector<DEdge> &abedOut = aCases[iCase].abedOut;

@@ -120,7 +120,7 @@ TEST_F(Object3DTest, InverseTwiceRestoresAndMirrorsTurnBoundaries)
 TEST_F(Object3DTest, RemovingEmptySectorsMovesTheLastIntoTheHole)
 {
   CObject3D ob;
-  ob.ob_aoscSectors.New()->osc_strName = "empty";
+  ob.ob_aoscSectors.New(1)->osc_strName = "empty";
   AddBox(ob, DOUBLE3D(0, 0, 0), DOUBLE3D(1, 1, 1), TRUE).osc_strName = "second";
   AddBox(ob, DOUBLE3D(2, 0, 0), DOUBLE3D(3, 1, 1), TRUE).osc_strName = "third";
   ob.RemoveEmptySectors();
@@ -145,7 +145,7 @@ TEST_F(Object3DTest, SectorCopyKeepsSharingAndAttributes)
   aovx[1].ovx_vPosition = DOUBLE3D(1, 0, 0);
   aovx[2].ovx_vPosition = DOUBLE3D(1, 1, 0);
   aovx[3].ovx_vPosition = DOUBLE3D(0, 1, 0);
-  CObjectMaterial &omt = *osc.osc_aomtMaterials.New();
+  CObjectMaterial &omt = *osc.osc_aomtMaterials.New(1);
   omt.omt_astrTextures[1] = "Layer1.tex";
   const INDEX ai0[3] = {0, 1, 2}, ai1[3] = {0, 2, 3};
   CObjectPolygon &opo0 = *osc.CreatePolygon(3, ai0, omt, 0, FALSE);

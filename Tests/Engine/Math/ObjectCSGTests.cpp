@@ -130,7 +130,7 @@ TEST(ObjectCSGTest, EmptySectorIsAbsent)
   CObject3D obA, obB, obResult;
   AddBox(obA, DOUBLE3D(0, 0, 0), DOUBLE3D(2, 2, 2), TRUE);
   obA.Optimize();
-  obB.ob_aoscSectors.New();
+  obB.ob_aoscSectors.New(1);
   obResult.CSGAddRooms(obA, obB);
   obResult.Optimize();
   ASSERT_EQ(obResult.ob_aoscSectors.Count(), 1);

@@ -13,18 +13,18 @@ typedef std::vector<std::pair<DOUBLE3D, DOUBLE3D>> Segments;
 // of its own: the soup a CSG operation leaves.
 static CObjectPolygon &AddSoupPolygon(CObjectSector &osc, const Segments &asegments)
 {
-  CObjectPolygon &opo = *osc.osc_aopoPolygons.New();
-  CObjectPlane &opl = *osc.osc_aoplPlanes.New();
+  CObjectPolygon &opo = *osc.osc_aopoPolygons.New(1);
+  CObjectPlane &opl = *osc.osc_aoplPlanes.New(1);
   opl = DOUBLEplane3D(DOUBLE3D(0, 0, 1), 0.0);
   opo.opo_poplPlane = &opl;
-  opo.opo_pomtMaterial = osc.osc_aomtMaterials.New();
+  opo.opo_pomtMaterial = osc.osc_aomtMaterials.New(1);
   for (const auto &seg : asegments) {
     CObjectVertex *aovx = osc.osc_aovxVertices.New(2);
     aovx[0].ovx_vPosition = seg.first;
     aovx[1].ovx_vPosition = seg.second;
-    CObjectEdge *poed = osc.osc_aoedEdges.New();
+    CObjectEdge *poed = osc.osc_aoedEdges.New(1);
     *poed = CObjectEdge(&aovx[0], &aovx[1]);
-    *opo.opo_aopePolygonEdges.New() = CObjectPolygonEdge(poed);
+    *opo.opo_aopePolygonEdges.New(1) = CObjectPolygonEdge(poed);
   }
   return opo;
 }
@@ -151,7 +151,7 @@ TEST_F(ObjectOptimizeTest, VerticesMergeWithinTheScaledTolerance)
 TEST_F(ObjectOptimizeTest, DegenerateElementsVanish)
 {
   CObject3D ob;
-  CObjectSector &osc = *ob.ob_aoscSectors.New();
+  CObjectSector &osc = *ob.ob_aoscSectors.New(1);
   // a triangle with an extra edge from a point to itself
   AddSoupPolygon(osc, {{DOUBLE3D(0, 0, 0), DOUBLE3D(1, 0, 0)},
                        {DOUBLE3D(1, 0, 0), DOUBLE3D(1, 0, 0)},
@@ -159,7 +159,7 @@ TEST_F(ObjectOptimizeTest, DegenerateElementsVanish)
                        {DOUBLE3D(0, 1, 0), DOUBLE3D(0, 0, 0)}});
   // two edges there and back: no area left once the seam goes
   AddSoupPolygon(osc, {{DOUBLE3D(5, 0, 0), DOUBLE3D(6, 0, 0)}, {DOUBLE3D(6, 0, 0), DOUBLE3D(5, 0, 0)}});
-  CObjectSector &oscEmpty = *ob.ob_aoscSectors.New();
+  CObjectSector &oscEmpty = *ob.ob_aoscSectors.New(1);
   AddSoupPolygon(oscEmpty, {{DOUBLE3D(0, 0, 0), DOUBLE3D(1, 0, 0)}, {DOUBLE3D(1, 0, 0), DOUBLE3D(0, 0, 0)}});
   ob.Optimize();
   ASSERT_EQ(ob.ob_aoscSectors.Count(), 1);
@@ -178,7 +178,7 @@ TEST_F(ObjectOptimizeTest, EdgeOfNoLengthHasAFiniteLine)
   CObjectSector osc;
   CObjectVertex *aovx = osc.osc_aovxVertices.New(2);
   aovx[0].ovx_vPosition = aovx[1].ovx_vPosition = DOUBLE3D(3, 4, 5);
-  *osc.osc_aoedEdges.New() = CObjectEdge(&aovx[0], &aovx[1]);
+  *osc.osc_aoedEdges.New(1) = CObjectEdge(&aovx[0], &aovx[1]);
   CStaticArray<CEdgeEx> aedx;
   CStaticArray<CEdgeEx *> apedx;
   INDEX ctEdges;
@@ -201,7 +201,7 @@ TEST_F(ObjectOptimizeTest, CollinearSplittingNeverLosesAnEdge)
   // the short edge first: its vertices are collected, and sorted, ahead of the long one's
   aoed[0] = CObjectEdge(&aovx[2], &aovx[1]);
   aoed[1] = CObjectEdge(&aovx[0], &aovx[1]);
-  CObjectPolygon &opo = *osc.osc_aopoPolygons.New();
+  CObjectPolygon &opo = *osc.osc_aopoPolygons.New(1);
   opo.opo_aopePolygonEdges.New(2);
   opo.opo_aopePolygonEdges[0] = CObjectPolygonEdge(&aoed[0]);
   opo.opo_aopePolygonEdges[1] = CObjectPolygonEdge(&aoed[1]);

@@ -113,7 +113,7 @@ protected:
       if (iRoom < 3) {
         aboxDoorways.Push() = Doorway(box.Min()(3));
       }
-      CBrushSector &bsc = *pbm->bm_abscSectors.New();
+      CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
       bsc.bsc_pbmBrushMip = pbm;
       MakeRoomSector(bsc, box, aboxDoorways);
       bsc.UpdateSector();

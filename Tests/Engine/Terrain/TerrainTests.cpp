@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -102,7 +103,7 @@ TEST_F(TerrainTest, AnEmptyTerrainHasFlatMapsAndTheDefaultLayer)
   EXPECT_EQ(tr.te_vStretch, FLOAT3D(1, 50 / 65535.0f, 1));
   EXPECT_EQ(tr.te_ctQuadsPerTileRow, 32);
   EXPECT_EQ(tr.te_ctVerticesPerTileRow, 33);
-  EXPECT_EQ(tr.te_puwHeightMap[257 * 257 - 1], 0);
+  EXPECT_EQ(std::count(tr.te_puwHeightMap, tr.te_puwHeightMap + 257 * 257, 0), 257 * 257);
   EXPECT_EQ(tr.te_pubEdgeMap[257 * 257 - 1], 255);
   ASSERT_EQ(tr.te_atlLayers.Count(), 1);
   CTerrainLayer &tl = tr.GetLayer(0);
@@ -189,8 +190,12 @@ TEST_F(TerrainTest, ShadowMapsAreAtLeast32TexelsASide)
     EXPECT_EQ(tr.te_tdShadowMap.td_mexHeight, c.iShadowSize) << strCase;
     EXPECT_EQ(tr.GetShadingMapWidth(), c.iShadingSize) << strCase;
     EXPECT_EQ(tr.GetShadingMapHeight(), c.iShadingSize) << strCase;
-    EXPECT_EQ(tr.te_tdShadowMap.td_pulFrames[c.iShadowSize * c.iShadowSize - 1], 0u) << strCase;
-    EXPECT_EQ(tr.te_puwShadingMap[c.iShadingSize * c.iShadingSize - 1], 0) << strCase;
+    // every texel dark, the smaller mip levels too
+    const ULONG *pulShadow = tr.te_tdShadowMap.td_pulFrames;
+    const INDEX ctShadow = tr.te_tdShadowMap.td_iFrameBytes / 4;
+    EXPECT_EQ(std::count(pulShadow, pulShadow + ctShadow, 0u), ctShadow) << strCase;
+    const INDEX ctShading = c.iShadingSize * c.iShadingSize;
+    EXPECT_EQ(std::count(tr.te_puwShadingMap, tr.te_puwShadingMap + ctShading, 0), ctShading) << strCase;
   }
 }
 
@@ -221,8 +226,16 @@ TEST_F(TerrainTest, HeightMapsAreResizedFromTheirCorner)
   EXPECT_EQ(tr.GetShadowMapWidth(), 512);
   EXPECT_EQ(tr.te_puwHeightMap[256 + 256 * 513], Height(256, 256));
   EXPECT_EQ(tr.te_puwHeightMap[3 + 200 * 513], Height(3, 200));
-  EXPECT_EQ(tr.te_puwHeightMap[257 + 10 * 513], 0);
-  EXPECT_EQ(tr.te_puwHeightMap[512 * 513], 0);
+  // outside the old corner the heights and the second layer's mask are 0 everywhere
+  INDEX ctSetOutside = 0;
+  for (INDEX z = 0; z < 513; z++) {
+    for (INDEX x = 0; x < 513; x++) {
+      if (x > 256 || z > 256) {
+        ctSetOutside += tr.te_puwHeightMap[x + z * 513] != 0 || tlSecond.tl_pubMask[x + z * 513] != 0;
+      }
+    }
+  }
+  EXPECT_EQ(ctSetOutside, 0);
   EXPECT_EQ(tr.te_pubEdgeMap[5], 5);
   EXPECT_EQ(tr.te_pubEdgeMap[257 + 10 * 513], 255);
   EXPECT_EQ(tr.GetLayer(0).tl_iMaskWidth, 513);

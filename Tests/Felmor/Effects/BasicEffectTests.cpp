@@ -96,10 +96,10 @@ protected:
     CStaticStackArray<FLOATaabbox3D> aboxHall, aboxCloset;
     aboxHall.Push() = FLOATaabbox3D(FLOAT3D(8, 0, -1), FLOAT3D(8, 3, 1));
     aboxCloset.Push() = aboxHall[0];
-    CBrushSector &bscHall = *pbm->bm_abscSectors.New();
+    CBrushSector &bscHall = *pbm->bm_abscSectors.New(1);
     bscHall.bsc_pbmBrushMip = pbm;
     MakeRoomSector(bscHall, FLOATaabbox3D(FLOAT3D(-8, 0, -8), FLOAT3D(8, 8, 8)), aboxHall);
-    CBrushSector &bscCloset = *pbm->bm_abscSectors.New();
+    CBrushSector &bscCloset = *pbm->bm_abscSectors.New(1);
     bscCloset.bsc_pbmBrushMip = pbm;
     MakeRoomSector(bscCloset, FLOATaabbox3D(FLOAT3D(8, 0, -2), FLOAT3D(12, 4, 2)), aboxCloset);
     bscCloset.bsc_ulFlags |= 10UL << BSCB_FORCE;
@@ -110,7 +110,7 @@ protected:
     m_penBlock = Create("WorldBase");
     m_penBlock->Initialize(EVoid());
     CBrushMip *pbmBlock = m_penBlock->en_pbrBrush->GetFirstMip();
-    CBrushSector &bscBlock = *pbmBlock->bm_abscSectors.New();
+    CBrushSector &bscBlock = *pbmBlock->bm_abscSectors.New(1);
     bscBlock.bsc_pbmBrushMip = pbmBlock;
     MakeBoxSector(bscBlock, FLOAT3D(-2, 0, -2), FLOAT3D(2, 2, 2), FALSE);
     bscBlock.MakePlanesFromVertices();
@@ -375,7 +375,7 @@ TEST_F(BasicEffectTest, BulletHoleKeepsItsSparkDirectionAndTakesTheSectorsGravit
   EXPECT_EQ(Property<INDEX>(pen, PARTICLES), (INDEX)EFPT_BULLET_SAND);
 
   Ticks(3);
-  const FLOAT tmNow = CTimer::TickTime(m_ctTicks);
+  const FLOAT tmNow = TickTime(m_ctTicks);
   const std::vector<std::string> astrDrawn = Record(tmNow, [&] { pen->RenderParticles(); });
   const std::vector<std::string> astrSpray = Record(tmNow, [&] {
     Particles_BulletSpray(pen->en_ulID, pen->GetLerpedPlacement().pl_vPosition, fsGravity.fs_vDirection,
@@ -655,7 +655,7 @@ TEST_F(BasicEffectTest, ParticleTypesCallTheirDrawers)
 {
   CEntity *penDebris = Effect(BET_EXPLOSION_DEBRIS, FLOAT3D(0, 4, 0), FLOAT3D(0, 1, 0), FLOAT3D(2, 2, 2), 0x80FF40FF);
   Ticks(4);
-  const FLOAT tmNow = CTimer::TickTime(m_ctTicks);
+  const FLOAT tmNow = TickTime(m_ctTicks);
   const std::vector<std::string> astrDebris = Record(tmNow, [&] {
     Particles_ExplosionDebris1(penDebris, 0.0f, FLOAT3D(2, 2, 2), 0x80FF40FF);
     Particles_ExplosionDebris2(penDebris, 0.0f, FLOAT3D(2, 2, 2), 0x80FF40FF);

@@ -45,7 +45,7 @@ protected:
   }
   FLOAT Now(void)
   {
-    return CTimer::TickTime(m_ctTicks);
+    return TickTime(m_ctTicks);
   }
   CEntity *Effector(INDEX eetType, FLOAT tmLife, const FLOAT3D &vPos = FLOAT3D(0, 0, 0),
                     const std::function<void(ESpawnEffector &)> &more = nullptr)

@@ -35,7 +35,7 @@ protected:
   }
   FLOAT Now(void)
   {
-    return CTimer::TickTime(m_ctTicks);
+    return TickTime(m_ctTicks);
   }
   CFireworks &Fireworks(const FLOAT3D &vPos = FLOAT3D(0, 100, 0))
   {

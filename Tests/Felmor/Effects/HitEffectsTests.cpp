@@ -93,7 +93,7 @@ protected:
     m_penBase->Initialize(EVoid());
     CBrushMip *pbm = m_penBase->en_pbrBrush->GetFirstMip();
     CStaticStackArray<FLOATaabbox3D> aboxNone;
-    CBrushSector &bsc = *pbm->bm_abscSectors.New();
+    CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
     bsc.bsc_pbmBrushMip = pbm;
     MakeRoomSector(bsc, FLOATaabbox3D(FLOAT3D(-8, 0, -8), FLOAT3D(8, 8, 8)), aboxNone);
     bsc.UpdateSector();
@@ -909,7 +909,7 @@ TEST_F(HitEffectsTest, BulletPassesTenWallsAtMost)
     CTestCreature *pen = (CTestCreature *)CreateOfRecord(_decWall);
     pen->InitAsBrush();
     CBrushMip *pbm = pen->en_pbrBrush->GetFirstMip();
-    CBrushSector &bsc = *pbm->bm_abscSectors.New();
+    CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
     bsc.bsc_pbmBrushMip = pbm;
     const FLOAT fZ = 6.0f - i * 1.2f;
     MakeBoxSector(bsc, FLOAT3D(-2, 2, fZ - 0.05f), FLOAT3D(2, 6, fZ + 0.05f), FALSE);

@@ -71,7 +71,7 @@ protected:
   }
   FLOAT Now(void)
   {
-    return CTimer::TickTime(m_ctTicks);
+    return TickTime(m_ctTicks);
   }
   FLOAT Struck(CEntity *pen)
   {

@@ -162,7 +162,7 @@ CTrailMover *DrawerTest::Mover(const FLOAT3D &vStart, const FLOAT3D &vStep)
 
 void DrawerTest::ViewAtTick(ParticleRecorder &rec, FLOAT fMip)
 {
-  rec.SetView(fMip, NULL, 0, CTimer::TickTime(m_ctTicks), 0.0f);
+  rec.SetView(fMip, NULL, 0, TickTime(m_ctTicks), 0.0f);
 }
 
 void DrawerTest::ViewAt(ParticleRecorder &rec, FLOAT tmNow, FLOAT fMip)

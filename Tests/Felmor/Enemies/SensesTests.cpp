@@ -98,7 +98,7 @@ protected:
     const FLOATaabbox3D aboxRooms[2] = {FLOATaabbox3D(FLOAT3D(-60, -4, -30), FLOAT3D(0, 8, 30)),
                                         FLOATaabbox3D(FLOAT3D(0, -4, -30), FLOAT3D(60, 8, 30))};
     for (const FLOATaabbox3D &box : aboxRooms) {
-      CBrushSector &bsc = *pbm->bm_abscSectors.New();
+      CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
       bsc.bsc_pbmBrushMip = pbm;
       MakeRoomSector(bsc, box, aboxWindow);
       for (INDEX i = 0; i < bsc.bsc_abpoPolygons.Count(); i++) {

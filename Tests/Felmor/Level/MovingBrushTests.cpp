@@ -92,7 +92,7 @@ protected:
     }
     pen->Initialize(EVoid());
     CBrushMip *pbm = pen->en_pbrBrush->GetFirstMip();
-    CBrushSector &bsc = *pbm->bm_abscSectors.New();
+    CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
     bsc.bsc_pbmBrushMip = pbm;
     MakeBoxSector(bsc, FLOAT3D(-1, -1, -1), FLOAT3D(1, 1, 1), FALSE);
     bsc.MakePlanesFromVertices();

@@ -490,12 +490,12 @@ TEST_F(PlayerActionTest, StepsEveryMachineKeepsFollowNoMachinesDelay)
     Room(4.0f, 0);
     Steps(4);
     m_pa.pa_vTranslation = V(0, 0, -3);
-    const INDEX iStart = CTimer::TickOf(_pTimer->CurrentTick());
+    const INDEX iStart = TickOf(_pTimer->CurrentTick());
     for (INDEX i = 0; i < 40; i++) {
       const FLOAT tmOwn = m_pplr->m_tmLocalStep;
       Step();
       // the tick of the last step, from the first of the walk, and its foot
-      const INDEX iLast = INDEX(CTimer::TickOf(Property<FLOAT>(m_pplr, 0x19125))) - iStart;
+      const INDEX iLast = INDEX(TickOf(Property<FLOAT>(m_pplr, 0x19125))) - iStart;
       aaRhythms[iRun].push_back({FLOAT(iLast < 0 ? -1 : iLast), Property<BOOL>(m_pplr, PLR_LASTSTEPLEFT)});
       if (iRun == 1 && m_pplr->m_tmLocalStep != tmOwn) {
         aiOwnSteps.push_back(i);
@@ -729,7 +729,7 @@ TEST_F(PlayerActionTest, MessageHintAfterASecond)
     for (INDEX iTick = 1; iTick <= 30; iTick++) {
       m_pa.pa_ulButtons = bComputer && iTick == 1 ? 0x40 : 0;
       _pNetwork->nl_psesState->sst_aptTargets[0].pt_paLastAction = m_pa;
-      TickAt(CTimer::TickTime(iTick));
+      TickAt(TickTime(iTick));
     }
     const std::string strMessage = Property<CTString>(m_pplr, PLR_CENTERMESSAGE).str_String;
     if (bComputer) {

@@ -23,6 +23,7 @@
 #include <Engine/Physics/Movable.h>
 #include <Engine/Templates/Stock_CEntityClass.h>
 
+#include <cmath>
 #include <cstring>
 #include <cstdlib>
 #include <map>
@@ -213,10 +214,19 @@ void GameTest::SetSessionFloat(INDEX iWord, FLOAT fValue)
   ((FLOAT *)_pNetwork->nl_aubSessionProperties)[iWord] = fValue;
 }
 
+FLOAT GameTest::TickTime(INDEX iTick)
+{
+  return (FLOAT)((double)iTick / CTimer::TicksPerSecond);
+}
+
+INDEX GameTest::TickOf(FLOAT tmTime)
+{
+  return (INDEX)std::lround((double)tmTime * CTimer::TicksPerSecond);
+}
+
 void GameTest::Tick(void)
 {
-  // the time of tick n as the server counts it: the float nearest n quanta
-  TickAt(CTimer::TickTime(m_ctTicks + 1));
+  TickAt(TickTime(m_ctTicks + 1));
 }
 
 void GameTest::TickAt(FLOAT tmTick)
@@ -388,7 +398,7 @@ void GameTest::AddBrushBox(CEntity *pen, const FLOAT3D &vMin, const FLOAT3D &vMa
     pen->InitAsBrush();
   }
   CBrushMip *pbm = pen->en_pbrBrush->GetFirstMip();
-  CBrushSector &bsc = *pbm->bm_abscSectors.New();
+  CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
   bsc.bsc_pbmBrushMip = pbm;
   MakeBoxSector(bsc, vMin, vMax, bFacingIn);
   bsc.MakePlanesFromVertices();
@@ -417,7 +427,7 @@ CEntity *GameTest::Hall(const FLOATaabbox3D &boxRoom)
   penBase->Initialize(EVoid());
   CBrushMip *pbm = penBase->en_pbrBrush->GetFirstMip();
   CStaticStackArray<FLOATaabbox3D> aboxNone;
-  CBrushSector &bsc = *pbm->bm_abscSectors.New();
+  CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
   bsc.bsc_pbmBrushMip = pbm;
   MakeRoomSector(bsc, boxRoom, aboxNone);
   bsc.UpdateSector();

@@ -149,6 +149,9 @@ protected:
 
   void SetSessionWord(INDEX iWord, INDEX iValue); // one 32-bit word of the session properties
   void SetSessionFloat(INDEX iWord, FLOAT fValue);
+  // The time of tick n as the server counts it, the float nearest n quanta, and back.
+  static FLOAT TickTime(INDEX iTick);
+  static INDEX TickOf(FLOAT tmTime);
   void Tick(void);                                // exactly one game tick
   // One tick at that game time: a played game's server sums its ticks' times, which drift from
   // the tick's number times the quantum that Tick uses.

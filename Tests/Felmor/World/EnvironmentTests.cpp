@@ -195,7 +195,7 @@ TEST_F(HolderTest, FactorsRampAfterStartAndStop)
   Ticks(3);
   Send(pen, EStart());
   Tick();
-  const FLOAT tmStart = CTimer::TickTime(m_ctTicks);
+  const FLOAT tmStart = TickTime(m_ctTicks);
   EXPECT_EQ(pen->m_tmRainStart, tmStart);
   EXPECT_EQ(pen->m_tmSnowStart, tmStart);
   EXPECT_EQ(pen->m_tmRainEnd, 1000000.0f);
@@ -203,7 +203,7 @@ TEST_F(HolderTest, FactorsRampAfterStartAndStop)
   Ticks(2);
   Send(pen, EStop());
   Tick();
-  const FLOAT tmStop = CTimer::TickTime(m_ctTicks);
+  const FLOAT tmStop = TickTime(m_ctTicks);
   EXPECT_EQ(pen->m_tmRainStart, tmStart);
   EXPECT_EQ(pen->m_tmRainEnd, tmStop);
   EXPECT_EQ(pen->m_tmSnowEnd, tmStop);

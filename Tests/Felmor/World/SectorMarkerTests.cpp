@@ -381,7 +381,7 @@ protected:
     CEntity *pen = Create("WorldBase");
     pen->Initialize(EVoid());
     CBrushMip *pbm = pen->en_pbrBrush->GetFirstMip();
-    CBrushSector &bsc = *pbm->bm_abscSectors.New();
+    CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
     bsc.bsc_pbmBrushMip = pbm;
     CStaticStackArray<FLOATaabbox3D> aboxNone;
     MakeRoomSector(bsc, FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(4, 4, 4)), aboxNone);

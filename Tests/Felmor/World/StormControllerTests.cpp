@@ -75,7 +75,7 @@ protected:
   }
   FLOAT Now(void)
   {
-    return CTimer::TickTime(m_ctTicks);
+    return TickTime(m_ctTicks);
   }
   FLOAT ControllerFloat(ULONG ulID)
   {

@@ -225,7 +225,7 @@ TEST_F(WorldMaintenanceTest, ReoptimizingReachesEveryMipOfEveryBrush)
     pbmSecond->bm_fMaxDistance = 2 * pbr->GetFirstMip()->bm_fMaxDistance;
     pbr->br_lhBrushMips.AddTail(pbmSecond->bm_lnInBrush);
     for (CBrushMip *pbm : {pbr->GetFirstMip(), pbmSecond}) {
-      CBrushSector &bsc = *pbm->bm_abscSectors.New();
+      CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
       bsc.bsc_pbmBrushMip = pbm;
       MakeBoxSector(bsc, FLOAT3D(0, 0, 0), FLOAT3D(1, 1, 1), TRUE);
       bsc.MakePlanesFromVertices();

@@ -69,7 +69,7 @@ int main(int argc, char **argv)
     CStaticStackArray<FLOATaabbox3D> aboxDoor;
     aboxDoor.Push() = FLOATaabbox3D(FLOAT3D(4, 0, 1), FLOAT3D(4, 2, 2));
     for (const FLOATaabbox3D &box : {FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(4, 3, 4)), FLOATaabbox3D(FLOAT3D(4, 0, 0), FLOAT3D(9, 3, 3))}) {
-      CBrushSector &bsc = *pbm->bm_abscSectors.New();
+      CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
       bsc.bsc_pbmBrushMip = pbm;
       MakeRoomSector(bsc, box, aboxDoor);
       bsc.UpdateSector();

@@ -16,7 +16,7 @@ typedef BSPPolygon<double, 3> DPolygon;
 // large square on its plane, which is all the tree builder needs from it.
 static void AddFace(CDynamicArray<DPolygon> &abpo, const DOUBLE3D &vNormal, double dDistance)
 {
-  DPolygon &bpo = *abpo.New();
+  DPolygon &bpo = *abpo.New(1);
   bpo.Plane<double, 3>::operator=(DOUBLEplane3D(vNormal, dDistance));
   bpo.bspp_ulPlaneTag = abpo.Count();
   DOUBLE3D vU = std::fabs(vNormal(2)) > 0.5 ? DOUBLE3D(1, 0, 0) : DOUBLE3D(0, 1, 0);

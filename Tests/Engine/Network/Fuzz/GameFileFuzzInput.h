@@ -30,7 +30,7 @@ inline void MakeLevel(const char *strFile, BOOL bChanger)
   CEntity *penRoom = wo.CreateEntity_t(CPlacement3D(), Fnm("Classes/Room.ecl"));
   penRoom->Initialize(EVoid());
   CBrushMip *pbm = penRoom->en_pbrBrush->GetFirstMip();
-  CBrushSector &bsc = *pbm->bm_abscSectors.New();
+  CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
   bsc.bsc_pbmBrushMip = pbm;
   MakeBoxSector(bsc, FLOAT3D(-20, 0, -20), FLOAT3D(20, 6, 20), TRUE);
   bsc.MakePlanesFromVertices();

@@ -76,13 +76,6 @@ void *AllocMemory(INDEX memsize)
   return pv != NULL ? pv : pEngine(memsize);
 }
 
-void *AllocMemoryZeroed(INDEX memsize)
-{
-  static auto *pEngine = Engine<void *(*)(INDEX)>("_Z17AllocMemoryZeroedi");
-  void *pv = Reused(memsize);
-  return pv != NULL ? memset(pv, 0, (size_t)memsize) : pEngine(memsize);
-}
-
 void FreeMemory(void *pv)
 {
   static auto *pEngine = Engine<void (*)(void *)>("_Z10FreeMemoryPv");

@@ -119,7 +119,7 @@ TEST_F(RoutingTest, SendInRangeSendsToEveryEntityInTheBox)
   penRoom->en_ulFlags |= ENF_ZONING;
   penRoom->InitAsBrush();
   CBrushMip *pbm = penRoom->en_pbrBrush->GetFirstMip();
-  CBrushSector &bsc = *pbm->bm_abscSectors.New();
+  CBrushSector &bsc = *pbm->bm_abscSectors.New(1);
   bsc.bsc_pbmBrushMip = pbm;
   MakeBoxSector(bsc, FLOAT3D(0, 0, 0), FLOAT3D(20, 10, 4), TRUE);
   bsc.MakePlanesFromVertices();
