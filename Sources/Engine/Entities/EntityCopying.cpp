@@ -320,16 +320,19 @@ void CWorld::CopyAllEntitiesExceptOne(CWorld &woOther, CEntity &enExcepted, cons
   senCopied.Clear();
 }
 
-// A copy that could not be made in full goes, and with it every entity made under it so far
-// (the copies of descendants, and whatever its start attached to it).
-static void DestroyCopy(CEntity &enCopy)
+// A copy that could not be made in full goes, with every entity under it made since the copy
+// was (ids grow): the copies of descendants and what its start made. An older entity its start
+// took as a child is only let go.
+static void DestroyCopy(CEntity &enCopy, ULONG ulFirstID)
 {
   CEntityPointer penHeld = &enCopy;
   while (!enCopy.en_lhChildren.IsEmpty()) {
     // taken off first: a child that is gone already would stay in the list
     CEntityPointer penChild = &*LISTITER(CEntity, en_lnInParent)(enCopy.en_lhChildren);
     penChild->SetParent(NULL);
-    DestroyCopy(*penChild);
+    if (penChild->en_ulID >= ulFirstID) {
+      DestroyCopy(*penChild, ulFirstID);
+    }
   }
   enCopy.Destroy();
 }
@@ -355,7 +358,7 @@ CEntity *CWorld::CopyEntityInWorld(CEntity &enOriginal, const CPlacement3D &plOt
       }
     }
   } catch (char *) {
-    DestroyCopy(*penCopy);
+    DestroyCopy(*penCopy, penCopy->en_ulID);
     throw;
   }
   return penCopy;
