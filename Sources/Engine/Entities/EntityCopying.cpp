@@ -320,22 +320,46 @@ void CWorld::CopyAllEntitiesExceptOne(CWorld &woOther, CEntity &enExcepted, cons
   senCopied.Clear();
 }
 
+// A copy that could not be made in full goes, with every entity under it made since the copy
+// was (ids grow): the copies of descendants and what its start made. An older entity its start
+// took as a child is only let go.
+static void DestroyCopy(CEntity &enCopy, ULONG ulFirstID)
+{
+  CEntityPointer penHeld = &enCopy;
+  while (!enCopy.en_lhChildren.IsEmpty()) {
+    // taken off first: a child that is gone already would stay in the list
+    CEntityPointer penChild = &*LISTITER(CEntity, en_lnInParent)(enCopy.en_lhChildren);
+    penChild->SetParent(NULL);
+    if (penChild->en_ulID >= ulFirstID) {
+      DestroyCopy(*penChild, ulFirstID);
+    }
+  }
+  enCopy.Destroy();
+}
+
 CEntity *CWorld::CopyEntityInWorld(CEntity &enOriginal, const CPlacement3D &plOtherEntity, BOOL bWithDescendants)
 {
   CEntity *penCopy = CreateCopy(*this, plOtherEntity, enOriginal);
-  penCopy->Copy(enOriginal, COPY_REINIT);
-  if (IsBrushRenderType(penCopy->en_RenderType)) {
-    penCopy->en_pbrBrush->CalculateBoundingBoxes();
-  }
-  penCopy->Initialize(_eVoidEvent);
-  FindShadowsOfCopy(*this, penCopy, FALSE);
-  if (bWithDescendants) {
-    FOREACHINLIST(CEntity, en_lnInParent, enOriginal.en_lhChildren, itenChild) {
-      CPlacement3D plChild = itenChild->en_plRelativeToParent;
-      plChild.RelativeToAbsoluteSmooth(penCopy->en_plPlacement);
-      CEntity *penChildCopy = CopyEntityInWorld(*itenChild, plChild, TRUE);
-      penChildCopy->SetParent(penCopy);
+  // a copy whose start throws (a file it names does not load) is not left half made: the
+  // error goes on to the caller
+  try {
+    penCopy->Copy(enOriginal, COPY_REINIT);
+    if (IsBrushRenderType(penCopy->en_RenderType)) {
+      penCopy->en_pbrBrush->CalculateBoundingBoxes();
     }
+    penCopy->Initialize(_eVoidEvent);
+    FindShadowsOfCopy(*this, penCopy, FALSE);
+    if (bWithDescendants) {
+      FOREACHINLIST(CEntity, en_lnInParent, enOriginal.en_lhChildren, itenChild) {
+        CPlacement3D plChild = itenChild->en_plRelativeToParent;
+        plChild.RelativeToAbsoluteSmooth(penCopy->en_plPlacement);
+        CEntity *penChildCopy = CopyEntityInWorld(*itenChild, plChild, TRUE);
+        penChildCopy->SetParent(penCopy);
+      }
+    }
+  } catch (char *) {
+    DestroyCopy(*penCopy, penCopy->en_ulID);
+    throw;
   }
   return penCopy;
 }

@@ -97,7 +97,7 @@ public:
                     const CPlacement3D &plOtherSystem);         // references among them go to the copies
   CEntity *CopyOneEntity(CEntity &enToCopy, const CPlacement3D &plOtherSystem); // the copy, not selected
   void CopyAllEntitiesExceptOne(CWorld &woOther, CEntity &enExcepted, const CPlacement3D &plOtherSystem);
-  CEntity *CopyEntityInWorld(CEntity &enOriginal, const CPlacement3D &plOtherEntity, BOOL bWithDescendants = TRUE); // references kept
+  CEntity *CopyEntityInWorld(CEntity &enOriginal, const CPlacement3D &plOtherEntity, BOOL bWithDescendants = TRUE); // references kept; none left when its start throws
   void MirrorAndStretch(CWorld &woOriginal, FLOAT fStretch, WorldMirrorType wmt); // this world made a copy of that one
   void CopyEntitiesToPredictors(CDynamicContainer<CEntity> &cenToCopy); // a predictor of each
 

@@ -50,7 +50,15 @@ functions:
     plOutside.pl_vPosition(2) = 200.0f * FRnd() - 32000.0f;
     plOutside.pl_vPosition(3) = 0.0f;
     plOutside.pl_aOrientation = ANGLE3D(0.0f, 0.0f, 0.0f);
-    CEntity *penCopy = GetWorld()->CopyEntityInWorld(*m_penTarget, plOutside, TRUE);
+    CEntity *penCopy = NULL;
+    try {
+      penCopy = GetWorld()->CopyEntityInWorld(*m_penTarget, plOutside, TRUE);
+    } catch (char *strError) {
+      // a target whose copy cannot start (a file it names does not load) gives no copy, and the
+      // game goes on
+      CPrintF("%s\n", strError);
+      return;
+    }
 
     const FLOATmatrix3D &m = GetRotationMatrix();
     CPlacement3D plHere = GetPlacement();

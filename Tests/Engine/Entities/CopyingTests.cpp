@@ -200,6 +200,37 @@ TEST_F(Copying, AClassThatCannotLoadIsFatal)
     ::testing::ExitedWithCode(1), "Cannot CopyEntity\\(\\):\n");
 }
 
+// A copy within the world that fails its start, or one of its descendants' copies does, throws
+// the error on and leaves nothing of itself: no copy, no copied descendant, the source's family
+// as it was.
+TEST_F(Copying, ACopyThatFailsItsStartLeavesNothing)
+{
+  for (INDEX iFailing : {0, 2}) {
+    CEntity *penSource = Holder(FLOAT3D(1, 0, 0));
+    CEntity *penChild1 = Holder(FLOAT3D(1, 0, 2));
+    CEntity *penChild2 = Holder(FLOAT3D(1, 0, 4));
+    penChild1->SetParent(penSource);
+    penChild2->SetParent(penSource);
+    Property<CEntityPointer>(penChild1, "Target") = penSource;
+    // the first child's copy gets a child of its own in the copy, before the second fails
+    CEntity *penGrandchild = Holder(FLOAT3D(1, 0, 3));
+    penGrandchild->SetParent(penChild1);
+    CEntity *apen[] = {penSource, penChild1, penChild2};
+    Property<BOOL>(apen[iFailing], "Fail start") = TRUE;
+    const INDEX ctBefore = m_wo.wo_cenEntities.Count();
+    const std::string strError =
+      streamtest::Thrown([&] { m_wo.CopyEntityInWorld(*penSource, CPlacement3D(FLOAT3D(0, 0, 20), ANGLE3D(0, 0, 0)), TRUE); });
+    EXPECT_EQ(strError, "Holder cannot start") << iFailing;
+    EXPECT_EQ(m_wo.wo_cenEntities.Count(), ctBefore) << iFailing;
+    EXPECT_EQ(penChild2->en_penParent, penSource) << iFailing;
+    EXPECT_EQ(penGrandchild->en_penParent, penChild1) << iFailing;
+    for (CEntity *pen : {penSource, penChild1, penChild2, penGrandchild}) {
+      EXPECT_EQ(Property<INDEX>(pen, "Starts"), 1) << iFailing;
+      EXPECT_FALSE(pen->en_ulFlags & ENF_DELETED) << iFailing;
+    }
+  }
+}
+
 /*----------------------------------------------------------------- prediction */
 
 class Prediction : public Copying {

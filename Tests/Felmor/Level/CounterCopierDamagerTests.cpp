@@ -2,7 +2,9 @@
 // the copier (copies of its target at its place, with a flash) and the damager (damage at each
 // trigger, the same victim at most once in a tenth of a second).
 
+#include "../Support/GameInstall.h"
 #include "../Support/GameSession.h"
+#include "../Support/ScriptedHost.h"
 
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Models/ModelObject.h>
@@ -12,6 +14,9 @@
 #include <Felmor/Level/Damager.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -310,6 +315,91 @@ TEST_F(CopierTest, TelefragsOnlyWhenAsked)
       EXPECT_EQ(penOccupant->en_fHealth, fHealth);
     }
   }
+}
+
+// The index of a file name in a world file's names block (the last "DICT": a count, then each
+// name as "DFNM" and a string), -1 when the block does not hold it.
+INDEX WorldFileNameIndex(const std::string &strWorld, const std::string &strName)
+{
+  size_t iAt = strWorld.rfind("DICT");
+  if (iAt == std::string::npos) {
+    return -1;
+  }
+  auto Int = [&](size_t i) {
+    INDEX iValue = 0;
+    memcpy(&iValue, strWorld.data() + i, 4);
+    return iValue;
+  };
+  const INDEX ctNames = Int(iAt + 4);
+  iAt += 8;
+  for (INDEX i = 0; i < ctNames && iAt + 12 <= strWorld.size(); i++) {
+    const INDEX ctChars = Int(iAt + 4);
+    if (strWorld.compare(iAt + 8, ctChars, strName) == 0 && (size_t)ctChars == strName.size()) {
+      return i;
+    }
+    iAt += 8 + ctChars;
+  }
+  return -1;
+}
+
+// The world file with the one stored value of that file-name property pointed at another name
+// of its names block.
+void RenameInWorldFile(const std::string &strPath, ULONG ulPropertyID, const std::string &strName)
+{
+  std::ifstream strmIn(strPath, std::ios::binary);
+  std::stringstream strmRead;
+  strmRead << strmIn.rdbuf();
+  std::string strWorld = strmRead.str();
+  const INDEX iName = WorldFileNameIndex(strWorld, strName);
+  ASSERT_GE(iName, 0) << strName;
+  const ULONG ulKey = (ulPropertyID << 8) | CEntityProperty::EPT_FILENAME;
+  const std::string strKey((const char *)&ulKey, 4);
+  const size_t iAt = strWorld.find(strKey);
+  ASSERT_NE(iAt, std::string::npos);
+  ASSERT_EQ(strWorld.find(strKey, iAt + 1), std::string::npos);
+  memcpy(&strWorld[iAt + 4], &iName, 4);
+  std::ofstream(strPath, std::ios::binary) << strWorld;
+}
+
+// R1: a world damaged on disk, its bird's "Texture" naming a file that is there, so that the world
+// loads, but is no texture, while the skin the bird wears is a texture. A copy of the bird fails
+// at its start: the loader's message goes to the console, no part of the copy stays, and the game
+// plays on with the copier, which still pauses after the trigger and copies again after it.
+TEST(CopierLevel, ACopyThatCannotStartLeavesTheGameOn)
+{
+  ScriptedHost host;
+  for (const char *strFile : {"Models/Editor/Axis.mdl", "Models/Editor/Vector.tex"}) {
+    ASSERT_TRUE(CopyGameData(strFile, host.Dir())) << strFile;
+  }
+  host.WriteFile("Levels/Rig.zlv", "world \"Rig\" WorldBase\nroom hall -16 -4 -16 16 12 16\n"
+                                   "entity EnvironmentBase as bird at 8 0 8 0 0 0 \"Name\"=Bird "
+                                   "\"Texture\"=Models/Editor/Vector.tex\n"
+                                   "entity Copier at 0 0 0 0 0 0 \"Target\"=@bird\n");
+  const ScriptRun runBuild = host.Host("--mkworld Levels/Rig.zlv Levels/Rig.wld");
+  ASSERT_EQ(runBuild.iExit, 0) << runBuild.strOut;
+  // the skin named becomes the bird's model
+  RenameInWorldFile(host.Dir() + "Levels/Rig.wld", (900UL << 8) + 21, "Models\\Editor\\Axis.mdl");
+
+  // two triggers in one tick, the second lost in the pause; a third after it
+  const ScriptRun run = host.Serve(
+    "if (cmd_tmTick >= 0.98 && cmd_tmTick < 1.02) {\n"
+    "  ZV_SendEvent(\"Copier\", \"ETrigger\");\n"
+    "  ZV_SendEvent(\"Copier\", \"ETrigger\");\n"
+    "}\n"
+    "if (cmd_tmTick >= 1.48 && cmd_tmTick < 1.52) { ZV_SendEvent(\"Copier\", \"ETrigger\"); }\n"
+    "if (cmd_tmTick >= 2.0) {\n"
+    "  ZV_Expect(ZV_CountAlive(\"Environment Base\") == 1, \"only the bird\");\n"
+    "  ZV_Quit(0);\n"
+    "}");
+  EXPECT_EQ(run.iExit, 0) << run.strOut;
+  EXPECT_NE(run.strOut.find("1 passed, 0 failed"), std::string::npos) << run.strOut;
+  // the texture loader's message, as it gives it, once for each copy
+  const std::string strLine = "Expected ID \"TVER\" but found \"MDAT\"\n";
+  size_t ctLines = 0;
+  for (size_t i = run.strOut.find(strLine); i != std::string::npos; i = run.strOut.find(strLine, i + 1)) {
+    ctLines++;
+  }
+  EXPECT_EQ(ctLines, 2u) << run.strOut;
 }
 
 class DamagerTest : public GameTest {

@@ -73,12 +73,17 @@ ScriptRun ScriptedHost::Run(const std::string &strEntities, const std::string &s
 ScriptRun ScriptedHost::RunLevel(const std::string &strLevel, const std::string &strTickScript, double dBound)
 {
   WriteFile("Levels/Rig.zlv", strLevel);
-  WriteFile("Scripts/RigTick.ini", strTickScript + "\n");
-  WriteFile("Scripts/Rig.ini", "cmd_cmdOnTick = \"include \\\"Scripts/RigTick.ini\\\";\";\n");
   ScriptRun runBuild = Host("--mkworld Levels/Rig.zlv Levels/Rig.wld", dBound);
   if (runBuild.iExit != 0) {
     return runBuild;
   }
+  return Serve(strTickScript, dBound);
+}
+
+ScriptRun ScriptedHost::Serve(const std::string &strTickScript, double dBound)
+{
+  WriteFile("Scripts/RigTick.ini", strTickScript + "\n");
+  WriteFile("Scripts/Rig.ini", "cmd_cmdOnTick = \"include \\\"Scripts/RigTick.ini\\\";\";\n");
   const int iPort = hosttest::FreeUdpPort();
   return Host("--no-persist --exec 'net_iPort=" + std::to_string(iPort) +
                   ";' --script Scripts/Rig.ini --world Levels/Rig.wld",

@@ -44,6 +44,8 @@ public:
   ScriptRun Run(const std::string &strEntities, const std::string &strTickScript, double dBound = 60.0);
   // The same on a level of that text, its world and rooms included.
   ScriptRun RunLevel(const std::string &strLevel, const std::string &strTickScript, double dBound = 60.0);
+  // The same on "Levels/Rig.wld" as it stands, built before (and changed, say, on disk).
+  ScriptRun Serve(const std::string &strTickScript, double dBound = 60.0);
   // Builds each level of the texts given by their names ("Levels/One" is built from
   // "Levels/One.zlv" into "Levels/One.wld"), then plays the first as a single-player game of
   // this machine (--play) with the script (read once, as the host's --script) until it quits.
