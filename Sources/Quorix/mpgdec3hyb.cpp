@@ -253,28 +253,15 @@ void hybrid(const grsistruct& gr, float (*out)[32], float (*prev)[18], float* xr
   else
     longsb = mixedsb;
 
-  // Lines above the last nonzero one stay zero through alias reduction, except for the
-  // eight that a butterfly across the next boundary reaches.
-  int nz = 576;
-  while (nz > 0 && xr[nz - 1] == 0.0f)
-    nz--;
-
   for (int sb = 1; sb < longsb; sb++)
   {
     int base = 18 * sb;
-    if (base - 8 >= nz)
-      break;
     for (int i = 0; i < 8; i++)
     {
       float u = xr[base - 1 - i], d = xr[base + i];
       xr[base - 1 - i] = u * csatab[i][0] - d * csatab[i][1];
       xr[base + i] = d * csatab[i][0] + u * csatab[i][1];
     }
-  }
-  if (longsb > 0 && nz > 0)
-  {
-    int top = 18 * ((nz + 17) / 18) + 8;
-    nz = top < 576 ? top : 576;
   }
 
   if (linegain)
@@ -285,22 +272,10 @@ void hybrid(const grsistruct& gr, float (*out)[32], float (*prev)[18], float* xr
       xr[i] *= i < longlines ? linegain3[i / 3] : linegain[i];
   }
 
-  int active = (nz + 17) / 18;
   for (int sb = 0; sb < nsb; sb++)
   {
     float t[18];
-    float* p = prev[sb];
-    if (sb >= active)
-    {
-      // Zero lines: the output is the overlap alone, and the overlap becomes zero.
-      for (int i = 0; i < 18; i++)
-      {
-        t[i] = p[i];
-        p[i] = 0.0f;
-      }
-    }
-    else
-      imdct(t, xr + 18 * sb, p, sb < mixedsb ? 0 : gr.blocktype);
+    imdct(t, xr + 18 * sb, prev[sb], sb < mixedsb ? 0 : gr.blocktype);
     if (sb & 1)
       for (int i = 0; i < 18; i++)
         out[i][sb] = (i & 1) ? -t[i] : t[i];
