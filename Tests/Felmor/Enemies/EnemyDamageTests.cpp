@@ -23,7 +23,6 @@ using namespace felmortest;
 
 namespace {
 
-ULONG EB(INDEX n) { return (310UL << 8) + n; }
 const ULONG TEST_ENEMY_NO_INFO = (30000UL << 8) + 2;
 const ULONG TEST_ENEMY_MASS = (30000UL << 8) + 3;
 const ULONG TEST_ENEMY_BODY = (30000UL << 8) + 4;
