@@ -680,7 +680,7 @@ namespace {
 void NewEnumeration(BOOL bInternet)
 {
   if (!CNetworkLibrary::IsNetworkEnabled()) {
-    net_iPort = nettest::FreePort();
+    net_iPort = nettest::FreeServerPort();
   }
   _pNetwork->EnumSessions(bInternet);
 }

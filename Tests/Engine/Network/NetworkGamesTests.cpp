@@ -68,7 +68,7 @@ protected:
   void NetworkOn(void) {
     CNetworkProvider np;
     np.np_strDescription = "TCP/IP Server";
-    net_iPort = nettest::FreePort();
+    net_iPort = nettest::FreeServerPort();
     _pNetwork->StartProvider_t(np);
   }
   static INDEX Handlers(void) {

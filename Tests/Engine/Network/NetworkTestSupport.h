@@ -110,6 +110,25 @@ inline UWORD FreePort(void)
   return uwPort;
 }
 
+// A free port whose next one is free on every address too: a server's master-server agent
+// answers queries on the port after the game's.
+inline UWORD FreeServerPort(void)
+{
+  for (INDEX iTry = 0; iTry < 100; iTry++) {
+    UWORD uwPort = 0;
+    const int hSocket = OpenLoopbackSocket(0, uwPort);
+    if (hSocket < 0) continue;
+    UWORD uwNext = 0;
+    const int hNext = uwPort < 0xFFFF ? OpenLoopbackSocket(UWORD(uwPort + 1), uwNext, INADDR_ANY) : -1;
+    close(hSocket);
+    if (hNext >= 0) {
+      close(hNext);
+      return uwPort;
+    }
+  }
+  return FreePort();
+}
+
 // The hand-shake's first datagram, as a client sends it.
 inline std::vector<UBYTE> ConnectRequest(ULONG ulSequence = 0)
 {
@@ -284,7 +303,7 @@ protected:
 
   // _cmiComm prepared as a server on a free port, with the server side running.
   void StartServer(void) {
-    net_iPort = FreePort();
+    net_iPort = FreeServerPort();
     _cmiComm.PrepareForUse_t(TRUE, FALSE);
     _cmiComm.Server_Init_t();
   }

@@ -143,7 +143,7 @@ protected:
     _pNetwork->nl_bServing = TRUE;
     st_psrv = _pNetwork->nl_psrvServer;
     ResetSettings();
-    net_iPort = nettest::FreePort();
+    net_iPort = nettest::FreeServerPort();
     _cmiComm.PrepareForUse_t(TRUE, FALSE);
     BeforeStart();
     st_psrv->Start_t();
