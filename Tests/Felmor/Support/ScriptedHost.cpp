@@ -141,8 +141,6 @@ static INDEX WorldFileNameIndex(const std::string &strWorld, const std::string &
   return -1;
 }
 
-// The world file with the one stored value of that file-name property pointed at another name
-// of its names block.
 void RenameInWorldFile(const std::string &strPath, ULONG ulPropertyID, const std::string &strName)
 {
   std::ifstream strmIn(strPath, std::ios::binary);
