@@ -5,6 +5,7 @@
 #include "WorldView.h"
 
 #include <Engine/Base/Console.h>
+#include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/SDL/SDLEvents.h>
@@ -142,6 +143,32 @@ void HostLoop_FlushConsole(const Window &win)
   }
 }
 
+// The game's part of a pass: the player's action, the timer (whose handlers make the server's
+// ticks), sound and the session's frame (which plays the ticks). An error the game throws on the
+// way (a damaged world whose entity, started in play, names a file that is no texture) leaves the
+// world half way through a tick, which nothing can finish or undo: the run ends at once as a
+// fatal error, with the reason for whoever runs the game. FALSE: the run ends with iExit.
+static BOOL GameFrame(int &iExit)
+{
+  try {
+    HostSession_Action();
+    _llSteppedCounter += _llSteppedStep;
+    if (!HostSession_TickWaits()) {
+      _pTimer->HandleTimerHandlers();
+    }
+    HostSound_Frame();
+    _pSound->UpdateSounds();
+    return HostSession_Frame(iExit);
+  } catch (char *strError) {
+    CTString strReason = strError;
+    strReason.TrimSpacesRight();
+    FatalError("ZelkorVrem: the game cannot go on: %s", strReason.str_String);
+    // back here only from within the report of an earlier fatal error
+    iExit = 1;
+    return FALSE;
+  }
+}
+
 // One pass: events, the player's action, timer, the game, and in a window an empty frame or the
 // world's view. FALSE when the user quits, the game ends the run (with its exit code) or the
 // frame to grab is saved.
@@ -150,14 +177,7 @@ BOOL HostLoop_Frame(Window &win, ViewOptions &vo, int &iExit)
   if (!HostLoop_HandleEvents(win)) {
     return FALSE;
   }
-  HostSession_Action();
-  _llSteppedCounter += _llSteppedStep;
-  if (!HostSession_TickWaits()) {
-    _pTimer->HandleTimerHandlers();
-  }
-  HostSound_Frame();
-  _pSound->UpdateSounds();
-  if (!HostSession_Frame(iExit)) {
+  if (!GameFrame(iExit)) {
     HostLoop_FlushConsole(win);
     return FALSE;
   }

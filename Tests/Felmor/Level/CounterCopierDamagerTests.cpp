@@ -14,9 +14,6 @@
 #include <Felmor/Level/Damager.h>
 
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -315,50 +312,6 @@ TEST_F(CopierTest, TelefragsOnlyWhenAsked)
       EXPECT_EQ(penOccupant->en_fHealth, fHealth);
     }
   }
-}
-
-// The index of a file name in a world file's names block (the last "DICT": a count, then each
-// name as "DFNM" and a string), -1 when the block does not hold it.
-INDEX WorldFileNameIndex(const std::string &strWorld, const std::string &strName)
-{
-  size_t iAt = strWorld.rfind("DICT");
-  if (iAt == std::string::npos) {
-    return -1;
-  }
-  auto Int = [&](size_t i) {
-    INDEX iValue = 0;
-    memcpy(&iValue, strWorld.data() + i, 4);
-    return iValue;
-  };
-  const INDEX ctNames = Int(iAt + 4);
-  iAt += 8;
-  for (INDEX i = 0; i < ctNames && iAt + 12 <= strWorld.size(); i++) {
-    const INDEX ctChars = Int(iAt + 4);
-    if (strWorld.compare(iAt + 8, ctChars, strName) == 0 && (size_t)ctChars == strName.size()) {
-      return i;
-    }
-    iAt += 8 + ctChars;
-  }
-  return -1;
-}
-
-// The world file with the one stored value of that file-name property pointed at another name
-// of its names block.
-void RenameInWorldFile(const std::string &strPath, ULONG ulPropertyID, const std::string &strName)
-{
-  std::ifstream strmIn(strPath, std::ios::binary);
-  std::stringstream strmRead;
-  strmRead << strmIn.rdbuf();
-  std::string strWorld = strmRead.str();
-  const INDEX iName = WorldFileNameIndex(strWorld, strName);
-  ASSERT_GE(iName, 0) << strName;
-  const ULONG ulKey = (ulPropertyID << 8) | CEntityProperty::EPT_FILENAME;
-  const std::string strKey((const char *)&ulKey, 4);
-  const size_t iAt = strWorld.find(strKey);
-  ASSERT_NE(iAt, std::string::npos);
-  ASSERT_EQ(strWorld.find(strKey, iAt + 1), std::string::npos);
-  memcpy(&strWorld[iAt + 4], &iName, 4);
-  std::ofstream(strPath, std::ios::binary) << strWorld;
 }
 
 // R1: a world damaged on disk, its bird's "Texture" naming a file that is there, so that the world

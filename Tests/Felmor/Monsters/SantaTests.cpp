@@ -1,9 +1,11 @@
 // Santa: its record and model, the throws a hit makes (at most one an interval, the slot picked
 // among the filled count, nothing from an empty slot or a destroyed template, the copy above
 // it), damage counted raw without wound, push or spray, and the running sound from its first
-// walk to its death.
+// walk to its death; and a throw that cannot start in a served game ends the host with the reason.
 
 #include "CreatureRig.h"
+#include "../Support/GameInstall.h"
+#include "../Support/ScriptedHost.h"
 
 #include <Engine/Models/ModelObject.h>
 #include <Engine/Sound/SoundData.h>
@@ -314,6 +316,38 @@ TEST_F(SantaTest, RunsAfterAPlayerWithItsRunningSound)
   EXPECT_FALSE(pen->m_bRunSoundPlaying);
   ASSERT_TRUE(TickUntil([&] { return (pen->GetFlags() & ENF_DELETED) != 0; }, 400));
   PlacePlayer(0, NULL);
+}
+
+// R1: a world damaged on disk, its bird's "Texture" naming a file that is there, so that the world
+// loads, but is no texture. The bird is Santa's template: a hit throws a copy of it, whose start
+// fails half way through the server's tick. Nothing can finish that tick, so the host ends at once,
+// with the loader's message and a failing exit code rather than an abort on an uncaught error,
+// and no tick after it runs.
+TEST(SantaLevel, AThrowThatCannotStartEndsTheServedGameWithTheReason)
+{
+  ScriptedHost host;
+  for (const char *strFile : {"Models/Editor/Axis.mdl", "Models/Editor/Vector.tex"}) {
+    ASSERT_TRUE(CopyGameData(strFile, host.Dir())) << strFile;
+  }
+  host.WriteFile("Levels/Rig.zlv", "world \"Rig\" WorldBase\nroom hall -16 -4 -16 16 12 16\n"
+                                   "entity EnvironmentBase as bird at 8 0 8 0 0 0 \"Name\"=Bird "
+                                   "\"Texture\"=Models/Editor/Vector.tex\n"
+                                   "entity Santa as santa at -8 0 -8 0 0 0 \"Item template 0\"=@bird\n"
+                                   "entity Damager at 0 0 0 0 0 0 \"Entity to Damage\"=@santa \"Ammount\"=1\n");
+  const ScriptRun runBuild = host.Host("--mkworld Levels/Rig.zlv Levels/Rig.wld");
+  ASSERT_EQ(runBuild.iExit, 0) << runBuild.strOut;
+  // the skin named becomes the bird's model
+  RenameInWorldFile(host.Dir() + "Levels/Rig.wld", (900UL << 8) + 21, "Models\\Editor\\Axis.mdl");
+
+  const ScriptRun run = host.Serve("if (cmd_tmTick >= 0.98 && cmd_tmTick < 1.02) { ZV_SendEvent(\"Damager\", \"ETrigger\"); }\n"
+                                   "if (cmd_tmTick >= 1.48) { ZV_Expect(1, \"played on\"); ZV_Quit(0); }");
+  EXPECT_EQ(run.iExit, 1) << run.strOut;
+  EXPECT_NE(run.strOut.find("FatalError:\nZelkorVrem: the game cannot go on: Chunk ID validation failed.\n"
+                            "Expected ID \"TVER\" but found \"MDAT\""),
+            std::string::npos)
+    << run.strOut;
+  EXPECT_EQ(run.strOut.find("played on"), std::string::npos) << run.strOut;
+  EXPECT_EQ(run.strOut.find("terminate called"), std::string::npos) << run.strOut;
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 // The level's world base is the game's, with one room around the origin, unless a test gives
 // the whole level.
 
+#include <Engine/Base/Types.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,5 +64,9 @@ private:
   std::string sh_strDir;
   ScriptRun Play(const std::string &strArguments, double dBound);   // the host as the arguments say
 };
+
+// The world file with the one stored value of that file-name property pointed at another name
+// of its names block: a world damaged on disk that still loads.
+void RenameInWorldFile(const std::string &strPath, ULONG ulPropertyID, const std::string &strName);
 
 }  // namespace felmortest
