@@ -321,17 +321,7 @@ TEST_F(CopierTest, TelefragsOnlyWhenAsked)
 TEST(CopierLevel, ACopyThatCannotStartLeavesTheGameOn)
 {
   ScriptedHost host;
-  for (const char *strFile : {"Models/Editor/Axis.mdl", "Models/Editor/Vector.tex"}) {
-    ASSERT_TRUE(CopyGameData(strFile, host.Dir())) << strFile;
-  }
-  host.WriteFile("Levels/Rig.zlv", "world \"Rig\" WorldBase\nroom hall -16 -4 -16 16 12 16\n"
-                                   "entity EnvironmentBase as bird at 8 0 8 0 0 0 \"Name\"=Bird "
-                                   "\"Texture\"=Models/Editor/Vector.tex\n"
-                                   "entity Copier at 0 0 0 0 0 0 \"Target\"=@bird\n");
-  const ScriptRun runBuild = host.Host("--mkworld Levels/Rig.zlv Levels/Rig.wld");
-  ASSERT_EQ(runBuild.iExit, 0) << runBuild.strOut;
-  // the skin named becomes the bird's model
-  RenameInWorldFile(host.Dir() + "Levels/Rig.wld", (900UL << 8) + 21, "Models\\Editor\\Axis.mdl");
+  ASSERT_NO_FATAL_FAILURE(BuildWorldWithABirdThatCannotStart(host, "entity Copier at 0 0 0 0 0 0 \"Target\"=@bird\n"));
 
   // two triggers in one tick, the second lost in the pause; a third after it
   const ScriptRun run = host.Serve(

@@ -326,18 +326,8 @@ TEST_F(SantaTest, RunsAfterAPlayerWithItsRunningSound)
 TEST(SantaLevel, AThrowThatCannotStartEndsTheServedGameWithTheReason)
 {
   ScriptedHost host;
-  for (const char *strFile : {"Models/Editor/Axis.mdl", "Models/Editor/Vector.tex"}) {
-    ASSERT_TRUE(CopyGameData(strFile, host.Dir())) << strFile;
-  }
-  host.WriteFile("Levels/Rig.zlv", "world \"Rig\" WorldBase\nroom hall -16 -4 -16 16 12 16\n"
-                                   "entity EnvironmentBase as bird at 8 0 8 0 0 0 \"Name\"=Bird "
-                                   "\"Texture\"=Models/Editor/Vector.tex\n"
-                                   "entity Santa as santa at -8 0 -8 0 0 0 \"Item template 0\"=@bird\n"
-                                   "entity Damager at 0 0 0 0 0 0 \"Entity to Damage\"=@santa \"Ammount\"=1\n");
-  const ScriptRun runBuild = host.Host("--mkworld Levels/Rig.zlv Levels/Rig.wld");
-  ASSERT_EQ(runBuild.iExit, 0) << runBuild.strOut;
-  // the skin named becomes the bird's model
-  RenameInWorldFile(host.Dir() + "Levels/Rig.wld", (900UL << 8) + 21, "Models\\Editor\\Axis.mdl");
+  ASSERT_NO_FATAL_FAILURE(BuildWorldWithABirdThatCannotStart(host, "entity Santa as santa at -8 0 -8 0 0 0 \"Item template 0\"=@bird\n"
+                                                             "entity Damager at 0 0 0 0 0 0 \"Entity to Damage\"=@santa \"Ammount\"=1\n"));
 
   const ScriptRun run = host.Serve("if (cmd_tmTick >= 0.98 && cmd_tmTick < 1.02) { ZV_SendEvent(\"Damager\", \"ETrigger\"); }\n"
                                    "if (cmd_tmTick >= 1.48) { ZV_Expect(1, \"played on\"); ZV_Quit(0); }");

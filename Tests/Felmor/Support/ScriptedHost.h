@@ -69,4 +69,10 @@ private:
 // of its names block: a world damaged on disk that still loads.
 void RenameInWorldFile(const std::string &strPath, ULONG ulPropertyID, const std::string &strName);
 
+// Levels/Rig.wld built in the host's directory from a hall, an environment base "bird" and the
+// further entity lines given, then damaged on disk: the bird's "Texture" names a file that is
+// there, so the world loads, but is no texture, while the skin it wears is one. A copy of the bird
+// fails at its start.
+void BuildWorldWithABirdThatCannotStart(ScriptedHost &host, const std::string &strEntities);
+
 }  // namespace felmortest
