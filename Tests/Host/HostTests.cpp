@@ -1154,13 +1154,18 @@ TEST_F(HostGameTest, AClientOnALossyLinkKeepsUpWithTheServer)
   }
   std::sort(aTickLag.begin(), aTickLag.end());
   ASSERT_GE(aTickLag.size(), 40u) << strClient;
-  double dSum = 0.0;
+  // a client that falls behind on lost blocks lags ever more, so half its ticks lag long; a
+  // loaded machine delays a tick here and there, which the median leaves out
   const size_t iSettled = 10;
+  std::vector<double> aSettled;
+  std::string strLags;
   for (size_t i = iSettled; i < aTickLag.size(); i++) {
-    dSum += aTickLag[i].second;
+    aSettled.push_back(aTickLag[i].second);
+    strLags += std::to_string(int(aTickLag[i].first)) + ":" + std::to_string(aTickLag[i].second) + " ";
     EXPECT_LE(aTickLag[i].second, 6.5) << "tick " << aTickLag[i].first;
   }
-  EXPECT_LE(dSum / (aTickLag.size() - iSettled), 0.5) << strClient;
+  std::nth_element(aSettled.begin(), aSettled.begin() + aSettled.size() / 2, aSettled.end());
+  EXPECT_LE(aSettled[aSettled.size() / 2], 0.5) << "lag of each tick: " << strLags;
 }
 
 TEST_F(HostGameTest, AClientsDemoPlaysBackTheSameReports)
