@@ -45,32 +45,29 @@ static double startwin(int i)
   return 0.0;
 }
 
+// The tables of an n-point IMDCT (36 for long blocks, 12 for short ones): secant and cosine
+// of its half-size DCT, the secant times the window's skew at each output, the window ratio.
+static void initimdct(int n, float* sec, float* cosv, float* secwin, float* winsq)
+{
+  for (int k = 0; k < n / 4; k++)
+  {
+    sec[k] = (float)(1.0 / (2.0 * cos((2 * k + 1) * M_PI / n)));
+    cosv[k] = (float)cos(k * M_PI / (n / 2));
+    winsq[k] = (float)(1.0 / tan((2 * k + 1) * M_PI / (2 * n)));
+  }
+  for (int k = 0; k < n / 2; k++)
+  {
+    double a = (2 * k + 1) * M_PI / (2 * n);
+    secwin[k] = (float)(sin(a - M_PI / 4) / (2.0 * cos(a)));
+  }
+}
+
 void inithybrid()
 {
-  for (int k = 0; k < 9; k++)
-    sec36[k] = (float)(1.0 / (2.0 * cos((2 * k + 1) * M_PI / 36)));
-  for (int k = 0; k < 9; k++)
-    cos18[k] = (float)cos(k * M_PI / 18);
-  for (int k = 0; k < 18; k++)
-  {
-    double a = (2 * k + 1) * M_PI / 72;
-    sec72winl[k] = (float)(sin(a - M_PI / 4) / (2.0 * cos(a)));
-  }
-  for (int k = 0; k < 9; k++)
-    winlql[k] = (float)(1.0 / tan((2 * k + 1) * M_PI / 72));
+  initimdct(36, sec36, cos18, sec72winl, winlql);
   for (int k = 0; k < 12; k++)
     winsql[k] = (float)(startwin(18 + k) / (k < 9 ? sin((2 * k + 1) * M_PI / 72) : longwin(18 + k)));
-  for (int k = 0; k < 3; k++)
-    sec12[k] = (float)(1.0 / (2.0 * cos((2 * k + 1) * M_PI / 12)));
-  for (int k = 0; k < 3; k++)
-    cos6[k] = (float)cos(k * M_PI / 6);
-  for (int k = 0; k < 6; k++)
-  {
-    double b = (2 * k + 1) * M_PI / 24;
-    sec24wins[k] = (float)(sin(b - M_PI / 4) / (2.0 * cos(b)));
-  }
-  for (int k = 0; k < 3; k++)
-    winsqs[k] = (float)(1.0 / tan((2 * k + 1) * M_PI / 24));
+  initimdct(12, sec12, cos6, sec24wins, winsqs);
   sqrt05 = (float)sqrt(0.5);
 }
 

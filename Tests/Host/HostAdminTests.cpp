@@ -4,6 +4,7 @@
 // remote administration; each case is one pair of processes on a free port.
 
 #include "HostProcessTestSupport.h"
+#include "../TextCount.h"
 
 #include <gtest/gtest.h>
 
@@ -214,13 +215,6 @@ private:
   }
 };
 
-int Count(const std::string &str, const std::string &strWhat)
-{
-  int ct = 0;
-  for (size_t i = str.find(strWhat); i != std::string::npos; i = str.find(strWhat, i + 1)) ct++;
-  return ct;
-}
-
 // A command runs whole or not at all: one of two bans that fills the limit exactly runs both,
 // one a character longer runs neither and is refused with a reply that says so.
 TEST_F(HostAdminRun, RemoteCommandsOverTheLimitAreRefusedWhole)
@@ -253,7 +247,7 @@ TEST_F(HostAdminRun, RemoteCommandsOverTheLimitAreRefusedWhole)
             std::vector<std::string>({">Echo(ser_strIPMask);", "10.1.1.1", "10.1.1.2", "10.4.4.1", "10.4.4.2"}));
   EXPECT_EQ(prcServer.Stop(), 0);
   const std::string strServer = prcServer.Output();
-  EXPECT_EQ(Count(strServer, "Server: Client '127.0.0.1', Admin cmd longer than 256 characters, not run.\n"), 3)
+  EXPECT_EQ(CountOf(strServer, "Server: Client '127.0.0.1', Admin cmd longer than 256 characters, not run.\n"), 3)
     << strServer;
   for (const char *strRefused : {"10.2.2.", "10.3.3.", "10.5.5."}) {
     EXPECT_EQ(strServer.find(strRefused), std::string::npos) << strRefused << "\n" << strServer;
@@ -280,13 +274,13 @@ TEST_F(HostAdminRun, SyncCheckBufferOutOfRangeLeavesTheGameGoingOn)
     const std::string strCommand = std::string("ser_iSyncCheckBuffer = ") + strValue + ";";
     EXPECT_EQ(rc.Ask("Secret", strCommand), std::vector<std::string>({">" + strCommand}));
     // three more checks of the client matched by the server's own
-    const int ctBefore = Count(prcServer.Output(), strSyncOK);
+    const int ctBefore = CountOf(prcServer.Output(), strSyncOK);
     for (const double dStart = hosttest::Now();
-         Count(prcServer.Output(), strSyncOK) < ctBefore + 3 && prcServer.Running() && prcClient.Running() &&
+         CountOf(prcServer.Output(), strSyncOK) < ctBefore + 3 && prcServer.Running() && prcClient.Running() &&
          hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
       usleep(50000);
     }
-    EXPECT_GE(Count(prcServer.Output(), strSyncOK), ctBefore + 3) << strValue;
+    EXPECT_GE(CountOf(prcServer.Output(), strSyncOK), ctBefore + 3) << strValue;
     ASSERT_TRUE(prcServer.Running()) << strValue;
     ASSERT_TRUE(prcClient.Running()) << strValue;
   }

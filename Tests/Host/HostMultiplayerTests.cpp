@@ -3,6 +3,7 @@
 // the laid-out installation in /tmp.
 
 #include "HostProcessTestSupport.h"
+#include "../TextCount.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +28,6 @@ namespace {
 
 using hosttest::Process;
 using hosttest::ReadFile;
-
-int Count(const std::string &str, const std::string &strWhat)
-{
-  int ct = 0;
-  for (size_t i = str.find(strWhat); i != std::string::npos; i = str.find(strWhat, i + 1)) ct++;
-  return ct;
-}
 
 // The "ZV t=..." lines of a console, in the order printed.
 std::vector<std::string> ReportLines(const std::string &strOut)
@@ -292,7 +286,7 @@ protected:
     EXPECT_EQ(prcAgain.Exit(), 0) << prcAgain.Output();
     EXPECT_EQ(prcServer.Stop(), 0);
     const std::string strServer = prcServer.Output();
-    EXPECT_EQ(Count(strServer, "Ann joined\n"), 2) << strServer;
+    EXPECT_EQ(CountOf(strServer, "Ann joined\n"), 2) << strServer;
     EXPECT_EQ(strServer.find("already exists"), std::string::npos) << strServer;
   }
   // The GUID a client keeps for its player's name.
@@ -349,8 +343,8 @@ TEST_F(HostPlayers, FourClientsPlayTogetherAndAFifthIsRefused)
   EXPECT_EQ(setGuids.size(), 4u);
 
   const std::string strServer = prcServer.Output();
-  EXPECT_EQ(Count(strServer, "CRC check OK\n"), 5) << strServer;
-  EXPECT_EQ(Count(strServer, "Ann joined\n"), 2) << strServer;
+  EXPECT_EQ(CountOf(strServer, "CRC check OK\n"), 5) << strServer;
+  EXPECT_EQ(CountOf(strServer, "Ann joined\n"), 2) << strServer;
   // the game of four, up to the second run of the same name
   const std::string strGame = strServer.substr(0, strServer.rfind("Ann joined\n"));
   std::map<std::string, std::string> mapServer;
@@ -370,7 +364,7 @@ TEST_F(HostPlayers, FourClientsPlayTogetherAndAFifthIsRefused)
   // every client reports what the server reports for the same tick
   for (Process *pprc : aprcClients) {
     const std::string strClient = pprc->Output();
-    EXPECT_EQ(Count(strClient, "SYNCBAD"), 0) << pprc->Name();
+    EXPECT_EQ(CountOf(strClient, "SYNCBAD"), 0) << pprc->Name();
     int ctCommon = 0;
     for (const std::string &str : ReportLines(strClient)) {
       const auto it = mapServer.find(str.substr(0, str.find(' ', 5)));
@@ -380,7 +374,7 @@ TEST_F(HostPlayers, FourClientsPlayTogetherAndAFifthIsRefused)
     }
     EXPECT_GE(ctCommon, 5) << pprc->Name();
   }
-  EXPECT_EQ(Count(strServer, "SYNCBAD"), 0);
+  EXPECT_EQ(CountOf(strServer, "SYNCBAD"), 0);
 
   // the first client's demo plays to its end; cut after its start, or with one byte of a
   // block's size flipped, it plays to the break and says so with its exit code
@@ -421,7 +415,7 @@ TEST_F(HostPlayers, PlayersWalkOnAfterALevelChange)
     const std::string strOut = pprc->Output();
     // the game's start counts as the first level
     EXPECT_NE(strOut.find("  level change: 2\n"), std::string::npos) << pprc->Name();
-    EXPECT_EQ(Count(strOut, "SYNCBAD"), 0) << pprc->Name();
+    EXPECT_EQ(CountOf(strOut, "SYNCBAD"), 0) << pprc->Name();
     // each player walks in the old level, up to the change at 10 s, and in the new one
     for (int iSlot = 0; iSlot < 2; iSlot++) {
       for (const bool bAfter : {false, true}) {
@@ -457,12 +451,12 @@ TEST_F(HostPlayers, AMissingLevelIsNamedAndThePlayerWalksOn)
   for (Process *pprc : {&prcServer, &prcA}) {
     const std::string strOut = pprc->Output();
     // each failure names the file, on the line after the heading
-    EXPECT_EQ(Count(strOut, "Cannot change level:\n"), 2) << pprc->Name() << "\n" << strOut;
-    EXPECT_EQ(Count(strOut, "Cannot change level:\nCannot open file `" + strTop + "Levels/Missing.wld'"), 2)
+    EXPECT_EQ(CountOf(strOut, "Cannot change level:\n"), 2) << pprc->Name() << "\n" << strOut;
+    EXPECT_EQ(CountOf(strOut, "Cannot change level:\nCannot open file `" + strTop + "Levels/Missing.wld'"), 2)
       << pprc->Name() << "\n" << strOut;
     // the two changes that went back count as level changes, the game's start as the first
     EXPECT_NE(strOut.find("  level change: 3\n"), std::string::npos) << pprc->Name();
-    EXPECT_EQ(Count(strOut, "SYNCBAD"), 0) << pprc->Name();
+    EXPECT_EQ(CountOf(strOut, "SYNCBAD"), 0) << pprc->Name();
     // the player walks between the changes and after the second
     for (const std::pair<float, float> &tmRange : {std::make_pair(1.0f, 5.5f), std::make_pair(7.0f, 11.0f)}) {
       std::vector<float> afX;
@@ -521,17 +515,17 @@ TEST_F(HostPlayers, AJoinAcrossALevelChangeGetsTheNewLevelAndABrokenJoinHoldsNoS
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 30);
   EXPECT_EQ(prcAnn.Exit(), 1);
   const std::string strAnn = prcAnn.Output();
-  EXPECT_EQ(Count(strAnn, "Joining session at: "), 1) << "tried again\n" << strAnn;
+  EXPECT_EQ(CountOf(strAnn, "Joining session at: "), 1) << "tried again\n" << strAnn;
   const size_t iWhy = strAnn.find("Cannot join the session: ");
   ASSERT_NE(iWhy, std::string::npos) << strAnn;
   EXPECT_NE(strAnn.substr(iWhy, strAnn.find('\n', iWhy) - iWhy).find("ZT_Room.wld"), std::string::npos) << strAnn;
   EXPECT_EQ(strAnn.find("Server full!"), std::string::npos) << strAnn;
   // Ann said it left: its slot is free at once, not after the server's time-out (300 s)
   for (const double dStart = hosttest::Now();
-       Count(prcServer.Output(), "Server: Client '127.0.0.1' disconnected.\n") < 2 && hosttest::Now() - dStart < 20.0;) {
+       CountOf(prcServer.Output(), "Server: Client '127.0.0.1' disconnected.\n") < 2 && hosttest::Now() - dStart < 20.0;) {
     usleep(20000);
   }
-  EXPECT_EQ(Count(prcServer.Output(), "Server: Client '127.0.0.1' disconnected.\n"), 2) << prcServer.Output();
+  EXPECT_EQ(CountOf(prcServer.Output(), "Server: Client '127.0.0.1' disconnected.\n"), 2) << prcServer.Output();
   ASSERT_EQ(rename((strLevel + ".away").c_str(), strLevel.c_str()), 0);
 
   // the slot is free: the next client joins, into the new level
@@ -541,7 +535,7 @@ TEST_F(HostPlayers, AJoinAcrossALevelChangeGetsTheNewLevelAndABrokenJoinHoldsNoS
   EXPECT_NE(prcBob.Output().find("  joined\n"), std::string::npos) << prcBob.Output();
   EXPECT_NE(prcBob.Output().find("  level change: 2\n"), std::string::npos) << prcBob.Output();
   EXPECT_EQ(prcServer.Stop(), 0);
-  EXPECT_EQ(Count(prcServer.Output(), "Server full!"), 0) << prcServer.Output();
+  EXPECT_EQ(CountOf(prcServer.Output(), "Server full!"), 0) << prcServer.Output();
 }
 
 // What a player reads: an unreachable server is given up within the stated 10 s, with its
@@ -566,7 +560,7 @@ TEST_F(HostPlayers, ClientMessagesEndTheirLinesAndSayWhatHappened)
   Process &prcKicked = StartClient("Bob", "Scripts/Walk.ini", 60);
   EXPECT_EQ(prcKicked.Exit(), 3);
   EXPECT_EQ(prcServer.Stop(), 0);
-  EXPECT_EQ(Count(prcKicked.Output(), "Disconnected"), 1) << prcKicked.Output();
+  EXPECT_EQ(CountOf(prcKicked.Output(), "Disconnected"), 1) << prcKicked.Output();
   EXPECT_NE(prcKicked.Output().find("\nDisconnected: Admin: bye\n"), std::string::npos);
   EXPECT_NE(prcServer.Output().find("\nBob joined\n"), std::string::npos);
   for (Process *pprc : {&prcServer, &prcKicked}) {
@@ -672,9 +666,9 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
     }
     // ordered out, ordered again a second later, and gone: what it sends now comes from nobody
     const std::string strDuring = prcServer.Output().substr(strBefore.size());
-    EXPECT_EQ(Count(strDuring, "Client '127.0.0.1' ordered to disconnect: Protocol violation\n"), 2) << strDuring;
-    EXPECT_EQ(Count(strDuring, "Forcing client '127.0.0.1' to disconnect\n"), 1) << strDuring;
-    EXPECT_EQ(Count(strDuring, "Server: Client '127.0.0.1' disconnected.\n"), 1) << strDuring;
+    EXPECT_EQ(CountOf(strDuring, "Client '127.0.0.1' ordered to disconnect: Protocol violation\n"), 2) << strDuring;
+    EXPECT_EQ(CountOf(strDuring, "Forcing client '127.0.0.1' to disconnect\n"), 1) << strDuring;
+    EXPECT_EQ(CountOf(strDuring, "Server: Client '127.0.0.1' disconnected.\n"), 1) << strDuring;
   }
   m_procs.Note("server resident: " + std::to_string(lStartKB) + " kB before the floods, at most " +
                std::to_string(lMostKB) + " kB during them");
@@ -687,8 +681,8 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
   EXPECT_EQ(prcBob.Stop(), 0);
   EXPECT_EQ(prcServer.Stop(), 0);
   for (Process *pprc : {&prcServer, &prcAnn, &prcBob}) {
-    EXPECT_EQ(Count(pprc->Output(), "SYNCBAD"), 0) << pprc->Name();
-    EXPECT_EQ(Count(pprc->Output(), "Disconnected"), 0) << pprc->Name();
+    EXPECT_EQ(CountOf(pprc->Output(), "SYNCBAD"), 0) << pprc->Name();
+    EXPECT_EQ(CountOf(pprc->Output(), "Disconnected"), 0) << pprc->Name();
   }
   // the floods ran 30 s (on a loaded machine the game's time may run slower): every check from
   // the first to the last came, a second of game time apart (to the tick of 0.05 s), each
@@ -941,9 +935,9 @@ TEST_F(HostPlayers, JunkFromAJoinedPeerStopsNoTick)
   const std::string strServer = prcServer.Output();
   EXPECT_GE(ctJoins, 5);
   EXPECT_NE(strServer.find("Junk joined\n"), std::string::npos);
-  EXPECT_EQ(Count(strServer, "SYNCBAD: Client '127.0.0.1'"), 0);
-  EXPECT_EQ(Count(strServer, "Collision grid"), 0);
-  EXPECT_EQ(Count(prcAnn.Output(), "Disconnected"), 0);
+  EXPECT_EQ(CountOf(strServer, "SYNCBAD: Client '127.0.0.1'"), 0);
+  EXPECT_EQ(CountOf(strServer, "Collision grid"), 0);
+  EXPECT_EQ(CountOf(prcAnn.Output(), "Disconnected"), 0);
   // every game second of the run came within the gap of the one before, and so did the
   // checks of the walking client, a second of game time apart. A check travels unreliably: on
   // a busy machine the junk fills the server's socket now and then, and a check is lost with
@@ -1008,8 +1002,8 @@ TEST_F(HostPlayers, ObserversAreBoundedAndSilentOnesAreFreed)
   EXPECT_EQ(prcAnn.Exit(), 0);
   // Ann's slot is free again; the two silent observers go after the time-out
   auto Disconnected = [&]() {
-    return Count(prcServer.Output(), "Server: Client '127.0.0.1' disconnected.\n") +
-           Count(prcServer.Output(), "Server: Client '127.0.0.2' disconnected.\n");
+    return CountOf(prcServer.Output(), "Server: Client '127.0.0.1' disconnected.\n") +
+           CountOf(prcServer.Output(), "Server: Client '127.0.0.2' disconnected.\n");
   };
   for (const double dStart = hosttest::Now(); Disconnected() < 3 && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
     usleep(100000);
@@ -1017,8 +1011,8 @@ TEST_F(HostPlayers, ObserversAreBoundedAndSilentOnesAreFreed)
   EXPECT_EQ(prcServer.Stop(), 0);
   const std::string strServer = prcServer.Output();
   EXPECT_NE(strServer.find("\nAnn joined\n"), std::string::npos);
-  EXPECT_EQ(Count(strServer, "Server: Client '127.0.0.1' disconnected.\n"), 2);
-  EXPECT_EQ(Count(strServer, "Server: Client '127.0.0.2' disconnected.\n"), 1);
+  EXPECT_EQ(CountOf(strServer, "Server: Client '127.0.0.1' disconnected.\n"), 2);
+  EXPECT_EQ(CountOf(strServer, "Server: Client '127.0.0.2' disconnected.\n"), 1);
   EXPECT_EQ(strServer.find("0.0.0.0"), std::string::npos);
 }
 
@@ -1077,7 +1071,7 @@ TEST_F(HostPlayers, ACrashedClientIsFreedAfterTheDisconnectTimeout)
   const std::string strServer = prcServer.Output();
   EXPECT_NE(strServer.find("Client '127.0.0.1' ordered to disconnect: Connection timeout\n"), std::string::npos);
   EXPECT_NE(strServer.find("Cid joined\n"), std::string::npos);
-  EXPECT_EQ(Count(strServer, "Ann joined\n"), 2);
+  EXPECT_EQ(CountOf(strServer, "Ann joined\n"), 2);
 }
 
 // A client killed before a level change says nothing, and the change does not make the server
@@ -1188,13 +1182,13 @@ TEST_F(HostSlowJoins, JoinsAcrossALevelChangeAllJoinTheNewLevel)
     EXPECT_EQ(pprc->Exit(), 0) << pprc->Name() << "\n" << pprc->Output();
     EXPECT_NE(pprc->Output().find("  joined\n"), std::string::npos) << pprc->Name();
     EXPECT_NE(pprc->Output().find("  level change: 2\n"), std::string::npos) << pprc->Name();
-    EXPECT_EQ(Count(pprc->Output(), "SYNCBAD"), 0) << pprc->Name();
+    EXPECT_EQ(CountOf(pprc->Output(), "SYNCBAD"), 0) << pprc->Name();
   }
   EXPECT_EQ(prcServer.Stop(), 0);
   const std::string strServer = prcServer.Output();
-  EXPECT_EQ(Count(strServer, "CRC check OK\n"), 3) << strServer;
+  EXPECT_EQ(CountOf(strServer, "CRC check OK\n"), 3) << strServer;
   EXPECT_EQ(strServer.find("Wrong CRC check."), std::string::npos) << strServer;
-  EXPECT_EQ(Count(strServer, "SYNCBAD"), 0);
+  EXPECT_EQ(CountOf(strServer, "SYNCBAD"), 0);
 }
 
 }  // namespace
@@ -1227,7 +1221,7 @@ TEST_F(HostSlowJoins, AClientFrozenDuringItsJoinSaysOnceWhyItFailed)
   const std::string strAnn = prcAnn.Output();
   EXPECT_EQ(strAnn.find("  joined\n"), std::string::npos) << strAnn;
   EXPECT_EQ(strAnn.find("Socket error"), std::string::npos) << strAnn;
-  EXPECT_EQ(Count(strAnn, "Cannot join the session: "), 1) << strAnn;
+  EXPECT_EQ(CountOf(strAnn, "Cannot join the session: "), 1) << strAnn;
   EXPECT_NE(strAnn.find("Cannot join the session: Timeout while waiting for data\n"), std::string::npos) << strAnn;
   EXPECT_EQ(prcServer.Stop(), 0);
 }
@@ -1445,18 +1439,18 @@ TEST_F(HostPlayers, AServerWithEverySlotTakenSaysItIsFull)
     apss.back()->SendMessage(ScriptedSlot::ConnectRequest(1));
   }
   for (const double dStart = hosttest::Now();
-       Count(prcServer.Output(), "Server: Sent initialization info to '127.0.0.1'") < 15 &&
+       CountOf(prcServer.Output(), "Server: Sent initialization info to '127.0.0.1'") < 15 &&
        hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
     PumpAll(0.1);
   }
-  ASSERT_EQ(Count(prcServer.Output(), "Server: Sent initialization info to '127.0.0.1'"), 15);
+  ASSERT_EQ(CountOf(prcServer.Output(), "Server: Sent initialization info to '127.0.0.1'"), 15);
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 2);
   for (const double dStart = hosttest::Now(); prcAnn.Running() && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
     PumpAll(0.1);
   }
   EXPECT_EQ(prcAnn.Exit(), 1);
   const std::string strAnn = prcAnn.Output();
-  EXPECT_EQ(Count(strAnn, "Cannot join the session: "), 1) << strAnn;
+  EXPECT_EQ(CountOf(strAnn, "Cannot join the session: "), 1) << strAnn;
   EXPECT_NE(strAnn.find("Cannot join the session: Disconnected: Server full!\n"), std::string::npos) << strAnn;
   EXPECT_EQ(strAnn.find("No answer"), std::string::npos) << strAnn;
   EXPECT_EQ(prcServer.Stop(), 0);
@@ -1619,8 +1613,8 @@ TEST_F(HostPlayers, ANameTooLongForAPacketIsRefusedAndALongOneIsResentWhenLost)
   }
   EXPECT_TRUE(bSeenLong);
   for (Process *pprc : {&prcServer, &prcWatcher}) {
-    EXPECT_EQ(Count(pprc->Output(), "over-reading"), 0) << pprc->Name();
-    EXPECT_EQ(Count(pprc->Output(), "SYNCBAD"), 0) << pprc->Name();
+    EXPECT_EQ(CountOf(pprc->Output(), "over-reading"), 0) << pprc->Name();
+    EXPECT_EQ(CountOf(pprc->Output(), "SYNCBAD"), 0) << pprc->Name();
   }
 }
 
@@ -1648,9 +1642,9 @@ TEST_F(HostPlayers, AChatLineLongerThanAPacketSpeaksForNobodyElse)
   EXPECT_EQ(prcReader.Stop(), 0);
   EXPECT_EQ(prcServer.Stop(), 0);
   for (Process *pprc : {&prcServer, &prcReader}) {
-    EXPECT_EQ(Count(pprc->Output(), std::string(1386, 'A')), 0) << pprc->Name();
-    EXPECT_EQ(Count(pprc->Output(), "I am Reader"), 0) << pprc->Name();
-    EXPECT_EQ(Count(pprc->Output(), "over-reading"), 0) << pprc->Name();
+    EXPECT_EQ(CountOf(pprc->Output(), std::string(1386, 'A')), 0) << pprc->Name();
+    EXPECT_EQ(CountOf(pprc->Output(), "I am Reader"), 0) << pprc->Name();
+    EXPECT_EQ(CountOf(pprc->Output(), "over-reading"), 0) << pprc->Name();
   }
 }
 
@@ -1707,12 +1701,12 @@ TEST_F(HostPlayers, AChatFloodIsDroppedAndAPersonsChatPasses)
   for (Process *pprc : {&prcServer, &prcAnn}) {
     // a chat line ends its line, on the server's console after its markup
     const std::string strOut = pprc->Output();
-    auto Lines = [&](const std::string &strText) { return Count(strOut, strText + "\n") + Count(strOut, strText + "^r\n"); };
+    auto Lines = [&](const std::string &strText) { return CountOf(strOut, strText + "\n") + CountOf(strOut, strText + "^r\n"); };
     for (int i = 0; i < 10; i++) {
       EXPECT_EQ(Lines("line " + std::to_string(i)), 1) << pprc->Name() << " line " << i;
     }
     EXPECT_LE(Lines(std::string(100, 'f')), 20) << pprc->Name();
-    EXPECT_EQ(Count(strOut, "SYNCBAD"), 0) << pprc->Name();
+    EXPECT_EQ(CountOf(strOut, "SYNCBAD"), 0) << pprc->Name();
   }
   // Ann's checks came every second, each within a moment of the one before
   ASSERT_GE(mapCheckedAt.size(), 8u);

@@ -5,6 +5,7 @@
 // (--stepped), as fast as the machine steps it, but where a test holds it to real time.
 
 #include "HostProcessTestSupport.h"
+#include "../TextCount.h"
 #include "../Engine/Base/SDL/XvfbTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -833,17 +834,10 @@ cmd_cmdOnTick = "if (cmd_tmTick > 1000000.0) { zt_bLate = 1; } if (zt_bLate == 1
   ASSERT_EQ(prc.Exit(), 0) << prc.Output();
   const std::string strOut = prc.Output();
   EXPECT_NE(strOut.find("Quick load: SaveGame/QuickSave.sav\n"), std::string::npos) << strOut;
-  auto Count = [&](const std::string &str) {
-    size_t ct = 0;
-    for (size_t i = strOut.find(str); i != std::string::npos; i = strOut.find(str, i + 1)) {
-      ct++;
-    }
-    return ct;
-  };
-  EXPECT_EQ(Count("Session state: Mistimed MSG_ALLACTIONS: "), 1u) << strOut;
-  EXPECT_EQ(Count("The game's clock is at 1048516 s, near the 1048576 s it can count: Levels/Z1_Hall.wld starts "
-                  "again\n"),
-            1u) << strOut;
+  EXPECT_EQ(CountOf(strOut, "Session state: Mistimed MSG_ALLACTIONS: "), 1) << strOut;
+  EXPECT_EQ(CountOf(strOut, "The game's clock is at 1048516 s, near the 1048576 s it can count: Levels/Z1_Hall.wld "
+                            "starts again\n"),
+            1) << strOut;
   EXPECT_NE(strOut.find("ZV t=2.00 crc="), std::string::npos) << strOut;
   EXPECT_NE(strOut.find(" p0=("), std::string::npos) << strOut;
 }
@@ -1109,9 +1103,7 @@ TEST_F(HostPlayTest, UserSettingsLeaveTheSharedGameAlone)
     EXPECT_GE(ctSame, 10) << strOut;
   }
   // the server checked the clients' states, and found them good, many times
-  int ctGood = 0;
-  for (size_t i = strServer.find("SYNCOK"); i != std::string::npos; i = strServer.find("SYNCOK", i + 1)) ctGood++;
-  EXPECT_GE(ctGood, 20) << strServer;
+  EXPECT_GE(CountOf(strServer, "SYNCOK"), 20) << strServer;
 
   // each demo played back under the other client's settings: the lines of its recording
   for (int iClient = 0; iClient < 2; iClient++) {
@@ -1445,11 +1437,6 @@ TEST_F(HostPlayWindowTest, GamesOfOneUserThatEndTogetherEachSaveWholeAndEnd)
 {
   const std::vector<std::string> astrUser = {"XDG_DATA_HOME=" + m_strRoot + "home_user", WaitingBoxOnPath()};
   const std::string strDir = UserDir("user");
-  const auto Count = [](const std::string &str, const std::string &strWhat) {
-    int ct = 0;
-    for (size_t i = str.find(strWhat); i != std::string::npos; i = str.find(strWhat, i + 1)) ct++;
-    return ct;
-  };
   for (int iTrial = 1; iTrial <= 6; iTrial++) {
     const int iPort = hosttest::FreeUdpPort();
     ASSERT_GT(iPort, 0);
@@ -1481,9 +1468,9 @@ TEST_F(HostPlayWindowTest, GamesOfOneUserThatEndTogetherEachSaveWholeAndEnd)
     for (const std::string strLog : {"ZelkorVrem", "ZelkorVrem-2", "ZelkorVrem-3", "ZelkorVrem-4", "ZelkorVrem-5"}) {
       const std::string strText = ReadFile(strDir + strLog + ".log");
       EXPECT_EQ(strText.find('\0'), std::string::npos) << strLog;
-      EXPECT_EQ(Count(strText, "--- Zelkor Engine Startup ---\n"), 1) << strLog << ": " << strText.substr(0, 300);
+      EXPECT_EQ(CountOf(strText, "--- Zelkor Engine Startup ---\n"), 1) << strLog << ": " << strText.substr(0, 300);
       EXPECT_EQ(strLog == "ZelkorVrem" ? 0 : 1,
-                Count(strText, "\n" + strDir + "ZelkorVrem.log is another run's log; this run's is " + strDir + strLog + ".log\n"))
+                CountOf(strText, "\n" + strDir + "ZelkorVrem.log is another run's log; this run's is " + strDir + strLog + ".log\n"))
         << strLog << ": " << strText.substr(0, 300);
     }
   }

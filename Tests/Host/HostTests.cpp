@@ -5,6 +5,7 @@
 
 #include "../Engine/Base/SDL/XvfbTestSupport.h"
 #include "HostProcessTestSupport.h"
+#include "../TextCount.h"
 #include "../Engine/Sound/EncodedAudioFiles.h"
 
 #include <SDL.h>
@@ -97,12 +98,6 @@ protected:
                          {"XDG_DATA_HOME=" + m_strRoot + "/home_" + strName, "SDL_VIDEODRIVER=dummy",
                           "SDL_AUDIODRIVER=dummy"},
                          "/", true);
-  }
-  static int Count(const std::string &strOut, const std::string &strWhat)
-  {
-    int ct = 0;
-    for (size_t i = strOut.find(strWhat); i != std::string::npos; i = strOut.find(strWhat, i + 1)) ct++;
-    return ct;
   }
   static std::string ReadFile(const std::string &strPath) { return hosttest::ReadFile(strPath); }
   static bool Exists(const std::string &strPath)
@@ -648,10 +643,10 @@ TEST_F(MakeWorldTest, APredictingClientStaysInSyncWithTheServerFor30Seconds)
 
   const std::string strServerOut = prcServer.Output();
   const std::string strClientOut = prcClient.Output();
-  EXPECT_EQ(Count(strServerOut, "SYNCBAD"), 0);
-  EXPECT_GE(Count(strServerOut, "SYNCOK: Client '127.0.0.1'"), 20);
-  EXPECT_GE(Count(strClientOut, "Predicting 1 entities:\n  ZWalker:Player\n"), 20);
-  EXPECT_EQ(Count(strClientOut, "Disconnected"), 0);
+  EXPECT_EQ(CountOf(strServerOut, "SYNCBAD"), 0);
+  EXPECT_GE(CountOf(strServerOut, "SYNCOK: Client '127.0.0.1'"), 20);
+  EXPECT_GE(CountOf(strClientOut, "Predicting 1 entities:\n  ZWalker:Player\n"), 20);
+  EXPECT_EQ(CountOf(strClientOut, "Disconnected"), 0);
 }
 
 // The player's model, a box with two frames, is written with the engine's model writer and checked
@@ -961,8 +956,8 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
   EXPECT_NE(strServerRun.find("Server: Client '127.0.0.1', CRC check OK\n"), std::string::npos) << strServerRun;
   EXPECT_NE(strServerRun.find("\nWalker joined\n"), std::string::npos) << strServerRun;
   // a check a second, from both machines, and all of them agree
-  EXPECT_GE(Count(strServerRun, "SYNCOK: Client '127.0.0.1'"), 25) << strServerRun;
-  EXPECT_EQ(Count(strServerRun + runClient.strOut, "SYNCBAD"), 0) << strServerRun;
+  EXPECT_GE(CountOf(strServerRun, "SYNCOK: Client '127.0.0.1'"), 25) << strServerRun;
+  EXPECT_EQ(CountOf(strServerRun + runClient.strOut, "SYNCBAD"), 0) << strServerRun;
 
   // the reports of a tick are the same on both machines
   const std::map<std::string, std::string> mapServer = Reports(strServerRun);
@@ -1030,8 +1025,8 @@ TEST_F(HostGameTest, APredictingClientStaysUpWhileAnotherPlayerComesAndGoes)
   ASSERT_TRUE(prcServer.WaitForText("Stayer joined\n"));
   // the same person twice: one user directory, so one player character
   auto AwaitCount = [&](hosttest::Process &prc, const std::string &strLine, int ct) {
-    for (int i = 0; i < hosttest::WAIT_BOUND * 10 && Count(prc.Output(), strLine) < ct; i++) usleep(100000);
-    return Count(prc.Output(), strLine);
+    for (int i = 0; i < hosttest::WAIT_BOUND * 10 && CountOf(prc.Output(), strLine) < ct; i++) usleep(100000);
+    return CountOf(prc.Output(), strLine);
   };
   for (int iVisit = 1; iVisit <= 2; iVisit++) {
     hosttest::Process &prcVisitor = m_procs.Start(
@@ -1049,10 +1044,10 @@ TEST_F(HostGameTest, APredictingClientStaysUpWhileAnotherPlayerComesAndGoes)
 
   const std::string strStayer = prcStayer.Output();
   const std::string strServer = prcServer.Output();
-  EXPECT_EQ(Count(strStayer, "Visitor joined\n"), 2) << strStayer;
-  EXPECT_EQ(Count(strStayer, "Disconnected"), 0) << strStayer;
-  EXPECT_EQ(Count(strServer, "SYNCBAD"), 0) << strServer;
-  EXPECT_GE(Count(strServer, "SYNCOK: Client '127.0.0.1'"), 3) << strServer;
+  EXPECT_EQ(CountOf(strStayer, "Visitor joined\n"), 2) << strStayer;
+  EXPECT_EQ(CountOf(strStayer, "Disconnected"), 0) << strStayer;
+  EXPECT_EQ(CountOf(strServer, "SYNCBAD"), 0) << strServer;
+  EXPECT_GE(CountOf(strServer, "SYNCOK: Client '127.0.0.1'"), 3) << strServer;
 }
 
 // A client behind a relay that drops 10 % of the datagrams each way (seeded) joins, walks and
@@ -1144,7 +1139,7 @@ TEST_F(HostGameTest, AClientOnALossyLinkKeepsUpWithTheServer)
   const std::string strClient = prcClient.Output();
   EXPECT_EQ(iClientExit, 0);
   EXPECT_NE(strClient.find("  joined\n"), std::string::npos) << strClient;
-  EXPECT_EQ(Count(strServer + strClient, "SYNCBAD"), 0) << strServer;
+  EXPECT_EQ(CountOf(strServer + strClient, "SYNCBAD"), 0) << strServer;
   // how far behind the server the client reported each tick, once it had caught up after joining
   // the map is ordered by text: the ticks' order is that of their numbers
   std::vector<std::pair<double, double>> aTickLag;

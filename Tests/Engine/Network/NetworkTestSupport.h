@@ -1,6 +1,8 @@
 #pragma once
 // Shared helpers of the network tests: captured console warnings, message bytes, streams.
 
+#include "../../TextCount.h"
+
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Network/NetworkMessage.h>
@@ -35,12 +37,7 @@ inline void EnableStreamsOnce(void)
 // How often a text was printed since the capture started.
 inline int CountPrinted(const std::string &strWhat)
 {
-  std::string strAll = con_strCapture.str_String;
-  int ct = 0;
-  for (size_t i = strAll.find(strWhat); i != std::string::npos; i = strAll.find(strWhat, i + 1)) {
-    ct++;
-  }
-  return ct;
+  return CountOf(con_strCapture.str_String, strWhat);
 }
 
 inline int OverReadings(void) { return CountPrinted("Warning: Message over-reading!\n"); }

@@ -4,6 +4,7 @@
 
 #include "MixerTestSupport.h"
 #include "WaveBuilder.h"
+#include "../../TextCount.h"
 
 #include <Engine/Engine.h>
 #include <Engine/Base/Memory.h>
@@ -21,15 +22,6 @@ using mixertest::TestData;
 using mixertest::TestObject;
 
 namespace {
-
-size_t CountOf(const std::string &str, const std::string &strPart)
-{
-  size_t ct = 0;
-  for (size_t i = str.find(strPart); i != std::string::npos; i = str.find(strPart, i + 1)) {
-    ct++;
-  }
-  return ct;
-}
 
 class SoundLibraryTest : public ::testing::Test {
 protected:
@@ -107,7 +99,7 @@ TEST_F(SoundLibraryTest, DeviceSettingsReopenOnlyWhenTheyChange)
 {
   _pSound->Init();
   Console();
-  struct { const char *strAssign; const char *strVariable; FLOAT fAfter; size_t ctOpened; } aCases[] = {
+  struct { const char *strAssign; const char *strVariable; FLOAT fAfter; int ctOpened; } aCases[] = {
     {"snd_tmMixAhead=5;", "snd_tmMixAhead", 0.9f, 1},
     {"snd_iFormat=7;", "snd_iFormat", 3, 0},        // clamped to 3: what was applied
     {"snd_tmMixAhead=0.9;", "snd_tmMixAhead", 0.9f, 0},
@@ -153,7 +145,7 @@ TEST_F(SoundLibraryTest, FormatsOpenTheirBuffers)
   }
   // once in the process: here when no other test opened a device before
   const std::string strErr = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(CountOf(strErr, "STUBBED: Report actual SDL device name? in "), s_bOpenedBefore ? 0u : 1u) << strErr;
+  EXPECT_EQ(CountOf(strErr, "STUBBED: Report actual SDL device name? in "), s_bOpenedBefore ? 0 : 1) << strErr;
   if (!s_bOpenedBefore) {
     EXPECT_NE(strErr.find("SoundLibrary.cpp, line 270.\n"), std::string::npos) << strErr;
   }

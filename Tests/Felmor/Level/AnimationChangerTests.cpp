@@ -1,6 +1,7 @@
 // The animation changer and hub: what each model holder or light receives, and when.
 
 #include "../Support/GameSession.h"
+#include "../../TextCount.h"
 
 #include <Felmor/Level/AnimationChanger.h>
 #include <Felmor/Level/AnimationHub.h>
@@ -334,11 +335,7 @@ TEST_F(AnimationChangerTest, HubClearsWrongTargetsOneWarningEach)
   CEntity *penHub = Hub({Probe(), penHolder, Probe()}, {}, 0.0f);
   const std::string strConsole = Console();
   const std::string strWarning = "All targets must be ModelHolder2 or Light!";
-  size_t ct = 0;
-  for (size_t i = strConsole.find(strWarning); i != std::string::npos; i = strConsole.find(strWarning, i + 1)) {
-    ct++;
-  }
-  EXPECT_EQ(ct, 2u) << strConsole;
+  EXPECT_EQ(CountOf(strConsole, strWarning), 2) << strConsole;
   EXPECT_EQ((CEntity *)Property<CEntityPointer>(penHub, HUB(10)), nullptr);
   EXPECT_EQ((CEntity *)Property<CEntityPointer>(penHub, HUB(11)), penHolder);
   EXPECT_EQ((CEntity *)Property<CEntityPointer>(penHub, HUB(12)), nullptr);

@@ -5,6 +5,7 @@
 #include "../Support/GameInstall.h"
 #include "../Support/GameSession.h"
 #include "../Support/ScriptedHost.h"
+#include "../../TextCount.h"
 
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Models/ModelObject.h>
@@ -338,11 +339,7 @@ TEST(CopierLevel, ACopyThatCannotStartLeavesTheGameOn)
   EXPECT_NE(run.strOut.find("1 passed, 0 failed"), std::string::npos) << run.strOut;
   // the texture loader's message, as it gives it, once for each copy
   const std::string strLine = "Expected ID \"TVER\" but found \"MDAT\"\n";
-  size_t ctLines = 0;
-  for (size_t i = run.strOut.find(strLine); i != std::string::npos; i = run.strOut.find(strLine, i + 1)) {
-    ctLines++;
-  }
-  EXPECT_EQ(ctLines, 2u) << run.strOut;
+  EXPECT_EQ(CountOf(run.strOut, strLine), 2) << run.strOut;
 }
 
 class DamagerTest : public GameTest {

@@ -3,6 +3,7 @@
 
 #include "../Support/GameSession.h"
 #include "../Support/ScriptedHost.h"
+#include "../../TextCount.h"
 
 #include <Engine/Base/FileName.h>
 #include <Engine/Base/Translation.h>
@@ -461,11 +462,7 @@ TEST(TriggerLevelTest, TriggersFiringEachOtherWithoutAWaitAreCutAndTheLevelPlays
   const bool bBA = run.strOut.find(strCut + "Trigger 'B' -> Trigger 'A' -> Trigger 'B'\n") != std::string::npos;
   EXPECT_TRUE(bAB != bBA) << run.strOut;
   EXPECT_NE(run.strOut.find(strCut + "Trigger 'C' -> Trigger 'C'\n"), std::string::npos) << run.strOut;
-  size_t ctCuts = 0;
-  for (size_t i = run.strOut.find(strCut); i != std::string::npos; i = run.strOut.find(strCut, i + 1)) {
-    ctCuts++;
-  }
-  EXPECT_EQ(ctCuts, 2u) << run.strOut;
+  EXPECT_EQ(CountOf(run.strOut, strCut), 2) << run.strOut;
 }
 
 // 1,500 triggers in one room that each fire everything in the room (themselves included) and

@@ -3,6 +3,7 @@
 // the designer's head texture, and the sleeper that wakes when triggered.
 
 #include "CreatureRig.h"
+#include "../../TextCount.h"
 
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Models/ModelObject.h>
@@ -307,11 +308,7 @@ TEST_F(BigHeadTest, HeadTexture)
     ASSERT_NE(pamo, nullptr);
     EXPECT_TRUE(EndsWith(pamo->amo_moModelObject.mo_toTexture.GetName().str_String, r.strHead));
     const std::string strConsole = Console();
-    INDEX ctErrors = 0;
-    for (size_t i = strConsole.find("NoFace.tex"); i != std::string::npos; i = strConsole.find("NoFace.tex", i + 1)) {
-      ctErrors++;
-    }
-    EXPECT_EQ(ctErrors, r.ctErrors) << strConsole;
+    EXPECT_EQ(CountOf(strConsole, "NoFace.tex"), r.ctErrors) << strConsole;
     Remove(pen);
   }
 }

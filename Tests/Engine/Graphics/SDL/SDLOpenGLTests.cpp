@@ -6,6 +6,7 @@
 
 #include "../GfxTestSupport.h"
 #include "../../Base/SDL/XvfbTestSupport.h"
+#include "../../../TextCount.h"
 
 #include <Engine/Engine.h>
 #include <Engine/Base/ErrorReporting.h>
@@ -167,15 +168,6 @@ const char *const _strNote =
   "STUBBED: co-opt the existing T-buffer support for multisampling? in Sources/Engine/Graphics/SDL/SDLOpenGL, line 113.\n";
 const char *const _strMultimonitor = "Multimonitor is not supported on this platform.\n";
 
-size_t Occurrences(const std::string &strText, const std::string &strPart)
-{
-  size_t ct = 0;
-  for (size_t i = strText.find(strPart); i != std::string::npos; i = strText.find(strPart, i + 1)) {
-    ct++;
-  }
-  return ct;
-}
-
 class SDLOpenGLTest : public ::testing::Test {
 protected:
   SDL_Window *m_pWindow = nullptr;
@@ -240,7 +232,7 @@ TEST_F(SDLOpenGLTest, ModesLoadTheLibraryAndResetTheDeviceState)
   _pGfx->gl_ulFlags = GLF_ADJUSTABLEGAMMA | GLF_CONTEXTREADY;
   // 0 x 480 is a window: full screen needs both sides
   ASSERT_TRUE(_pGfx->SetDisplayMode(GAT_OGL, 0, 0, 480, DD_DEFAULT));
-  EXPECT_EQ(Occurrences(gfxtest::Printed(), _strMultimonitor), 1u);
+  EXPECT_EQ(CountOf(gfxtest::Printed(), _strMultimonitor), 1);
   EXPECT_EQ(_pGfx->gl_eCurrentAPI, GAT_OGL);
   EXPECT_EQ(_pGfx->gl_ulFlags, GLF_ADJUSTABLEGAMMA | GLF_INITONNEXTVIEWPORT);
   EXPECT_EQ(_pGfx->gl_iModeStamp, 1);
@@ -253,7 +245,7 @@ TEST_F(SDLOpenGLTest, ModesLoadTheLibraryAndResetTheDeviceState)
   ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(&vp));
   _pGfx->gl_iFrameNumber = 5;
   ASSERT_TRUE(_pGfx->SetDisplayMode(GAT_OGL, 1, 640, 480, DD_32BIT));
-  EXPECT_EQ(Occurrences(gfxtest::Printed(), _strMultimonitor), 3u);   // from the stop and the start
+  EXPECT_EQ(CountOf(gfxtest::Printed(), _strMultimonitor), 3);   // from the stop and the start
   EXPECT_EQ(_pGfx->gl_pvpActive, nullptr);
   EXPECT_EQ(_pGfx->gl_iFrameNumber, 0);
   EXPECT_EQ(_pGfx->gl_iModeStamp, 2);
@@ -313,7 +305,7 @@ TEST_F(SDLOpenGLTest, PixelFormatRoundsTheSettingsAndAsksForThem)
   }
   // the porting note, once in the whole process however many contexts were made
   const std::string strStderr = _strStderrSoFar + testing::internal::GetCapturedStderr();
-  EXPECT_EQ(Occurrences(strStderr, _strNote), 1u) << strStderr;
+  EXPECT_EQ(CountOf(strStderr, _strNote), 1) << strStderr;
   testing::internal::CaptureStderr();
 }
 
