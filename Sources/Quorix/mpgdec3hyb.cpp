@@ -123,27 +123,33 @@ void fdctd18(float* out, float* in)
   }
 }
 
-// The same scheme at 6 points: f = (2m+1) pi/24, two 3-point transforms.
-void fdctd6(float* out, float* in)
+// The same scheme at 6 points: f = (2m+1) pi/24, two 3-point transforms, over the lines
+// x[0], x[s], ..., x[5s]: one block's lines, or one short window's of three interleaved.
+static inline void dct6(float* out, float* x, int s)
 {
   for (int i = 5; i >= 1; i--)
-    in[i] += in[i - 1];
+    x[s * i] += x[s * (i - 1)];
   for (int i = 5; i >= 3; i -= 2)
-    in[i] += in[i - 2];
-  float ae = in[0] + in[4] * cos6[2];
-  float e0 = ae + in[2] * cos6[1];
-  float e1 = in[0] - in[4];
-  float e2 = ae - in[2] * cos6[1];
-  float ao = in[1] + in[5] * cos6[2];
-  float o0 = (ao + in[3] * cos6[1]) * sec12[0];
-  float o1 = (in[1] - in[5]) * sec12[1];
-  float o2 = (ao - in[3] * cos6[1]) * sec12[2];
+    x[s * i] += x[s * (i - 2)];
+  float ae = x[0] + x[4 * s] * cos6[2];
+  float e0 = ae + x[2 * s] * cos6[1];
+  float e1 = x[0] - x[4 * s];
+  float e2 = ae - x[2 * s] * cos6[1];
+  float ao = x[s] + x[5 * s] * cos6[2];
+  float o0 = (ao + x[3 * s] * cos6[1]) * sec12[0];
+  float o1 = (x[s] - x[5 * s]) * sec12[1];
+  float o2 = (ao - x[3 * s] * cos6[1]) * sec12[2];
   out[0] = (e0 + o0) * sec24wins[0];
   out[5] = (o0 - e0) * sec24wins[5];
   out[1] = (e1 + o1) * sec24wins[1];
   out[4] = (o1 - e1) * sec24wins[4];
   out[2] = (e2 + o2) * sec24wins[2];
   out[3] = (o2 - e2) * sec24wins[3];
+}
+
+void fdctd6(float* out, float* in)
+{
+  dct6(out, in, 1);
 }
 
 void imdct(float* out, float* in, float* prev, int type)
@@ -191,34 +197,16 @@ void imdct(float* out, float* in, float* prev, int type)
     return;
   }
   // Three short windows at offsets 6, 12 and 18 of the block; block[i] holds sample
-  // 6 + i. Each window's 6-point transform is fdctd6 written out over the interleaved
-  // lines in[3k + w]; its 12 samples are -t[3..5], then t[5..3] and t[2..0] times the
-  // winsqs ratios, then t[0..2].
+  // 6 + i. Each window's 6-point transform runs over the interleaved lines in[3k + w];
+  // its 12 samples are -t[3..5], then t[5..3] and t[2..0] times the winsqs ratios, then
+  // t[0..2].
   float block[24];
   for (int i = 0; i < 24; i++)
     block[i] = 0.0f;
   for (int w = 0; w < 3; w++)
   {
-    float* x = in + w;
-    for (int i = 15; i >= 3; i -= 3)
-      x[i] += x[i - 3];
-    for (int i = 15; i >= 9; i -= 6)
-      x[i] += x[i - 6];
-    float ae = x[0] + x[12] * cos6[2];
-    float e0 = ae + x[6] * cos6[1];
-    float e1 = x[0] - x[12];
-    float e2 = ae - x[6] * cos6[1];
-    float ao = x[3] + x[15] * cos6[2];
-    float o0 = (ao + x[9] * cos6[1]) * sec12[0];
-    float o1 = (x[3] - x[15]) * sec12[1];
-    float o2 = (ao - x[9] * cos6[1]) * sec12[2];
     float t[6];
-    t[0] = (e0 + o0) * sec24wins[0];
-    t[5] = (o0 - e0) * sec24wins[5];
-    t[1] = (e1 + o1) * sec24wins[1];
-    t[4] = (o1 - e1) * sec24wins[4];
-    t[2] = (e2 + o2) * sec24wins[2];
-    t[3] = (o2 - e2) * sec24wins[3];
+    dct6(t, in + w, 3);
     float* b = block + 6 * w;
     for (int k = 0; k < 3; k++)
     {
