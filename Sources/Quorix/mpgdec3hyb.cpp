@@ -50,16 +50,16 @@ static double startwin(int i)
 static void initimdct(int n, float* sec, float* cosv, float* secwin, float* winsq)
 {
   for (int k = 0; k < n / 4; k++)
-  {
     sec[k] = (float)(1.0 / (2.0 * cos((2 * k + 1) * M_PI / n)));
+  for (int k = 0; k < n / 4; k++)
     cosv[k] = (float)cos(k * M_PI / (n / 2));
-    winsq[k] = (float)(1.0 / tan((2 * k + 1) * M_PI / (2 * n)));
-  }
   for (int k = 0; k < n / 2; k++)
   {
     double a = (2 * k + 1) * M_PI / (2 * n);
     secwin[k] = (float)(sin(a - M_PI / 4) / (2.0 * cos(a)));
   }
+  for (int k = 0; k < n / 4; k++)
+    winsq[k] = (float)(1.0 / tan((2 * k + 1) * M_PI / (2 * n)));
 }
 
 void inithybrid()
