@@ -16,21 +16,12 @@ uses "Engine/Physics/Movable";
 uses "Felmor/World/Global";
 uses "Felmor/World/Common/Common";
 uses "Felmor/World/EnvironmentMarker";
+uses "Felmor/Level/WatchPlayers";
 
 %{
 // The physics and collision flag words of an ambient creature.
 #define EPF_ENVIRONMENT_BASE 0x40000204UL
 #define ECF_ENVIRONMENT_BASE 0x00037C02UL
-
-// The watcher's properties the base sets (its class may still be a stub).
-#define WATCHER_OWNER 0x2BE01UL
-#define WATCHER_WAIT_TIME 0x2BE02UL
-#define WATCHER_DISTANCE 0x2BE03UL
-#define WATCHER_RANGE_WATCHER 0x2BE04UL
-#define WATCHER_CLOSE_EVENT 0x2BE05UL
-#define WATCHER_FAR_EVENT 0x2BE06UL
-// the watcher checks no more often than this
-#define WATCHER_MIN_WAIT 0.1f
 
 // A destination this near counts as reached.
 #define DESTINATION_REACHED 5.0f
@@ -83,13 +74,19 @@ properties:
  37 INDEX m_iAttachment3Position "Attachment 3 position" = 1,
  38 ANIMATION m_iAttachment3Anim "Attachment 3 animation" = 0,
   {
-    FLOAT m_tmActionPass;   // when the current pass of the route began
+    FLOAT m_tmActionPass;   // when the current pass of the route began: a pass of no time waits a tick
   }
 
 components:
   1 class CLASS_WATCHPLAYERS "Classes\\WatchPlayers.ecl",
 
 functions:
+  // Not saved: a game loaded amid a pass never takes that pass for one of no time.
+  void CEnvironmentBase(void)
+  {
+    m_tmActionPass = -1.0f;
+  }
+
   // the engine's start of an entity stays in sight beside the set-up of the model below
   void Initialize(const CEntityEvent &eeInput)
   {
@@ -122,9 +119,6 @@ functions:
   // The model's own animations, or those of an attachment at its position.
   CAnimData *GetAnimData(SLONG slPropertyOffset)
   {
-    if (GetRenderType() != RT_MODEL || en_pmoModelObject == NULL) {
-      return CEntity::GetAnimData(slPropertyOffset);
-    }
     if (slPropertyOffset == _offsetof(CEnvironmentBase, m_iAnim)) {
       return en_pmoModelObject->GetData();
     }
@@ -175,13 +169,10 @@ functions:
     return TRUE;
   }
 
-  // A point within the marker's range, at the marker's height.
+  // A point within the range of the marker NextMarker has just reached, at the marker's height.
   void CalcDestination(void)
   {
-    CEnvironmentMarker *pem = Marker();
-    if (pem == NULL) {
-      return;
-    }
+    CEnvironmentMarker *pem = (CEnvironmentMarker *)&*m_penTarget;
     const FLOAT fR = FRnd() * pem->m_fMarkerRange;
     const FLOAT fA = FRnd() * 360.0f;
     m_vDesiredPosition = pem->GetPlacement().pl_vPosition +
@@ -204,10 +195,9 @@ functions:
 
   void MoveToPosition(void)
   {
+    // called only while the destination is farther than DESTINATION_REACHED
     FLOAT3D vDirection = m_vDesiredPosition - GetPlacement().pl_vPosition;
-    if (vDirection.Length() > 0.0f) {
-      vDirection.Normalize();
-    }
+    vDirection.Normalize();
     FLOAT3D vRotation(0.0f, 0.0f, 0.0f);
     CalcRotation(GetRelativeHeading(vDirection), vRotation);
     SetDesiredRotation(ANGLE3D(vRotation(1), 0.0f, 0.0f));
@@ -311,41 +301,23 @@ functions:
         m_fnAttachment3 != m_fnAttachment1 && m_fnAttachment3 != m_fnAttachment2) {
       AddAttachment(m_iAttachment3Position, m_fnAttachment3, m_fnAttachment3Texture, m_iAttachment3Anim);
     }
-    ModelChangeNotify();
     // 7.
     CheckMarker(m_penTarget);
   }
 
-  // The watcher reports players within Range of the base as environment starts and stops.
+  // The watcher reports players within Range of the base as environment starts and stops. It
+  // checks at least a tick apart.
   void InitializeWatcher(FLOAT fWaitTime)
   {
     m_penWatcher = CreateEntity(GetPlacement(), CLASS_WATCHPLAYERS);
     m_penWatcher->Initialize(EVoid());
-    CEntity *pen = m_penWatcher;
-    CEntityPointer *ppenOwner = PropertyByID<CEntityPointer>(pen, CEntityProperty::EPT_ENTITYPTR, WATCHER_OWNER);
-    if (ppenOwner != NULL) {
-      *ppenOwner = this;
-    }
-    FLOAT *pfWait = PropertyByID<FLOAT>(pen, CEntityProperty::EPT_FLOAT, WATCHER_WAIT_TIME);
-    if (pfWait != NULL) {
-      *pfWait = fWaitTime > WATCHER_MIN_WAIT ? fWaitTime : WATCHER_MIN_WAIT;
-    }
-    FLOAT *pfDistance = PropertyByID<FLOAT>(pen, CEntityProperty::EPT_RANGE, WATCHER_DISTANCE);
-    if (pfDistance != NULL) {
-      *pfDistance = m_fRange;
-    }
-    BOOL *pbRange = PropertyByID<BOOL>(pen, CEntityProperty::EPT_BOOL, WATCHER_RANGE_WATCHER);
-    if (pbRange != NULL) {
-      *pbRange = FALSE;
-    }
-    INDEX *piClose = PropertyByID<INDEX>(pen, CEntityProperty::EPT_ENUM, WATCHER_CLOSE_EVENT);
-    if (piClose != NULL) {
-      *piClose = EET_START_ENVIRONMENT_EVENT;
-    }
-    INDEX *piFar = PropertyByID<INDEX>(pen, CEntityProperty::EPT_ENUM, WATCHER_FAR_EVENT);
-    if (piFar != NULL) {
-      *piFar = EET_STOP_ENVIRONMENT_EVENT;
-    }
+    CWatchPlayers *pwp = (CWatchPlayers *)&*m_penWatcher;
+    pwp->m_penOwner = this;
+    pwp->m_tmDelay = fWaitTime > CTimer::TickQuantum ? fWaitTime : CTimer::TickQuantum;
+    pwp->m_fWatchDistance = m_fRange;
+    pwp->m_bRangeWatcher = FALSE;
+    pwp->m_eetCloseEvent = EET_START_ENVIRONMENT_EVENT;
+    pwp->m_eetFarEvent = EET_STOP_ENVIRONMENT_EVENT;
   }
 
 procedures:

@@ -130,8 +130,8 @@ functions:
     if (ptdHeightMap != NULL) {
       ptdHeightMap->Force(HOLDER_TEXTURE_FORCE);
     }
-    const FLOAT3D vPos = GetPlacement().pl_vPosition;
-    boxHeightMap = FLOATaabbox3D(m_boxHeightMap.Min() + vPos, m_boxHeightMap.Max() + vPos);
+    boxHeightMap = m_boxHeightMap;
+    boxHeightMap += GetPlacement().pl_vPosition;
   }
 
   // The plant atlas is read through m_moParticleTexture.

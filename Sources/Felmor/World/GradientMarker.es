@@ -5,8 +5,6 @@
 #include <Engine/Entities/EntityClassRecord.h>
 #include <Engine/Light/Gradient.h>
 #include <Engine/World/World.h>
-
-#define WORLDBASE_CLASSID 100
 %}
 
 uses "Felmor/World/Global";
@@ -48,14 +46,9 @@ functions:
   void UncacheShadowsForGradient(void)
   {
     CWorld *pwo = GetWorld();
-    if (pwo == NULL) {
-      return;
-    }
     for (INDEX i = 0; i < pwo->wo_cenEntities.Count(); i++) {
       CEntity *pen = &pwo->wo_cenEntities[i];
-      // exactly the game's world base, by its id too: another library's class of that name is
-      // left alone
-      if (IsOfClass(pen, "WorldBase") && pen->en_pecClass->ecl_pdecDLLClass->dec_iID == WORLDBASE_CLASSID) {
+      if (IsOfClass(pen, "WorldBase")) {
         ((CWorldBase *)pen)->UncacheShadowsForGradient(this);
       }
     }

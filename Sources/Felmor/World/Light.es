@@ -324,10 +324,19 @@ procedures:
       m_colAmbient = 0x00000000;
     }
 
-    // 2. to 4. an editor model of the kind, as big as the light reaches
+    // 2. an editor model
     InitAsEditorModel();
     SetPhysicsFlags(0);
     SetCollisionFlags(0);
+    // 3. as big as the light reaches
+    if (m_bRenderAsSmall) {
+      en_pmoModelObject->StretchModel(FLOAT3D(0.25f, 0.25f, 0.25f));
+    } else if (m_ltType != LT_DIRECTIONAL_LIGHT) {
+      // log2 of no reach is minus infinity: the smallest model
+      const FLOAT fSize = std::max(0.5f, (FLOAT)std::log2(m_rFallOffRange) * 0.5f);
+      en_pmoModelObject->StretchModel(FLOAT3D(fSize, fSize, fSize));
+    }
+    // 4. of the kind
     CTString strType;
     if (m_ltType == LT_DIRECTIONAL_LIGHT) {
       SetModel(MODEL_SPOTLIGHT);
@@ -349,14 +358,6 @@ procedures:
     if (m_bDarkLight) {
       strType += ", dark";
     }
-    if (m_bRenderAsSmall) {
-      en_pmoModelObject->StretchModel(FLOAT3D(0.25f, 0.25f, 0.25f));
-    } else if (m_ltType != LT_DIRECTIONAL_LIGHT) {
-      // log2 of no reach is minus infinity: the smallest model
-      const FLOAT fSize = std::max(0.5f, (FLOAT)std::log2(m_rFallOffRange) * 0.5f);
-      en_pmoModelObject->StretchModel(FLOAT3D(fSize, fSize, fSize));
-    }
-    ModelChangeNotify();
 
     // 5. the colour animations
     StartAnimation(m_aoLightAnimation, m_fnmLightAnimation, m_iLightAnimation);

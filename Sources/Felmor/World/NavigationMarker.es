@@ -14,6 +14,12 @@ uses "Felmor/World/Common/Common";
 
 // What a navigation marker is when asked: rock, light, its centres a metre up.
 static const EntityInfo _eiNavigationMarker = {EIBT_ROCK, 10.0f, FLOAT3D(0, 1, 0), FLOAT3D(0, 1, 0)};
+
+// The targets, by number.
+static CEntityPointer CNavigationMarker::*const _apenTargets[NAVIGATION_TARGETS] = {
+  &CNavigationMarker::m_penTarget0, &CNavigationMarker::m_penTarget1, &CNavigationMarker::m_penTarget2,
+  &CNavigationMarker::m_penTarget3, &CNavigationMarker::m_penTarget4, &CNavigationMarker::m_penTarget5,
+};
 %}
 
 // A node of the graph along which enemies find their way, linked to up to six others. Every link
@@ -92,32 +98,27 @@ functions:
     return const_cast<EntityInfo *>(&_eiNavigationMarker);
   }
 
-  // The address of Target i; NULL outside 0 .. 5.
+  // The address of Target i, for i from 0 to 5.
   CEntityPointer *TargetPointer(INDEX i)
   {
-    switch (i) {
-    case 0: return &m_penTarget0;
-    case 1: return &m_penTarget1;
-    case 2: return &m_penTarget2;
-    case 3: return &m_penTarget3;
-    case 4: return &m_penTarget4;
-    case 5: return &m_penTarget5;
-    }
-    return NULL;
+    return &MemberOf(this, _apenTargets[i]);
   }
 
-  // The entity in Target i; NULL when empty or outside 0 .. 5.
+  // The entity in Target i, for i from 0 to 5; NULL when empty.
   CEntity *Target(INDEX i)
   {
-    CEntityPointer *ppen = TargetPointer(i);
-    return ppen != NULL ? (CEntity *)*ppen : NULL;
+    return *TargetPointer(i);
   }
 
-  // Target i as a navigation marker; NULL when it is none.
+  // Target i as a navigation marker; NULL when empty, outside 0 .. 5, or of another class (which
+  // a world file may name there).
   CNavigationMarker *GetLink(INDEX i)
   {
+    if (i < 0 || i >= NAVIGATION_TARGETS) {
+      return NULL;
+    }
     CEntity *pen = Target(i);
-    return pen != NULL && IsOfClass(pen, "NavigationMarker") ? (CNavigationMarker *)pen : NULL;
+    return IsOfClass(pen, "NavigationMarker") ? (CNavigationMarker *)pen : NULL;
   }
 
   // This marker in the first empty target of the other, unless it is there already or all six

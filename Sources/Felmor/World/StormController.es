@@ -149,8 +149,8 @@ functions:
     const FLOAT tmNow = _pTimer->CurrentTick();
     const FLOAT fPower = StormPower(tmNow);
     const FLOAT fSpread = 1.0f + (FRnd() - 0.5f) * 0.25f;
-    m_tmNextLightning =
-      tmNow + m_tmMinLightningPeriod + (1.0f - fPower) * (m_tmMaxLightningPeriod - m_tmMinLightningPeriod) * fSpread;
+    const FLOAT tmDelay = m_tmMinLightningPeriod + (1.0f - fPower) * (m_tmMaxLightningPeriod - m_tmMinLightningPeriod) * fSpread;
+    m_tmNextLightning = tmNow + tmDelay;
     const INDEX ctLightnings = GetLightningsCount();
     if (ctLightnings > 0) {
       SendToTarget(LightningSlot(*this, IRnd() % ctLightnings), EET_TRIGGER_EVENT, NULL);

@@ -674,13 +674,13 @@ TEST_F(EnvironmentTest, AClosedRouteWithinReachRunsATickAtATime)
   EXPECT_EQ(setSeen.size(), 3u);
 }
 
-// The watcher, made a random 1 to 3 s after the start, watches for the base; EEnd goes on to it
-// and removes the base.
+// The watcher, made a random 1 to 3 s after the start, watches for the base, checking at the
+// base's frequency but at least a tick apart; EEnd goes on to it and removes the base.
 TEST_F(EnvironmentTest, TheWatcherAndTheEnd)
 {
   const struct {
     FLOAT fFrequency, fWait;
-  } aCases[] = {{2.0f, 2.0f}, {0.01f, 0.1f}};
+  } aCases[] = {{2.0f, 2.0f}, {0.07f, 0.07f}, {0.01f, CTimer::TickQuantum}};
   for (const auto &c : aCases) {
     m_wo.Clear();
     CEnvironmentBase *peb = (CEnvironmentBase *)Create("EnvironmentBase", CPlacement3D(FLOAT3D(3, 4, 5), ANGLE3D(0, 0, 0)));
@@ -786,9 +786,10 @@ TEST_F(NavigationTest, PropertiesComponentsAndAnswers)
   EXPECT_EQ(pen->TargetPointer(5), &Target(pen, 5));
   for (INDEX i : {-1, 6, 9}) {
     EXPECT_EQ(pen->GetLink(i), nullptr) << i;
-    EXPECT_EQ(pen->Target(i), nullptr) << i;
-    EXPECT_EQ(pen->TargetPointer(i), nullptr) << i;
   }
+  // an entity of another class that a file put there after the start is no link
+  Target(pen, 1) = Probe();
+  EXPECT_EQ(pen->GetLink(1), nullptr);
 }
 
 // Every link is made two-way at the start, where the other marker has room for it.

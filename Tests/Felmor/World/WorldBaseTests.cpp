@@ -381,7 +381,7 @@ TEST_F(WorldBaseTest, LoadingTheClassBindsTheFilesTheGameNeeds)
   EXPECT_STREQ(_aoLightningColor.GetData()->GetName().str_String, "Animations/Lightning.ani");
   EXPECT_EQ(_aoLightningColor.ao_iAnim, 0);
   EXPECT_EQ(_aoLightningColor.ao_ulPlayFlags & (APF_LOOPING | APF_PAUSED), 0u);
-  EXPECT_NE(_aptfParticleTextures[0].ptf_pto->GetData(), nullptr);
+  EXPECT_NE(_toRomboidTrail.GetData(), nullptr);
 }
 
 // Without either file the game cannot run: the child looks for them in an installation that

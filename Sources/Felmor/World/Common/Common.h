@@ -161,11 +161,12 @@ DECL_DLL CTFileName ComputerMessageFile(const char *strWin32Name);
 
 /*------------------------------------------------------------------------------------- Debris */
 
-// The burst's parameters, kept until the next Debris_Begin; zero at load. The trail and the
-// stain are a DebrisParticlesType and a BasicEffectType, held as the integers they are.
+// The burst's parameters, kept until the next Debris_Begin; zero at load.
+enum DebrisParticlesType : INDEX;   // the debris' trail
+enum BasicEffectType : INDEX;       // a basic effect, here the stain
 DECL_DLL extern EntityInfoBodyType _Eeibt;
-DECL_DLL extern INDEX _dptParticles;
-DECL_DLL extern INDEX _betStain;
+DECL_DLL extern DebrisParticlesType _dptParticles;
+DECL_DLL extern BasicEffectType _betStain;
 DECL_DLL extern FLOAT3D _vSpeed;          // base launch speed, absolute
 DECL_DLL extern FLOAT3D _vSpawnerSpeed;   // the destroyed entity's speed, added to every launch
 DECL_DLL extern FLOAT _fEntitySize;       // scales each piece and the spread

@@ -13,8 +13,8 @@
 #include <Felmor/Effects/Debris.h>
 
 EntityInfoBodyType _Eeibt = (EntityInfoBodyType)0;
-INDEX _dptParticles = 0;
-INDEX _betStain = 0;
+DebrisParticlesType _dptParticles = (DebrisParticlesType)0;
+BasicEffectType _betStain = (BasicEffectType)0;
 FLOAT3D _vSpeed(0.0f, 0.0f, 0.0f);
 FLOAT3D _vSpawnerSpeed(0.0f, 0.0f, 0.0f);
 FLOAT _fEntitySize = 0.0f;
@@ -26,8 +26,8 @@ void Debris_Begin(EntityInfoBodyType eibt, INDEX dptParticles, INDEX betStain, F
                   const FLOAT3D &vSpeed, const FLOAT3D &vSpawnerSpeed, FLOAT fConeSize, FLOAT fSpeedUp, COLOR colDebris)
 {
   _Eeibt = eibt;
-  _dptParticles = dptParticles;
-  _betStain = betStain;
+  _dptParticles = (DebrisParticlesType)dptParticles;
+  _betStain = (BasicEffectType)betStain;
   _fEntitySize = fEntitySize;
   _vSpeed = vSpeed;
   _vSpawnerSpeed = vSpawnerSpeed;
@@ -67,8 +67,8 @@ ESpawnDebris PieceOfComponents(CEntity *penOwner, INDEX iModel, INDEX iTexture, 
   esd.ptdSpecular = penOwner->GetTextureDataForComponent(iSpecular);
   esd.ptdBump = penOwner->GetTextureDataForComponent(iBump);
   esd.iModelAnim = iAnim;
-  esd.dptParticles = (DebrisParticlesType)_dptParticles;
-  esd.betStain = (BasicEffectType)_betStain;
+  esd.dptParticles = _dptParticles;
+  esd.betStain = _betStain;
   esd.colDebris = _colDebris;
   esd.bCustomShading = FALSE;
   esd.bSmallCollisionOnTouch = FALSE;
@@ -77,7 +77,8 @@ ESpawnDebris PieceOfComponents(CEntity *penOwner, INDEX iModel, INDEX iTexture, 
   return esd;
 }
 
-// Launched and spun; a piece that ended at once (no model) is left alone.
+// Launched and spun; a piece that ended at once (no model) is left alone. A launcher that cannot
+// move is no movable entity, and is not passed as one.
 void Launch(CEntity *penPiece, const FLOAT3D &vSpeed, CEntity *penLauncher, const ANGLE3D &aRotation)
 {
   if (penPiece->GetFlags() & ENF_DELETED) {
@@ -86,17 +87,6 @@ void Launch(CEntity *penPiece, const FLOAT3D &vSpeed, CEntity *penLauncher, cons
   CMovableEntity *pmen = (CMovableEntity *)penPiece;
   pmen->LaunchAsFreeProjectile(vSpeed, (penLauncher->en_ulPhysicsFlags & EPF_ISMOVABLE) ? (CMovableEntity *)penLauncher : NULL);
   pmen->SetDesiredRotation(aRotation);
-}
-
-BOOL HasModelObject(CEntity *pen)
-{
-  if (pen == NULL) {
-    return FALSE;
-  }
-  // one gone is drawn no more: it has no model object
-  const CEntity::RenderType rt = pen->GetRenderType();
-  return (rt == CEntity::RT_MODEL || rt == CEntity::RT_EDITORMODEL) && pen->en_pmoModelObject != NULL &&
-         pen->en_pmoModelObject->GetData() != NULL;
 }
 
 }  // namespace
@@ -116,7 +106,7 @@ CEntityPointer Debris_Spawn(CEntity *penSpawner, CEntity *penComponents, SLONG i
                                          iModelAnim, fSize == 0.0f ? 1.0f : _fEntitySize * fSize));
   const FLOAT fSpread = _vSpeed == FLOAT3D(0, 0, 0) ? 0.0f : _fEntitySize;
   const FLOAT r1 = penSpawner->FRnd(), r2 = penSpawner->FRnd(), r3 = penSpawner->FRnd();
-  const FLOAT3D vSpread = FLOAT3D(2.0f * r1 - 1.0f, 2.0f * r2 - 1.0f, 2.0f * r3 - 1.0f) * (fSpread * _fConeSize);
+  const FLOAT3D vSpread = FLOAT3D(2.0f * r1 - 1.0f, 2.0f * r2 - 1.0f, 2.0f * r3 - 1.0f) * fSpread * _fConeSize;
   const FLOATmatrix3D &m = penSpawner->GetRotationMatrix();
   const FLOAT3D vUp(m(1, 2), m(2, 2), m(3, 2));
   const FLOAT3D vLaunch = _vSpeed + _vSpawnerSpeed + vSpread + vUp * _fSpeedUp;
@@ -150,7 +140,8 @@ CEntityPointer Debris_Spawn_Template(EntityInfoBodyType eibt, INDEX dptParticles
 {
   (void)penComponents;
   (void)fSize;
-  if (!HasModelObject(penmhTemplate) || penmhDestroyed == NULL) {
+  // one gone has no model object
+  if (penmhTemplate == NULL || penmhTemplate->en_pmoModelObject == NULL) {
     return CEntityPointer();
   }
   CEntityPointer penPiece = NewPiece(penmhDestroyed->GetWorld(), plAbsolute);
@@ -173,15 +164,12 @@ CEntityPointer Debris_Spawn_Template(EntityInfoBodyType eibt, INDEX dptParticles
   esd.penTouchEffects = penmhTemplate;
   // the holder's custom light, when it is "Full customized"; anything else (or none) is the world's
   const INDEX *piShading = PropertyByName<INDEX>(penmhDestroyed, CEntityProperty::EPT_ENUM, "Custom shading");
-  const ANGLE3D *paLight = PropertyByName<ANGLE3D>(penmhDestroyed, CEntityProperty::EPT_ANGLE3D, "Light direction");
-  const COLOR *pcolLight = PropertyByName<COLOR>(penmhDestroyed, CEntityProperty::EPT_COLOR, "Light color");
-  const COLOR *pcolAmbient = PropertyByName<COLOR>(penmhDestroyed, CEntityProperty::EPT_COLOR, "Ambient color");
   esd.bCustomShading = FALSE;
-  if (piShading != NULL && *piShading == 1 && paLight != NULL && pcolLight != NULL && pcolAmbient != NULL) {
+  if (piShading != NULL && *piShading == 1) {
     esd.bCustomShading = TRUE;
-    esd.aShadingDirection = *paLight;
-    esd.colCustomDiffuse = *pcolLight;
-    esd.colCustomAmbient = *pcolAmbient;
+    esd.aShadingDirection = *PropertyByName<ANGLE3D>(penmhDestroyed, CEntityProperty::EPT_ANGLE3D, "Light direction");
+    esd.colCustomDiffuse = *PropertyByName<COLOR>(penmhDestroyed, CEntityProperty::EPT_COLOR, "Light color");
+    esd.colCustomAmbient = *PropertyByName<COLOR>(penmhDestroyed, CEntityProperty::EPT_COLOR, "Ambient color");
   }
   penPiece->Initialize(esd);
   // the launch is given in the piece's own frame, which LaunchAsFreeProjectile turns back

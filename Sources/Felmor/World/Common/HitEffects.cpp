@@ -71,7 +71,7 @@ void SpawnHitTypeEffect(CEntity *penOwner, BulletHitType bhtType, BOOL bSound, F
 {
   const INDEX iType = bhtType;
   const BOOL bBlood = iType == BHT_FLESH || iType == BHT_GREEN_FLESH;
-  if (penOwner == NULL || (!bBlood && StainOf(iType, bSound) == BET_NONE)) {
+  if (!bBlood && StainOf(iType, bSound) == BET_NONE) {
     return;
   }
 
@@ -117,7 +117,7 @@ void SpawnHitTypeEffect(CEntity *penOwner, BulletHitType bhtType, BOOL bSound, F
 
 CEntityPointer SpawnFlame(CEntity *penOwner, CEntity *penAttach, const FLOAT3D &vPos)
 {
-  if (penOwner == penAttach || penAttach == NULL) {
+  if (penOwner == penAttach) {
     return CEntityPointer();
   }
   EFlame ef;
@@ -149,7 +149,7 @@ CEntityPointer SpawnFlame(CEntity *penOwner, CEntity *penAttach, const FLOAT3D &
 
 void SpawnRangeSound(CEntity *penPlayer, CEntity *penSource, SoundType stType, FLOAT fRange)
 {
-  if (penPlayer == NULL || penSource == NULL || !IsDerivedFromClass(penPlayer, "Player")) {
+  if (!IsDerivedFromClass(penPlayer, "Player")) {
     return;
   }
   ESound eSound;

@@ -245,7 +245,7 @@ void ParseAMC_t(CModelObject *pmo, CTStream &strm, BOOL bPreview)
 
 static void ReportError(const CTString &strFile, INDEX iLine, const char *strError)
 {
-  CPrintF(TRANS("Cannot load player model:\n%s (%d) : %s\n"), strFile.str_String, iLine, TranslateConst(strError, 0));
+  CPrintF("Cannot load player model:\n%s (%d) : %s\n", strFile.str_String, iLine, TranslateConst(strError, 0));
 }
 
 BOOL SetPlayerAppearance_internal(CModelObject *pmo, const CTFileName &fnmAMC, CTString &strName, BOOL bPreview)

@@ -89,7 +89,7 @@ void SendToTarget(CEntity *penTarget, enum EventEType eetEventType, CEntity *pen
 void SendInRange(CEntity *penSender, enum EventEType eetEventType, const FLOATaabbox3D &boxRange)
 {
   // a box of moving brushes is not teleported
-  if (penSender == NULL || (INDEX)eetEventType == EET_TELEPORT_MOVING_BRUSH) {
+  if ((INDEX)eetEventType == EET_TELEPORT_MOVING_BRUSH) {
     return;
   }
   SendEventOfType(eetEventType, NULL, [penSender, &boxRange](const CEntityEvent &ee) { penSender->SendEventInRange(ee, boxRange); });
@@ -173,9 +173,6 @@ void PrintCenterMessage(CEntity *penThis, CEntity *penCaused, const CTString &st
 
 CWorldSettingsController *GetWSC(CEntity *pen)
 {
-  if (pen == NULL) {
-    return NULL;
-  }
   // a world file names the viewer and its controller: either may be an entity of any class
   CEntityPointer *ppenController =
     PropertyByID<CEntityPointer>(pen->GetWorld()->GetBackgroundViewer(), CEntityProperty::EPT_ENTITYPTR, VIEWER_CONTROLLER);
@@ -222,11 +219,8 @@ FLOAT GetZelkorDamageMultiplier(CEntity *penAttacker)
   if (!IsOfClass(penAttacker, "Player")) {
     return 1.0f;
   }
-  const FLOAT *ptmPowerUpEnd = PropertyByID<FLOAT>(penAttacker, CEntityProperty::EPT_FLOAT, PLAYER_DAMAGE_POWERUP_END);
-  if (ptmPowerUpEnd == NULL) {
-    return 1.0f;
-  }
-  return *ptmPowerUpEnd > _pTimer->CurrentTick() ? 4.0f : 1.0f;
+  const FLOAT tmPowerUpEnd = *PropertyByID<FLOAT>(penAttacker, CEntityProperty::EPT_FLOAT, PLAYER_DAMAGE_POWERUP_END);
+  return tmPowerUpEnd > _pTimer->CurrentTick() ? 4.0f : 1.0f;
 }
 
 void KickEntity(CEntity *penTarget, FLOAT3D vSpeed)
@@ -282,7 +276,5 @@ INDEX PrintConsole(void)
 
 void PrintStack(CEntity *pen)
 {
-  if (pen != NULL) {
-    pen->PrintStackDebug();
-  }
+  pen->PrintStackDebug();
 }

@@ -154,8 +154,12 @@ void CWorldBase_OnWorldRender(CWorld *pwo)
     md.md_fVShift = Cos(aWater[i].fVSpeed * t) / aWater[i].fVDivisor;
   }
 
-  // what the controller schedules, when the background viewer names one
-  CWorldSettingsController *pwsc = GetWSC(pwo->GetBackgroundViewer());
+  // what the controller schedules, when there is a background viewer and it names one
+  CEntity *penViewer = pwo->GetBackgroundViewer();
+  if (penViewer == NULL) {
+    return;
+  }
+  CWorldSettingsController *pwsc = GetWSC(penViewer);
   if (pwsc != NULL) {
     AnimateControlledBlendings(pwo, *pwsc);
   }

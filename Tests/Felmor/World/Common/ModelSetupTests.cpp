@@ -149,6 +149,12 @@ TEST_F(ModelSetupTest, AttachmentsAreAddedDressedAndRemoved)
   ModelAddAttachment_t(NULL, 3, GameFile("ModelsMP\\Player\\ZelkorVrem\\Head.mdl"), CTFileName());
   ModelAddAttachment_t(&mo, 3, CTFileName(), GameFile("ModelsMP\\Player\\ZelkorVrem\\Head.tex"));
   EXPECT_EQ(mo.GetAttachmentsCount(), 1);
+  // a model object without attachment positions (here without a model) takes no attachment
+  CModelObject moBare;
+  AddAttachmentToModel(m_pen, moBare, 0, ID_MODEL, ID_SKIN, 0, 0, 0);
+  ModelAddAttachment_t(&moBare, 0, GameFile("ModelsMP\\Player\\ZelkorVrem\\Head.mdl"),
+                       GameFile("ModelsMP\\Player\\ZelkorVrem\\Head.tex"));
+  EXPECT_EQ(moBare.GetAttachmentsCount(), 0);
 }
 
 // By file name, and the loader's error from each function when a file is missing.

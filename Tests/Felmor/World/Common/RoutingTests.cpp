@@ -302,7 +302,6 @@ TEST_F(RoutingTest, GetWSCFindsTheViewersController)
     }
     EXPECT_EQ((CEntity *)GetWSC(pen), r.penController) << r.penInViewer->en_pecClass->ecl_pdecDLLClass->dec_strName;
   }
-  EXPECT_EQ(GetWSC(NULL), nullptr);
 }
 
 // Extra strength 1 halves the damage; 0.5 more for each player beyond the first; the easiest
