@@ -103,16 +103,11 @@ static BOOL IsBulletStain(INDEX iType)
 }
 
 // The gravity's direction at a point of a brush sector, from the force its brush gives there.
-static BOOL SectorGravity(CBrushSector &bsc, const FLOAT3D &vPoint, FLOAT3D &vGravity)
+static void SectorGravity(CBrushSector &bsc, const FLOAT3D &vPoint, FLOAT3D &vGravity)
 {
-  CEntity *penBrush = bsc.GetEntity();
-  if (penBrush == NULL) {
-    return FALSE;
-  }
   CForceStrength fsGravity, fsField;
-  penBrush->GetForce((bsc.bsc_ulFlags >> BSCB_FORCE) & 0xFF, vPoint, fsGravity, fsField);
+  bsc.GetEntity()->GetForce((bsc.bsc_ulFlags >> BSCB_FORCE) & 0xFF, vPoint, fsGravity, fsField);
   vGravity = fsGravity.fs_vDirection;
-  return TRUE;
 }
 
 // The stain textures by a random number's two low bits.
@@ -311,9 +306,6 @@ functions:
   BOOL AdjustShadingParameters(FLOAT3D &vLightDirection, COLOR &colLight, COLOR &colAmbient)
   {
     CModelObject *pmo = en_pmoModelObject;
-    if (pmo == NULL || (en_RenderType != RT_MODEL && en_RenderType != RT_EDITORMODEL)) {
-      return FALSE;
-    }
     if (m_bFade) {
       const FLOAT fRemaining = std::max(0.0f, m_fFadeStartTime + m_fFadeTime - _pTimer->CurrentTick());
       const UBYTE ubAlpha = (UBYTE)(fRemaining * m_fFadeStartAlpha / m_fFadeTime * 255.0f);
@@ -468,14 +460,14 @@ functions:
   }
 
   // A stain faces out of the wall with its -y axis along the direction blood runs in the wall's
-  // plane. A direction too short, or one along the normal, gives it no such axis: it is faced by
-  // the normal with a random banking instead.
+  // plane. A direction too short gives it no such axis, and one exactly along the normal none that
+  // a normalisation could give: it is faced by the normal with a random banking instead.
   void NormalAndDirection(void)
   {
     if (m_vDirection.Length() >= 0.01f) {
       const FLOAT3D vN = FLOAT3D(m_vNormal).SafeNormalize();
       FLOAT3D vX = m_vDirection * vN;
-      if (vX.Length() >= 0.01f) {
+      if (vX.Length() > 0.0f) {
         vX.Normalize();
         FLOAT3D vY = vX * vN;
         vY.Normalize();

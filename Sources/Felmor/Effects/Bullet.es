@@ -53,13 +53,7 @@ static inline UBYTE TruncatedByte(FLOAT f)
 
 static BOOL IsWaterSector(CBrushSector *pbsc, CWorld *pwo)
 {
-  if (pbsc == NULL || pwo == NULL) {
-    return FALSE;
-  }
   const INDEX iContent = (pbsc->bsc_ulFlags >> BSCB_CONTENTTYPE) & 0xFF;
-  if (iContent >= pwo->wo_actContentTypes.Count()) {
-    return FALSE;
-  }
   return (pwo->wo_actContentTypes[iContent].ct_ulFlags & CONTENT_WATER_FLAG) != 0;
 }
 %}

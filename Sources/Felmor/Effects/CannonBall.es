@@ -61,11 +61,11 @@ void CCannonBall_OnPrecache(CDLLEntityClass *pdec, INDEX iUser)
   pdec->PrecacheSound(SOUND_BALL_BOUNCE);
 }
 
-// Its health, 0 for an entity that has none.
+// The health of what the ball hits: a movable entity, a model holder or a larva battery, each a
+// live entity.
 static FLOAT HealthOf(CEntity *pen)
 {
-  CLiveEntity *plen = dynamic_cast<CLiveEntity *>(pen);
-  return plen == NULL ? 0.0f : plen->en_fHealth;
+  return ((CLiveEntity *)pen)->en_fHealth;
 }
 %}
 
@@ -122,10 +122,11 @@ functions:
     return IsDerivedFromClass(Launcher(), "Player");
   }
 
+  // Of a ball that moves: at rest its speed does no damage, and the direction goes nowhere.
   FLOAT3D Heading(void)
   {
     FLOAT3D vDirection = en_vCurrentTranslation;
-    vDirection.SafeNormalize();
+    vDirection.Normalize();
     return vDirection;
   }
 
@@ -211,9 +212,6 @@ functions:
   BOOL BallTouchExplode(CEntityPointer penHit)
   {
     CEntity *pen = penHit;
-    if (pen == NULL) {
-      return FALSE;
-    }
     FLOAT fHealth = 0.0f;
     BOOL bForced = FALSE;
     if (pen->GetPhysicsFlags() & EPF_ISMOVABLE) {
@@ -240,9 +238,6 @@ functions:
   BOOL BallTouched(const ETouch &eTouch)
   {
     CEntity *pen = eTouch.penOther;
-    if (pen == NULL) {
-      return FALSE;
-    }
     if (IsOfClass(pen, "Cannon ball")) {
       return TRUE;
     }
@@ -263,10 +258,10 @@ functions:
   BOOL BallPassed(const EPass &ePass)
   {
     CEntity *pen = ePass.penOther;
-    if (pen != NULL && pen == Launcher() && _pTimer->CurrentTick() <= m_tmIgnoreLauncher) {
+    if (pen == Launcher() && _pTimer->CurrentTick() <= m_tmIgnoreLauncher) {
       return FALSE;
     }
-    if (pen != NULL && IsOfClass(pen, "Twister")) {
+    if (IsOfClass(pen, "Twister")) {
       return FALSE;
     }
     return BallTouchExplode(pen);

@@ -228,7 +228,7 @@ functions:
   // What a touch does; TRUE when the piece is to go (a robot piece at its first brush hit).
   BOOL Touched(const ETouch &eTouch)
   {
-    if (eTouch.penOther != NULL && eTouch.penOther->GetRenderType() == CEntity::RT_BRUSH) {
+    if (eTouch.penOther->GetRenderType() == CEntity::RT_BRUSH) {
       if (m_penTouchEffects != NULL && !m_bTouched) {
         StartTouchEffects();
       }

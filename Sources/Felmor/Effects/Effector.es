@@ -65,11 +65,12 @@ void CEffector_OnPrecache(CDLLEntityClass *pdec, INDEX iUser)
   }
 }
 
-// The colour of a model entity's model, white with that alpha; nothing without a model.
+// The colour of a model entity's model, white with that alpha (0 .. 255); nothing without a model
+// (an effect marker may name an entity of another kind, which has no model object).
 static void SetModelAlpha(CEntity *pen, INDEX iAlpha)
 {
-  if (pen != NULL && IsModelRenderType(pen->GetRenderType()) && pen->en_pmoModelObject != NULL) {
-    pen->en_pmoModelObject->SetModelColor(0xFFFFFF00UL | (ULONG)Clamp(iAlpha, (INDEX)0, (INDEX)255));
+  if (IsModelRenderType(pen->GetRenderType()) && pen->en_pmoModelObject != NULL) {
+    pen->en_pmoModelObject->SetModelColor(0xFFFFFF00UL | (ULONG)iAlpha);
   }
 }
 %}
@@ -177,7 +178,7 @@ functions:
   // casts no shadow.
   BOOL AdjustShadingParameters(FLOAT3D &vLightDirection, COLOR &colLight, COLOR &colAmbient)
   {
-    if (m_eetType == EET_MOVING_RING && en_pmoModelObject != NULL) {
+    if (m_eetType == EET_MOVING_RING) {
       const ULONG ulG = (ULONG)(INDEX)(255.0f * CalculateLifeRatio(0.2f, 0.1f));
       en_pmoModelObject->SetModelColor((ulG << 24) | (ulG << 16) | (ulG << 8) | ulG);
     }

@@ -36,14 +36,11 @@ event EStopFlaming {   // 0x1F80001
 #define FLAME_SPOTS_MAX 6        // burning spots on a brush polygon
 #define FLAME_SPOT_TRIES 20
 
-// Lungs cannot breathe in the content: water, which puts a flame out.
+// Lungs cannot breathe in the content: water, which puts a flame out. The content is the one the
+// move has just found.
 static BOOL IsUnderWater(CEntity *pen, INDEX iContent)
 {
-  CWorld *pwo = pen->GetWorld();
-  if (pwo == NULL || iContent < 0 || iContent >= pwo->wo_actContentTypes.Count()) {
-    return FALSE;
-  }
-  return !(pwo->wo_actContentTypes[iContent].ct_ulFlags & 1);
+  return !(pen->GetWorld()->wo_actContentTypes[iContent].ct_ulFlags & 1);
 }
 
 // The burning spots, by number.
@@ -153,7 +150,6 @@ functions:
       lsNew.ls_colColor = 0x8F8F5000;
     }
     lsNew.ls_plftLensFlare = NULL;
-    lsNew.ls_ubPolygonIllumination = 0;
     lsNew.ls_paoAnimation = NULL;
     m_lsLightSource.ls_penEntity = this;
     m_lsLightSource.SetLightSource(lsNew);
@@ -200,11 +196,12 @@ functions:
   // Up to six spots on the polygon under the flame, in the burning entity's frame.
   void PickBurningSpots(CBrushPolygon *pbpo, const FLOATplane3D &plPlane)
   {
+    // neither cross product is of parallel vectors: X is taken only where n lies far from it
     FLOAT3D n = plPlane.Normal();
-    n.SafeNormalize();
+    n.Normalize();
     m_vPlaneNormal = n;
-    const FLOAT3D a1 = (std::fabs(plPlane(2)) > 0.5f ? FLOAT3D(1, 0, 0) * n : FLOAT3D(0, 1, 0) * n).SafeNormalize();
-    const FLOAT3D a2 = (n * a1).SafeNormalize();
+    const FLOAT3D a1 = (std::fabs(plPlane(2)) > 0.5f ? FLOAT3D(1, 0, 0) * n : FLOAT3D(0, 1, 0) * n).Normalize();
+    const FLOAT3D a2 = (n * a1).Normalize();
     const FLOAT3D vCenter = GetPlacement().pl_vPosition;
     const FLOAT3D &vAttach = m_penAttach->GetPlacement().pl_vPosition;
     FLOATmatrix3D mInverse = m_penAttach->GetRotationMatrix();
@@ -356,7 +353,6 @@ procedures:
           m_bLoop = FALSE;
           stop;
         }
-        otherwise () : { resume; }
       }
       // 30 burns from the last ignition: the wait that ends 7.5 s after it is the last, whether
       // the game's time, a sum of ticks, comes out a little under or over the exact end

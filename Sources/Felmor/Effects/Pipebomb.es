@@ -135,9 +135,6 @@ functions:
   BOOL Touched(const ETouch &eTouch)
   {
     CEntity *pen = eTouch.penOther;
-    if (pen == NULL) {
-      return FALSE;
-    }
     if ((INDEX)pen->GetRenderType() & PIPEBOMB_RENDER_BRUSHLIKE) {
       m_tmIgnoreLauncher = 0.0f;
       return FALSE;

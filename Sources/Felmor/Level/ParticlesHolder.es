@@ -128,7 +128,7 @@ functions:
       return;
     }
     const FLOAT fAll = m_fStretchAll;
-    const INDEX pt = m_ptTexture;
+    const ParticleTexture pt = m_ptTexture;
     // a level may hold a type outside the enumeration: it draws nothing
     switch ((INDEX)m_phtType) {
     case PHT_SPIRAL: Particles_Spiral(this, fAll, 0.5f * fAll, pt, m_ctCount); break;

@@ -587,8 +587,8 @@ TEST_F(BasicEffectTest, GoreDecidesTheBlood)
   }
 }
 
-// A stain runs its -y axis along the direction in the wall's plane; with a direction along the
-// normal it faces the normal with a random banking, never NaN.
+// A stain runs its -y axis along the direction in the wall's plane; with a direction exactly
+// along the normal, or none, it faces the normal with a random banking, never NaN.
 TEST_F(BasicEffectTest, StainsOrientByNormalAndDirection)
 {
   CEntity *pen = Effect(BET_BLOOD_STAIN, FLOAT3D(0, 4, -7.99f), FLOAT3D(0, 0, 1), FLOAT3D(1, 1, 1), 0xFFFFFFFF,
@@ -597,6 +597,11 @@ TEST_F(BasicEffectTest, StainsOrientByNormalAndDirection)
   // the -y axis is column 2 negated; -z is the normal
   EXPECT_NEAR(-m(1, 2), 1.0f, 1e-4f);
   EXPECT_NEAR(-m(3, 3), 1.0f, 1e-4f);
+  // however little of the direction lies in the wall's plane, the stain runs along it
+  CEntity *penSteep = Effect(BET_BLOOD_STAIN, FLOAT3D(0, 4, -7.99f), FLOAT3D(0, 0, 1), FLOAT3D(1, 1, 1), 0xFFFFFFFF,
+                             FLOAT3D(0.005f, 0, 1));
+  EXPECT_NEAR(-penSteep->GetRotationMatrix()(1, 2), 1.0f, 1e-4f);
+  EXPECT_NEAR(-penSteep->GetRotationMatrix()(3, 3), 1.0f, 1e-4f);
 
   for (const FLOAT3D &vDirection : {FLOAT3D(0, 0, 1), FLOAT3D(0, 0, 0)}) {
     CEntity *penAlong = Effect(BET_BLOOD_STAIN, FLOAT3D(0, 4, -7.99f), FLOAT3D(0, 0, 1), FLOAT3D(1, 1, 1), 0xFFFFFFFF,

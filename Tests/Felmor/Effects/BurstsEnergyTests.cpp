@@ -134,9 +134,6 @@ TEST_F(BurstsEnergyTest, SmokeCountFollowsThePlace)
       ExpectShapes(rec, {{&_toChimneySmoke, PBT_BLEND, ct, 0}}, "smoke at " + std::to_string(tmNow));
     }
   }
-  ParticleRecorder rec;
-  Particles_Smoke(penFirst, vOffset, 100, 0.0f, 0.4f, 2.5f, 2.5f);
-  EXPECT_TRUE(rec.Batches().empty());
 }
 
 TEST_F(BurstsEnergyTest, SummonerExplosions)

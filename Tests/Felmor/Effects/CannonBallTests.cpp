@@ -440,6 +440,14 @@ TEST_F(CannonBallTest, BounceSounds)
     EXPECT_NEAR(so.so_fMaxVolume, std::min((3.0f + iChannel * 3.0f) / 6.0f, 1.0f), 0.01f) << iChannel;
   }
   EXPECT_FALSE(Exploded(pen));
+  // a damaged save's channel number past the five plays on the first
+  pen->m_soBounce0.Stop();
+  Property<INDEX>(pen, CB(12)) = 7;
+  pen->en_vCurrentTranslation = FLOAT3D(0, 0, -6.0f);
+  Touch(pen, penWall, FLOAT3D(0, 0, -1));
+  Tick();
+  EXPECT_TRUE(pen->m_soBounce0.IsPlaying());
+  EXPECT_EQ(Property<INDEX>(pen, CB(12)), 3);
 }
 
 // No trail so soon after the launch test, none at 70 or slower, the whole 128 at 140 and faster.

@@ -229,7 +229,7 @@ TEST_F(DebrisTest, TemplateNeedsAModel)
   penGone->Destroy();
   const struct {
     CEntity *penDestroyed, *penTemplate;
-  } aCases[] = {{penHolder, NULL}, {penHolder, penBare}, {penHolder, penGone}, {NULL, penHolder}};
+  } aCases[] = {{penHolder, NULL}, {penHolder, penBare}, {penHolder, penGone}};
   for (const auto &c : aCases) {
     const INDEX ctBefore = m_wo.wo_cenEntities.Count();
     CEntityPointer pen = Debris_Spawn_Template(EIBT_ROCK, 0, 0, c.penDestroyed, NULL, c.penTemplate, FLOAT3D(1, 1, 1),

@@ -97,7 +97,7 @@ std::vector<Drawer> Drawers(void)
     {"water", [](CEntity *pen, const Inputs &in) { Particles_WaterFlow(pen, 0.5f, 0.25f, in.f, in.tmStart, in.tmStart + 5, in.ct); }},
     {"lava flow", [](CEntity *pen, const Inputs &in) { Particles_LavaFlow(pen, 0.5f, 0.25f, in.f, in.tmStart, in.tmStart + 5, in.ct); }},
     {"bullet spray", [](CEntity *, const Inputs &in) {
-       Particles_BulletSpray(in.ct, in.vPlace, FLOAT3D(0, -1, 0), in.ct, in.tmStart, FLOAT3D(0, in.f, 0), 0.3f);
+       Particles_BulletSpray(in.ct, in.vPlace, FLOAT3D(0, -1, 0), (EffectParticlesType)in.ct, in.tmStart, FLOAT3D(0, in.f, 0), 0.3f);
      }},
 
     {"obelisk", [](CEntity *pen, const Inputs &in) { Particles_DestroyingObelisk(pen, in.tmStart); }},
@@ -133,10 +133,13 @@ std::vector<Drawer> Drawers(void)
        Particles_PowerUpIndicator(pen, PT_STAR01, 0.1f, in.f, 0.5f, in.ct, in.ctOther);
      }},
     {"shells", [](CEntity *pen, const Inputs &in) {
-       // a ring of every kind and one past them, launched one tick apart
+       // a ring of every kind and one past them, launched one tick apart; but the smoke that
+       // follows the weapon, which only a player's ring holds (its own tests draw it)
+       static const INDEX aiKinds[] = {SLK_BULLET_SHELL, SLK_SHOTGUN_SHELL, SLK_BUBBLE, SLK_BARREL_SMOKE,
+                                       SLK_MUZZLE_SMOKE, SLK_WEAPON_SMOKE + 1};
        ShellLaunchData asld[MAX_FLYING_SHELLS];
        for (INDEX i = 0; i < MAX_FLYING_SHELLS; i++) {
-         asld[i].sld_iKind = i % 7;
+         asld[i].sld_iKind = aiKinds[i % 6];
          asld[i].sld_tmStart = in.tmStart + i * 0.05f;
          asld[i].sld_fScale = in.f;
          asld[i].sld_vPosition = in.vPlace;

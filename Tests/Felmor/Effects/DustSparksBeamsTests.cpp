@@ -88,8 +88,8 @@ TEST_F(DustSparksBeamsTest, DustFallAndLavaLumpEnd)
     std::vector<Shape> ash;
   } aCases[] = {
     {"dust fall", [&] { Particles_DustFall(pen, 10.0f, FLOAT3D(1, 1, 1)); }, 0.75f, {{&_toBulletSmoke, PBT_BLEND, 32, 0}}},
-    {"dust fall", [&] { Particles_DustFall(pen, 10.0f, FLOAT3D(1, 1, 1)); }, 1.55f, {}},
-    {"dust fall", [&] { Particles_DustFall(pen, 10.0f, FLOAT3D(1, 1, 1)); }, -0.1f, {}},
+    {"dust fall", [&] { Particles_DustFall(pen, 10.0f, FLOAT3D(1, 1, 1)); }, 1.55f, {{&_toBulletSmoke, PBT_BLEND, 0, 0}}},
+    {"dust fall", [&] { Particles_DustFall(pen, 10.0f, FLOAT3D(1, 1, 1)); }, -0.1f, {{&_toBulletSmoke, PBT_BLEND, 0, 0}}},
     {"lava lump", [&] { Particles_LavaErupting(pen, 1.0f, 2.0f, 1.0f, 1.0f, 1.0f, 10.0f); }, 5.0f,
      {{&_toLavaEruptingTexture, PBT_ADD, 1, 0}}},
     {"lava lump", [&] { Particles_LavaErupting(pen, 1.0f, 2.0f, 1.0f, 1.0f, 1.0f, 10.0f); }, 10.05f, {}},
@@ -100,7 +100,9 @@ TEST_F(DustSparksBeamsTest, DustFallAndLavaLumpEnd)
     c.draw();
     ExpectShapes(rec, c.ash, std::string(c.strName) + " at " + std::to_string(c.t));
   }
-  // activated at 10 s: the lump of entry 10 flies up at (0.25 q.y + 1) m/s and falls at half of 10 m/s^2
+  // activated at 10 s: the lump of entry 10 flies up at (0.25 q.y + 1) m/s and falls at half of
+  // 10 m/s^2, also from a holder that physics does not move
+  pen->SetPhysicsFlags(0);
   ParticleRecorder rec;
   ViewAt(rec, 12.0f);
   Particles_LavaErupting(pen, 1.0f, 2.0f, 1.0f, 1.0f, 1.0f, 10.0f);
@@ -133,7 +135,7 @@ TEST_F(DustSparksBeamsTest, RunningDust)
     ParticleRecorder rec;
     ViewAtTick(rec);
     Particles_RunningDust(penRunning);
-    EXPECT_TRUE(rec.Batches().empty());   // two positions
+    ExpectShapes(rec, {{&_toBulletSmoke, PBT_BLEND, 0, 0}}, "two positions");
   }
   Ticks(70);
   INDEX ctPlaces = 0;
@@ -150,7 +152,7 @@ TEST_F(DustSparksBeamsTest, RunningDust)
 }
 
 // Rays flash in turn; each visible ray is a chain of knees a length / divider apart, the last at
-// the target. Without length or with no divider there is nothing to draw.
+// the target. Without length there is nothing to draw, and with a divider below a half no knee.
 TEST_F(DustSparksBeamsTest, GhostbusterKnees)
 {
   const FLOAT3D vSource(0, 1, 0), vTarget(30, 1, 40);
@@ -168,7 +170,7 @@ TEST_F(DustSparksBeamsTest, GhostbusterKnees)
     FLOAT fDivider;
     INDEX ctKnees;       // -1: nothing prepared
   } aCases[] = {
-    {vTarget, 1.0f, 1}, {vTarget, 96.0f, 96}, {vTarget, 33.333332f, 33}, {vTarget, 0.0f, -1}, {vTarget, -1.0f, -1},
+    {vTarget, 1.0f, 1}, {vTarget, 96.0f, 96}, {vTarget, 33.333332f, 33}, {vTarget, 0.0f, 0}, {vTarget, -1.0f, 0},
     {vSource, 5.0f, -1}, {vTarget, 1e6f, 256},
   };
   for (const auto &c : aCases) {
@@ -181,6 +183,9 @@ TEST_F(DustSparksBeamsTest, GhostbusterKnees)
       continue;
     }
     ExpectShapes(rec, {{&_toGhostbusterBeam, PBT_ADD, 0, ctVisible * c.ctKnees}}, strCase);
+    if (c.ctKnees == 0) {
+      continue;
+    }
     const std::vector<Recorded> ar = Particles(rec);
     EXPECT_EQ(ar[0].r_vPos, vSource) << strCase;
     const FLOAT fEnd = (ar[c.ctKnees - 1].r_vPos2 - vSource) % vDir;

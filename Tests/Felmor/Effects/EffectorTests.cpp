@@ -275,6 +275,16 @@ TEST_F(EffectorTest, TriggeredFades)
     pen->AdjustMipFactor(fMip);
     EXPECT_EQ(penModel->en_pmoModelObject->GetModelColor(), 0x12345678u) << eetType;
   }
+  // one naming an entity that has no model object fades nothing
+  CEntity *penProbe = Probe();
+  ASSERT_EQ(penProbe->en_pmoModelObject, nullptr);
+  CEntityPointer pen = Effector(EET_DISAPPEAR_MODEL_NOW, 2.0f, FLOAT3D(0, 0, 0),
+                                [&](ESpawnEffector &ese) { ese.penModel = penProbe; });
+  Ticks(3);
+  FLOAT fMip = 1.0f;
+  ViewAt(Now() + 0.5f);
+  pen->AdjustMipFactor(fMip);
+  EXPECT_EQ(penProbe->en_pmoModelObject, nullptr);
 }
 
 // The ring: its model, sinking at 550 units a second for as long as it is above its destination,

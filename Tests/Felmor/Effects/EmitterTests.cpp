@@ -8,6 +8,7 @@
 #include <Engine/Graphics/Color.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -309,14 +310,16 @@ TEST_F(EmitterTest, FireworksRampWraps)
 // and keep to the tables however late they were born.
 TEST_F(EmitterTest, SummonerAndAirElementalDrawers)
 {
+  // (a saved birth that is not a number takes the last texel)
   const struct {
-    FLOAT tmLife, tmNow;
+    FLOAT tmBirth, tmLife, tmNow;
     INDEX iTexel;
-  } aStaff[] = {{2.0f, 9.0f, 0}, {2.0f, 11.0f, 127}, {2.0f, 13.0f, 255}, {0.0f, 10.0f, 255}};
+  } aStaff[] = {{10.0f, 2.0f, 9.0f, 0}, {10.0f, 2.0f, 11.0f, 127}, {10.0f, 2.0f, 13.0f, 255},
+                {10.0f, 0.0f, 10.0f, 255}, {NAN, 2.0f, 10.0f, 255}};
   for (const auto &c : aStaff) {
     CEmiter em;
     em.em_iType = 2;
-    em.AddParticle(FLOAT3D(0, 0, 0), FLOAT3D(0, 0, 0), 0, 0, 10.0f, c.tmLife, 1.0f, 0);
+    em.AddParticle(FLOAT3D(0, 0, 0), FLOAT3D(0, 0, 0), 0, 0, c.tmBirth, c.tmLife, 1.0f, 0);
     ParticleRecorder rec;
     rec.SetView(0.0f, NULL, 0, c.tmNow, 0.0f);
     em.RenderParticles();

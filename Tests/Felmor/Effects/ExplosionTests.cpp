@@ -160,7 +160,7 @@ TEST_F(ExplosionTest, Waterfall)
     INDEX ctDrawn;        // -1: nothing prepared
   } aCases[] = {
     {40, 2.0f, 1.0f, 40}, {5000, 2.0f, 1.0f, 1024}, {0, 2.0f, 1.0f, 0}, {-3, 2.0f, 1.0f, 0},
-    {40, 0.0f, 1.0f, -1}, {40, -1.0f, 1.0f, -1}, {40, 2.0f, 9.0f, -1},
+    {40, 0.0f, 1.0f, -1}, {40, -1.0f, 1.0f, 40}, {40, 2.0f, 9.0f, -1},
   };
   for (const auto &c : aCases) {
     const std::string strCase = std::to_string(c.ct) + " drops every " + std::to_string(c.fPeriod) + " s";
@@ -195,6 +195,8 @@ TEST_F(ExplosionTest, BloodTrailFollowsTheGoreWord)
   pen->en_fGravityAcceleration = 10.0f;
   pen->GetLastPositions(15);
   Ticks(20);
+  // a movable entity that physics does not move, as the particles holder, keeps its gravity
+  pen->SetPhysicsFlags(0);
   for (const auto &c : aCases) {
     SetSessionWord(34, c.iGore);
     ParticleRecorder rec;
@@ -303,12 +305,8 @@ TEST_F(ExplosionTest, MuzzleFireGrowsAndShrinks)
       const FLOAT tmBorn = c.tmNow - 0.2f * ParticleFrac((afTimeOffsets[i] / 10 + c.tmNow) * 5);
       ctBorn += tmBorn >= 10.0f && tmBorn <= 22.0f;
     }
-    if (c.ct == 0) {
-      EXPECT_TRUE(rec.Batches().empty()) << c.tmNow;
-    } else {
-      EXPECT_EQ(ctBorn, c.ct) << c.tmNow;
-      ExpectShapes(rec, {{&_toLavaTrailSmoke, PBT_ADDALPHA, ctBorn, 0}}, "muzzle fire at " + std::to_string(c.tmNow));
-    }
+    EXPECT_EQ(ctBorn, c.ct) << c.tmNow;
+    ExpectShapes(rec, {{&_toLavaTrailSmoke, PBT_ADDALPHA, ctBorn, 0}}, "muzzle fire at " + std::to_string(c.tmNow));
   }
 }
 

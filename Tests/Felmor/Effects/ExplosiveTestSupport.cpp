@@ -34,7 +34,8 @@ CEntityProperty Row(ULONG ulID, SLONG slOffset, const char *strName)
 }
 
 // ids outside the game's range, as the probe's
-CEntityProperty _aepPlayer[] = {Row(0x19103, offsetof(CTestBody, tb_fArmor), "")};
+CEntityProperty _aepPlayer[] = {Row(0x19103, offsetof(CTestBody, tb_fArmor), ""),
+                                Row(0x191A2, offsetof(CTestBody, tb_tmDamagePowerUpEnd), "")};
 CEntityProperty _aepMovingBrush[] = {Row(0x7C9001, offsetof(CTestBody, tb_fHealth), "Health")};
 CEntityProperty _aepDestroyable[] = {Row(0x7C9101, offsetof(CTestBody, tb_fHealth), "Health")};
 
@@ -46,7 +47,7 @@ CDLLEntityClass BodyRecord(CEntityProperty *aep, INDEX ct, const char *strName, 
 
 CDLLEntityClass _adecBodies[] = {
   BodyRecord(NULL, 0, "ExplosiveTarget", 31960),
-  BodyRecord(_aepPlayer, 1, "Player", 31961),
+  BodyRecord(_aepPlayer, 2, "Player", 31961),
   BodyRecord(_aepMovingBrush, 1, "Moving Brush", 31962),
   BodyRecord(_aepDestroyable, 1, "DestroyableArchitecture", 31963),
   BodyRecord(NULL, 0, "ModelHolder2", 31964),

@@ -39,6 +39,7 @@ public:
   BOOL HandleEvent(const CEntityEvent &) override { return TRUE; }
   BodyLog tb_log;
   FLOAT tb_fArmor = 0.0f;                        // the "Player"'s property 0x19103
+  FLOAT tb_tmDamagePowerUpEnd = 0.0f;            // and 0x191A2, the end of its damage power-up
   FLOAT tb_fHealth = 0.0f;                       // the brushes' "Health"
   void ReceiveDamage(CEntity *penInflictor, enum DamageType dmtType, FLOAT fDamageAmmount, const FLOAT3D &vHitPoint,
                      const FLOAT3D &vDirection) override;

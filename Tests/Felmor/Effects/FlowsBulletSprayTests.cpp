@@ -93,7 +93,7 @@ TEST_F(FlowsBulletSprayTest, BulletSprayKinds)
       ParticleRecorder rec;
       ViewAt(rec, 20.0f + v.T, v.fMip);
       // spraying up, so that water chips stay above the hit
-      Particles_BulletSpray(17, vSource, FLOAT3D(0, -1, 0), k.iKind, 20.0f, FLOAT3D(0, 4, 0), 0.3f);
+      Particles_BulletSpray(17, vSource, FLOAT3D(0, -1, 0), (EffectParticlesType)k.iKind, 20.0f, FLOAT3D(0, 4, 0), 0.3f);
       std::vector<Shape> ash;
       if (v.ctChips >= 0) {
         ash.push_back({k.ptoChips, PBT_BLEND, v.ctChips, 0});
@@ -116,12 +116,12 @@ TEST_F(FlowsBulletSprayTest, WaterChipsStayAboveTheHit)
   for (const auto &c : {std::make_pair(3, 0), std::make_pair(1, 12)}) {
     ParticleRecorder rec;
     ViewAt(rec, 21.2f);
-    Particles_BulletSpray(17, FLOAT3D(0, 5, 0), FLOAT3D(0, -1, 0), c.first, 20.0f, FLOAT3D(0, 0, 0), 1.0f);
+    Particles_BulletSpray(17, FLOAT3D(0, 5, 0), FLOAT3D(0, -1, 0), (EffectParticlesType)c.first, 20.0f, FLOAT3D(0, 0, 0), 1.0f);
     EXPECT_EQ((INDEX)rec.Batches()[0].astrParticles.size(), c.second) << c.first;
   }
   ParticleRecorder rec;
   ViewAt(rec, 20.3f);
-  Particles_BulletSpray(17, FLOAT3D(0, 5, 0), FLOAT3D(0, -1, 0), 3, 20.0f, FLOAT3D(0, 0, 0), 1.0f);
+  Particles_BulletSpray(17, FLOAT3D(0, 5, 0), FLOAT3D(0, -1, 0), (EffectParticlesType)3, 20.0f, FLOAT3D(0, 0, 0), 1.0f);
   for (const Recorded &r : Particles(rec)) {
     EXPECT_GE(r.r_vPos(2), 5.0f);
   }
@@ -133,7 +133,7 @@ TEST_F(FlowsBulletSprayTest, BulletSprayFollowsItsBaseAndSpawnTime)
   const auto draw = [&](INDEX iBase, FLOAT tmSpawn) {
     ParticleRecorder rec;
     ViewAt(rec, 10.05f);
-    Particles_BulletSpray(iBase, FLOAT3D(1, 2, 3), FLOAT3D(0, -1, 0), 1, tmSpawn, FLOAT3D(0, 1, 0), 1.0f);
+    Particles_BulletSpray(iBase, FLOAT3D(1, 2, 3), FLOAT3D(0, -1, 0), (EffectParticlesType)1, tmSpawn, FLOAT3D(0, 1, 0), 1.0f);
     std::vector<std::string> astr;
     for (const ParticleBatch &bat : rec.Batches()) {
       astr.insert(astr.end(), bat.astrParticles.begin(), bat.astrParticles.end());

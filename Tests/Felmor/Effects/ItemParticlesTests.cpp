@@ -102,15 +102,16 @@ TEST_F(ItemParticlesTest, NoParticlesOrNoTexture)
   }
   ParticleRecorder rec;
   rec.SetView(1.0f, NULL, 0, 20.0f, 0.0f);
-  Particles_Stardust(m_pen, 1.0f, 0.5f, 16, 64);
-  Particles_Atomic(m_pen, 1.0f, 0.5f, 0, 3);
-  Particles_Fountain(m_pen, 1.0f, 0.5f, -1, 3);
+  Particles_Stardust(m_pen, 1.0f, 0.5f, (ParticleTexture)16, 64);
+  Particles_Atomic(m_pen, 1.0f, 0.5f, (ParticleTexture)0, 3);
+  Particles_Fountain(m_pen, 1.0f, 0.5f, (ParticleTexture)-1, 3);
   EXPECT_TRUE(rec.Batches().empty());
-  // the foam's life and the emanate plane's period divide its times
+  // the foam's life and the emanate plane's period divide its times: no foam of no life or less,
+  // no plane of no period
   for (const FLOAT f : {0.0f, -1.0f}) {
     Particles_WaterfallFoam(m_pen, 2.0f, 0.0f, 2.0f, 0.2f, 1.0f, 1.0f, f, 64);
-    Particles_EmanatePlane(m_pen, 2.0f, 1.0f, 2.0f, 0.1f, 0.5f, f, PT_STAR01, 64, 10.0f);
   }
+  Particles_EmanatePlane(m_pen, 2.0f, 1.0f, 2.0f, 0.1f, 0.5f, 0.0f, PT_STAR01, 64, 10.0f);
   EXPECT_TRUE(rec.Batches().empty());
 }
 

@@ -155,6 +155,10 @@ TEST_F(LightningTest, AimsAtItsMarker)
     EXPECT_NEAR(m(2, 3), 1.0f, 1e-4f);
     EXPECT_EQ(pen->GetPlacement().pl_vPosition, FLOAT3D(0, 10, 0));
   }
+  // at its marker's place it has no direction to turn to: it keeps its angles
+  CEntity *pen = Lightning(Marker(FLOAT3D(0, 10, 0)));
+  EXPECT_EQ(pen->GetPlacement().pl_aOrientation, ANGLE3D(0, 0, 0));
+  EXPECT_EQ(pen->en_pmoModelObject->mo_Stretch, FLOAT3D(1, 1, 0));
 }
 
 // Without a controller of its class or a marker to strike, a trigger does nothing.

@@ -37,11 +37,12 @@ protected:
 TEST_F(ParticleFrameTest, InitParticlesBindsEveryTextureAndKeepsTheGradientsInMemory)
 {
   InitParticles();
-  EXPECT_STREQ(_aptfParticleTextures[0].ptf_strFile, "Textures\\Effects\\Particles\\Romboid.tex");
-  EXPECT_EQ(_aptfParticleTextures[19].ptf_pto, &_toBoubble03);
-  EXPECT_STREQ(_aptfParticleTextures[19].ptf_strFile, "Models\\Items\\Particles\\Boubble03.tex");
-  EXPECT_EQ(_aptfParticleTextures[94].ptf_pto, &_toMeteorTrail);
-  EXPECT_STREQ(_aptfParticleTextures[94].ptf_strFile, "TexturesMP\\Effects\\Particles\\MeteorTrail.tex");
+  ASSERT_EQ(_aptrParticleTextures.size(), 95u);
+  EXPECT_STREQ(_aptrParticleTextures[0].ptr_strFile, "Textures\\Effects\\Particles\\Romboid.tex");
+  EXPECT_EQ(_aptrParticleTextures[19].ptr_pto, &_toBoubble03);
+  EXPECT_STREQ(_aptrParticleTextures[19].ptr_strFile, "Models\\Items\\Particles\\Boubble03.tex");
+  EXPECT_EQ(_aptrParticleTextures[94].ptr_pto, &_toMeteorTrail);
+  EXPECT_STREQ(_aptrParticleTextures[94].ptr_strFile, "TexturesMP\\Effects\\Particles\\MeteorTrail.tex");
   // the drawers read these texel by texel
   const std::set<CTextureObject *> setGradients = {
     &_toLavaTrailGradient, &_toWaterfallGradient, &_toSandFlowGradient, &_toWaterFlowGradient,
@@ -54,15 +55,15 @@ TEST_F(ParticleFrameTest, InitParticlesBindsEveryTextureAndKeepsTheGradientsInMe
   };
   ASSERT_EQ(setGradients.size(), 21u);
   std::set<CTextureObject *> setObjects;
-  for (const ParticleTextureFile &ptf : _aptfParticleTextures) {
-    setObjects.insert(ptf.ptf_pto);
-    ASSERT_NE(ptf.ptf_pto->GetData(), nullptr) << ptf.ptf_strFile;
-    EXPECT_EQ(std::string(ptf.ptf_pto->GetName().str_String), EngineName(ptf.ptf_strFile));
-    const bool bGradient = setGradients.count(ptf.ptf_pto) != 0;
-    EXPECT_EQ(ptf.ptf_bGradient, bGradient) << ptf.ptf_strFile;
-    EXPECT_EQ(ptf.ptf_pto->GetFlags() & (TEX_STATIC | TEX_CONSTANT), bGradient ? 0x60u : 0u) << ptf.ptf_strFile;
+  for (const ParticleTextureRow &ptr : _aptrParticleTextures) {
+    setObjects.insert(ptr.ptr_pto);
+    ASSERT_NE(ptr.ptr_pto->GetData(), nullptr) << ptr.ptr_strFile;
+    EXPECT_EQ(std::string(ptr.ptr_pto->GetName().str_String), EngineName(ptr.ptr_strFile));
+    const bool bGradient = setGradients.count(ptr.ptr_pto) != 0;
+    EXPECT_EQ(ptr.ptr_bGradient, bGradient) << ptr.ptr_strFile;
+    EXPECT_EQ(ptr.ptr_pto->GetFlags() & (TEX_STATIC | TEX_CONSTANT), bGradient ? 0x60u : 0u) << ptr.ptr_strFile;
   }
-  EXPECT_EQ(setObjects.size(), (size_t)PARTICLE_TEXTURE_COUNT);
+  EXPECT_EQ(setObjects.size(), 95u);
   // a gradient's first row is a ramp the drawers can read at once
   CTextureData &td = *_toFlameThrowerGradient.GetData();
   EXPECT_EQ(td.GetTexel(0, 0) & 0xFF, 0xFFu);
@@ -138,14 +139,14 @@ TEST_F(ParticleFrameTest, CloseParticlesUnbindsAndInitParticlesBindsAgain)
   const FLOAT tmFirst = afTimeOffsets[0];
   const FLOAT tmLast = afTimeOffsets[PARTICLE_TABLE_SIZE - 1];
   CloseParticles();
-  for (const ParticleTextureFile &ptf : _aptfParticleTextures) {
-    EXPECT_EQ(ptf.ptf_pto->GetData(), nullptr) << ptf.ptf_strFile;
+  for (const ParticleTextureRow &ptr : _aptrParticleTextures) {
+    EXPECT_EQ(ptr.ptr_pto->GetData(), nullptr) << ptr.ptr_strFile;
   }
   EXPECT_EQ(afTimeOffsets[0], tmFirst);
   EXPECT_EQ(afTimeOffsets[PARTICLE_TABLE_SIZE - 1], tmLast);
   InitParticles();
-  for (const ParticleTextureFile &ptf : _aptfParticleTextures) {
-    EXPECT_NE(ptf.ptf_pto->GetData(), nullptr) << ptf.ptf_strFile;
+  for (const ParticleTextureRow &ptr : _aptrParticleTextures) {
+    EXPECT_NE(ptr.ptr_pto->GetData(), nullptr) << ptr.ptr_strFile;
   }
   EXPECT_NE(afTimeOffsets[0], tmFirst);
 }
@@ -173,7 +174,8 @@ TEST_F(ParticleFrameTest, TextureOfAParticleTexture)
   for (const Case &c : aCases) {
     for (const bool bAddAlpha : {false, true}) {
       ParticleRecorder rec;
-      const BOOL bPrepared = bAddAlpha ? SetupParticleTextureWithAddAlpha(c.pt) : SetupParticleTexture(c.pt);
+      const BOOL bPrepared = bAddAlpha ? SetupParticleTextureWithAddAlpha((ParticleTexture)c.pt)
+                                       : SetupParticleTexture((ParticleTexture)c.pt);
       const std::string strCase = std::to_string(c.pt) + (bAddAlpha ? " with added alpha" : "");
       EXPECT_EQ(bPrepared, c.pto != NULL) << strCase;
       ASSERT_FALSE(rec.Calls().empty()) << strCase;

@@ -16,14 +16,18 @@
 
 namespace felmortest {
 
+#define PARTICLE_TEXTURE_ROW(to, strFile, bGradient) {&to, strFile, bGradient},
+const std::vector<ParticleTextureRow> _aptrParticleTextures = {PARTICLE_TEXTURES(PARTICLE_TEXTURE_ROW)};
+#undef PARTICLE_TEXTURE_ROW
+
 void LayOutParticleTextures(void)
 {
   static bool bLaidOut = false;
   if (bLaidOut) {
     return;
   }
-  for (const ParticleTextureFile &ptf : _aptfParticleTextures) {
-    ASSERT_TRUE(CopyGameData(ptf.ptf_strFile, InstallDir())) << "the data generator made no " << ptf.ptf_strFile;
+  for (const ParticleTextureRow &ptr : _aptrParticleTextures) {
+    ASSERT_TRUE(CopyGameData(ptr.ptr_strFile, InstallDir())) << "the data generator made no " << ptr.ptr_strFile;
   }
   bLaidOut = true;
 }

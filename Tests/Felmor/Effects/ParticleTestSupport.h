@@ -25,6 +25,14 @@
 
 namespace felmortest {
 
+// A row of the module's list of particle textures, in its order.
+struct ParticleTextureRow {
+  CTextureObject *ptr_pto;
+  const char *ptr_strFile;    // with backslashes, as the game writes names
+  BOOL ptr_bGradient;
+};
+extern const std::vector<ParticleTextureRow> _aptrParticleTextures;
+
 void LayOutParticleTextures(void);    // the data generator's particle textures, copied in once
 // Files or folders of the data generator (named with "/"), each copied in once; fails the test
 // for one the generator did not make.

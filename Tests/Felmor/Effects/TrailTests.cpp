@@ -48,8 +48,8 @@ std::vector<RingTrail> RingTrails(void)
   };
 }
 
-// Drawn at tick 0 the ring is made empty; a trail draws nothing until it holds the positions
-// the trail needs, and with a full ring draws its batches.
+// Drawn at tick 0 the ring is made empty; a trail prepares its batches but draws nothing in them
+// until the ring holds the positions the trail needs, and with a full ring fills them.
 TEST_F(TrailTest, RingTrailsDrawOnceTheRingHoldsWhatTheyNeed)
 {
   for (const RingTrail &rt : RingTrails()) {
@@ -61,6 +61,7 @@ TEST_F(TrailTest, RingTrailsDrawOnceTheRingHoldsWhatTheyNeed)
       const std::string strCase = std::string(rt.strName) + " with " + std::to_string(ct) + " positions";
       EXPECT_EQ(pen->en_plpLastPositions->lp_ctUsed, ct) << strCase;
       EXPECT_EQ(Particles(rec).empty(), ct < rt.ctNeeded) << strCase;
+      EXPECT_EQ(rec.Batches().size(), rt.ashFull.size()) << strCase;
       for (const ParticleBatch &bat : rec.Batches()) {
         EXPECT_TRUE(bat.bFlushed) << strCase;
       }
@@ -252,7 +253,7 @@ TEST_F(TrailTest, PlacementTrailsDrawTheirCountSquaresWhileYoungAndLinesAfter)
       ViewAt(rec, tmNow);
       trail.draw(pen, ct);
       if (ct == 0) {
-        EXPECT_TRUE(rec.Batches().empty()) << strCase;
+        ExpectShapes(rec, {{trail.pto, PBT_BLEND, 0, 0}}, strCase);
         continue;
       }
       const std::vector<Recorded> ar = Particles(rec);

@@ -423,7 +423,7 @@ TEST_F(GrowthTest, NoGrowth)
     {"frequency 0", 1.0f, [](CEnvironmentParticlesHolder *p) { p->m_fGrowthFrequency = 0.0f; }},
     {"frequency 0.01", 1.0f, [](CEnvironmentParticlesHolder *p) { p->m_fGrowthFrequency = 0.01f; }},
     {"no tiles across", 1.0f, [](CEnvironmentParticlesHolder *p) { p->m_iGrowthMapTilesX = 0; }},
-    {"no tiles down", 1.0f, [](CEnvironmentParticlesHolder *p) { p->m_iGrowthMapTilesY = -1; }},
+    {"no tiles down", 1.0f, [](CEnvironmentParticlesHolder *p) { p->m_iGrowthMapTilesY = 0; }},
     {"radius below a cell", 1.0f, [](CEnvironmentParticlesHolder *p) { p->m_fGrowthRadius = -1.5f; }},
     {"density 0", 1.0f, [](CEnvironmentParticlesHolder *) { gfx_fEnvParticlesDensity = 0.0f; }},
     {"no map", 1.0f, [](CEnvironmentParticlesHolder *p) { p->m_moHeightMap.mo_toTexture.SetData(NULL); }},
@@ -456,6 +456,23 @@ TEST_F(GrowthTest, AWideRadiusGrows127CellsEachWayAtMost)
   ParticleRecorder rec;
   View(rec, 1.0f);
   EXPECT_EQ(CachedPlants().size(), 255u * 255u);
+}
+
+// Farther first, depths within half a thousandth equal; plants as far apart as a level's spacing
+// can set them still sort by their distance.
+TEST(GrowthOrderTest, FartherFirst)
+{
+  const struct {
+    FLOAT fFirst, fSecond;
+    int iSign;
+  } aCases[] = {{1.0f, 2.0f, 1}, {2.0f, 1.0f, -1}, {1.0f, 1.0004f, 0}, {0.0f, 1e7f, 1}, {1e7f, 0.0f, -1}};
+  for (const auto &c : aCases) {
+    CGrowth cg0 = {}, cg1 = {};
+    cg0.cg_fDistance = c.fFirst;
+    cg1.cg_fDistance = c.fSecond;
+    const int iResult = qsort_CompareGrowth(&cg0, &cg1);
+    EXPECT_EQ((iResult > 0) - (iResult < 0), c.iSign) << c.fFirst << " " << c.fSecond;
+  }
 }
 
 // Density d keeps every sqrt(1 / d)-th cell along each axis; above 1 it is stored back as 1.

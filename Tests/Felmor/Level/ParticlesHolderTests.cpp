@@ -77,7 +77,8 @@ TEST_F(ParticlesHolderTest, EachTypeDrawsItsEffect)
   // the drawer of each type with the parameters above: all 1.5, x 2, y 3, z 4, size 0.2,
   // param1 1.5, param2 2, param3 0.5, texture 3, count 24, mip 6, activated 1, deactivated 10001
   const FLOAT A = 1.5f, X = 2, Y = 3, Z = 4, S = 0.2f, P1 = 1.5f, P2 = 2, P3 = 0.5f, M = 6, ON = 1, OFF = 10001;
-  const INDEX T = 3, N = 24;
+  const ParticleTexture T = PT_STAR03;
+  const INDEX N = 24;
   const struct {
     INDEX iType;
     std::function<void(CEntity *)> funDraw;

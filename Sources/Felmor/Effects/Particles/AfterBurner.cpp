@@ -59,16 +59,13 @@ CTextureObject &AfterBurnerGradientOf(INDEX iKind)
   return iKind == 2 ? _toAfterBurnerGradientMeteor : (iKind == 1 ? _toAfterBurnerGradientBlue : _toAfterBurnerGradient);
 }
 
-// An entry of a 256-entry row, the index limited to it.
-INDEX Entry(FLOAT f) { return (INDEX)Clamp(f, 0.0f, (FLOAT)(GRADIENT_ENTRIES - 1)); }
-
 FLOAT3D HalfGravity(CEntity *pen)
 {
-  if (!(pen->en_ulPhysicsFlags & EPF_ISMOVABLE)) {
+  const CMovableEntity *pmen = ParticleMovable(pen);
+  if (pmen == NULL) {
     return FLOAT3D(0.0f, 0.0f, 0.0f);
   }
-  const CMovableEntity &men = *(CMovableEntity *)pen;
-  return men.en_vGravityDir * (men.en_fGravityAcceleration * 0.5f);
+  return pmen->en_vGravityDir * (pmen->en_fGravityAcceleration * 0.5f);
 }
 
 // The trail's smoke and flares from the ring (every colour's alpha scaled by ubAlpha / 255) and
@@ -92,7 +89,7 @@ void DrawAfterBurner(CEntity *pen, FLOAT fSize, INDEX iKind, UBYTE ubAlpha, BOOL
       continue;
     }
     const FLOAT a = (j - 1 + fLerp) * 0.05f;
-    const INDEX c = Entry(a / 1.6f * 255.0f);
+    const INDEX c = (INDEX)(a / 1.6f * 255.0f);
     // the slot that holds the position, fixed while the position stays in the ring
     const INDEX iSlot = ((lp.lp_iLast - j) % lp.lp_ctPositions + lp.lp_ctPositions) % lp.lp_ctPositions;
     const FLOAT3D &r = ParticleStar(iSlot);
@@ -117,7 +114,7 @@ void DrawAfterBurner(CEntity *pen, FLOAT fSize, INDEX iKind, UBYTE ubAlpha, BOOL
     if (vP != vPrevious) {
       for (INDEX n = 3; n >= 0; n--) {
         const FLOAT w = (fLerp + g + 0.25f * n) / 5.0f;
-        const INDEX c = Entry(255.0f * w);
+        const INDEX c = (INDEX)(255.0f * w);
         Particle_RenderSquare(vP + (vPrevious - vP) * (0.25f * n), ag.ag_afHead[c] * 2.0f * fSize,
                               360.0f * (w + ParticleStar(n)(1)),
                               bGradientHead ? MulColors(ag.ag_acolHead[c], colHead) : colHead);
@@ -150,7 +147,7 @@ void DrawSpiral(CEntity *pen, const Spiral &sp)
     const INDEX k = ParticleTableIndex(v + (INDEX)(pen->en_ulID & (PARTICLE_TABLE_SIZE - 1)));
     const FLOAT3D &r = ParticleStar(k);
     const FLOAT b = ParticleFrac((ParticleTimeOffset(v) + tmNow) * sp.sp_fRate);
-    const INDEX c = Entry(255.0f * b);
+    const INDEX c = (INDEX)(255.0f * b);
     const FLOAT fRadius = sp.sp_bBlast ? 3.0f : (acolRadius[c] & 0xFF) / 255.0f * 8.0f;
     const FLOAT fLength = (r(1) + 0.5f) * 2.0f + 25.0f;
     const auto Point = [&](FLOAT x) {
@@ -234,7 +231,7 @@ void Particles_RocketMotorBurning(CEntity *pen, FLOAT fTimeFactor, FLOAT3D vStre
                           0.75f * r(3) * vStretch(3));
     const FLOAT fHeight = (std::log(h + 0.01f) * 0.202f + 0.926f + 0.2f) * 60.0f;
     const FLOAT fDistance = (r(1) + 0.5f) * 10.0f + 25.0f;
-    const INDEX c = Entry(255.0f * h);
+    const INDEX c = (INDEX)(255.0f * h);
     Pair(vCentre + vUp * fHeight + vSpread * (fDistance * h), r, (4.5f * h + 3.0f) * fSize, (4.0f * h + 2.5f) * fSize, h, c);
   }
   Particle_Flush();
@@ -246,7 +243,7 @@ void Particles_RocketMotorBurning(CEntity *pen, FLOAT fTimeFactor, FLOAT3D vStre
     const FLOAT3D vSpread(0.15f * r(1), 0.01f * r(2), 0.15f * r(3));
     const FLOAT fHeight = (std::log(h + 0.01f) * 0.202f + 0.926f) * 60.0f / 1.75f;
     const FLOAT fDistance = (r(1) + 0.5f) * 2.0f + 25.0f;
-    const INDEX c = Entry(255.0f * h);
+    const INDEX c = (INDEX)(255.0f * h);
     Pair(vCentre + vUp * fHeight + vSpread * (fDistance * h), r,
          (ag.ag_afSmoke[c] * 2.5f + 1.5f) * fSize * 0.6f, (ag.ag_afFlare[c] * 2.0f + 1.5f) * fSize * 0.6f, h, c);
   }

@@ -92,7 +92,7 @@ void DrawEnergy(CEntity *pen, const FLOAT3D &vCenter, FLOAT tmZero)
     const FLOAT3D vTail = vFar + (vNear - vFar) * Clamp(h - 0.125f - 0.125f * h * h, 0.0f, 1.0f);
     const COLOR col = ParticleRGBA(255, ParticleByte((1.0f - h) * 128.0f + 128.0f),
                                    ParticleByte((1.0f - h) * 64.0f + 32.0f * r(3) + 16.0f),
-                                   ParticleByte(255.0f * ParticleFade(h, 0.4f, 0.99f)));
+                                   ParticleByte(255.0f * ParticleFade(h, 0.4f, 0.99f, 0.01f)));
     Particle_RenderLine(vTail, vHead, 0.125f, col);
   }
   Particle_Flush();
@@ -104,7 +104,7 @@ void DrawEnergy(CEntity *pen, const FLOAT3D &vCenter, FLOAT tmZero)
     const FLOAT b = ParticleFrac((tmNow - tmZero - 0.025f * i) / 0.3f);
     const FLOAT fAngle = 360.0f * b;
     const FLOAT3D vPos = vCenter + vX * (2.0f * Sin(fAngle)) + vY * (2.0f * b) + vZ * (2.0f * Cos(fAngle));
-    const FLOAT fAlpha = (std::sin(0.25f * b * b) + 1.0f) * 0.5f * ParticleFade(b, 0.4f, 0.99f) * 255.0f;
+    const FLOAT fAlpha = (std::sin(0.25f * b * b) + 1.0f) * 0.5f * ParticleFade(b, 0.4f, 0.99f, 0.01f) * 255.0f;
     Particle_RenderSquare(vPos, 2.0f, 0.0f, 0xFF7F3F00 | ParticleByte(fAlpha));
   }
   Particle_Flush();
@@ -140,7 +140,7 @@ void Particles_GrowingSwirl(CEntity *pen, FLOAT fStretch, FLOAT tmStart)
     }
     const FLOAT fRadius = 64.0f * h, fAngle = 600.0f * h;
     const FLOAT3D vPos = vCenter + vX * (fStretch * fRadius * Sin(fAngle)) + vZ * (fStretch * fRadius * Cos(fAngle));
-    const UBYTE ubAlpha = ParticleByte(255.0f * ParticleFade(h, 0.1f, 0.8f) * fEnvelope);
+    const UBYTE ubAlpha = ParticleByte(255.0f * ParticleFade(h, 0.1f, 0.8f, 0.2f) * fEnvelope);
     Particle_RenderSquare(vPos, (h + 1.0f) * 4.0f, 360.0f * (afTimeOffsets[i] + h), 0x1770AE00 | ubAlpha);
   }
   Particle_Flush();
@@ -196,7 +196,7 @@ void Particles_SummonerProjectileExplode(CEntity *pen, FLOAT fSize, FLOAT tmStar
     ubAlpha = ParticleByte(255.0f - (T - 0.7f * fLife) / (0.3f * fLife) * 255.0f);
   }
   const FLOAT3D vCenter = pen->GetLerpedPlacement().pl_vPosition;
-  const COLOR col = ParticleGradient(_toLavaBombTrailGradient, (INDEX)std::min(1024.0f * T, 1e9f)) | ubAlpha;
+  const COLOR col = ParticleGradient(_toLavaBombTrailGradient, (INDEX)(1024.0f * T)) | ubAlpha;
   PrepareWholeTexture(_toRocketTrail, PBT_ADDITIVE_ALPHA);
   for (INDEX i = 0; i < 25; i++) {
     const FLOAT3D &r = afStarsPositions[k + i];
@@ -210,12 +210,9 @@ void Particles_SummonerProjectileExplode(CEntity *pen, FLOAT fSize, FLOAT tmStar
 }
 
 // Smoke of a damaged battery: 22 to 29 puffs, fixed by the emitter's place, rising and
-// spreading over their life. A life of 0 or less has no puffs to show.
+// spreading over their life.
 void Particles_Smoke(CEntity *pen, FLOAT3D vOffset, INDEX, FLOAT fLife, FLOAT fSpread, FLOAT fSize, FLOAT fRise)
 {
-  if (!(fLife > 0.0f)) {
-    return;
-  }
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
   const FLOATmatrix3D &m = pen->GetRotationMatrix();
   const FLOAT3D vTurned = m * vOffset;
@@ -244,7 +241,7 @@ void Particles_ExotechLarvaLaser(CEntity *, FLOAT3D vSource, FLOAT3D vTarget)
 {
   const COLOR col = 0xFF0000FF;
   FLOAT3D vBack = vSource - vTarget;
-  vBack.SafeNormalize();
+  vBack.Normalize();
   const FLOAT3D vKnee = vTarget + vBack * 2.5f;
   PrepareWholeTexture(_toLarvaLaser, PBT_ADDITIVE);
   Particle_RenderLine(vSource, vKnee, 0.5f, col);

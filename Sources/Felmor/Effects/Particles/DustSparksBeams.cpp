@@ -26,7 +26,8 @@ INDEX DamageCount(FLOAT fLimit)
 
 FLOAT GravityAcceleration(CEntity *pen)
 {
-  return (pen->en_ulPhysicsFlags & EPF_ISMOVABLE) ? ((CMovableEntity *)pen)->en_fGravityAcceleration : 0.0f;
+  const CMovableEntity *pmen = ParticleMovable(pen);
+  return pmen != NULL ? pmen->en_fGravityAcceleration : 0.0f;
 }
 
 }  // namespace
@@ -44,7 +45,7 @@ void Particles_DamageSmoke(CEntity *pen, FLOAT tmStart, FLOATaabbox3D boxOwner, 
     const INDEX k = ParticleModulo(o + tmStart * 12345.0f + 10.0f * fDamage, 512);
     const FLOAT3D &s = afStarsPositions[k];
     const FLOAT fLife = (s(1) + 0.5f) * 2.0f + 2.0f;
-    const UBYTE ubAlpha = (UBYTE)(ParticleFade(t / fLife, 0.4f, 0.4f) * 64.0f);
+    const UBYTE ubAlpha = (UBYTE)(ParticleFade(t / fLife, 0.4f, 0.4f, 0.6f) * 64.0f);
     const FLOAT3D vPos = vOrigin + FLOAT3D(s(1) * fDiagonal * 0.125f,
                                            ((afStarsPositions[k + 4](2) + 0.5f) * 2.0f + 1.5f) * t + fHeight * 0.0025f,
                                            s(3) * fDiagonal * 0.125f);
@@ -70,7 +71,7 @@ void Particles_MetalParts(CEntity *pen, FLOAT tmStart, FLOATaabbox3D boxOwner, F
     const FLOAT3D &s2 = ParticleStar(o + iColourBase);
     Particle_SetTexturePart(256, 256, (iFirstCell + o) % 8, 0);
     const FLOAT fLife = (s(1) + 0.5f) * 2.0f + 2.0f;
-    const UBYTE ubAlpha = (UBYTE)(ParticleFade(t / fLife, 0.1f, 0.9f) * 255.0f);
+    const UBYTE ubAlpha = (UBYTE)(ParticleFade(t / fLife, 0.1f, 0.9f, 0.1f) * 255.0f);
     const FLOAT3D vPos = vOrigin + FLOAT3D(s(1) * t * 15.0f, s(2) * t * 15.0f - 15.0f * t * t + fHeight * 0.25f, s(3) * t * 15.0f);
     const COLOR col = HSVToColor((UBYTE)(s2(1) * 16.0f + 180.0f), (UBYTE)(s2(2) * 8.0f + 12.0f), 255) | ubAlpha;
     Particle_RenderSquare(vPos, s(2) * 0.025f + fDiagonal * 0.005f + 0.125f, s(1) * 400.0f * t, col);
@@ -113,9 +114,6 @@ CLastPositions *Particles_RunningDust_Prepare(CEntity *pen)
 void Particles_RunningDust(CEntity *pen)
 {
   const CLastPositions &lp = *pen->GetLastPositions(RUNNING_DUST_SLOTS);
-  if (lp.lp_ctUsed < 3) {
-    return;
-  }
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick(), tmTick = _pTimer->CurrentTick();
   const ULONG ulID = pen->en_ulID;
   Particle_PrepareTexture(&_toBulletSmoke, PBT_ALPHA_BLEND);
@@ -133,7 +131,7 @@ void Particles_RunningDust(CEntity *pen)
     const FLOAT3D &s = afStarsPositions[k];
     const FLOAT a = tmNow - (tmTick - i * CTimer::TickQuantum);
     const FLOAT fLife = 2.8f - (s(2) + 0.5f);
-    const FLOAT fFade = ParticleFade(a / fLife, 0.1f, 0.75f);
+    const FLOAT fFade = ParticleFade(a / fLife, 0.1f, 0.75f, 0.25f);
     Particle_SetTexturePart(512, 512, ParticleModulo((DOUBLE)k * 324561 + ulID, 3), 0);
     const FLOAT3D vPos = vPlace + FLOAT3D(s(1), ((s(2) + 0.5f) * 0.5f + 0.5f) * a, s(3));
     const FLOAT fSize = ((afStarsPositions[k + 2](2) + 0.5f) * 0.4f + 0.4f) * a + (afStarsPositions[k + 6](3) + 0.5f) * 0.25f + 0.75f;
@@ -151,8 +149,11 @@ void Particles_DustFall(CEntity *pen, FLOAT tmStart, FLOAT3D vStretch)
 {
   const FLOAT t = _pTimer->GetLerpedCurrentTick() - tmStart;
   const FLOAT r = t / 1.5f;
-  // before the start the cloud's growth has no logarithm, and after the end there is no cloud
+  Particle_PrepareTexture(&_toBulletSmoke, PBT_ALPHA_BLEND);
+  // before the start the puffs have no fade (the interface drops them, alpha 0) and the cloud's
+  // growth no logarithm; after the end there are none
   if (!(t > 0.0f) || r > 1.0f) {
+    Particle_Flush();
     return;
   }
   const FLOAT fMip = Clamp(Particle_GetMipFactor(), 2.0f, 6.0f);
@@ -160,10 +161,9 @@ void Particles_DustFall(CEntity *pen, FLOAT tmStart, FLOAT3D vStretch)
   const FLOAT fSizeFactor = (1.0f - fNear) * 0.875f + 0.125f;
   const FLOAT fGrowth = std::log(r + 0.001f) * 0.0506f + 0.351f;
   const FLOAT3D vRise = pen->GetRotationMatrix().GetColumn(2) * (std::max(0.0f, r - 0.5f) * 0.25f);
-  const FLOAT fFade = ParticleFade(r, 0.1f, 0.6f);
+  const FLOAT fFade = ParticleFade(r, 0.1f, 0.6f, 0.4f);
   const FLOAT fStretch = vStretch.Length();
   const FLOAT3D vOrigin = pen->GetLerpedPlacement().pl_vPosition;
-  Particle_PrepareTexture(&_toBulletSmoke, PBT_ALPHA_BLEND);
   for (INDEX i = 0; i < 32; i++) {
     const INDEX k = ParticleTableIndex((INDEX)((pen->en_ulID * 12345u) & (PARTICLE_TABLE_SIZE - 1)) + i);
     const FLOAT3D &s = afStarsPositions[k];
@@ -202,14 +202,14 @@ void Particles_LavaErupting(CEntity *pen, FLOAT fStretchAll, FLOAT fSize, FLOAT 
 }
 
 // Rays flashing in turn, each for the first quarter of its 1.5 s cycle, jagged at knees a
-// length / divider apart up to the target. A beam of no length or a divider of 0 or less has
-// no knees to draw.
+// length / divider apart up to the target. A beam of no length has no direction to draw along;
+// a divider below a half has no knees.
 void Particles_Ghostbuster(const FLOAT3D &vSource, const FLOAT3D &vTarget, INDEX ctRays, FLOAT fSize, FLOAT fPower,
                            FLOAT fKneeDivider)
 {
   FLOAT3D vDirection = vTarget - vSource;
   const FLOAT fLength = vDirection.Length();
-  if (!(fLength > 0.0f) || !(fKneeDivider > 0.0f)) {
+  if (!(fLength > 0.0f)) {
     return;
   }
   ctRays = ParticleCount(ctRays);

@@ -86,7 +86,7 @@ void CEmiter::Initialize(CEntity *penOwner)
 
 FLOAT3D CEmiter::GetGravity(CEntity *pen)
 {
-  if (pen != NULL && (pen->GetPhysicsFlags() & EPF_ISMOVABLE)) {
+  if (pen->GetPhysicsFlags() & EPF_ISMOVABLE) {
     CMovableEntity *penMovable = (CMovableEntity *)pen;
     return penMovable->en_vGravityDir * penMovable->en_fGravityAcceleration;
   }
@@ -228,8 +228,9 @@ void Particles_SummonerStaff(CEmiter &em)
 {
   PrepareWholeTexture(_toStar01, PBT_ADDITIVE_ALPHA);
   DrawEmitted(em, [](const CEmittedParticle &ep, FLOAT tNow, COLOR &col, FLOAT &fRadius) {
+    // a saved particle whose times are not numbers is no way along: it takes the last texel
     const FLOAT fRatio = AgeRatio(ep, tNow) * 255.0f;
-    col = ParticleGradient(_toSummonerStaffGradient, (INDEX)(std::isfinite(fRatio) ? Clamp(fRatio, 0.0f, 255.0f) : 255.0f));
+    col = ParticleGradient(_toSummonerStaffGradient, (INDEX)(std::isnan(fRatio) ? 255.0f : Clamp(fRatio, 0.0f, 255.0f)));
     fRadius = ep.ep_fStretch;
   });
 }

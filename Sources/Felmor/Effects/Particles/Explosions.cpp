@@ -18,7 +18,7 @@ BOOL ParticleMipFade(FLOAT fDisappearMip, FLOAT &fFade)
   if (fMip > fDisappearMip) {
     return FALSE;
   }
-  fFade = (fMip <= 0.0f || fMip >= fDisappearMip) ? 0.0f : ParticleFade(fMip / fDisappearMip, 0.0f, 0.9f);
+  fFade = (fMip <= 0.0f || fMip >= fDisappearMip) ? 0.0f : ParticleFade(fMip / fDisappearMip, 0.0f, 0.9f, 0.1f);
   return TRUE;
 }
 
@@ -176,7 +176,7 @@ void Particles_ExplosionSmoke(CEntity *pen, FLOAT tmStart, FLOAT3D vStretch, COL
     const FLOAT3D vPos = ex.ex_vCenter + FLOAT3D(s(1) * 0.15f * fSpeed * a * vStretch(1),
                                                  (s(2) * 0.2f + 1.0f) * fSpeed * a * vStretch(2),
                                                  s(3) * 0.15f * fSpeed * a * vStretch(3));
-    const FLOAT fFade = ParticleFade(a / 4.0f, 0.1f, 0.6f);
+    const FLOAT fFade = ParticleFade(a / 4.0f, 0.1f, 0.6f, 0.4f);
     const UBYTE ubAlpha = (UBYTE)(((s(3) + 0.5f) * 32.0f + 64.0f) * std::min(d + 0.25f, 1.0f) * fFade);
     const COLOR col = HSVToColor(255, 0, (UBYTE)(s(1) * 64.0f + 96.0f)) | ubAlpha;
     // k2 = i * i + int(start * 125187.83754) + 2 * ID + int(start * 317309.16) + i
@@ -215,12 +215,12 @@ void Particles_ChimneySmoke(CEntity *pen, INDEX, FLOAT fSize, FLOAT fDisappearMi
 }
 
 // Water leaving forward along the entity's -Z, spreading and falling; each drop repeats every
-// period. A period of 0 or less has no drops to show.
+// period. A period of 0 has no drops to show (they divide by it).
 void Particles_Waterfall(CEntity *pen, INDEX ct, FLOAT fStretchAll, FLOAT fStretchX, FLOAT fStretchY,
                          FLOAT fStretchZ, FLOAT fSize, FLOAT fDisappearMip, FLOAT fPeriod)
 {
   FLOAT fFade;
-  if (!(fPeriod > 0.0f) || !ParticleMipFade(fDisappearMip, fFade)) {
+  if (fPeriod == 0.0f || !ParticleMipFade(fDisappearMip, fFade)) {
     return;
   }
   ct = ParticleCount(ct);
@@ -256,9 +256,8 @@ void Particles_BloodTrail(CEntity *pen)
     return;
   }
   FLOAT3D vGravity(0.0f, 0.0f, 0.0f);
-  if (pen->en_ulPhysicsFlags & EPF_ISMOVABLE) {
-    const CMovableEntity &men = *(CMovableEntity *)pen;
-    vGravity = men.en_vGravityDir * men.en_fGravityAcceleration;
+  if (const CMovableEntity *pmen = ParticleMovable(pen)) {
+    vGravity = pmen->en_vGravityDir * pmen->en_fGravityAcceleration;
   }
   const CLastPositions &lp = *pen->GetLastPositions(15);
   PrepareWholeTexture(iGore == 3 ? _toFlowerSprayTexture : _toBloodSprayTexture, PBT_ALPHA_BLEND);
@@ -290,7 +289,7 @@ INDEX Particles_FireBreath(CEntity *pen, FLOAT3D vSource, FLOAT3D vTarget, FLOAT
     }
     const FLOAT f = ParticleFrac(a * 0.5f);
     const FLOAT3D vPos = vSource + (vFocus + afStarsPositions[i] * 10.0f - vSource) * f;
-    const UBYTE ub = (UBYTE)(ParticleFade(f, 0.1f, 0.8f) * 255.0f);
+    const UBYTE ub = (UBYTE)(ParticleFade(f, 0.1f, 0.8f, 0.2f) * 255.0f);
     Particle_RenderSquare(vPos, 5.0f * f + 5.0f, f * (afStarsPositions[3 * i](2) + 1.0f) * 360.0f, ParticleGrey(ub, 255));
     ctDrawn++;
   }
@@ -323,7 +322,7 @@ INDEX Particles_Regeneration(CEntity *pen, FLOAT tmStart, FLOAT tmStop, FLOAT fH
       fHead = 1.0f - fHead;
       fTail = 1.0f - fTail;
     }
-    const UBYTE ubAlpha = (UBYTE)(ParticleFade(f, 0.4f, 0.99f) * 255.0f);
+    const UBYTE ubAlpha = (UBYTE)(ParticleFade(f, 0.4f, 0.99f, 0.01f) * 255.0f);
     const COLOR col = ParticleRGBA((UBYTE)(s(1) * 64.0f + 192.0f), (UBYTE)(s(2) * 64.0f + 192.0f),
                                    (UBYTE)(s(3) * 64.0f + 192.0f), ubAlpha);
     Particle_RenderLine(vFar + (vNear - vFar) * fTail, vFar + (vNear - vFar) * fHead, 1.0f, col);
@@ -371,9 +370,6 @@ void Particles_FlameThrowerStart(const CPlacement3D &plMuzzle, FLOAT tmStart, FL
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
   const FLOAT fPower = Clamp((tmNow - tmStart) * 0.5f, 0.0f, 1.0f) * Clamp((tmStop - tmNow) * 0.5f + 1.0f, 0.0f, 1.0f);
   const INDEX ct = (INDEX)(fPower * 64.0f);
-  if (ct <= 0) {
-    return;
-  }
   FLOATmatrix3D m;
   MakeRotationMatrixFast(m, plMuzzle.pl_aOrientation);
   const FLOAT3D vRight = m.GetColumn(1), vUp = m.GetColumn(2), vBack = m.GetColumn(3);

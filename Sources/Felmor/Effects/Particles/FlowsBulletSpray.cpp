@@ -107,7 +107,7 @@ const INDEX SPRAY_STONE = 1;
 }  // namespace
 
 // Drawn for 1.25 s after the spawn time, thinning out from mip factor 6 to nothing at 8.
-void Particles_BulletSpray(INDEX iRndBase, FLOAT3D vSource, FLOAT3D vGravity, INDEX iKind, FLOAT tmSpawn,
+void Particles_BulletSpray(INDEX iRndBase, FLOAT3D vSource, FLOAT3D vGravity, EffectParticlesType iKind, FLOAT tmSpawn,
                            FLOAT3D vSpilDirection, FLOAT fSizeStretch)
 {
   const FLOAT fMip = Particle_GetMipFactor();

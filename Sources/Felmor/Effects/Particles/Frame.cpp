@@ -7,6 +7,7 @@
 #include <Engine/Base/FileName.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Entities/Entity.h>
+#include <Engine/Physics/Movable.h>
 #include <Felmor/World/Global.h>
 
 #include <cmath>
@@ -16,10 +17,16 @@
 PARTICLE_TEXTURES(PARTICLE_DEFINE_TEXTURE)
 #undef PARTICLE_DEFINE_TEXTURE
 
+// The list as a table, in its order: what InitParticles binds, and what it keeps in memory.
+struct ParticleTextureFile {
+  CTextureObject *ptf_pto;
+  const char *ptf_strFile;    // with backslashes, as the game writes names
+  BOOL ptf_bGradient;
+};
 #define PARTICLE_TEXTURE_ROW(to, strFile, bGradient) {&to, strFile, bGradient},
-const ParticleTextureFile _aptfParticleTextures[] = {PARTICLE_TEXTURES(PARTICLE_TEXTURE_ROW)};
+static const ParticleTextureFile _aptfParticleTextures[] = {PARTICLE_TEXTURES(PARTICLE_TEXTURE_ROW)};
 #undef PARTICLE_TEXTURE_ROW
-static_assert(ARRAYCOUNT(_aptfParticleTextures) == PARTICLE_TEXTURE_COUNT, "every texture of the list");
+static_assert(ARRAYCOUNT(_aptfParticleTextures) == 95, "every texture of the list");
 
 FLOAT afTimeOffsets[PARTICLE_TABLE_SIZE];
 FLOAT3D afStarsPositions[PARTICLE_TABLE_SIZE];
@@ -59,6 +66,11 @@ void CloseParticles(void)
   }
 }
 
+CMovableEntity *ParticleMovable(CEntity *pen)
+{
+  return dynamic_cast<CMovableEntity *>(pen);
+}
+
 FLOAT ParticleRandom(int iRand)
 {
   const DOUBLE dRandom = iRand / 2147483648.0;
@@ -94,7 +106,7 @@ static const ParticleTextureChoice _aptcChoices[] = {
 };
 static_assert(ARRAYCOUNT(_aptcChoices) == PT_LAVA_FLOW, "a texture for every value");
 
-static BOOL SetupChosenTexture(INDEX pt, ParticleBlendType pbtAdded)
+static BOOL SetupChosenTexture(ParticleTexture pt, ParticleBlendType pbtAdded)
 {
   BOOL bPrepared = FALSE;
   if (pt >= PT_STAR01 && pt <= PT_LAVA_FLOW) {
@@ -106,12 +118,12 @@ static BOOL SetupChosenTexture(INDEX pt, ParticleBlendType pbtAdded)
   return bPrepared;
 }
 
-BOOL SetupParticleTexture(INDEX pt)
+BOOL SetupParticleTexture(ParticleTexture pt)
 {
   return SetupChosenTexture(pt, PBT_ADDITIVE);
 }
 
-BOOL SetupParticleTextureWithAddAlpha(INDEX pt)
+BOOL SetupParticleTextureWithAddAlpha(ParticleTexture pt)
 {
   return SetupChosenTexture(pt, PBT_ADDITIVE_ALPHA);
 }

@@ -59,7 +59,7 @@ struct ParticleBase {
 // FALSE: nothing is drawn, at that distance or with no such texture. The factor 2.5 - 0.3 * mip
 // is worked in tenths, 25 - 3 * mip: as a fraction, in FLOAT or in double alike, 10 points at mip
 // factor 7 come to 3.99999... and so to 3 in place of 4.
-BOOL ThinnedTrail(INDEX ctFull, FLOAT tmFullStep, INDEX ptTexture, INDEX &ctPoints, FLOAT &tmStep)
+BOOL ThinnedTrail(INDEX ctFull, FLOAT tmFullStep, ParticleTexture ptTexture, INDEX &ctPoints, FLOAT &tmStep)
 {
   const DOUBLE dMip = Particle_GetMipFactor();
   if (!(dMip <= 7.0)) {
@@ -76,7 +76,7 @@ BOOL ThinnedTrail(INDEX ctFull, FLOAT tmFullStep, INDEX ptTexture, INDEX &ctPoin
 
 // The fade of an emanating effect with distance, and its texture prepared; FALSE beyond its
 // disappear mip factor or with no such texture.
-BOOL FadeWithDistance(FLOAT fDisappearMip, INDEX ptTexture, FLOAT &fFade)
+BOOL FadeWithDistance(FLOAT fDisappearMip, ParticleTexture ptTexture, FLOAT &fFade)
 {
   return ParticleMipFade(fDisappearMip, fFade) && SetupParticleTexture(ptTexture);
 }
@@ -85,7 +85,7 @@ BOOL FadeWithDistance(FLOAT fDisappearMip, INDEX ptTexture, FLOAT &fFade)
 // down over the last three fifths.
 FLOAT EmanatedBrightness(FLOAT t)
 {
-  return ParticleFade(t, 0.2f, 0.4f);
+  return t < 0.2f ? t * 5.0f : (t > 0.4f ? (1.0f - t) * 1.6666666f : 1.0f);
 }
 
 // Orbits around the base's centre, a third of a turn apart in phase, each tilted its own way,
@@ -111,7 +111,7 @@ void RenderOrbits(const ParticleBase &pb, INDEX ctOrbits, FLOAT fRadius, FLOAT f
 
 }  // namespace
 
-void Particles_Stardust(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctParticles)
+void Particles_Stardust(CEntity *pen, FLOAT fSize, FLOAT fHeight, ParticleTexture ptTexture, INDEX ctParticles)
 {
   if (!(Particle_GetMipFactor() <= 7.0f) || !SetupParticleTexture(ptTexture)) {
     return;
@@ -138,7 +138,7 @@ void Particles_Stardust(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTextur
 }
 
 void Particles_Rising(CEntity *pen, FLOAT tmStart, FLOAT tmStop, FLOAT fStretchAll, FLOAT fStretchX, FLOAT fStretchY,
-                      FLOAT fStretchZ, FLOAT fSize, INDEX ptTexture, INDEX ctParticles)
+                      FLOAT fStretchZ, FLOAT fSize, ParticleTexture ptTexture, INDEX ctParticles)
 {
   if (!(Particle_GetMipFactor() <= 7.0f) || !SetupParticleTexture(ptTexture)) {
     return;
@@ -157,7 +157,7 @@ void Particles_Rising(CEntity *pen, FLOAT tmStart, FLOAT tmStop, FLOAT fStretchA
       continue;
     }
     // brighter over the first 0.3 * power of its rise, darker over the last 0.3
-    const FLOAT fBrightness = ParticleFade(t, 0.3f * fPower, 0.7f);
+    const FLOAT fBrightness = t < 0.3f * fPower ? t / (0.3f * fPower) : (t > 0.7f ? (1.0f - t) * 3.3333333f : 1.0f);
     const FLOAT3D &vStar = ParticleStar(i);
     FLOAT3D vPos = pb.pb_vCentre + pb.pb_vUp * (t * fStretchAll * 0.5f) +
                    FLOAT3D(vStar(1) * fStretchX, vStar(2) * fStretchY, vStar(3) * fStretchZ) * fStretchAll;
@@ -169,7 +169,7 @@ void Particles_Rising(CEntity *pen, FLOAT tmStart, FLOAT tmStop, FLOAT fStretchA
   Particle_Flush();
 }
 
-void Particles_Spiral(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctParticles)
+void Particles_Spiral(CEntity *pen, FLOAT fSize, FLOAT fHeight, ParticleTexture ptTexture, INDEX ctParticles)
 {
   INDEX ctPoints;
   FLOAT tmStep;
@@ -194,7 +194,7 @@ void Particles_Spiral(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture,
   Particle_Flush();
 }
 
-void Particles_Emanate(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctParticles,
+void Particles_Emanate(CEntity *pen, FLOAT fSize, FLOAT fHeight, ParticleTexture ptTexture, INDEX ctParticles,
                        FLOAT fDisappearMip)
 {
   FLOAT fFade;
@@ -239,17 +239,17 @@ void Particles_WaterfallFoam(CEntity *pen, FLOAT fSizeX, FLOAT fSizeY, FLOAT fSi
     const FLOAT3D vPos = pb.pb_vCentre + pb.pb_vRight * fX + pb.pb_vUp * fY + pb.pb_vBack * fZ;
     const FLOAT fRotation = t * ParticleStar(3 * i)(2) * 300.0f;
     Particle_RenderSquare(vPos, (vStar(2) * 0.25f + 1.0f) * fParticleSize, fRotation,
-                          Grey(Channel(ParticleFade(t, 0.1f, 0.6f))));
+                          Grey(Channel(ParticleFade(t, 0.1f, 0.6f, 0.4f))));
   }
   Particle_Flush();
 }
 
 void Particles_EmanatePlane(CEntity *pen, FLOAT fSizeX, FLOAT fHeight, FLOAT fSizeZ, FLOAT fParticleSize,
-                            FLOAT fSpread, FLOAT fPeriod, INDEX ptTexture, INDEX ctParticles, FLOAT fDisappearMip)
+                            FLOAT fSpread, FLOAT fPeriod, ParticleTexture ptTexture, INDEX ctParticles, FLOAT fDisappearMip)
 {
   // the period is a holder's property, and its cycle is divided by it
   FLOAT fFade;
-  if (!(fPeriod > 0.0f) || !FadeWithDistance(fDisappearMip, ptTexture, fFade)) {
+  if (fPeriod == 0.0f || !FadeWithDistance(fDisappearMip, ptTexture, fFade)) {
     return;
   }
   const ParticleBase pb(pen, 0.0f);
@@ -270,7 +270,7 @@ void Particles_EmanatePlane(CEntity *pen, FLOAT fSizeX, FLOAT fHeight, FLOAT fSi
   Particle_Flush();
 }
 
-void Particles_Fountain(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctParticles)
+void Particles_Fountain(CEntity *pen, FLOAT fSize, FLOAT fHeight, ParticleTexture ptTexture, INDEX ctParticles)
 {
   if (!SetupParticleTexture(ptTexture)) {
     return;
@@ -295,7 +295,7 @@ void Particles_Fountain(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTextur
   Particle_Flush();
 }
 
-void Particles_Atomic(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctOrbits)
+void Particles_Atomic(CEntity *pen, FLOAT fSize, FLOAT fHeight, ParticleTexture ptTexture, INDEX ctOrbits)
 {
   INDEX ctPoints;
   FLOAT tmStep;
@@ -306,7 +306,7 @@ void Particles_Atomic(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture,
   Particle_Flush();
 }
 
-void Particles_PowerUpIndicator(CEntity *pen, INDEX ptTexture, FLOAT fParticleSize, FLOAT fRadius, FLOAT fHeight,
+void Particles_PowerUpIndicator(CEntity *pen, ParticleTexture ptTexture, FLOAT fParticleSize, FLOAT fRadius, FLOAT fHeight,
                                 INDEX ctOrbits, INDEX ctTrailLength)
 {
   INDEX ctPoints;

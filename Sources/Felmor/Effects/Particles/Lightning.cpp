@@ -17,7 +17,7 @@ void Particles_Lightning(FLOAT3D vSource, FLOAT3D vTarget, FLOAT tmStart)
 {
   PrepareWholeTexture(_toLightning, PBT_ADDITIVE_ALPHA);
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
-  RenderOneLightningBranch(vSource, vTarget, 0.0f, tmStart, tmNow, 1.0f, ParticleModulo(100.0 * tmStart, PARTICLE_TABLE_SIZE));
+  RenderOneLightningBranch(vSource, vTarget, 0.0f, tmStart, tmNow, 1.0f, ParticleModulo(100.0f * tmStart, PARTICLE_TABLE_SIZE));
   Particle_Flush();
 }
 

@@ -25,10 +25,7 @@ static BOOL IsEntityModelVisible(CEntity *pen, FLOAT fMipFactor)
   if (IsSkeletal(pen)) {
     return pen->en_pmiModelInstance->IsModelVisible(fMipFactor);
   }
-  if (IsModelRenderType(pen->GetRenderType()) && pen->en_pmoModelObject != NULL) {
-    return pen->en_pmoModelObject->IsModelVisible(fMipFactor);
-  }
-  return FALSE;
+  return pen->en_pmoModelObject->IsModelVisible(fMipFactor);
 }
 
 // The box of the model as it stands now: a skeletal model's collision box, else bAllFrames the
@@ -253,7 +250,7 @@ static void RenderGlowVertices(FLOAT tmEnd, FLOAT fSize, FLOAT fVertexStep, COLO
   }
 }
 
-void Particles_ModelGlow(CEntity *pen, FLOAT tmEnd, INDEX ptTexture, FLOAT fSize, FLOAT fVertexStep, FLOAT fNormalOffset,
+void Particles_ModelGlow(CEntity *pen, FLOAT tmEnd, ParticleTexture ptTexture, FLOAT fSize, FLOAT fVertexStep, FLOAT fNormalOffset,
                          COLOR col)
 {
   const FLOAT fMipFactor = Particle_GetMipFactor();
@@ -267,7 +264,7 @@ void Particles_ModelGlow(CEntity *pen, FLOAT tmEnd, INDEX ptTexture, FLOAT fSize
   EndVertices();
 }
 
-void Particles_ModelGlow2(CModelObject *pmo, CPlacement3D plPlacement, FLOAT tmEnd, INDEX ptTexture, FLOAT fSize,
+void Particles_ModelGlow2(CModelObject *pmo, CPlacement3D plPlacement, FLOAT tmEnd, ParticleTexture ptTexture, FLOAT fSize,
                           FLOAT fVertexStep, FLOAT fNormalOffset, COLOR col)
 {
   if (!SetupParticleTextureWithAddAlpha(ptTexture)) {
@@ -286,7 +283,7 @@ void Particles_SummonerDisappear(CEntity *pen, FLOAT tmStart)
 {
   const FLOAT fMipFactor = Particle_GetMipFactor();
   const FLOAT T = _pTimer->GetLerpedCurrentTick() - tmStart;
-  if (!IsEntityModelVisible(pen, fMipFactor) || T < 0.0f || T >= 4.0f) {
+  if (!IsEntityModelVisible(pen, fMipFactor) || T > 4.0f) {
     return;
   }
   PrepareWholeTexture(_toZEStar01, PBT_ADDITIVE_ALPHA);
@@ -296,9 +293,12 @@ void Particles_SummonerDisappear(CEntity *pen, FLOAT tmStart)
     fSink = 100.0f * (a - 0.2f) * (a - 0.2f);
     fSpread = (std::log(a - 0.2f) * 0.0506f + 0.351f) * 64.0f;
   }
+  // none before the start and from 4 s on
   const FLOAT x = T / 4.0f;
   FLOAT fEnvelope = 1.0f;
-  if (x < 0.25f) {
+  if (!(T >= 0.0f && T < 4.0f)) {
+    fEnvelope = 0.0f;
+  } else if (x < 0.25f) {
     fEnvelope = std::min(4.0f * x, 1.0f);
   } else if (x > 0.9f) {
     fEnvelope = std::clamp((1.0f - x) / 0.1f, 0.0f, 1.0f);

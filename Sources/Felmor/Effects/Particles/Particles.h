@@ -36,6 +36,9 @@
 #include <cmath>
 #include <cstddef>
 
+enum ParticleTexture : INDEX;       // a texture chosen in the editor
+enum EffectParticlesType : INDEX;   // the kind of a bullet's spray
+
 // ---------------------------------------------------------------------------------------------
 // Loading (Frame.cpp)
 
@@ -147,13 +150,6 @@ void InitParticleTables(void);  // draws the random tables from the C library's 
 PARTICLE_TEXTURES(PARTICLE_DECLARE_TEXTURE)
 #undef PARTICLE_DECLARE_TEXTURE
 
-#define PARTICLE_TEXTURE_COUNT 95
-struct ParticleTextureFile {
-  CTextureObject *ptf_pto;
-  const char *ptf_strFile;    // with backslashes, as the game writes names
-  BOOL ptf_bGradient;
-};
-extern const ParticleTextureFile _aptfParticleTextures[PARTICLE_TEXTURE_COUNT];   // the list above
 
 // ---------------------------------------------------------------------------------------------
 // Shared random tables (Frame.cpp), filled when the module loads and only read afterwards.
@@ -215,11 +211,11 @@ static_assert(PBT_ALPHA_BLEND == 0 && PBT_ADDITIVE == 1 && PBT_DARKENING == 2 &&
 
 // The texture of a ParticleTexture chosen in the editor, whole: stars and the first two bubbles
 // added, the rest alpha-blended. The value comes from a level and may lie outside the
-// enumeration, so it is taken as the integer the level holds (an enumeration outside its values
-// is undefined). Such a value prepares no texture and returns FALSE, and the drawer then draws
-// nothing: a particle outside a batch is not allowed. Either way the whole texture is selected.
-BOOL SetupParticleTexture(INDEX pt);
-BOOL SetupParticleTextureWithAddAlpha(INDEX pt);   // stars and bubbles added by alpha
+// enumeration: such a value prepares no texture and returns FALSE, and the drawer then draws
+// nothing, for a particle outside a batch is not allowed. Either way the whole texture is
+// selected.
+BOOL SetupParticleTexture(ParticleTexture pt);
+BOOL SetupParticleTextureWithAddAlpha(ParticleTexture pt);   // stars and bubbles added by alpha
 
 void SnapFloat(FLOAT &f, FLOAT fStep);   // f to the nearest multiple of fStep, halves upwards
 
@@ -309,19 +305,26 @@ inline Type LerpWithEnds(const Type &a0, const Type &a1, FLOAT f)
 }
 
 // A life's fade at ratio r of it: 0 outside (0, 1), rising as r / rIn below rIn, 1 up to rOut,
-// falling as (1 - r) / (1 - rOut) above.
-inline FLOAT ParticleFade(FLOAT r, FLOAT rIn, FLOAT rOut)
+// falling as (1 - r) / fOutSpan above. The span is the drawer's own constant (0.2 after 0.8),
+// not 1 - rOut, which in FLOAT is another number.
+inline FLOAT ParticleFade(FLOAT r, FLOAT rIn, FLOAT rOut, FLOAT fOutSpan)
 {
   if (!(r > 0.0f && r < 1.0f)) {
     return 0.0f;
   }
-  const FLOAT f = r < rIn ? r / rIn : (r > rOut ? (1.0f - r) / (1.0f - rOut) : 1.0f);
+  const FLOAT f = r < rIn ? r / rIn : (r > rOut ? (1.0f - r) / fOutSpan : 1.0f);
   return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
 }
 
 // The fade of an effect that vanishes with distance: FALSE (draw nothing) beyond the disappear
 // mip factor; else the fade is 0 at a mip factor of 0 or less and over the last tenth below it.
 BOOL ParticleMipFade(FLOAT fDisappearMip, FLOAT &fFade);
+
+// The entity as a movable one, whose gravity a drawer reads, known by its class: a movable
+// entity that physics does not move (a particles holder) keeps its gravity too. NULL for an
+// entity of any other class, which has none.
+class CMovableEntity;
+CMovableEntity *ParticleMovable(CEntity *pen);
 
 // A smoke puff's colour from its gradient: a fixed shade, the texel at (fShade + 0.5) * 1024
 // (fShade in [-0.5, 0.5)), with 0.75 x fFade of the alpha at fAge x 1024, fAge in [0, 1).
@@ -431,9 +434,9 @@ void Particles_Windblast(CEntity *pen, FLOAT fStretch, FLOAT tmFadeStart);
 void Particles_SandFlow(CEntity *pen, FLOAT fStretch, FLOAT fSize, FLOAT fLength, FLOAT tmStart, FLOAT tmStop, INDEX ct);
 void Particles_WaterFlow(CEntity *pen, FLOAT fStretch, FLOAT fSize, FLOAT fLength, FLOAT tmStart, FLOAT tmStop, INDEX ct);
 void Particles_LavaFlow(CEntity *pen, FLOAT fStretch, FLOAT fSize, FLOAT fLength, FLOAT tmStart, FLOAT tmStop, INDEX ct);
-// Chips, sparks and smoke of a bullet's hit; iKind is an EffectParticlesType, taken as the
-// integer it is stored as (a value outside the enumeration is drawn as stone).
-void Particles_BulletSpray(INDEX iRndBase, FLOAT3D vSource, FLOAT3D vGravity, INDEX iKind, FLOAT tmSpawn,
+// Chips, sparks and smoke of a bullet's hit; a kind outside the enumeration (a saved game's) is
+// drawn as stone.
+void Particles_BulletSpray(INDEX iRndBase, FLOAT3D vSource, FLOAT3D vGravity, EffectParticlesType iKind, FLOAT tmSpawn,
                            FLOAT3D vSpilDirection, FLOAT fSizeStretch);
 
 // ---------------------------------------------------------------------------------------------
@@ -456,8 +459,7 @@ void Particles_SniperResidue(CEntity *pen, FLOAT3D vSource, FLOAT3D vTarget);
 
 // ---------------------------------------------------------------------------------------------
 // Model-bound particles (ModelBound.cpp): each fills avVertices with the model's vertices and
-// empties it again. The texture of a glow is the integer a ParticleTexture holds; a value outside
-// the enumeration draws nothing.
+// empties it again. A glow's texture outside the enumeration draws nothing.
 
 class CModelObject;
 void Particles_Death(CEntity *pen, FLOAT tmStart);              // 3.25 s from tmStart
@@ -467,9 +469,9 @@ void Particles_Burning_Comp(CModelObject *pmo, FLOAT fSize, CPlacement3D plPlace
 // avPoints in the flame's parent's frame; nothing on a surface that faces along gravity
 void Particles_BrushBurning(CEntity *pen, FLOAT3D avPoints[], INDEX ctPoints, FLOAT3D vPlaneNormal, FLOAT fPower,
                             FLOAT fBrightness);
-void Particles_ModelGlow(CEntity *pen, FLOAT tmEnd, INDEX ptTexture, FLOAT fSize, FLOAT fVertexStep,
+void Particles_ModelGlow(CEntity *pen, FLOAT tmEnd, ParticleTexture ptTexture, FLOAT fSize, FLOAT fVertexStep,
                          FLOAT fNormalOffset, COLOR col);       // blinking through its last 5 s
-void Particles_ModelGlow2(CModelObject *pmo, CPlacement3D plPlacement, FLOAT tmEnd, INDEX ptTexture, FLOAT fSize,
+void Particles_ModelGlow2(CModelObject *pmo, CPlacement3D plPlacement, FLOAT tmEnd, ParticleTexture ptTexture, FLOAT fSize,
                           FLOAT fVertexStep, FLOAT fNormalOffset, COLOR col);
 void Particles_SummonerDisappear(CEntity *pen, FLOAT tmStart);  // 4 s from tmStart
 void Particles_AirElemental(CEntity *pen, FLOAT fSize, FLOAT fUnused, FLOAT tmGrowStart, COLOR col);
@@ -478,25 +480,24 @@ void Particles_AirElemental_Comp(CModelObject *pmo, FLOAT fSize, FLOAT fUnused, 
 // ---------------------------------------------------------------------------------------------
 // Holder and item particles (Items.cpp), drawn by pick-up items and particle holders
 //
-// The texture choice is the integer a ParticleTexture holds (see SetupParticleTexture); a value
-// outside the enumeration draws nothing. Counts above the tables' 1024 entries draw 1024. The
+// A texture choice outside the enumeration draws nothing (see SetupParticleTexture). Counts above the tables' 1024 entries draw 1024. The
 // spiral, atomic and indicator thin their trails beyond mip factor 5 and draw nothing beyond 7;
 // the emanating ones fade out towards their disappear mip factor and draw nothing beyond it.
 
-void Particles_Stardust(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctParticles);
+void Particles_Stardust(CEntity *pen, FLOAT fSize, FLOAT fHeight, ParticleTexture ptTexture, INDEX ctParticles);
 void Particles_Rising(CEntity *pen, FLOAT tmStart, FLOAT tmStop, FLOAT fStretchAll, FLOAT fStretchX, FLOAT fStretchY,
-                      FLOAT fStretchZ, FLOAT fSize, INDEX ptTexture, INDEX ctParticles);   // fading in and out over 5 s
-void Particles_Spiral(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctParticles);
-void Particles_Emanate(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctParticles,
+                      FLOAT fStretchZ, FLOAT fSize, ParticleTexture ptTexture, INDEX ctParticles);   // fading in and out over 5 s
+void Particles_Spiral(CEntity *pen, FLOAT fSize, FLOAT fHeight, ParticleTexture ptTexture, INDEX ctParticles);
+void Particles_Emanate(CEntity *pen, FLOAT fSize, FLOAT fHeight, ParticleTexture ptTexture, INDEX ctParticles,
                        FLOAT fDisappearMip);
 void Particles_WaterfallFoam(CEntity *pen, FLOAT fSizeX, FLOAT fSizeY, FLOAT fSizeZ, FLOAT fParticleSize,
                              FLOAT fSpeed, FLOAT fRiseSpeed, FLOAT fLife, INDEX ctParticles);   // fSizeY unused
 void Particles_EmanatePlane(CEntity *pen, FLOAT fSizeX, FLOAT fHeight, FLOAT fSizeZ, FLOAT fParticleSize,
-                            FLOAT fSpread, FLOAT fPeriod, INDEX ptTexture, INDEX ctParticles,
-                            FLOAT fDisappearMip);   // nothing for a period of 0 or less
-void Particles_Fountain(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctParticles);
-void Particles_Atomic(CEntity *pen, FLOAT fSize, FLOAT fHeight, INDEX ptTexture, INDEX ctOrbits);
-void Particles_PowerUpIndicator(CEntity *pen, INDEX ptTexture, FLOAT fParticleSize, FLOAT fRadius, FLOAT fHeight,
+                            FLOAT fSpread, FLOAT fPeriod, ParticleTexture ptTexture, INDEX ctParticles,
+                            FLOAT fDisappearMip);   // nothing for a period of 0
+void Particles_Fountain(CEntity *pen, FLOAT fSize, FLOAT fHeight, ParticleTexture ptTexture, INDEX ctParticles);
+void Particles_Atomic(CEntity *pen, FLOAT fSize, FLOAT fHeight, ParticleTexture ptTexture, INDEX ctOrbits);
+void Particles_PowerUpIndicator(CEntity *pen, ParticleTexture ptTexture, FLOAT fParticleSize, FLOAT fRadius, FLOAT fHeight,
                                 INDEX ctOrbits, INDEX ctTrailLength);
 
 // ---------------------------------------------------------------------------------------------

@@ -42,27 +42,22 @@ FLOAT3D Drift(const ShellLaunchData &sld, FLOAT tmAge)
   return sld.sld_vVelocity * (tmAge / (tmAge * tmAge + 1.0f));
 }
 
-// What the shells need of the player: its gravity, and where its weapon is this frame.
+// What the shells need of the player whose ring they are: its gravity, and where its weapon is
+// this frame.
 struct ShellOwner {
   CEntity *so_pen;
-  FLOAT3D so_vGravityDir = FLOAT3D(0.0f, 0.0f, 0.0f);   // none for an owner that does not move
-  FLOAT so_fGravityAcceleration = 0.0f;
+  FLOAT3D so_vGravityDir;
+  FLOAT so_fGravityAcceleration;
 
-  explicit ShellOwner(CEntity *pen) : so_pen(pen)
+  explicit ShellOwner(CEntity *pen)
+    : so_pen(pen), so_vGravityDir(((CMovableEntity *)pen)->en_vGravityDir),
+      so_fGravityAcceleration(((CMovableEntity *)pen)->en_fGravityAcceleration)
   {
-    if (IsDerivedFromClass(pen, "MovableEntity")) {
-      so_vGravityDir = ((CMovableEntity *)pen)->en_vGravityDir;
-      so_fGravityAcceleration = ((CMovableEntity *)pen)->en_fGravityAcceleration;
-    }
   }
-  // the placement of a point of the weapon's view; FALSE for an owner that is no player
-  BOOL WeaponPlacement(const FLOAT3D &vRelative, CPlacement3D &pl) const
+  // the placement of a point of the weapon's view
+  void WeaponPlacement(const FLOAT3D &vRelative, CPlacement3D &pl) const
   {
-    if (!IsDerivedFromClass(so_pen, "Player")) {
-      return FALSE;
-    }
     ((CPlayer *)so_pen)->GetLerpedWeaponPosition(vRelative, pl);
-    return TRUE;
   }
 };
 
@@ -128,10 +123,11 @@ void RenderShell(const ShellOwner &so, const ShellLaunchData &sld, INDEX e, FLOA
     }
     case SLK_WEAPON_SMOKE: {
       // follows the weapon: its position is one of the weapon's view
-      CPlacement3D plWeapon;
-      if (!(tmAge > 0.0f && tmAge < 1.0f) || !so.WeaponPlacement(sld.sld_vPosition, plWeapon)) {
+      if (!(tmAge > 0.0f && tmAge < 1.0f)) {
         return;
       }
+      CPlacement3D plWeapon;
+      so.WeaponPlacement(sld.sld_vPosition, plWeapon);
       FLOATmatrix3D mWeapon;
       MakeRotationMatrixFast(mWeapon, plWeapon.pl_aOrientation);
       Particle_SetTexturePart(256, 256, iSmokeColumn, 2);

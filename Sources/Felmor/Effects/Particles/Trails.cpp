@@ -84,9 +84,6 @@ CLastPositions *Particles_RocketTrail_Prepare(CEntity *pen) { return pen->GetLas
 void Particles_RomboidTrail(CEntity *pen)
 {
   const Ring r(pen, ROMBOID_SLOTS);
-  if (r.r_ct < 1) {
-    return;
-  }
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
   PrepareWholeTexture(_toRomboidTrail, PBT_ADDITIVE);
   for (INDEX i = 0; i < r.r_ct; i++) {
@@ -103,9 +100,6 @@ void Particles_RomboidTrail(CEntity *pen)
 void Particles_BombTrail(CEntity *pen)
 {
   const Ring r(pen, BOMB_SLOTS);
-  if (r.r_ct < 2) {
-    return;
-  }
   PrepareWholeTexture(_toBombTrail, PBT_ADDITIVE);
   FLOAT3D vStart = r.P(r.r_ct - 1);
   for (INDEX k = r.r_ct; k >= 2; k--) {
@@ -141,9 +135,6 @@ void WalkOldestFirst(const Ring &r, Square square)
 void Particles_FirecrackerTrail(CEntity *pen)
 {
   const Ring r(pen, FIRECRACKER_SLOTS);
-  if (r.r_ct < 2) {
-    return;
-  }
   PrepareWholeTexture(_toFirecrackerTrail, PBT_ADDITIVE);
   const INDEX ct = r.r_ct;
   WalkOldestFirst(r, [ct](const FLOAT3D &vPos, INDEX m, INDEX j) {
@@ -156,9 +147,6 @@ void Particles_FirecrackerTrail(CEntity *pen)
 void Particles_SpiralTrail(CEntity *pen)
 {
   const Ring r(pen, SPIRAL_SLOTS);
-  if (r.r_ct < 1) {
-    return;
-  }
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
   PrepareWholeTexture(_toSpiralTrail, PBT_ADDITIVE);
   for (INDEX i = 0; i < r.r_ct; i++) {
@@ -175,9 +163,6 @@ void Particles_SpiralTrail(CEntity *pen)
 void Particles_ColoredStarsTrail(CEntity *pen)
 {
   const Ring r(pen, COLORED_STARS_SLOTS);
-  if (r.r_ct < 1) {
-    return;
-  }
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
   PrepareWholeTexture(_toColoredStarsTrail, PBT_ADDITIVE);
   for (INDEX i = 0; i < r.r_ct; i++) {
@@ -194,9 +179,6 @@ void Particles_ColoredStarsTrail(CEntity *pen)
 void Particles_WhiteLineTrail(CEntity *pen)
 {
   const Ring r(pen, WHITE_LINE_SLOTS);
-  if (r.r_ct < 2) {
-    return;
-  }
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
   Particle_PrepareTexture(&_toSpiralTrail, PBT_ADDITIVE);
   Particle_SetTexturePart(1, 1, 256, 256);
@@ -214,9 +196,6 @@ void Particles_WhiteLineTrail(CEntity *pen)
 void Particles_Fireball01Trail(CEntity *pen)
 {
   const Ring r(pen, FIREBALL_SLOTS);
-  if (r.r_ct < 2) {
-    return;
-  }
   PrepareWholeTexture(_toFireball01Trail, PBT_ADDITIVE);
   const INDEX ct = r.r_ct;
   WalkOldestFirst(r, [ct](const FLOAT3D &vPos, INDEX m, INDEX j) {
@@ -230,9 +209,6 @@ void Particles_Fireball01Trail(CEntity *pen)
 void Particles_GrenadeTrail(CEntity *pen)
 {
   const Ring r(pen, GRENADE_SLOTS);
-  if (r.r_ct < 2) {
-    return;
-  }
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
   PrepareWholeTexture(_toGrenadeTrail, PBT_DARKENING);
   for (INDEX k = 1; k < r.r_ct; k++) {
@@ -252,9 +228,6 @@ void Particles_GrenadeTrail(CEntity *pen)
 void Particles_CannonBall(CEntity *pen, FLOAT fSpeedRatio)
 {
   const Ring r(pen, CANNON_BALL_SLOTS);
-  if (r.r_ct < 3) {
-    return;
-  }
   PrepareWholeTexture(_toCannonBall, PBT_ALPHA_BLEND);
   FLOAT3D vLast = r.P(1);
   for (INDEX i = 2; i < r.r_ct; i++) {
@@ -268,9 +241,6 @@ void Particles_CannonBall(CEntity *pen, FLOAT fSpeedRatio)
 void Particles_LavaTrail(CEntity *pen)
 {
   const Ring r(pen, LAVA_SLOTS);
-  if (r.r_ct < 2) {
-    return;
-  }
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
   PrepareWholeTexture(_toLavaTrailSmoke, PBT_ALPHA_BLEND);
   for (INDEX i = 0; i < r.r_ct - 1; i++) {
@@ -285,9 +255,6 @@ void Particles_LavaTrail(CEntity *pen)
 void Particles_LavaBombTrail(CEntity *pen, FLOAT fSize)
 {
   const Ring r(pen, LAVA_BOMB_SLOTS);
-  if (r.r_ct < 2) {
-    return;
-  }
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
   const INDEX iSecond = ParticleModulo(tmNow, PARTICLE_TABLE_SIZE);
   PrepareWholeTexture(_toLavaBombTrailSmoke, PBT_ALPHA_BLEND);
@@ -308,9 +275,6 @@ void Particles_LavaBombTrail(CEntity *pen, FLOAT fSize)
 void Particles_BeastProjectileDebrisTrail(CEntity *pen, FLOAT fSize)
 {
   const Ring r(pen, BEAST_DEBRIS_SLOTS);
-  if (r.r_ct < 2) {
-    return;
-  }
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
   PrepareWholeTexture(_toBeastDebrisTrailTexture, PBT_ALPHA_BLEND);
   for (INDEX i = 0; i < r.r_ct - 1; i++) {
@@ -325,9 +289,6 @@ void Particles_BeastProjectileDebrisTrail(CEntity *pen, FLOAT fSize)
 void Particles_RocketTrail(CEntity *pen, FLOAT fSize)
 {
   const Ring r(pen, ROCKET_SLOTS);
-  if (r.r_ct < 3) {
-    return;
-  }
   const INDEX ct = r.r_ct;
   PrepareWholeTexture(_toRocketTrail, PBT_ADDITIVE);
   FLOAT3D vLast = r.P(1);
@@ -377,9 +338,6 @@ struct BeastTrail {
 void DrawBeastTrail(CEntity *pen, const BeastTrail &bt, FLOAT fSize, FLOAT fForward, FLOAT fUp, INDEX ct)
 {
   ct = ParticleCount(ct);
-  if (ct == 0) {
-    return;
-  }
   const FLOAT tmNow = _pTimer->GetLerpedCurrentTick();
   const CPlacement3D pl = pen->GetLerpedPlacement();
   FLOATmatrix3D m;

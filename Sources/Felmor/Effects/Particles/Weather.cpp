@@ -310,9 +310,9 @@ BOOL UpdateGrowthCache(CEntity *pen, CTextureData *ptdGrowthMap, const FLOATaabb
   if (eph.m_moParticleTexture.mo_toTexture.GetData() == NULL || _pTimer->CurrentTick() == 0.0f || hm.hm_ptd == NULL) {
     return FALSE;
   }
-  // a spacing of almost nothing or an atlas without cells has no growth
+  // a spacing of almost nothing, or an atlas of no cells (the frames divide by them), has no growth
   const FLOAT fSpacing = eph.m_fGrowthFrequency;
-  if (!(fSpacing > 0.01f) || eph.m_iGrowthMapTilesX < 1 || eph.m_iGrowthMapTilesY < 1) {
+  if (!(fSpacing > 0.01f) || eph.m_iGrowthMapTilesX == 0 || eph.m_iGrowthMapTilesY == 0) {
     return FALSE;
   }
   gfx_fEnvParticlesDensity = Clamp(gfx_fEnvParticlesDensity, 0.0f, 1.0f);
@@ -350,6 +350,7 @@ int qsort_CompareGrowth(const void *ppgr0, const void *ppgr1)
 {
   const CGrowth &cg0 = *(const CGrowth *)ppgr0;
   const CGrowth &cg1 = *(const CGrowth *)ppgr1;
+  // held within an int: a level's cell spacing can set plants farther apart than it counts
   const DOUBLE d = std::round(((DOUBLE)cg1.cg_fDistance - cg0.cg_fDistance) * 1000.0);
   return (int)Clamp(d, -1e9, 1e9);
 }
