@@ -147,17 +147,13 @@ functions:
   void AddItemAttachment(INDEX iAttachmentPos, ULONG ulIDModel, ULONG ulIDTexture, ULONG ulIDReflectionTexture,
                          ULONG ulIDSpecularTexture, ULONG ulIDBumpTexture)
   {
-    CModelObject *pmo = GetItemModel();
-    if (pmo != NULL) {
-      AddAttachmentToModel(this, *pmo, iAttachmentPos, ulIDModel, ulIDTexture, ulIDReflectionTexture,
-                           ulIDSpecularTexture, ulIDBumpTexture);
-    }
+    AddAttachmentToModel(this, *GetItemModel(), iAttachmentPos, ulIDModel, ulIDTexture, ulIDReflectionTexture,
+                         ulIDSpecularTexture, ulIDBumpTexture);
   }
 
   void SetItemAttachmentAnim(INDEX iAttachmentPos, INDEX iAnim)
   {
-    CModelObject *pmo = GetItemModel();
-    CAttachmentModelObject *pamo = pmo == NULL ? NULL : pmo->GetAttachmentModel(iAttachmentPos);
+    CAttachmentModelObject *pamo = GetItemModel()->GetAttachmentModel(iAttachmentPos);
     if (pamo != NULL) {
       pamo->amo_moModelObject.PlayAnim(iAnim, 0);
     }
@@ -178,6 +174,7 @@ functions:
     }
   }
 
+  // An item of a type outside its class's enumeration (a world file's) has no item model.
   void StretchItem(const FLOAT3D &vStretch)
   {
     CModelObject *pmo = GetItemModel();
@@ -196,9 +193,6 @@ functions:
       return FALSE;
     }
     const INDEX iPlayer = ((CPlayerEntity *)pen)->GetMyPlayerIndex();
-    if (iPlayer < 0 || iPlayer >= 32) {
-      return FALSE;
-    }
     const ULONG ulBit = ULONG(1) << iPlayer;
     const BOOL bPickedBefore = (ULONG(m_ulPickedMask) & ulBit) != 0;
     m_ulPickedMask = INDEX(ULONG(m_ulPickedMask) | ulBit);
@@ -223,7 +217,7 @@ functions:
     if (bStays && !m_bPickupOnce && !m_bRespawn && MarkPickedBy(penPlayer)) {
       return FALSE;
     }
-    if (penPlayer == NULL || !penPlayer->ReceiveItem(eItem)) {
+    if (!penPlayer->ReceiveItem(eItem)) {
       return FALSE;
     }
     if (strFeedback != NULL && _pNetwork->IsPlayerLocal(penPlayer)) {

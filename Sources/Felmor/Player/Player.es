@@ -297,7 +297,6 @@ static void AddGlare(CDrawPort *pdp, COLOR colGlare)
 #define PROPERTYID_MESSAGEHOLDER_ACTIVE 0xE205
 #define PROPERTYID_PLAYERMARKER_GROUP 0x19405
 #define PROPERTYID_ENEMYBASE_ENEMY 0x13603
-#define PROPERTYID_PLAYERVIEW_DISTANCE 0x19303
 
 // A message or hint time that is not due: 0, the time the game starts at, so that an action within
 // the game's first two ticks takes it as a message arrived, and the hint follows a second later.
@@ -378,7 +377,8 @@ static INDEX LevelNumberOf(const CTString &strFile)
   return iFirst * 10 + iSecond;
 }
 
-// The entity as a start marker, when it is one.
+// The entity as a start marker, when it is one: a level may give an entity of another class a
+// start marker's name, and the code reads a marker's properties.
 static CPlayerMarker *PlayerMarkerOf(CEntity *pen)
 {
   return IsOfClass(pen, "Player Marker") ? (CPlayerMarker *)pen : NULL;
@@ -977,16 +977,12 @@ functions:
   }
 
   // One of the player's own entities as the file names it: the code takes it for its class, so
-  // an entity of another class, or the player itself, is let go with a console line, and the
-  // player goes on without it.
+  // an entity of another class, or the player itself, is let go, and the player goes on without it.
   void KeepOwnEntity(CEntityPointer &pen, const char *strClass)
   {
-    if (pen == NULL || IsOfClass(pen, strClass)) {
-      return;
+    if (pen != NULL && !IsOfClass(pen, strClass)) {
+      pen = NULL;
     }
-    CPrintF("Player '%s': its %s is an entity of class %s; it goes on without one\n", GetPlayerName().str_String,
-            strClass, pen->en_pecClass->ecl_pdecDLLClass->dec_strName);
-    pen = NULL;
   }
 
   void ReadStats_t(CTStream *istr, PlayerStats &ps)
@@ -1062,7 +1058,7 @@ functions:
       UBYTE ubH, ubS, ubV;
       ColorToHSV(colAmbient, ubH, ubS, ubV);
       if (ubV < 22) {
-        colAmbient = HSVToColor(ubH, ubS, 22) | (colAmbient & 0xFF);
+        colAmbient = HSVToColor(ubH, ubS, 22);
       }
     }
     return CPlayerEntity::AdjustShadingParameters(vLightDirection, colLight, colAmbient);
@@ -1195,7 +1191,7 @@ functions:
     // frames that come often let the graphics probe
     if (pvUserData != NULL) {
       const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-      if ((tvNow - _tvProbingLast).GetSeconds() < 0.1 && _pGfx != NULL) {
+      if ((tvNow - _tvProbingLast).GetSeconds() < 0.1) {
         _pGfx->gl_bProbing = TRUE;
       }
       _tvProbingLast = tvNow;
@@ -1557,9 +1553,7 @@ functions:
     const CEnvironmentType &et = penListener->GetWorld()->wo_aetEnvironmentTypes[iEnvironment];
     m_slListener.sli_iEnvironmentType = et.et_iType;
     m_slListener.sli_fEnvironmentSize = et.et_fSize;
-    if (_pSound != NULL) {
-      _pSound->Listen(m_slListener);
-    }
+    _pSound->Listen(m_slListener);
   }
 
   // The level's overlays that show now, in their order.
@@ -1667,11 +1661,11 @@ functions:
     BOOL bSnooping = FALSE;
     CPlayerWeapons *pwpnHUD = ((CPlayer *)pplHUD)->GetPlayerWeapons();
     if (pwpnHUD != NULL && _pTimer->CurrentTick() - pwpnHUD->m_tmLocalSnooping < plr_tmSnoopingTime) {
+      // the HUD shows the target, and none without one; an entity that is no player (the
+      // targeting may have moved on to one) has no HUD to show either
       CEntity *penTarget = pwpnHUD->m_penTargeting;
-      if (penTarget != NULL && IsDerivedFromClass(penTarget, "Player")) {
-        pplHUD = (CPlayer *)penTarget;
-        bSnooping = TRUE;
-      }
+      pplHUD = IsDerivedFromClass(penTarget, "Player") ? (CPlayer *)penTarget : NULL;
+      bSnooping = TRUE;
     }
     DrawHUD(pplHUD, pdp, bSnooping, this);
   }
@@ -1890,11 +1884,12 @@ functions:
       }
       eSpawnSpray.sptType = SPT_BLOOD;
       eSpawnSpray.fSizeMultiplier = 1.0f;
-      // the spray bounces off the body's side; a hit from straight above or below has none
+      // the spray bounces off the body's side; a hit at the body's axis (the world's damage hits
+      // at its position) has none
       const FLOAT3D vHitRelative = vHitPoint - GetPlacement().pl_vPosition;
       FLOAT3D vNormal = vHitRelative - en_vGravityDir * (vHitRelative % en_vGravityDir);
       const FLOAT fNormal = vNormal.Length();
-      vNormal = fNormal < 0.001f ? FLOAT3D(0.0f, 0.0f, 0.0f) : vNormal / fNormal;
+      vNormal = fNormal == 0.0f ? FLOAT3D(0.0f, 0.0f, 0.0f) : vNormal / fNormal;
       vNormal(1) /= 5.0f;
       eSpawnSpray.vDirection = vDirection - vNormal * (2.0f * (vDirection % vNormal)) - en_vGravityDir * 0.5f;
       eSpawnSpray.penOwner = this;
@@ -2411,7 +2406,6 @@ functions:
     if (IsDue(m_tmMessageHint)) {
       m_bMessageWaiting = FALSE;
       m_tmMessageArrivalEnd = MESSAGE_NOTDUE;
-      m_tmMessageHint = MESSAGE_NOTDUE;
       if (!m_bComputerOpened && GetSessionWord(SESSION_SINGLEPLAYER)) {
         PrintCenterMessage(this, this, TRANS("Press USE to read the message!"), 5.0f, MS_NONE);
       }
@@ -2488,21 +2482,21 @@ functions:
   {
     const ULONG ulPressed = m_ulButtonsPressed;
     const ULONG ulReleased = m_ulButtonsReleased;
+    // the scope is asked for at each button: the one before may have lowered it
     CPlayerWeapons *pwpn = GetPlayerWeapons();
-    const BOOL bSniping = pwpn != NULL && pwpn->m_bSniping;
     const INDEX iSelect = (ulPressed & PLACT_SELECT_WEAPON_MASK) >> PLACT_SELECT_WEAPON_SHIFT;
     if (iSelect != 0) {
       SelectWeapon(iSelect);
     }
     if (ulPressed & PLACT_WEAPON_NEXT) {
-      if (bSniping) {
+      if (pwpn != NULL && pwpn->m_bSniping) {
         ApplySniperZoom(0);
       } else {
         SelectWeapon(-1);
       }
     }
     if (ulPressed & PLACT_WEAPON_PREV) {
-      if (bSniping) {
+      if (pwpn != NULL && pwpn->m_bSniping) {
         ApplySniperZoom(1);
       } else {
         SelectWeapon(-2);
@@ -2590,7 +2584,7 @@ functions:
         PropertyValue<BOOL>(penHit, CEntityProperty::EPT_BOOL, PROPERTYID_MESSAGEHOLDER_ACTIVE, FALSE)) {
       const CTFileName fnmMessage = PropertyValue<CTFileName>(penHit, CEntityProperty::EPT_FILENAME,
                                                               PROPERTYID_MESSAGEHOLDER_MESSAGE, CTFileName(CTString("")));
-      if (fnmMessage != "" && !HasMessage(fnmMessage)) {
+      if (!HasMessage(fnmMessage)) {
         ReceiveComputerMessage(fnmMessage, CMM_INCOMING);
         return;
       }
@@ -2753,11 +2747,12 @@ functions:
     }
   }
 
-  // Whether a content type of the world is one to swim in.
+  // Whether a content type of the world is one to swim in; the index, which a saved game holds
+  // until the next move finds it anew, is checked against the table.
   BOOL IsSwimmable(INDEX iContent)
   {
     CWorld *pwo = GetWorld();
-    if (pwo == NULL || iContent < 0 || iContent >= pwo->wo_actContentTypes.Count()) {
+    if (iContent < 0 || iContent >= pwo->wo_actContentTypes.Count()) {
       return FALSE;
     }
     return (pwo->wo_actContentTypes[iContent].ct_ulFlags & CTF_SWIMABLE) != 0;
@@ -2875,7 +2870,7 @@ functions:
     // flying and ghosts turn and move as they are told
     if (!(GetPhysicsFlags() & EPF_FOLLOWSGRAVITY)) {
       SetDesiredRotation(paAction.pa_aRotation);
-      StartBodyAnim(PLAYER_ANIM_STAND, APF_LOOPING | APF_NORESTART);
+      StartModelAnim(PLAYER_ANIM_STAND, APF_LOOPING | APF_NORESTART);
       SetDesiredTranslation(vTranslation);
       return;
     }
@@ -2991,7 +2986,7 @@ functions:
     if (IsSwimmable(en_iDnContent) && en_fImmersionFactor >= 0.1f) {
       idLeft = SOUND_WATERWALK_L;
       idRight = SOUND_WATERWALK_R;
-    } else if (en_penReference != NULL && pwo != NULL && en_iReferenceSurface >= 0 &&
+    } else if (en_penReference != NULL && en_iReferenceSurface >= 0 &&
                en_iReferenceSurface < pwo->wo_astSurfaceTypes.Count()) {
       const CTString &strSurface = pwo->wo_astSurfaceTypes[en_iReferenceSurface].st_strName;
       if (strSurface == "Sand" || strSurface == "Red sand") {
@@ -3705,7 +3700,7 @@ functions:
     bsld.bsld_iRndBase = INDEX(FRnd() * 123456);
     bsld.bsld_vPos = vPos;
     bsld.bsld_vG = en_vGravityDir;
-    bsld.bsld_eptType = (INDEX)eptType;
+    bsld.bsld_eptType = eptType;
     bsld.bsld_tmLaunch = _pTimer->CurrentTick();
     bsld.bsld_vStretch = vStretch;
     m_iNextBulletSpray = (m_iNextBulletSpray + 1) % MAX_BULLET_SPRAYS;
@@ -3747,26 +3742,14 @@ functions:
     }
   }
 
-  // The absolute placement of a point given in the frame of the player's interpolated view,
-  // with zero angles. A view entity far enough from the player is the view, and says so in
-  // _bDiscard3rdView.
+  // The absolute placement of a point given in the frame of the player's interpolated eyes, with
+  // zero angles: while a view entity shows the player, the view asked for discards it.
   void GetLerpedWeaponPosition(FLOAT3D vRelative, CPlacement3D &plResult)
   {
-    CEntity *penView = NULL;
-    if (m_iViewState == PVT_3RDPERSONVIEW && !(m_ulFlags & PLF_ISZOOMING)) {
-      penView = m_pen3rdPersonView;
-    } else if (m_iViewState == PVT_PLAYERAUTOVIEW) {
-      penView = m_penView;
-    }
+    CEntity *penView = GetViewEntity();
+    _bDiscard3rdView = penView != NULL && penView != this;
     CPlacement3D plView;
-    _bDiscard3rdView = penView != NULL &&
-                       PropertyValue<FLOAT>(penView, CEntityProperty::EPT_FLOAT, PROPERTYID_PLAYERVIEW_DISTANCE, 0.0f) > 2.0f;
-    if (_bDiscard3rdView) {
-      plView = penView->GetLerpedPlacement();
-    } else {
-      plView.Lerp(en_plLastViewpoint, en_plViewpoint, _pTimer->tm_fLerp);
-      plView.RelativeToAbsolute(GetLerpedPlacement());
-    }
+    GetLerpedAbsoluteViewPlacement(plView);
     plResult = CPlacement3D(vRelative, ANGLE3D(0.0f, 0.0f, 0.0f));
     plResult.RelativeToAbsolute(plView);
   }
@@ -3920,10 +3903,11 @@ functions:
       if (cht_iGoToMarker >= 0) {
         CTString strCheat;
         strCheat.PrintF("Player Start - %d", cht_iGoToMarker);
-        pplm = StartMarkerNamed(strCheat);
-        if (pplm != NULL) {
-          pplm->SendEvent(ETrigger());
+        CEntity *penCheat = _pNetwork->GetEntityWithName(strCheat, 0);
+        if (penCheat != NULL) {
+          penCheat->SendEvent(ETrigger());
         }
+        pplm = PlayerMarkerOf(penCheat);
         cht_iGoToMarker = -1;
       } else if (ppenRespawn != NULL && !(m_ulFlags & PLF_CHANGINGLEVEL)) {
         pplm = PlayerMarkerOf(*ppenRespawn);
@@ -3979,9 +3963,7 @@ functions:
       CPlacement3D plNew;
       if (iLinkType == WLT_FIXED) {
         plNew = pplm->GetPlacement();
-        FLOATmatrix3D mRot;
-        MakeRotationMatrixFast(mRot, plNew.pl_aOrientation);
-        plNew.pl_vPosition += mRot * vLocal;
+        plNew.pl_vPosition += pplm->GetRotationMatrix() * vLocal;
       } else if (iLinkType == WLT_RELATIVE) {
         plNew = plOld;
         plNew.AbsoluteToRelative(_SwcWorldChange.wc_plLink);
@@ -4172,9 +4154,6 @@ functions:
   // grid around the marker, the spot kept as its respawn point; else only this player, just above it.
   void TeleportToAutoMarker(CEntity *penMarker)
   {
-    if (penMarker == NULL) {
-      return;
-    }
     const CPlacement3D plMarker = penMarker->GetPlacement();
     const FLOATmatrix3D &mMarker = penMarker->GetRotationMatrix();
     if (GetSessionWord(SESSION_COOPERATIVE) && !GetSessionWord(SESSION_SINGLEPLAYER)) {
@@ -5108,9 +5087,7 @@ procedures:
   // Out of thin air: unseen and turning above the marker, fading in, then landing.
   AutoAppear() {
     SwitchToEditorModel();
-    if (m_penActionMarker != NULL) {
-      Teleport(m_penActionMarker->GetPlacement(), TRUE);
-    }
+    Teleport(m_penActionMarker->GetPlacement(), TRUE);
     SetPhysicsFlags(GetPhysicsFlags() & ~(EPF_ALIGNTOGRAVITY | EPF_FOLLOWSGRAVITY));
     m_ulFlags |= PLF_AUTOMOVEMENTS;
     SetDesiredRotation(ANGLE3D(60.0f, 0.0f, 0.0f));
@@ -5152,9 +5129,7 @@ procedures:
 
   // Carried up in a beam until it vanishes; weightless and unseen until a later action.
   TravellingInBeam() {
-    if (m_penActionMarker != NULL) {
-      Teleport(m_penActionMarker->GetPlacement(), TRUE);
-    }
+    Teleport(m_penActionMarker->GetPlacement(), TRUE);
     SetPhysicsFlags(GetPhysicsFlags() & ~(EPF_ALIGNTOGRAVITY | EPF_FOLLOWSGRAVITY));
     m_ulFlags |= PLF_AUTOMOVEMENTS;
     SetDesiredRotation(ANGLE3D(60.0f, 0.0f, 0.0f));
@@ -5172,11 +5147,9 @@ procedures:
 
   // The minigun fired at the title logo, the view shaking with it.
   LogoFireMinigun() {
-    if (m_penActionMarker != NULL) {
-      CPlacement3D plMarker = m_penActionMarker->GetPlacement();
-      plMarker.pl_vPosition += m_penActionMarker->GetRotationMatrix() * FLOAT3D(0.0f, 0.01f, 0.0f);
-      Teleport(plMarker, TRUE);
-    }
+    CPlacement3D plMarker = m_penActionMarker->GetPlacement();
+    plMarker.pl_vPosition += m_penActionMarker->GetRotationMatrix() * FLOAT3D(0.0f, 0.01f, 0.0f);
+    Teleport(plMarker, TRUE);
     en_plViewpoint.pl_aOrientation(1) = 20.0f;
     en_plLastViewpoint.pl_aOrientation = en_plViewpoint.pl_aOrientation;
     StartModelAnim(PLAYER_ANIM_INTRO, APF_LOOPING);

@@ -764,7 +764,8 @@ functions:
       }
       if (m_bSidestepsLeft) {
         m_fSidestepBanking = std::min(m_fSidestepBanking + 0.4f, 1.0f);
-      } else if (m_bSidestepsRight) {
+      }
+      if (m_bSidestepsRight) {
         m_fSidestepBanking = std::max(m_fSidestepBanking - 0.4f, -1.0f);
       }
     } else {

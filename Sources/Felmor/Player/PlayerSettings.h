@@ -62,11 +62,12 @@ static_assert(offsetof(CPlayerSettings, ps_iWeaponAutoSelect) == 16 && offsetof(
 #define MAX_GORE_SPRAYS 32         // records in the player's ring of gore sprays
 
 // A bullet's hit on a surface: chips and sparks, drawn by the player for 1.25 s.
+enum EffectParticlesType : INDEX;
 struct BulletSprayLaunchData {
   INDEX bsld_iRndBase;        // random seed
   FLOAT3D bsld_vPos;          // where it hit
   FLOAT3D bsld_vG;            // the player's gravity direction at launch
-  INDEX bsld_eptType;         // an EffectParticlesType
+  EffectParticlesType bsld_eptType;
   FLOAT bsld_tmLaunch;        // launch time; SPRAY_EMPTY_TIME empty
   FLOAT3D bsld_vStretch;      // direction
 };

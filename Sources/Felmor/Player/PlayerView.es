@@ -203,11 +203,10 @@ functions:
       vNewRight.Normalize();
       FLOAT3D vNewUp = vDir * vNewRight;
       vNewUp.Normalize();
-      FLOATmatrix3D mLook;
-      mLook(1, 1) = vNewRight(1); mLook(1, 2) = vNewUp(1); mLook(1, 3) = vDir(1);
-      mLook(2, 1) = vNewRight(2); mLook(2, 2) = vNewUp(2); mLook(2, 3) = vDir(2);
-      mLook(3, 1) = vNewRight(3); mLook(3, 2) = vNewUp(3); mLook(3, 3) = vDir(3);
-      DecomposeRotationMatrixNoSnap(pl.pl_aOrientation, mLook);
+      m(1, 1) = vNewRight(1); m(1, 2) = vNewUp(1); m(1, 3) = vDir(1);
+      m(2, 1) = vNewRight(2); m(2, 2) = vNewUp(2); m(2, 3) = vDir(2);
+      m(3, 1) = vNewRight(3); m(3, 2) = vNewUp(3); m(3, 3) = vDir(3);
+      DecomposeRotationMatrixNoSnap(pl.pl_aOrientation, m);
     }
 
     // a fixed camera stays where it was, looking straight down at the falling body
@@ -215,8 +214,10 @@ functions:
       pl.pl_vPosition = GetPlacement().pl_vPosition;
       pl.pl_aOrientation = ANGLE3D(0.0f, -90.0f, 0.0f);
       m_fDistance = (pl.pl_vPosition - penOwner->GetPlacement().pl_vPosition).Length();
+      MakeRotationMatrixFast(m, pl.pl_aOrientation);
     }
-    MakeRotationMatrixFast(m, pl.pl_aOrientation);
+    // placed with its matrix: of the eyes' angles, of the look at the point aimed at, or of the
+    // fixed camera's angles
     SetPlacement_internal(pl, m, TRUE);
   }
 

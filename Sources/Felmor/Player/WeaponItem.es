@@ -266,11 +266,8 @@ functions:
         AddWeaponPart(0, MODEL_CS_BODY, TEXTURE_CS_BODY);
         AddWeaponPart(1, MODEL_CS_BLADE, TEXTURE_CS_BLADE);
         // the teeth run on the blade
-        CModelObject *pmoItem = GetItemModel();
-        CAttachmentModelObject *pamoBlade = pmoItem == NULL ? NULL : pmoItem->GetAttachmentModel(1);
-        if (pamoBlade != NULL) {
-          AddAttachmentToModel(this, pamoBlade->amo_moModelObject, 0, MODEL_CS_TEETH, TEXTURE_CS_TEETH, 0, 0, 0);
-        }
+        CAttachmentModelObject *pamoBlade = GetItemModel()->GetAttachmentModel(1);
+        AddAttachmentToModel(this, pamoBlade->amo_moModelObject, 0, MODEL_CS_TEETH, TEXTURE_CS_TEETH, 0, 0, 0);
         break;
       }
       case WIT_CANNON:

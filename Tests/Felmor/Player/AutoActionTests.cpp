@@ -280,15 +280,18 @@ TEST_F(AutoActionTest, TheBodyStoresWalksAndStandsStill)
 
 // A key used or picked up shows in the player's hand as the key's own model, on the body where
 // the weapon was (in the rendered copy as well), and is gone when the action is over.
+// A key the player has already taken is gone, with its model: the hand shows the default item.
 TEST_F(AutoActionTest, AKeyShowsInTheHand)
 {
   const struct {
     PlayerAutoAction paa;
     INDEX iBodyAnim;
     FLOAT tmShown, tmGone;   // seconds after the action began
-  } aCases[] = {{PAA_USEITEM, 46, 1.0f, 2.6f}, {PAA_PICKITEM, 55, 2.0f, 4.0f}};
+    bool bTaken;
+  } aCases[] = {{PAA_USEITEM, 46, 1.0f, 2.6f, false}, {PAA_PICKITEM, 55, 2.0f, 4.0f, false},
+                {PAA_USEITEM, 46, 1.0f, 2.6f, true}, {PAA_PICKITEM, 55, 2.0f, 4.0f, true}};
   for (const auto &c : aCases) {
-    SCOPED_TRACE(PlayerAutoAction_enum.NameForValue(c.paa));
+    SCOPED_TRACE(std::string(PlayerAutoAction_enum.NameForValue(c.paa)) + (c.bTaken ? ", taken" : ""));
     SetUp();
     JoinInRoom();
     Ticks(30);
@@ -303,6 +306,10 @@ TEST_F(AutoActionTest, AKeyShowsInTheHand)
     CModelData *pmdKey = (CModelData *)pamoKey->amo_moModelObject.GetData();
     CPlayerActionMarker *ppam = Action(c.paa);
     ppam->m_penItem = penKey;
+    if (c.bTaken) {
+      penKey->Destroy();
+      pmdKey = NULL;
+    }
     CPlayerActionMarker *ppamWait = Action(PAA_WAITFOREVER);
     Link(ppam, ppamWait);
     Start(ppam);
@@ -320,9 +327,13 @@ TEST_F(AutoActionTest, AKeyShowsInTheHand)
     }
     CAttachmentModelObject *pamoHeld = Body().GetAttachmentModel(13);
     ASSERT_NE(pamoHeld, nullptr);
-    EXPECT_EQ(pamoHeld->amo_moModelObject.GetData(), pmdKey);
     ASSERT_NE(BodyRen().GetAttachmentModel(13), nullptr);
-    EXPECT_EQ(BodyRen().GetAttachmentModel(13)->amo_moModelObject.GetData(), pmdKey);
+    if (pmdKey != NULL) {
+      EXPECT_EQ(pamoHeld->amo_moModelObject.GetData(), pmdKey);
+      EXPECT_EQ(BodyRen().GetAttachmentModel(13)->amo_moModelObject.GetData(), pmdKey);
+    } else {
+      EXPECT_NE(pamoHeld->amo_moModelObject.GetData(), nullptr);   // the default item's model
+    }
     while (_pTimer->CurrentTick() < tmBegan + c.tmGone) {
       Tick();
     }

@@ -561,6 +561,52 @@ TEST_F(PlayerActionTest, ButtonsGoToTheWeapons)
   EXPECT_EQ(Flags() & 0x400, 0x400);
   EXPECT_EQ(wpn.m_iWantedWeapon, WEAPON_SNIPER);
   EXPECT_FLOAT_EQ(wpn.m_fSniperFOV, 53.1f);
+  // each button asks whether the scope is raised: next lowers a scope raised at the widest view,
+  // and previous, pressed with it, then takes the previous weapon
+  m_pa.pa_ulButtons = 0;
+  Step();
+  wpn.m_fSniperFOV = 90.0f;
+  m_pa.pa_ulButtons = 0x4 | 0x8;
+  Step();
+  EXPECT_FALSE(wpn.m_bSniping);
+  EXPECT_FLOAT_EQ(wpn.m_fSniperFOV, 90.0f);
+  EXPECT_NE(wpn.m_iWantedWeapon, WEAPON_SNIPER);
+}
+
+// Use reads an active message holder aimed at from closer than its distance, once, whatever its
+// message, even none; from farther, or while it is not active, nothing.
+TEST_F(PlayerActionTest, UseReadsAMessageHolder)
+{
+  Join();
+  const INDEX ctBefore = m_pplr->m_acmiMessages.Count();
+  const struct {
+    const char *strCase;
+    const char *strMessage;
+    FLOAT fDistance;
+    BOOL bActive;
+    INDEX ctAfter;   // messages the player was given, after two presses
+  } aCases[] = {
+    {"close", "Data/Messages/Information/Door.txt", 1.5f, TRUE, 1},
+    {"no message", "", 1.5f, TRUE, 2},
+    {"too far", "Data/Messages/Information/Gate.txt", 2.5f, TRUE, 2},
+    {"inactive", "Data/Messages/Information/Gate.txt", 1.5f, FALSE, 2},
+  };
+  for (const auto &c : aCases) {
+    CEntity *penHolder = Create("MessageHolder");
+    Property<CTFileName>(penHolder, 0xE202) = CTString(c.strMessage);
+    Property<BOOL>(penHolder, 0xE205) = c.bActive;
+    penHolder->Initialize(EVoid());
+    for (INDEX iPress = 0; iPress < 2; iPress++) {
+      Weapons().m_penRayHit = penHolder;
+      Weapons().m_fRayHitDistance = c.fDistance;
+      m_pa.pa_ulButtons = 0x20;
+      Step();
+      m_pa.pa_ulButtons = 0;
+      Step();
+    }
+    EXPECT_EQ(m_pplr->m_acmiMessages.Count() - ctBefore, c.ctAfter) << c.strCase;
+  }
+  EXPECT_FALSE(m_pplr->m_bComputerOpened);
 }
 
 // Centre view turns the pitch back, at most 900 degrees a second; the view button toggles the
@@ -737,8 +783,8 @@ TEST_F(PlayerActionTest, MessageHintAfterASecond)
     } else {
       EXPECT_EQ(strMessage, "Press USE to read the message!");
       // the arrival is due at the first two ticks, the hint a second after the second of them, and
-      // taken within two ticks of that; it stays 5 s
-      EXPECT_NEAR(Property<FLOAT>(m_pplr, PLR_CENTERMESSAGEEND), 1.0f + 5.0f, 0.06f);
+      // given on every tick within two ticks of that, the last two ticks after it; it stays 5 s
+      EXPECT_NEAR(Property<FLOAT>(m_pplr, PLR_CENTERMESSAGEEND), 1.0f + 2.0f * CTimer::TickQuantum + 5.0f, 0.06f);
     }
     // a message on its way at the level's end is taken back
     Property<FLOAT>(m_pplr, PLR_ARRIVALEND) = _pTimer->CurrentTick() + 2.0f;

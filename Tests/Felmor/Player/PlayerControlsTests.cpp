@@ -277,6 +277,9 @@ TEST_F(PlayerControlsTest, SymbolsAreDeclaredInOrderWithTheirTextsFlagsAndDefaul
   EXPECT_EQ(Word(292), 7);
   _pShell->Execute("ctl_bMoveForward=1;");
   EXPECT_EQ(Word(36), 1);
+  // the appearance's function takes a model object, a character and a name, which no shell value
+  // can be: from the shell it does nothing (it would take 1, 2 and 3 for their addresses)
+  _pShell->Execute("SetPlayerAppearance(1, 2, 3, 4);");
 }
 
 TEST_F(PlayerControlsTest, PersistentSymbolsAreStoredAndRestored)

@@ -347,33 +347,27 @@ TEST_F(PlayerSaveTest, DamagedChunksFail)
 }
 
 // The player's own entities as a world, a demo or a saved game names them: one of another class,
-// or the player itself, is let go with a line, and the player plays on and dies without it (its
-// views would be moved as movers and its animator told to animate; a view naming the player moved
-// it without end).
+// or the player itself, is let go, and the player plays on and dies without it (its views would
+// be moved as movers and its animator told to animate; a view naming the player moved it without
+// end).
 TEST_F(PlayerTest, OwnEntitiesOfAnotherClassAreLetGo)
 {
   const ULONG PLR_3RDVIEW = 0x19113;
   const struct {
     ULONG ulID;
     bool bWorldBase;   // else the player itself
-    const char *strLine;
   } aCases[] = {
-      {PLR_VIEW, true, "its Player View is an entity of class WorldBase"},
-      {PLR_VIEW, false, "its Player View is an entity of class Player"},
-      {PLR_3RDVIEW, true, "its Player View is an entity of class WorldBase"},
-      {PLR_3RDVIEW, false, "its Player View is an entity of class Player"},
-      {PLR_ANIMATOR, false, "its Player Animator is an entity of class Player"},
-      {PLR_WEAPONS, true, "its Player Weapons is an entity of class WorldBase"},
+      {PLR_VIEW, true}, {PLR_VIEW, false}, {PLR_3RDVIEW, true}, {PLR_3RDVIEW, false}, {PLR_ANIMATOR, false},
+      {PLR_WEAPONS, true},
   };
   for (const auto &c : aCases) {
-    SCOPED_TRACE(std::string(c.strLine) + " " + std::to_string(c.ulID));
+    SCOPED_TRACE(std::to_string(c.ulID) + (c.bWorldBase ? " a world base" : " the player"));
     SetUp();
     CEntity *penBase = Create("WorldBase");
     CPlayer *pplr = Join(0);
     Ticks(6);
     Property<CEntityPointer>(pplr, c.ulID) = c.bWorldBase ? penBase : (CEntity *)pplr;
     ReadBack(pplr);
-    EXPECT_EQ(Console(), std::string("Player '^oBo^r': ") + c.strLine + "; it goes on without one\n");
     EXPECT_EQ((CEntity *)Property<CEntityPointer>(pplr, c.ulID), nullptr);
     Ticks(10);
     EXPECT_TRUE(pplr->GetFlags() & ENF_ALIVE);

@@ -8,10 +8,13 @@
 #include <Engine/Base/Timer.h>
 #include <Engine/Engine.h>
 #include <Engine/Graphics/Color.h>
+#include <Engine/Graphics/Font.h>
+#include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Entities/PlayerCharacter.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/PlayerSource.h>
 #include <Engine/Network/SessionState.h>
+#include <Engine/Sound/SoundLibrary.h>
 #include <Felmor/Player/Player.h>
 #include <Felmor/Player/PlayerGlobals.h>
 #include <Felmor/Player/PlayerSettings.h>
@@ -111,11 +114,19 @@ const ULONG PLV_DISTANCE = 0x19303, PLV_TARGETTOCAMERA = 0x19304;
 
 class PlayerViewTest : public GameTest {
 protected:
+  CFontData m_fdDisplay;
+  CFontData *m_pfdOldDisplay = nullptr;
   void SetUp(void) override
   {
     GameTest::SetUp();
     LayOutGameData();
     _pTimer->SetLerp(1.0f);
+    // the libraries a running game has, without a device: the view asks them to probe and to
+    // listen; and its display font (an empty one)
+    _pGfx = new CGfxLibrary;
+    _pSound = new CSoundLibrary;
+    m_pfdOldDisplay = _pfdDisplayFont;
+    _pfdDisplayFont = &m_fdDisplay;
   }
   void TearDown(void) override
   {
@@ -124,6 +135,11 @@ protected:
     cht_bDumpPlayerShading = 0;
     cmp_ppenDHPlayer = NULL;
     GameTest::TearDown();
+    _pfdDisplayFont = m_pfdOldDisplay;
+    delete _pSound;
+    _pSound = NULL;
+    delete _pGfx;
+    _pGfx = NULL;
   }
   // A player joined in slot 0 and started.
   CPlayer *Join(void)
@@ -389,6 +405,32 @@ TEST_F(PlayerViewTest, TextsBlendsAndListener)
   }
 }
 
+// While snooping the HUD is the targeted player's; with no target, or one that is no player, the
+// HUD shows none.
+TEST_F(PlayerViewTest, SnoopingShowsTheTargetsHUD)
+{
+  CPlayer *pplrOther = (CPlayer *)Create("Player");
+  pplrOther->en_pcCharacter = CPlayerCharacter("Al");
+  PlacePlayer(1, pplrOther);
+  pplrOther->Initialize(EVoid());
+  CPlayer *pplr = Join();
+  CPlayerWeapons *pwpn = pplr->GetPlayerWeapons();
+  const auto Calls = [&](void) {
+    DrawPortRecorder rec(640, 480);
+    RenderGame(pplr, rec);
+    return rec.dr_acalls.size();
+  };
+  const size_t ctOwn = Calls();
+  pwpn->m_tmLocalSnooping = _pTimer->CurrentTick();
+  pwpn->m_penTargeting = NULL;
+  const size_t ctNone = Calls();
+  EXPECT_LT(ctNone, ctOwn);
+  pwpn->m_penTargeting = Probe();
+  EXPECT_EQ(Calls(), ctNone);
+  pwpn->m_penTargeting = pplrOther;
+  EXPECT_GT(Calls(), ctNone);
+}
+
 // A saved game may name entities of other classes as the controller's scroll, text, credits and
 // picture holders that show: the view draws none of them, and nothing else changes.
 TEST_F(PlayerViewTest, ShowingHoldersOfAnotherClassAreNotDrawn)
@@ -614,6 +656,33 @@ TEST_F(PlayerViewEntityTest, ThirdPersonFollowsTheCrosshairAndFixedViewsLookDown
   EXPECT_EQ(penFixed->GetPlacement().pl_aOrientation, ANGLE3D(0, -90, 0));
   EXPECT_NEAR(Property<FLOAT>(penFixed, PLV_DISTANCE), (vFixed - FLOAT3D(5, -20, 5)).Length(), 0.001f);
   Tick();   // the teleports' events delivered
+}
+
+// A weapon's point is placed in the frame of the eyes while the third-person camera shows the
+// player; the view asked for after it is the camera's again.
+TEST_F(PlayerViewEntityTest, WeaponPointsFollowTheEyesInThirdPerson)
+{
+  CPlayer *pplr = Join();
+  CPlayerView *pen = View(pplr, VT_THIRDPERSON);
+  pen->SetCameraPosition();
+  Tick();
+  CPlacement3D plEyes, plCamera;
+  pplr->GetLerpedAbsoluteViewPlacement(plEyes);
+  pplr->m_pen3rdPersonView = pen;
+  pplr->m_iViewState = 3;
+  ASSERT_EQ(pplr->GetViewEntity(), (CEntity *)pen);
+  pplr->GetLerpedAbsoluteViewPlacement(plCamera);
+  ASSERT_GT((plCamera.pl_vPosition - plEyes.pl_vPosition).Length(), 2.0f);
+  CPlacement3D plPoint;
+  pplr->GetLerpedWeaponPosition(FLOAT3D(0, 0, -1), plPoint);
+  CPlacement3D plExpected(FLOAT3D(0, 0, -1), ANGLE3D(0, 0, 0));
+  plExpected.RelativeToAbsolute(plEyes);
+  EXPECT_LT((plPoint.pl_vPosition - plExpected.pl_vPosition).Length(), 1e-4f);
+  CPlacement3D plNext;
+  pplr->GetLerpedAbsoluteViewPlacement(plNext);
+  EXPECT_EQ(plNext.pl_vPosition, plCamera.pl_vPosition);
+  pplr->m_pen3rdPersonView = NULL;
+  pplr->m_iViewState = 0;
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ void DrawHUD(const CPlayer *penPlayerCurrent, CDrawPort *pdpCurrent, BOOL bSnoop
   _pDP = pdpCurrent;
   _pixDPWidth = pdpCurrent->dp_pixWidth;
   _pixDPHeight = pdpCurrent->dp_pixHeight;
-  _fWideFactor = pdpCurrent->dp_fWideFactor > 0.0f ? pdpCurrent->dp_fWideFactor : 1.0f;
+  _fWideFactor = pdpCurrent->dp_fWideFactor;
   _fCustomScaling = hud_fScaling;
   _fResolutionScaling = (FLOAT)_pixDPWidth / 640.0f;
   _fCustomScalingAdjustment = 1.0f;

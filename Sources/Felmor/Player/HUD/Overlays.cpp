@@ -33,9 +33,6 @@ namespace hud {
 static void CentredPicture(CTextureObject &to, FLOAT fX, FLOAT fY, FLOAT fWidth, COLOR col)
 {
   CTextureData *ptd = to.GetData();
-  if (ptd == NULL || ptd->GetPixWidth() <= 0) {
-    return;
-  }
   const FLOAT fHeight = fWidth * ptd->GetPixHeight() / ptd->GetPixWidth();
   _pDP->InitTexture(&to);
   _pDP->AddTexture(fX - fWidth / 2.0f, fY - fHeight / 2.0f, fX + fWidth / 2.0f, fY + fHeight / 2.0f, col);
@@ -45,7 +42,7 @@ static void CentredPicture(CTextureObject &to, FLOAT fX, FLOAT fY, FLOAT fWidth,
 void DrawSniperScope(const CPlayer *penOwner)
 {
   const CPlayerWeapons *penOwnerWeapons = (const CPlayerWeapons *)penOwner->m_penWeapons.ep_pen;
-  if (penOwnerWeapons == NULL || penOwnerWeapons->m_iCurrentWeapon != WEAPON_SNIPER || !penOwnerWeapons->m_bSniping) {
+  if (penOwnerWeapons->m_iCurrentWeapon != WEAPON_SNIPER || !penOwnerWeapons->m_bSniping) {
     return;
   }
   const FLOAT W = (FLOAT)_pixDPWidth, H = (FLOAT)_pixDPHeight;
@@ -87,7 +84,7 @@ void DrawSniperScope(const CPlayer *penOwner)
   CentredPicture(_toSniperLed, cx - 37.0f * sc, cy + 36.0f * sc, 15.0f * sc, bReady ? 0x44FF22BB : 0xFF4422DD);
 
   CFontData *pfdReadouts = _fResolutionScaling <= 1.3f ? _pfdConsoleFont : _pfdDisplayFont;
-  if (_fResolutionScaling < 1.0f || pfdReadouts == NULL) {
+  if (_fResolutionScaling < 1.0f) {
     return;
   }
   FLOAT fOffset, fIcon;
@@ -117,14 +114,6 @@ void DrawStackDisplay(void)
   if (tmp_ai[9] != 12345 || pen == NULL) {
     return;
   }
-  // a destroyed entity is let go of
-  if (pen->GetFlags() & ENF_DELETED) {
-    DBG_prenStackOutputEntity = NULL;
-    return;
-  }
-  if (_pfdConsoleFont == NULL) {
-    return;
-  }
   CRationalEntity *penRational = (CRationalEntity *)pen;
   _pDP->SetFont(_pfdConsoleFont);
   _pDP->dp_fTextScale = 1.0f;
@@ -145,7 +134,7 @@ void DrawStackDisplay(void)
 
 void DrawCheatFlags(void)
 {
-  if (GetSessionWord(0) != 1 || _pfdConsoleFont == NULL) {
+  if (GetSessionWord(0) != 1) {
     return;
   }
   const ULONG ulAlpha = (ULONG)(INDEX)(sinf(_tmNow * 16.0f) * 96.0f + 128.0f);

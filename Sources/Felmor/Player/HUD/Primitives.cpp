@@ -80,9 +80,6 @@ void HUD_DrawBorder(FLOAT fCenterX, FLOAT fCenterY, FLOAT fSizeX, FLOAT fSizeY, 
 void HUD_DrawIconPlain(FLOAT fCenterX, FLOAT fCenterY, CTextureObject &toIcon, COLOR col)
 {
   CTextureData *ptd = toIcon.GetData();
-  if (ptd == NULL) {
-    return;
-  }
   const FLOAT fScale = _fResolutionScaling * _fCustomScalingAdjustment * _fCustomScaling;
   const FLOAT fHW = ptd->GetPixWidth() * fScale * 0.5f;
   const FLOAT fHH = ptd->GetPixHeight() * fScale * 0.5f;

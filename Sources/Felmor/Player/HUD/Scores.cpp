@@ -116,7 +116,7 @@ static CTString Number(INDEX i)
 
 void DrawKillCounter(void)
 {
-  if (GetGameKind() != GK_SINGLE || !hud_bShowKills || _pfdDisplayFont == NULL) {
+  if (GetGameKind() != GK_SINGLE || !hud_bShowKills) {
     return;
   }
   const FLOAT fTS = TextScale();
@@ -228,11 +228,6 @@ static void DrawPlayerList(GameKind gk)
 static void DrawLatency(void)
 {
   const FLOAT fTS = TextScale();
-  if (_pfdDisplayFont == NULL) {
-    _pDP->SetFont(&_fdNumbersFont);
-    _pDP->dp_pixLetterGap = 1;
-    return;
-  }
   if (hud_bShowLatency) {
     const CTString strLatency(0, "%4.0fms", _penPlayer->m_tmLatencyAvg * 1000.0f);
     _pfdDisplayFont->fd_bFixedWidth = TRUE;
@@ -280,9 +275,7 @@ void DrawScores(void)
   _colScore = _colSecondRow = 0xFFFFFF00;
   _iCombinedScore = 0;
   if (gk != GK_SINGLE) {
-    if (_pfdDisplayFont != NULL) {
-      DrawPlayerList(gk);
-    }
+    DrawPlayerList(gk);
   } else {
     _colScore = _colHUD;
   }

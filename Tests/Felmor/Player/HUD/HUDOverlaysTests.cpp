@@ -97,11 +97,6 @@ TEST_F(HUDOverlaysTest, TheScopeFitsThePort)
     EXPECT_EQ(adc[0].col, LerpColor(0x64B4FF00, 0xFFFFFF00, 0.25f) | 0xAA);
     EXPECT_EQ(adc[1].strText, CTString(0, "%.1fx", 1.0f / tanf(30.0f * (FLOAT)M_PI / 360.0f)).str_String);
   }
-  // the owner's weapons raise the scope: an owner that has none, snooping, sees none
-  CPlayer *pplrOwner = (CPlayer *)Create("Player");   // not started
-  Draw(640, 480, 1.0f, TRUE, pplrOwner, pplr);
-  EXPECT_TRUE(Batches(_toSniperMask).empty());
-  EXPECT_FALSE(Batches(_toTile).empty());
   // no scope without the sniper raised
   pwpn->m_bSniping = FALSE;
   Draw();
@@ -183,9 +178,9 @@ TEST_F(HUDOverlaysTest, CheatFlagsTakeLinesFromTheBottom)
   EXPECT_TRUE(Lines().empty());
 }
 
-// The stack of the chosen entity, its header and one line a state; nothing once it is destroyed,
-// and it is let go of.
-TEST_F(HUDOverlaysTest, TheStackDisplayShowsItsEntityUntilItIsDestroyed)
+// The stack of the chosen entity, its header and one line a state; one destroyed is still shown
+// (the display holds it) until another is chosen.
+TEST_F(HUDOverlaysTest, TheStackDisplayShowsItsEntityUntilAnotherIsChosen)
 {
   pwpn->m_bSniping = FALSE;
   tmp_ai[9] = 12345;
@@ -218,8 +213,13 @@ TEST_F(HUDOverlaysTest, TheStackDisplayShowsItsEntityUntilItIsDestroyed)
   pen->Destroy();
   Tick();
   Draw();
+  adc = Lines();
+  ASSERT_FALSE(adc.empty());
+  EXPECT_EQ(adc[0].strText.rfind("-- stack of '", 0), 0u);
+  EXPECT_EQ((CEntity *)DBG_prenStackOutputEntity, pen);
+  HUD_SetEntityForStackDisplay(NULL);
+  Draw();
   EXPECT_TRUE(Lines().empty());
-  EXPECT_EQ(DBG_prenStackOutputEntity, nullptr);
   tmp_ai[9] = 0;
 }
 
