@@ -249,13 +249,14 @@ properties:
 272 FLOAT m_tmLastChainsawSpray = 0.0f,         // 0x19310
 
 {
-  CEntity *m_penBullet;        // the bullet being fired
+  class CBullet *m_penBullet;  // the bullet being fired
   CPlacement3D m_plBullet;     // where it starts
   // What this machine's own settings make of the targeting; the properties, which every machine
   // keeps, follow the settings' defaults.
   FLOAT m_tmLocalSnooping;     // the last tick a player was aimed at for this machine's snooping delay
   FLOAT m_tmLocalListShift;    // this machine's weapon list starts at m_tmWeaponChangeRequired plus this
   BOOL m_bLastTargetIsName;    // the text under the crosshair is a player's name
+  INDEX m_iCannonChargeChannel; // the iron cannon's prepare sound's channel, chosen as the charge begins
 }
 
 components:
@@ -391,8 +392,9 @@ functions:
     m_tmLocalSnooping = -99.0f;
     m_tmLocalListShift = 0.0f;
     m_bLastTargetIsName = FALSE;
+    m_iCannonChargeChannel = 0;
   }
-  // A predictor snoops and names as the entity it predicts.
+  // A predictor snoops and names as the entity it predicts, and charges the cannon on its channel.
   void Copy(CEntity &enOther, ULONG ulFlags)
   {
     CRationalEntity::Copy(enOther, ulFlags);
@@ -400,6 +402,7 @@ functions:
     m_tmLocalSnooping = wpnOther.m_tmLocalSnooping;
     m_tmLocalListShift = wpnOther.m_tmLocalListShift;
     m_bLastTargetIsName = wpnOther.m_bLastTargetIsName;
+    m_iCannonChargeChannel = wpnOther.m_iCannonChargeChannel;
   }
   void AddDependentsToPrediction(void)
   {
@@ -953,7 +956,7 @@ functions:
 
   CBullet *Bullet(void)
   {
-    return (CBullet *)m_penBullet;
+    return m_penBullet;
   }
   void PrepareBullet(FLOAT fX, FLOAT fY, FLOAT fDamage)
   {
@@ -968,11 +971,11 @@ functions:
   }
   void StartBullet(FLOAT fDamage)
   {
-    m_penBullet = CreateEntity(m_plBullet, CLASS_BULLET);
+    m_penBullet = (CBullet *)CreateEntity(m_plBullet, CLASS_BULLET);
     EBulletInit eInit;
     eInit.penOwner = m_penPlayer;
     eInit.fDamage = fDamage;
-    m_penBullet->Initialize(eInit);
+    ((CEntity *)m_penBullet)->Initialize(eInit);
   }
   // The bullet gone: it never outlives the shot that made it.
   void DestroyBullet(void)
@@ -1013,10 +1016,9 @@ functions:
     PrepareBullet(fX, fY, fDamage);
     Bullet()->CalcTarget(fRange);
     Bullet()->m_fRayRadius = CoopOrDeathmatch(0.1f, 0.3f);
-    const FLOAT fSpread = fRange * fStretch;
     for (INDEX i = 0; i < iBullets; i++) {
-      Bullet()->CalcJitterTargetFixed(afPositions[i * 2] * fSpread, afPositions[i * 2 + 1] * fSpread,
-                                      fJitter * fSpread);
+      Bullet()->CalcJitterTargetFixed(afPositions[i * 2] * fRange * fStretch, afPositions[i * 2 + 1] * fRange * fStretch,
+                                      fJitter * fRange * fStretch);
       Bullet()->LaunchBullet(i < 2, FALSE, TRUE);
     }
     DestroyBullet();
@@ -1155,7 +1157,7 @@ functions:
     pcr->cr_fTestRadius = fThickness;
     pcr->Cast(GetWorld());
   }
-  // The spill of blood or bullet dust at the first ray's hit.
+  // The spill of blood at the first ray's hit, or bullet dust at the end of the reach.
   void CutEffect(CCastRay &cr, const FLOAT3D &vFirstPerson, const FLOAT3D &vDirection, INDEX iSprayType,
                  FLOAT fAmount, COLOR col)
   {
@@ -1173,11 +1175,11 @@ functions:
       const FLOAT3D vGravity = pplr->en_vGravityDir;
       pplr->AddGoreSpray(vFirstPerson, cr.cr_vHit, (SprayParticlesType)iSprayType, vGravity * -0.5f,
                          box, fAmount, col);
-    } else if (penHit->GetRenderType() == RT_BRUSH && cr.cr_pbpoHit != NULL) {
+    } else if (penHit->GetRenderType() == RT_BRUSH) {
       const INDEX iSurface = cr.cr_pbpoHit->bpo_bppProperties.bpp_ubSurfaceType;
       const FLOAT3D vNormal = (FLOAT3D &)cr.cr_pbpoHit->bpo_pbplPlane->bpl_plAbsolute;
       const FLOAT3D vMirrored = vDirection - vNormal * (2.0f * (vDirection % vNormal));
-      pplr->AddBulletSpray(cr.cr_vHit, GetParticleEffectTypeForSurface(iSurface), vMirrored);
+      pplr->AddBulletSpray(vFirstPerson, GetParticleEffectTypeForSurface(iSurface), vMirrored);
     }
   }
   // A model holder sprays as its destruction says; without one it does not spray.
@@ -1393,10 +1395,13 @@ functions:
     m_fMiniGunAngleLast = m_fMiniGunAngle;
     m_fMiniGunAngle += m_fMiniGunSpeed * CTimer::TickQuantum;
   }
-  void StartMiniGunFire(void)
+  // The fire sound, light and body running; only a restart, when bullets are back, is felt.
+  void StartMiniGunFire(BOOL bRestart)
   {
     WeaponSound(0, SOUND_MINIGUN_FIRE, WSF_LOOP);
-    FeelEffect("Minigun_fire");
+    if (bRestart) {
+      FeelEffect("Minigun_fire");
+    }
     PlayLightAnim(3, WAF_LOOP);
     BodyAnimation(27, WAF_LOOP);
     m_bHasAmmo = TRUE;
@@ -1405,7 +1410,7 @@ functions:
   void MiniGunShot(void)
   {
     if (!m_bHasAmmo && m_iBullets > 0) {
-      StartMiniGunFire();
+      StartMiniGunFire(TRUE);
     }
     if (m_iBullets <= 0) {
       // the fire stops once; the barrels keep turning
@@ -1459,13 +1464,14 @@ functions:
   {
     LaunchProjectile(FX(WEAPON_GRENADELAUNCHER), FY(WEAPON_GRENADELAUNCHER), 0.0f, PT_GRENADE, iPower * 5.0f + 20.0f);
   }
-  // The particle source of a flame: the next newer flame, or these weapons for the newest.
+  // The particle source of a flame: the next newer flame, or these weapons for the newest; NULL
+  // for none, or a flame gone (one that ended at once is not to hold the weapons).
   CEntityPointer *FlameSource(CEntity *penFlame)
   {
     if (penFlame == NULL || (penFlame->GetFlags() & ENF_DELETED)) {
       return NULL;
     }
-    return PropertyByID<CEntityPointer>(penFlame, CEntityProperty::EPT_ENTITYPTR, 0x1F504);
+    return &((CProjectile *)penFlame)->m_penParticleSource;
   }
   // A flame chained to the stream: the newest so far points to it, it to the weapons.
   void FireFlame(void)
@@ -1705,7 +1711,7 @@ functions:
             const INDEX iSpray = ChainsawSpray(penHit, fAmount, col);
             CutEffect(*pcr, vBase, vDirection, iSpray, fAmount, col);
           }
-        } else {
+        } else if (penHit->GetRenderType() == RT_BRUSH) {
           ShakeView(0.85f);
           CutEffect(*pcr, vBase, vDirection, 0, 0.0f, 0xFFFFFFFF);
         }
@@ -1782,7 +1788,7 @@ functions:
     }
     if (IsOfClass(penHit, "Switch") && m_fRayHitDistance < 2.0f) {
       BOOL *pbUse = PropertyByID<BOOL>(penHit, CEntityProperty::EPT_BOOL, 0xD116);
-      CTString *pstrMessage = PropertyByID<CTString>(penHit, CEntityProperty::EPT_STRINGTRANS, 0xD113);
+      CTString *pstrMessage = PropertyByID<CTString>(penHit, CEntityProperty::EPT_STRING, 0xD113);
       if (pbUse != NULL && *pbUse) {
         m_strLastTarget = (pstrMessage != NULL && *pstrMessage != "") ? *pstrMessage : CTString(TRANS("Use"));
         m_tmLastTarget = tmNow + 0.5f;
@@ -2938,7 +2944,7 @@ procedures:
     FeelEffect("Minigun_rotate");
     m_bHasAmmo = FALSE;
     if (m_bFireWeapon && !m_bChangeWeapon && m_iBullets > 0) {
-      StartMiniGunFire();
+      StartMiniGunFire(FALSE);
     }
     m_iBulletsOnFireStart = m_iBullets;
     while (m_bFireWeapon && !m_bChangeWeapon) {
@@ -3189,8 +3195,9 @@ procedures:
     m_fMiniGunAngle = m_tmDrawStart;
     m_fMiniGunAngleLast = 0.0f;
     m_fDrawPower = 0.0f;
-    WeaponSound3D(CannonPrepareChannel(), 50.0f, 5.0f, 3.0f);
-    WeaponSound(CannonPrepareChannel(), SOUND_CANNON_PREPARE, WSF_ONCE);
+    m_iCannonChargeChannel = CannonPrepareChannel();
+    WeaponSound3D(m_iCannonChargeChannel, 50.0f, 5.0f, 3.0f);
+    WeaponSound(m_iCannonChargeChannel, SOUND_CANNON_PREPARE, WSF_ONCE);
     FeelEffect("Canon_prepare");
     // 2.
     while (HoldingFire() && TicksSince(m_fMiniGunAngle) < 20) {
@@ -3205,7 +3212,8 @@ procedures:
     }
     // 3.
     m_tmDrawStart = 0.0f;
-    WeaponSound3D(CannonPrepareChannel(), 50.0f, 5.0f, 0.0f);
+    // the channel the charge began on, though a pick-up may have changed the count since
+    WeaponSound3D(m_iCannonChargeChannel, 50.0f, 5.0f, 0.0f);
     if (m_iIronBalls <= 0 || m_iCurrentWeapon != WEAPON_IRONCANNON) {
       m_bFireWeapon = FALSE;
       m_bHasAmmo = FALSE;

@@ -577,11 +577,8 @@ functions:
     if (m_prtType != PT_FLAME && m_prtType != PT_SHOOTER_FLAME) {
       return;
     }
-    CWorld *pwo = GetWorld();
-    if (pwo == NULL || en_iDnContent < 0 || en_iDnContent >= pwo->wo_actContentTypes.Count()) {
-      return;
-    }
-    if (!(pwo->wo_actContentTypes[en_iDnContent].ct_ulFlags & CONTENT_BREATHABLE)) {
+    // the content the move has just found
+    if (!(GetWorld()->wo_actContentTypes[en_iDnContent].ct_ulFlags & CONTENT_BREATHABLE)) {
       m_tmLinger = 0.0f;
       SendEvent(EEnd());
     }
@@ -589,17 +586,14 @@ functions:
 
   /* the launcher */
 
-  // The launcher while it lives; NULL when there is none or it is gone.
+  // The launcher, also one gone since the launch (a player who left still gets its credit).
   CEntity *Launcher(void)
   {
-    CEntity *pen = m_penLauncher;
-    if (pen == NULL || (pen->GetFlags() & ENF_DELETED)) {
-      return NULL;
-    }
-    return pen;
+    return m_penLauncher;
   }
 
-  // Who inflicts the damage: the launcher, or the projectile itself without one.
+  // Who inflicts the damage: the launcher, or the projectile itself without one (the damage's
+  // receivers and the prediction take the inflictor for an entity).
   CEntity *Inflictor(void)
   {
     CEntity *pen = Launcher();
@@ -649,9 +643,6 @@ functions:
   void ProjectileTouch(CEntityPointer penHit)
   {
     ProjectileHit();
-    if (penHit == NULL) {
-      return;
-    }
     FLOAT3D vDirection = -en_vGravityDir;
     const FLOAT fSpeed = en_vIntendedTranslation.Length();
     if (fSpeed > 0.5f) {
@@ -755,10 +746,10 @@ functions:
     return aWanted / tmStep;
   }
 
-  // The target's distance and its direction relative to the projectile; FALSE without a target,
-  // or with the projectile at the aim point, where the last wanted speeds stay. A target destroyed
-  // meanwhile is still held, and aimed at where it was.
-  BOOL TargetDirection(FLOAT &fDist, FLOAT &aH, FLOAT &aP)
+  // The target's distance and its direction relative to the projectile; FALSE without a target.
+  // A target destroyed meanwhile is still held, and aimed at where it was. At the aim point itself
+  // there is no direction (0 / 0): bAtAim says so, and the last wanted speeds stay.
+  BOOL TargetDirection(FLOAT &fDist, FLOAT &aH, FLOAT &aP, BOOL &bAtAim)
   {
     CEntity *penTarget = m_penHomingTarget;
     if (penTarget == NULL) {
@@ -769,8 +760,9 @@ functions:
     GetEntityInfoPosition(penTarget, pei != NULL ? (const FLOAT *)&pei->vSourceCenter : NULL, vAim);
     const FLOAT3D vD = vAim - GetPlacement().pl_vPosition;
     fDist = vD.Length();
-    if (fDist < 0.01f) {
-      return FALSE;
+    bAtAim = fDist == 0.0f;
+    if (bAtAim) {
+      return TRUE;
     }
     const FLOAT3D vDir = vD / fDist;
     aH = GetRelativeHeading(vDir);
@@ -781,7 +773,14 @@ functions:
   void GuidedStep(void)
   {
     FLOAT fDist, aH, aP;
-    if (!TargetDirection(fDist, aH, aP)) {
+    BOOL bAtAim;
+    if (!TargetDirection(fDist, aH, aP, bAtAim)) {
+      return;
+    }
+    if (bAtAim) {
+      // the step's draws are made all the same, so that the later ones stay where they are
+      FRnd();
+      FRnd();
       return;
     }
     const FLOAT aWantH = GetRotationSpeed(aH, m_aSteerSpeed, PROJECTILE_STEP);
@@ -812,7 +811,8 @@ functions:
       }
     }
     FLOAT fDist, aH, aP;
-    if (!TargetDirection(fDist, aH, aP)) {
+    BOOL bAtAim;
+    if (!TargetDirection(fDist, aH, aP, bAtAim) || bAtAim) {
       return;
     }
     const FLOAT aWantH = GetRotationSpeed(aH, 5.0f, PROJECTILE_STEP);
@@ -837,7 +837,12 @@ functions:
   void GuidedSlideStep(void)
   {
     FLOAT fDist, aH, aP;
-    if (!TargetDirection(fDist, aH, aP)) {
+    BOOL bAtAim;
+    if (!TargetDirection(fDist, aH, aP, bAtAim)) {
+      return;
+    }
+    if (bAtAim) {
+      FRnd();
       return;
     }
     FLOAT aWantH = GetRotationSpeed(aH, m_aSteerSpeed, PROJECTILE_STEP);
@@ -903,7 +908,7 @@ functions:
     CPlacement3D plMuzzle, plInFront;
     if (IsOfClass(penSource, "Projectile")) {
       CEntity *penNext = SourceOf(penSource);
-      if (IsLiveEntity(penNext) && IsOfClass(penNext, "Player Weapons")) {
+      if (IsOfClass(penNext, "Player Weapons")) {
         // the second newest: to the point in front of the flamer
         if (!FlamerPlacements(penNext, plMuzzle, plInFront)) {
           return;
@@ -1740,7 +1745,7 @@ functions:
   {
     InitBody(FALSE, 0x60000206, 0xA3AC08, FALSE);
     BodyModel(MODEL_BEAST_FIRE, idTexture);
-    StartModelAnim((INDEX)FRnd() * 5 + 1, 0);
+    en_pmoModelObject->StartAnim((INDEX)FRnd() * 5 + 1);
     StretchBody(fStretch);
     LaunchFree(FLOAT3D(0.0f, 0.0f, -20.0f));
     Life(10.0f, 0.0f, 1.0f, PMT_FLYING);
@@ -2271,8 +2276,7 @@ procedures:
         on (ETimer) : { stop; }
       }
     }
-    // 11. a flame lets go of the stream before it goes
-    m_penParticleSource = NULL;
+    // 11.
     Destroy();
     return;
   }

@@ -100,13 +100,9 @@ procedures:
     SetCollisionFlags(0);
     m_tmExpire = _pTimer->CurrentTick() + (m_bImpulse ? esi.tmImpulseDuration : esi.tmSpinTime);
     m_tmSpawn = _pTimer->CurrentTick();
-    // 6: the twister's up axis, leant up to 30 degrees towards a random heading; without a
-    // twister, straight up
-    FLOAT3D vUp(0.0f, 1.0f, 0.0f);
-    if (esi.penTwister != NULL) {
-      const FLOATmatrix3D &mTwister = esi.penTwister->GetRotationMatrix();
-      vUp = FLOAT3D(mTwister(1, 2), mTwister(2, 2), mTwister(3, 2));
-    }
+    // 6: the twister's up axis, leant up to 30 degrees towards a random heading
+    const FLOATmatrix3D &mTwister = esi.penTwister->GetRotationMatrix();
+    const FLOAT3D vUp(mTwister(1, 2), mTwister(2, 2), mTwister(3, 2));
     m_vTranslation = vUp * esi.fUpSpeed;
     const FLOAT fLeanHeading = FRnd() * 360.0f;
     const FLOAT fLean = FRnd() * 30.0f;

@@ -354,6 +354,25 @@ TEST_F(HitScanTest, RestingOnAPlayerStartsSnoopingAndFireRestartsTheCount)
   EXPECT_EQ(pwpn->m_tmTargetingStarted, _pTimer->CurrentTick());
 }
 
+// A usable switch close under the crosshair names itself by its message, and by "Use" without one.
+TEST_F(HitScanTest, AUsableSwitchShowsItsMessage)
+{
+  const struct {
+    const char *strMessage;
+    FLOAT fDistance;
+    const char *strShown;
+  } aCases[] = {{"Open the gate", 1.5f, "Open the gate"}, {"", 1.5f, "Use"}, {"Open the gate", 2.5f, "-"}};
+  for (const auto &c : aCases) {
+    CEntity *penSwitch = Create("Switch");
+    Property<CTString>(penSwitch, 0xD113) = c.strMessage;
+    Property<BOOL>(penSwitch, 0xD116) = TRUE;
+    pwpn->m_strLastTarget = "-";
+    pwpn->m_fRayHitDistance = c.fDistance;
+    pwpn->TargetUsable(penSwitch, _pTimer->CurrentTick());
+    EXPECT_STREQ(pwpn->m_strLastTarget.str_String, c.strShown) << c.strMessage << " at " << c.fDistance;
+  }
+}
+
 TEST_F(HitScanTest, CrosshairDrawsByTypeAndClampsItsSettings)
 {
   CPlayerSettings *pps = pplr->GetSettings();

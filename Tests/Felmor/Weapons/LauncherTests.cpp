@@ -174,6 +174,19 @@ TEST_F(LauncherTest, IronBallCountChoosesTheChannels)
     EXPECT_EQ(apso[5 - c.iFire]->so_fFalloff, 50.0f);
     Run(3 * ANIM_TICKS);
   }
+  // a ball picked up while charging changes the count, not the channel the charge silences
+  pwpn->m_iIronBalls = 1;
+  Hold(WEAPON_IRONCANNON);
+  pplr->m_soWeapon0.Stop();
+  pplr->m_soWeapon1.Stop();
+  Press();
+  Run(1);
+  ASSERT_EQ(pplr->m_soWeapon0.so_fMaxVolume, 3.0f);
+  pwpn->m_iIronBalls = 2;
+  Release();
+  Run(1);
+  EXPECT_EQ(pplr->m_soWeapon0.so_fMaxVolume, 0.0f);
+  Run(3 * ANIM_TICKS);
 }
 
 // A rocket a shot at the kind's own speed; the loaded rocket is hidden from 0.05 s after the

@@ -12,6 +12,8 @@
 #include <Engine/Models/ModelObject.h>
 #include <Engine/Physics/Movable.h>
 #include <Engine/Physics/CollisionInfo.h>
+#include <Engine/Network/Network.h>
+#include <Engine/Network/SessionState.h>
 #include <Felmor/Enemies/EnemyBase.h>
 #include <Felmor/Player/Player.h>
 #include <Felmor/Weapons/Projectile.h>
@@ -477,6 +479,17 @@ TEST_F(ProjectileTest, SteeringTowardTheTarget)
   pen = Launch(PT_DEMON_FIREBALL, penEnemy, FLOAT3D(0, 0, 0));
   EXPECT_FLOAT_EQ(pen->en_vDesiredTranslation(3), -100.0f);
   EXPECT_FLOAT_EQ(Property<FLOAT>(pen, P(24)), 200.0f);
+  pen->Destroy();
+  // there the guided step makes its draws all the same: the session's numbers go on as anywhere
+  ULONG aulSeeds[2];
+  const FLOAT3D avLaunch[2] = {FLOAT3D(0, 0, 0), FLOAT3D(0, 0, 10)};
+  for (INDEX i = 0; i < 2; i++) {
+    _pNetwork->nl_psesState->sst_ulRandomSeed = 1234;
+    pen = Launch(PT_BEAST_PROJECTILE, penEnemy, avLaunch[i]);
+    aulSeeds[i] = _pNetwork->nl_psesState->sst_ulRandomSeed;
+    pen->Destroy();
+  }
+  EXPECT_EQ(aulSeeds[0], aulSeeds[1]);
 }
 
 // A steered flight whose time runs out ends without damage; a demon fireball hit by a cannon
@@ -721,27 +734,37 @@ TEST_F(ProjectileTest, DumpOfTheLauncherAndPredictorCopies)
   EXPECT_TRUE(Property<BOOL>(penCopy, P(20)));
 }
 
-// A player's hit is heard by what is in the hear range around it, and so is its explosion;
-// another launcher's are not.
+// A player's hit is heard by what is in the hear range around it, and so is its explosion, also
+// when the player has left since the shot, whose damage it still inflicts; another launcher's
+// are not heard.
 TEST_F(ProjectileTest, PlayersHitsAreHeard)
 {
   Hall();
-  for (BOOL bPlayer : {TRUE, FALSE}) {
+  enum { PLAYER, PLAYER_GONE, OTHER };
+  for (INDEX iCase : {PLAYER, PLAYER_GONE, OTHER}) {
     CDummy *penDummy = Dummy(FLOAT3D(0, 0, -2.3f));
-    CEntity *penLauncher = bPlayer ? CreateOfRecord(_decPlayerLauncher, CPlacement3D(FLOAT3D(0, 1, 7), ANGLE3D(0, 0, 0)))
-                                   : (CEntity *)Probe(CPlacement3D(FLOAT3D(0, 1, 7), ANGLE3D(0, 0, 0)));
+    CEntityPointer penLauncher =
+        iCase != OTHER ? CreateOfRecord(_decPlayerLauncher, CPlacement3D(FLOAT3D(0, 1, 7), ANGLE3D(0, 0, 0)))
+                       : (CEntity *)Probe(CPlacement3D(FLOAT3D(0, 1, 7), ANGLE3D(0, 0, 0)));
     Launch(PT_ROCKET, penLauncher, FLOAT3D(0, 1, 4));
+    if (iCase == PLAYER_GONE) {
+      penLauncher->Destroy();
+    }
     TickUntilHit(penDummy, 40);
     Tick();
     std::vector<INDEX> aiTypes;
     for (CEntityEvent *pee : penDummy->pr_apeeEvents) {
       if (pee->ee_slEvent == EVENTCODE_ESound) {
         aiTypes.push_back(((ESound *)pee)->stType);
-        EXPECT_EQ((CEntity *)((ESound *)pee)->penTarget, penLauncher);
+        EXPECT_EQ((CEntity *)((ESound *)pee)->penTarget, (CEntity *)penLauncher);
+      }
+      if (pee->ee_slEvent == EVENTCODE_EDamage) {
+        EXPECT_EQ((CEntity *)((EDamage *)pee)->penInflictor, (CEntity *)penLauncher) << iCase;
       }
     }
     const std::vector<INDEX> aiHeard = {ST_PROJECTILE_HIT, ST_PLAYER};
-    EXPECT_EQ(aiTypes, bPlayer ? aiHeard : std::vector<INDEX>()) << bPlayer;
+    EXPECT_EQ(aiTypes, iCase != OTHER ? aiHeard : std::vector<INDEX>()) << iCase;
+    penDummy->Forget();
     penDummy->Destroy();
   }
 }

@@ -277,6 +277,7 @@ TEST_F(TwisterTest, SpinnerEnds)
     CEntityPointer penSpinner = Create("Spinner");
     ESpinnerInit esi;
     esi.penTarget = penTarget;
+    esi.penTwister = Probe();   // upright
     esi.tmSpinTime = 5.0f;
     esi.fUpSpeed = 3.0f;
     penSpinner->Initialize(esi);

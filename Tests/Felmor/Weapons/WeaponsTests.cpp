@@ -241,6 +241,15 @@ TEST_F(WeaponsTest, SelectionRequests)
   pwpn->m_iAvailableWeapons = 0x2003;   // the iron cannon without balls
   pwpn->m_iWantedWeapon = WEAPON_KNIFE;
   EXPECT_EQ(pwpn->FindWeaponInDirection(-1), WEAPON_COLT);
+  // with nothing usable the search ends after one round, also when it starts outside the cycle
+  // (no weapon wanted, or one past it, which a save may hold)
+  for (INDEX iWanted : {(INDEX)WEAPON_NONE, (INDEX)16}) {
+    Fresh();
+    pwpn->m_iAvailableWeapons = 0;
+    pwpn->m_iWantedWeapon = (WeaponType)iWanted;
+    EXPECT_EQ(pwpn->FindWeaponInDirection(+1), iWanted);
+    EXPECT_EQ(pwpn->FindWeaponInDirection(-1), iWanted);
+  }
 }
 
 TEST_F(WeaponsTest, BestUsableWeapon)
