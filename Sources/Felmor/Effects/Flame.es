@@ -117,9 +117,7 @@ functions:
 
   void AddDependentsToPrediction(void)
   {
-    if (m_penOwner != NULL) {
-      m_penOwner->AddToPrediction();
-    }
+    m_penOwner->AddToPrediction();
   }
 
   // Water puts the fire out; the flame stays among the movers to keep following its parent.
