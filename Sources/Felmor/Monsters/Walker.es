@@ -8,6 +8,8 @@
 #include <Engine/Sound/SoundObject.h>
 #include <Felmor/World/Common/Common.h>
 
+#include <cmath>
+
 // a walking model that meets models, brushes and projectiles
 #define WALKER_PHYSICS 0x40000207UL
 #define WALKER_COLLISION 0x37C02UL
@@ -355,7 +357,10 @@ procedures:
     StopMoving();
     MaybeSwitchToAnotherPlayer();
     StartModelAnim(WALKER_ANIM_FIRE_END, 0);
-    autowait(GetAnimLength(WALKER_ANIM_FIRE_END));
+    // a length that is no number (a damaged model) would never end
+    if (std::isfinite(GetAnimLength(WALKER_ANIM_FIRE_END))) {
+      autowait(GetAnimLength(WALKER_ANIM_FIRE_END));
+    }
     StandingAnimFight();
     autowait(0.1f + FRnd() * 0.1f);
     return EReturn();

@@ -601,6 +601,30 @@ TEST_F(DevilFightTest, BurstsFireTheirShotsInTime)
   }
 }
 
+// A devil holding nothing (a space-ship beam discarded the grab of its weapons) aims no weapon
+// and fires its whole burst from the bare muzzle offset.
+TEST_F(DevilFightTest, ABurstWithoutItsWeaponFiresFromTheBareMuzzle)
+{
+  CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+  ASSERT_EQ(pen->en_pmoModelObject->GetAttachmentModel(0), nullptr);
+  pen->m_penEnemy = Target(FLOAT3D(20, 0, -200));
+  pen->m_iToFireProjectiles = 2;
+  pen->m_fPauseStretcher = 1.0f;
+  pen->m_iCurrentWeapon = 0;
+  const FLOAT3D vMuzzle = pen->GetPlacement().pl_vPosition +
+                          pen->GetRotationMatrix() * (pen->GetWeaponPositionRelative() + pen->GetMuzzleOffset());
+  Shots sh;
+  const INDEX ct = RunState(pen, STATE_CDevil_FireLaser, STATE_CDevil_FireRocketLauncher, 400,
+                            [&]() { LookForShots(sh, PT_DEVIL_LASER); });
+  ASSERT_GT(ct, 0);
+  LookForShots(sh, PT_DEVIL_LASER);
+  ASSERT_EQ(sh.sh_apl.size(), 20u);
+  EXPECT_EQ(pen->GetFireingPositionRelative(), pen->GetWeaponPositionRelative() + pen->GetMuzzleOffset());
+  // seen at most a tick after it left
+  EXPECT_LT((sh.sh_apl[0].pl_vPosition - vMuzzle).Length(), 10.0f);
+  EXPECT_EQ(pen->en_pmoModelObject->GetAttachmentModel(0), nullptr);
+}
+
 // Odd laser shots lead a moving target by its whole motion, even ones by an eighth of it at most.
 TEST_F(DevilFightTest, OddLaserShotsLeadAMovingTarget)
 {
