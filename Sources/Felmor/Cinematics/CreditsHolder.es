@@ -54,6 +54,11 @@ static FLOAT CreditsPageAlpha(FLOAT tmNow, FLOAT tmStart, FLOAT tmEnd)
   }
   return 1.0f;
 }
+
+static void Credits_Off(void)
+{
+  _acceEntries.Clear();
+}
 %}
 
 // Shows the end credits page by page over the picture, each page's entries fading in, staying
@@ -148,12 +153,6 @@ functions:
   {
     _acceEntries.PopAll();
     return LoadOneFile(fnm);
-  }
-
-  // Frees the entries the holders share.
-  static void Credits_Off(void)
-  {
-    _acceEntries.Clear();
   }
 
   // Draws the current page of the holder's credits into a locked port. 1 in the call that loads

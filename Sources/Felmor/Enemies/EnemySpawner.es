@@ -242,7 +242,7 @@ procedures:
       SpawnEntity(TRUE);
       // spent when there was one or none left; the smallest count wraps as it goes down
       const BOOL bSpent = m_ctTotal <= 1;
-      m_ctTotal = (INDEX)((ULONG)m_ctTotal - 1UL);
+      m_ctTotal = (INDEX)((ULONG)m_ctTotal - (ULONG)1);
       if (bSpent) {
         return EEnd();
       }
