@@ -105,7 +105,7 @@ functions:
     const FLOAT fX = FRnd() * 200.0f + SANTA_FAR_AWAY;
     const FLOAT fY = FRnd() * 200.0f + SANTA_FAR_AWAY;
     const CPlacement3D plFar(FLOAT3D(fX, fY, 0.0f), ANGLE3D(0.0f, 0.0f, 0.0f));
-    CEntity *penCopy = penTemplate->GetWorld()->CopyEntityInWorld(*penTemplate, plFar);
+    CEntity *penCopy = penTemplate->GetWorld()->CopyEntityInWorld(*penTemplate, plFar, TRUE);
     if (penCopy == NULL) {
       return;
     }

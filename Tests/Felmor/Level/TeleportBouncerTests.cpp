@@ -202,7 +202,7 @@ TEST_F(BouncerTest, Throws)
       {"max exit 15", FLOAT3D(10, 0, 0), 15, 0, TRUE, ON_IT, FLOAT3D(10, 20, 0) * (15.0f / sqrtf(500.0f))},
       {"reflected", FLOAT3D(10, -5, 0), 200, 1, TRUE, ON_IT, FLOAT3D(10, 25, 0)},
       {"normal multiplier unset", FLOAT3D(10, 0, 0), 200, 0, FALSE, ON_IT, FLOAT3D(0, 20, 0)},
-      {"max exit -5", FLOAT3D(10, 0, 0), -5, 0, TRUE, ON_IT, FLOAT3D(0, 0, 0)},
+      {"max exit -5", FLOAT3D(10, 0, 0), -5, 0, TRUE, ON_IT, FLOAT3D(10, 20, 0) * (-5.0f / sqrtf(500.0f))},
       {"not standing", FLOAT3D(10, 0, 0), 200, 0, TRUE, NOWHERE, FLOAT3D(10, 0, 0)},
       {"not a model", FLOAT3D(10, 0, 0), 200, 0, TRUE, NOT_A_MODEL, FLOAT3D(10, 0, 0)},
   };
