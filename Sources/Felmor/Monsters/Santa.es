@@ -106,9 +106,6 @@ functions:
     const FLOAT fY = FRnd() * 200.0f + SANTA_FAR_AWAY;
     const CPlacement3D plFar(FLOAT3D(fX, fY, 0.0f), ANGLE3D(0.0f, 0.0f, 0.0f));
     CEntity *penCopy = penTemplate->GetWorld()->CopyEntityInWorld(*penTemplate, plFar, TRUE);
-    if (penCopy == NULL) {
-      return;
-    }
     CPlacement3D plAbove = GetPlacement();
     const FLOATmatrix3D &m = GetRotationMatrix();
     plAbove.pl_vPosition += FLOAT3D(m(1, 2), m(2, 2), m(3, 2)) * SANTA_THROW_HEIGHT;
