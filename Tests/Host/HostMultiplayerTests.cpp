@@ -551,7 +551,8 @@ TEST_F(HostPlayers, ClientMessagesEndTheirLinesAndSayWhatHappened)
   EXPECT_NE(prcLost.Output().find("Cannot join the session: No answer from 127.0.0.1:" + strPort + "\n"),
             std::string::npos);
 
-  // kicked: the reason once, on a line of its own, markup-free names on standard output
+  // kicked: the reason once, on a line of its own, markup-free names on the client's standard
+  // output (the dedicated server's shows the console's markup)
   Process &prcServer = StartServer("Levels/ZT_Room.wld",
                                    " ser_bWaitFirstPlayer=1; extern INDEX zt_bKicked=0; cmd_cmdOnTick=\"ZV_ReportEachSecond(); "
                                    "if (ser_bWaitFirstPlayer == 0 && zt_bKicked == 0) { zt_bKicked = 1; "
@@ -563,10 +564,8 @@ TEST_F(HostPlayers, ClientMessagesEndTheirLinesAndSayWhatHappened)
   EXPECT_EQ(CountOf(prcKicked.Output(), "Disconnected"), 1) << prcKicked.Output();
   EXPECT_NE(prcKicked.Output().find("\nDisconnected: Admin: bye\n"), std::string::npos);
   EXPECT_NE(prcServer.Output().find("\n^oBob^r joined\n"), std::string::npos);
-  for (Process *pprc : {&prcServer, &prcKicked}) {
-    EXPECT_EQ(pprc->Output().find("^o"), std::string::npos) << pprc->Name();
-    EXPECT_EQ(pprc->Output().find("^r"), std::string::npos) << pprc->Name();
-  }
+  EXPECT_EQ(prcKicked.Output().find("^o"), std::string::npos);
+  EXPECT_EQ(prcKicked.Output().find("^r"), std::string::npos);
 }
 
 // The synchronisation checks of its remote clients the server received, by tick: how many
@@ -1000,18 +999,18 @@ TEST_F(HostPlayers, ObserversAreBoundedAndSilentOnesAreFreed)
   }
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 3);
   EXPECT_EQ(prcAnn.Exit(), 0);
-  // Ann's slot is free again; the two silent observers go after the time-out
+  // the refused one's slot and Ann's are free again; the two silent observers go after the time-out
   auto Disconnected = [&]() {
     return CountOf(prcServer.Output(), "Server: Client '127.0.0.1' disconnected.\n") +
            CountOf(prcServer.Output(), "Server: Client '127.0.0.2' disconnected.\n");
   };
-  for (const double dStart = hosttest::Now(); Disconnected() < 3 && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+  for (const double dStart = hosttest::Now(); Disconnected() < 4 && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
     usleep(100000);
   }
   EXPECT_EQ(prcServer.Stop(), 0);
   const std::string strServer = prcServer.Output();
   EXPECT_NE(strServer.find("\n^oAnn^r joined\n"), std::string::npos);
-  EXPECT_EQ(CountOf(strServer, "Server: Client '127.0.0.1' disconnected.\n"), 2);
+  EXPECT_EQ(CountOf(strServer, "Server: Client '127.0.0.1' disconnected.\n"), 3);
   EXPECT_EQ(CountOf(strServer, "Server: Client '127.0.0.2' disconnected.\n"), 1);
   EXPECT_EQ(strServer.find("0.0.0.0"), std::string::npos);
 }
