@@ -82,6 +82,19 @@ CTString CPlayerCharacter::GetTeamForPrinting(void) const
   return "^o" + pc_strTeam + "^r";
 }
 
+// A player's name and team come from the machine of the player, and reach every console and
+// log: inside their decoration they show as any text of another machine does, without markup
+// and with control characters as \xNN, so that a name cannot start a line of its own.
+CTString CPlayerCharacter::GetNameForConsole(void) const
+{
+  return "^o" + RemoteText(WithoutFirst(WithoutFirst(pc_strName, '\n'), '\r')) + "^r";
+}
+
+CTString CPlayerCharacter::GetTeamForConsole(void) const
+{
+  return "^o" + RemoteText(pc_strTeam) + "^r";
+}
+
 CPlayerCharacter &CPlayerCharacter::operator=(const CPlayerCharacter &pcOther)
 {
   memcpy(pc_aubGUID, pcOther.pc_aubGUID, sizeof(pc_aubGUID));
