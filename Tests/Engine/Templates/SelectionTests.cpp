@@ -1,6 +1,7 @@
 #include <Engine/Templates/Selection.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Brushes/Brush.h>
+#include <Engine/Base/Timer.h>
 #include <gtest/gtest.h>
 
 // The same checks for every selectable type with its own selection bit.
@@ -10,8 +11,19 @@ struct SelectionCase {
   static const ULONG ulFlag = ulBit;
 };
 
+static SQUAD FrozenCounter(void) { return 0; }
+
 template<class Case>
-class Selection : public ::testing::Test {};
+class Selection : public ::testing::Test {
+ protected:
+  // a polygon's textures stamp their release with the game time
+  static void SetUpTestSuite(void)
+  {
+    if (_pTimer == NULL) {
+      new CTimer(CTimerCounter{&FrozenCounter, 1000000});
+    }
+  }
+};
 
 typedef ::testing::Types<SelectionCase<CBrushPolygon, 256ul>, SelectionCase<CBrushSector, 1ul>,
                          SelectionCase<CEntity, 1ul>> SelectionCases;

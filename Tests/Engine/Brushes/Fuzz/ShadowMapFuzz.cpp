@@ -5,6 +5,7 @@
 // Scripts/fuzz-engine.sh with clang, AddressSanitizer and UndefinedBehaviorSanitizer.
 
 #include <Engine/Base/Stream.h>
+#include <Engine/Base/Timer.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushShadowMap.h>
 #include <Engine/World/World.h>
@@ -14,9 +15,13 @@
 #include <algorithm>
 #include <cstring>
 
+static SQUAD FrozenCounter(void) { return 0; }
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   CTStream::EnableStreamHandling();
+  // a polygon's textures stamp their release with the game time
+  new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   // memory streams take this much room each: inputs are far smaller
   _ulMaxLenghtOfSavingFile = 1 << 16;
   return 0;

@@ -6,6 +6,7 @@
 #include "../../FuzzSeedSupport.h"
 
 #include <Engine/Base/Stream.h>
+#include <Engine/Base/Timer.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushShadowMap.h>
 
@@ -19,6 +20,8 @@ static void Values(CTMemoryStream &strm, std::initializer_list<SLONG> aslValues)
   }
 }
 
+static SQUAD FrozenCounter(void) { return 0; }
+
 int main(int argc, char **argv)
 {
   if (argc != 2) {
@@ -26,6 +29,8 @@ int main(int argc, char **argv)
     return 1;
   }
   CTStream::EnableStreamHandling();
+  // a polygon's textures stamp their release with the game time
+  new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   {
     // 16 x 16 texels of 512 units, with a 2 x 2 masked layer, an all-lit and a new one
     CBrushPolygon bpo;
