@@ -17,6 +17,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 // This file's names, apart from those of the files compiled with it.
 namespace sessionstarttests {
 
@@ -175,6 +177,59 @@ TEST_F(SessionStart, NoTimeOutFailsEachWaitAtOnce)
     }
     EXPECT_EQ(strError, std::string("Timeout while waiting for ") + strName);
   }
+}
+
+// Any time-out above 0 gives a wait its first pass, one below a millisecond too, and one beyond
+// 2^31 milliseconds waits: a reply that is there at the first pass is taken.
+TEST_F(SessionStart, TimeOutsBelowAMillisecondOrBeyondTheMillisecondCountWait)
+{
+  for (FLOAT tmTimeout : {0.0005f, 3e6f}) {
+    ScriptedServer &ss = BecomeClientOfScript();
+    CTMemoryStream strmReply;
+    strmReply << INDEX(MSG_REP_CONNECTREMOTESESSIONSTATE);
+    ss.ss_fnOnMessage = [&](const std::vector<UBYTE> &aub) {
+      if ((aub[0] & 0x3F) == MSG_REQ_CONNECTREMOTESESSIONSTATE) {
+        ss.SendStream(strmReply);
+      }
+    };
+    CTMemoryStream strm;
+    std::string strError;
+    try {
+      _cmiComm.Client_Init_t(CTString("127.0.0.1"));
+      CNetworkMessage nmConnect(MSG_REQ_CONNECTREMOTESESSIONSTATE);
+      _pNetwork->SendToServerReliable(nmConnect);
+      // the reply is on its way before the wait begins
+      Advance(0.01);
+      _cmiComm.Client_Update();
+      ss.Pump();
+      net_tmConnectionTimeout = tmTimeout;
+      _pNetwork->nl_psesState->WaitStream_t(strm, "reply", MSG_REP_CONNECTREMOTESESSIONSTATE);
+    } catch (char *str) {
+      strError = str;
+    }
+    EXPECT_EQ(strError, "") << tmTimeout;
+    OnSleep() = nullptr;
+    _cmiComm.Client_Close();
+    delete ss_pss;
+    ss_pss = NULL;
+    _cmiComm.Unprepare();
+  }
+}
+
+// On request the default state goes to a file, made anew before the first wait: a join that
+// fails there leaves no old one.
+TEST_F(SessionStart, TheDefaultStatesFileIsMadeBeforeTheFirstWait)
+{
+  const std::string strFile = streamtest::InstallDir() + "Temp/DefaultState.bin";
+  streamtest::MakeDirs(streamtest::InstallDir() + "Temp");
+  streamtest::WriteFile(strFile, "an old state");
+  BecomeClientOfScript();
+  net_tmConnectionTimeout = 0.0f;
+  net_bDumpConnectionInfo = 1;
+  EXPECT_EQ(Start(1), "Timeout while waiting for reply");
+  net_bDumpConnectionInfo = 0;
+  EXPECT_EQ(access(strFile.c_str(), F_OK), 0);
+  EXPECT_EQ(streamtest::ReadFile(strFile), "");
 }
 
 // Only time without new bytes counts: a reply trickling in over 40 s with a 30 s time-out
