@@ -250,7 +250,8 @@ TEST_F(AgentEnumGameAgent, ListQueriesEachServerAndItsAnswersBecomeSessions)
   tsB.SendTo(strAnswer, Agent());
   tsB.SendTo("0;players;1;odd;value;sessionname;Again", Agent());
   tsB.SendTo("?", Agent());
-  for (INDEX i = 0; i < 5; i++) {
+  tsB.SendTo("", Agent());
+  for (INDEX i = 0; i < 6; i++) {
     GameAgent_EnumUpdate();
   }
   const std::vector<Found> afExpected = {
@@ -261,6 +262,7 @@ TEST_F(AgentEnumGameAgent, ListQueriesEachServerAndItsAnswersBecomeSessions)
   EXPECT_EQ(FoundSessions(), afExpected);
   EXPECT_EQ(ga_asrRequests.Count(), 0);
   EXPECT_EQ(nettest::CountPrinted("Unknown enum packet ID 3f!\n"), 1);
+  EXPECT_EQ(nettest::CountPrinted("Unknown enum packet ID 0!\n"), 1);
   // a key it does not know is logged without a line end of its own
   EXPECT_EQ(nettest::CountPrinted("] Unknown GameAgent parameter key 'odd'!["), 1) << con_strCapture.str_String;
   // the enumeration stays open: a second trigger does nothing

@@ -16,6 +16,7 @@
 #include <Engine/Network/NetworkStream.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/Physics/Movable.h>
+#include <Engine/Sound/SoundLibrary.h>
 
 #include <string>
 #include <vector>
@@ -85,6 +86,10 @@ protected:
     gs_pses = _pNetwork->nl_psesState;
     enttest::StartEntityParts();
     restest::WriteInstallFile("Classes/Player.ecl", "Package: TFNM Bin\\ZTest.dll\nClass: CZPlayer\n");
+    // the engine's start-up makes it; the demos mute it
+    if (_pSound == NULL) {
+      _pSound = new CSoundLibrary;
+    }
     gs_pses->sst_sspParams.Update();
     net_bReportMiscErrors = 0;
     net_tmDisconnectTimeout = 300.0f;

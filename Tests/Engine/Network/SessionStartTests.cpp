@@ -118,6 +118,28 @@ protected:
     OnSleep() = [this]() { ss_pss->Pump(); };
     return *ss_pss;
   }
+  // The client side opened toward the script, a connection request sent and its reply waited
+  // for; fnBeforeWait runs before the wait. The error, "" when the reply came.
+  std::string AwaitReply(CTMemoryStream &strm, const std::function<void(void)> &fnBeforeWait = nullptr) {
+    try {
+      _cmiComm.Client_Init_t(CTString("127.0.0.1"));
+      CNetworkMessage nmConnect(MSG_REQ_CONNECTREMOTESESSIONSTATE);
+      _pNetwork->SendToServerReliable(nmConnect);
+      if (fnBeforeWait) fnBeforeWait();
+      _pNetwork->nl_psesState->WaitStream_t(strm, "reply", MSG_REP_CONNECTREMOTESESSIONSTATE);
+    } catch (char *str) {
+      return str;
+    }
+    return "";
+  }
+  // The end of a scripted server: this machine's client side closed and unprepared.
+  void EndScript(void) {
+    OnSleep() = nullptr;
+    _cmiComm.Client_Close();
+    delete ss_pss;
+    ss_pss = NULL;
+    _cmiComm.Unprepare();
+  }
   // The error of a start, "" when it succeeded, and the fake seconds it took.
   std::string Start(INDEX ctPlayers, DOUBLE *pdSeconds = NULL) {
     const SQUAD llStart = FakeCounter();
@@ -193,26 +215,14 @@ TEST_F(SessionStart, TimeOutsBelowAMillisecondOrBeyondTheMillisecondCountWait)
       }
     };
     CTMemoryStream strm;
-    std::string strError;
-    try {
-      _cmiComm.Client_Init_t(CTString("127.0.0.1"));
-      CNetworkMessage nmConnect(MSG_REQ_CONNECTREMOTESESSIONSTATE);
-      _pNetwork->SendToServerReliable(nmConnect);
+    EXPECT_EQ(AwaitReply(strm, [&] {
       // the reply is on its way before the wait begins
       Advance(0.01);
       _cmiComm.Client_Update();
       ss.Pump();
       net_tmConnectionTimeout = tmTimeout;
-      _pNetwork->nl_psesState->WaitStream_t(strm, "reply", MSG_REP_CONNECTREMOTESESSIONSTATE);
-    } catch (char *str) {
-      strError = str;
-    }
-    EXPECT_EQ(strError, "") << tmTimeout;
-    OnSleep() = nullptr;
-    _cmiComm.Client_Close();
-    delete ss_pss;
-    ss_pss = NULL;
-    _cmiComm.Unprepare();
+    }), "") << tmTimeout;
+    EndScript();
   }
 }
 
@@ -262,15 +272,7 @@ TEST_F(SessionStart, ASlowReplyArrivesWhileItsBytesKeepComing)
     };
     const SQUAD llStart = FakeCounter();
     CTMemoryStream strm;
-    std::string strError;
-    try {
-      _cmiComm.Client_Init_t(CTString("127.0.0.1"));
-      CNetworkMessage nmConnect(MSG_REQ_CONNECTREMOTESESSIONSTATE);
-      _pNetwork->SendToServerReliable(nmConnect);
-      _pNetwork->nl_psesState->WaitStream_t(strm, "reply", MSG_REP_CONNECTREMOTESESSIONSTATE);
-    } catch (char *str) {
-      strError = str;
-    }
+    const std::string strError = AwaitReply(strm);
     EXPECT_EQ(strError, c.strError) << c.dGap;
     if (strError == "") {
       EXPECT_GE(FakeCounter() - llStart, SQUAD(40 * 1000000));
@@ -280,11 +282,7 @@ TEST_F(SessionStart, ASlowReplyArrivesWhileItsBytesKeepComing)
     } else {
       EXPECT_FALSE(_bRunNetUpdates);
     }
-    OnSleep() = nullptr;
-    _cmiComm.Client_Close();
-    delete ss_pss;
-    ss_pss = NULL;
-    _cmiComm.Unprepare();
+    EndScript();
   }
 }
 
