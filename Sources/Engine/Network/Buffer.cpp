@@ -66,7 +66,6 @@ void CBuffer::Clear(void)
 
 void CBuffer::SetAllocationStep(INDEX iStep)
 {
-  ASSERT(iStep > 0);
   bu_slAllocationStep = iStep;
 }
 
@@ -342,7 +341,6 @@ void CBlockBuffer::WriteRawBlock(const void *pv, SLONG slSize)
       // a header comes whole (a raw read hands out the header before anything else); the
       // caller's bytes are left alone, the restamped copy goes into the ring
       if (slSize < HEADER_SIZE) {
-        ASSERTALWAYS("Block header split between raw pieces");
         return;
       }
       UBYTE aubHeader[HEADER_SIZE];

@@ -11,9 +11,9 @@ class CTStream;
 // When something of slSize bytes arrives over a link of fixed latency, random extra latency up
 // to fVariation (seconds) and fBandwidth bits per second (0 or less: unlimited). Arrivals queue
 // behind each other: one starts no earlier than tvLast, which becomes the new arrival. Draws
-// rand() exactly once per call, so a seeded run is repeatable whatever the settings.
-ENGINE_API CTimerValue SimulatedLinkArrival(FLOAT fLatency, FLOAT fVariation, FLOAT fBandwidth,
-                                            CTimerValue &tvLast, SLONG slSize);
+// rand() once per call when there is a latency or a variation.
+CTimerValue SimulatedLinkArrival(FLOAT fLatency, FLOAT fVariation, FLOAT fBandwidth, CTimerValue &tvLast,
+                                 SLONG slSize);
 
 // A first-in, first-out ring of bytes that grows in whole allocation steps.
 class ENGINE_API CBuffer {

@@ -8,6 +8,7 @@
 #include <Engine/Network/GameAgent.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/Server.h>
+#include <Engine/Templates/StaticArray.cpp>
 
 #include <arpa/inet.h>
 #include <errno.h>
@@ -277,8 +278,17 @@ void CCommunicationInterface::PrepareForUse_t(BOOL bUseNetwork, BOOL bClient)
   }
   strHostName[sizeof(strHostName) - 1] = 0;
   cm_strName = strHostName;
-  ULONG aulHosts[16];
-  const INDEX ctHosts = NET_LookUpHost(strHostName, aulHosts, 16);
+  // every address of the name: the list grows until it holds them all
+  CStaticArray<ULONG> aulHosts;
+  INDEX ctHosts = 0;
+  for (INDEX ctRoom = 16;; ctRoom *= 2) {
+    aulHosts.Clear();
+    aulHosts.New(ctRoom);
+    ctHosts = NET_LookUpHost(strHostName, &aulHosts[0], ctRoom);
+    if (ctHosts < ctRoom) {
+      break;
+    }
+  }
   if (ctHosts > 0) {
     cm_strAddress = "";
     for (INDEX i = 0; i < ctHosts; i++) {
@@ -596,6 +606,7 @@ void CCommunicationInterface::Server_ClearClient(INDEX iClient)
 
 BOOL CCommunicationInterface::Server_IsClientLocal(INDEX iClient)
 {
+  CTSingleLock slComm(&cm_csComm, TRUE);
   return iClient == 0;
 }
 
@@ -643,9 +654,8 @@ BOOL CCommunicationInterface::Server_Receive_Unreliable(INDEX iClient, void *pvR
   return cm_aciClients[iClient].Receive(pvReceive, slReceiveSize, FALSE);
 }
 
-void CCommunicationInterface::UpdateClientSlots(void)
+void CCommunicationInterface::UpdateClientSlots(const CTimerValue &tvNow)
 {
-  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
   for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
     CClientInterface &ci = cm_aciClients[iClient];
     if (!ci.ci_bUsed) {
@@ -658,9 +668,7 @@ void CCommunicationInterface::UpdateClientSlots(void)
       CPrintF(TRANS("Unable to deliver data to client '%s', disconnecting.\n"),
               (const char *)(strName != "" ? strName : AddressToString(ulHost)));
       Server_ClearClient(iClient);
-      if (_pNetwork != NULL) {
-        _pNetwork->nl_psrvServer->HandleClientDisconected(iClient);
-      }
+      _pNetwork->nl_psrvServer->HandleClientDisconected(iClient);
       continue;
     }
     TakeOutput(ci, TRUE, tvNow);
@@ -694,7 +702,7 @@ BOOL CCommunicationInterface::Server_Update(void)
 
   if (cci_bServer) {
     AdmitOrReport();
-    UpdateClientSlots();
+    UpdateClientSlots(tvNow);
     // a connection response lost on the way is resent until its client acknowledges it: the
     // client's request was acknowledged already, and it asks no more
     cm_ciBroadcast.UpdateOutputBuffersBroadcast();

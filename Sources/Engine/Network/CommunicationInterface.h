@@ -108,7 +108,7 @@ private:
   void DispatchServerInput(void);                          // received datagrams to the slots and broadcast
   void DispatchClientInput(void);                          // received datagrams to the local client and broadcast
   void ReportInvalidSender(const CPacket &pkt);            // a datagram nobody here expects
-  void UpdateClientSlots(void);                            // resends to remote clients; gives up lost ones
+  void UpdateClientSlots(const CTimerValue &tvNow);        // resends to remote clients; gives up lost ones
   void AdmitOrReport(void);                                // Broadcast_Update_t; a full server is reported
   UWORD MakeClientID(INDEX iClient);                       // slot in the low nibble, time bits above
   INDEX ReclaimUnjoinedSlot(void);                         // the slot longest admitted and not joined, freed; -1 none

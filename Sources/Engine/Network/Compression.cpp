@@ -69,11 +69,6 @@ BOOL CRLEBBCompressor::Pack(const void *pvSrc, SLONG slSrcSize, void *pvDst, SLO
 {
   const UBYTE *pubSrc = (const UBYTE *)pvSrc;
   UBYTE *pubDst = (UBYTE *)pvDst;
-  const SLONG slRoom = slDstSize;
-  slDstSize = 0;
-  if (slSrcSize < 0) {
-    return FALSE;
-  }
   // the length of the run that starts at each byte, at most 128 (one packet's worth)
   UBYTE *pubRun = (UBYTE *)AllocMemory(slSrcSize > 0 ? slSrcSize : 1);
   for (SLONG i = slSrcSize - 1; i >= 0; i--) {
@@ -83,15 +78,11 @@ BOOL CRLEBBCompressor::Pack(const void *pvSrc, SLONG slSrcSize, void *pvDst, SLO
     }
   }
   SLONG slOut = 0;
-  BOOL bFits = TRUE;
-  for (SLONG i = 0; i < slSrcSize && bFits;) {
+  for (SLONG i = 0; i < slSrcSize;) {
     if (pubRun[i] >= 2) {
-      bFits = slRoom - slOut >= 2;
-      if (bFits) {
-        pubDst[slOut++] = UBYTE(1 - pubRun[i]);
-        pubDst[slOut++] = pubSrc[i];
-        i += pubRun[i];
-      }
+      pubDst[slOut++] = UBYTE(1 - pubRun[i]);
+      pubDst[slOut++] = pubSrc[i];
+      i += pubRun[i];
       continue;
     }
     // a literal takes in short runs (up to 3 bytes) rather than break for them
@@ -102,17 +93,14 @@ BOOL CRLEBBCompressor::Pack(const void *pvSrc, SLONG slSrcSize, void *pvDst, SLO
         ctLiteral++;
       }
     }
-    bFits = slRoom - slOut >= ctLiteral + 1;
-    if (bFits) {
-      pubDst[slOut++] = UBYTE(ctLiteral - 1);
-      memcpy(pubDst + slOut, pubSrc + i, ctLiteral);
-      slOut += ctLiteral;
-      i += ctLiteral;
-    }
+    pubDst[slOut++] = UBYTE(ctLiteral - 1);
+    memcpy(pubDst + slOut, pubSrc + i, ctLiteral);
+    slOut += ctLiteral;
+    i += ctLiteral;
   }
   FreeMemory(pubRun);
   slDstSize = slOut;
-  return bFits;
+  return TRUE;
 }
 
 BOOL CRLEBBCompressor::Unpack(const void *pvSrc, SLONG slSrcSize, void *pvDst, SLONG &slDstSize)
@@ -252,12 +240,13 @@ BOOL lzrw1_decompress(const UBYTE *pubSrc, ULONG ulSrcLen, UBYTE *pubDst, ULONG 
   INDEX ctControlBits = 0;
   while (ulIn < ulSrcLen) {
     if (ctControlBits == 0) {
-      if (ulSrcLen - ulIn < 3) {  // the word and at least one item
+      if (ulSrcLen - ulIn < 2) {
         return FALSE;
       }
       ulControl = ReadLE16(pubSrc + ulIn);
       ulIn += 2;
       ctControlBits = 16;
+      continue;
     }
     if (ulControl & 1) {
       if (ulSrcLen - ulIn < 2) {
@@ -296,9 +285,6 @@ BOOL CLZCompressor::Pack(const void *pvSrc, SLONG slSrcSize, void *pvDst, SLONG 
 {
   const SLONG slRoom = slDstSize;
   slDstSize = 0;
-  if (slSrcSize < 0) {
-    return FALSE;
-  }
   // the coder needs its full margin; with less room it works in a scratch buffer
   const SLONG slNeeded = NeededDestinationSize(slSrcSize);
   UBYTE *pubOut = slRoom >= slNeeded ? (UBYTE *)pvDst : (UBYTE *)AllocMemory(slNeeded);
@@ -338,10 +324,6 @@ typedef int ZlibCall(Bytef *pubDst, uLongf *pulDst, const Bytef *pubSrc, uLong u
 
 static BOOL CallZlib(ZlibCall *pfn, const void *pvSrc, SLONG slSrcSize, void *pvDst, SLONG &slDstSize)
 {
-  if (slSrcSize < 0 || slDstSize < 0) {
-    slDstSize = 0;
-    return FALSE;
-  }
   CTSingleLock slZip(&zip_csLock, TRUE);
   uLongf ulDst = uLongf(slDstSize);
   const int iResult = pfn((Bytef *)pvDst, &ulDst, (const Bytef *)pvSrc, uLong(slSrcSize));

@@ -27,10 +27,6 @@
 
 static const UBYTE ubConnectRequest = 0x41;   // the payload of a connection request
 
-// The server a client last connected to: a second attempt at it waits much longer, since a
-// server that is loading a level answers late.
-static ULONG _ulLastServerAddress = 0xFFFFFFFF;
-
 // ---------------------------------------------------------------- admission
 
 // The recent admissions of one source address: the times of its last admissions, a ring.
@@ -181,8 +177,7 @@ void CCommunicationInterface::Broadcast_Update_t(void)
     BOOL bHasSlot = FALSE;
     for (INDEX iClient = 1; iClient < SERVER_CLIENTS; iClient++) {
       const CAddress &adr = cm_aciClients[iClient].ci_adrAddress;
-      bHasSlot |= cm_aciClients[iClient].ci_bUsed && adr.adr_ulAddress == adrFrom.adr_ulAddress
-               && adr.adr_uwPort == adrFrom.adr_uwPort;
+      bHasSlot |= adr.adr_ulAddress == adrFrom.adr_ulAddress && adr.adr_uwPort == adrFrom.adr_uwPort;
     }
     if (bHasSlot) {
       delete ppkt;
@@ -303,8 +298,11 @@ static CTString RefusalReason(const CPacket &pkt)
 void CCommunicationInterface::Client_OpenNet_t(ULONG ulServerAddress)
 {
   CTSingleLock slComm(&cm_csComm, TRUE);
-  const INDEX ctAttempts = ulServerAddress == _ulLastServerAddress ? 1800 : 3;
-  _ulLastServerAddress = ulServerAddress;
+  // the server a client last connected to: a second attempt at it waits much longer, since a
+  // server that is loading a level answers late
+  static ULONG ulLastServerAddress = 0xFFFFFFFF;
+  const INDEX ctAttempts = ulServerAddress == ulLastServerAddress ? 1800 : 3;
+  ulLastServerAddress = ulServerAddress;
 
   SetProgressDescription(TRANS("waiting for server"));
   CallProgressHook_t(0.0f);

@@ -50,9 +50,7 @@ void CNetworkLibrary::StopDemoRec(void)
 void CNetworkLibrary::StartDemoPlay_t(const CTFileName &fnDemo)
 {
   _bPlayDemoActive = TRUE;
-  if (_pSound != NULL) {
-    _pSound->Mute();
-  }
+  _pSound->Mute();
   CTSingleLock slTimer(&_pTimer->tm_csHandlers, TRUE);
   CTSingleLock slNetwork(&nl_csLock, TRUE);
   nl_ctPendingPasses = -1;
@@ -97,9 +95,7 @@ void CNetworkLibrary::StartDemoPlay_t(const CTFileName &fnDemo)
   if (shd_bCacheAll) {
     nl_wldGame.wo_baBrushes->CacheAllShadowmaps();
   }
-  if (_pEntityClassStock != NULL) {
-    FreeUnusedStock();
-  }
+  FreeUnusedStock();
   _bNeedPretouch = TRUE;
   _pShell->sh_pwoCurrentWorld = &nl_wldGame;
 

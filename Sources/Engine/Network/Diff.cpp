@@ -48,9 +48,6 @@ static void Cleanup(void)
 static void ReadRest_t(CTStream *pstrm, UBYTE **ppub, SLONG &slSize)
 {
   slSize = pstrm->GetStreamSize() - pstrm->GetPos_t();
-  if (slSize < 0) {
-    slSize = 0;
-  }
   *ppub = (UBYTE *)AllocMemory(slSize > 0 ? slSize : 1);
   if (slSize > 0) {
     pstrm->Read_t(*ppub, slSize);

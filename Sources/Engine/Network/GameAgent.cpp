@@ -76,11 +76,10 @@ const char *GameAgent_Stamp(void)
 
 SQUAD GameAgent_Milliseconds(void)
 {
-  const SQUAD llFrequency = _pTimer->tm_llCounterFrequency / 1000;
-  return _pTimer->GetHighPrecisionTimer().tv_llValue / (llFrequency > 0 ? llFrequency : 1);
+  return _pTimer->GetHighPrecisionTimer().tv_llValue / (_pTimer->tm_llCounterFrequency / 1000);
 }
 
-// A value the agent formats into a reply: a backslash in it would end the pair early.
+// A value the agent formats into a legacy reply: a backslash in it would end the pair early.
 static CTString ReplyValue(const CTString &strValue)
 {
   CTString str = strValue;
@@ -284,7 +283,7 @@ static INDEX MaxPlayers(void)
 
 static CTString MapName(void)
 {
-  return ReplyValue(_pNetwork->nl_wldGame.GetName());
+  return _pNetwork->nl_wldGame.GetName();
 }
 
 static INDEX GameModeIndex(void)
@@ -295,7 +294,7 @@ static INDEX GameModeIndex(void)
 
 static CTString GameModeName(void)
 {
-  return ReplyValue(_getGameModeName(GameModeIndex()));
+  return _getGameModeName(GameModeIndex());
 }
 
 CTString _getGameModeName(INDEX iGameMode)
@@ -328,7 +327,7 @@ static UWORD QueryPort(void)
 
 static CTString ShellText(const char *strName)
 {
-  return ReplyValue(_pShell->GetString(strName));
+  return _pShell->GetString(strName);
 }
 
 static INDEX ShellNumber(const char *strName)
@@ -517,7 +516,7 @@ static void AppendPlayerEntries(CTString &strReply, INDEX ctLimit, BOOL bGameAge
   CServer &srv = *_pNetwork->nl_psrvServer;
   CSessionState &ses = *_pNetwork->nl_psesState;
   const INDEX ctPlayers = PlayersCount();
-  for (INDEX i = 0; i < ctPlayers && i < ses.sst_aptTargets.Count(); i++) {
+  for (INDEX i = 0; i < ctPlayers; i++) {
     CPlayerTarget &pt = ses.sst_aptTargets[i];
     if (!pt.pt_bActive || pt.pt_penPlayerEntity == NULL) {
       continue;
@@ -558,7 +557,7 @@ static CTString RulesPairs(void)
 
 static CTString Location(void)
 {
-  CTString strLocation = ShellText("net_strLocalHost");
+  CTString strLocation = ReplyValue(ShellText("net_strLocalHost"));
   return strLocation == "" ? CTString("Heartland") : strLocation;
 }
 
@@ -566,10 +565,10 @@ static void AnswerStatus(void)
 {
   CTString strReply(0, "\\gamename\\%s\\gamever\\%s\\location\\%s\\hostname\\%s\\hostport\\%hu\\mapname\\%s"
                        "\\gametype\\%s\\activemod\\%s\\numplayers\\%d\\maxplayers\\%d\\gamemode\\openplaying",
-                    (const char *)ShellText("vrem_strGameName"), GAME_VERSION, (const char *)Location(),
-                    (const char *)ShellText("gam_strSessionName"), UWORD(ShellNumber("net_iPort")),
-                    (const char *)MapName(), (const char *)GameModeName(), (const char *)ReplyValue(_strModName),
-                    PlayersCount(), MaxPlayers());
+                    (const char *)ReplyValue(ShellText("vrem_strGameName")), GAME_VERSION, (const char *)Location(),
+                    (const char *)ReplyValue(ShellText("gam_strSessionName")), UWORD(ShellNumber("net_iPort")),
+                    (const char *)ReplyValue(MapName()), (const char *)ReplyValue(GameModeName()),
+                    (const char *)ReplyValue(_strModName), PlayersCount(), MaxPlayers());
   strReply += RulesPairs();
   AppendPlayerEntries(strReply, LEGACY_SPLIT, FALSE);
   strReply += Extras();
@@ -581,16 +580,16 @@ static void AnswerInfo(void)
 {
   CTString strReply(0, "\\hostname\\%s\\hostport\\%hu\\mapname\\%s\\gametype\\%s\\activemod\\%s\\numplayers\\%d"
                        "\\maxplayers\\%d\\gamemode\\openplaying\\final\\\\queryid\\334.1",
-                    (const char *)ShellText("gam_strSessionName"), UWORD(ShellNumber("net_iPort")),
-                    (const char *)MapName(), (const char *)GameModeName(), (const char *)ReplyValue(_strModName),
-                    PlayersCount(), MaxPlayers());
+                    (const char *)ReplyValue(ShellText("gam_strSessionName")), UWORD(ShellNumber("net_iPort")),
+                    (const char *)ReplyValue(MapName()), (const char *)ReplyValue(GameModeName()),
+                    (const char *)ReplyValue(_strModName), PlayersCount(), MaxPlayers());
   SendText(strReply, &_sinFrom);
 }
 
 static void AnswerBasic(void)
 {
   CTString strReply(0, "\\gamename\\%s\\gamever\\%s\\location\\%s\\final\\\\queryid\\331.1",
-                    (const char *)ShellText("vrem_strGameName"), GAME_VERSION, (const char *)Location());
+                    (const char *)ReplyValue(ShellText("vrem_strGameName")), GAME_VERSION, (const char *)Location());
   SendText(strReply, &_sinFrom);
 }
 

@@ -99,9 +99,7 @@ typedef INDEX (*GameAgentLocalHostFunction)(ULONG *aulAddresses, INDEX ctMax);
 ENGINE_API extern GameAgentLocalHostFunction ga_pfnLocalAddresses;
 
 // Limits against whoever sends the agent datagrams.
-#define GA_MAXPENDING     1000           // pending status queries
-#define GA_PENDINGEXPIRY  5000           // milliseconds after which an unanswered query gives its place to the list's next entry
-#define GA_MAXWAITING     (GA_MAXLISTSIZE / 6) // GameAgent list entries waiting for a place
+#define GA_MAXPENDING     1000           // pending status queries; the oldest gives way to a new one
 #define GA_MAXLISTSIZE    (1024 * 1024)  // bytes of a downloaded master list
 #define GA_MAXLOCALHOSTS  8              // addresses in the local probe list
 

@@ -104,103 +104,39 @@ static INDEX _ctProbeThreads = 0;
 
 // ---------------------------------------------------------------- pending queries (under the lock)
 
-// Room among the pending queries: when they are full, the ones unanswered for
-// GA_PENDINGEXPIRY give up their places. FALSE when no place is free.
-static BOOL MakeRoom(SQUAD llNow)
+// The pending queries are kept in the order they were sent: the first is the oldest.
+static void RemoveRequest(INDEX iRequest)
 {
-  if (ga_asrRequests.Count() < GA_MAXPENDING) {
-    return TRUE;
+  for (INDEX i = iRequest + 1; i < ga_asrRequests.Count(); i++) {
+    ga_asrRequests[i - 1] = ga_asrRequests[i];
   }
-  for (INDEX i = 0; i < ga_asrRequests.Count();) {
-    if (llNow - ga_asrRequests[i].sr_llRequestTime >= GA_PENDINGEXPIRY) {
-      ga_asrRequests[i] = ga_asrRequests[ga_asrRequests.Count() - 1];
-      ga_asrRequests.dsa_ctUsed--;
-    } else {
-      i++;
-    }
-  }
-  return ga_asrRequests.Count() < GA_MAXPENDING;
+  ga_asrRequests.dsa_ctUsed--;
 }
 
-// FALSE when the pending queries are full: the server is not queried yet then.
-static BOOL AddRequest(ULONG ulAddress, UWORD uwPort, SQUAD llNow)
+// A new pending query; when GA_MAXPENDING wait already, the oldest of them gives way to it.
+static void AddRequest(ULONG ulAddress, UWORD uwPort, SQUAD llNow)
 {
-  if (!MakeRoom(llNow)) {
-    return FALSE;
+  if (ga_asrRequests.Count() >= GA_MAXPENDING) {
+    RemoveRequest(0);
   }
   CServerRequest &sr = ga_asrRequests.Push();
   sr.sr_ulAddress = ulAddress;
   sr.sr_uwPort = uwPort;
   sr.sr_llRequestTime = llNow;
-  return TRUE;
 }
 
 // The query a sender answers, removed; its time, or -1 when none waits.
 static SQUAD TakeRequest(const sockaddr_in &sinFrom)
 {
   for (INDEX i = 0; i < ga_asrRequests.Count(); i++) {
-    CServerRequest &sr = ga_asrRequests[i];
+    const CServerRequest &sr = ga_asrRequests[i];
     if (sr.sr_ulAddress == sinFrom.sin_addr.s_addr && sr.sr_uwPort == sinFrom.sin_port) {
       const SQUAD llTime = sr.sr_llRequestTime;
-      sr = ga_asrRequests[ga_asrRequests.Count() - 1];
-      ga_asrRequests.dsa_ctUsed--;
+      RemoveRequest(i);
       return llTime;
     }
   }
   return -1;
-}
-
-// The entries of GameAgent lists not queried yet, from _iWaitingFirst on in their order: each
-// is queried when a place among the pending queries is free.
-static CDynamicStackArray<CServerRequest> _asrWaiting;
-static INDEX _iWaitingFirst = 0;
-
-static void AddWaiting(ULONG ulAddress, UWORD uwPort)
-{
-  if (_asrWaiting.Count() >= GA_MAXWAITING && _iWaitingFirst > 0) {
-    // the places of the entries queried already
-    const INDEX ctLeft = _asrWaiting.Count() - _iWaitingFirst;
-    for (INDEX i = 0; i < ctLeft; i++) {
-      _asrWaiting[i] = _asrWaiting[_iWaitingFirst + i];
-    }
-    _asrWaiting.dsa_ctUsed = ctLeft;
-    _iWaitingFirst = 0;
-  }
-  if (_asrWaiting.Count() >= GA_MAXWAITING) {
-    return;
-  }
-  CServerRequest &sr = _asrWaiting.Push();
-  sr.sr_ulAddress = ulAddress;
-  sr.sr_uwPort = uwPort;
-}
-
-// The waiting entries that find a place, queried in turn with the GameAgent status command.
-static void QueryWaiting(SQUAD llNow)
-{
-  for (; _iWaitingFirst < _asrWaiting.Count(); _iWaitingFirst++) {
-    const CServerRequest &srEntry = _asrWaiting[_iWaitingFirst];
-    if (!AddRequest(srEntry.sr_ulAddress, srEntry.sr_uwPort, llNow)) {
-      return;
-    }
-    sockaddr_in sinServer;
-    memset(&sinServer, 0, sizeof(sinServer));
-    sinServer.sin_family = AF_INET;
-    sinServer.sin_addr.s_addr = srEntry.sr_ulAddress;
-    sinServer.sin_port = srEntry.sr_uwPort;
-    const char chStatus = 0x02;
-    if (_socket >= 0) {
-      ga_pfnSend(_socket, &chStatus, 1, &sinServer);
-    }
-  }
-  _asrWaiting.PopAll();
-  _iWaitingFirst = 0;
-}
-
-static void DropRequests(void)
-{
-  ga_asrRequests.PopAll();
-  _asrWaiting.PopAll();
-  _iWaitingFirst = 0;
 }
 
 // A found session at the sender's game port, appended to the network library's list.
@@ -346,10 +282,9 @@ static BOOL HandleProbeAnswer(const UBYTE *pubData, INDEX ctBytes, const sockadd
 
 void GameAgent_HandleEnumPacket(const UBYTE *pubData, INDEX ctBytes)
 {
-  if (ctBytes <= 0) {
-    return;
-  }
-  if (pubData[0] == 's') {
+  // an empty datagram is its terminating zero
+  const UBYTE ubID = ctBytes > 0 ? pubData[0] : 0;
+  if (ubID == 's') {
     // only the master's list counts: anyone else could make this machine query third parties
     if (_sin == NULL || _sinFrom.sin_addr.s_addr != _sin->sin_addr.s_addr || _sinFrom.sin_port != _sin->sin_port) {
       return;
@@ -358,12 +293,18 @@ void GameAgent_HandleEnumPacket(const UBYTE *pubData, INDEX ctBytes)
     _pNetwork->nl_strSearchStatus = "";
     for (INDEX iEntry = 1; ctBytes - iEntry >= 6; iEntry += 6) {
       const UBYTE *pub = pubData + iEntry;
-      ULONG ulAddress;
-      memcpy(&ulAddress, pub, 4);
-      AddWaiting(ulAddress, htons(UWORD((pub[4] | (pub[5] << 8)) + 1)));
+      sockaddr_in sinServer;
+      memset(&sinServer, 0, sizeof(sinServer));
+      sinServer.sin_family = AF_INET;
+      memcpy(&sinServer.sin_addr.s_addr, pub, 4);
+      sinServer.sin_port = htons(UWORD((pub[4] | (pub[5] << 8)) + 1));
+      AddRequest(sinServer.sin_addr.s_addr, sinServer.sin_port, GameAgent_Milliseconds());
+      const char chStatus = 0x02;
+      if (_socket >= 0) {
+        ga_pfnSend(_socket, &chStatus, 1, &sinServer);
+      }
     }
-    QueryWaiting(GameAgent_Milliseconds());
-  } else if (pubData[0] == '0') {
+  } else if (ubID == '0') {
     CTString strAnswer;
     char *pchCopy = (char *)AllocMemory(ctBytes + 1);
     memcpy(pchCopy, pubData, size_t(ctBytes));
@@ -386,7 +327,7 @@ void GameAgent_HandleEnumPacket(const UBYTE *pubData, INDEX ctBytes)
     ns.ns_strMod = sa.sa_strGameName;
     ns.ns_strVer = sa.sa_strVersion;
   } else {
-    CPrintF("[%s] Unknown enum packet ID %x!\n", GameAgent_Stamp(), INDEX((signed char)pubData[0]));
+    CPrintF("[%s] Unknown enum packet ID %x!\n", GameAgent_Stamp(), INDEX((signed char)ubID));
   }
 }
 
@@ -631,9 +572,7 @@ static void DownloadList(void)
 // ---------------------------------------------------------------- the probe threads
 
 // One walk over a list: a legacy status query to each entry, and a wait of up to 50 ms for an
-// answer at each. An entry that finds the pending queries full waits, 50 ms at a time, for an
-// earlier query to be answered or to give up its place; a cancel or a newer enumeration ends
-// the walk.
+// answer at each; a cancel or a newer enumeration ends the walk.
 static void ProbeList(UBYTE *&pubList, INDEX &ctLength, BOOL bLocal, INDEX iEnumeration)
 {
   const int hSocket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -654,17 +593,14 @@ static void ProbeList(UBYTE *&pubList, INDEX &ctLength, BOOL bLocal, INDEX iEnum
     sinServer.sin_family = AF_INET;
     memcpy(&sinServer.sin_addr.s_addr, pubEntry, 4);
     memcpy(&sinServer.sin_port, pubEntry + 4, 2);
-    BOOL bQueried;
     {
       std::lock_guard<std::mutex> lg(GameAgent_Lock());
       if (iEnumeration != _iEnumeration) {
         break;
       }
-      bQueried = AddRequest(sinServer.sin_addr.s_addr, sinServer.sin_port, GameAgent_Milliseconds());
+      AddRequest(sinServer.sin_addr.s_addr, sinServer.sin_port, GameAgent_Milliseconds());
     }
-    if (bQueried) {
-      ga_pfnSend(hSocket, "\\status\\", 8, &sinServer);
-    }
+    ga_pfnSend(hSocket, "\\status\\", 8, &sinServer);
     pollfd pfd = {hSocket, POLLIN, 0};
     if (poll(&pfd, 1, 50) > 0 && (pfd.revents & POLLIN)) {
       sockaddr_in sinFrom;
@@ -673,9 +609,6 @@ static void ProbeList(UBYTE *&pubList, INDEX &ctLength, BOOL bLocal, INDEX iEnum
       if (sl >= 0 && !HandleProbeAnswer(pubReceive, INDEX(sl), sinFrom, GameAgent_Milliseconds(), bLocal, iEnumeration)) {
         break;
       }
-    }
-    if (!bQueried) {
-      continue;
     }
     pubEntry += 6;
     ctLeft -= 6;
@@ -785,10 +718,14 @@ static void MakeLocalList(void)
 void GameAgent_EnumTrigger(BOOL bInternet)
 {
   {
-    // queries of an earlier enumeration are answered to no avail, even when this one is refused
     std::lock_guard<std::mutex> lg(GameAgent_Lock());
+    // a GameAgent search stays open: the trigger does nothing while it is
+    if (_pNetwork->nl_bSearchUpdated && _ctProbeThreads == 0) {
+      return;
+    }
+    // the queries of an earlier search are answered to no avail
     _iEnumeration++;
-    DropRequests();
+    ga_asrRequests.PopAll();
   }
   // the walk of an earlier search ends here, so that this one can start
   WaitForEndedProbes();
@@ -858,25 +795,23 @@ void GameAgent_EnumUpdate(void)
     return;
   }
   const INDEX ctReceived = _recvPacket();
-  if (ctReceived > 0) {
+  if (ctReceived >= 0) {
     _szBuffer[ctReceived] = 0;
     GameAgent_HandleEnumPacket((const UBYTE *)_szBuffer, ctReceived);
   }
-  std::lock_guard<std::mutex> lg(GameAgent_Lock());
-  QueryWaiting(GameAgent_Milliseconds());
 }
 
 void GameAgent_EnumCancel(void)
 {
   {
-    // a probe thread's walk ends with the wait it is in
     std::lock_guard<std::mutex> lg(GameAgent_Lock());
-    _iEnumeration++;
     if (!_bInitialized) {
       return;
     }
+    // a probe thread's walk ends with the wait it is in
+    _iEnumeration++;
     CPrintF("[%s]...GameAgent_EnumCancel!\n", GameAgent_Stamp());
-    DropRequests();
+    ga_asrRequests.PopAll();
   }
   _uninitWinsock();
 }

@@ -59,9 +59,7 @@ void CNetworkLibrary::ChangeLevel_internal(void)
 
   // the carried entities are only placed in the temporary world, not started
   _bReinitEntitiesWhileCopying = FALSE;
-  if (_pSound != NULL) {
-    _pSound->Mute();
-  }
+  _pSound->Mute();
   wo.DeletePredictors();
 
   // the entities that cross levels wait in a temporary world
@@ -199,9 +197,7 @@ void CNetworkLibrary::ChangeLevel_internal(void)
 
   ses.sst_iLevel++;
 
-  if (_pEntityClassStock != NULL) {
-    FreeUnusedStock();
-  }
+  FreeUnusedStock();
   _bNeedPretouch = TRUE;
   nl_ctPendingPasses = 0;
   FinishCRCGather();

@@ -3,6 +3,7 @@
 #include <Engine/Network/SessionState.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Base/Memory.h>
+#include <Engine/Base/Statistics_internal.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Translation.h>
 
@@ -31,6 +32,7 @@ CNetworkLibrary::CNetworkLibrary(void)
 {
   nl_bServing = FALSE;
   nl_psrvServer = new CServer;
+  nl_csLock.cs_iIndex = 2000;
   nl_psesState = new CSessionState;
   nl_aplsLocal.New(4);
   nl_iGameVersion = 10;
@@ -137,6 +139,13 @@ void CNetworkLibrary::TimerLoop(void)
   }
 }
 
+// The statistics form's "mainlp" timer runs for one pass of the main loop, whichever way the
+// pass ends.
+struct MainLoopTimer {
+  MainLoopTimer(void) { _sfStats.StartTimer(CStatForm::STI_MAINLOOP); }
+  ~MainLoopTimer(void) { _sfStats.StopTimer(CStatForm::STI_MAINLOOP); }
+};
+
 // A failed update of the client side ends the session state; the reason stays for the host.
 static BOOL UpdateClientOrStop(CSessionState &ses)
 {
@@ -172,7 +181,7 @@ void CNetworkLibrary::MainLoop(void)
         StartDemoRec_t(CTFileName(CTString(CTFileName::convertFromWin32(strName))));
         dem_iRecordedNumber++;
       } catch (char *strError) {
-        CPrintF(TRANS("Demo recording error: %s\n"), strError);
+        CPrintF(TranslateConst("Demo recording error: %s\n", 0), strError);
       }
     }
   }
@@ -182,6 +191,7 @@ void CNetworkLibrary::MainLoop(void)
       StopDemoRec();
     }
   }
+  const MainLoopTimer mlt;
 
   if (!nl_bPlaying) {
     if (!UpdateClientOrStop(ses)) {
@@ -229,7 +239,7 @@ void CNetworkLibrary::MainLoop(void)
 
   if (nl_bPlaying) {
     if (nl_fDemoSyncRate == 0.0f) {
-      if (ses.sst_bKeepingUp && nl_tvLastLoop.tv_llValue >= 0) {
+      if (ses.sst_bKeepingUp) {
         nl_tmDemoClock += FLOAT((tvNow - nl_tvLastLoop).GetSeconds()) * nl_fDemoSpeed * ses.sst_fRealTimeFactor;
       }
     } else if (nl_fDemoSyncRate != -1.0f) {
@@ -477,8 +487,8 @@ void CNetworkLibrary::WriteVersion_t(CTStream &strm)
 
 void CNetworkLibrary::CheckVersion_t(CTStream &strm, BOOL bAllowOlder, BOOL &bNeedsReSave)
 {
-  bNeedsReSave = FALSE;
   if (strm.PeekID_t() != CChunkID("BUIV")) {
+    bNeedsReSave = FALSE;
     return;
   }
   strm.ExpectID_t("BUIV");
@@ -488,11 +498,9 @@ void CNetworkLibrary::CheckVersion_t(CTStream &strm, BOOL bAllowOlder, BOOL &bNe
     ThrowF_t(TRANS("File '%s' was saved by a newer version of engine, it cannot be loaded"),
              (const char *)strm.strm_strName);
   }
-  if (iVersion != iBuildVersion) {
-    bNeedsReSave = TRUE;
-    if (!bAllowOlder) {
-      ThrowF_t(TRANS("File '%s' was saved by an older version of engine, it cannot be loaded"),
-               (const char *)strm.strm_strName);
-    }
+  bNeedsReSave = iVersion != iBuildVersion;
+  if (bNeedsReSave && !bAllowOlder) {
+    ThrowF_t(TRANS("File '%s' was saved by an older version of engine, it cannot be loaded"),
+             (const char *)strm.strm_strName);
   }
 }

@@ -128,15 +128,13 @@ void NetworkInfo(void)
   CPrintF("Entities existing: %d\n", _ctEntities);
   CPrintF("Predictor entities existing: %d\n", _ctPredictorEntities);
   CPrintF("Server:\n");
-  CServer *psrv = _pNetwork != NULL ? _pNetwork->nl_psrvServer : NULL;
-  if (psrv != NULL && psrv->srv_bRunning) {
-    PrintServerInfo(*psrv);
+  CServer &srv = *_pNetwork->nl_psrvServer;
+  if (srv.srv_bRunning) {
+    PrintServerInfo(srv);
   } else {
     CPrintF("  not a server\n");
   }
-  if (_pNetwork != NULL && _pNetwork->nl_psesState != NULL) {
-    PrintSessionStateInfo(*_pNetwork->nl_psesState);
-  }
+  PrintSessionStateInfo(*_pNetwork->nl_psesState);
 }
 SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, NetworkInfo, (void));
 
@@ -217,12 +215,8 @@ template<class StockType>
 static StockLine StockUse(StockType *pStock)
 {
   StockLine sl;
-  if (pStock != NULL) {
-    sl.sl_ct = pStock->GetTotalCount();
-    // a stock that cannot tell its memory counts none
-    const INDEX slUsed = pStock->CalculateUsedMemory();
-    sl.sl_slBytes = slUsed > 0 ? slUsed : 0;
-  }
+  sl.sl_ct = pStock->GetTotalCount();
+  sl.sl_slBytes = pStock->CalculateUsedMemory();
   return sl;
 }
 
@@ -316,9 +310,7 @@ template<class StockType>
 static void DumpStock_t(CTStream &strm, const char *strHeading, StockType *pStock)
 {
   strm.PutLine_t(strHeading);
-  if (pStock != NULL) {
-    pStock->DumpMemoryUsage_t(strm);
-  }
+  pStock->DumpMemoryUsage_t(strm);
 }
 
 void StockDump(void)
@@ -345,11 +337,9 @@ SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, ClearRenderer, (void));
 // Called also by the graphics library whenever its device caches are dropped.
 void CacheShadows(void)
 {
-  if (_pSound != NULL) {
-    _pSound->Mute();
-  }
+  _pSound->Mute();
   CWorld *pwo = CurrentWorld();
-  if (pwo != NULL && pwo->wo_baBrushes != NULL) {
+  if (pwo != NULL) {
     pwo->wo_baBrushes->CacheAllShadowmaps();
     CPrintF(TRANS("All shadows recached"));
     if (shd_bCacheAll) {
@@ -409,8 +399,8 @@ SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, KickByName, (CTString, CTStri
 void ListPlayers(void)
 {
   CPrintF("player list:\n");
-  CServer *psrv = _pNetwork != NULL ? _pNetwork->nl_psrvServer : NULL;
-  if (psrv == NULL || !psrv->srv_bRunning) {
+  CServer *psrv = _pNetwork->nl_psrvServer;
+  if (!psrv->srv_bRunning) {
     CPrintF("  <not a server>\n");
     return;
   }
@@ -429,9 +419,6 @@ SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, ListPlayers, (void));
 // The server's answer arrives as lines of its console output.
 void Admin(const CTString &strCommand)
 {
-  if (_pNetwork == NULL) {
-    return;
-  }
   CNetworkMessage nm(MSG_REQ_REMOTEADMIN);
   nm << net_strAdminPassword << strCommand;
   _pNetwork->SendToServerReliable(nm);

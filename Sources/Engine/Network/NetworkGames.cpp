@@ -25,13 +25,6 @@
 #include <cstddef>
 #include <cstring>
 
-static void MuteSound(void)
-{
-  if (_pSound != NULL) {
-    _pSound->Mute();
-  }
-}
-
 // The CRC table's gathering flag as it was on entry comes back however the scope is left.
 class CGatherFlagKeeper {
 public:
@@ -109,7 +102,7 @@ void CNetworkLibrary::MakeDefaultState(const CTFileName &fnmWorld, ULONG ulSpawn
 
 void NET_MakeDefaultState_t(const CTFileName &fnmWorld, ULONG ulSpawnFlags, void *pvSessionProperties, CTStream &strmState)
 {
-  MuteSound();
+  _pSound->Mute();
   _bTempNetwork = TRUE;
   CNetworkLibrary *pnlReal = _pNetwork;
   CTSingleLock slReal(&pnlReal->nl_csLock, TRUE);
@@ -164,7 +157,7 @@ void NET_MakeDefaultState_t(const CTFileName &fnmWorld, ULONG ulSpawnFlags, void
 void CNetworkLibrary::StartPeerToPeer_t(const CTString &strSessionName, const CTFileName &fnmWorld, ULONG ulSpawnFlags,
                                         INDEX ctMaxPlayers, BOOL bWaitAllPlayers, void *pvSessionProperties)
 {
-  MuteSound();
+  _pSound->Mute();
   CPrintF(Translate("ETRSStarting session: '%s'\n"), strSessionName.str_String);
   CPrintF(Translate("ETRS  level: '%s'\n"), fnmWorld.str_String);
   CPrintF(Translate("ETRS  spawnflags: %08x\n"), ulSpawnFlags);
@@ -270,7 +263,7 @@ void CNetworkLibrary::EnumSessions(INDEX bInternet)
 
 void CNetworkLibrary::JoinSession_t(const CNetworkSession &nsSession, INDEX ctLocalPlayers)
 {
-  MuteSound();
+  _pSound->Mute();
   CPrintF(Translate("ETRSJoining session at: '%s'\n"), nsSession.ns_strAddress.str_String);
   nl_bPausedLocally = FALSE;
 
@@ -323,7 +316,7 @@ CPlayerSource *CNetworkLibrary::AddPlayer_t(CPlayerCharacter &pcCharacter)
 
 void CNetworkLibrary::StopGame(void)
 {
-  MuteSound();
+  _pSound->Mute();
   _bPlayDemoActive = FALSE;
   CPrintF(Translate("ETRSstopping game.\n"));
 

@@ -36,6 +36,12 @@ static void WarnOverWriting(void)
 
 INDEX *_pctQuietOverReadings = NULL;
 
+// The cursor's offset in the buffer.
+static SLONG Offset(const CNetworkMessage &nm)
+{
+  return nm.nm_pCursor == NULL ? 0 : SLONG(nm.nm_pCursor - nm.nm_pBuffer);
+}
+
 static void WarnOverReading(void)
 {
   if (_pctQuietOverReadings != NULL) {
@@ -72,7 +78,7 @@ CNetworkMessage::CNetworkMessage(const CNetworkMessage &nmOriginal)
   if (nm_slUsed > 0) {
     memcpy(nm_pBuffer, nmOriginal.nm_pBuffer, nm_slUsed);
   }
-  nm_pCursor = nmOriginal.nm_pCursor == NULL ? NULL : nm_pBuffer + nmOriginal.GetOffset();
+  nm_pCursor = nmOriginal.nm_pCursor == NULL ? NULL : nm_pBuffer + Offset(nmOriginal);
   nm_iBitPos = nmOriginal.nm_iBitPos;
 }
 
@@ -102,11 +108,6 @@ CNetworkMessage::~CNetworkMessage(void)
 
 void CNetworkMessage::Reinit(void)
 {
-  if (nm_slCapacity != MAX_NETWORKMESSAGE_SIZE) {
-    FreeMemory(nm_pBuffer);
-    nm_slCapacity = MAX_NETWORKMESSAGE_SIZE;
-    nm_pBuffer = (UBYTE *)AllocMemory(nm_slCapacity);
-  }
   nm_pBuffer[0] = UBYTE(nm_iType);
   nm_slUsed = 1;
   Rewind();
@@ -115,7 +116,7 @@ void CNetworkMessage::Reinit(void)
 void CNetworkMessage::Shrink(void)
 {
   const SLONG slSize = nm_slUsed > 0 ? nm_slUsed : 0;
-  const SLONG slOffset = GetOffset() < slSize ? GetOffset() : slSize;
+  const SLONG slOffset = Offset(*this) < slSize ? Offset(*this) : slSize;
   UBYTE *pubNew = (UBYTE *)AllocMemory(slSize > 0 ? slSize : 1);
   memcpy(pubNew, nm_pBuffer, slSize);
   FreeMemory(nm_pBuffer);
@@ -126,31 +127,26 @@ void CNetworkMessage::Shrink(void)
   }
 }
 
-SLONG CNetworkMessage::GetOffset(void) const
-{
-  return nm_pCursor == NULL ? 0 : SLONG(nm_pCursor - nm_pBuffer);
-}
-
 SLONG CNetworkMessage::GetBytesLeft(void) const
 {
-  if (nm_pCursor == NULL || nm_slUsed <= GetOffset()) {
+  if (nm_pCursor == NULL || nm_slUsed <= Offset(*this)) {
     return 0;
   }
-  return nm_slUsed - GetOffset();
+  return nm_slUsed - Offset(*this);
 }
 
 // Room for writing at the cursor.
 static SLONG RoomLeft(const CNetworkMessage &nm)
 {
-  return nm.nm_pCursor == NULL ? 0 : nm.nm_slCapacity - nm.GetOffset();
+  return nm.nm_pCursor == NULL ? 0 : nm.nm_slCapacity - Offset(nm);
 }
 
 // A write moved the cursor: content reaches at least that far. (Writing behind a rewound
 // cursor must never make the content longer than the buffer.)
 static void CoverCursor(CNetworkMessage &nm)
 {
-  if (nm.nm_slUsed < nm.GetOffset()) {
-    nm.nm_slUsed = nm.GetOffset();
+  if (nm.nm_slUsed < Offset(nm)) {
+    nm.nm_slUsed = Offset(nm);
   }
 }
 
@@ -228,7 +224,7 @@ CNetworkMessage &CNetworkMessage::operator<<(const CTString &str)
   }
   // the last byte of the buffer is only ever used for the zero of a string cut short
   for (const char *pch = str.str_String;; pch++) {
-    if (GetOffset() >= nm_slCapacity - 1) {
+    if (Offset(*this) >= nm_slCapacity - 1) {
       *nm_pCursor++ = 0;
       CoverCursor(*this);
       WarnOverWriting();
@@ -313,7 +309,7 @@ void CNetworkMessage::Rewind(void)
 
 BOOL CNetworkMessage::EndOfMessage(void) const
 {
-  return nm_pCursor == NULL || GetOffset() >= nm_slUsed;
+  return nm_pCursor == NULL || Offset(*this) >= nm_slUsed;
 }
 
 // A message without content has no bit position yet: its first bit starts a byte.
@@ -391,7 +387,6 @@ BOOL CNetworkMessage::Unpack(CNetworkMessage &nmUnpacked, CCompressor &comp)
   SLONG slUnpacked = nmUnpacked.nm_slCapacity - 1;
   if (slUnpacked < 0 || !comp.Unpack(nm_pBuffer + 1, nm_slUsed > 1 ? nm_slUsed - 1 : 0,
                                      nmUnpacked.nm_pBuffer + 1, slUnpacked)) {
-    WarnOverReading();
     nmUnpacked.MakeEmpty();
     return FALSE;
   }
@@ -453,15 +448,15 @@ void CNetworkMessage::UnpackDefault(CNetworkMessage &nmUnpacked)
 
 void CNetworkMessage::Dump(void)
 {
-  CPrintF("Message size: %d\n", nm_slUsed);
-  CPrintF("Message contents:");
+  CPrintF(TranslateConst("Message size: %d\n", 0), nm_slUsed);
+  CPrintF("%s", TranslateConst("Message contents:", 0));
   for (SLONG i = 0; i < nm_slUsed; i++) {
     if (i % 16 == 0) {
-      CPrintF("\n");
+      CPrintF("%s", TranslateConst("\n", 0));
     }
-    CPrintF("%02x", nm_pBuffer[i]);
+    CPrintF(TranslateConst("%02x", 0), nm_pBuffer[i]);
   }
-  CPrintF("\n--\n");
+  CPrintF("%s", TranslateConst("\n--\n", 0));
 }
 
 CSessionSocketParams::CSessionSocketParams(void)

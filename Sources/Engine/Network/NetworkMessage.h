@@ -93,23 +93,20 @@ public:
   CNetworkMessage &operator<<(const ULONG &ul) { WriteNumber(ul, 4); return *this; }
   CNetworkMessage &operator<<(const SQUAD &sq) { WriteNumber(UQUAD(sq), 8); return *this; }
   CNetworkMessage &operator<<(const UQUAD &uq) { WriteNumber(uq, 8); return *this; }
-  CNetworkMessage &operator<<(const UWORD &uw) { WriteNumber(uw, 2); return *this; }
-  CNetworkMessage &operator<<(const UBYTE &ub) { WriteNumber(ub, 1); return *this; }
   CNetworkMessage &operator<<(const FLOAT &f);
+  // a byte or a word would otherwise go as the 4 bytes of an SLONG
+  CNetworkMessage &operator<<(const UBYTE &ub) = delete;
+  CNetworkMessage &operator<<(const UWORD &uw) = delete;
   CNetworkMessage &operator>>(SLONG &sl) { sl = SLONG(ReadNumber(4)); return *this; }
   CNetworkMessage &operator>>(ULONG &ul) { ul = ULONG(ReadNumber(4)); return *this; }
   CNetworkMessage &operator>>(SQUAD &sq) { sq = SQUAD(ReadNumber(8)); return *this; }
   CNetworkMessage &operator>>(UQUAD &uq) { uq = ReadNumber(8); return *this; }
-  CNetworkMessage &operator>>(UWORD &uw) { uw = UWORD(ReadNumber(2)); return *this; }
-  CNetworkMessage &operator>>(UBYTE &ub) { ub = UBYTE(ReadNumber(1)); return *this; }
   CNetworkMessage &operator>>(FLOAT &f);
 
   // position
   void Rewind(void);                                  // cursor after the type byte
   BOOL EndOfMessage(void) const;                      // cursor at or past the content's end
   void IgnoreContents(void) {}                        // nothing
-  SLONG GetOffset(void) const;                        // cursor's offset in the buffer
-  SLONG GetBytesLeft(void) const;                     // content bytes from the cursor on
 
   // bit fields, least significant bit first
   void WriteBits(const void *pvSrc, INDEX ctBits);    // append bits; stops at the capacity
@@ -123,9 +120,13 @@ public:
 
   void Dump(void);                                    // size and content bytes to the console
 
-  // internal
+private:
+  // received content is taken in by the dispatcher and by the blocks of a game stream
+  friend class CMessageDispatcher;
+  friend class CNetworkStreamBlock;
   void WriteNumber(UQUAD uq, INDEX ctBytes);          // low ctBytes bytes, low first
   UQUAD ReadNumber(INDEX ctBytes);                    // ctBytes bytes, low first (zeros past the end)
+  SLONG GetBytesLeft(void) const;                     // content bytes from the cursor on
   void MakeEmpty(void);                               // no content, type 0, cursor at the start
   void SetContent(SLONG slUsed);                      // content size; type from byte 0, cursor after it
 };

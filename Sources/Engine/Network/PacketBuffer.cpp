@@ -106,24 +106,19 @@ BOOL CPacketBuffer::AppendPacket(CPacket &pkt, BOOL bDelay)
 
 BOOL CPacketBuffer::InsertPacket(CPacket &pkt, BOOL bDelay)
 {
-  // searched from the tail, where a packet mostly belongs: for the last one below it
-  CListNode *pln = &pb_lhPacketStorage.IterationTail();
-  for (; !pln->IsHeadMarker(); pln = &pln->Pred()) {
+  // in front of the first one above it; after all of them as it is, stamp and all
+  for (CListNode *pln = &pb_lhPacketStorage.IterationHead(); !pln->IsTailMarker(); pln = &pln->Succ()) {
     const CPacket &pktListed = PacketOfNode(*pln);
     if (pktListed.pkt_ulSequence == pkt.pkt_ulSequence) {
       return FALSE;
     }
-    if (pktListed.pkt_ulSequence < pkt.pkt_ulSequence) {
-      break;
+    if (pktListed.pkt_ulSequence > pkt.pkt_ulSequence) {
+      pkt.pkt_tvSendTime = bDelay ? GetPacketSendTime(pkt.pkt_slSize) : _pTimer->GetHighPrecisionTimer();
+      Link(pkt, *pln);
+      return TRUE;
     }
   }
-  // the newest goes to the tail as it is, stamp and all
-  if (pln->Succ().IsTailMarker()) {
-    Link(pkt, pb_lhPacketStorage.TailMarker());
-    return TRUE;
-  }
-  pkt.pkt_tvSendTime = bDelay ? GetPacketSendTime(pkt.pkt_slSize) : _pTimer->GetHighPrecisionTimer();
-  Link(pkt, pln->Succ());
+  Link(pkt, pb_lhPacketStorage.TailMarker());
   return TRUE;
 }
 

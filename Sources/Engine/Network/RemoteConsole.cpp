@@ -170,7 +170,7 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
 
   if (ctFields < 2 || net_strAdminPassword == "" || net_strAdminPassword != strPassword) {
     if (MayPrintAdminLine(ulFrom)) {
-      CPrintF(TRANS("Server: Client '%s', Wrong password for remote administration.\n"), (const char *)strAddress);
+      CPrintF(TranslateConst("Server: Client '%s', Wrong password for remote administration.\n", 0), (const char *)strAddress);
     }
     CountWrongAdminPassword(ulFrom);
     return;
@@ -189,7 +189,7 @@ void CNetworkLibrary::HandleRemoteConsole(CNetworkMessage &nmRequest, ULONG ulFr
                    ulFrom, uwPort);
     return;
   }
-  CPrintF(TRANS("Server: Client '%s', Admin cmd: %s\n"), (const char *)strAddress, (const char *)RemoteText(strCommand));
+  CPrintF(TranslateConst("Server: Client '%s', Admin cmd: %s\n", 0), (const char *)strAddress, (const char *)RemoteText(strCommand));
   const CTString strReply = CTString(">") + strCommand + "\n" + RunAdminCommand(strCommand);
   SendAdminReply(*this, ulRequest, strReply, ulFrom, uwPort);
 }

@@ -94,9 +94,7 @@ void CNetworkLibrary::Load_t(const CTFileName &fnmGame)
     StopGame();
   }
 
-  if (_pSound != NULL) {
-    _pSound->Mute();
-  }
+  _pSound->Mute();
   CTSingleLock slTimer(&_pTimer->tm_csHandlers, TRUE);
   CTSingleLock slNetwork(&nl_csLock, TRUE);
   nl_ctPendingPasses = -1;
@@ -161,9 +159,7 @@ void CNetworkLibrary::Load_t(const CTFileName &fnmGame)
   if (shd_bCacheAll) {
     nl_wldGame.wo_baBrushes->CacheAllShadowmaps();
   }
-  if (_pEntityClassStock != NULL) {
-    FreeUnusedStock();
-  }
+  FreeUnusedStock();
   _bNeedPretouch = TRUE;
   nl_ctPendingPasses = 0;
   FinishCRCGather();

@@ -71,7 +71,6 @@ void CSessionSocket::Clear(void)
   sso_bStreamOn = FALSE;
   sso_tvLastHeard = CTimerValue(SQUAD(0));
   sso_tmNewestSync = -1.0f;
-  sso_ctWantedPlayers = 0;
   sso_nsPending.Clear();
   FreshSocket(*this);
 }
@@ -300,18 +299,13 @@ CPlayerBuffer *CServer::FirstInactivePlayer(void)
 
 BOOL CServer::CharacterNameIsUsed(CPlayerCharacter &pcCharacter)
 {
-  return PlayerWithCharacter(pcCharacter) != NULL;
-}
-
-const CPlayerBuffer *CServer::PlayerWithCharacter(const CPlayerCharacter &pcCharacter) const
-{
   for (INDEX i = 0; i < SERVER_CLIENTS; i++) {
     const CPlayerBuffer &plb = srv_aPlayerBuffers[i];
     if (plb.pbf_bActive && plb.pbf_pcCharacter == pcCharacter) {
-      return &plb;
+      return TRUE;
     }
   }
-  return NULL;
+  return FALSE;
 }
 
 ULONG CServer::MaskOfPlayersOnClient(INDEX iClient)
@@ -502,7 +496,7 @@ void CServer::ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSe
   _pfNetworkProfile->IncrementCounter(NETWORK_PROFILE_RESENDS);
   SendIfRoom(iClient, nmToSend);
   if (net_bReportMiscErrors) {
-    CPrintF(TranslateConst(" sent %d-%d(%d - %db)\n", 0), iSequence0, iSequence0 + ctSent - 1, ctSent,
+    CPrintF(TranslateConst(" sent %d-%d(%d - %db)\n", 0), iSequence0, INDEX(ULONG(iSequence0) + ULONG(ctSent) - 1), ctSent,
             nmToSend.nm_slUsed);
   }
 }

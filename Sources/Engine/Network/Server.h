@@ -119,7 +119,6 @@ public:
   INDEX GetPlayersCountForClient(INDEX iClient);  // active player slots of one client
   CPlayerBuffer *FirstInactivePlayer(void);       // the first free player slot, or NULL
   BOOL CharacterNameIsUsed(CPlayerCharacter &pcCharacter); // an active slot has this character
-  const CPlayerBuffer *PlayerWithCharacter(const CPlayerCharacter &pcCharacter) const; // the active slot with it, or NULL
   ULONG MaskOfPlayersOnClient(INDEX iClient);     // bit i for each active slot i of the client
 
   // the game stream

@@ -159,15 +159,10 @@ void CServer::SendFileList(INDEX iClient)
 void CServer::TellMalformed(INDEX iClient, const char *strFault)
 {
   CSessionSocket &sso = srv_aSockets[iClient];
-  const CTString strClient = _cmiComm.Server_GetClientName(iClient);
   const SQUAD llNow = SQUAD(_pTimer->GetHighPrecisionTimer().GetSeconds() * 1000.0);
   INDEX ctHeldBack = 0;
   if (MayPrintLine(sso.sso_slMalformed, MALFORMED_LINE_INTERVAL, llNow, ctHeldBack)) {
-    if (ctHeldBack > 0) {
-      CPrintF(TranslateConst("Server: \xE2\x80\xA6 and %d more malformed messages from '%s'\n", 0), ctHeldBack,
-              (const char *)strClient);
-    }
-    CPrintF(TranslateConst("Server: Client '%s', %s", 0), (const char *)strClient, TranslateConst(strFault, 0));
+    CPrintF("%s", TranslateConst(strFault, 0));
   } else if (sso.sso_slMalformed.ctUnprinted == MAX_MALFORMED_PER_SECOND && iClient != 0) {
     // the one told and those held back since then pass the limit: ordered once for each such
     // second, and the second order drops it
@@ -294,8 +289,7 @@ void CServer::HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm)
     return;
   }
   CPlayerBuffer *pplbNew = FirstInactivePlayer();
-  const CPlayerBuffer *pplbSame = PlayerWithCharacter(pcCharacter);
-  if (pplbSame != NULL) {
+  if (CharacterNameIsUsed(pcCharacter)) {
     // characters are told apart by their GUIDs alone: the refusal names the joining one, as the
     // consoles show another machine's text
     SendDisconnectMessage(iClient, CTString(0, TranslateConst("Player character '%s' already exists in this session.", 0),

@@ -49,8 +49,6 @@ CSessionState::CSessionState(void)
   sst_ctMaxPlayers = 1;
   sst_bWaitAllPlayers = FALSE;
   sst_fRealTimeFactor = 1.0f;
-  // no session runs yet, which counts as inside a tick
-  sst_bInTick = TRUE;
   sst_bMistimingTold = FALSE;
 }
 
@@ -243,7 +241,6 @@ void CSessionState::WarmUpWorld(void)
 
 void CSessionState::HandleTimers(FLOAT tmCurrentTick)
 {
-  CSetFPUPrecision FPUPrecision(FPT_24);
   const FLOAT tmLimit = tmCurrentTick + 0.0001f;
   CListHead &lhTimers = _pNetwork->nl_wldGame.wo_lhTimers;
   // each fired timer leaves the list, so the walk starts again from the head
@@ -276,7 +273,6 @@ static CMovableEntity &FirstMover(CListHead &lh)
 
 void CSessionState::HandleMovers(void)
 {
-  CSetFPUPrecision FPUPrecision(FPT_24);
   CListHead &lhMovers = _pNetwork->nl_wldGame.wo_lhMovers;
 
   // the tick's movers: pushers first, so that what they push moves after them; predicted
@@ -373,21 +369,19 @@ BOOL CSessionState::CheckEventPrediction(CEntity *pen, ULONG ulTypeID, ULONG ulE
   }
   const FLOAT tmNow = _pTimer->CurrentTick();
   const ULONG ulEntityID = pen->GetPredictionTail()->en_ulID;
-  // forget the old keys, the last one moving into each freed slot
+  // old keys are forgotten on the way, the last one moving into each freed slot
   for (INDEX i = 0; i < sst_apeEvents.Count();) {
-    if (sst_apeEvents[i].pe_tmTick < tmNow - tmPredictedEventsKept) {
+    const CPredictedEvent &pe = sst_apeEvents[i];
+    if (pe.pe_tmTick < tmNow - tmPredictedEventsKept) {
       sst_apeEvents[i] = sst_apeEvents[sst_apeEvents.Count() - 1];
       sst_apeEvents.Pop();
-    } else {
-      i++;
+      continue;
     }
-  }
-  for (INDEX i = 0; i < sst_apeEvents.Count(); i++) {
-    const CPredictedEvent &pe = sst_apeEvents[i];
     if (pe.pe_tmTick == tmNow && pe.pe_ulEntityID == ulEntityID && pe.pe_ulTypeID == ulTypeID &&
         pe.pe_ulEventID == ulEventID) {
       return TRUE;
     }
+    i++;
   }
   CPredictedEvent &pe = sst_apeEvents.Push();
   pe.pe_tmTick = tmNow;

@@ -89,7 +89,6 @@ public:
   BOOL sst_bWaitAllPlayers;                   // it waits until they are in
   FLOAT sst_fRealTimeFactor;                  // game speed of the session
   CSessionSocketParams sst_sspParams;         // this client's connection limits
-  BOOL sst_bInTick;                           // a tick runs, or no session does
   BOOL sst_bMistimingTold;                    // a mistimed tick was told in this session
 
   CSessionState(void);                        // 16 empty slots, the start seed, nothing processed

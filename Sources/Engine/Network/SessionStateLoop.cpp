@@ -76,12 +76,13 @@ static void HandleReliable(CSessionState &ses, CNetworkMessage &nm)
   case MSG_REP_REMOTEADMIN: {
     CTString strLine;
     nm >> strLine;
-    // one line of the server's output: only a line end of its own ends it
+    // the line's own line end is printed as one, before the line end that follows it
     const INDEX ctChars = (INDEX)strlen(strLine.str_String);
-    if (ctChars > 0 && strLine.str_String[ctChars - 1] == '\n') {
+    const BOOL bLineEnd = ctChars > 0 && strLine.str_String[ctChars - 1] == '\n';
+    if (bLineEnd) {
       strLine.TrimRight(ctChars - 1);
     }
-    CPrintF("|%s\n", (const char *)RemoteText(strLine));
+    CPrintF("|%s%s\n", (const char *)RemoteText(strLine), bLineEnd ? "\n" : "");
     break;
   }
   case MSG_INF_DISCONNECTED: {

@@ -48,9 +48,9 @@ static void ResetRunningState(CSessionState &ses)
 }
 
 // The time-out setting in milliseconds; read at every pass, so it may change during a wait.
-static INDEX ConnectionTimeoutMs(void)
+static FLOAT ConnectionTimeoutMs(void)
 {
-  return INDEX(net_tmConnectionTimeout * 1000.0f);
+  return net_tmConnectionTimeout * 1000.0f;
 }
 
 void CSessionState::Start_t(INDEX ctLocalPlayers)
@@ -101,7 +101,7 @@ void CSessionState::Start_AtServer_t(void)
   nmConnect << sst_sspParams;
   _pNetwork->SendToServerReliable(nmConnect);
 
-  for (INDEX iElapsed = 0; iElapsed < ConnectionTimeoutMs(); iElapsed += WAIT_STEP_MS) {
+  for (INDEX iElapsed = 0; FLOAT(iElapsed) < ConnectionTimeoutMs(); iElapsed += WAIT_STEP_MS) {
     // the local server answers in the network's timer pass
     _pNetwork->TimerLoop();
     if (!_cmiComm.Client_Update()) {
@@ -131,11 +131,17 @@ static ULONG CRCOfServerFileList_t(CTStream &strmList)
 // A server that changes levels again and again while a client joins is not followed for ever.
 static const INDEX MAX_LEVELS_WHILE_JOINING = 4;
 
+// The file that keeps the default state on request, to compare it with the server's.
+static CTString DefaultStateFile(void)
+{
+  return CTString(CTFileName::convertFromWin32("Temp\\DefaultState.bin"));
+}
+
 // The state of the session from the level a connection reply names: its default state made
-// here (kept as a file on request, to compare it with the server's), and the difference from it
-// that the server sends. A server that changed levels since the reply names the level it runs
-// now instead, and the client makes the default state of that one.
-static void ReceiveState_t(CSessionState &ses, CTStream &strmReply, INDEX ctChanges)
+// here (into the file, when one is given), and the difference from it that the server sends. A
+// server that changed levels since the reply names the level it runs now instead, and the
+// client makes the default state of that one.
+static void ReceiveState_t(CSessionState &ses, CTStream &strmReply, INDEX ctChanges, CTFileStream *pstrmFile)
 {
   CTFileName fnmWorld;
   ULONG ulSpawnFlags = 0;
@@ -146,11 +152,12 @@ static void ReceiveState_t(CSessionState &ses, CTStream &strmReply, INDEX ctChan
   strmReply.Read_t(aubProperties, sizeof(aubProperties));
 
   CTMemoryStream strmDefaultMemory;
-  CTFileStream strmDefaultFile;
   CTStream *pstrmDefault = &strmDefaultMemory;
-  if (net_bDumpConnectionInfo) {
-    strmDefaultFile.Create_t(CTString(CTFileName::convertFromWin32("Temp\\DefaultState.bin")));
-    pstrmDefault = &strmDefaultFile;
+  if (pstrmFile != NULL) {
+    if (ctChanges > 0) {
+      pstrmFile->Create_t(DefaultStateFile());
+    }
+    pstrmDefault = pstrmFile;
   }
   NET_MakeDefaultState_t(fnmWorld, ulSpawnFlags, aubProperties, *pstrmDefault);
   pstrmDefault->SetPos_t(0);
@@ -167,7 +174,7 @@ static void ReceiveState_t(CSessionState &ses, CTStream &strmReply, INDEX ctChan
       ThrowF_t(TRANS("The server changed levels %d times while joining"), ctChanges + 1);
     }
     CPrintF(TranslateConst("The server changed levels while joining\n", 0));
-    ReceiveState_t(ses, strmAnswer, ctChanges + 1);
+    ReceiveState_t(ses, strmAnswer, ctChanges + 1, pstrmFile);
     return;
   }
   CTMemoryStream strmUnpacked;
@@ -193,9 +200,15 @@ void CSessionState::Start_AtClient_t(INDEX ctLocalPlayers)
   nmConnect << sst_sspParams;
   _pNetwork->SendToServerReliable(nmConnect);
 
+  // the default state goes to memory, or on request to a file made anew before the wait
+  CTFileStream strmDefaultFile;
+  const BOOL bDefaultFile = net_bDumpConnectionInfo;
+  if (bDefaultFile) {
+    strmDefaultFile.Create_t(DefaultStateFile());
+  }
   CTMemoryStream strmReply;
   WaitStream_t(strmReply, "reply", MSG_REP_CONNECTREMOTESESSIONSTATE);
-  ReceiveState_t(*this, strmReply, 0);
+  ReceiveState_t(*this, strmReply, 0, bDefaultFile ? &strmDefaultFile : NULL);
   sst_tmLerpBase = -1.0f;
   sst_tmLerpBase2 = -1.0f;
 
@@ -221,7 +234,7 @@ INDEX CSessionState::WaitStream_t(CTMemoryStream &strmMessage, const CTString &s
   _bRunNetUpdates = TRUE;
 
   SLONG slLastReceived = 0;
-  for (INDEX iElapsed = 0; iElapsed < ConnectionTimeoutMs();) {
+  for (INDEX iElapsed = 0; FLOAT(iElapsed) < ConnectionTimeoutMs();) {
     // the server may have been given up in a pass of the progress hook, which goes on
     if (!_cmiComm.Client_Update() || !_cmiComm.Client_IsConnected()) {
       break;
@@ -239,7 +252,7 @@ INDEX CSessionState::WaitStream_t(CTMemoryStream &strmMessage, const CTString &s
       SetProgressDescription(CTString(TRANS("receiving ")) + strName + "  ");
       CallProgressHook_t(FLOAT(slReceived) / FLOAT(slExpected));
     } else {
-      CallProgressHook_t(FLOAT(iElapsed) / FLOAT(ConnectionTimeoutMs()));
+      CallProgressHook_t(FLOAT(iElapsed) / ConnectionTimeoutMs());
     }
 
     if (_pNetwork->ReceiveFromServerReliable(strmMessage)) {

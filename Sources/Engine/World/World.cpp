@@ -6,7 +6,6 @@
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Network/Network.h>
-#include <Engine/Network/SessionState.h>
 #include <Engine/Physics/CollisionGrid.h>
 #include <Engine/Templates/Stock_CEntityClass.h>
 #include <Engine/Terrain/TerrainArchive.h>
@@ -330,10 +329,6 @@ void CWorld::PrecacheEntities_t(void)
 void CWorld::FilterEntitiesBySpawnFlags(ULONG ulFlags)
 {
   CSetFPUPrecision FPUPrecision(FPT_24);
-  CSessionState &ses = *_pNetwork->nl_psesState;
-  const BOOL bOldInTick = ses.sst_bInTick;
-  ses.sst_bInTick = TRUE;
-
   CSelection<CEntity, ENF_SELECTED> senToRemove;
   for (INDEX i = 0; i < wo_cenEntities.Count(); i++) {
     CEntity &en = wo_cenEntities[i];
@@ -348,8 +343,6 @@ void CWorld::FilterEntitiesBySpawnFlags(ULONG ulFlags)
     senToRemove.Select(en);
   }
   DestroyEntities(senToRemove);
-
-  ses.sst_bInTick = bOldInTick;
 }
 
 void CWorld::LinkEntitiesToSectors(void)

@@ -166,10 +166,7 @@ TEST_F(WorldTest, SpawnFlagsKeepEntitiesSharingAGameModeAndADifficulty)
     }
     aulIDs.push_back(pen->en_ulID);
   }
-  CSessionState &ses = *_pNetwork->nl_psesState;
-  ses.sst_bInTick = FALSE;
   m_wo.FilterEntitiesBySpawnFlags((1UL << 0) | (1UL << 16));
-  EXPECT_FALSE(ses.sst_bInTick);
   for (size_t i = 0; i < aulIDs.size(); i++) {
     CEntity *pen = m_wo.EntityFromID(aulIDs[i]);
     EXPECT_EQ(pen != NULL, aCases[i].bKept) << i;
@@ -178,7 +175,6 @@ TEST_F(WorldTest, SpawnFlagsKeepEntitiesSharingAGameModeAndADifficulty)
       EXPECT_EQ((pen->en_ulFlags & ENF_SELECTED), 0u) << i;
     }
   }
-  ses.sst_bInTick = TRUE;
 }
 
 TEST_F(WorldTest, UntargetingEmptiesTheHoldersAndStartsThemAgain)

@@ -77,9 +77,16 @@ TEST(Buffer, GrowsInWholeStepsKeepingTheOrder)
   EXPECT_EQ(buOther.ReadBytes(aub.data(), 16), 4);
   EXPECT_EQ(Bytes(aub.begin(), aub.begin() + 4), Counting(4, 1));
 
-  // negative writes are refused
+  // negative writes are refused, and negative reads take nothing
   bu.WriteBytes(aub.data(), -1);
   EXPECT_EQ(bu.QueryReadBytes(), 0);
+  bu.WriteBytes(Counting(3).data(), 3);
+  EXPECT_EQ(bu.ReadBytes(aub.data(), -1), 0);
+  EXPECT_EQ(bu.SkipBytes(-1), 0);
+  streamtest::EnableStreamsOnce();
+  CTMemoryStream strm;
+  EXPECT_EQ(bu.ReadBytesToStream(strm, -1), 0);
+  EXPECT_EQ(bu.QueryReadBytes(), 3);
 }
 
 class BlockBuffer : public TransportTest {

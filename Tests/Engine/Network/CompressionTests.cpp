@@ -127,6 +127,17 @@ TEST(Compression, RunLengthPackedForms)
   EXPECT_EQ(Packed(rle, {'a'}), (Bytes{0, 'a'}));
 }
 
+// LZRW1 of a group of 16 literals, then a control word that no item follows.
+static Bytes ControlWordWithoutItems(void)
+{
+  Bytes aub = {0x00, 0x00, 0x00};
+  for (UBYTE ub = 0; ub < 16; ub++) {
+    aub.push_back(ub);
+  }
+  aub.insert(aub.end(), {0x00, 0x00});
+  return aub;
+}
+
 TEST(Compression, DecodersRefuseWhatDoesNotFitOrPointsOutside)
 {
   CRLEBBCompressor rle;
@@ -150,6 +161,7 @@ TEST(Compression, DecodersRefuseWhatDoesNotFitOrPointsOutside)
     {"LZRW1 offset one past the start", &lz, {0x00, 0x02, 0x00, 0xAA, 0x00, 0x02}, 2000, false},
     {"LZRW1 offset 0", &lz, {0x00, 0x02, 0x00, 0xAA, 0x03, 0x00}, 2000, false},
     {"LZRW1 control word cut", &lz, {0x00, 0x02}, 2000, false},
+    {"LZRW1 last control word without items", &lz, ControlWordWithoutItems(), 16, true},
     {"LZRW1 stored form past the room", &lz, {0x01, 1, 2, 3}, 2, false},
     {"LZRW1 empty", &lz, {}, 2000, false},
   };

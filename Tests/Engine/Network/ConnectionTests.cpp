@@ -495,6 +495,31 @@ TEST_F(ClientConnection, AnUnknownHostIsReported)
   EXPECT_TRUE(bThrown);
 }
 
+// A server that stopped acknowledging is given up, and the client's address with it: what the
+// client would still say (that it leaves, as a failed join or a stopping game does) is not
+// queued, where it would fail at the socket at every pass and hold up all that follows.
+TEST_F(ClientConnection, AClientWhoseServerWasGivenUpQueuesNothing)
+{
+  Answer(cn_peer, {0x31, 0x00});
+  DOUBLE dSeconds;
+  ASSERT_EQ(Open(LOOPBACK, dSeconds), "");
+  OnSleep() = nullptr;
+  net_iMaxSendRetries = 2;
+  const std::vector<UBYTE> aub = {'x'};
+  _cmiComm.Client_Send_Reliable(aub.data(), 1);
+  for (INDEX i = 0; i < 100 && _cmiComm.Client_IsConnected(); i++) {
+    Advance(0.5);
+    _cmiComm.Client_Update();
+  }
+  ASSERT_FALSE(_cmiComm.Client_IsConnected());
+  _cmiComm.Client_Send_Reliable(aub.data(), 1);
+  _cmiComm.Client_Send_Unreliable(aub.data(), 1);
+  EXPECT_TRUE(cm_ciLocalClient.ci_pbOutputBuffer.IsEmpty());
+  Advance(0.5);
+  _cmiComm.Client_Update();
+  EXPECT_TRUE(_cmiComm.cci_pbMasterOutput.IsEmpty());
+}
+
 TEST_F(ClientConnection, ClosingWaitsForTheServersAcknowledgementHalfASecondAtMost)
 {
   Answer(cn_peer, {0x31, 0x00});

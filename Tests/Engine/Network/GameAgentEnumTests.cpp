@@ -250,7 +250,8 @@ TEST_F(AgentEnumGameAgent, ListQueriesEachServerAndItsAnswersBecomeSessions)
   tsB.SendTo(strAnswer, Agent());
   tsB.SendTo("0;players;1;odd;value;sessionname;Again", Agent());
   tsB.SendTo("?", Agent());
-  for (INDEX i = 0; i < 5; i++) {
+  tsB.SendTo("", Agent());
+  for (INDEX i = 0; i < 6; i++) {
     GameAgent_EnumUpdate();
   }
   const std::vector<Found> afExpected = {
@@ -261,6 +262,7 @@ TEST_F(AgentEnumGameAgent, ListQueriesEachServerAndItsAnswersBecomeSessions)
   EXPECT_EQ(FoundSessions(), afExpected);
   EXPECT_EQ(ga_asrRequests.Count(), 0);
   EXPECT_EQ(nettest::CountPrinted("Unknown enum packet ID 3f!\n"), 1);
+  EXPECT_EQ(nettest::CountPrinted("Unknown enum packet ID 0!\n"), 1);
   // a key it does not know is logged without a line end of its own
   EXPECT_EQ(nettest::CountPrinted("] Unknown GameAgent parameter key 'odd'!["), 1) << con_strCapture.str_String;
   // the enumeration stays open: a second trigger does nothing
@@ -268,10 +270,10 @@ TEST_F(AgentEnumGameAgent, ListQueriesEachServerAndItsAnswersBecomeSessions)
   EXPECT_TRUE(ag_tsMaster.Receive().empty());
 }
 
-// A list of 1,500 entries, in datagrams of 341, whose first 1,200 servers never answer: 1,000
-// queries go out at once and no more while they wait; 5 s later the silent ones give up their
-// places, and the rest of the list is queried, up to the live servers at its end.
-TEST_F(AgentEnumGameAgent, EveryEntryOfALongListIsQueriedInTurn)
+// A list of 1,500 entries, in datagrams of 341, whose first 1,200 servers never answer: every
+// entry is queried as it comes, and of the queries at most 1,000 wait, the oldest giving way, so
+// that the live servers at the list's end are found.
+TEST_F(AgentEnumGameAgent, EveryEntryOfALongListIsQueried)
 {
   static INDEX _ctSent;
   _ctSent = 0;
@@ -290,13 +292,8 @@ TEST_F(AgentEnumGameAgent, EveryEntryOfALongListIsQueriedInTurn)
     ag_tsMaster.SendTo("s" + strEntries.substr(i, 341 * 6), Agent());
     GameAgent_EnumUpdate();
   }
-  EXPECT_EQ(_ctSent, 1 + GA_MAXPENDING);   // the "e" and the queries
-  AdvanceMs(GA_PENDINGEXPIRY - 1);
-  GameAgent_EnumUpdate();
-  EXPECT_EQ(_ctSent, 1 + GA_MAXPENDING);
-  AdvanceMs(1);
-  GameAgent_EnumUpdate();
-  EXPECT_EQ(_ctSent, 1 + 1500);
+  EXPECT_EQ(_ctSent, 1 + 1500);   // the "e" and the queries
+  EXPECT_EQ(ga_asrRequests.Count(), GA_MAXPENDING);
 
   AdvanceMs(20);
   std::vector<Found> afExpected;
@@ -498,9 +495,8 @@ TEST_F(AgentEnum, ALongListIsCancelledAtOnce)
 }
 
 // A downloaded list of 1,500 entries whose first 1,200 servers never answer; a stranger's short
-// datagram ends each of their waits at once, so that 1,000 queries are soon pending. The walk
-// waits at the next entry until they have been unanswered for 5 s, then queries the rest of the
-// list, up to the live servers at its end.
+// datagram ends each of their waits at once, so that 1,000 queries are soon pending. The oldest
+// give way to the next ones, and the walk goes on to the live servers at the list's end.
 TEST_F(AgentEnum, EveryEntryOfALongListIsProbedInTurn)
 {
   static TestSocket *_ptsStranger;
@@ -685,18 +681,24 @@ void NewEnumeration(BOOL bInternet)
   _pNetwork->EnumSessions(bInternet);
 }
 
-TEST_F(AgentEnumGameAgent, SecondEnumerationKeepsNoAnswerOfTheFirst)
+// A GameAgent search stays open: a second one asks the master nothing, and the first one's
+// answers still come.
+TEST_F(AgentEnumGameAgent, ASecondEnumerationLeavesTheOpenOneAlone)
 {
   NewEnumeration(FALSE);
+  EXPECT_EQ(ag_tsMaster.Receive(), std::vector<std::string>{"e"});
   TestSocket ts;
   ag_tsMaster.SendTo("s" + Entry(ts.ts_uwPort - 1), Agent());
   GameAgent_EnumUpdate();
   ASSERT_EQ(ts.Receive().size(), 1u);
   NewEnumeration(FALSE);
+  EXPECT_TRUE(ag_tsMaster.Receive().empty());
   AdvanceMs(5);
   ts.SendTo("0;players;1;sessionname;Late", Agent());
   GameAgent_EnumUpdate();
-  EXPECT_TRUE(FoundSessions().empty());
+  const std::vector<Found> af = FoundSessions();
+  ASSERT_EQ(af.size(), 1u);
+  EXPECT_EQ(af[0].strSession, "Late");
 }
 
 TEST_F(AgentEnum, ASecondLocalEnumerationEndsTheFirstAndKeepsOnlyItsOwnResults)

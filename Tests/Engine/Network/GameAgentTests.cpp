@@ -338,7 +338,7 @@ TEST_F(AgentServerGameAgent, CommandsAndHeartbeats)
     {std::string("\x01\x10\x27\x00\x00", 5), {},
      {"0;challenge;10000;players;0;maxplayers;16;level;Arena;gametype;Mode2;version;1.10;product;zelkorvremse"}},
     {"\x02", {"0;players;0;maxplayers;16;level;Arena;gametype;Mode2;version;1.10;gamename;zelkorvremse;"
-              "sessionname;Test/Server"}, {}},
+              "sessionname;Test\\Server"}, {}},
     {"\x03", {"\x01players\x02" "0\x03\x04"}, {}},
     {"\x04", {"\x04" "0"}, {}},
     {"\x05", {}, {}},
@@ -436,6 +436,19 @@ TEST_F(AgentServer, PlayerNamesAreSafeInEveryForm)
   AddPlayer(0, std::string(5000, 'x'));
   ga_bMSLegacy = 1;
   EXPECT_EQ(Ask("\\players\\"), Datagrams{"\\player_1\\" + std::string(4096 - 10, 'x') + "\\final\\\\queryid\\332.1"});
+}
+
+// A slot active without its entity (a character that joined again in another slot) has no
+// entry in either form.
+TEST_F(AgentServer, ASlotWithoutItsEntityHasNoEntry)
+{
+  AddPlayer(0, "Gone");
+  AddPlayer(1, "Here");
+  _pNetwork->nl_psesState->sst_aptTargets[0].AttachEntity(NULL);
+  EXPECT_EQ(Ask("\\players\\"), Datagrams{"\\player_2\\Here\\frags_2\\0\\ping_2\\43\\final\\\\queryid\\332.1"});
+  ga_bMSLegacy = 0;
+  EXPECT_EQ(Ask("\x03"), Datagrams{std::string("\x01players\x02" "2\x03player_2\x02Here\x03" "frags_2\x02" "0\x03"
+                                               "ping_2\x02" "43\x03\x04")});
 }
 
 TEST_F(AgentServer, EachAddressGetsOneAnswerPer100Milliseconds)

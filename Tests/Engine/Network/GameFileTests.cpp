@@ -88,6 +88,8 @@ TEST(BuildVersion, IsCheckedAgainstThisBuild)
     EXPECT_EQ(strError, c.strError == NULL ? "" : c.strError);
     if (c.strError == NULL || c.bOld) {
       EXPECT_EQ(bOld, c.bOld);
+    } else {
+      EXPECT_EQ(bOld, !c.bOld);   // a newer build's refusal leaves the flag alone
     }
     if (c.strError == NULL) {
       // what follows the chunk is next, and nothing without one was read

@@ -9,11 +9,14 @@
 #include "../Entities/EntityTestSupport.h"
 
 #include <Engine/Base/Shell.h>
+#include <Engine/Base/Statistics.h>
+#include <Engine/Base/Statistics_internal.h>
 #include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/NetworkStream.h>
 #include <Engine/Network/SessionState.h>
 #include <Engine/Physics/Movable.h>
+#include <Engine/Sound/SoundLibrary.h>
 
 #include <string>
 #include <vector>
@@ -83,6 +86,10 @@ protected:
     gs_pses = _pNetwork->nl_psesState;
     enttest::StartEntityParts();
     restest::WriteInstallFile("Classes/Player.ecl", "Package: TFNM Bin\\ZTest.dll\nClass: CZPlayer\n");
+    // the engine's start-up makes it; the demos mute it
+    if (_pSound == NULL) {
+      _pSound = new CSoundLibrary;
+    }
     gs_pses->sst_sspParams.Update();
     net_bReportMiscErrors = 0;
     net_tmDisconnectTimeout = 300.0f;
@@ -207,6 +214,29 @@ TEST_F(GameStream, BlocksRunInSequenceOrderAndLateCopiesChangeNothing)
   EXPECT_FLOAT_EQ(gs_pses->sst_tmLastProcessedTick, 0.35f);
   EXPECT_EQ(CountPrinted("Mistimed"), 0);
   EXPECT_EQ(CountPrinted("Unexpected"), 0);
+}
+
+static void SpendAMillisecond(void)
+{
+  Advance(0.001);
+}
+
+// The main loop's pass is timed for the statistics.
+TEST_F(GameStream, TheMainLoopIsTimedForTheStatistics)
+{
+  _pShell->DeclareSymbol("user void SpendAMillisecond(void);", (void *)&SpendAMillisecond);
+  cmd_cmdOnTick = "SpendAMillisecond();";
+  const CStatTimer &stt = _sfStats.sfm_aTimers[CStatForm::STI_MAINLOOP];
+  STAT_Enable(TRUE);
+  STAT_Reset();
+  gs_pses->sst_iLastProcessedSequence = 4;
+  gs_pses->sst_tmLastProcessedTick = 0.20f;
+  ServerSendsBlocks({AllActions(5, 0.25f), AllActions(6, 0.30f)});
+  Frame();
+  EXPECT_EQ(stt.stt_tvElapsed.tv_llValue, 2000);
+  EXPECT_EQ(stt.stt_tvStarted.tv_llValue, -1);
+  STAT_Enable(FALSE);
+  cmd_cmdOnTick = "";
 }
 
 // A request asks for the sequences from the missing one up to the one before the oldest block
@@ -446,12 +476,16 @@ TEST_F(GameStream, TheServersOtherMessages)
   CNetworkMessage nmAdmin(MSG_REP_REMOTEADMIN);
   nmAdmin << CTString("output line");
   ServerSends(nmAdmin, TRUE);
+  CNetworkMessage nmRefused(MSG_REP_REMOTEADMIN);
+  nmRefused << CTString("Remote administration not allowed on this server.\n");
+  ServerSends(nmRefused, TRUE);
   CNetworkMessage nmOdd(MSG_REQ_FILELIST);
   ServerSends(nmOdd, FALSE);
   CNetworkMessage nmHeartbeat(MSG_INF_HEARTBEAT);
   ServerSends(nmHeartbeat, FALSE);
   Frame();
   EXPECT_EQ(CountPrinted("|output line\n"), 1);
+  EXPECT_EQ(CountPrinted("|Remote administration not allowed on this server.\n\n"), 1);
   EXPECT_EQ(CountPrinted("Session state: Unexpected message during game: "), 1);
   EXPECT_EQ(CountPrinted("(11)\n"), 1);
   EXPECT_EQ(gs_pses->sst_tvMessageReceived.tv_llValue, Counter());
@@ -640,11 +674,9 @@ TEST_F(GameStream, DemosRecordTheProcessedBlocksAndPlayThemBackWithTheDemoClock)
   gs_pses->sst_iLastProcessedSequence = -1;
   gs_pses->sst_tmLastProcessedTick = 0.0f;
   gs_pses->sst_tmDemoTicks = -1.0f;
-  // in real time, a first pass has no pass before it to count from: the clock stays, then runs
+  // in real time the clock runs from the start of the playback
   nl.nl_fDemoSyncRate = 0.0f;
-  nl.nl_tvLastLoop = CTimerValue(SQUAD(-1));
-  Frame();
-  EXPECT_FLOAT_EQ(nl.nl_tmDemoClock, 0.0f);
+  nl.nl_tvLastLoop = _pTimer->GetHighPrecisionTimer();
   Frame(0.02);
   EXPECT_NEAR(nl.nl_tmDemoClock, 0.02f, 0.001f);
   nl.nl_tmDemoClock = 0.0f;

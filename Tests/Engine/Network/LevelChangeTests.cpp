@@ -216,6 +216,49 @@ TEST_F(LevelChangeTest, MarkedEntitiesAndPlayersCrossToTheNewLevel)
   EXPECT_TRUE(_pNetwork->IsWaitingForServer());
 }
 
+// The tick whose entity asks for the change is the last of the old level, however many blocks a
+// machine holds after it: they wait for the new level, on every machine alike.
+TEST_F(LevelChangeTest, TheBlocksAfterTheChangingTickWaitForTheNewLevel)
+{
+  m_ses.sst_iLastProcessedSequence = -1;
+  for (INDEX iSeq = 0; iSeq < 4; iSeq++) {
+    CNetworkStreamBlock nsb(MSG_SEQ_ALLACTIONS, iSeq);
+    nsb << FLOAT(0.05f * FLOAT(iSeq + 1));
+    nsb.Rewind();
+    m_ses.sst_nsGameStream.AddBlock(nsb);
+  }
+  m_ses.ProcessGameStream();
+  EXPECT_EQ(_lphCurrent, 2);
+  EXPECT_EQ(m_ses.sst_iLastProcessedSequence, 1);
+  EXPECT_EQ(m_ses.sst_tmLastProcessedTick, 0.10f);
+  EXPECT_EQ(MachineLog(), "level1");
+  m_ses.sst_nsGameStream.Clear();
+}
+
+// A stream the server never sends: a character joins again in another slot while its old slot
+// stays. Its entity goes to the new slot; the old one stays active without an entity, and the
+// ticks, the synchronisation CRC and the level change pass it by.
+TEST_F(LevelChangeTest, ASlotThatLostItsEntityIsPassedBy)
+{
+  CPlayerEntity *penA = Player(2, Character("A", 1));
+  CNetworkMessage nmAdd(MSG_SEQ_ADDPLAYER);
+  nmAdd << INDEX(5) << Character("A", 1);
+  nmAdd.Rewind();
+  m_ses.ProcessGameStreamBlock(nmAdd);
+  ASSERT_TRUE(m_ses.sst_aptTargets[2].pt_bActive);
+  ASSERT_EQ(m_ses.sst_aptTargets[2].pt_penPlayerEntity, nullptr);
+  ASSERT_EQ(m_ses.sst_aptTargets[5].pt_penPlayerEntity, penA);
+  ULONG ulCRC = 0xFFFFFFFF;
+  m_ses.ChecksumForSync(ulCRC, 2);
+
+  RunChange();
+  EXPECT_EQ(MachineLog(), "level2");
+  EXPECT_TRUE(m_ses.sst_aptTargets[2].pt_bActive);
+  EXPECT_EQ(m_ses.sst_aptTargets[2].pt_penPlayerEntity, nullptr);
+  ASSERT_NE(m_ses.sst_aptTargets[5].pt_penPlayerEntity, nullptr);
+  EXPECT_EQ(m_ses.sst_aptTargets[5].pt_penPlayerEntity->en_pcCharacter.pc_aubGUID[0], 1);
+}
+
 TEST_F(LevelChangeTest, AMissingLevelFallsBackToTheOldOne)
 {
   Player(0, Character("A", 1));

@@ -96,7 +96,7 @@ TEST_F(MessageDispatcher, CountsMessagesByTypeAndPrintsTrafficButNotStreams)
   net_bReportTraffic = 1;
 
   CNetworkMessage nmAction(MSG_ACTION);
-  nmAction.WriteNumber(0x11223344, 4);
+  nmAction << ULONG(0x11223344);
   md.SendToServer(nmAction);
   EXPECT_EQ(Counters(), std::vector<INDEX>({0, 0, 0, 5, 0, 1, 0, 5, 0}));
   EXPECT_EQ(CountPrinted("Sent: 5\n"), 1);
@@ -118,7 +118,7 @@ TEST_F(MessageDispatcher, CountsMessagesByTypeAndPrintsTrafficButNotStreams)
   ASSERT_TRUE(md.ReceiveFromClient(0, nmIn));
   EXPECT_EQ(nmIn.nm_slUsed, 5);
   EXPECT_EQ(nmIn.nm_iType, MSG_ACTION);
-  EXPECT_EQ(nmIn.GetOffset(), 1);
+  EXPECT_EQ(nettest::Offset(nmIn), 1);
   ASSERT_TRUE(md.ReceiveFromServerReliable(strmIn));
   EXPECT_EQ(CountPrinted("STREAM Rcvd: 7\n"), 1);
   ASSERT_TRUE(md.ReceiveFromServer(nmIn));
@@ -137,8 +137,8 @@ TEST_F(MessageDispatcher, ReliableMessagesBothWaysAndBroadcastsFromAnyone)
   StartServer();
   _cmiComm.Client_Init_t(LOOPBACK);
   CNetworkMessage nmUp(MSG_REQ_CHATLINE), nmDown(MSG_INF_CHATLINE), nmIn;
-  nmUp.WriteNumber(7, 4);
-  nmDown.WriteNumber(8, 2);
+  nmUp << ULONG(7);
+  nmDown.Write("\x08\x00", 2);
   md.SendToServerReliable(nmUp);
   md.SendToClientReliable(0, nmDown);
   Exchange();

@@ -124,7 +124,30 @@ TEST_F(NetworkGames, AWorldThatCannotLoadLeavesNoSession)
     EXPECT_EQ(Handlers(), 0);
     EXPECT_FALSE(CRCT_bGatherCRCs);
     EXPECT_FALSE(_bTempNetwork);
+    // the stop that follows finds no handler to take away
+    _pNetwork->StopGame();
+    EXPECT_EQ(Handlers(), 0);
   }
+  // a join that fails the same
+  CNetworkSession nsSilent;
+  nsSilent.ns_strAddress = "127.0.0.3";
+  EXPECT_EQ(streamtest::Thrown([&] { _pNetwork->JoinSession_t(nsSilent, 1); }), "Client: Timeout receiving UDP port");
+  EXPECT_EQ(Handlers(), 0);
+  _pNetwork->StopGame();
+  EXPECT_EQ(Handlers(), 0);
+  // and a game started after them has its handler once
+  ASSERT_EQ(StartServed(strWorld), "");
+  EXPECT_EQ(Handlers(), 1);
+}
+
+// A session whose own registration with its server fails claims to serve nothing.
+TEST_F(NetworkGames, AFailedRegistrationLeavesNothingServing)
+{
+  net_tmConnectionTimeout = 0.0f;
+  EXPECT_EQ(StartServed(strWorld), "Timeout while waiting for server session registration");
+  EXPECT_FALSE(_pNetwork->nl_bServing);
+  EXPECT_FALSE(_pNetwork->nl_psrvServer->srv_bRunning);
+  EXPECT_EQ(Handlers(), 0);
 }
 
 // A served session with the network keeps the default state and the file list; five players
@@ -201,6 +224,16 @@ TEST_F(NetworkGames, TheDefaultStateIsMadeAsideAndLeavesTheRealLibraryAlone)
   EXPECT_NE(streamtest::Thrown([&] {
     NET_MakeDefaultState_t(Fnm("Levels/Missing.wld"), 0, m_aubProperties, strmFailed);
   }), "");
+  EXPECT_EQ(_pNetwork, pnlReal);
+  EXPECT_EQ(_pShell->sh_pwoCurrentWorld, &woShell);
+  EXPECT_FALSE(_bTempNetwork);
+  // a state that cannot be written fails after the warm-up, with the temporary world the
+  // shell's: the shell's own comes back
+  CTFileStream strmReadOnly;
+  strmReadOnly.Open_t(Fnm(strWorld));
+  EXPECT_EQ(streamtest::Thrown([&] {
+    NET_MakeDefaultState_t(Fnm(strWorld), 0xFFFFFFFF, m_aubProperties, strmReadOnly);
+  }), "Stream is read-only!");
   EXPECT_EQ(_pNetwork, pnlReal);
   EXPECT_EQ(_pShell->sh_pwoCurrentWorld, &woShell);
   EXPECT_FALSE(_bTempNetwork);

@@ -107,7 +107,7 @@ TEST(NetworkMessage, ReadingPastTheEndGivesZerosAndKeepsTheCursor)
   INDEX i = 99;
   nm >> i;
   EXPECT_EQ(i, 0);
-  EXPECT_EQ(nm.GetOffset(), 1);
+  EXPECT_EQ(nettest::Offset(nm), 1);
   EXPECT_EQ(OverReadings(), 1);
 
   UBYTE aub[3] = {0xFF, 0xFF, 0xFF};
@@ -115,7 +115,7 @@ TEST(NetworkMessage, ReadingPastTheEndGivesZerosAndKeepsTheCursor)
   EXPECT_EQ(aub[0], 0x11);
   EXPECT_EQ(aub[1], 0x22);
   EXPECT_EQ(aub[2], 0xF0);  // the 4 bits past the content are zeros, the rest untouched
-  EXPECT_EQ(nm.GetOffset(), 3);
+  EXPECT_EQ(nettest::Offset(nm), 3);
 
   // a message that never received content reads zeros and takes no bits
   CNetworkMessage nmNone;
@@ -141,7 +141,7 @@ TEST(NetworkMessage, SubMessagesRoundTripAndRefuseStatedSizesThatDoNotFit)
   nmIn.ExtractSubMessage(nmOut);
   EXPECT_EQ(Content(nmOut), Content(nmSub));
   EXPECT_EQ(nmOut.nm_iType, MSG_SEQ_SETPAUSE);
-  EXPECT_EQ(nmOut.GetOffset(), 1);
+  EXPECT_EQ(nettest::Offset(nmOut), 1);
   INDEX i;
   nmIn >> i;
   EXPECT_EQ(i, 77);
@@ -180,23 +180,23 @@ TEST(NetworkMessage, CopiesKeepContentAndShrinkKeepsTheCursor)
   nm.WriteBits(&ub, 3);
   CNetworkMessage nmCopy(nm);
   EXPECT_EQ(Content(nmCopy), Content(nm));
-  EXPECT_EQ(nmCopy.GetOffset(), nm.GetOffset());
+  EXPECT_EQ(nettest::Offset(nmCopy), nettest::Offset(nm));
   EXPECT_EQ(nmCopy.nm_iBitPos, 3);
 
   CNetworkMessage nmAssigned(MSG_INF_HEARTBEAT);
   nmAssigned = nm;
   EXPECT_EQ(Content(nmAssigned), Content(nm));
   EXPECT_EQ(nmAssigned.nm_iType, MSG_REQ_CONNECTPLAYER);
-  EXPECT_EQ(nmAssigned.GetOffset(), 1);
+  EXPECT_EQ(nettest::Offset(nmAssigned), 1);
   EXPECT_EQ(nmAssigned.nm_iBitPos, 0);
 
   nmCopy.Shrink();
   EXPECT_EQ(nmCopy.nm_slCapacity, 6);
-  EXPECT_EQ(nmCopy.GetOffset(), 6);
+  EXPECT_EQ(nettest::Offset(nmCopy), 6);
   EXPECT_EQ(Content(nmCopy), Content(nm));
-  nmCopy.Reinit();
-  EXPECT_EQ(nmCopy.nm_slCapacity, 2048);
-  EXPECT_EQ(Content(nmCopy), (std::vector<UBYTE>{MSG_REQ_CONNECTPLAYER}));
+  nmAssigned.Reinit();
+  EXPECT_EQ(nmAssigned.nm_slCapacity, 2048);
+  EXPECT_EQ(Content(nmAssigned), (std::vector<UBYTE>{MSG_REQ_CONNECTPLAYER}));
 }
 
 // A game-stream-like payload: repeating records with a counter, so that it packs.
@@ -316,7 +316,7 @@ TEST(NetworkMessage, DumpPrintsSixteenBytesALine)
   CaptureConsole();
   CNetworkMessage nm(MSG_ACTION);
   for (UBYTE ub = 1; ub <= 16; ub++) {
-    nm << ub;
+    nm.Write(&ub, 1);
   }
   nm.Dump();
   EXPECT_STREQ(con_strCapture, "Message size: 17\nMessage contents:\n"

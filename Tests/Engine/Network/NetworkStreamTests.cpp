@@ -122,7 +122,7 @@ TEST(NetworkStream, BlocksTravelAsEntriesOfAMessage)
   CNetworkStreamBlock *pnsb;
   ASSERT_EQ(nsIn.GetBlockBySequence(11, pnsb), 1);
   EXPECT_EQ(pnsb->nm_iType, MSG_SEQ_ALLACTIONS);
-  EXPECT_EQ(pnsb->GetOffset(), 1);
+  EXPECT_EQ(nettest::Offset(*pnsb), 1);
   INDEX iSeq;
   *pnsb >> iSeq;
   EXPECT_EQ(iSeq, 11);
@@ -185,7 +185,7 @@ TEST(NetworkStream, BlockRecordsRoundTripAndOddSizesAreHandled)
   EXPECT_EQ(nsbIn.nsb_iSeq, 42);
   EXPECT_EQ(nsbIn.nm_iType, MSG_SEQ_ALLACTIONS);
   EXPECT_EQ(Content(nsbIn), Content(nsb));
-  EXPECT_EQ(nsbIn.GetOffset(), 1);
+  EXPECT_EQ(nettest::Offset(nsbIn), 1);
   EXPECT_EQ(nsbIn.nm_iBitPos, 0);
 
   // a shrunk block reads a record of any valid size

@@ -49,12 +49,21 @@ inline std::vector<UBYTE> Content(const CNetworkMessage &nm)
   return std::vector<UBYTE>(nm.nm_pBuffer, nm.nm_pBuffer + (nm.nm_slUsed > 0 ? nm.nm_slUsed : 0));
 }
 
-// A received message: the given bytes as its content, read from after the type byte.
+// A received message: the given bytes as its content (the first its whole type byte), read
+// from after the type byte.
 inline void Receive(CNetworkMessage &nm, const std::vector<UBYTE> &aub)
 {
+  ASSERT_FALSE(aub.empty());
   ASSERT_LE(aub.size(), (size_t)nm.nm_slCapacity);
-  std::copy(aub.begin(), aub.end(), nm.nm_pBuffer);
-  nm.SetContent((SLONG)aub.size());
+  CNetworkMessage nmMade((NetworkMessageType)aub[0]);
+  nmMade.Write(aub.data() + 1, (SLONG)aub.size() - 1);
+  nm = nmMade;
+}
+
+// The cursor's offset in a message's buffer.
+inline SLONG Offset(const CNetworkMessage &nm)
+{
+  return SLONG(nm.nm_pCursor - nm.nm_pBuffer);
 }
 
 }  // namespace nettest

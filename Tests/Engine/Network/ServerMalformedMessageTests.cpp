@@ -13,9 +13,8 @@ using nettest::CountPrinted;
 class ServerMalformed : public ServerTest {};
 
 // A thousand malformed messages in two seconds, read past their end or naming another client's
-// player: each second's first is told with the client's name (the second one with the count of
-// those held back before it), the client is ordered out in the first second and dropped in the
-// second, and nothing else is printed of them.
+// player: each second's first is told, the client is ordered out in the first second and dropped
+// in the second, and nothing else is printed of them.
 TEST_F(ServerMalformed, AreToldOnceASecondAndAFloodIsOrderedOut)
 {
   ScriptedClient &scOwner = Streaming();
@@ -63,10 +62,8 @@ TEST_F(ServerMalformed, AreToldOnceASecondAndAFloodIsOrderedOut)
       }
     }
     Passes(2);
-    const std::string strTold = std::string("Server: Client '127.0.0.1', ") + c.strFault;
-    EXPECT_EQ(CountPrinted(strTold), 2) << c.strCase;
     EXPECT_EQ(CountPrinted(c.strFault), 2) << c.strCase;
-    EXPECT_EQ(CountPrinted("Server: \xE2\x80\xA6 and 499 more malformed messages from '127.0.0.1'\n"), 1) << c.strCase;
+    EXPECT_EQ(CountPrinted(std::string("Server: Client '127.0.0.1', ") + c.strFault), 0) << c.strCase;
     EXPECT_EQ(CountPrinted("Client '127.0.0.1' ordered to disconnect: Protocol violation\n"), 2) << c.strCase;
     EXPECT_EQ(CountPrinted("Forcing client '127.0.0.1' to disconnect\n"), 1) << c.strCase;
     EXPECT_FALSE(st_psrv->srv_aSockets[iSlot].sso_bInUse) << c.strCase;
@@ -87,8 +84,7 @@ TEST_F(ServerMalformed, AFewAreToldAndTheClientStays)
     sc.Send(CNetworkMessage(MSG_INF_SYNCSTATE), FALSE);
     Passes(2);
   }
-  EXPECT_EQ(CountPrinted("Server: Client '127.0.0.1', Warning: Message over-reading!\n"), 3);
-  EXPECT_EQ(CountPrinted("more malformed messages"), 0);
+  EXPECT_EQ(CountPrinted("Warning: Message over-reading!\n"), 3);
   EXPECT_EQ(sc.Disconnection(), "");
   EXPECT_TRUE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bInUse);
 }

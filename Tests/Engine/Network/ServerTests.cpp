@@ -832,8 +832,16 @@ TEST_F(ServerMessages, RemoteAdministration)
   EXPECT_EQ(Admin(sc, "", "Echo(\"x\")"),
             std::vector<std::string>{"Remote administration not allowed on this server.\n"});
   net_strAdminPassword = "Secret";
+  // a console that was capturing (the host's echo) goes on, with what the command printed
+  con_strCapture = "before\n";
   EXPECT_EQ(Admin(sc, "sEcReT", "Echo(\"one\\n\\ntwo\")"),
             (std::vector<std::string>{">Echo(\"one\\n\\ntwo\")", "one", "two"}));
+  EXPECT_TRUE(con_bCapture);
+  EXPECT_EQ(CountPrinted("before\n"), 1);
+  EXPECT_EQ(CountPrinted("Admin cmd: Echo("), 1);
+  EXPECT_EQ(CountPrinted("one\n\ntwo"), 1);
+  CPrintF("after\n");
+  EXPECT_EQ(CountPrinted("after\n"), 1);
   EXPECT_TRUE(Admin(sc, "wrong", "Echo(\"x\")").empty());
   EXPECT_EQ(sc.Disconnection(), "Wrong admin password. The attempt was logged.");
   EXPECT_EQ(CountPrinted("wrong"), 0);
@@ -958,6 +966,8 @@ TEST_F(ServerMessages, ResendRequests)
   } aCases[] = {
     {0, 0, "Server: Resending sequences 0--1(0) to '127.0.0.1'... sent 0--1(0 - 1b)\n", ""},
     {0, -1, "Server: Resending sequences 0--2(-1) to '127.0.0.1'... sent 0--1(0 - 1b)\n", ""},
+    {-2147483647 - 1, 0, "Server: Resending sequences -2147483648-2147483647(0) to '127.0.0.1'... "
+                         "sent -2147483648-2147483647(0 - 1b)\n", ""},
     {0x7FFFFFF0, 100, "Server: Resending sequences 2147483632--2147483565(100) to '127.0.0.1'...Client '127.0.0.1' "
                       "ordered to disconnect: Gamestream synchronization lost\n", "Gamestream synchronization lost"},
     {-5, 2, "Server: Resending sequences -5--4(2) to '127.0.0.1'...Client '127.0.0.1' "

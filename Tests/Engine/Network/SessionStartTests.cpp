@@ -17,6 +17,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 // This file's names, apart from those of the files compiled with it.
 namespace sessionstarttests {
 
@@ -116,6 +118,28 @@ protected:
     OnSleep() = [this]() { ss_pss->Pump(); };
     return *ss_pss;
   }
+  // The client side opened toward the script, a connection request sent and its reply waited
+  // for; fnBeforeWait runs before the wait. The error, "" when the reply came.
+  std::string AwaitReply(CTMemoryStream &strm, const std::function<void(void)> &fnBeforeWait = nullptr) {
+    try {
+      _cmiComm.Client_Init_t(CTString("127.0.0.1"));
+      CNetworkMessage nmConnect(MSG_REQ_CONNECTREMOTESESSIONSTATE);
+      _pNetwork->SendToServerReliable(nmConnect);
+      if (fnBeforeWait) fnBeforeWait();
+      _pNetwork->nl_psesState->WaitStream_t(strm, "reply", MSG_REP_CONNECTREMOTESESSIONSTATE);
+    } catch (char *str) {
+      return str;
+    }
+    return "";
+  }
+  // The end of a scripted server: this machine's client side closed and unprepared.
+  void EndScript(void) {
+    OnSleep() = nullptr;
+    _cmiComm.Client_Close();
+    delete ss_pss;
+    ss_pss = NULL;
+    _cmiComm.Unprepare();
+  }
   // The error of a start, "" when it succeeded, and the fake seconds it took.
   std::string Start(INDEX ctPlayers, DOUBLE *pdSeconds = NULL) {
     const SQUAD llStart = FakeCounter();
@@ -177,6 +201,47 @@ TEST_F(SessionStart, NoTimeOutFailsEachWaitAtOnce)
   }
 }
 
+// Any time-out above 0 gives a wait its first pass, one below a millisecond too, and one beyond
+// 2^31 milliseconds waits: a reply that is there at the first pass is taken.
+TEST_F(SessionStart, TimeOutsBelowAMillisecondOrBeyondTheMillisecondCountWait)
+{
+  for (FLOAT tmTimeout : {0.0005f, 3e6f}) {
+    ScriptedServer &ss = BecomeClientOfScript();
+    CTMemoryStream strmReply;
+    strmReply << INDEX(MSG_REP_CONNECTREMOTESESSIONSTATE);
+    ss.ss_fnOnMessage = [&](const std::vector<UBYTE> &aub) {
+      if ((aub[0] & 0x3F) == MSG_REQ_CONNECTREMOTESESSIONSTATE) {
+        ss.SendStream(strmReply);
+      }
+    };
+    CTMemoryStream strm;
+    EXPECT_EQ(AwaitReply(strm, [&] {
+      // the reply is on its way before the wait begins
+      Advance(0.01);
+      _cmiComm.Client_Update();
+      ss.Pump();
+      net_tmConnectionTimeout = tmTimeout;
+    }), "") << tmTimeout;
+    EndScript();
+  }
+}
+
+// On request the default state goes to a file, made anew before the first wait: a join that
+// fails there leaves no old one.
+TEST_F(SessionStart, TheDefaultStatesFileIsMadeBeforeTheFirstWait)
+{
+  const std::string strFile = streamtest::InstallDir() + "Temp/DefaultState.bin";
+  streamtest::MakeDirs(streamtest::InstallDir() + "Temp");
+  streamtest::WriteFile(strFile, "an old state");
+  BecomeClientOfScript();
+  net_tmConnectionTimeout = 0.0f;
+  net_bDumpConnectionInfo = 1;
+  EXPECT_EQ(Start(1), "Timeout while waiting for reply");
+  net_bDumpConnectionInfo = 0;
+  EXPECT_EQ(access(strFile.c_str(), F_OK), 0);
+  EXPECT_EQ(streamtest::ReadFile(strFile), "");
+}
+
 // Only time without new bytes counts: a reply trickling in over 40 s with a 30 s time-out
 // arrives; one with a gap of more than 30 s does not.
 TEST_F(SessionStart, ASlowReplyArrivesWhileItsBytesKeepComing)
@@ -207,15 +272,7 @@ TEST_F(SessionStart, ASlowReplyArrivesWhileItsBytesKeepComing)
     };
     const SQUAD llStart = FakeCounter();
     CTMemoryStream strm;
-    std::string strError;
-    try {
-      _cmiComm.Client_Init_t(CTString("127.0.0.1"));
-      CNetworkMessage nmConnect(MSG_REQ_CONNECTREMOTESESSIONSTATE);
-      _pNetwork->SendToServerReliable(nmConnect);
-      _pNetwork->nl_psesState->WaitStream_t(strm, "reply", MSG_REP_CONNECTREMOTESESSIONSTATE);
-    } catch (char *str) {
-      strError = str;
-    }
+    const std::string strError = AwaitReply(strm);
     EXPECT_EQ(strError, c.strError) << c.dGap;
     if (strError == "") {
       EXPECT_GE(FakeCounter() - llStart, SQUAD(40 * 1000000));
@@ -225,11 +282,7 @@ TEST_F(SessionStart, ASlowReplyArrivesWhileItsBytesKeepComing)
     } else {
       EXPECT_FALSE(_bRunNetUpdates);
     }
-    OnSleep() = nullptr;
-    _cmiComm.Client_Close();
-    delete ss_pss;
-    ss_pss = NULL;
-    _cmiComm.Unprepare();
+    EndScript();
   }
 }
 

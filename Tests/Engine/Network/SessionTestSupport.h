@@ -7,6 +7,7 @@
 
 #include <Engine/Base/Shell.h>
 #include <Engine/Network/SessionState.h>
+#include <Engine/Sound/SoundLibrary.h>
 
 #include <string>
 
@@ -24,6 +25,10 @@ protected:
     _pShell = new CShell;
     _pShell->Initialize();
     _pNetwork->Init("ZelkorVrem");
+    // the engine's start-up makes it; a level change, a load and a demo mute it
+    if (_pSound == NULL) {
+      _pSound = new CSoundLibrary;
+    }
   }
   // Every player slot of the session freed.
   void DeactivateTargets(void)

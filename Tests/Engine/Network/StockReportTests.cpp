@@ -7,6 +7,7 @@
 #include <Engine/Engine.h>
 #include <Engine/Network/NetworkCommands.h>
 #include <Engine/Physics/CollisionGrid.h>
+#include <Engine/Sound/SoundLibrary.h>
 
 #include <string>
 
@@ -45,6 +46,10 @@ protected:
   void SetUp() override
   {
     shadowtest::StartShadowParts();
+    // the engine's start-up makes it; recaching the shadows mutes it
+    if (_pSound == NULL) {
+      _pSound = new CSoundLibrary;
+    }
     if (_pShell == NULL) {
       _pShell = new CShell;
       _pShell->Initialize();

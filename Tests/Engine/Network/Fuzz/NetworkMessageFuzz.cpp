@@ -59,10 +59,13 @@ static void ReadActions(CNetworkStreamBlock &nsb)
 
 static void FuzzMessage(const uint8_t *data, size_t size)
 {
-  CNetworkMessage nmReceived;
+  if (size < 1) {
+    return;
+  }
   const SLONG slSize = size > 2048 ? 2048 : SLONG(size);
-  memcpy(nmReceived.nm_pBuffer, data, slSize);
-  nmReceived.SetContent(slSize);
+  CNetworkMessage nmReceived((NetworkMessageType)data[0]);
+  nmReceived.Write(data + 1, slSize - 1);
+  nmReceived.Rewind();
 
   CNetworkMessage nmUnpacked(NetworkMessageType(nmReceived.nm_iType & 0x3F));
   nmReceived.UnpackDefault(nmUnpacked);

@@ -79,9 +79,9 @@ static void FuzzMessages(const uint8_t *data, size_t size)
       iPos += ctBytes;
       continue;
     }
-    CNetworkMessage nm;
-    memcpy(nm.nm_pBuffer, data + iPos, ctBytes);
-    nm.SetContent(SLONG(ctBytes));
+    CNetworkMessage nm((NetworkMessageType)data[iPos]);
+    nm.Write(data + iPos + 1, SLONG(ctBytes) - 1);
+    nm.Rewind();
     iPos += ctBytes;
     srv.Handle(iClient, nm);
   }
