@@ -1,5 +1,4 @@
 #include <Engine/Engine.h>
-#include <Engine/Engine_internal.h>
 
 #include <Engine/Base/CRCTable.h>
 #include <Engine/Base/Console.h>
@@ -109,7 +108,8 @@ static void PlatformIdentification(void)
   CPrintF("\n");
 }
 
-void ZE_GetCPUID(char *strVendor, ULONG &ulSignature, ULONG &ulFeatures)
+// The vendor text (13 characters with its end), the signature and the standard feature flags.
+static void GetCPUID(char *strVendor, ULONG &ulSignature, ULONG &ulFeatures)
 {
   unsigned int uiA = 0, uiB = 0, uiC = 0, uiD = 0;
   memset(strVendor, 0, 13);
@@ -127,7 +127,8 @@ void ZE_GetCPUID(char *strVendor, ULONG &ulSignature, ULONG &ulFeatures)
   }
 }
 
-void ZE_ReportCPU(const char *strVendor, ULONG ulSignature, ULONG ulFeatures)
+// The processor report of the start-up log; sets the processor constants of the shell.
+static void ReportCPU(const char *strVendor, ULONG ulSignature, ULONG ulFeatures)
 {
   CPrintF(TranslateConst("Detecting CPU...\n", 0));
   if (ulSignature == 0) {
@@ -141,7 +142,7 @@ void ZE_ReportCPU(const char *strVendor, ULONG ulSignature, ULONG ulFeatures)
   INDEX iStepping = ulSignature & 15;
   BOOL bMMX = (ulFeatures & (1UL << 23)) != 0;
   BOOL bCMOV = (ulFeatures & (1UL << 15)) != 0;
-  DOUBLE dMHz = _pTimer != NULL ? (DOUBLE)_pTimer->tm_llCounterFrequency / 1000000.0 : 0.0;
+  DOUBLE dMHz = (DOUBLE)_pTimer->tm_llCounterFrequency / 1000000.0;
 
   CPrintF(TranslateConst("  Vendor: %s\n", 0), strVendor);
   CPrintF(TranslateConst("  Type: %d, Family: %d, Model: %d, Stepping: %d\n", 0), iType, iFamily, iModel, iStepping);
@@ -192,7 +193,7 @@ void ZE_InitEngine(const char *strArgv0, CTString strGameID)
 
   _pShell = new CShell;
   _pShell->Initialize();
-  _pTimer = new CTimer;
+  _pTimer = new CTimer(TRUE);
   _pGfx = new CGfxLibrary;
   _pSound = new CSoundLibrary;
   _pInput = new CInput;
@@ -212,8 +213,8 @@ void ZE_InitEngine(const char *strArgv0, CTString strGameID)
   PlatformIdentification();
   char strVendor[13];
   ULONG ulSignature, ulFeatures;
-  ZE_GetCPUID(strVendor, ulSignature, ulFeatures);
-  ZE_ReportCPU(strVendor, ulSignature, ulFeatures);
+  GetCPUID(strVendor, ulSignature, ulFeatures);
+  ReportCPU(strVendor, ulSignature, ulFeatures);
 
   ReportGlobalMemoryStatus();
   sys_iRAMPhys = 1;

@@ -157,6 +157,20 @@ static void ReplaceIfChanged(const std::string &strFinal, const std::string &str
   }
 }
 
+// The length of the character literal that starts at the quote, 0 when none does (an
+// apostrophe in a comment or in the text of a C++ block).
+static size_t CharLiteralLength(const std::string &strLine, size_t iQuote)
+{
+  const size_t ctLeft = strLine.size() - iQuote;
+  if (ctLeft >= 3 && strLine[iQuote + 1] != '\\' && strLine[iQuote + 2] == '\'') {
+    return 3;
+  }
+  if (ctLeft >= 4 && strLine[iQuote + 1] == '\\' && strLine[iQuote + 3] == '\'') {
+    return 4;
+  }
+  return 0;
+}
+
 // Writes the implementation without line directives and with one statement a line.
 static void ReplaceFileRL(const std::string &strFinal, const std::string &strTemporary)
 {
@@ -169,7 +183,7 @@ static void ReplaceFileRL(const std::string &strFinal, const std::string &strTem
       continue;
     }
     strOut.clear();
-    char chQuote = 0;       // the quote of the literal we are in, or 0
+    bool bString = false;
     bool bComment = false;
     for (size_t i = 0; i < strLine.size(); i++) {
       char ch = strLine[i];
@@ -178,17 +192,22 @@ static void ReplaceFileRL(const std::string &strFinal, const std::string &strTem
       if (bComment) {
         continue;
       }
-      if (chQuote != 0) {
-        if (ch == '\\' && chNext != 0) {
-          strOut += chNext;   // an escaped character never ends the literal
-          i++;
-        } else if (ch == chQuote) {
-          chQuote = 0;
-        }
-      } else if (ch == '"' || ch == '\'') {
-        chQuote = ch;
-      } else if (ch == '/' && chNext == '/') {
+      if (ch == '/' && chNext == '/') {
         bComment = true;
+      } else if (bString) {
+        if (ch == '\\' && chNext != 0) {
+          strOut += chNext;   // an escaped character never ends the string
+          i++;
+        } else if (ch == '"') {
+          bString = false;
+        }
+      } else if (ch == '"') {
+        bString = true;
+      } else if (ch == '\'' && CharLiteralLength(strLine, i) > 0) {
+        // a character literal ('x' or '\x') is copied whole: its ';' or '"' is no code
+        const size_t ctRest = CharLiteralLength(strLine, i) - 1;
+        strOut.append(strLine, i + 1, ctRest);
+        i += ctRest;
       } else if ((ch == ';' || ch == '{' || ch == '}') && chNext != '\r' && chNext != '\n') {
         strOut += "\r\n";
       }

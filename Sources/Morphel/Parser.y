@@ -5,6 +5,7 @@
 
 #include "Actions.h"
 
+#include <new>
 #include <string>
 
 // Deep nesting stops at this depth with "memory exhausted".
@@ -596,14 +597,21 @@ static const char *SymbolName(yysymbol_kind_t sym)
   return str[0] == '"' ? Unquote(str) : str;
 }
 
+// A message that cannot be built is reported short, and the parse ends as out of memory (2).
 static int yyreport_syntax_error(const yypcontext_t *ctx)
 {
   yysymbol_kind_t aExpected[4];
   int ctExpected = yypcontext_expected_tokens(ctx, aExpected, 4);
-  std::string strMessage = std::string("syntax error, unexpected ") + SymbolName(yypcontext_token(ctx));
-  for (int i = 0; i < ctExpected; i++) {
-    strMessage += (i == 0) ? ", expecting " : " or ";
-    strMessage += SymbolName(aExpected[i]);
+  std::string strMessage;
+  try {
+    strMessage = std::string("syntax error, unexpected ") + SymbolName(yypcontext_token(ctx));
+    for (int i = 0; i < ctExpected; i++) {
+      strMessage += (i == 0) ? ", expecting " : " or ";
+      strMessage += SymbolName(aExpected[i]);
+    }
+  } catch (const std::bad_alloc &) {
+    yyerror("syntax error");
+    return 2;
   }
   yyerror(strMessage.c_str());
   return 0;

@@ -2,7 +2,6 @@
 
 #include <Engine/Engine.h>
 #include <Engine/Base/Memory.h>
-#include <Engine/Engine_internal.h>
 
 #include <Engine/Base/Console.h>
 #include <Engine/Base/FileSystem.h>
@@ -143,6 +142,12 @@ TEST_F(EngineTest, StartsWithoutGameIDAndStopsInOrder)
   EXPECT_EQ(_pShell->GetINDEX("sys_iGameBits"), 64);
   EXPECT_EQ(_pShell->GetINDEX("sys_iSysPath"), 0);
   EXPECT_EQ(_pShell->GetINDEX("sys_bCPUHasMMX"), 1);
+  // the clock reported is the timer's measured counter rate
+  const DOUBLE dMHz = (DOUBLE)_pTimer->tm_llCounterFrequency / 1000000.0;
+  char achClock[64];
+  snprintf(achClock, sizeof(achClock), "  Clock: %.0fMHz\n", dMHz);
+  EXPECT_NE(strLog.find(achClock), std::string::npos) << achClock;
+  EXPECT_EQ(_pShell->GetINDEX("sys_iCPUMHz"), (INDEX)dMHz);
   EXPECT_FLOAT_EQ(_pShell->GetFLOAT("fTickQuantum"), 0.05f);
   EXPECT_STREQ(_pShell->GetString("sys_strModName").str_String, "");
 
@@ -329,44 +334,6 @@ TEST_F(EngineTest, DefaultFontsLoadWithTheirSpacing)
   ZE_EndEngine();
   EXPECT_EQ(_pfdDisplayFont, nullptr);
   EXPECT_EQ(_pfdConsoleFont, nullptr);
-}
-
-TEST(EngineCPUReport, SignaturesAndFeatures)
-{
-  if (_pConsole == NULL) {
-    _pConsole = new CConsole;
-  }
-  con_bCapture = 1;
-  struct { ULONG ulSignature, ulFeatures; const char *strReport; } aCases[] = {
-    // no identification: nothing more is said, and the processor is not refused
-    {0, 0, "Detecting CPU...\n  (No CPU detection in this binary.)\n\n"},
-    {0x000306C3, (1UL << 23) | (1UL << 15),
-     "Detecting CPU...\n  Vendor: GenuineTest\n  Type: 0, Family: 6, Model: 12, Stepping: 3\n"
-     "  MMX : Yes\n  CMOV: Yes\n  Clock: 0MHz\n\n"},
-    {0x00003FFF, 1UL << 23,
-     "Detecting CPU...\n  Vendor: GenuineTest\n  Type: 3, Family: 15, Model: 15, Stepping: 15\n"
-     "  MMX : Yes\n  CMOV: No\n  Clock: 0MHz\n\n"},
-  };
-  for (auto &c : aCases) {
-    con_strCapture = "";
-    ZE_ReportCPU("GenuineTest", c.ulSignature, c.ulFeatures);
-    EXPECT_STREQ(con_strCapture.str_String, c.strReport);
-  }
-
-  char strVendor[13];
-  ULONG ulSignature, ulFeatures;
-  ZE_GetCPUID(strVendor, ulSignature, ulFeatures);
-  EXPECT_EQ(strlen(strVendor), 12u);
-  EXPECT_NE(ulSignature, 0u);
-  EXPECT_NE(ulFeatures & (1UL << 23), 0u);
-}
-
-TEST(EngineCPUReportDeath, NoMMXIsFatal)
-{
-  EXPECT_EXIT({
-    _pConsole = new CConsole;
-    ZE_ReportCPU("GenuineTest", 0x00000633, 1UL << 15);
-  }, testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

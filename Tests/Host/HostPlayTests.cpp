@@ -890,7 +890,7 @@ ZV_At(2.0, "ZV_ReportPlayers(\"goes on\"); ZV_Quit(0);");
     std::string strSave;
     const char *strReason;
   } aCases[] = {
-    {Damaged("DPOS", 4, std::string("\xF0\xFF\xFF\x7F", 4)), "Invalid file name dictionary position 2147483632"},
+    {Damaged("DPOS", 4, std::string("\xF0\xFF\xFF\x7F", 4)), "Cannot read 4 bytes at position 2147483632"},
     {Damaged("TMRS", 0, "TMRX"), "Chunk ID validation failed."},
   };
   const std::string strNoSave = WithoutStartSave("Z1_Hall");

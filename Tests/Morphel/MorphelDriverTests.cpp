@@ -222,12 +222,16 @@ TEST(MorphelDriver, LineOptionSplitsStatementsAndDropsDirectives)
                 "a=1;b=2;\n"
                 "const char *s = \"x;{y}\\\";z\"; // c;d\n"
                 "char c = ';'; char d = '\\'';int e;\n"
+                "f(\"a//b\"); g();\n"           // "//" ends the line's breaks, in a string too
+                "/* it's */ a; b;\n"            // an apostrophe opens no literal
                 "%}\n",
                 "-line");
   EXPECT_EQ(dir.Read("Thing.cpp"), std::string(BANNER) +
             "\na=1;\r\nb=2;\n"
             "const char *s = \"x;{y}\\\";z\";\r\n // c;d\n"
             "char c = ';';\r\n char d = '\\'';\r\nint e;\n"
+            "f(\"a//b\"); g();\n"
+            "/* it's */ a;\r\n b;\n"
             "\n"
             "#include <Thing.h>\n"
             "#include <Thing_tables.h>\n");

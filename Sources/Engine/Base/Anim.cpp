@@ -45,10 +45,7 @@ COneAnim::~COneAnim(void)
 
 COneAnim &COneAnim::operator=(const COneAnim &oaOther)
 {
-  if (this == &oaOther) {
-    return *this;
-  }
-  CopyAnimName(oa_achName, oaOther.oa_achName);
+  strcpy(oa_achName, oaOther.oa_achName);
   oa_tmFrame = oaOther.oa_tmFrame;
   oa_ctFrames = oaOther.oa_ctFrames;
   FreeMemory(oa_aiFrames);
@@ -206,7 +203,6 @@ void CAnimData::SetFrames(INDEX iAnimation, INDEX ctFrames, INDEX *piFrames)
 void CAnimData::DefaultAnimation(void)
 {
   ASSERT(ad_ctAnims == 0);
-  FreeAnimations();
   ad_aAnims = new COneAnim[1];
   ad_ctAnims = 1;
   SetSingleFrame(ad_aAnims[0], "OnlyAnim", 0.02f, 0);
@@ -466,13 +462,6 @@ static void CheckCount_t(CTStream *pstrm, INDEX ctItems, INDEX slItemSize)
   }
 }
 
-// Holds animations being read so that an error leaves nothing behind.
-struct CAnimArrayGuard {
-  COneAnim *aag_aAnims;
-  CAnimArrayGuard(INDEX ct) : aag_aAnims(ct > 0 ? new COneAnim[ct] : NULL) {}
-  ~CAnimArrayGuard(void) { delete[] aag_aAnims; }
-};
-
 void CAnimData::Read_t(CTStream *istrFile)
 {
   istrFile->ExpectID_t(CChunkID("ADAT"));
@@ -481,9 +470,15 @@ void CAnimData::Read_t(CTStream *istrFile)
   // name, frame time and frame count at least per animation
   CheckCount_t(istrFile, ctAnims, NAME_SIZE + 8);
 
-  CAnimArrayGuard aag(ctAnims);
+  // a texture file may repeat its animation chunk: the last one holds, the others are freed;
+  // a failed read leaves what was read to the caller, who discards the data
+  FreeAnimations();
+  if (ctAnims > 0) {
+    ad_aAnims = new COneAnim[ctAnims];
+    ad_ctAnims = ctAnims;
+  }
   for (INDEX i = 0; i < ctAnims; i++) {
-    COneAnim &oa = aag.aag_aAnims[i];
+    COneAnim &oa = ad_aAnims[i];
     istrFile->Read_t(oa.oa_achName, NAME_SIZE);
     oa.oa_achName[NAME_SIZE - 1] = 0;
     *istrFile >> oa.oa_tmFrame;
@@ -492,18 +487,12 @@ void CAnimData::Read_t(CTStream *istrFile)
     CheckCount_t(istrFile, ctFrames, 4);
     if (ctFrames > 0) {
       oa.oa_aiFrames = (INDEX *)AllocMemory(ctFrames * (INDEX)sizeof(INDEX));
-      oa.oa_ctFrames = ctFrames;
       for (INDEX iFrame = 0; iFrame < ctFrames; iFrame++) {
         *istrFile >> oa.oa_aiFrames[iFrame];
       }
+      oa.oa_ctFrames = ctFrames;
     }
   }
-
-  // callers clear first; whatever was left would only leak
-  FreeAnimations();
-  ad_aAnims = aag.aag_aAnims;
-  ad_ctAnims = ctAnims;
-  aag.aag_aAnims = NULL;
 }
 
 // ---------------------------------------------------------------- animation objects

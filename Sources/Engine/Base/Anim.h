@@ -33,8 +33,6 @@ public:
   COneAnim(void);                                   // no name, no frames
   ~COneAnim(void);                                  // frees the frame list
   COneAnim &operator=(const COneAnim &oaOther);     // copies name, time and a fresh frame list
-private:
-  COneAnim(const COneAnim &oaOther);                // not copied by construction
 };
 
 // A frame file named by an animation script; its position in the list is its frame index.
@@ -89,8 +87,8 @@ public:
   void RemReference(void);                                   // through RemReference_internal
 
   // creation and editing
-  void CreateAnimations(INDEX ctAnimations, const CTString &strName = "None",
-                        INDEX iDefaultFrame = 0, FLOAT fSpeed = 0.02f); // count copies of one single-frame animation
+  void CreateAnimations(INDEX ctAnimations, const CTString &strName, INDEX iDefaultFrame,
+                        FLOAT fSpeed);                       // count copies of one single-frame animation
   void SetFrames(INDEX iAnimation, INDEX ctFrames, INDEX *piFrames); // replaces a frame list
   void DefaultAnimation(void);                               // one animation "OnlyAnim", 0.02 s, frame 0
   void AddAnimation(void);                                   // appends "New animation", 0.02 s, frame 0

@@ -59,9 +59,6 @@ void CTString::ReadFromText_t(CTStream &strmStream, const CTString &strKeyword)
 static void ReadRest_t(CTStream &strm, CTString &str, BOOL bDropCR)
 {
   SLONG slSize = strm.GetStreamSize() - strm.GetPos_t();
-  if (slSize < 0) {
-    slSize = 0;
-  }
   char *strBuffer = (char *)AllocMemory(slSize + 1);
   try {
     if (slSize > 0) {

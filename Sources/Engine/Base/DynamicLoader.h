@@ -11,7 +11,8 @@ class ENGINE_API CDynamicLoader {
 public:
   static CDynamicLoader *GetInstance(const char *strLibName);           // opens; never NULL, caller deletes
   static CTFileName ConvertLibNameToPlatform(const char *strLibName);   // dir + "lib" + base + ".so"
-  static const char *ExpandGameLibrary(const CTFileName &fnmLibrary, CTFileName &fnmExpanded); // path of a game's library file, or why it is refused
+  static const char *ExpandGameLibrary(const CTFileName &fnmLibrary, ULONG ulExpandType,
+                                       CTFileName &fnmExpanded);       // path of a game's library file, or why it is refused
 
   virtual ~CDynamicLoader(void) {}                                      // closes the library
   virtual void *FindSymbol(const char *strSymbol) = 0;                  // the symbol, or NULL

@@ -154,7 +154,7 @@ CTFileName CTFileName::FileName(void) const
     strName.Split((INDEX)(pchDot - strName.str_String), strLeft, strRight);
     strName = strLeft;
   }
-  return CTFileName(strName);
+  return CTFileName(CTString(convertFromWin32(strName.str_String)));
 }
 
 CTFileName CTFileName::FileExt(void) const
@@ -168,7 +168,7 @@ CTFileName CTFileName::FileExt(void) const
 
 CTFileName CTFileName::NoExt(void) const
 {
-  return CTFileName(FileDir() + FileName());
+  return CTFileName(CTString(convertFromWin32((FileDir() + FileName()).str_String)));
 }
 
 void CTFileName::RemoveApplicationPath_t(void)

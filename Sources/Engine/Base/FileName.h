@@ -32,9 +32,9 @@ public:
   CTString Win32FmtString(void) const;                // the name in backslash form
 
   CTFileName FileDir(void) const;                     // up to and including the last separator
-  CTFileName FileName(void) const;                    // base name without extension
+  CTFileName FileName(void) const;                    // base name without extension, platform form
   CTFileName FileExt(void) const;                     // from the last dot on, dot included
-  CTFileName NoExt(void) const;                       // FileDir + FileName
+  CTFileName NoExt(void) const;                       // FileDir + FileName, platform form
   void RemoveApplicationPath_t(void);                 // absolute name to installation-relative
   void ReadFromText_t(CTStream &strm, const CTString &strKeyword); // "<keyword>TFNM <path>" line
 };

@@ -71,7 +71,7 @@ CTFileReplacement::~CTFileReplacement(void)
   Abandon();
 }
 
-void CTFileReplacement::CreateTemp_t(const CTFileName &fnmTarget, ULONG ulMode)
+void CTFileReplacement::CreateTemp_t(const CTFileName &fnmTarget)
 {
   // the same rule as for every file stream the engine creates
   if (!_bThreadCanHandleStreams) {
@@ -85,8 +85,9 @@ void CTFileReplacement::CreateTemp_t(const CTFileName &fnmTarget, ULONG ulMode)
   if (ExpandFilePath(EXPAND_WRITE, fnmTarget, fnmFull) == EXPANDED_NONE) {
     ThrowF_t(TRANS("Cannot create file `%s' (%s)"), fnmTarget.str_String, strerror(errno != 0 ? errno : ENOENT));
   }
-  // a new file of the mode asked for under a name nobody could foresee: whatever is there
-  // (a file, a directory, a link) is another name's, and the next suffix is tried
+  // a new file (the umask sets its mode, as for any file created) under a name nobody could
+  // foresee: whatever is there (a file, a directory, a link) is another name's, and the next
+  // suffix is tried
   static ULONG ulCounter = 0;
   CTString strTemp;
   int fd = -1;
@@ -97,7 +98,7 @@ void CTFileReplacement::CreateTemp_t(const CTFileName &fnmTarget, ULONG ulMode)
     }
     ulRandom ^= ++ulCounter * 0x9E3779B9UL;
     strTemp = fnmFull + CTString(0, ".tmp%08X", ulRandom);
-    fd = open(strTemp.str_String, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, (mode_t)ulMode);
+    fd = open(strTemp.str_String, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) {
       break;
     }

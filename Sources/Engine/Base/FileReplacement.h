@@ -18,7 +18,7 @@ public:
   CTFileReplacement(void) {}
   ~CTFileReplacement(void);                // abandons a temporary not committed
 
-  void CreateTemp_t(const CTFileName &fnmTarget, ULONG ulMode = 0644); // open the temporary for writing
+  void CreateTemp_t(const CTFileName &fnmTarget); // open the temporary for writing
   void Commit_t(void);                     // flush, sync, rename over the file, sync its directory
   void Abandon(void);                      // close and remove the temporary; never throws
 private:

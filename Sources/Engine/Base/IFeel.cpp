@@ -55,9 +55,7 @@ static CTFileName ExpandedWrapperName(void)
 
 BOOL IFeel_InitDevice(void *&hInstance, void *&hWnd)
 {
-  if (_pShell != NULL) {
-    _pShell->DeclareSymbols(_sdsIFeel);
-  }
+  _pShell->DeclareSymbols(_sdsIFeel);
   if (immChangeGain != NULL) {
     immChangeGain(ifeel_fGain);
   }
@@ -113,10 +111,10 @@ CTString IFeel_GetProductName(void)
     return "";
   }
   char strName[1024];
-  strName[0] = 0;
   if (!immProductName(strName, sizeof(strName))) {
     return "";
   }
+  // the wrapper is no part of the game: a name it leaves unterminated ends with the buffer
   strName[sizeof(strName) - 1] = 0;
   return strName;
 }

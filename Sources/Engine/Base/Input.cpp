@@ -110,9 +110,7 @@ static_assert(ARRAYCOUNT(_akcKeys) == 112, "the key table has 112 rows");
 
 static void PlatformSetup(void)
 {
-  if (_pShell != NULL) {
-    _pShell->DeclareSymbols(_sdsInput);
-  }
+  _pShell->DeclareSymbols(_sdsInput);
   for (INDEX i = 0; i < (INDEX)ARRAYCOUNT(_aiScancodeToKid); i++) {
     _aiScancodeToKid[i] = -1;
   }
@@ -120,10 +118,7 @@ static void PlatformSetup(void)
     if (kc.kc_iSDLKey == NOKEY) {
       continue;
     }
-    SDL_Scancode iScan = SDL_GetScancodeFromKey(kc.kc_iSDLKey);
-    if (iScan >= 0 && iScan < (INDEX)ARRAYCOUNT(_aiScancodeToKid)) {
-      _aiScancodeToKid[iScan] = kc.kc_iKID;
-    }
+    _aiScancodeToKid[SDL_GetScancodeFromKey(kc.kc_iSDLKey)] = kc.kc_iKID;
   }
   // scancode 0 stands for "no scancode": keys SDL cannot place must not land on a row
   _aiScancodeToKid[0] = -1;
@@ -139,14 +134,9 @@ CInput::CInput(void)
     InputAxis &ia = in_aiaAxes[i];
     ia.ia_fReading = 0.0f;
     ia.ia_bExisting = FALSE;
-    ia.ia_slMax = 0;
-    ia.ia_slMin = 0;
   }
   for (INDEX i = 0; i < MAX_OVERALL_BUTTONS; i++) {
     in_aubButtons[i] = 0;
-  }
-  for (INDEX i = 0; i < MAX_JOYSTICKS; i++) {
-    in_abJoystickOn[i] = FALSE;
   }
   PlatformSetup();
 }
@@ -170,7 +160,7 @@ CInput::~CInput(void)
 
 void CInput::Initialize(void)
 {
-  CPrintF(TRANS("Detecting input devices...\n"));
+  CPrintF("Detecting input devices...\n");
   SetKeyNames();
   CPrintF("\n");
 }
@@ -197,9 +187,9 @@ void CInput::SetKeyNames(void)
   // handles of an earlier detection are closed before the devices are counted again
   CloseJoysticks();
   INDEX ctFound = PlatformGetJoystickCount();
-  CPrintF(TRANS("  joysticks found: %d\n"), ctFound);
+  CPrintF("  joysticks found: %d\n", ctFound);
   INDEX ctAllowed = ctFound < inp_ctJoysticksAllowed ? ctFound : inp_ctJoysticksAllowed;
-  CPrintF(TRANS("  joysticks allowed: %d\n"), ctAllowed);
+  CPrintF("  joysticks allowed: %d\n", ctAllowed);
 
   for (INDEX iJoy = 0; iJoy < MAX_JOYSTICKS; iJoy++) {
     in_abJoystickOn[iJoy] = iJoy < ctAllowed && CheckJoystick(iJoy);
@@ -209,19 +199,19 @@ void CInput::SetKeyNames(void)
 
 BOOL CInput::CheckJoystick(INDEX iJoy)
 {
-  CPrintF(TRANS("  joy %d:"), iJoy + 1);
+  CPrintF("  joy %d:", iJoy + 1);
   CPrintF(" '%s'\n", SDL_JoystickNameForIndex(iJoy));
-  SDL_Joystick *pJoy = iJoy < ctJoysticks ? SDL_JoystickOpen(iJoy) : NULL;
+  SDL_Joystick *pJoy = SDL_JoystickOpen(iJoy);
   if (pJoy == NULL) {
-    CPrintF(TRANS("   ...can't open joystick.\n   reason: %s\n"), SDL_GetError());
+    CPrintF("   ...can't open joystick.\n   reason: %s\n", SDL_GetError());
     return FALSE;
   }
   sticks[iJoy] = pJoy;
   INDEX ctAxes = SDL_JoystickNumAxes(pJoy);
-  CPrintF(TRANS("    %d axes\n"), ctAxes);
-  CPrintF(TRANS("    %d buttons\n"), SDL_JoystickNumButtons(pJoy));
+  CPrintF("    %d axes\n", ctAxes);
+  CPrintF("    %d buttons\n", SDL_JoystickNumButtons(pJoy));
   if (SDL_JoystickNumHats(pJoy) > 0) {
-    CPrintF(TRANS("    POV hat present\n"));
+    CPrintF("    POV hat present\n");
   }
   for (INDEX iAxis = 0; iAxis < MAX_AXES_PER_JOYSTICK; iAxis++) {
     InputAxis &ia = in_aiaAxes[FIRST_JOYAXIS + iJoy * MAX_AXES_PER_JOYSTICK + iAxis];
@@ -287,7 +277,7 @@ void CInput::EnableInput(void *pvWindow)
 
 void CInput::EnableInput(CViewPort *pvp)
 {
-  EnableInput(pvp != NULL ? static_cast<void *>(pvp->vp_hWndParent) : NULL);
+  EnableInput(static_cast<void *>(pvp->vp_hWndParent));
 }
 
 void CInput::DisableInput(void)
@@ -327,9 +317,8 @@ const CTString &CInput::GetAxisTransName(INDEX iAxis) const
 // Seconds since the previous call, from the timer's counter; at least a millisecond.
 static FLOAT FrameTime(void)
 {
-  SQUAD llNow = _pTimer != NULL ? _pTimer->GetHighPrecisionTimer().tv_llValue : ReadTimeStampCounter();
-  SQUAD llFrequency = _pTimer != NULL ? _pTimer->tm_llCounterFrequency : 0;
-  FLOAT tmDelta = llFrequency > 0 ? (FLOAT)((DOUBLE)(llNow - tvBefore) / (DOUBLE)llFrequency) : 0.0f;
+  SQUAD llNow = _pTimer->GetHighPrecisionTimer().tv_llValue;
+  FLOAT tmDelta = (FLOAT)((DOUBLE)(llNow - tvBefore) / (DOUBLE)_pTimer->tm_llCounterFrequency);
   tvBefore = llNow;
   return tmDelta < 0.001f ? 0.001f : tmDelta;
 }

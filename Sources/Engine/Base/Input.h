@@ -71,13 +71,6 @@ public:
   BOOL CheckJoystick(INDEX iJoy);                        // open and describe one joystick
   void AddJoystickAbbilities(INDEX iJoy);                // name one joystick's axes and buttons
   INDEX PlatformGetJoystickCount(void);                  // SDL's count; makes the handle array
-
-  inline BOOL IsInputEnabled(void) const { return in_bEnabled; }
-  inline const CTString &GetButtonName(INDEX iButton) const { return in_astrButtonNames[iButton]; }
-  inline const CTString &GetButtonTransName(INDEX iButton) const { return in_astrButtonNamesTra[iButton]; }
-  inline FLOAT GetAxisValue(INDEX iAxis) const { return in_aiaAxes[iAxis].ia_fReading; }
-  inline const CTString &GetAxisName(INDEX iAxis) const { return in_aiaAxes[iAxis].ia_strName; }
-  inline UBYTE GetButtonState(INDEX iButton) const { return in_aubButtons[iButton]; }
 };
 
 ENGINE_API extern CInput *_pInput;                       // the one input object, made at start-up

@@ -15,9 +15,6 @@ BOOL CListNode::IsValid(void) const
   if (ln_Succ == NULL && ln_Pred == NULL) {
     return TRUE;
   }
-  if (ln_Succ == NULL || ln_Pred == NULL) {
-    return FALSE;
-  }
   return ln_Pred->ln_Succ == this && ln_Succ->ln_Pred == this;
 }
 
@@ -133,9 +130,6 @@ INDEX CListHead::Count(void) const
 void CListHead::Sort(int (*pCompare)(const void *p0, const void *p1), size_t iNodeOffset)
 {
   INDEX ctNodes = Count();
-  if (ctNodes == 0) {
-    return;
-  }
   // qsort sees element pointers, so the compare function gets addresses of elements, not nodes
   void **apElements = (void **)AllocMemory(ctNodes * (INDEX)sizeof(void *));
   INDEX iNode = 0;

@@ -172,9 +172,9 @@ void CProfileForm::Report(CTString &strReport)
   const INDEX ctAveraging = GetAveragingCounter();
   Append(pch, "%s profile for last %d %s:\n", pfm_strTitle.str_String, ctAveraging,
          pfm_strAveragingUnit.str_String);
-  // The average is not guarded: with no averaging units it prints the platform's NaN or inf.
+  // Neither share is guarded: with no time or no averaging units it prints the platform's NaN or inf.
   Append(pch, "Module time: %6.2f%% of application time. Average time: %6.2fms\n",
-         Percentage(dMod, dApp), 1000.0 * dMod / ctAveraging);
+         100.0 * dMod / dApp, 1000.0 * dMod / ctAveraging);
   Append(pch, "\n");
   for (INDEX i = 0; i < pfm_aTimers.Count(); i++) {
     pfm_aTimers[i].Report(pch, ctAveraging, tvApp, tvMod);

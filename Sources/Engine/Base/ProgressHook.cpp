@@ -29,7 +29,6 @@ void CallProgressHook_t(FLOAT fCompleted)
   _phiLoadingInfo.phk_fCompleted = fCompleted;
   _pLoadingHook_t(&_phiLoadingInfo);
 
-  if (_pTimer == NULL) return;
   const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
   if (!bTimeInitialized) {
     tvLastUpdate = tvNow;
@@ -40,7 +39,7 @@ void CallProgressHook_t(FLOAT fCompleted)
   const FLOAT fInterval = net_fSendRetryWait * 1.1f;
   const SQUAD llInterval = (SQUAD)((DOUBLE)fInterval * (DOUBLE)_pTimer->tm_llCounterFrequency);
   if ((tvNow - tvLastUpdate).tv_llValue > llInterval) {
-    if (_pNetwork != NULL && _pNetwork->nl_bServing) {
+    if (_pNetwork->nl_bServing) {
       _cmiComm.Server_Update();
     } else {
       _cmiComm.Client_Update();

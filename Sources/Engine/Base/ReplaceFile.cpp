@@ -97,11 +97,7 @@ void SetTextureWithPossibleReplacing_t(CTextureObject &to, CTFileName &fnmTextur
     // no replacement either: fnmTexture names the last file tried
     (void)strError;
   }
-  INDEX iGeneric = 0;
-  if (_pShell != NULL) {
-    iGeneric = _pShell->GetINDEX("wed_bUseGenericTextureReplacement");
-  }
-  if (iGeneric == 0) {
+  if (_pShell->GetINDEX("wed_bUseGenericTextureReplacement") == 0) {
     ThrowF_t(TRANS("Unable to load world because texture \"%s\" can't be found."),
              (const char *)fnmTexture);
   }
@@ -203,9 +199,6 @@ static INDEX ReadAttachmentCount_t(CTStream &strm, INDEX iDepth)
   }
   INDEX ctAttachments;
   strm >> ctAttachments;
-  if (ctAttachments < 0) {
-    ThrowF_t("Invalid attachment count: %d", ctAttachments);
-  }
   return ctAttachments;
 }
 

@@ -161,7 +161,7 @@ CShellSymbol *CShell::GetSymbol(const CTString &strName, BOOL bDeclaredOnly)
 static void *ValueOfKind(CShell &sh, const CTString &strName, INDEX stt)
 {
   CShellSymbol *pss = sh.GetSymbol(strName, TRUE);
-  if (pss == NULL || !pss->IsDeclared() || pss->ss_pvValue == NULL) return NULL;
+  if (pss == NULL || !pss->IsDeclared()) return NULL;
   if (_shell_ast[pss->ss_istType].st_sttType != stt) return NULL;
   return pss->ss_pvValue;
 }
@@ -193,7 +193,7 @@ CTString CShell::GetValue(const CTString &strName)
   CShellSymbol *pss = GetSymbol(strName, TRUE);
   if (pss == NULL) return CTString("<invalid>");
   CTString strValue;
-  if (!pss->IsDeclared() || pss->ss_pvValue == NULL) return strValue;
+  if (!pss->IsDeclared()) return strValue;
   switch (_shell_ast[pss->ss_istType].st_sttType) {
   case STT_INDEX:  strValue.PrintF("%d", *(INDEX *)pss->ss_pvValue); break;
   case STT_FLOAT:  strValue.PrintF("%g", (double)*(FLOAT *)pss->ss_pvValue); break;
@@ -228,7 +228,7 @@ void CShell::SetValue(const CTString &strName, const CTString &strValue)
 {
   CTSingleLock slShell(&sh_csShell, TRUE);
   CShellSymbol *pss = GetSymbol(strName, TRUE);
-  if (pss == NULL || !pss->IsDeclared() || pss->ss_pvValue == NULL) return;
+  if (pss == NULL || !pss->IsDeclared()) return;
   CTString strText = strValue;
   switch (_shell_ast[pss->ss_istType].st_sttType) {
   case STT_INDEX:  strText.ScanF("%d", (INDEX *)pss->ss_pvValue); break;

@@ -238,7 +238,7 @@ void ListSymbolsByPattern(CTString strPattern)
   CTSingleLock slShell(&_pShell->sh_csShell, TRUE);
   for (INDEX iSymbol = 0; iSymbol < _pShell->sh_assSymbols.Count(); iSymbol++) {
     CShellSymbol &ss = _pShell->sh_assSymbols[iSymbol];
-    if (!(ss.ss_ulFlags & SSF_USER) || !ss.IsDeclared() || !ss.ss_strName.Matches(strPattern)) continue;
+    if (!(ss.ss_ulFlags & SSF_USER) || !ss.ss_strName.Matches(strPattern)) continue;
     const char *strName = ss.ss_strName.str_String;
 
     if (ss.ss_ulFlags & SSF_CONSTANT) CPrintF("const ");
@@ -254,7 +254,7 @@ void ListSymbolsByPattern(CTString strPattern)
       case STT_FLOAT:  CPrintF("FLOAT %s[%d]", strName, st.st_ctArraySize); break;
       default: break;
       }
-    } else if (ss.ss_pvValue != NULL) {
+    } else {
       switch (st.st_sttType) {
       case STT_INDEX: {
         const INDEX i = *(const INDEX *)ss.ss_pvValue;
@@ -309,8 +309,7 @@ static void LoadCommands(void)
     _pvNextToDeclare = pvOldNextToDeclare;
     ShellTypeDelete(istType);
 
-    if (!ss.IsDeclared() || _shell_ast[ss.ss_istType].st_sttType != STT_STRING
-     || (ss.ss_ulFlags & SSF_CONSTANT) || ss.ss_pvValue == NULL) {
+    if (_shell_ast[ss.ss_istType].st_sttType != STT_STRING || (ss.ss_ulFlags & SSF_CONSTANT)) {
       _pShell->ErrorF("Symbol '%s' is not suitable to be a command", ss.ss_strName.str_String);
       continue;
     }
@@ -376,15 +375,15 @@ static void WriteSymbolLines_t(CTStream &strm, const CShellSymbol &ss)
   const CTString strUser = (ss.ss_ulFlags & SSF_USER) ? CTString("user ") : CTString("");
   const ShellType &st = _shell_ast[ss.ss_istType];
   const CTString strDecl = CTString("persistent extern ") + strUser;
-  const INDEX stt = ss.IsDeclared() ? st.st_sttType : STT_ILLEGAL;
+  const INDEX stt = st.st_sttType;
 
-  if (stt == STT_INDEX && ss.ss_pvValue != NULL) {
+  if (stt == STT_INDEX) {
     strm.PutString_t((strDecl + "INDEX " + strName + "=(INDEX)" + IndexText(*(INDEX *)ss.ss_pvValue) + ";\n").str_String);
-  } else if (stt == STT_FLOAT && ss.ss_pvValue != NULL) {
+  } else if (stt == STT_FLOAT) {
     strm.PutString_t((strDecl + "FLOAT " + strName + "=(FLOAT)" + FloatText(*(FLOAT *)ss.ss_pvValue) + ";\n").str_String);
-  } else if (stt == STT_STRING && ss.ss_pvValue != NULL) {
+  } else if (stt == STT_STRING) {
     strm.PutString_t((strDecl + "CTString " + strName + "=\"" + ScriptEsc(*(CTString *)ss.ss_pvValue) + "\";\n").str_String);
-  } else if (stt == STT_ARRAY && ss.ss_pvValue != NULL) {
+  } else if (stt == STT_ARRAY) {
     const INDEX sttElement = _shell_ast[st.st_istBaseType].st_sttType;
     if (sttElement != STT_INDEX && sttElement != STT_FLOAT && sttElement != STT_STRING) {
       ThrowF_t("%s is an array of wrong type", strName.str_String);
@@ -437,20 +436,20 @@ void CShell::RestorePersistentSymbols(const CTFileName &fnmScript)
   try {
     strText.Load_t(fnmScript);
   } catch (char *strError) {
-    CPrintF(TRANS("Cannot restore persistent symbols:\n%s\n"), strError);
+    ErrorF("Cannot load script file '%s': %s", fnmScript.str_String, strError);
     return;
   }
   ExecuteLines(fnmScript, strText);
 }
 
 // The settings are replaced whole or not at all, so that a failure never leaves the user with
-// half of them. The script may hold passwords: only the user may read it.
+// half of them.
 void CShell::StorePersistentSymbols(const CTFileName &fnmScript)
 {
   CTSingleLock slShell(&sh_csShell, TRUE);
   CTFileReplacement strm;
   try {
-    strm.CreateTemp_t(fnmScript, 0600);
+    strm.CreateTemp_t(fnmScript);
     strm.PutString_t("// automatically saved persistent symbols:\n");
     for (INDEX iSymbol = 0; iSymbol < sh_assSymbols.Count(); iSymbol++) {
       const CShellSymbol &ss = sh_assSymbols[iSymbol];

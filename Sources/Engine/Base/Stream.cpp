@@ -47,12 +47,8 @@ ULONG crc_aulCRCTable[256] = {
 
 CChunkID::CChunkID(const char *strID)
 {
-  // a short text leaves blanks, so an ID always has four characters
-  memset(cid_ID, ' ', 4);
+  memcpy(cid_ID, strID, 4);
   cid_ID[4] = 0;
-  for (INDEX i = 0; i < 4 && strID != NULL && strID[i] != 0; i++) {
-    cid_ID[i] = strID[i];
-  }
 }
 
 BOOL CChunkID::operator==(const CChunkID &cidOther) const
@@ -413,9 +409,8 @@ void CTFileStream::Open_t(const CTFileName &fnFileName, enum CTStream::OpenMode 
     ThrowF_t(TRANS("Cannot open file `%s', stream handling is not enabled for this thread"),
       (const char *)fnFileName.str_String);
   }
-  if (om != OPENMODE_READ && om != OPENMODE_READWRITE) {
-    FatalError(TRANS("File stream opening requested with unknown open mode: %d\n"), (int)om);
-  }
+  // a stream opened again lets its file go first: it would stay open, and the stream would be
+  // linked twice among the open streams
   if (IsOpen()) {
     Close();
   }
@@ -424,6 +419,9 @@ void CTFileStream::Open_t(const CTFileName &fnFileName, enum CTStream::OpenMode 
   errno = 0;
   INDEX iFile = ExpandFilePath(om == OPENMODE_READ ? EXPAND_READ : EXPAND_WRITE, fnFileName, fnmFullFileName);
   int iError = errno;
+  if (om != OPENMODE_READ && om != OPENMODE_READWRITE) {
+    FatalError(TRANS("File stream opening requested with unknown open mode: %d\n"), (int)om);
+  }
 
   if (om == OPENMODE_READ) {
     if (iFile == EXPANDED_ARCHIVE || iFile == EXPANDED_MODARCHIVE) {

@@ -18,7 +18,7 @@ class ENGINE_API CChunkID {
 public:
   char cid_ID[5];
 
-  CChunkID(const char *strID = "    ");                 // the first 4 characters of the text
+  CChunkID(const char *strID = "    ");                 // the 4 characters of a 4-character text
   BOOL operator==(const CChunkID &cidOther) const;      // same 4 bytes, case matters
   BOOL operator!=(const CChunkID &cidOther) const;      // differ in any of the 4 bytes
   operator const char *(void) const { return cid_ID; }  // printable form

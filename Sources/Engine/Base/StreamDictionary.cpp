@@ -43,14 +43,6 @@ static INDEX EntryIndex(CDynamicStackArray<CTFileName> &afnm, const CTFileName *
   return -1;
 }
 
-// A position read from the data must lie inside the stream, with room for a chunk ID there.
-static void CheckPosition_t(CTStream &strm, SLONG slPosition)
-{
-  if (slPosition < 0 || slPosition > strm.GetStreamSize() - 4) {
-    ThrowF_t(TRANS("Invalid file name dictionary position %d"), slPosition);
-  }
-}
-
 CTStream &operator<<(CTStream &strm, const CTFileName &fnm)
 {
   if (strm.strm_iDictMode == 1) {
@@ -91,11 +83,10 @@ CTStream &operator>>(CTStream &strm, CTFileName &fnm)
 void CTStream::CopyDictionary(CTStream &strmOther)
 {
   strm_afnmDictNames.Clear();
-  strm_pntDictNames->Reset();
   for (INDEX i = 0; i < strmOther.strm_afnmDictNames.Count(); i++) {
     CTFileName &fnm = strm_afnmDictNames.Push();
     fnm = strmOther.strm_afnmDictNames[i];
-    if (strm_pntDictNames->nt_ctCompartments > 0) strm_pntDictNames->Add(&fnm);
+    strm_pntDictNames->Add(&fnm);
   }
 }
 
@@ -113,7 +104,6 @@ static void ImportDictionary_t(CTStream &strm, const CTFileName &fnmImport, SLON
 void CTStream::DictionaryWriteBegin_t(const CTFileName &fnmImportFrom, SLONG slImportOffset)
 {
   SetUpNameTable(*strm_pntDictNames);
-  strm_afnmDictNames.Clear();
   strm_ctDictImported = 0;
 
   if (fnmImportFrom != "") {
@@ -151,7 +141,7 @@ void CTStream::DictionaryWriteEnd_t(void)
   SetPos_t(slAfter);
 }
 
-// At least one more chunk ID before the end of the data.
+// At least one more chunk ID before the end of the data: a peek past the end would throw.
 static BOOL IDFollows(CTStream &strm)
 {
   return strm.GetStreamSize() - strm.GetPos_t() >= 4;
@@ -160,7 +150,6 @@ static BOOL IDFollows(CTStream &strm)
 SLONG CTStream::DictionaryReadBegin_t(void)
 {
   SetUpNameTable(*strm_pntDictNames);
-  strm_afnmDictNames.Clear();
   strm_ctDictImported = 0;
   SLONG slImportOffset = 0;
 
@@ -186,17 +175,12 @@ SLONG CTStream::DictionaryReadBegin_t(void)
 void CTStream::ReadDictionary_intenal_t(SLONG slOffset)
 {
   const SLONG slOriginal = GetPos_t();
-  CheckPosition_t(*this, slOffset);
   SetPos_t(slOffset);
   strm_iDictMode = 2;
 
   ExpectID_t(CChunkID("DICT"));
   INDEX ctNames = 0;
   *this >> ctNames;
-  // each name takes at least its ID and its length: a larger count cannot be in the data
-  if (ctNames < 0 || ctNames > (GetStreamSize() - GetPos_t()) / 8) {
-    ThrowF_t(TRANS("Invalid file name dictionary count %d"), ctNames);
-  }
   for (INDEX i = 0; i < ctNames; i++) {
     CTFileName &fnm = strm_afnmDictNames.Push();
     *this >> fnm;
@@ -217,9 +201,9 @@ void CTStream::DictionaryPreload_t(void)
     CallProgressHook_t((FLOAT)i / ctNames);
     CTFileName &fnm = strm_afnmDictNames[i];
     try {
-      if (IsTexture(fnm) && _pTextureStock != NULL) {
+      if (IsTexture(fnm)) {
         fnm.fnm_pserPreloaded = _pTextureStock->Obtain_t(fnm);
-      } else if (IsModel(fnm) && _pModelStock != NULL) {
+      } else if (IsModel(fnm)) {
         fnm.fnm_pserPreloaded = _pModelStock->Obtain_t(fnm);
       }
     } catch (char *strError) {
@@ -236,10 +220,9 @@ void CTStream::DictionaryReadEnd_t(void)
   for (INDEX i = 0; i < strm_afnmDictNames.Count(); i++) {
     CTFileName &fnm = strm_afnmDictNames[i];
     if (fnm.fnm_pserPreloaded == NULL) continue;
-    // a stock already gone at shut-down has taken its objects with it
-    if (IsTexture(fnm) && _pTextureStock != NULL) {
+    if (IsTexture(fnm)) {
       _pTextureStock->Release((CTextureData *)fnm.fnm_pserPreloaded);
-    } else if (IsModel(fnm) && _pModelStock != NULL) {
+    } else if (IsModel(fnm)) {
       _pModelStock->Release((CModelData *)fnm.fnm_pserPreloaded);
     }
     fnm.fnm_pserPreloaded = NULL;

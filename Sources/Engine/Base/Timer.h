@@ -68,7 +68,7 @@ public:
   CListHead tm_lhHandlers;                                   // handlers in registration order
   CTimerValue tm_tvLastTick;                                 // counter reading of the real-time tick
 
-  CTimer(BOOL bInterrupt = TRUE);                            // measures the time-stamp counter (400 ms)
+  CTimer(BOOL bInterrupt);                                   // measures the time-stamp counter (400 ms)
   CTimer(const CTimerCounter &tcCounter);                    // runs on the given counter, measures nothing
   ~CTimer(void);                                             // clears _pTimer
 

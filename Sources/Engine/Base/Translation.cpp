@@ -14,9 +14,6 @@ void InitTranslation(void)
 
 const char *TranslateConst(const char *str, INDEX iLength)
 {
-  if (str == NULL) {
-    return "";
-  }
   // The marker itself is not compared: any prefix of that length is skipped.
   if ((INDEX)strlen(str) >= iLength) {
     str += iLength;

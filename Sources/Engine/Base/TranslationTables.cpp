@@ -184,13 +184,11 @@ void AddTranslationTablesDir_t(const CTFileName &fnmDir, const CTString &strPatt
 
 void FinishTranslationTable(void)
 {
-  // without InitTranslation the pair table has no compartments to grow: it stays empty, and
-  // texts come back untranslated
-  const INDEX ctPairs = _nttpPairs.nt_ctCompartments > 0 ? _atpPairs.Count() : 0;
-  for (INDEX i = 0; i < ctPairs; i++) {
+  for (INDEX i = 0; i < _atpPairs.Count(); i++) {
     _nttpPairs.Add(&_atpPairs[i]);
   }
-  // the key names shown to the player follow the table
+  // the key names shown to the player follow the table (tables finished before the input
+  // exists, by a tool or a test, have no keys to rename)
   if (_pInput != NULL) {
     _pInput->SetKeyNames();
   }

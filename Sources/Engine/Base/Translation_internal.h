@@ -12,7 +12,6 @@ public:
   CTString tp_strSrc;                                        // the text as the code writes it
   CTString tp_strDst;                                        // its translation
 
-  inline const CTString &GetName(void) const { return tp_strSrc; } // the key of the pair table
   inline void Clear(void) { tp_strSrc = ""; tp_strDst = ""; }
 };
 

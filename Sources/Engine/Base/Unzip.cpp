@@ -568,7 +568,7 @@ void UNZIPReadBlock_t(INDEX iHandle, UBYTE *pub, SLONG slStart, SLONG slLen)
   }
   CZipHandle &zh = *pzh;
   const CZipEntry &ze = zh.zhnd_zeEntry;
-  if (slStart < 0 || slStart >= ze.zent_slUncompressedSize || slLen <= 0) {
+  if (slStart >= ze.zent_slUncompressedSize) {
     return;
   }
   if (slLen > ze.zent_slUncompressedSize - slStart) {

@@ -60,7 +60,7 @@ void CEntityClass::Read_t(CTStream *istr)
   CTString strLibrary = fnmPackage.FileDir() + fnmPackage.FileName() + _strModExt + fnmPackage.FileExt();
   CTFileName fnmLibrary = CDynamicLoader::ConvertLibNameToPlatform(strLibrary.str_String);
   CTFileName fnmExpanded;
-  const char *strRefused = CDynamicLoader::ExpandGameLibrary(fnmLibrary, fnmExpanded);
+  const char *strRefused = CDynamicLoader::ExpandGameLibrary(fnmLibrary, EXPAND_READ, fnmExpanded);
   if (strRefused != NULL) {
     ThrowF_t(Translate("ETRSCannot load DLL file '%s':\n%s"), fnmLibrary.str_String, strRefused);
   }

@@ -2,6 +2,7 @@
 #include <Engine/Base/DynamicLoader.h>
 #include <Engine/Base/CTString.h>
 #include <Engine/Base/Stream.h>
+#include <Engine/Base/VirtualFileSystem.h>
 
 CShader::CShader(void)
   : shd_pdlLibrary(NULL), shd_pShaderFunc(NULL), shd_pGetDesc(NULL)
@@ -56,7 +57,9 @@ void CShader::Read_t(CTStream *istrFile)
 
   const CTFileName fnmLibrary = CDynamicLoader::ConvertLibNameToPlatform(fnmPackage.str_String);
   CTFileName fnmExpanded;
-  const char *strRefused = CDynamicLoader::ExpandGameLibrary(fnmLibrary, fnmExpanded);
+  // library files are never taken from group archives
+  const char *strRefused =
+    CDynamicLoader::ExpandGameLibrary(fnmLibrary, EXPAND_READ | EXPAND_NOARCHIVES, fnmExpanded);
   if (strRefused != NULL) {
     istrFile->Throw_t("Error loading '%s' library: %s", fnmLibrary.str_String, strRefused);
   }

@@ -534,17 +534,19 @@ void BSPTree<Type, iDimensions>::Write_t(CTStream &strm)
 
 // Children always come after their parent in a stored tree (the root is first) and every
 // node has one parent at most: forward indices keep every walk finite, and unshared children
-// keep it linear (a node reached along two paths would double the work at every level).
+// keep it linear (a node reached along two paths would double the work at every level). A
+// node's depth is known when it is read, so the deepest path is bounded as it is read.
 template<class Type, int iDimensions>
 static BOOL IsValidStoredNode(INDEX iNode, INDEX ctNodes, INDEX iLocation, INDEX iFront, INDEX iBack,
-                              CStaticArray<UBYTE> &aubHasParent)
+                              CStaticArray<INDEX> &aiDepth)
 {
-  auto IsChild = [&](INDEX iChild) {
-    if (iChild <= iNode || iChild >= ctNodes || aubHasParent[iChild]) {
+  // -1: no parent yet; the root is at depth 0
+  auto IsChild = [&](INDEX iChild) -> BOOL {
+    if (iChild <= iNode || iChild >= ctNodes || aiDepth[iChild] != -1) {
       return FALSE;
     }
-    aubHasParent[iChild] = 1;
-    return TRUE;
+    aiDepth[iChild] = aiDepth[iNode] + 1;
+    return aiDepth[iChild] <= BSP_MAX_STORED_DEPTH;
   };
   if (iLocation == BSPLOC_SPLIT) {
     return IsChild(iFront) && iBack != iFront && IsChild(iBack);
@@ -572,11 +574,12 @@ void BSPTree<Type, iDimensions>::Read_t(CTStream &strm)
     return;
   }
   bt_abnNodes.New(ctNodes);
-  CStaticArray<UBYTE> aubHasParent;
-  aubHasParent.New(ctNodes);
+  CStaticArray<INDEX> aiDepth;
+  aiDepth.New(ctNodes);
   for (INDEX i = 0; i < ctNodes; i++) {
-    aubHasParent[i] = 0;
+    aiDepth[i] = -1;
   }
+  aiDepth[0] = 0;
   try {
     for (INDEX i = 0; i < ctNodes; i++) {
       BSPNode<Type, iDimensions> &bn = bt_abnNodes[i];
@@ -587,7 +590,7 @@ void BSPTree<Type, iDimensions>::Read_t(CTStream &strm)
       INDEX iLocation, iFront, iBack;
       ULONG ulTag;
       strm >> iLocation >> iFront >> iBack >> ulTag;
-      if (!IsValidStoredNode<Type, iDimensions>(i, ctNodes, iLocation, iFront, iBack, aubHasParent)) {
+      if (!IsValidStoredNode<Type, iDimensions>(i, ctNodes, iLocation, iFront, iBack, aiDepth)) {
         ThrowF_t("Invalid BSP tree in stream");
       }
       bn.bn_bnlLocation = BSPNodeLocation(iLocation);

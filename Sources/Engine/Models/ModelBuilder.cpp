@@ -102,7 +102,7 @@ void BuildBoxModel(CModelData &md, const BoxModelSpec &bms)
 {
   md.Clear();
   // animations through every frame; making animations clears the data, so they come first
-  md.CreateAnimations(bms.bms_ctAnimations, "Default");
+  md.CreateAnimations(bms.bms_ctAnimations, "Default", 0, 0.02f);
   CStaticArray<INDEX> aiFrames;
   aiFrames.New(bms.bms_ctFrames);
   for (INDEX i = 0; i < bms.bms_ctFrames; i++) {

@@ -10,7 +10,6 @@
 #include <Engine/Base/CTString.h>
 #include <Engine/Base/FileName.h>
 #include <Engine/Base/Stream.h>
-#include <Engine/Base/Console.h>
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Templates/DynamicContainer.h>
 #include <Engine/Templates/NameTable.h>
@@ -84,8 +83,6 @@ void CStock<Type, NameTableType>::Release(Type *ptObject)
 {
   // a count already at 0 means a release too many; going on would free an object still held
   if (ptObject->GetUsedCount() <= 0) {
-    CPrintF("Stock: \"%s\" released without a user (count %d)\n",
-            (const char *)ptObject->GetName(), ptObject->GetUsedCount());
     return;
   }
   ptObject->MarkUnused();

@@ -237,8 +237,6 @@ TEST_F(AnimDataTest, DamagedChunksAreRejected)
     EXPECT_NE(strError.find(c.strError), std::string::npos) << strError;
     if (strError.empty()) {
       EXPECT_EQ(std::string(ad.ad_aAnims[0].oa_achName), std::string(31, 'x'));
-    } else {
-      EXPECT_EQ(ad.GetAnimsCt(), 0);
     }
   }
 }

@@ -21,7 +21,7 @@ namespace {
 // indices 10a, 10a+1, ...
 void MakeAnims(CAnimData &ad, std::vector<std::pair<INDEX, FLOAT> > aAnims)
 {
-  ad.CreateAnimations((INDEX)aAnims.size());
+  ad.CreateAnimations((INDEX)aAnims.size(), "None", 0, 0.02f);
   for (INDEX a = 0; a < (INDEX)aAnims.size(); a++) {
     std::vector<INDEX> ai;
     for (INDEX f = 0; f < aAnims[a].first; f++) {

@@ -31,6 +31,8 @@ TEST(FileNameTest, PartsOfAName)
     {"Body", "", "Body", "", "Body"},
     {"a/b.c.d", "a/", "b.c", ".d", "a/b.c"},
     {"Dir/", "Dir/", "", "", "Dir/"},
+    // a name still in backslash form has no separator; its base name comes out in platform form
+    {"Models\\Player\\Body.mdl", "", "Models/Player/Body", ".mdl", "Models/Player/Body"},
   };
   for (const Case &c : acases) {
     CTFileName fnm = Fnm(c.strName);

@@ -54,7 +54,7 @@ protected:
     streamtest::CaptureConsole();
     _fnmUserDir = CTString(strUser.c_str());
     _fnmMod = CTString("");
-    _strLogFile = CTString("");
+    _strLogFile = CTString("ZelkorVrem");   // as the engine sets it before stage two
     memset(_path, 0, sizeof(_path));
   }
   void TearDown(void) override

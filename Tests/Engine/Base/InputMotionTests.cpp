@@ -51,6 +51,7 @@ protected:
     }
     _pShell = new CShell;
     _pShell->Initialize();
+    sdltest::StartStillTimer();
     _pInput = new CInput;
     m_pWindow = SDL_CreateWindow("motion", 0, 0, 320, 240, SDL_WINDOW_SHOWN);
     ASSERT_NE(m_pWindow, nullptr) << SDL_GetError();
@@ -76,6 +77,7 @@ protected:
       delete _pInput;
       _pInput = NULL;
     }
+    sdltest::StopTimer();
     delete _pShell;
     _pShell = NULL;
     if (m_pWindow != nullptr) {
@@ -130,8 +132,8 @@ protected:
     ASSERT_EQ(iSeenY, iDY);
     _pInput->GetInput(FALSE);
   }
-  static FLOAT X(void) { return _pInput->GetAxisValue(AXIS_MOUSEX); }
-  static FLOAT Y(void) { return _pInput->GetAxisValue(AXIS_MOUSEY); }
+  static FLOAT X(void) { return _pInput->in_aiaAxes[AXIS_MOUSEX].ia_fReading; }
+  static FLOAT Y(void) { return _pInput->in_aiaAxes[AXIS_MOUSEY].ia_fReading; }
 };
 
 TEST_F(InputMotionTest, MouseAxesFollowTheSettings)

@@ -20,7 +20,7 @@ protected:
   {
     SDLInputTest::TearDown();
   }
-  static UBYTE Button(INDEX i) { return _pInput->GetButtonState(i); }
+  static UBYTE Button(INDEX i) { return _pInput->in_aubButtons[i]; }
 };
 
 TEST_F(InputTest, NamesWithoutJoysticks)
@@ -34,14 +34,14 @@ TEST_F(InputTest, NamesWithoutJoysticks)
     {288, "Joy 1 POV N"}, {291, "Joy 1 POV W"}, {543, "Joy 8 POV W"},
   };
   for (auto &c : aButtons) {
-    EXPECT_STREQ(_pInput->GetButtonName(c.iButton).str_String, c.strName) << c.iButton;
-    EXPECT_STREQ(_pInput->GetButtonTransName(c.iButton).str_String, c.strName) << c.iButton;
+    EXPECT_STREQ(_pInput->in_astrButtonNames[c.iButton].str_String, c.strName) << c.iButton;
+    EXPECT_STREQ(_pInput->in_astrButtonNamesTra[c.iButton].str_String, c.strName) << c.iButton;
   }
   struct { INDEX iAxis; const char *strName; } aAxes[] = {
     {0, "None"}, {1, "mouse X"}, {3, "mouse Z"}, {5, "2nd mouse Y"}, {6, "Joy 1 Axis X"}, {53, "Joy 8 Axis V"},
   };
   for (auto &c : aAxes) {
-    EXPECT_STREQ(_pInput->GetAxisName(c.iAxis).str_String, c.strName) << c.iAxis;
+    EXPECT_STREQ(_pInput->in_aiaAxes[c.iAxis].ia_strName.str_String, c.strName) << c.iAxis;
     EXPECT_STREQ(_pInput->GetAxisTransName(c.iAxis).str_String, c.strName) << c.iAxis;
   }
 }
@@ -82,7 +82,7 @@ TEST_F(InputTest, NothingIsReadWhileDisabled)
   _pInput->GetInput(FALSE);
   EXPECT_EQ(Button(KID_G), 0);
   EXPECT_EQ(Button(KID_MOUSEWHEELUP), 0);
-  EXPECT_EQ(_pInput->GetAxisValue(AXIS_MOUSEZ), 0.0f);
+  EXPECT_EQ(_pInput->in_aiaAxes[AXIS_MOUSEZ].ia_fReading, 0.0f);
 
   // enabling forgets keys marked meanwhile
   _pInput->EnableInput(m_pWindow);
@@ -115,12 +115,12 @@ TEST_F(InputTest, PrescanReadsTheAxesOnlyAndOnlyWhenAllowed)
   Pump();
   inp_bAllowPrescan = 0;
   _pInput->GetInput(TRUE);
-  EXPECT_EQ(_pInput->GetAxisValue(AXIS_MOUSEZ), 0.0f);
+  EXPECT_EQ(_pInput->in_aiaAxes[AXIS_MOUSEZ].ia_fReading, 0.0f);
   EXPECT_FALSE(_pInput->in_bLastPrescan);
 
   inp_bAllowPrescan = 1;
   _pInput->GetInput(TRUE);
-  EXPECT_EQ(_pInput->GetAxisValue(AXIS_MOUSEZ), 120.0f);
+  EXPECT_EQ(_pInput->in_aiaAxes[AXIS_MOUSEZ].ia_fReading, 120.0f);
   EXPECT_TRUE(_pInput->in_bLastPrescan);
   // the wheel's notch is left for the next full frame
   EXPECT_EQ(Button(KID_MOUSEWHEELUP), 0);
@@ -138,11 +138,11 @@ TEST_F(InputTest, ClearInputZeroesButtonsAndReadings)
   Pump();
   _pInput->GetInput(FALSE);
   ASSERT_NE(Button(48), 0);
-  ASSERT_EQ(_pInput->GetAxisValue(AXIS_MOUSEZ), 240.0f);
+  ASSERT_EQ(_pInput->in_aiaAxes[AXIS_MOUSEZ].ia_fReading, 240.0f);
   _pInput->ClearInput();
   EXPECT_EQ(Button(48), 0);
   EXPECT_EQ(Button(KID_MOUSEWHEELUP), 0);
-  EXPECT_EQ(_pInput->GetAxisValue(AXIS_MOUSEZ), 0.0f);
+  EXPECT_EQ(_pInput->in_aiaAxes[AXIS_MOUSEZ].ia_fReading, 0.0f);
 }
 
 // A virtual joystick of SDL's stands in for a device.
@@ -167,14 +167,14 @@ TEST_F(InputTest, JoystickAxesAndButtons)
 
   // not polled unless asked to
   _pInput->GetInput(FALSE);
-  EXPECT_EQ(_pInput->GetAxisValue(FIRST_JOYAXIS), 0.0f);
+  EXPECT_EQ(_pInput->in_aiaAxes[FIRST_JOYAXIS].ia_fReading, 0.0f);
 
   _pInput->SetJoyPolling(TRUE);
   _pInput->GetInput(FALSE);
-  EXPECT_FLOAT_EQ(_pInput->GetAxisValue(FIRST_JOYAXIS + 0), -1.0f);
-  EXPECT_FLOAT_EQ(_pInput->GetAxisValue(FIRST_JOYAXIS + 1), 1.0f);
-  EXPECT_NEAR(_pInput->GetAxisValue(FIRST_JOYAXIS + 2), 0.0f, 1e-4f);
-  EXPECT_EQ(_pInput->GetAxisValue(FIRST_JOYAXIS + 4), 0.0f);   // the device has four axes
+  EXPECT_FLOAT_EQ(_pInput->in_aiaAxes[FIRST_JOYAXIS + 0].ia_fReading, -1.0f);
+  EXPECT_FLOAT_EQ(_pInput->in_aiaAxes[FIRST_JOYAXIS + 1].ia_fReading, 1.0f);
+  EXPECT_NEAR(_pInput->in_aiaAxes[FIRST_JOYAXIS + 2].ia_fReading, 0.0f, 1e-4f);
+  EXPECT_EQ(_pInput->in_aiaAxes[FIRST_JOYAXIS + 4].ia_fReading, 0.0f);   // the device has four axes
   EXPECT_EQ(Button(FIRST_JOYBUTTON + 3), 0x80);
   EXPECT_EQ(Button(FIRST_JOYBUTTON + 2), 0);
 

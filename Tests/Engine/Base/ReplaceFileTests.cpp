@@ -316,26 +316,24 @@ TEST_F(ModelStreamTest, DamagedAttachmentListsAreRejected)
       }
     });
   };
-  struct Case { INDEX ctLevels; INDEX ctAttachments; const char *strError; };
-  const Case acases[] = {
-    {1, -1, "Invalid attachment count"},
-    {MAX_ATTACHMENT_DEPTH + 1, 1, "Attachments nested too deep"},
-  };
-  for (const Case &c : acases) {
-    SCOPED_TRACE(c.strError);
-    const std::string str = nested(c.ctLevels, c.ctAttachments);
-    for (BOOL bSkip : {FALSE, TRUE}) {
-      const std::string strError = Thrown([&] {
+  // a negative count reads as none; a nesting past the bound is refused
+  const std::string strNegative = nested(1, -1);
+  const std::string strDeep = nested(MAX_ATTACHMENT_DEPTH + 1, 1);
+  for (BOOL bSkip : {FALSE, TRUE}) {
+    CModelObject mo;
+    auto read = [&](const std::string &str) {
+      return Thrown([&] {
         CTMemoryStream strm((void *)str.data(), (SLONG)str.size(), CTStream::OPENMODE_READ);
-        CModelObject mo;
         if (bSkip) {
           SkipModelObject_t(strm);
         } else {
           ReadModelObject_t(strm, mo);
         }
       });
-      EXPECT_EQ(strError.substr(0, strlen(c.strError)), c.strError);
-    }
+    };
+    EXPECT_EQ(read(strNegative), "");
+    EXPECT_EQ(mo.GetAttachmentsCount(), 0);
+    EXPECT_EQ(read(strDeep).substr(0, 27), "Attachments nested too deep");
   }
 }
 

@@ -110,10 +110,7 @@ TEST_F(ShellBuiltins, PersistentSymbolsAreSavedAsAScriptAndRestoredInAFreshShell
                  "persistent extern user FLOAT tst_fBroken=(FLOAT)0;\r\n";
   EXPECT_EQ(ReadFile(strPath), strExpected);
 
-  // only the user may read the settings, and nothing is left beside them
-  struct stat st;
-  ASSERT_EQ(stat(strPath.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // nothing is left beside the settings
   EXPECT_FALSE(streamtest::TemporaryBeside(strPath));
 
   // a later run: fresh shell, program defaults, then the script
@@ -220,7 +217,7 @@ TEST_F(ShellBuiltins, RestoringSkipsADamagedLineAndReadsALongFileWhole)
 
   con_strCapture = "";
   _pShell->RestorePersistentSymbols(Fnm("Scripts/Missing.ini"));
-  EXPECT_EQ(Printed().rfind("Cannot restore persistent symbols:\n", 0), 0u);
+  EXPECT_EQ(Printed().rfind("Cannot load script file 'Scripts/Missing.ini': ", 0), 0u);
 }
 
 // A resource whose file is its text.

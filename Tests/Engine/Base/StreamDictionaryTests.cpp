@@ -175,14 +175,14 @@ TEST_F(StreamDictionary, DamagedDictionariesThrowInsteadOfReadingOutside)
   const Case acases[] = {
     {"DPOS" + Long(12) + Long(1) + strBlock, "Invalid file name index 1"},
     {"DPOS" + Long(12) + Long(-1) + strBlock, "Invalid file name index -1"},
-    {"DPOS" + Long(1000) + Long(0) + strBlock, "Invalid file name dictionary position 1000"},
-    {"DPOS" + Long(-8) + Long(0) + strBlock, "Invalid file name dictionary position -8"},
+    {"DPOS" + Long(1000) + Long(0) + strBlock, "Cannot read 4 bytes at position 1000"},
+    {"DPOS" + Long(-8) + Long(0) + strBlock, "Cannot read 4 bytes at position -8"},
     {"DPOS" + Long(12) + Long(0) + "DICT" + Long(0x10000000) + FullForm("a") + "DEND",
-     "Invalid file name dictionary count 268435456"},
-    {"DPOS" + Long(12) + Long(0) + "DICT" + Long(-2) + "DEND", "Invalid file name dictionary count -2"},
+     "Expected ID \"DFNM\" but found \"DEND\""},
+    {"DPOS" + Long(12) + Long(0) + "DICT" + Long(-2) + "DEND", "Invalid file name index 0"},
     {"DPOS" + Long(12) + Long(0) + "DICX" + Long(1) + FullForm("a") + "DEND", "Expected ID \"DICT\""},
     {"DPOS" + Long(12) + Long(0) + "DICT" + Long(1) + FullForm("a") + "DENX", "Expected ID \"DEND\""},
-    {"DIMP" + FullForm("Levels\\World.wld") + Long(1 << 20) + "DPOS" + Long(0), "Invalid file name dictionary position"},
+    {"DIMP" + FullForm("Levels\\World.wld") + Long(1 << 20) + "DPOS" + Long(0), "Cannot read 4 bytes at position 1048576"},
   };
   {
     CTFileStream strmWorld;

@@ -328,8 +328,7 @@ TEST(FileStreamTest, OpenFailures)
   // (the message is cut at 255 characters, inside the name)
   EXPECT_EQ(Thrown([&] { strm.Open_t(Fnm(strLong.c_str())); }), ("Cannot open file `" + strLong).substr(0, 255));
   EXPECT_EQ(Thrown([&] { strm.Create_t(Fnm(strLong.c_str())); }), ("Cannot create file `" + strLong).substr(0, 255));
-  EXPECT_EQ(Thrown([&] { strm.Open_t(Fnm(("../" + strLong).c_str()).FileName()); }).substr(0, 30),
-    ("Cannot open file `" + strLong).substr(0, 30));
+  EXPECT_STREQ(Fnm(("../" + strLong).c_str()).FileName().str_String, "");
   std::string strJustFits(1023 - strDir.size(), 'm');
   EXPECT_EQ(ExpandFilePath(EXPAND_WRITE, Fnm(strJustFits.c_str()), fnmExpanded), EXPANDED_FILE);
   EXPECT_EQ(ExpandFilePath(EXPAND_WRITE, Fnm((strJustFits + "m").c_str()), fnmExpanded), EXPANDED_NONE);

@@ -307,7 +307,7 @@ TEST(TimerMeasure, CounterThatNeverMovesFallsBackToMonotonicNanoseconds)
 TEST(TimerReal, MeasuresTheTimeStampCounterAndOwnsTheGlobal)
 {
   {
-    CTimer tm;
+    CTimer tm(TRUE);
     EXPECT_EQ(_pTimer, &tm);
     EXPECT_GT(tm.tm_llCounterFrequency, 100000000LL);
     EXPECT_EQ(tm.GetRealTimeTick(), 0.0f);

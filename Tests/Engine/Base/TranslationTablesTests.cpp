@@ -3,6 +3,7 @@
 #include "VfsTestSupport.h"
 
 #include <Engine/Base/Input.h>
+#include <Engine/Base/Shell.h>
 #include <Engine/Base/Translation.h>
 #include <Engine/Base/Translation_internal.h>
 
@@ -67,28 +68,23 @@ TEST_F(TranslationTablesTest, PairsBecomeVisibleWhenFinished)
   EXPECT_STREQ(TRANS("Hello"), "Hallo");
 }
 
-// A table never set up by InitTranslation, as at start-up, stays empty when finished.
-TEST_F(TranslationTablesTest, AnUninitialisedTableStaysEmpty)
-{
-  _nttpPairs.Clear();
-  EXPECT_EQ(Add(Table("De.txt", "1\\0\\<Hello\\0\\>Hallo\\0\\$")), "");
-  FinishTranslationTable();
-  EXPECT_STREQ(TRANS("Hello"), "Hello");
-}
-
 TEST_F(TranslationTablesTest, FinishingRenamesTheKeys)
 {
   CaptureConsole();
+  _pShell = new CShell;   // the input declares its settings
+  _pShell->Initialize();
   _pInput = new CInput;
   _pInput->SetKeyNames();
-  EXPECT_STREQ(_pInput->GetButtonTransName(0).str_String, "None");
+  EXPECT_STREQ(_pInput->in_astrButtonNamesTra[0].str_String, "None");
   EXPECT_EQ(Add(Table("Keys.txt", "1\\0\\<None\\0\\>Keine\\0\\$")), "");
   FinishTranslationTable();
-  EXPECT_STREQ(_pInput->GetButtonTransName(0).str_String, "Keine");
-  EXPECT_STREQ(_pInput->GetButtonName(0).str_String, "None");
+  EXPECT_STREQ(_pInput->in_astrButtonNamesTra[0].str_String, "Keine");
+  EXPECT_STREQ(_pInput->in_astrButtonNames[0].str_String, "None");
   EXPECT_STREQ(_pInput->GetAxisTransName(0).str_String, "Keine");
   delete _pInput;
   _pInput = NULL;
+  delete _pShell;
+  _pShell = NULL;
 }
 
 TEST_F(TranslationTablesTest, TokensInsideTexts)

@@ -7,6 +7,7 @@
 #include "TestFont.h"
 
 #include <Engine/Base/Unzip.h>
+#include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Graphics/Shader.h>
 #include <Engine/Graphics/ShaderInterface.h>
@@ -157,23 +158,31 @@ TEST_F(ShaderFile, FailuresNameWhatIsMissingAndRefusedLibrariesAreNeverOpened)
   EXPECT_FALSE(IsLoaded(LibraryPath()));
 }
 
-TEST_F(ShaderFile, ALibraryOnlyInsideAnArchiveIsNotFound)
+TEST_F(ShaderFile, LibrariesAreLooseFilesNeverArchiveEntries)
 {
   restest::StartEngineParts();
   const std::string strZip = streamtest::InstallDir() + "Shaders.gro";
   streamtest::RunPython("import zipfile\n"
                         "with zipfile.ZipFile('Shaders.gro', 'w') as z:\n"
-                        "    z.writestr('Bin/libArchivedShader.so', b'not a library')\n");
+                        "    z.writestr('Bin/libArchivedShader.so', b'not a library')\n"
+                        "    z.writestr('Bin/libZTestShader.so', b'not a library')\n");
   UNZIPAddArchive(CTString(strZip.c_str()));
   UNZIPReadDirectoriesReverse_t();
   ASSERT_TRUE(UNZIPFileExists(Fnm("Bin/libArchivedShader.so")));
-  con_strCapture = "";
+
+  // a library only inside an archive is looked for on disk, where it is not
+  const std::string strMissing = streamtest::InstallDir() + "Bin/libArchivedShader.so";
   CShader sh;
-  EXPECT_EQ(Load(sh, "Package: TFNM Bin\\ArchivedShader.dll\nName: ZTS_Lit\nInfo: ZTS_LitDesc\n"),
-            "Error loading 'Bin/libArchivedShader.so' library: "
-            "the library must be a file of the game's library directories (" +
-                streamtest::InstallDir() + "Shaders/Test.sha)");
-  EXPECT_EQ(std::string(con_strCapture.str_String).find("CUnixDynamicLoader"), std::string::npos);
+  EXPECT_EQ(Load(sh, "Package: TFNM Bin\\ArchivedShader.dll\nName: ZTS_Lit\nInfo: ZTS_LitDesc\n")
+              .rfind("Error loading '" + strMissing + "' library: " + strMissing, 0), 0u);
+
+  // the loose library loads even where archives come first and one holds its name
+  fil_bPreferZips = 1;
+  CShader shLoose;
+  EXPECT_EQ(Load(shLoose, _strLitDefinition), "");
+  fil_bPreferZips = 0;
+  EXPECT_NE(shLoose.shd_pShaderFunc, nullptr);
+  EXPECT_TRUE(IsLoaded(LibraryPath()));
 }
 
 TEST_F(ShaderFile, TheLibraryClosesOnceWithItsLastShaderAndNothingIsWritten)

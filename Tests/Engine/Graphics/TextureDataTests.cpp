@@ -97,7 +97,7 @@ TEST_F(TextureData, DescriptionsName)
   EXPECT_EQ(std::string(td.GetDescription()), "2x2m(256x256) 9/9");
   // (making animations clears the texture: they come first)
   CTextureData tdAnimated;
-  tdAnimated.CreateAnimations(2);
+  tdAnimated.CreateAnimations(2, "None", 0, 0.02f);
   INDEX aiFrames[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   tdAnimated.SetFrames(0, 8, aiFrames);
   Picture(ii, 256, 256, 32);
@@ -121,7 +121,7 @@ TEST_F(TextureData, FilesWriteReadAndWriteAgainTheSameBytes)
   tdOddSides.Create_t(&ii, 96, 15, FALSE);
   Picture(ii, 8, 8, 32);
   tdAlpha.Create_t(&ii, 512, 2, TRUE);
-  tdAnimated.CreateAnimations(2);
+  tdAnimated.CreateAnimations(2, "None", 0, 0.02f);
   INDEX aiFrames[3] = {2, 0, 1};
   tdAnimated.SetFrames(1, 3, aiFrames);
   Picture(ii, 4, 4, 24, 3);

@@ -448,3 +448,60 @@ TEST_F(BSP, CutterSortsPiecesIntoInsideOutsideAndBothBorders)
   EXPECT_DOUBLE_EQ(dLength, 6.0);   // the 2 × 1 rectangle inside
   EXPECT_GT(bc.bc_aedOutside.Count(), 0);
 }
+
+// A stored chain of ctSplits split nodes, all on the plane y = 0: each sends its back to an
+// outside leaf and its front to the next split, the last front to an inside leaf.
+static std::vector<UBYTE> StoredChain(INDEX ctSplits)
+{
+  const INDEX ctNodes = 2 * ctSplits + 1;
+  CTMemoryStream strm;
+  strm << INDEX(1) << SLONG(ctNodes * 48 + 4) << ctNodes;
+  for (INDEX i = 0; i < ctNodes; i++) {
+    const BOOL bSplit = i % 2 == 0 && i < ctNodes - 1;
+    const double ad[4] = {0, bSplit ? 1.0 : 0.0, 0, 0};
+    strm.Write_t(ad, sizeof(ad));
+    const INDEX iLocation = bSplit ? BSPLOC_SPLIT : (i == ctNodes - 1 ? BSPLOC_INSIDE : BSPLOC_OUTSIDE);
+    strm << iLocation << INDEX(bSplit ? i + 2 : -1) << INDEX(bSplit ? i + 1 : -1) << ULONG(bSplit ? i / 2 + 1 : 0);
+  }
+  strm.WriteID_t("BSPE");
+  std::vector<UBYTE> aub(strm.GetStreamSize());
+  strm.SetPos_t(0);
+  strm.Read_t(aub.data(), (SLONG)aub.size());
+  return aub;
+}
+
+// A world's sector could hold any tree: one deeper than the bound would overrun the stack in
+// entity and portal linking, so it is refused as it is read; one at the bound is walked whole.
+TEST_F(BSP, StoredTreesDeeperThanTheBoundAreRefused)
+{
+  for (INDEX ctSplits : {INDEX(200000), INDEX(BSP_MAX_STORED_DEPTH + 1)}) {
+    const std::vector<UBYTE> aub = StoredChain(ctSplits);
+    CTMemoryStream strm((void *)aub.data(), (SLONG)aub.size());
+    DTree bt;
+    EXPECT_EQ(streamtest::Thrown([&] { bt.Read_t(strm); }), "Invalid BSP tree in stream") << ctSplits;
+    EXPECT_EQ(bt.bt_pbnRoot, nullptr);
+  }
+
+  const std::vector<UBYTE> aub = StoredChain(BSP_MAX_STORED_DEPTH);
+  CTMemoryStream strm((void *)aub.data(), (SLONG)aub.size());
+  DTree bt;
+  bt.Read_t(strm);
+  ASSERT_EQ(bt.bt_abnNodes.Count(), 2 * BSP_MAX_STORED_DEPTH + 1);
+  // a sphere on the plane straddles every level
+  EXPECT_EQ(bt.TestSphere(DOUBLE3D(0, 0, 0), 0.5), 0.0f);
+  EXPECT_EQ(bt.TestSphere(DOUBLE3D(0, -2, 0), 0.5), -1.0f);
+  double tMin, tMax;
+  bt.FindLineMinMax(DOUBLE3D(0, -1, 0), DOUBLE3D(0, 1, 0), tMin, tMax);
+  EXPECT_EQ(tMin, 0.5);
+  EXPECT_EQ(tMax, 1.0);
+  // a polygon across the plane descends every level, one on the plane every level's cutter
+  CDynamicArray<DPolygon> abpo;
+  AddPolygon(abpo, DOUBLE3D(1, 0, 0), 0.0,
+             {DOUBLE3D(0, -1, -1), DOUBLE3D(0, -1, 1), DOUBLE3D(0, 1, 1), DOUBLE3D(0, 1, -1)}, 999999);
+  AddFloor(abpo, 0.0, TRUE, 999998);
+  DCutter bcAcross(abpo[0], *bt.bt_pbnRoot);
+  EXPECT_GT(bcAcross.bc_aedInside.Count(), 0);
+  EXPECT_GT(bcAcross.bc_aedOutside.Count(), 0);
+  DCutter bcOnPlane(abpo[1], *bt.bt_pbnRoot);
+  EXPECT_EQ(bcOnPlane.bc_aedInside.Count() + bcOnPlane.bc_aedOutside.Count(), 0);
+}

@@ -307,7 +307,7 @@ TEST_F(GameFileTest, ALoadWhileAGameRunsReplacesIt)
   } aRefused[] = {
     {"Save/Missing.sav", "Cannot open file"},
     {"Save/World.sav", "Expected ID"},
-    {"Save/Dictionary.sav", "Invalid file name dictionary position 2147483632"},
+    {"Save/Dictionary.sav", "Cannot read 4 bytes at position 2147483632"},
     {"Save/Timers.sav", "Chunk ID validation failed.\nExpected ID \"TMRS\" but found \"TMRX\""},
   };
   const INDEX ctEntities = m_wo.wo_cenEntities.Count();

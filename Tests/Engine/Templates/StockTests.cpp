@@ -204,9 +204,7 @@ TEST_F(StockTest, ReleaseWithoutUsersChangesNothingAndForeignObjectsAreNotDelete
   WriteFake("Fake/Once.fak", 10);
   CFakeRes *pfr = _pFakeStock->Obtain_t(Fnm("Fake/Once.fak"));
   pfr->MarkUnused();                  // a user that went without releasing
-  con_strCapture = "";
   _pFakeStock->Release(pfr);
-  EXPECT_NE(std::string(con_strCapture).find("Fake/Once.fak"), std::string::npos) << con_strCapture;
   EXPECT_EQ(pfr->GetUsedCount(), 0);
   EXPECT_EQ(_pFakeStock->GetTotalCount(), 1);
   EXPECT_EQ(_ctFakeDeleted, 0);

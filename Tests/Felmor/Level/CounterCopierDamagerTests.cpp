@@ -77,7 +77,7 @@ protected:
       ADD_FAILURE() << strError;
     }
     if (to.GetData() != NULL && to.GetData()->GetAnimsCt() != 2) {
-      to.GetData()->CreateAnimations(2);
+      to.GetData()->CreateAnimations(2, "None", 0, 0.02f);
     }
     return pen;
   }

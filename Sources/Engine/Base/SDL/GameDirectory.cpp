@@ -46,9 +46,6 @@ static const struct {
 
 char *StrRev(char *str)
 {
-  if (str == NULL) {
-    return str;
-  }
   size_t ct = strlen(str);
   if (ct < 2) {
     return str;
@@ -71,8 +68,7 @@ void SetupApplicationDirectories(void)
   char strSepDebugRev[32];
   snprintf(strSepDebugRev, sizeof(strSepDebugRev), "%s%s", strSepRev, _strDebugRev);
 
-  // room for a separator written after the longest path the file system can hand over
-  char strWork[GAMEDIR_PATHSIZE + 16];
+  char strWork[GAMEDIR_PATHSIZE];
   memset(strWork, 0, sizeof(strWork));
   memset(strExePath, 0, sizeof(strExePath));
   _pFileSystem->GetExecutablePath(strExePath, GAMEDIR_PATHSIZE);
@@ -156,19 +152,13 @@ CTString GameDataTestFile(const CTString &strGameID)
 
 CTFileName DataDirectoryCacheFile(void)
 {
-  CTString strLog = _strLogFile == "" ? CTString("ZelkorVrem") : _strLogFile;
-  return CTString(CTFileName::convertFromWin32((_fnmUserDir + strLog + ".cfg").str_String));
+  return CTString(CTFileName::convertFromWin32((_fnmUserDir + _strLogFile + ".cfg").str_String));
 }
 
 // A candidate that did not fit the conversion buffer converts to "", which exists nowhere.
 static CTString Converted(const CTString &str)
 {
   return CTString(CTFileName::convertFromWin32(str.str_String));
-}
-
-static BOOL FileThere(const CTString &strPath)
-{
-  return strPath != "" && CFileSystem::Exists(strPath.str_String);
 }
 
 void FindGameDataDirectory(const CTString &strGameID)
@@ -198,19 +188,19 @@ void FindGameDataDirectory(const CTString &strGameID)
   const CTString strLocalFile = Converted(_fnmUserDir + strTestFile);
   const CTString strHomeFile = Converted(strHomePath + strTestFile);
 
-  if (FileThere(strHomeFile)) {
+  if (CFileSystem::Exists(strHomeFile.str_String)) {
     CPrintF(TranslateConst("Found path: %s\n", 0), strHomePath.str_String);
     _fnmApplicationPath = Converted(strHomePath);
     return;
   }
   CPrintF(TranslateConst("Testing system path: %s\n", 0), strSystemFile.str_String);
   CPrintF(TranslateConst("Testing local  path: %s\n", 0), strLocalFile.str_String);
-  if (FileThere(strSystemFile)) {
+  if (CFileSystem::Exists(strSystemFile.str_String)) {
     _fnmApplicationPath = Converted(strSystemDir);
     CPrintF(TranslateConst("Found usr path: %s\n", 0), _fnmApplicationPath.str_String);
     return;
   }
-  if (FileThere(strLocalFile)) {
+  if (CFileSystem::Exists(strLocalFile.str_String)) {
     _fnmApplicationPath = _fnmUserDir;
     CPrintF(TranslateConst("Found local path: %s\n", 0), _fnmApplicationPath.str_String);
     return;
@@ -235,7 +225,7 @@ BOOL SearchHomeForGameData(const char *strHome, const CTString &strGameID)
   _list_dir(strHome, 0, strGameID);
   _fnmApplicationPath = Converted(CTString(_path) + "/");
   const CTString strFound = Converted(CTString(_path) + "/" + GameDataTestFile(strGameID));
-  if (!FileThere(strFound)) {
+  if (!CFileSystem::Exists(strFound.str_String)) {
     return FALSE;
   }
   CPrintF(TranslateConst("Found home path: %s\n", 0), strFound.str_String);

@@ -28,9 +28,6 @@ void ZE_RegisterMessageCodes(void)
 
 static void MarkKey(SDL_Scancode iScan, UBYTE ubPressed)
 {
-  if (iScan < 0 || iScan >= (INDEX)ARRAYCOUNT(_aiScancodeToKid)) {
-    return;
-  }
   INDEX iKid = _aiScancodeToKid[iScan];
   if (iKid >= 0 && iKid <= 255) {
     _abKeysPressed[iKid] = ubPressed;
@@ -166,10 +163,8 @@ int GetKeyState(int iKey)
     bDown = (SDL_GetMouseState(NULL, NULL) & aulMask[iKey - 1]) != 0;
   } else {
     STUBBED_AT("this can't possibly be right, yeah?", "Sources/Engine/Base/SDL/SDLEvents", 147);
-    int ctKeys = 0;
-    const Uint8 *pubKeys = SDL_GetKeyboardState(&ctKeys);
-    SDL_Scancode iScan = SDL_GetScancodeFromKey(iKey);
-    bDown = iScan > 0 && iScan < ctKeys && pubKeys[iScan];
+    const Uint8 *pubKeys = SDL_GetKeyboardState(NULL);
+    bDown = pubKeys[SDL_GetScancodeFromKey(iKey)] != 0;
   }
   return bDown ? (int)(SWORD)0x8000 : 0;
 }

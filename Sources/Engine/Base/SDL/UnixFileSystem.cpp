@@ -53,17 +53,11 @@ CUnixFileSystem::~CUnixFileSystem(void)
 // Without a directory from SDL the text is empty; start-up then falls back to "/".
 void CUnixFileSystem::GetExecutablePath(char *buf, ULONG bufSize)
 {
-  if (bufSize == 0) {
-    return;
-  }
   SDL_snprintf(buf, bufSize, "%s", ufs_strBasePath != NULL ? ufs_strBasePath : "");
 }
 
 void CUnixFileSystem::GetUserDirectory(char *buf, ULONG bufSize)
 {
-  if (bufSize == 0) {
-    return;
-  }
   SDL_snprintf(buf, bufSize, "%s", ufs_strUserPath != NULL ? ufs_strUserPath : "");
 }
 

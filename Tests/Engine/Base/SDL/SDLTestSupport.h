@@ -8,6 +8,7 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Input.h>
 #include <Engine/Base/Shell.h>
+#include <Engine/Base/Timer.h>
 #include <Engine/Base/SDL/SDLEvents.h>
 
 #include <SDL.h>
@@ -32,6 +33,11 @@ inline void StartSDL(void)
   }
 }
 
+// A clock that never moves: every frame the input reads is its shortest, a millisecond.
+inline SQUAD StillCounter(void) { return 0; }
+inline void StartStillTimer(void) { new CTimer(CTimerCounter{StillCounter, 1000}); }
+inline void StopTimer(void) { delete _pTimer; }
+
 class SDLInputTest : public ::testing::Test {
 protected:
   SDL_Window *m_pWindow = nullptr;
@@ -42,6 +48,7 @@ protected:
     streamtest::CaptureConsole();
     _pShell = new CShell;
     _pShell->Initialize();
+    StartStillTimer();
     _pInput = new CInput;
     memset(_abKeysPressed, 0, sizeof(_abKeysPressed));
     _iMouseZ = 0;
@@ -54,6 +61,7 @@ protected:
     _pInput->DisableInput();
     delete _pInput;
     _pInput = NULL;
+    StopTimer();
     delete _pShell;
     _pShell = NULL;
     SDL_DestroyWindow(m_pWindow);

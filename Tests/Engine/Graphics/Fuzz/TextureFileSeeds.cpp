@@ -57,7 +57,7 @@ int main(int argc, char **argv)
     Picture(ii, 4, 4, 32);
     tdAlpha.Create_t(&ii, 256, 2, TRUE);
     Save(strDir, "Alpha.tex", tdAlpha);
-    tdAnimated.CreateAnimations(2);
+    tdAnimated.CreateAnimations(2, "None", 0, 0.02f);
     INDEX aiFrames[3] = {1, 0, 2};
     tdAnimated.SetFrames(1, 3, aiFrames);
     Picture(ii, 2, 2, 24);
