@@ -456,8 +456,7 @@ void LayOutSurfaceVertices(const CRenderModel &rm, BOOL bNormals)
 
 void CModelObject::RenderModel_View(CRenderModel &rm)
 {
-  // a headless program has no graphics library at all
-  if (_pGfx == NULL || _pGfx->gl_eCurrentAPI == GAT_NONE) {
+  if (_pGfx->gl_eCurrentAPI == GAT_NONE) {
     return;
   }
   const BOOL bOpenGL = _pGfx->gl_eCurrentAPI == GAT_OGL;

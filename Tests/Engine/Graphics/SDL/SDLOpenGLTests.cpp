@@ -339,10 +339,10 @@ TEST_F(SDLOpenGLTest, TheFirstViewPortAfterAStartMakesTheOneContext)
   // after a new mode the first view port made current makes the context; one opened before
   // the mode reopens its canvas, one opened since keeps it as it is
   StartWindowMode();
-  vpFirst.CloseCanvas();
+  vpFirst.CloseCanvas(FALSE);
   ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(&vpSecond));
   EXPECT_EQ(_ctContextsMade, 2);
-  vpSecond.CloseCanvas();
+  vpSecond.CloseCanvas(FALSE);
   ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(&vpSecond));
   EXPECT_EQ(vpSecond.vp_hWndCanvas, nullptr);
   ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(&vpFirst));
