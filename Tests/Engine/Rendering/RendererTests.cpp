@@ -23,6 +23,8 @@
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Network/Network.h>
 #include <Engine/World/WorldTypes.h>
+
+#include <limits>
 #include <Engine/Rendering/WorldRenderPrefs.h>
 #include <Engine/Templates/Selection.h>
 #include <Engine/Terrain/Terrain.h>
@@ -36,6 +38,7 @@
 #include <Engine/Graphics/GfxLibrary.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -973,6 +976,22 @@ TEST_F(ScanLineTest, TheBackgroundStaysLastAndAPolygonWithoutPixelsIsStillSeen)
   spoSunk.scp_ctInStack = 0;
   EXPECT_TRUE(re.AddPolygonToSurfaceStack(spoSunk));
   EXPECT_EQ(&re.re_lhSurfaceStack.IterationTail(), &re.re_spoBackground.scp_lnInStack);
+  // a plane far behind the background, or of no number, goes after it; a portal's pass takes
+  // every polygon but the background off the stack, those too
+  for (FLOAT fOoK : {-2e6f, -std::numeric_limits<FLOAT>::quiet_NaN()}) {
+    CScreenPolygon &spoBehind = Polygon('V');
+    spoBehind.scp_fOoK0 = fOoK;
+    spoBehind.scp_ctInStack = 0;
+    EXPECT_FALSE(re.AddPolygonToSurfaceStack(spoBehind));
+    EXPECT_EQ(&re.re_lhSurfaceStack.IterationTail(), &spoBehind.scp_lnInStack) << fOoK;
+    re.EmptySurfaceStack();
+    EXPECT_EQ(&re.re_lhSurfaceStack.IterationHead(), &re.re_spoBackground.scp_lnInStack) << fOoK;
+    EXPECT_EQ(&re.re_lhSurfaceStack.IterationTail(), &re.re_spoBackground.scp_lnInStack) << fOoK;
+    EXPECT_FALSE(spoBehind.scp_lnInStack.IsLinked()) << fOoK;
+    EXPECT_EQ(spoBehind.scp_ctInStack, 0) << fOoK;
+    EXPECT_EQ(spoSunk.scp_ctInStack, 0) << fOoK;
+    re.AddPolygonToSurfaceStack(spoSunk);
+  }
   re.re_lhSurfaceStack.RemHead();
   re.EndScanEdges();
 
