@@ -1891,6 +1891,33 @@ protected:
   }
 };
 
+// A clock that runs a millisecond at every reading.
+SQUAD CountingClock(void)
+{
+  static SQUAD llNow = 0;
+  return llNow += 1000;
+}
+
+// With statistics on, the models of a view are measured as the models' set-up ("mdlset"); the
+// model renderer measures its own drawing ("mdlren") inside that.
+TEST_F(ModelsInViewTest, DrawingTheModelsOfAViewIsMeasuredAsTheirSetUp)
+{
+  Model(FLOAT3D(2, 0, -3));
+  CStatTimer &sttSetup = _sfStats.sfm_aTimers[CStatForm::STI_MODELSETUP];
+  CStatTimer &sttDrawing = _sfStats.sfm_aTimers[CStatForm::STI_MODELRENDERING];
+  sttSetup.stt_tvElapsed = CTimerValue((SQUAD)0);
+  sttDrawing.stt_tvElapsed = CTimerValue((SQUAD)0);
+  delete _pTimer;
+  new CTimer(CTimerCounter{&CountingClock, 1000000});
+  _sfStats.sfm_bEnabled = TRUE;
+  Render();
+  _sfStats.sfm_bEnabled = FALSE;
+  delete _pTimer;
+  new CTimer(CTimerCounter{&restest::FrozenCounter, 1000000});
+  EXPECT_GT(sttSetup.stt_tvElapsed.tv_llValue, sttDrawing.stt_tvElapsed.tv_llValue);
+  EXPECT_GT(sttDrawing.stt_tvElapsed.tv_llValue, 0);
+}
+
 // A model stretched to nothing is queued but never drawn; hidden models, and predicted ones
 // while predicted models are not rendered, are not queued at all; editor models are drawn only
 // while the editor shows them. The queue mark is gone from every model once the scan is done.
