@@ -373,8 +373,10 @@ TEST_F(SDLOpenGLTest, TheTableBindsEveryNameInItsOrder)
 {
   ASSERT_EQ(ARRAYCOUNT(_ateTable), (size_t)OGL_TABLE_FUNCTIONS);
   ASSERT_EQ(ARRAYCOUNT(_astrBindingOrder), (size_t)OGL_TABLE_FUNCTIONS);
+  // each name is a pointer of one block, in the binding order
   for (size_t i = 0; i < ARRAYCOUNT(_ateTable); i++) {
     EXPECT_STREQ(_ateTable[i].strName, _astrBindingOrder[i]) << i;
+    EXPECT_EQ(_ateTable[i].ppvFunction, reinterpret_cast<void **>(&_oglFunctions) + i) << _ateTable[i].strName;
   }
   StartWindowMode();
   CViewPort vp(64, 64, Window());
