@@ -26,6 +26,7 @@
 #include <Engine/Base/Shell.h>
 #include <Engine/Base/ShellDeclarations.h>
 #include <Engine/Base/ShellTypes.h>
+#include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Entities/Entity.h>
@@ -41,10 +42,14 @@
 #include <SDL.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -62,8 +67,49 @@ static SHELL_SETTING(_sdsHostGame, "persistent user ", INDEX, vrem_bMentalActiva
 // set by the game's auto actions when the credits should roll
 static SHELL_SETTING(_sdsHostGame, "user ", INDEX, vrem_iStartCredits, 0);
 
-// Where the quick save goes, in the user directory.
-static const char *const _strQuickSave = "SaveGame/QuickSave.sav";
+// Where the quick save goes, in the user directory: each live run of a user and game has its own,
+// as it has its own log, so that a death goes back to the start of its own game and never to
+// another's. The first run takes SaveGame/QuickSave.sav; a run that finds that held by another
+// live run takes the next free one, SaveGame/QuickSave-2.sav, -3..., and says so. A run holds its
+// name by a lock on a file of the same name beside it (".lock"): a save replaces the file whole,
+// which a lock on the save itself would not outlast. Chosen at the run's first quick save or load.
+static const char *const _strQuickSaveBase = "SaveGame/QuickSave";
+static CTString _strQuickSave;
+
+static const CTString &QuickSaveName(void)
+{
+  if (_strQuickSave != "") {
+    return _strQuickSave;
+  }
+  const CTString strFirst = CTString(_strQuickSaveBase) + ".sav";
+  _strQuickSave = strFirst;
+  for (INDEX iRun = 1; iRun < 100; iRun++) {
+    const CTString strName = iRun == 1 ? CTString(_strQuickSaveBase) : CTString(0, "%s-%d", _strQuickSaveBase, iRun);
+    CTFileName fnmLock;
+    if (ExpandFilePath(EXPAND_WRITE, CTString(strName + ".lock"), fnmLock) == EXPANDED_NONE) {
+      break;
+    }
+    // the lock lives as long as the descriptor, which stays open until the run ends
+    const int hLock = open(fnmLock.str_String, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (hLock < 0) {
+      break;
+    }
+    if (flock(hLock, LOCK_EX | LOCK_NB) == 0) {
+      _strQuickSave = strName + ".sav";
+      break;
+    }
+    const int iError = errno;
+    close(hLock);
+    // a lock that cannot be had for another reason leaves the first name, as a run alone has it
+    if (iError != EWOULDBLOCK) {
+      break;
+    }
+  }
+  if (_strQuickSave != strFirst) {
+    CPrintF("%s is another run's quick save; this run's is %s\n", strFirst.str_String, _strQuickSave.str_String);
+  }
+  return _strQuickSave;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Session properties
@@ -246,6 +292,25 @@ static CTString DiskPath(const CTFileName &fnm)
   return ExpandFilePath(EXPAND_READ, fnm, fnmFull) == 1 ? CTString(fnmFull) : CTString(fnm);
 }
 
+// A controls file binds a line at a time, as the saved settings are restored: a line that binds
+// nothing, or that the shell cannot read, says why with the file's name and its line, and costs
+// no other line its binding. The user's file is small; one grown huge is refused unread.
+static void BindControls(const char *strFile)
+{
+  CTString strText;
+  try {
+    CTFileStream strm;
+    strm.Open_t(CTString(strFile));
+    STREAM_CheckFileSize_t(strm, USER_SETTINGS_FILE_MAX_SIZE);
+    strText.ReadUntilEOF_t(strm);
+  } catch (char *strError) {
+    CPrintF("No controls: %s cannot be read, so the keys and the mouse's buttons do nothing (%s)\n", strFile,
+            strError);
+    return;
+  }
+  _pShell->ExecuteLines(strFile, strText);
+}
+
 void HostGame_ReadControls(void)
 {
   const CTFileName fnmControls = CTString(_strControls);
@@ -263,12 +328,12 @@ void HostGame_ReadControls(void)
     } catch (char *strError) {
       // the game is played with the defaults all the same
       CPrintF("Cannot keep the controls: %s\n", strError);
-      _pShell->Execute(CTString(0, "include \"%s\";", _strDefaultControls));
+      BindControls(_strDefaultControls);
       return;
     }
     CPrintF("Controls: the defaults copied to %s\n", DiskPath(fnmControls).str_String);
   }
-  _pShell->Execute(CTString(0, "include \"%s\";", _strControls));
+  BindControls(_strControls);
 }
 
 void HostGame_Start(BOOL bWindowed)
@@ -416,9 +481,10 @@ void HostGame_Frame(void)
   if (gam_bQuickSave) {
     gam_bQuickSave = 0;
     if (_cmiComm.cci_bServer) {
+      const CTString &strQuickSave = QuickSaveName();
       try {
-        _pNetwork->Save_t(CTString(_strQuickSave));
-        CPrintF("Quick save: %s\n", _strQuickSave);
+        _pNetwork->Save_t(strQuickSave);
+        CPrintF("Quick save: %s\n", strQuickSave.str_String);
       } catch (char *strError) {
         CPrintF("Cannot quick save: %s\n", strError);
       }
@@ -436,7 +502,7 @@ BOOL HostGame_QuickLoadAsked(void)
     return FALSE;
   }
   // the game goes on as it is when there is nothing to go back to
-  if (!FileExists(CTString(_strQuickSave))) {
+  if (!FileExists(QuickSaveName())) {
     CPrintF("Cannot quick load: no game was quick saved\n");
     return FALSE;
   }
@@ -445,8 +511,8 @@ BOOL HostGame_QuickLoadAsked(void)
 
 void HostGame_QuickLoad_t(void)
 {
-  _pNetwork->Load_t(CTString(_strQuickSave));
-  CPrintF("Quick load: %s\n", _strQuickSave);
+  _pNetwork->Load_t(QuickSaveName());
+  CPrintF("Quick load: %s\n", QuickSaveName().str_String);
 }
 
 void HostGame_Render(CDrawPort *pdp, CEntity *penPlayer)

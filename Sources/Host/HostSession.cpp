@@ -30,6 +30,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -186,15 +187,40 @@ static BOOL StartServer(const HostSessionOptions &hso)
 }
 
 // The name's file in the user directory: letters, digits, '-' and '_' as they are, every other
-// byte as %XX, so that no name reaches outside "Players/" or clashes with another's file.
-static CTFileName CharacterFile(const char *strName)
+// byte as %XX, so that no name reaches outside "Players/" or clashes with another's file. The
+// empty name is the character's own, "<unnamed player>". A name written in more than 96
+// characters (97 letters, or 17 letters outside ASCII) keeps the beginning of them and adds '~'
+// and a hash of the whole name, so that its file fits the system's limit on a file name and an
+// error about it, the user directory before it, fits the engine's 255 characters with its
+// reason; the same name always comes to the same file, which no name of the plain kind can be
+// ('~' would be "%7E" there).
+static const size_t _ctCharacterFileChars = 96;
+
+static CTFileName CharacterFile(const CTString &strName)
 {
-  CTString strFile = "Players/";
-  for (const UBYTE *pub = (const UBYTE *)strName; *pub != 0; pub++) {
+  std::string strFile;
+  for (const UBYTE *pub = (const UBYTE *)strName.str_String; *pub != 0; pub++) {
+    char achByte[4];
     const BOOL bPlain = isalnum(*pub) || *pub == '-' || *pub == '_';
-    strFile += bPlain ? CTString(0, "%c", *pub) : CTString(0, "%%%02X", *pub);
+    snprintf(achByte, sizeof(achByte), bPlain ? "%c" : "%%%02X", *pub);
+    strFile += achByte;
   }
-  return strFile + ".plr";
+  if (strFile.size() > _ctCharacterFileChars) {
+    // FNV-1a of the name's bytes
+    unsigned long long ullHash = 14695981039346656037ULL;
+    for (const UBYTE *pub = (const UBYTE *)strName.str_String; *pub != 0; pub++) {
+      ullHash = (ullHash ^ *pub) * 1099511628211ULL;
+    }
+    char achHash[20];
+    snprintf(achHash, sizeof(achHash), "~%016llX", ullHash);
+    // cut before a byte's %XX, never within it
+    size_t ctKept = _ctCharacterFileChars - strlen(achHash);
+    while (ctKept > 0 && strFile.find('%', ctKept - 2) < ctKept) {
+      ctKept--;
+    }
+    strFile = strFile.substr(0, ctKept) + achHash;
+  }
+  return CTString(("Players/" + strFile + ".plr").c_str());
 }
 
 // One person keeps one identity across runs: the character of a name is made once, with a
@@ -202,15 +228,14 @@ static CTFileName CharacterFile(const char *strName)
 // or written leaves a fresh character for this run.
 static CPlayerCharacter KeptCharacter(const char *strName)
 {
-  const CTFileName fnmCharacter = CharacterFile(strName);
-  CPlayerCharacter pc;
+  CPlayerCharacter pc(strName);
+  const CTFileName fnmCharacter = CharacterFile(pc.GetName());
   try {
     pc.Load_t(fnmCharacter);
     return pc;
   } catch (char *strError) {
     (void)strError;
   }
-  pc = CPlayerCharacter(strName);
   try {
     pc.Save_t(fnmCharacter);
   } catch (char *strError) {

@@ -248,7 +248,7 @@ struct HostOptions {
 // One option: its name, its arguments as the usage shows them and how many it takes, what it
 // sets (FALSE refuses the arguments: the option "needs" what the next column says, and the
 // usage follows when the last but one column says so), and its help. A row without a name is
-// a form of the command line. The usage lists the rows with help in table order.
+// a form of the command line. The usage lists the rows in table order.
 struct HostOption {
   const char *strName;
   const char *strArguments;
@@ -277,18 +277,44 @@ static const HostOption _ahoOptions[] = {
    "       ZelkorVrem --window WxH --world FILE [--view x,y,z,h,p,b] [--grab N FILE.tga] [...]\n"
    "       ZelkorVrem --play LEVEL [--window WxH] [--player NAME] [--difficulty N] [--cheats] [--stepped]\n"
    "                  [--grab N FILE.tga] [...]"},
+  {"--dedicated", "", 0, [](HostOptions &, char **) { _bDedicatedServer = TRUE; return TRUE; }, NULL, FALSE,
+   "runs headless as a dedicated server, without a window or sound; with\n"
+   "--world it serves a session"},
   {"--window", "WxH", 1, [](HostOptions &ho, char **astr) { return ParseSize(astr[0], ho.pixWidth, ho.pixHeight); },
-   "needs a size WxH", FALSE, "an OpenGL window of that size, an empty frame drawn into it each pass"},
+   "needs a size WxH", FALSE,
+   "opens an SDL OpenGL window W pixels wide and H high: a game (--play,\n"
+   "--client, --demo) is played and drawn in it, a --world drawn in it, and\n"
+   "otherwise an empty frame drawn into it each pass"},
   {"--benchmark", "", 0, [](HostOptions &ho, char **) { ho.bBenchmark = TRUE; return TRUE; }, NULL, FALSE,
    "with --window: after the first frame, the device report and its benchmark"},
-  {"--script", "FILE", 1, [](HostOptions &ho, char **astr) { ho.asteps.Push() = {TRUE, astr[0]}; return TRUE; },
-   NULL, FALSE, "a script file, named relative to the installation"},
-  {"--log", "NAME", 1, [](HostOptions &, char **astr) { return SetName(_strLogFile, astr[0]); },
-   "needs a plain name", TRUE, "the log's base name, a plain name in the user directory"},
   {"--game-id", "ID", 1, [](HostOptions &ho, char **astr) { return SetName(ho.strGameID, astr[0]); },
    "needs a plain name", TRUE,
-   "the game's name, a plain name for its user directory; --world, --client\n"
-   "and --demo run the game " ZV_GAME_NAME " without it"},
+   "the game's name, a plain name for its user directory; --world, --play,\n"
+   "--client and --demo run the game " ZV_GAME_NAME " without it"},
+  {"--log", "NAME", 1, [](HostOptions &, char **astr) { return SetName(_strLogFile, astr[0]); },
+   "needs a plain name", TRUE,
+   "the log's base name, a plain name in the user directory: NAME.log, or\n"
+   "NAME-2.log, NAME-3.log... when another live run holds it"},
+  {"--portable", "", 0, [](HostOptions &, char **) { _bPortableVersion = TRUE; return TRUE; }, NULL, FALSE,
+   "the log and the persistent settings go beside Bin/, not to the user\n"
+   "directory"},
+  {"--exec", "TEXT", 1, [](HostOptions &ho, char **astr) { ho.asteps.Push() = {FALSE, astr[0]}; return TRUE; },
+   NULL, FALSE, "text run in order through the shell, with the --script files"},
+  {"--script", "FILE", 1, [](HostOptions &ho, char **astr) { ho.asteps.Push() = {TRUE, astr[0]}; return TRUE; },
+   NULL, FALSE,
+   "a script file (named relative to the installation) run in order through\n"
+   "the shell; a script that cannot be read ends the run"},
+  {"--seconds", "S", 1, [](HostOptions &ho, char **astr) -> BOOL {
+     char *pchEnd = NULL;
+     ho.dSeconds = strtod(astr[0], &pchEnd);
+     ho.bSecondsGiven = TRUE;
+     return pchEnd != astr[0] && *pchEnd == 0 && ho.dSeconds >= 0.0;
+   },
+   "needs a number of seconds", FALSE,
+   "pumps the timer for S seconds (a window draws at least one frame), then\n"
+   "ends the run; without it a game or a drawn world runs until it ends"},
+  {"--no-persist", "", 0, [](HostOptions &ho, char **) { ho.bPersist = FALSE; return TRUE; }, NULL, FALSE,
+   "the run ends without saving the persistent settings"},
   {"--world", "FILE", 1, [](HostOptions &ho, char **astr) { ho.hso.strWorld = astr[0]; return TRUE; }, NULL, FALSE,
    "with --dedicated: serves a session on the world FILE; with --window: draws\n"
    "the world FILE each frame, as a camera at the --view placement sees it"},
@@ -317,7 +343,7 @@ static const HostOption _ahoOptions[] = {
   {"--cheats", "", 0, [](HostOptions &ho, char **) { ho.hso.bCheats = TRUE; return TRUE; }, NULL, FALSE,
    "with --play: the game's cheats act (cht_bGiveAll=1 gives every weapon)"},
   {"--mode", "coop|dm", 1, [](HostOptions &ho, char **astr) { return HostGame_ParseMode(astr[0], ho.hso.hgmServer); },
-   "needs coop or dm", FALSE, "with --dedicated --world: the game the server runs, coop when not given"},
+   "needs coop or dm", FALSE, "with --dedicated --world: the game the server runs, coop by default, or dm"},
   {"--stepped", "", 0, [](HostOptions &ho, char **) { ho.bStepped = TRUE; return TRUE; }, NULL, FALSE,
    "the game's clock moves a step each pass, a hundredth of a second headless\n"
    "and a sixtieth of a second in a window, instead of with real time: the game\n"
@@ -328,6 +354,8 @@ static const HostOption _ahoOptions[] = {
    "in a window as --play's with --window"},
   {"--player", "NAME", 1, [](HostOptions &ho, char **astr) { ho.hso.strPlayer = astr[0]; return TRUE; }, NULL, FALSE,
    "with --client or --play: the player's name, \"Player\" when not given"},
+  {"--help", "", 0, [](HostOptions &ho, char **) { ho.bHelp = TRUE; return TRUE; }, NULL, FALSE,
+   "prints every option with what it takes and does"},
   {NULL, "", 0, NULL, NULL, FALSE,
    "       ZelkorVrem --dedicated --game-id ID [--portable] --mkworld SOURCE.zlv WORLD.wld [--csg]"},
   {"--mkworld", "", 2, [](HostOptions &ho, char **astr) {
@@ -335,37 +363,29 @@ static const HostOption _ahoOptions[] = {
      ho.strMakeWorld = astr[1];
      return TRUE;
    },
-   NULL, FALSE, "builds the level text SOURCE.zlv into WORLD.wld and checks that it loads back"},
+   NULL, FALSE,
+   "builds a level from a text source, SOURCE.zlv, into WORLD.wld and checks\n"
+   "that it loads back"},
   {"--csg", "", 0, [](HostOptions &ho, char **) { ho.bMakeByCSG = TRUE; return TRUE; }, NULL, FALSE,
    "with --mkworld: the rooms are added by CSG, as an editor adds them"},
   {NULL, "", 0, NULL, NULL, FALSE, "       ZelkorVrem --dedicated --game-id ID [--portable] --mkmodel MODEL.mdl"},
   {"--mkmodel", "", 1, [](HostOptions &ho, char **astr) { ho.strMakeModel = astr[0]; return TRUE; }, NULL, FALSE,
-   "writes the player's model MODEL.mdl and checks that it loads back"},
+   "writes the player's model, a box 1 wide, 2 high and 1 deep, as MODEL.mdl\n"
+   "and checks that it loads back"},
   {NULL, "", 0, NULL, NULL, FALSE, "       ZelkorVrem --dedicated --game-id ID [--portable] --mktextures"},
   {"--mktextures", "", 0, [](HostOptions &ho, char **) { ho.bMakeTextures = TRUE; return TRUE; }, NULL, FALSE,
-   "writes the level's textures (Textures/) and the default fonts (Fonts/)\nand checks that they load back"},
+   "writes the level's textures and the default fonts (Textures/, Fonts/)\n"
+   "and checks that they load back"},
   {NULL, "", 0, NULL, NULL, FALSE, "       ZelkorVrem --dedicated [--portable] --checkdata MANIFEST"},
   {"--checkdata", "", 1, [](HostOptions &ho, char **astr) { ho.strCheckData = astr[0]; return TRUE; }, NULL, FALSE,
-   "loads every class file of the data generator's MANIFEST with every\ncomponent and looks for every other file it names"},
+   "loads every class file of the MANIFEST (the data generator's) with every\n"
+   "component and looks for every other file it names"},
   {NULL, "", 0, NULL, NULL, FALSE,
    "       ZelkorVrem --demo FILE [--window WxH] [--game-id ID] [--portable] [--exec TEXT]... [--script FILE]..."},
   {"--demo", "FILE", 1, [](HostOptions &ho, char **astr) { ho.hso.strDemo = astr[0]; return TRUE; }, NULL, FALSE,
    "plays the demo FILE (named relative to the installation) to its end, the\n"
    "demo clock as dem_fSyncRate says, then exits; in a window, as its first\n"
    "player saw it"},
-  {"--dedicated", "", 0, [](HostOptions &, char **) { _bDedicatedServer = TRUE; return TRUE; }, NULL, FALSE, NULL},
-  {"--portable", "", 0, [](HostOptions &, char **) { _bPortableVersion = TRUE; return TRUE; }, NULL, FALSE, NULL},
-  {"--no-persist", "", 0, [](HostOptions &ho, char **) { ho.bPersist = FALSE; return TRUE; }, NULL, FALSE, NULL},
-  {"--exec", "TEXT", 1, [](HostOptions &ho, char **astr) { ho.asteps.Push() = {FALSE, astr[0]}; return TRUE; },
-   NULL, FALSE, NULL},
-  {"--seconds", "S", 1, [](HostOptions &ho, char **astr) -> BOOL {
-     char *pchEnd = NULL;
-     ho.dSeconds = strtod(astr[0], &pchEnd);
-     ho.bSecondsGiven = TRUE;
-     return pchEnd != astr[0] && *pchEnd == 0 && ho.dSeconds >= 0.0;
-   },
-   "needs a number of seconds", FALSE, NULL},
-  {"--help", "", 0, [](HostOptions &ho, char **) { ho.bHelp = TRUE; return TRUE; }, NULL, FALSE, NULL},
 };
 
 // The option and its arguments on one line, its help beside them and each further line of the
@@ -373,9 +393,6 @@ static const HostOption _ahoOptions[] = {
 static void Usage(FILE *f)
 {
   for (const HostOption &o : _ahoOptions) {
-    if (o.strHelp == NULL) {
-      continue;
-    }
     if (o.strName == NULL) {
       fprintf(f, "%s\n", o.strHelp);
       continue;

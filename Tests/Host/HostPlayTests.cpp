@@ -424,6 +424,27 @@ TEST_F(HostPlayTest, TheKeepPlaysThroughTheSameOnEveryRunAndAsItsDemo)
   EXPECT_EQ(Lines(prcPlay.Output()), aastrRuns[1]);
 }
 
+// A person new to the keep looks round from its start, left and back, and stands there for 20 s
+// with its whole health: nothing comes at it. A step forward wakes the courtyard's eyemen, which
+// come down at it and bite.
+TEST_F(HostPlayTest, TheKeepsStartLeavesAPlayerAMomentToLookRoundAndMove)
+{
+  WriteScript("Start.ini", R"(zv_bInput = 0;
+ZV_At(1.5, "ctl_bTurnLeft = 1;");
+ZV_At(3.0, "ctl_bTurnLeft = 0; ctl_bTurnRight = 1;");
+ZV_At(4.5, "ctl_bTurnRight = 0;");
+ZV_At(20.0, "ZV_ReportPlayers(\"stood\"); ctl_bMoveForward = 1;");
+ZV_At(20.5, "ctl_bMoveForward = 0;");
+ZV_At(35.0, "ZV_ReportPlayers(\"met the flyers\"); ZV_Quit(0);");
+)");
+  hosttest::Process &prc =
+    Start("start", {"--no-persist", "--stepped", "--play", "Levels/Z2_Keep.wld", "--script", "Scripts/Start.ini"});
+  ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  const std::vector<std::string> astr = TourLines(prc.Output());
+  EXPECT_EQ(Value(astr, "stood", "health"), 100.0f) << prc.Output();
+  EXPECT_LT(Value(astr, "met the flyers", "health"), 100.0f) << prc.Output();
+}
+
 // The keep's lift as its level has it, in a room of the test's own: the player walks onto the
 // plate, which carries it 2 m up within a few seconds and stays there with it, the player standing
 // on it, for the ten seconds after.
@@ -674,6 +695,93 @@ cmd_cmdOnTick = "if (zv_iDied == 0 && ZV_GetProp(\"Player\", 102754) == 2.0) { z
   EXPECT_NEAR(afBack[2], afStart[2], 0.01f);
   EXPECT_LT(afOn[2], afBack[2] - 1.0f);   // down the hall, along -z
   EXPECT_EQ(Value(astr, "walked on", "health"), 100.0f) << strOut;
+}
+
+// Two games of one user at once, as a person starts them side by side: each saves its own start,
+// the second under a name of its own (and says so), and the first, sent back to its quick save,
+// plays on in its own level, not in the second's. Once both have ended the first name is free.
+TEST_F(HostPlayTest, TwoGamesOfOneUserEachGoBackToTheirOwnStart)
+{
+  // the hall's game, in real time, loads its quick save once the test says so and, when its
+  // clock has gone back, checks that it is back in the hall, which has no switch (the button's
+  // room has one)
+  WriteScript("Back.ini", R"(zv_bInput = 0;
+extern INDEX zt_bAsked = 0;
+extern FLOAT zt_tmAsked = 0.0;
+cmd_cmdOnTick = "if (zt_bAsked == 1 && cmd_tmTick < zt_tmAsked) { zt_bAsked = 2; ZV_Expect(ZV_CountAlive(\"Switch\") == 0, \"back in its own level\"); ZV_Quit(0); } if (zt_bAsked == 0 && Matches(LoadString(\"Temp/Load.txt\"), \"load*\")) { zt_bAsked = 1; zt_tmAsked = cmd_tmTick; gam_bQuickLoad = 1; }";
+)");
+  ASSERT_EQ(system(("mkdir -p '" + m_strTop + "Temp'").c_str()), 0);
+  hosttest::Process &prcHall =
+    Start("user", {"--no-persist", "--play", "Levels/Z1_Hall.wld", "--script", "Scripts/Back.ini", "--seconds", "600"});
+  ASSERT_TRUE(prcHall.WaitForText("Quick save: SaveGame/QuickSave.sav\n"));
+  const std::vector<std::string> astrButton = {"--no-persist", "--stepped", "--play", "Levels/Z9_Button.wld", "--exec",
+                                               "zv_bInput=0; ZV_At(1.0, \"ZV_Quit(0);\");"};
+  hosttest::Process &prcButton = Start("user", astrButton);
+  ASSERT_EQ(prcButton.Exit(), 0) << prcButton.Output();
+  EXPECT_NE(prcButton.Output().find("SaveGame/QuickSave.sav is another run's quick save; this run's is "
+                                    "SaveGame/QuickSave-2.sav\nQuick save: SaveGame/QuickSave-2.sav\n"),
+            std::string::npos) << prcButton.Output();
+
+  std::ofstream(m_strTop + "Temp/Load.txt") << "load";
+  ASSERT_EQ(prcHall.Exit(), 0) << prcHall.Output();
+  EXPECT_NE(prcHall.Output().find("Quick load: SaveGame/QuickSave.sav\n"), std::string::npos) << prcHall.Output();
+  EXPECT_NE(prcHall.Output().find(" passed: back in its own level\n"), std::string::npos) << prcHall.Output();
+
+  hosttest::Process &prcLater = Start("user", astrButton);
+  ASSERT_EQ(prcLater.Exit(), 0) << prcLater.Output();
+  EXPECT_NE(prcLater.Output().find("Quick save: SaveGame/QuickSave.sav\n"), std::string::npos) << prcLater.Output();
+  EXPECT_EQ(prcLater.Output().find("another run's quick save"), std::string::npos) << prcLater.Output();
+}
+
+// A name keeps its character from run to run, however long: one of 90 letters outside ASCII
+// (540 bytes as the file writes them) and one of 300 ASCII letters each have a file whose name
+// fits, different from each other's; the empty name's file is no hidden one. A character that
+// cannot be kept (Players/ is a file) says why, the reason whole.
+TEST_F(HostPlayTest, ANameOfAnyLengthKeepsItsCharacter)
+{
+  std::string strCyrillic;
+  for (int i = 0; i < 90; i++) {
+    strCyrillic += "\xD0\x96";
+  }
+  const std::string strLong(300, 'a');
+  const struct {
+    std::string strWho, strName, strShown;   // the user, --player, the character's name
+  } aCases[] = {
+    {"cyrillic", strCyrillic, strCyrillic},
+    {"long", strLong, strLong},
+    {"longer", strLong + "b", strLong + "b"},
+    {"empty", "", "<unnamed player>"},
+  };
+  std::set<std::string> asetFiles;
+  for (const auto &c : aCases) {
+    std::string astrFiles[2], astrBytes[2];
+    for (int iRun = 0; iRun < 2; iRun++) {
+      hosttest::Process &prc = Start(c.strWho, {"--no-persist", "--stepped", "--play", "Levels/Z9_Button.wld",
+                                                "--player", c.strName, "--exec", "ZV_At(0.2, \"ZV_Quit(0);\");"});
+      ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+      EXPECT_EQ(prc.Output().find("Cannot keep the player character"), std::string::npos) << prc.Output();
+      astrFiles[iRun] = hosttest::CommandOutput("ls -A '" + UserDir(c.strWho) + "Players'");
+      astrBytes[iRun] = ReadFile(UserDir(c.strWho) + "Players/" + astrFiles[iRun].substr(0, astrFiles[iRun].find('\n')));
+    }
+    // one file, the same one holding the same GUID on the second run
+    const std::string strFile = astrFiles[0].substr(0, astrFiles[0].find('\n'));
+    EXPECT_EQ(astrFiles[0], strFile + "\n") << c.strWho;
+    EXPECT_EQ(astrFiles[1], astrFiles[0]) << c.strWho;
+    EXPECT_EQ(astrBytes[1], astrBytes[0]) << c.strWho;
+    EXPECT_NE(strFile[0], '.') << c.strWho;
+    EXPECT_LE(strFile.size(), 100u) << c.strWho;
+    EXPECT_NE(astrBytes[0].find(c.strShown), std::string::npos) << c.strWho;
+    asetFiles.insert(strFile);
+  }
+  EXPECT_EQ(asetFiles.size(), 4u);
+
+  ASSERT_EQ(system(("mkdir -p '" + UserDir("blocked") + "' && touch '" + UserDir("blocked") + "Players'").c_str()), 0);
+  hosttest::Process &prc = Start("blocked", {"--no-persist", "--stepped", "--play", "Levels/Z9_Button.wld", "--player",
+                                             strCyrillic, "--exec", "ZV_At(0.2, \"ZV_Quit(0);\");"});
+  ASSERT_EQ(prc.Exit(), 0) << prc.Output();
+  const std::regex reKept("Cannot keep the player character: Cannot create file `" + UserDir("blocked") +
+                          "Players/[^']*' \\(Not a directory\\)");
+  EXPECT_TRUE(std::regex_search(prc.Output(), reKept)) << prc.Output();
 }
 
 // Every file the group archive holds opens wherever the game names it, however its sources write the
@@ -1365,36 +1473,60 @@ TEST_F(HostPlayWindowTest, APersonPlaysWithTheKeysAndTheMouseAndHearsTheGame)
   EXPECT_GT(fPeak, 0.05f) << strStat;
 }
 
-// The user's controls as the user wrote them stay; a line that binds nothing says so with its
-// file and line, and the others bind. An installation without the defaults, for a user without
-// controls, says that the keys do nothing.
+// The user's controls as the user wrote them stay; a line that binds nothing, or that the shell
+// cannot read, says so with its file and line, and the others bind: W, bound after them all,
+// walks the player. An installation without the defaults, for a user without controls, says
+// that the keys do nothing.
 TEST_F(HostPlayWindowTest, ControlsThatCannotBeReadOrBoundSayWhy)
 {
-  const std::string strControls = "ZV_BindKey(\"W\", \"ctl_bMoveForward\");\n"
-                                  "ZV_BindKey(\"Nokey\", \"ctl_bFire\");\n"
+  const std::string strControls = "ZV_BindKey(\"Nokey\", \"ctl_bFire\");\n"
                                   "ZV_BindKey(\"F\", \"zv_bInput\");\n"
                                   "ZV_BindKey(\"G\", \"ctl_bSelectWeapon[100]\");\n"
                                   "ZV_BindKey(\"H\", \"ctl_bNoSuchControl\");\n"
-                                  "ZV_BindKey(\"J\", \"ctl_bSelectWeapon[30]\");\n";
+                                  "ZV_BindKey(\"K\" \"ctl_bFire\");\n"
+                                  "ZV_BindKey(\"J\", \"ctl_bSelectWeapon[30]\");\n"
+                                  "ZV_BindKey(\"W\", \"ctl_bMoveForward\");\n";
   ASSERT_EQ(system(("mkdir -p '" + UserDir("own") + "Scripts'").c_str()), 0);
   std::ofstream(UserDir("own") + "Scripts/Controls.ini") << strControls;
   hosttest::Process &prcOwn =
-    Start("own", {"--no-persist", "--window", "320x240", "--play", "Levels/Z9_Button.wld", "--seconds", "0.5"}, "x11");
-  ASSERT_EQ(prcOwn.Exit(), 0) << prcOwn.Output();
+    Start("own", {"--no-persist", "--window", "320x240", "--play", "Levels/Z9_Button.wld", "--exec",
+                  "cmd_cmdOnTick=\"ZV_Report();\";"}, "x11");
+  Report rStart;
+  ASSERT_TRUE(WaitForReport(prcOwn, "the player has come into the game", [&](const Report &r) {
+    rStart = r;
+    return r.tm >= 1.0f;
+  }));
+  const std::string strWindow = GameWindow();
+  ASSERT_NE(strWindow, "");
+  ASSERT_TRUE(Xdo("windowfocus --sync " + strWindow));
+  ASSERT_TRUE(Xdo("keydown w"));
+  const bool bWalked = WaitForReport(prcOwn, "held W walked", [&](const Report &r) {
+    return hypotf(r.fX - rStart.fX, r.fZ - rStart.fZ) >= 0.5f;
+  });
+  ASSERT_TRUE(Xdo("keyup w"));
+  EXPECT_TRUE(bWalked);
+  EXPECT_EQ(prcOwn.Stop(), 0);
+  const std::string strOwn = prcOwn.Output();
   EXPECT_EQ(ReadFile(UserDir("own") + "Scripts/Controls.ini"), strControls);
-  EXPECT_EQ(prcOwn.Output().find("Controls: the defaults"), std::string::npos) << prcOwn.Output();
-  EXPECT_NE(prcOwn.Output().find("Scripts/Controls.ini(2): ZV_BindKey: no key 'Nokey'\n"), std::string::npos)
-    << prcOwn.Output();
-  EXPECT_NE(prcOwn.Output().find("Scripts/Controls.ini(3): ZV_BindKey: 'zv_bInput' is not a control of the game\n"),
-            std::string::npos) << prcOwn.Output();
-  // controls of the right form that the game does not have, beside the weapon selection's last
-  EXPECT_NE(prcOwn.Output().find("Scripts/Controls.ini(4): ZV_BindKey: 'ctl_bSelectWeapon[100]' is not a control of "
-                                 "the game\n"),
-            std::string::npos) << prcOwn.Output();
-  EXPECT_NE(prcOwn.Output().find("Scripts/Controls.ini(5): ZV_BindKey: 'ctl_bNoSuchControl' is not a control of the "
-                                 "game\n"),
-            std::string::npos) << prcOwn.Output();
-  EXPECT_EQ(prcOwn.Output().find("Scripts/Controls.ini(6)"), std::string::npos) << prcOwn.Output();
+  EXPECT_EQ(strOwn.find("Controls: the defaults"), std::string::npos) << strOwn;
+  // (line, what it says)
+  const struct {
+    int iLine;
+    const char *strSays;
+  } aLines[] = {
+    {1, "ZV_BindKey: no key 'Nokey'"},
+    {2, "ZV_BindKey: 'zv_bInput' is not a control of the game"},
+    // controls of the right form that the game does not have, beside the weapon selection's last
+    {3, "ZV_BindKey: 'ctl_bSelectWeapon[100]' is not a control of the game"},
+    {4, "ZV_BindKey: 'ctl_bNoSuchControl' is not a control of the game"},
+    {5, "syntax error, unexpected c_string, expecting ')'"},
+  };
+  for (const auto &l : aLines) {
+    EXPECT_NE(strOwn.find("Scripts/Controls.ini(" + std::to_string(l.iLine) + "): " + l.strSays + "\n"),
+              std::string::npos) << strOwn;
+  }
+  EXPECT_EQ(strOwn.find("Scripts/Controls.ini(6)"), std::string::npos) << strOwn;
+  EXPECT_EQ(strOwn.find("Scripts/Controls.ini(7)"), std::string::npos) << strOwn;
 
   ASSERT_EQ(remove((m_strTop + "Scripts/DefaultControls.ini").c_str()), 0);
   hosttest::Process &prcNone =

@@ -15,9 +15,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -145,6 +148,92 @@ TEST(HostReadmeTest, EveryCommandRunsAsWritten)
   }
   EXPECT_GE(ctRun, 5);
   EXPECT_EQ(system(("rm -rf '" + strRoot + "'").c_str()), 0);
+}
+
+// Lower case, without quotes and backticks, each run of blanks and line ends one blank: the words
+// as a reader takes them, however a text wraps and marks them.
+std::string Words(const std::string &strText)
+{
+  std::string strWords;
+  for (const char ch : strText) {
+    if (ch == '`' || ch == '"') continue;
+    const bool bBlank = ch == ' ' || ch == '\n';
+    if (bBlank && (strWords.empty() || strWords.back() == ' ')) continue;
+    strWords += bBlank ? ' ' : (char)tolower((unsigned char)ch);
+  }
+  return strWords;
+}
+
+// Every option of the host's usage has a line of its own in --help, which says what it takes and
+// does as the README says it: each row's words stand in the option's help and in the README.
+TEST(HostReadmeTest, EveryOptionsHelpMatchesTheReadme)
+{
+  // (the option with what it takes, as --help shows it; words its help and the README share)
+  const struct {
+    const char *strOption, *strWords;
+  } aOptions[] = {
+    {"--dedicated", "serves a session"},
+    {"--window WxH", "opens an sdl opengl window"},
+    {"--benchmark", "after the first frame"},
+    {"--game-id ID", "run the game zelkorvremse"},
+    {"--log NAME", "name-2.log"},
+    {"--portable", "beside bin/"},
+    {"--exec TEXT", "in order through the shell"},
+    {"--script FILE", "a script that cannot be read ends the run"},
+    {"--seconds S", "pumps the timer for"},
+    {"--no-persist", "persistent settings"},
+    {"--world FILE", "serves a session on the world file"},
+    {"--view x,y,z,h,p,b", "by default 0,1.7,0,0,0,0"},
+    {"--grab N FILE.tga", "saves frame n"},
+    {"--play LEVEL", "a single-player game on the level"},
+    {"--difficulty N", "-1 (tourist) to 3"},
+    {"--cheats", "the game's cheats"},
+    {"--mode coop|dm", "coop by default"},
+    {"--stepped", "instead of with real time"},
+    {"--client HOST", "joins the server at host"},
+    {"--player NAME", "player when not given"},
+    {"--help", "prints every option"},
+    {"--mkworld", "builds a level from a text source"},
+    {"--csg", "as an editor adds them"},
+    {"--mkmodel", "a box 1 wide, 2 high and 1 deep"},
+    {"--mktextures", "textures and the default fonts"},
+    {"--checkdata", "loads every class file of the manifest"},
+    {"--demo FILE", "as its first player saw it"},
+  };
+  const std::string strHelp = hosttest::CommandOutput("'" ZE_HOST_EXE "' --help");
+  const std::string strReadme = Words(hosttest::ReadFile(ZE_README));
+  // the help of each option: its line and the lines under it, indented further
+  std::map<std::string, std::string> mapHelp;
+  std::set<std::string> asetUsed;
+  std::istringstream iss(strHelp);
+  std::string strOption;
+  for (std::string strLine; std::getline(iss, strLine);) {
+    if (strLine.compare(0, 4, "  --") == 0) {
+      const size_t iHelp = strLine.find("  ", 2);
+      strOption = strLine.substr(2, iHelp - 2);
+      mapHelp[strOption] = strLine.substr(iHelp);
+    } else if (strLine.compare(0, 17, std::string(17, ' ')) == 0 && strLine[17] != ' ' && strOption != "") {
+      mapHelp[strOption] += "\n" + strLine;
+    } else {
+      strOption = "";
+      // an option the usage's forms name
+      for (size_t i = strLine.find("--"); i != std::string::npos; i = strLine.find("--", i + 2)) {
+        asetUsed.insert(strLine.substr(i, strLine.find_first_of(" ]|", i) - i));
+      }
+    }
+  }
+  std::set<std::string> asetRows;
+  for (const auto &o : aOptions) {
+    const std::string strName = std::string(o.strOption).substr(0, std::string(o.strOption).find(' '));
+    asetRows.insert(strName);
+    ASSERT_EQ(mapHelp.count(o.strOption), 1u) << o.strOption << " has no line of its own:\n" << strHelp;
+    EXPECT_NE(Words(mapHelp[o.strOption]).find(o.strWords), std::string::npos) << o.strOption << ":" << mapHelp[o.strOption];
+    EXPECT_NE(strReadme.find(o.strWords), std::string::npos) << o.strOption << ": " << o.strWords;
+  }
+  EXPECT_EQ(mapHelp.size(), asetRows.size()) << strHelp;
+  for (const std::string &strUsed : asetUsed) {
+    EXPECT_EQ(asetRows.count(strUsed), 1u) << strUsed << " has no row here";
+  }
 }
 
 }  // namespace

@@ -273,8 +273,8 @@ TEST_F(HostTest, NamesJoinedToTheUserDirectoryStayInIt)
   EXPECT_FALSE(Exists(m_strHome + "/Zelkor-Engine"));
 
   HostRun run = Run("--help");
-  EXPECT_NE(run.strOut.find("--script FILE  a script file, named relative to the installation\n"), std::string::npos)
-    << run.strOut;
+  EXPECT_NE(run.strOut.find("--script FILE  a script file (named relative to the installation) run in order through\n"),
+            std::string::npos) << run.strOut;
   // the stepped clock's step as the host takes it (HostLoop: a hundredth headless, a sixtieth in a window)
   EXPECT_NE(run.strOut.find("a hundredth of a second headless\n"), std::string::npos) << run.strOut;
 }

@@ -406,9 +406,30 @@ static void WriteSymbolLines_t(CTStream &strm, const CShellSymbol &ss)
   }
 }
 
-// The saved script has one statement a line. Each line runs as a text of its own, so that a
-// damaged line costs only its own setting (and is reported with the file's name and its line)
-// and a file of any length restores whole, never meeting the parser's stack limit.
+// A script of one statement a line (the saved settings, the user's controls): each line runs as
+// a text of its own, so that a damaged line costs only its own statement (and is reported with
+// the script's name and its line) and a script of any length runs whole, never meeting the
+// parser's stack limit.
+void CShell::ExecuteLines(const CTString &strName, const CTString &strText)
+{
+  CTSingleLock slShell(&sh_csShell, TRUE);
+  // each line keeps its line end, which ends a // comment
+  CTString strLines = strText;
+  INDEX iLine = 1;
+  for (char *pchLine = strLines.str_String; *pchLine != 0; iLine++) {
+    const char *pchEnd = strchr(pchLine, '\n');
+    const size_t ctLine = pchEnd != NULL ? (size_t)(pchEnd - pchLine) + 1 : strlen(pchLine);
+    if (strspn(pchLine, " \t\n") < ctLine) {
+      const char chNext = pchLine[ctLine];
+      pchLine[ctLine] = 0;
+      const CTString strLine(pchLine);
+      pchLine[ctLine] = chNext;
+      ShellRunText(strName.str_String, strLine, iLine);
+    }
+    pchLine += ctLine;
+  }
+}
+
 void CShell::RestorePersistentSymbols(const CTFileName &fnmScript)
 {
   CTSingleLock slShell(&sh_csShell, TRUE);
@@ -419,20 +440,7 @@ void CShell::RestorePersistentSymbols(const CTFileName &fnmScript)
     CPrintF(TRANS("Cannot restore persistent symbols:\n%s\n"), strError);
     return;
   }
-  // each line keeps its line end, which ends a // comment
-  INDEX iLine = 1;
-  for (char *pchLine = strText.str_String; *pchLine != 0; iLine++) {
-    const char *pchEnd = strchr(pchLine, '\n');
-    const size_t ctLine = pchEnd != NULL ? (size_t)(pchEnd - pchLine) + 1 : strlen(pchLine);
-    if (strspn(pchLine, " \t\n") < ctLine) {
-      const char chNext = pchLine[ctLine];
-      pchLine[ctLine] = 0;
-      const CTString strLine(pchLine);
-      pchLine[ctLine] = chNext;
-      ShellRunText(fnmScript.str_String, strLine, iLine);
-    }
-    pchLine += ctLine;
-  }
+  ExecuteLines(fnmScript, strText);
 }
 
 // The settings are replaced whole or not at all, so that a failure never leaves the user with
