@@ -456,7 +456,8 @@ void LayOutSurfaceVertices(const CRenderModel &rm, BOOL bNormals)
 
 void CModelObject::RenderModel_View(CRenderModel &rm)
 {
-  if (_pGfx->gl_eCurrentAPI == GAT_NONE) {
+  // a program without a graphics library (the game's tests that draw views headless) draws none
+  if (_pGfx == NULL || _pGfx->gl_eCurrentAPI == GAT_NONE) {
     return;
   }
   const BOOL bOpenGL = _pGfx->gl_eCurrentAPI == GAT_OGL;
