@@ -150,7 +150,6 @@ static void BuildMoverLevel(CWorld &wo, INDEX ctSide)
 struct MoverRun {
   std::vector<double> adTickSeconds;
   INDEX actCounters[26];
-  INDEX ctRebuilds;
   ULONG ulChecksum;
 };
 
@@ -184,7 +183,6 @@ static MoverRun RunMovers(INDEX ctSide, INDEX ctMovers, INDEX ctWarmUp, INDEX ct
   for (INDEX iTick = 0; iTick < ctWarmUp + ctTicks; iTick++) {
     if (iTick == ctWarmUp) {
       ppPhysicsProfile.Reset();
-      _ctNearPolygonCacheRebuilds = 0;
     }
     _pTimer->SetCurrentTick(iTick * CTimer::TickQuantum);
     const auto t0 = std::chrono::steady_clock::now();
@@ -202,7 +200,6 @@ static MoverRun RunMovers(INDEX ctSide, INDEX ctMovers, INDEX ctWarmUp, INDEX ct
   for (INDEX i = 0; i < 26; i++) {
     run.actCounters[i] = ppPhysicsProfile.GetCounterCount(i);
   }
-  run.ctRebuilds = _ctNearPolygonCacheRebuilds;
   run.ulChecksum = 0;
   for (CMovableEntity *pen : apen) {
     pen->ChecksumForSync(run.ulChecksum, 1);
@@ -241,11 +238,10 @@ static void BenchMovers(INDEX ctSide, INDEX ctMovers, INDEX ctTicks)
   const INDEX *act = runFirst.actCounters;
   const double dClipMoves = act[2];
   printf("movers | %dx%d rooms, %d movers, %d ticks | %.0f ticks/s, median %.3f ms/tick, p99 %.3f ms/tick, "
-         "%.0f clip moves/s, %.2f sphere-polygon and %.2f sphere-sphere tests per clip move, near-cache rebuilds %.2f%% "
-         "of clip moves | checksum %08X\n",
+         "%.0f clip moves/s, %.2f sphere-polygon and %.2f sphere-sphere tests per clip move | checksum %08X\n",
          ctSide, ctSide, ctMovers, ctTicks, dTicksPerSecond, Median(adMedianMs),
          Median(adP99Ms), dClipMoves / ctTicks * dTicksPerSecond, act[8] / dClipMoves, act[9] / dClipMoves,
-         100.0 * runFirst.ctRebuilds / dClipMoves, runFirst.ulChecksum);
+         runFirst.ulChecksum);
 }
 
 int main(int argc, char **argv)

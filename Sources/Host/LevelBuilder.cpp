@@ -8,7 +8,6 @@
 #include <Engine/Entities/EntityClass.h>
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Light/LightSource.h>
-#include <Engine/Physics/CollisionGrid.h>
 #include <Engine/World/World.h>
 
 #include <algorithm>
@@ -106,13 +105,17 @@ FLOAT3D Vector3(const std::vector<std::string> &astr, size_t i)
   return FLOAT3D(Number(astr[i]), Number(astr[i + 1]), Number(astr[i + 2]));
 }
 
+// How far from the origin the collision grid tells places apart: 32000 cells of 2 units each way;
+// boxes beyond fall into the edge cells. A level's places lie within it on every axis.
+static const FLOAT fWorldExtent = 64000.0f;
+
 // A place in the world: within the extent the engine tells places apart.
 FLOAT3D Position(const std::vector<std::string> &astr, size_t i)
 {
   const FLOAT3D v = Vector3(astr, i);
   for (INDEX iAxis = 1; iAxis <= 3; iAxis++) {
-    if (fabsf(v(iAxis)) > CG_WORLD_EXTENT) {
-      Fail("'" + astr[i + iAxis - 1] + "' lies beyond the world's extent of " + std::to_string((int)CG_WORLD_EXTENT));
+    if (fabsf(v(iAxis)) > fWorldExtent) {
+      Fail("'" + astr[i + iAxis - 1] + "' lies beyond the world's extent of " + std::to_string((int)fWorldExtent));
     }
   }
   return v;

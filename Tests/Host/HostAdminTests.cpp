@@ -267,7 +267,7 @@ TEST_F(HostAdminRun, SyncCheckBufferOutOfRangeLeavesTheGameGoingOn)
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   hosttest::Process &prcClient = Start("client", {"--game-id", "ZelkorTest", "--no-persist", "--client", "127.0.0.1",
                                                   "--player", "Player", "--seconds", "600", "--exec", strPort});
-  ASSERT_TRUE(prcServer.WaitForText("Player joined\n"));
+  ASSERT_TRUE(prcServer.WaitForText("Player^r joined\n"));
   RemoteConsole rc(iPort);
   const std::string strSyncOK = "SYNCOK: Client '127.0.0.1', Tick ";
   for (const char *strValue : {"-1", "1073741824", "2000000000"}) {

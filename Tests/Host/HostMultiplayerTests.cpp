@@ -273,7 +273,7 @@ protected:
                                                           strOnTick);
     if (!prcServer.WaitForText("  started.\n")) return nullptr;
     Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
-    if (!prcServer.WaitForText("Ann joined\n")) return nullptr;
+    if (!prcServer.WaitForText("Ann^r joined\n")) return nullptr;
     kill(prcAnn.Pid(), SIGKILL);
     m_procs.Note("Ann killed");
     EXPECT_EQ(prcAnn.Exit(), 128 + SIGKILL);
@@ -286,7 +286,7 @@ protected:
     EXPECT_EQ(prcAgain.Exit(), 0) << prcAgain.Output();
     EXPECT_EQ(prcServer.Stop(), 0);
     const std::string strServer = prcServer.Output();
-    EXPECT_EQ(CountOf(strServer, "Ann joined\n"), 2) << strServer;
+    EXPECT_EQ(CountOf(strServer, "Ann^r joined\n"), 2) << strServer;
     EXPECT_EQ(strServer.find("already exists"), std::string::npos) << strServer;
   }
   // The GUID a client keeps for its player's name.
@@ -344,9 +344,9 @@ TEST_F(HostPlayers, FourClientsPlayTogetherAndAFifthIsRefused)
 
   const std::string strServer = prcServer.Output();
   EXPECT_EQ(CountOf(strServer, "CRC check OK\n"), 5) << strServer;
-  EXPECT_EQ(CountOf(strServer, "Ann joined\n"), 2) << strServer;
+  EXPECT_EQ(CountOf(strServer, "Ann^r joined\n"), 2) << strServer;
   // the game of four, up to the second run of the same name
-  const std::string strGame = strServer.substr(0, strServer.rfind("Ann joined\n"));
+  const std::string strGame = strServer.substr(0, strServer.rfind("Ann^r joined\n"));
   std::map<std::string, std::string> mapServer;
   for (const std::string &str : ReportLines(strGame)) mapServer[str.substr(0, str.find(' ', 5))] = str;
   // every player walks more than 2 m on the server
@@ -551,7 +551,8 @@ TEST_F(HostPlayers, ClientMessagesEndTheirLinesAndSayWhatHappened)
   EXPECT_NE(prcLost.Output().find("Cannot join the session: No answer from 127.0.0.1:" + strPort + "\n"),
             std::string::npos);
 
-  // kicked: the reason once, on a line of its own, markup-free names on standard output
+  // kicked: the reason once, on a line of its own, markup-free names on the client's standard
+  // output (the dedicated server's shows the console's markup)
   Process &prcServer = StartServer("Levels/ZT_Room.wld",
                                    " ser_bWaitFirstPlayer=1; extern INDEX zt_bKicked=0; cmd_cmdOnTick=\"ZV_ReportEachSecond(); "
                                    "if (ser_bWaitFirstPlayer == 0 && zt_bKicked == 0) { zt_bKicked = 1; "
@@ -562,11 +563,9 @@ TEST_F(HostPlayers, ClientMessagesEndTheirLinesAndSayWhatHappened)
   EXPECT_EQ(prcServer.Stop(), 0);
   EXPECT_EQ(CountOf(prcKicked.Output(), "Disconnected"), 1) << prcKicked.Output();
   EXPECT_NE(prcKicked.Output().find("\nDisconnected: Admin: bye\n"), std::string::npos);
-  EXPECT_NE(prcServer.Output().find("\nBob joined\n"), std::string::npos);
-  for (Process *pprc : {&prcServer, &prcKicked}) {
-    EXPECT_EQ(pprc->Output().find("^o"), std::string::npos) << pprc->Name();
-    EXPECT_EQ(pprc->Output().find("^r"), std::string::npos) << pprc->Name();
-  }
+  EXPECT_NE(prcServer.Output().find("\n^oBob^r joined\n"), std::string::npos);
+  EXPECT_EQ(prcKicked.Output().find("^o"), std::string::npos);
+  EXPECT_EQ(prcKicked.Output().find("^r"), std::string::npos);
 }
 
 // The synchronisation checks of its remote clients the server received, by tick: how many
@@ -605,8 +604,8 @@ TEST_F(HostPlayers, AFloodingClientIsOrderedOutWhileThePlayersPlayOn)
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
   Process &prcBob = StartClient("Bob", "Scripts/Walk2.ini", 600);
-  ASSERT_TRUE(prcServer.WaitForText("Ann joined\n"));
-  ASSERT_TRUE(prcServer.WaitForText("Bob joined\n"));
+  ASSERT_TRUE(prcServer.WaitForText("Ann^r joined\n"));
+  ASSERT_TRUE(prcServer.WaitForText("Bob^r joined\n"));
   // both clients check: some tick checked by two
   auto BothChecked = [&]() {
     for (const auto &itCheck : ReceivedChecks(prcServer.Output())) {
@@ -854,7 +853,7 @@ TEST_F(HostPlayers, JunkFromAJoinedPeerStopsNoTick)
                                    {"ASAN_OPTIONS=quarantine_size_mb=4"});
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
-  ASSERT_TRUE(prcServer.WaitForText("Ann joined\n"));
+  ASSERT_TRUE(prcServer.WaitForText("Ann^r joined\n"));
   for (const double dStart = hosttest::Now();
        ReceivedChecks(prcServer.Output()).size() < 2 && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
     usleep(100000);
@@ -934,7 +933,7 @@ TEST_F(HostPlayers, JunkFromAJoinedPeerStopsNoTick)
   EXPECT_EQ(prcServer.Stop(), 0);
   const std::string strServer = prcServer.Output();
   EXPECT_GE(ctJoins, 5);
-  EXPECT_NE(strServer.find("Junk joined\n"), std::string::npos);
+  EXPECT_NE(strServer.find("Junk^r joined\n"), std::string::npos);
   EXPECT_EQ(CountOf(strServer, "SYNCBAD: Client '127.0.0.1'"), 0);
   EXPECT_EQ(CountOf(strServer, "Collision grid"), 0);
   EXPECT_EQ(CountOf(prcAnn.Output(), "Disconnected"), 0);
@@ -1000,18 +999,18 @@ TEST_F(HostPlayers, ObserversAreBoundedAndSilentOnesAreFreed)
   }
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 3);
   EXPECT_EQ(prcAnn.Exit(), 0);
-  // Ann's slot is free again; the two silent observers go after the time-out
+  // the refused one's slot and Ann's are free again; the two silent observers go after the time-out
   auto Disconnected = [&]() {
     return CountOf(prcServer.Output(), "Server: Client '127.0.0.1' disconnected.\n") +
            CountOf(prcServer.Output(), "Server: Client '127.0.0.2' disconnected.\n");
   };
-  for (const double dStart = hosttest::Now(); Disconnected() < 3 && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
+  for (const double dStart = hosttest::Now(); Disconnected() < 4 && hosttest::Now() - dStart < hosttest::WAIT_BOUND;) {
     usleep(100000);
   }
   EXPECT_EQ(prcServer.Stop(), 0);
   const std::string strServer = prcServer.Output();
-  EXPECT_NE(strServer.find("\nAnn joined\n"), std::string::npos);
-  EXPECT_EQ(CountOf(strServer, "Server: Client '127.0.0.1' disconnected.\n"), 2);
+  EXPECT_NE(strServer.find("\n^oAnn^r joined\n"), std::string::npos);
+  EXPECT_EQ(CountOf(strServer, "Server: Client '127.0.0.1' disconnected.\n"), 3);
   EXPECT_EQ(CountOf(strServer, "Server: Client '127.0.0.2' disconnected.\n"), 1);
   EXPECT_EQ(strServer.find("0.0.0.0"), std::string::npos);
 }
@@ -1024,9 +1023,9 @@ TEST_F(HostPlayers, ACrashedClientIsFreedAfterTheDisconnectTimeout)
   Process &prcServer = StartServer("Levels/ZT_Room.wld", " net_tmDisconnectTimeout=5;");
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
-  ASSERT_TRUE(prcServer.WaitForText("Ann joined\n"));
+  ASSERT_TRUE(prcServer.WaitForText("Ann^r joined\n"));
   Process &prcBob = StartClient("Bob", "Scripts/Walk2.ini", 600);
-  ASSERT_TRUE(prcServer.WaitForText("Bob joined\n"));
+  ASSERT_TRUE(prcServer.WaitForText("Bob^r joined\n"));
   // both players in Bob's reports: Ann in slot 0, Bob in slot 1
   auto ReportsBoth = [](const std::string &strOut) {
     const std::vector<std::string> astr = ReportLines(strOut);
@@ -1040,7 +1039,7 @@ TEST_F(HostPlayers, ACrashedClientIsFreedAfterTheDisconnectTimeout)
   kill(prcAnn.Pid(), SIGKILL);
   const double dKilled = hosttest::Now();
   m_procs.Note("Ann killed");
-  ASSERT_TRUE(prcServer.WaitForText("Ann left\n"));
+  ASSERT_TRUE(prcServer.WaitForText("Ann^r left\n"));
   const double dFreed = hosttest::Now() - dKilled;
   m_procs.Note("Ann's slot freed after " + hosttest::Seconds(dFreed));
   printf("crashed client freed after %s\n", hosttest::Seconds(dFreed).c_str());
@@ -1070,8 +1069,8 @@ TEST_F(HostPlayers, ACrashedClientIsFreedAfterTheDisconnectTimeout)
 
   const std::string strServer = prcServer.Output();
   EXPECT_NE(strServer.find("Client '127.0.0.1' ordered to disconnect: Connection timeout\n"), std::string::npos);
-  EXPECT_NE(strServer.find("Cid joined\n"), std::string::npos);
-  EXPECT_EQ(CountOf(strServer, "Ann joined\n"), 2);
+  EXPECT_NE(strServer.find("Cid^r joined\n"), std::string::npos);
+  EXPECT_EQ(CountOf(strServer, "Ann^r joined\n"), 2);
 }
 
 // A client killed before a level change says nothing, and the change does not make the server
@@ -1088,11 +1087,11 @@ TEST_F(HostPlayers, AClientKilledBeforeALevelChangeIsTimedOutAndItsCharacterJoin
   Process &prcServer = *pprcServer;
   ASSERT_FALSE(prcServer.Output().find("ZV t=2.00") != std::string::npos) << "killed after the change";
   // a minute: ample for the change and the time-out on a loaded machine, far below for ever
-  ASSERT_TRUE(prcServer.WaitForText("Ann left\n", 60.0));
+  ASSERT_TRUE(prcServer.WaitForText("Ann^r left\n", 60.0));
   std::string strServer = prcServer.Output();
   const size_t iChanged = strServer.find("  level change: 2\n");
   EXPECT_NE(iChanged, std::string::npos);
-  EXPECT_LT(iChanged, strServer.find("Ann left\n"));
+  EXPECT_LT(iChanged, strServer.find("Ann^r left\n"));
   EXPECT_NE(strServer.find("Client '127.0.0.1' ordered to disconnect: Connection timeout\n"), std::string::npos);
 
   AnnJoinsAgain(prcServer);
@@ -1125,7 +1124,7 @@ TEST_F(HostSlowJoins, ASlowJoinerIsNotDropped)
   EXPECT_EQ(prcServer.Stop(), 0);
   const std::string strServer = prcServer.Output();
   EXPECT_NE(strServer.find("Server: Client '127.0.0.1', CRC check OK\n"), std::string::npos) << strServer;
-  EXPECT_NE(strServer.find("Ann joined\n"), std::string::npos) << strServer;
+  EXPECT_NE(strServer.find("Ann^r joined\n"), std::string::npos) << strServer;
 }
 
 // SIGTERM to a client in the middle of its join (the connection reply on its way at 100 bytes a
@@ -1149,7 +1148,7 @@ TEST_F(HostSlowJoins, AClientEndedDuringItsJoinFreesItsSlotAtOnce)
   Process &prcBob = StartClient("Bob", "Scripts/Walk.ini", 2);
   EXPECT_EQ(prcBob.Exit(), 0) << prcBob.Output();
   EXPECT_EQ(prcServer.Stop(), 0);
-  EXPECT_NE(prcServer.Output().find("Bob joined\n"), std::string::npos) << prcServer.Output();
+  EXPECT_NE(prcServer.Output().find("Bob^r joined\n"), std::string::npos) << prcServer.Output();
   EXPECT_EQ(prcServer.Output().find("Server full!"), std::string::npos) << prcServer.Output();
 }
 
@@ -1259,7 +1258,7 @@ TEST_F(HostPlayers, AClientKilledBeforeARunOfLevelChangesIsDroppedWhileTheyGoOn)
   std::string strServer = prcServer.Output();
   const float tmKilled = std::max(0.0f, ReportedTimeBefore(strAtKill, std::string::npos));
   ASSERT_LT(tmKilled, 4.0f) << "killed after the first change";
-  const size_t iLeft = strServer.find("Ann left\n");
+  const size_t iLeft = strServer.find("Ann^r left\n");
   ASSERT_NE(iLeft, std::string::npos) << strServer;
   // game time runs no faster than the time-out's clock: the report before the drop is at most
   // the time-out, one change and the second between reports after the kill
@@ -1305,7 +1304,7 @@ TEST_F(HostPlayers, AFloodOfBareHandShakesKeepsNoPlayerOut)
   EXPECT_EQ(prcAnn.Exit(), 0) << prcAnn.Output();
   EXPECT_NE(prcAnn.Output().find("  joined\n"), std::string::npos) << prcAnn.Output();
   EXPECT_EQ(prcServer.Stop(), 0);
-  EXPECT_NE(prcServer.Output().find("Ann joined\n"), std::string::npos) << prcServer.Output();
+  EXPECT_NE(prcServer.Output().find("Ann^r joined\n"), std::string::npos) << prcServer.Output();
 }
 
 // Fifteen hand-shakes from one address, each followed by one small datagram under its id and
@@ -1340,7 +1339,7 @@ TEST_F(HostPlayers, HandShakesFollowedBySilenceKeepNoPlayerOut)
   EXPECT_NE(prcAnn.Output().find("  joined\n"), std::string::npos) << prcAnn.Output();
   EXPECT_GT(ctAdmitted, 30);
   EXPECT_EQ(prcServer.Stop(), 0);
-  EXPECT_NE(prcServer.Output().find("Ann joined\n"), std::string::npos) << prcServer.Output();
+  EXPECT_NE(prcServer.Output().find("Ann^r joined\n"), std::string::npos) << prcServer.Output();
 }
 
 // Senders' addresses are forged at no cost: the query port's lines and replies are bounded in
@@ -1578,7 +1577,7 @@ TEST_F(HostPlayers, ANameTooLongForAPacketIsRefusedAndALongOneIsResentWhenLost)
   ASSERT_GT(iProxyPort, 0);
   LossyProxy lp(iProxyPort, m_iPort);
   Process &prcWatcher = StartClient("Wat", "Scripts/Walk.ini", 600, " net_iPort=" + std::to_string(iProxyPort) + ";");
-  ASSERT_TRUE(prcServer.WaitForText("Wat joined\n"));
+  ASSERT_TRUE(prcServer.WaitForText("Wat^r joined\n"));
   ASSERT_TRUE(prcWatcher.WaitForText("ZV t="));
 
   const std::string strTooLong = RandomName(1500, 1);
@@ -1590,7 +1589,7 @@ TEST_F(HostPlayers, ANameTooLongForAPacketIsRefusedAndALongOneIsResentWhenLost)
 
   const std::string strLong = RandomName(1000, 2);
   Process &prcLong = StartClient(strLong, "Scripts/Walk2.ini", 6);
-  ASSERT_TRUE(prcServer.WaitForText(strLong + " joined\n"));
+  ASSERT_TRUE(prcServer.WaitForText(strLong + "^r joined\n"));
   const float tmJoined = LastReportTime(prcWatcher.Output());
   EXPECT_EQ(prcLong.Exit(), 0) << prcLong.Output().substr(0, 2000);
   // the watcher plays on, with the long player in its reports, seconds after the join
@@ -1626,7 +1625,7 @@ TEST_F(HostPlayers, AChatLineLongerThanAPacketSpeaksForNobodyElse)
   Process &prcServer = StartServer("Levels/ZT_Room.wld");
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   Process &prcReader = StartClient("Reader", "Scripts/Walk.ini", 600);
-  ASSERT_TRUE(prcServer.WaitForText("Reader joined\n"));
+  ASSERT_TRUE(prcServer.WaitForText("Reader^r joined\n"));
   ASSERT_TRUE(prcReader.WaitForText("ZV t="));
   ScriptedSlot ss(m_iPort);
   ASSERT_TRUE(ObserverIn(ss));
@@ -1656,7 +1655,7 @@ TEST_F(HostPlayers, AChatFloodIsDroppedAndAPersonsChatPasses)
   Process &prcServer = StartServer("Levels/ZT_Room.wld", " ser_bReportSyncEarly=1;", {"ASAN_OPTIONS=quarantine_size_mb=4"});
   ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
   Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
-  ASSERT_TRUE(prcServer.WaitForText("Ann joined\n"));
+  ASSERT_TRUE(prcServer.WaitForText("Ann^r joined\n"));
   ASSERT_TRUE(prcServer.WaitForText("Client '127.0.0.1', Tick "));
   ScriptedSlot ss(m_iPort);
   ASSERT_TRUE(ObserverIn(ss));
@@ -1714,6 +1713,117 @@ TEST_F(HostPlayers, AChatFloodIsDroppedAndAPersonsChatPasses)
     const auto itBefore = std::prev(it);
     EXPECT_NEAR(it->first - itBefore->first, 1.0, 0.06) << "check of tick " << it->first;
     EXPECT_LE(it->second - itBefore->second, FLOOD_CHECK_GAP) << "check of tick " << it->first;
+  }
+}
+
+// The request for a character change of a player slot: name, team, the GUID of the name's first
+// byte repeated (as PlayerRequest makes it) and an empty appearance.
+std::vector<uint8_t> CharacterRequest(uint32_t ulSlot, const std::string &strName, const std::string &strTeam,
+                                      uint8_t ubGUID)
+{
+  MessageWriter mw(17);
+  mw << ulSlot << strName.c_str() << strTeam.c_str();
+  const std::vector<uint8_t> aubRest(16 + 32, 0);
+  mw.Bytes(aubRest.data(), aubRest.size());
+  std::fill(mw.mw_aub.end() - 48, mw.mw_aub.end() - 32, ubGUID);
+  return mw.mw_aub;
+}
+
+std::vector<uint8_t> PauseRequest(bool bPause)
+{
+  return (MessageWriter(16) << uint32_t(bPause)).mw_aub;
+}
+
+// One client cannot stop the game for the others. A scripted player from 127.0.0.2, whose name
+// would forge a log line and clear a terminal, floods the server with 3,000 changes of its
+// character in 6 s, each of a name and team of 660 characters that do not pack; then with 10,000
+// pause requests, toggling; a connection without a player asks for a pause; and the player
+// pauses the game and leaves. The honest client, a headless game client, keeps up with the
+// server's game time through all of it: the changes past the first few are dropped, the pause
+// changes once a second at most, and the pause ends when its author leaves. The forged name
+// shows its line break and escape as codes on every console.
+TEST_F(HostPlayers, OneClientCannotStopTheGame)
+{
+  Process &prcServer = StartServer("Levels/ZT_Room.wld");
+  ASSERT_TRUE(prcServer.WaitForText("  started.\n"));
+  Process &prcAnn = StartClient("Ann", "Scripts/Walk.ini", 600);
+  ASSERT_TRUE(prcServer.WaitForText("Ann^r joined\n"));
+  ASSERT_TRUE(prcAnn.WaitForText("ZV t="));
+  // the printing form of a name leaves out its first line break
+  const std::string strForged = "Mal\n\n[2031-01-01 00:00:00] Server: Client '10.0.0.1', Admin cmd: quit\x1b[2J\x07";
+  const std::string strShown = "Mal\\x0A[2031-01-01 00:00:00] Server: Client '10.0.0.1', Admin cmd: quit\\x1B[2J\\x07";
+  ScriptedSlot ssMal(m_iPort, "127.0.0.2");
+  ASSERT_TRUE(ssMal.Admit());
+  ssMal.SendMessage(ScriptedSlot::ConnectRequest(1));
+  ssMal.SendMessage(ScriptedSlot::PlayerRequest(strForged));
+  ASSERT_TRUE(prcServer.WaitForText(strShown + "^r joined\n"));
+  // Ann is in slot 0, Mal in slot 1
+  const uint32_t ulSlot = 1;
+  // Ann's game keeps up when she reports, within a few seconds, the second the server reports now
+  auto AnnKeepsUp = [&](const char *strWhen) {
+    ssMal.Pump();
+    const float tmServer = LastReportTime(prcServer.Output());
+    const double dStart = hosttest::Now();
+    while (LastReportTime(prcAnn.Output()) < tmServer && hosttest::Now() - dStart < 8.0) {
+      usleep(100000);
+      ssMal.Pump();
+    }
+    m_procs.Note(std::string("Ann at the server's ") + std::to_string(tmServer) + " s " + strWhen + " after " +
+                 hosttest::Seconds(hosttest::Now() - dStart));
+    EXPECT_GE(LastReportTime(prcAnn.Output()), tmServer) << strWhen;
+  };
+
+  for (int i = 0; i < 3000; i++) {
+    ssMal.SendUnreliable(CharacterRequest(ulSlot, RandomName(660, 10 + i), RandomName(660, 20000 + i), 'M'));
+    if (i % 25 == 24) {
+      ssMal.Pump();
+      usleep(50000);
+    }
+  }
+  m_procs.Note("3,000 character changes sent");
+  AnnKeepsUp("after the character changes");
+
+  const int ctPausedBefore = CountOf(prcAnn.Output(), "Paused by '127.0.0.2'\n");
+  const double dToggles = hosttest::Now();
+  for (int i = 0; i < 10000; i++) {
+    ssMal.SendUnreliable(PauseRequest(i % 2 == 0));
+    if (i % 100 == 99) {
+      ssMal.Pump();
+      usleep(20000);
+    }
+  }
+  // the game runs again, a second after the last change at the latest
+  usleep(1100000);
+  ssMal.SendMessage(PauseRequest(false));
+  const double dToggled = hosttest::Now() - dToggles;
+  m_procs.Note("10,000 pause requests sent in " + hosttest::Seconds(dToggled));
+  AnnKeepsUp("after the pause requests");
+  EXPECT_LE(CountOf(prcAnn.Output(), "Paused by '127.0.0.2'\n") - ctPausedBefore, int(dToggled) + 2);
+
+  // a connection without a player pauses nothing; a player's pause ends when the player leaves
+  ScriptedSlot ssObserver(m_iPort, "127.0.0.3");
+  ASSERT_TRUE(ObserverIn(ssObserver));
+  ssObserver.SendMessage(PauseRequest(true));
+  usleep(1100000);
+  ssMal.SendMessage(PauseRequest(true));
+  ASSERT_TRUE(prcAnn.WaitForText("Paused by '127.0.0.2'\n"));
+  const int ctUnpaused = CountOf(prcAnn.Output(), "Unpaused by '127.0.0.2'\n");
+  ssMal.SendMessage({48});
+  for (const double dStart = hosttest::Now();
+       CountOf(prcAnn.Output(), "Unpaused by '127.0.0.2'\n") == ctUnpaused && hosttest::Now() - dStart < 5.0;) {
+    usleep(100000);
+  }
+  EXPECT_EQ(CountOf(prcAnn.Output(), "Unpaused by '127.0.0.2'\n"), ctUnpaused + 1);
+  AnnKeepsUp("after the pausing client left");
+
+  EXPECT_EQ(prcAnn.Stop(), 0);
+  EXPECT_EQ(prcServer.Stop(), 0);
+  for (Process *pprc : {&prcServer, &prcAnn}) {
+    const std::string strOut = pprc->Output();
+    EXPECT_EQ(strOut.find("Paused by '127.0.0.3'"), std::string::npos) << pprc->Name();
+    EXPECT_NE(strOut.find(strShown), std::string::npos) << pprc->Name();
+    EXPECT_EQ(strOut.find("\n[2031-01-01"), std::string::npos) << pprc->Name();
+    EXPECT_EQ(strOut.find('\x1b'), std::string::npos) << pprc->Name();
   }
 }
 

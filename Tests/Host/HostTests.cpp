@@ -954,7 +954,7 @@ TEST_F(HostGameTest, AClientJoinsADedicatedServerAndBothRunTheSameTicks)
   EXPECT_NE(runClient.strOut.find("Sending CRC request\n"), std::string::npos) << runClient.strOut;
   EXPECT_NE(runClient.strOut.find("  joined\n"), std::string::npos) << runClient.strOut;
   EXPECT_NE(strServerRun.find("Server: Client '127.0.0.1', CRC check OK\n"), std::string::npos) << strServerRun;
-  EXPECT_NE(strServerRun.find("\nWalker joined\n"), std::string::npos) << strServerRun;
+  EXPECT_NE(strServerRun.find("\n^oWalker^r joined\n"), std::string::npos) << strServerRun;
   // a check a second, from both machines, and all of them agree
   EXPECT_GE(CountOf(strServerRun, "SYNCOK: Client '127.0.0.1'"), 25) << strServerRun;
   EXPECT_EQ(CountOf(strServerRun + runClient.strOut, "SYNCBAD"), 0) << strServerRun;
@@ -1022,7 +1022,7 @@ TEST_F(HostGameTest, APredictingClientStaysUpWhileAnotherPlayerComesAndGoes)
     StartHost("stayer", {"--no-persist", "--game-id", "ZelkorTest", "--player", "Stayer", "--exec",
                          strPort + " cli_bPrediction=1; cli_bPredictRemotePlayers=1; zv_fMoveX=0.3;", "--client",
                          "127.0.0.1"});
-  ASSERT_TRUE(prcServer.WaitForText("Stayer joined\n"));
+  ASSERT_TRUE(prcServer.WaitForText("Stayer^r joined\n"));
   // the same person twice: one user directory, so one player character
   auto AwaitCount = [&](hosttest::Process &prc, const std::string &strLine, int ct) {
     for (int i = 0; i < hosttest::WAIT_BOUND * 10 && CountOf(prc.Output(), strLine) < ct; i++) usleep(100000);

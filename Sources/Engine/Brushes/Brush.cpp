@@ -55,9 +55,6 @@ CBrushMip *CBrush3D::GetBrushMipByIndex(INDEX iMip)
 // just before the first one whose distance is below the asked one.
 CBrushMip *CBrush3D::GetBrushMipByDistance(FLOAT fDistance)
 {
-  if (br_lhBrushMips.IsEmpty()) {
-    return NULL;
-  }
   CBrushMip *pbm = GetLastMip();
   if (fDistance > pbm->bm_fMaxDistance) {
     return NULL;

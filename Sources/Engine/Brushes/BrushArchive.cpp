@@ -194,7 +194,7 @@ void CBrushArchive::ReadEntitySectorLinks_t(CTStream &strm)
   BOOL bBadSector;
   ReadLinks_t(strm, *this, 0, [&](CBrushSector &bsc, SLONG slID) {
     // an ID that names no entity is dropped: the entity finds its sectors itself
-    CEntity *pen = ba_pwoWorld != NULL ? ba_pwoWorld->EntityFromID((ULONG)slID) : NULL;
+    CEntity *pen = ba_pwoWorld->EntityFromID((ULONG)slID);
     if (pen == NULL) {
       return FALSE;
     }

@@ -23,7 +23,6 @@ void CBrushMip::Copy(CBrushMip &bmOther, FLOAT fStretch, BOOL bMirrorX)
   bmOther.SelectAllSectors(selbscAll);
   CObject3D ob;
   bmOther.ToObject3D(ob, selbscAll);
-  selbscAll.Clear();
   if (fStretch != 1.0f || bMirrorX) {
     CSimpleProjection3D_DOUBLE pr;
     pr.prd_vObjectStretch = FLOAT3D(bMirrorX ? -fStretch : fStretch, fStretch, fStretch);
@@ -32,13 +31,12 @@ void CBrushMip::Copy(CBrushMip &bmOther, FLOAT fStretch, BOOL bMirrorX)
   }
   try {
     AddFromObject3D_t(ob);
-    if (bm_pbrBrush != NULL) {
-      bm_pbrBrush->CalculateBoundingBoxesForOneMip(this);
-    }
+    bm_pbrBrush->CalculateBoundingBoxesForOneMip(this);
   } catch (char *) {
     // the copy keeps what was added before the failure; entity copying runs in play too, where
     // nothing may stop the game to say so
   }
+  selbscAll.Clear();
 }
 
 // A sector is out of range when, on some axis, the boxes are more than 0.25 apart.

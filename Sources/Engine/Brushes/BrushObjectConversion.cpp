@@ -167,8 +167,7 @@ void CBrushSector::FromObjectSector_t(CObjectSector &osc)
     bed = CBrushEdge(&bsc_abvxVertices[red.red_iVx0], &bsc_abvxVertices[red.red_iVx1]);
     bed.bed_predRender = &red;
   }
-  const BOOL bFieldBrush = bsc_pbmBrushMip != NULL && bsc_pbmBrushMip->bm_pbrBrush != NULL &&
-                           bsc_pbmBrushMip->bm_pbrBrush->br_pfsFieldSettings != NULL;
+  const BOOL bFieldBrush = bsc_pbmBrushMip->bm_pbrBrush->br_pfsFieldSettings != NULL;
   const INDEX ctPolygons = osc.osc_aopoPolygons.Count();
   bsc_abpoPolygons.New(ctPolygons);
   for (INDEX i = 0; i < ctPolygons; i++) {

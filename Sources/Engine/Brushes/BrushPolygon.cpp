@@ -44,12 +44,8 @@ void CBrushPolygon::Clear(void)
 {
   bpo_abpePolygonEdges.Clear();
   bpo_smShadowMap.Clear();
-  // a texture object without data has nothing to release, and is left unmarked
   for (INDEX i = 0; i < 3; i++) {
-    CTextureObject &to = bpo_abptTextures[i].bpt_toTexture;
-    if (to.GetData() != NULL) {
-      to.SetData(NULL);
-    }
+    bpo_abptTextures[i].bpt_toTexture.SetData(NULL);
   }
   DiscardShadingInfos();
 }
@@ -58,9 +54,7 @@ void CBrushPolygon::DiscardShadingInfos(void)
 {
   while (!bpo_lhShadingInfos.IsEmpty()) {
     CShadingInfo &si = *LISTITER(CShadingInfo, shi_lnInShadingList)(bpo_lhShadingInfos);
-    if (si.shi_penEntity != NULL) {
-      si.shi_penEntity->en_ulFlags &= ~ENF_SHADINGVALID;
-    }
+    si.shi_penEntity->en_ulFlags &= ~ENF_SHADINGVALID;
     si.shi_lnInShadingList.Remove();
     si.shi_pbpoPolygon = NULL;
   }

@@ -21,7 +21,8 @@
 
 CWorld *_pwoCurrentLoading = NULL;
 
-// Without a device the sides are held to what every device takes.
+// The device's largest texture side; without a graphics library (the engine always makes one,
+// programs that test brushes alone do not) what every device takes.
 static INDEX MaxTextureSide(void)
 {
   return _pGfx != NULL ? _pGfx->gl_pixMaxTextureDimension : 2048;
@@ -455,13 +456,20 @@ static void CheckCount_t(CTStream *pstrm, SLONG slCount, SLONG slUnit)
   }
 }
 
+// Whether a layer's rectangle lies in the map's first level, as a mask's rectangle must: the
+// mixer reads its rows whole.
+static BOOL RectangleFits(CBrushShadowMap &bsm, CBrushShadowLayer &bsl)
+{
+  const SLONG slW = bsm.sm_slWidth >> bsm.sm_iFirstMipLevel, slH = bsm.sm_slHeight >> bsm.sm_iFirstMipLevel;
+  return bsl.bsl_iMinU >= 0 && bsl.bsl_iMinV >= 0 && bsl.bsl_iSizeU > 0 && bsl.bsl_iSizeV > 0 &&
+         (SQUAD)bsl.bsl_iMinU + bsl.bsl_iSizeU <= slW && (SQUAD)bsl.bsl_iMinV + bsl.bsl_iSizeV <= slH;
+}
+
 // A mask is kept only when it fits the map: the rectangle lies in the first level and the bit
 // count is that of the rectangle's chain. Otherwise the layer waits for a new one.
 static BOOL MaskFits(CBrushShadowMap &bsm, CBrushShadowLayer &bsl)
 {
-  const SLONG slW = bsm.sm_slWidth >> bsm.sm_iFirstMipLevel, slH = bsm.sm_slHeight >> bsm.sm_iFirstMipLevel;
-  if (bsl.bsl_iMinU < 0 || bsl.bsl_iMinV < 0 || bsl.bsl_iSizeU <= 0 || bsl.bsl_iSizeV <= 0 ||
-      (SQUAD)bsl.bsl_iMinU + bsl.bsl_iSizeU > slW || (SQUAD)bsl.bsl_iMinV + bsl.bsl_iSizeV > slH) {
+  if (!RectangleFits(bsm, bsl)) {
     return FALSE;
   }
   // the first level alone already needs that many bits
@@ -553,8 +561,9 @@ void CBrushShadowMap::ReadLayers_t(CTStream *pstrm)
       // the layer owns the bytes at once, so that a stream ending early frees them with it
       bsl.bsl_pubLayer = ReadMask_t(pstrm, slBytes);
       *pstrm >> bsl.bsl_iMinU >> bsl.bsl_iMinV >> bsl.bsl_iSizeU >> bsl.bsl_iSizeV;
-      // the old form kept no bit count: the bytes count only when they cover the rectangle's chain
-      const BOOL bSized = bsl.bsl_iSizeU > 0 && bsl.bsl_iSizeV > 0 && bsl.bsl_iSizeU <= 0x8000 && bsl.bsl_iSizeV <= 0x8000;
+      // the old form kept no bit count: the bytes count only when they cover the chain of a
+      // rectangle that lies in the map
+      const BOOL bSized = RectangleFits(*this, bsl) && (SQUAD)bsl.bsl_iSizeU * bsl.bsl_iSizeV <= (SQUAD)slBytes * 8;
       MipmapTable mmt;
       if (bSized) {
         MakeMipmapTable(bsl.bsl_iSizeU, bsl.bsl_iSizeV, mmt);

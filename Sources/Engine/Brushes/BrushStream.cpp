@@ -59,14 +59,11 @@ void CBrushPolygonTexture::Write_t(CTStream &strm)
   strm << bpt_ubScroll << bpt_ubBlend << bpt_ubFlags << bpt_ubReserved << bpt_colColor;
 }
 
-// A named texture that is missing is replaced, or the read throws.
+// A named texture that is missing is replaced, or the read throws; "" binds none.
 static void ReadTextureName_t(CTStream &strm, CTextureObject &to, BOOL bAddToCRC)
 {
   CTFileName fnm;
   strm >> fnm;
-  if (fnm == "") {
-    return;
-  }
   SetTextureWithPossibleReplacing_t(to, fnm);
   if (bAddToCRC && to.GetData() != NULL) {
     to.GetData()->AddToCRCTable();
@@ -399,11 +396,15 @@ void CBrush3D::Read_t(CTStream *pistrm)
   strm.ExpectID_t("BREN");
 }
 
-// The mips of both versions, each appended and owned before it reads itself.
+// The mips of both versions, each appended and owned before it reads itself. A brush has at
+// least its first mip: its users take that one without asking.
 template<void (CBrushMip::*pReadMip)(CTStream *)>
 static void ReadMips_t(CBrush3D &br, CTStream &strm)
 {
   const INDEX ctMips = ReadBrushCount_t(strm, 4);
+  if (ctMips < 1) {
+    ThrowBadIndex();
+  }
   for (INDEX i = 0; i < ctMips; i++) {
     CBrushMip *pbm = new CBrushMip;
     br.br_lhBrushMips.AddTail(pbm->bm_lnInBrush);

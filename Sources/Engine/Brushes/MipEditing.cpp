@@ -100,8 +100,7 @@ static BOOL LeadsIntoMip(CBrushPolygon &bpo, CBrushMip *pbm)
 // links its portals anew.
 void CBrushMip::RemoveDummyPortals(BOOL bClearPortalFlags)
 {
-  CEntity *pen = bm_pbrBrush != NULL ? bm_pbrBrush->br_penEntity : NULL;
-  CWorld *pwo = pen != NULL ? pen->en_pwoWorld : NULL;
+  CWorld *pwo = bm_pbrBrush->br_penEntity->en_pwoWorld;
   const ULONG ulCleared = bClearPortalFlags ? (BPOF_PORTAL | BPOF_PORTALFORMOVEMENT | BPOF_PASSABLE) : BPOF_PORTAL;
   for (INDEX i = 0; i < bm_abscSectors.Count(); i++) {
     CBrushSector &bsc = bm_abscSectors[i];
@@ -114,9 +113,7 @@ void CBrushMip::RemoveDummyPortals(BOOL bClearPortalFlags)
       bpo.bpo_abptTextures[0].bpt_ubBlend = 0;
       bpo.bpo_bppProperties.bpp_ubShadowBlend = 1;
       bpo.bpo_rsOtherSideSectors.Clear();
-      if (pwo != NULL) {
-        pwo->wo_bPortalLinksUpToDate = FALSE;
-      }
+      pwo->wo_bPortalLinksUpToDate = FALSE;
     }
   }
 }

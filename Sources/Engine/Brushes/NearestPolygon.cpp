@@ -6,7 +6,6 @@
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Physics/ActiveSectors.h>
 #include <Engine/Entities/Entity.h>
-#include <Engine/Physics/NestingGuard.h>
 #include <Engine/Physics/PolygonCrossing.h>
 
 // The state of the one search that runs.
@@ -16,7 +15,6 @@ static CBrushPolygon *_pbpoNear = NULL;
 static FLOAT _fNearDistance = 3e38f;
 static FLOAT3D _vNearPoint;
 static CStaticStackArray<CBrushSector *> _aas;
-static INDEX _ctSearching = 0;
 
 // Lists a sector of a brush's first mip, once.
 static void AddSector(CBrushSector &bsc)
@@ -69,7 +67,6 @@ static void SearchThroughSectors(void)
 CBrushPolygon *CEntity::GetNearestPolygon(FLOAT3D &vPoint, FLOATplane3D &plPlane, FLOAT &fDistanceToEdge)
 {
   // the list and the sector marks belong to one search
-  CNestingGuard ngSearch(_ctSearching);
   _pen = this;
   _vHandle = en_plPlacement.pl_vPosition;
   _pbpoNear = NULL;

@@ -48,7 +48,7 @@ void CBrush3D::CalculateBoundingBoxesForOneMip(CBrushMip *pbmOnly)
   if (br_penEntity == NULL) {
     return;
   }
-  if ((br_penEntity->en_ulFlags & ENF_ZONING) && br_penEntity->en_pwoWorld != NULL) {
+  if (br_penEntity->en_ulFlags & ENF_ZONING) {
     br_penEntity->en_pwoWorld->wo_bPortalLinksUpToDate = _bDontDiscardLinks || _bPortalSectorLinksPreLoaded;
   }
   br_penEntity->UpdateSpatialRange();
@@ -106,8 +106,8 @@ void CBrushMip::UpdateBoundingBox(void)
     bm_boxBoundingBox |= bsc.bsc_boxBoundingBox;
     bm_boxRelative |= bsc.bsc_boxRelative;
   }
-  CEntity *pen = bm_pbrBrush != NULL ? bm_pbrBrush->br_penEntity : NULL;
-  if (pen != NULL && (pen->en_ulFlags & ENF_ZONING) && pen->en_pwoWorld != NULL) {
+  CEntity *pen = bm_pbrBrush->br_penEntity;
+  if (pen != NULL && (pen->en_ulFlags & ENF_ZONING)) {
     pen->en_pwoWorld->wo_bPortalLinksUpToDate = FALSE;
   }
 }
@@ -232,12 +232,7 @@ DOUBLE CBrushSector::CalculateVolume(void)
 void CBrushSector::UpdateSector(void)
 {
   CSimpleProjection3D_DOUBLE prRelativeToAbsolute;
-  CBrush3D *pbr = bsc_pbmBrushMip != NULL ? bsc_pbmBrushMip->bm_pbrBrush : NULL;
-  if (pbr != NULL) {
-    pbr->PrepareRelativeToAbsoluteProjection(prRelativeToAbsolute);
-  } else {
-    prRelativeToAbsolute.Prepare();
-  }
+  bsc_pbmBrushMip->bm_pbrBrush->PrepareRelativeToAbsoluteProjection(prRelativeToAbsolute);
   CalculateBoundingBoxes(prRelativeToAbsolute);
   CalculateVolume();
   for (INDEX i = 0; i < bsc_abpoPolygons.Count(); i++) {
@@ -293,7 +288,7 @@ void CBrushSector::FindEntitiesInSector(void)
 {
   CSetFPUPrecision FPUPrecision(FPT_53);
   CEntity *penBrush = GetEntity();
-  if (penBrush == NULL || !(penBrush->en_ulFlags & ENF_ZONING) || penBrush->en_pwoWorld == NULL) {
+  if (penBrush == NULL || !(penBrush->en_ulFlags & ENF_ZONING)) {
     return;
   }
   bsc_rsEntities.Clear();
@@ -417,7 +412,7 @@ DOUBLE CBrushPolygon::CalculateArea(void)
 
 void CBrushVertex::SetAbsolutePosition(const DOUBLE3D &vAbsolute)
 {
-  CEntity *pen = bvx_pbscSector != NULL ? bvx_pbscSector->GetEntity() : NULL;
+  CEntity *pen = bvx_pbscSector->GetEntity();
   if (pen == NULL) {
     return;
   }

@@ -38,14 +38,7 @@ void RebuildRenderEdges(CBrushSector &bsc)
 
 void ClearMarksOfWorld(CBrushSector &bsc)
 {
-  CEntity *pen = bsc.GetEntity();
-  if (pen != NULL && pen->en_pwoWorld != NULL) {
-    pen->en_pwoWorld->ClearMarkedForUseFlag();
-    return;
-  }
-  for (INDEX i = 0; i < bsc.bsc_abpoPolygons.Count(); i++) {
-    bsc.bsc_abpoPolygons[i].bpo_ulFlags &= ~BPOF_MARKED_FOR_USE;
-  }
+  bsc.GetEntity()->en_pwoWorld->ClearMarkedForUseFlag();
 }
 
 static BOOL IsSingleTriangle(CBrushPolygon &bpo)
@@ -119,6 +112,7 @@ static void ReplaceEdgesAndPolygons(CBrushSector &bsc, CStaticArray<CBrushEdge> 
 
 void CBrushSector::TriangularizeMarkedPolygons(void)
 {
+  // a marked polygon of fewer than three elements qualifies too, and goes
   INDEX ctTriangles = 0, ctKept = 0;
   for (INDEX i = 0; i < bsc_abpoPolygons.Count(); i++) {
     CBrushPolygon &bpo = bsc_abpoPolygons[i];
@@ -128,7 +122,7 @@ void CBrushSector::TriangularizeMarkedPolygons(void)
       ctKept++;
     }
   }
-  if (ctTriangles == 0) {
+  if (ctKept == bsc_abpoPolygons.Count()) {
     return;
   }
 
@@ -275,8 +269,12 @@ void CBrushSector::InsertVertexIntoTriangle(CSelection<CBrushPolygon, BPOF_SELEC
   if (selPolygon.Count() != 1 || !IsSingleTriangle(selPolygon[0])) {
     return;
   }
+  // a triangle of another sector gives this one no vertex, and none of its own may move
+  const INDEX ctVertices = bsc_abvxVertices.Count();
   SubdivideTriangles(selPolygon);
-  bsc_abvxVertices[bsc_abvxVertices.Count() - 1].SetAbsolutePosition(DOUBLE3D(vVertex));
+  if (bsc_abvxVertices.Count() > ctVertices) {
+    bsc_abvxVertices[bsc_abvxVertices.Count() - 1].SetAbsolutePosition(DOUBLE3D(vVertex));
+  }
 }
 
 void GetSharedEdge(CBrushPolygon *pbpo0, CBrushPolygon *pbpo1, CBrushEdge *&pbedShared)

@@ -205,13 +205,13 @@ BOOL CTriangularizer::ClipEdge(DOUBLE3D &v0, DOUBLE3D &v1, const DOUBLEplane3D &
   const DOUBLE d1 = plClip.PointDistance(v1);
   if (d0 < -_dEpsilon) {
     if (d1 > _dEpsilon) {
-      v1 = v0 - (v0 - v1) * (d0 / (d0 - d1));
+      v1 = v0 - (v0 - v1) * d0 / (d0 - d1);
     }
     return TRUE;
   }
   if (d0 > _dEpsilon) {
     if (d1 < -_dEpsilon) {
-      v0 = v0 - (v0 - v1) * (d0 / (d0 - d1));
+      v0 = v0 - (v0 - v1) * d0 / (d0 - d1);
       return TRUE;
     }
     return FALSE;

@@ -220,10 +220,8 @@ void CEntity::Destroy(void)
   en_ulFlags = (en_ulFlags & ~ENF_ALIVE) | ENF_DELETED;
   en_rdSectors.Clear();
   // the live list's reference: the entity goes now unless someone still refers to it
-  if (en_pwoWorld != NULL && en_pwoWorld->wo_cenEntities.IsMember(this)) {
-    en_pwoWorld->wo_cenEntities.Remove(this);
-    RemReference();
-  }
+  en_pwoWorld->wo_cenEntities.Remove(this);
+  RemReference();
 }
 
 CEntity *CEntity::CreateEntity(const CPlacement3D &plPlacement, SLONG slClassID)
@@ -317,11 +315,6 @@ void CEntity::GetSize(FLOATaabbox3D &box)
     return;
   case RT_BRUSH:
   case RT_FIELDBRUSH:
-    // a brush without mips is a point
-    if (en_pbrBrush->br_lhBrushMips.IsEmpty()) {
-      box = FLOATaabbox3D(FLOAT3D(0.0f, 0.0f, 0.0f));
-      return;
-    }
     box = en_pbrBrush->GetFirstMip()->bm_boxBoundingBox - en_plPlacement.pl_vPosition;
     return;
   case RT_TERRAIN:
@@ -348,8 +341,7 @@ BOOL CEntity::IsEmptyBrush(void) const
   if (!IsBrushRenderType(en_RenderType)) {
     return FALSE;
   }
-  // without mips it has no sectors either
-  return en_pbrBrush->br_lhBrushMips.IsEmpty() || en_pbrBrush->GetFirstMip()->bm_abscSectors.Count() == 0;
+  return en_pbrBrush->GetFirstMip()->bm_abscSectors.Count() == 0;
 }
 
 INDEX CEntity::GetMaxPlayers(void) { return 16; }

@@ -41,9 +41,7 @@ CEntityClass::~CEntityClass(void)
 void CEntityClass::Clear(void)
 {
   if (ecl_pdlLibrary != NULL) {
-    if (ecl_pdecDLLClass->dec_OnEndClass != NULL) {
-      ecl_pdecDLLClass->dec_OnEndClass();
-    }
+    ecl_pdecDLLClass->dec_OnEndClass();
     ReleaseComponents();
   }
   // the library is never closed: entities and events of its classes may still be about
@@ -89,9 +87,7 @@ void CEntityClass::Read_t(CTStream *istr)
     CPrecachingScope ps;
     ObtainComponents_t();
   }
-  if (pdec->dec_OnInitClass != NULL) {
-    pdec->dec_OnInitClass();
-  }
+  pdec->dec_OnInitClass();
 }
 
 void CEntityClass::ObtainComponents_t(void)

@@ -141,8 +141,6 @@ void CDLLEntityClass::PrecacheClass(SLONG slID, INDEX iUser)
   CEntityComponent *pec = Precache(this, ECT_CLASS, slID);
   if (pec != NULL) {
     CDLLEntityClass *pdecOther = ((CEntityClass *)pec->ec_pvData)->ecl_pdecDLLClass;
-    if (pdecOther != NULL && pdecOther->dec_OnPrecache != NULL) {
-      pdecOther->dec_OnPrecache(pdecOther, iUser);
-    }
+    pdecOther->dec_OnPrecache(pdecOther, iUser);
   }
 }

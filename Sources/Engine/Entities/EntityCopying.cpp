@@ -312,9 +312,7 @@ void CWorld::CopyAllEntitiesExceptOne(CWorld &woOther, CEntity &enExcepted, cons
 {
   CDynamicContainer<CEntity> cenToCopy;
   cenToCopy = woOther.wo_cenEntities;
-  if (cenToCopy.IsMember(&enExcepted)) {
-    cenToCopy.Remove(&enExcepted);
-  }
+  cenToCopy.Remove(&enExcepted);
   CSelection<CEntity, ENF_SELECTED> senCopied;
   CopyEntities(woOther, cenToCopy, senCopied, plOtherSystem);
   senCopied.Clear();

@@ -134,6 +134,18 @@ void CEntity::SetPlacement_internal(const CPlacement3D &plNew, const FLOATmatrix
   }
 }
 
+// The oriented box in single precision, for the contact test with a sector's box.
+static FLOATobbox3D SinglePrecision(const DOUBLEobbox3D &boxd)
+{
+  FLOATobbox3D box;
+  box.box_vO = FLOAT3D(boxd.box_vO);
+  for (INDEX i = 0; i < 3; i++) {
+    box.box_avAxis[i] = FLOAT3D(boxd.box_avAxis[i]);
+  }
+  box.box_vSize = FLOAT3D(boxd.box_vSize);
+  return box;
+}
+
 // What the sector searches hold a sector against: the cube of the entity's radius, its sphere
 // and its oriented box at the placement, made once per search.
 struct CSectorSearch {
@@ -146,7 +158,7 @@ struct CSectorSearch {
   CSectorSearch(CEntity &en)
     : ss_vPosition(en.en_plPlacement.pl_vPosition), ss_fRadius(en.en_fSpatialClassificationRadius),
       ss_boxdEntity{DOUBLEaabbox3D(en.en_boxSpatialClassification), DOUBLE3D(ss_vPosition), DOUBLEmatrix3D(en.en_mRotation)},
-      ss_boxEntity(en.en_boxSpatialClassification, ss_vPosition, en.en_mRotation), ss_boxCube(ss_vPosition, ss_fRadius) {}
+      ss_boxEntity(SinglePrecision(ss_boxdEntity)), ss_boxCube(ss_vPosition, ss_fRadius) {}
 
   // Cheap boxes first, the trees last; the oriented box only when asked.
   BOOL Reaches(CBrushSector &bsc, BOOL bOrientedBox) const
@@ -268,9 +280,8 @@ void CEntity::UpdateSpatialRange(void)
     const FLOAT3D vClassification = GetClassificationBoxStretch();
     FLOAT3D vMin = box.Min(), vMax = box.Max();
     for (INDEX i = 1; i <= 3; i++) {
-      const FLOAT fScale = std::fabs(vStretch(i)) * std::fabs(vClassification(i));
-      vMin(i) *= fScale;
-      vMax(i) *= fScale;
+      vMin(i) = vMin(i) * std::fabs(vStretch(i)) * std::fabs(vClassification(i));
+      vMax(i) = vMax(i) * std::fabs(vStretch(i)) * std::fabs(vClassification(i));
     }
     box = FLOATaabbox3D(vMin, vMax);
   }
@@ -347,13 +358,9 @@ static void DropCollisionInfo(CEntity *pen)
 void CEntity::DiscardCollisionInfo(void)
 {
   DropCollisionInfo(this);
-  // a mover starts its movement anew from where it stands, whether it had a body or not; the
-  // flag comes from files too, so only an entity that is a mover is treated as one
+  // a mover starts its movement anew from where it stands, whether it had a body or not
   if (en_ulPhysicsFlags & EPF_ISMOVABLE) {
-    CMovableEntity *penMover = dynamic_cast<CMovableEntity *>(this);
-    if (penMover != NULL) {
-      penMover->ClearTemporaryData();
-    }
+    ((CMovableEntity *)this)->ClearTemporaryData();
   }
 }
 
@@ -449,8 +456,8 @@ void CEntity::FindShadingInfo(void)
   ss.ss_vHandle = en_plPlacement.pl_vPosition;
   // a mover keeps the polygons near its path: they are tried first
   if (en_ulPhysicsFlags & EPF_ISMOVABLE) {
-    CMovableEntity *penMover = dynamic_cast<CMovableEntity *>(this);
-    for (INDEX i = 0; penMover != NULL && i < penMover->en_apbpoNearPolygons.Count(); i++) {
+    CMovableEntity *penMover = (CMovableEntity *)this;
+    for (INDEX i = 0; i < penMover->en_apbpoNearPolygons.Count(); i++) {
       ss.CheckPolygon(*penMover->en_apbpoNearPolygons[i]);
     }
   }
@@ -571,7 +578,7 @@ static void Telefrag(CEntity *pen, const CPlacement3D &plNew)
 // entity turned, and is not drawn sliding across the jump.
 void CEntity::Teleport(const CPlacement3D &plNew, BOOL bTelefrag)
 {
-  if (bTelefrag && en_pciCollisionInfo != NULL && en_pciCollisionInfo->ci_amsSpheres.Count() > 0) {
+  if (bTelefrag && en_pciCollisionInfo != NULL) {
     Telefrag(this, plNew);
   }
   FLOATmatrix3D mOldInverse = en_mRotation;
@@ -583,7 +590,7 @@ void CEntity::Teleport(const CPlacement3D &plNew, BOOL bTelefrag)
   CMovableEntity *penMovable = (CMovableEntity *)this;
   penMovable->ClearTemporaryData();
   penMovable->en_plLastPlacement = en_plPlacement;
-  penMovable->en_vCurrentTranslation = en_mRotation * (mOldInverse * penMovable->en_vCurrentTranslation);
+  penMovable->en_vCurrentTranslation = (en_mRotation * mOldInverse) * penMovable->en_vCurrentTranslation;
   if (_pNetwork->nl_iGameVersion > 6) {
     penMovable->en_penReference = NULL;
     penMovable->en_pbpoStandOn = NULL;

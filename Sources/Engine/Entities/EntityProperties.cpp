@@ -22,16 +22,10 @@ const char *CEntityPropertyEnumType::NameForValue(INDEX iValue)
   return "";
 }
 
-// The marker that generated tables put before a component's file name.
-static const char *AfterMarker(const char *strEFNMComponent)
-{
-  return strncmp(strEFNMComponent, "EFNM", 4) == 0 ? strEFNMComponent + 4 : strEFNMComponent;
-}
-
 CEntityComponent::CEntityComponent(EntityComponentType ectType, SLONG slID, const char *strEFNMComponent)
   : ec_ectType(ectType), ec_slID(slID), ec_pvData(NULL)
 {
-  ec_fnmComponent = CTString(CTFileName::convertFromWin32(AfterMarker(strEFNMComponent)));
+  ec_fnmComponent = CTString(CTFileName::convertFromWin32(strEFNMComponent + 4));
 }
 
 CEntityComponent::CEntityComponent(void) : ec_ectType(ECT_TEXTURE), ec_slID(-1), ec_pvData(NULL)

@@ -20,6 +20,7 @@
 #include <Engine/Light/LightSource.h>
 #include <Engine/Math/Functions.h>
 #include <Engine/Physics/CollisionInfo.h>
+#include <Engine/Physics/Movable.h>
 #include <Engine/Ska/ModelInstance.h>
 #include <Engine/Terrain/TerrainArchive.h>
 #include <Engine/World/World.h>
@@ -149,11 +150,12 @@ void CEntity::Read_t(CTStream *pistr)
   } else {
     strm >> iRenderType >> en_ulPhysicsFlags >> en_ulCollisionFlags >> en_ulFlags;
   }
-  // the render type is held in an enum, which holds no value beyond its four bits
-  if (iRenderType < 0 || iRenderType > 15) {
-    ThrowF_t(TRANS("Invalid render type %d in entity %u"), iRenderType, en_ulID);
-  }
   en_RenderType = (RenderType)iRenderType;
+  // code that sees the movable flag takes the entity for a mover: a stored flag on anything else
+  // would have it read and write past the entity
+  if (dynamic_cast<CMovableEntity *>(this) == NULL) {
+    en_ulPhysicsFlags &= ~EPF_ISMOVABLE;
+  }
   en_ulFlags &= ~(ENF_SELECTED | ENF_ATREST | ENF_SHADINGVALID);
   en_psiShadingInfo = NULL;
   en_pciCollisionInfo = NULL;

@@ -11,13 +11,11 @@
 #include <Engine/Physics/ActiveSectors.h>
 #include <Engine/Math/OBBox.h>
 #include <Engine/Physics/CollisionInfo.h>
-#include <Engine/Physics/NestingGuard.h>
 
 // The state of the one test that runs.
 static CEntity *penField = NULL;
 static CBrushSector *_pbsc = NULL;
 static CStaticStackArray<CEntity *> _apenActive;
-static INDEX _ctTesting = 0;
 
 // Whether the entity lies, or one of its spheres reaches, inside the field's sector.
 static BOOL EntityIsInside(CEntity *pen)
@@ -66,7 +64,6 @@ CEntity *CEntity::TouchingEntity(BOOL (*pFilter)(CEntity *), CEntity *penHintMay
     return NULL;
   }
   // the marks and the list belong to one test
-  CNestingGuard ngTest(_ctTesting);
   penField = this;
   _pbsc = &pbm->bm_abscSectors[0];
   CEntity *penResult = NULL;

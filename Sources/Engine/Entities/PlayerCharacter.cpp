@@ -2,7 +2,6 @@
 
 #include <Engine/Entities/PlayerCharacter.h>
 #include <Engine/Base/Stream.h>
-#include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Network/NetworkMessage.h>
 
 #include <cstdlib>
@@ -27,16 +26,12 @@ CPlayerCharacter::CPlayerCharacter(const CTString &strName)
 
 void CPlayerCharacter::Load_t(const CTFileName &fnFile)
 {
-  CTFileStream strmFile;
-  strmFile.Open_t(fnFile);
-  // A disk file reads past its end without a word and leaves the rest of the buffer as it
-  // was; read from a copy in memory, a cut-off chunk throws instead.
-  CTMemoryStream strm;
-  STREAM_ReadWholeFile_t(strmFile, strm, USER_SETTINGS_FILE_MAX_SIZE);
-  strmFile.Close();
+  CTFileStream strm;
+  strm.Open_t(fnFile);
   // a broken file leaves the character as it was
   CPlayerCharacter pcRead;
   pcRead.Read_t(&strm);
+  strm.Close();
   *this = pcRead;
 }
 
@@ -85,6 +80,19 @@ CTString CPlayerCharacter::GetNameForPrinting(void) const
 CTString CPlayerCharacter::GetTeamForPrinting(void) const
 {
   return "^o" + pc_strTeam + "^r";
+}
+
+// A player's name and team come from the machine of the player, and reach every console and
+// log: inside their decoration they show as any text of another machine does, without markup
+// and with control characters as \xNN, so that a name cannot start a line of its own.
+CTString CPlayerCharacter::GetNameForConsole(void) const
+{
+  return "^o" + RemoteText(WithoutFirst(WithoutFirst(pc_strName, '\n'), '\r')) + "^r";
+}
+
+CTString CPlayerCharacter::GetTeamForConsole(void) const
+{
+  return "^o" + RemoteText(pc_strTeam) + "^r";
 }
 
 CPlayerCharacter &CPlayerCharacter::operator=(const CPlayerCharacter &pcOther)

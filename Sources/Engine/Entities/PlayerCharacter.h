@@ -34,6 +34,8 @@ public:
   void SetTeam(CTString strTeam) { pc_strTeam = strTeam; }
   CTString GetNameForPrinting(void) const;        // "^o" name without its first LF and CR "^r"
   CTString GetTeamForPrinting(void) const;        // "^o" team "^r"
+  CTString GetNameForConsole(void) const;         // the printing form, its name shown as another machine's text
+  CTString GetTeamForConsole(void) const;         // the same for the team
 
   CPlayerCharacter &operator=(const CPlayerCharacter &pcOther); // all four fields
   BOOL operator==(const CPlayerCharacter &pcOther) const;       // same GUID

@@ -70,7 +70,6 @@ BOOL CEntity::CheckEventPrediction(ULONG ulTypeID, ULONG ulEventID)
 
 void CWorld::MarkForPrediction(void)
 {
-  CSetFPUPrecision FPUPrecision(FPT_24);
   // the local players and their predictors, which predictable entities near them follow
   static CStaticStackArray<FLOAT3D> avPositions;
   avPositions.PopAll();

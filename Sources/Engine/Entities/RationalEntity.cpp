@@ -75,11 +75,8 @@ void CRationalEntity::Copy(CEntity &enOther, ULONG ulFlags)
   CRationalEntity &enRational = (CRationalEntity &)enOther;
   en_timeTimer = enRational.en_timeTimer;
   en_stslStateStack = enRational.en_stslStateStack;
-  // linked exactly while the timer is set, like the source
   if (enRational.en_lnInTimers.IsLinked()) {
     en_pwoWorld->AddTimer(this);
-  } else if (en_lnInTimers.IsLinked()) {
-    en_lnInTimers.Remove();
   }
 }
 

@@ -342,7 +342,7 @@ template<class Visit>
 static void ForEachMaskTexel(CLayerMaker &lm, Visit visit)
 {
   const CLightRectangle &lr = lm.lm_lrRectangle;
-  const INDEX ctMips = std::min(lm.lm_mmtLayer.mmt_ctLevels, lm.lm_mmtPolygon.mmt_ctLevels);
+  const INDEX ctMips = lm.lm_mmtLayer.mmt_ctLevels;
   for (INDEX iMip = 0; iMip < ctMips; iMip++) {
     const INDEX pixW = lr.lr_iSizeU >> iMip, pixH = lr.lr_iSizeV >> iMip;
     const INDEX iX0 = lr.lr_iMinU >> iMip, iY0 = lr.lr_iMinV >> iMip;

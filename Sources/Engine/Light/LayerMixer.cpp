@@ -171,7 +171,7 @@ void CLayerMixer::MixOneMipmap(CBrushShadowMap *pbsm, INDEX iMipmap)
   }
   shd_iDithering = std::clamp(shd_iDithering, 0, 5);
   const INDEX iDitherMethod = shd_iDithering > 2 ? shd_iDithering + 1 : shd_iDithering;
-  if (_pGfx != NULL && !(_pGfx->gl_ulFlags & GLF_32BITTEXTURES)) {
+  if (!(_pGfx->gl_ulFlags & GLF_32BITTEXTURES)) {
     shd_bFineQuality = 0;
   }
   if (iDitherMethod != 0 && !shd_bFineQuality) {
@@ -205,24 +205,21 @@ void CLayerMixer::FindLayerMipmap(CBrushShadowLayer *pbsl, UBYTE *&pubMask, UBYT
   ubMask = UBYTE(1 << (slBit & 7));
 }
 
-// The rectangle of a layer at this level, cut to the polygon's part of the level (or, for a
-// masked layer, whose mask rows must be read whole, to the level itself). A rectangle that
-// starts before the level is left out, as one that would write outside it.
-BOOL CLayerMixer::AimAtLayer(CBrushShadowLayer *pbsl, BOOL bClipToPolygon)
+// The rectangle of a layer at this level from its first texel, cut in rows to the polygon's part
+// of the level and, unless its mask rows are read whole, in texels too (a masked rectangle lies
+// in the level). A rectangle that starts before the level is left out: it would write outside.
+BOOL CLayerMixer::AimAtLayer(CBrushShadowLayer *pbsl, BOOL bClipToPolygon, INDEX pixStartU, INDEX pixStartV)
 {
   const INDEX iShift = lm_iMipShift;
   const INDEX pixSizeU = pbsl->bsl_iSizeU >> iShift, pixSizeV = pbsl->bsl_iSizeV >> iShift;
-  const INDEX pixStartU = pbsl->bsl_iMinU >> iShift, pixStartV = pbsl->bsl_iMinV >> iShift;
   if (pixStartU < 0 || pixStartV < 0) {
     return FALSE;
   }
-  const INDEX pixLimitU = bClipToPolygon ? lm_pixPolygonSizeU : lm_pixSizeU;
-  _iPixCt = std::min(pixSizeU, pixLimitU - pixStartU);
+  _iPixCt = bClipToPolygon ? std::min(pixSizeU, lm_pixPolygonSizeU - pixStartU) : pixSizeU;
   _iRowCt = std::min(pixSizeV, lm_pixPolygonSizeV - pixStartV);
   if (pixSizeU <= 0 || pixSizeV <= 0 || _iPixCt <= 0 || _iRowCt <= 0) {
     return FALSE;
   }
-  _iMaskRowSkip = pixSizeU - _iPixCt;
   _slModulo = (lm_pixSizeU - _iPixCt) * 4;
   _pulLayer = lm_pulShadowMap + pixStartV * lm_pixSizeU + pixStartU;
   return TRUE;
@@ -230,7 +227,7 @@ BOOL CLayerMixer::AimAtLayer(CBrushShadowLayer *pbsl, BOOL bClipToPolygon)
 
 BOOL CLayerMixer::PrepareOneLayerPoint(CBrushShadowLayer *pbsl, BOOL bClipToPolygon)
 {
-  const BOOL bSomething = AimAtLayer(pbsl, bClipToPolygon);
+  const BOOL bSomething = AimAtLayer(pbsl, bClipToPolygon, pbsl->bsl_iMinU >> lm_iMipShift, pbsl->bsl_iMinV >> lm_iMipShift);
   CLightSource &ls = *pbsl->bsl_plsLightSource;
   CBrushPolygon &bpo = *lm_pbpoPolygon;
   lm_plsLight = &ls;
@@ -259,8 +256,8 @@ BOOL CLayerMixer::PrepareOneLayerPoint(CBrushShadowLayer *pbsl, BOOL bClipToPoly
     if (bpo.bpo_ulFlags & BPOF_HASDIRECTIONALAMBIENT) {
       FOREACHINLIST(CBrushShadowLayer, bsl_lnInShadowMap, lm_pbsmShadowMap->bsm_lhLayers, itbsl) {
         CLightSource *pls = itbsl->bsl_plsLightSource;
-        if (pls != NULL && (pls->ls_ulFlags & LSF_DIRECTIONAL) && !IsBlack(pls->GetLightAmbient())) {
-          subtract(pls->GetLightAmbient());
+        if (pls != NULL && (pls->ls_ulFlags & LSF_DIRECTIONAL) && !IsBlack(pls->ls_colAmbient)) {
+          subtract(pls->ls_colAmbient);
         }
       }
     }
@@ -292,10 +289,9 @@ void CLayerMixer::AddOneLayerDirectional(CBrushShadowLayer *pbsl, UBYTE *pubMask
     return;
   }
   // directional rectangles start at texel (0, 0)
-  if (!AimAtLayer(pbsl, pubMask == NULL)) {
+  if (!AimAtLayer(pbsl, pubMask == NULL, 0, 0)) {
     return;
   }
-  _pulLayer = lm_pulShadowMap;
   CLightSource &ls = *pbsl->bsl_plsLightSource;
   lm_plsLight = &ls;
   INDEX iIntensity = 255;

@@ -47,6 +47,6 @@ public:
   void AddOneLayerGradient(CGradientParameters &gp);              // the polygon's gradient
 
 private:
-  BOOL AimAtLayer(CBrushShadowLayer *pbsl, BOOL bClipToPolygon);  // the loops' rectangle of a layer
+  BOOL AimAtLayer(CBrushShadowLayer *pbsl, BOOL bClipToPolygon, INDEX pixStartU, INDEX pixStartV);  // the loops' rectangle of a layer
   void FillLevel(ULONG ulTexel);                                  // every texel of the level
 };

@@ -355,6 +355,21 @@ void CLightSource::AddWorldLayers(BOOL bSelectedOnly)
   }
 }
 
+// A layer takes the light's rectangle; its map is mixed again, and made a mask for when the light
+// casts shadows.
+static void TakeRectangle(CLightSource &ls, CBrushShadowLayer &bsl, CBrushPolygon &bpo, CLightRectangle &lr)
+{
+  bsl.bsl_iMinU = lr.lr_iMinU;
+  bsl.bsl_iMinV = lr.lr_iMinV;
+  bsl.bsl_iSizeU = lr.lr_iSizeU;
+  bsl.bsl_iSizeV = lr.lr_iSizeV;
+  bsl.bsl_ulFlags |= BSLF_RECTANGLE;
+  bpo.bpo_smShadowMap.Invalidate((ls.ls_ulFlags & LSF_DYNAMIC) != 0);
+  if (ls.ls_ulFlags & LSF_CASTSHADOWS) {
+    bpo.bpo_smShadowMap.QueueForCalculation();
+  }
+}
+
 void CLightSource::AddLayer(CBrushPolygon &bpo)
 {
   CBrushShadowMap &bsm = bpo.bpo_smShadowMap;
@@ -374,20 +389,12 @@ void CLightSource::AddLayer(CBrushPolygon &bpo)
   } else {
     bsm.bsm_lhLayers.AddHead(pbsl->bsl_lnInShadowMap);
   }
-  SetLayerParameters(*pbsl, bpo, lr);
+  TakeRectangle(*this, *pbsl, bpo, lr);
 }
 
 void CLightSource::SetLayerParameters(CBrushShadowLayer &bsl, CBrushPolygon &bpo, CLightRectangle &lr)
 {
-  bsl.bsl_iMinU = lr.lr_iMinU;
-  bsl.bsl_iMinV = lr.lr_iMinV;
-  bsl.bsl_iSizeU = lr.lr_iSizeU;
-  bsl.bsl_iSizeV = lr.lr_iSizeV;
-  bsl.bsl_ulFlags |= BSLF_RECTANGLE;
-  bpo.bpo_smShadowMap.Invalidate((ls_ulFlags & LSF_DYNAMIC) != 0);
-  if (ls_ulFlags & LSF_CASTSHADOWS) {
-    bpo.bpo_smShadowMap.QueueForCalculation();
-  }
+  TakeRectangle(*this, bsl, bpo, lr);
 }
 
 void CLightSource::UpdateLayer(CBrushShadowLayer &bsl)
@@ -401,7 +408,7 @@ void CLightSource::UpdateLayer(CBrushShadowLayer &bsl)
     return;
   }
   bsl.DiscardShadows();
-  SetLayerParameters(bsl, bpo, lr);
+  TakeRectangle(*this, bsl, bpo, lr);
 }
 
 BOOL CLightSource::PolygonHasLayer(CBrushPolygon &bpo)
@@ -439,7 +446,7 @@ void CLightSource::UpdateTerrains(void)
 
 void CLightSource::UpdateTerrains(CPlacement3D plOld, CPlacement3D plNew)
 {
-  if ((ls_ulFlags & LSF_DYNAMIC) || ls_penEntity == NULL || ls_penEntity->en_pwoWorld == NULL) {
+  if ((ls_ulFlags & LSF_DYNAMIC) || ls_penEntity->en_pwoWorld == NULL) {
     return;
   }
   FLOATaabbox3D boxOld = CubeAround(plOld.pl_vPosition, ls_rFallOff);

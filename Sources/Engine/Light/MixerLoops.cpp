@@ -8,7 +8,6 @@ INDEX _iPixCt = 0;
 INDEX _iRowCt = 0;
 SLONG _slModulo = 0;
 ULONG *_pulLayer = NULL;
-INDEX _iMaskRowSkip = 0;
 ULONG _ulLightFlags = 0;
 ULONG _ulPolyFlags = 0;
 const FLOAT3D *_vLight = NULL;
@@ -131,7 +130,6 @@ static void AddPointLoop(ULONG ulColor, Falloff falloff, Mask mask)
     }
     void EndRow(void)
     {
-      mask.Skip(_iMaskRowSkip);
       _slL2Row += _slDL2oDV;
       _slDL2oDURow += _slDDL2oDUoDV;
       _slDL2oDV += _slDDL2oDV;
@@ -206,7 +204,7 @@ static void AddDirectionalLoop(ULONG ulColor, Mask mask)
       }
       mask.Skip(1);
     }
-    void EndRow(void) { mask.Skip(_iMaskRowSkip); }
+    void EndRow(void) {}
   };
   ForEachTexel(Visitor{aubColor, mask});
 }

@@ -16,7 +16,6 @@ ENGINE_API extern INDEX _iPixCt;          // texels per row
 ENGINE_API extern INDEX _iRowCt;          // rows
 ENGINE_API extern SLONG _slModulo;        // bytes from the end of a row to the start of the next
 ENGINE_API extern ULONG *_pulLayer;       // first texel
-ENGINE_API extern INDEX _iMaskRowSkip;    // mask bits left out after each row (a row cut at the level's edge)
 // The light and the polygon.
 ENGINE_API extern ULONG _ulLightFlags;
 ENGINE_API extern ULONG _ulPolyFlags;

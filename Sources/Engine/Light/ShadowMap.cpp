@@ -35,7 +35,7 @@ CShadowMap::CShadowMap(void)
   sm_pulDynamicShadowMap = NULL;
   sm_slMemoryUsed = 0;
   sm_iFirstCachedMipLevel = SM_NOTHINGCACHED;
-  sm_iFirstUploadMipLevel = SM_NOTHINGCACHED;
+  sm_iFirstUploadMipLevel = 0;
   sm_slPolygonSizeU = sm_slPolygonSizeV = 0;
   sm_slUploadedWidth = sm_slUploadedHeight = 0;
   sm_ulUploadedFormat = 0;
@@ -300,9 +300,7 @@ void CShadowMap::Prepare(void)
 void CShadowMap::MarkDrawn(void)
 {
   sm_tvLastDrawn = _pTimer->tm_tvLastHandlerPass;
-  if (sm_lnInGfx.IsLinked()) {
-    sm_lnInGfx.Remove();
-  }
+  sm_lnInGfx.Remove();
   _pGfx->gl_lhCachedShadows.AddTail(sm_lnInGfx);
 }
 
@@ -478,7 +476,6 @@ void CShadowMap::Read_old_t(CTStream *pstrm)
       SkipBytes_t(pstrm, slBytes);
     }
   }
-  sm_iLastMipLevel = sm_slWidth > 0 && sm_slHeight > 0 ? FloorLog2(std::min(sm_slWidth, sm_slHeight)) : 0;
   // the brush sizes such a map again from its polygon
   sm_slPolygonSizeU = sm_slPolygonSizeV = -1;
 }

@@ -380,23 +380,28 @@ BOOL CClientInterface::UpdateInputBuffers(void)
   return TRUE;
 }
 
-// Every new client numbers its first request alike, and the held requests are kept by
-// sequence: a request from another sender with the sequence of one still held must wait
-// unacknowledged, or it would be acknowledged and then lost.
-static BOOL HoldsRequestOfAnotherSender(CPacketBuffer &pb, const CPacket &pkt)
+// Every new client numbers its first request alike, so the held requests are kept by sender,
+// not by sequence, in the order they came: a sender whose request is held asks again in vain,
+// one address holds a few at a time, and the rest wait unacknowledged, to come again. So no
+// flood of requests keeps another sender's request out.
+static const INDEX MAX_HELD_REQUESTS_PER_ADDRESS = 4;
+static const INDEX MAX_HELD_REQUESTS = 64;
+
+// 1: a request of the packet's sender is held; -1: there is no room for it; 0: it may be held.
+static INDEX PlaceOfRequest(CPacketBuffer &pb, const CPacket &pkt)
 {
-  if (!(pkt.pkt_ubFlags & PKT_CONNECT_REQUEST)) {
-    return FALSE;
-  }
+  INDEX ctFromAddress = 0;
   for (CListNode *pln = &pb.pb_lhPacketStorage.IterationHead(); !pln->IsTailMarker(); pln = &pln->Succ()) {
     const CPacket &pktHeld = PacketOfNode(*pln);
-    if (pktHeld.pkt_ulSequence == pkt.pkt_ulSequence &&
-        (pktHeld.pkt_adrAddress.adr_ulAddress != pkt.pkt_adrAddress.adr_ulAddress ||
-         pktHeld.pkt_adrAddress.adr_uwPort != pkt.pkt_adrAddress.adr_uwPort)) {
-      return TRUE;
+    if (pktHeld.pkt_adrAddress.adr_ulAddress != pkt.pkt_adrAddress.adr_ulAddress) {
+      continue;
     }
+    if (pktHeld.pkt_adrAddress.adr_uwPort == pkt.pkt_adrAddress.adr_uwPort) {
+      return 1;
+    }
+    ctFromAddress++;
   }
-  return FALSE;
+  return (ctFromAddress >= MAX_HELD_REQUESTS_PER_ADDRESS || INDEX(pb.pb_ulNumOfPackets) >= MAX_HELD_REQUESTS) ? -1 : 0;
 }
 
 BOOL CClientInterface::UpdateInputBuffersBroadcast(void)
@@ -413,8 +418,12 @@ BOOL CClientInterface::UpdateInputBuffersBroadcast(void)
     if (FileAcknowledgeOrUnreliable(ppkt, "%lu: Received acknowledge for broadcast packet sequence %d\n", FALSE)) {
       continue;
     }
-    if (IsInputFull() || HoldsRequestOfAnotherSender(ci_pbReliableInputBuffer, *ppkt)) {
-      delete ppkt;  // unacknowledged: it comes again, once the held request is taken
+    // connection requests are all that is ever taken from here; anything else kept would hold
+    // up every unreliable datagram behind it for good
+    const BOOL bRequest = (ppkt->pkt_ubFlags & PKT_CONNECT_REQUEST) != 0;
+    const INDEX iPlace = bRequest ? PlaceOfRequest(ci_pbReliableInputBuffer, *ppkt) : 1;
+    if (IsInputFull() || iPlace < 0) {
+      delete ppkt;  // unacknowledged: it comes again, once there is room
       continue;
     }
     // the requester has no client id yet: each is answered on its own, with the id it used
@@ -422,9 +431,9 @@ BOOL CClientInterface::UpdateInputBuffersBroadcast(void)
     if (net_bReportPackets == 1) {
       CPrintF("%lu: Acknowledging broadcast packet sequence %d\n", ReportTime(), ulSequence);
     }
-    // connection requests are all that is ever taken from here; anything else kept would hold
-    // up every unreliable datagram behind it for good
-    if (!(ppkt->pkt_ubFlags & PKT_CONNECT_REQUEST) || !ci_pbReliableInputBuffer.InsertPacket(*ppkt, FALSE)) {
+    if (iPlace == 0) {
+      ci_pbReliableInputBuffer.AppendPacket(*ppkt, FALSE);
+    } else {
       delete ppkt;
     }
   }

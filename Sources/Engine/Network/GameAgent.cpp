@@ -247,9 +247,16 @@ static void SendBytes(const char *pchData, INDEX ctBytes, const sockaddr_in *psi
   ga_pfnSend(_socket, pchData, ctBytes, psin);
 }
 
+// Bytes of the answers sent to the sender of the query handled now.
+static SLONG _slAnswered = 0;
+
 static void SendText(const CTString &str, const sockaddr_in *psin)
 {
-  SendBytes(str.str_String, INDEX(strlen(str.str_String)), psin);
+  const INDEX ctBytes = INDEX(strlen(str.str_String));
+  SendBytes(str.str_String, ctBytes, psin);
+  if (psin == &_sinFrom) {
+    _slAnswered += ctBytes;
+  }
 }
 
 // A heartbeat of the legacy protocol to the master, and its line: neither while the socket is
@@ -404,11 +411,34 @@ void GameAgent_ServerEnd(void)
 
 // ---------------------------------------------------------------- answers
 
-// Whoever sends the agent a query gets at most one answer each 100 ms, so that the agent
-// cannot be used to flood a third party with replies larger than the queries.
+// Bytes that may be sent, refilled with time up to a second's worth; an answer is sent while
+// some are left, and may leave a debt that later answers wait for.
+struct ByteBudget {
+  DOUBLE bb_dBytes;
+  SQUAD bb_llWhen;
+  BOOL bb_bStarted;
+};
+
+static BOOL HasBytesLeft(ByteBudget &bb, DOUBLE dPerSecond, SQUAD llNow)
+{
+  if (!bb.bb_bStarted || llNow < bb.bb_llWhen) {
+    bb.bb_bStarted = TRUE;
+    bb.bb_dBytes = dPerSecond;
+    bb.bb_llWhen = llNow;
+  }
+  const DOUBLE dBytes = bb.bb_dBytes + DOUBLE(llNow - bb.bb_llWhen) * dPerSecond / 1000.0;
+  bb.bb_dBytes = dBytes < dPerSecond ? dBytes : dPerSecond;
+  bb.bb_llWhen = llNow;
+  return bb.bb_dBytes > 0.0;
+}
+
+// Whoever sends the agent a query gets at most one answer each 100 ms, and answers of at most
+// 8 kB a second (long player names make a reply of kilobytes for a query of eight bytes), so
+// that the agent cannot be used to flood a third party with replies larger than the queries.
 static const SQUAD ANSWER_INTERVAL = 100;   // milliseconds
+static const DOUBLE ANSWER_BYTES_PER_SECOND = 8192.0;
 static const INDEX ANSWERED_SLOTS = 64;
-static struct { ULONG ulAddress; SQUAD llWhen; BOOL bUsed; } _aAnswered[ANSWERED_SLOTS];
+static struct { ULONG ulAddress; SQUAD llWhen; BOOL bUsed; ByteBudget bbBytes; } _aAnswered[ANSWERED_SLOTS];
 // Queries cost no password: the lines about them are printed at most once a second for each
 // sender, so that a flood of queries cannot fill the log. The queries not printed are counted,
 // and the count goes before the sender's next line.
@@ -446,15 +476,29 @@ static Record &SenderRecord(Record (&arec)[ANSWERED_SLOTS], ULONG ulAddress)
 // and the lines about queries have a budget shared by every sender, so that queries from many
 // addresses make neither the agent a flood of replies nor the log a flood of lines.
 static const INDEX ANSWERS_PER_SECOND = 32;
+static const DOUBLE ALL_ANSWER_BYTES_PER_SECOND = 65536.0;
 static const INDEX QUERY_LINES_PER_SECOND = 10;
 static SecondBudget _sbAllAnswers;
+static ByteBudget _bbAllAnswers;
 static AllSendersLines _aslAllQueryLines;
 
 static BOOL MayAnswer(ULONG ulAddress)
 {
   const SQUAD llNow = GameAgent_Milliseconds();
-  return !TooSoon(SenderRecord(_aAnswered, ulAddress), ANSWER_INTERVAL, llNow)
-      && WithinBudget(_sbAllAnswers, ANSWERS_PER_SECOND, llNow);
+  auto &rec = SenderRecord(_aAnswered, ulAddress);
+  if (!HasBytesLeft(rec.bbBytes, ANSWER_BYTES_PER_SECOND, llNow)
+   || !HasBytesLeft(_bbAllAnswers, ALL_ANSWER_BYTES_PER_SECOND, llNow)) {
+    return FALSE;
+  }
+  return !TooSoon(rec, ANSWER_INTERVAL, llNow) && WithinBudget(_sbAllAnswers, ANSWERS_PER_SECOND, llNow);
+}
+
+// The bytes of the answers just sent to a sender count toward its budget and the one of all.
+static void ChargeAnswer(ULONG ulAddress)
+{
+  SenderRecord(_aAnswered, ulAddress).bbBytes.bb_dBytes -= _slAnswered;
+  _bbAllAnswers.bb_dBytes -= _slAnswered;
+  _slAnswered = 0;
 }
 
 void GameAgent_ForgetAnswered(void)
@@ -462,6 +506,7 @@ void GameAgent_ForgetAnswered(void)
   memset(_aAnswered, 0, sizeof(_aAnswered));
   memset(_aQueryLines, 0, sizeof(_aQueryLines));
   _sbAllAnswers.llSecond = -1;
+  memset(&_bbAllAnswers, 0, sizeof(_bbAllAnswers));
   ForgetAllSendersLines(_aslAllQueryLines);
 }
 
@@ -608,6 +653,7 @@ static BOOL HandleLegacyQuery(const char *strQuery)
     if (strstr(strQuery, q.strKeyword) != NULL) {
       if (MayAnswer(_sinFrom.sin_addr.s_addr)) {
         q.pfnAnswer();
+        ChargeAnswer(_sinFrom.sin_addr.s_addr);
       }
       return TRUE;
     }
@@ -659,6 +705,7 @@ static void HandleGameAgentCommand(const UBYTE *pubData, INDEX ctBytes)
     break;
   }
   }
+  ChargeAnswer(_sinFrom.sin_addr.s_addr);
 }
 
 BOOL GameAgent_HandleQuery(const UBYTE *pubData, INDEX ctBytes)

@@ -158,6 +158,7 @@ ENGINE_API extern BOOL _bStopDemoRecordingNextTime;  // the next main loop stops
 ENGINE_API void ForgetWrongAdminAttempts(void); // no address is refused remote administration any more
 BOOL AdminAttemptsUsedUp(ULONG ulAddress);       // five wrong passwords this minute: ignored (printed once)
 void CountWrongAdminPassword(ULONG ulAddress);   // one more wrong password from the address
+BOOL MayPrintAdminLine(ULONG ulAddress);         // a line about its remote administration fits the log's budget
 CTString RunAdminCommand(const CTString &strCommand); // runs it in the shell; its console output
 ENGINE_API void NET_MakeDefaultState_t(const CTFileName &fnmWorld, ULONG ulSpawnFlags, void *pvSessionProperties,
                                        CTStream &strmState); // the state of a freshly loaded world, by a temporary library

@@ -383,8 +383,10 @@ void KickClient(INDEX iClient, const CTString &strReason)
     CPrintF(TranslateConst("Can't kick local client!\n", 0));
     return;
   }
-  CPrintF(TRANS("Kicking %d with explanation '%s'...\n"), iClient, (const char *)RemoteText(strReason));
-  srv.SendDisconnectMessage(iClient, "Admin: " + strReason, FALSE);
+  // the reason may come from another machine, through remote administration
+  const CTString strShown = RemoteText(strReason);
+  CPrintF(TRANS("Kicking %d with explanation '%s'...\n"), iClient, (const char *)strShown);
+  srv.SendDisconnectMessage(iClient, "Admin: " + strShown, FALSE);
 }
 SHELL_FUNCTION(_sdsNetworkCommands, "user ", void, KickClient, (INDEX, CTString));
 

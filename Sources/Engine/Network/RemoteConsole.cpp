@@ -32,7 +32,7 @@ static const DOUBLE WRONG_ADMIN_WINDOW = 60.0;
 static const INDEX ADMIN_LINES_PER_SECOND = 10;
 static AllSendersLines _aslAdminLines;
 
-static BOOL MayPrintAdminLine(ULONG ulAddress)
+BOOL MayPrintAdminLine(ULONG ulAddress)
 {
   const SQUAD llNow = SQUAD(_pTimer->GetHighPrecisionTimer().GetSeconds() * 1000.0);
   INDEX ctHeldBack = 0, ctSenders = 0;

@@ -44,10 +44,9 @@ static void FreshSocket(CSessionSocket &sso)
   sso.sso_ulListCRC = 0;
   sso.sso_slMalformed.llWhen = -1;
   sso.sso_slMalformed.ctUnprinted = 0;
-  sso.sso_fChatLines = -1.0f;
-  sso.sso_tvChatLines = CTimerValue(SQUAD(0));
   sso.sso_slChatDropped.llWhen = -1;
   sso.sso_slChatDropped.ctUnprinted = 0;
+  sso.sso_bRefused = FALSE;
 }
 
 CSessionSocket::CSessionSocket(void)
@@ -112,6 +111,11 @@ void CSessionSocket::ReadLimits(CNetworkMessage &nm)
 
 static void NewSlots(CServer &srv)
 {
+  srv.srv_iPausedBy = -1;
+  srv.srv_strPausedBy = "";
+  for (INDEX i = 0; i < SERVER_ADDRESS_RATES; i++) {
+    srv.srv_aarRates[i].ar_bUsed = FALSE;
+  }
   srv.srv_aSockets.Clear();
   srv.srv_aSockets.New(SERVER_CLIENTS);
   srv.srv_aPlayerBuffers.Clear();
@@ -145,6 +149,7 @@ void CServer::Start_t(void)
   srv_bPaused = FALSE;
   srv_bFinished = FALSE;
   srv_fTickCredit = 0.0f;
+  srv_iPausedBy = -1;
   _cmiComm.Server_Init_t();
   if (_cmiComm.IsNetworkEnabled()) {
     GameAgent_ServerInit();
@@ -215,6 +220,12 @@ void CServer::ServerLoop(void)
     CSessionSocket &sso = srv_aSockets[iSocket];
     if (iSocket == 0 || (sso.sso_bInUse && sso.sso_bStreamOn)) {
       SendGameStreamBlocks(iSocket);
+    }
+    // every socket in use gets each tick's block: one whose stream is not on (an observer that
+    // never checks its files) or that takes nothing (a link that cannot carry the stream) keeps
+    // no more of them than one that is served
+    if (iSocket == 0 || sso.sso_bInUse) {
+      sso.sso_nsPending.RemoveOlderBlocksBySequence(srv_iSequence - ser_iRememberBehind);
     }
   }
 }
@@ -382,6 +393,12 @@ static void SendLatencies(CServer &srv, INDEX iClient)
 void CServer::SendGameStreamBlocks(INDEX iClient)
 {
   CSessionSocket &sso = srv_aSockets[iClient];
+  // the transport spaces a client's packets to its rate, and a message goes each pass whatever
+  // the rate: while what waits for a link that cannot carry it is full, the client gets nothing
+  // more, and falls behind (to be ordered out once it asks for blocks no longer kept)
+  if (iClient != 0 && !HasRoomFor(iClient, MAX_PACKET_SIZE)) {
+    return;
+  }
   SLONG slMax = BytesPerPass(sso.sso_sspLimits.ssp_iMaxRate);
   SLONG slMin = BytesPerPass(sso.sso_sspLimits.ssp_iMinRate);
   if (iClient == 0 && !cli_bPredictIfServer) {
@@ -490,15 +507,20 @@ void CServer::ResendGameStreamBlocks(INDEX iClient, INDEX iSequence0, INDEX ctSe
   }
 }
 
-// Answers and relays that the clients ask for as often as they like join what waits for the
-// client's link only while that stays within a quarter of a second of its rate (two packets at
-// least); beyond that they are dropped, as a lost packet would be, so that no client can grow
-// the server's memory or hold up the game stream of another.
-void CServer::SendIfRoom(INDEX iClient, const CNetworkMessage &nm)
+// What waits for a client's link stays within a quarter of a second of its rate (two packets at
+// least), so that no client can grow the server's memory or hold up the game stream of another.
+BOOL CServer::HasRoomFor(INDEX iClient, SLONG slSize)
 {
   const SLONG slQuarter = srv_aSockets[iClient].sso_sspLimits.ssp_iMaxRate / 4;
   const SLONG slRoom = slQuarter > 2 * MAX_PACKET_SIZE ? slQuarter : 2 * MAX_PACKET_SIZE;
-  if (cm_aciClients[iClient].ci_pbOutputBuffer.pb_slSize + nm.nm_slUsed <= slRoom) {
+  return cm_aciClients[iClient].ci_pbOutputBuffer.pb_slSize + slSize <= slRoom;
+}
+
+// Answers and relays that the clients ask for as often as they like are dropped beyond that, as
+// a lost packet would be.
+void CServer::SendIfRoom(INDEX iClient, const CNetworkMessage &nm)
+{
+  if (HasRoomFor(iClient, nm.nm_slUsed)) {
     _pNetwork->SendToClient(iClient, nm);
   }
 }

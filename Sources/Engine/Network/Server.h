@@ -32,6 +32,21 @@ static const SLONG SERVER_MAX_COLLECTION_SIZE = 2016;
 // this many bytes, whichever the compressor.
 static const SLONG SERVER_MAX_PACKING_GROWTH = 16;
 
+// What one address may still do at a person's pace, whichever of its connections asks (a client
+// that leaves and joins again starts with what its address had left): chat lines and character
+// changes, refilled with time, and when its last change of the pause was made.
+struct AddressRates {
+  ULONG ar_ulAddress;              // host order
+  BOOL ar_bUsed;                   // the record holds an address
+  FLOAT ar_fChatLines;             // chat lines it may send now
+  FLOAT ar_fCharacterChanges;      // character changes it may make now
+  CTimerValue ar_tvRefilled;       // when both were last refilled
+  CTimerValue ar_tvPauseChanged;   // when a request of its changed the pause; 0 never
+};
+// Addresses followed at once; the one unused longest makes room. Only admitted clients use a
+// record, and at most 15 are admitted at a time.
+static const INDEX SERVER_ADDRESS_RATES = 64;
+
 // Requests whose answers cost the server much (a copy of the session, the file list, the
 // connection reply): each has at most one answer in flight and a small rate.
 enum CostlyRequest { CR_STATEDELTA, CR_FILELIST, CR_CONNECT, CR_COUNT };
@@ -60,9 +75,8 @@ public:
   BOOL sso_bStateAsked;              // the client asked for the state during a level change
   ULONG sso_ulListCRC;               // CRC of the file list the client was sent last
   SenderLines sso_slMalformed;       // lines about the client's malformed messages
-  FLOAT sso_fChatLines;              // chat lines the client may send now, refilled with time
-  CTimerValue sso_tvChatLines;       // when they were last refilled
   SenderLines sso_slChatDropped;     // words to the client about its chat lines dropped
+  BOOL sso_bRefused;                 // its connection was refused: the slot goes once it has the refusal
 
   CSessionSocket(void);              // free, last heard -1, limits 2, 4000, 1000
   ~CSessionSocket(void);             // the stream goes with it
@@ -84,6 +98,9 @@ public:
   BOOL srv_bPaused;                               // paused at a client's request
   BOOL srv_bFinished;                             // the game is finished
   FLOAT srv_fTickCredit;                          // part of a tick carried to the next pass
+  INDEX srv_iPausedBy;                            // the remote client whose request paused the game; -1 none
+  CTString srv_strPausedBy;                       // its name, for the pause's end when it has gone
+  AddressRates srv_aarRates[SERVER_ADDRESS_RATES]; // what each client address may still do
 
   CServer(void);                                  // 16 fresh sockets and slots, not running
   ~CServer(void);
@@ -139,8 +156,11 @@ private:
   void HandleFileCRC(INDEX iClient, CNetworkMessage &nm);
   void HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm);
   void HandlePause(INDEX iClient, CNetworkMessage &nm);
+  void SetPause(BOOL bPaused, const CTString &strWho); // the pause block for every client
+  AddressRates &RatesOf(INDEX iClient);           // the record of the client's address, refilled to now
   void HandleNewCharacter(INDEX iClient, CNetworkMessage &nm);
   BOOL HandleActions(INDEX iClient, CNetworkMessage &nm); // FALSE: an entry for another client's player
+  BOOL HasRoomFor(INDEX iClient, SLONG slSize);   // what waits for the client's link may grow by that much
   void SendIfRoom(INDEX iClient, const CNetworkMessage &nm); // unreliably, dropped while the client's link is full
   void TellMalformed(INDEX iClient, const char *strFault); // at a bounded rate; a flood orders the client out
   void HandleSyncCheck(INDEX iClient, CNetworkMessage &nm);

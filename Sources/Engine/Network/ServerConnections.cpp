@@ -44,6 +44,22 @@ void CServer::ConnectLocalSessionState(INDEX iClient, CNetworkMessage &nm)
   _pNetwork->SendToClientReliable(iClient, nmReply);
 }
 
+// The clients connected from the same address as this one that announced no players.
+static INDEX ObserversFrom(CServer &srv, INDEX iClient)
+{
+  const ULONG ulAddress = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
+  INDEX ct = 0;
+  for (INDEX i = 1; i < SERVER_CLIENTS; i++) {
+    const CSessionSocket &sso = srv.srv_aSockets[i];
+    ct += (i != iClient && sso.sso_bInUse && sso.sso_ctWantedPlayers == 0
+        && cm_aciClients[i].ci_adrAddress.adr_ulAddress == ulAddress) ? 1 : 0;
+  }
+  return ct;
+}
+
+// Observers an address may hold besides a VIP's.
+static const INDEX MAX_OBSERVERS_PER_ADDRESS = 1;
+
 // The refusal text of a connection request, or "" when the client may connect.
 static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm, BOOL &bVIP, INDEX &ctWanted)
 {
@@ -113,6 +129,15 @@ static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm
     if (ctObservers >= net_iMaxObservers && !bVIP) {
       return TRANS("Too many observers!");
     }
+    // a connection without a player holds its place for as long as it sends a word every few
+    // minutes: one address holds few of them, and none takes the last place while a player
+    // could still join, so that observers never keep every player out
+    if (!bVIP && ObserversFrom(srv, iClient) >= MAX_OBSERVERS_PER_ADDRESS) {
+      return TRANS("Too many observers!");
+    }
+    if (!bVIP && ctClients + 1 >= ctAllowedClients && ctPlayers < ctAllowedPlayers) {
+      return TRANS("Server full!");
+    }
     if (!bObserverOK) {
       return strPassword == "" ? TRANS("This server requires password for observers!")
                                : TRANS("Wrong observer password!");
@@ -125,7 +150,6 @@ static CTString CheckConnection(CServer &srv, INDEX iClient, CNetworkMessage &nm
 
 void CServer::ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm)
 {
-  _cmiComm.Server_ClientJoined(iClient);
   // a client with its session asks once: its reply is reliable, and a new reply would start
   // its session again
   if (!MayAnswer(iClient, CR_CONNECT) || srv_aSockets[iClient].sso_bInUse) {
@@ -135,10 +159,15 @@ void CServer::ConnectRemoteSessionState(INDEX iClient, CNetworkMessage &nm)
   INDEX ctWanted = 0;
   const CTString strRefusal = CheckConnection(*this, iClient, nm, bVIP, ctWanted);
   if (strRefusal != "") {
+    // a refused connection holds no place: its slot goes to the next request that finds every
+    // slot used, and is freed once the refusal has reached its client
     SendDisconnectMessage(iClient, strRefusal, TRUE);
+    AnswerSent(iClient, CR_CONNECT);
+    srv_aSockets[iClient].sso_bRefused = TRUE;
     return;
   }
 
+  _cmiComm.Server_ClientJoined(iClient);
   CSessionSocket &sso = srv_aSockets[iClient];
   sso.Activate();
   sso.sso_ctWantedPlayers = ctWanted;
@@ -239,8 +268,7 @@ void CServer::SendDisconnectMessage(INDEX iClient, const char *strExplanation, B
     _pNetwork->SendToClientReliable(iClient, nm);
   }
   const CTString strClient = _cmiComm.Server_GetClientName(iClient);
-  CPrintF(TranslateConst("Client '%s' ordered to disconnect: %s\n", 0), (const char *)strClient,
-          (const char *)RemoteText(strExplanation));
+  CPrintF(TranslateConst("Client '%s' ordered to disconnect: %s\n", 0), (const char *)strClient, strExplanation);
   // a client ordered once may leave by itself; ordered again, it goes at the next check
   if (sso.sso_iLeaveState != 0) {
     CPrintF(TranslateConst("Forcing client '%s' to disconnect\n", 0), (const char *)strClient);
@@ -264,6 +292,11 @@ void CServer::HandleClientDisconected(INDEX iClient)
     AddBlockToAllSessions(nsb);
     plb.Deactivate();
   }
+  // the game goes on without the client that paused it: nobody else could end the pause, as the
+  // game's clients have no key for it
+  if (srv_bPaused && srv_iPausedBy == iClient) {
+    SetPause(FALSE, srv_strPausedBy);
+  }
 }
 
 // The checks made for every client before and around its messages.
@@ -278,6 +311,10 @@ void CServer::CheckClient(INDEX iClient)
   if (ci.ci_bHeldOverflow) {
     ci.DropHeldMessages();
     SendDisconnectMessage(iClient, TranslateConst("Protocol violation", 0));
+  }
+  // a refused client that has its refusal is dropped at the check that follows
+  if (sso.sso_bRefused && !ci.IsSequenceOutstanding(sso.sso_aulAnswerTail[CR_CONNECT])) {
+    sso.sso_iLeaveState = 2;
   }
 
   // the span of the checks kept, twice, counted in game time: a count of them never overflows

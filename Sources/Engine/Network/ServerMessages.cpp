@@ -15,6 +15,8 @@
 #include <Engine/Network/NetworkCommands.h>
 #include <Engine/Network/NetworkSettings.h>
 
+#include <cstring>
+
 // Reliable packets of a client waiting to make a message: its messages take two at most.
 static const ULONG MAX_RELIABLE_PACKETS_WAITING = 32;
 // A client asks for each costly answer once a join; more than this many in a second is a flood.
@@ -29,6 +31,14 @@ static const INDEX MAX_MALFORMED_PER_SECOND = 4;
 static const FLOAT CHAT_LINES_PER_SECOND = 2.0f;
 static const FLOAT CHAT_LINES_IN_A_ROW = 5.0f;
 static const SQUAD CHAT_DROPPED_INTERVAL = 1000;   // milliseconds
+// Each character change is a block of up to a packet for every client: a few in a row, then one
+// each five seconds, so that one sender's changes take a small part of what the slowest link of
+// an honest client carries. Further changes are dropped.
+static const FLOAT CHARACTER_CHANGES_PER_SECOND = 0.2f;
+static const FLOAT CHARACTER_CHANGES_IN_A_ROW = 3.0f;
+// Each change of the pause is a block for every client and a line on every console: a client
+// changes it once a second at most.
+static const DOUBLE PAUSE_CHANGE_INTERVAL = 1.0;   // seconds
 
 // A character travels in a game-stream block (type, slot, character) that has to fit one
 // game-stream message of one packet, packed, whatever the compressor: a longer one would hold
@@ -40,6 +50,21 @@ static BOOL CharacterFitsTheStream(const CPlayerCharacter &pc)
   // the message's type, then the entry: sequence, size, block
   const SQUAD sqEntry = 2 * SQUAD(sizeof(INDEX)) + sqBlock;
   return 1 + sqEntry + SERVER_MAX_PACKING_GROWTH <= MAX_PACKET_SIZE;
+}
+
+// The name masks decide the name as the consoles show it: markup would pass a mask by letters
+// nobody sees ("B^oad" shows as "Bad").
+static BOOL IsNameBanned(const CPlayerCharacter &pc)
+{
+  const BOOL bMatches = MatchesBanMask(RemoveSpecialCodes(pc.GetName()), ser_strNameMask);
+  return bMatches != (ser_bInverseBanning != 0);
+}
+
+// Name, team and appearance alike: a change to this is no change.
+static BOOL SameCharacter(const CPlayerCharacter &pc0, const CPlayerCharacter &pc1)
+{
+  return pc0 == pc1 && strcmp(pc0.pc_strName, pc1.pc_strName) == 0 && strcmp(pc0.pc_strTeam, pc1.pc_strTeam) == 0
+      && memcmp(pc0.pc_aubAppearance, pc1.pc_aubAppearance, sizeof(pc0.pc_aubAppearance)) == 0;
 }
 
 void CServer::HandleAll(void)
@@ -260,8 +285,7 @@ void CServer::HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm)
   }
   CPlayerCharacter pcCharacter;
   nm >> pcCharacter;
-  const BOOL bMatches = MatchesBanMask(pcCharacter.GetName(), ser_strNameMask);
-  if (bMatches != (ser_bInverseBanning != 0)) {
+  if (IsNameBanned(pcCharacter)) {
     SendDisconnectMessage(iClient, TRANS("You are banned from this server"), TRUE);
     return;
   }
@@ -272,9 +296,10 @@ void CServer::HandleConnectPlayer(INDEX iClient, CNetworkMessage &nm)
   CPlayerBuffer *pplbNew = FirstInactivePlayer();
   const CPlayerBuffer *pplbSame = PlayerWithCharacter(pcCharacter);
   if (pplbSame != NULL) {
-    // characters are told apart by their GUIDs alone: the refusal names the joining one
+    // characters are told apart by their GUIDs alone: the refusal names the joining one, as the
+    // consoles show another machine's text
     SendDisconnectMessage(iClient, CTString(0, TranslateConst("Player character '%s' already exists in this session.", 0),
-                                            (const char *)pcCharacter.GetName()));
+                                            (const char *)RemoteText(pcCharacter.GetName())));
     return;
   }
   if (pplbNew == NULL) {
@@ -304,14 +329,72 @@ void CServer::HandlePause(INDEX iClient, CNetworkMessage &nm)
   if ((bWanted != 0) == (srv_bPaused != 0)) {
     return;
   }
-  if (!_cmiComm.Server_IsClientLocal(iClient) && !ser_bClientsMayPause) {
+  const BOOL bLocal = _cmiComm.Server_IsClientLocal(iClient);
+  if (!bLocal && !ser_bClientsMayPause) {
     return;
   }
-  srv_bPaused = bWanted;
+  // a remote client pauses only while one of its players is in the game, and changes the pause
+  // once a second at most
+  if (!bLocal) {
+    AddressRates &ar = RatesOf(iClient);
+    const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+    if (GetPlayersCountForClient(iClient) == 0
+     || (ar.ar_tvPauseChanged.tv_llValue != 0 && (tvNow - ar.ar_tvPauseChanged).GetSeconds() < PAUSE_CHANGE_INTERVAL)) {
+      return;
+    }
+    ar.ar_tvPauseChanged = tvNow;
+  }
+  const CTString strWho = _cmiComm.Server_GetClientName(iClient);
+  SetPause(bWanted, strWho);
+  // a pause lasts no longer than the remote client that asked for it stays
+  srv_iPausedBy = (srv_bPaused && !bLocal) ? iClient : -1;
+  srv_strPausedBy = strWho;
+}
+
+void CServer::SetPause(BOOL bPaused, const CTString &strWho)
+{
+  srv_bPaused = bPaused;
+  if (!srv_bPaused) {
+    srv_iPausedBy = -1;
+  }
   CNetworkStreamBlock nsb(MSG_SEQ_SETPAUSE, ++srv_iSequence);
   nsb << srv_bPaused;
-  nsb << _cmiComm.Server_GetClientName(iClient);
+  nsb << strWho;
   AddBlockToAllSessions(nsb);
+}
+
+AddressRates &CServer::RatesOf(INDEX iClient)
+{
+  const ULONG ulAddress = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
+  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
+  AddressRates *par = NULL;
+  for (INDEX i = 0; i < SERVER_ADDRESS_RATES && par == NULL; i++) {
+    if (srv_aarRates[i].ar_bUsed && srv_aarRates[i].ar_ulAddress == ulAddress) {
+      par = &srv_aarRates[i];
+    }
+  }
+  if (par == NULL) {
+    // a new address starts with all it may do at once
+    par = &srv_aarRates[0];
+    for (INDEX i = 0; i < SERVER_ADDRESS_RATES && par->ar_bUsed; i++) {
+      if (!srv_aarRates[i].ar_bUsed || srv_aarRates[i].ar_tvRefilled < par->ar_tvRefilled) {
+        par = &srv_aarRates[i];
+      }
+    }
+    par->ar_ulAddress = ulAddress;
+    par->ar_bUsed = TRUE;
+    par->ar_fChatLines = CHAT_LINES_IN_A_ROW;
+    par->ar_fCharacterChanges = CHARACTER_CHANGES_IN_A_ROW;
+    par->ar_tvRefilled = tvNow;
+    par->ar_tvPauseChanged = CTimerValue(SQUAD(0));
+  }
+  const DOUBLE dSeconds = (tvNow - par->ar_tvRefilled).GetSeconds();
+  par->ar_fChatLines = FLOAT(Clamp(par->ar_fChatLines + dSeconds * CHAT_LINES_PER_SECOND, 0.0,
+                                   DOUBLE(CHAT_LINES_IN_A_ROW)));
+  par->ar_fCharacterChanges = FLOAT(Clamp(par->ar_fCharacterChanges + dSeconds * CHARACTER_CHANGES_PER_SECOND, 0.0,
+                                          DOUBLE(CHARACTER_CHANGES_IN_A_ROW)));
+  par->ar_tvRefilled = tvNow;
+  return *par;
 }
 
 void CServer::HandleNewCharacter(INDEX iClient, CNetworkMessage &nm)
@@ -325,8 +408,21 @@ void CServer::HandleNewCharacter(INDEX iClient, CNetworkMessage &nm)
     return;
   }
   CPlayerBuffer &plb = srv_aPlayerBuffers[iPlayer];
-  if (!plb.pbf_bActive || plb.pbf_iClient != iClient || !(plb.pbf_pcCharacter == pcCharacter)) {
+  if (!plb.pbf_bActive || plb.pbf_iClient != iClient || !(plb.pbf_pcCharacter == pcCharacter)
+   || SameCharacter(plb.pbf_pcCharacter, pcCharacter)) {
     return;
+  }
+  // a name the masks ban is refused as it is when a player joins
+  if (IsNameBanned(pcCharacter)) {
+    SendDisconnectMessage(iClient, TRANS("You are banned from this server"));
+    return;
+  }
+  if (iClient != 0) {
+    AddressRates &ar = RatesOf(iClient);
+    if (ar.ar_fCharacterChanges < 1.0f) {
+      return;
+    }
+    ar.ar_fCharacterChanges -= 1.0f;
   }
   CNetworkStreamBlock nsb(MSG_SEQ_NEWCHARACTER, ++srv_iSequence);
   nsb << iPlayer;
@@ -414,20 +510,14 @@ BOOL CServer::MayChat(INDEX iClient)
   if (iClient == 0) {
     return TRUE;
   }
+  // counted for the address: a client that joins again has no new lines
   CSessionSocket &sso = srv_aSockets[iClient];
-  const CTimerValue tvNow = _pTimer->GetHighPrecisionTimer();
-  if (sso.sso_fChatLines < 0.0f) {
-    sso.sso_fChatLines = CHAT_LINES_IN_A_ROW;
-  } else {
-    const DOUBLE dLines = sso.sso_fChatLines + (tvNow - sso.sso_tvChatLines).GetSeconds() * CHAT_LINES_PER_SECOND;
-    sso.sso_fChatLines = FLOAT(Clamp(dLines, 0.0, DOUBLE(CHAT_LINES_IN_A_ROW)));
-  }
-  sso.sso_tvChatLines = tvNow;
-  if (sso.sso_fChatLines >= 1.0f) {
-    sso.sso_fChatLines -= 1.0f;
+  AddressRates &ar = RatesOf(iClient);
+  if (ar.ar_fChatLines >= 1.0f) {
+    ar.ar_fChatLines -= 1.0f;
     return TRUE;
   }
-  const SQUAD llNow = SQUAD(tvNow.GetSeconds() * 1000.0);
+  const SQUAD llNow = SQUAD(ar.ar_tvRefilled.GetSeconds() * 1000.0);
   INDEX ctHeldBack = 0;
   if (MayPrintLine(sso.sso_slChatDropped, CHAT_DROPPED_INTERVAL, llNow, ctHeldBack)) {
     CNetworkMessage nmTold(MSG_INF_CHATLINE);
@@ -486,10 +576,14 @@ void CServer::HandleRemoteAdmin(INDEX iClient, CNetworkMessage &nm)
   // the offered password is never printed
   CTString strPassword, strCommand;
   nm >> strPassword >> strCommand;
+  // only an admitted client administers: a connection refused or never asking gets no answer
+  const BOOL bRemote = iClient != 0;
+  if (bRemote && !srv_aSockets[iClient].sso_bInUse) {
+    return;
+  }
   const CTString strClient = _cmiComm.Server_GetClientName(iClient);
   // a joined client guesses under the same limit as the datagrams of its address
   const ULONG ulAddress = cm_aciClients[iClient].ci_adrAddress.adr_ulAddress;
-  const BOOL bRemote = iClient != 0;
   if (bRemote && AdminAttemptsUsedUp(ulAddress)) {
     CNetworkMessage nmReply(MSG_REP_REMOTEADMIN);
     nmReply << CTString(TRANS("Too many wrong passwords, try again in a minute."));
@@ -501,7 +595,11 @@ void CServer::HandleRemoteAdmin(INDEX iClient, CNetworkMessage &nm)
     CNetworkMessage nmReply(MSG_REP_REMOTEADMIN);
     nmReply << CTString(TRANS("Remote administration not allowed on this server.\n"));
     _pNetwork->SendToClientReliable(iClient, nmReply);
-    CPrintF(TranslateConst("Server: Client '%s', Tried to use remote administration.\n", 0), (const char *)strClient);
+    // a line for each request would let a client fill the log: these lines share the budget of
+    // the lines about remote administration
+    if (!bRemote || MayPrintAdminLine(ulAddress)) {
+      CPrintF(TranslateConst("Server: Client '%s', Tried to use remote administration.\n", 0), (const char *)strClient);
+    }
     return;
   }
   if (net_strAdminPassword != strPassword) {

@@ -346,7 +346,7 @@ static void AddPlayer(CPlayerTarget &pt, const CPlayerCharacter &pc)
     pt.AttachEntity(penPlayer);
     penPlayer->CharacterChanged(pc);
     if (!_pNetwork->IsPlayerLocal(penPlayer)) {
-      CPrintF(TRANS("%s rejoined\n"), (const char *)RemoteText(penPlayer->GetPlayerName()));
+      CPrintF(TRANS("%s rejoined\n"), (const char *)penPlayer->en_pcCharacter.GetNameForConsole());
     }
     return;
   }
@@ -360,7 +360,7 @@ static void AddPlayer(CPlayerTarget &pt, const CPlayerCharacter &pc)
   penPlayer->en_pcCharacter = pc;
   penPlayer->Initialize(_eVoidEvent);
   if (!_pNetwork->IsPlayerLocal(penPlayer)) {
-    CPrintF(TRANS("%s joined\n"), (const char *)RemoteText(penPlayer->GetPlayerName()));
+    CPrintF(TRANS("%s joined\n"), (const char *)penPlayer->en_pcCharacter.GetNameForConsole());
   }
 }
 
@@ -412,7 +412,7 @@ void CSessionState::ProcessGameStreamBlock(CNetworkMessage &nmMessage)
     CPlayerTarget *ppt = TargetOfBlock(*this, nmMessage);
     CPlayerEntity *penPlayer = PlayerOfTarget(ppt);
     if (penPlayer != NULL) {
-      CPrintF(TRANS("%s left\n"), (const char *)RemoteText(penPlayer->GetPlayerName()));
+      CPrintF(TRANS("%s left\n"), (const char *)penPlayer->en_pcCharacter.GetNameForConsole());
       penPlayer->Disconnect();
     }
     if (ppt != NULL) {

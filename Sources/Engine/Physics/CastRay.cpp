@@ -8,7 +8,6 @@
 #include <Engine/Entities/Entity.h>
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Physics/CollisionInfo.h>
-#include <Engine/Physics/NestingGuard.h>
 #include <Engine/Physics/PolygonCrossing.h>
 #include <Engine/Rendering/WorldRenderPrefs.h>
 #include <Engine/Ska/RenderModel.h>
@@ -23,8 +22,6 @@
 // node: a terrain linked already, here or in a render under way, is passed by.
 static CStaticStackArray<CBrushSector *> _aas;
 static CListHead _lhTestedTerrains;
-// Casts that run: the shared list and marks allow one at a time.
-static INDEX _ctCasting = 0;
 
 void CCastRay::ClearSectorList(void)
 {
@@ -224,6 +221,10 @@ void CCastRay::TestWholeWorld(CWorld *pwoWorld)
 
 /*----------------------------------------------------------------- brush polygons */
 
+// Polygon flags that let a ray through into the sectors behind a portal: as movement passes, and
+// as sight passes.
+#define CR_PASSABLE_PHYSICAL 0x00000810UL
+#define CR_PASSABLE_VISUAL   0x40400000UL
 // Passable polygons drawn see-through (BPOF_TRANSPARENT, BPOF_SELECTED, BPOF_TRANSLUCENT): whole-
 // world rays test them by cr_bStopAtTranslucentPassable, the others by cr_bStopAtPassable.
 #define CR_TRANSLUCENT_FLAGS 0x00008120UL
@@ -298,7 +299,7 @@ BOOL CCastRay::LineSphere(const FLOAT3D &vCenter, FLOAT fRadius, FLOAT &fDistanc
   const FLOAT fB = 2.0f * (vD % vL);
   const FLOAT fC = vL % vL - fRadius * fRadius;
   const FLOAT fDiscriminant = fB * fB - 4.0f * fA * fC;
-  if (fDiscriminant < 0.0f || fA == 0.0f) {
+  if (fDiscriminant < 0.0f) {
     return FALSE;
   }
   const FLOAT fS = (-fB - std::sqrt(fDiscriminant)) / (2.0f * fA);
@@ -477,7 +478,6 @@ void CCastRay::TestTerrain(CEntity *pen)
 
 void CCastRay::Cast(CWorld *pwoWorld)
 {
-  CNestingGuard ngCast(_ctCasting);
   // a cast inside a timed cast (a ray of a game callback) is timed once, by the outer one
   CStatTimer &stt = _sfStats.sfm_aTimers[CStatForm::STI_RAYCAST];
   const BOOL bOuterRunning = stt.stt_tvStarted.tv_llValue != -1;

@@ -27,10 +27,6 @@ class CModelObject;
 #define CRT_FULL         3   // the model's polygons
 #define CRT_FULLSOLID    4   // the same; entities transparent to rays are passed
 
-// Polygon flags that let a ray through into the sectors behind a portal.
-#define CR_PASSABLE_PHYSICAL 0x00000810UL   // as movement passes
-#define CR_PASSABLE_VISUAL   0x40400000UL   // as sight passes
-
 class ENGINE_API CCastRay {
 public:
   ULONG cr_ulPassablePolygons;             // set by every cast from cr_bPhysical
@@ -67,16 +63,12 @@ public:
   static void ClearSectorList(void);                 // empties the shared list, marks removed
 
   // steps of a cast
-  void Init(CEntity *penOrigin, const FLOAT3D &vOrigin, const FLOAT3D &vTarget); // the options' initial values
-  void AddSector(CBrushSector *pbsc);                // listed and marked, unless it is
   void AddSectorsAroundEntity(CEntity *pen);         // the brush sectors of the first mips it is in
   void AddAllSectorsOfBrush(CBrush3D *pbr);          // of the mip shown now, when it is the first
   void TestThroughSectors(void);                     // the listed sectors, the list growing
   void TestWholeWorld(CWorld *pwoWorld);             // every live entity
-  void TestEntity(CEntity *pen);                     // a model, skeletal model or terrain
   void TestBrushSector(CBrushSector *pbsc);          // its polygons
   void TestModel(CEntity *pen);                      // by cr_ttModelTest
-  void TestModelAs(CEntity *pen, CModelObject &mo);  // the same, the entity shown as that model
   void TestSkaModel(CEntity *pen);                   // by cr_ttModelTest
   void TestModelSimple(CEntity *pen, CModelObject &mo); // the sphere of the current frame box
   void TestModelCollisionBox(CEntity *pen);          // the collision spheres
@@ -84,6 +76,12 @@ public:
   void TestSkaModelSimple(CEntity *pen);             // the sphere of the current collision box
   void TestSkaModelFull(CEntity *pen);               // the skinned triangles
   void TestTerrain(CEntity *pen);                    // the terrain's triangles
+
+private:
+  void Init(CEntity *penOrigin, const FLOAT3D &vOrigin, const FLOAT3D &vTarget); // the options' initial values
+  void AddSector(CBrushSector *pbsc);                // listed and marked, unless it is
+  void TestEntity(CEntity *pen);                     // a model, skeletal model or terrain
+  void TestModelAs(CEntity *pen, CModelObject &mo);  // a model test, the entity shown as that model
   BOOL LineSphere(const FLOAT3D &vCenter, FLOAT fRadius, FLOAT &fDistance); // the line's first meeting; FALSE: none
   void HitModel(CEntity *pen, FLOAT fDistance);      // a model hit at that distance
 };

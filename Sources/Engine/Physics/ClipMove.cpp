@@ -5,7 +5,6 @@
 #include <Engine/Physics/ActiveSectors.h>
 #include <Engine/Physics/CollisionInfo.h>
 #include <Engine/Physics/Movable.h>
-#include <Engine/Physics/NestingGuard.h>
 #include <Engine/Physics/PhysicsProfile.h>
 #include <Engine/Physics/PolygonCrossing.h>
 #include <Engine/Brushes/Brush.h>
@@ -16,15 +15,22 @@
 #include <algorithm>
 #include <cmath>
 
-INDEX _ctClipMovesRunning = 0;
-INDEX _ctNearPolygonCacheRebuilds = 0;
-
 // Entities the model step finds; kept from move to move so that no move allocates.
 static CStaticStackArray<CEntity *> _apenNearEntities;
 
 static BOOL IsModelKind(CEntity::RenderType rt)
 {
   return IsModelRenderType(rt) || IsSkaModelRenderType(rt);
+}
+
+// What the mover collides with and passes through, from its collision flags.
+void CClipMove::TakeMasks(void)
+{
+  const ULONG ulFlags = cm_penMoving->en_ulCollisionFlags;
+  cm_ulTestMask1 = (ulFlags >> 10) & 0x3FFUL;
+  cm_ulTestMask2 = (ulFlags << 10) & 0xFFC00UL;
+  cm_ulPassMask1 = (ulFlags >> 20) & 0x3FFUL;
+  cm_ulPassMask2 = (ulFlags << 20) & 0x3FF00000UL;
 }
 
 CClipMove::CClipMove(CMovableEntity *penMoving)
@@ -38,7 +44,8 @@ CClipMove::CClipMove(CMovableEntity *penMoving)
   cm_penTested = NULL;
   cm_pbpoTested = NULL;
   cm_pwoWorld = NULL;
-  cm_ulTestMask1 = cm_ulTestMask2 = cm_ulPassMask1 = cm_ulPassMask2 = 0;
+  // a mover gathering its near polygons alone meets brushes by the masks too
+  TakeMasks();
   cm_penHit = NULL;
   cm_pbpoHit = NULL;
   cm_fMovementFraction = 2.0f;
@@ -98,7 +105,6 @@ void CWorld::ClipMove(CClipMove &cm)
 
 void CClipMove::ClipMoveToWorld(CWorld *pwoWorld)
 {
-  CNestingGuard ng(_ctClipMovesRunning);
   ppPhysicsProfile.IncrementCounter(2);
   const ULONG ulFlags = cm_penMoving->en_ulCollisionFlags;
   // a mover that is no model and no brush was left unprepared: it is not clipped
@@ -106,10 +112,7 @@ void CClipMove::ClipMoveToWorld(CWorld *pwoWorld)
     return;
   }
   cm_pwoWorld = pwoWorld;
-  cm_ulTestMask1 = (ulFlags >> 10) & 0x3FFUL;
-  cm_ulTestMask2 = (ulFlags << 10) & 0xFFC00UL;
-  cm_ulPassMask1 = (ulFlags >> 20) & 0x3FFUL;
-  cm_ulPassMask2 = (ulFlags << 20) & 0x3FF00000UL;
+  TakeMasks();
   CacheNearPolygons();
   ClipMoveToBrushes();
   ClipMoveToModels();
@@ -121,7 +124,6 @@ void CClipMove::CacheNearPolygons(void)
   if (cm_boxMovementPath.IsInside(pen->en_boxNearCached)) {
     return;
   }
-  _ctNearPolygonCacheRebuilds++;
   pen->en_apbpoNearPolygons.PopAll();
   pen->en_boxNearCached = cm_boxMovementPath;
   pen->en_boxNearCached |= pen->en_boxMovingEstimate;
@@ -460,10 +462,12 @@ void CClipMove::ClipMovingPointToCylinder(const FLOAT3D &vStart, const FLOAT3D &
 // The face of a polygon or triangle: only a sphere that starts in front of its plane (or
 // touching it) and ends behind it can hit it; then its edges and vertices, whatever happened.
 // A brush polygon takes each edge with its first vertex; a terrain triangle takes the three
-// edges first and the vertices after them: ties between equal fractions go by that order.
-template<class Edge>
-void CClipMove::ClipMovingSphereToFace(const CMovingSphere &ms, const FLOATplane3D &plFace, INDEX ctEdges, Edge edge,
-                                       BOOL bEdgesBeforeVertices)
+// edges first and the vertices after them: ties between equal fractions go by that order. The
+// inside test takes the edges as they are stored, the edge and vertex tests in the polygon's
+// direction.
+template<class StoredEdge, class Edge>
+void CClipMove::ClipMovingSphereToFace(const CMovingSphere &ms, const FLOATplane3D &plFace, INDEX ctEdges,
+                                       StoredEdge edgeStored, Edge edge, BOOL bEdgesBeforeVertices)
 {
   const FLOAT3D &vC0 = ms.ms_vRelativeCenter0, &vC1 = ms.ms_vRelativeCenter1;
   const FLOAT fR = ms.ms_fRadius;
@@ -475,7 +479,7 @@ void CClipMove::ClipMovingSphereToFace(const CMovingSphere &ms, const FLOATplane
     if (fT < cm_fMovementFraction) {
       const FLOAT3D vCt = vC0 + (vC1 - vC0) * fT;
       const FLOAT3D vOnPlane = vCt - vN * (vN % vCt - plFace.pl_distance);
-      if (IsInsideByCrossings(ctEdges, edge, vOnPlane, vN)) {
+      if (IsInsideByCrossings(ctEdges, edgeStored, vOnPlane, vN)) {
         RecordHit(fT, vN, plFace.pl_distance, vC1 - vCt);
       }
     }
@@ -509,6 +513,7 @@ void CClipMove::ClipMovingSphereToBrushPolygon(const CMovingSphere &ms, CBrushPo
   cm_pbpoTested = pbpo;
   CStaticArray<CBrushPolygonEdge> &abpe = pbpo->bpo_abpePolygonEdges;
   ClipMovingSphereToFace(ms, pbpo->bpo_pbplPlane->bpl_plRelative, abpe.Count(),
+                         [&abpe](INDEX iEdge, FLOAT3D &v0, FLOAT3D &v1) { StoredEdgeEnds(abpe[iEdge], FALSE, v0, v1); },
                          [&abpe](INDEX iEdge, FLOAT3D &v0, FLOAT3D &v1) {
                            CBrushVertex *pbvx0, *pbvx1;
                            abpe[iEdge].GetVertices(pbvx0, pbvx1);
@@ -525,10 +530,11 @@ void CClipMove::ClipMovingSphereToTerrainPolygon(const CMovingSphere &ms, const 
   FLOAT3D vN = (v2 - v1) * (v0 - v1);
   vN.SafeNormalize();
   const FLOAT3D *apv[3] = {&v0, &v1, &v2};
-  ClipMovingSphereToFace(ms, FLOATplane3D(vN, vN % v0), 3, [&apv](INDEX iEdge, FLOAT3D &vA, FLOAT3D &vB) {
+  auto edge = [&apv](INDEX iEdge, FLOAT3D &vA, FLOAT3D &vB) {
     vA = *apv[iEdge];
     vB = *apv[(iEdge + 1) % 3];
-  }, TRUE);
+  };
+  ClipMovingSphereToFace(ms, FLOATplane3D(vN, vN % v0), 3, edge, edge, TRUE);
 }
 
 void CClipMove::ClipMovingSphereToSphere(const CMovingSphere &msA, const CMovingSphere &msB)

@@ -91,16 +91,13 @@ public:
   void ClipMoveToTerrainPolygon(const FLOAT3D &v0, const FLOAT3D &v1, const FLOAT3D &v2);
 
 private:
+  void TakeMasks(void);                    // the four masks from the mover's collision flags
   void TakePlacements(CEntity *pen, FLOAT3D &v0, FLOATmatrix3D &m0, FLOAT3D &v1, FLOATmatrix3D &m1);
   BOOL MeetsTestMasks(CEntity *pen) const;  // collides with the mover and the mover with it
   void TakeB(CEntity *penB);               // B and the obstacle tested, projections ready
   void RecordHit(FLOAT fT, const FLOAT3D &vNormal, FLOAT fDistance, const FLOAT3D &vCutOff); // frame-local results
-  template<class Edge>
-  void ClipMovingSphereToFace(const CMovingSphere &ms, const FLOATplane3D &plFace, INDEX ctEdges, Edge edge,
-                              BOOL bEdgesBeforeVertices);
+  template<class StoredEdge, class Edge>
+  void ClipMovingSphereToFace(const CMovingSphere &ms, const FLOATplane3D &plFace, INDEX ctEdges,
+                              StoredEdge edgeStored, Edge edge, BOOL bEdgesBeforeVertices);
 };
 
-// Near-polygon caches rebuilt since the start, for measuring how well the cache boxes hold.
-ENGINE_API extern INDEX _ctNearPolygonCacheRebuilds;
-// Clip moves and near-polygon gatherings running now: at most one (debug builds check it).
-ENGINE_API extern INDEX _ctClipMovesRunning;

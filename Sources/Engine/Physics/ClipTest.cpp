@@ -3,15 +3,12 @@
 
 #include <Engine/Physics/ClipTest.h>
 #include <Engine/Physics/ActiveSectors.h>
-#include <Engine/Physics/NestingGuard.h>
 #include <Engine/Physics/PolygonCrossing.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Network/Network.h>
 
 #include <cmath>
-
-static INDEX _ctClipTestsRunning = 0;
 
 CClipTest::~CClipTest(void)
 {
@@ -47,9 +44,6 @@ BOOL CClipTest::PointTouchesCylinder(const FLOAT3D &vPoint, const FLOAT3D &vAxis
 {
   FLOAT3D vAxis = vAxis1 - vAxis0;
   const FLOAT fLength = vAxis.Length();
-  if (fLength <= 0.0f) {
-    return FALSE;
-  }
   vAxis /= fLength;
   const FLOAT fAlong = (vPoint - vAxis0) % vAxis;
   if (fAlong < 0.0f || fAlong > fLength) {
@@ -95,7 +89,6 @@ BOOL CClipTest::EntityTouchesBrushPolygon(CBrushPolygon *pbpo)
 
 BOOL CClipTest::CanChange(CEntity *pen, INDEX iNewCollisionBox)
 {
-  CNestingGuard ng(_ctClipTestsRunning);
   ct_penEntity = pen;
   ct_iNewCollisionBox = iNewCollisionBox;
   ct_penObstacle = NULL;

@@ -3,7 +3,6 @@
 #include <Engine/Base/Console.h>
 #include <Engine/Entities/Entity.h>
 #include <Engine/Math/Functions.h>
-#include <Engine/Physics/NestingGuard.h>
 #include <Engine/Physics/PhysicsProfile.h>
 #include <Engine/World/World.h>
 
@@ -57,30 +56,52 @@ static inline INDEX GridCoordinate(DOUBLE dCell)
   return (INDEX)std::max(std::min(dCell, (DOUBLE)GRID_LIMIT), (DOUBLE)-GRID_LIMIT);
 }
 
+static const CGridRange _grNone = {0, -1, 0, -1};
+
+// The cells a box covers; FALSE for a box with a broken corner, which covers none.
+static BOOL CoveredCells(const FLOATaabbox3D &box, CGridRange &gr)
+{
+  const FLOAT3D &vMin = box.Min();
+  const FLOAT3D &vMax = box.Max();
+  if (!IsValidFloat(vMin(1)) || !IsValidFloat(vMin(3)) || !IsValidFloat(vMax(1)) || !IsValidFloat(vMax(3))) {
+    return FALSE;
+  }
+  gr.gr_iMinX = GridCoordinate(std::floor((DOUBLE)vMin(1) * 0.5));
+  gr.gr_iMaxX = GridCoordinate(std::ceil((DOUBLE)vMax(1) * 0.5));
+  gr.gr_iMinZ = GridCoordinate(std::floor((DOUBLE)vMin(3) * 0.5));
+  gr.gr_iMaxZ = GridCoordinate(std::ceil((DOUBLE)vMax(3) * 0.5));
+  return TRUE;
+}
+
 // A box with a broken corner, or one so wide that filing it would mean millions of cells,
 // covers no cells: the entity is not filed and the grid stays sound. Only the filing side
 // reports it; removing such a box again finds nothing to remove.
 static CGridRange GridRange(const FLOATaabbox3D &box, CEntity *penWarn)
 {
-  const CGridRange grNone = {0, -1, 0, -1};
-  const FLOAT3D &vMin = box.Min();
-  const FLOAT3D &vMax = box.Max();
-  if (!IsValidFloat(vMin(1)) || !IsValidFloat(vMin(3)) || !IsValidFloat(vMax(1)) || !IsValidFloat(vMax(3))) {
+  CGridRange gr;
+  if (!CoveredCells(box, gr)) {
     if (penWarn != NULL) {
       CPrintF("Collision grid: entity %u has an invalid box; not filed\n", penWarn->en_ulID);
     }
-    return grNone;
+    return _grNone;
   }
-  CGridRange gr;
-  gr.gr_iMinX = GridCoordinate(std::floor((DOUBLE)vMin(1) * 0.5));
-  gr.gr_iMaxX = GridCoordinate(std::ceil((DOUBLE)vMax(1) * 0.5));
-  gr.gr_iMinZ = GridCoordinate(std::floor((DOUBLE)vMin(3) * 0.5));
-  gr.gr_iMaxZ = GridCoordinate(std::ceil((DOUBLE)vMax(3) * 0.5));
   if (gr.gr_iMaxX - gr.gr_iMinX >= GRID_MAXSPAN || gr.gr_iMaxZ - gr.gr_iMinZ >= GRID_MAXSPAN) {
     if (penWarn != NULL) {
       CPrintF("Collision grid: the box of entity %u spans more than %d cells; not filed\n", penWarn->en_ulID, GRID_MAXSPAN);
     }
-    return grNone;
+    return _grNone;
+  }
+  return gr;
+}
+
+// A search looks at every cell of its box, however long; only a box huge on both axes, whose
+// cells alone would hold the game for a long while, looks at none.
+static CGridRange SearchRange(const FLOATaabbox3D &box)
+{
+  CGridRange gr;
+  if (!CoveredCells(box, gr) ||
+      SQUAD(gr.gr_iMaxX - gr.gr_iMinX + 1) * (gr.gr_iMaxZ - gr.gr_iMinZ + 1) > SQUAD(GRID_MAXSPAN) * GRID_MAXSPAN) {
+    return _grNone;
   }
   return gr;
 }
@@ -252,22 +273,18 @@ void CWorld::MoveEntityInCollisionGrid(CEntity *pen, const FLOATaabbox3D &boxOld
   });
 }
 
-// The entities' temporary mark belongs to one search at a time.
-static INDEX _ctGridSearchesRunning = 0;
-
 void CWorld::FindEntitiesNearBox(const FLOATaabbox3D &box, CStaticStackArray<CEntity *> &apenNearEntities)
 {
-  CNestingGuard ng(_ctGridSearchesRunning);
-  ppPhysicsProfile.IncrementCounter(CPhysicsProfile::PCI_FINDINGNEARENTITIES);
+  ppPhysicsProfile.IncrementCounter(22);   // searches
   apenNearEntities.PopAll();
   CCollisionGrid &cg = *wo_pcgCollisionGrid;
-  ForEachCell(GridRange(box, NULL), [&](INDEX iX, INDEX iZ) {
-    ppPhysicsProfile.IncrementCounter(CPhysicsProfile::PCI_NEARCELLSTESTED);
+  ForEachCell(SearchRange(box), [&](INDEX iX, INDEX iZ) {
+    ppPhysicsProfile.IncrementCounter(23);   // cells looked at
     const INDEX iCell = cg.FindCell(iX, iZ, FALSE);
     if (iCell == -1) {
       return;
     }
-    ppPhysicsProfile.IncrementCounter(CPhysicsProfile::PCI_NEARCELLSFOUND);
+    ppPhysicsProfile.IncrementCounter(24);   // cells that exist
     for (INDEX iEntry = cg.cg_agcCells[iCell].gc_iFirstEntry; iEntry != -1; iEntry = cg.cg_ageEntries[iEntry].ge_iNextEntry) {
       CEntity *pen = cg.cg_ageEntries[iEntry].ge_penEntity;
       if (!(pen->en_ulFlags & ENF_TEMPMARK)) {
@@ -276,7 +293,7 @@ void CWorld::FindEntitiesNearBox(const FLOATaabbox3D &box, CStaticStackArray<CEn
       }
     }
   });
-  ppPhysicsProfile.IncrementCounter(CPhysicsProfile::PCI_NEARENTITIESFOUND, apenNearEntities.Count());
+  ppPhysicsProfile.IncrementCounter(25, apenNearEntities.Count());   // entities found
   for (INDEX iEntity = 0; iEntity < apenNearEntities.Count(); iEntity++) {
     apenNearEntities[iEntity]->en_ulFlags &= ~ENF_TEMPMARK;
   }

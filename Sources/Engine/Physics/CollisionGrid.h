@@ -11,9 +11,6 @@
 class CEntity;
 
 #define CG_BUCKETS 4096   // hash buckets; the hash keeps 12 bits
-// How far from the origin the grid tells places apart: 32000 cells of 2 units each way; boxes
-// beyond fall into the edge cells. A world's geometry and entities lie within it on every axis.
-#define CG_WORLD_EXTENT 64000.0f
 
 class ENGINE_API CGridCell {
 public:

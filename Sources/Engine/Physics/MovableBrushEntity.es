@@ -15,11 +15,6 @@ properties:
 components:
 
 functions:
-  // A brush entity is never assigned as a whole (what it holds lives in the world's archive):
-  // the entity's own assignment, which leaves it as it is, stays in force.
-  FLOAT GetOpacity(void) {
-    return 1.0f;
-  }
 
 procedures:
   Dummy() {};

@@ -23,7 +23,6 @@
 #include <Engine/Physics/PolygonCrossing.h>
 #include <Engine/Physics/ActiveSectors.h>
 #include <Engine/Physics/ClipMove.h>
-#include <Engine/Physics/NestingGuard.h>
 #include <Engine/Entities/LastPositions.h>
 #include <Engine/Terrain/Terrain.h>
 
@@ -39,10 +38,7 @@ static void MakeEmptyBox(FLOATaabbox3D &box)
 CEntity *GetPredictedSafe(CEntity *pen)
 {
   if ((pen->en_ulFlags & (ENF_PREDICTOR | ENF_TEMPORARYPREDICTOR)) == ENF_PREDICTOR) {
-    CEntity *penPredicted = pen->GetPredictionPair();
-    if (penPredicted != NULL) {
-      return penPredicted;
-    }
+    return pen->GetPredicted();
   }
   return pen;
 }
@@ -141,18 +137,22 @@ static void InflictEnvironmentDamage(CMovableEntity &en, INDEX iDamageType, FLOA
                          en.en_plPlacement.pl_vPosition, -en.en_vGravityDir);
 }
 
-// Damage that repeats while the entity stays, after a delay when it just came.
-static void TestRepeatedDamage(CMovableEntity &en, INDEX iDamageType, FLOAT fAmount,
+// Damage that repeats while the entity stays, after a delay when it just came; FALSE when it
+// just came, which ends the tick's test.
+static BOOL TestRepeatedDamage(CMovableEntity &en, INDEX iDamageType, FLOAT fAmount,
                                FLOAT tmDelay, FLOAT tmFrequency)
 {
   const FLOAT tmNow = _pTimer->CurrentTick();
   const FLOAT tmSince = tmNow - en.en_tmLastEnvironmentDamage;
   if (tmDelay > 0.0f && tmSince > CTimer::TickQuantum + tmDelay) {
     en.en_tmLastEnvironmentDamage = tmNow + tmDelay;
-  } else if (tmSince > tmFrequency) {
+    return FALSE;
+  }
+  if (tmSince > tmFrequency) {
     InflictEnvironmentDamage(en, iDamageType, fAmount);
     en.en_tmLastEnvironmentDamage = tmNow;
   }
+  return TRUE;
 }
 
 // The vector one step of at most the limit nearer the target: fAccel when the target is at
@@ -202,9 +202,9 @@ static void AddAccelerationOnPlane2(FLOAT3D &vCurrent, const FLOAT3D &vDesired, 
                                     const FLOAT3D &vGravity)
 {
   FLOAT3D vDown = vGravity - vPlaneNormal * (vGravity % vPlaneNormal);
-  vDown.SafeNormalize();
+  vDown.Normalize();
   FLOAT3D vAcross = vPlaneNormal * vDown;
-  vAcross.SafeNormalize();
+  vAcross.Normalize();
   const FLOAT fCurrent = vCurrent % vAcross;
   const FLOAT fDesired = vDesired % vAcross;
   const FLOAT fLimit = (fabsf(fDesired) >= fabsf(fCurrent)) ? fAcceleration : fDeceleration;
@@ -1035,9 +1035,9 @@ functions:
 
     FLOAT3D vNew = (ulReaction == EPF_BLOCKREACT_SLIDEALONGNORMAL) ? FLOAT3D(0.0f, 0.0f, 0.0f) : vSlide;
     const FLOAT fMove = en_vMoveTranslation.Length();
-    vNew += _vSlideOffDir * (std::min(fMove, 0.5f) / 100.0f);
+    vNew += _vSlideOffDir * std::min(fMove, 0.5f) / 100.0f;
     if (fMove > 0.001f && fFraction > 0.002f) {
-      vNew += en_vMoveTranslation * (fFraction * 0.98f);
+      vNew += en_vMoveTranslation * fFraction * 0.98f;
     }
     if (vNew.ManhattanNorm() >= 0.001f) {
       en_vMoveTranslation = vNew;
@@ -1062,7 +1062,7 @@ functions:
     if (fAcross < 0.001f) {
       return FALSE;
     }
-    const FLOAT3D vForward = bHitStairs ? vAcross : vAcross * (0.5f / fAcross);
+    const FLOAT3D vForward = bHitStairs ? vAcross : vAcross / fAcross * 0.5f;
 
     FLOAT fHeight = 0.0f;
     if (stHit.st_fStairsHeight > 0.0f) {
@@ -1104,7 +1104,7 @@ functions:
         if (iStep < 2 && bHitStairs && fabsf(fCos) < 0.99f) {
           const FLOAT3D vLeft = vStep * (1.0f - cm.cm_fMovementFraction);
           vShort += vLeft - n * (vLeft % n);
-          vShort += n * (std::min(vStep.Length(), 0.5f) / 100.0f);
+          vShort += n * std::min(vStep.Length(), 0.5f) / 100.0f;
         }
         ClearNextPosition();
         en_vNextPosition += vShort;
@@ -1254,7 +1254,6 @@ functions:
   void CacheNearPolygons(void)
   {
     CClipMove cm(this);
-    CNestingGuard ng(_ctClipMovesRunning);
     cm.CacheNearPolygons();
   }
 
@@ -1448,9 +1447,10 @@ functions:
   // harmful contents
   void TestContentDamage(CContentType &ctDn, FLOAT fImmersion)
   {
-    if (ctDn.ct_fSwimDamageAmount > 0.0f) {
-      TestRepeatedDamage(*this, ctDn.ct_iSwimDamageType, ctDn.ct_fSwimDamageAmount * fImmersion,
-                         ctDn.ct_tmSwimDamageDelay, ctDn.ct_tmSwimDamageFrequency);
+    if (ctDn.ct_fSwimDamageAmount > 0.0f
+        && !TestRepeatedDamage(*this, ctDn.ct_iSwimDamageType, ctDn.ct_fSwimDamageAmount * fImmersion,
+                               ctDn.ct_tmSwimDamageDelay, ctDn.ct_tmSwimDamageFrequency)) {
+      return;
     }
     if (ctDn.ct_fKillImmersion > 0.0f && fImmersion >= ctDn.ct_fKillImmersion
         && (en_ulFlags & ENF_ALIVE)) {
@@ -1569,11 +1569,10 @@ functions:
     const FLOAT3D vAlong = vDirection * (vOrgSpeed % vDirection);
     const FLOAT3D vAcross = vOrgSpeed - vAlong;
     FLOAT3D vSpeed = vDirection * fStrength + vAlong * fAlongFactor + vAcross * fAcrossFactor;
-    // a negative limit stops the throw rather than turning it round; a standstill stays one
-    const FLOAT fLimit = fMaxExitSpeed > 0.0f ? fMaxExitSpeed : 0.0f;
+    // a standstill has no direction to scale: under a negative limit it would become 0/0
     const FLOAT fSpeed = vSpeed.Length();
-    if (fSpeed > fLimit) {
-      vSpeed *= fLimit / fSpeed;
+    if (fSpeed > fMaxExitSpeed && fSpeed > 0.0f) {
+      vSpeed *= fMaxExitSpeed / fSpeed;
     }
     en_vCurrentTranslation = vSpeed;
     // the entity keeps its air control for tmControl seconds
@@ -1633,11 +1632,6 @@ functions:
       en_pbpoStandOn = ReadPolygon_t(*this, *istr);
       INDEX ctNear;
       *istr >> ctNear;
-      // a polygon can be near only once
-      const INDEX ctPolygons = en_pwoWorld->wo_baBrushes->ba_apbpoPolygons.Count();
-      if (ctNear < 0 || ctNear > ctPolygons) {
-        ThrowF_t(TRANS("Invalid near polygon count %d"), ctNear);
-      }
       en_apbpoNearPolygons.PopAll();
       BOOL bAllFound = TRUE;
       for (INDEX i = 0; i < ctNear; i++) {

@@ -38,7 +38,7 @@ functions:
     if (!CanEntityChangeCollisionBox(this, iNewBox, ppenObstacle)) {
       return FALSE;
     }
-    SetCollisionBoxIndex(iNewBox);
+    ForceCollisionBoxIndexChange(iNewBox);
     return TRUE;
   }
   BOOL ChangeCollisionBoxIndexNow(INDEX iNewBox) {
@@ -46,17 +46,8 @@ functions:
     return ChangeCollisionBoxIndexNow(iNewBox, &penObstacle);
   }
 
-  void ForceCollisionBoxIndexChange(INDEX iNewBox) {
-    SetCollisionBoxIndex(iNewBox);
-  }
-
-  // TRUE when the current box collides with a brush where the entity stands; iBox is not used.
-  BOOL CheckForCollisionNow(INDEX iBox, CEntity **ppenObstacle) {
-    return !CanEntityChangeCollisionBox(this, en_iCollisionBox, ppenObstacle);
-  }
-
   // A skeletal model's instance follows the entity's box; the body is made anew from it.
-  void SetCollisionBoxIndex(INDEX iNewBox) {
+  void ForceCollisionBoxIndexChange(INDEX iNewBox) {
     if (IsSkaModelRenderType(en_RenderType) && en_pmiModelInstance != NULL) {
       en_pmiModelInstance->mi_iCurrentBox = iNewBox;
     }
@@ -65,11 +56,16 @@ functions:
     ModelChangeNotify();
   }
 
+  // TRUE when the current box collides with a brush where the entity stands; iBox is not used.
+  BOOL CheckForCollisionNow(INDEX iBox, CEntity **ppenObstacle) {
+    return !CanEntityChangeCollisionBox(this, en_iCollisionBox, ppenObstacle);
+  }
+
   void PreMoving(void) {
     if (en_iWantedCollisionBox != en_iCollisionBox) {
       CEntity *penObstacle;
       if (CanEntityChangeCollisionBox(this, en_iWantedCollisionBox, &penObstacle)) {
-        SetCollisionBoxIndex(en_iWantedCollisionBox);
+        ForceCollisionBoxIndexChange(en_iWantedCollisionBox);
       }
     }
     CMovableEntity::PreMoving();

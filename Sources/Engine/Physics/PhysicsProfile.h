@@ -5,13 +5,6 @@
 
 class ENGINE_API CPhysicsProfile : public CProfileForm {
 public:
-  // counters the collision grid bumps in FindEntitiesNearBox
-  enum {
-    PCI_FINDINGNEARENTITIES = 22,   // searches
-    PCI_NEARCELLSTESTED = 23,       // cells of the searched boxes
-    PCI_NEARCELLSFOUND = 24,        // of those, cells that exist
-    PCI_NEARENTITIESFOUND = 25,     // entities returned
-  };
   CPhysicsProfile(void);            // "Physics" per "frames", 26 counters, 50 timers, no names
 };
 

@@ -56,15 +56,21 @@ inline BOOL IsInsideByCrossings(INDEX ctEdges, Edge edge, const FLOAT3D &vPoint,
 
 #include <Engine/Brushes/Brush.h>
 
+// The ends of a brush polygon's edge as the edge stores them, whatever the polygon's direction:
+// absolute, or relative to its brush entity.
+inline void StoredEdgeEnds(const CBrushPolygonEdge &bpe, BOOL bAbsolute, FLOAT3D &v0, FLOAT3D &v1)
+{
+  const CBrushEdge &bed = *bpe.bpe_pbedEdge;
+  v0 = bAbsolute ? bed.bed_pbvxVertex0->bvx_vAbsolute : bed.bed_pbvxVertex0->bvx_vRelative;
+  v1 = bAbsolute ? bed.bed_pbvxVertex1->bvx_vAbsolute : bed.bed_pbvxVertex1->bvx_vRelative;
+}
+
 // Inside test of a brush polygon against its absolute vertices, or against the relative ones
-// in its brush entity's own space.
+// in its brush entity's own space; the crossings do not depend on the edges' direction.
 inline BOOL IsInsideBrushPolygon(CBrushPolygon &bpo, const FLOAT3D &vPoint, const FLOAT3D &vNormal, BOOL bAbsolute)
 {
   CStaticArray<CBrushPolygonEdge> &abpe = bpo.bpo_abpePolygonEdges;
   return IsInsideByCrossings(abpe.Count(), [&abpe, bAbsolute](INDEX iEdge, FLOAT3D &v0, FLOAT3D &v1) {
-    CBrushVertex *pbvx0, *pbvx1;
-    abpe[iEdge].GetVertices(pbvx0, pbvx1);
-    v0 = bAbsolute ? pbvx0->bvx_vAbsolute : pbvx0->bvx_vRelative;
-    v1 = bAbsolute ? pbvx1->bvx_vAbsolute : pbvx1->bvx_vRelative;
+    StoredEdgeEnds(abpe[iEdge], bAbsolute, v0, v1);
   }, vPoint, vNormal);
 }

@@ -367,7 +367,7 @@ void CWorld::LinkEntitiesToSectors(void)
   // sectors follow its placement, the portal links stay
   for (INDEX i = 0; i < wo_cenEntities.Count(); i++) {
     CEntity &en = wo_cenEntities[i];
-    if (en.en_RenderType != CEntity::RT_BRUSH || en.en_pbrBrush == NULL || !(en.en_ulFlags & ENF_ZONING)
+    if (en.en_RenderType != CEntity::RT_BRUSH || !(en.en_ulFlags & ENF_ZONING)
      || !(en.en_ulPhysicsFlags & EPF_ISMOVABLE)) {
       continue;
     }

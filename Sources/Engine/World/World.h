@@ -97,7 +97,7 @@ public:
                     const CPlacement3D &plOtherSystem);         // references among them go to the copies
   CEntity *CopyOneEntity(CEntity &enToCopy, const CPlacement3D &plOtherSystem); // the copy, not selected
   void CopyAllEntitiesExceptOne(CWorld &woOther, CEntity &enExcepted, const CPlacement3D &plOtherSystem);
-  CEntity *CopyEntityInWorld(CEntity &enOriginal, const CPlacement3D &plOtherEntity, BOOL bWithDescendants = TRUE); // references kept; none left when its start throws
+  CEntity *CopyEntityInWorld(CEntity &enOriginal, const CPlacement3D &plOtherEntity, BOOL bWithDescendants); // references kept; none left when its start throws
   void MirrorAndStretch(CWorld &woOriginal, FLOAT fStretch, WorldMirrorType wmt); // this world made a copy of that one
   void CopyEntitiesToPredictors(CDynamicContainer<CEntity> &cenToCopy); // a predictor of each
 
@@ -146,7 +146,6 @@ public:
   void AddObjectToBrush(CObject3D &ob, CEntity &enThis);        // new sectors, boxes and shadows
   void SplitOneSector(CBrushSector &bscToSplit, CObject3D &obToSplitBy);
   CBrushSector *JoinTwoSectors(CBrushSector &bsc1, CBrushSector &bsc2); // the joined sector, or NULL
-  void RelinkPortals(void);                                     // portal links rebuilt when out of date
 
   // world editing: sectors and polygons copied, deleted, created and flipped
   BOOL CanCopySectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc); // some, all of one mip

@@ -8,6 +8,7 @@
 
 #include <Engine/World/World.h>
 #include <Engine/World/WorldEditingProfile.h>
+#include <Engine/World/WorldEditing_internal.h>
 #include <Engine/Brushes/Brush.h>
 #include <Engine/Brushes/BrushArchive.h>
 #include <Engine/Math/Object3D.h>
@@ -65,11 +66,11 @@ static void UpdateMip(CWorld &wo, CBrushMip &bm)
   wo.FindShadowLayers(bm.bm_boxBoundingBox, FALSE, TRUE);
 }
 
-void CWorld::RelinkPortals(void)
+void RelinkPortals(CWorld &wo)
 {
-  if (!wo_bPortalLinksUpToDate) {
-    wo_baBrushes->LinkPortalsAndSectors();
-    wo_bPortalLinksUpToDate = TRUE;
+  if (!wo.wo_bPortalLinksUpToDate) {
+    wo.wo_baBrushes->LinkPortalsAndSectors();
+    wo.wo_bPortalLinksUpToDate = TRUE;
   }
 }
 
@@ -171,7 +172,7 @@ void CWorld::CSGAdd(CEntity &enThis, CWorld &woOther, CEntity &enOther, const CP
   CountCommand();
   DoCSGOperation(enThis, woOther, enOther, plOther, &CObject3D::CSGAddMaterial, &CObject3D::CSGAddRooms);
   CopyAllEntitiesExceptOne(woOther, enOther, plOther);
-  RelinkPortals();
+  RelinkPortals(*this);
 }
 
 void CWorld::CSGAddReverse(CEntity &enThis, CWorld &woOther, CEntity &enOther, const CPlacement3D &plOther)
@@ -179,7 +180,7 @@ void CWorld::CSGAddReverse(CEntity &enThis, CWorld &woOther, CEntity &enOther, c
   CountCommand();
   DoCSGOperation(enThis, woOther, enOther, plOther, &CObject3D::CSGAddMaterialReverse, &CObject3D::CSGAddRooms);
   CopyAllEntitiesExceptOne(woOther, enOther, plOther);
-  RelinkPortals();
+  RelinkPortals(*this);
 }
 
 // A template of several sectors is carved as one.
@@ -203,7 +204,7 @@ void CWorld::CSGRemove(CEntity &enThis, CWorld &woOther, CEntity &enOther, const
   }
   JoinAllSectors(woOther, *pbmOther);
   DoCSGOperation(enThis, woOther, enOther, plOther, &CObject3D::CSGRemoveMaterial, &CObject3D::CSGRemoveMaterial);
-  RelinkPortals();
+  RelinkPortals(*this);
 }
 
 void CWorld::SplitSectors(CEntity &enThis, CSelection<CBrushSector, BSCF_SELECTED> &selbscSectorsToSplit,

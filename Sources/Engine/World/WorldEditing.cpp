@@ -63,11 +63,10 @@ static CBrushPlane &AppendPlane(CBrushSector &bsc)
   return bsc.bsc_abplPlanes[ctOld];
 }
 
-// The first mip of an entity's brush, or NULL when it has no brush or the brush no mip.
+// The first mip of an entity's brush, or NULL when it has no brush.
 static CBrushMip *FirstMipOf(CEntity *pen)
 {
-  if (pen == NULL || !IsBrushRenderType(pen->en_RenderType) || pen->en_pbrBrush == NULL ||
-      pen->en_pbrBrush->br_lhBrushMips.IsEmpty()) {
+  if (pen == NULL || !IsBrushRenderType(pen->en_RenderType)) {
     return NULL;
   }
   return pen->en_pbrBrush->GetFirstMip();
@@ -139,9 +138,9 @@ void CWorld::CopySectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc, CEntit
     pwoTarget->CopyEntities(*this, cenToCopy, senCopied, CPlacement3D(-vReference, ANGLE3D(0, 0, 0)));
   }
 
-  pwoTarget->RelinkPortals();
+  RelinkPortals(*pwoTarget);
   pwoTarget->GetBrushMip(*penTarget)->RemoveDummyPortals(TRUE);
-  pwoTarget->RelinkPortals();
+  RelinkPortals(*pwoTarget);
 }
 
 void CWorld::DeleteSectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc, BOOL bClearPortalFlags)
@@ -160,7 +159,7 @@ void CWorld::DeleteSectors(CSelection<CBrushSector, BSCF_SELECTED> &selbsc, BOOL
   pbmLast->RemoveDummyPortals(bClearPortalFlags);
   CEntity *pen = pbmLast->bm_pbrBrush->br_penEntity;
   if (pen != NULL && pen->en_pwoWorld != NULL) {
-    pen->en_pwoWorld->RelinkPortals();
+    RelinkPortals(*pen->en_pwoWorld);
   }
 }
 

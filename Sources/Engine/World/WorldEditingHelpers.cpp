@@ -15,7 +15,7 @@ static void ForEachBrushSector(CWorld &wo, Action action)
 {
   for (INDEX i = 0; i < wo.wo_cenEntities.Count(); i++) {
     CEntity &en = wo.wo_cenEntities[i];
-    if (en.en_RenderType != CEntity::RT_BRUSH || en.en_pbrBrush == NULL) {
+    if (en.en_RenderType != CEntity::RT_BRUSH) {
       continue;
     }
     FOREACHINLIST(CBrushMip, bm_lnInBrush, en.en_pbrBrush->br_lhBrushMips, itbm) {

@@ -384,7 +384,7 @@ functions:
     const FLOAT t = 0.25f * i;
     const FLOAT3D vBegin = m_vWindBlastFirePosBegin * m_fAttSizeCurrent;
     const FLOAT3D vEnd = m_vWindBlastFirePosEnd * m_fAttSizeCurrent;
-    ShootProjectile(PT_AIR_ELEMENTAL_WIND_BLAST, vBegin + (vEnd - vBegin) * t, ANGLE3D(30.0f - 10.0f * i, 0.0f, 0.0f));
+    ShootProjectile(PT_AIR_ELEMENTAL_WIND_BLAST, vBegin * (1.0f - t) + vEnd * t, ANGLE3D(30.0f - 10.0f * i, 0.0f, 0.0f));
   }
 
   // The target's velocity; nothing for one that does not move by physics.
@@ -496,7 +496,9 @@ procedures:
     PlayElementalAnim(AIR_ANIM_TWISTER, APF_NORESTART);
     PlaySound(m_soFire, SOUND_FIRETWISTER, SPF_3D);
     autowait(4.0f);
-    LaunchTwisters();
+    if (HasEnemy()) {
+      LaunchTwisters();
+    }
     autowait(ElementalAnimLength(AIR_ANIM_TWISTER) - 4.0f);
     PlayElementalAnim(AIR_ANIM_IDLE, APF_LOOPING | APF_SMOOTHCHANGE);
     autowait(0.05f);

@@ -309,6 +309,14 @@ components:
 functions:
   /*---------------------------------------------------------------- class and saving */
 
+  // The tour's count starts empty in a new devil and in one read from a saved game.
+  void CDevil(void)
+  {
+    m_ctInstantActions = 0;
+    m_tmActionStarted = -1.0f;
+    m_tmTourWait = 0.0f;
+  }
+
   // The light is not saved: it is built again around the loaded light animation.
   void Read_t(CTStream *istr)
   {
@@ -651,9 +659,6 @@ functions:
   void ApplyFootQuake(void)
   {
     CModelObject *pmo = en_pmoModelObject;
-    if (pmo == NULL) {
-      return;
-    }
     const FLOAT tmNow = _pTimer->CurrentTick();
     const FLOAT fLength = pmo->GetAnimLength(DEVIL_ANIM_WALK);
     const BOOL bPending = pmo->ao_tmStart > tmNow;
@@ -767,14 +772,8 @@ functions:
   // The muzzle in the devil's frame: the weapon turned by its aim.
   FLOAT3D GetFireingPositionRelative(void)
   {
-    ANGLE3D aWeapon(0.0f, 0.0f, 0.0f);
-    CModelObject *pmo = en_pmoModelObject;
-    CAttachmentModelObject *pamo = pmo == NULL ? NULL : pmo->GetAttachmentModel(m_iCurrentWeapon);
-    if (pamo != NULL) {
-      aWeapon = pamo->amo_plRelative.pl_aOrientation;
-    }
     FLOATmatrix3D mWeapon;
-    MakeRotationMatrixFast(mWeapon, aWeapon);
+    MakeRotationMatrixFast(mWeapon, WeaponAngles());
     return GetWeaponPositionRelative() + mWeapon * GetMuzzleOffset();
   }
 
@@ -786,9 +785,7 @@ functions:
   // The current weapon's aim pitch.
   FLOAT GetWeaponPitch(void)
   {
-    CModelObject *pmo = en_pmoModelObject;
-    CAttachmentModelObject *pamo = pmo == NULL ? NULL : pmo->GetAttachmentModel(m_iCurrentWeapon);
-    return pamo == NULL ? 0.0f : pamo->amo_plRelative.pl_aOrientation(2);
+    return WeaponAngles()(2);
   }
 
   // The target's velocity, none for an entity that does not move.
@@ -805,14 +802,13 @@ functions:
   void FirePredicted(SLONG idSound, FLOAT fSpeed, enum ProjectileType eType, FLOAT fPrediction, FLOAT aPitch)
   {
     PlayWeaponSound(idSound);
-    if (m_penEnemy == NULL) {
-      return;
+    if (m_penEnemy != NULL) {
+      const FLOAT3D vRelative = GetFireingPositionRelative();
+      const FLOAT3D vAbsolute = GetFireingPositionAbsolute();
+      m_vDesiredPosition = CalculatePredictedPosition(vAbsolute, m_penEnemy->GetPlacement().pl_vPosition, fSpeed,
+                                                      TargetVelocity() * fPrediction, GetPlacement().pl_vPosition(2));
+      ShootPredictedProjectile(eType, m_vDesiredPosition, vRelative, ANGLE3D(0.0f, aPitch, 0.0f));
     }
-    const FLOAT3D vRelative = GetFireingPositionRelative();
-    const FLOAT3D vAbsolute = GetFireingPositionAbsolute();
-    m_vDesiredPosition = CalculatePredictedPosition(vAbsolute, m_penEnemy->GetPlacement().pl_vPosition, fSpeed,
-                                                    TargetVelocity() * fPrediction, GetPlacement().pl_vPosition(2));
-    ShootPredictedProjectile(eType, m_vDesiredPosition, vRelative, ANGLE3D(0.0f, aPitch, 0.0f));
     PlayLightAnim(DEVIL_LIGHT_FIRING, DEVIL_ANIM_LOOP);
   }
 
@@ -926,9 +922,6 @@ functions:
   void DebugAnimations(void)
   {
     CModelObject *pmo = en_pmoModelObject;
-    if (pmo == NULL) {
-      return;
-    }
     INDEX iShown = pmo->GetAnim();
     INDEX iNext = -1;
     if (pmo->ao_tmStart > _pTimer->CurrentTick()) {
@@ -1122,8 +1115,7 @@ functions:
   // The current weapon's attachment on the model, NULL when the devil does not hold it.
   CAttachmentModelObject *WeaponAttachment(void)
   {
-    CModelObject *pmo = en_pmoModelObject;
-    return pmo == NULL ? NULL : pmo->GetAttachmentModel(m_iCurrentWeapon);
+    return en_pmoModelObject->GetAttachmentModel(m_iCurrentWeapon);
   }
 
   // The current weapon's heading and pitch relative to its place on the body, 0 without it.
@@ -1167,11 +1159,7 @@ functions:
         aPitch = 20.0f - 50.0f * (1.0f - (fNear < 1.0f ? fNear : 1.0f));
       }
     }
-    // a turn of no time makes no step, and its steps are not divided by none
-    FLOAT fSteps = m_fAdjustWeaponTime / _pTimer->TickQuantum;
-    if (fSteps < 1.0f) {
-      fSteps = 1.0f;
-    }
+    const FLOAT fSteps = m_fAdjustWeaponTime / _pTimer->TickQuantum;
     m_fWeaponHeadingStep = (aHeading - aNow(1)) / fSteps;
     m_fWeaponPitchStep = (aPitch - aNow(2)) / fSteps;
   }

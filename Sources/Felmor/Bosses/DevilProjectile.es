@@ -100,12 +100,9 @@ functions:
     return penTarget->GetPlacement().pl_vPosition + FLOAT3D(m(1, 2), m(2, 2), m(3, 2)) * DEVIL_PROJECTILE_AIM_HEIGHT;
   }
 
-  // The unit vector to the aim point; at the aim point, or without a target, the last one stays.
+  // The unit vector to the aim point; at the aim point the last one stays.
   void CalcAngleFromPosition(void)
   {
-    if (m_penTarget == NULL) {
-      return;
-    }
     const FLOAT3D vToAim = AimPoint() - GetPlacement().pl_vPosition;
     const FLOAT fLength = vToAim.Length();
     if (fLength >= DEVIL_PROJECTILE_MIN_LENGTH) {
@@ -128,14 +125,10 @@ functions:
   }
 
   // Turns its vertical plane toward the aim point and moves within that plane toward it; with
-  // the aim point on its own side axis, or no target, it goes straight ahead.
+  // the aim point on its own side axis it goes straight ahead.
   void FlyInDirection(void)
   {
     SetDesiredRotation(ANGLE3D(CalcHeadingRotation(GetRelativeHeading(m_vDesiredDirection)), 0.0f, 0.0f));
-    if (m_penTarget == NULL) {
-      SetDesiredTranslation(FLOAT3D(0.0f, 0.0f, -DEVIL_PROJECTILE_SPEED));
-      return;
-    }
     const FLOAT3D vToAim = AimPoint() - GetPlacement().pl_vPosition;
     const FLOATmatrix3D &m = GetRotationMatrix();
     const FLOAT fY = vToAim % FLOAT3D(m(1, 2), m(2, 2), m(3, 2));

@@ -209,11 +209,11 @@ functions:
 
   // One steering step: slower and turning harder while the target is off to the side or behind,
   // faster when it is far, and with a wobble while it lies ahead. Without a target the wanted
-  // speeds of the last step stay.
+  // speeds of the last step stay; a target destroyed in flight is steered at where it was.
   void SteeringStep(void)
   {
     CEntity *penTarget = m_penTarget;
-    if (penTarget == NULL || (penTarget->GetFlags() & ENF_DELETED)) {
+    if (penTarget == NULL) {
       return;
     }
     // 1.

@@ -499,9 +499,6 @@ functions:
   {
     apen.SetAllocationStep(256);
     apen.PopAll();
-    if (m_penControlArea == NULL || !IsDerivedFromClass(m_penControlArea, "AreaMarker")) {
-      return;
-    }
     FLOATaabbox3D box;
     ((CAreaMarker &)*m_penControlArea).GetAreaBox(box);
     GetWorld()->FindEntitiesNearBox(box, apen);
@@ -510,7 +507,7 @@ functions:
   // An enemy alive that is neither a summoner nor a template.
   static BOOL IsLiveMonster(CEntity *pen)
   {
-    return pen != NULL && !(pen->GetFlags() & ENF_DELETED) && (pen->GetFlags() & ENF_ALIVE) &&
+    return !(pen->GetFlags() & ENF_DELETED) && (pen->GetFlags() & ENF_ALIVE) &&
            IsDerivedFromClass(pen, "Enemy Base") && !IsOfClass(pen, "Summoner") && !((CEnemyBase *)pen)->m_bTemplate;
   }
 
@@ -627,9 +624,7 @@ functions:
     esp.penOwner = this;
     esp.penTemplate = penTemplate;
     penProjectile->Initialize(esp);
-    if (!(penProjectile->GetFlags() & ENF_DELETED)) {
-      ((CMovableEntity &)*penProjectile).LaunchAsFreeProjectile(FLOAT3D(0.0f, 0.0f, -fSpeed), this);
-    }
+    ((CMovableEntity &)*penProjectile).LaunchAsFreeProjectile(FLOAT3D(0.0f, 0.0f, -fSpeed), this);
   }
 
   // One more enemy (or one less) in the level's count and in every player's totals.
@@ -637,7 +632,7 @@ functions:
   {
     for (INDEX iPlayer = 0; iPlayer < GetMaxPlayers(); iPlayer++) {
       CEntity *pen = GetPlayerEntity(iPlayer);
-      if (pen == NULL || (pen->GetFlags() & ENF_DELETED) || !IsDerivedFromClass(pen, "Player")) {
+      if (pen == NULL) {
         continue;
       }
       CPlayer *ppl = (CPlayer *)pen;
@@ -725,16 +720,13 @@ functions:
 
   CModelObject *StaffModel(void)
   {
-    if (en_pmoModelObject == NULL) {
-      return NULL;
-    }
     CAttachmentModelObject *pamo = en_pmoModelObject->GetAttachmentModel(0);
     return pamo == NULL ? NULL : &pamo->amo_moModelObject;
   }
 
   FLOAT ModelAnimLength(INDEX iAnim)
   {
-    return en_pmoModelObject == NULL ? 0.0f : en_pmoModelObject->GetAnimLength(iAnim);
+    return en_pmoModelObject->GetAnimLength(iAnim);
   }
 
   // The effect of that type at the placement.
@@ -876,9 +868,6 @@ functions:
     FindInArea(_apenSummonerKill);
     for (INDEX i = 0; i < _apenSummonerKill.Count(); i++) {
       CEntityPointer pen = _apenSummonerKill[i];
-      if (pen->GetFlags() & ENF_DELETED) {
-        continue;
-      }
       if (IsLiveMonster(pen)) {
         EDeath eKill;
         eKill.eLastDamage.penInflictor = eDeath.eLastDamage.penInflictor;
@@ -1053,9 +1042,7 @@ procedures:
     autowait(ModelAnimLength(SUMMONER_ANIM_VANISH));
     Vanish();
     autowait(2.0f);
-    if (m_penDeathMarker != NULL) {
-      TeleportFacing(m_penDeathMarker->GetPlacement().pl_vPosition);
-    }
+    TeleportFacing(m_penDeathMarker->GetPlacement().pl_vPosition);
     SpawnTeleportEffect();
     autowait(0.5f);
     Materialize();

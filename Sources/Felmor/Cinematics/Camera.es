@@ -7,6 +7,7 @@
 #include <Engine/Math/Geometry.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Physics/Movable.h>
+#include <Engine/Ska/AnimSet.h>
 #include <Felmor/Cinematics/CameraPath.h>
 #include <Felmor/Player/Player.h>
 
@@ -427,7 +428,7 @@ functions:
     if (m_penViewTargetFrom != NULL || m_penViewTargetTo != NULL) {
       const FLOATquat3D qFrom = ViewTargetRotation(pl.pl_vPosition, m_penViewTargetFrom, m_vViewRatioFrom, mRotation);
       const FLOATquat3D qTo = ViewTargetRotation(pl.pl_vPosition, m_penViewTargetTo, m_vViewRatioTo, mRotation);
-      CameraQuaternionToMatrix(CameraSlerp(Clamp(fT, 0.0f, 1.0f), qFrom, qTo), mRotation);
+      CameraQuaternionToMatrix(Slerp(Clamp(fT, 0.0f, 1.0f), qFrom, qTo), mRotation);
     }
 
     DecomposeRotationMatrixNoSnap(pl.pl_aOrientation, mRotation);
@@ -479,18 +480,12 @@ functions:
   // The camera handed to or taken back from the player it plays for.
   void SendCameraStart(CEntity *penPlayer)
   {
-    if (penPlayer == NULL) {
-      return;
-    }
     ECameraStart eStart;
     eStart.penCamera = this;
     penPlayer->SendEvent(eStart);
   }
   void SendCameraStop(CEntity *penPlayer)
   {
-    if (penPlayer == NULL) {
-      return;
-    }
     ECameraStop eStop;
     eStop.penCamera = this;
     penPlayer->SendEvent(eStop);

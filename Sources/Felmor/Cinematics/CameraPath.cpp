@@ -1,4 +1,5 @@
 #include <Felmor/Cinematics/CameraPath.h>
+#include <Engine/Ska/AnimSet.h>
 
 #include <cmath>
 
@@ -112,22 +113,6 @@ void CameraFixSigns(FLOATquat3D aq[4])
   }
 }
 
-FLOATquat3D CameraSlerp(FLOAT fT, const FLOATquat3D &q1, const FLOATquat3D &q2)
-{
-  FLOATquat3D q2Near = q2;
-  FLOAT fDot = q1 % q2;
-  if (fDot < 0.0f) {
-    q2Near = -q2;
-    fDot = -fDot;
-  }
-  if (1.0f - fDot > 0.001f) {
-    const FLOAT fTheta = acosf(fDot);
-    const FLOAT fSin = sinf(fTheta);
-    return (q1 * sinf((1.0f - fT) * fTheta) + q2Near * sinf(fT * fTheta)) * (1.0f / fSin);
-  }
-  return q1 * (1.0f - fT) + q2Near * fT;
-}
-
 CameraRotationSegment CameraRotationControls(const FLOATquat3D aq[4], FLOAT fScaleOut, const CameraSplineWeights &cswOut,
                                              FLOAT fScaleIn, const CameraSplineWeights &cswIn)
 {
@@ -147,9 +132,9 @@ CameraRotationSegment CameraRotationControls(const FLOATquat3D aq[4], FLOAT fSca
 
 FLOATquat3D CameraQuadrangle(FLOAT fT, const CameraRotationSegment &crs)
 {
-  const FLOATquat3D q1 = CameraSlerp(fT, crs.crs_qRotFrom, crs.crs_qRotTo);
-  const FLOATquat3D q2 = CameraSlerp(fT, crs.crs_qInnerFrom, crs.crs_qInnerTo);
-  return CameraSlerp(2.0f * fT * (1.0f - fT), q1, q2);
+  const FLOATquat3D q1 = Slerp(fT, crs.crs_qRotFrom, crs.crs_qRotTo);
+  const FLOATquat3D q2 = Slerp(fT, crs.crs_qInnerFrom, crs.crs_qInnerTo);
+  return Slerp(2.0f * fT * (1.0f - fT), q1, q2);
 }
 
 void CameraQuaternionToMatrix(const FLOATquat3D &q, FLOATmatrix3D &m)

@@ -46,8 +46,6 @@ DECL_DLL FLOATquat3D CameraLog(const FLOATquat3D &q);        // w 0; the vector 
 DECL_DLL FLOATquat3D CameraExp(const FLOATquat3D &q);        // of the vector part; w ignored
 // prev, cur, next and after turned onto one hemisphere, each against the one before, in that order
 DECL_DLL void CameraFixSigns(FLOATquat3D aq[4]);
-// Spherical interpolation, linear where the two are within 0.001 of each other's dot product 1.
-DECL_DLL FLOATquat3D CameraSlerp(FLOAT fT, const FLOATquat3D &q1, const FLOATquat3D &q2);
 
 // The orientation tangents at cur and next of prev, cur, next, after (their signs fixed).
 struct CameraRotationSegment {

@@ -220,25 +220,20 @@ functions:
     const FLOAT3D vSeat = RiderOffset(iRider, 0.0f);
     const FLOAT3D vOffset(vSeat(1) * fS, (FRnd() + 3.0f + fS) * fS, vSeat(3) * fS);
     const CPlacement3D pl(GetPlacement().pl_vPosition + vOffset, ANGLE3D(0.0f, 0.0f, 0.0f));
-    CEntity *penDebris = NULL;
-    try {
-      penDebris = GetWorld()->CreateEntity_t(pl, CTString(CTFileName::convertFromWin32("Classes\\Debris.ecl")));
-    } catch (char *strError) {
-      CPrintF("%s\n", strError);
-    }
-    if (penDebris != NULL) {
-      ESpawnDebris eSpawn;
-      eSpawn.eibtBodyType = EIBT_FLESH;
-      eSpawn.pmdModel = GetModelDataForComponent(MODEL_HEAD);
-      eSpawn.ptdTexture = GetTextureDataForComponent(TEXTURE_HEAD);
-      eSpawn.fSize = fS;
-      eSpawn.dptParticles = DPT_AFTERBURNER;
-      eSpawn.betStain = BET_BLOOD_STAINGROW;
-      eSpawn.colDebris = 0xFFFFFFFF;
-      eSpawn.fDustStretch = 4.0f;
-      eSpawn.vStretch = FLOAT3D(1.0f, 1.0f, 1.0f);
-      penDebris->Initialize(eSpawn);
-    }
+    // a piece whose class does not load is an error the caller hears of
+    CEntityPointer penDebris =
+        GetWorld()->CreateEntity_t(pl, CTString(CTFileName::convertFromWin32("Classes\\Debris.ecl")));
+    ESpawnDebris eSpawn;
+    eSpawn.eibtBodyType = EIBT_FLESH;
+    eSpawn.pmdModel = GetModelDataForComponent(MODEL_HEAD);
+    eSpawn.ptdTexture = GetTextureDataForComponent(TEXTURE_HEAD);
+    eSpawn.fSize = fS;
+    eSpawn.dptParticles = DPT_AFTERBURNER;
+    eSpawn.betStain = BET_BLOOD_STAINGROW;
+    eSpawn.colDebris = 0xFFFFFFFF;
+    eSpawn.fDustStretch = 4.0f;
+    eSpawn.vStretch = FLOAT3D(1.0f, 1.0f, 1.0f);
+    penDebris->Initialize(eSpawn);
 
     // the numbers drawn in this order: three for the speed, three for the spin
     const FLOAT fSpeedX = (FRnd() - 0.5f) * 60.0f;
@@ -247,11 +242,9 @@ functions:
     const FLOAT aSpinH = (FRnd() - 0.5f) * 200.0f;
     const FLOAT aSpinP = (FRnd() - 0.5f) * 200.0f;
     const FLOAT aSpinB = (FRnd() - 0.5f) * 200.0f;
-    if (penDebris != NULL && !(penDebris->GetFlags() & ENF_DELETED)) {
-      CMovableEntity *pmen = (CMovableEntity *)penDebris;
-      pmen->LaunchAsFreeProjectile(FLOAT3D(fSpeedX, fSpeedY, fSpeedZ), this);
-      pmen->SetDesiredRotation(ANGLE3D(aSpinH, aSpinP, aSpinB));
-    }
+    CMovableEntity *pmen = (CMovableEntity *)&*penDebris;
+    pmen->LaunchAsFreeProjectile(FLOAT3D(fSpeedX, fSpeedY, fSpeedZ), this);
+    pmen->SetDesiredRotation(ANGLE3D(aSpinH, aSpinP, aSpinB));
     en_pmoModelObject->RemoveAttachmentModel(iRider);
   }
 

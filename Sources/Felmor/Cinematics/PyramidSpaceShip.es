@@ -334,7 +334,7 @@ functions:
     // the ends and the inner points by the skeletal animations' slerp, then the camera's blend
     const FLOATquat3D qOuter = Slerp(fT, m_qRotFrom, m_qRotTo);
     const FLOATquat3D qInner = Slerp(fT, m_qInnerFrom, m_qInnerTo);
-    const FLOATquat3D q = CameraSlerp(2.0f * fT * (1.0f - fT), qOuter, qInner);
+    const FLOATquat3D q = Slerp(2.0f * fT * (1.0f - fT), qOuter, qInner);
     FLOATmatrix3D mSpline;
     q.ToMatrix(mSpline);
     FLOATmatrix3D mSpin;
@@ -862,7 +862,6 @@ procedures:
         resume;
       }
       on (EReturn) : { resume; }
-      otherwise () : { resume; }
     }
   }
 };

@@ -352,7 +352,6 @@ procedures:
         Destroy();
         stop;
       }
-      otherwise () : { resume; }
     }
   }
 };

@@ -36,8 +36,6 @@ enum FireType {
 #define SHOOTER_FLAME_PERIOD 0.05f
 // At most one spray per this many ticks.
 #define SHOOTER_SPRAY_TICKS 8
-// Below this the hit lies on the shooter's own axis and has no horizontal direction.
-#define SHOOTER_AXIS_EPSILON 1e-6f
 %}
 
 // A wall trap on a placed model: triggered, it plays its pre-fire animation, fires one dart,
@@ -86,11 +84,11 @@ functions:
     CModelObject *pmo = en_pmoModelObject;
     if (slPropertyOffset == _offsetof(CShooter, m_iModelPreFireAnimation)
         || slPropertyOffset == _offsetof(CShooter, m_iModelPostFireAnimation)) {
-      return pmo == NULL ? NULL : pmo->GetData();
+      return pmo->GetData();
     }
     if (slPropertyOffset == _offsetof(CShooter, m_iTexturePreFireAnimation)
         || slPropertyOffset == _offsetof(CShooter, m_iTexturePostFireAnimation)) {
-      return pmo == NULL ? NULL : pmo->mo_toTexture.GetData();
+      return pmo->mo_toTexture.GetData();
     }
     return CModelHolder2::GetAnimData(slPropertyOffset);
   }
@@ -149,7 +147,7 @@ functions:
     const FLOAT3D vHorizontal = vToHit - vUp * (vUp % vToHit);
     FLOAT3D vSpray = vDirection;
     const FLOAT fHorizontal = vHorizontal.Length();
-    if (fHorizontal >= SHOOTER_AXIS_EPSILON) {
+    if (fHorizontal != 0.0f) {
       const FLOAT3D vH = vHorizontal / fHorizontal;
       const FLOAT3D vNormal(vH(1) / 5.0f, vH(2), vH(3));
       vSpray = vDirection - vNormal * (2.0f * (vDirection % vNormal));
@@ -199,14 +197,12 @@ functions:
     eLaunch.prtType = PT_SHOOTER_FLAME;
     penFlame->Initialize(eLaunch);
 
-    // a destroyed entity keeps no links: they would hold what it names for ever
+    // a flame destroyed since keeps no link: it would hold the new one for ever
     CProjectile *pprLast = LastFlame();
     if (pprLast != NULL && !(pprLast->GetFlags() & ENF_DELETED)) {
       pprLast->m_penParticleSource = penFlame;
     }
-    if (!(penFlame->GetFlags() & ENF_DELETED)) {
-      ((CProjectile *)(CEntity *)penFlame)->m_penParticleSource = this;
-    }
+    ((CProjectile *)(CEntity *)penFlame)->m_penParticleSource = this;
     m_penLastFlame = penFlame;
   }
 
@@ -238,22 +234,18 @@ functions:
     PlaySound(m_soLaunch, psh->m_fnSound, psh->m_iPlayFlags);
   }
 
-  // The length of a model animation of the shooter; 0 without a model.
+  // The length of a model animation of the shooter.
   FLOAT FireAnimationLength(INDEX iModelAnim)
   {
-    CModelObject *pmo = en_pmoModelObject;
-    return pmo == NULL || pmo->GetData() == NULL ? 0.0f : pmo->GetAnimLength(iModelAnim);
+    return en_pmoModelObject->GetAnimLength(iModelAnim);
   }
 
   // The model plays the animation once and its main texture the texture animation; the length of
   // the model's animation.
   FLOAT PlayFireAnimations(INDEX iModelAnim, INDEX iTextureAnim)
   {
-    CModelObject *pmo = en_pmoModelObject;
-    if (pmo != NULL) {
-      pmo->PlayAnim(iModelAnim, 0);
-      pmo->mo_toTexture.PlayAnim(iTextureAnim, 0);
-    }
+    en_pmoModelObject->PlayAnim(iModelAnim, 0);
+    en_pmoModelObject->mo_toTexture.PlayAnim(iTextureAnim, 0);
     return FireAnimationLength(iModelAnim);
   }
 
@@ -341,7 +333,7 @@ procedures:
           jump CModelHolder2::Die();
         }
         Destroy();
-        stop;
+        resume;
       }
       on (EReturn) : { resume; }
     }

@@ -21,6 +21,7 @@
 #include <Felmor/World/Common/Common.h>
 #include <Felmor/Enemies/PathFinding/PathFinding.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -113,11 +114,12 @@ static FLOAT3D WithoutComponent(const FLOAT3D &v, const FLOAT3D &vDir)
   return v - vDir * (v % vDir);
 }
 
-// The push of an accumulated damage vector: it grows with the root of its length.
+// The push of an accumulated damage vector: it grows with the root of its length; a zero vector
+// pushes nothing.
 static FLOAT3D RootPush(const FLOAT3D &vDamage)
 {
   const FLOAT fLength = vDamage.Length();
-  if (!(fLength >= ENEMY_DIRECTION_EPSILON)) {
+  if (fLength == 0.0f) {
     return FLOAT3D(0.0f, 0.0f, 0.0f);
   }
   return vDamage / (FLOAT)sqrt(fLength);
@@ -130,7 +132,7 @@ static COLOR WhiteWithAlpha(FLOAT fAlpha)
 }
 
 // How visible a living enemy is in mental mode at that time: each blinks out for the "out" time
-// of a cycle, fading in and out, shifted by its ID. Settings that leave no cycle show it whole.
+// of a cycle, fading in and out, shifted by its ID.
 static FLOAT MentalVisibility(FLOAT tm, ULONG ulID)
 {
   if (tm <= 0.1f) {
@@ -138,9 +140,6 @@ static FLOAT MentalVisibility(FLOAT tm, ULONG ulID)
   }
   const FLOAT fVisible = ent_tmMentalIn + 2.0f * ent_tmMentalFade;
   const FLOAT fPeriod = fVisible + ent_tmMentalOut;
-  if (!(fVisible > 0.0f) || !(fPeriod > 0.0f) || !std::isfinite(fPeriod)) {
-    return 1.0f;
-  }
   const FLOAT fPhase = (FLOAT)fmod(tm + ulID * 123.456f, fPeriod);
   if (fPhase <= 0.0f || fPhase >= fVisible) {
     return 0.0f;
@@ -594,7 +593,7 @@ functions:
       FLOAT fDamp = 1.0f;
       if (m_fTacticVar3 > 0.0f) {
         const FLOAT fDivisor = (1.0f - m_fTacticVar3) * m_fTacticVar4;
-        if (fabs(fDivisor) >= ENEMY_DIRECTION_EPSILON) {
+        if (fDivisor != 0.0f) {
           fDamp = Clamp(fDistance - m_fTacticVar3 * m_fTacticVar4, 0.0f, m_fTacticVar4) / fDivisor;
         }
       }
@@ -675,8 +674,9 @@ functions:
   {
     BlowUpNotify();
     FLOAT3D vBlast(0.0f, 0.0f, 0.0f);
+    // a larva blows up whatever it took: without damage there is nothing beyond the amount
     const FLOAT fDamage = m_vDamage.Length();
-    if (fDamage >= ENEMY_DIRECTION_EPSILON) {
+    if (fDamage != 0.0f) {
       const FLOAT3D vBeyond = m_vDamage * (1.0f - m_fBlowUpAmount / fDamage);
       vBlast = RootPush(vBeyond) * 0.75f;
     }
@@ -1016,14 +1016,15 @@ functions:
   FLOAT GetAnimLength(INDEX iAnim)
   {
     if (IsSkaModelRenderType(en_RenderType)) {
+      // a skeletal enemy whose type names no model has no instance
       return en_pmiModelInstance == NULL ? 0.0f : en_pmiModelInstance->GetAnimLength(iAnim);
     }
-    return en_pmoModelObject == NULL ? 0.0f : en_pmoModelObject->GetAnimLength(iAnim);
+    return en_pmoModelObject->GetAnimLength(iAnim);
   }
 
   FLOAT GetCurrentAnimLength(void)
   {
-    if (IsSkaModelRenderType(en_RenderType) || en_pmoModelObject == NULL) {
+    if (IsSkaModelRenderType(en_RenderType)) {
       return 0.5f;
     }
     return en_pmoModelObject->GetCurrentAnimLength();
@@ -1031,7 +1032,7 @@ functions:
 
   BOOL IsAnimFinished(void)
   {
-    if (IsSkaModelRenderType(en_RenderType) || en_pmoModelObject == NULL) {
+    if (IsSkaModelRenderType(en_RenderType)) {
       return TRUE;
     }
     return en_pmoModelObject->IsAnimFinished();
@@ -1039,7 +1040,7 @@ functions:
 
   FLOAT GetPassedTime(void)
   {
-    if (IsSkaModelRenderType(en_RenderType) || en_pmoModelObject == NULL) {
+    if (IsSkaModelRenderType(en_RenderType)) {
       return 0.0f;
     }
     return en_pmoModelObject->GetPassedTime();
@@ -1184,9 +1185,7 @@ functions:
       m_fTacticVar5 = afParam[4];
     } else if (iType == 2) {
       m_fTacticVar1 = Lerp(afParam[3], afParam[4], FRnd());
-      // a rotation speed of 0 or less turns no band: the narrowest one
-      const FLOAT aRotate = GetProp(m_aAttackRotateSpeed);
-      const FLOAT fBand = aRotate > 0.0f ? 2.0f * GetProp(m_fAttackRunSpeed) * 90.0f / aRotate : 2.0f;
+      const FLOAT fBand = 2.0f * GetProp(m_fAttackRunSpeed) * 90.0f / GetProp(m_aAttackRotateSpeed);
       m_fTacticVar2 = fBand > 2.0f ? fBand : 2.0f;
       m_fTacticVar3 = afParam[2];
       m_fTacticVar4 = fSide * Lerp((FLOAT)fabs(afParam[0]), (FLOAT)fabs(afParam[1]), FRnd());
@@ -1850,13 +1849,13 @@ functions:
       return;
     }
     const FLOAT fRed = (FLOAT)(m_colBurning >> 24);
-    const FLOAT fGrey = Clamp(fRed - fDamage / m_fMaxHealth * 255.0f, 32.0f, 255.0f);
+    const FLOAT fGrey = std::max(fRed - fDamage / m_fMaxHealth * 255.0f, 32.0f);
     const COLOR colGrey = (COLOR)(INDEX)fGrey;
     m_colBurning = (m_colBurning & 0xFF) | (colGrey << 24) | (colGrey << 16) | (colGrey << 8);
   }
 
   // Hits within three ticks add up: the push of the sum replaces the push given so far. The hit
-  // also lifts the body. A corpse moves less; a body without mass is not pushed.
+  // also lifts the body. A corpse moves less.
   void Push(FLOAT fMass, FLOAT fPush, const FLOAT3D &vDirection, FLOAT tmNow)
   {
     if (tmNow - m_tmLastDamage >= ENEMY_DAMAGE_TICKS * CTimer::TickQuantum - ENEMY_TIME_SLACK) {
@@ -1869,9 +1868,6 @@ functions:
     }
     const FLOAT3D vOld = m_vDamage;
     m_vDamage += (vPushDirection - en_vGravityDir * 0.5f) * fPush;
-    if (!(fMass > 0.0f)) {
-      return;
-    }
     FLOAT fKick = 300.0f / fMass;
     if (!(GetFlags() & ENF_ALIVE)) {
       fKick /= 3.0f;
@@ -2112,8 +2108,9 @@ functions:
       const FLOAT fAlong = vDelta % en_vGravityDir;
       fDistance = (vDelta - en_vGravityDir * fAlong).Length();
       const FLOAT fHeight = -fAlong;
-      const FLOAT fFall = fG > 0.0f ? (fDistance * fTan + fShootHeight - fHeight) / fG : 0.0f;
+      const FLOAT fFall = (fDistance * fTan + fShootHeight - fHeight) / fG;
       tmFlight = (FLOAT)sqrt(fFall > 0.0f ? fFall : 0.0f) * 1.4142135f;
+      // a sector without gravity has no flight time
       if (!std::isfinite(tmFlight)) {
         tmFlight = 0.0f;
       }
@@ -2131,13 +2128,10 @@ functions:
 
   // Where a target that moves at that speed, and falls under the enemy's gravity direction, is
   // when a projectile of that speed from the shooting point reaches it; never below the lowest
-  // height. A speed that is not positive reaches nothing in time: the target point as it is.
+  // height.
   FLOAT3D CalculatePredictedPosition(FLOAT3D vShootPos, FLOAT3D vTarget, FLOAT fSpeedSrc, FLOAT3D vSpeedDst,
                                      FLOAT fClampY)
   {
-    if (!(fSpeedSrc > 0.0f) || !std::isfinite(fSpeedSrc)) {
-      return vTarget;
-    }
     FLOAT3D vPredicted = vTarget;
     FLOAT tmPrev = 0.0f;
     for (INDEX i = 0; i < ENEMY_PREDICTION_ITERATIONS; i++) {
@@ -2237,7 +2231,7 @@ procedures:
     return EReturn();
   }
 
-  // The reflex: a pause of at least a tick in which only damage reaches the states below.
+  // The reflex: a pause of at least a tick in which only damage and death reach the states below.
   NewEnemySpotted() {   // 0x1360025
     FLOAT tmReflex = m_tmReflexMin + (m_tmReflexMax - m_tmReflexMin) * FRnd();
     tmReflex = tmReflex > 0.0f ? tmReflex : 0.0f;
@@ -2249,6 +2243,7 @@ procedures:
         on (ETimer) : { stop; }
         on (EDamage) : { pass; }
         on (EHitBySpaceShipBeam) : { pass; }
+        on (EDeath) : { pass; }
         otherwise () : { resume; }
       }
     }

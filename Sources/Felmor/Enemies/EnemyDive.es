@@ -14,8 +14,6 @@
 // immersion above this takes a walker into the water; below the other, out of it
 #define DIVE_IMMERSION_IN 0.9f
 #define DIVE_IMMERSION_OUT 0.5f
-// swimming translations shorter than this have no direction
-#define DIVE_EPSILON 1e-6f
 
 // The session's enemy speed factor; one that is not positive or not finite counts as 1 (the
 // enemy base warns of it).
@@ -150,7 +148,8 @@ functions:
       }
       const FLOAT3D vSwim(0.0f, fUp, fAlong);
       const FLOAT fLength = vSwim.Length();
-      if (fLength >= DIVE_EPSILON) {
+      // a swim of no length has no direction
+      if (fLength != 0.0f) {
         SetDesiredTranslation(vSwim * (m_fMoveSpeed / fLength));
       } else {
         SetDesiredTranslation(FLOAT3D(0.0f, 0.0f, 0.0f));

@@ -79,8 +79,8 @@ properties:
  26 FLOAT m_fFlyLockOnEnemyTime = 0.0f,
 100 BOOL m_bInAirAtStart = FALSE,               // 0x13764
   {
-    // a landing under way, when it began and where the enemy was at the last look; not saved: a
-    // landing loaded from a saved game ends at its next look
+    // a landing under way, when it began (below 0: at the next look) and where the enemy was at
+    // the last look; not saved: a landing loaded from a saved game starts again at the load
     BOOL m_bDescending;
     FLOAT m_tmDescentStarted;
     FLOAT3D m_vDescentLastLook;
@@ -96,6 +96,16 @@ functions:
     m_bDescending = FALSE;
     m_tmDescentStarted = 0.0f;
     m_vDescentLastLook = FLOAT3D(0.0f, 0.0f, 0.0f);
+  }
+
+  // A landing read from a saved game goes on as one begun where it is read; the members are read
+  // only while a landing runs, and each landing sets them anew.
+  void Read_t(CTStream *istr)
+  {
+    CEnemyBase::Read_t(istr);
+    m_bDescending = TRUE;
+    m_tmDescentStarted = -1.0f;
+    m_vDescentLastLook = GetPlacement().pl_vPosition;
   }
 
   /*------------------------------------------------------------ what species override */
@@ -262,6 +272,9 @@ functions:
     const FLOATmatrix3D &m = GetRotationMatrix();
     const FLOAT fSunk = (m_vDescentLastLook - vPosition) % FLOAT3D(m(1, 2), m(2, 2), m(3, 2));
     m_vDescentLastLook = vPosition;
+    if (m_tmDescentStarted < 0.0f) {
+      m_tmDescentStarted = _pTimer->CurrentTick();
+    }
     if (en_penReference != NULL) {
       return TRUE;
     }

@@ -88,9 +88,6 @@ functions:
   // The mass of an entity that carries entity information counts towards giving up.
   void IncreaseKickedMass(CEntity *pen)
   {
-    if (pen == NULL) {
-      return;
-    }
     const EntityInfo *pei = (const EntityInfo *)pen->GetEntityInfo();
     if (pei != NULL) {
       m_fMassKicked += pei->fMass;
@@ -108,7 +105,7 @@ functions:
   INDEX RunIntoTouch(const ETouch &eTouch)
   {
     CEntity *penOther = eTouch.penOther;
-    if (penOther != NULL && (penOther->GetFlags() & ENF_ALIVE)) {
+    if (penOther->GetFlags() & ENF_ALIVE) {
       LiveEntityTouched(eTouch);
       if (HigherMass()) {
         m_penLastTouched = NULL;
@@ -116,7 +113,7 @@ functions:
       }
       return penOther == m_penEnemy ? RUNINTO_TOUCH_TARGET : RUNINTO_TOUCH_GOES_ON;
     }
-    if (penOther != NULL && (penOther->GetPhysicsFlags() & EPF_ISMOVABLE)) {
+    if (penOther->GetPhysicsFlags() & EPF_ISMOVABLE) {
       return RUNINTO_TOUCH_GOES_ON;
     }
     const FLOAT fUp = -(en_vGravityDir % (const FLOAT3D &)eTouch.plCollision);

@@ -240,8 +240,10 @@ procedures:
     m_ctInGroup = 0;
     while (TRUE) {
       SpawnEntity(TRUE);
-      m_ctTotal--;
-      if (m_ctTotal <= 0) {
+      // spent when there was one or none left; the smallest count wraps as it goes down
+      const BOOL bSpent = m_ctTotal <= 1;
+      m_ctTotal = (INDEX)((ULONG)m_ctTotal - (ULONG)1);
+      if (bSpent) {
         return EEnd();
       }
       m_ctInGroup++;

@@ -94,10 +94,10 @@ functions:
     if (IsOfClass(penTarget, "ModelHolder2")) {
       CModelObject *pmo = penTarget->en_pmoModelObject;
       if (slPropertyOffset == _offsetof(CAnimationChanger, m_iModelAnim)) {
-        return pmo == NULL ? NULL : pmo->GetData();
+        return pmo->GetData();
       }
       if (slPropertyOffset == _offsetof(CAnimationChanger, m_iTextureAnim)) {
-        return pmo == NULL ? NULL : pmo->mo_toTexture.GetData();
+        return pmo->mo_toTexture.GetData();
       }
       if (slPropertyOffset == _offsetof(CAnimationChanger, m_iLightAnim)) {
         return AnimObjectData(penTarget, _ulHolderLightAnimID);

@@ -41,7 +41,6 @@ procedures:
     SetModel(MODEL_STACKDISPLAY);
     SetModelMainTexture(TEXTURE_STACKDISPLAY);
     en_pmoModelObject->StretchModel(FLOAT3D(0.4f, 0.4f, 0.4f));
-    ModelChangeNotify();
     while (TRUE) {
       wait(0.1f) {
         on (EBegin) : {

@@ -224,7 +224,7 @@ functions:
     SendToChildren(this, ERangeModelDestruction());
   }
 
-  // Piece i of the collapse of "Type", in its place; NULL when it ended at once (no model).
+  // Piece i of the collapse of "Type", in its place.
   CMovableEntity *SpawnPiece(INDEX iPiece)
   {
     const ArchitecturePiece &ap = ArchitecturePieces(m_etType)[iPiece];
@@ -246,9 +246,6 @@ functions:
     esd.vStretch = FLOAT3D(1.0f, 1.0f, 1.0f);
     esd.fDustStretch = m_fDustStretch;
     penPiece->Initialize(esd);
-    if (penPiece->GetFlags() & ENF_DELETED) {
-      return NULL;
-    }
     return (CMovableEntity *)&*penPiece;
   }
 
@@ -281,10 +278,8 @@ functions:
         vSpeed = FLOAT3D((r1 - 0.5f) * k * 160.0f, 0.0f, (r2 - 0.5f) * k * 160.0f);
         aRotation = ANGLE3D((r3 - 0.5f) * 200.0f, k * (r4 - 0.5f) * 200.0f, (r5 - 0.5f) * 200.0f);
       }
-      if (penPiece != NULL) {
-        penPiece->LaunchAsFreeProjectile(vSpeed, this);
-        penPiece->SetDesiredRotation(aRotation);
-      }
+      penPiece->LaunchAsFreeProjectile(vSpeed, this);
+      penPiece->SetDesiredRotation(aRotation);
     }
   }
 

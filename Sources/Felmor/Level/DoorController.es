@@ -246,7 +246,7 @@ procedures:
       case DT_TRIGGERED: jump DoorTriggered();
       case DT_LOCKED: jump DoorLocked();
       case DT_TRIGGEREDAUTO: jump DoorTriggeredAuto();
-      default: { jump DoorAuto(); }
+      case DT_AUTO: jump DoorAuto();
     }
     return;
   }

@@ -82,12 +82,10 @@ functions:
       fZ = 1.0f + (2.0f * FRnd() - 1.0f) * m_fStretchDepth;
     }
     CModelObject *pmo = penProjectile->en_pmoModelObject;
-    if (pmo != NULL) {
-      pmo->mo_Stretch(1) *= m_fStretchXEr * m_fStretchAllEr * fX;
-      pmo->mo_Stretch(2) *= m_fStretchYEr * m_fStretchAllEr * fY;
-      pmo->mo_Stretch(3) *= m_fStretchZEr * m_fStretchAllEr * fZ;
-      penProjectile->ModelChangeNotify();
-    }
+    pmo->mo_Stretch(1) *= m_fStretchXEr * m_fStretchAllEr * fX;
+    pmo->mo_Stretch(2) *= m_fStretchYEr * m_fStretchAllEr * fY;
+    pmo->mo_Stretch(3) *= m_fStretchZEr * m_fStretchAllEr * fZ;
+    penProjectile->ModelChangeNotify();
   }
 
   FLOAT RandomSpeed(void)
@@ -107,8 +105,7 @@ functions:
   }
 
   // The heading and speed of a shot at pitch fLaunchPitch that meets the target where it will
-  // be. FALSE when no such shot exists: the target too high for the pitch, without gravity, or a
-  // pitch straight up or down.
+  // be. FALSE when no such shot exists: the target too high for the pitch, or without gravity.
   BOOL CalculateAngularLaunchParams(CMovableEntity *penTarget, FLOAT3D vShooting, FLOAT3D vTarget,
                                     FLOAT3D vTargetSpeed, FLOAT fLaunchPitch, FLOAT &fHeading, FLOAT &fSpeed)
   {
@@ -135,7 +132,7 @@ functions:
       tmPrev = tm;
     }
     const FLOAT fCos = std::cos(ToRadians(fLaunchPitch));
-    if (tm0 == 0.0f || fCos == 0.0f) {
+    if (tm0 == 0.0f) {
       return FALSE;
     }
     fSpeed = (fH * 0.707108f) / (tm0 * fCos);

@@ -8,20 +8,9 @@
 #include <Engine/World/World.h>
 #include <Felmor/World/Common/Common.h>
 #include <Felmor/Effects/BasicEffects.h>
+#include <Felmor/Level/ModelHolder2.h>
 
 #include <algorithm>
-
-// A model holder's stretch and its tint, read by id: the destruction is set up before the
-// holders that name it.
-#define MH2_STRETCHALL 0xD203
-#define MH2_DAMAGE_IMPULSE 0xD23D
-#define MH2_MODEL_TINT 0xD250
-
-// The stretch of an entity's model object; (1, 1, 1) without one.
-static FLOAT3D ModelStretch(CEntity *pen)
-{
-  return pen->en_pmoModelObject == NULL ? FLOAT3D(1.0f, 1.0f, 1.0f) : pen->en_pmoModelObject->mo_Stretch;
-}
 
 // A palm breaks into seven pieces: their animations and heights on the trunk, from the root up.
 static const INDEX _aiPalmAnims[7] = {0, 1, 2, 3, 1, 2, 1};
@@ -29,6 +18,7 @@ static const FLOAT _afPalmHeights[7] = {0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.8f, 0.9f
 %}
 
 uses "Felmor/World/Global";
+uses "Felmor/Level/ModelHolder2Forward";
 
 // The receiver's parent has been destroyed.
 event ERangeModelDestruction {};   // 0xD90000
@@ -171,11 +161,11 @@ functions:
 
   // Pieces from the model's own children: each template holder thrown from where it lies
   // relative to the destruction, each sound holder copied to play where the model broke.
-  void SpawnCustomDebris(CEntity *penmh)
+  void SpawnCustomDebris(CModelHolder2 *penmh)
   {
     Debris_Begin(EIBT_WOOD, 0, BET_NONE, 1.0f, FLOAT3D(10.0f, 10.0f, 10.0f), FLOAT3D(0.0f, 0.0f, 0.0f), 5.0f,
                  2.0f, 0xFFFFFF00);
-    const FLOAT3D vStretch = ModelStretch(penmh);
+    const FLOAT3D vStretch = penmh->en_pmoModelObject->mo_Stretch;
     CDynamicContainer<CEntity> cenChildren;
     FOREACHINLIST(CEntity, en_lnInParent, en_lhChildren, itenChild) {
       cenChildren.Add(&*itenChild);
@@ -204,14 +194,13 @@ functions:
         const FLOAT fRotB = (FRnd() - 0.5f) * m_fRndRotB;
         const FLOAT fDustStretch = FRnd() < m_fDebrisDustRandom ? m_fDebrisDustStretch : 0.0f;
 
-        const FLOAT3D vChildStretch = ModelStretch(penChild);
+        CModelHolder2 *pmhChild = (CModelHolder2 *)penChild;
+        const FLOAT3D vChildStretch = pmhChild->en_pmoModelObject->mo_Stretch;
         const FLOAT3D vPieceStretch(vStretch(1) * vChildStretch(1), vStretch(2) * vChildStretch(2),
                                     vStretch(3) * vChildStretch(3));
-        const FLOAT fSize = PropertyValue<FLOAT>(penChild, CEntityProperty::EPT_FLOAT, MH2_STRETCHALL, 1.0f);
-        const COLOR colTint = PropertyValue<COLOR>(penmh, CEntityProperty::EPT_COLOR, MH2_MODEL_TINT, 0xFFFFFFFF);
         Debris_Spawn_Template(m_eibtBodyType, m_iTrailParticles, m_iLeaveStain, penmh, this, penChild, vPieceStretch,
-                              fSize, plPiece, vLaunch, ANGLE3D(fRotH, fRotP, fRotB), m_bDebrisImmaterialASAP,
-                              fDustStretch, colTint);
+                              pmhChild->m_fStretchAll, plPiece, vLaunch, ANGLE3D(fRotH, fRotP, fRotB),
+                              m_bDebrisImmaterialASAP, fDustStretch, penmh->m_colModelTint);
       } else if (IsOfClass(penChild, "SoundHolder")) {
         CEntity *penSound = GetWorld()->CopyEntityInWorld(*penChild, penmh->GetPlacement(), TRUE);
         penSound->SetParent(NULL);
@@ -221,7 +210,7 @@ functions:
   }
 
   // The destroyed holder's debris by kind, then its dust clouds.
-  void SpawnDebris(CEntity *penmh)
+  void SpawnDebris(CModelHolder2 *penmh)
   {
     FLOATaabbox3D box;
     penmh->GetBoundingBox(box);
@@ -247,9 +236,7 @@ functions:
         Debris_Spawn(penmh, this, MODEL_WOOD, TEXTURE_WOOD, 0, 0, 0, 0, m_fDebrisSize, FLOAT3D(0.5f, 0.5f, 0.5f));
       }
     } else if (m_ddtDebris == DDT_PALM) {
-      const FLOAT3D vImpulse = PropertyValue<FLOAT3D>(penmh, CEntityProperty::EPT_FLOAT3D, MH2_DAMAGE_IMPULSE,
-                                                      FLOAT3D(0.0f, 0.0f, 0.0f));
-      Debris_Begin(EIBT_WOOD, 0, BET_NONE, fEntitySize, vImpulse * 0.3f, FLOAT3D(0.0f, 0.0f, 0.0f), 1.0f, 0.0f,
+      Debris_Begin(EIBT_WOOD, 0, BET_NONE, fEntitySize, penmh->m_vDamageImpulse * 0.3f, FLOAT3D(0.0f, 0.0f, 0.0f), 1.0f, 0.0f,
                    0xFFFFFF00);
       for (INDEX i = 0; i < 7; i++) {
         Debris_Spawn(penmh, this, MODEL_WOOD, TEXTURE_WOOD, 0, 0, 0, _aiPalmAnims[i], m_fDebrisSize,

@@ -51,10 +51,10 @@ functions:
   {
     CModelObject *pmo = en_pmoModelObject;
     if (slPropertyOffset == _offsetof(CModelHolder, m_iModelAnimation)) {
-      return pmo == NULL ? NULL : pmo->GetData();
+      return pmo->GetData();
     }
     if (slPropertyOffset == _offsetof(CModelHolder, m_iTextureAnimation)) {
-      return pmo == NULL ? NULL : pmo->mo_toTexture.GetData();
+      return pmo->mo_toTexture.GetData();
     }
     if (slPropertyOffset == _offsetof(CModelHolder, m_iLightAnimation)) {
       return m_aoLightAnimation.GetData();

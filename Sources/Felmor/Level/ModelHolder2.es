@@ -407,13 +407,9 @@ functions:
       m_vRandomStretch = FLOAT3D(fX, fY, fZ) * fAll;
     }
 
-    CModelObject *pmo = en_pmoModelObject;
-    if (pmo == NULL) {
-      return;
-    }
-    pmo->mo_Stretch = FLOAT3D(m_fStretchX * m_fStretchAll * m_vRandomStretch(1),
-                              m_fStretchY * m_fStretchAll * m_vRandomStretch(2),
-                              m_fStretchZ * m_fStretchAll * m_vRandomStretch(3));
+    en_pmoModelObject->StretchModel(FLOAT3D(m_fStretchX * m_fStretchAll * m_vRandomStretch(1),
+                                            m_fStretchY * m_fStretchAll * m_vRandomStretch(2),
+                                            m_fStretchZ * m_fStretchAll * m_vRandomStretch(3)));
     ModelChangeNotify();
   }
 
@@ -553,13 +549,11 @@ functions:
     CEntity *penCopy = GetWorld()->CopyEntityInWorld(*penTemplate, GetPlacement(), TRUE);
     CModelHolder2 *pmhCopy = (CModelHolder2 *)penCopy;
     CModelObject *pmoCopy = pmhCopy->en_pmoModelObject;
-    if (pmoCopy != NULL && en_pmoModelObject != NULL) {
-      pmoCopy->mo_Stretch = en_pmoModelObject->mo_Stretch;
-      pmhCopy->ModelChangeNotify();
-    }
+    pmoCopy->StretchModel(en_pmoModelObject->mo_Stretch);
+    pmhCopy->ModelChangeNotify();
     pmhCopy->m_colModelTint = m_colModelTint;
     pmhCopy->m_fChainSawCutDamage = m_fChainSawCutDamage;
-    if (pmd->m_iStartAnim != -1 && pmoCopy != NULL) {
+    if (pmd->m_iStartAnim != -1) {
       pmoCopy->PlayAnim(pmd->m_iStartAnim, 0);
     }
     pmhCopy->m_cstCustomShading = m_cstCustomShading;
@@ -583,10 +577,8 @@ procedures:
   Die() {
     CModelDestruction *pmd = GetDestruction();
     SendToChildren(this, ERangeModelDestruction());   // its children go with it
-    if (pmd != NULL) {
-      pmd->SpawnDebris(this);
-      SpawnNextPhase(pmd);
-    }
+    pmd->SpawnDebris(this);
+    SpawnNextPhase(pmd);
     if (m_penDestroyTarget != NULL) {
       SendToTarget(m_penDestroyTarget, EET_TRIGGER_EVENT, m_penLastInflictor);
     }
@@ -643,10 +635,10 @@ procedures:
         if (m_aoLightAnimation.GetData() != NULL) {
           m_aoLightAnimation.PlayAnim(m_iLightAnimation, eChange.bDiffuseLightLoop ? APF_LOOPING : 0);
         }
-        if (pmo != NULL && pmo->GetData() != NULL) {
+        if (pmo->GetData() != NULL) {
           pmo->PlayAnim(m_iModelAnimation, eChange.bModelLoop ? APF_LOOPING : 0);
         }
-        if (pmo != NULL && pmo->mo_toTexture.GetData() != NULL) {
+        if (pmo->mo_toTexture.GetData() != NULL) {
           pmo->mo_toTexture.PlayAnim(m_iTextureAnimation, eChange.bTextureLoop ? APF_LOOPING : 0);
         }
         resume;

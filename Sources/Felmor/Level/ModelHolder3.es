@@ -121,10 +121,8 @@ functions:
       }
     }
     m_fStretchAll = Clamp(m_fStretchAll, 0.01f, 1000.0f);
-    if (en_pmiModelInstance != NULL) {
-      en_pmiModelInstance->StretchModel(FLOAT3D(m_vStretchXYZ(1) * m_fStretchAll, m_vStretchXYZ(2) * m_fStretchAll,
-                                               m_vStretchXYZ(3) * m_fStretchAll));
-    }
+    en_pmiModelInstance->StretchModel(FLOAT3D(m_vStretchXYZ(1) * m_fStretchAll, m_vStretchXYZ(2) * m_fStretchAll,
+                                             m_vStretchXYZ(3) * m_fStretchAll));
   }
 
   void InitModelHolder(void)

@@ -546,10 +546,7 @@ functions:
       // a charging bull breaks the brush and dies of it
       if (dmtType == DMT_IMPACT && IsOfClass(penInflictor, "Werebull")) {
         CMovableBrushEntity::ReceiveDamage(penInflictor, dmtType, m_fHealth * 2.0f, vHitPoint, vDirection);
-        CLiveEntity *penBull = dynamic_cast<CLiveEntity *>(penInflictor);
-        if (penBull != NULL) {
-          penBull->en_fHealth = 0.0f;
-        }
+        ((CLiveEntity *)penInflictor)->en_fHealth = 0.0f;
         InflictDirectDamage(penInflictor, this, DMT_IMPACT, 1.0f, GetPlacement().pl_vPosition, FLOAT3D(0.0f, 1.0f, 0.0f));
       }
       return;
@@ -569,7 +566,7 @@ functions:
   {
     CEntity *penOther = eTouch.penOther;
     const FLOAT3D vNormal = (const FLOAT3D &)eTouch.plCollision;
-    if (m_fTouchDamage != 0.0f && penOther != NULL) {
+    if (m_fTouchDamage != 0.0f) {
       InflictDirectDamage(penOther, this, DMT_SPIKESTAB, m_fTouchDamage, penOther->GetPlacement().pl_vPosition, vNormal);
     }
     if (m_tdeSendEventOnDamage != TDE_DAMAGEONLY && CanReactOnEntity(penOther)) {
@@ -587,7 +584,7 @@ functions:
   void CheckBullCharge(const ETouch &eTouch)
   {
     CEntity *penOther = eTouch.penOther;
-    if (!m_bBlowupByBull || !IsOfClass(penOther, "Werebull") || !(penOther->GetPhysicsFlags() & EPF_ISMOVABLE)) {
+    if (!m_bBlowupByBull || !IsOfClass(penOther, "Werebull")) {
       return;
     }
     const FLOAT3D vNormal = (const FLOAT3D &)eTouch.plCollision;
@@ -600,10 +597,8 @@ functions:
   // Brush damage to what blocks the brush.
   void DamageBlocker(const EBlock &eBlock)
   {
-    if (eBlock.penOther != NULL) {
-      InflictDirectDamage(eBlock.penOther, this, DMT_BRUSH, m_fBlockDamage, FLOAT3D(0.0f, 0.0f, 0.0f),
-                          (const FLOAT3D &)eBlock.plCollision);
-    }
+    InflictDirectDamage(eBlock.penOther, this, DMT_BRUSH, m_fBlockDamage, FLOAT3D(0.0f, 0.0f, 0.0f),
+                        (const FLOAT3D &)eBlock.plCollision);
   }
 
   // The stone pieces of a destroyed brush, spread through its box.

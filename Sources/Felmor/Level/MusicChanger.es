@@ -66,7 +66,6 @@ procedures:
         ChangeMusic();
         resume;
       }
-      otherwise () : { resume; }
     }
   }
 };

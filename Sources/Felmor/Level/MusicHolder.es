@@ -8,6 +8,7 @@
 #include <Felmor/Enemies/EnemyBase.h>
 #include <Felmor/Level/MusicFade.h>
 
+#include <algorithm>
 #include <cmath>
 
 // "Template" of the enemy base
@@ -351,7 +352,7 @@ functions:
     so.so_slFlags &= ~SPF_PAUSED;
     FLOAT &fLevel = Level(iType, iChannel);
     if (fLevel < MUSIC_LEVEL_HIGH) {
-      fLevel = Clamp(fLevel * FadeInFactor(m_fCrossFadeTime), 0.0f, 1.0f);
+      fLevel = std::min(fLevel * FadeInFactor(m_fCrossFadeTime), 1.0f);
     }
     UpdateChannelVolume(iType, iChannel);
   }
@@ -490,7 +491,6 @@ procedures:
           stop;
         }
         on (ETimer) : { stop; }
-        otherwise () : { resume; }
       }
       EvaluateMusic();
     }

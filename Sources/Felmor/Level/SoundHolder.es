@@ -91,12 +91,13 @@ procedures:
     InitAsEditorModel();
     SetPhysicsFlags(0);
     SetCollisionFlags(0);
-    // the editor shows the reach: the farther it is heard, the bigger the model
-    SetModel(MODEL_SOUNDHOLDER);
-    SetModelMainTexture(TEXTURE_SOUNDHOLDER);
+    // the editor shows the reach: the farther it is heard, the bigger the model; stretched before
+    // the model is set, so that its range and sectors are the stretched model's
     const FLOAT fLog = (FLOAT)log2(m_rFallOffRange);
     const FLOAT fStretch = fLog > 1.0f ? fLog : 1.0f;
     en_pmoModelObject->StretchModel(FLOAT3D(fStretch, fStretch, fStretch));
+    SetModel(MODEL_SOUNDHOLDER);
+    SetModelMainTexture(TEXTURE_SOUNDHOLDER);
     m_strDescription.PrintF("%s", m_fnSound.FileName().str_String);
 
     // one that starts with the level lets the rest of the level start first

@@ -72,9 +72,6 @@ functions:
   FLOAT PlaySwitchAnimations(INDEX iModelAnim, INDEX iTextureAnim)
   {
     CModelObject *pmo = en_pmoModelObject;
-    if (pmo == NULL) {
-      return 0.0f;
-    }
     pmo->PlayAnim(iModelAnim, 0);
     pmo->mo_toTexture.PlayAnim(iTextureAnim, 0);
     return pmo->GetAnimLength(iModelAnim);

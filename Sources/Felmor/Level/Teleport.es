@@ -96,7 +96,7 @@ procedures:
         }
         on (EPass ePass) : {
           CEntity *penOther = ePass.penOther;
-          if (m_penTarget == NULL || !m_bActive || penOther == NULL) {
+          if (m_penTarget == NULL || !m_bActive) {
             resume;
           }
           if (m_bPlayersOnly && !IsOfClass(penOther, "Player")) {

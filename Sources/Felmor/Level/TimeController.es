@@ -41,10 +41,10 @@ components:
   2 texture TEXTURE_TIMECONTROLLER "ModelsMP\\Editor\\TimeController.tex",
 
 functions:
-  // Never so low that game time stops.
+  // Never so low, nor so undefined, that game time stops.
   void SetFactor(FLOAT fFactor)
   {
-    _pNetwork->SetRealTimeFactor(fFactor < TIMECONTROLLER_MIN_FACTOR ? TIMECONTROLLER_MIN_FACTOR : fFactor);
+    _pNetwork->SetRealTimeFactor(!(fFactor >= TIMECONTROLLER_MIN_FACTOR) ? TIMECONTROLLER_MIN_FACTOR : fFactor);
   }
 
 procedures:

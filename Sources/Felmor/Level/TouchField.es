@@ -152,6 +152,5 @@ procedures:
     } else {
       jump Frozen();
     }
-    return;
   }
 };

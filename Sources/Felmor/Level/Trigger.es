@@ -115,7 +115,7 @@ functions:
   // The score goes to the player responsible once, with a found secret; it is spent either way.
   void GiveScore(void)
   {
-    if (m_fScore <= 0.0f) {
+    if (!(m_fScore > 0.0f)) {
       return;
     }
     CEntity *penPlayer = FixupCausedToPlayer(this, m_penCaused, TRUE);

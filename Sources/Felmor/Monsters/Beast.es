@@ -215,7 +215,7 @@ functions:
   // Only the small one's fall raises the enemy base's dust.
   FLOAT WaitForDust(FLOAT3D &vStretch)
   {
-    const INDEX iAnim = en_pmoModelObject == NULL ? -1 : en_pmoModelObject->GetAnim();
+    const INDEX iAnim = en_pmoModelObject->GetAnim();
     if (iAnim == BEAST_ANIM_DEATH) {
       vStretch = FLOAT3D(2.0f, 2.0f, 4.0f);
       return 0.3f;
@@ -266,7 +266,7 @@ functions:
 
   BOOL IsLarge(void)
   {
-    return m_btCharacter != BT_SMALL;
+    return m_btCharacter == BT_BIG || m_btCharacter == BT_HUGE;
   }
 
   // At or below half its health.

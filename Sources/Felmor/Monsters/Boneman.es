@@ -202,7 +202,7 @@ functions:
 
   FLOAT WaitForDust(FLOAT3D &vStretch)
   {
-    const INDEX iAnim = en_pmoModelObject == NULL ? -1 : en_pmoModelObject->GetAnim();
+    const INDEX iAnim = en_pmoModelObject->GetAnim();
     if (iAnim == BONEMAN_ANIM_DEATH_BACK) {
       vStretch = FLOAT3D(1.0f, 1.0f, 2.0f);
       return 0.48f;

@@ -172,7 +172,7 @@ functions:
 
   FLOAT WaitForDust(FLOAT3D &vStretch)
   {
-    const INDEX iAnim = en_pmoModelObject == NULL ? -1 : en_pmoModelObject->GetAnim();
+    const INDEX iAnim = en_pmoModelObject->GetAnim();
     if (iAnim == FREAK_ANIM_DEATH_RUNNING) {
       vStretch = FLOAT3D(1.0f, 1.0f, 2.0f);
       return 0.65f;
@@ -217,9 +217,6 @@ functions:
   void LiveEntityTouched(ETouch eTouch)
   {
     CEntity *penTouched = eTouch.penOther;
-    if (penTouched == NULL) {
-      return;
-    }
     const FLOAT tmNow = _pTimer->CurrentTick();
     if (penTouched == m_penLastRammed && tmNow - m_fLastTouchedTime < FREAK_SAW_INTERVAL) {
       return;

@@ -222,9 +222,6 @@ functions:
   // The fireball in the hand.
   void HoldFireball(void)
   {
-    if (en_pmoModelObject == NULL) {
-      return;
-    }
     AddAttachmentToModel(this, *en_pmoModelObject, DEMON_ATTACHMENT_FIREBALL, MODEL_FIREBALL, TEXTURE_FIREBALL, 0, 0, 0);
     CAttachmentModelObject *pamo = en_pmoModelObject->GetAttachmentModel(DEMON_ATTACHMENT_FIREBALL);
     if (pamo != NULL) {

@@ -236,7 +236,7 @@ functions:
 
   FLOAT WaitForDust(FLOAT3D &vStretch)
   {
-    const INDEX iAnim = en_pmoModelObject != NULL ? en_pmoModelObject->GetAnim() : -1;
+    const INDEX iAnim = en_pmoModelObject->GetAnim();
     if (iAnim == EYEMAN_ANIM_GROUND_DEATH_FRONT || iAnim == EYEMAN_ANIM_GROUND_DEATH_BACK) {
       vStretch = FLOAT3D(0.75f, 0.75f, 0.75f);
       return 0.5f;

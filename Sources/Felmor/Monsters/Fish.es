@@ -227,9 +227,6 @@ functions:
   void AttachGlow(void)
   {
     CModelObject *pmo = en_pmoModelObject;
-    if (pmo == NULL) {
-      return;
-    }
     AddAttachmentToModel(this, *pmo, FISH_ATTACHMENT_GLOW, MODEL_GLOW, TEXTURE_GLOW, 0, 0, 0);
     CAttachmentModelObject *pamo = pmo->GetAttachmentModel(FISH_ATTACHMENT_GLOW);
     if (pamo != NULL) {
@@ -239,10 +236,7 @@ functions:
 
   void DetachGlow(void)
   {
-    CModelObject *pmo = en_pmoModelObject;
-    if (pmo != NULL) {
-      RemoveAttachmentFromModel(*pmo, FISH_ATTACHMENT_GLOW);
-    }
+    RemoveAttachmentFromModel(*en_pmoModelObject, FISH_ATTACHMENT_GLOW);
   }
 
 procedures:

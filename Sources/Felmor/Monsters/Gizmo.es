@@ -201,9 +201,6 @@ functions:
   // Brushes, editor models and voids end a leap; the ground of a terrain and fields do not.
   BOOL LandsOn(CEntity *penOther)
   {
-    if (penOther == NULL) {
-      return FALSE;
-    }
     return (penOther->GetRenderType() & GIZMO_LANDING_RENDER_BIT) != 0;
   }
 

@@ -141,7 +141,7 @@ functions:
   FLOAT WaitForDust(FLOAT3D &vStretch)
   {
     vStretch = FLOAT3D(1.5f, 1.5f, 3.0f);
-    const INDEX iAnim = en_pmoModelObject == NULL ? -1 : en_pmoModelObject->GetAnim();
+    const INDEX iAnim = en_pmoModelObject->GetAnim();
     if (iAnim == GUFFY_ANIM_DEATH_BACKWARD) {
       return 0.48f;
     }

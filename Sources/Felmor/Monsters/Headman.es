@@ -305,7 +305,7 @@ functions:
 
   FLOAT WaitForDust(FLOAT3D &vStretch)
   {
-    const INDEX iAnim = en_pmoModelObject == NULL ? -1 : en_pmoModelObject->GetAnim();
+    const INDEX iAnim = en_pmoModelObject->GetAnim();
     const FLOAT3D vDust(1.0f, 1.0f, 2.0f);
     switch (iAnim) {
     case HEADMAN_ANIM_DEATH_BACK: vStretch = vDust * 0.3f; return 0.864f;

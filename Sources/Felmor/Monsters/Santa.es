@@ -105,10 +105,7 @@ functions:
     const FLOAT fX = FRnd() * 200.0f + SANTA_FAR_AWAY;
     const FLOAT fY = FRnd() * 200.0f + SANTA_FAR_AWAY;
     const CPlacement3D plFar(FLOAT3D(fX, fY, 0.0f), ANGLE3D(0.0f, 0.0f, 0.0f));
-    CEntity *penCopy = penTemplate->GetWorld()->CopyEntityInWorld(*penTemplate, plFar);
-    if (penCopy == NULL) {
-      return;
-    }
+    CEntity *penCopy = penTemplate->GetWorld()->CopyEntityInWorld(*penTemplate, plFar, TRUE);
     CPlacement3D plAbove = GetPlacement();
     const FLOATmatrix3D &m = GetRotationMatrix();
     plAbove.pl_vPosition += FLOAT3D(m(1, 2), m(2, 2), m(3, 2)) * SANTA_THROW_HEIGHT;

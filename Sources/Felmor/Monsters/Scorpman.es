@@ -220,7 +220,7 @@ functions:
 
   FLOAT WaitForDust(FLOAT3D &vStretch)
   {
-    const INDEX iAnim = en_pmoModelObject == NULL ? -1 : en_pmoModelObject->GetAnim();
+    const INDEX iAnim = en_pmoModelObject->GetAnim();
     if (iAnim == SCORPMAN_ANIM_DEATH) {
       vStretch = FLOAT3D(1.5f, 1.5f, 1.5f);
       return 1.3f;
@@ -271,7 +271,6 @@ functions:
     lsNew.ls_rFallOff = 8.0f;
     lsNew.ls_colColor = 0x80808000;
     lsNew.ls_plftLensFlare = NULL;
-    lsNew.ls_ubPolygonIllumination = 0;
     lsNew.ls_paoAnimation = &m_aoLightAnimation;
     m_lsLightSource.ls_penEntity = this;
     m_lsLightSource.SetLightSource(lsNew);
@@ -366,7 +365,6 @@ functions:
     penBullet->CalcJitterTarget(10.0f);
     penBullet->LaunchBullet(TRUE, TRUE, TRUE);
     penBullet->DestroyBullet();
-    m_penBullet = NULL;
   }
 
   // One step of the burst: stand, turn to the target and shoot.

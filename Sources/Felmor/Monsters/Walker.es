@@ -8,6 +8,8 @@
 #include <Engine/Sound/SoundObject.h>
 #include <Felmor/World/Common/Common.h>
 
+#include <cmath>
+
 // a walking model that meets models, brushes and projectiles
 #define WALKER_PHYSICS 0x40000207UL
 #define WALKER_COLLISION 0x37C02UL
@@ -324,6 +326,14 @@ functions:
     penDust->Initialize(eSpawnEffect);
   }
 
+  // The end-of-fire animation's length; a tick's wait for one that is no number (a damaged
+  // model), which would never end.
+  FLOAT FireEndWait(void)
+  {
+    const FLOAT fLength = GetAnimLength(WALKER_ANIM_FIRE_END);
+    return std::isfinite(fLength) ? fLength : 0.0f;
+  }
+
 procedures:
   // Two rockets from the Sergeant; a volley of lasers from alternating guns from the Soldier.
   Fire() : CEnemyBase::Fire {   // 0x1440000
@@ -355,7 +365,7 @@ procedures:
     StopMoving();
     MaybeSwitchToAnotherPlayer();
     StartModelAnim(WALKER_ANIM_FIRE_END, 0);
-    autowait(GetAnimLength(WALKER_ANIM_FIRE_END));
+    autowait(FireEndWait());
     StandingAnimFight();
     autowait(0.1f + FRnd() * 0.1f);
     return EReturn();

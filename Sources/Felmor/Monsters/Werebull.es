@@ -152,7 +152,7 @@ functions:
 
   FLOAT WaitForDust(FLOAT3D &vStretch)
   {
-    const INDEX iAnim = en_pmoModelObject == NULL ? -1 : en_pmoModelObject->GetAnim();
+    const INDEX iAnim = en_pmoModelObject->GetAnim();
     if (iAnim == WEREBULL_ANIM_DEATH_RUNNING) {
       vStretch = FLOAT3D(2.0f, 2.0f, 4.0f);
       return 0.6f;
@@ -201,9 +201,6 @@ functions:
   void LiveEntityTouched(ETouch eTouch)
   {
     CEntity *penTouched = eTouch.penOther;
-    if (penTouched == NULL) {
-      return;
-    }
     const FLOAT tmNow = _pTimer->CurrentTick();
     if (penTouched == m_penLastRammed && tmNow - m_fLastTouchedTime < WEREBULL_RAM_INTERVAL) {
       return;

@@ -118,7 +118,7 @@ functions:
     if (m_bKamikazeAttached && m_bKamikazeCarrier) {
       for (INDEX iPlayer = 0; iPlayer < GetMaxPlayers(); iPlayer++) {
         CEntity *penPlayer = GetPlayerEntity(iPlayer);
-        if (penPlayer == NULL || !m_bKamikazeAttached) {
+        if (penPlayer == NULL) {
           continue;
         }
         const FLOAT fDistance = (penPlayer->GetPlacement().pl_vPosition - GetPlacement().pl_vPosition).Length();
@@ -190,7 +190,7 @@ functions:
 
   FLOAT WaitForDust(FLOAT3D &vStretch)
   {
-    const INDEX iAnim = en_pmoModelObject != NULL ? en_pmoModelObject->GetAnim() : -1;
+    const INDEX iAnim = en_pmoModelObject->GetAnim();
     if (iAnim == WOMAN_ANIM_AIR_DEATH) {
       vStretch = FLOAT3D(1.0f, 1.0f, 2.0f);
       return 0.6f;
@@ -255,9 +255,6 @@ functions:
   // The kamikaze under her body, the bombs in its hands, dangling.
   void AttachKamikaze(void)
   {
-    if (en_pmoModelObject == NULL) {
-      return;
-    }
     AddAttachmentToModel(this, *en_pmoModelObject, WOMAN_ATTACHMENT_KAMIKAZE, MODEL_KAMIKAZE, TEXTURE_KAMIKAZE, 0, 0, 0);
     CAttachmentModelObject *pamo = en_pmoModelObject->GetAttachmentModel(WOMAN_ATTACHMENT_KAMIKAZE);
     if (pamo != NULL) {
@@ -284,9 +281,7 @@ functions:
     penHeadman->m_bTemplate = FALSE;
     penHeadman->Initialize(EVoid());
     m_bKamikazeAttached = FALSE;
-    if (en_pmoModelObject != NULL) {
-      RemoveAttachmentFromModel(*en_pmoModelObject, WOMAN_ATTACHMENT_KAMIKAZE);
-    }
+    RemoveAttachmentFromModel(*en_pmoModelObject, WOMAN_ATTACHMENT_KAMIKAZE);
   }
 
   // The target stands in something lungs breathe, down where its feet are.

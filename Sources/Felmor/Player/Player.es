@@ -571,7 +571,7 @@ static const char *DeathText(BOOL bSelf, BOOL bPlayer, INDEX dmt)
 
 void PrintPlayerDeathMessage(CPlayer *ppl, const EDeath &eDeath)
 {
-  const CTString strVictim = ppl->GetPlayerName();
+  const CTString strVictim = ppl->en_pcCharacter.GetNameForConsole();
   CEntity *penKiller = eDeath.eLastDamage.penInflictor;
   const INDEX dmt = eDeath.eLastDamage.dmtType;
   if (penKiller == NULL) {
@@ -579,7 +579,7 @@ void PrintPlayerDeathMessage(CPlayer *ppl, const EDeath &eDeath)
   } else if (IsOfClass(penKiller, "Player") && penKiller == ppl) {
     CPrintF(TranslateConst(DeathText(TRUE, TRUE, dmt), 0), strVictim.str_String);
   } else if (IsOfClass(penKiller, "Player")) {
-    const CTString strKiller = ((CPlayer *)penKiller)->GetPlayerName();
+    const CTString strKiller = ((CPlayer *)penKiller)->en_pcCharacter.GetNameForConsole();
     CPrintF(TranslateConst(DeathText(FALSE, TRUE, dmt), 0), strKiller.str_String, strVictim.str_String);
   } else if (IsDerivedFromClass(penKiller, "Enemy Base")) {
     if (dmt == DMT_TELEPORT) {
@@ -984,7 +984,7 @@ functions:
     if (pen == NULL || IsOfClass(pen, strClass)) {
       return;
     }
-    CPrintF("Player '%s': its %s is an entity of class %s; it goes on without one\n", GetPlayerName().str_String,
+    CPrintF("Player '%s': its %s is an entity of class %s; it goes on without one\n", en_pcCharacter.GetNameForConsole().str_String,
             strClass, pen->en_pecClass->ecl_pdecDLLClass->dec_strName);
     pen = NULL;
   }
@@ -2018,7 +2018,7 @@ functions:
     const CTString strKey = GetKeyName(iKey);
     ItemPicked(strKey, 0.0f);
     if (GetSessionWord(SESSION_COOPERATIVE) && !GetSessionWord(SESSION_SINGLEPLAYER)) {
-      CPrintF(TranslateConst("^cFFFFFF%s - %s^r\n", 0), (const char *)en_pcCharacter.GetNameForPrinting(),
+      CPrintF(TranslateConst("^cFFFFFF%s - %s^r\n", 0), (const char *)en_pcCharacter.GetNameForConsole(),
               (const char *)strKey);
     }
     return TRUE;
@@ -3116,14 +3116,14 @@ functions:
     }
     INDEX iLeft = GetSessionWord(SESSION_CREDITS_LEFT);
     if (iCredits != -1 && iLeft <= 0) {
-      CPrintF(TRANS("%s rests in peace - out of credits\n"), (const char *)GetPlayerName());
+      CPrintF(TRANS("%s rests in peace - out of credits\n"), (const char *)en_pcCharacter.GetNameForConsole());
       return;
     }
     if (iCredits != -1) {
       iLeft--;
       SetSessionINDEX(SESSION_CREDITS_LEFT, iLeft);
     }
-    CPrintF(TRANS("%s is riding the gun again\n"), (const char *)GetPlayerName());
+    CPrintF(TRANS("%s is riding the gun again\n"), (const char *)en_pcCharacter.GetNameForConsole());
     SendEvent(EEnd());
     if (iCredits > 0) {
       if (iLeft > 0) {
@@ -3289,12 +3289,12 @@ functions:
     en_pcCharacter = pcNew;
     ValidateCharacter();
     if (pcOrg.GetName() != pcNew.GetName()) {
-      CPrintF(TRANS("%s is now known as %s\n"), (const char *)pcOrg.GetNameForPrinting(),
-              (const char *)pcNew.GetNameForPrinting());
+      CPrintF(TRANS("%s is now known as %s\n"), (const char *)pcOrg.GetNameForConsole(),
+              (const char *)pcNew.GetNameForConsole());
     }
     if (pcOrg.GetTeam() != pcNew.GetTeam()) {
-      CPrintF(TRANS("%s switched to team %s\n"), (const char *)pcNew.GetNameForPrinting(),
-              (const char *)pcNew.GetTeamForPrinting());
+      CPrintF(TRANS("%s switched to team %s\n"), (const char *)pcNew.GetNameForConsole(),
+              (const char *)pcNew.GetTeamForConsole());
     }
     const CPlayerSettings *psOrg = (const CPlayerSettings *)pcOrg.pc_aubAppearance;
     const CPlayerSettings *psNew = (const CPlayerSettings *)pcNew.pc_aubAppearance;
@@ -3302,10 +3302,10 @@ functions:
       CTString strNewLook;
       if (AppearanceAvailable(*psNew) && SetPlayerAppearance(&m_moAppearance, &en_pcCharacter, strNewLook, FALSE)) {
         ParseGenderOfChoice(strNewLook, TRUE);
-        CPrintF(TRANS("%s now appears as %s\n"), (const char *)pcNew.GetNameForPrinting(), (const char *)strNewLook);
+        CPrintF(TRANS("%s now appears as %s\n"), (const char *)pcNew.GetNameForConsole(), (const char *)strNewLook);
       } else {
         CPrintF(TRANS("Cannot change appearance for %s: setting '%s' is unavailable\n"),
-                (const char *)pcNew.GetNameForPrinting(), (const char *)psNew->GetModelFilename());
+                (const char *)pcNew.GetNameForConsole(), (const char *)RemoteText(psNew->GetModelFilename()));
       }
       if (m_penAnimator != NULL) {
         ((CPlayerAnimator &)*m_penAnimator).SyncWeapon();
@@ -4331,9 +4331,9 @@ functions:
       }
       if (!GetSessionWord(SESSION_KILLS_FOR_FRAGS)) {
         if (pplKiller != NULL) {
-          CPrintF(TRANS("  %s: +%d points\n"), (const char *)pplKiller->GetPlayerName(), m_iMana);
+          CPrintF(TRANS("  %s: +%d points\n"), (const char *)pplKiller->en_pcCharacter.GetNameForConsole(), m_iMana);
         } else {
-          CPrintF(TRANS("  %s: -%d points\n"), (const char *)GetPlayerName(), m_iMana);
+          CPrintF(TRANS("  %s: -%d points\n"), (const char *)en_pcCharacter.GetNameForConsole(), m_iMana);
         }
       }
     }
@@ -4483,8 +4483,9 @@ functions:
     if (pplReceiver == NULL) {
       return;
     }
-    CPrintF(TRANS("%s leaving, all keys transfered to %s\n"), (const char *)m_strName,
-            (const char *)pplReceiver->GetPlayerName());
+    // the name kept at the disconnect, decorated, shown as the console shows another machine's
+    CPrintF(TRANS("%s leaving, all keys transfered to %s\n"), (const char *)("^o" + RemoteText(m_strName) + "^r"),
+            (const char *)pplReceiver->en_pcCharacter.GetNameForConsole());
     pplReceiver->m_ulKeys |= m_ulKeys;
   }
 

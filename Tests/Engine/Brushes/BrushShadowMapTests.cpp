@@ -270,6 +270,7 @@ TEST_F(BrushShadowMapTest, DamagedAndOldFormsAreCheckedOnReading)
     {"bits not of the chain", [&](HandStream &hs) { hs.ID("LSHM")({0, slLevel, 0, 0, slW, slW}).ID("SHAL")({1, 16, 16, 1, 1, 4}).Byte(0x15)({3, 4, 2, 2}); }, "", FALSE, TRUE},
     {"older layers", [&](HandStream &hs) { hs.ID("LSHM")({0, slLevel, 0, 0, slW, slW}).ID("SHLA")({16, 16, 1, 1, 4, 0x15, 3, 4, 2, 2}); }, "", FALSE, TRUE},
     {"oldest layers fit", [&](HandStream &hs) { hs.ID("LSHM")({0, slLevel, 0, 0, slW, slW}).ID("SHLY")({1, 3, 1}).Byte(0x15)({3, 4, 2, 2}); }, "", TRUE, FALSE},
+    {"oldest layers past the map", [&](HandStream &hs) { hs.ID("LSHM")({0, slLevel, 0, 0, slW, slW}).ID("SHLY")({1, 3, 1}).Byte(0x15)({15, 4, 2, 2}); }, "", FALSE, TRUE},
     {"oldest layers short", [&](HandStream &hs) { hs.ID("LSHM")({0, slLevel, 0, 0, slW, slW}).ID("SHLY")({1, 3, 0, 3, 4, 2, 2}); }, "", FALSE, TRUE},
   };
   for (const auto &c : aCases) {

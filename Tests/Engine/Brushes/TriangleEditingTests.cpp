@@ -148,6 +148,20 @@ TEST_F(TriangleEditingTest, NothingMarkedOrOnlyTrianglesMarkedChangesNothing)
   EXPECT_EQ(&bsc.bsc_abedEdges[0], pbedFirst);
 }
 
+// A marked polygon of no triangle gives none: it goes, though it is the only one marked.
+TEST_F(TriangleEditingTest, AMarkedPolygonWithoutATriangleGoes)
+{
+  CBrushSector &bsc = Room();
+  CBrushPolygon &bpo = bsc.bsc_abpoPolygons[iFloor];
+  bpo.bpo_aiTriangleElements.Clear();
+  bpo.bpo_ulFlags |= BPOF_MARKED_FOR_USE;
+  const INDEX ctEdges = bsc.bsc_abedEdges.Count();
+  bsc.TriangularizeMarkedPolygons();
+  EXPECT_EQ(bsc.bsc_abpoPolygons.Count(), 5);
+  EXPECT_EQ(bsc.bsc_abedEdges.Count(), ctEdges);
+  ExpectConsistent(bsc);
+}
+
 TEST_F(TriangleEditingTest, TriangulatingForAVertexTakesThePolygonsAroundIt)
 {
   CBrushSector &bsc = Room();
@@ -274,6 +288,33 @@ TEST_F(TriangleSubdivisionTest, OnlyOneSelectedTriangleTakesAVertexAtThePoint)
   const CBrushVertex &bvx = bsc.bsc_abvxVertices[ctVertices];
   EXPECT_EQ(bvx.bvx_vAbsolute, FLOAT3D(1.25f, 0, 0.5f));
   EXPECT_EQ(bvx.bvx_vdRelative, DOUBLE3D(1.25, 0, 0.5));
+}
+
+// A triangle of another sector adds no vertex here, so none of this sector's vertices moves to
+// the point, nor is one written before the first of a sector without vertices.
+TEST_F(TriangleSubdivisionTest, ATriangleOfAnotherSectorMovesNoVertex)
+{
+  CBrushSector &bsc = *m_pbsc;
+  CBrushSector &bscOther = Room(FLOAT3D(10, 0, 0));
+  bscOther.TriangularizePolygon(&bscOther.bsc_abpoPolygons[iFloor]);
+  std::vector<DOUBLE3D> avdBefore;
+  for (INDEX i = 0; i < bsc.bsc_abvxVertices.Count(); i++) {
+    avdBefore.push_back(bsc.bsc_abvxVertices[i].bvx_vdRelative);
+  }
+  CSelection<CBrushPolygon, BPOF_SELECTED> selbpo;
+  selbpo.Select(bscOther.bsc_abpoPolygons[iFloor]);
+  bsc.InsertVertexIntoTriangle(selbpo, FLOAT3D(50, 50, 50));
+  ASSERT_EQ(bsc.bsc_abvxVertices.Count(), (INDEX)avdBefore.size());
+  for (INDEX i = 0; i < bsc.bsc_abvxVertices.Count(); i++) {
+    EXPECT_EQ(bsc.bsc_abvxVertices[i].bvx_vdRelative, avdBefore[i]) << i;
+  }
+
+  CBrushMip *pbm = bsc.bsc_pbmBrushMip;
+  CBrushSector &bscEmpty = *pbm->bm_abscSectors.New(1);
+  bscEmpty.bsc_pbmBrushMip = pbm;
+  selbpo.Select(bscOther.bsc_abpoPolygons[iFloor]);
+  bscEmpty.InsertVertexIntoTriangle(selbpo, FLOAT3D(50, 50, 50));
+  EXPECT_EQ(bscEmpty.bsc_abvxVertices.Count(), 0);
 }
 
 // A flat sector in the floor plane y = 0, facing up, from polygons given as vertex loops over

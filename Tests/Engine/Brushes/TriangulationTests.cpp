@@ -1,6 +1,7 @@
 // Triangulation of planar polygons in the z = 0 plane, facing +z: convex, concave, with a
 // hole, with collinear runs, and with a boundary that does not close.
 
+#include "../Base/ResourceTestSupport.h"
 #include "../Base/StreamTestSupport.h"
 
 #include <Engine/Brushes/Triangulation.h>
@@ -25,6 +26,10 @@ public:
 
   PolygonFixture(const std::vector<Loop> &aloops, bool bOpen = false) : bpo(*(bsc.bsc_abpoPolygons.New(1), &bsc.bsc_abpoPolygons[0]))
   {
+    // a polygon that goes lets go of its textures, which marks them changed at the timer's tick
+    if (_pTimer == NULL) {
+      new CTimer(CTimerCounter{&restest::FrozenCounter, 1000000});
+    }
     INDEX ctVertices = 0, ctEdges = 0;
     for (const Loop &loop : aloops) {
       ctVertices += (INDEX)loop.size();

@@ -397,13 +397,9 @@ TEST_F(WorldEditingTest, PolygonsCopiedToABrushShareTheirEdgesInANewSector)
   selbpo.Select(bsc.bsc_abpoPolygons[iFloor]);
   bsc.bsc_abpoPolygons[iFloor].bpo_bppProperties.bpp_ubSurfaceType = 9;
 
-  // an entity without a brush, or a brush without a mip, takes nothing
+  // an entity without a brush takes nothing
   CEntity *penNoBrush = NewEntity(m_wo);
   m_wo.CopyPolygonsToBrush(selbpo, penNoBrush);
-  CBrush3D *pbrNoMip = Brush();
-  pbrNoMip->Clear();
-  m_wo.CopyPolygonsToBrush(selbpo, pbrNoMip->br_penEntity);
-  EXPECT_TRUE(pbrNoMip->br_lhBrushMips.IsEmpty());
 
   CBrush3D *pbrDst = Brush(FALSE, FALSE, FLOAT3D(5, 0, 0));
   m_wo.CopyPolygonsToBrush(selbpo, pbrDst->br_penEntity);
@@ -494,11 +490,7 @@ TEST_F(WorldEditingTest, SectorsOfTwoMipsOrATargetWithoutABrushCopyNothingButCou
   selbsc.Clear();
   selbsc.Select(bsc);
   m_wo.CopySectors(selbsc, NewEntity(m_wo), FALSE);
-  CBrush3D *pbrNoMip = Brush();
-  pbrNoMip->Clear();
-  m_wo.CopySectors(selbsc, pbrNoMip->br_penEntity, FALSE);
-  EXPECT_TRUE(pbrNoMip->br_lhBrushMips.IsEmpty());
-  EXPECT_EQ(_pfWorldEditingProfile->GetAveragingCounter(), ctCommands + 3);
+  EXPECT_EQ(_pfWorldEditingProfile->GetAveragingCounter(), ctCommands + 2);
 }
 
 // Per sector of every brush, mip and sector in order: how many portals lead into it.

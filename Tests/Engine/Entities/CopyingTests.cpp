@@ -262,6 +262,28 @@ protected:
   BOOL Marked(CEntity *pen) { return (pen->en_ulFlags & ENF_MARKEDFORPREDICTION) != 0; }
 };
 
+// A predictor that only another predictor still holds goes when that one is destroyed; the pass
+// that destroys them all must not come back to it.
+TEST_F(Copying, APredictorHeldOnlyByAnotherGoesWithIt)
+{
+  CEntity *penA = Create(m_wo, "Predictable");
+  CEntity *penB = Create(m_wo, "Predictable");
+  Property<CEntityPointer>(penA, "Target") = penB;
+  penA->Initialize(EVoid());
+  penB->Initialize(EVoid());
+  CDynamicContainer<CEntity> cen;
+  cen.Add(penA);
+  cen.Add(penB);
+  m_wo.CopyEntitiesToPredictors(cen);
+  CEntity *penPredictorB = penB->GetPredictor();
+  ASSERT_EQ(Target(penA->GetPredictor()), penPredictorB);
+  penPredictorB->Destroy();
+  const INDEX ctEntities = _ctEntities;
+  m_wo.DeletePredictors();
+  EXPECT_EQ(_ctEntities, ctEntities - 2);
+  EXPECT_EQ(m_wo.wo_cenPredictor.Count(), 0);
+}
+
 TEST_F(Prediction, MarkingByPlayersTimeAndRange)
 {
   _pNetwork->nl_psesState->sst_tmLastProcessedTick = -2.0f;  // before the first tick

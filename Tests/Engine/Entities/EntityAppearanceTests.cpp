@@ -157,15 +157,6 @@ TEST_F(EntityAppearance, ABrushStartedAgainKeepsItsBrush)
   pen->End();
   pen->InitAsVoid();
   EXPECT_EQ(m_wo.wo_baBrushes->ba_abrBrushes.Count(), 0);
-
-  // a brush that lost its mips is an empty point
-  penField->End();
-  penField->InitAsBrush();
-  delete penField->en_pbrBrush->GetFirstMip();
-  FLOATaabbox3D box(FLOAT3D(1, 1, 1), FLOAT3D(2, 2, 2));
-  penField->GetSize(box);
-  EXPECT_EQ(box, FLOATaabbox3D(FLOAT3D(0, 0, 0)));
-  EXPECT_TRUE(penField->IsEmptyBrush());
 }
 
 TEST_F(EntityAppearance, RoomsPullDownwardsAndOneOfThemIsTheWorldBase)

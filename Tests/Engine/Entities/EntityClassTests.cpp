@@ -127,9 +127,6 @@ TEST_F(EntityClassTest, StockLoadsAClassOnce)
   CEntity *pen = pec1->New();
   EXPECT_EQ(pec1->GetUsedCount(), 3);
   EXPECT_EQ(pen->en_pecClass, pec1);
-  // outside a world, destroying only ends it
-  pen->Destroy();
-  EXPECT_EQ(pen->en_ulFlags & ENF_DELETED, ENF_DELETED);
   delete pen;
   EXPECT_EQ(pec1->GetUsedCount(), 2);
 

@@ -57,10 +57,10 @@ protected:
     return pen;
   }
 
-  // A started room entity holding box sectors.
-  CEntity *Rooms(const std::vector<FLOATaabbox3D> &aboxRooms)
+  // A started room entity holding box sectors (or a moving brush of that class).
+  CEntity *Rooms(const std::vector<FLOATaabbox3D> &aboxRooms, const char *strClass = "Room")
   {
-    CEntity *pen = Create(m_wo, "Room");
+    CEntity *pen = Create(m_wo, strClass);
     pen->Initialize(EVoid());
     for (const FLOATaabbox3D &box : aboxRooms) {
       roomtest::AddBox(pen->en_pbrBrush, box.Min(), box.Max());
@@ -329,12 +329,17 @@ TEST_F(EntityPlacement, LinkingTheWorldRefreshesMovingZoningBrushes)
   };
   FLOAT fX = 0.0f;
   for (const auto &c : aCases) {
-    CEntity *penRooms = Rooms({FLOATaabbox3D(FLOAT3D(fX, 0, 0), FLOAT3D(fX + 10, 10, 10))});
-    if (!c.bZoning) {
+    // only a mover is movable: the moving cases are moving brushes
+    CEntity *penRooms = Rooms({FLOATaabbox3D(FLOAT3D(fX, 0, 0), FLOAT3D(fX + 10, 10, 10))},
+                              c.ulPhysics != 0 ? "Pusher" : "Room");
+    ASSERT_EQ(penRooms->en_ulPhysicsFlags & EPF_ISMOVABLE, c.ulPhysics) << c.strWhat;
+    if (c.bZoning && !(penRooms->en_ulFlags & ENF_ZONING)) {
+      penRooms->en_ulFlags |= ENF_ZONING;
+      penRooms->en_pbrBrush->SwitchToZoning();
+    } else if (!c.bZoning) {
       penRooms->en_ulFlags &= ~ENF_ZONING;
       penRooms->en_pbrBrush->SwitchToNonZoning();
     }
-    penRooms->en_ulPhysicsFlags |= c.ulPhysics;
     CEntity *pen = Model(FLOAT3D(fX + 25, 1, 5), boxBody, FALSE);
     ASSERT_EQ(Sectors(pen), std::vector<CBrushSector *>()) << c.strWhat;
     // the placement as a stored world brings it, with the boxes of where the brush was

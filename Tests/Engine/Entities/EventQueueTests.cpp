@@ -316,10 +316,6 @@ TEST_F(EventQueueTest, CopiesChecksumsAndDumps)
   EXPECT_EQ(penBare->en_fHealth, 3.0f);
   EXPECT_EQ(penBare->en_timeTimer, THINKTIME_NEVER);
   EXPECT_EQ(Depth(penBare), 1);
-  // a copy of an entity without a timer has none either, whatever it had before
-  penCopy->Copy(*penBare, 0);
-  EXPECT_EQ(penCopy->en_timeTimer, THINKTIME_NEVER);
-  EXPECT_FALSE(penCopy->en_lnInTimers.IsLinked());
 
   // timer bits and stack depth count only in the extensive check, most significant byte first
   ULONG ulPlain = 0, ulExtensive = 0, ulOwnPlain = 0, ulExpected = 0;

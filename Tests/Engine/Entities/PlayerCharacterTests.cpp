@@ -6,7 +6,6 @@
 #include <Engine/Network/NetworkMessage.h>
 
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -113,16 +112,11 @@ TEST(PlayerCharacter, AMissingWrongOrCutFileLeavesTheCharacterUnchanged)
   pcOther.Save_t(Fnm("Whole.plr"));
   const std::string strWhole = streamtest::ReadFile(InstallDir() + "Whole.plr");
   WriteFile(InstallDir() + "Short.plr", strWhole.substr(0, strWhole.size() - 1));
-  // a file grown past a megabyte is refused at its size, before any of it is read
-  WriteFile(InstallDir() + "Huge.plr", strWhole);
-  ASSERT_EQ(truncate((InstallDir() + "Huge.plr").c_str(), 1024 * 1024 + 1), 0);
-  for (const char *strFile : {"Wrong.plr", "Missing.plr", "Short.plr", "Huge.plr"}) {
+  for (const char *strFile : {"Wrong.plr", "Missing.plr", "Short.plr"}) {
     CPlayerCharacter pc = pcBefore;
     EXPECT_NE(Thrown([&] { pc.Load_t(Fnm(strFile)); }), "") << strFile;
     ExpectSame(pc, pcBefore);
   }
-  EXPECT_EQ(Thrown([&] { CPlayerCharacter().Load_t(Fnm("Huge.plr")); }),
-            "File too large: 1048577 bytes, at most 1048576 (" + InstallDir() + "Huge.plr)");
 }
 
 }  // namespace

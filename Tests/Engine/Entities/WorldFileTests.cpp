@@ -253,7 +253,7 @@ TEST_F(WorldFileTest, MeshlessInstancesComeBackAndGoWithTheirEntities)
   ParseSmcFile_t(miProperty, skatest::TREE_SCRIPT);
   EXPECT_NE(Thrown([&] { miProperty.AddMesh_t(CTString("Models/Tree/Missing.bm")); }), "");
   miProperty.AddTexture_t(CTString(skatest::TREE_TEXTURES[0]), "Skin", NULL);
-  CEntity *penCopy = m_wo.CopyEntityInWorld(*penProperty, CPlacement3D());
+  CEntity *penCopy = m_wo.CopyEntityInWorld(*penProperty, CPlacement3D(), TRUE);
   CModelInstance &miCopy = Property<CModelInstance>(penCopy, "Skeletal model");
   ASSERT_EQ(miCopy.mi_aMeshInstances.Count(), 3);
   EXPECT_EQ(miCopy.mi_aMeshInstances[2].mshi_pMesh, nullptr);
@@ -464,6 +464,8 @@ TEST_F(WorldFileTest, MalformedWorldsThrowAndLeaveTheWorldEmpty)
     {patched("EDGs", 8, 99), "Invalid index in brush sector"},
     {patched("BPOs", 12, 99), "Invalid index in brush sector"},
     {patched("BRAR", 4, 0x10000000), "Invalid index in brush sector"},
+    // a brush always has its first mip: one stored without mips is damaged
+    {patched("BR3D", 8, 0), "Invalid index in brush sector"},
     {patched("ENOR", 8, 999), "Unknown entity ID 999 in the entity order"},
     {patched("ENOR", 12, 1), "Unknown entity ID 1 in the entity order"},
     {patched("ENOR", 4, 1), "The entity order holds 1 entities, the world 2"},

@@ -1,5 +1,6 @@
 #include "ShadowTestSupport.h"
 
+#include <Engine/Base/Anim.h>
 #include <Engine/Base/Memory.h>
 #include <Engine/Graphics/BitmapFilters.h>
 #include <Engine/Graphics/GfxLibrary.h>
@@ -31,7 +32,6 @@ struct Level {
     _iRowCt = ctRows;
     _slModulo = (ctWidth - ctPix) * 4;
     _pulLayer = aulTexels.data();
-    _iMaskRowSkip = 0;
   }
   // Byte iByte (0 red .. 3 the fourth) of texel (x, y).
   INDEX Byte(INDEX x, INDEX y, INDEX iByte) const
@@ -143,21 +143,19 @@ TEST_F(MixerLoops, DiffusionDimsLightThatMeetsThePlaneAtASlant)
 
 TEST_F(MixerLoops, MasksAreOneBitStreamAcrossRows)
 {
-  // 3 × 2 texels of a rectangle 4 texels wide cut at the level's edge: rows of the mask are 4
-  // bits long, the last bit of each row is passed over
-  const UBYTE aubMask[] = {0x6D};   // rows 1, 0, 1, (1) and 0, 1, 1, (0)
+  // 3 × 2 texels of a level 4 texels wide: the rows of the mask follow one another without gaps
+  const UBYTE aubMask[] = {0x35};   // rows 1, 0, 1 and 0, 1, 1
   for (BOOL bDirectional : {FALSE, TRUE}) {
-    Level lv(3, 2, 0);
+    Level lv(4, 2, 0);
     lv.Aim(3, 2);
-    _iMaskRowSkip = 1;
     if (bDirectional) {
       AddMaskDirectional(0xFFFFFF00, aubMask, 1);
     } else {
       AddLight({FLOAT3D(0, 0, 1), 8, 8}, 0xFFFFFF00, aubMask);
     }
     const INDEX iLit = bDirectional ? 255 : 254;
-    EXPECT_EQ(lv.RedRow(0), std::vector<INDEX>({iLit, 0, iLit})) << bDirectional;
-    EXPECT_EQ(lv.RedRow(1), std::vector<INDEX>({0, iLit, iLit})) << bDirectional;
+    EXPECT_EQ(lv.RedRow(0), std::vector<INDEX>({iLit, 0, iLit, 0})) << bDirectional;
+    EXPECT_EQ(lv.RedRow(1), std::vector<INDEX>({0, iLit, iLit, 0})) << bDirectional;
   }
 }
 
@@ -258,6 +256,28 @@ TEST_F(LayerMixerTest, PointLightsOverTheAmbient)
   }
 }
 
+// A light that subtracts the ambient takes off the stored ambient of the directional lights, not
+// what their animation makes of it now.
+TEST_F(LayerMixerTest, SubtractingLightsTakeTheStoredDirectionalAmbient)
+{
+  Floor().bpo_ulFlags |= BPOF_HASDIRECTIONALAMBIENT;
+  CEntity *penSun = NewLight(FLOAT3D(4, 100, 4), 1, 1, LSF_DIRECTIONAL, 0, ANGLE3D(0, -90, 0));
+  CLightSource &lsSun = *penSun->GetLightSource();
+  lsSun.ls_colAmbient = 0x40404000;
+  CAnimData ad;
+  ad.CreateAnimations(1, "Color", (INDEX)0, 1.0f);
+  CAnimObject ao;
+  ao.SetData(&ad);
+  lsSun.ls_paoAmbientAnimation = &ao;
+  // the sun adds its black ambient of now; the lamp gives 0x80 less the stored 0x40, in full
+  CEntity *pen = NewLight(FLOAT3D(4, 2, 4), 10, 10, LSF_SUBSTRACTSECTORAMBIENT, 0x80808000);
+  EXPECT_EQ(Mixed(), All(0x3F3F3F00));
+  lsSun.ls_paoAmbientAnimation = NULL;
+  ao.SetData(NULL);
+  pen->Destroy();
+  penSun->Destroy();
+}
+
 TEST_F(LayerMixerTest, DirectionalLightsFollowTheAngleAndRecordTheirColour)
 {
   Floor().bpo_ulFlags |= BPOF_HASDIRECTIONALLIGHT;
@@ -356,13 +376,12 @@ TEST_F(LayerMixerTest, GradientsRunFromTheFirstColourToTheSecond)
 
 TEST_F(LayerMixerTest, LayersReadWithBadRectanglesNeverWriteOutsideTheLevel)
 {
-  // rectangles as a damaged file may give them, each with a mask of all lit texels: one
-  // starting before the level, one running past its right edge (its rows are cut there)
+  // rectangles starting before the level, as a damaged file may give them, each with a mask of
+  // all lit texels (the readers keep no mask of a rectangle reaching past the level)
   struct { INDEX iMinU, iMinV, iSizeU, iSizeV; INDEX ctLitInRow1; } aCases[] = {
     {-2, 0, 4, 4, 0},
     {0, -2, 4, 4, 0},
     {INT32_MIN, 0, 4, 4, 0},
-    {10, 0, 20, 2, 6},
   };
   for (const auto &c : aCases) {
     CEntity *pen = NewLight(FLOAT3D(4, 2, 4), 10, 10, 0);

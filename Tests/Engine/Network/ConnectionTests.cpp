@@ -67,23 +67,65 @@ TEST_F(Connection, RequestsAreAdmittedOneACallAndOnceForEachAddressAndPort)
   ScriptedPeer peer2;
   cn_peer.sp_uwTo = peer2.sp_uwTo = UWORD(net_iPort);
   cn_peer.SendRaw(ConnectRequest());
-  cn_peer.SendRaw(ConnectRequest(1));      // the same client asking again
-  peer2.SendRaw(ConnectRequest(5));        // the broadcast interface keeps one request per sequence
+  cn_peer.SendRaw(ConnectRequest(1));      // the same client asking again: held once
+  peer2.SendRaw(ConnectRequest());         // another client, with the same sequence: held too
   _cmiComm.UpdateMasterBuffers();
   while (!_cmiComm.cci_pbMasterInput.IsEmpty()) {
     cm_ciBroadcast.ci_pbInputBuffer.AppendPacket(*_cmiComm.cci_pbMasterInput.GetFirstPacket(), FALSE);
   }
   cm_ciBroadcast.UpdateInputBuffersBroadcast();
-  ASSERT_EQ(cm_ciBroadcast.ci_pbReliableInputBuffer.pb_ulNumOfPackets, 3u);
+  ASSERT_EQ(cm_ciBroadcast.ci_pbReliableInputBuffer.pb_ulNumOfPackets, 2u);
 
   _cmiComm.Broadcast_Update_t();
   EXPECT_TRUE(_cmiComm.Server_IsClientUsed(1));
   EXPECT_FALSE(_cmiComm.Server_IsClientUsed(2));
-  _cmiComm.Broadcast_Update_t();           // the repeated request is dropped, the other admitted
+  _cmiComm.Broadcast_Update_t();
   EXPECT_TRUE(_cmiComm.Server_IsClientUsed(2));
   EXPECT_EQ(cm_aciClients[2].ci_adrAddress.adr_uwPort, peer2.sp_uwPort);
   EXPECT_FALSE(_cmiComm.Server_IsClientUsed(3));
   EXPECT_TRUE(cm_ciBroadcast.ci_pbReliableInputBuffer.IsEmpty());
+}
+
+// Every new client numbers its first request 0. A flood of requests from one address, a
+// thousand a second, from one port or from a new port each time, comes before an honest
+// client's request in every pass: the honest request is acknowledged and admitted all the same,
+// since requests are held by sender, and one address holds a few at a time.
+TEST_F(Connection, AFloodOfRequestsFromOneAddressKeepsNoOtherSenderOut)
+{
+  StartServer();
+  ULONG ulFlood = 0x7F000002;
+  for (const BOOL bNewPorts : {FALSE, TRUE}) {
+    SCOPED_TRACE(bNewPorts ? "a new port each time" : "one port");
+    ScriptedPeer peerHonest;
+    ScriptedPeer peerFlood(ulFlood++);
+    peerHonest.sp_uwTo = peerFlood.sp_uwTo = UWORD(net_iPort);
+    BOOL bAcknowledged = FALSE;
+    BOOL bAdmitted = FALSE;
+    for (INDEX iPass = 0; iPass < 40 && !bAdmitted; iPass++) {
+      for (INDEX i = 0; i < 50; i++) {
+        if (bNewPorts) {
+          ScriptedPeer peer(ulFlood - 1);
+          peer.sp_uwTo = UWORD(net_iPort);
+          peer.SendRaw(ConnectRequest());
+        } else {
+          peerFlood.SendRaw(ConnectRequest());
+        }
+        // the honest client asks every half second until it is acknowledged
+        if (i == 0 && iPass % 10 == 0 && !bAcknowledged) {
+          peerHonest.SendRaw(ConnectRequest());
+        }
+      }
+      _cmiComm.Server_Update();
+      Advance(0.05);
+      for (const auto &aub : peerHonest.Receive()) {
+        bAcknowledged |= aub[0] == PKT_ACKNOWLEDGE;
+        bAdmitted |= aub[0] == 0x27;
+      }
+    }
+    EXPECT_TRUE(bAcknowledged);
+    EXPECT_TRUE(bAdmitted);
+    NextSecond();
+  }
 }
 
 TEST_F(Connection, AFullServerSaysSoOnceASecondAndGoesOn)
@@ -387,13 +429,25 @@ TEST_F(ClientConnection, TheClientAsksWithTwelveBytesAndTakesTheIdFromTheAnswer)
   EXPECT_TRUE(stranger.Receive().empty());
 }
 
-TEST_F(ClientConnection, AnAnswerTooShortForAnIdIsIgnored)
+// An answer too short for an id, or with id 0, which the server would take for broadcast traffic,
+// connects nothing: the client waits on and times out.
+TEST_F(ClientConnection, AnAnswerWithNoUsableIdIsIgnored)
 {
-  ScriptedPeer peer(0x7F000002, cn_peer.sp_uwPort);
-  Answer(peer, {0x37});
-  DOUBLE dSeconds;
-  EXPECT_EQ(Open(0x7F000002, dSeconds), "Client: Timeout receiving UDP port");
-  EXPECT_FALSE(_cmiComm.Client_IsConnected());
+  const struct {
+    ULONG ulServer;
+    std::vector<UBYTE> aubID;
+  } aAnswers[] = {
+    {0x7F000002, {0x37}},
+    {0x7F000003, {0x00, 0x00}},
+  };
+  for (const auto &a : aAnswers) {
+    SCOPED_TRACE(a.aubID.size());
+    ScriptedPeer peer(a.ulServer, cn_peer.sp_uwPort);
+    Answer(peer, a.aubID);
+    DOUBLE dSeconds;
+    EXPECT_EQ(Open(a.ulServer, dSeconds), "Client: Timeout receiving UDP port");
+    EXPECT_FALSE(_cmiComm.Client_IsConnected());
+  }
 }
 
 // A full server's order to disconnect in place of the response ends the hand-shake with its

@@ -388,6 +388,8 @@ TEST_F(AgentServer, PlayerEntriesSplitAndOnlyTheLastDatagramHasTheTail)
   };
   for (const Case &c : aCases) {
     ga_bMSLegacy = c.bLegacy;
+    // a second apart: each reply is most of the bytes an address gets in a second
+    Advance(1.0);
     const Datagrams astr = Ask(c.strQuery);
     ASSERT_GT(astr.size(), 1u) << c.strQuery;
     std::string strAll;
@@ -488,6 +490,47 @@ TEST_F(AgentServer, AQueryFloodWritesALineASecond)
   EXPECT_EQ(CountPrinted("GameAgent query:"), 21);
 }
 
+// Long names make a status reply of kilobytes for a query of eight bytes: the replies are
+// bounded in bytes as well as in answers, 8 kB a second for one address and 64 kB a second for
+// all addresses together (each with a second's worth at once, and one reply's debt).
+TEST_F(AgentServer, RepliesAreBoundedInBytes)
+{
+  for (INDEX i = 0; i < 16; i++) {
+    AddPlayer(i, std::string(250, char('a' + i)));
+  }
+  const std::vector<UBYTE> aubStatus = {'\\', 's', 't', 'a', 't', 'u', 's', '\\'};
+  size_t ctReply = 0;
+  for (const std::string &str : Ask("\\status\\")) ctReply += str.size();
+  ASSERT_GT(ctReply, 4000u);
+
+  // one address, ten queries a second for ten seconds
+  Advance(1.0);
+  size_t ctBytes = 0;
+  for (INDEX i = 0; i < 100; i++) {
+    for (const std::string &str : Ask("\\status\\")) ctBytes += str.size();
+  }
+  EXPECT_LE(ctBytes, 11 * 8192 + ctReply);
+  EXPECT_GE(ctBytes, 9 * 8192 - ctReply);
+
+  // forty addresses, each ten queries a second for two seconds
+  Advance(1.0);
+  std::vector<std::unique_ptr<nettest::ScriptedPeer>> appeer;
+  for (ULONG ul = 0; ul < 40; ul++) {
+    appeer.emplace_back(new nettest::ScriptedPeer(0x7F00000A + ul));
+    appeer.back()->sp_uwTo = UWORD(net_iPort + 1);
+  }
+  ctBytes = 0;
+  for (INDEX iPass = 0; iPass < 20; iPass++) {
+    for (auto &ppeer : appeer) ppeer->SendRaw(aubStatus);
+    GameAgent_ServerUpdate();
+    for (auto &ppeer : appeer) {
+      for (const auto &aub : ppeer->Receive()) ctBytes += aub.size();
+    }
+    Advance(0.1);
+  }
+  EXPECT_LE(ctBytes, 3 * 65536 + ctReply);
+}
+
 // The figures of the largest replies: 16 players with names of 32 characters, as bytes out for
 // each byte of the query.
 TEST_F(AgentServer, LargestRepliesWith16Players)
@@ -502,6 +545,7 @@ TEST_F(AgentServer, LargestRepliesWith16Players)
   };
   for (const auto &q : aQueries) {
     ga_bMSLegacy = q.bLegacy;
+    Advance(1.0);
     size_t ctOut = 0;
     for (const std::string &str : Ask(q.strQuery)) ctOut += str.size();
     EXPECT_GT(ctOut, 0u);

@@ -308,11 +308,11 @@ TEST_F(GameStream, PauseBlocksPrintChangesByOthersAndAWishIsSentUntilGranted)
 
 TEST_F(GameStream, PlayersJoinRejoinLeaveAndChangeCharacters)
 {
-  // a name is printed as the player shows it, without its first line feed and carriage
-  // return; the control characters that stay show as codes
+  // a name is printed as the player shows it, in its decoration, without its first line feed
+  // and carriage return; the control characters that stay show as codes
   const CPlayerCharacter pcAlice("Alice\r"), pcBob("B\nob\r\n");
   Join({{0, &pcAlice}, {2, &pcBob}});
-  EXPECT_EQ(std::string(con_strCapture), "Alice joined\nBob\\x0A joined\n");
+  EXPECT_EQ(std::string(con_strCapture), "^oAlice^r joined\n^oBob\\x0A^r joined\n");
   ASSERT_NE(Player(0), nullptr);
   ASSERT_NE(Player(2), nullptr);
   EXPECT_TRUE(IsOfClass(Player(0), "ZPlayer"));
@@ -323,14 +323,14 @@ TEST_F(GameStream, PlayersJoinRejoinLeaveAndChangeCharacters)
   // the same character again, in another slot: its entity, not a new one
   CaptureConsole();
   Join({{5, &pcAlice}});
-  EXPECT_EQ(std::string(con_strCapture), "Alice rejoined\n");
+  EXPECT_EQ(std::string(con_strCapture), "^oAlice^r rejoined\n");
   EXPECT_EQ(Player(5), (CEntity *)penAlice);
 
   // the test library's player destroys itself when it is disconnected
   CaptureConsole();
   ServerSendsBlocks({PlayerBlock(MSG_SEQ_REMPLAYER, 3, 5, NULL)});
   Frame();
-  EXPECT_EQ(std::string(con_strCapture), "Alice left\n");
+  EXPECT_EQ(std::string(con_strCapture), "^oAlice^r left\n");
   EXPECT_TRUE(penAlice->en_ulFlags & ENF_DELETED);
   EXPECT_FALSE(gs_pses->sst_aptTargets[5].pt_bActive);
   EXPECT_EQ(Player(5), nullptr);

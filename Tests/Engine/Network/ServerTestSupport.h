@@ -63,9 +63,12 @@ class ScriptedClient {
 public:
   nettest::ScriptedPeer sc_peer;
   INDEX sc_iSlot = -1;                           // the server's slot for it
+  BOOL sc_bAcknowledges = TRUE;                  // it takes in what comes, and acknowledges it
   std::vector<std::vector<UBYTE>> sc_aaubReliable;   // reliable messages received, in order
   std::vector<std::vector<UBYTE>> sc_aaubUnreliable; // unreliable ones
 
+  // From a loopback address of its own.
+  explicit ScriptedClient(ULONG ulHost = nettest::LOOPBACK) : sc_peer(ulHost) {}
   // Admitted by the hand-shake of the transport; the low nibble of its id is its slot.
   void Admit(void) {
     const UWORD uwID = nettest::AdmitPeer(sc_peer);
@@ -73,11 +76,11 @@ public:
   }
   void Send(const CNetworkMessage &nm, BOOL bReliable = TRUE) {
     sc_peer.sp_ci.Send(nm.nm_pBuffer, nm.nm_slUsed, bReliable);
-    sc_peer.Pump();
+    sc_peer.Pump(sc_bAcknowledges);
   }
   // One pass of its transport: what arrived is kept, in order.
   void Pump(void) {
-    sc_peer.Pump();
+    sc_peer.Pump(sc_bAcknowledges);
     std::vector<UBYTE> aub(200000);
     SLONG slSize = SLONG(aub.size());
     while (sc_peer.sp_ci.Receive(aub.data(), slSize, TRUE)) {
@@ -195,8 +198,8 @@ protected:
     _strModURL = "";
   }
 
-  ScriptedClient &NewClient(void) {
-    st_apsc.emplace_back(new ScriptedClient);
+  ScriptedClient &NewClient(ULONG ulHost = nettest::LOOPBACK) {
+    st_apsc.emplace_back(new ScriptedClient(ulHost));
     ScriptedClient &sc = *st_apsc.back();
     sc.Admit();
     return sc;
@@ -205,7 +208,7 @@ protected:
   // pass), and its answers reach the clients.
   void Pass(BOOL bWholePass = FALSE) {
     Advance(0.05);
-    for (auto &psc : st_apsc) psc->sc_peer.Pump();
+    for (auto &psc : st_apsc) psc->sc_peer.Pump(psc->sc_bAcknowledges);
     _cmiComm.Server_Update();
     if (bWholePass) {
       st_psrv->ServerLoop();
@@ -218,6 +221,14 @@ protected:
   void Passes(INDEX ct, BOOL bWholePass = FALSE) {
     for (INDEX i = 0; i < ct; i++) Pass(bWholePass);
   }
+  // A whole pass in which the server makes its tick, its own session keeping up with real time.
+  void TickingPass(void) {
+    CSessionState &ses = *_pNetwork->nl_psesState;
+    ses.sst_bKeepingUp = TRUE;
+    ses.sst_fRealTimeFactor = 1.0f;
+    ses.sst_tmLastRealTick = _pTimer->GetRealTimeTick() + 0.05f;
+    Pass(TRUE);
+  }
   // Exchanges until the client has a new reliable message (at most 2 s: the transport spaces
   // a client's packets to its rate).
   void UntilReliable(ScriptedClient &sc) {
@@ -227,10 +238,10 @@ protected:
     }
   }
   // A client through the file check, so that it gets the game stream.
-  ScriptedClient &Streaming(INDEX ctPlayers = 1) {
+  ScriptedClient &Streaming(INDEX ctPlayers = 1, ULONG ulHost = nettest::LOOPBACK) {
     ConnectOffer o;
     o.ctPlayers = ctPlayers;
-    ScriptedClient &sc = Connected(o);
+    ScriptedClient &sc = Connected(o, ulHost);
     CNetworkMessage nm(MSG_INF_FILECRC);
     nm << _pNetwork->nl_ulFilesCRC << st_psrv->srv_iSequence;
     sc.Send(nm);
@@ -256,8 +267,8 @@ protected:
     return pnsb;
   }
   // A client that asked to connect with the offer, once answered.
-  ScriptedClient &Connected(const ConnectOffer &o = ConnectOffer()) {
-    ScriptedClient &sc = NewClient();
+  ScriptedClient &Connected(const ConnectOffer &o = ConnectOffer(), ULONG ulHost = nettest::LOOPBACK) {
+    ScriptedClient &sc = NewClient(ulHost);
     sc.Send(ConnectRequest(o));
     UntilReliable(sc);
     return sc;

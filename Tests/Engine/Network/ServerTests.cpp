@@ -10,6 +10,7 @@
 #include <Engine/Network/NetworkCommands.h>
 #include <Engine/Network/PlayerBuffer.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <random>
@@ -138,12 +139,14 @@ TEST_F(ServerAdmission, SecondRemoteClientBeyondTheLimitIsRefused)
 }
 
 // Connections without a player: the server holds net_iMaxObservers of them (one that announces
-// fewer than no players is one too, and goes through the observers' checks), and a VIP observer
-// goes past that; the last client slot goes to whoever comes first.
-TEST_F(ServerAdmission, ObserversAreBounded)
+// fewer than no players is one too, and goes through the observers' checks), one address holds
+// one, none takes the last place while a player could still join, and a VIP observer goes past
+// all of that. So observers from any number of addresses never keep every player out.
+TEST_F(ServerAdmission, ObserversAreBoundedAndKeepNoPlayerOut)
 {
-  net_iMaxClients = 4;
-  net_iMaxObservers = 1;
+  // four remote places, as on the host's dedicated server
+  net_iMaxClients = 5;
+  net_iMaxObservers = 4;
   // the serving machine's own session, connected, is no observer
   st_psrv->srv_aSockets[0].sso_ctWantedPlayers = -1;
   ConnectOffer oObserver;
@@ -152,24 +155,40 @@ TEST_F(ServerAdmission, ObserversAreBounded)
   oNegative.ctPlayers = -3;
   ConnectOffer oVIP = oObserver;
   oVIP.strPassword = "vip";
+  const ConnectOffer oPlayer;
   struct {
     const ConnectOffer *po;
+    ULONG ulHost;
     const char *strRefusal;
   } aSteps[] = {
-    {&oObserver, ""},
-    {&oObserver, "Too many observers!"},
-    {&oNegative, "Too many observers!"},
-    {&oVIP, ""},
+    {&oObserver, 0x7F000002, ""},
+    {&oObserver, 0x7F000002, "Too many observers!"},   // one an address
+    {&oNegative, 0x7F000002, "Too many observers!"},
+    {&oObserver, 0x7F000003, ""},
+    {&oObserver, 0x7F000004, ""},
+    {&oObserver, 0x7F000005, "Server full!"},          // the last place is a player's
+    {&oVIP, 0x7F000002, ""},                           // a VIP takes it all the same
+    {&oObserver, 0x7F000006, "Server full!"},
+    {&oPlayer, 0x7F000001, "Server full!"},
   };
+  ScriptedClient *pscVIP = NULL;
   for (const auto &s : aSteps) {
     SCOPED_TRACE(&s - aSteps);
     net_strVIPPassword = s.po == &oVIP ? "vip" : "";
-    EXPECT_EQ(Connected(*s.po).Disconnection(), s.strRefusal);
+    ScriptedClient &sc = Connected(*s.po, s.ulHost);
+    EXPECT_EQ(sc.Disconnection(), s.strRefusal);
+    pscVIP = s.po == &oVIP ? &sc : pscVIP;
   }
-  EXPECT_EQ(st_psrv->GetObserversCount(), 2);
-  EXPECT_EQ(Connected().Disconnection(), "");
-  EXPECT_EQ(Connected().Disconnection(), "Server full!");
-  EXPECT_EQ(SocketsInUse(*st_psrv), 3);
+  EXPECT_EQ(st_psrv->GetObserversCount(), 4);
+  EXPECT_EQ(SocketsInUse(*st_psrv), 4);
+
+  // the VIP gone, a player takes the last place
+  ASSERT_NE(pscVIP, nullptr);
+  pscVIP->Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+  Passes(2);
+  ASSERT_EQ(SocketsInUse(*st_psrv), 3);
+  EXPECT_EQ(Connected(oPlayer, 0x7F000001).Disconnection(), "");
+  EXPECT_EQ(SocketsInUse(*st_psrv), 4);
 }
 
 TEST_F(ServerAdmission, AcceptedClientGetsTheSessionDescription)
@@ -290,22 +309,75 @@ TEST_F(ServerMessages, PauseFromTheLocalMachineOrWhenClientsMay)
   EXPECT_STREQ(strWho, "Local machine");
 }
 
-// A pause is the game's, not its author's: the client that asked for it leaving changes nothing.
-TEST_F(ServerMessages, APauseOutlivesTheClientThatAskedForIt)
+// A pause a remote client asked for ends when that client goes, with the pause block naming it:
+// the game's clients have no key to end it. A connection without a player pauses nothing, and a
+// client changes the pause once a second at most, however often it asks.
+TEST_F(ServerMessages, APauseEndsWithItsClientAndChangesOnceASecond)
 {
-  ScriptedClient &sc = Streaming();
-  CNetworkMessage nmPause(MSG_REQ_SETPAUSE);
-  nmPause << SLONG(TRUE);
-  sc.Send(nmPause);
-  Passes(2);
-  ASSERT_TRUE(st_psrv->srv_bPaused);
-  const INDEX iSequence = st_psrv->srv_iSequence;
-  const CNetworkMessage nmLeaves(MSG_INF_CLIENTLEAVES);
-  sc.Send(nmLeaves);
-  Passes(2);
-  EXPECT_FALSE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bInUse);
+  // the pause blocks made since a sequence: the state and who asked, as "1 127.0.0.1"
+  auto PauseBlocks = [this](INDEX iAfter) {
+    std::vector<std::string> astr;
+    for (INDEX iSeq = iAfter + 1; iSeq <= st_psrv->srv_iSequence; iSeq++) {
+      CNetworkStreamBlock *pnsb = NULL;
+      st_psrv->srv_aSockets[0].sso_nsPending.GetBlockBySequence(iSeq, pnsb);
+      if (pnsb == NULL || pnsb->nm_iType != MSG_SEQ_SETPAUSE) continue;
+      pnsb->Rewind();
+      SLONG slPaused;
+      CTString strWho;
+      *pnsb >> slPaused >> strWho;
+      astr.push_back(std::to_string(slPaused) + " " + strWho.str_String);
+    }
+    return astr;
+  };
+  auto Ask = [this](ScriptedClient &sc, BOOL bPause) {
+    CNetworkMessage nm(MSG_REQ_SETPAUSE);
+    nm << SLONG(bPause);
+    nm.Rewind();
+    st_psrv->Handle(sc.sc_iSlot, nm);
+  };
+  ConnectOffer oObserver;
+  oObserver.ctPlayers = 0;
+  ScriptedClient &scObserver = Connected(oObserver);
+  ScriptedClient &scPlayer = Streaming();
+  ASSERT_GE(Register(scPlayer, Character("Alpha", 1)), 0);
+  INDEX iSequence = st_psrv->srv_iSequence;
+
+  Ask(scObserver, TRUE);
+  EXPECT_FALSE(st_psrv->srv_bPaused);
+  // a flood of toggles: one change, then one a second
+  for (INDEX i = 0; i < 100; i++) Ask(scPlayer, i % 2 == 0);
+  EXPECT_EQ(PauseBlocks(iSequence), std::vector<std::string>{"1 127.0.0.1"});
+  Advance(0.9);
+  Ask(scPlayer, FALSE);
   EXPECT_TRUE(st_psrv->srv_bPaused);
-  EXPECT_EQ(st_psrv->srv_iSequence, iSequence);
+  Advance(0.1);
+  for (INDEX i = 0; i < 100; i++) Ask(scPlayer, i % 2 == 1);
+  EXPECT_EQ(PauseBlocks(iSequence), (std::vector<std::string>{"1 127.0.0.1", "0 127.0.0.1"}));
+
+  // paused again, and the client leaves: the pause ends with it
+  Advance(1.0);
+  Ask(scPlayer, TRUE);
+  ASSERT_TRUE(st_psrv->srv_bPaused);
+  iSequence = st_psrv->srv_iSequence;
+  scPlayer.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+  Passes(2);
+  EXPECT_FALSE(st_psrv->srv_aSockets[scPlayer.sc_iSlot].sso_bInUse);
+  EXPECT_FALSE(st_psrv->srv_bPaused);
+  EXPECT_EQ(PauseBlocks(iSequence), std::vector<std::string>{"0 127.0.0.1"});
+
+  // a pause that another client ended is not ended again when its author goes
+  ScriptedClient &scA = Streaming();
+  ASSERT_GE(Register(scA, Character("Beta", 2)), 0);
+  ScriptedClient &scB = Streaming(1, 0x7F000002);
+  ASSERT_GE(Register(scB, Character("Gamma", 3)), 0);
+  Advance(1.0);
+  Ask(scA, TRUE);
+  Ask(scB, FALSE);
+  ASSERT_FALSE(st_psrv->srv_bPaused);
+  iSequence = st_psrv->srv_iSequence;
+  scA.Send(CNetworkMessage(MSG_INF_CLIENTLEAVES));
+  Passes(2);
+  EXPECT_TRUE(PauseBlocks(iSequence).empty());
 }
 
 TEST_F(ServerMessages, ActionsForAnotherClientsPlayerEndTheMessage)
@@ -454,6 +526,33 @@ TEST_F(ServerMessages, ChatLinesAreBoundedInRateAndSize)
   // not within a character
   Chat(1, std::string(1384, 'A') + "\xC3\xA9");
   EXPECT_EQ(Lines(scB), std::vector<std::string>{"Client 1:" + std::string(1384, 'A')});
+
+  // the lines are counted for the address: a client that joins again from it has only those
+  // that came back since, while a client of another address has its own
+  Advance(10.0);
+  const CTimerValue tvUsedUp = _pTimer->GetHighPrecisionTimer();
+  Chat(20, "hi");
+  Lines(scA);
+  ScriptedClient &scAgain = Streaming();
+  ScriptedClient &scElse = Streaming(1, 0x7F000002);
+  Lines(scB);
+  const DOUBLE dSince = (_pTimer->GetHighPrecisionTimer() - tvUsedUp).GetSeconds();
+  ASSERT_LT(dSince, 2.0);
+  for (ScriptedClient *psc : {&scAgain, &scElse}) {
+    for (INDEX i = 0; i < 5; i++) {
+      CNetworkMessage nm(MSG_REQ_CHATLINE);
+      nm << ULONG(0) << ULONG(0xFFFFFFFF) << CTString("again");
+      nm.Rewind();
+      st_psrv->Handle(psc->sc_iSlot, nm);
+    }
+  }
+  Passes(10);
+  const std::vector<std::string> astrLines = Lines(scB);
+  auto From = [&](ScriptedClient &sc) {
+    return std::count(astrLines.begin(), astrLines.end(), "Client " + std::to_string(sc.sc_iSlot) + ":again");
+  };
+  EXPECT_LE(From(scAgain), INDEX(dSince * 2.0));
+  EXPECT_EQ(From(scElse), 5);
 }
 
 // The server passes a client's texts on as they came: the ban match sees the whole name, and
@@ -524,6 +623,97 @@ TEST_F(ServerMessages, PaddedNamesPassNoNameMask)
   }
   st_psrv->srv_aSockets[sc.sc_iSlot].sso_iLeaveState = 0;
   EXPECT_EQ(Register(sc, Character("BadGal", 1)), 0);
+}
+
+// Name masks decide the name as the consoles show it, markup removed, when a player joins and
+// when it changes its character: a banned name is refused, and its change makes no block.
+TEST_F(ServerMessages, NameMasksDecideTheNameAsShown)
+{
+  ser_strNameMask = "Bad\n";
+  const struct {
+    const char *strName;
+    BOOL bBanned;
+  } aNames[] = {
+    {"Bad", TRUE},
+    {"^cff0000Bad", TRUE},
+    {"B^oad", TRUE},
+    {"Badder", FALSE},
+  };
+  UBYTE ubGUID = 1;
+  for (const auto &n : aNames) {
+    SCOPED_TRACE(n.strName);
+    ScriptedClient &sc = Streaming();
+    EXPECT_EQ(Register(sc, Character(n.strName, ubGUID++)) < 0, n.bBanned);
+    EXPECT_EQ(sc.Disconnection(), n.bBanned ? "You are banned from this server" : "");
+  }
+
+  ScriptedClient &sc = Streaming();
+  const INDEX iPlayer = Register(sc, Character("Good", 99));
+  ASSERT_GE(iPlayer, 0);
+  for (const auto &n : aNames) {
+    SCOPED_TRACE(std::string("changed to ") + n.strName);
+    st_psrv->srv_aSockets[sc.sc_iSlot].sso_iLeaveState = 0;
+    sc.sc_aaubReliable.clear();
+    Advance(5.0);
+    const INDEX iSequence = st_psrv->srv_iSequence;
+    CNetworkMessage nm(MSG_REQ_NEWCHARACTER);
+    nm << iPlayer << Character(n.strName, 99);
+    sc.Send(nm);
+    UntilReliable(sc);
+    Passes(1);
+    EXPECT_EQ(st_psrv->srv_iSequence, iSequence + (n.bBanned ? 0 : 1));
+    EXPECT_EQ(sc.Disconnection(), n.bBanned ? "You are banned from this server" : "");
+  }
+}
+
+// A client changes its player's character three times in a row and once each five seconds after
+// that, counted for its address; a change that changes nothing makes no block. A flood of the
+// longest characters that do not pack, 3,000 in 6 s, leaves another client's stream within its
+// rate: it keeps up with the game.
+TEST_F(ServerMessages, CharacterChangesAreBoundedAndKeepNoClientBehind)
+{
+  ScriptedClient &scFlood = Streaming();
+  ScriptedClient &scOther = Streaming();
+  const INDEX iPlayer = Register(scFlood, Character("Alpha", 1));
+  ASSERT_GE(iPlayer, 0);
+  std::mt19937 rng(5);
+  auto Change = [&](const CPlayerCharacter &pc) {
+    CNetworkMessage nm(MSG_REQ_NEWCHARACTER);
+    nm << iPlayer << pc;
+    nm.Rewind();
+    st_psrv->Handle(scFlood.sc_iSlot, nm);
+  };
+  auto Noise = [&](size_t ct) {
+    std::string str(ct, 'a');
+    for (char &ch : str) ch = char('a' + rng() % 26);
+    return str;
+  };
+  auto Changed = [&](const std::string &strName, const std::string &strTeam) {
+    CPlayerCharacter pc = Character(strName.c_str(), 1);
+    pc.pc_strTeam = strTeam.c_str();
+    return pc;
+  };
+
+  INDEX iSequence = st_psrv->srv_iSequence;
+  Change(Character("Alpha", 1));
+  EXPECT_EQ(st_psrv->srv_iSequence, iSequence);
+  for (INDEX i = 0; i < 10; i++) Change(Character(("A" + std::to_string(i)).c_str(), 1));
+  EXPECT_EQ(st_psrv->srv_iSequence, iSequence + 3);
+  Advance(4.8);
+  Change(Character("B", 1));
+  EXPECT_EQ(st_psrv->srv_iSequence, iSequence + 3);
+  Advance(0.3);
+  Change(Character("C", 1));
+  Change(Character("D", 1));
+  EXPECT_EQ(st_psrv->srv_iSequence, iSequence + 4);
+
+  // the flood, in passes that make ticks, and then two seconds more
+  for (INDEX iPass = 0; iPass < 160; iPass++) {
+    for (INDEX i = 0; i < 25 && iPass < 120; i++) Change(Changed(Noise(660), Noise(660)));
+    TickingPass();
+  }
+  EXPECT_GT(st_psrv->srv_iSequence, iSequence + 150);
+  EXPECT_GE(st_psrv->srv_aSockets[scOther.sc_iSlot].sso_iSentUpTo, st_psrv->srv_iSequence - 1);
 }
 
 // A character whose game-stream block could not travel in a game-stream message of one packet,
@@ -685,6 +875,34 @@ TEST_F(ServerMessages, AdminAndDatagramsShareOneGuessingLimit)
   EXPECT_EQ(CountPrinted("Wrong password"), 5);
   EXPECT_EQ(CountPrinted("too many wrong passwords"), 1);
   EXPECT_EQ(CountPrinted("Admin cmd"), 0);
+  ForgetWrongAdminAttempts();
+}
+
+// With no admin password, each Admin() request gets its one reply line, while the line about it
+// on the server shares the budget of the lines about remote administration: a client asking a
+// hundred times at once writes ten. A connection the server refused gets no answer at all.
+TEST_F(ServerMessages, AdminWithoutAPasswordWritesBoundedLines)
+{
+  ForgetWrongAdminAttempts();
+  auto Ask = [this](ScriptedClient &sc) {
+    CNetworkMessage nm(MSG_REQ_REMOTEADMIN);
+    nm << CTString("") << CTString("Echo(\"x\")");
+    nm.Rewind();
+    st_psrv->Handle(sc.sc_iSlot, nm);
+  };
+  ScriptedClient &sc = Streaming();
+  for (INDEX i = 0; i < 100; i++) Ask(sc);
+  EXPECT_EQ(CountPrinted("Server: Client '127.0.0.1', Tried to use remote administration.\n"), 10);
+
+  net_strConnectPassword = "pass";
+  ScriptedClient &scRefused = Connected();
+  ASSERT_EQ(scRefused.Disconnection(), "This server requires password to connect!");
+  const size_t ctReliable = scRefused.sc_aaubReliable.size();
+  Advance(1.0);
+  Ask(scRefused);
+  Passes(4);
+  EXPECT_EQ(scRefused.sc_aaubReliable.size(), ctReliable);
+  EXPECT_EQ(CountPrinted("Tried to use remote administration"), 10);
   ForgetWrongAdminAttempts();
 }
 
@@ -882,6 +1100,39 @@ TEST_F(ServerDepartures, SecondOrderDropsAtTheNextCheck)
   EXPECT_FALSE(st_psrv->srv_aSockets[sc.sc_iSlot].sso_bInUse);
 }
 
+// A refused connection holds no slot: once its client has the refusal the slot is free, and
+// while the refusal is on its way the slot goes to the next request that finds every slot used.
+// Refused clients, whether they take their refusal or not, keep no player out.
+TEST_F(ServerDepartures, RefusedConnectionsGiveTheirSlotsUp)
+{
+  net_strConnectPassword = "pass";
+  ConnectOffer oWrong;
+  oWrong.strPassword = "wrong";
+  ConnectOffer oRight;
+  oRight.strPassword = "pass";
+  ULONG ulHost = 0x7F000002;
+  for (const BOOL bAcknowledges : {TRUE, FALSE}) {
+    SCOPED_TRACE(bAcknowledges ? "acknowledged" : "never acknowledged");
+    // every slot that is free taken by a refused client
+    std::vector<ScriptedClient *> apsc;
+    for (INDEX i = SocketsInUse(*st_psrv); i < SERVER_CLIENTS - 1; i++) {
+      apsc.push_back(&NewClient(ulHost++));
+      ASSERT_GT(apsc.back()->sc_iSlot, 0);
+      apsc.back()->sc_bAcknowledges = bAcknowledges;
+    }
+    for (ScriptedClient *psc : apsc) psc->Send(ConnectRequest(oWrong));
+    Passes(4);
+    if (bAcknowledges) {
+      EXPECT_EQ(apsc.back()->Disconnection(), "Wrong password!");
+    }
+    INDEX ctUsed = 0;
+    for (INDEX i = 1; i < SERVER_CLIENTS; i++) ctUsed += _cmiComm.Server_IsClientUsed(i) ? 1 : 0;
+    EXPECT_EQ(ctUsed, bAcknowledges ? SocketsInUse(*st_psrv) : SERVER_CLIENTS - 1);
+    EXPECT_EQ(Connected(oRight, ulHost++).Disconnection(), "");
+  }
+  EXPECT_EQ(SocketsInUse(*st_psrv), 2);
+}
+
 TEST_F(ServerDepartures, PlayersLeaveInSlotOrderWithConsecutiveSequences)
 {
   ScriptedClient &scOther = Streaming(4);
@@ -1013,12 +1264,10 @@ TEST_F(ServerDepartures, AClientThatAcknowledgesNothingCannotGrowTheServer)
   };
   // the first in flight, the rest held
   Ask(ctHeldAtMost + 1);
-  EXPECT_EQ(CountPrinted("Tried to use remote administration"), ctHeldAtMost + 1);
   EXPECT_EQ(ci.ci_ctHeldMessages, ctHeldAtMost);
   EXPECT_EQ(CountPrinted("ordered to disconnect: Protocol violation"), 0);
   Ask(1);
   PassWithoutAcknowledging();
-  EXPECT_EQ(CountPrinted("Tried to use remote administration"), ctHeldAtMost + 2);
   EXPECT_EQ(CountPrinted("Client '127.0.0.1' ordered to disconnect: Protocol violation\n"), 1);
   EXPECT_LE(ci.ci_ctHeldMessages, 1);
   EXPECT_FALSE(ci.ci_bHeldOverflow);
@@ -1175,6 +1424,40 @@ TEST_F(ServerStream, NewBlocksWithinTheRateThenOldOnesBelowTheMinimum)
   sso.sso_sspLimits.ssp_iMaxRate = 4000;
   Pass();
   EXPECT_FLOAT_EQ(cm_aciClients[sc.sc_iSlot].ci_pbOutputBuffer.pb_pbsLimits.pbs_fBandwidthLimit, 8.0f * 4000);
+}
+
+// Every socket in use gets each tick's block. One whose stream is not on (an observer that never
+// checks its files) keeps no more of them than ser_iRememberBehind, as a served one does; a
+// client whose link cannot carry the stream (the lowest rate, taking in nothing) has a bounded
+// amount waiting for it, and falls behind. So idle and slow clients grow the server by nothing.
+TEST_F(ServerStream, IdleAndSlowClientsKeepBoundedBlocksAndOutput)
+{
+  ser_iRememberBehind = 100;
+  ConnectOffer oObserver;
+  oObserver.ctPlayers = 0;
+  ScriptedClient &scIdle = Connected(oObserver);
+  ConnectOffer oSlow;
+  oSlow.iMaxRate = 100;
+  oSlow.iMinRate = 100;
+  ScriptedClient &scSlow = Connected(oSlow);
+  CNetworkMessage nm(MSG_INF_FILECRC);
+  nm << _pNetwork->nl_ulFilesCRC << st_psrv->srv_iSequence;
+  scSlow.Send(nm);
+  Passes(2);
+  ASSERT_TRUE(st_psrv->srv_aSockets[scSlow.sc_iSlot].sso_bStreamOn);
+  scSlow.sc_bAcknowledges = FALSE;
+  SLONG slMostWaiting = 0;
+  INDEX ctMostIdle = 0;
+  for (INDEX iPass = 0; iPass < 800; iPass++) {
+    TickingPass();
+    slMostWaiting = std::max(slMostWaiting, cm_aciClients[scSlow.sc_iSlot].ci_pbOutputBuffer.pb_slSize);
+    ctMostIdle = std::max(ctMostIdle, st_psrv->srv_aSockets[scIdle.sc_iSlot].sso_nsPending.GetUsedBlocks());
+  }
+  EXPECT_GE(st_psrv->srv_iSequence, 799);
+  EXPECT_LE(ctMostIdle, 101);
+  EXPECT_LE(st_psrv->srv_aSockets[scSlow.sc_iSlot].sso_nsPending.GetUsedBlocks(), 101);
+  EXPECT_LE(slMostWaiting, 3 * MAX_PACKET_SIZE);
+  EXPECT_LT(st_psrv->srv_aSockets[scSlow.sc_iSlot].sso_iSentUpTo, st_psrv->srv_iSequence - 100);
 }
 
 TEST_F(ServerStream, KeepAliveAfterAPauseOfMoreThanATenth)

@@ -149,4 +149,18 @@ TEST_F(ClipTest, TheNearCacheIsKeptWhileThePathStaysInside)
   EXPECT_EQ(pen->en_boxNearCached, pen->en_boxMovingEstimate);
 }
 
+// A mover that only gathers its near polygons (a camera, the ship) meets brushes by the masks of
+// its clip move as every move does: a brush standing in its room brings its sectors.
+TEST_F(ClipTest, NearPolygonsGatheredAloneTakeTheBrushesInTheRoom)
+{
+  Room({FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(10, 5, 10))});
+  Block(FLOATaabbox3D(FLOAT3D(7, 0, 4), FLOAT3D(8, 2, 6)));
+  CMovableEntity *pen = Box(1, FLOAT3D(5, 1, 5));
+  pen->en_vNextPosition = FLOAT3D(6, 1, 5);
+  pen->en_boxMovingEstimate = FLOATaabbox3D(FLOAT3D(-1, -1, -1), FLOAT3D(11, 6, 11));
+  pen->en_boxNearCached = FLOATaabbox3D();
+  pen->CacheNearPolygons();
+  EXPECT_EQ(pen->en_apbpoNearPolygons.Count(), 6 + 6);
+}
+
 }  // namespace

@@ -92,6 +92,18 @@ TEST_F(CollisionGrid, BoxesTooWideOrBrokenAreReported)
   EXPECT_NE(std::string(con_strCapture).find("invalid box"), std::string::npos) << con_strCapture;
 }
 
+// A search looks at every cell of its box, however far it reaches along one axis; a box huge on
+// both axes looks at none.
+TEST_F(CollisionGrid, ALongSearchFindsWhatItsCellsHold)
+{
+  CEntity en;
+  const FLOATaabbox3D box(FLOAT3D(9000, 0, 1));
+  m_wo.AddEntityToCollisionGrid(&en, box);
+  EXPECT_EQ(Near(FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(10000, 0, 2))), std::vector<CEntity *>{&en});
+  EXPECT_EQ(Near(FLOATaabbox3D(FLOAT3D(0, 0, 0), FLOAT3D(10000, 0, 10000))), std::vector<CEntity *>{});
+  m_wo.RemoveEntityFromCollisionGrid(&en, box);
+}
+
 TEST_F(CollisionGrid, MirroredCellsShareABucketAndKeepTheirKeys)
 {
   CEntity enRight, enLeft;

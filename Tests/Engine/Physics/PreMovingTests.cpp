@@ -169,6 +169,23 @@ TEST_F(Environment, HarmfulContents)
   CEntity::HandleSentEvents();
   EXPECT_EQ(std::string(Property<CTString>(pen, "Log").str_String), "D15:200 X ");
   EXPECT_EQ(pen->en_fHealth, -180.0f);
+
+  // coming in after a pause only sets the clock: the tick ends there, the kill comes a tick later
+  Property<CTString>(pen, "Log") = "";
+  ctAbyss.ct_fSwimDamageAmount = 1.0f;
+  ctAbyss.ct_tmSwimDamageDelay = 1.0f;
+  ctAbyss.ct_tmSwimDamageFrequency = 0.5f;
+  pen->en_fHealth = 20.0f;
+  pen->en_tmLastEnvironmentDamage = 0.0f;
+  _pTimer->SetCurrentTick(30.0f);
+  pen->TestContentDamage(ctAbyss, 0.5f);
+  CEntity::HandleSentEvents();
+  EXPECT_EQ(std::string(Property<CTString>(pen, "Log").str_String), "");
+  EXPECT_EQ(pen->en_tmLastEnvironmentDamage, 31.0f);
+  _pTimer->SetCurrentTick(30.05f);
+  pen->TestContentDamage(ctAbyss, 0.5f);
+  CEntity::HandleSentEvents();
+  EXPECT_EQ(std::string(Property<CTString>(pen, "Log").str_String), "D15:200 X ");
 }
 
 /*----------------------------------------------------------------- the tick's intended move */

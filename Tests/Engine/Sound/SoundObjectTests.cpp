@@ -211,6 +211,31 @@ TEST_F(SoundObject, SlowSoundArrivesLateAtTheFarEar)
   }
 }
 
+// A movable flag stored with an entity that is no mover is dropped when it is read: teleporting
+// it, and a 3D sound it owns, never take it for a mover and read past it.
+TEST_F(SoundObject, AStoredMovableFlagOnAnotherKindIsDropped)
+{
+  CEntity *penLamp = Create(m_wo, "Lamp");
+  penLamp->Initialize(EVoid());
+  penLamp->en_ulPhysicsFlags |= EPF_ISMOVABLE;
+  CTMemoryStream strm;
+  penLamp->Write_t(&strm);
+  strm.SetPos_t(0);
+  CEntity *penRead = Create(m_wo, "Lamp");
+  penRead->Read_t(&strm);
+  EXPECT_EQ(penRead->en_ulPhysicsFlags & EPF_ISMOVABLE, 0u);
+
+  penRead->Teleport(CPlacement3D(FLOAT3D(3, 0, 0), ANGLE3D(90, 0, 0)), TRUE);
+  EXPECT_EQ(penRead->GetPlacement().pl_vPosition, FLOAT3D(3, 0, 0));
+  CSoundObject so;
+  so.SetOwner(penRead);
+  so.Set3DParameters(40.0f, 10.0f, 1.0f, 1.0f);
+  so.so_slFlags = SPF_3D;
+  Listen(FLOAT3D(-2, 0, 0));
+  so.Update3DEffects();
+  EXPECT_EQ(so.so_spNew.sp_fPitchShift, 1.0f);
+}
+
 // zlib's CRC-32 of the object's offset in its owner, then the event, most significant byte first.
 ULONG PredictionKey(CEntity *pen, CSoundObject &so, ULONG ulEvent)
 {

@@ -577,18 +577,30 @@ TEST_F(AirElementalTest, TwisterVolleys)
 }
 
 // A target destroyed during the 4 s wait of a volley still has its three twisters sent where it
-// was; the attack ends and the boss goes on.
+// was; a volley resumed with no target at all (as a damaged saved game may hold it) sends none.
+// Either way the attack ends and the boss goes on.
 TEST_F(AirElementalTest, TargetGoneBeforeTheVolley)
 {
-  CAirElemental *pen = Fighting();
-  CTestBody *penTarget = Quarry(pen, FLOAT3D(0, 0.1f, -40));
-  ASSERT_TRUE(TickUntil([&] { return Running(pen, STATE_CAirElemental_Fire, STATE_CAirElemental_Hit); }, 200));
-  penTarget->Destroy();
-  Ticks(100);
-  EXPECT_EQ(OfClass("Twister").size(), 3u);
-  EXPECT_TRUE(WindBlasts().empty());
-  EXPECT_TRUE(pen->GetFlags() & ENF_ALIVE);
-  EXPECT_FALSE(Running(pen, STATE_CAirElemental_Fire, STATE_CAirElemental_Hit));
+  for (bool bNone : {false, true}) {
+    SCOPED_TRACE(bNone ? "no target" : "destroyed target");
+    CAirElemental *pen = Fighting();
+    CTestBody *penTarget = Quarry(pen, FLOAT3D(0, 0.1f, -40));
+    ASSERT_TRUE(TickUntil([&] { return Running(pen, STATE_CAirElemental_Fire, STATE_CAirElemental_Hit); }, 200));
+    penTarget->Destroy();
+    if (bNone) {
+      pen->m_penEnemy = NULL;
+    }
+    Ticks(100);
+    EXPECT_EQ(OfClass("Twister").size(), bNone ? 0u : 3u);
+    EXPECT_TRUE(WindBlasts().empty());
+    EXPECT_TRUE(pen->GetFlags() & ENF_ALIVE);
+    EXPECT_FALSE(Running(pen, STATE_CAirElemental_Fire, STATE_CAirElemental_Hit));
+    pen->Destroy();
+    for (CEntity *penTwister : OfClass("Twister")) {
+      penTwister->Destroy();
+    }
+    Tick();
+  }
 }
 
 // Death: "Death.wav" and the death animation, "Explosion.wav" 0.1 s before the animation ends,

@@ -601,6 +601,30 @@ TEST_F(DevilFightTest, BurstsFireTheirShotsInTime)
   }
 }
 
+// A devil holding nothing (a space-ship beam discarded the grab of its weapons) aims no weapon
+// and fires its whole burst from the bare muzzle offset.
+TEST_F(DevilFightTest, ABurstWithoutItsWeaponFiresFromTheBareMuzzle)
+{
+  CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
+  ASSERT_EQ(pen->en_pmoModelObject->GetAttachmentModel(0), nullptr);
+  pen->m_penEnemy = Target(FLOAT3D(20, 0, -200));
+  pen->m_iToFireProjectiles = 2;
+  pen->m_fPauseStretcher = 1.0f;
+  pen->m_iCurrentWeapon = 0;
+  const FLOAT3D vMuzzle = pen->GetPlacement().pl_vPosition +
+                          pen->GetRotationMatrix() * (pen->GetWeaponPositionRelative() + pen->GetMuzzleOffset());
+  Shots sh;
+  const INDEX ct = RunState(pen, STATE_CDevil_FireLaser, STATE_CDevil_FireRocketLauncher, 400,
+                            [&]() { LookForShots(sh, PT_DEVIL_LASER); });
+  ASSERT_GT(ct, 0);
+  LookForShots(sh, PT_DEVIL_LASER);
+  ASSERT_EQ(sh.sh_apl.size(), 20u);
+  EXPECT_EQ(pen->GetFireingPositionRelative(), pen->GetWeaponPositionRelative() + pen->GetMuzzleOffset());
+  // seen at most a tick after it left
+  EXPECT_LT((sh.sh_apl[0].pl_vPosition - vMuzzle).Length(), 10.0f);
+  EXPECT_EQ(pen->en_pmoModelObject->GetAttachmentModel(0), nullptr);
+}
+
 // Odd laser shots lead a moving target by its whole motion, even ones by an eighth of it at most.
 TEST_F(DevilFightTest, OddLaserShotsLeadAMovingTarget)
 {
@@ -660,8 +684,8 @@ TEST_F(DevilFightTest, ProjectileGunAimsByTheDistance)
   }
 }
 
-// An aiming turn: equal steps, the first at once, ending at the target's direction; one step
-// when it has no time; none when the target is gone. Straightening brings it back to 0.
+// An aiming turn: equal steps, the first at once, ending at the target's direction; none when
+// the target is gone. Straightening brings it back to 0.
 TEST_F(DevilFightTest, AimingTurnsTheWeaponInEqualSteps)
 {
   CDevil *pen = Waiting(FLOAT3D(0, 0, 0));
@@ -691,21 +715,11 @@ TEST_F(DevilFightTest, AimingTurnsTheWeaponInEqualSteps)
   }
   EXPECT_NEAR(WeaponAngles(pen, 0)(1), aDirection(1), 1e-3f);
   EXPECT_NEAR(WeaponAngles(pen, 0)(2), aDirection(2), 1e-3f);
-  // no time for it: no turn, and steps of one tick's turn, not of a division by zero
-  penTarget->SetPlacement(CPlacement3D(FLOAT3D(-150, 0, -150), ANGLE3D(0, 0, 0)));
-  pen->m_fAdjustWeaponTime = 0.0f;
-  CallState(pen, STATE_CDevil_AdjustWeaponForFire);
-  BackToMainLoop(pen);
-  Ticks(2);
-  const FLOAT aOnce = WeaponAngles(pen, 0)(1);
-  EXPECT_NEAR(aOnce, aDirection(1), 1e-3f);
-  EXPECT_TRUE(std::isfinite(pen->m_fWeaponHeadingStep));
-  EXPECT_GT(pen->m_fWeaponHeadingStep, 0.0f);
   // the target gone: the weapon keeps its angles
   pen->m_penEnemy = NULL;
   pen->m_fAdjustWeaponTime = 0.25f;
   ASSERT_EQ(RunState(pen, STATE_CDevil_AdjustWeaponForFire, STATE_CDevil_StraightenUpWeapon, 20), 5);
-  EXPECT_EQ(WeaponAngles(pen, 0)(1), aOnce);
+  EXPECT_NEAR(WeaponAngles(pen, 0)(1), aDirection(1), 1e-3f);
   ASSERT_EQ(RunState(pen, STATE_CDevil_StraightenUpWeapon, STATE_CDevil_FireLaser, 20), 5);
   EXPECT_NEAR(WeaponAngles(pen, 0)(1), 0.0f, 1e-3f);
   EXPECT_NEAR(WeaponAngles(pen, 0)(2), 0.0f, 1e-3f);

@@ -128,19 +128,28 @@ TEST_F(OffspringTest, SteersAtItsLaunchersEnemy)
   }
 }
 
-// An enemy that is gone leaves the wanted speeds of the last step as they were.
-TEST_F(OffspringTest, KeepsItsLastSpeedsWhenItsEnemyIsGone)
+// An enemy destroyed in flight is still steered at where it stood; without any enemy the wanted
+// speeds of the last step stay as they were.
+TEST_F(OffspringTest, SteersAtAGoneEnemyAndKeepsItsLastSpeedsWithoutOne)
 {
   CTestBody *penTarget = Body(BK_TARGET, FLOAT3D(0, 50, 60), 100.0f);
   CEntity *penLauncher = EnemyLauncher(FLOAT3D(40, 50, 40), penTarget);
   CMovableEntity *pen = Offspring(FLOAT3D(0, 50, 0), penLauncher);
   const FLOAT3D vSpeed = pen->en_vDesiredTranslation;
-  const ANGLE3D aTurn = pen->en_aDesiredRotation;
   penTarget->Destroy();
   Ticks(6);
-  EXPECT_EQ(pen->en_vDesiredTranslation, vSpeed);
-  EXPECT_EQ(pen->en_aDesiredRotation, aTurn);
-  EXPECT_EQ(Property<FLOAT>(pen, OFFSPRING_ROTATE_SPEED), 75.0f);
+  // turned towards it, the next steps want more speed than straight away from it
+  EXPECT_LT(pen->en_vDesiredTranslation(3), vSpeed(3));
+  EXPECT_GT(Property<FLOAT>(pen, OFFSPRING_ROTATE_SPEED), 75.0f);
+
+  Property<CEntityPointer>(pen, OFFSPRING_TARGET) = NULL;
+  const FLOAT3D vLast = pen->en_vDesiredTranslation;
+  const ANGLE3D aLast = pen->en_aDesiredRotation;
+  const FLOAT aLimit = Property<FLOAT>(pen, OFFSPRING_ROTATE_SPEED);
+  Ticks(6);
+  EXPECT_EQ(pen->en_vDesiredTranslation, vLast);
+  EXPECT_EQ(pen->en_aDesiredRotation, aLast);
+  EXPECT_EQ(Property<FLOAT>(pen, OFFSPRING_ROTATE_SPEED), aLimit);
   EXPECT_FALSE(Gone(pen));
 }
 

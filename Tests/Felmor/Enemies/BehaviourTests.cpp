@@ -401,7 +401,8 @@ TEST_F(BehaviourTest, MendedDivisionsGiveAFiniteRotation)
     pen->SetDesiredMovement();
     EXPECT_TRUE(std::isfinite(pen->GetDesiredRotation()(1))) << pen->GetDesiredRotation()(1);
     if (r.iType == 2) {
-      EXPECT_EQ(pen->m_fTacticVar2, 2.0f);
+      // the band of a rotation speed of 0 is endless: it steers only towards the line
+      EXPECT_TRUE(std::isinf(pen->m_fTacticVar2)) << pen->m_fTacticVar2;
     }
   }
 }
@@ -570,6 +571,26 @@ TEST_F(BehaviourTest, Reflexes)
     pen->Destroy();
     penPlayer->Destroy();
   }
+}
+
+// A kill in the reflex pause by a hit that does not wound is a death all the same.
+TEST_F(BehaviourTest, AKillInTheReflexPauseIsADeath)
+{
+  CEntity *penPlayer = Target(FLOAT3D(0, 0, -20));
+  CEnemyBase *pen = Enemy(FLOAT3D(0, 0, 0), TRUE);
+  pen->m_tmReflexMin = 2.0f;
+  pen->m_tmReflexMax = 2.0f;
+  pen->m_fDamageWounded = 1000.0f;
+  ASSERT_TRUE(TickUntil([&] { return InStack(pen, STATE_CEnemyBase_NewEnemySpotted); }, 40));
+  Ticks(2);
+  ASSERT_TRUE(InStack(pen, STATE_CEnemyBase_NewEnemySpotted));
+  pen->m_fDamageUntilWound = 1000.0f;
+  pen->en_fHealth = 5.0f;
+  penPlayer->InflictDirectDamage(pen, penPlayer, DMT_BULLET, 10.0f, FLOAT3D(0, 1, 0), FLOAT3D(0, 0, 1));
+  Tick();
+  EXPECT_TRUE(InStack(pen, STATE_CEnemyBase_Die));
+  EXPECT_FALSE(InStack(pen, STATE_CEnemyBase_NewEnemySpotted));
+  EXPECT_TRUE(Times(Log(), "WOUNDED").empty());
 }
 
 // m_fDamageWounded 20 and hits of 10 in an attack: a wound on every second hit; with 0 on every

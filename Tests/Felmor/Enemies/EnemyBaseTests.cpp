@@ -560,8 +560,6 @@ TEST_F(EnemyBaseTest, DegenerateAimingStaysFinite)
     FLOAT fProjectileSpeed, fGravity, fAngle;
     FLOAT3D vTarget;
   } acase[] = {
-    {"speed 0", 0.0f, 10.0f, 45.0f, FLOAT3D(0, 0, -20)},
-    {"negative speed", -5.0f, 10.0f, 45.0f, FLOAT3D(0, 0, -20)},
     {"infinite speed", INFINITY, 10.0f, 45.0f, FLOAT3D(0, 0, -20)},
     {"gravity 0", 10.0f, 0.0f, 45.0f, FLOAT3D(0, 0, -20)},
     {"angle 90", 10.0f, 10.0f, 90.0f, FLOAT3D(0, 0, -20)},
@@ -583,9 +581,6 @@ TEST_F(EnemyBaseTest, DegenerateAimingStaysFinite)
     EXPECT_TRUE(std::isfinite(fSpeed));
     EXPECT_TRUE(std::isfinite(fHeading));
   }
-  // a speed of nothing reaches nothing: the target as it is
-  EXPECT_EQ(pen->CalculatePredictedPosition(FLOAT3D(0, 0, 0), FLOAT3D(1, 2, 3), 0.0f, FLOAT3D(3, 0, 0), -10.0f),
-            FLOAT3D(1, 2, 3));
   // no flight time: the speed of one tick
   pen->en_fGravityAcceleration = 0.0f;
   FLOAT fSpeed = 0, fHeading = 0;

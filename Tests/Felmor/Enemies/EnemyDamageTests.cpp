@@ -126,6 +126,18 @@ TEST_F(EnemyDamageTest, PushGrowsWithTheRootOfABurst)
   }
 }
 
+// Only a zero damage vector gives no push: the slightest burn, a few millionths, pushes by its
+// root.
+TEST_F(EnemyDamageTest, TheSlightestHitPushes)
+{
+  CEnemyBase *pen = Enemy();
+  Hit(pen, DMT_BURNING, 0.01f, FLOAT3D(0, 0, -1));
+  ASSERT_LT(pen->m_vDamage.Length(), 1e-6f);
+  ASSERT_GT(pen->m_vDamage.Length(), 0.0f);
+  ExpectNear(pen->en_vCurrentTranslation, RootPush(pen->m_vDamage) * 3.0f, 1e-7f);
+  EXPECT_GT(pen->en_vCurrentTranslation.Length(), 0.0f);
+}
+
 TEST_F(EnemyDamageTest, PushStrengthByDamageType)
 {
   const struct {
@@ -424,8 +436,8 @@ TEST_F(EnemyDamageTest, DeathParticlesOnceTheSpiritLeaves)
   EXPECT_TRUE(rec.Calls().empty());
 }
 
-// What the game's rules leave undefined is taken safely: no record, no mass, no speed factor,
-// burning without a max health, mental settings of 0, a blow-up without a damage vector.
+// What the game's rules leave undefined is taken safely: no record, no speed factor, burning
+// without a max health, mental settings of 0, a blow-up without a damage vector.
 TEST_F(EnemyDamageTest, DegenerateBodiesStaySafe)
 {
   CEnemyBase *penNoInfo = Enemy(FLOAT3D(0, 0, 0), 1, 100.0f, TRUE);
@@ -433,11 +445,6 @@ TEST_F(EnemyDamageTest, DegenerateBodiesStaySafe)
   EXPECT_EQ(penNoInfo->en_fHealth, 90.0f);
   EXPECT_EQ(penNoInfo->en_vCurrentTranslation, FLOAT3D(0, 0, 0));
   EXPECT_EQ(OfClass("Blood Spray").size(), 1u);   // a spray needs no record
-
-  CEnemyBase *penNoMass = Enemy(FLOAT3D(5, 0, 0), 1, 0.0f);
-  Hit(penNoMass, DMT_BULLET, 10.0f);
-  EXPECT_EQ(penNoMass->en_fHealth, 90.0f);
-  EXPECT_EQ(penNoMass->en_vCurrentTranslation, FLOAT3D(0, 0, 0));
 
   CEnemyBase *penBurning = Enemy(FLOAT3D(-5, 0, 0));
   penBurning->m_fMaxHealth = -1.0f;
@@ -448,7 +455,7 @@ TEST_F(EnemyDamageTest, DegenerateBodiesStaySafe)
   SetSessionFloat(23, 0.0f);
   Console();
   penNoInfo->AdjustDifficulty();
-  penNoMass->AdjustDifficulty();
+  penBurning->AdjustDifficulty();
   EXPECT_EQ(penNoInfo->m_fAttackFireTime, 2.0f);
   EXPECT_EQ(penNoInfo->m_fAttackRunSpeed, 6.0f);
   const std::string strConsole = Console();

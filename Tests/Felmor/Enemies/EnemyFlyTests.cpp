@@ -4,6 +4,7 @@
 
 #include "../Monsters/CreatureRig.h"
 
+#include <Engine/Base/Stream.h>
 #include <Engine/Entities/EntityProperties.h>
 #include <Felmor/Enemies/EnemyFly.h>
 #include <Felmor/Monsters/Eyeman.h>
@@ -322,6 +323,30 @@ TEST_F(EnemyFlyTest, ALandingOnABodyEndsAtTheNextLook)
   EXPECT_LE(Now() - tmStart, 1.0f);
   EXPECT_GT(pen->GetPlacement().pl_vPosition(2), penBody->GetPlacement().pl_vPosition(2) + 0.2f) << "on top of it";
   EXPECT_NEAR(std::fmod(Now() - tmStart + 0.01f, 0.5f), 0.01f, 0.02f) << "at a look, every 0.5 s";
+}
+
+// A game saved in a landing over nothing: read back, the landing goes on, down, and ends 10 s
+// after the load (from the first look, within 0.5 s of it), not at that first look in mid-air.
+TEST_F(EnemyFlyTest, ALandingReadFromASavedGameGoesOn)
+{
+  CEyeman *pen = Flyer(5, FLOAT3D(500, 50, 500));
+  Tick();
+  Call(pen, STATE_CEnemyFly_AirToGround);
+  Ticks(20);
+  CTMemoryStream strm;
+  m_wo.Write_t(&strm);
+  strm.SetPos_t(0);
+  m_wo.Read_t(&strm);
+  const std::vector<CEntity *> apen = Alive("Eyeman");
+  ASSERT_EQ(apen.size(), 1u);
+  CEntity *penRead = apen[0];
+  ASSERT_TRUE(InAir(penRead));
+  const FLOAT fHeight = penRead->GetPlacement().pl_vPosition(2);
+  const FLOAT tmLoaded = Now();
+  ASSERT_TRUE(TickUntil([&] { return !InAir(penRead); }, 240));
+  EXPECT_GE(Now() - tmLoaded, 10.0f - 0.01f);
+  EXPECT_LE(Now() - tmLoaded, 10.5f + 0.01f);
+  EXPECT_LT(penRead->GetPlacement().pl_vPosition(2), fHeight - 10.0f);
 }
 
 // A wound in the air: a "Fly only" flyer and one on the ground always take the base wound; others

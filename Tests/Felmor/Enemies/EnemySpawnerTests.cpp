@@ -259,6 +259,7 @@ TEST_F(SpawnerTest, SimpleTiming)
   } aCases[] = {
     {"groups", 3, 7, 0.5f, 2.0f, 0.0f, {0.0f, 0.5f, 1.0f, 3.0f, 3.5f, 4.0f, 6.0f}},
     {"total 0", 3, 0, 0.5f, 2.0f, 0.0f, {0.0f}},
+    {"the smallest total", 3, (INDEX)0x80000000UL, 0.5f, 2.0f, 0.0f, {0.0f}},
     {"no delays", 2, 4, 0.0f, -1.0f, 0.0f, {0.0f, 0.05f, 0.1f, 0.15f}},
     {"initial delay", 3, 4, 0.5f, 2.0f, 1.0f, {1.0f, 1.5f, 2.0f, 4.0f}},
   };

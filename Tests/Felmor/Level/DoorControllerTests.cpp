@@ -140,6 +140,9 @@ TEST_F(DoorControllerTest, AutoDoor)
        {PASS_OTHER_PLAYER, 3, 0, 0}},
       "auto");
   Run(Controller(0, FALSE), {{PASS_CREATURE, 1, 0, 0}, {PASS_DEAD, 1, 0, 0}}, "auto for anybody");
+  // a "Type" of no name (a damaged world) opens nothing
+  Run(Controller(7), {{PASS_PLAYER, 0, 0, 0}, {TRIGGER, 0, 0, 0}, {ACTIVATE, 0, 0, 0}, {PASS_PLAYER, 0, 0, 0}},
+      "type 7");
 
   // an inactive one at the start waits for EActivate
   CProbe *penDoor = Probe();

@@ -85,7 +85,8 @@ TEST_F(ModelHolder2Test, SetUpNamesFlagsAndDescription)
 }
 
 // A changed model takes its own textures and attachments at the next set-up; the first set-up,
-// a world's load, keeps the stored textures. A texture that cannot be loaded ends the loading.
+// a world's load, keeps the stored textures, and the stretch reaches the attachments too. A
+// texture that cannot be loaded ends the loading.
 TEST_F(ModelHolder2Test, TexturesFromTheModelAndLoadFailures)
 {
   // a box with one attachment position
@@ -100,9 +101,11 @@ TEST_F(ModelHolder2Test, TexturesFromTheModelAndLoadFailures)
   CEntity *penLoaded = Create("ModelHolder2");
   Property<CTFileName>(penLoaded, MH2(1)) = CTString(CTFileName::convertFromWin32("Models\\Test\\Lamp.mdl"));
   Property<CTFileName>(penLoaded, MH2(2)) = CTString(CTFileName::convertFromWin32("Models\\Test\\Box.tex"));
+  Property<FLOAT>(penLoaded, MH2(3)) = 2.0f;
   penLoaded->Initialize(EVoid());
   EXPECT_STREQ(Property<CTFileName>(penLoaded, MH2(2)).str_String, CTFileName::convertFromWin32("Models\\Test\\Box.tex"));
-  EXPECT_EQ(penLoaded->en_pmoModelObject->mo_lhAttachments.Count(), 1);
+  ASSERT_EQ(penLoaded->en_pmoModelObject->mo_lhAttachments.Count(), 1);
+  EXPECT_EQ(penLoaded->en_pmoModelObject->GetAttachmentModel(0)->amo_moModelObject.mo_Stretch, FLOAT3D(2, 2, 2));
 
   CEntity *pen = Holder({{25, 0}});
   EXPECT_EQ(pen->en_pmoModelObject->mo_lhAttachments.Count(), 0);

@@ -73,6 +73,10 @@ TEST_F(SoundHolderTest, SettingsAtStart)
     EXPECT_NEAR(pen->en_pmoModelObject->mo_Stretch(1), c.fStretch, 1e-3f) << c.fFallOff;
     EXPECT_EQ(pen->en_pmoModelObject->mo_Stretch(2), pen->en_pmoModelObject->mo_Stretch(1));
     EXPECT_EQ(pen->en_pmoModelObject->mo_Stretch(3), pen->en_pmoModelObject->mo_Stretch(1));
+    // its range is the stretched model's
+    FLOATaabbox3D boxModel;
+    pen->en_pmoModelObject->GetAllFramesBBox(boxModel);
+    EXPECT_NEAR(pen->en_boxSpatialClassification.Size()(1), boxModel.Size()(1) * c.fStretch, 1e-2f) << c.fFallOff;
     Ticks(11);
     Send(pen, EStart());
     Tick();

@@ -192,20 +192,25 @@ TEST_F(TimeControllerTest, StartDuringTheWaitFadesFromTheFactorReached)
   EXPECT_EQ(Factor(), 0.2f);
 }
 
-// A speed of 0 would stop game time for good: the controller keeps it at 0.01, and a factor of
-// 0 read back counts as normal speed when it measures real time.
+// A speed of 0, or one that is no number, would stop game time for good: the controller keeps it
+// at 0.01, and a factor of 0 read back counts as normal speed when it measures real time.
 TEST_F(TimeControllerTest, NeverStopsGameTime)
 {
-  CEntity *pen = Controller(0.0f, 0.0f);
-  Send(pen, EStart());
-  Tick();
-  EXPECT_FLOAT_EQ(Factor(), 0.01f);
-  const FLOAT tmBefore = _pTimer->CurrentTick();
-  Ticks(2);
-  EXPECT_GT(_pTimer->CurrentTick(), tmBefore);
+  for (FLOAT fSpeed : {0.0f, NAN}) {
+    SCOPED_TRACE(fSpeed);
+    CEntity *pen = Controller(fSpeed, 0.0f);
+    Send(pen, EStart());
+    Tick();
+    EXPECT_FLOAT_EQ(Factor(), 0.01f);
+    const FLOAT tmBefore = _pTimer->CurrentTick();
+    Ticks(2);
+    EXPECT_GT(_pTimer->CurrentTick(), tmBefore);
+    pen->Destroy();
+    _pNetwork->SetRealTimeFactor(1.0f);
+  }
 
   _pNetwork->SetRealTimeFactor(0.0f);
-  pen = Controller(0.5f, 1.0f);
+  CEntity *pen = Controller(0.5f, 1.0f);
   Send(pen, EStart());
   Tick();
   Tick();

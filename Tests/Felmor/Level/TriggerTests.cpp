@@ -12,6 +12,8 @@
 
 #include <functional>
 
+#include <cmath>
+
 using namespace felmortest;
 
 namespace {
@@ -397,6 +399,20 @@ TEST_F(TriggerTest, ScoresOnceAndShowsItsMessage)
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Secret area", "Secret area"}));
   EXPECT_EQ(penPlayer->Last<ECenterMessage>(EVENTCODE_ECenterMessage)->tmLength, 5.0f);
   EXPECT_EQ(Property<FLOAT>(pen, TR(16)), 0.0f);
+}
+
+// Only a score above 0 pays: none, a negative one and one that is no number pay nothing.
+TEST_F(TriggerTest, OnlyAScoreAbove0Pays)
+{
+  CPlayerProbe *penPlayer = Player();
+  for (FLOAT fScore : {0.0f, -10.0f, NAN}) {
+    SCOPED_TRACE(fScore);
+    CEntity *pen = Trigger(Probe(), [&](CEntity *p) { Property<FLOAT>(p, TR(16)) = fScore; });
+    Send(pen, Triggered(penPlayer));
+    Ticks(2);
+    EXPECT_EQ(penPlayer->Count(EVENTCODE_EReceiveScore), 0);
+    EXPECT_EQ(penPlayer->Count(EVENTCODE_ESecretFound), 0);
+  }
 }
 
 TEST_F(TriggerTest, ScoreIsSpentWithoutAPlayer)

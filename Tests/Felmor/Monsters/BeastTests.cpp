@@ -39,7 +39,8 @@ TEST_F(BeastTest, Record)
 }
 
 // Each size's numbers; the boss flag goes to the base; a value of no size plays as Huge but its
-// record is the Big one's.
+// record is the Big one's, and where the Big and Huge share a choice it takes the other one
+// (walking, wound and death animations).
 TEST_F(BeastTest, Sizes)
 {
   const struct {
@@ -48,11 +49,12 @@ TEST_F(BeastTest, Sizes)
     SprayParticlesType spt;
     FLOAT fMass, fClose, fFireTime;
     const char *strTexture;
+    INDEX iWalk, iDeath;
   } aRows[] = {
-      {0, 400, 2, 5000, 0, SPT_SLIME, 1500, 7, 3, "Beast.tex"},
-      {1, 3000, 12, 25000, 100, SPT_BLOOD, 5000, 20, 5, "BeastBig.tex"},
-      {2, 6000, 30, 40000, 200, SPT_BLOOD, 10000, 80, 5, "BeastBiggest.tex"},
-      {3, 6000, 30, 40000, 0, SPT_BLOOD, 5000, 80, 5, "BeastBiggest.tex"},
+      {0, 400, 2, 5000, 0, SPT_SLIME, 1500, 7, 3, "Beast.tex", 9, 7},
+      {1, 3000, 12, 25000, 100, SPT_BLOOD, 5000, 20, 5, "BeastBig.tex", 10, 8},
+      {2, 6000, 30, 40000, 200, SPT_BLOOD, 10000, 80, 5, "BeastBiggest.tex", 10, 8},
+      {3, 6000, 30, 40000, 0, SPT_BLOOD, 5000, 80, 5, "BeastBiggest.tex", 9, 7},
   };
   for (const auto &r : aRows) {
     SCOPED_TRACE(r.iSize);
@@ -77,6 +79,9 @@ TEST_F(BeastTest, Sizes)
     EXPECT_NE(strTexture.find(r.strTexture), std::string::npos) << strTexture;
     EXPECT_EQ(pen->m_soSound.so_fFalloff, 160.0f);
     EXPECT_EQ(pen->m_soSound.so_fMaxVolume, 2.0f);
+    pen->WalkingAnim();
+    EXPECT_EQ(pen->en_pmoModelObject->GetAnim(), r.iWalk);
+    EXPECT_EQ(pen->AnimForDeath(), r.iDeath);
     pen->m_penWatcher->Destroy();
     pen->Destroy();
   }

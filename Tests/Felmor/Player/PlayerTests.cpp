@@ -787,6 +787,20 @@ TEST_F(PlayerTest, CharacterChangesAreAnnounced)
             std::string::npos)
       << strConsole;
   EXPECT_STREQ(pplr->m_moAppearance.GetName().str_String, fnmBefore.str_String);
+
+  // a name, a team and an appearance come from the player's machine: inside the names'
+  // decoration they show as that machine's text does, markup removed and control characters as
+  // codes, so that none starts a line of its own or reaches a terminal raw
+  pc.SetName("^cFF0000Ev\x01il");
+  pc.SetTeam("red\n[forged]\x1b[2J");
+  SetAppearance(pc, "Bad\x1b[2J", 7);
+  pplr->CharacterChanged(pc);
+  strConsole = Console();
+  EXPECT_NE(strConsole.find("^oAnna^r is now known as ^oEv\\x01il^r\n"), std::string::npos) << strConsole;
+  EXPECT_NE(strConsole.find("^oEv\\x01il^r switched to team ^ored\\x0A[forged]\\x1B[2J^r\n"), std::string::npos)
+      << strConsole;
+  EXPECT_NE(strConsole.find("Bad\\x1B[2J.amc' is unavailable\n"), std::string::npos) << strConsole;
+  EXPECT_EQ(strConsole.find_first_of("\x01\x1b"), std::string::npos) << strConsole;
 }
 
 // The gender every machine keeps comes from the appearance the character chose, whether this

@@ -35,9 +35,6 @@ const CTString &CPathNode::GetName(void)
 
 CPathNode *CPathNode::GetLink(INDEX i)
 {
-  if (pn_pnmMarker == NULL) {
-    return NULL;
-  }
   CNavigationMarker *pnmLink = pn_pnmMarker->GetLink(i);
   return pnmLink == NULL ? NULL : pnmLink->GetPathNode();
 }

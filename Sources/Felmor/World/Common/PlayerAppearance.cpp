@@ -243,9 +243,12 @@ void ParseAMC_t(CModelObject *pmo, CTStream &strm, BOOL bPreview)
 
 /*---------------------------------------------------------------------------------- the files */
 
+// The file is named after what a remote player's appearance asks for, and so may be the error
+// about it: both shown as another machine's text is.
 static void ReportError(const CTString &strFile, INDEX iLine, const char *strError)
 {
-  CPrintF(TRANS("Cannot load player model:\n%s (%d) : %s\n"), strFile.str_String, iLine, TranslateConst(strError, 0));
+  CPrintF(TRANS("Cannot load player model:\n%s (%d) : %s\n"), RemoteText(strFile).str_String, iLine,
+          RemoteText(TranslateConst(strError, 0)).str_String);
 }
 
 BOOL SetPlayerAppearance_internal(CModelObject *pmo, const CTFileName &fnmAMC, CTString &strName, BOOL bPreview)
@@ -280,7 +283,7 @@ static BOOL SetChosenAppearance(CModelObject *pmo, const CPlayerCharacter &pc, c
   memcpy(achName, ps.ps_achModelFile, sizeof(ps.ps_achModelFile));
   achName[sizeof(ps.ps_achModelFile)] = 0;
   if (strchr(achName, '\\') != NULL || strchr(achName, '/') != NULL || strstr(achName, "..") != NULL) {
-    ReportError(RemoteText(achName), 0, TRANS("Invalid appearance name"));
+    ReportError(achName, 0, TRANS("Invalid appearance name"));
     return FALSE;
   }
   CTFileName fnm = ps.GetModelFilename();

@@ -249,9 +249,6 @@ void KickEntity(CEntity *penTarget, FLOAT3D vSpeed)
 
 void JumpFromBouncer(CEntity *pen, CEntity *penBouncer)
 {
-  if (pen == NULL || penBouncer == NULL || !IsOfClass(penBouncer, "Bouncer")) {
-    return;
-  }
   if (pen->GetRenderType() != CEntity::RT_MODEL || !(pen->GetPhysicsFlags() & EPF_ISMOVABLE)) {
     return;
   }

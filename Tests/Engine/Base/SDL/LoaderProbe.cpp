@@ -9,15 +9,21 @@ extern "C" {
 int LoaderProbe_iAnswer = 42;
 
 // Stands in for an entity class record: the record's eighteen fields, with empty tables, the
-// name "Player" and no functions, so that loading the class finds nothing to obtain or call.
+// name "Player", no entity and class hooks that do nothing (as every generated record has them),
+// so that loading the class finds nothing to obtain and calls nothing that acts.
+static void ProbeClassHook(void) {}
+static void ProbePrecacheHook(void *, int) {}
 struct ProbeClassRecord {
   void *pvProperties; int ctProperties;
   void *pvHandlers; int ctHandlers;
   void *pvComponents; int ctComponents;
   const char *strName; const char *strThumbnail; int iID;
-  void *pvBase; void *apvFunctions[8];
+  void *pvBase;
+  void *pvNew; void (*pInitClass)(void); void (*pEndClass)(void); void (*pPrecache)(void *, int);
+  void *apvWorldHooks[4];
 };
-ProbeClassRecord CPlayer_DLLClass = {NULL, 0, NULL, 0, NULL, 0, "Player", "", 0, NULL, {NULL}};
+ProbeClassRecord CPlayer_DLLClass = {NULL, 0, NULL, 0, NULL, 0, "Player", "", 0, NULL,
+                                     NULL, &ProbeClassHook, &ProbeClassHook, &ProbePrecacheHook, {NULL}};
 
 // What the wrapper functions saw, for the tests to read back through dlsym.
 int Probe_iCreateResult = 1;   // what Imm_CreateDevice answers
