@@ -103,17 +103,15 @@ int SetSlaveStream(int h, int hSlave, int slot)
   // would leave it reading a deleted stream
   if (slot == 1 && e.slaves[1] != 0 && (e.kind == KIND_DECODER || e.kind == KIND_SUBFILE))
     return hSlave == e.slaves[1];
-  if (hSlave != 0) {
-    // a stream holding itself, directly or through its slaves, could never be freed
-    if (!InUse(hSlave) || hSlave == h || Holds(hSlave, h)) return 0;
-  }
+  // the slot's stream goes first, also when the new one is then refused
   int old = e.slaves[slot];
   e.slaves[slot] = 0;
-  if (hSlave != 0) {
-    _astStreams[hSlave].refcount++;
-    e.slaves[slot] = hSlave;
-  }
   if (old) RemStreamReference(old);
+  if (hSlave == 0) return 1;
+  // a stream holding itself, directly or through its slaves, could never be freed
+  if (!InUse(hSlave) || hSlave == h || Holds(hSlave, h)) return 0;
+  _astStreams[hSlave].refcount++;
+  e.slaves[slot] = hSlave;
   return 1;
 }
 

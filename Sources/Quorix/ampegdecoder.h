@@ -43,7 +43,6 @@ public:
   };
 
   ampegdecoder();
-  ~ampegdecoder() override;
 
   int open(binfile &src, int &freq, int &stereo, int bits16, int down, int chn);  // 0 or -1
   static int getheader(binfile &src, int &layer, int &version, int &freq, int &stereo,

@@ -475,7 +475,6 @@ int binfile::putbits(unsigned v, int n)
   if (pipe) return pipe->putbits(v, n);
   if (n <= 0) return 1;
   if (n > 25) n = 25;
-  if (!(mode & modewrite)) return 0;
   if (!seekable()) {
     for (int i = 0; i < n; i++) {
       int bit = wbitmsb ? (v >> (n - 1 - i)) & 1 : (v >> i) & 1;
@@ -585,7 +584,6 @@ int binfile::putbyte(unsigned b)
 int binfile::setbuffer(int size)
 {
   if (pipe) return pipe->setbuffer(size);
-  if (size < 0) return 0;
   if (buflen) {
     if (!flushbuf(1)) return 0;
     if (!seekable() && bufpos < bufend) return 0;
@@ -603,7 +601,6 @@ int binfile::setbuffer(int size)
 int binfile::setwbuffer(int size)
 {
   if (pipe) return pipe->setwbuffer(size);
-  if (size < 0) return 0;
   if (!passwbuf(1)) return 0;
   if (wbuf && wbuf != smallwbuf) free(wbuf);
   wbuf = nullptr; wbuflen = wbuffill = 0;

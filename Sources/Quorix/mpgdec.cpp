@@ -27,8 +27,6 @@ ampegdecoder::ampegdecoder()
   setreader(inbuf, &inbitidx, &inbuffill);
 }
 
-ampegdecoder::~ampegdecoder() { close(); }
-
 void ampegdecoder::inittables()
 {
   static std::once_flag once;

@@ -88,20 +88,9 @@ int sideinfobytes(const frame& f);
 // Main data bytes of the frame after its side information; 0 when the frame is too short.
 int maindatabytes(const frame& f);
 
-// Side information of a frame from the reader left behind the header and CRC: returns
-// main_data_begin and leaves the reader behind the side information. With gr null the
-// granule fields are skipped; otherwise gr[granule][channel] is filled.
-int readsideinfo(bitreader& r, const frame& f, grsistruct (*gr)[2], const bands& b);
-
-// Appends n bytes of main data behind the last `begin` bytes of the reservoir.
-void fillreservoir(unsigned char* resbuf, int& resfill, int begin, const unsigned char* src, int n);
-
 // Side information of one granule and channel from the frame's bit reader;
 // `offset` is the running bit offset in the reservoir.
 void readgrsi(bitreader& r, grsistruct& gr, int& offset, const bands& b, int isright);
-
-// Scale-factor selection of a granule: 4 bits per channel in the second MPEG-1 granule.
-void readsfsi(bitreader& r, grsistruct& gr);
 
 enum { RESSIZE = 4096 };
 

@@ -184,55 +184,6 @@ int maindatabytes(const frame& f)
   return n > 0 ? n : 0;
 }
 
-void readsfsi(bitreader& r, grsistruct& gr)
-{
-  for (int i = 0; i < 4; i++)
-    gr.sfsel[i] = gr.secondgr ? getbit(r) : 0;
-}
-
-int readsideinfo(bitreader& r, const frame& f, grsistruct (*gr)[2], const bands& b)
-{
-  int start = r.idx;
-  int begin = getbits(r, f.version == 0 ? 9 : 8);
-  if (!gr)
-  {
-    r.idx = start + 8 * sideinfobytes(f);
-    return begin;
-  }
-  r.idx += f.version == 0 ? (f.mono ? 5 : 3) : (f.mono ? 1 : 2);
-  int ngr = f.version == 0 ? 2 : 1;
-  int nch = f.mono ? 1 : 2;
-  for (int g = 0; g < ngr; g++)
-    for (int c = 0; c < nch; c++)
-    {
-      gr[g][c].secondgr = f.version == 0 && g == 1;
-      gr[g][c].chan = c;
-      readsfsi(r, gr[g][c]);
-    }
-  int offset = 0;
-  for (int g = 0; g < ngr; g++)
-    for (int c = 0; c < nch; c++)
-      readgrsi(r, gr[g][c], offset, b, f.version != 0 && c == 1 && f.joint && (f.modeext & 1));
-  r.idx = start + 8 * sideinfobytes(f);
-  return begin;
-}
-
-void fillreservoir(unsigned char* resbuf, int& resfill, int begin, const unsigned char* src, int n)
-{
-  // A main_data_begin reaching back past what the reservoir holds reads what it holds.
-  if (resfill < begin)
-    resfill = begin;
-  if (n > RESSIZE - 8 - begin)
-    n = RESSIZE - 8 - begin;
-  if (n < 0)
-    n = 0;
-  memmove(resbuf, resbuf + resfill - begin, begin);
-  memcpy(resbuf + begin, src, n);
-  resfill = begin + n;
-  // The bit reader loads 32 bits at a time beyond the data.
-  memset(resbuf + resfill, 0, 8);
-}
-
 void readgrsi(bitreader& r, grsistruct& gr, int& offset, const bands& b, int isright)
 {
   int len = getbits(r, 12);

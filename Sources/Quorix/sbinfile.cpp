@@ -47,7 +47,7 @@ int sbinfile::open(const char *path, int m)
   } else {
     off_t end = lseek(h, 0, SEEK_END);
     if (end > INT_MAX) { ::close(h); return -1; }
-    length = end < 0 ? 0 : (int)end;
+    length = (int)end;
     lseek(h, 0, SEEK_SET);
   }
   fd = h;
@@ -74,14 +74,8 @@ int sbinfile::rawclose()
 int sbinfile::rawread(void *p, int n)
 {
   if (fd < 0 || n <= 0) return 0;
-  int total = 0;
-  while (total < n) {
-    ssize_t r = ::read(fd, (char *)p + total, n - total);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    total += (int)r;
-  }
-  return total;
+  ssize_t r = ::read(fd, p, n);
+  return r < 0 ? 0 : (int)r;
 }
 
 int sbinfile::rawpeek(void *p, int n)
@@ -94,14 +88,8 @@ int sbinfile::rawpeek(void *p, int n)
 int sbinfile::rawwrite(const void *p, int n)
 {
   if (fd < 0 || n <= 0) return 0;
-  int total = 0;
-  while (total < n) {
-    ssize_t r = ::write(fd, (const char *)p + total, n - total);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    total += (int)r;
-  }
-  return total;
+  ssize_t r = ::write(fd, p, n);
+  return r < 0 ? 0 : (int)r;
 }
 
 int sbinfile::rawseek(int p)

@@ -98,7 +98,7 @@ std::string AddChain(INDEX ctDepth)
   CModelInstance *pmiRoot = CreateModelInstance("Root");
   CModelInstance *pmiChain = Chain(ctDepth);
   con_strCapture = "";
-  pmiRoot->AddChild(pmiChain);
+  pmiRoot->AddChild(pmiChain, -1);
   const std::string strResult = std::string(con_strCapture.str_String) + "depth " +
                                 std::to_string(pmiRoot->GetChildDepth());
   if (pmiRoot->mi_aChildren.Count() == 0) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -529,6 +530,61 @@ TEST_F(DecoderFiles, ClosingADecoderSeeksToItsPosition)
   dec.seeks.clear();
   EXPECT_EQ(dec.close(), 0);
   EXPECT_EQ(dec.seeks, std::vector<int>{4608});
+}
+
+// Destroying an open decoder ends it as any stream ends: no seek of its own, no decoding, so its
+// source stays where the reads left it.
+TEST_F(DecoderFiles, DestroyingADecoderLeavesItsSourceWhereItStands)
+{
+  sbinfile file;
+  ASSERT_EQ(file.open(stereo48.c_str(), 2), 0);
+  ampegdecoder *pdec = new ampegdecoder;
+  int freq, stereo;
+  ASSERT_EQ(pdec->open(file, freq, stereo, 1, 0, 2), 0);
+  std::vector<uint8_t> buf(5000);
+  ASSERT_EQ(pdec->read(buf.data(), 5000), 5000);
+  const int at = file.ioctl(0);
+  delete pdec;
+  EXPECT_EQ(file.ioctl(0), at);
+}
+
+// Offsets into a long stream are counted in 64 bits: at 44.1 kHz and 128 kbit/s the slots'
+// remainder alone passes 32 bits after some 21 minutes. A stream of silence with a tone from
+// the 1300th second seeks into the tone.
+TEST_F(DecoderFiles, SeeksIntoALongStreamLandWhereTheyAsk)
+{
+  const std::string wavSilence = dir->File("silence.wav"), wavTone = dir->File("tone.wav");
+  const std::string mp2Silence = dir->File("silence.mp2"), mp2Tone = dir->File("tone.mp2");
+  ASSERT_EQ(RunCommand("sox -n -r 44100 -c 2 -b 16 '" + wavSilence + "' trim 0 1"), 0);
+  ASSERT_EQ(RunCommand("sox -n -r 44100 -c 2 -b 16 '" + wavTone + "' synth 1 sine 1000 gain -3"), 0);
+  ASSERT_EQ(RunCommand("twolame --quiet -m s -b 128 '" + wavSilence + "' '" + mp2Silence + "'"), 0);
+  ASSERT_EQ(RunCommand("twolame --quiet -m s -b 128 '" + wavTone + "' '" + mp2Tone + "'"), 0);
+  const std::vector<uint8_t> aubSilence = ReadFile(mp2Silence), aubTone = ReadFile(mp2Tone);
+  ASSERT_EQ(aubSilence.size(), aubTone.size());
+  std::vector<uint8_t> aubLong;
+  aubLong.reserve(aubSilence.size() * 1340);
+  for (int i = 0; i < 1340; i++) {
+    const std::vector<uint8_t> &aub = i >= 1300 && i < 1320 ? aubTone : aubSilence;
+    aubLong.insert(aubLong.end(), aub.begin(), aub.end());
+  }
+  const std::string strLong = Save("long.mp2", aubLong);
+  DirectDecoder d;
+  ASSERT_EQ(d.Open(strLong), 0);
+  // a position is found in the file by the nominal rate: 4608 output bytes a frame of
+  // 144 x 128000 / 44100 bytes
+  auto Loudest = [&](double dFile) {
+    const int pos = (int)(dFile * aubSilence.size() * 4608.0 / (144.0 * 128000.0 / 44100.0)) & ~3;
+    EXPECT_EQ(d.dec.seek(pos), pos);
+    const std::vector<int16_t> asw = ToSamples(d.Read(4608 * 4));
+    int iLoudest = 0;
+    for (int16_t sw : asw) {
+      iLoudest = std::max(iLoudest, std::abs((int)sw));
+    }
+    return iLoudest;
+  };
+  EXPECT_GT(Loudest(1310.5), 8000) << "in the tone, past 21 minutes";
+  EXPECT_LT(Loudest(1290.5), 100) << "in the silence before it";
+  EXPECT_LT(Loudest(1330.5), 100) << "in the silence after it";
 }
 
 // The first header found defines the stream even with a reserved version; only the reserved

@@ -167,6 +167,11 @@ TEST_F(Interface, SlavesCannotFormACycle)
   EXPECT_EQ(q.SetSlaveStream(w2, 0, 0), 1) << "clearing a slot releases its stream";
   q.alClose(g);
   EXPECT_EQ(q.alOpenInputFile(file.c_str()), g);
+  // a refused stream still lets the slot's stream go
+  EXPECT_EQ(q.SetSlaveStream(w2, g, 0), 1);
+  EXPECT_EQ(q.SetSlaveStream(w2, w2, 0), 0);
+  q.alClose(g);
+  EXPECT_EQ(q.alOpenInputFile(file.c_str()), g) << "nothing holds it any more";
   q.alClose(w);
   q.alClose(w2);
   EXPECT_EQ(q.alOpenInputFile(file.c_str()), 1);

@@ -83,9 +83,6 @@ void Flip32(ULONG *pulSrc, ULONG *pulDst, INDEX pixWidth, INDEX pixHeight, INDEX
 
 void FlipBitmap(UBYTE *pubSrc, UBYTE *pubDst, INDEX pixWidth, INDEX pixHeight, INDEX iFlipType, BOOL bAlphaChannel)
 {
-  if (pixWidth <= 0 || pixHeight <= 0) {
-    return;
-  }
   if (bAlphaChannel) {
     Flip32((ULONG *)pubSrc, (ULONG *)pubDst, pixWidth, pixHeight, iFlipType);
     return;

@@ -14,7 +14,7 @@ inline ULONG Byte(ULONG ul, INDEX iByte) { return (ul >> (8 * iByte)) & 0xFF; }
 
 void CopyCorner(const ULONG *pulSrc, ULONG *pulDst, INDEX pixCanvasWidth, INDEX pixCanvasHeight)
 {
-  if (pulSrc != pulDst && pixCanvasWidth > 0 && pixCanvasHeight > 0) {
+  if (pulSrc != pulDst) {
     memmove(pulDst, pulSrc, (size_t)pixCanvasWidth * pixCanvasHeight * sizeof(ULONG));
   }
 }
@@ -87,8 +87,7 @@ void FilterBitmap(INDEX iFilter, ULONG *pulSrc, ULONG *pulDst, INDEX pixWidth, I
     pixCanvasHeight = pixHeight;
   }
   iFilter = std::clamp(iFilter, -6, 6);
-  // code 0 has no weights: nothing to filter
-  if (pixWidth < 4 || pixHeight < 4 || iFilter == 0) {
+  if (pixWidth < 4 || pixHeight < 4) {
     CopyCorner(pulSrc, pulDst, pixCanvasWidth, pixCanvasHeight);
     return;
   }

@@ -56,7 +56,7 @@ BOOL CheckDepthPoint(const CDrawPort *pdp, INDEX pixI, INDEX pixJ, FLOAT fOoK, I
 
 void UpdateDepthPointsVisibility(const CDrawPort *pdp, INDEX iSlot, DepthInfo *pdi, INDEX ctPoints)
 {
-  if (_pGfx == NULL || _pGfx->gl_eCurrentAPI != GAT_OGL) {
+  if (_pGfx->gl_eCurrentAPI != GAT_OGL) {
     return;
   }
   _sfStats.StartTimer(CStatForm::STI_GFXAPI);

@@ -29,7 +29,7 @@ ENGINE_API extern CTimerValue _tvLast[DEPTH_SLOTS];          // last check of ea
 ENGINE_API extern INDEX _iCheckIteration;                    // checks that read the buffer
 
 ENGINE_API BOOL CheckDepthPoint(const CDrawPort *pdp, INDEX pixI, INDEX pixJ, FLOAT fOoK, INDEX iID,
-                                INDEX iSlot = 0);             // IsPointVisible without the port's edges
-ENGINE_API void CheckDelayedDepthPoints(const CDrawPort *pdp, INDEX iSlot = 0); // reads a slot's points, once a frame
+                                INDEX iSlot);                 // IsPointVisible without the port's edges
+ENGINE_API void CheckDelayedDepthPoints(const CDrawPort *pdp, INDEX iSlot); // reads a slot's points, once a frame
 void UpdateDepthPointsVisibility(const CDrawPort *pdp, INDEX iSlot, DepthInfo *pdi,
                                  INDEX ctPoints);            // reads the slot's points asked for since the last check

@@ -25,10 +25,6 @@ CDrawPort::CDrawPort(CRaster *praBase)
   dp_fWideFactor = 1.0f;
   dp_ulExtra = 0;
   dp_ulBlendRed = dp_ulBlendGreen = dp_ulBlendBlue = dp_ulBlendAlpha = 0;
-  // the raster sizes its ports once they are all made; until then the port is empty
-  dp_pixWidth = dp_pixHeight = 0;
-  dp_pixLeft = dp_pixTop = dp_pixClipLeft = dp_pixClipTop = 0;
-  dp_pixRight = dp_pixBottom = dp_pixClipRight = dp_pixClipBottom = -1;
 }
 
 CDrawPort::CDrawPort(CDrawPort *pdpBase, DOUBLE rMinI, DOUBLE rMinJ, DOUBLE rSizeI, DOUBLE rSizeJ)

@@ -44,7 +44,7 @@ CTexParams _tpPattern;
 INDEX truform_iLevel = -1;
 BOOL truform_bLinear = FALSE;
 
-static BOOL _bCVAReallyLocked = FALSE;   // the arrays set last are locked on the device
+static UBYTE _bCVAReallyLocked = FALSE;   // the arrays set last are locked on the device
 static INDEX _iLastFilter = 0;           // the wanted filtering code gfxSetTexture normalised last
 
 // Each group of OpenGL calls is timed as graphics-API time; texture names also as binding.

@@ -49,10 +49,10 @@ struct CTexParams {
   INDEX tp_iFilter;          // filtering code, 0 for none yet
   INDEX tp_iAnisotropy;      // anisotropy degree
   BOOL tp_bSingleMipmap;     // only the first mip level exists (set by the texture's owner)
-  INDEX tp_eWrapU;           // GfxWrap in u, 0 for none yet
-  INDEX tp_eWrapV;           // GfxWrap in v
-  CTexParams(void) : tp_iFilter(0), tp_iAnisotropy(0), tp_bSingleMipmap(0), tp_eWrapU(0), tp_eWrapV(0) {}
-  void Clear(void) { tp_iFilter = tp_iAnisotropy = tp_eWrapU = tp_eWrapV = 0; } // the single-mipmap field stays
+  GfxWrap tp_eWrapU;         // wrapping in u, 0 for none yet
+  GfxWrap tp_eWrapV;         // wrapping in v
+  CTexParams(void) : tp_iFilter(0), tp_iAnisotropy(0), tp_bSingleMipmap(0), tp_eWrapU(), tp_eWrapV() {}
+  void Clear(void) { tp_iFilter = tp_iAnisotropy = 0; tp_eWrapU = tp_eWrapV = GfxWrap(); } // the single-mipmap field stays
 };
 static_assert(sizeof(CTexParams) == 20, "five 32-bit fields");
 

@@ -24,6 +24,8 @@
 
 CGfxLibrary *_pGfx = NULL;
 
+GFX_INTERNAL void MakeLookupTables(void);   // GfxLookupTables.cpp
+
 CStaticStackArray<GFXVertex4> _avtxCommon;
 CStaticStackArray<GFXTexCoord> _atexCommon;
 CStaticStackArray<GFXColor> _acolCommon;
@@ -46,9 +48,6 @@ CTString CDisplayMode::DepthString(void) const
 
 void AddQuadElements(INDEX ctQuads)
 {
-  if (ctQuads <= 0) {
-    return;
-  }
   const INDEX ctDone = _aiCommonQuads.Count() / 6;
   INDEX *piElements = &_aiCommonQuads.Push(ctQuads * 6);
   for (INDEX iQuad = 0; iQuad < ctQuads; iQuad++) {
@@ -158,6 +157,12 @@ void CGfxLibrary::InitAPIs(void)
   }
 }
 
+// Adapters beyond the API's records have no record to hold a context's strings or modes.
+static BOOL AdapterHasRecord(INDEX iAdapter)
+{
+  return iAdapter >= 0 && iAdapter < GFX_ADAPTERS;
+}
+
 CDisplayMode *CGfxLibrary::EnumDisplayModes(INDEX &ctModes, GfxAPIType eAPI, INDEX iAdapter)
 {
   if (eAPI == GAT_CURRENT) {
@@ -166,9 +171,8 @@ CDisplayMode *CGfxLibrary::EnumDisplayModes(INDEX &ctModes, GfxAPIType eAPI, IND
   if (iAdapter == 0) {
     iAdapter = gl_iCurrentAdapter;
   }
-  // only an API's own record has modes: with none in force there is nothing to list, and an
-  // adapter the host names beyond the records (SetDisplayMode keeps any) has none either
-  if (eAPI < 0 || eAPI >= GFX_APIS || iAdapter < 0 || iAdapter >= GFX_ADAPTERS) {
+  // only an API's own record has modes: with none in force there is nothing to list
+  if (eAPI < 0 || eAPI >= GFX_APIS || !AdapterHasRecord(iAdapter)) {
     ctModes = 0;
     return NULL;
   }
@@ -237,29 +241,29 @@ void CGfxLibrary::StopDisplayMode(void)
 }
 
 // Both ways of setting a mode: the mode in force stops, the new one starts, and on success
-// the library records it.
-BOOL CGfxLibrary::RestartDisplayMode(GfxAPIType eAPI, INDEX iAdapter, INDEX pixSizeI, INDEX pixSizeJ,
-                                     DisplayDepth eColorDepth)
+// the library records it. An adapter without a record fails as a start that cannot be made.
+static BOOL RestartDisplayMode(CGfxLibrary &gl, GfxAPIType eAPI, INDEX iAdapter, INDEX pixSizeI, INDEX pixSizeJ,
+                               DisplayDepth eColorDepth)
 {
   if (eAPI == GAT_CURRENT) {
-    eAPI = gl_eCurrentAPI;
+    eAPI = gl.gl_eCurrentAPI;
   }
-  StopDisplayMode();
-  if (!StartDisplayMode(eAPI, iAdapter, pixSizeI, pixSizeJ, eColorDepth)) {
+  gl.StopDisplayMode();
+  if (!AdapterHasRecord(iAdapter) || !gl.StartDisplayMode(eAPI, iAdapter, pixSizeI, pixSizeJ, eColorDepth)) {
     return FALSE;
   }
-  gl_iCurrentAdapter = iAdapter;
-  gl_dmCurrentDisplayMode.dm_pixWidth = pixSizeI;
-  gl_dmCurrentDisplayMode.dm_pixHeight = pixSizeJ;
-  gl_dmCurrentDisplayMode.dm_ddDepth = eColorDepth;
-  DetermineSupportedTextureFormats(gl_eCurrentAPI);
+  gl.gl_iCurrentAdapter = iAdapter;
+  gl.gl_dmCurrentDisplayMode.dm_pixWidth = pixSizeI;
+  gl.gl_dmCurrentDisplayMode.dm_pixHeight = pixSizeJ;
+  gl.gl_dmCurrentDisplayMode.dm_ddDepth = eColorDepth;
+  DetermineSupportedTextureFormats(gl.gl_eCurrentAPI);
   return TRUE;
 }
 
 BOOL CGfxLibrary::SetDisplayMode(GfxAPIType eAPI, INDEX iAdapter, INDEX pixSizeI, INDEX pixSizeJ,
                                  DisplayDepth eColorDepth)
 {
-  if (!RestartDisplayMode(eAPI, iAdapter, pixSizeI, pixSizeJ, eColorDepth)) {
+  if (!RestartDisplayMode(*this, eAPI, iAdapter, pixSizeI, pixSizeJ, eColorDepth)) {
     return FALSE;
   }
   if (gl_eCurrentAPI != GAT_NONE) {
@@ -270,7 +274,7 @@ BOOL CGfxLibrary::SetDisplayMode(GfxAPIType eAPI, INDEX iAdapter, INDEX pixSizeI
 
 BOOL CGfxLibrary::ResetDisplayMode(GfxAPIType eAPI)
 {
-  return RestartDisplayMode(eAPI, 0, 0, 0, DD_DEFAULT);
+  return RestartDisplayMode(*this, eAPI, 0, 0, 0, DD_DEFAULT);
 }
 
 void CGfxLibrary::CreateWindowCanvas(void *hWnd, CViewPort *&pvpNew, CDrawPort *&pdpNew)

@@ -170,7 +170,6 @@ public:
 
 private:
   BOOL gl_bContextFailed;                  // the context of this mode could not be made
-  BOOL RestartDisplayMode(GfxAPIType eAPI, INDEX iAdapter, INDEX pixSizeI, INDEX pixSizeJ, DisplayDepth eColorDepth);
 };
 
 ENGINE_API extern CGfxLibrary *_pGfx;     // the graphics library, made at start-up
@@ -182,7 +181,6 @@ ENGINE_API extern FLOAT *pfCosTable;      // [-320..255]: pfSinTable[k+64]
 ENGINE_API extern UBYTE aubSqrt[8192];    // integer part of sqrt(8i)
 ENGINE_API extern UWORD auw1oSqrt[8192];  // integer part of sqrt(8191/i)*255, [0] 65535
 ENGINE_API extern UBYTE aubGouraudConv[16384]; // [j*128+m]: nearest normal of the two angles
-ENGINE_API void MakeLookupTables(void);   // fills them (GfxLookupTables.cpp)
 
 // The common drawing arrays that 2D and particle drawing fill and flush.
 ENGINE_API extern CStaticStackArray<GFXVertex4> _avtxCommon;

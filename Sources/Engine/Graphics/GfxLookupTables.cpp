@@ -1,6 +1,7 @@
 // The lookup tables of the model, particle and terrain code, built once by the graphics library.
 
 #include <Engine/Graphics/GfxLibrary.h>
+#include <Engine/Graphics/GfxDevice_internal.h>
 
 #include <Engine/Math/Functions.h>
 #include <Engine/Models/ModelData.h>
@@ -19,7 +20,8 @@ UBYTE aubSqrt[8192];
 UWORD auw1oSqrt[8192];
 UBYTE aubGouraudConv[16384];
 
-void MakeLookupTables(void)
+// Fills the tables; the graphics library's constructor calls it.
+GFX_INTERNAL void MakeLookupTables(void)
 {
   for (INDEX i = 0; i < 1536; i++) {
     aubClipByte[i] = (UBYTE)std::clamp(i - 512, 0, 255);

@@ -407,7 +407,7 @@ static inline ULONG PairMean(ULONG ul0, ULONG ul1)
 void UploadTexture_OGL(ULONG *pulTexture, INDEX pixWidth, INDEX pixHeight, ULONG ulFormat, BOOL bNoDiscard)
 {
   _sfStats.StartTimer(CStatForm::STI_BINDTEXTURE);
-  const BOOL bSingleMipmap = _tpCurrent != NULL && _tpCurrent->tp_bSingleMipmap;
+  const BOOL bSingleMipmap = _tpCurrent->tp_bSingleMipmap;
   INDEX ctTexels = 0;
   INDEX iLevel = 0;
   const ULONG *pulLevel = pulTexture;

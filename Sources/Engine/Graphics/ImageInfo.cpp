@@ -26,8 +26,6 @@ namespace {
 
 const INDEX TGA_HEADER = 18;
 const INDEX PCX_HEADER = 128;
-// Sides beyond these are no picture a texture or a grab could use.
-const INDEX MAX_SIDE = 16384;
 const CChunkID CID_IMAGEINFO("CTII");
 const CChunkID CID_PICTURE("IPIC");
 const SLONG IMAGEINFO_SIZE = 20;   // three integers and the picture chunk's ID and size
@@ -313,17 +311,18 @@ void CImageInfo::LoadTGA_internal_t(const CTFileName &fnmFile)
   const SQUAD sqPixelStart = TGA_HEADER + tga.ubIDLength;
   const SQUAD sqPictureBytes = (SQUAD)tga.pixWidth * tga.pixHeight * ctBytesPerPixel;
   // the header is checked before anything is allocated
-  const BOOL bSides = tga.pixWidth >= 1 && tga.pixWidth <= MAX_SIDE && tga.pixHeight >= 1 && tga.pixHeight <= MAX_SIDE;
   const BOOL bType = tga.ubImageType == 2 || tga.ubImageType == 10;
   // a run-length packet of one header byte fills at most 128 pixels, so a few bytes cannot
   // ask for a picture of gigabytes
   const SQUAD sqDataBytes = std::max((SQUAD)ld.ld_slSize - sqPixelStart, (SQUAD)0);
   const BOOL bInFile = tga.ubImageType == 2 ? sqPixelStart + sqPictureBytes <= ld.ld_slSize
                                             : (SQUAD)tga.pixWidth * tga.pixHeight <= sqDataBytes * 128;
-  if (!bSides || !bType || !bInFile) {
+  // the picture is flipped as 32-bit pixels, which must fit one block of memory
+  const BOOL bInMemory = (SQUAD)tga.pixWidth * tga.pixHeight * 4 < ((SQUAD)1 << 31);
+  if (!bType || !bInFile || !bInMemory) {
     ThrowF_t(TRANS("Unsupported TGA format."));
   }
-  Attach(NULL, tga.pixWidth, tga.pixHeight, ctBytesPerPixel * 8);
+  Attach(NULL, tga.pixWidth, tga.pixHeight, tga.iBitsPerPixel);
   Allocate();
 
   // the pixels into the picture, decoded or as they are, then flipped there
@@ -396,8 +395,7 @@ void CImageInfo::LoadPCX_internal_t(const CTFileName &fnmFile)
   const SQUAD sqDecodedBytes = (SQUAD)ctBytesPerLine * ctPlanes * pixHeight;
   // a run of two bytes fills at most 63, so the data must be able to fill the picture
   const SQUAD sqDataBytes = std::max((SQUAD)strm.GetStreamSize() - PCX_HEADER, (SQUAD)0);
-  if (pcx.swMaxX < pcx.swMinX || pcx.swMaxY < pcx.swMinY || pixWidth > MAX_SIDE || pixHeight > MAX_SIDE ||
-      ctPlanes < 1 || ctBytesPerLine < pixWidth || sqDecodedBytes >= ((SQUAD)1 << 31) ||
+  if (pcx.swMaxX < pcx.swMinX || pcx.swMaxY < pcx.swMinY || ctPlanes < 1 || ctBytesPerLine < pixWidth || sqDecodedBytes >= ((SQUAD)1 << 31) ||
       sqDecodedBytes > sqDataBytes * 63) {
     ThrowF_t(TRANS("Unsupported PCX format."));
   }

@@ -149,14 +149,14 @@ void ColorizeMipmaps(INDEX i1stMipmapToColorize, ULONG *pulMipmaps, INDEX pixWid
     pixHeight >>= 1;
   }
   const INDEX pixLonger = std::max(pixWidth, pixHeight);
-  if (pixLonger > 1024 || pixLonger < 1) {
+  if (pixLonger > 1024) {
     return;
   }
   INDEX iColor = 10;
   for (INDEX pix = pixLonger; pix > 1; pix >>= 1) {
     iColor--;
   }
-  for (; pixWidth >= 2 && pixHeight >= 2 && iColor < 10; iColor++) {
+  for (; pixWidth >= 2 && pixHeight >= 2; iColor++) {
     // the colour word 0xRRGGBBAA as the bytes R, G, B, A of a pixel in memory
     const COLOR col = _acolMips[iColor] | 0x3F3F3FFFUL;
     const ULONG ulMask = ((col >> 24) & 0xFF) | (((col >> 16) & 0xFF) << 8) | (((col >> 8) & 0xFF) << 16) |

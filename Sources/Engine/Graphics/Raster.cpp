@@ -12,10 +12,14 @@ CRaster::CRaster(INDEX pixWidth, INDEX pixHeight, ULONG ulFlags) : ra_dpMain(thi
   RecalculateDrawPortsDimensions();
 }
 
-// The ports are the raster's or their owners'; the list only goes.
 CRaster::~CRaster(void)
 {
-  ra_lhDrawPorts.RemAll();
+  ra_dpMain.dp_lnInRaster.Remove();
+  while (!ra_lhDrawPorts.IsEmpty()) {
+    CDrawPort *pdp = &*LISTITER(CDrawPort, dp_lnInRaster)(ra_lhDrawPorts);
+    pdp->dp_lnInRaster.Remove();
+    delete pdp;
+  }
 }
 
 BOOL CRaster::Lock(void)

@@ -14,7 +14,7 @@ using namespace ShaderState;
 
 BOOL shaOverBrightningEnabled(void)
 {
-  return mdl_bAllowOverbright && _pGfx != NULL && _pGfx->gl_ctTextureUnits > 1;
+  return mdl_bAllowOverbright && _pGfx->gl_ctTextureUnits > 1;
 }
 
 // Channel i (0 red .. 3 alpha) of a 0xRRGGBBAA colour, and of a colour kept as bytes r, g, b, a.

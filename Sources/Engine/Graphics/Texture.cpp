@@ -163,12 +163,11 @@ void CTextureData::AddFrame_t(const CImageInfo *pii)
 
 SLONG CTextureData::EffectBufferBytes(void) const
 {
-  const SLONG slCells = td_pixEffectBufferWidth * td_pixEffectBufferHeight;
   // water cells are 16-bit heights with two rows of room more
   if (td_ptegEffect != NULL && td_ptegEffect->IsWater()) {
-    return td_pixEffectBufferWidth * (td_pixEffectBufferHeight + 2) * 2;
+    return (SLONG)((SQUAD)td_pixEffectBufferWidth * ((SQUAD)td_pixEffectBufferHeight + 2) * 2);
   }
-  return slCells;
+  return (SLONG)((SQUAD)td_pixEffectBufferWidth * td_pixEffectBufferHeight);
 }
 
 void CTextureData::SizeEffectBuffers(INDEX pixWidth, INDEX pixHeight)
@@ -495,14 +494,11 @@ void CTextureData::ReadEffect_t(CTStream *inFile, INDEX iVersion)
   };
   ULONG ulPreset;
   *inFile >> ulPreset;
-  if (ulPreset >= TEG_PRESETS) {
-    Unrecognised_t();
-  }
   if (iVersion == 4) {
     *inFile >> td_pixEffectBufferWidth >> td_pixEffectBufferHeight;
     // (buffers whose sides are not powers of two are kept, and the effect does not run on them)
     if (td_pixEffectBufferWidth < 0 || td_pixEffectBufferHeight < 0 ||
-        (SQUAD)td_pixEffectBufferWidth * (td_pixEffectBufferHeight + 2) > MAX_FILE_PIXELS) {
+        (SQUAD)td_pixEffectBufferWidth * ((SQUAD)td_pixEffectBufferHeight + 2) > MAX_FILE_PIXELS) {
       Unrecognised_t();
     }
   }

@@ -31,7 +31,6 @@ class CTextureEffectGlobal;
 #define TEX_SATURATED    (1UL << 23)  // frames colour-adjusted at load
 #define TEX_COLORIZED    (1UL << 24)  // frames colourised at load
 #define TEX_WASOLD       (1UL << 30)  // read from a version-3 file
-#define TEX_WARNEDEMPTY  (1UL << 31)  // warned that it must upload but holds no frames
 #define TEX_MODIFIED     (TEX_RESIZED | TEX_DITHERED | TEX_FILTERED | TEX_SATURATED | TEX_COLORIZED)
 #define TEX_KEPTBYCLEAR  (TEX_STATIC | TEX_CONSTANT | TEX_KEEPCOLOR) // forced choices survive a reload
 
@@ -127,7 +126,6 @@ private:
   void ApplyLODBias(void);                       // the device's bias, within what its kind allows
   void DriveEffect(INDEX &pixWidth, INDEX &pixHeight, BOOL &bUpload, BOOL &bInPlace); // size, animation and format of an effect
   void MakeEffectMipmaps(INDEX pixWidth, INDEX pixHeight, BOOL bSingleMipmap); // levels of a rendered effect
-  void WarnEmpty(void);                          // drawn untextured: it must upload but holds no frames
   BOOL MakeNames(INDEX ctPixels);                // names of the frames and the probe, when there are none
   void CountBind(INDEX ctPixels, BOOL bSingleMipmap); // once per device frame in the statistics
   void Upload(INDEX iFrame, INDEX pixWidth, INDEX pixHeight, BOOL bSingleMipmap, BOOL bInPlace); // every frame and the probe

@@ -109,11 +109,7 @@ INDEX CTextureEffectGlobal::ParticleRecords(ULONG ulKind) const
 
 void CTextureEffectGlobal::AddEffectSource(ULONG ulKind, INDEX iU0, INDEX iV0, INDEX iU1, INDEX iV1)
 {
-  ASSERT(ulKind < (ULONG)SourceKinds());
-  if (ulKind >= (ULONG)SourceKinds()) {
-    return;
-  }
-  // the initializers place the source by the buffer's size
+  // the initializers place the source by its own buffer's size
   PointAt(teg_ptdTexture);
   CTextureEffectSource *ptes = teg_atesSources.New(1);
   ptes->Initialize(this, ulKind, iU0, iV0, iU1, iV1);
@@ -175,11 +171,8 @@ DOUBLE CTextureEffectGlobal::GetRenderingTime(void)
 // The seed from the clock's milliseconds, a fixed one when they read 0.
 static void SeedFromClock(void)
 {
-  ULONG ulMilliseconds = 0;
-  if (_pTimer != NULL) {
-    const SQUAD llPerMillisecond = std::max<SQUAD>(_pTimer->tm_llCounterFrequency / 1000, 1);
-    ulMilliseconds = (ULONG)(_pTimer->GetHighPrecisionTimer().tv_llValue / llPerMillisecond);
-  }
+  const ULONG ulMilliseconds =
+    (ULONG)(_pTimer->GetHighPrecisionTimer().tv_llValue / (_pTimer->tm_llCounterFrequency / 1000));
   ulRNDSeed = ulMilliseconds == 0 ? SEED_AT_ZERO : ulMilliseconds * 262147;
 }
 

@@ -62,7 +62,6 @@ public:
   CStaticArray<TextureEffectParticle> tes_aParticles;     // particles of the kinds that have them
 
   CTextureEffectSource(void);                             // no global, kind 0, zero parameters
-  void Clear(void);                                       // drops the particles
   void Initialize(CTextureEffectGlobal *ptegGlobal, ULONG ulKind, INDEX iU0, INDEX iV0, INDEX iU1, INDEX iV1); // the kind's initializer
   void Animate(void);                                     // one tick of the kind's animation
 };

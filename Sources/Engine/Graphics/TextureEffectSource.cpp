@@ -70,19 +70,10 @@ CTextureEffectSource::CTextureEffectSource(void)
   memset(tes_aubParameters, 0, sizeof(tes_aubParameters));
 }
 
-void CTextureEffectSource::Clear(void)
+// The kind's row of its preset's table.
+static const TextureEffectSourceType &SourceType(const CTextureEffectSource &tes)
 {
-  tes_aParticles.Clear();
-}
-
-// The kind's row, or NULL outside the preset's table.
-static const TextureEffectSourceType *SourceType(const CTextureEffectSource &tes)
-{
-  if (tes.tes_ptegGlobal == NULL || tes.tes_ptegGlobal->teg_ulPreset >= TEG_PRESETS) {
-    return NULL;
-  }
-  const TextureEffectGlobalType &egt = _ategtTextureEffectGlobalPresets[tes.tes_ptegGlobal->teg_ulPreset];
-  return tes.tes_ulKind < (ULONG)egt.tegt_ctSourceTypes ? &egt.tegt_atestSourceTypes[tes.tes_ulKind] : NULL;
+  return _ategtTextureEffectGlobalPresets[tes.tes_ptegGlobal->teg_ulPreset].tegt_atestSourceTypes[tes.tes_ulKind];
 }
 
 void CTextureEffectSource::Initialize(CTextureEffectGlobal *ptegGlobal, ULONG ulKind, INDEX iU0, INDEX iV0, INDEX iU1,
@@ -90,18 +81,12 @@ void CTextureEffectSource::Initialize(CTextureEffectGlobal *ptegGlobal, ULONG ul
 {
   tes_ptegGlobal = ptegGlobal;
   tes_ulKind = ulKind;
-  const TextureEffectSourceType *ptest = SourceType(*this);
-  if (ptest != NULL) {
-    ptest->test_Initialize(this, iU0, iV0, iU1, iV1);
-  }
+  SourceType(*this).test_Initialize(this, iU0, iV0, iU1, iV1);
 }
 
 void CTextureEffectSource::Animate(void)
 {
-  const TextureEffectSourceType *ptest = SourceType(*this);
-  if (ptest != NULL) {
-    ptest->test_Animate(this);
-  }
+  SourceType(*this).test_Animate(this);
 }
 
 // ---- buffer access and stamps
@@ -542,7 +527,7 @@ void AnimateFireFall(CTextureEffectSource *ptes)
       AddFire(iU, iV, slStrength + 40);
       AddFire(iU, iV + 1, slStrength);
     }
-    INDEX iNewV = iV + iSpeed;
+    INDEX iNewV = (UBYTE)(iV + iSpeed);
     if (iNewV >= _pixBufferHeight) {
       iNewV -= _pixBufferHeight;
       // one particle at a time moves to a new column as it falls off the bottom

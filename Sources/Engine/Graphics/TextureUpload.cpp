@@ -151,10 +151,11 @@ void CTextureData::ReduceFrames(void)
                             : td_ctFrames > 1            ? TS.ts_ctMaxAnimPixels
                                                          : TS.ts_ctMaxNormalPixels;
   INDEX ctDrop = ClampTextureSize(ctMaxPixels, MaxTextureSide(), pixWidth, pixHeight);
-  ctDrop = std::min(ctDrop, FloorLog2(std::min(pixWidth, pixHeight)));
   if (ctDrop <= 0) {
     return;
   }
+  // a side of one pixel cannot shrink: the frames stay as they are, counted as reduced
+  ctDrop = std::min(ctDrop, FloorLog2(std::min(pixWidth, pixHeight)));
   const INDEX ctSkipped = GetMipmapOffset(ctDrop, pixWidth, pixHeight);
   const INDEX iNewFrameBytes = td_iFrameBytes - 4 * ctSkipped;
   ULONG *pulNew = (ULONG *)AllocMemory(std::max(td_ctFrames * iNewFrameBytes, 4));
@@ -199,11 +200,8 @@ void CTextureData::FindEqualized(void)
     return;
   }
   const INDEX pixWidth = GetPixWidth(), pixHeight = GetPixHeight();
-  const INDEX ctSmallest = std::max(pixWidth, pixHeight) / std::max(std::min(pixWidth, pixHeight), 1);
+  const INDEX ctSmallest = std::max(pixWidth, pixHeight) / std::min(pixWidth, pixHeight);
   const INDEX ctChain = td_iFrameBytes / 4;
-  if (ctSmallest < 1 || ctSmallest > ctChain) {
-    return;
-  }
   ULONG aulSums[3] = {0, 0, 0};
   const UBYTE *pub = (const UBYTE *)(td_pulFrames + ctChain - ctSmallest);
   for (INDEX i = 0; i < ctSmallest; i++) {
@@ -304,8 +302,10 @@ void CTextureData::SetAsCurrent(INDEX iFrame, BOOL bForceUpload)
     MakeEffectMipmaps(pixWidth, pixHeight, bSingleMipmap);
   }
 
+  // frames are freed once uploaded unless the texture is static: one that was not reloaded
+  // since has nothing to upload and is drawn untextured rather than from no pixels
   if ((bUpload || !HasNames()) && td_pulFrames == NULL) {
-    WarnEmpty();
+    gfxDisableTexture();
     return;
   }
   const INDEX ctPixels = pixWidth * pixHeight;
@@ -383,8 +383,6 @@ void CTextureData::DriveEffect(INDEX &pixWidth, INDEX &pixHeight, BOOL &bUpload,
   }
   MarkChanged();
   teg.Animate();
-  // (the effect stamps itself too; the tick rule must not hang on it)
-  teg.teg_updAnimated.MarkUpdated();
   td_ulFlags |= TEX_STATIC;
   ULONG ulBaseFlags = 0;
   if (ptdBase != NULL) {
@@ -436,17 +434,6 @@ void CTextureData::MakeEffectMipmaps(INDEX pixWidth, INDEX pixHeight, BOOL bSing
   _sfStats.StopTimer(CStatForm::STI_EFFECTRENDER);
 }
 
-// Frames are freed once uploaded unless the texture is static; a texture that was never
-// reloaded since has nothing to upload. It is drawn untextured rather than from no pixels.
-void CTextureData::WarnEmpty(void)
-{
-  gfxDisableTexture();
-  if (!(td_ulFlags & TEX_WARNEDEMPTY)) {
-    td_ulFlags |= TEX_WARNEDEMPTY;
-    CPrintF("Texture '%s' has no frames to upload: drawn without it.\n", (const char *)GetName());
-  }
-}
-
 BOOL CTextureData::HasNames(void) const
 {
   return td_ctFrames > 1 ? td_pulNames != NULL : td_ulName != 0;
@@ -471,11 +458,11 @@ BOOL CTextureData::MakeNames(INDEX ctPixels)
     gfxGenerateTexture(td_ulName);
     bMade = TRUE;
   }
-  // a constant texture is always drawn at full size
-  const BOOL bProbed = ctPixels >= MIN_PROBED_PIXELS && td_ptegEffect == NULL && !(td_ulFlags & TEX_CONSTANT);
+  const BOOL bProbed = ctPixels >= MIN_PROBED_PIXELS && td_ptegEffect == NULL;
   if (bMade && bProbed && td_ulProbeName == 0) {
     gfxGenerateTexture(td_ulProbeName);
   }
+  // a constant texture is always drawn at full size
   if (td_ulFlags & TEX_CONSTANT) {
     gfxDeleteTexture(td_ulProbeName);
     td_ulProbeName = 0;

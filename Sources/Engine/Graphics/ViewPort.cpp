@@ -15,7 +15,7 @@ CViewPort::CViewPort(INDEX pixWidth, INDEX pixHeight, SDL_Window *hWnd) : vp_Ras
 CViewPort::~CViewPort(void)
 {
   CloseCanvas(TRUE);
-  if (_pGfx != NULL && _pGfx->gl_pvpActive == this) {
+  if (_pGfx->gl_pvpActive == this) {
     _pGfx->gl_pvpActive = NULL;
   }
 }

@@ -19,7 +19,7 @@ public:
   ~CViewPort(void);                       // stops being the library's current view port; the raster goes
 
   void OpenCanvas(void);                  // the canvas becomes the host window
-  void CloseCanvas(BOOL bRelease = FALSE); // no canvas (the flag has no effect)
+  void CloseCanvas(BOOL bRelease);        // no canvas (the flag has no effect)
   void Resize(void);                      // nothing: the canvas is the window itself
   void SwapBuffers(void);                 // ends the frame when the canvas is open, timed as "swpbuf"
 };

@@ -164,8 +164,7 @@ void CMipModel::ToObject3D(CObject3D &ob)
       aiVertices[ctCorners++] = iVertex < 0 ? 0 : iVertex;
       pmpv = pmpv->mpv_pmpvNext;
     } while (pmpv != mp.mp_pmpvFirst && ctCorners < MIP_MAX_CORNERS);
-    const INDEX iMaterial = mp.mp_iSurface >= 0 && mp.mp_iSurface < ctMaterials ? mp.mp_iSurface : 0;
-    osc.CreatePolygon(ctCorners, aiVertices, pomt[iMaterial], 0, FALSE);
+    osc.CreatePolygon(ctCorners, aiVertices, pomt[mp.mp_iSurface], 0, FALSE);
   }
 }
 
@@ -284,7 +283,8 @@ void CMipModel::JoinVertexPair(CMipVertex *pmvRemove, CMipVertex *pmvKeep)
     RemoveRepeatedCorners(mm_aPolygons[iPolygon]);
   }
   for (INDEX iPolygon = 0; iPolygon < mm_aPolygons.Count();) {
-    if (mm_aPolygons[iPolygon].CornersCt() < 3) {
+    const INDEX ctCorners = mm_aPolygons[iPolygon].CornersCt();
+    if (ctCorners == 1 || ctCorners == 2) {
       mm_aPolygons.Delete(mm_aPolygons.Pointer(iPolygon));
     } else {
       iPolygon++;

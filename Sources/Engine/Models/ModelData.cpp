@@ -14,7 +14,7 @@ ModelTextureVertex::ModelTextureVertex(void)
 }
 
 ModelPolygonVertex::ModelPolygonVertex(void)
-  : mpv_ptvTransformedVertex(NULL), mpv_ptvTextureVertex(NULL), mpv_iTransformedVertex(0), mpv_iTextureVertex(0)
+  : mpv_ptvTransformedVertex(NULL), mpv_ptvTextureVertex(NULL)
 {
 }
 
@@ -245,14 +245,14 @@ void CModelData::RemReference_internal(void)
 {
   if (md_bIsEdited) {
     MarkUnused();
-  } else if (_pModelStock != NULL) {
+  } else {
     _pModelStock->Release(this);
   }
 }
 
 void CModelData::GetAllFramesBBox(FLOATaabbox3D &box)
 {
-  for (INDEX iFrame = 0; iFrame < md_FramesCt && iFrame < md_FrameInfos.Count(); iFrame++) {
+  for (INDEX iFrame = 0; iFrame < md_FramesCt; iFrame++) {
     box |= md_FrameInfos[iFrame].mfi_Box;
   }
 }
@@ -374,18 +374,17 @@ static INDEX PositionIn(const CStaticArray<Type> &a, const Type *pt)
 void CModelData::PtrsToIndices(void)
 {
   ForEachPolygonVertex(*this, [&](ModelMipInfo &mmi, ModelPolygonVertex &mpv) {
-    mpv.mpv_iTransformedVertex = PositionIn(md_TransformedVertices, mpv.mpv_ptvTransformedVertex);
-    mpv.mpv_iTextureVertex = PositionIn(mmi.mmpi_TextureVertices, mpv.mpv_ptvTextureVertex);
+    mpv.mpv_ptvTransformedVertex =
+      IndexAsPointer<TransformedVertexData>(PositionIn(md_TransformedVertices, mpv.mpv_ptvTransformedVertex));
+    mpv.mpv_ptvTextureVertex =
+      IndexAsPointer<ModelTextureVertex>(PositionIn(mmi.mmpi_TextureVertices, mpv.mpv_ptvTextureVertex));
   });
 }
 
 void CModelData::IndicesToPtrs(void)
 {
   ForEachPolygonVertex(*this, [&](ModelMipInfo &mmi, ModelPolygonVertex &mpv) {
-    const INDEX iTransformed = mpv.mpv_iTransformedVertex, iTexture = mpv.mpv_iTextureVertex;
-    mpv.mpv_ptvTransformedVertex =
-      (iTransformed >= 0 && iTransformed < md_TransformedVertices.Count()) ? &md_TransformedVertices[iTransformed] : NULL;
-    mpv.mpv_ptvTextureVertex =
-      (iTexture >= 0 && iTexture < mmi.mmpi_TextureVertices.Count()) ? &mmi.mmpi_TextureVertices[iTexture] : NULL;
+    mpv.mpv_ptvTransformedVertex = &md_TransformedVertices[PointerAsIndex(mpv.mpv_ptvTransformedVertex)];
+    mpv.mpv_ptvTextureVertex = &mmi.mmpi_TextureVertices[PointerAsIndex(mpv.mpv_ptvTextureVertex)];
   });
 }

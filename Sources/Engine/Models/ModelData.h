@@ -97,7 +97,6 @@ struct TransformedVertexData {
   FLOAT3D tvd_vView;             // position in view space
   FLOAT tvd_fU, tvd_fV;          // texture coordinates in pixels of the first kept level
   INDEX tvd_bClip;               // outside what the rasteriser draws directly
-  FLOAT3D tvd_vNormal;
 };
 
 static_assert(sizeof(ModelFrameVertex8) == 4, "8-bit frame vertices are 4 bytes in files");
@@ -107,19 +106,28 @@ static_assert(sizeof(FLOAT3D) == 12, "main-mip vertices are 12 bytes in files");
 static_assert(sizeof(ModelTextureVertex) == 52, "texture vertices are 52 bytes in files");
 static_assert(sizeof(FLOAT[MAX_MODELMIPS]) == 128, "mip switch factors are 128 bytes in files");
 
-// A corner of a polygon: its model vertex and its texture vertex. The pointers are the truth in
-// memory; the indices are their file form, filled by PtrsToIndices and read by IndicesToPtrs.
+// A corner of a polygon: its model vertex and its texture vertex. In their file form, from a
+// read or PtrsToIndices until IndicesToPtrs, each pointer holds its element's index instead.
 class ENGINE_API ModelPolygonVertex {
 public:
   TransformedVertexData *mpv_ptvTransformedVertex; // into the model's transformed vertices
   ModelTextureVertex *mpv_ptvTextureVertex;        // into the mip's texture vertices
-  INDEX mpv_iTransformedVertex;                    // file form of the first
-  INDEX mpv_iTextureVertex;                        // file form of the second
 
   ModelPolygonVertex(void);                        // no vertices
   void Read_t(CTStream *pFile);                    // the two indices
   void Write_t(CTStream *pFile);
 };
+
+// An index kept in a pointer's place, and back.
+template<class Type>
+inline Type *IndexAsPointer(INDEX i)
+{
+  return (Type *)(intptr_t)i;
+}
+inline INDEX PointerAsIndex(const void *pv)
+{
+  return (INDEX)(intptr_t)pv;
+}
 
 // A polygon of a mip, its vertices in order around it.
 class ENGINE_API ModelPolygon {
@@ -318,7 +326,7 @@ private:
   void ReadBoxesAndPositions_t(CTStream *istrFile, INDEX iVersion);
   void ReadColorNames_t(CTStream *istrFile);     // "ICLN"
   void CheckMip_t(CTStream *istrFile, ModelMipInfo &mmi); // every index below its array's count
-  void ClampAnimationFrames(CTStream *istrFile); // frame numbers within the frames
+  void ClampAnimationFrames(void); // frame numbers within the frames
   void ConvertOldSurfaces(INDEX iVersion);       // settings of files before "V009"
 };
 

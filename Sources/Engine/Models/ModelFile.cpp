@@ -15,6 +15,7 @@
 #include <Engine/Graphics/GfxLibrary.h>
 #include <Engine/Math/Functions.h>
 
+#include <algorithm>
 #include <string.h>
 
 // set while reading when a surface needs blending
@@ -100,12 +101,15 @@ static void WriteVector_t(CTStream *pFile, const FLOAT3D &v)
 
 void ModelPolygonVertex::Read_t(CTStream *pFile)
 {
-  *pFile >> mpv_iTransformedVertex >> mpv_iTextureVertex;
+  INDEX iTransformedVertex, iTextureVertex;
+  *pFile >> iTransformedVertex >> iTextureVertex;
+  mpv_ptvTransformedVertex = IndexAsPointer<TransformedVertexData>(iTransformedVertex);
+  mpv_ptvTextureVertex = IndexAsPointer<ModelTextureVertex>(iTextureVertex);
 }
 
 void ModelPolygonVertex::Write_t(CTStream *pFile)
 {
-  *pFile << mpv_iTransformedVertex << mpv_iTextureVertex;
+  *pFile << PointerAsIndex(mpv_ptvTransformedVertex) << PointerAsIndex(mpv_ptvTextureVertex);
 }
 
 void ModelPolygon::Read_t(CTStream *pFile)
@@ -153,7 +157,7 @@ void MappingSurface::Read_t(CTStream *pFile, BOOL bReadNewSurfaces, BOOL bReadCo
   }
   INDEX iShading, iTranslucency;
   *pFile >> iShading >> iTranslucency >> ms_ulRenderingFlags;
-  ms_sstShadingType = (SurfaceShadingType)Clamp(iShading, (INDEX)SST_FULLBRIGHT, (INDEX)SST_FLAT);
+  ms_sstShadingType = (SurfaceShadingType)std::min(iShading, (INDEX)SST_FLAT);
   ms_sttTranslucencyType = (SurfaceTranslucencyType)iTranslucency;
   ReadIndices_t(pFile, ms_aiPolygons);
   ReadIndices_t(pFile, ms_aiTextureVertices);
@@ -187,7 +191,7 @@ void MappingSurface::ReadSettings_t(CTStream *pFile)
 {
   INDEX iShading, iTranslucency;
   *pFile >> ms_Name >> iShading >> iTranslucency >> ms_ulRenderingFlags;
-  ms_sstShadingType = (SurfaceShadingType)Clamp(iShading, (INDEX)SST_FULLBRIGHT, (INDEX)SST_FLAT);
+  ms_sstShadingType = (SurfaceShadingType)iShading;
   ms_sttTranslucencyType = (SurfaceTranslucencyType)iTranslucency;
   *pFile >> ms_colDiffuse >> ms_colReflections >> ms_colSpecular >> ms_colBump >> ms_ulOnColor >> ms_ulOffColor;
 }
@@ -267,7 +271,6 @@ void ModelMipInfo::Read_t(CTStream *pFile, BOOL bReadPolygonsPerPatch, BOOL bRea
 
 void ModelMipInfo::Write_t(CTStream *pFile)
 {
-  mmpi_ctPolygons = mmpi_Polygons.Count();
   pFile->WriteFullChunk_t(CChunkID("IPOL"), &mmpi_ctPolygons, sizeof(INDEX));
   for (INDEX i = 0; i < mmpi_ctPolygons; i++) {
     mmpi_Polygons[i].Write_t(pFile);
@@ -342,71 +345,77 @@ void CAttachedModelPosition::Write_t(CTStream *pFile)
 
 void CModelData::Write_t(CTStream *ostrFile)
 {
+  // the pointers hold their indices while the model is written, and get their elements back
+  // even when the write fails
   PtrsToIndices();
-  ostrFile->WriteID_t(CChunkID("MDAT"));
-  ostrFile->WriteID_t(_acidVersions[_iCurrentVersion - _iFirstVersion]);
-  *ostrFile << md_ulFlags;
-  ostrFile->WriteFullChunk_t(CChunkID("IVTX"), &md_VerticesCt, sizeof(INDEX));
-  ostrFile->WriteFullChunk_t(CChunkID("IFRM"), &md_FramesCt, sizeof(INDEX));
-  const SLONG slFrameVertices = md_FramesCt * md_VerticesCt;
-  if (md_ulFlags & MF_COMPRESSED_16BIT) {
-    ostrFile->WriteFullChunk_t(CChunkID("AV17"), Elements(md_FrameVertices16),
-                               slFrameVertices * (SLONG)sizeof(ModelFrameVertex16));
-  } else {
-    ostrFile->WriteFullChunk_t(CChunkID("AFVX"), Elements(md_FrameVertices8),
-                               slFrameVertices * (SLONG)sizeof(ModelFrameVertex8));
-  }
-  ostrFile->WriteFullChunk_t(CChunkID("AFIN"), Elements(md_FrameInfos),
-                             md_FramesCt * (SLONG)sizeof(ModelFrameInfo));
-  ostrFile->WriteFullChunk_t(CChunkID("AMMV"), Elements(md_MainMipVertices),
-                             md_VerticesCt * (SLONG)sizeof(FLOAT3D));
-  ostrFile->WriteFullChunk_t(CChunkID("AVMK"), Elements(md_VertexMipMask),
-                             md_VerticesCt * (SLONG)sizeof(ULONG));
-  ostrFile->WriteFullChunk_t(CChunkID("IMIP"), &md_MipCt, sizeof(INDEX));
-  ostrFile->WriteFullChunk_t(CChunkID("FMIP"), md_MipSwitchFactors, sizeof(md_MipSwitchFactors));
-  for (INDEX iMip = 0; iMip < md_MipCt; iMip++) {
-    md_MipInfos[iMip].Write_t(ostrFile);
-  }
-
-  ostrFile->WriteID_t(CChunkID("PTC2"));
-  for (INDEX iPatch = 0; iPatch < MAX_TEXTUREPATCHES; iPatch++) {
-    md_mpPatches[iPatch].Write_t(ostrFile);
-  }
-  ostrFile->WriteFullChunk_t(CChunkID("STXW"), &md_Width, sizeof(INDEX));
-  ostrFile->WriteFullChunk_t(CChunkID("STXH"), &md_Height, sizeof(INDEX));
-  *ostrFile << md_ShadowQuality;
-  WriteVector_t(ostrFile, md_Stretch);
-  WriteVector_t(ostrFile, md_vCenter);
-
-  *ostrFile << md_acbCollisionBox.Count();
-  for (INDEX iBox = 0; iBox < md_acbCollisionBox.Count(); iBox++) {
-    md_acbCollisionBox[iBox].Write_t(ostrFile);
-  }
-  ostrFile->WriteID_t(CChunkID("COLI"));
-  *ostrFile << md_bCollideAsCube;
-  *ostrFile << md_aampAttachedPosition.Count();
-  for (INDEX i = 0; i < md_aampAttachedPosition.Count(); i++) {
-    md_aampAttachedPosition[i].Write_t(ostrFile);
-  }
-
-  INDEX ctNames = 0;
-  for (INDEX iBit = 0; iBit < MAX_COLOR_NAMES; iBit++) {
-    ctNames += md_ColorNames[iBit] != "";
-  }
-  ostrFile->WriteFullChunk_t(CChunkID("ICLN"), &ctNames, sizeof(INDEX));
-  for (INDEX iBit = 0; iBit < MAX_COLOR_NAMES; iBit++) {
-    if (md_ColorNames[iBit] != "") {
-      *ostrFile << iBit << md_ColorNames[iBit];
+  try {
+    ostrFile->WriteID_t(CChunkID("MDAT"));
+    ostrFile->WriteID_t(_acidVersions[_iCurrentVersion - _iFirstVersion]);
+    *ostrFile << md_ulFlags;
+    ostrFile->WriteFullChunk_t(CChunkID("IVTX"), &md_VerticesCt, sizeof(INDEX));
+    ostrFile->WriteFullChunk_t(CChunkID("IFRM"), &md_FramesCt, sizeof(INDEX));
+    const SLONG slFrameVertices = md_FramesCt * md_VerticesCt;
+    if (md_ulFlags & MF_COMPRESSED_16BIT) {
+      ostrFile->WriteFullChunk_t(CChunkID("AV17"), Elements(md_FrameVertices16),
+                                 slFrameVertices * (SLONG)sizeof(ModelFrameVertex16));
+    } else {
+      ostrFile->WriteFullChunk_t(CChunkID("AFVX"), Elements(md_FrameVertices8),
+                                 slFrameVertices * (SLONG)sizeof(ModelFrameVertex8));
     }
+    ostrFile->WriteFullChunk_t(CChunkID("AFIN"), Elements(md_FrameInfos),
+                               md_FramesCt * (SLONG)sizeof(ModelFrameInfo));
+    ostrFile->WriteFullChunk_t(CChunkID("AMMV"), Elements(md_MainMipVertices),
+                               md_VerticesCt * (SLONG)sizeof(FLOAT3D));
+    ostrFile->WriteFullChunk_t(CChunkID("AVMK"), Elements(md_VertexMipMask),
+                               md_VerticesCt * (SLONG)sizeof(ULONG));
+    ostrFile->WriteFullChunk_t(CChunkID("IMIP"), &md_MipCt, sizeof(INDEX));
+    ostrFile->WriteFullChunk_t(CChunkID("FMIP"), md_MipSwitchFactors, sizeof(md_MipSwitchFactors));
+    for (INDEX iMip = 0; iMip < md_MipCt; iMip++) {
+      md_MipInfos[iMip].Write_t(ostrFile);
+    }
+
+    ostrFile->WriteID_t(CChunkID("PTC2"));
+    for (INDEX iPatch = 0; iPatch < MAX_TEXTUREPATCHES; iPatch++) {
+      md_mpPatches[iPatch].Write_t(ostrFile);
+    }
+    ostrFile->WriteFullChunk_t(CChunkID("STXW"), &md_Width, sizeof(INDEX));
+    ostrFile->WriteFullChunk_t(CChunkID("STXH"), &md_Height, sizeof(INDEX));
+    *ostrFile << md_ShadowQuality;
+    WriteVector_t(ostrFile, md_Stretch);
+    WriteVector_t(ostrFile, md_vCenter);
+
+    *ostrFile << md_acbCollisionBox.Count();
+    for (INDEX iBox = 0; iBox < md_acbCollisionBox.Count(); iBox++) {
+      md_acbCollisionBox[iBox].Write_t(ostrFile);
+    }
+    ostrFile->WriteID_t(CChunkID("COLI"));
+    *ostrFile << md_bCollideAsCube;
+    *ostrFile << md_aampAttachedPosition.Count();
+    for (INDEX i = 0; i < md_aampAttachedPosition.Count(); i++) {
+      md_aampAttachedPosition[i].Write_t(ostrFile);
+    }
+
+    INDEX ctNames = 0;
+    for (INDEX iBit = 0; iBit < MAX_COLOR_NAMES; iBit++) {
+      ctNames += md_ColorNames[iBit] != "";
+    }
+    ostrFile->WriteFullChunk_t(CChunkID("ICLN"), &ctNames, sizeof(INDEX));
+    for (INDEX iBit = 0; iBit < MAX_COLOR_NAMES; iBit++) {
+      if (md_ColorNames[iBit] != "") {
+        *ostrFile << iBit << md_ColorNames[iBit];
+      }
+    }
+    CAnimData::Write_t(ostrFile);
+    *ostrFile << md_colDiffuse << md_colReflections << md_colSpecular << md_colBump;
+  } catch (char *) {
+    IndicesToPtrs();
+    throw;
   }
-  CAnimData::Write_t(ostrFile);
-  *ostrFile << md_colDiffuse << md_colReflections << md_colSpecular << md_colBump;
   IndicesToPtrs();
 }
 
 void CModelData::Read_t(CTStream *istrFile)
 {
-  Clear();
   _bHasAlpha = FALSE;
   istrFile->ExpectID_t(CChunkID("MDAT"));
   const CChunkID cidVersion = istrFile->GetID_t();
@@ -476,7 +485,7 @@ void CModelData::Read_t(CTStream *istrFile)
   ReadBoxesAndPositions_t(istrFile, iVersion);
   ReadColorNames_t(istrFile);
   CAnimData::Read_t(istrFile);
-  ClampAnimationFrames(istrFile);
+  ClampAnimationFrames();
 
   IndicesToPtrs();
   ConvertOldSurfaces(iVersion);
@@ -540,7 +549,8 @@ void CModelData::CheckMip_t(CTStream *istrFile, ModelMipInfo &mmi)
     }
     for (INDEX i = 0; i < mp.mp_PolygonVertices.Count(); i++) {
       const ModelPolygonVertex &mpv = mp.mp_PolygonVertices[i];
-      if (!InRange(mpv.mpv_iTransformedVertex, md_VerticesCt) || !InRange(mpv.mpv_iTextureVertex, ctTextureVertices)) {
+      if (!InRange(PointerAsIndex(mpv.mpv_ptvTransformedVertex), md_VerticesCt) ||
+          !InRange(PointerAsIndex(mpv.mpv_ptvTextureVertex), ctTextureVertices)) {
         ThrowInvalid_t(istrFile);
       }
     }
@@ -684,22 +694,15 @@ void CModelData::ReadColorNames_t(CTStream *istrFile)
   }
 }
 
-void CModelData::ClampAnimationFrames(CTStream *istrFile)
+void CModelData::ClampAnimationFrames(void)
 {
   // frame numbers index the frame vertices and boxes
   const INDEX iLast = (md_FramesCt > 0 ? md_FramesCt - 1 : 0);
-  BOOL bClamped = FALSE;
   for (INDEX iAnim = 0; iAnim < ad_ctAnims; iAnim++) {
     COneAnim &oa = ad_aAnims[iAnim];
     for (INDEX i = 0; i < oa.oa_ctFrames; i++) {
-      const INDEX iFrame = Clamp(oa.oa_aiFrames[i], (INDEX)0, iLast);
-      bClamped |= iFrame != oa.oa_aiFrames[i];
-      oa.oa_aiFrames[i] = iFrame;
+      oa.oa_aiFrames[i] = Clamp(oa.oa_aiFrames[i], (INDEX)0, iLast);
     }
-  }
-  if (bClamped) {
-    CPrintF(TRANS("Model %s: animation frames beyond its %d frames moved within them\n"), (const char *)istrFile->strm_strName,
-            md_FramesCt);
   }
 }
 

@@ -1,4 +1,5 @@
 #include <Engine/Models/ModelObject.h>
+#include <Engine/Models/ModelVertices.h>
 #include <Engine/Graphics/DrawPort.h>
 #include <Engine/Math/Projection.h>
 
@@ -64,7 +65,8 @@ static BOOL CrossesPositiveX(const FLOAT3D &v1, const FLOAT3D &v2)
   if (v1(1) <= 0.0f && v2(1) <= 0.0f) {
     return FALSE;
   }
-  return v1(1) - v1(2) * (v2(1) - v1(1)) / (v2(2) - v1(2)) >= 0.0f;
+  const FLOAT fSlope = (v2(2) - v1(2)) / (v2(1) - v1(1));
+  return v1(1) - v1(2) / fSlope >= 0.0f;
 }
 
 // The ray runs along -z through x = y = 0: it passes inside a polygon when an odd number of the
@@ -125,7 +127,7 @@ ModelPolygon *CModelObject::PolygonHitModelData(CModelData *pmd, const CPlacemen
   return pmpHit;
 }
 
-// Attachments without a model have no polygons.
+// Attachments without a model, or past the data's positions, have no polygons.
 ModelPolygon *CModelObject::PolygonHit(const CPlacement3D &plRay, const CPlacement3D &plObject, INDEX iMip,
                                        FLOAT &fHitDistance)
 {
@@ -133,7 +135,7 @@ ModelPolygon *CModelObject::PolygonHit(const CPlacement3D &plRay, const CPlaceme
   ModelPolygon *pmpBest = NULL;
   FOREACHINLIST(CAttachmentModelObject, amo_lnInMain, mo_lhAttachments, itamo) {
     CModelObject &moAttached = itamo->amo_moModelObject;
-    if (moAttached.GetData() == NULL) {
+    if (moAttached.GetData() == NULL || !HasAttachmentPosition(GetData(), *itamo)) {
       continue;
     }
     CPlacement3D plAttached = GetAttachmentPlacement(itamo);

@@ -187,6 +187,12 @@ void CModelObject::GetAttachmentTransformations(INDEX iPosition, FLOATmatrix3D &
   PlaceInFrame(*this, pamo->amo_plRelative, mBasis, vOrigin, mRotation, vPosition);
 }
 
+BOOL HasAttachmentPosition(const CModelData *pmd, const CAttachmentModelObject &amo)
+{
+  return pmd != NULL && amo.amo_iAttachedPosition >= 0 &&
+         amo.amo_iAttachedPosition < pmd->md_aampAttachedPosition.Count();
+}
+
 CPlacement3D CModelObject::GetAttachmentPlacement(CAttachmentModelObject *pamo)
 {
   const CAttachedModelPosition &amp = GetData()->md_aampAttachedPosition[pamo->amo_iAttachedPosition];
@@ -240,7 +246,8 @@ void CModelObject::GetModelVertices(CStaticStackArray<FLOAT3D> &avVertices, FLOA
   FOREACHINLIST(CAttachmentModelObject, amo_lnInMain, mo_lhAttachments, itamo) {
     CModelObject &moAttached = itamo->amo_moModelObject;
     CModelData *pmdAttached = moAttached.GetData();
-    if (pmdAttached == NULL || (pmdAttached->md_ulFlags & (MF_FACE_FORWARD | MF_HALF_FACE_FORWARD))) {
+    if (pmdAttached == NULL || (pmdAttached->md_ulFlags & (MF_FACE_FORWARD | MF_HALF_FACE_FORWARD)) ||
+        !HasAttachmentPosition(pmd, *itamo)) {
       continue;
     }
     FLOATmatrix3D mAttached = mRotation;

@@ -12,6 +12,7 @@
 #include <Engine/Math/Geometry.h>
 
 class CModelData;
+class CAttachmentModelObject;
 struct ModelFrameVertex8;
 struct ModelFrameVertex16;
 
@@ -30,6 +31,10 @@ struct ENGINE_API ModelUnpackContext {
   void Position(INDEX iVertex, FLOAT3D &vPosition) const;        // blended object-space position
   void Normal(INDEX iVertex, FLOAT3D &vNormal) const;            // blended normal
 };
+
+// Whether the data has the attachment's position. A copy keeps the attachments it had across
+// other data, which may have fewer positions: one past them sits nowhere and is left out.
+ENGINE_API BOOL HasAttachmentPosition(const CModelData *pmd, const CAttachmentModelObject &amo);
 
 ENGINE_API FLOAT BlendPacked(FLOAT fA, FLOAT fB, FLOAT fRatio);  // A at 0, B at 1, else A + (B - A) x r
 ENGINE_API void VertexNormal16(const ModelFrameVertex16 &mfv, FLOAT3D &vNormal); // from the heading and pitch codes

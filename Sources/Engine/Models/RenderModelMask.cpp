@@ -56,9 +56,8 @@ static inline void ProjectOnMask(TransformedVertexData &tvd)
 {
   const FLOAT fX = tvd.tvd_vView(1), fY = tvd.tvd_vView(2), fZ = tvd.tvd_vView(3);
   if (bPerspective) {
-    const FLOAT f1oZ = 1.0f / fZ;
-    tvd.tvd_fI = fCenterI + fX * fRatioI * f1oZ;
-    tvd.tvd_fJ = fCenterJ - fY * fRatioJ * f1oZ;
+    tvd.tvd_fI = fCenterI + fX * fRatioI / fZ;
+    tvd.tvd_fJ = fCenterJ - fY * fRatioJ / fZ;
   } else {
     tvd.tvd_fI = fCenterI + fX * fZoomI + fZ * fStepI;
     tvd.tvd_fJ = fCenterJ - fY * fZoomJ - fZ * fStepJ;

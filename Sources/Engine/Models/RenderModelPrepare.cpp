@@ -269,7 +269,7 @@ static INDEX LayOutSurfaceVertices(ModelMipInfo &mmi, MappingSurface &ms, INDEX 
     const INDEX iVx = iSrfVx + i;
     mtv.mtv_iRenderVx = iVx;
     const INDEX iModelVx = mtv.mtv_iTransformedVertex;
-    mmi.mmpi_auwSrfToMip[iVx] = (UWORD)(iModelVx >= 0 && iModelVx < aiMdlToMip.Count() ? aiMdlToMip[iModelVx] : 0);
+    mmi.mmpi_auwSrfToMip[iVx] = (UWORD)aiMdlToMip[iModelVx];
     mmi.mmpi_afTexCoords[iVx * 2 + 0] = (FLOAT)mtv.mtv_iU;
     mmi.mmpi_afTexCoords[iVx * 2 + 1] = (FLOAT)mtv.mtv_iV;
     if (bBump) {

@@ -269,8 +269,8 @@ static void SetupAttachments(CModelObject &mo, CRenderModel &rm)
   }
   FOREACHINLIST(CAttachmentModelObject, amo_lnInMain, mo.mo_lhAttachments, itamo) {
     CAttachmentModelObject &amo = *itamo;
-    // an attachment that shows no model has nothing to draw
-    if (amo.amo_moModelObject.GetData() == NULL) {
+    // an attachment that shows no model, or sits past the data's positions, has nothing to draw
+    if (amo.amo_moModelObject.GetData() == NULL || !HasAttachmentPosition(rm.rm_pmdModel, amo)) {
       amo.amo_prmRenderModel = NULL;
       continue;
     }

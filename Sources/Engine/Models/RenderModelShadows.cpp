@@ -150,8 +150,8 @@ void CModelObject::RenderShadow_View(CRenderModel &rm, const CPlacement3D &plLig
 
   // texture coordinates carry q, so that the texture stays put on the slanted projection
   CTextureData *ptd = (CTextureData *)mo_toTexture.GetData();
-  const FLOAT fTexMulU = ptd != NULL ? 1.0f / ptd->td_mexWidth : 1.0f;
-  const FLOAT fTexMulV = ptd != NULL ? 1.0f / ptd->td_mexHeight : 1.0f;
+  const FLOAT fTexWidth = ptd != NULL ? (FLOAT)ptd->td_mexWidth : 1.0f;
+  const FLOAT fTexHeight = ptd != NULL ? (FLOAT)ptd->td_mexHeight : 1.0f;
   LayOutSurfaceVertices(rm, FALSE);
   const INDEX ctSurfaces = CountVisibleSurfaces(mmi);
   for (INDEX iSurface = 0; iSurface < ctSurfaces; iSurface++) {
@@ -163,8 +163,8 @@ void CModelObject::RenderShadow_View(CRenderModel &rm, const CPlacement3D &plLig
       col.a = _acolMipBase[iMipVx].a;
       const FLOAT fQ = _aooqMipShad[iMipVx];
       GFXTexCoord4 &tex = _atx4SrfShad[iSrfVx];
-      tex.s = mmi.mmpi_afTexCoords[iSrfVx * 2 + 0] * fTexMulU * fQ;
-      tex.t = mmi.mmpi_afTexCoords[iSrfVx * 2 + 1] * fTexMulV * fQ;
+      tex.s = mmi.mmpi_afTexCoords[iSrfVx * 2 + 0] / fTexWidth * fQ;
+      tex.t = mmi.mmpi_afTexCoords[iSrfVx * 2 + 1] / fTexHeight * fQ;
       tex.r = 0.0f;
       tex.q = fQ;
     }
@@ -235,7 +235,7 @@ static ULONG MixedOpacity(const UBYTE *pubRow, INDEX ctEntries, SLONG slPosition
 
 static void Darken(GFXColor &col, ULONG ulOpacity)
 {
-  const ULONG ulKeep = 255 - std::min<ULONG>(ulOpacity, 255);
+  const ULONG ulKeep = 255 - ulOpacity;
   col.r = (UBYTE)((col.r * ulKeep) >> 8);
   col.g = (UBYTE)((col.g * ulKeep) >> 8);
   col.b = (UBYTE)((col.b * ulKeep) >> 8);

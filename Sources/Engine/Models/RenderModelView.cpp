@@ -456,7 +456,7 @@ void LayOutSurfaceVertices(const CRenderModel &rm, BOOL bNormals)
 
 void CModelObject::RenderModel_View(CRenderModel &rm)
 {
-  // a headless program has no graphics library at all
+  // a program without a graphics library (the game's tests that draw views headless) draws none
   if (_pGfx == NULL || _pGfx->gl_eCurrentAPI == GAT_NONE) {
     return;
   }

@@ -80,7 +80,7 @@ void CRenderer::DrawToScreen(void)
     }
   }
   if (re_bBackgroundEnabled) {
-    ChangeStatsMode(CStatForm::STI_MODELRENDERING);
+    ChangeStatsMode(CStatForm::STI_MODELSETUP);
     RenderModels(TRUE);
     ChangeStatsMode(CStatForm::STI_WORLDRENDERING);
     if (bDraw) {
@@ -104,7 +104,7 @@ void CRenderer::DrawToScreen(void)
     RenderWireFrameTerrains();
   }
 
-  ChangeStatsMode(CStatForm::STI_MODELRENDERING);
+  ChangeStatsMode(CStatForm::STI_MODELSETUP);
   RenderModels(FALSE);
   ChangeStatsMode(CStatForm::STI_PARTICLERENDERING);
   RenderParticles(FALSE);

@@ -40,7 +40,7 @@ BOOL KeepsDepth(const CDrawPort &dp)
 
 static BOOL IsOpenGL(void)
 {
-  return _pGfx != NULL && _pGfx->gl_eCurrentAPI == GAT_OGL;
+  return _pGfx->gl_eCurrentAPI == GAT_OGL;
 }
 
 CRenderer::CRenderer(void)

@@ -174,6 +174,7 @@ public:
   void AddAddListToActiveList(INDEX iScanLine);    // the line's new edges merged in
   CScreenPolygon *ScanOneLine(void);               // spans of the line; a portal to pass or NULL
   BOOL AddPolygonToSurfaceStack(CScreenPolygon &spo); // TRUE when it became the nearest
+  void EmptySurfaceStack(void);                    // all but the background leave, for a portal's pass
   void MakeSpan(CScreenPolygon &spo, CScreenEdge *psedLeft, CScreenEdge *psedRight); // where it is in front
   void EndScanEdges(void);                         // the background polygon off the stack
   void AddSpansToScene(void);                      // the line's spans into the shadow mask (RenderShadows.cpp)

@@ -181,10 +181,7 @@ void CRenderer::ScanEdges(void)
     CScreenPolygon *pspoPortal = ScanOneLine();
     while (pspoPortal != NULL) {
       _pfRenderProfile->IncrementCounter(CRenderProfile::PCI_PORTALPASSES);
-      while (&re_lhSurfaceStack.IterationHead() != &re_spoBackground.scp_lnInStack) {
-        CScreenPolygon &spo = PolygonOfNode(re_lhSurfaceStack.RemHead());
-        spo.scp_ctInStack = 0;
-      }
+      EmptySurfaceStack();
       PassPortal(*pspoPortal);
       AddAddListToActiveList(re_iScanLineIndex);
       pspoPortal = ScanOneLine();
@@ -344,6 +341,22 @@ CScreenPolygon *CRenderer::ScanOneLine(void)
   return NULL;
 }
 
+// Every polygon but the background leaves the stack, those sunk behind it too.
+void CRenderer::EmptySurfaceStack(void)
+{
+  CListNode *pln = &re_lhSurfaceStack.IterationHead();
+  while (!pln->IsTailMarker()) {
+    CListNode *plnNext = &pln->Succ();
+    if (pln != &re_spoBackground.scp_lnInStack) {
+      pln->Remove();
+      PolygonOfNode(*pln).scp_ctInStack = 0;
+    }
+    pln = plnNext;
+  }
+}
+
+// A polygon deeper than every one in the stack, the background included (a plane far behind
+// it, or of no number), goes to the stack's end.
 BOOL CRenderer::AddPolygonToSurfaceStack(CScreenPolygon &spo)
 {
   spo.scp_ctInStack++;

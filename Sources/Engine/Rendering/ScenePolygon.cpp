@@ -493,6 +493,11 @@ static void RSRenderGroupInternal(ScenePolygon *pspoGroup, ULONG ulGroupFlags)
         RSSetTextureCoords(pspoGroup, iLayer, 0);
         RSSetTextureColors(pspoGroup, 1UL << iLayer);
         RSRenderTEX(pspoGroup, iLayer);
+        // a layer after the shadow is drawn as the first layer is, its key too
+        if (iAfter == 1 && (ulGroupFlags & GF_KEY)) {
+          gfxDepthFunc(GFX_EQUAL);
+          gfxDisableAlphaTest();
+        }
       }
     }
   }
@@ -715,6 +720,8 @@ void RenderScene(CDrawPort *pDP, ScenePolygon *pspoFirst, CAnyProjection3D &apr,
     ctUnits--;
   }
   _ctUsableTexUnits = gap_iUseTextureUnits < 1 ? 1 : std::min(ctUnits, gap_iUseTextureUnits);
+  // the pass arrays and bind caches hold four units: a device of more uses four
+  _ctUsableTexUnits = std::min(_ctUsableTexUnits, (INDEX)4);
 
   gfxCullFace(GFX_FACE_NONE);
   gfxEnableDepthTest();

@@ -76,7 +76,7 @@ static BOOL IsViewerInHaze(CRenderer &re, CBrushSector &bsc, const FLOAT3D &vVie
     CEntity *penViewerBrush = bscViewer.GetEntity();
     CHazeParameters hp;
     FLOAT3D vDir = vViewDir;
-    if (penViewerBrush != NULL && penViewerBrush->GetHaze((bscViewer.bsc_ulFlags >> BSCB_HAZE) & 0xF, hp, vDir)) {
+    if (penViewerBrush->GetHaze((bscViewer.bsc_ulFlags >> BSCB_HAZE) & 0xF, hp, vDir)) {
       return bscViewer.bsc_pbspBSPTree->TestSphere(re.re_vdViewSphere, 0.01) >= 0;
     }
   }
@@ -90,7 +90,7 @@ void CRenderer::SetupFogAndHaze(void)
   }
   // a mover's sectors take the fog and haze of the sector that was added before them
   CEntity *penBrush = re_pbrCurrent->br_penEntity;
-  if (penBrush == NULL || !(penBrush->en_ulFlags & ENF_ZONING)) {
+  if (!(penBrush->en_ulFlags & ENF_ZONING)) {
     return;
   }
   CBrushSector &bsc = *re_pbscCurrent;
@@ -337,7 +337,7 @@ CScreenPolygon *CRenderer::MakeScreenPolygon(CBrushPolygon &bpo)
 
   // background polygons, and the light's own polygons in its mask, sink behind everything
   CEntity *penBrush = br.br_penEntity;
-  const BOOL bBackground = re_bBackgroundEnabled && penBrush != NULL && (penBrush->en_ulFlags & ENF_BACKGROUND);
+  const BOOL bBackground = re_bBackgroundEnabled && (penBrush->en_ulFlags & ENF_BACKGROUND);
   if (bBackground || (re_ubLightIllum != 0 && re_ubLightIllum == spo.scp_ubIllumination)) {
     sppo.spo_ulFlags |= SPOF_BACKGROUND;
     spo.scp_fOoK0 -= 2.0f;
@@ -347,7 +347,7 @@ CScreenPolygon *CRenderer::MakeScreenPolygon(CBrushPolygon &bpo)
 
   ScenePolygon *&pspoOpaque = bBackground ? re_pspoFirstBackground : re_pspoFirst;
   ScenePolygon *&pspoTranslucent = bBackground ? re_pspoFirstBackgroundTranslucent : re_pspoFirstTranslucent;
-  const FLOAT fOpacity = penBrush != NULL ? penBrush->GetOpacity() : 1.0f;
+  const FLOAT fOpacity = penBrush->GetOpacity();
   if (fOpacity < 1.0f) {
     const SLONG slAlpha = SLONG(fOpacity * 255.0f);
     for (INDEX iLayer = 0; iLayer < 3; iLayer++) {

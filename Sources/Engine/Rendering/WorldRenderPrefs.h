@@ -39,7 +39,7 @@ public:
   BOOL wrp_bFieldBrushesOn;                // field brushes
   BOOL wrp_bBackgroundOn;                  // the world's background viewer
   BOOL wrp_bUseVisTweaks;                  // visibility flags from _pselbscVisTweaks
-  BOOL wrp_bDisableVisTweaks = FALSE;      // non-zoning brushes shown whatever their classes
+  BOOL wrp_bDisableVisTweaks;              // non-zoning brushes shown whatever their classes (not set by the constructor)
   BOOL wrp_bAutoMipBrushingOn;             // brush mips by the projection's mip factor
   FLOAT wrp_fManualMipBrushingFactor;      // the mip factor otherwise
   FLOAT wrp_fMipBrushingDistance;          // the distance the ray caster takes brush mips for

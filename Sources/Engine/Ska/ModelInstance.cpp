@@ -37,17 +37,6 @@ static void RemoveElement(CStaticArray<Type> &at, INDEX iRemoved)
   at.MoveArray(atNew);
 }
 
-// One asset of a copy: a failure is printed and leaves only that asset out.
-template<class Add>
-static void CopyAsset(Add add)
-{
-  try {
-    add();
-  } catch (char *strError) {
-    CPrintF("%s\n", strError);
-  }
-}
-
 // ---------------------------------------------------------------- texture instances
 
 TextureInstance &TextureInstance::operator=(const TextureInstance &tiOther)
@@ -58,12 +47,7 @@ TextureInstance &TextureInstance::operator=(const TextureInstance &tiOther)
   TextureInstance &tiSource = const_cast<TextureInstance &>(tiOther);
   ti_iTextureID = tiSource.ti_iTextureID;
   // the file is already in the stock, so binding it again cannot fail for want of the file
-  const CTFileName fnmTexture = CTString(CTFileName::convertFromWin32(tiSource.GetName()));
-  try {
-    SetData_t(fnmTexture);
-  } catch (char *strError) {
-    CPrintF("%s\n", strError);
-  }
+  SetData_t(CTString(CTFileName::convertFromWin32(tiSource.GetName())));
   tiSource.SetData(NULL);
   return *this;
 }
@@ -519,22 +503,22 @@ void CModelInstance::AddSimpleShadow(FLOAT fIntensity, FLOATplane3D &plShadowPla
 
 // ---------------------------------------------------------------- copying
 
-// A mesh instance left without its mesh by a failed load is copied as it is. Each asset that
-// cannot be obtained again is printed and left out; the others are copied.
+// A mesh instance left without its mesh by a failed load is copied as it is. The assets are in
+// the stocks already, held by the original, so obtaining them again cannot fail.
 void CModelInstance::CopyMeshInstance(CModelInstance &miOther)
 {
   for (INDEX iMesh = 0; iMesh < miOther.mi_aMeshInstances.Count(); iMesh++) {
     MeshInstance &mshiSrc = miOther.mi_aMeshInstances[iMesh];
     const INDEX ctOld = mi_aMeshInstances.Count();
     if (mshiSrc.mshi_pMesh != NULL) {
-      CopyAsset([&] { AddMesh_t(mshiSrc.mshi_pMesh->GetName()); });
+      AddMesh_t(mshiSrc.mshi_pMesh->GetName());
     } else {
       mi_aMeshInstances.Expand(ctOld + 1);
     }
     MeshInstance &mshi = mi_aMeshInstances[ctOld];
     for (INDEX iTex = 0; iTex < mshiSrc.mshi_aTextures.Count(); iTex++) {
       TextureInstance &tiSrc = mshiSrc.mshi_aTextures[iTex];
-      CopyAsset([&] { AddTexture_t(tiSrc.GetName(), ska_GetStringFromTable(tiSrc.ti_iTextureID), &mshi); });
+      AddTexture_t(tiSrc.GetName(), ska_GetStringFromTable(tiSrc.ti_iTextureID), &mshi);
     }
   }
 }
@@ -546,9 +530,6 @@ void CModelInstance::Copy(CModelInstance &miOther)
 
 void CModelInstance::CopyAt(CModelInstance &miOther, INDEX iDepth)
 {
-  if (&miOther == this) {
-    return;
-  }
   Clear();
   mi_aAnimQueue = miOther.mi_aAnimQueue;
   mi_iCurrentBox = miOther.mi_iCurrentBox;
@@ -564,10 +545,10 @@ void CModelInstance::CopyAt(CModelInstance &miOther, INDEX iDepth)
   // the stocks hand out the same assets again, one reference each
   CopyMeshInstance(miOther);
   if (miOther.mi_pSkeleton != NULL) {
-    CopyAsset([&] { AddSkeleton_t(miOther.mi_pSkeleton->GetName()); });
+    AddSkeleton_t(miOther.mi_pSkeleton->GetName());
   }
   for (INDEX iSet = 0; iSet < miOther.mi_aAnimSets.Count(); iSet++) {
-    CopyAsset([&] { AddAnimSet_t(miOther.mi_aAnimSets[iSet].GetName()); });
+    AddAnimSet_t(miOther.mi_aAnimSets[iSet].GetName());
   }
   if (miOther.mi_aChildren.Count() > 0 && iDepth >= MI_MAXCHILDDEPTH) {
     CPrintF(TRANS("Children of model instance '%s' are not copied: more than %d levels of children\n"),

@@ -137,13 +137,13 @@ public:
   TextureInstance *FindTexureInstance(INDEX iTexID, MeshInstance &mshi);
 
   // tree
-  void AddChild(CModelInstance *pmiChild, INDEX iParentBoneID = -1); // a bone ID above 0 is the child's; too deep a child is refused
+  void AddChild(CModelInstance *pmiChild, INDEX iParentBoneID); // a bone ID above 0 is the child's; too deep a child is refused
   INDEX GetChildDepth(void);                         // levels of children below this node, 0 without any
   void RemoveChild(CModelInstance *pmiChild);        // neither cleared nor deleted; a non-child changes nothing
   void SetParentBone(INDEX iParentBoneID) { mi_iParentBoneID = iParentBoneID; }
   void ChangeParent(CModelInstance *pmiOldParent, CModelInstance *pmiNewParent);
   CModelInstance *GetParent(CModelInstance *pmiRoot);            // in the root's tree, or NULL
-  CModelInstance *GetChild(INDEX iChildID, BOOL bRecursive = FALSE);
+  CModelInstance *GetChild(INDEX iChildID, BOOL bRecursive);
   CModelInstance *GetFirstNonReferencedParent(CModelInstance *pmiRoot); // topmost node of this one's script
 
   // offset from the parent bone

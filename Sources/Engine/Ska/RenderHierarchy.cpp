@@ -400,13 +400,13 @@ static void AnimateMorph(const RenModel &rmd, const MorphEnvelope &me, const Fra
   }
 }
 
-// The frame an entry shows at the time; FALSE when the animation cannot be sampled (no frames,
-// or no positive time a frame).
+// The frame an entry shows at the time; FALSE when the animation has no frames. A frame of no
+// time gives a frame past every end, or none at all, which the wrap and the clamps take in.
 static BOOL FindFrame(const Animation &an, const AnimEntry &ae, FLOAT tmAnim, FramePoint &fp)
 {
   const INDEX ctFrames = an.an_iFrames;
   const FLOAT fSecPerFrame = an.an_fSecPerFrame * ae.ae_fSpeedMul;
-  if (ctFrames < 1 || !(fSecPerFrame > 0.0f)) {
+  if (ctFrames < 1) {
     return FALSE;
   }
   FLOAT fFrame = tmAnim / fSecPerFrame;

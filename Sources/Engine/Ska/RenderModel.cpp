@@ -441,9 +441,9 @@ static void TestRayAgainstMesh(const MeshLOD &mlod, const FLOAT3D &vOrigin, cons
         const GFXVertex4 &vtx = _pavFinalVertices[msrf.msrf_iFirstVertex + tri.iVertex[iCorner]];
         avCorners[iCorner] = FLOAT3D(vtx.x, vtx.y, vtx.z);
       }
-      // the normal's length cancels out of both the hit and the axis choice, so it stays as it
-      // is; a degenerate triangle has a zero one and is never hit
-      const FLOAT3D vNormal = (avCorners[2] - avCorners[1]) * (avCorners[0] - avCorners[1]);
+      // a degenerate triangle has a zero normal and is never hit
+      FLOAT3D vNormal = (avCorners[2] - avCorners[1]) * (avCorners[0] - avCorners[1]);
+      vNormal.SafeNormalize();
       const FLOAT fPlane = vNormal % avCorners[0];
       const FLOAT fOrigin = vNormal % vOrigin - fPlane;
       const FLOAT fTarget = vNormal % vTarget - fPlane;

@@ -3,6 +3,7 @@
 // the include stack of input buffers, and the start and end of a parse.
 
 #include <Engine/Base/Types.h>
+#include <Engine/Base/CTString.h>
 
 class CModelInstance;
 
@@ -17,6 +18,9 @@ INDEX SMCGetBufferLineNumber(void);
 INDEX SMCGetBufferStackDepth(void);   // index of the top buffer, -1 when empty
 const char *SMCGetBufferContents(void);
 void SMCCountOneLine(void);
+
+// A name from the script for a message: control bytes as \xNN, every other byte as it is.
+CTString SMCShownName(const char *strName);
 
 // text of a string token, owned by the parse until it ends
 const char *SMCKeepString(const char *strText);

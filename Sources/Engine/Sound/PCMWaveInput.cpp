@@ -16,7 +16,6 @@ PCMWaveInput::PCMWaveInput(void)
   pwi_bInfoLoaded = FALSE;
   pwi_bDataLoaded = FALSE;
   pwi_pswMemory = NULL;
-  pwi_pswEnd = NULL;
   pwi_dRatio = 1.0;
 }
 
@@ -129,51 +128,30 @@ ULONG PCMWaveInput::GetDataLength(WAVEFORMATEX wfeDesired) const
 
 /*------------------------------------------------------------------------------ samples */
 
-// The input samples of the "data" chunk in blocks, so the conversion does not call the stream
-// once per sample.
+// The input samples of the "data" chunk, read one at a time from the stream.
 class CWaveSampleReader {
 public:
-  CWaveSampleReader(CTStream *pstr, ULONG ulBytes, INDEX iBits)
-    : wsr_pstr(pstr), wsr_ulLeft(ulBytes), wsr_iBits(iBits), wsr_iPos(0), wsr_ctBuffered(0) {}
+  CWaveSampleReader(CTStream *pstr, INDEX iBits) : wsr_pstr(pstr), wsr_iBits(iBits) {}
 
   // The next sample as 24-bit offset binary: 8-bit samples are unsigned, 16-bit ones signed.
   ULONG Next_t(void)
   {
-    if (wsr_iPos >= wsr_ctBuffered) {
-      Fill_t();
-    }
+    UBYTE aub[2];
+    wsr_pstr->Read_t(aub, wsr_iBits / 8);
     if (wsr_iBits == 8) {
-      return (ULONG)wsr_aubBuffer[wsr_iPos++] << 16;
+      return (ULONG)aub[0] << 16;
     }
-    const SWORD sw = (SWORD)(wsr_aubBuffer[wsr_iPos] | (wsr_aubBuffer[wsr_iPos + 1] << 8));
-    wsr_iPos += 2;
+    const SWORD sw = (SWORD)(aub[0] | (aub[1] << 8));
     return (ULONG)((SLONG)sw * 256 + 8388608);
   }
 
 private:
-  void Fill_t(void)
-  {
-    const ULONG ulRead = wsr_ulLeft < sizeof(wsr_aubBuffer) ? wsr_ulLeft : (ULONG)sizeof(wsr_aubBuffer);
-    wsr_pstr->Read_t(wsr_aubBuffer, (SLONG)ulRead);
-    wsr_ulLeft -= ulRead;
-    wsr_iPos = 0;
-    wsr_ctBuffered = (INDEX)ulRead;
-  }
-
   CTStream *wsr_pstr;
-  ULONG wsr_ulLeft;            // bytes of the chunk not yet read
   INDEX wsr_iBits;             // 8 or 16
-  INDEX wsr_iPos;              // next byte in the buffer
-  INDEX wsr_ctBuffered;        // bytes in the buffer, a whole number of samples
-  UBYTE wsr_aubBuffer[4096];
 };
 
 void PCMWaveInput::WriteSample(ULONG ulSample)
 {
-  // the samples fit the buffer by its size; a rate ratio's rounding must not write past it
-  if (pwi_pswMemory >= pwi_pswEnd) {
-    return;
-  }
   *pwi_pswMemory++ = (SWORD)(UWORD)((ulSample >> 8) ^ 0x8000);
 }
 
@@ -188,7 +166,6 @@ void PCMWaveInput::LoadData_t(CTStream *pstrInput, SWORD *pswMemory, WAVEFORMATE
   CheckWaveFormat_t(wfeDesired, "PCM Wave Input (desired)");
   pwi_wfeDesired = wfeDesired;
   pwi_pswMemory = pswMemory;
-  pwi_pswEnd = pswMemory + DetermineBufferSize(wfeDesired) / 2;
 
   const DOUBLE dRatio = (DOUBLE)wfeDesired.nSamplesPerSec / (DOUBLE)pwi_wfeInput.nSamplesPerSec;
   if (dRatio == 1.0) {
@@ -209,11 +186,7 @@ void PCMWaveInput::LoadData_t(CTStream *pstrInput, SWORD *pswMemory, WAVEFORMATE
 void PCMWaveInput::CopyData_t(CTStream *pstrInput)
 {
   const ULONG ctSamples = GetDataLength() * pwi_wfeInput.nChannels;
-  // called on its own, the cursor's buffer holds the samples 1:1
-  if (pwi_pswEnd == NULL) {
-    pwi_pswEnd = pwi_pswMemory + ctSamples;
-  }
-  CWaveSampleReader wsr(pstrInput, pwi_ulDataLength, pwi_wfeInput.wBitsPerSample);
+  CWaveSampleReader wsr(pstrInput, pwi_wfeInput.wBitsPerSample);
   for (ULONG i = 0; i < ctSamples; i++) {
     WriteSample(wsr.Next_t());
   }
@@ -223,7 +196,7 @@ void PCMWaveInput::CopyData_t(CTStream *pstrInput)
 // input samples at the boundaries counting by the part of them that falls inside.
 void PCMWaveInput::ShrinkData_t(CTStream *pstrInput)
 {
-  CWaveSampleReader wsr(pstrInput, pwi_ulDataLength, pwi_wfeInput.wBitsPerSample);
+  CWaveSampleReader wsr(pstrInput, pwi_wfeInput.wBitsPerSample);
   const INDEX ctChannels = pwi_wfeInput.nChannels;
   const DOUBLE dRatio = pwi_dRatio;
   DOUBLE adSum[2] = {0.0, 0.0};

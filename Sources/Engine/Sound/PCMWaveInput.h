@@ -47,6 +47,5 @@ public:
   ULONG GetDataLength(WAVEFORMATEX wfeDesired) const; // frames of the samples converted
 
 private:
-  SWORD *pwi_pswEnd;             // end of the buffer that LoadData_t fills
   void WriteSample(ULONG ulSample);                    // one 24-bit offset-binary sample out as 16 bits
 };

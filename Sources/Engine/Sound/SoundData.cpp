@@ -39,6 +39,7 @@ void CSoundData::Clear(void)
   CTSingleLock slSounds(_pSound, TRUE);
   CSerial::Clear();
   ClearBuffer();
+  // (programs without a sound library, as the engine's tools, make sound data too)
   if (sd_Node.IsLinked()) {
     if (_pSound != NULL) {
       _pSound->RemoveSoundAware(*this);
@@ -64,18 +65,14 @@ void CSoundData::Read_t(CTStream *inFile)
   sd_ulFlags = 0;
   ClearBuffer();
   sd_slBufferSampleSize = 0;
-  CTFileName fnmStream = CTString(CTFileName::convertFromWin32(inFile->strm_strName));
+  const CTFileName fnmStream = CTString(CTFileName::convertFromWin32(inFile->strm_strName));
   const CTString strExt = fnmStream.FileExt();
-  // a file stream on disk is named by its full path: the decoder looks the sound up by its
-  // engine name again
-  if (fnmStream.HasPrefix(_fnmApplicationPath) && _fnmApplicationPath != "") {
-    fnmStream.RemoveApplicationPath_t();
-  }
   if (strExt == ".ogg" || strExt == ".mp3") {
     ReadEncoded(fnmStream);
   } else {
     ReadWave_t(inFile);
   }
+  // a reload after a change of format finds it linked already
   if (_pSound != NULL && !sd_Node.IsLinked()) {
     _pSound->AddSoundAware(*this);
   }
@@ -128,7 +125,8 @@ void CSoundData::ReadWave_t(CTStream *inFile)
     throw;
   }
   // the first frame again after the last: the mixer's interpolation partner of the last frame
-  memcpy((UBYTE *)pswBuffer + ulSize, pswBuffer, 4);
+  // (the two overlap in data of under a frame)
+  memmove((UBYTE *)pswBuffer + ulSize, pswBuffer, 4);
   sd_pswBuffer = pswBuffer;
   sd_slBufferSampleSize = (SLONG)ulFrames;
 }

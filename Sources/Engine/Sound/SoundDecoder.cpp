@@ -110,7 +110,7 @@ static void LoadQuorix_t(void)
   BindFunction(_hQuorix, "alDecGetLen", palDecGetLen);
   palInitLibrary();
   _bQuorixEnabled = TRUE;
-  CPrintF("%s", TranslateConst("  Quorix shared library loaded, mpx playing enabled\n", 0));
+  CPrintF("  Quorix shared library loaded, mpx playing enabled\n");
 }
 
 // A loader that was made before a failure stays: the library is only left disabled.
@@ -124,7 +124,7 @@ void CSoundDecoder::InitPlugins(void)
   try {
     LoadQuorix_t();
   } catch (char *strError) {
-    CPrintF(TranslateConst("MPX playing disabled: %s\n", 0), strError);
+    CPrintF("MPX playing disabled: %s\n", strError);
   }
 }
 
@@ -288,7 +288,7 @@ void CSoundDecoder::OpenMpeg(const CTFileName &fnmStream, INDEX iFile, const CTF
     }
     ms.ms_fSecondsLen = palDecGetLen(ms.ms_hDecoder);
   } catch (char *strError) {
-    CPrintF(TranslateConst("Cannot open mpx '%s' for streaming: %s\n", 0), fnmStream.str_String, strError);
+    CPrintF("Cannot open mpx '%s' for streaming: %s\n", fnmStream.str_String, strError);
     if (iZipHandle != -1) {
       UNZIPClose(iZipHandle);
     }
@@ -339,8 +339,7 @@ void CSoundDecoder::OpenOgg(const CTFileName &fnmStream, INDEX iFile, const CTFi
       iZipHandle = -1;
     }
   } catch (char *strError) {
-    CPrintF(TranslateConst("Cannot open encoded audio '%s' for streaming: %s\n", 0), fnmStream.str_String,
-            strError);
+    CPrintF("Cannot open encoded audio '%s' for streaming: %s\n", fnmStream.str_String, strError);
     // an open state holds vorbisfile's buffers, which only ov_clear frees; a failed open has
     // released them itself
     if (os.os_povfFile != NULL) {

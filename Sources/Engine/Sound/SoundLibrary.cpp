@@ -89,7 +89,7 @@ void CSoundTimerHandler::HandleTimer(void)
 
 CSoundLibrary::CSoundLibrary(void)
 {
-  CTSingleLock slTimer(_pTimer != NULL ? &_pTimer->tm_csHandlers : NULL, TRUE);
+  CTSingleLock slTimer(&_pTimer->tm_csHandlers, TRUE);
   CTSingleLock slSound(this, TRUE);
   cs_iIndex = 3000;
   sl_ctWaveDevices = 0;
@@ -106,7 +106,7 @@ CSoundLibrary::CSoundLibrary(void)
 
 CSoundLibrary::~CSoundLibrary(void)
 {
-  CTSingleLock slTimer(_pTimer != NULL ? &_pTimer->tm_csHandlers : NULL, TRUE);
+  CTSingleLock slTimer(&_pTimer->tm_csHandlers, TRUE);
   CTSingleLock slSound(this, TRUE);
   Clear();
   CSoundDecoder::EndPlugins();
@@ -117,7 +117,7 @@ CSoundLibrary::~CSoundLibrary(void)
 
 void CSoundLibrary::Init(void)
 {
-  CTSingleLock slTimer(_pTimer != NULL ? &_pTimer->tm_csHandlers : NULL, TRUE);
+  CTSingleLock slTimer(&_pTimer->tm_csHandlers, TRUE);
   CTSingleLock slSound(this, TRUE);
   _pShell->DeclareSymbols(_sdsSound);
   if (_bDedicatedServer) {
@@ -158,7 +158,7 @@ static void SndPostFunc(void * /*pvValue*/)
 // the mixing buffers. FALSE when SDL cannot open it.
 static BOOL StartUp_SDLaudio(CSoundLibrary &sl)
 {
-  CPrintF(TRANS("SDL audio initialization ...\n"));
+  CPrintF("SDL audio initialization ...\n");
   const INDEX iRate = sl.sl_SwfeFormat.nSamplesPerSec;
   SDL_AudioSpec desired;
   SDL_zero(desired);
@@ -173,7 +173,7 @@ static BOOL StartUp_SDLaudio(CSoundLibrary &sl)
   const char *strDevice = snd_strDeviceName == "" ? NULL : snd_strDeviceName.str_String;
   sdl_audio_device = SDL_OpenAudioDevice(strDevice, 0, &desired, &obtained, 0);
   if (sdl_audio_device == 0) {
-    CPrintF(TRANS("SDL_OpenAudioDevice() error: %s\n"), SDL_GetError());
+    CPrintF("SDL_OpenAudioDevice() error: %s\n", SDL_GetError());
     return FALSE;
   }
 
@@ -186,9 +186,9 @@ static BOOL StartUp_SDLaudio(CSoundLibrary &sl)
   sdl_backbuffer_remain = 0;
   SDL_UnlockAudioDevice(sdl_audio_device);
 
-  STUBBED_AT("Report actual SDL device name?", __FILE__, 270);
-  CPrintF(TRANS("  opened device: %s\n"), "SDL audio stream");
-  CPrintF(TRANS("  %dHz, %dbit, %s\n"), obtained.freq, (int)SDL_AUDIO_BITSIZE(obtained.format),
+  STUBBED_AT("Report actual SDL device name?", "Sources/Engine/Sound/SoundLibrary", 270);
+  CPrintF("  opened device: %s\n", "SDL audio stream");
+  CPrintF("  %dHz, %dbit, %s\n", obtained.freq, (int)SDL_AUDIO_BITSIZE(obtained.format),
           SDL_GetCurrentAudioDriver());
 
   // B: the mix-ahead in 16-bit stereo bytes, always grown to the next multiple of 1024
@@ -196,9 +196,9 @@ static BOOL StartUp_SDLaudio(CSoundLibrary &sl)
   slBytes += 1024 - (slBytes % 1024);
   sl.sl_slMixerBufferSize = slBytes;
   sl.sl_slDecodeBufferSize = slBytes * ((iRate + 44099) / iRate);
-  CPrintF(TRANS("  parameters: %d Hz, %d bit, stereo, mix-ahead: %gs\n"), iRate, 16, snd_tmMixAhead);
-  CPrintF(TRANS("  output buffers: %d x %d bytes\n"), 2, obtained.size);
-  CPrintF(TRANS("  mpx decode: %d bytes\n"), sl.sl_slDecodeBufferSize);
+  CPrintF("  parameters: %d Hz, %d bit, stereo, mix-ahead: %gs\n", iRate, 16, snd_tmMixAhead);
+  CPrintF("  output buffers: %d x %d bytes\n", 2, obtained.size);
+  CPrintF("  mpx decode: %d bytes\n", sl.sl_slDecodeBufferSize);
 
   // MixSounds fills all free ring space in one pass, which at short mix-ahead times is more
   // than B: the buffers hold at least a full ring (a streamed object steps at most 8 frames a
@@ -305,7 +305,7 @@ void CSoundLibrary::ClearLibrary(void)
   if (_bDedicatedServer) {
     return;
   }
-  CTSingleLock slTimer(_pTimer != NULL ? &_pTimer->tm_csHandlers : NULL, TRUE);
+  CTSingleLock slTimer(&_pTimer->tm_csHandlers, TRUE);
   CTSingleLock slSound(this, TRUE);
   if (sl_thTimerHandler.th_Node.IsLinked()) {
     _pTimer->RemHandler(&sl_thTimerHandler);
@@ -342,7 +342,7 @@ void CSoundLibrary::Clear(void)
   if (_bDedicatedServer) {
     return;
   }
-  CTSingleLock slTimer(_pTimer != NULL ? &_pTimer->tm_csHandlers : NULL, TRUE);
+  CTSingleLock slTimer(&_pTimer->tm_csHandlers, TRUE);
   CTSingleLock slSound(this, TRUE);
   FOREACHINLIST(CSoundData, sd_Node, sl_ClhAwareList, itsd) {
     // a stopped object leaves the playing list: step past it first
@@ -438,6 +438,7 @@ void CSoundLibrary::MixSounds(void)
   ResetMixer(sl_pslMixerBuffer, slFree);
 
   // a local pause counts only on the machine that runs the game
+  // (a library mixing before the network library exists hears no pause)
   BOOL bGamePaused = FALSE;
   if (_pNetwork != NULL) {
     bGamePaused = _pNetwork->IsPaused() || (_pNetwork->nl_bServing && _pNetwork->GetLocalPause());
@@ -494,9 +495,7 @@ void CSoundLibrary::RemoveSoundAware(CSoundData &sd)
   if (_bDedicatedServer) {
     return;
   }
-  if (sd.sd_Node.IsLinked()) {
-    sd.sd_Node.Remove();
-  }
+  sd.sd_Node.Remove();
 }
 
 BOOL CSoundLibrary::SetEnvironment(INDEX /*iEnvType*/, FLOAT /*fEnvSize*/)

@@ -208,7 +208,7 @@ void CSoundObject::SetOffset(FLOAT fOffset)
   }
   CSoundData *psd = pso->so_psdData;
   if (fOffset < 0.0f) {
-    CPrintF(TRANS("BUG: Trying to set negative offset (%.2g) in sound '%s' !\n"), fOffset,
+    CPrintF("BUG: Trying to set negative offset (%.2g) in sound '%s' !\n", fOffset,
             (const char *)psd->GetName());
     return;
   }
@@ -266,7 +266,7 @@ static FLOAT DopplerFactor(const FLOAT3D &vToSource, FLOAT fDistance, const FLOA
 
 void CSoundObject::Update3DEffects(void)
 {
-  if (!(so_slFlags & SPF_3D) || _pSound == NULL) {
+  if (!(so_slFlags & SPF_3D)) {
     return;
   }
   FLOAT3D vSource(0.0f, 0.0f, 0.0f);
@@ -277,10 +277,10 @@ void CSoundObject::Update3DEffects(void)
       vSourceSpeed = ((CMovableEntity *)so_penEntity)->en_vCurrentTranslation;
     }
   }
-  // speeds of 0 would divide by zero
+  // a speed of 0 would divide by zero: one not above 0 is taken as 1
   const FLOAT fEars = snd_fEarsDistance;
-  const FLOAT fDelaySpeed = std::max(snd_fDelaySoundSpeed, 1.0f);
-  const FLOAT fDopplerSpeed = std::max(snd_fDopplerSoundSpeed, 1.0f);
+  const FLOAT fDelaySpeed = snd_fDelaySoundSpeed > 0.0f ? snd_fDelaySoundSpeed : 1.0f;
+  const FLOAT fDopplerSpeed = snd_fDopplerSoundSpeed > 0.0f ? snd_fDopplerSoundSpeed : 1.0f;
   const FLOAT fPan = snd_fPanStrength;
 
   Sound3DSums s;

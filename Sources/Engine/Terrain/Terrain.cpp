@@ -151,7 +151,7 @@ void CTerrain::SetQuadsPerTileRow(INDEX ctQuads)
 {
   const INDEX ctKept = std::clamp(ctQuads, MIN_QUADS_PER_TILE_ROW, std::max(te_iHeightMapWidth - 1, MIN_QUADS_PER_TILE_ROW));
   if (ctKept != ctQuads) {
-    CPrintF(TRANS("Warning: Quads per tile has been changed from requested %d to %d\n"), ctQuads, ctKept);
+    CPrintF("Warning: Quads per tile has been changed from requested %d to %d\n", ctQuads, ctKept);
   }
   te_ctQuadsPerTileRow = ctKept;
   te_ctVerticesPerTileRow = ctKept + 1;

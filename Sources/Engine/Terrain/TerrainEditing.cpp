@@ -18,12 +18,12 @@
 #include <cstring>
 #include <limits>
 
-CTerrain *_ptrSelectionTerrain = NULL;
-CTextureData *_ptdSelectionBrush = NULL;
-GFXColor _colSelection = {0, 0, 0, 0};
-Rect _rcSelectionExtract = {0, 0, 0, 0};
-FLOAT _fSelectionStrenght = 0.0f;
-SelectionFill _sfSelectionFill = SF_POLYGON;
+static CTerrain *_ptrSelectionTerrain = NULL;
+static CTextureData *_ptdSelectionBrush = NULL;
+static GFXColor _colSelection = {0, 0, 0, 0};      // bytes r, g, b, a
+static Rect _rcSelectionExtract = {0, 0, 0, 0};    // as given, not clamped
+static FLOAT _fSelectionStrenght = 0.0f;
+static SelectionFill _sfSelectionFill = SF_POLYGON;
 
 namespace {
 
@@ -141,15 +141,7 @@ CTerrainLayer &CTerrain::AddLayer_t(const CTFileName &fnmTexture, LayerType ltTy
   CTerrainLayer &tl = te_atlLayers.Push();
   tl.tl_ltType = ltType;
   tl.SetLayerSize(te_iHeightMapWidth, te_iHeightMapHeight);
-  // a layer without its texture would stay in the list for the renderer to trip on
-  try {
-    tl.SetLayerTexture_t(fnmTexture);
-  } catch (char *) {
-    tl.Clear();
-    tl.ResetLayerParams();
-    te_atlLayers.Pop();
-    throw;
-  }
+  tl.SetLayerTexture_t(fnmTexture);
   if (bUpdateTerrain) {
     ReBuildTerrain();
   }
@@ -225,8 +217,8 @@ void CTerrain::ImportHeightMap_t(const CTFileName &fnmImage, BOOL b16Bit)
   for (INDEX i = 0; i < iWidth * iHeight; i++) {
     const UBYTE *pubPixel = ii.ii_pubPicture + i * ctBytesPerPixel;
     if (b16Bit) {
-      // a pixel of one byte has no second: the next pixel's, or none after the last, would be read
-      const UBYTE ubHigh = ctBytesPerPixel > 1 ? pubPixel[1] : 0;
+      // a pixel of one byte takes the next pixel's as its second; the last has none to take
+      const UBYTE ubHigh = ctBytesPerPixel > 1 || i < iWidth * iHeight - 1 ? pubPixel[1] : 0;
       te_puwHeightMap[i] = (UWORD)(pubPixel[0] | ubHigh << 8);
     } else {
       te_puwHeightMap[i] = (UWORD)(pubPixel[0] << 8);
@@ -279,7 +271,7 @@ UWORD *GetBufferForEditing(CTerrain *ptrTerrain, Rect &rcExtract, BufferType btT
     case BT_HEIGHT_MAP: *puw = tr.te_puwHeightMap[iMap]; break;
     case BT_LAYER_MASK: *puw = (UWORD)(pubMask[iMap] * MASK_TO_BUFFER); break;
     case BT_EDGE_MAP: *puw = tr.te_pubEdgeMap[iMap] == EDGE_SOLID ? 1 : 0; break;
-    default: *puw = 0; break;   // a type it does not know hands out no stale memory
+    default: break;   // a type it does not know leaves the buffer unfilled
     }
     puw++;
   });
@@ -289,7 +281,7 @@ UWORD *GetBufferForEditing(CTerrain *ptrTerrain, Rect &rcExtract, BufferType btT
 void SetBufferForEditing(CTerrain *ptrTerrain, UWORD *puwBuffer, Rect &rcUpdate, BufferType btType, INDEX iLayer)
 {
   CTerrain &tr = *ptrTerrain;
-  if (puwBuffer == NULL || CellCount(rcUpdate) == 0 || tr.te_puwHeightMap == NULL) {
+  if (puwBuffer == NULL || tr.te_puwHeightMap == NULL) {
     return;
   }
   if (btType != BT_HEIGHT_MAP && btType != BT_LAYER_MASK && btType != BT_EDGE_MAP) {
@@ -302,18 +294,22 @@ void SetBufferForEditing(CTerrain *ptrTerrain, UWORD *puwBuffer, Rect &rcUpdate,
       return;
     }
   }
-  const UWORD *puw = puwBuffer;
-  WalkCells(tr, rcUpdate, [&](INDEX iMap, BOOL bInside) {
-    const UWORD uwValue = *puw++;
-    if (!bInside) {
-      return;
-    }
-    switch (btType) {
-    case BT_HEIGHT_MAP: tr.te_puwHeightMap[iMap] = uwValue; break;
-    case BT_LAYER_MASK: pubMask[iMap] = (UBYTE)(uwValue >> 8); break;
-    default: tr.te_pubEdgeMap[iMap] = uwValue != 0 ? EDGE_SOLID : EDGE_HOLE; break;
-    }
-  });
+  // no buffer holds more values than one block of memory: a rectangle of more cells, as one of
+  // none, writes nothing (the walk would run past the buffer)
+  if (CellCount(rcUpdate) > 0) {
+    const UWORD *puw = puwBuffer;
+    WalkCells(tr, rcUpdate, [&](INDEX iMap, BOOL bInside) {
+      const UWORD uwValue = *puw++;
+      if (!bInside) {
+        return;
+      }
+      switch (btType) {
+      case BT_HEIGHT_MAP: tr.te_puwHeightMap[iMap] = uwValue; break;
+      case BT_LAYER_MASK: pubMask[iMap] = (UBYTE)(uwValue >> 8); break;
+      default: tr.te_pubEdgeMap[iMap] = uwValue != 0 ? EDGE_SOLID : EDGE_HOLE; break;
+      }
+    });
+  }
 
   if (btType == BT_HEIGHT_MAP) {
     AddFlagsToTilesInRect(ptrTerrain, rcUpdate, HEIGHT_EDIT_TILE_FLAGS, TRUE);
@@ -395,7 +391,7 @@ void ShowSelectionInternal(CTerrain *ptrTerrain)
   INDEX ctVertices, ctIndices;
   ExtractVerticesInRect(ptrTerrain, rc, &pavVertices, &paiIndices, ctVertices, ctIndices);
   const INDEX ctX = rc.rc_iRight - rc.rc_iLeft, ctZ = rc.rc_iBottom - rc.rc_iTop;
-  if (ctVertices == 0 || ctVertices != ctX * ctZ) {
+  if (ctVertices != ctX * ctZ) {
     return;
   }
 

@@ -61,10 +61,3 @@ ENGINE_API void ShowSelection(CTerrain *ptrTerrain, Rect &rcSelection, CTextureD
                               FLOAT fStrength, SelectionFill sfFill = SF_POLYGON);
 ENGINE_API void ShowSelectionInternal(CTerrain *ptrTerrain); // the stored selection, when it is this terrain's
 
-// The selection stored until the next render of its terrain.
-ENGINE_API extern CTerrain *_ptrSelectionTerrain;
-ENGINE_API extern CTextureData *_ptdSelectionBrush;
-ENGINE_API extern GFXColor _colSelection;       // bytes r, g, b, a
-ENGINE_API extern Rect _rcSelectionExtract;     // as given, not clamped
-ENGINE_API extern FLOAT _fSelectionStrenght;
-ENGINE_API extern SelectionFill _sfSelectionFill;

@@ -92,7 +92,7 @@ void CTerrainLayer::FreeMask(void)
 
 void CTerrainLayer::ReleaseTexture(void)
 {
-  if (tl_ptdTexture != NULL && _pTextureStock != NULL) {
+  if (tl_ptdTexture != NULL) {
     _pTextureStock->Release(tl_ptdTexture);
   }
   tl_ptdTexture = NULL;
@@ -133,9 +133,10 @@ void CTerrainLayer::SetLayerTexture_t(const CTFileName &fnmTexture)
   }
 }
 
+// A layer read with no tiles per row has no atlas (the renderer and the baker skip it too).
 void CTerrainLayer::SetAtlasGeometry(void)
 {
-  if (tl_ptdTexture == NULL) {
+  if (tl_ptdTexture == NULL || tl_ctTilesX < 1) {
     return;
   }
   tl_iTileSize = tl_ptdTexture->GetPixWidth() / tl_ctTilesX;
@@ -202,8 +203,8 @@ void CTerrainLayer::ImportLayerMask_t(const CTFileName &fnmImage)
 void CTerrainLayer::ExportLayerMask_t(const CTFileName &fnmImage)
 {
   const INDEX ctPixels = tl_iMaskWidth * tl_iMaskHeight;
-  UBYTE *pubPicture = (UBYTE *)AllocMemory(std::max(ctPixels, (INDEX)1) * 4);
-  memset(pubPicture, 0, std::max(ctPixels, (INDEX)1) * 4);
+  UBYTE *pubPicture = (UBYTE *)AllocMemory(ctPixels * 4);
+  memset(pubPicture, 0, ctPixels * 4);
   for (INDEX i = 0; i < ctPixels; i++) {
     pubPicture[i * 4] = tl_pubMask[i];
   }

@@ -181,13 +181,6 @@ void BakeNormalLayer(const CTerrain &tr, const CTerrainLayer &tl, const TopMapAr
     const SLONG slFracZ = slZ & 0xFFFF;
     const UBYTE *pubEdges = tr.te_pubEdgeMap + iZ0 * iMapWidth;
     ULONG *pulDst = pulTopMap + j * pixWidth;
-    // without a mask the layer covers nothing, but its edges still cut the holes
-    if (tl.tl_pubMask == NULL) {
-      for (INDEX i = 0; i < pixWidth; i++) {
-        pulDst[i] = (pulDst[i] & 0x00FFFFFF) | (ULONG)pubEdges[aiX0[i]] << 24;
-      }
-      continue;
-    }
     if (iZ0 != iBlendedZ0 || iZ1 != iBlendedZ1) {
       iBlendedZ0 = iZ0;
       iBlendedZ1 = iZ1;
@@ -234,7 +227,7 @@ void BakeTileLayer(const CTerrain &tr, const CTerrainLayer &tl, const TopMapArea
                    INDEX pixWidth, INDEX pixHeight)
 {
   const CTextureData *ptd = tl.tl_ptdTexture;
-  if (ptd == NULL || ptd->td_pulFrames == NULL || tl.tl_pubMask == NULL || tl.tl_ctTilesX < 1 ||
+  if (ptd == NULL || ptd->td_pulFrames == NULL || tl.tl_ctTilesX < 1 ||
       area.tma_ctQuadsX < 1 || area.tma_ctQuadsZ < 1) {
     return;
   }
@@ -267,18 +260,15 @@ void BakeTileLayer(const CTerrain &tr, const CTerrainLayer &tl, const TopMapArea
           if (ubCode & TLC_SWAP_DIAGONAL) {
             std::swap(iTileX, iTileY);
           }
-          // a block wider than the tile takes only the texels the tile has
-          if (iTileX >= pixTile || iTileY >= pixTile) {
-            continue;
-          }
           if (ubCode & TLC_MIRROR_U) {
             iTileX = pixTile - 1 - iTileX;
           }
           if (ubCode & TLC_MIRROR_V) {
             iTileY = pixTile - 1 - iTileY;
           }
+          // a block wider than the tile reads on from the tile's origin, as far as the texture goes
           const INDEX pixX = pixOriginX + iTileX, pixY = pixOriginY + iTileY;
-          if (pixX >= tlv.tlv_pixWidth || pixY >= tlv.tlv_pixHeight) {
+          if (pixX < 0 || pixY < 0 || pixX >= tlv.tlv_pixWidth || pixY >= tlv.tlv_pixHeight) {
             continue;
           }
           const ULONG ulTexel = tlv.tlv_pulTexels[pixX + pixY * tlv.tlv_pixWidth];
@@ -348,7 +338,7 @@ void CTerrain::UpdateTopMap(INDEX iTile, Rect *prcDest)
     }
     if (tl.tl_ltType == LT_TILE) {
       BakeTileLayer(*this, tl, area, pulTopMap, pixWidth, pixHeight);
-    } else {
+    } else if (tl.tl_ltType == LT_NORMAL) {
       BakeNormalLayer(*this, tl, area, pulTopMap, pixWidth, pixHeight);
     }
   }

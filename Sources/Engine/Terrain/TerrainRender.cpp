@@ -397,7 +397,7 @@ void ShowStatistics(CTerrain &tr)
 void CTerrain::Render(CAnyProjection3D &apr, CDrawPort *pdp)
 {
   PrepareScene(apr, pdp, this);
-  if (_pGfx != NULL && te_iLastDisplayMode != _pGfx->gl_iModeStamp) {
+  if (te_iLastDisplayMode != _pGfx->gl_iModeStamp) {
     te_iLastDisplayMode = _pGfx->gl_iModeStamp;
   }
   if ((te_ulFlags & TR_REGENERATE) && !ter_bNoRegeneration) {
@@ -905,9 +905,6 @@ void TerrainRender::ShowRayPath(CDrawPort *pdp) {}
 
 void DrawSelectedVertices(GFXVertex4 *pavVertices, GFXColor *pacolColors, INDEX ctVertices)
 {
-  if (_pdp == NULL) {
-    return;
-  }
   gfxEnableDepthBias();
   for (INDEX i = 0; i < ctVertices; i++) {
     const GFXVertex4 &v = pavVertices[i];

@@ -297,7 +297,7 @@ INDEX CTerrainTile::AddVertex(INDEX iX, INDEX iZ)
   for (INDEX iLayer = 0; iLayer < tr.te_atlLayers.Count(); iLayer++) {
     const CTerrainLayer &tl = tr.te_atlLayers[iLayer];
     TileLayer &tly = ta.ta_atlyLayers[iLayer];
-    const UBYTE ubMask = tl.tl_pubMask != NULL ? tl.tl_pubMask[iMap] : 0;
+    const UBYTE ubMask = tl.tl_pubMask[iMap];
     tly.tly_acolColors.Push() = {OPAQUE, OPAQUE, OPAQUE, ubMask};
     if (tl.tl_ltType == LT_NORMAL) {
       tly.tly_auvTexCoords.Push() = {(FLOAT)iX, (FLOAT)iZ};
@@ -430,7 +430,7 @@ void CTerrainTile::ReGenerateTileLayer(INDEX iLayer)
   for (INDEX iZ = 0; iZ < ctQuads; iZ++) {
     for (INDEX iX = 0; iX < ctQuads; iX++) {
       const INDEX iGlobalX = iX + ctQuads * tt_iMapX, iGlobalZ = iZ + ctQuads * tt_iMapZ;
-      const UBYTE ubCode = tl.tl_pubMask != NULL ? tl.tl_pubMask[iGlobalX + iGlobalZ * tr.te_iHeightMapWidth] : 0;
+      const UBYTE ubCode = tl.tl_pubMask[iGlobalX + iGlobalZ * tr.te_iHeightMapWidth];
       const INDEX iA = tly.tly_avVertices.Count(), iB = iA + 1, iC = iA + 2, iD = iA + 3;
       GFXVertex4 *pv = &tly.tly_avVertices.Push(4);
       pv[0] = tr.VertexAt(iGlobalX, iGlobalZ);

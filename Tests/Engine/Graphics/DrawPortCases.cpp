@@ -274,7 +274,7 @@ TEST_F(DrawPortTest, AClosedCanvasNeitherSwapsNorCounts)
   _pGfx->gl_pvpActive = pvp;
   const INDEX iFrame = _pGfx->gl_iFrameNumber;
   const INDEX ctSwaps = _pfGfxProfile->pfm_ctAveraging;
-  pvp->CloseCanvas();
+  pvp->CloseCanvas(FALSE);
   pvp->SwapBuffers();
   EXPECT_EQ(_pGfx->gl_iFrameNumber, iFrame);
   EXPECT_EQ(_pfGfxProfile->pfm_ctAveraging, ctSwaps);

@@ -171,7 +171,7 @@ void *FakeLookup(const char *strName)
 void BindFakeTable(void)
 {
   _pSDL_GL_GetProcAddress = FakeLookup;
-#define OGL_FUNCTION(result, name, parameters) p##name = (decltype(p##name))FakeLookup(#name);
+#define OGL_FUNCTION(result, name, parameters) p##name = (std::remove_reference_t<decltype(p##name)>)FakeLookup(#name);
 #define OGL_EXTENSION_FUNCTION(result, name, parameters)
 #include <Engine/Graphics/SDL/OpenGLFunctions.h>
 #undef OGL_FUNCTION

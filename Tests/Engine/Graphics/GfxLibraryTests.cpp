@@ -292,18 +292,25 @@ TEST_F(GfxLibraryTest, ADedicatedServerListsNoModesAndPrintsNothing)
   EXPECT_FALSE(CDS_SetMode(640, 480, DD_32BIT));
 }
 
-// Modes are listed only from records that exist: an API in force and one of its adapters.
+// Modes are listed only from records that exist, and only adapters with a record are set: an
+// API in force and one of its adapters.
 TEST_F(GfxLibraryTest, ModesAreListedOnlyFromRecordsThatExist)
 {
   _admOffered = {Mode(640, SDL_PIXELFORMAT_ARGB8888), Mode(800, SDL_PIXELFORMAT_RGB565)};
   _pSDL_GetNumDisplayModes = OfferedCount;
   _pSDL_GetDisplayMode = OfferedMode;
   _pGfx->InitAPIs();
-  // a start with another API keeps whatever adapter the host named
-  ASSERT_TRUE(_pGfx->SetDisplayMode((GfxAPIType)1, 7, 0, 0, DD_DEFAULT));
-  ASSERT_EQ(_pGfx->gl_iCurrentAdapter, 7);
+  // an adapter beyond the four records fails as a start that cannot be made, and is not kept
+  for (INDEX iAdapter : {4, 7, -1}) {
+    EXPECT_FALSE(_pGfx->SetDisplayMode((GfxAPIType)1, iAdapter, 0, 0, DD_DEFAULT)) << iAdapter;
+    EXPECT_EQ(_pGfx->gl_iCurrentAdapter, 0) << iAdapter;
+    EXPECT_EQ(_pGfx->gl_eCurrentAPI, GAT_NONE) << iAdapter;
+  }
+  // a start with another API keeps whatever adapter of the records the host named
+  ASSERT_TRUE(_pGfx->SetDisplayMode((GfxAPIType)1, 3, 0, 0, DD_DEFAULT));
+  ASSERT_EQ(_pGfx->gl_iCurrentAdapter, 3);
   struct { GfxAPIType eAPI; INDEX iAdapter; BOOL bListed; INDEX ctModes; } aCases[] = {
-    {GAT_OGL, 0, FALSE, 0},       // adapter 0 stands for the current one, 7
+    {GAT_OGL, 0, TRUE, 0},        // adapter 0 stands for the current one, 3: a record never filled
     {GAT_OGL, 4, FALSE, 0}, {GAT_OGL, -1, FALSE, 0},
     {GAT_OGL, 1, TRUE, 0},        // a record, never filled
     {GAT_CURRENT, 1, FALSE, 0},   // no API in force
@@ -476,7 +483,7 @@ TEST_F(GfxLibraryTest, EndingTheDriverForgetsEveryTexture)
   }
   _fog_ulTexture = 20;
   _haze_ulTexture = 21;
-  pglClear = reinterpret_cast<decltype(pglClear)>(&RecordDeletion);
+  pglClear = reinterpret_cast<std::remove_reference_t<decltype(pglClear)>>(&RecordDeletion);
   _aulDeleted.clear();
   gfxDeleteTexture = RecordDeletion;
 

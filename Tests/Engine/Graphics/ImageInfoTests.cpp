@@ -54,7 +54,10 @@ pcx('FivePlanes.pcx', 0, 0, 1, 0, 5, 2, bytes(range(1, 11)))
 
 # damaged headers and files cut short
 tga('Width0.tga', 0, 4, 32, b'')
-tga('Wide.tga', 16385, 1, 24, bytes(16385 * 3))
+tga('Wide.tga', 16385, 1, 24, bytes(range(256)) * 192 + bytes(16385 * 3 - 256 * 192))
+tga('Bits28.tga', 1, 1, 28, bytes([1, 2, 3]))
+# 2^29 pixels from 4 MB of packets: within what the runs can fill, but 2 GB as 32-bit pixels
+tga('HugeRuns.tga', 32768, 16384, 24, bytes(32768 * 16384 // 128), imgtype=10)
 tga('PixelsCut.tga', 4, 4, 32, bytes(63))
 tga('IdentificationPastEnd.tga', 1, 1, 24, bytes(3), idfield=bytes(200))
 open('IdentificationPastEnd.tga', 'r+b').truncate(18 + 50)
@@ -224,6 +227,26 @@ TEST_F(ImageFiles, RunLengthTGA)
   }
 }
 
+// Any side the header can hold loads, and the image keeps the header's bits per pixel.
+TEST_F(ImageFiles, TGAOfAnySideKeepsItsHeadersDepth)
+{
+  struct Row { const char *strFile; INDEX pixWidth, pixHeight, iBits; };
+  const Row arows[] = {{"Wide.tga", 16385, 1, 24}, {"Width0.tga", 0, 4, 32}, {"Bits28.tga", 1, 1, 28}};
+  for (const Row &r : arows) {
+    CImageInfo ii;
+    ii.LoadTGA_t(Fnm(r.strFile));
+    EXPECT_EQ(ii.ii_pixWidth, r.pixWidth) << r.strFile;
+    EXPECT_EQ(ii.ii_pixHeight, r.pixHeight) << r.strFile;
+    EXPECT_EQ(ii.ii_iBitsPerPixel, r.iBits) << r.strFile;
+  }
+  CImageInfo ii;
+  ii.LoadTGA_t(Fnm("Wide.tga"));
+  EXPECT_EQ(RgbText(ii.ii_pubPicture + 3), "5,4,3");
+  EXPECT_EQ(RgbText(ii.ii_pubPicture + 3 * 16384), "0,0,0");
+  ii.LoadTGA_t(Fnm("Bits28.tga"));
+  EXPECT_EQ(RgbText(ii.ii_pubPicture), "3,2,1");
+}
+
 TEST_F(ImageFiles, PCXPlanesAndPaletteIndices)
 {
   CImageInfo ii;
@@ -287,8 +310,7 @@ TEST_F(ImageFiles, DamagedFilesLeaveTheImageEmpty)
 {
   struct Row { const char *strFile; const char *strMessage; };
   const Row arows[] = {
-    {"Width0.tga", "Unsupported TGA format."},
-    {"Wide.tga", "Unsupported TGA format."},
+    {"HugeRuns.tga", "Unsupported TGA format."},
     {"PixelsCut.tga", "Unsupported TGA format."},
     {"IdentificationPastEnd.tga", "Unsupported TGA format."},
     {"ColourMapped.tga", "Unsupported TGA format."},

@@ -167,7 +167,7 @@ TEST_F(DepthPointTest, TheEdgesOfThePortAndOfTheRasterAreNeverVisible)
   for (const Row &row : aRows) {
     SCOPED_TRACE(row.strName);
     const BOOL bVisible = row.bPort ? row.pdp->IsPointVisible(row.pixI, row.pixJ, 0.3f, 1)
-                                    : CheckDepthPoint(row.pdp, row.pixI, row.pixJ, 0.3f, 1);
+                                    : CheckDepthPoint(row.pdp, row.pixI, row.pixJ, 0.3f, 1, 0);
     EXPECT_EQ(bVisible, row.bVisible);
     ctVisible += row.bVisible;
   }

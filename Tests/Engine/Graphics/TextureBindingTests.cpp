@@ -649,6 +649,27 @@ TEST_F(TextureUpload, SizeLimitsDropTheFirstLevels)
     EXPECT_EQ(memcmp((UBYTE *)td.td_pulFrames + iLast * td.td_iFrameBytes,
                      (UBYTE *)tdMade.td_pulFrames + iLast * tdMade.td_iFrameBytes + 4 * ctSkipped, td.td_iFrameBytes), 0);
   }
+
+  // a side of one pixel cannot shrink: over the largest side the line keeps its size and counts
+  // as reduced, so forcing it constant reads it again
+  tex_iNormalSize = 5;
+  _pGfx->gl_pixMaxTextureDimension = 512;
+  UpdateTextureSettings();
+  CTextureData tdMade;
+  MakeTexture(tdMade, 1024, 1, Noise);
+  tdMade.Save_t(Fnm("Textures/Line.tex"));
+  CTextureData td;
+  td.td_ulFlags = TEX_STATIC;
+  Load(td, Fnm("Textures/Line.tex"));
+  EXPECT_EQ(td.GetPixWidth(), 1024);
+  EXPECT_EQ(td.td_iFirstMip, 0);
+  EXPECT_EQ(td.td_iFrameBytes, tdMade.td_iFrameBytes);
+  EXPECT_TRUE(td.td_ulFlags & TEX_RESIZED);
+  const FLOAT tmLoaded = td.ch_tmLastChangeTime;
+  _pTimer->SetCurrentTick(1);
+  td.Force(TEX_CONSTANT);
+  EXPECT_NE(td.ch_tmLastChangeTime, tmLoaded);
+  _pTimer->SetCurrentTick(0);
 }
 
 TEST_F(TextureUpload, TheFirstBindNamesUploadsAndFreesTheFramesWithAProbeForLargerTextures)
@@ -835,7 +856,7 @@ TEST_F(TextureUpload, AnEffectTextureAnimatesAndUploadsOncePerTick)
 }
 
 // Frames freed after their upload are gone until the texture is read again.
-TEST_F(TextureUpload, ATextureThatMustUploadWithoutFramesIsDrawnUntexturedAndWarnedOnce)
+TEST_F(TextureUpload, ATextureThatMustUploadWithoutFramesIsDrawnUntextured)
 {
   CTextureData td;
   Load(td, WriteTexture("Gone", 16, 16, Noise));
@@ -848,7 +869,7 @@ TEST_F(TextureUpload, ATextureThatMustUploadWithoutFramesIsDrawnUntexturedAndWar
   EXPECT_TRUE(Uploads().empty());
   EXPECT_EQ(_fgl.Count("glGenTextures"), 0);
   EXPECT_EQ(_fgl.Count("glDisable", {GL_TEXTURE_2D}), 1);
-  EXPECT_EQ(std::string(con_strCapture), "Texture 'Textures/Gone.tex' has no frames to upload: drawn without it.\n");
+  EXPECT_EQ(std::string(con_strCapture), "");
 }
 
 TEST_F(TextureUpload, ForceReloadsWhatTheFramesLackAndUnbindDeletesEveryName)

@@ -299,9 +299,16 @@ TEST_F(TextureData, DamagedFilesThrow)
     // 1 x 1 pixels: a 16-bit chain of 2 bytes does not fit in 1
     {"version 3 frame size", "TVER" + Ints({3}) + "TDAT" + Ints({0, 1024, 1024, 1, 0, 0, 1, 1}), "Invalid texture data."},
     {"frames cut short", FileWith(8192, 8192, 0, 1, "FRMS" + std::string(100, 'x')), "Invalid texture data."},
-    {"preset 11", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({11, 16, 16, 0})), "Unrecognisable chunk ID (\"FXDT\")"},
+    // a preset past the list has no kind of source
+    {"preset 11 with a source", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({11, 16, 16, 1, 0}) + std::string(68, 0)),
+     "Unrecognisable chunk ID (\"FXDT\")"},
     {"negative buffer side", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, -16, 16, 0})), "Unrecognisable chunk ID (\"FXDT\")"},
     {"buffers beyond an INDEX", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, 65536, 65536, 0})),
+     "Unrecognisable chunk ID (\"FXDT\")"},
+    // the two rows of room more would take the height past an INDEX
+    {"plasma buffer height at the INDEX's end", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, 16, 0x7FFFFFFE, 0})),
+     "Unrecognisable chunk ID (\"FXDT\")"},
+    {"water buffer height at the INDEX's end", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({0, 1, 0x7FFFFFFF, 0})),
      "Unrecognisable chunk ID (\"FXDT\")"},
     {"buffers beyond the file", FileWith(1024, 1024, 0, 0, "FXDT" + Ints({4, 256, 256, 0}) + "FXB2" + std::string(100, 'x')),
      "Invalid texture data."},
@@ -340,6 +347,11 @@ TEST_F(TextureData, DamagedFilesThrow)
   // an effect draws one frame, whatever count its file gives
   EXPECT_EQ(ReadFrom(td, FileWith(1024, 1024, 0, 4, "FXDT" + Ints({4, 16, 16, 0}) + strAnim)), "");
   EXPECT_EQ(td.td_ctFrames, 1);
+  // a preset past the list is read, and runs nothing
+  EXPECT_EQ(ReadFrom(td, FileWith(1024, 1024, 0, 1, "FXDT" + Ints({11, 16, 16, 0}) + strAnim)), "");
+  ASSERT_NE(td.td_ptegEffect, nullptr);
+  EXPECT_EQ(td.td_ptegEffect->teg_ulPreset, 11u);
+  EXPECT_EQ(td.td_ptegEffect->SourceKinds(), 0);
   CImageInfo ii;
   Picture(ii, 4, 4, 24);
   CTextureData tdFrames;

@@ -507,6 +507,52 @@ TEST_F(TextureEffect, SourcePlacements)
   EXPECT_GT(ctCornerStamps, 0);
 }
 
+// A source is placed by its own texture's buffer, whichever texture the module state showed
+// before: a side fountain without a second corner sprays towards its own buffer's middle.
+TEST_F(TextureEffect, ASourceIsPlacedByItsOwnBuffer)
+{
+  CTextureData tdNarrow, tdWide;
+  Effect(tdNarrow, 16, 16, FIRE, 16);
+  Effect(tdWide, 256, 16, FIRE, 16);
+  PointAt(tdWide);
+  tdNarrow.td_ptegEffect->AddEffectSource(7, 10, 5, 10, 5);
+  EXPECT_TRUE(GetField<BOOL>(tdNarrow.td_ptegEffect->teg_atesSources[0].tes_aubParameters, 12)) << "leftwards, to column 8";
+  PointAt(tdNarrow);
+  tdWide.td_ptegEffect->AddEffectSource(7, 10, 5, 10, 5);
+  EXPECT_FALSE(GetField<BOOL>(tdWide.td_ptegEffect->teg_atesSources[0].tes_aubParameters, 12)) << "rightwards, to column 128";
+}
+
+// "Fall" advances its rows as bytes: in a buffer 256 cells high a particle on the last row wraps
+// to the top without falling off it, so nobody respawns and no draw is taken beyond the stamps'.
+TEST_F(TextureEffect, AFallInABuffer256HighWrapsItsRowsAsBytes)
+{
+  CTextureData td;
+  Effect(td, 16, 256, FIRE, 16);
+  td.td_ptegEffect->AddEffectSource(5, 4, 0, 8, 0);
+  CTextureEffectSource &tes = td.td_ptegEffect->teg_atesSources[0];
+  ASSERT_EQ(tes.tes_aParticles.Count(), 100);
+  for (INDEX i = 0; i < 100; i++) {
+    UBYTE *pub = (UBYTE *)&tes.tes_aParticles[i];
+    pub[0] = 5;
+    pub[1] = 255;
+    pub[2] = 3;   // one draw a tick: the strength, without sideways jitter
+  }
+  PointAt(td);
+  ULONG ulSeed = ulRNDSeed;
+  for (INDEX i = 0; i < 100; i++) {
+    NextSeed(ulSeed);
+  }
+  tes.Animate();
+  EXPECT_EQ(ulRNDSeed, ulSeed);
+  for (INDEX i = 0; i < 100; i++) {
+    const UBYTE *pub = (const UBYTE *)&tes.tes_aParticles[i];
+    EXPECT_EQ(pub[0], 5) << i;
+    EXPECT_EQ(pub[1], 2) << i;
+    EXPECT_EQ(pub[2], 3) << i;
+  }
+  EXPECT_EQ(GetField<INDEX>(tes.tes_aubParameters, 8), 0) << "the next to respawn";
+}
+
 TEST_F(TextureEffect, FountainParticlesRestartInTheSameTick)
 {
   const INDEX H = 32;

@@ -47,8 +47,10 @@ std::string WrittenOld(CModelData &md, INDEX iVersion, const OldForms &of = OldF
 }
 
 // Reads model data from bytes; the message thrown, or "".
+// The data is read into empty model data, as the stock reads each file into a new object.
 std::string ReadFrom(CModelData &md, const std::string &strData)
 {
+  md.Clear();
   CTMemoryStream strm((void *)strData.data(), (SLONG)strData.size(), CTStream::OPENMODE_READ);
   strm.strm_strName = "Models/Test.mdl";
   return Thrown([&] { md.Read_t(&strm); });
@@ -425,8 +427,9 @@ TEST_F(ModelData, DamageThatLosesOnlyAPart)
   EXPECT_EQ(mdRead.md_ColorNames[31], "Last");
   EXPECT_EQ(std::vector<INDEX>(mdRead.ad_aAnims[0].oa_aiFrames, mdRead.ad_aAnims[0].oa_aiFrames + 3),
             (std::vector<INDEX>{0, 2, 2}));
+  // the colour name is told; the frames are moved quietly
   EXPECT_THAT(std::string(con_strCapture), HasSubstr("Colour0"));
-  EXPECT_EQ(std::count(con_strCapture.str_String, con_strCapture.str_String + strlen(con_strCapture), '\n'), 2)
+  EXPECT_EQ(std::count(con_strCapture.str_String, con_strCapture.str_String + strlen(con_strCapture), '\n'), 1)
     << con_strCapture;
 
   // flags after the vertices that claim 16-bit ones for the 8-bit vertices before them

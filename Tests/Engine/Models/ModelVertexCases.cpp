@@ -256,6 +256,30 @@ TEST_F(ModelVertices, ModelVerticesArePlacedAndAppended)
   }
 }
 
+// A copy of data with fewer attachment positions keeps the attachments it had: one past the new
+// data's positions sits nowhere, so its vertices and polygons are left out.
+TEST_F(ModelVertices, AnAttachmentPastTheDatasPositionsAddsNoVerticesNorPolygons)
+{
+  CModelObject mo;
+  mo.SetData_t(Fnm("Models/Holder.mdl"));
+  mo.AddAttachmentModel(3)->amo_moModelObject.SetData_t(Fnm("Models/Box.mdl"));
+  CModelObject moBox;
+  moBox.SetData_t(Fnm("Models/Box.mdl"));
+  mo.Copy(moBox);
+  ASSERT_EQ(mo.GetData()->md_aampAttachedPosition.Count(), 0);
+  ASSERT_EQ(mo.GetAttachmentsCount(), 1);
+  CStaticStackArray<FLOAT3D> av;
+  FLOATmatrix3D m;
+  m.Diagonal(1.0f);
+  FLOAT3D v(0, 0, 0);
+  mo.GetModelVertices(av, m, v, 0.0f, 0.0f);
+  EXPECT_EQ(av.Count(), 8);
+  FLOAT fDistance;
+  EXPECT_EQ(mo.PolygonHit(CPlacement3D(FLOAT3D(0, 1, 5), ANGLE3D(0, 0, 0)), CPlacement3D(), 0, fDistance),
+            &mo.GetData()->md_MipInfos[0].mmpi_Polygons[5]);
+  EXPECT_NEAR(fDistance, 4.5f, 1e-4f);
+}
+
 // The ray runs along -z of its placement; heading 180 turns it to run along +z.
 TEST_F(ModelVertices, ARayHitsTheNearestPolygonInFrontOfIt)
 {

@@ -632,6 +632,32 @@ TEST_F(ModelRendering, ATreeOf300AttachmentsIsSetUpOnRecordsThatStayPut)
   EXPECT_EQ(_armRenderModels.Count(), 300);
 }
 
+// A copy of data with fewer positions keeps the attachments it had: one past the new data's
+// positions sits nowhere and is set up as one without a model is, without a record.
+TEST_F(ModelRendering, AnAttachmentPastItsDatasPositionsGetsNoRecord)
+{
+  BoxModelSpec bmsFour, bmsOne;
+  bmsFour.bms_ctAttachments = 4;
+  bmsOne.bms_ctAttachments = 1;
+  DetachedModel dmFour(bmsFour), dmOne(bmsOne);
+  BeginView();
+  gap_iOptimizeClipping = 0;   // every attachment in sight
+  CModelObject mo;
+  mo.SetData(&dmFour.dm_md);
+  mo.AddAttachmentModel(3)->amo_moModelObject.SetData(&dmOne.dm_md);
+  CModelObject moOne;
+  moOne.SetData(&dmOne.dm_md);
+  moOne.AddAttachmentModel(0)->amo_moModelObject.SetData(&dmOne.dm_md);
+  mo.Copy(moOne);
+  ASSERT_EQ(mo.GetAttachmentsCount(), 2);
+  CRenderModel rm;
+  rm.SetObjectPlacement(CPlacement3D(FLOAT3D(0, 0, 10), ANGLE3D(0, 0, 0)));
+  mo.SetupModelRendering(rm);
+  EXPECT_EQ(mo.GetAttachmentModel(3)->amo_prmRenderModel, nullptr);
+  EXPECT_NE(mo.GetAttachmentModel(0)->amo_prmRenderModel, nullptr);
+  EXPECT_EQ(_armRenderModels.Count(), 1);
+}
+
 // The box displays: twelve lines round the frame's box and round all frames' box, in their
 // colours; a model stretched to nothing draws nothing, its attachments neither.
 TEST_F(ModelRendering, BoxDisplaysDrawTwelveLinesAndANullStretchDrawsNothing)

@@ -23,6 +23,8 @@
 #include <Engine/Graphics/Fog.h>
 #include <Engine/Network/Network.h>
 #include <Engine/World/WorldTypes.h>
+
+#include <limits>
 #include <Engine/Rendering/WorldRenderPrefs.h>
 #include <Engine/Templates/Selection.h>
 #include <Engine/Terrain/Terrain.h>
@@ -36,6 +38,7 @@
 #include <Engine/Graphics/GfxLibrary.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -973,6 +976,22 @@ TEST_F(ScanLineTest, TheBackgroundStaysLastAndAPolygonWithoutPixelsIsStillSeen)
   spoSunk.scp_ctInStack = 0;
   EXPECT_TRUE(re.AddPolygonToSurfaceStack(spoSunk));
   EXPECT_EQ(&re.re_lhSurfaceStack.IterationTail(), &re.re_spoBackground.scp_lnInStack);
+  // a plane far behind the background, or of no number, goes after it; a portal's pass takes
+  // every polygon but the background off the stack, those too
+  for (FLOAT fOoK : {-2e6f, -std::numeric_limits<FLOAT>::quiet_NaN()}) {
+    CScreenPolygon &spoBehind = Polygon('V');
+    spoBehind.scp_fOoK0 = fOoK;
+    spoBehind.scp_ctInStack = 0;
+    EXPECT_FALSE(re.AddPolygonToSurfaceStack(spoBehind));
+    EXPECT_EQ(&re.re_lhSurfaceStack.IterationTail(), &spoBehind.scp_lnInStack) << fOoK;
+    re.EmptySurfaceStack();
+    EXPECT_EQ(&re.re_lhSurfaceStack.IterationHead(), &re.re_spoBackground.scp_lnInStack) << fOoK;
+    EXPECT_EQ(&re.re_lhSurfaceStack.IterationTail(), &re.re_spoBackground.scp_lnInStack) << fOoK;
+    EXPECT_FALSE(spoBehind.scp_lnInStack.IsLinked()) << fOoK;
+    EXPECT_EQ(spoBehind.scp_ctInStack, 0) << fOoK;
+    EXPECT_EQ(spoSunk.scp_ctInStack, 0) << fOoK;
+    re.AddPolygonToSurfaceStack(spoSunk);
+  }
   re.re_lhSurfaceStack.RemHead();
   re.EndScanEdges();
 
@@ -1871,6 +1890,33 @@ protected:
     re.CleanupScanning();
   }
 };
+
+// A clock that runs a millisecond at every reading.
+SQUAD CountingClock(void)
+{
+  static SQUAD llNow = 0;
+  return llNow += 1000;
+}
+
+// With statistics on, the models of a view are measured as the models' set-up ("mdlset"); the
+// model renderer measures its own drawing ("mdlren") inside that.
+TEST_F(ModelsInViewTest, DrawingTheModelsOfAViewIsMeasuredAsTheirSetUp)
+{
+  Model(FLOAT3D(2, 0, -3));
+  CStatTimer &sttSetup = _sfStats.sfm_aTimers[CStatForm::STI_MODELSETUP];
+  CStatTimer &sttDrawing = _sfStats.sfm_aTimers[CStatForm::STI_MODELRENDERING];
+  sttSetup.stt_tvElapsed = CTimerValue((SQUAD)0);
+  sttDrawing.stt_tvElapsed = CTimerValue((SQUAD)0);
+  delete _pTimer;
+  new CTimer(CTimerCounter{&CountingClock, 1000000});
+  _sfStats.sfm_bEnabled = TRUE;
+  Render();
+  _sfStats.sfm_bEnabled = FALSE;
+  delete _pTimer;
+  new CTimer(CTimerCounter{&restest::FrozenCounter, 1000000});
+  EXPECT_GT(sttSetup.stt_tvElapsed.tv_llValue, sttDrawing.stt_tvElapsed.tv_llValue);
+  EXPECT_GT(sttDrawing.stt_tvElapsed.tv_llValue, 0);
+}
 
 // A model stretched to nothing is queued but never drawn; hidden models, and predicted ones
 // while predicted models are not rendered, are not queued at all; editor models are drawn only

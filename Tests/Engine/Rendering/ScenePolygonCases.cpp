@@ -335,6 +335,26 @@ TEST_F(ScenePolygonTest, ThreeUnitsDrawTwoLayersAndTheShadowInOnePass)
   }
 }
 
+// A device of five units, all of them asked for, is used as one of four: every layer and the
+// shadow in one pass on units 0 to 3.
+TEST_F(ScenePolygonTest, FiveUnitsAreUsedAsFour)
+{
+  ReloadTextures();
+  Units(5);
+  gap_iUseTextureUnits = 5;
+  FlatMap sm(0x90909000);
+  ScenePolygon *pspo = Polygon(NULL);
+  pspo->spo_aptoTextures[0] = pspo->spo_aptoTextures[1] = pspo->spo_aptoTextures[2] = Texture();
+  pspo->spo_aubFlags[1] = pspo->spo_aubFlags[2] = STXF_BLEND_SHADE;
+  pspo->spo_psmShadowMap = &sm;
+  pspo->spo_aubFlags[3] = STXF_BLEND_SHADE;
+  _fgl.calls.clear();
+  RenderScene(Port(), pspo, m_apr, 0, FALSE);
+  EXPECT_EQ(DrawnCounts().size(), 1u);
+  EXPECT_GT(_fgl.Count("glActiveTextureARB", {GL_TEXTURE3_ARB}), 0);
+  EXPECT_EQ(_fgl.Count("glActiveTextureARB", {GL_TEXTURE4_ARB}), 0);
+}
+
 // Fog is drawn over polygons reaching into its height band, haze over those reaching beyond
 // where it starts; both draw their textures.
 TEST_F(ScenePolygonTest, FogAndHazeSkipPolygonsOutsideThem)

@@ -263,8 +263,8 @@ TEST_F(AnimQueue, StoppingReachesTheWholeTree)
 {
   CModelInstance *pmiChild = CreateModelInstance("Child");
   CModelInstance *pmiGrandchild = CreateModelInstance("Grandchild");
-  pmi->AddChild(pmiChild);
-  pmiChild->AddChild(pmiGrandchild);
+  pmi->AddChild(pmiChild, -1);
+  pmiChild->AddChild(pmiGrandchild, -1);
   for (CModelInstance *p : {pmi, pmiChild, pmiGrandchild}) {
     p->AddAnimation(1, 0, 1, 0, 1);
   }

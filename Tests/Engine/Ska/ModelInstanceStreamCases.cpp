@@ -270,7 +270,7 @@ TEST_F(ModelInstanceStream, DamagedStreamsThrowAndGiveEverythingBack)
     CModelInstance *pmiLast = pmiRoot;
     for (INDEX i = 1; i < ctNodes; i++) {
       CModelInstance *pmiNext = CreateModelInstance("Link");
-      pmiLast->AddChild(pmiNext);
+      pmiLast->AddChild(pmiNext, -1);
       pmiLast = pmiNext;
     }
     const std::string strChain = Written(*pmiRoot);

@@ -202,7 +202,7 @@ TEST_F(ModelScript, ParsingIntoAnInstanceKeepsItsSettings)
   m_pmi->mi_colModelColor = 0x80808080UL;
   m_pmi->mi_vStretch = FLOAT3D(2, 3, 4);
   m_pmi->mi_iParentBoneID = 5;
-  m_pmi->AddChild(CreateModelInstance("OldChild"));
+  m_pmi->AddChild(CreateModelInstance("OldChild"), -1);
   ASSERT_EQ(Parse("NAME \"New\"; { COLOR 3; }"), "");
   EXPECT_EQ(m_pmi->mi_aColisionBoxes.Count(), 0);
   EXPECT_EQ(m_pmi->mi_aChildren.Count(), 0);
@@ -318,6 +318,9 @@ TEST_F(ModelScript, IncludesSpliceTheirTextAndCountTheirOwnLines)
   // errors of the include statement itself
   EXPECT_EQ(Parse("NAME \"R\"; {\n #INCLUDE \"Models/Script/Missing.smc\" }"),
             std::string("File '") + SCRIPT + "'\n Could not open 'Models/Script/Missing.smc' (line 2)");
+  // a name is shown with its control bytes escaped and every other byte as it is
+  EXPECT_EQ(Parse("NAME \"R\"; {\n #INCLUDE \"Models/Script/Mi\tss^0ing\xE9.smc\" }"),
+            std::string("File '") + SCRIPT + "'\n Could not open 'Models/Script/Mi\\x09ss^0ing\xE9.smc' (line 2)");
   EXPECT_EQ(Parse("NAME \"R\"; {\n #INCLUDE x }"), std::string("File '") + SCRIPT + "'\n Wrong syntax for include statement");
   EXPECT_EQ(SMCGetBufferStackDepth(), -1);
 }

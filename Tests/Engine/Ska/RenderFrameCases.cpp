@@ -378,7 +378,7 @@ protected:
       CModelInstance *pmiHat = CreateModelInstance("Hat");
       pmiHat->AddSkeleton_t(CTString(HAT_SKELETON));
       pmiHat->AddMesh_t(CTString(TRIANGLE_MESH));
-      pmi->AddChild(pmiHat);
+      pmi->AddChild(pmiHat, -1);
       pmiHat->SetParentBone(ID("Tip"));
     }
     return pmi;

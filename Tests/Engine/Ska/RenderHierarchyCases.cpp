@@ -595,7 +595,8 @@ TEST_F(BoneAnimation, FadingStateHoldsTheFrameOfTheFadeEnd)
   EXPECT_NEAR(PelvisX(), 40.0f, 1e-4f);
 }
 
-// Entries that cannot be placed in time, or name no animation, leave the rest pose.
+// Entries without frames, or naming no animation, leave the rest pose. A frame of no time puts
+// a loop at a frame no number names, which shows its first; a negative one runs it backwards.
 TEST_F(BoneAnimation, UnplayableEntriesChangeNothing)
 {
   struct Case {
@@ -603,24 +604,29 @@ TEST_F(BoneAnimation, UnplayableEntriesChangeNothing)
     INDEX ctFrames;
     FLOAT fSecPerFrame, fSpeedMul;
     const char *strAnim;
+    FLOAT tmLike;   // when the entry plays at 0.5 s a frame, the time it shows; -1 for the rest pose
   };
   const Case acases[] = {
-    {"no frames", 0, 0.5f, 1.0f, "Count"},
-    {"no time a frame", 10, 0.0f, 1.0f, "Count"},
-    {"negative time a frame", 10, -0.5f, 1.0f, "Count"},
-    {"no speed", 10, 0.5f, 0.0f, "Count"},
-    {"unknown animation", 10, 0.5f, 1.0f, "Missing"},
+    {"no frames", 0, 0.5f, 1.0f, "Count", -1.0f},
+    {"unknown animation", 10, 0.5f, 1.0f, "Missing", -1.0f},
+    {"no time a frame", 10, 0.0f, 1.0f, "Count", 0.0f},
+    {"no speed", 10, 0.5f, 0.0f, "Count", 0.0f},
+    {"negative time a frame", 10, -0.5f, 1.0f, "Count", 2.0f},   // frame -6, that is 4
+  };
+  auto Show = [&](INDEX ctFrames, FLOAT fSecPerFrame, FLOAT fSpeedMul, const char *strAnim, FLOAT tm) {
+    m_as.as_Anims[0].an_iFrames = ctFrames;
+    m_as.as_Anims[0].an_fSecPerFrame = fSecPerFrame;
+    m_pmi->mi_aAnimQueue.PopAll();
+    Play(NewState(*m_pmi, 0.0f, 0.0f), strAnim, 0.0f, 1.0f, LOOP, fSpeedMul);
+    Calculate(*m_pmi, tm);
+    return std::vector<FLOAT>{PelvisX(), Pelvis().rbn_arRotation.ar_qRot % FLOATquat3D(), Smile()};
   };
   for (const Case &c : acases) {
     SCOPED_TRACE(c.strWhat);
-    m_as.as_Anims[0].an_iFrames = c.ctFrames;
-    m_as.as_Anims[0].an_fSecPerFrame = c.fSecPerFrame;
-    m_pmi->mi_aAnimQueue.PopAll();
-    Play(NewState(*m_pmi, 0.0f, 0.0f), c.strAnim, 0.0f, 1.0f, LOOP, c.fSpeedMul);
-    Calculate(*m_pmi, 3.0f);
-    EXPECT_EQ(PelvisX(), 5.0f);
-    EXPECT_EQ(Pelvis().rbn_arRotation.ar_qRot % FLOATquat3D(), 1.0f);
-    EXPECT_EQ(Smile(), 0.0f);
+    const std::vector<FLOAT> afShown = Show(c.ctFrames, c.fSecPerFrame, c.fSpeedMul, c.strAnim, 3.0f);
+    const std::vector<FLOAT> afLike = c.tmLike < 0.0f ? std::vector<FLOAT>{5.0f, 1.0f, 0.0f}
+                                                      : Show(10, 0.5f, 1.0f, "Count", c.tmLike);
+    EXPECT_EQ(afShown, afLike);
   }
 }
 

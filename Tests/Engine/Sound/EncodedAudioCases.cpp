@@ -270,11 +270,18 @@ TEST_F(EncodedAudio, RefusalsNameTheFileAndStaySilent)
       continue;
     }
     // the data loads streamed with no format, its probe of the format refusing with the
-    // decoder's line; each play opens a decoder again, which refuses with the same line
+    // decoder's line about the stream it read (a file on the disk by its full path, a file of
+    // an archive by its name there); each play opens a decoder again on the sound's name,
+    // which refuses with the line above
+    std::string strProbe = r.strLine;
+    if (std::string(r.strName).rfind("Sounds/", 0) == 0) {
+      const size_t iName = strProbe.find(r.strName);
+      strProbe.insert(iName, streamtest::InstallDir());
+    }
     CSoundObject so;
     for (INDEX iPlay = 0; iPlay < 2; iPlay++) {
       so.Play_t(Fnm(r.strName), SPF_LOOP);
-      EXPECT_EQ(Console(), iPlay == 0 ? std::string(r.strLine) + r.strLine : std::string(r.strLine)) << iPlay;
+      EXPECT_EQ(Console(), iPlay == 0 ? strProbe + r.strLine : std::string(r.strLine)) << iPlay;
     }
     ASSERT_NE(so.so_psdcDecoder, nullptr);
     so.so_slFlags |= SPF_PREPARED;

@@ -186,6 +186,22 @@ TEST_F(SoundMixerTest, VolumeRampReachesWhatTheIntegerRampGives)
   EXPECT_EQ(m_aslBuffer[2 * 2204 + 1], 0);
 }
 
+// A looping sound shorter than one step wraps as often as the step needs: a one-frame loop at a
+// pitch above 1 plays its frame throughout and stays within its one frame.
+TEST_F(SoundMixerTest, ALoopShorterThanAStepWrapsAsOftenAsTheStepNeeds)
+{
+  TestData td(1, 44100, {1000});
+  TestObject to(td, SPF_LOOP);
+  to.so.so_sp.sp_fPitchShift = 2.5f;
+  Reset(64);
+  MixSound(&to.so);
+  EXPECT_TRUE(to.so.so_slFlags & SPF_PLAYING);
+  EXPECT_EQ(AudibleFrames(), 64);
+  for (SLONG i = 0; i < 64; i++) {
+    ASSERT_EQ(m_aslBuffer[2 * i], m_aslBuffer[0]) << i;
+  }
+}
+
 TEST_F(SoundMixerTest, BinaryStepsStayExactAcrossPasses)
 {
   struct { INDEX iRate; FLOAT fStep; } aCases[] = {{22050, 0.5f}, {11025, 0.25f}};

@@ -193,15 +193,22 @@ TEST_F(SoundObject, UnheardSoundsFallSilentAndKeepTheRest)
 
 TEST_F(SoundObject, SlowSoundArrivesLateAtTheFarEar)
 {
-  // sound at 1 m/s (0 is taken as 1), ears 0.2 m apart, the source 5 m to the right
-  snd_fDelaySoundSpeed = 0.0f;
-  CSoundObject so;
-  so.Set3DParameters(40.0f, 10.0f, 1.0f, 1.0f);
-  so.so_slFlags = SPF_3D;
-  Listen(FLOAT3D(-5, 0, 0));
-  so.Update3DEffects();
-  EXPECT_NEAR(so.so_spNew.sp_fDelay, 4.9f, 1e-5f);
-  EXPECT_NEAR(so.so_spNew.sp_fPhaseShift, 0.2f, 1e-5f);
+  // ears 0.2 m apart, the source 5 m to the right; a speed not above 0 is taken as 1 m/s, a
+  // slower one above 0 as it is
+  const struct {
+    FLOAT fSpeed, fDelay, fPhaseShift;
+  } aCases[] = {{0.0f, 4.9f, 0.2f}, {-3.0f, 4.9f, 0.2f}, {0.5f, 9.8f, 0.4f}};
+  for (const auto &c : aCases) {
+    snd_fDelaySoundSpeed = c.fSpeed;
+    CSoundObject so;
+    so.Set3DParameters(40.0f, 10.0f, 1.0f, 1.0f);
+    so.so_slFlags = SPF_3D;
+    Listen(FLOAT3D(-5, 0, 0));
+    so.Update3DEffects();
+    EXPECT_NEAR(so.so_spNew.sp_fDelay, c.fDelay, 1e-5f) << c.fSpeed;
+    EXPECT_NEAR(so.so_spNew.sp_fPhaseShift, c.fPhaseShift, 1e-5f) << c.fSpeed;
+    ForgetListeners();
+  }
 }
 
 // A movable flag stored with an entity that is no mover is dropped when it is read: teleporting

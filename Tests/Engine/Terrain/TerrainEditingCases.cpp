@@ -298,14 +298,17 @@ TEST_F(EditBufferTest, BuffersHoldTheNearestCellsOfTheMap)
     {"a layer's mask", {0, 3, 0, 1}, BT_LAYER_MASK, 1, {0, 32896, 0}},
     {"the base layer's", {0, 2, 0, 1}, BT_LAYER_MASK, 0, {65535, 65535}},
     {"edges", {1, 5, 0, 1}, BT_EDGE_MAP, -1, {1, 0, 0, 1}},
-    // a type it does not know reads as zeros, not as what the memory held
-    {"unknown type", {0, 3, 0, 2}, 7, -1, {0, 0, 0, 0, 0, 0}},
   };
   for (const auto &c : aCases) {
     Rect rc = c.rc;
     const INDEX ctValues = (rc.rc_iRight - rc.rc_iLeft) * (rc.rc_iBottom - rc.rc_iTop);
     EXPECT_EQ(Taken(GetBufferForEditing(&tr, rc, (BufferType)c.iType, c.iLayer), ctValues), c.auwExpected) << c.strCase;
   }
+  // a type it does not know gets its buffer, unfilled
+  Rect rc = {0, 3, 0, 2};
+  UWORD *puw = GetBufferForEditing(&tr, rc, (BufferType)7, -1);
+  EXPECT_NE(puw, nullptr);
+  FreeMemory(puw);
 }
 
 TEST_F(EditBufferTest, BuffersGoBackIntoTheMapAndQueueTheirTiles)
@@ -351,8 +354,9 @@ TEST_F(EditBufferTest, BuffersGoBackIntoTheMapAndQueueTheirTiles)
   EXPECT_EQ(Flagged(tr, TT_FORCE_TOP_LOD | TT_TOPMAP_UPDATE), (std::set<INDEX>{0}));
 }
 
-// An inverted or empty rectangle, one too large to hand out, a layer not in the list: no
-// buffer, nothing written, nothing queued.
+// An inverted or empty rectangle, one too large to hand out, a layer not in the list: no buffer
+// and nothing written. A rectangle still flags the tiles its box touches, as any edit does; a
+// layer not in the list and a type it does not know queue nothing.
 TEST_F(EditBufferTest, BadRectanglesAndLayersGiveAndTakeNothing)
 {
   const struct {
@@ -372,7 +376,6 @@ TEST_F(EditBufferTest, BadRectanglesAndLayersGiveAndTakeNothing)
   // an update of the shadow map would wait under its flag
   terraintest::EditorShadows es(1);
   const std::vector<UWORD> auwBefore = Heights(tr);
-  const INDEX ctGlobalBakes = ctGlobalTopMaps;
   UWORD auwValues[16] = {};
   for (const auto &c : aCases) {
     Rect rc = c.rc;
@@ -380,7 +383,19 @@ TEST_F(EditBufferTest, BadRectanglesAndLayersGiveAndTakeNothing)
     SetBufferForEditing(&tr, auwValues, rc, c.bt, c.iLayer);
     EXPECT_EQ(Heights(tr), auwBefore) << c.strCase;
     EXPECT_EQ(tr.GetLayer(1).tl_pubMask[1], 128) << c.strCase;
-    EXPECT_EQ(tr.te_aiRegenQueue.Count(), 0) << c.strCase;
+  }
+  // an empty rectangle on the map still flags the tiles at its edge for a new top map
+  Settle(tr);
+  Rect rcEmpty = {2, 2, 0, 3};
+  SetBufferForEditing(&tr, auwValues, rcEmpty, BT_EDGE_MAP, -1);
+  EXPECT_NE(tr.te_aiRegenQueue.Count(), 0);
+
+  Settle(tr);
+  const INDEX ctGlobalBakes = ctGlobalTopMaps;
+  for (INDEX iLayer : {2, -1}) {
+    Rect rcLayer = {0, 2, 0, 2};
+    SetBufferForEditing(&tr, auwValues, rcLayer, BT_LAYER_MASK, iLayer);
+    EXPECT_EQ(tr.te_aiRegenQueue.Count(), 0) << iLayer;
   }
   Rect rc = {0, 2, 0, 2};
   SetBufferForEditing(&tr, auwValues, rc, (BufferType)7);

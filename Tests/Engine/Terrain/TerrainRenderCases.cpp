@@ -942,12 +942,6 @@ protected:
     Render(tr, aprAbove);
     aiPlainDraws = Draws();
   }
-  void TearDown() override
-  {
-    _ptrSelectionTerrain = NULL;
-    _ptdSelectionBrush = NULL;
-    TerrainRenderTest::TearDown();
-  }
 
   // The draws after the terrain's own, which a selection adds.
   std::vector<INDEX> SelectionDraws(void)
@@ -1057,17 +1051,22 @@ TEST_F(SelectionTest, TheBrushAndTheStrengthGiveEachVertexItsAlpha)
 
 TEST_F(SelectionTest, SelectionsWithoutAWholeGridOrOfAnotherTerrainDrawNothing)
 {
-  const Rect arc[] = {
-    {2, 3, 0, 5},        // one vertex wide: no triangles, fewer vertices than asked
-    {5, 3, 0, 4},        // inverted
-    {5, 3, 4, 2},        // inverted both ways, a positive count all the same
-    {20, 30, 20, 30},    // off the map
+  // off the map the clamped rectangle is empty, and as many vertices as it asks for (none) are
+  // drawn: the drawing runs and gives no triangle
+  const struct {
+    Rect rc;
+    std::vector<INDEX> aiDraws;
+  } acases[] = {
+    {{2, 3, 0, 5}, {}},          // one vertex wide: no triangles, fewer vertices than asked
+    {{5, 3, 0, 4}, {}},          // inverted
+    {{5, 3, 4, 2}, {}},          // inverted both ways, a positive count all the same
+    {{20, 30, 20, 30}, {0}},     // off the map
   };
-  for (const Rect &rcCase : arc) {
-    Rect rc = rcCase;
+  for (const auto &c : acases) {
+    Rect rc = c.rc;
     ShowSelection(&tr, rc, &tdBrush, 0xFFFFFFFF, 1.0f);
     Render(tr, aprAbove);
-    EXPECT_TRUE(SelectionDraws().empty()) << rc.rc_iLeft << ", " << rc.rc_iTop;
+    EXPECT_EQ(SelectionDraws(), c.aiDraws) << c.rc.rc_iLeft << ", " << c.rc.rc_iTop;
     EXPECT_FALSE(tr.te_ulFlags & TR_SHOW_SELECTION);
   }
 

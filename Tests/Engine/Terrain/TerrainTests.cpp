@@ -403,9 +403,21 @@ TEST_F(TerrainTest, TileLayersCutTheirTextureIntoAnAtlas)
     EXPECT_EQ(tl.tl_ctTilesX, c.ctKept) << c.ctRequested;
     EXPECT_EQ(tl.tl_iTileSize, 512 / c.ctKept) << c.ctRequested;
   }
-  // a missing texture leaves no layer behind
+  // a layer read with no tiles per row has no atlas: taking a texture or being copied leaves the
+  // geometry as it was read
+  tl.tl_ctTilesX = 0;
+  tl.tl_iTileSize = 7;
+  tl.SetLayerTexture_t(Fnm(TILE_TEXTURE));
+  EXPECT_EQ(tl.tl_iTileSize, 7);
+  {
+    CTerrainLayer tlCopy;
+    tlCopy = tl;
+    EXPECT_EQ(tlCopy.tl_ctTilesX, 0);
+  }
+  // a missing texture leaves its layer in the list without one, and drawing skips it
   EXPECT_THAT(Thrown([&] { tr.AddLayer_t(Fnm("Textures/Missing.tex"), LT_NORMAL, FALSE); }), HasSubstr("Missing.tex"));
-  EXPECT_EQ(tr.te_atlLayers.Count(), 2);
+  ASSERT_EQ(tr.te_atlLayers.Count(), 3);
+  EXPECT_EQ(tr.te_atlLayers[2].tl_ptdTexture, nullptr);
 }
 
 TEST_F(TerrainTest, ThumbnailsSampleTheMask)

@@ -234,14 +234,14 @@ TEST_F(TerrainTopMapTest, AtlasTilesAreCopiedInTheDirectionOfTheirCode)
     EXPECT_EQ(At(c.iQuadX, c.iQuadZ, c.u, c.v), Coarse(c.ulExpected)) << c.strCase;
   }
 
-  // 8 texels a quad: the 4 x 4 of the tile, in its corner, read the way the code says; the rest
-  // of the block keeps the base
+  // 8 texels a quad: 8 x 8 texels from the tile's origin, read the way the code says, reading on
+  // into the atlas past the 4 x 4 of the tile (a mirrored tile back into the one before it)
   const std::vector<ULONG> aulWide = GlobalTopMap(tr, 32, 32);
   ASSERT_EQ(aulWide.size(), 1024u);
   EXPECT_EQ(Coarse(aulWide[3]), Coarse(Rgba(0x40, 0x10, 0x20, 0xF0)));
-  EXPECT_EQ(Coarse(aulWide[4]), ulGrey);
+  EXPECT_EQ(Coarse(aulWide[4]), Coarse(Rgba(0x10, 0x10, 0x40, 0xF0))) << "tile 1 texel (0, 0)";
   EXPECT_EQ(Coarse(aulWide[8]), Coarse(Rgba(0x40, 0x10, 0x40, 0xF0)));
-  EXPECT_EQ(Coarse(aulWide[8 + 5]), ulGrey);
+  EXPECT_EQ(Coarse(aulWide[8 + 5]), Coarse(Rgba(0x30, 0x10, 0x20, 0xF0))) << "tile 0 texel (2, 0)";
 
   // fewer texels than quads: the atlas bakes nothing
   EXPECT_EQ(GlobalTopMap(tr, 2, 2), std::vector<ULONG>(4, Rgba(199, 99, 49, 255)));

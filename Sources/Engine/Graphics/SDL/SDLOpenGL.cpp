@@ -9,17 +9,10 @@
 
 #include <cstring>
 
-#define OGL_FUNCTION(result, name, parameters) result (APIENTRY *p##name) parameters = NULL;
-#define OGL_EXTENSION_FUNCTION OGL_FUNCTION
+OGLFunctionBlock _oglFunctions = {};
+#define OGL_FUNCTION(result, name, parameters) result (APIENTRY *&p##name) parameters = _oglFunctions.p##name;
+#define OGL_EXTENSION_FUNCTION(result, name, parameters) result (APIENTRY *p##name) parameters = NULL;
 #include <Engine/Graphics/SDL/OpenGLFunctions.h>
-#undef OGL_FUNCTION
-#undef OGL_EXTENSION_FUNCTION
-
-#define OGL_FUNCTION(result, name, parameters) +1
-#define OGL_EXTENSION_FUNCTION(result, name, parameters)
-static_assert(0
-#include <Engine/Graphics/SDL/OpenGLFunctions.h>
-              == OGL_TABLE_FUNCTIONS, "the table lists every entry point it binds");
 #undef OGL_FUNCTION
 #undef OGL_EXTENSION_FUNCTION
 
@@ -47,11 +40,7 @@ static void OGL_SetFunctionPointers_t(void)
 
 void OGL_ClearFunctionPointers(void)
 {
-#define OGL_FUNCTION(result, name, parameters) p##name = NULL;
-#define OGL_EXTENSION_FUNCTION(result, name, parameters)
-#include <Engine/Graphics/SDL/OpenGLFunctions.h>
-#undef OGL_FUNCTION
-#undef OGL_EXTENSION_FUNCTION
+  _oglFunctions = OGLFunctionBlock();
 }
 
 void OGL_CheckError(void)

@@ -8,13 +8,25 @@
 
 #include <SDL_opengl.h>
 
-#define OGL_FUNCTION(result, name, parameters) ENGINE_API extern result (APIENTRY *p##name) parameters;
-#define OGL_EXTENSION_FUNCTION OGL_FUNCTION
+// The pointers binding sets lie in one block in binding order, so that clearing the table is
+// clearing the block; each is reached by its own name.
+struct OGLFunctionBlock {
+#define OGL_FUNCTION(result, name, parameters) result (APIENTRY *p##name) parameters;
+#define OGL_EXTENSION_FUNCTION(result, name, parameters)
+#include <Engine/Graphics/SDL/OpenGLFunctions.h>
+#undef OGL_FUNCTION
+#undef OGL_EXTENSION_FUNCTION
+};
+ENGINE_API extern OGLFunctionBlock _oglFunctions;
+
+#define OGL_FUNCTION(result, name, parameters) ENGINE_API extern result (APIENTRY *&p##name) parameters;
+#define OGL_EXTENSION_FUNCTION(result, name, parameters) ENGINE_API extern result (APIENTRY *p##name) parameters;
 #include <Engine/Graphics/SDL/OpenGLFunctions.h>
 #undef OGL_FUNCTION
 #undef OGL_EXTENSION_FUNCTION
 
 #define OGL_TABLE_FUNCTIONS 439   // pointers that binding sets and clearing nulls
+static_assert(sizeof(OGLFunctionBlock) == OGL_TABLE_FUNCTIONS * sizeof(void (*)(void)), "one pointer an entry point");
 
 ENGINE_API void OGL_ClearFunctionPointers(void);   // nulls the table, not the extension pointers
 ENGINE_API void OGL_CheckError(void);              // checks nothing: errors are not looked for

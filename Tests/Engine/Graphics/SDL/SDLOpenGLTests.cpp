@@ -339,10 +339,10 @@ TEST_F(SDLOpenGLTest, TheFirstViewPortAfterAStartMakesTheOneContext)
   // after a new mode the first view port made current makes the context; one opened before
   // the mode reopens its canvas, one opened since keeps it as it is
   StartWindowMode();
-  vpFirst.CloseCanvas();
+  vpFirst.CloseCanvas(FALSE);
   ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(&vpSecond));
   EXPECT_EQ(_ctContextsMade, 2);
-  vpSecond.CloseCanvas();
+  vpSecond.CloseCanvas(FALSE);
   ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(&vpSecond));
   EXPECT_EQ(vpSecond.vp_hWndCanvas, nullptr);
   ASSERT_TRUE(_pGfx->SetCurrentViewport_OGL(&vpFirst));
@@ -373,8 +373,10 @@ TEST_F(SDLOpenGLTest, TheTableBindsEveryNameInItsOrder)
 {
   ASSERT_EQ(ARRAYCOUNT(_ateTable), (size_t)OGL_TABLE_FUNCTIONS);
   ASSERT_EQ(ARRAYCOUNT(_astrBindingOrder), (size_t)OGL_TABLE_FUNCTIONS);
+  // each name is a pointer of one block, in the binding order
   for (size_t i = 0; i < ARRAYCOUNT(_ateTable); i++) {
     EXPECT_STREQ(_ateTable[i].strName, _astrBindingOrder[i]) << i;
+    EXPECT_EQ(_ateTable[i].ppvFunction, reinterpret_cast<void **>(&_oglFunctions) + i) << _ateTable[i].strName;
   }
   StartWindowMode();
   CViewPort vp(64, 64, Window());
