@@ -4,6 +4,7 @@
 // test library names, stream handling with memory streams of 256 KiB, a frozen timer, the
 // stocks, a network library, the textures of terrain layers and the skeletal tree's assets.
 
+#include <Engine/Base/Shell.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/VirtualFileSystem.h>
@@ -59,6 +60,9 @@ inline const std::string &StartEngine(void)
   // inputs (at most 64 KiB) and what is written back from them fit in 256 KiB.
   _ulMaxLenghtOfSavingFile = 256 << 10;
   new CTimer(CTimerCounter{&FrozenCounter, 1000000});
+  // a world's missing texture asks the settings whether the editor's default stands in
+  _pShell = new CShell;
+  _pShell->Initialize();
   fuzz::MakeStocks();
   _pNetwork = new CNetworkLibrary;
   // the layer textures a world's terrains name, and the assets of skeletal models
