@@ -60,9 +60,6 @@ inline const std::string &StartEngine(void)
   // inputs (at most 64 KiB) and what is written back from them fit in 256 KiB.
   _ulMaxLenghtOfSavingFile = 256 << 10;
   new CTimer(CTimerCounter{&FrozenCounter, 1000000});
-  // a world's missing texture asks the settings whether the editor's default stands in
-  _pShell = new CShell;
-  _pShell->Initialize();
   fuzz::MakeStocks();
   _pNetwork = new CNetworkLibrary;
   // the layer textures a world's terrains name, and the assets of skeletal models
@@ -71,6 +68,16 @@ inline const std::string &StartEngine(void)
     abort();
   }
   return strDir;
+}
+
+// The settings, for the programs that read whole worlds: a world's missing texture asks them
+// whether the editor's default stands in.
+inline void StartShell(void)
+{
+  if (_pShell == NULL) {
+    _pShell = new CShell;
+    _pShell->Initialize();
+  }
 }
 
 }  // namespace worldfuzz
