@@ -102,8 +102,17 @@ static BOOL TouchesBox(CEntity &en, const FLOATaabbox3D &box, BOOL bCollidingOnl
   return FALSE;
 }
 
+// The walk meets an entity linked to one sector once: only one in several sectors, or a result
+// that came with members, is looked for among those found. A search of a room of thousands of
+// entities so costs as many checks, not their square.
+static BOOL MayBeFoundAlready(CEntity &en, BOOL bHadMembers)
+{
+  return bHadMembers || !en.en_rdSectors.IterationHead().IsTail();
+}
+
 void CEntity::FindEntitiesInRange(const FLOATaabbox3D &boxRange, CDynamicContainer<CEntity> &cen, BOOL bCollidingOnly)
 {
+  const BOOL bHadMembers = cen.Count() > 0;
   CDynamicContainer<CEntity> &cenWorld = en_pwoWorld->wo_cenEntities;
   for (INDEX iZoning = 0; iZoning < cenWorld.Count(); iZoning++) {
     CEntity &enZoning = cenWorld[iZoning];
@@ -121,7 +130,7 @@ void CEntity::FindEntitiesInRange(const FLOATaabbox3D &boxRange, CDynamicContain
       }
       FOREACHINLIST(CRelationLnk, rl_lnSrc, bsc.bsc_rsEntities, itlnk) {
         CEntity &en = EntityOfLink(*itlnk);
-        if (TouchesBox(en, boxRange, bCollidingOnly) && !cen.IsMember(&en)) {
+        if (TouchesBox(en, boxRange, bCollidingOnly) && !(MayBeFoundAlready(en, bHadMembers) && cen.IsMember(&en))) {
           cen.Add(&en);
         }
       }
