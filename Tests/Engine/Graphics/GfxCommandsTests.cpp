@@ -9,6 +9,7 @@
 #include <Engine/Graphics/Texture.h>
 #include <Engine/Base/Memory.h>
 #include <Engine/Light/ShadowMap.h>
+#include <Engine/Sound/SoundLibrary.h>
 #include <Engine/Templates/Stock_CTextureData.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,10 @@ protected:
     restest::StartEngineParts();
     gfxtest::StartLibrary();
     _pGfx->Init();
+    // the engine's start-up makes it; dropping the device caches mutes it
+    if (_pSound == NULL) {
+      _pSound = new CSoundLibrary;
+    }
     con_strCapture = "";
   }
   void TearDown() override { gfxtest::EndLibrary(); }

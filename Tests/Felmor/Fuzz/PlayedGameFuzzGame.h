@@ -17,6 +17,7 @@
 #include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
+#include <Engine/Sound/SoundLibrary.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,8 @@ inline const std::string &StartGame(void)
   _pShell->Initialize();
   _pNetwork = new CNetworkLibrary;
   _pNetwork->Init("Felmor");
+  // the engine's start-up makes it; a load and a demo mute it
+  _pSound = new CSoundLibrary;
   // games on this machine only
   _cmiComm.PrepareForUse(FALSE, FALSE);
   con_bCapture = 0;

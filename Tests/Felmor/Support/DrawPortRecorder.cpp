@@ -20,10 +20,15 @@ static DrawPortRecorder *_pdrCurrent = nullptr;
 
 DrawPortRecorder::DrawPortRecorder(INDEX pixWidth, INDEX pixHeight) : dr_dp((CRaster *)NULL)
 {
+  // the whole screen: its halves and boxes are placed from its corner
+  dr_dp.dp_pixLeft = dr_dp.dp_pixTop = 0;
   dr_dp.dp_pixWidth = pixWidth;
   dr_dp.dp_pixHeight = pixHeight;
   dr_dp.dp_pixRight = pixWidth - 1;
   dr_dp.dp_pixBottom = pixHeight - 1;
+  dr_dp.dp_pixClipLeft = dr_dp.dp_pixClipTop = 0;
+  dr_dp.dp_pixClipRight = pixWidth - 1;
+  dr_dp.dp_pixClipBottom = pixHeight - 1;
   _pdrCurrent = this;
 }
 

@@ -18,6 +18,7 @@
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   worldfuzz::StartEngine();
+  worldfuzz::StartShell();
   con_bNoWarnings = 1;
   return 0;
 }

@@ -21,6 +21,7 @@ void FatalError(const char *strFormat, ...)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
   worldfuzz::StartEngine();
+  worldfuzz::StartShell();
   con_bNoWarnings = 1;
   return 0;
 }

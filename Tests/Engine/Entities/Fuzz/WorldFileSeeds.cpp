@@ -42,6 +42,7 @@ int main(int argc, char **argv)
     return 1;
   }
   const std::string &strApp = worldfuzz::StartEngine();
+  worldfuzz::StartShell();
   try {
     CWorld woEmpty;
     Save(argv[1], "empty", woEmpty);

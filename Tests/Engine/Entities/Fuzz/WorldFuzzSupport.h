@@ -4,6 +4,7 @@
 // test library names, stream handling with memory streams of 256 KiB, a frozen timer, the
 // stocks, a network library, the textures of terrain layers and the skeletal tree's assets.
 
+#include <Engine/Base/Shell.h>
 #include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/VirtualFileSystem.h>
@@ -67,6 +68,16 @@ inline const std::string &StartEngine(void)
     abort();
   }
   return strDir;
+}
+
+// The settings, for the programs that read whole worlds: a world's missing texture asks them
+// whether the editor's default stands in.
+inline void StartShell(void)
+{
+  if (_pShell == NULL) {
+    _pShell = new CShell;
+    _pShell->Initialize();
+  }
 }
 
 }  // namespace worldfuzz
