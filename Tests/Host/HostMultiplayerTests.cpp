@@ -1076,16 +1076,19 @@ TEST_F(HostPlayers, ACrashedClientIsFreedAfterTheDisconnectTimeout)
 // A client killed before a level change says nothing, and the change does not make the server
 // forget it: net_tmDisconnectTimeout (5 s here) after its death, and after the change, its player
 // leaves, and the same character joins again. Ann is killed as soon as she has joined; the change
-// comes 2 s later.
+// comes 4 s later.
 TEST_F(HostPlayers, AClientKilledBeforeALevelChangeIsTimedOutAndItsCharacterJoinsAgain)
 {
-  ASSERT_EQ(BuildChangingLevel("entity LevelChanger at 1 1 1 0 0 0 \"Level\"=Levels/ZT_Room.wld \"Change time\"=2\n"),
+  ASSERT_EQ(BuildChangingLevel("entity LevelChanger at 1 1 1 0 0 0 \"Level\"=Levels/ZT_Room.wld \"Change time\"=4\n"),
             0);
-  // the game waits for Ann, so that the change comes after her death
-  Process *pprcServer = ServerWithAnnKilled(TellingOnTick("5.0"));
+  // the game waits for Ann, so that the change comes after her death; the time-out is 5 s only
+  // from half a second after the change, as a loaded machine's game time falls behind the
+  // time-out's clock, which would drop her before the change
+  Process *pprcServer = ServerWithAnnKilled(" net_tmDisconnectTimeout=600;" +
+                                            TellingOnTick("4.5", "if (cmd_tmTick >= 4.5) { net_tmDisconnectTimeout=5; } "));
   ASSERT_NE(pprcServer, nullptr);
   Process &prcServer = *pprcServer;
-  ASSERT_FALSE(prcServer.Output().find("ZV t=2.00") != std::string::npos) << "killed after the change";
+  ASSERT_FALSE(prcServer.Output().find("ZV t=4.00") != std::string::npos) << "killed after the change";
   // a minute: ample for the change and the time-out on a loaded machine, far below for ever
   ASSERT_TRUE(prcServer.WaitForText("Ann^r left\n", 60.0));
   std::string strServer = prcServer.Output();

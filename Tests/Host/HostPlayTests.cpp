@@ -1299,6 +1299,13 @@ protected:
     float fSwitch = -1.0f;
     float Facing(void) const { return fHeading + fViewHeading; }   // where the player looks, and walks
   };
+  // The player's part of a report line, when the line is one.
+  static bool PlayerReport(const std::string &strLine, Report &r)
+  {
+    return sscanf(strLine.c_str(), "ZV t=%f crc=0x%*x p0=(%f,%f,%f) h=%f view=%f,%f health=%f armor=%*f weapon=%d ammo=%d",
+                  &r.tm, &r.fX, &r.fY, &r.fZ, &r.fHeading, &r.fViewHeading, &r.fPitch, &r.fHealth, &r.iWeapon,
+                  &r.iAmmo) == 10;
+  }
   static Report LastReport(const std::string &strOut)
   {
     Report r;
@@ -1309,9 +1316,7 @@ protected:
       const std::string strLine = strOut.substr(iLine, iEnd - iLine);
       iEnd = iStart == std::string::npos ? 0 : iStart;
       float tm = 0.0f;
-      if (!bPlayer && sscanf(strLine.c_str(), "ZV t=%f crc=0x%*x p0=(%f,%f,%f) h=%f view=%f,%f health=%f armor=%*f "
-                                              "weapon=%d ammo=%d", &r.tm, &r.fX, &r.fY, &r.fZ, &r.fHeading,
-                             &r.fViewHeading, &r.fPitch, &r.fHealth, &r.iWeapon, &r.iAmmo) == 10) {
+      if (!bPlayer && PlayerReport(strLine, r)) {
         bPlayer = true;
       } else if (!bSwitch && sscanf(strLine.c_str(), "ZV t=%f Switch 0xD114=%f", &tm, &r.fSwitch) == 2) {
         bSwitch = true;
@@ -1343,6 +1348,27 @@ protected:
       }
       usleep(20000);
     }
+  }
+  // Waits until a report after the first iFrom bytes of the output holds what the step should
+  // bring about, however briefly: on a loaded machine the test may read the output only after
+  // several more ticks have been reported. iFrom moves past the reports looked at, and past the
+  // one that held it.
+  ::testing::AssertionResult WaitForAnyReport(hosttest::Process &prc, const std::string &strWhat,
+                                              const std::function<bool(const Report &)> &fnDone, size_t &iFrom,
+                                              double dBound = 60.0)
+  {
+    return WaitForReport(prc, strWhat, [&](const Report &) {
+      const std::string strOut = prc.Output();
+      for (size_t iEnd = strOut.find('\n', iFrom); iEnd != std::string::npos; iEnd = strOut.find('\n', iFrom)) {
+        Report r;
+        const bool bDone = PlayerReport(strOut.substr(iFrom, iEnd - iFrom), r) && fnDone(r);
+        iFrom = iEnd + 1;
+        if (bDone) {
+          return true;
+        }
+      }
+      return false;
+    }, dBound);
   }
   // Waits until the player stands still: the same place over a quarter of a second of reports.
   ::testing::AssertionResult WaitUntilStill(hosttest::Process &prc, Report &r)
@@ -1900,8 +1926,12 @@ TEST_F(HostPlayWindowTest, ADeadClientsFireOnACooperativeServerBringsItBack)
   hosttest::Process &prc = Start("client", {"--no-persist", "--window", "320x240", "--client", "127.0.0.1", "--exec",
                                             strPort + " cmd_cmdOnTick=\"ZV_Report();\";"},
                                  "x11", {"SDL_MOUSE_RELATIVE_MODE_WARP=1"});
-  ASSERT_TRUE(WaitForReport(prc, "the player came into the game", [](const Report &r) { return r.fHealth > 0.0f; }));
-  ASSERT_TRUE(WaitForReport(prc, "the player burned to death", [](const Report &r) { return r.fHealth <= 0.0f; }));
+  // each state is looked for in the reports after the one before: the player's life is short
+  size_t iReport = 0;
+  ASSERT_TRUE(WaitForAnyReport(prc, "the player came into the game", [](const Report &r) { return r.fHealth > 0.0f; },
+                               iReport));
+  ASSERT_TRUE(WaitForAnyReport(prc, "the player burned to death", [](const Report &r) { return r.fHealth <= 0.0f; },
+                               iReport));
   const std::string strWindow = GameWindow(prc.Pid());
   ASSERT_NE(strWindow, "");
   ASSERT_TRUE(Xdo("windowfocus --sync " + strWindow));
@@ -1910,12 +1940,13 @@ TEST_F(HostPlayWindowTest, ADeadClientsFireOnACooperativeServerBringsItBack)
   bool bBack = false;
   for (int iClick = 0; iClick < 10 && !bBack; iClick++) {
     ASSERT_TRUE(Xdo("click 1"));
-    bBack = WaitForReport(prc, "a click of fire brought the player back", [](const Report &r) { return r.fHealth > 0.0f; },
-                          1.5);
+    bBack = WaitForAnyReport(prc, "a click of fire brought the player back",
+                             [](const Report &r) { return r.fHealth > 0.0f; }, iReport, 1.5);
   }
   ASSERT_TRUE(bBack);
   EXPECT_TRUE(prc.WaitForText("Player is riding the gun again\n")) << prc.Output();
-  EXPECT_TRUE(WaitForReport(prc, "the player played on and burned again", [](const Report &r) { return r.fHealth <= 0.0f; }));
+  EXPECT_TRUE(WaitForAnyReport(prc, "the player played on and burned again",
+                               [](const Report &r) { return r.fHealth <= 0.0f; }, iReport));
   EXPECT_EQ(prc.Stop(), 0) << prc.Output();
   EXPECT_EQ(prcServer.Stop(), 0) << prcServer.Output();
 }

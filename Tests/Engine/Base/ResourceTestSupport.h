@@ -63,6 +63,28 @@ inline void WriteInstallFile(const std::string &strRelative, const std::string &
   streamtest::WriteFile(strPath, strData);
 }
 
+// Removes a file below the installation directory, when it is there.
+inline void RemoveInstallFile(const std::string &strRelative)
+{
+  remove((streamtest::InstallDir() + strRelative).c_str());
+}
+
+// Drops from the stocks what nothing holds any more, so that what an earlier test loaded is
+// loaded again from the files as they are now: the entity classes go first, as their components
+// hold models, textures and sounds, and models and skeletal meshes hold textures.
+inline void FreeUnusedResources(void)
+{
+  _pEntityClassStock->FreeUnused();
+  _pModelStock->FreeUnused();
+  _pMeshStock->FreeUnused();
+  _pSkeletonStock->FreeUnused();
+  _pAnimSetStock->FreeUnused();
+  _pShaderStock->FreeUnused();
+  _pTextureStock->FreeUnused();
+  _pSoundStock->FreeUnused();
+  _pAnimStock->FreeUnused();
+}
+
 // Bytes of an "ADAT" chunk: per animation its name, frame time and frames.
 struct AnimSpec {
   std::string strName;

@@ -235,6 +235,12 @@ TEST_F(Copying, ACopyThatFailsItsStartLeavesNothing)
 
 class Prediction : public Copying {
 protected:
+  // the session remembers the events predicted ticks caused: none from an earlier test
+  void SetUp() override
+  {
+    Copying::SetUp();
+    _pNetwork->nl_psesState->sst_apeEvents.PopAll();
+  }
   CEntity *Predictable(const FLOAT3D &vPosition, FLOAT fTime, FLOAT fRange)
   {
     CEntity *pen = Create(m_wo, "Predictable");

@@ -27,7 +27,12 @@ void InstallModel(const std::string &strName)
 
 class EntityAppearance : public ::testing::Test {
 protected:
-  void SetUp() override { enttest::StartEntityParts(); }
+  // each test loads what it uses from the files as they now are
+  void SetUp() override
+  {
+    enttest::StartEntityParts();
+    restest::FreeUnusedResources();
+  }
   CWorld m_wo;
 
   // A started model entity at a placement, its model's only collision box given.
@@ -44,9 +49,9 @@ protected:
   }
 };
 
-// First in the file: the default model is not installed yet.
 TEST_F(EntityAppearance, AMissingDefaultModelEndsTheProcess)
 {
+  restest::RemoveInstallFile("Models/Editor/Axis.mdl");
   CEntity *pen = Create(m_wo, "Machine");
   pen->InitAsModel();
   EXPECT_EXIT(pen->SetModel(Fnm("Models/Missing.mdl")), ::testing::ExitedWithCode(1),
@@ -79,7 +84,6 @@ TEST_F(EntityAppearance, MissingResourcesFallBackToTheEditorDefaults)
     EXPECT_EQ(so.so_slFlags, SPF_LOOP | SPF_PLAYING) << strSound;
   }
   EXPECT_STREQ(con_strCapture.str_String, "");
-  con_bCapture = 0;
   // a model file that loads is taken as it is
   InstallModel("Models/Box.mdl");
   pen->SetModel(Fnm("Models/Box.mdl"));
@@ -407,7 +411,8 @@ TEST_F(EntityAppearance, SkeletalModelsFallBackToTheDefaultBox)
 {
   CEntity *pen = Create(m_wo, "Machine");
   pen->InitAsSkaModel();
-  // the default model is not installed yet
+  // without the default model
+  restest::RemoveInstallFile("Models/Editor/Ska/Axis.smc");
   EXPECT_EXIT(pen->SetSkaModel("Models/Any.smc"), ::testing::ExitedWithCode(1),
               "Cannot load default model 'Models.Editor.Ska.Axis.smc'");
 

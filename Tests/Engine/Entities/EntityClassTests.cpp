@@ -22,7 +22,9 @@ protected:
   void SetUp() override
   {
     enttest::StartEntityParts();
-    con_strCapture = "";
+    restest::FreeUnusedResources();
+    streamtest::CaptureConsole();
+    con_bNoWarnings = 0;
   }
   void TearDown() override
   {
@@ -153,6 +155,7 @@ TEST_F(EntityClassTest, ComponentsObtainedAsThePrecachePolicyAsks)
   restest::WriteInstallFile("Models/ZTest/Box.mdl", restest::ModelBytes({{"Still", 0.1f, {0}}}));
   restest::WriteInstallFile("Sounds/ZTest/Hum.wav", wavetest::WaveBytes(wavetest::WaveShape()));
   // the texture is missing: policies below 3 go on without it
+  restest::RemoveInstallFile("Models/ZTest/Box.tex");
 
   CEntityClass *pec = _pEntityClassStock->Obtain_t(enttest::ClassFile("Everything"));
   CDLLEntityClass *pdec = pec->ecl_pdecDLLClass;
