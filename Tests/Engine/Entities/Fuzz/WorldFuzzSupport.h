@@ -9,6 +9,7 @@
 #include <Engine/Base/Timer.h>
 #include <Engine/Base/VirtualFileSystem.h>
 #include <Engine/Network/Network.h>
+#include <Engine/Sound/SoundLibrary.h>
 
 #include "../../Base/Fuzz/FuzzStocks.h"
 #include "../../Ska/InstanceTreeSupport.h"
@@ -62,6 +63,8 @@ inline const std::string &StartEngine(void)
   new CTimer(CTimerCounter{&FrozenCounter, 1000000});
   fuzz::MakeStocks();
   _pNetwork = new CNetworkLibrary;
+  // as the engine's start-up makes it: level changes, loads and demos mute it
+  _pSound = new CSoundLibrary;
   // the layer textures a world's terrains name, and the assets of skeletal models
   terraintex::WriteTextures(strDir);
   if (!skatest::WriteTreeAssets(strDir)) {

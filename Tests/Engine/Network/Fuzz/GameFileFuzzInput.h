@@ -15,7 +15,6 @@
 #include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/Network.h>
 #include <Engine/Network/SessionState.h>
-#include <Engine/Sound/SoundLibrary.h>
 
 #include <string>
 
@@ -71,10 +70,6 @@ inline const std::string &StartEngine(void)
   _pShell = new CShell;
   _pShell->Initialize();
   _pNetwork->Init("Fuzz");
-  // the engine's start-up makes it; a level change, a load and a demo mute it
-  if (_pSound == NULL) {
-    _pSound = new CSoundLibrary;
-  }
   // games on this machine only
   _cmiComm.PrepareForUse(FALSE, FALSE);
   try {

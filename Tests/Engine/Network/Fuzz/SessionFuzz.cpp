@@ -11,7 +11,6 @@
 #include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/NetworkStream.h>
 #include <Engine/Network/SessionState.h>
-#include <Engine/Sound/SoundLibrary.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -31,10 +30,6 @@ static void StartSession(void)
   _pShell = new CShell;
   _pShell->Initialize();
   _pNetwork->Init("Fuzz");
-  // the engine's start-up makes it; a level change, a load and a demo mute it
-  if (_pSound == NULL) {
-    _pSound = new CSoundLibrary;
-  }
   // remote commands are refused: the password is in no seed
   net_strAdminPassword = "a password no seed holds";
   _pciServer = new CClientInterface;
