@@ -297,7 +297,6 @@ protected:
   int pt_hHolder = -1;
   void BeforeStart(void) override {
     AgentServer::BeforeStart();
-    st_bQueryPortMayMove = false;
     UWORD uwBound = 0;
     pt_hHolder = nettest::OpenLoopbackSocket(UWORD(net_iPort + 1), uwBound);
     ASSERT_GE(pt_hHolder, 0) << "the query port is taken by someone else";

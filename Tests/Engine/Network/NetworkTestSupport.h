@@ -82,7 +82,9 @@ inline SLONG Offset(const CNetworkMessage &nm)
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <functional>
+#include <random>
 
 namespace nettest {
 
@@ -120,9 +122,13 @@ inline UWORD FreePort(void)
 // answers queries on the port after the game's.
 inline UWORD FreeServerPort(void)
 {
+  // Picked below the range the system hands out for port 0: the sockets that other test
+  // programs open meanwhile do not take the query port between this probe and the agent's bind.
+  static std::minstd_rand rng(ULONG(getpid()) * 7919u + ULONG(time(NULL)));
   for (INDEX iTry = 0; iTry < 100; iTry++) {
-    UWORD uwPort = 0;
-    const int hSocket = OpenLoopbackSocket(0, uwPort);
+    const UWORD uwPort = UWORD(20000 + rng() % 12000);
+    UWORD uwBound = 0;
+    const int hSocket = OpenLoopbackSocket(uwPort, uwBound);
     if (hSocket < 0) continue;
     UWORD uwNext = 0;
     const int hNext = uwPort < 0xFFFF ? OpenLoopbackSocket(UWORD(uwPort + 1), uwNext, INADDR_ANY) : -1;

@@ -134,7 +134,6 @@ class ServerTest : public nettest::SocketTest {
 protected:
   CServer *st_psrv = NULL;
   std::vector<std::unique_ptr<ScriptedClient>> st_apsc;
-  bool st_bQueryPortMayMove = true;   // false where a test takes the query port itself
 
   void SetUp() override {
     nettest::SocketTest::SetUp();
@@ -151,14 +150,6 @@ protected:
     _cmiComm.PrepareForUse_t(TRUE, FALSE);
     BeforeStart();
     st_psrv->Start_t();
-    // another program may take the query port between its probe and the agent's bind; the
-    // server then runs without its agent, so it starts again on other ports
-    for (INDEX iTry = 0; st_bQueryPortMayMove && iTry < 5 && nettest::CountPrinted("Couldn't bind GameAgent socket") > 0; iTry++) {
-      st_psrv->Stop();
-      con_strCapture = "";
-      net_iPort = nettest::FreeServerPort();
-      st_psrv->Start_t();
-    }
   }
   // What a test sets up before the server starts.
   virtual void BeforeStart(void) {}
