@@ -192,6 +192,7 @@ static void ReplaceFileRL(const std::string &strFinal, const std::string &strTem
       if (bComment) {
         continue;
       }
+      const size_t ctLiteral = ch == '\'' ? CharLiteralLength(strLine, i) : 0;
       if (ch == '/' && chNext == '/') {
         bComment = true;
       } else if (bString) {
@@ -203,9 +204,9 @@ static void ReplaceFileRL(const std::string &strFinal, const std::string &strTem
         }
       } else if (ch == '"') {
         bString = true;
-      } else if (ch == '\'' && CharLiteralLength(strLine, i) > 0) {
+      } else if (ctLiteral > 0) {
         // a character literal ('x' or '\x') is copied whole: its ';' or '"' is no code
-        const size_t ctRest = CharLiteralLength(strLine, i) - 1;
+        const size_t ctRest = ctLiteral - 1;
         strOut.append(strLine, i + 1, ctRest);
         i += ctRest;
       } else if ((ch == ';' || ch == '{' || ch == '}') && chNext != '\r' && chNext != '\n') {

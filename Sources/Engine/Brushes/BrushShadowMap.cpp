@@ -643,6 +643,13 @@ void CBrushPolygon::InitializeShadowMap(void)
   const SLONG slWidth = (SLONG)std::min((SQUAD)pixU << iLevel, (SQUAD)0x40000000);
   const SLONG slHeight = (SLONG)std::min((SQUAD)pixV << iLevel, (SQUAD)0x40000000);
   bpo_smShadowMap.Initialize(iLevel, (SLONG)-sqMinU, (SLONG)-sqMinV, slWidth, slHeight);
+  // a mask read against the sizes a file stored is made again when it does not fit these: the
+  // mixer reads and writes its rows whole
+  FOREACHINLIST(CBrushShadowLayer, bsl_lnInShadowMap, bpo_smShadowMap.bsm_lhLayers, itbsl) {
+    if (itbsl->bsl_pubLayer != NULL && !MaskFits(bpo_smShadowMap, *itbsl)) {
+      itbsl->DiscardShadows();
+    }
+  }
   FreeMemory(bpo_smShadowMap.bsm_pubPolygonMask);
   bpo_smShadowMap.bsm_pubPolygonMask = NULL;
   DiscardShadingInfos();

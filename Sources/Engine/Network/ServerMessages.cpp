@@ -176,7 +176,7 @@ void CServer::Handle(INDEX iClient, CNetworkMessage &nm)
   sso.sso_tvLastHeard = _pTimer->GetHighPrecisionTimer();
   sso.sso_tvQuietSince = sso.sso_tvLastHeard;
 
-  // a message read past its end is told once, with its sender, and not for each read
+  // a message read past its end is told once, and not for each read
   INDEX ctOverReadings = 0;
   INDEX *pctOuter = _pctQuietOverReadings;
   _pctQuietOverReadings = &ctOverReadings;

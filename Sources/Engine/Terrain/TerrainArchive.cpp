@@ -31,13 +31,9 @@ void CTerrainArchive::Read_t(CTStream *istrFile)
   if (ctTerrains < 0 || ctTerrains > BytesLeft(istrFile) / MIN_TERRAIN_BYTES) {
     ThrowF_t(TRANS("Invalid terrain count %d"), ctTerrains);
   }
-  const INDEX iFirst = tar_atrTerrains.Count();
-  if (ctTerrains > 0) {
-    tar_atrTerrains.New(ctTerrains);
-  }
   for (INDEX iTerrain = 0; iTerrain < ctTerrains; iTerrain++) {
     CallProgressHook_t((FLOAT)iTerrain / ctTerrains);
-    tar_atrTerrains[iFirst + iTerrain].Read_t(istrFile);
+    tar_atrTerrains.New(1)->Read_t(istrFile);
   }
   istrFile->ExpectID_t(CID_ARCHIVE_END);
 }

@@ -40,7 +40,12 @@ event EStopFlaming {   // 0x1F80001
 // move has just found.
 static BOOL IsUnderWater(CEntity *pen, INDEX iContent)
 {
-  return !(pen->GetWorld()->wo_actContentTypes[iContent].ct_ulFlags & 1);
+  // a saved game's index is checked before it indexes
+  CWorld *pwo = pen->GetWorld();
+  if (iContent < 0 || iContent >= pwo->wo_actContentTypes.Count()) {
+    return FALSE;
+  }
+  return !(pwo->wo_actContentTypes[iContent].ct_ulFlags & 1);
 }
 
 // The burning spots, by number.

@@ -577,8 +577,12 @@ functions:
     if (m_prtType != PT_FLAME && m_prtType != PT_SHOOTER_FLAME) {
       return;
     }
-    // the content the move has just found
-    if (!(GetWorld()->wo_actContentTypes[en_iDnContent].ct_ulFlags & CONTENT_BREATHABLE)) {
+    // the content the move has just found (a saved game's index is checked before it indexes)
+    CWorld *pwo = GetWorld();
+    if (en_iDnContent < 0 || en_iDnContent >= pwo->wo_actContentTypes.Count()) {
+      return;
+    }
+    if (!(pwo->wo_actContentTypes[en_iDnContent].ct_ulFlags & CONTENT_BREATHABLE)) {
       m_tmLinger = 0.0f;
       SendEvent(EEnd());
     }

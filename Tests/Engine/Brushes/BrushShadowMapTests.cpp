@@ -297,6 +297,24 @@ TEST_F(BrushShadowMapTest, DamagedAndOldFormsAreCheckedOnReading)
   }
 }
 
+// A map stored without its polygon's size is sized again from the polygon as the world loads; a
+// mask that fitted the stored map but not the polygon's smaller one is made again.
+TEST_F(BrushShadowMapTest, AMaskOutsideTheMapThePolygonGivesIsMadeAgain)
+{
+  CBrushPolygon &bpo = Floor(1024, 1024);
+  CBrushShadowMap &bsm = bpo.bpo_smShadowMap;
+  HandStream hs;
+  hs.ID("LSHM")({0, 9, 0, 0, 8192, 8192}).ID("SHAL")({1, -1, -1, 1, 1, 5}).Byte(0x15)({10, 4, 2, 2});
+  bsm.Read_t(hs.ForReading());
+  ASSERT_EQ(bsm.bsm_lhLayers.Count(), 1);
+  CBrushShadowLayer &bsl = *LISTITER(CBrushShadowLayer, bsl_lnInShadowMap)(bsm.bsm_lhLayers);
+  ASSERT_NE(bsl.bsl_pubLayer, nullptr);
+  bpo.InitializeShadowMap();
+  EXPECT_LT(bsm.sm_slWidth >> bsm.sm_iFirstMipLevel, 12);
+  EXPECT_EQ(bsl.bsl_pubLayer, nullptr);
+  EXPECT_EQ(bsl.bsl_ulFlags & BSLF_CALCULATED, 0u);
+}
+
 // A map that starts with neither form cannot be skipped: the program ends with the message.
 TEST_F(BrushShadowMapTest, AWrongHeaderEndsTheProgram)
 {

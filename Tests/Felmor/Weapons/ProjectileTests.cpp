@@ -440,6 +440,17 @@ TEST_F(ProjectileTest, FlameInWaterGoesOut)
   EXPECT_EQ(penDummy->Count(EVENTCODE_EDamage), 0);
 }
 
+// A content index a saved game holds outside the world's table is no water: the flame burns on.
+TEST_F(ProjectileTest, AFlamesContentOutsideTheTableIsNoWater)
+{
+  CProjectile *pen = Launch(PT_FLAME, NULL, FLOAT3D(0, 1, 0));
+  for (INDEX iContent : {-1, 256, 100000}) {
+    pen->en_iDnContent = iContent;
+    pen->PostMoving();
+    EXPECT_FALSE(pen->GetFlags() & ENF_DELETED) << iContent;
+  }
+}
+
 // The steered modes: a launcher's enemy as target, the fast mode's turn with the target behind,
 // no target without an enemy launcher, the speeds kept at the aim point.
 TEST_F(ProjectileTest, SteeringTowardTheTarget)
