@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the release build's whole suite, then the whole suite
-# again in the sanitizer build (clang, AddressSanitizer, UndefinedBehaviorSanitizer; the same
-# tree holds the libFuzzer targets), then the tests of the engine's own threads (the server
-# lists' probe threads, the sound device's callback thread) in a ThreadSanitizer build. The
-# benchmark programs, run by hand, are left out. A failing suite does not stop the others: the
-# script fails at the end, once every suite has reported. Each build and test run is a timed
+# Builds everything and runs every test: the release build (the benchmark programs too, as the
+# README's first command builds them) and its whole suite, each benchmark program once with its
+# shortest settings (Scripts/benchmarks.sh: no figure is checked, only that each runs to its
+# end), then the whole suite again in the sanitizer build (clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer; the same tree holds the libFuzzer targets), then the tests of the
+# engine's own threads (the server lists' probe threads, the sound device's callback thread) in a
+# ThreadSanitizer build. A failing suite does not stop the others: the script fails at the end,
+# once every suite has reported. Each build and test run is a timed
 # stage (Scripts/stage.sh). With ZE_LINE_TABLES=ON in the environment (CI) the release tree carries
 # line tables only (the CMake option of that name).
 #   test.sh [step...]   the steps named, in the order given (by default all, in this order):
-#                       release-build release-tests sanitizer-build sanitizer-tests tsan-build
-#                       tsan-tests
+#                       release-build release-tests benchmarks sanitizer-build sanitizer-tests
+#                       tsan-build tsan-tests
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/Scripts/stage.sh"
@@ -28,11 +30,14 @@ build() {
 }
 
 release_build() {
-  build "$top/build" bash "$top/Scripts/build.sh" "$top/build" -DZE_BENCHMARKS=OFF \
+  build "$top/build" bash "$top/Scripts/build.sh" "$top/build" -DZE_BENCHMARKS=ON \
     -DZE_LINE_TABLES="${ZE_LINE_TABLES:-OFF}"
 }
 release_tests() {
   ctest --test-dir "$top/build" --output-on-failure -j "$slots"
+}
+benchmarks() {
+  bash "$top/Scripts/benchmarks.sh" "$top/build"
 }
 sanitizer_build() {
   build "$top/build-sanitize" bash "$top/Scripts/configure-sanitize.sh" "$top/build-sanitize"
@@ -56,12 +61,13 @@ tsan_tests() {
 }
 
 steps=("$@")
-[ ${#steps[@]} -gt 0 ] || steps=(release-build release-tests sanitizer-build sanitizer-tests tsan-build tsan-tests)
+[ ${#steps[@]} -gt 0 ] || steps=(release-build release-tests benchmarks sanitizer-build sanitizer-tests tsan-build tsan-tests)
 failed=""
 for step in "${steps[@]}"; do
   case $step in
     release-build)   stage "release: build" release_build ;;
     release-tests)   stage "release: tests" release_tests || failed="$failed release" ;;
+    benchmarks)      stage "release: benchmarks" benchmarks || failed="$failed benchmarks" ;;
     sanitizer-build) stage "sanitizer: build" sanitizer_build ;;
     sanitizer-tests) stage "sanitizer: tests" sanitizer_tests || failed="$failed sanitizer" ;;
     tsan-build)      stage "thread sanitizer: build" tsan_build ;;

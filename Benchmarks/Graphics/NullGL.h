@@ -82,7 +82,7 @@ inline void *Lookup(const char *strName)
 inline void StartContext(void)
 {
   _pSDL_GL_GetProcAddress = Lookup;
-#define OGL_FUNCTION(result, name, parameters) p##name = (decltype(p##name))Lookup(#name);
+#define OGL_FUNCTION(result, name, parameters) p##name = (std::remove_reference_t<decltype(p##name)>)Lookup(#name);
 #define OGL_EXTENSION_FUNCTION(result, name, parameters)
 #include <Engine/Graphics/SDL/OpenGLFunctions.h>
 #undef OGL_FUNCTION

@@ -185,8 +185,8 @@ static FrameFigures Frame(CTerrain &tr, CAnyProjection3D &apr, CDrawPort &dp, co
 }
 
 // In the window the driver's draw calls are counted on their way to it.
-static decltype(pglDrawElements) _pDriverDrawElements = NULL;
-static decltype(pglDrawArrays) _pDriverDrawArrays = NULL;
+static std::remove_reference_t<decltype(pglDrawElements)> _pDriverDrawElements = NULL;
+static std::remove_reference_t<decltype(pglDrawArrays)> _pDriverDrawArrays = NULL;
 static void APIENTRY CountedDrawElements(GLenum eMode, GLsizei ct, GLenum eType, const GLvoid *pIndices)
 {
   nullgl::_ctDrawCalls++;
