@@ -403,7 +403,7 @@ functions:
     const FLOAT3D vTarget = m_penEnemy->GetPlacement().pl_vPosition;
     const FLOAT3D vOwn = GetPlacement().pl_vPosition;
     const FLOAT3D vSpeed = TargetVelocity();
-    if (vSpeed.Length() == 0.0f) {
+    if (vSpeed == FLOAT3D(0.0f, 0.0f, 0.0f)) {
       const FLOAT3D u = AirDirection(vOwn - vTarget);
       LaunchTwister(u * (5.0f + 10.0f * FRnd()));
       const FLOATmatrix3D &m = m_penEnemy->GetRotationMatrix();

@@ -507,8 +507,8 @@ functions:
   // An enemy alive that is neither a summoner nor a template.
   static BOOL IsLiveMonster(CEntity *pen)
   {
-    return !(pen->GetFlags() & ENF_DELETED) && (pen->GetFlags() & ENF_ALIVE) &&
-           IsDerivedFromClass(pen, "Enemy Base") && !IsOfClass(pen, "Summoner") && !((CEnemyBase *)pen)->m_bTemplate;
+    return (pen->GetFlags() & ENF_ALIVE) && IsDerivedFromClass(pen, "Enemy Base") && !IsOfClass(pen, "Summoner") &&
+           !((CEnemyBase *)pen)->m_bTemplate;
   }
 
   FLOAT FussModifier(INDEX iCount)
@@ -784,8 +784,7 @@ functions:
   {
     for (INDEX iPlayer = 0; iPlayer < GetMaxPlayers(); iPlayer++) {
       CEntity *pen = GetPlayerEntity(iPlayer);
-      if (pen != NULL && !(pen->GetFlags() & ENF_DELETED) &&
-          (pen->GetPlacement().pl_vPosition - GetPlacement().pl_vPosition).Length() < fDistance) {
+      if (pen != NULL && (pen->GetPlacement().pl_vPosition - GetPlacement().pl_vPosition).Length() < fDistance) {
         return FALSE;
       }
     }
@@ -901,7 +900,7 @@ functions:
                             (0.1f * fU3 + 0.3f) * 1.5f * s);
       const FLOAT fU4 = FRnd(), fU5 = FRnd(), fU6 = FRnd();
       const ANGLE3D aAngles(360.0f * fU4, 360.0f * fU5, 360.0f * fU6);
-      const FLOAT3D vSpeed = vOffset * (70.0f / vOffset.Length());
+      const FLOAT3D vSpeed = vOffset * 70.0f / vOffset.Length();
       const CPlacement3D pl(GetPlacement().pl_vPosition + vOffset, aAngles);
       Debris_Spawn_Independent(this, this, _aidCloth[i % 3], TEXTURE_SUMMONER, 0, 0, 0, 0, s, pl, vSpeed, aAngles);
       Debris_Spawn_Independent(this, this, MODEL_DEBRIS_FLESH, TEXTURE_DEBRIS_FLESH, 0, 0, 0, 0, 0.33f * s, pl, vSpeed,

@@ -29,8 +29,6 @@
 #define ROLLINGSTONE_DEBRIS 12
 // degrees per radian, as the angular speed has always been kept
 #define ROLLINGSTONE_DEGREES 57.2957763671875f
-// a spin axis this close to the contact normal gives the spin no direction along the surface
-#define ROLLINGSTONE_AXIS_EPSILON 1e-6f
 %}
 
 uses "Engine/Physics/Movable";
@@ -156,13 +154,14 @@ functions:
       fRollAngle = fSlide / fR;
     }
 
-    // spin: the rim speed it adds along the surface, none when its axis lies along the normal
+    // spin: the rim speed it adds along the surface; an axis along the normal gives it no
+    // direction there, and the spin goes on as it was
     const FLOAT fOmega = ToRadians(m_fAngularSpeed);
     const FLOAT3D vAxis = m_vRotationAxis;
     FLOAT3D vSpinDir = vNormal * vAxis;
     const FLOAT fSpinDir = vSpinDir.Length();
     FLOAT fSpinSpeed = 0.0f, fSpinAngle = fOmega;
-    if (fSpinDir >= ROLLINGSTONE_AXIS_EPSILON) {
+    if (fSpinDir > 0.0f) {
       vSpinDir /= fSpinDir;
       if (std::fabs(fOmega) > 0.01f) {
         fSpinSpeed = 2.0f * fOmega * fR / 7.0f;

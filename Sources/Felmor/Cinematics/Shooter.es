@@ -329,7 +329,8 @@ procedures:
         resume;
       }
       on (EDeath) : {
-        if (m_penDestruction != NULL) {
+        // a saved game may name an entity of another class, which bursts nothing
+        if (GetDestruction() != NULL) {
           jump CModelHolder2::Die();
         }
         Destroy();

@@ -1000,7 +1000,7 @@ functions:
       const FLOAT fCrush = GetCrushHealth();
       const ETouch &eTouch = (const ETouch &)ee;
       CEntity *penOther = eTouch.penOther;
-      if (fCrush != 0.0f && penOther != NULL &&
+      if (fCrush != 0.0f &&
           (IsOfClass(penOther, "ModelHolder2") || IsOfClass(penOther, "MovingBrush") ||
            IsOfClass(penOther, "DestroyableArchitecture"))) {
         const FLOAT3D vNormal = (FLOAT3D &)eTouch.plCollision;
@@ -1178,21 +1178,21 @@ functions:
     }
     const FLOAT fDistance = CalcDist(m_penEnemy);
     if (iType == 1) {
-      m_fTacticVar1 = fSide * Lerp((FLOAT)fabs(afParam[0]), (FLOAT)fabs(afParam[1]), FRnd());
+      m_fTacticVar1 = fSide * LerpWithEnds((FLOAT)fabs(afParam[0]), (FLOAT)fabs(afParam[1]), FRnd());
       m_fTacticVar2 = afParam[3];
       m_fTacticVar3 = afParam[2];
       m_fTacticVar4 = fDistance;
       m_fTacticVar5 = afParam[4];
     } else if (iType == 2) {
-      m_fTacticVar1 = Lerp(afParam[3], afParam[4], FRnd());
+      m_fTacticVar1 = LerpWithEnds(afParam[3], afParam[4], FRnd());
       const FLOAT fBand = 2.0f * GetProp(m_fAttackRunSpeed) * 90.0f / GetProp(m_aAttackRotateSpeed);
       m_fTacticVar2 = fBand > 2.0f ? fBand : 2.0f;
       m_fTacticVar3 = afParam[2];
-      m_fTacticVar4 = fSide * Lerp((FLOAT)fabs(afParam[0]), (FLOAT)fabs(afParam[1]), FRnd());
+      m_fTacticVar4 = fSide * LerpWithEnds((FLOAT)fabs(afParam[0]), (FLOAT)fabs(afParam[1]), FRnd());
       m_fTacticVar5 = fDistance;
     } else if (iType == 3) {
-      m_fTacticVar1 = fSide * Lerp((FLOAT)fabs(afParam[0]), (FLOAT)fabs(afParam[1]), FRnd());
-      m_fTacticVar2 = Lerp(afParam[2], afParam[3], FRnd());
+      m_fTacticVar1 = fSide * LerpWithEnds((FLOAT)fabs(afParam[0]), (FLOAT)fabs(afParam[1]), FRnd());
+      m_fTacticVar2 = LerpWithEnds(afParam[2], afParam[3], FRnd());
     }
     m_tmTacticsActivation = _pTimer->CurrentTick();
     m_vTacticsStartPosition = GetPlacement().pl_vPosition;
@@ -1996,7 +1996,7 @@ functions:
   // The particles of a fading corpse.
   void RenderParticles(void)
   {
-    if ((en_RenderType == RT_MODEL || IsSkaModelRenderType(en_RenderType)) && m_fSpiritStartTime != 0.0f) {
+    if ((en_RenderType == RT_MODEL || en_RenderType == RT_SKAMODEL) && m_fSpiritStartTime != 0.0f) {
       Particles_Death(this, m_fSpiritStartTime);
     }
   }

@@ -107,7 +107,7 @@ functions:
   {
     const INDEX iKey = (INDEX)m_kitKey;
     INDEX *piKeys = PropertyByID<INDEX>(penPlayer, CEntityProperty::EPT_INDEX, PLAYER_KEYS);
-    if (piKeys == NULL || iKey < 0 || iKey > 15) {
+    if (iKey < 0 || iKey > 15) {
       return FALSE;
     }
     const ULONG ulKey = (ULONG)1 << iKey;
@@ -195,7 +195,7 @@ procedures:
   DoorLocked() {
     wait() {
       on (EPass ePass) : {
-        if (ePass.penOther == NULL || !IsDerivedFromClass(ePass.penOther, "Player")) {
+        if (!IsDerivedFromClass(ePass.penOther, "Player")) {
           resume;
         }
         if (TakeKey(ePass.penOther)) {
@@ -235,9 +235,9 @@ procedures:
     InitAsEditorModel();
     SetPhysicsFlags(0);
     SetCollisionFlags(0x00200810);
+    en_pmoModelObject->StretchModel(FLOAT3D(m_fWidth, m_fHeight, m_fWidth));
     SetModel(MODEL_DOORCONTROLLER);
     SetModelMainTexture(TEXTURE_DOORCONTROLLER);
-    en_pmoModelObject->StretchModel(FLOAT3D(m_fWidth, m_fHeight, m_fWidth));
     ModelChangeNotify();
 
     autowait(0.1f);

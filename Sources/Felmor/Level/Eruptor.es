@@ -88,22 +88,6 @@ functions:
     penProjectile->ModelChangeNotify();
   }
 
-  FLOAT RandomSpeed(void)
-  {
-    return m_fMinSpeed + FRnd() * (m_fMaxSpeed - m_fMinSpeed);
-  }
-
-  // One shot at random into the cone.
-  void AutoShot(void)
-  {
-    const FLOAT fSpeed = RandomSpeed();
-    const FLOAT fHeading = (2.0f * FRnd() - 1.0f) * m_fAngle;
-    const FLOAT fPitch = (2.0f * FRnd() - 1.0f) * m_fAngle;
-    CPlacement3D pl(FLOAT3D(0, 0, 0), ANGLE3D(fHeading, fPitch, 0));
-    pl.RelativeToAbsolute(GetPlacement());
-    SpawnProjectile(pl, fSpeed);
-  }
-
   // The heading and speed of a shot at pitch fLaunchPitch that meets the target where it will
   // be. FALSE when no such shot exists: the target too high for the pitch, or without gravity.
   BOOL CalculateAngularLaunchParams(CMovableEntity *penTarget, FLOAT3D vShooting, FLOAT3D vTarget,
@@ -149,7 +133,7 @@ functions:
       return;
     }
     CPlacement3D pl = GetPlacement();
-    FLOAT fSpeed = RandomSpeed();
+    FLOAT fSpeed = m_fMinSpeed + FRnd() * (m_fMaxSpeed - m_fMinSpeed);
     const FLOAT3D vTarget = penTarget->GetPlacement().pl_vPosition;
     if (m_bShootInArc) {
       CMovableEntity *penMovable = (CMovableEntity *)penTarget;
@@ -176,27 +160,6 @@ functions:
     SpawnProjectile(pl, fSpeed);
   }
 
-  // The values into their ranges, written back.
-  void CorrectProperties(void)
-  {
-    if (m_fTime <= 0.0f) {
-      m_fTime = 0.05f;
-    }
-    if (m_fMaxSpeed < m_fMinSpeed) {
-      m_fMaxSpeed = m_fMinSpeed;
-    }
-    if (m_fAngle < 0.0f) {
-      m_fAngle = 0.0f;
-    }
-    ClampStretch(m_fStretchXEr);
-    ClampStretch(m_fStretchYEr);
-    ClampStretch(m_fStretchZEr);
-    m_fStretchAllEr = Clamp(m_fStretchAllEr, 0.01f, 100.0f);
-    m_fStretchHeight = Clamp(m_fStretchHeight, 0.0f, 1.0f);
-    m_fStretchWidth = Clamp(m_fStretchWidth, 0.0f, 1.0f);
-    m_fStretchDepth = Clamp(m_fStretchDepth, 0.0f, 1.0f);
-  }
-
 procedures:
   Active() {
     wait() {
@@ -218,7 +181,13 @@ procedures:
         on (EBegin) : { resume; }
         on (ETimer) : { stop; }
       }
-      AutoShot();
+      // one shot at random into the cone
+      const FLOAT fSpeed = m_fMinSpeed + FRnd() * (m_fMaxSpeed - m_fMinSpeed);
+      const FLOAT fHeading = (2.0f * FRnd() - 1.0f) * m_fAngle;
+      const FLOAT fPitch = (2.0f * FRnd() - 1.0f) * m_fAngle;
+      CPlacement3D pl(FLOAT3D(0, 0, 0), ANGLE3D(fHeading, fPitch, 0));
+      pl.RelativeToAbsolute(GetPlacement());
+      SpawnProjectile(pl, fSpeed);
       if (m_fRandomWait > 0.0f) {
         wait(m_fRandomWait) {
           on (EBegin) : { resume; }
@@ -241,7 +210,23 @@ procedures:
 
   Main() {
     InitModelHolder();
-    CorrectProperties();
+    // the values into their ranges, written back
+    if (m_fTime <= 0.0f) {
+      m_fTime = 0.05f;
+    }
+    if (m_fMaxSpeed < m_fMinSpeed) {
+      m_fMaxSpeed = m_fMinSpeed;
+    }
+    if (m_fAngle < 0.0f) {
+      m_fAngle = 0.0f;
+    }
+    ClampStretch(m_fStretchXEr);
+    ClampStretch(m_fStretchYEr);
+    ClampStretch(m_fStretchZEr);
+    m_fStretchAllEr = Clamp(m_fStretchAllEr, 0.01f, 100.0f);
+    m_fStretchHeight = Clamp(m_fStretchHeight, 0.0f, 1.0f);
+    m_fStretchWidth = Clamp(m_fStretchWidth, 0.0f, 1.0f);
+    m_fStretchDepth = Clamp(m_fStretchDepth, 0.0f, 1.0f);
     jump MainLoop();
   }
 };

@@ -228,11 +228,7 @@ functions:
     // it fights
     for (INDEX i = 0; i < cenOld.Count(); i++) {
       CEntityPointer pen = &cenOld[i];
-      if (IsDerivedFromClass(pen, "Enemy Base")) {
-        ((CEnemyBase *)&*pen)->RemoveFromFuss();
-      }
-      // one that names another holder, or none, leaves this one's list all the same
-      RemoveFussMaker(pen);
+      ((CEnemyBase *)&*pen)->RemoveFromFuss();
     }
   }
 

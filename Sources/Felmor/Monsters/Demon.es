@@ -214,9 +214,7 @@ functions:
 
   void RemoveFireball(void)
   {
-    if (en_pmoModelObject != NULL) {
-      RemoveAttachmentFromModel(*en_pmoModelObject, DEMON_ATTACHMENT_FIREBALL);
-    }
+    RemoveAttachmentFromModel(*en_pmoModelObject, DEMON_ATTACHMENT_FIREBALL);
   }
 
   // The fireball in the hand.

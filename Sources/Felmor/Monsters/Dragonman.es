@@ -315,11 +315,10 @@ procedures:
   FlyOnEnemy() {   // 0x1410009
     StartModelAnim(DRAGONMAN_ANIM_AIR_STRIKE, 0);
     {
-      const FLOAT3D vDelta = PlayerDestinationPos() - GetPlacement().pl_vPosition;
-      const FLOAT fLength = vDelta.Length();
+      FLOAT3D vDirection = PlayerDestinationPos() - GetPlacement().pl_vPosition;
+      vDirection.Normalize();
       FLOATmatrix3D mT = GetRotationMatrix();
       mT.Transpose();
-      const FLOAT3D vDirection = fLength > 0.0f ? vDelta / fLength : FLOAT3D(0.0f, 0.0f, 0.0f);
       SetDesiredTranslation(mT * vDirection * (1.9f * m_fFlyCloseRunSpeed));
     }
     PlaySound(m_soSound, SOUND_KICK, SPF_3D);

@@ -363,7 +363,7 @@ functions:
   void SpawnNewElemental(void)
   {
     INDEX ctAllowed = ElementalSpawnsAllowed(m_fMaxHealth, en_fHealth, m_fSpawnDamage);
-    if (m_bBlowupSpawn && m_eecCharacter != ELC_SMALL && en_fHealth <= 0.0f) {
+    if (m_bBlowupSpawn && (m_eecCharacter == ELC_BIG || m_eecCharacter == ELC_LARGE) && en_fHealth <= 0.0f) {
       ctAllowed += 2;
     }
     if (m_iSpawnCount >= ctAllowed) {
@@ -489,7 +489,7 @@ functions:
     }
     InflictRangeDamage(this, DMT_IMPACT, fDamage, vCentre, fHotSpot, m_fCloseDistance);
 
-    if (m_eecCharacter != ELC_SMALL) {
+    if (m_eecCharacter == ELC_BIG || m_eecCharacter == ELC_LARGE) {
       // 0.5 up and down and 12.5 degrees of banking for the large one, 0.2 and 5 for the big
       StartScreenShake(this, _pTimer->CurrentTick(),
                        PoweredShake(m_eecCharacter == ELC_LARGE ? 5.0f : 2.0f, 450.0f, 3.0f, FALSE));
@@ -660,7 +660,7 @@ procedures:
 
   // Two more children as it dies, then the enemy base's death without the bump texture.
   Death() : CEnemyBase::Death {   // 0x1420034
-    if (m_bBlowupSpawn && m_eecCharacter != ELC_SMALL) {
+    if (m_bBlowupSpawn && (m_eecCharacter == ELC_BIG || m_eecCharacter == ELC_LARGE)) {
       SpawnNewElemental();
       SpawnNewElemental();
     }
@@ -700,7 +700,7 @@ procedures:
       m_iCountAsKill = 0;
       autocall FallOnFloor() EReturn;
     }
-    if (m_eecCharacter != ELC_SMALL) {
+    if (m_eecCharacter == ELC_BIG || m_eecCharacter == ELC_LARGE) {
       PlaySound(m_soBackground, SOUND_LAVA_LAVABURN, SPF_3D | SPF_LOOP);
     }
     if (m_eecCharacter == ELC_LARGE) {

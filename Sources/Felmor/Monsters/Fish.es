@@ -228,7 +228,14 @@ functions:
   {
     CModelObject *pmo = en_pmoModelObject;
     AddAttachmentToModel(this, *pmo, FISH_ATTACHMENT_GLOW, MODEL_GLOW, TEXTURE_GLOW, 0, 0, 0);
-    CAttachmentModelObject *pamo = pmo->GetAttachmentModel(FISH_ATTACHMENT_GLOW);
+    // the glow just added is the last at its position: a zap cut short by a wound leaves its own
+    // before it; a model without attachment positions takes none
+    CAttachmentModelObject *pamo = NULL;
+    FOREACHINLIST(CAttachmentModelObject, amo_lnInMain, pmo->mo_lhAttachments, itamo) {
+      if (itamo->amo_iAttachedPosition == FISH_ATTACHMENT_GLOW) {
+        pamo = itamo;
+      }
+    }
     if (pamo != NULL) {
       pamo->amo_moModelObject.StretchModel(FLOAT3D(4.0f, 4.0f, 4.0f));
     }

@@ -254,7 +254,7 @@ procedures:
           if (LandsOn(eTouch.penOther)) {
             return EReturn();
           }
-          if (eTouch.penOther != NULL && IsDerivedFromClass(eTouch.penOther, "Player")) {
+          if (IsDerivedFromClass(eTouch.penOther, "Player")) {
             BurstOn(eTouch.penOther);
           }
           resume;

@@ -143,7 +143,7 @@ functions:
   FLOAT WaitForDust(FLOAT3D &vStretch)
   {
     vStretch = GRUNT_DUST_STRETCH;
-    const INDEX iAnim = en_pmoModelObject != NULL ? en_pmoModelObject->GetAnim() : -1;
+    const INDEX iAnim = en_pmoModelObject->GetAnim();
     if (iAnim == GRUNT_ANIM_DEATH_BACKWARD) {
       return GRUNT_DUST_BACKWARD;
     }

@@ -515,7 +515,8 @@ TEST_F(AirElementalTest, AttackChoice)
 
 // The three twisters of a volley, by where they head from their launch point (the target 400
 // ahead of the boss): a still target gets one short of it and one on each side; a target moving along +x
-// gets one on itself and two ahead of it, on the +x side. Their fields grow with the boss.
+// gets one on itself and two ahead of it, on the +x side, however slowly it moves. Their fields
+// grow with the boss.
 TEST_F(AirElementalTest, TwisterVolleys)
 {
   const struct {
@@ -527,6 +528,8 @@ TEST_F(AirElementalTest, TwisterVolleys)
   } aRows[] = {
       {"still", 0.0f, 12.5f, {0, -1, 1}, 5.5f},
       {"moving", 10.0f, 12.5f, {1, 0, 1}, 5.5f},
+      // a speed whose length squared is below the smallest float still moves
+      {"moving a hair", 1e-23f, 12.5f, {0, 0, 1}, 5.5f},
       {"still, grown", 0.0f, 100.0f, {0, -1, 1}, 23.0f},
   };
   for (const auto &r : aRows) {

@@ -147,8 +147,8 @@ TEST_F(RollingStoneTest, DamageOfATouch)
 
 // The rule of a solid ball at a floor: a rolling stone (|v_t| = ω R) keeps speed and spin; a
 // sliding one keeps 5/7 of its speed and takes the spin of rolling; a spinning one 2/7 of the
-// rim speed; under 1 unit/s and 1 degree/s it stops dead; a spin about the normal and a stretch
-// of 0 give no NaN.
+// rim speed, also about an axis a hair off the normal; under 1 unit/s and 1 degree/s it stops
+// dead; a spin about the normal and a stretch of 0 give no NaN.
 TEST_F(RollingStoneTest, TheRollingRule)
 {
   const FLOAT fDeg = 180.0f / 3.14159265f;
@@ -168,6 +168,8 @@ TEST_F(RollingStoneTest, TheRollingRule)
       {"spinning", 1.0f, FLOAT3D(0, 0, 0), 3.5f * fDeg, FLOAT3D(1, 0, 0), FLOAT3D(0, 0, -4), 1.0f * fDeg},
       {"still", 1.0f, FLOAT3D(0, 0, -0.9f), 0.9f, FLOAT3D(1, 0, 0), FLOAT3D(0, 0, 0), 0.0f},
       {"spin about the normal", 1.0f, FLOAT3D(0, 0, -7), 100.0f, FLOAT3D(0, 1, 0), FLOAT3D(0, 0, -5), -1.0f},
+      // n x a of length 5e-7 still has a direction: 2/7 of the rim speed goes along it
+      {"spin a hair off the normal", 1.0f, FLOAT3D(0, 0, 0), 3.5f * fDeg, FLOAT3D(5e-7f, 1, 0), FLOAT3D(0, 0, -4), -1.0f},
       {"stretch 0", 0.0f, FLOAT3D(0, 0, -7), 100.0f, FLOAT3D(1, 0, 0), FLOAT3D(0, 0, 0), -1.0f},
   };
   for (const Case &c : aCases) {

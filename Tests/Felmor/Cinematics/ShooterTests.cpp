@@ -357,9 +357,10 @@ TEST_F(ShooterTest, LinksASavedGameNamesOfAnotherClassAreLeftAlone)
 {
   CEntity *penWrong = Create("Marker");
   penWrong->Initialize(EVoid());
-  CEntity *pen = Shooter({{5, (FLOAT)FIT_FIRE}});
+  CEntity *pen = Shooter({{5, (FLOAT)FIT_FIRE}, {7, 50.0f}});
   Property<CEntityPointer>(pen, SHO(20)) = penWrong;
   Property<CEntityPointer>(pen, SHO(30)) = penWrong;
+  Property<CEntityPointer>(pen, MH2(60)) = penWrong;
   ReadBack(pen);
   Send(pen, ETrigger());
   Ticks(24);
@@ -368,6 +369,16 @@ TEST_F(ShooterTest, LinksASavedGameNamesOfAnotherClassAreLeftAlone)
   CEntity *penLast = Property<CEntityPointer>(pen, SHO(30));
   ASSERT_NE(penLast, nullptr);
   EXPECT_TRUE(IsOfClass(penLast, "Projectile"));
+  // a "Destruction" of another class: the hit sprays no particles of its own, and the shooter
+  // dies as one without a destruction
+  const size_t ctDebris = OfClass("Debris").size();
+  pen->ReceiveDamage(Probe(), DMT_PROJECTILE, 60.0f, FLOAT3D(0, 1, 0), FLOAT3D(0, 0, -1));
+  const std::vector<CEntity *> apenSprays = OfClass("Blood Spray");
+  ASSERT_FALSE(apenSprays.empty());
+  EXPECT_EQ(Property<INDEX>(apenSprays.back(), BS(1)), (INDEX)SPT_NONE);
+  Ticks(2);
+  EXPECT_TRUE(Gone(pen));
+  EXPECT_EQ(OfClass("Debris").size(), ctDebris);
 }
 
 }  // namespace

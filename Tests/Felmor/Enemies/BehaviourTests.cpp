@@ -368,6 +368,20 @@ TEST_F(BehaviourTest, TacticVariablesDrawOneNumberEach)
   }
 }
 
+// A draw of exactly 1 gives a tactic's second end exactly, also where a + (b - a) misses b
+// (0.7 down to 0.1 lands on 0.10000002 that way).
+TEST_F(BehaviourTest, ADrawOfOneGivesTheTacticsSecondEndExactly)
+{
+  Ticks(2);
+  CEnemyBase *pen = Enemy(FLOAT3D(0, 0, 0), FALSE);
+  pen->m_penEnemy = Target(FLOAT3D(0, 0, -40), -1);
+  pen->m_penTacticsHolder = Holder(3, {0.7f, 0.1f, 1, 2, 0});
+  CSessionState &ses = *_pNetwork->nl_psesState;
+  ses.sst_ulRandomSeed = 0x0E71552BUL;   // its next number holds 24 set bits: FRnd() is 1
+  pen->InitializeTactics();
+  EXPECT_EQ(pen->m_fTacticVar1, 0.1f);
+}
+
 // What would divide by zero: a move interval of 0, a parallel tactic of an enemy whose attack
 // rotation speed is 0, a damp-angle tactic whose distance damping fraction is 1.
 TEST_F(BehaviourTest, MendedDivisionsGiveAFiniteRotation)

@@ -105,7 +105,8 @@ TEST_F(ReminderTest, AreaMarkerBoxFollowsThePositionOnly)
   EXPECT_EQ(box.Max(), FLOAT3D(110, 10, 60));
 }
 
-// The display names its target to the HUD at every 0.1 s, and NULL when it goes.
+// The display names its target to the HUD at every 0.1 s, and NULL when it goes or when it is
+// no rational entity.
 TEST_F(ReminderTest, StateDisplayHandsItsTargetToTheHUD)
 {
   WriteEditorModel("ModelsMP\\Editor\\Debug_EntityStack.mdl");
@@ -122,6 +123,10 @@ TEST_F(ReminderTest, StateDisplayHandsItsTargetToTheHUD)
   HUD_SetEntityForStackDisplay(NULL);
   Ticks(2);
   EXPECT_EQ((CEntity *)DBG_prenStackOutputEntity, penTarget);
+  // a target that is no rational entity has no state stack: the HUD is handed none
+  Property<CEntityPointer>(pen, (233UL << 8) + 2) = Create("AreaMarker");
+  Ticks(2);
+  EXPECT_EQ(DBG_prenStackOutputEntity, nullptr);
   pen->Destroy();
   pen = NULL;
   EXPECT_EQ(DBG_prenStackOutputEntity, nullptr);

@@ -145,7 +145,8 @@ TEST_F(ElementalTest, DamageFilter)
 }
 
 // Children: none while it has not thrown; after that one for each 500 lost by a Big one, in the
-// Box state and not counted as a kill; two more as it dies; a Small one never spawns.
+// Box state and not counted as a kill; two more as it dies; a Small one never spawns, nor one of
+// a size outside the three.
 TEST_F(ElementalTest, Children)
 {
   CElemental *pen = Elemental(BIG, nullptr, FLOAT3D(0, 0.1f, 0));
@@ -186,6 +187,16 @@ TEST_F(ElementalTest, Children)
   Damage(penSmall, NULL, DMT_EXPLOSION, 500);
   Ticks(10);
   EXPECT_EQ(Elementals(), ctSmall);
+
+  // a stored size outside the three (a crafted world) is Small in its death too, as it is in its
+  // numbers
+  CElemental *penOdd = Elemental(7, nullptr, FLOAT3D(-200, 0.1f, 200));
+  Tick();
+  EXPECT_EQ(penOdd->en_fHealth, 100.0f);
+  const INDEX ctOdd = Elementals();
+  Damage(penOdd, NULL, DMT_EXPLOSION, 500);
+  Ticks(10);
+  EXPECT_EQ(Elementals(), ctOdd);
 }
 
 // Its first real throw, a kind-22 bomb at the body it hunts, is what lets wounds throw out

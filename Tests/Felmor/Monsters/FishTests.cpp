@@ -160,6 +160,30 @@ TEST_F(FishTest, Zap)
   }
 }
 
+// A zap cut short by a wound leaves its glow on; the next zap adds its own and stretches that
+// one, and its end takes the older away, so the glow left is of the zap's size.
+TEST_F(FishTest, TheGlowOfAZapAfterACutShortOneIsStretched)
+{
+  CFish *pen = Fish(TRUE);
+  pen->AttachGlow();   // as the cut-short zap left it
+  CEnemyBase *penTarget = Dummy(pen->GetPlacement().pl_vPosition + FLOAT3D(-5, 0, 0));
+  pen->m_penEnemy = penTarget;
+  Call(pen, STATE_CEnemyBase_Hit);
+  Ticks(12);
+  auto Glows = [&]() {
+    std::vector<FLOAT3D> avStretch;
+    FOREACHINLIST(CAttachmentModelObject, amo_lnInMain, pen->en_pmoModelObject->mo_lhAttachments, itamo) {
+      avStretch.push_back(itamo->amo_moModelObject.mo_Stretch);
+    }
+    return avStretch;
+  };
+  EXPECT_EQ(Glows(), std::vector<FLOAT3D>(2, FLOAT3D(4, 4, 4)));
+  pen->m_penEnemy = nullptr;
+  Ticks(11);
+  EXPECT_FALSE(pen->m_bZapping);
+  EXPECT_EQ(Glows(), std::vector<FLOAT3D>(1, FLOAT3D(4, 4, 4)));
+}
+
 // The glow lighting: white light and a flickering ambient glow at full strength for a quarter
 // second, then fading to half when the zap ends at 0.5 s and to nothing at 0.75 s; in the zap's
 // first tick the model is lit as it would be.
