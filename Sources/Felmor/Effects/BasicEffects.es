@@ -1077,7 +1077,6 @@ procedures:
       on (EStop) : { stop; }
       on (EReturn) : { stop; }
       on (EBrushDestroyed) : { stop; }
-      otherwise () : { resume; }
     }
     // 7.
     Destroy();

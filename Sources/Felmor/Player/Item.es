@@ -143,17 +143,22 @@ functions:
     return pamo == NULL ? NULL : &pamo->amo_moModelObject;
   }
 
-  // An attachment of the item's own model.
+  // An attachment of the item's own model; a holder model without attachment positions (damaged
+  // data) has no item model to take one.
   void AddItemAttachment(INDEX iAttachmentPos, ULONG ulIDModel, ULONG ulIDTexture, ULONG ulIDReflectionTexture,
                          ULONG ulIDSpecularTexture, ULONG ulIDBumpTexture)
   {
-    AddAttachmentToModel(this, *GetItemModel(), iAttachmentPos, ulIDModel, ulIDTexture, ulIDReflectionTexture,
-                         ulIDSpecularTexture, ulIDBumpTexture);
+    CModelObject *pmo = GetItemModel();
+    if (pmo != NULL) {
+      AddAttachmentToModel(this, *pmo, iAttachmentPos, ulIDModel, ulIDTexture, ulIDReflectionTexture,
+                           ulIDSpecularTexture, ulIDBumpTexture);
+    }
   }
 
   void SetItemAttachmentAnim(INDEX iAttachmentPos, INDEX iAnim)
   {
-    CAttachmentModelObject *pamo = GetItemModel()->GetAttachmentModel(iAttachmentPos);
+    CModelObject *pmo = GetItemModel();
+    CAttachmentModelObject *pamo = pmo == NULL ? NULL : pmo->GetAttachmentModel(iAttachmentPos);
     if (pamo != NULL) {
       pamo->amo_moModelObject.PlayAnim(iAnim, 0);
     }

@@ -313,10 +313,8 @@ static void SetSessionINDEX(INDEX iWord, INDEX iValue)
 #define SESSION_SPAWN_PROTECTION 33  // FLOAT: seconds a (re)born player takes no damage
 #define SESSION_BLOOD 34             // a bursting body's pieces: 2 red flesh, 3 fruit, else green flesh
 
-// A camera's target triggered when a wound breaks into its cut-scene; a music holder's counts.
+// A camera's target triggered when a wound breaks into its cut-scene; a music holder's respawn marker.
 #define PROPERTYID_CAMERA_ONBREAK 0xDC06
-#define PROPERTYID_MUSICHOLDER_ENEMIES 0xDE68
-#define PROPERTYID_MUSICHOLDER_SECRETS 0xDE6A
 #define PROPERTYID_MUSICHOLDER_RESPAWNMARKER 0xDE69
 #define PROPERTYID_MESSAGEHOLDER_NEXT 0xE206
 
@@ -1488,8 +1486,7 @@ functions:
     } else if (m_iViewState == PVT_THIRDPERSON) {
       penView = (m_ulFlags & PLF_ISZOOMING) ? (CEntity *)this : (CEntity *)m_pen3rdPersonView;
     }
-    if (penView != NULL && penView != this && IsOfClass(penView, "Player View") &&
-        ((CPlayerView *)penView)->m_fDistance <= 2.0f) {
+    if (penView != NULL && penView != this && ((CPlayerView *)penView)->m_fDistance <= 2.0f) {
       penView = this;
     }
     return penView;
@@ -1655,7 +1652,7 @@ functions:
       return;
     }
     const CPlayer *pplHUD = this;
-    if ((GetFlags() & ENF_PREDICTED) && GetPredictor() != NULL) {
+    if (GetFlags() & ENF_PREDICTED) {
       pplHUD = (CPlayer *)GetPredictor();
     }
     BOOL bSnooping = FALSE;
@@ -2050,7 +2047,8 @@ functions:
         }
         return TRUE;
       }
-      default: { return FALSE; }
+      // a type above the five is refused; one below them (a world file's) is taken and gives nothing
+      default: { return iType < 0; }
     }
   }
 
@@ -2146,18 +2144,13 @@ functions:
     if (pmh == NULL) {
       return;
     }
-    INDEX *pctEnemies = PropertyByID<INDEX>(pmh, CEntityProperty::EPT_INDEX, PROPERTYID_MUSICHOLDER_ENEMIES);
-    INDEX *pctSecrets = PropertyByID<INDEX>(pmh, CEntityProperty::EPT_INDEX, PROPERTYID_MUSICHOLDER_SECRETS);
-    if (pctEnemies == NULL || pctSecrets == NULL) {
-      return;
-    }
-    if (*pctEnemies == 0) {
+    if (pmh->m_ctLevelEnemies == 0) {
       pmh->CountEnemies();
     }
-    m_stLevelTotal.ps_iKills = *pctEnemies;
-    m_stGameTotal.ps_iKills += *pctEnemies;
-    m_stLevelTotal.ps_iSecrets = *pctSecrets;
-    m_stGameTotal.ps_iSecrets += *pctSecrets;
+    m_stLevelTotal.ps_iKills = pmh->m_ctLevelEnemies;
+    m_stGameTotal.ps_iKills += pmh->m_ctLevelEnemies;
+    m_stLevelTotal.ps_iSecrets = pmh->m_ctLevelSecrets;
+    m_stGameTotal.ps_iSecrets += pmh->m_ctLevelSecrets;
   }
 
   // Enemies are fighting a player now.
@@ -2424,7 +2417,7 @@ functions:
     CWorld *pwo = GetWorld();
     for (INDEX i = 0; pwo != NULL && i < pwo->wo_cenEntities.Count(); i++) {
       CEntity *pen = pwo->wo_cenEntities.Pointer(i);
-      if ((pen->GetFlags() & ENF_DELETED) || !IsOfClass(pen, "Player Marker")) {
+      if (!IsOfClass(pen, "Player Marker")) {
         continue;
       }
       const CTString *pstrGroup = PropertyByID<CTString>(pen, CEntityProperty::EPT_STRING, PROPERTYID_PLAYERMARKER_GROUP);
@@ -3187,7 +3180,7 @@ functions:
     CWorld *pwo = GetWorld();
     for (INDEX i = 0; pwo != NULL && i < pwo->wo_cenEntities.Count(); i++) {
       CEntity *pen = pwo->wo_cenEntities.Pointer(i);
-      if ((pen->GetFlags() & ENF_DELETED) || !IsDerivedFromClass(pen, "Enemy Base") || IsOfClass(pen, "Devil")) {
+      if (!IsDerivedFromClass(pen, "Enemy Base") || IsOfClass(pen, "Devil")) {
         continue;
       }
       CEntityPointer *ppenEnemy = PropertyByID<CEntityPointer>(pen, CEntityProperty::EPT_ENTITYPTR, PROPERTYID_ENEMYBASE_ENEMY);
@@ -4214,7 +4207,7 @@ functions:
 
   // The high score this machine keeps (plr_iHiScore) is its own: it reaches the player only in a
   // game no other machine plays along, as every machine keeps the player's properties alike. The
-  // HUD shows the higher of the two wherever the game runs.
+  // HUD shows the player's high score, or the game's score once that is higher.
   void CheckHighScore(void)
   {
     if (_pNetwork->IsPlayingDemo()) {

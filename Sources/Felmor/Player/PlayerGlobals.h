@@ -75,6 +75,6 @@ DECL_DLL FLOAT MaxArmor(void);    // over the top: 300, else 200
 // Texts of the player.
 DECL_DLL CTString GetDifficultyString(void);         // the session's difficulty, translated
 DECL_DLL const char *NameForState(PlayerState ps);   // "stand" .. "fall"; "???" for any other
-DECL_DLL CTString MakeEmptyString(INDEX ct, char ch = ' ');   // ct copies of ch; empty for ct <= 0
+DECL_DLL CTString MakeEmptyString(INDEX ct, char ch);   // ct copies of ch; empty for ct <= 0
 DECL_DLL const char *GetKeyName(INDEX iKey);         // a key's display name, translated; "unknown item" past 0 .. 15
 DECL_DLL void PrintPlayerDeathMessage(CPlayer *ppl, const EDeath &eDeath);   // the console's line of a death

@@ -31,22 +31,22 @@ CTString AlignString(const CTString &str)
   }
   const CTString strSecond = strRest;
   const INDEX ctBlanks = std::max(_ctAlignWidth - strFirst.LengthNaked() - strSecond.LengthNaked(), (INDEX)1);
-  return strFirst + MakeEmptyString(ctBlanks) + strSecond;
+  return strFirst + MakeEmptyString(ctBlanks, ' ') + strSecond;
 }
 
 CTString PadStringRight(const CTString &str, INDEX ct)
 {
-  return str + MakeEmptyString(std::max(ct - str.LengthNaked(), (INDEX)0));
+  return str + MakeEmptyString(std::max(ct - str.LengthNaked(), (INDEX)0), ' ');
 }
 
 CTString PadStringLeft(const CTString &str, INDEX ct)
 {
-  return MakeEmptyString(std::max(ct - str.LengthNaked(), (INDEX)0)) + str;
+  return MakeEmptyString(std::max(ct - str.LengthNaked(), (INDEX)0), ' ') + str;
 }
 
 CTString CenterString(const CTString &str)
 {
-  return MakeEmptyString(std::max((_ctAlignWidth - str.LengthNaked()) / 2, (INDEX)0)) + str;
+  return MakeEmptyString(std::max((_ctAlignWidth - str.LengthNaked()) / 2, (INDEX)0), ' ') + str;
 }
 
 CTString StatsRow(const char *strFormat, ...)

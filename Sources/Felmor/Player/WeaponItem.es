@@ -265,9 +265,12 @@ functions:
         AddItem(MODEL_CHAINSAW, TEXTURE_CS_BODY, 0, 0, 0);
         AddWeaponPart(0, MODEL_CS_BODY, TEXTURE_CS_BODY);
         AddWeaponPart(1, MODEL_CS_BLADE, TEXTURE_CS_BLADE);
-        // the teeth run on the blade
-        CAttachmentModelObject *pamoBlade = GetItemModel()->GetAttachmentModel(1);
-        AddAttachmentToModel(this, pamoBlade->amo_moModelObject, 0, MODEL_CS_TEETH, TEXTURE_CS_TEETH, 0, 0, 0);
+        // the teeth run on the blade, which a model without attachment positions lacks
+        CModelObject *pmoItem = GetItemModel();
+        CAttachmentModelObject *pamoBlade = pmoItem == NULL ? NULL : pmoItem->GetAttachmentModel(1);
+        if (pamoBlade != NULL) {
+          AddAttachmentToModel(this, pamoBlade->amo_moModelObject, 0, MODEL_CS_TEETH, TEXTURE_CS_TEETH, 0, 0, 0);
+        }
         break;
       }
       case WIT_CANNON:

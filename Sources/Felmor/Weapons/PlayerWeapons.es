@@ -404,6 +404,13 @@ functions:
     m_bLastTargetIsName = wpnOther.m_bLastTargetIsName;
     m_iCannonChargeChannel = wpnOther.m_iCannonChargeChannel;
   }
+  // A game loaded during a charge silences the prepare sound on the channel the count gives, as
+  // the charge chose it (the channel is not saved).
+  void Read_t(CTStream *istr)
+  {
+    CRationalEntity::Read_t(istr);
+    m_iCannonChargeChannel = CannonPrepareChannel();
+  }
   void AddDependentsToPrediction(void)
   {
     if (m_penPlayer != NULL) {

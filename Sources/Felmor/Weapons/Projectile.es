@@ -717,7 +717,8 @@ functions:
     }
   }
 
-  // A rebound off a brush's plane: the speed and the orientation mirrored in it.
+  // A rebound off a brush's plane: the speed and the rotation matrix mirrored in it (the placement's
+  // angles follow at the next move).
   void Rebound(const FLOATplane3D &plPlane)
   {
     const FLOAT3D vN = (const FLOAT3D &)plPlane;
@@ -730,9 +731,7 @@ functions:
       m(2, iColumn) = vM(2);
       m(3, iColumn) = vM(3);
     }
-    CPlacement3D pl = GetPlacement();
-    DecomposeRotationMatrixNoSnap(pl.pl_aOrientation, m);
-    SetPlacement_internal(pl, m, TRUE);
+    en_mRotation = m;
     m_ctRebounds--;
   }
 

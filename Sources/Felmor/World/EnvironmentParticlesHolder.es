@@ -37,6 +37,28 @@ static void BindTexture(CModelObject &mo, const CTFileName &fnm)
     WarningMessage("%s", strError);
   }
 }
+
+// The intensity of a weather at the lerped time: 0 before its start, rising over the start
+// duration, 1 until its end, falling over the start duration again. Taken in this order, no
+// duration of 0 or less is ever divided by. At the very end the rise would go on past 1 (to
+// the time since the start over the duration): the factor never leaves 0 .. 1.
+static FLOAT WeatherFactor(FLOAT tmStart, FLOAT tmEnd, FLOAT tmDuration)
+{
+  const FLOAT t = _pTimer->GetLerpedCurrentTick();
+  FLOAT fFactor;
+  if (t <= tmStart) {
+    fFactor = 0.0f;
+  } else if (t >= tmEnd + tmDuration) {
+    fFactor = 0.0f;
+  } else if (t < tmEnd && t > tmStart + tmDuration) {
+    fFactor = 1.0f;
+  } else if (t > tmEnd) {
+    fFactor = 1.0f - (t - tmEnd) / tmDuration;
+  } else {
+    fFactor = (t - tmStart) / tmDuration;
+  }
+  return Clamp(fFactor, 0.0f, 1.0f);
+}
 %}
 
 // The weather of one region of a level: rain, snow or growth inside a box, over a height map
@@ -89,28 +111,6 @@ functions:
   void ~CEnvironmentParticlesHolder(void)
   {
     FreeGrowthCaches(m_lhCache);
-  }
-
-  // The intensity of a weather at the lerped time: 0 before its start, rising over the start
-  // duration, 1 until its end, falling over the start duration again. Taken in this order, no
-  // duration of 0 or less is ever divided by. At the very end the rise would go on past 1 (to
-  // the time since the start over the duration): the factor never leaves 0 .. 1.
-  static FLOAT WeatherFactor(FLOAT tmStart, FLOAT tmEnd, FLOAT tmDuration)
-  {
-    const FLOAT t = _pTimer->GetLerpedCurrentTick();
-    FLOAT fFactor;
-    if (t <= tmStart) {
-      fFactor = 0.0f;
-    } else if (t >= tmEnd + tmDuration) {
-      fFactor = 0.0f;
-    } else if (t < tmEnd && t > tmStart + tmDuration) {
-      fFactor = 1.0f;
-    } else if (t > tmEnd) {
-      fFactor = 1.0f - (t - tmEnd) / tmDuration;
-    } else {
-      fFactor = (t - tmStart) / tmDuration;
-    }
-    return Clamp(fFactor, 0.0f, 1.0f);
   }
 
   FLOAT GetRainFactor(void)

@@ -56,15 +56,6 @@ functions:
     m_ppnNode = NULL;
   }
 
-  // A node still alive goes with its marker, so that none points to a freed marker; the node's
-  // destructor forgets it here and unlinks it from its search.
-  void ~CNavigationMarker(void)
-  {
-    if (m_ppnNode != NULL) {
-      delete m_ppnNode;
-    }
-  }
-
   const CTString &GetDescription(void) const
   {
     return m_strName;

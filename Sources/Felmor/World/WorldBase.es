@@ -52,7 +52,7 @@ CAnimObject _aoLightningColor;
 // Moving brushes give their fixed forces with it.
 void GetDefaultForce(INDEX iForce, const FLOAT3D &vPoint, CForceStrength &fsGravity, CForceStrength &fsField)
 {
-  if (iForce >= 0 && iForce < (INDEX)ARRAYCOUNT(affFixedForces)) {
+  if (iForce < (INDEX)ARRAYCOUNT(affFixedForces)) {
     fsGravity = affFixedForces[iForce].ff_fsGravity;
   }
 }

@@ -23,6 +23,7 @@
 #include <Felmor/Player/PowerUpItem.h>
 #include <Felmor/Player/WeaponItem.h>
 
+#include <algorithm>
 #include <cmath>
 
 // This file's names, apart from those of the files compiled with it.
@@ -399,8 +400,8 @@ TEST_F(ItemTest, Keys)
   EXPECT_EQ(Property<INDEX>(pplr, PLR_KEYS), iKeys | (1 << 20));
 }
 
-// Power-ups 0 to 4 set their ends or add a bomb; others give nothing; the bomb's message comes
-// only in a cooperative game.
+// Power-ups 0 to 4 set their ends or add a bomb; others give nothing, and one above 4 is
+// refused; the bomb's message comes only in a cooperative game.
 TEST_F(ItemTest, PowerUps)
 {
   for (INDEX bCoop = 0; bCoop < 2; bCoop++) {
@@ -409,11 +410,17 @@ TEST_F(ItemTest, PowerUps)
     SetSessionWord(4, 0);
     CPlayer *pplr = Join(0);
     const FLOAT tmNow = _pTimer->CurrentTick();
+    const FLOAT atmBefore[4] = {pplr->m_tmInvisibility, pplr->m_tmInvulnerability, pplr->m_tmZelkorDamage,
+                                pplr->m_tmZelkorSpeed};
     for (INDEX iType : {-1, 5}) {
       EPowerUp ePowerUp;
       ePowerUp.puitType = (PowerUpItemType)iType;
-      EXPECT_FALSE(pplr->ReceiveItem(ePowerUp)) << iType;
+      EXPECT_EQ(pplr->ReceiveItem(ePowerUp), iType < 0) << iType;
     }
+    const FLOAT atmAfter[4] = {pplr->m_tmInvisibility, pplr->m_tmInvulnerability, pplr->m_tmZelkorDamage,
+                               pplr->m_tmZelkorSpeed};
+    EXPECT_TRUE(std::equal(atmBefore, atmBefore + 4, atmAfter));
+    EXPECT_EQ(Property<INDEX>(pplr, PLR_BOMBS), 0);
     for (INDEX iType = 0; iType <= 4; iType++) {
       EPowerUp ePowerUp;
       ePowerUp.puitType = (PowerUpItemType)iType;

@@ -6,6 +6,7 @@
 
 #include "../Support/GameSession.h"
 #include "../Support/ParticleRecorder.h"
+#include "../Support/ScriptedHost.h"
 
 #include <Engine/Entities/EntityStats.h>
 #include <Engine/Models/ModelObject.h>
@@ -26,6 +27,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 // This file's names, apart from those of the files compiled with it.
 namespace pickupitemstests {
@@ -946,6 +948,33 @@ TEST_F(PickUpItemTest, WorldStatistics)
     EXPECT_EQ(es.es_ctAmmount, c.ctAmount);
     EXPECT_EQ(es.es_fValue, c.fValue);
     EXPECT_EQ(es.es_iScore, 0);
+  }
+}
+
+// The item holder's model, then the chainsaw's, replaced on disk by the engine's own box model
+// (the host's --mkmodel), which has no attachment positions: the holder has no item model to
+// dress and animate, the chainsaw no blade for its teeth. Every item starts without those parts
+// and lies there to be taken.
+TEST(ItemModels, ModelsWithoutAttachmentPositionsLeaveTheItemsBare)
+{
+  const std::string strLevel = "entity WeaponItem at 2 0 2 0 0 0 \"Type\"=Chainsaw\n"
+                               "entity WeaponItem at -2 0 2 0 0 0 \"Type\"=Colt\n"
+                               "entity AmmoItem at 2 0 -2 0 0 0 \"Type\"=Rockets\n"
+                               "entity AmmoItem at -2 0 -2 0 0 0 \"Type\"=Electricity\n"
+                               "entity HealthItem at 0 0 4 0 0 0 \"Type\"=Super\n";
+  for (const char *strModel : {"Models/Items/ItemHolder/ItemHolder.mdl", "ModelsMP/Weapons/Chainsaw/ChainsawItem.mdl"}) {
+    SCOPED_TRACE(strModel);
+    ScriptedHost host;
+    const ScriptRun runModel = host.Host(std::string("--mkmodel ") + strModel);
+    ASSERT_EQ(runModel.iExit, 0) << runModel.strOut;
+    const ScriptRun run = host.Run(strLevel, "if (cmd_tmTick >= 1.0) {\n"
+                                             "  ZV_Expect(ZV_CountAlive(\"Weapon Item\") == 2, \"the weapons\");\n"
+                                             "  ZV_Expect(ZV_CountAlive(\"Ammo Item\") == 2, \"the ammunition\");\n"
+                                             "  ZV_Expect(ZV_CountAlive(\"Health Item\") == 1, \"the health\");\n"
+                                             "  ZV_Quit(0);\n"
+                                             "}");
+    EXPECT_EQ(run.iExit, 0) << run.strOut;
+    EXPECT_NE(run.strOut.find("3 passed, 0 failed"), std::string::npos) << run.strOut;
   }
 }
 

@@ -103,7 +103,7 @@ TEST(StatsLayout, Rows)
   EXPECT_STREQ(CenterString("YOUR STATS").str_String, "     YOUR STATS");
   EXPECT_STREQ(CenterString("A TITLE LONGER THAN THE ROW").str_String, "A TITLE LONGER THAN THE ROW");
   EXPECT_STREQ(MakeEmptyString(3, '-').str_String, "---");
-  EXPECT_STREQ(MakeEmptyString(-1).str_String, "");
+  EXPECT_STREQ(MakeEmptyString(-1, ' ').str_String, "");
 }
 
 TEST_F(StatsTest, ShortLineAndRowWidth)

@@ -5,6 +5,7 @@
 #include "WeaponsRig.h"
 #include "../Support/ParticleRecorder.h"
 
+#include <Engine/Base/Stream.h>
 #include <Engine/Base/Timer.h>
 #include <Engine/Models/ModelObject.h>
 #include <Felmor/Player/Player.h>
@@ -187,6 +188,39 @@ TEST_F(LauncherTest, IronBallCountChoosesTheChannels)
   Run(1);
   EXPECT_EQ(pplr->m_soWeapon0.so_fMaxVolume, 0.0f);
   Run(3 * ANIM_TICKS);
+}
+
+// A game saved during a charge and loaded silences the prepare sound on the channel it plays on:
+// what the weapons read back knows the charge's channel as a fresh entity does not.
+TEST_F(LauncherTest, AChargeGoesOnAfterALoadOnItsChannel)
+{
+  for (INDEX ctBalls : {1, 2}) {
+    SCOPED_TRACE(ctBalls);
+    const INDEX iPrepare = ctBalls & 1 ? 0 : 1;
+    pwpn->m_iIronBalls = ctBalls;
+    Hold(WEAPON_IRONCANNON);
+    CSoundObject *apso[2] = {&pplr->m_soWeapon0, &pplr->m_soWeapon1};
+    apso[0]->Stop();
+    apso[1]->Stop();
+    Press();
+    Run(2);
+    ASSERT_EQ(apso[iPrepare]->so_fMaxVolume, 3.0f);
+    CTMemoryStream strm;
+    pwpn->Write_t(&strm);
+    strm.SetPos_t(0);
+    // read back as a loaded game does, into what a fresh entity holds
+    pwpn->en_stslStateStack.PopAll();
+    pwpn->m_iCannonChargeChannel = 0;
+    _bReadEntitiesByID = TRUE;
+    pwpn->Read_t(&strm);
+    _bReadEntitiesByID = FALSE;
+    Release();
+    Run(1);
+    EXPECT_EQ(apso[iPrepare]->so_fMaxVolume, 0.0f);   // the prepare sound silenced
+    EXPECT_EQ(apso[1 - iPrepare]->so_fMaxVolume, 1.0f);
+    EXPECT_EQ(Launched(), ctBalls);
+    Run(3 * ANIM_TICKS);
+  }
 }
 
 // A rocket a shot at the kind's own speed; the loaded rocket is hidden from 0.05 s after the

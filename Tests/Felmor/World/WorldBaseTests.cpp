@@ -231,6 +231,12 @@ TEST_F(WorldBaseTest, ForceQueriesAnswerFromTheTableTheSlotsOrTheDefault)
     EXPECT_EQ(Text(fsField), c.strField) << c.iForce;
     EXPECT_EQ(penBase->GetForceController(c.iForce), nullptr) << c.iForce;
   }
+  // a router without a gravity marker writes nothing: its slot answers the empty slot's gravity
+  Put(penBase, ID_GRAVITY0 + 1, Started("GravityRouter", "Router"));
+  CForceStrength fsRouted = fsUntouched, fsRoutedField = fsUntouched;
+  penBase->GetForce(11, FLOAT3D(0, 10, 0), fsRouted, fsRoutedField);
+  EXPECT_EQ(Text(fsRouted), strDefault);
+  EXPECT_EQ(Text(fsRoutedField), "(7, 8, 9) 0 0");
 
   // moving brushes' fixed forces: the gravity only, nothing past the table
   CForceStrength fsGravity = fsUntouched, fsField = fsUntouched;

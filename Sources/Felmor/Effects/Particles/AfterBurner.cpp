@@ -160,7 +160,7 @@ void DrawSpiral(CEntity *pen, const Spiral &sp)
     if (sp.sp_bBlast) {
       fSize = k % 7 <= 2 ? 3.0f : 0.375f;
     } else {
-      fSize = (r(2) * 0.125f + 1.0f) * (acolSize[c] & 0xFF) / 255.0f * 8.0f * sp.sp_fGrowth * sp.sp_fSize;
+      fSize = (r(2) * 0.125f + 1.0f) * ((acolSize[c] & 0xFF) / 255.0f) * 8.0f * sp.sp_fGrowth * sp.sp_fSize;
       if (k % 7 >= 3) {
         fSize /= 8.0f;
       }

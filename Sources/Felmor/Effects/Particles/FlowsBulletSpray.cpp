@@ -148,7 +148,7 @@ void Particles_BulletSpray(INDEX iRndBase, FLOAT3D vSource, FLOAT3D vGravity, Ef
     const UBYTE ub = T < 0.05f ? 255 : ParticleByte(((T - 0.05f) * -0.075f + 1.0f) * 255.0f);
     for (INDEX i = 0; i < 8.0f * fDensity; i++) {
       const FLOAT3D vSpark = afStarsPositions[q + i] * 0.75f + vDir;
-      Particle_RenderLine(vSource + vSpark * (T * 12.0f), vSource + vSpark * ((T + 0.05f) * 12.0f), 0.05f,
+      Particle_RenderLine(vSource + vSpark * T * 12.0f, vSource + vSpark * (T + 0.05f) * 12.0f, 0.05f,
                           ParticleGrey(ub, 255));
     }
     Particle_Flush();
@@ -158,7 +158,7 @@ void Particles_BulletSpray(INDEX iRndBase, FLOAT3D vSource, FLOAT3D vGravity, Ef
   Particle_PrepareTexture(&_toBulletSmoke, PBT_ALPHA_BLEND);
   Particle_SetTexturePart(512, 512, q % 3, 0);
   const UBYTE ubSmokeAlpha = ParticleByte(fDensity * (1.5f - T) / 1.5f / (afStarsPositions[q + 1](1) * 2.0f + 4.0f) * 255.0f);
-  Particle_RenderSquare(vSource - vGravity * ((r(1) * 2.0f + 1.5f) * T), (r(3) + 0.5f) * T + 0.25f, r(2) * 300.0f * T,
+  Particle_RenderSquare(vSource - vGravity * (r(1) * 2.0f + 1.5f) * T, (r(3) + 0.5f) * T + 0.25f, r(2) * 300.0f * T,
                         sk.sk_colSmoke | ubSmokeAlpha);
   Particle_Flush();
 }

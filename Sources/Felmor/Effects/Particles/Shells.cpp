@@ -17,9 +17,9 @@ void MakeBaseFromVector(const FLOAT3D &vY, FLOAT3D &vX, FLOAT3D &vZ)
 {
   const FLOAT3D vAxis = std::fabs(vY(2)) > 0.5f ? FLOAT3D(1.0f, 0.0f, 0.0f) : FLOAT3D(0.0f, 1.0f, 0.0f);
   vX = vAxis * vY;
-  vX.SafeNormalize();
+  vX.Normalize();
   vZ = vX * vY;
-  vZ.SafeNormalize();
+  vZ.Normalize();
 }
 
 namespace {

@@ -66,7 +66,7 @@ static int qsort_CompareDeaths(const void *pv0, const void *pv1)
 INDEX SetAllPlayersStats(INDEX iSortKey)
 {
   INDEX ctPlayers = 0;
-  for (INDEX iPlayer = 0; iPlayer < CEntity::GetMaxPlayers() && ctPlayers < 16; iPlayer++) {
+  for (INDEX iPlayer = 0; iPlayer < CEntity::GetMaxPlayers(); iPlayer++) {
     CEntity *pen = CEntity::GetPlayerEntity(iPlayer);
     if (pen != NULL) {
       _apenPlayers[ctPlayers++] = (CPlayer *)pen;

@@ -71,7 +71,7 @@ void SetPyramidPlateActivateAlpha(CWorld *pwo, INDEX iBlending, FLOAT tmActivate
 void SetPyramidMorphRoomAlpha(CWorld *pwo, INDEX iBlending, FLOAT tmActivated)
 {
   const FLOAT t = _pTimer->CurrentTick();
-  if (!(t > tmActivated)) {
+  if (t <= tmActivated) {
     return;
   }
   const FLOAT d = t - tmActivated;

@@ -499,6 +499,9 @@ TEST_F(PlayerAppearanceTest, PlayersFallBackToTheDefault)
      Report("..\\Outside", 0, "Invalid appearance name")},
     {"a name with a separator", "/Outside", 0, TRUE, "ZelkorVrem", strLegs.c_str(), "",
      Report("/Outside", 0, "Invalid appearance name")},
+    // another machine's name, shown without its colour and with its line break as a code
+    {"a name with codes", "^cFF0000Red\nLine", 0, TRUE, "ZelkorVrem", strLegs.c_str(), "",
+     "Cannot load player model:\nModels/Player/Red\\x0ALine.amc (0) : Cannot open file"},
   };
   for (const auto &c : aCases) {
     // what the model held before is cleared
@@ -518,6 +521,7 @@ TEST_F(PlayerAppearanceTest, PlayersFallBackToTheDefault)
     const std::string strConsole = Console();
     EXPECT_EQ(strConsole.substr(0, c.strConsole.size()), c.strConsole) << c.strCase;
     EXPECT_EQ(std::count(strConsole.begin(), strConsole.end(), '\n'), c.strConsole.empty() ? 0 : 2) << c.strCase;
+    EXPECT_EQ(strConsole.find('^'), std::string::npos) << c.strCase;
   }
 }
 
