@@ -27,9 +27,9 @@ public:
   CPacketBuffer ci_pbOutputBuffer;         // to be sent: new packets in order, resends behind
   CPacketBuffer ci_pbWaitAckBuffer;        // copies of reliable packets sent and not acknowledged
   CPacketBuffer ci_pbInputBuffer;          // the unreliable packets filed in order, then those received since
-  ULONG ci_ctInputFiled;                   // packets at the head of the input filed in order
   CPacketBuffer ci_pbReliableInputBuffer;  // received reliable packets in order
   CClientInterface *ci_pciOther;           // the paired interface in this process, not owned
+  ULONG ci_ctInputFiled;                   // packets at the head of the input filed in order
   CPacketBuffer ci_pbHeldOutputBuffer;     // reliable messages waiting for the one before
   INDEX ci_ctHeldMessages;                 // messages in it
   BOOL ci_bHeldOverflow;                   // a reliable message found it full and was not sent

@@ -172,36 +172,25 @@ void CCommunicationInterface::GetHostName(CTString &strName, CTString &strAddres
   strAddress = cm_strAddress;
 }
 
-// The IPv4 addresses a name stands for, host order, in the resolver's order; a dotted address
-// is its own only address.
+// The IPv4 addresses a name stands for, host order, in the name service's order; a dotted
+// address is its own only address.
 INDEX NET_LookUpHost(const char *strName, ULONG *aulHosts, INDEX ctMax)
 {
-  in_addr ia;
-  if (inet_pton(AF_INET, strName, &ia) == 1) {
-    aulHosts[0] = ntohl(ia.s_addr);
+  const in_addr_t ulDotted = inet_addr(strName);
+  if (ulDotted != INADDR_NONE) {
+    aulHosts[0] = ntohl(ulDotted);
     return 1;
   }
-  addrinfo aiHints;
-  memset(&aiHints, 0, sizeof(aiHints));
-  aiHints.ai_family = AF_INET;
-  aiHints.ai_socktype = SOCK_DGRAM;
-  addrinfo *paiFound = NULL;
-  if (getaddrinfo(strName, NULL, &aiHints, &paiFound) != 0) {
+  const hostent *phe = gethostbyname(strName);
+  if (phe == NULL || phe->h_addrtype != AF_INET || phe->h_length != 4) {
     return 0;
   }
   INDEX ctHosts = 0;
-  for (addrinfo *pai = paiFound; pai != NULL && ctHosts < ctMax; pai = pai->ai_next) {
-    const ULONG ulHost = ntohl(((sockaddr_in *)pai->ai_addr)->sin_addr.s_addr);
-    // the resolver lists an address once per socket type it knows
-    BOOL bListed = FALSE;
-    for (INDEX i = 0; i < ctHosts; i++) {
-      bListed |= aulHosts[i] == ulHost;
-    }
-    if (!bListed) {
-      aulHosts[ctHosts++] = ulHost;
-    }
+  for (char **ppchAddress = phe->h_addr_list; *ppchAddress != NULL && ctHosts < ctMax; ppchAddress++) {
+    in_addr ia;
+    memcpy(&ia, *ppchAddress, sizeof(ia));
+    aulHosts[ctHosts++] = ntohl(ia.s_addr);
   }
-  freeaddrinfo(paiFound);
   return ctHosts;
 }
 

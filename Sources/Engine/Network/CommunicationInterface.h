@@ -118,9 +118,10 @@ private:
   void ForgetAdmissions(void);                             // no address has joined yet
 };
 
-// The IPv4 addresses (host order, at most ctMax, each once) that a host name or a dotted address
-// stands for; 0 when it cannot be looked up.
-ENGINE_API INDEX NET_LookUpHost(const char *strName, ULONG *aulHosts, INDEX ctMax);
+// The IPv4 addresses (host order, at most ctMax, in the name service's order) that a host name or
+// a dotted address stands for; 0 when it cannot be looked up. The one look-up of the transport and
+// of the master-server agent.
+INDEX NET_LookUpHost(const char *strName, ULONG *aulHosts, INDEX ctMax);
 ENGINE_API extern ULONG cm_ulLocalHost;                    // local address to bind to, host order; 0 any
 ENGINE_API extern CTString cm_strName;                     // this host's name
 ENGINE_API extern CTString cm_strAddress;                  // this host's addresses, dotted, ", " between

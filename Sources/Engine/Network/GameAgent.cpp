@@ -4,6 +4,7 @@
 
 #include <Engine/Network/GameAgent.h>
 #include <Engine/Network/GameAgentInternal.h>
+#include <Engine/Network/CommunicationInterface.h>
 #include <Engine/Network/LineRate.h>
 #include <Engine/Base/Console.h>
 #include <Engine/Base/Shell.h>
@@ -93,20 +94,11 @@ static CTString ReplyValue(const CTString &strValue)
 
 ULONG resolv(char *strHost)
 {
-  in_addr ia;
-  if (inet_pton(AF_INET, strHost, &ia) == 1) {
-    return ia.s_addr;
-  }
-  addrinfo aiHints;
-  memset(&aiHints, 0, sizeof(aiHints));
-  aiHints.ai_family = AF_INET;
-  addrinfo *paiFound = NULL;
-  if (getaddrinfo(strHost, NULL, &aiHints, &paiFound) != 0 || paiFound == NULL) {
+  ULONG ulHost;
+  if (NET_LookUpHost(strHost, &ulHost, 1) != 1) {
     return 0;
   }
-  const ULONG ulAddress = ((sockaddr_in *)paiFound->ai_addr)->sin_addr.s_addr;
-  freeaddrinfo(paiFound);
-  return ulAddress;
+  return htonl(ulHost);
 }
 
 void DateTime(char *strBuffer)
@@ -162,20 +154,15 @@ void _initializeWinsock(void)
 
   // the master's address
   const CTString strMaster = ga_bMSLegacy ? ga_strMSLegacy : ga_strServer;
-  addrinfo aiHints;
-  memset(&aiHints, 0, sizeof(aiHints));
-  aiHints.ai_family = AF_INET;
-  aiHints.ai_socktype = SOCK_DGRAM;
-  addrinfo *paiFound = NULL;
-  if (getaddrinfo(strMaster, NULL, &aiHints, &paiFound) != 0 || paiFound == NULL) {
+  ULONG ulMaster;
+  if (NET_LookUpHost(strMaster, &ulMaster, 1) != 1) {
     CPrintF("[%s] Couldn't resolve GameAgent server %s.\n", GameAgent_Stamp(), (const char *)strMaster);
     return;
   }
   memset(&_sinMaster, 0, sizeof(_sinMaster));
   _sinMaster.sin_family = AF_INET;
-  _sinMaster.sin_addr = ((sockaddr_in *)paiFound->ai_addr)->sin_addr;
+  _sinMaster.sin_addr.s_addr = htonl(ulMaster);
   _sinMaster.sin_port = htons(ga_bMSLegacy ? 27900 : 9005);
-  freeaddrinfo(paiFound);
   _sin = &_sinMaster;
 
   _socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);

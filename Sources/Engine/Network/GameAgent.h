@@ -102,6 +102,3 @@ ENGINE_API extern GameAgentLocalHostFunction ga_pfnLocalAddresses;
 #define GA_MAXPENDING     1000           // pending status queries; the oldest gives way to a new one
 #define GA_MAXLISTSIZE    (1024 * 1024)  // bytes of a downloaded master list
 #define GA_MAXLOCALHOSTS  8              // addresses in the local probe list
-
-// The 6 characters that prove to the legacy master that a list request comes from this game.
-#define GA_GAMEKEY ((const UBYTE *)"Zv7qLm")

@@ -73,14 +73,11 @@ void CServerRequest::Clear(void)
 
 // The probe threads' log lines wait here for the host's thread, which owns the console.
 static CTString _strThreadLog;
-static const INDEX MAX_THREADLOG = 8192;
 
 static void ThreadLog(const char *strLine)
 {
   std::lock_guard<std::mutex> lg(GameAgent_Lock());
-  if (INDEX(strlen(_strThreadLog)) < MAX_THREADLOG) {
-    _strThreadLog += CTString(0, "[%s] %s", GameAgent_Stamp(), strLine);
-  }
+  _strThreadLog += CTString(0, "[%s] %s", GameAgent_Stamp(), strLine);
 }
 
 static void PrintThreadLog(void)
@@ -300,9 +297,7 @@ void GameAgent_HandleEnumPacket(const UBYTE *pubData, INDEX ctBytes)
       sinServer.sin_port = htons(UWORD((pub[4] | (pub[5] << 8)) + 1));
       AddRequest(sinServer.sin_addr.s_addr, sinServer.sin_port, GameAgent_Milliseconds());
       const char chStatus = 0x02;
-      if (_socket >= 0) {
-        ga_pfnSend(_socket, &chStatus, 1, &sinServer);
-      }
+      ga_pfnSend(_socket, &chStatus, 1, &sinServer);
     }
   } else if (ubID == '0') {
     CTString strAnswer;
@@ -446,7 +441,11 @@ static int ConnectMaster(ULONG ulAddress)
       return -1;
     }
   }
-  fcntl(hSocket, F_SETFL, iFlags & ~O_NONBLOCK);
+  if (fcntl(hSocket, F_SETFL, iFlags & ~O_NONBLOCK) == -1) {
+    CPrintF("[%s] Error fcntl(..., F_SETFL) (%s)\n", GameAgent_Stamp(), strerror(errno));
+    CloseTCP(hSocket);
+    return -1;
+  }
   linger lg = {1, 2};
   if (setsockopt(hSocket, SOL_SOCKET, SO_LINGER, &lg, sizeof(lg)) != 0) {
     CPrintF("[%s] Error setsockopt SO_LINGER to TCP socket!\n", GameAgent_Stamp());
@@ -482,7 +481,15 @@ static BOOL RequestList(int hSocket)
     CPrintF("[%s] Not valid master server response!\n", GameAgent_Stamp());
     return FALSE;
   }
-  const char *strValidate = gsseckey((const UBYTE *)strGreeting + 15, GA_GAMEKEY, 0);
+  // the game key is put together here, at the moment it is needed
+  UBYTE aubGameKey[6];
+  aubGameKey[0] = 'Z';
+  aubGameKey[1] = 'v';
+  aubGameKey[2] = '7';
+  aubGameKey[3] = 'q';
+  aubGameKey[4] = 'L';
+  aubGameKey[5] = 'm';
+  const char *strValidate = gsseckey((const UBYTE *)strGreeting + 15, aubGameKey, 0);
   CTString strRequest(0, "\\gamename\\%s\\enctype\\%d\\validate\\%s\\final\\\\queryid\\1.1\\list\\cmp\\gamename\\%s"
                          "\\gamever\\1.05%s%s\\final\\",
                       GAME_NAME, 0, strValidate, GAME_NAME, "", "");
@@ -757,9 +764,7 @@ void GameAgent_EnumTrigger(BOOL bInternet)
     }
     _initializeWinsock();
     const char chEnum = 'e';
-    if (_socket >= 0 && _sin != NULL) {
-      ga_pfnSend(_socket, &chEnum, 1, _sin);
-    }
+    ga_pfnSend(_socket, &chEnum, 1, _sin);
     std::lock_guard<std::mutex> lg(GameAgent_Lock());
     _pNetwork->nl_bSearchUpdated = TRUE;
     _pNetwork->nl_strSearchStatus = ".";

@@ -66,8 +66,8 @@ static void PrintServerInfo(CServer &srv)
     if (!plb.pbf_bActive) {
       continue;
     }
-    CPrintF("    %2d(%2d):'^o%s^r'@client%2d: (%dact)\n", iPlayer, plb.pbf_iPlayer,
-            (const char *)RemoteText(plb.pbf_pcCharacter.GetName()), plb.pbf_iClient, plb.pbf_abActions.GetCount());
+    CPrintF("    %2d(%2d):'%s'@client%2d: (%dact)\n", iPlayer, plb.pbf_iPlayer,
+            (const char *)plb.pbf_pcCharacter.GetNameForConsole(), plb.pbf_iClient, plb.pbf_abActions.GetCount());
   }
   CPrintF("  clients:\n");
   for (INDEX iSocket = 0; iSocket < srv.srv_aSockets.Count(); iSocket++) {
@@ -409,7 +409,7 @@ void ListPlayers(void)
   for (INDEX iPlayer = 0; iPlayer < psrv->srv_aPlayerBuffers.Count(); iPlayer++) {
     CPlayerBuffer &plb = psrv->srv_aPlayerBuffers[iPlayer];
     if (plb.pbf_bActive) {
-      CPrintF("     %-2d   ^o%s^r\n", plb.pbf_iClient, (const char *)RemoteText(plb.pbf_pcCharacter.GetName()));
+      CPrintF("     %-2d   %s\n", plb.pbf_iClient, (const char *)plb.pbf_pcCharacter.GetNameForConsole());
     }
   }
   CPrintF("  ----------------------\n");

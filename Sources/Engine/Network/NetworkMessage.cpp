@@ -108,6 +108,12 @@ CNetworkMessage::~CNetworkMessage(void)
 
 void CNetworkMessage::Reinit(void)
 {
+  // a shrunk message gets its whole buffer back, as the capacity says
+  if (nm_slCapacity != MAX_NETWORKMESSAGE_SIZE) {
+    FreeMemory(nm_pBuffer);
+    nm_slCapacity = MAX_NETWORKMESSAGE_SIZE;
+    nm_pBuffer = (UBYTE *)AllocMemory(nm_slCapacity);
+  }
   nm_pBuffer[0] = UBYTE(nm_iType);
   nm_slUsed = 1;
   Rewind();

@@ -94,9 +94,6 @@ public:
   CNetworkMessage &operator<<(const SQUAD &sq) { WriteNumber(UQUAD(sq), 8); return *this; }
   CNetworkMessage &operator<<(const UQUAD &uq) { WriteNumber(uq, 8); return *this; }
   CNetworkMessage &operator<<(const FLOAT &f);
-  // a byte or a word would otherwise go as the 4 bytes of an SLONG
-  CNetworkMessage &operator<<(const UBYTE &ub) = delete;
-  CNetworkMessage &operator<<(const UWORD &uw) = delete;
   CNetworkMessage &operator>>(SLONG &sl) { sl = SLONG(ReadNumber(4)); return *this; }
   CNetworkMessage &operator>>(ULONG &ul) { ul = ULONG(ReadNumber(4)); return *this; }
   CNetworkMessage &operator>>(SQUAD &sq) { sq = SQUAD(ReadNumber(8)); return *this; }

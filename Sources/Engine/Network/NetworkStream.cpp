@@ -74,16 +74,11 @@ void CNetworkStreamBlock::Read_t(CTStream &strm)
     return;
   }
   // a damaged demo file must not overrun the block, nor leave it half read
-  if (slSize > MAX_NETWORKMESSAGE_SIZE) {
+  if (slSize > nm_slCapacity) {
     ThrowF_t("Invalid block size");
   }
   UBYTE aubContent[MAX_NETWORKMESSAGE_SIZE];
   strm.Read_t(aubContent, slSize);
-  if (nm_slCapacity < MAX_NETWORKMESSAGE_SIZE) {
-    FreeMemory(nm_pBuffer);
-    nm_slCapacity = MAX_NETWORKMESSAGE_SIZE;
-    nm_pBuffer = (UBYTE *)AllocMemory(nm_slCapacity);
-  }
   memcpy(nm_pBuffer, aubContent, slSize);
   nsb_iSeq = iSeq;
   SetContent(slSize);

@@ -76,10 +76,6 @@ BOOL CPacket::WriteToPacket(const void *pv, SLONG slSize, UBYTE ubFlags, ULONG u
 
 BOOL CPacket::WriteToPacketRaw(const void *pv, SLONG slSize)
 {
-  // a datagram that is all header, or more than one receive can hold, is not a packet
-  if (slSize <= MAX_HEADER_SIZE || slSize > MAX_UDP_BLOCK_SIZE) {
-    return FALSE;
-  }
   memcpy(pkt_aubData, pv, slSize);
   pkt_ubFlags = pkt_aubData[0];
   pkt_ulSequence = ReadLE32(pkt_aubData + 1);

@@ -56,7 +56,7 @@ public:
 
   BOOL WriteToPacket(const void *pv, SLONG slSize, UBYTE ubFlags, ULONG ulSequence,
                      UWORD uwClientID, SLONG slTransferSize); // header and payload (<= 1400)
-  BOOL WriteToPacketRaw(const void *pv, SLONG slSize);         // a received datagram, 12..1411 bytes
+  BOOL WriteToPacketRaw(const void *pv, SLONG slSize);         // a received datagram; callers pass 12..1411 bytes
   BOOL ReadFromPacket(void *pv, SLONG &slExpectedSize);        // payload out if it fits; size set
 
   inline UBYTE IsReliable(void) const { return pkt_ubFlags; }  // non-zero when any flag is set

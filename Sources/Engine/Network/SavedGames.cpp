@@ -86,8 +86,6 @@ void CNetworkLibrary::Load_t(const CTFileName &fnmGame)
     strmDisk.Open_t(fnmGame);
     STREAM_ReadWholeFile_t(strmDisk, strmFile);
   }
-  strmFile.ExpectID_t("GAME");
-  strmFile.SetPos_t(0);
   // a running game stops only for a save that reads to its end
   if (nl_nthHandler.th_Node.IsLinked()) {
     CheckSavedGame_t(strmFile);

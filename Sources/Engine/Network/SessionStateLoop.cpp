@@ -15,6 +15,7 @@
 #include <Engine/Physics/Movable.h>
 
 #include <cmath>
+#include <cstring>
 
 // The server's unreliable messages of the game.
 static void HandleUnreliable(CSessionState &ses, CNetworkMessage &nm)
@@ -171,17 +172,22 @@ void CSessionState::SessionStateLoop(void)
 
 void CSessionState::PrintChatMessage(ULONG ulSenderMask, const CTString &strSender, const CTString &strMessage)
 {
-  CTString strFrom;
+  // the names come from the players' machines: the console shows them in their decoration,
+  // cleaned inside as any text of another machine
+  CTString strFrom, strFromShown;
   if (ulSenderMask == 0) {
     strFrom = strSender;
+    strFromShown = RemoteText(strSender);
   } else {
     for (INDEX iPlayer = 0; iPlayer < sst_aptTargets.Count(); iPlayer++) {
       CPlayerTarget &pt = sst_aptTargets[iPlayer];
       if (pt.pt_bActive && pt.pt_penPlayerEntity != NULL && (ulSenderMask & (1UL << iPlayer))) {
         if (strFrom != "") {
           strFrom += ", ";
+          strFromShown += ", ";
         }
         strFrom += pt.pt_penPlayerEntity->GetPlayerName();
+        strFromShown += pt.pt_penPlayerEntity->en_pcCharacter.GetNameForConsole();
       }
     }
   }
@@ -191,7 +197,9 @@ void CSessionState::PrintChatMessage(ULONG ulSenderMask, const CTString &strSend
     _pShell->Execute(cmd_cmdOnChat);
   }
   if (cmd_strChatSender != "" && cmd_strChatMessage != "") {
-    CPrintF("%s: ^o^cFFFFFF%s^r\n", (const char *)RemoteText(cmd_strChatSender), (const char *)RemoteText(cmd_strChatMessage));
+    // a sender the hook rewrote is shown as it made it, cleaned as a whole
+    const CTString strShown = strcmp(cmd_strChatSender, strFrom) == 0 ? strFromShown : RemoteText(cmd_strChatSender);
+    CPrintF("%s: ^o^cFFFFFF%s^r\n", (const char *)strShown, (const char *)RemoteText(cmd_strChatMessage));
   }
   net_ctChatMessages++;
 }

@@ -7,6 +7,7 @@
 #include <Engine/Base/Stream.h>
 #include <Engine/Network/Buffer.h>
 
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -150,6 +151,35 @@ TEST_F(BlockBuffer, ABlockIsReadWholeOrNotAtAll)
   bb.WriteBlock(aubBlock.data(), -5);
   EXPECT_NE(std::string(con_strCapture.str_String).find("WARNING: WriteBytes(): slSize<0\n!"), std::string::npos);
   EXPECT_EQ(bb.QueryReadBytes(), 112);
+}
+
+// Raw bytes name their own block sizes: a header of negative size is written whole and the bytes
+// after it start the next block (counting the header into a size at or below zero would take the
+// same header again for ever); a header cut short at the end of the input is dropped.
+TEST_F(BlockBuffer, ARawHeaderOfNegativeSizeEndsItsBlockAtOnce)
+{
+  auto Header = [](SLONG slSize) {
+    Bytes aub(12, 0);
+    memcpy(aub.data(), &slSize, 4);
+    return aub;
+  };
+  Bytes aubRaw = Header(-20);
+  const Bytes aubNext = Header(3);
+  aubRaw.insert(aubRaw.end(), aubNext.begin(), aubNext.end());
+  aubRaw.insert(aubRaw.end(), {7, 8, 9});
+  CBlockBuffer bb;
+  bb.WriteRawBlock(aubRaw.data(), SLONG(aubRaw.size()));
+  EXPECT_EQ(bb.QueryReadBytes(), 27);
+  Bytes aub(16);
+  SLONG slSize = 16;
+  ASSERT_TRUE(bb.ReadBlock(aub.data(), slSize));
+  EXPECT_EQ(slSize, 0);
+  slSize = 16;
+  ASSERT_TRUE(bb.ReadBlock(aub.data(), slSize));
+  EXPECT_EQ(Bytes(aub.begin(), aub.begin() + slSize), (Bytes{7, 8, 9}));
+
+  bb.WriteRawBlock(aubNext.data(), 5);
+  EXPECT_EQ(bb.QueryReadBytes(), 0);
 }
 
 TEST_F(BlockBuffer, BlocksArriveWhenTheLinkWouldDeliverThem)

@@ -7,6 +7,10 @@
 #include <Engine/Base/ErrorReporting.h>
 #include <Engine/Network/Server.h>
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 // This file's names, apart from those of the files compiled with it.
@@ -24,7 +28,16 @@ TEST_F(CommunicationInterface, PreparingAsServerBindsTheGamePortAndAsClientLeave
   EXPECT_EQ(CountPrinted("Initializing TCP/IP...\n"), 1);
   EXPECT_EQ(CountPrinted("  opening as server\n"), 1);
   EXPECT_EQ(CountPrinted("  getting local addresses\n"), 1);
-  EXPECT_EQ(CountPrinted("  local addresses: "), 1);
+  // every address the name service gives the host name, in its order
+  char strHost[256] = "";
+  ASSERT_EQ(gethostname(strHost, sizeof(strHost) - 1), 0);
+  std::string strAddresses;
+  if (const hostent *phe = gethostbyname(strHost)) {
+    for (char **ppch = phe->h_addr_list; *ppch != NULL; ppch++) {
+      strAddresses += (strAddresses.empty() ? "" : ", ") + std::string(inet_ntoa(*(const in_addr *)*ppch));
+    }
+  }
+  EXPECT_EQ(CountPrinted("  local addresses: " + std::string(strHost) + " (" + strAddresses + ")\n"), 1);
   EXPECT_EQ(CountPrinted(CTString(0, "  port: %d\n", net_iPort).str_String), 1);
   EXPECT_EQ(CountPrinted("  opened socket: \n"), 1);
   EXPECT_TRUE(_cmiComm.IsNetworkEnabled());
@@ -49,7 +62,8 @@ TEST_F(CommunicationInterface, PreparingAsServerBindsTheGamePortAndAsClientLeave
 TEST_F(CommunicationInterface, AForcedLocalAddressIsBoundWhenItIsOne)
 {
   struct Case { const char *strLocalHost; ULONG ulBound; int ctInvalid; };
-  const Case acases[] = {{"127.0.0.1", LOOPBACK, 0}, {"255.255.255.255", 0, 1}, {"0.0.0.0", 0, 1}};
+  const Case acases[] = {{"127.0.0.1", LOOPBACK, 0}, {"localhost", LOOPBACK, 0}, {"255.255.255.255", 0, 1},
+                         {"0.0.0.0", 0, 1}};
   for (const Case &c : acases) {
     con_strCapture = "";
     net_strLocalHost = c.strLocalHost;

@@ -39,6 +39,9 @@ void AdvanceMs(INDEX ctMs) { _llClock += SQUAD(ctMs) * 1000; }
 
 const ULONG LOOPBACK = htonl(0x7F000001);
 
+// The game key the legacy master knows this game by.
+const UBYTE *GameKey(void) { return (const UBYTE *)"Zv7qLm"; }
+
 sockaddr_in Loopback(UWORD uwPort)
 {
   sockaddr_in sin = {};
@@ -319,14 +322,14 @@ TEST(AgentChallenge, AnswerIsEightBase64CharactersOfTheChallenge)
   for (const auto &c : aCases) {
     EXPECT_EQ(gsvalfunc(c.ubValue), c.ubChar) << INDEX(c.ubValue);
   }
-  const std::string strA = gsseckey((const UBYTE *)"QWERTY", GA_GAMEKEY, 0);
-  const std::string strB = gsseckey((const UBYTE *)"QWERTZ", GA_GAMEKEY, 0);
+  const std::string strA = gsseckey((const UBYTE *)"QWERTY", GameKey(), 0);
+  const std::string strB = gsseckey((const UBYTE *)"QWERTZ", GameKey(), 0);
   const std::string strC = gsseckey((const UBYTE *)"QWERTY", (const UBYTE *)"other!", 0);
   for (const std::string &str : {strA, strB, strC}) {
     EXPECT_EQ(str.size(), 8u);
     EXPECT_EQ(str.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"), std::string::npos);
   }
-  EXPECT_EQ(gsseckey((const UBYTE *)"QWERTY", GA_GAMEKEY, 0), strA);
+  EXPECT_EQ(gsseckey((const UBYTE *)"QWERTY", GameKey(), 0), strA);
   EXPECT_NE(strA, strB);
   EXPECT_NE(strA, strC);
 }
@@ -442,7 +445,7 @@ TEST_F(AgentEnum, LegacyListIsDownloadedAndEveryServerProbed)
     ASSERT_TRUE(lm.Listening()) << "the master's port is taken";
     GameAgent_EnumTrigger(TRUE);
     EXPECT_EQ(lm.Request(), std::string("\\gamename\\zelkorvremse\\enctype\\0\\validate\\") +
-                            gsseckey((const UBYTE *)"QWERTY", GA_GAMEKEY, 0) +
+                            gsseckey((const UBYTE *)"QWERTY", GameKey(), 0) +
                             "\\final\\\\queryid\\1.1\\list\\cmp\\gamename\\zelkorvremse\\gamever\\1.05\\final\\");
     EXPECT_EQ(_iIPPortBufferLen, INDEX(strList.size()));
     std::vector<bool> abProbed(als.size(), false);

@@ -396,15 +396,25 @@ TEST_F(GameStream, LatenciesSetThePingsOfKnownPlayersAndSkipTheOthers)
 
 TEST_F(GameStream, ChatFromPlayersNamesThemInSlotOrder)
 {
-  // the hook sees the names as the players show them; the line has them without markup
-  const CPlayerCharacter pcA("A"), pcB("B\r"), pcC("C");
-  Join({{0, &pcA}, {1, &pcC}, {2, &pcB}});
+  // the hook and the line see the names as the players show them; inside their decoration the
+  // line cleans them as another machine's text
+  const CPlayerCharacter pcA("A"), pcB("B\r"), pcC("C"), pcD("^cFF0000D\x01");
+  Join({{0, &pcA}, {1, &pcC}, {2, &pcB}, {3, &pcD}});
   CaptureConsole();
   gs_pses->PrintChatMessage(0x5, "ignored", "hi");
   EXPECT_EQ(std::string(cmd_strChatSender), "^oA^r, ^oB^r");
+  gs_pses->PrintChatMessage(0x8, "ignored", "hey");
+  EXPECT_EQ(std::string(cmd_strChatSender), "^o^cFF0000D\x01^r");
   gs_pses->PrintChatMessage(0, "Server", "hello");
   EXPECT_EQ(std::string(cmd_strChatSender), "Server");
-  EXPECT_EQ(std::string(con_strCapture), "A, B: ^o^cFFFFFFhi^r\nServer: ^o^cFFFFFFhello^r\n");
+  EXPECT_EQ(std::string(con_strCapture),
+            "^oA^r, ^oB^r: ^o^cFFFFFFhi^r\n^oD\\x01^r: ^o^cFFFFFFhey^r\nServer: ^o^cFFFFFFhello^r\n");
+  // a sender the hook rewrites is shown as it made it, cleaned
+  cmd_cmdOnChat = "cmd_strChatSender = \"^oZ^r\";";
+  CaptureConsole();
+  gs_pses->PrintChatMessage(0x1, "ignored", "hi");
+  cmd_cmdOnChat = "";
+  EXPECT_EQ(std::string(con_strCapture), "Z: ^o^cFFFFFFhi^r\n");
 }
 
 TEST_F(GameStream, EntityAndPlayerQueries)

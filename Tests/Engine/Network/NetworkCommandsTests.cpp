@@ -155,8 +155,9 @@ TEST_F(ServerCommands, KickByNameKicksEveryMatchingPlayersClient)
 
 TEST_F(ServerCommands, ListPlayersAndNetworkInfo)
 {
+  // the name printable, as the console shows another machine's: its first line feed dropped
   ScriptedClient &sc = Streaming();
-  ASSERT_EQ(Register(sc, Character("Alpha", 1)), 0);
+  ASSERT_EQ(Register(sc, Character("Al\npha", 1)), 0);
   ClearPrinted();
   ListPlayers();
   EXPECT_EQ(Printed(), "player list:\n"

@@ -197,6 +197,13 @@ TEST(NetworkMessage, CopiesKeepContentAndShrinkKeepsTheCursor)
   nmAssigned.Reinit();
   EXPECT_EQ(nmAssigned.nm_slCapacity, 2048);
   EXPECT_EQ(Content(nmAssigned), (std::vector<UBYTE>{MSG_REQ_CONNECTPLAYER}));
+  // a shrunk message emptied again holds its 2048 bytes once more
+  nmCopy.Reinit();
+  EXPECT_EQ(nmCopy.nm_slCapacity, 2048);
+  EXPECT_EQ(Content(nmCopy), (std::vector<UBYTE>{MSG_REQ_CONNECTPLAYER}));
+  const std::vector<UBYTE> aubFill(2047, 0x5A);
+  nmCopy.Write(aubFill.data(), 2047);
+  EXPECT_EQ(nmCopy.nm_slUsed, 2048);
 }
 
 // A game-stream-like payload: repeating records with a counter, so that it packs.

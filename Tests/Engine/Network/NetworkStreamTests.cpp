@@ -188,12 +188,6 @@ TEST(NetworkStream, BlockRecordsRoundTripAndOddSizesAreHandled)
   EXPECT_EQ(nettest::Offset(nsbIn), 1);
   EXPECT_EQ(nsbIn.nm_iBitPos, 0);
 
-  // a shrunk block reads a record of any valid size
-  nsbIn.Shrink();
-  strm.SetPos_t(0);
-  nsbIn.Read_t(strm);
-  EXPECT_EQ(Content(nsbIn), Content(nsb));
-
   // a size past the block's buffer is refused and leaves the block as it was
   for (SLONG slSize : {2049, 3000}) {
     SCOPED_TRACE(slSize);

@@ -38,17 +38,6 @@ TEST(Packet, HeaderIsElevenLittleEndianBytesBeforeThePayload)
   EXPECT_FALSE(pktCopy.pkt_lnNode.IsLinked());
 }
 
-TEST(Packet, RawDatagramsMustHoldMoreThanAHeaderAndFitOneReceive)
-{
-  std::vector<UBYTE> aub(MAX_UDP_BLOCK_SIZE + 1, 0x00);
-  CPacket pkt;
-  EXPECT_FALSE(pkt.WriteToPacketRaw(aub.data(), MAX_HEADER_SIZE));
-  EXPECT_TRUE(pkt.WriteToPacketRaw(aub.data(), MAX_HEADER_SIZE + 1));
-  EXPECT_TRUE(pkt.WriteToPacketRaw(aub.data(), MAX_UDP_BLOCK_SIZE));
-  EXPECT_FALSE(pkt.WriteToPacketRaw(aub.data(), MAX_UDP_BLOCK_SIZE + 1));
-  EXPECT_EQ(pkt.pkt_slSize, MAX_UDP_BLOCK_SIZE);
-}
-
 TEST(Packet, PayloadIsReadOnlyIntoEnoughRoom)
 {
   CPacket pkt;

@@ -173,6 +173,22 @@ TEST_F(PredictionTest, APassRunsOneTickPerBufferedActionUpToTheLimit)
   EXPECT_FALSE(m_ses.sst_bPredicting);
 }
 
+// An hour into the game adding the quantum to a tick's time already misses the next tick's: the
+// predicted ticks run at the times the server gives the real ones, counted from the start.
+TEST_F(PredictionTest, PredictedTicksHaveTheTimesOfTheRealTicks)
+{
+  Walker(0, TRUE);
+  m_ses.sst_tmLastProcessedTick = FLOAT(72002 / 20.0);
+  m_ses.sst_tmLastSimulatedTick = m_ses.sst_tmLastProcessedTick;
+  ASSERT_NE(m_ses.sst_tmLastProcessedTick + CTimer::TickQuantum, FLOAT(72003 / 20.0));
+  for (SQUAD ll : {100, 200, 300}) {
+    m_ses.sst_aptTargets[0].PrebufferActionPacket(Action(FLOAT(ll), ll));
+  }
+  Frame();
+  EXPECT_EQ(m_ses.sst_tmLastSimulatedTick, FLOAT(72005 / 20.0));
+  EXPECT_EQ(m_ses.sst_tmPredictedUntil, FLOAT(72005 / 20.0));
+}
+
 TEST_F(PredictionTest, APassRunsAgainOnlyForANewBlockOrANewAction)
 {
   Walker(0, TRUE);

@@ -31,6 +31,10 @@ inline std::vector<Sent> &Recorded(void) { static std::vector<Sent> as; return a
 
 inline INDEX Record(INDEX, const void *pvData, INDEX ctBytes, const sockaddr_in *psin)
 {
+  // as sendto: no address, no datagram
+  if (psin == NULL) {
+    return -1;
+  }
   Recorded().push_back({*psin, std::string((const char *)pvData, size_t(ctBytes))});
   return ctBytes;
 }
