@@ -211,7 +211,7 @@ void CDrawPort::PutText(const CTString &strText, INDEX pixX0, INDEX pixY0, const
         switch (chCode) {
         case 'c': look.lk_colRGB = DP_AdjustColor(ReadHex(pchArguments, 6) << 8) & 0xFFFFFF00U; break;
         case 'a': look.lk_ulAlpha = ReadHex(pchArguments, 2) & 0xFF; break;
-        case 'f': look.lk_iBlink = 2 * (Clamp(pchArguments[0], '0', '9') - '0') + 1; break;
+        case 'f': look.lk_iBlink = 2 * (Clamp((INDEX)(UBYTE)pchArguments[0], (INDEX)'0', (INDEX)'9') - '0') + 1; break;
         case 'b': look.lk_bBold = TRUE; break;
         case 'i': look.lk_bItalic = TRUE; break;
         case 'C': look.lk_colRGB = lookBase.lk_colRGB; break;

@@ -713,10 +713,11 @@ void UpdateLODBias(FLOAT fLODBias)
   SelectTextureUnit(GFX_iActiveTexUnit);
 }
 
-// The multitexture entry points exist only where the device reports more than one unit.
+// The multitexture entry points exist only where the device reports more than one unit: the
+// callers select other units only then.
 void gfxSetTextureUnit(INDEX iUnit)
 {
-  if (iUnit == GFX_iActiveTexUnit || iUnit < 0 || iUnit >= _pGfx->gl_ctTextureUnits) {
+  if (iUnit == GFX_iActiveTexUnit) {
     return;
   }
   GFX_iActiveTexUnit = iUnit;

@@ -140,7 +140,7 @@ ENGINE_API void gfxSetTextureFiltering(INDEX &iFilterType, INDEX &iAnisotropyDeg
 ENGINE_API void gfxGetTextureFiltering(INDEX &iFilterType, INDEX &iAnisotropyDegree); // the wanted ones
 ENGINE_API void gfxSetTextureBiasing(FLOAT &fLODBias);                          // clamps in place, then applies
 ENGINE_API void UpdateLODBias(FLOAT fLODBias);                                  // gives the bias to the device
-ENGINE_API void gfxSetTextureUnit(INDEX iUnit);                                 // units the device lacks are ignored
+ENGINE_API void gfxSetTextureUnit(INDEX iUnit);                                 // only units the device has
 ENGINE_API extern FLOAT _fCurrentLODBias;      // bias last given to the device
 
 // The common arrays (declared with the graphics library) drawn in one call.

@@ -256,16 +256,14 @@ void TexturesInfo(void)
 {
   UpdateTextureSettings();
   TextureClass atcOpaque[3], atcTranslucent[3];
-  if (_pTextureStock != NULL) {
-    for (INDEX iTexture = 0; iTexture < _pTextureStock->st_ctObjects.Count(); iTexture++) {
-      CTextureData &td = _pTextureStock->st_ctObjects[iTexture];
-      const INDEX ctPixels = (td.td_mexWidth >> td.td_iFirstMip) * (td.td_mexHeight >> td.td_iFirstMip);
-      const INDEX iSize = ctPixels <= 4095 ? 0 : ctPixels <= 65536 ? 1 : 2;
-      TextureClass &tc = (td.td_ulFlags & TEX_ALPHACHANNEL) ? atcTranslucent[iSize] : atcOpaque[iSize];
-      tc.ctFrames += td.td_ctFrames;
-      tc.ctPixels += (gap_bAllowSingleMipmap && td.td_ctFineMips < 2) ? ctPixels : ctPixels * 4 / 3;
-      tc.slBytes += td.GetUsedMemory();
-    }
+  for (INDEX iTexture = 0; iTexture < _pTextureStock->st_ctObjects.Count(); iTexture++) {
+    CTextureData &td = _pTextureStock->st_ctObjects[iTexture];
+    const INDEX ctPixels = (td.td_mexWidth >> td.td_iFirstMip) * (td.td_mexHeight >> td.td_iFirstMip);
+    const INDEX iSize = ctPixels <= 4095 ? 0 : ctPixels <= 65536 ? 1 : 2;
+    TextureClass &tc = (td.td_ulFlags & TEX_ALPHACHANNEL) ? atcTranslucent[iSize] : atcOpaque[iSize];
+    tc.ctFrames += td.td_ctFrames;
+    tc.ctPixels += (gap_bAllowSingleMipmap && td.td_ctFineMips < 2) ? ctPixels : ctPixels * 4 / 3;
+    tc.slBytes += td.GetUsedMemory();
   }
   CPrintF("\n");
   CPrintF("Normal-opaque textures quality:         %s\n", QualityName(TS.ts_iNormalOpaque));
@@ -350,6 +348,7 @@ void ReloadTextures(void)
   MuteSound();
   AdjustColors(tex_fSaturation, tex_iHueShift, _slTexSaturation, _slTexHueShift);
   UpdateTextureSettings();
+  // (a program may run a device without the engine's stocks: the window benchmark does)
   if (_pTextureStock != NULL) {
     for (INDEX iTexture = 0; iTexture < _pTextureStock->st_ctObjects.Count(); iTexture++) {
       CTextureData &td = _pTextureStock->st_ctObjects[iTexture];
@@ -402,10 +401,8 @@ SHELL_FUNCTION(_sdsGfxCommands, "user ", void, RefreshTextures, (void));
 void ReloadModels(void)
 {
   MuteSound();
-  if (_pModelStock != NULL) {
-    for (INDEX iModel = 0; iModel < _pModelStock->st_ctObjects.Count(); iModel++) {
-      ReloadResource(_pModelStock->st_ctObjects[iModel]);
-    }
+  for (INDEX iModel = 0; iModel < _pModelStock->st_ctObjects.Count(); iModel++) {
+    ReloadResource(_pModelStock->st_ctObjects[iModel]);
   }
   _bNeedPretouch = TRUE;
   CPrintF(TRANS("All models reloaded.\n"));

@@ -400,21 +400,20 @@ void CGfxLibrary::ReduceShadows(void)
   if (!shd_bCacheAll) {
     const INDEX slBudget = (INDEX)(shd_fCacheSize * 1024 * 1024);
     ULONG ulUsed = (ULONG)_slCachedShadowMemory + (ULONG)_slDynamicShadowMemory;
-    if (ulUsed > (ULONG)slBudget) {
-      // the further over budget, the younger the maps that may go
-      FLOAT tmDelay = shd_tmFlushDelay;
-      if (tmDelay > 2) {
-        const FLOAT fFactor = std::min((FLOAT)ulUsed / slBudget * 0.5f, 1.0f);
-        tmDelay = tmDelay + fFactor * (2 - tmDelay);
+    // the further over budget, the younger the maps that may go
+    FLOAT tmDelay = shd_tmFlushDelay;
+    if (ulUsed > (ULONG)slBudget && tmDelay > 2) {
+      const FLOAT fFactor = std::min((FLOAT)ulUsed / slBudget * 0.5f, 1.0f);
+      tmDelay = tmDelay + fFactor * (2 - tmDelay);
+    }
+    // at the budget itself the maps older than the delay go too
+    CListHead &lhCached = gl_lhCachedShadows;
+    while (!lhCached.IsEmpty() && ulUsed >= (ULONG)slBudget) {
+      LISTITER(CShadowMap, sm_lnInGfx) itsm(lhCached);
+      if ((FLOAT)SecondsSince(itsm->sm_tvLastDrawn) < tmDelay) {
+        break;
       }
-      CListHead &lhCached = gl_lhCachedShadows;
-      while (!lhCached.IsEmpty() && ulUsed >= (ULONG)slBudget) {
-        LISTITER(CShadowMap, sm_lnInGfx) itsm(lhCached);
-        if ((FLOAT)SecondsSince(itsm->sm_tvLastDrawn) < tmDelay) {
-          break;
-        }
-        ulUsed -= itsm->Uncache();
-      }
+      ulUsed -= itsm->Uncache();
     }
   }
   _sfStats.StopTimer(CStatForm::STI_SHADOWUPDATE);

@@ -4,5 +4,5 @@ CGfxProfile::CGfxProfile(void) : CProfileForm("Gfx", "frames", 13, 31)
 {
 }
 
-static CGfxProfile gpGfxProfile;
+CGfxProfile gpGfxProfile;
 CProfileForm *const _pfGfxProfile = &gpGfxProfile;

@@ -9,7 +9,8 @@ public:
   CGfxProfile(void);   // "Gfx" per "frames": 13 unnamed counters, 31 unnamed timers
 };
 
-ENGINE_API extern CProfileForm *const _pfGfxProfile;   // the one graphics profile
+extern CGfxProfile gpGfxProfile;                       // the one graphics profile
+ENGINE_API extern CProfileForm *const _pfGfxProfile;   // points at it
 
 // The scene renderer's counters in it: the groups of polygons drawn with one mask, and the
 // triangles their draws took.

@@ -63,7 +63,6 @@ void CShader::Read_t(CTStream *istrFile)
   if (strRefused != NULL) {
     istrFile->Throw_t("Error loading '%s' library: %s", fnmLibrary.str_String, strRefused);
   }
-  delete shd_pdlLibrary;
   shd_pdlLibrary = CDynamicLoader::GetInstance(fnmExpanded.str_String);
   if (shd_pdlLibrary->GetError() != NULL) {
     istrFile->Throw_t("Error loading '%s' library: %s", fnmExpanded.str_String, shd_pdlLibrary->GetError());

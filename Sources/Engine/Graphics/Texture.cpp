@@ -530,9 +530,8 @@ void CTextureData::ReadEffect_t(CTStream *inFile, INDEX iVersion)
     inFile->Read_t(tes.tes_aubParameters, sizeof(tes.tes_aubParameters));
     INDEX ctParticles;
     *inFile >> ctParticles;
-    // the sources' animations walk exactly their kind's records
-    if (ctParticles != td_ptegEffect->ParticleRecords(ulKind) ||
-        (SQUAD)ctParticles * 8 > (SQUAD)inFile->GetStreamSize() - inFile->GetPos_t()) {
+    // (the sources' animations walk the records their source holds, however many)
+    if (ctParticles < 0 || (SQUAD)ctParticles * 8 > (SQUAD)inFile->GetStreamSize() - inFile->GetPos_t()) {
       Unrecognised_t();
     }
     tes.tes_aParticles.New(ctParticles);

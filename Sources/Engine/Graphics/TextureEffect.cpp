@@ -91,22 +91,6 @@ INDEX CTextureEffectGlobal::SourceKinds(void) const
   return teg_ulPreset < TEG_PRESETS ? _ategtTextureEffectGlobalPresets[teg_ulPreset].tegt_ctSourceTypes : 0;
 }
 
-INDEX CTextureEffectGlobal::ParticleRecords(ULONG ulKind) const
-{
-  if (IsWater() || ulKind >= (ULONG)SourceKinds()) {
-    return 0;
-  }
-  const TextureEffectSourceType &test = atestFire[ulKind];
-  if (test.test_Animate == AnimateFireFall) {
-    return TES_FALLRECORDS;
-  } else if (test.test_Animate == AnimateFireFountain || test.test_Animate == AnimateFireSideFountain) {
-    return TES_FOUNTAINRECORDS;
-  } else if (test.test_Animate == AnimateFireSmoke) {
-    return TES_SMOKERECORDS;
-  }
-  return 0;
-}
-
 void CTextureEffectGlobal::AddEffectSource(ULONG ulKind, INDEX iU0, INDEX iV0, INDEX iU1, INDEX iV1)
 {
   // the initializers place the source by its own buffer's size
@@ -115,17 +99,20 @@ void CTextureEffectGlobal::AddEffectSource(ULONG ulKind, INDEX iU0, INDEX iV0, I
   ptes->Initialize(this, ulKind, iU0, iV0, iU1, iV1);
 }
 
-BOOL CTextureEffectGlobal::CanRun(void)
+BOOL CTextureEffectGlobal::HasBuffers(void)
 {
   CTextureData *ptd = teg_ptdTexture;
   return ptd != NULL && teg_ulPreset < TEG_PRESETS && ptd->td_pubEffectBufferA != NULL &&
-         ptd->td_pubEffectBufferB != NULL && ptd->td_ptdBase != NULL &&
-         IsPowerOfTwo(ptd->td_pixEffectBufferWidth) && IsPowerOfTwo(ptd->td_pixEffectBufferHeight);
+         ptd->td_pubEffectBufferB != NULL && IsPowerOfTwo(ptd->td_pixEffectBufferWidth) &&
+         IsPowerOfTwo(ptd->td_pixEffectBufferHeight);
 }
 
 void CTextureEffectGlobal::Animate(void)
 {
-  if (!CanRun()) {
+  // an effect that cannot step still counts as animated in this tick, so that it is not
+  // uploaded again at every bind
+  if (!HasBuffers()) {
+    teg_updAnimated.MarkUpdated();
     return;
   }
   if (!_bMod3Sub1TableFilled) {
@@ -147,7 +134,8 @@ static void RenderPlasmaFire(INDEX iMip);
 
 void CTextureEffectGlobal::Render(INDEX iMip, INDEX pixWidth, INDEX pixHeight)
 {
-  if (!CanRun()) {
+  // both renderers read the base: water its picture, plasma and fire its palette
+  if (!HasBuffers() || teg_ptdTexture->td_ptdBase == NULL) {
     return;
   }
   PointAt(teg_ptdTexture);

@@ -76,14 +76,13 @@ public:
   CTextureEffectGlobal(CTextureData *ptdTexture, ULONG ulPreset); // no sources; the preset's initializer; animates at first use
   BOOL IsWater(void) const;                               // presets initialized as water (0..3)
   INDEX SourceKinds(void) const;                          // source kinds of the preset
-  INDEX ParticleRecords(ULONG ulKind) const;              // particle records a source of that kind keeps
   void AddEffectSource(ULONG ulKind, INDEX iU0, INDEX iV0, INDEX iU1, INDEX iV1); // a new source of that kind
   void Animate(void);                                     // one tick: sources, then the preset's step
   void Render(INDEX iMip, INDEX pixWidth, INDEX pixHeight); // the simulation into the texture's frame
   static DOUBLE GetRenderingTime(void);                   // seconds spent animating and rendering effects
 
 private:
-  BOOL CanRun(void);                                      // base and buffers present
+  BOOL HasBuffers(void);                                  // buffers present, of power-of-two sizes
 };
 
 // The presets' initializers: both seed the one random seed from the high-precision clock.

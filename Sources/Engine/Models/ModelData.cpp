@@ -286,10 +286,8 @@ void CModelData::LinkDataForSurfaces(BOOL bFirstMip)
       ModelPolygon &mp = mmi.mmpi_Polygons[iPolygon];
       for (INDEX iVertex = 0; iVertex < mp.mp_PolygonVertices.Count(); iVertex++) {
         ModelPolygonVertex &mpv = mp.mp_PolygonVertices[iVertex];
-        if (mpv.mpv_ptvTextureVertex != NULL && mpv.mpv_ptvTransformedVertex != NULL) {
-          mpv.mpv_ptvTextureVertex->mtv_iTransformedVertex =
-            (INDEX)(mpv.mpv_ptvTransformedVertex - &md_TransformedVertices[0]);
-        }
+        mpv.mpv_ptvTextureVertex->mtv_iTransformedVertex =
+          (INDEX)(mpv.mpv_ptvTransformedVertex - &md_TransformedVertices[0]);
       }
     }
     // each surface lists its polygons in polygon order
@@ -321,9 +319,6 @@ void CModelData::LinkDataForSurfaces(BOOL bFirstMip)
         ModelPolygon &mp = mmi.mmpi_Polygons[ms.ms_aiPolygons[i]];
         for (INDEX iVertex = 0; iVertex < mp.mp_PolygonVertices.Count(); iVertex++) {
           const ModelTextureVertex *pmtv = mp.mp_PolygonVertices[iVertex].mpv_ptvTextureVertex;
-          if (pmtv == NULL) {
-            continue;
-          }
           const INDEX iTextureVertex = (INDEX)(pmtv - &mmi.mmpi_TextureVertices[0]);
           if (!abListed[iTextureVertex]) {
             abListed[iTextureVertex] = TRUE;

@@ -439,6 +439,10 @@ void CModelData::Read_t(CTStream *istrFile)
   }
   md_TransformedVertices.New(md_VerticesCt);
   ReadFullChunk_t(istrFile, CChunkID("IFRM"), &md_FramesCt, sizeof(INDEX));
+  // every pass that draws or places on the model reads its vertices in a frame
+  if (md_FramesCt == 0 && md_VerticesCt > 0) {
+    ThrowInvalid_t(istrFile);
+  }
   ReadFrames_t(istrFile);
 
   // empty boxes first, read over by the file's
@@ -665,8 +669,12 @@ void CModelData::ReadBoxesAndPositions_t(CTStream *istrFile, INDEX iVersion)
   INDEX ctPositions;
   *istrFile >> ctPositions;
   CheckCount_t(istrFile, ctPositions, 3 * sizeof(INDEX) + 6 * sizeof(FLOAT));
+  // a position stands on three of the model's vertices
+  if (ctPositions > 0 && md_VerticesCt == 0) {
+    ThrowInvalid_t(istrFile);
+  }
   CAttachedModelPosition *pamp = md_aampAttachedPosition.New(ctPositions);
-  const INDEX iLast = (md_VerticesCt > 0 ? md_VerticesCt - 1 : 0);
+  const INDEX iLast = md_VerticesCt - 1;
   for (INDEX i = 0; i < ctPositions; i++) {
     pamp[i].Read_t(istrFile);
     pamp[i].amp_iCenterVertex = Clamp(pamp[i].amp_iCenterVertex, (INDEX)0, iLast);
@@ -687,7 +695,7 @@ void CModelData::ReadColorNames_t(CTStream *istrFile)
     // the colour mask has 32 bits; a name for another is damage, and only that name is lost
     if (!InRange(iBit, MAX_COLOR_NAMES)) {
       CPrintF(TRANS("Model %s: colour name \"%s\" for bit %d left out\n"), (const char *)istrFile->strm_strName,
-              (const char *)strName, iBit);
+              RemoteText(strName).str_String, iBit);
       continue;
     }
     md_ColorNames[iBit] = strName;

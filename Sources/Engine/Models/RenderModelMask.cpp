@@ -35,8 +35,9 @@ static FLOAT fFrontClipDistance, fBackClipDistance;   // view-space z of the nea
 static FLOAT f1oFrontClipDistance, f1oBackClipDistance;
 static FLOAT fDepthBufferFactor;
 
-// The clip buffers, used in turn by the stages. They grow to the largest polygon clipped so
-// far (each stage can add a corner) and keep their storage.
+// The clip buffers, used in turn by the stages. They grow to what the largest stage so far could
+// give and keep their storage: a stage gives at most two corners for each it takes (a convex
+// polygon gains one corner, one whose corners zigzag across the boundary up to half as many again).
 static CStaticStackArray<TransformedVertexData> atvdClipped1, atvdClipped2;
 
 static inline PolyVertex2D *ScreenVertex(TransformedVertexData &tvd)
@@ -158,9 +159,14 @@ static void SetFacing(CModelData &md, ModelMipInfo &mmi)
 // new corner where an edge crosses. fDistance tells how far inside a corner is (>= 0 inside);
 // fMake fills a new corner from the two ends and the fraction of the way from the first.
 template<class Distance, class Make>
-static INDEX ClipStage(TransformedVertexData *ptvdSrc, INDEX ctSrc, TransformedVertexData *ptvdDst,
-                       Distance fDistance, Make fMake)
+static INDEX ClipStage(CStaticStackArray<TransformedVertexData> &atvdSrc, INDEX ctSrc,
+                       CStaticStackArray<TransformedVertexData> &atvdDst, Distance fDistance, Make fMake)
 {
+  if (atvdDst.Count() < 2 * ctSrc) {
+    atvdDst.Push(2 * ctSrc - atvdDst.Count());
+  }
+  const TransformedVertexData *ptvdSrc = ctSrc > 0 ? &atvdSrc[0] : NULL;
+  TransformedVertexData *ptvdDst = ctSrc > 0 ? &atvdDst[0] : NULL;
   INDEX ctDst = 0;
   for (INDEX i = 0; i < ctSrc; i++) {
     const TransformedVertexData &tvd0 = ptvdSrc[i];
@@ -207,34 +213,29 @@ static void MakeOnColumn(TransformedVertexData &tvd, const TransformedVertexData
 static INDEX DrawClippedPolygon(const ModelPolygon &mp, BOOL bTransparency)
 {
   const INDEX ctVertices = mp.mp_PolygonVertices.Count();
-  // each of the four stages can add one corner
-  const INDEX ctMax = ctVertices + 4;
-  if (atvdClipped1.Count() < ctMax) {
-    atvdClipped1.PopAll();
-    atvdClipped2.PopAll();
-    atvdClipped1.Push(ctMax);
-    atvdClipped2.Push(ctMax);
+  if (atvdClipped1.Count() < ctVertices) {
+    atvdClipped1.Push(ctVertices - atvdClipped1.Count());
   }
-  TransformedVertexData *ptvdSrc = &atvdClipped1[0];
-  TransformedVertexData *ptvdDst = &atvdClipped2[0];
+  CStaticStackArray<TransformedVertexData> *patvdSrc = &atvdClipped1;
+  CStaticStackArray<TransformedVertexData> *patvdDst = &atvdClipped2;
   for (INDEX i = 0; i < ctVertices; i++) {
-    ptvdSrc[i] = *mp.mp_PolygonVertices[i].mpv_ptvTransformedVertex;
+    (*patvdSrc)[i] = *mp.mp_PolygonVertices[i].mpv_ptvTransformedVertex;
   }
   INDEX ctvxSrc = ctVertices;
   auto Swap = [&](void) {
-    TransformedVertexData *ptvd = ptvdSrc;
-    ptvdSrc = ptvdDst;
-    ptvdDst = ptvd;
+    CStaticStackArray<TransformedVertexData> *patvd = patvdSrc;
+    patvdSrc = patvdDst;
+    patvdDst = patvd;
   };
 
-  ctvxSrc = ClipStage(ptvdSrc, ctvxSrc, ptvdDst,
+  ctvxSrc = ClipStage(*patvdSrc, ctvxSrc, *patvdDst,
                       [](const TransformedVertexData &tvd) { return fFrontClipDistance - tvd.tvd_vView(3); },
                       [](TransformedVertexData &tvd, const TransformedVertexData &tvd0, const TransformedVertexData &tvd1, FLOAT fT) {
                         MakeOnDepth(tvd, tvd0, tvd1, fT, fFrontClipDistance, fDepthBufferFactor * f1oFrontClipDistance);
                       });
   Swap();
   if (fBackClipDistance < 0.0f) {
-    ctvxSrc = ClipStage(ptvdSrc, ctvxSrc, ptvdDst,
+    ctvxSrc = ClipStage(*patvdSrc, ctvxSrc, *patvdDst,
                         [](const TransformedVertexData &tvd) { return tvd.tvd_vView(3) - fBackClipDistance; },
                         [](TransformedVertexData &tvd, const TransformedVertexData &tvd0, const TransformedVertexData &tvd1, FLOAT fT) {
                           MakeOnDepth(tvd, tvd0, tvd1, fT, fBackClipDistance, fDepthBufferFactor * f1oBackClipDistance);
@@ -242,21 +243,22 @@ static INDEX DrawClippedPolygon(const ModelPolygon &mp, BOOL bTransparency)
     Swap();
   }
   for (INDEX i = 0; i < ctvxSrc; i++) {
-    ProjectOnMask(ptvdSrc[i]);
+    ProjectOnMask((*patvdSrc)[i]);
   }
-  ctvxSrc = ClipStage(ptvdSrc, ctvxSrc, ptvdDst, [](const TransformedVertexData &tvd) { return tvd.tvd_fI; },
+  ctvxSrc = ClipStage(*patvdSrc, ctvxSrc, *patvdDst, [](const TransformedVertexData &tvd) { return tvd.tvd_fI; },
                       [](TransformedVertexData &tvd, const TransformedVertexData &tvd0, const TransformedVertexData &tvd1, FLOAT fT) {
                         MakeOnColumn(tvd, tvd0, tvd1, fT, 0.0f);
                       });
   Swap();
-  ctvxSrc = ClipStage(ptvdSrc, ctvxSrc, ptvdDst, [](const TransformedVertexData &tvd) { return (FLOAT)pixWidth - tvd.tvd_fI; },
+  ctvxSrc = ClipStage(*patvdSrc, ctvxSrc, *patvdDst, [](const TransformedVertexData &tvd) { return (FLOAT)pixWidth - tvd.tvd_fI; },
                       [](TransformedVertexData &tvd, const TransformedVertexData &tvd0, const TransformedVertexData &tvd1, FLOAT fT) {
                         MakeOnColumn(tvd, tvd0, tvd1, fT, (FLOAT)pixWidth);
                       });
   Swap();
   INDEX ctTriangles = 0;
+  CStaticStackArray<TransformedVertexData> &atvd = *patvdSrc;
   for (INDEX i = 2; i < ctvxSrc; i++) {
-    DrawTriangle(ptvdSrc[0], ptvdSrc[i - 1], ptvdSrc[i], bTransparency);
+    DrawTriangle(atvd[0], atvd[i - 1], atvd[i], bTransparency);
     ctTriangles++;
   }
   return ctTriangles;

@@ -158,14 +158,11 @@ void CModelObject::RenderShadow_View(CRenderModel &rm, const CPlacement3D &plLig
     const MappingSurface &ms = mmi.mmpi_MappingSurfaces[iSurface];
     for (INDEX iSrfVx = ms.ms_iSrfVx; iSrfVx < ms.ms_iSrfVx + ms.ms_ctSrfVx; iSrfVx++) {
       const INDEX iMipVx = mmi.mmpi_auwSrfToMip[iSrfVx];
-      GFXColor &col = _acolSrfBase[iSrfVx];
-      col.r = col.g = col.b = 0;
-      col.a = _acolMipBase[iMipVx].a;
+      _acolSrfBase[iSrfVx].a = _acolMipBase[iMipVx].a;
       const FLOAT fQ = _aooqMipShad[iMipVx];
       GFXTexCoord4 &tex = _atx4SrfShad[iSrfVx];
       tex.s = mmi.mmpi_afTexCoords[iSrfVx * 2 + 0] / fTexWidth * fQ;
       tex.t = mmi.mmpi_afTexCoords[iSrfVx * 2 + 1] / fTexHeight * fQ;
-      tex.r = 0.0f;
       tex.q = fQ;
     }
   }

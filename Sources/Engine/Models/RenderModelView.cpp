@@ -31,6 +31,7 @@ ULONG _ulMipLayerFlags = 0;
 BOOL _bFlatFill = FALSE;
 BOOL _bHasBump = FALSE;
 
+static INDEX _eAPI = GAT_NONE;   // the graphics API, read as a pass starts
 static FLOAT _fHazeAdd = 0.0f;
 static FLOAT3D _vFViewerObj, _vHDirObj;
 static FLOAT _fFogAddZ = 0.0f, _fFogAddH = 0.0f;
@@ -457,10 +458,10 @@ void LayOutSurfaceVertices(const CRenderModel &rm, BOOL bNormals)
 void CModelObject::RenderModel_View(CRenderModel &rm)
 {
   // a program without a graphics library (the game's tests that draw views headless) draws none
-  if (_pGfx == NULL || _pGfx->gl_eCurrentAPI == GAT_NONE) {
+  _eAPI = _pGfx != NULL ? _pGfx->gl_eCurrentAPI : GAT_NONE;
+  if (_eAPI == GAT_NONE) {
     return;
   }
-  const BOOL bOpenGL = _pGfx->gl_eCurrentAPI == GAT_OGL;
   ChooseTruform(rm);
   gfxFrontFace((rm.rm_ulFlags & RMF_MIRRORED) ? GFX_FACE_CW : GFX_FACE_CCW);
 
@@ -510,12 +511,12 @@ void CModelObject::RenderModel_View(CRenderModel &rm)
   _bFlatFill = (rm.rm_ulRenderType & 0x08) || ptdMain == NULL;
   const BOOL bFilled = (rm.rm_ulRenderType & 0x88) && !_bFlatFill;
   _bHasBump = FALSE;
-  if (bOpenGL && bFilled && mo_toBump.GetData() != NULL && (_ulMipLayerFlags & SRF_BUMP) && mdl_bRenderBump) {
+  if (_eAPI == GAT_OGL && bFilled && mo_toBump.GetData() != NULL && (_ulMipLayerFlags & SRF_BUMP) && mdl_bRenderBump) {
     RenderBumpLayer(*this, rm);
   }
   SetDiffuseColors(*this, rm, bOverbright);
 
-  if (!(rm.rm_ulRenderType & 0x88) && bOpenGL) {
+  if (!(rm.rm_ulRenderType & 0x88) && _eAPI == GAT_OGL) {
     RenderColorDisplay(rm);
   } else {
     if (ptdMain == NULL || (_ulMipLayerFlags & SRF_DIFFUSE)) {

@@ -269,7 +269,7 @@ void RM_RenderBone(CModelInstance &mi, INDEX iBoneID)
       shaSetTexture(-1);
       shaCalculateLight();
       GFXColor *pacolLit = shaGetColorArray();
-      for (INDEX iVertex = 0; iVertex < msrf.msrf_ctVertices && pacolLit != NULL; iVertex++) {
+      for (INDEX iVertex = 0; iVertex < msrf.msrf_ctVertices; iVertex++) {
         pacolLit[iVertex] = pacol[msrf.msrf_iFirstVertex + iVertex];
       }
       shaEnableBlend();

@@ -12,10 +12,7 @@ static_assert(sizeof(MeshNormal) == sizeof(GFXNormal4), "normals are handed to t
 MeshShaderCounts Mesh_CountShaderParams(CShader &sh)
 {
   ShaderDesc sd;
-  // a shader from a definition file always has its description; one made in code may not
-  if (sh.shd_pGetDesc != NULL) {
-    sh.shd_pGetDesc(sd);
-  }
+  sh.shd_pGetDesc(sd);
   MeshShaderCounts msc;
   msc.msc_ctTextures = sd.sd_astrTextureNames.Count();
   msc.msc_ctUVMaps = sd.sd_astrTexCoordNames.Count();

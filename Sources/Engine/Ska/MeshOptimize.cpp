@@ -139,7 +139,7 @@ static int qsort_CompareArray(const void *pvA, const void *pvB)
 
 static void ClearSortArray(INDEX ctOldVertices)
 {
-  for (INDEX i = 0; i < ctOldVertices && i < _aSortArray.Count(); i++) {
+  for (INDEX i = 0; i < ctOldVertices; i++) {
     _aSortArray[i].sa_aWeightMapList.Clear();
     _aSortArray[i].sa_aMorphMapList.Clear();
   }

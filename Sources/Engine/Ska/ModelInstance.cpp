@@ -261,7 +261,7 @@ void CModelInstance::AddChild(CModelInstance *pmiChild, INDEX iParentBoneID)
   // the node's own depth is not known here: its subtree at least must fit
   if (pmiChild->GetChildDepth() + 1 > MI_MAXCHILDDEPTH) {
     CPrintF(TRANS("Model instance '%s' is not added: more than %d levels of children\n"),
-            pmiChild->mi_strName.str_String, MI_MAXCHILDDEPTH);
+            RemoteText(pmiChild->mi_strName).str_String, MI_MAXCHILDDEPTH);
     return;
   }
   mi_aChildren.Add(pmiChild);
@@ -552,7 +552,7 @@ void CModelInstance::CopyAt(CModelInstance &miOther, INDEX iDepth)
   }
   if (miOther.mi_aChildren.Count() > 0 && iDepth >= MI_MAXCHILDDEPTH) {
     CPrintF(TRANS("Children of model instance '%s' are not copied: more than %d levels of children\n"),
-            mi_strName.str_String, MI_MAXCHILDDEPTH);
+            RemoteText(mi_strName).str_String, MI_MAXCHILDDEPTH);
     return;
   }
   for (INDEX iChild = 0; iChild < miOther.mi_aChildren.Count(); iChild++) {

@@ -146,14 +146,9 @@ void CSkeleton::SortSkeleton(void)
     SkeletonLOD &slod = skl_aSkeletonLODs[iLod];
     _aSortArray.New(slod.slod_aBones.Count());
     SortSkeletonRecursive(-1, iLod);
-    // bones whose parents are not in the LOD are not reached and drop out
-    CStaticArray<SkeletonBone> aSorted;
-    aSorted.New(ctSortBones);
-    for (INDEX i = 0; i < ctSortBones; i++) {
-      aSorted[i] = _aSortArray[i];
-    }
-    slod.slod_aBones.MoveArray(aSorted);
-    _aSortArray.Clear();
+    // bones whose parents are not in the LOD are not reached: their slots at the end stay
+    // default bones (roots without a name)
+    slod.slod_aBones.MoveArray(_aSortArray);
     ctSortBones = 0;
     CalculateAbsoluteTransformations(iLod);
   }
@@ -190,7 +185,7 @@ static void ReadBone_t(CSkeleton &skl, CTStream *pstr, CStaticArray<SkeletonBone
     }
     if (!bParentBefore) {
       CPrintF("File '%s': bone '%s' has no parent before it, made a root\n", (const char *)skl.ser_FileName,
-              (const char *)strName);
+              RemoteText(strName).str_String);
       sb.sb_iParentID = -1;
     }
   }

@@ -172,6 +172,10 @@ TEST_F(TextTest, BlinkingFollowsTheTimeOfTheLastSwap)
   // a character below '0' counts as 0: speed 1
   const ULONG ulSlow = (ULONG)(INDEX)((std::sin((DOUBLE)2.5f) * 0.5 + 0.5) * 0xC0);
   EXPECT_EQ(QuadColors("^f a", 0xFFFFFFC0), (std::vector<ULONG>{0xFFFFFF00 | ulSlow}));
+  // above '9' counts as 9, bytes of 0x80 and up too: speed 19
+  const ULONG ulFast = (ULONG)(INDEX)((std::sin((DOUBLE)(19 * 2.5f)) * 0.5 + 0.5) * 0xC0);
+  EXPECT_EQ(QuadColors("^fza", 0xFFFFFFC0), (std::vector<ULONG>{0xFFFFFF00 | ulFast}));
+  EXPECT_EQ(QuadColors("^f\xE9" "a", 0xFFFFFFC0), (std::vector<ULONG>{0xFFFFFF00 | ulFast}));
 }
 
 TEST_F(TextTest, WidthsCountTheWidestLineAsPutTextLaysItOut)

@@ -84,17 +84,21 @@ TEST_F(FrameEndTest, TheBudgetIsTheCacheSizeInMegabytesAndTooSmallASizeBecomesAT
   const struct {
     FLOAT fCacheSize;
     INDEX slFirst, slSecond;
+    double dAge;
     std::vector<bool> abCached;
   } aCases[] = {
-    {8.0f, 4194304, 4194304, {true, true}},     // 8388608: within the budget
-    {8.0f, 4194305, 4194304, {false, true}},    // one byte over: the oldest goes, which is enough
-    {0.05f, 52429, 52428, {true, true}},        // 104857: 0.1 MB truncated
-    {0.05f, 52429, 52429, {false, true}},
+    {8.0f, 4194304, 4194303, 50, {true, true}},    // 8388607: under the budget
+    {8.0f, 4194304, 4194304, 50, {false, true}},   // 8388608: at the budget maps past the delay go
+    {8.0f, 4194304, 4194304, 29, {true, true}},    // and none younger
+    {8.0f, 4194305, 4194304, 50, {false, true}},   // one byte over: the oldest goes, which is enough
+    {0.05f, 52429, 52427, 50, {true, true}},       // 104856: 0.1 MB truncated is 104857
+    {0.05f, 52429, 52428, 50, {false, true}},
   };
   for (const auto &c : aCases) {
+    SCOPED_TRACE(c.dAge);
     SCOPED_TRACE(c.slFirst + c.slSecond);
     shd_fCacheSize = c.fCacheSize;
-    Cache({{50, c.slFirst}, {40, c.slSecond}});
+    Cache({{c.dAge, c.slFirst}, {c.dAge - 10, c.slSecond}});
     _pGfx->ReduceShadows();
     EXPECT_EQ(Cached(), c.abCached);
   }

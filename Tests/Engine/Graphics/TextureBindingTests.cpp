@@ -259,14 +259,6 @@ TEST_F(TextureBinding, TheLODBiasIsClampedToTheDeviceMaximum)
   EXPECT_EQ(fBias, 0.0f);
 }
 
-TEST_F(TextureBinding, UnitsTheDeviceLacksAreIgnored)
-{
-  gfxSetTextureUnit(1);
-  gfxSetTextureUnit(-1);
-  EXPECT_EQ(GFX_iActiveTexUnit, 0);
-  EXPECT_TRUE(_fgl.calls.empty());
-}
-
 TEST_F(TextureBinding, DitheringFollowsTheFormat)
 {
   const struct {

@@ -682,6 +682,9 @@ TEST_F(Fonts, MadeFromCellsOfATexture)
   CFontData fd;
   fd.Make_t(Fnm("Fonts/Atlas.tex"), 8, 8, List("BA"), FALSE);
   EXPECT_EQ(Record(fd, 'A'), (std::vector<INDEX>{8, 0, 8, 1}));
+  // made again, the font holds one reference on its texture, not two
+  fd.Make_t(Fnm("Fonts/Atlas.tex"), 8, 8, List("AB"), FALSE);
+  EXPECT_EQ(_pTextureStock->st_ctObjects[0].GetUsedCount(), 1);
   EXPECT_EXIT(fd.Make_t(Fnm("Fonts/Atlas.tex"), 8, 8, List("\nAB"), FALSE), testing::ExitedWithCode(1), "");
 }
 

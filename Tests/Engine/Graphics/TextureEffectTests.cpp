@@ -711,27 +711,31 @@ TEST_F(TextureEffect, DamagedEffectsReadOrFailAndAnimateClean)
     }
   }
 
-  // particle record counts other than the kind's fail the read, as does a kind that is
-  // negative as a signed number
-  struct Count { ULONG ulKind; INDEX ctRecords; ULONG ulWrittenKind; } acounts[] = {
-    {0, 1, 0}, {5, 99, 5}, {6, 100, 6}, {7, 201, 7}, {10, 0, 10}, {0, 0, 0x80000000},
-  };
+  // particle record counts other than the kind's read and animate over the records there are
+  struct Count { ULONG ulKind; INDEX ctRecords; } acounts[] = {{0, 1}, {5, 99}, {6, 101}, {7, 201}, {10, 0}, {10, 3}};
   for (const Count &c : acounts) {
     CTextureData td;
     Effect(td, 32, 32, FIRE, 32);
     td.td_ptegEffect->AddEffectSource(c.ulKind, 4, 5, 20, 9);
     CTextureEffectSource &tes = td.td_ptegEffect->teg_atesSources[0];
-    tes.tes_ulKind = c.ulWrittenKind;
     tes.tes_aParticles.Clear();
     tes.tes_aParticles.New(c.ctRecords);
     for (INDEX i = 0; i < c.ctRecords; i++) {
       memset(&tes.tes_aParticles[i], 0, 8);
     }
+    Readable(td, atestFire[c.ulKind].test_strName);
+  }
+  // a kind that is negative as a signed number fails the read
+  {
+    CTextureData td;
+    Effect(td, 32, 32, FIRE, 32);
+    td.td_ptegEffect->AddEffectSource(0, 4, 5, 20, 9);
+    td.td_ptegEffect->teg_atesSources[0].tes_ulKind = 0x80000000;
     CTextureData tdRead;
-    EXPECT_THAT(ReadFrom(tdRead, Written(td)), HasSubstr("Unrecognisable chunk ID (\"FXDT\")")) << c.ulWrittenKind;
+    EXPECT_THAT(ReadFrom(tdRead, Written(td)), HasSubstr("Unrecognisable chunk ID (\"FXDT\")"));
   }
 
-  // without a base or without buffers it neither animates nor renders, silently
+  // without a base it animates and renders nothing; without buffers it does neither; silently
   for (BOOL bBase : {FALSE, TRUE}) {
     CTextureData td;
     td.CreateEffectTexture(32, 32, 512, NULL, FIRE);
@@ -748,10 +752,36 @@ TEST_F(TextureEffect, DamagedEffectsReadOrFailAndAnimateClean)
     SetFrame(tdRead, 32, 32);
     con_strCapture = "";
     const ULONG ulSeed = ulRNDSeed;
+    const std::vector<UBYTE> aubBefore = bBase ? std::vector<UBYTE>() : Buffers(tdRead);
+    _pTimer->SetCurrentTick(0.5f);
     Tick(tdRead, 20);
-    EXPECT_EQ(tdRead.td_pulFrames[0], 0xDEADBEEF);
-    EXPECT_EQ(ulRNDSeed, ulSeed);
+    EXPECT_EQ(tdRead.td_pulFrames[0], 0xDEADBEEF) << bBase;
+    EXPECT_EQ(tdRead.td_ptegEffect->teg_updAnimated.LastUpdateTime(), 0.5f) << bBase;
+    if (bBase) {
+      EXPECT_EQ(ulRNDSeed, ulSeed);
+    } else {
+      EXPECT_NE(Buffers(tdRead), aubBefore) << "the baseless fire burns on in its buffers";
+    }
     EXPECT_EQ(std::string(con_strCapture), "") << bBase;
+  }
+}
+
+// An effect that cannot step is still bound as an animated one: changed and uploaded once a tick.
+TEST_F(TextureEffect, AnEffectWithoutBuffersIsUploadedOncePerTick)
+{
+  StartContext();
+  CTextureData td;
+  Effect(td, 16, 16, FIRE, 16);
+  FreeMemory(td.td_pubEffectBufferA);
+  FreeMemory(td.td_pubEffectBufferB);
+  td.td_pubEffectBufferA = td.td_pubEffectBufferB = NULL;
+  _fgl.calls.clear();
+  for (INDEX iTick = 1; iTick <= 2; iTick++) {
+    _pTimer->SetCurrentTick(iTick * 0.05f);
+    for (INDEX i = 0; i < 10; i++) {
+      td.SetAsCurrent();
+    }
+    EXPECT_EQ((INDEX)Uploads().size(), iTick) << "one upload a tick";
   }
 }
 

@@ -386,6 +386,9 @@ TEST_F(ModelData, DamagedFilesThrowAndLeaveNothingInTheStock)
     {"surface texture vertex", [](CModelData &md) { md.md_MipInfos[0].mmpi_MappingSurfaces[0].ms_aiTextureVertices[0] = -1; }, nullptr},
     {"texture vertex's model vertex", [](CModelData &md) { md.md_MipInfos[1].mmpi_TextureVertices[2].mtv_iTransformedVertex = 8; }, nullptr},
     {"patch polygon", [](CModelData &md) { md.md_MipInfos[0].mmpi_aPolygonsPerPatch[2].ppp_iPolygons[0] = 6; }, nullptr},
+    // every pass would read the vertices in a frame, and attachments stand on vertices
+    {"vertices without frames", [](CModelData &md) { md.md_FramesCt = 0; }, nullptr},
+    {"attachment positions without vertices", [](CModelData &md) { md.md_MipCt = 0; md.md_VerticesCt = 0; }, nullptr},
   };
   for (const auto &c : aCases) {
     SCOPED_TRACE(c.strName);
@@ -413,6 +416,7 @@ TEST_F(ModelData, DamageThatLosesOnlyAPart)
   CModelData md;
   BuildBoxModel(md, modeltest::RichModel());
   md.md_ColorNames[31] = "Last";
+  md.md_ColorNames[0] = "Colour0\x1B[2J\n";
   INDEX aiFrames[3] = {-1, 2, 9};
   md.SetFrames(0, 3, aiFrames);
   std::string strFile = Written(md);
@@ -427,8 +431,8 @@ TEST_F(ModelData, DamageThatLosesOnlyAPart)
   EXPECT_EQ(mdRead.md_ColorNames[31], "Last");
   EXPECT_EQ(std::vector<INDEX>(mdRead.ad_aAnims[0].oa_aiFrames, mdRead.ad_aAnims[0].oa_aiFrames + 3),
             (std::vector<INDEX>{0, 2, 2}));
-  // the colour name is told; the frames are moved quietly
-  EXPECT_THAT(std::string(con_strCapture), HasSubstr("Colour0"));
+  // the colour name is told, the file's bytes cleaned; the frames are moved quietly
+  EXPECT_THAT(std::string(con_strCapture), HasSubstr("colour name \"Colour0\\x1B[2J\\x0A\" for bit 32 left out"));
   EXPECT_EQ(std::count(con_strCapture.str_String, con_strCapture.str_String + strlen(con_strCapture), '\n'), 1)
     << con_strCapture;
 

@@ -286,6 +286,23 @@ TEST_F(ModelMask, AFortyCornerPolygonCrossingTheNearPlaneIsDrawnWholeAsItsCutPol
   EXPECT_NEAR(d.iMinJ, 32 + 0.1f * 32 / 2.0f, 1.0f);
 }
 
+TEST_F(ModelMask, APolygonWhoseCornersZigzagAcrossTheNearPlaneIsCutWithinItsBuffers)
+{
+  // a comb on the floor 0.1 below the eye: 240 corners alternating between 0.25 ahead (nearer
+  // than the near plane) and 1 ahead, so the near cut gives about half as many corners again
+  std::vector<FLOAT3D> av;
+  for (INDEX i = 0; i < 240; i++) {
+    av.push_back(FLOAT3D(-60 + 0.5f * i, -10, (i & 1) ? -25 : -100));
+  }
+  av.push_back(FLOAT3D(60, -10, -200));
+  av.push_back(FLOAT3D(-60, -10, -200));
+  PolygonObject po(av, SRF_DOUBLESIDED);
+  Draw(po.po_mo, FLOAT3D(0, 0, 0));
+  const Darkness d = Dark();
+  EXPECT_GT(d.ct, 0);
+  EXPECT_LE(d.iMaxJ, 38) << "nothing nearer than the cut at row 38.4";
+}
+
 TEST_F(ModelMask, TranslucentSurfacesLeaveTransparentTexelsLitInTextureMode0x80)
 {
   // a 2 x 2 skin whose left column is clear and right column solid, over a face mapped once

@@ -183,6 +183,24 @@ TEST_F(Skeleton, SortingPutsParentsFirstAndComposesPlacements)
     }
   }
 
+  // a bone whose parent is in no LOD is not reached: the LOD keeps its count, the slot at the
+  // end a default bone
+  CSkeleton sklLost;
+  sklLost.skl_aSkeletonLODs.New(1);
+  CStaticArray<SkeletonBone> &aLost = sklLost.skl_aSkeletonLODs[0].slod_aBones;
+  aLost.New(3);
+  aLost[0] = BuildBone("SortE", "SortNowhere", 1.0f);
+  aLost[1] = BuildBone("SortA", "", 1.0f);
+  aLost[2] = BuildBone("SortB", "SortA", 1.0f);
+  sklLost.SortSkeleton();
+  ASSERT_EQ(aLost.Count(), 3);
+  EXPECT_EQ(aLost[0].sb_iID, ID("SortA"));
+  EXPECT_EQ(aLost[1].sb_iID, ID("SortB"));
+  EXPECT_EQ(aLost[2].sb_iID, -1);
+  EXPECT_EQ(aLost[2].sb_iParentID, -1);
+  EXPECT_EQ(aLost[2].sb_mAbsPlacement[0], 1.0f);
+  EXPECT_EQ(aLost[2].sb_mAbsPlacement[3], 0.0f);
+
   // matrix products apply the right-hand matrix first; the copying one may write over an input
   FLOAT mTurn[12] = {0, -1, 0, 5, 1, 0, 0, 0, 0, 0, 1, 0};   // 90 degrees about z, then +5 on x
   FLOAT mMove[12] = {1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3};    // +(1, 2, 3)
