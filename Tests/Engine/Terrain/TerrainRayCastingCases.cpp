@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 
 // The cast's globals by their short names, in this file only.
@@ -152,11 +153,12 @@ TEST_F(TerrainRays, SlopedRaysFindTheNearestTriangleAlongThem)
     {"bumps", [](INDEX x, INDEX z) { return UWORD((x * 7 + z * 13) % 11 + (x * z) % 5); }},
     {"ramp", [](INDEX x, INDEX z) { return UWORD(3 * x); }},
   };
+  std::map<std::string, INDEX> farther;
   for (const auto &t : aTerrains) {
     CTerrain tr;
     terraintest::MakeTerrain(tr, 17, 4, t.pfnHeight);
     Numbers num;
-    INDEX ctHits = 0, ctFromInside = 0;
+    INDEX ctHits = 0, ctFromInside = 0, ctFarther = 0;
     for (INDEX iRay = 0; iRay < 300; iRay++) {
       const FLOAT3D vOrigin(num.Next(-10, 26), num.Next(1, 60), num.Next(-10, 26));
       const FLOAT3D vTarget(num.Next(0, 16), num.Next(-5, 10), num.Next(0, 16));
@@ -171,13 +173,21 @@ TEST_F(TerrainRays, SlopedRaysFindTheNearestTriangleAlongThem)
       tr.GetAllTerrainBBox(box);
       ctFromInside += box.HasContactWith(vOrigin) ? 1 : 0;
       EXPECT_NEAR(fHit, fWanted, 1e-3f * std::max(1.0f, fWanted)) << t.strCase << " ray " << iRay;
+      // the point is the last hit quad's: on the ray, no nearer than the distance, on its plane
       FLOAT3D vDir = vTarget - vOrigin;
       vDir.Normalize();
-      EXPECT_LT((_vHitExact - (vOrigin + vDir * fWanted)).Length(), 2e-3f * std::max(1.0f, fWanted)) << t.strCase;
+      const FLOAT fPoint = (_vHitExact - vOrigin) % vDir;
+      EXPECT_LT((_vHitExact - (vOrigin + vDir * fPoint)).Length(), 2e-3f * std::max(1.0f, fWanted)) << t.strCase;
+      EXPECT_GE(fPoint, fWanted - 2e-3f * std::max(1.0f, fWanted)) << t.strCase << " ray " << iRay;
+      EXPECT_NEAR(_plHitPlane.PointDistance(_vHitExact), 0.0f, 1e-3f * std::max(1.0f, fWanted)) << t.strCase;
+      ctFarther += fPoint > fWanted + 0.05f;
     }
     EXPECT_GT(ctHits, 100) << t.strCase;
     EXPECT_GT(ctFromInside, 5) << t.strCase;
+    farther[t.strCase] = ctFarther;
   }
+  // where both quads of a step are hit, the nearer distance goes with the farther quad's point
+  EXPECT_GT(farther["bumps"], 0);
   // level along a row into the ramp, 3 up a metre: it rises to the ray's 10 at x 10 / 3
   CTerrain tr;
   terraintest::MakeTerrain(tr, 17, 4, [](INDEX x, INDEX) { return UWORD(3 * x); });
