@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <string>
 
 // The cast's globals by their short names, in this file only.
@@ -153,12 +152,11 @@ TEST_F(TerrainRays, SlopedRaysFindTheNearestTriangleAlongThem)
     {"bumps", [](INDEX x, INDEX z) { return UWORD((x * 7 + z * 13) % 11 + (x * z) % 5); }},
     {"ramp", [](INDEX x, INDEX z) { return UWORD(3 * x); }},
   };
-  std::map<std::string, INDEX> farther;
   for (const auto &t : aTerrains) {
     CTerrain tr;
     terraintest::MakeTerrain(tr, 17, 4, t.pfnHeight);
     Numbers num;
-    INDEX ctHits = 0, ctFromInside = 0, ctFarther = 0;
+    INDEX ctHits = 0, ctFromInside = 0;
     for (INDEX iRay = 0; iRay < 300; iRay++) {
       const FLOAT3D vOrigin(num.Next(-10, 26), num.Next(1, 60), num.Next(-10, 26));
       const FLOAT3D vTarget(num.Next(0, 16), num.Next(-5, 10), num.Next(0, 16));
@@ -180,14 +178,22 @@ TEST_F(TerrainRays, SlopedRaysFindTheNearestTriangleAlongThem)
       EXPECT_LT((_vHitExact - (vOrigin + vDir * fPoint)).Length(), 2e-3f * std::max(1.0f, fWanted)) << t.strCase;
       EXPECT_GE(fPoint, fWanted - 2e-3f * std::max(1.0f, fWanted)) << t.strCase << " ray " << iRay;
       EXPECT_NEAR(_plHitPlane.PointDistance(_vHitExact), 0.0f, 1e-3f * std::max(1.0f, fWanted)) << t.strCase;
-      ctFarther += fPoint > fWanted + 0.05f;
     }
     EXPECT_GT(ctHits, 100) << t.strCase;
     EXPECT_GT(ctFromInside, 5) << t.strCase;
-    farther[t.strCase] = ctFarther;
   }
-  // where both quads of a step are hit, the nearer distance goes with the farther quad's point
-  EXPECT_GT(farther["bumps"], 0);
+  // a ray down over the bumps whose step meets both its quads: the distance is the nearer
+  // quad's, the point and plane the last quad's, farther along the ray
+  {
+    CTerrain tr;
+    terraintest::MakeTerrain(tr, 17, 4, aTerrains[0].pfnHeight);
+    const FLOAT3D vOrigin(13.592268f, 37.6898766f, -1.6908102f), vTarget(0.716574669f, -0.372015476f, 7.1175909f);
+    const FLOAT fHit = Cast(tr, vOrigin, vTarget);
+    EXPECT_NEAR(fHit, NearestHit(tr, vOrigin, vTarget), 1e-3f);
+    EXPECT_NEAR(fHit, 32.1199f, 1e-3f);
+    EXPECT_NEAR((_vHitExact - vOrigin).Length(), 35.0665f, 1e-3f);
+    EXPECT_NEAR(_plHitPlane.PointDistance(_vHitExact), 0.0f, 1e-3f);
+  }
   // level along a row into the ramp, 3 up a metre: it rises to the ray's 10 at x 10 / 3
   CTerrain tr;
   terraintest::MakeTerrain(tr, 17, 4, [](INDEX x, INDEX) { return UWORD(3 * x); });
