@@ -360,7 +360,7 @@ BOOL CBrushShadowMap::IsShadowFlat(COLOR &colFlat)
   FOREACHINLIST(CBrushShadowLayer, bsl_lnInShadowMap, bsm_lhLayers, itbsl) {
     CBrushShadowLayer &bsl = *itbsl;
     CLightSource *pls = bsl.bsl_plsLightSource;
-    if (pls == NULL || (pls->ls_ulFlags & LSF_DYNAMIC)) {
+    if (pls->ls_ulFlags & LSF_DYNAMIC) {
       continue;
     }
     if (!(pls->ls_ulFlags & LSF_DIRECTIONAL)) {
